@@ -1,0 +1,45 @@
+# Every area is an object library, so that registrations made by static initialisers (services, symbols,
+# types) are never dropped by the linker. A program or test links the objects of its area and of every area
+# below it; TELMORA_CLOSURE_<area> records that list.
+
+function(telmora_area name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  add_library(${name} OBJECT ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_LIBS})
+  set(closure ${name})
+  foreach(dep IN LISTS A_DEPS)
+    get_property(depClosure GLOBAL PROPERTY TELMORA_CLOSURE_${dep})
+    list(APPEND closure ${depClosure})
+  endforeach()
+  list(REMOVE_DUPLICATES closure)
+  set_property(GLOBAL PROPERTY TELMORA_CLOSURE_${name} "${closure}")
+endfunction()
+
+# Links a program or test with the objects of an area and of everything it stands on.
+function(telmora_link target area)
+  get_property(closure GLOBAL PROPERTY TELMORA_CLOSURE_${area})
+  target_link_libraries(${target} PRIVATE ${closure})
+endfunction()
+
+# One test program per area, labelled with the area's name so that `ctest -L <label>` runs it alone.
+function(telmora_tests area label)
+  cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
+  set(exe ${area}_tests)
+  add_executable(${exe} ${T_SOURCES})
+  telmora_link(${exe} ${area})
+  target_link_libraries(${exe} PRIVATE telmora_testing GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${label})
+endfunction()
+
+# Benchmarks of an area, built only in the release preset.
+function(telmora_benchmarks area)
+  cmake_parse_arguments(B "" "" "SOURCES" ${ARGN})
+  if(NOT TELMORA_BENCHMARKS)
+    return()
+  endif()
+  set(exe ${area}_bench)
+  add_executable(${exe} ${B_SOURCES})
+  telmora_link(${exe} ${area})
+  target_link_libraries(${exe} PRIVATE benchmark::benchmark benchmark::benchmark_main)
+endfunction()

@@ -1,0 +1,93 @@
+#pragma once
+// The console: the engine's one logging facility. Every line goes to the in-memory console buffer and to the
+// output channels whose level mask includes its level (standard output and up to three log files).
+
+#include "core/base/FormatArgs.h"
+#include "core/base/Types.h"
+
+class CString;
+
+// Message levels; single bits so that a channel's mask is an OR of levels.
+enum ConsoleMessageType : ULONG {
+  CMT_NONE = 0,
+  CMT_LOG = 1,
+  CMT_TRACE = 2,
+  CMT_INFO = 4,
+  CMT_DEBUG = 8,
+  CMT_WARNING = 16,
+  CMT_ERROR = 32,
+  CMT_FATAL = 64,
+};
+
+// The core every print goes through.
+void conPrintV(ULONG ulLevel, const char *strFormat, const CFormatArgs &args);
+void conPrintOnceV(ULONG ulLevel, const char *strFormat, const CFormatArgs &args);
+
+template <class... Args> void conPrint(ULONG ulLevel, const char *strFormat, const Args &...args) {
+  conPrintV(ulLevel, strFormat, fmtPack(args...));
+}
+template <class... Args> void conPrintOnce(ULONG ulLevel, const char *strFormat, const Args &...args) {
+  conPrintOnceV(ulLevel, strFormat, fmtPack(args...));
+}
+template <class... Args> void conLog(const char *strFormat, const Args &...args) {
+  conPrintV(CMT_LOG, strFormat, fmtPack(args...));
+}
+template <class... Args> void conTrace(const char *strFormat, const Args &...args) {
+  conPrintV(CMT_TRACE, strFormat, fmtPack(args...));
+}
+template <class... Args> void conInfo(const char *strFormat, const Args &...args) {
+  conPrintV(CMT_INFO, strFormat, fmtPack(args...));
+}
+template <class... Args> void conDebug(const char *strFormat, const Args &...args) {
+  conPrintV(CMT_DEBUG, strFormat, fmtPack(args...));
+}
+template <class... Args> void conWarning(const char *strFormat, const Args &...args) {
+  conPrintV(CMT_WARNING, strFormat, fmtPack(args...));
+}
+template <class... Args> void conError(const char *strFormat, const Args &...args) {
+  conPrintV(CMT_ERROR, strFormat, fmtPack(args...));
+}
+
+// The six-character prefix of a level ("INF:  ").
+const char *conGetLevelPrefix(ULONG ulLevel);
+
+// Channels 0 to 5: 0 and 1 standard output, 2 none of its own, 3 to 5 log files.
+ULONG conGetChannelMask(INDEX iChannel);
+void conSetChannelMask(INDEX iChannel, ULONG ulMask);
+void conEnablePrefix(INDEX iChannel);
+void conDisablePrefix(INDEX iChannel);
+bool conIsPrefixEnabled(INDEX iChannel);
+void conEnableListeners();
+void conDisableListeners();
+bool conAreListenersEnabled();
+void conOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode);
+void conTryOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode);
+void conCloseChannelFile(INDEX iChannel);
+void conWriteLogHeader(INDEX iChannel);
+
+// Reading back and listening.
+void conGetLine(INDEX iLine, ULONG *pulLevel, CString *pstrText);
+using FConsoleListener = void (*)(ULONG ulArgument);
+void conAddListener(FConsoleListener pfListener, ULONG ulArgument);
+void conRemoveListener(FConsoleListener pfListener, ULONG ulArgument);
+
+// Silences every channel and the listeners while it lives.
+class CConsoleMute {
+public:
+  CConsoleMute();
+  ~CConsoleMute();
+  CConsoleMute(const CConsoleMute &) = delete;
+  CConsoleMute &operator=(const CConsoleMute &) = delete;
+  void RestoreChannel(INDEX iChannel);
+
+private:
+  bool cm_bListeners;
+  ULONG cm_aulMasks[6];
+};
+
+// Fatal exit: prints at CMT_FATAL, shows the text in a message box captioned "Message", ends with code 1.
+[[noreturn]] void sysFatalErrorV(const char *strFormat, const CFormatArgs &args);
+template <class... Args> [[noreturn]] void sysFatalError(const char *strFormat, const Args &...args) {
+  sysFatalErrorV(strFormat, fmtPack(args...));
+}
+[[noreturn]] void sysTerminate(INDEX iExitCode);
