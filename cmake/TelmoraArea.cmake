@@ -4,6 +4,12 @@
 
 function(telmora_area name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  if(NOT A_SOURCES)
+    # An area whose first sources are still being written stays a valid target.
+    set(empty ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${empty} "")
+    set(A_SOURCES ${empty})
+  endif()
   add_library(${name} OBJECT ${A_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_LIBS})
