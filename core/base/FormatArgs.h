@@ -17,13 +17,13 @@
 class CString;
 class CWideString;
 
-enum : ULONG {
-  FMT_TAG = 0xABCD0000UL,
-  FMT_TAGMASK = 0xFFFF0000UL,
-  FMT_POINTER = 0x8000UL, // the value is the address of a variable to scan into
-  FMT_SPEC = 0x4000UL,    // a format specification follows the value
-  FMT_TYPEMASK = 0x00FFUL,
-};
+// Constants rather than enumerators: a tag combines them with EFormatType, and mixing two enumerations in one
+// expression is deprecated in C++20.
+constexpr ULONG FMT_TAG = 0xABCD0000UL;
+constexpr ULONG FMT_TAGMASK = 0xFFFF0000UL;
+constexpr ULONG FMT_POINTER = 0x8000UL; // the value is the address of a variable to scan into
+constexpr ULONG FMT_SPEC = 0x4000UL;    // a format specification follows the value
+constexpr ULONG FMT_TYPEMASK = 0x00FFUL;
 
 // Argument types (the low byte of a tag).
 enum EFormatType : ULONG {
