@@ -65,6 +65,13 @@ void conTryOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode);
 void conCloseChannelFile(INDEX iChannel);
 void conWriteLogHeader(INDEX iChannel);
 
+// Maps the engine path of a log file to the host path to open and creates the file's missing folders (a
+// failure to create them is ignored: the open then fails and the channel stays closed). It may throw a
+// CException for a path it cannot map; conOpenChannelFile passes that to its caller. The file system installs
+// it at start-up; without it the path is taken as a host path. Returns the previous hook.
+using FConsolePathHook = CString (*)(const CString &strPath);
+FConsolePathHook conSetPathHook(FConsolePathHook pfHook);
+
 // Reading back and listening.
 void conGetLine(INDEX iLine, ULONG *pulLevel, CString *pstrText);
 using FConsoleListener = void (*)(ULONG ulArgument);
@@ -90,4 +97,10 @@ private:
 template <class... Args> [[noreturn]] void sysFatalError(const char *strFormat, const Args &...args) {
   sysFatalErrorV(strFormat, fmtPack(args...));
 }
+// Ends the process with an exit code through the C runtime's exit, so static destructors run.
 [[noreturn]] void sysTerminate(INDEX iExitCode);
+
+// Shows a text in a task-modal error box with a caption. The platform layer installs it at start-up (its
+// message box); without it the fatal error's text goes to standard error. Returns the previous hook.
+using FMessageBoxHook = void (*)(const char *strText, const char *strCaption);
+FMessageBoxHook sysSetMessageBoxHook(FMessageBoxHook pfHook);
