@@ -8,15 +8,13 @@
 #include "core/base/FormatArgs.h"
 #include "core/base/Types.h"
 
-class CStream;
-
 class CString {
 public:
   CString();
   CString(const char *str);
   CString(const CString &str);
   CString(CString &&str) noexcept;
-  // UTF-8 encoding of each 16-bit code unit (strFromWide).
+  // UTF-8 of wide text (strFromWide): each code unit, a surrogate pair as the one sequence of its code point.
   explicit CString(const WCHAR *wstr);
   // One byte; the first ctBytes bytes of a text; ctCopies copies of a byte.
   explicit CString(char ch);
@@ -68,12 +66,6 @@ public:
   void TrimSpacesRight();
   void TrimSpaces();
 
-  // Streams and text files.
-  void Read(CStream &strm);
-  void Write(CStream &strm) const;
-  void LoadText(const CString &strFileName);
-  void SaveText(const CString &strFileName) const;
-
   // Formatting with numbered placeholders; the result replaces the string.
   void VPrintF(const char *strFormat, const CFormatArgs &args);
   template <class... Args> CString &PrintF(const char *strFormat, const Args &...args) {
@@ -108,13 +100,22 @@ CString strFromWide(const WCHAR *wstr);
 // A duplicate of a text on the engine heap, charged to CString's statistics.
 char *strDuplicate(const char *str);
 
+// String tracking: while mmt_bTrackStrings is set, every strDuplicate appends the text's first 249 bytes to
+// the tracking list, which only grows.
+extern BOOL mmt_bTrackStrings;
+INDEX strGetTrackedStringCount();
+CString strGetTrackedString(INDEX i);
+// How many strings point at the shared empty buffer (informational).
+ULONG strGetSharedEmptyUses();
+ULONG strGetSharedEmptyWideUses();
+
 class CWideString {
 public:
   CWideString();
   CWideString(const CWideString &wstr);
   CWideString(CWideString &&wstr) noexcept;
   CWideString(const WCHAR *wstr);
-  // From UTF-8 text, decoding.
+  // From UTF-8 text, decoding; a code point above 0xFFFF becomes a surrogate pair.
   explicit CWideString(const CString &strUTF8);
   // From 8-bit text without decoding: each byte through the wide clean-up.
   static CWideString FromBytes(const char *str);
