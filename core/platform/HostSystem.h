@@ -1,0 +1,20 @@
+#pragma once
+// What the portable parts of the platform layer ask of the host operating system. The Linux backend in
+// linux/ implements it; nothing outside core/platform/ includes this header.
+
+#include <string>
+#include <vector>
+
+// The login name of the user running the process ("user" when the system knows none).
+std::string hostGetLoginName();
+// The user's home folder as a host path ("/" when the system knows none).
+std::string hostGetHomeDir();
+// Replaces a file's contents atomically: writes a temporary file beside it, flushes it to disk and renames it
+// over the file. On failure the file is unchanged, no temporary file is left and the error text is returned;
+// on success the result is empty.
+std::string hostWriteFileAtomically(const std::string &strPath, const std::string &strBytes);
+// Starts a program found on the search path with an argument vector (argument 0 included), does not wait for
+// it and reaps it in the background. Returns false when it cannot be started.
+bool hostStartDetached(const std::vector<std::string> &astrArgs);
+// Whether a program of that name is found on the search path.
+bool hostIsOnSearchPath(const std::string &strProgram);

@@ -1,0 +1,42 @@
+#pragma once
+// The registry of the emulated Windows. A value is addressed by one text path: the root key, "\", the key
+// path, "\", the value name ("HKEY_LOCAL_MACHINE\SOFTWARE\Maker\Game\InstallDir"). The roots are
+// "HKEY_CLASSES_ROOT", "HKEY_CURRENT_CONFIG", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE" and "HKEY_USERS"
+// (compared without case); a path that begins with none of them lies under HKEY_CURRENT_USER. A path that
+// ends in "\" names the key's default value. Key and value names compare without case.
+//
+// Each root is a text file in the prefix ("HKEY_CURRENT_USER.reg", ...) in the format of "Windows Registry
+// Editor Version 5.00" exports, rewritten atomically on every change. A file that cannot be parsed is an
+// error: every function throws a CSimpleException that names the file and the line, and the file is left as
+// it is. Otherwise failures are reported by the result only.
+
+#include "core/base/String.h"
+
+// Splits a path into the root key's name ("HKEY_CURRENT_USER"), the key path below the root and the value
+// name. The value name is the whole last component, dots included ("Version.Major").
+void regSplitPath(const char *strPath, CString &strRoot, CString &strKey, CString &strValue);
+
+// Reads a string value (at most 1,023 UTF-16 characters); false when the key or value is missing, the value
+// is not a string or it is longer.
+BOOL regReadString(const char *strPath, CString &strValue);
+// Reads a DWORD value; false when the key or value is missing or the value is not a DWORD.
+BOOL regReadDword(const char *strPath, ULONG &ulValue);
+// Creates the key when needed and writes a string value; false when the registry file cannot be written.
+BOOL regWriteString(const char *strPath, const char *strValue);
+// Creates the key when needed and writes a DWORD value; false when the registry file cannot be written.
+BOOL regWriteDword(const char *strPath, ULONG ulValue);
+// Deletes a value (never its key); false when there is no such value or the file cannot be written.
+BOOL regDeleteValue(const char *strPath);
+
+// The same operations by the names the installer uses.
+inline CString sysReadRegistryString(const char *strPath) {
+  CString strValue;
+  if (!regReadString(strPath, strValue)) strValue.Clear();
+  return strValue;
+}
+inline BOOL sysWriteRegistryString(const char *strPath, const char *strValue) {
+  return regWriteString(strPath, strValue);
+}
+inline BOOL sysDeleteRegistryValue(const char *strPath) {
+  return regDeleteValue(strPath);
+}

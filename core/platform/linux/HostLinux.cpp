@@ -1,0 +1,115 @@
+#include "core/platform/HostSystem.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+const passwd *GetPasswordEntry() {
+  return getpwuid(geteuid());
+}
+
+bool WriteAll(int fd, const std::string &strBytes) {
+  size_t iDone = 0;
+  while (iDone < strBytes.size()) {
+    const ssize_t ct = write(fd, strBytes.data() + iDone, strBytes.size() - iDone);
+    if (ct < 0 && errno == EINTR) continue;
+    if (ct <= 0) return false;
+    iDone += size_t(ct);
+  }
+  return true;
+}
+
+std::string FolderOf(const std::string &strPath) {
+  const size_t iSlash = strPath.rfind('/');
+  if (iSlash == std::string::npos) return ".";
+  return iSlash == 0 ? "/" : strPath.substr(0, iSlash);
+}
+
+// Makes the rename itself durable.
+void SyncFolder(const std::string &strFolder) {
+  const int fd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+} // namespace
+
+std::string hostGetLoginName() {
+  const passwd *pEntry = GetPasswordEntry();
+  if (pEntry != nullptr && pEntry->pw_name != nullptr && pEntry->pw_name[0] != 0) return pEntry->pw_name;
+  const char *strUser = std::getenv("USER");
+  if (strUser != nullptr && strUser[0] != 0) return strUser;
+  return "user";
+}
+
+std::string hostGetHomeDir() {
+  const passwd *pEntry = GetPasswordEntry();
+  if (pEntry != nullptr && pEntry->pw_dir != nullptr && pEntry->pw_dir[0] != 0) return pEntry->pw_dir;
+  return "/";
+}
+
+std::string hostWriteFileAtomically(const std::string &strPath, const std::string &strBytes) {
+  std::string strTemp = strPath + ".XXXXXX";
+  const int fd = mkstemp(strTemp.data());
+  if (fd < 0) return std::strerror(errno);
+  // The new file keeps the permissions of the one it replaces.
+  struct stat st;
+  fchmod(fd, stat(strPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  const bool bWritten = WriteAll(fd, strBytes) && fsync(fd) == 0;
+  const int iWriteError = errno;
+  if (close(fd) != 0 || !bWritten) {
+    unlink(strTemp.c_str());
+    return std::strerror(bWritten ? errno : iWriteError);
+  }
+  if (rename(strTemp.c_str(), strPath.c_str()) != 0) {
+    const int iError = errno;
+    unlink(strTemp.c_str());
+    return std::strerror(iError);
+  }
+  SyncFolder(FolderOf(strPath));
+  return std::string();
+}
+
+bool hostIsOnSearchPath(const std::string &strProgram) {
+  const char *strSearch = std::getenv("PATH");
+  if (strSearch == nullptr) return false;
+  const std::string strPath = strSearch;
+  size_t iStart = 0;
+  while (iStart <= strPath.size()) {
+    size_t iEnd = strPath.find(':', iStart);
+    if (iEnd == std::string::npos) iEnd = strPath.size();
+    const std::string strFolder = iEnd > iStart ? strPath.substr(iStart, iEnd - iStart) : ".";
+    if (access((strFolder + "/" + strProgram).c_str(), X_OK) == 0) return true;
+    iStart = iEnd + 1;
+  }
+  return false;
+}
+
+bool hostStartDetached(const std::vector<std::string> &astrArgs) {
+  if (astrArgs.empty()) return false;
+  std::vector<char *> apchArgs;
+  for (const std::string &strArg : astrArgs)
+    apchArgs.push_back(const_cast<char *>(strArg.c_str()));
+  apchArgs.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, apchArgs[0], nullptr, nullptr, apchArgs.data(), environ) != 0) return false;
+  // Nobody waits for the program, so a thread of its own reaps it when it ends.
+  std::thread([pid]() {
+    int iStatus = 0;
+    while (waitpid(pid, &iStatus, 0) == -1 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
