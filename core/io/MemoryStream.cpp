@@ -1,0 +1,96 @@
+#include "core/io/MemoryStream.h"
+
+#include "core/base/Memory.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+constexpr SQUAD MEMORY_GRANULARITY = 4096;
+constexpr SQUAD MAX_STREAM_SIZE = 0x7FFFFFFF;
+} // namespace
+
+CMemoryStream::CMemoryStream() : ms_pubBuffer(nullptr), ms_slPosition(0), ms_slCapacity(0), ms_slSize(0) {}
+
+CMemoryStream::~CMemoryStream() {
+  if (ms_pubBuffer != nullptr) memHeapFree(ms_pubBuffer);
+}
+
+void CMemoryStream::ThrowError(const char *strMessage) { throw CFileException(strMessage, GetName()); }
+
+void CMemoryStream::Reserve(SLONG slCapacity) {
+  if (ms_pubBuffer == nullptr) {
+    ms_pubBuffer = static_cast<UBYTE *>(memHeapAllocate(size_t(slCapacity)));
+    ms_slPosition = 0;
+  } else {
+    ms_pubBuffer = static_cast<UBYTE *>(memReallocate(ms_pubBuffer, size_t(slCapacity)));
+  }
+  ms_slCapacity = slCapacity;
+}
+
+void CMemoryStream::Write(const void *pvBuffer, SLONG slSize) {
+  if (slSize <= 0) return;
+  if (SQUAD(ms_slCapacity) - ms_slPosition < slSize) {
+    SQUAD sqCapacity = SQUAD(ms_slSize) + slSize;
+    sqCapacity = (sqCapacity + MEMORY_GRANULARITY - 1) / MEMORY_GRANULARITY * MEMORY_GRANULARITY;
+    if (sqCapacity > MAX_STREAM_SIZE) ThrowError("Memory stream too large.");
+    Reserve(SLONG(sqCapacity));
+  }
+  std::memcpy(ms_pubBuffer + ms_slPosition, pvBuffer, size_t(slSize));
+  ms_slPosition += slSize;
+  if (ms_slPosition > ms_slSize) SetSize(ms_slPosition);
+}
+
+void CMemoryStream::SetSize(SLONG slSize) {
+  if (slSize < 0) ThrowError("Trying to seek before stream SOF!");
+  if (ms_slCapacity < slSize) Reserve(slSize);
+  // Bytes that a larger size brings in read as zeros, never as old heap contents.
+  if (slSize > ms_slSize) std::memset(ms_pubBuffer + ms_slSize, 0, size_t(slSize - ms_slSize));
+  ms_slSize = slSize;
+  // A position past a shortened end would let a read copy from beyond the data.
+  if (ms_slPosition > ms_slSize) ms_slPosition = ms_slSize;
+}
+
+void CMemoryStream::Read(void *pvBuffer, SLONG slSize) {
+  Peek(pvBuffer, slSize);
+  ms_slPosition += slSize;
+}
+
+void CMemoryStream::Peek(void *pvBuffer, SLONG slSize) {
+  if (slSize <= 0) return;
+  const SLONG slLeft = ms_slSize - ms_slPosition;
+  if (slLeft <= 0) ThrowError("EOF reached!");
+  if (slLeft < slSize) {
+    std::memcpy(pvBuffer, ms_pubBuffer + ms_slPosition, size_t(slLeft));
+    ms_slPosition = ms_slSize;
+    ThrowError("EOF reached!");
+  }
+  std::memcpy(pvBuffer, ms_pubBuffer + ms_slPosition, size_t(slSize));
+}
+
+// Appends the source's contents; the source's position is kept.
+void CMemoryStream::WriteStream(CStream &strmSource) {
+  const SLONG slSize = strmSource.GetSize();
+  const SLONG slOldPos = strmSource.GetPos();
+  std::vector<UBYTE> aubBytes(size_t(slSize > 0 ? slSize : 0));
+  strmSource.SetPos(0);
+  strmSource.Read(aubBytes.data(), SLONG(aubBytes.size()));
+  strmSource.SetPos(slOldPos);
+  Write(aubBytes.data(), SLONG(aubBytes.size()));
+}
+
+void CMemoryStream::SeekTo(SQUAD sqPosition) {
+  if (sqPosition < 0) ThrowError("Trying to seek before stream SOF!");
+  if (sqPosition > ms_slSize) ThrowError("Trying to seek beyond stream EOF!");
+  ms_slPosition = SLONG(sqPosition);
+}
+
+void CMemoryStream::SetPos(SLONG slPosition) { SeekTo(slPosition); }
+void CMemoryStream::SeekFromEnd(SLONG slOffset) { SeekTo(SQUAD(ms_slSize) + slOffset); }
+void CMemoryStream::SeekRelative(SLONG slOffset) { SeekTo(SQUAD(ms_slPosition) + slOffset); }
+
+void CMemoryStream::Prefetch(SLONG) {}
+SLONG CMemoryStream::GetSize() { return ms_slSize; }
+SLONG CMemoryStream::GetPos() { return ms_slPosition; }
+BOOL CMemoryStream::IsAtEOF() { return ms_slPosition == ms_slSize; }
+CString CMemoryStream::GetName() { return "<memory stream>"; }

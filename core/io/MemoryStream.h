@@ -1,0 +1,39 @@
+#pragma once
+// The memory stream: a growable buffer on the engine heap. Writing past the end grows it (the capacity in steps of
+// 4096 bytes); reading past the end copies what remains and throws "EOF reached!".
+
+#include "core/io/Stream.h"
+
+class CMemoryStream : public CStreamImp {
+public:
+  CMemoryStream();
+  ~CMemoryStream() override;
+
+  void Peek(void *pvBuffer, SLONG slSize) override;
+  void Read(void *pvBuffer, SLONG slSize) override;
+  void WriteStream(CStream &strmSource) override;
+  void Write(const void *pvBuffer, SLONG slSize) override;
+  void SetPos(SLONG slPosition) override;
+  void SeekFromEnd(SLONG slOffset) override;
+  void SeekRelative(SLONG slOffset) override;
+  void SetSize(SLONG slSize) override;
+  void Prefetch(SLONG slSize) override;
+  SLONG GetSize() override;
+  SLONG GetPos() override;
+  BOOL IsAtEOF() override;
+  CString GetName() override;
+
+  SLONG GetCapacity() const { return ms_slCapacity; }
+  // The bytes of the stream (null while nothing was written).
+  const UBYTE *GetBuffer() const { return ms_pubBuffer; }
+
+private:
+  void Reserve(SLONG slCapacity);
+  void SeekTo(SQUAD sqPosition);
+  [[noreturn]] void ThrowError(const char *strMessage);
+
+  UBYTE *ms_pubBuffer;
+  SLONG ms_slPosition;
+  SLONG ms_slCapacity;
+  SLONG ms_slSize;
+};
