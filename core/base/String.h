@@ -8,6 +8,8 @@
 #include "core/base/FormatArgs.h"
 #include "core/base/Types.h"
 
+class CStream;
+
 class CString {
 public:
   CString();
@@ -65,6 +67,10 @@ public:
   void TrimSpacesLeft();
   void TrimSpacesRight();
   void TrimSpaces();
+
+  // The binary form in streams: a 32-bit length, then the bytes (defined with the streams, core/io).
+  void Read(CStream &strm);
+  void Write(CStream &strm) const;
 
   // Formatting with numbered placeholders; the result replaces the string.
   void VPrintF(const char *strFormat, const CFormatArgs &args);

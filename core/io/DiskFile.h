@@ -58,7 +58,7 @@ private:
   friend struct CBlockCacheAccess;
 
   void WriteOutCache();
-  void WriteAt(const void *pvBuffer, SLONG slSize);
+  void WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWritten);
   void SetUpWriteCache();
   bool IsReading() const;
   void Truncate(SLONG slSize);
@@ -73,6 +73,5 @@ private:
   SLONG fs_slCacheCapacity;   // 0 when there is no cache
   INDEX fs_iLastSlot;         // the block-cache slot that served this stream last (a hint)
   SLONG fs_slSize;            // the file's size, grown by this stream's own writes
-  CString fs_strHostPath;
-  CString fs_strShareKey;     // the file's key in the table of open files
+  CString fs_strHostPath;     // the host file, for truncation
 };
