@@ -18,6 +18,8 @@ using FLOAT = float;
 using DOUBLE = double;
 using INDEX = std::int32_t;
 using BOOL = std::int32_t;
+// A 32-bit colour: alpha in bits 24-31, red 16-23, green 8-15, blue 0-7.
+using COLOR = std::uint32_t;
 // A 16-bit code unit of wide text; a type of its own so that the formatter can tell it from a number.
 using WCHAR = char16_t;
 
