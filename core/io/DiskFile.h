@@ -1,18 +1,20 @@
 #pragma once
-// The disk file stream: a CStreamImp on a file of the host's file system. Writes go through a small write cache
-// per stream; reads go through one process-wide cache of 32 KiB blocks shared by every open disk stream (guarded
-// by the file-system lock), with one block of read-ahead. CStream::OpenFromHostPath puts one into a CStream.
+// The disk file stream: a CStreamImp on a file of the host's file system. Writes go through a small write
+// cache per stream; reads go through one process-wide cache of 32 KiB blocks shared by every open disk stream
+// (guarded by the file-system lock), with one block of read-ahead. CStream::OpenFromHostPath puts one
+// into a CStream.
 //
-// Opening follows the engine's sharing rules: a file opened for reading may be opened for reading again, but a
-// file opened for writing ("wb", "ab") cannot be opened by any other stream, and a file open for reading cannot be
-// opened for writing; such an open fails with the error code 32.
+// Opening follows the engine's sharing rules: a file opened for reading may be opened for reading again, but
+// a file opened for writing ("wb", "ab") cannot be opened by any other stream, and a file open for reading
+// cannot be opened for writing; such an open fails with the error code 32.
 
 #include "core/io/Stream.h"
 
 #include <cstdio>
 
 // Console variables read by disk streams.
-// The write cache in KiB (0 to 64; 0 writes every Write straight to the file), clamped at each write-mode open.
+// The write cache in KiB (0 to 64; 0 writes every Write straight to the file), clamped at each
+// write-mode open.
 extern SLONG fil_iWriteCacheSize;
 // When set, every disk open prints "FIL: Opening file on disk '<name>' (<mode>).".
 extern BOOL fil_bReportFileOpen;
@@ -29,8 +31,8 @@ public:
 
   // Opens the host file strHostPath; strName is the engine name that messages show. strMode is "rb" (read an
   // existing file), "wb" (create or truncate, write) or "ab" (open or create, write from its end). A failure
-  // throws a CSimpleException "<name>: Cannot open file (error code: <code>)" with the Win32-style code (2 for a
-  // missing file, 3 for a missing folder, 5 for access denied, 32 for a sharing conflict).
+  // throws a CSimpleException "<name>: Cannot open file (error code: <code>)" with the Win32-style code (2
+  // for a missing file, 3 for a missing folder, 5 for access denied, 32 for a sharing conflict).
   void Open(const CString &strName, const CString &strHostPath, const char *strMode);
 
   void Peek(void *pvBuffer, SLONG slSize) override;
@@ -48,8 +50,8 @@ public:
   BOOL IsAtEOF() override;
   CString GetName() override;
 
-  // Diagnostics: the offsets of the blocks that this stream holds in the shared cache, in no particular order;
-  // returns how many were stored (at most FIL_BLOCK_COUNT).
+  // Diagnostics: the offsets of the blocks that this stream holds in the shared cache, in no particular
+  // order; returns how many were stored (at most FIL_BLOCK_COUNT).
   INDEX GetCachedBlocks(SLONG aslOffsets[FIL_BLOCK_COUNT]);
   // The write cache's capacity in bytes (0 when there is none).
   SLONG GetWriteCacheCapacity() const { return fs_slCacheCapacity; }
@@ -64,14 +66,14 @@ private:
   void Truncate(SLONG slSize);
   void CloseFile();
 
-  CString fs_strName;         // the engine name
-  std::FILE *fs_pFile;        // null until opened
-  SLONG fs_slPosition;        // bytes waiting in the write cache are not counted yet
-  CString fs_strMode;         // "rb", "wb" or "ab"
-  UBYTE *fs_pubCache;         // the write cache
-  SLONG fs_slCacheFill;       // bytes waiting
-  SLONG fs_slCacheCapacity;   // 0 when there is no cache
-  INDEX fs_iLastSlot;         // the block-cache slot that served this stream last (a hint)
-  SLONG fs_slSize;            // the file's size, grown by this stream's own writes
-  CString fs_strHostPath;     // the host file, for truncation
+  CString fs_strName;       // the engine name
+  std::FILE *fs_pFile;      // null until opened
+  SLONG fs_slPosition;      // bytes waiting in the write cache are not counted yet
+  CString fs_strMode;       // "rb", "wb" or "ab"
+  UBYTE *fs_pubCache;       // the write cache
+  SLONG fs_slCacheFill;     // bytes waiting
+  SLONG fs_slCacheCapacity; // 0 when there is no cache
+  INDEX fs_iLastSlot;       // the block-cache slot that served this stream last (a hint)
+  SLONG fs_slSize;          // the file's size, grown by this stream's own writes
+  CString fs_strHostPath;   // the host file, for truncation
 };

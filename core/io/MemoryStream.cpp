@@ -16,7 +16,9 @@ CMemoryStream::~CMemoryStream() {
   if (ms_pubBuffer != nullptr) memHeapFree(ms_pubBuffer);
 }
 
-void CMemoryStream::ThrowError(const char *strMessage) { throw CFileException(strMessage, GetName()); }
+void CMemoryStream::ThrowError(const char *strMessage) {
+  throw CFileException(strMessage, GetName());
+}
 
 void CMemoryStream::Reserve(SLONG slCapacity) {
   if (ms_pubBuffer == nullptr) {
@@ -38,7 +40,8 @@ void CMemoryStream::Write(const void *pvBuffer, SLONG slSize) {
   }
   std::memcpy(ms_pubBuffer + ms_slPosition, pvBuffer, size_t(slSize));
   ms_slPosition += slSize;
-  if (ms_slPosition > ms_slSize) SetSize(ms_slPosition);
+  // Every byte up to the new end was just written, so nothing needs clearing.
+  if (ms_slPosition > ms_slSize) ms_slSize = ms_slPosition;
 }
 
 void CMemoryStream::SetSize(SLONG slSize) {
@@ -85,12 +88,26 @@ void CMemoryStream::SeekTo(SQUAD sqPosition) {
   ms_slPosition = SLONG(sqPosition);
 }
 
-void CMemoryStream::SetPos(SLONG slPosition) { SeekTo(slPosition); }
-void CMemoryStream::SeekFromEnd(SLONG slOffset) { SeekTo(SQUAD(ms_slSize) + slOffset); }
-void CMemoryStream::SeekRelative(SLONG slOffset) { SeekTo(SQUAD(ms_slPosition) + slOffset); }
+void CMemoryStream::SetPos(SLONG slPosition) {
+  SeekTo(slPosition);
+}
+void CMemoryStream::SeekFromEnd(SLONG slOffset) {
+  SeekTo(SQUAD(ms_slSize) + slOffset);
+}
+void CMemoryStream::SeekRelative(SLONG slOffset) {
+  SeekTo(SQUAD(ms_slPosition) + slOffset);
+}
 
 void CMemoryStream::Prefetch(SLONG) {}
-SLONG CMemoryStream::GetSize() { return ms_slSize; }
-SLONG CMemoryStream::GetPos() { return ms_slPosition; }
-BOOL CMemoryStream::IsAtEOF() { return ms_slPosition == ms_slSize; }
-CString CMemoryStream::GetName() { return "<memory stream>"; }
+SLONG CMemoryStream::GetSize() {
+  return ms_slSize;
+}
+SLONG CMemoryStream::GetPos() {
+  return ms_slPosition;
+}
+BOOL CMemoryStream::IsAtEOF() {
+  return ms_slPosition == ms_slSize;
+}
+CString CMemoryStream::GetName() {
+  return "<memory stream>";
+}

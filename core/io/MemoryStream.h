@@ -1,6 +1,6 @@
 #pragma once
-// The memory stream: a growable buffer on the engine heap. Writing past the end grows it (the capacity in steps of
-// 4096 bytes); reading past the end copies what remains and throws "EOF reached!".
+// The memory stream: a growable buffer on the engine heap. Writing past the end grows it (the capacity in
+// steps of 4096 bytes); reading past the end copies what remains and throws "EOF reached!".
 
 #include "core/io/Stream.h"
 

@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cstring>
+#include <exception>
 
 namespace {
 
@@ -31,35 +32,67 @@ FStreamReadErrorHook strmSetReadErrorHook(FStreamReadErrorHook pfHook) {
   return pfOld;
 }
 
-void strmReportReadError(const CString &strFileName) { ReadErrorHook()(strFileName); }
+void strmReportReadError(const CString &strFileName) {
+  ReadErrorHook()(strFileName);
+}
 
 // ---- implementations ------------------------------------------------------------------------------------
 
-void *CStreamImp::operator new(size_t size) { return memHeapAllocate(size); }
-void CStreamImp::operator delete(void *p) { memHeapFree(p); }
+void *CStreamImp::operator new(size_t size) {
+  return memHeapAllocate(size);
+}
+void CStreamImp::operator delete(void *p) {
+  memHeapFree(p);
+}
 CStreamImp::~CStreamImp() = default;
 
 CDummyStream::CDummyStream() : ds_strName("<dummy stream>") {}
 CDummyStream::CDummyStream(const CString &strName) : ds_strName(strName) {}
 CDummyStream::~CDummyStream() = default;
 
-void CDummyStream::Peek(void *, SLONG) { throw CSimpleException("Cannot peek into dummy stream!"); }
-void CDummyStream::Read(void *, SLONG) { throw CSimpleException("Cannot read from dummy stream!"); }
-void CDummyStream::WriteStream(CStream &) { throw CSimpleException("Cannot write to dummy stream!"); }
-void CDummyStream::Write(const void *, SLONG) { throw CSimpleException("Cannot write to dummy stream!"); }
-void CDummyStream::SetPos(SLONG) { throw CSimpleException("Cannot seek in dummy stream!"); }
-void CDummyStream::SeekFromEnd(SLONG) { throw CSimpleException("Cannot seek in dummy stream!"); }
-void CDummyStream::SeekRelative(SLONG) { throw CSimpleException("Cannot seek in dummy stream!"); }
-void CDummyStream::SetSize(SLONG) { throw CSimpleException("Cannot set size to dummy stream!"); }
+void CDummyStream::Peek(void *, SLONG) {
+  throw CSimpleException("Cannot peek into dummy stream!");
+}
+void CDummyStream::Read(void *, SLONG) {
+  throw CSimpleException("Cannot read from dummy stream!");
+}
+void CDummyStream::WriteStream(CStream &) {
+  throw CSimpleException("Cannot write to dummy stream!");
+}
+void CDummyStream::Write(const void *, SLONG) {
+  throw CSimpleException("Cannot write to dummy stream!");
+}
+void CDummyStream::SetPos(SLONG) {
+  throw CSimpleException("Cannot seek in dummy stream!");
+}
+void CDummyStream::SeekFromEnd(SLONG) {
+  throw CSimpleException("Cannot seek in dummy stream!");
+}
+void CDummyStream::SeekRelative(SLONG) {
+  throw CSimpleException("Cannot seek in dummy stream!");
+}
+void CDummyStream::SetSize(SLONG) {
+  throw CSimpleException("Cannot set size to dummy stream!");
+}
 void CDummyStream::Prefetch(SLONG) {}
-SLONG CDummyStream::GetSize() { return 0; }
-SLONG CDummyStream::GetPos() { return 0; }
-BOOL CDummyStream::IsAtEOF() { return TRUE; }
-CString CDummyStream::GetName() { return ds_strName; }
+SLONG CDummyStream::GetSize() {
+  return 0;
+}
+SLONG CDummyStream::GetPos() {
+  return 0;
+}
+BOOL CDummyStream::IsAtEOF() {
+  return TRUE;
+}
+CString CDummyStream::GetName() {
+  return ds_strName;
+}
 
 // ---- chunk IDs ------------------------------------------------------------------------------------------
 
-CChunkID::CChunkID() { std::memcpy(cid_achID, "    ", 5); }
+CChunkID::CChunkID() {
+  std::memcpy(cid_achID, "    ", 5);
+}
 
 CChunkID::CChunkID(const char *strID) : CChunkID() {
   if (strID == nullptr) strID = "";
@@ -73,7 +106,9 @@ CChunkID::CChunkID(const char *strID) : CChunkID() {
   }
 }
 
-bool CChunkID::operator==(const CChunkID &cid) const { return std::memcmp(cid_achID, cid.cid_achID, 4) == 0; }
+bool CChunkID::operator==(const CChunkID &cid) const {
+  return std::memcmp(cid_achID, cid.cid_achID, 4) == 0;
+}
 
 // ---- the stream: life -----------------------------------------------------------------------------------
 
@@ -86,21 +121,20 @@ CStream::~CStream() {
 
 void CStream::Close() {
   // The stream ends up closed whatever happens; a failed write-out is thrown afterwards.
-  bool bFailed = false;
-  CString strError;
+  std::exception_ptr pFailure;
   try {
     strm_pimp->Flush();
-  } catch (CException &e) {
-    bFailed = true;
-    strError = e.GetMessage();
+  } catch (CException &) {
+    pFailure = std::current_exception();
   }
-  const CString strName = strm_pimp->GetName();
   ReplaceCodec(strmNewDefaultCodec(*this));
   SetImplementation(new CDummyStream());
-  if (bFailed) throw CFileException(strError, strName);
+  if (pFailure) std::rethrow_exception(pFailure);
 }
 
-void CStream::OpenMemory() { SetImplementation(new CMemoryStream()); }
+void CStream::OpenMemory() {
+  SetImplementation(new CMemoryStream());
+}
 
 void CStream::SetImplementation(CStreamImp *pimpNew) {
   if (pimpNew == nullptr) {
@@ -118,10 +152,18 @@ void CStream::ReplaceCodec(CTextCodec *ptcNew) {
   delete ptcOld;
 }
 
-void CStream::UseDefaultEncoding() { ReplaceCodec(strmNewDefaultCodec(*this)); }
-void CStream::UseUTF8Encoding() { ReplaceCodec(strmNewUTF8Codec(*this)); }
-void CStream::UseUTF16LEEncoding() { ReplaceCodec(strmNewUTF16LECodec(*this)); }
-void CStream::UseUTF16BEEncoding() { ReplaceCodec(strmNewUTF16BECodec(*this)); }
+void CStream::UseDefaultEncoding() {
+  ReplaceCodec(strmNewDefaultCodec(*this));
+}
+void CStream::UseUTF8Encoding() {
+  ReplaceCodec(strmNewUTF8Codec(*this));
+}
+void CStream::UseUTF16LEEncoding() {
+  ReplaceCodec(strmNewUTF16LECodec(*this));
+}
+void CStream::UseUTF16BEEncoding() {
+  ReplaceCodec(strmNewUTF16BECodec(*this));
+}
 
 // ---- binary access --------------------------------------------------------------------------------------
 
@@ -141,17 +183,39 @@ void CStream::Write(const void *pvBuffer, SLONG slSize) {
   strm_pimp->Write(pvBuffer, slSize);
 }
 
-void CStream::WriteStream(CStream &strmSource) { strm_pimp->WriteStream(strmSource); }
-void CStream::SetPos(SLONG slPosition) { strm_pimp->SetPos(slPosition); }
-void CStream::SeekFromEnd(SLONG slOffset) { strm_pimp->SeekFromEnd(slOffset); }
-void CStream::SeekRelative(SLONG slOffset) { strm_pimp->SeekRelative(slOffset); }
-void CStream::SetSize(SLONG slSize) { strm_pimp->SetSize(slSize); }
-void CStream::Flush() { strm_pimp->Flush(); }
-void CStream::Prefetch(SLONG slSize) { strm_pimp->Prefetch(slSize); }
-SLONG CStream::GetSize() { return strm_pimp->GetSize(); }
-SLONG CStream::GetPos() { return strm_pimp->GetPos(); }
-BOOL CStream::IsAtEOF() { return strm_pimp->IsAtEOF(); }
-CString CStream::GetName() { return strm_pimp->GetName(); }
+void CStream::WriteStream(CStream &strmSource) {
+  strm_pimp->WriteStream(strmSource);
+}
+void CStream::SetPos(SLONG slPosition) {
+  strm_pimp->SetPos(slPosition);
+}
+void CStream::SeekFromEnd(SLONG slOffset) {
+  strm_pimp->SeekFromEnd(slOffset);
+}
+void CStream::SeekRelative(SLONG slOffset) {
+  strm_pimp->SeekRelative(slOffset);
+}
+void CStream::SetSize(SLONG slSize) {
+  strm_pimp->SetSize(slSize);
+}
+void CStream::Flush() {
+  strm_pimp->Flush();
+}
+void CStream::Prefetch(SLONG slSize) {
+  strm_pimp->Prefetch(slSize);
+}
+SLONG CStream::GetSize() {
+  return strm_pimp->GetSize();
+}
+SLONG CStream::GetPos() {
+  return strm_pimp->GetPos();
+}
+BOOL CStream::IsAtEOF() {
+  return strm_pimp->IsAtEOF();
+}
+CString CStream::GetName() {
+  return strm_pimp->GetName();
+}
 
 ULONG CStream::ReadULONG() {
   UBYTE aub[4];
@@ -159,7 +223,9 @@ ULONG CStream::ReadULONG() {
   return ULONG(aub[0]) | ULONG(aub[1]) << 8 | ULONG(aub[2]) << 16 | ULONG(aub[3]) << 24;
 }
 
-SLONG CStream::ReadSLONG() { return SLONG(ReadULONG()); }
+SLONG CStream::ReadSLONG() {
+  return SLONG(ReadULONG());
+}
 
 UWORD CStream::ReadUWORD() {
   UBYTE aub[2];
@@ -167,21 +233,27 @@ UWORD CStream::ReadUWORD() {
   return UWORD(aub[0] | aub[1] << 8);
 }
 
-FLOAT CStream::ReadFLOAT() { return std::bit_cast<FLOAT>(ReadULONG()); }
+FLOAT CStream::ReadFLOAT() {
+  return std::bit_cast<FLOAT>(ReadULONG());
+}
 
 void CStream::WriteULONG(ULONG ul) {
   const UBYTE aub[4] = {UBYTE(ul), UBYTE(ul >> 8), UBYTE(ul >> 16), UBYTE(ul >> 24)};
   Write(aub, 4);
 }
 
-void CStream::WriteSLONG(SLONG sl) { WriteULONG(ULONG(sl)); }
+void CStream::WriteSLONG(SLONG sl) {
+  WriteULONG(ULONG(sl));
+}
 
 void CStream::WriteUWORD(UWORD uw) {
   const UBYTE aub[2] = {UBYTE(uw), UBYTE(uw >> 8)};
   Write(aub, 2);
 }
 
-void CStream::WriteFLOAT(FLOAT f) { WriteULONG(std::bit_cast<ULONG>(f)); }
+void CStream::WriteFLOAT(FLOAT f) {
+  WriteULONG(std::bit_cast<ULONG>(f));
+}
 
 // ---- chunk IDs ------------------------------------------------------------------------------------------
 
@@ -214,8 +286,9 @@ void CStream::ExpectID(const char *strID) {
   CChunkID cidFound;
   ReadID(cidFound);
   if (cidFound == cidExpected) return;
-  errThrowF(strTranslate("VODOStream.ChunckIDFailed=Chunk ID validation failed.\nExpected ID %1 but found %2\n"),
-            fmtSpec(cidExpected.cid_achID, "q"), fmtSpec(cidFound.cid_achID, "q"));
+  errThrowF(
+      strTranslate("VODOStream.ChunckIDFailed=Chunk ID validation failed.\nExpected ID %1 but found %2\n"),
+      fmtSpec(cidExpected.cid_achID, "q"), fmtSpec(cidFound.cid_achID, "q"));
 }
 
 void CStream::WriteID(const char *strID) {
@@ -233,7 +306,9 @@ void CStream::ReadAll(CStaticArray<UBYTE> &aubBytes, SLONG slMaxBytes) {
   Read(aubBytes.sa_pElements, slCount);
 }
 
-void CStream::WriteBytes(const CStaticArray<UBYTE> &aubBytes) { Write(aubBytes.sa_pElements, aubBytes.sa_ctCount); }
+void CStream::WriteBytes(const CStaticArray<UBYTE> &aubBytes) {
+  Write(aubBytes.sa_pElements, aubBytes.sa_ctCount);
+}
 
 void CStream::ThrowV(const char *strFormat, const CFormatArgs &args) {
   CString strMessage;

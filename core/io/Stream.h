@@ -8,8 +8,8 @@
 //
 // Rules that every stream user relies on:
 // - A CStream is opened, used and closed on one thread at a time.
-// - Binary values are little-endian and written field by field (ReadULONG/WriteULONG and friends); a string is
-//   CString::Write: a 32-bit length followed by the bytes.
+// - Binary values are little-endian and written field by field (ReadULONG/WriteULONG and friends); a
+//   string is CString::Write: a 32-bit length followed by the bytes.
 // - Every failure is an exception: CSimpleException for refused operations (dummy stream, archive writes, a
 //   wrong chunk ID), CFileException carrying the stream's name for end-of-data, seek and I/O errors.
 
@@ -26,8 +26,8 @@ class CTextCodec;
 
 // ---- implementations ------------------------------------------------------------------------------------
 
-// The operations that a stream's storage provides. Implementations live on the engine heap (the class's own
-// operator new) and are deleted through the virtual destructor; a CStream takes ownership of the one it holds.
+// The operations that a stream's storage provides. Implementations live on the engine heap (the class's
+// own operator new) and are deleted through the virtual destructor; a CStream owns the one it holds.
 class CStreamImp {
 public:
   static void *operator new(size_t size);
@@ -49,14 +49,14 @@ public:
   virtual void Write(const void *pvBuffer, SLONG slSize) = 0;
   // Bytes from the start.
   virtual void SetPos(SLONG slPosition) = 0;
-  // The position becomes size + slOffset, so slOffset is 0 or negative: SeekFromEnd(-4) stands before the last
-  // four bytes. Every implementation uses this meaning.
+  // The position becomes size + slOffset, so slOffset is 0 or negative: SeekFromEnd(-4) stands before the
+  // last four bytes. Every implementation uses this meaning.
   virtual void SeekFromEnd(SLONG slOffset) = 0;
   virtual void SeekRelative(SLONG slOffset) = 0;
   // Makes the stream exactly slSize bytes long (longer or shorter).
   virtual void SetSize(SLONG slSize) = 0;
-  // Writes out whatever the implementation still holds back (the disk stream's write cache) and throws when that
-  // fails; the others have nothing to do.
+  // Writes out whatever the implementation still holds back (the disk stream's write cache) and throws when
+  // that fails; the others have nothing to do.
   virtual void Flush() {}
   // A hint that slSize bytes from the position will be read soon.
   virtual void Prefetch(SLONG slSize) = 0;
@@ -134,12 +134,12 @@ public:
   void OpenToMemory(const CString &strName);
   // An archive stream on the entry of that name (FileSystem.cpp, ZipArchive.cpp).
   BOOL OpenFromZip(const CString &strName);
-  // A disk stream on an engine path (mode "r", "w" or "a"). Defined by the file system, which maps the name to its
-  // host path and calls OpenFromHostPath.
+  // A disk stream on an engine path (mode "r", "w" or "a"). Defined by the file system, which maps the name
+  // to its host path and calls OpenFromHostPath.
   BOOL OpenFromDisk(const CString &strName, const char *strMode);
-  // A disk stream on a host file (DiskFile.cpp): strName is the engine name that messages show, strMode "r", "w"
-  // or "a". A name with the extension ".module" opens nothing: the stream gets a dummy implementation named after
-  // the module. Always true; failures throw and leave the stream as it was.
+  // A disk stream on a host file (DiskFile.cpp): strName is the engine name that messages show, strMode "r",
+  // "w" or "a". A name with the extension ".module" opens nothing: the stream gets a dummy implementation
+  // named after the module. Always true; failures throw and leave the stream as it was.
   BOOL OpenFromHostPath(const CString &strName, const CString &strHostPath, const char *strMode);
   // Installs an implementation made elsewhere (an archive stream); the old one is deleted. Takes ownership.
   void SetImplementation(CStreamImp *pimpNew);
@@ -181,8 +181,9 @@ public:
   void WriteUWORD(UWORD uw);
   void WriteFLOAT(FLOAT f);
 
-  // Chunk IDs. ReadID and PeekID fill the ID (four characters and a NUL). ExpectID reads four bytes and throws a
-  // CSimpleException "Chunk ID validation failed.\nExpected ID "..." but found "..."\n" when they differ.
+  // Chunk IDs. ReadID and PeekID fill the ID (four characters and a NUL). ExpectID reads four bytes and
+  // throws a CSimpleException "Chunk ID validation failed.\nExpected ID "..." but found "..."\n" when they
+  // differ.
   void ReadID(CChunkID &cid);
   void PeekID(CChunkID &cid);
   void ReadID(char (&achID)[5]);
@@ -203,8 +204,8 @@ public:
 
   // Text access through the codec. Line ends are unified: CR, LF, CR LF and LF CR each read as one LF.
   // GetChar throws "EOF reached!" at the end. GetLine gives the next line as UTF-8 without its line end; the
-  // last line needs no line end; at the end it throws "EOF reached!". PutLine writes a UTF-8 text, character by
-  // character through the codec, with each LF written as CR LF, and CR LF after it.
+  // last line needs no line end; at the end it throws "EOF reached!". PutLine writes a UTF-8 text, character
+  // by character through the codec, with each LF written as CR LF, and CR LF after it.
   UWORD GetChar();
   CString GetLine();
   void PutLine(const char *strText);
@@ -219,7 +220,8 @@ private:
 };
 
 // Formatted writing with the engine formatter: every byte it produces, taken as a signed 8-bit value, goes
-// through the wide clean-up (so bytes from 128 up become 31 whatever the codec) and each LF is written as CR LF.
+// through the wide clean-up (so bytes from 128 up become 31 whatever the codec), and each LF is written
+// as CR LF.
 void FPrintFV(CStream &strm, const char *strFormat, const CFormatArgs &args);
 template <class... Args> void FPrintF(CStream &strm, const char *strFormat, const Args &...args) {
   FPrintFV(strm, strFormat, fmtPack(args...));
@@ -232,9 +234,9 @@ template <class... Args> INDEX ScanF(CStream &strm, const char *strFormat, const
   return ScanFV(strm, strFormat, fmtPack(args...));
 }
 
-// The process-wide read-error hook: called with a file's name by the disk stream before it throws a read error.
-// The installed function prints "Error reading from file "<name>".\n" at the error level. Installed only at
-// start-up (tests may replace it); returns the previous one.
+// The process-wide read-error hook: called with a file's name by the disk stream before it throws a read
+// error. The installed function prints "Error reading from file "<name>".\n" at the error level. Installed
+// only at start-up (tests may replace it); returns the previous one.
 using FStreamReadErrorHook = void (*)(const CString &strFileName);
 FStreamReadErrorHook strmSetReadErrorHook(FStreamReadErrorHook pfHook);
 void strmReportReadError(const CString &strFileName);

@@ -25,7 +25,9 @@ UBYTE ByteFromWide(UWORD wch) {
   return UBYTE(strCleanUpChar(char(wch)));
 }
 
-SLONG BytesLeft(CStream &strm) { return strm.GetSize() - strm.GetPos(); }
+SLONG BytesLeft(CStream &strm) {
+  return strm.GetSize() - strm.GetPos();
+}
 
 class CDefaultCodec : public CTextCodec {
 public:
@@ -145,11 +147,23 @@ private:
 
 } // namespace
 
-void *CTextCodec::operator new(size_t size) { return memHeapAllocate(size); }
-void CTextCodec::operator delete(void *p) { memHeapFree(p); }
+void *CTextCodec::operator new(size_t size) {
+  return memHeapAllocate(size);
+}
+void CTextCodec::operator delete(void *p) {
+  memHeapFree(p);
+}
 CTextCodec::~CTextCodec() = default;
 
-CTextCodec *strmNewDefaultCodec(CStream &strm) { return new CDefaultCodec(strm); }
-CTextCodec *strmNewUTF8Codec(CStream &strm) { return new CUTF8Codec(strm); }
-CTextCodec *strmNewUTF16LECodec(CStream &strm) { return new CUTF16Codec(strm, false); }
-CTextCodec *strmNewUTF16BECodec(CStream &strm) { return new CUTF16Codec(strm, true); }
+CTextCodec *strmNewDefaultCodec(CStream &strm) {
+  return new CDefaultCodec(strm);
+}
+CTextCodec *strmNewUTF8Codec(CStream &strm) {
+  return new CUTF8Codec(strm);
+}
+CTextCodec *strmNewUTF16LECodec(CStream &strm) {
+  return new CUTF16Codec(strm, false);
+}
+CTextCodec *strmNewUTF16BECodec(CStream &strm) {
+  return new CUTF16Codec(strm, true);
+}

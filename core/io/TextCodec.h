@@ -1,12 +1,12 @@
 #pragma once
 // Text codecs: how a stream's characters are stored. Each codec reads and writes through its owner stream's
-// implementation. The stream picks one from the data's byte-order mark (CStream::DetectTextEncoding) or by the
-// CStream::Use...Encoding calls.
+// implementation. The stream picks one from the data's byte-order mark (CStream::DetectTextEncoding) or by
+// the CStream::Use...Encoding calls.
 //
 //   codec              mark       a character
 //   default            none       one byte; bytes from 128 up and control bytes read as 31
-//   UTF-8              EF BB BF   one to four bytes, decoded; a character that does not fit 16 bits reads as 31
-//   UTF-16 LE / BE     FF FE / FE FF   two bytes, low / high byte first
+//   UTF-8              EF BB BF   one to four bytes, decoded; a character that does not fit 16 bits reads as
+//   31 UTF-16 LE / BE     FF FE / FE FF   two bytes, low / high byte first
 //
 // Every codec reads a tab as a space (except UTF-16, which reads units as they are) and keeps CR as CR.
 

@@ -1,0 +1,535 @@
+#include "core/io/DiskFile.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
+#include "core/base/Memory.h"
+#include "core/base/Mutex.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/FileSystemLock.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+SLONG fil_iWriteCacheSize = 32;
+BOOL fil_bReportFileOpen = FALSE;
+
+namespace {
+
+constexpr SLONG NO_BLOCK = -1;
+constexpr SLONG MAX_WRITE_CACHE_KB = 64;
+
+// Win32 error codes, which the open error reports so that messages read the same on every host.
+constexpr INDEX ERR_FILE_NOT_FOUND = 2;
+constexpr INDEX ERR_PATH_NOT_FOUND = 3;
+constexpr INDEX ERR_TOO_MANY_OPEN_FILES = 4;
+constexpr INDEX ERR_ACCESS_DENIED = 5;
+constexpr INDEX ERR_GEN_FAILURE = 31;
+constexpr INDEX ERR_SHARING_VIOLATION = 32;
+constexpr INDEX ERR_INVALID_PARAMETER = 87;
+constexpr INDEX ERR_DISK_FULL = 112;
+constexpr INDEX ERR_FILENAME_TOO_LONG = 206;
+constexpr INDEX ERR_FILE_TOO_LARGE = 223;
+
+INDEX Win32ErrorOf(int iErrno, const std::string &strHostPath) {
+  switch (iErrno) {
+  case ENOENT: {
+    std::error_code ec;
+    const std::filesystem::path pathParent = std::filesystem::path(strHostPath).parent_path();
+    const bool bParentExists = pathParent.empty() || std::filesystem::is_directory(pathParent, ec);
+    return bParentExists ? ERR_FILE_NOT_FOUND : ERR_PATH_NOT_FOUND;
+  }
+  case ENOTDIR:
+    return ERR_PATH_NOT_FOUND;
+  case EMFILE:
+  case ENFILE:
+    return ERR_TOO_MANY_OPEN_FILES;
+  case EACCES:
+  case EPERM:
+  case EROFS:
+  case EISDIR:
+    return ERR_ACCESS_DENIED;
+  case ENOSPC:
+    return ERR_DISK_FULL;
+  case ENAMETOOLONG:
+    return ERR_FILENAME_TOO_LONG;
+  default:
+    return ERR_GEN_FAILURE;
+  }
+}
+
+[[noreturn]] void ThrowOpenError(const CString &strName, INDEX iError) {
+  errThrowF("%1: Cannot open file (error code: %2)", strName, iError);
+}
+
+// ---- the table of open files ----------------------------------------------------------------------------
+
+// Win32 opens a file for reading with read sharing and for writing with no sharing; the table keeps those
+// rules for the files this process opens, so that no stream reads blocks that another one is rewriting.
+struct COpenFile {
+  std::string of_strKey;
+  bool of_bWriting;
+  const CFileStreamWin32 *of_pOwner;
+};
+
+std::vector<COpenFile> &OpenFiles() {
+  // Never destroyed: streams held by static objects close while the program exits.
+  static auto *s_paofFiles = new std::vector<COpenFile>();
+  return *s_paofFiles;
+}
+
+std::string ShareKeyOf(const std::string &strHostPath) {
+  std::error_code ec;
+  const std::filesystem::path path = std::filesystem::weakly_canonical(strHostPath, ec);
+  return ec ? strHostPath : path.string();
+}
+
+bool IsShareConflict(const std::string &strKey, bool bWriting) {
+  for (const COpenFile &of : OpenFiles()) {
+    if (of.of_strKey == strKey && (bWriting || of.of_bWriting)) return true;
+  }
+  return false;
+}
+
+void ForgetOpenFile(const CFileStreamWin32 *pOwner) {
+  std::vector<COpenFile> &aof = OpenFiles();
+  for (size_t i = 0; i < aof.size(); i++) {
+    if (aof[i].of_pOwner != pOwner) continue;
+    aof.erase(aof.begin() + ptrdiff_t(i));
+    return;
+  }
+}
+
+} // namespace
+
+// ---- the block cache ------------------------------------------------------------------------------------
+
+// The shared cache of blocks read from disk streams, a least-recently-used list of FIL_BLOCK_COUNT slots.
+// Reads on this host are synchronous, so a slot's read has always finished by the time its lookup returns and
+// the waiting steps of an asynchronous cache fall away. Everything here runs under the file-system lock.
+struct CBlockCacheAccess {
+  struct CSlot {
+    CFileStreamWin32 *bs_pOwner = nullptr;
+    SLONG bs_slOffset = NO_BLOCK;
+    SLONG bs_slFilled = 0; // bytes of the block that the file held when it was read
+    UBYTE *bs_pubBuffer = nullptr;
+  };
+  struct CCache {
+    CSlot bc_aSlots[FIL_BLOCK_COUNT];
+    INDEX bc_aiOrder[FIL_BLOCK_COUNT]; // slot indices, least recently used first
+  };
+
+  static CCache &Cache() {
+    // Never destroyed: streams held by static objects give their blocks back while the program exits.
+    static CCache *s_pCache = [] {
+      auto *pCache = new CCache();
+      for (INDEX i = 0; i < FIL_BLOCK_COUNT; i++) {
+        pCache->bc_aSlots[i].bs_pubBuffer = static_cast<UBYTE *>(memHeapAllocate(FIL_BLOCK_SIZE));
+        pCache->bc_aiOrder[i] = i;
+      }
+      return pCache;
+    }();
+    return *s_pCache;
+  }
+
+  // Moves a slot to the tail of the list (most recently used).
+  static void Touch(INDEX iSlot) {
+    INDEX *aiOrder = Cache().bc_aiOrder;
+    INDEX iAt = 0;
+    while (aiOrder[iAt] != iSlot)
+      iAt++;
+    for (; iAt < FIL_BLOCK_COUNT - 1; iAt++)
+      aiOrder[iAt] = aiOrder[iAt + 1];
+    aiOrder[FIL_BLOCK_COUNT - 1] = iSlot;
+  }
+
+  static void FreeSlot(CSlot &slot) {
+    slot.bs_pOwner = nullptr;
+    slot.bs_slOffset = NO_BLOCK;
+    slot.bs_slFilled = 0;
+  }
+
+  static bool Holds(const CSlot &slot, const CFileStreamWin32 *pfs, SLONG slOffset) {
+    return slot.bs_pOwner == pfs && slot.bs_slOffset == slOffset;
+  }
+
+  static INDEX FindBlock(CFileStreamWin32 &fs, SLONG slOffset) {
+    CCache &cache = Cache();
+    const INDEX iHint = fs.fs_iLastSlot;
+    if (iHint >= 0 && iHint < FIL_BLOCK_COUNT && Holds(cache.bc_aSlots[iHint], &fs, slOffset)) return iHint;
+    for (INDEX i = 0; i < FIL_BLOCK_COUNT; i++) {
+      if (Holds(cache.bc_aSlots[i], &fs, slOffset)) return i;
+    }
+    return -1;
+  }
+
+  enum EReadResult { RR_OK, RR_NO_BLOCK, RR_ERROR };
+
+  static EReadResult ReadInto(CFileStreamWin32 &fs, CSlot &slot) {
+    // A stream opened for writing has no read access, as with Win32.
+    if (!fs.IsReading()) return RR_ERROR;
+    std::clearerr(fs.fs_pFile);
+    if (std::fseek(fs.fs_pFile, long(slot.bs_slOffset), SEEK_SET) != 0) return RR_NO_BLOCK;
+    const size_t ctRead = std::fread(slot.bs_pubBuffer, 1, size_t(FIL_BLOCK_SIZE), fs.fs_pFile);
+    if (std::ferror(fs.fs_pFile)) return RR_ERROR;
+    slot.bs_slFilled = SLONG(ctRead);
+    return RR_OK;
+  }
+
+  // The slot that holds the block at slOffset, read now when it is not cached; -1 for an offset that no block
+  // has. A read error frees the slot; for the block being read it is reported through the read-error hook and
+  // thrown, for a read-ahead it is left for the real read to report.
+  static INDEX GetBlock(CFileStreamWin32 &fs, SLONG slOffset, bool bReadAhead) {
+    if (slOffset < 0 || slOffset >= fs.fs_slSize || slOffset % FIL_BLOCK_SIZE != 0) return -1;
+    INDEX iSlot = FindBlock(fs, slOffset);
+    if (iSlot >= 0) {
+      fs.fs_iLastSlot = iSlot;
+      Touch(iSlot);
+      return iSlot;
+    }
+    iSlot = Cache().bc_aiOrder[0];
+    CSlot &slot = Cache().bc_aSlots[iSlot];
+    slot.bs_pOwner = &fs;
+    slot.bs_slOffset = slOffset;
+    const EReadResult rr = ReadInto(fs, slot);
+    if (rr != RR_OK) {
+      FreeSlot(slot);
+      if (rr == RR_NO_BLOCK || bReadAhead) return -1;
+      strmReportReadError(fs.GetName());
+      throw CSimpleException("Error reading from file.");
+    }
+    Touch(iSlot);
+    return iSlot;
+  }
+
+  static void ReleaseBlocks(const CFileStreamWin32 &fs) {
+    for (CSlot &slot : Cache().bc_aSlots) {
+      if (slot.bs_pOwner == &fs) FreeSlot(slot);
+    }
+  }
+
+  static bool Contains(const CSlot &slot, SLONG slPosition) {
+    return slPosition >= slot.bs_slOffset && slPosition < slot.bs_slOffset + slot.bs_slFilled;
+  }
+
+  static void Read(CFileStreamWin32 &fs, UBYTE *pubBuffer, SLONG slSize) {
+    while (slSize > 0) {
+      const SLONG slBlock = fs.fs_slPosition - fs.fs_slPosition % FIL_BLOCK_SIZE;
+      const INDEX iSlot = GetBlock(fs, slBlock, false);
+      if (iSlot < 0) throw CSimpleException("Internal error reading after the end of file.");
+      GetBlock(fs, slBlock + FIL_BLOCK_SIZE, true);
+      const CSlot &slot = Cache().bc_aSlots[iSlot];
+      if (!Holds(slot, &fs, slBlock) || !Contains(slot, fs.fs_slPosition)) {
+        throw CSimpleException("Error while determining sector extents!");
+      }
+      const SLONG slInBlock = fs.fs_slPosition - slBlock;
+      SLONG slCopy = slot.bs_slFilled - slInBlock;
+      if (slCopy > slSize) slCopy = slSize;
+      std::memcpy(pubBuffer, slot.bs_pubBuffer + slInBlock, size_t(slCopy));
+      pubBuffer += slCopy;
+      slSize -= slCopy;
+      fs.fs_slPosition += slCopy;
+    }
+  }
+
+  static void Prefetch(CFileStreamWin32 &fs, SLONG slSize) {
+    const SLONG slLeft = fs.fs_slSize - fs.fs_slPosition;
+    if (slSize > slLeft) slSize = slLeft;
+    if (slSize <= 0 || fs.fs_slPosition < 0) return;
+    const SQUAD sqEnd = SQUAD(fs.fs_slPosition) + slSize;
+    for (SQUAD sqBlock = fs.fs_slPosition - fs.fs_slPosition % FIL_BLOCK_SIZE; sqBlock < sqEnd;
+         sqBlock += FIL_BLOCK_SIZE) {
+      const INDEX iSlot = GetBlock(fs, SLONG(sqBlock), true);
+      if (iSlot < 0) return;
+      if (!Holds(Cache().bc_aSlots[iSlot], &fs, SLONG(sqBlock))) {
+        throw CSimpleException("Error while determining sector extents!");
+      }
+    }
+  }
+};
+
+// ---- opening and closing --------------------------------------------------------------------------------
+
+CFileStreamWin32::CFileStreamWin32()
+    : fs_pFile(nullptr), fs_slPosition(0), fs_pubCache(nullptr), fs_slCacheFill(0), fs_slCacheCapacity(0),
+      fs_iLastSlot(-1), fs_slSize(0) {}
+
+CFileStreamWin32::~CFileStreamWin32() {
+  if (fs_slCacheFill > 0) {
+    try {
+      WriteOutCache();
+    } catch (CException &e) {
+      // A destructor cannot throw; the loss must at least be on record.
+      conError("%1 (%2 bytes not written)\n", e.GetMessage(), fs_slCacheFill);
+    }
+  }
+  if (fs_pubCache != nullptr) memHeapFree(fs_pubCache);
+  CloseFile();
+}
+
+void CFileStreamWin32::CloseFile() {
+  CScopedLock slFileSystem(filGetFileSystemLock());
+  if (IsReading()) CBlockCacheAccess::ReleaseBlocks(*this);
+  ForgetOpenFile(this);
+  if (fs_pFile == nullptr) return;
+  if (std::fclose(fs_pFile) != 0) conError("%1: Cannot close file.\n", GetName());
+  fs_pFile = nullptr;
+}
+
+void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, const char *strMode) {
+  const CString strModeGiven = strMode != nullptr ? strMode : "";
+  if (strModeGiven != "rb" && strModeGiven != "wb" && strModeGiven != "ab") {
+    ThrowOpenError(strName, ERR_INVALID_PARAMETER);
+  }
+  if (fs_pFile != nullptr) {
+    DBG_CODEGUARD_ONCE();
+    CloseFile();
+  }
+  const bool bWriting = strModeGiven != "rb";
+  const std::string strHost = strHostPath.ConstData();
+  const std::string strKey = ShareKeyOf(strHost);
+
+  CScopedLock slFileSystem(filGetFileSystemLock());
+  if (IsShareConflict(strKey, bWriting)) ThrowOpenError(strName, ERR_SHARING_VIOLATION);
+  std::error_code ec;
+  if (std::filesystem::is_directory(strHost, ec)) ThrowOpenError(strName, ERR_ACCESS_DENIED);
+
+  std::FILE *pFile = nullptr;
+  if (strModeGiven == "rb") {
+    pFile = std::fopen(strHost.c_str(), "rb");
+  } else if (strModeGiven == "wb") {
+    pFile = std::fopen(strHost.c_str(), "wb");
+  } else {
+    // Open or create without truncating, and write where the stream's position says (not always at the end).
+    pFile = std::fopen(strHost.c_str(), "r+b");
+    if (pFile == nullptr && errno == ENOENT) pFile = std::fopen(strHost.c_str(), "w+b");
+  }
+  if (pFile == nullptr) ThrowOpenError(strName, Win32ErrorOf(errno, strHost));
+  // Unbuffered: the engine's own caches do the buffering, and every write reaches the file at once.
+  std::setvbuf(pFile, nullptr, _IONBF, 0);
+
+  const long slEnd = std::fseek(pFile, 0, SEEK_END) == 0 ? std::ftell(pFile) : -1L;
+  if (slEnd < 0 || slEnd > 0x7FFFFFFFL) {
+    const INDEX iError = slEnd < 0 ? Win32ErrorOf(errno, strHost) : ERR_FILE_TOO_LARGE;
+    std::fclose(pFile);
+    errThrowF("%1: Cannot get filesize (error code: %2)", strName, iError);
+  }
+
+  fs_pFile = pFile;
+  fs_slSize = SLONG(slEnd);
+  fs_strName = strName;
+  fs_strMode = strModeGiven;
+  fs_strHostPath = strHostPath;
+  fs_slPosition = strModeGiven == "ab" ? fs_slSize : 0;
+  OpenFiles().push_back(COpenFile{strKey, bWriting, this});
+  if (bWriting) SetUpWriteCache();
+}
+
+void CFileStreamWin32::SetUpWriteCache() {
+  if (fil_iWriteCacheSize < 0) fil_iWriteCacheSize = 0;
+  if (fil_iWriteCacheSize > MAX_WRITE_CACHE_KB) fil_iWriteCacheSize = MAX_WRITE_CACHE_KB;
+  fs_slCacheCapacity = fil_iWriteCacheSize * 1024;
+  fs_slCacheFill = 0;
+  if (fs_slCacheCapacity > 0) fs_pubCache = static_cast<UBYTE *>(memHeapAllocate(size_t(fs_slCacheCapacity)));
+}
+
+bool CFileStreamWin32::IsReading() const {
+  return fs_strMode == "rb";
+}
+
+BOOL CStream::OpenFromHostPath(const CString &strName, const CString &strHostPath, const char *strMode) {
+  if (strMode == nullptr) strMode = "";
+  if (fil_bReportFileOpen) conInfo("FIL: Opening file on disk '%1' (%2).\n", strName, strMode);
+  if (strFileExt(strName).EqualsNoCase(".module")) {
+    SetImplementation(new CDummyStream(strName));
+    return TRUE;
+  }
+  auto pfs = std::make_unique<CFileStreamWin32>();
+  pfs->Open(strName, strHostPath, (strToLower(strMode) + "b").ConstData());
+  SetImplementation(pfs.release());
+  return TRUE;
+}
+
+// ---- writing --------------------------------------------------------------------------------------------
+
+// Writes at the position and moves past what was written; slWritten tells how far it got when it throws.
+void CFileStreamWin32::WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWritten) {
+  slWritten = 0;
+  if (fs_pFile == nullptr || fs_slPosition < 0 || std::fseek(fs_pFile, long(fs_slPosition), SEEK_SET) != 0) {
+    throw CFileException("Error while writing to file. Could not offset the file pointer.", GetName());
+  }
+  std::clearerr(fs_pFile);
+  slWritten = SLONG(std::fwrite(pvBuffer, 1, size_t(slSize), fs_pFile));
+  fs_slPosition += slWritten;
+  if (fs_slPosition > fs_slSize) fs_slSize = fs_slPosition;
+  if (slWritten < slSize) throw CFileException("Error while writing to file.", GetName());
+}
+
+void CFileStreamWin32::WriteOutCache() {
+  if (fs_slCacheFill == 0) return;
+  SLONG slWritten = 0;
+  try {
+    WriteAt(fs_pubCache, fs_slCacheFill, slWritten);
+  } catch (CException &) {
+    // Keep what did not reach the file, so that a later attempt writes each byte once, where it belongs.
+    std::memmove(fs_pubCache, fs_pubCache + slWritten, size_t(fs_slCacheFill - slWritten));
+    fs_slCacheFill -= slWritten;
+    throw;
+  }
+  fs_slCacheFill = 0;
+}
+
+void CFileStreamWin32::Write(const void *pvBuffer, SLONG slSize) {
+  if (slSize <= 0) return;
+  if (slSize >= fs_slCacheCapacity) {
+    WriteOutCache();
+    SLONG slWritten;
+    WriteAt(pvBuffer, slSize, slWritten);
+    return;
+  }
+  if (fs_slCacheFill > 0 && fs_slCacheFill + slSize >= fs_slCacheCapacity) WriteOutCache();
+  std::memcpy(fs_pubCache + fs_slCacheFill, pvBuffer, size_t(slSize));
+  fs_slCacheFill += slSize;
+}
+
+void CFileStreamWin32::WriteStream(CStream &strmSource) {
+  WriteOutCache();
+  const SLONG slSize = strmSource.GetSize();
+  if (slSize <= 0) return;
+  const SLONG slOldPos = strmSource.GetPos();
+  UBYTE *pubBlock = static_cast<UBYTE *>(memHeapAllocate(size_t(slSize)));
+  try {
+    strmSource.SetPos(0);
+    strmSource.Read(pubBlock, slSize);
+    strmSource.SetPos(slOldPos);
+    SLONG slWritten;
+    WriteAt(pubBlock, slSize, slWritten);
+  } catch (...) {
+    memHeapFree(pubBlock);
+    throw;
+  }
+  memHeapFree(pubBlock);
+}
+
+void CFileStreamWin32::Flush() {
+  WriteOutCache();
+}
+
+void CFileStreamWin32::SetSize(SLONG slSize) {
+  WriteOutCache();
+  if (slSize < 1) {
+    conError("%1\n", strPrintF("Trying to set the file %1 to size: %2.", GetName(), slSize));
+    return;
+  }
+  if (IsReading()) throw CFileException("Error while writing to file.", GetName());
+  if (std::fseek(fs_pFile, 0, SEEK_END) != 0) {
+    throw CFileException("Error while writing to file. Could not offset the file pointer.", GetName());
+  }
+  const long slFileSize = std::ftell(fs_pFile);
+  if (slSize > slFileSize) {
+    // Made longer by writing its last byte.
+    const SLONG slOldPos = fs_slPosition;
+    fs_slPosition = slSize - 1;
+    const UBYTE ubZero = 0;
+    SLONG slWritten;
+    try {
+      WriteAt(&ubZero, 1, slWritten);
+    } catch (CException &) {
+      fs_slPosition = slOldPos;
+      throw;
+    }
+    fs_slPosition = slOldPos;
+  } else if (slSize < slFileSize) {
+    Truncate(slSize);
+  }
+  fs_slSize = slSize;
+}
+
+void CFileStreamWin32::Truncate(SLONG slSize) {
+  std::error_code ec;
+  std::filesystem::resize_file(fs_strHostPath.ConstData(), std::uintmax_t(slSize), ec);
+  if (ec) throw CFileException("Error while writing to file.", GetName());
+}
+
+// ---- reading and seeking --------------------------------------------------------------------------------
+
+void CFileStreamWin32::Read(void *pvBuffer, SLONG slSize) {
+  WriteOutCache();
+  if (slSize <= 0) return;
+  CScopedLock slFileSystem(filGetFileSystemLock());
+  if (SQUAD(fs_slPosition) + slSize > fs_slSize)
+    throw CFileException("Reading past the end of file.", GetName());
+  if (fs_slPosition < 0) throw CSimpleException("Internal error reading after the end of file.");
+  CBlockCacheAccess::Read(*this, static_cast<UBYTE *>(pvBuffer), slSize);
+}
+
+void CFileStreamWin32::Peek(void *pvBuffer, SLONG slSize) {
+  const SLONG slOldPos = GetPos();
+  try {
+    Read(pvBuffer, slSize);
+  } catch (...) {
+    fs_slPosition = slOldPos;
+    throw;
+  }
+  fs_slPosition = slOldPos;
+}
+
+void CFileStreamWin32::Prefetch(SLONG slSize) {
+  WriteOutCache();
+  if (!IsReading()) return;
+  CScopedLock slFileSystem(filGetFileSystemLock());
+  CBlockCacheAccess::Prefetch(*this, slSize);
+}
+
+void CFileStreamWin32::SetPos(SLONG slPosition) {
+  WriteOutCache();
+  if (slPosition < 0) throw CFileException("Trying to seek before stream SOF!", GetName());
+  fs_slPosition = slPosition;
+}
+
+void CFileStreamWin32::SeekFromEnd(SLONG slOffset) {
+  WriteOutCache();
+  const SQUAD sqPosition = SQUAD(fs_slSize) + slOffset;
+  if (sqPosition < 0) throw CFileException("Trying to seek before stream SOF!", GetName());
+  fs_slPosition = SLONG(sqPosition);
+}
+
+void CFileStreamWin32::SeekRelative(SLONG slOffset) {
+  WriteOutCache();
+  const SQUAD sqPosition = SQUAD(fs_slPosition) + slOffset;
+  if (sqPosition < 0) throw CFileException("Trying to seek before stream SOF!", GetName());
+  if (sqPosition > 0x7FFFFFFF) throw CFileException("Trying to seek beyond stream EOF!", GetName());
+  fs_slPosition = SLONG(sqPosition);
+}
+
+// Bytes waiting in the write cache count for the size and the position as if they had been written.
+SLONG CFileStreamWin32::GetSize() {
+  if (fs_slCacheFill == 0) return fs_slSize;
+  const SLONG slWritten = fs_slPosition + fs_slCacheFill;
+  return slWritten > fs_slSize ? slWritten : fs_slSize;
+}
+
+SLONG CFileStreamWin32::GetPos() {
+  return fs_slPosition + fs_slCacheFill;
+}
+
+BOOL CFileStreamWin32::IsAtEOF() {
+  return GetSize() <= GetPos();
+}
+
+CString CFileStreamWin32::GetName() {
+  return fs_strName.IsEmpty() ? CString("<no file stream>") : fs_strName;
+}
+
+INDEX CFileStreamWin32::GetCachedBlocks(SLONG aslOffsets[FIL_BLOCK_COUNT]) {
+  CScopedLock slFileSystem(filGetFileSystemLock());
+  INDEX ct = 0;
+  for (const CBlockCacheAccess::CSlot &slot : CBlockCacheAccess::Cache().bc_aSlots) {
+    if (slot.bs_pOwner == this) aslOffsets[ct++] = slot.bs_slOffset;
+  }
+  return ct;
+}

@@ -1,0 +1,480 @@
+#include "core/io/DiskFile.h"
+
+#include "core/base/Console.h"
+#include "core/io/Stream.h"
+#include "core/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class E> std::string MessageOf(const std::function<void()> &fnAction) {
+  try {
+    fnAction();
+  } catch (const E &e) {
+    return e.GetMessage();
+  }
+  return "";
+}
+
+// A byte pattern that differs from block to block, so that a block read from the wrong offset shows.
+std::string Pattern(size_t ctBytes) {
+  std::string strBytes(ctBytes, '\0');
+  for (size_t i = 0; i < ctBytes; i++)
+    strBytes[i] = char((i * 7 + i / 32768 * 13) & 0xFF);
+  return strBytes;
+}
+
+// Whether one of the newest console lines is an error containing the text.
+bool LoggedError(const std::string &strPart) {
+  for (INDEX iLine = 0; iLine < 8; iLine++) {
+    ULONG ulLevel = CMT_NONE;
+    CString strText;
+    conGetLine(iLine, &ulLevel, &strText);
+    if (ulLevel == CMT_ERROR && std::string(strText.ConstData()).find(strPart) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+std::vector<std::string> g_astrReadErrors;
+void RecordReadError(const CString &strFileName) {
+  g_astrReadErrors.push_back(strFileName.ConstData());
+}
+
+class DiskFileTest : public testing::Test {
+protected:
+  void SetUp() override {
+    g_astrReadErrors.clear();
+    fil_iWriteCacheSize = 32;
+  }
+  void TearDown() override { fil_iWriteCacheSize = 32; }
+
+  // Opens a file of the temporary folder; the engine name shown in messages is "Data/" + the file's name.
+  void Open(CStream &strm, const std::string &strFile, const char *strMode) {
+    strm.OpenFromHostPath(EngineName(strFile), td.File(strFile).c_str(), strMode);
+  }
+  static CString EngineName(const std::string &strFile) { return ("Data/" + strFile).c_str(); }
+  std::string ReadRange(CStream &strm, SLONG slPos, SLONG slSize) {
+    std::string strBytes(size_t(slSize), '\0');
+    strm.SetPos(slPos);
+    strm.Read(strBytes.data(), slSize);
+    return strBytes;
+  }
+  SLONG SizeOnDisk(const std::string &strFile) { return SLONG(std::filesystem::file_size(td.File(strFile))); }
+
+  CTempDir td;
+};
+
+} // namespace
+
+// ---- opening --------------------------------------------------------------------------------------------
+
+TEST_F(DiskFileTest, OpeningFailuresCarryTheNameAndAWin32Code) {
+  td.Write("Sub/present.bin", "x");
+  struct Case {
+    const char *strFile;
+    const char *strMode;
+    const char *strExpected;
+  };
+  const Case cases[] = {
+      {"missing.bin", "r", "Data/missing.bin: Cannot open file (error code: 2)"},
+      {"NoSuchFolder/a.bin", "r", "Data/NoSuchFolder/a.bin: Cannot open file (error code: 3)"},
+      {"NoSuchFolder/a.bin", "w", "Data/NoSuchFolder/a.bin: Cannot open file (error code: 3)"},
+      {"Sub", "r", "Data/Sub: Cannot open file (error code: 5)"},
+      {"Sub/present.bin", "x", "Data/Sub/present.bin: Cannot open file (error code: 87)"},
+  };
+  for (const Case &c : cases) {
+    CStream strm;
+    EXPECT_EQ(MessageOf<CSimpleException>([&] { Open(strm, c.strFile, c.strMode); }), c.strExpected);
+    // A failed open leaves the stream as it was.
+    EXPECT_STREQ(strm.GetName(), "<dummy stream>");
+  }
+}
+
+TEST_F(DiskFileTest, AModuleNameOpensADummyNamedAfterIt) {
+  for (const char *strMode : {"r", "w", "a"}) {
+    CStream strm;
+    strm.OpenFromHostPath("Bin/Engine.module", td.File("Engine.so").c_str(), strMode);
+    EXPECT_STREQ(strm.GetName(), "Bin/Engine.module");
+    char ch;
+    EXPECT_EQ(MessageOf<CSimpleException>([&] { strm.Read(&ch, 1); }), "Cannot read from dummy stream!");
+    EXPECT_FALSE(std::filesystem::exists(td.File("Engine.so")));
+  }
+}
+
+TEST_F(DiskFileTest, ANeverOpenedStreamHasAPlaceholderName) {
+  CFileStreamWin32 fs;
+  EXPECT_STREQ(fs.GetName(), "<no file stream>");
+}
+
+// ---- reading through the block cache --------------------------------------------------------------------
+
+TEST_F(DiskFileTest, ReadsAcrossBlockBoundariesGiveTheFileBytes) {
+  const std::string strFile = Pattern(100000);
+  td.Write("big.bin", strFile);
+  CStream strm;
+  Open(strm, "big.bin", "r");
+  EXPECT_EQ(strm.GetSize(), 100000);
+  struct Case {
+    SLONG slPos;
+    SLONG slSize;
+  };
+  const Case cases[] = {
+      {0, 10},     {32760, 20}, {32768, 1},     {65530, 34470},
+      {99990, 10}, {0, 100000}, {32767, 32770}, {98303, 1697},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(ReadRange(strm, c.slPos, c.slSize), strFile.substr(size_t(c.slPos), size_t(c.slSize)))
+        << c.slPos << "+" << c.slSize;
+    EXPECT_EQ(strm.GetPos(), c.slPos + c.slSize);
+  }
+}
+
+TEST_F(DiskFileTest, PeekAndSeeksMoveAsTheyShould) {
+  const std::string strFile = Pattern(40000);
+  td.Write("a.bin", strFile);
+  CStream strm;
+  Open(strm, "a.bin", "r");
+  char ach[8];
+  strm.SetPos(32764);
+  strm.Peek(ach, 8);
+  EXPECT_EQ(std::string(ach, 8), strFile.substr(32764, 8));
+  EXPECT_EQ(strm.GetPos(), 32764);
+  strm.SeekRelative(-4);
+  EXPECT_EQ(strm.GetPos(), 32760);
+  strm.SeekFromEnd(-8);
+  EXPECT_EQ(strm.GetPos(), 39992);
+  strm.Read(ach, 8);
+  EXPECT_EQ(std::string(ach, 8), strFile.substr(39992, 8));
+  EXPECT_TRUE(strm.IsAtEOF());
+  EXPECT_THROW(strm.SetPos(-1), CFileException);
+  EXPECT_THROW(strm.SeekRelative(-40001), CFileException);
+}
+
+TEST_F(DiskFileTest, TheLastBytesTouchOnlyTheLastBlock) {
+  td.Write("a.bin", Pattern(40000));
+  auto pfs = std::make_unique<CFileStreamWin32>();
+  pfs->Open("Data/a.bin", td.File("a.bin").c_str(), "rb");
+  pfs->SetPos(39990);
+  char ach[10];
+  pfs->Read(ach, 10);
+  SLONG aslOffsets[FIL_BLOCK_COUNT];
+  ASSERT_EQ(pfs->GetCachedBlocks(aslOffsets), 1);
+  EXPECT_EQ(aslOffsets[0], 32768);
+}
+
+TEST_F(DiskFileTest, ReadingPastTheSizeThrowsAndLeavesThePosition) {
+  td.Write("a.bin", Pattern(100));
+  CStream strm;
+  Open(strm, "a.bin", "r");
+  strm.SetPos(95);
+  char ach[6];
+  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Read(ach, 6); }),
+            "Reading past the end of file. (Data/a.bin)");
+  EXPECT_EQ(strm.GetPos(), 95);
+  EXPECT_NO_THROW(strm.Read(ach, 5));
+}
+
+TEST_F(DiskFileTest, ManyStreamsShareTheTenBlocksAndEachGetsItsOwnBytes) {
+  // Two files of six blocks each, read in turns: twelve blocks compete for ten slots.
+  const std::string strA = Pattern(6 * 32768);
+  std::string strB = strA;
+  std::reverse(strB.begin(), strB.end());
+  td.Write("a.bin", strA);
+  td.Write("b.bin", strB);
+  CStream strmA, strmB;
+  Open(strmA, "a.bin", "r");
+  Open(strmB, "b.bin", "r");
+  for (int iPass = 0; iPass < 2; iPass++) {
+    for (SLONG slBlock = 0; slBlock < 6; slBlock++) {
+      const SLONG slPos = slBlock * 32768 + 100;
+      EXPECT_EQ(ReadRange(strmA, slPos, 1000), strA.substr(size_t(slPos), 1000));
+      EXPECT_EQ(ReadRange(strmB, slPos, 1000), strB.substr(size_t(slPos), 1000));
+    }
+  }
+}
+
+TEST_F(DiskFileTest, PrefetchBringsTheBlocksInAndReadingThenAgrees) {
+  const std::string strFile = Pattern(3 * 32768 + 5);
+  td.Write("a.bin", strFile);
+  auto pfs = std::make_unique<CFileStreamWin32>();
+  pfs->Open("Data/a.bin", td.File("a.bin").c_str(), "rb");
+  pfs->SetPos(100);
+  pfs->Prefetch(1000000); // cut to the bytes left
+  SLONG aslOffsets[FIL_BLOCK_COUNT];
+  const INDEX ct = pfs->GetCachedBlocks(aslOffsets);
+  std::sort(aslOffsets, aslOffsets + ct);
+  EXPECT_EQ(std::vector<SLONG>(aslOffsets, aslOffsets + ct), (std::vector<SLONG>{0, 32768, 65536, 98304}));
+  std::string strRead(strFile.size() - 100, '\0');
+  pfs->Read(strRead.data(), SLONG(strRead.size()));
+  EXPECT_EQ(strRead, strFile.substr(100));
+}
+
+TEST_F(DiskFileTest, AClosedStreamGivesItsBlocksBack) {
+  td.Write("a.bin", Pattern(70000));
+  td.Write("b.bin", Pattern(10));
+  auto pfs = std::make_unique<CFileStreamWin32>();
+  pfs->Open("Data/a.bin", td.File("a.bin").c_str(), "rb");
+  char ach[70000];
+  pfs->Read(ach, 70000);
+  const CFileStreamWin32 *pOld = pfs.get();
+  pfs.reset();
+  // A new stream may live at the same address: it must not find the old stream's blocks.
+  auto pfsNew = std::make_unique<CFileStreamWin32>();
+  pfsNew->Open("Data/b.bin", td.File("b.bin").c_str(), "rb");
+  SLONG aslOffsets[FIL_BLOCK_COUNT];
+  EXPECT_EQ(pfsNew->GetCachedBlocks(aslOffsets), 0) << (pOld == pfsNew.get() ? "same address" : "");
+  pfsNew->Read(ach, 10);
+  EXPECT_EQ(std::string(ach, 10), Pattern(10));
+}
+
+// ---- writing --------------------------------------------------------------------------------------------
+
+TEST_F(DiskFileTest, WrittenBytesReadBackAcrossBlocks) {
+  const std::string strFile = Pattern(90000);
+  {
+    CStream strm;
+    Open(strm, "w.bin", "w");
+    // Pieces of many sizes: some go through the cache, some are larger than it.
+    SLONG slAt = 0;
+    for (SLONG slPiece : {1, 100, 40000, 7, 32767, 17125}) {
+      strm.Write(strFile.data() + slAt, slPiece);
+      slAt += slPiece;
+    }
+    ASSERT_EQ(slAt, 90000);
+    EXPECT_EQ(strm.GetPos(), 90000);
+    EXPECT_EQ(strm.GetSize(), 90000);
+    strm.Close();
+  }
+  EXPECT_EQ(td.Read("w.bin"), strFile);
+  CStream strm;
+  Open(strm, "w.bin", "r");
+  EXPECT_EQ(ReadRange(strm, 0, 90000), strFile);
+}
+
+TEST_F(DiskFileTest, WriteCacheHoldsSmallWritesUntilFlushed) {
+  CStream strm;
+  Open(strm, "w.bin", "w");
+  EXPECT_EQ(static_cast<CFileStreamWin32 &>(strm.GetImplementation()).GetWriteCacheCapacity(), 32768);
+  strm.Write("0123456789", 10);
+  EXPECT_EQ(SizeOnDisk("w.bin"), 0);
+  EXPECT_EQ(strm.GetPos(), 10);
+  strm.Flush();
+  EXPECT_EQ(td.Read("w.bin"), "0123456789");
+}
+
+TEST_F(DiskFileTest, WriteCacheSizeIsClampedAndZeroWritesStraightThrough) {
+  struct Case {
+    SLONG slSetting;
+    SLONG slClamped;
+    SLONG slCapacity;
+  };
+  const Case cases[] = {{100, 64, 65536}, {-5, 0, 0}, {0, 0, 0}, {1, 1, 1024}};
+  for (const Case &c : cases) {
+    fil_iWriteCacheSize = c.slSetting;
+    CStream strm;
+    Open(strm, "w.bin", "w");
+    EXPECT_EQ(fil_iWriteCacheSize, c.slClamped);
+    EXPECT_EQ(static_cast<CFileStreamWin32 &>(strm.GetImplementation()).GetWriteCacheCapacity(),
+              c.slCapacity);
+    strm.Write("abc", 3);
+    EXPECT_EQ(SizeOnDisk("w.bin"), c.slCapacity == 0 ? 3 : 0) << c.slSetting;
+  }
+}
+
+TEST_F(DiskFileTest, SeekingInAWrittenFileOverwritesInPlace) {
+  CStream strm;
+  Open(strm, "w.bin", "w");
+  strm.Write("abcdef", 6);
+  strm.SetPos(2);
+  strm.Write("XY", 2);
+  strm.SeekFromEnd(0);
+  strm.Write("!", 1);
+  strm.Close();
+  EXPECT_EQ(td.Read("w.bin"), "abXYef!");
+}
+
+TEST_F(DiskFileTest, AppendingStartsAtTheEndOfTheFile) {
+  td.Write("a.bin", std::string(100, 'o'));
+  CStream strm;
+  Open(strm, "a.bin", "a");
+  EXPECT_EQ(strm.GetPos(), 100);
+  strm.Write("N", 1);
+  strm.Close();
+  EXPECT_EQ(td.Read("a.bin"), std::string(100, 'o') + "N");
+
+  // "a" on a missing file creates it.
+  Open(strm, "new.bin", "a");
+  strm.Write("n", 1);
+  strm.Close();
+  EXPECT_EQ(td.Read("new.bin"), "n");
+}
+
+TEST_F(DiskFileTest, WritingReplacesAnOldFile) {
+  td.Write("a.bin", "old contents");
+  CStream strm;
+  Open(strm, "a.bin", "w");
+  strm.Write("new", 3);
+  strm.Close();
+  EXPECT_EQ(td.Read("a.bin"), "new");
+}
+
+TEST_F(DiskFileTest, WriteStreamCopiesTheWholeSource) {
+  CStream strmSource;
+  strmSource.OpenMemory();
+  strmSource.Write("payload", 7);
+  CStream strm;
+  Open(strm, "w.bin", "w");
+  strm.Write("<", 1);
+  strm.WriteStream(strmSource);
+  strm.Write(">", 1);
+  EXPECT_EQ(strmSource.GetPos(), 7);
+  strm.Close();
+  EXPECT_EQ(td.Read("w.bin"), "<payload>");
+}
+
+TEST_F(DiskFileTest, SetSizeLengthensAndShortens) {
+  td.Write("a.bin", "0123456789");
+  CStream strm;
+  Open(strm, "a.bin", "a");
+  strm.SetSize(50);
+  EXPECT_EQ(SizeOnDisk("a.bin"), 50);
+  EXPECT_EQ(strm.GetSize(), 50);
+  EXPECT_EQ(strm.GetPos(), 10);
+  strm.SetSize(4);
+  EXPECT_EQ(SizeOnDisk("a.bin"), 4);
+  EXPECT_EQ(strm.GetSize(), 4);
+  strm.SeekFromEnd(0);
+  strm.Write("Z", 1);
+  strm.Close();
+  EXPECT_EQ(td.Read("a.bin"), "0123Z");
+}
+
+TEST_F(DiskFileTest, SetSizeBelowOneIsReportedAndLeavesTheFile) {
+  td.Write("a.bin", "0123456789");
+  CStream strm;
+  Open(strm, "a.bin", "a");
+  strm.SetSize(0);
+  EXPECT_TRUE(LoggedError("Trying to set the file Data/a.bin to size: 0."));
+  EXPECT_EQ(SizeOnDisk("a.bin"), 10);
+}
+
+TEST_F(DiskFileTest, SetSizeOnAReadStreamIsRefused) {
+  td.Write("a.bin", "0123456789");
+  CStream strm;
+  Open(strm, "a.bin", "r");
+  EXPECT_THROW(strm.SetSize(4), CFileException);
+  EXPECT_EQ(SizeOnDisk("a.bin"), 10);
+}
+
+// ---- several streams on one file ------------------------------------------------------------------------
+
+TEST_F(DiskFileTest, ReadersShareAFileAndWritersHaveItAlone) {
+  td.Write("a.bin", "abc");
+  CStream strmReader1, strmReader2;
+  Open(strmReader1, "a.bin", "r");
+  EXPECT_NO_THROW(Open(strmReader2, "a.bin", "r"));
+  CStream strmWriter;
+  for (const char *strMode : {"w", "a"}) {
+    EXPECT_EQ(MessageOf<CSimpleException>([&] { Open(strmWriter, "a.bin", strMode); }),
+              "Data/a.bin: Cannot open file (error code: 32)");
+  }
+  // The refused "w" must not have emptied the file under the readers.
+  EXPECT_EQ(ReadRange(strmReader2, 0, 3), "abc");
+  strmReader1.Close();
+  strmReader2.Close();
+
+  Open(strmWriter, "a.bin", "w");
+  CStream strmOther;
+  EXPECT_EQ(MessageOf<CSimpleException>([&] { Open(strmOther, "a.bin", "r"); }),
+            "Data/a.bin: Cannot open file (error code: 32)");
+  // The same file reached by another spelling of its path is the same file.
+  EXPECT_THROW(strmOther.OpenFromHostPath("Other", (td.Path() + "/./a.bin").c_str(), "r"), CSimpleException);
+  strmWriter.Write("xyz", 3);
+  strmWriter.Close();
+
+  // A stream opened after the writer closed sees everything it wrote.
+  Open(strmOther, "a.bin", "r");
+  EXPECT_EQ(ReadRange(strmOther, 0, 3), "xyz");
+}
+
+TEST_F(DiskFileTest, AnAppenderSeesThePreviousWritersBytes) {
+  CStream strm;
+  Open(strm, "log.txt", "w");
+  strm.PutLine("first");
+  strm.Close();
+  Open(strm, "log.txt", "a");
+  strm.PutLine("second");
+  strm.Close();
+  Open(strm, "log.txt", "r");
+  strm.DetectTextEncoding();
+  EXPECT_STREQ(strm.GetLine(), "first");
+  EXPECT_STREQ(strm.GetLine(), "second");
+  EXPECT_TRUE(strm.IsAtEOF());
+}
+
+// ---- failures -------------------------------------------------------------------------------------------
+
+TEST_F(DiskFileTest, AFailedCachedWriteIsThrownByFlushAndClose) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  CStream strm;
+  strm.OpenFromHostPath("Data/full.bin", "/dev/full", "w");
+  EXPECT_NO_THROW(strm.Write("0123456789", 10)); // still in the cache
+  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Flush(); }), "Error while writing to file. (Data/full.bin)");
+  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Close(); }), "Error while writing to file. (Data/full.bin)");
+  // The stream is closed all the same.
+  EXPECT_STREQ(strm.GetName(), "<dummy stream>");
+}
+
+TEST_F(DiskFileTest, AFailedWriteAtDestructionIsLoggedNotLost) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  {
+    CStream strm;
+    strm.OpenFromHostPath("Data/full.bin", "/dev/full", "w");
+    strm.Write("0123456789", 10);
+  } // must not throw
+  EXPECT_TRUE(LoggedError("Error while writing to file. (Data/full.bin) (10 bytes not written)"));
+}
+
+TEST_F(DiskFileTest, AnUncachedWriteFailureThrowsAtOnce) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  fil_iWriteCacheSize = 0;
+  CStream strm;
+  strm.OpenFromHostPath("Data/full.bin", "/dev/full", "w");
+  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Write("0123456789", 10); }),
+            "Error while writing to file. (Data/full.bin)");
+}
+
+TEST_F(DiskFileTest, ReadingAWriteStreamIsAReadErrorThroughTheHook) {
+  FStreamReadErrorHook pfOld = strmSetReadErrorHook(RecordReadError);
+  CStream strm;
+  Open(strm, "w.bin", "w");
+  strm.Write("abc", 3);
+  strm.SetPos(0);
+  char ach[3];
+  EXPECT_EQ(MessageOf<CSimpleException>([&] { strm.Read(ach, 3); }), "Error reading from file.");
+  strmSetReadErrorHook(pfOld);
+  EXPECT_EQ(g_astrReadErrors, std::vector<std::string>{"Data/w.bin"});
+}
+
+TEST_F(DiskFileTest, TheDefaultReadErrorHookLogsTheQuotedName) {
+  strmReportReadError("Data/x.bin");
+  EXPECT_TRUE(LoggedError("Error reading from file \"Data/x.bin\"."));
+}
+
+TEST_F(DiskFileTest, AFileThatShrankUnderAReaderIsAnErrorNotStaleBytes) {
+  td.Write("a.bin", Pattern(1000));
+  CStream strm;
+  Open(strm, "a.bin", "r");
+  std::filesystem::resize_file(td.File("a.bin"), 10);
+  char ach[100];
+  strm.SetPos(500);
+  EXPECT_THROW(strm.Read(ach, 100), CException);
+}
