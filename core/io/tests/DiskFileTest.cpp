@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -477,4 +478,33 @@ TEST_F(DiskFileTest, AFileThatShrankUnderAReaderIsAnErrorNotStaleBytes) {
   char ach[100];
   strm.SetPos(500);
   EXPECT_THROW(strm.Read(ach, 100), CException);
+}
+
+TEST_F(DiskFileTest, StreamsOnTwoThreadsShareTheBlockCacheSafely) {
+  // Each thread reads its own file through the shared cache; the twelve blocks compete for ten slots.
+  const std::string strA = Pattern(6 * 32768);
+  std::string strB = strA;
+  std::reverse(strB.begin(), strB.end());
+  td.Write("a.bin", strA);
+  td.Write("b.bin", strB);
+  auto fnReadAll = [this](const std::string &strFile, const std::string &strExpected, bool &bSame) {
+    bSame = true;
+    for (int iPass = 0; iPass < 10; iPass++) {
+      CStream strm;
+      Open(strm, strFile, "r");
+      std::string strRead(strExpected.size(), '\0');
+      for (size_t iAt = 0; iAt < strRead.size(); iAt += 5000) {
+        const SLONG slPiece = SLONG(std::min<size_t>(5000, strRead.size() - iAt));
+        strm.Read(strRead.data() + iAt, slPiece);
+      }
+      bSame = bSame && strRead == strExpected;
+    }
+  };
+  bool bSameA = false, bSameB = false;
+  std::thread thA(fnReadAll, "a.bin", std::cref(strA), std::ref(bSameA));
+  std::thread thB(fnReadAll, "b.bin", std::cref(strB), std::ref(bSameB));
+  thA.join();
+  thB.join();
+  EXPECT_TRUE(bSameA);
+  EXPECT_TRUE(bSameB);
 }
