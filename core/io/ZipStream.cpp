@@ -14,7 +14,9 @@
 
 namespace {
 
-constexpr SLONG ZS_INPUT_SIZE = 1024;
+// Larger than the 1 KiB of old: every refill is a positioned read under the file-system lock and a new call
+// into the inflater, and their cost showed in the archive reading benchmark.
+constexpr SLONG ZS_INPUT_SIZE = 16384;
 // Enough for a text reader's look-ahead and for peeking at a header: such short steps back cost a copy,
 // not a restart from the entry's beginning.
 constexpr SLONG ZS_HISTORY_SIZE = 4096;
@@ -226,17 +228,17 @@ void CZipStream::InflateInto(UBYTE *pubBuffer, SLONG slSize, const char *strErro
     UBYTE *pubOut = zs.next_out;
     const uInt ctInBefore = zs.avail_in;
     const int iResult = inflate(&zs, Z_SYNC_FLUSH);
-    const SLONG slProduced = SLONG(zs.next_out - pubOut);
-    if (iResult != Z_OK && iResult != Z_STREAM_END && iResult != Z_BUF_ERROR) errThrowF("%1", strError);
-    Produced(pubOut, slProduced);
     if (zs.avail_out == 0) break;
+    const bool bStuck = zs.next_out == pubOut && zs.avail_in == ctInBefore;
+    if (iResult == Z_OK && !bStuck) continue;
+    // What came out before the failure is booked, so that the stream's state stays whole.
+    Produced(pubBuffer, SLONG(zs.next_out - pubBuffer));
+    if (iResult != Z_STREAM_END && iResult != Z_BUF_ERROR && iResult != Z_OK) errThrowF("%1", strError);
     // The deflate data ended, or its input ran out and nothing moved: the entry is shorter than it claims.
-    const bool bStuck = slProduced == 0 && zs.avail_in == ctInBefore;
-    if (iResult == Z_STREAM_END || iResult == Z_BUF_ERROR || bStuck) {
-      errThrowF("%1/%2: The compressed data ends before the file's size", zs_zeEntry.ze_pgfFile->gf_strName,
-                zs_zeEntry.ze_strName);
-    }
+    errThrowF("%1/%2: The compressed data ends before the file's size", zs_zeEntry.ze_pgfFile->gf_strName,
+              zs_zeEntry.ze_strName);
   }
+  Produced(pubBuffer, slSize);
 }
 
 void CZipStream::Refill() {

@@ -166,7 +166,9 @@ TEST_F(LocaleTablesTest, TranslatingFromSeveralThreadsWhileTablesLoadAndUnload) 
   for (int i = 0; i < ctTables; i++) {
     std::string strTable = std::to_string(ctTables + 1) + "\nRace.Key=v" + std::to_string(i) + "\n";
     // Many keys, so that the index grows and rehashes while the readers look keys up.
-    for (int iKey = 0; iKey < 400; iKey++) strTable += "Race.T" + std::to_string(i) + "K" + std::to_string(iKey) + "=x\n";
+    for (int iKey = 0; iKey < 400; iKey++) {
+      strTable += "Race.T" + std::to_string(i) + "K" + std::to_string(iKey) + "=x\n";
+    }
     WriteTable("Race" + std::to_string(i) + ".tbl", strTable);
   }
 
@@ -180,12 +182,11 @@ TEST_F(LocaleTablesTest, TranslatingFromSeveralThreadsWhileTablesLoadAndUnload) 
       bool bCounted = false;
       while (!bDone.load()) {
         const char *strShown = strTranslate("VODORace.Key=default");
-        const bool bValid = std::strcmp(strShown, "default") == 0 || (strShown[0] == 'v' && strShown[1] >= '0' &&
-                                                                      strShown[1] <= '9');
+        const bool bValid =
+            std::strcmp(strShown, "default") == 0 || (strShown[0] == 'v' && strShown[1] >= '0' && strShown[1] <= '9');
         if (!bValid) ctWrong++;
-        if (std::strcmp(strTranslate("VODORace.T3K17=y"), "x") != 0 && std::strcmp(strTranslate("VODORace.T3K17=y"), "y") != 0) {
-          ctWrong++;
-        }
+        const char *strOther = strTranslate("VODORace.T3K17=y");
+        if (std::strcmp(strOther, "x") != 0 && std::strcmp(strOther, "y") != 0) ctWrong++;
         if (!bCounted) {
           bCounted = true;
           ctStarted++;
