@@ -71,6 +71,10 @@ public:
   // The binary form in streams: a 32-bit length, then the bytes (defined with the streams, core/io).
   void Read(CStream &strm);
   void Write(CStream &strm) const;
+  // A whole text file by engine name (defined with the file system, core/io): LoadText reads it through the
+  // stream's text codec into UTF-8 text; SaveText writes the bytes as they are, without a terminator.
+  void LoadText(const CString &strFileName);
+  void SaveText(const CString &strFileName) const;
 
   // Formatting with numbered placeholders; the result replaces the string.
   void VPrintF(const char *strFormat, const CFormatArgs &args);

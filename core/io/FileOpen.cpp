@@ -1,0 +1,188 @@
+// Opening files by engine name: the choice between the disk, the archives and a locale's replacement file;
+// and whole text files into strings.
+
+#include "core/io/FileSystem.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
+#include "core/io/DiskFile.h"
+#include "core/io/FileSystemInternal.h"
+#include "core/io/LocaleTables.h"
+#include "core/io/Stream.h"
+#include "core/io/TextCodec.h"
+#include "core/io/ZipArchive.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+// The mode letter ("r", "w" or "a") of a mode given without regard to case; 0 for any other mode.
+char ModeLetter(const char *strMode) {
+  if (strMode == nullptr) return 0;
+  for (const char *strValid : {"r", "w", "a"}) {
+    if (strCompareNoCase(strMode, strValid) == 0) return strValid[0];
+  }
+  return 0;
+}
+
+struct CImpDeleter {
+  void operator()(CStreamImp *pimp) const { delete pimp; }
+};
+
+// Whether the bytes hold text beyond 7 bits that decodes as UTF-8 throughout.
+bool IsUTF8BeyondASCII(const std::string &strBytes) {
+  bool bBeyondASCII = false;
+  INDEX iByte = 0;
+  while (iByte < INDEX(strBytes.size())) {
+    const char chLead = strBytes[size_t(iByte)];
+    if (UBYTE(chLead) < 0x80) {
+      iByte++;
+      continue;
+    }
+    bBeyondASCII = true;
+    const INDEX iStart = iByte;
+    const ULONG ulCode = strDecodeUTF8(strBytes.c_str(), iByte);
+    // The decoder gives 0x1F for anything malformed and may stay in place.
+    if (ulCode == 0x1F || iByte == iStart) return false;
+  }
+  return bBeyondASCII;
+}
+
+// A text file without a byte-order mark is read by the default codec, which turns every byte from 128 up into
+// 31. Text that the engine itself saved is UTF-8 without a mark, so such text is read as UTF-8 instead: it
+// would otherwise lose every character beyond 7 bits.
+void SettleCodec(CStream &strm) {
+  strm.DetectTextEncoding();
+  if (strm.GetPos() != 0) return;
+  const SLONG slRest = strm.GetSize();
+  if (slRest <= 0) return;
+  std::string strBytes(size_t(slRest), '\0');
+  strm.Peek(strBytes.data(), slRest);
+  if (IsUTF8BeyondASCII(strBytes)) strm.UseUTF8Encoding();
+}
+
+bool IsHighSurrogate(UWORD wch) { return wch >= 0xD800 && wch <= 0xDBFF; }
+bool IsLowSurrogate(UWORD wch) { return wch >= 0xDC00 && wch <= 0xDFFF; }
+
+} // namespace
+
+void CStream::Open(const CString &strName, const char *strMode) {
+  if (fil_iReportStats >= 2) conLog("open: %1\n", strName);
+  if (strName.IsEmpty()) throw CSimpleException(strTranslate("VODOStream.EmptyFileName=Must provide filename to open!"));
+  UseDefaultEncoding();
+  const char chMode = ModeLetter(strMode);
+  if (chMode == 0) {
+    throw CFileException(strTranslate("VODOStream.InvalidModeSelection=Invalid mode selection! ([r | w | a] supported.)"),
+                         strName);
+  }
+  const char strLetter[2] = {chMode, 0};
+  const bool bWrite = chMode != 'r';
+  if (bWrite) {
+    if (filFileExists(strName) && filIsReadOnly(strName)) {
+      throw CFileException(strTranslate("VODOStream.CannotWriteToReadOnly=Could not write to read-only file!"), strName);
+    }
+    filCreateDirectory(strFileDir(strName));
+  }
+
+  CString strOpen = strName;
+  if (!str_strCurrentLocale.IsEmpty()) {
+    const CString strLocalized = str_strLocaleDir + str_strCurrentLocale + "/" + strName;
+    if (filFileExists(strLocalized)) strOpen = strLocalized;
+  }
+
+  if (bWrite) {
+    OpenFromDisk(strOpen, strLetter);
+    return;
+  }
+  const bool bInArchives = filFileExistsInArchives(strOpen);
+  const bool bOnDisk = filFileExistsOnDisk(strOpen);
+  if (fil_bPreferZips) {
+    if (bInArchives) {
+      OpenFromZip(strOpen);
+      return;
+    }
+    if (bOnDisk) {
+      OpenFromDisk(strOpen, strLetter);
+      return;
+    }
+  } else {
+    if (bOnDisk) {
+      OpenFromDisk(strOpen, strLetter);
+      return;
+    }
+    if (bInArchives) {
+      OpenFromZip(strOpen);
+      return;
+    }
+  }
+  throw CFileException(strTranslate("VODOStream.CannotOpenFile=Could not open file!"), strOpen);
+}
+
+BOOL CStream::OpenFromDisk(const CString &strName, const char *strMode) {
+  const CString strSystem = filGetSystemPath(strName);
+  // A relative path below the forbidden root must not turn into a file of the current folder.
+  if (!filIsHostPath(strSystem)) throw CFileException(filGetNotOnDiskText(strSystem), strName);
+  return OpenFromHostPath(strName, strSystem, strMode);
+}
+
+BOOL CStream::OpenFromZip(const CString &strName) {
+  std::unique_ptr<CZipStream, CImpDeleter> pzs(new CZipStream());
+  if (fil_bReportFileOpen) conInfo("FIL: Opening file from zip '%1'.\n", strName);
+  pzs->Open(strName);
+  SetImplementation(pzs.release());
+  return TRUE;
+}
+
+void CStream::OpenToMemory(const CString &strName) {
+  // The file is read before this stream changes, so a failed open leaves it as it was.
+  CStream strmFile;
+  strmFile.Open(strName, "r");
+  const SLONG slSize = strmFile.GetSize();
+  std::string strBytes(size_t(slSize > 0 ? slSize : 0), '\0');
+  if (slSize > 0) strmFile.GetImplementation().Read(strBytes.data(), slSize);
+  strmFile.Close();
+  OpenMemory();
+  if (slSize > 0) Write(strBytes.data(), slSize);
+  SetPos(0);
+}
+
+void CString::LoadText(const CString &strFileName) {
+  CStream strm;
+  strm.Open(strFileName, "r");
+  SettleCodec(strm);
+  const SLONG slRest = strm.GetSize() - strm.GetPos();
+  if (slRest <= 0) {
+    Clear();
+    return;
+  }
+  std::string strText;
+  strText.reserve(size_t(slRest) * 2 + 1);
+  CTextCodec &tc = strm.GetCodec();
+  UWORD wch = 0;
+  bool bPending = tc.ReadChar(wch);
+  while (bPending) {
+    ULONG ulCode = wch;
+    bPending = tc.ReadChar(wch);
+    // UTF-16 text carries characters beyond 16 bits as surrogate pairs: one character, one UTF-8 sequence.
+    if (bPending && IsHighSurrogate(UWORD(ulCode)) && IsLowSurrogate(wch)) {
+      ulCode = 0x10000 + ((ulCode - 0xD800) << 10) + (wch - 0xDC00);
+      bPending = tc.ReadChar(wch);
+    }
+    char achSequence[4];
+    INDEX ctBytes = 0;
+    strEncodeUTF8(ulCode, achSequence, ctBytes);
+    strText.append(achSequence, size_t(ctBytes));
+  }
+  *this = strText.c_str();
+}
+
+void CString::SaveText(const CString &strFileName) const {
+  CStream strm;
+  strm.Open(strFileName, "w");
+  strm.Write(ConstData(), Length());
+  // Closing writes out the cache, so a full disk is an error here and not a log line later.
+  strm.Close();
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The host's file system as the engine's file system asks it: attributes, folders, deleting, moving, listing,
+// free space, file times and the case-insensitive lookup of names.
+//
+// Paths are host paths: UTF-8 with "/" separators (absolute, or relative to the current folder). A call that
+// fails returns false and keeps the host's error text for sysGetLastFileError, per thread.
+
+#include "core/base/StaticStackArray.h"
+#include "core/base/String.h"
+
+// Attribute bits, numbered as Win32 numbers them.
+constexpr ULONG SFA_READONLY = 0x01;  // nobody may write the file
+constexpr ULONG SFA_DIRECTORY = 0x10; // a folder (for a symbolic link: the link leads to a folder)
+constexpr ULONG SFA_LINK = 0x400;     // the name itself is a symbolic link (Win32: a reparse point)
+
+// One entry of a listed folder.
+struct CHostDirEntry {
+  CString hde_strName;       // the name within the folder
+  ULONG hde_ulAttributes = 0; // of what the name leads to, plus SFA_LINK when the name is a symbolic link; a
+                             // link that leads nowhere has SFA_LINK alone
+  UQUAD hde_uqDevice = 0;    // the identity of what the name leads to (for cycle checks of recursive walks)
+  UQUAD hde_uqNode = 0;
+};
+
+// The attributes of what a path leads to (symbolic links followed), plus SFA_LINK when the name itself is a
+// link. False when nothing is there.
+BOOL sysGetFileAttributes(const CString &strPath, ULONG &ulAttributes);
+// Creates one folder (its parent must exist).
+BOOL sysCreateDirectory(const CString &strPath);
+// Removes a file or a symbolic link (never what the link leads to); refuses a folder.
+BOOL sysDeleteFile(const CString &strPath);
+// Removes an empty folder; refuses a symbolic link.
+BOOL sysRemoveDirectory(const CString &strPath);
+// Renames or moves a file or folder; fails when the target exists. A file moves across volumes by a copy.
+BOOL sysMoveFile(const CString &strFrom, const CString &strTo);
+// The entries of a folder except "." and "..", in the order the host gives them; symbolic links are reported,
+// never entered.
+BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries);
+// Bytes available to the caller on the volume that holds the path.
+BOOL sysGetDiskFreeSpace(const CString &strPath, SQUAD &sqFree);
+// The size of a regular file that can be opened for reading.
+BOOL sysGetFileSize(const CString &strPath, SQUAD &sqSize);
+// The last-write time of a file that can be opened for reading, as a Win32 file time (100-ns ticks since
+// 1601-01-01 UTC).
+BOOL sysGetFileWriteTime(const CString &strPath, UQUAD &uqFileTime);
+
+// The path itself when it exists; otherwise each component that is missing under its exact name is replaced
+// by an entry of its folder whose name equals it without regard to the case of A-Z (the first such name in
+// byte order). From the first component that has no such entry on, the rest is kept as given. A trailing "/"
+// is kept.
+CString sysResolvePathCase(const CString &strPath);
+
+// The error text of the last failed call of this header on this thread.
+CString sysGetLastFileError();
+

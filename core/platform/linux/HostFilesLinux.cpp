@@ -1,0 +1,253 @@
+#include "core/platform/HostFiles.h"
+
+#include "core/base/TextPrimitives.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+thread_local std::string t_strLastError;
+
+BOOL Fail(int iError) {
+  char achBuffer[256];
+  // The GNU strerror_r returns the text, which need not be in the buffer.
+  t_strLastError = strerror_r(iError, achBuffer, sizeof(achBuffer));
+  return FALSE;
+}
+
+// The Win32 file time of a Unix time.
+UQUAD ToFileTime(const timespec &ts) {
+  const UQUAD uqEpoch = 116444736000000000ULL; // 1970-01-01 in 100-ns ticks since 1601-01-01
+  return uqEpoch + UQUAD(ts.tv_sec) * 10000000ULL + UQUAD(ts.tv_nsec) / 100ULL;
+}
+
+ULONG AttributesOf(const struct stat &st) {
+  ULONG ulAttributes = 0;
+  if (S_ISDIR(st.st_mode)) ulAttributes |= SFA_DIRECTORY;
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) ulAttributes |= SFA_READONLY;
+  return ulAttributes;
+}
+
+// The attributes of a name (lstat) and, for a link, of what it leads to.
+bool ReadAttributes(const std::string &strPath, ULONG &ulAttributes, struct stat &stTarget) {
+  struct stat st;
+  if (lstat(strPath.c_str(), &st) != 0) return false;
+  if (!S_ISLNK(st.st_mode)) {
+    ulAttributes = AttributesOf(st);
+    stTarget = st;
+    return true;
+  }
+  ulAttributes = SFA_LINK;
+  if (stat(strPath.c_str(), &stTarget) == 0) {
+    ulAttributes |= AttributesOf(stTarget);
+  } else {
+    stTarget = st;
+  }
+  return true;
+}
+
+bool Exists(const std::string &strPath) {
+  struct stat st;
+  return lstat(strPath.c_str(), &st) == 0;
+}
+
+bool WriteAll(int fd, const char *pchData, size_t ctBytes) {
+  size_t iDone = 0;
+  while (iDone < ctBytes) {
+    const ssize_t ct = write(fd, pchData + iDone, ctBytes - iDone);
+    if (ct < 0 && errno == EINTR) continue;
+    if (ct <= 0) return false;
+    iDone += size_t(ct);
+  }
+  return true;
+}
+
+// Copies a regular file to a new file with the same permissions; the target must not exist. On failure the
+// target is removed again and errno tells why.
+bool CopyFile(const std::string &strFrom, const std::string &strTo) {
+  const int fdIn = open(strFrom.c_str(), O_RDONLY | O_NOFOLLOW);
+  if (fdIn < 0) return false;
+  struct stat st;
+  const bool bStat = fstat(fdIn, &st) == 0;
+  if (!bStat || !S_ISREG(st.st_mode)) {
+    // Only a regular file is copied; a folder cannot move to another volume.
+    const int iError = bStat ? EXDEV : errno;
+    close(fdIn);
+    errno = iError;
+    return false;
+  }
+  const int fdOut = open(strTo.c_str(), O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777);
+  if (fdOut < 0) {
+    const int iError = errno;
+    close(fdIn);
+    errno = iError;
+    return false;
+  }
+  char achBuffer[65536];
+  bool bOK = true;
+  for (;;) {
+    const ssize_t ct = read(fdIn, achBuffer, sizeof(achBuffer));
+    if (ct < 0 && errno == EINTR) continue;
+    if (ct < 0) bOK = false;
+    if (ct <= 0) break;
+    if (!WriteAll(fdOut, achBuffer, size_t(ct))) {
+      bOK = false;
+      break;
+    }
+  }
+  const int iError = errno;
+  close(fdIn);
+  if (close(fdOut) != 0) bOK = false;
+  if (!bOK) {
+    unlink(strTo.c_str());
+    errno = iError != 0 ? iError : EIO;
+  }
+  return bOK;
+}
+
+// The entry of a folder whose name equals strName ignoring the case of A-Z; the first in byte order.
+bool FindNameNoCase(const std::string &strFolder, const std::string &strName, std::string &strFound) {
+  DIR *pDir = opendir(strFolder.empty() ? "." : strFolder.c_str());
+  if (pDir == nullptr) return false;
+  bool bFound = false;
+  while (const dirent *pEntry = readdir(pDir)) {
+    if (strCompareNoCase(pEntry->d_name, strName.c_str()) != 0) continue;
+    if (!bFound || std::strcmp(pEntry->d_name, strFound.c_str()) < 0) strFound = pEntry->d_name;
+    bFound = true;
+  }
+  closedir(pDir);
+  return bFound;
+}
+
+} // namespace
+
+BOOL sysGetFileAttributes(const CString &strPath, ULONG &ulAttributes) {
+  struct stat st;
+  if (!ReadAttributes(strPath.ConstData(), ulAttributes, st)) return Fail(errno);
+  return TRUE;
+}
+
+BOOL sysCreateDirectory(const CString &strPath) {
+  if (mkdir(strPath, 0777) != 0) return Fail(errno);
+  return TRUE;
+}
+
+BOOL sysDeleteFile(const CString &strPath) {
+  struct stat st;
+  if (lstat(strPath, &st) != 0) return Fail(errno);
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  if (unlink(strPath) != 0) return Fail(errno);
+  return TRUE;
+}
+
+BOOL sysRemoveDirectory(const CString &strPath) {
+  struct stat st;
+  if (lstat(strPath, &st) != 0) return Fail(errno);
+  // rmdir of "link/" would act on the folder the link leads to.
+  if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR);
+  if (rmdir(strPath) != 0) return Fail(errno);
+  return TRUE;
+}
+
+BOOL sysMoveFile(const CString &strFrom, const CString &strTo) {
+  if (!Exists(strFrom.ConstData())) return Fail(errno);
+  if (Exists(strTo.ConstData())) return Fail(EEXIST);
+  if (rename(strFrom, strTo) == 0) return TRUE;
+  if (errno != EXDEV) return Fail(errno);
+  if (!CopyFile(strFrom.ConstData(), strTo.ConstData())) return Fail(errno);
+  if (unlink(strFrom) != 0) {
+    const int iError = errno;
+    unlink(strTo);
+    return Fail(iError);
+  }
+  return TRUE;
+}
+
+BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries) {
+  std::string strFolder = strPath.IsEmpty() ? std::string(".") : std::string(strPath.ConstData());
+  DIR *pDir = opendir(strFolder.c_str());
+  if (pDir == nullptr) return Fail(errno);
+  if (strFolder.back() != '/') strFolder += '/';
+  while (const dirent *pEntry = readdir(pDir)) {
+    if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0) continue;
+    CHostDirEntry hde;
+    hde.hde_strName = pEntry->d_name;
+    struct stat st;
+    // An entry that vanished since readdir is left out.
+    if (!ReadAttributes(strFolder + pEntry->d_name, hde.hde_ulAttributes, st)) continue;
+    hde.hde_uqDevice = UQUAD(st.st_dev);
+    hde.hde_uqNode = UQUAD(st.st_ino);
+    aEntries.Push(hde);
+  }
+  closedir(pDir);
+  return TRUE;
+}
+
+BOOL sysGetDiskFreeSpace(const CString &strPath, SQUAD &sqFree) {
+  struct statvfs sv;
+  if (statvfs(strPath, &sv) != 0) return Fail(errno);
+  sqFree = SQUAD(UQUAD(sv.f_bavail) * UQUAD(sv.f_frsize));
+  return TRUE;
+}
+
+BOOL sysGetFileSize(const CString &strPath, SQUAD &sqSize) {
+  const int fd = open(strPath, O_RDONLY);
+  if (fd < 0) return Fail(errno);
+  struct stat st;
+  const bool bStat = fstat(fd, &st) == 0;
+  const int iError = errno;
+  close(fd);
+  if (!bStat) return Fail(iError);
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  sqSize = SQUAD(st.st_size);
+  return TRUE;
+}
+
+BOOL sysGetFileWriteTime(const CString &strPath, UQUAD &uqFileTime) {
+  const int fd = open(strPath, O_RDONLY);
+  if (fd < 0) return Fail(errno);
+  struct stat st;
+  const bool bStat = fstat(fd, &st) == 0;
+  const int iError = errno;
+  close(fd);
+  if (!bStat) return Fail(iError);
+  uqFileTime = ToFileTime(st.st_mtim);
+  return TRUE;
+}
+
+CString sysResolvePathCase(const CString &strPath) {
+  const std::string strGiven = strPath.ConstData();
+  if (strGiven.empty() || Exists(strGiven)) return strPath;
+  const bool bTrailingSlash = strGiven.back() == '/';
+  std::string strResult = strGiven[0] == '/' ? "/" : "";
+  size_t iStart = strGiven[0] == '/' ? 1 : 0;
+  while (iStart < strGiven.size()) {
+    size_t iEnd = strGiven.find('/', iStart);
+    if (iEnd == std::string::npos) iEnd = strGiven.size();
+    const std::string strComponent = strGiven.substr(iStart, iEnd - iStart);
+    iStart = iEnd + 1;
+    if (strComponent.empty()) continue;
+    std::string strFound;
+    if (Exists(strResult + strComponent)) {
+      strFound = strComponent;
+    } else if (!FindNameNoCase(strResult, strComponent, strFound)) {
+      // Nothing of that name: the rest stays as given.
+      strResult += strComponent;
+      if (iEnd < strGiven.size()) strResult += strGiven.substr(iEnd);
+      return CString(strResult.c_str());
+    }
+    strResult += strFound;
+    if (iEnd < strGiven.size()) strResult += '/';
+  }
+  if (bTrailingSlash && (strResult.empty() || strResult.back() != '/')) strResult += '/';
+  return CString(strResult.c_str());
+}
+
+CString sysGetLastFileError() { return CString(t_strLastError.c_str()); }
