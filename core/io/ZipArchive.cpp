@@ -186,7 +186,9 @@ void zipSortEntries() {
 void zipRemoveDuplicates() {
   CScopedLock sl(Lock());
   CStaticStackArray<CZipEntry> &aze = State().azeIndex;
-  if (aze.Count() < 2) return;
+  if (aze.Count() == 0) return;
+  // The root entry comes with a single file too: without it the empty name (the root) would find that file,
+  // and listing the root, which walks the entries after the root entry, would miss it.
   INDEX ctKept = 1;
   for (INDEX i = 1; i < aze.Count(); i++) {
     if (strCompareNoCase(aze[i].ze_strName, aze[ctKept - 1].ze_strName) == 0) continue;

@@ -100,6 +100,14 @@ TEST_F(ZipArchiveTest, TheIndexHoldsTheRootEveryFileOnceAndEveryDirectory) {
   EXPECT_EQ(zipGetEntryDateTime(iOak), (ULONG(0x5A21) << 16) | 0x6000);
 }
 
+TEST_F(ZipArchiveTest, ASingleFileGetsARootEntryAndIsListedAtTheRoot) {
+  WriteFile("One.gro", Archive({{"Only.txt", "only"}}));
+  ASSERT_EQ(Mount({"One.gro"}), "");
+  EXPECT_EQ(zipGetEntryCount(), 2);
+  EXPECT_EQ(zipGetEntryName(zipFindEntry("")), "");
+  EXPECT_EQ(ToVector(zipListFiles("", "*")), std::vector<std::string>{"Only.txt"});
+}
+
 TEST_F(ZipArchiveTest, ListingGivesTheFilesAndDirectoriesDirectlyInADirectory) {
   WriteFile("Data.gro", Archive({{"Models/Trees/Oak.txt", "1"},
                                  {"Models/Rock.txt", "2"},
