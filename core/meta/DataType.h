@@ -120,6 +120,9 @@ enum MemberContext : UBYTE {
   CTX_REL_PLACEMENT = 9,
 };
 
+// Base chains longer than this are taken as a loop in broken declarations and cut with a code guard.
+inline constexpr INDEX MD_MAX_BASE_CHAIN = 1024;
+
 // The process-wide editor-data switch: while off, editor-only members (SMF_EDIT) are passed over. Nothing in
 // this system turns it on.
 extern BOOL md_bEditorData;

@@ -96,8 +96,9 @@ MD_DECLARE_TYPE_NAME(void, "void");
 
 // A composite type for members (pointer, fixed array, containers, smart pointer, handle): built once per
 // run, not entered in the type table; members refer to it by pointer.
+// Values of the composite are charged to pStats (a block of pointers to none, as the containers do).
 CDataType *mdtNewCompositeType(DataTypeKind eKind, const CString &strName, const CTypePtr &tpElement,
-                               SLONG slSize, INDEX ctDimension = 0);
+                               SLONG slSize, INDEX ctDimension, CAllocationStats *pStats);
 
 template <class T> inline constexpr bool md_bDependentFalse = false;
 
@@ -126,7 +127,7 @@ template <class T> struct CMetaTypeOf<const T> : CMetaTypeOf<T> {};
 template <DataTypeKind eKind, class T, class Element, INDEX ctDimension = 0> struct CMetaCompositeOf {
   static CTypePtr Ref() {
     static CDataType *s_pdt = mdtNewCompositeType(eKind, CMetaTypeOf<T>::Name(), CMetaTypeOf<Element>::Ref(),
-                                                  SLONG(sizeof(T)), ctDimension);
+                                                  SLONG(sizeof(T)), ctDimension, CElementStats<T>::Get());
     return CTypePtr(s_pdt);
   }
 };
