@@ -50,11 +50,12 @@ inline void mtSetUpTypes() {
   (void)s_bDone;
 }
 
-// The console lines printed while it lives, without their level prefix.
+// The console lines printed while it lives, each with its level.
 class CConsoleRecord {
 public:
   CConsoleRecord() {
     Lines().clear();
+    Levels().clear();
     conAddListener(&OnLine, 0);
   }
   ~CConsoleRecord() { conRemoveListener(&OnLine, 0); }
@@ -62,9 +63,9 @@ public:
   CConsoleRecord &operator=(const CConsoleRecord &) = delete;
 
   const std::vector<std::string> &GetLines() const { return Lines(); }
-  bool Has(const std::string &strLine) const {
-    for (const std::string &str : Lines()) {
-      if (str == strLine) return true;
+  bool Has(ULONG ulLevel, const std::string &strLine) const {
+    for (size_t i = 0; i < Lines().size(); i++) {
+      if (Lines()[i] == strLine && Levels()[i] == ulLevel) return true;
     }
     return false;
   }
@@ -82,10 +83,16 @@ private:
     static std::vector<std::string> s_astrLines;
     return s_astrLines;
   }
+  static std::vector<ULONG> &Levels() {
+    static std::vector<ULONG> s_aulLevels;
+    return s_aulLevels;
+  }
   static void OnLine(ULONG) {
+    ULONG ulLevel = 0;
     CString strText;
-    conGetLine(0, nullptr, &strText);
+    conGetLine(0, &ulLevel, &strText);
     Lines().push_back(strText.ConstData());
+    Levels().push_back(ulLevel);
   }
 };
 
