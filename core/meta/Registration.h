@@ -388,7 +388,7 @@ INDEX mdCountRegistrations(const char *strModule);
   static CMetaRegistration MD_UNIQUE_(md_mrClass)(md_strModuleOfFile, #ClassName,                            \
                                                   &CMetaClassDeclaration<ClassName>::Register);              \
   void CMetaClassDeclaration<ClassName>::Register() {                                                        \
-    using md_Class = ClassName;                                                                              \
+    using md_Class [[maybe_unused]] = ClassName; /* a class may register no members */                       \
     static_assert(std::is_same_v<ClassName::md_ThisClass, ClassName>,                                        \
                   "the class needs MD_DECLARE_CLASS or MD_DECLARE_STRUCT of its own");                       \
     static_assert(std::is_void_v<BaseName> || std::is_base_of_v<BaseName, ClassName>,                        \
