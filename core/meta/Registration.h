@@ -432,7 +432,7 @@ INDEX mdCountRegistrations(const char *strModule);
 
 #define MD_BEGIN_VALUE_FIELD_(EnumName, bFlagSet)                                                            \
   MD_REGISTRATION_(#EnumName, MD_UNIQUE_(mdRegisterEnum)) {                                                  \
-    using md_Enum = EnumName;                                                                                \
+    using md_Enum [[maybe_unused]] = EnumName; /* an enumeration may list no values */                     \
     CMetaEnumBuilder md_meb(#EnumName, SLONG(sizeof(EnumName)), bFlagSet, memStatsOf<EnumName>())
 // An enumeration, and a set of flag bits.
 #define MD_BEGIN_ENUM(EnumName) MD_BEGIN_VALUE_FIELD_(EnumName, FALSE)

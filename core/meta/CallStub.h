@@ -1,0 +1,131 @@
+#pragma once
+// Script-callable native functions: the function type built from the C++ signature, and the call stub that
+// the generic function call and compiled scripts run through the script machine's data stack.
+//
+//   FLOAT mtScale(INDEX iSteps, FLOAT fFactor);
+//   MD_FUNCTION(mtScale, 2);               // in a source file after MD_MODULE, optionally with an alias
+//
+// The data stack at the moment a stub runs, from the top down: the object pointer (null for a global
+// function), the result slot (absent for void; a CString result is an empty string constructed there), then
+// the parameters, the native function's first parameter nearest the top. Each value takes the size of its
+// type, which is also its description's size. The stub calls the function, stores the result in the slot
+// and takes the object pointer off the stack; a stub of a function without a result leaves the top as it
+// found it. The parameter records of the function type run the other way: record k describes parameter
+// n-1-k.
+
+#include "core/base/Types.h"
+#include "core/meta/Registration.h"
+
+#include <cstring>
+#include <new>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+
+// The data stack the stubs work on: one byte buffer and the offset of its top.
+struct CCallStack {
+  UBYTE *cs_pubData;
+  INDEX cs_iTop;
+};
+
+// The script machine installs its stack here before it runs stubs. Returns the previous one.
+CCallStack *mdSetCallStack(CCallStack *pcs);
+CCallStack *mdGetCallStack();
+
+using FMetaCallStub = void (*)();
+
+// A native function's type: a CDataType_Function owned by nobody else, not in the type table.
+CDataType_Function *mdtNewFunctionType(const char *strName, const CTypePtr &tpReturn,
+                                       std::initializer_list<CTypePtr> atpParameters);
+// Declares a native function: its type and a global whose address is the call stub.
+CMetaGlobal *mdDeclareFunction(const char *strName, FMetaCallStub pfStub, CDataType_Function *pdtf,
+                               ULONG ulFlags, const char *strAlias = nullptr);
+
+// What a parameter is on the stack: the value itself, also for a const reference.
+// What a parameter is on the stack: the value itself, also for a const reference.
+template <class T> using CMetaStackValue = std::remove_cvref_t<T>;
+
+// A plain value is copied off the stack, where it need not be aligned; an object (a string) is used where
+// it was constructed, which the stack keeps aligned for its type.
+template <class T> decltype(auto) mdReadStackValue(UBYTE *pub) {
+  if constexpr (std::is_trivially_copyable_v<T>) {
+    T value;
+    std::memcpy(&value, pub, sizeof(T));
+    return value;
+  } else {
+    return static_cast<T &>(*reinterpret_cast<T *>(pub));
+  }
+}
+
+// The type reference of a function's return type or parameter.
+template <class T> CTypePtr mdtReferenceOf() {
+  if constexpr (std::is_void_v<T>) {
+    return CTypePtr("void");
+  } else {
+    static_assert(!std::is_reference_v<T> || std::is_const_v<std::remove_reference_t<T>>,
+                  "a native parameter is passed by value or by const reference");
+    return CMetaTypeOf<CMetaStackValue<T>>::Ref();
+  }
+}
+
+template <auto pfFunction> struct CMetaCallStub;
+
+template <class Result, class... Params, Result (*pfFunction)(Params...)>
+struct CMetaCallStub<pfFunction> {
+  static void Call() {
+    CCallStack &cs = *mdGetCallStack();
+    UBYTE *pubObject = cs.cs_pubData + cs.cs_iTop - sizeof(void *);
+    UBYTE *pubResult = pubObject - ResultSize();
+    Invoke(pubResult, std::index_sequence_for<Params...>());
+    if constexpr (!std::is_void_v<Result>) cs.cs_iTop -= INDEX(sizeof(void *));
+  }
+
+  static CDataType_Function *NewType(const char *strName) {
+    return NewTypeOf(strName, std::index_sequence_for<Params...>());
+  }
+
+private:
+  static constexpr size_t ResultSize() {
+    if constexpr (std::is_void_v<Result>) {
+      return 0;
+    } else {
+      return sizeof(Result);
+    }
+  }
+  // The offset of parameter i below the result slot: the parameters before it lie above it.
+  template <size_t i> static constexpr size_t OffsetBelowResult() {
+    constexpr size_t aSizes[] = {sizeof(CMetaStackValue<Params>)..., 0};
+    size_t offset = 0;
+    for (size_t j = 0; j <= i; j++) offset += aSizes[j];
+    return offset;
+  }
+  template <size_t i> using Param = std::tuple_element_t<i, std::tuple<Params...>>;
+
+  template <size_t... is> static void Invoke(UBYTE *pubResult, std::index_sequence<is...>) {
+    if constexpr (std::is_void_v<Result>) {
+      pfFunction(mdReadStackValue<CMetaStackValue<Param<is>>>(pubResult - OffsetBelowResult<is>())...);
+    } else {
+      Result result = pfFunction(mdReadStackValue<CMetaStackValue<Param<is>>>(pubResult - OffsetBelowResult<is>())...);
+      if constexpr (std::is_trivially_copyable_v<Result>) {
+        std::memcpy(pubResult, &result, sizeof(Result));
+      } else {
+        // The caller constructed an empty value in the slot.
+        *reinterpret_cast<Result *>(pubResult) = std::move(result);
+      }
+    }
+  }
+
+  template <size_t... is> static CDataType_Function *NewTypeOf(const char *strName, std::index_sequence<is...>) {
+    constexpr size_t ct = sizeof...(Params);
+    // Record k describes parameter n-1-k.
+    return mdtNewFunctionType(strName, mdtReferenceOf<Result>(), {mdtReferenceOf<Param<ct - 1 - is>>()...});
+  }
+};
+
+// A script-callable native function by its C++ name, with its flags (2 for functions) and an optional alias.
+#define MD_FUNCTION(Function, ulFlags, ...)                                                                  \
+  MD_REGISTRATION_(#Function, MD_UNIQUE_(mdDeclareFunction)) {                                               \
+    mdDeclareFunction(#Function, &CMetaCallStub<&Function>::Call, CMetaCallStub<&Function>::NewType(#Function), \
+                      ulFlags __VA_OPT__(, ) __VA_ARGS__);                                                   \
+  }                                                                                                          \
+  static_assert(true, "")

@@ -1,0 +1,120 @@
+#include "core/meta/CallStub.h"
+
+#include "core/meta/tests/MetaTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <new>
+
+namespace {
+INDEX g_iLastDetail = 0;
+} // namespace
+
+FLOAT mtScale(INDEX iSteps, FLOAT fFactor) { return FLOAT(iSteps) * fFactor; }
+CString mtGreet(const CString &strName, const CString &strGreeting) { return strGreeting + " " + strName; }
+void mtSetDetail(INDEX iDetail) { g_iLastDetail = iDetail; }
+
+MD_MODULE("MetaTestFunctions");
+MD_FUNCTION(mtScale, 2);
+MD_FUNCTION(mtGreet, 2, "greet");
+MD_FUNCTION(mtSetDetail, 2);
+
+namespace {
+
+// A data stack laid out as the generic call lays it out before it calls a native entry.
+class CTestStack {
+public:
+  CTestStack() {
+    ts_cs.cs_pubData = ts_aubData;
+    ts_cs.cs_iTop = 0;
+    ts_pcsOld = mdSetCallStack(&ts_cs);
+  }
+  ~CTestStack() { mdSetCallStack(ts_pcsOld); }
+  template <class T> UBYTE *Push(const T &value) {
+    UBYTE *pub = ts_aubData + ts_cs.cs_iTop;
+    if constexpr (std::is_trivially_copyable_v<T>) {
+      std::memcpy(pub, &value, sizeof(T));
+    } else {
+      new (pub) T(value);
+    }
+    ts_cs.cs_iTop += INDEX(sizeof(T));
+    return pub;
+  }
+  INDEX Top() const { return ts_cs.cs_iTop; }
+
+private:
+  alignas(16) UBYTE ts_aubData[256] = {};
+  CCallStack ts_cs;
+  CCallStack *ts_pcsOld;
+};
+
+class CallStubTest : public testing::Test {
+protected:
+  void SetUp() override {
+    mtSetUpTypes();
+    mdRunRegistrations("MetaTestFunctions");
+  }
+  static FMetaCallStub StubOf(const char *strName) {
+    return reinterpret_cast<FMetaCallStub>(mdFindGlobal(strName)->mg_pAddress);
+  }
+};
+
+} // namespace
+
+TEST_F(CallStubTest, AFunctionTypeListsItsParametersLastFirst) {
+  const CMetaGlobal *pmg = mdFindGlobal("mtScale");
+  ASSERT_NE(pmg, nullptr);
+  EXPECT_EQ(pmg->mg_ulFlags, 2u);
+  CDataType *pdt = pmg->mg_tpType.GetType();
+  ASSERT_NE(pdt, nullptr);
+  ASSERT_EQ(pdt->dt_eKind, DTT_FUNCTION);
+  const CDataType_Function *pdtf = static_cast<CDataType_Function *>(pdt);
+  EXPECT_STREQ(pdtf->GetNameText(), "mtScale");
+  EXPECT_TRUE(pdtf->df_tpOwner.IsEmpty());
+  EXPECT_STREQ(pdtf->df_tpReturn.GetName().ConstData(), "FLOAT");
+  ASSERT_EQ(pdtf->df_ctArguments, 2);
+  EXPECT_STREQ(pdtf->df_pArguments[0].fa_tpType.GetName().ConstData(), "FLOAT") << "the last parameter";
+  EXPECT_STREQ(pdtf->df_pArguments[1].fa_tpType.GetName().ConstData(), "INDEX") << "the first parameter";
+  EXPECT_EQ(mdtFindTypeByName("mtScale"), nullptr) << "function types stay out of the type table";
+  EXPECT_EQ(mdFindGlobalByAliasName("greet"), mdFindGlobal("mtGreet"));
+  const CDataType_Function *pdtfVoid = static_cast<CDataType_Function *>(mdFindGlobal("mtSetDetail")->mg_tpType.tp_pdtType);
+  EXPECT_STREQ(pdtfVoid->df_tpReturn.GetName().ConstData(), "void");
+}
+
+TEST_F(CallStubTest, AStubReadsItsParametersAndFillsTheResultSlot) {
+  CTestStack ts;
+  ts.Push(FLOAT(2.5f)); // record 0: the last parameter, deepest
+  ts.Push(INDEX(4));    // record 1: the first parameter, nearest the top
+  UBYTE *pubResult = ts.Push(FLOAT(0));
+  ts.Push(static_cast<void *>(nullptr));
+  const INDEX iTopBefore = ts.Top();
+  StubOf("mtScale")();
+  FLOAT fResult;
+  std::memcpy(&fResult, pubResult, sizeof(fResult));
+  EXPECT_FLOAT_EQ(fResult, 10.0f);
+  EXPECT_EQ(ts.Top(), iTopBefore - INDEX(sizeof(void *))) << "the object pointer is taken off";
+}
+
+TEST_F(CallStubTest, StringsAreUsedWhereTheyWereConstructed) {
+  CTestStack ts;
+  CString *pstrGreeting = reinterpret_cast<CString *>(ts.Push(CString("Hello")));
+  CString *pstrName = reinterpret_cast<CString *>(ts.Push(CString("Telmora")));
+  CString *pstrResult = reinterpret_cast<CString *>(ts.Push(CString()));
+  ts.Push(static_cast<void *>(nullptr));
+  StubOf("mtGreet")();
+  EXPECT_STREQ(pstrResult->ConstData(), "Hello Telmora");
+  pstrResult->~CString();
+  pstrName->~CString();
+  pstrGreeting->~CString();
+}
+
+TEST_F(CallStubTest, AStubWithoutAResultLeavesTheTop) {
+  CTestStack ts;
+  ts.Push(INDEX(77));
+  ts.Push(static_cast<void *>(nullptr));
+  const INDEX iTopBefore = ts.Top();
+  StubOf("mtSetDetail")();
+  EXPECT_EQ(g_iLastDetail, 77);
+  EXPECT_EQ(ts.Top(), iTopBefore);
+}
