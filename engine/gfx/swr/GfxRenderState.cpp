@@ -1,0 +1,3 @@
+#include "engine/gfx/swr/GfxRenderState.h"
+
+CGfxRenderState gfx_grsRenderState;

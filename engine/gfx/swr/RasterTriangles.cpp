@@ -1,0 +1,487 @@
+// Triangle drawing: a range of vertices is transformed into a cache, triangles are assembled from indices,
+// clipped against the view volume, projected, culled and converted to pixels with perspective-correct
+// attributes. Coverage follows the top-left rule with pixel centres at half-integer positions, so triangles
+// that share an edge cover every pixel along it exactly once.
+
+#include "core/base/CodeGuard.h"
+#include "core/base/StaticStackArray.h"
+#include "engine/gfx/swr/RasterInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+namespace {
+
+// A corner whose |x|, |y| or |z| exceeds |w| by no more than this is drawn without clipping.
+constexpr FLOAT CLIP_EPSILON = 0.0001f;
+// Triangles whose doubled screen area is at most this many square pixels are dropped.
+constexpr FLOAT MIN_DOUBLE_AREA = 0.1f;
+constexpr INDEX CLIP_BUFFER_SIZE = 16;
+constexpr INDEX CACHE_GROW_STEP = 16;
+
+// A vertex of the cache and of the clipper. Element 0 is the position: clip coordinates, and after projection
+// screen x, screen y, depth and 1/w. Elements 1-3 are the attributes of input slots 1-3, premultiplied by 1/w
+// after projection.
+struct CRasterVertex {
+  Vector4f rv_avValue[RAS_ATTRIBUTE_SLOTS];
+  ULONG rv_ulNeedsClipping;
+};
+
+// Changes per screen pixel of a triangle's interpolated values.
+struct CRasterGradients {
+  FLOAT rg_fDepthDX, rg_fDepthDY;
+  FLOAT rg_fOneOverWDX, rg_fOneOverWDY;
+  Vector4f rg_avAttributeDX[RAS_ATTRIBUTE_SLOTS];
+  Vector4f rg_avAttributeDY[RAS_ATTRIBUTE_SLOTS];
+};
+
+// The edge walker: values at the current row and their changes per row.
+struct CRasterEdge {
+  FLOAT re_fX, re_fXStep;
+  SLONG re_slRow, re_ctRows;
+  FLOAT re_fDepth, re_fDepthStep;
+  FLOAT re_fOneOverW, re_fOneOverWStep;
+  Vector4f re_avAttribute[RAS_ATTRIBUTE_SLOTS];
+  Vector4f re_avAttributeStep[RAS_ATTRIBUTE_SLOTS];
+};
+
+// What one triangle draw shares between its triangles.
+struct CTriangleDraw {
+  GfxPolyFace td_ePositiveFace; // the face of triangles with a positive doubled area
+  // The carried attribute slots (1-3), in order.
+  INDEX td_aiAttributes[RAS_ATTRIBUTE_SLOTS - 1];
+  INDEX td_ctAttributes;
+  // The outline of the current triangle in line mode: clip-space corners and colours.
+  Vector4f td_avOutlineCorner[3];
+  Vector4f td_avOutlineColor[3];
+};
+
+// Kept between draws so that steady drawing allocates nothing; freed when the program ends.
+CStaticStackArray<CRasterVertex> s_savCache;
+CRasterVertex s_arvClipBuffers[2][CLIP_BUFFER_SIZE];
+CTriangleDraw s_td;
+
+Vector4f &Position(CRasterVertex &rv) {
+  return rv.rv_avValue[GFU_SSI_POS];
+}
+const Vector4f &Position(const CRasterVertex &rv) {
+  return rv.rv_avValue[GFU_SSI_POS];
+}
+
+FLOAT Coordinate(const Vector4f &v, INDEX iAxis) {
+  return iAxis == 0 ? v.x : (iAxis == 1 ? v.y : v.z);
+}
+void SetCoordinate(Vector4f &v, INDEX iAxis, FLOAT f) {
+  (iAxis == 0 ? v.x : (iAxis == 1 ? v.y : v.z)) = f;
+}
+
+// An element of an input array, read byte-wise so that any stride is safe.
+const UBYTE *ArrayElement(const CRasterArray &ra, INDEX iVertex) {
+  return static_cast<const UBYTE *>(ra.ra_pData) + ptrdiff_t(iVertex) * ra.ra_slStride;
+}
+
+Vector4f ReadPosition(const CRasterArray &ra, INDEX iVertex) {
+  FLOAT af[3] = {0.0f, 0.0f, 0.0f};
+  std::memcpy(af, ArrayElement(ra, iVertex), (ra.ra_eType == GFX_FLOAT2 ? 2 : 3) * sizeof(FLOAT));
+  return {af[0], af[1], af[2], 1.0f};
+}
+
+// An attribute converted by its array's type. Types that carry no attribute here (signed and unsigned words,
+// 32-bit integers) give (0, 0, 0, 1) without reading the array.
+Vector4f ReadAttribute(const CRasterArray &ra, INDEX iVertex) {
+  FLOAT af[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+  const UBYTE *pub = ArrayElement(ra, iVertex);
+  switch (ra.ra_eType) {
+  case GFX_UBYTE4N: {
+    COLOR col;
+    std::memcpy(&col, pub, sizeof(col));
+    return rasUnpackColor(col);
+  }
+  case GFX_FLOAT:
+    std::memcpy(af, pub, 1 * sizeof(FLOAT));
+    break;
+  case GFX_FLOAT2:
+    std::memcpy(af, pub, 2 * sizeof(FLOAT));
+    break;
+  case GFX_FLOAT3:
+    std::memcpy(af, pub, 3 * sizeof(FLOAT));
+    break;
+  case GFX_FLOAT4:
+    std::memcpy(af, pub, 4 * sizeof(FLOAT));
+    break;
+  default:
+    break;
+  }
+  return {af[0], af[1], af[2], af[3]};
+}
+
+void SetupAttributes() {
+  CRasterState &rs = ras_rsState;
+  rs.rs_ulAttributeMask = 1;
+  rs.rs_ctAttributes = 0;
+  s_td.td_ctAttributes = 0;
+  for (INDEX iSlot = 1; iSlot < RAS_ATTRIBUTE_SLOTS; iSlot++) {
+    if (rs.rs_araArrays[iSlot].ra_pData == nullptr) continue;
+    rs.rs_ulAttributeMask |= ULONG(1) << iSlot;
+    rs.rs_ctAttributes = iSlot;
+    s_td.td_aiAttributes[s_td.td_ctAttributes++] = iSlot;
+  }
+}
+
+// Transforms vertices iFirst .. iFirst + ct − 1 into the cache, which grows to hold vertex numbers up to the
+// last of them.
+void TransformVertices(INDEX iFirst, INDEX ct) {
+  const CRasterState &rs = ras_rsState;
+  const INDEX ctNeeded = iFirst + ct;
+  if (ctNeeded > s_savCache.ssa_ctAllocated) {
+    s_savCache.Resize((ctNeeded + CACHE_GROW_STEP - 1) / CACHE_GROW_STEP * CACHE_GROW_STEP);
+  }
+  s_savCache.ssa_ctUsed = ctNeeded;
+  const CRasterArray &raPositions = rs.rs_araArrays[GFU_SSI_POS];
+  for (INDEX iVertex = iFirst; iVertex < ctNeeded; iVertex++) {
+    CRasterVertex &rv = s_savCache.ssa_pElements[iVertex];
+    const Vector4f v = rs.rs_mCombined * ReadPosition(raPositions, iVertex);
+    Position(rv) = v;
+    const FLOAT fLimit = std::fabs(v.w + CLIP_EPSILON);
+    rv.rv_ulNeedsClipping = std::fabs(v.x) > fLimit || std::fabs(v.y) > fLimit || std::fabs(v.z) > fLimit;
+    for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+      const INDEX iSlot = s_td.td_aiAttributes[i];
+      rv.rv_avValue[iSlot] = ReadAttribute(rs.rs_araArrays[iSlot], iVertex);
+    }
+  }
+}
+
+// Clips a polygon against the plane k · c <= w of one axis; returns the number of corners written. A shared
+// edge clips to the same point from both sides: the crossing is always interpolated from the outside corner.
+// Rounding can make a nearly flat polygon cross a plane more than twice; the output is then capped at the
+// buffer's size instead of running past it, and the polygon is dropped.
+INDEX rasClipPolygon(const CRasterVertex *prvIn, INDEX ctIn, CRasterVertex *prvOut, INDEX iAxis, FLOAT fK) {
+  const ULONG ulMask = ras_rsState.rs_ulAttributeMask;
+  INDEX ctOut = 0;
+  auto emit = [&](const CRasterVertex &rv) {
+    if (ctOut < CLIP_BUFFER_SIZE) prvOut[ctOut] = rv;
+    ctOut++;
+  };
+  auto distance = [&](const CRasterVertex &rv) {
+    return Position(rv).w - fK * Coordinate(Position(rv), iAxis);
+  };
+  auto crossing = [&](const CRasterVertex &rvOut, FLOAT fDOut, const CRasterVertex &rvIn, FLOAT fDIn) {
+    const FLOAT fT = fDOut / (fDOut - fDIn);
+    CRasterVertex rv = rvOut;
+    for (INDEX iSlot = 0; iSlot < RAS_ATTRIBUTE_SLOTS; iSlot++) {
+      if (!(ulMask & (ULONG(1) << iSlot))) continue;
+      rv.rv_avValue[iSlot] =
+          rvOut.rv_avValue[iSlot] + (rvIn.rv_avValue[iSlot] - rvOut.rv_avValue[iSlot]) * fT;
+    }
+    SetCoordinate(Position(rv), iAxis, fK * Position(rv).w);
+    return rv;
+  };
+
+  const CRasterVertex *prvPrev = &prvIn[ctIn - 1];
+  FLOAT fDPrev = distance(*prvPrev);
+  for (INDEX i = 0; i < ctIn; i++) {
+    const CRasterVertex &rvCur = prvIn[i];
+    const FLOAT fDCur = distance(rvCur);
+    const BOOL bPrevIn = fDPrev >= 0.0f, bCurIn = fDCur >= 0.0f;
+    if (bPrevIn) {
+      emit(*prvPrev);
+      if (!bCurIn) emit(crossing(rvCur, fDCur, *prvPrev, fDPrev));
+    } else if (bCurIn) {
+      emit(crossing(*prvPrev, fDPrev, rvCur, fDCur));
+    }
+    prvPrev = &rvCur;
+    fDPrev = fDCur;
+  }
+  return ctOut <= CLIP_BUFFER_SIZE ? ctOut : 0;
+}
+
+// Clips the polygon in the first clip buffer against the view volume; returns the buffer that holds the
+// result and its corner count (0 when nothing is left).
+CRasterVertex *ClipToViewVolume(INDEX &ctCorners) {
+  // z <= w, z >= −w, y <= w, y >= −w, x <= w, x >= −w.
+  static const struct {
+    INDEX iAxis;
+    FLOAT fK;
+  } aPlanes[] = {{2, 1.0f}, {2, -1.0f}, {1, 1.0f}, {1, -1.0f}, {0, 1.0f}, {0, -1.0f}};
+  INDEX iBuffer = 0;
+  for (const auto &plane : aPlanes) {
+    ctCorners = rasClipPolygon(s_arvClipBuffers[iBuffer], ctCorners, s_arvClipBuffers[1 - iBuffer],
+                               plane.iAxis, plane.fK);
+    iBuffer = 1 - iBuffer;
+    if (ctCorners == 0) break;
+  }
+  return s_arvClipBuffers[iBuffer];
+}
+
+void ProjectCorner(CRasterVertex &rv) {
+  const Vector4f v = rasProjectPoint(Position(rv));
+  Position(rv) = v;
+  for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+    Vector4f &vAttribute = rv.rv_avValue[s_td.td_aiAttributes[i]];
+    vAttribute = vAttribute * v.w;
+  }
+}
+
+FLOAT DoubleArea(const Vector4f &vA, const Vector4f &vB, const Vector4f &vC) {
+  return (vB.x - vC.x) * (vA.y - vC.y) - (vA.x - vC.x) * (vB.y - vC.y);
+}
+
+// Gradient of a value over the plane through three corners with the given doubled area, in x and in y.
+void PlaneGradient(const Vector4f &vA, const Vector4f &vB, const Vector4f &vC, FLOAT fA, FLOAT fB, FLOAT fC,
+                   FLOAT fInvArea, FLOAT &fDX, FLOAT &fDY) {
+  fDX = ((fB - fC) * (vA.y - vC.y) - (fA - fC) * (vB.y - vC.y)) * fInvArea;
+  fDY = ((fA - fC) * (vB.x - vC.x) - (fB - fC) * (vA.x - vC.x)) * fInvArea;
+}
+
+void ComputeGradients(const CRasterVertex &rvA, const CRasterVertex &rvB, const CRasterVertex &rvC,
+                      FLOAT fArea, CRasterGradients &rg) {
+  const Vector4f &vA = Position(rvA), &vB = Position(rvB), &vC = Position(rvC);
+  const FLOAT fInvArea = 1.0f / fArea;
+  PlaneGradient(vA, vB, vC, vA.z, vB.z, vC.z, fInvArea, rg.rg_fDepthDX, rg.rg_fDepthDY);
+  PlaneGradient(vA, vB, vC, vA.w, vB.w, vC.w, fInvArea, rg.rg_fOneOverWDX, rg.rg_fOneOverWDY);
+  for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+    const INDEX iSlot = s_td.td_aiAttributes[i];
+    const Vector4f &a = rvA.rv_avValue[iSlot], &b = rvB.rv_avValue[iSlot], &c = rvC.rv_avValue[iSlot];
+    Vector4f &vDX = rg.rg_avAttributeDX[iSlot], &vDY = rg.rg_avAttributeDY[iSlot];
+    PlaneGradient(vA, vB, vC, a.x, b.x, c.x, fInvArea, vDX.x, vDY.x);
+    PlaneGradient(vA, vB, vC, a.y, b.y, c.y, fInvArea, vDX.y, vDY.y);
+    PlaneGradient(vA, vB, vC, a.z, b.z, c.z, fInvArea, vDX.z, vDY.z);
+    PlaneGradient(vA, vB, vC, a.w, b.w, c.w, fInvArea, vDX.w, vDY.w);
+  }
+}
+
+// Moves a float by a number of steps of its last bit. For non-negative depths this is the integer added to
+// the float's bits; counting through zero into the negatives keeps a step below 0.0 a small negative number
+// instead of a NaN.
+FLOAT OffsetByUnits(FLOAT f, SLONG slUnits) {
+  if (slUnits == 0 || !std::isfinite(f)) return f;
+  constexpr SQUAD MAX_FINITE = 0x7F7FFFFF;
+  const ULONG ulBits = rasFloatBits(f);
+  SQUAD sqKey = (ulBits & 0x80000000) ? -SQUAD(ulBits & 0x7FFFFFFF) : SQUAD(ulBits);
+  sqKey = std::clamp(sqKey + slUnits, -MAX_FINITE, MAX_FINITE);
+  const ULONG ulResult = sqKey >= 0 ? ULONG(sqKey) : (0x80000000 | ULONG(-sqKey));
+  return std::bit_cast<FLOAT>(ulResult);
+}
+
+// A float row or column position rounded up to a whole pixel, kept within lo..hi (NaN gives lo).
+SLONG CeilToPixel(FLOAT f, SLONG slLow, SLONG slHigh) {
+  return SLONG(std::ceil(rasClampF(f, FLOAT(slLow), FLOAT(slHigh))));
+}
+
+// Sets up the edge from P down to Q. It covers the rows whose pixel centre lies at or below P and above Q.
+void rasSetupEdge(const CRasterVertex &rvP, const CRasterVertex &rvQ, const CRasterGradients &rg,
+                  SLONG slUnits, FLOAT fSlope, CRasterEdge &re) {
+  const Vector4f &vP = Position(rvP), &vQ = Position(rvQ);
+  const SLONG slHeight = ras_rsState.rs_slViewHeight;
+  re.re_slRow = CeilToPixel(vP.y - 0.5f, -1, slHeight + 1);
+  re.re_ctRows = CeilToPixel(vQ.y - 0.5f, -1, slHeight + 1) - re.re_slRow;
+  const FLOAT fPrestepY = FLOAT(re.re_slRow) - (vP.y - 0.5f);
+  // A flat edge covers no rows; its slope is left at 0 rather than divided by zero.
+  const FLOAT fDY = vQ.y - vP.y;
+  re.re_fXStep = fDY > 0.0f ? (vQ.x - vP.x) / fDY : 0.0f;
+  re.re_fX = vP.x + fPrestepY * re.re_fXStep;
+  const FLOAT fPrestepX = re.re_fX - vP.x;
+
+  re.re_fDepth = vP.z + fPrestepX * rg.rg_fDepthDX + fPrestepY * rg.rg_fDepthDY;
+  re.re_fDepthStep = re.re_fXStep * rg.rg_fDepthDX + rg.rg_fDepthDY;
+  re.re_fDepth = OffsetByUnits(re.re_fDepth, slUnits) + fSlope;
+  re.re_fOneOverW = vP.w + fPrestepX * rg.rg_fOneOverWDX + fPrestepY * rg.rg_fOneOverWDY;
+  re.re_fOneOverWStep = re.re_fXStep * rg.rg_fOneOverWDX + rg.rg_fOneOverWDY;
+  for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+    const INDEX iSlot = s_td.td_aiAttributes[i];
+    const Vector4f &vDX = rg.rg_avAttributeDX[iSlot], &vDY = rg.rg_avAttributeDY[iSlot];
+    re.re_avAttribute[iSlot] = rvP.rv_avValue[iSlot] + vDX * fPrestepX + vDY * fPrestepY;
+    re.re_avAttributeStep[iSlot] = vDX * re.re_fXStep + vDY;
+  }
+}
+
+void StepEdge(CRasterEdge &re) {
+  re.re_fX += re.re_fXStep;
+  re.re_slRow++;
+  re.re_ctRows--;
+  re.re_fDepth += re.re_fDepthStep;
+  re.re_fOneOverW += re.re_fOneOverWStep;
+  for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+    const INDEX iSlot = s_td.td_aiAttributes[i];
+    re.re_avAttribute[iSlot] = re.re_avAttribute[iSlot] + re.re_avAttributeStep[iSlot];
+  }
+}
+
+// One scanline between the left and the right edge. Pixels outside the scissor rectangle are skipped before
+// the loop rather than tested one by one; the pixel function is called for exactly the same pixels.
+void rasDrawSpan(const CRasterEdge &reL, const CRasterEdge &reR, const CRasterGradients &rg) {
+  CRasterState &rs = ras_rsState;
+  const SLONG slRow = reL.re_slRow;
+  if (slRow < rs.rs_slScissorY0 || slRow >= rs.rs_slScissorY1) return;
+  const SLONG slWidth = rs.rs_slViewWidth;
+  const SLONG slFirst = std::max(CeilToPixel(reL.re_fX - 0.5f, 0, slWidth), rs.rs_slScissorX0);
+  const SLONG slEnd = std::min(CeilToPixel(reR.re_fX - 0.5f, 0, slWidth), rs.rs_slScissorX1);
+  if (slEnd <= slFirst) return;
+
+  const FLOAT fPrestepX = FLOAT(slFirst) - (reL.re_fX - 0.5f);
+  FLOAT fDepth = reL.re_fDepth + fPrestepX * rg.rg_fDepthDX;
+  FLOAT fOneOverW = reL.re_fOneOverW + fPrestepX * rg.rg_fOneOverWDX;
+  Vector4f avAttribute[RAS_ATTRIBUTE_SLOTS];
+  for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+    const INDEX iSlot = s_td.td_aiAttributes[i];
+    avAttribute[iSlot] = reL.re_avAttribute[iSlot] + rg.rg_avAttributeDX[iSlot] * fPrestepX;
+  }
+
+  CRasterFragment &rf = rs.rs_rfFragment;
+  rf.rf_y = slRow;
+  rs.rs_slPixelIndex = slRow * rs.rs_slBufferWidth + slFirst;
+  const FRasterPixelFunction pfPixel = rs.rs_pfPixelFunction;
+  for (SLONG slX = slFirst; slX < slEnd; slX++) {
+    rf.rf_x = slX;
+    rf.rf_z = rasClampF(fDepth, 0.0f, 1.0f);
+    rf.rf_w = fOneOverW;
+    const FLOAT fW = 1.0f / fOneOverW;
+    for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+      const INDEX iSlot = s_td.td_aiAttributes[i];
+      rf.rf_avAttribute[iSlot] = avAttribute[iSlot] * fW;
+      avAttribute[iSlot] = avAttribute[iSlot] + rg.rg_avAttributeDX[iSlot];
+    }
+    pfPixel();
+    fDepth += rg.rg_fDepthDX;
+    fOneOverW += rg.rg_fOneOverWDX;
+    rs.rs_slPixelIndex++;
+  }
+}
+
+void DrawOutline() {
+  for (INDEX i = 0; i < 3; i++) {
+    const INDEX j = (i + 1) % 3;
+    rasDrawLine(s_td.td_avOutlineCorner[i], s_td.td_avOutlineCorner[j], s_td.td_avOutlineColor[i],
+                s_td.td_avOutlineColor[j]);
+  }
+}
+
+// Sets up and scans one projected triangle.
+void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const CRasterVertex &rvC) {
+  const CRasterState &rs = ras_rsState;
+  const CGfxRenderState &grs = gfx_grsRenderState;
+  // A non-finite area means a corner that projected to no point (w = 0, or NaN or infinite input).
+  const FLOAT fArea = DoubleArea(Position(rvA), Position(rvB), Position(rvC));
+  if (!std::isfinite(fArea) || std::fabs(fArea) <= MIN_DOUBLE_AREA) return;
+  const GfxPolyFace eFace =
+      fArea > 0.0f ? s_td.td_ePositiveFace : (s_td.td_ePositiveFace == GFX_FRONT ? GFX_BACK : GFX_FRONT);
+  if (eFace == grs.grs_eCullFace) return;
+  if (grs.grs_ePolyMode == GFX_LINE) {
+    DrawOutline();
+    return;
+  }
+
+  CRasterVertex arv[3] = {rvA, rvB, rvC};
+  const FLOAT fWidth = FLOAT(rs.rs_slViewWidth), fHeight = FLOAT(rs.rs_slViewHeight);
+  for (CRasterVertex &rv : arv) {
+    Position(rv).x = rasClampF(Position(rv).x, 0.0f, fWidth);
+    Position(rv).y = rasClampF(Position(rv).y, 0.0f, fHeight);
+  }
+  // The gradients describe the plane through the clamped corners, so they are divided by those corners' own
+  // area: clamping can shrink a triangle or even turn it over, and one that it flattens covers nothing.
+  const FLOAT fClampedArea = DoubleArea(Position(arv[0]), Position(arv[1]), Position(arv[2]));
+  if (std::fabs(fClampedArea) <= MIN_DOUBLE_AREA) return;
+  CRasterGradients rg;
+  ComputeGradients(arv[0], arv[1], arv[2], fClampedArea, rg);
+
+  FLOAT fFactor = grs.grs_fOffsetFactor, fUnits = grs.grs_fOffsetUnits;
+  if (eFace == GFX_FRONT) {
+    fFactor += grs.grs_fFrontOffsetFactor;
+    fUnits += grs.grs_fFrontOffsetUnits;
+  }
+  const FLOAT fSlope = std::min(std::max(std::fabs(rg.rg_fDepthDX), std::fabs(rg.rg_fDepthDY)) * fFactor,
+                                0.1f * rs.rs_fDepthScale);
+  const SLONG slUnits = SLONG(rasClampF(fUnits, -1e9f, 1e9f));
+
+  const CRasterVertex *prvTop = &arv[0], *prvMid = &arv[1], *prvBottom = &arv[2];
+  if (Position(*prvMid).y < Position(*prvTop).y) std::swap(prvMid, prvTop);
+  if (Position(*prvBottom).y < Position(*prvMid).y) std::swap(prvBottom, prvMid);
+  if (Position(*prvMid).y < Position(*prvTop).y) std::swap(prvMid, prvTop);
+
+  CRasterEdge reLong, reUpper, reLower;
+  rasSetupEdge(*prvTop, *prvBottom, rg, slUnits, fSlope, reLong);
+  rasSetupEdge(*prvTop, *prvMid, rg, slUnits, fSlope, reUpper);
+  rasSetupEdge(*prvMid, *prvBottom, rg, slUnits, fSlope, reLower);
+
+  const Vector4f &vT = Position(*prvTop), &vM = Position(*prvMid), &vB = Position(*prvBottom);
+  const BOOL bLongIsLeft = (vM.x - vT.x) * (vB.y - vT.y) - (vM.y - vT.y) * (vB.x - vT.x) > 0.0f;
+  for (CRasterEdge *preShort : {&reUpper, &reLower}) {
+    CRasterEdge &reL = bLongIsLeft ? reLong : *preShort;
+    CRasterEdge &reR = bLongIsLeft ? *preShort : reLong;
+    while (preShort->re_ctRows > 0) {
+      rasDrawSpan(reL, reR, rg);
+      StepEdge(reL);
+      StepEdge(reR);
+    }
+  }
+}
+
+// Saves the clip-space outline of a triangle for line mode.
+void SaveOutline(const CRasterVertex *aprv[3]) {
+  const CRasterState &rs = ras_rsState;
+  const BOOL bColors = rs.rs_araArrays[GFU_SSI_COL].ra_pData != nullptr;
+  for (INDEX i = 0; i < 3; i++) {
+    s_td.td_avOutlineCorner[i] = Position(*aprv[i]);
+    s_td.td_avOutlineColor[i] = bColors ? aprv[i]->rv_avValue[GFU_SSI_COL] : rs.rs_vCurrentColor;
+  }
+}
+
+INDEX ReadIndex(const void *pIndices, INDEX iIndexWidth, INDEX i) {
+  if (iIndexWidth == 0) return INDEX(static_cast<const ULONG *>(pIndices)[i]);
+  return INDEX(static_cast<const UWORD *>(pIndices)[i]);
+}
+
+void DrawIndexedTriangle(const INDEX aiIndex[3], INDEX iFirst, INDEX ctVertices) {
+  const CRasterVertex *aprv[3];
+  for (INDEX i = 0; i < 3; i++) {
+    // An index outside the transformed range would read a vertex that was never set, or past the cache.
+    if (aiIndex[i] < iFirst || aiIndex[i] - iFirst >= ctVertices) {
+      DBG_CODEGUARD_ONCE();
+      return;
+    }
+    aprv[i] = &s_savCache.ssa_pElements[aiIndex[i]];
+  }
+  if (gfx_grsRenderState.grs_ePolyMode == GFX_LINE) SaveOutline(aprv);
+
+  INDEX ctCorners = 3;
+  CRasterVertex *prvCorners = s_arvClipBuffers[0];
+  for (INDEX i = 0; i < 3; i++)
+    prvCorners[i] = *aprv[i];
+  if (aprv[0]->rv_ulNeedsClipping || aprv[1]->rv_ulNeedsClipping || aprv[2]->rv_ulNeedsClipping) {
+    prvCorners = ClipToViewVolume(ctCorners);
+  }
+  for (INDEX i = 0; i < ctCorners; i++)
+    ProjectCorner(prvCorners[i]);
+  for (INDEX i = 1; i + 1 < ctCorners; i++) {
+    rasDrawTriangle(prvCorners[0], prvCorners[i], prvCorners[i + 1]);
+  }
+}
+
+} // namespace
+
+void rasDrawTriangles(INDEX ctTriangles, const void *pIndices, INDEX iIndexWidth, INDEX ctVertices,
+                      INDEX iFirstVertex) {
+  if (!rasBeginDraw()) return;
+  if (ctTriangles <= 0 || pIndices == nullptr || ctVertices <= 0 ||
+      ras_rsState.rs_pfPixelFunction == nullptr) {
+    return;
+  }
+  if (iFirstVertex < 0 || SQUAD(iFirstVertex) + ctVertices > SQUAD(0x7FFFFFF0)) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  const CGfxRenderState &grs = gfx_grsRenderState;
+  s_td.td_ePositiveFace = grs.grs_eFrontFace == GFX_CCW ? GFX_FRONT : GFX_BACK;
+  SetupAttributes();
+  TransformVertices(iFirstVertex, ctVertices);
+  for (INDEX iTriangle = 0; iTriangle < ctTriangles; iTriangle++) {
+    const INDEX aiIndex[3] = {ReadIndex(pIndices, iIndexWidth, 3 * iTriangle),
+                              ReadIndex(pIndices, iIndexWidth, 3 * iTriangle + 1),
+                              ReadIndex(pIndices, iIndexWidth, 3 * iTriangle + 2)};
+    DrawIndexedTriangle(aiIndex, iFirstVertex, ctVertices);
+  }
+  s_savCache.ssa_ctUsed = 0;
+}
