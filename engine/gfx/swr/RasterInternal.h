@@ -6,6 +6,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 // The set-up shared by line and triangle draws. FALSE when the draw has nothing to do (no position array, an
 // empty viewport or no buffer).
@@ -18,6 +19,15 @@ inline Vector4f rasProjectPoint(const Vector4f &vClip) {
   return {(vClip.x * fS + 0.5f) * FLOAT(rs.rs_slViewWidth),
           (1.0f - (vClip.y * fS + 0.5f)) * FLOAT(rs.rs_slViewHeight),
           (vClip.z * fS + 0.5f) * rs.rs_fDepthScale + rs.rs_fDepthOffset, 2.0f * fS};
+}
+
+// Element iVertex of a position array as (x, y, z, 1): two floats and z = 0 for GFX_FLOAT2, else three. Read
+// byte-wise, so that any stride is safe.
+inline Vector4f rasReadPosition(const CRasterArray &ra, INDEX iVertex) {
+  const UBYTE *pub = static_cast<const UBYTE *>(ra.ra_pData) + ptrdiff_t(iVertex) * ra.ra_slStride;
+  FLOAT af[3] = {0.0f, 0.0f, 0.0f};
+  std::memcpy(af, pub, (ra.ra_eType == GFX_FLOAT2 ? 2 : 3) * sizeof(FLOAT));
+  return {af[0], af[1], af[2], 1.0f};
 }
 
 // One line between clip-space end points with colours (r, g, b, a), clipped, projected and written directly.

@@ -115,13 +115,6 @@ void WalkLine(const CLineEnd &leA, const CLineEnd &leB) {
   }
 }
 
-Vector4f ReadPosition(const CRasterArray &ra, INDEX iVertex) {
-  const UBYTE *pub = static_cast<const UBYTE *>(ra.ra_pData) + ptrdiff_t(iVertex) * ra.ra_slStride;
-  FLOAT af[3] = {0.0f, 0.0f, 0.0f};
-  std::memcpy(af, pub, (ra.ra_eType == GFX_FLOAT2 ? 2 : 3) * sizeof(FLOAT));
-  return {af[0], af[1], af[2], 1.0f};
-}
-
 Vector4f ReadLineColor(const CRasterArray &ra, INDEX iVertex, const Vector4f &vDefault) {
   if (ra.ra_pData == nullptr || ra.ra_eType != GFX_UBYTE4N) return vDefault;
   COLOR col;
@@ -157,8 +150,8 @@ void rasDrawLines(INDEX ctLines, const UWORD *puwIndices, INDEX iIndexStep) {
   const UWORD *puw = puwIndices;
   for (INDEX iLine = 0; iLine < ctLines; iLine++, puw += iIndexStep) {
     const INDEX i0 = puw[0], i1 = puw[1];
-    const Vector4f vP0 = rs.rs_mCombined * ReadPosition(raPositions, i0);
-    const Vector4f vP1 = rs.rs_mCombined * ReadPosition(raPositions, i1);
+    const Vector4f vP0 = rs.rs_mCombined * rasReadPosition(raPositions, i0);
+    const Vector4f vP1 = rs.rs_mCombined * rasReadPosition(raPositions, i1);
     rasDrawLine(vP0, vP1, ReadLineColor(raColors, i0, rs.rs_vCurrentColor),
                 ReadLineColor(raColors, i1, rs.rs_vCurrentColor));
   }

@@ -83,12 +83,6 @@ const UBYTE *ArrayElement(const CRasterArray &ra, INDEX iVertex) {
   return static_cast<const UBYTE *>(ra.ra_pData) + ptrdiff_t(iVertex) * ra.ra_slStride;
 }
 
-Vector4f ReadPosition(const CRasterArray &ra, INDEX iVertex) {
-  FLOAT af[3] = {0.0f, 0.0f, 0.0f};
-  std::memcpy(af, ArrayElement(ra, iVertex), (ra.ra_eType == GFX_FLOAT2 ? 2 : 3) * sizeof(FLOAT));
-  return {af[0], af[1], af[2], 1.0f};
-}
-
 // An attribute converted by its array's type. Types that carry no attribute here (signed and unsigned words,
 // 32-bit integers) give (0, 0, 0, 1) without reading the array.
 Vector4f ReadAttribute(const CRasterArray &ra, INDEX iVertex) {
@@ -143,7 +137,7 @@ void TransformVertices(INDEX iFirst, INDEX ct) {
   const CRasterArray &raPositions = rs.rs_araArrays[GFU_SSI_POS];
   for (INDEX iVertex = iFirst; iVertex < ctNeeded; iVertex++) {
     CRasterVertex &rv = s_savCache.ssa_pElements[iVertex];
-    const Vector4f v = rs.rs_mCombined * ReadPosition(raPositions, iVertex);
+    const Vector4f v = rs.rs_mCombined * rasReadPosition(raPositions, iVertex);
     Position(rv) = v;
     const FLOAT fLimit = std::fabs(v.w + CLIP_EPSILON);
     rv.rv_ulNeedsClipping = std::fabs(v.x) > fLimit || std::fabs(v.y) > fLimit || std::fabs(v.z) > fLimit;
