@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-// Globals declared the way modules declare them, under the "Engine" metadata module.
+// Globals declared the way modules declare them, under the "Engine" metadata module. The record global has a
+// type of its own: the service manager reads every "CService" global as a full descriptor.
 INDEX mt_iDetail = 3;
 BOOL mt_bSkipIntro = FALSE;
 CString mt_strLastMap;
@@ -17,7 +18,7 @@ MD_MODULE("Engine");
 MD_VARIABLE(mt_iDetail, 6);
 MD_VARIABLE_AS(mt_bSkipIntro, "BOOL", 2, "skipintro");
 MD_VARIABLE(mt_strLastMap, 0, "Last map");
-MD_GLOBAL("_svc_MtWorkPanel", &g_srMtWorkPanel, "CService", 0);
+MD_GLOBAL("_svc_MtWorkPanel", &g_srMtWorkPanel, "CMtServiceRecord", 0);
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(GlobalsTest, DeclaredGlobalsAreFoundByName) {
       {"mt_iDetail", &mt_iDetail, "INDEX", 6, ""},
       {"mt_bSkipIntro", &mt_bSkipIntro, "BOOL", 2, "skipintro"},
       {"mt_strLastMap", &mt_strLastMap, "CString", 0, "Last map"},
-      {"_svc_MtWorkPanel", &g_srMtWorkPanel, "CService", 0, ""},
+      {"_svc_MtWorkPanel", &g_srMtWorkPanel, "CMtServiceRecord", 0, ""},
   };
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.strName);
