@@ -1,5 +1,7 @@
 #include "core/platform/Process.h"
 
+#include "core/platform/MessagePump.h"
+
 #include "core/base/Console.h"
 #include "core/platform/HostSystem.h"
 
@@ -71,7 +73,10 @@ void sysExit(INDEX iExitCode) {
 }
 
 void sysMessageBox(const char *strText) {
+  // A modal box: the windows below it take no input while it is shown.
+  sysBeginBlocking();
   ShowMessageBox(strText, "Message");
+  sysEndBlocking();
 }
 
 FMessageBoxDisplayHook sysSetMessageBoxDisplayHook(FMessageBoxDisplayHook pfHook) {
