@@ -29,3 +29,14 @@ CMetaGlobal *mdDeclareFunction(const char *strName, FMetaCallStub pfStub, CDataT
                                ULONG ulFlags, const char *strAlias) {
   return mdDeclareGlobal(strName, reinterpret_cast<void *>(pfStub), CTypePtr(pdtf), ulFlags, strAlias);
 }
+
+CDataType_Function *mdtRenameIntegers(CDataType_Function *pdtf, const char *strIntegerType) {
+  if (pdtf == nullptr) return nullptr;
+  const IDENT idIndex("INDEX");
+  auto Rename = [&](CTypePtr &tp) {
+    if (tp.tp_pdtType == nullptr && tp.tp_idName == idIndex) tp = CTypePtr(strIntegerType);
+  };
+  Rename(pdtf->df_tpReturn);
+  for (INDEX i = 0; i < pdtf->df_ctArguments; i++) Rename(pdtf->df_pArguments[i].fa_tpType);
+  return pdtf;
+}

@@ -41,9 +41,17 @@ CDataType_Function *mdtNewFunctionType(const char *strName, const CTypePtr &tpRe
 CMetaGlobal *mdDeclareFunction(const char *strName, FMetaCallStub pfStub, CDataType_Function *pdtf,
                                ULONG ulFlags, const char *strAlias = nullptr);
 
-// What a parameter is on the stack: the value itself, also for a const reference.
-// What a parameter is on the stack: the value itself, also for a const reference.
-template <class T> using CMetaStackValue = std::remove_cvref_t<T>;
+// What a parameter is on the stack: the value itself, also for a const reference; for a reference through
+// which the function writes (an out parameter) the address of the caller's variable.
+template <class T> struct CMetaStackValueOf {
+  using Type = std::remove_cvref_t<T>;
+};
+template <class T> struct CMetaStackValueOf<T &> {
+  using Type = std::conditional_t<std::is_const_v<T>, std::remove_cv_t<T>, T *>;
+};
+template <class T> using CMetaStackValue = typename CMetaStackValueOf<T>::Type;
+template <class T>
+inline constexpr bool md_bOutParameter = std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
 
 // A plain value is copied off the stack, where it need not be aligned; an object (a string) is used where
 // it was constructed, which the stack keeps aligned for its type.
@@ -57,16 +65,37 @@ template <class T> decltype(auto) mdReadStackValue(UBYTE *pub) {
   }
 }
 
+// A parameter as the function takes it: an out parameter is reached through the address on the stack.
+template <class T> decltype(auto) mdReadStackArgument(UBYTE *pub) {
+  if constexpr (md_bOutParameter<T>) {
+    return *mdReadStackValue<CMetaStackValue<T>>(pub);
+  } else {
+    return mdReadStackValue<CMetaStackValue<T>>(pub);
+  }
+}
+
+// The reference type ("FLOAT&") of an out parameter: built once per run, not in the type table.
+template <class T> CTypePtr mdtOutReferenceOf() {
+  static CDataType *s_pdt = mdtNewCompositeType(DTT_REFERENCE, CMetaTypeOf<T>::Name() + "&", CMetaTypeOf<T>::Ref(),
+                                                SLONG(sizeof(void *)), 0, nullptr);
+  return CTypePtr(s_pdt);
+}
+
 // The type reference of a function's return type or parameter.
 template <class T> CTypePtr mdtReferenceOf() {
   if constexpr (std::is_void_v<T>) {
     return CTypePtr("void");
+  } else if constexpr (md_bOutParameter<T>) {
+    return mdtOutReferenceOf<std::remove_reference_t<T>>();
   } else {
-    static_assert(!std::is_reference_v<T> || std::is_const_v<std::remove_reference_t<T>>,
-                  "a native parameter is passed by value or by const reference");
+    static_assert(!std::is_rvalue_reference_v<T>, "a native parameter is passed by value or by reference");
     return CMetaTypeOf<CMetaStackValue<T>>::Ref();
   }
 }
+
+// INDEX, SLONG and BOOL are one C++ type: a function whose integers are declared as SLONG or BOOL has the
+// references of its result and parameters that read "INDEX" renamed. Returns the function type.
+CDataType_Function *mdtRenameIntegers(CDataType_Function *pdtf, const char *strIntegerType);
 
 template <auto pfFunction> struct CMetaCallStub;
 
@@ -103,9 +132,9 @@ private:
 
   template <size_t... is> static void Invoke(UBYTE *pubResult, std::index_sequence<is...>) {
     if constexpr (std::is_void_v<Result>) {
-      pfFunction(mdReadStackValue<CMetaStackValue<Param<is>>>(pubResult - OffsetBelowResult<is>())...);
+      pfFunction(mdReadStackArgument<Param<is>>(pubResult - OffsetBelowResult<is>())...);
     } else {
-      Result result = pfFunction(mdReadStackValue<CMetaStackValue<Param<is>>>(pubResult - OffsetBelowResult<is>())...);
+      Result result = pfFunction(mdReadStackArgument<Param<is>>(pubResult - OffsetBelowResult<is>())...);
       if constexpr (std::is_trivially_copyable_v<Result>) {
         std::memcpy(pubResult, &result, sizeof(Result));
       } else {
@@ -126,6 +155,14 @@ private:
 #define MD_FUNCTION(Function, ulFlags, ...)                                                                  \
   MD_REGISTRATION_(#Function, MD_UNIQUE_(mdDeclareFunction)) {                                               \
     mdDeclareFunction(#Function, &CMetaCallStub<&Function>::Call, CMetaCallStub<&Function>::NewType(#Function), \
+                      ulFlags __VA_OPT__(, ) __VA_ARGS__);                                                   \
+  }                                                                                                          \
+  static_assert(true, "")
+// The same for a function whose 32-bit integers are declared as another name than INDEX ("SLONG", "BOOL").
+#define MD_FUNCTION_AS(Function, strIntegerType, ulFlags, ...)                                               \
+  MD_REGISTRATION_(#Function, MD_UNIQUE_(mdDeclareFunction)) {                                               \
+    mdDeclareFunction(#Function, &CMetaCallStub<&Function>::Call,                                            \
+                      mdtRenameIntegers(CMetaCallStub<&Function>::NewType(#Function), strIntegerType),       \
                       ulFlags __VA_OPT__(, ) __VA_ARGS__);                                                   \
   }                                                                                                          \
   static_assert(true, "")

@@ -57,6 +57,9 @@ inline constexpr ULONG DTF_FROMFILE = 0x80;    // built from a metadata file's t
 inline constexpr ULONG DTF_UPDATED = 0x100;    // reached by the update pass
 inline constexpr ULONG DTF_SCRIPTMARK = 0x200; // set by the script compiler; left out of the checksum
 inline constexpr ULONG DTF_EDITONLY = 0x80000; // objects of the class are editor-only data
+// Set by the Core module's registrations on its run-time classes and on a few value types ("Time",
+// "Vector2l", "Ray3f", "CPrimitiveDesc"); nothing tests it, it is kept as registered.
+inline constexpr ULONG DTF_COREMARK = 0x20000;
 
 // Operation flags. Flag bit n selects slot n for bits 0 to 17 and slot n+2 for bits 18 to 21.
 inline constexpr ULONG DTFN_NEW = 0x1;

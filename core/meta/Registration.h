@@ -397,6 +397,22 @@ INDEX mdCountRegistrations(const char *strModule);
                              SLONG(sizeof(ClassName)), memStatsOf<ClassName>(), &ClassName::md_pdtClassType); \
     md_mcb.GeneratedOperations<ClassName, (ulOptions)>()
 
+// A record of a lower area that cannot carry MD_DECLARE_STRUCT (a math value type of the base library): its
+// name comes from MD_DECLARE_TYPE_NAME, it has no base and no static type variable. Members, operations and
+// MD_END_CLASS as for a class.
+#define MD_BEGIN_TYPE(TypeName, iFormat, ulOptions)                                                          \
+  _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"")                    \
+  template <> struct CMetaClassDeclaration<TypeName> {                                                       \
+    static void Register();                                                                                  \
+  };                                                                                                         \
+  static CMetaRegistration MD_UNIQUE_(md_mrClass)(md_strModuleOfFile, CMetaTypeName<TypeName>::Name,         \
+                                                  &CMetaClassDeclaration<TypeName>::Register);               \
+  void CMetaClassDeclaration<TypeName>::Register() {                                                         \
+    using md_Class [[maybe_unused]] = TypeName;                                                              \
+    CMetaClassBuilder md_mcb(CMetaTypeName<TypeName>::Name, "", iFormat, SLONG(sizeof(TypeName)),            \
+                             memStatsOf<TypeName>(), nullptr);                                               \
+    md_mcb.GeneratedOperations<TypeName, (ulOptions)>()
+
 #define MD_MEMBER(MemberName, strID)                                                                         \
   ;                                                                                                          \
   md_mcb.Member(CMetaTypeOf<decltype(md_Class::MemberName)>::Ref(), #MemberName,                             \
