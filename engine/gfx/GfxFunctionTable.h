@@ -1,7 +1,8 @@
 #pragma once
-// The graphics function table: every drawing call of the engine goes through gfxFunctionTable, whose 77 entries
-// the graphics API chosen at start-up fills (an OpenGL or Direct3D module, the software renderer, or the dummy
-// API whose entries do nothing). Callers never ask which API runs; they call the entry, on the main thread only:
+// The graphics function table: every drawing call of the engine goes through gfxFunctionTable, whose 77
+// entries the graphics API chosen at start-up fills (an OpenGL or Direct3D module, the software renderer, or
+// the dummy API whose entries do nothing). Callers never ask which API runs; they call the entry, on the main
+// thread only:
 //
 //   gfxEnableBlend();
 //   gfxBlendFunc(GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA);
@@ -255,9 +256,9 @@ enum GfuBlendType : INDEX {
   GFU_BLENDTYPE_MAX = 506,
 };
 
-// The drawable surface of a canvas. A window surface of the software renderer: the colour bits are its bitmap's
-// pixel memory (32-bit, rows from the top, the canvas's width a row), the depth buffer width x height 32-bit
-// values from the engine heap, the bitmap handle the renderer's own bitmap record.
+// The drawable surface of a canvas. A window surface of the software renderer: the colour bits are its
+// bitmap's pixel memory (32-bit, rows from the top, the canvas's width a row), the depth buffer width x
+// height 32-bit values from the engine heap, the bitmap handle the renderer's own bitmap record.
 struct GfxSurface {
   void *gs_pColorBits = nullptr;
   ULONG *gs_pulDepthBuffer = nullptr;
@@ -271,8 +272,8 @@ struct GfxSurface {
 // The entries of gfxFunctionTable, in their fixed order. Handles of textures, vertex buffers and programs are
 // 1-based indices into the front end's tables, 0 for none.
 struct GfxFunctionTable {
-  // 0: starts the API for the main window; a width and height above 0 ask for full screen at that size, 0 for a
-  // window; writes back the size in use. Throws CSimpleException on failure.
+  // 0: starts the API for the main window; a width and height above 0 ask for full screen at that size, 0 for
+  // a window; writes back the size in use. Throws CSimpleException on failure.
   void (*gfxInitialize)(PIX *ppixWidth, PIX *ppixHeight, INDEX iBitsPerPixel, INDEX iReserved,
                         INDEX iRefreshRate);
   // 1: stops the API and restores the display mode it changed.
@@ -333,8 +334,8 @@ struct GfxFunctionTable {
   void (*gfxSetTextureFiltering)(INDEX iUnit, GfxTexFilter eFilter, INDEX iAnisotropy, FLOAT fLODBias);
   void (*gfxSetTextureBorderColor)(INDEX iUnit, COLOR colBorder);
   void (*gfxSetTextureBaseMip)(INDEX iUnit, INDEX iLevel);
-  void (*gfxUploadTexture)(ULONG ulTexture, const void *pData, GfxColorFormat eSourceFormat, INDEX iFirstLevel,
-                           INDEX iLastLevel, GfxCubeFace eFace, INDEX iReserved);
+  void (*gfxUploadTexture)(ULONG ulTexture, const void *pData, GfxColorFormat eSourceFormat,
+                           INDEX iFirstLevel, INDEX iLastLevel, GfxCubeFace eFace, INDEX iReserved);
   void (*gfxCompressTexture)(const ULONG *pulPixels, void *pDestination, PIX pixWidth, PIX pixHeight,
                              INDEX iDepth, GfxColorFormat eFormat);
   // 47-52: vertex and pixel programs.
@@ -382,8 +383,8 @@ struct GfxFunctionTable {
   void (*gfxActivateSurface)(CCanvas *pCanvas, INDEX iReserved);
   // 75.
   void (*gfxSpareEntry3)();
-  // 76: the rectangle (left, top, right, bottom in canvas pixels) of the active canvas as width x height 32-bit
-  // pixels in a new engine-heap block (freed with memHeapFree), or null.
+  // 76: the rectangle (left, top, right, bottom in canvas pixels) of the active canvas as width x height
+  // 32-bit pixels in a new engine-heap block (freed with memHeapFree), or null.
   ULONG *(*gfxReadPixels)(const SLONG *pslRect, INDEX iCubeFace);
 };
 
@@ -440,8 +441,8 @@ extern GfxAPIInfo gfx_aaiAPIs[GFX_API_RECORDS];
 extern GfxAPI gfx_eCurrentAPI;   // GFX_API_NULL while none runs
 extern INDEX gfx_iCurrentDevice; // -1 while no API runs
 extern ULONG gfx_ulAPIFlags;
-extern FLOAT gfx_fLODBiasRange;       // in mip levels; 0 = no LOD bias
-extern INDEX gfx_iMaxTextureSize;     // 2D and cube-map textures
+extern FLOAT gfx_fLODBiasRange;   // in mip levels; 0 = no LOD bias
+extern INDEX gfx_iMaxTextureSize; // 2D and cube-map textures
 extern INDEX gfx_iMaxVolumeTextureSize;
 extern INDEX gfx_ctTextureUnits;
 extern INDEX gfx_iMaxAnisotropy;

@@ -132,33 +132,66 @@ void gfxGetStatus(GfxStatus eStatus, void *pOutput) {
   }
   const GfxStateCache &sc = gfx_scState;
   switch (eStatus) {
-  case GFX_DEPTH_WRITE: WriteWord(pOutput, sc.sc_bDepthWrite); return;
-  case GFX_DEPTH_TEST: WriteWord(pOutput, sc.sc_bDepthTest); return;
-  case GFX_ALPHA_TEST: WriteWord(pOutput, sc.sc_bAlphaTest); return;
-  case GFX_ALPHA_BLEND: WriteWord(pOutput, sc.sc_bBlend); return;
-  case GFX_CLIP_PLANE_TEST: WriteWord(pOutput, sc.sc_bClipPlaneTest); return;
+  case GFX_DEPTH_WRITE:
+    WriteWord(pOutput, sc.sc_bDepthWrite);
+    return;
+  case GFX_DEPTH_TEST:
+    WriteWord(pOutput, sc.sc_bDepthTest);
+    return;
+  case GFX_ALPHA_TEST:
+    WriteWord(pOutput, sc.sc_bAlphaTest);
+    return;
+  case GFX_ALPHA_BLEND:
+    WriteWord(pOutput, sc.sc_bBlend);
+    return;
+  case GFX_CLIP_PLANE_TEST:
+    WriteWord(pOutput, sc.sc_bClipPlaneTest);
+    return;
   case GFX_BLEND_FUNC: {
     const ULONG aulPair[2] = {ULONG(sc.sc_eBlendSource), ULONG(sc.sc_eBlendDestination)};
     WriteWords(pOutput, aulPair, 2);
     return;
   }
-  case GFX_DEPTH_FUNC: WriteWord(pOutput, sc.sc_eDepthFunc); return;
-  case GFX_ALPHA_FUNC: WriteWord(pOutput, sc.sc_eAlphaFunc); return;
-  case GFX_ALPHA_REF: WriteFloat(pOutput, sc.sc_fAlphaRef); return;
-  case GFX_COLOR_MASK: WriteWord(pOutput, sc.sc_colColorMask); return;
-  case GFX_CULL_FACE: WriteWord(pOutput, sc.sc_eCullFace); return;
-  case GFX_FRONT_FACE: WriteWord(pOutput, sc.sc_bFrontFaceCCW ? GFX_CCW : GFX_CW); return;
+  case GFX_DEPTH_FUNC:
+    WriteWord(pOutput, sc.sc_eDepthFunc);
+    return;
+  case GFX_ALPHA_FUNC:
+    WriteWord(pOutput, sc.sc_eAlphaFunc);
+    return;
+  case GFX_ALPHA_REF:
+    WriteFloat(pOutput, sc.sc_fAlphaRef);
+    return;
+  case GFX_COLOR_MASK:
+    WriteWord(pOutput, sc.sc_colColorMask);
+    return;
+  case GFX_CULL_FACE:
+    WriteWord(pOutput, sc.sc_eCullFace);
+    return;
+  case GFX_FRONT_FACE:
+    WriteWord(pOutput, sc.sc_bFrontFaceCCW ? GFX_CCW : GFX_CW);
+    return;
   case GFX_DEPTH_RANGE: {
     const FLOAT afRange[2] = {sc.sc_fDepthNear, sc.sc_fDepthFar};
     WriteWords(pOutput, afRange, 2);
     return;
   }
-  case GFX_POINT_SIZE: WriteFloat(pOutput, sc.sc_fPointSize); return;
-  case GFX_LINE_WIDTH: WriteFloat(pOutput, sc.sc_fLineWidth); return;
-  case GFX_MODEL_MATRIX: WriteWords(pOutput, &sc.sc_mModel.m00, 12); return;
-  case GFX_VIEW_MATRIX: WriteWords(pOutput, &sc.sc_mView.m00, 12); return;
-  case GFX_PROJECTION_MATRIX: WriteWords(pOutput, &sc.sc_mProjection.m00, 16); return;
-  default: return;
+  case GFX_POINT_SIZE:
+    WriteFloat(pOutput, sc.sc_fPointSize);
+    return;
+  case GFX_LINE_WIDTH:
+    WriteFloat(pOutput, sc.sc_fLineWidth);
+    return;
+  case GFX_MODEL_MATRIX:
+    WriteWords(pOutput, &sc.sc_mModel.m00, 12);
+    return;
+  case GFX_VIEW_MATRIX:
+    WriteWords(pOutput, &sc.sc_mView.m00, 12);
+    return;
+  case GFX_PROJECTION_MATRIX:
+    WriteWords(pOutput, &sc.sc_mProjection.m00, 16);
+    return;
+  default:
+    return;
   }
 }
 
@@ -169,7 +202,8 @@ BOOL gfxClipToDrawPort(const CDrawPort *pdp, PIX *ppixX, PIX *ppixY, PIX *ppixWi
   }
   GfxDrawPortInfo dpi;
   if (!gfxGetDrawPortInfo(pdp, dpi)) return FALSE;
-  const Box2l boxClip = gfx_scState.sc_boxClip == GFX_EMPTY_CLIP ? dpi.dpi_boxVisible : gfx_scState.sc_boxClip;
+  const Box2l boxClip =
+      gfx_scState.sc_boxClip == GFX_EMPTY_CLIP ? dpi.dpi_boxVisible : gfx_scState.sc_boxClip;
   // In 64 bits: a rectangle near the ends of the 32-bit range must not wrap around.
   const SQUAD x0 = SQUAD(*ppixX) + dpi.dpi_boxRect.x0;
   const SQUAD y0 = SQUAD(*ppixY) + dpi.dpi_boxRect.y0;

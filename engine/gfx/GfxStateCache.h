@@ -1,8 +1,8 @@
 #pragma once
-// The front end's mirror of the render state set through the function table, the current canvas and draw port,
-// and the transformation matrices with their cached products. Callers ask the mirror for a state value instead
-// of the API (gfxGetStatus); gfxSelectDrawPort skips canvas and viewport changes that would change nothing;
-// gfxSetMatrixConstants hands matrix products to vertex programs without recomputing them.
+// The front end's mirror of the render state set through the function table, the current canvas and draw
+// port, and the transformation matrices with their cached products. Callers ask the mirror for a state value
+// instead of the API (gfxGetStatus); gfxSelectDrawPort skips canvas and viewport changes that would change
+// nothing; gfxSetMatrixConstants hands matrix products to vertex programs without recomputing them.
 //
 // The API's state entries write the mirror (the software renderer does so directly). Main thread only.
 
@@ -50,8 +50,8 @@ struct GfxStateCache {
   ULONG sc_ulVertexProgram = 0;
   ULONG sc_ulPixelProgram = 0;
 
-  // The canvas of the draw port selected last (a canvas's own activation does not change it), the current draw
-  // port and its key (0 = none).
+  // The canvas of the draw port selected last (a canvas's own activation does not change it), the current
+  // draw port and its key (0 = none).
   CCanvas *sc_pCurrentCanvas = nullptr;
   CDrawPort *sc_pCurrentDrawPort = nullptr;
   INDEX sc_iDrawPortKey = 0;

@@ -42,13 +42,3 @@ void gfxActivateCanvas(CCanvas *pCanvas) {
   if (pCanvas == nullptr || Hooks().th_pActivateCanvas == nullptr) return;
   Hooks().th_pActivateCanvas(pCanvas);
 }
-
-BOOL gfxChangeDisplayMode(PIX pixWidth, PIX pixHeight, INDEX iBitsPerPixel, INDEX iRefreshRate) {
-  if (Hooks().th_pSetDisplayMode == nullptr) return FALSE;
-  return Hooks().th_pSetDisplayMode(pixWidth, pixHeight, iBitsPerPixel, iRefreshRate);
-}
-
-void gfxRestoreDisplayMode() {
-  if (Hooks().th_pResetDisplayMode == nullptr) return;
-  Hooks().th_pResetDisplayMode();
-}

@@ -1,8 +1,7 @@
 #pragma once
 // What the front end's state cache and the graphics APIs need of the objects that the canvas code keeps:
-// canvases, draw ports and the display mode. The canvas code installs the hooks at start-up
-// (gfxSetTargetHooks); until then no canvas or draw port is known and display modes cannot be
-// changed. Main thread only.
+// canvases and draw ports. The canvas code installs the hooks at start-up (gfxSetTargetHooks); until then no
+// canvas or draw port is known. Main thread only.
 
 #include "core/base/Box.h"
 #include "engine/gfx/GfxFunctionTable.h"
@@ -26,9 +25,6 @@ struct GfxTargetHooks {
   BOOL (*th_pGetDrawPortInfo)(const CDrawPort *pdp, GfxDrawPortInfo &dpi) = nullptr;
   // The canvas's own activation: makes it the render target.
   void (*th_pActivateCanvas)(CCanvas *pCanvas) = nullptr;
-  // Full-screen display modes: FALSE when the mode cannot be set; the reset restores the desktop's mode.
-  BOOL (*th_pSetDisplayMode)(PIX pixWidth, PIX pixHeight, INDEX iBitsPerPixel, INDEX iRefreshRate) = nullptr;
-  void (*th_pResetDisplayMode)() = nullptr;
 };
 
 // Installs the hooks (a copy is kept); returns the previous ones.
@@ -38,5 +34,3 @@ GfxTargetHooks gfxSetTargetHooks(const GfxTargetHooks &th);
 BOOL gfxGetCanvasInfo(const CCanvas *pCanvas, GfxCanvasInfo &ci);
 BOOL gfxGetDrawPortInfo(const CDrawPort *pdp, GfxDrawPortInfo &dpi);
 void gfxActivateCanvas(CCanvas *pCanvas);
-BOOL gfxChangeDisplayMode(PIX pixWidth, PIX pixHeight, INDEX iBitsPerPixel, INDEX iRefreshRate);
-void gfxRestoreDisplayMode();
