@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstring>
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Profiler.h"
