@@ -1,0 +1,532 @@
+#include "core/meta/MetaFileReader.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Mutex.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
+#include "core/io/Stream.h"
+#include "core/meta/MetaDataReading.h"
+#include "core/meta/MetaFileFormat.h"
+#include "core/meta/MetaFileTypes.h"
+#include "core/meta/MetaLoadTables.h"
+#include "core/meta/MetaReader.h"
+#include "core/meta/TypeTable.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The bookkeeping of one read in progress; the stack is changed under the type-table lock.
+struct CLoadRecord {
+  SLONG lr_slStreamSize = 0;
+  SLONG lr_slPosAfterFiles = 0;
+  INDEX lr_ctFilesLoaded = 0;
+  INDEX lr_ctModuleFiles = 0;
+  bool lr_bFilesRead = false;
+  CString lr_strStreamName;
+};
+
+std::vector<CLoadRecord> &LoadRecords() {
+  static std::vector<CLoadRecord> s_alr;
+  return s_alr;
+}
+
+std::vector<std::unique_ptr<CMetaLoadTables>> &TablesStack() {
+  static std::vector<std::unique_ptr<CMetaLoadTables>> s_aplt;
+  return s_aplt;
+}
+
+CMetaResourceHooks g_mrh = {};
+bool g_bHooksInstalled = false;
+CMetaPointer g_mpReaderContext;
+
+// Every table entry costs at least this many bytes of the file (an index and a count or a second index):
+// a header that promises more entries than the file could hold is refused before anything is allocated.
+constexpr SLONG MIN_ENTRY_BYTES = 8;
+
+// One RFIL entry.
+struct CDependentFile {
+  CString df_strName;
+  ULONG df_ulFlags = 0;
+  void *df_pFile = nullptr;
+};
+
+// What one read finds in the file, beyond the tables.
+struct CReadState {
+  INDEX rs_iEditDataStripped = 0;
+  INDEX rs_ctResourceFiles = 0;
+  INDEX rs_ctIdents = 0;
+  INDEX rs_ctTypes = 0;
+  INDEX rs_ctObjects = 0;
+  std::vector<CDependentFile> rs_aFiles;
+  bool rs_bUnloadedDependencies = false;
+};
+
+CLoadRecord &CurrentRecord() { return LoadRecords().back(); }
+
+void ReadCount(const char *strName, INDEX &ct, const char *strWhat) {
+  mdReadInteger(strName, ct);
+  mdReadCheckCount(ct, MIN_ENTRY_BYTES, strWhat);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The steps.
+
+void ReadInfo(CReadState &rs) {
+  mdReadBeginBlock(MDF_NAME_INFO, MDF_ID_INFO);
+  if (mdReadGetVersion() >= MDF_VERSION_EDITDATASTRIPPED) mdReadInteger("EditDataStripped", rs.rs_iEditDataStripped);
+  ReadCount("ResourceFiles", rs.rs_ctResourceFiles, "resource files");
+  ReadCount("Idents", rs.rs_ctIdents, "idents");
+  ReadCount("Types", rs.rs_ctTypes, "types");
+  ReadCount("Objects", rs.rs_ctObjects, "objects");
+  mdReadEndBlock();
+}
+
+void ReadResourceFiles(CReadState &rs, CStream &strm) {
+  INDEX ct = 0;
+  mdReadBeginList(MDF_NAME_RESOURCEFILES, MDF_ID_RESOURCEFILES, ct);
+  if (ct != rs.rs_ctResourceFiles) mdReadError("Inconsistent number of files");
+  rs.rs_aFiles.resize(size_t(ct));
+  for (INDEX i = 0; i < ct; i++) {
+    INDEX iFile = -1;
+    mdReadInteger("File", iFile);
+    if (iFile != i) mdReadError("Inconsistent numbering of dependent resource files.");
+    INDEX iFlags = 0;
+    if (mdReadGetVersion() >= MDF_VERSION_FILEFLAGS) mdReadInteger("Flags", iFlags);
+    CDependentFile &df = rs.rs_aFiles[size_t(i)];
+    df.df_ulFlags = ULONG(iFlags);
+    mdReadString("FileName", df.df_strName);
+    if (df.df_ulFlags == 0 && strFileExt(filApplyReplaceHistory(df.df_strName).ConstData()).EqualsNoCase(".module")) {
+      CurrentRecord().lr_ctModuleFiles++;
+    }
+  }
+  mdReadEndList();
+  CScopedLock sl(mdtGetTypeTableLock());
+  CurrentRecord().lr_bFilesRead = true;
+  CurrentRecord().lr_slPosAfterFiles = strm.GetPos();
+}
+
+void *LoadDependentFile(const CString &strName) {
+  if (!g_bHooksInstalled || g_mrh.mrh_pfObtainFile == nullptr) return nullptr;
+  try {
+    return g_mrh.mrh_pfObtainFile(strName);
+  } catch (const CException &ex) {
+    conError("%1. Creating replacement file.\n", ex.GetMessage());
+  }
+  return g_mrh.mrh_pfMakeReplacementFile != nullptr ? g_mrh.mrh_pfMakeReplacementFile(strName) : nullptr;
+}
+
+// Nested reads of the dependent files make their own readers; this read's reader waits meanwhile.
+void LoadDependentFiles(CReadState &rs, CStream &strm) {
+  CMetaReader *pmrOwn = mdGetCurrentReader();
+  mdSetCurrentReader(nullptr);
+  try {
+    for (CDependentFile &df : rs.rs_aFiles) {
+      if (df.df_ulFlags & (MDR_PROXY | MDR_ONDEMAND)) {
+        rs.rs_bUnloadedDependencies = true;
+        continue;
+      }
+      df.df_pFile = LoadDependentFile(filApplyReplaceHistory(df.df_strName));
+    }
+  } catch (...) {
+    mdDeleteCurrentReader();
+    mdSetCurrentReader(pmrOwn);
+    mdSetReadStream(&strm);
+    throw;
+  }
+  mdDeleteCurrentReader();
+  mdSetCurrentReader(pmrOwn);
+  mdSetReadStream(&strm);
+}
+
+void SizeTables(const CReadState &rs) {
+  CMetaLoadTables &lt = mdLoadTables();
+  lt.lt_aTypes.assign(size_t(rs.rs_ctTypes), CLoadTypeEntry());
+  lt.lt_aObjects.assign(size_t(rs.rs_ctObjects), CLoadObjectEntry());
+  lt.lt_aidIdents.assign(size_t(rs.rs_ctIdents), IDENT());
+  lt.lt_bChangedTypes = FALSE;
+}
+
+void ReadIdents(const CReadState &rs) {
+  CMetaLoadTables &lt = mdLoadTables();
+  INDEX ct = 0;
+  mdReadBeginList(MDF_NAME_IDENTS, MDF_ID_IDENTS, ct);
+  if (ct != rs.rs_ctIdents) mdReadError("Inconsistent number of idents");
+  for (INDEX i = 0; i < ct; i++) {
+    INDEX iIdent = -1;
+    mdReadInteger("Ident", iIdent);
+    CString strName;
+    mdReadString("Name", strName);
+    if (iIdent < 0 || iIdent >= ct) mdReadErrorF("Invalid ident index %1.", iIdent);
+    lt.lt_aidIdents[size_t(iIdent)] = strName.IsEmpty() ? IDENT() : IDENT(strName.ConstData());
+  }
+  mdReadEndList();
+}
+
+INDEX ReadExternalTypes(const CReadState &rs) {
+  CMetaLoadTables &lt = mdLoadTables();
+  INDEX ct = 0;
+  mdReadBeginList(MDF_NAME_EXTERNALTYPES, MDF_ID_EXTERNALTYPES, ct);
+  if (ct < 0 || ct > rs.rs_ctTypes) mdReadError("Inconsistent number of datatypes");
+  for (INDEX i = 0; i < ct; i++) {
+    INDEX iType = -1;
+    mdReadInteger("Type", iType);
+    CString strName;
+    mdReadString("Name", strName);
+    if (iType < 0 || iType >= rs.rs_ctTypes) mdReadErrorF("Invalid type index %1.", iType);
+    CLoadTypeEntry &lte = lt.lt_aTypes[size_t(iType)];
+    if (lte.lte_bFilled) mdReadErrorF("Type index %1 is used twice.", iType);
+    CDataType *pdt = mdtFindTypeByName(strName.ConstData());
+    if (pdt == nullptr) pdt = mdtFindTypeByAliasName(strName.ConstData());
+    lte.lte_pdt = pdt;
+    lte.lte_strName = strName;
+    lte.lte_bFilled = true;
+    if (pdt != nullptr) pdt->dt_iLoadIndex = iType;
+  }
+  mdReadEndList();
+  return ct;
+}
+
+void ReadInternalTypes(const CReadState &rs, INDEX ctExternal) {
+  CMetaLoadTables &lt = mdLoadTables();
+  INDEX ct = 0;
+  mdReadBeginList(MDF_NAME_INTERNALTYPES, MDF_ID_INTERNALTYPES, ct);
+  if (ct < 0 || SQUAD(ct) + ctExternal != rs.rs_ctTypes) mdReadError("Inconsistent number of datatypes");
+  for (INDEX i = 0; i < ct; i++) mdReadFileType();
+  mdReadEndList();
+  mdLinkFileTypes();
+  lt.lt_iEditDataStripped = rs.rs_iEditDataStripped;
+  for (CLoadTypeEntry &lte : lt.lt_aTypes) {
+    if (lte.lte_bInternal) mdMatchFileType(lte.lte_pdt);
+  }
+}
+
+CLoadObjectEntry &ObjectEntryToFill(INDEX iObject) {
+  CMetaLoadTables &lt = mdLoadTables();
+  if (iObject < 0 || iObject >= INDEX(lt.lt_aObjects.size())) mdReadErrorF("Invalid object index %1.", iObject);
+  CLoadObjectEntry &loe = lt.lt_aObjects[size_t(iObject)];
+  if (loe.loe_bFilled) mdReadErrorF("Object index %1 is used twice.", iObject);
+  return loe;
+}
+
+CMetaPointer ResolveExternalObject(const CReadState &rs, INDEX iFile, INDEX iResID, INDEX iType) {
+  // A resource that the writer could not find in any file was saved as a null reference.
+  if (iFile == -1) return CMetaPointer();
+  if (iFile < 0 || iFile >= INDEX(rs.rs_aFiles.size())) mdReadErrorF("Invalid resource file index %1.", iFile);
+  const CDependentFile &df = rs.rs_aFiles[size_t(iFile)];
+  CDataType *pdtExpected = nullptr;
+  if (iType >= 0 && iType < rs.rs_ctTypes) pdtExpected = mdLoadTables().lt_aTypes[size_t(iType)].lte_pdt;
+  if (!g_bHooksInstalled || g_mrh.mrh_pfResolveExternal == nullptr) {
+    mdReadErrorF("Resource %1:%2 (%3) not found.", df.df_strName, iResID,
+                 pdtExpected != nullptr ? pdtExpected->GetNameText() : "");
+  }
+  return g_mrh.mrh_pfResolveExternal(df.df_pFile, df.df_strName, df.df_ulFlags, iResID, pdtExpected);
+}
+
+INDEX ReadExternalObjects(const CReadState &rs) {
+  mdLoadTables().lt_iEditDataStripped = 0;
+  INDEX ct = 0;
+  mdReadBeginList(MDF_NAME_EXTERNALOBJECTS, MDF_ID_EXTERNALOBJECTS, ct);
+  if (ct < 0 || ct > rs.rs_ctObjects) mdReadError("Inconsistent number of objects");
+  for (INDEX i = 0; i < ct; i++) {
+    INDEX iObject = -1, iFile = -1, iResID = -1, iType = -1;
+    mdReadInteger("Object", iObject);
+    mdReadInteger("File", iFile);
+    mdReadInteger("ResID", iResID);
+    mdReadInteger("Type", iType);
+    CLoadObjectEntry &loe = ObjectEntryToFill(iObject);
+    loe.loe_mp = ResolveExternalObject(rs, iFile, iResID, iType);
+    loe.loe_bFilled = true;
+  }
+  mdReadEndList();
+  return ct;
+}
+
+// The file type that an internal object is created and read as.
+CDataType *InternalTypeAt(INDEX iType) {
+  CMetaLoadTables &lt = mdLoadTables();
+  if (iType < 0 || iType >= INDEX(lt.lt_aTypes.size())) mdReadError("Invalid type index");
+  const CLoadTypeEntry &lte = lt.lt_aTypes[size_t(iType)];
+  if (!lte.lte_bInternal || lte.lte_pdt == nullptr) mdReadError("Invalid type index");
+  return lte.lte_pdt;
+}
+
+CMetaPointer CreateObject(CDataType *pdtFile) {
+  CDataType *pdt = pdtFile->dt_pdtCounterpart;
+  if (pdt == nullptr || pdt == pdtFile) mdReadErrorF("Cannot create objects of type %1.", pdtFile->dt_idName);
+  try {
+    return mdtCreateValue(pdt);
+  } catch (const CException &ex) {
+    mdReadError(ex.GetMessage());
+  }
+}
+
+INDEX ReadInternalObjectTypes(const CReadState &rs, INDEX ctExternal) {
+  INDEX ct = 0;
+  mdReadBeginList(MDF_NAME_INTERNALOBJECTTYPES, MDF_ID_INTERNALOBJECTTYPES, ct);
+  if (ct < 0 || SQUAD(ct) + ctExternal > rs.rs_ctObjects) mdReadError("Invalid number of internal objects");
+  for (INDEX i = 0; i < ct; i++) {
+    INDEX iObject = -1, iType = -1;
+    mdReadInteger("Object", iObject);
+    mdReadInteger("Type", iType);
+    CLoadObjectEntry &loe = ObjectEntryToFill(iObject);
+    CDataType *pdtFile = InternalTypeAt(iType);
+    loe.loe_mp = CMetaPointer(pdtFile, CreateObject(pdtFile).mp_pObject);
+    loe.loe_bFilled = true;
+    loe.loe_bInternal = true;
+  }
+  mdReadEndList();
+  return ct;
+}
+
+void ReadEditObjectTypes(const CReadState &rs, INDEX ctOthers) {
+  if (mdReadGetVersion() < MDF_VERSION_EDITOBJECTS) return;
+  INDEX ct = 0;
+  mdReadBeginList(MDF_NAME_EDITOBJECTTYPES, MDF_ID_EDITOBJECTTYPES, ct);
+  if (ct < 0 || SQUAD(ct) + ctOthers > rs.rs_ctObjects) mdReadError("Invalid number of edit objects");
+  // This system keeps no editor data: the entries are read and dropped.
+  for (INDEX i = 0; i < ct; i++) {
+    INDEX iIgnored = -1;
+    mdReadInteger("Object", iIgnored);
+    mdReadInteger("Type", iIgnored);
+  }
+  mdReadEndList();
+}
+
+void ReadInternalObjects(INDEX ctInternal) {
+  CMetaLoadTables &lt = mdLoadTables();
+  INDEX ct = 0;
+  mdReadBeginList(MDF_NAME_INTERNALOBJECTS, MDF_ID_INTERNALOBJECTS, ct);
+  if (ct != ctInternal) mdReadError("Inconsistent number of internal objects");
+  for (INDEX i = 0; i < ct; i++) {
+    INDEX iObject = -1, iType = -1;
+    mdReadInteger("Object", iObject);
+    mdReadInteger("Type", iType);
+    if (iObject < 0 || iObject >= INDEX(lt.lt_aObjects.size()) || !lt.lt_aObjects[size_t(iObject)].loe_bInternal) {
+      mdReadErrorF("Invalid object index %1.", iObject);
+    }
+    CLoadObjectEntry &loe = lt.lt_aObjects[size_t(iObject)];
+    if (iType < 0 || iType >= INDEX(lt.lt_aTypes.size()) || lt.lt_aTypes[size_t(iType)].lte_pdt != loe.loe_mp.mp_pdtDataType) {
+      mdReadError("Invalid type index");
+    }
+    // Read twice, an owned object read the first time would be deleted under a reference to it.
+    if (loe.loe_bRead) mdReadErrorF("Object %1 is read twice.", iObject);
+    loe.loe_bRead = true;
+    mdReadBeginBlock("", "");
+    g_mpReaderContext = loe.loe_mp;
+    CMetaFrame mf(loe.loe_mp.mp_pdtDataType, loe.loe_mp.mp_pObject, 0);
+    mdReadData(mf);
+    g_mpReaderContext = CMetaPointer();
+    mdReadEndBlock();
+  }
+  mdReadEndList();
+}
+
+CDataType *CurrentTypeOf(const CLoadObjectEntry &loe) {
+  CDataType *pdt = loe.loe_mp.mp_pdtDataType;
+  return loe.loe_bInternal && pdt != nullptr ? pdt->dt_pdtCounterpart : pdt;
+}
+
+CMetaPointer FinishObjects(const CReadState &rs) {
+  CMetaLoadTables &lt = mdLoadTables();
+  if (lt.lt_aObjects.empty()) mdReadError("File with no objects");
+  CLoadObjectEntry &loeRoot = lt.lt_aObjects[0];
+  if (loeRoot.loe_mp.mp_pObject == nullptr) mdReadError("The file's root object is missing.");
+  loeRoot.loe_bUsed = true;
+  const CMetaPointer mpRoot(CurrentTypeOf(loeRoot), loeRoot.loe_mp.mp_pObject);
+
+  void *pRootFile = nullptr;
+  if (g_bHooksInstalled && g_mrh.mrh_pfFinishRoot != nullptr) {
+    pRootFile = g_mrh.mrh_pfFinishRoot(mpRoot.mp_pdtDataType, mpRoot.mp_pObject, lt.lt_bChangedTypes,
+                                       rs.rs_bUnloadedDependencies);
+  }
+  for (const CLoadObjectEntry &loe : lt.lt_aObjects) {
+    if (!loe.loe_bInternal || loe.loe_mp.mp_pObject == nullptr) continue;
+    CDataType *pdt = CurrentTypeOf(loe);
+    mdtNotifyPostLoad(pdt, loe.loe_mp.mp_pObject);
+    if (g_bHooksInstalled && g_mrh.mrh_pfSetOwnerFile != nullptr) {
+      g_mrh.mrh_pfSetOwnerFile(pdt, loe.loe_mp.mp_pObject, pRootFile);
+    }
+  }
+  return mpRoot;
+}
+
+// The end of every read: objects that nothing took are deleted, the descriptions go. After a failure an
+// object is kept only when a referrer owns it (its referrer deletes it) or counts a reference to it.
+void FinishTables(bool bSucceeded) {
+  CMetaLoadTables &lt = mdLoadTables();
+  for (CLoadObjectEntry &loe : lt.lt_aObjects) {
+    void *pObject = loe.loe_mp.mp_pObject;
+    if (pObject == nullptr) continue;
+    if (!loe.loe_bInternal) {
+      if (g_bHooksInstalled && g_mrh.mrh_pfReleaseExternal != nullptr) {
+        g_mrh.mrh_pfReleaseExternal(loe.loe_mp.mp_pdtDataType, pObject);
+      }
+      continue;
+    }
+    const bool bKeep = bSucceeded ? loe.loe_bUsed : (loe.loe_bOwned || loe.loe_bCounted);
+    if (bKeep) continue;
+    mdtDeleteValue(CurrentTypeOf(loe), pObject);
+    loe.loe_mp = CMetaPointer();
+  }
+  mdDeleteFileTypes();
+  lt.lt_aTypes.clear();
+  lt.lt_aObjects.clear();
+  lt.lt_aidIdents.clear();
+}
+
+CMetaPointer ReadFile(CStream &strm) {
+  CReadState rs;
+  ReadInfo(rs);
+  ReadResourceFiles(rs, strm);
+  LoadDependentFiles(rs, strm);
+  SizeTables(rs);
+  ReadIdents(rs);
+  const INDEX ctExternalTypes = ReadExternalTypes(rs);
+  ReadInternalTypes(rs, ctExternalTypes);
+  const INDEX ctExternal = ReadExternalObjects(rs);
+  const INDEX ctInternal = ReadInternalObjectTypes(rs, ctExternal);
+  ReadEditObjectTypes(rs, ctExternal + ctInternal);
+  ReadInternalObjects(ctInternal);
+  // This system keeps no editor data: reading stops here, before EDOB and the trailer.
+  return FinishObjects(rs);
+}
+
+void PushLoad(CStream &strm) {
+  CLoadRecord lr;
+  lr.lr_slStreamSize = strm.GetSize();
+  lr.lr_strStreamName = strm.GetName();
+  CScopedLock sl(mdtGetTypeTableLock());
+  LoadRecords().push_back(lr);
+  TablesStack().push_back(std::make_unique<CMetaLoadTables>());
+}
+
+void PopLoad() {
+  CScopedLock sl(mdtGetTypeTableLock());
+  TablesStack().pop_back();
+  LoadRecords().pop_back();
+  if (!LoadRecords().empty()) LoadRecords().back().lr_ctFilesLoaded++;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+CMetaLoadTables &mdLoadTables() {
+  if (TablesStack().empty()) errThrowF("No metadata file is being read.");
+  return *TablesStack().back();
+}
+
+CDataType *mdLoadGetType(INDEX iType) {
+  if (iType == -1) return nullptr;
+  CMetaLoadTables &lt = mdLoadTables();
+  if (iType < 0 || iType >= INDEX(lt.lt_aTypes.size())) mdReadErrorF("Invalid type index %1.", iType);
+  return lt.lt_aTypes[size_t(iType)].lte_pdt;
+}
+
+CMetaPointer mdLoadTakeObject(INDEX iObject, LoadObjectUse eUse, CDataType *pdtTarget) {
+  if (iObject < 0) return CMetaPointer();
+  CMetaLoadTables &lt = mdLoadTables();
+  if (iObject >= INDEX(lt.lt_aObjects.size())) mdReadErrorF("Invalid object index %1.", iObject);
+  CLoadObjectEntry &loe = lt.lt_aObjects[size_t(iObject)];
+  loe.loe_bUsed = true;
+  if (!loe.loe_bInternal || loe.loe_mp.mp_pObject == nullptr) return loe.loe_mp;
+
+  // An object of this file must be of a class that the place can hold.
+  CDataType *pdtObject = loe.loe_mp.mp_pdtDataType->dt_pdtCounterpart;
+  CDataType *pdtHeld = pdtTarget;
+  for (INDEX ctSteps = 0; pdtHeld != nullptr && pdtHeld->dt_eKind == DTT_TYPEDEF && ctSteps < MD_MAX_BASE_CHAIN; ctSteps++) {
+    pdtHeld = mdtGetTargetRef(pdtHeld)->GetType();
+  }
+  if (pdtTarget != nullptr) {
+    const bool bFits = pdtHeld != nullptr && (pdtHeld->IsStruct() ? mdtIsDerivedFrom(pdtObject, pdtHeld) != FALSE
+                                                                   : pdtObject == pdtHeld);
+    if (!bFits) {
+      mdReadErrorF("Object %1 of type '%2' can't be referred to as '%3'.", iObject, pdtObject->dt_idName,
+                   pdtTarget->dt_idName);
+    }
+  }
+  if (eUse == LOU_OWNED) {
+    if (iObject == 0) mdReadErrorF("Object %1 can't be owned by another object.", iObject);
+    if (loe.loe_bOwned || loe.loe_bCounted) mdReadErrorF("Object %1 is owned twice.", iObject);
+    loe.loe_bOwned = true;
+  } else if (eUse == LOU_COUNTED) {
+    if (loe.loe_bOwned) mdReadErrorF("Object %1 is owned twice.", iObject);
+    loe.loe_bCounted = true;
+  }
+  return loe.loe_mp;
+}
+
+CMetaPointer mdReadMetaStream(CStream &strm) {
+  // A read started from inside another one (a hook) must not lose the outer read's reader and stream.
+  CMetaReader *pmrOuter = mdGetCurrentReader();
+  CStream *pstrmOuter = mdGetReadStream();
+  mdSetCurrentReader(nullptr);
+  PushLoad(strm);
+  mdSetReadStream(&strm);
+  CMetaPointer mpResult;
+  try {
+    mdCreateMetaReader();
+    mpResult = ReadFile(strm);
+    FinishTables(true);
+  } catch (...) {
+    try {
+      FinishTables(false);
+    } catch (const CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+    g_mpReaderContext = CMetaPointer();
+    mdDeleteCurrentReader();
+    mdSetReadStream(pstrmOuter);
+    mdSetCurrentReader(pmrOuter);
+    PopLoad();
+    throw;
+  }
+  mdDeleteCurrentReader();
+  mdSetReadStream(pstrmOuter);
+  mdSetCurrentReader(pmrOuter);
+  PopLoad();
+  return mpResult;
+}
+
+void mdReadObjectRef(const char *strName, CMetaPointer &mp) {
+  INDEX iObject = -1;
+  mdReadInteger(strName, iObject);
+  if (iObject == -1) {
+    mp.mp_pObject = nullptr;
+    return;
+  }
+  mp = mdLoadTakeObject(iObject, LOU_PLAIN, nullptr);
+}
+
+void mdReadTypeRef(const char *strName, CDataType *&pdt) {
+  INDEX iType = -1;
+  mdReadInteger(strName, iType);
+  pdt = mdLoadGetType(iType);
+}
+
+void mdReadIdent(const char *strName, IDENT &id) {
+  INDEX iIdent = -1;
+  mdReadInteger(strName, iIdent);
+  if (iIdent == -1) {
+    id = IDENT();
+    return;
+  }
+  CMetaLoadTables &lt = mdLoadTables();
+  if (iIdent < 0 || iIdent >= INDEX(lt.lt_aidIdents.size())) mdReadErrorF("Invalid ident index %1.", iIdent);
+  id = lt.lt_aidIdents[size_t(iIdent)];
+}
+
+CMetaPointer mdGetReaderContext() { return g_mpReaderContext; }
+
+void mdSetResourceHooks(const CMetaResourceHooks *pmrh) {
+  g_bHooksInstalled = pmrh != nullptr;
+  g_mrh = pmrh != nullptr ? *pmrh : CMetaResourceHooks{};
+}
+
+INDEX mdGetLoadDepth() {
+  CScopedLock sl(mdtGetTypeTableLock());
+  return INDEX(LoadRecords().size());
+}
