@@ -2,6 +2,7 @@
 
 #include "core/base/StaticArray.h"
 #include "core/base/StaticStackArray.h"
+#include "core/io/LocaleTables.h"
 #include "core/meta/MetaFileFormat.h"
 #include "core/meta/MetaFileTypes.h"
 #include "core/meta/MetaLoadTables.h"
@@ -376,6 +377,23 @@ void SkipByDescription(CMetaFrame &mf) {
   }
 }
 
+// A string stored where the program now keeps a translatable string: the text becomes the pair's value
+// (read as a string, it would land on the pair's header).
+bool IsStringIntoTransString(const CMetaFrame &mf) {
+  CDataType *pdtPlace = mdtStripTypedefs(mf.mf_pdtDeclared);
+  CDataType *pdtStored = mf.mf_pdtDescribed->dt_pdtCounterpart;
+  return pdtPlace != nullptr && pdtPlace->dt_idName == IDENT("CTransString") && pdtStored != mf.mf_pdtDescribed &&
+         pdtStored->dt_idName == IDENT("CString");
+}
+
+void ReadStringIntoTransString(CMetaFrame &mf) {
+  CString strText;
+  CMetaFrame mfText(mf.mf_pdtDescribed, &strText, mf.mf_ulMemberFlags);
+  mfText.mf_pdtDeclared = mf.mf_pdtDescribed->dt_pdtCounterpart;
+  mdReadData(mfText);
+  static_cast<CTransString *>(mf.mf_pData)->ts_strValue = strText;
+}
+
 void RequireDescription(CDataType *pdt) {
   if ((pdt->dt_ulFlags & DTF_FROMFILE) == 0) mdReadErrorF("Type '%1' has no description in the file.", pdt->dt_idName);
 }
@@ -392,6 +410,10 @@ void mdReadData(CMetaFrame &mf) {
     return;
   }
   CNesting nesting;
+  if (IsStringIntoTransString(mf)) {
+    ReadStringIntoTransString(mf);
+    return;
+  }
   const FTypeFrame pfRead = reinterpret_cast<FTypeFrame>(pdtFile->GetOperation(DTFN_READ));
   if (pfRead != nullptr) {
     pfRead(mf);
