@@ -15,7 +15,7 @@
 #include "core/base/Types.h"
 // The stream element types, faces, polygon modes and simple-shader enumerations are declared with the
 // software rasteriser's render state, which the front end shares.
-#include "engine/gfx/swr/GfxRenderState.h"
+#include "engine/gfx/GfxEnums.h"
 
 class CCanvas;
 class CDrawPort;
