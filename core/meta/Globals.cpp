@@ -29,6 +29,7 @@ CGlobalsRegistry &Registry() {
 }
 
 std::atomic<FCurrentModuleHook> g_pfCurrentModule{nullptr};
+std::atomic<FModuleNameHook> g_pfModuleName{nullptr};
 
 IDENT IdentOf(const char *str) { return str != nullptr ? IDENT(str) : IDENT(); }
 
@@ -103,4 +104,12 @@ FCurrentModuleHook mdSetCurrentModuleHook(FCurrentModuleHook pfHook) { return g_
 CModule *mdGetCurrentModule() {
   const FCurrentModuleHook pf = g_pfCurrentModule.load();
   return pf != nullptr ? pf() : nullptr;
+}
+
+FModuleNameHook mdSetModuleNameHook(FModuleNameHook pfHook) { return g_pfModuleName.exchange(pfHook); }
+
+IDENT mdGetModuleName(const CModule *pmod) {
+  const FModuleNameHook pf = g_pfModuleName.load();
+  if (pmod == nullptr || pf == nullptr) return IDENT();
+  return pf(pmod);
 }

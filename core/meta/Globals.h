@@ -7,9 +7,13 @@
 
 #include "core/base/Ident.h"
 #include "core/base/StaticStackArray.h"
+#include "core/meta/ClassDeclaration.h"
 #include "core/meta/TypePtr.h"
 
+// A module record. It is a resource, so the resource layer defines it (core/resources/Module.h); the registry
+// and the service manager keep it by pointer and read its name through the hook below.
 class CModule;
+MD_DECLARE_TYPE_NAME(CModule, "CModule");
 
 // Record flags with a meaning that the registry's users read; the registry only stores them. Native
 // declarations use 6 for the user's settings, 2 for diagnostic variables and functions, 0 for services.
@@ -58,3 +62,9 @@ CStaticStackArray<CMetaGlobal *> *mdNewGlobalList();
 using FCurrentModuleHook = CModule *(*)();
 FCurrentModuleHook mdSetCurrentModuleHook(FCurrentModuleHook pfHook);
 CModule *mdGetCurrentModule();
+
+// The name of a module: the resource layer installs its query here. Null, or no hook, gives the empty
+// identifier. Returns the previous hook.
+using FModuleNameHook = IDENT (*)(const CModule *pmod);
+FModuleNameHook mdSetModuleNameHook(FModuleNameHook pfHook);
+IDENT mdGetModuleName(const CModule *pmod);

@@ -5,7 +5,6 @@
 #include "core/base/StaticStackArray.h"
 #include "core/base/TextPrimitives.h"
 #include "core/meta/Globals.h"
-#include "core/meta/Module.h"
 #include "core/meta/ServiceListener.h"
 
 #include <algorithm>
@@ -101,9 +100,7 @@ struct CCollectedService {
   INDEX cs_iRegistryOrder;
 };
 
-const char *ModuleNameOf(const CService *psvc) {
-  return psvc->svc_pmodModule != nullptr ? psvc->svc_pmodModule->mod_idName.ConstData() : "";
-}
+const char *ModuleNameOf(const CService *psvc) { return mdGetModuleName(psvc->svc_pmodModule).ConstData(); }
 
 int CompareServices(const void *p1, const void *p2) {
   const CCollectedService &cs1 = *static_cast<const CCollectedService *>(p1);
@@ -237,6 +234,32 @@ void svcStartModuleServices(CModule *pmod) {
     SendEvent(SEK_MODULE_STARTING, nullptr, pmod, slv.slv_idGroup, slv.slv_iRunLevel, apsvc.Count());
     StartAutomatic(apsvc);
     SendEvent(SEK_MODULE_STARTED, nullptr, pmod, slv.slv_idGroup, slv.slv_iRunLevel, apsvc.Count());
+  }
+}
+
+void svcStopModuleServices(CModule *pmod) {
+  if (pmod == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  CStaticStackArray<CService *> apsvc;
+  // The reverse of the start: the last level reached first. By index, as a stop may lower another group.
+  for (INDEX i = Manager().sm_aslvHistory.Count() - 1; i >= 0; i--) {
+    if (i >= Manager().sm_aslvHistory.Count()) continue;
+    const CServiceLevel slv = Manager().sm_aslvHistory[i];
+    if (Group(FindOrCreateGroup(slv.slv_idGroup)).sg_iRunLevel < slv.slv_iRunLevel) continue;
+    CollectServices(slv.slv_idGroup, pmod, slv.slv_iRunLevel, apsvc);
+    SendEvent(SEK_MODULE_STOPPING, nullptr, pmod, slv.slv_idGroup, slv.slv_iRunLevel, apsvc.Count());
+    StopRunning(apsvc);
+    SendEvent(SEK_MODULE_STOPPED, nullptr, pmod, slv.slv_idGroup, slv.slv_iRunLevel, apsvc.Count());
+  }
+  // Whatever of the module still runs (started by hand outside its group's levels), the last started first:
+  // nothing of a module may run once its code is gone.
+  const CStaticStackArray<CService *> &apsvcStarted = Manager().sm_apsvcStarted;
+  for (INDEX i = apsvcStarted.Count() - 1; i >= 0; i--) {
+    if (i >= apsvcStarted.Count()) continue;
+    CService *psvc = apsvcStarted[i];
+    if (psvc->svc_pmodModule == pmod && (psvc->svc_ulFlags & SVCF_RUNNING) != 0) svcStop(psvc);
   }
 }
 

@@ -56,6 +56,10 @@ void svcSetGroupRunLevel(IDENT idGroup, INDEX iRunLevel);
 // Starts the automatic services of a module loaded later, at every (group, level) of the level history
 // that its group has reached, in history order.
 void svcStartModuleServices(CModule *pmod);
+// Stops the running services of a module before its code goes away (a module library being unloaded): at
+// every (group, level) of the history that its group still holds, the last reached first, each level's
+// services the last started first; then any other running service of the module.
+void svcStopModuleServices(CModule *pmod);
 // The console function: starts the registered service of that name, or logs that there is none.
 void svcStartService(IDENT idName);
 // The first registered service of that name; null when none.

@@ -2,7 +2,7 @@
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
-#include "core/meta/Module.h"
+#include "core/meta/Globals.h"
 #include "core/meta/Service.h"
 
 namespace {
@@ -13,8 +13,8 @@ IDENT ServiceName(const CServiceEvent &se) {
 
 // The name of the service's module, or "" when it has none.
 IDENT ServiceModuleName(const CServiceEvent &se) {
-  if (se.se_psvcService == nullptr || se.se_psvcService->svc_pmodModule == nullptr) return IDENT();
-  return se.se_psvcService->svc_pmodModule->mod_idName;
+  if (se.se_psvcService == nullptr) return IDENT();
+  return mdGetModuleName(se.se_psvcService->svc_pmodModule);
 }
 
 INDEX ServicePriority(const CServiceEvent &se) {
@@ -22,7 +22,7 @@ INDEX ServicePriority(const CServiceEvent &se) {
 }
 
 IDENT ModuleName(const CServiceEvent &se) {
-  return se.se_pmodModule != nullptr ? se.se_pmodModule->mod_idName : IDENT();
+  return mdGetModuleName(se.se_pmodModule);
 }
 
 bool IsLevelOrModuleEvent(INDEX iKind) { return iKind >= SEK_LEVEL_STARTING && iKind <= SEK_MODULE_STOPPED; }

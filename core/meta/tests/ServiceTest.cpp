@@ -2,7 +2,6 @@
 #include "core/base/Exception.h"
 #include "core/base/String.h"
 #include "core/meta/Globals.h"
-#include "core/meta/Module.h"
 #include "core/meta/Service.h"
 #include "core/meta/ServiceListener.h"
 #include "core/meta/TypeTable.h"
@@ -108,6 +107,16 @@ private:
   }
 };
 
+// The module records of the tests: only a name, which the manager reads through the module-name hook (the
+// real record is a resource of the layer above).
+struct CTestModule {
+  IDENT tm_idName;
+};
+
+CModule *AsModule(CTestModule *ptm) { return reinterpret_cast<CModule *>(ptm); }
+
+IDENT TestModuleName(const CModule *pmod) { return reinterpret_cast<const CTestModule *>(pmod)->tm_idName; }
+
 // ---------------------------------------------------------------------------------------------------------
 // Each test works in groups named after itself, so the manager's records of other tests never meet it.
 
@@ -118,6 +127,7 @@ protected:
     ThrowingSlot() = size_t(-1);
     m_idGroup = GroupName("");
     svcSetListener(&m_sl);
+    m_pfOldModuleName = mdSetModuleNameHook(&TestModuleName);
   }
 
   void TearDown() override {
@@ -127,6 +137,7 @@ protected:
       if ((svc.svc_ulFlags & SVCF_RUNNING) != 0) svcStop(&svc);
     }
     svcSetListener(nullptr);
+    mdSetModuleNameHook(m_pfOldModuleName);
     for (CMetaGlobal *pmg : m_apmg) {
       mdUnregisterGlobal(pmg);
       delete pmg;
@@ -142,9 +153,8 @@ protected:
   }
 
   CModule *AddModule(const char *strName) {
-    m_amod.emplace_back();
-    m_amod.back().mod_idName = IDENT(strName);
-    return &m_amod.back();
+    m_atm.push_back(CTestModule{IDENT(strName)});
+    return AsModule(&m_atm.back());
   }
 
   // A service "Service.<name>" registered as a global of a module, in the test's group unless given.
@@ -193,7 +203,8 @@ protected:
 
   IDENT m_idGroup;
   std::vector<IDENT> m_aidGroups;
-  std::deque<CModule> m_amod;
+  std::deque<CTestModule> m_atm;
+  FModuleNameHook m_pfOldModuleName = nullptr;
   std::deque<CService> m_asvc;
   std::vector<CMetaGlobal *> m_apmg;
   CServiceListener m_sl;
@@ -369,6 +380,41 @@ TEST_F(ServiceTest, AServiceOfALateModuleStopsBeforeTheServicesStartedBeforeIt) 
   EXPECT_EQ(Journal(), Names({"+A", "+B", "+C", "-C", "-B", "-A"}));
 }
 
+// A module library that is unloaded must have nothing running: its services stop, level by level from the
+// highest its group holds, the last started first, and those started by hand elsewhere after them.
+TEST_F(ServiceTest, StoppingAModulesServicesStopsOnlyThatModuleLastStartedFirst) {
+  CModule *pmodFirst = AddModule("First");
+  CModule *pmodLate = AddModule("Late");
+  AddService("A", 0, 0, pmodFirst);
+  AddService("B", 5, 0, pmodFirst);
+  svcSetGroupRunLevel(m_idGroup, 10);
+  AddService("L0a", 0, 0, pmodLate);
+  AddService("L0b", 0, 1, pmodLate);
+  AddService("L5", 5, 0, pmodLate);
+  CService *psvcManual0 = AddService("LM", 0, 0, pmodLate, SST_MANUAL);
+  CService *psvcManual20 = AddService("L20", 20, 0, pmodLate, SST_MANUAL);
+  svcStartModuleServices(pmodLate);
+  svcStart(psvcManual0);
+  svcStart(psvcManual20);
+  Journal().clear();
+  m_sl.sl_aseEvents.Clear();
+
+  svcStopModuleServices(pmodLate);
+  EXPECT_EQ(Journal(), Names({"-L5", "-LM", "-L0b", "-L0a", "-L20"}));
+  std::vector<std::string> astrExpected;
+  for (INDEX n = 10; n >= 0; n--) {
+    const INDEX ct = n == 0 ? 3 : n == 5 ? 1 : 0;
+    astrExpected.push_back(std::to_string(n) + ":" + std::to_string(ct));
+  }
+  EXPECT_EQ(LevelEvents(SEK_MODULE_STOPPING, m_idGroup), astrExpected);
+  EXPECT_EQ(LevelEvents(SEK_MODULE_STOPPED, m_idGroup), astrExpected);
+
+  // The other module's services are left to the group.
+  Journal().clear();
+  svcSetGroupRunLevel(m_idGroup, -1);
+  EXPECT_EQ(Journal(), Names({"-B", "-A"}));
+}
+
 TEST_F(ServiceTest, AStartThatThrowsLeavesTheServiceStoppedAndTheGroupAtItsLevel) {
   AddService("S0", 0, 0, nullptr);
   CService *psvcBad = AddService("Bad", 2, 0, nullptr);
@@ -416,8 +462,9 @@ TEST_F(ServiceTest, ANullServiceIsACodeGuardAndNothingElse) {
   svcStart(nullptr);
   svcStop(nullptr);
   svcStartModuleServices(nullptr);
+  svcStopModuleServices(nullptr);
   EXPECT_EQ(m_sl.sl_aseEvents.Count(), 0);
-  EXPECT_EQ(slw.Count(CMT_ERROR, "Code guard was activated"), 3);
+  EXPECT_EQ(slw.Count(CMT_ERROR, "Code guard was activated"), 4);
 }
 
 TEST_F(ServiceTest, StartingAServiceByNameFindsTheFirstRegistered) {
@@ -460,9 +507,8 @@ TEST_F(ServiceTest, EventsOfOneServiceStartAndStop) {
 }
 
 TEST_F(ServiceTest, EventTexts) {
-  CModule modCore;
-  modCore.mod_idName = IDENT("Core");
-  CService svcWindow{IDENT("Service.Window"), IDENT("Group.Application"), 0, 0, 2, &modCore, SST_AUTOMATIC,
+  CModule *pmodCore = AddModule("Core");
+  CService svcWindow{IDENT("Service.Window"), IDENT("Group.Application"), 0, 0, 2, pmodCore, SST_AUTOMATIC,
                      nullptr, nullptr};
   CService svcLoose{IDENT("Service.Loose"), IDENT("Group.GFX"), 0, 2, 100, nullptr, SST_AUTOMATIC, nullptr, nullptr};
   const IDENT idApplication("Group.Application");
@@ -482,12 +528,12 @@ TEST_F(ServiceTest, EventTexts) {
       {3, &svcWindow, nullptr, 0, "", "Service: 'Service.Window' stopped."},
       {4, nullptr, nullptr, 10, "", "Starting services in 'Group.Application' runlevel '10'."},
       {5, nullptr, nullptr, 10, "", "Services in 'Group.Application' runlevel '10' started."},
-      {6, nullptr, &modCore, 11, "", "Starting 'Core' module services in group 'Group.Application' runlevel '11'."},
-      {7, nullptr, &modCore, 11, "", "'Core' module services in group 'Group.Application' runlevel '11' started."},
+      {6, nullptr, pmodCore, 11, "", "Starting 'Core' module services in group 'Group.Application' runlevel '11'."},
+      {7, nullptr, pmodCore, 11, "", "'Core' module services in group 'Group.Application' runlevel '11' started."},
       {8, nullptr, nullptr, 20, "", "Stopping services in 'Group.Application' runlevel '20'."},
       {9, nullptr, nullptr, 20, "", "Services in 'Group.Application' runlevel '20' stopped."},
-      {10, nullptr, &modCore, 0, "", "Stopping 'Core' module services in group 'Group.Application' runlevel '0'."},
-      {11, nullptr, &modCore, 0, "", "'Core' module services in group 'Group.Application' runlevel '0' stopped."},
+      {10, nullptr, pmodCore, 0, "", "Stopping 'Core' module services in group 'Group.Application' runlevel '0'."},
+      {11, nullptr, pmodCore, 0, "", "'Core' module services in group 'Group.Application' runlevel '0' stopped."},
       {12, nullptr, nullptr, 0, "Loading modules...", "Loading modules..."},
       {13, nullptr, nullptr, 0, "", "<Error>"},
       {-1, nullptr, nullptr, 0, "", "<Error>"},

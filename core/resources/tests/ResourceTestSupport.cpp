@@ -1,0 +1,136 @@
+#include "ResourceTestSupport.h"
+
+#include "core/base/Exception.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
+#include "core/io/Stream.h"
+#include "core/io/ZipArchive.h"
+#include "core/platform/ProgramInfo.h"
+#include "core/meta/Registration.h"
+
+#include <cstdlib>
+#include <sstream>
+
+MD_MODULE("ResourcesTest");
+
+MD_BEGIN_CLASS(CRtResource, CResource, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CRtTexture, CResource, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CRtStaticTexture, CRtTexture, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CRtSound, CResource, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CRtFileType, CResourceFileType, 1, 0)
+MD_END_CLASS();
+
+namespace {
+
+std::mutex &LinesMutex() {
+  static std::mutex s_mx;
+  return s_mx;
+}
+
+std::vector<std::pair<ULONG, std::string>> &Lines() {
+  static std::vector<std::pair<ULONG, std::string>> s_aLines;
+  return s_aLines;
+}
+
+} // namespace
+
+CRtResource::~CRtResource() {
+  if (rr_pctDestroyed != nullptr) (*rr_pctDestroyed)++;
+}
+
+void rtRegisterTestClasses() {
+  mdRunRegistrations("Core");
+  mdRunRegistrations("ResourcesTest");
+}
+
+void CRtFileType::Save(CResourceFile *prf) {
+  ft_ctSaves++;
+  if (ft_bThrowOnSave) errThrowF("Disk full while saving %1.", prf->GetFileName());
+  std::string strText = ft_strSignature.ConstData();
+  for (const CResource *prs : prf->rf_crsShared) {
+    strText += "\n" + std::to_string(prs->rs_iID) + " " + prs->GetName().ConstData();
+  }
+  CStream strm;
+  strm.Open(prf->GetFileName(), "w");
+  strm.Write(strText.data(), SLONG(strText.size()));
+  strm.Close();
+}
+
+BOOL CRtFileType::MatchesFileName(const CString &strFileName) { return strMatchesWildcard(strFileName, "*.rtx"); }
+
+BOOL CRtFileType::RecognizeStream(CStream &strm) {
+  if (ft_bThrowOnRecognize) errThrowF("Handler %1 cannot look at %2.", ft_strSignature, strm.GetName());
+  if (strm.GetSize() < 4) return FALSE;
+  char achSignature[5] = {};
+  strm.Peek(achSignature, 4);
+  return ft_strSignature == achSignature;
+}
+
+CResourceFile *CRtFileType::LoadFile(CStream &strm) {
+  ft_ctLoads++;
+  std::string strText(size_t(strm.GetSize()), '\0');
+  strm.Read(strText.data(), SLONG(strText.size()));
+  CResourceFile *prf = memNew<CResourceFile>();
+  std::istringstream iss(strText.substr(4));
+  INDEX iID = 0;
+  std::string strName;
+  while (iss >> iID >> strName) {
+    CRtResource *prs = memNew<CRtResource>();
+    prf->AddResource(prs, iID);
+    prs->SetName(strName.c_str());
+  }
+  return prf;
+}
+
+std::vector<std::string> &rtJournal() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+
+// The shared test modules report their events here: the test program exports its symbols to them.
+extern "C" void rtSharedModuleEvent(const char *strEvent) { rtJournal().push_back(strEvent); }
+
+CRtLogWatch::CRtLogWatch() {
+  {
+    std::lock_guard<std::mutex> lock(LinesMutex());
+    Lines().clear();
+  }
+  conAddListener(&CRtLogWatch::OnLine, 0);
+}
+
+CRtLogWatch::~CRtLogWatch() { conRemoveListener(&CRtLogWatch::OnLine, 0); }
+
+int CRtLogWatch::Count(ULONG ulLevel, const std::string &strText) const {
+  std::lock_guard<std::mutex> lock(LinesMutex());
+  int ct = 0;
+  for (const auto &line : Lines()) {
+    if (line.first == ulLevel && line.second.find(strText) != std::string::npos) ct++;
+  }
+  return ct;
+}
+
+void CRtLogWatch::OnLine(ULONG) {
+  ULONG ulLevel = CMT_NONE;
+  CString strLine;
+  conGetLine(0, &ulLevel, &strLine);
+  std::lock_guard<std::mutex> lock(LinesMutex());
+  Lines().emplace_back(ulLevel, strLine.ConstData());
+}
+
+CRtFileSystem::CRtFileSystem() {
+  zipUnmountAll();
+  fs_td.Write("Game/Bin/telmora", "program");
+  const std::string strProgram = fs_td.File("Game/Bin/telmora");
+  sysSetProgramPath(strProgram.c_str());
+  filStartup(strProgram.c_str(), "nozips");
+}
+
+CRtFileSystem::~CRtFileSystem() {
+  zipUnmountAll();
+  sysSetProgramPath("");
+  filSetRootDirectory("");
+}
