@@ -1,0 +1,366 @@
+// Writing a metadata file: collection, numbering, and the chunks in their fixed order.
+
+#include "core/meta/MetaFileWriter.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Translate.h"
+#include "core/io/MemoryStream.h"
+#include "core/io/Stream.h"
+#include "core/meta/CoreTypes.h"
+#include "core/meta/MetaFileFormat.h"
+#include "core/meta/MetaCollection.h"
+#include "core/meta/MetaFileWriterInternal.h"
+#include "core/meta/MetaWriter.h"
+#include "core/meta/MetaWriterHooks.h"
+#include "core/meta/ObjectCollection.h"
+#include "core/meta/TypeTable.h"
+
+#include <vector>
+
+BOOL md_bSaveAsText = FALSE;
+BOOL md_bStripEditData = FALSE;
+INDEX md_ePlatform = 0;
+
+namespace {
+
+// A resource file that external objects of the graph belong to.
+struct CReferencedFile {
+  CString rf_strName;
+  ULONG rf_ulFlags;          // MDR_PROXY, MDR_ONDEMAND: how every reference into the file was made
+  CResourceFile *rf_prfFile; // null for a file named by a resource proxy
+};
+
+// One write at a time: the collection's tables, the settings and the current writer exist once.
+bool g_bWriting = false;
+
+// The state of one write, undone whichever way the write ends: the collection finished with its settings
+// back as they were, no current writer.
+class CWriteSession {
+public:
+  explicit CWriteSession(CStream &strm) {
+    if (g_bWriting) {
+      DBG_CODEGUARD_ONCE();
+      errThrowF("A metadata file cannot be written while another one is being written.");
+    }
+    g_bWriting = true;
+    ws_bOldOwnership = md_bCollectOwnership;
+    ws_prfOldFile = md_prfCollectFile;
+    ws_bOldResolveProxies = md_bResolveProxies;
+    mdResetCollection();
+    if (md_bSaveAsText) {
+      // Text files are UTF-8 (without a byte-order mark, so that their first line is the header text).
+      strm.UseUTF8Encoding();
+      ws_pmw = new CMetaTextWriter(strm);
+    } else {
+      ws_pmw = new CMetaBinaryWriter(strm);
+    }
+    mdSetCurrentWriter(ws_pmw);
+  }
+  ~CWriteSession() {
+    mdEndCollection();
+    md_bCollectOwnership = ws_bOldOwnership;
+    md_prfCollectFile = ws_prfOldFile;
+    md_bResolveProxies = ws_bOldResolveProxies;
+    mdSetCurrentWriter(nullptr);
+    delete ws_pmw;
+    g_bWriting = false;
+  }
+  CWriteSession(const CWriteSession &) = delete;
+  CWriteSession &operator=(const CWriteSession &) = delete;
+
+  CMetaWriter &Writer() { return *ws_pmw; }
+
+private:
+  CMetaWriter *ws_pmw = nullptr;
+  BOOL ws_bOldOwnership;
+  CResourceFile *ws_prfOldFile;
+  BOOL ws_bOldResolveProxies;
+};
+
+CDataType *ReferencedType(const CTypePtr &tp) { return tp.IsEmpty() ? nullptr : tp.Resolve(); }
+
+void CollectReferencedType(const CTypePtr &tp) {
+  CDataType *pdt = ReferencedType(tp);
+  if (pdt != nullptr) mdAddCollectedType(pdt);
+}
+
+// Adds the types that a type's description names to the collection (a class's own collector, or an empty
+// array, may have left them out).
+void CollectDescribedReferences(CDataType *pdt) {
+  if (CTypePtr *ptp = mdtGetTargetRef(pdt)) CollectReferencedType(*ptp);
+  const CDataType_Struct *pdts = pdt->AsStruct();
+  if (pdts == nullptr) return;
+  CollectReferencedType(pdts->dst_tpBase);
+  for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+    const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+    if (!(sm.sm_ulFlags & (SMF_TEMPORARY | SMF_EDIT))) CollectReferencedType(sm.sm_tpType);
+  }
+}
+
+// A type is described when data of it was collected, and also when a reader could not find it by its
+// name (the composite types of members are not in the type table); every other type is only named. The
+// table grows while it is gone through.
+void DecideDescribedTypes() {
+  for (INDEX i = 0; i < mdGetCollectedTypeCount(); i++) {
+    CDataType *pdt = mdGetCollectedType(i);
+    if (mdIsTypeExternal(i) && mdtFindType(pdt->GetName()) == pdt) continue;
+    mdMarkTypeInternal(pdt);
+    CollectDescribedReferences(pdt);
+  }
+}
+
+bool IsTypeExternal(INDEX iType) { return mdIsTypeExternal(iType) != FALSE; }
+
+bool IsExternal(INDEX iObject) { return (mdGetObjectFlags(iObject) & MDO_EXTERNAL) != 0; }
+bool IsEdit(INDEX iObject) { return (mdGetObjectFlags(iObject) & (MDO_EXTERNAL | MDO_EDIT)) == MDO_EDIT; }
+bool IsInternal(INDEX iObject) { return (mdGetObjectFlags(iObject) & (MDO_EXTERNAL | MDO_EDIT)) == 0; }
+
+ULONG ReferenceFlagsOf(INDEX iObject) {
+  const ULONG ulObject = mdGetObjectFlags(iObject);
+  ULONG ulFlags = 0;
+  if (ulObject & MDO_PROXYREF) ulFlags |= MDR_PROXY;
+  if (ulObject & MDO_ONDEMANDREF) ulFlags |= MDR_ONDEMAND;
+  return ulFlags;
+}
+
+INDEX FindFile(const std::vector<CReferencedFile> &arf, const CString &strName) {
+  for (size_t i = 0; i < arf.size(); i++) {
+    if (arf[i].rf_strName.EqualsNoCase(strName.ConstData())) return INDEX(i);
+  }
+  return -1;
+}
+
+// The files that external objects belong to, in the order of the objects; each object's file index and
+// resource ID go into the two arrays.
+std::vector<CReferencedFile> CollectFiles(std::vector<INDEX> &aiObjectFile, std::vector<INDEX> &aiResourceID) {
+  std::vector<CReferencedFile> arf;
+  const CMetaWriterHooks &mwh = mdGetWriterHooks();
+  const INDEX ctObjects = mdGetCollectedObjectCount();
+  aiObjectFile.assign(size_t(ctObjects), -1);
+  aiResourceID.assign(size_t(ctObjects), -1);
+  for (INDEX iObject = 0; iObject < ctObjects; iObject++) {
+    if (!IsExternal(iObject)) continue;
+    CString strName;
+    CResourceFile *prfFile = nullptr;
+    INDEX iResourceID = -1;
+    if (mwh.mwh_pfGetReference != nullptr) {
+      mwh.mwh_pfGetReference(mdGetCollectedObject(iObject), strName, prfFile, iResourceID);
+    }
+    const ULONG ulFlags = ReferenceFlagsOf(iObject);
+    INDEX iFile = FindFile(arf, strName);
+    if (iFile < 0) {
+      iFile = INDEX(arf.size());
+      arf.push_back(CReferencedFile{strName, ulFlags, prfFile});
+    } else {
+      arf[size_t(iFile)].rf_ulFlags &= ulFlags;
+    }
+    aiObjectFile[size_t(iObject)] = iFile;
+    aiResourceID[size_t(iObject)] = iResourceID;
+  }
+  return arf;
+}
+
+CString StoredFileName(const CString &strName) {
+  if (md_ePlatform != PLA_XBOX) return strName;
+  const INDEX ctLength = strName.Length();
+  if (ctLength < 4 || !CString(strName.ConstData() + ctLength - 4).EqualsNoCase(".ogg")) return strName;
+  CString strStored;
+  for (INDEX i = 0; i < ctLength - 4; i++) strStored += strName.ConstData()[i];
+  return strStored + ".wma";
+}
+
+void WriteInfo(CMetaWriter &mw, INDEX ctFiles) {
+  mw.BeginBlock(MDF_NAME_INFO, MDF_ID_INFO);
+  mw.WriteInteger("EditDataStripped", 1);
+  mw.WriteInteger("ResourceFiles", ctFiles);
+  mw.WriteInteger("Idents", mdGetCollectedIdentCount());
+  mw.WriteInteger("Types", mdGetCollectedTypeCount());
+  mw.WriteInteger("Objects", mdGetCollectedObjectCount());
+  mw.EndBlock();
+}
+
+void WriteFiles(CMetaWriter &mw, const std::vector<CReferencedFile> &arf) {
+  const CMetaWriterHooks &mwh = mdGetWriterHooks();
+  const CString strStream = mw.GetStream().GetName();
+  mw.BeginList(MDF_NAME_RESOURCEFILES, MDF_ID_RESOURCEFILES, INDEX(arf.size()));
+  for (size_t i = 0; i < arf.size(); i++) {
+    const CReferencedFile &rf = arf[i];
+    if (rf.rf_prfFile != nullptr) {
+      if (mwh.mwh_pfIsFileUnnamed != nullptr && mwh.mwh_pfIsFileUnnamed(rf.rf_prfFile)) {
+        errThrowF(strTranslate("VODOMetaWrite.CannotSaveFile=%1 cannot be saved because it references unnamed "
+                               "file %2.\n"),
+                  strStream, rf.rf_strName);
+      }
+      if (mwh.mwh_pfMayFileBeReferenced != nullptr && !mwh.mwh_pfMayFileBeReferenced(rf.rf_prfFile)) {
+        conWarning("Warning! File %1 is referenced from %2.\n", rf.rf_strName, strStream);
+      }
+    }
+    mw.WriteInteger("File", INDEX(i));
+    mw.WriteInteger("Flags", INDEX(rf.rf_ulFlags));
+    mw.WriteString("FileName", StoredFileName(rf.rf_strName));
+  }
+  mw.EndList();
+}
+
+void WriteIdents(CMetaWriter &mw) {
+  const INDEX ctIdents = mdGetCollectedIdentCount();
+  mw.BeginList(MDF_NAME_IDENTS, MDF_ID_IDENTS, ctIdents);
+  for (INDEX i = 0; i < ctIdents; i++) {
+    mw.WriteInteger("Ident", i);
+    mw.WriteString("Name", CString(mdGetCollectedIdent(i).ConstData()));
+  }
+  mw.EndList();
+}
+
+void WriteTypes(CMetaWriter &mw) {
+  const INDEX ctTypes = mdGetCollectedTypeCount();
+  INDEX ctExternal = 0;
+  for (INDEX i = 0; i < ctTypes; i++) {
+    if (IsTypeExternal(i)) ctExternal++;
+  }
+  mw.BeginList(MDF_NAME_EXTERNALTYPES, MDF_ID_EXTERNALTYPES, ctExternal);
+  for (INDEX i = 0; i < ctTypes; i++) {
+    if (!IsTypeExternal(i)) continue;
+    mw.WriteInteger("Type", i);
+    mw.WriteString("Name", CString(mdGetStoredTypeName(mdGetCollectedType(i))));
+  }
+  mw.EndList();
+  mw.BeginList(MDF_NAME_INTERNALTYPES, MDF_ID_INTERNALTYPES, ctTypes - ctExternal);
+  for (INDEX i = 0; i < ctTypes; i++) {
+    if (!IsTypeExternal(i)) mdWriteTypeDescription(mdGetCollectedType(i));
+  }
+  mw.EndList();
+}
+
+INDEX CountObjects(bool (*pfIsOfList)(INDEX)) {
+  INDEX ct = 0;
+  for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
+    if (pfIsOfList(i)) ct++;
+  }
+  return ct;
+}
+
+INDEX ObjectTypeIndex(INDEX iObject) { return mdGetTypeSaveIndex(mdGetCollectedObject(iObject).mp_pdtDataType); }
+
+void WriteExternalObjects(CMetaWriter &mw, const std::vector<INDEX> &aiObjectFile,
+                          const std::vector<INDEX> &aiResourceID) {
+  mw.BeginList(MDF_NAME_EXTERNALOBJECTS, MDF_ID_EXTERNALOBJECTS, CountObjects(&IsExternal));
+  for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
+    if (!IsExternal(i)) continue;
+    mw.WriteInteger("Object", i);
+    mw.WriteInteger("File", aiObjectFile[size_t(i)]);
+    mw.WriteInteger("ResID", aiResourceID[size_t(i)]);
+    mw.WriteInteger("Type", ObjectTypeIndex(i));
+  }
+  mw.EndList();
+}
+
+// OBTY and EDTY: the objects of one kind with their types; edit objects only while edit data is kept.
+void WriteObjectTypes(CMetaWriter &mw, const char *strName, const char *strID, bool (*pfIsOfList)(INDEX),
+                      bool bWritten) {
+  mw.BeginList(strName, strID, bWritten ? CountObjects(pfIsOfList) : 0);
+  for (INDEX i = 0; bWritten && i < mdGetCollectedObjectCount(); i++) {
+    if (!pfIsOfList(i)) continue;
+    mw.WriteInteger("Object", i);
+    mw.WriteInteger("Type", ObjectTypeIndex(i));
+  }
+  mw.EndList();
+}
+
+void WriteObjectData(CMetaWriter &mw, const char *strName, const char *strID, bool (*pfIsOfList)(INDEX),
+                     bool bWritten) {
+  mw.BeginList(strName, strID, bWritten ? CountObjects(pfIsOfList) : 0);
+  for (INDEX i = 0; bWritten && i < mdGetCollectedObjectCount(); i++) {
+    if (!pfIsOfList(i)) continue;
+    const CMetaPointer mp = mdGetCollectedObject(i);
+    mw.WriteInteger("Object", i);
+    mw.WriteInteger("Type", ObjectTypeIndex(i));
+    mw.BeginBlock("", "");
+    mdWriteValue(CMetaFrame(mp.mp_pdtDataType, mp.mp_pObject, 0));
+    mw.EndBlock();
+  }
+  mw.EndList();
+}
+
+void RunPreSaveHooks() {
+  for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
+    const CMetaPointer mp = mdGetCollectedObject(i);
+    if (!IsExternal(i) && mp.IsValid()) mdtNotifyPreSave(mp.mp_pdtDataType, mp.mp_pObject);
+  }
+}
+
+void RunPostSaveHooks() {
+  const CMetaWriterHooks &mwh = mdGetWriterHooks();
+  for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
+    const CMetaPointer mp = mdGetCollectedObject(i);
+    if (IsExternal(i) || !mp.IsValid()) continue;
+    mdtNotifyPostSave(mp.mp_pdtDataType, mp.mp_pObject);
+    if (mwh.mwh_pfMarkSaved != nullptr) mwh.mwh_pfMarkSaved(mp);
+  }
+}
+
+// A memory stream that carries the name of the file it is made for, so that messages of the write name it.
+class CNamedMemoryStream : public CMemoryStream {
+public:
+  explicit CNamedMemoryStream(const CString &strName) : nms_strName(strName) {}
+  CString GetName() override { return nms_strName; }
+
+private:
+  CString nms_strName;
+};
+
+} // namespace
+
+void mdWriteMetaFile(CStream &strm, CDataType *pdt, void *pObject) {
+  if (pdt == nullptr || pObject == nullptr) errThrowF("Cannot write a metadata file of no object.");
+  CWriteSession ws(strm);
+  CMetaWriter &mw = ws.Writer();
+  mw.WriteHeader();
+
+  // Everything but resources of other files is written in full, the resources of the file being saved
+  // included; proxies met on the way are written as references, not loaded.
+  const CMetaPointer mpRoot = mdtGetMostDerived(pdt, pObject);
+  const CDataType *pdtResourceFile = mdtFindTypeByName("CResourceFile");
+  md_bCollectOwnership = FALSE;
+  md_prfCollectFile = pdtResourceFile != nullptr && mpRoot.mp_pdtDataType == pdtResourceFile
+                          ? static_cast<CResourceFile *>(mpRoot.mp_pObject)
+                          : nullptr;
+  md_bResolveProxies = FALSE;
+  mdCollectReach(mpRoot.mp_pdtDataType, mpRoot.mp_pObject, SMF_OWNED, TRUE, FALSE);
+  mdCollectPending();
+  DecideDescribedTypes();
+
+  std::vector<INDEX> aiObjectFile, aiResourceID;
+  const std::vector<CReferencedFile> arf = CollectFiles(aiObjectFile, aiResourceID);
+  RunPreSaveHooks();
+
+  WriteInfo(mw, INDEX(arf.size()));
+  WriteFiles(mw, arf);
+  WriteIdents(mw);
+  WriteTypes(mw);
+  WriteExternalObjects(mw, aiObjectFile, aiResourceID);
+  const bool bEditObjects = !md_bStripEditData;
+  WriteObjectTypes(mw, MDF_NAME_INTERNALOBJECTTYPES, MDF_ID_INTERNALOBJECTTYPES, &IsInternal, true);
+  WriteObjectTypes(mw, MDF_NAME_EDITOBJECTTYPES, MDF_ID_EDITOBJECTTYPES, &IsEdit, bEditObjects);
+  WriteObjectData(mw, MDF_NAME_INTERNALOBJECTS, MDF_ID_INTERNALOBJECTS, &IsInternal, true);
+  WriteObjectData(mw, MDF_NAME_EDITOBJECTS, MDF_ID_EDITOBJECTS, &IsEdit, bEditObjects);
+  mw.WriteEnd();
+
+  RunPostSaveHooks();
+}
+
+void mdSaveObject(const CString &strPath, const CMetaPointer &mp) {
+  CStream strmMemory;
+  CNamedMemoryStream *pnms = new CNamedMemoryStream(strPath);
+  strmMemory.SetImplementation(pnms);
+  mdWriteMetaFile(strmMemory, mp.mp_pdtDataType, mp.mp_pObject);
+
+  CStream strmFile;
+  strmFile.Open(strPath, "w");
+  const SLONG slSize = pnms->GetSize();
+  if (slSize > 0) strmFile.Write(pnms->GetBuffer(), slSize);
+  // Closing writes out what the disk stream holds back, so a full disk is an error here.
+  strmFile.Close();
+}
