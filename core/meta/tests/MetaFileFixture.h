@@ -261,6 +261,10 @@ inline void fxSetUpTypes() {
       CDataType *pdt = mdtFindTypeByName(strName);
       if (pdt->dt_pdtfFunctions == nullptr) pdt->dt_pdtfFunctions = mdNewOperations({});
       const bool bString = std::strcmp(strName, "CString") == 0;
+      // The core's registration copies strings by their assignment.
+      if (bString && pdt->GetOperation(DTFN_COPY) == nullptr) {
+        pdt->dt_pdtfFunctions->Set(DTFN_COPY, reinterpret_cast<FTypeFunction>(&CMetaOperations<CString>::Copy));
+      }
       if (pdt->GetOperation(DTFN_READ) == nullptr) {
         pdt->dt_pdtfFunctions->Set(DTFN_READ, reinterpret_cast<FTypeFunction>(bString ? &mdReadStringValue : &mdReadIdentValue));
         pdt->dt_pdtfFunctions->Set(DTFN_SKIP, reinterpret_cast<FTypeFunction>(bString ? &mdSkipStringValue : &mdSkipIdentValue));
