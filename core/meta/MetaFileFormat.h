@@ -108,7 +108,8 @@ inline constexpr const char *MDF_NAME_SMARTPTR = "SmartPtr";
 inline constexpr const char *MDF_NAME_STRINGVALUE = "CString";
 inline constexpr const char *MDF_NAME_IDENTVALUE = "IDENT";
 
-// The text form's header line: "TelmoraEngine2 MetaData Version 8 {".
+// The text form's header line: "TelmoraEngine2 MetaData Version 8 {". Text files are UTF-8 without a
+// byte-order mark, with CR LF line ends.
 inline constexpr const char *MDF_TEXT_HEADER = "TelmoraEngine2 MetaData";
 // Recognising a text file compares this many leading bytes with the header text.
 inline constexpr INDEX MDF_TEXT_RECOGNISE_BYTES = 10;
@@ -124,9 +125,9 @@ inline constexpr const char *mdfKindWord(INDEX iKind) {
   return iKind >= 0 && iKind < 14 ? MDF_KIND_WORDS[iKind] : MDF_KIND_INVALID;
 }
 
-// Reference flags: of a member or value that refers to a resource (in its member flags word), and of an
-// RFIL entry (every external object of the file was referenced so; a file with either bit is not loaded
-// by the reader in the proxy case).
+// Reference flags, in the member flags of a member that refers to resources, and in an RFIL entry's Flags
+// when every reference into that file carried them: MDR_PROXY (the reader need not load the file and makes
+// proxies), MDR_ONDEMAND (referenced on demand).
 inline constexpr ULONG MDR_PROXY = 0x20000;
 inline constexpr ULONG MDR_ONDEMAND = 0x40000;
 
