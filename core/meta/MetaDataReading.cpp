@@ -254,7 +254,8 @@ void ReadArray(CMetaFrame &mf) {
   if (SQUAD(ct) * SQUAD(slElement) > 0x7FFFFFFF) mdReadErrorF("Invalid number of %1 (%2).", "elements", ct);
 
   UBYTE *pubElements = PrepareArray(pdtPlace, mf.mf_pData, ct);
-  const bool bRawRun = IsRaw(pdtStoredElement) && IsRaw(mdtStripTypedefs(pdtElement)) && slStored == slElement;
+  const bool bRawRun = IsRaw(pdtStoredElement) && IsRaw(mdtStripTypedefs(pdtElement)) && slStored == slElement &&
+                       mdReadIsBinary();
   if (ct > 0 && bRawRun) {
     mdReadRaw("", pubElements, ct * slElement);
   } else {

@@ -204,6 +204,8 @@ void mdReadError(const char *strMessage) {
   errThrowF("%1", strMessage);
 }
 
+BOOL mdReadIsBinary() { return dynamic_cast<CMetaBinaryReader *>(&CurrentReader()) != nullptr; }
+
 SLONG mdReadBytesLeft() {
   if (g_pstrmCurrent == nullptr) return 0;
   const SLONG slLeft = g_pstrmCurrent->GetSize() - g_pstrmCurrent->GetPos();

@@ -109,6 +109,10 @@ inline void mdBeginList(const char *strName, const char *strChunkID, INDEX &ctCo
 inline void mdEndList() { mdReadEndList(); }
 inline INDEX mdGetReadVersion() { return mdReadGetVersion(); }
 
+// Whether the current reader reads the binary form, in which runs of plain-data elements are one raw block
+// (the text form has one line per element).
+BOOL mdReadIsBinary();
+
 // The bytes that remain in the current stream after its position (0 outside a read). Counts read from a
 // file are checked against it before anything is allocated for them.
 SLONG mdReadBytesLeft();

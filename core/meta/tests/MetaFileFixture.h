@@ -6,6 +6,7 @@
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
+#include "core/meta/MetaFileWriter.h"
 #include "core/meta/MetaReader.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
@@ -268,6 +269,12 @@ inline void fxSetUpTypes() {
       if (pdt->GetOperation(DTFN_READ) == nullptr) {
         pdt->dt_pdtfFunctions->Set(DTFN_READ, reinterpret_cast<FTypeFunction>(bString ? &mdReadStringValue : &mdReadIdentValue));
         pdt->dt_pdtfFunctions->Set(DTFN_SKIP, reinterpret_cast<FTypeFunction>(bString ? &mdSkipStringValue : &mdSkipIdentValue));
+      }
+      if (pdt->GetOperation(DTFN_WRITE) == nullptr) {
+        pdt->dt_pdtfFunctions->Set(DTFN_WRITE, reinterpret_cast<FTypeFunction>(bString ? &mdWriteStringValue : &mdWriteIdentValue));
+      }
+      if (!bString && pdt->GetOperation(DTFN_COLLECT) == nullptr) {
+        pdt->dt_pdtfFunctions->Set(DTFN_COLLECT, reinterpret_cast<FTypeFunction>(&mdCollectIdentValue));
       }
     }
     if (mdtFindTypeByName("CTransString") == nullptr) {

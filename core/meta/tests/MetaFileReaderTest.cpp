@@ -3,6 +3,7 @@
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileFormat.h"
+#include "core/meta/MetaFileWriter.h"
 #include "core/meta/MetaReader.h"
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
@@ -448,4 +449,64 @@ TEST_F(MetaFileReaderTest, DependentFileThatFailsIsLoggedAndItsResourcesAreNotFo
   ff.ff_aData = {NodeData(1, -1, -1, 1, {})};
   EXPECT_EQ(fxReadError(ff.Bytes()), "<memory stream>: Resource Missing.rsc:5 (CMfItem) not found.");
   EXPECT_EQ(cr.CountContaining("Cannot open file 'Missing.rsc'. Creating replacement file."), 1);
+}
+
+TEST_F(MetaFileReaderTest, FilesOfTheProgramsOwnWriterReadBackEqual) {
+  for (const BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    CMfNode *pndRoot = memNew<CMfNode>();
+    pndRoot->nd_iValue = 4;
+    pndRoot->nd_pndChild = memNew<CMfNode>();
+    pndRoot->nd_pndChild->nd_iValue = 5;
+    CMfItem *pit = memNew<CMfItem>();
+    pit->it_iCount = 12;
+    pit->it_fWeight = -1.25f;
+    pit->it_strName = "Crate";
+    pit->it_eMode = MFM_ON;
+    pit->it_ptSpot.pt_fY = 8.0f;
+    pit->it_aiFour[2] = 33;
+    pit->it_aiValues.New(3);
+    pit->it_aiValues.sa_pElements[2] = -9;
+    pit->it_aptPoints.New(2);
+    pit->it_aptPoints.sa_pElements[1].pt_fX = 6.5f;
+    pit->it_afStack.Push(0.125f);
+    pndRoot->nd_pitItem = pit;
+    pndRoot->nd_pitLink = pit;
+    pndRoot->nd_citItems.Add(memNew<CMfItem>());
+    pndRoot->nd_citItems[0]->it_iCount = 77;
+
+    const BOOL bOldText = md_bSaveAsText;
+    md_bSaveAsText = bText;
+    CStream strm;
+    strm.OpenMemory();
+    mdWriteMetaFile(strm, CMfNode::md_pdtClassType, pndRoot);
+    md_bSaveAsText = bOldText;
+    memDeleteObject(pndRoot);
+    strm.SetPos(0);
+
+    const CMetaPointer mp = mdReadMetaStream(strm);
+    ASSERT_EQ(mp.mp_pdtDataType, CMfNode::md_pdtClassType);
+    const CMfNode &nd = *static_cast<CMfNode *>(mp.mp_pObject);
+    EXPECT_EQ(nd.nd_iValue, 4);
+    ASSERT_NE(nd.nd_pndChild, nullptr);
+    EXPECT_EQ(nd.nd_pndChild->nd_iValue, 5);
+    ASSERT_NE(nd.nd_pitItem, nullptr);
+    EXPECT_EQ(nd.nd_pitLink, nd.nd_pitItem);
+    const CMfItem &it = *nd.nd_pitItem;
+    EXPECT_EQ(it.it_iCount, 12);
+    EXPECT_EQ(it.it_fWeight, -1.25f);
+    EXPECT_STREQ(it.it_strName.ConstData(), "Crate");
+    EXPECT_EQ(it.it_eMode, MFM_ON);
+    EXPECT_EQ(it.it_ptSpot.pt_fY, 8.0f);
+    EXPECT_EQ(it.it_aiFour[2], 33);
+    ASSERT_EQ(it.it_aiValues.sa_ctCount, 3);
+    EXPECT_EQ(it.it_aiValues.sa_pElements[2], -9);
+    ASSERT_EQ(it.it_aptPoints.sa_ctCount, 2);
+    EXPECT_EQ(it.it_aptPoints.sa_pElements[1].pt_fX, 6.5f);
+    ASSERT_EQ(it.it_afStack.Count(), 1);
+    EXPECT_EQ(it.it_afStack[0], 0.125f);
+    ASSERT_EQ(nd.nd_citItems.Count(), 1);
+    EXPECT_EQ(nd.nd_citItems[0]->it_iCount, 77);
+    mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+  }
 }
