@@ -153,7 +153,8 @@ CDataType *NewReferringDescription(DataTypeKind eKind, const char *strName, INDE
 CDataType *FindMiscased(const char *strName) {
   CScopedLock sl(mdtGetTypeTableLock());
   CStaticStackArray<CDataType *> &apdt = mdtGetTypeTable();
-  for (INDEX i = 0; i < apdt.Count(); i++) {
+  // The latest registration of a name is the one that counts, as in the lookup by name.
+  for (INDEX i = apdt.Count() - 1; i >= 0; i--) {
     if (strCompareNoCase(apdt[i]->GetNameText(), strName) == 0) return apdt[i];
   }
   return nullptr;
