@@ -1,6 +1,8 @@
 #include "core/meta/ValueOperations.h"
 
+#include "core/meta/ObjectClipboard.h"
 #include "core/meta/Registration.h"
+#include "core/platform/Clipboard.h"
 #include "core/meta/TypeNames.h"
 #include "core/meta/TypeTable.h"
 #include "core/meta/tests/MetaFileFixture.h"
@@ -222,4 +224,68 @@ TEST_F(ValueOperationsTest, PointerTargetsAreSetByThePlacesKind) {
   mdtSetSmartPointerReleaseHook(pfOldRelease);
   mdtSetHandleOfObjectHook(pfOldHandleOf);
   mdtSetObjectOfHandleHook(pfOldObjectOf);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The object clipboard.
+
+namespace {
+
+CString SystemText() {
+  CWideString wstr;
+  if (!sysOpenClipboard()) return "<busy>";
+  const BOOL bText = sysGetClipboardText(wstr);
+  sysCloseClipboard();
+  return bText ? strFromWide(wstr.ConstData()) : CString("<none>");
+}
+
+// Text put on the system clipboard by another program.
+void CopyInAnotherProgram(const char *strText) {
+  ASSERT_TRUE(sysOpenClipboard());
+  sysEmptyClipboard();
+  sysSetClipboardText(CWideString(CString(strText)));
+  sysCloseClipboard();
+}
+
+CString *NewString(const char *strText) {
+  const CMetaPointer mp = mdtCreateValue(mdtFindTypeByName("CString"));
+  CString *pstr = static_cast<CString *>(mp.mp_pObject);
+  *pstr = strText;
+  return pstr;
+}
+
+} // namespace
+
+TEST_F(ValueOperationsTest, AStringOnTheObjectClipboardIsTextOnTheSystemClipboard) {
+  CString *pstr = NewString("one\ntwo");
+  objSetClipboardObject(mdtFindTypeByName("CString"), pstr);
+  EXPECT_STREQ(SystemText().ConstData(), "one\r\ntwo");
+  // Nothing changed since: the same object comes back, twice.
+  EXPECT_EQ(objGetClipboardObject().mp_pObject, pstr);
+  EXPECT_EQ(objGetClipboardObject().mp_pObject, pstr);
+
+  // Any other object empties the system clipboard; the string held so far is destroyed.
+  CMfItem *pit = memNew<CMfItem>();
+  objSetClipboardObject(CMfItem::md_pdtClassType, pit);
+  EXPECT_STREQ(SystemText().ConstData(), "<none>");
+  EXPECT_EQ(objGetClipboardObject().mp_pObject, pit);
+
+  // Text copied elsewhere afterwards replaces the item, which is destroyed, on the next read.
+  CopyInAnotherProgram("three\r\nfour");
+  const CMetaPointer mp = objGetClipboardObject();
+  ASSERT_EQ(mp.mp_pdtDataType, mdtFindTypeByName("CString"));
+  EXPECT_STREQ(static_cast<CString *>(mp.mp_pObject)->ConstData(), "three\nfour");
+  EXPECT_EQ(CMfItem::s_ctLive, vo_ctItemsBefore);
+  EXPECT_EQ(objGetClipboardObject().mp_pObject, mp.mp_pObject);
+
+  objSetClipboardObject(nullptr, nullptr);
+}
+
+TEST_F(ValueOperationsTest, ABusySystemClipboardLeavesTheObjectClipboardWorking) {
+  ASSERT_TRUE(sysOpenClipboard());
+  CString *pstr = NewString("kept");
+  objSetClipboardObject(mdtFindTypeByName("CString"), pstr);
+  sysCloseClipboard();
+  EXPECT_EQ(objGetClipboardObject().mp_pObject, pstr);
+  objSetClipboardObject(nullptr, nullptr);
 }
