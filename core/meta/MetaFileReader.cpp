@@ -12,6 +12,7 @@
 #include "core/meta/MetaLoadTables.h"
 #include "core/meta/MetaReader.h"
 #include "core/meta/TypeTable.h"
+#include "core/meta/ValueOperations.h"
 
 #include <memory>
 #include <vector>
@@ -434,15 +435,13 @@ CMetaPointer mdLoadTakeObject(INDEX iObject, LoadObjectUse eUse, CDataType *pdtT
   loe.loe_bUsed = true;
   if (!loe.loe_bInternal || loe.loe_mp.mp_pObject == nullptr) return loe.loe_mp;
 
-  // An object of this file must be of a class that the place can hold.
+  // An object of this file must be of a class that the place can hold (a place for anything holds all).
   CDataType *pdtObject = loe.loe_mp.mp_pdtDataType->dt_pdtCounterpart;
-  CDataType *pdtHeld = pdtTarget;
-  for (INDEX ctSteps = 0; pdtHeld != nullptr && pdtHeld->dt_eKind == DTT_TYPEDEF && ctSteps < MD_MAX_BASE_CHAIN; ctSteps++) {
-    pdtHeld = mdtGetTargetRef(pdtHeld)->GetType();
-  }
+  CDataType *pdtHeld = mdtStripTypedefs(pdtTarget);
   if (pdtTarget != nullptr) {
     const bool bFits = pdtHeld != nullptr && (pdtHeld->IsStruct() ? mdtIsDerivedFrom(pdtObject, pdtHeld) != FALSE
-                                                                   : pdtObject == pdtHeld);
+                                                                   : pdtHeld->dt_eKind == DTT_VOID ||
+                                                                         mdtStripTypedefs(pdtObject) == pdtHeld);
     if (!bFits) {
       mdReadErrorF("Object %1 of type '%2' can't be referred to as '%3'.", iObject, pdtObject->dt_idName,
                    pdtTarget->dt_idName);
