@@ -142,6 +142,7 @@ struct CConsoleState {
   ULONG cs_ulOpenLevel = CMT_NONE;
   ULONG cs_aulMasks[CON_CHANNELS] = {};
   bool cs_abPrefix[CON_CHANNELS] = {true, true, true, true, true, true};
+  bool cs_abEnabled[CON_CHANNELS] = {true, true, true, true, true, true};
   FILE *cs_apFiles[CON_CHANNELS] = {};
   std::vector<CConsoleListener> cs_aListeners;
   bool cs_bListeners = true;
@@ -184,15 +185,20 @@ void WriteToFile(FILE *pFile, const char *pch, size_t ctBytes) {
 
 void WriteToStdout(const char *pch, size_t ctBytes) { std::fwrite(pch, 1, ctBytes, stdout); }
 
+// Whether a channel takes lines of the level: switched on and the level in its mask.
+bool Takes(const CConsoleState &cs, INDEX iChannel, ULONG ulLevel) {
+  return cs.cs_abEnabled[iChannel] && (cs.cs_aulMasks[iChannel] & ulLevel) != 0;
+}
+
 bool IsOnStdout(const CConsoleState &cs, ULONG ulLevel) {
-  return (cs.cs_aulMasks[0] & ulLevel) || (cs.cs_aulMasks[1] & ulLevel);
+  return Takes(cs, 0, ulLevel) || Takes(cs, 1, ulLevel);
 }
 
 // Writes to every open log file whose mask includes the level (and, for a prefix, whose prefix flag is on).
 void WriteToFiles(CConsoleState &cs, ULONG ulLevel, const char *pch, size_t ctBytes, bool bPrefix) {
   for (INDEX i = CON_FIRST_FILE_CHANNEL; i < CON_CHANNELS; i++) {
     FILE *pFile = cs.cs_apFiles[i];
-    if (pFile == nullptr || !(cs.cs_aulMasks[i] & ulLevel)) continue;
+    if (pFile == nullptr || !Takes(cs, i, ulLevel)) continue;
     if (bPrefix && !cs.cs_abPrefix[i]) continue;
     WriteToFile(pFile, pch, ctBytes);
     std::fflush(pFile);
@@ -233,8 +239,7 @@ void BeginLine(CConsoleState &cs, ULONG ulLevel) {
   cs.cs_buffer.BeginRecord(ulLevel);
   const char *strPrefix = conGetLevelPrefix(ulLevel);
   if (strPrefix[0] == 0) return;
-  const bool bOnStdout = ((cs.cs_aulMasks[0] & ulLevel) && cs.cs_abPrefix[0]) ||
-                         ((cs.cs_aulMasks[1] & ulLevel) && cs.cs_abPrefix[1]);
+  const bool bOnStdout = (Takes(cs, 0, ulLevel) && cs.cs_abPrefix[0]) || (Takes(cs, 1, ulLevel) && cs.cs_abPrefix[1]);
   if (bOnStdout) WriteToStdout(strPrefix, CON_PREFIX_LENGTH);
   WriteToFiles(cs, ulLevel, strPrefix, CON_PREFIX_LENGTH, true);
 }
@@ -336,6 +341,29 @@ void conSetChannelMask(INDEX iChannel, ULONG ulMask) {
     return;
   }
   conState().cs_aulMasks[iChannel] = ulMask;
+}
+
+namespace {
+void SetEnabled(INDEX iChannel, bool bEnabled) {
+  CScopedLock sl(conLock());
+  if (!IsChannel(iChannel)) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  conState().cs_abEnabled[iChannel] = bEnabled;
+}
+} // namespace
+
+void conEnableChannel(INDEX iChannel) { SetEnabled(iChannel, true); }
+void conDisableChannel(INDEX iChannel) { SetEnabled(iChannel, false); }
+
+BOOL conIsChannelEnabled(INDEX iChannel) {
+  CScopedLock sl(conLock());
+  if (!IsChannel(iChannel)) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  return conState().cs_abEnabled[iChannel] ? TRUE : FALSE;
 }
 
 namespace {

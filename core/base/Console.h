@@ -54,6 +54,11 @@ const char *conGetLevelPrefix(ULONG ulLevel);
 // Channels 0 to 5: 0 and 1 standard output, 2 none of its own, 3 to 5 log files.
 ULONG conGetChannelMask(INDEX iChannel);
 void conSetChannelMask(INDEX iChannel, ULONG ulMask);
+// Switch a channel's output off and on again without touching its mask: a switched-off channel receives
+// nothing. Every channel starts switched on.
+void conEnableChannel(INDEX iChannel);
+void conDisableChannel(INDEX iChannel);
+BOOL conIsChannelEnabled(INDEX iChannel);
 void conEnablePrefix(INDEX iChannel);
 void conDisablePrefix(INDEX iChannel);
 bool conIsPrefixEnabled(INDEX iChannel);

@@ -17,10 +17,18 @@ template <class T> class CDynamicContainer : public CStaticStackArray<T *> {
 public:
   void Add(T *pObject) { Base::Push(pObject); }
 
+  // The index of the first equal pointer, -1 when the container does not hold it.
+  INDEX GetIndex(const T *pObject) const {
+    for (INDEX i = 0; i < this->ssa_ctUsed; i++) {
+      if (this->ssa_pElements[i] == pObject) return i;
+    }
+    return -1;
+  }
+
   // Replaces the first equal pointer with the last one; returns the new count. A pointer that is not
   // here is a broken expectation: reported, and nothing changes.
   INDEX Remove(T *pObject) {
-    const INDEX i = IndexOf(pObject);
+    const INDEX i = GetIndex(pObject);
     if (i < 0) {
       DBG_CODEGUARD_ONCE();
       return this->ssa_ctUsed;
@@ -32,7 +40,7 @@ public:
 
   // Removes the first equal pointer keeping the order of the others.
   void RemoveOrdered(T *pObject) {
-    const INDEX i = IndexOf(pObject);
+    const INDEX i = GetIndex(pObject);
     if (i < 0) {
       DBG_CODEGUARD_ONCE();
       return;
@@ -52,13 +60,5 @@ public:
       }
     }
     Base::Clear();
-  }
-
-private:
-  INDEX IndexOf(const T *pObject) const {
-    for (INDEX i = 0; i < this->ssa_ctUsed; i++) {
-      if (this->ssa_pElements[i] == pObject) return i;
-    }
-    return -1;
   }
 };

@@ -100,8 +100,9 @@ CToken *CToken::FromNode(CIntrusiveListNode *pNode) {
 }
 
 CLexer::CLexer()
-    : lex_pchText(nullptr), lex_ctAllocated(0), lex_ctText(0), lex_iPos(0), lex_ubCurrent(LEX_BEFORE_START),
-      lex_iLine(1), lex_ptokCurrent(nullptr), lex_ctTokenText(0), lex_pOperators(nullptr),
+    : lex_pchText(nullptr), lex_ctAllocated(0), lex_ctText(0), lex_iSourceEnd(0), lex_iPos(0),
+      lex_ubCurrent(LEX_BEFORE_START), lex_iLine(1), lex_ptokCurrent(nullptr), lex_ctTokenText(0),
+      lex_bReportLineEnds(FALSE), lex_bTrace(FALSE), lex_pOperators(nullptr),
       lex_pOperatorNames(nullptr), lex_ctOperators(0), lex_pKeywords(nullptr), lex_pKeywordNames(nullptr),
       lex_ctKeywords(0) {
   lex_aiLineStarts.ssa_ctGrowStep = 256;
@@ -120,6 +121,7 @@ void CLexer::FreeText() {
   lex_pchText = nullptr;
   lex_ctAllocated = 0;
   lex_ctText = 0;
+  lex_iSourceEnd = 0;
 }
 
 void CLexer::SetSourceText(const char *pchText, INDEX ctBytes, const CString &strFileName) {
@@ -140,6 +142,8 @@ void CLexer::SetSourceText(const char *pchText, INDEX ctBytes, const CString &st
   }
   lex_pchText[iOut] = 0;
   lex_ctText = INDEX(std::strlen(lex_pchText));
+  // The appended space is no part of the source, unless a NUL inside the source cut it off already.
+  lex_iSourceEnd = lex_ctText == iOut ? lex_ctText - 1 : lex_ctText;
   RebuildLineStarts();
 
   lex_iPos = 0;
@@ -254,13 +258,24 @@ CToken *CLexer::GetNextToken() {
 
   CToken *ptok = NewToken();
   lex_ptokCurrent = ptok;
-  if (AtEnd()) return MakeEOFToken(ptok);
+  ReadToken(ptok);
+  if (lex_bTrace) TraceToken(*ptok);
+  return ptok;
+}
+
+void CLexer::ReadToken(CToken *ptok) {
+  if (AtEnd()) {
+    MakeEOFToken(ptok);
+    return;
+  }
   const char chFirst = SkipToTokenStart(ptok);
-  if (chFirst == 0) return MakeEOFToken(ptok);
+  if (chFirst == 0) {
+    MakeEOFToken(ptok);
+    return;
+  }
   ScanToken(ptok, chFirst);
   ptok->tok_iLine = lex_iLine;
   ptok->tok_iEnd = lex_iPos - 1;
-  return ptok;
 }
 
 CToken *CLexer::GetCurrentToken() {
@@ -272,25 +287,30 @@ CToken *CLexer::GetCurrentToken() {
   return lex_ptokCurrent;
 }
 
-CToken *CLexer::MakeEOFToken(CToken *ptok) {
+void CLexer::MakeEOFToken(CToken *ptok) {
   // A comment that ran into the end read the terminating NUL; the reader goes back to stand on it.
   if (lex_iPos > lex_ctText) StepBack(lex_iPos - lex_ctText);
   ptok->tok_iKind = TID_EOF;
   ptok->tok_iStart = lex_ctText;
   ptok->tok_iEnd = lex_ctText;
   ptok->tok_iLine = lex_iLine;
-  return ptok;
 }
 
 // Skips spaces and comments; returns the token's first character (already read), or 0 at the end of the text.
+// Line ends and comments that are reported as tokens stop the skipping.
 char CLexer::SkipToTokenStart(CToken *ptok) {
   for (;;) {
     ptok->tok_iStart = lex_iPos;
     const char ch = ReadChar();
     if (ch == 0) return 0;
+    if (ch == '\n' && lex_bReportLineEnds) return ch;
     if (IsSpace(ch)) continue;
     if (ch != '/') return ch;
     const char chNext = ReadChar();
+    if ((chNext == '/' || chNext == '*') && lex_bReportLineEnds) {
+      StepBack(1);
+      return ch;
+    }
     if (chNext == '/') {
       SkipLineComment();
     } else if (chNext == '*') {
@@ -322,7 +342,42 @@ void CLexer::SkipBlockComment() {
   }
 }
 
+// A comment token's text runs from its introducer to its line end (not included) or through its "*/"; an
+// unclosed one runs to the end of the source. FALSE, with nothing read, when no comment starts here.
+BOOL CLexer::ScanComment(CToken *ptok) {
+  const char chSecond = ReadChar();
+  if (chSecond != '/' && chSecond != '*') {
+    StepBack(1);
+    return FALSE;
+  }
+  const BOOL bBlock = chSecond == '*';
+  ClearTokenText();
+  AddTokenChar('/');
+  AddTokenChar(chSecond);
+  while (lex_iPos < lex_iSourceEnd) {
+    const char ch = ReadChar();
+    if (!bBlock && ch == '\n') {
+      StepBack(1);
+      break;
+    }
+    AddTokenChar(ch);
+    if (bBlock && ch == '*' && lex_iPos < lex_iSourceEnd && lex_pchText[lex_iPos] == '/') {
+      AddTokenChar(ReadChar());
+      break;
+    }
+  }
+  ptok->tok_iKind = TID_COMMENT;
+  ptok->tok_strText = TokenText();
+  return TRUE;
+}
+
 void CLexer::ScanToken(CToken *ptok, char chFirst) {
+  // Both come here only while line ends are reported.
+  if (chFirst == '\n') {
+    ptok->tok_iKind = TID_EOL;
+    return;
+  }
+  if (chFirst == '/' && lex_bReportLineEnds && ScanComment(ptok)) return;
   if (IsDigit(chFirst) || chFirst == '.') {
     ScanNumber(ptok, chFirst);
   } else if (chFirst == '\'') {
@@ -584,6 +639,12 @@ void CLexer::ScanCharacter(CToken *ptok) {
   ptok->tok_strText = CString(ch);
 }
 
+// A line end that is reported as a token stands between two strings, so they stay apart.
+BOOL CLexer::IsSpaceBetweenStrings(char ch) const {
+  if (lex_bReportLineEnds) return ch == ' ' || ch == '\t';
+  return IsSpace(ch);
+}
+
 // Adjacent string constants, even on different lines, make one string. A line end inside a string closes
 // it as a quote would.
 void CLexer::ScanString(CToken *ptok) {
@@ -616,7 +677,7 @@ void CLexer::ScanString(CToken *ptok) {
     const INDEX iAfterString = lex_iPos;
     do {
       ch = ReadChar();
-    } while (IsSpace(ch));
+    } while (IsSpaceBetweenStrings(ch));
     if (ch != '"') {
       StepBack(lex_iPos - iAfterString);
       break;
@@ -625,4 +686,58 @@ void CLexer::ScanString(CToken *ptok) {
   }
   ptok->tok_iKind = TID_CONST_STRING;
   ptok->tok_strText = TokenText();
+}
+
+// ---- the token trace --------------------------------------------------------------------------------------
+
+namespace {
+
+const char *OwnKindName(INDEX iKind) {
+  switch (iKind) {
+  case TID_INVALID:
+    return "TID_INVALID";
+  case TID_CONST_INT:
+    return "TID_CONST_INT";
+  case TID_CONST_FLOAT:
+    return "TID_CONST_FLOAT";
+  case TID_CONST_CHAR:
+    return "TID_CONST_CHAR";
+  case TID_CONST_STRING:
+    return "TID_CONST_STRING";
+  case TID_IDENTIFIER:
+    return "TID_IDENTIFIER";
+  case TID_EOL:
+    return "TID_EOL";
+  case TID_COMMENT:
+    return "TID_COMMENT";
+  case TID_EOF:
+    return "TID_EOF";
+  default:
+    return nullptr;
+  }
+}
+
+const char *FindName(const CLexerTableEntry *pNames, INDEX iKind) {
+  const INDEX ctNames = CountEntries(pNames);
+  for (INDEX i = 0; i < ctNames; i++) {
+    if (pNames[i].lte_iKind == iKind) return pNames[i].lte_strText;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+// The lexer's own kinds by their names, the language's by its name tables, any other by its number.
+CString CLexer::GetKindName(INDEX iKind) const {
+  const char *strName = OwnKindName(iKind);
+  if (strName == nullptr) strName = FindName(lex_pOperatorNames, iKind);
+  if (strName == nullptr) strName = FindName(lex_pKeywordNames, iKind);
+  if (strName != nullptr) return strName;
+  return strPrintF("%1", iKind);
+}
+
+void CLexer::TraceToken(const CToken &tok) const {
+  const CString strText = tok.tok_iKind == TID_EOL ? CString() : GetText(tok.tok_iStart, tok.tok_iEnd + 1);
+  conTrace("%1(%2) : token %3 %4\n", lex_strFileName, tok.tok_iLine, GetKindName(tok.tok_iKind),
+           fmtSpec(strText, "q"));
 }

@@ -7,6 +7,8 @@
 // Every token the lexer makes stays in its token list until DeleteTokens, so a parser can step back any
 // number of tokens and read them again. Lexical errors are logged and lexing goes on; only reading without a
 // source throws.
+//
+// A line-oriented language has line ends and comments reported as tokens of their own (ReportLineEnds).
 
 #include "core/base/IntrusiveList.h"
 #include "core/base/StaticStackArray.h"
@@ -25,6 +27,8 @@ enum : INDEX {
   TID_CONST_CHAR = 1027,
   TID_CONST_STRING = 1028,
   TID_IDENTIFIER = 1029,
+  TID_EOL = 1030,     // a line end, only when line ends are reported
+  TID_COMMENT = 1031, // a comment, its text with "//" or "/*" and "*/", only when line ends are reported
   TID_EOF = 1032,
 };
 
@@ -34,6 +38,8 @@ struct CLexerTableEntry {
   INDEX lte_iKind;
 };
 
+// A copy of a token takes every field but the list link: the copy is in no list, and an assigned token
+// stays where it is.
 class CToken {
 public:
   INDEX tok_iKind = TID_INVALID;
@@ -44,7 +50,7 @@ public:
   const CString *tok_pstrFileName = nullptr;
   FLOAT tok_fValue = 0.0f;
   ULONG tok_ulValue = 0;
-  CString tok_strText; // identifiers, character and string constants (and the digits of numbers)
+  CString tok_strText; // identifiers, comments, character and string constants (and the digits of numbers)
   const CLexerTableEntry *tok_pOperator = nullptr;
   const CLexerTableEntry *tok_pKeyword = nullptr;
 
@@ -71,6 +77,17 @@ public:
   // the language's messages.
   void SetOperators(const CLexerTableEntry *pOperators, const CLexerTableEntry *pNames);
   void SetKeywords(const CLexerTableEntry *pKeywords, const CLexerTableEntry *pNames);
+
+  // Settings that stay with the lexer from one source to the next.
+  // With bReport, line ends become TID_EOL tokens and comments TID_COMMENT tokens instead of being skipped;
+  // adjacent string constants then join only within a line. A new lexer skips both.
+  void ReportLineEnds(BOOL bReport) { lex_bReportLineEnds = bReport; }
+  // Whether keyword texts match with letter case (a new lexer's setting) or without.
+  void SetKeywordsCaseSensitive(BOOL bCaseSensitive) { lex_ttKeywords.tt_bCaseSensitive = bCaseSensitive; }
+  // The token trace: while it is on, every new token is logged at the trace level with the name that the
+  // language's name tables give its kind. A new lexer has it off.
+  void EnableTrace() { lex_bTrace = TRUE; }
+  void DisableTrace() { lex_bTrace = FALSE; }
 
   CToken *GetNextToken();
   // Throws when there is no current token (before the first one, or after stepping back past the oldest).
@@ -103,11 +120,16 @@ private:
 
   // Token making.
   CToken *NewToken();
-  CToken *MakeEOFToken(CToken *ptok);
+  void ReadToken(CToken *ptok);
+  void MakeEOFToken(CToken *ptok);
   char SkipToTokenStart(CToken *ptok);
   void SkipLineComment();
   void SkipBlockComment();
+  BOOL ScanComment(CToken *ptok);
+  BOOL IsSpaceBetweenStrings(char ch) const;
   void ScanToken(CToken *ptok, char chFirst);
+  void TraceToken(const CToken &tok) const;
+  CString GetKindName(INDEX iKind) const;
 
   // Scanners.
   void ScanNumber(CToken *ptok, char chFirst);
@@ -131,6 +153,7 @@ private:
   char *lex_pchText;     // the loaded text, null without a source
   INDEX lex_ctAllocated; // bytes of its block
   INDEX lex_ctText;      // its length up to the terminating NUL
+  INDEX lex_iSourceEnd;  // the end of the source's own text, before the space appended to it
   INDEX lex_iPos;        // offset of the next character to read
   UBYTE lex_ubCurrent;   // the character read last, 255 before the first
   INDEX lex_iLine;
@@ -142,6 +165,9 @@ private:
   CIntrusiveList lex_lhHistory;    // already delivered, most recent first
   char lex_achTokenText[1024];
   INDEX lex_ctTokenText;
+
+  BOOL lex_bReportLineEnds;
+  BOOL lex_bTrace;
 
   CTokenTrie lex_ttOperators;
   CTokenTrie lex_ttKeywords;

@@ -226,6 +226,18 @@ void memFree(void *pBlock) {
   memHeapFree(pBlock);
 }
 
+INDEX memGetArrayCount(const void *pArray) {
+  if (pArray == nullptr) return 0;
+  // Under the CRT-heap flag arrays have no header, and the word before one belongs to the C runtime.
+  const ULONG ulWord =
+      t_ulCRTHeapFlag != 0 ? 0 : ReadWord(static_cast<const char *>(pArray) - sizeof(ULONG));
+  if ((ulWord & ARRAY_BIT) == 0) {
+    DBG_CODEGUARD_ONCE();
+    return -1;
+  }
+  return INDEX(ulWord & ~ARRAY_BIT);
+}
+
 void memFreeArray(void *pArray) {
   if (pArray == nullptr) return;
   if (t_ulCRTHeapFlag != 0) {

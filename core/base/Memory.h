@@ -95,6 +95,23 @@ template <class T> void memDelete(T *p) {
   memFree(p);
 }
 
+// The element count in the header of an array from memAllocateArray; 0 for null, and -1 after a code guard
+// when the word before the elements is no array header (an array made under the CRT-heap flag has none).
+INDEX memGetArrayCount(const void *pArray);
+
+// Deletes a counted object array from memAllocateArray: destroys its elements from the last to the first
+// (the count taken from the array's header), reports the array free to the statistics and frees it. Null
+// does nothing; an array without a header is left alone after the code guard, since its elements cannot be
+// counted.
+template <class T> void memDeleteObjectArray(T *pArray, CAllocationStats *pStats = memStatsOf<T>()) {
+  if (pArray == nullptr) return;
+  const INDEX ct = memGetArrayCount(pArray);
+  if (ct < 0) return;
+  for (INDEX i = ct - 1; i >= 0; i--) pArray[i].~T();
+  memReportFreeArray(pArray, pStats);
+  memFreeArray(pArray);
+}
+
 // A bump allocator for short-lived objects of one thread; only the last allocation can be given back.
 class CStackAllocator {
 public:

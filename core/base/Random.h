@@ -24,11 +24,3 @@ void mthFillRandomTable();
 // The entry at i & 1023, and its first component.
 const Vector3f &mthRandomTableEntry(INDEX i);
 FLOAT mthRandomTableValue(INDEX i);
-
-// Other modules know the generator step and the table value by these names.
-inline ULONG mthRandomULONG() {
-  return mthRandomNext();
-}
-inline FLOAT mthGetRandomTableValue(INDEX i) {
-  return mthRandomTableValue(i);
-}

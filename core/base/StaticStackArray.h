@@ -69,6 +69,19 @@ public:
     if (ssa_ctUsed > ct) ssa_ctUsed = ct;
   }
 
+  // Inserts a value before element i (i = the count appends); every later element moves up one place.
+  void Insert(INDEX i, const T &value) {
+    if (i < 0 || i > ssa_ctUsed) {
+      DBG_CODEGUARD_ONCE();
+      return;
+    }
+    // Appending first grows the storage and keeps a value that is one of our own elements.
+    Push(value);
+    for (INDEX j = ssa_ctUsed - 1; j > i; j--) {
+      std::swap(ssa_pElements[j], ssa_pElements[j - 1]);
+    }
+  }
+
   // Removes element i; every later element moves down one place.
   void Delete(INDEX i) {
     if (i < 0 || i >= ssa_ctUsed) {

@@ -159,8 +159,8 @@ WCHAR strCleanUpWideChar(ULONG ulCode) {
   return WCHAR(ulCode);
 }
 
-bool strIsPrintableWide(ULONG ulCode) {
-  return (strGetWideCharClass(ulCode) & CHC_PRINT) != 0;
+BOOL strIsPrintableW(ULONG ulCode) {
+  return (strGetWideCharClass(ulCode) & CHC_PRINT) != 0 ? TRUE : FALSE;
 }
 
 bool strIsValidFileNameChar(char ch) {

@@ -23,7 +23,8 @@ char strCleanUpChar(char ch);
 // The same for a code point: 0x7F gives 0x1F, tab a space, and a code point of STR_CTWIDECHARS or more or
 // not allowed in text gives 0x1F.
 WCHAR strCleanUpWideChar(ULONG ulCode);
-bool strIsPrintableWide(ULONG ulCode);
+// Whether the wide class table marks the code point printable; none from STR_CTWIDECHARS up.
+BOOL strIsPrintableW(ULONG ulCode);
 // ASCII letters and digits, space and ! # $ % & ' ( ) + , - . ; = @ [ ] ^ _ ` { } ~
 bool strIsValidFileNameChar(char ch);
 // Every byte passes strIsValidFileNameChar (so an empty text passes).

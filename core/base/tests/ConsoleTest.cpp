@@ -60,6 +60,7 @@ protected:
     for (INDEX i = 0; i < 6; i++) {
       conSetChannelMask(i, DEFAULT_MASKS[i]);
       conEnablePrefix(i);
+      conEnableChannel(i);
     }
     conEnableListeners();
     conRemoveListener(CountCall, 1);
@@ -105,6 +106,7 @@ TEST_F(ConsoleTest, ChannelsStartWithTheirDefaultMasksAndPrefixes) {
   for (INDEX i = 0; i < 6; i++) {
     EXPECT_EQ(conGetChannelMask(i), DEFAULT_MASKS[i]) << i;
     EXPECT_TRUE(conIsPrefixEnabled(i)) << i;
+    EXPECT_TRUE(conIsChannelEnabled(i)) << i;
   }
   EXPECT_TRUE(conAreListenersEnabled());
 }
@@ -187,6 +189,49 @@ TEST_F(ConsoleTest, APrefixlessChannelGetsEveryTextByteAndTheLineFeedOfAnInterru
   conInfo("z\n");
   EXPECT_EQ(CloseAndRead(3, "plain.log"), BOM + "x\r\nz\r\n");
   EXPECT_EQ(CloseAndRead(5, "dump.log"), BOM + "INF:  x\r\nERR:  y\r\nINF:  z\r\n");
+}
+
+TEST_F(ConsoleTest, ASwitchedOffChannelGetsNothingAndKeepsItsMask) {
+  Open(3, "app.log");
+  Open(5, "dump.log");
+  conDisableChannel(3);
+  EXPECT_FALSE(conIsChannelEnabled(3));
+  EXPECT_EQ(conGetChannelMask(3), 0xFFFFFFFFu);
+  conInfo("a\n");
+  conEnableChannel(3);
+  EXPECT_TRUE(conIsChannelEnabled(3));
+  conInfo("b\n");
+  EXPECT_EQ(CloseAndRead(3, "app.log"), BOM + "INF:  b\r\n");
+  EXPECT_EQ(CloseAndRead(5, "dump.log"), BOM + "INF:  a\r\nINF:  b\r\n");
+  // The console buffer keeps every line whatever the channels do.
+  EXPECT_EQ(GetLine(1).strText, "a\n");
+}
+
+TEST_F(ConsoleTest, SwitchingOffTheStandardOutputChannels) {
+  struct Case {
+    bool bEnabled0;
+    bool bEnabled1;
+    const char *strInfo;
+    const char *strWarning;
+  };
+  // With the default masks channel 0 takes info lines and channel 1 warnings; either one may reach standard
+  // output alone.
+  const Case cases[] = {
+      {true, true, "INF:  i\n", "WRN:  w\n"},
+      {false, true, "", "WRN:  w\n"},
+      {true, false, "INF:  i\n", ""},
+      {false, false, "", ""},
+  };
+  for (const Case &c : cases) {
+    c.bEnabled0 ? conEnableChannel(0) : conDisableChannel(0);
+    c.bEnabled1 ? conEnableChannel(1) : conDisableChannel(1);
+    CStdoutCapture capInfo;
+    conInfo("i\n");
+    EXPECT_EQ(capInfo.Take(), c.strInfo) << c.bEnabled0 << " " << c.bEnabled1;
+    CStdoutCapture capWarning;
+    conWarning("w\n");
+    EXPECT_EQ(capWarning.Take(), c.strWarning) << c.bEnabled0 << " " << c.bEnabled1;
+  }
 }
 
 TEST_F(ConsoleTest, AppendKeepsTheFileAndWriteTruncatesIt) {

@@ -64,6 +64,19 @@ TEST(DynamicContainer, RemoveReplacesThePointerWithTheLastOne) {
   }
 }
 
+TEST(DynamicContainer, GetIndexFindsTheFirstEqualPointer) {
+  SItem a, b, cMissing;
+  CDynamicContainer<SItem> dc;
+  EXPECT_EQ(dc.GetIndex(&a), -1);
+  dc.Add(&a);
+  dc.Add(&b);
+  dc.Add(&a);
+  EXPECT_EQ(dc.GetIndex(&a), 0);
+  EXPECT_EQ(dc.GetIndex(&b), 1);
+  EXPECT_EQ(dc.GetIndex(&cMissing), -1);
+  EXPECT_EQ(dc.GetIndex(nullptr), -1);
+}
+
 TEST(DynamicContainer, RemoveOrderedKeepsTheOrder) {
   SItem a, b, c;
   CDynamicContainer<SItem> dc;

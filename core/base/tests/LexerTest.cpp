@@ -72,6 +72,10 @@ Tok Str(const std::string &str) {
 Tok Op(INDEX iKind) {
   return {iKind};
 }
+Tok Comment(const char *str) {
+  return {TID_COMMENT, str};
+}
+const Tok EOL = {TID_EOL};
 
 void ExpectToken(const CToken &tok, const Tok &tokExpected, const std::string &strWhere) {
   ASSERT_EQ(tok.tok_iKind, tokExpected.iKind) << strWhere;
@@ -85,6 +89,7 @@ void ExpectToken(const CToken &tok, const Tok &tokExpected, const std::string &s
   case TID_CONST_CHAR:
   case TID_CONST_STRING:
   case TID_IDENTIFIER:
+  case TID_COMMENT:
     EXPECT_EQ(std::string(tok.tok_strText.ConstData()), tokExpected.strText) << strWhere;
     break;
   default:
@@ -92,10 +97,11 @@ void ExpectToken(const CToken &tok, const Tok &tokExpected, const std::string &s
   }
 }
 
-// Collects the error lines that the console receives while it lives (and keeps them off standard output).
+// Collects the lines of one level (errors unless told otherwise) that the console receives while it lives,
+// and keeps them off standard output.
 class CErrorLines {
 public:
-  CErrorLines() { conLog("%1\n", MARK); }
+  explicit CErrorLines(ULONG ulLevel = CMT_ERROR) : el_ulLevel(ulLevel) { conLog("%1\n", MARK); }
   std::vector<std::string> Take() {
     std::vector<std::string> astrLines;
     for (INDEX iLine = 0; iLine < 256; iLine++) {
@@ -103,13 +109,14 @@ public:
       CString strLine;
       conGetLine(iLine, &ulLevel, &strLine);
       if (std::string(strLine.ConstData()) == std::string(MARK) + "\n") break;
-      if (ulLevel == CMT_ERROR) astrLines.insert(astrLines.begin(), strLine.ConstData());
+      if (ulLevel == el_ulLevel) astrLines.insert(astrLines.begin(), strLine.ConstData());
     }
     return astrLines;
   }
 
 private:
   static constexpr const char *MARK = "-- lexer test mark --";
+  ULONG el_ulLevel;
   CConsoleMute el_mute;
 };
 
@@ -317,6 +324,126 @@ TEST_F(LexerTest, AnOverlongTokenKeepsItsFirst1023Characters) {
   EXPECT_EQ(aptok[0]->tok_iEnd, 1999);
   ExpectToken(*aptok[1], Ident("b"), "after the long identifier");
   EXPECT_EQ(std::string(aptok[2]->tok_strText.ConstData()), std::string(1023, 'a'));
+}
+
+// ---- line ends and comments as tokens
+// --------------------------------------------------------------------------
+
+TEST_F(LexerTest, ReportedLineEndsAndCommentsAreTokens) {
+  struct Case {
+    const char *strText;
+    std::vector<Tok> atok;
+  };
+  const Case cases[] = {
+      {"a\nb", {Ident("a"), EOL, Ident("b")}},
+      {"a\r\n\nb", {Ident("a"), EOL, EOL, Ident("b")}},
+      {"a // c d\nb", {Ident("a"), Comment("// c d"), EOL, Ident("b")}},
+      {"a /* x\ny */ b", {Ident("a"), Comment("/* x\ny */"), Ident("b")}},
+      {"/**/", {Comment("/**/")}},
+      {"/*/ x */", {Comment("/*/ x */")}},
+      // The space appended to the text is no part of a comment at its end.
+      {"// last", {Comment("// last")}},
+      {"a /* open", {Ident("a"), Comment("/* open")}},
+      {"a/b", {Ident("a"), Op('/'), Ident("b")}},
+      // Strings join on their line only.
+      {"\"x\" \t\"y\"", {Str("xy")}},
+      {"\"x\"\n\"y\"", {Str("x"), EOL, Str("y")}},
+      {"\"x\ny", {Str("x"), EOL, Ident("y")}},
+  };
+  lt_lex.ReportLineEnds(TRUE);
+  for (const Case &c : cases)
+    ExpectTokens(c.strText, c.atok);
+  // The setting stays with the lexer until it is switched off.
+  lt_lex.ReportLineEnds(FALSE);
+  ExpectTokens("a // c\nb", {Ident("a"), Ident("b")});
+}
+
+TEST_F(LexerTest, ReportedLineEndsAndCommentsCarryTheirLinesAndOffsets) {
+  struct Expected {
+    INDEX iKind;
+    INDEX iLine;
+    INDEX iStart;
+    INDEX iEnd;
+  };
+  // Line 1: a(0) \n(1); line 2: /*(2-3) \n(4); line 3: */(5-6) //(7-8) \n(9); line 4: b(10), the appended
+  // space (11), the end at 12. A token's line is that of its last character.
+  const Expected aExpected[] = {
+      {TID_IDENTIFIER, 1, 0, 0}, {TID_EOL, 1, 1, 1},          {TID_COMMENT, 3, 2, 6}, {TID_COMMENT, 3, 7, 8},
+      {TID_EOL, 3, 9, 9},        {TID_IDENTIFIER, 4, 10, 10}, {TID_EOF, 4, 12, 12},
+  };
+  lt_lex.ReportLineEnds(TRUE);
+  Load("a\n/*\n*///\nb");
+  for (const Expected &e : aExpected) {
+    const CToken *ptok = lt_lex.GetNextToken();
+    EXPECT_EQ(ptok->tok_iKind, e.iKind) << e.iStart;
+    EXPECT_EQ(ptok->tok_iLine, e.iLine) << e.iStart;
+    EXPECT_EQ(ptok->tok_iStart, e.iStart);
+    EXPECT_EQ(ptok->tok_iEnd, e.iEnd) << e.iStart;
+  }
+}
+
+TEST_F(LexerTest, KeywordsMayMatchWithoutLetterCase) {
+  ExpectTokens("for FOR For", {Op(KW_FOR), Ident("FOR"), Ident("For")});
+  lt_lex.SetKeywordsCaseSensitive(FALSE);
+  const std::vector<CToken *> aptok = LexAll("for FOR For");
+  ASSERT_EQ(aptok.size(), 3u);
+  for (const CToken *ptok : aptok) {
+    EXPECT_EQ(ptok->tok_iKind, KW_FOR);
+    EXPECT_EQ(ptok->tok_pKeyword, &g_aKeywords[0]);
+  }
+}
+
+// ---- the token trace
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(LexerTest, TheTraceNamesEveryNewTokenUntilItIsSwitchedOff) {
+  const CLexerTableEntry aOperatorNames[] = {{"PLUS", '+'}, {"", 0}};
+  const CLexerTableEntry aKeywordNames[] = {{"KW_FOR", KW_FOR}, {"", 0}};
+  {
+    CErrorLines lines(CMT_TRACE);
+    const std::string strText = "+ for\n; x";
+    lt_lex.SetSourceText(strText.data(), INDEX(strText.size()), FILE_NAME);
+    lt_lex.SetOperators(g_aOperators, aOperatorNames);
+    lt_lex.SetKeywords(g_aKeywords, aKeywordNames);
+    lt_lex.GetNextToken();
+    lt_lex.EnableTrace();
+    lt_lex.GetNextToken();
+    lt_lex.GetNextToken();
+    lt_lex.UngetTokens(1);
+    lt_lex.GetNextToken();
+    lt_lex.DisableTrace();
+    lt_lex.GetNextToken();
+    // A token delivered again after a step back is not traced again; ";" has no name.
+    EXPECT_EQ(lines.Take(), (std::vector<std::string>{"test.src(1) : token KW_FOR \"for\"\n",
+                                                      "test.src(2) : token 59 \";\"\n"}));
+  }
+}
+
+TEST_F(LexerTest, ACopiedTokenTakesEveryFieldButTheListLink) {
+  const std::vector<CToken *> aptok = LexAll("+= \"text\" 2.5");
+  ASSERT_EQ(aptok.size(), 3u);
+  // Every token but the last delivered one is linked into the history.
+  ASSERT_TRUE(aptok[0]->tok_lnNode.IsLinked());
+  const CToken tokCopy(*aptok[1]);
+  EXPECT_FALSE(tokCopy.tok_lnNode.IsLinked());
+  EXPECT_EQ(tokCopy.tok_iKind, TID_CONST_STRING);
+  EXPECT_EQ(std::string(tokCopy.tok_strText.ConstData()), "text");
+  EXPECT_EQ(tokCopy.tok_iStart, 3);
+  EXPECT_EQ(tokCopy.tok_iEnd, 8);
+  EXPECT_EQ(tokCopy.tok_pstrFileName, aptok[1]->tok_pstrFileName);
+
+  CToken tokAssigned;
+  tokAssigned = *aptok[0];
+  EXPECT_FALSE(tokAssigned.tok_lnNode.IsLinked());
+  EXPECT_EQ(tokAssigned.tok_iKind, OP_PLUS_ASSIGN);
+  EXPECT_EQ(tokAssigned.tok_pOperator, &g_aOperators[1]);
+
+  // Assigning to a linked token keeps it where it is.
+  *aptok[0] = *aptok[2];
+  EXPECT_TRUE(aptok[0]->tok_lnNode.IsLinked());
+  EXPECT_EQ(aptok[0]->tok_iKind, TID_CONST_FLOAT);
+  EXPECT_FLOAT_EQ(aptok[0]->tok_fValue, 2.5f);
+  EXPECT_EQ(aptok[0]->tok_pOperator, nullptr);
 }
 
 // ---- lines and offsets

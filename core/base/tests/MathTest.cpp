@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -62,6 +63,22 @@ TEST(MathTest, SafeNormalisationKeepsAZeroVectorZero) {
   EXPECT_TRUE(mthIsFiniteVector(vZero));
   EXPECT_FALSE(mthIsFiniteVector(Vector3f{0, NAN, 0}));
   EXPECT_EQ(3e38f, MTH_INFINITY);
+}
+
+TEST(MathTest, AVectorIsFiniteOnlyWhenAllThreeComponentsAre) {
+  const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
+  const FLOAT fMax = std::numeric_limits<FLOAT>::max();
+  struct Case {
+    Vector3f v;
+    BOOL bFinite;
+  };
+  const Case cases[] = {
+      {{1, -2, 3}, TRUE},    {{fMax, -fMax, MTH_INFINITY}, TRUE},
+      {{fInf, 0, 0}, FALSE}, {{0, -fInf, 0}, FALSE},
+      {{0, 0, NAN}, FALSE},  {{NAN, NAN, NAN}, FALSE},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(mthIsFiniteVector(c.v), c.bFinite) << c.v.x << " " << c.v.y << " " << c.v.z;
 }
 
 TEST(MathTest, MatrixProductsApplyTheRightOneFirst) {

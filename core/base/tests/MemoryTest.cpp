@@ -1,6 +1,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
 #include "core/base/Mutex.h"
+#include "core/base/tests/CodeGuardCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,50 @@ TEST(Memory, ArrayWithCallersOwnCountFirstIsRecognisedAndFreedWhole) {
   EXPECT_EQ(CountersOf(pStats), (CCounters{0, 0, 2, 0}));
   // AddressSanitizer reports a leak or a bad free unless this frees the whole block.
   memFreeArray(pElements - 4);
+}
+
+namespace {
+// Objects that note the order in which they are destroyed.
+struct CNoted {
+  static inline std::vector<INDEX> s_aiDestroyed;
+  INDEX no_i = 0;
+  ~CNoted() { s_aiDestroyed.push_back(no_i); }
+};
+CNoted *NewNotedArray(INDEX ct, CAllocationStats *pStats) {
+  CNoted *p = static_cast<CNoted *>(memAllocateArray(sizeof(CNoted) * size_t(ct), ct, pStats));
+  for (INDEX i = 0; i < ct; i++) new (p + i) CNoted{i};
+  return p;
+}
+} // namespace
+
+TEST(Memory, DeletingAnObjectArrayDestroysItsElementsLastToFirstAndDischargesIt) {
+  CAllocationStats *pStats = memStatsOf<CTestType<9>>();
+  CNoted *p = NewNotedArray(3, pStats);
+  EXPECT_EQ(memGetArrayCount(p), 3);
+  EXPECT_EQ(CountersOf(pStats).ctObjects, 3u);
+  CNoted::s_aiDestroyed.clear();
+  memDeleteObjectArray(p, pStats);
+  EXPECT_EQ(CNoted::s_aiDestroyed, (std::vector<INDEX>{2, 1, 0}));
+  EXPECT_EQ(CountersOf(pStats), (CCounters{0, 0, 2, 0}));
+
+  memDeleteObjectArray<CNoted>(nullptr, pStats);
+  EXPECT_EQ(memGetArrayCount(nullptr), 0);
+  EXPECT_EQ(CountersOf(pStats), (CCounters{0, 0, 2, 0}));
+}
+
+TEST(Memory, AnObjectArrayWithoutHeaderIsLeftAloneAfterACodeGuard) {
+  CAllocationStats *pStats = memStatsOf<CTestType<10>>();
+  CCRTHeapScope crt;
+  CNoted *p = NewNotedArray(2, pStats);
+  CNoted::s_aiDestroyed.clear();
+  {
+    CCodeGuardCounter cgc;
+    memDeleteObjectArray(p, pStats);
+    EXPECT_EQ(cgc.Count(), 1);
+  }
+  EXPECT_TRUE(CNoted::s_aiDestroyed.empty());
+  // Still the caller's to free; AddressSanitizer reports a leak or a bad free otherwise.
+  memFreeArray(p);
 }
 
 TEST(Memory, NullStatisticsChargeTheUnknownType) {

@@ -99,7 +99,6 @@ TEST_F(RandomTest, TableStoresTheThirdValueFirst) {
   // Indices wrap at 1024.
   EXPECT_EQ(Scaled(0xE2468ACF), mthRandomTableValue(1024));
   EXPECT_EQ(mthRandomTableEntry(1023).x, mthRandomTableValue(-1));
-  EXPECT_EQ(mthRandomTableValue(5), mthGetRandomTableValue(5));
 }
 
 TEST_F(RandomTest, TableLeavesTheGeneratorAfterItsLastStep) {

@@ -86,6 +86,52 @@ TEST(StaticStackArray, DeleteMovesTheLaterElementsDown) {
   }
 }
 
+TEST(StaticStackArray, InsertMovesTheLaterElementsUp) {
+  struct Case {
+    INDEX iInsert;
+    std::vector<INDEX> aiAfter;
+  };
+  const Case cases[] = {
+      {0, {9, 1, 2, 3}},
+      {1, {1, 9, 2, 3}},
+      {2, {1, 2, 9, 3}},
+      {3, {1, 2, 3, 9}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.iInsert);
+    CStaticStackArray<SRecord> a;
+    a.Push({1, 10, 100});
+    a.Push({2, 20, 200});
+    a.Push({3, 30, 300});
+    a.Insert(c.iInsert, {9, 90, 900});
+    EXPECT_EQ(FirstFieldsOf(a), c.aiAfter);
+    EXPECT_EQ(a[c.iInsert].rc_iC, 900);
+  }
+}
+
+TEST(StaticStackArray, InsertingOwnElementIntoFullStorageCopiesItFirst) {
+  CStaticStackArray<CString> a;
+  a.ssa_ctGrowStep = 1;
+  a.Push("first");
+  a.Push("second");
+  a.Insert(0, a[1]);
+  ASSERT_EQ(a.Count(), 3);
+  EXPECT_EQ(a.ssa_ctAllocated, 3);
+  EXPECT_STREQ(a[0].ConstData(), "second");
+  EXPECT_STREQ(a[1].ConstData(), "first");
+  EXPECT_STREQ(a[2].ConstData(), "second");
+}
+
+TEST(StaticStackArray, InsertOutOfRangeReportsAndChangesNothing) {
+  CCodeGuardCounter cgc;
+  CStaticStackArray<SRecord> a;
+  a.Push({1, 0, 0});
+  a.Insert(2, {9, 0, 0});
+  a.Insert(-1, {9, 0, 0});
+  EXPECT_EQ(cgc.Count(), 1);
+  EXPECT_EQ(FirstFieldsOf(a), (std::vector<INDEX>{1}));
+}
+
 TEST(StaticStackArray, DeleteLeavesNoCopyOfAnElementBehind) {
   // A reference-holding element that can only be copied, as the engine's resource pointers are.
   struct SHolder {

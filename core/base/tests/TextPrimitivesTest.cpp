@@ -49,7 +49,7 @@ TEST(TextPrimitives, WideCleanUpAndPrintable) {
   };
   for (const auto &c : cases) {
     EXPECT_EQ(strCleanUpWideChar(c.ulCode), c.wchClean) << std::hex << c.ulCode;
-    EXPECT_EQ(strIsPrintableWide(c.ulCode), c.bPrintable) << std::hex << c.ulCode;
+    EXPECT_EQ(strIsPrintableW(c.ulCode) != FALSE, c.bPrintable) << std::hex << c.ulCode;
   }
 }
 
