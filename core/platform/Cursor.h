@@ -12,9 +12,6 @@ void sysShowCursor();
 void sysHideCursor();
 // Whether the last of the two calls showed it.
 BOOL sysIsCursorShown();
-inline BOOL sysIsCursorVisible() {
-  return sysIsCursorShown();
-}
 
 Vector2l sysGetCursorPos();
 void sysSetCursorPos(const Vector2l &vScreen);

@@ -20,11 +20,3 @@ INDEX kbdScanToKey(INDEX iScanCode);
 INDEX kbdCharToKey(INDEX iChar);
 // The key's name, or its short name; "(none)" (short: empty) for a code without a key, "error" outside 0-255.
 CString kbdGetKeyName(INDEX iKey, BOOL bShort);
-
-// The names the GUI uses for these lookups.
-inline INDEX sysGetCharacterKey(INDEX iChar) {
-  return kbdCharToKey(iChar);
-}
-inline CString sysGetKeyName(INDEX iKey, BOOL bShort) {
-  return kbdGetKeyName(iKey, bShort);
-}

@@ -14,9 +14,6 @@ inline constexpr ULONG MOD_MIDDLE_BUTTON = 1UL << 25;
 
 // The keys and buttons held down now.
 ULONG sysGetModifierKeys();
-inline ULONG sysGetKeyModifierState() {
-  return sysGetModifierKeys();
-}
 // Appends the UTF-8 text that the last key press typed (at most 16 UTF-16 units of it); whether any came.
 // None while Ctrl or Alt is held.
 BOOL sysGetTypedCharacters(CStaticStackArray<UBYTE> &aubText);

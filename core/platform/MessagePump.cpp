@@ -349,6 +349,6 @@ void sysEndBlocking() {
 void sysSetMouseTaken(BOOL bTaken) {
   wndLayer().wl_bMouseTaken = bTaken;
 }
-BOOL sysIsMouseTaken() {
+BOOL sysIsMouseGrabbed() {
   return wndLayer().wl_bMouseTaken;
 }

@@ -38,12 +38,5 @@ void sysBeginBlocking();
 void sysEndBlocking();
 // The mouse-taken flag: while the keyboard and mouse device owns the mouse, mouse events are not delivered.
 void sysSetMouseTaken(BOOL bTaken);
-BOOL sysIsMouseTaken();
-
-// The names other parts of the engine use for these operations.
-inline void sysPostQuitMessage() {
-  sysPostQuit();
-}
-inline BOOL sysIsMouseGrabbed() {
-  return sysIsMouseTaken();
-}
+// TRUE while the keyboard and mouse device holds the mouse (grabbed, hidden and centred).
+BOOL sysIsMouseGrabbed();

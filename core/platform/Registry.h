@@ -27,16 +27,3 @@ BOOL regWriteString(const char *strPath, const char *strValue);
 BOOL regWriteDword(const char *strPath, ULONG ulValue);
 // Deletes a value (never its key); false when there is no such value or the file cannot be written.
 BOOL regDeleteValue(const char *strPath);
-
-// The same operations by the names the installer uses.
-inline CString sysReadRegistryString(const char *strPath) {
-  CString strValue;
-  if (!regReadString(strPath, strValue)) strValue.Clear();
-  return strValue;
-}
-inline BOOL sysWriteRegistryString(const char *strPath, const char *strValue) {
-  return regWriteString(strPath, strValue);
-}
-inline BOOL sysDeleteRegistryValue(const char *strPath) {
-  return regDeleteValue(strPath);
-}

@@ -276,14 +276,6 @@ void CSystemWindow::SetCapture() {
   sysGetWindowBackend().SetCapture(sw_hwHandle);
 }
 
-void CSystemWindow::SetEventHandler(FSystemWindowHandler pfHandler, void *pData) {
-  sysSetWindowHandler(this, pfHandler, pData);
-}
-
-void CSystemWindow::GetChildWindows(CStaticStackArray<CSystemWindow *> &apsw) {
-  sysEnumChildWindows(this, apsw);
-}
-
 void wndRefreshRects(CSystemWindow *psw) {
   psw->sw_boxWindow = sysGetWindowBackend().GetWindowBox(psw->sw_hwHandle);
   const Box2l &b = psw->sw_boxBorders;

@@ -137,11 +137,6 @@ public:
   // Shows what was drawn into the surface.
   void Present();
   void SetCapture();
-
-  // The names the GUI uses for these operations.
-  void SetEventHandler(FSystemWindowHandler pfHandler, void *pData);
-  void SetParentWindow(CSystemWindow *pswParent) { SetParent(pswParent); }
-  void GetChildWindows(CStaticStackArray<CSystemWindow *> &apsw);
 };
 
 // The colour of the background brush (0xRRGGBB): the fill of system-painted windows and of laid-bare
@@ -174,9 +169,6 @@ void sysEnumChildWindows(CSystemWindow *psw, CStaticStackArray<CSystemWindow *> 
 // Builds the key tables (KeyTable.h); called once when the GUI starts. The background brush needs nothing
 // made.
 void sysCreateBackgroundBrush();
-inline void sysInitInputTables() {
-  sysCreateBackgroundBrush();
-}
 
 // Start and stop of "Service.Window" (both empty) and "Service.Window_System" (empty start; the stop destroys
 // the main window with its host children).

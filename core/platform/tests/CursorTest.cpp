@@ -58,7 +58,6 @@ TEST_F(CursorTest, HidingAndShowingSettleTheDisplayCount) {
     }
     EXPECT_EQ(wf_pob->GetCursorDisplayCount(), c.iEnd);
     EXPECT_EQ(sysIsCursorShown(), c.bShow);
-    EXPECT_EQ(sysIsCursorVisible(), c.bShow);
   }
 }
 

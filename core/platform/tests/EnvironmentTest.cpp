@@ -23,7 +23,6 @@ TEST(EnvironmentTest, WindowsVariablesFallBackToThePrefix) {
   for (const Case &c : cases) {
     const CScopedVariable unset(c.strName, nullptr);
     EXPECT_STREQ(sysGetEnvironment(c.strName), c.strExpected) << c.strName;
-    EXPECT_STREQ(sysGetEnvironmentVariable(c.strName), c.strExpected) << c.strName;
   }
   EXPECT_FALSE(sysGetEnvironment("USERNAME").IsEmpty());
 }

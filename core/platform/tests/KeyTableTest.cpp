@@ -105,7 +105,6 @@ TEST(KeyTable, ScanCodesMapToKeys) {
 TEST(KeyTable, CharactersMapToTheKeysThatTypeThem) {
   for (const CharCase &c : charCases) {
     EXPECT_EQ(kbdCharToKey(c.iChar), c.iKey) << c.iChar;
-    EXPECT_EQ(sysGetCharacterKey(c.iChar), c.iKey) << c.iChar;
   }
 }
 

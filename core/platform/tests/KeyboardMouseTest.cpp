@@ -341,7 +341,7 @@ TEST_F(KeyboardMouseTest, AcquireTakesTheMouseAndReleaseGivesItBack) {
   // The main window's client area is {104, 128, 496, 396}.
   const Vector2l vCentre = {300, 262};
   EXPECT_EQ(sysGetCursorPos(), vCentre);
-  EXPECT_TRUE(sysIsMouseTaken());
+  EXPECT_TRUE(sysIsMouseGrabbed());
   EXPECT_FALSE(sysIsCursorShown());
   EXPECT_LT(wf_pob->GetCursorDisplayCount(), 0);
   EXPECT_EQ(wf_pob->GetCapture(), km_pswMain->sw_hwHandle);
@@ -365,7 +365,7 @@ TEST_F(KeyboardMouseTest, AcquireTakesTheMouseAndReleaseGivesItBack) {
 
   kmd.Unacquire();
   EXPECT_EQ(sysGetCursorPos(), (Vector2l{50, 60}));
-  EXPECT_FALSE(sysIsMouseTaken());
+  EXPECT_FALSE(sysIsMouseGrabbed());
   EXPECT_TRUE(sysIsCursorShown());
   EXPECT_EQ(wf_pob->GetCursorDisplayCount(), 0);
   EXPECT_EQ(wf_pob->GetCapture(), 0u);

@@ -153,7 +153,6 @@ TEST_F(RegistryTest, DwordsRoundTripAndTypesAreChecked) {
   CString str = "untouched";
   EXPECT_FALSE(regReadString("HKEY_CURRENT_USER\\Software\\Maker\\Flags", str));
   EXPECT_STREQ(str, "untouched");
-  EXPECT_STREQ(sysReadRegistryString("HKEY_CURRENT_USER\\Software\\Maker\\Flags"), "");
 
   // Writing the other type replaces the value.
   ASSERT_TRUE(regWriteString("HKEY_CURRENT_USER\\Software\\Maker\\Flags", "now text"));
@@ -203,7 +202,7 @@ TEST_F(RegistryTest, DeleteRemovesTheValueButNotTheKey) {
   ASSERT_TRUE(regWriteString("HKEY_CLASSES_ROOT\\Maker\\A", "1"));
   ASSERT_TRUE(regWriteDword("HKEY_CLASSES_ROOT\\Maker\\B", 2));
 
-  EXPECT_TRUE(sysDeleteRegistryValue("HKEY_CLASSES_ROOT\\MAKER\\a"));
+  EXPECT_TRUE(regDeleteValue("HKEY_CLASSES_ROOT\\MAKER\\a"));
   CString str;
   EXPECT_FALSE(regReadString("HKEY_CLASSES_ROOT\\Maker\\A", str));
   EXPECT_FALSE(regDeleteValue("HKEY_CLASSES_ROOT\\Maker\\A"));
@@ -212,14 +211,6 @@ TEST_F(RegistryTest, DeleteRemovesTheValueButNotTheKey) {
 
   const std::string strExpected = std::string(g_strHeader) + "\n[HKEY_CLASSES_ROOT\\Maker]\n\n";
   EXPECT_EQ(rt_prefix.Read("HKEY_CLASSES_ROOT.reg"), strExpected);
-}
-
-TEST_F(RegistryTest, InstallerNamesReachTheSameValues) {
-  EXPECT_TRUE(sysWriteRegistryString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Path", "C:\\Games"));
-  EXPECT_STREQ(sysReadRegistryString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Path"), "C:\\Games");
-  EXPECT_STREQ(sysReadRegistryString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Missing"), "");
-  EXPECT_TRUE(sysDeleteRegistryValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Path"));
-  EXPECT_STREQ(sysReadRegistryString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Path"), "");
 }
 
 TEST_F(RegistryTest, MalformedFileIsAnErrorAndStaysAsItWas) {
@@ -262,7 +253,8 @@ TEST_F(RegistryTest, FileWithoutTheHeaderIsAnError) {
   const std::string strBytes = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software]\n\"Name\"=\"x\"\n";
   const std::string strFile = rt_prefix.Write("HKEY_CURRENT_USER.reg", strBytes);
   try {
-    sysReadRegistryString("HKEY_CURRENT_USER\\Software\\Name");
+    CString str;
+    regReadString("HKEY_CURRENT_USER\\Software\\Name", str);
     ADD_FAILURE() << "no error";
   } catch (const CException &e) {
     EXPECT_NE(std::string(e.GetMessage()).find(strFile + ", line 1:"), std::string::npos) << e.GetMessage();
@@ -317,7 +309,7 @@ TEST_F(RegistryTest, ShellFoldersAreSeeded) {
       {std::string(g_strShellFoldersLM) + "Common Desktop", "C:\\Users\\tester\\Desktop"},
   };
   for (const Case &c : cases)
-    EXPECT_STREQ(sysReadRegistryString(c.strPath.c_str()), c.strExpected) << c.strPath;
+    EXPECT_STREQ(ReadString(c.strPath.c_str()), c.strExpected) << c.strPath;
   EXPECT_TRUE(fs::is_directory(rt_prefix.File("Users/tester/Start Menu/Programs")));
   EXPECT_TRUE(fs::is_directory(rt_prefix.File("Users/tester/Desktop")));
 
@@ -327,7 +319,7 @@ TEST_F(RegistryTest, ShellFoldersAreSeeded) {
       rt_prefix.Read("HKEY_CURRENT_USER.reg").find("\"Desktop\"=\"C:\\\\Users\\\\tester\\\\Desktop\"\n"),
       std::string::npos);
   for (const Case &c : cases)
-    EXPECT_STREQ(sysReadRegistryString(c.strPath.c_str()), c.strExpected) << c.strPath;
+    EXPECT_STREQ(ReadString(c.strPath.c_str()), c.strExpected) << c.strPath;
 }
 
 TEST_F(RegistryTest, ConcurrentWritersKeepEveryValue) {

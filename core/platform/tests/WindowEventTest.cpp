@@ -186,7 +186,9 @@ TEST_F(WindowInputTest, MouseEventsNeedAShownWindowAndAFreeMouse) {
   EXPECT_EQ(wf_aEvents.size(), 1u);
 
   wf_aEvents.clear();
+  EXPECT_FALSE(sysIsMouseGrabbed());
   sysSetMouseTaken(TRUE);
+  EXPECT_TRUE(sysIsMouseGrabbed());
   sysWindowProc(msg);
   EXPECT_TRUE(wf_aEvents.empty());
   // Keys still pass.
@@ -194,6 +196,35 @@ TEST_F(WindowInputTest, MouseEventsNeedAShownWindowAndAFreeMouse) {
   sysWindowProc(msg);
   EXPECT_EQ(wf_aEvents.size(), 1u);
   sysSetMouseTaken(FALSE);
+}
+
+TEST_F(WindowInputTest, WakingAWindowAtAPointSendsTheWindowThereAHover) {
+  CSystemWindow *pswMain = CreateMain();
+  CSystemWindow *pswPopup = Create(nullptr, {600, 600, 700, 700}, SWF_SHOW);
+  Settle();
+  struct Case {
+    Vector2l vScreen;
+    CSystemWindow *psw; // the window that gets the hover, or none
+  };
+  const Case cases[] = {
+      {{300, 300}, pswMain},
+      {{650, 660}, pswPopup},
+      // The main window's title bar is no client area, and nothing lies outside the windows.
+      {{300, 105}, nullptr},
+      {{50, 50}, nullptr},
+  };
+  for (const Case &c : cases) {
+    sysWakeWindowAt(c.vScreen);
+    sysProcessMessages();
+    if (c.psw == nullptr) {
+      EXPECT_TRUE(wf_aEvents.empty()) << c.vScreen.x << ", " << c.vScreen.y;
+    } else {
+      ASSERT_EQ(wf_aEvents.size(), 1u) << c.vScreen.x << ", " << c.vScreen.y;
+      EXPECT_EQ(wf_aEvents[0].re_psw, c.psw);
+      EXPECT_EQ(wf_aEvents[0].re_swe, MouseEvent(SWM_HOVER));
+    }
+    wf_aEvents.clear();
+  }
 }
 
 TEST_F(WindowInputTest, MovesPauseWhileBlocked) {

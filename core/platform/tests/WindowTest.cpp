@@ -187,11 +187,11 @@ TEST_F(WindowTest, ChildWindowsAreEnumeratedAndReparented) {
   EXPECT_EQ(apsw[0], pswChild2);
   EXPECT_EQ(apsw[1], pswChild1);
 
-  pswChild1->SetParentWindow(pswOther);
+  pswChild1->SetParent(pswOther);
   EXPECT_EQ(pswChild1->sw_pswParent, pswOther);
   CStaticStackArray<CSystemWindow *> apswMain, apswOther;
-  pswMain->GetChildWindows(apswMain);
-  pswOther->GetChildWindows(apswOther);
+  sysEnumChildWindows(pswMain, apswMain);
+  sysEnumChildWindows(pswOther, apswOther);
   ASSERT_EQ(apswMain.Count(), 1);
   EXPECT_EQ(apswMain[0], pswChild2);
   ASSERT_EQ(apswOther.Count(), 1);
