@@ -5,6 +5,7 @@
 #include "core/base/Memory.h"
 #include "core/base/Mutex.h"
 #include "core/base/TextPrimitives.h"
+#include "core/io/FileSystemInternal.h"
 #include "core/io/FileSystemLock.h"
 
 #include <cerrno>
@@ -176,6 +177,7 @@ struct CBlockCacheAccess {
     if (std::fseek(fs.fs_pFile, long(slot.bs_slOffset), SEEK_SET) != 0) return RR_NO_BLOCK;
     const size_t ctRead = std::fread(slot.bs_pubBuffer, 1, size_t(FIL_BLOCK_SIZE), fs.fs_pFile);
     if (std::ferror(fs.fs_pFile)) return RR_ERROR;
+    strmCountDiskBytesRead(ULONG(ctRead));
     slot.bs_slFilled = SLONG(ctRead);
     return RR_OK;
   }

@@ -226,6 +226,10 @@ CStaticStackArray<CString> filFindFiles(const CString &strDir, const CString &st
   return astrResult;
 }
 
+void filGetDrives(CStaticStackArray<CString> &astrDrives) {
+  astrDrives = ListDrives();
+}
+
 void filFindFilesRecursive(const CString &strDir, const CString &strPattern, CStaticStackArray<CString> &astrOut) {
   std::set<FolderIdentity> setAncestors;
   WalkDisk(strDir, strPattern, astrOut, setAncestors);

@@ -79,6 +79,8 @@ SQUAD filGetDiskFreeSpace(const CString &strPath);
 // directories end with "/"), then for "Bin/" the modules, then the archive's directories and files that the
 // disk does not hold. "$/" lists the drives ("$C:/", "$Z:/").
 CStaticStackArray<CString> filFindFiles(const CString &strDir, const CString &strPattern);
+// Replaces the list's contents with the fixed drives, "$C:/" and so on (what filFindFiles lists for "$/").
+void filGetDrives(CStaticStackArray<CString> &astrDrives);
 // Appends every file below a directory, on the disk and in the archives, whose name with extension matches.
 void filFindFilesRecursive(const CString &strDir, const CString &strPattern, CStaticStackArray<CString> &astrOut);
 

@@ -11,3 +11,5 @@ CString filStripTrailingSlash(const CString &strSystemPath);
 BOOL filIsDriveRoot(const CString &strSystemPath);
 // Installs the console's, the shell's and the timer's hooks into the file system.
 void filInstallHooks();
+// Raises the disk counter of the read statistics (Stream.h).
+void strmCountDiskBytesRead(ULONG ulBytes);

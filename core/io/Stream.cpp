@@ -7,11 +7,15 @@
 #include "core/io/MemoryStream.h"
 #include "core/io/TextCodec.h"
 
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <exception>
 
 namespace {
+
+std::atomic<ULONG> g_ulDiskBytesRead{0};
+std::atomic<ULONG> g_ulEffectiveBytesRead{0};
 
 void DefaultReadErrorHook(const CString &strFileName) {
   conError("Error reading from file %1.\n", fmtSpec(strFileName, "q"));
@@ -34,6 +38,18 @@ FStreamReadErrorHook strmSetReadErrorHook(FStreamReadErrorHook pfHook) {
 
 void strmReportReadError(const CString &strFileName) {
   ReadErrorHook()(strFileName);
+}
+
+// ---- read statistics ------------------------------------------------------------------------------------
+
+ULONG strmGetDiskBytesRead() {
+  return g_ulDiskBytesRead.load();
+}
+ULONG strmGetEffectiveBytesRead() {
+  return g_ulEffectiveBytesRead.load();
+}
+void strmCountDiskBytesRead(ULONG ulBytes) {
+  g_ulDiskBytesRead += ulBytes;
 }
 
 // ---- implementations ------------------------------------------------------------------------------------
@@ -171,6 +187,8 @@ void CStream::Read(void *pvBuffer, SLONG slSize) {
   if (slSize < 0) Throw("Cannot read %1 bytes.", slSize);
   if (slSize == 0) return;
   strm_pimp->Read(pvBuffer, slSize);
+  // Counted once delivered: a read that throws delivers nothing.
+  g_ulEffectiveBytesRead += ULONG(slSize);
 }
 
 void CStream::Peek(void *pvBuffer, SLONG slSize) {

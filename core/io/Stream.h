@@ -240,3 +240,9 @@ template <class... Args> INDEX ScanF(CStream &strm, const char *strFormat, const
 using FStreamReadErrorHook = void (*)(const CString &strFileName);
 FStreamReadErrorHook strmSetReadErrorHook(FStreamReadErrorHook pfHook);
 void strmReportReadError(const CString &strFileName);
+
+// The read statistics, two process-wide 32-bit counters that wrap around: the bytes that disk file streams
+// read from their files (whole blocks of the block cache, read-ahead included), and the bytes that
+// CStream::Read delivered to its callers ("effective"). Any thread.
+ULONG strmGetDiskBytesRead();
+ULONG strmGetEffectiveBytesRead();

@@ -138,4 +138,9 @@ TEST_F(PathTest, TheDriveListHoldsTheMappedDrives) {
   const std::vector<std::string> astrDrives = Sorted(filFindFiles("$/", "*.nothing"));
   const std::vector<std::string> astrExpected = {"$C:/", "$Z:/"};
   EXPECT_EQ(astrDrives, astrExpected);
+  // The same list, in place of whatever the array held.
+  CStaticStackArray<CString> astr;
+  astr.Push("$Q:/old");
+  filGetDrives(astr);
+  EXPECT_EQ(Sorted(astr), astrExpected);
 }
