@@ -317,8 +317,10 @@ void ReadInternalObjects(INDEX ctInternal) {
     loe.loe_bRead = true;
     mdReadBeginBlock("", "");
     g_mpReaderContext = loe.loe_mp;
+    lt.lt_iReading = iObject;
     CMetaFrame mf(loe.loe_mp.mp_pdtDataType, loe.loe_mp.mp_pObject, 0);
     mdReadData(mf);
+    lt.lt_iReading = -1;
     g_mpReaderContext = CMetaPointer();
     mdReadEndBlock();
   }
@@ -354,11 +356,34 @@ CMetaPointer FinishObjects(const CReadState &rs) {
   return mpRoot;
 }
 
-// The end of every read: objects that nothing took are deleted, the descriptions go. After a failure an
-// object is kept only when a referrer owns it (its referrer deletes it) or counts a reference to it.
+// The objects that the root reaches through references (none when there is no root).
+std::vector<bool> ReachedFromRoot(const CMetaLoadTables &lt, bool bSucceeded) {
+  std::vector<bool> abReached(lt.lt_aObjects.size(), false);
+  if (!bSucceeded || abReached.empty()) return abReached;
+  std::vector<std::vector<INDEX>> aaiReferred(lt.lt_aObjects.size());
+  for (const auto &ref : lt.lt_aReferences) aaiReferred[size_t(ref.first)].push_back(ref.second);
+  std::vector<INDEX> aiToVisit = {0};
+  abReached[0] = true;
+  while (!aiToVisit.empty()) {
+    const INDEX i = aiToVisit.back();
+    aiToVisit.pop_back();
+    for (INDEX iReferred : aaiReferred[size_t(i)]) {
+      if (abReached[size_t(iReferred)]) continue;
+      abReached[size_t(iReferred)] = true;
+      aiToVisit.push_back(iReferred);
+    }
+  }
+  return abReached;
+}
+
+// The end of every read: objects that the result does not reach are deleted, the descriptions go. An object
+// that a referrer owns is left to its referrer, which is deleted itself or kept; one that a referrer counts
+// is freed when the last reference goes. After a failure nothing is reached.
 void FinishTables(bool bSucceeded) {
   CMetaLoadTables &lt = mdLoadTables();
-  for (CLoadObjectEntry &loe : lt.lt_aObjects) {
+  const std::vector<bool> abReached = ReachedFromRoot(lt, bSucceeded);
+  for (size_t iObject = 0; iObject < lt.lt_aObjects.size(); iObject++) {
+    CLoadObjectEntry &loe = lt.lt_aObjects[iObject];
     void *pObject = loe.loe_mp.mp_pObject;
     if (pObject == nullptr) continue;
     if (!loe.loe_bInternal) {
@@ -367,7 +392,7 @@ void FinishTables(bool bSucceeded) {
       }
       continue;
     }
-    const bool bKeep = bSucceeded ? loe.loe_bUsed : (loe.loe_bOwned || loe.loe_bCounted);
+    const bool bKeep = abReached[iObject] || loe.loe_bOwned || loe.loe_bCounted;
     if (bKeep) continue;
     mdtDeleteValue(CurrentTypeOf(loe), pObject);
     loe.loe_mp = CMetaPointer();
@@ -376,6 +401,7 @@ void FinishTables(bool bSucceeded) {
   lt.lt_aTypes.clear();
   lt.lt_aObjects.clear();
   lt.lt_aidIdents.clear();
+  lt.lt_aReferences.clear();
 }
 
 CMetaPointer ReadFile(CStream &strm) {
@@ -450,11 +476,18 @@ CMetaPointer mdLoadTakeObject(INDEX iObject, LoadObjectUse eUse, CDataType *pdtT
   if (eUse == LOU_OWNED) {
     if (iObject == 0) mdReadErrorF("Object %1 can't be owned by another object.", iObject);
     if (loe.loe_bOwned || loe.loe_bCounted) mdReadErrorF("Object %1 is owned twice.", iObject);
+    // Each object has one owner at most, so the chain of owners ends; an object met on it would delete
+    // itself when it is deleted.
+    for (INDEX iOwner = lt.lt_iReading; iOwner >= 0; iOwner = lt.lt_aObjects[size_t(iOwner)].loe_iOwner) {
+      if (iOwner == iObject) mdReadErrorF("Object %1 would own itself.", iObject);
+    }
     loe.loe_bOwned = true;
+    loe.loe_iOwner = lt.lt_iReading;
   } else if (eUse == LOU_COUNTED) {
     if (loe.loe_bOwned) mdReadErrorF("Object %1 is owned twice.", iObject);
     loe.loe_bCounted = true;
   }
+  if (lt.lt_iReading >= 0) lt.lt_aReferences.push_back({lt.lt_iReading, iObject});
   return loe.loe_mp;
 }
 

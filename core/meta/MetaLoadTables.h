@@ -11,6 +11,7 @@
 #include "core/meta/DataType.h"
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // One type index of the file.
@@ -41,12 +42,17 @@ struct CLoadObjectEntry {
   bool loe_bOwned = false;    // a referrer owns it
   bool loe_bCounted = false;  // a smart pointer refers to it
   bool loe_bRead = false;     // its data have been read
+  INDEX loe_iOwner = -1;      // the object whose data own it
 };
 
 struct CMetaLoadTables {
   std::vector<CLoadTypeEntry> lt_aTypes;
   std::vector<CLoadObjectEntry> lt_aObjects;
   std::vector<IDENT> lt_aidIdents;
+  // The object whose data are being read (-1 outside the objects' data), and every reference from one
+  // object of the file to another, as (referrer, referred) indices.
+  INDEX lt_iReading = -1;
+  std::vector<std::pair<INDEX, INDEX>> lt_aReferences;
   INDEX lt_iEditDataStripped = 0;
   BOOL lt_bChangedTypes = FALSE;
   // The least number of bytes that a value of a description occupies in the file, by description.
@@ -59,8 +65,9 @@ CMetaLoadTables &mdLoadTables();
 // The type at an index: a bad index is reported; the type may be null (a type the program does not know).
 CDataType *mdLoadGetType(INDEX iType);
 // The object at an index for a value that refers to it: -1 (and any negative index) gives the empty pair;
-// a bad index, an object owned twice, an owned root, or an object of this file whose class the place
-// cannot hold (the place's target type; null checks nothing) is reported. Marks the object used.
+// a bad index, an object owned twice, an owned root, an object that would own itself (through the objects
+// that own it), or an object of this file whose class the place cannot hold (the place's target type;
+// null checks nothing) is reported. Marks the object used and records the reference.
 CMetaPointer mdLoadTakeObject(INDEX iObject, LoadObjectUse eUse, CDataType *pdtTarget);
 
 // The current read and reader, set by the procedure (MetaReader.cpp).

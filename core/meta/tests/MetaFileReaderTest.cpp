@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,39 @@ TEST_F(MetaFileReaderTest, FileCutAtAnyByteFailsCleanly) {
   }
   // And the reader is fit for the next file.
   EXPECT_EQ(fxReadError(strBytes), "");
+}
+
+TEST_F(MetaFileReaderTest, DamagedBytesAnywhereNeverCrashTheReader) {
+  ASSERT_TRUE(CMfNode::s_setLive.empty() && CMfItem::s_setLive.empty());
+  CFxFile ff = NodeFile();
+  ff.ff_aObjects = {{0, FX_CMFNODE}, {1, FX_CMFNODE}, {2, FX_CMFITEM}, {3, FX_CMFITEM}};
+  ff.ff_aData = {NodeData(1, 1, 2, 3, {3}), NodeData(2, -1, -1, 2, {}), fxStandardItemData(), fxStandardItemData()};
+  const std::string strGood = ff.Bytes();
+  std::mt19937 rng(1234);
+  std::uniform_int_distribution<size_t> dsAt(0, strGood.size() - 1);
+  const UBYTE aubValues[] = {0x00, 0x01, 0x02, 0x04, 0x7F, 0x80, 0xFF};
+  std::uniform_int_distribution<size_t> dsValue(0, sizeof(aubValues) - 1);
+  for (INDEX iRound = 0; iRound < 3000; iRound++) {
+    std::string strBytes = strGood;
+    std::string strChanges;
+    for (INDEX i = 0; i < 1 + iRound % 3; i++) {
+      const size_t iAt = dsAt(rng);
+      strBytes[iAt] = char(aubValues[dsValue(rng)]);
+      strChanges += " " + std::to_string(iAt) + "=" + std::to_string(UBYTE(strBytes[iAt]));
+    }
+    try {
+      const CMetaPointer mp = fxRead(strBytes);
+      mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+      // A damaged reference may leave an object referred to only by a pointer that does not own it: the
+      // reader keeps such objects (their referrer may own them in ways the metadata does not describe).
+      while (!CMfNode::s_setLive.empty()) memDeleteObject(*CMfNode::s_setLive.begin());
+      while (!CMfItem::s_setLive.empty()) memDeleteObject(*CMfItem::s_setLive.begin());
+    } catch (const CException &) {
+    }
+    // A failed read leaves nothing behind.
+    ASSERT_EQ(CMfItem::s_ctLive, fr_ctItemsBefore) << iRound << strChanges;
+    ASSERT_EQ(CMfNode::s_ctLive, fr_ctNodesBefore) << iRound << strChanges;
+  }
 }
 
 TEST_F(MetaFileReaderTest, AbsurdCountsAreRefusedBeforeAnythingIsAllocated) {

@@ -6,6 +6,7 @@ MD_MODULE(MF_MODULE);
 
 CMfNode::~CMfNode() {
   s_ctLive--;
+  s_setLive.erase(this);
   memDeleteObject(nd_pndChild);
   memDeleteObject(nd_pitItem);
   nd_citItems.DeleteAll();

@@ -10,6 +10,8 @@
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/Object.h"
 
+#include <set>
+
 inline constexpr const char *MF_MODULE = "MetaFileTest";
 
 enum EMfMode : INDEX {
@@ -50,9 +52,16 @@ public:
   INDEX it_iScratch = 5;              // "11", SMF_TEMPORARY
   INDEX it_iEditOnly = 6;             // "12", SMF_EDIT
   static inline INDEX s_ctLive = 0;
+  static inline std::set<CMfItem *> s_setLive;
 
-  CMfItem() { s_ctLive++; }
-  ~CMfItem() override { s_ctLive--; }
+  CMfItem() {
+    s_ctLive++;
+    s_setLive.insert(this);
+  }
+  ~CMfItem() override {
+    s_ctLive--;
+    s_setLive.erase(this);
+  }
 };
 
 // Objects that refer to others: the owned ones it deletes itself.
@@ -65,8 +74,12 @@ public:
   CMfItem *nd_pitLink = nullptr;        // "4", not owned
   CDynamicContainer<CMfItem> nd_citItems; // "5", SMF_OWNED
   static inline INDEX s_ctLive = 0;
+  static inline std::set<CMfNode *> s_setLive;
 
-  CMfNode() { s_ctLive++; }
+  CMfNode() {
+    s_ctLive++;
+    s_setLive.insert(this);
+  }
   ~CMfNode() override;
 };
 
