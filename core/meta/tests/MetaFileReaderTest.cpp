@@ -397,6 +397,18 @@ TEST_F(MetaFileReaderTest, ReferencesThatWouldCorruptTheGraphAreRefused) {
        {NodeData(1, 1, -1, -1, {}), strItem},
        "Object 1 of type 'CMfItem' can't be referred to as 'CMfNode'."},
       {"a reference beyond the objects", {{0, FX_CMFNODE}}, {NodeData(1, -1, 9, -1, {})}, "Invalid object index 9."},
+      {"a node owning itself",
+       {{0, FX_CMFNODE}, {1, FX_CMFNODE}},
+       {NodeData(1, 1, -1, -1, {}), NodeData(2, 1, -1, -1, {})},
+       "Object 1 is owned twice."},
+      {"two nodes owning each other",
+       {{0, FX_CMFNODE}, {1, FX_CMFNODE}, {2, FX_CMFNODE}},
+       {NodeData(1, -1, -1, -1, {}), NodeData(2, 2, -1, -1, {}), NodeData(3, 1, -1, -1, {})},
+       "Object 1 would own itself."},
+      {"a node that is its own child",
+       {{0, FX_CMFNODE}, {1, FX_CMFNODE}},
+       {NodeData(1, -1, -1, -1, {}), NodeData(2, 1, -1, -1, {})},
+       "Object 1 would own itself."},
   };
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.strName);
@@ -406,6 +418,17 @@ TEST_F(MetaFileReaderTest, ReferencesThatWouldCorruptTheGraphAreRefused) {
     const std::string strError = fxReadError(ff.Bytes());
     EXPECT_TRUE(fxContains(strError, cs.strMessage)) << strError;
   }
+}
+
+TEST_F(MetaFileReaderTest, ObjectsTheRootDoesNotReachAreDeleted) {
+  // Node 1 is referred to by nothing; the item it links to without owning it goes with it.
+  CFxFile ff = NodeFile();
+  ff.ff_aObjects = {{0, FX_CMFNODE}, {1, FX_CMFNODE}, {2, FX_CMFITEM}};
+  ff.ff_aData = {NodeData(1, -1, -1, -1, {}), NodeData(2, -1, -1, 2, {}), fxStandardItemData()};
+  const CMetaPointer mp = fxRead(ff.Bytes());
+  EXPECT_EQ(CMfNode::s_ctLive, fr_ctNodesBefore + 1);
+  EXPECT_EQ(CMfItem::s_ctLive, fr_ctItemsBefore);
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
 }
 
 TEST_F(MetaFileReaderTest, ObjectListedTwiceInTheDataIsRefused) {
