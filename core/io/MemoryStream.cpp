@@ -54,21 +54,26 @@ void CMemoryStream::SetSize(SLONG slSize) {
   if (ms_slPosition > ms_slSize) ms_slPosition = ms_slSize;
 }
 
+// A short read copies what remains and leaves the position at the end; a short peek copies the same but
+// leaves the position where it was, so that a caller that only looks (a file-type test) can still read.
 void CMemoryStream::Read(void *pvBuffer, SLONG slSize) {
-  Peek(pvBuffer, slSize);
-  ms_slPosition += slSize;
+  if (slSize <= 0) return;
+  const SLONG slCopied = CopyOut(pvBuffer, slSize);
+  ms_slPosition += slCopied;
+  if (slCopied < slSize) ThrowError("EOF reached!");
 }
 
 void CMemoryStream::Peek(void *pvBuffer, SLONG slSize) {
   if (slSize <= 0) return;
+  if (CopyOut(pvBuffer, slSize) < slSize) ThrowError("EOF reached!");
+}
+
+SLONG CMemoryStream::CopyOut(void *pvBuffer, SLONG slSize) {
   const SLONG slLeft = ms_slSize - ms_slPosition;
   if (slLeft <= 0) ThrowError("EOF reached!");
-  if (slLeft < slSize) {
-    std::memcpy(pvBuffer, ms_pubBuffer + ms_slPosition, size_t(slLeft));
-    ms_slPosition = ms_slSize;
-    ThrowError("EOF reached!");
-  }
-  std::memcpy(pvBuffer, ms_pubBuffer + ms_slPosition, size_t(slSize));
+  const SLONG slCopied = slLeft < slSize ? slLeft : slSize;
+  std::memcpy(pvBuffer, ms_pubBuffer + ms_slPosition, size_t(slCopied));
+  return slCopied;
 }
 
 // Appends the source's contents; the source's position is kept.

@@ -30,6 +30,8 @@ public:
 private:
   void Reserve(SLONG slCapacity);
   void SeekTo(SQUAD sqPosition);
+  // Copies up to slSize bytes from the position without moving it; returns how many; throws at the end.
+  SLONG CopyOut(void *pvBuffer, SLONG slSize);
   [[noreturn]] void ThrowError(const char *strMessage);
 
   UBYTE *ms_pubBuffer;

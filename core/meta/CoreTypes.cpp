@@ -5,7 +5,11 @@
 
 #include "core/meta/CoreTypes.h"
 
+#include "core/meta/CoreFileOperations.h"
+#include "core/meta/MetaFileWriter.h"
+#include "core/meta/MetaReader.h"
 #include "core/meta/Registration.h"
+#include "core/meta/TypeChecksum.h"
 
 #include <cstddef>
 #include <initializer_list>
@@ -74,6 +78,9 @@ void RegisterStrings() {
                        {DTFN_DELETE, &Ops::Delete},
                        {DTFN_COPY, &Ops::Copy},
                        {DTFN_CLEAR, &Ops::Clear},
+                       {DTFN_READ, &mdReadStringValue},
+                       {DTFN_SKIP, &mdSkipStringValue},
+                       {DTFN_WRITE, &mdWriteStringValue},
                        {DTFN_CONSTRUCT, &Ops::Construct},
                        {DTFN_DESTRUCT, &Ops::Destruct}}),
       SLONG(sizeof(CString)), 0, memStatsOf<CString>());
@@ -90,6 +97,9 @@ void RegisterStrings() {
   mcb.Operation(DTFN_DELETE, &TsOps::Delete);
   mcb.Operation(DTFN_COPY, &TsOps::Copy);
   mcb.Operation(DTFN_CLEAR, &TsOps::Clear);
+  mcb.Operation(DTFN_READ, &mdReadTransStringValue);
+  mcb.Operation(DTFN_SKIP, &mdSkipTransStringValue);
+  mcb.Operation(DTFN_WRITE, &mdWriteTransStringValue);
   mcb.Operation(DTFN_CONSTRUCT, &TsOps::Construct);
   mcb.Operation(DTFN_DESTRUCT, &TsOps::Destruct);
   FinishWithoutMask(mcb);
@@ -99,6 +109,17 @@ void RegisterStrings() {
 template <class T> CDataType *RegisterScalar(const char *strName) {
   using Ops = CMetaOperations<T>;
   return mdRegisterSimpleType(strName, 1, mdNewOperations({{DTFN_NEW, &Ops::New}, {DTFN_DELETE, &Ops::Delete}}),
+                              SLONG(sizeof(T)), DTF_RAWDATA, memStatsOf<T>());
+}
+// The 32-bit integers, which read, skip and write themselves.
+template <class T> CDataType *RegisterLong(const char *strName) {
+  using Ops = CMetaOperations<T>;
+  return mdRegisterSimpleType(strName, 1,
+                              mdNewOperations({{DTFN_NEW, &Ops::New},
+                                               {DTFN_DELETE, &Ops::Delete},
+                                               {DTFN_READ, &mdReadLongValue},
+                                               {DTFN_SKIP, &mdSkipLongValue},
+                                               {DTFN_WRITE, &mdWriteLongValue}}),
                               SLONG(sizeof(T)), DTF_RAWDATA, memStatsOf<T>());
 }
 // The same for a scalar whose created values name no type.
@@ -120,8 +141,8 @@ CScalars RegisterScalars() {
   RegisterScalar<SBYTE>("SBYTE");
   RegisterScalar<UWORD>("UWORD");
   RegisterScalar<SWORD>("SWORD");
-  sc.sc_pdtULONG = RegisterScalar<ULONG>("ULONG");
-  sc.sc_pdtSLONG = RegisterScalar<SLONG>("SLONG");
+  sc.sc_pdtULONG = RegisterLong<ULONG>("ULONG");
+  sc.sc_pdtSLONG = RegisterLong<SLONG>("SLONG");
   RegisterUntypedScalar<UQUAD>("UQUAD");
   RegisterUntypedScalar<SQUAD>("SQUAD");
   RegisterScalar<FLOAT>("FLOAT");
@@ -131,6 +152,10 @@ CScalars RegisterScalars() {
   mdRegisterSimpleType("IDENT", 1,
                        mdNewOperations({{DTFN_NEW, &IdOps::New},
                                         {DTFN_DELETE, &IdOps::Delete},
+                                        {DTFN_READ, &mdReadIdentValue},
+                                        {DTFN_SKIP, &mdSkipIdentValue},
+                                        {DTFN_WRITE, &mdWriteIdentValue},
+                                        {DTFN_COLLECT, &mdCollectIdentValue},
                                         {DTFN_CONSTRUCT, &IdOps::Construct},
                                         {DTFN_DESTRUCT, &IdOps::Destruct}}),
                        SLONG(sizeof(IDENT)), 0, memStatsOf<IDENT>());
@@ -191,6 +216,10 @@ void RegisterTypeReference() {
   mcb.Operation(DTFN_DELETE, &Ops::Delete);
   mcb.Operation(DTFN_CONSTRUCT, &Ops::Construct);
   mcb.Operation(DTFN_COPY, &Ops::Copy);
+  mcb.Operation(DTFN_READ, &mdReadTypePtrValue);
+  mcb.Operation(DTFN_SKIP, &mdSkipTypePtrValue);
+  mcb.Operation(DTFN_WRITE, &mdWriteTypePtrValue);
+  mcb.Operation(DTFN_COLLECT, &mdCollectTypePtrValue);
   FinishWithoutMask(mcb);
 }
 
@@ -212,6 +241,8 @@ void mdtRegisterCoreTypes() {
   static bool s_bRegistered = false;
   if (s_bRegistered) return;
   s_bRegistered = true;
+  // Every type that the update pass reaches gets its checksum cached, for the script module loader.
+  mdtSetFormatChecksumHook(&mdtGetTypeChecksum);
 
   RegisterDescriptionClasses();
   RegisterStrings();

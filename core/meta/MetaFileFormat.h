@@ -40,6 +40,11 @@
 //   that was not collected). The ident's collect operation adds it to the table.
 // Their Bytes in a type description is the width of the value on a 32-bit build (one pointer: 4), so that a
 // 64-bit build writes the same descriptions; readers never read such a value by its Bytes.
+// - SLONG, ULONG: a raw field of 4 bytes named with the scalar's name, as plain data is stored.
+// - CTransString: a block "CTransString" with the chunk ID "DTRS" holding the strings "ts_strHeader" and
+//   "ts_strValue".
+// - CTypePtr: an integer field named "CTypePtr", the type's index in the file's type table (-1 for none).
+// (core/meta/CoreFileOperations.h.)
 
 #include "core/base/Types.h"
 

@@ -420,8 +420,10 @@ void mdLinkFileType(CDataType *pdtFile) {
   if (pdt->dt_eKind == DTT_TYPEDEF && pdt->dt_pdtfFunctions == nullptr && TargetOf(pdt) != nullptr) {
     pdtOperations = TargetOf(pdt);
   }
-  if (pdtFile->dt_eKind == DTT_SIMPLE && pdt->GetOperation(DTFN_READ) == nullptr &&
-      pdtFile->dt_slSize != pdt->dt_slSize) {
+  // A type that reads itself decides what it occupies, except plain data (SLONG, ULONG), which reads exactly
+  // its bytes.
+  const bool bSizeFixed = pdt->GetOperation(DTFN_READ) == nullptr || IsRaw(pdt);
+  if (pdtFile->dt_eKind == DTT_SIMPLE && bSizeFixed && pdtFile->dt_slSize != pdt->dt_slSize) {
     mdReadErrorF("Type '%1' is stored with %2 bytes, but has %3.", pdt->dt_idName, pdtFile->dt_slSize,
                  pdt->dt_slSize);
   }
@@ -525,7 +527,11 @@ BOOL mdIsFileTypeCompatible(CDataType *pdtRegistered, CDataType *pdtFile) {
 
 SLONG mdGetMinStoredBytes(CDataType *pdtFile) {
   if (pdtFile == nullptr) return 0;
-  if (pdtFile->GetOperation(DTFN_READ) != nullptr || pdtFile->GetOperation(DTFN_SKIP) != nullptr) return 0;
+  // A plain-data scalar that reads itself (SLONG, ULONG) still reads exactly its bytes, so that arrays of it
+  // keep their count check and their raw run.
+  const bool bPlainScalar = pdtFile->dt_eKind == DTT_SIMPLE && IsRaw(pdtFile);
+  const bool bOwnReader = pdtFile->GetOperation(DTFN_READ) != nullptr || pdtFile->GetOperation(DTFN_SKIP) != nullptr;
+  if (bOwnReader && !bPlainScalar) return 0;
   std::unordered_map<const CDataType *, SLONG> &map = mdLoadTables().lt_mapMinBytes;
   auto it = map.find(pdtFile);
   if (it != map.end()) return it->second;

@@ -135,6 +135,21 @@ TEST(MemoryStream, PeekDoesNotMove) {
   EXPECT_EQ(strm.GetPos(), 1);
 }
 
+TEST(MemoryStream, AShortPeekThrowsAndLeavesThePositionWhereItWas) {
+  CStream strm;
+  strm.OpenMemory();
+  strm.Write("KRKV", 4);
+  strm.SetPos(1);
+  char ach[8];
+  std::memset(ach, '-', sizeof(ach));
+  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Peek(ach, 8); }), "EOF reached! (<memory stream>)");
+  EXPECT_EQ(strm.GetPos(), 1);
+  EXPECT_FALSE(strm.IsAtEOF());
+  // What the peek could not take is still there to read.
+  strm.Read(ach, 3);
+  EXPECT_EQ(std::string(ach, 3), "RKV");
+}
+
 TEST(MemoryStream, SeeksAreCheckedAgainstBothEnds) {
   CStream strm;
   strm.OpenMemory();

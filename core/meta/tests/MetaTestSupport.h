@@ -1,10 +1,10 @@
 #pragma once
-// What the metadata tests share: the few scalar, string and root types their classes name (the core's own
-// registration of them lives elsewhere), the run of the test module's registrations, and a record of the
-// console lines printed while a test runs.
+// What the metadata tests share: the registration of the core's types and of the test module, and a record
+// of the console lines printed while a test runs.
 
 #include "core/base/Console.h"
 #include "core/base/String.h"
+#include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 
 #include <string>
@@ -13,37 +13,13 @@
 // The metadata module of the classes, enumerations and globals that the tests declare.
 inline constexpr const char *MT_MODULE = "MetaTest";
 
-// Registers what the test types refer to (once per process) and runs the test module's registrations.
+// Registers the core's types and the "Core" module's, as the core main does, then the test module's
+// registrations (once per process). Every test of the binary starts from this one state, whichever test
+// runs first, so that no test depends on another's registrations.
 inline void mtSetUpTypes() {
   static const bool s_bDone = [] {
-    if (mdtFindTypeByName("SLONG") == nullptr) {
-      const ULONG ulRaw = DTF_RAWDATA;
-      mdRegisterSimpleType("SLONG", 1,
-                           mdNewOperations({{DTFN_NEW, &CMetaOperations<SLONG>::New},
-                                            {DTFN_DELETE, &CMetaOperations<SLONG>::Delete}}),
-                           4, ulRaw, memStatsOf<SLONG>());
-      mdRegisterSimpleType("ULONG", 1, nullptr, 4, ulRaw, memStatsOf<ULONG>());
-      mdRegisterSimpleType("UBYTE", 1, nullptr, 1, ulRaw, memStatsOf<UBYTE>());
-      mdRegisterSimpleType("FLOAT", 1, nullptr, 4, ulRaw, memStatsOf<FLOAT>());
-      mdRegisterSimpleType("DOUBLE", 1, nullptr, 8, ulRaw, memStatsOf<DOUBLE>());
-      mdRegisterSimpleType("IDENT", 1, nullptr, SLONG(sizeof(IDENT)), 0, memStatsOf<IDENT>());
-      mdRegisterSimpleType("CString", 1,
-                           mdNewOperations({{DTFN_NEW, &CMetaOperations<CString>::New},
-                                            {DTFN_DELETE, &CMetaOperations<CString>::Delete},
-                                            {DTFN_CONSTRUCT, &CMetaOperations<CString>::Construct},
-                                            {DTFN_DESTRUCT, &CMetaOperations<CString>::Destruct}}),
-                           SLONG(sizeof(CString)), 0, memStatsOf<CString>());
-      mdRegisterTypedef("INDEX", "SLONG", 4);
-      mdRegisterTypedef("BOOL", "SLONG", 4);
-      mdtRegisterType(memNew<CDataType_Void>(0UL));
-      mdtRegisterType(memNew<CDataType_Unknown>(0UL));
-    }
-    if (mdtFindTypeByName("CObject") == nullptr) {
-      CMetaClassBuilder mcb("CObject", nullptr, 1, SLONG(sizeof(CObject)), memStatsOf<CObject>(),
-                            &CObject::md_pdtClassType);
-      mcb.GeneratedOperations<CObject, 0>();
-      mcb.Finish();
-    }
+    mdtRegisterCoreTypes();
+    mdRunRegistrations("Core");
     mdRunRegistrations(MT_MODULE);
     return true;
   }();
