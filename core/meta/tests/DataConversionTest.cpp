@@ -1,5 +1,6 @@
 #include "core/meta/MetaDataReading.h"
 
+#include "core/io/FileSystem.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
@@ -192,4 +193,20 @@ TEST_F(DataConversionTest, SkippingConsumesExactlyWhatTheDescriptionWrote) {
   EXPECT_STREQ(it.it_strName.ConstData(), "Box");
   EXPECT_EQ(it.it_afStack.Count(), 2);
   mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+}
+
+TEST_F(DataConversionTest, RawLoadingSwitchedOffReadsTheSameValuesElementByElement) {
+  const BOOL bOld = md_bAllowRawLoading;
+  for (const BOOL bRaw : {TRUE, FALSE}) {
+    SCOPED_TRACE(bRaw);
+    md_bAllowRawLoading = bRaw;
+    const CMetaPointer mp = fxRead(fxStandardItemFile().Bytes());
+    const CMfItem &it = *static_cast<CMfItem *>(mp.mp_pObject);
+    ASSERT_EQ(it.it_aiValues.sa_ctCount, 2);
+    EXPECT_EQ(it.it_aiValues.sa_pElements[1], 200);
+    ASSERT_EQ(it.it_aptPoints.sa_ctCount, 1);
+    EXPECT_EQ(it.it_aptPoints.sa_pElements[0].pt_fY, 4.0f);
+    mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+  }
+  md_bAllowRawLoading = bOld;
 }
