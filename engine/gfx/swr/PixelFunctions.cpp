@@ -1,6 +1,6 @@
 #include "engine/gfx/swr/PixelFunctions.h"
 
-#include "engine/gfx/swr/ColorFunctions.h"
+#include "engine/gfx/ColorFunctions.h"
 #include "engine/gfx/swr/RasterInternal.h"
 
 #include <cmath>

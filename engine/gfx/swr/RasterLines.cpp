@@ -1,7 +1,7 @@
 // Line drawing: lines are clipped, projected and walked along their major axis, and the line drawer writes
 // colour and depth itself (no pixel function).
 
-#include "engine/gfx/swr/ColorFunctions.h"
+#include "engine/gfx/ColorFunctions.h"
 #include "engine/gfx/swr/RasterInternal.h"
 
 #include <cmath>

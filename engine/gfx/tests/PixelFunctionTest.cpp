@@ -1,7 +1,7 @@
 // The standard and depth pixel functions, called on one pixel with a hand-made fragment, and the colour
 // functions they build on. Expected colours are worked out channel by channel from colLerp and colMultiply.
 
-#include "engine/gfx/swr/ColorFunctions.h"
+#include "engine/gfx/ColorFunctions.h"
 #include "engine/gfx/swr/PixelFunctions.h"
 #include "engine/gfx/tests/RasterTestSupport.h"
 
