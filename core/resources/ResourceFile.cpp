@@ -5,6 +5,7 @@
 #include "core/base/Exception.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
+#include "core/resources/ResourceFileTeardown.h"
 #include "core/resources/ResourceFileType.h"
 #include "core/resources/ResourceStock.h"
 
@@ -57,19 +58,7 @@ CResourceFile::~CResourceFile() {
   rf_strFileName.Clear();
 }
 
-void CResourceFile::FreeResources() {
-  CStockLock sl;
-  // The exposed resources belong to no file: they stay while referenced and must not keep a pointer here.
-  for (CResource *prs : rf_crsExposed) {
-    prs->rs_iExposeID = -1;
-    if (prs->rs_prfOwner == this) prs->rs_prfOwner = nullptr;
-  }
-  rf_crsExposed.Clear();
-  // Taken off the list first, so that a resource's destructor that reaches this file finds it consistent.
-  CDynamicContainer<CResource> crsShared = rf_crsShared;
-  rf_crsShared.Clear();
-  for (CResource *prs : crsShared) memDeleteObject(prs);
-}
+void CResourceFile::FreeResources() { resTearDownResourceFile(this); }
 
 BOOL CResourceFile::IsUnnamed() const { return rf_strFileName.GetChar(0) == '<'; }
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <vector>
 
 MD_MODULE("Core");
 
@@ -18,6 +19,8 @@ MD_BEGIN_CLASS(CResourceFileType, CResource, 1, MDO_ABSTRACT)
 MD_END_CLASS();
 
 namespace {
+
+constexpr SLONG COPY_PIECE_BYTES = 65536;
 
 // The handlers' priorities are virtual, and the constructor registers a handler before its own class is
 // built, so the lists are sorted when they are read, not when a handler enters them.
@@ -84,11 +87,20 @@ void CResourceFileType::ExportFile(CResourceFile *prf, EPlatform, const CString 
     DBG_CODEGUARD_ONCE();
     return;
   }
+  conInfo("Copying '%1' into '%2' because its resource file type does not support finalization.\n",
+          prf->GetFileName(), strTargetPath);
   CStream strmSource;
   strmSource.Open(prf->GetFileName(), "r");
   CStream strmTarget;
   strmTarget.Open(strTargetPath, "w");
-  strmTarget.WriteStream(strmSource);
+  // In pieces: a large file is never held in memory whole.
+  std::vector<UBYTE> aubPiece(static_cast<size_t>(COPY_PIECE_BYTES));
+  for (SLONG slLeft = strmSource.GetSize() - strmSource.GetPos(); slLeft > 0;) {
+    const SLONG slPiece = slLeft < COPY_PIECE_BYTES ? slLeft : COPY_PIECE_BYTES;
+    strmSource.Read(aubPiece.data(), slPiece);
+    strmTarget.Write(aubPiece.data(), slPiece);
+    slLeft -= slPiece;
+  }
   strmTarget.Close();
 }
 

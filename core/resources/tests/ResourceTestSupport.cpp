@@ -6,6 +6,7 @@
 #include "core/io/Stream.h"
 #include "core/io/ZipArchive.h"
 #include "core/platform/ProgramInfo.h"
+#include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 
 #include <cstdlib>
@@ -43,6 +44,8 @@ CRtResource::~CRtResource() {
 }
 
 void rtRegisterTestClasses() {
+  // As the core main does: the core's types first, so that every test sees them whichever runs first.
+  mdtRegisterCoreTypes();
   mdRunRegistrations("Core");
   mdRunRegistrations("ResourcesTest");
 }

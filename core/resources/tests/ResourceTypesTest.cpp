@@ -160,7 +160,7 @@ TEST_F(ResourceTypesTest, WithoutTheRegistryNothingHappens) {
 CResource *NewStaticTexture() { return memNew<CRtStaticTexture>(); }
 CResource *ThrowWhileCreating() { errThrowF("No memory for the replacement."); }
 
-TEST_F(ResourceTypesTest, AReplacementComesFromTheNearestClassWithACreator) {
+TEST_F(ResourceTypesTest, AReplacementComesFromTheClassesOwnCreatorElseIsADefaultObject) {
   resRegisterCoreResourceTypes();
   resRegisterReplacementCreator(IDENT("CRtTexture"), &NewStaticTexture);
   struct Case {
@@ -168,10 +168,10 @@ TEST_F(ResourceTypesTest, AReplacementComesFromTheNearestClassWithACreator) {
     const char *strExpected; // the class of the replacement, "" for none
   };
   const Case cases[] = {
-      {"CRtStaticTexture", "CRtStaticTexture"}, // from the creator of its base
+      {"CRtStaticTexture", "CRtStaticTexture"}, // a creator serves its own class only: a default object
       {"CRtTexture", "CRtStaticTexture"},
-      {"CRtSound", "CDummyResource"},           // from the core's creator of CResource
-      {"CResource", "CDummyResource"},
+      {"CRtSound", "CRtSound"},
+      {"CResource", "CDummyResource"}, // the core's creator of the abstract CResource
       {"CRtNoSuchClass", ""},
   };
   for (const Case &c : cases) {
@@ -179,18 +179,24 @@ TEST_F(ResourceTypesTest, AReplacementComesFromTheNearestClassWithACreator) {
     CResource *prs = resCreateReplacement(IDENT(c.strClass));
     const std::string strClass = prs != nullptr ? prs->mdGetDataType()->GetNameText() : "";
     EXPECT_EQ(strClass, c.strExpected);
+    if (prs != nullptr) {
+      EXPECT_EQ(prs->rs_ulReserved & RSF_REPLACEMENT, RSF_REPLACEMENT);
+    }
     memDeleteObject(prs);
   }
   resUnregisterReplacementCreator(IDENT("CRtTexture"), &NewStaticTexture);
   resUnregisterCoreResourceTypes();
-  EXPECT_EQ(resCreateReplacement(IDENT("CRtTexture")), nullptr);
+  CResource *prs = resCreateReplacement(IDENT("CRtTexture"));
+  ASSERT_NE(prs, nullptr);
+  EXPECT_STREQ(prs->mdGetDataType()->GetNameText(), "CRtTexture");
+  memDeleteObject(prs);
 }
 
 TEST_F(ResourceTypesTest, ACreatorThatThrowsGivesNoReplacement) {
   resRegisterReplacementCreator(IDENT("CRtSound"), &ThrowWhileCreating);
   CRtLogWatch lw;
   EXPECT_EQ(resCreateReplacement(IDENT("CRtSound")), nullptr);
-  EXPECT_EQ(lw.Count(CMT_WARNING, "No memory for the replacement."), 1);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "No memory for the replacement."), 1);
   resUnregisterReplacementCreator(IDENT("CRtSound"), &ThrowWhileCreating);
 }
 

@@ -1,0 +1,26 @@
+#include "core/meta/PlatformNames.h"
+
+#include "core/meta/CoreTypes.h"
+
+#include <string>
+
+CString mdGetPlatformNames(ULONG ulPlatforms) {
+  static const struct {
+    ULONG pn_ulBit;
+    const char *pn_strName;
+  } apn[] = {{PLA_PC, "PLA_PC"}, {PLA_XBOX, "PLA_XBOX"}};
+  CString strNames;
+  for (const auto &pn : apn) {
+    if ((ulPlatforms & pn.pn_ulBit) == 0) continue;
+    if (!strNames.IsEmpty()) strNames += ",";
+    strNames += pn.pn_strName;
+  }
+  return strNames.IsEmpty() ? CString("<unknown_platform>") : strNames;
+}
+
+CString mdGetPlatformFileName(INDEX ePlatform, const CString &strFileName) {
+  if (ePlatform != PLA_XBOX) return strFileName;
+  const std::string str = strFileName.ConstData();
+  if (str.size() < 4 || !CString(str.substr(str.size() - 4).c_str()).EqualsNoCase(".ogg")) return strFileName;
+  return CString((str.substr(0, str.size() - 4) + ".wma").c_str());
+}
