@@ -12,6 +12,7 @@
 #include "core/meta/MetaLoadTables.h"
 #include "core/meta/MetaReader.h"
 #include "core/meta/TypeTable.h"
+#include "core/meta/UnusedObjects.h"
 #include "core/meta/ValueOperations.h"
 
 #include <memory>
@@ -382,6 +383,8 @@ std::vector<bool> ReachedFromRoot(const CMetaLoadTables &lt, bool bSucceeded) {
 void FinishTables(bool bSucceeded) {
   CMetaLoadTables &lt = mdLoadTables();
   const std::vector<bool> abReached = ReachedFromRoot(lt, bSucceeded);
+  const CString strStreamName = mdGetReadStreamName();
+  INDEX ctUnused = 0;
   for (size_t iObject = 0; iObject < lt.lt_aObjects.size(); iObject++) {
     CLoadObjectEntry &loe = lt.lt_aObjects[iObject];
     void *pObject = loe.loe_mp.mp_pObject;
@@ -394,9 +397,11 @@ void FinishTables(bool bSucceeded) {
     }
     const bool bKeep = abReached[iObject] || loe.loe_bOwned || loe.loe_bCounted;
     if (bKeep) continue;
-    mdtDeleteValue(CurrentTypeOf(loe), pObject);
+    mdDisposeUnusedObject(INDEX(iObject), CurrentTypeOf(loe), pObject, strStreamName);
     loe.loe_mp = CMetaPointer();
+    ctUnused++;
   }
+  mdReportUnusedObjects(ctUnused, strStreamName);
   mdDeleteFileTypes();
   lt.lt_aTypes.clear();
   lt.lt_aObjects.clear();
