@@ -1,0 +1,127 @@
+#include "core/resources/WaveSound.h"
+
+#include "core/base/CharTables.h"
+#include "core/io/Stream.h"
+#include "core/meta/Registration.h"
+
+#include <algorithm>
+
+MD_MODULE("Core");
+
+MD_BEGIN_CLASS(CWaveFormat, void, 1, MDO_CREATABLE)
+MD_MEMBER(wf_iFormatTag, "1")
+MD_MEMBER(wf_ctChannels, "2")
+MD_MEMBER(wf_iSamplesPerSecond, "3")
+MD_MEMBER(wf_iBytesPerSecond, "4")
+MD_MEMBER(wf_ctBlockAlign, "5")
+MD_MEMBER(wf_ctBitsPerSample, "6")
+MD_MEMBER(wf_iDataOffset, "7")
+MD_MEMBER(wf_ctDataBytes, "8")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CWaveSound, CResource, 1, MDO_CREATABLE)
+MD_MEMBER(ws_strFileName, "1")
+MD_MEMBER(ws_wfFormat, "2")
+MD_END_CLASS();
+
+namespace {
+
+constexpr SLONG WAV_RIFF_HEADER_SIZE = 12;
+constexpr SLONG WAV_CHUNK_HEADER_SIZE = 8;
+constexpr ULONG WAV_FORMAT_SIZE = 16;
+constexpr INDEX WAV_FORMAT_PCM = 1;
+constexpr INDEX WAV_MAX_SAMPLES_PER_SECOND = 1000000;
+
+ULONG ReadLong(const UBYTE *pub) { return ULONG(pub[0]) | (ULONG(pub[1]) << 8) | (ULONG(pub[2]) << 16) | (ULONG(pub[3]) << 24); }
+UWORD ReadWord(const UBYTE *pub) { return UWORD(pub[0] | (pub[1] << 8)); }
+
+bool SameIDNoCase(const UBYTE *pub, const char *strID) {
+  for (INDEX i = 0; i < 4; i++) {
+    if (strLowerChar(char(pub[i])) != strLowerChar(strID[i])) return false;
+  }
+  return true;
+}
+
+// A chunk name as messages show it: bytes that are not printable read as "?".
+CString ChunkName(const UBYTE *pub) {
+  char ach[5] = {};
+  for (INDEX i = 0; i < 4; i++) ach[i] = pub[i] >= 32 && pub[i] < 127 ? char(pub[i]) : '?';
+  return ach;
+}
+
+[[noreturn]] void Refuse(const CString &strMessage, CStream &strm) { throw CFileException(strMessage, strm.GetName()); }
+
+void ReadFormatChunk(CStream &strm, ULONG ulChunkSize, CWaveFormat &wf) {
+  if (ulChunkSize < WAV_FORMAT_SIZE) Refuse(strPrintF("Wave format chunk of %1 bytes is too short.", ulChunkSize), strm);
+  UBYTE aub[WAV_FORMAT_SIZE];
+  strm.Read(aub, WAV_FORMAT_SIZE);
+  wf.wf_iFormatTag = ReadWord(aub);
+  wf.wf_ctChannels = ReadWord(aub + 2);
+  // Absurd rates and byte counts are caught by the checks that follow, not wrapped into negative numbers.
+  wf.wf_iSamplesPerSecond = INDEX(std::min<ULONG>(ReadLong(aub + 4), 0x7FFFFFFF));
+  wf.wf_iBytesPerSecond = INDEX(std::min<ULONG>(ReadLong(aub + 8), 0x7FFFFFFF));
+  wf.wf_ctBlockAlign = ReadWord(aub + 12);
+  wf.wf_ctBitsPerSample = ReadWord(aub + 14);
+}
+
+void CheckFormat(const CWaveFormat &wf, CStream &strm) {
+  if (wf.wf_iFormatTag != WAV_FORMAT_PCM) {
+    Refuse(strPrintF("Unsupported wave format %1: only PCM sound is read.", wf.wf_iFormatTag), strm);
+  }
+  if (wf.wf_ctChannels != 1 && wf.wf_ctChannels != 2) {
+    Refuse(strPrintF("Unsupported number of wave channels: %1.", wf.wf_ctChannels), strm);
+  }
+  if (wf.wf_ctBitsPerSample != 8 && wf.wf_ctBitsPerSample != 16) {
+    Refuse(strPrintF("Unsupported wave sample size of %1 bits.", wf.wf_ctBitsPerSample), strm);
+  }
+  if (wf.wf_iSamplesPerSecond < 1 || wf.wf_iSamplesPerSecond > WAV_MAX_SAMPLES_PER_SECOND) {
+    Refuse(strPrintF("Unsupported wave sample rate of %1 per second.", wf.wf_iSamplesPerSecond), strm);
+  }
+  const INDEX ctBlockAlign = wf.wf_ctChannels * wf.wf_ctBitsPerSample / 8;
+  if (wf.wf_ctBlockAlign != ctBlockAlign) {
+    Refuse(strPrintF("Wave block alignment of %1 bytes does not fit %2 channels of %3 bits.", wf.wf_ctBlockAlign,
+                     wf.wf_ctChannels, wf.wf_ctBitsPerSample),
+           strm);
+  }
+}
+
+} // namespace
+
+void wavReadFormat(CStream &strm, CWaveFormat &wf) {
+  const SQUAD sqSize = strm.GetSize();
+  if (sqSize < WAV_RIFF_HEADER_SIZE) Refuse("Wave file header is incomplete.", strm);
+  UBYTE aubRiff[WAV_RIFF_HEADER_SIZE];
+  strm.SetPos(0);
+  strm.Read(aubRiff, WAV_RIFF_HEADER_SIZE);
+  if (!SameIDNoCase(aubRiff, "RIFF") || !SameIDNoCase(aubRiff + 8, "WAVE")) Refuse("Not a RIFF/WAVE file.", strm);
+
+  CWaveFormat wfRead;
+  bool bFormat = false;
+  bool bData = false;
+  // Each step moves at least past a chunk header, so the walk ends.
+  SQUAD sqPos = WAV_RIFF_HEADER_SIZE;
+  while (sqPos + WAV_CHUNK_HEADER_SIZE <= sqSize) {
+    UBYTE aubChunk[WAV_CHUNK_HEADER_SIZE];
+    strm.SetPos(SLONG(sqPos));
+    strm.Read(aubChunk, WAV_CHUNK_HEADER_SIZE);
+    const ULONG ulChunkSize = ReadLong(aubChunk + 4);
+    const SQUAD sqData = sqPos + WAV_CHUNK_HEADER_SIZE;
+    if (SQUAD(ulChunkSize) > sqSize - sqData) {
+      Refuse(strPrintF("Wave chunk \"%1\" of %2 bytes runs past the end of the file.", ChunkName(aubChunk), ulChunkSize),
+             strm);
+    }
+    if (!bFormat && SameIDNoCase(aubChunk, "fmt ")) {
+      ReadFormatChunk(strm, ulChunkSize, wfRead);
+      bFormat = true;
+    } else if (!bData && SameIDNoCase(aubChunk, "data")) {
+      wfRead.wf_iDataOffset = INDEX(sqData);
+      wfRead.wf_ctDataBytes = INDEX(ulChunkSize);
+      bData = true;
+    }
+    sqPos = sqData + SQUAD(ulChunkSize) + SQUAD(ulChunkSize & 1);
+  }
+  if (!bFormat) Refuse("Wave file has no format chunk.", strm);
+  if (!bData) Refuse("Wave file has no data chunk.", strm);
+  CheckFormat(wfRead, strm);
+  wf = wfRead;
+}
