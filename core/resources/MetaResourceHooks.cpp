@@ -26,6 +26,8 @@
 namespace {
 
 std::atomic<FMetaProxyMaker> g_pfProxyMaker{nullptr};
+std::atomic<FMetaProxyReference> g_pfProxyReference{nullptr};
+std::atomic<FMetaProxiedType> g_pfProxiedType{nullptr};
 
 // An object is passed by the address where its CObject part starts: every engine class derives from it first.
 CObject *AsObject(void *pObject) { return static_cast<CObject *>(pObject); }
@@ -64,6 +66,12 @@ CResourceFile *GetFile(const CMetaPointer &mp) {
   return prs != nullptr ? prs->GetFile() : nullptr;
 }
 
+CDataType *GetProxiedType(const CMetaPointer &mp) {
+  const FMetaProxiedType pf = g_pfProxiedType.load();
+  if (pf == nullptr || mp.mp_pObject == nullptr) return nullptr;
+  return pf(static_cast<CSmartObject *>(AsObject(mp.mp_pObject)));
+}
+
 void *ResolveSmartObject(void *psoObject) {
   CSmartObject *pso = static_cast<CSmartObject *>(AsObject(psoObject));
   if ((pso->so_ulFlags & SOF_RESOLVE) == 0) return nullptr;
@@ -76,6 +84,13 @@ void GetReference(const CMetaPointer &mp, CString &strFileName, CResourceFile *&
   strFileName = "";
   prfFile = nullptr;
   iResourceID = -1;
+  const FMetaProxyReference pfProxy = g_pfProxyReference.load();
+  // A proxy is collected under the class it stands for; its own class tells it apart.
+  if (pfProxy != nullptr && mp.mp_pObject != nullptr &&
+      IsProxyClass(mdtGetMostDerived(mp.mp_pdtDataType, mp.mp_pObject).mp_pdtDataType)) {
+    pfProxy(static_cast<CSmartObject *>(AsObject(mp.mp_pObject)), strFileName, iResourceID);
+    return;
+  }
   CResource *prs = AsResource(mp);
   if (prs == nullptr) return;
   CStockLock sl;
@@ -245,6 +260,7 @@ const bool g_bHooksInstalled = [] {
   crh.crh_pfIsInFile = &IsInFile;
   crh.crh_pfGetOwnerFile = &GetOwnerFile;
   crh.crh_pfGetFile = &GetFile;
+  crh.crh_pfGetProxiedType = &GetProxiedType;
   crh.crh_pfResolveSmartObject = &ResolveSmartObject;
   mdSetCollectionResourceHooks(&crh);
 
@@ -269,3 +285,8 @@ const bool g_bHooksInstalled = [] {
 } // namespace
 
 FMetaProxyMaker resSetMetaProxyMaker(FMetaProxyMaker pfMaker) { return g_pfProxyMaker.exchange(pfMaker); }
+
+void resSetMetaProxyQueries(FMetaProxyReference pfReference, FMetaProxiedType pfProxiedType) {
+  g_pfProxyReference.store(pfReference);
+  g_pfProxiedType.store(pfProxiedType);
+}

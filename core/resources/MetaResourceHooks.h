@@ -17,3 +17,10 @@ class CSmartObject;
 using FMetaProxyMaker = CSmartObject *(*)(CDataType *pdtType, const CString &strFileName, INDEX iResourceID,
                                           INDEX iMode);
 FMetaProxyMaker resSetMetaProxyMaker(FMetaProxyMaker pfMaker);
+
+// What the writer and the object collection ask of a proxy that a graph being saved holds (proxies are not
+// resolved while saving): the file and resource ID it stands for, and the class it will load. The stock's
+// proxy code installs both; until it does, a proxy names no file. Null removes them.
+using FMetaProxyReference = void (*)(CSmartObject *psoProxy, CString &strFileName, INDEX &iResourceID);
+using FMetaProxiedType = CDataType *(*)(CSmartObject *psoProxy);
+void resSetMetaProxyQueries(FMetaProxyReference pfReference, FMetaProxiedType pfProxiedType);

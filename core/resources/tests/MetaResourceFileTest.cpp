@@ -8,10 +8,12 @@
 #include "core/io/Stream.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/LoadStatistics.h"
+#include "core/meta/MetaFileFormat.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/MetaFileType.h"
+#include "core/resources/MetaResourceHooks.h"
 #include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceStock.h"
 
@@ -38,6 +40,13 @@ public:
   ~CMrLink() override { ml_ctDestroyed++; }
 };
 
+// A resource that refers to an item of another file that a read need not load.
+class CMrLazyUser : public CResource {
+  MD_DECLARE_CLASS(CMrLazyUser)
+public:
+  Ptr<CMrItem> mlu_pmiItem;
+};
+
 // A resource that holds a link.
 class CMrHolder : public CResource {
   MD_DECLARE_CLASS(CMrHolder)
@@ -58,6 +67,10 @@ MD_BEGIN_CLASS(CMrLink, CSmartObject, 1, MDO_CREATABLE)
   MD_MEMBER(ml_pmlNext, "1").Flags(SMF_OWNED)
 MD_END_CLASS();
 
+MD_BEGIN_CLASS(CMrLazyUser, CResource, 1, MDO_CREATABLE)
+  MD_MEMBER(mlu_pmiItem, "1").Flags(MDR_PROXY)
+MD_END_CLASS();
+
 MD_BEGIN_CLASS(CMrHolder, CResource, 1, MDO_CREATABLE)
   MD_MEMBER(mh_pmlLink, "1").Flags(SMF_OWNED)
 MD_END_CLASS();
@@ -70,7 +83,9 @@ protected:
     mdtRegisterCoreTypes();
     rtRegisterTestClasses();
     static const bool s_bUpdated = [] {
-      for (const char *strName : {"CMrItem", "CMrLink", "CMrHolder"}) mdtUpdateType(CTypePtr(strName), "test");
+      for (const char *strName : {"CMrItem", "CMrLink", "CMrHolder", "CMrLazyUser"}) {
+        mdtUpdateType(CTypePtr(strName), "test");
+      }
       return true;
     }();
     (void)s_bUpdated;
@@ -216,6 +231,70 @@ TEST_F(MetaResourceFileTest, AReferenceIntoAnotherFileComesBackAsThatFilesResour
     memDeleteObject(prfUserLoaded);
     memDeleteObject(prfLibLoaded);
   }
+}
+
+// The stand-in that the test's proxy maker hands out, and what it was asked for.
+struct CMadeProxy {
+  CMrItem *mp_pmiStandIn = nullptr;
+  CDataType *mp_pdtType = nullptr;
+  std::string mp_strFile;
+  INDEX mp_iResourceID = -2;
+  INDEX mp_iMode = -2;
+};
+CMadeProxy &MadeProxy() {
+  static CMadeProxy s_mp;
+  return s_mp;
+}
+CSmartObject *MakeTestProxy(CDataType *pdtType, const CString &strFileName, INDEX iResourceID, INDEX iMode) {
+  CMadeProxy &mp = MadeProxy();
+  mp.mp_pdtType = pdtType;
+  mp.mp_strFile = strFileName.ConstData();
+  mp.mp_iResourceID = iResourceID;
+  mp.mp_iMode = iMode;
+  return mp.mp_pmiStandIn;
+}
+
+CMrLazyUser *LazyUserOf(CResourceFile *prf) {
+  const Ptr<CResource> prs = prf->GetResourceByID(1);
+  return static_cast<CMrLazyUser *>(prs.Get());
+}
+
+TEST_F(MetaResourceFileTest, AReferenceMadeAsAProxyLeavesItsFileUnloaded) {
+  CResourceFile *prfLib = NewFile("Data/Lib.rsc");
+  CMrItem *pmi = NewItem(prfLib, "Far", 1);
+  prfLib->Save();
+  CResourceFile *prfUser = NewFile("Data/Lazy.rsc");
+  CMrLazyUser *pmlu = memNew<CMrLazyUser>();
+  prfUser->AddResource(pmlu);
+  pmlu->mlu_pmiItem = pmi;
+  prfUser->Save();
+  memDeleteObject(prfUser);
+  memDeleteObject(prfLib);
+
+  // With the stock's proxies, a maker stands in for the resource and the file is not loaded.
+  MadeProxy() = CMadeProxy();
+  CMrItem *pmiStandIn = memNew<CMrItem>();
+  MadeProxy().mp_pmiStandIn = pmiStandIn;
+  const FMetaProxyMaker pfOld = resSetMetaProxyMaker(&MakeTestProxy);
+  CResourceFile *prfLoaded = resObtainFile("Data/Lazy.rsc");
+  resSetMetaProxyMaker(pfOld);
+  EXPECT_EQ(MadeProxy().mp_pdtType, CMrItem::md_pdtClassType);
+  EXPECT_EQ(MadeProxy().mp_strFile, "Data/Lib.rsc");
+  EXPECT_EQ(MadeProxy().mp_iResourceID, 1);
+  EXPECT_EQ(MadeProxy().mp_iMode, 1);
+  CString strMapped;
+  EXPECT_EQ(resFindFile("Data/Lib.rsc", strMapped), nullptr);
+  EXPECT_NE(prfLoaded->rf_ulFlags & RFF_MISSINGDEPENDENCIES, 0u);
+  EXPECT_EQ(LazyUserOf(prfLoaded)->mlu_pmiItem.Get(), pmiStandIn);
+  memDeleteObject(prfLoaded);
+
+  // Without them, the file is loaded at once and the resource taken from it.
+  resSetMetaProxyMaker(nullptr);
+  prfLoaded = resObtainFile("Data/Lazy.rsc");
+  resSetMetaProxyMaker(pfOld);
+  CResourceFile *prfLibLoaded = resFindFile("Data/Lib.rsc", strMapped);
+  ASSERT_NE(prfLibLoaded, nullptr);
+  EXPECT_EQ(LazyUserOf(prfLoaded)->mlu_pmiItem.Get(), ItemOf(prfLibLoaded, 1));
 }
 
 TEST_F(MetaResourceFileTest, AMissingResourceOfAnotherFileIsReplacedAndLogged) {
