@@ -47,6 +47,14 @@ public:
   Ptr<CMrItem> mlu_pmiItem;
 };
 
+// A resource that deletes another resource file when it goes (a file made for it alone).
+class CMrFileKeeper : public CResource {
+  MD_DECLARE_CLASS(CMrFileKeeper)
+public:
+  CResourceFile *fk_prfKept = nullptr;
+  ~CMrFileKeeper() override { memDeleteObject(fk_prfKept); }
+};
+
 // A resource that holds a link.
 class CMrHolder : public CResource {
   MD_DECLARE_CLASS(CMrHolder)
@@ -69,6 +77,9 @@ MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMrLazyUser, CResource, 1, MDO_CREATABLE)
   MD_MEMBER(mlu_pmiItem, "1").Flags(MDR_PROXY)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CMrFileKeeper, CResource, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMrHolder, CResource, 1, MDO_CREATABLE)
@@ -466,6 +477,20 @@ TEST_F(MetaResourceFileTest, TheOutermostReadReportsItsFiguresWhenAsked) {
     EXPECT_EQ(lw.Count(CMT_TRACE, "Data/Lib.rsc: ") + lw.Count(CMT_INFO, "Data/Lib.rsc: "), 0);
     FreeAllFiles();
   }
+}
+
+TEST_F(MetaResourceFileTest, AFileDeletedWhileAnotherIsTornDownStillFreesItsResources) {
+  INDEX ctDestroyed = 0;
+  CResourceFile *prfKept = NewFile("Data/Kept.rsc");
+  prfKept->AddResource(memNew<CRtResource>(&ctDestroyed));
+  CResourceFile *prf = NewFile("Data/Keeper.rsc");
+  CMrFileKeeper *pfk = memNew<CMrFileKeeper>();
+  pfk->fk_prfKept = prfKept;
+  prf->AddResource(pfk);
+  memDeleteObject(prf);
+  EXPECT_EQ(ctDestroyed, 1);
+  CString strMapped;
+  EXPECT_EQ(resFindFile("Data/Kept.rsc", strMapped), nullptr);
 }
 
 } // namespace
