@@ -11,6 +11,7 @@
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/ObjectCloning.h"
 #include "core/platform/ProgramInfo.h"
+#include "core/resources/MetaFileType.h"
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceProxy.h"
 #include "core/resources/ResourceReplacement.h"
@@ -465,6 +466,44 @@ TEST_F(TexturePictureTest, ATextureThatCannotBeLoadedIsReplacedByThePlaceholder)
   EXPECT_EQ(ptx->GetWidth(), 32);
   EXPECT_EQ(ptx->GetHeight(), 32);
   EXPECT_NE(ptx->GetAPIObject(), 0u);
+}
+
+TEST_F(TexturePictureTest, ATextureFileLoadsUploadsAndGetsItsReleasedContentBackFromTheFile) {
+  resCreateMetaFileType();
+  {
+    CResourceFile *prf = memNew<CResourceFile>();
+    prf->SetFileName("Data/Stone.tex");
+    Ptr<CStaticTexture> ptx = txtMakeTexture(8, 8, TXF_RGB8, TXF_MIPMAPS);
+    prf->AddResource(ptx.Get(), -1);
+    prf->Save();
+    ptx = nullptr;
+    memDeleteObject(prf);
+  }
+  Ptr<CResource> prs = resObtainResource(CTexture::md_pdtClassType, "Data/Stone.tex", "");
+  CStaticTexture *ptx = dynamic_cast<CStaticTexture *>(prs.Get());
+  ASSERT_NE(ptx, nullptr);
+  EXPECT_EQ(ptx->GetFormat(), TXF_RGB8);
+  // Uploaded as it was read, and the content released.
+  const ULONG ulHandle = ptx->tx_ulAPIObject;
+  ASSERT_NE(ulHandle, 0u);
+  EXPECT_EQ(ptx->tx_aubContent.Count(), 0);
+  const std::vector<COLOR> acol = txtPattern(8, 8);
+  EXPECT_EQ(TexturePixel(ulHandle, 6, 5), acol[5 * 8 + 6]);
+  // The content comes back from where it lies in the file.
+  EXPECT_GE(ptx->tx_slContentPos, 0);
+  const COLOR *pcol = ptx->LockPixels(TRUE);
+  ASSERT_NE(pcol, nullptr);
+  EXPECT_EQ(std::memcmp(pcol, acol.data(), acol.size() * sizeof(COLOR)), 0);
+}
+
+TEST_F(TexturePictureTest, AMissingTextureFileIsReplacedByThePlaceholder) {
+  resCreateMetaFileType();
+  Ptr<CResource> prs =
+      resObtainNamedResourceRef(CTexture::md_pdtClassType, RPM_WAIT, TRUE, FALSE, "Data/Missing.tex", "");
+  CTexture *ptx = dynamic_cast<CTexture *>(prs.Get());
+  ASSERT_NE(ptx, nullptr);
+  EXPECT_EQ(ptx->GetWidth(), 32);
+  EXPECT_EQ(ptx->GetFormat(), TXF_RGBA8);
 }
 
 TEST_F(TexturePictureTest, TheServiceRegistersTheTypeAndThePlaceholderUntilItStops) {
