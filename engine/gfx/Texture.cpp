@@ -18,6 +18,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -148,9 +149,11 @@ BOOL CTexture::ReloadContent(BOOL) {
 }
 
 void CTexture::GetSourceFiles(CStaticStackArray<CString> &astrFiles, BOOL) {
-  CString strList;
-  texGetSourceFiles(GetOwnerFileName(), strList);
-  astrFiles.Push(strList);
+  // The list form quotes the name; the array holds plain paths, as the other resources give them.
+  CString strQuoted;
+  texGetSourceFiles(GetOwnerFileName(), strQuoted);
+  const std::string str = strQuoted.ConstData();
+  astrFiles.Push(str.size() >= 2 ? CString(str.substr(1, str.size() - 2).c_str()) : CString());
 }
 
 void texReleaseAllTextures() {

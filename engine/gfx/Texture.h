@@ -46,7 +46,8 @@ public:
   CString Describe() override;
   // The texture's row of "TextureRelated.csv".
   CResourceStatistics GetStatistics() override;
-  // The picture the texture was made from, in double quotes.
+  // The picture the texture was made from: for a ".tex" file its ".psd" picture when there is one, else
+  // its ".tga" picture; for a picture file the file itself.
   void GetSourceFiles(CStaticStackArray<CString> &astrFiles, BOOL bFlag) override;
 
   virtual PIX GetWidth() = 0;

@@ -438,7 +438,7 @@ TEST_F(TexturePictureTest, APictureLoadsAsATextureThatIsUploadedAndReadBack) {
   CStaticStackArray<CString> astrSources;
   ptx->GetSourceFiles(astrSources, FALSE);
   ASSERT_EQ(astrSources.Count(), 1);
-  EXPECT_STREQ(astrSources[0].ConstData(), "\"Data/Pattern.tga\"");
+  EXPECT_STREQ(astrSources[0].ConstData(), "Data/Pattern.tga");
   ASSERT_TRUE(ptx->ReloadContent(FALSE));
   EXPECT_EQ(std::memcmp(ptx->tx_aubContent.begin(), acol.data(), acol.size() * sizeof(COLOR)), 0);
 }
