@@ -196,6 +196,14 @@ template <class T> struct CMetaOperations {
     memFreeArray(pArray);
   }
   static CMetaPointer GetMostDerived(CDataType *pdt, void *pObject) {
+    // An engine object is asked through its CObject part, where it starts: the object that stands where a T
+    // is declared may be of another class (a resource proxy held by a Ptr to a resource).
+    if constexpr (std::is_base_of_v<CObject, T>) {
+      const CObject *po = static_cast<const CObject *>(pObject);
+      CDataType *pdtActual = po->mdGetDataType();
+      if (pdtActual == nullptr) return CMetaPointer(pdt, pObject);
+      return CMetaPointer(pdtActual, const_cast<void *>(dynamic_cast<const void *>(po)));
+    }
     const T *p = static_cast<const T *>(pObject);
     CDataType *pdtActual = p->mdGetDataType();
     if (pdtActual == nullptr) return CMetaPointer(pdt, pObject);
