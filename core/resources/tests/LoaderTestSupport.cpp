@@ -18,6 +18,7 @@ MD_MODULE("LoaderTest");
 
 MD_BEGIN_CLASS(CLtPart, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(pa_iValue, "1")
+  MD_HOOK(DTFN_POSTLOAD, OnPostLoad)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CLtResource, CResource, 1, MDO_CREATABLE)
   MD_MEMBER(lr_prsLink, "1")
@@ -90,6 +91,8 @@ void RunCommand(CStream &strm, CResourceFile *prf, CLtResource *&prsLast, const 
 }
 
 } // namespace
+
+void CLtPart::OnPostLoad() { pa_iReadOnThread = thrGetCurrentThreadId(); }
 
 CLtResource::~CLtResource() {
   memDeleteObject(lr_ppaPart);

@@ -24,11 +24,13 @@
 #include <string>
 #include <vector>
 
-// A part that a resource owns.
+// A part that a resource owns. When it is read from a metadata file it records the thread that read it.
 class CLtPart : public CObject {
   MD_DECLARE_CLASS(CLtPart)
 public:
   INDEX pa_iValue = 0;
+  INDEX pa_iReadOnThread = -1;
+  void OnPostLoad();
 };
 
 class CLtResource : public CResource {

@@ -4,6 +4,7 @@
 #include "LoaderTestSupport.h"
 
 #include "core/base/Exception.h"
+#include "core/meta/MetaFileWriter.h"
 #include "core/meta/Service.h"
 #include "core/platform/SyncEvent.h"
 #include "core/platform/TaskPool.h"
@@ -219,7 +220,19 @@ TEST_F(ResourceLoaderTest, APauseWaitsForTheLoadThatRunsAndTheThreadThatPausedMa
   resResumeLoading();
 }
 
-TEST_F(ResourceLoaderTest, AMetadataFileIsReadOnTheWorkerAndItsErrorReachesTheCaller) {
+TEST_F(ResourceLoaderTest, AMetadataFileIsReadOnTheWorker) {
+  CLtPart paSaved;
+  paSaved.pa_iValue = 42;
+  mdSaveObject("Data/Part.meta", CMetaPointer(CLtPart::md_pdtClassType, &paSaved));
+  const CMetaPointer mp = mdLoadMetaFile("Data/Part.meta");
+  ASSERT_EQ(mp.mp_pdtDataType, CLtPart::md_pdtClassType);
+  CLtPart *ppa = static_cast<CLtPart *>(static_cast<CObject *>(mp.mp_pObject));
+  EXPECT_EQ(ppa->pa_iValue, 42);
+  EXPECT_EQ(ppa->pa_iReadOnThread, WorkerThreadId());
+  memDeleteObject(ppa);
+}
+
+TEST_F(ResourceLoaderTest, AMetadataFileThatCannotBeReadThrowsForTheCaller) {
   try {
     mdLoadMetaFile("Data/Missing.meta");
     ADD_FAILURE() << "read";
