@@ -50,6 +50,8 @@ public:
   BOOL MatchesFileName(const CString &strFileName) override;
   BOOL RecognizeStream(CStream &strm) override;
   CResourceFile *LoadFile(CStream &strm) override;
+  // A module's start hook registers metadata and services, which belong to the main thread.
+  BOOL LoadsOnMainThreadOnly() override { return TRUE; }
 };
 
 // Creates the handler of module files, once (the core's start-up does it); returns it.

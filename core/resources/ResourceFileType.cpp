@@ -130,6 +130,14 @@ CResourceFileType *resFindLoadHandler(CStream &strm) {
   return nullptr;
 }
 
+BOOL resLoadsOnMainThreadOnly(const CString &strFileName) {
+  const CStaticStackArray<CResourceFileType *> aprft = SortedList(true);
+  for (INDEX i = 0; i < aprft.Count(); i++) {
+    if (aprft[i]->LoadsOnMainThreadOnly() && aprft[i]->MatchesFileName(strFileName)) return TRUE;
+  }
+  return FALSE;
+}
+
 CResourceFileType *resFindSaveHandler(CResourceFile *prf) {
   const CStaticStackArray<CResourceFileType *> aprft = SortedList(false);
   for (INDEX i = 0; i < aprft.Count(); i++) {

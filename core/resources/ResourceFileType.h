@@ -33,6 +33,9 @@ public:
   virtual CResourceFile *LoadFile(CStream &strm) = 0;
   // Writes the file as it is to be shipped for a platform; here the file's bytes are copied as they are.
   virtual void ExportFile(CResourceFile *prf, EPlatform ePlatform, const CString &strTargetPath);
+  // Whether files of this handler may only be loaded on the main thread (the loader then runs their loads on
+  // the main thread that asks for them instead of on its worker).
+  virtual BOOL LoadsOnMainThreadOnly() { return FALSE; }
 };
 
 // Called by the constructor: appends the handler to both lists and sorts them.
@@ -40,5 +43,7 @@ void resRegisterFileType(CResourceFileType *prft);
 // The first handler of the load list whose name test and then stream test accept the stream; null when none.
 // A handler that throws while it looks is logged as a warning and passed over.
 CResourceFileType *resFindLoadHandler(CStream &strm);
+// Whether a handler that loads only on the main thread takes files of this name.
+BOOL resLoadsOnMainThreadOnly(const CString &strFileName);
 // The first handler of the save list that saves the file; null when none.
 CResourceFileType *resFindSaveHandler(CResourceFile *prf);

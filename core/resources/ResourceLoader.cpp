@@ -12,8 +12,10 @@
 #include "core/platform/TaskPool.h"
 #include "core/resources/Resource.h"
 #include "core/resources/ResourceFile.h"
+#include "core/resources/ResourceFileType.h"
 #include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceStock.h"
+#include "core/resources/ResourceTasks.h"
 
 #include <condition_variable>
 #include <exception>
@@ -430,6 +432,14 @@ void resResumeLoading() {
 // Proxies.
 
 void CResourceProxy::RequestLoad(BOOL bUrgent) {
+  // Files that load only on the main thread (modules) are not queued: the main thread that waits for the
+  // proxy runs the load itself, as it finds no task.
+  if (resIsMainThread() && resLoadsOnMainThreadOnly(rp_strFile)) {
+    CScopedLock sl(rp_mxState);
+    rp_ulFlags |= RPF_REQUESTED;
+    rp_strError.Clear();
+    return;
+  }
   CLoadResourceTask *ptask = new CLoadResourceTask(this);
   {
     CScopedLock sl(rp_mxState);

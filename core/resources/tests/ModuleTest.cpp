@@ -14,6 +14,7 @@
 #include "core/resources/DynamicModuleFile.h"
 #include "core/resources/Module.h"
 #include "core/resources/ModuleLoader.h"
+#include "core/resources/ResourceLoader.h"
 #include "core/resources/ResourceStock.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,22 @@ TEST_F(ModuleTest, ModuleFilesAreLoadedOnTheMainThreadOnly) {
   thrStopMultiThreadingSystem();
   EXPECT_EQ(strMessage, "Resources from module files must be obtained with resObtainFromModule_t() function.");
   EXPECT_TRUE(rtJournal().empty());
+}
+
+TEST_F(ModuleTest, AModuleLoadsOnTheMainThreadWhileTheLoaderWorkerRuns) {
+  thrStartMultiThreadingSystem();
+  resStartResourceLoader();
+  std::string strError;
+  try {
+    m_ml.LoadModule("Bin/TestBare.module");
+  } catch (const CException &ex) {
+    strError = ex.GetMessage();
+  }
+  resStopResourceLoader();
+  thrStopMultiThreadingSystem();
+  EXPECT_EQ(strError, "");
+  EXPECT_EQ(m_ml.ml_ameModules.Count(), 1);
+  EXPECT_NE(FindModuleFile("Bin/TestBare.module"), nullptr);
 }
 
 TEST_F(ModuleTest, UnloadingAnEmptyLoaderDoesNothing) {
