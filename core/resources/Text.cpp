@@ -43,8 +43,8 @@ MD_MEMBER(txt_ctmTextMarkers, "3")
 MD_MEMBER(txt_ptcTextColorizer, "5")
 MD_END_CLASS();
 
-SVC_DECLARE_SERVICE(Text, Application, 11, 100, SST_AUTOMATIC, txtRegisterTextResourceType,
-                    txtUnregisterTextResourceType);
+SVC_DECLARE_SERVICE(Text, Application, 11, 100, SST_AUTOMATIC, txtRegisterTextType,
+                    txtUnregisterTextType);
 
 namespace {
 
@@ -236,8 +236,8 @@ CDynamicContainer<CText> txtGetTexts() {
   return tl.tl_ctxtTexts;
 }
 
-void txtRegisterTextResourceType() { resRegisterResourceType("CText", "Text", "*.txt;*.ssc", "CText", "Text"); }
+void txtRegisterTextType() { resRegisterResourceType("CText", "Text", "*.txt;*.ssc", "CText", "Text"); }
 
-void txtUnregisterTextResourceType() {
+void txtUnregisterTextType() {
   resUnregisterResourceType("CText", "Text", "*.txt;*.ssc", "CText", "Text");
 }

@@ -124,5 +124,5 @@ CDynamicContainer<CTextMarker> txtGetMarkers();
 CDynamicContainer<CText> txtGetTexts();
 
 // Start and stop of "Service.Text": the row of CText in the resource-type registry.
-void txtRegisterTextResourceType();
-void txtUnregisterTextResourceType();
+void txtRegisterTextType();
+void txtUnregisterTextType();

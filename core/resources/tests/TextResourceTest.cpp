@@ -329,14 +329,14 @@ TEST_F(TextResourceTest, AMarkerThatGoesAwayWhileRegisteredLeavesBothLists) {
 
 TEST_F(TextResourceTest, TheTextServiceRegistersTheTextResourceType) {
   resCreateResourceTypeRegistry();
-  txtRegisterTextResourceType();
+  txtRegisterTextType();
   CResourceTypeInfo rti;
   ASSERT_TRUE(resGetResourceTypeInfo("CText", rti, FALSE));
   EXPECT_STREQ(rti.rti_strGroup.ConstData(), "Text");
   EXPECT_STREQ(rti.rti_strMask.ConstData(), "*.txt;*.ssc");
   EXPECT_STREQ(rti.rti_strClasses.ConstData(), "CText");
   EXPECT_STREQ(rti.rti_strSingular.ConstData(), "Text");
-  txtUnregisterTextResourceType();
+  txtUnregisterTextType();
   EXPECT_FALSE(resGetResourceTypeInfo("CText", rti, FALSE));
   resDeleteResourceTypeRegistry();
 }
