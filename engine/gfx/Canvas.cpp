@@ -366,3 +366,8 @@ CSystemWindow *gfxGetCanvasWindow(const CCanvas *pcv) {
   const CWindowCanvas *pwc = dynamic_cast<const CWindowCanvas *>(pcv);
   return pwc != nullptr ? pwc->wc_pswWindow : nullptr;
 }
+
+ULONG gfxGetCanvasTexture(const CCanvas *pcv) {
+  const CTextureCanvas *ptc = dynamic_cast<const CTextureCanvas *>(pcv);
+  return ptc != nullptr ? ptc->tc_ulTexture : 0;
+}

@@ -113,3 +113,5 @@ ULONG *gfxGrabDrawPort(PIX *ppixWidth, PIX *ppixHeight);
 void gfxGetCanvasDrawPort(CDrawPort &dp, const CCanvas *pcv);
 // The window of a window canvas; null for null or another kind of canvas.
 CSystemWindow *gfxGetCanvasWindow(const CCanvas *pcv);
+// The texture that a texture canvas renders into; 0 for null or another kind of canvas.
+ULONG gfxGetCanvasTexture(const CCanvas *pcv);

@@ -22,6 +22,13 @@ void WriteFloat(void *pOutput, FLOAT f) {
   WriteWords(pOutput, &f, 1);
 }
 
+// The point that a view matrix maps to the origin: -Rt x t.
+Vector3f ViewerPosition(const Matrix34f &mView) {
+  Matrix33f mTransposed;
+  mthTransposeMatrix33(mTransposed, mView.GetRotation());
+  return -(mTransposed * mView.GetTranslation());
+}
+
 const char *APIName(GfxAPI eAPI) {
   if (eAPI == GFX_API_OGL) return "OpenGL";
   if (eAPI == GFX_API_D3D) return "Direct3D";
@@ -78,11 +85,13 @@ void gfuSetBlendType(GfuBlendType eType) {
 
 void gfxSetModelMatrix(const Matrix34f &m) {
   gfx_scState.sc_mModel = m;
+  gfx_scState.sc_vModelPosition = m.GetTranslation();
   gfx_scState.sc_ulValidProducts &= ~(GFX_MV_VALID | GFX_PVM_VALID | GFX_MODEL_DEPENDENT_VALID);
 }
 
 void gfxSetViewMatrix(const Matrix34f &m) {
   gfx_scState.sc_mView = m;
+  gfx_scState.sc_vViewerPosition = ViewerPosition(m);
   gfx_scState.sc_ulValidProducts = 0;
 }
 
@@ -241,6 +250,8 @@ void gfxResetState() {
   GfxStateCache &sc = gfx_scState;
   sc.sc_mModel = Matrix34f::Identity();
   sc.sc_mView = Matrix34f::Identity();
+  sc.sc_vModelPosition = {0, 0, 0};
+  sc.sc_vViewerPosition = {0, 0, 0};
   sc.sc_mProjection = Matrix44f::Identity();
   sc.sc_mAdjustedProjection = Matrix44f::Identity();
   sc.sc_ulValidProducts = 0;

@@ -66,6 +66,10 @@ struct GfxStateCache {
   // the current draw port's place in its canvas. Products: MV = V x M, PV = P' x V, PVM = PV x M.
   Matrix34f sc_mModel = Matrix34f::Identity();
   Matrix34f sc_mView = Matrix34f::Identity();
+  // Kept beside M and V for the rendering code: the model position (M's translation) and the viewer position
+  // in world space (-Rt x t for V's rotation R and translation t).
+  Vector3f sc_vModelPosition = {0, 0, 0};
+  Vector3f sc_vViewerPosition = {0, 0, 0};
   Matrix44f sc_mProjection = Matrix44f::Identity();
   Matrix44f sc_mAdjustedProjection = Matrix44f::Identity();
   Matrix34f sc_mModelView = Matrix34f::Identity();
@@ -88,7 +92,8 @@ void gfuSetBlendType(GfuBlendType eType);
 // Loads a matrix or product into the vertex-program constants from register iFirstRegister on.
 void gfxSetMatrixConstants(GfxMatrixType eType, INDEX iFirstRegister);
 
-// Replacing M or V drops the products that depend on it. The API stores P and P' through gfxStoreProjection.
+// Replacing M or V drops the products that depend on it and refreshes the position kept beside it (the model
+// position for M, the viewer position for V). The API stores P and P' through gfxStoreProjection.
 void gfxSetModelMatrix(const Matrix34f &m);
 void gfxSetViewMatrix(const Matrix34f &m);
 void gfxStoreProjection(const Matrix44f &mProjection, const Matrix44f &mAdjusted);

@@ -1,9 +1,10 @@
 #include "engine/gfx/TextureLint.h"
 
 #include "core/base/Console.h"
+#include "engine/gfx/TexturePixelChecks.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -30,32 +31,26 @@ SLONG Alpha(COLOR col) {
 
 // What the pixel tests find in the first pixels of the resident copy.
 struct PixelSurvey {
-  BOOL ps_bOneColor = TRUE;
+  BOOL ps_bOneColor = FALSE;
   BOOL ps_bAlphaVarying = FALSE;
-  BOOL ps_bGrayscale = TRUE;
-  BOOL ps_bAlmostBlack = TRUE;
-  BOOL ps_bAlmostWhite = TRUE;
+  BOOL ps_bGrayscale = FALSE;
+  BOOL ps_bAlmostBlack = FALSE;
+  BOOL ps_bAlmostWhite = FALSE;
 };
 
-PixelSurvey SurveyPixels(const COLOR *pcol, SQUAD ctPixels) {
+PixelSurvey SurveyPixels(const COLOR *pcol, INDEX ctPixels) {
   PixelSurvey ps;
   const COLOR colFirst = pcol[0];
-  const SLONG slFirstAlpha = Alpha(colFirst);
-  ps.ps_bAlphaVarying = slFirstAlpha > 2 && slFirstAlpha < 254;
-  for (SQUAD i = 0; i < ctPixels; i++) {
-    const COLOR col = pcol[i];
-    const SLONG r = Red(col), g = Green(col), b = Blue(col);
-    if (col != colFirst) ps.ps_bOneColor = FALSE;
-    if (std::abs(Alpha(col) - slFirstAlpha) > 1) ps.ps_bAlphaVarying = TRUE;
-    if (std::max({r, g, b}) - std::min({r, g, b}) > 2) ps.ps_bGrayscale = FALSE;
-    if (r > 2 || g > 2 || b > 2) ps.ps_bAlmostBlack = FALSE;
-    if (r < 254 || g < 254 || b < 254) ps.ps_bAlmostWhite = FALSE;
-  }
+  ps.ps_bOneColor = std::all_of(pcol, pcol + ctPixels, [colFirst](COLOR col) { return col == colFirst; });
+  ps.ps_bAlphaVarying = texUsesAlpha(pcol, ctPixels);
+  ps.ps_bGrayscale = texIsGreyscale(pcol, ctPixels);
+  ps.ps_bAlmostBlack = texIsAllBlack(pcol, ctPixels);
+  ps.ps_bAlmostWhite = texIsAllWhite(pcol, ctPixels);
   return ps;
 }
 
 void ReportPixelContent(const TexContentView &tcv, const CString &strName, const COLOR *pcol,
-                        SQUAD ctPixels) {
+                        INDEX ctPixels) {
   const PixelSurvey ps = SurveyPixels(pcol, ctPixels);
   if (ps.ps_bOneColor) {
     conWarning("Texture \"%1\" has only one color; is it really needed?\n", strName);
@@ -112,7 +107,9 @@ void ReportPixels(const TexContentView &tcv, const CString &strName, INDEX iLeve
   texExpandContent(tcv, pcolResident.get());
   const SQUAD ctPixels = SQUAD(tcv.tcv_pixWidth) * tcv.tcv_pixHeight * texCountFaces(tcv);
   if (iLevel == 6) {
-    ReportPixelContent(tcv, strName, pcolResident.get(), ctPixels);
+    // The pixel tests count in an INDEX; no texture that can be drawn comes near that many pixels.
+    if (ctPixels > SQUAD(INT32_MAX)) return;
+    ReportPixelContent(tcv, strName, pcolResident.get(), INDEX(ctPixels));
   } else {
     ReportUnusedSpace(tcv, strName, pcolResident.get(), ctPixels);
   }

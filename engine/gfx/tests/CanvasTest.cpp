@@ -64,6 +64,7 @@ TEST_F(CanvasTest, WindowCanvasTakesTheWindowsClientSize) {
   EXPECT_EQ(pwc->wc_ctFrames, 0);
   EXPECT_EQ(pwc->GetFace(), -1);
   EXPECT_EQ(gfxGetCanvasWindow(pwc), psw);
+  EXPECT_EQ(gfxGetCanvasTexture(pwc), 0u);
   const std::vector<CGfxCall> aCalls = CGfxRecorder::Calls("CreateWindowSurface");
   ASSERT_EQ(aCalls.size(), 1u);
   EXPECT_EQ(aCalls[0].gc_pObject, psw);
@@ -85,6 +86,7 @@ TEST_F(CanvasTest, NoSurfaceMeansNoCanvas) {
   gfxGetCanvasDrawPort(dp, nullptr);
   EXPECT_EQ(dp.dp_pCanvas, nullptr);
   EXPECT_EQ(gfxGetCanvasWindow(nullptr), nullptr);
+  EXPECT_EQ(gfxGetCanvasTexture(nullptr), 0u);
 }
 
 TEST_F(CanvasTest, TextureCanvasKeepsItsTexture) {
@@ -96,6 +98,7 @@ TEST_F(CanvasTest, TextureCanvasKeepsItsTexture) {
   EXPECT_EQ(CGfxRecorder::Calls("CreateRenderTargetSurface")[0].gc_asqArgs, (std::vector<SQUAD>{128, 64, 0}));
   EXPECT_EQ(ptc->cv_pdpDrawPort->dp_boxRect, (Box2l{0, 0, 128, 64}));
   EXPECT_EQ(gfxGetCanvasWindow(ptc), nullptr);
+  EXPECT_EQ(gfxGetCanvasTexture(ptc), 12u);
   gfxDestroyCanvas(ptc);
   EXPECT_EQ(CGfxRecorder::Count("DestroySurface"), 1);
 }

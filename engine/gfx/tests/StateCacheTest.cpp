@@ -238,6 +238,23 @@ TEST_F(MatrixConstantsTest, ReplacingAMatrixDropsTheProductsThatDependOnIt) {
   }
 }
 
+TEST_F(StateCacheTest, MatrixSettersKeepTheModelAndViewerPositions) {
+  // M moves by (1, 2, 3). V turns a quarter about Z (x' = y, y' = -x) and moves by (1, 2, 3): the viewer is
+  // the point V maps to the origin, -Rt x t = (2, -1, -3).
+  const Matrix34f mView = {0, 1, 0, 1, -1, 0, 0, 2, 0, 0, 1, 3};
+  gfxSetModelMatrix(MODEL);
+  gfxSetViewMatrix(mView);
+  EXPECT_EQ(gfx_scState.sc_vModelPosition, (Vector3f{1, 2, 3}));
+  EXPECT_EQ(gfx_scState.sc_vViewerPosition, (Vector3f{2, -1, -3}));
+  EXPECT_EQ(mView * gfx_scState.sc_vViewerPosition, (Vector3f{0, 0, 0}));
+  // Each setter refreshes only its own position.
+  gfxSetModelMatrix(Matrix34f::Identity());
+  EXPECT_EQ(gfx_scState.sc_vModelPosition, (Vector3f{0, 0, 0}));
+  EXPECT_EQ(gfx_scState.sc_vViewerPosition, (Vector3f{2, -1, -3}));
+  gfxResetState();
+  EXPECT_EQ(gfx_scState.sc_vViewerPosition, (Vector3f{0, 0, 0}));
+}
+
 TEST_F(StateCacheTest, ResetStateStartsFromIdentityMatricesAndNoPrograms) {
   gfxSetModelMatrix(MODEL);
   gfxSetViewMatrix(VIEW);
