@@ -1,7 +1,9 @@
 #include "engine/entry/EngineGraphics.h"
 
-#include "engine/gfx/GfxFunctionTable.h"
+#include "engine/gfx/GfxStartup.h"
 
-// The graphics front end has no start of its own yet: the dummy API fills the function table, so that every
-// drawing call returns at once.
-void engStartGraphics(INDEX) { gfxSetDummyAPI(GFX_API_NULL); }
+// The engine starts with the API of its choice (0: none, the dummy API); the application starts the graphics
+// library for its window later.
+void engStartGraphics(INDEX iAPI) {
+  gfxStartAPI(GfxAPI(iAPI));
+}
