@@ -5,13 +5,31 @@
 //   FLOAT mtScale(INDEX iSteps, FLOAT fFactor);
 //   MD_FUNCTION(mtScale, 2);               // in a source file after MD_MODULE, optionally with an alias
 //
-// The data stack at the moment a stub runs, from the top down: the object pointer (null for a global
-// function), the result slot (absent for void; a CString result is an empty string constructed there), then
-// the parameters, the native function's first parameter nearest the top. Each value takes the size of its
-// type, which is also its description's size. The stub calls the function, stores the result in the slot
-// and takes the object pointer off the stack; a stub of a function without a result leaves the top as it
-// found it. The parameter records of the function type run the other way: record k describes parameter
-// n-1-k.
+// The layout of the data stack, which every caller of a stub (the generic function call, compiled script
+// code) follows:
+//
+// - The stack is one byte buffer; the address of its top (cs_pubData + cs_iTop) stays a multiple of
+//   MD_STACK_ALIGNMENT (8 bytes, at least the alignment of a pointer) whenever a value is pushed or a stub
+//   runs.
+// - Every value takes a slot of its size rounded up to a multiple of MD_STACK_ALIGNMENT (mdStackSlotSize), so
+//   each value starts on an 8-byte boundary: a CString, variant or smart pointer constructed in its slot is
+//   aligned for its type. The padding bytes of a slot mean nothing. A type that needs a stricter alignment
+//   than 8 bytes can't be passed on the stack.
+// - At the moment a stub runs, from the top down: the object pointer (one slot, null for a global function),
+//   the result slot (absent for void; a CString, variant or smart-pointer result is an empty value
+//   constructed there, other results are any bytes), then one slot per parameter, the native function's
+//   first parameter nearest the top. A parameter's slot holds the value itself, also for a const reference;
+//   for a reference through which the function writes (an out parameter) it holds the address of the
+//   caller's variable.
+// - The stub calls the function, stores the result in the result slot and takes the object pointer's slot
+//   off the stack; a stub of a function without a result leaves the top as it found it. The caller then
+//   reads the result and destroys what it constructed.
+//
+// For mtScale, with the top at T before the call: fFactor at T, iSteps at T + 8, the result at T + 16 and
+// the object pointer at T + 24; the top is T + 32 when the stub runs and T + 24 after it.
+//
+// The parameter records of the function type run the other way: record k describes parameter n-1-k, the
+// deepest slot first.
 
 #include "core/base/Types.h"
 #include "core/meta/Registration.h"
@@ -34,6 +52,12 @@ CCallStack *mdGetCallStack();
 
 using FMetaCallStub = void (*)();
 
+// The alignment of every value on the data stack, and the bytes a value of a size takes there.
+inline constexpr size_t MD_STACK_ALIGNMENT = alignof(void *) > 8 ? alignof(void *) : 8;
+constexpr size_t mdStackSlotSize(size_t size) {
+  return (size + MD_STACK_ALIGNMENT - 1) / MD_STACK_ALIGNMENT * MD_STACK_ALIGNMENT;
+}
+
 // A native function's type: a CDataType_Function owned by nobody else, not in the type table.
 CDataType_Function *mdtNewFunctionType(const char *strName, const CTypePtr &tpReturn,
                                        std::initializer_list<CTypePtr> atpParameters);
@@ -53,9 +77,10 @@ template <class T> using CMetaStackValue = typename CMetaStackValueOf<T>::Type;
 template <class T>
 inline constexpr bool md_bOutParameter = std::is_lvalue_reference_v<T> && !std::is_const_v<std::remove_reference_t<T>>;
 
-// A plain value is copied off the stack, where it need not be aligned; an object (a string) is used where
-// it was constructed, which the stack keeps aligned for its type.
+// A plain value is copied off the stack; an object (a string) is used where it was constructed, in its
+// aligned slot.
 template <class T> decltype(auto) mdReadStackValue(UBYTE *pub) {
+  static_assert(alignof(T) <= MD_STACK_ALIGNMENT, "a value on the data stack is aligned to 8 bytes at most");
   if constexpr (std::is_trivially_copyable_v<T>) {
     T value;
     std::memcpy(&value, pub, sizeof(T));
@@ -103,10 +128,10 @@ template <class Result, class... Params, Result (*pfFunction)(Params...)>
 struct CMetaCallStub<pfFunction> {
   static void Call() {
     CCallStack &cs = *mdGetCallStack();
-    UBYTE *pubObject = cs.cs_pubData + cs.cs_iTop - sizeof(void *);
+    UBYTE *pubObject = cs.cs_pubData + cs.cs_iTop - mdStackSlotSize(sizeof(void *));
     UBYTE *pubResult = pubObject - ResultSize();
     Invoke(pubResult, std::index_sequence_for<Params...>());
-    if constexpr (!std::is_void_v<Result>) cs.cs_iTop -= INDEX(sizeof(void *));
+    if constexpr (!std::is_void_v<Result>) cs.cs_iTop -= INDEX(mdStackSlotSize(sizeof(void *)));
   }
 
   static CDataType_Function *NewType(const char *strName) {
@@ -118,12 +143,13 @@ private:
     if constexpr (std::is_void_v<Result>) {
       return 0;
     } else {
-      return sizeof(Result);
+      static_assert(alignof(Result) <= MD_STACK_ALIGNMENT, "a value on the data stack is aligned to 8 bytes at most");
+      return mdStackSlotSize(sizeof(Result));
     }
   }
   // The offset of parameter i below the result slot: the parameters before it lie above it.
   template <size_t i> static constexpr size_t OffsetBelowResult() {
-    constexpr size_t aSizes[] = {sizeof(CMetaStackValue<Params>)..., 0};
+    constexpr size_t aSizes[] = {mdStackSlotSize(sizeof(CMetaStackValue<Params>))..., 0};
     size_t offset = 0;
     for (size_t j = 0; j <= i; j++) offset += aSizes[j];
     return offset;

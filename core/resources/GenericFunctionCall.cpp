@@ -76,11 +76,11 @@ enum EStackKind {
   SK_SMARTPOINTER,
 };
 
-// Values that are objects constructed in place: the stubs use them where they are, so they must be aligned.
-constexpr size_t OBJECT_ALIGNMENT = alignof(CString) > alignof(CSmartPointer) ? alignof(CString) : alignof(CSmartPointer);
-static_assert(alignof(CVariant) <= OBJECT_ALIGNMENT);
-
-bool IsObjectKind(EStackKind eKind) { return eKind == SK_STRING || eKind == SK_VARIANT || eKind == SK_SMARTPOINTER; }
+// Values that are objects constructed in place: the stubs use them where they are, in their aligned slots.
+static_assert(alignof(CString) <= MD_STACK_ALIGNMENT && alignof(CVariant) <= MD_STACK_ALIGNMENT &&
+              alignof(CSmartPointer) <= MD_STACK_ALIGNMENT);
+static_assert(alignof(Vector3f) <= MD_STACK_ALIGNMENT && alignof(QuatVect) <= MD_STACK_ALIGNMENT &&
+              alignof(DOUBLE) <= MD_STACK_ALIGNMENT);
 
 bool IsIntegerKind(EStackKind eKind) { return eKind >= SK_UBYTE && eKind <= SK_SLONG; }
 
@@ -189,9 +189,12 @@ struct CSlot {
   CDataType *sl_pdtDeclared = nullptr; // named in messages
   CDataType *sl_pdtType = nullptr;     // typedefs replaced
   EStackKind sl_eKind = SK_VOID;
-  INDEX sl_iWidth = 0;
+  INDEX sl_iWidth = 0;  // the value's size
+  INDEX sl_ctBytes = 0; // the stack bytes it takes: its size padded to the stack's alignment
   INDEX sl_iOffset = 0; // from the frame's base
 };
+
+constexpr INDEX StackBytesOf(INDEX iSize) { return INDEX(mdStackSlotSize(size_t(iSize))); }
 
 CSlot SlotOf(const CTypePtr &tp) {
   CSlot sl;
@@ -199,11 +202,16 @@ CSlot SlotOf(const CTypePtr &tp) {
   sl.sl_pdtType = WithoutTypedefs(sl.sl_pdtDeclared);
   sl.sl_eKind = KindOf(sl.sl_pdtType);
   sl.sl_iWidth = sl.sl_eKind == SK_VOID || sl.sl_pdtDeclared->dt_slSize < 0 ? 0 : INDEX(sl.sl_pdtDeclared->dt_slSize);
+  sl.sl_ctBytes = StackBytesOf(sl.sl_iWidth);
   return sl;
 }
 
-// Where the call lays its values: the parameter records from record 0 (deepest) up, the result slot, the
-// object pointer and, for a script function, a zero word.
+// The object pointer, and the word a script function's frame has above it.
+constexpr INDEX VM_POINTER_BYTES = StackBytesOf(INDEX(sizeof(void *)));
+constexpr INDEX VM_SCRIPT_WORD_BYTES = StackBytesOf(INDEX(sizeof(ULONG)));
+
+// Where the call lays its values (core/meta/CallStub.h): the parameter records from record 0 (deepest) up,
+// the result slot, the object pointer and, for a script function, a zero word; each in its padded slot.
 struct CFrame {
   CDataType_Function *fr_pdtf = nullptr;
   std::vector<CSlot> fr_aslRecords;
@@ -215,37 +223,25 @@ struct CFrame {
   INDEX Count() const { return INDEX(fr_aslRecords.size()); }
   UBYTE *At(const CCallStack &cs, const CSlot &sl) const { return cs.cs_pubData + fr_iBase + sl.sl_iOffset; }
   INDEX RecordsEnd() const { return fr_iBase + fr_ctRecordBytes; }
-  INDEX ResultEnd() const { return RecordsEnd() + fr_slResult.sl_iWidth; }
+  INDEX ResultEnd() const { return RecordsEnd() + fr_slResult.sl_ctBytes; }
 };
 
-// The offset of every value, and the base that puts the objects constructed in place on aligned addresses.
-// The stubs read the values packed, so the objects are aligned only when the bytes between them allow it.
+// The offset of every value, and the base: the first aligned address at or above the top, which the stack
+// that a script machine hands over already is.
 void LocateFrame(CFrame &fr, const CCallStack &cs, bool bScript) {
   INDEX iOffset = 0;
   for (CSlot &sl : fr.fr_aslRecords) {
     sl.sl_iOffset = iOffset;
-    iOffset += sl.sl_iWidth;
+    iOffset += sl.sl_ctBytes;
   }
   fr.fr_ctRecordBytes = iOffset;
   fr.fr_slResult.sl_iOffset = iOffset;
-  iOffset += fr.fr_slResult.sl_iWidth;
-  const INDEX ctFrameBytes = iOffset + INDEX(sizeof(void *)) + (bScript ? INDEX(sizeof(ULONG)) : 0);
+  iOffset += fr.fr_slResult.sl_ctBytes;
+  const INDEX ctFrameBytes = iOffset + VM_POINTER_BYTES + (bScript ? VM_SCRIPT_WORD_BYTES : 0);
 
   const uintptr_t uTop = reinterpret_cast<uintptr_t>(cs.cs_pubData) + uintptr_t(cs.cs_iTop);
-  INDEX iPadding = -1;
-  auto Require = [&](const CSlot &sl) {
-    if (!IsObjectKind(sl.sl_eKind)) return;
-    const INDEX iNeeded = INDEX((OBJECT_ALIGNMENT - (uTop + uintptr_t(sl.sl_iOffset)) % OBJECT_ALIGNMENT) % OBJECT_ALIGNMENT);
-    if (iPadding < 0) iPadding = iNeeded;
-    if (iPadding != iNeeded) {
-      errThrowF("Function %1 can't be called generically: its string, variant and smart-pointer values can't all "
-                "be aligned on the data stack.",
-                QuotedName(fr.Name()));
-    }
-  };
-  for (const CSlot &sl : fr.fr_aslRecords) Require(sl);
-  Require(fr.fr_slResult);
-  fr.fr_iBase = cs.cs_iTop + (iPadding > 0 ? iPadding : 0);
+  const INDEX iPadding = INDEX((MD_STACK_ALIGNMENT - uTop % MD_STACK_ALIGNMENT) % MD_STACK_ALIGNMENT);
+  fr.fr_iBase = cs.cs_iTop + iPadding;
 
   const INDEX ctCapacity = CapacityOf(cs);
   if (ctCapacity >= 0 && fr.fr_iBase + ctFrameBytes > ctCapacity) {
@@ -620,20 +616,21 @@ CVariant RunFunction(CCallStack &cs, const CFrame &fr, CMetaGlobal *pmg, void *p
   PlaceResultSlot(fr.At(cs, fr.fr_slResult), fr.fr_slResult);
   bResultPlaced = true;
   cs.cs_iTop = fr.ResultEnd();
+  std::memset(cs.cs_pubData + cs.cs_iTop, 0, size_t(VM_POINTER_BYTES));
   Store(cs.cs_pubData + cs.cs_iTop, pObject);
-  cs.cs_iTop += INDEX(sizeof(void *));
+  cs.cs_iTop += VM_POINTER_BYTES;
 
   const bool bVoid = fr.fr_slResult.sl_eKind == SK_VOID;
   if (IsScriptFunction(pmg)) {
-    Store(cs.cs_pubData + cs.cs_iTop, ULONG(0));
-    cs.cs_iTop += INDEX(sizeof(ULONG));
+    std::memset(cs.cs_pubData + cs.cs_iTop, 0, size_t(VM_SCRIPT_WORD_BYTES));
+    cs.cs_iTop += VM_SCRIPT_WORD_BYTES;
     g_sch.sch_pfRunFunction(pmg);
   } else {
     pg.Leave();
     reinterpret_cast<FMetaCallStub>(pmg->mg_pAddress)();
     pg.Enter();
     // A stub takes the object pointer off when it stores a result; for one without, the call does it.
-    const INDEX iExpectedTop = fr.ResultEnd() + (bVoid ? INDEX(sizeof(void *)) : 0);
+    const INDEX iExpectedTop = fr.ResultEnd() + (bVoid ? VM_POINTER_BYTES : 0);
     if (cs.cs_iTop != iExpectedTop) DBG_CODEGUARD_ONCE();
   }
   cs.cs_iTop = fr.ResultEnd();
@@ -663,6 +660,8 @@ CVariant vmGenericFunctionCall(CDataType *pdtObject, void *pObject, const char *
 
   const INDEX iTopSaved = cs.cs_iTop;
   const CFrame fr = FrameOf(pdtf, cs, bScript);
+  // The padding of the slots holds zeros rather than what an earlier call left there.
+  std::memset(cs.cs_pubData + fr.fr_iBase, 0, size_t(fr.ResultEnd() - fr.fr_iBase));
   try {
     PlaceArguments(cs, fr, pvlArguments);
   } catch (...) {

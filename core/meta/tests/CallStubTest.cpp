@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/Vector.h"
+
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -14,15 +17,22 @@ INDEX g_iLastDetail = 0;
 FLOAT mtScale(INDEX iSteps, FLOAT fFactor) { return FLOAT(iSteps) * fFactor; }
 CString mtGreet(const CString &strName, const CString &strGreeting) { return strGreeting + " " + strName; }
 void mtSetDetail(INDEX iDetail) { g_iLastDetail = iDetail; }
+// Values of four, one, eight and twelve bytes between the strings: packed, the strings would not be aligned.
+CString mtLabel(INDEX iCount, const CString &strUnit, UBYTE ubWidth, DOUBLE dScale, const Vector3f &v,
+                const CString &strSuffix) {
+  return strPrintF("%1 %2 %3 %4 %5,%6,%7%8", iCount, strUnit, INDEX(ubWidth), FLOAT(dScale), v.x, v.y, v.z, strSuffix);
+}
 
 MD_MODULE("MetaTestFunctions");
 MD_FUNCTION(mtScale, 2);
 MD_FUNCTION(mtGreet, 2, "greet");
 MD_FUNCTION(mtSetDetail, 2);
+MD_FUNCTION(mtLabel, 2);
 
 namespace {
 
-// A data stack laid out as the generic call lays it out before it calls a native entry.
+// A data stack laid out as the generic call lays it out before it calls a native entry: each value in a slot
+// of its size padded to 8 bytes.
 class CTestStack {
 public:
   CTestStack() {
@@ -38,10 +48,12 @@ public:
     } else {
       new (pub) T(value);
     }
-    ts_cs.cs_iTop += INDEX(sizeof(T));
+    ts_cs.cs_iTop += INDEX(mdStackSlotSize(sizeof(T)));
     return pub;
   }
   INDEX Top() const { return ts_cs.cs_iTop; }
+  UBYTE *At(INDEX iOffset) { return ts_aubData + iOffset; }
+  void SetTop(INDEX iTop) { ts_cs.cs_iTop = iTop; }
 
 private:
   alignas(16) UBYTE ts_aubData[256] = {};
@@ -117,4 +129,56 @@ TEST_F(CallStubTest, AStubWithoutAResultLeavesTheTop) {
   StubOf("mtSetDetail")();
   EXPECT_EQ(g_iLastDetail, 77);
   EXPECT_EQ(ts.Top(), iTopBefore);
+}
+
+TEST_F(CallStubTest, EveryValueTakesASlotOfEightBytesOrMore) {
+  EXPECT_EQ(MD_STACK_ALIGNMENT, 8u);
+  struct Case {
+    size_t ctSize;
+    size_t ctSlot;
+  };
+  const Case cases[] = {{0, 0}, {1, 8}, {4, 8}, {8, 8}, {9, 16}, {12, 16}, {16, 16}, {28, 32}};
+  for (const Case &c : cases) EXPECT_EQ(mdStackSlotSize(c.ctSize), c.ctSlot) << c.ctSize;
+}
+
+TEST_F(CallStubTest, TheLayoutIsTheDocumentedOne) {
+  // mtScale(iSteps, fFactor) with the top at 0: fFactor at 0, iSteps at 8, the result at 16, the object
+  // pointer at 24. The padding bytes are filled with garbage, which the stub must not read.
+  CTestStack ts;
+  std::memset(ts.At(0), 0xCD, 32);
+  const FLOAT fFactor = 1.5f;
+  const INDEX iSteps = 6;
+  std::memcpy(ts.At(0), &fFactor, sizeof(fFactor));
+  std::memcpy(ts.At(8), &iSteps, sizeof(iSteps));
+  const void *pObject = nullptr;
+  std::memcpy(ts.At(24), &pObject, sizeof(pObject));
+  ts.SetTop(32);
+  StubOf("mtScale")();
+  FLOAT fResult;
+  std::memcpy(&fResult, ts.At(16), sizeof(fResult));
+  EXPECT_FLOAT_EQ(fResult, 9.0f);
+  EXPECT_EQ(ts.Top(), 24);
+}
+
+TEST_F(CallStubTest, StringsBetweenValuesOfOtherSizesAreAligned) {
+  // The last parameter deepest; a Vector3f takes 16 bytes, the UBYTE and the INDEX 8 each.
+  CTestStack ts;
+  CString *pstrSuffix = reinterpret_cast<CString *>(ts.Push(CString("!")));
+  ts.Push(Vector3f(1, 2, 3));
+  ts.Push(DOUBLE(0.5));
+  ts.Push(UBYTE(7));
+  CString *pstrUnit = reinterpret_cast<CString *>(ts.Push(CString("cm")));
+  ts.Push(INDEX(42));
+  CString *pstrResult = reinterpret_cast<CString *>(ts.Push(CString()));
+  ts.Push(static_cast<void *>(nullptr));
+  EXPECT_EQ(ts.Top(), 72);
+  for (const CString *pstr : {pstrSuffix, pstrUnit, pstrResult}) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(pstr) % alignof(CString), 0u);
+  }
+  StubOf("mtLabel")();
+  EXPECT_STREQ(pstrResult->ConstData(), "42 cm 7 0.5 1,2,3!");
+  EXPECT_EQ(ts.Top(), 64);
+  pstrResult->~CString();
+  pstrUnit->~CString();
+  pstrSuffix->~CString();
 }

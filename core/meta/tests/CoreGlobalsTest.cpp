@@ -20,7 +20,8 @@
 namespace {
 
 // A data stack laid out as the generic function call lays it out before it calls a native entry: the
-// parameters (the last one deepest), the result slot, the object pointer on top.
+// parameters (the last one deepest), the result slot, the object pointer on top, each in a slot of its size
+// padded to 8 bytes.
 class CCoreStack {
 public:
   CCoreStack() {
@@ -35,7 +36,7 @@ public:
   template <class T> UBYTE *Push(const T &value) {
     UBYTE *pub = cs_aubData + cs_cs.cs_iTop;
     std::memcpy(pub, &value, sizeof(T));
-    cs_cs.cs_iTop += INDEX(sizeof(T));
+    cs_cs.cs_iTop += INDEX(mdStackSlotSize(sizeof(T)));
     return pub;
   }
   void PushObject() { Push(static_cast<void *>(nullptr)); }

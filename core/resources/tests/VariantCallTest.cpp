@@ -55,7 +55,7 @@ Ptr<CResource> vtKeepResource(const Ptr<CResource> &prs) { return prs; }
 Handle<CVtShape> vtFirstShape() { return g_hFirstShape; }
 UBYTE vtByte() { return 200; }
 DOUBLE vtHuge() { return 1e300; }
-// Its packed frame puts the string parameter and the string result four bytes apart.
+// Packed, its frame would put the string parameter and the string result four bytes apart.
 CString vtJoin(INDEX i, const CString &str) { return strPrintF("%1%2", i, str); }
 IDENT vtIdent() {
   g_ctUnsupportedRuns++;
@@ -312,10 +312,12 @@ TEST_F(VariantCallTest, AFunctionThatIsNotThereIsAnErrorOrNothing) {
             "Unknown global function \"g_iVtSetting\".");
 }
 
+TEST_F(VariantCallTest, StringsBesideValuesOfOtherSizesAreCalledAligned) {
+  EXPECT_STREQ(Call("vtJoin", {CVariant::FromINDEX(1), CVariant::FromString("a")}).GetString().ConstData(), "1a");
+  EXPECT_STREQ(Call("vtJoin", {CVariant::FromINDEX(-20), CVariant::FromString("bc")}).GetString().ConstData(), "-20bc");
+}
+
 TEST_F(VariantCallTest, CallsThatCannotBeMadeSafelyAreRefused) {
-  EXPECT_EQ(ErrorOf([] { Call("vtJoin", {CVariant::FromINDEX(1), CVariant::FromString("a")}); }),
-            "Function \"vtJoin\" can't be called generically: its string, variant and smart-pointer values can't all "
-            "be aligned on the data stack.");
   g_ctUnsupportedRuns = 0;
   EXPECT_EQ(ErrorOf([] { Call("vtIdent", {}); }), "Function \"vtIdent\" returns the an unsupported result type (\"IDENT\").");
   EXPECT_EQ(g_ctUnsupportedRuns, 0) << "refused before it runs";
@@ -361,20 +363,20 @@ CMetaGlobal *FindScriptFunction(CDataType *, void *, const char *strFunction) {
 }
 
 // A stand-in for the script machine: doubles its one INDEX parameter and leaves the stack as a native entry
-// with a result does.
+// with a result does. Every value takes 8 bytes.
 void RunScriptFunction(CMetaGlobal *) {
   CCallStack &cs = *mdGetCallStack();
-  UBYTE *pubZero = cs.cs_pubData + cs.cs_iTop - sizeof(ULONG);
-  UBYTE *pubObject = pubZero - sizeof(void *);
-  UBYTE *pubResult = pubObject - sizeof(INDEX);
-  UBYTE *pubParameter = pubResult - sizeof(INDEX);
+  UBYTE *pubZero = cs.cs_pubData + cs.cs_iTop - 8;
+  UBYTE *pubObject = pubZero - 8;
+  UBYTE *pubResult = pubObject - 8;
+  UBYTE *pubParameter = pubResult - 8;
   std::memcpy(&g_ulScriptZeroSeen, pubZero, sizeof(ULONG));
   std::memcpy(&g_pScriptObjectSeen, pubObject, sizeof(void *));
   INDEX iValue;
   std::memcpy(&iValue, pubParameter, sizeof(iValue));
   iValue *= 2;
   std::memcpy(pubResult, &iValue, sizeof(iValue));
-  cs.cs_iTop -= INDEX(sizeof(ULONG) + sizeof(void *));
+  cs.cs_iTop -= 16;
 }
 
 } // namespace

@@ -26,12 +26,12 @@ namespace {
 // The native entry of "CVtShape::GetSides": a member function reads its object from the top of the stack.
 void GetSidesStub() {
   CCallStack &cs = *mdGetCallStack();
-  UBYTE *pubObject = cs.cs_pubData + cs.cs_iTop - sizeof(void *);
+  UBYTE *pubObject = cs.cs_pubData + cs.cs_iTop - mdStackSlotSize(sizeof(void *));
   CVtShape *pShape;
   std::memcpy(&pShape, pubObject, sizeof(pShape));
   const INDEX iSides = pShape->sh_iSides;
-  std::memcpy(pubObject - sizeof(INDEX), &iSides, sizeof(iSides));
-  cs.cs_iTop -= INDEX(sizeof(void *));
+  std::memcpy(pubObject - mdStackSlotSize(sizeof(INDEX)), &iSides, sizeof(iSides));
+  cs.cs_iTop -= INDEX(mdStackSlotSize(sizeof(void *)));
 }
 
 // The shape's own function list names "GetSides"; the global "CVtShape::GetSides" is its native entry.
