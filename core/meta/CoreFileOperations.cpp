@@ -95,10 +95,7 @@ void mdReadTypePtrValue(CMetaFrame &mf) {
   if (mf.mf_pData != nullptr) *static_cast<CTypePtr *>(mf.mf_pData) = CTypePtr(pdt);
 }
 
-void mdSkipTypePtrValue(CMetaFrame &) {
-  CDataType *pdt = nullptr;
-  mdReadTypeRef(TYPEPTR_FIELD, pdt);
-}
+void mdSkipTypePtrValue(CMetaFrame &) { mdSkipReference(TYPEPTR_FIELD); }
 
 void mdWriteTypePtrValue(CMetaFrame &mf) {
   const CTypePtr &tp = *static_cast<const CTypePtr *>(mf.mf_pData);

@@ -323,10 +323,7 @@ void SkipReferences(const char *strName, const char *strChunkID) {
   INDEX ct = 0;
   mdReadBeginList(strName, strChunkID, ct);
   mdReadCheckCount(ct, 4, "elements");
-  for (INDEX i = 0; i < ct; i++) {
-    INDEX iIgnored = -1;
-    mdReadInteger(MDF_NAME_PTR, iIgnored);
-  }
+  for (INDEX i = 0; i < ct; i++) mdSkipReference(MDF_NAME_PTR);
   mdReadEndList();
 }
 
@@ -349,11 +346,9 @@ void SkipByDescription(CMetaFrame &mf) {
   case DTT_VALUEFIELD: SkipBytes(pdtFile->dt_slSize); return;
   case DTT_POINTER:
   case DTT_HANDLE:
-  case DTT_SMARTPOINTER: {
-    INDEX iIgnored = -1;
-    mdReadInteger(pdtFile->dt_eKind == DTT_SMARTPOINTER ? MDF_NAME_SMARTPTR : MDF_NAME_PTR, iIgnored);
+  case DTT_SMARTPOINTER:
+    mdSkipReference(pdtFile->dt_eKind == DTT_SMARTPOINTER ? MDF_NAME_SMARTPTR : MDF_NAME_PTR);
     return;
-  }
   case DTT_STRUCT: {
     CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdtFile);
     CDataType *pdtBase = BaseOf(pdts);

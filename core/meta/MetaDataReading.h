@@ -9,11 +9,14 @@
 
 // Reads the value described by the frame into its address (skips it when the address is null).
 void mdReadData(CMetaFrame &mf);
-inline void mdReadValue(CMetaFrame &mf) { mdReadData(mf); }
 // Consumes the value without storing it: the description's own skip operation, nothing when it has an own
 // read operation but no skip operation, else by the description.
 void mdSkipData(CMetaFrame &mf);
-inline void mdSkipValue(CMetaFrame &mf) { mdSkipData(mf); }
 // Skips the stored member blocks of the frame's file class and of every class of its base chain above the
 // stop class (a proper ancestor in the file's hierarchy), outermost first.
 void mdSkipStructChain(CMetaFrame &mf, CDataType *pdtStop);
+
+// Second names of mdReadData and mdSkipData, kept only while the graphics code still calls them; they go once
+// it calls the two above.
+inline void mdReadValue(CMetaFrame &mf) { mdReadData(mf); }
+inline void mdSkipValue(CMetaFrame &mf) { mdSkipData(mf); }

@@ -15,7 +15,6 @@ class CStream;
 
 // Reads the whole file from the stream's position; returns (registered type of object 0, object 0).
 CMetaPointer mdReadMetaStream(CStream &strm);
-inline void mdReadMetaFile(CMetaPointer &mpResult, CStream &strm) { mpResult = mdReadMetaStream(strm); }
 
 // References inside data read by classes' own read operations. An object index of -1 leaves the pair's
 // type as it was and its object null; any other index gives that object and marks it used.

@@ -29,9 +29,6 @@ void mdMatchFileType(CDataType *pdtFile);
 void mdCheckChangedFormat(CDataType *pdtFile, CDataType *pdtRegistered);
 // Whether data stored as the file type may be read into a place of the registered type.
 BOOL mdIsFileTypeCompatible(CDataType *pdtRegistered, CDataType *pdtFile);
-inline BOOL mdtIsReadableAs(CDataType *pdtStored, CDataType *pdtCurrent) {
-  return mdIsFileTypeCompatible(pdtCurrent, pdtStored);
-}
 // The least number of bytes a value of a file type occupies in the file (0 when a type's own reader decides).
 SLONG mdGetMinStoredBytes(CDataType *pdtFile);
 // Deletes the file types of the current load, unlinking them from the registered types.

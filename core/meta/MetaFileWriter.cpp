@@ -193,7 +193,7 @@ void WriteFiles(CMetaWriter &mw, const std::vector<CReferencedFile> &arf) {
                                "file %2.\n"),
                   strStream, rf.rf_strName);
       }
-      if (mwh.mwh_pfMayFileBeReferenced != nullptr && !mwh.mwh_pfMayFileBeReferenced(rf.rf_prfFile)) {
+      if (mwh.mwh_pfCanFileBeReferenced != nullptr && !mwh.mwh_pfCanFileBeReferenced(rf.rf_prfFile)) {
         conWarning("Warning! File %1 is referenced from %2.\n", rf.rf_strName, strStream);
       }
     }

@@ -198,6 +198,10 @@ void mdReadBeginList(const char *strName, const char *strChunkID, INDEX &ctCount
 }
 void mdReadEndList() { CurrentReader().EndList(); }
 INDEX mdReadGetVersion() { return CurrentReader().GetVersion(); }
+void mdSkipReference(const char *strName) {
+  INDEX iIgnored = -1;
+  CurrentReader().ReadInteger(strName, iIgnored);
+}
 void mdReadError(const char *strMessage) {
   CurrentReader().Error(strMessage);
   // A reader whose Error returned after all.
@@ -238,7 +242,4 @@ void mdReadIdentValue(CMetaFrame &mf) {
   if (mf.mf_pData != nullptr) *static_cast<IDENT *>(mf.mf_pData) = idValue;
 }
 
-void mdSkipIdentValue(CMetaFrame &) {
-  INDEX iIdent = -1;
-  mdReadInteger(MDF_NAME_IDENTVALUE, iIdent);
-}
+void mdSkipIdentValue(CMetaFrame &) { mdSkipReference(MDF_NAME_IDENTVALUE); }

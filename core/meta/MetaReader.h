@@ -77,13 +77,10 @@ CStream *mdGetReadStream();
 // The name of the stream being read, "" when none; its position, 0 when none.
 CString mdGetReadStreamName();
 SLONG mdGetReadStreamPos();
-inline CString mdGetReadFileName() { return mdGetReadStreamName(); }
-inline SLONG mdGetReadPosition() { return mdGetReadStreamPos(); }
 
 // Deletes any current reader, makes the reader of the current stream's form and reads the header. A stream
 // of neither form throws CFileException "This is not a metadata file." with the stream's name.
 void mdCreateMetaReader();
-inline void mdCreateReader() { mdCreateMetaReader(); }
 
 // The reading functions for classes' own read and skip operations.
 void mdReadInteger(const char *strName, INDEX &iValue);
@@ -95,19 +92,14 @@ void mdReadEndBlock();
 void mdReadBeginList(const char *strName, const char *strChunkID, INDEX &ctCount);
 void mdReadEndList();
 INDEX mdReadGetVersion();
+// Reads one reference (an object, type or ident index) and drops it, for the skip operations of values
+// stored as a reference.
+void mdSkipReference(const char *strName);
 [[noreturn]] void mdReadError(const char *strMessage);
 // Formats the message first.
 template <class... Args> [[noreturn]] void mdReadErrorF(const char *strFormat, const Args &...args) {
   mdReadError(strPrintF(strFormat, args...).ConstData());
 }
-inline void mdReadIndex(const char *strName, INDEX &iValue) { mdReadInteger(strName, iValue); }
-inline void mdBeginBlock(const char *strName, const char *strChunkID) { mdReadBeginBlock(strName, strChunkID); }
-inline void mdEndBlock() { mdReadEndBlock(); }
-inline void mdBeginList(const char *strName, const char *strChunkID, INDEX &ctCount) {
-  mdReadBeginList(strName, strChunkID, ctCount);
-}
-inline void mdEndList() { mdReadEndList(); }
-inline INDEX mdGetReadVersion() { return mdReadGetVersion(); }
 
 // Whether the current reader reads the binary form, in which runs of plain-data elements are one raw block
 // (the text form has one line per element).

@@ -20,7 +20,7 @@ struct CMetaWriterHooks {
   // Whether a file still carries the placeholder name of a file made in the program and never saved.
   BOOL (*mwh_pfIsFileUnnamed)(CResourceFile *prfFile);
   // Whether the file's default resource may be referenced from other files.
-  BOOL (*mwh_pfMayFileBeReferenced)(CResourceFile *prfFile);
+  BOOL (*mwh_pfCanFileBeReferenced)(CResourceFile *prfFile);
   // After a save: a written object that is a resource is marked saved (its modification stamp back to 0).
   void (*mwh_pfMarkSaved)(const CMetaPointer &mp);
 };

@@ -382,6 +382,20 @@ void mdtStackArrayGrow(CDataType *pdt, void *pArray, INDEX ct) {
   pssa->ssa_ctUsed = ctNeeded;
 }
 
+void mdtSetStackArrayCount(CDataType *pdt, void *pArray, INDEX ct) {
+  CAnyStackArray *pssa = static_cast<CAnyStackArray *>(pArray);
+  if (pssa == nullptr) return;
+  if (ct < 0) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  if (ct > pssa->ssa_ctUsed) {
+    mdtStackArrayGrow(pdt, pArray, ct - pssa->ssa_ctUsed);
+    return;
+  }
+  pssa->ssa_ctUsed = ct;
+}
+
 void mdtStackArrayRemove(CDataType *pdt, void *pArray, INDEX i) {
   CAnyStackArray *pssa = static_cast<CAnyStackArray *>(pArray);
   if (pssa == nullptr || i < 0 || i >= pssa->ssa_ctUsed) return;

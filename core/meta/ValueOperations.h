@@ -30,16 +30,17 @@ void mdtStaticArrayResize(CDataType *pdt, void *pArray, INDEX ct);
 void mdtStaticArrayRemove(CDataType *pdt, void *pArray, INDEX i);
 void mdtStaticArrayMoveUp(CDataType *pdt, void *pArray, INDEX i);
 void mdtStaticArrayMoveDown(CDataType *pdt, void *pArray, INDEX i);
-inline void mdtClearStaticArray(CDataType *pdt, void *pArray) { mdtStaticArrayClear(pdt, pArray); }
 
 // Stack arrays (CStaticStackArray).
 void mdtStackArrayClear(CDataType *pdt, void *pArray);
 void mdtStackArrayAdd(CDataType *pdt, void *pArray, INDEX ct);
 void mdtStackArrayGrow(CDataType *pdt, void *pArray, INDEX ct);
+// Gives the array exactly ct used elements: more as mdtStackArrayGrow adds them, fewer by lowering the used
+// count (the storage stays). A negative count is a broken expectation and changes nothing.
+void mdtSetStackArrayCount(CDataType *pdt, void *pArray, INDEX ct);
 void mdtStackArrayRemove(CDataType *pdt, void *pArray, INDEX i);
 void mdtStackArrayMoveUp(CDataType *pdt, void *pArray, INDEX i);
 void mdtStackArrayMoveDown(CDataType *pdt, void *pArray, INDEX i);
-inline void mdtClearStackArray(CDataType *pdt, void *pArray) { mdtStackArrayClear(pdt, pArray); }
 
 // Dynamic containers (CDynamicContainer): the objects are not the container's, except for DeleteAll.
 void mdtContainerRemove(CDataType *pdt, void *pContainer, INDEX i);

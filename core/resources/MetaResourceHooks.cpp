@@ -105,7 +105,7 @@ void GetReference(const CMetaPointer &mp, CString &strFileName, CResourceFile *&
 
 BOOL IsFileUnnamed(CResourceFile *prf) { return prf != nullptr && prf->IsUnnamed(); }
 
-BOOL MayFileBeReferenced(CResourceFile *prf) { return prf == nullptr || prf->CanBeReferenced(); }
+BOOL CanFileBeReferenced(CResourceFile *prf) { return prf == nullptr || prf->CanBeReferenced(); }
 
 void MarkSaved(const CMetaPointer &mp) {
   CResource *prs = AsResource(mp);
@@ -267,7 +267,7 @@ const bool g_bHooksInstalled = [] {
   CMetaWriterHooks mwh{};
   mwh.mwh_pfGetReference = &GetReference;
   mwh.mwh_pfIsFileUnnamed = &IsFileUnnamed;
-  mwh.mwh_pfMayFileBeReferenced = &MayFileBeReferenced;
+  mwh.mwh_pfCanFileBeReferenced = &CanFileBeReferenced;
   mwh.mwh_pfMarkSaved = &MarkSaved;
   mdSetWriterHooks(&mwh);
 

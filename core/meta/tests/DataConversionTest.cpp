@@ -195,6 +195,34 @@ TEST_F(DataConversionTest, SkippingConsumesExactlyWhatTheDescriptionWrote) {
   mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
 }
 
+TEST_F(DataConversionTest, SkippedReferencesAreDroppedWithoutBeingLookedUp) {
+  // A lost member that held a type reference and an ident: their skip operations read one index each and
+  // drop it, so indices that name nothing in this file do not fail the read.
+  const INDEX iLost = FX_STANDARD_COUNT;
+  const INDEX iTypePtr = FX_STANDARD_COUNT + 1;
+  const INDEX iIdent = FX_STANDARD_COUNT + 2;
+  CFxFile ff = fxStandardItemFile();
+  ff.ff_aTypes.push_back(fxStruct(iLost, "CMfLost", 1, FX_COBJECT, {{"a", iTypePtr}, {"b", iIdent}}));
+  ff.ff_aTypes.push_back(fxStruct(iTypePtr, "CTypePtr", 1, -1, {}));
+  ff.ff_aTypes.push_back(fxSimple(iIdent, "IDENT", 4));
+  ff.ff_aTypes[FX_CMFITEM].ft_iFormat = 2;
+  auto &aMembers = ff.ff_aTypes[FX_CMFITEM].ft_aMembers;
+  aMembers.insert(aMembers.begin(), {"lost", iLost});
+  CFxBytes fbLost;
+  fbLost.Int(999).Int(777);
+  ff.ff_aData = {fbLost.Get() + fxStandardItemData()};
+  CMetaPointer mp;
+  try {
+    mp = fxRead(ff.Bytes());
+  } catch (const CException &ex) {
+    FAIL() << ex.GetMessage();
+  }
+  const CMfItem &it = *static_cast<CMfItem *>(mp.mp_pObject);
+  EXPECT_EQ(it.it_iCount, 11);
+  EXPECT_STREQ(it.it_strName.ConstData(), "Box");
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+}
+
 TEST_F(DataConversionTest, RawLoadingSwitchedOffReadsTheSameValuesElementByElement) {
   const BOOL bOld = md_bAllowRawLoading;
   for (const BOOL bRaw : {TRUE, FALSE}) {

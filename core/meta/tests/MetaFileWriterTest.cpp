@@ -320,7 +320,7 @@ bool Listed(const std::vector<void *> &ap, void *p) {
   return false;
 }
 BOOL IsFileUnnamed(CResourceFile *prf) { return Listed(HookState().rhs_apUnnamed, prf); }
-BOOL MayBeReferenced(CResourceFile *prf) { return !Listed(HookState().rhs_apNotReferable, prf); }
+BOOL CanBeReferenced(CResourceFile *prf) { return !Listed(HookState().rhs_apNotReferable, prf); }
 void MarkSaved(const CMetaPointer &mp) { HookState().rhs_astrSaved.push_back(mp.mp_pdtDataType->GetNameText()); }
 
 } // namespace
@@ -339,7 +339,7 @@ protected:
     CMetaWriterHooks mwh{};
     mwh.mwh_pfGetReference = &GetReference;
     mwh.mwh_pfIsFileUnnamed = &IsFileUnnamed;
-    mwh.mwh_pfMayFileBeReferenced = &MayBeReferenced;
+    mwh.mwh_pfCanFileBeReferenced = &CanBeReferenced;
     mwh.mwh_pfMarkSaved = &MarkSaved;
     mdSetWriterHooks(&mwh);
 

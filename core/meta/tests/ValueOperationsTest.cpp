@@ -161,6 +161,37 @@ TEST_F(ValueOperationsTest, StackArraysGrowByTheirStep) {
   EXPECT_EQ(ssa.ssa_pElements, nullptr);
 }
 
+TEST_F(ValueOperationsTest, AStackArrayIsGivenAnExactCount) {
+  // Each step starts from what the one before left: (count asked, used, allocated, kept value at 1).
+  struct Case {
+    INDEX ct;
+    INDEX ctUsed;
+    INDEX ctAllocated;
+  };
+  const Case cases[] = {
+      {4, 4, 4},  // from empty: exactly the count, not a grow step
+      {2, 2, 4},  // fewer: the used count drops, the storage stays
+      {3, 3, 4},  // more, within the storage
+      {6, 6, 6},  // more than the storage: reallocated to exactly the count
+      {-1, 6, 6}, // a negative count changes nothing
+      {0, 0, 6},
+  };
+  CDataType *pdt = TypeOf<CStaticStackArray<CString>>();
+  CStaticStackArray<CString> ssa;
+  ssa.ssa_ctGrowStep = 16;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ct);
+    mdtSetStackArrayCount(pdt, &ssa, c.ct);
+    EXPECT_EQ(ssa.ssa_ctUsed, c.ctUsed);
+    EXPECT_EQ(ssa.ssa_ctAllocated, c.ctAllocated);
+    if (ssa.ssa_ctUsed > 1) {
+      if (c.ct == 4) ssa.ssa_pElements[1] = "kept";
+      EXPECT_STREQ(ssa.ssa_pElements[1].ConstData(), "kept");
+    }
+  }
+  mdtStackArrayClear(pdt, &ssa);
+}
+
 TEST_F(ValueOperationsTest, ContainersRearrangePointersAndDeleteTheirObjectsOnlyWhenAsked) {
   CDataType *pdt = TypeOf<CDynamicContainer<CMfItem>>();
   CDynamicContainer<CMfItem> c;
