@@ -10,7 +10,8 @@
 struct CEngineHooks {
   // Registers the resource file-type handler of script modules (before the built-in handlers).
   void (*eh_pfRegisterScriptFileType)() = nullptr;
-  // The built-in resource file-type handlers, registered in this order: TGA import, plain text, wave.
+  // The built-in resource file-type handlers, registered in this order: TGA import, plain text, wave. They
+  // are filled from the start with the resource layer's handlers; a subsystem may replace them.
   void (*eh_pfRegisterTGAFileType)() = nullptr;
   void (*eh_pfRegisterTextFileType)() = nullptr;
   void (*eh_pfRegisterWaveFileType)() = nullptr;

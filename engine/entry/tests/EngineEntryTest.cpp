@@ -112,6 +112,7 @@ TEST_F(EngineEntryTest, StartsRunsTheUserMainAndShutsDownInOrder) {
       // One file from each archive, read through the archives as the only root.
       "LOG:  Entry test: First.txt holds 'alpha'",
       "LOG:  Entry test: Second.txt holds 'beta'",
+      "LOG:  Entry test: First.txt is read by CTextFileType",
       // The engine lowers the group to 10, the core to -1.
       "LOG:  Entry test: late service stopped",
       "LOG:  Number of handles used: ",

@@ -2,12 +2,14 @@
 // is the host path of the log file to write; the words "throw", "throwstd" and "notimer" among its arguments
 // make the user main throw an engine exception or a standard one, or add "NOTIMER" to the option words. The
 // user main reads "First.txt" and "Second.txt", which the test puts into two archives appended to a copy of
-// this program.
+// this program, and names the file type that reads "First.txt".
 
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/String.h"
+#include "core/io/Stream.h"
 #include "core/meta/Service.h"
+#include "core/resources/ResourceFileType.h"
 #include "core/startup/CommandLine.h"
 #include "engine/entry/EngineEntry.h"
 
@@ -46,6 +48,11 @@ void UserMain() {
     strText.LoadText(strFile);
     conLog("Entry test: %1 holds '%2'\n", strFile, strText);
   }
+  // The engine's start-up has registered the built-in file types.
+  CStream strm;
+  strm.Open("First.txt", "r");
+  CResourceFileType *pft = resFindLoadHandler(strm);
+  conLog("Entry test: First.txt is read by %1\n", pft != nullptr ? pft->mdGetDataType()->GetNameText() : "nothing");
   if (HasArgument("throw")) errThrowF("Entry test failure %1", 42);
   if (HasArgument("throwstd")) throw std::runtime_error("standard failure");
 }
