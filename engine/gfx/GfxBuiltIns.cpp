@@ -1,5 +1,7 @@
 #include "engine/gfx/GfxBuiltIns.h"
 
+#include "engine/gfx/Draw2D.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -130,6 +132,8 @@ void gfxCreateBuiltIns() {
   gfx_ulCheckerTexture = CreateTexture(2, 2, GFX_RGB8);
   Upload(gfx_ulCheckerTexture, acolChecker);
   gfx_ulLineTexture = CreateTexture(32, 1, GFX_LA8);
+  // A restart may hand out the same handle; the new texture holds no pattern yet.
+  gfuResetLinePattern();
 
   // A cube map is asked for with height 0; each face is uploaded with its face number.
   const COLOR colWhite = 0xFFFFFFFF;
