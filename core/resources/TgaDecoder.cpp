@@ -13,7 +13,7 @@ constexpr UBYTE TGA_GREY_RLE = 11;
 constexpr UBYTE TGA_RIGHT_ORIGIN = 0x10; // descriptor bit 4: the rows run from right to left
 constexpr UBYTE TGA_TOP_ORIGIN = 0x20;   // descriptor bit 5: the first row is the top one
 constexpr UBYTE TGA_ALPHA_BITS = 0x0F;   // descriptor bits 0-3: attribute (alpha) bits a pixel
-constexpr SQUAD TGA_MAX_PIXELS = SQUAD(1) << 26;
+constexpr SQUAD TGA_MAX_PIXELS = SQUAD(1) << 28; // 16384 x 16384
 constexpr SQUAD TGA_RLE_MAX_RUN = 128;
 
 // The header fields, taken byte by byte (little-endian).
@@ -53,8 +53,19 @@ bool IsRunLength(const CTgaHeader &th) {
   return th.th_ubImageType == TGA_TRUECOLOR_RLE || th.th_ubImageType == TGA_GREY_RLE;
 }
 
+// Bytes a pixel under the true-colour-only rules: the depth is checked before the type.
+INDEX TrueColorBytesPerPixel(const CTgaHeader &th, const CString &strFileName) {
+  const INDEX ctBytes = th.th_ubBitsPerPixel / 8;
+  if (ctBytes != 3 && ctBytes != 4) Refuse("Unsupported BitsPerPixel in TGA format.", strFileName);
+  if (th.th_ubImageType != TGA_TRUECOLOR && th.th_ubImageType != TGA_TRUECOLOR_RLE) {
+    Refuse("Unsupported TGA format.", strFileName);
+  }
+  return ctBytes;
+}
+
 // Bytes a pixel in the file; refuses the types and depths this reader does not know.
-INDEX BytesPerPixel(const CTgaHeader &th, const CString &strFileName) {
+INDEX BytesPerPixel(const CTgaHeader &th, const CString &strFileName, const CTgaDecodeOptions &tdo) {
+  if (tdo.tdo_bOnlyTrueColor) return TrueColorBytesPerPixel(th, strFileName);
   const UBYTE ubType = th.th_ubImageType;
   const UBYTE ubBits = th.th_ubBitsPerPixel;
   if (ubType == TGA_GREY || ubType == TGA_GREY_RLE) {
@@ -72,8 +83,8 @@ INDEX BytesPerPixel(const CTgaHeader &th, const CString &strFileName) {
 
 // Where the pixel data starts: behind the image ID and the colour map, which a true-colour picture may
 // carry without using it.
-SQUAD PixelDataOffset(const CTgaHeader &th, const CString &strFileName) {
-  if (th.th_ubColorMapType > 1) Refuse(strPrintF("Unsupported TGA colour map type %1.", INDEX(th.th_ubColorMapType)), strFileName);
+SQUAD PixelDataOffset(const CTgaHeader &th, const CString &strFileName, const CTgaDecodeOptions &tdo) {
+  if (th.th_ubColorMapType > 1 && !tdo.tdo_bOnlyTrueColor) Refuse(strPrintF("Unsupported TGA colour map type %1.", INDEX(th.th_ubColorMapType)), strFileName);
   SQUAD sqOffset = TGA_HEADER_SIZE + th.th_ubIDLength;
   if (th.th_ubColorMapType == 1) sqOffset += SQUAD(th.th_uwMapLength) * ((th.th_ubMapEntryBits + 7) / 8);
   return sqOffset;
@@ -155,13 +166,14 @@ void DecodeRaw(const UBYTE *pubData, SQUAD ctPixels, INDEX ctBytes, const CPixel
 // Packets one after the other until the picture is complete: a repeat packet (bit 7 set) is one pixel for
 // 1 to 128 places, a raw packet 1 to 128 pixels.
 void DecodeRunLength(const UBYTE *pubData, SQUAD sqDataSize, SQUAD ctPixels, INDEX ctBytes, const CPixelReader &pr,
-                     const CPixelPlacer &pp, const CString &strFileName) {
+                     const CPixelPlacer &pp, const CString &strFileName, const CTgaDecodeOptions &tdo) {
   SQUAD iIn = 0;
   SQUAD iPixel = 0;
   while (iPixel < ctPixels) {
     if (iIn >= sqDataSize) Refuse("TGA pixel data is cut short.", strFileName);
     const UBYTE ubPacket = pubData[iIn++];
-    const SQUAD ctRun = (ubPacket & 0x7F) + 1;
+    SQUAD ctRun = (ubPacket & 0x7F) + 1;
+    if (ctRun > ctPixels - iPixel && tdo.tdo_bCutLongPackets) ctRun = ctPixels - iPixel;
     if (ctRun > ctPixels - iPixel) {
       Refuse(strPrintF("TGA run-length packet at byte %1 runs past the end of the picture.", iIn - 1), strFileName);
     }
@@ -179,11 +191,11 @@ void DecodeRunLength(const UBYTE *pubData, SQUAD sqDataSize, SQUAD ctPixels, IND
 } // namespace
 
 void imgDecodeTGA(const UBYTE *pubFile, SLONG slFileSize, const CString &strFileName, CStaticArray<COLOR> &acolPixels,
-                  INDEX &ctWidth, INDEX &ctHeight, BOOL &bAlpha) {
+                  INDEX &ctWidth, INDEX &ctHeight, BOOL &bAlpha, const CTgaDecodeOptions &tdo) {
   if (pubFile == nullptr || slFileSize < TGA_HEADER_SIZE) Refuse("TGA file header is incomplete.", strFileName);
   const CTgaHeader th = ParseHeader(pubFile);
-  const INDEX ctBytes = BytesPerPixel(th, strFileName);
-  const SQUAD sqOffset = PixelDataOffset(th, strFileName);
+  const INDEX ctBytes = BytesPerPixel(th, strFileName, tdo);
+  const SQUAD sqOffset = PixelDataOffset(th, strFileName, tdo);
   const SQUAD sqAvailable = slFileSize - sqOffset;
   CheckSize(th, sqAvailable, ctBytes, strFileName);
 
@@ -197,7 +209,7 @@ void imgDecodeTGA(const UBYTE *pubFile, SLONG slFileSize, const CString &strFile
   const CPixelPlacer pp(acol.sa_pElements, w, h, th.th_ubDescriptor);
   const UBYTE *pubData = pubFile + sqOffset;
   if (IsRunLength(th)) {
-    DecodeRunLength(pubData, sqAvailable, ctPixels, ctBytes, pr, pp, strFileName);
+    DecodeRunLength(pubData, sqAvailable, ctPixels, ctBytes, pr, pp, strFileName, tdo);
   } else {
     DecodeRaw(pubData, ctPixels, ctBytes, pr, pp);
   }
@@ -209,7 +221,7 @@ void imgDecodeTGA(const UBYTE *pubFile, SLONG slFileSize, const CString &strFile
 }
 
 void imgLoadTGA(const CString &strFileName, CStaticArray<COLOR> &acolPixels, INDEX &ctWidth, INDEX &ctHeight,
-                BOOL &bAlpha) {
+                BOOL &bAlpha, const CTgaDecodeOptions &tdo) {
   CStaticArray<UBYTE> aubFile;
   {
     CStream strm;
@@ -217,5 +229,5 @@ void imgLoadTGA(const CString &strFileName, CStaticArray<COLOR> &acolPixels, IND
     strm.ReadAll(aubFile);
     strm.Close();
   }
-  imgDecodeTGA(aubFile.sa_pElements, aubFile.sa_ctCount, strFileName, acolPixels, ctWidth, ctHeight, bAlpha);
+  imgDecodeTGA(aubFile.sa_pElements, aubFile.sa_ctCount, strFileName, acolPixels, ctWidth, ctHeight, bAlpha, tdo);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // TGA pictures, read and written. The reader takes uncompressed (type 2) and run-length (type 10) true-colour
-// pictures of 24 or 32 bits a pixel from any origin corner; the writer writes uncompressed pictures from the
-// bottom row up. Pixels are blue, green, red (and alpha) bytes: a COLOR's byte order in memory.
+// pictures of 24 or 32 bits a pixel from any origin corner, through the resource layer's decoder under the
+// texture loader's rules: a run-length packet that runs past the picture is cut short there. The writer
+// writes uncompressed pictures from the bottom row up. Pixels are blue, green, red (and alpha) bytes: a
+// COLOR's byte order in memory.
 
 #include "core/base/String.h"
 #include "core/base/Types.h"

@@ -158,12 +158,14 @@ struct CDecoded {
   BOOL bAlpha = FALSE;
 };
 
-CDecoded Decode(const std::string &strFile, const char *strName = "Data/pic.tga") {
+CDecoded Decode(const std::string &strFile, const char *strName = "Data/pic.tga",
+                const CTgaDecodeOptions &tdo = CTgaDecodeOptions()) {
   // A block of exactly the file's size, so that a read past the end is caught.
   std::vector<UBYTE> aub(strFile.begin(), strFile.end());
   CStaticArray<COLOR> acol;
   CDecoded d;
-  imgDecodeTGA(aub.empty() ? nullptr : aub.data(), SLONG(aub.size()), strName, acol, d.ctWidth, d.ctHeight, d.bAlpha);
+  imgDecodeTGA(aub.empty() ? nullptr : aub.data(), SLONG(aub.size()), strName, acol, d.ctWidth, d.ctHeight, d.bAlpha,
+               tdo);
   d.acol.assign(acol.begin(), acol.end());
   return d;
 }
@@ -304,6 +306,64 @@ TEST(TgaDecoderTest, AFileCutAtAnyByteIsRefused) {
         EXPECT_THROW(Decode(strFile.substr(0, ct)), CFileException);
       }
     }
+  }
+}
+
+// The texture loader's rules.
+CTgaDecodeOptions TextureRules() {
+  CTgaDecodeOptions tdo;
+  tdo.tdo_bOnlyTrueColor = TRUE;
+  tdo.tdo_bCutLongPackets = TRUE;
+  return tdo;
+}
+
+TEST(TgaDecoderTest, TheTrueColourRulesRefuseOtherDepthsFirstThenOtherTypes) {
+  struct Case {
+    const char *strWhat;
+    std::string strFile;
+    const char *strMessage;
+  };
+  const Case cases[] = {
+      {"16 bits, run-length", Header(10, 1, 1, 16, 0) + "\x80xx", "Unsupported BitsPerPixel in TGA format."},
+      {"8-bit grey", Header(3, 1, 1, 8, 0) + "x", "Unsupported BitsPerPixel in TGA format."},
+      {"8-bit colour-mapped", Header(1, 1, 1, 8, 0) + "x", "Unsupported BitsPerPixel in TGA format."},
+      {"24-bit grey type", Header(3, 1, 1, 24, 0) + "xxx", "Unsupported TGA format."},
+      {"32-bit run-length grey type", Header(11, 1, 1, 32, 0) + "\x80xxxx", "Unsupported TGA format."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    try {
+      Decode(c.strFile, "Data/bad.tga", TextureRules());
+      ADD_FAILURE() << "no exception";
+    } catch (const CFileException &ex) {
+      EXPECT_EQ(std::string(ex.GetMessage()), std::string(c.strMessage) + " (Data/bad.tga)");
+    }
+  }
+  // The depth is bits / 8: 25 bits read as three bytes a pixel.
+  const CDecoded d = Decode(Header(2, 1, 1, 25, 0x20) + std::string("\x01\x02\x03", 3), "Data/pic.tga", TextureRules());
+  EXPECT_EQ(d.acol, std::vector<COLOR>{0xFF030201});
+  EXPECT_FALSE(d.bAlpha);
+}
+
+TEST(TgaDecoderTest, TheTrueColourRulesDoNotLookAtTheColourMapType) {
+  std::string strFile = Header(2, 1, 1, 32, 0x28) + std::string("\x01\x02\x03\x04", 4);
+  strFile[1] = 2; // a colour map type that the full rules refuse
+  const CDecoded d = Decode(strFile, "Data/pic.tga", TextureRules());
+  EXPECT_EQ(d.acol, std::vector<COLOR>{0x04030201});
+  EXPECT_TRUE(d.bAlpha);
+  EXPECT_THROW(Decode(strFile), CFileException);
+}
+
+TEST(TgaDecoderTest, PacketsRunningPastThePictureCanBeCutShort) {
+  // 2 x 1, 32 bits: a repeat packet of 3 pixels; a raw packet of 3 whose data holds only the 2 that fit.
+  const std::string strPixel("\x01\x02\x03\x04", 4);
+  const std::string strRepeat = Header(10, 2, 1, 32, 0x28) + std::string("\x82", 1) + strPixel;
+  const std::string strRaw = Header(10, 2, 1, 32, 0x28) + std::string("\x02", 1) + strPixel + strPixel;
+  for (const std::string &strFile : {strRepeat, strRaw}) {
+    CTgaDecodeOptions tdo;
+    tdo.tdo_bCutLongPackets = TRUE;
+    EXPECT_EQ(Decode(strFile, "Data/pic.tga", tdo).acol, (std::vector<COLOR>{0x04030201, 0x04030201}));
+    EXPECT_THROW(Decode(strFile), CFileException) << "refused under the full rules";
   }
 }
 

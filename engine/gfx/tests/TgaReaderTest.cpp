@@ -261,16 +261,16 @@ TEST_F(TgaReaderTest, MalformedFilesGiveClearErrors) {
        "Unsupported BitsPerPixel in TGA format."},
       {"24-bit grey type", with([](TgaFields &tf) { tf.tf_ubImageType = 3; }), "Unsupported TGA format."},
       {"no pixels", with([](TgaFields &tf) { tf.tf_uwWidth = 0; }), "TGA picture has no pixels."},
-      {"raw data too short", aubShortRaw, "TGA pixel data is incomplete."},
-      {"run-length data too short", aubShortRun, "TGA pixel data is incomplete."},
-      {"huge size in a small file", aubHuge, "TGA pixel data is incomplete."},
+      {"raw data too short", aubShortRaw, "TGA pixel data is cut short."},
+      {"run-length data too short", aubShortRun, "TGA pixel data is cut short."},
+      {"huge size in a small file", aubHuge, "TGA pixel data is cut short."},
       {"huge raw size", with([](TgaFields &tf) { tf.tf_uwWidth = tf.tf_uwHeight = 0x3FFF; }),
-       "TGA pixel data is incomplete."},
+       "TGA pixel data is cut short."},
       {"beyond the size limit", with([](TgaFields &tf) { tf.tf_uwWidth = tf.tf_uwHeight = 20000; }),
-       "TGA picture is too large."},
-      {"colour map beyond the file", aubMapBeyond, "TGA pixel data is incomplete."},
+       "TGA picture of 20000 x 20000 pixels is too large."},
+      {"colour map beyond the file", aubMapBeyond, "TGA file ends before its pixel data."},
       {"image ID beyond the file", with([](TgaFields &tf) { tf.tf_ubIDLength = 200; }),
-       "TGA pixel data is incomplete."},
+       "TGA file ends before its pixel data."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strName);
