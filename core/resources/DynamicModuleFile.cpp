@@ -98,7 +98,8 @@ CResourceFile *CDynamicModuleFileType::LoadFile(CStream &strm) {
   return pdmf;
 }
 
-CDynamicModuleFileType *modCreateModuleFileType() {
+void modRegisterDynamicModuleFileType() {
+  // The handler enters the handler lists when it is made; it lives as long as the process.
   static CDynamicModuleFileType *s_pdmft = memNew<CDynamicModuleFileType>();
-  return s_pdmft;
+  (void)s_pdmft;
 }

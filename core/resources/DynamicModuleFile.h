@@ -54,5 +54,7 @@ public:
   BOOL LoadsOnMainThreadOnly() override { return TRUE; }
 };
 
-// Creates the handler of module files, once (the core's start-up does it); returns it.
-CDynamicModuleFileType *modCreateModuleFileType();
+// Creates and registers the handler of module files, once (the core's start-up does it after the handler of
+// resource files); later calls do nothing. The class CDynamicModuleFile is registered with the metadata of
+// the "Core" module.
+void modRegisterDynamicModuleFileType();

@@ -168,7 +168,8 @@ void CMetaFileType::ExportFile(CResourceFile *prf, EPlatform ePlatform, const CS
   memDeleteObject(prfCopy);
 }
 
-CMetaFileType *resCreateMetaFileType() {
+void resRegisterResourceFileType() {
+  // The handler enters the handler lists when it is made; it lives as long as the process.
   static CMetaFileType *s_pmft = memNew<CMetaFileType>();
-  return s_pmft;
+  (void)s_pmft;
 }

@@ -6,6 +6,7 @@
 #include "core/platform/Threads.h"
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceLoader.h"
+#include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceStock.h"
 
 MD_MODULE("Core");
@@ -131,6 +132,8 @@ BOOL CResource::IsDefaultResource() {
   const Ptr<CResource> prsDefault = rs_prf->GetDefaultResource();
   return prsDefault.Get() == this;
 }
+
+BOOL CResource::IsReplacement() const { return (rs_ulReserved & RSF_REPLACEMENT) != 0; }
 
 CResourceFile *CResource::GetOwnerFile() {
   if (IsInFile()) return rs_prf;

@@ -103,6 +103,8 @@ public:
   BOOL IsModified() const { return rs_sqModification != 0; }
   // True when the resource belongs to a file whose default resource it is.
   BOOL IsDefaultResource();
+  // Whether the resource was built to stand in for one that could not be loaded (its replacement mark).
+  BOOL IsReplacement() const;
 
   // The file it belongs to; else the cached owner file; else the stock's owner search, whose answer is
   // cached. The name is that file's path, "" for none.

@@ -58,7 +58,7 @@ CResourceFile::~CResourceFile() {
   rf_strFileName.Clear();
 }
 
-void CResourceFile::FreeResources() { resTearDownResourceFile(this); }
+void CResourceFile::FreeResources() { resDeleteFileResources(this); }
 
 BOOL CResourceFile::IsUnnamed() const { return rf_strFileName.GetChar(0) == '<'; }
 

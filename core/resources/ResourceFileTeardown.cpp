@@ -155,18 +155,6 @@ void DeleteResources(CResourceFile *prf) {
 
 // ---- objects that lost a reference ----------------------------------------------------------------------
 
-void RecordRelease(CSmartObject *pso) {
-  // Releases on other threads meanwhile are not the teardown's.
-  if (!g_bTearingDown || pso == nullptr || std::this_thread::get_id() != g_idTearingThread) return;
-  if (mdtIsDerivedFrom(pso->mdGetDataType(), CResource::md_pdtClassType)) {
-    const CResource *prs = static_cast<CResource *>(pso);
-    if (prs->IsInFile() || prs->IsExposed()) return;
-  }
-  const ULONG ulHandle = hdlGetHandle(pso);
-  if (std::find(g_aulReleased.begin(), g_aulReleased.end(), ulHandle) != g_aulReleased.end()) return;
-  g_aulReleased.push_back(ulHandle);
-}
-
 // The smart objects of the graph that an object owns whose references all come from inside that graph; none
 // when the object itself is referenced from outside.
 std::vector<CSmartObject *> HeldOnlyByTheirGraph(CSmartObject *psoRoot) {
@@ -223,7 +211,7 @@ public:
     g_bTearingDown = true;
     g_idTearingThread = std::this_thread::get_id();
     g_aulReleased.clear();
-    ts_pfOldTracker = resSetReferenceTracker(&RecordRelease);
+    ts_pfOldTracker = resSetReferenceTracker(&resTrackReference);
   }
   ~CTeardownScope() {
     resSetReferenceTracker(ts_pfOldTracker);
@@ -239,7 +227,19 @@ private:
 
 } // namespace
 
-void resTearDownResourceFile(CResourceFile *prf) {
+void resTrackReference(CSmartObject *pso) {
+  // Releases on other threads meanwhile are not the teardown's.
+  if (!g_bTearingDown || pso == nullptr || std::this_thread::get_id() != g_idTearingThread) return;
+  if (mdtIsDerivedFrom(pso->mdGetDataType(), CResource::md_pdtClassType)) {
+    const CResource *prs = static_cast<CResource *>(pso);
+    if (prs->IsInFile() || prs->IsExposed()) return;
+  }
+  const ULONG ulHandle = hdlGetHandle(pso);
+  if (std::find(g_aulReleased.begin(), g_aulReleased.end(), ulHandle) != g_aulReleased.end()) return;
+  g_aulReleased.push_back(ulHandle);
+}
+
+void resDeleteFileResources(CResourceFile *prf) {
   if (prf == nullptr) return;
   if (g_bTearingDown) {
     DBG_CODEGUARD_ONCE();

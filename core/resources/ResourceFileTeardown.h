@@ -8,8 +8,13 @@
 // outside holds it), the smart pointers inside that graph are cleared and whatever only the cycle kept goes.
 
 class CResourceFile;
+class CSmartObject;
 
 // Deletes the file's resources (CResourceFile calls it when it is destroyed, and a derived file that must
 // free them earlier). A teardown started while another runs is a broken expectation: the file's resources
 // are then deleted without looking for cycles.
-void resTearDownResourceFile(CResourceFile *prf);
+void resDeleteFileResources(CResourceFile *prf);
+// The reference tracker, installed in CSmartObject::Release while a teardown runs: records an object that
+// lost a reference and is still referenced, once, unless it is a resource of a file or an exposed one.
+// Outside a teardown, and for releases on other threads, it does nothing.
+void resTrackReference(CSmartObject *pso);

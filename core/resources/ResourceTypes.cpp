@@ -55,6 +55,8 @@ void resDeleteResourceTypeRegistry() {
   g_paRegistry = nullptr;
 }
 
+CStaticStackArray<CResourceTypeInfo> *resGetResourceClassList() { return g_paRegistry; }
+
 void resRegisterResourceType(const char *strClass, const char *strGroup, const char *strMask,
                              const char *strClasses, const char *strSingular) {
   if (g_paRegistry == nullptr) {

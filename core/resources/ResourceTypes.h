@@ -34,9 +34,13 @@ void resGetDerivedResourceTypes(const char *strClass, CStaticStackArray<CResourc
 // Appends every row.
 void resGetResourceTypes(CStaticStackArray<CResourceTypeInfo> &arti);
 
-// Start and stop of "Service.ResourceBrowseInfo": the registry is made empty, and deleted with its rows.
+// Start and stop of "Service.ResourceBrowseInfo": the registry is made empty (grow step 16), and deleted with
+// its rows.
 void resCreateResourceTypeRegistry();
 void resDeleteResourceTypeRegistry();
+// The registry itself, the list of resource class registrations in order of registration; null while the
+// service is stopped.
+CStaticStackArray<CResourceTypeInfo> *resGetResourceClassList();
 // Start and stop of "Service.Resource": the row of CResource and the replacement creator of CResource, which
 // builds an empty CDummyResource.
 void resRegisterCoreResourceTypes();

@@ -19,5 +19,5 @@ FFileTypeMaker corSetResourceFileTypeMaker(FFileTypeMaker pfMaker) {
 
 void corRegisterCoreFileTypes() {
   if (ResourceFileTypeMaker() != nullptr) ResourceFileTypeMaker()();
-  modCreateModuleFileType();
+  modRegisterDynamicModuleFileType();
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-void MakeMetaFileType() { resCreateMetaFileType(); }
-
-const bool g_bMakerInstalled = (corSetResourceFileTypeMaker(&MakeMetaFileType), true);
+const bool g_bMakerInstalled = (corSetResourceFileTypeMaker(&resRegisterResourceFileType), true);
 
 } // namespace

@@ -333,7 +333,7 @@ TEST_F(MetaResourceFileTest, AMissingResourceOfAnotherFileIsReplacedAndLogged) {
   ASSERT_NE(pmiUser, nullptr);
   CMrItem *pmiStandIn = pmiUser->mi_pmiOther.Get();
   ASSERT_NE(pmiStandIn, nullptr);
-  EXPECT_EQ(pmiStandIn->rs_ulReserved & RSF_REPLACEMENT, RSF_REPLACEMENT);
+  EXPECT_TRUE(pmiStandIn->IsReplacement());
   EXPECT_EQ(pmiStandIn->GetFile(), prfLibLoaded);
   EXPECT_NE(prfLibLoaded->rf_ulFlags & RFF_NOTLOADED, 0u) << "a file with a stand-in is not saved as it is";
 }

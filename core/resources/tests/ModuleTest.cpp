@@ -59,7 +59,7 @@ protected:
   void SetUp() override {
     rtRegisterTestClasses();
     thrStartMultiThreading();
-    modCreateModuleFileType();
+    modRegisterDynamicModuleFileType();
     svcSetGroupRunLevel(g_idTestGroup, -1);
     rtJournal().clear();
   }
@@ -271,7 +271,9 @@ TEST_F(ModuleTest, ModuleFilesAreLoadedOnTheMainThreadOnly) {
   std::string strMessage;
   std::thread thr([&] {
     try {
-      modCreateModuleFileType()->LoadFile(strm);
+      CResourceFileType *prft = resFindLoadHandler(strm);
+      ASSERT_NE(prft, nullptr);
+      prft->LoadFile(strm);
     } catch (const CException &ex) {
       strMessage = ex.GetMessage();
     }

@@ -154,6 +154,21 @@ TEST_F(ResourceTypesTest, WithoutTheRegistryNothingHappens) {
   EXPECT_EQ(arti.Count(), 0) << "the rows registered without a registry went nowhere";
 }
 
+TEST_F(ResourceTypesTest, TheClassListIsTheRegistryWhileItsServiceRuns) {
+  CStaticStackArray<CResourceTypeInfo> *parti = resGetResourceClassList();
+  ASSERT_NE(parti, nullptr);
+  EXPECT_EQ(parti->Count(), 0);
+  EXPECT_EQ(parti->ssa_ctGrowStep, 16);
+  RegisterTextureRow();
+  ASSERT_EQ(resGetResourceClassList(), parti);
+  EXPECT_EQ(ClassesOf(*parti), std::vector<std::string>{"CRtTexture"});
+  resDeleteResourceTypeRegistry();
+  EXPECT_EQ(resGetResourceClassList(), nullptr);
+  resCreateResourceTypeRegistry();
+  ASSERT_NE(resGetResourceClassList(), nullptr);
+  EXPECT_EQ(resGetResourceClassList()->Count(), 0);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Replacements.
 
@@ -180,10 +195,14 @@ TEST_F(ResourceTypesTest, AReplacementComesFromTheClassesOwnCreatorElseIsADefaul
     const std::string strClass = prs != nullptr ? prs->mdGetDataType()->GetNameText() : "";
     EXPECT_EQ(strClass, c.strExpected);
     if (prs != nullptr) {
-      EXPECT_EQ(prs->rs_ulReserved & RSF_REPLACEMENT, RSF_REPLACEMENT);
+      EXPECT_TRUE(prs->IsReplacement());
     }
     memDeleteObject(prs);
   }
+  // An object of the same class made in the ordinary way carries no mark.
+  CResource *prsPlain = memNew<CRtStaticTexture>();
+  EXPECT_FALSE(prsPlain->IsReplacement());
+  memDeleteObject(prsPlain);
   resUnregisterReplacementCreator(IDENT("CRtTexture"), &NewStaticTexture);
   resUnregisterCoreResourceTypes();
   CResource *prs = resCreateReplacement(IDENT("CRtTexture"));
