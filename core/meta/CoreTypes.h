@@ -55,3 +55,5 @@ MD_DECLARE_ENUM(EPlatform);
 // that its mdGetDataType returns), the strings, the scalars, the typedefs, "void", "void*" and "Unknown", the
 // geometry records, CObject, "CTypePtr" and "EPlatform". Runs once; a second call does nothing.
 void mdtRegisterCoreTypes();
+// The registered description of Vector3f (null until the "Core" module's types are registered).
+CDataType *mdtGetVector3fType();

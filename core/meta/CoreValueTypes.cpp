@@ -5,6 +5,7 @@
 #include "core/meta/CoreTypes.h"
 
 #include "core/meta/Registration.h"
+#include "core/meta/TypeTable.h"
 
 MD_MODULE("Core");
 
@@ -178,3 +179,5 @@ MD_BEGIN_ENUM(ConsoleMessageType)
   MD_VALUE(CMT_ERROR, "Error")
   MD_VALUE(CMT_FATAL, "Fatal")
 MD_END_ENUM();
+
+CDataType *mdtGetVector3fType() { return mdtFindType(IDENT(CMetaTypeName<Vector3f>::Name)); }

@@ -468,6 +468,13 @@ TEST_F(CoreTypesTest, GeometryRecordsAreSlongMembersAndCanBeFreedByType) {
   }
 }
 
+TEST_F(CoreTypesTest, TheVectorTypeIsFoundByItsQuery) {
+  CDataType *pdt = mdtGetVector3fType();
+  ASSERT_NE(pdt, nullptr);
+  EXPECT_EQ(pdt, Type("Vector3f"));
+  EXPECT_EQ(pdt->dt_slSize, SLONG(sizeof(Vector3f)));
+}
+
 TEST_F(CoreTypesTest, ObjectAndTypeReferenceHaveTheirOperations) {
   CDataType_Struct *pdtsObject = Struct("CObject");
   ASSERT_NE(pdtsObject, nullptr);
