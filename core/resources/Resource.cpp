@@ -19,7 +19,7 @@ MD_BEGIN_CLASS(CResourceName, void, 1, MDO_CREATABLE)
   MD_MEMBER(rn_iID, "2")
 MD_END_CLASS();
 
-MD_BEGIN_CLASS(CResource, CSmartObject, 1, MDO_ABSTRACT)
+MD_BEGIN_CLASS(CResource, CSmartObject, 4, MDO_ABSTRACT)
   MD_MEMBER(rs_prf, "2").Flags(SMF_DONTCOPY)
   MD_MEMBER(rs_iID, "1").Flags(SMF_DONTCOPY)
   MD_MEMBER(rs_iExposeID, "5").Flags(SMF_DONTCOPY)

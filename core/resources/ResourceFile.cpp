@@ -13,7 +13,7 @@
 
 MD_MODULE("Core");
 
-MD_BEGIN_CLASS(CResourceFile, CObject, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(CResourceFile, CObject, 3, MDO_CREATABLE)
   MD_MEMBER(rf_iDefaultID, "2")
   MD_MEMBER(rf_iNextFreeID, "1")
   MD_MEMBER(rf_iNextExposeID, "5")
