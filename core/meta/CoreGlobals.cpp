@@ -12,6 +12,7 @@
 #include "core/io/LocaleTables.h"
 #include "core/meta/CallStub.h"
 #include "core/meta/Registration.h"
+#include "core/meta/Service.h"
 #include "core/platform/CrashReport.h"
 #include "core/platform/FatalError.h"
 
@@ -73,6 +74,9 @@ MD_VARIABLE_AS(fil_bReportFileOpen, "BOOL", ulDiagnostic);
 MD_VARIABLE_AS(fil_iWriteCacheSize, "SLONG", ulSetting);
 MD_VARIABLE(fil_iReadFailRange, ulDiagnostic);
 MD_VARIABLE_AS(md_bAllowRawLoading, "BOOL", ulDiagnostic);
+
+// Services.
+MD_FUNCTION(svcStartService, ulDiagnostic);
 
 // The locale.
 MD_VARIABLE(str_strLocaleDir, ulDiagnostic);

@@ -8,7 +8,7 @@
 #include "core/base/Types.h"
 
 // When set, neither the crash report nor the code-guard report is written (the crash is still logged and
-// shown). A plain global until the console variables arrive with the metadata, which will declare it as one.
+// shown). A console variable, which the core declares through the metadata.
 extern BOOL dbg_bStealthMode;
 
 // The core start-up installs the filter (for every thread of the process) and the code-guard report hook; the

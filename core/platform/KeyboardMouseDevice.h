@@ -8,7 +8,7 @@
 #include "core/platform/InputDevice.h"
 #include "core/platform/WindowBackend.h"
 
-// Settings read at each Update. Plain globals until the console variables are declared through the metadata.
+// Settings read at each Update: console variables, which the engine declares through the metadata.
 extern BOOL inp_bMouseSmoothing;    // 1: each mouse delta is averaged with the one before it
 extern FLOAT inp_fMouseSensitivity; // 1.0
 extern BOOL inp_bInvertMouseY;      // 0: "Invert mouse Y"

@@ -7,6 +7,7 @@
 #include "core/io/LocaleTables.h"
 #include "core/meta/CallStub.h"
 #include "core/meta/CoreTypes.h"
+#include "core/meta/Service.h"
 #include "core/platform/CrashReport.h"
 #include "core/meta/tests/MetaTestSupport.h"
 
@@ -158,6 +159,7 @@ TEST_F(CoreGlobalsTest, ConsoleFunctionsHaveTheSignaturesTheirTextsGive) {
       {"prfFreezeProfiler", "void", {}},
       {"prfUnfreezeProfiler", "void", {}},
       {"strReloadTransTables", "void", {"CString"}},
+      {"svcStartService", "void", {"IDENT"}},
       {"mthAbsF", "FLOAT", {"FLOAT"}},
       {"mthAbsL", "SLONG", {"SLONG"}},
       {"mthClampL", "SLONG", {"SLONG", "SLONG", "SLONG"}},
@@ -275,4 +277,35 @@ TEST_F(CoreGlobalsTest, MathFunctionsRunThroughTheirStubs) {
     EXPECT_NEAR(fSin, cs.fSin, 1e-6f);
     EXPECT_NEAR(fCos, cs.fCos, 1e-6f);
   }
+}
+
+namespace {
+INDEX g_ctGlobalsServiceStarts = 0;
+void StartGlobalsService() { g_ctGlobalsServiceStarts++; }
+} // namespace
+
+MD_MODULE("MetaGlobalsServiceTest");
+SVC_DECLARE_SERVICE(MtByConsole, MtByConsoleGroup, 1, 0, SST_MANUAL, StartGlobalsService, nullptr);
+
+TEST_F(CoreGlobalsTest, AServiceIsStartedByNameThroughTheConsoleFunction) {
+  mdRunRegistrations("MetaGlobalsServiceTest");
+  CService *psvc = svcFindService(IDENT("Service.MtByConsole"));
+  ASSERT_NE(psvc, nullptr);
+  if (psvc->svc_ulFlags & SVCF_RUNNING) svcStop(psvc);
+  g_ctGlobalsServiceStarts = 0;
+  {
+    CCoreStack stk;
+    stk.Push(IDENT("Service.MtByConsole"));
+    stk.PushObject();
+    Call("svcStartService");
+  }
+  EXPECT_EQ(g_ctGlobalsServiceStarts, 1);
+  svcStop(psvc);
+
+  CConsoleRecord cr;
+  CCoreStack stk;
+  stk.Push(IDENT("Service.MtNobody"));
+  stk.PushObject();
+  Call("svcStartService");
+  EXPECT_TRUE(cr.Has(CMT_ERROR, "Can't start service 'Service.MtNobody' because it isn't registered properly.\n"));
 }
