@@ -195,14 +195,26 @@ template <class T> struct CMetaOperations {
     memReportFreeArray(pArray, memStatsOf<T>());
     memFreeArray(pArray);
   }
-  static CMetaPointer GetMostDerived(CDataType *pdt, void *pObject) {
-    // An engine object is asked through its CObject part, where it starts: the object that stands where a T
-    // is declared may be of another class (a resource proxy held by a Ptr to a resource).
+  // Whether T's CObject part stands at the start of a T (not so when another base comes first).
+  static bool CObjectStartsTheObject() {
     if constexpr (std::is_base_of_v<CObject, T>) {
-      const CObject *po = static_cast<const CObject *>(pObject);
-      CDataType *pdtActual = po->mdGetDataType();
-      if (pdtActual == nullptr) return CMetaPointer(pdt, pObject);
-      return CMetaPointer(pdtActual, const_cast<void *>(dynamic_cast<const void *>(po)));
+      alignas(T) static unsigned char s_aubProbe[sizeof(T)];
+      T *pt = reinterpret_cast<T *>(s_aubProbe);
+      const CObject *po = pt;
+      return static_cast<const void *>(po) == static_cast<const void *>(pt);
+    }
+    return false;
+  }
+  static CMetaPointer GetMostDerived(CDataType *pdt, void *pObject) {
+    // An engine object whose CObject part starts it is asked through that part: the object that stands where
+    // a T is declared may be of another class (a resource proxy held by a Ptr to a resource).
+    if constexpr (std::is_base_of_v<CObject, T>) {
+      if (CObjectStartsTheObject()) {
+        const CObject *po = static_cast<const CObject *>(pObject);
+        CDataType *pdtActual = po->mdGetDataType();
+        if (pdtActual == nullptr) return CMetaPointer(pdt, pObject);
+        return CMetaPointer(pdtActual, const_cast<void *>(dynamic_cast<const void *>(po)));
+      }
     }
     const T *p = static_cast<const T *>(pObject);
     CDataType *pdtActual = p->mdGetDataType();
