@@ -12,3 +12,8 @@ bool hostReadExecutablePath(char *strBuffer, size_t ctBuffer);
 // The system's message text for an exception code outside the named table ("" when it has none). Allocates
 // nothing.
 const char *hostGetSystemMessage(ULONG ulCode);
+
+// Gives the calling thread, a worker created through the thread registry, a signal stack of its own while the
+// crash filter is installed, so that a stack overflow on it is reported too; hostLeaveThread gives it back.
+void hostEnterThread();
+void hostLeaveThread();

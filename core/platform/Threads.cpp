@@ -1,5 +1,7 @@
 #include "core/platform/Threads.h"
 
+#include "core/platform/HostCrash.h"
+
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
@@ -106,7 +108,9 @@ void ThreadStart(CThreadRecord *ptr, std::promise<void> promStarted) {
   // The thread fills in its own id before the creator returns the record, so nobody reads it half written.
   ptr->tr_iThreadId.store(thrHostGetCurrentThreadId());
   promStarted.set_value();
+  hostEnterThread();
   RunThreadFunction(ptr);
+  hostLeaveThread();
   ForgetThread(ptr);
 }
 

@@ -526,6 +526,33 @@ void sysRestoreCrashFilter() {
   g_cfs.cfs_bInstalled = false;
 }
 
+namespace {
+thread_local void *t_pvThreadAltStack = nullptr;
+} // namespace
+
+void hostEnterThread() {
+  if (!g_cfs.cfs_bInstalled || t_pvThreadAltStack != nullptr) return;
+  void *pv = mmap(nullptr, ALT_STACK_SIZE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pv == MAP_FAILED) return;
+  stack_t ss = {};
+  ss.ss_sp = pv;
+  ss.ss_size = ALT_STACK_SIZE;
+  if (sigaltstack(&ss, nullptr) != 0) {
+    munmap(pv, ALT_STACK_SIZE);
+    return;
+  }
+  t_pvThreadAltStack = pv;
+}
+
+void hostLeaveThread() {
+  if (t_pvThreadAltStack == nullptr) return;
+  stack_t ss = {};
+  ss.ss_flags = SS_DISABLE;
+  sigaltstack(&ss, nullptr);
+  munmap(t_pvThreadAltStack, ALT_STACK_SIZE);
+  t_pvThreadAltStack = nullptr;
+}
+
 void sysSetCrashCallback(FCrashCallback pfCallback) {
   g_pfCrashCallback.store(pfCallback);
 }

@@ -7,6 +7,7 @@
 #include "core/platform/Process.h"
 #include "core/platform/ProgramInfo.h"
 #include "core/platform/StackWalk.h"
+#include "core/platform/Threads.h"
 #include "core/testing/TempDir.h"
 #include "LogWatch.h"
 
@@ -116,6 +117,12 @@ __attribute__((noinline, no_sanitize("address", "undefined"))) int Recurse(int i
 void RecurseForever() {
   (void)Recurse(0);
 }
+// A worker made through the thread registry overflows its stack; the main thread waits for it.
+void RecurseForeverOnAWorker() {
+  thrStartMultiThreading();
+  thrCreateThread([](void *) -> INDEX { RecurseForever(); return 0; }, nullptr);
+  for (;;) pause();
+}
 void Abort() {
   abort();
 }
@@ -147,6 +154,8 @@ const CrashCase CRASH_CASES[] = {
     {"read beyond a mapped file", &ReadBeyondFile, "Game", "Game.rpt", SIGBUS, "C0000006 IN_PAGE_ERROR",
      true},
     {"stack overflow", &RecurseForever, "Game", "Game.rpt", SIGSEGV, "C00000FD STACK_OVERFLOW", true},
+    {"stack overflow on a worker", &RecurseForeverOnAWorker, "Game", "Game.rpt", SIGSEGV,
+     "C00000FD STACK_OVERFLOW", true},
     {"abort", &Abort, "Game", "Game.rpt", SIGABRT, "40000015 {Fatal Application Exit}", false},
     {"raised SIGFPE", &RaiseArithmeticSignal, "Game", "Game.rpt", SIGFPE, "C0000094 INT_DIVIDE_BY_ZERO",
      false},
