@@ -303,6 +303,8 @@ void resLoadResourceProxyByID(Ptr<CResourceProxy> &pproxy, INDEX iMode, BOOL bRe
   StartNewProxy(*resProxyOf(pproxy), iMode);
 }
 
+CMutex &resGetProxyTableLock() { return Registry().pr_mx; }
+
 INDEX resGetProxyCount() {
   CProxyRegistry &pr = Registry();
   CScopedLock sl(pr.pr_mx);

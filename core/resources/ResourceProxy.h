@@ -131,3 +131,5 @@ void resForgetFileResources(CResourceFile *prf);
 
 // The number of registered proxies.
 INDEX resGetProxyCount();
+// The registry lock (recursive): it guards the list of proxies; taken after the reference lock.
+CMutex &resGetProxyTableLock();

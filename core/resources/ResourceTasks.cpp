@@ -143,7 +143,7 @@ INDEX resDropPendingTasks(CResource *prs) {
   return aptask.Count();
 }
 
-void resRetargetPendingTasks(CResource *prsOld, CResource *prsNew) {
+void resObjectMoved(CResource *prsOld, CResource *prsNew) {
   CPendingTable &pt = Table();
   CScopedLock slReferences(soGetReferenceLock());
   CScopedLock sl(pt.pt_mx);

@@ -35,5 +35,7 @@ void resPostResourceTask(CResource *prs, CResourceTask *ptask);
 INDEX resRunPendingTasks();
 // Deletes, without running them, the tasks queued for a resource; returns how many were dropped.
 INDEX resDropPendingTasks(CResource *prs);
-// The tasks queued for one resource become another's.
-void resRetargetPendingTasks(CResource *prsOld, CResource *prsNew);
+// A resource whose state moved into another object (an object of an older format converted after loading):
+// the record the resource system keeps of the old one, its queue of tasks, becomes the new one's, so that the
+// work posted for it reaches the object that now holds its state. Nothing when the old one has no record.
+void resObjectMoved(CResource *prsOld, CResource *prsNew);

@@ -126,6 +126,28 @@ TEST_F(ResourceLoaderTest, TasksQueuedOffTheMainThreadRunAtTheNextUseOfTheResour
   EXPECT_EQ(prs->so_ulFlags & SOF_RESOLVE, 0u);
 }
 
+TEST_F(ResourceLoaderTest, TasksQueuedForAnObjectThatMovedRunForItsNewPlace) {
+  CLtResource *prsOld = memNew<CLtResource>();
+  CLtResource *prsNew = memNew<CLtResource>();
+  std::thread thr([prsOld] { resPostResourceTask(prsOld, memNew<CLtTask>()); });
+  thr.join();
+  resObjectMoved(prsOld, prsNew);
+  EXPECT_NE(prsNew->so_ulFlags & SOF_RESOLVE, 0u) << "the main thread must be sent to the new object's queue";
+  // The old object may go now: the tasks are the new one's.
+  memDeleteObject(prsOld);
+  EXPECT_EQ(resRunPendingTasks(), 1);
+  const std::vector<CLtTaskRun> aRuns = ltTaskRuns();
+  ASSERT_EQ(aRuns.size(), 1u);
+  EXPECT_EQ(aRuns[0].tr_prs, prsNew);
+  // An object with nothing recorded moves without effect.
+  CLtResource *prsIdle = memNew<CLtResource>();
+  resObjectMoved(prsIdle, prsNew);
+  EXPECT_EQ(resRunPendingTasks(), 0);
+  EXPECT_EQ(ltTaskRuns().size(), 1u);
+  memDeleteObject(prsIdle);
+  memDeleteObject(prsNew);
+}
+
 TEST_F(ResourceLoaderTest, TasksOfADestroyedResourceAreDroppedUnrun) {
   CLtResource *prs = memNew<CLtResource>();
   std::thread thr([prs] { resPostResourceTask(prs, memNew<CLtTask>()); });
