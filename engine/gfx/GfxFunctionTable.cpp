@@ -170,7 +170,7 @@ constexpr GfxFunctionTable dum_gftDummy = {
 GfxFunctionTable gfxFunctionTable = dum_gftDummy;
 
 GfxAPIInfo gfx_aaiAPIs[GFX_API_RECORDS];
-GfxAPI gfx_eCurrentAPI = GFX_API_NULL;
+GfxAPI gfx_iCurrentAPI = GFX_API_NULL;
 INDEX gfx_iCurrentDevice = -1;
 ULONG gfx_ulAPIFlags = 0;
 FLOAT gfx_fLODBiasRange = 0.0f;

@@ -438,7 +438,7 @@ enum : ULONG {
 
 // Filled by an API's start, read by the report and the front end.
 extern GfxAPIInfo gfx_aaiAPIs[GFX_API_RECORDS];
-extern GfxAPI gfx_eCurrentAPI;   // GFX_API_NULL while none runs
+extern GfxAPI gfx_iCurrentAPI;   // the running API; GFX_API_NULL (0) while none runs
 extern INDEX gfx_iCurrentDevice; // -1 while no API runs
 extern ULONG gfx_ulAPIFlags;
 extern FLOAT gfx_fLODBiasRange;   // in mip levels; 0 = no LOD bias

@@ -97,12 +97,12 @@ void PrintHead() {
 }
 
 void PrintAPI() {
-  const char *strAPI = gfx_eCurrentAPI == GFX_API_OGL   ? "OpenGL\n"
-                       : gfx_eCurrentAPI == GFX_API_D3D ? "Direct3D\n"
+  const char *strAPI = gfx_iCurrentAPI == GFX_API_OGL   ? "OpenGL\n"
+                       : gfx_iCurrentAPI == GFX_API_D3D ? "Direct3D\n"
                                                         : "Software Renderer\n";
   conInfo("Graphics API: ");
   conInfo(strAPI);
-  const INDEX iAPI = std::clamp<INDEX>(gfx_eCurrentAPI, 0, GFX_API_RECORDS - 1);
+  const INDEX iAPI = std::clamp<INDEX>(gfx_iCurrentAPI, 0, GFX_API_RECORDS - 1);
   const INDEX iDevice = std::clamp<INDEX>(gfx_iCurrentDevice, 0, GFX_MAX_DEVICES - 1);
   const GfxDeviceInfo &di = gfx_aaiAPIs[iAPI].ai_adiDevices[iDevice];
   conInfo("      Vendor: %1\n", di.di_strVendor);
@@ -131,11 +131,11 @@ void PrintTextureCapabilities() {
   conInfo("    Texture compression: ");
   if (!HasFlag(4)) {
     conInfo("not supported");
-  } else if (gfx_eCurrentAPI == GFX_API_D3D) {
+  } else if (gfx_iCurrentAPI == GFX_API_D3D) {
     conInfo("supported (DXTC)");
   } else {
     conInfo("supported");
-    if (gfx_eCurrentAPI == GFX_API_OGL && (gfx_ulAPIFlags & GFX_S3TC_COMPRESSION)) conInfo(" (S3TC)");
+    if (gfx_iCurrentAPI == GFX_API_OGL && (gfx_ulAPIFlags & GFX_S3TC_COMPRESSION)) conInfo(" (S3TC)");
   }
   conInfo("\n");
 }
@@ -231,12 +231,12 @@ void PrintMisc() {
 
 const char *PixelProgramPrecision() {
   const INDEX iMajor = gfx_iPixelProgramVersion / 10;
-  if (gfx_eCurrentAPI == GFX_API_D3D) {
+  if (gfx_iCurrentAPI == GFX_API_D3D) {
     if (iMajor < 2) return "fixed";
     if (d3d_bForcePixelProgramPartialPrecision) return "partial";
     return "optimal";
   }
-  if (gfx_eCurrentAPI == GFX_API_OGL) {
+  if (gfx_iCurrentAPI == GFX_API_OGL) {
     if (ogl_bForcePixelProgramPartialPrecision && HasFlag(20)) return "partial";
     return "optimal";
   }
@@ -244,7 +244,7 @@ const char *PixelProgramPrecision() {
 }
 
 void PrintShaders() {
-  const BOOL bD3D = gfx_eCurrentAPI == GFX_API_D3D;
+  const BOOL bD3D = gfx_iCurrentAPI == GFX_API_D3D;
   conInfo("Shaders...\n");
   conInfo("  Vertex program version: %1.%2", gfx_iVertexProgramVersion / 10, gfx_iVertexProgramVersion % 10);
   if (bD3D && !HasFlag(16)) conInfo(" (software)");
@@ -274,7 +274,7 @@ void PrintGeometry() {
   conInfo("Geometry...\n");
   conInfo("   GPU video memory usage: ");
   const BOOL bStaticGeometry =
-      (gfx_eCurrentAPI == GFX_API_OGL && HasFlag(19)) || (gfx_eCurrentAPI == GFX_API_D3D && HasFlag(17));
+      (gfx_iCurrentAPI == GFX_API_OGL && HasFlag(19)) || (gfx_iCurrentAPI == GFX_API_D3D && HasFlag(17));
   if (!bStaticGeometry) {
     conInfo("not supported");
   } else {
@@ -282,7 +282,7 @@ void PrintGeometry() {
   }
   conInfo("\n");
   conInfo("  GPU (hardware) skinning: ");
-  if (gfx_eCurrentAPI == GFX_API_D3D && !HasFlag(16)) {
+  if (gfx_iCurrentAPI == GFX_API_D3D && !HasFlag(16)) {
     conInfo("not supported");
   } else if (!ReadDeclaredInteger("mdl_bHardwareSkinning")) {
     conInfo("disabled");
@@ -362,7 +362,7 @@ CString gfxGetTextureFilterName(INDEX iFilter) {
 }
 
 void gfxInfo() {
-  if (gfx_eCurrentAPI == GFX_API_NULL) {
+  if (gfx_iCurrentAPI == GFX_API_NULL) {
     conInfo("%1", strTranslate("ETRSGFXLibrary.UsingDummyWrapper=\nUsing dummy GfxWrapper.\n\n"));
     return;
   }

@@ -172,7 +172,7 @@ void gfxStartAPI(GfxAPI eAPI) {
     return;
   }
   gfxSetDummyAPI(eAPI);
-  gfx_eCurrentAPI = GFX_API_NULL;
+  gfx_iCurrentAPI = GFX_API_NULL;
 }
 
 INDEX gfxGetPixelProgramVersion() {
@@ -184,7 +184,7 @@ INDEX gfxGetPixelProgramVersion() {
     iVersion = std::clamp<INDEX>(iVersion, 11, 14);
   }
   d3d_iMaxAllowedPixelProgramVersion = iVersion;
-  switch (gfx_eCurrentAPI) {
+  switch (gfx_iCurrentAPI) {
   case GFX_API_OGL:
     return 20;
   case GFX_API_D3D:
@@ -204,9 +204,9 @@ void gfxStartup(GfxAPI eAPI, PIX pixWidth, PIX pixHeight, INDEX iBitsPerPixel, I
     ReportDesktop();
   }
   svcSetGroupRunLevel(GfxGroup(), -1);
-  if (eAPI == GFX_API_CURRENT) eAPI = gfx_eCurrentAPI;
+  if (eAPI == GFX_API_CURRENT) eAPI = gfx_iCurrentAPI;
   // A start over a running library would lose its main canvas, its built-ins and its API objects.
-  if (ls.ls_bStarted || gfx_eCurrentAPI != GFX_API_NULL) gfxShutdown();
+  if (ls.ls_bStarted || gfx_iCurrentAPI != GFX_API_NULL) gfxShutdown();
   gfxResetState();
   gfx_iAntiAliasing = std::clamp<INDEX>(gfx_iAntiAliasing, 0, GFX_MAX_ANTIALIASING);
   gfx_ctAntiAliasingSamples = 1;
@@ -222,7 +222,7 @@ void gfxStartup(GfxAPI eAPI, PIX pixWidth, PIX pixHeight, INDEX iBitsPerPixel, I
   svcSetGroupRunLevel(GfxGroup(), GFX_GROUP_STARTED);
   texReloadTextures();
   vbUploadAll();
-  RunHook(ls.ls_shHooks.sh_pfInitializeShaders);
+  RunHook(ls.ls_shHooks.sh_pfInitShaders);
 }
 
 void gfxShutdown() {
@@ -231,7 +231,7 @@ void gfxShutdown() {
   vbDownloadAll();
   texReleaseAllTextures();
   svcSetGroupRunLevel(GfxGroup(), -1);
-  if (gfx_eCurrentAPI == GFX_API_NULL && !ls.ls_bStarted) return;
+  if (gfx_iCurrentAPI == GFX_API_NULL && !ls.ls_bStarted) return;
 
   while (gfuGetDrawPortStackDepth() > 0)
     gfuPopDrawPort();

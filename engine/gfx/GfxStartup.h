@@ -38,11 +38,13 @@ INDEX gfxGetPixelProgramVersion();
 extern CProfileNode *gfx_pprnGfxAPI;
 extern CProfileNode *gfx_pprnRenderedTextures;
 
-// The rendering code's registered shaders, which a start initialises once the API runs and a shutdown ends
-// before it stops. The rendering code installs them; an entry left empty is skipped.
+// The rendering code's call-outs for its registered shaders: a start runs shaInitShaders once the API runs
+// (and after the texture and vertex-buffer resources have their API objects again), a shutdown runs
+// shaEndShaders first, before anything is released. The rendering code sits above the front end, so it
+// installs them at its start-up; an entry left empty is skipped.
 struct GfxShaderHooks {
-  void (*sh_pfInitializeShaders)() = nullptr;
-  void (*sh_pfEndShaders)() = nullptr;
+  void (*sh_pfInitShaders)() = nullptr; // shaInitShaders
+  void (*sh_pfEndShaders)() = nullptr;  // shaEndShaders
 };
 // Installs the hooks (a copy is kept); returns the previous ones.
 GfxShaderHooks gfxSetShaderHooks(const GfxShaderHooks &sh);

@@ -236,8 +236,8 @@ void gfxSetOutOfMemoryReaction(INDEX iReaction) {
 }
 
 void gfxReportOutOfMemory(const char *strWhat) {
-  if (gfx_scState.sc_iOutOfMemoryReaction == 0 || gfx_eCurrentAPI == GFX_API_NULL) return;
-  const char *strAPI = APIName(gfx_eCurrentAPI);
+  if (gfx_scState.sc_iOutOfMemoryReaction == 0 || gfx_iCurrentAPI == GFX_API_NULL) return;
+  const char *strAPI = APIName(gfx_iCurrentAPI);
   const char *strOperation = strWhat != nullptr ? strWhat : "";
   if (gfx_scState.sc_iOutOfMemoryReaction == 1) {
     conError("%1: Out of memory! (%2)\n", strAPI, strOperation);

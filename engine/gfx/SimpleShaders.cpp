@@ -94,7 +94,7 @@ void gfuSetSimpleShader(GfuSimpleShader eShader) {
     if (ulTexture != 0 && gfxIsTextureNonPowerOfTwo(ulTexture)) {
       iPair = eShader + 2;
       // A rectangle texture of this API is addressed in pixels.
-      if (gfx_eCurrentAPI == GFX_API_OGL) {
+      if (gfx_iCurrentAPI == GFX_API_OGL) {
         PIX pixW = 0, pixH = 0, pixD = 0;
         gfxGetTextureSize(ulTexture, &pixW, &pixH, &pixD);
         fScaleU = FLOAT(pixW);

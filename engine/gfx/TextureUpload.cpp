@@ -136,7 +136,7 @@ void texColorizeMipMaps(const void *pSource, void *pDestination, PIX pixWidth, P
 }
 
 void CBaseTexture::Upload() {
-  if (gfx_eCurrentAPI == GFX_API_NULL) return;
+  if (gfx_iCurrentAPI == GFX_API_NULL) return;
   // The API texture of another owner is never replaced.
   if (tx_ulFlags & TXF_ACQUIRED) return;
   // Only the main thread may touch the API and its tables; any other leaves the upload to it.

@@ -155,11 +155,11 @@ void sfwInitialize(PIX *ppixWidth, PIX *ppixHeight, INDEX iBitsPerPixel, INDEX, 
     *ppixWidth = pswMain->GetClientRect().GetWidth();
     *ppixHeight = pswMain->GetClientRect().GetHeight();
   }
-  gfx_eCurrentAPI = GFX_API_SWR;
+  gfx_iCurrentAPI = GFX_API_SWR;
 }
 
 void sfwFinalize() {
-  if (gfx_eCurrentAPI != GFX_API_SWR) return;
+  if (gfx_iCurrentAPI != GFX_API_SWR) return;
   if (gfx_ulAPIFlags & GFX_FULLSCREEN) {
     gfx_ulAPIFlags &= ~GFX_FULLSCREEN;
     gfxResetDisplayMode();

@@ -113,7 +113,7 @@ ULONG sfwCreateTexture(PIX pixWidth, PIX pixHeight, PIX, BOOL bMipMaps, GfxColor
   // Every texture is stored as 32-bit pixels, whatever was asked for.
   to.to_ubFormat = UBYTE(GFX_RGBA8);
   to.to_ubFilter =
-      UBYTE(gfx_eCurrentAPI == GFX_API_OGL ? GFX_BILINEAR_NEAREST_LINEAR : GFX_BILINEAR_BILINEAR_NEAREST);
+      UBYTE(gfx_iCurrentAPI == GFX_API_OGL ? GFX_BILINEAR_NEAREST_LINEAR : GFX_BILINEAR_BILINEAR_NEAREST);
   to.to_ubAnisotropy = 1;
   to.to_ubBaseMip = 0;
   to.to_ubFlags = bMipMaps ? GFX_TEXF_MIPMAPS : 0;

@@ -143,7 +143,7 @@ protected:
   void SetUp() override {
     grf_tSaved = gfxFunctionTable;
     grf_ulSavedFlags = gfx_ulAPIFlags;
-    grf_eSavedAPI = gfx_eCurrentAPI;
+    grf_eSavedAPI = gfx_iCurrentAPI;
     grf_iSavedDevice = gfx_iCurrentDevice;
     gfxSetDummyAPI(GFX_API_NULL);
     gfx_ulAPIFlags = 0;
@@ -163,7 +163,7 @@ protected:
     gfx_scState = GfxStateCache();
     gfxFunctionTable = grf_tSaved;
     gfx_ulAPIFlags = grf_ulSavedFlags;
-    gfx_eCurrentAPI = grf_eSavedAPI;
+    gfx_iCurrentAPI = grf_eSavedAPI;
     gfx_iCurrentDevice = grf_iSavedDevice;
   }
 

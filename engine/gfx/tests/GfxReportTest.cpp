@@ -86,7 +86,7 @@ protected:
   // The capabilities and settings every test starts from; empty tables.
   static void Baseline() {
     gfxFreeTables();
-    gfx_eCurrentAPI = GFX_API_SWR;
+    gfx_iCurrentAPI = GFX_API_SWR;
     gfx_iCurrentDevice = 0;
     gfx_ulAPIFlags = 0;
     for (GfxAPI eAPI : {GFX_API_OGL, GFX_API_D3D, GFX_API_SWR}) {
@@ -134,7 +134,7 @@ protected:
   }
 
   // The values the test changes are put back afterwards.
-  CSavedValue<GfxAPI> grt_svAPI{gfx_eCurrentAPI};
+  CSavedValue<GfxAPI> grt_svAPI{gfx_iCurrentAPI};
   CSavedValue<INDEX> grt_sv1{gfx_ctTextureUnits}, grt_sv2{gfx_iMaxAnisotropy}, grt_sv3{gfx_iMaxTextureSize},
       grt_sv4{gfx_iMaxVolumeTextureSize}, grt_sv5{gfx_ctAntiAliasingSamples},
       grt_sv6{gfx_iVertexProgramVersion}, grt_sv7{gfx_iPixelProgramVersion},
@@ -216,21 +216,21 @@ TEST_F(GfxReportTest, LinesFollowTheCapabilitiesAndSettings) {
   };
   const Case cases[] = {
       {"full screen", [] { gfx_ulAPIFlags = GFX_FULLSCREEN; }, "  Resolution: 800 x 600"},
-      {"OpenGL", [] { gfx_eCurrentAPI = GFX_API_OGL; }, "Graphics API: OpenGL"},
-      {"Direct3D", [] { gfx_eCurrentAPI = GFX_API_D3D; }, "Graphics API: Direct3D"},
+      {"OpenGL", [] { gfx_iCurrentAPI = GFX_API_OGL; }, "Graphics API: OpenGL"},
+      {"Direct3D", [] { gfx_iCurrentAPI = GFX_API_D3D; }, "Graphics API: Direct3D"},
       {"anisotropy", [] { gfx_iMaxAnisotropy = 16; }, "  Anisotropic filtering: 16 degrees supported"},
       {"LOD bias range", [] { gfx_fLODBiasRange = 4.0f; }, "         LOD bias range: +/-4.0 mips"},
       {"any size", [] { gfx_ulAPIFlags = 1UL << 3; }, "    Non-power-of-2 size: fully supported"},
       {"compression", [] { gfx_ulAPIFlags = 1UL << 4; }, "    Texture compression: supported"},
       {"compression, Direct3D",
        [] {
-         gfx_eCurrentAPI = GFX_API_D3D;
+         gfx_iCurrentAPI = GFX_API_D3D;
          gfx_ulAPIFlags = 1UL << 4;
        },
        "    Texture compression: supported (DXTC)"},
       {"compression, OpenGL with S3TC",
        [] {
-         gfx_eCurrentAPI = GFX_API_OGL;
+         gfx_iCurrentAPI = GFX_API_OGL;
          gfx_ulAPIFlags = (1UL << 4) | (1UL << 22);
        },
        "    Texture compression: supported (S3TC)"},
@@ -273,53 +273,53 @@ TEST_F(GfxReportTest, LinesFollowTheCapabilitiesAndSettings) {
       {"sub-pixels", [] { gfx_fSubPixelPrecision = 0.5f; }, "      Sub-pixels: 0.5"},
       {"software vertex programs",
        [] {
-         gfx_eCurrentAPI = GFX_API_D3D;
+         gfx_iCurrentAPI = GFX_API_D3D;
          gfx_iVertexProgramVersion = 30;
        },
        "  Vertex program version: 3.0 (software)"},
       {"hardware vertex programs",
        [] {
-         gfx_eCurrentAPI = GFX_API_D3D;
+         gfx_iCurrentAPI = GFX_API_D3D;
          gfx_ulAPIFlags = GFX_HW_VERTEX_PROCESSING;
          gfx_iVertexProgramVersion = 30;
        },
        "  Vertex program version: 3.0"},
       {"pixel programs in use",
        [] {
-         gfx_eCurrentAPI = GFX_API_D3D;
+         gfx_iCurrentAPI = GFX_API_D3D;
          gfx_iPixelProgramVersion = 20;
          gfx_iPixelProgramVersionInUse = 14;
        },
        "   Pixel program version: 2.0 (using 1.4)"},
       {"pixel programs, Direct3D 1.4",
        [] {
-         gfx_eCurrentAPI = GFX_API_D3D;
+         gfx_iCurrentAPI = GFX_API_D3D;
          gfx_iPixelProgramVersion = 14;
        },
        " Pixel program precision: fixed"},
       {"pixel programs, Direct3D forced partial",
        [] {
-         gfx_eCurrentAPI = GFX_API_D3D;
+         gfx_iCurrentAPI = GFX_API_D3D;
          gfx_iPixelProgramVersion = 20;
          d3d_bForcePixelProgramPartialPrecision = TRUE;
        },
        " Pixel program precision: partial"},
       {"pixel programs, Direct3D 2.0",
        [] {
-         gfx_eCurrentAPI = GFX_API_D3D;
+         gfx_iCurrentAPI = GFX_API_D3D;
          gfx_iPixelProgramVersion = 20;
        },
        " Pixel program precision: optimal"},
       {"pixel programs, OpenGL forced partial",
        [] {
-         gfx_eCurrentAPI = GFX_API_OGL;
+         gfx_iCurrentAPI = GFX_API_OGL;
          gfx_ulAPIFlags = GFX_PARTIAL_PRECISION;
          ogl_bForcePixelProgramPartialPrecision = TRUE;
        },
        " Pixel program precision: partial"},
       {"pixel programs, OpenGL forced without support",
        [] {
-         gfx_eCurrentAPI = GFX_API_OGL;
+         gfx_iCurrentAPI = GFX_API_OGL;
          ogl_bForcePixelProgramPartialPrecision = TRUE;
        },
        " Pixel program precision: optimal"},
@@ -338,18 +338,18 @@ TEST_F(GfxReportTest, LinesFollowTheCapabilitiesAndSettings) {
        "  Pixel programs created: 1"},
       {"static geometry",
        [] {
-         gfx_eCurrentAPI = GFX_API_OGL;
+         gfx_iCurrentAPI = GFX_API_OGL;
          gfx_ulAPIFlags = GFX_OGL_GEOMETRY_IN_VRAM;
        },
        "   GPU video memory usage: enabled"},
       {"static geometry off",
        [] {
-         gfx_eCurrentAPI = GFX_API_D3D;
+         gfx_iCurrentAPI = GFX_API_D3D;
          gfx_ulAPIFlags = GFX_D3D_GEOMETRY_IN_VRAM;
          gfx_bNoStaticGeometry = TRUE;
        },
        "   GPU video memory usage: disabled"},
-      {"skinning without hardware vertex processing", [] { gfx_eCurrentAPI = GFX_API_D3D; },
+      {"skinning without hardware vertex processing", [] { gfx_iCurrentAPI = GFX_API_D3D; },
        "  GPU (hardware) skinning: not supported"},
   };
   for (const Case &c : cases) {
@@ -409,7 +409,7 @@ TEST_F(GfxReportTest, SkinningIsReadFromTheModelsSettings) {
 }
 
 TEST_F(GfxReportTest, WithoutAnAPIOnlyTheDummyLineIsPrinted) {
-  gfx_eCurrentAPI = GFX_API_NULL;
+  gfx_iCurrentAPI = GFX_API_NULL;
   {
     CInfoLines il;
     gfxInfo();

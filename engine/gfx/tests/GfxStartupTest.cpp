@@ -71,7 +71,7 @@ protected:
 TEST_F(GfxStartupTest, TheSoftwareRendererFillsTheTableAndTheCapabilities) {
   StartSoftwareRenderer();
   EXPECT_TRUE(SameTable(gfxFunctionTable, SoftwareRendererTable()));
-  EXPECT_EQ(gfx_eCurrentAPI, GFX_API_SWR);
+  EXPECT_EQ(gfx_iCurrentAPI, GFX_API_SWR);
   EXPECT_EQ(gfx_iCurrentDevice, 0);
   EXPECT_EQ(gfx_iMaxTextureSize, 4096);
   EXPECT_EQ(gfx_iPixelProgramVersion, 11);
@@ -271,12 +271,12 @@ TEST_F(GfxStartupTest, AMissingModuleLeavesTheDummyAPIAndTheSoftwareRendererStil
     EXPECT_EQ(strError.rfind("GfxAPI error: Dynamic module ", 0), 0u) << strError;
     EXPECT_NE(strError.find(c.strModule), std::string::npos) << strError;
     EXPECT_TRUE(SameTable(gfxFunctionTable, DummyTable()));
-    EXPECT_EQ(gfx_eCurrentAPI, GFX_API_NULL);
+    EXPECT_EQ(gfx_iCurrentAPI, GFX_API_NULL);
     EXPECT_EQ(gfx_pwcMainCanvas, nullptr);
   }
   // The caller's way out: the renderer that is part of the program.
   StartSoftwareRenderer();
-  EXPECT_EQ(gfx_eCurrentAPI, GFX_API_SWR);
+  EXPECT_EQ(gfx_iCurrentAPI, GFX_API_SWR);
   EXPECT_NE(gfx_pwcMainCanvas, nullptr);
 }
 
@@ -294,7 +294,7 @@ TEST_F(GfxStartupTest, AntiAliasingIsClampedBeforeTheStartAndSetFromTheSamplesAf
 TEST(GfxPixelProgramVersion, TheAllowedVersionIsHeldToItsRange) {
   CSavedValue svVersion(d3d_iMaxAllowedPixelProgramVersion);
   CSavedValue svForce(d3d_bForcePixelProgramVersion2);
-  CSavedValue svAPI(gfx_eCurrentAPI);
+  CSavedValue svAPI(gfx_iCurrentAPI);
   struct Case {
     INDEX iAllowed;
     BOOL bForce2;
@@ -311,7 +311,7 @@ TEST(GfxPixelProgramVersion, TheAllowedVersionIsHeldToItsRange) {
     SCOPED_TRACE(testing::Message() << c.iAllowed << (c.bForce2 ? " forced" : "") << " api " << c.eAPI);
     d3d_iMaxAllowedPixelProgramVersion = c.iAllowed;
     d3d_bForcePixelProgramVersion2 = c.bForce2;
-    gfx_eCurrentAPI = c.eAPI;
+    gfx_iCurrentAPI = c.eAPI;
     EXPECT_EQ(gfxGetPixelProgramVersion(), c.iResult);
     EXPECT_EQ(d3d_iMaxAllowedPixelProgramVersion, c.iStored);
   }
@@ -340,7 +340,7 @@ TEST_F(GfxStartupTest, ShutdownTakesEverythingDownAndLeavesTheDummyAPI) {
   EXPECT_EQ(gfx_pgsMainSurface, nullptr);
   EXPECT_EQ(gfx_ulWhiteTexture, 0UL);
   EXPECT_EQ(gfx_ulUnitCubeIndices, 0UL);
-  EXPECT_EQ(gfx_eCurrentAPI, GFX_API_NULL);
+  EXPECT_EQ(gfx_iCurrentAPI, GFX_API_NULL);
   EXPECT_EQ(gfx_iCurrentDevice, -1);
   EXPECT_TRUE(SameTable(gfxFunctionTable, DummyTable()));
   EXPECT_EQ(gfx_atoTextures.Count(), 0);
@@ -369,7 +369,7 @@ TEST_F(GfxStartupTest, AStartOverARunningLibraryShutsItDownFirst) {
   } catch (const CException &ex) {
     FAIL() << ex.GetMessage();
   }
-  EXPECT_EQ(gfx_eCurrentAPI, GFX_API_SWR);
+  EXPECT_EQ(gfx_iCurrentAPI, GFX_API_SWR);
   EXPECT_EQ(gfx_atoTextures.Count(), ctTextures);
   EXPECT_EQ(gfx_abrBuffers.Count(), ctBuffers);
   ASSERT_NE(gfx_pwcMainCanvas, nullptr);
@@ -379,11 +379,11 @@ TEST_F(GfxStartupTest, AStartOverARunningLibraryShutsItDownFirst) {
 TEST_F(GfxStartupTest, ServicesAndShadersRunInTheirPlaces) {
   mdRunRegistrations("GfxStartupTest");
   GfxShaderHooks sh;
-  sh.sh_pfInitializeShaders = [] { Steps().push_back("initialize shaders"); };
+  sh.sh_pfInitShaders = [] { Steps().push_back("shaInitShaders"); };
   sh.sh_pfEndShaders = [] {
     // Still before the API stops.
-    EXPECT_EQ(gfx_eCurrentAPI, GFX_API_SWR);
-    Steps().push_back("end shaders");
+    EXPECT_EQ(gfx_iCurrentAPI, GFX_API_SWR);
+    Steps().push_back("shaEndShaders");
   };
   const GfxShaderHooks shSaved = gfxSetShaderHooks(sh);
   Steps().clear();
@@ -392,7 +392,7 @@ TEST_F(GfxStartupTest, ServicesAndShadersRunInTheirPlaces) {
   gfxShutdown();
   gfxSetShaderHooks(shSaved);
   EXPECT_EQ(svcFindService(IDENT("Service.GfxStartupProbe"))->svc_ulFlags & SVCF_RUNNING, 0UL);
-  const std::vector<std::string> astrExpected = {"service start", "initialize shaders", "end shaders",
+  const std::vector<std::string> astrExpected = {"service start", "shaInitShaders", "shaEndShaders",
                                                  "service stop"};
   EXPECT_EQ(Steps(), astrExpected);
 }

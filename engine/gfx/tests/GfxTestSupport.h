@@ -79,12 +79,12 @@ private:
 class CGfxStateGuard {
 public:
   CGfxStateGuard()
-      : sg_gft(gfxFunctionTable), sg_sc(gfx_scState), sg_eAPI(gfx_eCurrentAPI), sg_ulFlags(gfx_ulAPIFlags),
+      : sg_gft(gfxFunctionTable), sg_sc(gfx_scState), sg_eAPI(gfx_iCurrentAPI), sg_ulFlags(gfx_ulAPIFlags),
         sg_grs(gfx_grsRenderState) {}
   ~CGfxStateGuard() {
     gfxFunctionTable = sg_gft;
     gfx_scState = sg_sc;
-    gfx_eCurrentAPI = sg_eAPI;
+    gfx_iCurrentAPI = sg_eAPI;
     gfx_ulAPIFlags = sg_ulFlags;
     gfx_grsRenderState = sg_grs;
     ras_rsState = CRasterState();

@@ -139,7 +139,7 @@ TEST_F(SoftwareRendererTest, StartFillsTheAPIRecordAndStartState) {
   EXPECT_STREQ(di.di_strVendor.ConstData(), "Vostrel");
   EXPECT_STREQ(di.di_strRenderer.ConstData(), "Software");
   EXPECT_STREQ(di.di_strVersion.ConstData(), "0.21");
-  EXPECT_EQ(gfx_eCurrentAPI, GFX_API_SWR);
+  EXPECT_EQ(gfx_iCurrentAPI, GFX_API_SWR);
   EXPECT_EQ(gfx_iCurrentDevice, 0);
   EXPECT_EQ(gfx_iMaxTextureSize, 4096);
   EXPECT_EQ(gfx_ctTextureUnits, 4);
@@ -196,10 +196,10 @@ TEST_F(SoftwareRendererTest, OnlyAFullScreenStopRestoresTheDisplayMode) {
   EXPECT_EQ(CFakeDisplay::s_ctResets, 1);
   EXPECT_EQ(gfx_ulAPIFlags & GFX_FULLSCREEN, 0u);
   // Stopping again (the table still holds the renderer) does nothing more.
-  gfx_eCurrentAPI = GFX_API_NULL;
+  gfx_iCurrentAPI = GFX_API_NULL;
   gfxFinalize();
   EXPECT_EQ(CFakeDisplay::s_ctResets, 1);
-  gfx_eCurrentAPI = GFX_API_SWR;
+  gfx_iCurrentAPI = GFX_API_SWR;
   sfwBuildIndexTables();
 }
 

@@ -393,7 +393,7 @@ TEST_F(StateCacheTest, OutOfMemoryIsLoggedByReactionAndAPI) {
   for (const Case &c : cases) {
     CGfxLogWatch lw;
     gfxSetOutOfMemoryReaction(c.iReaction);
-    gfx_eCurrentAPI = c.eAPI;
+    gfx_iCurrentAPI = c.eAPI;
     gfxReportOutOfMemory("CreateVertexBuffer");
     if (c.strExpected != nullptr) {
       EXPECT_EQ(lw.Count(CMT_ERROR, c.strExpected), 1) << c.strExpected;

@@ -25,7 +25,7 @@ protected:
     txtRegisterMetadata();
     tr_iSavedMaxSize = gfx_iMaxTextureSize;
     gfx_iMaxTextureSize = 4096;
-    gfx_eCurrentAPI = GFX_API_D3D;
+    gfx_iCurrentAPI = GFX_API_D3D;
     s_bRefuseTextures = FALSE;
     GfxFunctionTable &t = gfxFunctionTable;
     t.gfxCreateTexture = [](PIX w, PIX h, PIX d, BOOL bMips, GfxColorFormat e) -> ULONG {
@@ -243,7 +243,7 @@ TEST_F(TextureRecorderTest, ReleasedContentGoesOnlyWithASuccessfulUpload) {
 }
 
 TEST_F(TextureRecorderTest, WithoutAnAPINothingIsUploaded) {
-  gfx_eCurrentAPI = GFX_API_NULL;
+  gfx_iCurrentAPI = GFX_API_NULL;
   Ptr<CStaticTexture> ptx = txtMakeTexture(8, 8, TXF_RGBA8, 0);
   EXPECT_EQ(ptx->GetAPIObject(), 0u);
   EXPECT_EQ(CGfxRecorder::Count("CreateTexture"), 0);
@@ -487,7 +487,7 @@ TEST_F(TextureRecorderTest, ASimpleShaderTakesTheRectanglePairForATextureOfAnySi
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strName);
-    gfx_eCurrentAPI = c.eAPI;
+    gfx_iCurrentAPI = c.eAPI;
     gfx_ulAPIFlags = c.ulFlags;
     aafConstants.clear();
     gfuSetSimpleShader(c.eShader);
