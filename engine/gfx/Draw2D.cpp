@@ -139,6 +139,19 @@ void gfuFillDrawPort(COLOR col) {
   gfuFillRectangle(box, col, col, col, col);
 }
 
+void gfuFillRectangleF(GfuFillMode eMode, COLOR colFirst, COLOR colSecond) {
+  const CDrawPort *pdp = gfxGetCurrentDrawPort();
+  if (pdp == nullptr) return;
+  const COLOR &a = colFirst, &b = colSecond;
+  // The corners top-left, top-right, bottom-left, bottom-right, by mode.
+  const COLOR aacolCorners[][4] = {
+      {a, a, a, a}, {a, b, a, b}, {b, a, b, a}, {b, b, a, a}, {a, a, b, b},
+  };
+  const COLOR(&acol)[4] = aacolCorners[std::clamp<INDEX>(eMode, GFU_FILLMODE_MIN, GFU_FILLMODE_MAX)];
+  const Box3f box = {0.0f, 0.0f, 0.0f, FLOAT(pdp->GetWidth()), FLOAT(pdp->GetHeight()), 0.0f};
+  gfuFillRectangle(box, acol[0], acol[1], acol[2], acol[3]);
+}
+
 void gfuFillCheckerboard(INDEX iCellSize, COLOR colEven, COLOR colOdd) {
   const CDrawPort *pdp = gfxGetCurrentDrawPort();
   if (pdp == nullptr) return;

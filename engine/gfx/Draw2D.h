@@ -35,6 +35,21 @@ void gfuFillRectangle(const Box3f &box, COLOR colTopLeft, COLOR colTopRight, COL
                       COLOR colBottomRight);
 // The current draw port in one colour; nothing without one.
 void gfuFillDrawPort(COLOR col);
+
+// How gfuFillRectangleF lays its two colours over the draw port: the first colour alone, or a blend from the
+// first colour along one edge to the second along the opposite edge. Values outside the range are clamped
+// into it.
+enum GfuFillMode : INDEX {
+  GFU_FILL_FLAT = 0,
+  GFU_FILL_LEFT_TO_RIGHT = 1,
+  GFU_FILL_RIGHT_TO_LEFT = 2,
+  GFU_FILL_BOTTOM_TO_TOP = 3,
+  GFU_FILL_TOP_TO_BOTTOM = 4,
+  GFU_FILLMODE_MIN = 0,
+  GFU_FILLMODE_MAX = 4,
+};
+// The current draw port filled in the mode with the two colours; nothing without a current draw port.
+void gfuFillRectangleF(GfuFillMode eMode, COLOR colFirst, COLOR colSecond);
 // Squares of the cell size over the current draw port from its top-left corner, the one at the corner in
 // the even colour; nothing without a current draw port or for a cell size below 1.
 void gfuFillCheckerboard(INDEX iCellSize, COLOR colEven, COLOR colOdd);

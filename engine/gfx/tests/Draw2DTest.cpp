@@ -443,6 +443,42 @@ TEST_F(Draw2DCallTest, FillDrawPortNeedsACurrentDrawPort) {
   EXPECT_EQ(s_ardDraws[0].rd_mapStreams[GFU_SSI_POS].Float(2, 1), 10.0f);
 }
 
+TEST_F(Draw2DCallTest, TwoColourFillPutsTheColoursAtTheEdgesOfItsMode) {
+  gfuFillRectangleF(GFU_FILL_TOP_TO_BOTTOM, INK, INK2);
+  EXPECT_TRUE(s_ardDraws.empty()); // no current draw port
+  gfuBeginDrawPort(dct_cv.cv_pdpDrawPort, TRUE);
+  struct Case {
+    INDEX iMode;
+    // In drawing order: top-left, bottom-left, bottom-right, top-right.
+    COLOR acolCorners[4];
+  };
+  const Case cases[] = {
+      {GFU_FILL_FLAT, {INK, INK, INK, INK}},
+      {GFU_FILL_LEFT_TO_RIGHT, {INK, INK, INK2, INK2}},
+      {GFU_FILL_RIGHT_TO_LEFT, {INK2, INK2, INK, INK}},
+      {GFU_FILL_BOTTOM_TO_TOP, {INK2, INK, INK, INK2}},
+      {GFU_FILL_TOP_TO_BOTTOM, {INK, INK2, INK2, INK}},
+      {-1, {INK, INK, INK, INK}},     // clamped to the flat fill
+      {9, {INK, INK2, INK2, INK}},    // clamped to top to bottom
+  };
+  for (const Case &c : cases) {
+    s_ardDraws.clear();
+    gfuFillRectangleF(GfuFillMode(c.iMode), INK, INK2);
+    ASSERT_EQ(s_ardDraws.size(), 1u) << c.iMode;
+    const CRecordedDraw &rd = s_ardDraws[0];
+    EXPECT_EQ(rd.rd_eShader, GFU_SHD_POS_COL) << c.iMode;
+    const CRecordedStream &rsPos = rd.rd_mapStreams.at(GFU_SSI_POS);
+    const CRecordedStream &rsCol = rd.rd_mapStreams.at(GFU_SSI_COL);
+    // The whole 20 x 10 draw port.
+    EXPECT_EQ(rsPos.Float(0, 0), 0.0f) << c.iMode;
+    EXPECT_EQ(rsPos.Float(0, 1), 0.0f) << c.iMode;
+    EXPECT_EQ(rsPos.Float(2, 0), 20.0f) << c.iMode;
+    EXPECT_EQ(rsPos.Float(2, 1), 10.0f) << c.iMode;
+    for (INDEX i = 0; i < 4; i++)
+      EXPECT_EQ(rsCol.Color(i), c.acolCorners[i]) << c.iMode << ", corner " << i;
+  }
+}
+
 TEST_F(Draw2DCallTest, ClearsTouchTheColourBufferOnly) {
   gfuClearDrawPort(INK);
   gfuClearRectangle(1, 2, 3, 4, INK2);
