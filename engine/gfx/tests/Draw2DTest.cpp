@@ -458,8 +458,8 @@ TEST_F(Draw2DCallTest, TwoColourFillPutsTheColoursAtTheEdgesOfItsMode) {
       {GFU_FILL_RIGHT_TO_LEFT, {INK2, INK2, INK, INK}},
       {GFU_FILL_BOTTOM_TO_TOP, {INK2, INK, INK, INK2}},
       {GFU_FILL_TOP_TO_BOTTOM, {INK, INK2, INK2, INK}},
-      {-1, {INK, INK, INK, INK}},     // clamped to the flat fill
-      {9, {INK, INK2, INK2, INK}},    // clamped to top to bottom
+      {-1, {INK, INK, INK, INK}},  // clamped to the flat fill
+      {9, {INK, INK2, INK2, INK}}, // clamped to top to bottom
   };
   for (const Case &c : cases) {
     s_ardDraws.clear();
