@@ -7,6 +7,7 @@
 namespace {
 
 std::atomic<FCodeGuardHook> g_pfCodeGuardHook{nullptr};
+std::atomic<int> g_iCodeGuardRound{0};
 
 // A check that fails inside the report (in the log or in the hook) must not start another report.
 thread_local bool t_bReporting = false;
@@ -29,3 +30,7 @@ void dbgCodeGuard(const char *strFile, int iLine) {
 }
 
 FCodeGuardHook dbgSetCodeGuardHook(FCodeGuardHook pfHook) { return g_pfCodeGuardHook.exchange(pfHook); }
+
+void dbgRearmCodeGuards() { g_iCodeGuardRound++; }
+
+int dbgGetCodeGuardRound() { return g_iCodeGuardRound.load(); }

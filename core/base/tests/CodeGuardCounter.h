@@ -1,5 +1,6 @@
 #pragma once
-// Counts the code-guard reports made while it lives (tests of the checks that report once and go on).
+// Counts the code-guard reports made while it lives (tests of the checks that report once and go on); every
+// site may report again from its start.
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Types.h"
@@ -10,6 +11,8 @@ class CCodeGuardCounter {
 public:
   CCodeGuardCounter() {
     s_ctReports = 0;
+    // A site that reported in an earlier test reports again here.
+    dbgRearmCodeGuards();
     cgc_pfOld = dbgSetCodeGuardHook(&OnReport);
   }
   ~CCodeGuardCounter() { dbgSetCodeGuardHook(cgc_pfOld); }

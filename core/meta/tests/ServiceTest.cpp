@@ -1,3 +1,4 @@
+#include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/String.h"
@@ -123,6 +124,8 @@ IDENT TestModuleName(const CModule *pmod) { return reinterpret_cast<const CTestM
 class ServiceTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    // The checks that report once report again for this test, whatever ran before it.
+    dbgRearmCodeGuards();
     Journal().clear();
     ThrowingSlot() = size_t(-1);
     m_idGroup = GroupName("");

@@ -59,6 +59,8 @@ std::vector<std::string> LocalTimesBetween(time_t tFirst, time_t tLast) {
 class CodeGuardReportTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    // The test's own sites report again, whatever ran before.
+    dbgRearmCodeGuards();
     cgt_pfOldHook = dbgSetCodeGuardHook(&dbgWriteCodeGuardReport);
     sysSetProgramPath(cgt_dir.File("Game.exe").c_str());
     sysSetCoreVersion("4.5.6");

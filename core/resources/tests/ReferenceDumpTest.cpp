@@ -257,11 +257,28 @@ TEST_F(ReferenceDumpTest, UnmarkingAndClearingTakeTypesOffTheList) {
   EXPECT_NE(ParseRow(astrRows[0]).strName.substr(0, 2), "Rd");
 }
 
+// A type registered for one test: it is gone again when the test ends, so that no later test sees it among
+// the types its patterns match.
+class CLateTypedef {
+public:
+  explicit CLateTypedef(const char *strName)
+      : lt_pdt(mdRegisterTypedef(strName, CTypePtr("INDEX"), SLONG(sizeof(INDEX)))) {}
+  ~CLateTypedef() {
+    mdtUnregisterType(lt_pdt);
+    mdtDeleteType(lt_pdt);
+  }
+  CLateTypedef(const CLateTypedef &) = delete;
+  CLateTypedef &operator=(const CLateTypedef &) = delete;
+
+private:
+  CDataType_Typedef *lt_pdt;
+};
+
 TEST_F(ReferenceDumpTest, MarksOutliveANewRegisteredType) {
   Dump();
   ASSERT_TRUE(dbgMarkDataType("Rd*"));
   // A new type changes the set of types: the table is built again and the marks restored from their names.
-  mdRegisterTypedef("RdLateTypedef", CTypePtr("INDEX"), SLONG(sizeof(INDEX)));
+  const CLateTypedef lt("RdLateTypedef");
   dbgDumpReferences();
   const std::vector<std::string> astrRows = RowLines(LogLines(m_fs.Read(DUMP_1)));
   ASSERT_GE(astrRows.size(), 2u);
