@@ -13,6 +13,7 @@
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/GfxStateCache.h"
+#include "engine/gfx/TextOutput.h"
 
 BOOL bmk_bOnScreenReport = TRUE;
 BOOL bmk_bBenchmarkDemos = FALSE;
@@ -36,6 +37,11 @@ constexpr COLOR BMK_TEXT_COLOR = 0xFF7FFF7F;
 // A start or stop time of 0 is not set.
 constexpr Time BMK_NOT_SET = {0};
 
+// The live figures are written in the current font, like any other text over a draw port.
+void PutText(const char *strText, FLOAT fX, FLOAT fY, COLOR colText) {
+  gfuPutText(strText, Vector3f{fX, fY, 0.0f}, colText);
+}
+
 struct CBenchmarkState {
   BOOL bs_bRunning = FALSE;
   INDEX bs_iSection = BMS_MISC;
@@ -47,7 +53,7 @@ struct CBenchmarkState {
   Time bs_tmStart = BMK_NOT_SET;
   Time bs_tmStop = BMK_NOT_SET;
   CStaticStackArray<FLOAT> bs_afFrameTimes; // seconds
-  FBenchmarkTextOutput bs_pfTextOutput = nullptr;
+  FBenchmarkTextOutput bs_pfTextOutput = &PutText;
 };
 
 CBenchmarkState &State() {

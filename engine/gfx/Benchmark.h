@@ -48,8 +48,8 @@ CString bmkReportResults();
 // Draws the live figures over a draw port while a run is going.
 void bmkDrawOnScreenReport(CDrawPort *pdp);
 
-// The text output of the 2D drawing code (UTF-8 text, the top-left corner of its first line in draw-port
-// pixels, colour), through which the live figures are written; until one is installed they are not.
+// The text output (UTF-8 text, the top-left corner of its first line in draw-port pixels, colour) through
+// which the live figures are written: gfuPutText in the current font unless another one is installed.
 using FBenchmarkTextOutput = void (*)(const char *strText, FLOAT fX, FLOAT fY, COLOR colText);
-// Installs it (null for none); returns the previous one.
+// Installs one (null writes nothing); returns the previous one.
 FBenchmarkTextOutput bmkSetTextOutput(FBenchmarkTextOutput pfOutput);

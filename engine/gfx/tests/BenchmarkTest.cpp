@@ -1,6 +1,11 @@
 #include "engine/gfx/Benchmark.h"
 
 #include "core/base/Timer.h"
+#include "core/meta/CoreTypes.h"
+#include "core/meta/Registration.h"
+#include "engine/gfx/DefaultFont.h"
+#include "engine/gfx/Font.h"
+#include "engine/gfx/TextOutput.h"
 #include "engine/gfx/tests/GfxRecorder.h"
 #include "engine/gfx/tests/GfxTestSupport.h"
 
@@ -265,6 +270,31 @@ TEST_F(BenchmarkDrawTest, TheLiveFiguresAreWrittenIntoTheDrawPort) {
   const std::vector<CGfxCall> aBlends = CGfxRecorder::Calls("BlendFunc");
   ASSERT_EQ(aBlends.size(), 1u);
   EXPECT_EQ(aBlends[0].gc_asqArgs, (std::vector<SQUAD>{GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA}));
+}
+
+// Without an output of its own the benchmark writes through the text output, in the current font: one quad
+// for every character of the figures but the line feeds (7 + 8 + 8 + 8 + 8 + 9 = 48).
+TEST_F(BenchmarkDrawTest, ByDefaultTheLiveFiguresAreWrittenInTheCurrentFont) {
+  mdtRegisterCoreTypes();
+  mdRunRegistrations("Core");
+  mdRunRegistrations("Engine");
+  bmkSetTextOutput(bdt_pfSavedOutput);
+  gfxFunctionTable.gfxDrawPrimitives = [](GfxPrimitive e, INDEX ct, INDEX iFirst) {
+    CGfxRecorder::Record("DrawPrimitives", nullptr, {e, ct, iFirst});
+  };
+  bmk_bOnScreenReport = TRUE;
+  {
+    Ptr<CFont> pf = fntCreateDefaultFont();
+    CFontInstance fi;
+    fi.SetFont(pf);
+    gfuSetFont(&fi);
+    CDrawPort dp(bdt_pcv);
+    bmkDrawOnScreenReport(&dp);
+    gfuSetFont(nullptr);
+  }
+  const std::vector<CGfxCall> aDraws = CGfxRecorder::Calls("DrawPrimitives");
+  ASSERT_EQ(aDraws.size(), 1u);
+  EXPECT_EQ(aDraws[0].gc_asqArgs, (std::vector<SQUAD>{GFX_QUADS, 48, 0}));
 }
 
 TEST_F(BenchmarkDrawTest, NothingIsDrawnWithoutTheOnScreenReportOrACanvas) {
