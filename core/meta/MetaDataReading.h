@@ -16,7 +16,3 @@ void mdSkipData(CMetaFrame &mf);
 // stop class (a proper ancestor in the file's hierarchy), outermost first.
 void mdSkipStructChain(CMetaFrame &mf, CDataType *pdtStop);
 
-// Second names of mdReadData and mdSkipData, kept only while the graphics code still calls them; they go once
-// it calls the two above.
-inline void mdReadValue(CMetaFrame &mf) { mdReadData(mf); }
-inline void mdSkipValue(CMetaFrame &mf) { mdSkipData(mf); }

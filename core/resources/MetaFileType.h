@@ -28,5 +28,3 @@ public:
 // Creates and registers the handler, once (the core's start-up does it before the application's main runs);
 // later calls do nothing.
 void resRegisterResourceFileType();
-// A second name kept only while the graphics tests still call it; it goes once they call the one above.
-inline void resCreateMetaFileType() { resRegisterResourceFileType(); }

@@ -10,7 +10,7 @@ void gfxReadStoredMembers(CMetaFrame &mf) {
   CDataType_Struct *pdtsFile = static_cast<CDataType_Struct *>(pdtFile);
   if (!pdtsFile->dst_tpBase.IsEmpty()) {
     CMetaFrame mfBase(pdtsFile->dst_tpBase.Resolve(), mf.mf_pData, mf.mf_ulMemberFlags);
-    mdReadValue(mfBase);
+    mdReadData(mfBase);
   }
   UBYTE *pubObject = static_cast<UBYTE *>(mf.mf_pData);
   mdReadBeginBlock(MDF_NAME_STRUCT, "");
@@ -23,10 +23,10 @@ void gfxReadStoredMembers(CMetaFrame &mf) {
     if (psm != nullptr && pubObject != nullptr) {
       CMetaFrame mfMember(pdtStored, pubObject + psm->sm_slOffset, psm->sm_ulFlags);
       mfMember.mf_pdtDeclared = psm->sm_tpType.Resolve();
-      mdReadValue(mfMember);
+      mdReadData(mfMember);
     } else {
       CMetaFrame mfSkipped(pdtStored, nullptr, 0);
-      mdSkipValue(mfSkipped);
+      mdSkipData(mfSkipped);
     }
     mdReadEndBlock();
   }

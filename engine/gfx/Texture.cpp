@@ -30,7 +30,7 @@ CBaseTexture *AsTexture(void *pObject) {
 void ReadTexture(CMetaFrame &mf) {
   CBaseTexture *ptx = AsTexture(mf.mf_pData);
   if (ptx == nullptr) {
-    mdSkipValue(mf);
+    mdSkipData(mf);
     return;
   }
   ptx->Read(mf);

@@ -21,7 +21,7 @@ CVertexBuffer *AsVertexBuffer(void *pObject) {
 
 void ReadVertexBuffer(CMetaFrame &mf) {
   if (mf.mf_pData == nullptr) {
-    mdSkipValue(mf);
+    mdSkipData(mf);
     return;
   }
   AsVertexBuffer(mf.mf_pData)->Read(mf);

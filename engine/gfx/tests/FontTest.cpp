@@ -226,7 +226,7 @@ protected:
     sysSetProgramPath(strProgram.c_str());
     filStartup(strProgram.c_str(), "nozips");
     resCreateResourceTypeRegistry();
-    resCreateMetaFileType();
+    resRegisterResourceFileType();
     fntRegisterFontType();
     gfuSetBlendType(GFU_BT_TRANSLUCENT);
   }

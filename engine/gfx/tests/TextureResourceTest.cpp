@@ -469,7 +469,7 @@ TEST_F(TexturePictureTest, ATextureThatCannotBeLoadedIsReplacedByThePlaceholder)
 }
 
 TEST_F(TexturePictureTest, ATextureFileLoadsUploadsAndGetsItsReleasedContentBackFromTheFile) {
-  resCreateMetaFileType();
+  resRegisterResourceFileType();
   {
     CResourceFile *prf = memNew<CResourceFile>();
     prf->SetFileName("Data/Stone.tex");
@@ -497,7 +497,7 @@ TEST_F(TexturePictureTest, ATextureFileLoadsUploadsAndGetsItsReleasedContentBack
 }
 
 TEST_F(TexturePictureTest, AMissingTextureFileIsReplacedByThePlaceholder) {
-  resCreateMetaFileType();
+  resRegisterResourceFileType();
   Ptr<CResource> prs =
       resObtainNamedResourceRef(CTexture::md_pdtClassType, RPM_WAIT, TRUE, FALSE, "Data/Missing.tex", "");
   CTexture *ptx = dynamic_cast<CTexture *>(prs.Get());
