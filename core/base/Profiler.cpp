@@ -26,6 +26,21 @@ constinit CProfileNode *_pprnCurrent = &prf_prnRoot;
 
 } // namespace
 
+void prfRegisterGlobalNode() {
+  if (prf_prnRoot.prn_pprnFirstChild == &prf_prnGlobal) return;
+  // "global" is unlinked from wherever it stands and becomes Root's first child again.
+  for (CProfileNode **ppprn = &prf_prnRoot.prn_pprnFirstChild; *ppprn != nullptr;
+       ppprn = &(*ppprn)->prn_pprnNextSibling) {
+    if (*ppprn == &prf_prnGlobal) {
+      *ppprn = prf_prnGlobal.prn_pprnNextSibling;
+      break;
+    }
+  }
+  prf_prnGlobal.prn_pprnParent = &prf_prnRoot;
+  prf_prnGlobal.prn_pprnNextSibling = prf_prnRoot.prn_pprnFirstChild;
+  prf_prnRoot.prn_pprnFirstChild = &prf_prnGlobal;
+}
+
 CProfileNode *CProfileNode::GetChild(const char *strID) {
   for (CProfileNode *pprn = prn_pprnFirstChild; pprn != nullptr; pprn = pprn->prn_pprnNextSibling) {
     if (pprn->prn_strID == strID) return pprn;

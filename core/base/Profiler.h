@@ -4,9 +4,9 @@
 // only while prf_bShowProfiler is set; sections are closed in the order they were opened. Main thread only:
 // there is one current section and no lock.
 //
-// The console variables below are plain globals for now; the metadata of the core module declares them to
-// the console, together with the console functions prfDumpProfile, prfFreezeProfiler and prfUnfreezeProfiler,
-// when it registers the module. The profile display that reads them is not part of the engine.
+// The metadata of the core module declares the variables below to the console, together with the console
+// functions prfDumpProfile, prfFreezeProfiler and prfUnfreezeProfiler. The profile display that reads them is
+// not part of the engine.
 
 #include "core/base/Types.h"
 
@@ -35,6 +35,9 @@ public:
 // "Root" (no parent) and its first child "global", under which modules make their own nodes in advance.
 extern CProfileNode prf_prnRoot;
 extern CProfileNode prf_prnGlobal;
+// Makes "global" the first child of "Root" (the tree starts that way, constant-initialised before any static
+// initialiser runs; calling it again changes nothing).
+void prfRegisterGlobalNode();
 // The section being timed now; "Root" at start.
 CProfileNode *prfGetCurrentNode();
 

@@ -49,11 +49,29 @@ TEST(ProfilerTreeTest, RootAndGlobalAreLinkedBeforeStartUp) {
   EXPECT_EQ(nullptr, prf_prnRoot.prn_pprnParent);
   EXPECT_STREQ("global", prf_prnGlobal.prn_strID);
   EXPECT_EQ(&prf_prnRoot, prf_prnGlobal.prn_pprnParent);
-  // Children are added at the head, so "global" stays last in the root's list.
-  CProfileNode *pprnLast = prf_prnRoot.prn_pprnFirstChild;
-  while (pprnLast->prn_pprnNextSibling != nullptr)
-    pprnLast = pprnLast->prn_pprnNextSibling;
-  EXPECT_EQ(&prf_prnGlobal, pprnLast);
+  bool bGlobalIsChild = false;
+  for (CProfileNode *pprn = prf_prnRoot.prn_pprnFirstChild; pprn != nullptr; pprn = pprn->prn_pprnNextSibling)
+    bGlobalIsChild = bGlobalIsChild || pprn == &prf_prnGlobal;
+  EXPECT_TRUE(bGlobalIsChild);
+}
+
+TEST(ProfilerTreeTest, RegisteringTheGlobalNodeAgainKeepsEveryChildOfRoot) {
+  CProfileNode *pprnOther = prf_prnRoot.GetChild("ProfilerTreeTest.Other");
+  INDEX ctBefore = 0;
+  for (CProfileNode *pprn = prf_prnRoot.prn_pprnFirstChild; pprn != nullptr; pprn = pprn->prn_pprnNextSibling)
+    ctBefore++;
+  prfRegisterGlobalNode();
+  prfRegisterGlobalNode();
+  EXPECT_EQ(&prf_prnGlobal, prf_prnRoot.prn_pprnFirstChild);
+  EXPECT_EQ(&prf_prnRoot, prf_prnGlobal.prn_pprnParent);
+  INDEX ctAfter = 0;
+  bool bOtherFound = false;
+  for (CProfileNode *pprn = prf_prnRoot.prn_pprnFirstChild; pprn != nullptr; pprn = pprn->prn_pprnNextSibling) {
+    ctAfter++;
+    bOtherFound = bOtherFound || pprn == pprnOther;
+  }
+  EXPECT_EQ(ctBefore, ctAfter);
+  EXPECT_TRUE(bOtherFound);
 }
 
 TEST(ProfilerTreeTest, GetChildFindsOrMakesAtTheHead) {
