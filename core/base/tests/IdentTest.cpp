@@ -5,10 +5,10 @@
 #include "core/base/String.h"
 #include "core/base/TextPrimitives.h"
 #include "core/base/tests/CodeGuardCounter.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -105,55 +105,34 @@ TEST(Ident, HashesAndPrintsByItsText) {
   EXPECT_EQ(arg.fa_value.p, idtGetText(id));
 }
 
-namespace {
-
-std::vector<std::string> g_astrLines;
-
-void CollectLine(ULONG) {
-  CString strLine;
-  conGetLine(0, nullptr, &strLine);
-  std::string str = strLine.ConstData();
-  if (!str.empty() && str.back() == '\n') str.pop_back();
-  g_astrLines.push_back(str);
-}
-
-std::string Lowered(std::string str) {
-  for (char &ch : str)
-    ch = char(std::tolower(UBYTE(ch)));
-  return str;
-}
-
-} // namespace
-
 TEST(Ident, DumpListsEveryTextSortedWithoutCase) {
   idtFromString("IdentTest.Dump.b");
   idtFromString("IdentTest.DUMP.A");
   idtFromString("identtest.dump.c");
-  g_astrLines.clear();
-  conAddListener(CollectLine, 0);
+  CLogWatch lw;
   {
     CConsoleMute cm;
     conEnableListeners();
     dbgDumpIDENTs();
   }
-  conRemoveListener(CollectLine, 0);
+  const std::vector<std::string> astrLines = lw.TextsWithoutLineEnds();
 
-  ASSERT_GE(g_astrLines.size(), 6u);
-  EXPECT_EQ(g_astrLines[0], "");
-  EXPECT_EQ(g_astrLines[1], "---IDENT table dump------------------------");
-  EXPECT_EQ(g_astrLines[2], "");
+  ASSERT_GE(astrLines.size(), 6u);
+  EXPECT_EQ(astrLines[0], "");
+  EXPECT_EQ(astrLines[1], "---IDENT table dump------------------------");
+  EXPECT_EQ(astrLines[2], "");
   const std::string strCountPrefix = "Total count: ";
-  ASSERT_EQ(g_astrLines[3].compare(0, strCountPrefix.size(), strCountPrefix), 0);
-  const size_t ctTexts = std::stoul(g_astrLines[3].substr(strCountPrefix.size()));
-  EXPECT_EQ(g_astrLines[4], "");
-  EXPECT_EQ(g_astrLines[5], "");
-  ASSERT_EQ(g_astrLines.size(), 6 + ctTexts);
+  ASSERT_EQ(astrLines[3].compare(0, strCountPrefix.size(), strCountPrefix), 0);
+  const size_t ctTexts = std::stoul(astrLines[3].substr(strCountPrefix.size()));
+  EXPECT_EQ(astrLines[4], "");
+  EXPECT_EQ(astrLines[5], "");
+  ASSERT_EQ(astrLines.size(), 6 + ctTexts);
 
   std::vector<std::string> astrTexts;
   for (size_t i = 0; i < ctTexts; i++) {
     char achNumber[32];
     std::snprintf(achNumber, sizeof(achNumber), "%05zu: ", i);
-    const std::string &strLine = g_astrLines[6 + i];
+    const std::string &strLine = astrLines[6 + i];
     ASSERT_EQ(strLine.compare(0, 7, achNumber), 0) << strLine;
     astrTexts.push_back(strLine.substr(7));
   }
@@ -162,7 +141,7 @@ TEST(Ident, DumpListsEveryTextSortedWithoutCase) {
   }
   std::vector<std::string> astrOurs;
   for (const std::string &str : astrTexts) {
-    if (Lowered(str).rfind("identtest.dump.", 0) == 0) astrOurs.push_back(str);
+    if (strHasPrefix(str.c_str(), "identtest.dump.")) astrOurs.push_back(str);
   }
   EXPECT_EQ(astrOurs, (std::vector<std::string>{"IdentTest.DUMP.A", "IdentTest.Dump.b", "identtest.dump.c"}));
 }

@@ -10,6 +10,7 @@
 #include "core/meta/Service.h"
 #include "core/platform/CrashReport.h"
 #include "core/meta/tests/MetaTestSupport.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -207,18 +208,18 @@ TEST_F(CoreGlobalsTest, TheMemoryTrackerAndProfilerSayThatTheyAreOff) {
   };
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.strName);
-    CConsoleRecord cr;
+    CLogWatch cr;
     CCoreStack stk;
     stk.PushObject();
     Call(cs.strName);
-    ASSERT_EQ(cr.GetLines().size(), 1u) << testing::PrintToString(cr.GetLines());
-    EXPECT_TRUE(cr.Has(cs.ulLevel, cs.strLine)) << cr.GetLines()[0];
+    ASSERT_EQ(cr.Texts().size(), 1u) << testing::PrintToString(cr.Texts());
+    EXPECT_TRUE(cr.Has(cs.ulLevel, cs.strLine)) << cr.Texts()[0];
   }
 }
 
 TEST_F(CoreGlobalsTest, TrackerFunctionsWithAnAgeOrAResultPrintTheSameMessage) {
   {
-    CConsoleRecord cr;
+    CLogWatch cr;
     CCoreStack stk;
     stk.Push(INDEX(12));
     stk.PushObject();
@@ -226,7 +227,7 @@ TEST_F(CoreGlobalsTest, TrackerFunctionsWithAnAgeOrAResultPrintTheSameMessage) {
     EXPECT_TRUE(cr.Has(CMT_INFO, "Memory tracking is not enabled.\n"));
   }
   {
-    CConsoleRecord cr;
+    CLogWatch cr;
     CCoreStack stk;
     const UBYTE *pubResult = stk.Push(INDEX(-5));
     stk.PushObject();
@@ -235,13 +236,13 @@ TEST_F(CoreGlobalsTest, TrackerFunctionsWithAnAgeOrAResultPrintTheSameMessage) {
     EXPECT_EQ(stk.Read<INDEX>(pubResult), 0);
   }
   {
-    CConsoleRecord cr;
+    CLogWatch cr;
     CCoreStack stk;
     const UBYTE *pubResult = stk.Push(BOOL(0));
     stk.PushObject();
     Call("memCheckMemory");
     EXPECT_EQ(stk.Read<BOOL>(pubResult), TRUE);
-    EXPECT_TRUE(cr.GetLines().empty());
+    EXPECT_TRUE(cr.Texts().empty());
   }
 }
 
@@ -302,7 +303,7 @@ TEST_F(CoreGlobalsTest, AServiceIsStartedByNameThroughTheConsoleFunction) {
   EXPECT_EQ(g_ctGlobalsServiceStarts, 1);
   svcStop(psvc);
 
-  CConsoleRecord cr;
+  CLogWatch cr;
   CCoreStack stk;
   stk.Push(IDENT("Service.MtNobody"));
   stk.PushObject();

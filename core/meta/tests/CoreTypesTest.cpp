@@ -2,6 +2,7 @@
 
 #include "core/meta/Registration.h"
 #include "core/meta/tests/MetaTestSupport.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -199,7 +200,7 @@ TEST_F(CoreTypesTest, TimeIsOneUnnumberedSquadAndThePrimitiveCarriesItsEditorLab
 #pragma GCC diagnostic pop
 
 TEST_F(CoreTypesTest, TheValueTypesPassTheUpdatePassAsRawData) {
-  CConsoleRecord cr;
+  CLogWatch cr;
   const char *astrTypes[] = {"Vector2l", "Vector3f", "Matrix34f", "Box2l", "Box3f", "Plane4f",
                              "QuatVect", "Ray3f",    "Time",      "CPrimitiveDesc"};
   for (const char *strType : astrTypes) {
@@ -207,7 +208,7 @@ TEST_F(CoreTypesTest, TheValueTypesPassTheUpdatePassAsRawData) {
     EXPECT_EQ(mdtUpdateType(CTypePtr(strType), "<root>"), 1);
     EXPECT_NE(Type(strType)->dt_ulFlags & DTF_RAWDATA, 0u);
   }
-  EXPECT_TRUE(cr.GetLines().empty()) << testing::PrintToString(cr.GetLines());
+  EXPECT_TRUE(cr.Texts().empty()) << testing::PrintToString(cr.Texts());
 }
 
 TEST_F(CoreTypesTest, ScalarsAndStringsAreSimpleTypesChargedToTheirCppTypes) {
@@ -273,11 +274,11 @@ TEST_F(CoreTypesTest, VoidAndUnknownAreTheSingleDescriptionsOfTheirKinds) {
   EXPECT_EQ(pdtUnknown->dt_eKind, DTT_UNKNOWN);
   EXPECT_EQ(pdtVoid->dt_slSize, 0);
   EXPECT_EQ(pdtUnknown->dt_pStats, memStatsOf<void>()) << "untyped allocations show under Unknown";
-  CConsoleRecord cr;
+  CLogWatch cr;
   EXPECT_EQ(mdtUpdateType(CTypePtr(pdtVoid), "<root>"), 1);
   EXPECT_EQ(mdtUpdateType(CTypePtr(pdtUnknown), "<root>"), 1);
   EXPECT_EQ(mdtUpdateType(CTypePtr("void*"), "<root>"), 1);
-  EXPECT_TRUE(cr.GetLines().empty()) << testing::PrintToString(cr.GetLines());
+  EXPECT_TRUE(cr.Texts().empty()) << testing::PrintToString(cr.Texts());
 }
 
 TEST_F(CoreTypesTest, EachDescriptionClassIsAnOpaqueTypeThatItsDescriptionsReturn) {

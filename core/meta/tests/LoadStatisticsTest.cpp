@@ -4,6 +4,7 @@
 #include "core/meta/LoadStatistics.h"
 #include "core/meta/PlatformNames.h"
 #include "core/meta/tests/MetaTestSupport.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +52,7 @@ TEST(LoadStatisticsTest, AReadOfMoreThanOneSecondIsLoggedAsInformation) {
       {Seconds(0.2), CMT_TRACE},
   };
   for (const Case &c : cases) {
-    CConsoleRecord cr;
+    CLogWatch cr;
     mdLogReadStatistics("Data/Level.rsc", c.tmElapsed, "figures");
     EXPECT_TRUE(cr.Has(c.ulLevel, "Data/Level.rsc: figures\n")) << c.tmElapsed.GetSeconds();
   }

@@ -8,6 +8,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
 #include "core/meta/tests/MetaFileFixture.h"
+#include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -498,7 +499,7 @@ TEST_F(MetaFileReaderTest, ExternalObjectsComeFromTheResourceLayer) {
 
 TEST_F(MetaFileReaderTest, DependentFileThatFailsIsLoggedAndItsResourcesAreNotFound) {
   CResourceHooksScope rhs;
-  CConsoleRecord cr;
+  CLogWatch cr;
   CFxFile ff = NodeFile();
   ff.ff_aFiles = {{"Missing.rsc", 0}};
   ff.ff_aExternalObjects = {{1, 0, 5, FX_CMFITEM}};

@@ -12,6 +12,7 @@
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaReader.h"
 #include "core/meta/MetaWriterHooks.h"
+#include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
 
 #include <string>
@@ -419,7 +420,7 @@ TEST_F(MetaFileWriterResourceTest, AFileThatWasNeverSavedCannotBeReferenced) {
 
 TEST_F(MetaFileWriterResourceTest, AFileWhoseDefaultResourceIsPrivateIsOnlyWarnedAbout) {
   HookState().rhs_apNotReferable.push_back(&rt_iFileX);
-  CConsoleRecord cr;
+  CLogWatch cr;
   EXPECT_EQ(WriteError(rt_us), "");
   EXPECT_TRUE(cr.Has(CMT_WARNING, "Warning! File Textures/Wall.rsc is referenced from <memory stream>.\n"));
 }

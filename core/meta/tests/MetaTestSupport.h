@@ -1,6 +1,5 @@
 #pragma once
-// What the metadata tests share: the registration of the core's types and of the test module, and a record
-// of the console lines printed while a test runs.
+// What the metadata tests share: the registration of the core's types and of the test module.
 
 #include "core/base/Console.h"
 #include "core/base/String.h"
@@ -25,52 +24,6 @@ inline void mtSetUpTypes() {
   }();
   (void)s_bDone;
 }
-
-// The console lines printed while it lives, each with its level.
-class CConsoleRecord {
-public:
-  CConsoleRecord() {
-    Lines().clear();
-    Levels().clear();
-    conAddListener(&OnLine, 0);
-  }
-  ~CConsoleRecord() { conRemoveListener(&OnLine, 0); }
-  CConsoleRecord(const CConsoleRecord &) = delete;
-  CConsoleRecord &operator=(const CConsoleRecord &) = delete;
-
-  const std::vector<std::string> &GetLines() const { return Lines(); }
-  bool Has(ULONG ulLevel, const std::string &strLine) const {
-    for (size_t i = 0; i < Lines().size(); i++) {
-      if (Lines()[i] == strLine && Levels()[i] == ulLevel) return true;
-    }
-    return false;
-  }
-  // How many lines contain a text.
-  INDEX CountContaining(const std::string &strPart) const {
-    INDEX ct = 0;
-    for (const std::string &str : Lines()) {
-      if (str.find(strPart) != std::string::npos) ct++;
-    }
-    return ct;
-  }
-
-private:
-  static std::vector<std::string> &Lines() {
-    static std::vector<std::string> s_astrLines;
-    return s_astrLines;
-  }
-  static std::vector<ULONG> &Levels() {
-    static std::vector<ULONG> s_aulLevels;
-    return s_aulLevels;
-  }
-  static void OnLine(ULONG) {
-    ULONG ulLevel = 0;
-    CString strText;
-    conGetLine(0, &ulLevel, &strText);
-    Lines().push_back(strText.ConstData());
-    Levels().push_back(ulLevel);
-  }
-};
 
 // A struct description built by hand, registered: what a metadata file or a script would make.
 inline CDataType_Struct *mtRegisterStruct(const char *strName, const char *strBase, SLONG slSize,

@@ -2,6 +2,7 @@
 
 #include "core/meta/MetaCollection.h"
 #include "core/meta/tests/CollectionTestSupport.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -324,7 +325,7 @@ TEST_F(ObjectCloningTest, ArrayWhoseElementsCannotBeMadeStaysEmptyWithAWarning) 
   CMcPlainArray *ppa = memNew<CMcPlainArray>();
   ppa->pa_aPlain.New(2);
   ppa->pa_iValue = 4;
-  CConsoleRecord cr;
+  CLogWatch cr;
   CMcPlainArray *ppaCopy = Clone(ppa);
   ASSERT_NE(ppaCopy, nullptr);
   EXPECT_EQ(ppaCopy->pa_aPlain.Count(), 0);

@@ -2,6 +2,7 @@
 
 #include "core/meta/MetaCollection.h"
 #include "core/meta/tests/CollectionTestSupport.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -225,7 +226,7 @@ TEST_F(ObjectCollectionTest, EditQualifierFollowsTheReachingMember) {
   CMcNode *pndS = Node("S");
   pndS->nd_pFirst = Node("D");
   pndS->nd_pEdit = pndS->nd_pFirst;
-  CConsoleRecord cr;
+  CLogWatch cr;
   const std::vector<CCollected> acS = CollectTables(pndS);
   EXPECT_FALSE(acS[1].c_bEdit);
   EXPECT_TRUE(cr.Has(CMT_DEBUG, "Object CMcNode has lost SMF_EDIT qualifier due to collection order!\n"));
@@ -363,7 +364,7 @@ TEST_F(ObjectCollectionTest, WalkErrorIsLoggedAndWhatWasCollectedIsKept) {
   void *pBroken = nullptr;
   CStaticStackArray<CMetaPointer> ampRoots, ampInternal, ampExternal;
   ampRoots.Push(CMetaPointer(s_pdts, &pBroken));
-  CConsoleRecord cr;
+  CLogWatch cr;
   objCollectGraph(ampRoots, ampInternal, ampExternal, TRUE);
   EXPECT_TRUE(cr.Has(CMT_ERROR, "Cannot resolve type 'McNowhere'\n"));
   ASSERT_EQ(ampInternal.Count(), 1);

@@ -7,13 +7,13 @@
 #include "core/meta/ServiceListener.h"
 #include "core/meta/TypeTable.h"
 #include "core/platform/Threads.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -63,50 +63,6 @@ constexpr std::array<FServiceFunction, SLOT_COUNT> g_apfStop = StopTable(std::ma
 std::vector<std::string> Names(std::initializer_list<const char *> astr) {
   return std::vector<std::string>(astr.begin(), astr.end());
 }
-
-// The console lines printed while it lives, with their levels.
-class CServiceLogWatch {
-public:
-  CServiceLogWatch() {
-    Lines().clear();
-    conAddListener(&CServiceLogWatch::OnLine, 0);
-  }
-  ~CServiceLogWatch() { conRemoveListener(&CServiceLogWatch::OnLine, 0); }
-  CServiceLogWatch(const CServiceLogWatch &) = delete;
-  CServiceLogWatch &operator=(const CServiceLogWatch &) = delete;
-
-  // The lines that contain a text, with their levels.
-  std::vector<std::pair<ULONG, std::string>> Find(const std::string &strText) const {
-    std::lock_guard<std::mutex> lock(Mutex());
-    std::vector<std::pair<ULONG, std::string>> aFound;
-    for (const auto &line : Lines()) {
-      if (line.second.find(strText) != std::string::npos) aFound.push_back(line);
-    }
-    return aFound;
-  }
-  int Count(ULONG ulLevel, const std::string &strText) const {
-    int ct = 0;
-    for (const auto &line : Find(strText)) ct += line.first == ulLevel ? 1 : 0;
-    return ct;
-  }
-
-private:
-  static std::mutex &Mutex() {
-    static std::mutex s_mutex;
-    return s_mutex;
-  }
-  static std::vector<std::pair<ULONG, std::string>> &Lines() {
-    static std::vector<std::pair<ULONG, std::string>> s_aLines;
-    return s_aLines;
-  }
-  static void OnLine(ULONG) {
-    ULONG ulLevel = CMT_NONE;
-    CString strLine;
-    conGetLine(0, &ulLevel, &strLine);
-    std::lock_guard<std::mutex> lock(Mutex());
-    Lines().emplace_back(ulLevel, strLine.ConstData());
-  }
-};
 
 // The module records of the tests: only a name, which the manager reads through the module-name hook (the
 // real record is a resource of the layer above).
@@ -360,7 +316,7 @@ TEST_F(ServiceTest, RaisingAgainAddsOnlyNewLevelsToTheHistory) {
   svcSetGroupRunLevel(m_idGroup, 25);
   EXPECT_EQ(HistoryOf(m_idGroup), Range(0, 25));
 
-  CServiceLogWatch slw;
+  CLogWatch slw;
   AddService("Late5", 5, 0, pmodLate);
   AddService("Late15", 15, 0, pmodLate);
   AddService("Late22", 22, 0, pmodLate);
@@ -450,7 +406,7 @@ TEST_F(ServiceTest, AStopThatThrowsLeavesTheServiceRunningAndTheGroupAtItsLevel)
 
 TEST_F(ServiceTest, StartingTwiceOrStoppingAStoppedServiceIsLoggedAndIgnored) {
   CService *psvc = AddService("Once", 0, 0, nullptr);
-  CServiceLogWatch slw;
+  CLogWatch slw;
   svcStart(psvc);
   svcStart(psvc);
   svcStop(psvc);
@@ -461,7 +417,7 @@ TEST_F(ServiceTest, StartingTwiceOrStoppingAStoppedServiceIsLoggedAndIgnored) {
 }
 
 TEST_F(ServiceTest, ANullServiceIsACodeGuardAndNothingElse) {
-  CServiceLogWatch slw;
+  CLogWatch slw;
   svcStart(nullptr);
   svcStop(nullptr);
   svcStartModuleServices(nullptr);
@@ -476,7 +432,7 @@ TEST_F(ServiceTest, StartingAServiceByNameFindsTheFirstRegistered) {
   EXPECT_EQ(svcFindService(IDENT("Service.Named")), psvcFirst);
   EXPECT_EQ(svcFindService(IDENT("Service.NoSuchService")), nullptr);
 
-  CServiceLogWatch slw;
+  CLogWatch slw;
   svcStartService(IDENT("Service.NoSuchService"));
   EXPECT_EQ(slw.Count(CMT_ERROR, "Can't start service 'Service.NoSuchService' because it isn't registered properly."),
             1);
@@ -552,7 +508,7 @@ TEST_F(ServiceTest, EventTexts) {
     se.se_strText = c.strText;
     EXPECT_STREQ(svcGetEventText(&se).ConstData(), c.strExpected);
   }
-  CServiceLogWatch slw;
+  CLogWatch slw;
   EXPECT_STREQ(svcGetEventText(nullptr).ConstData(), "<Error>");
   EXPECT_EQ(slw.Count(CMT_ERROR, "Code guard was activated"), 1);
 }
@@ -561,7 +517,7 @@ TEST_F(ServiceTest, APrintingListenerLogsEachEventAndCanHideEmptyLevels) {
   AddService("Printed", 1, 0, nullptr);
   m_sl.sl_bPrint = TRUE;
   m_sl.sl_bHideEmptyLevels = TRUE;
-  CServiceLogWatch slw;
+  CLogWatch slw;
   svcSetGroupRunLevel(m_idGroup, 2);
   CServiceEvent seText;
   seText.se_iKind = SEK_TEXT;
@@ -592,7 +548,7 @@ TEST_F(ServiceTest, APrintingListenerLogsEachEventAndCanHideEmptyLevels) {
 
 TEST_F(ServiceTest, WithoutPrintingTheListenerOnlyRecords) {
   AddService("Quiet", 0, 0, nullptr);
-  CServiceLogWatch slw;
+  CLogWatch slw;
   svcSetGroupRunLevel(m_idGroup, 0);
   EXPECT_EQ(m_sl.sl_ctEvents, 4);
   EXPECT_TRUE(slw.Find("Service.Quiet").empty());
@@ -600,7 +556,7 @@ TEST_F(ServiceTest, WithoutPrintingTheListenerOnlyRecords) {
 }
 
 TEST_F(ServiceTest, TheHistoryAccessorsGuardTheirIndex) {
-  CServiceLogWatch slw;
+  CLogWatch slw;
   EXPECT_EQ(svcGetHistoryGroup(-1), IDENT());
   EXPECT_EQ(svcGetHistoryLevel(svcGetHistoryCount()), -1);
   EXPECT_EQ(slw.Count(CMT_ERROR, "Code guard was activated"), 2);

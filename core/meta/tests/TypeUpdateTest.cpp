@@ -4,6 +4,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/meta/tests/MetaTestClasses.h"
 #include "core/meta/tests/MetaTestSupport.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -87,10 +88,10 @@ TEST_F(TypeUpdateTest, PlainDataIsWhatMembersAndBaseCoverExactly) {
 
 TEST_F(TypeUpdateTest, AClassDerivedFromAnEnumerationIsReported) {
   CDataType_Struct *pdts = mtRegisterStruct("UpFromEnum", "EMtColor", 8, {mtMember("FLOAT", "f", 4)});
-  CConsoleRecord cr;
+  CLogWatch cr;
   EXPECT_FALSE(Update(pdts));
   EXPECT_TRUE(cr.Has(CMT_ERROR, "UpFromEnum is derived from EMtColor, but that is not a class/struct\n"))
-      << testing::PrintToString(cr.GetLines());
+      << testing::PrintToString(cr.Texts());
 }
 
 TEST_F(TypeUpdateTest, UndeclaredMemberTypesAreReportedWithTheMember) {
@@ -98,16 +99,16 @@ TEST_F(TypeUpdateTest, UndeclaredMemberTypesAreReportedWithTheMember) {
       "UpBadMembers", nullptr, 12,
       {mtMember("UpNothing", "bm_first", 0), mtMember("FLOAT", "bm_fine", 4), mtMember("UpNothing", "bm_second", 8)});
   CDataType_Struct *pdtsUser = mtRegisterStruct("UpUser", nullptr, 12, {mtMember("UpBadMembers", "us_bad", 0)});
-  CConsoleRecord cr;
+  CLogWatch cr;
   EXPECT_FALSE(Update(pdtsUser));
   EXPECT_TRUE(Update(pdts)) << "a type is checked once; later references count as sound";
   EXPECT_TRUE(cr.Has(CMT_ERROR, "Undeclared type: UpNothing used by UpBadMembers::bm_first\n"));
   EXPECT_TRUE(cr.Has(CMT_ERROR, "Undeclared type: UpNothing used by UpBadMembers::bm_second\n"));
-  EXPECT_EQ(cr.CountContaining("Undeclared type"), 2) << testing::PrintToString(cr.GetLines());
+  EXPECT_EQ(cr.CountContaining("Undeclared type"), 2) << testing::PrintToString(cr.Texts());
 }
 
 TEST_F(TypeUpdateTest, EmptyAndUndeclaredReferences) {
-  CConsoleRecord cr;
+  CLogWatch cr;
   EXPECT_FALSE(mdtUpdateType(CTypePtr(), "tester"));
   EXPECT_FALSE(mdtUpdateType(CTypePtr("UpNowhere"), "tester"));
   EXPECT_FALSE(mdtUpdateType(CTypePtr("UpNowhere"), "tester")) << "an unresolved name is not marked";
@@ -119,7 +120,7 @@ TEST_F(TypeUpdateTest, AMissingOverrideOfTheMostDerivedClassIsReported) {
   mtRegisterStruct("UpVirtualBase", nullptr, 8, {}, DTFN_DELETE | DTFN_GETMOSTDERIVED);
   CDataType_Struct *pdtsGood = mtRegisterStruct("UpOverrides", "UpVirtualBase", 8, {}, DTFN_GETMOSTDERIVED);
   CDataType_Struct *pdtsBad = mtRegisterStruct("UpForgets", "UpVirtualBase", 8, {}, DTFN_DELETE);
-  CConsoleRecord cr;
+  CLogWatch cr;
   EXPECT_TRUE(Update(pdtsGood));
   EXPECT_FALSE(Update(pdtsBad));
   EXPECT_TRUE(
@@ -129,7 +130,7 @@ TEST_F(TypeUpdateTest, AMissingOverrideOfTheMostDerivedClassIsReported) {
 
 TEST_F(TypeUpdateTest, ABaseThatIsNotDeclaredIsReported) {
   CDataType_Struct *pdts = mtRegisterStruct("UpOrphan", "UpNoParent", 4, {});
-  CConsoleRecord cr;
+  CLogWatch cr;
   EXPECT_FALSE(Update(pdts));
   EXPECT_TRUE(cr.Has(CMT_ERROR, "UpOrphan is derived from undeclared type UpNoParent\n"));
 }
@@ -161,7 +162,7 @@ TEST_F(TypeUpdateTest, APointerToItsOwnClassEndsTheWalk) {
 TEST_F(TypeUpdateTest, OnlyTheRegisteredVoidAndUnknownAreAccepted) {
   CDataType_Void dtvStray(0);
   CDataType_Unknown dtuStray(0);
-  CConsoleRecord cr;
+  CLogWatch cr;
   EXPECT_TRUE(Update(mdtFindTypeByName("void")));
   EXPECT_TRUE(Update(mdtFindTypeByName("Unknown")));
   EXPECT_FALSE(Update(&dtvStray, "tester"));
@@ -176,9 +177,9 @@ TEST_F(TypeUpdateTest, TheWholePassNamesTheFirstTypeWhoseUpdateFailed) {
   mtRegisterStruct("UpOuter", nullptr, 8, {mtMember("UpInner", "ou_inner", 0)});
   mtRegisterStruct("UpInner", "EMtColor", 8, {});
   mtRegisterStruct("UpBystander", nullptr, 4, {mtMember("FLOAT", "f", 0)});
-  CConsoleRecord cr;
+  CLogWatch cr;
   mdtUpdateTypes();
-  EXPECT_TRUE(cr.Has(CMT_WARNING, "Can't update type UpOuter\n")) << testing::PrintToString(cr.GetLines());
+  EXPECT_TRUE(cr.Has(CMT_WARNING, "Can't update type UpOuter\n")) << testing::PrintToString(cr.Texts());
   EXPECT_EQ(cr.CountContaining("Can't update type UpInner"), 0);
   EXPECT_EQ(cr.CountContaining("Can't update type UpBystander"), 0);
   EXPECT_EQ(cr.CountContaining("UpInner is derived from EMtColor"), 1);

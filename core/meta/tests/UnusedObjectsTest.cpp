@@ -4,6 +4,7 @@
 #include "core/meta/UnusedObjects.h"
 #include "core/meta/tests/MetaFileFixture.h"
 #include "core/meta/tests/MetaFileTestClasses.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ TEST_F(UnusedObjectsTest, TheVerbosityDecidesWhatIsLogged) {
     SCOPED_TRACE(c.iReport);
     md_iReportUnusedObjects = c.iReport;
     const INDEX ctLive = CMfItem::s_ctLive;
-    CConsoleRecord cr;
+    CLogWatch cr;
     const CMetaPointer mp = fxRead(FileWithAnUnusedItem());
     EXPECT_EQ(CMfItem::s_ctLive, ctLive + 1) << "the unused item is deleted at once without a deleter";
     EXPECT_EQ(cr.Has(CMT_INFO, "Object 1 type 'CMfItem' from '<memory stream>' will be deleted because it isn't "
@@ -74,7 +75,7 @@ TEST_F(UnusedObjectsTest, AnInstalledDeleterGetsTheUnusedObjects) {
 
 TEST_F(UnusedObjectsTest, AReadWithoutUnusedObjectsReportsNothing) {
   md_iReportUnusedObjects = 2;
-  CConsoleRecord cr;
+  CLogWatch cr;
   const CMetaPointer mp = fxRead(fxStandardItemFile().Bytes());
   EXPECT_EQ(cr.CountContaining("unused"), 0);
   mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);

@@ -4,8 +4,8 @@
 #include "core/base/Console.h"
 #include "core/platform/CrashReport.h"
 #include "core/platform/ProgramInfo.h"
+#include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
-#include "LogWatch.h"
 
 #include <climits>
 #include <ctime>

@@ -8,8 +8,8 @@
 #include "core/platform/ProgramInfo.h"
 #include "core/platform/StackWalk.h"
 #include "core/platform/Threads.h"
+#include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
-#include "LogWatch.h"
 
 #include <climits>
 #include <csignal>

@@ -3,7 +3,7 @@
 #include "core/platform/SyncEvent.h"
 #include "core/platform/TaskPool.h"
 #include "core/platform/Threads.h"
-#include "core/platform/tests/LogWatch.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 #include "core/base/Console.h"
 #include "core/base/Memory.h"
 #include "core/base/String.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <mutex>
 #include <new>
 #include <string>
 #include <thread>
@@ -18,50 +18,21 @@ namespace {
 ULONG IndexOf(ULONG ulHandle) { return ulHandle & 0x00FFFFFFUL; }
 ULONG GenerationOf(ULONG ulHandle) { return ulHandle >> 24; }
 
-// The lines that hdlReportHandles and the table print while it lives.
-class CHandleReportWatch {
-public:
-  CHandleReportWatch() {
-    Lines().clear();
-    conAddListener(&CHandleReportWatch::OnLine, 0);
+// The reports of hdlReportHandles and the table among the lines a watch has seen, as their numbers.
+std::vector<INDEX> Reports(const CLogWatch &lw) {
+  std::vector<INDEX> actUsed;
+  for (const auto &line : lw.Find("Number of handles used: ")) {
+    INDEX ctUsed = -1;
+    if (std::sscanf(line.second.c_str(), "Number of handles used: %d", &ctUsed) == 1) actUsed.push_back(ctUsed);
   }
-  ~CHandleReportWatch() { conRemoveListener(&CHandleReportWatch::OnLine, 0); }
-  CHandleReportWatch(const CHandleReportWatch &) = delete;
-  CHandleReportWatch &operator=(const CHandleReportWatch &) = delete;
-
-  // The reports printed so far, as their numbers.
-  std::vector<INDEX> Reports() const {
-    std::lock_guard<std::mutex> lock(Mutex());
-    std::vector<INDEX> actUsed;
-    for (const std::string &strLine : Lines()) {
-      INDEX ctUsed = -1;
-      if (std::sscanf(strLine.c_str(), "Number of handles used: %d", &ctUsed) == 1) actUsed.push_back(ctUsed);
-    }
-    return actUsed;
-  }
-
-private:
-  static std::mutex &Mutex() {
-    static std::mutex s_mutex;
-    return s_mutex;
-  }
-  static std::vector<std::string> &Lines() {
-    static std::vector<std::string> s_astrLines;
-    return s_astrLines;
-  }
-  static void OnLine(ULONG) {
-    CString strLine;
-    conGetLine(0, nullptr, &strLine);
-    std::lock_guard<std::mutex> lock(Mutex());
-    Lines().emplace_back(strLine.ConstData());
-  }
-};
+  return actUsed;
+}
 
 // The number of slots ever taken, as the report gives it.
 INDEX UsedSlots() {
-  CHandleReportWatch hrw;
+  CLogWatch lw;
   hdlReportHandles();
-  const std::vector<INDEX> actUsed = hrw.Reports();
+  const std::vector<INDEX> actUsed = Reports(lw);
   return actUsed.empty() ? -1 : actUsed.back();
 }
 
@@ -223,13 +194,13 @@ TEST_F(HandleTest, ManyObjectsKeepTheirHandlesUntilEachIsFreed) {
 // The table reports when the 10002nd slot is taken, and again every further 10000 slots.
 TEST_F(HandleTest, TheNumberOfHandlesIsReportedEveryTenThousandSlots) {
   if (UsedSlots() > 10001) GTEST_SKIP() << "another test of this process passed the first report";
-  CHandleReportWatch hrw;
+  CLogWatch lw;
   std::vector<INDEX> actExpected;
   // Reserved slots are never released, so each reservation past the free ones appends a slot.
   while (actExpected.size() < 2) {
-    const size_t ctBefore = hrw.Reports().size();
+    const size_t ctBefore = Reports(lw).size();
     const ULONG ulSlot = IndexOf(hdlReserveHandle());
-    const std::vector<INDEX> actReports = hrw.Reports();
+    const std::vector<INDEX> actReports = Reports(lw);
     if (ulSlot == 10001 || ulSlot == 20001) {
       actExpected.push_back(INDEX(ulSlot) + 1);
       ASSERT_EQ(actReports, actExpected);

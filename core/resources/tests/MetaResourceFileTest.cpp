@@ -16,6 +16,7 @@
 #include "core/resources/MetaResourceHooks.h"
 #include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceStock.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -323,7 +324,7 @@ TEST_F(MetaResourceFileTest, AMissingResourceOfAnotherFileIsReplacedAndLogged) {
   prfLib->Save();
   memDeleteObject(prfLib);
 
-  CRtLogWatch lw;
+  CLogWatch lw;
   CResourceFile *prfUserLoaded = resObtainFile("Data/User.rsc");
   EXPECT_EQ(lw.Count(CMT_ERROR, "Resource Data/Lib.rsc:1 (CMrItem) not found."), 1);
   CString strMapped;
@@ -425,7 +426,7 @@ TEST_F(MetaResourceFileTest, AFileTypeWithoutFinalisationCopiesTheFileAndSaysSo)
   CRtFileType rft;
   mr_fs.Write("Data/Plain.rtx", "RTX1\n1 one");
   CResourceFile *prf = resObtainFile("Data/Plain.rtx");
-  CRtLogWatch lw;
+  CLogWatch lw;
   rft.ExportFile(prf, PLA_PC, "Final/Plain.rtx");
   EXPECT_EQ(mr_fs.Read("Final/Plain.rtx"), "RTX1\n1 one");
   EXPECT_EQ(lw.Count(CMT_INFO, "Copying 'Data/Plain.rtx' into 'Final/Plain.rtx' because its resource file type "
@@ -470,7 +471,7 @@ TEST_F(MetaResourceFileTest, TheOutermostReadReportsItsFiguresWhenAsked) {
     SCOPED_TRACE(bReport ? "on" : "off");
     const BOOL bOld = md_bReportReadStats;
     md_bReportReadStats = bReport;
-    CRtLogWatch lw;
+    CLogWatch lw;
     resObtainFile("Data/User.rsc");
     md_bReportReadStats = bOld;
     EXPECT_EQ(lw.Count(CMT_TRACE, "Data/User.rsc: ") + lw.Count(CMT_INFO, "Data/User.rsc: "), bReport ? 1 : 0);

@@ -16,6 +16,7 @@
 #include "core/resources/ModuleLoader.h"
 #include "core/resources/ResourceLoader.h"
 #include "core/resources/ResourceStock.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ TEST_F(ModuleTest, ALinkedModuleStartsRegistersItsMetadataAndStartsItsServicesAt
   // Once registered (by an earlier test of this run), the module's services are started by the group itself.
   const bool bFirstLoad = modFindModule("TestLinked") == nullptr;
   rtJournal().clear();
-  CRtLogWatch lw;
+  CLogWatch lw;
   m_ml.LoadModule("Bin/TestLinked.module");
   if (bFirstLoad) {
     EXPECT_EQ(rtJournal(), (Journal{"TestLinked start", "+Early", "+Middle"}));
@@ -182,7 +183,7 @@ TEST_F(ModuleTest, ALinkedModuleWithoutACleanUpLoadsAndUnloads) {
 TEST_F(ModuleTest, AModuleFileNamedInAnotherCaseFindsItsLinkedStartFunction) {
   svcSetGroupRunLevel(g_idTestGroup, 0);
   rtJournal().clear(); // an earlier test's load may have registered the module, whose service starts there
-  CRtLogWatch lw;
+  CLogWatch lw;
   m_ml.LoadModule("Bin/testlinked.module");
   EXPECT_EQ(rtJournal(), (Journal{"TestLinked start"}));
   // The module is named by its identifier, which keeps its case: no module "testlinked", no services.

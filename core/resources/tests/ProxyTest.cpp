@@ -9,6 +9,7 @@
 #include "core/resources/ResourceProxy.h"
 #include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceTypes.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -94,7 +95,7 @@ protected:
 };
 
 TEST_F(ProxyReplacementTest, AFileThatCannotBeLoadedIsReplacedWithAnEmptyDummyResource) {
-  CRtLogWatch lw;
+  CLogWatch lw;
   const Ptr<CResource> prs =
       resObtainNamedResourceRef(CResource::md_pdtClassType, RPM_WAIT, TRUE, TRUE, "Data/Missing.ltx", "");
   ASSERT_NE(prs.Get(), nullptr);
@@ -130,7 +131,7 @@ TEST_F(ProxyTest, FreeingProxiesDeletesTheUnreferencedAndUnloadsTheRevertibleRef
   prsQueued = nullptr;
   ASSERT_EQ(resGetProxyCount(), 2);
 
-  CRtLogWatch lw;
+  CLogWatch lw;
   resFreeUnusedProxies();
   EXPECT_EQ(lw.Count(CMT_LOG, "resFreeUnusedProxies() released '1' proxy object."), 1);
   EXPECT_EQ(resGetProxyCount(), 1);
@@ -158,7 +159,7 @@ TEST_F(ProxyTest, AProxyWhoseFileWasDestroyedLoadsItsResourceAgain) {
 
 TEST_F(ProxyTest, TheDumpListsProxiesByCountFileKindAndName) {
   {
-    CRtLogWatch lw;
+    CLogWatch lw;
     resDumpResourceProxies();
     EXPECT_EQ(lw.Count(CMT_INFO, "Dumping resource proxies:"), 1);
     EXPECT_EQ(lw.Count(CMT_INFO, "Total of '0' resource proxies with '0' references."), 1);
@@ -169,7 +170,7 @@ TEST_F(ProxyTest, TheDumpListsProxiesByCountFileKindAndName) {
       resObtainNamedResourceRef(LtType(), RPM_LAZY, FALSE, FALSE, "Data/B.ltx", "first");
   const Ptr<CResource> prsID = resObtainResourceRef(LtType(), RPM_LAZY, FALSE, FALSE, "Data/A.ltx", 4);
   const Ptr<CResource> prsTwice = prsB;
-  CRtLogWatch lw;
+  CLogWatch lw;
   resDumpResourceProxies();
   EXPECT_EQ(lw.Count(CMT_INFO, "'Data/A.ltx', '4', 1 refs."), 1);
   EXPECT_EQ(lw.Count(CMT_INFO, "'Data/B.ltx', 'first', 1 refs."), 1);

@@ -8,6 +8,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/ReferenceDump.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -94,36 +95,10 @@ std::vector<std::string> RowLines(const std::vector<std::string> &astr) {
   return astrRows;
 }
 
-// The lines printed while it lives, without their line feeds.
-class CLineRecorder {
-public:
-  CLineRecorder() {
-    Lines().clear();
-    conAddListener(&OnLine, 0);
-  }
-  ~CLineRecorder() { conRemoveListener(&OnLine, 0); }
-  CLineRecorder(const CLineRecorder &) = delete;
-  CLineRecorder &operator=(const CLineRecorder &) = delete;
-  static std::vector<std::string> &Lines() {
-    static std::vector<std::string> s_astr;
-    return s_astr;
-  }
-
-private:
-  static void OnLine(ULONG) {
-    CString strLine;
-    ULONG ulLevel = 0;
-    conGetLine(0, &ulLevel, &strLine);
-    std::string str = strLine.ConstData();
-    if (!str.empty() && str.back() == '\n') str.pop_back();
-    Lines().push_back(str);
-  }
-};
-
 std::vector<std::string> MarkedNames() {
-  CLineRecorder lr;
+  CLogWatch lw;
   dbgDumpMarkDataTypes();
-  return CLineRecorder::Lines();
+  return lw.TextsWithoutLineEnds();
 }
 
 class ReferenceDumpTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "core/base/Exception.h"
 #include "core/io/FileSystem.h"
 #include "core/resources/ResourceStock.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +74,7 @@ TEST_F(ResourceFileTest, AddingAssignsDesiredOrNextFreeIDs) {
       {7, 8, 9, 2},
   };
   CResourceFile *prf = NewFile("Data/Ids.rtx");
-  CRtLogWatch lw;
+  CLogWatch lw;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.iDesired);
     CRtResource *prs = NewResource();
@@ -216,7 +217,7 @@ TEST_F(ResourceFileTest, RenamingToANameTakenInTheFileKeepsTheOldName) {
   prf->AddResource(prsB);
   prsA->SetName("Stone");
   prsB->SetName("Wood");
-  CRtLogWatch lw;
+  CLogWatch lw;
   prsB->SetName("Stone");
   EXPECT_STREQ(prsB->GetName(), "Wood");
   EXPECT_EQ(lw.Count(CMT_ERROR, "Resource named Stone already exists in file Data/Names.rtx."), 1);
@@ -328,7 +329,7 @@ TEST_F(ResourceFileTest, AFileMayBeReferencedAsItsDefaultResourceSays) {
 
 TEST_F(ResourceFileTest, TheOwnerOfAFreeStandingResourceIsSearchedAndNotFound) {
   CRtResource *prs = NewResource();
-  CRtLogWatch lw;
+  CLogWatch lw;
   EXPECT_EQ(prs->GetOwnerFile(), nullptr);
   EXPECT_STREQ(prs->GetOwnerFileName(), "");
   EXPECT_EQ(lw.Count(CMT_WARNING, "Using exhaustive search to find file owning object"), 2);

@@ -6,6 +6,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/io/Stream.h"
 #include "core/resources/ResourceStock.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,7 @@ TEST_F(ResourceFileTypeTest, AHandlerThatThrowsWhileItLooksIsPassedOver) {
   CRtFileType *pftThrowing = NewHandler("RTX1", 10);
   pftThrowing->ft_bThrowOnRecognize = TRUE;
   CRtFileType *pft = NewHandler("RTX1", 0);
-  CRtLogWatch lw;
+  CLogWatch lw;
   EXPECT_EQ(HandlerFor("Data/a.rtx", "RTX1"), pft);
   EXPECT_EQ(lw.Count(CMT_WARNING, "Handler RTX1 cannot look at Data/a.rtx."), 1);
 }
@@ -173,7 +174,7 @@ TEST_F(ResourceFileTypeTest, FreeingTheStockDeletesTheFilesWhoseResourcesNobodyH
   m_fs.Write("Data/Loose.rtx", "RTX1\n1 Loose\n");
   const Ptr<CResource> prs = resObtainResource(CRtResource::md_pdtClassType, "Data/Held.rtx", "Held");
   resObtainResource(CRtResource::md_pdtClassType, "Data/Loose.rtx", "Loose");
-  CRtLogWatch lw;
+  CLogWatch lw;
   resFreeUnusedStockTrivial();
   CString strMapped;
   EXPECT_NE(resFindFile("Data/Held.rtx", strMapped), nullptr);

@@ -11,6 +11,7 @@
 #include "core/platform/Threads.h"
 #include "core/resources/ResourceLoader.h"
 #include "core/resources/ResourceProxy.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST_F(ResourceLoaderTest, ALoadAskedForFromInsideALoadRunsAtOnceOnTheWorker) {
 
 TEST_F(ResourceLoaderTest, ALoadThatAsksForItsOwnFileFailsInsteadOfHanging) {
   WriteFile("Data/Loop.ltx", {"res 1 Loop", "nest Data/Loop.ltx"});
-  CRtLogWatch lw;
+  CLogWatch lw;
   EXPECT_THROW(resObtainResource(LtType(), "Data/Loop.ltx", ""), CException);
   EXPECT_EQ(lw.Count(CMT_ERROR, "'Data/Loop.ltx' is asked for while it loads."), 1);
   EXPECT_EQ(FindFile("Data/Loop.ltx"), nullptr);

@@ -6,6 +6,7 @@
 #include "core/base/Exception.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/ResourceProxy.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST_F(ResourceStockTest, AFileIsFreedOnceTheLastReferenceToItsResourcesIsGone) 
   Ptr<CResource> prsHeld = resObtainResource(LtType(), "Data/Held.ltx", "");
   resObtainResource(LtType(), "Data/Loose.ltx", "");
   {
-    CRtLogWatch lw;
+    CLogWatch lw;
     resFreeUnusedStock();
     EXPECT_NE(FindFile("Data/Held.ltx"), nullptr);
     EXPECT_EQ(FindFile("Data/Loose.ltx"), nullptr);
@@ -58,7 +59,7 @@ TEST_F(ResourceStockTest, AFileIsFreedOnceTheLastReferenceToItsResourcesIsGone) 
 }
 
 TEST_F(ResourceStockTest, FreeingWithNothingToFreeLogsOnePass) {
-  CRtLogWatch lw;
+  CLogWatch lw;
   resFreeUnusedStock();
   EXPECT_EQ(lw.Count(CMT_LOG, "resFreeUnusedStock() released 0 files in "), 1);
   EXPECT_EQ(lw.Count(CMT_LOG, "after 1 passes"), 1);
@@ -96,7 +97,7 @@ TEST_F(ResourceStockTest, AFileWithMissingDependenciesGivesItsOnDemandReferences
   prsLt->lr_prsOnDemand = resObtainResource(LtType(), "Data/Props.ltx", "Barrel");
   prsLevel->GetFile()->rf_ulFlags |= RFF_MISSINGDEPENDENCIES;
 
-  CRtLogWatch lw;
+  CLogWatch lw;
   resFreeUnusedStock();
   EXPECT_EQ(lw.Count(CMT_LOG, "'1' resources were reverted to resource proxy objects."), 1);
   // The props were referenced only on demand: they go, and the reference is a proxy by ID.
@@ -173,7 +174,7 @@ TEST_F(ResourceStockTest, AFileExposesTheFreeStandingResourcesThatItsResourcesRe
   CLtResource *prsMade = memNew<CLtResource>();
   AsLt(prsMaker.Get())->lr_prsLink = prsMade;
 
-  CRtLogWatch lw;
+  CLogWatch lw;
   resExposeFileResources(prf);
   EXPECT_EQ(lw.Count(CMT_INFO, "1 resources exposed from 'Data/Maker.ltx' in "), 1);
   ASSERT_TRUE(prsMade->IsExposed());
@@ -199,7 +200,7 @@ TEST_F(ResourceStockTest, TheOwnerSearchFindsTheFileWhoseResourcesOwnTheObject) 
   AsLt(resGetResourceOfTypeByID(LtType(), prfOwner, 1))->lr_ppaPart = ppa;
   CLtPart paLoose;
 
-  CRtLogWatch lw;
+  CLogWatch lw;
   EXPECT_EQ(resFindOwnerFile(CLtPart::md_pdtClassType, ppa), prfOwner);
   EXPECT_EQ(resFindOwnerFile(CLtPart::md_pdtClassType, &paLoose), nullptr);
   EXPECT_EQ(lw.Count(CMT_WARNING, "Using exhaustive search to find file owning object "), 2);

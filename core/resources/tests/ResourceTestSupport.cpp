@@ -25,20 +25,6 @@ MD_END_CLASS();
 MD_BEGIN_CLASS(CRtFileType, CResourceFileType, 1, 0)
 MD_END_CLASS();
 
-namespace {
-
-std::mutex &LinesMutex() {
-  static std::mutex s_mx;
-  return s_mx;
-}
-
-std::vector<std::pair<ULONG, std::string>> &Lines() {
-  static std::vector<std::pair<ULONG, std::string>> s_aLines;
-  return s_aLines;
-}
-
-} // namespace
-
 CRtResource::~CRtResource() {
   if (rr_pctDestroyed != nullptr) (*rr_pctDestroyed)++;
 }
@@ -96,33 +82,6 @@ std::vector<std::string> &rtJournal() {
 
 // The shared test modules report their events here: the test program exports its symbols to them.
 extern "C" void rtSharedModuleEvent(const char *strEvent) { rtJournal().push_back(strEvent); }
-
-CRtLogWatch::CRtLogWatch() {
-  {
-    std::lock_guard<std::mutex> lock(LinesMutex());
-    Lines().clear();
-  }
-  conAddListener(&CRtLogWatch::OnLine, 0);
-}
-
-CRtLogWatch::~CRtLogWatch() { conRemoveListener(&CRtLogWatch::OnLine, 0); }
-
-int CRtLogWatch::Count(ULONG ulLevel, const std::string &strText) const {
-  std::lock_guard<std::mutex> lock(LinesMutex());
-  int ct = 0;
-  for (const auto &line : Lines()) {
-    if (line.first == ulLevel && line.second.find(strText) != std::string::npos) ct++;
-  }
-  return ct;
-}
-
-void CRtLogWatch::OnLine(ULONG) {
-  ULONG ulLevel = CMT_NONE;
-  CString strLine;
-  conGetLine(0, &ulLevel, &strLine);
-  std::lock_guard<std::mutex> lock(LinesMutex());
-  Lines().emplace_back(ulLevel, strLine.ConstData());
-}
 
 CRtFileSystem::CRtFileSystem() {
   zipUnmountAll();

@@ -1,7 +1,7 @@
 #pragma once
 // What the resource tests share: resource classes of their own (registered under the module
-// "ResourcesTest"), a file-type handler for a small text format, a record of console lines, and a journal
-// that the test modules (linked and shared) write their events into.
+// "ResourcesTest"), a file-type handler for a small text format, and a journal that the test modules (linked
+// and shared) write their events into.
 
 #include "core/base/Console.h"
 #include "core/base/String.h"
@@ -11,7 +11,6 @@
 #include "core/testing/TempDir.h"
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,21 +75,6 @@ public:
 
 // The journal of module events: services starting and stopping, start and clean-up functions.
 std::vector<std::string> &rtJournal();
-
-// The console lines printed while it lives, with their levels.
-class CRtLogWatch {
-public:
-  CRtLogWatch();
-  ~CRtLogWatch();
-  CRtLogWatch(const CRtLogWatch &) = delete;
-  CRtLogWatch &operator=(const CRtLogWatch &) = delete;
-
-  // The number of lines at a level that contain the text.
-  int Count(ULONG ulLevel, const std::string &strText) const;
-
-private:
-  static void OnLine(ULONG);
-};
 
 // A fresh folder that is also the Windows prefix, a program file at "<folder>/Game/Bin/telmora" and the file
 // system started on it, so that engine paths lie in "<folder>/Game/" and "Bin/Name.module" is

@@ -6,6 +6,7 @@
 #include "core/meta/Service.h"
 #include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceTypes.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST_F(ResourceTypesTest, DerivedTypesAreTheKnownClassesBelowTheGivenOne) {
 
 TEST_F(ResourceTypesTest, WithoutTheRegistryNothingHappens) {
   resDeleteResourceTypeRegistry();
-  CRtLogWatch lw;
+  CLogWatch lw;
   RegisterTextureRow();
   CResourceTypeInfo rti;
   rti.rti_strGroup = "untouched";
@@ -213,7 +214,7 @@ TEST_F(ResourceTypesTest, AReplacementComesFromTheClassesOwnCreatorElseIsADefaul
 
 TEST_F(ResourceTypesTest, ACreatorThatThrowsGivesNoReplacement) {
   resRegisterReplacementCreator(IDENT("CRtSound"), &ThrowWhileCreating);
-  CRtLogWatch lw;
+  CLogWatch lw;
   EXPECT_EQ(resCreateReplacement(IDENT("CRtSound")), nullptr);
   EXPECT_EQ(lw.Count(CMT_ERROR, "No memory for the replacement."), 1);
   resUnregisterReplacementCreator(IDENT("CRtSound"), &ThrowWhileCreating);

@@ -6,6 +6,7 @@
 #include "core/resources/ResourceProxy.h"
 #include "core/resources/StockDiagnostics.h"
 #include "core/resources/StockDumps.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -38,7 +39,7 @@ protected:
 
 TEST_F(StockDiagnosticsTest, TheTextDumpWritesEveryFileWithItsResources) {
   LoadRocksAndSand();
-  CRtLogWatch lw;
+  CLogWatch lw;
   resDumpStock();
   const std::string strExpected = BOM + "Stock dump:\r\n"
                                         "Data/Rocks.ltx [modified]: (2 shared)\r\n"
@@ -68,7 +69,7 @@ std::string Row(const char *strFile, const char *strValues, INDEX ctReferences, 
 TEST_F(StockDiagnosticsTest, TheCSVDumpWritesOneTablePerStatisticsFileSortedByClassThenValue) {
   LoadRocksAndSand();
   m_fs.Write("Temp/StockDumps/Common/Old.csv", "stale");
-  CRtLogWatch lw;
+  CLogWatch lw;
   resDumpStockCSV();
   EXPECT_EQ(lw.Count(CMT_INFO, "Dumping stock to: "), 1);
   EXPECT_EQ(lw.Count(CMT_INFO, "Temp/StockDumps/Common/"), 1);
@@ -104,7 +105,7 @@ TEST_F(StockDiagnosticsTest, TheListingShowsTheFilesLoadedSinceTheRecord) {
   LoadRocksAndSand();
   WriteFile("Data/Clay.ltx", {"res 4 Clay"});
   {
-    CRtLogWatch lw;
+    CLogWatch lw;
     resStoreStockState();
     EXPECT_EQ(
         lw.Count(CMT_INFO,
@@ -118,7 +119,7 @@ TEST_F(StockDiagnosticsTest, TheListingShowsTheFilesLoadedSinceTheRecord) {
   CResourceFile *prfSand = memNew<CResourceFile>();
   prfSand->SetFileName("DATA/SAND.LTX");
   resObtainFile("Data/Clay.ltx");
-  CRtLogWatch lw;
+  CLogWatch lw;
   resDisplayStockDiff();
   EXPECT_EQ(lw.Count(CMT_INFO, "Data/Clay.ltx."), 1);
   EXPECT_EQ(lw.Count(CMT_INFO, "  Type = 'CLtResource', RefCount = '0', Name = 'Clay', ID = '4'"), 1);
@@ -131,7 +132,7 @@ TEST_F(StockDiagnosticsTest, ASecondRecordReplacesTheFirst) {
   resStoreStockState();
   resObtainFile("Data/Clay.ltx");
   resStoreStockState();
-  CRtLogWatch lw;
+  CLogWatch lw;
   resDisplayStockDiff();
   EXPECT_EQ(lw.Count(CMT_INFO, "No diff in stock."), 1);
 }
@@ -168,7 +169,7 @@ TEST_F(StockDiagnosticsTest, TheRoutinesOfTheStockViewer) {
 }
 
 TEST_F(StockDiagnosticsTest, ThereIsNoReferenceTracker) {
-  CRtLogWatch lw;
+  CLogWatch lw;
   resDumpRefHolderStack();
   EXPECT_EQ(lw.Count(CMT_ERROR, "Reference count tracker isn't enabled."), 1);
 }

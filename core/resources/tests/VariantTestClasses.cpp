@@ -7,7 +7,6 @@
 #include "core/resources/Handle.h"
 
 #include <cstring>
-#include <mutex>
 
 MD_MODULE("VariantTest");
 
@@ -45,23 +44,6 @@ void DeclareGetSides() {
   mdDeclareFunction("CVtShape::GetSides", &GetSidesStub, pdtf, 2);
 }
 
-std::mutex &RecordMutex() {
-  static std::mutex s_mx;
-  return s_mx;
-}
-std::vector<std::string> &RecordLines() {
-  static std::vector<std::string> s_astrLines;
-  return s_astrLines;
-}
-void OnConsoleLine(ULONG) {
-  CString strText;
-  conGetLine(0, nullptr, &strText);
-  std::string strLine = strText.ConstData();
-  while (!strLine.empty() && (strLine.back() == '\n' || strLine.back() == '\r')) strLine.pop_back();
-  std::lock_guard<std::mutex> lock(RecordMutex());
-  RecordLines().push_back(strLine);
-}
-
 } // namespace
 
 void vtSetUp() {
@@ -76,23 +58,12 @@ void vtSetUp() {
   (void)s_bDone;
 }
 
-CVtConsoleRecord::CVtConsoleRecord() {
-  // A message left open by an earlier test would take the next one into its line.
-  conError("\n");
-  {
-    std::lock_guard<std::mutex> lock(RecordMutex());
-    RecordLines().clear();
-  }
-  conAddListener(&OnConsoleLine, 0);
-}
-
-CVtConsoleRecord::~CVtConsoleRecord() { conRemoveListener(&OnConsoleLine, 0); }
+CVtConsoleRecord::CEndOpenLine::CEndOpenLine() { conError("\n"); }
 
 std::vector<std::string> CVtConsoleRecord::Lines() const {
   // The variant messages have no line end of their own.
   conError("\n");
-  std::lock_guard<std::mutex> lock(RecordMutex());
-  return RecordLines();
+  return cr_lw.TextsWithoutLineEnds();
 }
 
 bool CVtConsoleRecord::Has(const std::string &strLine) const {

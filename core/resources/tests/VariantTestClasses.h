@@ -7,6 +7,7 @@
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "core/meta/Object.h"
+#include "core/testing/LogWatch.h"
 
 #include <string>
 #include <vector>
@@ -30,17 +31,21 @@ class CVtColour : public CObject {
 // Registers the core types, the "Core" module and the test classes and functions (once per process).
 void vtSetUp();
 
-// The console lines printed while it lives. A message printed without a line end is only a line once the
-// next line end arrives: Lines() ends the open line first.
+// The console lines printed while it lives, without their line ends. A message printed without a line end is
+// only a line once the next line end arrives: Lines() ends the open line first.
 class CVtConsoleRecord {
 public:
-  CVtConsoleRecord();
-  ~CVtConsoleRecord();
-  CVtConsoleRecord(const CVtConsoleRecord &) = delete;
-  CVtConsoleRecord &operator=(const CVtConsoleRecord &) = delete;
-
   std::vector<std::string> Lines() const;
   bool Has(const std::string &strLine) const;
   // How many lines contain a text.
   INDEX CountContaining(const std::string &strPart) const;
+
+private:
+  // A message left open by an earlier test would take the next one into its line: ended before the watch
+  // starts, which is why it is the first member.
+  struct CEndOpenLine {
+    CEndOpenLine();
+  };
+  CEndOpenLine cr_eolEarlier;
+  CLogWatch cr_lw;
 };

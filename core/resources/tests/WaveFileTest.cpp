@@ -13,6 +13,7 @@
 #include "core/resources/TextFileType.h"
 #include "core/resources/WAVFileType.h"
 #include "core/resources/WaveSound.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +316,7 @@ TEST_F(WaveExportTest, ForThePcTheFileIsCopied) {
 
 TEST_F(WaveExportTest, ForTheXboxTheEncoderGetsTheHostPathsOfSourceAndTarget) {
   InstallEncoder(0);
-  CRtLogWatch lw;
+  CLogWatch lw;
   m_pft->ExportFile(m_prf, PLA_XBOX, "Data/Xbox/Sounds/snd.xwv");
   const std::string strSource = filGetSystemPath("Data/snd.wav").ConstData();
   const std::string strTarget = filGetSystemPath("Data/Xbox/Sounds/snd.xwv").ConstData();

@@ -1,7 +1,7 @@
 #include "core/startup/MachineReport.h"
 
 #include "core/platform/MachineInfo.h"
-#include "core/platform/tests/LogWatch.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 

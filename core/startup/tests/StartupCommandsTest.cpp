@@ -3,8 +3,8 @@
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
 #include "core/meta/Globals.h"
-#include "core/platform/tests/LogWatch.h"
 #include "core/resources/Module.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
