@@ -2,10 +2,10 @@
 // Tagged arguments of the engine's formatter and scanner.
 //
 // Every argument carries a tag word 0xABCD0000 | flags | type; the type is the low byte, flag 0x8000 marks a
-// pointer to a variable (scanning) and flag 0x4000 a format specification such as "04" that comes with the
+// pointer to a variable (scanning) and flag 0x4000 a format spec such as "04" that comes with the
 // value. Callers never build these by hand: the variadic functions (CString::PrintF, errThrowF, conLog,
 // strScanF, ...) turn their C++ arguments into an array of CFormatArg through the fmtArg overloads, so each
-// argument's tag comes from its C++ type. A specification is attached with fmtSpec(value, "04").
+// argument's tag comes from its C++ type. A format spec is attached with fmtSpec(value, "04").
 //
 // The array ends at its count, or earlier at a tag whose high half is not 0xABCD: no argument at or after
 // such a tag can be found.
@@ -22,7 +22,7 @@ class CWideString;
 constexpr ULONG FMT_TAG = 0xABCD0000UL;
 constexpr ULONG FMT_TAGMASK = 0xFFFF0000UL;
 constexpr ULONG FMT_POINTER = 0x8000UL; // the value is the address of a variable to scan into
-constexpr ULONG FMT_SPEC = 0x4000UL;    // a format specification follows the value
+constexpr ULONG FMT_SPEC = 0x4000UL;    // a format spec follows the value
 constexpr ULONG FMT_TYPEMASK = 0x00FFUL;
 
 // Argument types (the low byte of a tag).
@@ -119,7 +119,7 @@ CFormatArg fmtArg(CWideString *pwstr); // FMT_POINTER | FAT_WTEXT
 // A character to scan into: char * alone means a text to print.
 inline CFormatArg fmtScanChar(char *pch) { return fmtMakePointerArg(FMT_POINTER | FAT_CHAR, pch); }
 
-// A value with a format specification: fmtSpec(iCount, "04"), fmtSpec(strName, "q").
+// A value with a format spec: fmtSpec(iCount, "04"), fmtSpec(strName, "q").
 template <class T> inline CFormatArg fmtSpec(const T &value, const char *strSpec) {
   CFormatArg arg = fmtArg(value);
   arg.fa_ulTag |= FMT_SPEC;

@@ -12,7 +12,7 @@
 
 namespace {
 
-// Flags of a format specification.
+// Flags of a format spec.
 enum : ULONG {
   SF_LEFT = 0x2,
   SF_SIGN = 0x4,
@@ -29,7 +29,7 @@ enum : ULONG {
   SF_FIXED = 0x2000,
 };
 
-// One fetched argument with its parsed specification.
+// One fetched argument with its parsed format spec.
 struct CArgDescriptor {
   ULONG ad_ulTag = 0;
   ULONG ad_ulFlags = 0;
@@ -53,7 +53,7 @@ INDEX ReadNumber(const char *&pch) {
   return i;
 }
 
-bool ParseSpecification(const char *strSpec, CArgDescriptor &ad) {
+bool ParseFormatSpec(const char *strSpec, CArgDescriptor &ad) {
   const char *pch = strSpec != nullptr ? strSpec : "";
   for (;; pch++) {
     switch (*pch) {
@@ -107,7 +107,7 @@ bool FetchArgument(const CFormatArgs &args, INDEX iArg, CArgDescriptor &ad) {
   }
   ad.ad_arg = args.fa_aArgs[iArg - 1];
   ad.ad_ulTag = ad.ad_arg.fa_ulTag;
-  if ((ad.ad_ulTag & FMT_SPEC) && !ParseSpecification(ad.ad_arg.fa_strSpec, ad)) return false;
+  if ((ad.ad_ulTag & FMT_SPEC) && !ParseFormatSpec(ad.ad_arg.fa_strSpec, ad)) return false;
   if (ad.Type() == FAT_FLOAT && !(ad.ad_ulTag & FMT_POINTER)) ad.ad_fValue = NarrowToFloat(ad.ad_arg.fa_value.d);
   return true;
 }

@@ -114,7 +114,7 @@ const PrintCase printCases[] = {
     {"UTF-8 text passes unchanged", "%1", {fmtArg("h\xC3\xA9 \xF0\x9F\x98\x80")}, "h\xC3\xA9 \xF0\x9F\x98\x80", true},
     {"high byte character passes unchanged", "%1", {fmtArg('\xC3')}, "\xC3", true},
 
-    // Invalid specifications print nothing.
+    // Invalid format specs print nothing.
     {"hash alone", "<%1>", {fmtSpec(255, "#")}, "<>", false},
     {"flag after width", "<%1>", {fmtSpec(5, "4-")}, "<>", false},
     {"unknown conversion", "<%1>", {fmtSpec(5, "d")}, "<>", false},
