@@ -1,5 +1,7 @@
 #include "core/base/Translate.h"
 
+#include "core/base/TextPrimitives.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -7,16 +9,10 @@ namespace {
 
 std::atomic<FTranslationLookup> g_pfLookup{nullptr};
 
-char ToLowerASCII(char ch) { return (ch >= 'A' && ch <= 'Z') ? char(ch - 'A' + 'a') : ch; }
-
-// Moves pchKey past strPrefix when the key [pchKey, pchEnd) starts with it, ignoring case.
-void SkipPrefixNoCase(const char *&pchKey, const char *pchEnd, const char *strPrefix) {
-  const size_t ctPrefix = std::strlen(strPrefix);
-  if (size_t(pchEnd - pchKey) < ctPrefix) return;
-  for (size_t i = 0; i < ctPrefix; i++) {
-    if (ToLowerASCII(pchKey[i]) != ToLowerASCII(strPrefix[i])) return;
-  }
-  pchKey += ctPrefix;
+// Moves pchKey past strPrefix when the key starts with it, ignoring case. The key ends at the "=", which no
+// prefix holds, so a match never reaches past the key.
+void SkipPrefixNoCase(const char *&pchKey, const char *strPrefix) {
+  if (strHasPrefix(pchKey, strPrefix)) pchKey += std::strlen(strPrefix);
 }
 
 } // namespace
@@ -30,9 +26,9 @@ const char *strTranslate(const char *strLiteral) {
   if (pchEquals == nullptr) return strLiteral;
 
   const char *pchKey = strLiteral;
-  SkipPrefixNoCase(pchKey, pchEquals, "DTRS");
-  SkipPrefixNoCase(pchKey, pchEquals, "VODO");
-  SkipPrefixNoCase(pchKey, pchEquals, "TTRS:");
+  SkipPrefixNoCase(pchKey, "DTRS");
+  SkipPrefixNoCase(pchKey, "VODO");
+  SkipPrefixNoCase(pchKey, "TTRS:");
 
   const FTranslationLookup pfLookup = g_pfLookup.load();
   if (pfLookup != nullptr) {

@@ -1,8 +1,8 @@
 #include "core/platform/Environment.h"
 
+#include "core/base/TextPrimitives.h"
 #include "core/platform/Prefix.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -32,12 +32,6 @@ const LanguageRow g_aLanguages[] = {
 };
 const char *const g_strDefaultAbbreviation = "ENU";
 
-std::string Lower(std::string str) {
-  for (char &ch : str)
-    ch = char(std::tolower(UBYTE(ch)));
-  return str;
-}
-
 // The locale the messages follow, by the POSIX order of precedence.
 std::string GetMessagesLocale() {
   for (const char *strName : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
@@ -51,7 +45,7 @@ std::string GetMessagesLocale() {
 // case).
 void SplitLocale(const std::string &strLocale, std::string &strLanguage, std::string &strTerritory) {
   const size_t iEnd = strLocale.find_first_of(".@");
-  const std::string strName = Lower(strLocale.substr(0, iEnd));
+  const std::string strName = strToLower(strLocale.substr(0, iEnd).c_str()).ConstData();
   const size_t iSeparator = strName.find_first_of("_-");
   strLanguage = strName.substr(0, iSeparator);
   strTerritory = iSeparator == std::string::npos ? std::string() : strName.substr(iSeparator + 1);
@@ -71,7 +65,7 @@ CString sysGetLanguageAbbreviation() {
   const LanguageRow *pFirstOfLanguage = nullptr;
   for (const LanguageRow &row : g_aLanguages) {
     if (strLanguage != row.lr_strLanguage) continue;
-    if (strTerritory == Lower(row.lr_strTerritory)) return CString(row.lr_strAbbreviation);
+    if (strTerritory == strToLower(row.lr_strTerritory).ConstData()) return CString(row.lr_strAbbreviation);
     if (pFirstOfLanguage == nullptr) pFirstOfLanguage = &row;
   }
   return CString(pFirstOfLanguage != nullptr ? pFirstOfLanguage->lr_strAbbreviation

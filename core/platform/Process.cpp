@@ -3,6 +3,7 @@
 #include "core/platform/MessagePump.h"
 
 #include "core/base/Console.h"
+#include "core/base/TextPrimitives.h"
 #include "core/platform/HostSystem.h"
 
 #include <atomic>
@@ -40,10 +41,6 @@ void ShowMessageBox(const char *strText, const char *strCaption) {
 
 // The console's fatal error shows its text in this box.
 const bool g_bMessageBoxInstalled = (sysSetMessageBoxHook(&ShowMessageBox), true);
-
-bool HasPrefixNoCase(const std::string &str, const char *strPrefix) {
-  return CString(str.substr(0, std::char_traits<char>::length(strPrefix)).c_str()).EqualsNoCase(strPrefix);
-}
 
 // The items between pairs of double quotes; an item whose closing quote is missing is dropped.
 std::vector<std::string> CollectQuotedItems(const std::string &strText) {
@@ -87,7 +84,7 @@ void sysShellOpen(const char *strText) {
   const FShellOpenHook pfHook = g_pfShellOpen.load();
   const FShellOpenHook pfOpen = pfHook != nullptr ? pfHook : &OpenWithDesktop;
   for (const std::string &strItem : CollectQuotedItems(strText != nullptr ? strText : "")) {
-    if (HasPrefixNoCase(strItem, "http://") || HasPrefixNoCase(strItem, "ftp://")) {
+    if (strHasPrefix(strItem.c_str(), "http://") || strHasPrefix(strItem.c_str(), "ftp://")) {
       pfOpen(strItem.c_str(), true);
       continue;
     }

@@ -1,6 +1,7 @@
 #include "core/platform/Registry.h"
 
 #include "core/base/Exception.h"
+#include "core/base/TextPrimitives.h"
 #include "core/platform/HostSystem.h"
 #include "core/platform/Prefix.h"
 
@@ -58,10 +59,6 @@ bool EqualsNoCase(const std::string &str1, const std::string &str2) {
   return CString(str1.c_str()).EqualsNoCase(str2.c_str());
 }
 
-bool HasPrefixNoCase(const std::string &str, const std::string &strPrefix) {
-  return str.size() >= strPrefix.size() && EqualsNoCase(str.substr(0, strPrefix.size()), strPrefix);
-}
-
 bool HasLineBreak(const std::string &str) {
   return str.find_first_of("\r\n") != std::string::npos;
 }
@@ -107,7 +104,7 @@ RegAddress SplitAddress(const char *strPath) {
       addr.ra_strKey.clear();
       break;
     }
-    if (HasPrefixNoCase(strKeyText, std::string(strRoot) + "\\")) {
+    if (strHasPrefix(strKeyText.c_str(), (std::string(strRoot) + "\\").c_str())) {
       addr.ra_strRoot = strRoot;
       addr.ra_strKey = strKeyText.substr(strlen(strRoot) + 1);
       break;
@@ -214,7 +211,9 @@ std::string CRegFileParser::ParseSection(const std::string &strLine) {
   const std::string strName = strLine.substr(1, strLine.size() - 2);
   if (!strName.empty() && strName[0] == '-') Fail("a key deletion cannot stand in a stored registry");
   if (EqualsNoCase(strName, rp_strRoot)) return std::string();
-  if (!HasPrefixNoCase(strName, rp_strRoot + "\\")) Fail("the key lies outside the file's root key");
+  if (!strHasPrefix(strName.c_str(), (rp_strRoot + "\\").c_str())) {
+    Fail("the key lies outside the file's root key");
+  }
   return TrimBackslashes(strName.substr(rp_strRoot.size() + 1));
 }
 
@@ -250,7 +249,7 @@ void CRegFileParser::ParseValue(std::string strLine, RegKey &key) {
   if (strData.empty() || strData[0] != '=') Fail("a value name is not followed by \"=\"");
   strData = TrimBlanks(strData.substr(1));
   // A list of bytes may go on over several lines, each but the last ending in a backslash.
-  if (HasPrefixNoCase(strData, "hex")) {
+  if (strHasPrefix(strData.c_str(), "hex")) {
     while (!strData.empty() && strData.back() == '\\') {
       if (rp_iNext >= rp_astrLines.size()) Fail("a list of bytes runs past the end of the file");
       strData.pop_back();
@@ -275,7 +274,7 @@ void CRegFileParser::ParseData(const std::string &strData, RegValue &value) {
     if (iEnd != strData.size()) Fail("text follows the closing quote of a value");
     return;
   }
-  if (HasPrefixNoCase(strData, "dword:")) {
+  if (strHasPrefix(strData.c_str(), "dword:")) {
     const std::string strDigits = strData.substr(6);
     if (strDigits.empty() || strDigits.size() > 8) Fail("a DWORD needs one to eight hexadecimal digits");
     ULONG ul = 0;
@@ -287,7 +286,7 @@ void CRegFileParser::ParseData(const std::string &strData, RegValue &value) {
     value.rv_ulDword = ul;
     return;
   }
-  if (HasPrefixNoCase(strData, "hex")) {
+  if (strHasPrefix(strData.c_str(), "hex")) {
     ParseHex(strData, value);
     return;
   }
