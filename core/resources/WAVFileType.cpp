@@ -1,6 +1,5 @@
 #include "core/resources/WAVFileType.h"
 
-#include "core/base/CharTables.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
@@ -29,13 +28,6 @@ constexpr const char *WAV_ENCODER = "xbadpcmencode";
 std::atomic<FWaveResourceMaker> &Maker() {
   static std::atomic<FWaveResourceMaker> s_pfMaker{nullptr};
   return s_pfMaker;
-}
-
-bool SameIDNoCase(const UBYTE *pub, const char *strID) {
-  for (INDEX i = 0; i < 4; i++) {
-    if (strLowerChar(char(pub[i])) != strLowerChar(strID[i])) return false;
-  }
-  return true;
 }
 
 // The host path of a program on the search path (folders separated by ":", an empty one standing for the
@@ -89,7 +81,7 @@ BOOL CWAVFileType::RecognizeStream(CStream &strm) {
   if (strm.GetSize() - strm.GetPos() < WAV_PEEK_SIZE) return FALSE;
   UBYTE aub[WAV_PEEK_SIZE];
   strm.Peek(aub, WAV_PEEK_SIZE);
-  return SameIDNoCase(aub, "RIFF") && SameIDNoCase(aub + 8, "WAVE") && SameIDNoCase(aub + 12, "fmt ");
+  return wavIsChunkName(aub, "RIFF") && wavIsChunkName(aub + 8, "WAVE") && wavIsChunkName(aub + 12, "fmt ");
 }
 
 CResourceFile *CWAVFileType::LoadFile(CStream &strm) {

@@ -35,13 +35,6 @@ constexpr INDEX WAV_MAX_SAMPLES_PER_SECOND = 1000000;
 ULONG ReadLong(const UBYTE *pub) { return ULONG(pub[0]) | (ULONG(pub[1]) << 8) | (ULONG(pub[2]) << 16) | (ULONG(pub[3]) << 24); }
 UWORD ReadWord(const UBYTE *pub) { return UWORD(pub[0] | (pub[1] << 8)); }
 
-bool SameIDNoCase(const UBYTE *pub, const char *strID) {
-  for (INDEX i = 0; i < 4; i++) {
-    if (strLowerChar(char(pub[i])) != strLowerChar(strID[i])) return false;
-  }
-  return true;
-}
-
 // A chunk name as messages show it: bytes that are not printable read as "?".
 CString ChunkName(const UBYTE *pub) {
   char ach[5] = {};
@@ -87,13 +80,22 @@ void CheckFormat(const CWaveFormat &wf, CStream &strm) {
 
 } // namespace
 
+bool wavIsChunkName(const UBYTE *pubName, const char *strID) {
+  for (INDEX i = 0; i < 4; i++) {
+    if (strLowerChar(char(pubName[i])) != strLowerChar(strID[i])) return false;
+  }
+  return true;
+}
+
 void wavReadFormat(CStream &strm, CWaveFormat &wf) {
   const SQUAD sqSize = strm.GetSize();
   if (sqSize < WAV_RIFF_HEADER_SIZE) Refuse("Wave file header is incomplete.", strm);
   UBYTE aubRiff[WAV_RIFF_HEADER_SIZE];
   strm.SetPos(0);
   strm.Read(aubRiff, WAV_RIFF_HEADER_SIZE);
-  if (!SameIDNoCase(aubRiff, "RIFF") || !SameIDNoCase(aubRiff + 8, "WAVE")) Refuse("Not a RIFF/WAVE file.", strm);
+  if (!wavIsChunkName(aubRiff, "RIFF") || !wavIsChunkName(aubRiff + 8, "WAVE")) {
+    Refuse("Not a RIFF/WAVE file.", strm);
+  }
 
   CWaveFormat wfRead;
   bool bFormat = false;
@@ -110,10 +112,10 @@ void wavReadFormat(CStream &strm, CWaveFormat &wf) {
       Refuse(strPrintF("Wave chunk \"%1\" of %2 bytes runs past the end of the file.", ChunkName(aubChunk), ulChunkSize),
              strm);
     }
-    if (!bFormat && SameIDNoCase(aubChunk, "fmt ")) {
+    if (!bFormat && wavIsChunkName(aubChunk, "fmt ")) {
       ReadFormatChunk(strm, ulChunkSize, wfRead);
       bFormat = true;
-    } else if (!bData && SameIDNoCase(aubChunk, "data")) {
+    } else if (!bData && wavIsChunkName(aubChunk, "data")) {
       wfRead.wf_iDataOffset = INDEX(sqData);
       wfRead.wf_ctDataBytes = INDEX(ulChunkSize);
       bData = true;

@@ -29,6 +29,8 @@ public:
 // and a format other than PCM of 8 or 16 bits in one or two channels are thrown as CFileExceptions naming
 // the stream. Only chunk headers and the format chunk are read.
 void wavReadFormat(CStream &strm, CWaveFormat &wf);
+// Whether four bytes name the chunk strID (four characters); chunk names compare without case.
+bool wavIsChunkName(const UBYTE *pubName, const char *strID);
 
 class CWaveSound : public CResource {
   MD_DECLARE_CLASS(CWaveSound)
