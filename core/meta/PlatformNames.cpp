@@ -1,8 +1,7 @@
 #include "core/meta/PlatformNames.h"
 
+#include "core/base/TextPrimitives.h"
 #include "core/meta/CoreTypes.h"
-
-#include <string>
 
 CString mdGetPlatformNames(ULONG ulPlatforms) {
   static const struct {
@@ -19,8 +18,6 @@ CString mdGetPlatformNames(ULONG ulPlatforms) {
 }
 
 CString mdGetPlatformFileName(INDEX ePlatform, const CString &strFileName) {
-  if (ePlatform != PLA_XBOX) return strFileName;
-  const std::string str = strFileName.ConstData();
-  if (str.size() < 4 || !CString(str.substr(str.size() - 4).c_str()).EqualsNoCase(".ogg")) return strFileName;
-  return CString((str.substr(0, str.size() - 4) + ".wma").c_str());
+  if (ePlatform != PLA_XBOX || !strHasSuffix(strFileName, ".ogg")) return strFileName;
+  return strLeft(strFileName, strFileName.Length() - 4) + ".wma";
 }
