@@ -419,6 +419,10 @@ void CFileStreamWin32::WriteStream(CStream &strmSource) {
 
 void CFileStreamWin32::Flush() {
   WriteOutCache();
+  // The C library holds back bytes of its own; a full disk shows only when they go out.
+  if (fs_pFile != nullptr && !IsReading() && std::fflush(fs_pFile) != 0) {
+    throw CFileException("Error while writing to file.", GetName());
+  }
 }
 
 void CFileStreamWin32::SetSize(SLONG slSize) {

@@ -21,8 +21,9 @@ extern INDEX md_ePlatform;
 // collection has ended and the writer is gone; what was written so far stays in the stream. A write may not
 // start while another is under way.
 void mdWriteMetaFile(CStream &strm, CDataType *pdt, void *pObject);
-// Writes one object as a metadata file at an engine path. The file is only opened once the whole file has
-// been made in memory, so a write that fails leaves an existing file as it was.
+// Writes one object as a metadata file at an engine path. The whole file is made in memory, written to a
+// temporary file beside the target ("<path>.tmp") and renamed over the target, so a save that fails (a full
+// disk included) throws and leaves an existing file as it was, with no temporary file behind.
 void mdSaveObject(const CString &strPath, const CMetaPointer &mp);
 
 // For classes' own writers, during a write: references as indices of the file's tables.
