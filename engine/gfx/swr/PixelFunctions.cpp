@@ -8,13 +8,20 @@
 namespace {
 
 // Texel coordinates far outside any texture are brought into a range that converts to an integer safely; the
-// wrap by masking makes the exact value there irrelevant.
+// wrap makes the exact value there irrelevant.
 constexpr FLOAT TEXEL_LIMIT = 1e9f;
 
-// The texel at a column and a row, both wrapped to the texture by masking. Sizes are powers of two; any other
-// size still stays inside the texels because the mask only clears bits.
+// A column or row wrapped into 0 .. size − 1. Masking is exact only for powers of two, so other sizes wrap by
+// the remainder, taken upwards for negative coordinates.
+SLONG WrapTexel(SLONG sl, SLONG slSize) {
+  if ((slSize & (slSize - 1)) == 0) return sl & (slSize - 1);
+  const SLONG slRest = sl % slSize;
+  return slRest < 0 ? slRest + slSize : slRest;
+}
+
+// The texel at a column and a row, both wrapped to the texture.
 COLOR Texel(const CRasterTexture &rt, SLONG slX, SLONG slY) {
-  return rt.rt_pcolTexels[(slY & (rt.rt_slHeight - 1)) * rt.rt_slWidth + (slX & (rt.rt_slWidth - 1))];
+  return rt.rt_pcolTexels[WrapTexel(slY, rt.rt_slHeight) * rt.rt_slWidth + WrapTexel(slX, rt.rt_slWidth)];
 }
 
 COLOR SampleBilinear(const CRasterTexture &rt, FLOAT fU, FLOAT fV) {

@@ -93,8 +93,8 @@ void rasSetConstants(INDEX iFirst, INDEX ctRegisters, const FLOAT *pfSource) {
 void rasSetTexture(INDEX iSlot, const COLOR *pcolTexels, SLONG slWidth, SLONG slHeight) {
   if (!IsSlot(iSlot, RAS_TEXTURE_SLOTS)) return;
   CRasterTexture &rt = ras_rsState.rs_artTextures[iSlot];
-  // Pixel functions wrap texel coordinates by masking with the size − 1, which stays inside the texels only
-  // for sizes of at least 1; an empty texture therefore binds the white texel as a null one does.
+  // Pixel functions wrap texel coordinates into 0 .. size − 1, which needs sizes of at least 1; an empty
+  // texture therefore binds the white texel as a null one does.
   if (pcolTexels == nullptr || slWidth < 1 || slHeight < 1) {
     if (pcolTexels != nullptr) DBG_CODEGUARD_ONCE();
     rt = {&s_colWhiteTexel, 1, 1};

@@ -170,6 +170,91 @@ TEST_F(PixelFunctionTest, BilinearWeightsOnTwoByTwo) {
   EXPECT_EQ(0xFFBF0000u, Stored());
 }
 
+// A 3×5 texture, whose sides are no powers of two: red by column (0x30, 0x60, 0xF0), green by row (0x08,
+// 0x20, 0x40, 0x80, 0xC0), opaque. Wrapping must take columns modulo 3 and rows modulo 5.
+class NonPowerOfTwoTextureTest : public PixelFunctionTest {
+protected:
+  COLOR npt_acol[15];
+  void SetUp() override {
+    PixelFunctionTest::SetUp();
+    const ULONG aulRed[3] = {0x30, 0x60, 0xF0};
+    const ULONG aulGreen[5] = {0x08, 0x20, 0x40, 0x80, 0xC0};
+    for (INDEX iY = 0; iY < 5; iY++) {
+      for (INDEX iX = 0; iX < 3; iX++)
+        npt_acol[iY * 3 + iX] = 0xFF000000 | (aulRed[iX] << 16) | (aulGreen[iY] << 8);
+    }
+  }
+};
+
+TEST_F(NonPowerOfTwoTextureTest, BilinearSamplingWrapsByTheTextureSize) {
+  // fx = 3u − 0.5 and fy = 5v − 0.5; a half-way fraction weighs 0.5 · 255 + 0.5 = 128, and
+  // colLerp(a, b, 128) = a + ((b − a) · 128 >> 8).
+  struct Case {
+    const char *strName;
+    FLOAT fU, fV;
+    COLOR colExpected;
+  };
+  const Case cases[] = {
+      // fx = 1, fy = 2: texel (1, 2) alone.
+      {"inside", 0.5f, 0.5f, 0xFF604000},
+      // fx = 4 → column 1, fy = 7 → row 2 (a mask would pick column 0 and row 3).
+      {"one repeat right and down", 1.5f, 1.5f, 0xFF604000},
+      // fx = −2 → column 1, fy = −3 → row 2.
+      {"one repeat left and up", -0.5f, -0.5f, 0xFF604000},
+      // fx = 2.5: columns 2 and 3 → 0 at half weight, red 0xF0 + (−0xC0 · 128 >> 8) = 0x90; fy = 3: row 3.
+      {"across the right edge", 1.0f, 0.7f, 0xFF908000},
+      // fy = 4.5: rows 4 and 5 → 0, green 0xC0 + (−0xB8 · 128 >> 8) = 0x64; column 1.
+      {"across the bottom edge", 0.5f, 1.0f, 0xFF606400},
+      // fx = −0.5: columns −1 → 2 and 0, red 0x90 as above; row 2.
+      {"across the left edge", 0.0f, 0.5f, 0xFF904000},
+      // Both edges at once: red 0x90 on both rows, green between rows 4 and 0 as above.
+      {"across the corner", 1.0f, 1.0f, 0xFF906400},
+  };
+  for (const Case &c : cases) {
+    PixelFunctionTest::SetUp();
+    gfx_grsRenderState.grs_eSimpleShader = GFU_SHD_POS_TEX;
+    gfx_grsRenderState.grs_colColor = 0xFFFFFFFF;
+    rasSetTexture(0, npt_acol, 3, 5);
+    SetTexCoords(GFU_SSI_TEX, c.fU, c.fV);
+    sfwShadePixel();
+    EXPECT_EQ(c.colExpected, Stored()) << c.strName << std::hex << " got " << Stored();
+  }
+}
+
+TEST_F(NonPowerOfTwoTextureTest, NearestSamplingWrapsByTheTextureSize) {
+  // Only texel (1, 2) is opaque enough to cut in; the texel is (floor(3u), floor(5v)) wrapped.
+  for (COLOR &col : npt_acol)
+    col &= 0x00FFFFFF;
+  npt_acol[2 * 3 + 1] |= 0xFF000000;
+  struct Case {
+    const char *strName;
+    FLOAT fU, fV;
+    BOOL bCut;
+  };
+  const Case cases[] = {
+      {"the texel itself", 0.5f, 0.5f, TRUE},
+      // floor(4.5) = 4 → 1, floor(7.5) = 7 → 2 (a mask would give column 0 and row 3).
+      {"one repeat right and down", 1.5f, 1.5f, TRUE},
+      // floor(−1.5) = −2 → 1, floor(−2.5) = −3 → 2.
+      {"one repeat left and up", -0.5f, -0.5f, TRUE},
+      // floor(2.7) = 2: the neighbouring column.
+      {"next column", 0.9f, 0.5f, FALSE},
+      // floor(−0.5) = −1 → column 2, not column 1.
+      {"left of column 0", -0.1f, 0.5f, FALSE},
+      // floor(5.5) = 5 → row 0.
+      {"past the last row", 0.5f, 1.1f, FALSE},
+  };
+  for (const Case &c : cases) {
+    PixelFunctionTest::SetUp();
+    pft_rt.Depth(PIXEL_X, PIXEL_Y) = FloatBits(0.5f);
+    rasSetTexture(0, npt_acol, 3, 5);
+    SetTexCoords(GFU_SSI_NOR, c.fU, c.fV);
+    ras_rsState.rs_rfFragment.rf_z = 0.25f;
+    renDepthPixelAlphaTested();
+    EXPECT_EQ(c.bCut ? 0.25f : 0.5f, StoredDepth()) << c.strName;
+  }
+}
+
 TEST_F(PixelFunctionTest, AlphaTestAgainstTheReference) {
   struct Case {
     COLOR col;
@@ -194,11 +279,30 @@ TEST_F(PixelFunctionTest, AlphaTestAgainstTheReference) {
 }
 
 TEST_F(PixelFunctionTest, BlendingMixesByTheColoursAlpha) {
-  // colLerp(0xFF000000, 0x80FFFFFF, 128): colour channels 127, alpha 255 + ((−127 · 128) >> 8) = 191.
-  gfx_grsRenderState.grs_bBlend = TRUE;
-  gfx_grsRenderState.grs_colColor = 0x80FFFFFF;
-  sfwShadePixel();
-  EXPECT_EQ(0xBF7F7F7Fu, Stored());
+  // colLerp(stored, source, source alpha): weight (a · 257 + 1) >> 8, then per channel
+  // stored + ((source − stored) · weight >> 8), the shift rounding down.
+  struct Case {
+    COLOR colStored, colSource, colExpected;
+  };
+  const Case cases[] = {
+      // Weight 128: colour channels 0 + (255 · 128 >> 8) = 127, alpha 255 + (−127 · 128 >> 8) = 191.
+      {0xFF000000, 0x80FFFFFF, 0xBF7F7F7F},
+      // Weight 128: alpha 255 − 64 = 0xBF; red 0x60 + (159 · 128 >> 8 = 79) = 0xAF; green 0xA0 − 80 =
+      // 0x50; blue 0xE0 + (−160 · 128 >> 8 = −80) = 0x90.
+      {0xFF60A0E0, 0x80FF0040, 0xBFAF5090},
+      // Weight (127 · 257 + 1) >> 8 = 127: red 0x10 + (0x70 · 127 >> 8 = 55) = 0x47; green 0x20 + (0x60 · 127
+      // >> 8 = 47) = 0x4F; blue 0xF0 + (−0xF0 · 127 >> 8 = −120) = 0x78; alpha 0x40 + (0x3F · 127 >> 8 =
+      // 31) = 0x5F.
+      {0x401020F0, 0x7F808000, 0x5F474F78},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    gfx_grsRenderState.grs_bBlend = TRUE;
+    gfx_grsRenderState.grs_colColor = c.colSource;
+    pft_rt.Color(PIXEL_X, PIXEL_Y) = c.colStored;
+    sfwShadePixel();
+    EXPECT_EQ(c.colExpected, Stored()) << std::hex << c.colSource << " over " << c.colStored;
+  }
 }
 
 TEST_F(PixelFunctionTest, VertexColoursOutsideTheRangeDoNotSpillIntoOtherChannels) {
@@ -253,7 +357,7 @@ TEST_F(PixelFunctionTest, AlphaTestedDepthCutsOutByTheTexel) {
       {"opaque texel, nearer", 0.75f, 0.25f, 0.25f},
       {"opaque texel, farther", 0.75f, 0.75f, 0.5f},
       {"opaque texel, equal", 0.75f, 0.5f, 0.5f},
-      // −0.25 · 2 = −0.5: floor −1, masked to column 1.
+      // −0.25 · 2 = −0.5: floor −1, wrapped to column 1.
       {"wrapped to the opaque texel", -0.25f, 0.25f, 0.25f},
   };
   for (const Case &c : cases) {
