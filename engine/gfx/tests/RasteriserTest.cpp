@@ -194,6 +194,33 @@ TEST_F(RasteriserTest, LinesCoverThePixelsOfTheirWalk) {
   }
 }
 
+TEST_F(RasteriserTest, ALineCoversTheSamePixelsInBothDirections) {
+  // The walk always starts from the end with the smaller major coordinate, so swapping the ends changes
+  // nothing, whatever the slope and wherever the ends fall within their pixels.
+  struct Case {
+    const char *strName;
+    Vector3f vA, vB;
+  };
+  const Case cases[] = {
+      {"shallow rising", {0.3f, 6.8f, 0}, {7.6f, 2.1f, 0}},
+      {"shallow falling", {0.7f, 0.2f, 0}, {7.9f, 3.4f, 0}},
+      {"steep rising", {2.2f, 7.7f, 0}, {5.9f, 0.4f, 0}},
+      {"steep falling", {6.1f, 0.6f, 0}, {1.3f, 7.2f, 0}},
+      {"diagonal", {0.5f, 0.5f, 0}, {7.5f, 7.5f, 0}},
+      {"diagonal off centre", {0.9f, 7.1f, 0}, {7.2f, 0.8f, 0}},
+      {"one in three", {0.1f, 1.0f, 0}, {7.9f, 3.6f, 0}},
+  };
+  for (const Case &c : cases) {
+    CRasterTarget rtForward(8, 8, 0), rtBackward(8, 8, 0);
+    DrawLines(rtForward, {c.vA, c.vB}, {0, 1});
+    DrawLines(rtBackward, {c.vB, c.vA}, {0, 1});
+    const Picture astrForward = rtForward.Picture(0xFFFFFFFF);
+    EXPECT_EQ(astrForward, rtBackward.Picture(0xFFFFFFFF)) << c.strName;
+    // Some pixels are drawn at all, so the comparison means something.
+    EXPECT_NE(Picture(8, "........"), astrForward) << c.strName;
+  }
+}
+
 TEST_F(RasteriserTest, LinesWithinAHairOfAPlaneAreKept) {
   // Pixel x −0.0002 is clip x −1.00005: within 0.0001 of the plane x = −w, so the line stays and its ends
   // are clamped onto column 0. Pixel x −0.01 (clip x −1.0025) is outside: the line is dropped.
