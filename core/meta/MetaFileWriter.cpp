@@ -6,6 +6,7 @@
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Translate.h"
+#include "core/io/FileSystem.h"
 #include "core/io/MemoryStream.h"
 #include "core/io/Stream.h"
 #include "core/meta/CoreTypes.h"
@@ -18,6 +19,9 @@
 #include "core/meta/PlatformNames.h"
 #include "core/meta/TypeTable.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 BOOL md_bSaveAsText = FALSE;
@@ -303,6 +307,50 @@ private:
   CString nms_strName;
 };
 
+// The temporary file that a save writes beside its target.
+CString TemporaryFileName(const CString &strPath) { return strPath + ".tmp"; }
+
+void RemoveTemporaryFile(const CString &strTemp) {
+  if (!filFileExistsOnDisk(strTemp)) return;
+  try {
+    filDeleteFile(strTemp);
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+// Puts the finished temporary file in the target's place in one step, so that the target is either the old
+// file or the new one, never a part of either.
+void ReplaceByTemporaryFile(const CString &strTemp, const CString &strPath) {
+  const CString strSystemTemp = filGetSystemPath(strTemp);
+  const CString strSystemPath = filGetSystemPath(strPath);
+  if (!filIsHostPath(strSystemTemp) || !filIsHostPath(strSystemPath) ||
+      std::rename(strSystemTemp.ConstData(), strSystemPath.ConstData()) != 0) {
+    const int iError = errno;
+    errThrowF(strTranslate("VODOFileSystemWin32.CannotRenameFile=Cannot rename file %1 to %2. %3"), strSystemTemp,
+              strSystemPath, CString(std::strerror(iError)));
+  }
+}
+
+// Writes the bytes to a temporary file beside the target, flushed out, and renames it over the target. A
+// failure on the way (a full disk) leaves the target as it was and no temporary file behind.
+void WriteReplacingFile(const CString &strPath, const void *pvData, SLONG slSize) {
+  const CString strTemp = TemporaryFileName(strPath);
+  try {
+    {
+      CStream strmFile;
+      strmFile.Open(strTemp, "w");
+      if (slSize > 0) strmFile.Write(pvData, slSize);
+      // Closing writes out what the stream holds back, so a full disk is an error here.
+      strmFile.Close();
+    }
+    ReplaceByTemporaryFile(strTemp, strPath);
+  } catch (...) {
+    RemoveTemporaryFile(strTemp);
+    throw;
+  }
+}
+
 } // namespace
 
 void mdWriteMetaFile(CStream &strm, CDataType *pdt, void *pObject) {
@@ -348,11 +396,5 @@ void mdSaveObject(const CString &strPath, const CMetaPointer &mp) {
   CNamedMemoryStream *pnms = new CNamedMemoryStream(strPath);
   strmMemory.SetImplementation(pnms);
   mdWriteMetaFile(strmMemory, mp.mp_pdtDataType, mp.mp_pObject);
-
-  CStream strmFile;
-  strmFile.Open(strPath, "w");
-  const SLONG slSize = pnms->GetSize();
-  if (slSize > 0) strmFile.Write(pnms->GetBuffer(), slSize);
-  // Closing writes out what the disk stream holds back, so a full disk is an error here.
-  strmFile.Close();
+  WriteReplacingFile(strPath, pnms->GetBuffer(), pnms->GetSize());
 }
