@@ -167,17 +167,19 @@ void texDecodeBlockCompressed(const void *pvData, COLOR *pcolDestination, PIX pi
 BOOL texCompressImage(const COLOR *pcolLevel0, void *pvDestination, PIX pixWidth, PIX pixHeight,
                       GfxColorFormat eFormat) {
   if (pixWidth < BLOCK_SIDE || pixHeight < BLOCK_SIDE) return FALSE;
-  gfxEncodeTexture(pcolLevel0, pvDestination, pixWidth, pixHeight, eFormat);
-  return TRUE;
+  return gfxEncodeTexture(pcolLevel0, pvDestination, pixWidth, pixHeight, eFormat);
 }
 
-void gfxEncodeTexture(const COLOR *pcolPixels, void *pvDestination, PIX pixWidth, PIX pixHeight,
+BOOL gfxEncodeTexture(const COLOR *pcolPixels, void *pvDestination, PIX pixWidth, PIX pixHeight,
                       GfxColorFormat eFormat) {
-  if (pixWidth < 1 || pixHeight < 1) return;
+  if (pixWidth < 1 || pixHeight < 1) return FALSE;
+  // An API without block compression leaves the destination as it was: nothing may pass for compressed.
+  if (!(gfx_ulAPIFlags & GFX_TEXTURE_COMPRESSION)) return FALSE;
   const size_t ctChain = size_t(texCountChainPixels(pixWidth, pixHeight));
   COLOR *pcolChain = static_cast<COLOR *>(memAllocateRaw(ctChain * sizeof(COLOR)));
   std::memcpy(pcolChain, pcolPixels, size_t(pixWidth) * size_t(pixHeight) * sizeof(COLOR));
   texMakeMipMaps(pcolChain, pixWidth, pixHeight, FALSE);
   gfxCompressTexture(pcolChain, pvDestination, pixWidth, pixHeight, 1, eFormat);
   memHeapFree(pcolChain);
+  return TRUE;
 }

@@ -20,9 +20,11 @@
 void texDecodeBlockCompressed(const void *pvData, COLOR *pcolDestination, PIX pixWidth, PIX pixHeight,
                               GfxColorFormat eFormat);
 // Compresses level 0 into the whole mip chain of the format through gfxEncodeTexture. Refuses (FALSE,
-// destination untouched) an image narrower or lower than 4 pixels.
+// destination untouched) an image narrower or lower than 4 pixels, and fails as gfxEncodeTexture does.
 BOOL texCompressImage(const COLOR *pcolLevel0, void *pvDestination, PIX pixWidth, PIX pixHeight,
                       GfxColorFormat eFormat);
-// Builds the image's mip chain in a buffer of its own and hands it to the API's gfxCompressTexture.
-void gfxEncodeTexture(const COLOR *pcolPixels, void *pvDestination, PIX pixWidth, PIX pixHeight,
+// Builds the image's mip chain in a buffer of its own and hands it to the API's gfxCompressTexture. FALSE,
+// destination untouched, when the running API cannot compress (no GFX_TEXTURE_COMPRESSION) or the image
+// has no size.
+BOOL gfxEncodeTexture(const COLOR *pcolPixels, void *pvDestination, PIX pixWidth, PIX pixHeight,
                       GfxColorFormat eFormat);

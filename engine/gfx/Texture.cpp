@@ -290,14 +290,23 @@ void CBaseTexture::SetPixels(const COLOR *pcolPixels) {
     return;
   }
   if (!(tx_ulFlags & TXF_MODIFIED)) {
-    FreeResidentCopy();
-    texSetContent(GetContentView(), pcolPixels);
-    tx_ulFlags &= ~ULONG(TXF_PACKED);
+    if (texSetContent(GetContentView(), pcolPixels)) {
+      FreeResidentCopy();
+      tx_ulFlags &= ~ULONG(TXF_PACKED);
+      return;
+    }
+    // The content's format could not be made (no compressor): the content stays as it was and the pixels go
+    // to the resident copy, which from now on is the newer data.
+    SetResidentPixels(pcolPixels);
     return;
   }
   // The resident copy is the newer data: it takes the pixels and the content goes.
   FreeContent();
   tx_ulFlags &= ~ULONG(TXF_PACKED);
+  SetResidentPixels(pcolPixels);
+}
+
+void CBaseTexture::SetResidentPixels(const COLOR *pcolPixels) {
   COLOR *pcolResident = AllocateResidentCopy();
   if (pcolResident == nullptr) return;
   const SQUAD ctLevel0 = SQUAD(tx_pixWidth) * tx_pixHeight;
@@ -306,6 +315,7 @@ void CBaseTexture::SetPixels(const COLOR *pcolPixels) {
     std::memcpy(pcolResident + iFace * ctChain, pcolPixels + iFace * ctLevel0, size_t(ctLevel0) * sizeof(COLOR));
   }
   texMakeMipMaps(pcolResident, tx_pixWidth, tx_pixHeight, IsCubeMap());
+  tx_ulFlags |= TXF_MODIFIED;
 }
 
 void CBaseTexture::MakeResidentCopy() {

@@ -175,6 +175,8 @@ protected:
   // The resident copy of the current size, uninitialised (an earlier one is freed); null when the size
   // gives none.
   COLOR *AllocateResidentCopy();
+  // The resident copy made from level 0 of each face, marked as the newer data (TXF_MODIFIED).
+  void SetResidentPixels(const COLOR *pcolPixels);
 };
 
 // The texture of "*.tex" files and of textures made at run time.

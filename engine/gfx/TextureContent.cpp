@@ -65,6 +65,26 @@ void PackBytes(const TexContentView &tcv, const UBYTE *pubBytes, size_t ctBytes)
   tcv.tcv_ulFlags |= TXF_PACKED;
 }
 
+// Every face's compressed chain, one after the other; FALSE (and a log line) when a face could not be
+// compressed.
+BOOL CompressFaces(const TexContentView &tcv, const COLOR *pcolFaces, GfxColorFormat eFormat,
+                   std::vector<UBYTE> &aubChains) {
+  const PIX w = tcv.tcv_pixWidth;
+  const PIX h = tcv.tcv_pixHeight;
+  const INDEX ctFaces = texCountFaces(tcv);
+  const SQUAD ctPixels = Level0Pixels(tcv);
+  const SQUAD ctChain = texCalcImageSize(16, w, h, 1, eFormat);
+  aubChains.assign(size_t(ctChain * ctFaces), 0);
+  for (INDEX iFace = 0; iFace < ctFaces; iFace++) {
+    if (!texCompressImage(pcolFaces + iFace * ctPixels, aubChains.data() + iFace * ctChain, w, h, eFormat)) {
+      conWarning("Texture of %1x%2 cannot be compressed by the graphics API; its content stays as it was.\n", w,
+                 h);
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
 // A lightmap stored as number 7 in an uncompressed format becomes a TXF_RGBc texture. Too small a lightmap
 // cannot be compressed and stays as it is, in its own format, rather than become a compressed texture
 // without defined pixels.
@@ -83,15 +103,18 @@ void CompressOldLightmap(const TexContentView &tcv, const CString &strFileName) 
   } else if (!texContentMatchesSize(tcv)) {
     throw CFileException("Texture content is incomplete; please recreate!", strFileName);
   }
+  // Level 0 of every face, one after the other.
   const INDEX ctFaces = texCountFaces(tcv);
   const SQUAD ctSourceChain = FaceChainBytes(tcv);
-  const SQUAD ctTargetChain = texCalcImageSize(16, w, h, 1, GFX_RGBc);
-  std::vector<UBYTE> aubCompressed(size_t(ctTargetChain * ctFaces), 0);
-  std::vector<COLOR> acolLevel0(size_t(Level0Pixels(tcv)));
+  const SQUAD ctPixels = Level0Pixels(tcv);
+  std::vector<COLOR> acolLevels(size_t(ctPixels * ctFaces));
   for (INDEX iFace = 0; iFace < ctFaces; iFace++) {
-    std::memcpy(acolLevel0.data(), pubChains + iFace * ctSourceChain, acolLevel0.size() * sizeof(COLOR));
-    texCompressImage(acolLevel0.data(), aubCompressed.data() + iFace * ctTargetChain, w, h, GFX_RGBc);
+    std::memcpy(acolLevels.data() + iFace * ctPixels, pubChains + iFace * ctSourceChain,
+                size_t(ctPixels) * sizeof(COLOR));
   }
+  // Without a compressor it stays as it is too, in its own format.
+  std::vector<UBYTE> aubCompressed;
+  if (!CompressFaces(tcv, acolLevels.data(), GFX_RGBc, aubCompressed)) return;
   ReplaceContent(tcv, aubCompressed.data(), aubCompressed.size());
   tcv.tcv_txfFormat = TXF_RGBc;
   tcv.tcv_ulFlags = (tcv.tcv_ulFlags & ~ULONG(TXF_PACKED)) | TXF_MIPMAPS | TXF_FASTDXTC;
@@ -209,37 +232,35 @@ BOOL texUnpackContent(const TexContentView &tcv, UBYTE *pubBuffer) {
   return TRUE;
 }
 
-void texSetContent(const TexContentView &tcv, const COLOR *pcolFaces) {
-  tcv.tcv_ulFlags &= ~ULONG(TXF_PACKED);
+BOOL texSetContent(const TexContentView &tcv, const COLOR *pcolFaces) {
   CStaticArray<UBYTE> &aub = tcv.tcv_aubContent;
   const SLONG slSize = texGetContentSize(tcv);
   if (slSize < 1) {
+    tcv.tcv_ulFlags &= ~ULONG(TXF_PACKED);
     aub.Clear();
-    return;
+    return TRUE;
   }
+  if (IsCompressedContent(tcv)) {
+    std::vector<UBYTE> aubChains;
+    if (!CompressFaces(tcv, pcolFaces, ContentFormat(tcv), aubChains)) return FALSE;
+    ReplaceContent(tcv, aubChains.data(), aubChains.size());
+    tcv.tcv_ulFlags &= ~ULONG(TXF_PACKED);
+    return TRUE;
+  }
+  tcv.tcv_ulFlags &= ~ULONG(TXF_PACKED);
   if (aub.Count() != slSize) {
     aub.Clear();
     aub.New(slSize);
   }
-  // Zeroed first: the built-in APIs leave a compressed destination as it is.
-  std::memset(aub.begin(), 0, size_t(slSize));
-  const PIX w = tcv.tcv_pixWidth;
-  const PIX h = tcv.tcv_pixHeight;
   const INDEX ctFaces = texCountFaces(tcv);
   const SQUAD ctPixels = Level0Pixels(tcv);
   const SQUAD ctChain = FaceChainBytes(tcv);
   for (INDEX iFace = 0; iFace < ctFaces; iFace++) {
-    UBYTE *pubChain = aub.begin() + iFace * ctChain;
-    const COLOR *pcolLevel0 = pcolFaces + iFace * ctPixels;
-    if (IsCompressedContent(tcv)) {
-      texCompressImage(pcolLevel0, pubChain, w, h, ContentFormat(tcv));
-    } else {
-      std::memcpy(pubChain, pcolLevel0, size_t(ctPixels) * sizeof(COLOR));
-    }
+    std::memcpy(aub.begin() + iFace * ctChain, pcolFaces + iFace * ctPixels, size_t(ctPixels) * sizeof(COLOR));
   }
-  if (!IsCompressedContent(tcv)) {
-    texMakeMipMaps(reinterpret_cast<COLOR *>(aub.begin()), w, h, tcv.tcv_ulFlags & TXF_CUBEMAP);
-  }
+  texMakeMipMaps(reinterpret_cast<COLOR *>(aub.begin()), tcv.tcv_pixWidth, tcv.tcv_pixHeight,
+                 tcv.tcv_ulFlags & TXF_CUBEMAP);
+  return TRUE;
 }
 
 BOOL texExpandContent(const TexContentView &tcv, COLOR *pcolChains) {

@@ -53,8 +53,9 @@ void texPackContent(const TexContentView &tcv);
 BOOL texUnpackContent(const TexContentView &tcv, UBYTE *pubBuffer);
 // Gives the texture new content from level 0 of each face (width x height COLORs a face, faces one after
 // the other): the chains in the content format (block-compressed through texCompressImage); clears
-// TXF_PACKED.
-void texSetContent(const TexContentView &tcv, const COLOR *pcolFaces);
+// TXF_PACKED. FALSE, with a warning, when a block-compressed format cannot be made (the API cannot
+// compress): the content and its flags are then left as they were.
+BOOL texSetContent(const TexContentView &tcv, const COLOR *pcolFaces);
 // Fills a resident copy (every face's complete 32-bit chain) from the content, unpacking or decoding it.
 // Content that cannot be used gives a zeroed copy and FALSE.
 BOOL texExpandContent(const TexContentView &tcv, COLOR *pcolChains);

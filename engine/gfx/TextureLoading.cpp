@@ -40,7 +40,8 @@ void ReplaceContent(const TexContentView &tcv, const UBYTE *pubBytes, size_t ctB
 }
 
 // The content made again from level 0 of each face of the resident copy, where each face's chain starts.
-void RebuildFromResident(const TexContentView &tcv, const COLOR *pcolResident) {
+// FALSE when the content's format could not be made; the content is then as it was.
+BOOL RebuildFromResident(const TexContentView &tcv, const COLOR *pcolResident) {
   const INDEX ctFaces = texCountFaces(tcv);
   const SQUAD ctPixels = SQUAD(tcv.tcv_pixWidth) * tcv.tcv_pixHeight;
   const SQUAD ctChain = texCountChainPixels(tcv.tcv_pixWidth, tcv.tcv_pixHeight);
@@ -49,7 +50,7 @@ void RebuildFromResident(const TexContentView &tcv, const COLOR *pcolResident) {
     std::memcpy(acolLevels.data() + iFace * ctPixels, pcolResident + iFace * ctChain,
                 size_t(ctPixels) * sizeof(COLOR));
   }
-  texSetContent(tcv, acolLevels.data());
+  return texSetContent(tcv, acolLevels.data());
 }
 
 // ---- reloading ----
@@ -131,8 +132,9 @@ void DropTopLevels(const TexContentView &tcv, INDEX ctLevels) {
   ReplaceContent(tcv, aubKept.data(), aubKept.size());
 }
 
-// 32-bit content becomes the block-compressed format that the best quality asks for, face by face.
-void CompressForPlatform(const TexContentView &tcv) {
+// 32-bit content becomes the block-compressed format that the best quality asks for, face by face. Content
+// that cannot be compressed stays in its own format.
+void CompressForPlatform(const TexContentView &tcv, const CString &strFileName) {
   const TexFormat txf = tcv.tcv_txfFormat;
   const GfxColorFormat eTarget = texGetFormatForQuality(txf, 3);
   const TexFormat txfTarget = texGetFormatFromColorFormat(eTarget);
@@ -147,7 +149,10 @@ void CompressForPlatform(const TexContentView &tcv) {
   for (INDEX iFace = 0; iFace < ctFaces; iFace++) {
     std::memcpy(acolLevel0.data(), tcv.tcv_aubContent.begin() + iFace * ctSourceChain,
                 acolLevel0.size() * sizeof(COLOR));
-    texCompressImage(acolLevel0.data(), aubCompressed.data() + iFace * ctTargetChain, w, h, eTarget);
+    if (!texCompressImage(acolLevel0.data(), aubCompressed.data() + iFace * ctTargetChain, w, h, eTarget)) {
+      conWarning("Texture \"%1\" cannot be compressed by the graphics API; it stays uncompressed.\n", strFileName);
+      return;
+    }
   }
   ReplaceContent(tcv, aubCompressed.data(), aubCompressed.size());
   tcv.tcv_txfFormat = txfTarget;
@@ -226,8 +231,8 @@ BOOL texReloadContent(const TexContentView &tcv, BOOL bForce, const CString &str
 void texPrepareSaveContent(const TexContentView &tcv, const COLOR *pcolResident) {
   ClearFlags(tcv, TXF_RELEASE);
   if (tcv.tcv_pixWidth >= 1 && tcv.tcv_pixHeight >= 1 && tcv.tcv_txfFormat != TXF_NONE) {
-    if ((tcv.tcv_ulFlags & TXF_MODIFIED) && pcolResident != nullptr) {
-      RebuildFromResident(tcv, pcolResident);
+    // The resident copy stays the newer data while the content cannot be made from it.
+    if ((tcv.tcv_ulFlags & TXF_MODIFIED) && pcolResident != nullptr && RebuildFromResident(tcv, pcolResident)) {
       ClearFlags(tcv, TXF_MODIFIED);
     }
     if (tcv.tcv_aubContent.Count() > 0 && !(tcv.tcv_ulFlags & (TXF_DONTPACK | TXF_PACKED)))
@@ -246,7 +251,8 @@ void texFinalizeContent(const TexContentView &tcv, EPlatform ePlatform, const CS
   }
   if (ePlatform != PLA_XBOX) return;
   if (((tcv.tcv_ulFlags & TXF_MODIFIED) && pcolResident != nullptr) || bContentEmpty) {
-    RebuildFromResident(tcv, pcolResident);
+    // Content that cannot be made from the resident copy is not finalized; the copy stays the newer data.
+    if (!RebuildFromResident(tcv, pcolResident)) return;
     ClearFlags(tcv, TXF_MODIFIED);
   }
   const INDEX ctSkipped =
@@ -262,7 +268,7 @@ void texFinalizeContent(const TexContentView &tcv, EPlatform ePlatform, const CS
     return;
   }
   if (ctSkipped > 0) DropTopLevels(tcv, ctSkipped);
-  CompressForPlatform(tcv);
+  CompressForPlatform(tcv, strFileName);
   tcv.tcv_ulFlags |= TXF_DONTPACK;
 }
 

@@ -183,9 +183,14 @@ protected:
   void SetUp() override {
     s_aCalls.clear();
     bct_pfOld = gfxFunctionTable.gfxCompressTexture;
+    bct_ulOldFlags = gfx_ulAPIFlags;
     gfxFunctionTable.gfxCompressTexture = &Record;
+    gfx_ulAPIFlags |= GFX_TEXTURE_COMPRESSION;
   }
-  void TearDown() override { gfxFunctionTable.gfxCompressTexture = bct_pfOld; }
+  void TearDown() override {
+    gfxFunctionTable.gfxCompressTexture = bct_pfOld;
+    gfx_ulAPIFlags = bct_ulOldFlags;
+  }
 
   static void Record(const ULONG *pulPixels, void *pvDestination, PIX pixWidth, PIX pixHeight, INDEX iDepth,
                      GfxColorFormat eFormat) {
@@ -196,7 +201,20 @@ protected:
   }
   static inline std::vector<CCompressCall> s_aCalls;
   decltype(gfxFunctionTable.gfxCompressTexture) bct_pfOld = nullptr;
+  ULONG bct_ulOldFlags = 0;
 };
+
+TEST_F(BlockCompressionTest, AnAPIThatCannotCompressGivesFailureAndLeavesTheDestination) {
+  gfx_ulAPIFlags &= ~ULONG(GFX_TEXTURE_COMPRESSION);
+  std::vector<COLOR> acol(64, 0xFF00FF00);
+  UBYTE aubDestination[56];
+  std::memset(aubDestination, 0x5A, sizeof(aubDestination));
+  EXPECT_FALSE(texCompressImage(acol.data(), aubDestination, 8, 8, GFX_RGBc));
+  EXPECT_FALSE(gfxEncodeTexture(acol.data(), aubDestination, 8, 8, GFX_RGBc));
+  EXPECT_TRUE(s_aCalls.empty());
+  for (UBYTE ub : aubDestination)
+    EXPECT_EQ(0x5A, ub);
+}
 
 TEST_F(BlockCompressionTest, TooSmallImagesAreRefused) {
   std::vector<COLOR> acol(16, 0xFF00FF00);

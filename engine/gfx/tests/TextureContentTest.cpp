@@ -166,15 +166,33 @@ TEST(TextureContentTest, OldLightmaps) {
   EXPECT_EQ(ULONG(TXF_LIGHTMAP | TXF_PACKED | TXF_FASTDXTC), tt8.tt_ulFlags);
 
   // Number 7 in an uncompressed format becomes a compressed chain: 8 x 8 in GFX_RGBc is 32 + 8 + 8 + 8 bytes.
-  CTestTexture tt7(8, 8, TXF_RGB8, TXF_LIGHTMAP);
-  tt7.tt_iStoredFormat = 7;
   const std::vector<COLOR> acolLevel0(64, 0xFF808080);
-  texSetContent(tt7.View(), acolLevel0.data());
-  texPackContent(tt7.View());
-  texConvertOldContent(tt7.View(), "Light.tex");
-  EXPECT_EQ(TXF_RGBc, tt7.tt_txfFormat);
-  EXPECT_EQ(ULONG(TXF_LIGHTMAP | TXF_MIPMAPS | TXF_FASTDXTC), tt7.tt_ulFlags);
-  EXPECT_EQ(56, tt7.tt_aubContent.Count());
+  {
+    CFakeCompressor fc;
+    CTestTexture tt7(8, 8, TXF_RGB8, TXF_LIGHTMAP);
+    tt7.tt_iStoredFormat = 7;
+    texSetContent(tt7.View(), acolLevel0.data());
+    texPackContent(tt7.View());
+    texConvertOldContent(tt7.View(), "Light.tex");
+    EXPECT_EQ(TXF_RGBc, tt7.tt_txfFormat);
+    EXPECT_EQ(ULONG(TXF_LIGHTMAP | TXF_MIPMAPS | TXF_FASTDXTC), tt7.tt_ulFlags);
+    EXPECT_EQ(std::vector<UBYTE>(56, CFakeCompressor::FILL), tt7.Content());
+  }
+  // Without a compressor it keeps its format and its packed content.
+  {
+    CTestTexture tt7(8, 8, TXF_RGB8, TXF_LIGHTMAP);
+    tt7.tt_iStoredFormat = 7;
+    texSetContent(tt7.View(), acolLevel0.data());
+    texPackContent(tt7.View());
+    const std::vector<UBYTE> aubPacked = tt7.Content();
+    CGfxLogWatch lw;
+    texConvertOldContent(tt7.View(), "Light.tex");
+    EXPECT_EQ(TXF_RGB8, tt7.tt_txfFormat);
+    EXPECT_EQ(ULONG(TXF_LIGHTMAP | TXF_PACKED), tt7.tt_ulFlags);
+    EXPECT_EQ(aubPacked, tt7.Content());
+    EXPECT_EQ(1, lw.Count(CMT_WARNING, "Texture of 8x8 cannot be compressed by the graphics API; its content "
+                                       "stays as it was."));
+  }
 
   // Too small to compress: it keeps its format and content.
   CTestTexture ttSmall(2, 2, TXF_RGB8, TXF_LIGHTMAP);
@@ -187,14 +205,34 @@ TEST(TextureContentTest, OldLightmaps) {
   EXPECT_EQ(aubBefore, ttSmall.Content());
 }
 
-TEST(TextureContentTest, CompressedSetContentIsZeroedForTheAPI) {
-  // The built-in APIs compress nothing: the chain stays zeroed, in its full size.
+TEST(TextureContentTest, CompressedSetContentIsWhatTheAPICompressed) {
+  CFakeCompressor fc;
   CTestTexture tt(8, 8, TXF_RGBc, TXF_PACKED);
   tt.SetContent({1, 2, 3});
   const std::vector<COLOR> acol(64, 0xFFFFFFFF);
-  texSetContent(tt.View(), acol.data());
-  EXPECT_EQ(std::vector<UBYTE>(56, 0), tt.Content());
+  EXPECT_TRUE(texSetContent(tt.View(), acol.data()));
+  // 8 x 8 in GFX_RGBc: 32 + 8 + 8 + 8 bytes.
+  EXPECT_EQ(std::vector<UBYTE>(56, CFakeCompressor::FILL), tt.Content());
   EXPECT_EQ(0u, tt.tt_ulFlags & TXF_PACKED);
+}
+
+TEST(TextureContentTest, CompressedSetContentWithoutACompressorKeepsTheContent) {
+  // The built-in APIs compress nothing: the pixels are refused rather than stored as undefined blocks.
+  const ULONG ulOldFlags = gfx_ulAPIFlags;
+  gfx_ulAPIFlags &= ~ULONG(GFX_TEXTURE_COMPRESSION);
+  for (TexFormat txf : {TXF_RGBc, TXF_RGBcA, TXF_RGBAc}) {
+    CTestTexture tt(8, 8, txf, TXF_PACKED);
+    tt.SetContent({1, 2, 3});
+    const std::vector<COLOR> acol(64, 0xFFFFFFFF);
+    CGfxLogWatch lw;
+    EXPECT_FALSE(texSetContent(tt.View(), acol.data())) << txf;
+    EXPECT_EQ(std::vector<UBYTE>({1, 2, 3}), tt.Content()) << txf;
+    EXPECT_EQ(ULONG(TXF_PACKED), tt.tt_ulFlags) << txf;
+    EXPECT_EQ(1, lw.Count(CMT_WARNING, "Texture of 8x8 cannot be compressed by the graphics API; its content "
+                                       "stays as it was."))
+        << txf;
+  }
+  gfx_ulAPIFlags = ulOldFlags;
 }
 
 TEST(TextureContentTest, ResidentCopyDecodesLevelZeroAndComputesTheRest) {

@@ -460,10 +460,13 @@ protected:
     TextureLoadingTest::SetUp();
     s_acolLevel0.clear();
     ft_pfOld = gfxFunctionTable.gfxCompressTexture;
+    ft_ulOldFlags = gfx_ulAPIFlags;
     gfxFunctionTable.gfxCompressTexture = &Record;
+    gfx_ulAPIFlags |= GFX_TEXTURE_COMPRESSION;
   }
   void TearDown() override {
     gfxFunctionTable.gfxCompressTexture = ft_pfOld;
+    gfx_ulAPIFlags = ft_ulOldFlags;
     TextureLoadingTest::TearDown();
   }
   static void Record(const ULONG *pulPixels, void *, PIX pixWidth, PIX pixHeight, INDEX, GfxColorFormat) {
@@ -471,7 +474,37 @@ protected:
   }
   static inline std::vector<COLOR> s_acolLevel0;
   decltype(gfxFunctionTable.gfxCompressTexture) ft_pfOld = nullptr;
+  ULONG ft_ulOldFlags = 0;
 };
+
+TEST_F(FinalizeTest, XboxKeepsContentThatTheAPICannotCompress) {
+  // 8 x 8 needs no level dropped; without a compressor the unpacked 32-bit chain stays as it was.
+  gfx_ulAPIFlags &= ~ULONG(GFX_TEXTURE_COMPRESSION);
+  CTestTexture tt = MadeTexture(8, 8, TXF_RGBA8, TXF_MIPMAPS, std::vector<COLOR>(64, 0x80402010));
+  const std::vector<UBYTE> aubUnpacked = tt.Content();
+  texPackContent(tt.View());
+  CGfxLogWatch lw;
+  texFinalizeContent(tt.View(), PLA_XBOX, "T.tex", nullptr);
+  EXPECT_EQ(TXF_RGBA8, tt.tt_txfFormat);
+  EXPECT_EQ(ULONG(TXF_MIPMAPS | TXF_DONTPACK), tt.tt_ulFlags);
+  EXPECT_EQ(aubUnpacked, tt.Content());
+  EXPECT_TRUE(s_acolLevel0.empty());
+  EXPECT_EQ(1, lw.Count(CMT_WARNING, "Texture \"T.tex\" cannot be compressed by the graphics API; it stays "
+                                     "uncompressed."));
+}
+
+TEST_F(FinalizeTest, ACompressedTextureWhoseResidentCopyCannotBeCompressedStaysModified) {
+  // The resident copy is the newer data; without a compressor neither finalizing nor saving may drop it.
+  gfx_ulAPIFlags &= ~ULONG(GFX_TEXTURE_COMPRESSION);
+  CTestTexture tt(8, 8, TXF_RGBc, TXF_MODIFIED);
+  tt.SetContent(std::vector<UBYTE>(56, 0x11));
+  std::vector<COLOR> acolResident(64 + 16 + 4 + 1, 0xFF00FF00);
+  texFinalizeContent(tt.View(), PLA_XBOX, "T.tex", acolResident.data());
+  EXPECT_EQ(ULONG(TXF_MODIFIED), tt.tt_ulFlags);
+  EXPECT_EQ(std::vector<UBYTE>(56, 0x11), tt.Content());
+  texPrepareSaveContent(tt.View(), acolResident.data());
+  EXPECT_NE(0u, tt.tt_ulFlags & TXF_MODIFIED);
+}
 
 TEST_F(FinalizeTest, XboxDropsATopLevelAndCompresses) {
   // 128 x 128 is above 4096 pixels: one base level goes, and 64 x 64 fits 256 x 256. The grey of column x

@@ -27,6 +27,7 @@
 #include "engine/gfx/TgaFile.h"
 #include "engine/gfx/swr/SoftwareRendererInternal.h"
 #include "engine/gfx/tests/TextureResourceSupport.h"
+#include "engine/gfx/tests/TextureTestSupport.h"
 
 #include <cstring>
 #include <string>
@@ -135,6 +136,7 @@ TEST_F(TextureResourceTest, ContentHoldsEveryLevelOfEveryFace) {
       // 16 + 4 + 1 pixels, six faces.
       {"cube map", 4, 4, TXF_RGBA8, TXF_CUBEMAP, 6 * 21 * 4},
   };
+  CFakeCompressor fc;
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strName);
     Ptr<CStaticTexture> ptx = txtMakeTexture(c.pixWidth, c.pixHeight, c.txf, c.ulFlags);
@@ -162,6 +164,25 @@ TEST_F(TextureResourceTest, LockingMakesTheResidentChainsAndWritingMarksThemNewe
   ASSERT_NE(ptx->tx_pcolResident, nullptr);
   texMakeMipMaps(acolNew.data(), 4, 2, FALSE);
   EXPECT_EQ(std::memcmp(ptx->tx_pcolResident, acolNew.data(), 11 * sizeof(COLOR)), 0);
+}
+
+TEST_F(TextureResourceTest, PixelsThatCannotBeCompressedGoToTheResidentCopy) {
+  // The software renderer compresses nothing: the content stays as it was and the resident copy, now the
+  // newer data, holds the pixels and their lower levels.
+  ASSERT_EQ(gfx_ulAPIFlags & GFX_TEXTURE_COMPRESSION, 0u);
+  Ptr<CStaticTexture> ptx = memNew<CStaticTexture>();
+  ptx->Create(4, 4, TXF_RGBc, TXF_MIPMAPS);
+  std::vector<COLOR> acol = txtPattern(4, 4);
+  acol.resize(21);
+  CGfxLogWatch lw;
+  ptx->SetPixels(acol.data());
+  EXPECT_EQ(lw.Count(CMT_WARNING, "cannot be compressed"), 1);
+  EXPECT_EQ(ptx->tx_aubContent.Count(), 0);
+  EXPECT_EQ(ptx->GetFormat(), TXF_RGBc);
+  EXPECT_NE(ptx->tx_ulFlags & TXF_MODIFIED, 0u);
+  ASSERT_NE(ptx->tx_pcolResident, nullptr);
+  texMakeMipMaps(acol.data(), 4, 4, FALSE);
+  EXPECT_EQ(std::memcmp(ptx->tx_pcolResident, acol.data(), 21 * sizeof(COLOR)), 0);
 }
 
 TEST_F(TextureResourceTest, ATextureWithoutSizeHasNoResidentCopy) {

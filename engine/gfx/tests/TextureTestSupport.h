@@ -1,8 +1,9 @@
 #pragma once
 // A texture's stored fields for the texture-content tests, as a texture resource holds them, and zlib helpers
-// that show what the packed form holds.
+// that show what the packed form holds, and a stand-in for an API that compresses.
 
 #include "core/base/StaticArray.h"
+#include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/TextureContent.h"
 #include "engine/gfx/TextureFormat.h"
 
@@ -70,3 +71,28 @@ inline std::vector<UBYTE> ColorBytes(const std::vector<COLOR> &acol) {
 inline COLOR Gray(UBYTE ub, UBYTE ubAlpha = 0xFF) {
   return (COLOR(ubAlpha) << 24) | (COLOR(ub) * 0x010101u);
 }
+
+// While it lives, the running API claims block compression and its compression entry fills the whole chain
+// with CFakeCompressor::FILL, so a test can tell compressed bytes from bytes nobody wrote.
+class CFakeCompressor {
+public:
+  static constexpr UBYTE FILL = 0xC5;
+  CFakeCompressor() : fc_pfOld(gfxFunctionTable.gfxCompressTexture), fc_ulOldFlags(gfx_ulAPIFlags) {
+    gfxFunctionTable.gfxCompressTexture = &Fill;
+    gfx_ulAPIFlags |= GFX_TEXTURE_COMPRESSION;
+  }
+  ~CFakeCompressor() {
+    gfxFunctionTable.gfxCompressTexture = fc_pfOld;
+    gfx_ulAPIFlags = fc_ulOldFlags;
+  }
+  CFakeCompressor(const CFakeCompressor &) = delete;
+  CFakeCompressor &operator=(const CFakeCompressor &) = delete;
+
+private:
+  static void Fill(const ULONG *, void *pvDestination, PIX pixWidth, PIX pixHeight, INDEX,
+                   GfxColorFormat eFormat) {
+    std::memset(pvDestination, FILL, size_t(texCalcImageSize(16, pixWidth, pixHeight, 1, eFormat)));
+  }
+  decltype(gfxFunctionTable.gfxCompressTexture) fc_pfOld;
+  ULONG fc_ulOldFlags;
+};
