@@ -15,6 +15,7 @@
 #include "core/meta/UnusedObjects.h"
 #include "core/meta/ValueOperations.h"
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -25,7 +26,6 @@ struct CLoadRecord {
   SLONG lr_slStreamSize = 0;
   SLONG lr_slPosAfterFiles = 0;
   INDEX lr_ctFilesLoaded = 0;
-  INDEX lr_ctModuleFiles = 0;
   bool lr_bFilesRead = false;
   CString lr_strStreamName;
 };
@@ -86,6 +86,29 @@ void ReadInfo(CReadState &rs) {
   mdReadEndBlock();
 }
 
+// A dependent file is a resource file below the root directory. A file that names a module (whose loading
+// runs its code), an absolute engine path ("$C:/...", "$/..."), a host path or a way up past a folder ("..")
+// is refused: reading a file never reaches anything else.
+bool IsForeignFileName(const CString &strName) {
+  const char *strText = strName.ConstData();
+  if (strText[0] == '$' || strText[0] == '/' || strText[0] == '\\' || std::strchr(strText, ':') != nullptr) return true;
+  if (strFileExt(strText).EqualsNoCase(".module")) return true;
+  const char *pchPart = strText;
+  for (;;) {
+    const size_t ctPart = std::strcspn(pchPart, "/\\");
+    if (ctPart == 2 && pchPart[0] == '.' && pchPart[1] == '.') return true;
+    if (pchPart[ctPart] == 0) return false;
+    pchPart += ctPart + 1;
+  }
+}
+
+void RefuseForeignFile(const CString &strName) {
+  // The rename history is asked too: it is the name that would be loaded.
+  if (!IsForeignFileName(strName) && !IsForeignFileName(filApplyReplaceHistory(strName))) return;
+  mdReadErrorF("The file names %1 as a file it depends on, which is not a resource file below the root "
+               "directory; it is refused.", strName);
+}
+
 void ReadResourceFiles(CReadState &rs, CStream &strm) {
   INDEX ct = 0;
   mdReadBeginList(MDF_NAME_RESOURCEFILES, MDF_ID_RESOURCEFILES, ct);
@@ -100,9 +123,7 @@ void ReadResourceFiles(CReadState &rs, CStream &strm) {
     CDependentFile &df = rs.rs_aFiles[size_t(i)];
     df.df_ulFlags = ULONG(iFlags);
     mdReadString("FileName", df.df_strName);
-    if (df.df_ulFlags == 0 && strFileExt(filApplyReplaceHistory(df.df_strName).ConstData()).EqualsNoCase(".module")) {
-      CurrentRecord().lr_ctModuleFiles++;
-    }
+    RefuseForeignFile(df.df_strName);
   }
   mdReadEndList();
   CScopedLock sl(mdtGetTypeTableLock());

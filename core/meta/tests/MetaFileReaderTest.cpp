@@ -509,6 +509,53 @@ TEST_F(MetaFileReaderTest, DependentFileThatFailsIsLoggedAndItsResourcesAreNotFo
   EXPECT_EQ(cr.CountContaining("Cannot open file 'Missing.rsc'. Creating replacement file."), 1);
 }
 
+// A dependent file is only ever a resource file below the root: a file that names anything else is refused
+// with its own name in the message, and nothing is asked of the resource layer.
+TEST_F(MetaFileReaderTest, DependentFilesOutsideTheRootOrModulesAreRefused) {
+  struct Case {
+    const char *strName;
+    INDEX iFlags;
+  };
+  const Case cases[] = {
+      {"Bin/Evil.module", 0},     {"Bin/EVIL.MODULE", INDEX(MDR_PROXY)}, {"../x.rsc", 0},
+      {"Data/../../x.rsc", 0},    {"Data\\..\\..\\x.rsc", 0},            {"$C:/x.rsc", 0},
+      {"$/x.rsc", INDEX(MDR_ONDEMAND)}, {"/etc/x.rsc", 0},             {"C:\\x.rsc", 0},
+  };
+  CResourceHooksScope rhs;
+  CTempDir td;
+  for (const Case &c : cases) {
+    CFxFile ff = NodeFile();
+    ff.ff_aFiles = {{c.strName, c.iFlags}};
+    ff.ff_aObjects = {{0, FX_CMFNODE}};
+    ff.ff_aData = {NodeData(7, -1, -1, -1, {})};
+    const std::string strHost = td.Write("Scene.rsc", ff.Bytes());
+    CStream strm;
+    strm.OpenFromHostPath("Data/Scene.rsc", strHost.c_str(), "r");
+    std::string strError;
+    try {
+      const CMetaPointer mp = mdReadMetaStream(strm);
+      mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+    } catch (const CException &ex) {
+      strError = ex.GetMessage();
+    }
+    EXPECT_EQ(strError, std::string("Data/Scene.rsc: The file names ") + c.strName +
+                            " as a file it depends on, which is not a resource file below the root directory; it "
+                            "is refused.");
+  }
+  EXPECT_TRUE(g_astrObtained.empty());
+}
+
+TEST_F(MetaFileReaderTest, DependentFilesBelowTheRootAreObtained) {
+  CResourceHooksScope rhs;
+  CFxFile ff = NodeFile();
+  ff.ff_aFiles = {{"Data/..x/Items.rsc", 0}, {"Models/Bin.module.rsc", 0}};
+  ff.ff_aObjects = {{0, FX_CMFNODE}};
+  ff.ff_aData = {NodeData(7, -1, -1, -1, {})};
+  const CMetaPointer mp = fxRead(ff.Bytes());
+  EXPECT_EQ(g_astrObtained, std::vector<std::string>({"Data/..x/Items.rsc", "Models/Bin.module.rsc"}));
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+}
+
 TEST_F(MetaFileReaderTest, FilesOfTheProgramsOwnWriterReadBackEqual) {
   for (const BOOL bText : {FALSE, TRUE}) {
     SCOPED_TRACE(bText ? "text" : "binary");
