@@ -13,6 +13,7 @@
 #include "core/resources/VariantImp.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -86,7 +87,8 @@ CVariantImp *SubtractStringFromNumber(const CString &strLeft, const CVariantImp 
   return NewString(strResult);
 }
 
-// The quaternion and placement kinds report what they cannot do.
+// The quaternion and placement kinds report what they cannot do, and so does an integer quotient that
+// cannot be made.
 CVariantImp *Unsupported(const char *strMessage) {
   conError(strMessage);
   return nullptr;
@@ -150,13 +152,13 @@ CVariantImp *CVariantImpINDEX::Multiply(const CVariantImp *pviOther) const {
 CVariantImp *CVariantImpINDEX::Divide(const CVariantImp *pviOther) const {
   if (const CVariantImpINDEX *pvi = vntAsKind<CVariantImpINDEX>(pviOther)) {
     const INDEX iDivisor = pvi->vi_iValue;
-    // A zero divisor would stop the program: the quotient has no value.
-    if (iDivisor == 0) {
-      conError("INDEX variant can't divide by zero");
-      return nullptr;
+    // A quotient that cannot be made fails the way every failed variant operation does: a message on the
+    // console and no value. A zero divisor would stop the program, and the smallest integer divided by -1
+    // has no 32-bit quotient (a wrapped result would be plainly wrong).
+    if (iDivisor == 0) return Unsupported("INDEX variant can't divide by zero");
+    if (iDivisor == -1 && vi_iValue == std::numeric_limits<INDEX>::min()) {
+      return Unsupported("INDEX variant division overflows: the smallest INDEX can't be divided by -1");
     }
-    // The one quotient that does not fit wraps around like the other integer results.
-    if (iDivisor == -1) return NewINDEX(WrapNegate(vi_iValue));
     return NewINDEX(vi_iValue / iDivisor);
   }
   if (const CVariantImpFLOAT *pvi = vntAsKind<CVariantImpFLOAT>(pviOther)) return NewFLOAT(FLOAT(vi_iValue) / pvi->vi_fValue);

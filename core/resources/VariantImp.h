@@ -5,7 +5,9 @@
 //
 // Each operation is asked of the left operand, which recognises the right operand's kind by its data type;
 // a pairing a kind does not handle gives no value or false. The quaternion and placement kinds also print a
-// message on the console for the operations they do not have.
+// message on the console for the operations they do not have; an INDEX quotient that cannot be made (a zero
+// divisor, the smallest INDEX divided by -1) gives no value with a message as well, while the other integer
+// results wrap around in 32 bits.
 
 #include "core/base/Quaternion.h"
 #include "core/base/StaticStackArray.h"

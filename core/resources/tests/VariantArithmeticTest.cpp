@@ -152,13 +152,32 @@ TEST_F(VariantArithmeticTest, NegationByKind) {
   }
 }
 
-TEST_F(VariantArithmeticTest, IntegerDivisionThatCannotBeDoneGivesNoValueOrWraps) {
-  const CVtConsoleRecord cr;
-  const CVariant vntByZero = CVariant::FromINDEX(5) / CVariant::FromINDEX(0);
-  EXPECT_TRUE(vntByZero.IsVoid());
-  EXPECT_TRUE(cr.Has("INDEX variant can't divide by zero"));
-  const CVariant vntOverflow = CVariant::FromINDEX(std::numeric_limits<INDEX>::min()) / CVariant::FromINDEX(-1);
-  EXPECT_EQ(vntOverflow.GetINDEX(), std::numeric_limits<INDEX>::min());
+TEST_F(VariantArithmeticTest, IntegerDivisionThatCannotBeDoneGivesNoValueWithAMessage) {
+  struct Case {
+    const char *strName;
+    INDEX iDividend;
+    INDEX iDivisor;
+    const char *strMessage;
+  };
+  const Case cases[] = {
+      {"by zero", 5, 0, "INDEX variant can't divide by zero"},
+      {"zero by zero", 0, 0, "INDEX variant can't divide by zero"},
+      {"smallest by -1", std::numeric_limits<INDEX>::min(), -1,
+       "INDEX variant division overflows: the smallest INDEX can't be divided by -1"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strName);
+    const CVtConsoleRecord cr;
+    const CVariant vntResult = CVariant::FromINDEX(c.iDividend) / CVariant::FromINDEX(c.iDivisor);
+    EXPECT_TRUE(vntResult.IsVoid());
+    EXPECT_TRUE(cr.Has(c.strMessage));
+  }
+  // Beside the one that overflows, the divisions by -1 and of the smallest INDEX have their exact quotients.
+  EXPECT_EQ((CVariant::FromINDEX(std::numeric_limits<INDEX>::max()) / CVariant::FromINDEX(-1)).GetINDEX(),
+            -std::numeric_limits<INDEX>::max());
+  EXPECT_EQ((CVariant::FromINDEX(std::numeric_limits<INDEX>::min()) / CVariant::FromINDEX(1)).GetINDEX(),
+            std::numeric_limits<INDEX>::min());
+  EXPECT_EQ((CVariant::FromINDEX(std::numeric_limits<INDEX>::min()) / CVariant::FromINDEX(-2)).GetINDEX(), 1073741824);
   const CVariant vntFloatByZero = CVariant::FromFLOAT(1.0f) / CVariant::FromINDEX(0);
   EXPECT_TRUE(std::isinf(vntFloatByZero.GetFLOAT())) << "FLOAT division follows IEEE arithmetic";
 }
