@@ -42,37 +42,6 @@ struct CItemPair {
   }
 };
 
-// The scene of the writer tests, with item A (10) first and item B (20) shared by three references.
-struct CSceneGraph {
-  CMwScene sg_sc;
-  CMwItem sg_itA;
-  CMwItem sg_itB;
-  CSceneGraph() {
-    sg_sc.ba_iCount = 3;
-    sg_sc.sc_fScale = 1.5f;
-    sg_sc.sc_strTitle = "Hi";
-    sg_sc.sc_idKind = IDENT("Box");
-    sg_sc.sc_eMode = MWM_AUTO;
-    sg_sc.sc_ptOrigin.pt_fX = 1.0f;
-    sg_sc.sc_ptOrigin.pt_fY = -2.0f;
-    sg_sc.sc_aiFixed[0] = 5;
-    sg_sc.sc_aiFixed[1] = -1;
-    sg_sc.sc_aptPath.New(1);
-    sg_sc.sc_aptPath[0].pt_fX = 0.5f;
-    sg_sc.sc_aptPath[0].pt_fY = 0.0f;
-    sg_sc.sc_aiStack.Push(7);
-    sg_sc.sc_pitFirst = &sg_itA;
-    sg_sc.sc_pitShared = &sg_itB;
-    sg_sc.sc_citItems.Add(&sg_itB);
-    sg_sc.sc_citItems.Add(&sg_itA);
-    sg_sc.sc_fScratch = 99.0f;
-    sg_itA.it_iValue = 10;
-    sg_itA.it_pitNext = &sg_itB;
-    sg_itB.it_iValue = 20;
-    sg_itB.it_pitNext = &sg_itA;
-  }
-};
-
 } // namespace
 
 class MetaFileWriterTest : public CMetaWriterFixture {};
@@ -103,7 +72,7 @@ TEST_F(MetaFileWriterTest, TwoItemsPointingAtEachOtherMakeThisFile) {
 }
 
 TEST_F(MetaFileWriterTest, EveryKindOfValueIsWrittenInItsEncoding) {
-  CSceneGraph sg;
+  CMwSceneGraph sg;
   const std::string strFile = Write(sg.sg_sc);
 
   // One ident, sixteen types, and each item once however often it is referred to.
@@ -193,7 +162,7 @@ TEST_F(MetaFileWriterTest, SaveHooksRunAroundTheWrite) {
 }
 
 TEST_F(MetaFileWriterTest, AfterAWriteNoTypeKeepsAnIndex) {
-  CSceneGraph sg;
+  CMwSceneGraph sg;
   Write(sg.sg_sc);
   for (const char *strName : {"CMwScene", "CMwItem", "CString", "IDENT", "SLONG", "CObject"}) {
     EXPECT_EQ(mdtFindTypeByName(strName)->dt_iSaveIndex, -1) << strName;
@@ -203,7 +172,7 @@ TEST_F(MetaFileWriterTest, AfterAWriteNoTypeKeepsAnIndex) {
 }
 
 TEST_F(MetaFileWriterTest, AValueThatIsNotPlainDataNeedsAWriterOfItsOwn) {
-  CSceneGraph sg;
+  CMwSceneGraph sg;
   CDataType *pdtString = mdtFindTypeByName("CString");
   const FTypeFunction pfWrite = pdtString->dt_pdtfFunctions->GetOperation(DTFN_WRITE);
   pdtString->dt_pdtfFunctions->Set(DTFN_WRITE, nullptr);
@@ -234,7 +203,7 @@ TEST_F(MetaFileWriterTest, WrittenFilesReadBackInBothForms) {
   const Case cases[] = {{FALSE, TRUE}, {TRUE, FALSE}};
   for (const Case &c : cases) {
     const BOOL bText = c.bText;
-    CSceneGraph sg;
+    CMwSceneGraph sg;
     if (!c.bArrays) {
       sg.sg_sc.sc_aptPath.Clear();
       sg.sg_sc.sc_aiStack.Clear();
@@ -455,7 +424,7 @@ TEST_F(MetaFileSaveTest, ASavedFileHoldsTheWrittenBytes) {
 
 TEST_F(MetaFileSaveTest, AFailedSaveLeavesTheOldFile) {
   st_td.Write("Game/Data/Scene.dat", "old contents");
-  CSceneGraph sg;
+  CMwSceneGraph sg;
   CDataType *pdtString = mdtFindTypeByName("CString");
   const FTypeFunction pfWrite = pdtString->dt_pdtfFunctions->GetOperation(DTFN_WRITE);
   pdtString->dt_pdtfFunctions->Set(DTFN_WRITE, nullptr);

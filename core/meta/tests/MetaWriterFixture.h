@@ -1,7 +1,7 @@
 #pragma once
 // What the metadata writer tests share: the registration of their classes, the string and ident types with
-// the writer's own operations for the duration of a test, a known version text, and a builder of expected
-// bytes in the binary form's encodings.
+// the writer's own operations for the duration of a test, a known version text, a builder of expected bytes
+// in the binary form's encodings, and the scene that the binary and the text form are both shown writing.
 
 #include "core/base/Exception.h"
 #include "core/io/MemoryStream.h"
@@ -59,6 +59,37 @@ public:
 
 private:
   std::string mb_str;
+};
+
+// The scene of the writer tests, with item A (10) first and item B (20) shared by three references.
+struct CMwSceneGraph {
+  CMwScene sg_sc;
+  CMwItem sg_itA;
+  CMwItem sg_itB;
+  CMwSceneGraph() {
+    sg_sc.ba_iCount = 3;
+    sg_sc.sc_fScale = 1.5f;
+    sg_sc.sc_strTitle = "Hi";
+    sg_sc.sc_idKind = IDENT("Box");
+    sg_sc.sc_eMode = MWM_AUTO;
+    sg_sc.sc_ptOrigin.pt_fX = 1.0f;
+    sg_sc.sc_ptOrigin.pt_fY = -2.0f;
+    sg_sc.sc_aiFixed[0] = 5;
+    sg_sc.sc_aiFixed[1] = -1;
+    sg_sc.sc_aptPath.New(1);
+    sg_sc.sc_aptPath[0].pt_fX = 0.5f;
+    sg_sc.sc_aptPath[0].pt_fY = 0.0f;
+    sg_sc.sc_aiStack.Push(7);
+    sg_sc.sc_pitFirst = &sg_itA;
+    sg_sc.sc_pitShared = &sg_itB;
+    sg_sc.sc_citItems.Add(&sg_itB);
+    sg_sc.sc_citItems.Add(&sg_itA);
+    sg_sc.sc_fScratch = 99.0f;
+    sg_itA.it_iValue = 10;
+    sg_itA.it_pitNext = &sg_itB;
+    sg_itB.it_iValue = 20;
+    sg_itB.it_pitNext = &sg_itA;
+  }
 };
 
 // The version text every test writes into headers.

@@ -31,28 +31,7 @@ std::string StreamText(CStream &strm) {
 class TextMetaFormatTest : public CMetaWriterFixture {};
 
 TEST_F(TextMetaFormatTest, TheSceneIsWrittenAsTheseLines) {
-  CMwScene sc;
-  CMwItem itA, itB;
-  sc.ba_iCount = 3;
-  sc.sc_fScale = 1.5f;
-  sc.sc_strTitle = "Hi";
-  sc.sc_idKind = IDENT("Box");
-  sc.sc_eMode = MWM_AUTO;
-  sc.sc_ptOrigin.pt_fX = 1.0f;
-  sc.sc_ptOrigin.pt_fY = -2.0f;
-  sc.sc_aiFixed[0] = 5;
-  sc.sc_aiFixed[1] = -1;
-  sc.sc_aptPath.New(1);
-  sc.sc_aptPath[0].pt_fX = 0.5f;
-  sc.sc_aiStack.Push(7);
-  sc.sc_pitFirst = &itA;
-  sc.sc_pitShared = &itB;
-  sc.sc_citItems.Add(&itB);
-  sc.sc_citItems.Add(&itA);
-  itA.it_iValue = 10;
-  itA.it_pitNext = &itB;
-  itB.it_iValue = 20;
-  itB.it_pitNext = &itA;
+  CMwSceneGraph sg;
   md_bSaveAsText = TRUE;
 
   const std::string strExpected = R"(TelmoraEngine2 MetaData Version 8 {
@@ -382,7 +361,7 @@ TEST_F(TextMetaFormatTest, TheSceneIsWrittenAsTheseLines) {
   }
 }
 )";
-  EXPECT_EQ(Write(sc), WithCRLF(strExpected));
+  EXPECT_EQ(Write(sg.sg_sc), WithCRLF(strExpected));
 }
 
 TEST_F(TextMetaFormatTest, StringsAreEscapedAndContinuedOnTheNextLine) {
