@@ -5,6 +5,7 @@
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileWriter.h"
+#include "core/meta/Registration.h"
 #include "core/resources/ObjectFiles.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,80 @@
 #include <csignal>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
+
+// A graph shaped like an installation record: the record owns its entries, in a container and in a stack
+// array of pointers; the entries are of a base class and two derived ones, whose members take the same
+// persistent IDs again on each class level; versions are held by value.
+struct COfVersion {
+  MD_DECLARE_STRUCT(COfVersion)
+public:
+  INDEX ve_iMajor = 0; // "1"
+  INDEX ve_iMinor = 0; // "2"
+};
+
+class COfEntry : public CObject {
+  MD_DECLARE_CLASS(COfEntry)
+public:
+  CString en_strName; // "1"
+  INDEX en_iSize = 0; // "2"
+};
+
+class COfFileEntry : public COfEntry {
+  MD_DECLARE_CLASS(COfFileEntry)
+public:
+  COfVersion fe_veVersion; // "1"
+  CString fe_strChecksum;  // "2"
+};
+
+class COfShortcutEntry : public COfEntry {
+  MD_DECLARE_CLASS(COfShortcutEntry)
+public:
+  CString se_strTarget; // "1"
+};
+
+class COfRecord : public CObject {
+  MD_DECLARE_CLASS(COfRecord)
+public:
+  CString re_strProduct;                      // "1"
+  COfVersion re_veVersion;                    // "2"
+  CDynamicContainer<COfEntry> re_cenEntries;  // "3", owned
+  CStaticStackArray<COfEntry *> re_apenExtra; // "4", owned
+  ~COfRecord() override {
+    re_cenEntries.DeleteAll();
+    for (COfEntry *pen : re_apenExtra) memDeleteObject(pen);
+  }
+};
+
+MD_MODULE("ObjectFilesTest");
+
+MD_BEGIN_CLASS(COfVersion, void, 1, MDO_CREATABLE)
+  MD_MEMBER(ve_iMajor, "1")
+  MD_MEMBER(ve_iMinor, "2")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(COfEntry, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(en_strName, "1")
+  MD_MEMBER(en_iSize, "2")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(COfFileEntry, COfEntry, 1, MDO_CREATABLE)
+  MD_MEMBER(fe_veVersion, "1")
+  MD_MEMBER(fe_strChecksum, "2")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(COfShortcutEntry, COfEntry, 1, MDO_CREATABLE)
+  MD_MEMBER(se_strTarget, "1")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(COfRecord, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(re_strProduct, "1")
+  MD_MEMBER(re_veVersion, "2")
+  MD_MEMBER(re_cenEntries, "3").Flags(SMF_OWNED)
+  MD_MEMBER(re_apenExtra, "4").Flags(SMF_OWNED)
+MD_END_CLASS();
 
 namespace {
 
@@ -119,5 +192,87 @@ TEST_F(ObjectFilesTest, ASaveReplacesTheOldFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(ppa->pa_iValue, 7);
   memDeleteObject(ppa);
 }
+
+
+COfEntry *NewEntry(const char *strName, INDEX iSize) {
+  COfEntry *pen = memNew<COfEntry>();
+  pen->en_strName = strName;
+  pen->en_iSize = iSize;
+  return pen;
+}
+
+COfFileEntry *NewFileEntry(const char *strName, INDEX iSize, INDEX iMajor, INDEX iMinor, const char *strChecksum) {
+  COfFileEntry *pfe = memNew<COfFileEntry>();
+  pfe->en_strName = strName;
+  pfe->en_iSize = iSize;
+  pfe->fe_veVersion.ve_iMajor = iMajor;
+  pfe->fe_veVersion.ve_iMinor = iMinor;
+  pfe->fe_strChecksum = strChecksum;
+  return pfe;
+}
+
+COfShortcutEntry *NewShortcut(const char *strName, INDEX iSize, const char *strTarget) {
+  COfShortcutEntry *pse = memNew<COfShortcutEntry>();
+  pse->en_strName = strName;
+  pse->en_iSize = iSize;
+  pse->se_strTarget = strTarget;
+  return pse;
+}
+
+// The entry's class and every member of each of its class levels, as one line.
+std::string Describe(const COfEntry *pen) {
+  std::string str = std::string(pen->mdGetDataType()->GetNameText()) + " " + pen->en_strName.ConstData() + " " +
+                    std::to_string(pen->en_iSize);
+  if (const COfFileEntry *pfe = dynamic_cast<const COfFileEntry *>(pen)) {
+    str += " v" + std::to_string(pfe->fe_veVersion.ve_iMajor) + "." + std::to_string(pfe->fe_veVersion.ve_iMinor) +
+           " " + pfe->fe_strChecksum.ConstData();
+  }
+  if (const COfShortcutEntry *pse = dynamic_cast<const COfShortcutEntry *>(pen)) {
+    str += std::string(" -> ") + pse->se_strTarget.ConstData();
+  }
+  return str;
+}
+
+class RecordRoundTripTest : public ObjectFilesTest, public ::testing::WithParamInterface<bool> {
+protected:
+  void SetUp() override {
+    ObjectFilesTest::SetUp();
+    mdRunRegistrations("ObjectFilesTest");
+  }
+};
+
+TEST_P(RecordRoundTripTest, ARecordOfEntriesOfSeveralClassesLoadsBackEqual) {
+  COfRecord reSaved;
+  reSaved.re_strProduct = "Telmora";
+  reSaved.re_veVersion.ve_iMajor = 2;
+  reSaved.re_veVersion.ve_iMinor = 5;
+  reSaved.re_cenEntries.Add(NewFileEntry("Bin/telmora", 4096, 1, 7, "ab12"));
+  reSaved.re_cenEntries.Add(NewEntry("Data/", 0));
+  reSaved.re_cenEntries.Add(NewShortcut("Desktop/Telmora", 12, "Bin/telmora"));
+  reSaved.re_apenExtra.Push(NewShortcut("Menu/Uninstall", 3, "Bin/uninstall"));
+  reSaved.re_apenExtra.Push(NewFileEntry("Data/Levels.rsc", 65536, 3, 0, "ff00"));
+
+  const BOOL bOldText = md_bSaveAsText;
+  md_bSaveAsText = GetParam();
+  mdSaveObject("Install/Record.meta", CMetaPointer(COfRecord::md_pdtClassType, &reSaved));
+  md_bSaveAsText = bOldText;
+
+  const CMetaPointer mp = mdLoadObject("Install/Record.meta");
+  ASSERT_EQ(mp.mp_pdtDataType, COfRecord::md_pdtClassType);
+  COfRecord *pre = static_cast<COfRecord *>(static_cast<CObject *>(mp.mp_pObject));
+  EXPECT_STREQ(pre->re_strProduct.ConstData(), "Telmora");
+  EXPECT_EQ(pre->re_veVersion.ve_iMajor, 2);
+  EXPECT_EQ(pre->re_veVersion.ve_iMinor, 5);
+  std::vector<std::string> astrEntries, astrExtra;
+  for (COfEntry *pen : pre->re_cenEntries) astrEntries.push_back(Describe(pen));
+  for (COfEntry *pen : pre->re_apenExtra) astrExtra.push_back(Describe(pen));
+  EXPECT_EQ(astrEntries, std::vector<std::string>({"COfFileEntry Bin/telmora 4096 v1.7 ab12", "COfEntry Data/ 0",
+                                                   "COfShortcutEntry Desktop/Telmora 12 -> Bin/telmora"}));
+  EXPECT_EQ(astrExtra, std::vector<std::string>({"COfShortcutEntry Menu/Uninstall 3 -> Bin/uninstall",
+                                                 "COfFileEntry Data/Levels.rsc 65536 v3.0 ff00"}));
+  memDeleteObject(pre);
+}
+
+INSTANTIATE_TEST_SUITE_P(BinaryAndText, RecordRoundTripTest, ::testing::Values(false, true));
 
 } // namespace
