@@ -3,12 +3,15 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Memory.h"
+#include "core/base/Mutex.h"
 #include "core/meta/CallStub.h"
 #include "core/meta/MetaDataReading.h"
 #include "core/meta/MetaReader.h"
 #include "core/meta/ObjectCloning.h"
 #include "core/meta/ObjectCollection.h"
 #include "core/meta/Registration.h"
+#include "core/resources/ResourceStock.h"
+#include "core/resources/SmartObject.h"
 #include "engine/gfx/GfxMetaReading.h"
 #include "engine/gfx/GfxTables.h"
 #include "engine/gfx/MipMaps.h"
@@ -18,6 +21,7 @@
 
 #include <climits>
 #include <cstring>
+#include <new>
 #include <string>
 
 namespace {
@@ -128,11 +132,36 @@ CStaticStackArray<CTexture *> &texGetTextureList() {
   return s_aptx;
 }
 
+CMutex &texGetTextureListLock() {
+  // Built on first use and never destroyed: textures are still freed by static destructors.
+  alignas(CMutex) static unsigned char s_aubStorage[sizeof(CMutex)];
+  static CMutex *s_pmx = new (s_aubStorage) CMutex();
+  return *s_pmx;
+}
+
+std::vector<Ptr<CTexture>> texTakeOwnedTextures() {
+  std::vector<Ptr<CTexture>> aptxOwned;
+  // In the order of the resource system: references, then the stock (files free their resources under
+  // it), then the list. While both resource locks are held no owned texture can be in its destruction.
+  CScopedLock slReferences(soGetReferenceLock());
+  CScopedLock slStock(resGetStockLock());
+  CScopedLock slList(texGetTextureListLock());
+  CStaticStackArray<CTexture *> &aptx = texGetTextureList();
+  aptxOwned.reserve(size_t(aptx.Count()));
+  for (INDEX i = 0; i < aptx.Count(); i++) {
+    CTexture *ptx = aptx[i];
+    if (ptx->so_slReferences > 0 || ptx->IsInFile()) aptxOwned.emplace_back(ptx);
+  }
+  return aptxOwned;
+}
+
 CTexture::CTexture() {
+  CScopedLock sl(texGetTextureListLock());
   texGetTextureList().Push(this);
 }
 
 CTexture::~CTexture() {
+  CScopedLock sl(texGetTextureListLock());
   CStaticStackArray<CTexture *> &aptx = texGetTextureList();
   for (INDEX i = 0; i < aptx.Count(); i++) {
     if (aptx[i] != this) continue;
@@ -157,9 +186,10 @@ void CTexture::GetSourceFiles(CStaticStackArray<CString> &astrFiles, BOOL) {
 }
 
 void texReleaseAllTextures() {
-  CStaticStackArray<CTexture *> &aptx = texGetTextureList();
-  for (INDEX i = 0; i < aptx.Count(); i++)
-    aptx[i]->ReleaseAPIObject();
+  // The references are let go after the walk, outside every lock.
+  const std::vector<Ptr<CTexture>> aptx = texTakeOwnedTextures();
+  for (const Ptr<CTexture> &ptx : aptx)
+    static_cast<CTexture *>(ptx.GetRawObject())->ReleaseAPIObject();
 }
 
 void texDeleteAPITexture(ULONG ulHandle) {

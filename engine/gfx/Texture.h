@@ -27,6 +27,9 @@
 #include "engine/gfx/TextureContent.h"
 #include "engine/gfx/TextureFormat.h"
 
+#include <vector>
+
+class CMutex;
 struct CMetaFrame;
 
 MD_DECLARE_ENUM(TexFormat);
@@ -186,8 +189,16 @@ public:
   CStaticTexture() = default;
 };
 
-// The textures in existence, in no particular order.
+// The textures in existence, in no particular order. Textures enter and leave it on any thread (a loader
+// thread makes and frees them): read it only while holding texGetTextureListLock.
 CStaticStackArray<CTexture *> &texGetTextureList();
+// The lock of the texture list. It comes after the reference lock and the stock lock and is held only while
+// the list itself is read or changed, never while calling into a texture or the resource stock.
+CMutex &texGetTextureListLock();
+// Every texture in the list that has an owner (references, or a place in a resource file), each held by a
+// reference so that none is destroyed while the caller works with it. A texture without an owner is still
+// being made or freed by another thread and is left out; it gets its API texture on first use.
+std::vector<Ptr<CTexture>> texTakeOwnedTextures();
 // Reloads the content of every texture that released it and uploads every texture again, showing a progress
 // bar for long lists. A console function; the graphics start-up calls it when an API has started.
 void texReloadTextures();

@@ -74,11 +74,13 @@ private:
 } // namespace
 
 void texReloadTextures() {
-  CStaticStackArray<CTexture *> &aptx = texGetTextureList();
-  const INDEX ctTextures = aptx.Count();
+  // Reloading reads files and may reach the resource stock, so no list lock is held: the textures are held
+  // by references instead, let go after the walk.
+  const std::vector<Ptr<CTexture>> aptx = texTakeOwnedTextures();
+  const INDEX ctTextures = INDEX(aptx.size());
   CReloadProgress rp(ctTextures);
-  for (INDEX i = 0; i < ctTextures && i < aptx.Count(); i++) {
-    CTexture *ptx = aptx[i];
+  for (INDEX i = 0; i < ctTextures; i++) {
+    CTexture *ptx = static_cast<CTexture *>(aptx[size_t(i)].GetRawObject());
     if (ptx->ReloadContent(FALSE)) ptx->Upload();
     rp.Show(i);
   }
