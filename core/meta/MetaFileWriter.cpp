@@ -324,12 +324,11 @@ void RemoveTemporaryFile(const CString &strTemp) {
 void ReplaceByTemporaryFile(const CString &strTemp, const CString &strPath) {
   const CString strSystemTemp = filGetSystemPath(strTemp);
   const CString strSystemPath = filGetSystemPath(strPath);
-  if (!filIsHostPath(strSystemTemp) || !filIsHostPath(strSystemPath) ||
-      std::rename(strSystemTemp.ConstData(), strSystemPath.ConstData()) != 0) {
-    const int iError = errno;
-    errThrowF(strTranslate("VODOFileSystemWin32.CannotRenameFile=Cannot rename file %1 to %2. %3"), strSystemTemp,
-              strSystemPath, CString(std::strerror(iError)));
-  }
+  const bool bOnDisk = filIsHostPath(strSystemTemp) && filIsHostPath(strSystemPath);
+  if (bOnDisk && std::rename(strSystemTemp.ConstData(), strSystemPath.ConstData()) == 0) return;
+  const CString strError = bOnDisk ? CString(std::strerror(errno)) : CString("The file is not on the disk.");
+  errThrowF(strTranslate("VODOFileSystemWin32.CannotRenameFile=Cannot rename file %1 to %2. %3"), strSystemTemp,
+            strSystemPath, strError);
 }
 
 // Writes the bytes to a temporary file beside the target, flushed out, and renames it over the target. A

@@ -194,6 +194,16 @@ TEST_F(ObjectFilesTest, ASaveReplacesTheOldFileAndLeavesNoTemporaryFile) {
 }
 
 
+// A target that cannot be replaced (a folder holds its name): the save fails, and neither the folder nor
+// anything in it changes, nor is a temporary file left.
+TEST_F(ObjectFilesTest, ASaveThatCannotReplaceItsTargetThrowsAndLeavesNoTemporaryFile) {
+  m_fs.Write("Data/Part.meta/Keep.txt", "kept");
+  CLtPart pa;
+  EXPECT_THROW(mdSaveObject("Data/Part.meta", CMetaPointer(CLtPart::md_pdtClassType, &pa)), CException);
+  EXPECT_EQ(m_fs.Read("Data/Part.meta/Keep.txt"), "kept");
+  EXPECT_FALSE(std::filesystem::exists(m_fs.Host("Data/Part.meta.tmp")));
+}
+
 COfEntry *NewEntry(const char *strName, INDEX iSize) {
   COfEntry *pen = memNew<COfEntry>();
   pen->en_strName = strName;
