@@ -25,7 +25,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -57,24 +56,32 @@ struct CFaceMetrics {
 class CFreeType {
 public:
   CFreeType(const char *strFontFile, PIX pixHeight) {
-    if (FT_Init_FreeType(&ft_lib) != 0) throw std::runtime_error("cannot start the font renderer");
-    if (FT_New_Face(ft_lib, strFontFile, 0, &ft_face) != 0) {
-      throw std::runtime_error(std::string("cannot read the font file ") + strFontFile);
-    }
-    if (FT_Set_Pixel_Sizes(ft_face, 0, FT_UInt(pixHeight)) != 0) {
-      throw std::runtime_error("the font cannot be scaled to that size");
+    if (FT_Init_FreeType(&ft_lib) != 0) errThrowF("Cannot start the font renderer");
+    // A constructor that throws runs no destructor: what is open so far is closed here.
+    try {
+      if (FT_New_Face(ft_lib, strFontFile, 0, &ft_face) != 0) errThrowF("Cannot read the font file %1", strFontFile);
+      if (FT_Set_Pixel_Sizes(ft_face, 0, FT_UInt(pixHeight)) != 0) {
+        errThrowF("The font %1 cannot be scaled to %2 pixels", strFontFile, pixHeight);
+      }
+    } catch (...) {
+      Close();
+      throw;
     }
   }
-  ~CFreeType() {
-    if (ft_face != nullptr) FT_Done_Face(ft_face);
-    if (ft_lib != nullptr) FT_Done_FreeType(ft_lib);
-  }
+  ~CFreeType() { Close(); }
   CFreeType(const CFreeType &) = delete;
   CFreeType &operator=(const CFreeType &) = delete;
 
   FT_Face Face() const { return ft_face; }
 
 private:
+  void Close() {
+    if (ft_face != nullptr) FT_Done_Face(ft_face);
+    if (ft_lib != nullptr) FT_Done_FreeType(ft_lib);
+    ft_face = nullptr;
+    ft_lib = nullptr;
+  }
+
   FT_Library ft_lib = nullptr;
   FT_Face ft_face = nullptr;
 };
@@ -96,7 +103,7 @@ CFaceMetrics MeasureFace(FT_Face face) {
 // a glyph that reached outside them would paint beyond the text's extent.
 CBakedGlyph RenderGlyph(FT_Face face, FT_UInt uiGlyph, const CFaceMetrics &fm) {
   if (FT_Load_Glyph(face, uiGlyph, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) {
-    throw std::runtime_error("cannot render glyph " + std::to_string(uiGlyph));
+    errThrowF("Cannot render glyph %1", INDEX(uiGlyph));
   }
   const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap &bm = slot->bitmap;
