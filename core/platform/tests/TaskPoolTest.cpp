@@ -3,6 +3,7 @@
 #include "core/platform/SyncEvent.h"
 #include "core/platform/TaskPool.h"
 #include "core/platform/Threads.h"
+#include "core/platform/tests/ThreadTestSupport.h"
 #include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
@@ -17,21 +18,7 @@
 
 namespace {
 
-const ULONG WAIT_LIMIT_MS = 20000;
-
-class TaskPoolTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    thrStartMultiThreading();
-    thrStartMultiThreadingSystem();
-  }
-  void TearDown() override { thrStopMultiThreadingSystem(); }
-};
-
-void WaitForQuiet() {
-  thrWaitAllInactive();
-  thrReleaseAllInactive();
-}
+class TaskPoolTest : public CThreadRegistryTest {};
 
 // What the tasks of a test did: the order they ran in, the threads they ran on, and an event that is set
 // when the expected number of them has finished.

@@ -3,6 +3,7 @@
 #include "core/platform/BaseThread.h"
 #include "core/platform/SyncEvent.h"
 #include "core/platform/Threads.h"
+#include "core/platform/tests/ThreadTestSupport.h"
 #include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
@@ -14,23 +15,7 @@
 
 namespace {
 
-const ULONG WAIT_LIMIT_MS = 20000;
-
-// The registry as the services leave it after start-up; stopped again after each test.
-class ThreadsTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    thrStartMultiThreading();
-    thrStartMultiThreadingSystem();
-  }
-  void TearDown() override { thrStopMultiThreadingSystem(); }
-};
-
-// Waits until every thread created by the test has ended or is parked inactive.
-void WaitForQuiet() {
-  thrWaitAllInactive();
-  thrReleaseAllInactive();
-}
+class ThreadsTest : public CThreadRegistryTest {};
 
 // A thread that reports that it runs, then waits until it is released.
 struct CParkedThread {
