@@ -3,6 +3,7 @@
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/String.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -156,12 +157,7 @@ protected:
   }
 
   std::string MessageOfGetCurrent() {
-    try {
-      lt_lex.GetCurrentToken();
-    } catch (const CException &e) {
-      return e.GetMessage();
-    }
-    return "";
+    return tstMessageOf([&] { lt_lex.GetCurrentToken(); });
   }
 };
 

@@ -3,26 +3,17 @@
 #include "core/base/Console.h"
 #include "core/io/Stream.h"
 #include "core/testing/TempDir.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-template <class E> std::string MessageOf(const std::function<void()> &fnAction) {
-  try {
-    fnAction();
-  } catch (const E &e) {
-    return e.GetMessage();
-  }
-  return "";
-}
 
 // A byte pattern that differs from block to block, so that a block read from the wrong offset shows.
 std::string Pattern(size_t ctBytes) {
@@ -93,7 +84,7 @@ TEST_F(DiskFileTest, OpeningFailuresCarryTheNameAndAWin32Code) {
   };
   for (const Case &c : cases) {
     CStream strm;
-    EXPECT_EQ(MessageOf<CSimpleException>([&] { Open(strm, c.strFile, c.strMode); }), c.strExpected);
+    EXPECT_EQ(tstMessageOf<CSimpleException>([&] { Open(strm, c.strFile, c.strMode); }), c.strExpected);
     // A failed open leaves the stream as it was.
     EXPECT_STREQ(strm.GetName(), "<dummy stream>");
   }
@@ -105,7 +96,7 @@ TEST_F(DiskFileTest, AModuleNameOpensADummyNamedAfterIt) {
     strm.OpenFromHostPath("Bin/Engine.module", td.File("Engine.so").c_str(), strMode);
     EXPECT_STREQ(strm.GetName(), "Bin/Engine.module");
     char ch;
-    EXPECT_EQ(MessageOf<CSimpleException>([&] { strm.Read(&ch, 1); }), "Cannot read from dummy stream!");
+    EXPECT_EQ(tstMessageOf<CSimpleException>([&] { strm.Read(&ch, 1); }), "Cannot read from dummy stream!");
     EXPECT_FALSE(std::filesystem::exists(td.File("Engine.so")));
   }
 }
@@ -177,7 +168,7 @@ TEST_F(DiskFileTest, ReadingPastTheSizeThrowsAndLeavesThePosition) {
   Open(strm, "a.bin", "r");
   strm.SetPos(95);
   char ach[6];
-  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Read(ach, 6); }),
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Read(ach, 6); }),
             "Reading past the end of file. (Data/a.bin)");
   EXPECT_EQ(strm.GetPos(), 95);
   EXPECT_NO_THROW(strm.Read(ach, 5));
@@ -384,7 +375,7 @@ TEST_F(DiskFileTest, ReadersShareAFileAndWritersHaveItAlone) {
   EXPECT_NO_THROW(Open(strmReader2, "a.bin", "r"));
   CStream strmWriter;
   for (const char *strMode : {"w", "a"}) {
-    EXPECT_EQ(MessageOf<CSimpleException>([&] { Open(strmWriter, "a.bin", strMode); }),
+    EXPECT_EQ(tstMessageOf<CSimpleException>([&] { Open(strmWriter, "a.bin", strMode); }),
               "Data/a.bin: Cannot open file (error code: 32)");
   }
   // The refused "w" must not have emptied the file under the readers.
@@ -394,7 +385,7 @@ TEST_F(DiskFileTest, ReadersShareAFileAndWritersHaveItAlone) {
 
   Open(strmWriter, "a.bin", "w");
   CStream strmOther;
-  EXPECT_EQ(MessageOf<CSimpleException>([&] { Open(strmOther, "a.bin", "r"); }),
+  EXPECT_EQ(tstMessageOf<CSimpleException>([&] { Open(strmOther, "a.bin", "r"); }),
             "Data/a.bin: Cannot open file (error code: 32)");
   // The same file reached by another spelling of its path is the same file.
   EXPECT_THROW(strmOther.OpenFromHostPath("Other", (td.Path() + "/./a.bin").c_str(), "r"), CSimpleException);
@@ -428,8 +419,8 @@ TEST_F(DiskFileTest, AFailedCachedWriteIsThrownByFlushAndClose) {
   CStream strm;
   strm.OpenFromHostPath("Data/full.bin", "/dev/full", "w");
   EXPECT_NO_THROW(strm.Write("0123456789", 10)); // still in the cache
-  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Flush(); }), "Error while writing to file. (Data/full.bin)");
-  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Close(); }), "Error while writing to file. (Data/full.bin)");
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Flush(); }), "Error while writing to file. (Data/full.bin)");
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Close(); }), "Error while writing to file. (Data/full.bin)");
   // The stream is closed all the same.
   EXPECT_STREQ(strm.GetName(), "<dummy stream>");
 }
@@ -449,7 +440,7 @@ TEST_F(DiskFileTest, AnUncachedWriteFailureThrowsAtOnce) {
   fil_iWriteCacheSize = 0;
   CStream strm;
   strm.OpenFromHostPath("Data/full.bin", "/dev/full", "w");
-  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Write("0123456789", 10); }),
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Write("0123456789", 10); }),
             "Error while writing to file. (Data/full.bin)");
 }
 
@@ -460,7 +451,7 @@ TEST_F(DiskFileTest, ReadingAWriteStreamIsAReadErrorThroughTheHook) {
   strm.Write("abc", 3);
   strm.SetPos(0);
   char ach[3];
-  EXPECT_EQ(MessageOf<CSimpleException>([&] { strm.Read(ach, 3); }), "Error reading from file.");
+  EXPECT_EQ(tstMessageOf<CSimpleException>([&] { strm.Read(ach, 3); }), "Error reading from file.");
   strmSetReadErrorHook(pfOld);
   EXPECT_EQ(g_astrReadErrors, std::vector<std::string>{"Data/w.bin"});
 }

@@ -5,6 +5,7 @@
 #include "core/base/Console.h"
 #include "core/io/LocaleTables.h"
 #include "core/base/StaticStackArray.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <algorithm>
 #include <chrono>
@@ -20,16 +21,6 @@ std::vector<std::string> Sorted(const CStaticStackArray<CString> &astr) {
   for (const CString &str : astr) a.emplace_back(str.ConstData());
   std::sort(a.begin(), a.end());
   return a;
-}
-
-// The message of the engine exception that a call throws; empty when it throws none.
-template <class F> std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const CException &ex) {
-    return ex.GetMessage();
-  }
-  return "";
 }
 
 bool Contains(const std::string &str, const std::string &strPart) { return str.find(strPart) != std::string::npos; }
@@ -116,7 +107,7 @@ TEST_F(FileSystemTest, RenameMovesIntoNewFoldersAndRefusesToOverwrite) {
   EXPECT_EQ(Read("Game/Moved/Deep/a2.txt"), "A");
   EXPECT_FALSE(fs::exists(Root() + "Data/a.txt"));
 
-  const std::string strError = MessageOf([] { filRenameFile("Data/b.txt", "Moved/Deep/a2.txt"); });
+  const std::string strError = tstMessageOf([] { filRenameFile("Data/b.txt", "Moved/Deep/a2.txt"); });
   EXPECT_TRUE(Contains(strError, "Cannot rename file " + Root() + "Data/b.txt to " + Root() + "Moved/Deep/a2.txt."))
       << strError;
   EXPECT_EQ(Read("Game/Moved/Deep/a2.txt"), "A");
@@ -191,7 +182,7 @@ TEST_F(FileSystemTest, NumberedNamesTakeTheFirstFreeNumber) {
     if (c.strExpected != nullptr) {
       EXPECT_STREQ(filGetFreeNumberedFileName(c.strBase, c.ctDigits).ConstData(), c.strExpected) << c.strBase;
     } else {
-      EXPECT_EQ(MessageOf([&] { filGetFreeNumberedFileName(c.strBase, c.ctDigits); }), c.strError) << c.strBase;
+      EXPECT_EQ(tstMessageOf([&] { filGetFreeNumberedFileName(c.strBase, c.ctDigits); }), c.strError) << c.strBase;
     }
   }
 }
@@ -220,7 +211,7 @@ TEST_F(FileSystemTest, TreeDeletionRemovesLinksWithoutFollowingThem) {
 TEST_F(FileSystemTest, DrivesAndTheRootAreNeverDeletedWhole) {
   // Only drives whose loss a failing test could bear: C: is the test's own folder, D: has no mapping.
   for (const char *strDir : {"$C:/", "$D:/"}) {
-    EXPECT_TRUE(Contains(MessageOf([&] { filDeleteDirectoryTree(strDir); }), "Cannot delete directory")) << strDir;
+    EXPECT_TRUE(Contains(tstMessageOf([&] { filDeleteDirectoryTree(strDir); }), "Cannot delete directory")) << strDir;
   }
   EXPECT_TRUE(fs::exists(fst_td.File("Game/Bin/telmora")));
 }
@@ -232,9 +223,9 @@ TEST_F(FileSystemTest, DeletingFilesAndFolders) {
   filDeleteDirectory("Data/");
   EXPECT_FALSE(fs::exists(Root() + "Data"));
 
-  const std::string strError = MessageOf([] { filDeleteFile("Data/a.txt"); });
+  const std::string strError = tstMessageOf([] { filDeleteFile("Data/a.txt"); });
   EXPECT_TRUE(Contains(strError, "Cannot delete file " + Root() + "Data/a.txt.")) << strError;
-  EXPECT_EQ(MessageOf([] { filDeleteDirectory("Data/"); }), "Cannot delete directory Data/.");
+  EXPECT_EQ(tstMessageOf([] { filDeleteDirectory("Data/"); }), "Cannot delete directory Data/.");
 }
 
 TEST_F(FileSystemTest, MissingFilesGiveErrorsThatNameThem) {
@@ -278,7 +269,7 @@ TEST_F(FileSystemTest, OpeningRefusesBadRequests) {
   };
   for (const Case &c : cases) {
     CStream strm;
-    EXPECT_EQ(MessageOf([&] { strm.Open(c.strName, c.strMode); }), c.strMessage) << c.strName << " " << c.strMode;
+    EXPECT_EQ(tstMessageOf([&] { strm.Open(c.strName, c.strMode); }), c.strMessage) << c.strName << " " << c.strMode;
   }
   EXPECT_EQ(Read("Game/Data/ro.txt"), "read only");
   EXPECT_EQ(ReadByName("Data/ro.txt"), "read only");
@@ -301,13 +292,13 @@ TEST_F(FileSystemTest, WithoutRootDirectoryNothingRelativeTouchesTheDisk) {
       }
     }
   }
-  EXPECT_TRUE(Contains(MessageOf([&] { strm.Open("Data/x.txt", "r"); }), "Could not open file! (Data/x.txt)"));
+  EXPECT_TRUE(Contains(tstMessageOf([&] { strm.Open("Data/x.txt", "r"); }), "Could not open file! (Data/x.txt)"));
   EXPECT_FALSE(filCreateDirectory("Data/"));
   EXPECT_FALSE(filFileExists("Data/"));
-  EXPECT_NE(MessageOf([] { CString("text").SaveText("Data/x.txt"); }), "");
-  EXPECT_NE(MessageOf([] { filDeleteFile("Data/x.txt"); }), "");
-  EXPECT_NE(MessageOf([] { filDeleteDirectoryTree("Data/"); }), "");
-  EXPECT_NE(MessageOf([] { filRenameFile("$C:/Game/Bin/telmora", "Bin/telmora2"); }), "");
+  EXPECT_NE(tstMessageOf([] { CString("text").SaveText("Data/x.txt"); }), "");
+  EXPECT_NE(tstMessageOf([] { filDeleteFile("Data/x.txt"); }), "");
+  EXPECT_NE(tstMessageOf([] { filDeleteDirectoryTree("Data/"); }), "");
+  EXPECT_NE(tstMessageOf([] { filRenameFile("$C:/Game/Bin/telmora", "Bin/telmora2"); }), "");
   EXPECT_EQ(filGetDiskFreeSpace("Data/x.txt"), 0);
 
   EXPECT_TRUE(fs::is_empty(fst_td.File("Cwd")));

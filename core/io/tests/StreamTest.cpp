@@ -1,5 +1,6 @@
 #include "core/io/MemoryStream.h"
 #include "core/io/Stream.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -8,16 +9,6 @@
 #include <string>
 
 namespace {
-
-// The message of the exception that an action throws ("" when it throws none).
-template <class E> std::string MessageOf(const std::function<void()> &fnAction) {
-  try {
-    fnAction();
-  } catch (const E &e) {
-    return e.GetMessage();
-  }
-  return "";
-}
 
 std::string BytesOf(CStream &strm) {
   std::string strBytes(size_t(strm.GetSize()), '\0');
@@ -60,7 +51,7 @@ TEST(DummyStream, ANewStreamRefusesEverythingWithItsMessage) {
       {"expect id", [&] { strm.ExpectID("INFO"); }, "Cannot read from dummy stream!"},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(MessageOf<CSimpleException>(c.fnAction), c.strMessage) << c.strWhat;
+    EXPECT_EQ(tstMessageOf<CSimpleException>(c.fnAction), c.strMessage) << c.strWhat;
   }
   EXPECT_EQ(strm.GetSize(), 0);
   EXPECT_EQ(strm.GetPos(), 0);
@@ -95,7 +86,7 @@ TEST(MemoryStream, OneByteGivesAPageOfCapacity) {
   EXPECT_EQ(strm.GetSize(), 1);
   EXPECT_EQ(strm.GetPos(), 1);
   EXPECT_STREQ(strm.GetName(), "<memory stream>");
-  EXPECT_EQ(MessageOf<CFileException>([&] { strm.SetPos(2); }),
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.SetPos(2); }),
             "Trying to seek beyond stream EOF! (<memory stream>)");
 }
 
@@ -117,7 +108,7 @@ TEST(MemoryStream, ReadingPastTheEndCopiesWhatRemainsThenThrows) {
   strm.SetPos(0);
   char ach[10];
   std::memset(ach, '-', sizeof(ach));
-  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Read(ach, 10); }), "EOF reached! (<memory stream>)");
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Read(ach, 10); }), "EOF reached! (<memory stream>)");
   EXPECT_EQ(std::string(ach, 5), "abcd-");
   EXPECT_EQ(strm.GetPos(), 4);
   EXPECT_TRUE(strm.IsAtEOF());
@@ -142,7 +133,7 @@ TEST(MemoryStream, AShortPeekThrowsAndLeavesThePositionWhereItWas) {
   strm.SetPos(1);
   char ach[8];
   std::memset(ach, '-', sizeof(ach));
-  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Peek(ach, 8); }), "EOF reached! (<memory stream>)");
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Peek(ach, 8); }), "EOF reached! (<memory stream>)");
   EXPECT_EQ(strm.GetPos(), 1);
   EXPECT_FALSE(strm.IsAtEOF());
   // What the peek could not take is still there to read.
@@ -173,7 +164,7 @@ TEST(MemoryStream, SeeksAreCheckedAgainstBothEnds) {
   };
   for (const Case &c : cases) {
     strm.SetPos(10);
-    const std::string strMessage = MessageOf<CFileException>(c.fnSeek);
+    const std::string strMessage = tstMessageOf<CFileException>(c.fnSeek);
     if (c.strError == nullptr) {
       EXPECT_EQ(strMessage, "") << c.strWhat;
       EXPECT_EQ(strm.GetPos(), c.slPosition) << c.strWhat;
@@ -320,7 +311,7 @@ TEST(StreamBinary, ReadAllReadsFromTheStartUpToTheLimit) {
 TEST(StreamBinary, ThrowCarriesTheStreamName) {
   CStream strm;
   strm.OpenMemory();
-  EXPECT_EQ(MessageOf<CFileException>([&] { strm.Throw("Bad value %1 in %2", 7, "header"); }),
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Throw("Bad value %1 in %2", 7, "header"); }),
             "Bad value 7 in header (<memory stream>)");
 }
 

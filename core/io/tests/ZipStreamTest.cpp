@@ -2,6 +2,7 @@
 
 #include "core/io/tests/ZipMountFixture.h"
 #include "core/io/tests/ZipWriter.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +29,11 @@ std::string ReadBytes(CStream &strm, SLONG slSize) {
 }
 
 std::string ErrorOf(void (*pfAction)(CStream &), CStream &strm) {
-  try {
-    pfAction(strm);
-  } catch (const CException &ex) {
-    return ex.GetMessage();
-  }
-  return "";
+  return tstMessageOf([&] { pfAction(strm); });
 }
 
 std::string ErrorOfReadingAll(const char *strName) {
-  try {
-    CZipMountTest::ReadEntry(strName);
-  } catch (const CException &ex) {
-    return ex.GetMessage();
-  }
-  return "";
+  return tstMessageOf([&] { CZipMountTest::ReadEntry(strName); });
 }
 
 TEST_F(ZipStreamTest, StoredAndDeflatedEntriesReadBackWhole) {

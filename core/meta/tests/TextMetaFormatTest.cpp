@@ -6,6 +6,7 @@
 #include "core/meta/MetaFileFormat.h"
 #include "core/meta/MetaTextReader.h"
 #include "core/meta/MetaWriter.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <string>
 
@@ -424,15 +425,6 @@ private:
   CMetaTextReader tf_mtr{tf_strm};
 };
 
-template <class F> std::string MessageOf(F f) {
-  try {
-    f();
-  } catch (const CException &ex) {
-    return ex.GetMessage();
-  }
-  return "";
-}
-
 } // namespace
 
 TEST_F(TextMetaFormatTest, WrittenStringsReadBackEqual) {
@@ -519,7 +511,7 @@ TEST_F(TextMetaFormatTest, MistakesAreReportedWithTheStreamAndTheLine) {
     CTextFixture tf(std::string("TelmoraEngine2 MetaData Version 8 {\n") + c.strBody);
     CMetaTextReader &mtr = tf.Reader();
     mtr.ReadHeader();
-    const std::string strMessage = MessageOf([&] {
+    const std::string strMessage = tstMessageOf([&] {
       INDEX i;
       FLOAT f;
       CString str;
@@ -550,7 +542,7 @@ TEST_F(TextMetaFormatTest, TheHeaderNeedsTheTextAndAVersionOfZeroOrMore) {
   };
   for (const Case &c : cases) {
     CTextFixture tf(std::string(c.strLine) + "\n");
-    EXPECT_EQ(MessageOf([&] { tf.Reader().ReadHeader(); }), c.strMessage) << c.strLine;
+    EXPECT_EQ(tstMessageOf([&] { tf.Reader().ReadHeader(); }), c.strMessage) << c.strLine;
   }
 }
 
