@@ -100,7 +100,10 @@ void DrawShapes(CTexture *ptxImage) {
   gfuFillRectangle({112, 8, 0, 136, 32, 0}, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00, 0xFF00FF00);
   gfuFillRectangle({140, 8, 0, 164, 32, 0}, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF, 0xFF0000FF);
   gfuFillRectangle({84, 40, 0, 164, 72, 0}, 0xFF000000, 0xFFFFFFFF, 0xFFFF0000, 0xFF0000FF);
+  // The gaps of a pattern are transparent texels of the line texture: they show only when blending.
+  gfuSetBlendType(GFU_BT_TRANSLUCENT);
   gfuDrawRectangle({82.5f, 38.5f, 0, 165.5f, 73.5f, 0}, 0xFFFFFF00, 0xF0F0F0F0);
+  gfuSetBlendType(GFU_BT_OPAQUE);
   // A fan of lines.
   for (INDEX i = 0; i <= 8; i++) {
     const FLOAT f = FLOAT(i) * 8.0f;
