@@ -3,6 +3,7 @@
 #include "core/base/Box.h"
 #include "core/base/MathFunctions.h"
 #include "core/base/Projection.h"
+#include "core/base/tests/ExpectNear.h"
 
 #include <gtest/gtest.h>
 
@@ -13,34 +14,6 @@
 namespace {
 
 constexpr FLOAT EPS = 1e-6f;
-
-void ExpectNear(const Vector3f &vExpected, const Vector3f &v, FLOAT fEps = EPS) {
-  EXPECT_NEAR(vExpected.x, v.x, fEps);
-  EXPECT_NEAR(vExpected.y, v.y, fEps);
-  EXPECT_NEAR(vExpected.z, v.z, fEps);
-}
-
-void ExpectNear(const Matrix33f &mExpected, const Matrix33f &m, FLOAT fEps = EPS) {
-  for (INDEX i = 0; i < 3; i++)
-    ExpectNear(mExpected.GetRow(i), m.GetRow(i), fEps);
-}
-
-void ExpectNear(const Matrix44f &mExpected, const Matrix44f &m, FLOAT fEps = EPS) {
-  for (INDEX i = 0; i < 4; i++) {
-    const Vector4f vE = mExpected.GetRow(i), v = m.GetRow(i);
-    EXPECT_NEAR(vE.x, v.x, fEps) << "row " << i;
-    EXPECT_NEAR(vE.y, v.y, fEps) << "row " << i;
-    EXPECT_NEAR(vE.z, v.z, fEps) << "row " << i;
-    EXPECT_NEAR(vE.w, v.w, fEps) << "row " << i;
-  }
-}
-
-void ExpectNear(const Plane4f &plExpected, const Plane4f &pl) {
-  EXPECT_NEAR(plExpected.x, pl.x, EPS);
-  EXPECT_NEAR(plExpected.y, pl.y, EPS);
-  EXPECT_NEAR(plExpected.z, pl.z, EPS);
-  EXPECT_NEAR(plExpected.w, pl.w, EPS);
-}
 
 // 90 degrees about Z: X goes to Y, Y to −X.
 const Matrix33f mRotZ90 = {0, -1, 0, 1, 0, 0, 0, 0, 1};

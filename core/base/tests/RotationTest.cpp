@@ -2,6 +2,7 @@
 
 #include "core/base/MathFunctions.h"
 #include "core/base/Rotation.h"
+#include "core/base/tests/ExpectNear.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +10,8 @@
 
 namespace {
 
-constexpr FLOAT EPS = 1e-6f;
 constexpr FLOAT HALF_PI = MTH_PI / 2;
 const FLOAT fRootHalf = std::sqrt(0.5f);
-
-void ExpectNear(const Vector3f &vExpected, const Vector3f &v, FLOAT fEps = EPS) {
-  EXPECT_NEAR(vExpected.x, v.x, fEps);
-  EXPECT_NEAR(vExpected.y, v.y, fEps);
-  EXPECT_NEAR(vExpected.z, v.z, fEps);
-}
-
-void ExpectNear(const Matrix33f &mExpected, const Matrix33f &m, FLOAT fEps = EPS) {
-  for (INDEX i = 0; i < 3; i++)
-    ExpectNear(mExpected.GetRow(i), m.GetRow(i), fEps);
-}
-
-void ExpectNear(const Quaternion4f &qExpected, const Quaternion4f &q) {
-  EXPECT_NEAR(qExpected.x, q.x, EPS);
-  EXPECT_NEAR(qExpected.y, q.y, EPS);
-  EXPECT_NEAR(qExpected.z, q.z, EPS);
-  EXPECT_NEAR(qExpected.w, q.w, EPS);
-}
 
 // Quarter turns; positive angles turn counter-clockwise seen from the positive end of the axis.
 const Matrix33f mRotY90 = {0, 0, 1, 0, 1, 0, -1, 0, 0}; // X to −Z, Z to X
