@@ -126,6 +126,18 @@ bool FindNameNoCase(const std::string &strFolder, const std::string &strName, st
   return bFound;
 }
 
+// The status of a file read through a handle opened for reading, as the size and time queries read it. On
+// failure errno says why.
+bool StatOpenedFile(const char *strPath, struct stat &st) {
+  const int fd = open(strPath, O_RDONLY);
+  if (fd < 0) return false;
+  const bool bStat = fstat(fd, &st) == 0;
+  const int iError = errno;
+  close(fd);
+  errno = iError;
+  return bStat;
+}
+
 } // namespace
 
 BOOL sysGetFileAttributes(const CString &strPath, ULONG &ulAttributes) {
@@ -198,26 +210,16 @@ BOOL sysGetDiskFreeSpace(const CString &strPath, SQUAD &sqFree) {
 }
 
 BOOL sysGetFileSize(const CString &strPath, SQUAD &sqSize) {
-  const int fd = open(strPath, O_RDONLY);
-  if (fd < 0) return Fail(errno);
   struct stat st;
-  const bool bStat = fstat(fd, &st) == 0;
-  const int iError = errno;
-  close(fd);
-  if (!bStat) return Fail(iError);
+  if (!StatOpenedFile(strPath, st)) return Fail(errno);
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   sqSize = SQUAD(st.st_size);
   return TRUE;
 }
 
 BOOL sysGetFileWriteTime(const CString &strPath, UQUAD &uqFileTime) {
-  const int fd = open(strPath, O_RDONLY);
-  if (fd < 0) return Fail(errno);
   struct stat st;
-  const bool bStat = fstat(fd, &st) == 0;
-  const int iError = errno;
-  close(fd);
-  if (!bStat) return Fail(iError);
+  if (!StatOpenedFile(strPath, st)) return Fail(errno);
   uqFileTime = ToFileTime(st.st_mtim);
   return TRUE;
 }
