@@ -6,9 +6,9 @@
 #include "core/base/Memory.h"
 #include "core/platform/SyncEvent.h"
 #include "core/platform/Threads.h"
+#include "core/platform/UnhandledExceptions.h"
 
 #include <atomic>
-#include <exception>
 
 struct CBaseThread::Implementation {
   std::atomic<bool> im_bStop{false};
@@ -24,15 +24,9 @@ namespace {
 
 // A pass that throws must not take the thread down: the owner would wait for its done event for ever.
 void RunPass(CBaseThread &th, void (*pfExecute)(CBaseThread &)) {
-  try {
-    pfExecute(th);
-  } catch (const CException &ex) {
-    conError("Unhandled exception in thread %1: %2\n", th.GetThreadId(), ex.GetMessage());
-  } catch (const std::exception &ex) {
-    conError("Unhandled exception in thread %1: %2\n", th.GetThreadId(), ex.what());
-  } catch (...) {
-    conError("Unhandled exception in thread %1: %2\n", th.GetThreadId(), "unknown exception");
-  }
+  thrRunReportingExceptions([&] { pfExecute(th); }, [&](const char *strMessage) {
+    conError("Unhandled exception in thread %1: %2\n", th.GetThreadId(), strMessage);
+  });
 }
 
 } // namespace

@@ -8,8 +8,8 @@
 #include "core/base/Mutex.h"
 #include "core/platform/BaseThread.h"
 #include "core/platform/SyncEvent.h"
+#include "core/platform/UnhandledExceptions.h"
 
-#include <exception>
 
 // Lock order: a pool's thread mutex, then a worker's mutex, then the pool's queue mutex.
 
@@ -75,24 +75,8 @@ void LogTaskException(const char *strMessage) {
 // Runs a task and finishes it whatever happens: an exception must neither end the worker nor leave the
 // task's owner waiting for a completion that Finish would have signalled.
 void RunTask(CBaseTask &task, CTaskPool &tp) {
-  try {
-    task.Execute(tp);
-  } catch (const CException &ex) {
-    LogTaskException(ex.GetMessage());
-  } catch (const std::exception &ex) {
-    LogTaskException(ex.what());
-  } catch (...) {
-    LogTaskException("unknown exception");
-  }
-  try {
-    task.Finish();
-  } catch (const CException &ex) {
-    LogTaskException(ex.GetMessage());
-  } catch (const std::exception &ex) {
-    LogTaskException(ex.what());
-  } catch (...) {
-    LogTaskException("unknown exception");
-  }
+  thrRunReportingExceptions([&] { task.Execute(tp); }, &LogTaskException);
+  thrRunReportingExceptions([&] { task.Finish(); }, &LogTaskException);
 }
 
 } // namespace

@@ -9,10 +9,10 @@
 #include "core/base/Mutex.h"
 #include "core/platform/SyncEvent.h"
 #include "core/platform/ThreadBackend.h"
+#include "core/platform/UnhandledExceptions.h"
 
 #include <algorithm>
 #include <atomic>
-#include <exception>
 #include <future>
 #include <system_error>
 #include <thread>
@@ -93,15 +93,10 @@ void ForgetThread(CThreadRecord *ptr) {
 
 void RunThreadFunction(CThreadRecord *ptr) {
   // An exception must not end the process from a thread nobody can catch it on.
-  try {
-    ptr->tr_pfFunction(ptr->tr_pArgument);
-  } catch (const CException &ex) {
-    conError("Unhandled exception in thread %1: %2\n", ptr->tr_iThreadId.load(), ex.GetMessage());
-  } catch (const std::exception &ex) {
-    conError("Unhandled exception in thread %1: %2\n", ptr->tr_iThreadId.load(), ex.what());
-  } catch (...) {
-    conError("Unhandled exception in thread %1: %2\n", ptr->tr_iThreadId.load(), "unknown exception");
-  }
+  const auto fnReport = [ptr](const char *strMessage) {
+    conError("Unhandled exception in thread %1: %2\n", ptr->tr_iThreadId.load(), strMessage);
+  };
+  thrRunReportingExceptions([ptr] { ptr->tr_pfFunction(ptr->tr_pArgument); }, fnReport);
 }
 
 void ThreadStart(CThreadRecord *ptr, std::promise<void> promStarted) {
