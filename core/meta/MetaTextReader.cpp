@@ -3,6 +3,7 @@
 #include "core/meta/MetaTextReader.h"
 
 #include "core/base/Exception.h"
+#include "core/base/TextPrimitives.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileFormat.h"
 
@@ -11,14 +12,9 @@
 
 namespace {
 
-char LowerOf(char ch) { return ch >= 'A' && ch <= 'Z' ? char(ch - 'A' + 'a') : ch; }
-
 // The text after a prefix compared without case, or null when the text does not begin with it.
 const char *AfterPrefix(const char *str, const char *strPrefix) {
-  for (; *strPrefix != 0; str++, strPrefix++) {
-    if (LowerOf(*str) != LowerOf(*strPrefix)) return nullptr;
-  }
-  return str;
+  return strHasPrefix(str, strPrefix) ? str + std::strlen(strPrefix) : nullptr;
 }
 
 const char *SkipSpaces(const char *str) {

@@ -1,13 +1,12 @@
 #include "core/platform/DriveTable.h"
 
+#include "core/base/CharTables.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
 #include "core/platform/Prefix.h"
 
 namespace {
-
-char UpperLetter(char ch) { return (ch >= 'a' && ch <= 'z') ? char(ch - 'a' + 'A') : ch; }
 
 bool GetPrefix(CString &strPrefix) {
   try {
@@ -22,7 +21,7 @@ bool GetPrefix(CString &strPrefix) {
 } // namespace
 
 BOOL sysGetDriveRoot(char chDrive, CString &strHostRoot) {
-  switch (UpperLetter(chDrive)) {
+  switch (strUpperChar(chDrive)) {
   case 'Z':
     strHostRoot = "";
     return TRUE;
