@@ -1,17 +1,11 @@
 #include "core/io/Stream.h"
+#include "core/io/tests/StreamBytes.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 namespace {
-
-// A memory stream holding the given bytes, positioned at 0.
-void Fill(CStream &strm, const std::string &strBytes) {
-  strm.OpenMemory();
-  strm.Write(strBytes.data(), SLONG(strBytes.size()));
-  strm.SetPos(0);
-}
 
 } // namespace
 
@@ -29,7 +23,7 @@ TEST(ChunkID, WrittenAsTheFourCharactersInOrder) {
 
 TEST(ChunkID, ReadAndPeekGiveAFiveByteText) {
   CStream strm;
-  Fill(strm, "OBJSDATA");
+  tstFillMemory(strm, "OBJSDATA");
   CChunkID cid;
   strm.PeekID(cid);
   EXPECT_STREQ(cid, "OBJS");
@@ -44,7 +38,7 @@ TEST(ChunkID, ReadAndPeekGiveAFiveByteText) {
 
 TEST(ChunkID, ExpectAcceptsTheExactID) {
   CStream strm;
-  Fill(strm, "OBJS");
+  tstFillMemory(strm, "OBJS");
   EXPECT_NO_THROW(strm.ExpectID("OBJS"));
   EXPECT_TRUE(strm.IsAtEOF());
 }
@@ -62,7 +56,7 @@ TEST(ChunkID, ExpectRejectsAnyOtherIDWithBothQuoted) {
   };
   for (const Case &c : cases) {
     CStream strm;
-    Fill(strm, c.strBytes);
+    tstFillMemory(strm, c.strBytes);
     std::string strMessage;
     try {
       strm.ExpectID(c.strExpected);
@@ -77,7 +71,7 @@ TEST(ChunkID, ExpectRejectsAnyOtherIDWithBothQuoted) {
 
 TEST(ChunkID, ReadingAnIDPastTheEndThrows) {
   CStream strm;
-  Fill(strm, "AB");
+  tstFillMemory(strm, "AB");
   CChunkID cid;
   EXPECT_THROW(strm.ReadID(cid), CFileException);
 }

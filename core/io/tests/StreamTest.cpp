@@ -1,5 +1,6 @@
 #include "core/io/MemoryStream.h"
 #include "core/io/Stream.h"
+#include "core/io/tests/StreamBytes.h"
 #include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
@@ -9,13 +10,6 @@
 #include <string>
 
 namespace {
-
-std::string BytesOf(CStream &strm) {
-  std::string strBytes(size_t(strm.GetSize()), '\0');
-  strm.SetPos(0);
-  strm.Read(strBytes.data(), SLONG(strBytes.size()));
-  return strBytes;
-}
 
 CMemoryStream &MemoryOf(CStream &strm) {
   return static_cast<CMemoryStream &>(strm.GetImplementation());
@@ -182,7 +176,7 @@ TEST(MemoryStream, WritingInTheMiddleOverwritesWithoutGrowing) {
   strm.SetPos(2);
   strm.Write("XY", 2);
   EXPECT_EQ(strm.GetPos(), 4);
-  EXPECT_EQ(BytesOf(strm), "abXYef");
+  EXPECT_EQ(tstStreamBytes(strm), "abXYef");
 }
 
 TEST(MemoryStream, SetSizeGrowsWithZerosAndShrinkPullsThePositionBack) {
@@ -190,7 +184,7 @@ TEST(MemoryStream, SetSizeGrowsWithZerosAndShrinkPullsThePositionBack) {
   strm.OpenMemory();
   strm.Write("abc", 3);
   strm.SetSize(6);
-  EXPECT_EQ(BytesOf(strm), std::string("abc\0\0\0", 6));
+  EXPECT_EQ(tstStreamBytes(strm), std::string("abc\0\0\0", 6));
   strm.SetPos(6);
   strm.SetSize(2);
   EXPECT_EQ(strm.GetSize(), 2);
@@ -200,7 +194,7 @@ TEST(MemoryStream, SetSizeGrowsWithZerosAndShrinkPullsThePositionBack) {
   EXPECT_THROW(strm.Read(&ch, 1), CFileException);
   // Growing again brings zeros back, not the old bytes.
   strm.SetSize(3);
-  EXPECT_EQ(BytesOf(strm), std::string("ab\0", 3));
+  EXPECT_EQ(tstStreamBytes(strm), std::string("ab\0", 3));
 }
 
 TEST(MemoryStream, WriteStreamAppendsTheSourceAndKeepsItsPosition) {
@@ -212,7 +206,7 @@ TEST(MemoryStream, WriteStreamAppendsTheSourceAndKeepsItsPosition) {
   strm.OpenMemory();
   strm.Write(">", 1);
   strm.WriteStream(strmSource);
-  EXPECT_EQ(BytesOf(strm), ">source");
+  EXPECT_EQ(tstStreamBytes(strm), ">source");
   EXPECT_EQ(strmSource.GetPos(), 2);
 }
 
@@ -235,7 +229,7 @@ TEST(StreamBinary, WordsAreLittleEndianFieldByField) {
   strm.WriteSLONG(-2);
   strm.WriteUWORD(0xA1B2);
   strm.WriteFLOAT(1.0f);
-  EXPECT_EQ(BytesOf(strm), std::string("\x44\x33\x22\x11"
+  EXPECT_EQ(tstStreamBytes(strm), std::string("\x44\x33\x22\x11"
                                        "\xFE\xFF\xFF\xFF"
                                        "\xB2\xA1"
                                        "\x00\x00\x80\x3F",
@@ -254,7 +248,7 @@ TEST(StreamBinary, StringsAreALengthThenTheBytes) {
   CString("Hello").Write(strm);
   CString().Write(strm);
   CString("\xC3\xA9t\xC3\xA9").Write(strm);
-  EXPECT_EQ(BytesOf(strm), std::string("\x05\0\0\0Hello"
+  EXPECT_EQ(tstStreamBytes(strm), std::string("\x05\0\0\0Hello"
                                        "\0\0\0\0"
                                        "\x05\0\0\0\xC3\xA9t\xC3\xA9",
                                        22));
@@ -305,7 +299,7 @@ TEST(StreamBinary, ReadAllReadsFromTheStartUpToTheLimit) {
   CStream strmCopy;
   strmCopy.OpenMemory();
   strmCopy.WriteBytes(aub);
-  EXPECT_EQ(BytesOf(strmCopy), "abcd");
+  EXPECT_EQ(tstStreamBytes(strmCopy), "abcd");
 }
 
 TEST(StreamBinary, ThrowCarriesTheStreamName) {

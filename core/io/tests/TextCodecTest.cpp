@@ -1,5 +1,6 @@
 #include "core/io/Stream.h"
 #include "core/io/TextCodec.h"
+#include "core/io/tests/StreamBytes.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +9,10 @@
 
 namespace {
 
-void Fill(CStream &strm, const std::string &strBytes) {
-  strm.OpenMemory();
-  strm.Write(strBytes.data(), SLONG(strBytes.size()));
-  strm.SetPos(0);
-}
-
-std::string BytesOf(CStream &strm) {
-  std::string strBytes(size_t(strm.GetSize()), '\0');
-  strm.SetPos(0);
-  strm.Read(strBytes.data(), SLONG(strBytes.size()));
-  return strBytes;
-}
-
 // Every line of a text stream, read with GetLine after detecting the encoding.
 std::vector<std::string> LinesOf(const std::string &strBytes) {
   CStream strm;
-  Fill(strm, strBytes);
+  tstFillMemory(strm, strBytes);
   strm.DetectTextEncoding();
   std::vector<std::string> astrLines;
   while (!strm.IsAtEOF())
@@ -96,7 +84,7 @@ TEST(TextCodec, DetectionMovesPastTheMarkOnly) {
   };
   for (const Case &c : cases) {
     CStream strm;
-    Fill(strm, c.strBytes);
+    tstFillMemory(strm, c.strBytes);
     strm.DetectTextEncoding();
     EXPECT_EQ(strm.GetPos(), c.slPosition);
   }
@@ -104,7 +92,7 @@ TEST(TextCodec, DetectionMovesPastTheMarkOnly) {
 
 TEST(TextCodec, TheLastLineNeedsNoLineEndAndThenEOFIsReached) {
   CStream strm;
-  Fill(strm, "first\nlast");
+  tstFillMemory(strm, "first\nlast");
   strm.DetectTextEncoding();
   EXPECT_STREQ(strm.GetLine(), "first");
   EXPECT_STREQ(strm.GetLine(), "last");
@@ -128,7 +116,7 @@ TEST(TextCodec, DefaultCodecCleansBytesUp) {
   };
   for (const Case &c : cases) {
     CStream strm;
-    Fill(strm, std::string(1, char(c.ub)));
+    tstFillMemory(strm, std::string(1, char(c.ub)));
     EXPECT_EQ(strm.GetChar(), c.wchRead) << int(c.ub);
   }
 }
@@ -136,7 +124,7 @@ TEST(TextCodec, DefaultCodecCleansBytesUp) {
 TEST(TextCodec, UTF8DecodesSequencesIntoCharacters) {
   // é (C3 A9), € (E2 82 AC), a stray continuation byte, a four-byte character that does not fit 16 bits.
   CStream strm;
-  Fill(strm, MARK_UTF8 + "\xC3\xA9\xE2\x82\xAC\x80\xF0\x9F\x98\x80Z\t");
+  tstFillMemory(strm, MARK_UTF8 + "\xC3\xA9\xE2\x82\xAC\x80\xF0\x9F\x98\x80Z\t");
   strm.DetectTextEncoding();
   const UWORD awchExpected[] = {0xE9, 0x20AC, 31, 31, 'Z', ' '};
   for (UWORD wch : awchExpected) {
@@ -148,7 +136,7 @@ TEST(TextCodec, UTF8DecodesSequencesIntoCharacters) {
 
 TEST(TextCodec, UTF8EndingInsideASequenceEndsTheText) {
   CStream strm;
-  Fill(strm, MARK_UTF8 + "ab\xE2\x82");
+  tstFillMemory(strm, MARK_UTF8 + "ab\xE2\x82");
   strm.DetectTextEncoding();
   EXPECT_STREQ(strm.GetLine(), "ab");
   EXPECT_TRUE(strm.IsAtEOF());
@@ -156,7 +144,7 @@ TEST(TextCodec, UTF8EndingInsideASequenceEndsTheText) {
 
 TEST(TextCodec, UTF8CutShortKeepsTheNextCharacter) {
   CStream strm;
-  Fill(strm, MARK_UTF8 + "\xC3Z");
+  tstFillMemory(strm, MARK_UTF8 + "\xC3Z");
   strm.DetectTextEncoding();
   EXPECT_EQ(strm.GetChar(), 31);
   EXPECT_EQ(strm.GetChar(), 'Z');
@@ -171,7 +159,7 @@ TEST(TextCodec, LinesComeBackAsUTF8InEveryEncoding) {
 
 TEST(TextCodec, UTF16WithAnOddLastByteIsAnError) {
   CStream strm;
-  Fill(strm, MARK_UTF16LE + "A");
+  tstFillMemory(strm, MARK_UTF16LE + "A");
   strm.DetectTextEncoding();
   EXPECT_THROW(strm.GetChar(), CFileException);
 }
@@ -183,7 +171,7 @@ TEST(TextCodec, PutLineWritesCRLFInPlaceOfLFAndAtTheEnd) {
   strm.OpenMemory();
   strm.PutLine("one\ntwo");
   strm.PutLine("");
-  EXPECT_EQ(BytesOf(strm), "one\r\ntwo\r\n\r\n");
+  EXPECT_EQ(tstStreamBytes(strm), "one\r\ntwo\r\n\r\n");
 }
 
 TEST(TextCodec, EachCodecWritesItsMarkAndItsUnits) {
@@ -205,7 +193,7 @@ TEST(TextCodec, EachCodecWritesItsMarkAndItsUnits) {
     strm.GetCodec().WriteSignature();
     strm.PutLine("A\tb");
     // The 8-bit codecs write a tab as a space; UTF-16 keeps the unit.
-    EXPECT_EQ(BytesOf(strm), c.strExpected) << c.strWhat;
+    EXPECT_EQ(tstStreamBytes(strm), c.strExpected) << c.strWhat;
   }
 }
 
@@ -229,32 +217,32 @@ TEST(TextCodec, NonASCIILinesRoundTripThroughEveryUnicodeCodec) {
   strm.OpenMemory();
   strm.UseUTF16LEEncoding();
   strm.PutLine("\xC3\xA9");
-  EXPECT_EQ(BytesOf(strm), UTF16(u"\u00E9\r\n", false));
+  EXPECT_EQ(tstStreamBytes(strm), UTF16(u"\u00E9\r\n", false));
 }
 
 TEST(TextCodec, DefaultCodecWritesCharactersBeyondASCIIAs31) {
   CStream strm;
   strm.OpenMemory();
   strm.PutLine("a\xC3\xA9z");
-  EXPECT_EQ(BytesOf(strm), "a\x1Fz\r\n");
+  EXPECT_EQ(tstStreamBytes(strm), "a\x1Fz\r\n");
 }
 
 TEST(TextCodec, FPrintFWritesThroughTheFormatterWithCRLFAndCleanBytes) {
   CStream strm;
   strm.OpenMemory();
   FPrintF(strm, "%1=%2\n", "caf\xC3\xA9", 42);
-  EXPECT_EQ(BytesOf(strm), "caf\x1F\x1F=42\r\n");
+  EXPECT_EQ(tstStreamBytes(strm), "caf\x1F\x1F=42\r\n");
 
   CStream strm16;
   strm16.OpenMemory();
   strm16.UseUTF16BEEncoding();
   FPrintF(strm16, "x%1\n", 5);
-  EXPECT_EQ(BytesOf(strm16), UTF16(u"x5\r\n", true));
+  EXPECT_EQ(tstStreamBytes(strm16), UTF16(u"x5\r\n", true));
 }
 
 TEST(TextCodec, ScanFReadsValuesAndGivesBackTheLookAhead) {
   CStream strm;
-  Fill(strm, "12 abc\r\nrest");
+  tstFillMemory(strm, "12 abc\r\nrest");
   INDEX i = 0;
   CString str;
   // "12 abc" is six bytes; the scanner stops at the line end and leaves it for the next read.
@@ -268,7 +256,7 @@ TEST(TextCodec, ScanFReadsValuesAndGivesBackTheLookAhead) {
 
 TEST(TextCodec, ScanFInUTF16StepsBackAWholeCharacter) {
   CStream strm;
-  Fill(strm, UTF16(u"7 x", false));
+  tstFillMemory(strm, UTF16(u"7 x", false));
   strm.UseUTF16LEEncoding();
   INDEX i = 0;
   EXPECT_EQ(ScanF(strm, "%1", &i), 2);
@@ -278,7 +266,7 @@ TEST(TextCodec, ScanFInUTF16StepsBackAWholeCharacter) {
 
 TEST(TextCodec, ScanFFailureGivesMinusOne) {
   CStream strm;
-  Fill(strm, "abc");
+  tstFillMemory(strm, "abc");
   INDEX i = 0;
   EXPECT_EQ(ScanF(strm, "%1", &i), -1);
 }
@@ -311,5 +299,5 @@ TEST(TextCodec, CloseResetsTheCodecToTheDefault) {
   strm.Close();
   strm.OpenMemory();
   strm.PutLine("a");
-  EXPECT_EQ(BytesOf(strm), "a\r\n");
+  EXPECT_EQ(tstStreamBytes(strm), "a\r\n");
 }

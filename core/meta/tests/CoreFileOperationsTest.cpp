@@ -3,6 +3,7 @@
 
 #include "core/io/MemoryStream.h"
 #include "core/io/Stream.h"
+#include "core/io/tests/StreamBytes.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/Registration.h"
@@ -64,15 +65,12 @@ protected:
     CStream strm;
     strm.OpenMemory();
     mdWriteMetaFile(strm, CCfValues::md_pdtClassType, &v);
-    CMemoryStream &ms = static_cast<CMemoryStream &>(strm.GetImplementation());
-    return std::string(reinterpret_cast<const char *>(ms.GetBuffer()), size_t(ms.GetSize()));
+    return tstMemoryBytes(strm);
   }
 
   static CCfValues *Read(const std::string &strBytes) {
     CStream strm;
-    strm.OpenMemory();
-    strm.Write(strBytes.data(), SLONG(strBytes.size()));
-    strm.SetPos(0);
+    tstFillMemory(strm, strBytes);
     const CMetaPointer mp = mdReadMetaStream(strm);
     EXPECT_EQ(mp.mp_pdtDataType, CCfValues::md_pdtClassType);
     return static_cast<CCfValues *>(mp.mp_pObject);

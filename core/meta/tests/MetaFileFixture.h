@@ -5,6 +5,7 @@
 
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
+#include "core/io/tests/StreamBytes.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/MetaReader.h"
@@ -298,9 +299,7 @@ inline void fxSetUpTypes() {
 // Reads bytes from a memory stream; the result's object belongs to the caller.
 inline CMetaPointer fxRead(const std::string &strBytes) {
   CStream strm;
-  strm.OpenMemory();
-  strm.Write(strBytes.data(), SLONG(strBytes.size()));
-  strm.SetPos(0);
+  tstFillMemory(strm, strBytes);
   return mdReadMetaStream(strm);
 }
 

@@ -6,6 +6,7 @@
 #include "core/base/Exception.h"
 #include "core/io/MemoryStream.h"
 #include "core/io/Stream.h"
+#include "core/io/tests/StreamBytes.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
@@ -129,8 +130,7 @@ protected:
     CStream strm;
     strm.OpenMemory();
     mdWriteMetaFile(strm, pdt, pObject);
-    CMemoryStream &ms = static_cast<CMemoryStream &>(strm.GetImplementation());
-    return std::string(reinterpret_cast<const char *>(ms.GetBuffer()), size_t(ms.GetSize()));
+    return tstMemoryBytes(strm);
   }
   template <class T> static std::string Write(T &object) { return Write(T::md_pdtClassType, &object); }
 

@@ -3,6 +3,7 @@
 
 #include "core/meta/tests/MetaWriterFixture.h"
 
+#include "core/io/tests/StreamBytes.h"
 #include "core/meta/MetaFileFormat.h"
 #include "core/meta/MetaTextReader.h"
 #include "core/meta/MetaWriter.h"
@@ -20,11 +21,6 @@ std::string WithCRLF(const std::string &str) {
     strOut += ch;
   }
   return strOut;
-}
-
-std::string StreamText(CStream &strm) {
-  CMemoryStream &ms = static_cast<CMemoryStream &>(strm.GetImplementation());
-  return std::string(reinterpret_cast<const char *>(ms.GetBuffer()), size_t(ms.GetSize()));
 }
 
 } // namespace
@@ -387,7 +383,7 @@ TEST_F(TextMetaFormatTest, StringsAreEscapedAndContinuedOnTheNextLine) {
     mtw.BeginBlock("Outer", "");
     mtw.WriteString("Name", CString(c.strText));
     mtw.EndBlock();
-    EXPECT_EQ(StreamText(strm), WithCRLF(std::string("Outer {\n") + c.strLines + "}\n")) << c.strText;
+    EXPECT_EQ(tstMemoryBytes(strm), WithCRLF(std::string("Outer {\n") + c.strLines + "}\n")) << c.strText;
   }
 }
 
@@ -398,7 +394,7 @@ TEST_F(TextMetaFormatTest, IndentationStopsAtFortySpaces) {
   for (INDEX i = 0; i < 22; i++) mtw.BeginBlock("B", "");
   mtw.WriteInteger("Deep", 1);
   mtw.WriteRaw("Raw", "\x01\xAB", 2);
-  const std::string strText = StreamText(strm);
+  const std::string strText = tstMemoryBytes(strm);
   EXPECT_TRUE(strText.find(std::string(40, ' ') + "Deep: 1\r\n") != std::string::npos);
   EXPECT_TRUE(strText.find(std::string(40, ' ') + "Raw: 01 ab \r\n") != std::string::npos);
   EXPECT_EQ(strText.find(std::string(41, ' ')), std::string::npos);
@@ -412,11 +408,7 @@ namespace {
 // A reader on a text held in a memory stream.
 class CTextFixture {
 public:
-  explicit CTextFixture(const std::string &strText) {
-    tf_strm.OpenMemory();
-    tf_strm.Write(strText.data(), SLONG(strText.size()));
-    tf_strm.SetPos(0);
-  }
+  explicit CTextFixture(const std::string &strText) { tstFillMemory(tf_strm, strText); }
   CMetaTextReader &Reader() { return tf_mtr; }
   CStream &Stream() { return tf_strm; }
 
