@@ -7,6 +7,7 @@
 #include "core/io/Stream.h"
 #include "core/io/ZipArchive.h"
 #include "core/testing/TempDir.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -40,12 +41,7 @@ protected:
   // Adds the files in order and builds the index; the mounting error's text, empty when there was none.
   std::string Mount(const std::vector<std::string> &astrFiles) {
     for (const std::string &strFile : astrFiles) zipAddGroupFile(CString(strFile.c_str()));
-    try {
-      zipBuildArchiveIndex();
-    } catch (const CException &ex) {
-      return ex.GetMessage();
-    }
-    return "";
+    return tstMessageOf([] { zipBuildArchiveIndex(); });
   }
 
   CTempDir zmt_td;

@@ -13,6 +13,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/meta/tests/MetaFileTestClasses.h"
 #include "core/meta/tests/MetaTestSupport.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <cstring>
 #include <string>
@@ -306,13 +307,10 @@ inline CMetaPointer fxRead(const std::string &strBytes) {
 // The message of the exception that reading the bytes throws; "" when the read succeeds (the result is
 // deleted then).
 inline std::string fxReadError(const std::string &strBytes) {
-  try {
+  return tstMessageOf([&] {
     const CMetaPointer mp = fxRead(strBytes);
     mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
-  } catch (const CException &ex) {
-    return ex.GetMessage();
-  }
-  return "";
+  });
 }
 
 inline bool fxContains(const std::string &str, const std::string &strPart) {

@@ -13,6 +13,7 @@
 #include "core/meta/tests/MetaTestSupport.h"
 #include "core/meta/tests/MetaWriterTestClasses.h"
 #include "core/platform/ProgramInfo.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -136,12 +137,7 @@ protected:
 
   // The message of what writing the object throws; "" when it does not.
   template <class T> static std::string WriteError(T &object) {
-    try {
-      Write(object);
-    } catch (const CException &ex) {
-      return ex.GetMessage();
-    }
-    return "";
+    return tstMessageOf([&] { Write(object); });
   }
 
   // The header of every binary file this system writes.

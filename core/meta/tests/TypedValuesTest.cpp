@@ -4,6 +4,7 @@
 #include "core/meta/tests/MetaTestClasses.h"
 #include "core/meta/tests/MetaTestHooks.h"
 #include "core/meta/tests/MetaTestSupport.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -23,13 +24,10 @@ protected:
 };
 
 std::string ExceptionOf(CDataType *pdt) {
-  try {
+  return tstMessageOf([pdt] {
     const CMetaPointer mp = mdtCreateValue(pdt);
     mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
-  } catch (const CException &ex) {
-    return ex.GetMessage();
-  }
-  return "";
+  });
 }
 
 std::vector<void *> g_apReleased;

@@ -17,6 +17,7 @@
 #include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceStock.h"
 #include "core/testing/LogWatch.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -142,12 +143,7 @@ protected:
 
   // The file's message when it cannot be obtained; "" when it can.
   static std::string ObtainError(const char *strPath) {
-    try {
-      resObtainFile(strPath);
-    } catch (const CException &ex) {
-      return ex.GetMessage();
-    }
-    return "";
+    return tstMessageOf([strPath] { resObtainFile(strPath); });
   }
 
   CRtFileSystem mr_fs;

@@ -1,6 +1,7 @@
 #include "core/startup/Version.h"
 
 #include "core/base/Exception.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,7 @@ namespace {
 const char *const CORE_VERSION = "$Version: Telmora Kel 2; 2.064.00:57831; 2005-PATCH-2-064-inc$";
 
 std::string ParseError(const char *strText) {
-  try {
-    verFromString(strText);
-  } catch (const CException &ex) {
-    return ex.GetMessage();
-  }
-  return "";
+  return tstMessageOf([strText] { verFromString(strText); });
 }
 
 } // namespace
