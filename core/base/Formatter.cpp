@@ -434,13 +434,6 @@ bool IsScannable(ULONG ulType) {
   }
 }
 
-INDEX HexDigitValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
 // An integer into uqValue; wraps around instead of checking overflow, as the reader always has.
 bool ScanInteger(CInput &in, const CArgDescriptor &ad, bool bSigned, UQUAD &uqValue) {
   in.SkipSpaces();
@@ -452,8 +445,10 @@ bool ScanInteger(CInput &in, const CArgDescriptor &ad, bool bSigned, UQUAD &uqVa
       if (!in.i_bMore || (in.i_ch != 'x' && in.i_ch != 'X')) return false;
       in.Next();
     }
-    if (!in.i_bMore || HexDigitValue(in.i_ch) < 0) return false;
-    for (; in.i_bMore && HexDigitValue(in.i_ch) >= 0; in.Next()) uqValue = uqValue * 16 + UQUAD(HexDigitValue(in.i_ch));
+    if (!in.i_bMore || strHexDigitValue(in.i_ch) < 0) return false;
+    for (; in.i_bMore && strHexDigitValue(in.i_ch) >= 0; in.Next()) {
+      uqValue = uqValue * 16 + UQUAD(strHexDigitValue(in.i_ch));
+    }
     return true;
   }
   bool bNegative = false;

@@ -145,6 +145,12 @@ bool strIsDigit(char ch) {
 bool strIsSpace(char ch) {
   return strIsOfClass(ch, CHC_SPACE);
 }
+INDEX strHexDigitValue(char ch) {
+  if (ch >= '0' && ch <= '9') return ch - '0';
+  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+  return -1;
+}
 
 char strCleanUpChar(char ch) {
   if (ch == '\t') return ' ';

@@ -18,6 +18,8 @@ bool strIsValidChar(char ch);
 bool strIsAlpha(char ch);
 bool strIsDigit(char ch);
 bool strIsSpace(char ch);
+// The value of a hexadecimal digit of either case (0 to 15); -1 for any other byte.
+INDEX strHexDigitValue(char ch);
 // Tab gives a space; 0x7F and any byte not allowed in text give 0x1F; any other byte is itself.
 char strCleanUpChar(char ch);
 // The same for a code point: 0x7F gives 0x1F, tab a space, and a code point of STR_CTWIDECHARS or more or

@@ -47,14 +47,6 @@ bool ParseInteger(const char *str, INDEX &iValue) {
   return true;
 }
 
-// The value of a hexadecimal digit of either case, -1 for another character.
-INDEX HexValue(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
 bool EndsWithBrace(const CString &strLine) {
   const INDEX ctLength = strLine.Length();
   return ctLength > 0 && strLine.ConstData()[ctLength - 1] == '{';
@@ -193,9 +185,11 @@ void CMetaTextReader::ReadRaw(const char *strName, void *pBuffer, SLONG slBytes)
     }
     if (pch[0] == 0 || pch[1] == 0) Error("Invalid data for simple type");
     for (INDEX iDigit = 0; iDigit < 2; iDigit++) {
-      if (HexValue(pch[iDigit]) < 0) Error(strPrintF("Invalid hex digit '%1'", CString(std::string(1, pch[iDigit]).c_str())).ConstData());
+      if (strHexDigitValue(pch[iDigit]) < 0) {
+        Error(strPrintF("Invalid hex digit '%1'", CString(std::string(1, pch[iDigit]).c_str())).ConstData());
+      }
     }
-    pub[i] = UBYTE(HexValue(pch[0]) * 16 + HexValue(pch[1]));
+    pub[i] = UBYTE(strHexDigitValue(pch[0]) * 16 + strHexDigitValue(pch[1]));
     pch += 2;
   }
   if (*pch != 0) Error("Invalid data for simple type");

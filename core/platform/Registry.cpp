@@ -260,13 +260,6 @@ void CRegFileParser::ParseValue(std::string strLine, RegKey &key) {
   SetValue(key, value);
 }
 
-int HexDigit(char ch) {
-  if (ch >= '0' && ch <= '9') return ch - '0';
-  if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
-  if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
-  return -1;
-}
-
 void CRegFileParser::ParseData(const std::string &strData, RegValue &value) {
   if (!strData.empty() && strData[0] == '"') {
     value.rv_eType = ValueType::String;
@@ -279,8 +272,8 @@ void CRegFileParser::ParseData(const std::string &strData, RegValue &value) {
     if (strDigits.empty() || strDigits.size() > 8) Fail("a DWORD needs one to eight hexadecimal digits");
     ULONG ul = 0;
     for (const char ch : strDigits) {
-      if (HexDigit(ch) < 0) Fail("a DWORD needs one to eight hexadecimal digits");
-      ul = (ul << 4) | ULONG(HexDigit(ch));
+      if (strHexDigitValue(ch) < 0) Fail("a DWORD needs one to eight hexadecimal digits");
+      ul = (ul << 4) | ULONG(strHexDigitValue(ch));
     }
     value.rv_eType = ValueType::Dword;
     value.rv_ulDword = ul;
@@ -325,17 +318,19 @@ void CRegFileParser::ParseHex(const std::string &strData, RegValue &value) {
   const bool bTyped = strType.size() > 5 && strType[3] == '(' && strType.back() == ')';
   if (!bPlain && !bTyped) Fail("a list of bytes has an unknown type");
   for (size_t i = 4; bTyped && i + 1 < strType.size(); i++) {
-    if (HexDigit(strType[i]) < 0) Fail("a list of bytes has an unknown type");
+    if (strHexDigitValue(strType[i]) < 0) Fail("a list of bytes has an unknown type");
   }
   std::vector<UBYTE> aub;
   const std::string strList = strData.substr(iColon + 1);
   size_t iPos = 0;
   while (iPos < strList.size()) {
     const size_t iComma = std::min(strList.find(',', iPos), strList.size());
-    if (iComma - iPos != 2 || HexDigit(strList[iPos]) < 0 || HexDigit(strList[iPos + 1]) < 0) {
+    const bool bTwoDigits = iComma - iPos == 2 && strHexDigitValue(strList[iPos]) >= 0 &&
+                            strHexDigitValue(strList[iPos + 1]) >= 0;
+    if (!bTwoDigits) {
       Fail("a list of bytes must hold two-digit hexadecimal bytes separated by commas");
     }
-    aub.push_back(UBYTE(HexDigit(strList[iPos]) * 16 + HexDigit(strList[iPos + 1])));
+    aub.push_back(UBYTE(strHexDigitValue(strList[iPos]) * 16 + strHexDigitValue(strList[iPos + 1])));
     iPos = iComma + 1;
     if (iComma + 1 == strList.size()) Fail("a list of bytes ends in a comma");
   }

@@ -26,6 +26,18 @@ TEST(TextPrimitives, CharacterTests) {
   EXPECT_FALSE(strIsSpace('\r'));
 }
 
+TEST(TextPrimitives, HexDigitValues) {
+  const struct {
+    char ch;
+    INDEX iExpected;
+  } cases[] = {
+      {'0', 0},   {'9', 9},   {'a', 10},  {'f', 15},  {'A', 10},  {'F', 15},     {'g', -1},
+      {'G', -1},  {'/', -1},  {':', -1},  {'@', -1},  {'`', -1},  {'\0', -1},    {'\xC3', -1},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(strHexDigitValue(c.ch), c.iExpected) << int(UBYTE(c.ch));
+}
+
 TEST(TextPrimitives, ByteCleanUp) {
   const struct {
     char ch, chExpected;
