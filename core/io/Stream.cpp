@@ -1,5 +1,6 @@
 #include "core/io/Stream.h"
 
+#include "core/base/ByteOrder.h"
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Memory.h"
@@ -238,7 +239,7 @@ CString CStream::GetName() {
 ULONG CStream::ReadULONG() {
   UBYTE aub[4];
   Read(aub, 4);
-  return ULONG(aub[0]) | ULONG(aub[1]) << 8 | ULONG(aub[2]) << 16 | ULONG(aub[3]) << 24;
+  return bytReadULONG(aub);
 }
 
 SLONG CStream::ReadSLONG() {
@@ -248,7 +249,7 @@ SLONG CStream::ReadSLONG() {
 UWORD CStream::ReadUWORD() {
   UBYTE aub[2];
   Read(aub, 2);
-  return UWORD(aub[0] | aub[1] << 8);
+  return bytReadUWORD(aub);
 }
 
 FLOAT CStream::ReadFLOAT() {

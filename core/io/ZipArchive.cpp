@@ -1,5 +1,6 @@
 #include "core/io/ZipArchive.h"
 
+#include "core/base/ByteOrder.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Mutex.h"
@@ -46,7 +47,7 @@ SQUAD FindEndOfCentralDirectory(CGroupFile &gf, SQUAD sqBound) {
   std::vector<UBYTE> aubWindow(size_t(sqBound - sqFirst));
   ReadAt(gf, sqFirst, aubWindow.data(), SLONG(aubWindow.size()));
   for (SQUAD sqPos = std::min(sqSearch, sqBound - ZIP_ENDRECORD_SIZE); sqPos >= sqFirst; sqPos--) {
-    if (zipReadULONG(&aubWindow[size_t(sqPos - sqFirst)]) == ZIP_SIGNATURE_ENDRECORD) return sqPos;
+    if (bytReadULONG(&aubWindow[size_t(sqPos - sqFirst)]) == ZIP_SIGNATURE_ENDRECORD) return sqPos;
   }
   return -1;
 }

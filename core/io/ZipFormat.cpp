@@ -1,5 +1,6 @@
 #include "core/io/ZipFormat.h"
 
+#include "core/base/ByteOrder.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Translate.h"
@@ -21,10 +22,10 @@ bool FitsSLONG(ULONG ul) { return ul <= 0x7FFFFFFFu; }
 
 CZipEndRecord zipParseEndRecord(const UBYTE *pubRecord, const CString &strArchive) {
   const UBYTE *pub = pubRecord + 4;
-  const UWORD uwThisDisk = zipReadUWORD(pub + 0);
-  const UWORD uwDirectoryDisk = zipReadUWORD(pub + 2);
-  const UWORD uwEntriesHere = zipReadUWORD(pub + 4);
-  const UWORD uwEntriesTotal = zipReadUWORD(pub + 6);
+  const UWORD uwThisDisk = bytReadUWORD(pub + 0);
+  const UWORD uwDirectoryDisk = bytReadUWORD(pub + 2);
+  const UWORD uwEntriesHere = bytReadUWORD(pub + 4);
+  const UWORD uwEntriesTotal = bytReadUWORD(pub + 6);
   if (uwThisDisk != 0 || uwDirectoryDisk != 0 || uwEntriesHere != uwEntriesTotal) {
     errThrowF(strTranslate("VODOZipStream.MultiVolumesNotSupported=%1: Multi-volume zips are not supported"),
               strArchive);
@@ -32,8 +33,8 @@ CZipEndRecord zipParseEndRecord(const UBYTE *pubRecord, const CString &strArchiv
   CZipEndRecord er;
   er.er_ctEntries = SWORD(uwEntriesTotal);
   if (er.er_ctEntries <= 0) errThrowF("%1: Empty zip", strArchive);
-  er.er_ulDirectorySize = zipReadULONG(pub + 8);
-  er.er_ulDirectoryOffset = zipReadULONG(pub + 12);
+  er.er_ulDirectorySize = bytReadULONG(pub + 8);
+  er.er_ulDirectoryOffset = bytReadULONG(pub + 12);
   return er;
 }
 
@@ -68,19 +69,19 @@ void CZipDirectoryReader::Require(SLONG slBytes, INDEX iEntry) const {
 bool CZipDirectoryReader::ReadEntry(INDEX iEntry, CZipEntry &ze) {
   Require(4, iEntry);
   const UBYTE *pub = dr_pubDirectory + dr_slOffset;
-  if (zipReadULONG(pub) != ZIP_SIGNATURE_FILEHEADER) {
+  if (bytReadULONG(pub) != ZIP_SIGNATURE_FILEHEADER) {
     errThrowF("%1: Wrong signature for 'file header' number %2'", dr_strArchive, iEntry);
   }
   Require(ZIP_FILEHEADER_SIZE, iEntry);
-  const UWORD uwMethod = zipReadUWORD(pub + 10);
-  const ULONG ulDateTime = zipReadULONG(pub + 12);
-  const ULONG ulCRC = zipReadULONG(pub + 16);
-  const ULONG ulCompressed = zipReadULONG(pub + 20);
-  const ULONG ulUncompressed = zipReadULONG(pub + 24);
-  const INDEX ctName = SWORD(zipReadUWORD(pub + 28));
-  const SLONG slExtra = zipReadUWORD(pub + 30);
-  const SLONG slComment = zipReadUWORD(pub + 32);
-  const ULONG ulLocalHeader = zipReadULONG(pub + 42);
+  const UWORD uwMethod = bytReadUWORD(pub + 10);
+  const ULONG ulDateTime = bytReadULONG(pub + 12);
+  const ULONG ulCRC = bytReadULONG(pub + 16);
+  const ULONG ulCompressed = bytReadULONG(pub + 20);
+  const ULONG ulUncompressed = bytReadULONG(pub + 24);
+  const INDEX ctName = SWORD(bytReadUWORD(pub + 28));
+  const SLONG slExtra = bytReadUWORD(pub + 30);
+  const SLONG slComment = bytReadUWORD(pub + 32);
+  const ULONG ulLocalHeader = bytReadULONG(pub + 42);
   if (ctName > ZIP_MAX_NAME) errThrowF("%1: Too long filepath in zip", dr_strArchive);
   if (ctName < 1) errThrowF("%1: Invalid filepath length in zip", dr_strArchive);
   Require(ZIP_FILEHEADER_SIZE + ctName + slExtra + slComment, iEntry);
@@ -122,8 +123,8 @@ bool CZipDirectoryReader::ReadEntry(INDEX iEntry, CZipEntry &ze) {
 }
 
 SLONG zipParseLocalHeader(const UBYTE *pubHeader, const CString &strArchive, const CString &strEntry) {
-  if (zipReadULONG(pubHeader) != ZIP_SIGNATURE_LOCALHEADER) {
+  if (bytReadULONG(pubHeader) != ZIP_SIGNATURE_LOCALHEADER) {
     errThrowF("%1/%2: Wrong signature for 'local file header'", strArchive, strEntry);
   }
-  return ZIP_LOCALHEADER_SIZE + zipReadUWORD(pubHeader + 26) + zipReadUWORD(pubHeader + 28);
+  return ZIP_LOCALHEADER_SIZE + bytReadUWORD(pubHeader + 26) + bytReadUWORD(pubHeader + 28);
 }

@@ -18,11 +18,6 @@ constexpr SLONG ZIP_FILEHEADER_SIZE = 46;
 constexpr SLONG ZIP_LOCALHEADER_SIZE = 30;
 constexpr INDEX ZIP_MAX_NAME = 512;
 
-inline UWORD zipReadUWORD(const UBYTE *pub) { return UWORD(pub[0] | (pub[1] << 8)); }
-inline ULONG zipReadULONG(const UBYTE *pub) {
-  return ULONG(pub[0]) | (ULONG(pub[1]) << 8) | (ULONG(pub[2]) << 16) | (ULONG(pub[3]) << 24);
-}
-
 // The end-of-central-directory record.
 struct CZipEndRecord {
   INDEX er_ctEntries = 0;         // the total, above 0

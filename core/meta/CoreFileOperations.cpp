@@ -1,5 +1,6 @@
 #include "core/meta/CoreFileOperations.h"
 
+#include "core/base/ByteOrder.h"
 #include "core/base/CodeGuard.h"
 #include "core/io/LocaleTables.h"
 #include "core/meta/MetaFileReader.h"
@@ -30,7 +31,7 @@ ULONG ReadLong(const CMetaFrame &mf) {
   if (pdt == nullptr) mdReadErrorF("Cannot resolve type '%1'", "NULL");
   UBYTE aub[4];
   mdReadRaw(pdt->GetNameText(), aub, 4);
-  return ULONG(aub[0]) | ULONG(aub[1]) << 8 | ULONG(aub[2]) << 16 | ULONG(aub[3]) << 24;
+  return bytReadULONG(aub);
 }
 
 void ReadTransString(CString &strHeader, CString &strValue) {

@@ -1,5 +1,6 @@
 #include "core/resources/WaveSound.h"
 
+#include "core/base/ByteOrder.h"
 #include "core/base/CharTables.h"
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
@@ -32,8 +33,6 @@ constexpr ULONG WAV_FORMAT_SIZE = 16;
 constexpr INDEX WAV_FORMAT_PCM = 1;
 constexpr INDEX WAV_MAX_SAMPLES_PER_SECOND = 1000000;
 
-ULONG ReadLong(const UBYTE *pub) { return ULONG(pub[0]) | (ULONG(pub[1]) << 8) | (ULONG(pub[2]) << 16) | (ULONG(pub[3]) << 24); }
-UWORD ReadWord(const UBYTE *pub) { return UWORD(pub[0] | (pub[1] << 8)); }
 
 // A chunk name as messages show it: bytes that are not printable read as "?".
 CString ChunkName(const UBYTE *pub) {
@@ -48,13 +47,13 @@ void ReadFormatChunk(CStream &strm, ULONG ulChunkSize, CWaveFormat &wf) {
   if (ulChunkSize < WAV_FORMAT_SIZE) Refuse(strPrintF("Wave format chunk of %1 bytes is too short.", ulChunkSize), strm);
   UBYTE aub[WAV_FORMAT_SIZE];
   strm.Read(aub, WAV_FORMAT_SIZE);
-  wf.wf_iFormatTag = ReadWord(aub);
-  wf.wf_ctChannels = ReadWord(aub + 2);
+  wf.wf_iFormatTag = bytReadUWORD(aub);
+  wf.wf_ctChannels = bytReadUWORD(aub + 2);
   // Absurd rates and byte counts are caught by the checks that follow, not wrapped into negative numbers.
-  wf.wf_iSamplesPerSecond = INDEX(std::min<ULONG>(ReadLong(aub + 4), 0x7FFFFFFF));
-  wf.wf_iBytesPerSecond = INDEX(std::min<ULONG>(ReadLong(aub + 8), 0x7FFFFFFF));
-  wf.wf_ctBlockAlign = ReadWord(aub + 12);
-  wf.wf_ctBitsPerSample = ReadWord(aub + 14);
+  wf.wf_iSamplesPerSecond = INDEX(std::min<ULONG>(bytReadULONG(aub + 4), 0x7FFFFFFF));
+  wf.wf_iBytesPerSecond = INDEX(std::min<ULONG>(bytReadULONG(aub + 8), 0x7FFFFFFF));
+  wf.wf_ctBlockAlign = bytReadUWORD(aub + 12);
+  wf.wf_ctBitsPerSample = bytReadUWORD(aub + 14);
 }
 
 void CheckFormat(const CWaveFormat &wf, CStream &strm) {
@@ -106,7 +105,7 @@ void wavReadFormat(CStream &strm, CWaveFormat &wf) {
     UBYTE aubChunk[WAV_CHUNK_HEADER_SIZE];
     strm.SetPos(SLONG(sqPos));
     strm.Read(aubChunk, WAV_CHUNK_HEADER_SIZE);
-    const ULONG ulChunkSize = ReadLong(aubChunk + 4);
+    const ULONG ulChunkSize = bytReadULONG(aubChunk + 4);
     const SQUAD sqData = sqPos + WAV_CHUNK_HEADER_SIZE;
     if (SQUAD(ulChunkSize) > sqSize - sqData) {
       Refuse(strPrintF("Wave chunk \"%1\" of %2 bytes runs past the end of the file.", ChunkName(aubChunk), ulChunkSize),
