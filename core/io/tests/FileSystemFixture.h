@@ -1,7 +1,7 @@
 #pragma once
-// A test with a fresh folder that is also the Windows prefix (drive C:), a program file at
-// "<folder>/Game/Bin/telmora" and the file system started on it, so the root directory is "<folder>/Game/".
-// The archive index starts empty and is emptied again at the end.
+// A fresh folder that is also the Windows prefix (drive C:), a program file at "<folder>/Game/Bin/telmora"
+// and the file system started on it, so the root directory is "<folder>/Game/"; and a test built on it. The
+// archive index starts empty and is emptied again at the end.
 
 #include "core/base/Exception.h"
 #include "core/io/FileSystem.h"
@@ -14,19 +14,20 @@
 
 #include <string>
 
-class CFileSystemTest : public testing::Test {
-protected:
-  void SetUp() override {
-    zipUnmountAll();
-    fst_td.Write("Game/Bin/telmora", "program");
+// The file system started while it lives; the program path and the root directory are cleared when it goes.
+class CTestFileSystem {
+public:
+  CTestFileSystem() {
+    tfs_td.Write("Game/Bin/telmora", "program");
     Start("Game/Bin/telmora", "nozips");
   }
-  void TearDown() override {
+  ~CTestFileSystem() {
     zipUnmountAll();
     sysSetProgramPath("");
     filSetRootDirectory("");
-    fil_bPreferZips = FALSE;
   }
+  CTestFileSystem(const CTestFileSystem &) = delete;
+  CTestFileSystem &operator=(const CTestFileSystem &) = delete;
 
   // Starts the file system again for a program file inside the folder.
   void Start(const std::string &strProgram, const char *strOptions) {
@@ -34,9 +35,20 @@ protected:
     sysSetProgramPath(Host(strProgram));
     filStartup(Host(strProgram), strOptions);
   }
-
   // The host path of a file inside the folder.
-  CString Host(const std::string &strRelative) const { return CString(fst_td.File(strRelative).c_str()); }
+  CString Host(const std::string &strRelative) const { return CString(tfs_td.File(strRelative).c_str()); }
+  const CTempDir &Folder() const { return tfs_td; }
+
+private:
+  CTempDir tfs_td{true};
+};
+
+class CFileSystemTest : public testing::Test {
+protected:
+  void TearDown() override { fil_bPreferZips = FALSE; }
+
+  void Start(const std::string &strProgram, const char *strOptions) { fst_fs.Start(strProgram, strOptions); }
+  CString Host(const std::string &strRelative) const { return fst_fs.Host(strRelative); }
   std::string Root() const { return fst_td.File("Game/"); }
   std::string Prefix() const { return fst_td.Path(); }
 
@@ -52,5 +64,6 @@ protected:
     return str;
   }
 
-  CTempDir fst_td{true};
+  CTestFileSystem fst_fs;
+  const CTempDir &fst_td = fst_fs.Folder();
 };

@@ -6,6 +6,7 @@
 #include "core/base/Console.h"
 #include "core/io/FileSystem.h"
 #include "core/io/ZipArchive.h"
+#include "core/io/tests/FileSystemFixture.h"
 #include "core/meta/CollectionResourceHooks.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/MetaFileFormat.h"
@@ -399,21 +400,8 @@ TEST_F(MetaFileWriterResourceTest, AFileWhoseDefaultResourceIsPrivateIsOnlyWarne
 
 class MetaFileSaveTest : public CMetaWriterFixture {
 protected:
-  void SetUp() override {
-    CMetaWriterFixture::SetUp();
-    zipUnmountAll();
-    st_td.Write("Game/Bin/telmora", "program");
-    const CString strProgram(st_td.File("Game/Bin/telmora").c_str());
-    sysSetProgramPath(strProgram.ConstData());
-    filStartup(strProgram, "nozips");
-  }
-  void TearDown() override {
-    zipUnmountAll();
-    sysSetProgramPath("");
-    filSetRootDirectory("");
-    CMetaWriterFixture::TearDown();
-  }
-  CTempDir st_td{true};
+  CTestFileSystem st_fs;
+  const CTempDir &st_td = st_fs.Folder();
 };
 
 TEST_F(MetaFileSaveTest, ASavedFileHoldsTheWrittenBytes) {

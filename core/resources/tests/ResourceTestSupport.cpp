@@ -2,10 +2,7 @@
 
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
-#include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
-#include "core/io/ZipArchive.h"
-#include "core/platform/ProgramInfo.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 
@@ -83,16 +80,3 @@ std::vector<std::string> &rtJournal() {
 // The shared test modules report their events here: the test program exports its symbols to them.
 extern "C" void rtSharedModuleEvent(const char *strEvent) { rtJournal().push_back(strEvent); }
 
-CRtFileSystem::CRtFileSystem() {
-  zipUnmountAll();
-  fs_td.Write("Game/Bin/telmora", "program");
-  const std::string strProgram = fs_td.File("Game/Bin/telmora");
-  sysSetProgramPath(strProgram.c_str());
-  filStartup(strProgram.c_str(), "nozips");
-}
-
-CRtFileSystem::~CRtFileSystem() {
-  zipUnmountAll();
-  sysSetProgramPath("");
-  filSetRootDirectory("");
-}

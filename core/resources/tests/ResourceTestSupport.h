@@ -5,6 +5,7 @@
 
 #include "core/base/Console.h"
 #include "core/base/String.h"
+#include "core/io/tests/FileSystemFixture.h"
 #include "core/resources/Resource.h"
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceFileType.h"
@@ -76,23 +77,19 @@ public:
 // The journal of module events: services starting and stopping, start and clean-up functions.
 std::vector<std::string> &rtJournal();
 
-// A fresh folder that is also the Windows prefix, a program file at "<folder>/Game/Bin/telmora" and the file
-// system started on it, so that engine paths lie in "<folder>/Game/" and "Bin/Name.module" is
-// "<folder>/Game/Bin/Name.so". Everything is put back when it goes.
+// The test file system (core/io/tests/FileSystemFixture.h) seen by engine paths, which lie in
+// "<folder>/Game/": "Bin/Name.module" is "<folder>/Game/Bin/Name.so". Everything is put back when it goes.
 class CRtFileSystem {
 public:
-  CRtFileSystem();
-  ~CRtFileSystem();
-  CRtFileSystem(const CRtFileSystem &) = delete;
-  CRtFileSystem &operator=(const CRtFileSystem &) = delete;
-
   // The host path of an engine path relative to the root.
-  std::string Host(const std::string &strEnginePath) const { return fs_td.File("Game/" + strEnginePath); }
+  std::string Host(const std::string &strEnginePath) const { return Folder().File("Game/" + strEnginePath); }
   void Write(const std::string &strEnginePath, const std::string &strBytes) const {
-    fs_td.Write("Game/" + strEnginePath, strBytes);
+    Folder().Write("Game/" + strEnginePath, strBytes);
   }
-  std::string Read(const std::string &strEnginePath) const { return fs_td.Read("Game/" + strEnginePath); }
+  std::string Read(const std::string &strEnginePath) const { return Folder().Read("Game/" + strEnginePath); }
 
 private:
-  CTempDir fs_td{true};
+  const CTempDir &Folder() const { return fs_fs.Folder(); }
+
+  CTestFileSystem fs_fs;
 };
