@@ -18,24 +18,6 @@ namespace {
 
 constexpr const char *DASHES = "------------------------------";
 
-// The lines of a log file: its UTF-8 mark checked and taken off, CR LF line ends split.
-std::vector<std::string> LogLines(const std::string &strFile) {
-  EXPECT_EQ(strFile.substr(0, 3), "\xef\xbb\xbf");
-  std::vector<std::string> astr;
-  std::string strRest = strFile.substr(3);
-  size_t iStart = 0;
-  while (iStart < strRest.size()) {
-    const size_t iEnd = strRest.find("\r\n", iStart);
-    if (iEnd == std::string::npos) {
-      astr.push_back(strRest.substr(iStart));
-      break;
-    }
-    astr.push_back(strRest.substr(iStart, iEnd - iStart));
-    iStart = iEnd + 2;
-  }
-  return astr;
-}
-
 std::string Megabytes(UQUAD uqBytes) {
   char ach[64];
   std::snprintf(ach, sizeof(ach), "%.2f", double(uqBytes) / 1048576.0);
@@ -64,7 +46,7 @@ TEST_F(MemoryDumpTest, AppendsABlockOfTheHeapsTotalsUnderTheTitle) {
   dbgDumpMemoryInfo("Temp/Memory.log", "After loading");
   memReportExternal(-SQUAD(uqExternal), 1);
 
-  const std::vector<std::string> astr = LogLines(m_fs.Read("Temp/Memory.log"));
+  const std::vector<std::string> astr = rtLogLines(m_fs.Read("Temp/Memory.log"));
   ASSERT_EQ(astr.size(), 12u);
   EXPECT_EQ(astr[0], DASHES);
   EXPECT_EQ(astr[1], "After loading");
@@ -95,7 +77,7 @@ TEST_F(MemoryDumpTest, ASecondReportIsAppendedAndTheFileIsClosedAfterEach) {
 
   const std::string strFile = m_fs.Read("Temp/Memory.log");
   EXPECT_EQ(strFile.find("after the report"), std::string::npos);
-  const std::vector<std::string> astr = LogLines(strFile);
+  const std::vector<std::string> astr = rtLogLines(strFile);
   ASSERT_EQ(astr.size(), 24u);
   EXPECT_EQ(astr[1], "First");
   EXPECT_EQ(astr[13], "Second");

@@ -41,20 +41,6 @@ constexpr const char *DUMP_0 = "Temp/DebugInfo/dbgReferencesDump_0000.log";
 constexpr const char *DUMP_1 = "Temp/DebugInfo/dbgReferencesDump_0001.log";
 const std::string DASHES(85, '-');
 
-// The lines of a log file without its UTF-8 mark and CR LF line ends.
-std::vector<std::string> LogLines(const std::string &strFile) {
-  std::vector<std::string> astr;
-  EXPECT_EQ(strFile.substr(0, 3), "\xef\xbb\xbf");
-  size_t iStart = 3;
-  while (iStart < strFile.size()) {
-    size_t iEnd = strFile.find("\r\n", iStart);
-    if (iEnd == std::string::npos) iEnd = strFile.size();
-    astr.push_back(strFile.substr(iStart, iEnd - iStart));
-    iStart = iEnd + 2;
-  }
-  return astr;
-}
-
 std::string Row(const char *strName, unsigned long ulAge, unsigned long ulRefs, unsigned long ulArrays,
                 unsigned long ulBytes) {
   char ach[256];
@@ -112,7 +98,7 @@ protected:
 
   std::vector<std::string> Dump(const char *strExpectedFile = DUMP_0) {
     dbgDumpReferences();
-    return LogLines(m_fs.Read(strExpectedFile));
+    return rtLogLines(m_fs.Read(strExpectedFile));
   }
 
   CRtFileSystem m_fs;
@@ -199,7 +185,7 @@ TEST_F(ReferenceDumpTest, MarkedTypesHeadTheDumpAndAreListedOnceInTheOrderOfMark
   EXPECT_EQ(MarkedNames(), (std::vector<std::string>{"RdOther,", "RdCounted,"}));
 
   dbgDumpReferences();
-  const std::vector<std::string> astrRows = RowLines(LogLines(m_fs.Read(DUMP_1)));
+  const std::vector<std::string> astrRows = RowLines(rtLogLines(m_fs.Read(DUMP_1)));
   ASSERT_GE(astrRows.size(), 2u);
   // Among the marked rows the usual order holds: equal bytes, objects and arrays, then the name.
   EXPECT_EQ(ParseRow(astrRows[0]).strName, "RdCounted");
@@ -227,7 +213,7 @@ TEST_F(ReferenceDumpTest, UnmarkingAndClearingTakeTypesOffTheList) {
   EXPECT_TRUE(MarkedNames().empty());
   // Unmarked again, the type's row takes its place by the usual order.
   dbgDumpReferences();
-  const std::vector<std::string> astrRows = RowLines(LogLines(m_fs.Read(DUMP_1)));
+  const std::vector<std::string> astrRows = RowLines(rtLogLines(m_fs.Read(DUMP_1)));
   ASSERT_FALSE(astrRows.empty());
   EXPECT_NE(ParseRow(astrRows[0]).strName.substr(0, 2), "Rd");
 }
@@ -255,7 +241,7 @@ TEST_F(ReferenceDumpTest, MarksOutliveANewRegisteredType) {
   // A new type changes the set of types: the table is built again and the marks restored from their names.
   const CLateTypedef lt("RdLateTypedef");
   dbgDumpReferences();
-  const std::vector<std::string> astrRows = RowLines(LogLines(m_fs.Read(DUMP_1)));
+  const std::vector<std::string> astrRows = RowLines(rtLogLines(m_fs.Read(DUMP_1)));
   ASSERT_GE(astrRows.size(), 2u);
   EXPECT_EQ(ParseRow(astrRows[0]).strName, "RdCounted");
   EXPECT_EQ(ParseRow(astrRows[1]).strName, "RdOther");

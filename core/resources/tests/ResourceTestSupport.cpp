@@ -6,6 +6,8 @@
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <sstream>
 
@@ -79,4 +81,17 @@ std::vector<std::string> &rtJournal() {
 
 // The shared test modules report their events here: the test program exports its symbols to them.
 extern "C" void rtSharedModuleEvent(const char *strEvent) { rtJournal().push_back(strEvent); }
+
+std::vector<std::string> rtLogLines(const std::string &strFile) {
+  std::vector<std::string> astr;
+  EXPECT_EQ(strFile.substr(0, 3), "\xef\xbb\xbf");
+  size_t iStart = 3;
+  while (iStart < strFile.size()) {
+    size_t iEnd = strFile.find("\r\n", iStart);
+    if (iEnd == std::string::npos) iEnd = strFile.size();
+    astr.push_back(strFile.substr(iStart, iEnd - iStart));
+    iStart = iEnd + 2;
+  }
+  return astr;
+}
 

@@ -1,7 +1,7 @@
 #pragma once
 // What the resource tests share: resource classes of their own (registered under the module
-// "ResourcesTest"), a file-type handler for a small text format, and a journal that the test modules (linked
-// and shared) write their events into.
+// "ResourcesTest"), a file-type handler for a small text format, a journal that the test modules (linked and
+// shared) write their events into, and the reading of the log files that dumps write.
 
 #include "core/base/Console.h"
 #include "core/base/String.h"
@@ -76,6 +76,9 @@ public:
 
 // The journal of module events: services starting and stopping, start and clean-up functions.
 std::vector<std::string> &rtJournal();
+
+// The lines of a log file: its UTF-8 mark checked and taken off, CR LF line ends split.
+std::vector<std::string> rtLogLines(const std::string &strFile);
 
 // The test file system (core/io/tests/FileSystemFixture.h) seen by engine paths, which lie in
 // "<folder>/Game/": "Bin/Name.module" is "<folder>/Game/Bin/Name.so". Everything is put back when it goes.
