@@ -2,6 +2,7 @@
 
 #include "core/base/String.h"
 #include "core/base/tests/CodeGuardCounter.h"
+#include "core/testing/TextArrays.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> TextsOf(const CStaticArray<CString> &a) {
-  std::vector<std::string> astr;
-  for (const CString &str : a)
-    astr.emplace_back(str.ConstData());
-  return astr;
-}
 
 void Fill(CStaticArray<CString> &a, const std::vector<std::string> &astr) {
   a.New(INDEX(astr.size()));
@@ -59,7 +53,7 @@ TEST(StaticArray, ResizeOfStringsKeepsWhatFits) {
     Fill(a, c.astrBefore);
     a.Resize(c.ctNew);
     EXPECT_EQ(a.sa_ctCount, c.ctNew);
-    EXPECT_EQ(TextsOf(a), c.astrAfter);
+    EXPECT_EQ(tstTexts(a), c.astrAfter);
     if (c.ctNew == 0) {
       EXPECT_EQ(a.sa_pElements, nullptr);
     }
@@ -72,7 +66,7 @@ TEST(StaticArray, ResizeToTheSameCountKeepsTheBlock) {
   const CString *pBlock = a.sa_pElements;
   a.Resize(2);
   EXPECT_EQ(a.sa_pElements, pBlock);
-  EXPECT_EQ(TextsOf(a), (std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(tstTexts(a), (std::vector<std::string>{"x", "y"}));
 }
 
 TEST(StaticArray, ElementsAreConstructedInPlaceAndDestroyedLastToFirst) {
@@ -138,10 +132,10 @@ TEST(StaticArray, AssignmentCopiesEveryElement) {
   Fill(aTarget, {"old"});
   aTarget = aSource;
   aSource[0] = "changed";
-  EXPECT_EQ(TextsOf(aTarget), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(tstTexts(aTarget), (std::vector<std::string>{"a", "b", "c"}));
 
   const CStaticArray<CString> aCopy(aTarget);
-  EXPECT_EQ(TextsOf(aCopy), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(tstTexts(aCopy), (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST(StaticArray, SelfAssignmentKeepsTheElements) {
@@ -149,7 +143,7 @@ TEST(StaticArray, SelfAssignmentKeepsTheElements) {
   Fill(a, {"a", "b"});
   CStaticArray<CString> &aSame = a;
   a = aSame;
-  EXPECT_EQ(TextsOf(a), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(tstTexts(a), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(StaticArray, IndexOutOfRangeReportsOnceAndTouchesNothingOutside) {

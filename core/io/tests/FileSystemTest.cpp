@@ -5,9 +5,9 @@
 #include "core/base/Console.h"
 #include "core/io/LocaleTables.h"
 #include "core/base/StaticStackArray.h"
+#include "core/testing/TextArrays.h"
 #include "core/testing/ThrownMessage.h"
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <vector>
@@ -15,13 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Sorted(const CStaticStackArray<CString> &astr) {
-  std::vector<std::string> a;
-  for (const CString &str : astr) a.emplace_back(str.ConstData());
-  std::sort(a.begin(), a.end());
-  return a;
-}
 
 bool Contains(const std::string &str, const std::string &strPart) { return str.find(strPart) != std::string::npos; }
 
@@ -51,7 +44,7 @@ TEST_F(FileSystemTest, NamesAreFoundWithoutRegardToTheCaseOfLatinLetters) {
   // Writing under another spelling replaces the file instead of making a second one.
   CString("xyz").SaveText("DATA/texture.tga");
   EXPECT_EQ(Read("Game/Data/Texture.TGA"), "xyz");
-  EXPECT_EQ(Sorted(filFindFiles("Data/", "*")), std::vector<std::string>{"Data/Texture.TGA"});
+  EXPECT_EQ(tstSortedTexts(filFindFiles("Data/", "*")), std::vector<std::string>{"Data/Texture.TGA"});
 
   // A new file in a folder spelled otherwise goes into the existing folder.
   CString("new").SaveText("data/Sub/New.txt");
@@ -81,13 +74,13 @@ TEST_F(FileSystemTest, ListingMatchesWildcardsAgainstEnginePaths) {
       {"*/", {"Data/Sub/"}},
       {"a.txt", {}},
   };
-  for (const Case &c : cases) EXPECT_EQ(Sorted(filFindFiles("Data/", c.strPattern)), c.astrExpected) << c.strPattern;
+  for (const Case &c : cases) EXPECT_EQ(tstSortedTexts(filFindFiles("Data/", c.strPattern)), c.astrExpected) << c.strPattern;
 
   CStaticStackArray<CString> astrAll;
   filFindFilesRecursive("Data/", "*.txt", astrAll);
   const std::vector<std::string> astrExpected = {"Data/Sub/Deeper/e.txt", "Data/Sub/d.txt", "Data/a.txt",
                                                  "Data/b.TXT"};
-  EXPECT_EQ(Sorted(astrAll), astrExpected);
+  EXPECT_EQ(tstSortedTexts(astrAll), astrExpected);
 }
 
 TEST_F(FileSystemTest, RecursiveListingSurvivesALinkToItsOwnParent) {
@@ -97,7 +90,7 @@ TEST_F(FileSystemTest, RecursiveListingSurvivesALinkToItsOwnParent) {
   filFindFilesRecursive("Data/", "*.txt", astrAll);
   // The link is entered once (it leads to a folder not yet on the walk's path), then the cycle stops.
   const std::vector<std::string> astrExpected = {"Data/Loop/a.txt", "Data/a.txt"};
-  EXPECT_EQ(Sorted(astrAll), astrExpected);
+  EXPECT_EQ(tstSortedTexts(astrAll), astrExpected);
 }
 
 TEST_F(FileSystemTest, RenameMovesIntoNewFoldersAndRefusesToOverwrite) {
@@ -115,7 +108,7 @@ TEST_F(FileSystemTest, RenameMovesIntoNewFoldersAndRefusesToOverwrite) {
 
   // Another case of the same name is a rename of its own.
   filRenameFile("Data/b.txt", "Data/B.TXT");
-  EXPECT_EQ(Sorted(filFindFiles("Data/", "*")), std::vector<std::string>{"Data/B.TXT"});
+  EXPECT_EQ(tstSortedTexts(filFindFiles("Data/", "*")), std::vector<std::string>{"Data/B.TXT"});
 }
 
 TEST_F(FileSystemTest, RenameHistoryMapsOldNamesToCurrentOnes) {

@@ -3,8 +3,8 @@
 #include "FileSystemFixture.h"
 
 #include "core/base/StaticStackArray.h"
+#include "core/testing/TextArrays.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -15,13 +15,6 @@ std::string Expand(std::string str, const std::string &strRoot, const std::strin
   for (size_t i; (i = str.find("{root}")) != std::string::npos;) str.replace(i, 6, strRoot);
   for (size_t i; (i = str.find("{prefix}")) != std::string::npos;) str.replace(i, 8, strPrefix);
   return str;
-}
-
-std::vector<std::string> Sorted(const CStaticStackArray<CString> &astr) {
-  std::vector<std::string> a;
-  for (const CString &str : astr) a.emplace_back(str.ConstData());
-  std::sort(a.begin(), a.end());
-  return a;
 }
 
 } // namespace
@@ -129,18 +122,18 @@ TEST_F(PathTest, WithoutRootDirectoryRelativePathsReachNothing) {
 TEST_F(PathTest, ModulesStandForSharedLibrariesBesideTheProgram) {
   Write("Game/Bin/Engine.so", "module");
   EXPECT_TRUE(filFileExistsOnDisk("Bin/Missing.module"));
-  const std::vector<std::string> astrListed = Sorted(filFindFiles("Bin/", "*"));
+  const std::vector<std::string> astrListed = tstSortedTexts(filFindFiles("Bin/", "*"));
   const std::vector<std::string> astrExpected = {"Bin/Engine.module", "Bin/Engine.so", "Bin/telmora"};
   EXPECT_EQ(astrListed, astrExpected);
 }
 
 TEST_F(PathTest, TheDriveListHoldsTheMappedDrives) {
-  const std::vector<std::string> astrDrives = Sorted(filFindFiles("$/", "*.nothing"));
+  const std::vector<std::string> astrDrives = tstSortedTexts(filFindFiles("$/", "*.nothing"));
   const std::vector<std::string> astrExpected = {"$C:/", "$Z:/"};
   EXPECT_EQ(astrDrives, astrExpected);
   // The same list, in place of whatever the array held.
   CStaticStackArray<CString> astr;
   astr.Push("$Q:/old");
   filGetDrives(astr);
-  EXPECT_EQ(Sorted(astr), astrExpected);
+  EXPECT_EQ(tstSortedTexts(astr), astrExpected);
 }

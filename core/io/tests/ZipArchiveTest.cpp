@@ -2,6 +2,7 @@
 
 #include "core/io/tests/ZipMountFixture.h"
 #include "core/io/tests/ZipWriter.h"
+#include "core/testing/TextArrays.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +13,6 @@ namespace {
 
 using ZipArchiveTest = CZipMountTest;
 
-std::vector<std::string> ToVector(const CStaticStackArray<CString> &astr) {
-  std::vector<std::string> astrOut;
-  for (const CString &str : astr) astrOut.emplace_back(str.ConstData());
-  return astrOut;
-}
 
 std::string Archive(const std::vector<std::pair<std::string, std::string>> &aFiles) {
   CZipWriter zw;
@@ -105,7 +101,7 @@ TEST_F(ZipArchiveTest, ASingleFileGetsARootEntryAndIsListedAtTheRoot) {
   ASSERT_EQ(Mount({"One.gro"}), "");
   EXPECT_EQ(zipGetEntryCount(), 2);
   EXPECT_EQ(zipGetEntryName(zipFindEntry("")), "");
-  EXPECT_EQ(ToVector(zipListFiles("", "*")), std::vector<std::string>{"Only.txt"});
+  EXPECT_EQ(tstTexts(zipListFiles("", "*")), std::vector<std::string>{"Only.txt"});
 }
 
 TEST_F(ZipArchiveTest, ListingGivesTheFilesAndDirectoriesDirectlyInADirectory) {
@@ -130,8 +126,8 @@ TEST_F(ZipArchiveTest, ListingGivesTheFilesAndDirectoriesDirectlyInADirectory) {
       {"Missing/", "*", {}, {}},
   };
   for (const Case &c : cases) {
-    EXPECT_EQ(ToVector(zipListFiles(c.strDir, c.strPattern)), c.astrFiles) << c.strDir << c.strPattern;
-    EXPECT_EQ(ToVector(zipListDirectories(c.strDir, c.strPattern)), c.astrDirs) << c.strDir << c.strPattern;
+    EXPECT_EQ(tstTexts(zipListFiles(c.strDir, c.strPattern)), c.astrFiles) << c.strDir << c.strPattern;
+    EXPECT_EQ(tstTexts(zipListDirectories(c.strDir, c.strPattern)), c.astrDirs) << c.strDir << c.strPattern;
   }
 }
 
