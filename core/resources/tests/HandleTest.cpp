@@ -1,3 +1,4 @@
+#include "ResourceTestSupport.h"
 #include "SmartObjectTestClasses.h"
 
 #include "core/base/Console.h"
@@ -39,7 +40,7 @@ INDEX UsedSlots() {
 class HandleTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    soRegisterTestClasses();
+    rtRegisterTestClasses();
     hdlStartup();
   }
 

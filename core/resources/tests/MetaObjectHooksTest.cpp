@@ -1,3 +1,4 @@
+#include "ResourceTestSupport.h"
 #include "SmartObjectTestClasses.h"
 
 #include "core/meta/TypeTable.h"
@@ -15,7 +16,7 @@ CDataType *MemberType(const char *strMember) {
 
 // What the metadata stores into a Ptr<> or a Handle<> (a file read, a clone) behaves as the C++ types do.
 TEST(MetaObjectHooksTest, MetadataStoresCountedReferencesAndHandles) {
-  soRegisterTestClasses();
+  rtRegisterTestClasses();
   std::atomic<INDEX> ctDestroyed{0};
   CSoHolder *pho = memNew<CSoHolder>(&ctDestroyed);
   CSoCounted *pcoFirst = memNew<CSoCounted>(&ctDestroyed);

@@ -1,3 +1,4 @@
+#include "ResourceTestSupport.h"
 #include "SmartObjectTestClasses.h"
 
 #include "core/meta/DataType.h"
@@ -13,7 +14,7 @@ namespace {
 
 class SmartObjectTest : public ::testing::Test {
 protected:
-  void SetUp() override { soRegisterTestClasses(); }
+  void SetUp() override { rtRegisterTestClasses(); }
 
   CSoCounted *NewCounted() { return memNew<CSoCounted>(&m_ctDestroyed); }
 

@@ -31,8 +31,3 @@ CSoProxy::CSoProxy(std::atomic<INDEX> *pctDestroyed, CSmartObject *psoTarget)
 }
 
 CSmartObject *CSoProxy::GetActualObject() { return px_psoTarget; }
-
-void soRegisterTestClasses() {
-  mdRunRegistrations("Core");
-  mdRunRegistrations("ResourcesTest");
-}

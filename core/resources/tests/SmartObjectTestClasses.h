@@ -48,5 +48,5 @@ public:
   using CSoCounted::CSoCounted;
 };
 
-// Runs the registrations of the test classes (once per process).
-void soRegisterTestClasses();
+// The registrations of these classes run with the other resource test classes' (rtRegisterTestClasses,
+// ResourceTestSupport.h): they are one test module, "ResourcesTest".
