@@ -269,8 +269,8 @@ struct GfxSurface {
   ULONG gs_ulSpare = 0;
 };
 
-// The entries of gfxFunctionTable, in their fixed order. Handles of textures, vertex buffers and programs are
-// 1-based indices into the front end's tables, 0 for none.
+// The entries of gfxFunctionTable, in their fixed order. Handles of textures, vertex buffers and programs name
+// records of the front end's tables with their generation (GfxTables.h), 0 for none.
 struct GfxFunctionTable {
   // 0: starts the API for the main window; a width and height above 0 ask for full screen at that size, 0 for
   // a window; writes back the size in use. Throws CSimpleException on failure.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
@@ -18,19 +19,66 @@ namespace {
 // API buffer bytes are counted exactly.
 constexpr ULONG GFX_BUFFER_STATS_GRANULARITY = 1;
 
+constexpr ULONG HANDLE_INDEX_MASK = (ULONG(1) << GFX_HANDLE_INDEX_BITS) - 1;
+constexpr ULONG GENERATION_MASK = ULONG(0xFFFFFFFF) >> GFX_HANDLE_INDEX_BITS;
+
+// The generation of each record that has ever been freed, kept beside the tables so that it outlives a record
+// dropped off the end of its table.
+std::vector<UWORD> g_auwTextureGenerations;
+std::vector<UWORD> g_auwBufferGenerations;
+std::vector<UWORD> g_auwProgramGenerations;
+
+ULONG GenerationOf(const std::vector<UWORD> &auwGenerations, INDEX iRecord) {
+  return size_t(iRecord) < auwGenerations.size() ? auwGenerations[size_t(iRecord)] : 0;
+}
+
+void AdvanceGeneration(std::vector<UWORD> &auwGenerations, INDEX iRecord) {
+  if (auwGenerations.size() <= size_t(iRecord)) auwGenerations.resize(size_t(iRecord) + 1, 0);
+  UWORD &uw = auwGenerations[size_t(iRecord)];
+  uw = UWORD((uw + 1) & GENERATION_MASK);
+}
+
+ULONG MakeHandle(const std::vector<UWORD> &auwGenerations, INDEX iRecord) {
+  return (GenerationOf(auwGenerations, iRecord) << GFX_HANDLE_INDEX_BITS) | ULONG(iRecord + 1);
+}
+
 template <class T> BOOL IsInTable(const CStaticStackArray<T> &aTable, ULONG ulHandle) {
-  return ulHandle >= 1 && ulHandle <= ULONG(aTable.Count());
+  const ULONG ulIndex = ulHandle & HANDLE_INDEX_MASK;
+  return ulIndex >= 1 && ulIndex <= ULONG(aTable.Count());
+}
+
+// The record of a handle inside its table, or -1 for one of an earlier generation. Such a handle is kept past
+// its object's end; it is reported when the record holds an object again, because it would address that one.
+template <class T, class FIsUsed>
+INDEX RecordOfHandle(const CStaticStackArray<T> &aTable, const std::vector<UWORD> &auwGenerations,
+                     ULONG ulHandle, FIsUsed pfIsUsed) {
+  if (!IsInTable(aTable, ulHandle)) return -1;
+  const INDEX iRecord = INDEX((ulHandle & HANDLE_INDEX_MASK) - 1);
+  if ((ulHandle >> GFX_HANDLE_INDEX_BITS) == GenerationOf(auwGenerations, iRecord)) return iRecord;
+  if (pfIsUsed(aTable[iRecord])) DBG_CODEGUARD_ONCE();
+  return -1;
 }
 
 BOOL IsPowerOfTwo(ULONG ul) {
   return ul != 0 && (ul & (ul - 1)) == 0;
 }
 
+BOOL IsUsedTexture(const GfxTextureObject &to) {
+  return to.to_pPixels != nullptr;
+}
+BOOL IsUsedBuffer(const GfxBufferRecord &br) {
+  return br.br_slSize > 0;
+}
+BOOL IsUsedProgram(const GfxProgramRecord &pr) {
+  return pr.pr_ulObject != 0;
+}
+
 // The record of a used texture handle, or null.
 const GfxTextureObject *UsedTexture(ULONG ulTexture) {
-  if (!IsInTable(gfx_atoTextures, ulTexture)) return nullptr;
-  const GfxTextureObject &to = gfx_atoTextures[INDEX(ulTexture - 1)];
-  return to.to_pPixels != nullptr ? &to : nullptr;
+  const INDEX iRecord = gfxGetTextureRecord(ulTexture);
+  if (iRecord < 0) return nullptr;
+  const GfxTextureObject &to = gfx_atoTextures[iRecord];
+  return IsUsedTexture(to) ? &to : nullptr;
 }
 
 // The record behind the power-of-two, mip-map and cube-map tests, which expect a valid handle from 1 on: a
@@ -41,13 +89,20 @@ const GfxTextureObject *ExpectedTexture(ULONG ulTexture) {
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }
-  return &gfx_atoTextures[INDEX(ulTexture - 1)];
+  const INDEX iRecord = gfxGetTextureRecord(ulTexture);
+  return iRecord >= 0 ? &gfx_atoTextures[iRecord] : nullptr;
+}
+
+// The record index of a used buffer handle, or -1.
+INDEX UsedBufferRecord(ULONG ulBuffer) {
+  const INDEX iRecord = RecordOfHandle(gfx_abrBuffers, g_auwBufferGenerations, ulBuffer, IsUsedBuffer);
+  if (iRecord < 0 || !IsUsedBuffer(gfx_abrBuffers[iRecord])) return -1;
+  return iRecord;
 }
 
 GfxBufferRecord *UsedBuffer(ULONG ulBuffer) {
-  if (!IsInTable(gfx_abrBuffers, ulBuffer)) return nullptr;
-  GfxBufferRecord &br = gfx_abrBuffers[INDEX(ulBuffer - 1)];
-  return br.br_slSize > 0 ? &br : nullptr;
+  const INDEX iRecord = UsedBufferRecord(ulBuffer);
+  return iRecord >= 0 ? &gfx_abrBuffers[iRecord] : nullptr;
 }
 
 BOOL IsStatic(const GfxBufferRecord &br) {
@@ -94,10 +149,10 @@ ULONG StoreBuffer(const GfxBufferRecord &brNew) {
   for (INDEX i = 0; i < gfx_abrBuffers.Count(); i++) {
     if (gfx_abrBuffers[i].br_slSize != 0) continue;
     gfx_abrBuffers[i] = brNew;
-    return ULONG(i + 1);
+    return MakeHandle(g_auwBufferGenerations, i);
   }
   gfx_abrBuffers.Push(brNew);
-  return ULONG(gfx_abrBuffers.Count());
+  return MakeHandle(g_auwBufferGenerations, gfx_abrBuffers.Count() - 1);
 }
 
 ULONG CreateBuffer(SLONG slSize, INDEX iType, const void *pData, BOOL bBorrow) {
@@ -143,14 +198,16 @@ void DeleteProgram(ULONG ulProgram, BOOL bVertex) {
   if (ulProgram < 1) return;
   ULONG &ulCurrent = bVertex ? gfx_scState.sc_ulVertexProgram : gfx_scState.sc_ulPixelProgram;
   if (ulCurrent == ulProgram) ulCurrent = 0;
-  if (!IsInTable(gfx_aprPrograms, ulProgram)) return;
-  GfxProgramRecord &pr = gfx_aprPrograms[INDEX(ulProgram - 1)];
+  const INDEX iRecord = RecordOfHandle(gfx_aprPrograms, g_auwProgramGenerations, ulProgram, IsUsedProgram);
+  if (iRecord < 0) return;
+  GfxProgramRecord &pr = gfx_aprPrograms[iRecord];
   // A record released already has nothing left to release.
   if (pr.pr_ulObject == 0) return;
   gfxReleaseProgram(&pr, bVertex);
   pr.pr_ulObject = 0;
   pr.pr_ulData = 0;
-  DropTrailingFree(gfx_aprPrograms, [](const GfxProgramRecord &prUsed) { return prUsed.pr_ulObject != 0; });
+  AdvanceGeneration(g_auwProgramGenerations, iRecord);
+  DropTrailingFree(gfx_aprPrograms, IsUsedProgram);
 }
 
 } // namespace
@@ -209,7 +266,25 @@ INDEX gfxAllocateTextureRecord() {
 }
 
 void gfxShrinkTextureTable() {
-  DropTrailingFree(gfx_atoTextures, [](const GfxTextureObject &to) { return to.to_pPixels != nullptr; });
+  DropTrailingFree(gfx_atoTextures, IsUsedTexture);
+}
+
+ULONG gfxGetTextureHandle(INDEX iRecord) {
+  return MakeHandle(g_auwTextureGenerations, iRecord);
+}
+
+INDEX gfxGetTextureRecord(ULONG ulTexture) {
+  return RecordOfHandle(gfx_atoTextures, g_auwTextureGenerations, ulTexture, IsUsedTexture);
+}
+
+void gfxReleaseTextureRecord(INDEX iRecord) {
+  if (iRecord < 0 || iRecord >= gfx_atoTextures.Count()) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  gfx_atoTextures[iRecord] = GfxTextureObject();
+  AdvanceGeneration(g_auwTextureGenerations, iRecord);
+  gfxShrinkTextureTable();
 }
 
 ULONG gfxGetBoundTexture(INDEX iUnit) {
@@ -326,12 +401,14 @@ void gfxUnlockVertexBuffer(ULONG ulBuffer) {
 }
 
 void gfxDeleteVertexBuffer(ULONG ulBuffer) {
-  GfxBufferRecord *pbr = UsedBuffer(ulBuffer);
-  if (pbr == nullptr) return;
-  if (IsStatic(*pbr)) gfxDeleteBufferObject(pbr->br_ulObject, IsIndexBuffer(*pbr));
-  ReleaseBufferMemory(*pbr);
-  *pbr = GfxBufferRecord();
-  DropTrailingFree(gfx_abrBuffers, [](const GfxBufferRecord &br) { return br.br_slSize > 0; });
+  const INDEX iRecord = UsedBufferRecord(ulBuffer);
+  if (iRecord < 0) return;
+  GfxBufferRecord &br = gfx_abrBuffers[iRecord];
+  if (IsStatic(br)) gfxDeleteBufferObject(br.br_ulObject, IsIndexBuffer(br));
+  ReleaseBufferMemory(br);
+  br = GfxBufferRecord();
+  AdvanceGeneration(g_auwBufferGenerations, iRecord);
+  DropTrailingFree(gfx_abrBuffers, IsUsedBuffer);
 }
 
 SLONG gfxGetVertexBufferSize(ULONG ulBuffer) {
@@ -358,6 +435,10 @@ INDEX gfxAllocateProgramRecord() {
   return gfx_aprPrograms.Count() - 1;
 }
 
+ULONG gfxGetProgramHandle(INDEX iRecord) {
+  return MakeHandle(g_auwProgramGenerations, iRecord);
+}
+
 void gfxDeleteVertexProgram(ULONG ulProgram) {
   DeleteProgram(ulProgram, TRUE);
 }
@@ -373,5 +454,8 @@ void gfxFreeTables() {
   gfx_abrBuffers.Clear();
   gfx_atoTextures.Clear();
   gfx_aprPrograms.Clear();
+  g_auwTextureGenerations.clear();
+  g_auwBufferGenerations.clear();
+  g_auwProgramGenerations.clear();
   std::fill(std::begin(gfx_aulBoundTextures), std::end(gfx_aulBoundTextures), 0UL);
 }

@@ -1,12 +1,18 @@
 #pragma once
-// The tables of API objects: textures, vertex buffers and programs. A handle is the record's index plus 1,
-// and 0 means none. There are no generations: a freed handle may be given out again at once. The API's
-// entries fill the texture and program records; the vertex-buffer table is the front end's own and asks the
-// API only for the objects of static buffers. Main thread only, without locks.
+// The tables of API objects: textures, vertex buffers and programs. A handle holds the record's index plus 1
+// in its low GFX_HANDLE_INDEX_BITS bits and the record's generation above them; 0 means none. A record gets a
+// new generation whenever it is freed, so a handle kept past its object's end never names the object that
+// takes the record next: it is refused (and reported when the record is in use again). The first generation
+// is 0, so a record's first handle is its index plus 1. The API's entries fill the texture and program
+// records; the vertex-buffer table is the front end's own and asks the API only for the objects of static
+// buffers. Main thread only, without locks.
 
 #include "core/base/StaticStackArray.h"
 #include "core/base/Types.h"
 #include "engine/gfx/GfxFunctionTable.h"
+
+// Handle bits that hold the record's index plus 1; the generation takes the rest and wraps around.
+inline constexpr INDEX GFX_HANDLE_INDEX_BITS = 20;
 
 // Texture flag bits (to_ubFlags).
 enum : UBYTE {
@@ -80,6 +86,13 @@ SLONG gfxGetTextureFormatSize(PIX pixWidth, PIX pixHeight, PIX pixDepth, GfxColo
 // the record comes back cleared) and its gfxDeleteTexture shrinks the table after freeing one.
 INDEX gfxAllocateTextureRecord();
 void gfxShrinkTextureTable();
+// The handle of a texture record in its current generation.
+ULONG gfxGetTextureHandle(INDEX iRecord);
+// The record a texture handle names, or -1 for 0, a handle beyond the table or one of an earlier generation
+// (reported when the record is in use again).
+INDEX gfxGetTextureRecord(ULONG ulTexture);
+// Clears a record whose pixel memory the API has released, gives it a new generation and shrinks the table.
+void gfxReleaseTextureRecord(INDEX iRecord);
 ULONG gfxGetBoundTexture(INDEX iUnit);
 // 0 for a handle below 1, beyond the table or of a free record.
 GfxColorFormat gfxGetTextureFormat(ULONG ulTexture);
@@ -114,8 +127,10 @@ const GfxBufferRecord *gfxGetVertexBufferRecord(ULONG ulBuffer);
 // Program table. An API module that makes programs takes a record (the first free one, else a new one at the
 // end) and fills it.
 INDEX gfxAllocateProgramRecord();
+// The handle of a program record in its current generation.
+ULONG gfxGetProgramHandle(INDEX iRecord);
 void gfxDeleteVertexProgram(ULONG ulProgram);
 void gfxDeletePixelProgram(ULONG ulProgram);
 
-// Frees the tables after the API has stopped.
+// Frees the tables after the API has stopped; the generations start again with the next API.
 void gfxFreeTables();

@@ -86,8 +86,9 @@ void UploadLevels(GfxTextureObject &to, const UBYTE *pubSource, GfxColorFormat e
 } // namespace
 
 GfxTextureObject *sfwGetTexture(ULONG ulTexture) {
-  if (ulTexture == 0 || ulTexture > ULONG(gfx_atoTextures.Count())) return nullptr;
-  GfxTextureObject &to = gfx_atoTextures[INDEX(ulTexture - 1)];
+  const INDEX iRecord = gfxGetTextureRecord(ulTexture);
+  if (iRecord < 0) return nullptr;
+  GfxTextureObject &to = gfx_atoTextures[iRecord];
   return to.to_pPixels != nullptr ? &to : nullptr;
 }
 
@@ -117,7 +118,7 @@ ULONG sfwCreateTexture(PIX pixWidth, PIX pixHeight, PIX, BOOL bMipMaps, GfxColor
   to.to_ubAnisotropy = 1;
   to.to_ubBaseMip = 0;
   to.to_ubFlags = bMipMaps ? GFX_TEXF_MIPMAPS : 0;
-  return ULONG(iRecord + 1);
+  return gfxGetTextureHandle(iRecord);
 }
 
 void sfwDeleteTexture(ULONG ulTexture) {
@@ -127,13 +128,12 @@ void sfwDeleteTexture(ULONG ulTexture) {
     return;
   }
   memHeapFree(pto->to_pPixels);
-  *pto = GfxTextureObject();
+  gfxReleaseTextureRecord(gfxGetTextureRecord(ulTexture));
   for (INDEX iUnit = 0; iUnit < GFX_MAX_TEXTURE_UNITS; iUnit++) {
     if (gfx_aulBoundTextures[iUnit] != ulTexture) continue;
     gfx_aulBoundTextures[iUnit] = 0;
     BindInRasteriser(iUnit, nullptr);
   }
-  gfxShrinkTextureTable();
 }
 
 void sfwFreeTextures() {
@@ -141,7 +141,7 @@ void sfwFreeTextures() {
     GfxTextureObject &to = gfx_atoTextures[i];
     if (to.to_pPixels == nullptr) continue;
     memHeapFree(to.to_pPixels);
-    to = GfxTextureObject();
+    gfxReleaseTextureRecord(i);
   }
   gfxShrinkTextureTable();
   for (INDEX iUnit = 0; iUnit < GFX_MAX_TEXTURE_UNITS; iUnit++) {

@@ -61,8 +61,9 @@ protected:
 
   // The 32-bit pixels of a texture of the software renderer.
   static std::vector<COLOR> TexturePixels(ULONG ulTexture) {
-    if (ulTexture == 0 || ulTexture > ULONG(gfx_atoTextures.Count())) return {};
-    const GfxTextureObject &to = gfx_atoTextures[INDEX(ulTexture - 1)];
+    const INDEX iRecord = gfxGetTextureRecord(ulTexture);
+    if (iRecord < 0) return {};
+    const GfxTextureObject &to = gfx_atoTextures[iRecord];
     const COLOR *pcol = static_cast<const COLOR *>(to.to_pPixels);
     return std::vector<COLOR>(pcol, pcol + to.to_uwWidth * to.to_uwHeight);
   }

@@ -1,5 +1,7 @@
 #include "engine/gfx/tests/GfxRecorder.h"
 
+#include "core/base/tests/CodeGuardCounter.h"
+
 #include <cstring>
 #include <vector>
 
@@ -136,6 +138,8 @@ TEST_F(GfxTablesTest, BoundTexturesByUnit) {
 }
 
 TEST_F(GfxTablesTest, BufferHandlesAreReusedFromTheLowestFreeRecord) {
+  // A freed record comes back with its generation one higher, in the bits above the index.
+  constexpr ULONG GEN = ULONG(1) << GFX_HANDLE_INDEX_BITS;
   EXPECT_EQ(gfxCreateVertexBuffer(16, GFX_SYSTEM, nullptr), 1u);
   EXPECT_EQ(gfxCreateVertexBuffer(32, GFX_SYSTEM, nullptr), 2u);
   EXPECT_EQ(gfxCreateVertexBuffer(64, GFX_SYSTEM, nullptr), 3u);
@@ -143,20 +147,107 @@ TEST_F(GfxTablesTest, BufferHandlesAreReusedFromTheLowestFreeRecord) {
   EXPECT_EQ(gfx_abrBuffers.Count(), 2);
   gfxDeleteVertexBuffer(2);
   EXPECT_EQ(gfx_abrBuffers.Count(), 1);
-  EXPECT_EQ(gfxCreateVertexBuffer(8, GFX_SYSTEM, nullptr), 2u);
+  EXPECT_EQ(gfxCreateVertexBuffer(8, GFX_SYSTEM, nullptr), GEN | 2u);
 
   // A hole below the last record is filled first; the last record keeps the used count.
   gfxDeleteVertexBuffer(1);
   EXPECT_EQ(gfx_abrBuffers.Count(), 2);
-  EXPECT_EQ(gfxCreateVertexBuffer(4, GFX_SYSTEM, nullptr), 1u);
-  EXPECT_EQ(gfxGetVertexBufferSize(1), 4);
-  EXPECT_EQ(gfxGetVertexBufferSize(2), 8);
+  EXPECT_EQ(gfxCreateVertexBuffer(4, GFX_SYSTEM, nullptr), GEN | 1u);
+  EXPECT_EQ(gfxGetVertexBufferSize(GEN | 1u), 4);
+  EXPECT_EQ(gfxGetVertexBufferSize(GEN | 2u), 8);
 
-  // All gone: one record stays in the table.
-  gfxDeleteVertexBuffer(2);
-  gfxDeleteVertexBuffer(1);
+  // All gone: one record stays in the table, and record 0 is on its third generation.
+  gfxDeleteVertexBuffer(GEN | 2u);
+  gfxDeleteVertexBuffer(GEN | 1u);
   EXPECT_EQ(gfx_abrBuffers.Count(), 1);
-  EXPECT_EQ(gfxCreateVertexBuffer(4, GFX_SYSTEM, nullptr), 1u);
+  EXPECT_EQ(gfxCreateVertexBuffer(4, GFX_SYSTEM, nullptr), 2 * GEN | 1u);
+}
+
+TEST_F(GfxTablesTest, ABufferHandleKeptPastItsBufferNeverReachesTheNextOne) {
+  const ULONG ulOld = gfxCreateVertexBuffer(16, GFX_SYSTEM, nullptr);
+  gfxDeleteVertexBuffer(ulOld);
+  // Freed and not yet reused: the old handle names nothing, quietly as any free handle.
+  {
+    CCodeGuardCounter cgc;
+    EXPECT_EQ(gfxGetVertexBufferSize(ulOld), 0);
+    EXPECT_EQ(cgc.Count(), 0);
+  }
+  const UBYTE aubNew[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  const ULONG ulNew = gfxCreateVertexBuffer(8, GFX_SYSTEM, aubNew);
+  ASSERT_NE(ulNew, ulOld);
+  struct Case {
+    const char *strName;
+    void (*pfUse)(ULONG ulOld);
+  };
+  const Case cases[] = {
+      {"size", [](ULONG ul) { EXPECT_EQ(gfxGetVertexBufferSize(ul), 0); }},
+      {"type", [](ULONG ul) { EXPECT_EQ(gfxGetVertexBufferType(ul), 0); }},
+      {"record", [](ULONG ul) { EXPECT_EQ(gfxGetVertexBufferRecord(ul), nullptr); }},
+      {"write", [](ULONG ul) {
+         const UBYTE aub[8] = {};
+         EXPECT_EQ(gfxWriteVertexBuffer(ul, aub, 8, 0), 0);
+       }},
+      {"lock", [](ULONG ul) { EXPECT_EQ(gfxLockVertexBuffer(ul, GFX_WRITEONLY, 0, 0), nullptr); }},
+      {"unlock", [](ULONG ul) { gfxUnlockVertexBuffer(ul); }},
+      {"delete", [](ULONG ul) { gfxDeleteVertexBuffer(ul); }},
+  };
+  for (const Case &c : cases) {
+    CCodeGuardCounter cgc;
+    c.pfUse(ulOld);
+    EXPECT_EQ(cgc.Count(), 1) << c.strName;
+    // The new buffer is whole and unlocked.
+    const GfxBufferRecord *pbr = gfxGetVertexBufferRecord(ulNew);
+    ASSERT_NE(pbr, nullptr) << c.strName;
+    EXPECT_EQ(pbr->br_swLocks, 0) << c.strName;
+    EXPECT_EQ(std::memcmp(pbr->br_pubData, aubNew, 8), 0) << c.strName;
+  }
+  gfxDeleteVertexBuffer(ulNew);
+}
+
+TEST_F(GfxTablesTest, AHandleKeptPastItsTextureOrProgramNeverReachesTheNextOne) {
+  // A texture record freed by the API and taken again.
+  const INDEX iFirst = gfxAllocateTextureRecord();
+  gfx_atoTextures[iFirst].to_pPixels = g_aubPixels;
+  const ULONG ulOldTexture = gfxGetTextureHandle(iFirst);
+  gfxReleaseTextureRecord(iFirst);
+  const INDEX iSecond = gfxAllocateTextureRecord();
+  ASSERT_EQ(iSecond, iFirst);
+  gfx_atoTextures[iSecond].to_pPixels = g_aubPixels;
+  gfx_atoTextures[iSecond].to_uwWidth = 32;
+  const ULONG ulNewTexture = gfxGetTextureHandle(iSecond);
+  EXPECT_NE(ulNewTexture, ulOldTexture);
+  {
+    CCodeGuardCounter cgc;
+    EXPECT_EQ(gfxGetTextureRecord(ulOldTexture), -1);
+    PIX pixWidth = -1;
+    gfxGetTextureSize(ulOldTexture, &pixWidth, nullptr, nullptr);
+    EXPECT_EQ(pixWidth, 0);
+    EXPECT_EQ(cgc.Count(), 1);
+  }
+  EXPECT_EQ(gfxGetTextureRecord(ulNewTexture), iSecond);
+  PIX pixWidth = 0;
+  gfxGetTextureSize(ulNewTexture, &pixWidth, nullptr, nullptr);
+  EXPECT_EQ(pixWidth, 32);
+
+  // A program released and its record taken by another: deleting through the old handle releases nothing.
+  const INDEX iProgram = gfxAllocateProgramRecord();
+  gfx_aprPrograms[iProgram].pr_ulObject = 7;
+  const ULONG ulOldProgram = gfxGetProgramHandle(iProgram);
+  gfxDeleteVertexProgram(ulOldProgram);
+  EXPECT_EQ(CGfxRecorder::Count("ReleaseProgram"), 1);
+  ASSERT_EQ(gfxAllocateProgramRecord(), iProgram);
+  gfx_aprPrograms[iProgram].pr_ulObject = 9;
+  const ULONG ulNewProgram = gfxGetProgramHandle(iProgram);
+  EXPECT_NE(ulNewProgram, ulOldProgram);
+  {
+    CCodeGuardCounter cgc;
+    gfxDeleteVertexProgram(ulOldProgram);
+    EXPECT_EQ(cgc.Count(), 1);
+  }
+  EXPECT_EQ(CGfxRecorder::Count("ReleaseProgram"), 1);
+  EXPECT_EQ(gfx_aprPrograms[iProgram].pr_ulObject, 9u);
+  gfxDeleteVertexProgram(ulNewProgram);
+  EXPECT_EQ(CGfxRecorder::Count("ReleaseProgram"), 2);
 }
 
 TEST_F(GfxTablesTest, DeletingAFreeHandleAgainChangesNothing) {
@@ -165,8 +256,8 @@ TEST_F(GfxTablesTest, DeletingAFreeHandleAgainChangesNothing) {
   gfxDeleteVertexBuffer(ulFirst);
   gfxDeleteVertexBuffer(ulFirst);
   EXPECT_EQ(gfxGetVertexBufferSize(ulSecond), 16);
-  // The slot is given out again once, not twice.
-  EXPECT_EQ(gfxCreateVertexBuffer(8, GFX_SYSTEM, nullptr), ulFirst);
+  // The slot is given out again once (in its next generation), not twice.
+  EXPECT_EQ(gfxCreateVertexBuffer(8, GFX_SYSTEM, nullptr), (ULONG(1) << GFX_HANDLE_INDEX_BITS) | ulFirst);
   EXPECT_EQ(gfxCreateVertexBuffer(8, GFX_SYSTEM, nullptr), 3u);
 }
 

@@ -2,6 +2,7 @@
 // textures, stream and draw bookkeeping, and the YV12 conversions.
 
 #include "core/base/Exception.h"
+#include "core/base/tests/CodeGuardCounter.h"
 #include "core/platform/DisplaySettings.h"
 #include "core/platform/MessagePump.h"
 #include "core/platform/OffscreenBackend.h"
@@ -434,12 +435,55 @@ TEST_F(SoftwareRendererTest, DeletingATextureUnbindsItAndFreesItsHandle) {
   EXPECT_EQ(gfx_aulBoundTextures[3], 0u);
   EXPECT_EQ(gfx_aulBoundTextures[1], ulA);
   EXPECT_EQ(sfwGetTexture(ulB), nullptr);
-  // The table shrank: the freed handle is given out again.
-  EXPECT_EQ(gfxCreateTexture(4, 4, 1, FALSE, GFX_RGBA8), ulB);
-  gfxDeleteTexture(ulB);
+  // The table shrank: the freed record is given out again, under a new generation, so the handle differs.
+  const ULONG ulIndexMask = (ULONG(1) << GFX_HANDLE_INDEX_BITS) - 1;
+  const ULONG ulC = gfxCreateTexture(4, 4, 1, FALSE, GFX_RGBA8);
+  EXPECT_EQ(ulC & ulIndexMask, ulB & ulIndexMask);
+  EXPECT_NE(ulC, ulB);
+  gfxDeleteTexture(ulC);
   gfxDeleteTexture(ulA);
   // A unit beyond the sixteen is refused.
   gfxBindTexture(16, ulA);
+}
+
+TEST_F(SoftwareRendererTest, AHandleKeptPastItsTextureNeverReachesTheNextOne) {
+  const ULONG ulOld = gfxCreateTexture(2, 2, 1, FALSE, GFX_RGBA8);
+  gfxDeleteTexture(ulOld);
+  const ULONG ulNew = gfxCreateTexture(2, 2, 1, FALSE, GFX_RGBA8);
+  ASSERT_NE(ulNew, 0u);
+  // The same record, so that without generations the old handle would name the new texture.
+  ASSERT_EQ(gfxGetTextureRecord(ulNew), INDEX((ulOld & ((ULONG(1) << GFX_HANDLE_INDEX_BITS) - 1)) - 1));
+  struct Case {
+    const char *strName;
+    void (*pfUse)(ULONG ulOld);
+  };
+  const Case cases[] = {
+      {"looked up", [](ULONG ul) { EXPECT_EQ(sfwGetTexture(ul), nullptr); }},
+      {"bound", [](ULONG ul) {
+         gfxBindTexture(2, ul);
+         EXPECT_EQ(gfx_aulBoundTextures[2], 0u);
+       }},
+      {"uploaded", [](ULONG ul) {
+         const COLOR acol[4] = {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF};
+         gfxUploadTexture(ul, acol, GFX_RGBA8, 0, 0, GFX_EAST, 0);
+       }},
+      {"deleted", [](ULONG ul) { gfxDeleteTexture(ul); }},
+      {"asked for its size", [](ULONG ul) {
+         PIX pixWidth = -1, pixHeight = -1, pixDepth = -1;
+         gfxGetTextureSize(ul, &pixWidth, &pixHeight, &pixDepth);
+         EXPECT_EQ(pixWidth, 0);
+       }},
+  };
+  for (const Case &c : cases) {
+    CCodeGuardCounter cgc;
+    c.pfUse(ulOld);
+    EXPECT_GE(cgc.Count(), 1) << c.strName;
+    // The new texture is untouched: still there, still zero.
+    const GfxTextureObject *pto = sfwGetTexture(ulNew);
+    ASSERT_NE(pto, nullptr) << c.strName;
+    EXPECT_EQ(static_cast<const COLOR *>(pto->to_pPixels)[0], 0u) << c.strName;
+  }
+  gfxDeleteTexture(ulNew);
 }
 
 TEST_F(SoftwareRendererTest, SamplerStateIsStoredWithAnisotropyOne) {

@@ -71,8 +71,9 @@ protected:
 
   // The record of a texture handle, or null.
   static const GfxTextureObject *Record(ULONG ulHandle) {
-    if (ulHandle == 0 || ulHandle > ULONG(gfx_atoTextures.Count())) return nullptr;
-    const GfxTextureObject &to = gfx_atoTextures[INDEX(ulHandle - 1)];
+    const INDEX iRecord = gfxGetTextureRecord(ulHandle);
+    if (iRecord < 0) return nullptr;
+    const GfxTextureObject &to = gfx_atoTextures[iRecord];
     return to.to_pPixels != nullptr ? &to : nullptr;
   }
   // The records in use (a table keeps its first record when it is emptied).
