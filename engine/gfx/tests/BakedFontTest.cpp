@@ -14,6 +14,7 @@
 #include "engine/gfx/DefaultFont.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/tests/Draw2DTestSupport.h"
+#include "engine/gfx/tests/FontFileFixture.h"
 
 #include <fstream>
 #include <sstream>
@@ -29,45 +30,19 @@ std::string ReadHostFile(const std::string &strPath) {
 }
 
 // A fresh folder as the root holding a copy of one baked font in "Data/", over the software canvas.
-class BakedFontTest : public CSoftwareCanvasFixture {
+class BakedFontTest : public CFontFileFixture {
 protected:
-  void SetUp() override {
-    CSoftwareCanvasFixture::SetUp();
-    zipUnmountAll();
-    bft_td.Write("Game/Bin/telmora", "program");
-    const std::string strProgram = bft_td.File("Game/Bin/telmora");
-    sysSetProgramPath(strProgram.c_str());
-    filStartup(strProgram.c_str(), "nozips");
-    resCreateResourceTypeRegistry();
-    resRegisterResourceFileType();
-    fntRegisterFontType();
-    gfuSetBlendType(GFU_BT_TRANSLUCENT);
-  }
-  void TearDown() override {
-    gfuSetFont(nullptr);
-    fntUnregisterFontType();
-    for (CResourceFile *prf : resGetFiles()) {
-      if (strHasPrefix(prf->GetFileName(), "Data/")) memDeleteObject(prf);
-    }
-    resDeleteResourceTypeRegistry();
-    zipUnmountAll();
-    sysSetProgramPath("");
-    filSetRootDirectory("");
-    CSoftwareCanvasFixture::TearDown();
-  }
-
   // The baked font of that name, copied under the root and loaded; null when it is not there.
   Ptr<CFont> LoadBakedFont(const std::string &strName) {
     const std::string strBytes = ReadHostFile(std::string(TELMORA_BAKED_FONT_DIR) + "/" + strName + ".fnt");
     if (strBytes.empty()) return nullptr;
-    bft_td.Write("Game/Data/" + strName + ".fnt", strBytes);
+    fff_td.Write("Game/Data/" + strName + ".fnt", strBytes);
     Ptr<CResource> prs = resObtainResource(CFont::md_pdtClassType, ("Data/" + strName + ".fnt").c_str(), "");
     return dynamic_cast<CFont *>(prs.Get());
   }
 
   bool Lit(PIX x, PIX y) const { return !drwNearColor(Pixel(x, y), PAPER); }
 
-  CTempDir bft_td{true};
 };
 
 struct Case {

@@ -16,6 +16,7 @@
 #include "engine/gfx/DefaultFont.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/tests/Draw2DTestSupport.h"
+#include "engine/gfx/tests/FontFileFixture.h"
 
 #include <string>
 
@@ -214,40 +215,13 @@ TEST_F(FontTest, DestroyedFontHandsItsEditDataToTheHandler) {
 // ---------------------------------------------------------------------------------------------------------
 // Font files.
 
-// A fresh folder as the prefix and the root of the file system, the resource-type registry, the metadata
-// file type and the "Font" service, over the software canvas.
-class FontFileTest : public CSoftwareCanvasFixture {
+// Font files saved and loaded under the root of the font-file fixture.
+class FontFileTest : public CFontFileFixture {
 protected:
-  void SetUp() override {
-    CSoftwareCanvasFixture::SetUp();
-    zipUnmountAll();
-    fft_td.Write("Game/Bin/telmora", "program");
-    const std::string strProgram = fft_td.File("Game/Bin/telmora");
-    sysSetProgramPath(strProgram.c_str());
-    filStartup(strProgram.c_str(), "nozips");
-    resCreateResourceTypeRegistry();
-    resRegisterResourceFileType();
-    fntRegisterFontType();
-    gfuSetBlendType(GFU_BT_TRANSLUCENT);
-  }
-  void TearDown() override {
-    gfuSetFont(nullptr);
-    fntUnregisterFontType();
-    for (CResourceFile *prf : resGetFiles()) {
-      if (strHasPrefix(prf->GetFileName(), "Data/")) memDeleteObject(prf);
-    }
-    resDeleteResourceTypeRegistry();
-    zipUnmountAll();
-    sysSetProgramPath("");
-    filSetRootDirectory("");
-    CSoftwareCanvasFixture::TearDown();
-  }
-
   std::vector<std::string> Picture(const Box2l &box) const {
     return CSoftwareCanvasFixture::Picture(box, {{'.', PAPER}, {'#', 0xFFFFFFFF}});
   }
 
-  CTempDir fft_td{true};
 };
 
 // The default font saved with its texture, the lookup entry of "A" pointing at the glyph of "!".
@@ -298,7 +272,7 @@ TEST_F(FontFileTest, FontFileHoldsTheFontAndItsTexture) {
 }
 
 TEST_F(FontFileTest, FontThatCannotBeLoadedIsReplacedByTheDefaultFont) {
-  fft_td.Write("Game/Data/Broken.fnt", "KRKVMETA and then nothing a reader can use");
+  fff_td.Write("Game/Data/Broken.fnt", "KRKVMETA and then nothing a reader can use");
   for (const char *strPath : {"Data/Missing.fnt", "Data/Broken.fnt"}) {
     Ptr<CResource> prs = resObtainNamedResourceRef(CFont::md_pdtClassType, RPM_WAIT, TRUE, FALSE, strPath, "");
     CFont *pf = dynamic_cast<CFont *>(prs.Get());
