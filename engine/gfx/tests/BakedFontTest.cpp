@@ -36,7 +36,7 @@ protected:
   Ptr<CFont> LoadBakedFont(const std::string &strName) {
     const std::string strBytes = ReadHostFile(std::string(TELMORA_BAKED_FONT_DIR) + "/" + strName + ".fnt");
     if (strBytes.empty()) return nullptr;
-    fff_td.Write("Game/Data/" + strName + ".fnt", strBytes);
+    fff_gr.Write("Data/" + strName + ".fnt", strBytes);
     Ptr<CResource> prs = resObtainResource(CFont::md_pdtClassType, ("Data/" + strName + ".fnt").c_str(), "");
     return dynamic_cast<CFont *>(prs.Get());
   }

@@ -272,7 +272,7 @@ TEST_F(FontFileTest, FontFileHoldsTheFontAndItsTexture) {
 }
 
 TEST_F(FontFileTest, FontThatCannotBeLoadedIsReplacedByTheDefaultFont) {
-  fff_td.Write("Game/Data/Broken.fnt", "KRKVMETA and then nothing a reader can use");
+  fff_gr.Write("Data/Broken.fnt", "KRKVMETA and then nothing a reader can use");
   for (const char *strPath : {"Data/Missing.fnt", "Data/Broken.fnt"}) {
     Ptr<CResource> prs = resObtainNamedResourceRef(CFont::md_pdtClassType, RPM_WAIT, TRUE, FALSE, strPath, "");
     CFont *pf = dynamic_cast<CFont *>(prs.Get());

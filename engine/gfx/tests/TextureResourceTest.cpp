@@ -26,6 +26,7 @@
 #include "engine/gfx/TextureUpload.h"
 #include "engine/gfx/TgaFile.h"
 #include "engine/gfx/swr/SoftwareRendererInternal.h"
+#include "engine/gfx/tests/GameRoot.h"
 #include "engine/gfx/tests/TextureResourceSupport.h"
 #include "engine/gfx/tests/TextureTestSupport.h"
 
@@ -404,34 +405,22 @@ TEST_F(TextureResourceTest, ThePlaceholderShowsFourSquaresBetweenBlackLines) {
 
 // ---- the resource system ----
 
-// A fresh folder as the prefix and the root of the file system, the resource-type registry, the core's TGA
-// file type and the texture service.
+// A game root with the core's TGA file type and the texture service.
 class TexturePictureTest : public CSoftwareRendererFixture {
 protected:
   void SetUp() override {
     CSoftwareRendererFixture::SetUp();
-    zipUnmountAll();
-    tl_td.Write("Game/Bin/telmora", "program");
-    const std::string strProgram = tl_td.File("Game/Bin/telmora");
-    sysSetProgramPath(strProgram.c_str());
-    filStartup(strProgram.c_str(), "nozips");
-    resCreateResourceTypeRegistry();
+    tl_gr.Start();
     resCreateTGAFileType();
     texRegisterTextureType();
   }
   void TearDown() override {
     texUnregisterTextureType();
-    for (CResourceFile *prf : resGetFiles()) {
-      if (strHasPrefix(prf->GetFileName(), "Data/")) memDeleteObject(prf);
-    }
-    resDeleteResourceTypeRegistry();
-    zipUnmountAll();
-    sysSetProgramPath("");
-    filSetRootDirectory("");
+    tl_gr.Stop();
     CSoftwareRendererFixture::TearDown();
   }
 
-  CTempDir tl_td{true};
+  CGameRoot tl_gr;
 };
 
 TEST_F(TexturePictureTest, APictureLoadsAsATextureThatIsUploadedAndReadBack) {
@@ -480,7 +469,7 @@ TEST_F(TexturePictureTest, APictureWithAlphaAndANonPowerOfTwoSize) {
 }
 
 TEST_F(TexturePictureTest, ATextureThatCannotBeLoadedIsReplacedByThePlaceholder) {
-  tl_td.Write("Game/Data/Broken.tga", std::string("\0\0\2\0\0\0\0 not a picture", 22));
+  tl_gr.Write("Data/Broken.tga", std::string("\0\0\2\0\0\0\0 not a picture", 22));
   Ptr<CResource> prs = resObtainNamedResourceRef(CTexture::md_pdtClassType, RPM_WAIT, TRUE, FALSE, "Data/Broken.tga", "");
   CTexture *ptx = dynamic_cast<CTexture *>(prs.Get());
   ASSERT_NE(ptx, nullptr);
