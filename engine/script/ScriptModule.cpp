@@ -1,0 +1,452 @@
+#include "engine/script/ScriptModule.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/Stream.h"
+#include "core/meta/Registration.h"
+#include "core/meta/TypeTable.h"
+#include "engine/script/VirtualMachine.h"
+#include "engine/script/VmHandlers.h"
+
+#include <unordered_map>
+
+MD_MODULE("Engine");
+
+MD_BEGIN_CLASS(CScriptModule, CModule, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CCompiledFileInfo, void, 1, 0)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CCheckpoint, void, 1, 0)
+  MD_MEMBER(cp_bShouldBreak, "1").Type("BOOL").Label("Break execution")
+  MD_MEMBER(cp_strEvalExpression, "2").Label("Expression")
+  MD_MEMBER(cp_bDumpScriptStack, "3").Type("BOOL").Label("Dump script stack")
+  MD_MEMBER(cp_strValidClass, "4").Label("Valid class")
+MD_END_CLASS();
+
+namespace {
+
+// Objects made by scrNewObjects that are still alive, with their class and element count (-1 for one object):
+// a module that dies releases its objects before it frees their classes.
+struct CLiveObject {
+  CDataType *lo_pdtType;
+  INDEX lo_ctElements;
+};
+std::unordered_map<void *, CLiveObject> &LiveObjects() {
+  static std::unordered_map<void *, CLiveObject> s_mapObjects;
+  return s_mapObjects;
+}
+
+} // namespace
+
+// ---- the module -----------------------------------------------------------------------------------------
+
+CScriptModule::CScriptModule()
+    : scm_bCompiled(FALSE), scm_bPreferScript(TRUE), scm_iEntry(-1), scm_bNumbering(FALSE), scm_aubExportedHash{} {
+  scm_astrSources.ssa_ctGrowStep = 16;
+  scm_alrLines.ssa_ctGrowStep = 128;
+  scm_aubCode.ssa_ctGrowStep = 1024;
+  scm_aubCode.Resize(1024);
+  scm_aubData.ssa_ctGrowStep = 4096;
+  scm_aubData.Resize(16384);
+  scm_astrStrings.ssa_ctGrowStep = 128;
+  scm_astrStrings.Resize(128);
+  scm_aidIdents.ssa_ctGrowStep = 128;
+  scm_aidIdents.Resize(128);
+  scm_adtTypes.ssa_ctGrowStep = 128;
+  scm_adtTypes.Resize(128);
+  scm_htTypes.SetAllocationParameters(100, 3, 2);
+  scm_afnFunctions.ssa_ctGrowStep = 128;
+  scm_afnFunctions.Resize(128);
+  scm_htFunctions.SetAllocationParameters(100, 3, 2);
+  scm_atnTypeNames.ssa_ctGrowStep = 1024;
+  scm_agnGlobals.ssa_ctGrowStep = 1024;
+  scm_aecEntityClasses.ssa_ctGrowStep = 16;
+  scm_adtNumberedTypes.ssa_ctGrowStep = 128;
+  scm_adtNumberedTypes.Resize(128);
+  scm_amgNumberedInstances.ssa_ctGrowStep = 128;
+  scm_amgNumberedInstances.Resize(128);
+}
+
+CScriptModule::~CScriptModule() {
+  scm_adtNumberedTypes.Clear();
+  scm_amgNumberedInstances.Clear();
+  // Objects of the module's classes go first: their destructors are the module's code and their classes
+  // are about to be freed.
+  for (bool bFound = true; bFound;) {
+    bFound = false;
+    for (const auto &[pObject, lo] : LiveObjects()) {
+      bool bOwn = false;
+      for (CDataType *pdt : scm_adtTypes) bOwn = bOwn || pdt == lo.lo_pdtType;
+      if (!bOwn) continue;
+      scrDeleteObjects(lo.lo_pdtType, pObject, lo.lo_ctElements);
+      bFound = true;
+      break;
+    }
+  }
+  scrRemoveCompiledFiles(this);
+  for (INDEX i = scm_adtTypes.Count() - 1; i >= 0; i--) {
+    CDataType *pdt = scm_adtTypes[i];
+    if (pdt == nullptr) continue;
+    mdtUnregisterType(pdt);
+    mdtDeleteType(pdt);
+  }
+  for (INDEX i = scm_afnFunctions.Count() - 1; i >= 0; i--) {
+    CMetaGlobal *pmg = scm_afnFunctions[i];
+    if (pmg == nullptr) continue;
+    mdUnregisterGlobal(pmg);
+    memDelete(pmg);
+  }
+  if (vm_pscmCurrent == this) vm_pscmCurrent = nullptr;
+}
+
+void CScriptModule::AddSourceFile(const CString &strName) {
+  for (const CString &str : scm_astrSources) {
+    if (str.EqualsNoCase(strName)) return;
+  }
+  scm_astrSources.Push(strName);
+}
+
+void CScriptModule::AddSourceFiles(const CStaticStackArray<CString> &astrNames) {
+  for (const CString &str : astrNames) AddSourceFile(str);
+}
+
+void CScriptModule::AddType(CDataType *pdt) {
+  scm_adtTypes.Push(pdt);
+  scm_htTypes.Add(pdt);
+}
+
+void CScriptModule::AddFunction(CMetaGlobal *pmg) {
+  scm_afnFunctions.Push(pmg);
+  scm_htFunctions.Add(pmg);
+}
+
+void CScriptModule::WriteDependencyList(const CString &strPath) {
+  try {
+    CStream strm;
+    strm.Open(strPath, "w");
+    for (CDataType *pdt : scm_adtTypes) {
+      const CDataType_Struct *pdts = pdt != nullptr ? pdt->AsStruct() : nullptr;
+      if (pdts == nullptr) continue;
+      for (INDEX i = 0; i < pdts->dst_ctHints; i++) {
+        CString strLine = pdts->dst_pHints[i].h_strValue;
+        strLine.TrimSpaces();
+        if (!strLine.IsEmpty()) strm.PutLine(strLine);
+      }
+    }
+    strm.Close();
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+// ---- objects of script classes --------------------------------------------------------------------------
+
+INDEX scrFindFunction(CDataType *pdt, const char *strName) {
+  INDEX ct = 0;
+  const CTypePtr *ptp = nullptr;
+  if (pdt != nullptr && pdt->dt_eKind == DTT_STRUCT) {
+    const CDataType_Struct *pdts = pdt->AsStruct();
+    ct = pdts->dst_ctFunctions;
+    ptp = pdts->dst_ptpFunctions;
+  } else if (pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE) {
+    const CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(pdt);
+    ct = pdss->dss_ctFunctions;
+    ptp = pdss->dss_ptpFunctions;
+  } else {
+    errThrowF("invalid function call base type.");
+  }
+  for (INDEX i = 0; i < ct; i++) {
+    if (strCompare(ptp[i].GetName().ConstData(), strName) == 0) return i;
+  }
+  return -1;
+}
+
+namespace {
+
+// The script constructor or destructor: its record is the global "Class::Name" with a script body.
+void RunLifetimeFunction(CDataType *pdt, void *pObject, const char *strName) {
+  if (scrFindFunction(pdt, strName) < 0) return;
+  CMetaGlobal *pmg = mdFindGlobal(CString(pdt->GetNameText()) + "::" + strName);
+  // A record without a script body would lead back here through the construct-in-place operation.
+  if (pmg == nullptr || (pmg->mg_ulFlags & MGF_SCRIPT) == 0 || pmg->mg_pmodModule == nullptr) return;
+  vmGetVM();
+  CScriptModule *pscmSaved = vm_pscmCurrent;
+  const ULONG ulIPSaved = vm_ulIP;
+  const SLONG slSPSaved = vm_slSP;
+  vmi::Store<void *>(vmPushBytes(VM_SLOT), pObject);
+  vmi::Store<UQUAD>(vmPushBytes(VM_SLOT), 0);
+  vm_pscmCurrent = static_cast<CScriptModule *>(pmg->mg_pmodModule);
+  vm_ulIP = ULONG(pmg->mg_iCodePosition);
+  vmExecute();
+  vm_ulIP = ulIPSaved;
+  vm_slSP = slSPSaved;
+  vm_bStop = FALSE;
+  // Byte code of the caller's module may go on running after the call.
+  vm_pscmCurrent = pscmSaved;
+}
+
+// A new object knows its class and is in no state yet.
+void MarkObject(CDataType *pdt, UBYTE *pubObject) {
+  CDataType_Struct *pdts = pdt->AsStruct();
+  if (pdts == nullptr) return;
+  const SLONG slOffset = vmi::FindDataTypeOffset(pdts);
+  if (slOffset < 0 || slOffset + VM_SLOT + 4 > pdt->dt_slSize) return;
+  vmi::Store<CDataType *>(pubObject + slOffset, pdt);
+  vmi::Store<SLONG>(pubObject + slOffset + VM_SLOT, -1);
+}
+
+} // namespace
+
+void scrConstructObject(CDataType *pdt, void *pObject) { RunLifetimeFunction(pdt, pObject, "Constructor"); }
+void scrDestructObject(CDataType *pdt, void *pObject) { RunLifetimeFunction(pdt, pObject, "Destructor"); }
+
+CMetaPointer scrNewObjects(CDataType *pdt, INDEX ct) {
+  const size_t size = size_t(pdt->dt_slSize > 0 ? pdt->dt_slSize : 1);
+  if (ct < 0) {
+    UBYTE *pub = static_cast<UBYTE *>(mdtAllocate(pdt, size));
+    std::memset(pub, 0, size);
+    MarkObject(pdt, pub);
+    LiveObjects()[pub] = {pdt, -1};
+    scrConstructObject(pdt, pub);
+    return CMetaPointer(pdt, pub);
+  }
+  UBYTE *pub = static_cast<UBYTE *>(mdtAllocateArray(pdt, size * size_t(ct), ct));
+  std::memset(pub, 0, size * size_t(ct));
+  LiveObjects()[pub] = {pdt, ct};
+  for (INDEX i = 0; i < ct; i++) {
+    MarkObject(pdt, pub + size * size_t(i));
+    scrConstructObject(pdt, pub + size * size_t(i));
+  }
+  return CMetaPointer(pdt, pub);
+}
+
+void scrDeleteObjects(CDataType *pdt, void *pObject, INDEX ct) {
+  if (pObject == nullptr) return;
+  LiveObjects().erase(pObject);
+  UBYTE *pub = static_cast<UBYTE *>(pObject);
+  const size_t size = size_t(pdt->dt_slSize > 0 ? pdt->dt_slSize : 1);
+  if (ct < 0) {
+    scrDestructObject(pdt, pub);
+    mdtReportFree(pdt, pub);
+    memFree(pub);
+    return;
+  }
+  for (INDEX i = 0; i < ct; i++) scrDestructObject(pdt, pub + size * size_t(i));
+  mdtReportFreeArray(pdt, pub);
+  memFreeArray(pub);
+}
+
+CMetaPointer scrGetObjectType(CDataType *pdt, void *pObject) {
+  (void)pdt;
+  return CMetaPointer(pObject != nullptr ? *static_cast<CDataType **>(pObject) : nullptr, pObject);
+}
+
+INDEX scrGetLiveObjectCount() { return INDEX(LiveObjects().size()); }
+
+CDataTypeFunctions *scrGetScriptClassFunctions(BOOL bWithMostDerived) {
+  static CDataTypeFunctions s_dtfWith = {{DTFN_NEW, &scrNewObjects},
+                                         {DTFN_DELETE, &scrDeleteObjects},
+                                         {DTFN_CONSTRUCT, &scrConstructObject},
+                                         {DTFN_DESTRUCT, &scrDestructObject},
+                                         {DTFN_GETMOSTDERIVED, &scrGetObjectType}};
+  static CDataTypeFunctions s_dtfWithout = {{DTFN_NEW, &scrNewObjects},
+                                            {DTFN_DELETE, &scrDeleteObjects},
+                                            {DTFN_CONSTRUCT, &scrConstructObject},
+                                            {DTFN_DESTRUCT, &scrDestructObject}};
+  return bWithMostDerived ? &s_dtfWith : &s_dtfWithout;
+}
+
+// ---- types ----------------------------------------------------------------------------------------------
+
+CDataType *scrGetBaseType(CDataType *pdt) {
+  if (pdt == nullptr) return nullptr;
+  switch (pdt->dt_eKind) {
+  case DTT_STRUCT: return pdt->AsStruct()->dst_tpBase.GetType();
+  case DTT_FUNCTION: {
+    CDataType_Function *pdtf = static_cast<CDataType_Function *>(pdt);
+    // A member function's class; a global function has none.
+    return pdtf->df_tpOwner.GetType();
+  }
+  case DTT_SCRIPTSTATE: {
+    CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(pdt);
+    CDataType *pdtBase = pdss->dss_tpBaseState.GetType();
+    return pdtBase != nullptr ? pdtBase : pdss->dss_tpOwner.GetType();
+  }
+  default: {
+    CTypePtr *ptp = mdtGetTargetRef(pdt);
+    return ptp != nullptr ? ptp->GetType() : nullptr;
+  }
+  }
+}
+
+CDataType *scrFindTypeByString(const CString &strName) {
+  CDataType *pdt = mdtFindTypeByName(strName);
+  if (pdt != nullptr || vm_pscmCurrent == nullptr) return pdt;
+  CDataType *pdtFound = nullptr;
+  vm_pscmCurrent->scm_htTypes.Find(IDENT(strName.ConstData()), pdtFound);
+  return pdtFound;
+}
+
+// ---- the script stack as text ---------------------------------------------------------------------------
+
+BOOL scrFindSourceLine(ULONG ulCodeOffset, CString &strSource, INDEX &iLine) {
+  if (vm_pscmCurrent == nullptr) return FALSE;
+  const CScriptLineRecord *plrBest = nullptr;
+  for (const CScriptLineRecord &lr : vm_pscmCurrent->scm_alrLines) {
+    if (lr.lr_ulCodeOffset > ulCodeOffset) continue;
+    if (plrBest == nullptr || lr.lr_ulCodeOffset > plrBest->lr_ulCodeOffset) plrBest = &lr;
+  }
+  if (plrBest == nullptr) return FALSE;
+  const CStaticStackArray<CString> &astr = vm_pscmCurrent->scm_astrSources;
+  strSource = plrBest->lr_iSource >= 0 && plrBest->lr_iSource < astr.Count() ? astr[plrBest->lr_iSource] : CString();
+  iLine = plrBest->lr_iLine;
+  return TRUE;
+}
+
+CMetaGlobal *scrFindFunctionAt(ULONG ulCodeOffset) {
+  if (vm_pscmCurrent == nullptr) return nullptr;
+  CMetaGlobal *pmgBest = nullptr;
+  for (CMetaGlobal *pmg : vm_pscmCurrent->scm_afnFunctions) {
+    if (pmg == nullptr || pmg->mg_iCodePosition < 0 || ULONG(pmg->mg_iCodePosition) > ulCodeOffset) continue;
+    if (pmgBest == nullptr || pmg->mg_iCodePosition > pmgBest->mg_iCodePosition) pmgBest = pmg;
+  }
+  return pmgBest;
+}
+
+CString vmGetScriptStackText() {
+  CString strText;
+  if (vm_pvmVM == nullptr || vm_slFP == 0 || vm_pubStack == nullptr) return strText;
+  ULONG ulIP = vm_ulIP;
+  SLONG slFP = vm_slFP;
+  // A frame chain that loops or leaves the stack is cut; no real chain is deeper than the stack has slots.
+  for (INDEX ctFrames = 0; ctFrames < VM_STACK_SIZE / VM_SLOT; ctFrames++) {
+    const CMetaGlobal *pmg = scrFindFunctionAt(ulIP);
+    CString strSource;
+    INDEX iLine = 0;
+    const BOOL bLine = scrFindSourceLine(ulIP, strSource, iLine);
+    if (pmg != nullptr) {
+      if (bLine) {
+        strText += strPrintF("%1(%2) : %3\n", strSource, iLine, pmg->mg_idName);
+      } else {
+        strText += strPrintF("%1(+%2) %3\n", fmtSpec(ULONG(pmg->mg_iCodePosition), "#08X"),
+                             fmtSpec(ULONG(ulIP - ULONG(pmg->mg_iCodePosition)), "#08X"), pmg->mg_idName);
+      }
+    }
+    if (slFP + VM_FRAME_RETURN < 0 || slFP > VM_STACK_SIZE) break;
+    ulIP = ULONG(vmi::Load<UQUAD>(vm_pubStack + slFP + VM_FRAME_RETURN));
+    slFP = SLONG(vmi::Load<SQUAD>(vm_pubStack + slFP + VM_FRAME_CALLER));
+    if (ulIP == 0 || slFP <= 0) break;
+  }
+  return strText;
+}
+
+void vmDumpScriptStack() {
+  const BOOL bEnabled = conIsChannelEnabled(2);
+  conDisableChannel(2);
+  conDebug("\nScript stack dump:\n%1", vmGetScriptStackText());
+  if (bEnabled) conEnableChannel(2);
+}
+
+// ---- compiled source files ------------------------------------------------------------------------------
+
+CStaticStackArray<CCompiledFileInfo *> &scrGetCompiledFiles() {
+  static CStaticStackArray<CCompiledFileInfo *> s_acfi = [] {
+    CStaticStackArray<CCompiledFileInfo *> acfi;
+    acfi.ssa_ctGrowStep = 64;
+    acfi.Resize(128);
+    return acfi;
+  }();
+  return s_acfi;
+}
+
+CCompiledFileInfo *scrFindCompiledFile(const CString &strName) {
+  for (CCompiledFileInfo *pcfi : scrGetCompiledFiles()) {
+    if (pcfi->cfi_strFileName.EqualsNoCase(strName)) return pcfi;
+  }
+  return nullptr;
+}
+
+void scrAddCompiledFile(const CString &strName, CScriptModule *pscm, INDEX iSource) {
+  if (scrFindCompiledFile(strName) != nullptr) return;
+  CCompiledFileInfo *pcfi = memNew<CCompiledFileInfo>();
+  pcfi->cfi_strFileName = strName;
+  pcfi->cfi_pscmModule = pscm;
+  pcfi->cfi_iSource = iSource;
+  scrGetCompiledFiles().Push(pcfi);
+}
+
+void scrRemoveCompiledFiles(CScriptModule *pscm) {
+  CStaticStackArray<CCompiledFileInfo *> &acfi = scrGetCompiledFiles();
+  CStaticStackArray<CCheckpoint *> &acp = scrGetCheckpoints();
+  for (INDEX i = 0; i < acfi.Count();) {
+    CCompiledFileInfo *pcfi = acfi[i];
+    if (pcfi->cfi_pscmModule != pscm) {
+      i++;
+      continue;
+    }
+    // The checkpoints of the file go with it: they would point into freed code.
+    for (INDEX j = acp.Count() - 1; j >= 0; j--) {
+      if (acp[j]->cp_pcfiFile == pcfi) scrRemoveCheckpoint(acp[j]);
+    }
+    acfi[i] = acfi[acfi.Count() - 1];
+    acfi.ssa_ctUsed--;
+    memDelete(pcfi);
+  }
+}
+
+// ---- checkpoints ----------------------------------------------------------------------------------------
+
+CStaticStackArray<CCheckpoint *> &scrGetCheckpoints() {
+  static CStaticStackArray<CCheckpoint *> s_acp;
+  return s_acp;
+}
+
+CCheckpoint *scrFindCheckpoint(ULONG ulCodeOffset) {
+  for (CCheckpoint *pcp : scrGetCheckpoints()) {
+    if (pcp->cp_iCodeOffset >= 0 && ULONG(pcp->cp_iCodeOffset) == ulCodeOffset) return pcp;
+  }
+  return nullptr;
+}
+
+CCheckpoint *scrAddCheckpoint(CCompiledFileInfo *pcfi, ULONG ulCodeOffset) {
+  if (pcfi == nullptr || pcfi->cfi_pscmModule == nullptr) return nullptr;
+  CStaticStackArray<UBYTE> &aub = pcfi->cfi_pscmModule->scm_aubCode;
+  if (UQUAD(ulCodeOffset) + 4 > UQUAD(aub.Count())) return nullptr;
+  CCheckpoint *pcp = memNew<CCheckpoint>();
+  pcp->cp_pcfiFile = pcfi;
+  pcp->cp_iCodeOffset = INDEX(ulCodeOffset);
+  pcp->cp_uwOpcode = vmi::Load<UWORD>(aub.ssa_pElements + ulCodeOffset);
+  vmi::Store<UWORD>(aub.ssa_pElements + ulCodeOffset, UWORD(OP_CHECKPOINT));
+  scrGetCheckpoints().Push(pcp);
+  return pcp;
+}
+
+void scrRemoveCheckpoint(CCheckpoint *pcp) {
+  CStaticStackArray<CCheckpoint *> &acp = scrGetCheckpoints();
+  for (INDEX i = 0; i < acp.Count(); i++) {
+    if (acp[i] != pcp) continue;
+    CStaticStackArray<UBYTE> &aub = pcp->cp_pcfiFile->cfi_pscmModule->scm_aubCode;
+    vmi::Store<UWORD>(aub.ssa_pElements + pcp->cp_iCodeOffset, pcp->cp_uwOpcode);
+    acp.Delete(i);
+    memDelete(pcp);
+    return;
+  }
+}
+
+void scrRunCheckpointedInstruction(CCheckpoint *pcp) {
+  vm_ulIP = ULONG(pcp->cp_iCodeOffset);
+  vm_pscmCurrent = pcp->cp_pcfiFile->cfi_pscmModule;
+  UBYTE *pubOpcode = vm_pscmCurrent->scm_aubCode.ssa_pElements + pcp->cp_iCodeOffset;
+  vmi::Store<UWORD>(pubOpcode, pcp->cp_uwOpcode);
+  try {
+    vmExecuteInstruction();
+  } catch (...) {
+    vmi::Store<UWORD>(vm_pscmCurrent->scm_aubCode.ssa_pElements + pcp->cp_iCodeOffset, UWORD(OP_CHECKPOINT));
+    throw;
+  }
+  vmi::Store<UWORD>(pcp->cp_pcfiFile->cfi_pscmModule->scm_aubCode.ssa_pElements + pcp->cp_iCodeOffset,
+                    UWORD(OP_CHECKPOINT));
+}

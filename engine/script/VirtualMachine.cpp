@@ -1,0 +1,389 @@
+#include "engine/script/VirtualMachine.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Memory.h"
+#include "core/base/Profiler.h"
+#include "core/base/Timer.h"
+#include "core/meta/CallStub.h"
+#include "core/meta/Registration.h"
+#include "core/platform/CrashReport.h"
+#include "core/resources/GenericFunctionCall.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/VmHandlers.h"
+
+MD_MODULE("Engine");
+
+CScriptModule *vm_pscmCurrent = nullptr;
+ULONG vm_ulIP = 0;
+ULONG vm_ulModeWord = 0;
+UBYTE vm_ubOperand = 0;
+UBYTE *vm_pubStack = nullptr;
+SLONG vm_slSP = 0;
+SLONG vm_slFP = 0;
+
+BOOL vm_bStop = FALSE;
+BOOL vm_bSuspend = FALSE;
+BOOL vm_bHalted = FALSE;
+BOOL vm_bTraceExecute = FALSE;
+BOOL vm_bTraceDecode = FALSE;
+CProfileNode *vm_pprnExecute = nullptr;
+CVirtualMachine *vm_pvmVM = nullptr;
+BOOL vm_bAllowNatives = TRUE;
+BOOL dbg_bDumpStackOnError = FALSE;
+ULONG vm_ctCheckpointHits = 0;
+
+MD_VARIABLE_AS(vm_bAllowNatives, "BOOL", 2);
+MD_VARIABLE_AS(dbg_bDumpStackOnError, "BOOL", 2);
+
+namespace vmi {
+UBYTE g_aubReadDummy[VM_DUMMY_SIZE] = {};
+UBYTE g_aubWriteDummy[VM_DUMMY_SIZE] = {};
+} // namespace vmi
+
+namespace {
+
+constexpr const char *VM_PROFILE_NODE = "VM Execute";
+
+COpcode g_aopTable[VM_OPCODE_COUNT];
+
+struct COpcodeInfo {
+  INDEX oi_ctOperands;
+  const char *oi_strOperands;
+};
+COpcodeInfo g_aoiInfo[VM_OPCODE_COUNT] = {};
+
+// The machine's data stack as the engine's call stubs see it; its top follows vm_slSP around every call out.
+CCallStack g_csStack = {nullptr, 0};
+
+// Nesting of runs: vm_bHalted lasts until the outermost run ends.
+INDEX g_ctRunDepth = 0;
+
+CVmStateHooks g_svhHooks = {};
+
+// Releases the machine's stack at exit so that leak checkers see a clean process.
+struct CStackRelease {
+  ~CStackRelease() {
+    if (vm_pubStack == nullptr) return;
+    if (mdGetCallStack() == &g_csStack) mdSetCallStack(nullptr);
+    memFreeArray(vm_pubStack);
+    vm_pubStack = nullptr;
+  }
+} g_srRelease;
+
+void RunScriptFunction(CMetaGlobal *pmg);
+CMetaGlobal *FindScriptFunction(CDataType *pdtClass, void *pObject, const char *strFunction);
+
+} // namespace
+
+// ---- operand decoding: the cold paths -------------------------------------------------------------------
+
+namespace vmi {
+
+void ThrowOutside(UBYTE ubMode, SQUAD sqValue) {
+  errThrowF("Operand %1 (mode %2, value %3) of the instruction at %4 lies outside its area.", INDEX(vm_ubOperand),
+            INDEX(ubMode), sqValue, ULONG(vm_ulModeWord - 2));
+}
+
+void ThrowInvalidMode(UBYTE ubMode) {
+  errThrowF("Invalid addressing mode %1 of operand %2 of the instruction at %3.", INDEX(ubMode), INDEX(vm_ubOperand),
+            ULONG(vm_ulModeWord - 2));
+}
+
+void ThrowCodeEnd() { errThrowF("The instruction at %1 runs past the end of the code.", ULONG(vm_ulModeWord - 2)); }
+
+void ThrowOverflow() { errThrowF("Fatal error in script execution: stack overflow."); }
+
+void ThrowUnderflow() { errThrowF("Script stack underflow at the instruction at %1.", ULONG(vm_ulModeWord - 2)); }
+
+UBYTE *NullOperand(bool bWrite) {
+  vmReportError(bWrite ? "Write access on an invalid pointer detected.\n" : "Read access on an invalid pointer detected.\n");
+  if (bWrite) return g_aubWriteDummy;
+  // The read dummy stays zero whatever a previous instruction did to its copy.
+  std::memset(g_aubReadDummy, 0, sizeof(g_aubReadDummy));
+  return g_aubReadDummy;
+}
+
+void ReportDivision(const char *strProblem) {
+  const UWORD uwOpcode = Load<UWORD>(vm_pscmCurrent->scm_aubCode.ssa_pElements + vm_ulModeWord - 2);
+  vmReportError(strPrintF("%1: %2.\n", vmGetOpcodeName(uwOpcode), strProblem));
+}
+
+void ThrowBadFunction(const char *strWhat, ULONG ulIndex) {
+  errThrowF("Invalid %1 index %2 in the call at %3.", strWhat, ulIndex, ULONG(vm_ulModeWord - 2));
+}
+
+} // namespace vmi
+
+void vmReportError(const char *strMessage) {
+  conError("%1", strMessage);
+  if (dbg_bDumpStackOnError) vmDumpScriptStack();
+}
+
+INDEX vmGetOperandWidth(UBYTE ubMode) {
+  switch (ubMode) {
+  case OPM_FRAME_S8: return 1;
+  case OPM_FRAME_S16:
+  case OPM_FRAME_RELATIVE:
+  case OPM_THIS:
+  case OPM_FRAME_POINTER:
+  case OPM_STRING:
+  case OPM_IDENT: return 2;
+  case OPM_DATA:
+  case OPM_FRAME_POINTER_S32:
+  case OPM_GLOBAL: return 4;
+  default: return 0;
+  }
+}
+
+BOOL vmFetchOpcode(UWORD &uwOpcode) {
+  const CStaticStackArray<UBYTE> &aub = vm_pscmCurrent->scm_aubCode;
+  if (UQUAD(vm_ulIP) + 4 > UQUAD(aub.ssa_ctUsed)) vmi::ThrowCodeEnd();
+  uwOpcode = vmi::Load<UWORD>(aub.ssa_pElements + vm_ulIP);
+  vm_ulModeWord = vm_ulIP + 2;
+  vm_ulIP += 4;
+  vm_ubOperand = 0;
+  return TRUE;
+}
+
+BOOL vmDecodeOperand(UBYTE *&pubAddress) { return vmi::Decode(pubAddress, 0, false) ? TRUE : FALSE; }
+BOOL vmReadOperand(UBYTE *&pubAddress, INDEX ctBytes) { return vmi::Decode(pubAddress, ctBytes, false) ? TRUE : FALSE; }
+BOOL vmWriteOperand(UBYTE *&pubAddress, INDEX ctBytes) { return vmi::Decode(pubAddress, ctBytes, true) ? TRUE : FALSE; }
+UBYTE *vmPushBytes(SLONG ctBytes) { return vmi::Push(ctBytes); }
+UBYTE *vmPopBytes(SLONG ctBytes) { return vmi::Pop(ctBytes); }
+
+// ---- the opcode table -----------------------------------------------------------------------------------
+
+void vmInitOpcodeTable() {
+  for (INDEX i = 0; i < VM_OPCODE_COUNT; i++) {
+    g_aopTable[i].op_ulID = ULONG(i);
+    g_aopTable[i].op_pHandler = nullptr;
+    g_aopTable[i].op_strName = "";
+    g_aoiInfo[i] = {-1, ""};
+  }
+#define VM_OPCODE_ENTRY_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                          \
+  g_aopTable[iNumber].op_pHandler = &vmOp##Handler;                                                          \
+  g_aopTable[iNumber].op_strName = "OP_" #Name;                                                              \
+  g_aoiInfo[iNumber] = {ctOperands, strOperands};
+  VM_OPCODE_TABLE(VM_OPCODE_ENTRY_)
+#undef VM_OPCODE_ENTRY_
+}
+
+COpcode *vmGetOpcodeTable() { return g_aopTable; }
+
+const char *vmGetOpcodeName(UWORD uwOpcode) {
+  switch (uwOpcode) {
+#define VM_OPCODE_NAME_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                           \
+  case iNumber: return "OP_" #Name;
+    VM_OPCODE_TABLE(VM_OPCODE_NAME_)
+#undef VM_OPCODE_NAME_
+  default: return "";
+  }
+}
+
+INDEX vmGetOperandCount(UWORD uwOpcode) {
+  switch (uwOpcode) {
+#define VM_OPCODE_COUNT_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                          \
+  case iNumber: return ctOperands;
+    VM_OPCODE_TABLE(VM_OPCODE_COUNT_)
+#undef VM_OPCODE_COUNT_
+  default: return -1;
+  }
+}
+
+const char *vmGetOperandText(UWORD uwOpcode) {
+  switch (uwOpcode) {
+#define VM_OPCODE_TEXT_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                           \
+  case iNumber: return strOperands;
+    VM_OPCODE_TABLE(VM_OPCODE_TEXT_)
+#undef VM_OPCODE_TEXT_
+  default: return "";
+  }
+}
+
+// ---- the machine ----------------------------------------------------------------------------------------
+
+CVirtualMachine::CVirtualMachine() { vmInitOpcodeTable(); }
+
+CVirtualMachine *vmGetVM() {
+  if (vm_pvmVM != nullptr) return vm_pvmVM;
+  vm_pprnExecute = prf_prnRoot.GetChild(VM_PROFILE_NODE);
+  vm_pvmVM = memNew<CVirtualMachine>();
+  vmResetStack();
+  sysSetCrashCallback(reinterpret_cast<FCrashCallback>(&vmDumpStackOnCrash));
+  static const CScriptCallHooks s_sch = {&FindScriptFunction, &RunScriptFunction};
+  vmSetScriptCallHooks(&s_sch);
+  return vm_pvmVM;
+}
+
+void vmResetStack() {
+  vm_ulIP = 0;
+  vm_ulModeWord = 0;
+  vm_bHalted = FALSE;
+  if (vm_pubStack != nullptr) return;
+  vm_slSP = 0;
+  vm_slFP = 0;
+  vm_pubStack = static_cast<UBYTE *>(memAllocateArray(size_t(VM_STACK_SIZE), VM_STACK_SIZE, memStatsOf<UBYTE>()));
+  std::memset(vm_pubStack, 0, size_t(VM_STACK_SIZE));
+  g_csStack.cs_pubData = vm_pubStack;
+  g_csStack.cs_iTop = 0;
+  mdSetCallStack(&g_csStack);
+}
+
+void vmSetStateHooks(const CVmStateHooks *psvh) { g_svhHooks = psvh != nullptr ? *psvh : CVmStateHooks{}; }
+const CVmStateHooks &vmGetStateHooks() { return g_svhHooks; }
+
+namespace {
+
+[[noreturn]] void ThrowNoHandler(UWORD uwOpcode) {
+  errThrowF("Invalid opcode %1 at %2.", ULONG(uwOpcode), ULONG(vm_ulModeWord - 2));
+}
+
+// One instruction through the switch made from the table, so that the inline handlers are taken in.
+inline void Dispatch(UWORD uwOpcode) {
+  switch (uwOpcode) {
+#define VM_OPCODE_CASE_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                           \
+  case iNumber: vmOp##Handler(); return;
+    VM_OPCODE_TABLE(VM_OPCODE_CASE_)
+#undef VM_OPCODE_CASE_
+  default: ThrowNoHandler(uwOpcode);
+  }
+}
+
+} // namespace
+
+void vmExecuteInstruction() {
+  UWORD uwOpcode;
+  vmFetchOpcode(uwOpcode);
+  if (vm_pprnExecute != nullptr) vm_pprnExecute->prn_fValue += 1.0f;
+  Dispatch(uwOpcode);
+}
+
+BOOL vmExecute() {
+  if (vm_bHalted) return FALSE;
+  CProfileNode *pprn = vm_pprnExecute;
+  if (pprn != nullptr) {
+    pprn->prn_sqTicks -= timReadTimeStamp();
+    pprn->prn_ctEntries++;
+  }
+  vm_bSuspend = FALSE;
+  vm_bStop = FALSE;
+  const SLONG slSP = vm_slSP;
+  const SLONG slFP = vm_slFP;
+  g_ctRunDepth++;
+  BOOL bOK = TRUE;
+  // The sample count is kept wide here and added once: a FLOAT stops counting in ones past 2^24.
+  SQUAD ctSamples = 0;
+  try {
+    while (!vm_bStop && !vm_bSuspend && vm_ulIP < ULONG(vm_pscmCurrent->scm_aubCode.ssa_ctUsed)) {
+      ctSamples++;
+      UWORD uwOpcode;
+      vmFetchOpcode(uwOpcode);
+      Dispatch(uwOpcode);
+    }
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    vmDumpScriptStack();
+    // The failed run's frames are dropped, so that the next run starts on the stack this one was given.
+    vm_slSP = slSP;
+    vm_slFP = slFP;
+    bOK = FALSE;
+  }
+  g_ctRunDepth--;
+  if (g_ctRunDepth == 0 && vm_bHalted) {
+    bOK = FALSE;
+    vm_bHalted = FALSE;
+  }
+  if (pprn != nullptr) {
+    pprn->prn_fValue += FLOAT(ctSamples);
+    pprn->prn_sqTicks += timReadTimeStamp();
+  }
+  return bOK;
+}
+
+// ---- calls out of the machine ---------------------------------------------------------------------------
+
+namespace vmi {
+
+// Calls an engine stub: the object word goes on the stack, the stub works on the machine's stack through the
+// call-stub layer, and its time is kept out of the machine's profile.
+void CallStub(void *pObject, void *pStub) {
+  if (pStub == nullptr) errThrowF("Call of an engine function without an entry at %1.", ULONG(vm_ulModeWord - 2));
+  Store<void *>(Push(VM_SLOT), pObject);
+  CProfileNode *pprn = vm_pprnExecute;
+  if (pprn != nullptr) {
+    pprn->prn_sqTicks += timReadTimeStamp();
+    pprn->prn_ctEntries++;
+  }
+  CCallStack *pcsOld = mdSetCallStack(&g_csStack);
+  g_csStack.cs_iTop = vm_slSP;
+  try {
+    reinterpret_cast<FMetaCallStub>(pStub)();
+  } catch (...) {
+    vm_slSP = g_csStack.cs_iTop;
+    mdSetCallStack(pcsOld);
+    if (pprn != nullptr) pprn->prn_sqTicks -= timReadTimeStamp();
+    throw;
+  }
+  vm_slSP = g_csStack.cs_iTop;
+  mdSetCallStack(pcsOld);
+  if (pprn != nullptr) pprn->prn_sqTicks -= timReadTimeStamp();
+  if (vm_slSP < 0 || vm_slSP > VM_STACK_SIZE) ThrowUnderflow();
+}
+
+} // namespace vmi
+
+namespace {
+
+// The generic function call runs a script function whose frame (arguments, result slot, object, a zero
+// return word) it laid on this machine's stack; the function returns to offset 0, where OP_END ends the run.
+void RunScriptFunction(CMetaGlobal *pmg) {
+  CCallStack *pcs = mdGetCallStack();
+  if (pcs != &g_csStack) errThrowF("Script function %1 called on a stack the script machine does not own.", pmg->mg_idName);
+  CScriptModule *pscmSaved = vm_pscmCurrent;
+  const ULONG ulIPSaved = vm_ulIP;
+  const BOOL bStopSaved = vm_bStop;
+  const SLONG slFPSaved = vm_slFP;
+  const SLONG slSPEntry = SLONG(pcs->cs_iTop);
+  vm_slSP = slSPEntry;
+  vm_pscmCurrent = static_cast<CScriptModule *>(pmg->mg_pmodModule);
+  vm_ulIP = ULONG(pmg->mg_iCodePosition);
+  const BOOL bOK = vm_pscmCurrent != nullptr ? vmExecute() : FALSE;
+  const SLONG slSPAfter = vm_slSP;
+  vm_pscmCurrent = pscmSaved;
+  vm_ulIP = ulIPSaved;
+  vm_bStop = bStopSaved;
+  vm_slFP = slFPSaved;
+  if (!bOK) {
+    vm_slSP = slSPEntry;
+    pcs->cs_iTop = slSPEntry;
+    errThrowF("Script function %1 failed.", pmg->mg_idName);
+  }
+  pcs->cs_iTop = slSPAfter;
+}
+
+CMetaGlobal *FindScriptFunction(CDataType *pdtClass, void *pObject, const char *strFunction) {
+  CDataType_Struct *pdts = pdtClass != nullptr ? pdtClass->AsStruct() : nullptr;
+  if (pdts == nullptr) return nullptr;
+  for (INDEX i = 0; i < pdts->dst_ctVirtualFunctions; i++) {
+    CMetaGlobal *pmg = pdts->dst_ppmgVirtualFunctions[i];
+    if (pmg == nullptr) continue;
+    // Records are named "Class::Function".
+    const char *strName = pmg->mg_idName.ConstData();
+    const char *strColons = std::strstr(strName, "::");
+    const char *strShort = strColons != nullptr ? strColons + 2 : strName;
+    if (std::strcmp(strShort, strFunction) != 0) continue;
+    const SLONG slOffset = vmi::FindDataTypeOffset(pdts);
+    if (slOffset < 0 || pObject == nullptr) return pmg;
+    return vmi::ResolveVirtual(pdts, static_cast<UBYTE *>(pObject) + slOffset, ULONG(i));
+  }
+  return nullptr;
+}
+
+} // namespace
+
+void vmDumpStackOnCrash(FVmCrashPrint pfPrint) {
+  const CString strStack = vmGetScriptStackText();
+  conLog("%1\n", strStack);
+  if (pfPrint != nullptr) pfPrint("\nScript stack begin:\n%s\nScript stack end.\n", strStack.ConstData());
+}

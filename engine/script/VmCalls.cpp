@@ -1,0 +1,165 @@
+// Calls that leave the current function: virtual, base-class, engine and native calls, and the entry of
+// remotely callable functions.
+
+#include "core/base/Exception.h"
+#include "core/meta/TypeTable.h"
+#include "engine/script/VmHandlers.h"
+
+namespace {
+
+constexpr ULONG VM_NO_STATE = 0xDEADDEAD;
+
+CDataType_Struct *StructOf(CDataType *pdt) { return pdt != nullptr ? pdt->AsStruct() : nullptr; }
+
+CDataType *ModuleType(ULONG ulIndex) {
+  const CStaticStackArray<CDataType *> &adt = vm_pscmCurrent->scm_adtTypes;
+  if (ulIndex >= ULONG(adt.ssa_ctUsed)) vmi::ThrowBadFunction("type", ulIndex);
+  return adt.ssa_pElements[ulIndex];
+}
+
+CDataType *EngineType(ULONG ulIndex) {
+  const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
+  if (ulIndex >= ULONG(atn.ssa_ctUsed)) vmi::ThrowBadFunction("type name", ulIndex);
+  return atn.ssa_pElements[ulIndex].tn_pdtType;
+}
+
+void *GlobalStub(ULONG ulIndex) {
+  const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
+  if (ulIndex >= ULONG(agn.ssa_ctUsed) || agn.ssa_pElements[ulIndex].gn_pmgGlobal == nullptr) {
+    vmi::ThrowBadFunction("global", ulIndex);
+  }
+  return agn.ssa_pElements[ulIndex].gn_pmgGlobal->mg_pAddress;
+}
+
+// Entry f of a class's own virtual function table, checked.
+CMetaGlobal *VirtualEntry(CDataType *pdt, ULONG ulFunction) {
+  CDataType_Struct *pdts = StructOf(pdt);
+  if (pdts == nullptr) errThrowF("Virtual call on an object without a class at %1.", ULONG(vm_ulModeWord - 2));
+  if (ulFunction >= ULONG(pdts->dst_ctVirtualFunctions) || pdts->dst_ppmgVirtualFunctions[ulFunction] == nullptr) {
+    vmi::ThrowBadFunction("virtual function", ulFunction);
+  }
+  return pdts->dst_ppmgVirtualFunctions[ulFunction];
+}
+
+// The class read from an object's data-type member (offset from the instruction).
+const UBYTE *TypeMember(UBYTE *pubObject, SLONG slTypeOffset) { return pubObject + slTypeOffset; }
+
+void CallVirtualScript(UBYTE *pubObject, SLONG slTypeOffset, ULONG ulFunction) {
+  const UBYTE *pubMember = TypeMember(pubObject, slTypeOffset);
+  CDataType_Struct *pdts = StructOf(vmi::Load<CDataType *>(pubMember));
+  if (pdts == nullptr) errThrowF("Virtual call on an object without a class at %1.", ULONG(vm_ulModeWord - 2));
+  vmi::CallScript(pubObject, vmi::ResolveVirtual(pdts, pubMember, ulFunction)->mg_iCodePosition);
+}
+
+bool PreferNative() { return !vm_pscmCurrent->scm_bPreferScript && vm_bAllowNatives; }
+
+} // namespace
+
+namespace vmi {
+
+SLONG FindDataTypeOffset(CDataType_Struct *pdts) {
+  static const IDENT idMember("ena_ulDataType");
+  for (INDEX ct = 0; pdts != nullptr && ct < MD_MAX_BASE_CHAIN; ct++, pdts = pdts->GetBase()) {
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      if (pdts->dst_pMembers[i].sm_idName == idMember) return pdts->dst_pMembers[i].sm_slOffset;
+    }
+  }
+  return -1;
+}
+
+CMetaGlobal *ResolveVirtual(CDataType_Struct *pdts, const UBYTE *pubTypeMember, ULONG ulFunction) {
+  CMetaGlobal *pmg = VirtualEntry(pdts, ulFunction);
+  const ULONG ulState = Load<ULONG>(pubTypeMember + VM_SLOT);
+  if (ulState == ULONG(-1) || ulState == VM_NO_STATE) return pmg;
+  if (ulState >= ULONG(pdts->dst_ctVirtualStates) || pdts->dst_ppmgVirtualStates[ulState] == nullptr) return pmg;
+  CDataType *pdtState = pdts->dst_ppmgVirtualStates[ulState]->mg_tpType.GetType();
+  if (pdtState == nullptr || pdtState->dt_eKind != DTT_SCRIPTSTATE) return pmg;
+  const CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(pdtState);
+  if (ulFunction < ULONG(pdss->dss_ctVirtualFunctions) && pdss->dss_ppmgVirtualFunctions[ulFunction] != nullptr) {
+    return pdss->dss_ppmgVirtualFunctions[ulFunction];
+  }
+  return pmg;
+}
+
+} // namespace vmi
+
+void vmOpCallExtern() {
+  UBYTE *pubObject;
+  const bool bObject = vmi::Decode(pubObject, 0, false);
+  const ULONG ulGlobal = vmi::Get<ULONG>();
+  if (!bObject) return;
+  vmi::CallStub(pubObject, GlobalStub(ulGlobal));
+}
+
+void vmOpCallVirtual() {
+  UBYTE *pubObject;
+  const bool bObject = vmi::Decode(pubObject, 0, false);
+  const SLONG slTypeOffset = vmi::Get<SLONG>();
+  const ULONG ulFunction = vmi::Get<ULONG>();
+  if (!bObject) return;
+  CallVirtualScript(pubObject, slTypeOffset, ulFunction);
+}
+
+void vmOpCallVirtualExtern() {
+  (void)vmi::Get<ULONG>();
+  UBYTE *pubObject;
+  const bool bObject = vmi::Decode(pubObject, 0, false);
+  const ULONG ulType = vmi::Get<ULONG>();
+  const ULONG ulFunction = vmi::Get<ULONG>();
+  if (!bObject) return;
+  vmi::CallStub(pubObject, VirtualEntry(EngineType(ulType), ulFunction)->mg_pAddress);
+}
+
+void vmOpCallSuper() {
+  UBYTE *pubObject;
+  const bool bObject = vmi::Decode(pubObject, 0, false);
+  const ULONG ulType = vmi::Get<ULONG>();
+  const ULONG ulFunction = vmi::Get<ULONG>();
+  if (!bObject) return;
+  vmi::CallScript(pubObject, VirtualEntry(ModuleType(ulType), ulFunction)->mg_iCodePosition);
+}
+
+void vmOpCallNative() {
+  const SLONG slTypeOffset = vmi::Get<SLONG>();
+  UBYTE *pubObject;
+  const bool bObject = vmi::Decode(pubObject, 0, false);
+  const ULONG ulFunction = vmi::Get<ULONG>();
+  const ULONG ulGlobal = vmi::Get<ULONG>();
+  if (!bObject) return;
+  if (PreferNative()) {
+    vmi::CallStub(pubObject, GlobalStub(ulGlobal));
+  } else {
+    CallVirtualScript(pubObject, slTypeOffset, ulFunction);
+  }
+}
+
+void vmOpCallNativeSuper() {
+  const ULONG ulType = vmi::Get<ULONG>();
+  UBYTE *pubObject;
+  const bool bObject = vmi::Decode(pubObject, 0, false);
+  const ULONG ulFunction = vmi::Get<ULONG>();
+  const ULONG ulGlobal = vmi::Get<ULONG>();
+  if (!bObject) return;
+  if (PreferNative()) {
+    vmi::CallStub(pubObject, GlobalStub(ulGlobal));
+  } else {
+    vmi::CallScript(pubObject, VirtualEntry(ModuleType(ulType), ulFunction)->mg_iCodePosition);
+  }
+}
+
+void vmOpCallEnterRPC() {
+  const ULONG ulLocals = vmi::Get<ULONG>();
+  const INDEX iRemote = vmi::Get<SLONG>();
+  const CVmStateHooks &svh = vmGetStateHooks();
+  if (svh.svh_pfRunsHere != nullptr && !svh.svh_pfRunsHere(iRemote)) {
+    // The call is forwarded: back to the caller without a frame of our own.
+    vm_ulIP = ULONG(vmi::Load<UQUAD>(vmi::Pop(VM_SLOT)));
+    vmi::Pop(VM_SLOT);
+    return;
+  }
+  vmi::Store<UQUAD>(vmi::Push(VM_SLOT), UQUAD(SQUAD(vm_slFP)));
+  vm_slFP = vm_slSP;
+  const SLONG slLocals = vmSlotBytes(SLONG(ulLocals > ULONG(VM_STACK_SIZE) ? ULONG(VM_STACK_SIZE) : ulLocals));
+  if (SQUAD(vm_slSP) + slLocals >= VM_STACK_SIZE) vmi::ThrowOverflow();
+  std::memset(vmi::Push(slLocals), 0, size_t(slLocals));
+}

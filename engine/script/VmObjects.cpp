@@ -1,0 +1,365 @@
+// Handlers of objects: handles and addresses, creation, deletion, copying and cloning, construction and
+// destruction in place, checked casts, and the components of script classes.
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Mutex.h"
+#include "core/base/Profiler.h"
+#include "core/base/Timer.h"
+#include "core/meta/Object.h"
+#include "core/meta/ObjectCloning.h"
+#include "core/meta/TypeTable.h"
+#include "core/resources/Handle.h"
+#include "core/resources/Resource.h"
+#include "core/resources/ResourceProxy.h"
+#include "core/resources/ResourceStock.h"
+#include "core/resources/SmartObject.h"
+#include "engine/script/VmHandlers.h"
+
+namespace {
+
+constexpr ULONG VM_NO_STATE = 0xDEADDEAD;
+
+// Time spent outside the machine is left out of its profile, and each call out counts one entry.
+class CCallOut {
+public:
+  CCallOut() {
+    if (vm_pprnExecute == nullptr) return;
+    vm_pprnExecute->prn_sqTicks += timReadTimeStamp();
+    vm_pprnExecute->prn_ctEntries++;
+  }
+  ~CCallOut() {
+    if (vm_pprnExecute != nullptr) vm_pprnExecute->prn_sqTicks -= timReadTimeStamp();
+  }
+  CCallOut(const CCallOut &) = delete;
+  CCallOut &operator=(const CCallOut &) = delete;
+};
+
+CDataType *ModuleType(ULONG ulIndex) {
+  const CStaticStackArray<CDataType *> &adt = vm_pscmCurrent->scm_adtTypes;
+  if (ulIndex >= ULONG(adt.ssa_ctUsed)) vmi::ThrowBadFunction("type", ulIndex);
+  return adt.ssa_pElements[ulIndex];
+}
+
+CDataType *EngineType(ULONG ulIndex) {
+  const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
+  if (ulIndex >= ULONG(atn.ssa_ctUsed)) vmi::ThrowBadFunction("type name", ulIndex);
+  return atn.ssa_pElements[ulIndex].tn_pdtType;
+}
+
+// A cast's type code: the top bit selects the type-name table.
+CDataType *TypeOfCode(ULONG ulCode) {
+  return (ulCode & 0x80000000u) != 0 ? EngineType(ulCode & 0x7FFFFFFFu) : ModuleType(ulCode);
+}
+
+CObject *ObjectOfHandle(ULONG ulHandle) { return hdlGetObject(ulHandle); }
+
+// Whether a pointer is a type this process knows: the module's own types or the registered ones. An object's
+// data-type word is only followed once it is known to be one.
+bool IsKnownType(CDataType *pdt) {
+  if (pdt == nullptr) return false;
+  for (CDataType *pdtModule : vm_pscmCurrent->scm_adtTypes) {
+    if (pdtModule == pdt) return true;
+  }
+  CScopedLock sl(mdtGetTypeTableLock());
+  for (CDataType *pdtRegistered : mdtGetTypeTable()) {
+    if (pdtRegistered == pdt) return true;
+  }
+  return false;
+}
+
+ULONG HandleOf(void *pObject) { return pObject != nullptr ? hdlGetHandle(static_cast<CObject *>(pObject)) : 0; }
+
+
+void StoreNew(UBYTE *pubD, CDataType *pdt, const char *strOpcode) {
+  CMetaPointer mp;
+  if (pdt != nullptr) {
+    CCallOut co;
+    mp = mdtNewObject(CTypePtr(pdt));
+  }
+  if (mp.mp_pObject == nullptr) {
+    vmReportError(strPrintF("%1: cannot create an object of type \"%2\".\n", strOpcode,
+                            pdt != nullptr ? pdt->GetNameText() : "(none)"));
+    vmi::Store<ULONG>(pubD, 0);
+    return;
+  }
+  vmi::Store<ULONG>(pubD, HandleOf(mp.mp_pObject));
+}
+
+void CopyObject(UBYTE *pubDest, UBYTE *pubSource, CDataType *pdtStatic) {
+  if (pubDest == nullptr || pubSource == nullptr || pdtStatic == nullptr) return;
+  CMetaPointer mpDest = mdtGetMostDerived(pdtStatic, pubDest);
+  const CMetaPointer mpSource = mdtGetMostDerived(pdtStatic, pubSource);
+  if (mpDest.mp_pdtDataType != mpSource.mp_pdtDataType) {
+    errThrowF("Tried to copy objects of incompatible types: %1 to %2.", mpDest.mp_pdtDataType->GetNameText(),
+              mpSource.mp_pdtDataType->GetNameText());
+  }
+  CCallOut co;
+  const BOOL bKeep = md_bCloneKeepHandles;
+  md_bCloneKeepHandles = TRUE;
+  try {
+    objCloneObject(mpDest, mpSource.mp_pdtDataType, mpSource.mp_pObject);
+  } catch (...) {
+    md_bCloneKeepHandles = bKeep;
+    throw;
+  }
+  md_bCloneKeepHandles = bKeep;
+}
+
+void CloneObject(UBYTE *pubD, UBYTE *pubSource, CDataType *pdtStatic) {
+  if (pubSource == nullptr || pdtStatic == nullptr) {
+    vmi::Store<ULONG>(pubD, 0);
+    return;
+  }
+  const CMetaPointer mpSource = mdtGetMostDerived(pdtStatic, pubSource);
+  CMetaPointer mpNew;
+  {
+    CCallOut co;
+    mpNew = mdtNewObject(CTypePtr(mpSource.mp_pdtDataType));
+  }
+  if (mpNew.mp_pObject == nullptr) {
+    vmReportError(strPrintF("Cannot clone an object of type \"%1\".\n", mpSource.mp_pdtDataType->GetNameText()));
+    vmi::Store<ULONG>(pubD, 0);
+    return;
+  }
+  vmi::Store<ULONG>(pubD, HandleOf(mpNew.mp_pObject));
+  CopyObject(static_cast<UBYTE *>(mpNew.mp_pObject), pubSource, pdtStatic);
+}
+
+// The object of a cast passes when its most-derived type is the target or derives from it.
+bool PassesCast(CDataType *pdtTarget, CDataType *pdtSource, void *pObject) {
+  if (pObject == nullptr || pdtSource == nullptr || pdtTarget == nullptr) return false;
+  const CMetaPointer mp = mdtGetMostDerived(pdtSource, pObject);
+  return mdtIsDerivedFrom(mp.mp_pdtDataType, pdtTarget) != 0;
+}
+
+struct CCastOperands {
+  CDataType *co_pdtTarget;
+  UBYTE *co_pubD;
+  CDataType *co_pdtSource;
+};
+template <class TD> CCastOperands CastOperands() {
+  CCastOperands co;
+  co.co_pdtTarget = TypeOfCode(vmi::Get<ULONG>());
+  co.co_pubD = vmi::Out<TD>();
+  co.co_pdtSource = TypeOfCode(vmi::Get<ULONG>());
+  return co;
+}
+
+// A counted reference to a resource proxy is replaced by the resource it stands for, once loaded.
+void ResolveProxy(void *&psoSlot) {
+  CSmartObject *pso = static_cast<CSmartObject *>(psoSlot);
+  if (pso == nullptr || !mdtIsDerivedFrom(pso->mdGetDataType(), CResourceProxy::md_pdtClassType)) return;
+  CResourceProxy *pproxy = static_cast<CResourceProxy *>(pso);
+  CSmartObject *psoResource;
+  {
+    CScopedLock sl(pproxy->rp_mxState);
+    psoResource = pproxy->rp_pResource.GetRawObject();
+  }
+  CSmartObject::AddRef(psoResource);
+  psoSlot = psoResource;
+  CSmartObject::Release(pso);
+}
+
+} // namespace
+
+void vmOpLea() {
+  UBYTE *pubD = vmi::Out<void *>();
+  CObject *pObject = ObjectOfHandle(vmi::Get<ULONG>());
+  if (pObject == nullptr) vmReportError("Access to invalid handle detected.\n");
+  vmi::Store<void *>(pubD, pObject);
+}
+
+void vmOpLeaCmp() {
+  UBYTE *pubD = vmi::Out<void *>();
+  vmi::Store<void *>(pubD, ObjectOfHandle(vmi::Get<ULONG>()));
+}
+
+void vmOpLea2SP() {
+  UBYTE *pubD = vmi::Out<CSmartObject *>();
+  CObject *pObject = ObjectOfHandle(vmi::Get<ULONG>());
+  if (pObject == nullptr) vmReportError("Access to invalid handle detected.\n");
+  CSmartObject *psoNew = static_cast<CSmartObject *>(pObject);
+  CSmartObject *psoOld = vmi::Load<CSmartObject *>(pubD);
+  CSmartObject::AddRef(psoNew);
+  vmi::Store<CSmartObject *>(pubD, psoNew);
+  CSmartObject::Release(psoOld);
+}
+
+void vmOpLpdt() {
+  UBYTE *pubD = vmi::Out<CDataType *>();
+  vmi::Store<CDataType *>(pubD, ModuleType(vmi::Get<ULONG>()));
+}
+
+void vmOpLaddr() {
+  UBYTE *pubD = vmi::Out<void *>();
+  vmi::Store<void *>(pubD, vmi::Src(0));
+}
+
+void vmOpLhandle() {
+  UBYTE *pubD = vmi::Out<ULONG>();
+  vmi::Store<ULONG>(pubD, HandleOf(vmi::Get<void *>()));
+}
+
+void vmOpLaddrEx() {
+  UBYTE *pubD = vmi::Out<void *>();
+  const ULONG ulIndex = vmi::Get<ULONG>();
+  const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
+  if (ulIndex >= ULONG(agn.ssa_ctUsed)) vmi::ThrowBadFunction("global", ulIndex);
+  const CMetaGlobal *pmg = agn.ssa_pElements[ulIndex].gn_pmgGlobal;
+  vmi::Store<void *>(pubD, pmg != nullptr ? pmg->mg_pAddress : nullptr);
+}
+
+void vmOpLresPtr() {
+  UBYTE *pubD = vmi::Out<void *>();
+  UBYTE *pubObject = vmi::Get<UBYTE *>();
+  const SLONG slTypeOffset = vmi::Get<SLONG>();
+  const ULONG ulComponent = vmi::Get<ULONG>();
+  vmi::Store<void *>(pubD, nullptr);
+  if (pubObject == nullptr) {
+    vmReportError("OP_LRESPTR tried to access an invalid pointer.\n");
+    return;
+  }
+  CDataType *pdt = vmi::Load<CDataType *>(pubObject + slTypeOffset);
+  CDataType_Struct *pdts = IsKnownType(pdt) ? pdt->AsStruct() : nullptr;
+  if (pdts == nullptr || ulComponent >= ULONG(pdts->dst_ctComponents)) {
+    vmi::ThrowBadFunction("component", ulComponent);
+  }
+  CDataType_Component &dc = pdts->dst_pComponents[ulComponent];
+  ResolveProxy(dc.dc_psoObject);
+  if (dc.dc_psoObject == nullptr && !dc.dc_strSecond.EqualsNoCase("")) {
+    try {
+      CCallOut co;
+      Ptr<CResource> pres = resObtainResource(dc.dc_tpType.GetType(), dc.dc_strSecond, "");
+      CSmartObject *pso = pres.GetRawObject();
+      CSmartObject::AddRef(pso);
+      dc.dc_psoObject = pso;
+    } catch (const CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+  }
+  ResolveProxy(dc.dc_psoObject);
+  vmi::Store<void *>(pubD, dc.dc_psoObject);
+}
+
+void vmOpNew() {
+  UBYTE *pubD = vmi::Out<ULONG>();
+  StoreNew(pubD, ModuleType(vmi::Get<ULONG>()), "OP_NEW");
+}
+
+void vmOpNewExtern() {
+  UBYTE *pubD = vmi::Out<ULONG>();
+  StoreNew(pubD, EngineType(vmi::Get<ULONG>()), "OP_NEW_EXTERN");
+}
+
+void vmOpDelete() {
+  CObject *pObject = ObjectOfHandle(vmi::Get<ULONG>());
+  const SLONG slTypeOffset = vmi::Get<SWORD>();
+  if (pObject == nullptr) return;
+  // Only an object whose data-type word names a script class is deleted through that class.
+  CDataType *pdt = vmi::Load<CDataType *>(reinterpret_cast<UBYTE *>(pObject) + slTypeOffset);
+  if (!IsKnownType(pdt) || (pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) {
+    vmReportError("OP_DELETE: the object is not of a script class.\n");
+    return;
+  }
+  CCallOut co;
+  mdtDeleteValue(pdt, pObject);
+}
+
+void vmOpDeleteExtern() {
+  CObject *pObject = ObjectOfHandle(vmi::Get<ULONG>());
+  CDataType *pdt = EngineType(vmi::Get<ULONG>());
+  if (pObject == nullptr) {
+    vmReportError("Access to invalid handle detected.\n");
+    return;
+  }
+  CCallOut co;
+  mdtDeleteValue(pdt, pObject);
+}
+
+void vmOpCopy() {
+  UBYTE *pubDest = vmi::Get<UBYTE *>();
+  UBYTE *pubSource = vmi::Get<UBYTE *>();
+  CopyObject(pubDest, pubSource, ModuleType(vmi::Get<ULONG>()));
+}
+
+void vmOpCopyExtern() {
+  UBYTE *pubDest = vmi::Get<UBYTE *>();
+  UBYTE *pubSource = vmi::Get<UBYTE *>();
+  CopyObject(pubDest, pubSource, EngineType(vmi::Get<ULONG>()));
+}
+
+void vmOpClone() {
+  UBYTE *pubD = vmi::Out<ULONG>();
+  UBYTE *pubSource = vmi::Get<UBYTE *>();
+  CloneObject(pubD, pubSource, ModuleType(vmi::Get<ULONG>()));
+}
+
+void vmOpCloneExtern() {
+  UBYTE *pubD = vmi::Out<ULONG>();
+  UBYTE *pubSource = vmi::Get<UBYTE *>();
+  CloneObject(pubD, pubSource, EngineType(vmi::Get<ULONG>()));
+}
+
+void vmOpConstructExtern() {
+  const ULONG ulCount = vmi::Peek<ULONG>(2);
+  const ULONG ulTypeName = vmi::Peek<ULONG>(1);
+  CDataType *pdt = EngineType(ulTypeName);
+  if (pdt == nullptr || pdt->dt_slSize <= 0) vmi::ThrowBadFunction("type name", ulTypeName);
+  UBYTE *pubBase = vmi::Dst(INDEX(UQUAD(ulCount) * UQUAD(pdt->dt_slSize) > 0x7FFFFFFF ? 0x7FFFFFFF : ulCount * ULONG(pdt->dt_slSize)));
+  vmi::Skip();
+  vmi::Skip();
+  if (ulCount == 0 || pubBase == vmi::g_aubWriteDummy) return;
+  CCallOut co;
+  for (ULONG i = 0; i < ulCount; i++) mdtConstructObject(pdt, pubBase + UQUAD(i) * ULONG(pdt->dt_slSize));
+}
+
+void vmOpDestructExtern() {
+  const ULONG ulCount = vmi::Peek<ULONG>(2);
+  const ULONG ulTypeName = vmi::Peek<ULONG>(1);
+  CDataType *pdt = EngineType(ulTypeName);
+  if (pdt == nullptr || pdt->dt_slSize <= 0) vmi::ThrowBadFunction("type name", ulTypeName);
+  UBYTE *pubBase = vmi::Dst(INDEX(UQUAD(ulCount) * UQUAD(pdt->dt_slSize) > 0x7FFFFFFF ? 0x7FFFFFFF : ulCount * ULONG(pdt->dt_slSize)));
+  vmi::Skip();
+  vmi::Skip();
+  if (ulCount == 0 || pubBase == vmi::g_aubWriteDummy) return;
+  const SLONG slTypeOffset = (pdt->dt_ulFlags & DTF_ADAPTER) != 0 ? vmi::FindDataTypeOffset(pdt->AsStruct()) : -1;
+  CCallOut co;
+  for (ULONG i = 0; i < ulCount; i++) {
+    UBYTE *pubObject = pubBase + UQUAD(i) * ULONG(pdt->dt_slSize);
+    if (slTypeOffset >= 0) {
+      vmi::Store<CDataType *>(pubObject + slTypeOffset, pdt);
+      if (vmi::Load<ULONG>(pubObject + slTypeOffset + VM_SLOT) == VM_NO_STATE) continue;
+    }
+    try {
+      mdtDestructObject(pdt, pubObject);
+    } catch (const CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+  }
+}
+
+void vmOpRttcH2H() {
+  const CCastOperands co = CastOperands<ULONG>();
+  const ULONG ulHandle = vmi::Get<ULONG>();
+  CObject *pObject = ObjectOfHandle(ulHandle);
+  vmi::Store<ULONG>(co.co_pubD, PassesCast(co.co_pdtTarget, co.co_pdtSource, pObject) ? ulHandle : 0);
+}
+
+void vmOpRttcH2Ptr() {
+  const CCastOperands co = CastOperands<void *>();
+  CObject *pObject = ObjectOfHandle(vmi::Get<ULONG>());
+  vmi::Store<void *>(co.co_pubD, PassesCast(co.co_pdtTarget, co.co_pdtSource, pObject) ? pObject : nullptr);
+}
+
+void vmOpRttcPtr2H() {
+  const CCastOperands co = CastOperands<ULONG>();
+  void *pObject = vmi::Get<void *>();
+  vmi::Store<ULONG>(co.co_pubD, PassesCast(co.co_pdtTarget, co.co_pdtSource, pObject) ? HandleOf(pObject) : 0);
+}
+
+void vmOpRttcPtr2Ptr() {
+  const CCastOperands co = CastOperands<void *>();
+  void *pObject = vmi::Get<void *>();
+  vmi::Store<void *>(co.co_pubD, PassesCast(co.co_pdtTarget, co.co_pdtSource, pObject) ? pObject : nullptr);
+}
