@@ -1,0 +1,175 @@
+#include "gui/core/tests/NodeTestSupport.h"
+
+#include "core/base/Memory.h"
+#include "core/meta/Registration.h"
+#include "engine/gfx/Draw2D.h"
+#include "engine/gfx/DrawPort.h"
+#include "gui/core/LayoutQueues.h"
+#include "gui/core/ObjectKinds.h"
+#include "gui/testing/GuiTestFixture.h"
+
+MD_MODULE("GuiNodeTest");
+
+MD_BEGIN_CLASS(CGtNode, CGuiNode, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+namespace {
+
+void Note(CGtNode *pgn, const std::string &strWhat) {
+  gtJournal().push_back(pgn->gtn_strName + ":" + strWhat);
+}
+
+CGuiObject *CreateNode() {
+  return memNew<CGtNode>();
+}
+IGuiObject *CreateNodeInterface() {
+  return memNew<IGuiNode>();
+}
+void InitializeNothing(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
+
+BOOL ReadSizeHint(CGuiNode *pgn, CGNodeSizeHint &nsh) {
+  auto it = gtnSizeHints().find(pgn);
+  if (it == gtnSizeHints().end()) return FALSE;
+  nsh = it->second;
+  return TRUE;
+}
+
+BOOL GetNamedValue(IDENT id, FLOAT &f) {
+  auto it = gtnNamedValues().find(id.ConstData());
+  if (it == gtnNamedValues().end()) return FALSE;
+  f = it->second;
+  return TRUE;
+}
+
+void SetNamedValue(IDENT id, FLOAT f) {
+  gtnNamedValues()[id.ConstData()] = f;
+}
+
+} // namespace
+
+void CGtNode::AdjustParentClientBox(Box2l &boxParentClient) {
+  if (gtn_slStrip != 0) boxParentClient.y0 += gtn_slStrip;
+}
+
+Box2l CGtNode::CalculateBox() {
+  if (gtn_slStrip == 0) return CGuiNode::CalculateBox();
+  // A strip across the top of the parent's box, in the parent's own frame.
+  const Box2l boxParent = guiGetAbsoluteBox(guiGetParent(this));
+  return {0, 0, boxParent.GetWidth(), gtn_slStrip};
+}
+
+INDEX CGtNode::HandleMessage(IDENT idMessage) {
+  if (idMessage == IDENT("Message.Invalidate")) {
+    Note(this, "Invalidate");
+    return gtn_iInvalidateAnswer;
+  }
+  return 0;
+}
+
+BOOL CGtNode::OnResized() {
+  Note(this, "OnResized");
+  if (gtn_pgnQueueOnResize != nullptr) guiInvalidateNodeLayout(gtn_pgnQueueOnResize);
+  return FALSE;
+}
+
+BOOL CGtNode::OnClose() {
+  Note(this, "OnClose");
+  return gtn_bStays;
+}
+
+BOOL CGtNode::OnPaint(CDrawPort *pdp) {
+  Note(this, "OnPaint");
+  if (gtn_colFill != 0) {
+    gfuBeginDrawPort(pdp, TRUE);
+    gfuFillDrawPort(gtn_colFill);
+    gfuPopDrawPort();
+  }
+  return FALSE;
+}
+
+BOOL CGtNode::OnMouse(MouseEventType, Vector2l &vPoint) {
+  Note(this, "OnMouse " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
+  return gtn_bTakesMouse;
+}
+
+BOOL CGtNode::OnMouseNC(MouseEventType, Vector2l &vPoint) {
+  Note(this, "OnMouseNC " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
+  return gtn_bTakesMouse;
+}
+
+void gtnRegister() {
+  gtRegisterClasses();
+  gtfRegisterMetadata();
+  mdRunRegistrations("GuiNodeTest");
+  guiRegisterObjectKind(IDENT("Test.Node"), IDENT(), &CreateNode, &CreateNodeInterface, &InitializeNothing, nullptr,
+                        &ClassInitNothing);
+  gncSetSizeHintReader(&ReadSizeHint);
+  gncSetNamedValueHooks(&GetNamedValue, &SetNamedValue);
+}
+
+CGtNode *gtnCreate(const char *strName, CGuiNode *pgnParent, const CGNodeRect &rc) {
+  IGuiObject *pgoi = guiCreateObject(IDENT("Test.Node"));
+  if (pgoi == nullptr || !guiIsOfClass(pgoi, IGuiNode::mdGetStaticType())) return nullptr;
+  guiInitializeObject(pgoi);
+  CGtNode *pgn = static_cast<CGtNode *>(static_cast<IGuiNode *>(pgoi)->GetNode());
+  pgn->gtn_strName = strName;
+  guiPreInitializeNode(pgn);
+  if (pgnParent != nullptr) guiSetParent(pgn, pgnParent);
+  guiSetNodeIdent(pgn, IDENT(strName));
+  guiSetRelativeRect(pgn, rc);
+  guiInitializeNode(pgn);
+  guiCompleteObject(pgoi);
+  return pgn;
+}
+
+std::map<CGuiNode *, CGNodeSizeHint> &gtnSizeHints() {
+  static std::map<CGuiNode *, CGNodeSizeHint> s_map;
+  return s_map;
+}
+
+std::map<std::string, FLOAT> &gtnNamedValues() {
+  static std::map<std::string, FLOAT> s_map;
+  return s_map;
+}
+
+std::vector<std::string> gtnJournalWith(const std::string &strPrefix) {
+  std::vector<std::string> astr;
+  for (const std::string &str : gtJournal()) {
+    if (str.compare(0, strPrefix.size(), strPrefix) == 0) astr.push_back(str);
+  }
+  return astr;
+}
+
+void CNodeTestFixture::SetUp() {
+  CGuiTestFixture::SetUp();
+  gtnRegister();
+  gtJournal().clear();
+  gtnSizeHints().clear();
+  gtnNamedValues().clear();
+  guiStartNodeQueues();
+}
+
+void CNodeTestFixture::TearDown() {
+  for (const Handle<CGuiNode> &hgn : ntf_ahgnRoots) {
+    CGuiNode *pgn = hgn.Get();
+    if (pgn != nullptr && !CGuiObject::IsTerminating(pgn)) guiDestroyNode(pgn);
+  }
+  ntf_ahgnRoots.clear();
+  guiDeleteDestroyedObjects();
+  guiStopNodeQueues();
+  gtnSizeHints().clear();
+  CGuiTestFixture::TearDown();
+}
+
+CGtNode *CNodeTestFixture::Node(const char *strName, CGuiNode *pgnParent, const CGNodeRect &rc) {
+  CGtNode *pgn = gtnCreate(strName, pgnParent, rc);
+  if (pgnParent == nullptr) ntf_ahgnRoots.push_back(Handle<CGuiNode>(pgn));
+  return pgn;
+}
+
+void CNodeTestFixture::RunQueues() {
+  guiProcessResizeQueue();
+  guiProcessReorderQueue();
+  guiProcessInvalidations();
+}

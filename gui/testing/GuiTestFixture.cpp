@@ -1,0 +1,101 @@
+#include "gui/testing/GuiTestFixture.h"
+
+#include "core/io/FileSystem.h"
+#include "core/meta/CoreTypes.h"
+#include "core/meta/Registration.h"
+#include "core/platform/OffscreenBackend.h"
+#include "core/platform/SystemWindow.h"
+#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Draw2D.h"
+#include "engine/gfx/DrawPort.h"
+#include "engine/gfx/GfxStartup.h"
+#include "engine/gfx/GfxStateCache.h"
+#include "engine/gfx/TgaFile.h"
+
+#include <filesystem>
+
+void gtfRegisterMetadata() {
+  mdtRegisterCoreTypes();
+  mdRunRegistrations("Core");
+  mdRunRegistrations("Engine");
+  mdRunRegistrations("EngineGui");
+}
+
+void CGuiTestFixture::SetUp() {
+  gtfRegisterMetadata();
+  gtf_strOldRoot = filGetRootDirectory().ConstData();
+  filSetRootDirectory(CString((gtf_tdPrefix.Path() + "/").c_str()));
+}
+
+void CGuiTestFixture::TearDown() {
+  StopCanvas();
+  filSetRootDirectory(CString(gtf_strOldRoot.c_str()));
+}
+
+void CGuiTestFixture::StartCanvas(PIX pixWidth, PIX pixHeight, COLOR colClear) {
+  ASSERT_EQ(gtf_pwc, nullptr) << "one canvas a test";
+  sysSetWindowBackend(new COffscreenBackend);
+  gtf_psw = sysCreateWindow(nullptr, "GuiTest", {0, 0, pixWidth, pixHeight}, SWF_NOCAPTION, SWP_CLIENT);
+  ASSERT_NE(gtf_psw, nullptr);
+  sysSetMainWindow(gtf_psw);
+  gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
+  gtf_pwc = gfxCreateWindowCanvas(gtf_psw, GFX_DMAIN);
+  ASSERT_NE(gtf_pwc, nullptr);
+  gfuBeginDrawPort(gtf_pwc->cv_pdpDrawPort, TRUE);
+  gfxCullFace(GFX_NONE);
+  gfuSetBlendType(GFU_BT_OPAQUE);
+  gfuClearDrawPort(colClear);
+  gfuPopDrawPort();
+}
+
+void CGuiTestFixture::StopCanvas() {
+  if (gtf_psw == nullptr) return;
+  while (gfuGetDrawPortStackDepth() > 0) gfuPopDrawPort();
+  if (gtf_pwc != nullptr) gfxDestroyCanvas(gtf_pwc);
+  gtf_pwc = nullptr;
+  gfxShutdown();
+  sysSetMainWindow(nullptr);
+  sysDestroyWindow(gtf_psw);
+  gtf_psw = nullptr;
+  sysStopWindowSystem();
+}
+
+CDrawPort *CGuiTestFixture::CanvasDrawPort() const {
+  return gtf_pwc != nullptr ? gtf_pwc->cv_pdpDrawPort : nullptr;
+}
+
+PIX CGuiTestFixture::CanvasWidth() const {
+  return gtf_pwc != nullptr ? gtf_pwc->cv_pixWidth : 0;
+}
+
+PIX CGuiTestFixture::CanvasHeight() const {
+  return gtf_pwc != nullptr ? gtf_pwc->cv_pixHeight : 0;
+}
+
+COLOR CGuiTestFixture::Pixel(PIX x, PIX y) const {
+  if (gtf_pwc == nullptr || x < 0 || y < 0 || x >= CanvasWidth() || y >= CanvasHeight()) {
+    ADD_FAILURE() << "no canvas pixel at " << x << ", " << y;
+    return 0;
+  }
+  return static_cast<const COLOR *>(gtf_pwc->cv_pgsSurface->gs_pColorBits)[y * CanvasWidth() + x];
+}
+
+std::string CGuiTestFixture::SaveImage(const std::string &strName) const {
+  if (gtf_pwc == nullptr) {
+    ADD_FAILURE() << "no canvas to save";
+    return "";
+  }
+  std::string strFile = strName;
+  if (strFile.empty()) {
+    const ::testing::TestInfo *pti = ::testing::UnitTest::GetInstance()->current_test_info();
+    strFile = std::string(pti->test_suite_name()) + "." + pti->name();
+    for (char &ch : strFile) {
+      if (ch == '/') ch = '_'; // parameterised names
+    }
+  }
+  const std::string strRelative = "Temp/Screens/" + strFile + ".tga";
+  std::filesystem::create_directories(gtf_tdPrefix.File("Temp/Screens"));
+  texSaveTGA(CString(strRelative.c_str()), static_cast<const COLOR *>(gtf_pwc->cv_pgsSurface->gs_pColorBits),
+             CanvasWidth(), CanvasHeight(), FALSE);
+  return gtf_tdPrefix.File(strRelative);
+}
