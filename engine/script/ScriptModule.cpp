@@ -188,16 +188,6 @@ void RunLifetimeFunction(CDataType *pdt, void *pObject, const char *strName) {
   vm_pscmCurrent = pscmSaved;
 }
 
-// A new object knows its class and is in no state yet.
-void MarkObject(CDataType *pdt, UBYTE *pubObject) {
-  CDataType_Struct *pdts = pdt->AsStruct();
-  if (pdts == nullptr) return;
-  const SLONG slOffset = vmi::FindDataTypeOffset(pdts);
-  if (slOffset < 0 || slOffset + VM_SLOT + 4 > pdt->dt_slSize) return;
-  vmi::Store<CDataType *>(pubObject + slOffset, pdt);
-  vmi::Store<SLONG>(pubObject + slOffset + VM_SLOT, -1);
-}
-
 } // namespace
 
 void scrConstructObject(CDataType *pdt, void *pObject) { RunLifetimeFunction(pdt, pObject, "Constructor"); }
@@ -208,7 +198,6 @@ CMetaPointer scrNewObjects(CDataType *pdt, INDEX ct) {
   if (ct < 0) {
     UBYTE *pub = static_cast<UBYTE *>(mdtAllocate(pdt, size));
     std::memset(pub, 0, size);
-    MarkObject(pdt, pub);
     LiveObjects()[pub] = {pdt, -1};
     scrConstructObject(pdt, pub);
     return CMetaPointer(pdt, pub);
@@ -216,10 +205,7 @@ CMetaPointer scrNewObjects(CDataType *pdt, INDEX ct) {
   UBYTE *pub = static_cast<UBYTE *>(mdtAllocateArray(pdt, size * size_t(ct), ct));
   std::memset(pub, 0, size * size_t(ct));
   LiveObjects()[pub] = {pdt, ct};
-  for (INDEX i = 0; i < ct; i++) {
-    MarkObject(pdt, pub + size * size_t(i));
-    scrConstructObject(pdt, pub + size * size_t(i));
-  }
+  for (INDEX i = 0; i < ct; i++) scrConstructObject(pdt, pub + size * size_t(i));
   return CMetaPointer(pdt, pub);
 }
 

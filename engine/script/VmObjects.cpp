@@ -70,6 +70,9 @@ bool IsKnownType(CDataType *pdt) {
 
 ULONG HandleOf(void *pObject) { return pObject != nullptr ? hdlGetHandle(static_cast<CObject *>(pObject)) : 0; }
 
+// Handles name engine objects: a class that does not derive from CObject has none to give.
+bool CanHaveHandle(CDataType *pdt) { return mdtIsDerivedFrom(pdt, CObject::md_pdtClassType) != 0; }
+
 
 void StoreNew(UBYTE *pubD, CDataType *pdt, const char *strOpcode) {
   CMetaPointer mp;
@@ -83,11 +86,22 @@ void StoreNew(UBYTE *pubD, CDataType *pdt, const char *strOpcode) {
     vmi::Store<ULONG>(pubD, 0);
     return;
   }
+  if (!CanHaveHandle(mp.mp_pdtDataType)) {
+    vmReportError(strPrintF("%1: objects of type \"%2\" cannot be referred to by a handle.\n", strOpcode,
+                            mp.mp_pdtDataType->GetNameText()));
+    CCallOut co;
+    mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+    vmi::Store<ULONG>(pubD, 0);
+    return;
+  }
   vmi::Store<ULONG>(pubD, HandleOf(mp.mp_pObject));
 }
 
+bool IsDummy(const UBYTE *pub) { return pub == vmi::g_aubReadDummy || pub == vmi::g_aubWriteDummy; }
+
 void CopyObject(UBYTE *pubDest, UBYTE *pubSource, CDataType *pdtStatic) {
-  if (pubDest == nullptr || pubSource == nullptr || pdtStatic == nullptr) return;
+  // A null object (logged by its operand) is no object to copy to or from.
+  if (IsDummy(pubDest) || IsDummy(pubSource) || pdtStatic == nullptr) return;
   CMetaPointer mpDest = mdtGetMostDerived(pdtStatic, pubDest);
   const CMetaPointer mpSource = mdtGetMostDerived(pdtStatic, pubSource);
   if (mpDest.mp_pdtDataType != mpSource.mp_pdtDataType) {
@@ -107,7 +121,7 @@ void CopyObject(UBYTE *pubDest, UBYTE *pubSource, CDataType *pdtStatic) {
 }
 
 void CloneObject(UBYTE *pubD, UBYTE *pubSource, CDataType *pdtStatic) {
-  if (pubSource == nullptr || pdtStatic == nullptr) {
+  if (IsDummy(pubSource) || pdtStatic == nullptr) {
     vmi::Store<ULONG>(pubD, 0);
     return;
   }
@@ -117,8 +131,9 @@ void CloneObject(UBYTE *pubD, UBYTE *pubSource, CDataType *pdtStatic) {
     CCallOut co;
     mpNew = mdtNewObject(CTypePtr(mpSource.mp_pdtDataType));
   }
-  if (mpNew.mp_pObject == nullptr) {
+  if (mpNew.mp_pObject == nullptr || !CanHaveHandle(mpNew.mp_pdtDataType)) {
     vmReportError(strPrintF("Cannot clone an object of type \"%1\".\n", mpSource.mp_pdtDataType->GetNameText()));
+    if (mpNew.mp_pObject != nullptr) mdtDeleteValue(mpNew.mp_pdtDataType, mpNew.mp_pObject);
     vmi::Store<ULONG>(pubD, 0);
     return;
   }
@@ -277,27 +292,28 @@ void vmOpDeleteExtern() {
   mdtDeleteValue(pdt, pObject);
 }
 
+// The objects are the operands themselves: a pointer variable reaches its object through a pointer mode.
 void vmOpCopy() {
-  UBYTE *pubDest = vmi::Get<UBYTE *>();
-  UBYTE *pubSource = vmi::Get<UBYTE *>();
+  UBYTE *pubDest = vmi::Src(0);
+  UBYTE *pubSource = vmi::Src(0);
   CopyObject(pubDest, pubSource, ModuleType(vmi::Get<ULONG>()));
 }
 
 void vmOpCopyExtern() {
-  UBYTE *pubDest = vmi::Get<UBYTE *>();
-  UBYTE *pubSource = vmi::Get<UBYTE *>();
+  UBYTE *pubDest = vmi::Src(0);
+  UBYTE *pubSource = vmi::Src(0);
   CopyObject(pubDest, pubSource, EngineType(vmi::Get<ULONG>()));
 }
 
 void vmOpClone() {
   UBYTE *pubD = vmi::Out<ULONG>();
-  UBYTE *pubSource = vmi::Get<UBYTE *>();
+  UBYTE *pubSource = vmi::Src(0);
   CloneObject(pubD, pubSource, ModuleType(vmi::Get<ULONG>()));
 }
 
 void vmOpCloneExtern() {
   UBYTE *pubD = vmi::Out<ULONG>();
-  UBYTE *pubSource = vmi::Get<UBYTE *>();
+  UBYTE *pubSource = vmi::Src(0);
   CloneObject(pubD, pubSource, EngineType(vmi::Get<ULONG>()));
 }
 

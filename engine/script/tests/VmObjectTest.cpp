@@ -1,0 +1,239 @@
+// Objects: creation, deletion, copying and cloning of engine and script classes, the checked casts, and the
+// script constructors and destructors that the objects of script classes run.
+
+#include "engine/script/tests/VmTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/ElementBlock.h"
+#include "core/meta/Object.h"
+#include "core/meta/TypeTable.h"
+#include "core/resources/Handle.h"
+#include "core/testing/LogWatch.h"
+
+class CSvmShape : public CObject {
+  MD_DECLARE_CLASS(CSvmShape)
+public:
+  INDEX sh_iSides = 0;
+};
+class CSvmSquare : public CSvmShape {
+  MD_DECLARE_CLASS(CSvmSquare)
+public:
+  CSvmSquare() { sh_iSides = 4; }
+};
+class CSvmColour : public CObject {
+  MD_DECLARE_CLASS(CSvmColour)
+};
+class CSvmAbstract : public CObject {
+  MD_DECLARE_CLASS(CSvmAbstract)
+};
+
+// The engine class that the fixture's script class extends: its data-type member and the state word after it.
+class CSvmAdapter : public CObject {
+  MD_DECLARE_CLASS(CSvmAdapter)
+public:
+  CDataType *ena_ulDataType;
+  INDEX ena_iCurrentState;
+  INDEX ad_iConstructed = 1;
+};
+
+INDEX svm_ctDestroyed = 0;
+
+MD_MODULE("ScriptVmTestObjects");
+MD_BEGIN_CLASS(CSvmShape, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(sh_iSides, "1")
+MD_END_CLASS();
+MD_BEGIN_CLASS(CSvmSquare, CSvmShape, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CSvmColour, CObject, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CSvmAbstract, CObject, 1, MDO_ABSTRACT)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CSvmAdapter, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(ena_ulDataType, "1")
+  MD_MEMBER(ena_iCurrentState, "2")
+  MD_FLAGS(DTF_ADAPTER)
+MD_END_CLASS();
+MD_VARIABLE(svm_ctDestroyed, 2);
+
+namespace {
+
+class VmObjectTest : public testing::Test {
+protected:
+  void SetUp() override {
+    static const bool s_bDone = [] {
+      mdtRegisterCoreTypes();
+      mdRunRegistrations("Core");
+      mdRunRegistrations("ScriptVmTestObjects");
+      return true;
+    }();
+    (void)s_bDone;
+  }
+  static constexpr ULONG EXTERN = 0x80000000u;
+};
+
+TEST_F(VmObjectTest, EngineObjectsAreCreatedCastCopiedClonedAndDeleted) {
+  CVmTestModule tm;
+  const INDEX iShape = tm.AddTypeName(CSvmShape::md_pdtClassType);
+  const INDEX iSquare = tm.AddTypeName(CSvmSquare::md_pdtClassType);
+  const INDEX iColour = tm.AddTypeName(CSvmColour::md_pdtClassType);
+  // Locals: 0 handle of a square, 8 its pointer, 16.. cast results, 40 handle of a clone.
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(64), KL(0)});
+  tm.Emit(OP_NEW_EXTERN, {F(0), KL(iSquare)});
+  tm.Emit(OP_LEA, {F(8), F(0)});
+  tm.Emit(OP_RTTC_H2H, {KL(EXTERN | iShape), F(16), KL(EXTERN | iSquare), F(0)});
+  tm.Emit(OP_RTTC_H2H, {KL(EXTERN | iColour), F(20), KL(EXTERN | iSquare), F(0)});
+  tm.Emit(OP_RTTC_PTR2PTR, {KL(EXTERN | iShape), F(24), KL(EXTERN | iShape), F(56)}); // F(56): a null pointer
+  tm.Emit(OP_RTTC_H2PTR, {KL(EXTERN | iSquare), F(32), KL(EXTERN | iShape), F(0)});
+  tm.Emit(OP_CLONE_EXTERN, {F(40), M(OPM_FRAME_POINTER, 8), KL(iShape)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMain));
+
+  const ULONG ulSquare = tm.StackAt<ULONG>(VM_MAIN_FRAME);
+  CSvmSquare *pSquare = static_cast<CSvmSquare *>(hdlGetObject(ulSquare));
+  ASSERT_NE(pSquare, nullptr);
+  EXPECT_EQ(pSquare->mdGetDataType(), CSvmSquare::md_pdtClassType);
+  EXPECT_EQ(tm.StackAt<void *>(VM_MAIN_FRAME + 8), static_cast<void *>(pSquare));
+  EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 16), ulSquare) << "a square is a shape: the same handle";
+  EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 20), 0u) << "a square is no colour";
+  EXPECT_EQ(tm.StackAt<void *>(VM_MAIN_FRAME + 24), nullptr);
+  EXPECT_EQ(tm.StackAt<void *>(VM_MAIN_FRAME + 32), static_cast<void *>(pSquare)) << "the most-derived type counts";
+  CSvmShape *pClone = static_cast<CSvmShape *>(hdlGetObject(tm.StackAt<ULONG>(VM_MAIN_FRAME + 40)));
+  ASSERT_NE(pClone, nullptr);
+  EXPECT_NE(pClone, pSquare);
+  EXPECT_EQ(pClone->mdGetDataType(), CSvmSquare::md_pdtClassType) << "a clone has the source's most-derived type";
+
+  // Copying between objects of one most-derived class copies; a shape and a square differ and it throws.
+  pSquare->sh_iSides = 7;
+  CSvmShape *pShape = memNew<CSvmShape>();
+  // Locals 0 and 8 hold the pointers; the objects are reached through them.
+  const ULONG ulCopy = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_MOVN, {F(0), K(static_cast<void *>(pClone)), KL(8)});
+  tm.Emit(OP_MOVN, {F(8), K(static_cast<void *>(pSquare)), KL(8)});
+  tm.Emit(OP_COPY_EXTERN, {M(OPM_FRAME_POINTER, 0), M(OPM_FRAME_POINTER, 8), KL(iShape)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulCopy));
+  EXPECT_EQ(pClone->sh_iSides, 7);
+  CLogWatch lw;
+  const ULONG ulBadCopy = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_MOVN, {F(0), K(static_cast<void *>(pShape)), KL(8)});
+  tm.Emit(OP_MOVN, {F(8), K(static_cast<void *>(pSquare)), KL(8)});
+  tm.Emit(OP_COPY_EXTERN, {M(OPM_FRAME_POINTER, 0), M(OPM_FRAME_POINTER, 8), KL(iShape)});
+  tm.Emit(OP_RET, {});
+  EXPECT_FALSE(tm.Run(ulBadCopy));
+  EXPECT_TRUE(lw.Has(CMT_ERROR, "Tried to copy objects of incompatible types: CSvmShape to CSvmSquare.\n"));
+  EXPECT_EQ(pShape->sh_iSides, 0);
+
+  // Deleting through a handle; a second delete of the stale handle is reported.
+  const ULONG ulDelete = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_DELETE_EXTERN, {KL(SLONG(ulSquare)), KL(iShape)});
+  tm.Emit(OP_DELETE_EXTERN, {KL(SLONG(ulSquare)), KL(iShape)});
+  tm.Emit(OP_LEA_CMP, {F(0), KL(SLONG(ulSquare))});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulDelete));
+  EXPECT_EQ(hdlGetObject(ulSquare), nullptr);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Access to invalid handle detected.\n"), 1) << "LEA_CMP is silent";
+  memDeleteObject(pClone);
+  memDeleteObject(pShape);
+}
+
+TEST_F(VmObjectTest, AClassThatCannotBeCreatedIsReportedAndGivesTheNullHandle) {
+  CVmTestModule tm;
+  const INDEX iAbstract = tm.AddTypeName(CSvmAbstract::md_pdtClassType);
+  CLogWatch lw;
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_MOV_L2L, {F(0), KL(-1)});
+  tm.Emit(OP_NEW_EXTERN, {F(0), KL(iAbstract)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMain));
+  EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME), 0u);
+  EXPECT_TRUE(lw.Has(CMT_ERROR, "OP_NEW_EXTERN: cannot create an object of type \"CSvmAbstract\".\n"));
+}
+
+// A script class extending CSvmAdapter with one INDEX of its own, set to 99 by its constructor; the constructor
+// and destructor are byte code as a compiler makes them: the adapter part is constructed (destructed) in
+// place, and the object's class and state are stored after the construction.
+class CScriptClass {
+public:
+  CDataType_Struct *sc_pdts;
+  static constexpr SLONG VALUE = SLONG(sizeof(CSvmAdapter));
+  explicit CScriptClass(CVmTestModule &tm) {
+    sc_pdts = memNew<CDataType_Struct>();
+    sc_pdts->dt_idName = IDENT("CSvmScripted");
+    sc_pdts->dt_ulFlags = DTF_SCRIPTCLASS;
+    sc_pdts->dt_slSize = SLONG(sizeof(CSvmAdapter)) + 8;
+    sc_pdts->dt_pdtfFunctions = scrGetScriptClassFunctions(FALSE);
+    sc_pdts->dst_tpBase = CTypePtr(CSvmAdapter::md_pdtClassType);
+    sc_pdts->dst_ctFunctions = 2;
+    sc_pdts->dst_ptpFunctions = ctrAllocateBlock<CTypePtr>(2);
+    sc_pdts->dst_ptpFunctions[0] = CTypePtr("Constructor");
+    sc_pdts->dst_ptpFunctions[1] = CTypePtr("Destructor");
+    mdtRegisterType(sc_pdts);
+    tm.tm_pscm->AddType(sc_pdts);
+    const INDEX iCounter = tm.AddGlobal("svm_ctDestroyed");
+    const INDEX iAdapter = tm.AddTypeName(CSvmAdapter::md_pdtClassType);
+    const SLONG slType = SLONG(offsetof(CSvmAdapter, ena_ulDataType));
+    const SLONG slState = SLONG(offsetof(CSvmAdapter, ena_iCurrentState));
+    const ULONG ulConstructor = tm.Emit(OP_CALL_ENTER, {KL(0), KL(0)});
+    tm.Emit(OP_CONSTRUCT_EXTERN, {M(OPM_THIS, 0), KL(iAdapter), KL(1)});
+    tm.Emit(OP_LPDT, {M(OPM_THIS, slType), KL(0)});
+    tm.Emit(OP_MOV_L2L, {M(OPM_THIS, slState), KL(-1)});
+    tm.Emit(OP_MOV_L2L, {M(OPM_THIS, VALUE), KL(99)});
+    tm.Emit(OP_RET, {});
+    const ULONG ulDestructor = tm.Emit(OP_CALL_ENTER, {KL(0), KL(0)});
+    tm.Emit(OP_INC_L, {M(OPM_GLOBAL, iCounter), KL(1)});
+    tm.Emit(OP_DESTRUCT_EXTERN, {M(OPM_THIS, 0), KL(iAdapter), KL(1)});
+    tm.Emit(OP_RET, {});
+    AddRecord(tm, "CSvmScripted::Constructor", ulConstructor);
+    AddRecord(tm, "CSvmScripted::Destructor", ulDestructor);
+  }
+  static void AddRecord(CVmTestModule &tm, const char *strName, ULONG ulCode) {
+    CMetaGlobal *pmg = memNew<CMetaGlobal>(strName, nullptr, INDEX(ulCode), CTypePtr(), tm.tm_pscm, MGF_SCRIPT, nullptr);
+    mdRegisterGlobal(pmg);
+    tm.tm_pscm->AddFunction(pmg);
+  }
+};
+
+TEST_F(VmObjectTest, ScriptObjectsRunTheirConstructorsAndDestructorsAndOnlyTheyAreDeletedAsScriptObjects) {
+  const INDEX ctLiveBefore = scrGetLiveObjectCount();
+  svm_ctDestroyed = 0;
+  {
+    CVmTestModule tm;
+    CScriptClass sc(tm);
+    const INDEX iSquare = tm.AddTypeName(CSvmSquare::md_pdtClassType);
+    CLogWatch lw;
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(32), KL(0)});
+    tm.Emit(OP_NEW, {F(0), KL(0)});
+    tm.Emit(OP_NEW, {F(4), KL(0)});
+    tm.Emit(OP_LEA, {F(8), F(0)});
+    tm.Emit(OP_NEW_EXTERN, {F(16), KL(iSquare)});
+    const SLONG slType = SLONG(offsetof(CSvmAdapter, ena_ulDataType));
+    tm.Emit(OP_DELETE, {F(16), KL(slType)}); // an engine object: refused
+    tm.Emit(OP_DELETE, {F(4), KL(slType)});
+    tm.Emit(OP_RET, {});
+    ASSERT_TRUE(tm.Run(ulMain));
+    const UBYTE *pubObject = static_cast<UBYTE *>(tm.StackAt<void *>(VM_MAIN_FRAME + 8));
+    ASSERT_NE(pubObject, nullptr);
+    const CSvmAdapter *pAdapter = reinterpret_cast<const CSvmAdapter *>(pubObject);
+    EXPECT_EQ(pAdapter->mdGetDataType(), CSvmAdapter::md_pdtClassType) << "the adapter part was constructed";
+    EXPECT_EQ(pAdapter->ad_iConstructed, 1);
+    EXPECT_EQ(pAdapter->ena_ulDataType, sc.sc_pdts) << "the script object knows its class";
+    EXPECT_EQ(pAdapter->ena_iCurrentState, -1);
+    SLONG slValue;
+    std::memcpy(&slValue, pubObject + CScriptClass::VALUE, 4);
+    EXPECT_EQ(slValue, 99) << "the script constructor ran on the object";
+    EXPECT_EQ(svm_ctDestroyed, 1) << "the deleted one ran its destructor";
+    EXPECT_EQ(scrGetLiveObjectCount(), ctLiveBefore + 1);
+    EXPECT_TRUE(lw.Has(CMT_ERROR, "OP_DELETE: the object is not of a script class.\n"));
+    CObject *pSquare = hdlGetObject(tm.StackAt<ULONG>(VM_MAIN_FRAME + 16));
+    EXPECT_NE(pSquare, nullptr) << "the refused delete left the square alone";
+    memDeleteObject(pSquare);
+    // The module dies with one object of its class still alive.
+  }
+  EXPECT_EQ(scrGetLiveObjectCount(), ctLiveBefore) << "the module released its live objects first";
+  EXPECT_EQ(svm_ctDestroyed, 2);
+  EXPECT_EQ(mdtFindTypeByName("CSvmScripted"), nullptr) << "its class left the type table with it";
+  EXPECT_EQ(mdFindGlobal("CSvmScripted::Constructor"), nullptr);
+}
+
+} // namespace
