@@ -205,8 +205,8 @@ TEST_F(LayoutQueues, InvalidationsTravelUpUntilANodeAnswers) {
     std::vector<std::string> astrExpected;
   };
   const Case acases[] = {
-      {"nobody answers", 0, {"child:Invalidate", "parent:Invalidate", "root:Invalidate"}},
-      {"the parent answers", 1, {"child:Invalidate", "parent:Invalidate"}},
+      {"nobody answers", 0, {"child:Message.Invalidate", "parent:Message.Invalidate", "root:Message.Invalidate"}},
+      {"the parent answers", 1, {"child:Message.Invalidate", "parent:Message.Invalidate"}},
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strName);
@@ -220,7 +220,7 @@ TEST_F(LayoutQueues, InvalidationsTravelUpUntilANodeAnswers) {
     guiInvalidateNode(pgnChild);
     EXPECT_EQ(guiGetQueuedRepaintCount(), 1);
     guiProcessInvalidations();
-    EXPECT_EQ(gtnJournalWith(""), c.astrExpected);
+    EXPECT_EQ(gtnJournalContaining("Message.Invalidate"), c.astrExpected);
     EXPECT_EQ(guiGetQueuedRepaintCount(), 0);
     guiDestroyNode(pgnRoot);
   }

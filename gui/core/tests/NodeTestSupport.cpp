@@ -4,6 +4,7 @@
 #include "core/meta/Registration.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
+#include "gui/core/EventCallbacks.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/testing/GuiTestFixture.h"
@@ -46,25 +47,41 @@ void SetNamedValue(IDENT id, FLOAT f) {
   gtnNamedValues()[id.ConstData()] = f;
 }
 
+INDEX JournalEvent(void *pContext, CGuiObject *pgoSender) {
+  gtJournal().push_back(static_cast<CGtNode *>(pgoSender)->gtn_strName + ":" + static_cast<const char *>(pContext));
+  return 0;
+}
+
 } // namespace
 
 void CGtNode::AdjustParentClientBox(Box2l &boxParentClient) {
-  if (gtn_slStrip != 0) boxParentClient.y0 += gtn_slStrip;
+  boxParentClient.y0 += gtn_slStrip;
+  boxParentClient.x0 += gtn_slBorder;
+  boxParentClient.y0 += gtn_slBorder;
+  boxParentClient.x1 -= gtn_slBorder;
+  boxParentClient.y1 -= gtn_slBorder;
 }
 
 Box2l CGtNode::CalculateBox() {
-  if (gtn_slStrip == 0) return CGuiNode::CalculateBox();
-  // A strip across the top of the parent's box, in the parent's own frame.
+  if (!IsNonClient()) return CGuiNode::CalculateBox();
+  // A strip across the top of the parent's box, or the whole box, in the parent's own frame.
   const Box2l boxParent = guiGetAbsoluteBox(guiGetParent(this));
-  return {0, 0, boxParent.GetWidth(), gtn_slStrip};
+  return {0, 0, boxParent.GetWidth(), gtn_slStrip != 0 ? gtn_slStrip : boxParent.GetHeight()};
+}
+
+Vector2l CGtNode::CalculateLogicalSize(const Box2l &boxClient) {
+  if (gtn_vLogical.x < 0) return CGuiNode::CalculateLogicalSize(boxClient);
+  return gtn_vLogical;
+}
+
+BOOL CGtNode::OnIdle() {
+  Note(this, "OnIdle");
+  return FALSE;
 }
 
 INDEX CGtNode::HandleMessage(IDENT idMessage) {
-  if (idMessage == IDENT("Message.Invalidate")) {
-    Note(this, "Invalidate");
-    return gtn_iInvalidateAnswer;
-  }
-  return 0;
+  Note(this, idMessage.ConstData());
+  return idMessage == IDENT("Message.Invalidate") ? gtn_iInvalidateAnswer : 0;
 }
 
 BOOL CGtNode::OnResized() {
@@ -172,4 +189,19 @@ void CNodeTestFixture::RunQueues() {
   guiProcessResizeQueue();
   guiProcessReorderQueue();
   guiProcessInvalidations();
+}
+
+std::vector<std::string> gtnJournalContaining(const std::string &strPart) {
+  std::vector<std::string> astr;
+  for (const std::string &str : gtJournal()) {
+    if (str.find(strPart) != std::string::npos) astr.push_back(str);
+  }
+  return astr;
+}
+
+void gtnJournalEvents(CGtNode *pgn, std::initializer_list<const char *> astrEvents) {
+  for (const char *strEvent : astrEvents) {
+    // The event's text is the context: string literals live for the whole run.
+    guiSubscribeEvent(pgn, IDENT(strEvent), const_cast<char *>(strEvent), &JournalEvent);
+  }
 }

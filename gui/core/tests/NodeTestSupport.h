@@ -8,6 +8,7 @@
 #include "gui/core/tests/GuiTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
 
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -19,6 +20,8 @@ public:
   INDEX gtn_iPriority = 100000;
   Vector2l gtn_vPreferred = {-1, -1};
   SLONG gtn_slStrip = 0;              // not 0: a non-client strip this high off the parent's top
+  SLONG gtn_slBorder = 0;             // not 0: a non-client border this wide round the parent's box
+  Vector2l gtn_vLogical = {-1, -1};   // the logical size when set, else the client box's
   BOOL gtn_bTakesMouse = FALSE;       // OnMouse and OnMouseNC answer this
   BOOL gtn_bStays = FALSE;            // OnClose answers this
   INDEX gtn_iInvalidateAnswer = 0;
@@ -27,7 +30,9 @@ public:
   void AdjustParentClientBox(Box2l &boxParentClient) override;
   Box2l CalculateBox() override;
   INDEX GetPriority() override { return gtn_iPriority; }
-  BOOL IsNonClient() override { return gtn_slStrip != 0; }
+  BOOL IsNonClient() override { return gtn_slStrip != 0 || gtn_slBorder != 0; }
+  Vector2l CalculateLogicalSize(const Box2l &boxClient) override;
+  BOOL OnIdle() override;
   Vector2l GetPreferredSize() override { return gtn_vPreferred; }
   INDEX HandleMessage(IDENT idMessage) override;
   BOOL OnResized() override;
@@ -46,8 +51,11 @@ CGtNode *gtnCreate(const char *strName, CGuiNode *pgnParent, const CGNodeRect &r
 // Size hints by node, and named values, read by the layout through its hooks; a test clears them.
 std::map<CGuiNode *, CGNodeSizeHint> &gtnSizeHints();
 std::map<std::string, FLOAT> &gtnNamedValues();
-// Entries of the journal that begin with a prefix.
+// Entries of the journal that begin with a prefix, and entries that contain a text.
 std::vector<std::string> gtnJournalWith(const std::string &strPrefix);
+std::vector<std::string> gtnJournalContaining(const std::string &strPart);
+// A simple callback that journals "<node>:<event>" for the node, and subscribes it for events.
+void gtnJournalEvents(CGtNode *pgn, std::initializer_list<const char *> astrEvents);
 
 // The GUI fixture with the node classes registered, the hooks' tables and the journal empty, and the layout
 // queues started; the nodes a test made with Node are terminated and deleted when it ends.

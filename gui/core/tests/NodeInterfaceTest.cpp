@@ -1,0 +1,174 @@
+// The node interface: finding children, re-parenting, showing and hiding under hidden ancestors, frame
+// conversions at depth, the client size setter, casts, captions and the interface's members.
+
+#include "gui/core/LayoutQueues.h"
+#include "gui/core/ObjectKinds.h"
+#include "gui/core/tests/NodeTestSupport.h"
+
+namespace {
+
+class NodeInterface : public CNodeTestFixture {};
+
+TEST_F(NodeInterface, FindChildADirectChildWins) {
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
+  CGtNode *pgnA = Node("a", pgnRoot, rcZero());
+  CGtNode *pgnDeep = Node("deep", pgnA, rcZero());
+  CGtNode *pgnDupBelow = Node("dup", pgnA, rcZero());
+  CGtNode *pgnB = Node("b", pgnRoot, rcZero());
+  CGtNode *pgnZ = Node("z", pgnB, rcZero());
+  CGtNode *pgnDup = Node("dup", pgnRoot, rcZero());
+  guiHideNode(pgnB);
+  (void)pgnDupBelow;
+  struct Case {
+    const char *strIdent;
+    ULONG ulFlags;
+    CGuiNode *pgnExpected;
+  };
+  const Case acases[] = {
+      {"a", 0, pgnA},
+      {"deep", 0, nullptr},
+      {"deep", GFC_RECURSIVE, pgnDeep},
+      // A direct child wins over a deeper node of an earlier child.
+      {"dup", GFC_RECURSIVE, pgnDup},
+      {"b", 0, nullptr},
+      {"b", GFC_HIDDEN, pgnB},
+      {"z", GFC_RECURSIVE, nullptr},
+      {"z", GFC_RECURSIVE | GFC_HIDDEN, pgnZ},
+      {"nothing", GFC_RECURSIVE | GFC_HIDDEN, nullptr},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(std::string(c.strIdent) + " " + std::to_string(c.ulFlags));
+    EXPECT_EQ(guiFindChild(pgnRoot, IDENT(c.strIdent), c.ulFlags), c.pgnExpected);
+  }
+}
+
+TEST_F(NodeInterface, SettingTheSameParentMovesToTheEnd) {
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
+  CGtNode *pgnA = Node("a", pgnRoot, rcZero());
+  CGtNode *pgnB = Node("b", pgnRoot, rcZero());
+  CGtNode *pgnOther = Node("other", nullptr, rcZero());
+  gtJournal().clear();
+  guiSetParent(pgnA, pgnRoot);
+  EXPECT_EQ(pgnRoot->gn_pgnp->gnp_cgnChildNodes[0], pgnB);
+  EXPECT_EQ(pgnRoot->gn_pgnp->gnp_cgnChildNodes[1], pgnA);
+  EXPECT_TRUE(gtnJournalContaining("Event.ParentChanged").empty());
+  gtJournal().clear();
+  guiSetParent(pgnA, pgnOther);
+  EXPECT_EQ(guiGetParent(pgnA), pgnOther);
+  EXPECT_EQ(gtnJournalContaining("Event.ParentChanged"), (std::vector<std::string>{"a:Event.ParentChanged"}));
+  EXPECT_EQ(gtnJournalContaining("Message.Child"),
+            (std::vector<std::string>{"root:Message.ChildRemoved", "other:Message.ChildAdded"}));
+}
+
+TEST_F(NodeInterface, ShowAndHideUnderAHiddenAncestor) {
+  const std::initializer_list<const char *> astrEvents = {"Event.Show", "Event.Hide", "Event.BecomeVisible",
+                                                          "Event.BecomeHidden"};
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
+  CGtNode *pgnP = Node("P", pgnRoot, rcZero());
+  CGtNode *pgnC = Node("C", pgnP, rcZero());
+  CGtNode *pgnG = Node("G", pgnC, rcZero());
+  for (CGtNode *pgn : {pgnP, pgnC, pgnG}) gtnJournalEvents(pgn, astrEvents);
+  struct Step {
+    const char *strName;
+    void (*pfDo)(CGuiNode *);
+    CGtNode *pgn;
+    std::vector<std::string> astrExpected;
+  };
+  const Step asteps[] = {
+      {"hide the parent", &guiHideNode, pgnP, {"C:Event.BecomeHidden", "G:Event.BecomeHidden", "P:Event.BecomeHidden", "P:Event.Hide"}},
+      {"hide a child of a hidden node", &guiHideNode, pgnC, {"C:Event.Hide"}},
+      {"show it again", &guiShowNode, pgnC, {"C:Event.Show"}},
+      {"show the parent", &guiShowNode, pgnP, {"P:Event.BecomeVisible", "C:Event.BecomeVisible", "G:Event.BecomeVisible", "P:Event.Show"}},
+  };
+  for (const Step &s : asteps) {
+    SCOPED_TRACE(s.strName);
+    gtJournal().clear();
+    s.pfDo(s.pgn);
+    EXPECT_EQ(gtnJournalContaining(":Event."), s.astrExpected);
+  }
+  EXPECT_FALSE(guiIsNodeOrParentHidden(pgnG));
+  // A child attached under a hidden node is hidden by it.
+  guiHideNode(pgnP);
+  CGtNode *pgnLate = Node("late", pgnC, rcZero());
+  EXPECT_TRUE(guiIsNodeHiddenByParent(pgnLate));
+  EXPECT_FALSE(guiIsNodeHidden(pgnLate));
+}
+
+TEST_F(NodeInterface, FramesRoundTripAtDepth) {
+  // The root at (100, 50) on the desktop, with a strip 20 high; P at (10, 10) of its content with its own strip
+  // 8 high and content scrolled by (0, 5); Q at (2, 30) of P's content; a border node inside Q.
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(100, 50, 400, 250));
+  Node("rootStrip", pgnRoot, rcZero())->gtn_slStrip = 20;
+  CGtNode *pgnP = Node("P", pgnRoot, CGNodeRect(10, 10, 110, 110));
+  CGtNode *pgnPStrip = Node("PStrip", pgnP, rcZero());
+  pgnPStrip->gtn_slStrip = 8;
+  pgnP->gtn_vLogical = {100, 300};
+  CGtNode *pgnQ = Node("Q", pgnP, CGNodeRect(2, 30, 52, 80));
+  CGtNode *pgnQBorder = Node("QBorder", pgnQ, rcZero());
+  pgnQBorder->gtn_slBorder = 3;
+  RunQueues();
+  guiSetPhysicalOffset(pgnP, {0, 5});
+  // P's content (0, 0) is its own (0, 8 − 5), the root's content (10, 13), the root's own (10, 33).
+  EXPECT_EQ(guiClientToRoot(pgnP, {0, 0}), (Vector2l{110, 83}));
+  EXPECT_EQ(guiLocalToRoot(pgnP, {0, 0}), (Vector2l{110, 80}));
+  EXPECT_EQ(guiGetNodeScreenBox(pgnP), (Box2l{110, 80, 210, 180}));
+  // Q's own (0, 0): P's content (2, 30), hence the desktop (112, 113).
+  EXPECT_EQ(guiLocalToRoot(pgnQ, {0, 0}), (Vector2l{112, 113}));
+  EXPECT_EQ(guiGetNodeScreenClientBox(pgnQ), (Box2l{115, 116, 159, 160}));
+  const Vector2l avPoints[] = {{0, 0}, {7, -3}, {49, 51}};
+  for (CGuiNode *pgn : {static_cast<CGuiNode *>(pgnRoot), static_cast<CGuiNode *>(pgnP), static_cast<CGuiNode *>(pgnPStrip),
+                        static_cast<CGuiNode *>(pgnQ), static_cast<CGuiNode *>(pgnQBorder)}) {
+    SCOPED_TRACE(static_cast<CGtNode *>(pgn)->gtn_strName);
+    for (const Vector2l &v : avPoints) {
+      EXPECT_EQ(guiRootToClient(pgn, guiClientToRoot(pgn, v)), v);
+      EXPECT_EQ(guiRootToLocal(pgn, guiLocalToRoot(pgn, v)), v);
+    }
+  }
+  EXPECT_TRUE(guiIsDescendantOf(pgnQBorder, pgnRoot, TRUE));
+  EXPECT_FALSE(guiIsDescendantOf(pgnQBorder, pgnRoot, FALSE));
+}
+
+TEST_F(NodeInterface, ClientSizeCountsTheNonClientParts) {
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 400, 300));
+  CGtNode *pgn = Node("framed", pgnRoot, CGNodeRect(10, 20, 50, 60));
+  Node("border", pgn, rcZero())->gtn_slBorder = 4;
+  RunQueues();
+  EXPECT_EQ(guiGetClientBox(pgn), (Box2l{4, 4, 36, 36}));
+  guiSetNodeClientSize(pgn, {200, 100});
+  RunQueues();
+  EXPECT_EQ(guiGetAbsoluteBox(pgn), (Box2l{10, 20, 218, 128}));
+  EXPECT_EQ(guiGetClientBox(pgn), (Box2l{4, 4, 204, 104}));
+}
+
+TEST_F(NodeInterface, CastsCaptionsAndTheInterface) {
+  CGtNode *pgn = Node("node", nullptr, CGNodeRect(1, 2, 3, 4));
+  IGuiNode *pgni = guiGetNodeInterface(pgn);
+  ASSERT_NE(pgni, nullptr);
+  EXPECT_EQ(pgni->GetNode(), pgn);
+  EXPECT_EQ(pgni->GetIdent(), IDENT("node"));
+  EXPECT_EQ(pgni->GetAbsoluteBox(), (Box2l{1, 2, 3, 4}));
+  EXPECT_EQ(guiCastToNode(guiGetMetaPointer(pgn)), pgn);
+  EXPECT_EQ(guiGetMetaHandle(pgn).GetObject(), pgn);
+  EXPECT_STREQ(guiGetNodeCaption(pgn).ConstData(), "CGtNode");
+
+  IGuiObject *pgoiOther = guiCreateObject(IDENT("Test.Object"));
+  ASSERT_NE(pgoiOther, nullptr);
+  EXPECT_EQ(guiCastToNode(IGuiObject::GetMetaPointer(pgoiOther)), nullptr);
+  EXPECT_EQ(guiCastToNode(CMetaPointer()), nullptr);
+  // An interface whose object is no node: GetNode answers null without a report, the others report once.
+  IGuiNode gniForeign;
+  gniForeign.goi_pgo = IGuiObject::GetObject(pgoiOther);
+  {
+    CCodeGuardWatch cgw;
+    EXPECT_EQ(gniForeign.GetNode(), nullptr);
+    EXPECT_EQ(cgw.Count(), 0);
+    EXPECT_EQ(gniForeign.GetAbsoluteBox(), GN_INVALID_BOX);
+    EXPECT_EQ(gniForeign.GetPreferredSize(), (Vector2l{-1, -1}));
+    EXPECT_FALSE(gniForeign.RequestClose(TRUE));
+    EXPECT_EQ(cgw.Count(), 3);
+  }
+  gniForeign.goi_pgo = nullptr;
+  guiDestroyObject(pgoiOther);
+}
+
+} // namespace
