@@ -215,6 +215,9 @@ void guiDestroyObject(IGuiObject *pgoi) {
 }
 
 void guiDeleteDestroyedObjects() {
+  // A callback that asks for the batch may belong to a queued object whose callback list is still being
+  // walked; the batch waits for the dispatches to end.
+  if (guiGetEventDispatchDepth() > 0) return;
   CStaticStackArray<CGuiObject *> &apgo = DestroyedQueue();
   // A destructor may terminate further objects; they join the batch.
   for (INDEX i = 0; i < apgo.Count(); i++) {

@@ -104,7 +104,8 @@ public:
 void guiLinkObjectAndInterface(CGuiObject *pgo, IGuiObject *pgoi);
 // CGuiObject::Destroy of the interface's object when it is a CGuiObject; else a report.
 void guiDestroyObject(IGuiObject *pgoi);
-// Deletes every queued object, in queue order, and empties the queue (its storage is kept).
+// Deletes every queued object, in queue order, and empties the queue (its storage is kept). Asked from
+// inside an event dispatch it does nothing: the next call outside any dispatch deletes the batch.
 void guiDeleteDestroyedObjects();
 // How many destroyed objects wait for deletion.
 INDEX guiGetDestroyedObjectCount();

@@ -1,6 +1,7 @@
 #include "GuiTestSupport.h"
 
 #include "core/base/Memory.h"
+#include "core/meta/Service.h"
 #include "core/resources/Handle.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/ObjectKinds.h"
@@ -313,6 +314,47 @@ TEST_F(GuiObjectTest, DetachingKeepsTheOrderAndRefusesAStranger) {
   CGuiObject::Destroy(pgto);
   CGuiObject::Destroy(pgtaA);
   CGuiObject::Destroy(pgtaStranger);
+}
+
+TEST_F(GuiObjectTest, TheBatchAskedForFromInsideACallbackWaitsForTheDispatchToEnd) {
+  CGtObject *pgto = NewObject("o");
+  const Handle<CGuiObject> hgo(pgto);
+  guiSubscribeEvent(pgto, IDENT("Event.Close"), nullptr, [](void *, CGuiObject *pgoSender) -> INDEX {
+    CGuiObject::Destroy(pgoSender);
+    guiDeleteDestroyedObjects();
+    return 1;
+  });
+  guiSubscribeEvent(pgto, IDENT("Event.Close"), nullptr, [](void *, CGuiObject *pgoSender) -> INDEX {
+    // Reached after the first one terminated the object: it is still in memory.
+    return CGuiObject::IsTerminating(pgoSender) ? 2 : 0;
+  });
+  EXPECT_EQ(guiSendEvent(pgto, IDENT("Event.Close")), 3);
+  EXPECT_EQ(hgo.Get(), pgto);
+  guiDeleteDestroyedObjects();
+  EXPECT_EQ(hgo.Get(), nullptr);
+}
+
+TEST_F(GuiObjectTest, AnInterfaceGivesItsObjectAsATypedPointer) {
+  CGtObject *pgto = NewObject("o");
+  const CMetaPointer mp = IGuiObject::GetMetaPointer(CGuiObject::GetInterface(pgto));
+  EXPECT_EQ(mp.mp_pdtDataType, CGtObject::mdGetStaticType());
+  EXPECT_EQ(mp.mp_pObject, static_cast<void *>(pgto));
+  EXPECT_FALSE(IGuiObject::GetMetaPointer(nullptr).IsValid());
+  CCodeGuardWatch cgw;
+  EXPECT_EQ(IGuiObject::GetObject(nullptr), nullptr);
+  EXPECT_EQ(CGuiObject::GetInterface(nullptr), nullptr);
+  guiDestroyObject(nullptr);
+  EXPECT_EQ(cgw.Count(), 3);
+  CGuiObject::Destroy(pgto);
+}
+
+TEST_F(GuiObjectTest, TheDestroyedQueueIsOwnedByAServiceOfTheGuiGroup) {
+  const CService *psvc = svcFindService(IDENT("Service.GuiObjectInterface"));
+  ASSERT_NE(psvc, nullptr);
+  EXPECT_EQ(psvc->svc_idGroup, IDENT("Group.EngineGUI"));
+  EXPECT_EQ(psvc->svc_iRunLevel, 0);
+  EXPECT_EQ(psvc->svc_iPriority, 100);
+  EXPECT_EQ(psvc->svc_sstType, SST_AUTOMATIC);
 }
 
 } // namespace
