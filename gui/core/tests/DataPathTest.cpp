@@ -4,6 +4,8 @@
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/resources/Handle.h"
+#include "core/resources/Resource.h"
+#include "core/resources/ResourceFile.h"
 #include "core/resources/SmartObject.h"
 #include "gui/core/DataPath.h"
 #include "gui/core/DataSource.h"
@@ -48,7 +50,27 @@ public:
   Ptr<CDpShared> rt_pShared;
 };
 
+// A resource with a value, and an object that refers to one.
+class CDpResource : public CResource {
+  MD_DECLARE_CLASS(CDpResource)
+public:
+  INDEX res_iValue = 0;
+};
+
+class CDpUser : public CObject {
+  MD_DECLARE_CLASS(CDpUser)
+public:
+  Ptr<CDpResource> us_pResource;
+};
+
 MD_MODULE("GuiCoreTest");
+
+MD_BEGIN_CLASS(CDpResource, CResource, 1, MDO_CREATABLE)
+  MD_MEMBER(res_iValue, "1")
+MD_END_CLASS();
+MD_BEGIN_CLASS(CDpUser, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(us_pResource, "1")
+MD_END_CLASS();
 
 MD_BEGIN_CLASS(CDpLeaf, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(lf_iValue, "1").Label("Value")
@@ -383,6 +405,53 @@ TEST_F(DataPathTest, FindByCodeNameSearchesDepthFirstAndEndsOnGraphsThatLeadBack
   m_rtSecond.rt_pNext = nullptr;
   m_rtSecond.rt_pLeaf = nullptr;
   memDeleteObject(pLeafFar);
+}
+
+// Edits one object that lives in a resource of its own file.
+class CDpUserSource : public CDataSource {
+public:
+  CDpUser *us_pUser = nullptr;
+  CResource *us_prsHome = nullptr;
+  INDEX GetObjectCount() override { return 1; }
+  CMetaPointer GetObject(INDEX i) override {
+    return i == 0 ? CMetaPointer(CDpUser::mdGetStaticType(), us_pUser) : CMetaPointer();
+  }
+  CResource *GetResource(INDEX i) override { return i == 0 ? us_prsHome : nullptr; }
+};
+
+TEST_F(DataPathTest, TheResourceFileIsTheDeepestResourceInAFileOnThePathElseTheSources) {
+  CResourceFile *prfHome = memNew<CResourceFile>();
+  CResourceFile *prfUsed = memNew<CResourceFile>();
+  CDpResource *prsHome = memNew<CDpResource>();
+  CDpResource *prsUsed = memNew<CDpResource>();
+  prfHome->AddResource(prsHome);
+  prfUsed->AddResource(prsUsed);
+  CDpResource *prsLoose = memNew<CDpResource>();
+  CDpUser usr;
+  CDpUserSource ds;
+  ds.us_pUser = &usr;
+  ds.us_prsHome = prsHome;
+  const CDataPath dpValue = PathOf(&ds, {Member("CDpUser", 0, "", "us_pResource"), Reference(DTT_SMARTPOINTER),
+                                         Member("CDpResource", 0, "", "res_iValue")});
+  struct Case {
+    const char *strWhat;
+    CDpResource *prsReferred;
+    const CResourceFile *prfExpected;
+  };
+  const Case cases[] = {
+      {"a resource in a file on the path", prsUsed, prfUsed},
+      {"a resource in no file: the source's", prsLoose, prfHome},
+      {"nothing referred to: the source's", nullptr, prfHome},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    usr.us_pResource = c.prsReferred;
+    EXPECT_EQ(dpValue.GetResourceFile(0), c.prfExpected);
+  }
+  EXPECT_EQ(PathOf(&ds, {}).GetResourceFile(0), prfHome);
+  usr.us_pResource = nullptr;
+  memDeleteObject(prfUsed);
+  memDeleteObject(prfHome);
 }
 
 } // namespace
