@@ -5,6 +5,7 @@
 #include "core/meta/Registration.h"
 #include "core/resources/Handle.h"
 #include "engine/gfx/DrawPort.h"
+#include "gui/core/CommandArguments.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
@@ -331,8 +332,14 @@ Vector2l guiCalculateLogicalSize(CGuiNode *pgn, const Box2l &boxClient) {
     DBG_CODEGUARD_ONCE();
     return {0, 0};
   }
-  const Vector2l v = pgn->CalculateLogicalSize(boxClient);
+  Vector2l v = pgn->CalculateLogicalSize(boxClient);
+  // Handlers read a copy of the client box and may change the size itself.
+  Box2l boxClientCopy = boxClient;
+  guiPushCmdArgs();
+  guiAddCmdArgMetaPointer(CMetaPointer("Box2l", &boxClientCopy));
+  guiAddCmdArgMetaPointer(CMetaPointer("Vector2l", &v));
   Send(pgn, "Message.CalculateLogicalSize");
+  guiPopCmdArgs();
   return {std::max(v.x, boxClient.GetWidth()), std::max(v.y, boxClient.GetHeight())};
 }
 
@@ -357,8 +364,12 @@ INDEX guiBoostNodePriority(CGuiNode *pgn) {
     DBG_CODEGUARD_ONCE();
     return 0;
   }
-  const INDEX iPriority = pgn->GetPriority();
+  INDEX iPriority = pgn->GetPriority();
+  // By reference: handlers raise or lower it.
+  guiPushCmdArgs();
+  guiAddCmdArgMetaPointer(CMetaPointer("INDEX", &iPriority));
   Send(pgn, "Message.BoostNodePriority");
+  guiPopCmdArgs();
   return iPriority;
 }
 
@@ -390,7 +401,13 @@ BOOL guiRequestClose(CGuiNode *pgn, BOOL bForce) {
     return FALSE;
   }
   BOOL bAllow = TRUE;
+  // The flag travels by reference, so that any node of the subtree can refuse.
+  guiPushCmdArgs();
+  guiAddCmdArgMetaPointer(guiGetMetaPointer(pgn));
+  guiAddCmdArgMetaPointer(CMetaPointer("BOOL", &bAllow));
+  guiAddCmdArgINDEX(bForce);
   guiBroadcastMessage(pgn, IDENT("Message.AllowClose"), TRUE);
+  guiPopCmdArgs();
   if (!bAllow) return FALSE;
   if (!bForce) {
     if (pgn->Close()) return FALSE;

@@ -4,6 +4,7 @@
 #include "core/meta/DataType.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
+#include "gui/core/CommandArguments.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/LayoutQueues.h"
 
@@ -27,6 +28,21 @@ void Event(CGuiNode *pgn, const char *strEvent) {
 
 void Message(CGuiNode *pgn, const char *strMessage) {
   CGuiObject::SendMessage(pgn, IDENT(strMessage));
+}
+
+// A node as a message argument: its data type and the object, the empty pair for null.
+CMetaPointer NodeArgument(CGuiNode *pgn) {
+  return guiGetMetaPointer(pgn);
+}
+
+// The messages of a child-list change carry (parent, node).
+void ChildListMessages(CGuiNode *pgnParent, CGuiNode *pgn, const char *strToNode, const char *strToParent) {
+  guiPushCmdArgs();
+  guiAddCmdArgMetaPointer(NodeArgument(pgnParent));
+  guiAddCmdArgMetaPointer(NodeArgument(pgn));
+  Message(pgn, strToNode);
+  Message(pgnParent, strToParent);
+  guiPopCmdArgs();
 }
 
 // A node's size or its children changed: its children are re-sorted and it is laid out again.
@@ -95,7 +111,12 @@ void guiSetParent(CGuiNode *pgn, CGuiNode *pgnParent) {
   CGuiNode *pgnOld = pgn->gn_pgnp->gnp_pgnParent;
   if (pgnOld != nullptr) guiRemoveChildNode(pgnOld, pgn);
   if (pgnParent != nullptr) guiAppendChildNode(pgnParent, pgn);
-  if (pgnOld != pgnParent) Message(pgn, "Event.ParentChanged");
+  if (pgnOld == pgnParent) return;
+  guiPushCmdArgs();
+  guiAddCmdArgMetaPointer(NodeArgument(pgnOld));
+  guiAddCmdArgMetaPointer(NodeArgument(pgnParent));
+  Message(pgn, "Event.ParentChanged");
+  guiPopCmdArgs();
 }
 
 IDENT guiGetNodeIdent(CGuiNode *pgn) {
@@ -161,8 +182,7 @@ void guiAppendChildNode(CGuiNode *pgnParent, CGuiNode *pgn) {
   pgnParent->gn_pgnp->gnp_cgnChildNodes.Add(pgn);
   pgn->gn_pgnp->gnp_pgnParent = pgnParent;
   pgn->OnAttachedToParent(pgnParent);
-  Message(pgn, "Message.ParentSet");
-  Message(pgnParent, "Message.ChildAdded");
+  ChildListMessages(pgnParent, pgn, "Message.ParentSet", "Message.ChildAdded");
   const BOOL bParentHidden = HasFlag(pgnParent, GNF_HIDDEN | GNF_HIDDENBP);
   if (!HasFlag(pgn, GNF_HIDDEN)) {
     QueueReorderAndLayout(pgnParent);
@@ -196,8 +216,7 @@ void guiRemoveChildNode(CGuiNode *pgnParent, CGuiNode *pgn) {
   pgn->OnDetachedFromParent(pgnParent);
   pgnParent->gn_pgnp->gnp_cgnChildNodes.RemoveOrdered(pgn);
   pgn->gn_pgnp->gnp_pgnParent = nullptr;
-  Message(pgn, "Message.ParentUnset");
-  Message(pgnParent, "Message.ChildRemoved");
+  ChildListMessages(pgnParent, pgn, "Message.ParentUnset", "Message.ChildRemoved");
   if (!HasFlag(pgn, GNF_HIDDEN)) QueueReorderAndLayout(pgnParent);
 }
 

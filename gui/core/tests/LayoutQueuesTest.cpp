@@ -228,14 +228,26 @@ TEST_F(LayoutQueues, InvalidationsTravelUpUntilANodeAnswers) {
 
 TEST_F(LayoutQueues, ReorderIsStableByPriority) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
-  const INDEX aiPriority[] = {5, 10, 5, 10};
-  const char *astrNames[] = {"a", "b", "c", "d"};
-  for (INDEX i = 0; i < 4; i++) Node(astrNames[i], pgnRoot, rcZero())->gtn_iPriority = aiPriority[i];
+  // Keys: priority after boosting + (4 − index): a 5 + 4, b 10 + 3, c 5 + 2, d 10 + 1, e 3 + 8 + 0.
+  const INDEX aiPriority[] = {5, 10, 5, 10, 3};
+  const INDEX aiBoost[] = {0, 0, 0, 0, 8};
+  const char *astrNames[] = {"a", "b", "c", "d", "e"};
+  for (INDEX i = 0; i < 5; i++) {
+    CGtNode *pgn = Node(astrNames[i], pgnRoot, rcZero());
+    pgn->gtn_iPriority = aiPriority[i];
+    pgn->gtn_iBoost = aiBoost[i];
+  }
+  guiProcessReorderQueue();
+  gtJournal().clear();
   guiInvalidateNodeOrder(pgnRoot);
   guiProcessReorderQueue();
   std::vector<std::string> astrOrder;
   for (CGuiNode *pgn : pgnRoot->gn_pgnp->gnp_cgnChildNodes) astrOrder.push_back(static_cast<CGtNode *>(pgn)->gtn_strName);
-  EXPECT_EQ(astrOrder, (std::vector<std::string>{"b", "d", "a", "c"}));
+  EXPECT_EQ(astrOrder, (std::vector<std::string>{"b", "d", "e", "a", "c"}));
+  // Each child hears of its new place, in the new order.
+  EXPECT_EQ(gtnJournalContaining("UpdateOrder"),
+            (std::vector<std::string>{"b:Message.UpdateOrder", "d:Message.UpdateOrder", "e:Message.UpdateOrder",
+                                      "a:Message.UpdateOrder", "c:Message.UpdateOrder"}));
 }
 
 TEST_F(LayoutQueues, QueueMembership) {

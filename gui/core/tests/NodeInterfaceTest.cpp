@@ -55,7 +55,7 @@ TEST_F(NodeInterface, SettingTheSameParentMovesToTheEnd) {
   gtJournal().clear();
   guiSetParent(pgnA, pgnOther);
   EXPECT_EQ(guiGetParent(pgnA), pgnOther);
-  EXPECT_EQ(gtnJournalContaining("Event.ParentChanged"), (std::vector<std::string>{"a:Event.ParentChanged"}));
+  EXPECT_EQ(gtnJournalContaining("Event.ParentChanged"), (std::vector<std::string>{"a:Event.ParentChanged root>other"}));
   EXPECT_EQ(gtnJournalContaining("Message.Child"),
             (std::vector<std::string>{"root:Message.ChildRemoved", "other:Message.ChildAdded"}));
 }

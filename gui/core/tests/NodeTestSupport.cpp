@@ -4,6 +4,7 @@
 #include "core/meta/Registration.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
+#include "gui/core/CommandArguments.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/ObjectKinds.h"
@@ -79,8 +80,24 @@ BOOL CGtNode::OnIdle() {
   return FALSE;
 }
 
+std::string NameOf(const CMetaPointer &mp) {
+  CGuiNode *pgn = guiCastToNode(mp);
+  return pgn != nullptr ? static_cast<CGtNode *>(pgn)->gtn_strName : "none";
+}
+
 INDEX CGtNode::HandleMessage(IDENT idMessage) {
+  if (idMessage == IDENT("Event.ParentChanged")) {
+    Note(this, std::string(idMessage.ConstData()) + " " + NameOf(guiGetCmdArgMetaPointer(0)) + ">" +
+                   NameOf(guiGetCmdArgMetaPointer(1)));
+    return 0;
+  }
   Note(this, idMessage.ConstData());
+  if (idMessage == IDENT("Message.AllowClose") && gtn_bRefusesClose) {
+    *static_cast<BOOL *>(guiGetCmdArgMetaPointer(1).mp_pObject) = FALSE;
+  }
+  if (idMessage == IDENT("Message.BoostNodePriority")) {
+    *static_cast<INDEX *>(guiGetCmdArgMetaPointer(0).mp_pObject) += gtn_iBoost;
+  }
   return idMessage == IDENT("Message.Invalidate") ? gtn_iInvalidateAnswer : 0;
 }
 

@@ -25,6 +25,8 @@ public:
   BOOL gtn_bTakesMouse = FALSE;       // OnMouse and OnMouseNC answer this
   BOOL gtn_bStays = FALSE;            // OnClose answers this
   INDEX gtn_iInvalidateAnswer = 0;
+  BOOL gtn_bRefusesClose = FALSE;     // answers "Message.AllowClose" by clearing the flag
+  INDEX gtn_iBoost = 0;               // added to the priority by "Message.BoostNodePriority"
   CGuiNode *gtn_pgnQueueOnResize = nullptr; // queued for resize from OnResized
 
   void AdjustParentClientBox(Box2l &boxParentClient) override;

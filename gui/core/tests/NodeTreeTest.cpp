@@ -158,6 +158,39 @@ TEST_F(NodeTree, ARefusingChildKeepsItsParent) {
   }
 }
 
+TEST_F(NodeTree, AnyNodeOfTheSubtreeMayRefuseTheClose) {
+  struct Case {
+    const char *strName;
+    BOOL bHiddenGrandchildRefuses;
+    BOOL bForce;
+    BOOL bResult;
+    size_t ctCloseCalls;
+  };
+  const Case acases[] = {
+      {"a hidden grandchild refuses", TRUE, FALSE, FALSE, 0},
+      {"force does not overrule a refusal", TRUE, TRUE, FALSE, 0},
+      // A child would stay, but force terminates without asking.
+      {"forced", FALSE, TRUE, TRUE, 0},
+      // The close pass asks hidden children too: the parent, both children and the grandchild.
+      {"asked", FALSE, FALSE, FALSE, 4},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strName);
+    CGtNode *pgnParent = Node("parent", nullptr, CGNodeRect(0, 0, 100, 100));
+    CGtNode *pgnChild = Node("child", pgnParent, rcZero());
+    pgnChild->gtn_bStays = TRUE;
+    CGtNode *pgnHidden = Node("hidden", pgnParent, rcZero());
+    Node("grandchild", pgnHidden, rcZero())->gtn_bRefusesClose = c.bHiddenGrandchildRefuses;
+    guiHideNode(pgnHidden);
+    gtJournal().clear();
+    EXPECT_EQ(guiRequestClose(pgnParent, c.bForce), c.bResult);
+    EXPECT_EQ(gtnJournalContaining("Message.AllowClose").size(), 4u);
+    EXPECT_EQ(gtnJournalContaining("OnClose").size(), c.ctCloseCalls);
+    EXPECT_EQ(CGuiObject::IsTerminating(pgnParent), c.bResult);
+    guiDeleteDestroyedObjects();
+  }
+}
+
 TEST_F(NodeTree, TerminationEndsChildrenFromTheLast) {
   CGtNode *pgnParent = Node("parent", nullptr, CGNodeRect(0, 0, 100, 100));
   Node("first", pgnParent, rcZero());
