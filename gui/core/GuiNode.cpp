@@ -24,7 +24,7 @@ MD_BEGIN_FLAGS(GNodeFlags)
   MD_VALUE(GNF_QUEUED_SRT)
 MD_END_ENUM();
 
-MD_BEGIN_CLASS(CGNodePrivate, void, 1, 0)
+MD_BEGIN_CLASS(CGNodePrivate, void, 1, MDO_CREATABLE)
   MD_MEMBER(gnp_pgnParent, "1")
   MD_MEMBER(gnp_boxClient, "2")
   MD_MEMBER(gnp_boxAbsolute, "3")

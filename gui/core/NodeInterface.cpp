@@ -201,11 +201,12 @@ void guiRemoveChildNode(CGuiNode *pgnParent, CGuiNode *pgn) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  guiForgetNode(pgn);
+  // Refused before anything changes: a call that is reported leaves the node on its queues.
   if (pgn->gn_pgnp->gnp_pgnParent != pgnParent || !IsChildOf(pgnParent, pgn)) {
     DBG_CODEGUARD_ONCE();
     return;
   }
+  guiForgetNode(pgn);
   if (HasFlag(pgn, GNF_HIDDENBP)) {
     pgn->gn_pgnp->gnp_ulFlags &= ~GNF_HIDDENBP;
     if (!HasFlag(pgn, GNF_HIDDEN)) {
@@ -245,11 +246,11 @@ void guiHideChildNode(CGuiNode *pgnParent, CGuiNode *pgn) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  guiForgetNode(pgn);
   if (!IsChildOf(pgnParent, pgn) || HasFlag(pgn, GNF_HIDDEN)) {
     DBG_CODEGUARD_ONCE();
     return;
   }
+  guiForgetNode(pgn);
   pgn->gn_pgnp->gnp_ulFlags |= GNF_HIDDEN;
   if (!HasFlag(pgn, GNF_HIDDENBP)) {
     MarkHiddenBelow(pgn);

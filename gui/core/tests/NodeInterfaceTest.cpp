@@ -94,6 +94,38 @@ TEST_F(NodeInterface, ShowAndHideUnderAHiddenAncestor) {
   EXPECT_FALSE(guiIsNodeHidden(pgnLate));
 }
 
+TEST_F(NodeInterface, RefusedCallsChangeNothing) {
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
+  CGtNode *pgnA = Node("A", pgnRoot, rcZero());
+  CGtNode *pgnStranger = Node("stranger", nullptr, rcZero());
+  guiHideNode(pgnA);
+  RunQueues();
+  struct Case {
+    const char *strName;
+    void (*pfDo)(CGuiNode *, CGuiNode *);
+    CGuiNode *pgnParent;
+    CGuiNode *pgn;
+  };
+  const Case acases[] = {
+      {"hide a hidden node", &guiHideChildNode, pgnRoot, pgnA},
+      {"hide a node of another parent", &guiHideChildNode, pgnRoot, pgnStranger},
+      {"remove a node of another parent", &guiRemoveChildNode, pgnRoot, pgnStranger},
+      {"show a node of another parent", &guiShowChildNode, pgnA, pgnStranger},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strName);
+    guiQueueRepaint(c.pgn);
+    gtJournal().clear();
+    CCodeGuardWatch cgw;
+    c.pfDo(c.pgnParent, c.pgn);
+    EXPECT_EQ(cgw.Count(), 1);
+    EXPECT_EQ(guiGetQueuedRepaintCount(), 1);
+    EXPECT_EQ(pgnRoot->gn_pgnp->gnp_cgnChildNodes.Count(), 1);
+    EXPECT_TRUE(gtJournal().empty());
+    guiProcessInvalidations();
+  }
+}
+
 TEST_F(NodeInterface, FramesRoundTripAtDepth) {
   // The root at (100, 50) on the desktop, with a strip 20 high; P at (10, 10) of its content with its own strip
   // 8 high and content scrolled by (0, 5); Q at (2, 30) of P's content; a border node inside Q.
