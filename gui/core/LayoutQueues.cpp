@@ -37,11 +37,12 @@ CQueue &ReorderQueue() {
   return q;
 }
 
-// One node of a layout run. Levels are kept wide: in a run they only grow, and a cycle of dependencies would
-// otherwise overflow them before it is noticed.
+// One node of a layout run. A level is one more than the sum of the levels of the nodes that depend on it, so
+// levels grow quickly where nodes share targets; they are kept in floating point, which orders such sums far
+// beyond any integer's range, and capped so that a cycle cannot make them infinite.
 struct CLayoutRecord {
-  SQUAD lr_sqLevel = 1;
-  SQUAD lr_sqPreviousLevel = 0;
+  double lr_dLevel = 1.0;
+  double lr_dPreviousLevel = 0.0;
   CGuiNode *lr_pgn = nullptr;
   CStaticStackArray<INDEX> lr_aiDependencies;
 };
@@ -160,10 +161,10 @@ void GatherEdges(CLayoutRun &run) {
   }
 }
 
-SQUAD SaturatingAdd(SQUAD sq1, SQUAD sq2) {
-  constexpr SQUAD LEVEL_CAP = SQUAD(1) << 48;
-  const SQUAD sq = sq1 + sq2;
-  return sq > LEVEL_CAP ? LEVEL_CAP : sq;
+double CappedSum(double d1, double d2) {
+  constexpr double LEVEL_CAP = 1e300;
+  const double d = d1 + d2;
+  return d > LEVEL_CAP ? LEVEL_CAP : d;
 }
 
 // Each node's level becomes one more than the sum of the levels of the nodes that depend on it, so the nodes
@@ -179,13 +180,13 @@ void PropagateLevels(CLayoutRun &run) {
     }
     BOOL bChanged = FALSE;
     for (CLayoutRecord &lr : run.lr_alr) {
-      if (lr.lr_sqLevel == lr.lr_sqPreviousLevel) continue;
-      const SQUAD sqDifference = lr.lr_sqLevel - lr.lr_sqPreviousLevel;
+      if (lr.lr_dLevel == lr.lr_dPreviousLevel) continue;
+      const double dDifference = lr.lr_dLevel - lr.lr_dPreviousLevel;
       for (INDEX iDependency : lr.lr_aiDependencies) {
         CLayoutRecord &lrDependency = run.lr_alr[iDependency];
-        lrDependency.lr_sqLevel = SaturatingAdd(lrDependency.lr_sqLevel, sqDifference);
+        lrDependency.lr_dLevel = CappedSum(lrDependency.lr_dLevel, dDifference);
       }
-      lr.lr_sqPreviousLevel = lr.lr_sqLevel;
+      lr.lr_dPreviousLevel = lr.lr_dLevel;
       bChanged = TRUE;
     }
     if (!bChanged) return;
@@ -196,7 +197,7 @@ CStaticStackArray<CGuiNode *> NodesByLevel(CLayoutRun &run) {
   CStaticStackArray<INDEX> aiOrder;
   for (INDEX i = 0; i < run.lr_alr.Count(); i++) aiOrder.Push(i);
   std::stable_sort(aiOrder.begin(), aiOrder.end(),
-                   [&run](INDEX i1, INDEX i2) { return run.lr_alr[i1].lr_sqLevel > run.lr_alr[i2].lr_sqLevel; });
+                   [&run](INDEX i1, INDEX i2) { return run.lr_alr[i1].lr_dLevel > run.lr_alr[i2].lr_dLevel; });
   CStaticStackArray<CGuiNode *> agn;
   for (INDEX i : aiOrder) agn.Push(run.lr_alr[i].lr_pgn);
   return agn;

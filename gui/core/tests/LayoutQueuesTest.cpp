@@ -100,6 +100,31 @@ TEST_F(LayoutQueues, ABoxReadWhileInvalidIsComputedAtOnce) {
   EXPECT_TRUE(gtnJournalWith("B:OnResized").empty());
 }
 
+TEST_F(LayoutQueues, ALongLadderOfTargetsKeepsItsOrder) {
+  // Node i stands right of node i − 1 and one below node i − 2: each node has two nodes depending on it, so
+  // the levels grow like the Fibonacci numbers (beyond 10^24 here). The children are in the reverse order.
+  constexpr INDEX CT_NODES = 120;
+  CCodeGuardWatch cgw;
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 1000, 1000));
+  std::vector<CGtNode *> apgn(size_t(CT_NODES), nullptr);
+  for (INDEX i = CT_NODES - 1; i >= 0; i--) apgn[size_t(i)] = Node("rung", pgnRoot, rcZero());
+  guiSetRelativeRect(apgn[0], CGNodeRect(0, 0, 1, 1));
+  guiSetRelativeRect(apgn[1], CGNodeRect(CGNCTarget(apgn[0], GNS_RIGHT, 0), CGNCTarget(apgn[0], GNS_TOP, 1),
+                                         CGNCTarget(nullptr, GNS_LEFT, 1), CGNCTarget(nullptr, GNS_TOP, 1)));
+  for (INDEX i = 2; i < CT_NODES; i++) {
+    guiSetRelativeRect(apgn[size_t(i)],
+                       CGNodeRect(CGNCTarget(apgn[size_t(i - 1)], GNS_RIGHT, 0), CGNCTarget(apgn[size_t(i - 2)], GNS_TOP, 1),
+                                  CGNCTarget(nullptr, GNS_LEFT, 1), CGNCTarget(nullptr, GNS_TOP, 1)));
+  }
+  RunQueues();
+  for (INDEX i = 0; i < CT_NODES; i++) {
+    SCOPED_TRACE(i);
+    const SLONG slY = (i + 1) / 2;
+    ASSERT_EQ(Stored(apgn[size_t(i)]), (Box2l{i, slY, i + 1, slY + 1}));
+  }
+  EXPECT_EQ(cgw.Count(), 0);
+}
+
 TEST_F(LayoutQueues, ACycleOfTargetsEnds) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
   CGtNode *pgnX = Node("X", pgnRoot, rcZero());
