@@ -101,7 +101,7 @@ CToken *CToken::FromNode(CIntrusiveListNode *pNode) {
 
 CLexer::CLexer()
     : lex_pchText(nullptr), lex_ctAllocated(0), lex_ctText(0), lex_iSourceEnd(0), lex_iPos(0),
-      lex_ubCurrent(LEX_BEFORE_START), lex_iLine(1), lex_ptokCurrent(nullptr), lex_ctTokenText(0),
+      lex_ubCurrent(LEX_BEFORE_START), lex_iLine(1), lex_ptokCurrent(nullptr), lex_ctTokenText(0), lex_bTokenTextCut(FALSE), lex_ctErrors(0),
       lex_bReportLineEnds(FALSE), lex_bTrace(FALSE), lex_pOperators(nullptr),
       lex_pOperatorNames(nullptr), lex_ctOperators(0), lex_pKeywords(nullptr), lex_pKeywordNames(nullptr),
       lex_ctKeywords(0) {
@@ -154,6 +154,7 @@ void CLexer::SetSourceText(const char *pchText, INDEX ctBytes, const CString &st
   lex_lhPushedBack.RemoveAll();
   lex_lhHistory.RemoveAll();
   lex_strFileName = strFileName;
+  lex_ctErrors = 0;
   lex_pOperators = nullptr;
   lex_pOperatorNames = nullptr;
   lex_ctOperators = 0;
@@ -428,9 +429,14 @@ void CLexer::DeleteTokens() {
 // ---- token text
 // ---------------------------------------------------------------------------------------------
 
-// A longer token keeps its first characters; the rest is read and dropped.
+// A longer token keeps its first characters; the rest is read and dropped, and the loss is an error: a name
+// or a string cut short must not pass for the one that was written.
 void CLexer::AddTokenChar(char ch) {
-  if (lex_ctTokenText >= LEX_MAX_TOKEN_TEXT) return;
+  if (lex_ctTokenText >= LEX_MAX_TOKEN_TEXT) {
+    if (!lex_bTokenTextCut) LogError(strPrintF("token longer than %1 characters.", LEX_MAX_TOKEN_TEXT));
+    lex_bTokenTextCut = TRUE;
+    return;
+  }
   lex_achTokenText[lex_ctTokenText++] = ch;
 }
 
@@ -440,6 +446,7 @@ const char *CLexer::TokenText() {
 }
 
 void CLexer::LogError(const CString &strMessage) {
+  lex_ctErrors++;
   conError(strTranslate("VODOLexer.Error=%1(%2) : error : %3\n"), lex_strFileName, lex_iLine, strMessage);
 }
 

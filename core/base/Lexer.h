@@ -104,6 +104,9 @@ public:
   // The text from offset iFrom up to but not including iTo.
   CString GetText(INDEX iFrom, INDEX iTo) const;
   INDEX GetLine() const { return lex_iLine; }
+  // The lexical errors logged since the source was loaded; a language that must not compile text with
+  // lexical errors fails its parse on them.
+  INDEX GetErrorCount() const { return lex_ctErrors; }
   CString GetFileName() const { return lex_strFileName; }
   // 0-based line and column of an offset.
   void OffsetToLineColumn(INDEX iOffset, INDEX &iLine, INDEX &iColumn) const;
@@ -142,7 +145,10 @@ private:
   char TranslateEscape(char chEscape);
 
   // The token text buffer.
-  void ClearTokenText() { lex_ctTokenText = 0; }
+  void ClearTokenText() {
+    lex_ctTokenText = 0;
+    lex_bTokenTextCut = FALSE;
+  }
   void AddTokenChar(char ch);
   const char *TokenText();
 
@@ -165,6 +171,8 @@ private:
   CIntrusiveList lex_lhHistory;    // already delivered, most recent first
   char lex_achTokenText[1024];
   INDEX lex_ctTokenText;
+  BOOL lex_bTokenTextCut; // the current token's text lost characters (reported once)
+  INDEX lex_ctErrors;
 
   BOOL lex_bReportLineEnds;
   BOOL lex_bTrace;

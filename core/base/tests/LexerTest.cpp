@@ -322,6 +322,37 @@ TEST_F(LexerTest, AnOverlongTokenKeepsItsFirst1023Characters) {
   EXPECT_EQ(std::string(aptok[2]->tok_strText.ConstData()), std::string(1023, 'a'));
 }
 
+TEST_F(LexerTest, ATokenCutShortIsALexicalErrorOncePerToken) {
+  struct Case {
+    std::string strText;
+    std::vector<std::string> astrErrors;
+  };
+  const std::string strFits(1023, 'a');
+  const std::string strLong(1500, 'a');
+  const Case aCases[] = {
+      {strFits + " \"" + strFits + "\"", {}},
+      {strLong, {ErrorLine(1, "token longer than 1023 characters.")}},
+      {"b\n\"" + strLong + "\"", {ErrorLine(2, "token longer than 1023 characters.")}},
+      {strLong + "\n" + strLong,
+       {ErrorLine(1, "token longer than 1023 characters."), ErrorLine(2, "token longer than 1023 characters.")}},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strText.substr(0, 8) + "... of " + std::to_string(c.strText.size()));
+    CErrorLines el;
+    LexAll(c.strText);
+    EXPECT_EQ(el.Take(), c.astrErrors);
+    EXPECT_EQ(lt_lex.GetErrorCount(), INDEX(c.astrErrors.size()));
+  }
+}
+
+TEST_F(LexerTest, TheErrorCountStartsAgainWithEachSource) {
+  CErrorLines el;
+  LexAll("'\\q' 09x");
+  EXPECT_EQ(lt_lex.GetErrorCount(), 2);
+  LexAll("a b");
+  EXPECT_EQ(lt_lex.GetErrorCount(), 0);
+}
+
 // ---- line ends and comments as tokens
 // --------------------------------------------------------------------------
 

@@ -1,0 +1,298 @@
+#include "engine/script/ScriptSymbolTable.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
+#include "core/base/Lexer.h"
+#include "core/meta/DataType.h"
+#include "core/meta/TypeTable.h"
+
+#include <cstdint>
+#include <utility>
+
+namespace {
+
+constexpr INDEX SST_BUCKETS = 1000;
+constexpr INDEX SST_HASH_ENTRIES = 10000;
+constexpr INDEX SST_RESERVED = 4096;
+constexpr INDEX SST_GROW_STEP = 2048;
+constexpr INDEX SST_SCOPE_GROW_STEP = 128;
+constexpr INDEX HASH_EMPTY = -2;
+constexpr INDEX HASH_END = -1;
+
+CDataType *BasicType(const char *strName) {
+  return mdtFindTypeByName(strName);
+}
+
+SLONG SizeOf(const CDataType *pdt) {
+  return pdt != nullptr ? pdt->dt_slSize : 0;
+}
+
+void LogUnsupportedConstant() {
+  conError("Unsupported constant type in expression!\n");
+}
+
+} // namespace
+
+CScriptSymbolTable::CScriptSymbolTable()
+    : sst_pslFrameSize(&sst_slOwnFrameSize), sst_pulCodeCursor(&sst_ulOwnCodeCursor) {
+  sst_aheHash.ssa_ctGrowStep = SST_HASH_ENTRIES;
+  sst_aheHash.Resize(SST_HASH_ENTRIES);
+  sst_asnNames.Resize(SST_RESERVED);
+  sst_asdDeclarations.Resize(SST_RESERVED);
+  sst_assSymbols.Resize(SST_RESERVED);
+  sst_asnNames.ssa_ctGrowStep = SST_GROW_STEP;
+  sst_asdDeclarations.ssa_ctGrowStep = SST_GROW_STEP;
+  sst_assSymbols.ssa_ctGrowStep = SST_GROW_STEP;
+  sst_asmScopes.ssa_ctGrowStep = SST_SCOPE_GROW_STEP;
+  ResetHash();
+}
+
+CScriptSymbolTable::~CScriptSymbolTable() = default;
+
+void CScriptSymbolTable::Bind(SLONG *pslFrameSize, ULONG *pulCodeCursor, CScriptConstantSink *pcsModule) {
+  sst_pslFrameSize = pslFrameSize != nullptr ? pslFrameSize : &sst_slOwnFrameSize;
+  sst_pulCodeCursor = pulCodeCursor != nullptr ? pulCodeCursor : &sst_ulOwnCodeCursor;
+  sst_pcsModule = pcsModule;
+}
+
+void CScriptSymbolTable::Clear() {
+  sst_asnNames.ssa_ctUsed = 0;
+  sst_asdDeclarations.ssa_ctUsed = 0;
+  sst_assSymbols.ssa_ctUsed = 0;
+  sst_asmScopes.ssa_ctUsed = 0;
+  ResetHash();
+}
+
+// ---- the name hash ----------------------------------------------------------------------------------------
+
+void CScriptSymbolTable::ResetHash() {
+  sst_aheHash.ssa_ctUsed = 0;
+  for (INDEX i = 0; i < SST_BUCKETS; i++) sst_aheHash.Push({HASH_EMPTY, -1, 0});
+}
+
+// Names hash by the address of their interned text, so no text is compared on lookup.
+ULONG CScriptSymbolTable::HashOf(IDENT idName) {
+  const ULONG ulAddress = ULONG(reinterpret_cast<std::uintptr_t>(idName.ConstData()));
+  return (ulAddress >> 3) | (ulAddress << 29);
+}
+
+// A name found behind the head of its chain moves to the head, so hot names are found at once.
+INDEX CScriptSymbolTable::FindName(IDENT idName) {
+  const ULONG ulHash = HashOf(idName);
+  const INDEX iBucket = INDEX(ulHash % SST_BUCKETS);
+  if (sst_aheHash[iBucket].he_iNext == HASH_EMPTY) return -1;
+  INDEX iPrevious = -1;
+  for (INDEX iEntry = iBucket; iEntry != HASH_END; iEntry = sst_aheHash[iEntry].he_iNext) {
+    CHashEntry &he = sst_aheHash[iEntry];
+    if (he.he_ulHash != ulHash || sst_asnNames[he.he_iName].sn_idName != idName) {
+      iPrevious = iEntry;
+      continue;
+    }
+    const INDEX iName = he.he_iName;
+    if (iEntry == iBucket) return iName;
+    if (iPrevious != iBucket) {
+      // Relink the entry right behind the head.
+      sst_aheHash[iPrevious].he_iNext = he.he_iNext;
+      he.he_iNext = sst_aheHash[iBucket].he_iNext;
+      sst_aheHash[iBucket].he_iNext = iEntry;
+    }
+    CHashEntry &heHead = sst_aheHash[iBucket];
+    std::swap(heHead.he_iName, sst_aheHash[iEntry].he_iName);
+    std::swap(heHead.he_ulHash, sst_aheHash[iEntry].he_ulHash);
+    return iName;
+  }
+  return -1;
+}
+
+void CScriptSymbolTable::InsertName(IDENT idName, INDEX iName) {
+  const ULONG ulHash = HashOf(idName);
+  const INDEX iBucket = INDEX(ulHash % SST_BUCKETS);
+  if (sst_aheHash[iBucket].he_iNext == HASH_EMPTY) {
+    sst_aheHash[iBucket] = {HASH_END, iName, ulHash};
+    return;
+  }
+  const CHashEntry heHead = sst_aheHash[iBucket];
+  sst_aheHash.Push({heHead.he_iNext, heHead.he_iName, heHead.he_ulHash});
+  sst_aheHash[iBucket] = {sst_aheHash.Count() - 1, iName, ulHash};
+}
+
+void CScriptSymbolTable::InternName(IDENT idName) {
+  if (FindName(idName) != -1) return;
+  sst_asnNames.Push({idName, -1});
+  InsertName(idName, sst_asnNames.Count() - 1);
+}
+
+// ---- declarations -------------------------------------------------------------------------------------------
+
+INDEX CScriptSymbolTable::AppendSymbol(INDEX iKind, ULONG ulValue, CDataType *pdtType) {
+  sst_assSymbols.Push({iKind, ulValue, pdtType});
+  return sst_assSymbols.Count() - 1;
+}
+
+INDEX CScriptSymbolTable::Declare(const char *strName, const CScriptSymbol &ss) {
+  const INDEX iName = FindName(IDENT(strName));
+  if (iName == -1) {
+    DBG_CODEGUARD_ONCE();
+    return -1;
+  }
+  CScriptName &sn = sst_asnNames[iName];
+  const INDEX iSymbol = sst_assSymbols.Count();
+  sst_asdDeclarations.Push({iName, sn.sn_iNewestDeclaration, iSymbol});
+  sn.sn_iNewestDeclaration = sst_asdDeclarations.Count() - 1;
+  return AppendSymbol(ss.ss_iKind, ss.ss_ulValue, ss.ss_pdtType);
+}
+
+INDEX CScriptSymbolTable::DeclareSymbol(const char *strName, INDEX iKind, CDataType *pdtType) {
+  CScriptSymbol ss = {iKind, 0, pdtType};
+  if (iKind == SSK_ARGUMENT || iKind == SSK_TEMPORARY || iKind == SSK_FRAME_OFFSET) {
+    ss.ss_ulValue = ULONG(*sst_pslFrameSize);
+  } else if (iKind == SSK_LABEL) {
+    ss.ss_ulValue = *sst_pulCodeCursor;
+  }
+  const INDEX iSymbol = Declare(strName, ss);
+  if (iSymbol != -1 && (iKind == SSK_ARGUMENT || iKind == SSK_TEMPORARY || iKind == SSK_FRAME_OFFSET)) {
+    *sst_pslFrameSize += SizeOf(pdtType);
+  }
+  return iSymbol;
+}
+
+INDEX CScriptSymbolTable::DeclareMember(const char *strName, CDataType *pdtType, ULONG ulOffset) {
+  return Declare(strName, {SSK_MEMBER, ulOffset, pdtType});
+}
+
+INDEX CScriptSymbolTable::DeclareNamedConstant(const char *strName, SLONG slValue) {
+  const INDEX iName = FindName(IDENT(strName));
+  if (iName == -1) {
+    DBG_CODEGUARD_ONCE();
+    return -1;
+  }
+  const INDEX iSymbol = AddConstant(SCK_SLONG, &slValue);
+  if (iSymbol == -1) return -1;
+  sst_assSymbols[iSymbol].ss_iKind = SSK_NAMED_CONSTANT;
+  CScriptName &sn = sst_asnNames[iName];
+  sst_asdDeclarations.Push({iName, sn.sn_iNewestDeclaration, iSymbol});
+  sn.sn_iNewestDeclaration = sst_asdDeclarations.Count() - 1;
+  return iSymbol;
+}
+
+// ---- constants and temporaries ----------------------------------------------------------------------------------
+
+INDEX CScriptSymbolTable::AddConstant(INDEX iConstantKind, const void *pvValue) {
+  switch (iConstantKind) {
+  case SCK_SLONG:
+  case SCK_FLOAT: {
+    CDataType *pdt = BasicType(iConstantKind == SCK_SLONG ? "SLONG" : "FLOAT");
+    if (sst_pcsModule == nullptr || pdt == nullptr) {
+      DBG_CODEGUARD_ONCE();
+      return -1;
+    }
+    const ULONG ulOffset = sst_pcsModule->AddConstantData(pvValue, SizeOf(pdt));
+    return AppendSymbol(SSK_CONSTANT, ulOffset, pdt);
+  }
+  case SCK_STRING:
+    return AddStringConstant(*static_cast<const CString *>(pvValue));
+  case SCK_IDENT:
+    return AddIdentConstant(static_cast<const IDENT *>(pvValue));
+  default:
+    LogUnsupportedConstant();
+    return -1;
+  }
+}
+
+INDEX CScriptSymbolTable::AddStringConstant(const CString &strText) {
+  if (sst_pcsModule == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return -1;
+  }
+  const INDEX iString = sst_pcsModule->AddString(strText);
+  return AppendSymbol(SSK_STRING, ULONG(iString), BasicType("CString"));
+}
+
+INDEX CScriptSymbolTable::AddIdentConstant(const IDENT *pidValue) {
+  if (sst_pcsModule == nullptr || pidValue == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return -1;
+  }
+  const INDEX iIdent = sst_pcsModule->AddIdent(*pidValue);
+  return AppendSymbol(SSK_IDENT, ULONG(iIdent), BasicType("IDENT"));
+}
+
+INDEX CScriptSymbolTable::AddConstantFromToken(const CToken *ptok) {
+  switch (ptok != nullptr ? ptok->tok_iKind : INDEX(TID_INVALID)) {
+  case TID_CONST_INT: {
+    const SLONG slValue = SLONG(ptok->tok_ulValue);
+    return AddConstant(SCK_SLONG, &slValue);
+  }
+  case TID_CONST_FLOAT:
+    return AddConstant(SCK_FLOAT, &ptok->tok_fValue);
+  case TID_CONST_STRING:
+    return AddConstant(SCK_STRING, &ptok->tok_strText);
+  default:
+    LogUnsupportedConstant();
+    return -1;
+  }
+}
+
+void CScriptSymbolTable::RegisterUsedType(CDataType *pdt) {
+  if (pdt == nullptr || sst_pcsModule == nullptr) return;
+  if ((pdt->dt_ulFlags & DTF_SCRIPTCLASS) != 0) return;
+  switch (pdt->dt_eKind) {
+  case DTT_SIMPLE:
+  case DTT_VALUEFIELD:
+  case DTT_STRUCT:
+  case DTT_TYPEDEF:
+    sst_pcsModule->AddUsedType(pdt);
+    break;
+  default:
+    break;
+  }
+}
+
+INDEX CScriptSymbolTable::AddTemporary(CDataType *pdtType) {
+  const INDEX iSymbol = sst_assSymbols.Count();
+  sst_asdDeclarations.Push({-1, -1, iSymbol});
+  AppendSymbol(SSK_TEMPORARY, ULONG(*sst_pslFrameSize), pdtType);
+  *sst_pslFrameSize += SizeOf(pdtType);
+  RegisterUsedType(pdtType);
+  if (pdtType != nullptr && sst_pcsModule != nullptr) RegisterUsedType(sst_pcsModule->GetBaseType(pdtType));
+  return iSymbol;
+}
+
+// ---- scopes and lookups -------------------------------------------------------------------------------------
+
+void CScriptSymbolTable::OpenScope() {
+  sst_asmScopes.Push({sst_asdDeclarations.Count(), sst_assSymbols.Count()});
+}
+
+void CScriptSymbolTable::CloseScope() {
+  if (sst_asmScopes.Count() == 0) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  const CScriptScopeMark ssm = sst_asmScopes[sst_asmScopes.Count() - 1];
+  sst_asmScopes.ssa_ctUsed--;
+  for (INDEX iDeclaration = sst_asdDeclarations.Count() - 1; iDeclaration >= ssm.ssm_ctDeclarations;
+       iDeclaration--) {
+    const CScriptDeclaration &sd = sst_asdDeclarations[iDeclaration];
+    if (sd.sd_iName != -1) sst_asnNames[sd.sd_iName].sn_iNewestDeclaration = sd.sd_iShadowed;
+  }
+  sst_asdDeclarations.ssa_ctUsed = ssm.ssm_ctDeclarations;
+  sst_assSymbols.ssa_ctUsed = ssm.ssm_ctSymbols;
+}
+
+INDEX CScriptSymbolTable::FindDeclaration(const char *strName) {
+  const INDEX iName = FindName(IDENT(strName));
+  return iName != -1 ? sst_asnNames[iName].sn_iNewestDeclaration : -1;
+}
+
+INDEX CScriptSymbolTable::FindSymbol(const char *strName) {
+  const INDEX iDeclaration = FindDeclaration(strName);
+  return iDeclaration != -1 ? sst_asdDeclarations[iDeclaration].sd_iSymbol : -1;
+}
+
+BOOL CScriptSymbolTable::IsDeclaredInCurrentScope(const char *strName) {
+  const INDEX iDeclaration = FindDeclaration(strName);
+  if (iDeclaration == -1) return FALSE;
+  if (sst_asmScopes.Count() == 0) return TRUE;
+  return iDeclaration >= sst_asmScopes[sst_asmScopes.Count() - 1].ssm_ctDeclarations;
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The compiler's table of names and symbols. It interns names, binds them to symbols in nested scopes (a
+// newer declaration shadows an older one until its scope closes) and hands out symbols for constants and
+// temporaries. A symbol is the triple (kind, value, type) that code generation turns into an operand.
+//
+// The table reads three values of the machine while it declares: the frame size of the function being
+// compiled (frame storage takes the next offset and grows it), the code cursor (labels take it), and the
+// module that receives constants. The compiler binds them with Bind(); until then the table counts with
+// its own frame and cursor and refuses constants.
+
+#include "core/base/Ident.h"
+#include "core/base/StaticStackArray.h"
+#include "core/base/String.h"
+#include "core/base/Types.h"
+
+class CDataType;
+class CToken;
+
+// Symbol kinds (the addressing of each is the code generator's business).
+enum : INDEX {
+  SSK_FRAME_ADDRESS = 1,
+  SSK_VARIABLE = 2,
+  SSK_ARGUMENT = 3,
+  SSK_TEMPORARY = 4,
+  SSK_FRAME_OFFSET = 5,
+  SSK_CONSTANT = 6,
+  SSK_LABEL = 7,
+  SSK_GLOBAL = 8,
+  SSK_MEMBER = 9,
+  SSK_REFERENCE = 10,
+  SSK_STRING = 11,
+  SSK_IDENT = 12,
+  SSK_NAMED_CONSTANT = 13,
+  SSK_REFERENCE_ARGUMENT = 14,
+};
+
+// Constant kinds of AddConstant.
+enum : INDEX {
+  SCK_SLONG = 0,
+  SCK_FLOAT = 1,
+  SCK_STRING = 2,
+  SCK_IDENT = 3,
+};
+
+// The module being compiled, as the table sees it: where constants go and which types its code uses.
+class CScriptConstantSink {
+public:
+  virtual ~CScriptConstantSink() = default;
+  // Appends the bytes to the constant data; the offset of the copy.
+  virtual ULONG AddConstantData(const void *pvData, SLONG slSize) = 0;
+  // Appends to the string or identifier table; the index of the entry.
+  virtual INDEX AddString(const CString &str) = 0;
+  virtual INDEX AddIdent(IDENT id) = 0;
+  // Registers a type that the module's code uses.
+  virtual void AddUsedType(CDataType *pdt) = 0;
+  // The type a type refers to (pointee, element, base class), null for none.
+  virtual CDataType *GetBaseType(CDataType *pdt) = 0;
+};
+
+struct CScriptName {
+  IDENT sn_idName;
+  INDEX sn_iNewestDeclaration; // -1 when the name has none
+};
+
+struct CScriptDeclaration {
+  INDEX sd_iName;     // -1 for an anonymous declaration (a temporary)
+  INDEX sd_iShadowed; // the name's previous newest declaration, -1 when none
+  INDEX sd_iSymbol;
+};
+
+struct CScriptSymbol {
+  INDEX ss_iKind;
+  ULONG ss_ulValue; // frame offset, constant-data offset, member offset, table index or code position
+  CDataType *ss_pdtType;
+};
+
+struct CScriptScopeMark {
+  INDEX ssm_ctDeclarations;
+  INDEX ssm_ctSymbols;
+};
+
+class CScriptSymbolTable {
+public:
+  CScriptSymbolTable();
+  ~CScriptSymbolTable();
+  CScriptSymbolTable(const CScriptSymbolTable &) = delete;
+  CScriptSymbolTable &operator=(const CScriptSymbolTable &) = delete;
+
+  // Points the table at the machine's frame size and code cursor and at the module being compiled.
+  void Bind(SLONG *pslFrameSize, ULONG *pulCodeCursor, CScriptConstantSink *pcsModule);
+  // Forgets every name, declaration, symbol and scope; the binding stays.
+  void Clear();
+
+  void InternName(IDENT idName);
+  // A name must be interned before it is declared; an unknown name is a broken expectation and gives -1.
+  INDEX DeclareSymbol(const char *strName, INDEX iKind, CDataType *pdtType);
+  INDEX DeclareMember(const char *strName, CDataType *pdtType, ULONG ulOffset);
+  INDEX DeclareNamedConstant(const char *strName, SLONG slValue);
+
+  // Constants are never shared: each call appends a new copy. An unsupported kind or token is logged and
+  // gives -1.
+  INDEX AddConstant(INDEX iConstantKind, const void *pvValue);
+  INDEX AddStringConstant(const CString &strText);
+  INDEX AddIdentConstant(const IDENT *pidValue);
+  INDEX AddConstantFromToken(const CToken *ptok);
+  INDEX AddTemporary(CDataType *pdtType);
+
+  void OpenScope();
+  void CloseScope();
+  INDEX GetCurrentScope() const { return sst_asmScopes.Count() - 1; }
+
+  INDEX FindDeclaration(const char *strName);
+  INDEX FindSymbol(const char *strName);
+  BOOL IsDeclaredInCurrentScope(const char *strName);
+
+  CScriptSymbol &GetSymbol(INDEX iSymbol) { return sst_assSymbols[iSymbol]; }
+  CScriptDeclaration &GetDeclaration(INDEX iDeclaration) { return sst_asdDeclarations[iDeclaration]; }
+  INDEX CountSymbols() const { return sst_assSymbols.Count(); }
+  INDEX CountDeclarations() const { return sst_asdDeclarations.Count(); }
+  INDEX CountNames() const { return sst_asnNames.Count(); }
+
+private:
+  struct CHashEntry {
+    INDEX he_iNext; // -2 for an empty bucket slot, -1 for the end of a chain
+    INDEX he_iName;
+    ULONG he_ulHash;
+  };
+
+  static ULONG HashOf(IDENT idName);
+  INDEX FindName(IDENT idName);
+  void InsertName(IDENT idName, INDEX iName);
+  void ResetHash();
+  INDEX Declare(const char *strName, const CScriptSymbol &ss);
+  INDEX AppendSymbol(INDEX iKind, ULONG ulValue, CDataType *pdtType);
+  void RegisterUsedType(CDataType *pdt);
+
+  CStaticStackArray<CHashEntry> sst_aheHash; // the first BUCKETS entries are the bucket heads
+  CStaticStackArray<CScriptName> sst_asnNames;
+  CStaticStackArray<CScriptDeclaration> sst_asdDeclarations;
+  CStaticStackArray<CScriptSymbol> sst_assSymbols;
+  CStaticStackArray<CScriptScopeMark> sst_asmScopes;
+
+  SLONG sst_slOwnFrameSize = 0;
+  ULONG sst_ulOwnCodeCursor = 0;
+  SLONG *sst_pslFrameSize;
+  ULONG *sst_pulCodeCursor;
+  CScriptConstantSink *sst_pcsModule = nullptr;
+};
