@@ -7,7 +7,18 @@
 
 namespace {
 
-class NodeInterface : public CNodeTestFixture {};
+class NodeInterface : public CNodeTestFixture {
+protected:
+  void TearDown() override {
+    guiSetRootNodeGetter(nullptr);
+    CNodeTestFixture::TearDown();
+  }
+  static CGuiNode *&Root() {
+    static CGuiNode *s_pgn = nullptr;
+    return s_pgn;
+  }
+  static CGuiNode *GetRoot() { return Root(); }
+};
 
 TEST_F(NodeInterface, FindChildADirectChildWins) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
@@ -158,6 +169,49 @@ TEST_F(NodeInterface, FramesRoundTripAtDepth) {
   }
   EXPECT_TRUE(guiIsDescendantOf(pgnQBorder, pgnRoot, TRUE));
   EXPECT_FALSE(guiIsDescendantOf(pgnQBorder, pgnRoot, FALSE));
+}
+
+TEST_F(NodeInterface, NodesUnderAPointFromTheRootDown) {
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(100, 50, 300, 150));
+  CGtNode *pgnA = Node("A", pgnRoot, CGNodeRect(10, 10, 60, 60));
+  CGtNode *pgnB = Node("B", pgnRoot, CGNodeRect(40, 40, 90, 90));
+  CGtNode *pgnInA = Node("inA", pgnA, CGNodeRect(30, 30, 40, 40));
+  CGtNode *pgnHidden = Node("hidden", pgnRoot, CGNodeRect(0, 0, 200, 100));
+  guiHideNode(pgnHidden);
+  RunQueues();
+  Root() = pgnRoot;
+  guiSetRootNodeGetter(&GetRoot);
+  struct Case {
+    const char *strName;
+    Vector2l vPoint;
+    std::vector<CGuiNode *> apgnExpected;
+  };
+  const Case acases[] = {
+      // Children from the last to the first, each searched below before the next.
+      {"in the overlap", {145, 95}, {pgnRoot, pgnB, pgnA, pgnInA}},
+      {"in B only", {180, 135}, {pgnRoot, pgnB}},
+      {"off the root", {99, 95}, {}},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strName);
+    CStaticStackArray<CGuiNode *> agn;
+    guiGetNodesUnderPoint(agn, c.vPoint);
+    EXPECT_EQ(std::vector<CGuiNode *>(agn.begin(), agn.end()), c.apgnExpected);
+  }
+  // A broadcast without a node goes to the root.
+  gtJournal().clear();
+  guiBroadcastMessage(nullptr, IDENT("Message.Probe"), FALSE);
+  EXPECT_EQ(gtnJournalContaining("Message.Probe").size(), 4u);
+}
+
+TEST_F(NodeInterface, LogicalSizeFromTheChildrensFixedSides) {
+  CGtNode *pgn = Node("scrolled", nullptr, CGNodeRect(0, 0, 100, 50));
+  Node("fixed", pgn, CGNodeRect(-10, 5, 30, 80));
+  Node("glued", pgn, CGNodeRect(CGNCFixed(20), CGNCFixed(-3), CGNCGlued(0), CGNCGlued(-500)));
+  CGtNode *pgnHidden = Node("hidden", pgn, CGNodeRect(0, 0, 500, 500));
+  guiHideNode(pgnHidden);
+  // x from −10 to the client's 100; y from the glued child's −3 to the fixed child's 80.
+  EXPECT_EQ(guiCalculateLogicalSizeFromChildren(pgn, {0, 0, 100, 50}), (Vector2l{110, 83}));
 }
 
 TEST_F(NodeInterface, ClientSizeCountsTheNonClientParts) {
