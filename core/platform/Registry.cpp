@@ -470,6 +470,13 @@ BOOL regReadString(const char *strPath, CString &strValue) {
   return TRUE;
 }
 
+CString sysReadRegistryString(const char *strPath) {
+  RegValue value;
+  if (!FindStoredValue(strPath, value)) return CString();
+  if (value.rv_eType != ValueType::String) return CString();
+  return CString(value.rv_strText.c_str());
+}
+
 BOOL regReadDword(const char *strPath, ULONG &ulValue) {
   RegValue value;
   if (!FindStoredValue(strPath, value)) return FALSE;

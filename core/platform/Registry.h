@@ -19,6 +19,9 @@ void regSplitPath(const char *strPath, CString &strRoot, CString &strKey, CStrin
 // Reads a string value (at most 1,023 UTF-16 characters); false when the key or value is missing, the value
 // is not a string or it is longer.
 BOOL regReadString(const char *strPath, CString &strValue);
+// The string value as the installer reads it: the whole text however long it is, the value name being the
+// whole last component with its dots. The empty text when the key or value is missing or holds no string.
+CString sysReadRegistryString(const char *strPath);
 // Reads a DWORD value; false when the key or value is missing or the value is not a DWORD.
 BOOL regReadDword(const char *strPath, ULONG &ulValue);
 // Creates the key when needed and writes a string value; false when the registry file cannot be written.

@@ -174,6 +174,31 @@ TEST_F(RegistryTest, MissingKeysAndValuesReadAsFalse) {
   EXPECT_FALSE(fs::exists(rt_prefix.File("HKEY_USERS.reg")));
 }
 
+// The installer's reader takes every string whole: names with dots (the value name is never cut at an
+// extension), texts far beyond the 2,048-byte buffer of regReadString, and a "|" inside the text. Whatever is
+// missing or no string reads as the empty text.
+TEST_F(RegistryTest, InstallerReadsWholeStrings) {
+  const std::string strLong = std::string(5000, 'x') + "|end";
+  ASSERT_TRUE(regWriteString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Version.Major", "7"));
+  ASSERT_TRUE(regWriteString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Version", "6"));
+  ASSERT_TRUE(regWriteString("HKEY_CURRENT_USER\\Software\\Maker\\Long", strLong.c_str()));
+  ASSERT_TRUE(regWriteDword("HKEY_CURRENT_USER\\Software\\Maker\\Count", 3));
+  struct Case {
+    const char *strPath;
+    std::string strExpected;
+  };
+  const Case cases[] = {
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Version.Major", "7"},
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\version", "6"},
+      {"HKEY_CURRENT_USER\\Software\\Maker\\Long", strLong},
+      {"HKEY_CURRENT_USER\\Software\\Maker\\Count", ""},
+      {"HKEY_CURRENT_USER\\Software\\Maker\\Missing", ""},
+      {"HKEY_CURRENT_USER\\Software\\Nobody\\Long", ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(std::string(sysReadRegistryString(c.strPath).ConstData()), c.strExpected) << c.strPath;
+}
+
 TEST_F(RegistryTest, StringsOver1023CharactersCannotBeRead) {
   struct Case {
     std::string strValue;

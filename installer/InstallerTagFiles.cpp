@@ -1,0 +1,151 @@
+#include "installer/InstallerInstance.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
+#include "core/io/FileSystem.h"
+#include "core/io/Stream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const char *const g_strIdentifierChars = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_.";
+
+// Header identifiers, section names and key names: not empty, and only the characters above, letters in
+// either case.
+bool IsValidIdentifier(const CString &strName) {
+  if (strName.IsEmpty()) return false;
+  for (const char *pch = strName.ConstData(); *pch != 0; pch++) {
+    const char chUpper = (*pch >= 'a' && *pch <= 'z') ? char(*pch - 'a' + 'A') : *pch;
+    if (std::strchr(g_strIdentifierChars, chUpper) == nullptr) return false;
+  }
+  return true;
+}
+
+bool IsFramed(const CString &strLine, const char *strOpen, const char *strClose) {
+  const INDEX ctOpen = strLen(strOpen);
+  const INDEX ctClose = strLen(strClose);
+  const INDEX ctLine = strLine.Length();
+  return ctLine >= ctOpen + ctClose && std::strncmp(strLine, strOpen, size_t(ctOpen)) == 0 &&
+         std::strcmp(strLine.ConstData() + ctLine - ctClose, strClose) == 0;
+}
+
+CString Unframe(const CString &strLine, INDEX ctOpen, INDEX ctClose) {
+  return strMid(strLine, ctOpen, strLine.Length() - ctOpen - ctClose);
+}
+
+// What one tag file is being read with: its name for the messages, the line count and the current header
+// and section.
+struct TagFileState {
+  CString tfs_strFileName;
+  INDEX tfs_iLine = 0;
+  CString tfs_strHeader;
+  bool tfs_bHasHeader = false;
+  CString tfs_strSection;
+};
+
+// A key line "name=value" or "name$=value": the variable name and the stored value, and whether the value
+// is translatable. Throws on an invalid name.
+struct TagKey {
+  CString tk_strVariable;
+  CString tk_strValue;
+  bool tk_bTranslatable = false;
+};
+
+TagKey ParseKeyLine(const TagFileState &tfs, const CString &strLine) {
+  TagKey tk;
+  const INDEX iEquals = strFindChar(strLine, '=');
+  CString strName = iEquals < 0 ? CString() : strLeft(strLine, iEquals);
+  // The "$" is looked for before trimming: "Title $ =" keeps "$ " in its name and fails the name check.
+  if (strName.GetChar(strName.Length() - 1) == '$') {
+    strName.TrimRight(1);
+    tk.tk_bTranslatable = true;
+  }
+  strName.TrimSpaces();
+  if (!IsValidIdentifier(strName)) {
+    errThrowF("%1(%2): invalid tag name '%3'.\n", tfs.tfs_strFileName, tfs.tfs_iLine, strName);
+  }
+  tk.tk_strVariable = tfs.tfs_strSection.IsEmpty() ? strName : tfs.tfs_strSection + "." + strName;
+  tk.tk_strValue = strMid(strLine, iEquals + 1, strLine.Length());
+  tk.tk_strValue.TrimSpaces();
+  // Backslash-n in either case is the only escape.
+  tk.tk_strValue.ReplaceSubstr("\\n", "\n");
+  return tk;
+}
+
+} // namespace
+
+INDEX insCompareIniFileNames(const CString &strFileName1, const CString &strFileName2) {
+  return strCompareNoCase(strFileName1, strFileName2);
+}
+
+CString insGetCustomIniFileName(const CString &strArgument) {
+  const CString strPath = filGetEnginePath(strArgument);
+  if (!strFileExt(strPath).EqualsNoCase(".ini")) return CString();
+  return strPath;
+}
+
+void CInstallerInstance::LoadIniFiles(BOOL bTranslatableOnly) {
+  const CStaticStackArray<CString> astrFound = filFindFiles("", "*.ini");
+  std::vector<CString> astrFiles;
+  for (const CString &strFile : astrFound) {
+    if (!strHasSuffix(strFile, "/")) astrFiles.push_back(strFile);
+  }
+  if (astrFiles.empty()) return;
+  std::sort(astrFiles.begin(), astrFiles.end(), [](const CString &str1, const CString &str2) {
+    return insCompareIniFileNames(str1, str2) < 0;
+  });
+  for (const CString &strFile : astrFiles) LoadTagFile(strFile, bTranslatableOnly);
+
+  const CString strCustom = GetVariable("CustomIniFile");
+  if (!strCustom.IsEmpty()) LoadTagFile(strCustom, bTranslatableOnly);
+}
+
+void CInstallerInstance::LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly) {
+  conLog("Loading ini file: %1\n", fmtSpec(strFileName.ConstData(), "q"));
+  CStream strm;
+  strm.Open(strFileName, "r");
+  strm.DetectTextEncoding();
+
+  TagFileState tfs;
+  tfs.tfs_strFileName = strFileName;
+  while (!strm.IsAtEOF()) {
+    CString strLine = strm.GetLine();
+    tfs.tfs_iLine++;
+    strLine.TrimSpaces();
+    if (strLine.IsEmpty() || strLine.GetChar(0) == '#') continue;
+
+    if (IsFramed(strLine, "[[", "]]")) {
+      if (tfs.tfs_bHasHeader) errThrowF("%1(%2): duplicate tag file header.\n", strFileName, tfs.tfs_iLine);
+      tfs.tfs_strHeader = Unframe(strLine, 2, 2);
+      if (!IsValidIdentifier(tfs.tfs_strHeader)) {
+        errThrowF("%1(%2): invalid tag file header identifier '%3'.\n", strFileName, tfs.tfs_iLine,
+                  tfs.tfs_strHeader);
+      }
+      tfs.tfs_bHasHeader = true;
+      continue;
+    }
+    if (!tfs.tfs_bHasHeader) errThrowF("%1(%2): missing installer tag file identifier.\n", strFileName, tfs.tfs_iLine);
+
+    if (IsFramed(strLine, "[", "]")) {
+      tfs.tfs_strSection = Unframe(strLine, 1, 1);
+      if (!IsValidIdentifier(tfs.tfs_strSection)) {
+        errThrowF("%1(%2): invalid tag file section identifier '%3'.\n", strFileName, tfs.tfs_iLine,
+                  tfs.tfs_strSection);
+      }
+      continue;
+    }
+
+    const TagKey tk = ParseKeyLine(tfs, strLine);
+    if (tk.tk_bTranslatable) {
+      const CString strLiteral = tfs.tfs_strHeader + "." + tk.tk_strVariable + "=" + tk.tk_strValue;
+      SetVariable(tk.tk_strVariable, strTranslate(strLiteral));
+    } else if (!bTranslatableOnly) {
+      SetVariable(tk.tk_strVariable, tk.tk_strValue);
+    }
+  }
+}

@@ -1,0 +1,258 @@
+// The installer's ini tag files: the line forms, the errors with their file and line, the order in which the
+// files of the root (on disk or in the program's appended archive) and the custom file are read, and the
+// reload of translatable keys after the locale changed.
+
+#include "core/io/LocaleTables.h"
+#include "core/io/tests/ZipWriter.h"
+#include "core/testing/ThrownMessage.h"
+#include "installer/tests/InstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Variables = std::vector<std::pair<const char *, std::string>>;
+
+class TagFilesTest : public CInstallerTest {
+protected:
+  void ExpectVariables(const Variables &aExpected) const {
+    for (const auto &[strName, strValue] : aExpected) {
+      EXPECT_TRUE(it_inst.IsVariablePresent(strName)) << strName;
+      EXPECT_EQ(Get(strName), strValue) << strName;
+    }
+  }
+};
+
+} // namespace
+
+TEST_F(TagFilesTest, LinesBecomeVariables) {
+  // Signature, CR LF, CR alone and LF CR line ends; comments, blanks, keys before and inside sections.
+  WriteRoot("Setup.ini", "\xEF\xBB\xBF"
+                         "# a comment before the header\r\n"
+                         "   # indented with spaces: still a comment\r\n"
+                         "\r\n"
+                         "[[DefaultInstaller]]\r"
+                         "InstallMode.FirstDialog = DlgWelcome \n\r"
+                         "ProductName=Game # not a comment\n"
+                         "[DlgWelcome]\n"
+                         "Class=CInsDlgRadioChoice\n"
+                         "Text=one\\ntwo\\Nthree\n"
+                         "Formula =  a=b=c  \n"
+                         "Empty=\n"
+                         "apps=Game.exe|Editor.exe|\n"
+                         "[dlg.folder_2]\n"
+                         "back=DlgWelcome\n");
+  it_inst.LoadIniFiles(FALSE);
+  ExpectVariables({
+      {"InstallMode.FirstDialog", "DlgWelcome"},
+      {"ProductName", "Game # not a comment"},
+      {"DlgWelcome.Class", "CInsDlgRadioChoice"},
+      {"DlgWelcome.Text", "one\ntwo\nthree"},
+      {"DlgWelcome.Formula", "a=b=c"},
+      {"DlgWelcome.Empty", ""},
+      {"DLGWELCOME.APPS", "Game.exe|Editor.exe|"},
+      {"Dlg.Folder_2.Back", "DlgWelcome"},
+  });
+  EXPECT_FALSE(it_inst.IsVariablePresent("Class"));
+}
+
+TEST_F(TagFilesTest, ErrorsNameTheFileAndTheLine) {
+  struct Case {
+    const char *strText;
+    const char *strMessage;
+    const char *strStoredBefore; // a variable that the lines before the error set, or null
+  };
+  const Case cases[] = {
+      {"# comments\n\n# only\n", "", nullptr},
+      {"\nKey=1\n", "Bad.ini(2): missing installer tag file identifier.\n", nullptr},
+      {"[Section]\n", "Bad.ini(1): missing installer tag file identifier.\n", nullptr},
+      {"[[A]]\nKey=1\n[[A]]\n", "Bad.ini(3): duplicate tag file header.\n", "Key"},
+      {"[[]]\n", "Bad.ini(1): invalid tag file header identifier ''.\n", nullptr},
+      {"[[My Installer]]\n", "Bad.ini(1): invalid tag file header identifier 'My Installer'.\n", nullptr},
+      {"[[A]]\n[Dlg Welcome]\n", "Bad.ini(2): invalid tag file section identifier 'Dlg Welcome'.\n", nullptr},
+      {"[[A]]\n\n[]\n", "Bad.ini(3): invalid tag file section identifier ''.\n", nullptr},
+      {"[[A]]\n[[x]\n", "Bad.ini(2): invalid tag file section identifier '[x'.\n", nullptr},
+      {"[[A]]\nKey=1\nNoEquals\n", "Bad.ini(3): invalid tag name ''.\n", "Key"},
+      {"[[A]]\n=value\n", "Bad.ini(2): invalid tag name ''.\n", nullptr},
+      {"[[A]]\nTitle $ =x\n", "Bad.ini(2): invalid tag name 'Title $'.\n", nullptr},
+      {"[[A]]\nKey-1=x\n", "Bad.ini(2): invalid tag name 'Key-1'.\n", nullptr},
+      {"\xEF\xBB\xBF[[A]]\r\n\r\nKey=1\r\nK\xC3\xA9y=2\r\n", "Bad.ini(4): invalid tag name 'K\xC3\xA9y'.\n", "Key"},
+  };
+  for (const Case &c : cases) {
+    CInstallerInstance inst;
+    WriteRoot("Bad.ini", c.strText);
+    EXPECT_EQ(tstMessageOf([&] { inst.LoadTagFile("Bad.ini", FALSE); }), c.strMessage) << c.strText;
+    if (c.strStoredBefore != nullptr) {
+      EXPECT_EQ(std::string(inst.GetVariable(c.strStoredBefore)), "1") << c.strText;
+    }
+  }
+}
+
+// Tabs are not trimmed; of the stream's encodings only UTF-16 keeps them (8-bit text and UTF-8 read a tab as
+// a space), so there a tab before a key spoils its name and a tab after "[[A]]" spoils the header.
+TEST_F(TagFilesTest, TabsStayInUTF16Lines) {
+  struct Case {
+    const char *strText;
+    const char *strMessage;
+  };
+  const Case cases[] = {
+      {"[[A]]\n\tKey=1\n", "Bad.ini(2): invalid tag name '\tKey'.\n"},
+      {"[[A]]\t\n", "Bad.ini(1): missing installer tag file identifier.\n"},
+      {"[[A]]\nKey=1\t\n", ""},
+  };
+  for (const Case &c : cases) {
+    std::string strUTF16 = "\xFF\xFE";
+    for (const char *pch = c.strText; *pch != 0; pch++) strUTF16 += std::string{*pch, '\0'};
+    WriteRoot("Bad.ini", strUTF16);
+    CInstallerInstance inst;
+    EXPECT_EQ(tstMessageOf([&] { inst.LoadTagFile("Bad.ini", FALSE); }), c.strMessage) << c.strText;
+  }
+  // The last case: the value keeps its tab, as only spaces are trimmed.
+  CInstallerInstance inst;
+  inst.LoadTagFile("Bad.ini", FALSE);
+  EXPECT_EQ(std::string(inst.GetVariable("Key")), "1\t");
+
+  WriteRoot("Bad.ini", "[[A]]\n\tKey=1\t\n");
+  inst.LoadTagFile("Bad.ini", FALSE);
+  EXPECT_EQ(std::string(inst.GetVariable("Key")), "1");
+}
+
+TEST_F(TagFilesTest, AMissingFileThrowsTheStreamError) {
+  EXPECT_NE(tstMessageOf([&] { it_inst.LoadTagFile("Missing.ini", FALSE); }).find("Missing.ini"), std::string::npos);
+}
+
+// Files of the root in name order without regard to case, then the custom file; the last line read wins, so
+// a later file changes single keys of a section that an earlier file defines.
+TEST_F(TagFilesTest, RootFilesLoadInNameOrderThenTheCustomFile) {
+  WriteRoot("00_FullInstaller.ini", "[[Full]]\n[DlgFolder]\nBack=DlgLicense\nNext=DlgInstall\nWho=base\n");
+  WriteRoot("b.ini", "[[Patch]]\nWho=b\n");
+  WriteRoot("A.ini", "[[Product]]\nDlgFolder.Back=DlgWelcome\nWho=A\n");
+  WriteRoot("C.INI", "[[Upper]]\nLast=C\n");
+  WriteRoot("Notes.txt", "not an ini file");
+  WritePrefix("Custom/Unattended.ini", "[[Custom]]\nLast=custom\n");
+  it_inst.SetVariable("CustomIniFile", "$C:/Custom/Unattended.ini");
+
+  it_inst.LoadIniFiles(FALSE);
+  ExpectVariables({
+      {"DlgFolder.Back", "DlgWelcome"},
+      {"DlgFolder.Next", "DlgInstall"},
+      {"DlgFolder.Who", "base"},
+      {"Who", "b"},
+      {"Last", "custom"},
+  });
+}
+
+// An error in one file stops the reading: no later file is read, not even the custom one.
+TEST_F(TagFilesTest, AnErrorStopsTheLaterFiles) {
+  WriteRoot("1.ini", "[[One]]\nFirst=1\n");
+  WriteRoot("2.ini", "[[Two]]\nSecond=2\n[[Two]]\n");
+  WriteRoot("3.ini", "[[Three]]\nThird=3\n");
+  WritePrefix("Custom.ini", "[[Custom]]\nCustom=1\n");
+  it_inst.SetVariable("CustomIniFile", "$C:/Custom.ini");
+
+  EXPECT_EQ(tstMessageOf([&] { it_inst.LoadIniFiles(FALSE); }), "2.ini(3): duplicate tag file header.\n");
+  EXPECT_EQ(Get("First"), "1");
+  EXPECT_EQ(Get("Second"), "2");
+  EXPECT_FALSE(it_inst.IsVariablePresent("Third"));
+  EXPECT_FALSE(it_inst.IsVariablePresent("Custom"));
+}
+
+TEST_F(TagFilesTest, WithoutIniFilesInTheRootTheCustomFileIsIgnored) {
+  WritePrefix("Custom.ini", "[[Custom]]\nCustom=1\n");
+  it_inst.SetVariable("CustomIniFile", "$C:/Custom.ini");
+  it_inst.LoadIniFiles(FALSE);
+  EXPECT_FALSE(it_inst.IsVariablePresent("Custom"));
+}
+
+// The installer's own set-up: the configuration archive appended to the program is the only root, and the
+// custom file lies on a drive.
+TEST_F(TagFilesTest, IniFilesComeFromTheAppendedArchive) {
+  CZipWriter zw;
+  zw.AddFile("10_Product.ini", "[[Product]]\r\n[DlgWelcome]\r\nTitle=Product\r\n");
+  zw.AddFile("00_FullInstaller.ini", "[[Full]]\r\n[DlgWelcome]\r\nTitle=Base\r\nClass=CInsDlgSplash\r\n", 0);
+  zw.AddFile("Broken/Deep.ini", "not read: only the root's files are");
+  zw.AddFile("Images/Logo.tga", "pixels");
+  it_fs.Folder().Write("Game/Bin/Setup", "program image" + zw.Build());
+  it_fs.Start("Game/Bin/Setup", "nozips attachedzip norootdir");
+  WriteRoot("20_OnDisk.ini", "[[Disk]]\nDisk=1\n"); // the disk root is not a root now
+  WritePrefix("Custom.ini", "[[Custom]]\n[DlgWelcome]\nClass=CInsDlgInstalling\n");
+  it_inst.SetVariable("CustomIniFile", "$C:/Custom.ini");
+
+  it_inst.LoadIniFiles(FALSE);
+  ExpectVariables({{"DlgWelcome.Title", "Product"}, {"DlgWelcome.Class", "CInsDlgInstalling"}});
+  EXPECT_FALSE(it_inst.IsVariablePresent("Disk"));
+}
+
+TEST_F(TagFilesTest, AnErrorInsideTheArchiveNamesTheEntry) {
+  CZipWriter zw;
+  zw.AddFile("00_FullInstaller.ini", "[[Full]]\n# fine so far\nKey=1\n[Bad Section]\n");
+  it_fs.Folder().Write("Game/Bin/Setup", "program image" + zw.Build());
+  it_fs.Start("Game/Bin/Setup", "nozips attachedzip norootdir");
+  EXPECT_EQ(tstMessageOf([&] { it_inst.LoadIniFiles(FALSE); }),
+            "00_FullInstaller.ini(4): invalid tag file section identifier 'Bad Section'.\n");
+}
+
+TEST_F(TagFilesTest, TheCustomFileIsAnIniArgument) {
+  struct Case {
+    const char *strArgument;
+    const char *strExpected;
+  };
+  const Case cases[] = {
+      {"C:\\Setup\\Unattended.ini", "$C:/Setup/Unattended.ini"},
+      {"C:/Setup/UNATTENDED.INI", "$C:/Setup/UNATTENDED.INI"},
+      {"C:\\Setup\\Unattended.ini.txt", ""},
+      {"C:\\Setup\\ini", ""},
+      {"", ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(std::string(insGetCustomIniFileName(c.strArgument)), c.strExpected) << c.strArgument;
+}
+
+// Translatable keys ("$=") look the header, the variable and the written value up in the locale's tables.
+class TranslatableTagFilesTest : public TagFilesTest {
+protected:
+  void SetUp() override {
+    str_strLocaleDir = "Locales/";
+    str_strCurrentLocale.Clear();
+    str_strTransPrefix.Clear();
+    WriteRoot("Locales/Deu/Installer.tbl", "2\n"
+                                           "DefaultInstaller.DlgWelcome.Title=Willkommen\\nim Spiel\n"
+                                           "DefaultInstaller.ProductName=Das Spiel\n");
+  }
+  void TearDown() override {
+    strUnloadTransTable("Locales/Deu/Installer.tbl");
+    str_strLocaleDir.Clear();
+    str_strCurrentLocale.Clear();
+  }
+};
+
+TEST_F(TranslatableTagFilesTest, TranslatedKeysAreReloadedAfterALocaleChange) {
+  WriteRoot("Setup.ini", "[[DefaultInstaller]]\n"
+                         "ProductName$=The Game\n"
+                         "[DlgWelcome]\n"
+                         "Title $= Welcome\\nto the game\n"
+                         "Next=DlgLicense\n"
+                         "Back$=None\n");
+  it_inst.LoadIniFiles(FALSE);
+  ExpectVariables({
+      {"ProductName", "The Game"},
+      {"DlgWelcome.Title", "Welcome\nto the game"},
+      {"DlgWelcome.Next", "DlgLicense"},
+      {"DlgWelcome.Back", "None"},
+  });
+
+  // A page changed a plain key meanwhile; the reload leaves it alone.
+  it_inst.SetVariable("DlgWelcome.Next", "DlgFolder");
+  strReloadTransTables("Deu");
+  it_inst.LoadIniFiles(TRUE);
+  ExpectVariables({
+      {"ProductName", "Das Spiel"},
+      {"DlgWelcome.Title", "Willkommen\nim Spiel"},
+      {"DlgWelcome.Next", "DlgFolder"},
+      {"DlgWelcome.Back", "None"},
+  });
+}
