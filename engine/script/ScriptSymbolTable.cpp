@@ -5,6 +5,9 @@
 #include "core/base/Lexer.h"
 #include "core/meta/DataType.h"
 #include "core/meta/TypeTable.h"
+#include "engine/script/Emitter.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/VirtualMachine.h"
 
 #include <cstdint>
 #include <utility>
@@ -31,10 +34,20 @@ void LogUnsupportedConstant() {
   conError("Unsupported constant type in expression!\n");
 }
 
+FScriptUsedTypeHook &UsedTypeHook() {
+  static FScriptUsedTypeHook s_pfHook = nullptr;
+  return s_pfHook;
+}
+
 } // namespace
 
-CScriptSymbolTable::CScriptSymbolTable()
-    : sst_pslFrameSize(&sst_slOwnFrameSize), sst_pulCodeCursor(&sst_ulOwnCodeCursor) {
+FScriptUsedTypeHook scrSetUsedTypeHook(FScriptUsedTypeHook pfHook) {
+  const FScriptUsedTypeHook pfOld = UsedTypeHook();
+  UsedTypeHook() = pfHook;
+  return pfOld;
+}
+
+CScriptSymbolTable::CScriptSymbolTable() {
   sst_aheHash.ssa_ctGrowStep = SST_HASH_ENTRIES;
   sst_aheHash.Resize(SST_HASH_ENTRIES);
   sst_asnNames.Resize(SST_RESERVED);
@@ -48,12 +61,6 @@ CScriptSymbolTable::CScriptSymbolTable()
 }
 
 CScriptSymbolTable::~CScriptSymbolTable() = default;
-
-void CScriptSymbolTable::Bind(SLONG *pslFrameSize, ULONG *pulCodeCursor, CScriptConstantSink *pcsModule) {
-  sst_pslFrameSize = pslFrameSize != nullptr ? pslFrameSize : &sst_slOwnFrameSize;
-  sst_pulCodeCursor = pulCodeCursor != nullptr ? pulCodeCursor : &sst_ulOwnCodeCursor;
-  sst_pcsModule = pcsModule;
-}
 
 void CScriptSymbolTable::Clear() {
   sst_asnNames.ssa_ctUsed = 0;
@@ -145,13 +152,13 @@ INDEX CScriptSymbolTable::Declare(const char *strName, const CScriptSymbol &ss) 
 INDEX CScriptSymbolTable::DeclareSymbol(const char *strName, INDEX iKind, CDataType *pdtType) {
   CScriptSymbol ss = {iKind, 0, pdtType};
   if (iKind == SSK_ARGUMENT || iKind == SSK_TEMPORARY || iKind == SSK_FRAME_OFFSET) {
-    ss.ss_ulValue = ULONG(*sst_pslFrameSize);
+    ss.ss_ulValue = ULONG(vm_slSP);
   } else if (iKind == SSK_LABEL) {
-    ss.ss_ulValue = *sst_pulCodeCursor;
+    ss.ss_ulValue = vm_ulIP;
   }
   const INDEX iSymbol = Declare(strName, ss);
   if (iSymbol != -1 && (iKind == SSK_ARGUMENT || iKind == SSK_TEMPORARY || iKind == SSK_FRAME_OFFSET)) {
-    *sst_pslFrameSize += SizeOf(pdtType);
+    vm_slSP += SizeOf(pdtType);
   }
   return iSymbol;
 }
@@ -182,11 +189,11 @@ INDEX CScriptSymbolTable::AddConstant(INDEX iConstantKind, const void *pvValue) 
   case SCK_SLONG:
   case SCK_FLOAT: {
     CDataType *pdt = BasicType(iConstantKind == SCK_SLONG ? "SLONG" : "FLOAT");
-    if (sst_pcsModule == nullptr || pdt == nullptr) {
+    if (vm_pscmCurrent == nullptr || pdt == nullptr) {
       DBG_CODEGUARD_ONCE();
       return -1;
     }
-    const ULONG ulOffset = sst_pcsModule->AddConstantData(pvValue, SizeOf(pdt));
+    const ULONG ulOffset = scrAddDataConstant(pvValue, ULONG(SizeOf(pdt)));
     return AppendSymbol(SSK_CONSTANT, ulOffset, pdt);
   }
   case SCK_STRING:
@@ -200,20 +207,22 @@ INDEX CScriptSymbolTable::AddConstant(INDEX iConstantKind, const void *pvValue) 
 }
 
 INDEX CScriptSymbolTable::AddStringConstant(const CString &strText) {
-  if (sst_pcsModule == nullptr) {
+  if (vm_pscmCurrent == nullptr) {
     DBG_CODEGUARD_ONCE();
     return -1;
   }
-  const INDEX iString = sst_pcsModule->AddString(strText);
+  vm_pscmCurrent->scm_astrStrings.Push(strText);
+  const INDEX iString = vm_pscmCurrent->scm_astrStrings.Count() - 1;
   return AppendSymbol(SSK_STRING, ULONG(iString), BasicType("CString"));
 }
 
 INDEX CScriptSymbolTable::AddIdentConstant(const IDENT *pidValue) {
-  if (sst_pcsModule == nullptr || pidValue == nullptr) {
+  if (vm_pscmCurrent == nullptr || pidValue == nullptr) {
     DBG_CODEGUARD_ONCE();
     return -1;
   }
-  const INDEX iIdent = sst_pcsModule->AddIdent(*pidValue);
+  vm_pscmCurrent->scm_aidIdents.Push(*pidValue);
+  const INDEX iIdent = vm_pscmCurrent->scm_aidIdents.Count() - 1;
   return AppendSymbol(SSK_IDENT, ULONG(iIdent), BasicType("IDENT"));
 }
 
@@ -234,14 +243,14 @@ INDEX CScriptSymbolTable::AddConstantFromToken(const CToken *ptok) {
 }
 
 void CScriptSymbolTable::RegisterUsedType(CDataType *pdt) {
-  if (pdt == nullptr || sst_pcsModule == nullptr) return;
+  if (pdt == nullptr || UsedTypeHook() == nullptr) return;
   if ((pdt->dt_ulFlags & DTF_SCRIPTCLASS) != 0) return;
   switch (pdt->dt_eKind) {
   case DTT_SIMPLE:
   case DTT_VALUEFIELD:
   case DTT_STRUCT:
   case DTT_TYPEDEF:
-    sst_pcsModule->AddUsedType(pdt);
+    UsedTypeHook()(pdt);
     break;
   default:
     break;
@@ -251,10 +260,10 @@ void CScriptSymbolTable::RegisterUsedType(CDataType *pdt) {
 INDEX CScriptSymbolTable::AddTemporary(CDataType *pdtType) {
   const INDEX iSymbol = sst_assSymbols.Count();
   sst_asdDeclarations.Push({-1, -1, iSymbol});
-  AppendSymbol(SSK_TEMPORARY, ULONG(*sst_pslFrameSize), pdtType);
-  *sst_pslFrameSize += SizeOf(pdtType);
+  AppendSymbol(SSK_TEMPORARY, ULONG(vm_slSP), pdtType);
+  vm_slSP += SizeOf(pdtType);
   RegisterUsedType(pdtType);
-  if (pdtType != nullptr && sst_pcsModule != nullptr) RegisterUsedType(sst_pcsModule->GetBaseType(pdtType));
+  if (pdtType != nullptr) RegisterUsedType(scrGetBaseType(pdtType));
   return iSymbol;
 }
 

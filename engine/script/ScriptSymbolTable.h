@@ -3,10 +3,9 @@
 // newer declaration shadows an older one until its scope closes) and hands out symbols for constants and
 // temporaries. A symbol is the triple (kind, value, type) that code generation turns into an operand.
 //
-// The table reads three values of the machine while it declares: the frame size of the function being
-// compiled (frame storage takes the next offset and grows it), the code cursor (labels take it), and the
-// module that receives constants. The compiler binds them with Bind(); until then the table counts with
-// its own frame and cursor and refuses constants.
+// The table reads the machine's registers while it declares: frame storage takes the next offset of the
+// frame being compiled (vm_slSP, which it grows), labels the emission cursor (vm_ulIP), and constants go to
+// the module being compiled (vm_pscmCurrent).
 
 #include "core/base/Ident.h"
 #include "core/base/StaticStackArray.h"
@@ -42,20 +41,10 @@ enum : INDEX {
   SCK_IDENT = 3,
 };
 
-// The module being compiled, as the table sees it: where constants go and which types its code uses.
-class CScriptConstantSink {
-public:
-  virtual ~CScriptConstantSink() = default;
-  // Appends the bytes to the constant data; the offset of the copy.
-  virtual ULONG AddConstantData(const void *pvData, SLONG slSize) = 0;
-  // Appends to the string or identifier table; the index of the entry.
-  virtual INDEX AddString(const CString &str) = 0;
-  virtual INDEX AddIdent(IDENT id) = 0;
-  // Registers a type that the module's code uses.
-  virtual void AddUsedType(CDataType *pdt) = 0;
-  // The type a type refers to (pointee, element, base class), null for none.
-  virtual CDataType *GetBaseType(CDataType *pdt) = 0;
-};
+// Enters a type that the code of the module being compiled uses in the module's type numbering; the
+// compiler installs it (the table only decides which types qualify). Returns the previous hook.
+using FScriptUsedTypeHook = void (*)(CDataType *pdt);
+FScriptUsedTypeHook scrSetUsedTypeHook(FScriptUsedTypeHook pfHook);
 
 struct CScriptName {
   IDENT sn_idName;
@@ -86,9 +75,7 @@ public:
   CScriptSymbolTable(const CScriptSymbolTable &) = delete;
   CScriptSymbolTable &operator=(const CScriptSymbolTable &) = delete;
 
-  // Points the table at the machine's frame size and code cursor and at the module being compiled.
-  void Bind(SLONG *pslFrameSize, ULONG *pulCodeCursor, CScriptConstantSink *pcsModule);
-  // Forgets every name, declaration, symbol and scope; the binding stays.
+  // Forgets every name, declaration, symbol and scope.
   void Clear();
 
   void InternName(IDENT idName);
@@ -97,8 +84,8 @@ public:
   INDEX DeclareMember(const char *strName, CDataType *pdtType, ULONG ulOffset);
   INDEX DeclareNamedConstant(const char *strName, SLONG slValue);
 
-  // Constants are never shared: each call appends a new copy. An unsupported kind or token is logged and
-  // gives -1.
+  // Constants are never shared: each call appends a new copy to the current module. An unsupported kind or
+  // token is logged and gives -1; so is a constant while no module is current (a broken expectation).
   INDEX AddConstant(INDEX iConstantKind, const void *pvValue);
   INDEX AddStringConstant(const CString &strText);
   INDEX AddIdentConstant(const IDENT *pidValue);
@@ -139,10 +126,4 @@ private:
   CStaticStackArray<CScriptDeclaration> sst_asdDeclarations;
   CStaticStackArray<CScriptSymbol> sst_assSymbols;
   CStaticStackArray<CScriptScopeMark> sst_asmScopes;
-
-  SLONG sst_slOwnFrameSize = 0;
-  ULONG sst_ulOwnCodeCursor = 0;
-  SLONG *sst_pslFrameSize;
-  ULONG *sst_pulCodeCursor;
-  CScriptConstantSink *sst_pcsModule = nullptr;
 };
