@@ -12,6 +12,8 @@
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/Object.h"
 
+class CStream;
+
 class CInstallerInstance : public CObject {
   MD_DECLARE_CLASS(CInstallerInstance)
 public:
@@ -53,6 +55,9 @@ public:
   // Reads one tag file; throws a CSimpleException that names the file and the line on the first error (what
   // was stored before it stays), or the stream's exception when the file cannot be opened.
   void LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly);
+  // The reading of LoadTagFile from a stream positioned at the start of the text (a memory stream for
+  // tests and fuzzing); strFileName is the name the messages give.
+  void LoadTagStream(CStream &strm, const CString &strFileName, BOOL bTranslatableOnly);
 
 private:
   // The variables as a key/value list with the delimiter "|" (core/base/TextPrimitives.h), which escapes

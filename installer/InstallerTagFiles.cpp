@@ -109,8 +109,11 @@ void CInstallerInstance::LoadTagFile(const CString &strFileName, BOOL bTranslata
   conLog("Loading ini file: %1\n", fmtSpec(strFileName.ConstData(), "q"));
   CStream strm;
   strm.Open(strFileName, "r");
-  strm.DetectTextEncoding();
+  LoadTagStream(strm, strFileName, bTranslatableOnly);
+}
 
+void CInstallerInstance::LoadTagStream(CStream &strm, const CString &strFileName, BOOL bTranslatableOnly) {
+  strm.DetectTextEncoding();
   TagFileState tfs;
   tfs.tfs_strFileName = strFileName;
   while (!strm.IsAtEOF()) {

@@ -3,6 +3,7 @@
 // reload of translatable keys after the locale changed.
 
 #include "core/io/LocaleTables.h"
+#include "core/io/tests/StreamBytes.h"
 #include "core/io/tests/ZipWriter.h"
 #include "core/testing/ThrownMessage.h"
 #include "installer/tests/InstallerFixture.h"
@@ -255,4 +256,43 @@ TEST_F(TranslatableTagFilesTest, TranslatedKeysAreReloadedAfterALocaleChange) {
       {"DlgWelcome.Next", "DlgFolder"},
       {"DlgWelcome.Back", "None"},
   });
+}
+
+// Text from a stream in memory, as a fuzzer gives it: the stream's encodings apply and the messages carry the
+// given name. Hostile text ends in the error it deserves or in stored keys, never in anything else.
+TEST_F(TagFilesTest, StreamsInMemoryReadLikeFiles) {
+  struct Case {
+    std::string strBytes;
+    const char *strMessage;
+  };
+  const std::string strLongName(100000, 'K');
+  const Case cases[] = {
+      // UTF-16 BE: "[[A]]" LF "[S]" LF "Key=1" LF "x y=2"
+      {std::string("\xFE\xFF\0[\0[\0A\0]\0]\0\n\0[\0S\0]\0\n\0K\0e\0y\0=\0001\0\n\0x\0 \0y\0=\0002", 44),
+       "Memory.ini(4): invalid tag name 'x y'.\n"},
+      // A line is a NUL-terminated text, so a line of NULs reads as an empty line.
+      {std::string("\0\0\0\n[[A]]\nKey\0=1\n", 16), "Memory.ini(3): invalid tag name ''.\n"},
+      {"[", "Memory.ini(1): missing installer tag file identifier.\n"},
+      {"[[A]]\n$=x\n", "Memory.ini(2): invalid tag name ''.\n"},
+      {"[[A]]\n[[\n", "Memory.ini(2): invalid tag name ''.\n"},
+      {"[[A]]\n]\n", "Memory.ini(2): invalid tag name ''.\n"},
+      {"[[A]]\n" + strLongName + "=v\n", ""},
+  };
+  for (const Case &c : cases) {
+    CStream strm;
+    tstFillMemory(strm, c.strBytes);
+    CInstallerInstance inst;
+    EXPECT_EQ(tstMessageOf([&] { inst.LoadTagStream(strm, "Memory.ini", FALSE); }), c.strMessage)
+        << c.strBytes.substr(0, 20);
+  }
+
+  CStream strm;
+  tstFillMemory(strm, cases[0].strBytes);
+  CInstallerInstance inst;
+  EXPECT_NE(tstMessageOf([&] { inst.LoadTagStream(strm, "Memory.ini", FALSE); }), "");
+  EXPECT_EQ(std::string(inst.GetVariable("S.Key")), "1");
+
+  tstFillMemory(strm, cases[6].strBytes);
+  inst.LoadTagStream(strm, "Memory.ini", FALSE);
+  EXPECT_EQ(std::string(inst.GetVariable(strLongName.c_str())), "v");
 }
