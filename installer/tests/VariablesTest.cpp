@@ -1,6 +1,7 @@
 // The installer's variables: expansion of "<name>" references, section conditions, the built-in values
 // about the machine and the registry reads of the start of a run.
 
+#include "core/base/Memory.h"
 #include "core/platform/Registry.h"
 #include "installer/tests/InstallerFixture.h"
 
@@ -136,7 +137,10 @@ TEST_F(VariablesTest, ASectionWithoutConditionVariableHasNoCondition) {
 
 TEST_F(VariablesTest, BuiltInValuesComeFromThePrefixAndTheRegistry) {
   ASSERT_TRUE(regWriteString(g_strDirectX, "4.09.00.0904"));
+  ASSERT_EQ(memCRTHeapFlag(), 0u);
   it_inst.SetBuiltInVariables();
+  // The probe borrows the C runtime heap and gives it back.
+  EXPECT_EQ(memCRTHeapFlag(), 0u);
   const struct {
     const char *strName;
     const char *strExpected;
