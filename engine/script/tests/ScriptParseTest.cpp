@@ -342,4 +342,24 @@ TEST(ScriptParseTest, EverySourceGetsItsOwnRootUntilTheReset) {
   EXPECT_EQ(sc.sc_apnParseResults.Count(), 0);
 }
 
+// Every prefix of a valid source is a source cut off somewhere: each must end its parse (failing, or for the
+// few whole prefixes succeeding) without a hang, and every node built on the error paths must be freed.
+TEST(ScriptParseTest, EveryCutOffSourceEndsItsParse) {
+  CScriptCompiler sc;
+  CConsoleMute mute;
+  for (const char *strSource : {STRUCTURE_SOURCE, FUNCTION_SOURCE, MODULE_SOURCE}) {
+    const std::string strWhole = strSource;
+    for (size_t ctChars = 0; ctChars <= strWhole.size(); ctChars++) {
+      const std::string strCut = strWhole.substr(0, ctChars);
+      sc.LoadSourceText(strCut.data(), INDEX(strCut.size()), "cut.ssc");
+      scrSetLexerTables(*sc.sc_plexLexer);
+      sc.ParseModule();
+      sc.ResetParser();
+    }
+  }
+  EXPECT_EQ(sc.sc_apnParseResults.Count(), 0);
+  // The whole sources still parse after all that.
+  EXPECT_TRUE(tstParse(sc, STRUCTURE_SOURCE).po_bOK);
+}
+
 } // namespace
