@@ -58,8 +58,10 @@ void CScriptCompiler::EnterVariableName(const CToken *ptok) {
 // A string cut by a line end is no error to the lexer, which lets line-oriented languages close strings at the
 // line end; in a script it is a missing quote, and the text must not compile.
 CToken *CScriptCompiler::NextToken() {
+  const INDEX ctLexicalErrors = sc_plexLexer->GetErrorCount();
   CToken *ptok = sc_plexLexer->GetNextToken();
-  if (ptok->tok_iKind == TID_CONST_STRING) {
+  // A string that ran into the end of the text has been reported by the lexer already.
+  if (ptok->tok_iKind == TID_CONST_STRING && sc_plexLexer->GetErrorCount() == ctLexicalErrors) {
     const CString strLast = sc_plexLexer->GetText(ptok->tok_iEnd, ptok->tok_iEnd + 1);
     if (strLast != CString("\"")) LogError("unterminated string constant.");
   }

@@ -1,7 +1,10 @@
 // Syntax errors: each is reported once as "file(line) : error : message", the parse fails, and parsing goes on
 // where the construct's recovery says, so one source reports every error that recovery reaches.
 
+#include "core/io/Stream.h"
 #include "engine/script/tests/ScriptParserSupport.h"
+
+#include <cstring>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,10 @@ const Case s_aCases[] = {
     {"a string cut by a line end", "conLog(\"abc);\nx = 1;",
      {"test.ssc(1) : error : unterminated string constant.", "test.ssc(2) : error : operator expected in expression."},
      ""},
+    {"a string that runs into the end is reported once", "s = \"abc",
+     {"test.ssc(1) : error : EOF encountered while parsing a string constant.",
+      "test.ssc(1) : error : operator expected in expression."},
+     ""},
     {"a lexical error fails the parse although the tree is whole", "s = \"a\\qb\";",
      {"test.ssc(1) : error : Unknown escape sequence \\q."},
      "OPERATOR = [op 11]\n  IDENTIFIER s\n  CONSTANT \"aqb\"\n"},
@@ -154,6 +161,32 @@ TEST(ScriptParseErrorTest, AFailedSourceDoesNotFailTheNext) {
   const CParseOutcome po = tstParse(sc, "\n\nx = 1;", "good.ssc");
   EXPECT_TRUE(po.po_bOK);
   EXPECT_EQ(po.po_astrErrors, Lines());
+}
+
+// A source handed over as a stream is named after it; its line ends may carry carriage returns.
+TEST(ScriptParseErrorTest, AStreamSourceIsReportedUnderTheStreamsName) {
+  const char *strText = "x = 1;\r\ny = ;\r\n";
+  CStream strm;
+  strm.OpenMemory();
+  strm.Write(strText, SLONG(std::strlen(strText)));
+  CScriptCompiler sc;
+  CLogWatch lw;
+  sc.LoadSource(strm);
+  scrSetLexerTables(*sc.sc_plexLexer);
+  EXPECT_FALSE(sc.ParseModule());
+  EXPECT_EQ(lw.Count(CMT_ERROR, "<memory stream>(2) : error : constant, identifier, open bracket or prefix operator "
+                                "expected in expression.\n"),
+            1);
+  EXPECT_EQ(sc.sc_apnParseResults[0]->CountChildren(), 1);
+}
+
+// Without a source there is no first token: the parse fails without a syntax error of its own.
+TEST(ScriptParseErrorTest, AParseWithoutASourceFails) {
+  CScriptCompiler sc;
+  CLogWatch lw;
+  EXPECT_FALSE(sc.ParseModule());
+  EXPECT_EQ(lw.CountContaining(" : error : "), 0);
+  EXPECT_EQ(sc.sc_apnParseResults.Count(), 1);
 }
 
 } // namespace
