@@ -434,10 +434,20 @@ bool IsScannable(ULONG ulType) {
   }
 }
 
-// An integer into uqValue; wraps around instead of checking overflow, as the reader always has.
-bool ScanInteger(CInput &in, const CArgDescriptor &ad, bool bSigned, UQUAD &uqValue) {
+// Appends a digit to a value that must stay within uqMax; false when it would not.
+bool AppendDigit(UQUAD &uqValue, UQUAD uqBase, UQUAD uqDigit, UQUAD uqMax) {
+  if (uqValue > (uqMax - uqDigit) / uqBase) return false;
+  uqValue = uqValue * uqBase + uqDigit;
+  return true;
+}
+
+// An integer of a type of ctBits bits into uqValue (a negative one as its two's complement). A number too
+// long for its type is a scan error, never a wrapped value: a count read from a file must not turn into a
+// different count. Hexadecimal digits give the bits, so "FFFFFFFF" is -1 for a signed 32-bit place.
+bool ScanInteger(CInput &in, const CArgDescriptor &ad, bool bSigned, INDEX ctBits, UQUAD &uqValue) {
   in.SkipSpaces();
   uqValue = 0;
+  const UQUAD uqAllBits = ctBits >= 64 ? ~UQUAD(0) : (UQUAD(1) << ctBits) - 1;
   if (ad.Has(SF_HEXLOWER | SF_HEXUPPER)) {
     if (ad.Has(SF_PREFIX)) {
       if (!in.i_bMore || in.i_ch != '0') return false;
@@ -447,7 +457,7 @@ bool ScanInteger(CInput &in, const CArgDescriptor &ad, bool bSigned, UQUAD &uqVa
     }
     if (!in.i_bMore || strHexDigitValue(in.i_ch) < 0) return false;
     for (; in.i_bMore && strHexDigitValue(in.i_ch) >= 0; in.Next()) {
-      uqValue = uqValue * 16 + UQUAD(strHexDigitValue(in.i_ch));
+      if (!AppendDigit(uqValue, 16, UQUAD(strHexDigitValue(in.i_ch)), uqAllBits)) return false;
     }
     return true;
   }
@@ -457,7 +467,11 @@ bool ScanInteger(CInput &in, const CArgDescriptor &ad, bool bSigned, UQUAD &uqVa
     in.Next();
   }
   if (!in.i_bMore || !IsDigit(in.i_ch)) return false;
-  for (; in.i_bMore && IsDigit(in.i_ch); in.Next()) uqValue = uqValue * 10 + UQUAD(in.i_ch - '0');
+  const UQUAD uqLargestSigned = uqAllBits >> 1;
+  const UQUAD uqMax = !bSigned ? uqAllBits : (bNegative ? uqLargestSigned + 1 : uqLargestSigned);
+  for (; in.i_bMore && IsDigit(in.i_ch); in.Next()) {
+    if (!AppendDigit(uqValue, 10, UQUAD(in.i_ch - '0'), uqMax)) return false;
+  }
   if (bNegative) uqValue = UQUAD(0) - uqValue;
   return true;
 }
@@ -561,19 +575,19 @@ bool ScanValue(CInput &in, const CArgDescriptor &ad) {
     in.Next();
     return true;
   case FAT_SLONG:
-    if (!ScanInteger(in, ad, true, uq)) return false;
+    if (!ScanInteger(in, ad, true, 32, uq)) return false;
     *static_cast<SLONG *>(pVariable) = SLONG(ULONG(uq));
     return true;
   case FAT_ULONG:
-    if (!ScanInteger(in, ad, false, uq)) return false;
+    if (!ScanInteger(in, ad, false, 32, uq)) return false;
     *static_cast<ULONG *>(pVariable) = ULONG(uq);
     return true;
   case FAT_SQUAD:
-    if (!ScanInteger(in, ad, true, uq)) return false;
+    if (!ScanInteger(in, ad, true, 64, uq)) return false;
     *static_cast<SQUAD *>(pVariable) = SQUAD(uq);
     return true;
   case FAT_UQUAD:
-    if (!ScanInteger(in, ad, false, uq)) return false;
+    if (!ScanInteger(in, ad, false, 64, uq)) return false;
     *static_cast<UQUAD *>(pVariable) = uq;
     return true;
   case FAT_FLOAT: return ScanFloat(in, *static_cast<FLOAT *>(pVariable));

@@ -8,6 +8,7 @@
 #include "core/io/Stream.h"
 #include "core/platform/Environment.h"
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <shared_mutex>
@@ -109,7 +110,11 @@ bool ReadPairs(CStream &strm, const CString &strFileName, std::vector<CTransStri
     conWarning("Missing entries number from the '%1' translation table.\n", strFileName);
     return false;
   }
-  if (slCount > 0) atsPairs.reserve(size_t((slCount + 15) / 16 * 16));
+  // The count only sizes the list, and the file says it: every pair takes at least its "=", so no more are
+  // reserved than the rest of the file can hold.
+  const SLONG slRoom = std::max(strm.GetSize() - strm.GetPos(), SLONG(0));
+  const size_t ctReserved = size_t(std::clamp(slCount, SLONG(0), slRoom));
+  atsPairs.reserve((ctReserved + 15) / 16 * 16);
   while (!strm.IsAtEOF()) {
     const CString strLine = ReplaceLineFeedEscapes(strm.GetLine());
     const INDEX iEquals = strFindChar(strLine, '=');

@@ -212,13 +212,15 @@ void ReadContainer(CMetaFrame &mf) {
   if (bOwned && pc->Count() > 0) mdtContainerDeleteAll(pdtPlace, pc);
   CDataType *pdtElement = ResolvedTarget(pdtPlace);
 
+  const LoadObjectUse eUse = bOwned ? LOU_OWNED : (mdLoadListHoldsElements(pc) ? LOU_LISTED : LOU_PLAIN);
+
   INDEX ct = 0;
   mdReadBeginList(MDF_NAME_CONTAINER, MDF_ID_CONTAINER, ct);
   mdReadCheckCount(ct, 4, "elements");
   for (INDEX i = 0; i < ct; i++) {
     INDEX iObject = -1;
     mdReadInteger(MDF_NAME_PTR, iObject);
-    const CMetaPointer mp = mdLoadTakeObject(iObject, bOwned ? LOU_OWNED : LOU_PLAIN, pdtElement);
+    const CMetaPointer mp = mdLoadTakeObject(iObject, eUse, pdtElement);
     if (mp.mp_pObject != nullptr || (mf.mf_ulMemberFlags & SMF_NONE)) pc->Push(mp.mp_pObject);
   }
   mdReadEndList();

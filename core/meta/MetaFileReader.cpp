@@ -405,6 +405,12 @@ void FinishTables(bool bSucceeded) {
   CMetaLoadTables &lt = mdLoadTables();
   const std::vector<bool> abReached = ReachedFromRoot(lt, bSucceeded);
   const CString strStreamName = mdGetReadStreamName();
+  if (!bSucceeded && g_bHooksInstalled && g_mrh.mrh_pfAbandon != nullptr) {
+    for (const CLoadObjectEntry &loe : lt.lt_aObjects) {
+      if (!loe.loe_bInternal || loe.loe_mp.mp_pObject == nullptr) continue;
+      g_mrh.mrh_pfAbandon(CurrentTypeOf(loe), loe.loe_mp.mp_pObject, loe.loe_bListed);
+    }
+  }
   INDEX ctUnused = 0;
   for (size_t iObject = 0; iObject < lt.lt_aObjects.size(); iObject++) {
     CLoadObjectEntry &loe = lt.lt_aObjects[iObject];
@@ -416,7 +422,7 @@ void FinishTables(bool bSucceeded) {
       }
       continue;
     }
-    const bool bKeep = abReached[iObject] || loe.loe_bOwned || loe.loe_bCounted;
+    const bool bKeep = abReached[iObject] || loe.loe_bOwned || loe.loe_bCounted || loe.loe_bListed;
     if (bKeep) continue;
     mdDisposeUnusedObject(INDEX(iObject), CurrentTypeOf(loe), pObject, strStreamName);
     loe.loe_mp = CMetaPointer();
@@ -501,7 +507,7 @@ CMetaPointer mdLoadTakeObject(INDEX iObject, LoadObjectUse eUse, CDataType *pdtT
   }
   if (eUse == LOU_OWNED) {
     if (iObject == 0) mdReadErrorF("Object %1 can't be owned by another object.", iObject);
-    if (loe.loe_bOwned || loe.loe_bCounted) mdReadErrorF("Object %1 is owned twice.", iObject);
+    if (loe.loe_bOwned || loe.loe_bCounted || loe.loe_bListed) mdReadErrorF("Object %1 is owned twice.", iObject);
     // Each object has one owner at most, so the chain of owners ends; an object met on it would delete
     // itself when it is deleted.
     for (INDEX iOwner = lt.lt_iReading; iOwner >= 0; iOwner = lt.lt_aObjects[size_t(iOwner)].loe_iOwner) {
@@ -512,9 +518,23 @@ CMetaPointer mdLoadTakeObject(INDEX iObject, LoadObjectUse eUse, CDataType *pdtT
   } else if (eUse == LOU_COUNTED) {
     if (loe.loe_bOwned) mdReadErrorF("Object %1 is owned twice.", iObject);
     loe.loe_bCounted = true;
+  } else if (eUse == LOU_LISTED) {
+    // Counted references may come before or after: the holder's list, not their count, decides its life.
+    if (iObject == 0) mdReadErrorF("Object %1 can't be owned by another object.", iObject);
+    if (loe.loe_bOwned || loe.loe_bListed) mdReadErrorF("Object %1 is owned twice.", iObject);
+    loe.loe_bListed = true;
   }
   if (lt.lt_iReading >= 0) lt.lt_aReferences.push_back({lt.lt_iReading, iObject});
   return loe.loe_mp;
+}
+
+bool mdLoadListHoldsElements(const void *pList) {
+  if (!g_bHooksInstalled || g_mrh.mrh_pfListHoldsElements == nullptr) return false;
+  const CMetaLoadTables &lt = mdLoadTables();
+  if (lt.lt_iReading < 0 || lt.lt_iReading >= INDEX(lt.lt_aObjects.size())) return false;
+  const CLoadObjectEntry &loe = lt.lt_aObjects[size_t(lt.lt_iReading)];
+  if (!loe.loe_bInternal || loe.loe_mp.mp_pObject == nullptr) return false;
+  return g_mrh.mrh_pfListHoldsElements(CurrentTypeOf(loe), loe.loe_mp.mp_pObject, pList) != FALSE;
 }
 
 CMetaPointer mdReadMetaStream(CStream &strm) {

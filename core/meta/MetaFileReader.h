@@ -47,6 +47,14 @@ struct CMetaResourceHooks {
   void (*mrh_pfSetOwnerFile)(CDataType *pdt, void *pObject, void *pRootFile);
   // At the end of the read: the table's hold on an external object is given up.
   void (*mrh_pfReleaseExternal)(CDataType *pdt, void *pObject);
+  // Whether a container inside an object (pList, within pObject of class pdt) holds the objects it lists:
+  // they are deleted with their holder (a resource file's list of its resources), even when counted
+  // references to them are read too. Null: no container holds its elements so.
+  BOOL (*mrh_pfListHoldsElements)(CDataType *pdt, void *pObject, const void *pList);
+  // After a failed read, before its objects are disposed of: an object of the read forgets the files it was
+  // given (a resource keeps only the file whose list holds it, bListed), so that nothing that goes with the
+  // failed read is reached through another one.
+  void (*mrh_pfAbandon)(CDataType *pdt, void *pObject, BOOL bListed);
 };
 // Null uninstalls. The hooks are copied.
 void mdSetResourceHooks(const CMetaResourceHooks *pmrh);

@@ -31,6 +31,8 @@ enum LoadObjectUse {
   LOU_PLAIN = 0,   // a pointer, handle or container entry that does not own it
   LOU_OWNED = 1,   // a member flagged SMF_OWNED: the referrer deletes it
   LOU_COUNTED = 2, // a smart pointer: the referrer holds a counted reference
+  LOU_LISTED = 3,  // an entry of a list that holds its elements: deleted with the object that has the list,
+                   // whatever counted references to it say
 };
 
 // One object index of the file.
@@ -41,6 +43,7 @@ struct CLoadObjectEntry {
   bool loe_bUsed = false;     // a read value refers to it (object 0: the result)
   bool loe_bOwned = false;    // a referrer owns it
   bool loe_bCounted = false;  // a smart pointer refers to it
+  bool loe_bListed = false;   // a list that holds its elements has it
   bool loe_bRead = false;     // its data have been read
   INDEX loe_iOwner = -1;      // the object whose data own it
 };
@@ -69,6 +72,8 @@ CDataType *mdLoadGetType(INDEX iType);
 // that own it), or an object of this file whose class the place cannot hold (the place's target type;
 // null checks nothing) is reported. Marks the object used and records the reference.
 CMetaPointer mdLoadTakeObject(INDEX iObject, LoadObjectUse eUse, CDataType *pdtTarget);
+// Whether a container of the object being read holds its elements (LOU_LISTED), as the resource layer says.
+bool mdLoadListHoldsElements(const void *pList);
 
 // The current read and reader, set by the procedure (MetaReader.cpp).
 class CMetaReader;

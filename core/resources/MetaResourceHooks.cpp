@@ -231,6 +231,13 @@ void *FinishRoot(CDataType *pdtRoot, void *pRoot, BOOL bConverted, BOOL bUnloade
   if (pRoot == nullptr || CResourceFile::md_pdtClassType == nullptr) return nullptr;
   if (!mdtIsDerivedFrom(pdtRoot, CResourceFile::md_pdtClassType)) return nullptr;
   CResourceFile *prf = static_cast<CResourceFile *>(AsObject(pRoot));
+  // A resource that the list holds but that does not know itself as the file's would be deleted by its
+  // count while the list still has it.
+  for (CResource *prs : prf->rf_crsShared) {
+    if (prs == nullptr || prs->rs_prf != prf || prs->rs_iID == -1) {
+      mdReadError("A resource in the file's list does not belong to the file.");
+    }
+  }
   if (bConverted) prf->rf_ulFlags |= RFF_OLDFORMATS;
   if (bUnloadedDependencies) prf->rf_ulFlags |= RFF_MISSINGDEPENDENCIES;
   return prf;
@@ -251,6 +258,28 @@ void ReleaseExternal(CDataType *pdt, void *pObject) {
   }
   CScopedLock sl(soGetReferenceLock());
   pso->so_slReferences--;
+}
+
+BOOL ListHoldsElements(CDataType *pdt, void *pObject, const void *pList) {
+  if (CResourceFile::md_pdtClassType == nullptr || !mdtIsDerivedFrom(pdt, CResourceFile::md_pdtClassType)) {
+    return FALSE;
+  }
+  const CResourceFile *prf = static_cast<CResourceFile *>(AsObject(pObject));
+  return pList == &prf->rf_crsShared;
+}
+
+// A file of a failed read exposes nothing that the read made (those go with the read, in any order); its
+// resources belong to the file whose list holds them, the others to none.
+void Abandon(CDataType *pdt, void *pObject, BOOL bListed) {
+  if (CResourceFile::md_pdtClassType != nullptr && mdtIsDerivedFrom(pdt, CResourceFile::md_pdtClassType)) {
+    static_cast<CResourceFile *>(AsObject(pObject))->rf_crsExposed.Clear();
+    return;
+  }
+  CResource *prs = AsResource(CMetaPointer(pdt, pObject));
+  if (prs == nullptr) return;
+  prs->rs_prfOwner = nullptr;
+  prs->rs_iExposeID = -1;
+  if (!bListed) prs->rs_prf = nullptr;
 }
 
 const bool g_bHooksInstalled = [] {
@@ -278,6 +307,8 @@ const bool g_bHooksInstalled = [] {
   mrh.mrh_pfFinishRoot = &FinishRoot;
   mrh.mrh_pfSetOwnerFile = &SetOwnerFile;
   mrh.mrh_pfReleaseExternal = &ReleaseExternal;
+  mrh.mrh_pfListHoldsElements = &ListHoldsElements;
+  mrh.mrh_pfAbandon = &Abandon;
   mdSetResourceHooks(&mrh);
   return true;
 }();

@@ -115,10 +115,9 @@ bool IsSmartObjectType(CDataType *pdt) {
 
 // ---- the file's own resources ---------------------------------------------------------------------------
 
-// The file's resources refer to one another through smart pointers; each is destroyed in turn, and one
-// destroyed later would release a reference to one destroyed before it. Those references are let go first,
-// while every resource still exists (a resource of a file outlives its last reference).
-void ReleaseReferencesAmongResources(CResourceFile *prf) {
+// Clears the smart pointers inside the graph that the file's resources own that point at a resource of one
+// of the files.
+void ReleaseReferencesInto(CResourceFile *prf, const std::vector<CResourceFile *> &aprfTargets) {
   if (prf->rf_crsShared.Count() == 0) return;
   std::vector<CMetaPointer> amp;
   {
@@ -130,13 +129,21 @@ void ReleaseReferencesAmongResources(CResourceFile *prf) {
     }
   }
   for (const CMetaPointer &mp : amp) {
-    ForEachSmartPointer(mp.mp_pdtDataType, static_cast<UBYTE *>(mp.mp_pObject), [prf](CSmartPointer &sp) {
+    ForEachSmartPointer(mp.mp_pdtDataType, static_cast<UBYTE *>(mp.mp_pObject), [&aprfTargets](CSmartPointer &sp) {
       CSmartObject *pso = sp.GetRawObject();
       if (pso == nullptr || !mdtIsDerivedFrom(pso->mdGetDataType(), CResource::md_pdtClassType)) return;
       const CResource *prs = static_cast<CResource *>(pso);
-      if (prs->IsInFile() && prs->rs_prf == prf) sp.SetObject(nullptr);
+      if (!prs->IsInFile()) return;
+      if (std::find(aprfTargets.begin(), aprfTargets.end(), prs->rs_prf) != aprfTargets.end()) sp.SetObject(nullptr);
     });
   }
+}
+
+// The file's resources refer to one another through smart pointers; each is destroyed in turn, and one
+// destroyed later would release a reference to one destroyed before it. Those references are let go first,
+// while every resource still exists (a resource of a file outlives its last reference).
+void ReleaseReferencesAmongResources(CResourceFile *prf) {
+  ReleaseReferencesInto(prf, {prf});
 }
 
 void DeleteResources(CResourceFile *prf) {
@@ -241,6 +248,12 @@ void resTrackReference(CSmartObject *pso) {
 
 void resDeleteFileResources(CResourceFile *prf) {
   if (prf == nullptr) return;
+  // The list is what makes a resource the file's: one whose read stopped before it learnt its file (a
+  // damaged file) is still the file's to delete, and no reference count may delete it first.
+  for (CResource *prs : prf->rf_crsShared) {
+    prs->rs_prf = prf;
+    if (prs->rs_iID == -1) prs->rs_iID = prf->rf_iNextFreeID++;
+  }
   if (g_bTearingDown) {
     DBG_CODEGUARD_ONCE();
     DeleteResources(prf);
@@ -254,4 +267,16 @@ void resDeleteFileResources(CResourceFile *prf) {
   }
   DeleteResources(prf);
   BreakRecordedCycles();
+}
+
+void resReleaseReferencesAmongFiles(const CDynamicContainer<CResourceFile> &crf) {
+  std::vector<CResourceFile *> aprf;
+  for (CResourceFile *prf : crf) aprf.push_back(prf);
+  for (CResourceFile *prf : aprf) {
+    try {
+      ReleaseReferencesInto(prf, aprf);
+    } catch (const CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+  }
 }

@@ -7,6 +7,8 @@
 // that still exists is looked at: when the object graph it owns explains all of its references (nothing
 // outside holds it), the smart pointers inside that graph are cleared and whatever only the cycle kept goes.
 
+#include "core/base/DynamicContainer.h"
+
 class CResourceFile;
 class CSmartObject;
 
@@ -18,3 +20,6 @@ void resDeleteFileResources(CResourceFile *prf);
 // lost a reference and is still referenced, once, unless it is a resource of a file or an exposed one.
 // Outside a teardown, and for releases on other threads, it does nothing.
 void resTrackReference(CSmartObject *pso);
+// Clears every reference that the objects of the files hold to resources of the same files, so that a group
+// of files that refer to one another can be deleted in any order.
+void resReleaseReferencesAmongFiles(const CDynamicContainer<CResourceFile> &crf);

@@ -18,6 +18,7 @@
 #include "core/platform/Threads.h"
 #include "core/resources/Resource.h"
 #include "core/resources/ResourceFile.h"
+#include "core/resources/ResourceFileTeardown.h"
 #include "core/resources/ResourceFileType.h"
 #include "core/resources/ResourceLoader.h"
 #include "core/resources/ResourceProxy.h"
@@ -161,38 +162,108 @@ SLONG CountReferences(const CResourceFile *prf) {
   return sl;
 }
 
-bool IsOwnResource(CResource *prs, CResourceFile *prf) {
-  if (prs->IsInFile()) return prs->rs_prf == prf;
-  return prs->IsExposed() && prs->rs_prfOwner == prf;
+// The file a resource belongs to: its file, or the file that exposes it; null for a free-standing one.
+CResourceFile *FileOfResource(CResource *prs) {
+  if (prs->IsInFile()) return prs->rs_prf;
+  return prs->IsExposed() ? prs->rs_prfOwner : nullptr;
 }
 
-// The references that the file's own objects hold to its resources (and, through proxies of its own path,
-// to itself), counted by a walk from the file. A walk that fails counts nothing, so that the file stays.
-SLONG CountOwnReferences(CResourceFile *prf) {
-  CCollectSettings cs;
-  mdResetCollection();
-  md_bCollectOwnership = FALSE;
-  md_prfCollectFile = prf;
-  md_bResolveProxies = FALSE;
-  SLONG sl = 0;
-  try {
-    mdCollectObject(prf->mdGetDataType(), prf, 0);
-    mdCollectPending();
-    for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
-      const CMetaPointer mp = mdGetCollectedObject(i);
-      const CMetaPointer mpActual = mdtGetMostDerived(mp.mp_pdtDataType, mp.mp_pObject);
-      CResource *prs = ResourceOf(mpActual);
-      if (prs != nullptr && IsOwnResource(prs, prf)) sl += mdGetObjectRefCount(i);
-      CResourceProxy *prp = ProxyOf(mpActual);
-      if (prp != nullptr && prp->rp_strFile == prf->GetFileName()) sl += mdGetObjectRefCount(i);
+// Who holds the stock's files, as the graph walks of the files see it. A file is held from outside when its
+// resources have more references than the objects of all files explain; every file that a held file's
+// objects refer to is held through it. Files that nothing outside the stock holds, alone or in a group
+// that refers only to itself, are free to go.
+class CStockGraph {
+public:
+  explicit CStockGraph(const CDynamicContainer<CResourceFile> &crf) {
+    for (CResourceFile *prf : crf) sg_aprfFiles.push_back(prf);
+    const size_t ct = sg_aprfFiles.size();
+    sg_aslInner.assign(ct, 0);
+    sg_aaiRefersTo.assign(ct, {});
+    sg_abHeld.assign(ct, false);
+    sg_abWalkFailed.assign(ct, false);
+    for (size_t i = 0; i < ct; i++) Walk(i);
+    for (size_t i = 0; i < ct; i++) {
+      if (sg_abWalkFailed[i] || CountReferences(sg_aprfFiles[i]) > sg_aslInner[i]) MarkHeld(i);
     }
-  } catch (const CException &ex) {
-    conError("%1\n", ex.GetMessage());
-    sl = 0;
   }
-  mdEndCollection();
-  return sl;
-}
+
+  bool IsHeld(CResourceFile *prf) const {
+    const size_t i = IndexOf(prf);
+    return i >= sg_aprfFiles.size() || sg_abHeld[i];
+  }
+
+private:
+  size_t IndexOf(CResourceFile *prf) const {
+    for (size_t i = 0; i < sg_aprfFiles.size(); i++) {
+      if (sg_aprfFiles[i] == prf) return i;
+    }
+    return sg_aprfFiles.size();
+  }
+
+  size_t IndexOfPath(const CString &strPath) const {
+    for (size_t i = 0; i < sg_aprfFiles.size(); i++) {
+      if (sg_aprfFiles[i]->GetFileName() == strPath) return i;
+    }
+    return sg_aprfFiles.size();
+  }
+
+  // The references that the file's own objects hold to resources of the stock's files (and, through
+  // proxies of a file's path, to that file), collected by a walk from the file; the walk stops at other
+  // files' resources. A walk that fails leaves the file held, and everything it might refer to with it.
+  void Walk(size_t iFile) {
+    CResourceFile *prf = sg_aprfFiles[iFile];
+    CCollectSettings cs;
+    mdResetCollection();
+    md_bCollectOwnership = FALSE;
+    md_prfCollectFile = prf;
+    md_bResolveProxies = FALSE;
+    try {
+      mdCollectObject(prf->mdGetDataType(), prf, 0);
+      mdCollectPending();
+      for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
+        const INDEX ctRefs = mdGetObjectRefCount(i);
+        if (ctRefs <= 0) continue;
+        const CMetaPointer mpActual = mdtGetMostDerived(mdGetCollectedObject(i).mp_pdtDataType,
+                                                        mdGetCollectedObject(i).mp_pObject);
+        size_t iTarget = sg_aprfFiles.size();
+        if (CResource *prs = ResourceOf(mpActual); prs != nullptr) {
+          CResourceFile *prfTarget = FileOfResource(prs);
+          if (prfTarget != nullptr) iTarget = IndexOf(prfTarget);
+        } else if (CResourceProxy *prp = ProxyOf(mpActual); prp != nullptr) {
+          iTarget = IndexOfPath(prp->rp_strFile);
+        }
+        if (iTarget >= sg_aprfFiles.size()) continue;
+        sg_aslInner[iTarget] += ctRefs;
+        if (iTarget != iFile) sg_aaiRefersTo[iFile].push_back(iTarget);
+      }
+    } catch (const CException &ex) {
+      conError("%1\n", ex.GetMessage());
+      sg_abWalkFailed[iFile] = true;
+      sg_aaiRefersTo[iFile].clear();
+      for (size_t i = 0; i < sg_aprfFiles.size(); i++) sg_aaiRefersTo[iFile].push_back(i);
+    }
+    mdEndCollection();
+  }
+
+  void MarkHeld(size_t iFirst) {
+    std::vector<size_t> aiWork{iFirst};
+    while (!aiWork.empty()) {
+      const size_t i = aiWork.back();
+      aiWork.pop_back();
+      if (sg_abHeld[i]) continue;
+      sg_abHeld[i] = true;
+      for (size_t iTarget : sg_aaiRefersTo[i]) {
+        if (!sg_abHeld[iTarget]) aiWork.push_back(iTarget);
+      }
+    }
+  }
+
+  std::vector<CResourceFile *> sg_aprfFiles;
+  std::vector<SLONG> sg_aslInner;
+  std::vector<std::vector<size_t>> sg_aaiRefersTo;
+  std::vector<bool> sg_abHeld;
+  std::vector<bool> sg_abWalkFailed;
+};
 
 // Deletes a file; the time it takes is added up.
 void FreeFile(CResourceFile *prf, Time &tmFreeing) {
@@ -202,17 +273,32 @@ void FreeFile(CResourceFile *prf, Time &tmFreeing) {
 }
 
 // One pass from the last file to the first; a position beyond the count is skipped, since files go away
-// during the pass (a file's destruction may free others). Returns how many files it freed.
+// during the pass (a file's destruction may free others). Files without references go at once; with the
+// graph, so does every file that only files about to go refer to. Returns how many files it freed.
 INDEX FreePass(bool bByGraph, Time &tmFreeing) {
   CDynamicContainer<CResourceFile> &crf = Tables().st_crfFiles;
   INDEX ctFreed = 0;
   for (INDEX i = crf.Count() - 1; i >= 0; i--) {
     if (i >= crf.Count()) continue;
     CResourceFile *prf = crf[i];
-    const SLONG slReferences = CountReferences(prf);
-    const bool bUnused = slReferences < 1 || (bByGraph && slReferences <= CountOwnReferences(prf));
-    if (!bUnused) continue;
+    if (CountReferences(prf) >= 1) continue;
     FreeFile(prf, tmFreeing);
+    ctFreed++;
+  }
+  if (!bByGraph) return ctFreed;
+  // Every file is weighed before any goes, so that a group referring only to itself goes whole.
+  const CStockGraph sg(crf);
+  CDynamicContainer<CResourceFile> crfUnheld;
+  for (CResourceFile *prf : crf) {
+    if (!sg.IsHeld(prf)) crfUnheld.Add(prf);
+  }
+  // Nothing else refers into the group: its references among its files go first, so that no file is deleted
+  // while another one's objects still point into it.
+  resReleaseReferencesAmongFiles(crfUnheld);
+  for (INDEX i = crfUnheld.Count() - 1; i >= 0; i--) {
+    // One file's destruction may have taken another with it.
+    if (crf.GetIndex(crfUnheld[i]) < 0) continue;
+    FreeFile(crfUnheld[i], tmFreeing);
     ctFreed++;
   }
   return ctFreed;

@@ -1,6 +1,8 @@
 #include "engine/gfx/Font.h"
 
+#include "core/meta/MetaReader.h"
 #include "core/meta/Registration.h"
+#include "core/meta/TypeTable.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/TextOutput.h"
 
@@ -54,6 +56,7 @@ MD_BEGIN_CLASS(CFont, CResource, 1, MDO_CREATABLE)
   MD_MEMBER(fnt_afcFontCharacters, "6")
   MD_MEMBER(fnt_aiCharacterLUT, "7")
   MD_MEMBER(fnt_pefEdit, "10").Flags(SMF_OWNED | SMF_EDIT)
+  MD_HOOK(DTFN_POSTLOAD, OnPostLoad)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CFontInstance, void, 3, MDO_CREATABLE)
@@ -129,4 +132,22 @@ void CFontInstance::OnMemberChanged(const void *pMember) {
   if (pMember != &fi_pfFont) return;
   const CFont *pf = fi_pfFont.Get();
   fi_pixFixedWidth = pf != nullptr ? pf->fnt_pixScrCellFixWidth : 0;
+}
+
+void CFont::OnPostLoad() {
+  // The texture is looked at as it was read, never resolved: a proxy would load a file in the middle of this
+  // read. Without a known texture only the signs can be checked; text output draws nothing without one.
+  CSmartObject *psoTexture = fnt_ptexFont.GetRawObject();
+  const bool bKnown = psoTexture != nullptr && mdtIsDerivedFrom(psoTexture->mdGetDataType(), CTexture::md_pdtClassType);
+  CTexture *ptx = bKnown ? static_cast<CTexture *>(psoTexture) : nullptr;
+  const SQUAD sqWidth = ptx != nullptr ? SQUAD(ptx->GetWidth()) : SQUAD(0x7FFFFFFF);
+  const SQUAD sqHeight = ptx != nullptr ? SQUAD(ptx->GetHeight()) : SQUAD(0x7FFFFFFF);
+  for (INDEX i = 0; i < fnt_afcFontCharacters.Count(); i++) {
+    const CFontCharacter &fc = fnt_afcFontCharacters[i];
+    const bool bInside = fc.fc_slTexOffsetX >= 0 && fc.fc_slTexOffsetY >= 0 && fc.fc_slTexCharSizeX >= 0 &&
+                         fc.fc_slTexCharSizeY >= 0 &&
+                         SQUAD(fc.fc_slTexOffsetX) + SQUAD(fc.fc_slTexCharSizeX) <= sqWidth &&
+                         SQUAD(fc.fc_slTexOffsetY) + SQUAD(fc.fc_slTexCharSizeY) <= sqHeight;
+    if (!bInside) mdReadErrorF("Glyph record %1 of font %2 lies outside its texture.", i, GetName());
+  }
 }

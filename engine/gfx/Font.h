@@ -99,6 +99,9 @@ public:
   // Hands the edit data to the edit-font handler when one is installed, empties the arrays and releases the
   // texture.
   ~CFont() override;
+  // A loaded font's glyph records must lie within its texture (the glyph page), so that text output never
+  // reaches outside it nor overflows its sums: a record that does not is a read error.
+  void OnPostLoad();
 };
 
 // The glyph record of a character code in a font: the one its lookup entry names, or record 0 for a code

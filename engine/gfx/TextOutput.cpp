@@ -225,7 +225,7 @@ void gfuPutText(const char *strText, const Vector3f &vPosition, COLOR col) {
     if (bFixedWidth) {
       // Centred in the fixed cell.
       fLeft = fPenX +
-              std::ceil((fFixed * fScaleX - FLOAT(fi.fi_slTracking + fc.fc_slTexCharSizeX) * fScaleX) / 2);
+              std::ceil((fFixed * fScaleX - (FLOAT(fi.fi_slTracking) + FLOAT(fc.fc_slTexCharSizeX)) * fScaleX) / 2);
     } else {
       fLeft = fPenX + fCarry + FLOAT(fc.fc_slScrCellOffsetX) * fScaleX;
       fPenX = fLeft;
@@ -239,9 +239,9 @@ void gfuPutText(const char *strText, const Vector3f &vPosition, COLOR col) {
     gq.gq_fBold = fBold;
     gq.gq_fZ = vPosition.z;
     gq.gq_fUL = FLOAT(fc.fc_slTexOffsetX) * fInvTexWidth;
-    gq.gq_fUR = FLOAT(fc.fc_slTexOffsetX + fc.fc_slTexCharSizeX) * fInvTexWidth;
+    gq.gq_fUR = (FLOAT(fc.fc_slTexOffsetX) + FLOAT(fc.fc_slTexCharSizeX)) * fInvTexWidth;
     gq.gq_fVT = FLOAT(fc.fc_slTexOffsetY) * fInvTexHeight;
-    gq.gq_fVB = FLOAT(fc.fc_slTexOffsetY + fc.fc_slTexCharSizeY) * fInvTexHeight;
+    gq.gq_fVB = (FLOAT(fc.fc_slTexOffsetY) + FLOAT(fc.fc_slTexCharSizeY)) * fInvTexHeight;
 
     ReserveQuads(bShadow ? 2 : 1);
     if (bShadow) QueueQuad(gq, fShadowDX, fShadowDY, colShadow);
@@ -250,7 +250,7 @@ void gfuPutText(const char *strText, const Vector3f &vPosition, COLOR col) {
     if (bFixedWidth) {
       fPenX += fFixedAdvance + fBold;
     } else {
-      fPenX += FLOAT(fi.fi_slTracking + fc.fc_slTexCharSizeX) * fScaleX + fBold;
+      fPenX += (FLOAT(fi.fi_slTracking) + FLOAT(fc.fc_slTexCharSizeX)) * fScaleX + fBold;
       // In floats: a damaged glyph wider than its cell must not wrap around as an unsigned count.
       fCarry = (FLOAT(fc.fc_ulScrCellWidth) - FLOAT(fc.fc_slScrCellOffsetX) - fImageWidth) * fScaleX;
     }

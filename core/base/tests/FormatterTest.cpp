@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -235,7 +236,17 @@ const ScanIntegerCase scanIntegerCases[] = {
     {"not a number", "x1", "", -1, 99},
     {"sign without digits", "-", "", -1, 99},
     {"empty input", "", "", -1, 99},
-    {"overflow wraps", "4294967297", "", 10, 1},
+    // A number too long for its place is an error, never a wrapped value.
+    {"largest", "2147483647", "", 10, 2147483647},
+    {"smallest", "-2147483648", "", 11, -2147483647 - 1},
+    {"leading zeros are no overflow", "000000000000042", "", 15, 42},
+    {"one past the largest", "2147483648", "", -1, 99},
+    {"one below the smallest", "-2147483649", "", -1, 99},
+    {"beyond 32 bits", "4294967297", "", -1, 99},
+    {"fourteen digits", "88888888888888", "", -1, 99},
+    {"beyond 64 bits", "99999999999999999999999", "", -1, 99},
+    {"hexadecimal gives the bits", "FFFFFFFF", "X", 8, -1},
+    {"hexadecimal beyond 32 bits", "100000000", "X", -1, 99},
 };
 
 TEST(Scanner, ReadsIntegers) {
@@ -256,6 +267,18 @@ TEST(Scanner, UnsignedTakesDigitsOnly) {
   SQUAD sq = 0;
   EXPECT_EQ(strScanF("-9000000000", "%1", &sq), 11);
   EXPECT_EQ(sq, -9000000000LL);
+  EXPECT_EQ(strScanF("-9223372036854775808", "%1", &sq), 20);
+  EXPECT_EQ(sq, INT64_MIN);
+  // One past each type's range is an error that leaves the place alone.
+  ul = 5;
+  EXPECT_EQ(strScanF("4294967295", "%1", &ul), 10);
+  EXPECT_EQ(ul, 4294967295U);
+  EXPECT_EQ(strScanF("4294967296", "%1", &ul), -1);
+  EXPECT_EQ(ul, 4294967295U);
+  EXPECT_EQ(strScanF("18446744073709551616", "%1", &uq), -1);
+  EXPECT_EQ(uq, 18446744073709551615ULL);
+  EXPECT_EQ(strScanF("9223372036854775808", "%1", &sq), -1);
+  EXPECT_EQ(sq, INT64_MIN);
 }
 
 struct ScanFloatCase {

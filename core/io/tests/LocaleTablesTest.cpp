@@ -115,6 +115,27 @@ TEST_F(LocaleTablesTest, ATableWithoutAnEntryCountIsSkippedAndNotRecorded) {
   EXPECT_STREQ(strTranslate("VODOKey.One=one"), "eins");
 }
 
+// The count line sizes nothing beyond what the file holds: a count far above the pairs still loads them,
+// and a count too long for its number is no count.
+TEST_F(LocaleTablesTest, TheEntryCountCannotAskForMoreThanTheFileHolds) {
+  struct Case {
+    const char *strName;
+    const char *strCount;
+    const char *strShown;
+  };
+  const Case cases[] = {
+      {"Largest.tbl", "2147483647", "eins"},
+      {"Negative.tbl", "-2147483648", "eins"},
+      {"Wide.tbl", "4294967295", "one"},
+      {"Long.tbl", "88888888888888", "one"},
+  };
+  for (const Case &c : cases) {
+    LoadTable(c.strName, std::string(c.strCount) + "\nKey.One=eins\n");
+    EXPECT_STREQ(strTranslate("VODOKey.One=one"), c.strShown) << c.strName;
+    strUnloadTransTable(c.strName);
+  }
+}
+
 TEST_F(LocaleTablesTest, AFileLoadsOnceAndAnEmptyTableIsATable) {
   LoadTable("Empty.tbl", "0\n");
   // Recorded as loaded: the same name is not read again.

@@ -38,7 +38,9 @@ class CMrLink : public CSmartObject {
   MD_DECLARE_CLASS(CMrLink)
 public:
   Ptr<CMrLink> ml_pmlNext;
+  static inline INDEX ml_ctMade = 0;
   static inline INDEX ml_ctDestroyed = 0;
+  CMrLink() { ml_ctMade++; }
   ~CMrLink() override { ml_ctDestroyed++; }
 };
 
@@ -358,6 +360,57 @@ TEST_F(MetaResourceFileTest, DamagedFilesGiveAnErrorThatNamesThemAndLeaveNothing
     const std::string strError = ObtainError("Data/Bad.rsc");
     EXPECT_NE(strError.find("Bad.rsc"), std::string::npos) << strError;
     EXPECT_EQ(resGetFiles().Count(), ctFiles) << "no half-loaded file stays";
+  }
+}
+
+// A file cut anywhere either fails to load and leaves nothing behind, or (cut in what the reader does not
+// need) loads whole. The objects that a failed read made are freed once each, whether the cut falls before,
+// inside or after the file's list of resources, and whichever resource refers to whichever (counted
+// references, a free-standing link, a chain of owned links).
+TEST_F(MetaResourceFileTest, AFileCutAnywhereFailsAndFreesWhatTheReadMadeOnce) {
+  for (const BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    md_bSaveAsText = bText;
+    CResourceFile *prf = NewFile("Data/Whole.rsc");
+    CMrItem *pmiA = NewItem(prf, "Apple", 3);
+    CMrItem *pmiB = NewItem(prf, "Berry", 4);
+    pmiA->mi_pmiOther = pmiB;
+    pmiB->mi_pmiOther = pmiB;
+    pmiA->mi_aiValues.New(2);
+    CMrHolder *pmh = memNew<CMrHolder>();
+    prf->AddResource(pmh);
+    pmh->mh_pmlLink = memNew<CMrLink>();
+    pmh->mh_pmlLink->ml_pmlNext = memNew<CMrLink>();
+    prf->Save();
+    memDeleteObject(prf);
+    const std::string strWhole = mr_fs.Read("Data/Whole.rsc");
+    const INDEX ctMadeBefore = CMrLink::ml_ctMade;
+    const INDEX ctDestroyedBefore = CMrLink::ml_ctDestroyed;
+    INDEX ctFailed = 0, ctWhole = 0;
+    for (size_t slCut = 0; slCut < strWhole.size(); slCut++) {
+      mr_fs.Write("Data/Cut.rsc", strWhole.substr(0, slCut));
+      const INDEX ctFiles = resGetFiles().Count();
+      const std::string strError = ObtainError("Data/Cut.rsc");
+      if (strError.empty()) {
+        CResourceFile *prfCut = resObtainFile("Data/Cut.rsc");
+        ASSERT_EQ(prfCut->rf_crsShared.Count(), 3) << "cut at " << slCut;
+        memDeleteObject(prfCut);
+        ctWhole++;
+        continue;
+      }
+      EXPECT_NE(strError.find("Cut.rsc"), std::string::npos) << strError;
+      ASSERT_EQ(resGetFiles().Count(), ctFiles) << "cut at " << slCut;
+      ctFailed++;
+    }
+    // Most cuts fall inside what the reader needs.
+    EXPECT_GT(ctFailed, ctWhole);
+    // Every link that a read made went with it, once.
+    EXPECT_EQ(CMrLink::ml_ctDestroyed - ctDestroyedBefore, CMrLink::ml_ctMade - ctMadeBefore);
+    // The whole file still loads.
+    mr_fs.Write("Data/Cut.rsc", strWhole);
+    CResourceFile *prfWhole = resObtainFile("Data/Cut.rsc");
+    ASSERT_EQ(prfWhole->rf_crsShared.Count(), 3);
+    memDeleteObject(prfWhole);
   }
 }
 

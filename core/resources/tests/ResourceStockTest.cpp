@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -87,6 +88,61 @@ TEST_F(ResourceStockTest, AReferenceFromOutsideTheFileKeepsIt) {
   resFreeUnusedStock();
   EXPECT_NE(FindFile("Data/Target.ltx"), nullptr);
   EXPECT_NE(FindFile("Data/Holder.ltx"), nullptr);
+}
+
+// Files A, B and C, one resource each; a link makes one file's resource refer to another's. Only a hold
+// from outside the stock keeps files, and with them everything their resources refer to.
+TEST_F(ResourceStockTest, FilesReferredToOnlyFromWithinTheirGroupAreFreedTogether) {
+  struct Case {
+    const char *strName;
+    const char *strLinks; // "AB" pairs: A's resource refers to B's ("Ab": through its second reference)
+    char chHeld;          // the file whose resource a test pointer holds, or 0
+    const char *strTrivialKeeps;
+    const char *strGraphKeeps;
+  };
+  const Case cases[] = {
+      {"two files referring only to each other", "AB BA", 0, "AB", ""},
+      {"a ring of three", "AB BC CA", 0, "ABC", ""},
+      {"a pair held from outside through one of them", "AB BA", 'B', "AB", "AB"},
+      {"a ring held through a file that only refers into it", "AB BA CA", 'C', "ABC", "ABC"},
+      {"a pair that refers to a held file", "AB BA Ac", 'C', "ABC", "C"},
+      {"an unheld file referring into a pair", "AB BA CA", 0, "AB", ""},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strName);
+    const std::string strNames = "ABC";
+    const auto PathOf = [](char ch) { return std::string("Data/") + ch + ".ltx"; };
+    for (char ch : strNames) WriteFile(PathOf(ch).c_str(), {std::string("res 1 ") + ch});
+    const auto ResourceOf = [&](char ch) {
+      return AsLt(resGetResourceOfTypeByID(LtType(), resObtainFile(PathOf(ch).c_str()), 1));
+    };
+    const std::string strLinks = c.strLinks;
+    for (size_t i = 0; i + 1 < strLinks.size(); i += 3) {
+      const char chTo = strLinks[i + 1];
+      if (std::islower(chTo)) {
+        ResourceOf(strLinks[i])->lr_prsOnDemand = ResourceOf(char(std::toupper(chTo)));
+      } else {
+        ResourceOf(strLinks[i])->lr_prsLink = ResourceOf(chTo);
+      }
+    }
+    Ptr<CResource> prsHeld;
+    if (c.chHeld != 0) prsHeld = ResourceOf(c.chHeld);
+    const auto Kept = [&]() {
+      std::string strKept;
+      for (char ch : strNames) {
+        if (FindFile(PathOf(ch).c_str()) != nullptr) strKept += ch;
+      }
+      return strKept;
+    };
+    // Files no resource of which is referenced at all go in the trivial pass.
+    resFreeUnusedStockTrivial();
+    EXPECT_EQ(Kept(), c.strTrivialKeeps);
+    resFreeUnusedStock();
+    EXPECT_EQ(Kept(), c.strGraphKeeps);
+    prsHeld = nullptr;
+    resFreeUnusedStock();
+    EXPECT_EQ(Kept(), "");
+  }
 }
 
 TEST_F(ResourceStockTest, AFileWithMissingDependenciesGivesItsOnDemandReferencesBackToProxies) {

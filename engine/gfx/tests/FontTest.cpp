@@ -19,6 +19,7 @@
 #include "engine/gfx/tests/FontFileFixture.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -269,6 +270,101 @@ TEST_F(FontFileTest, FontFileHoldsTheFontAndItsTexture) {
   };
   EXPECT_EQ(Picture({0, 0, 10, 9}), astrExpected);
   gfuSetFont(nullptr);
+}
+
+// The default font (texture 128 x 32) saved with one glyph record changed.
+TEST_F(FontFileTest, AGlyphRecordOutsideItsTextureIsARefusedFont) {
+  struct Case {
+    const char *strName;
+    SLONG slOffsetX, slOffsetY, slSizeX, slSizeY;
+    bool bLoads;
+  };
+  const Case cases[] = {
+      {"touching the right and bottom edges", 125, 29, 3, 3, true},
+      {"an empty image in the far corner", 128, 32, 0, 0, true},
+      {"one texel past the right edge", 126, 0, 3, 3, false},
+      {"one texel past the bottom edge", 0, 30, 3, 3, false},
+      {"an offset near the 32-bit limit", 0x7FFFFFF0, 0, 100, 3, false},
+      {"a negative offset", -1, 0, 3, 3, false},
+      {"a negative size", 10, 0, -3, 3, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strName);
+    {
+      CResourceFile *prf = memNew<CResourceFile>();
+      prf->SetFileName("Data/Edited.fnt");
+      Ptr<CFont> pf = fntCreateDefaultFont();
+      CFontCharacter &fc = pf->fnt_afcFontCharacters[62];
+      fc.fc_slTexOffsetX = c.slOffsetX;
+      fc.fc_slTexOffsetY = c.slOffsetY;
+      fc.fc_slTexCharSizeX = c.slSizeX;
+      fc.fc_slTexCharSizeY = c.slSizeY;
+      prf->AddResource(pf.Get(), -1);
+      prf->AddResource(pf->fnt_ptexFont.Get(), -1);
+      prf->Save();
+      pf = nullptr;
+      memDeleteObject(prf);
+    }
+    std::string strError;
+    try {
+      Ptr<CResource> prs = resObtainResource(CFont::md_pdtClassType, "Data/Edited.fnt", "");
+      CFont *pf = dynamic_cast<CFont *>(prs.Get());
+      ASSERT_NE(pf, nullptr);
+      // What loads draws without leaving the texture.
+      CFontInstance fi;
+      fi.SetFont(pf);
+      gfuSetFont(&fi);
+      gfuPutText("A~", {0, 0, 0}, 0xFFFFFFFF);
+      gfuSetFont(nullptr);
+    } catch (const CException &ex) {
+      strError = ex.GetMessage();
+    }
+    if (c.bLoads) {
+      EXPECT_EQ(strError, "");
+    } else {
+      EXPECT_NE(strError.find("Glyph record 62 of font "), std::string::npos) << strError;
+    }
+    resFreeUnusedStock();
+  }
+}
+
+// A font file cut at each of its chunks (a font's texture is in its file and counted by the font) fails to
+// load and leaves nothing registered; the sanitizer sees that each object of the failed read is freed once.
+TEST_F(FontFileTest, AFontFileCutAtAnyChunkFailsCleanly) {
+  {
+    CResourceFile *prf = memNew<CResourceFile>();
+    prf->SetFileName("Data/Whole.fnt");
+    Ptr<CFont> pf = fntCreateDefaultFont();
+    prf->AddResource(pf.Get(), -1);
+    prf->AddResource(pf->fnt_ptexFont.Get(), -1);
+    prf->Save();
+    pf = nullptr;
+    memDeleteObject(prf);
+  }
+  const std::string strWhole = fff_gr.Read("Data/Whole.fnt");
+  std::vector<size_t> actCuts;
+  for (size_t i = 0; i + 4 <= strWhole.size(); i++) {
+    const std::string strID = strWhole.substr(i, 4);
+    for (const char *strChunk : {"INFO", "RFIL", "IDNT", "EXTY", "INTY", "DTTY", "STMB", "ADIM", "EXOB", "OBTY",
+                                 "EDTY", "OBJS", "DCON", "STAR", "SSAR"}) {
+      if (strID == strChunk) {
+        actCuts.push_back(i);
+        actCuts.push_back(i + 2);
+      }
+    }
+  }
+  ASSERT_GT(actCuts.size(), 20u);
+  for (size_t ctCut : actCuts) {
+    fff_gr.Write("Data/Cut.fnt", strWhole.substr(0, ctCut));
+    const INDEX ctFiles = resGetFiles().Count();
+    try {
+      resObtainFile("Data/Cut.fnt");
+      ADD_FAILURE() << "cut at " << ctCut << " loaded";
+    } catch (const CException &ex) {
+      EXPECT_NE(std::string(ex.GetMessage()).find("Cut.fnt"), std::string::npos) << ex.GetMessage();
+    }
+    ASSERT_EQ(resGetFiles().Count(), ctFiles) << "cut at " << ctCut;
+  }
 }
 
 TEST_F(FontFileTest, FontThatCannotBeLoadedIsReplacedByTheDefaultFont) {

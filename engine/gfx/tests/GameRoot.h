@@ -37,6 +37,8 @@ public:
   std::string Write(const std::string &strPath, const std::string &strBytes) const {
     return gr_td.Write("Game/" + strPath, strBytes);
   }
+  // Reads a file under "Game/"; empty when missing.
+  std::string Read(const std::string &strPath) const { return gr_td.Read("Game/" + strPath); }
 
   CTempDir gr_td{true};
 };
