@@ -101,10 +101,10 @@ CToken *CToken::FromNode(CIntrusiveListNode *pNode) {
 
 CLexer::CLexer()
     : lex_pchText(nullptr), lex_ctAllocated(0), lex_ctText(0), lex_iSourceEnd(0), lex_iPos(0),
-      lex_ubCurrent(LEX_BEFORE_START), lex_iLine(1), lex_ptokCurrent(nullptr), lex_ctTokenText(0), lex_bTokenTextCut(FALSE), lex_ctErrors(0),
-      lex_bReportLineEnds(FALSE), lex_bTrace(FALSE), lex_pOperators(nullptr),
-      lex_pOperatorNames(nullptr), lex_ctOperators(0), lex_pKeywords(nullptr), lex_pKeywordNames(nullptr),
-      lex_ctKeywords(0) {
+      lex_ubCurrent(LEX_BEFORE_START), lex_iLine(1), lex_ptokCurrent(nullptr), lex_ctTokenText(0),
+      lex_bTokenTextCut(FALSE), lex_ctErrors(0), lex_bReportLineEnds(FALSE), lex_bTrace(FALSE),
+      lex_pOperators(nullptr), lex_pOperatorNames(nullptr), lex_ctOperators(0), lex_pKeywords(nullptr),
+      lex_pKeywordNames(nullptr), lex_ctKeywords(0) {
   lex_aiLineStarts.ssa_ctGrowStep = 256;
   lex_achTokenText[0] = 0;
 }

@@ -49,7 +49,7 @@ public:
   CScriptNode *ParseMetaVersion();
   CScriptNode *ParseBaseName(); // leaves the token after the name current
   CScriptNode *ParseMemberDeclaration();
-  CScriptNode *ParseMetaID(); // leaves `)` of the ID, or `var` again when there is none
+  CScriptNode *ParseMetaID();                    // leaves `)` of the ID, or `var` again when there is none
   void ParseDimensions(CScriptNode *pnVariable); // leaves the token after the last `]` current
   void ParseEditorHints(CScriptNode *pnTarget);  // leaves the token after `)` current
   CScriptNode *ParseFlags();

@@ -20,11 +20,13 @@ MD_BEGIN_CLASS(CCompiledFileInfo, void, 1, 0)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CCheckpoint, void, 1, 0)
-  MD_MEMBER(cp_bShouldBreak, "1").Type("BOOL").Label("Break execution")
-  MD_MEMBER(cp_strEvalExpression, "2").Label("Expression")
-  MD_MEMBER(cp_bDumpScriptStack, "3").Type("BOOL").Label("Dump script stack")
-  MD_MEMBER(cp_strValidClass, "4").Label("Valid class")
-MD_END_CLASS();
+MD_MEMBER(cp_bShouldBreak, "1")
+    .Type("BOOL")
+    .Label("Break execution") MD_MEMBER(cp_strEvalExpression, "2")
+    .Label("Expression") MD_MEMBER(cp_bDumpScriptStack, "3")
+    .Type("BOOL")
+    .Label("Dump script stack") MD_MEMBER(cp_strValidClass, "4")
+    .Label("Valid class") MD_END_CLASS();
 
 namespace {
 
@@ -44,7 +46,8 @@ std::unordered_map<void *, CLiveObject> &LiveObjects() {
 // ---- the module -----------------------------------------------------------------------------------------
 
 CScriptModule::CScriptModule()
-    : scm_bCompiled(FALSE), scm_bPreferScript(TRUE), scm_iEntry(-1), scm_bNumbering(FALSE), scm_aubExportedHash{} {
+    : scm_bCompiled(FALSE), scm_bPreferScript(TRUE), scm_iEntry(-1),
+      scm_bNumbering(FALSE), scm_aubExportedHash{} {
   scm_astrSources.ssa_ctGrowStep = 16;
   scm_alrLines.ssa_ctGrowStep = 128;
   scm_aubCode.ssa_ctGrowStep = 1024;
@@ -79,7 +82,8 @@ CScriptModule::~CScriptModule() {
     bFound = false;
     for (const auto &[pObject, lo] : LiveObjects()) {
       bool bOwn = false;
-      for (CDataType *pdt : scm_adtTypes) bOwn = bOwn || pdt == lo.lo_pdtType;
+      for (CDataType *pdt : scm_adtTypes)
+        bOwn = bOwn || pdt == lo.lo_pdtType;
       if (!bOwn) continue;
       scrDeleteObjects(lo.lo_pdtType, pObject, lo.lo_ctElements);
       bFound = true;
@@ -110,7 +114,8 @@ void CScriptModule::AddSourceFile(const CString &strName) {
 }
 
 void CScriptModule::AddSourceFiles(const CStaticStackArray<CString> &astrNames) {
-  for (const CString &str : astrNames) AddSourceFile(str);
+  for (const CString &str : astrNames)
+    AddSourceFile(str);
 }
 
 void CScriptModule::AddType(CDataType *pdt) {
@@ -190,8 +195,12 @@ void RunLifetimeFunction(CDataType *pdt, void *pObject, const char *strName) {
 
 } // namespace
 
-void scrConstructObject(CDataType *pdt, void *pObject) { RunLifetimeFunction(pdt, pObject, "Constructor"); }
-void scrDestructObject(CDataType *pdt, void *pObject) { RunLifetimeFunction(pdt, pObject, "Destructor"); }
+void scrConstructObject(CDataType *pdt, void *pObject) {
+  RunLifetimeFunction(pdt, pObject, "Constructor");
+}
+void scrDestructObject(CDataType *pdt, void *pObject) {
+  RunLifetimeFunction(pdt, pObject, "Destructor");
+}
 
 CMetaPointer scrNewObjects(CDataType *pdt, INDEX ct) {
   const size_t size = size_t(pdt->dt_slSize > 0 ? pdt->dt_slSize : 1);
@@ -205,7 +214,8 @@ CMetaPointer scrNewObjects(CDataType *pdt, INDEX ct) {
   UBYTE *pub = static_cast<UBYTE *>(mdtAllocateArray(pdt, size * size_t(ct), ct));
   std::memset(pub, 0, size * size_t(ct));
   LiveObjects()[pub] = {pdt, ct};
-  for (INDEX i = 0; i < ct; i++) scrConstructObject(pdt, pub + size * size_t(i));
+  for (INDEX i = 0; i < ct; i++)
+    scrConstructObject(pdt, pub + size * size_t(i));
   return CMetaPointer(pdt, pub);
 }
 
@@ -220,7 +230,8 @@ void scrDeleteObjects(CDataType *pdt, void *pObject, INDEX ct) {
     memFree(pub);
     return;
   }
-  for (INDEX i = 0; i < ct; i++) scrDestructObject(pdt, pub + size * size_t(i));
+  for (INDEX i = 0; i < ct; i++)
+    scrDestructObject(pdt, pub + size * size_t(i));
   mdtReportFreeArray(pdt, pub);
   memFreeArray(pub);
 }
@@ -230,7 +241,9 @@ CMetaPointer scrGetObjectType(CDataType *pdt, void *pObject) {
   return CMetaPointer(pObject != nullptr ? *static_cast<CDataType **>(pObject) : nullptr, pObject);
 }
 
-INDEX scrGetLiveObjectCount() { return INDEX(LiveObjects().size()); }
+INDEX scrGetLiveObjectCount() {
+  return INDEX(LiveObjects().size());
+}
 
 CDataTypeFunctions *scrGetScriptClassFunctions(BOOL bWithMostDerived) {
   static CDataTypeFunctions s_dtfWith = {{DTFN_NEW, &scrNewObjects},
@@ -250,7 +263,8 @@ CDataTypeFunctions *scrGetScriptClassFunctions(BOOL bWithMostDerived) {
 CDataType *scrGetBaseType(CDataType *pdt) {
   if (pdt == nullptr) return nullptr;
   switch (pdt->dt_eKind) {
-  case DTT_STRUCT: return pdt->AsStruct()->dst_tpBase.GetType();
+  case DTT_STRUCT:
+    return pdt->AsStruct()->dst_tpBase.GetType();
   case DTT_FUNCTION: {
     CDataType_Function *pdtf = static_cast<CDataType_Function *>(pdt);
     // A member function's class; a global function has none.
@@ -287,7 +301,8 @@ BOOL scrFindSourceLine(ULONG ulCodeOffset, CString &strSource, INDEX &iLine) {
   }
   if (plrBest == nullptr) return FALSE;
   const CStaticStackArray<CString> &astr = vm_pscmCurrent->scm_astrSources;
-  strSource = plrBest->lr_iSource >= 0 && plrBest->lr_iSource < astr.Count() ? astr[plrBest->lr_iSource] : CString();
+  strSource =
+      plrBest->lr_iSource >= 0 && plrBest->lr_iSource < astr.Count() ? astr[plrBest->lr_iSource] : CString();
   iLine = plrBest->lr_iLine;
   return TRUE;
 }

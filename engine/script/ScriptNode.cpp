@@ -60,7 +60,8 @@ INDEX CScriptNode::CountChildren() const {
 
 CScriptNode *CScriptNode::GetChild(INDEX iChild) const {
   CScriptNode *pn = FirstChild();
-  for (INDEX i = 0; i < iChild && pn != nullptr; i++) pn = pn->NextSibling();
+  for (INDEX i = 0; i < iChild && pn != nullptr; i++)
+    pn = pn->NextSibling();
   return iChild >= 0 ? pn : nullptr;
 }
 
@@ -76,57 +77,108 @@ void scrDeleteNode(CScriptNode *pn) {
 
 const char *scrGetNodeKindName(ESyntaxNodeKind eKind) {
   switch (eKind) {
-  case SNK_NONE: return "NONE";
-  case SNK_BLOCK: return "BLOCK";
-  case SNK_STATEMENT: return "STATEMENT";
-  case SNK_OPERATOR: return "OPERATOR";
-  case SNK_CONSTANT: return "CONSTANT";
-  case SNK_DECLARATION: return "DECLARATION";
-  case SNK_TYPE: return "TYPE";
-  case SNK_VARIABLE: return "VARIABLE";
-  case SNK_IDENTIFIER: return "IDENTIFIER";
-  case SNK_CASE: return "CASE";
-  case SNK_DEFAULT: return "DEFAULT";
-  case SNK_CASECONSTANT: return "CASECONSTANT";
-  case SNK_ARGUMENTLIST: return "ARGUMENTLIST";
-  case SNK_FUNCTION: return "FUNCTION";
-  case SNK_ARGUMENT: return "ARGUMENT";
-  case SNK_CALL: return "CALL";
-  case SNK_ENUM: return "ENUM";
-  case SNK_ENUMENTRY: return "ENUMENTRY";
-  case SNK_ENUMBITFIELD: return "ENUMBITFIELD";
-  case SNK_DIMENSION: return "DIMENSION";
-  case SNK_INDEX: return "INDEX";
-  case SNK_CAST: return "CAST";
-  case SNK_PRINT: return "PRINT";
-  case SNK_PROFILE: return "PROFILE";
-  case SNK_VMTRACE: return "VMTRACE";
-  case SNK_VMTRACEOPTION: return "VMTRACEOPTION";
-  case SNK_VMBREAK: return "VMBREAK";
-  case SNK_STRUCT: return "STRUCT";
-  case SNK_BASE: return "BASE";
-  case SNK_CONSTRUCTOR: return "CONSTRUCTOR";
-  case SNK_DESTRUCTOR: return "DESTRUCTOR";
-  case SNK_TEMPLATE: return "TEMPLATE";
-  case SNK_LATENT: return "LATENT";
-  case SNK_LATENTBEGIN: return "LATENTBEGIN";
-  case SNK_LATENTRUN: return "LATENTRUN";
-  case SNK_LATENTABORT: return "LATENTABORT";
-  case SNK_STATE: return "STATE";
-  case SNK_LABEL: return "LABEL";
-  case SNK_ENTITYCLASS: return "ENTITYCLASS";
-  case SNK_MODIFIERLIST: return "MODIFIERLIST";
-  case SNK_MODIFIER: return "MODIFIER";
-  case SNK_METAVERSION: return "METAVERSION";
-  case SNK_EDITORNAME: return "EDITORNAME";
-  case SNK_HINT: return "HINT";
-  case SNK_HINTVALUE: return "HINTVALUE";
-  case SNK_GROUP: return "GROUP";
-  case SNK_COMPONENTS: return "COMPONENTS";
-  case SNK_COMPONENT: return "COMPONENT";
-  case SNK_IDENT: return "IDENT";
-  case SNK_ALIAS: return "ALIAS";
-  case SNK_CONTEXT: return "CONTEXT";
+  case SNK_NONE:
+    return "NONE";
+  case SNK_BLOCK:
+    return "BLOCK";
+  case SNK_STATEMENT:
+    return "STATEMENT";
+  case SNK_OPERATOR:
+    return "OPERATOR";
+  case SNK_CONSTANT:
+    return "CONSTANT";
+  case SNK_DECLARATION:
+    return "DECLARATION";
+  case SNK_TYPE:
+    return "TYPE";
+  case SNK_VARIABLE:
+    return "VARIABLE";
+  case SNK_IDENTIFIER:
+    return "IDENTIFIER";
+  case SNK_CASE:
+    return "CASE";
+  case SNK_DEFAULT:
+    return "DEFAULT";
+  case SNK_CASECONSTANT:
+    return "CASECONSTANT";
+  case SNK_ARGUMENTLIST:
+    return "ARGUMENTLIST";
+  case SNK_FUNCTION:
+    return "FUNCTION";
+  case SNK_ARGUMENT:
+    return "ARGUMENT";
+  case SNK_CALL:
+    return "CALL";
+  case SNK_ENUM:
+    return "ENUM";
+  case SNK_ENUMENTRY:
+    return "ENUMENTRY";
+  case SNK_ENUMBITFIELD:
+    return "ENUMBITFIELD";
+  case SNK_DIMENSION:
+    return "DIMENSION";
+  case SNK_INDEX:
+    return "INDEX";
+  case SNK_CAST:
+    return "CAST";
+  case SNK_PRINT:
+    return "PRINT";
+  case SNK_PROFILE:
+    return "PROFILE";
+  case SNK_VMTRACE:
+    return "VMTRACE";
+  case SNK_VMTRACEOPTION:
+    return "VMTRACEOPTION";
+  case SNK_VMBREAK:
+    return "VMBREAK";
+  case SNK_STRUCT:
+    return "STRUCT";
+  case SNK_BASE:
+    return "BASE";
+  case SNK_CONSTRUCTOR:
+    return "CONSTRUCTOR";
+  case SNK_DESTRUCTOR:
+    return "DESTRUCTOR";
+  case SNK_TEMPLATE:
+    return "TEMPLATE";
+  case SNK_LATENT:
+    return "LATENT";
+  case SNK_LATENTBEGIN:
+    return "LATENTBEGIN";
+  case SNK_LATENTRUN:
+    return "LATENTRUN";
+  case SNK_LATENTABORT:
+    return "LATENTABORT";
+  case SNK_STATE:
+    return "STATE";
+  case SNK_LABEL:
+    return "LABEL";
+  case SNK_ENTITYCLASS:
+    return "ENTITYCLASS";
+  case SNK_MODIFIERLIST:
+    return "MODIFIERLIST";
+  case SNK_MODIFIER:
+    return "MODIFIER";
+  case SNK_METAVERSION:
+    return "METAVERSION";
+  case SNK_EDITORNAME:
+    return "EDITORNAME";
+  case SNK_HINT:
+    return "HINT";
+  case SNK_HINTVALUE:
+    return "HINTVALUE";
+  case SNK_GROUP:
+    return "GROUP";
+  case SNK_COMPONENTS:
+    return "COMPONENTS";
+  case SNK_COMPONENT:
+    return "COMPONENT";
+  case SNK_IDENT:
+    return "IDENT";
+  case SNK_ALIAS:
+    return "ALIAS";
+  case SNK_CONTEXT:
+    return "CONTEXT";
   }
   return "?";
 }
@@ -162,7 +214,8 @@ void DumpNode(const CScriptNode *pn, INDEX iDepth, std::string &strOut) {
   strOut.append(size_t(iDepth) * 2, ' ');
   strOut += scrGetNodeKindName(pn->sn_eKind);
   strOut += " " + TokenForDump(pn->sn_ptokToken);
-  if (pn->sn_peoOperator != nullptr) strOut += " [op " + std::to_string(pn->sn_peoOperator->eo_iOperation) + "]";
+  if (pn->sn_peoOperator != nullptr)
+    strOut += " [op " + std::to_string(pn->sn_peoOperator->eo_iOperation) + "]";
   strOut += "\n";
   for (const CScriptNode *pnChild = pn->FirstChild(); pnChild != nullptr; pnChild = pnChild->NextSibling()) {
     DumpNode(pnChild, iDepth + 1, strOut);

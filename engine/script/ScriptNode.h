@@ -80,7 +80,7 @@ public:
   CScriptNode(const CScriptNode &) = delete;
   CScriptNode &operator=(const CScriptNode &) = delete;
 
-  void AddChild(CScriptNode *pnChild);       // at the end
+  void AddChild(CScriptNode *pnChild);        // at the end
   void AddChildInFront(CScriptNode *pnChild); // right after the list head
   // Deletes every child in order, clears the node's own fields and unlinks it from its parent.
   void Clear();

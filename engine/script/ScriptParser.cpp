@@ -9,8 +9,7 @@
 
 // ---- the compiler object and its reset ------------------------------------------------------------------
 
-CScriptCompiler::CScriptCompiler()
-    : sc_bParseOK(TRUE), sc_bInState(FALSE), sc_plexLexer(memNew<CLexer>()) {
+CScriptCompiler::CScriptCompiler() : sc_bParseOK(TRUE), sc_bInState(FALSE), sc_plexLexer(memNew<CLexer>()) {
   sc_apnParseResults.ssa_ctGrowStep = 16;
 }
 
@@ -28,9 +27,11 @@ void CScriptCompiler::LoadSource(CStream &strm) {
 }
 
 void CScriptCompiler::ResetParser() {
-  for (CScriptNode *pn : sc_apnParseResults) scrDeleteNode(pn);
+  for (CScriptNode *pn : sc_apnParseResults)
+    scrDeleteNode(pn);
   sc_apnParseResults.Clear();
-  for (CToken *ptok : sc_aptokCopies) memDelete(ptok);
+  for (CToken *ptok : sc_aptokCopies)
+    memDelete(ptok);
   sc_aptokCopies.Clear();
   sc_plexLexer->DeleteTokens();
   // Names and declarations of one compilation must not resolve in the next one.
@@ -53,10 +54,11 @@ void CScriptCompiler::EnterVariableName(const CToken *ptok) {
   sc_sstSymbols.InternName(IDENT(ptok->tok_strText.ConstData()));
 }
 
-// ---- reading tokens and reporting errors --------------------------------------------------------------------
+// ---- reading tokens and reporting errors
+// --------------------------------------------------------------------
 
-// A string cut by a line end is no error to the lexer, which lets line-oriented languages close strings at the
-// line end; in a script it is a missing quote, and the text must not compile.
+// A string cut by a line end is no error to the lexer, which lets line-oriented languages close strings at
+// the line end; in a script it is a missing quote, and the text must not compile.
 CToken *CScriptCompiler::NextToken() {
   const INDEX ctLexicalErrors = sc_plexLexer->GetErrorCount();
   CToken *ptok = sc_plexLexer->GetNextToken();
@@ -99,10 +101,10 @@ void CScriptCompiler::LogError(const char *strMessage) {
 
 void CScriptCompiler::ParseError(const char *strMessage) {
   LogError(strMessage);
-  const CString strText =
-      sc_plexLexer == nullptr
-          ? strPrintF("Parsing - line number unknown, error : %1\n", strMessage)
-          : strPrintF("%1(%2) : error : %3\n", sc_plexLexer->GetFileName(), sc_plexLexer->GetLine(), strMessage);
+  const CString strText = sc_plexLexer == nullptr
+                              ? strPrintF("Parsing - line number unknown, error : %1\n", strMessage)
+                              : strPrintF("%1(%2) : error : %3\n", sc_plexLexer->GetFileName(),
+                                          sc_plexLexer->GetLine(), strMessage);
   throw CSimpleException(strText.ConstData());
 }
 
@@ -137,7 +139,8 @@ BOOL CScriptCompiler::ParseModule() {
       sc_strCurrentClass = CString();
       sc_strCurrentState = CString();
       try {
-        while (!IsCurrent(';') && !IsCurrent(TID_EOF)) NextToken();
+        while (!IsCurrent(';') && !IsCurrent(TID_EOF))
+          NextToken();
         Commit();
         if (IsCurrent(';')) NextToken();
       } catch (const CException &) {
@@ -175,10 +178,12 @@ CScriptNode *CScriptCompiler::ParseModuleItem(BOOL &bAdvanced) {
   }
 }
 
-// ---- blocks and statements ----------------------------------------------------------------------------------
+// ---- blocks and statements
+// ----------------------------------------------------------------------------------
 
 void CScriptCompiler::SkipToSemicolonOrBrace() {
-  while (!IsCurrent(';') && !IsCurrent('}') && !IsCurrent(TID_EOF)) NextToken();
+  while (!IsCurrent(';') && !IsCurrent('}') && !IsCurrent(TID_EOF))
+    NextToken();
   if (IsCurrent(';')) NextToken();
 }
 
@@ -401,7 +406,8 @@ CScriptNode *CScriptCompiler::ParseFor() {
   ExpectNext('(', "Open bracket expected after 'for'.");
   NextToken();
   // A `}` would end a block, but there is no block to end here: the initial part must be a statement.
-  if (IsCurrent('}')) ParseError("constant, identifier, open bracket or prefix operator expected in expression.");
+  if (IsCurrent('}'))
+    ParseError("constant, identifier, open bracket or prefix operator expected in expression.");
   pn->AddChildInFront(ParseStatement());
   CNodePtr pnCondition(ParseExpression(1));
   if (!IsCurrent(';')) ParseError("Semicolon expected after the 'for' condition.");
@@ -591,7 +597,8 @@ CScriptNode *CScriptCompiler::ParseVmBreak() {
   return pn.release();
 }
 
-// ---- expressions --------------------------------------------------------------------------------------------
+// ---- expressions
+// --------------------------------------------------------------------------------------------
 
 CScriptNode *CScriptCompiler::ParseOperand() {
   CToken *ptok = CurrentToken();
@@ -699,7 +706,8 @@ CScriptNode *CScriptCompiler::ParseExpression(INDEX iMinPrecedence) {
     pnOperator->AddChild(pnLeft.release());
     if (peoInfix->eo_iOperation == SOP_MEMBER_ACCESS) {
       CToken *ptokMember = NextToken();
-      if (ptokMember->tok_iKind != TID_IDENTIFIER) ParseError("identifier expected after the member-access operator.");
+      if (ptokMember->tok_iKind != TID_IDENTIFIER)
+        ParseError("identifier expected after the member-access operator.");
       pnOperator->AddChild(memNew<CScriptNode>(ptokMember, SNK_IDENTIFIER));
       NextToken();
     } else {

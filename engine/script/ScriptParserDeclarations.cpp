@@ -56,7 +56,8 @@ BOOL StartsNextMember(INDEX iKind) {
 
 } // namespace
 
-// ---- structures and members ---------------------------------------------------------------------------------
+// ---- structures and members
+// ---------------------------------------------------------------------------------
 
 CScriptNode *CScriptCompiler::ParseStructure() {
   CNodePtr pnVersion(ParseMetaVersion());
@@ -95,7 +96,8 @@ CScriptNode *CScriptCompiler::ParseStructure() {
     } else if (iKind == TID_KWD_GROUP) {
       pnMember = ParseGroup();
     } else if (iKind == TID_KWD_CONSTRUCTOR || iKind == TID_KWD_DESTRUCTOR) {
-      CNodePtr pnBody = NewNode(CurrentToken(), iKind == TID_KWD_CONSTRUCTOR ? SNK_CONSTRUCTOR : SNK_DESTRUCTOR);
+      CNodePtr pnBody =
+          NewNode(CurrentToken(), iKind == TID_KWD_CONSTRUCTOR ? SNK_CONSTRUCTOR : SNK_DESTRUCTOR);
       NextToken();
       pnBody->AddChild(ParseBlock());
       pnMember = pnBody.release();
@@ -113,7 +115,8 @@ CScriptNode *CScriptCompiler::ParseMetaVersion() {
   if (!IsCurrent(TID_KWD_VER)) ParseError("'ver' expected after 'meta', 'scripted' or 'adapter'.");
   ExpectNext('(', "'(' expected after 'ver'.");
   CToken *ptokVersion = NextToken();
-  if (ptokVersion->tok_iKind != TID_CONST_INT) ParseError("format version number (integral) expected in 'ver()'.");
+  if (ptokVersion->tok_iKind != TID_CONST_INT)
+    ParseError("format version number (integral) expected in 'ver()'.");
   CNodePtr pn = NewNode(ptokVersion, SNK_METAVERSION);
   ExpectNext(')', "')' expected after 'ver'.");
   const INDEX iKind = NextToken()->tok_iKind;
@@ -134,7 +137,8 @@ CScriptNode *CScriptCompiler::ParseBaseName() {
 CScriptNode *CScriptCompiler::ParseMemberDeclaration() {
   CNodePtr pnDeclaration(ParseMetaID());
   CToken *ptok = NextToken();
-  while (ptok->tok_iKind == TID_KWD_OWNED || ptok->tok_iKind == TID_KWD_TEMP || ptok->tok_iKind == TID_KWD_NET) {
+  while (ptok->tok_iKind == TID_KWD_OWNED || ptok->tok_iKind == TID_KWD_TEMP ||
+         ptok->tok_iKind == TID_KWD_NET) {
     pnDeclaration->AddChildInFront(memNew<CScriptNode>(ptok, SNK_MODIFIER));
     ptok = NextToken();
   }
@@ -217,7 +221,8 @@ void CScriptCompiler::ParseEditorHints(CScriptNode *pnTarget) {
       pnTarget->AddChild(memNew<CScriptNode>(ptok, SNK_EDITORNAME));
       continue;
     }
-    if (ptok->tok_iKind != TID_IDENTIFIER) ParseError("editor name or a hint expected inside the '_()' block.");
+    if (ptok->tok_iKind != TID_IDENTIFIER)
+      ParseError("editor name or a hint expected inside the '_()' block.");
     CScriptNode *pnHint = memNew<CScriptNode>(ptok, SNK_HINT);
     pnTarget->AddChild(pnHint);
     if (NextToken()->tok_iKind != '=') {
@@ -328,7 +333,8 @@ CScriptNode *CScriptCompiler::ParseType() {
   return pnType.release();
 }
 
-// ---- functions, states and latents ----------------------------------------------------------------------------
+// ---- functions, states and latents
+// ----------------------------------------------------------------------------
 
 CScriptNode *CScriptCompiler::ParseFunction() {
   CNodePtr pnModifiers;
@@ -446,7 +452,8 @@ CScriptNode *CScriptCompiler::ParseLatent() {
                                               "multiple 'Abort' parts in a latent."};
   for (CToken *ptok = NextToken(); ptok->tok_iKind == TID_IDENTIFIER; ptok = NextToken()) {
     INDEX iPart = 0;
-    while (iPart < 3 && std::strcmp(ptok->tok_strText.ConstData(), astrNames[iPart]) != 0) iPart++;
+    while (iPart < 3 && std::strcmp(ptok->tok_strText.ConstData(), astrNames[iPart]) != 0)
+      iPart++;
     if (iPart == 3) ParseError("'Begin', 'Run' or 'Abort' expected in latent.");
     if (abSeen[iPart]) ParseError(astrRepeated[iPart]);
     abSeen[iPart] = TRUE;
@@ -460,7 +467,8 @@ CScriptNode *CScriptCompiler::ParseLatent() {
   return pnLatent.release();
 }
 
-// ---- enums and entity classes -------------------------------------------------------------------------------
+// ---- enums and entity classes
+// -------------------------------------------------------------------------------
 
 CScriptNode *CScriptCompiler::ParseEnum() {
   CToken *ptokName = NextToken();
@@ -524,7 +532,8 @@ CScriptNode *CScriptCompiler::ParseEntityClass() {
   pn->AddChild(memNew<CScriptNode>(ptokClass, SNK_IDENTIFIER));
   ExpectNext(',', "',' expected after properties class name.");
   CToken *ptokProperties = NextToken();
-  if (ptokProperties->tok_iKind != TID_IDENTIFIER) ParseError("properties class name expected after 'entityclass'.");
+  if (ptokProperties->tok_iKind != TID_IDENTIFIER)
+    ParseError("properties class name expected after 'entityclass'.");
   pn->AddChild(memNew<CScriptNode>(ptokProperties, SNK_IDENTIFIER));
   ExpectNext(')', "closed bracket expected after entity class declaration.");
   ExpectNext(';', "';' expected after entity class declaration.");

@@ -74,7 +74,8 @@ void CScriptSymbolTable::Clear() {
 
 void CScriptSymbolTable::ResetHash() {
   sst_aheHash.ssa_ctUsed = 0;
-  for (INDEX i = 0; i < SST_BUCKETS; i++) sst_aheHash.Push({HASH_EMPTY, -1, 0});
+  for (INDEX i = 0; i < SST_BUCKETS; i++)
+    sst_aheHash.Push({HASH_EMPTY, -1, 0});
 }
 
 // Names hash by the address of their interned text, so no text is compared on lookup.
@@ -129,7 +130,8 @@ void CScriptSymbolTable::InternName(IDENT idName) {
   InsertName(idName, sst_asnNames.Count() - 1);
 }
 
-// ---- declarations -------------------------------------------------------------------------------------------
+// ---- declarations
+// -------------------------------------------------------------------------------------------
 
 INDEX CScriptSymbolTable::AppendSymbol(INDEX iKind, ULONG ulValue, CDataType *pdtType) {
   sst_assSymbols.Push({iKind, ulValue, pdtType});
@@ -182,7 +184,8 @@ INDEX CScriptSymbolTable::DeclareNamedConstant(const char *strName, SLONG slValu
   return iSymbol;
 }
 
-// ---- constants and temporaries ----------------------------------------------------------------------------------
+// ---- constants and temporaries
+// ----------------------------------------------------------------------------------
 
 INDEX CScriptSymbolTable::AddConstant(INDEX iConstantKind, const void *pvValue) {
   switch (iConstantKind) {
@@ -267,7 +270,8 @@ INDEX CScriptSymbolTable::AddTemporary(CDataType *pdtType) {
   return iSymbol;
 }
 
-// ---- scopes and lookups -------------------------------------------------------------------------------------
+// ---- scopes and lookups
+// -------------------------------------------------------------------------------------
 
 void CScriptSymbolTable::OpenScope() {
   sst_asmScopes.Push({sst_asdDeclarations.Count(), sst_assSymbols.Count()});

@@ -144,5 +144,6 @@ extern const CLexerTableEntry scr_altKeywordNames[];
 
 // Hands the lexer the language's tables; a source must be loaded first, since loading forgets them.
 void scrSetLexerTables(CLexer &lex);
-// The name of a token kind ("TID_OP_ARROW", "TID_KWD_STATE", "TID_IDENTIFIER"), or its number when it has none.
+// The name of a token kind ("TID_OP_ARROW", "TID_KWD_STATE", "TID_IDENTIFIER"), or its number when it has
+// none.
 CString scrGetTokenKindName(INDEX iKind);

@@ -334,7 +334,8 @@ TEST_F(LexerTest, ATokenCutShortIsALexicalErrorOncePerToken) {
       {strLong, {ErrorLine(1, "token longer than 1023 characters.")}},
       {"b\n\"" + strLong + "\"", {ErrorLine(2, "token longer than 1023 characters.")}},
       {strLong + "\n" + strLong,
-       {ErrorLine(1, "token longer than 1023 characters."), ErrorLine(2, "token longer than 1023 characters.")}},
+       {ErrorLine(1, "token longer than 1023 characters."),
+        ErrorLine(2, "token longer than 1023 characters.")}},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strText.substr(0, 8) + "... of " + std::to_string(c.strText.size()));

@@ -124,7 +124,8 @@ TEST(ExpressionOperatorTest, ANullTableReportsOncePerLookup) {
   dbgRearmCodeGuards();
   CLogWatch lw;
   for (INDEX i = 0; i < 3; i++) {
-    for (ELookup eLookup : {PREFIX, INFIX, POSTFIX}) EXPECT_EQ(Find(eLookup, '+', nullptr), nullptr);
+    for (ELookup eLookup : {PREFIX, INFIX, POSTFIX})
+      EXPECT_EQ(Find(eLookup, '+', nullptr), nullptr);
   }
   EXPECT_EQ(lw.Count(CMT_ERROR, "Code guard was activated"), 3);
 }

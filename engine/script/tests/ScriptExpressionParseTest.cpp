@@ -152,15 +152,15 @@ const Case s_aCases[] = {
                             "  IDENT \"abc\"\n"},
     // Constants: 0x1F is 31, 017 is 15, 0b101 is 5; adjacent strings join, even across lines.
     {"f(0x1F, 017, 0b101, 1.5f, .5, 'c', \"ab\"\n  \"cd\");", "CALL (\n"
-                                                         "  IDENTIFIER f\n"
-                                                         "  NONE -\n"
-                                                         "    CONSTANT \"abcd\"\n"
-                                                         "    CONSTANT \"c\"\n"
-                                                         "    CONSTANT 0.5\n"
-                                                         "    CONSTANT 1.5\n"
-                                                         "    CONSTANT 5\n"
-                                                         "    CONSTANT 15\n"
-                                                         "    CONSTANT 31\n"},
+                                                              "  IDENTIFIER f\n"
+                                                              "  NONE -\n"
+                                                              "    CONSTANT \"abcd\"\n"
+                                                              "    CONSTANT \"c\"\n"
+                                                              "    CONSTANT 0.5\n"
+                                                              "    CONSTANT 1.5\n"
+                                                              "    CONSTANT 5\n"
+                                                              "    CONSTANT 15\n"
+                                                              "    CONSTANT 31\n"},
 };
 
 TEST(ScriptExpressionParseTest, ExpressionsGroupByTheLanguagesPrecedence) {
@@ -182,7 +182,8 @@ struct ErrorCase {
 const ErrorCase s_aErrors[] = {
     {"a b;", "test.ssc(1) : error : operator expected in expression."},
     {"a while;", "test.ssc(1) : error : operator expected in expression."},
-    {"a +;", "test.ssc(1) : error : constant, identifier, open bracket or prefix operator expected in expression."},
+    {"a +;",
+     "test.ssc(1) : error : constant, identifier, open bracket or prefix operator expected in expression."},
     {"(a;", "test.ssc(1) : error : closed bracket expected in expression."},
     {"a[1;", "test.ssc(1) : error : missing ']' in array access."},
     {"a.(b);", "test.ssc(1) : error : identifier expected after the member-access operator."},

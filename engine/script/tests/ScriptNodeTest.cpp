@@ -22,7 +22,8 @@ TEST(ScriptNodeTest, ChildrenKeepTheirOrderAndFrontInsertionsComeFirst) {
   pnRoot->AddChild(memNew<CScriptNode>(&tokB, SNK_IDENTIFIER));
   pnRoot->AddChild(memNew<CScriptNode>(&tokC, SNK_IDENTIFIER));
   pnRoot->AddChildInFront(memNew<CScriptNode>(&tokA, SNK_IDENTIFIER));
-  EXPECT_EQ(std::string(scrDumpTree(pnRoot).ConstData()), "NONE -\n  IDENTIFIER a\n  IDENTIFIER b\n  IDENTIFIER c\n");
+  EXPECT_EQ(std::string(scrDumpTree(pnRoot).ConstData()),
+            "NONE -\n  IDENTIFIER a\n  IDENTIFIER b\n  IDENTIFIER c\n");
   EXPECT_EQ(pnRoot->CountChildren(), 3);
   EXPECT_EQ(pnRoot->GetChild(1)->sn_ptokToken, &tokB);
   EXPECT_EQ(pnRoot->GetChild(3), nullptr);

@@ -1,5 +1,5 @@
-// Syntax errors: each is reported once as "file(line) : error : message", the parse fails, and parsing goes on
-// where the construct's recovery says, so one source reports every error that recovery reaches.
+// Syntax errors: each is reported once as "file(line) : error : message", the parse fails, and parsing goes
+// on where the construct's recovery says, so one source reports every error that recovery reaches.
 
 #include "core/io/Stream.h"
 #include "engine/script/tests/ScriptParserSupport.h"
@@ -58,10 +58,12 @@ TEST(ScriptParseErrorTest, ASourceWithSeveralErrorsReportsEachAndRecovers) {
                 "errors.ssc(5) : error : closed bracket expected in expression.",
                 // The block gives up its rest up to the ';' and misses its '}'; the module loop takes over.
                 "errors.ssc(6) : error : '}' expected at the end of statement block.",
-                "errors.ssc(6) : error : constant, identifier, open bracket or prefix operator expected in expression.",
+                "errors.ssc(6) : error : constant, identifier, open bracket or prefix operator expected in "
+                "expression.",
                 "errors.ssc(8) : error : missing ',' or '}' after enum entry.",
                 "errors.ssc(9) : error : label found outside a state.",
-                "errors.ssc(9) : error : constant, identifier, open bracket or prefix operator expected in expression.",
+                "errors.ssc(9) : error : constant, identifier, open bracket or prefix operator expected in "
+                "expression.",
                 "errors.ssc(10) : error : nested templates are not allowed.",
             }));
   EXPECT_EQ(po.po_strDump, ERRORS_TREE);
@@ -82,7 +84,8 @@ const Case s_aCases[] = {
      {"test.ssc(3) : error : ';' expected at the end of declaration list."},
      "STRUCT S\n  METAVERSION 1\n  DECLARATION SLONG\n    TYPE SLONG\n    VARIABLE a\n"
      "  DECLARATION SLONG\n    TYPE SLONG\n    VARIABLE b\n"},
-    {"a member declares one variable", "ver(1) class S { var SLONG a, b; };",
+    {"a member declares one variable",
+     "ver(1) class S { var SLONG a, b; };",
      {"test.ssc(1) : error : ';' expected at the end of declaration list.",
       "test.ssc(1) : error : 'var' or 'function' expected in the class member list."},
      ""},
@@ -90,57 +93,87 @@ const Case s_aCases[] = {
      "ver(1) class S {\n  state A { { yield; } ;\n  var SLONG x;\n};",
      {"test.ssc(2) : error : '}' expected at the end of state declaration."},
      "DECLARATION var\n  TYPE SLONG\n  VARIABLE x\n"},
-    {"a latent's missing '}' likewise", "ver(1) class S {\n  latent L() { Run { yield; } ;\n  var SLONG x;\n};",
+    {"a latent's missing '}' likewise",
+     "ver(1) class S {\n  latent L() { Run { yield; } ;\n  var SLONG x;\n};",
      {"test.ssc(2) : error : '}' expected at the end of latent declaration."},
      "DECLARATION var\n  TYPE SLONG\n  VARIABLE x\n"},
-    {"a repeated latent part", "ver(1) class S { latent L() { Begin { } Begin { } } };",
-     {"test.ssc(1) : error : multiple 'Begin' parts in a latent."}, ""},
-    {"latent part names keep their case", "ver(1) class S { latent L() { begin { } } };",
-     {"test.ssc(1) : error : 'Begin', 'Run' or 'Abort' expected in latent."}, ""},
-    {"a structure that runs into the end of input", "ver(1) class S { var SLONG a;",
-     {"test.ssc(1) : error : 'var' or 'function' expected in the class member list."}, ""},
-    {"a native function at module level is a statement", "native function void f() { }",
-     {"test.ssc(1) : error : constant, identifier, open bracket or prefix operator expected in expression."}, ""},
-    {"a state member that starts with native", "ver(1) class S { state A { native function void f() { } } };",
-     {"test.ssc(1) : error : function definition expected."}, ""},
+    {"a repeated latent part",
+     "ver(1) class S { latent L() { Begin { } Begin { } } };",
+     {"test.ssc(1) : error : multiple 'Begin' parts in a latent."},
+     ""},
+    {"latent part names keep their case",
+     "ver(1) class S { latent L() { begin { } } };",
+     {"test.ssc(1) : error : 'Begin', 'Run' or 'Abort' expected in latent."},
+     ""},
+    {"a structure that runs into the end of input",
+     "ver(1) class S { var SLONG a;",
+     {"test.ssc(1) : error : 'var' or 'function' expected in the class member list."},
+     ""},
+    {"a native function at module level is a statement",
+     "native function void f() { }",
+     {"test.ssc(1) : error : constant, identifier, open bracket or prefix operator expected in expression."},
+     ""},
+    {"a state member that starts with native",
+     "ver(1) class S { state A { native function void f() { } } };",
+     {"test.ssc(1) : error : function definition expected."},
+     ""},
     {"a native function inside a state after another modifier",
      "ver(1) class S { state A { server native function void f() { } } };",
-     {"test.ssc(1) : error : native functions are not allowed within state declarations."}, ""},
-    {"a negative case value", "function void f() { switch (i) { case -1: { } } }",
-     {"test.ssc(1) : error : integer constant expected after 'case'."}, ""},
-    {"a print without arguments", "conLog();",
-     {"test.ssc(1) : error : constant, identifier, open bracket or prefix operator expected in expression."}, ""},
+     {"test.ssc(1) : error : native functions are not allowed within state declarations."},
+     ""},
+    {"a negative case value",
+     "function void f() { switch (i) { case -1: { } } }",
+     {"test.ssc(1) : error : integer constant expected after 'case'."},
+     ""},
+    {"a print without arguments",
+     "conLog();",
+     {"test.ssc(1) : error : constant, identifier, open bracket or prefix operator expected in expression."},
+     ""},
     // The condition is the parenthesised operand; the name after it can't continue the expression.
-    {"an 'if' body must be a block", "if (x) y = 1;", {"test.ssc(1) : error : operator expected in expression."}, ""},
-    {"two ';' in a row", "function void f() { a; ;; b; }",
+    {"an 'if' body must be a block",
+     "if (x) y = 1;",
+     {"test.ssc(1) : error : operator expected in expression."},
+     ""},
+    {"two ';' in a row",
+     "function void f() { a; ;; b; }",
      {"test.ssc(1) : error : constant, identifier, open bracket or prefix operator expected in expression.",
       "test.ssc(1) : error : '}' expected at the end of statement block."},
      "FUNCTION f\n  TYPE void\n  ARGUMENTLIST )\n  BLOCK a\n    IDENTIFIER a\n"},
-    {"a missing ';' after 'break' is reported and the statement stands", "function void f() { break }",
+    {"a missing ';' after 'break' is reported and the statement stands",
+     "function void f() { break }",
      // The statement reads past the token that stands for its ';', so the block runs into the end.
      {"test.ssc(1) : error : ';' expected after 'break'.",
       "test.ssc(1) : error : constant, identifier, open bracket or prefix operator expected in expression.",
       "test.ssc(1) : error : '}' expected at the end of statement block."},
      "FUNCTION f\n  TYPE void\n  ARGUMENTLIST )\n  BLOCK break\n    STATEMENT break\n"},
-    {"an empty profile name", "PROFILE(\"  \");", {"test.ssc(1) : error : Profile section name must not be an empty string."},
+    {"an empty profile name",
+     "PROFILE(\"  \");",
+     {"test.ssc(1) : error : Profile section name must not be an empty string."},
      ""},
-    {"an enum without its closing ';' keeps its entries", "enum E { A }\nx = 1;",
+    {"an enum without its closing ';' keeps its entries",
+     "enum E { A }\nx = 1;",
      // The enum stops on the token in the place of its ';', and the module loop reads past it.
      {"test.ssc(2) : error : ';' expected after enum declaration.",
       "test.ssc(2) : error : constant, identifier, open bracket or prefix operator expected in expression."},
      "ENUM E\n  ENUMBITFIELD -\n  ENUMENTRY A\n"},
-    {"a string cut by a line end", "conLog(\"abc);\nx = 1;",
-     {"test.ssc(1) : error : unterminated string constant.", "test.ssc(2) : error : operator expected in expression."},
+    {"a string cut by a line end",
+     "conLog(\"abc);\nx = 1;",
+     {"test.ssc(1) : error : unterminated string constant.",
+      "test.ssc(2) : error : operator expected in expression."},
      ""},
-    {"a string that runs into the end is reported once", "s = \"abc",
+    {"a string that runs into the end is reported once",
+     "s = \"abc",
      {"test.ssc(1) : error : EOF encountered while parsing a string constant.",
       "test.ssc(1) : error : operator expected in expression."},
      ""},
-    {"a lexical error fails the parse although the tree is whole", "s = \"a\\qb\";",
+    {"a lexical error fails the parse although the tree is whole",
+     "s = \"a\\qb\";",
      {"test.ssc(1) : error : Unknown escape sequence \\q."},
      "OPERATOR = [op 11]\n  IDENTIFIER s\n  CONSTANT \"aqb\"\n"},
-    {"a literal longer than the lexer holds", "s = \"" + LONG_TEXT + "\";",
-     {"test.ssc(1) : error : token longer than 1023 characters."}, nullptr},
+    {"a literal longer than the lexer holds",
+     "s = \"" + LONG_TEXT + "\";",
+     {"test.ssc(1) : error : token longer than 1023 characters."},
+     nullptr},
 };
 
 TEST(ScriptParseErrorTest, EachErrorIsReportedAndRecoveredFrom) {
@@ -174,8 +207,9 @@ TEST(ScriptParseErrorTest, AStreamSourceIsReportedUnderTheStreamsName) {
   sc.LoadSource(strm);
   scrSetLexerTables(*sc.sc_plexLexer);
   EXPECT_FALSE(sc.ParseModule());
-  EXPECT_EQ(lw.Count(CMT_ERROR, "<memory stream>(2) : error : constant, identifier, open bracket or prefix operator "
-                                "expected in expression.\n"),
+  EXPECT_EQ(lw.Count(CMT_ERROR,
+                     "<memory stream>(2) : error : constant, identifier, open bracket or prefix operator "
+                     "expected in expression.\n"),
             1);
   EXPECT_EQ(sc.sc_apnParseResults[0]->CountChildren(), 1);
 }

@@ -306,8 +306,10 @@ const Case s_aCases[] = {
     {"an empty source", "", ""},
     {"'ver' with 'struct' is 'ver' with 'class'", "ver(1) struct S { };", "STRUCT S\n  METAVERSION 1\n"},
     {"'(void)' and '()' both make an empty list", "function void f(void) { } function void g() { }",
-     "FUNCTION f\n  TYPE void\n  ARGUMENTLIST )\n  BLOCK }\nFUNCTION g\n  TYPE void\n  ARGUMENTLIST )\n  BLOCK }\n"},
-    {"an unrelated keyword among the modifiers is ignored", "ver(1) class S { server const function void f() { } };",
+     "FUNCTION f\n  TYPE void\n  ARGUMENTLIST )\n  BLOCK }\nFUNCTION g\n  TYPE void\n  ARGUMENTLIST )\n  "
+     "BLOCK }\n"},
+    {"an unrelated keyword among the modifiers is ignored",
+     "ver(1) class S { server const function void f() { } };",
      "STRUCT S\n  METAVERSION 1\n  FUNCTION f\n    MODIFIERLIST -\n      MODIFIER server\n    TYPE void\n"
      "    ARGUMENTLIST )\n    BLOCK }\n"},
     {"a latent with only a Run part", "ver(1) class S { latent L() { Run { yield; } } };",

@@ -12,7 +12,7 @@
 
 struct CParseOutcome {
   BOOL po_bOK = FALSE;
-  std::string po_strDump;               // the module root's children, one dump after the other
+  std::string po_strDump;                 // the module root's children, one dump after the other
   std::vector<std::string> po_astrErrors; // error lines without their line ends
 };
 
@@ -29,7 +29,8 @@ inline CParseOutcome tstParse(CScriptCompiler &sc, const std::string &strSource,
   }
   for (const auto &line : lw.Find(" : error : ")) {
     std::string str = line.second;
-    while (!str.empty() && str.back() == '\n') str.pop_back();
+    while (!str.empty() && str.back() == '\n')
+      str.pop_back();
     po.po_astrErrors.push_back(str);
   }
   return po;

@@ -25,32 +25,16 @@ struct Step {
 
 // Symbols are numbered in declaration order; closing a scope cuts them back, so a number is reused.
 const Step s_aScopeSteps[] = {
-    {SCOPE, "", -1},
-    {FIND, "never", -1},      // a name never interned
-    {INTERN, "x", 0},
-    {INTERN, "y", 0},
-    {FIND, "x", -1},          // interned, not declared
-    {DECLARE, "x", 0},
-    {IN_SCOPE, "x", TRUE},    // declared while no scope is open
-    {OPEN, "", 0},
-    {SCOPE, "", 0},
-    {IN_SCOPE, "x", FALSE},   // the outer declaration is not in the new scope
-    {FIND, "x", 0},
-    {DECLARE, "x", 1},        // shadows the outer one
-    {FIND, "x", 1},
-    {IN_SCOPE, "x", TRUE},
-    {DECLARE, "y", 2},
-    {OPEN, "", 0},
-    {DECLARE, "x", 3},
-    {FIND, "x", 3},
-    {FIND, "y", 2},
-    {CLOSE, "", 0},
-    {FIND, "x", 1},
-    {DECLARE, "x", 3},        // the number freed by the closed scope
-    {CLOSE, "", 0},
-    {SCOPE, "", -1},
-    {FIND, "x", 0},
-    {FIND, "y", -1},
+    {SCOPE, "", -1},        {FIND, "never", -1},                           // a name never interned
+    {INTERN, "x", 0},       {INTERN, "y", 0},      {FIND, "x", -1},        // interned, not declared
+    {DECLARE, "x", 0},      {IN_SCOPE, "x", TRUE},                         // declared while no scope is open
+    {OPEN, "", 0},          {SCOPE, "", 0},        {IN_SCOPE, "x", FALSE}, // the outer declaration is not in
+                                                                           // the new scope
+    {FIND, "x", 0},         {DECLARE, "x", 1},                             // shadows the outer one
+    {FIND, "x", 1},         {IN_SCOPE, "x", TRUE}, {DECLARE, "y", 2},      {OPEN, "", 0},
+    {DECLARE, "x", 3},      {FIND, "x", 3},        {FIND, "y", 2},         {CLOSE, "", 0},
+    {FIND, "x", 1},         {DECLARE, "x", 3}, // the number freed by the closed scope
+    {CLOSE, "", 0},         {SCOPE, "", -1},       {FIND, "x", 0},         {FIND, "y", -1},
     {IN_SCOPE, "y", FALSE},
 };
 
@@ -95,7 +79,8 @@ TEST(ScriptSymbolTableTest, StorageComesFromTheMachinesRegisters) {
   CScriptSymbolTable sst;
   CDataType *pdtSlong = mdtFindTypeByName("SLONG");
   CDataType *pdtDouble = mdtFindTypeByName("DOUBLE");
-  for (const char *strName : {"a", "b", "c", "Loop", "m"}) sst.InternName(IDENT(strName));
+  for (const char *strName : {"a", "b", "c", "Loop", "m"})
+    sst.InternName(IDENT(strName));
   vm_slSP = 8;
   vm_ulIP = 0x40;
   sst.OpenScope();
@@ -211,13 +196,18 @@ TEST(ScriptSymbolTableTest, ManyNamesEachFindTheirOwnSymbol) {
   CScriptSymbolTable sst;
   constexpr INDEX CT_NAMES = 6000;
   std::vector<std::string> astrNames;
-  for (INDEX i = 0; i < CT_NAMES; i++) astrNames.push_back("name" + std::to_string(i));
-  for (const std::string &str : astrNames) sst.InternName(IDENT(str.c_str()));
-  for (const std::string &str : astrNames) sst.DeclareSymbol(str.c_str(), SSK_VARIABLE, nullptr);
+  for (INDEX i = 0; i < CT_NAMES; i++)
+    astrNames.push_back("name" + std::to_string(i));
+  for (const std::string &str : astrNames)
+    sst.InternName(IDENT(str.c_str()));
+  for (const std::string &str : astrNames)
+    sst.DeclareSymbol(str.c_str(), SSK_VARIABLE, nullptr);
   EXPECT_EQ(sst.CountNames(), CT_NAMES);
   // Backwards, then forwards again, so found names move to their chain heads in between.
-  for (INDEX i = CT_NAMES - 1; i >= 0; i--) ASSERT_EQ(sst.FindSymbol(astrNames[size_t(i)].c_str()), i);
-  for (INDEX i = 0; i < CT_NAMES; i++) ASSERT_EQ(sst.FindSymbol(astrNames[size_t(i)].c_str()), i);
+  for (INDEX i = CT_NAMES - 1; i >= 0; i--)
+    ASSERT_EQ(sst.FindSymbol(astrNames[size_t(i)].c_str()), i);
+  for (INDEX i = 0; i < CT_NAMES; i++)
+    ASSERT_EQ(sst.FindSymbol(astrNames[size_t(i)].c_str()), i);
   // Interning again adds nothing.
   sst.InternName(IDENT("name17"));
   EXPECT_EQ(sst.CountNames(), CT_NAMES);

@@ -33,8 +33,10 @@ const Case s_aCases[] = {
     {"Ptr<Handle<X>>", {TID_KWD_SMARTPOINTER, '<', TID_KWD_HANDLE, '<', TID_IDENTIFIER, TID_OP_BIT_SHR}},
     {"ptr Ptr PTR", {TID_IDENTIFIER, TID_KWD_SMARTPOINTER, TID_IDENTIFIER}},
     {"const abort while for if", {TID_KWD_CONST, TID_KWD_ABORT, TID_KWD_WHILE, TID_KWD_FOR, TID_KWD_IF}},
-    {"cross dot . -> :: ...", {TID_KWD_CROSS, TID_KWD_DOT, TID_OP_DOT, TID_OP_ARROW, TID_OP_SCOPE, TID_OP_ELIPSIS}},
-    {"_ macro_latent vm_execute memNew", {TID_IDENTIFIER, TID_KWD_MACRO_LATENT, TID_KWD_VM_EXECUTE, TID_KWD_MEMNEW}},
+    {"cross dot . -> :: ...",
+     {TID_KWD_CROSS, TID_KWD_DOT, TID_OP_DOT, TID_OP_ARROW, TID_OP_SCOPE, TID_OP_ELIPSIS}},
+    {"_ macro_latent vm_execute memNew",
+     {TID_IDENTIFIER, TID_KWD_MACRO_LATENT, TID_KWD_VM_EXECUTE, TID_KWD_MEMNEW}},
     {"# @", {TID_INVALID, TID_INVALID}},
 };
 
@@ -47,8 +49,10 @@ TEST(ScriptTokensTest, TheLexerReadsTheLanguagesTokens) {
 
 TEST(ScriptTokensTest, TheTablesHoldEveryOperatorAndKeywordOnce) {
   INDEX ctOperators = 0, ctKeywords = 0;
-  while (scr_altOperators[ctOperators].lte_strText[0] != 0) ctOperators++;
-  while (scr_altKeywords[ctKeywords].lte_strText[0] != 0) ctKeywords++;
+  while (scr_altOperators[ctOperators].lte_strText[0] != 0)
+    ctOperators++;
+  while (scr_altKeywords[ctKeywords].lte_strText[0] != 0)
+    ctKeywords++;
   EXPECT_EQ(ctOperators, 46);
   EXPECT_EQ(ctKeywords, 80);
   EXPECT_EQ(scr_altOperators[ctOperators].lte_iKind, -1);
@@ -75,7 +79,8 @@ TEST(ScriptTokensTest, ReservedWordsCannotNameAVariable) {
     CScriptCompiler sc;
     const CParseOutcome po = tstParse(sc, strSource);
     EXPECT_FALSE(po.po_bOK);
-    EXPECT_EQ(po.po_astrErrors, std::vector<std::string>({"test.ssc(1) : error : Identifier expected in declaration list."}));
+    EXPECT_EQ(po.po_astrErrors,
+              std::vector<std::string>({"test.ssc(1) : error : Identifier expected in declaration list."}));
   }
 }
 
