@@ -3,6 +3,7 @@
 // reorder by priority.
 
 #include "core/base/CodeGuard.h"
+#include "core/meta/Service.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/tests/NodeTestSupport.h"
 
@@ -273,6 +274,24 @@ TEST_F(LayoutQueues, ReorderIsStableByPriority) {
   EXPECT_EQ(gtnJournalContaining("UpdateOrder"),
             (std::vector<std::string>{"b:Message.UpdateOrder", "d:Message.UpdateOrder", "e:Message.UpdateOrder",
                                       "a:Message.UpdateOrder", "c:Message.UpdateOrder"}));
+}
+
+TEST_F(LayoutQueues, TheQueuesAreAServiceOfTheGui) {
+  CService *psvc = svcFindService(IDENT("Service.GNodeMisc"));
+  ASSERT_NE(psvc, nullptr);
+  EXPECT_EQ(psvc->svc_idGroup, IDENT("Group.EngineGUI"));
+  EXPECT_EQ(psvc->svc_iRunLevel, 1);
+  EXPECT_EQ(psvc->svc_iPriority, 100);
+  // Stopping takes the nodes off the queues with their marks.
+  CGtNode *pgn = Node("A", nullptr, CGNodeRect(0, 0, 10, 10));
+  guiQueueRepaint(pgn);
+  guiStopNodeQueues();
+  EXPECT_EQ(guiGetQueuedRepaintCount(), 0);
+  EXPECT_EQ(guiGetQueuedResizeCount(), 0);
+  EXPECT_EQ(pgn->gn_pgnp->gnp_ulFlags & (GNF_QUEUED_INV | GNF_QUEUED_RES | GNF_QUEUED_SRT), 0u);
+  guiStartNodeQueues();
+  guiQueueRepaint(pgn);
+  EXPECT_EQ(guiGetQueuedRepaintCount(), 1);
 }
 
 TEST_F(LayoutQueues, QueueMembership) {

@@ -84,6 +84,24 @@ TEST_F(NodeTree, TheNonClientStripIsOfferedTheEventFirst) {
   }
 }
 
+BOOL RefuseNodeA(CGuiNode *pgn, MouseEventType) {
+  return static_cast<CGtNode *>(pgn)->gtn_strName != "A";
+}
+
+TEST_F(NodeTree, ANodeTheControllerRefusesIsPassedOver) {
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
+  CGtNode *pgnA = Node("A", pgnRoot, CGNodeRect(10, 10, 50, 50));
+  pgnA->gtn_bTakesMouse = TRUE;
+  Node("inA", pgnA, CGNodeRect(0, 0, 5, 5));
+  RunQueues();
+  const FIsMouseNodeAllowed pfOld = guiSetMouseNodeFilter(&RefuseNodeA);
+  Vector2l vPoint = {12, 12};
+  EXPECT_FALSE(pgnRoot->Mouse(MET_LMOUSE_DOWN, vPoint));
+  // A's child still gets the event; A itself does not, the root after it does.
+  EXPECT_EQ(gtnJournalContaining("OnMouse"), (std::vector<std::string>{"inA:OnMouse 2,2", "root:OnMouse 12,12"}));
+  guiSetMouseNodeFilter(pfOld);
+}
+
 TEST_F(NodeTree, TheHandleCallbacksSeeEveryEvent) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
   CGtNode *pgnA = Node("A", pgnRoot, CGNodeRect(10, 10, 50, 50));
