@@ -121,6 +121,12 @@ const Case s_aCases[] = {
      "ver(1) class S { state A { server native function void f() { } } };",
      {"test.ssc(1) : error : native functions are not allowed within state declarations."},
      ""},
+    // The module loop resumes after the empty condition's ';', where "i++)" is no statement either.
+    {"a 'for' without a condition",
+     "function void f() { for (i = 0; ; i++) { } }",
+     {"test.ssc(1) : error : constant, identifier, open bracket or prefix operator expected in expression.",
+      "test.ssc(1) : error : ';' expected at the end of statement."},
+     ""},
     {"a negative case value",
      "function void f() { switch (i) { case -1: { } } }",
      {"test.ssc(1) : error : integer constant expected after 'case'."},

@@ -304,6 +304,11 @@ const Case s_aCases[] = {
     {"a function with every statement", FUNCTION_SOURCE, FUNCTION_TREE},
     {"module-level items between stray ';' and '}'", MODULE_SOURCE, MODULE_TREE},
     {"an empty source", "", ""},
+    {"a nested block, another trace option and a bare return",
+     "function void g() { { i = 4; } vm_traceoff vm_decode; return; }",
+     "FUNCTION g\n  TYPE void\n  ARGUMENTLIST )\n  BLOCK {\n    BLOCK i\n      OPERATOR = [op 11]\n"
+     "        IDENTIFIER i\n        CONSTANT 4\n    VMTRACE vm_traceoff\n      VMTRACEOPTION vm_decode\n"
+     "    STATEMENT return\n"},
     {"'ver' with 'struct' is 'ver' with 'class'", "ver(1) struct S { };", "STRUCT S\n  METAVERSION 1\n"},
     {"'(void)' and '()' both make an empty list", "function void f(void) { } function void g() { }",
      "FUNCTION f\n  TYPE void\n  ARGUMENTLIST )\n  BLOCK }\nFUNCTION g\n  TYPE void\n  ARGUMENTLIST )\n  "

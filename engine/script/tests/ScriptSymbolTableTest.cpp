@@ -25,16 +25,33 @@ struct Step {
 
 // Symbols are numbered in declaration order; closing a scope cuts them back, so a number is reused.
 const Step s_aScopeSteps[] = {
-    {SCOPE, "", -1},        {FIND, "never", -1},                           // a name never interned
-    {INTERN, "x", 0},       {INTERN, "y", 0},      {FIND, "x", -1},        // interned, not declared
-    {DECLARE, "x", 0},      {IN_SCOPE, "x", TRUE},                         // declared while no scope is open
-    {OPEN, "", 0},          {SCOPE, "", 0},        {IN_SCOPE, "x", FALSE}, // the outer declaration is not in
-                                                                           // the new scope
-    {FIND, "x", 0},         {DECLARE, "x", 1},                             // shadows the outer one
-    {FIND, "x", 1},         {IN_SCOPE, "x", TRUE}, {DECLARE, "y", 2},      {OPEN, "", 0},
-    {DECLARE, "x", 3},      {FIND, "x", 3},        {FIND, "y", 2},         {CLOSE, "", 0},
-    {FIND, "x", 1},         {DECLARE, "x", 3}, // the number freed by the closed scope
-    {CLOSE, "", 0},         {SCOPE, "", -1},       {FIND, "x", 0},         {FIND, "y", -1},
+    {SCOPE, "", -1},
+    {FIND, "never", -1}, // a name never interned
+    {INTERN, "x", 0},
+    {INTERN, "y", 0},
+    {FIND, "x", -1}, // interned, not declared
+    {DECLARE, "x", 0},
+    {IN_SCOPE, "x", TRUE}, // declared while no scope is open
+    {OPEN, "", 0},
+    {SCOPE, "", 0},
+    {IN_SCOPE, "x", FALSE}, // the outer declaration is not in
+                            // the new scope
+    {FIND, "x", 0},
+    {DECLARE, "x", 1}, // shadows the outer one
+    {FIND, "x", 1},
+    {IN_SCOPE, "x", TRUE},
+    {DECLARE, "y", 2},
+    {OPEN, "", 0},
+    {DECLARE, "x", 3},
+    {FIND, "x", 3},
+    {FIND, "y", 2},
+    {CLOSE, "", 0},
+    {FIND, "x", 1},
+    {DECLARE, "x", 3}, // the number freed by the closed scope
+    {CLOSE, "", 0},
+    {SCOPE, "", -1},
+    {FIND, "x", 0},
+    {FIND, "y", -1},
     {IN_SCOPE, "y", FALSE},
 };
 
