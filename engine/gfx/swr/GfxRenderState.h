@@ -5,6 +5,7 @@
 
 #include "core/base/Types.h"
 #include "engine/gfx/GfxEnums.h"
+#include "engine/gfx/GfxFunctionTable.h"
 
 struct CGfxRenderState {
   BOOL grs_bDepthTest = FALSE;
@@ -13,6 +14,16 @@ struct CGfxRenderState {
   BOOL grs_bBlend = FALSE;
   // The alpha-test reference as a byte value 0-255, compared with a colour's alpha as a signed integer.
   SLONG grs_slAlphaRef = 0;
+  // The comparisons: a fragment passes when "fragment FUNCTION stored" holds (the fragment's depth against the
+  // stored depth, the colour's alpha against the reference). The defaults here are the rasteriser's own; the
+  // software renderer sets the graphics API's defaults when it starts.
+  GfxComp grs_eDepthFunc = GFX_LESS_EQUAL;
+  GfxComp grs_eAlphaFunc = GFX_GREATER_EQUAL;
+  // Blend factors of the source (the shaded colour) and the destination (the stored colour).
+  GfxBlend grs_eBlendSource = GFX_SRC_ALPHA;
+  GfxBlend grs_eBlendDestination = GFX_INV_SRC_ALPHA;
+  // The bits of a stored colour that drawing may change, in the colour's own layout (0xAARRGGBB).
+  COLOR grs_colWriteMask = 0xFFFFFFFF;
   // The depth range (near, far).
   FLOAT grs_fDepthNear = 0.0f;
   FLOAT grs_fDepthFar = 1.0f;

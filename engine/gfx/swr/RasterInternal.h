@@ -44,6 +44,50 @@ inline FLOAT rasClampF(FLOAT f, FLOAT fLow, FLOAT fHigh) {
   return f < fHigh ? f : fHigh;
 }
 
+// The largest integer not above f, for f within ±1e9 (so that it converts safely); the same value as
+// std::floor gives there, without a library call in the per-pixel loops.
+inline SLONG rasFloorToInt(FLOAT f) {
+  SLONG sl = SLONG(f);
+  if (FLOAT(sl) > f) sl--;
+  return sl;
+}
+
+// The smallest integer not below f, for f within ±1e9.
+inline SLONG rasCeilToInt(FLOAT f) {
+  SLONG sl = SLONG(f);
+  if (FLOAT(sl) < f) sl++;
+  return sl;
+}
+
+// A column or row wrapped into 0 .. size − 1. Masking is exact only for powers of two, so other sizes wrap by
+// the remainder, taken upwards for negative coordinates.
+inline SLONG rasWrapTexel(SLONG sl, SLONG slSize) {
+  if ((slSize & (slSize - 1)) == 0) return sl & (slSize - 1);
+  const SLONG slRest = sl % slSize;
+  return slRest < 0 ? slRest + slSize : slRest;
+}
+
+// A column or row brought into the texture by the addressing of its axis; FALSE when it names the border.
+inline BOOL rasAddressTexel(SLONG &sl, SLONG slSize, GfxTexWrap eWrap) {
+  if (eWrap == GFX_REPEAT) {
+    sl = rasWrapTexel(sl, slSize);
+    return TRUE;
+  }
+  if (eWrap == GFX_CLAMP) {
+    sl = sl < 0 ? 0 : (sl >= slSize ? slSize - 1 : sl);
+    return TRUE;
+  }
+  return sl >= 0 && sl < slSize;
+}
+
+// The texel at a column and a row, addressed as the texture's unit says.
+inline COLOR rasTexel(const CRasterTexture &rt, SLONG slX, SLONG slY) {
+  if (!rasAddressTexel(slX, rt.rt_slWidth, rt.rt_eWrapU) || !rasAddressTexel(slY, rt.rt_slHeight, rt.rt_eWrapV)) {
+    return rt.rt_colBorder;
+  }
+  return rt.rt_pcolTexels[slY * rt.rt_slWidth + slX];
+}
+
 // A float channel 0..1 as a byte, rounded to the nearest; out-of-range values and NaN are clamped so that a
 // channel never spills into its neighbour.
 inline ULONG rasChannelToByte(FLOAT f) {

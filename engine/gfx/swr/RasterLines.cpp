@@ -1,7 +1,8 @@
 // Line drawing: lines are clipped, projected and walked along their major axis, and the line drawer writes
 // colour and depth itself (no pixel function).
 
-#include "engine/gfx/ColorFunctions.h"
+#include "core/base/CodeGuard.h"
+#include "engine/gfx/swr/FragmentOps.h"
 #include "engine/gfx/swr/RasterInternal.h"
 
 #include <cmath>
@@ -73,11 +74,16 @@ void PlotLinePoint(FLOAT fX, FLOAT fY, FLOAT fDepth, const Vector4f &vColor) {
   const SLONG slIndex = slY * rs.rs_slBufferWidth + slX;
   const ULONG ulDepth = rasFloatBits(fDepth);
   ULONG *pulDepth = rs.rs_pulViewDepth != nullptr ? rs.rs_pulViewDepth + slIndex : nullptr;
-  if (grs.grs_bDepthTest && pulDepth != nullptr && *pulDepth < ulDepth) return;
+  if (grs.grs_bDepthTest && pulDepth != nullptr && !rasComparePasses(grs.grs_eDepthFunc, ulDepth, *pulDepth)) {
+    return;
+  }
+  const COLOR colNew = rasPackColor(vColor);
+  if (grs.grs_bAlphaTest && !rasComparePasses(grs.grs_eAlphaFunc, SLONG(colNew >> 24), grs.grs_slAlphaRef)) {
+    return;
+  }
   if (rs.rs_pcolViewColor != nullptr) {
     COLOR &colStored = rs.rs_pcolViewColor[slIndex];
-    const COLOR colNew = rasPackColor(vColor);
-    colStored = grs.grs_bBlend ? colLerp(colStored, colNew, SLONG(rasChannelToByte(vColor.w))) : colNew;
+    colStored = rasOutputColor(grs, colNew, colStored);
   }
   if (grs.grs_bDepthTest && grs.grs_bDepthWrite && pulDepth != nullptr) *pulDepth = ulDepth;
 }
@@ -143,13 +149,31 @@ void rasDrawLine(const Vector4f &vP0, const Vector4f &vP1, const Vector4f &vC0, 
 
 void rasDrawLines(INDEX ctLines, const UWORD *puwIndices, INDEX iIndexStep) {
   if (ctLines <= 0 || puwIndices == nullptr) return;
+  // Any 16-bit index is accepted, as the caller vouches for its arrays.
+  rasDrawIndexedLines(ctLines, puwIndices, 16, iIndexStep, 65536, 0);
+}
+
+void rasDrawIndexedLines(INDEX ctLines, const void *pIndices, INDEX iIndexWidth, INDEX iIndexStep,
+                         INDEX ctVertices, INDEX iFirstVertex) {
+  if (ctLines <= 0 || pIndices == nullptr || ctVertices <= 0) return;
   if (!rasBeginDraw()) return;
   const CRasterState &rs = ras_rsState;
   const CRasterArray &raPositions = rs.rs_araArrays[GFU_SSI_POS];
   const CRasterArray &raColors = rs.rs_araArrays[GFU_SSI_COL];
-  const UWORD *puw = puwIndices;
-  for (INDEX iLine = 0; iLine < ctLines; iLine++, puw += iIndexStep) {
-    const INDEX i0 = puw[0], i1 = puw[1];
+  const auto ReadIndex = [&](INDEX i) -> SQUAD {
+    if (iIndexWidth == 0) return SQUAD(static_cast<const ULONG *>(pIndices)[i]);
+    return SQUAD(static_cast<const UWORD *>(pIndices)[i]);
+  };
+  INDEX iPosition = 0;
+  for (INDEX iLine = 0; iLine < ctLines; iLine++, iPosition += iIndexStep) {
+    const SQUAD sq0 = ReadIndex(iPosition), sq1 = ReadIndex(iPosition + 1);
+    // An index outside the vertices of the draw would read past the arrays.
+    if (sq0 < iFirstVertex || sq0 - iFirstVertex >= ctVertices || sq1 < iFirstVertex ||
+        sq1 - iFirstVertex >= ctVertices) {
+      DBG_CODEGUARD_ONCE();
+      continue;
+    }
+    const INDEX i0 = INDEX(sq0), i1 = INDEX(sq1);
     const Vector4f vP0 = rs.rs_mCombined * rasReadPosition(raPositions, i0);
     const Vector4f vP1 = rs.rs_mCombined * rasReadPosition(raPositions, i1);
     rasDrawLine(vP0, vP1, ReadLineColor(raColors, i0, rs.rs_vCurrentColor),

@@ -97,14 +97,27 @@ void rasSetTexture(INDEX iSlot, const COLOR *pcolTexels, SLONG slWidth, SLONG sl
   // texture therefore binds the white texel as a null one does.
   if (pcolTexels == nullptr || slWidth < 1 || slHeight < 1) {
     if (pcolTexels != nullptr) DBG_CODEGUARD_ONCE();
-    rt = {&s_colWhiteTexel, 1, 1};
-    return;
+    pcolTexels = &s_colWhiteTexel;
+    slWidth = slHeight = 1;
   }
-  rt = {pcolTexels, slWidth, slHeight};
+  rt.rt_pcolTexels = pcolTexels;
+  rt.rt_slWidth = slWidth;
+  rt.rt_slHeight = slHeight;
 }
 
-void rasSetPixelFunction(FRasterPixelFunction pfFunction) {
+void rasSetTextureAddressing(INDEX iSlot, GfxTexWrap eWrapU, GfxTexWrap eWrapV, COLOR colBorder) {
+  if (!IsSlot(iSlot, RAS_TEXTURE_SLOTS)) return;
+  CRasterTexture &rt = ras_rsState.rs_artTextures[iSlot];
+  // An unknown mode wraps, as the unit does before anything is set.
+  const auto Known = [](GfxTexWrap e) { return e == GFX_CLAMP || e == GFX_BORDER ? e : GFX_REPEAT; };
+  rt.rt_eWrapU = Known(eWrapU);
+  rt.rt_eWrapV = Known(eWrapV);
+  rt.rt_colBorder = colBorder;
+}
+
+void rasSetPixelFunction(FRasterPixelFunction pfFunction, FRasterSpanChooser pfSpanChooser) {
   ras_rsState.rs_pfPixelFunction = pfFunction;
+  ras_rsState.rs_pfSpanChooser = pfSpanChooser;
 }
 
 void rasClear(ULONG ulFlags, const SLONG *pslRect, ULONG ulColor, ULONG ulDepth) {

@@ -30,11 +30,16 @@ struct CRasterArray {
   GfxUsageType ra_eType = GfxUsageType(0);
 };
 
-// A texture that pixel functions sample: 32-bit COLOR texels, row after row.
+// A texture that pixel functions sample: 32-bit COLOR texels, row after row, and how its unit addresses
+// texels outside it: wrapped (GFX_REPEAT), clamped to the edge (GFX_CLAMP) or the border colour
+// (GFX_BORDER). The addressing belongs to the unit and stays when another texture is bound.
 struct CRasterTexture {
   const COLOR *rt_pcolTexels = nullptr;
   SLONG rt_slWidth = 0;
   SLONG rt_slHeight = 0;
+  GfxTexWrap rt_eWrapU = GFX_REPEAT;
+  GfxTexWrap rt_eWrapV = GFX_REPEAT;
+  COLOR rt_colBorder = 0;
 };
 
 // The pixel that a pixel function is called for; rewritten for every pixel.
@@ -50,6 +55,28 @@ struct CRasterFragment {
 
 // Called once for every covered pixel of a triangle; reads the fragment and the state below.
 using FRasterPixelFunction = void (*)();
+
+// A run of covered pixels of one row, with the interpolated values at its first pixel and their changes per
+// pixel, as the scan converter would hand them to the pixel function one by one.
+struct CRasterSpan {
+  SLONG rsp_slRow = 0; // viewport-relative
+  SLONG rsp_slFirst = 0;
+  SLONG rsp_slEnd = 0; // exclusive
+  FLOAT rsp_fDepth = 0.0f;
+  FLOAT rsp_fDepthDX = 0.0f;
+  FLOAT rsp_fOneOverW = 0.0f;
+  FLOAT rsp_fOneOverWDX = 0.0f;
+  // Attributes premultiplied by 1/w, by input slot; only the slots in the attribute mask are valid.
+  Vector4f rsp_avAttribute[RAS_ATTRIBUTE_SLOTS];
+  Vector4f rsp_avAttributeDX[RAS_ATTRIBUTE_SLOTS];
+};
+
+// Draws a whole span with the effect of calling the pixel function for each of its pixels in turn: the same
+// bytes, computed with the state of the draw looked at once instead of for every pixel.
+using FRasterSpanFunction = void (*)(const CRasterSpan &rsp);
+// Called once at the start of each triangle draw, after the rasteriser's per-draw set-up; returns the span
+// function for the draw's state, or null when the pixel function is to be called pixel by pixel.
+using FRasterSpanChooser = FRasterSpanFunction (*)();
 
 struct CRasterState {
   // Target; the width is also the row pitch of both buffers.
@@ -97,6 +124,9 @@ struct CRasterState {
   CRasterTexture rs_artTextures[RAS_TEXTURE_SLOTS];
 
   FRasterPixelFunction rs_pfPixelFunction = nullptr;
+  FRasterSpanChooser rs_pfSpanChooser = nullptr;
+  // Chosen for the current triangle draw; null draws pixel by pixel.
+  FRasterSpanFunction rs_pfSpanFunction = nullptr;
   CRasterFragment rs_rfFragment;
   // The current colour of the draw as four floats 0..1 (r, g, b, a).
   Vector4f rs_vCurrentColor;
@@ -114,13 +144,22 @@ void rasClearArray(INDEX iSlot);
 void rasSetConstants(INDEX iFirst, INDEX ctRegisters, const FLOAT *pfSource);
 // A null texel pointer binds the white texel (one opaque white texel).
 void rasSetTexture(INDEX iSlot, const COLOR *pcolTexels, SLONG slWidth, SLONG slHeight);
-void rasSetPixelFunction(FRasterPixelFunction pfFunction);
+// How the unit of a texture slot addresses texels outside the texture, along u and v, and its border colour.
+void rasSetTextureAddressing(INDEX iSlot, GfxTexWrap eWrapU, GfxTexWrap eWrapV, COLOR colBorder);
+// The pixel function, and optionally a chooser of span functions that draw whole spans with the same result;
+// without a chooser every pixel goes through the pixel function.
+void rasSetPixelFunction(FRasterPixelFunction pfFunction, FRasterSpanChooser pfSpanChooser = nullptr);
 // Fills the colour buffer (RAS_CLEAR_COLOR) and/or the depth buffer (RAS_CLEAR_DEPTH) with 32-bit words. The
 // rectangle is x0, y0, x1, y1 in buffer pixels (x1 and y1 exclusive); null means the whole buffer.
 void rasClear(ULONG ulFlags, const SLONG *pslRect, ULONG ulColor, ULONG ulDepth);
 // Lines between pairs of 16-bit indices into the bound arrays; the index position advances by the step after
 // each line (2 for separate lines, 1 for a strip).
 void rasDrawLines(INDEX ctLines, const UWORD *puwIndices, INDEX iIndexStep);
+// The same with indices 32-bit when the index width is 0 and 16-bit otherwise (as rasDrawTriangles takes
+// them), each of which must name one of the vertices iFirstVertex .. iFirstVertex + ctVertices − 1: a line
+// with an index outside them is not drawn.
+void rasDrawIndexedLines(INDEX ctLines, const void *pIndices, INDEX iIndexWidth, INDEX iIndexStep,
+                         INDEX ctVertices, INDEX iFirstVertex);
 // Indexed triangles: three indices each, 32-bit when the index width is 0 and 16-bit otherwise. The vertices
 // iFirstVertex .. iFirstVertex + ctVertices − 1 are transformed, and every index names one of them.
 void rasDrawTriangles(INDEX ctTriangles, const void *pIndices, INDEX iIndexWidth, INDEX ctVertices,

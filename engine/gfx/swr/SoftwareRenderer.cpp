@@ -6,6 +6,8 @@
 #include "core/base/StaticSymbol.h"
 #include "core/base/Translate.h"
 #include "core/platform/SystemWindow.h"
+#include "core/resources/DynamicModuleFile.h"
+#include "core/resources/Module.h"
 #include "engine/gfx/DisplayMode.h"
 #include "engine/gfx/swr/SoftwareRendererInternal.h"
 
@@ -50,7 +52,7 @@ ULONG *sfwReadPixels(const SLONG *, INDEX) {
   return nullptr;
 }
 
-void sfwCleanupModule() {}
+void sfwCleanupModule(CDynamicModuleFile *) {}
 
 // The renderer's capabilities and its line in the API records.
 void FillCapabilities() {
@@ -87,14 +89,14 @@ void CreateContext() {
 }
 
 const CStaticSymbol sfw_ssStartupAPI("gfxStartupAPI", &sfwFillFunctionTable);
-const CStaticSymbol sfw_ssStartup("GfxSWR_Startup_t", &sfwStartModule);
-const CStaticSymbol sfw_ssCleanup("GfxSWR_Cleanup", &sfwCleanupModule);
+// The module file calls its entry points with itself.
+const CStaticSymbol sfw_ssStartup("GfxSWR_Startup_t", reinterpret_cast<FStaticFunction>(&sfwStartModule));
+const CStaticSymbol sfw_ssCleanup("GfxSWR_Cleanup", reinterpret_cast<FStaticFunction>(&sfwCleanupModule));
 
 } // namespace
 
-void sfwStartModule() {
-  // The module's beacon (a CModuleBeacon under ID 1000, "Beacon", in the module's resource file) is added here
-  // once the resource layer has module resource files; until then the start has nothing to do.
+void sfwStartModule(CDynamicModuleFile *pdmf) {
+  modAddModuleBeacon(pdmf);
 }
 
 void sfwResetState() {
@@ -128,6 +130,9 @@ void sfwResetState() {
   for (INDEX iUnit = 0; iUnit < SFW_TEXTURE_UNITS; iUnit++) {
     sws.sws_atoSamplers[iUnit].to_ubFilter = UBYTE(GFX_BILINEAR_BILINEAR_NEAREST);
     sws.sws_atoSamplers[iUnit].to_ubAnisotropy = 1;
+    // Units repeat their textures until told otherwise, as new textures do.
+    sfwSetTextureBorderColor(iUnit, 0);
+    sfwSetTextureWrapping(iUnit, GFX_REPEAT, GFX_REPEAT, GFX_REPEAT);
   }
   sfwBuildIndexTables();
   conLog("%1", strTranslate("VODOGfxSoftware.Created=\n* Software Renderer context created.\n"));

@@ -5,7 +5,9 @@
 // vertex data stay in system memory; the pixel work is the software rasteriser's; each window canvas draws
 // into a bitmap of its own that presenting copies into the window's surface.
 
+class CDynamicModuleFile;
+
 // Stores the renderer's functions in all entries of gfxFunctionTable (the module's "gfxStartupAPI").
 void sfwFillFunctionTable();
-// The module's start ("GfxSWR_Startup_t").
-void sfwStartModule();
+// The module's start ("GfxSWR_Startup_t"): adds the module's beacon to its file.
+void sfwStartModule(CDynamicModuleFile *pdmf);

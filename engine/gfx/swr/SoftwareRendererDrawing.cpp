@@ -226,16 +226,12 @@ void sfwDrawIndexedPrimitives(GfxPrimitive ePrimitive, INDEX ctPrimitives, INDEX
   switch (ePrimitive) {
   case GFX_LINES:
   case GFX_LINESTRIP: {
-    // The rasteriser's lines take 16-bit indices.
-    if (!sws.sws_b16BitIndices) {
-      DBG_CODEGUARD_ONCE();
-      return;
-    }
     const BOOL bStrip = ePrimitive == GFX_LINESTRIP;
     const INDEX ctLines = std::min(ctPrimitives, bStrip ? ctIndices - 1 : ctIndices / 2);
     if (ctLines <= 0) return;
     PrepareDraw();
-    rasDrawLines(ctLines, static_cast<const UWORD *>(sws.sws_pIndices), bStrip ? 1 : 2);
+    rasDrawIndexedLines(ctLines, sws.sws_pIndices, sws.sws_b16BitIndices ? 16 : 0, bStrip ? 1 : 2, ctVertices,
+                        iFirstVertex);
     return;
   }
   case GFX_TRIANGLES: {

@@ -103,6 +103,8 @@ void sfwBlendFunc(GfxBlend eSource, GfxBlend eDestination) {
   }
   gfx_scState.sc_eBlendSource = eSource;
   gfx_scState.sc_eBlendDestination = eDestination;
+  gfx_grsRenderState.grs_eBlendSource = eSource;
+  gfx_grsRenderState.grs_eBlendDestination = eDestination;
 }
 
 void sfwAlphaFunc(GfxComp eFunction, FLOAT fReference) {
@@ -113,6 +115,7 @@ void sfwAlphaFunc(GfxComp eFunction, FLOAT fReference) {
   const FLOAT fClamped = sfwClampF(fReference, 0.0f, 1.0f);
   gfx_scState.sc_eAlphaFunc = eFunction;
   gfx_scState.sc_fAlphaRef = fClamped;
+  gfx_grsRenderState.grs_eAlphaFunc = eFunction;
   gfx_grsRenderState.grs_slAlphaRef = AlphaRefByte(fClamped);
 }
 
@@ -122,6 +125,7 @@ void sfwDepthFunc(GfxComp eFunction) {
     return;
   }
   gfx_scState.sc_eDepthFunc = eFunction;
+  gfx_grsRenderState.grs_eDepthFunc = eFunction;
 }
 
 void sfwDepthRange(FLOAT fNear, FLOAT fFar) {
@@ -166,6 +170,14 @@ void sfwColorMask(BOOL bRed, BOOL bGreen, BOOL bBlue, BOOL bAlpha) {
   if (bBlue) colMask |= 0x0000FF00;
   if (bAlpha) colMask |= 0x000000FF;
   gfx_scState.sc_colColorMask = colMask;
+  // The mirror holds the arguments in their order from the top bits down; the rasteriser masks the channels
+  // they name in its own pixels (0xAARRGGBB).
+  COLOR colWriteMask = 0;
+  if (bRed) colWriteMask |= 0x00FF0000;
+  if (bGreen) colWriteMask |= 0x0000FF00;
+  if (bBlue) colWriteMask |= 0x000000FF;
+  if (bAlpha) colWriteMask |= 0xFF000000;
+  gfx_grsRenderState.grs_colWriteMask = colWriteMask;
 }
 
 BOOL sfwEnableFog() {

@@ -10,6 +10,8 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Memory.h"
+#include "engine/gfx/BlockImage.h"
+#include "engine/gfx/MipMaps.h"
 #include "engine/gfx/swr/YUVConversion.h"
 
 namespace {
@@ -52,7 +54,16 @@ void BindInRasteriser(INDEX iUnit, const GfxTextureObject *pto) {
   rasSetTexture(iUnit, static_cast<const COLOR *>(pto->to_pPixels), pto->to_uwWidth, pto->to_uwHeight);
 }
 
-// Copies level after level from the source, from the first level to the last or the smallest.
+// Texels outside a texture are addressed as the unit's wrap modes say (repeated, clamped to the edge or the
+// border colour); the rasteriser samples every unit bilinearly whatever its filter.
+void SetAddressingInRasteriser(INDEX iUnit) {
+  if (iUnit >= RAS_TEXTURE_SLOTS) return;
+  const GfxTextureObject &to = sfw_swsState.sws_atoSamplers[iUnit];
+  rasSetTextureAddressing(iUnit, GfxTexWrap(to.to_ubWrapU), GfxTexWrap(to.to_ubWrapV), to.to_colBorder);
+}
+
+// Fills level after level from the source, from the first level to the last or the smallest; the source
+// advances by each level's size in its own format.
 void UploadLevels(GfxTextureObject &to, const UBYTE *pubSource, GfxColorFormat eSourceFormat,
                   INDEX iFirstLevel, INDEX iLastLevel) {
   if (!(to.to_ubFlags & GFX_TEXF_MIPMAPS)) iLastLevel = 0;
@@ -62,6 +73,8 @@ void UploadLevels(GfxTextureObject &to, const UBYTE *pubSource, GfxColorFormat e
     pubDestination += lw.Bytes();
     lw.Next();
   }
+  const UBYTE *pubLevelAbove = nullptr;
+  PIX pixWidthAbove = 0, pixHeightAbove = 0;
   for (INDEX iLevel = iFirstLevel; iLevel <= iLastLevel && lw.IsValid(); iLevel++) {
     switch (eSourceFormat) {
     case GFX_RGB8:
@@ -69,15 +82,32 @@ void UploadLevels(GfxTextureObject &to, const UBYTE *pubSource, GfxColorFormat e
       std::memcpy(pubDestination, pubSource, size_t(lw.Bytes()));
       pubSource += lw.Bytes();
       break;
+    case GFX_RGBc:
+    case GFX_RGBcA:
+    case GFX_RGBAc:
+      texDecodeBlockCompressed(pubSource, reinterpret_cast<COLOR *>(pubDestination), lw.Width(), lw.Height(),
+                               eSourceFormat);
+      pubSource += gfxGetTextureFormatSize(lw.Width(), lw.Height(), 1, eSourceFormat);
+      break;
     case GFX_YV12:
-      // A frame is one picture: it fills the level it is given and nothing below.
-      sfwConvertYUVToRGB(reinterpret_cast<const GfxYUVFrame *>(pubSource), pubDestination, lw.Width(),
-                         lw.Height(), GFX_YV12, GFX_RGB8);
-      return;
+      // A frame record describes one picture, not a chain of levels, so it is read for the first level only
+      // (reading on past it would take whatever follows the record for planes); each level below is reduced
+      // from the one above.
+      if (pubLevelAbove == nullptr) {
+        sfwConvertYUVToRGB(reinterpret_cast<const GfxYUVFrame *>(pubSource), pubDestination, lw.Width(),
+                           lw.Height(), GFX_YV12, GFX_RGB8);
+      } else {
+        texMakeMipMap(reinterpret_cast<const COLOR *>(pubLevelAbove), reinterpret_cast<COLOR *>(pubDestination),
+                      pixWidthAbove, pixHeightAbove);
+      }
+      break;
     default:
       conPrintOnce(CMT_WARNING, "Software renderer cannot upload texture format %1.\n", INDEX(eSourceFormat));
       return;
     }
+    pubLevelAbove = pubDestination;
+    pixWidthAbove = lw.Width();
+    pixHeightAbove = lw.Height();
     pubDestination += lw.Bytes();
     lw.Next();
   }
@@ -167,6 +197,7 @@ void sfwSetTextureWrapping(INDEX iUnit, GfxTexWrap eU, GfxTexWrap eV, GfxTexWrap
   to.to_ubWrapU = UBYTE(eU);
   to.to_ubWrapV = UBYTE(eV);
   to.to_ubWrapW = UBYTE(eW);
+  SetAddressingInRasteriser(iUnit);
 }
 
 void sfwSetTextureFiltering(INDEX iUnit, GfxTexFilter eFilter, INDEX, FLOAT fLODBias) {
@@ -184,6 +215,7 @@ void sfwSetTextureFiltering(INDEX iUnit, GfxTexFilter eFilter, INDEX, FLOAT fLOD
 void sfwSetTextureBorderColor(INDEX iUnit, COLOR colBorder) {
   if (!IsUnit(iUnit, SFW_TEXTURE_UNITS)) return;
   sfw_swsState.sws_atoSamplers[iUnit].to_colBorder = colBorder;
+  SetAddressingInRasteriser(iUnit);
 }
 
 void sfwSetTextureBaseMip(INDEX iUnit, INDEX iLevel) {

@@ -98,7 +98,7 @@ TEST_F(FunctionTableTest, SoftwareRendererFillsEveryEntry) {
 
 TEST_F(FunctionTableTest, SoftwareRendererModuleIsPublishedAsStaticSymbols) {
   EXPECT_EQ(sysFindStaticSymbol("gfxStartupAPI"), &sfwFillFunctionTable);
-  EXPECT_EQ(sysFindStaticSymbol("GfxSWR_Startup_t"), &sfwStartModule);
+  EXPECT_EQ(sysFindStaticSymbol("GfxSWR_Startup_t"), reinterpret_cast<FStaticFunction>(&sfwStartModule));
   EXPECT_NE(sysFindStaticSymbol("GfxSWR_Cleanup"), nullptr);
 
   // The loader's way in: the published start-up fills the table.

@@ -158,6 +158,46 @@ TEST_F(PixelFunctionTest, TextureSamplingIsBilinearAndWraps) {
   }
 }
 
+TEST_F(PixelFunctionTest, ClampAndBorderAddressingOutsideTheTexture) {
+  // The 16 x 1 texture above: column 0 white, column 15 black, the rest blue; border colour green. v = 0 reads
+  // rows −1 and 0, both row 0 under repeating v.
+  COLOR acol[16];
+  std::fill(acol, acol + 16, 0xFF0000FF);
+  acol[15] = 0xFF000000;
+  acol[0] = 0xFFFFFFFF;
+  struct Case {
+    const char *strName;
+    GfxTexWrap eWrapU, eWrapV;
+    FLOAT fU, fV;
+    COLOR colExpected;
+  };
+  const Case cases[] = {
+      // u = −0.01: columns −1 and 0 at fraction 87, column −1 clamped to column 0: white with white.
+      {"clamped before the start", GFX_CLAMP, GFX_REPEAT, -0.01f, 0.0f, 0xFFFFFFFF},
+      // Column −1 is the border: green toward white by 87, (255 · 87) >> 8 = 86 in red and blue.
+      {"border before the start", GFX_BORDER, GFX_REPEAT, -0.01f, 0.0f, 0xFF56FF56},
+      // u = 1 + 1/32: texel position 16.0 exactly, columns 16 and 17 at fraction 0.
+      {"repeated past the end", GFX_REPEAT, GFX_REPEAT, 1.0f + 0.5f / 16.0f, 0.0f, 0xFFFFFFFF},
+      {"clamped past the end", GFX_CLAMP, GFX_REPEAT, 1.0f + 0.5f / 16.0f, 0.0f, 0xFF000000},
+      {"border past the end", GFX_BORDER, GFX_REPEAT, 1.0f + 0.5f / 16.0f, 0.0f, 0xFF00FF00},
+      // v = 0.5 on one row: rows 0 and 1 at fraction 0; row 1 is the border, at weight 0.
+      {"border row at weight 0", GFX_CLAMP, GFX_BORDER, 0.5f / 16.0f, 0.5f, 0xFFFFFFFF},
+      // v = 0: rows −1 and 0 at fraction 128: the border row above, weight 128, (255 · 128) >> 8 = 127 of
+      // white in red and blue on the way from green.
+      {"border row half way", GFX_CLAMP, GFX_BORDER, 0.5f / 16.0f, 0.0f, 0xFF7FFF7F},
+  };
+  for (const Case &c : cases) {
+    SetUp();
+    gfx_grsRenderState.grs_eSimpleShader = GFU_SHD_POS_TEX;
+    gfx_grsRenderState.grs_colColor = 0xFFFFFFFF;
+    rasSetTexture(0, acol, 16, 1);
+    rasSetTextureAddressing(0, c.eWrapU, c.eWrapV, 0xFF00FF00);
+    SetTexCoords(GFU_SSI_TEX, c.fU, c.fV);
+    sfwShadePixel();
+    EXPECT_EQ(c.colExpected, Stored()) << c.strName;
+  }
+}
+
 TEST_F(PixelFunctionTest, BilinearWeightsOnTwoByTwo) {
   // u = v = 0.5 on 2×2: fx = fy = 0.5, columns and rows 0 and 1 at weight 128 each. Red channel:
   // top colLerp(0, 255, 128) = 127, bottom colLerp(255, 255, 128) = 255, then colLerp(127, 255, 128) =

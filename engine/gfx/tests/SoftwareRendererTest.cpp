@@ -7,12 +7,16 @@
 #include "core/platform/MessagePump.h"
 #include "core/platform/OffscreenBackend.h"
 #include "core/platform/SystemWindow.h"
+#include "core/resources/DynamicModuleFile.h"
+#include "core/resources/ModuleLoader.h"
 #include "engine/gfx/GfxTables.h"
 #include "engine/gfx/swr/SoftwareRenderer.h"
 #include "engine/gfx/swr/SoftwareRendererInternal.h"
 #include "engine/gfx/swr/YUVConversion.h"
+#include "engine/gfx/tests/GameRoot.h"
 #include "engine/gfx/tests/GfxTestSupport.h"
 
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -641,6 +645,345 @@ TEST_F(SoftwareRendererTest, YV12UploadConvertsIntoTheTexture) {
   EXPECT_EQ(pcol[2], 0xFFFFFFFFu);
   EXPECT_EQ(pcol[3], 0xFF000000u);
   gfxDeleteTexture(ulTexture);
+}
+
+// The render state set through the function table, honoured pixel by pixel: one quad over the whole canvas,
+// drawn with the simple shader's colour over a cleared canvas.
+
+class SoftwareRendererStateTest : public SoftwareRendererTest {
+protected:
+  // A quad over all 8 x 8 pixels at clip depth z, which the pixel projection keeps: the fragments' depth is
+  // z · 0.5 + 0.5.
+  void DrawFullQuad(FLOAT fZ) {
+    srt_afPositions = {0, 0, fZ, 8, 0, fZ, 8, 8, fZ, 0, 8, fZ};
+    gfxSetStream(0, srt_afPositions.data(), GFX_FLOAT3, SLONG(srt_afPositions.size() * 4), 12);
+    gfxDrawPrimitives(GFX_QUADS, 1, 0);
+  }
+  FLOAT StoredDepth(INDEX iPixel) const {
+    return std::bit_cast<FLOAT>(srt_fc.fc_pgsSurface->gs_pulDepthBuffer[iPixel]);
+  }
+  // Every pixel of the canvas holds the colour.
+  void ExpectCanvas(COLOR col, const std::string &strCase) const {
+    for (INDEX i = 0; i < 64; i++) {
+      ASSERT_EQ(Bits()[i], col) << strCase << ": pixel " << i << " is " << std::hex << Bits()[i];
+    }
+  }
+};
+
+TEST_F(SoftwareRendererStateTest, EachBlendFactorWeighsItsChannels) {
+  // Source 0x80FF4020 over stored 0xFF204080. A factor byte f weighs w(f) = (f · 257 + 1) >> 8 of 256 (w(255) =
+  // 256, w(128) = 128, w(64) = 64, w(32) = 32), an inverse factor 256 − w(f); each channel becomes
+  // (source · source weight + stored · destination weight) >> 8, at most 255. Channels below: a, r, g, b.
+  constexpr COLOR SOURCE = 0x80FF4020, STORED = 0xFF204080;
+  struct Case {
+    GfxBlend eSource, eDestination;
+    COLOR colExpected;
+  };
+  const Case cases[] = {
+      {GFX_ONE, GFX_ZERO, SOURCE},
+      {GFX_ZERO, GFX_ONE, STORED},
+      // Sums 383, 287, 128, 160, saturated.
+      {GFX_ONE, GFX_ONE, 0xFFFF80A0},
+      // Weights 128 and 128: (128·128 + 255·128) >> 8 = 191, (255·128 + 32·128) >> 8 = 143, 64, 80.
+      {GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA, 0xBF8F4050},
+      // Weights 128 and 256: 319 → 255, (32640 + 8192) >> 8 = 159, (8192 + 16384) >> 8 = 96, 144.
+      {GFX_SRC_ALPHA, GFX_ONE, 0xFF9F6090},
+      // Source weights w(stored): 128·256 >> 8 = 128, 255·32 >> 8 = 31, 64·64 >> 8 = 16, 32·128 >> 8 = 16.
+      {GFX_DST_COLOR, GFX_ZERO, 0x801F1010},
+      // Destination weights 256 − w(source) = 128, 0, 192, 224: 127, 0, 48, 112.
+      {GFX_ZERO, GFX_INV_SRC_COLOR, 0x7F003070},
+      // 128·256 + 255·128 = 65408 → 255; 255·32 + 32·256 = 16352 → 63; 4096 + 4096 → 32; 4096 + 4096 → 32.
+      {GFX_DST_COLOR, GFX_SRC_COLOR, 0xFF3F2020},
+      // Source weights 256 − w(stored) = 0, 224, 192, 128: 0, 223, 48, 16.
+      {GFX_INV_DST_COLOR, GFX_ZERO, 0x00DF3010},
+      // Source weights w(source) = 128, 256, 64, 32: 64, 255, 16, 4.
+      {GFX_SRC_COLOR, GFX_ZERO, 0x40FF1004},
+      // Source weight 256 − 128 = 128 on every channel: 64, 127, 32, 16.
+      {GFX_INV_SRC_ALPHA, GFX_ZERO, 0x407F2010},
+  };
+  Begin(srt_fdp);
+  gfx_grsRenderState.grs_colColor = SOURCE;
+  gfxEnableBlend();
+  for (const Case &c : cases) {
+    gfxClearDrawPort(GFX_COLOR_BUFFER, STORED, 1.0f, 0);
+    gfxBlendFunc(c.eSource, c.eDestination);
+    DrawFullQuad(0.0f);
+    ExpectCanvas(c.colExpected, std::to_string(c.eSource) + " " + std::to_string(c.eDestination));
+  }
+  // Blending off writes the source whatever the factors.
+  gfxDisableBlend();
+  gfxClearDrawPort(GFX_COLOR_BUFFER, STORED, 1.0f, 0);
+  DrawFullQuad(0.0f);
+  ExpectCanvas(SOURCE, "blending off");
+}
+
+TEST_F(SoftwareRendererStateTest, EachDepthFunctionComparesWithTheStoredDepth) {
+  // Stored depth 0.5; quads at depths 0.25, 0.5 and 0.75 (clip z −0.5, 0 and 0.5). The pattern says which of
+  // the three pass "fragment FUNCTION stored".
+  struct Case {
+    GfxComp eFunction;
+    const char *strPasses;
+  };
+  const Case cases[] = {
+      {GFX_NEVER, "---"},        {GFX_LESS, "+--"},    {GFX_LESS_EQUAL, "++-"}, {GFX_EQUAL, "-+-"},
+      {GFX_NOT_EQUAL, "+-+"},    {GFX_GREATER_EQUAL, "-++"}, {GFX_GREATER, "--+"}, {GFX_ALWAYS, "+++"},
+  };
+  const FLOAT afZ[3] = {-0.5f, 0.0f, 0.5f};
+  const FLOAT afDepth[3] = {0.25f, 0.5f, 0.75f};
+  Begin(srt_fdp);
+  gfxEnableDepthTest();
+  gfxEnableDepthWrite();
+  for (const Case &c : cases) {
+    gfxDepthFunc(c.eFunction);
+    for (INDEX i = 0; i < 3; i++) {
+      gfxClearDrawPort(GFX_COLOR_BUFFER | GFX_DEPTH_BUFFER, BACKGROUND, 0.5f, 0);
+      DrawFullQuad(afZ[i]);
+      const BOOL bPasses = c.strPasses[i] == '+';
+      const std::string strCase = std::to_string(c.eFunction) + " at " + std::to_string(afDepth[i]);
+      ExpectCanvas(bPasses ? INK : BACKGROUND, strCase);
+      EXPECT_EQ(StoredDepth(27), bPasses ? afDepth[i] : 0.5f) << strCase;
+    }
+  }
+  // Without depth writes a passing fragment leaves the stored depth.
+  gfxDisableDepthWrite();
+  gfxDepthFunc(GFX_ALWAYS);
+  gfxClearDrawPort(GFX_COLOR_BUFFER | GFX_DEPTH_BUFFER, BACKGROUND, 0.5f, 0);
+  DrawFullQuad(0.5f);
+  ExpectCanvas(INK, "no depth write");
+  EXPECT_EQ(StoredDepth(27), 0.5f);
+}
+
+TEST_F(SoftwareRendererStateTest, EachAlphaFunctionComparesWithTheReference) {
+  // Reference 0.5, which the rasteriser takes as round(127.5) = 128; colours of alpha 127, 128 and 129.
+  struct Case {
+    GfxComp eFunction;
+    const char *strPasses;
+  };
+  const Case cases[] = {
+      {GFX_NEVER, "---"},        {GFX_LESS, "+--"},    {GFX_LESS_EQUAL, "++-"}, {GFX_EQUAL, "-+-"},
+      {GFX_NOT_EQUAL, "+-+"},    {GFX_GREATER_EQUAL, "-++"}, {GFX_GREATER, "--+"}, {GFX_ALWAYS, "+++"},
+  };
+  const COLOR acol[3] = {0x7F00FF00, 0x8000FF00, 0x8100FF00};
+  Begin(srt_fdp);
+  gfxEnableAlphaTest();
+  for (const Case &c : cases) {
+    gfxAlphaFunc(c.eFunction, 0.5f);
+    for (INDEX i = 0; i < 3; i++) {
+      gfxClearDrawPort(GFX_COLOR_BUFFER, BACKGROUND, 1.0f, 0);
+      gfx_grsRenderState.grs_colColor = acol[i];
+      DrawFullQuad(0.0f);
+      ExpectCanvas(c.strPasses[i] == '+' ? acol[i] : BACKGROUND,
+                   std::to_string(c.eFunction) + " for alpha " + std::to_string(acol[i] >> 24));
+    }
+  }
+}
+
+TEST_F(SoftwareRendererStateTest, ColourMaskKeepsTheChannelsItLeavesOut) {
+  // Source 0x11223344 over stored 0xAABBCCDD; the arguments name red, green, blue and alpha.
+  struct Case {
+    BOOL bRed, bGreen, bBlue, bAlpha;
+    COLOR colExpected, colMirror;
+  };
+  const Case cases[] = {
+      {TRUE, TRUE, TRUE, TRUE, 0x11223344, 0xFFFFFFFF},
+      {FALSE, FALSE, FALSE, FALSE, 0xAABBCCDD, 0x00000000},
+      {TRUE, FALSE, FALSE, FALSE, 0xAA22CCDD, 0xFF000000},
+      {FALSE, TRUE, FALSE, FALSE, 0xAABB33DD, 0x00FF0000},
+      {FALSE, FALSE, TRUE, FALSE, 0xAABBCC44, 0x0000FF00},
+      {FALSE, FALSE, FALSE, TRUE, 0x11BBCCDD, 0x000000FF},
+  };
+  Begin(srt_fdp);
+  gfx_grsRenderState.grs_colColor = 0x11223344;
+  for (const Case &c : cases) {
+    gfxClearDrawPort(GFX_COLOR_BUFFER, 0xAABBCCDD, 1.0f, 0);
+    gfxColorMask(c.bRed, c.bGreen, c.bBlue, c.bAlpha);
+    EXPECT_EQ(gfx_scState.sc_colColorMask, c.colMirror);
+    DrawFullQuad(0.0f);
+    ExpectCanvas(c.colExpected, "mask " + std::to_string(c.colMirror));
+  }
+}
+
+TEST_F(SoftwareRendererStateTest, LinesHonourTheSameState) {
+  // A line from (0, 1.5) to (6, 1.5) covers columns 0-5 of row 1, at depth 0.75 (clip z 0.5).
+  srt_afPositions = {0, 1.5f, 0.5f, 6, 1.5f, 0.5f};
+  const auto DrawLine = [&] {
+    gfxSetStream(0, srt_afPositions.data(), GFX_FLOAT3, 24, 12);
+    gfxDrawPrimitives(GFX_LINES, 1, 0);
+  };
+  Begin(srt_fdp);
+  gfx_grsRenderState.grs_colColor = 0x80204080;
+  gfxClearDrawPort(GFX_COLOR_BUFFER | GFX_DEPTH_BUFFER, 0xFF102030, 0.5f, 0);
+  gfxEnableDepthTest();
+  gfxDepthFunc(GFX_LESS);
+  DrawLine();
+  EXPECT_EQ(Bits()[8], 0xFF102030u) << "farther than the stored depth";
+  gfxDepthFunc(GFX_GREATER);
+  gfxEnableBlend();
+  gfxBlendFunc(GFX_ONE, GFX_ONE);
+  DrawLine();
+  // Saturated sums: 0x80 + 0xFF, 0x20 + 0x10, 0x40 + 0x20, 0x80 + 0x30.
+  for (INDEX x = 0; x < 6; x++)
+    EXPECT_EQ(Bits()[8 + x], 0xFF3060B0u) << x;
+  EXPECT_EQ(Bits()[8 + 6], 0xFF102030u);
+  gfxDisableBlend();
+  gfxDisableDepthTest();
+  gfxEnableAlphaTest();
+  gfxAlphaFunc(GFX_GREATER, 0.5f); // 0x80 is not greater than 128
+  gfxClearDrawPort(GFX_COLOR_BUFFER, 0xFF102030, 0.5f, 0);
+  DrawLine();
+  EXPECT_EQ(Bits()[8], 0xFF102030u) << "alpha test";
+}
+
+TEST_F(SoftwareRendererTest, IndexedLinesTakeThirtyTwoBitIndicesWithinTheirVertices) {
+  // Lines along rows 1 and 4, columns 0-5.
+  Begin(srt_fdp);
+  srt_afPositions = {0, 1.5f, 0, 6, 1.5f, 0, 0, 4.5f, 0, 6, 4.5f, 0};
+  gfxSetStream(0, srt_afPositions.data(), GFX_FLOAT3, 48, 12);
+  const std::vector<std::string> astrBoth = {
+      "........", "######..", "........", "........", "######..", "........", "........", "........",
+  };
+  std::vector<std::string> astrFirst = astrBoth;
+  astrFirst[4] = "........";
+  struct Case {
+    const char *strName;
+    ULONG aulIndices[4];
+    GfxPrimitive ePrimitive;
+    INDEX ctPrimitives;
+    const std::vector<std::string> *pastrExpected;
+  };
+  const Case cases[] = {
+      {"two lines", {0, 1, 2, 3}, GFX_LINES, 2, &astrBoth},
+      {"an index past the vertices is not drawn", {0, 1, 2, 4}, GFX_LINES, 2, &astrFirst},
+      {"a huge index is not drawn", {0, 1, 0x80000002u, 3}, GFX_LINES, 2, &astrFirst},
+  };
+  for (const Case &c : cases) {
+    CCodeGuardCounter cgc;
+    gfxClearDrawPort(GFX_COLOR_BUFFER, BACKGROUND, 1.0f, 0);
+    gfxSetIndices(c.aulIndices, 4, GFX_ULONG);
+    gfxDrawIndexedPrimitives(c.ePrimitive, c.ctPrimitives, 4, 0);
+    EXPECT_EQ(CanvasPicture(INK), *c.pastrExpected) << c.strName;
+  }
+  // The same through 16-bit indices.
+  const UWORD auwIndices[4] = {2, 3, 0, 1};
+  gfxClearDrawPort(GFX_COLOR_BUFFER, BACKGROUND, 1.0f, 0);
+  gfxSetIndices(auwIndices, 4, GFX_UWORD);
+  gfxDrawIndexedPrimitives(GFX_LINES, 2, 4, 0);
+  EXPECT_EQ(CanvasPicture(INK), astrBoth);
+}
+
+TEST_F(SoftwareRendererTest, WrapModesAndBorderColourReachTheRasteriser) {
+  const ULONG ulA = gfxCreateTexture(2, 2, 1, FALSE, GFX_RGBA8);
+  const ULONG ulB = gfxCreateTexture(4, 4, 1, FALSE, GFX_RGBA8);
+  gfxBindTexture(0, ulA);
+  gfxSetTextureWrapping(0, GFX_CLAMP, GFX_BORDER, GFX_REPEAT);
+  gfxSetTextureBorderColor(0, 0x80FF00FF);
+  const CRasterTexture &rt = ras_rsState.rs_artTextures[0];
+  EXPECT_EQ(rt.rt_eWrapU, GFX_CLAMP);
+  EXPECT_EQ(rt.rt_eWrapV, GFX_BORDER);
+  EXPECT_EQ(rt.rt_colBorder, 0x80FF00FFu);
+  // The addressing is the unit's: another texture bound there keeps it.
+  gfxBindTexture(0, ulB);
+  EXPECT_EQ(rt.rt_slWidth, 4);
+  EXPECT_EQ(rt.rt_eWrapU, GFX_CLAMP);
+  EXPECT_EQ(rt.rt_eWrapV, GFX_BORDER);
+  // A restart puts every unit back to repeating.
+  gfxDeleteTexture(ulA);
+  gfxDeleteTexture(ulB);
+  sfwResetState();
+  EXPECT_EQ(rt.rt_eWrapU, GFX_REPEAT);
+  EXPECT_EQ(rt.rt_eWrapV, GFX_REPEAT);
+}
+
+TEST_F(SoftwareRendererTest, BlockCompressedUploadsAreDecodedLevelByLevel) {
+  // A colour block whose end point 0 (5:6:5) is above end point 1 (0) and whose indices are all 0: sixteen
+  // pixels of end point 0, each field stretched by its top bits (31 → 255, 63 → 255).
+  const auto Block = [](UWORD uwColor) {
+    return std::vector<UBYTE>{UBYTE(uwColor), UBYTE(uwColor >> 8), 0, 0, 0, 0, 0, 0};
+  };
+  // 8 x 8 with mip maps: levels 8 x 8 (2 x 2 blocks), 4 x 4, 2 x 2 and 1 x 1 (one block each, the last two
+  // cut from a whole block), at pixels 0, 64, 80 and 84.
+  std::vector<UBYTE> aubSource;
+  for (INDEX i = 0; i < 4; i++) {
+    const std::vector<UBYTE> aubRed = Block(0xF800);
+    aubSource.insert(aubSource.end(), aubRed.begin(), aubRed.end());
+  }
+  for (UWORD uw : {UWORD(0x07E0), UWORD(0x001F), UWORD(0xFFFF)}) {
+    const std::vector<UBYTE> aub = Block(uw);
+    aubSource.insert(aubSource.end(), aub.begin(), aub.end());
+  }
+  const ULONG ulTexture = gfxCreateTexture(8, 8, 1, TRUE, GFX_RGBc);
+  gfxUploadTexture(ulTexture, aubSource.data(), GFX_RGBc, 0, 15, GFX_EAST, 0);
+  const COLOR *pcol = static_cast<const COLOR *>(sfwGetTexture(ulTexture)->to_pPixels);
+  const struct {
+    INDEX iPixel;
+    COLOR col;
+  } aExpected[] = {{0, 0xFFFF0000}, {63, 0xFFFF0000}, {64, 0xFF00FF00}, {79, 0xFF00FF00},
+                   {80, 0xFF0000FF}, {83, 0xFF0000FF}, {84, 0xFFFFFFFF}};
+  for (const auto &e : aExpected)
+    EXPECT_EQ(pcol[e.iPixel], e.col) << e.iPixel;
+  gfxDeleteTexture(ulTexture);
+
+  // The formats with alpha: 4-bit explicit alphas of 8 (0x88), and interpolated alpha at end point 0 (0x40),
+  // each before a white colour block.
+  struct Case {
+    GfxColorFormat eFormat;
+    std::vector<UBYTE> aubAlpha;
+    COLOR colExpected;
+  };
+  const Case cases[] = {
+      {GFX_RGBcA, {0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88, 0x88}, 0x88FFFFFF},
+      {GFX_RGBAc, {0x40, 0x20, 0, 0, 0, 0, 0, 0}, 0x40FFFFFF},
+  };
+  for (const Case &c : cases) {
+    std::vector<UBYTE> aub = c.aubAlpha;
+    const std::vector<UBYTE> aubWhite = Block(0xFFFF);
+    aub.insert(aub.end(), aubWhite.begin(), aubWhite.end());
+    const ULONG ul = gfxCreateTexture(4, 4, 1, FALSE, c.eFormat);
+    gfxUploadTexture(ul, aub.data(), c.eFormat, 0, 15, GFX_EAST, 0);
+    const COLOR *pcolFlat = static_cast<const COLOR *>(sfwGetTexture(ul)->to_pPixels);
+    for (INDEX i = 0; i < 16; i++)
+      EXPECT_EQ(pcolFlat[i], c.colExpected) << c.eFormat << " pixel " << i;
+    gfxDeleteTexture(ul);
+  }
+}
+
+TEST_F(SoftwareRendererTest, YV12UploadFillsEveryLevel) {
+  // 4 x 4 with mip maps. Luma 235 (white) in the top-left 2 x 2 pixels and 16 (black) elsewhere, neutral
+  // chroma. Level 1 (2 x 2, from pixel 16) averages each 2 x 2 block: white, then black three times; level 2
+  // (pixel 20) averages those: (255 + 2) / 4 = 64 in each colour, alpha (4 · 255 + 2) / 4 = 255.
+  const UBYTE aubY[16] = {235, 235, 16, 16, 235, 235, 16, 16, 16, 16, 16, 16, 16, 16, 16, 16};
+  const UBYTE aubU[4] = {128, 128, 128, 128};
+  const UBYTE aubV[4] = {128, 128, 128, 128};
+  GfxYUVFrame yf{aubY, aubU, aubV, 4, 2};
+  const ULONG ulTexture = gfxCreateTexture(4, 4, 1, TRUE, GFX_RGBA8);
+  gfxUploadTexture(ulTexture, &yf, GFX_YV12, 0, 15, GFX_EAST, 0);
+  const COLOR *pcol = static_cast<const COLOR *>(sfwGetTexture(ulTexture)->to_pPixels);
+  for (INDEX i = 0; i < 16; i++) {
+    const BOOL bWhite = (i % 4) < 2 && i < 8;
+    EXPECT_EQ(pcol[i], bWhite ? 0xFFFFFFFFu : 0xFF000000u) << i;
+  }
+  const COLOR acolLower[5] = {0xFFFFFFFF, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF404040};
+  for (INDEX i = 0; i < 5; i++)
+    EXPECT_EQ(pcol[16 + i], acolLower[i]) << 16 + i;
+  gfxDeleteTexture(ulTexture);
+}
+
+TEST(SoftwareRendererModuleTest, StartingTheModuleFileAddsItsBeacon) {
+  CGameRoot gr;
+  gr.Start();
+  modRegisterDynamicModuleFileType();
+  {
+    CModuleLoader ml;
+    ml.LoadModule("Bin/GfxSWR.module");
+    ASSERT_EQ(ml.ml_ameModules.Count(), 1);
+    const CModuleBeacon *pmb = ml.ml_ameModules[0].me_pmbBeacon.Get();
+    ASSERT_NE(pmb, nullptr);
+    EXPECT_EQ(pmb->rs_iID, MOD_BEACON_ID);
+    EXPECT_STREQ(pmb->GetName(), "Beacon");
+    EXPECT_STREQ(resGetFileName(pmb->GetFile()), "Bin/GfxSWR.module");
+  }
+  resFreeUnusedStockTrivial();
+  gr.Stop();
 }
 
 } // namespace
