@@ -51,7 +51,7 @@ struct CBenchScene {
     rasSetBuffers(bs_acolColor.data(), bs_aulDepth.data(), WIDTH, HEIGHT);
     rasSetViewport(0, 0, WIDTH, HEIGHT);
     rasSetArray(GFU_SSI_POS, 0, GFX_FLOAT3, sizeof(Vector3f), bs_avPositions.data());
-    rasSetPixelFunction(sfwShadePixel);
+    rasSetPixelFunction(sfwShadePixel, sfwChooseShadeSpan);
   }
 
   void Draw() {

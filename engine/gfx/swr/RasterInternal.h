@@ -40,8 +40,9 @@ inline ULONG rasFloatBits(FLOAT f) {
 
 // f clamped to lo..hi; NaN gives lo.
 inline FLOAT rasClampF(FLOAT f, FLOAT fLow, FLOAT fHigh) {
-  if (!(f > fLow)) return fLow;
-  return f < fHigh ? f : fHigh;
+  // Written as two selections, which compile to single instructions, rather than as early returns.
+  const FLOAT fAbove = f > fLow ? f : fLow;
+  return fAbove < fHigh ? fAbove : fHigh;
 }
 
 // The largest integer not above f, for f within ±1e9 (so that it converts safely); the same value as

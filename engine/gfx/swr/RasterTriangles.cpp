@@ -63,6 +63,7 @@ struct CTriangleDraw {
 CStaticStackArray<CRasterVertex> s_savCache;
 CRasterVertex s_arvClipBuffers[2][CLIP_BUFFER_SIZE];
 CTriangleDraw s_td;
+CRasterSpan s_rsp;
 
 Vector4f &Position(CRasterVertex &rv) {
   return rv.rv_avValue[GFU_SSI_POS];
@@ -262,7 +263,7 @@ FLOAT OffsetByUnits(FLOAT f, SLONG slUnits) {
 
 // A float row or column position rounded up to a whole pixel, kept within lo..hi (NaN gives lo).
 SLONG CeilToPixel(FLOAT f, SLONG slLow, SLONG slHigh) {
-  return SLONG(std::ceil(rasClampF(f, FLOAT(slLow), FLOAT(slHigh))));
+  return rasCeilToInt(rasClampF(f, FLOAT(slLow), FLOAT(slHigh)));
 }
 
 // Sets up the edge from P down to Q. It covers the rows whose pixel centre lies at or below P and above Q.
@@ -322,6 +323,23 @@ void rasDrawSpan(const CRasterEdge &reL, const CRasterEdge &reR, const CRasterGr
   for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
     const INDEX iSlot = s_td.td_aiAttributes[i];
     avAttribute[iSlot] = reL.re_avAttribute[iSlot] + rg.rg_avAttributeDX[iSlot] * fPrestepX;
+  }
+  if (rs.rs_pfSpanFunction != nullptr) {
+    CRasterSpan &rsp = s_rsp;
+    rsp.rsp_slRow = slRow;
+    rsp.rsp_slFirst = slFirst;
+    rsp.rsp_slEnd = slEnd;
+    rsp.rsp_fDepth = fDepth;
+    rsp.rsp_fDepthDX = rg.rg_fDepthDX;
+    rsp.rsp_fOneOverW = fOneOverW;
+    rsp.rsp_fOneOverWDX = rg.rg_fOneOverWDX;
+    for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+      const INDEX iSlot = s_td.td_aiAttributes[i];
+      rsp.rsp_avAttribute[iSlot] = avAttribute[iSlot];
+      rsp.rsp_avAttributeDX[iSlot] = rg.rg_avAttributeDX[iSlot];
+    }
+    rs.rs_pfSpanFunction(rsp);
+    return;
   }
 
   CRasterFragment &rf = rs.rs_rfFragment;
@@ -470,6 +488,9 @@ void rasDrawTriangles(INDEX ctTriangles, const void *pIndices, INDEX iIndexWidth
   const CGfxRenderState &grs = gfx_grsRenderState;
   s_td.td_ePositiveFace = grs.grs_eFrontFace == GFX_CCW ? GFX_FRONT : GFX_BACK;
   SetupAttributes();
+  // The state is the same for every triangle of the draw, so the span function is chosen once.
+  ras_rsState.rs_pfSpanFunction =
+      ras_rsState.rs_pfSpanChooser != nullptr ? ras_rsState.rs_pfSpanChooser() : nullptr;
   TransformVertices(iFirstVertex, ctVertices);
   for (INDEX iTriangle = 0; iTriangle < ctTriangles; iTriangle++) {
     const INDEX aiIndex[3] = {ReadIndex(pIndices, iIndexWidth, 3 * iTriangle),

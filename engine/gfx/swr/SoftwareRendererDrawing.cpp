@@ -65,7 +65,7 @@ void PrepareDraw() {
     if (bWasOn && !bIsOn) rasClearArray(iChannel);
   }
   sws.sws_uqRasterStreamMask = sws.sws_uqStreamMask;
-  rasSetPixelFunction(sfwShadePixel);
+  rasSetPixelFunction(sfwShadePixel, sfwChooseShadeSpan);
   ras_rsState.rs_mModel = gfx_scState.sc_mModel;
   ras_rsState.rs_mView = gfx_scState.sc_mView;
 }

@@ -1,0 +1,222 @@
+// The span functions that go with the standard pixel function draw exactly the bytes of the pixel-by-pixel
+// path: the same draws go through both, over the same colour and depth contents, for every combination of
+// shader, depth test, alpha test, blending and colour mask, with perspective and without, and with each kind
+// of texture addressing; colour and depth buffers must match word for word.
+
+#include "engine/gfx/swr/PixelFunctions.h"
+#include "engine/gfx/tests/RasterTestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr SLONG SIZE = 24;
+
+// Triangles that overlap each other and reach past the view (so that clipping makes corners of their own),
+// with texture coordinates beyond 0..1 and vertex colours of every alpha. Positions are (x, y, z) for a
+// projection with w = z (perspective) or w = 1.
+struct CScene {
+  std::vector<Vector3f> sc_avPositions = {
+      {-1.2f, -1.0f, 1.5f}, {1.1f, -0.8f, 2.5f}, {-0.3f, 1.3f, 2.0f}, {-1.0f, 0.9f, 2.8f},
+      {0.9f, 1.0f, 1.6f},   {0.2f, -1.4f, 1.9f}, {-0.6f, -0.2f, 2.2f}, {0.7f, 0.3f, 1.7f},
+      {0.1f, 0.8f, 2.6f},
+  };
+  std::vector<Vector2f> sc_avTexCoords = {
+      {-0.7f, -0.3f}, {1.6f, 0.1f}, {0.4f, 2.2f}, {-1.3f, 1.1f}, {2.1f, 1.9f},
+      {0.5f, -1.2f},  {0.0f, 0.0f}, {1.0f, 0.5f}, {0.3f, 1.0f},
+  };
+  std::vector<COLOR> sc_acolVertices = {0xFF2080F0, 0x80FF0000, 0x0000FF7F, 0xC0123456, 0x40FFFFFF,
+                                        0xFF000000, 0x7F7F7F7F, 0x01FEDCBA, 0xE0A0C0E0};
+  std::vector<UWORD> sc_auwIndices = {0, 1, 2, 3, 4, 5, 6, 7, 8, 2, 4, 0};
+  // An 8 x 8 and a 3 x 5 texture of scattered opaque and transparent texels.
+  std::vector<COLOR> sc_acolTexels8 = MakeTexels(64);
+  std::vector<COLOR> sc_acolTexels3x5 = MakeTexels(15);
+
+  static std::vector<COLOR> MakeTexels(size_t ct) {
+    std::vector<COLOR> acol(ct);
+    for (size_t i = 0; i < ct; i++)
+      acol[i] = COLOR((i + 7) * 2654435761u);
+    return acol;
+  }
+};
+
+// One configuration of the render state.
+struct CState {
+  GfuSimpleShader eShader;
+  BOOL bDepthTest;
+  GfxComp eDepthFunc;
+  BOOL bDepthWrite;
+  BOOL bAlphaTest;
+  GfxComp eAlphaFunc;
+  BOOL bBlend;
+  GfxBlend eSource, eDestination;
+  COLOR colMask;
+
+  std::string Name() const {
+    return "shader " + std::to_string(eShader) + (bDepthTest ? " depth " + std::to_string(eDepthFunc) : "") +
+           (bDepthWrite ? "w" : "") + (bAlphaTest ? " alpha " + std::to_string(eAlphaFunc) : "") +
+           (bBlend ? " blend " + std::to_string(eSource) + "/" + std::to_string(eDestination) : "") +
+           " mask " + std::to_string(colMask);
+  }
+};
+
+class SpanFunctionTest : public CRasterFixture {
+protected:
+  CScene sft_sc;
+
+  // Draws the scene with the state into a target prepared the same way each time; with the chooser the span
+  // functions draw, without it the pixel function.
+  CRasterTarget Draw(const CState &st, BOOL bSpans, BOOL bPerspective, INDEX iTexture, GfxTexWrap eWrap) {
+    ras_rsState = CRasterState();
+    gfx_grsRenderState = CGfxRenderState();
+    CRasterTarget rt(SIZE, SIZE);
+    for (SLONG y = 0; y < SIZE; y++) {
+      for (SLONG x = 0; x < SIZE; x++) {
+        rt.Color(x, y) = COLOR((x * 37 + y * 101) * 0x01030507u);
+        rt.Depth(x, y) = FloatBits(FLOAT((x * 7 + y * 3) % 17) / 16.0f);
+      }
+    }
+    rt.Bind();
+    Matrix44f mProjection = Matrix44f::Identity();
+    if (bPerspective) {
+      // w = z and clip z = z − 2, so depths spread over the middle of 0..1.
+      mProjection.m22 = 1.0f;
+      mProjection.m23 = -2.0f;
+      mProjection.m32 = 1.0f;
+      mProjection.m33 = 0.0f;
+    } else {
+      mProjection.m22 = 0.4f;
+      mProjection.m23 = -0.8f;
+    }
+    ras_rsState.rs_mProjection = mProjection;
+    rasSetArray(GFU_SSI_POS, 0, GFX_FLOAT3, sizeof(Vector3f), sft_sc.sc_avPositions.data());
+    if (st.eShader == GFU_SHD_POS_TEX || st.eShader == GFU_SHD_POS_TEX_COL) {
+      rasSetArray(GFU_SSI_TEX, 0, GFX_FLOAT2, sizeof(Vector2f), sft_sc.sc_avTexCoords.data());
+    }
+    if (st.eShader == GFU_SHD_POS_COL || st.eShader == GFU_SHD_POS_TEX_COL) {
+      rasSetArray(GFU_SSI_COL, 0, GFX_UBYTE4N, sizeof(COLOR), sft_sc.sc_acolVertices.data());
+    }
+    if (iTexture == 0) rasSetTexture(0, sft_sc.sc_acolTexels8.data(), 8, 8);
+    if (iTexture == 1) rasSetTexture(0, sft_sc.sc_acolTexels3x5.data(), 3, 5);
+    rasSetTextureAddressing(0, eWrap, eWrap == GFX_BORDER ? GFX_CLAMP : eWrap, 0x80406020);
+
+    CGfxRenderState &grs = gfx_grsRenderState;
+    grs.grs_eSimpleShader = st.eShader;
+    grs.grs_colColor = 0xA0C08040;
+    grs.grs_bDepthTest = st.bDepthTest;
+    grs.grs_eDepthFunc = st.eDepthFunc;
+    grs.grs_bDepthWrite = st.bDepthWrite;
+    grs.grs_bAlphaTest = st.bAlphaTest;
+    grs.grs_eAlphaFunc = st.eAlphaFunc;
+    grs.grs_slAlphaRef = 100;
+    grs.grs_bBlend = st.bBlend;
+    grs.grs_eBlendSource = st.eSource;
+    grs.grs_eBlendDestination = st.eDestination;
+    grs.grs_colWriteMask = st.colMask;
+    grs.grs_eCullFace = GFX_NONE;
+    rasSetPixelFunction(sfwShadePixel, bSpans ? sfwChooseShadeSpan : nullptr);
+    rasDrawTriangles(INDEX(sft_sc.sc_auwIndices.size() / 3), sft_sc.sc_auwIndices.data(), 1,
+                     INDEX(sft_sc.sc_avPositions.size()), 0);
+    EXPECT_TRUE(rt.GuardsIntact());
+    return rt;
+  }
+
+  void ExpectSameBytes(const CState &st, BOOL bPerspective, INDEX iTexture, GfxTexWrap eWrap,
+                       BOOL bSomethingDrawn = TRUE) {
+    CRasterTarget rtPixels = Draw(st, FALSE, bPerspective, iTexture, eWrap);
+    CRasterTarget rtSpans = Draw(st, TRUE, bPerspective, iTexture, eWrap);
+    const std::string strCase = st.Name() + (bPerspective ? " perspective" : " flat") + " texture " +
+                                std::to_string(iTexture) + " wrap " + std::to_string(eWrap);
+    INDEX ctChanged = 0;
+    for (SLONG y = 0; y < SIZE; y++) {
+      for (SLONG x = 0; x < SIZE; x++) {
+        ASSERT_EQ(rtPixels.Color(x, y), rtSpans.Color(x, y)) << strCase << " at " << x << ", " << y;
+        ASSERT_EQ(rtPixels.Depth(x, y), rtSpans.Depth(x, y)) << strCase << " at " << x << ", " << y;
+        if (rtPixels.Color(x, y) != COLOR((x * 37 + y * 101) * 0x01030507u)) ctChanged++;
+      }
+    }
+    // A comparison of two untouched targets would prove nothing.
+    if (bSomethingDrawn) EXPECT_GT(ctChanged, 0) << strCase;
+  }
+};
+
+TEST_F(SpanFunctionTest, EveryStateCombinationDrawsTheBytesOfThePixelPath) {
+  const GfuSimpleShader aeShaders[] = {GFU_SHD_POS, GFU_SHD_POS_COL, GFU_SHD_POS_TEX, GFU_SHD_POS_TEX_COL};
+  struct Depth {
+    BOOL bTest;
+    GfxComp eFunction;
+    BOOL bWrite;
+  };
+  const Depth aDepths[] = {{FALSE, GFX_LESS_EQUAL, TRUE}, {TRUE, GFX_LESS, TRUE}, {TRUE, GFX_GREATER_EQUAL, FALSE},
+                           {TRUE, GFX_NOT_EQUAL, TRUE}};
+  struct Alpha {
+    BOOL bTest;
+    GfxComp eFunction;
+  };
+  const Alpha aAlphas[] = {{FALSE, GFX_ALWAYS}, {TRUE, GFX_GREATER}, {TRUE, GFX_LESS_EQUAL}};
+  struct Blend {
+    BOOL bOn;
+    GfxBlend eSource, eDestination;
+  };
+  const Blend aBlends[] = {{FALSE, GFX_ONE, GFX_ZERO},
+                           {TRUE, GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA},
+                           {TRUE, GFX_ONE, GFX_ZERO},
+                           {TRUE, GFX_ONE, GFX_ONE},
+                           {TRUE, GFX_DST_COLOR, GFX_SRC_COLOR},
+                           {TRUE, GFX_INV_DST_COLOR, GFX_INV_SRC_COLOR},
+                           {TRUE, GFX_SRC_ALPHA, GFX_ONE}};
+  const COLOR acolMasks[] = {0xFFFFFFFF, 0x00FF00FF};
+  for (GfuSimpleShader eShader : aeShaders) {
+    for (const Depth &d : aDepths) {
+      for (const Alpha &a : aAlphas) {
+        for (const Blend &b : aBlends) {
+          for (COLOR colMask : acolMasks) {
+            const CState st = {eShader, d.bTest, d.eFunction, d.bWrite, a.bTest, a.eFunction,
+                               b.bOn,   b.eSource, b.eDestination, colMask};
+            // The constant colour's alpha (160) is above the reference (100).
+            const BOOL bRefused = eShader == GFU_SHD_POS && a.bTest && a.eFunction == GFX_LESS_EQUAL;
+            for (BOOL bPerspective : {FALSE, TRUE}) {
+              ExpectSameBytes(st, bPerspective, 0, GFX_REPEAT, !bRefused);
+              if (HasFatalFailure()) return;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SpanFunctionTest, EveryAddressingDrawsTheBytesOfThePixelPath) {
+  // Textures whose sides are powers of two or not, repeated, clamped or with a border, under the textured
+  // shaders with blending.
+  for (GfuSimpleShader eShader : {GFU_SHD_POS_TEX, GFU_SHD_POS_TEX_COL}) {
+    const CState st = {eShader, TRUE, GFX_LESS_EQUAL, TRUE, FALSE, GFX_ALWAYS, TRUE, GFX_SRC_ALPHA,
+                       GFX_INV_SRC_ALPHA, 0xFFFFFFFF};
+    for (INDEX iTexture : {0, 1, 2}) {
+      for (GfxTexWrap eWrap : {GFX_REPEAT, GFX_CLAMP, GFX_BORDER}) {
+        for (BOOL bPerspective : {FALSE, TRUE}) {
+          ExpectSameBytes(st, bPerspective, iTexture, eWrap);
+          if (HasFatalFailure()) return;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(SpanFunctionTest, ExtremeStatesDrawTheBytesOfThePixelPath) {
+  // Nothing passes, nothing is written, or the constant colour fails its alpha test.
+  const CState acases[] = {
+      {GFU_SHD_POS, TRUE, GFX_NEVER, TRUE, FALSE, GFX_ALWAYS, FALSE, GFX_ONE, GFX_ZERO, 0xFFFFFFFF},
+      {GFU_SHD_POS_TEX, FALSE, GFX_ALWAYS, TRUE, FALSE, GFX_ALWAYS, TRUE, GFX_ONE, GFX_ONE, 0x00000000},
+      {GFU_SHD_POS, TRUE, GFX_ALWAYS, TRUE, TRUE, GFX_LESS, FALSE, GFX_ONE, GFX_ZERO, 0xFFFFFFFF},
+      {GFU_SHD_POS, TRUE, GFX_ALWAYS, TRUE, TRUE, GFX_NEVER, FALSE, GFX_ONE, GFX_ZERO, 0xFFFFFFFF},
+      {GFU_SHD_POS, FALSE, GFX_ALWAYS, FALSE, TRUE, GFX_GREATER, FALSE, GFX_ONE, GFX_ZERO, 0xFFFFFFFF},
+  };
+  for (const CState &st : acases) {
+    ExpectSameBytes(st, TRUE, 0, GFX_REPEAT, FALSE);
+    if (HasFatalFailure()) return;
+  }
+}
+
+} // namespace
