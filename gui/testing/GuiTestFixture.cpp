@@ -3,6 +3,7 @@
 #include "core/io/FileSystem.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
+#include "core/platform/MessagePump.h"
 #include "core/platform/OffscreenBackend.h"
 #include "core/platform/SystemWindow.h"
 #include "engine/gfx/Canvas.h"
@@ -11,8 +12,21 @@
 #include "engine/gfx/GfxStartup.h"
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/gfx/TgaFile.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/GuiWindowEvents.h"
+#include "gui/core/LayoutQueues.h"
+#include "gui/core/ScheduledActions.h"
 
 #include <filesystem>
+
+namespace {
+
+// The test's window clock: it moves only when the test advances it.
+SQUAD g_sqClockMilliseconds = 0;
+// Rounded up, so that the window layer's rounding down gives the milliseconds back.
+Time TestClock() { return Time{(g_sqClockMilliseconds * 4294967296LL + 999) / 1000}; }
+
+} // namespace
 
 void gtfRegisterMetadata() {
   mdtRegisterCoreTypes();
@@ -28,6 +42,7 @@ void CGuiTestFixture::SetUp() {
 }
 
 void CGuiTestFixture::TearDown() {
+  StopEngineGui();
   StopCanvas();
   filSetRootDirectory(CString(gtf_strOldRoot.c_str()));
 }
@@ -35,6 +50,8 @@ void CGuiTestFixture::TearDown() {
 void CGuiTestFixture::StartCanvas(PIX pixWidth, PIX pixHeight, COLOR colClear) {
   ASSERT_EQ(gtf_pwc, nullptr) << "one canvas a test";
   sysSetWindowBackend(new COffscreenBackend);
+  g_sqClockMilliseconds = 0;
+  sysSetWindowClock(&TestClock);
   gtf_psw = sysCreateWindow(nullptr, "GuiTest", {0, 0, pixWidth, pixHeight}, SWF_NOCAPTION, SWP_CLIENT);
   ASSERT_NE(gtf_psw, nullptr);
   sysSetMainWindow(gtf_psw);
@@ -58,6 +75,77 @@ void CGuiTestFixture::StopCanvas() {
   sysDestroyWindow(gtf_psw);
   gtf_psw = nullptr;
   sysStopWindowSystem();
+  sysSetWindowClock(nullptr);
+}
+
+void CGuiTestFixture::StartEngineGui(PIX pixWidth, PIX pixHeight, BOOL bWindowless) {
+  ASSERT_FALSE(gtf_bEngineGui) << "EngineGui runs already";
+  StartCanvas(pixWidth, pixHeight, 0xFF000000);
+  ASSERT_NE(gtf_psw, nullptr);
+  sysSetWindowHandler(gtf_psw, &guiHandleWindowEvent, nullptr);
+  gtf_psw->Show();
+  gui_bWindowlessMode = bWindowless;
+  guiSetContentPath("");
+  guiStartEngineGui("GuiTest");
+  gui_bWindowlessMode = FALSE;
+  gtf_bEngineGui = TRUE;
+}
+
+void CGuiTestFixture::StopEngineGui() {
+  if (!gtf_bEngineGui) return;
+  gtf_bEngineGui = FALSE;
+  guiStopEngineGui();
+  // A quit that the test's last steps requested must not reach the next test.
+  if (guiIsQuitRequested()) {
+    guiRunModalLoop();
+  }
+  while (PumpMessages() == 0) {
+  }
+}
+
+void CGuiTestFixture::InjectKey(INDEX iScanCode, BOOL bDown) {
+  ASSERT_NE(gtf_psw, nullptr);
+  sysGetWindowBackend().InjectKey(gtf_psw->sw_hwHandle, iScanCode, bDown);
+  PumpMessages();
+}
+
+void CGuiTestFixture::PressKeys(std::initializer_list<INDEX> aiScanCodes) {
+  for (INDEX iScanCode : aiScanCodes) InjectKey(iScanCode, TRUE);
+  for (auto it = std::rbegin(aiScanCodes); it != std::rend(aiScanCodes); ++it) InjectKey(*it, FALSE);
+}
+
+void CGuiTestFixture::InjectMouseMove(PIX x, PIX y) {
+  ASSERT_NE(gtf_psw, nullptr);
+  sysGetWindowBackend().InjectMouseMove(gtf_psw->sw_hwHandle, {x, y});
+  PumpMessages();
+}
+
+void CGuiTestFixture::InjectMouseButton(PIX x, PIX y, INDEX iButton, BOOL bDown) {
+  ASSERT_NE(gtf_psw, nullptr);
+  sysGetWindowBackend().InjectMouseButton(gtf_psw->sw_hwHandle, {x, y}, iButton, bDown);
+  PumpMessages();
+}
+
+INDEX CGuiTestFixture::PumpMessages() {
+  return sysProcessMessages();
+}
+
+BOOL CGuiTestFixture::StepUntilIdle() {
+  for (INDEX iStep = 0; iStep < 100; iStep++) {
+    PumpMessages();
+    guiStepGui(FALSE);
+    CHostMessage msg;
+    const BOOL bPending = sysGetWindowBackend().PeekHostMessage(msg, FALSE);
+    if (!bPending && guiCountScheduledActions() == 0 && guiGetQueuedResizeCount() == 0 &&
+        guiGetQueuedReorderCount() == 0 && guiGetQueuedRepaintCount() == 0) {
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void CGuiTestFixture::AdvanceClock(SQUAD sqMilliseconds) {
+  g_sqClockMilliseconds += sqMilliseconds;
 }
 
 CDrawPort *CGuiTestFixture::CanvasDrawPort() const {

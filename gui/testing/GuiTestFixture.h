@@ -12,6 +12,15 @@
 //   }
 //
 // Canvas sides that are powers of two map the pixel projection without rounding.
+//
+// A test of the running GUI starts EngineGui on that window (StartEngineGui), drives it with keys and mouse
+// events injected at window coordinates, each followed by a pass of the message pump, and steps it until the
+// queues and the scheduled actions are empty. The window clock is the fixture's own: it stands still until
+// the test advances it, so timers fire exactly when a test says.
+//
+//   StartEngineGui(64, 64);
+//   PressKeys({0x38, 0x3E});          // Alt+F4: down in order, up in reverse order
+//   EXPECT_EQ(guiRunModalLoop(), 0);  // the quit came
 
 #include "core/base/Types.h"
 #include "core/testing/TempDir.h"
@@ -19,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 class CCanvas;
@@ -43,6 +53,29 @@ protected:
   PIX CanvasHeight() const;
   // A pixel of the canvas as the renderer left it (0xAARRGGBB).
   COLOR Pixel(PIX x, PIX y) const;
+  // The canvas and the main window as above, the window's events handed to the GUI, and EngineGui started
+  // (without a content folder). bWindowless starts it in windowless mode (the window still exists).
+  void StartEngineGui(PIX pixWidth, PIX pixHeight, BOOL bWindowless = FALSE);
+  // Stops EngineGui when it runs; TearDown calls it.
+  void StopEngineGui();
+  // A key (9-bit scan code) going down or up, and one pass of the message pump.
+  void InjectKey(INDEX iScanCode, BOOL bDown);
+  // The keys go down in order and come up in reverse order, each followed by a pass of the pump.
+  void PressKeys(std::initializer_list<INDEX> aiScanCodes);
+  // The mouse moved to a point of the window's client area, a button (HMB_*) going down or up there, each
+  // followed by a pass of the pump.
+  void InjectMouseMove(PIX x, PIX y);
+  void InjectMouseButton(PIX x, PIX y, INDEX iButton, BOOL bDown);
+  // One pass of the message pump (sysProcessMessages): 0 when the quit message was taken.
+  INDEX PumpMessages();
+  // Steps the GUI (without waiting) until no layout work, scheduled action or message is left; FALSE when it
+  // did not settle within a bounded number of steps.
+  BOOL StepUntilIdle();
+  // The fixture's window clock, in milliseconds from the start of the test.
+  void AdvanceClock(SQUAD sqMilliseconds);
+  // The main window.
+  CSystemWindow *MainWindow() const { return gtf_psw; }
+
   // Saves the canvas as "Temp/Screens/<name>.tga" in the prefix ("<suite>.<test>" for an empty name); returns
   // the picture's host path.
   std::string SaveImage(const std::string &strName = "") const;
@@ -52,6 +85,7 @@ protected:
 private:
   void StopCanvas();
 
+  BOOL gtf_bEngineGui = FALSE;
   CSystemWindow *gtf_psw = nullptr;
   CWindowCanvas *gtf_pwc = nullptr;
   std::string gtf_strOldRoot;

@@ -1,0 +1,225 @@
+// Command routing: the order of a walk (pre sub-routers, the router's own handler, post sub-routers), what
+// ends it, the block flags, and the controller's say over a router's own handler.
+
+#include "gui/core/CommandRouter.h"
+#include "gui/core/CommandRegistry.h"
+#include "gui/core/tests/GuiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr ULONG KEY = 81;
+
+std::vector<std::string> &Calls() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+
+// What a router's handler does with the command "Cmd" (and its binding of KEY), and with keys.
+enum Mode { NONE, RUNS, DECLINES };
+
+struct CTestRouter {
+  std::string tr_strName;
+  CCommandHandler tr_ch;
+  INDEX tr_iKeyAnswer = 0;
+  CCommandRouter tr_cr;
+
+  CTestRouter(const char *strName, Mode mode, ULONG ulFlagsOn, ULONG ulFlagsOff)
+      : tr_strName(strName), tr_cr(this, nullptr, &HandlerOf, &KeyCallback) {
+    if (mode != NONE) {
+      CCommandHandler::RegisterCommand(&tr_ch, "Cmd", "", mode == RUNS ? &Runs : &Declines, nullptr);
+      CCommandHandler::BindShortcut(&tr_ch, "Cmd", "Binding.Cmd", KEY, CAE_DIRECT_KEYPRESS, nullptr);
+    }
+    tr_iKeyAnswer = mode == RUNS ? 1 : 0;
+    tr_cr.cr_ulFlags = (tr_cr.cr_ulFlags | ulFlagsOn) & ~ulFlagsOff;
+  }
+  static CCommandHandler *HandlerOf(void *pContext) { return &static_cast<CTestRouter *>(pContext)->tr_ch; }
+  static INDEX Runs(void *pContext) {
+    Calls().push_back(static_cast<CTestRouter *>(pContext)->tr_strName);
+    return 1;
+  }
+  static INDEX Declines(void *pContext) {
+    Calls().push_back(static_cast<CTestRouter *>(pContext)->tr_strName + " declined");
+    return 0;
+  }
+  static INDEX KeyCallback(void *pContext, KeyboardEventType, INDEX, INDEX) {
+    CTestRouter *ptr = static_cast<CTestRouter *>(pContext);
+    Calls().push_back(ptr->tr_strName + " key");
+    return ptr->tr_iKeyAnswer;
+  }
+};
+
+struct RouterSpec {
+  Mode mode = NONE;
+  ULONG ulFlagsOn = 0;
+  ULONG ulFlagsOff = 0;
+};
+
+// A router with one pre and one post sub-router.
+struct CTree {
+  std::unique_ptr<CTestRouter> t_ptrPre, t_ptrOwn, t_ptrPost;
+  CTree(const RouterSpec &rsPre, const RouterSpec &rsOwn, const RouterSpec &rsPost) {
+    t_ptrPre = std::make_unique<CTestRouter>("pre", rsPre.mode, rsPre.ulFlagsOn, rsPre.ulFlagsOff);
+    t_ptrOwn = std::make_unique<CTestRouter>("own", rsOwn.mode, rsOwn.ulFlagsOn, rsOwn.ulFlagsOff);
+    t_ptrPost = std::make_unique<CTestRouter>("post", rsPost.mode, rsPost.ulFlagsOn, rsPost.ulFlagsOff);
+    CCommandRouter::AddSubRouter(&t_ptrOwn->tr_cr, &t_ptrPost->tr_cr, IDENT("Post"), 5, TRUE);
+    CCommandRouter::AddSubRouter(&t_ptrOwn->tr_cr, &t_ptrPre->tr_cr, IDENT("Pre"), 5, FALSE);
+  }
+};
+
+CCommandRouter *g_pcrRefused = nullptr;
+BOOL RefusesOne(CCommandRouter *pcr) { return pcr != g_pcrRefused; }
+
+class CCommandRouterTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    gtRegisterClasses();
+    guiClearShortcuts();
+    Calls().clear();
+  }
+  void TearDown() override {
+    guiSetRouterFilters(nullptr, nullptr);
+    g_pcrRefused = nullptr;
+    guiClearShortcuts();
+  }
+};
+
+struct WalkCase {
+  const char *strName;
+  RouterSpec rsPre, rsOwn, rsPost;
+  BOOL bRefuseOwn; // the controller refuses the router's own handler
+  INDEX iExpected;
+  std::vector<std::string> astrCalls;
+};
+
+TEST_F(CCommandRouterTest, CommandWalk) {
+  const WalkCase acases[] = {
+      {"pre handles first", {RUNS}, {RUNS}, {RUNS}, FALSE, 1, {"pre"}},
+      // A block in front of the router is no execution: the walk ends as blocked.
+      {"pre blocks", {NONE, CRF_BLOCK_COMMANDS}, {RUNS}, {RUNS}, FALSE, -1, {}},
+      {"own handler", {DECLINES}, {RUNS}, {RUNS}, FALSE, 1, {"pre declined", "own"}},
+      {"post handles", {}, {}, {RUNS}, FALSE, 1, {"post"}},
+      {"post blocks after own declined", {}, {DECLINES}, {NONE, CRF_BLOCK_COMMANDS}, FALSE, -1, {"own declined"}},
+      {"own block flag", {}, {NONE, CRF_BLOCK_COMMANDS}, {DECLINES}, FALSE, -1, {"post declined"}},
+      {"nobody", {}, {}, {}, FALSE, 0, {}},
+      {"own handler refused", {}, {RUNS}, {RUNS}, TRUE, 1, {"post"}},
+      {"own not handling commands", {}, {RUNS, 0, CRF_HANDLE_COMMANDS}, {}, FALSE, 0, {}},
+  };
+  for (const WalkCase &c : acases) {
+    CTree t(c.rsPre, c.rsOwn, c.rsPost);
+    Calls().clear();
+    g_pcrRefused = c.bRefuseOwn ? &t.t_ptrOwn->tr_cr : nullptr;
+    guiSetRouterFilters(&RefusesOne, &RefusesOne);
+    EXPECT_EQ(CCommandRouter::RouteCommand(&t.t_ptrOwn->tr_cr, IDENT("Cmd")), c.iExpected) << c.strName;
+    EXPECT_EQ(Calls(), c.astrCalls) << c.strName;
+  }
+}
+
+TEST_F(CCommandRouterTest, ShortcutWalk) {
+  const WalkCase acases[] = {
+      {"pre fires first", {RUNS}, {RUNS}, {RUNS}, FALSE, 1, {"pre"}},
+      {"pre blocks keys", {NONE, CRF_BLOCK_KEYBOARD}, {RUNS}, {RUNS}, FALSE, -1, {}},
+      {"own fires", {}, {RUNS}, {RUNS}, FALSE, 1, {"own"}},
+      {"own blocks before post", {}, {DECLINES, CRF_BLOCK_KEYBOARD}, {RUNS}, FALSE, -1, {"own declined"}},
+      // Without shortcut handling the router passes nothing on, and its keyboard block still answers.
+      {"block without handling", {RUNS}, {RUNS, CRF_BLOCK_KEYBOARD, CRF_HANDLE_SHORTCUTS}, {RUNS}, FALSE, -1, {}},
+      {"no handling", {RUNS}, {RUNS, 0, CRF_HANDLE_SHORTCUTS}, {RUNS}, FALSE, 0, {}},
+      {"own refused keys", {}, {RUNS}, {RUNS}, TRUE, 1, {"post"}},
+      {"command block does not stop keys", {}, {NONE, CRF_BLOCK_COMMANDS}, {RUNS}, FALSE, 1, {"post"}},
+  };
+  for (const WalkCase &c : acases) {
+    CTree t(c.rsPre, c.rsOwn, c.rsPost);
+    Calls().clear();
+    g_pcrRefused = c.bRefuseOwn ? &t.t_ptrOwn->tr_cr : nullptr;
+    guiSetRouterFilters(&RefusesOne, &RefusesOne);
+    EXPECT_EQ(CCommandRouter::RouteShortcut(&t.t_ptrOwn->tr_cr, KEY, CAE_DIRECT_KEYPRESS, "Test"), c.iExpected)
+        << c.strName;
+    EXPECT_EQ(Calls(), c.astrCalls) << c.strName;
+  }
+}
+
+TEST_F(CCommandRouterTest, KeyWalk) {
+  // Key callbacks answer 1 for RUNS routers and 0 otherwise.
+  const WalkCase acases[] = {
+      {"pre takes the key", {RUNS}, {RUNS}, {RUNS}, FALSE, 1, {"pre key"}},
+      {"own takes it", {}, {RUNS}, {RUNS}, FALSE, 1, {"pre key", "own key"}},
+      {"own blocks after its callback", {}, {NONE, CRF_BLOCK_KEYBOARD}, {RUNS}, FALSE, -1, {"pre key", "own key"}},
+      {"post takes it", {}, {}, {RUNS}, FALSE, 1, {"pre key", "own key", "post key"}},
+      {"own refused", {}, {RUNS}, {}, TRUE, 0, {"pre key", "post key"}},
+  };
+  for (const WalkCase &c : acases) {
+    CTree t(c.rsPre, c.rsOwn, c.rsPost);
+    Calls().clear();
+    g_pcrRefused = c.bRefuseOwn ? &t.t_ptrOwn->tr_cr : nullptr;
+    guiSetRouterFilters(&RefusesOne, &RefusesOne);
+    EXPECT_EQ(CCommandRouter::RouteKeyboard(&t.t_ptrOwn->tr_cr, KET_DIRECT_KEY_PRESS, 5, 0), c.iExpected)
+        << c.strName;
+    EXPECT_EQ(Calls(), c.astrCalls) << c.strName;
+  }
+}
+
+TEST_F(CCommandRouterTest, QueriesWalkLikeCommands) {
+  CTree t({NONE, CRF_BLOCK_COMMANDS}, {RUNS}, {});
+  // The enabled query passes a pre router's block on as blocked; the shortcut query too.
+  EXPECT_EQ(CCommandRouter::RouteCommandEnabled(&t.t_ptrOwn->tr_cr, IDENT("Cmd")), -1);
+  EXPECT_EQ(CCommandRouter::RouteCommandShortcut(&t.t_ptrOwn->tr_cr, IDENT("Cmd")), ULONG(-1));
+  // The tooltip query consults no block flag.
+  CString strTip;
+  EXPECT_EQ(CCommandRouter::RouteCommandTooltip(&t.t_ptrOwn->tr_cr, IDENT("Cmd"), strTip), 1);
+
+  CTree t2({}, {}, {RUNS});
+  EXPECT_EQ(CCommandRouter::RouteCommandEnabled(&t2.t_ptrOwn->tr_cr, IDENT("Cmd")), 1);
+  EXPECT_EQ(CCommandRouter::RouteCommandShortcut(&t2.t_ptrOwn->tr_cr, IDENT("Cmd")), KEY);
+  EXPECT_EQ(CCommandRouter::RouteCommandEnabled(&t2.t_ptrOwn->tr_cr, IDENT("Other")), 0);
+}
+
+TEST_F(CCommandRouterTest, SubRoutersKeepDescendingPriority) {
+  CCommandRouter crParent, crA, crB, crC;
+  CCommandRouter::AddSubRouter(&crParent, &crA, IDENT("A"), 10, FALSE);
+  CCommandRouter::AddSubRouter(&crParent, &crB, IDENT("B"), 30, TRUE);
+  CCommandRouter::AddSubRouter(&crParent, &crC, IDENT("C"), 20, FALSE);
+  ASSERT_EQ(crParent.cr_acrSubRouters.Count(), 3);
+  EXPECT_EQ(crParent.cr_acrSubRouters[0].csr_pcrRouter, &crB);
+  EXPECT_EQ(crParent.cr_acrSubRouters[1].csr_pcrRouter, &crC);
+  EXPECT_EQ(crParent.cr_acrSubRouters[2].csr_pcrRouter, &crA);
+  // Adding a child to another parent takes it from the first.
+  CCommandRouter crOther;
+  CCommandRouter::AddSubRouter(&crOther, &crC, IDENT("C"), 1, FALSE);
+  EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 2);
+  EXPECT_EQ(crOther.cr_acrSubRouters.Count(), 1);
+  // A deleted child leaves its parent's list; a deleted parent leaves its children unattached.
+  {
+    CCommandRouter crShort;
+    CCommandRouter::AddSubRouter(&crParent, &crShort, IDENT("S"), 0, FALSE);
+    EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 3);
+  }
+  EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 2);
+}
+
+TEST_F(CCommandRouterTest, GlobalRouterWithoutSuperStaysUnattached) {
+  guiCreateGlobalCommandRouter();
+  CCommandHandler::RegisterCommand(guiGetGlobalCommandHandler(), "SaveAllDocuments", "", &CTestRouter::Runs, nullptr);
+  EXPECT_EQ(guiGetGlobalCommandRouter()->cr_pcrParent, nullptr);
+  EXPECT_EQ(guiExecuteCommand(IDENT("SaveAllDocuments")), 0);
+  guiDestroyGlobalCommandRouter();
+
+  // With the super router first, the global router hangs under it and its commands run through it.
+  guiCreateSuperCommandRouter();
+  guiCreateGlobalCommandRouter();
+  EXPECT_EQ(guiGetGlobalCommandRouter()->cr_pcrParent, guiGetSuperCommandRouter());
+  CCommandHandler::RegisterCommand(guiGetGlobalCommandHandler(), "Nothing", "", nullptr, nullptr);
+  EXPECT_EQ(guiExecuteCommand(IDENT("Nothing")), 1);
+  EXPECT_EQ(guiExecuteCommand(IDENT("Missing")), 0);
+  guiDestroyGlobalCommandRouter();
+  guiDestroySuperCommandRouter();
+  EXPECT_EQ(guiGetSuperCommandRouter(), nullptr);
+  EXPECT_EQ(guiGetGlobalCommandHandler(), nullptr);
+  guiClearCommandHandlers();
+}
+
+} // namespace
