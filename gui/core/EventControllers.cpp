@@ -75,18 +75,19 @@ IGuiObject *CreateMouseInterface() { return memNew<IMouseController>(); }
 IGuiObject *CreateKeyboardInterface() { return memNew<IKeyboardController>(); }
 IGuiObject *CreateCommandInterface() { return memNew<ICommandController>(); }
 void InitializeNothing(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
 
 void StartMouseController() {
   guiRegisterObjectKind(IDENT("EventController.Mouse"), IDENT("EventController.Base"), &CreateMouseController,
-                        &CreateMouseInterface, &InitializeNothing, nullptr, nullptr);
+                        &CreateMouseInterface, &InitializeNothing, nullptr, &ClassInitNothing);
 }
 void StartKeyboardController() {
   guiRegisterObjectKind(IDENT("EventController.Keyboard"), IDENT("EventController.Base"), &CreateKeyboardController,
-                        &CreateKeyboardInterface, &InitializeNothing, nullptr, nullptr);
+                        &CreateKeyboardInterface, &InitializeNothing, nullptr, &ClassInitNothing);
 }
 void StartCommandController() {
   guiRegisterObjectKind(IDENT("EventController.Command"), IDENT("EventController.Base"), &CreateCommandController,
-                        &CreateCommandInterface, &InitializeNothing, nullptr, nullptr);
+                        &CreateCommandInterface, &InitializeNothing, nullptr, &ClassInitNothing);
 }
 
 } // namespace

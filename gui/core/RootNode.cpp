@@ -40,6 +40,7 @@ IGuiObject *CreatePlainInterface() { return memNew<IPlainNode>(); }
 CGuiObject *CreateRootNode() { return memNew<CRootNode>(); }
 IGuiObject *CreateRootInterface() { return memNew<IRootNode>(); }
 void InitializeNothing(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
 
 void CreateRootHandler() { guiCreateCommandHandler(RootHandlerName()); }
 
@@ -80,7 +81,7 @@ template <class I> I *CreateNodeInterface(IDENT idKind) {
 
 void guiRegisterPlainNodeKind() {
   guiRegisterObjectKind(IDENT("AuxNode.PlainNode"), IDENT(), &CreatePlainNode, &CreatePlainInterface,
-                        &InitializeNothing, nullptr, nullptr);
+                        &InitializeNothing, nullptr, &ClassInitNothing);
 }
 
 void guiRegisterRootNodeKind() {

@@ -80,7 +80,7 @@ void CGuiTestFixture::StopCanvas() {
 
 void CGuiTestFixture::StartEngineGui(PIX pixWidth, PIX pixHeight, BOOL bWindowless) {
   ASSERT_FALSE(gtf_bEngineGui) << "EngineGui runs already";
-  StartCanvas(pixWidth, pixHeight, 0xFF000000);
+  if (gtf_pwc == nullptr) StartCanvas(pixWidth, pixHeight, 0xFF000000);
   ASSERT_NE(gtf_psw, nullptr);
   sysSetWindowHandler(gtf_psw, &guiHandleWindowEvent, nullptr);
   gtf_psw->Show();

@@ -53,8 +53,9 @@ protected:
   PIX CanvasHeight() const;
   // A pixel of the canvas as the renderer left it (0xAARRGGBB).
   COLOR Pixel(PIX x, PIX y) const;
-  // The canvas and the main window as above, the window's events handed to the GUI, and EngineGui started
-  // (without a content folder). bWindowless starts it in windowless mode (the window still exists).
+  // The canvas and the main window as above (the ones a test made already, when it did), the window's events
+  // handed to the GUI, and EngineGui started (without a content folder). bWindowless starts it in windowless
+  // mode (the window still exists). A test may stop and start the GUI again on the same window.
   void StartEngineGui(PIX pixWidth, PIX pixHeight, BOOL bWindowless = FALSE);
   // Stops EngineGui when it runs; TearDown calls it.
   void StopEngineGui();

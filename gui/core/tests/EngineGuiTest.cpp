@@ -1,0 +1,419 @@
+// The running GUI: start and stop, the root node and the controllers, the windowless step, the modal loop
+// and its quit, keys injected into the offscreen window through the controllers to the built-in commands,
+// regulators that take events, GUI timers on the fixture's clock, and the callback lists.
+
+#include "gui/core/CommandRegistry.h"
+#include "gui/core/CommandRouter.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/EventControllers.h"
+#include "gui/core/GuiTimers.h"
+#include "gui/core/RootNode.h"
+#include "gui/core/ScheduledActions.h"
+#include "gui/core/tests/GuiTestSupport.h"
+#include "gui/testing/GuiTestFixture.h"
+
+#include "core/base/Memory.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr INDEX SC_CTRL = 0x1D;
+constexpr INDEX SC_ALT = 0x38;
+constexpr INDEX SC_SHIFT = 0x2A;
+constexpr INDEX SC_F4 = 0x3E;
+
+std::vector<std::string> &Calls() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+
+INDEX NoteEvent(void *pContext, CGuiObject *) {
+  Calls().push_back(static_cast<const char *>(pContext));
+  return 0;
+}
+INDEX NoteAction(void *pArgument) {
+  Calls().push_back(static_cast<const char *>(pArgument));
+  return 1;
+}
+void NoteCallback(void *pArgument) { Calls().push_back(static_cast<const char *>(pArgument)); }
+
+class CEngineGuiTest : public CGuiTestFixture {
+protected:
+  void SetUp() override {
+    CGuiTestFixture::SetUp();
+    gtRegisterClasses();
+    Calls().clear();
+  }
+};
+
+TEST_F(CEngineGuiTest, StartMakesRootControllersAndRouters) {
+  StartEngineGui(64, 64, TRUE);
+  EXPECT_TRUE(guiIsWindowless());
+  CGuiNode *pgnRoot = guiGetRootNode();
+  ASSERT_NE(pgnRoot, nullptr);
+  EXPECT_STREQ(guiGetNodeIdent(pgnRoot).ConstData(), "Ident.RootNode");
+  // The offscreen screen is one 1920 x 1080 monitor.
+  const Box2l boxRoot = guiGetAbsoluteBox(pgnRoot);
+  EXPECT_EQ(boxRoot, (Box2l{0, 0, 1920, 1080}));
+  EXPECT_NE(guiGetMouseController(), nullptr);
+  EXPECT_NE(guiGetKeyboardController(), nullptr);
+  EXPECT_NE(guiGetCommandController(), nullptr);
+  ASSERT_NE(guiGetSuperCommandRouter(), nullptr);
+  EXPECT_EQ(guiGetGlobalCommandRouter()->cr_pcrParent, guiGetSuperCommandRouter());
+  EXPECT_STREQ(guiGetApplicationName().ConstData(), "GuiTest");
+  // The built-in commands and their keys.
+  EXPECT_EQ(guiGetCommandShortcut(IDENT("Command.ExitApplication")), 0x40000054u);
+  EXPECT_EQ(guiGetCommandShortcut(IDENT("ShellOpenExternal")), 0x54u);
+  EXPECT_EQ(guiGetCommandShortcut(IDENT("SaveAllDocuments")), 0xA0000038u);
+  CString strTip;
+  EXPECT_TRUE(guiGetCommandTooltip(IDENT("SaveAllDocuments"), strTip));
+  EXPECT_STREQ(strTip.ConstData(), "Save all opened documents");
+  EXPECT_EQ(guiIsCommandEnabled(IDENT("Command.CustomMetaFunction")), 0); // no arguments
+
+  StopEngineGui();
+  EXPECT_EQ(guiGetRootNode(), nullptr);
+  EXPECT_EQ(guiGetMouseController(), nullptr);
+  EXPECT_EQ(guiGetKeyboardController(), nullptr);
+  EXPECT_EQ(guiGetCommandController(), nullptr);
+  EXPECT_EQ(guiGetSuperCommandRouter(), nullptr);
+}
+
+TEST_F(CEngineGuiTest, StartsAgainAfterStop) {
+  // The root's handler is made anew when the stopped GUI emptied the handler registry.
+  StartEngineGui(64, 64);
+  StopEngineGui();
+  StartEngineGui(64, 64);
+  EXPECT_NE(guiFindCommandHandler(IDENT("CommandHandler.RootNode")), nullptr);
+  CStaticStackArray<IDENT> aidNames;
+  guiListCommandHandlers(aidNames);
+  INDEX ctRoot = 0;
+  for (INDEX i = 0; i < aidNames.Count(); i++) ctRoot += aidNames[i] == IDENT("CommandHandler.RootNode");
+  EXPECT_EQ(ctRoot, 1);
+  EXPECT_EQ(guiExecuteCommand(IDENT("SaveAllDocuments")), 1);
+}
+
+TEST_F(CEngineGuiTest, WindowlessStepRunsPhasesAroundTheRootsIdlePass) {
+  StartEngineGui(64, 64, TRUE);
+  guiSubscribeEvent(guiGetRootNode(), IDENT("Event.Idle"), (void *)"root idle", &NoteEvent);
+  guiScheduleCallback(&NoteAction, (void *)"after", nullptr, SAO_AFTER);
+  guiScheduleCallback(&NoteAction, (void *)"on idle", nullptr, SAO_ONIDLE);
+  guiScheduleCallback(&NoteAction, (void *)"before", nullptr, SAO_BEFORE);
+  guiAddIdleCallback(&NoteCallback, (void *)"idle callback");
+  guiStepGui(FALSE);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"before", "root idle", "on idle", "after", "idle callback"}));
+  guiRemoveIdleCallback(&NoteCallback, (void *)"idle callback");
+}
+
+// Inside the outer loop: a quit requested and an inner loop run.
+INDEX g_iInnerResult = -1;
+BOOL g_bRequestedAfterInner = FALSE;
+INDEX NestedLoop(void *) {
+  guiRequestQuit();
+  g_iInnerResult = guiRunModalLoop();
+  g_bRequestedAfterInner = guiIsQuitRequested();
+  return 1;
+}
+
+TEST_F(CEngineGuiTest, OutermostModalLoopPostsTheQuit) {
+  StartEngineGui(64, 64);
+  g_iInnerResult = -1;
+  guiScheduleCallback(&NestedLoop, nullptr, nullptr, SAO_BEFORE);
+  sysGetWindowBackend().InjectMouseMove(MainWindow()->sw_hwHandle, {6, 6});
+  EXPECT_EQ(guiRunModalLoop(), 1);
+  // The inner loop returned without posting; the outer one posted the quit and cleared the request.
+  EXPECT_EQ(g_iInnerResult, 1);
+  EXPECT_TRUE(g_bRequestedAfterInner);
+  EXPECT_FALSE(guiIsQuitRequested());
+  EXPECT_EQ(guiRunModalLoop(), 0);
+  // A request made while no loop runs waits for the next outermost loop.
+  guiRequestQuit();
+  EXPECT_EQ(PumpMessages(), 1);
+  EXPECT_EQ(guiRunModalLoop(), 1);
+  EXPECT_EQ(guiRunModalLoop(), 0);
+}
+
+// A keyboard regulator that writes down the keys it sees and takes them when told to.
+class CTestKeyboardRegulator : public CKeyboardRegulator {
+public:
+  INDEX tkr_iAnswer = 0;
+  INDEX PreKeyboard(KeyboardEventType ket, INDEX iKey, INDEX /*iRepeat*/) override {
+    Calls().push_back(std::string(ket == KET_DIRECT_KEY_PRESS ? "down " : "up ") + std::to_string(iKey));
+    return tkr_iAnswer;
+  }
+};
+
+TEST_F(CEngineGuiTest, AltF4ClosesTheRootAndEndsTheLoop) {
+  StartEngineGui(64, 64);
+  CTestKeyboardRegulator *ptkr = memNew<CTestKeyboardRegulator>();
+  IEventController::AddRegulator(guiGetKeyboardController(), ptkr, 1, FALSE);
+  guiSubscribeEvent(guiGetRootNode(), IDENT("Event.PreTerminate"), (void *)"root closes", &NoteEvent);
+  PressKeys({SC_ALT, SC_F4});
+  // Alt is key 116, F4 key 84; the F4 press went on to the routers and closed the root.
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"down 116", "down 84", "root closes", "up 84", "up 116"}));
+  EXPECT_TRUE(guiIsTerminated(guiGetRootNode()));
+  EXPECT_TRUE(guiIsQuitRequested());
+  EXPECT_EQ(guiRunModalLoop(), 1);
+  EXPECT_EQ(guiRunModalLoop(), 0);
+  memDeleteObject(ptkr);
+}
+
+TEST_F(CEngineGuiTest, KeyboardCaptureTakesAltF4) {
+  StartEngineGui(64, 64);
+  CTestKeyboardRegulator *ptkr = memNew<CTestKeyboardRegulator>();
+  ptkr->tkr_iAnswer = 1;
+  IEventController::AddRegulator(guiGetKeyboardController(), ptkr, 1, FALSE);
+  PressKeys({SC_ALT, SC_F4});
+  EXPECT_FALSE(guiIsTerminated(guiGetRootNode()));
+  EXPECT_FALSE(guiIsQuitRequested());
+  IEventController::RemoveRegulator(guiGetKeyboardController(), ptkr);
+  memDeleteObject(ptkr);
+}
+
+class CRefusingCommandRegulator : public CCommandRegulator {
+public:
+  BOOL AllowsKeys(CCommandRouter *pcr) override { return pcr != guiGetSuperCommandRouter(); }
+};
+
+TEST_F(CEngineGuiTest, CommandRegulatorSilencesTheSuperHandlersKeys) {
+  StartEngineGui(64, 64);
+  CRefusingCommandRegulator *pcrg = memNew<CRefusingCommandRegulator>();
+  IEventController::AddRegulator(guiGetCommandController(), pcrg, 1, FALSE);
+  PressKeys({SC_ALT, SC_F4});
+  EXPECT_FALSE(guiIsTerminated(guiGetRootNode()));
+  IEventController::RemoveRegulator(guiGetCommandController(), pcrg);
+  memDeleteObject(pcrg);
+  PressKeys({SC_ALT, SC_F4});
+  EXPECT_TRUE(guiIsTerminated(guiGetRootNode()));
+}
+
+std::vector<BOOL> g_abShellOpens;
+BOOL RecordShellOpen(BOOL bInternal) {
+  g_abShellOpens.push_back(bInternal);
+  return TRUE;
+}
+void NoteDestroyEffect() { Calls().push_back("work panel destroyed"); }
+
+TEST_F(CEngineGuiTest, ShellOpenAndDestroyKeys) {
+  StartEngineGui(64, 64);
+  g_abShellOpens.clear();
+  const FGuiShellOpen pfOld = guiSetShellOpenFunction(&RecordShellOpen);
+  const FGuiAction pfOldEffect = guiSetBuiltInCommandEffect(IDENT("Command.DestroyApplication"), &NoteDestroyEffect);
+  PressKeys({SC_F4});
+  PressKeys({SC_SHIFT, SC_F4});
+  EXPECT_EQ(g_abShellOpens, (std::vector<BOOL>{FALSE, TRUE}));
+  EXPECT_FALSE(guiIsTerminated(guiGetRootNode()));
+  PressKeys({SC_CTRL, SC_ALT, SC_F4});
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"work panel destroyed"}));
+  EXPECT_TRUE(guiIsTerminated(guiGetRootNode()));
+  guiSetShellOpenFunction(pfOld);
+  guiSetBuiltInCommandEffect(IDENT("Command.DestroyApplication"), pfOldEffect);
+}
+
+class CTestMouseRegulator : public CMouseRegulator {
+public:
+  INDEX tmr_iPre = 0;
+  CGuiNode *tmr_pgnRefused = nullptr;
+  INDEX PreMouse(MouseEventType) override { return tmr_iPre; }
+  BOOL AllowsNode(CGuiNode *pgn, MouseEventType) override { return pgn != tmr_pgnRefused; }
+  void GetCursor(IDENT &idCursor) override { idCursor = IDENT("Cursor.Test"); }
+};
+
+INDEX NoteMouse(void *pContext, CGuiObject *, MouseEventType, Vector2l &) {
+  Calls().push_back(static_cast<const char *>(pContext));
+  return 0;
+}
+
+TEST_F(CEngineGuiTest, MouseRegulatorShortCircuitsThePasses) {
+  StartEngineGui(64, 64);
+  CGuiNode *pgnRoot = guiGetRootNode();
+  guiSubscribeMouse(pgnRoot, IDENT("Event.PreMouse_Handle"), (void *)"pre pass", &NoteMouse);
+  guiSubscribeMouse(pgnRoot, IDENT("Event.Mouse_Handle"), (void *)"pass", &NoteMouse);
+  IMouseController *pimc = guiGetMouseController();
+  EXPECT_EQ(pimc->HandleMouseEvent(MET_MOUSE_MOVE), 1);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"pre pass", "pass"}));
+
+  CTestMouseRegulator *ptmr = memNew<CTestMouseRegulator>();
+  ptmr->tmr_iPre = 2;
+  ptmr->tmr_pgnRefused = pgnRoot;
+  IEventController::AddRegulator(pimc, ptmr, 1, FALSE);
+  Calls().clear();
+  EXPECT_EQ(pimc->HandleMouseEvent(MET_LMOUSE_DOWN), 2);
+  EXPECT_TRUE(Calls().empty());
+  EXPECT_FALSE(pimc->IsNodeAllowed(pgnRoot, MET_LMOUSE_DOWN));
+  IPlainNode *pipn = guiCreatePlainNode(pgnRoot, CGNodeRect(), IDENT("Plain"));
+  ASSERT_NE(pipn, nullptr);
+  EXPECT_TRUE(pimc->IsNodeAllowed(pipn->GetNode(), MET_LMOUSE_DOWN));
+  IDENT idCursor;
+  pimc->GetRegulatorCursor(idCursor);
+  EXPECT_STREQ(idCursor.ConstData(), "Cursor.Test");
+  IEventController::RemoveRegulator(pimc, ptmr);
+  memDeleteObject(ptmr);
+}
+
+TEST_F(CEngineGuiTest, PlainNodeAndDisplayChange) {
+  StartEngineGui(64, 64);
+  CGuiNode *pgnRoot = guiGetRootNode();
+  IPlainNode *pipn = guiCreatePlainNode(pgnRoot, CGNodeRect(), IDENT("Plain"));
+  ASSERT_NE(pipn, nullptr);
+  CGuiNode *pgn = pipn->GetNode();
+  EXPECT_EQ(guiGetParent(pgn), pgnRoot);
+  EXPECT_STREQ(guiGetNodeIdent(pgn).ConstData(), "Plain");
+  EXPECT_TRUE(guiIsNodeInitialized(pgn));
+  CStaticStackArray<CGuiNode *> apgn;
+  guiGetChildren(pgnRoot, apgn);
+  ASSERT_GT(apgn.Count(), 0);
+  EXPECT_EQ(apgn[apgn.Count() - 1], pgn);
+
+  // A second monitor to the right: the root follows the desktop.
+  CStaticStackArray<CMonitorInfo> ami;
+  CMonitorInfo mi;
+  mi.mi_bPrimary = TRUE;
+  mi.mi_boxMonitor = mi.mi_boxWorkArea = {0, 0, 1920, 1080};
+  ami.Push(mi);
+  mi.mi_bPrimary = FALSE;
+  mi.mi_boxMonitor = mi.mi_boxWorkArea = {1920, 0, 3200, 1024};
+  ami.Push(mi);
+  sysGetWindowBackend().InjectDisplayChange(ami);
+  PumpMessages();
+  EXPECT_EQ(guiGetAbsoluteBox(pgnRoot), (Box2l{0, 0, 3200, 1080}));
+}
+
+// A timer that counts its firings.
+class CCountingTimer : public CBaseTimer {
+public:
+  INDEX ct_ctFired = 0;
+  INDEX OnTimer(IDENT) override {
+    ct_ctFired++;
+    return 1;
+  }
+};
+
+class CGuiTimerTest : public CEngineGuiTest {
+protected:
+  // Moves the clock and lets the pump deliver what became due.
+  void Tick(SQUAD sqMilliseconds) {
+    AdvanceClock(sqMilliseconds);
+    PumpMessages();
+    guiStepGui(FALSE);
+  }
+};
+
+TEST_F(CGuiTimerTest, FiresAtItsPeriodUntilStopped) {
+  StartEngineGui(64, 64);
+  CCountingTimer ctm;
+  guiStartTimer(&ctm, 0.25f, IDENT("Timer.Test"), 1);
+  ASSERT_EQ(guiFindTimer(IDENT("Timer.Test"), 1), &ctm);
+  EXPECT_EQ(guiFindTimer(IDENT("Timer.Test"), 2), nullptr);
+  struct Step {
+    SQUAD sqAdvance;
+    INDEX ctFired;
+  };
+  // 0.25 seconds are 250 ms.
+  const Step asteps[] = {{249, 0}, {1, 1}, {249, 1}, {1, 2}, {250, 3}};
+  for (const Step &s : asteps) {
+    Tick(s.sqAdvance);
+    EXPECT_EQ(ctm.ct_ctFired, s.ctFired) << "after " << s.sqAdvance;
+  }
+  guiStopTimer(&ctm, IDENT("Timer.Test"));
+  Tick(1000);
+  EXPECT_EQ(ctm.ct_ctFired, 3);
+  EXPECT_EQ(guiFindTimer(IDENT("Timer.Test"), 1), nullptr);
+}
+
+TEST_F(CGuiTimerTest, RefusalsAndRestart) {
+  StartEngineGui(64, 64);
+  CCountingTimer ctm1, ctm2;
+  CCodeGuardWatch cgw;
+  guiStartTimer(&ctm1, 0.1f, IDENT("Timer.Test"), 7);
+  guiStartTimer(&ctm2, 0.1f, IDENT("Timer.Test"), 7); // same owner and key
+  guiStartTimer(&ctm2, 0.0f, IDENT("Timer.Test"), 8);
+  guiStartTimer(&ctm2, 0.1f, IDENT(), 8);
+  guiStartTimer(nullptr, 0.1f, IDENT("Timer.Test"), 8);
+  EXPECT_EQ(cgw.Count(), 4);
+  EXPECT_EQ(guiCountTimers(), 1);
+  guiStopTimer(&ctm1, IDENT("Timer.Test"));
+  guiStartTimer(&ctm2, 0.1f, IDENT("Timer.Test"), 7);
+  EXPECT_EQ(guiFindTimer(IDENT("Timer.Test"), 7), &ctm2);
+  guiStopTimer(&ctm2, IDENT("Timer.Test"));
+}
+
+TEST_F(CGuiTimerTest, StoppingOneOfThreeLeavesTheOthers) {
+  StartEngineGui(64, 64);
+  CCountingTimer actm[3];
+  for (INDEX i = 0; i < 3; i++) guiStartTimer(&actm[i], 0.1f, IDENT("Timer.Test"), ULONG(i));
+  guiStopTimer(&actm[0], IDENT("Timer.Test"));
+  Tick(100);
+  EXPECT_EQ(actm[0].ct_ctFired, 0);
+  EXPECT_EQ(actm[1].ct_ctFired, 1);
+  EXPECT_EQ(actm[2].ct_ctFired, 1);
+  guiStopTimer(&actm[1], IDENT("Timer.Test"));
+  guiStopTimer(&actm[2], IDENT("Timer.Test"));
+}
+
+TEST_F(CGuiTimerTest, DeletedTimerObjectIsStoppedWithIt) {
+  StartEngineGui(64, 64);
+  CCountingTimer *pctm = memNew<CCountingTimer>();
+  guiStartTimer(pctm, 0.05f, IDENT("Timer.Owner"), 3);
+  memDeleteObject(pctm); // its owner forgot to stop it
+  EXPECT_EQ(guiCountTimers(), 0);
+  EXPECT_EQ(guiFindTimer(IDENT("Timer.Owner"), 3), nullptr);
+  Tick(200); // a firing of the old platform timer reaches nothing
+}
+
+INDEX g_ctCallbackFired = 0;
+void CountCallback(IDENT, void *) { g_ctCallbackFired++; }
+
+TEST_F(CGuiTimerTest, CallbackTimer) {
+  StartEngineGui(64, 64);
+  g_ctCallbackFired = 0;
+  guiStartCallbackTimer(IDENT("Timer.Callback"), &CountCallback, nullptr, 0.5f, 0);
+  Tick(500);
+  EXPECT_EQ(g_ctCallbackFired, 1);
+  guiStopCallbackTimer(IDENT("Timer.Callback"), &CountCallback, 0);
+  Tick(500);
+  EXPECT_EQ(g_ctCallbackFired, 1);
+  EXPECT_EQ(guiCountTimers(), 0);
+}
+
+TEST_F(CGuiTimerTest, NoTimersWhenWindowless) {
+  StartEngineGui(64, 64, TRUE);
+  CCountingTimer ctm;
+  CCodeGuardWatch cgw;
+  guiStartTimer(&ctm, 0.1f, IDENT("Timer.Test"), 1);
+  EXPECT_EQ(guiCountTimers(), 0);
+  EXPECT_EQ(cgw.Count(), 0);
+}
+
+TEST_F(CEngineGuiTest, CallbackListsAndContentPath) {
+  guiAddIdleCallback(&NoteCallback, (void *)"a");
+  guiAddIdleCallback(&NoteCallback, (void *)"b");
+  guiAddIdleCallback(&NoteCallback, (void *)"c");
+  guiRemoveIdleCallback(&NoteCallback, (void *)"a"); // the last pair takes its place
+  guiRemoveIdleCallback(&NoteCallback, (void *)"missing");
+  guiRunIdleCallbacks();
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"c", "b"}));
+  guiRemoveIdleCallback(&NoteCallback, (void *)"b");
+  guiRemoveIdleCallback(&NoteCallback, (void *)"c");
+  Calls().clear();
+  guiRunIdleCallbacks();
+  EXPECT_TRUE(Calls().empty());
+
+  guiSetContentPath("");
+  EXPECT_STREQ(guiGetContentPath().ConstData(), "");
+  const CString strStamped = guiMakeTimeStampedName("Log");
+  // "Log - [" eight upper-case hexadecimal digits "]".
+  ASSERT_EQ(strStamped.Length(), 16);
+  const std::string str = strStamped.ConstData();
+  EXPECT_EQ(str.substr(0, 7), "Log - [");
+  EXPECT_EQ(str.substr(15), "]");
+  for (char ch : str.substr(7, 8)) EXPECT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) << str;
+}
+
+} // namespace
