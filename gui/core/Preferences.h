@@ -1,0 +1,79 @@
+#pragma once
+// The preference holder: every preference object of the GUI and the editor tools, grouped in modules (one
+// file per module and user profile, "<profile folder><module>.prefs", a metadata file holding the module)
+// and within a module in sections, one per preference page. A module's file is read the first time one of
+// its pages registers; every module is written back when the preferences service stops, sections of pages
+// that this run never registered included.
+//
+// The profile folder is "<content folder>Profiles/<profile>/"; with an empty content folder there is none,
+// and nothing is read or written. Main thread.
+
+#include "core/base/DynamicContainer.h"
+#include "core/base/Ident.h"
+#include "core/base/String.h"
+#include "core/base/Types.h"
+#include "gui/core/BasePreferences.h"
+
+class CGuiNode;
+class CPreferenceSection;
+
+using FCreatePreferences = CBasePreferences *(*)();
+using FApplyPreferences = void (*)(CBasePreferences *pbp);
+using FPreferencePageEditor = void (*)(CPreferenceSection *pps, CGuiNode *pgnParent);
+
+class CPreferenceSection {
+  MD_DECLARE_STRUCT(CPreferenceSection)
+public:
+  IDENT ps_idPreferenceName;                    // the page path, "Gui" or "Skins/Custom/Colors"
+  CBasePreferences *ps_pbpPreferences = nullptr; // owned
+  CGuiNode *ps_pgnEditor = nullptr;              // while the dialog shows the page
+  FCreatePreferences ps_pfCreate = nullptr;
+  FApplyPreferences ps_pfApply = nullptr;
+  FPreferencePageEditor ps_pfEditor = nullptr;
+  BOOL ps_bRegistered = FALSE; // the page registered in this run
+  ~CPreferenceSection();
+};
+
+class CModulePreferences {
+  MD_DECLARE_STRUCT(CModulePreferences)
+public:
+  CDynamicContainer<CPreferenceSection> mp_cpsSections; // owned
+  BOOL mp_bUnresolved = FALSE;
+  IDENT mp_idName; // "EngineGUI"; not stored
+  ~CModulePreferences();
+};
+
+class CPreferenceHolder {
+  MD_DECLARE_STRUCT(CPreferenceHolder)
+public:
+  CDynamicContainer<CModulePreferences> ph_cmpModules;
+  ~CPreferenceHolder();
+};
+
+// The holder of this run (null outside the preferences service).
+CPreferenceHolder *guiGetPreferenceHolder();
+// The preferences service's start and stop (stop saves every module for the current profile).
+void guiStartPreferences();
+void guiStopPreferences();
+
+// "<content folder>Profiles/<profile>/", or "" when the content folder is empty.
+CString guiGetProfileFolder(const CString &strProfile);
+// Read from "Profiles/CurrentProfile.txt" in the content folder; "Default" without it.
+CString guiGetCurrentProfileName();
+
+// Registers a page: the module is loaded (or made) on first use, the section made with the create function
+// and its defaults unless the file had it; at the first registration in a run the apply function gets the
+// object. A second registration changes nothing.
+void guiRegisterPreferencePage(IDENT idPage, const char *strModule, FCreatePreferences pfCreate,
+                               FApplyPreferences pfApply, FPreferencePageEditor pfEditor);
+CModulePreferences *guiFindPreferenceModule(IDENT idModule);
+// A null module searches every module in order.
+CPreferenceSection *guiFindPreferenceSection(CModulePreferences *pmp, IDENT idPage);
+CPreferenceSection *guiFindSectionOfPreferences(const CBasePreferences *pbp);
+void guiResetPreferencePage(IDENT idPage);
+BOOL guiSavePreferenceModule(const char *strProfileFolder, CModulePreferences *pmp);
+CModulePreferences *guiLoadPreferenceModule(const char *strProfileFolder, IDENT idModule);
+BOOL guiSaveAllPreferencesForProfile(const char *strProfile);
+BOOL guiSaveAllPreferences();
+// TRUE without unresolved modules; the question to overwrite them belongs to the dialog.
+BOOL guiResolveFaultyPreferences();
