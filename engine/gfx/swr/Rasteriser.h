@@ -2,7 +2,9 @@
 // The software rasteriser: draws lines and triangles into a 32-bit colour buffer and a 32-bit depth buffer
 // that the caller owns. It transforms and clips the geometry and converts triangles to pixels; for every
 // covered pixel it fills in the fragment record and calls the current pixel function, which decides what is
-// written. Lines are drawn without a pixel function.
+// written. A pixel function may come with a span chooser: the chooser is asked once per triangle draw for a
+// function that draws whole spans with the same result, and the fragment record is then left alone. Lines
+// are drawn without a pixel function, through the same depth and alpha tests, blending and colour mask.
 //
 // The rasteriser is one module with one set of module-wide state (ras_rsState), set by the calls below and
 // read by every draw. There is no lock: callers serialise their use, so that all set-up and draws for one
