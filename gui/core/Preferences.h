@@ -63,7 +63,8 @@ CString guiGetCurrentProfileName();
 
 // Registers a page: the module is loaded (or made) on first use, the section made with the create function
 // and its defaults unless the file had it; at the first registration in a run the apply function gets the
-// object. A second registration changes nothing.
+// object and takes it over: when the holder stops, it lets go of an applied object and frees the rest. A
+// second registration changes nothing.
 void guiRegisterPreferencePage(IDENT idPage, const char *strModule, FCreatePreferences pfCreate,
                                FApplyPreferences pfApply, FPreferencePageEditor pfEditor);
 CModulePreferences *guiFindPreferenceModule(IDENT idModule);
