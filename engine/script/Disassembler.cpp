@@ -41,7 +41,8 @@ CString vmDisassemble(const CScriptModule &scm, ULONG ulFrom, INDEX iTo) {
     ulIP += 4;
     INDEX ctOperands = vmGetOperandCount(uwOpcode);
     // The epilogue's frame-size word, which the return never reads.
-    if (uwOpcode == OP_RET && (uwModes & 0xF) == OPM_DATA) {
+    const bool bEpilogue = uwOpcode == OP_RET && (uwModes & 0xF) == OPM_DATA;
+    if (bEpilogue) {
       strLine += "  locals";
       ctOperands = 1;
     }
@@ -49,7 +50,7 @@ CString vmDisassemble(const CScriptModule &scm, ULONG ulFrom, INDEX iTo) {
       CString strOperand;
       const UBYTE ubMode = UBYTE((uwModes >> (4 * i)) & 0xF);
       const INDEX ctWidth = ulIP + 4 <= ulEnd || vmGetOperandWidth(ubMode) + ulIP <= ulEnd ? OperandText(pubCode + ulIP, ubMode, strOperand) : 0;
-      strLine += (i == 0 ? "  " : ", ") + (ctWidth == 0 ? CString("?") : strOperand);
+      strLine += (i == 0 ? (bEpilogue ? " " : "  ") : ", ") + (ctWidth == 0 ? CString("?") : strOperand);
       if (ctWidth == 0) {
         ctOperands = -1;
         break;

@@ -109,6 +109,70 @@ void ReportDivision(const char *strProblem) {
   vmReportError(strPrintF("%1: %2.\n", vmGetOpcodeName(uwOpcode), strProblem));
 }
 
+void ThrowOutsideAt(ULONG ulInstruction, INDEX iOperand, UBYTE ubMode, SQUAD sqValue) {
+  errThrowF("Operand %1 (mode %2, value %3) of the instruction at %4 lies outside its area.", iOperand, INDEX(ubMode),
+            sqValue, ulInstruction);
+}
+
+void ThrowInvalidModeAt(ULONG ulInstruction, INDEX iOperand, UBYTE ubMode) {
+  errThrowF("Invalid addressing mode %1 of operand %2 of the instruction at %3.", INDEX(ubMode), iOperand, ulInstruction);
+}
+
+void ThrowCodeEndAt(ULONG ulInstruction) {
+  errThrowF("The instruction at %1 runs past the end of the code.", ulInstruction);
+}
+
+void ThrowUnderflowAt(ULONG ulInstruction) {
+  errThrowF("Script stack underflow at the instruction at %1.", ulInstruction);
+}
+
+UBYTE *DecodeIndirect(UBYTE ubMode, const UBYTE *pubOperand, SLONG slFP, INDEX ctBytes, ULONG ulInstruction,
+                      INDEX iOperand, bool &bNull) {
+  const CScriptModule &scm = *vm_pscmCurrent;
+  auto FrameAt = [&](SQUAD sqOffset, INDEX ctAt) {
+    const SQUAD sqAt = SQUAD(slFP) + sqOffset;
+    if (sqAt < 0 || sqAt + ctAt > VM_STACK_SIZE) ThrowOutsideAt(ulInstruction, iOperand, ubMode, sqOffset);
+    return vm_pubStack + sqAt;
+  };
+  UBYTE *pub = nullptr;
+  switch (ubMode) {
+  case OPM_FRAME_RELATIVE: {
+    const SLONG slRelative = Load<SLONG>(FrameAt(Load<SWORD>(pubOperand), 4));
+    pub = FrameAt(slRelative, ctBytes);
+    break;
+  }
+  case OPM_FRAME_POINTER_S32: pub = Load<UBYTE *>(FrameAt(Load<SLONG>(pubOperand), VM_SLOT)); break;
+  case OPM_GLOBAL: {
+    const ULONG ulIndex = Load<ULONG>(pubOperand);
+    if (ulIndex >= ULONG(scm.scm_agnGlobals.ssa_ctUsed)) ThrowOutsideAt(ulInstruction, iOperand, ubMode, ulIndex);
+    const CMetaGlobal *pmg = scm.scm_agnGlobals.ssa_pElements[ulIndex].gn_pmgGlobal;
+    pub = pmg != nullptr ? static_cast<UBYTE *>(pmg->mg_pAddress) : nullptr;
+    break;
+  }
+  case OPM_THIS: {
+    UBYTE *pubThis = Load<UBYTE *>(FrameAt(VM_FRAME_THIS, VM_SLOT));
+    pub = pubThis != nullptr ? pubThis + Load<SWORD>(pubOperand) : nullptr;
+    break;
+  }
+  case OPM_FRAME_POINTER: pub = Load<UBYTE *>(FrameAt(Load<SWORD>(pubOperand), VM_SLOT)); break;
+  case OPM_STRING: {
+    const SWORD swIndex = Load<SWORD>(pubOperand);
+    if (swIndex < 0 || swIndex >= scm.scm_astrStrings.ssa_ctUsed) ThrowOutsideAt(ulInstruction, iOperand, ubMode, swIndex);
+    pub = reinterpret_cast<UBYTE *>(scm.scm_astrStrings.ssa_pElements + swIndex);
+    break;
+  }
+  case OPM_IDENT: {
+    const SWORD swIndex = Load<SWORD>(pubOperand);
+    if (swIndex < 0 || swIndex >= scm.scm_aidIdents.ssa_ctUsed) ThrowOutsideAt(ulInstruction, iOperand, ubMode, swIndex);
+    pub = reinterpret_cast<UBYTE *>(scm.scm_aidIdents.ssa_pElements + swIndex);
+    break;
+  }
+  default: ThrowInvalidModeAt(ulInstruction, iOperand, ubMode);
+  }
+  bNull = pub == nullptr;
+  return pub;
+}
+
 void ThrowBadFunction(const char *strWhat, ULONG ulIndex) {
   errThrowF("Invalid %1 index %2 in the call at %3.", strWhat, ulIndex, ULONG(vm_ulModeWord - 2));
 }
@@ -274,14 +338,40 @@ BOOL vmExecute() {
   BOOL bOK = TRUE;
   // The sample count is kept wide here and added once: a FLOAT stops counting in ones past 2^24.
   SQUAD ctSamples = 0;
+  vmi::CVmRun r;
+  r.Load();
+  // Threaded dispatch: every handler ends with a jump of its own to the next handler, which the processor
+  // predicts per handler rather than at one shared jump.
+  static void *s_apLabels[VM_OPCODE_COUNT];
+  static bool s_bLabels = false;
+  if (!s_bLabels) {
+    for (void *&pLabel : s_apLabels) pLabel = &&l_invalid;
+#define VM_OPCODE_LABEL_(iNumber, Name, Handler, ctOperands, strOperands, strEffect) s_apLabels[iNumber] = &&l_##Name;
+    VM_OPCODE_TABLE(VM_OPCODE_LABEL_)
+#undef VM_OPCODE_LABEL_
+    s_bLabels = true;
+  }
+  UWORD uwOpcode = 0;
   try {
-    while (!vm_bStop && !vm_bSuspend && vm_ulIP < ULONG(vm_pscmCurrent->scm_aubCode.ssa_ctUsed)) {
-      ctSamples++;
-      UWORD uwOpcode;
-      vmFetchOpcode(uwOpcode);
-      Dispatch(uwOpcode);
-    }
+#define VM_NEXT_()                                                                                            \
+  if (r.r_bStop || r.r_ulIP >= r.r_ulCodeSize) goto l_done;                                                  \
+  ctSamples++;                                                                                               \
+  r.Fetch(uwOpcode);                                                                                         \
+  goto *(uwOpcode < VM_OPCODE_COUNT ? s_apLabels[uwOpcode] : &&l_invalid)
+    VM_NEXT_();
+#define VM_OPCODE_BODY_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                           \
+  l_##Name : vmOp##Handler(r);                                                                               \
+  VM_NEXT_();
+    VM_OPCODE_TABLE(VM_OPCODE_BODY_)
+#undef VM_OPCODE_BODY_
+#undef VM_NEXT_
+  l_invalid:
+    r.Save();
+    ThrowNoHandler(uwOpcode);
+  l_done:
+    r.Save();
   } catch (const CException &ex) {
+    r.Save();
     conError("%1\n", ex.GetMessage());
     vmDumpScriptStack();
     // The failed run's frames are dropped, so that the next run starts on the stack this one was given.

@@ -3,7 +3,7 @@
 // that the dispatch loop's switch can take them in; the handlers that call out of the machine (printing,
 // strings, calls, objects, states, checkpoints) live in their source files.
 
-#include "engine/script/VmOperands.h"
+#include "engine/script/VmRun.h"
 
 #include <cmath>
 #include <cstdint>
@@ -12,60 +12,64 @@
 namespace vmi {
 
 // ---- shapes ---------------------------------------------------------------------------------------------
-template <class T, class F> inline void Binary(F f) {
-  UBYTE *pubD = Out<T>();
-  const T a = Get<T>();
-  const T b = Get<T>();
+template <class T, class F> VM_INLINE void Binary(CVmRun &r, F f) {
+  UBYTE *pubD = r.Out<T>();
+  const T a = r.Get<T>();
+  const T b = r.Get<T>();
   Store<T>(pubD, f(a, b));
 }
-template <class T, class F> inline void Unary(F f) {
-  UBYTE *pubD = Out<T>();
-  const T a = Get<T>();
+template <class T, class F> VM_INLINE void Unary(CVmRun &r, F f) {
+  UBYTE *pubD = r.Out<T>();
+  const T a = r.Get<T>();
   Store<T>(pubD, f(a));
 }
 // d op= a, in place.
-template <class T, class F> inline void InPlace(F f) {
-  UBYTE *pubD = Out<T>();
-  const T a = Get<T>();
+template <class T, class F> VM_INLINE void InPlace(CVmRun &r, F f) {
+  UBYTE *pubD = r.Out<T>();
+  const T a = r.Get<T>();
   Store<T>(pubD, f(Load<T>(pubD), a));
 }
-template <class TD, class TA, class F> inline void Convert(F f) {
-  UBYTE *pubD = Out<TD>();
-  const TA a = Get<TA>();
+template <class TD, class TA, class F> VM_INLINE void Convert(CVmRun &r, F f) {
+  UBYTE *pubD = r.Out<TD>();
+  const TA a = r.Get<TA>();
   Store<TD>(pubD, f(a));
 }
-template <class T, class F> inline void Compare(F f) {
-  UBYTE *pubD = Out<ULONG>();
-  const T a = Get<T>();
-  const T b = Get<T>();
+template <class T, class F> VM_INLINE void Compare(CVmRun &r, F f) {
+  UBYTE *pubD = r.Out<ULONG>();
+  const T a = r.Get<T>();
+  const T b = r.Get<T>();
   Store<ULONG>(pubD, f(a, b) ? 1u : 0u);
 }
 
 // A double or single truncated toward zero to a 64-bit integer; values out of its range (and NaN) give 0
 // rather than undefined behaviour.
-template <class F> inline SQUAD Truncate(F f) {
+template <class F> VM_INLINE SQUAD Truncate(F f) {
   if (!(f > F(-9223372036854775808.0) && f < F(9223372036854775808.0))) return 0;
   return SQUAD(f);
 }
 
 // Integer division by zero and the one signed quotient that overflows are reported and give 0.
 void ReportDivision(const char *strProblem);
-template <class T> inline T DivideUnsigned(T a, T b, bool bRemainder) {
+inline void ReportDivision(CVmRun &r, const char *strProblem) {
+  r.Save();
+  ReportDivision(strProblem);
+}
+template <class T> VM_INLINE T DivideUnsigned(CVmRun &r, T a, T b, bool bRemainder) {
   if (b == 0) {
-    ReportDivision("division by zero");
+    ReportDivision(r, "division by zero");
     return 0;
   }
   return bRemainder ? T(a % b) : T(a / b);
 }
 // W and B signed division works on the widened values, so the overflow wraps to the narrow width.
-template <class T> inline T DivideSigned(T a, T b, bool bRemainder) {
+template <class T> VM_INLINE T DivideSigned(CVmRun &r, T a, T b, bool bRemainder) {
   if (b == 0) {
-    ReportDivision("division by zero");
+    ReportDivision(r, "division by zero");
     return 0;
   }
   if constexpr (sizeof(T) == 4) {
     if (b == -1 && a == std::numeric_limits<T>::min()) {
-      ReportDivision("division overflow: the smallest value divided by -1");
+      ReportDivision(r, "division overflow: the smallest value divided by -1");
       return 0;
     }
   }
@@ -76,81 +80,91 @@ template <class T> inline T DivideSigned(T a, T b, bool bRemainder) {
 
 } // namespace vmi
 
-#define VM_HANDLER_(Name) inline void vmOp##Name()
+// Each inline handler works on the run's registers; the form without arguments (the opcode table's, and
+// vmExecuteInstruction's) works on the machine's registers through a run of its own.
+#define VM_HANDLER_(Name)                                                                                     \
+  VM_INLINE void vmOp##Name(vmi::CVmRun &r);                                                                 \
+  inline void vmOp##Name() {                                                                                 \
+    vmi::CVmRun r;                                                                                           \
+    r.Load();                                                                                                \
+    vmOp##Name(r);                                                                                           \
+    r.Save();                                                                                                \
+  }                                                                                                          \
+  VM_INLINE void vmOp##Name([[maybe_unused]] vmi::CVmRun &r)
 
 // ---- arithmetic -----------------------------------------------------------------------------------------
-VM_HANDLER_(AddD) { vmi::Binary<DOUBLE>([](DOUBLE a, DOUBLE b) { return a + b; }); }
-VM_HANDLER_(SubD) { vmi::Binary<DOUBLE>([](DOUBLE a, DOUBLE b) { return a - b; }); }
-VM_HANDLER_(MulD) { vmi::Binary<DOUBLE>([](DOUBLE a, DOUBLE b) { return a * b; }); }
-VM_HANDLER_(DivD) { vmi::Binary<DOUBLE>([](DOUBLE a, DOUBLE b) { return a / b; }); }
-VM_HANDLER_(NegD) { vmi::Unary<DOUBLE>([](DOUBLE a) { return -a; }); }
-VM_HANDLER_(AddF) { vmi::Binary<FLOAT>([](FLOAT a, FLOAT b) { return a + b; }); }
-VM_HANDLER_(SubF) { vmi::Binary<FLOAT>([](FLOAT a, FLOAT b) { return a - b; }); }
-VM_HANDLER_(MulF) { vmi::Binary<FLOAT>([](FLOAT a, FLOAT b) { return a * b; }); }
-VM_HANDLER_(DivF) { vmi::Binary<FLOAT>([](FLOAT a, FLOAT b) { return a / b; }); }
-VM_HANDLER_(NegF) { vmi::Unary<FLOAT>([](FLOAT a) { return -a; }); }
+VM_HANDLER_(AddD) { vmi::Binary<DOUBLE>(r, [](DOUBLE a, DOUBLE b) { return a + b; }); }
+VM_HANDLER_(SubD) { vmi::Binary<DOUBLE>(r, [](DOUBLE a, DOUBLE b) { return a - b; }); }
+VM_HANDLER_(MulD) { vmi::Binary<DOUBLE>(r, [](DOUBLE a, DOUBLE b) { return a * b; }); }
+VM_HANDLER_(DivD) { vmi::Binary<DOUBLE>(r, [](DOUBLE a, DOUBLE b) { return a / b; }); }
+VM_HANDLER_(NegD) { vmi::Unary<DOUBLE>(r, [](DOUBLE a) { return -a; }); }
+VM_HANDLER_(AddF) { vmi::Binary<FLOAT>(r, [](FLOAT a, FLOAT b) { return a + b; }); }
+VM_HANDLER_(SubF) { vmi::Binary<FLOAT>(r, [](FLOAT a, FLOAT b) { return a - b; }); }
+VM_HANDLER_(MulF) { vmi::Binary<FLOAT>(r, [](FLOAT a, FLOAT b) { return a * b; }); }
+VM_HANDLER_(DivF) { vmi::Binary<FLOAT>(r, [](FLOAT a, FLOAT b) { return a / b; }); }
+VM_HANDLER_(NegF) { vmi::Unary<FLOAT>(r, [](FLOAT a) { return -a; }); }
 
 #define VM_INTEGER_ARITHMETIC_(S, S_, U, I)                                                                        \
-  VM_HANDLER_(Add##S) { vmi::Binary<U>([](U a, U b) { return U(a + b); }); }                                \
-  VM_HANDLER_(Sub##S) { vmi::Binary<U>([](U a, U b) { return U(a - b); }); }                                \
-  VM_HANDLER_(Mul##S) { vmi::Binary<U>([](U a, U b) { return U(ULONG(a) * ULONG(b)); }); }                  \
-  VM_HANDLER_(Div##S) { vmi::Binary<U>([](U a, U b) { return vmi::DivideUnsigned<U>(a, b, false); }); }     \
-  VM_HANDLER_(Mod##S) { vmi::Binary<U>([](U a, U b) { return vmi::DivideUnsigned<U>(a, b, true); }); }      \
-  VM_HANDLER_(Inc##S) { vmi::InPlace<U>([](U d, U a) { return U(d + a); }); }                               \
-  VM_HANDLER_(Dec##S) { vmi::InPlace<U>([](U d, U a) { return U(d - a); }); }                               \
-  VM_HANDLER_(Div##S_) { vmi::Binary<I>([](I a, I b) { return vmi::DivideSigned<I>(a, b, false); }); }    \
-  VM_HANDLER_(Mod##S_) { vmi::Binary<I>([](I a, I b) { return vmi::DivideSigned<I>(a, b, true); }); }     \
-  VM_HANDLER_(Neg##S) { vmi::Unary<U>([](U a) { return U(0u - ULONG(a)); }); }
+  VM_HANDLER_(Add##S) { vmi::Binary<U>(r, [](U a, U b) { return U(a + b); }); }                                \
+  VM_HANDLER_(Sub##S) { vmi::Binary<U>(r, [](U a, U b) { return U(a - b); }); }                                \
+  VM_HANDLER_(Mul##S) { vmi::Binary<U>(r, [](U a, U b) { return U(ULONG(a) * ULONG(b)); }); }                  \
+  VM_HANDLER_(Div##S) { vmi::Binary<U>(r, [&r](U a, U b) { return vmi::DivideUnsigned<U>(r, a, b, false); }); }     \
+  VM_HANDLER_(Mod##S) { vmi::Binary<U>(r, [&r](U a, U b) { return vmi::DivideUnsigned<U>(r, a, b, true); }); }      \
+  VM_HANDLER_(Inc##S) { vmi::InPlace<U>(r, [](U d, U a) { return U(d + a); }); }                               \
+  VM_HANDLER_(Dec##S) { vmi::InPlace<U>(r, [](U d, U a) { return U(d - a); }); }                               \
+  VM_HANDLER_(Div##S_) { vmi::Binary<I>(r, [&r](I a, I b) { return vmi::DivideSigned<I>(r, a, b, false); }); }    \
+  VM_HANDLER_(Mod##S_) { vmi::Binary<I>(r, [&r](I a, I b) { return vmi::DivideSigned<I>(r, a, b, true); }); }     \
+  VM_HANDLER_(Neg##S) { vmi::Unary<U>(r, [](U a) { return U(0u - ULONG(a)); }); }
 VM_INTEGER_ARITHMETIC_(L, LS, ULONG, SLONG)
 VM_INTEGER_ARITHMETIC_(W, WS, UWORD, SWORD)
 VM_INTEGER_ARITHMETIC_(B, BS, UBYTE, SBYTE)
 #undef VM_INTEGER_ARITHMETIC_
 
 // ---- moves and conversions ------------------------------------------------------------------------------
-VM_HANDLER_(MovD2D) { vmi::Convert<DOUBLE, DOUBLE>([](DOUBLE a) { return a; }); }
-VM_HANDLER_(MovD2F) { vmi::Convert<FLOAT, DOUBLE>([](DOUBLE a) { return FLOAT(a); }); }
-VM_HANDLER_(MovD2L) { vmi::Convert<ULONG, DOUBLE>([](DOUBLE a) { return ULONG(UQUAD(vmi::Truncate(a))); }); }
-VM_HANDLER_(MovD2W) { vmi::Convert<UWORD, DOUBLE>([](DOUBLE a) { return UWORD(UQUAD(vmi::Truncate(a))); }); }
-VM_HANDLER_(MovD2B) { vmi::Convert<UBYTE, DOUBLE>([](DOUBLE a) { return UBYTE(UQUAD(vmi::Truncate(a))); }); }
-VM_HANDLER_(MovF2D) { vmi::Convert<DOUBLE, FLOAT>([](FLOAT a) { return DOUBLE(a); }); }
-VM_HANDLER_(MovF2L) { vmi::Convert<ULONG, FLOAT>([](FLOAT a) { return ULONG(UQUAD(vmi::Truncate(a))); }); }
-VM_HANDLER_(MovF2W) { vmi::Convert<UWORD, FLOAT>([](FLOAT a) { return UWORD(UQUAD(vmi::Truncate(a))); }); }
-VM_HANDLER_(MovF2B) { vmi::Convert<UBYTE, FLOAT>([](FLOAT a) { return UBYTE(UQUAD(vmi::Truncate(a))); }); }
-VM_HANDLER_(Mov32) { vmi::Convert<ULONG, ULONG>([](ULONG a) { return a; }); }
-VM_HANDLER_(Mov16) { vmi::Convert<UWORD, UWORD>([](UWORD a) { return a; }); }
-VM_HANDLER_(Mov8) { vmi::Convert<UBYTE, UBYTE>([](UBYTE a) { return a; }); }
-VM_HANDLER_(MovL2D) { vmi::Convert<DOUBLE, ULONG>([](ULONG a) { return DOUBLE(a); }); }
-VM_HANDLER_(MovL2F) { vmi::Convert<FLOAT, ULONG>([](ULONG a) { return FLOAT(a); }); }
-VM_HANDLER_(MovLS2D) { vmi::Convert<DOUBLE, SLONG>([](SLONG a) { return DOUBLE(a); }); }
-VM_HANDLER_(MovLS2F) { vmi::Convert<FLOAT, SLONG>([](SLONG a) { return FLOAT(a); }); }
-VM_HANDLER_(MovW2D) { vmi::Convert<DOUBLE, UWORD>([](UWORD a) { return DOUBLE(a); }); }
-VM_HANDLER_(MovW2F) { vmi::Convert<FLOAT, UWORD>([](UWORD a) { return FLOAT(a); }); }
-VM_HANDLER_(MovW2L) { vmi::Convert<ULONG, UWORD>([](UWORD a) { return ULONG(a); }); }
-VM_HANDLER_(MovWS2D) { vmi::Convert<DOUBLE, SWORD>([](SWORD a) { return DOUBLE(a); }); }
-VM_HANDLER_(MovWS2F) { vmi::Convert<FLOAT, SWORD>([](SWORD a) { return FLOAT(a); }); }
-VM_HANDLER_(MovWS2L) { vmi::Convert<ULONG, SWORD>([](SWORD a) { return ULONG(SLONG(a)); }); }
-VM_HANDLER_(MovB2D) { vmi::Convert<DOUBLE, UBYTE>([](UBYTE a) { return DOUBLE(a); }); }
-VM_HANDLER_(MovB2F) { vmi::Convert<FLOAT, UBYTE>([](UBYTE a) { return FLOAT(a); }); }
-VM_HANDLER_(MovB2L) { vmi::Convert<ULONG, UBYTE>([](UBYTE a) { return ULONG(a); }); }
-VM_HANDLER_(MovB2W) { vmi::Convert<UWORD, UBYTE>([](UBYTE a) { return UWORD(a); }); }
-VM_HANDLER_(MovBS2D) { vmi::Convert<DOUBLE, SBYTE>([](SBYTE a) { return DOUBLE(a); }); }
-VM_HANDLER_(MovBS2F) { vmi::Convert<FLOAT, SBYTE>([](SBYTE a) { return FLOAT(a); }); }
-VM_HANDLER_(MovBS2L) { vmi::Convert<ULONG, SBYTE>([](SBYTE a) { return ULONG(SLONG(a)); }); }
-VM_HANDLER_(MovBS2W) { vmi::Convert<UWORD, SBYTE>([](SBYTE a) { return UWORD(SWORD(a)); }); }
+VM_HANDLER_(MovD2D) { vmi::Convert<DOUBLE, DOUBLE>(r, [](DOUBLE a) { return a; }); }
+VM_HANDLER_(MovD2F) { vmi::Convert<FLOAT, DOUBLE>(r, [](DOUBLE a) { return FLOAT(a); }); }
+VM_HANDLER_(MovD2L) { vmi::Convert<ULONG, DOUBLE>(r, [](DOUBLE a) { return ULONG(UQUAD(vmi::Truncate(a))); }); }
+VM_HANDLER_(MovD2W) { vmi::Convert<UWORD, DOUBLE>(r, [](DOUBLE a) { return UWORD(UQUAD(vmi::Truncate(a))); }); }
+VM_HANDLER_(MovD2B) { vmi::Convert<UBYTE, DOUBLE>(r, [](DOUBLE a) { return UBYTE(UQUAD(vmi::Truncate(a))); }); }
+VM_HANDLER_(MovF2D) { vmi::Convert<DOUBLE, FLOAT>(r, [](FLOAT a) { return DOUBLE(a); }); }
+VM_HANDLER_(MovF2L) { vmi::Convert<ULONG, FLOAT>(r, [](FLOAT a) { return ULONG(UQUAD(vmi::Truncate(a))); }); }
+VM_HANDLER_(MovF2W) { vmi::Convert<UWORD, FLOAT>(r, [](FLOAT a) { return UWORD(UQUAD(vmi::Truncate(a))); }); }
+VM_HANDLER_(MovF2B) { vmi::Convert<UBYTE, FLOAT>(r, [](FLOAT a) { return UBYTE(UQUAD(vmi::Truncate(a))); }); }
+VM_HANDLER_(Mov32) { vmi::Convert<ULONG, ULONG>(r, [](ULONG a) { return a; }); }
+VM_HANDLER_(Mov16) { vmi::Convert<UWORD, UWORD>(r, [](UWORD a) { return a; }); }
+VM_HANDLER_(Mov8) { vmi::Convert<UBYTE, UBYTE>(r, [](UBYTE a) { return a; }); }
+VM_HANDLER_(MovL2D) { vmi::Convert<DOUBLE, ULONG>(r, [](ULONG a) { return DOUBLE(a); }); }
+VM_HANDLER_(MovL2F) { vmi::Convert<FLOAT, ULONG>(r, [](ULONG a) { return FLOAT(a); }); }
+VM_HANDLER_(MovLS2D) { vmi::Convert<DOUBLE, SLONG>(r, [](SLONG a) { return DOUBLE(a); }); }
+VM_HANDLER_(MovLS2F) { vmi::Convert<FLOAT, SLONG>(r, [](SLONG a) { return FLOAT(a); }); }
+VM_HANDLER_(MovW2D) { vmi::Convert<DOUBLE, UWORD>(r, [](UWORD a) { return DOUBLE(a); }); }
+VM_HANDLER_(MovW2F) { vmi::Convert<FLOAT, UWORD>(r, [](UWORD a) { return FLOAT(a); }); }
+VM_HANDLER_(MovW2L) { vmi::Convert<ULONG, UWORD>(r, [](UWORD a) { return ULONG(a); }); }
+VM_HANDLER_(MovWS2D) { vmi::Convert<DOUBLE, SWORD>(r, [](SWORD a) { return DOUBLE(a); }); }
+VM_HANDLER_(MovWS2F) { vmi::Convert<FLOAT, SWORD>(r, [](SWORD a) { return FLOAT(a); }); }
+VM_HANDLER_(MovWS2L) { vmi::Convert<ULONG, SWORD>(r, [](SWORD a) { return ULONG(SLONG(a)); }); }
+VM_HANDLER_(MovB2D) { vmi::Convert<DOUBLE, UBYTE>(r, [](UBYTE a) { return DOUBLE(a); }); }
+VM_HANDLER_(MovB2F) { vmi::Convert<FLOAT, UBYTE>(r, [](UBYTE a) { return FLOAT(a); }); }
+VM_HANDLER_(MovB2L) { vmi::Convert<ULONG, UBYTE>(r, [](UBYTE a) { return ULONG(a); }); }
+VM_HANDLER_(MovB2W) { vmi::Convert<UWORD, UBYTE>(r, [](UBYTE a) { return UWORD(a); }); }
+VM_HANDLER_(MovBS2D) { vmi::Convert<DOUBLE, SBYTE>(r, [](SBYTE a) { return DOUBLE(a); }); }
+VM_HANDLER_(MovBS2F) { vmi::Convert<FLOAT, SBYTE>(r, [](SBYTE a) { return FLOAT(a); }); }
+VM_HANDLER_(MovBS2L) { vmi::Convert<ULONG, SBYTE>(r, [](SBYTE a) { return ULONG(SLONG(a)); }); }
+VM_HANDLER_(MovBS2W) { vmi::Convert<UWORD, SBYTE>(r, [](SBYTE a) { return UWORD(SWORD(a)); }); }
 
 // ---- comparisons, logic, bits ---------------------------------------------------------------------------
 #define VM_COMPARISONS_(S, T)                                                                                  \
-  VM_HANDLER_(CmpEq##S) { vmi::Compare<T>([](T a, T b) { return a == b; }); }                               \
-  VM_HANDLER_(CmpNe##S) { vmi::Compare<T>([](T a, T b) { return a != b; }); }                               \
-  VM_HANDLER_(CmpGt##S) { vmi::Compare<T>([](T a, T b) { return a > b; }); }                                \
-  VM_HANDLER_(CmpGe##S) { vmi::Compare<T>([](T a, T b) { return a >= b; }); }                               \
-  VM_HANDLER_(CmpLt##S) { vmi::Compare<T>([](T a, T b) { return a < b; }); }                                \
-  VM_HANDLER_(CmpLe##S) { vmi::Compare<T>([](T a, T b) { return a <= b; }); }
+  VM_HANDLER_(CmpEq##S) { vmi::Compare<T>(r, [](T a, T b) { return a == b; }); }                               \
+  VM_HANDLER_(CmpNe##S) { vmi::Compare<T>(r, [](T a, T b) { return a != b; }); }                               \
+  VM_HANDLER_(CmpGt##S) { vmi::Compare<T>(r, [](T a, T b) { return a > b; }); }                                \
+  VM_HANDLER_(CmpGe##S) { vmi::Compare<T>(r, [](T a, T b) { return a >= b; }); }                               \
+  VM_HANDLER_(CmpLt##S) { vmi::Compare<T>(r, [](T a, T b) { return a < b; }); }                                \
+  VM_HANDLER_(CmpLe##S) { vmi::Compare<T>(r, [](T a, T b) { return a <= b; }); }
 #define VM_ORDERINGS_(S, T)                                                                                    \
-  VM_HANDLER_(CmpGt##S) { vmi::Compare<T>([](T a, T b) { return a > b; }); }                                \
-  VM_HANDLER_(CmpGe##S) { vmi::Compare<T>([](T a, T b) { return a >= b; }); }                               \
-  VM_HANDLER_(CmpLt##S) { vmi::Compare<T>([](T a, T b) { return a < b; }); }                                \
-  VM_HANDLER_(CmpLe##S) { vmi::Compare<T>([](T a, T b) { return a <= b; }); }
+  VM_HANDLER_(CmpGt##S) { vmi::Compare<T>(r, [](T a, T b) { return a > b; }); }                                \
+  VM_HANDLER_(CmpGe##S) { vmi::Compare<T>(r, [](T a, T b) { return a >= b; }); }                               \
+  VM_HANDLER_(CmpLt##S) { vmi::Compare<T>(r, [](T a, T b) { return a < b; }); }                                \
+  VM_HANDLER_(CmpLe##S) { vmi::Compare<T>(r, [](T a, T b) { return a <= b; }); }
 VM_COMPARISONS_(D, DOUBLE)
 VM_COMPARISONS_(F, FLOAT)
 VM_COMPARISONS_(L, ULONG)
@@ -162,27 +176,27 @@ VM_ORDERINGS_(BS, SBYTE)
 #undef VM_COMPARISONS_
 #undef VM_ORDERINGS_
 // Identifiers are equal exactly when they are the same pointer (a null one is the empty identifier).
-VM_HANDLER_(CmpEqID) { vmi::Compare<IDENT>([](IDENT a, IDENT b) { return a == b; }); }
-VM_HANDLER_(CmpNeID) { vmi::Compare<IDENT>([](IDENT a, IDENT b) { return a != b; }); }
+VM_HANDLER_(CmpEqID) { vmi::Compare<IDENT>(r, [](IDENT a, IDENT b) { return a == b; }); }
+VM_HANDLER_(CmpNeID) { vmi::Compare<IDENT>(r, [](IDENT a, IDENT b) { return a != b; }); }
 
 #define VM_LOGIC_AND_BITS_(S, T)                                                                               \
-  VM_HANDLER_(LogAnd##S) { vmi::Binary<T>([](T a, T b) { return T(a != 0 && b != 0 ? 1 : 0); }); }          \
-  VM_HANDLER_(LogOr##S) { vmi::Binary<T>([](T a, T b) { return T(a != 0 || b != 0 ? 1 : 0); }); }           \
-  VM_HANDLER_(LogNot##S) { vmi::Unary<T>([](T a) { return T(a == 0 ? 1 : 0); }); }                          \
-  VM_HANDLER_(BitAnd##S) { vmi::Binary<T>([](T a, T b) { return T(a & b); }); }                             \
-  VM_HANDLER_(BitOr##S) { vmi::Binary<T>([](T a, T b) { return T(a | b); }); }                              \
-  VM_HANDLER_(BitXor##S) { vmi::Binary<T>([](T a, T b) { return T(a ^ b); }); }                             \
-  VM_HANDLER_(BitNot##S) { vmi::Unary<T>([](T a) { return T(~a); }); }                                      \
+  VM_HANDLER_(LogAnd##S) { vmi::Binary<T>(r, [](T a, T b) { return T(a != 0 && b != 0 ? 1 : 0); }); }          \
+  VM_HANDLER_(LogOr##S) { vmi::Binary<T>(r, [](T a, T b) { return T(a != 0 || b != 0 ? 1 : 0); }); }           \
+  VM_HANDLER_(LogNot##S) { vmi::Unary<T>(r, [](T a) { return T(a == 0 ? 1 : 0); }); }                          \
+  VM_HANDLER_(BitAnd##S) { vmi::Binary<T>(r, [](T a, T b) { return T(a & b); }); }                             \
+  VM_HANDLER_(BitOr##S) { vmi::Binary<T>(r, [](T a, T b) { return T(a | b); }); }                              \
+  VM_HANDLER_(BitXor##S) { vmi::Binary<T>(r, [](T a, T b) { return T(a ^ b); }); }                             \
+  VM_HANDLER_(BitNot##S) { vmi::Unary<T>(r, [](T a) { return T(~a); }); }                                      \
   VM_HANDLER_(BitShl##S) {                                                                                  \
-    UBYTE *pubD = vmi::Out<T>();                                                                             \
-    const T a = vmi::Get<T>();                                                                               \
-    const ULONG ulCount = vmi::Get<UBYTE>() % 32u;                                                           \
+    UBYTE *pubD = r.Out<T>();                                                                             \
+    const T a = r.Get<T>();                                                                               \
+    const ULONG ulCount = r.Get<UBYTE>() % 32u;                                                           \
     vmi::Store<T>(pubD, T(ULONG(a) << ulCount));                                                             \
   }                                                                                                          \
   VM_HANDLER_(BitShr##S) {                                                                                  \
-    UBYTE *pubD = vmi::Out<T>();                                                                             \
-    const T a = vmi::Get<T>();                                                                               \
-    const ULONG ulCount = vmi::Get<UBYTE>() % 32u;                                                           \
+    UBYTE *pubD = r.Out<T>();                                                                             \
+    const T a = r.Get<T>();                                                                               \
+    const ULONG ulCount = r.Get<UBYTE>() % 32u;                                                           \
     vmi::Store<T>(pubD, T(ULONG(a) >> ulCount));                                                             \
   }
 VM_LOGIC_AND_BITS_(L, ULONG)
@@ -193,56 +207,96 @@ VM_LOGIC_AND_BITS_(B, UBYTE)
 // ---- stack ----------------------------------------------------------------------------------------------
 // A value narrower than a slot fills the slot's low bytes and the rest is zero.
 VM_HANDLER_(PushD) {
-  const UQUAD uq = vmi::Get<UQUAD>();
-  vmi::Store<UQUAD>(vmi::Push(8), uq);
+  const UQUAD uq = r.Get<UQUAD>();
+  vmi::Store<UQUAD>(r.Push(8), uq);
 }
 VM_HANDLER_(Push32) {
-  const UQUAD uq = vmi::Get<ULONG>();
-  vmi::Store<UQUAD>(vmi::Push(4), uq);
+  const UQUAD uq = r.Get<ULONG>();
+  vmi::Store<UQUAD>(r.Push(4), uq);
 }
 VM_HANDLER_(PushW) {
-  const UQUAD uq = vmi::Get<UWORD>();
-  vmi::Store<UQUAD>(vmi::Push(2), uq);
+  const UQUAD uq = r.Get<UWORD>();
+  vmi::Store<UQUAD>(r.Push(2), uq);
 }
 VM_HANDLER_(PushB) {
-  const UQUAD uq = vmi::Get<UBYTE>();
-  vmi::Store<UQUAD>(vmi::Push(1), uq);
+  const UQUAD uq = r.Get<UBYTE>();
+  vmi::Store<UQUAD>(r.Push(1), uq);
 }
 VM_HANDLER_(PopD) {
-  UBYTE *pubD = vmi::Out<UQUAD>();
-  vmi::Store<UQUAD>(pubD, vmi::Load<UQUAD>(vmi::Pop(8)));
+  UBYTE *pubD = r.Out<UQUAD>();
+  vmi::Store<UQUAD>(pubD, vmi::Load<UQUAD>(r.Pop(8)));
 }
 VM_HANDLER_(Pop32) {
-  UBYTE *pubD = vmi::Out<ULONG>();
-  vmi::Store<ULONG>(pubD, vmi::Load<ULONG>(vmi::Pop(4)));
+  UBYTE *pubD = r.Out<ULONG>();
+  vmi::Store<ULONG>(pubD, vmi::Load<ULONG>(r.Pop(4)));
 }
 VM_HANDLER_(PopW) {
-  UBYTE *pubD = vmi::Out<UWORD>();
-  vmi::Store<UWORD>(pubD, vmi::Load<UWORD>(vmi::Pop(2)));
+  UBYTE *pubD = r.Out<UWORD>();
+  vmi::Store<UWORD>(pubD, vmi::Load<UWORD>(r.Pop(2)));
 }
 VM_HANDLER_(PopB) {
-  UBYTE *pubD = vmi::Out<UBYTE>();
-  vmi::Store<UBYTE>(pubD, vmi::Load<UBYTE>(vmi::Pop(1)));
+  UBYTE *pubD = r.Out<UBYTE>();
+  vmi::Store<UBYTE>(pubD, vmi::Load<UBYTE>(r.Pop(1)));
+}
+
+// ---- addresses (used in every array access, so inline too) ---------------------------------------------
+VM_HANDLER_(Laddr) {
+  UBYTE *pubD = r.Out<void *>();
+  vmi::Store<void *>(pubD, r.Src(0));
+}
+VM_HANDLER_(Array) {
+  UBYTE *pubD = r.Out<UBYTE *>();
+  const SLONG slIndex = r.Get<SLONG>();
+  const ULONG ulSize = r.Get<ULONG>();
+  UBYTE *pubBase = r.Get<UBYTE *>();
+  vmi::Store<UBYTE *>(pubD, slIndex < 0 || pubBase == nullptr ? nullptr : pubBase + UQUAD(ULONG(slIndex)) * ulSize);
+}
+VM_HANDLER_(ArrayCheck) {
+  const ULONG ulCount = r.Get<ULONG>();
+  const SLONG slIndex = r.Get<SLONG>();
+  UBYTE *pubIndex = r.Out<SLONG>();
+  if (slIndex >= 0 && ULONG(slIndex) < ulCount) return;
+  r.Save();
+  vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
+  vmi::Store<SLONG>(pubIndex, -1);
+}
+VM_HANDLER_(AddL2Ptr) {
+  UBYTE *pubD = r.Out<UBYTE *>();
+  UBYTE *pubA = r.Get<UBYTE *>();
+  const SLONG slOffset = r.Get<SLONG>();
+  if (pubA == nullptr) {
+    vmi::Store<UBYTE *>(pubD, nullptr);
+    r.Save();
+    vmReportError("OP_ADD_L2PTR tried to access an invalid pointer.\n");
+    return;
+  }
+  vmi::Store<UBYTE *>(pubD, pubA + slOffset);
 }
 
 // ---- control flow ---------------------------------------------------------------------------------------
 // Distances count from the end of the instruction; a target outside the code ends the run when it is fetched.
 VM_HANDLER_(BraEq) {
-  const ULONG ulCondition = vmi::Get<ULONG>();
-  const SLONG slDistance = vmi::Get<SLONG>();
-  if (ulCondition != 0) vm_ulIP += ULONG(slDistance);
+  const ULONG ulCondition = r.Get<ULONG>();
+  const SLONG slDistance = r.Get<SLONG>();
+  if (ulCondition != 0) r.r_ulIP += ULONG(slDistance);
 }
 VM_HANDLER_(BraNe) {
-  const ULONG ulCondition = vmi::Get<ULONG>();
-  const SLONG slDistance = vmi::Get<SLONG>();
-  if (ulCondition == 0) vm_ulIP += ULONG(slDistance);
+  const ULONG ulCondition = r.Get<ULONG>();
+  const SLONG slDistance = r.Get<SLONG>();
+  if (ulCondition == 0) r.r_ulIP += ULONG(slDistance);
 }
-VM_HANDLER_(Jump) { vm_ulIP += ULONG(vmi::Get<SLONG>()); }
-VM_HANDLER_(End) { vm_bStop = TRUE; }
+VM_HANDLER_(Jump) { r.r_ulIP += ULONG(r.Get<SLONG>()); }
+VM_HANDLER_(End) { r.r_bStop = true; }
 VM_HANDLER_(Break) {}
 
 // Script call of a code offset: this and the return pointer go on the stack.
 namespace vmi {
+VM_INLINE void CallScript(CVmRun &r, UBYTE *pubObject, INDEX iCodeOffset) {
+  Store<UBYTE *>(r.Push(VM_SLOT), pubObject);
+  Store<UQUAD>(r.Push(VM_SLOT), UQUAD(r.r_ulIP));
+  r.r_ulIP = ULONG(iCodeOffset);
+}
+// The same on the machine's registers, for the calls made out of line.
 inline void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
   Store<UBYTE *>(Push(VM_SLOT), pubObject);
   Store<UQUAD>(Push(VM_SLOT), UQUAD(vm_ulIP));
@@ -261,49 +315,57 @@ void CallStub(void *pObject, void *pStub);
 
 VM_HANDLER_(Call) {
   UBYTE *pubObject;
-  const bool bObject = vmi::Decode(pubObject, 0, false);
-  const ULONG ulFunction = vmi::Get<ULONG>();
+  const bool bObject = r.Decode(pubObject, 0, false);
+  const ULONG ulFunction = r.Get<ULONG>();
   if (!bObject) return;
-  const CStaticStackArray<CMetaGlobal *> &afn = vm_pscmCurrent->scm_afnFunctions;
+  const CStaticStackArray<CMetaGlobal *> &afn = r.r_pscm->scm_afnFunctions;
   if (ulFunction >= ULONG(afn.ssa_ctUsed) || afn.ssa_pElements[ulFunction] == nullptr) {
     vmi::ThrowBadFunction("function", ulFunction);
   }
-  vmi::CallScript(pubObject, afn.ssa_pElements[ulFunction]->mg_iCodePosition);
+  vmi::CallScript(r, pubObject, afn.ssa_pElements[ulFunction]->mg_iCodePosition);
 }
 
 VM_HANDLER_(CallEnter) {
-  const ULONG ulLocals = vmi::Get<ULONG>();
-  (void)vmi::Get<ULONG>();
-  vmi::Store<UQUAD>(vmi::Push(VM_SLOT), UQUAD(SQUAD(vm_slFP)));
-  vm_slFP = vm_slSP;
+  const ULONG ulLocals = r.Get<ULONG>();
+  (void)r.Get<ULONG>();
+  vmi::Store<UQUAD>(r.Push(VM_SLOT), UQUAD(SQUAD(r.r_slFP)));
+  r.r_slFP = r.r_slSP;
   const SLONG slLocals = vmSlotBytes(SLONG(ulLocals > ULONG(VM_STACK_SIZE) ? ULONG(VM_STACK_SIZE) : ulLocals));
-  if (SQUAD(vm_slSP) + slLocals >= VM_STACK_SIZE) vmi::ThrowOverflow();
-  std::memset(vmi::Push(slLocals), 0, size_t(slLocals));
+  if (SQUAD(r.r_slSP) + slLocals >= VM_STACK_SIZE) vmi::ThrowOverflow();
+  std::memset(r.Push(slLocals), 0, size_t(slLocals));
 }
 
-VM_HANDLER_(CallExit) { vmi::Pop(SLONG(vmi::Get<UWORD>())); }
+VM_HANDLER_(CallExit) { r.Pop(SLONG(r.Get<UWORD>())); }
 
 VM_HANDLER_(Ret) {
-  vm_slSP = vm_slFP;
-  if (vm_slFP + VM_FRAME_RETURN < 0) {
-    vm_bStop = TRUE;
+  r.r_slSP = r.r_slFP;
+  if (r.r_slFP + VM_FRAME_RETURN < 0) {
+    r.r_bStop = true;
     return;
   }
-  vm_slFP = SLONG(vmi::Load<SQUAD>(vmi::Pop(VM_SLOT)));
-  vm_ulIP = ULONG(vmi::Load<UQUAD>(vmi::Pop(VM_SLOT)));
-  vmi::Pop(VM_SLOT);
+  r.r_slFP = SLONG(vmi::Load<SQUAD>(r.Pop(VM_SLOT)));
+  r.r_ulIP = ULONG(vmi::Load<UQUAD>(r.Pop(VM_SLOT)));
+  r.Pop(VM_SLOT);
 }
 
 // ---- handlers defined in the source files ---------------------------------------------------------------
-#define VM_EXTERN_HANDLER_(Name) void vmOp##Name();
+// The run's form saves the run's registers to the machine's, runs the handler and loads them again.
+#define VM_EXTERN_HANDLER_(Name)                                                                              \
+  void vmOp##Name();                                                                                         \
+  inline void vmOp##Name(vmi::CVmRun &r) {                                                                   \
+    r.Save();                                                                                                \
+    vmOp##Name();                                                                                            \
+    r.Load();                                                                                                \
+    r.r_bStop = vm_bStop || vm_bSuspend;                                                                     \
+  }
 VM_EXTERN_HANDLER_(PrintD) VM_EXTERN_HANDLER_(PrintF) VM_EXTERN_HANDLER_(PrintL) VM_EXTERN_HANDLER_(PrintLS)
 VM_EXTERN_HANDLER_(PrintW) VM_EXTERN_HANDLER_(PrintWS) VM_EXTERN_HANDLER_(PrintB) VM_EXTERN_HANDLER_(PrintBS)
 VM_EXTERN_HANDLER_(PrintS) VM_EXTERN_HANDLER_(PrintID) VM_EXTERN_HANDLER_(PrintLN)
-VM_EXTERN_HANDLER_(AddS) VM_EXTERN_HANDLER_(AddL2Ptr) VM_EXTERN_HANDLER_(MovS2ID) VM_EXTERN_HANDLER_(MovID2S)
+VM_EXTERN_HANDLER_(AddS) VM_EXTERN_HANDLER_(MovS2ID) VM_EXTERN_HANDLER_(MovID2S)
 VM_EXTERN_HANDLER_(MovID2ID) VM_EXTERN_HANDLER_(MovD2S) VM_EXTERN_HANDLER_(MovF2S) VM_EXTERN_HANDLER_(MovL2S)
 VM_EXTERN_HANDLER_(MovLS2S) VM_EXTERN_HANDLER_(MovW2S) VM_EXTERN_HANDLER_(MovWS2S) VM_EXTERN_HANDLER_(MovB2S)
 VM_EXTERN_HANDLER_(MovBS2S) VM_EXTERN_HANDLER_(MovL2SP) VM_EXTERN_HANDLER_(MovS) VM_EXTERN_HANDLER_(MovN)
-VM_EXTERN_HANDLER_(StosB) VM_EXTERN_HANDLER_(Array) VM_EXTERN_HANDLER_(ArrayCheck)
+VM_EXTERN_HANDLER_(StosB) 
 VM_EXTERN_HANDLER_(CmpEqS) VM_EXTERN_HANDLER_(CmpNeS) VM_EXTERN_HANDLER_(CmpGtS) VM_EXTERN_HANDLER_(CmpGeS)
 VM_EXTERN_HANDLER_(CmpLtS) VM_EXTERN_HANDLER_(CmpLeS)
 VM_EXTERN_HANDLER_(PushS) VM_EXTERN_HANDLER_(PushID) VM_EXTERN_HANDLER_(PushN) VM_EXTERN_HANDLER_(PushSP)
@@ -312,7 +374,7 @@ VM_EXTERN_HANDLER_(CallExtern) VM_EXTERN_HANDLER_(CallVirtual) VM_EXTERN_HANDLER
 VM_EXTERN_HANDLER_(CallSuper) VM_EXTERN_HANDLER_(CallLatent) VM_EXTERN_HANDLER_(CallNative)
 VM_EXTERN_HANDLER_(CallNativeSuper) VM_EXTERN_HANDLER_(CallEnterRPC) VM_EXTERN_HANDLER_(RetLatent)
 VM_EXTERN_HANDLER_(StateEnter) VM_EXTERN_HANDLER_(Lea) VM_EXTERN_HANDLER_(Lea2SP) VM_EXTERN_HANDLER_(LeaCmp)
-VM_EXTERN_HANDLER_(Lpdt) VM_EXTERN_HANDLER_(Lcsi) VM_EXTERN_HANDLER_(Laddr) VM_EXTERN_HANDLER_(Lhandle)
+VM_EXTERN_HANDLER_(Lpdt) VM_EXTERN_HANDLER_(Lcsi) VM_EXTERN_HANDLER_(Lhandle)
 VM_EXTERN_HANDLER_(LaddrEx) VM_EXTERN_HANDLER_(LresPtr) VM_EXTERN_HANDLER_(GotoState)
 VM_EXTERN_HANDLER_(GotoStateNow) VM_EXTERN_HANDLER_(CheckState) VM_EXTERN_HANDLER_(Sleep)
 VM_EXTERN_HANDLER_(Yield) VM_EXTERN_HANDLER_(New) VM_EXTERN_HANDLER_(NewExtern) VM_EXTERN_HANDLER_(Delete)

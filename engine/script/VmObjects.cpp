@@ -206,10 +206,6 @@ void vmOpLpdt() {
   vmi::Store<CDataType *>(pubD, ModuleType(vmi::Get<ULONG>()));
 }
 
-void vmOpLaddr() {
-  UBYTE *pubD = vmi::Out<void *>();
-  vmi::Store<void *>(pubD, vmi::Src(0));
-}
 
 void vmOpLhandle() {
   UBYTE *pubD = vmi::Out<ULONG>();

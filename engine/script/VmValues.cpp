@@ -98,17 +98,6 @@ void vmOpAddS() {
   StringAt(pubD) = StringAt(pubA) + StringAt(pubB);
 }
 
-void vmOpAddL2Ptr() {
-  UBYTE *pubD = vmi::Out<UBYTE *>();
-  UBYTE *pubA = vmi::Get<UBYTE *>();
-  const SLONG slOffset = vmi::Get<SLONG>();
-  if (pubA == nullptr) {
-    vmi::Store<UBYTE *>(pubD, nullptr);
-    vmReportError("OP_ADD_L2PTR tried to access an invalid pointer.\n");
-    return;
-  }
-  vmi::Store<UBYTE *>(pubD, pubA + slOffset);
-}
 
 void vmOpMovS2ID() {
   UBYTE *pubD = vmi::Out<IDENT>();
@@ -174,22 +163,7 @@ void vmOpStosB() {
   std::memset(pubD + slOffset, ub, ulBytes);
 }
 
-void vmOpArray() {
-  UBYTE *pubD = vmi::Out<UBYTE *>();
-  const SLONG slIndex = vmi::Get<SLONG>();
-  const ULONG ulSize = vmi::Get<ULONG>();
-  UBYTE *pubBase = vmi::Get<UBYTE *>();
-  vmi::Store<UBYTE *>(pubD, slIndex < 0 || pubBase == nullptr ? nullptr : pubBase + UQUAD(ULONG(slIndex)) * ulSize);
-}
 
-void vmOpArrayCheck() {
-  const ULONG ulCount = vmi::Get<ULONG>();
-  const SLONG slIndex = vmi::Get<SLONG>();
-  UBYTE *pubIndex = vmi::Out<SLONG>();
-  if (slIndex >= 0 && ULONG(slIndex) < ulCount) return;
-  vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
-  vmi::Store<SLONG>(pubIndex, -1);
-}
 
 void vmOpCmpEqS() { CompareStrings([](INDEX i) { return i == 0; }); }
 void vmOpCmpNeS() { CompareStrings([](INDEX i) { return i != 0; }); }

@@ -1,0 +1,175 @@
+#pragma once
+// The registers of a run held in locals. The dispatch loop keeps the instruction pointer, the stack and
+// frame pointers and the current module's code and data in a CVmRun, so that the compiler can keep them in
+// registers instead of reloading the process-wide registers after every store the byte code makes. The
+// machine's registers are brought up to date (Save) before anything outside the inline handlers runs, and
+// read again (Load) after it.
+//
+// Nothing here takes the address of a CVmRun out of line: the error paths get values.
+
+#include "engine/script/VmOperands.h"
+
+// The dispatch loop's handlers and operand decoding are forced inline: as calls, the run's registers would
+// have to live in memory.
+#define VM_INLINE inline __attribute__((always_inline))
+
+namespace vmi {
+
+// Error paths with the values they report; each brings the machine's registers up to date first.
+[[noreturn]] void ThrowOutsideAt(ULONG ulInstruction, INDEX iOperand, UBYTE ubMode, SQUAD sqValue);
+[[noreturn]] void ThrowInvalidModeAt(ULONG ulInstruction, INDEX iOperand, UBYTE ubMode);
+[[noreturn]] void ThrowCodeEndAt(ULONG ulInstruction);
+[[noreturn]] void ThrowUnderflowAt(ULONG ulInstruction);
+// The address of an operand of the modes that reach the module's tables, globals or pointers (out of line).
+UBYTE *DecodeIndirect(UBYTE ubMode, const UBYTE *pubOperand, SLONG slFP, INDEX ctBytes, ULONG ulInstruction,
+                      INDEX iOperand, bool &bNull);
+
+struct CVmRun {
+  CScriptModule *r_pscm;
+  const UBYTE *r_pubCode;
+  ULONG r_ulCodeSize;
+  UBYTE *r_pubData;
+  ULONG r_ulDataSize;
+  UBYTE *r_pubStack;
+  ULONG r_ulIP;
+  ULONG r_ulInstruction; // offset of the current instruction
+  ULONG r_ulModes;       // the current instruction's remaining mode nibbles
+  INDEX r_iOperand;
+  SLONG r_slSP;
+  SLONG r_slFP;
+  bool r_bStop;
+  bool r_bNearEnd; // the current instruction's operands may reach past the code: checked one by one
+
+  // The whole state from the machine's registers (at an instruction boundary or inside one).
+  VM_INLINE void Load() {
+    r_pscm = vm_pscmCurrent;
+    r_pubCode = r_pscm->scm_aubCode.ssa_pElements;
+    r_ulCodeSize = ULONG(r_pscm->scm_aubCode.ssa_ctUsed);
+    r_pubData = r_pscm->scm_aubData.ssa_pElements;
+    r_ulDataSize = ULONG(r_pscm->scm_aubData.ssa_ctUsed);
+    r_pubStack = vm_pubStack;
+    r_ulIP = vm_ulIP;
+    r_ulInstruction = vm_ulModeWord - 2;
+    r_iOperand = vm_ubOperand;
+    r_ulModes = r_ulInstruction + 4 <= r_ulCodeSize ? ULONG(Load16(r_pubCode + vm_ulModeWord)) >> (4 * r_iOperand) : 0;
+    r_slSP = vm_slSP;
+    r_slFP = vm_slFP;
+    r_bStop = false;
+    r_bNearEnd = true;
+  }
+  VM_INLINE void Save() const {
+    vm_pscmCurrent = r_pscm;
+    vm_ulIP = r_ulIP;
+    vm_ulModeWord = r_ulInstruction + 2;
+    vm_ubOperand = UBYTE(r_iOperand);
+    vm_slSP = r_slSP;
+    vm_slFP = r_slFP;
+    if (r_bStop) vm_bStop = TRUE;
+  }
+  VM_INLINE static UWORD Load16(const UBYTE *pub) { return vmi::Load<UWORD>(pub); }
+
+  // Reads the next instruction's header; false at the end of the code.
+  VM_INLINE void Fetch(UWORD &uwOpcode) {
+    if (__builtin_expect(r_ulIP + 4 > r_ulCodeSize, 0)) ThrowCodeEndAt(r_ulIP);
+    r_ulInstruction = r_ulIP;
+    uwOpcode = Load16(r_pubCode + r_ulIP);
+    r_ulModes = Load16(r_pubCode + r_ulIP + 2);
+    r_ulIP += 4;
+    r_iOperand = 0;
+    // No instruction is longer than its header and four 4-byte operands.
+    r_bNearEnd = r_ulInstruction + 20 > r_ulCodeSize;
+  }
+
+  VM_INLINE UBYTE *FrameAt(SQUAD sqOffset, INDEX ctBytes, UBYTE ubMode) {
+    // A negative offset from the stack base turns into a huge unsigned one: one comparison checks both ends.
+    const UQUAD uqAt = UQUAD(SQUAD(r_slFP) + sqOffset);
+    if (__builtin_expect(uqAt + UQUAD(ctBytes) > UQUAD(VM_STACK_SIZE), 0)) {
+      ThrowOutsideAt(r_ulInstruction, r_iOperand, ubMode, sqOffset);
+    }
+    return r_pubStack + uqAt;
+  }
+
+  // The address of the next operand, checked for ctBytes; the dummy area (false) for a null pointer.
+  // The modes of locals and constants are tested one by one rather than through a jump table: each operand
+  // of each handler is a branch of its own that the processor learns.
+  VM_INLINE bool Decode(UBYTE *&pubAddress, INDEX ctBytes, bool bWrite) {
+    const UBYTE ubMode = UBYTE(r_ulModes & 15);
+    r_ulModes >>= 4;
+    const UBYTE *pubOperand = r_pubCode + r_ulIP;
+    if (ubMode == OPM_FRAME_S8) {
+      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 1 > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+      pubAddress = FrameAt(SBYTE(*pubOperand), ctBytes, ubMode);
+      r_ulIP += 1;
+    } else if (ubMode == OPM_DATA) {
+      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 4 > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+      const ULONG ulOffset = vmi::Load<ULONG>(pubOperand);
+      if (UQUAD(ulOffset) + UQUAD(ctBytes) > UQUAD(r_ulDataSize)) ThrowOutsideAt(r_ulInstruction, r_iOperand, ubMode, ulOffset);
+      pubAddress = r_pubData + ulOffset;
+      r_ulIP += 4;
+    } else if (ubMode == OPM_FRAME_S16) {
+      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 2 > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+      pubAddress = FrameAt(SWORD(Load16(pubOperand)), ctBytes, ubMode);
+      r_ulIP += 2;
+    } else if (ubMode == OPM_FRAME_POINTER) {
+      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 2 > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+      UBYTE *pub = vmi::Load<UBYTE *>(FrameAt(SWORD(Load16(pubOperand)), VM_SLOT, ubMode));
+      r_ulIP += 2;
+      r_iOperand++;
+      if (__builtin_expect(pub == nullptr, 0)) {
+        Save();
+        pubAddress = NullOperand(bWrite);
+        return false;
+      }
+      pubAddress = pub;
+      return true;
+    } else {
+      return DecodeOther(pubAddress, ubMode, pubOperand, ctBytes, bWrite);
+    }
+    r_iOperand++;
+    return true;
+  }
+  // Pointers, tables, globals and invalid modes.
+  VM_INLINE bool DecodeOther(UBYTE *&pubAddress, UBYTE ubMode, const UBYTE *pubOperand, INDEX ctBytes, bool bWrite) {
+    const INDEX ctWidth = vmGetOperandWidth(ubMode);
+    if (ctWidth == 0) ThrowInvalidModeAt(r_ulInstruction, r_iOperand, ubMode);
+    if (r_ulIP + ULONG(ctWidth) > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+    bool bNull = false;
+    pubAddress = DecodeIndirect(ubMode, pubOperand, r_slFP, ctBytes, r_ulInstruction, r_iOperand, bNull);
+    r_ulIP += ULONG(ctWidth);
+    r_iOperand++;
+    if (bNull) {
+      Save();
+      pubAddress = NullOperand(bWrite);
+      return false;
+    }
+    return true;
+  }
+  VM_INLINE UBYTE *Src(INDEX ctBytes) {
+    UBYTE *pub;
+    Decode(pub, ctBytes, false);
+    return pub;
+  }
+  VM_INLINE UBYTE *Dst(INDEX ctBytes) {
+    UBYTE *pub;
+    Decode(pub, ctBytes, true);
+    return pub;
+  }
+  template <class T> VM_INLINE T Get() { return vmi::Load<T>(Src(INDEX(sizeof(T)))); }
+  template <class T> VM_INLINE UBYTE *Out() { return Dst(INDEX(sizeof(T))); }
+
+  VM_INLINE UBYTE *Push(SLONG ctBytes) {
+    const SLONG ctSlot = vmSlotBytes(ctBytes);
+    if (ctBytes < 0 || SQUAD(r_slSP) + ctSlot > VM_STACK_SIZE) ThrowOverflow();
+    UBYTE *pub = r_pubStack + r_slSP;
+    r_slSP += ctSlot;
+    return pub;
+  }
+  VM_INLINE UBYTE *Pop(SLONG ctBytes) {
+    const SLONG ctSlot = vmSlotBytes(ctBytes);
+    if (ctBytes < 0 || r_slSP - ctSlot < 0) ThrowUnderflowAt(r_ulInstruction);
+    r_slSP -= ctSlot;
+    return r_pubStack + r_slSP;
+  }
+};
+
+} // namespace vmi
