@@ -1,0 +1,396 @@
+#include "engine/macro/MacroInterpreter.h"
+
+#include "engine/macro/MacroProgram.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
+#include "core/meta/Object.h"
+
+#include <algorithm>
+
+namespace {
+
+CMacroWorldHooks _mwhHooks;
+
+CMacroThread *_pmtCurrent = nullptr;
+CMacroInterpreterImp *_pmiiCurrent = nullptr;
+CMacroProgram *_pmpCurrentRun = nullptr;
+IDENT _idCurrentEvent;
+CObject *_pobCurrentSender = nullptr;
+Handle<CObject> _hobLastSender;
+BOOL _bLatentBegun = FALSE;
+
+// How many statements one run of a thread executes before it yields, and how deep runs may nest (a thread
+// that resumes or wakes another runs it on its own stack).
+constexpr INDEX STEP_LIMIT = 10000;
+constexpr INDEX NESTING_LIMIT = 32;
+INDEX _ctNesting = 0;
+
+void MakeCurrent(CMacroThread *pmt) {
+  _pmtCurrent = pmt;
+  _pmiiCurrent = pmt->mt_pmiiMacroInterpreterImp;
+  _pmpCurrentRun = pmt->mt_pmpMacro;
+}
+
+} // namespace
+
+CMacroRunContext CMacroRunContext::Save() { return {_pmtCurrent, _pmiiCurrent, _pmpCurrentRun}; }
+
+void CMacroRunContext::Restore() const {
+  _pmtCurrent = rc_pmt;
+  _pmiiCurrent = rc_pmii;
+  _pmpCurrentRun = rc_pmp;
+}
+
+void macSetWorldHooks(const CMacroWorldHooks &mwh) { _mwhHooks = mwh; }
+CMacroDomain *macGetCurrentDomain() {
+  return _mwhHooks.mwh_pfGetDomain != nullptr ? _mwhHooks.mwh_pfGetDomain() : nullptr;
+}
+Time macGetSimulationTime() {
+  return _mwhHooks.mwh_pfGetSimulationTime != nullptr ? _mwhHooks.mwh_pfGetSimulationTime() : Time();
+}
+BOOL macIsClientSide() { return _mwhHooks.mwh_pfIsClientSide != nullptr && _mwhHooks.mwh_pfIsClientSide(); }
+
+CMacroThread *macGetCurrentThread() { return _pmtCurrent; }
+CMacroInterpreterImp *macGetCurrentInterpreterImp() { return _pmiiCurrent; }
+CMacroProgram *macGetCurrentRunProgram() { return _pmpCurrentRun; }
+IDENT macGetCurrentEvent() { return _idCurrentEvent; }
+CObject *macGetCurrentEventSender() { return _pobCurrentSender; }
+Handle<CObject> macGetLastEventSender() { return _hobLastSender; }
+BOOL macGetLatentBegun() { return _bLatentBegun; }
+void macSetLatentBegun(BOOL b) { _bLatentBegun = b; }
+INDEX macGetStepLimit() { return STEP_LIMIT; }
+INDEX macGetNestingLimit() { return NESTING_LIMIT; }
+
+// ------------------------------------------------------------------------------------------------ instances
+
+CMacroExpressionInstance *macGetExpressionInstance(const CMacroExpression *pme, BOOL &bCreated) {
+  bCreated = FALSE;
+  CMacroThread *pmt = _pmtCurrent;
+  if (pme->mcs_iID == -1 || pmt == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return nullptr;
+  }
+  for (auto &pmei : pmt->mt_ceiExpressions) {
+    if (pmei->mei_iID == pme->mcs_iID) return pmei.get();
+  }
+  CMacroExpressionInstance *pmei = pme->NewInstance();
+  if (pmei == nullptr) {
+    conWarning("Can't find data type for expression instance class: %1.", strPrintF("%1Instance", pme->GetClassName()));
+    return nullptr;
+  }
+  pmei->mei_iID = pme->mcs_iID;
+  pmt->mt_ceiExpressions.emplace_back(pmei);
+  bCreated = TRUE;
+  return pmei;
+}
+
+void macRemoveExpressionInstance(const CMacroExpression *pme) {
+  CMacroThread *pmt = _pmtCurrent;
+  if (pmt == nullptr) return;
+  auto &a = pmt->mt_ceiExpressions;
+  for (size_t i = 0; i < a.size(); i++) {
+    if (a[i]->mei_iID != pme->mcs_iID) continue;
+    // Taken out before it is destroyed: its destructor may ask for instances of the same thread.
+    std::unique_ptr<CMacroExpressionInstance> pKill = std::move(a[i]);
+    a[i] = std::move(a.back());
+    a.pop_back();
+    return;
+  }
+}
+
+CMacroStatementInstance *macGetStatementInstance(const CMacroStatement *pms, BOOL &bCreated) {
+  bCreated = FALSE;
+  CMacroThread *pmt = _pmtCurrent;
+  if (pms->mcs_iID == -1 || pmt == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return nullptr;
+  }
+  for (auto &pmsi : pmt->mt_csiStatements) {
+    if (pmsi->msi_iID == pms->mcs_iID) return pmsi.get();
+  }
+  CMacroStatementInstance *pmsi = pms->NewInstance();
+  if (pmsi == nullptr) {
+    conWarning("Can't find data type for statement instance class: %1.", strPrintF("%1Instance", pms->GetClassName()));
+    return nullptr;
+  }
+  pmsi->msi_iID = pms->mcs_iID;
+  pmt->mt_csiStatements.emplace_back(pmsi);
+  bCreated = TRUE;
+  return pmsi;
+}
+
+void macRemoveStatementInstance(const CMacroStatement *pms) {
+  CMacroThread *pmt = _pmtCurrent;
+  if (pmt == nullptr) return;
+  auto &a = pmt->mt_csiStatements;
+  for (size_t i = 0; i < a.size(); i++) {
+    if (a[i]->msi_iID != pms->mcs_iID) continue;
+    std::unique_ptr<CMacroStatementInstance> pKill = std::move(a[i]);
+    a[i] = std::move(a.back());
+    a.pop_back();
+    return;
+  }
+}
+
+void macSetCurrentStatement(CMacroStatement *pms) {
+  CMacroThread *pmt = _pmtCurrent;
+  if (pmt == nullptr) return;
+  if (pmt->mt_pmsCurrentStatement != nullptr) pmt->mt_pmsCurrentStatement->OnLeave();
+  if (pms != nullptr) pms->OnEnter();
+  macSetCurrentStatementDirect(pms);
+}
+
+void macSetCurrentStatementDirect(CMacroStatement *pms) {
+  CMacroThread *pmt = _pmtCurrent;
+  if (pmt == nullptr) return;
+  pmt->mt_pmsCurrentStatement = pms;
+  pmt->mt_iCurrentStatement = pms != nullptr ? pms->mcs_iID : -1;
+}
+
+// ---------------------------------------------------------------------------------------------------- latent
+
+BOOL CMacroLatentID::IsValid() const { return mlid_pmtThread != nullptr && mlid_ctLatentBlock >= 0; }
+
+void CMacroLatentID::Begin() {
+  if (macIsClientSide()) return;
+  Signal();
+  CMacroThread *pmt = _pmtCurrent;
+  if (pmt == nullptr) return;
+  mlid_pmtThread = pmt;
+  pmt->mt_ctLatentBlock++;
+  mlid_ctLatentBlock = pmt->mt_ctLatentBlock;
+  pmt->mt_bBlockedByLatent = TRUE;
+  _bLatentBegun = TRUE;
+}
+
+void CMacroLatentID::Signal() {
+  if (macIsClientSide() || !IsValid()) return;
+  CMacroThread *pmt = mlid_pmtThread;
+  if (!pmt->mt_bBlockedByLatent || mlid_ctLatentBlock != pmt->mt_ctLatentBlock || pmt->mt_pmsCurrentStatement == nullptr) {
+    return;
+  }
+  if (_pmtCurrent != nullptr && _pmtCurrent->mt_pmsCurrentStatement == pmt->mt_pmsCurrentStatement) return;
+  const CMacroRunContext rc = CMacroRunContext::Save();
+  MakeCurrent(pmt);
+  pmt->mt_bBlockedByLatent = FALSE;
+  Reset();
+  if (!pmt->mt_pmsCurrentStatement->Next()) {
+    if (pmt->mt_mlidParent.IsValid()) pmt->mt_mlidParent.Signal();
+    pmt->mt_bDeleted = TRUE;
+  } else {
+    // Too deep to run here (Run refuses), the thread goes on at its host's next run.
+    pmt->Run();
+  }
+  rc.Restore();
+}
+
+// ---------------------------------------------------------------------------------------------------- thread
+
+CMacroThread::~CMacroThread() {
+  const CMacroRunContext rc = CMacroRunContext::Save();
+  _pmtCurrent = this;
+  _pmiiCurrent = mt_pmiiMacroInterpreterImp;
+  mt_ceiExpressions.clear();
+  mt_csiStatements.clear();
+  mt_cVariables.clear();
+  // Registrations that outlived their expressions would point at a dead thread.
+  if (CMacroDomain *pmd = macGetCurrentDomain()) {
+    auto &a = pmd->md_ateEvents;
+    a.erase(std::remove_if(a.begin(), a.end(), [this](const CThreadEvent &te) { return te.te_pmtThread == this; }),
+            a.end());
+  }
+  rc.Restore();
+}
+
+void CMacroThread::Run() {
+  if (macIsClientSide() || mt_bDeleted || !mt_bAllowExecution) return;
+  if (_ctNesting >= NESTING_LIMIT) return;
+  _ctNesting++;
+  const CMacroRunContext rc = CMacroRunContext::Save();
+  MakeCurrent(this);
+  if (!mt_bExecutedAtLeastOnce) {
+    if (mt_pmsCurrentStatement != nullptr) mt_pmsCurrentStatement->OnEnter();
+    mt_bExecutedAtLeastOnce = TRUE;
+  }
+  if (mt_pmsCurrentStatement != nullptr) mt_pmsCurrentStatement->CheckHandlers();
+  const BOOL bEvent = !_idCurrentEvent.IsEmpty();
+  if (mt_pmsCurrentStatement != nullptr && !mt_bDeleted && mt_bAllowExecution &&
+      ((!bEvent && !mt_bBlockedByLatent) || (bEvent && mt_bBlockedByWait))) {
+    BOOL bStarting = mt_bYielded;
+    mt_bYielded = FALSE;
+    BOOL bDone = mt_pmsCurrentStatement->Execute(bStarting);
+    INDEX ctSteps = 1;
+    while (bDone && !mt_bDeleted && mt_bAllowExecution) {
+      if (!mt_pmsCurrentStatement->Next()) {
+        Finish();
+        break;
+      }
+      if (mt_bDeleted) break;
+      if (++ctSteps > STEP_LIMIT) {
+        // A loop without waits must not hold the engine: go on from here at the next run.
+        mt_bYielded = TRUE;
+        break;
+      }
+      bDone = mt_pmsCurrentStatement->Execute(TRUE);
+    }
+  }
+  rc.Restore();
+  _ctNesting--;
+}
+
+void CMacroThread::Finish() {
+  if (mt_mlidParent.IsValid()) mt_mlidParent.Signal();
+  mt_bDeleted = TRUE;
+}
+
+CMacroVariableInstance *CMacroThread::FindVariable(IDENT idName) {
+  for (CMacroVariableInstance &mvi : mt_cVariables) {
+    if (mvi.mvi_idName == idName) return &mvi;
+  }
+  if (mt_pmiiMacroInterpreterImp != nullptr) return mt_pmiiMacroInterpreterImp->FindGlobalVariable(idName);
+  return nullptr;
+}
+
+void CMacroThread::GetVariableValue(IDENT idName, CVariant &vntOut) {
+  CMacroVariableInstance *pmvi = FindVariable(idName);
+  vntOut = pmvi != nullptr ? pmvi->mvi_vntValue : CVariant();
+}
+
+void CMacroThread::SetVariable(IDENT idName, const CVariant &vnt) {
+  if (CMacroVariableInstance *pmvi = FindVariable(idName)) {
+    pmvi->mvi_vntValue = vnt;
+    return;
+  }
+  CMacroVariableInstance mvi;
+  mvi.mvi_idName = idName;
+  mvi.mvi_iID = mt_pmiiMacroInterpreterImp != nullptr ? mt_pmiiMacroInterpreterImp->mi_ctIDCounter++ : -1;
+  mvi.mvi_vntValue = vnt;
+  mt_cVariables.push_back(mvi);
+}
+
+// ------------------------------------------------------------------------------------------------ interpreter
+
+CMacroInterpreterImp::~CMacroInterpreterImp() {
+  mi_cThreads.clear();
+  mi_cVariables.clear();
+}
+
+CMacroThread *CMacroInterpreterImp::StartThread(CMacroProgram *pmp, CMacroStatement *pmsStart, const CVariant &vntThis,
+                                                BOOL bLatent) {
+  if (macIsClientSide() || pmsStart == nullptr) return nullptr;
+  auto pmt = std::make_unique<CMacroThread>();
+  pmt->mt_pmsThreadStartStatement = pmsStart;
+  pmt->mt_pmsCurrentStatement = pmsStart;
+  pmt->mt_iCurrentStatement = pmsStart->mcs_iID;
+  if (bLatent) pmt->mt_mlidParent.Begin();
+  pmt->mt_vntThis = vntThis;
+  pmt->mt_pmiiMacroInterpreterImp = this;
+  pmt->mt_pmpMacro = pmp;
+  mi_cThreads.push_back(std::move(pmt));
+  return mi_cThreads.back().get();
+}
+
+void CMacroInterpreterImp::FinishAllThreads() {
+  for (size_t i = 0; i < mi_cThreads.size(); i++) mi_cThreads[i]->Finish();
+}
+
+CMacroVariableInstance *CMacroInterpreterImp::FindGlobalVariable(IDENT idName) {
+  for (CMacroVariableInstance &mvi : mi_cVariables) {
+    if (mvi.mvi_idName == idName) return &mvi;
+  }
+  return nullptr;
+}
+
+BOOL CMacroInterpreterImp::HasGlobalVariable(IDENT idName) const {
+  return const_cast<CMacroInterpreterImp *>(this)->FindGlobalVariable(idName) != nullptr;
+}
+
+void CMacroInterpreterImp::SetGlobalVariable(IDENT idName, const CVariant &vnt) {
+  if (CMacroVariableInstance *pmvi = FindGlobalVariable(idName)) {
+    pmvi->mvi_vntValue = vnt;
+    return;
+  }
+  CMacroVariableInstance mvi;
+  mvi.mvi_idName = idName;
+  mvi.mvi_iID = mi_ctIDCounter++;
+  mvi.mvi_vntValue = vnt;
+  mi_cVariables.push_back(mvi);
+}
+
+CMacroInterpreter::CMacroInterpreter() : mi_pmii(new CMacroInterpreterImp) { mi_pmii->mi_pmiMacroInterpreter = this; }
+
+CMacroInterpreter::~CMacroInterpreter() {
+  mi_pmii->mi_bDeleteSelf = TRUE;
+  if (mi_pmii->mi_ctRecursionPass < 1) delete mi_pmii;
+}
+
+CMacroThread *CMacroInterpreter::StartFunction(CMacroProgram *pmp, IDENT idFunction, const CVariant &vntThis) {
+  CMacroFunction *pmf = pmp != nullptr ? pmp->FindFunction(idFunction) : nullptr;
+  if (pmf == nullptr || pmf->mf_pmsbStatementBlock == nullptr) return nullptr;
+  const CMacroRunContext rc = CMacroRunContext::Save();
+  _pmtCurrent = nullptr;
+  CMacroThread *pmt = mi_pmii->StartThread(pmp, pmf->mf_pmsbStatementBlock.get(), vntThis, FALSE);
+  rc.Restore();
+  return pmt;
+}
+
+void CMacroInterpreter::RunAll() {
+  for (size_t i = 0; i < mi_pmii->mi_cThreads.size(); i++) mi_pmii->mi_cThreads[i]->Run();
+}
+
+// ------------------------------------------------------------------------------------------------------ events
+
+ULONG macAddThreadEvent(CObject *pobObject, CMacroThread *pmt, IDENT idEvent) {
+  CMacroDomain *pmd = macGetCurrentDomain();
+  if (pmd == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return ULONG(-1);
+  }
+  CThreadEvent te;
+  te.te_hobObject = pobObject;
+  te.te_pmtThread = pmt;
+  te.te_idEvent = idEvent;
+  te.te_ulEventID = ++pmd->md_ulUniqueEventID;
+  pmd->md_ateEvents.push_back(te);
+  return te.te_ulEventID;
+}
+
+void macRemoveThreadEvent(CMacroThread *pmt, IDENT idEvent, ULONG ulEventID) {
+  CMacroDomain *pmd = macGetCurrentDomain();
+  if (pmd == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  auto &a = pmd->md_ateEvents;
+  for (size_t i = 0; i < a.size(); i++) {
+    if (a[i].te_pmtThread == pmt && a[i].te_idEvent == idEvent && a[i].te_ulEventID == ulEventID) {
+      a[i] = a.back();
+      a.pop_back();
+      return;
+    }
+  }
+}
+
+void macSendEvent(CObject *pobSender, IDENT idEvent) {
+  if (macIsClientSide()) return;
+  const IDENT idSavedEvent = _idCurrentEvent;
+  CObject *pobSavedSender = _pobCurrentSender;
+  _idCurrentEvent = idEvent;
+  _pobCurrentSender = pobSender;
+  _hobLastSender = pobSender;
+  CMacroDomain *pmd = macGetCurrentDomain();
+  if (pmd == nullptr) {
+    DBG_CODEGUARD_ONCE();
+  } else {
+    std::vector<CMacroThread *> apmt;
+    for (const CThreadEvent &te : pmd->md_ateEvents) {
+      if (te.te_idEvent != idEvent || te.te_hobObject.Get() != pobSender || pobSender == nullptr) continue;
+      if (te.te_pmtThread == nullptr) continue;
+      if (std::find(apmt.begin(), apmt.end(), te.te_pmtThread) == apmt.end()) apmt.push_back(te.te_pmtThread);
+    }
+    for (CMacroThread *pmt : apmt) pmt->Run();
+  }
+  _idCurrentEvent = idSavedEvent;
+  _pobCurrentSender = pobSavedSender;
+}

@@ -1,0 +1,205 @@
+#pragma once
+// The run time of macro programs: an interpreter owned by a host, threads that walk through statements,
+// thread and global variables, per-thread state of statements and expressions, latent blocks (a thread
+// waiting for another thread or call to end), and events that objects send to waiting threads through the
+// world's macro domain. A thread runs synchronously when it is run, resumed or woken; there is no scheduler.
+//
+// The run-time context (current thread, interpreter, program, event and sender) is a set of globals that
+// every run, resume and delivery saves and restores, so runs nest on the calling thread.
+//
+// One macro must not hang the engine: a run executes at most macGetStepLimit() statements and then yields
+// (the thread goes on from there at its next run), and runs nest at most macGetNestingLimit() deep (a
+// thread woken deeper is left ready for its host's next run instead of running on the stack).
+
+#include "engine/macro/MacroCode.h"
+
+#include "core/base/Ident.h"
+#include "core/base/Time.h"
+#include "core/base/Types.h"
+#include "core/resources/Handle.h"
+#include "core/resources/Variant.h"
+
+#include <memory>
+#include <vector>
+
+class CMacroInterpreter;
+class CMacroInterpreterImp;
+class CMacroProgram;
+class CMacroThread;
+class CObject;
+
+class CMacroExpressionInstance {
+public:
+  INDEX mei_iID = -1;
+  virtual ~CMacroExpressionInstance() = default;
+};
+
+class CMacroStatementInstance {
+public:
+  INDEX msi_iID = -1;
+  virtual ~CMacroStatementInstance() = default;
+};
+
+struct CMacroVariableInstance {
+  IDENT mvi_idName;
+  INDEX mvi_iID = -1;
+  CVariant mvi_vntValue;
+};
+
+// A latent block of a thread: valid while the thread lives and the block number is not negative.
+class CMacroLatentID {
+public:
+  CMacroThread *mlid_pmtThread = nullptr;
+  INDEX mlid_ctLatentBlock = -1;
+
+  BOOL IsValid() const;
+  void Reset() {
+    mlid_pmtThread = nullptr;
+    mlid_ctLatentBlock = -1;
+  }
+  // Opens a new latent block on the current thread and blocks it.
+  void Begin();
+  // Resumes the thread when this is still its latest block.
+  void Signal();
+};
+
+class CMacroThread {
+public:
+  std::vector<std::unique_ptr<CMacroExpressionInstance>> mt_ceiExpressions;
+  std::vector<std::unique_ptr<CMacroStatementInstance>> mt_csiStatements;
+  std::vector<CMacroVariableInstance> mt_cVariables;
+  CMacroProgram *mt_pmpMacro = nullptr;
+  INDEX mt_iCurrentStatement = -1;
+  CMacroStatement *mt_pmsCurrentStatement = nullptr;
+  BOOL mt_bDeleted = FALSE;
+  BOOL mt_bBlockedByLatent = FALSE;
+  INDEX mt_ctLatentBlock = 0;
+  CMacroInterpreterImp *mt_pmiiMacroInterpreterImp = nullptr;
+  BOOL mt_bBlockedByWait = FALSE;
+  CMacroStatement *mt_pmsThreadStartStatement = nullptr;
+  CVariant mt_vntThis;
+  CMacroLatentID mt_mlidParent;
+  BOOL mt_bAllowExecution = TRUE;
+  BOOL mt_bExecutedAtLeastOnce = FALSE;
+  // The run stopped at its step limit after moving to a statement it has not executed yet.
+  BOOL mt_bYielded = FALSE;
+
+  CMacroThread() = default;
+  ~CMacroThread();
+  CMacroThread(const CMacroThread &) = delete;
+  CMacroThread &operator=(const CMacroThread &) = delete;
+
+  void Run();
+  void Finish();
+  // Whether the thread still has work (not finished).
+  BOOL IsFinished() const { return mt_bDeleted; }
+
+  CMacroVariableInstance *FindVariable(IDENT idName);
+  void GetVariableValue(IDENT idName, CVariant &vntOut);
+  void SetVariable(IDENT idName, const CVariant &vnt);
+  // Registrations that this thread holds in the macro domain, withdrawn when it is destroyed.
+  BOOL mt_bRegistered = FALSE;
+};
+
+class CMacroInterpreterImp {
+public:
+  std::vector<CMacroVariableInstance> mi_cVariables;
+  std::vector<std::unique_ptr<CMacroThread>> mi_cThreads;
+  INDEX mi_ctIDCounter = 0;
+  INDEX mi_ctRecursionPass = 0;
+  BOOL mi_bDeleteSelf = FALSE;
+  CMacroInterpreter *mi_pmiMacroInterpreter = nullptr;
+
+  CMacroInterpreterImp() = default;
+  ~CMacroInterpreterImp();
+  CMacroInterpreterImp(const CMacroInterpreterImp &) = delete;
+  CMacroInterpreterImp &operator=(const CMacroInterpreterImp &) = delete;
+
+  // Creates a thread at the statement (it does not run yet); with bLatent the current thread blocks until
+  // the new one ends. Null on the client side or without a statement.
+  CMacroThread *StartThread(CMacroProgram *pmp, CMacroStatement *pmsStart, const CVariant &vntThis, BOOL bLatent);
+  void FinishAllThreads();
+  BOOL HasGlobalVariable(IDENT idName) const;
+  void SetGlobalVariable(IDENT idName, const CVariant &vnt);
+  CMacroVariableInstance *FindGlobalVariable(IDENT idName);
+};
+
+class CMacroInterpreter {
+public:
+  CMacroInterpreterImp *mi_pmii;
+  CMacroInterpreter();
+  ~CMacroInterpreter();
+  CMacroInterpreter(const CMacroInterpreter &) = delete;
+  CMacroInterpreter &operator=(const CMacroInterpreter &) = delete;
+
+  // Starts a thread at the named function's body; null when there is no such function.
+  CMacroThread *StartFunction(CMacroProgram *pmp, IDENT idFunction, const CVariant &vntThis = CVariant());
+  // Runs every unfinished thread once, in start order (threads started meanwhile run too).
+  void RunAll();
+  INDEX GetThreadCount() const { return INDEX(mi_pmii->mi_cThreads.size()); }
+  CMacroThread *GetThread(INDEX i) const { return mi_pmii->mi_cThreads[size_t(i)].get(); }
+};
+
+// A registration of a thread waiting for an event of an object.
+struct CThreadEvent {
+  Handle<CObject> te_hobObject;
+  CMacroThread *te_pmtThread = nullptr;
+  IDENT te_idEvent;
+  ULONG te_ulEventID = 0;
+};
+
+// The event registrations of a world.
+class CMacroDomain {
+public:
+  std::vector<CThreadEvent> md_ateEvents;
+  ULONG md_ulUniqueEventID = 0;
+};
+
+// What the macro run time needs of the world it runs in: the current world's macro domain, the simulation
+// time and whether this is the client side of a network session. A host (the world) installs them; without
+// a host there is no domain, the time is 0 and this is not the client side.
+struct CMacroWorldHooks {
+  CMacroDomain *(*mwh_pfGetDomain)() = nullptr;
+  Time (*mwh_pfGetSimulationTime)() = nullptr;
+  BOOL (*mwh_pfIsClientSide)() = nullptr;
+};
+void macSetWorldHooks(const CMacroWorldHooks &mwh);
+CMacroDomain *macGetCurrentDomain();
+Time macGetSimulationTime();
+BOOL macIsClientSide();
+
+ULONG macAddThreadEvent(CObject *pobObject, CMacroThread *pmt, IDENT idEvent);
+void macRemoveThreadEvent(CMacroThread *pmt, IDENT idEvent, ULONG ulEventID);
+void macSendEvent(CObject *pobSender, IDENT idEvent);
+
+// The run-time context.
+CMacroThread *macGetCurrentThread();
+CMacroInterpreterImp *macGetCurrentInterpreterImp();
+CMacroProgram *macGetCurrentRunProgram();
+IDENT macGetCurrentEvent();
+CObject *macGetCurrentEventSender();
+Handle<CObject> macGetLastEventSender();
+BOOL macGetLatentBegun();
+void macSetLatentBegun(BOOL b);
+
+// Per-thread state of the current thread.
+CMacroExpressionInstance *macGetExpressionInstance(const CMacroExpression *pme, BOOL &bCreated);
+void macRemoveExpressionInstance(const CMacroExpression *pme);
+CMacroStatementInstance *macGetStatementInstance(const CMacroStatement *pms, BOOL &bCreated);
+void macRemoveStatementInstance(const CMacroStatement *pms);
+// Moves the current thread to a statement: OnLeave of the old, OnEnter of the new one.
+void macSetCurrentStatement(CMacroStatement *pms);
+// Moves the current thread without the enter and leave calls.
+void macSetCurrentStatementDirect(CMacroStatement *pms);
+
+INDEX macGetStepLimit();
+INDEX macGetNestingLimit();
+
+// Thread context switch, saved and restored around nested runs.
+struct CMacroRunContext {
+  CMacroThread *rc_pmt;
+  CMacroInterpreterImp *rc_pmii;
+  CMacroProgram *rc_pmp;
+  static CMacroRunContext Save();
+  void Restore() const;
+};

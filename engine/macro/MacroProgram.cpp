@@ -1,0 +1,227 @@
+#include "engine/macro/MacroProgram.h"
+
+#include "engine/macro/MacroParse.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/meta/TypeTable.h"
+
+#include <memory>
+
+namespace {
+
+CString Trimmed(const CString &str) {
+  CString strCopy = str;
+  strCopy.ReplaceSubstr("\n", "");
+  strCopy.TrimSpaces();
+  return strCopy;
+}
+
+// Whatever happens inside, the parse state is cleared when the parse ends.
+struct CParseScope {
+  CLexer cps_lex;
+  CParseScope(CMacroProgram *pmp, const CString &strText, const CString &strFileName) {
+    macPrepareLexer(cps_lex, strText, strFileName);
+    macSetParserLexer(&cps_lex);
+    macSetCurrentProgram(pmp);
+    macSetHintClass(nullptr);
+  }
+  ~CParseScope() {
+    macSetParserLexer(nullptr);
+    macSetCurrentProgram(nullptr);
+    macSetHintClass(nullptr);
+  }
+  CParseScope(const CParseScope &) = delete;
+  CParseScope &operator=(const CParseScope &) = delete;
+};
+
+} // namespace
+
+// -------------------------------------------------------------------------------------------------- functions
+
+void CMacroFunction::WriteSource(CMacroSource &msrc) {
+  msrc.Append("Macro ");
+  msrc.AppendMarked(new CMacroProgramSourceMarker, mf_idName.IsEmpty() ? "?" : mf_idName.ConstData());
+  msrc.Append(" ");
+  msrc.AppendMarked(new CThisHintSourceMarker, mf_idHintClass.IsEmpty() ? "?" : mf_idHintClass.ConstData());
+  macSetHintClass(mf_idHintClass.IsEmpty() ? nullptr : mdtFindType(mf_idHintClass));
+  if (mf_pmsbStatementBlock == nullptr || !mf_pmsbStatementBlock->IsError()) msrc.NewLine();
+  if (mf_pmsbStatementBlock != nullptr) mf_pmsbStatementBlock->WriteSource(msrc);
+}
+
+void CMacroFunction::Parse() {
+  macClearHintedVars();
+  INDEX iNoted = macGetTokenStart();
+  try {
+    try {
+      CToken *ptok = macNextToken();
+      mf_idName = IDENT();
+      if (ptok->tok_iKind == TID_IDENTIFIER || ptok->tok_iKind == TID_MOP_QUESTION) {
+        if (ptok->tok_iKind == TID_IDENTIFIER) mf_idName = IDENT(ptok->tok_strText.ConstData());
+        macMarkToken(new CMacroProgramSourceMarker, *ptok);
+      } else {
+        macUngetToken(1);
+      }
+      macSetHintClass(nullptr);
+      mf_idHintClass = IDENT();
+      ptok = macNextToken();
+      if (ptok->tok_iKind == TID_IDENTIFIER || ptok->tok_iKind == TID_MOP_QUESTION) {
+        if (ptok->tok_iKind == TID_IDENTIFIER) {
+          mf_idHintClass = IDENT(ptok->tok_strText.ConstData());
+          macSetHintClass(mdtFindType(mf_idHintClass));
+        }
+        macMarkToken(new CThisHintSourceMarker, *ptok);
+      } else {
+        macUngetToken(1);
+      }
+      INDEX ctSkipped = 0;
+      ptok = macNextToken();
+      while (ptok->tok_iKind == TID_EOL || ptok->tok_iKind == TID_COMMENT) {
+        ctSkipped++;
+        ptok = macNextToken();
+      }
+      iNoted = macGetTokenStart();
+      auto *pBlock = new CMacroStatementBlock(TRUE);
+      mf_pmsbStatementBlock.reset(pBlock);
+      if (ptok->tok_iKind != TID_MOP_BR_CURLY_OPEN) {
+        macUngetToken(ctSkipped + 1);
+        macRereadToken();
+        macThrowParseError("Function definition is missing.", macGetCurrentLine());
+      }
+      pBlock->Parse();
+    } catch (const CSimpleException &ex) {
+      macThrowParseError(ex.GetMessage(), 0);
+    }
+  } catch (const CMacroException &ex) {
+    CToken *ptok = macCurrentToken();
+    INDEX iEnd = ptok->tok_iStart;
+    if (iEnd < iNoted) iEnd = macGetTokenEnd();
+    auto *pmse = new CMacroStatementError;
+    pmse->ms_strRestOfLine = Trimmed(macGetSourceText(iNoted, iEnd));
+    pmse->ms_iMacroError = ex.GetErrorIndex();
+    mf_pmsbStatementBlock.reset(pmse);
+    if (ptok->tok_iKind == TID_EOL) macNextToken();
+  }
+}
+
+void CMacroFunction::Link() {
+  if (mf_pmsbStatementBlock == nullptr) return;
+  macAssignChildIDs(mf_pmsbStatementBlock.get());
+}
+
+void CMacroFunction::Accept(CMacroSegmentVisitor &v) {
+  if (mf_pmsbStatementBlock != nullptr) mf_pmsbStatementBlock->Accept(v);
+}
+
+void CMacroFunctionError::WriteSource(CMacroSource &msrc) {
+  msrc.AppendMarked(new CStatementErrorMarker, ms_strRestOfLine);
+}
+
+void CMacroFunctionComment::WriteSource(CMacroSource &msrc) {
+  msrc.AppendMarked(new CCommentSourceMarker, mf_strCommentText);
+}
+
+// ---------------------------------------------------------------------------------------------------- program
+
+CMacroProgram::CMacroProgram() {
+  mp_msProgramSource.msrc_pmpOwner = this;
+  auto pmf = std::make_unique<CMacroFunction>();
+  pmf->mf_pmsbStatementBlock = std::make_unique<CMacroStatementBlock>(TRUE);
+  mp_cmfFunctions.push_back(std::move(pmf));
+}
+
+void CMacroProgram::WriteSource() {
+  mp_msProgramSource.Clear();
+  CMacroProgram *pmpSaved = macGetCurrentProgram();
+  macSetCurrentProgram(this);
+  for (auto &pmf : mp_cmfFunctions) {
+    pmf->WriteSource(mp_msProgramSource);
+    mp_msProgramSource.NewLine();
+  }
+  mp_msProgramSource.Append(" ");
+  macSetCurrentProgram(pmpSaved);
+  macSetHintClass(nullptr);
+}
+
+CMacroFunction *CMacroProgram::FindFunction(IDENT idName) const {
+  for (const auto &pmf : mp_cmfFunctions) {
+    if (pmf->mf_idName == idName) return pmf.get();
+  }
+  return nullptr;
+}
+
+void CMacroProgram::Accept(CMacroSegmentVisitor &v) {
+  for (auto &pmf : mp_cmfFunctions) pmf->Accept(v);
+}
+
+void CMacroProgram::Link() {
+  CMacroProgram *pmpSaved = macGetCurrentProgram();
+  macSetCurrentProgram(this);
+  for (auto &pmf : mp_cmfFunctions) pmf->Link();
+  macSetCurrentProgram(pmpSaved);
+}
+
+void CMacroProgram::ParseText(const CString &strText, const CString &strFileName) {
+  mp_cmfFunctions.clear();
+  mp_msProgramSource.Clear();
+  mp_aiErrors.clear();
+  mp_bHasErrors = FALSE;
+  mp_strFileName = strFileName;
+  const INDEX iFirstError = macGetErrorCount();
+  {
+    CParseScope ps(this, strText, strFileName);
+    try {
+      CToken *ptok = macNextToken();
+      while (ptok->tok_iKind != TID_EOF) {
+        CToken *ptokLine = ptok;
+        const INDEX iStart = macGetTokenStart();
+        try {
+          if (ptok->tok_iKind == TID_MKWD_MACRO) {
+            auto pmf = std::make_unique<CMacroFunction>();
+            pmf->Parse();
+            mp_cmfFunctions.push_back(std::move(pmf));
+          } else if (ptok->tok_iKind == TID_COMMENT) {
+            auto pmf = std::make_unique<CMacroFunctionComment>();
+            pmf->mf_strCommentText = ptok->tok_strText;
+            mp_cmfFunctions.push_back(std::move(pmf));
+            if (macNextToken()->tok_iKind == TID_EOL) macNextToken();
+          } else if (ptok->tok_iKind == TID_EOL) {
+            mp_cmfFunctions.push_back(std::make_unique<CMacroFunctionNewLine>());
+            macNextToken();
+          } else {
+            macThrowParseError("'Macro' expected at the start of a function.", macGetCurrentLine());
+          }
+        } catch (const CMacroException &ex) {
+          auto pmf = std::make_unique<CMacroFunctionError>();
+          pmf->ms_iMacroError = ex.GetErrorIndex();
+          pmf->ms_strRestOfLine = Trimmed(macGetSourceText(iStart, macGetTokenEnd()));
+          mp_cmfFunctions.push_back(std::move(pmf));
+          macSkipLineEnd();
+        }
+        ptok = macCurrentToken();
+        if (ptok == ptokLine && ptok->tok_iKind != TID_EOF) ptok = macNextToken();
+      }
+    } catch (const CException &ex) {
+      // A lexer failure outside any function: what was read so far stays.
+      conError("%1\n", ex.GetMessage());
+    }
+  }
+  for (INDEX i = iFirstError; i < macGetErrorCount(); i++) {
+    mp_aiErrors.push_back(i);
+    const CMacroError &mer = macGetError(i);
+    conWarning("%1(%2): %3\n", strFileName.ConstData(), mer.mer_iLineNumber, mer.mer_strErrorDescription.ConstData());
+  }
+  for (const auto &pmf : mp_cmfFunctions) {
+    if (!pmf->IsRealFunction() && dynamic_cast<CMacroFunctionError *>(pmf.get()) != nullptr) mp_bHasErrors = TRUE;
+    if (pmf->mf_pmsbStatementBlock != nullptr && pmf->mf_pmsbStatementBlock->IsError()) mp_bHasErrors = TRUE;
+  }
+  if (!mp_aiErrors.empty()) mp_bHasErrors = TRUE;
+  Link();
+  WriteSource();
+}
+
+void CMacroProgram::Load(const CString &strFileName) {
+  CString strText;
+  strText.LoadText(strFileName);
+  ParseText(strText, strFileName);
+}

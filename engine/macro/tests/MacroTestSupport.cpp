@@ -1,0 +1,111 @@
+#include "MacroTestSupport.h"
+
+#include "core/meta/CallStub.h"
+#include "core/meta/CoreTypes.h"
+#include "core/meta/Registration.h"
+#include "core/resources/Handle.h"
+#include "core/resources/MetaHandle.h"
+
+MD_MODULE("MacroTest");
+
+MD_BEGIN_CLASS(CMacroTestThing, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(mtt_iTag, "1")
+MD_END_CLASS();
+
+namespace {
+
+CMacroTestWorld *_ptwCurrent = nullptr;
+
+CMacroDomain *GetDomain() { return _ptwCurrent != nullptr ? &_ptwCurrent->tw_md : nullptr; }
+Time GetTime() { return _ptwCurrent != nullptr ? _ptwCurrent->tw_tmNow : Time(); }
+BOOL IsClientSide() { return _ptwCurrent != nullptr && _ptwCurrent->tw_bClientSide; }
+BOOL GetPlacement(CObject *pob, QuatVect &qv) {
+  if (_ptwCurrent == nullptr) return FALSE;
+  auto it = _ptwCurrent->tw_mapPlacements.find(pob);
+  if (it == _ptwCurrent->tw_mapPlacements.end()) return FALSE;
+  qv = it->second;
+  return TRUE;
+}
+
+} // namespace
+
+void mactSetUp() {
+  static const bool s_bDone = [] {
+    mdtRegisterCoreTypes();
+    mdRunRegistrations("Core");
+    mdRunRegistrations("Engine");
+    mdRunRegistrations("MacroTest");
+    hdlStartup();
+    return true;
+  }();
+  (void)s_bDone;
+}
+
+CMacroTestWorld::CMacroTestWorld() {
+  tw_tmNow.value = Time::FromSeconds(100.0f).value;
+  _ptwCurrent = this;
+  CMacroWorldHooks mwh;
+  mwh.mwh_pfGetDomain = &GetDomain;
+  mwh.mwh_pfGetSimulationTime = &GetTime;
+  mwh.mwh_pfIsClientSide = &IsClientSide;
+  macSetWorldHooks(mwh);
+  macSetPlacementQuery(&GetPlacement);
+}
+
+CMacroTestWorld::~CMacroTestWorld() {
+  _ptwCurrent = nullptr;
+  macSetWorldHooks(CMacroWorldHooks());
+  macSetPlacementQuery(nullptr);
+}
+
+std::unique_ptr<CMacroProgram> mactParse(const std::string &strText) {
+  auto pmp = std::make_unique<CMacroProgram>();
+  pmp->ParseText(strText.c_str(), "test.mac");
+  return pmp;
+}
+
+std::string mactWritten(CMacroProgram &mp) { return mp.mp_msProgramSource.msrc_strSource.ConstData(); }
+
+std::string mactBody(CMacroProgram &mp) {
+  const std::string str = mactWritten(mp);
+  const size_t iLineEnd = str.find('\n');
+  return iLineEnd == std::string::npos ? str : str.substr(iLineEnd + 1);
+}
+
+std::string mactProgram(const std::vector<std::string> &astrLines) {
+  std::string str = "Macro Main ?\n{\n";
+  for (const std::string &strLine : astrLines) str += (strLine.empty() ? "" : "  ") + strLine + "\n";
+  return str + "}\n ";
+}
+
+CMacroTestThings::~CMacroTestThings() {
+  for (CMacroTestThing *p : tt_apThings) memDeleteObject(p);
+}
+
+CMacroTestThing *CMacroTestThings::New(INDEX iTag) {
+  CMacroTestThing *p = memNew<CMacroTestThing>();
+  p->mtt_iTag = iTag;
+  tt_apThings.push_back(p);
+  return p;
+}
+
+CVariant CMacroTestThings::HandleOf(CObject *pob) {
+  return CVariant::FromHandle(CMetaHandle(pob, pob->mdGetDataType()));
+}
+
+CVariant CMacroTestThings::GroupOf(const std::vector<CObject *> &apob) {
+  CStaticStackArray<CObject *> a;
+  for (CObject *pob : apob) a.Push(pob);
+  return CVariant::FromObjects(a);
+}
+
+std::vector<std::string> mactPrints(const CLogWatch &lw) {
+  std::vector<std::string> astr;
+  for (const std::string &str : lw.TextsWithoutLineEnds()) {
+    if (str.rfind("Macro", 0) != 0) continue;
+    const size_t iColon = str.find(": ");
+    if (iColon == std::string::npos) continue;
+    astr.push_back(str.substr(iColon + 2));
+  }
+  return astr;
+}
