@@ -187,11 +187,13 @@ TEST_F(CCommandHandlerTest, DecliningCommandLeavesOnlyOlderRegistrations) {
   EXPECT_EQ(Calls(), (std::vector<std::string>{"declined", "A"}));
 }
 
-// A command that binds further shortcuts to its own handler while a shortcut of it runs (as a dialog opened
-// from a key does): the handler's binding list grows and moves meanwhile.
+// A command that opens a modal loop from a key, as a dialog does: inside the loop another key fires a shortcut
+// of the same handler, and the dialog binds further shortcuts, so the handler's binding list grows and moves.
+constexpr ULONG KEY_NESTED = 0x1FFF;
 CCommandHandler *g_pchGrowing = nullptr;
 INDEX BindsMoreAndDeclines(void *) {
   Calls().push_back("binds");
+  g_pchGrowing->ExecuteShortcut(nullptr, KEY_NESTED, CAE_DIRECT_KEYPRESS);
   for (INDEX i = 0; i < 40; i++)
     CCommandHandler::BindShortcut(g_pchGrowing, "Other", "", 0x1000 + ULONG(i), CAE_DIRECT_KEYPRESS, nullptr);
   return 0;
@@ -201,13 +203,16 @@ TEST_F(CCommandHandlerTest, ShortcutWalkSurvivesBindingsAddedByTheCommand) {
   g_pchGrowing = cht_pch;
   CCommandHandler::RegisterCommand(cht_pch, "Old", "", &RunA, nullptr);
   CCommandHandler::RegisterCommand(cht_pch, "Grow", "", &BindsMoreAndDeclines, nullptr);
+  CCommandHandler::RegisterCommand(cht_pch, "Nested", "", &RunB, nullptr);
   CCmdArgHolder cah(7);
   CCommandHandler::BindShortcut(cht_pch, "Old", "Key", KEY_F1, CAE_DIRECT_KEYPRESS, cah.cah_pcalList);
   CCommandHandler::BindShortcut(cht_pch, "Grow", "Key", KEY_F1, CAE_DIRECT_KEYPRESS, nullptr);
-  // The newest binding runs first, declines after moving the list; the walk goes on to the older binding.
+  CCommandHandler::BindShortcut(cht_pch, "Nested", "Nested key", KEY_NESTED, CAE_DIRECT_KEYPRESS, nullptr);
+  // The newest binding of F1 runs first; inside it the nested key runs its command; it declines after moving
+  // the list, and the walk of F1 goes on with F1's names to the older binding.
   EXPECT_TRUE(cht_pch->ExecuteShortcut(nullptr, KEY_F1, CAE_DIRECT_KEYPRESS));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"binds", "A"}));
-  EXPECT_EQ(cht_pch->ch_acsShortcuts.Count(), 42);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"binds", "B", "A"}));
+  EXPECT_EQ(cht_pch->ch_acsShortcuts.Count(), 43);
   g_pchGrowing = nullptr;
 }
 

@@ -19,7 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -414,6 +416,139 @@ TEST_F(CEngineGuiTest, CallbackListsAndContentPath) {
   EXPECT_EQ(str.substr(0, 7), "Log - [");
   EXPECT_EQ(str.substr(15), "]");
   for (char ch : str.substr(7, 8)) EXPECT_TRUE((ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F')) << str;
+}
+
+} // namespace
+
+namespace {
+
+INDEX NoteKey(void *, KeyboardEventType ket, INDEX iKey, INDEX) {
+  Calls().push_back(std::string(ket == KET_DIRECT_KEY_PRESS ? "key down " : "key up ") + std::to_string(iKey));
+  return 0;
+}
+
+TEST_F(CEngineGuiTest, KeyUsedAsShortcutIsNotRoutedAsKey) {
+  StartEngineGui(64, 64);
+  CCommandRouter crKeys(nullptr, nullptr, nullptr, &NoteKey);
+  CCommandRouter::AddSubRouter(guiGetSuperCommandRouter(), &crKeys, IDENT("Keys"), 1, TRUE);
+  // F4 alone opens the link under the mouse (nothing here) and is used; F5 is no shortcut.
+  PressKeys({0x3F});
+  PressKeys({SC_F4});
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"key down 85", "key up 85", "key up 84"}));
+}
+
+INDEX NoteChildTermination(void *, CGuiObject *) {
+  Calls().push_back(guiIsQuitRequested() ? "child ends after the quit request" : "child ends first");
+  return 0;
+}
+
+TEST_F(CEngineGuiTest, RootRequestsTheQuitBeforeItsChildrenEnd) {
+  StartEngineGui(64, 64);
+  IPlainNode *pipn = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(), IDENT("Child"));
+  ASSERT_NE(pipn, nullptr);
+  guiSubscribeEvent(pipn->GetNode(), IDENT("Event.PreTerminate"), nullptr, &NoteChildTermination);
+  guiDestroyNode(guiGetRootNode());
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"child ends after the quit request"}));
+  // A plain node without a parent is detached.
+  IPlainNode *pipnLoose = guiCreatePlainNode(nullptr, CGNodeRect(), IDENT("Loose"));
+  ASSERT_NE(pipnLoose, nullptr);
+  EXPECT_EQ(guiGetParent(pipnLoose->GetNode()), nullptr);
+  guiDestroyNode(pipnLoose->GetNode());
+}
+
+CGuiNode *g_pgnLocked = nullptr;
+BOOL IsLockedNode(CGuiNode *pgn) { return pgn == g_pgnLocked; }
+
+TEST_F(CEngineGuiTest, LockedNodeIsRefusedWithoutRegulators) {
+  StartEngineGui(64, 64);
+  IPlainNode *pipn = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(), IDENT("Locked"));
+  ASSERT_NE(pipn, nullptr);
+  g_pgnLocked = pipn->GetNode();
+  const FIsNodeLocked pfOld = guiSetNodeLockReader(&IsLockedNode);
+  EXPECT_FALSE(guiGetMouseController()->IsNodeAllowed(g_pgnLocked, MET_LMOUSE_DOWN));
+  EXPECT_FALSE(guiGetKeyboardController()->IsNodeAllowed(g_pgnLocked));
+  EXPECT_TRUE(guiGetMouseController()->IsNodeAllowed(guiGetRootNode(), MET_LMOUSE_DOWN));
+  EXPECT_TRUE(guiGetKeyboardController()->IsNodeAllowed(guiGetRootNode()));
+  guiSetNodeLockReader(pfOld);
+  g_pgnLocked = nullptr;
+}
+
+CMetaPointer g_mpTarget;
+void RememberTarget(const CMetaPointer &mpTarget, void *) { g_mpTarget = mpTarget; }
+BOOL NeverEnabled(const CMetaPointer &, void *) { return FALSE; }
+
+TEST_F(CEngineGuiTest, MetaFunctionCommand) {
+  StartEngineGui(64, 64);
+  guiRegisterMetaFunction(CGuiNode::mdGetStaticType(), "Remember", &RememberTarget, nullptr);
+  guiRegisterMetaFunction(CGuiNode::mdGetStaticType(), "Never", &RememberTarget, &NeverEnabled);
+  CStaticStackArray<CRegisteredMetaFunction *> aprmf;
+  guiGetMetaFunctions(CRootNode::mdGetStaticType(), aprmf);
+  ASSERT_EQ(aprmf.Count(), 2);
+  const IDENT idCommand("Command.CustomMetaFunction");
+  const CMetaPointer mpTarget = guiGetMetaPointer(guiGetRootNode());
+  struct Case {
+    CRegisteredMetaFunction *prmf; // null: another kind of argument 0
+    INDEX ctArgs;
+    INDEX iEnabled, iExecuted;
+    BOOL bRan;
+  };
+  const Case acases[] = {
+      {aprmf[0], 3, 1, 1, TRUE},
+      {aprmf[1], 3, 0, 0, FALSE}, // disabled: the router does not run it
+      {aprmf[0], 2, 0, 0, FALSE}, // another count: not enabled, so not executed
+      {nullptr, 3, 0, 0, FALSE},
+  };
+  for (const Case &c : acases) {
+    g_mpTarget = CMetaPointer();
+    guiPushCmdArgs();
+    if (c.prmf != nullptr) {
+      guiAddCmdArgMetaPointer(CMetaPointer(CRegisteredMetaFunction::mdGetStaticType(), c.prmf));
+    } else {
+      guiAddCmdArgMetaPointer(mpTarget);
+    }
+    guiAddCmdArgMetaPointer(mpTarget);
+    if (c.ctArgs == 3) guiAddCmdArgMetaPointer(CMetaPointer());
+    EXPECT_EQ(guiIsCommandEnabled(idCommand), c.iEnabled) << c.ctArgs;
+    EXPECT_EQ(guiExecuteCommand(idCommand), c.iExecuted) << c.ctArgs;
+    guiPopCmdArgs();
+    EXPECT_EQ(g_mpTarget.mp_pObject != nullptr, c.bRan != FALSE) << c.ctArgs;
+  }
+  guiClearMetaFunctions();
+}
+
+} // namespace
+
+namespace {
+
+std::atomic<bool> g_bIdleActionRan{false};
+std::atomic<bool> g_bIdlePassEnded{false};
+INDEX MarkIdleAction(void *) {
+  g_bIdleActionRan = true;
+  return 1;
+}
+void MarkIdlePassEnded(void *) { g_bIdlePassEnded = true; }
+
+TEST_F(CEngineGuiTest, IdleActionWakesAWaitingPump) {
+  StartEngineGui(64, 64);
+  StepUntilIdle();
+  g_bIdleActionRan = false;
+  g_bIdlePassEnded = false;
+  guiAddIdleCallback(&MarkIdlePassEnded, nullptr);
+  // The other thread schedules once the main thread's idle pass is over, that is while the step goes to wait
+  // for messages with nothing to do: the scheduling must wake it, or the step never returns.
+  std::thread th([] {
+    while (!g_bIdlePassEnded) std::this_thread::yield();
+    guiScheduleCallback(&MarkIdleAction, nullptr, nullptr, SAO_ONIDLE);
+  });
+  guiStepGui(TRUE);
+  th.join();
+  EXPECT_FALSE(g_bIdleActionRan);
+  // The next idle pass runs it.
+  guiRunModalLoop();
+  guiStepGui(FALSE);
+  EXPECT_TRUE(g_bIdleActionRan);
+  EXPECT_EQ(guiCountScheduledActions(), 0);
+  guiRemoveIdleCallback(&MarkIdlePassEnded, nullptr);
 }
 
 } // namespace
