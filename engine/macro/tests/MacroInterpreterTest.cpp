@@ -1,0 +1,241 @@
+#include "MacroTestSupport.h"
+
+#include "core/resources/MetaHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class MacroInterpreterTest : public ::testing::Test {
+protected:
+  void SetUp() override { mactSetUp(); }
+
+  CMacroTestWorld mit_tw;
+  CMacroTestThings mit_things;
+  CMacroInterpreter mit_mi;
+
+  // Runs every thread until all have finished or a number of rounds has passed.
+  void RunRounds(INDEX ctRounds) {
+    for (INDEX i = 0; i < ctRounds; i++) mit_mi.RunAll();
+  }
+  CMacroThread *Start(CMacroProgram &mp, const char *strFunction = "Main") {
+    CMacroThread *pmt = mit_mi.StartFunction(&mp, IDENT(strFunction));
+    EXPECT_NE(pmt, nullptr) << strFunction;
+    return pmt;
+  }
+  void SetGlobal(const char *strName, const CVariant &vnt) { mit_mi.mi_pmii->SetGlobalVariable(IDENT(strName), vnt); }
+};
+
+// Each program's Main runs to its end in one round; the prints are worked out from the statements.
+TEST_F(MacroInterpreterTest, StatementsRunInOrder) {
+  struct Case {
+    std::vector<std::string> astrBody;
+    std::vector<std::string> astrPrints;
+  };
+  const Case acases[] = {
+      {{"x=2", "Print x*3", "Print \"a\"", "Print ?", "y=z=5", "Print y+z"}, {"6", "a", "10"}},
+      {{"x=2", "If (x==1) {", "Print 1", "} else If (x==2) {", "Print 2", "} else {", "Print 3", "}"}, {"2"}},
+      {{"x=5", "If (x==1) {", "Print 1", "} else If (x==2) {", "Print 2", "} else {", "Print 3", "}"}, {"3"}},
+      {{"If (x==1) {", "Print 1", "}", "Print 4"}, {"4"}},
+      {{"for (i=0; i<3; i=i+1) {", "Print i", "}", "Print i"}, {"0", "1", "2", "3"}},
+      {{"for (i=5; i<3; i=i+1) {", "Print i", "}", "Print i"}, {"5"}},
+      {{"for (i=0; i<10; i=i+1) {", "If (i==2) {", "Break", "}", "Print i", "}", "Print 99"}, {"0", "1", "99"}},
+      {{"Break", "Print 1"}, {"1"}},
+      {{"Print 1", "ExitThread", "Print 2"}, {"1"}},
+      {{"{", "Print 1", "}", "Print 2"}, {"1", "2"}},
+      {{"x=1", "x 2", "Print x"}, {"1"}},
+      {{"x=macDivI(7, 2)", "Print x", "Print macModI(-7, 2)"}, {"3", "-1"}},
+  };
+  for (const Case &c : acases) {
+    auto pmp = mactParse(mactProgram(c.astrBody));
+    CMacroInterpreter mi;
+    CMacroThread *pmt = mi.StartFunction(pmp.get(), IDENT("Main"));
+    ASSERT_NE(pmt, nullptr);
+    CLogWatch lw;
+    mi.RunAll();
+    EXPECT_EQ(mactPrints(lw), c.astrPrints) << c.astrBody.front();
+    EXPECT_TRUE(pmt->IsFinished()) << c.astrBody.front();
+  }
+}
+
+TEST_F(MacroInterpreterTest, PrintsAreNumberedAcrossTheProcess) {
+  auto pmp = mactParse(mactProgram({"Print 7", "Print ?", "Print 8"}));
+  Start(*pmp);
+  const INDEX iFirst = macGetPrintCounter();
+  CLogWatch lw;
+  mit_mi.RunAll();
+  const std::vector<std::string> astr = lw.TextsWithoutLineEnds();
+  std::vector<std::string> astrMacro;
+  for (const std::string &str : astr) {
+    if (str.find("Macro") != std::string::npos) astrMacro.push_back(str);
+  }
+  ASSERT_EQ(astrMacro.size(), 2u);
+  EXPECT_NE(astrMacro[0].find("Macro" + std::to_string(iFirst) + ": 7"), std::string::npos);
+  EXPECT_NE(astrMacro[1].find("Macro" + std::to_string(iFirst + 1) + ": 8"), std::string::npos);
+  EXPECT_EQ(macGetPrintCounter(), iFirst + 2);
+}
+
+TEST_F(MacroInterpreterTest, GlobalAndThreadVariables) {
+  auto pmp = mactParse(mactProgram({"global var CMacroTestThing g", "global var CMacroTestThing g", "g=5", "t=7"}));
+  CMacroThread *pmt = Start(*pmp);
+  // A thread variable of the global's name does not take the assignment.
+  pmt->mt_cVariables.push_back({IDENT("g"), 99, CVariant::FromINDEX(1)});
+  mit_mi.RunAll();
+  CMacroInterpreterImp &mii = *mit_mi.mi_pmii;
+  ASSERT_EQ(mii.mi_cVariables.size(), 1u);
+  EXPECT_EQ(mii.mi_cVariables[0].mvi_vntValue.GetINDEX(), 5);
+  EXPECT_EQ(pmt->mt_cVariables[0].mvi_vntValue.GetINDEX(), 1);
+  EXPECT_FALSE(mii.HasGlobalVariable(IDENT("t")));
+  CVariant vnt;
+  pmt->GetVariableValue(IDENT("t"), vnt);
+  EXPECT_EQ(vnt.GetINDEX(), 7);
+  pmt->GetVariableValue(IDENT("nothing"), vnt);
+  EXPECT_TRUE(vnt.IsVoid());
+}
+
+TEST_F(MacroInterpreterTest, ForeachWalksACopyOfTheGroupAndSkipsDeadMembers) {
+  CMacroTestThing *p1 = mit_things.New(1);
+  CMacroTestThing *p2 = mit_things.New(2);
+  CMacroTestThing *p3 = memNew<CMacroTestThing>();
+  SetGlobal("grp", CMacroTestThings::GroupOf({p1, p3, p2}));
+  memDeleteObject(p3);
+  auto pmp = mactParse(mactProgram({"n=0", "foreach it in grp {", "n=n+1", "grp=NULL", "}", "Print n",
+                                    "foreach it in nothing {", "n=n+1", "}", "Print n"}));
+  Start(*pmp);
+  CLogWatch lw;
+  mit_mi.RunAll();
+  EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"2", "2"}));
+  // The loop left no per-thread state behind.
+  EXPECT_TRUE(mit_mi.GetThread(0)->mt_csiStatements.empty());
+}
+
+TEST_F(MacroInterpreterTest, TimeWaitsFollowTheSimulationClock) {
+  auto pmp = mactParse(mactProgram({"Print 1", "Wait 2 sec", "Print 2"}));
+  CMacroThread *pmt = Start(*pmp);
+  CLogWatch lw;
+  mit_mi.RunAll(); // reaches the Wait, which blocks once
+  EXPECT_TRUE(pmt->mt_bBlockedByWait);
+  mit_tw.Advance(1.0f);
+  mit_mi.RunAll(); // the first evaluation takes the start time
+  mit_tw.Advance(2.0f);
+  mit_mi.RunAll(); // exactly two seconds later: not yet past
+  EXPECT_EQ(mactPrints(lw), std::vector<std::string>{"1"});
+  mit_tw.Advance(0.5f);
+  mit_mi.RunAll();
+  EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "2"}));
+  EXPECT_TRUE(pmt->IsFinished());
+}
+
+TEST_F(MacroInterpreterTest, SendEventWakesTheThreadsWaitingForIt) {
+  CMacroTestThing *pThing = mit_things.New(1);
+  CMacroTestThing *pOther = mit_things.New(2);
+  SetGlobal("thing", CMacroTestThings::HandleOf(pThing));
+  SetGlobal("other", CMacroTestThings::HandleOf(pOther));
+  auto pmp = mactParse(
+      "Macro Main ?\n{\n  Wait event(thing.Hit)\n  Print 1\n}\n"
+      "Macro Both ?\n{\n  Wait event all(thing.Hit, other.Hit)\n  Print 2\n}\n"
+      "Macro SendThing ?\n{\n  Send event thing.Hit\n}\n"
+      "Macro SendOther ?\n{\n  Send event other.Hit\n}\n");
+  ASSERT_FALSE(pmp->mp_bHasErrors);
+  CMacroThread *pmtMain = Start(*pmp);
+  CMacroThread *pmtBoth = Start(*pmp, "Both");
+  mit_mi.RunAll();
+  EXPECT_EQ(mit_tw.tw_md.md_ateEvents.size(), 3u);
+  CLogWatch lw;
+  Start(*pmp, "SendOther");
+  mit_mi.RunAll();
+  EXPECT_TRUE(mactPrints(lw).empty()) << "one of two awaited events, and none for Main";
+  Start(*pmp, "SendThing");
+  mit_mi.RunAll();
+  EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "2"}));
+  EXPECT_TRUE(pmtMain->IsFinished());
+  EXPECT_TRUE(pmtBoth->IsFinished());
+  // The registrations went with the conditions that made them.
+  EXPECT_TRUE(mit_tw.tw_md.md_ateEvents.empty());
+  // The sender of the latest event stays readable.
+  EXPECT_EQ(macGetEventSender().Get(), pThing);
+  EXPECT_TRUE(macGetCurrentEvent().IsEmpty());
+}
+
+TEST_F(MacroInterpreterTest, RunWaitsForTheLastStartedThreadAndRunAsyncGoesOn) {
+  CMacroTestThing *p1 = mit_things.New(1);
+  CMacroTestThing *p2 = mit_things.New(2);
+  CMacroTestThing *p3 = mit_things.New(3);
+  SetGlobal("grp", CMacroTestThings::GroupOf({p1, p2, p3}));
+  auto pmp = mactParse(
+      "Macro Main ?\n{\n  Run each grp.Child\n  Print 9\n}\n"
+      "Macro Async ?\n{\n  RunAsync grp.Child\n  Print 8\n}\n"
+      "Macro Child ?\n{\n  Print 1\n}\n");
+  ASSERT_FALSE(pmp->mp_bHasErrors);
+  CMacroThread *pmtMain = Start(*pmp);
+  {
+    CLogWatch lw;
+    mit_mi.RunAll();
+    EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "1", "1", "9"}));
+    EXPECT_TRUE(pmtMain->IsFinished());
+    EXPECT_EQ(mit_mi.GetThreadCount(), 4);
+  }
+  {
+    Start(*pmp, "Async");
+    CLogWatch lw;
+    mit_mi.RunAll();
+    EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"8", "1"}));
+  }
+}
+
+TEST_F(MacroInterpreterTest, ALoopWithoutWaitsYieldsInsteadOfHanging) {
+  auto pmp = mactParse(mactProgram({"for (i=0; i<30000; i=i+1) {", "}", "Print i"}));
+  CMacroThread *pmt = Start(*pmp);
+  CLogWatch lw;
+  mit_mi.RunAll();
+  EXPECT_FALSE(pmt->IsFinished()) << "one run stops at its step limit";
+  CVariant vnt;
+  pmt->GetVariableValue(IDENT("i"), vnt);
+  EXPECT_GT(vnt.GetINDEX(), 0);
+  EXPECT_LT(vnt.GetINDEX(), 30000);
+  for (INDEX i = 0; i < 100 && !pmt->IsFinished(); i++) mit_mi.RunAll();
+  EXPECT_TRUE(pmt->IsFinished());
+  EXPECT_EQ(mactPrints(lw), std::vector<std::string>{"30000"});
+
+  // An endless loop only ever yields.
+  auto pmpEndless = mactParse(mactProgram({"for (i=0; 1; i=i+1) {", "}"}));
+  CMacroInterpreter mi;
+  CMacroThread *pmtEndless = mi.StartFunction(pmpEndless.get(), IDENT("Main"));
+  mi.RunAll();
+  mi.RunAll();
+  EXPECT_FALSE(pmtEndless->IsFinished());
+}
+
+TEST_F(MacroInterpreterTest, NothingRunsOnTheClientSide) {
+  auto pmp = mactParse(mactProgram({"Print 1"}));
+  CMacroThread *pmt = Start(*pmp);
+  mit_tw.tw_bClientSide = TRUE;
+  CLogWatch lw;
+  mit_mi.RunAll();
+  EXPECT_TRUE(mactPrints(lw).empty());
+  EXPECT_FALSE(pmt->IsFinished());
+  EXPECT_EQ(macGetCurrentThread(), nullptr);
+  mit_tw.tw_bClientSide = FALSE;
+  mit_mi.RunAll();
+  EXPECT_EQ(mactPrints(lw), std::vector<std::string>{"1"});
+}
+
+TEST_F(MacroInterpreterTest, ConditionsKeepTheirStatePerThread) {
+  // A counter over a condition that holds at every evaluation: true at the third, once, and never again.
+  auto pmp = mactParse(mactProgram({"Wait 3 times True", "Print 1", "Wait once True", "Print 2",
+                                    "Wait 0 times True", "Print 3"}));
+  CMacroThread *pmt = Start(*pmp);
+  CLogWatch lw;
+  RunRounds(3); // blocks once, then counts 1 and 2
+  EXPECT_TRUE(mactPrints(lw).empty());
+  mit_mi.RunAll(); // counts 3: passes; the once condition is reached and blocks
+  mit_mi.RunAll(); // once: true
+  RunRounds(5);
+  EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "2"}));
+  EXPECT_FALSE(pmt->IsFinished()) << "a counter of 0 never holds";
+}
+
+} // namespace
