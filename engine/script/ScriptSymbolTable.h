@@ -95,6 +95,8 @@ public:
   void OpenScope();
   void CloseScope();
   INDEX GetCurrentScope() const { return sst_asmScopes.Count() - 1; }
+  // The first declaration made in an open scope (the declarations count when it opened).
+  INDEX GetScopeFirstDeclaration(INDEX iScope) const { return sst_asmScopes[iScope].ssm_ctDeclarations; }
 
   INDEX FindDeclaration(const char *strName);
   INDEX FindSymbol(const char *strName);

@@ -267,7 +267,6 @@ const char *vmGetOperandText(UWORD uwOpcode) {
 
 // ---- the machine ----------------------------------------------------------------------------------------
 
-CVirtualMachine::CVirtualMachine() { vmInitOpcodeTable(); }
 
 CVirtualMachine *vmGetVM() {
   if (vm_pvmVM != nullptr) return vm_pvmVM;

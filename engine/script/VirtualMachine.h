@@ -13,6 +13,7 @@
 // logged and the script stack dumped; vmExecute then reports failure. A null pointer behind an operand is
 // logged and the instruction works on a dummy area, and the run goes on.
 
+#include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "engine/script/Opcodes.h"
@@ -76,10 +77,56 @@ extern BOOL dbg_bDumpStackOnError;
 // The machine. The command module, history and completion belong to the command shell.
 class CVirtualMachine {
 public:
+  // The command shell: the private module that typed commands are compiled into, and the history.
+  CScriptModule *vm_pscmCommand;
+  CStaticStackArray<CString> vm_astrHistory; // oldest first, at most VM_HISTORY_SIZE lines
+  INDEX vm_iHistoryPos;                       // the console's browse position; -1 when not browsing
+  // Completion state, kept between the presses of one completion sequence.
+  CString vm_strGlobalPrefix;
+  INDEX vm_iGlobalMatch;
+  CString vm_strMemberPrefix;
+  INDEX vm_iMemberMatch;
+  INDEX vm_iFunctionMatch;
+  INDEX vm_iMemberCycle;
+  BOOL vm_bCycleAll;
+
   CVirtualMachine();
+  ~CVirtualMachine();
   CVirtualMachine(const CVirtualMachine &) = delete;
   CVirtualMachine &operator=(const CVirtualMachine &) = delete;
+
+  // Compiles and runs script text in the command module. A text that does not compile throws "Syntax error
+  // in command." (the compiler has logged the details); run-time errors are logged and do not reach the
+  // caller. The machine's registers and flags are as they were afterwards, so a command run from inside
+  // a running script leaves that run going.
+  void vmExecuteCommand(const CString &strCommand, BOOL bAddToHistory);
+  void vmResetCommandModule();
+  void vmAddToHistory(const CString &strText);
+
+  // Completion of the identifier or object path before the cursor; an empty line means no change. The
+  // edit control passes the line and cursor as they were before the first press of a sequence, and calls
+  // the resets once the text has been edited.
+  CString vmCompleteNext(const CString &strLine, INDEX iCursor, INDEX &iNewCursor);
+  CString vmCompletePrevious(const CString &strLine, INDEX iCursor, INDEX &iNewCursor);
+  void vmListMembers(const CString &strText);
+  void vmResetCompletion();
+  void vmResetMemberCompletion();
+
+private:
+  CString Complete(const CString &strLine, INDEX iCursor, INDEX &iNewCursor, BOOL bNext);
 };
+inline constexpr INDEX VM_HISTORY_SIZE = 128;
+
+// Completion helpers: the longest tail of identifier and dot characters; a metadata global whose type is a
+// class; the class reached by walking member names (case-insensitively) through classes; the names of a
+// dotted path.
+CString vmGetTrailingIdentifier(const CString &strText);
+CMetaGlobal *vmFindGlobalObject(const CString &strName);
+CDataType *vmFindMemberPath(CDataType *pdtClass, const CStaticStackArray<CString> &astrNames, INDEX iFirst);
+void vmSplitPath(const CString &strText, CStaticStackArray<CString> &astrNames);
+// Installs the command shell for the start-up command queues (null-safe to call again).
+void vmInstallStartupShell();
+void vmRemoveStartupShell();
 extern CVirtualMachine *vm_pvmVM;
 
 // One entry of the opcode table.

@@ -1,0 +1,412 @@
+// Code-generation support: symbols as operands, type questions, the conversion rules, construction and
+// destruction of objects, scope exits, and forward branches.
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/meta/Globals.h"
+#include "core/meta/TypeNames.h"
+#include "core/meta/TypeTable.h"
+#include "engine/script/Emitter.h"
+#include "engine/script/ScriptCodeGen.h"
+#include "engine/script/ScriptCompiler.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptSymbolTable.h"
+#include "engine/script/VirtualMachine.h"
+
+#include <cstring>
+
+// ---- symbols ------------------------------------------------------------------------------------------------
+
+CScriptSymbolTable &scrSymbols() {
+  if (scr_pscCompiler == nullptr) errThrowF("The script compiler is not running.");
+  return scr_pscCompiler->sc_sstSymbols;
+}
+
+CScriptSymbol &scrGetSymbol(INDEX iSymbol) { return scrSymbols().GetSymbol(iSymbol); }
+
+CDataType *scrGetSymbolType(INDEX iSymbol) {
+  if (iSymbol < 0 || iSymbol >= scrSymbols().CountSymbols()) return nullptr;
+  return scrStripTypedefs(scrGetSymbol(iSymbol).ss_pdtType);
+}
+
+INDEX scrAddTemporary(CDataType *pdt) { return scrSymbols().AddTemporary(pdt); }
+
+INDEX scrAddSlongConstant(SLONG sl) { return scrSymbols().AddConstant(SCK_SLONG, &sl); }
+
+INDEX scrFindSymbol(const char *strName) { return scrSymbols().FindSymbol(strName); }
+
+BOOL scrIsLValue(INDEX iSymbol) {
+  if (iSymbol < 0) return FALSE;
+  switch (scrGetSymbol(iSymbol).ss_iKind) {
+  case SSK_FRAME_ADDRESS:
+  case SSK_VARIABLE:
+  case SSK_ARGUMENT:
+  case SSK_FRAME_OFFSET:
+  case SSK_GLOBAL:
+  case SSK_MEMBER:
+  case SSK_REFERENCE: return TRUE;
+  default: return FALSE;
+  }
+}
+
+BOOL scrEmitSymbolOperand(INDEX iSymbol) {
+  if (iSymbol < 0 || iSymbol >= scrSymbols().CountSymbols()) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  const CScriptSymbol &ss = scrGetSymbol(iSymbol);
+  const SLONG slValue = SLONG(ss.ss_ulValue);
+  switch (ss.ss_iKind) {
+  case SSK_FRAME_ADDRESS: return scrEmitModeOperand(OPM_FRAME_POINTER_S32, slValue);
+  case SSK_VARIABLE:
+  case SSK_ARGUMENT:
+  case SSK_TEMPORARY: return scrEmitOperand(SWORD(slValue), FALSE, FALSE);
+  case SSK_FRAME_OFFSET: return scrEmitModeOperand(OPM_FRAME_RELATIVE, slValue);
+  case SSK_CONSTANT:
+  case SSK_LABEL: return scrEmitImmediate(&ss.ss_ulValue, 4);
+  case SSK_GLOBAL: {
+    CScriptModule *pscm = vm_pscmCurrent;
+    if (pscm != nullptr && slValue >= 0 && slValue < pscm->scm_agnGlobals.Count()) {
+      CMetaGlobal *pmg = pscm->scm_agnGlobals[slValue].gn_pmgGlobal;
+      if (pmg != nullptr && (pmg->mg_ulFlags & 8) == 0) {
+        BOOL bKnown = FALSE;
+        for (INDEX i = 0; i < pscm->scm_amgNumberedInstances.Count() && !bKnown; i++)
+          bKnown = pscm->scm_amgNumberedInstances[i] == pmg;
+        if (!bKnown) pscm->scm_amgNumberedInstances.Push(pmg);
+      }
+    }
+    return scrEmitModeOperand(OPM_GLOBAL, slValue);
+  }
+  case SSK_MEMBER: return scrEmitModeOperand(OPM_THIS, slValue);
+  case SSK_REFERENCE:
+  case SSK_REFERENCE_ARGUMENT: return scrEmitModeOperand(OPM_FRAME_POINTER, slValue);
+  case SSK_STRING: return scrEmitModeOperand(OPM_STRING, slValue);
+  case SSK_IDENT: return scrEmitModeOperand(OPM_IDENT, slValue);
+  default: return FALSE;
+  }
+}
+
+void scrEmit(UWORD uwOpcode, std::initializer_list<INDEX> aiOperands) {
+  scrEmitOpcode(uwOpcode, 0);
+  for (INDEX iSymbol : aiOperands)
+    scrEmitSymbolOperand(iSymbol);
+}
+
+// ---- types --------------------------------------------------------------------------------------------------
+
+CDataType *scrStripTypedefs(CDataType *pdt) {
+  for (INDEX ct = 0; pdt != nullptr && pdt->dt_eKind == DTT_TYPEDEF && ct < 64; ct++)
+    pdt = scrGetBaseType(pdt);
+  return pdt;
+}
+
+namespace {
+
+BOOL IsLong(CDataType *pdt) {
+  return pdt != nullptr && (pdt == scr_sbtBasic.sbt_apdtValues[SVT_SLONG] ||
+                            pdt == scr_sbtBasic.sbt_apdtValues[SVT_ULONG] || pdt->dt_eKind == DTT_VALUEFIELD);
+}
+
+BOOL IsPair(CDataType *pdtA, CDataType *pdtB, INDEX i1, INDEX i2) {
+  CDataType *pdt1 = scr_sbtBasic.sbt_apdtValues[i1];
+  CDataType *pdt2 = scr_sbtBasic.sbt_apdtValues[i2];
+  return (pdtA == pdt1 && pdtB == pdt2) || (pdtA == pdt2 && pdtB == pdt1);
+}
+
+BOOL IsKind(CDataType *pdt, DataTypeKind eKind) { return pdt != nullptr && pdt->dt_eKind == eKind; }
+
+} // namespace
+
+BOOL scrIsSameType(CDataType *pdtA, CDataType *pdtB) {
+  if (pdtA == nullptr || pdtB == nullptr) return pdtA == pdtB;
+  if (pdtA == pdtB || mdtGetTypeName(pdtA) == mdtGetTypeName(pdtB)) return TRUE;
+  if (IsLong(pdtA) && IsLong(pdtB)) return TRUE;
+  return IsPair(pdtA, pdtB, SVT_UWORD, SVT_SWORD) || IsPair(pdtA, pdtB, SVT_UBYTE, SVT_SBYTE);
+}
+
+BOOL scrAreClassesRelated(CDataType *pdtA, CDataType *pdtB) {
+  if (pdtA == nullptr || pdtB == nullptr) return FALSE;
+  if (pdtA == pdtB) return TRUE;
+  return mdtIsDerivedFrom(pdtA, pdtB) || mdtIsDerivedFrom(pdtB, pdtA);
+}
+
+BOOL scrIsManagedType(CDataType *pdt) {
+  pdt = scrStripTypedefs(pdt);
+  if (pdt == nullptr) return FALSE;
+  if (pdt->dt_eKind == DTT_ARRAY) return scrIsManagedType(scrGetBaseType(pdt));
+  if (pdt->dt_eKind == DTT_STRUCT || pdt->dt_eKind == DTT_SMARTPOINTER) return TRUE;
+  return pdt == scr_sbtBasic.sbt_apdtValues[SVT_STRING] || pdt == scr_sbtBasic.sbt_apdtValues[SVT_IDENT];
+}
+
+CDataType *scrFindType(const char *strName) { return scrFindTypeByString(CString(strName)); }
+
+INDEX scrFindImportedType(CDataType *pdt) {
+  if (vm_pscmCurrent == nullptr || pdt == nullptr) return -1;
+  const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
+  for (INDEX i = 0; i < atn.Count(); i++) {
+    if (atn[i].tn_pdtType == pdt) return i;
+  }
+  return -1;
+}
+
+INDEX scrFindModuleType(CDataType *pdt) {
+  if (vm_pscmCurrent == nullptr || pdt == nullptr) return -1;
+  const CStaticStackArray<CDataType *> &adt = vm_pscmCurrent->scm_adtTypes;
+  for (INDEX i = 0; i < adt.Count(); i++) {
+    if (adt[i] == pdt) return i;
+  }
+  return -1;
+}
+
+CMetaGlobal *scrFindGlobalByString(const char *strName) {
+  CMetaGlobal *pmg = mdFindGlobal(strName);
+  if (pmg != nullptr || vm_pscmCurrent == nullptr) return pmg;
+  const CStaticStackArray<CMetaGlobal *> &afn = vm_pscmCurrent->scm_afnFunctions;
+  for (INDEX i = 0; i < afn.Count(); i++) {
+    if (afn[i] != nullptr && std::strcmp(afn[i]->mg_idName.ConstData(), strName) == 0) return afn[i];
+  }
+  return nullptr;
+}
+
+// ---- conversions --------------------------------------------------------------------------------------------
+
+BOOL scrIsNullLiteral(INDEX iSymbol) {
+  if (iSymbol < 0 || vm_pscmCurrent == nullptr) return FALSE;
+  const CScriptSymbol &ss = scrGetSymbol(iSymbol);
+  if (ss.ss_iKind != SSK_CONSTANT || ss.ss_pdtType != scr_sbtBasic.sbt_apdtValues[SVT_SLONG]) return FALSE;
+  // NULL is the constant the import made for the name; a literal 0 written in the source is not an address.
+  const INDEX iNull = scrFindSymbol("NULL");
+  return iNull >= 0 && scrGetSymbol(iNull).ss_ulValue == ss.ss_ulValue &&
+         scrGetSymbol(iNull).ss_iKind == SSK_CONSTANT;
+}
+
+namespace {
+
+// The type's index among the module's types, or among the imported ones with bit 31 set, as a constant.
+INDEX TypeIndexConstant(CDataType *pdt) {
+  INDEX i = scrFindModuleType(pdt);
+  if (i < 0) {
+    i = scrFindImportedType(pdt);
+    if (i < 0) scrError("unkonwn data type: %1\n", scrQuotedType(pdt));
+    i = INDEX(ULONG(i) | 0x80000000UL);
+  }
+  return scrAddSlongConstant(SLONG(i));
+}
+
+BOOL IsPointerLike(CDataType *pdt) { return IsKind(pdt, DTT_POINTER) || IsKind(pdt, DTT_SMARTPOINTER); }
+
+void EmitCheckedCast(CDataType *pdtTo, INDEX iResult, CDataType *pdtFrom, INDEX iSource) {
+  const INDEX iTo = TypeIndexConstant(scrGetBaseType(pdtTo));
+  const INDEX iFrom = TypeIndexConstant(scrGetBaseType(pdtFrom));
+  if (scrGetSymbol(iSource).ss_iKind == SSK_REFERENCE) {
+    const INDEX iLoaded = scrAddTemporary(pdtFrom);
+    scrEmit(OP_LADDR, {iLoaded, iSource});
+    iSource = iLoaded;
+  }
+  UWORD uwOpcode;
+  if (IsKind(pdtFrom, DTT_HANDLE)) {
+    uwOpcode = IsKind(pdtTo, DTT_HANDLE) ? OP_RTTC_H2H : OP_RTTC_H2PTR;
+  } else {
+    uwOpcode = IsKind(pdtTo, DTT_HANDLE) ? OP_RTTC_PTR2H : OP_RTTC_PTR2PTR;
+  }
+  scrEmit(uwOpcode, {iTo, iResult, iFrom, iSource});
+}
+
+} // namespace
+
+INDEX scrConvertSymbol(CDataType *pdtTo, INDEX &iSymbol) {
+  pdtTo = scrStripTypedefs(pdtTo);
+  CDataType *pdtFrom = scrGetSymbolType(iSymbol);
+  if (scrIsSameType(pdtTo, pdtFrom)) return iSymbol;
+  const BOOL bFromReference = IsKind(pdtFrom, DTT_REFERENCE);
+  CDataType *pdtFromValue = bFromReference ? scrStripTypedefs(scrGetBaseType(pdtFrom)) : pdtFrom;
+  const DataTypeKind eKind = pdtTo != nullptr ? pdtTo->dt_eKind : DTT_UNKNOWN;
+  if (eKind == DTT_REFERENCE) {
+    if (!scrIsSameType(scrStripTypedefs(scrGetBaseType(pdtTo)), pdtFrom)) {
+      scrError("cannot assign %1 to %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+    }
+    const INDEX iAddress = scrAddTemporary(scr_sbtBasic.sbt_pdtVoidPointer);
+    scrEmit(OP_LADDR, {iAddress, iSymbol});
+    iSymbol = iAddress;
+    return iSymbol;
+  }
+  const INDEX iResult = scrAddTemporary(pdtTo);
+  if (pdtTo == scr_sbtBasic.sbt_apdtValues[SVT_STRING]) scrEmitConstruction(pdtTo, iResult, FALSE);
+  const BOOL bFromObjectRef = IsKind(pdtFrom, DTT_HANDLE) || IsKind(pdtFrom, DTT_POINTER);
+  switch (eKind) {
+  case DTT_SMARTPOINTER: {
+    CDataType *pdtPointee = bFromObjectRef ? scrGetBaseType(pdtFrom) : nullptr;
+    CDataType *pdtResource = mdtFindTypeByName("CResource");
+    if (pdtPointee == nullptr || !mdtIsDerivedFrom(pdtPointee, pdtResource)) {
+      scrError("type %1 is not derived from \"CResource\", cannot assign it to a smart pointer.",
+               scrQuotedType(pdtPointee != nullptr ? pdtPointee : pdtFrom));
+    }
+    if (!scrAreClassesRelated(scrGetBaseType(pdtTo), pdtPointee)) {
+      scrError("can't cast from %1 to %2 because classes are not related.", scrQuotedType(pdtFrom),
+               scrQuotedType(pdtTo));
+    }
+    EmitCheckedCast(pdtTo, iResult, pdtFrom, iSymbol);
+    break;
+  }
+  case DTT_POINTER:
+    // Only NULL becomes a pointer: an integer is no address the script may forge.
+    if (scrIsNullLiteral(iSymbol)) {
+      scrEmit(OP_MOV_L2L, {iResult, iSymbol});
+      break;
+    }
+    if (!scrAreClassesRelated(scrGetBaseType(pdtTo), scrGetBaseType(pdtFrom)) || !bFromObjectRef) {
+      scrError("can't cast from %1 to %2 because classes are not related.", scrQuotedType(pdtFrom),
+               scrQuotedType(pdtTo));
+    }
+    EmitCheckedCast(pdtTo, iResult, pdtFrom, iSymbol);
+    break;
+  case DTT_HANDLE:
+    if (!IsKind(pdtFrom, DTT_HANDLE) && scrIsSameType(pdtFrom, scr_sbtBasic.sbt_apdtValues[SVT_ULONG])) {
+      scrEmit(OP_MOV_L2L, {iResult, iSymbol});
+      break;
+    }
+    if (!bFromObjectRef || !scrAreClassesRelated(scrGetBaseType(pdtTo), scrGetBaseType(pdtFrom))) {
+      scrError("can't cast from %1 to %2 because classes are not related.", scrQuotedType(pdtFrom),
+               scrQuotedType(pdtTo));
+    }
+    EmitCheckedCast(pdtTo, iResult, pdtFrom, iSymbol);
+    break;
+  default: {
+    if (IsKind(pdtFrom, DTT_HANDLE) && scrIsSameType(pdtTo, scr_sbtBasic.sbt_apdtValues[SVT_ULONG])) {
+      scrEmit(OP_MOV_L2L, {iResult, iSymbol});
+      break;
+    }
+    const INDEX iTo = scrGetValueTypeIndex(pdtTo);
+    INDEX iFrom = scrGetValueTypeIndex(pdtFromValue);
+    if (iFrom < 0 && IsKind(pdtFromValue, DTT_VALUEFIELD)) iFrom = SVT_SLONG;
+    const INDEX iOpcode = scrGetConversionOpcode(iFrom, iTo);
+    if (iOpcode < 0) scrError("can't convert %1 to %2", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+    scrEmitOpcode(UWORD(iOpcode), 0);
+    scrEmitSymbolOperand(iResult);
+    if (bFromReference) {
+      scrEmitModeOperand(OPM_FRAME_RELATIVE, SLONG(scrGetSymbol(iSymbol).ss_ulValue));
+    } else {
+      scrEmitSymbolOperand(iSymbol);
+    }
+    break;
+  }
+  }
+  iSymbol = iResult;
+  return iSymbol;
+}
+
+INDEX scrConvertToSymbolType(INDEX iSymbolA, INDEX &iSymbolB) {
+  return scrConvertSymbol(scrGetSymbolType(iSymbolA), iSymbolB);
+}
+
+namespace {
+
+INDEX BalanceLevel(CDataType *pdt) {
+  const INDEX i = scrGetValueTypeIndex(pdt);
+  switch (i) {
+  case SVT_STRING: return 5;
+  case SVT_DOUBLE: return 4;
+  case SVT_FLOAT: return 3;
+  case SVT_ULONG:
+  case SVT_SLONG: return 2;
+  case SVT_UWORD:
+  case SVT_SWORD: return 1;
+  default: return 0;
+  }
+}
+
+} // namespace
+
+INDEX scrBalanceOperands(INDEX &iSymbolA, INDEX &iSymbolB) {
+  CDataType *pdtA = scrGetSymbolType(iSymbolA);
+  CDataType *pdtB = scrGetSymbolType(iSymbolB);
+  if (pdtA == pdtB) return -1;
+  const INDEX iLevelA = BalanceLevel(pdtA);
+  const INDEX iLevelB = BalanceLevel(pdtB);
+  if (iLevelA == 5) return scrConvertSymbol(pdtA, iSymbolB);
+  if (iLevelA > iLevelB) return scrConvertSymbol(pdtA, iSymbolB);
+  if (iLevelB > iLevelA) return scrConvertSymbol(pdtB, iSymbolA);
+  if (iLevelA == 0) return scrConvertSymbol(pdtB, iSymbolA);
+  return scrConvertSymbol(pdtA, iSymbolB);
+}
+
+// ---- objects ------------------------------------------------------------------------------------------------
+
+void scrEmitConstruction(CDataType *pdt, INDEX iSymbol, BOOL bDestruct) {
+  pdt = scrStripTypedefs(pdt);
+  if (pdt == nullptr) return;
+  if (scr_ctShortCircuitDepth != 0) {
+    scr_ctShortCircuitDepth = 0;
+    scrError("construction of an object not allowed in early-out expression evaluation. class: %1",
+             scrQuotedType(pdt));
+  }
+  CDataType *pdtElement = pdt;
+  INDEX ctElements = 1;
+  if (pdt->dt_eKind == DTT_ARRAY) {
+    const CDataType_Array *pda = static_cast<const CDataType_Array *>(pdt);
+    pdtElement = scrStripTypedefs(pda->da_tpElement.GetType());
+    for (INDEX i = 0; i < pda->da_ctDimensions; i++)
+      ctElements *= pda->da_piDimensions[i];
+  }
+  if (pdtElement == nullptr) return;
+  if (pdtElement->dt_eKind == DTT_SMARTPOINTER) {
+    if (bDestruct) scrEmit(OP_MOV_L2SP, {iSymbol, scrFindSymbol("NULL")});
+    return;
+  }
+  const CString strRecord =
+      strPrintF("%1::%2", pdtElement->GetNameText(), bDestruct ? "Destructor" : "Constructor");
+  CMetaGlobal *pmg = scrFindGlobalByString(strRecord.ConstData());
+  const BOOL bExtern = pdtElement == scr_sbtBasic.sbt_apdtValues[SVT_STRING] ||
+                       pdtElement == scr_sbtBasic.sbt_apdtValues[SVT_IDENT] || pmg == nullptr ||
+                       (pmg->mg_ulFlags & 8) == 0;
+  if (!bExtern) {
+    // Script classes are constructed by their compiled constructors, which the class declarations make.
+    scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
+  }
+  const INDEX iType = scrFindImportedType(pdtElement);
+  if (iType < 0) scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
+  scrEmit(bDestruct ? OP_DESTRUCT_EXTERN : OP_CONSTRUCT_EXTERN,
+          {iSymbol, scrAddSlongConstant(SLONG(iType)), scrAddSlongConstant(SLONG(ctElements))});
+}
+
+void scrEmitScopeDestruction(INDEX iScope) {
+  if (iScope < 0) return;
+  CScriptSymbolTable &sst = scrSymbols();
+  if (iScope > sst.GetCurrentScope()) return;
+  const INDEX iFirst = sst.GetScopeFirstDeclaration(iScope);
+  for (INDEX i = sst.CountDeclarations() - 1; i >= iFirst; i--) {
+    const INDEX iSymbol = sst.GetDeclaration(i).sd_iSymbol;
+    if (iSymbol < 0) continue;
+    const CScriptSymbol &ss = sst.GetSymbol(iSymbol);
+    if (ss.ss_iKind != SSK_VARIABLE && ss.ss_iKind != SSK_ARGUMENT && ss.ss_iKind != SSK_TEMPORARY) continue;
+    if (scrIsManagedType(ss.ss_pdtType)) scrEmitConstruction(ss.ss_pdtType, iSymbol, TRUE);
+  }
+}
+
+// ---- jumps --------------------------------------------------------------------------------------------------
+
+CScriptBranch scrEmitBranch(UWORD uwOpcode, INDEX iCondition) {
+  scrEmitOpcode(uwOpcode, 0);
+  if (iCondition >= 0) scrEmitSymbolOperand(iCondition);
+  const SLONG slZero = 0;
+  const ULONG ulData = scrAddDataConstant(&slZero, 4);
+  scrEmitImmediate(&ulData, 4);
+  return {ulData, vm_ulIP};
+}
+
+void scrLandBranch(const CScriptBranch &sb, ULONG ulTarget) {
+  const SLONG slDistance = SLONG(ulTarget) - SLONG(sb.sb_ulEnd);
+  std::memcpy(vm_pscmCurrent->scm_aubData.ssa_pElements + sb.sb_ulDataOffset, &slDistance, 4);
+}
+
+void scrEmitJumpTo(ULONG ulTarget) { scrLandBranch(scrEmitBranch(OP_JUMP, -1), ulTarget); }
+
+void scrEmitBreakOrContinue(INDEX iKind, CScriptNode *pnStatement) {
+  (void)pnStatement;
+  if (scr_aslLoops.Count() == 0) scrError("Invalid statement.");
+  const CScriptLoop &sl = scr_aslLoops[scr_aslLoops.Count() - 1];
+  if (iKind == 1 && sl.sl_bSwitch) scrError("'continue' does nothing in 'switch'\n");
+  scrEmitScopeDestruction(sl.sl_iScope);
+  const CScriptBranch sb = scrEmitBranch(OP_JUMP, -1);
+  scr_asjJumps.Push({iKind, sb.sb_ulDataOffset, sb.sb_ulEnd});
+}

@@ -1,0 +1,656 @@
+// Expressions: the dispatcher, constants and names, the operators with their checks (operator-by-type
+// table, balancing, assignments, increments, short-circuit logic), calls of engine functions, and variable
+// declarations with their initialisers.
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Lexer.h"
+#include "core/meta/Globals.h"
+#include "core/meta/TypeNames.h"
+#include "core/meta/TypeTable.h"
+#include "engine/script/Emitter.h"
+#include "engine/script/ExpressionOperator.h"
+#include "engine/script/ScriptCodeGen.h"
+#include "engine/script/ScriptCompiler.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptNode.h"
+#include "engine/script/ScriptSymbolTable.h"
+#include "engine/script/ScriptTokens.h"
+#include "engine/script/VirtualMachine.h"
+
+#include <cstring>
+
+namespace {
+
+enum : INDEX {
+  OPN_ASSIGN = 11,
+  OPN_CMP_FIRST = 17,
+  OPN_CMP_LAST = 22,
+  OPN_LOG_AND = 23,
+  OPN_LOG_OR = 24,
+};
+
+BOOL IsKind(CDataType *pdt, DataTypeKind eKind) { return pdt != nullptr && pdt->dt_eKind == eKind; }
+BOOL IsPointerLike(CDataType *pdt) { return IsKind(pdt, DTT_POINTER) || IsKind(pdt, DTT_SMARTPOINTER); }
+
+// The value-type index the operator checks use: an enumeration counts as ULONG.
+INDEX OperandIndex(CDataType *pdt) {
+  if (IsKind(pdt, DTT_VALUEFIELD)) return SVT_ULONG;
+  return scrGetValueTypeIndex(pdt);
+}
+
+BOOL IsSignedIndex(INDEX i) { return i == SVT_SLONG || i == SVT_SWORD || i == SVT_SBYTE; }
+// The unsigned index of the same width, or the index itself.
+INDEX UnsignedOf(INDEX i) { return IsSignedIndex(i) ? i - 1 : i; }
+
+const char *TokenText(const CToken *ptok) {
+  if (ptok == nullptr) return "";
+  if (ptok->tok_strText.Length() > 0) return ptok->tok_strText.ConstData();
+  if (ptok->tok_pKeyword != nullptr) return ptok->tok_pKeyword->lte_strText;
+  if (ptok->tok_pOperator != nullptr) return ptok->tok_pOperator->lte_strText;
+  return "";
+}
+
+BOOL IsAssignmentToken(INDEX iToken) {
+  switch (iToken) {
+  case TID_OP_ASSIGN:
+  case TID_OP_ADD_ASSIGN:
+  case TID_OP_SUB_ASSIGN:
+  case TID_OP_MUL_ASSIGN:
+  case TID_OP_DIV_ASSIGN:
+  case TID_OP_MOD_ASSIGN:
+  case TID_OP_BIT_SHL_ASSIGN:
+  case TID_OP_BIT_SHR_ASSIGN:
+  case TID_OP_BIT_AND_ASSIGN:
+  case TID_OP_BIT_OR_ASSIGN:
+  case TID_OP_BIT_XOR_ASSIGN: return TRUE;
+  default: return FALSE;
+  }
+}
+
+// Operators on types without a value-type index are script functions with generated names; this build
+// compiles no script functions, so such an operator has nothing to call.
+[[noreturn]] void NoOverload() { scrError("operation not supported on used types."); }
+
+// ---- the checks ---------------------------------------------------------------------------------------------
+
+INDEX CheckInfixOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+  if (iLeft < 0 || iRight < 0) scrError("invalid expression (infix operation).");
+  const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
+  if (OperandIndex(scrGetSymbolType(iLeft)) < 0 || OperandIndex(scrGetSymbolType(iRight)) < 0) NoOverload();
+  if (!scrIsSameType(scrGetSymbolType(iLeft), scrGetSymbolType(iRight))) scrBalanceOperands(iLeft, iRight);
+  INDEX iColumn = OperandIndex(scrGetSymbolType(iLeft));
+  // Values of one width that differ only in sign are not converted by the balancing; where the operation
+  // has a signed form, a signed operand takes it, so a negative value orders below a positive one.
+  const INDEX iRightColumn = OperandIndex(scrGetSymbolType(iRight));
+  if (UnsignedOf(iColumn) == UnsignedOf(iRightColumn) && (IsSignedIndex(iColumn) || IsSignedIndex(iRightColumn))) {
+    iColumn = IsSignedIndex(iColumn) ? iColumn : iRightColumn;
+  }
+  CDataType *pdtResult = iOperation >= OPN_CMP_FIRST && iOperation <= OPN_CMP_LAST
+                             ? scr_sbtBasic.sbt_apdtValues[SVT_ULONG]
+                             : scrGetSymbolType(iLeft);
+  const INDEX iOpcode = scrGetOperationOpcode(iOperation, iColumn);
+  if (iOpcode < 0) scrError("invalid type combination in an expression.");
+  if (iOpcode == SCR_OP_NONE) return iLeft;
+  const INDEX iResult = scrAddTemporary(pdtResult);
+  if (pdtResult == scr_sbtBasic.sbt_apdtValues[SVT_STRING]) scrEmitConstruction(pdtResult, iResult, FALSE);
+  scrEmit(UWORD(iOpcode), {iResult, iLeft, iRight});
+  return iResult;
+}
+
+INDEX CheckCompoundAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+  if (iLeft < 0 || iRight < 0) scrError("invalid expression (assignment operation).");
+  if (!scrIsLValue(iLeft)) scrError("left part of the expression is not a lvalue.");
+  const INDEX iColumn = OperandIndex(scrGetSymbolType(iLeft));
+  if (iColumn < 0) NoOverload();
+  const INDEX iOpcode = scrGetOperationOpcode(pn->sn_peoOperator->eo_iOperation, iColumn);
+  if (iOpcode < 0) scrError("invalid type combination in an expression.");
+  if (iOpcode != SCR_OP_NONE) scrEmit(UWORD(iOpcode), {iLeft, iLeft, iRight});
+  return iLeft;
+}
+
+BOOL IsNamedSame(CDataType *pdtA, CDataType *pdtB) { return mdtGetTypeName(pdtA) == mdtGetTypeName(pdtB); }
+
+void AssignPointer(INDEX iLeft, INDEX iRight, CDataType *pdtTo, CDataType *pdtFrom) {
+  // Only the literal NULL stands for an address among the integers: any other number is refused.
+  const BOOL bAllowed = IsNamedSame(pdtTo, pdtFrom) || scrIsNullLiteral(iRight) ||
+                        (IsPointerLike(pdtFrom) && IsPointerLike(pdtTo) &&
+                         mdtIsDerivedFrom(scrGetBaseType(pdtFrom), scrGetBaseType(pdtTo)));
+  if (!bAllowed) scrError("invalid assignment of type %1 to type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+  scrEmit(scrGetSymbol(iRight).ss_iKind == SSK_REFERENCE ? OP_LADDR : OP_MOV_L2L, {iLeft, iRight});
+}
+
+INDEX CheckAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
+  if (iLeft < 0 || iRight < 0) scrError("invalid expression (assignment).");
+  if (!scrIsLValue(iLeft)) scrError("left part of the expression is not a lvalue.");
+  CDataType *pdtTo = scrGetSymbolType(iLeft);
+  CDataType *pdtFrom = scrGetSymbolType(iRight);
+  if (bInitialisation && scrGetSymbol(iLeft).ss_iKind == SSK_FRAME_OFFSET) {
+    if (!scrIsSameType(pdtTo, pdtFrom)) scrError("error in variable initialization - invalid assignment.");
+    scrEmit(OP_MOV_L2L, {iLeft, scrAddSlongConstant(SLONG(scrGetSymbol(iRight).ss_ulValue))});
+    return iLeft;
+  }
+  if (IsKind(pdtTo, DTT_STRUCT) || IsKind(pdtFrom, DTT_STRUCT)) {
+    if (pdtTo == nullptr || pdtFrom == nullptr || (pdtTo->dt_ulFlags & DTF_RAWDATA) == 0 ||
+        (pdtFrom->dt_ulFlags & DTF_RAWDATA) == 0) {
+      scrError("%1 is not a raw data type, invalid assignment.", scrQuotedType(pdtFrom));
+    }
+    if (!IsNamedSame(pdtTo, pdtFrom)) {
+      scrError("invalid assignment of type %1 to type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+    }
+    scrEmit(OP_MOVN, {iLeft, iRight, scrAddSlongConstant(pdtTo->dt_slSize)});
+    return iLeft;
+  }
+  if (IsKind(pdtTo, DTT_SMARTPOINTER) &&
+      (IsPointerLike(pdtFrom) || IsKind(pdtFrom, DTT_HANDLE) || IsKind(pdtFrom, DTT_SIMPLE))) {
+    if (IsKind(pdtFrom, DTT_SIMPLE)) {
+      if (!scrIsNullLiteral(iRight)) {
+        scrError("invalid assignment of type %1 to type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+      }
+      scrEmit(OP_MOV_L2SP, {iLeft, iRight});
+      return iLeft;
+    }
+    if (!mdtIsDerivedFrom(scrGetBaseType(pdtFrom), mdtFindTypeByName("CResource"))) {
+      scrError("type %1 is not derived from \"CResource\", cannot assign it to a smart pointer.",
+               scrQuotedType(pdtFrom));
+    }
+    scrEmit(IsKind(pdtFrom, DTT_HANDLE) ? OP_LEA2SP : OP_MOV_L2SP, {iLeft, iRight});
+    return iLeft;
+  }
+  if (IsKind(pdtTo, DTT_POINTER) && IsKind(pdtFrom, DTT_HANDLE)) {
+    scrEmit(OP_LEA, {iLeft, iRight});
+    return iLeft;
+  }
+  if (IsKind(pdtTo, DTT_HANDLE) && IsPointerLike(pdtFrom)) {
+    if (!mdtIsDerivedFrom(scrGetBaseType(pdtFrom), scrGetBaseType(pdtTo))) {
+      scrError("invalid assignment of type %1 to type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+    }
+    if (scrGetSymbol(iRight).ss_iKind == SSK_REFERENCE) {
+      const INDEX iLoaded = scrAddTemporary(pdtFrom);
+      scrEmit(OP_LADDR, {iLoaded, iRight});
+      iRight = iLoaded;
+    }
+    scrEmit(OP_LHANDLE, {iLeft, iRight});
+    return iLeft;
+  }
+  if (IsKind(pdtTo, DTT_POINTER) || IsPointerLike(pdtFrom)) {
+    AssignPointer(iLeft, iRight, pdtTo, pdtFrom);
+    return iLeft;
+  }
+  if (IsKind(pdtTo, DTT_HANDLE) || IsKind(pdtFrom, DTT_HANDLE)) {
+    const BOOL bBoth = IsKind(pdtTo, DTT_HANDLE) && IsKind(pdtFrom, DTT_HANDLE);
+    if (!bBoth) {
+      const BOOL bInteger = IsKind(pdtTo, DTT_HANDLE) && (pdtFrom == scr_sbtBasic.sbt_apdtValues[SVT_ULONG] ||
+                                                           pdtFrom == scr_sbtBasic.sbt_apdtValues[SVT_SLONG]);
+      if (!IsNamedSame(pdtTo, pdtFrom) && !bInteger) {
+        scrError("invalid assignment of type %1 to type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+      }
+    } else if (!mdtIsDerivedFrom(scrGetBaseType(pdtFrom), scrGetBaseType(pdtTo))) {
+      scrError("can't assign %1 to %2 because they are not related.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+    }
+    scrEmit(OP_MOV_L2L, {iLeft, iRight});
+    return iLeft;
+  }
+  if (IsKind(pdtTo, DTT_VALUEFIELD) && (IsKind(pdtFrom, DTT_VALUEFIELD) || IsKind(pdtFrom, DTT_SIMPLE))) {
+    scrConvertSymbol(scr_sbtBasic.sbt_apdtValues[SVT_SLONG], iRight);
+    scrEmit(OP_MOV_L2L, {iLeft, iRight});
+    return iLeft;
+  }
+  const INDEX iTo = scrGetValueTypeIndex(pdtTo);
+  const INDEX iFrom = IsKind(pdtFrom, DTT_VALUEFIELD) ? SVT_SLONG : scrGetValueTypeIndex(pdtFrom);
+  const INDEX iOpcode = scrGetConversionOpcode(iFrom, iTo);
+  if (iOpcode < 0) scrError("unsupported type in assignment");
+  scrEmit(UWORD(iOpcode), {iLeft, iRight});
+  return iLeft;
+}
+
+INDEX CheckPointerInfix(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+  if (iLeft < 0 || iRight < 0) scrError("invalid expression (pointer infix operation).");
+  const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
+  const BOOL bCompare = iOperation >= OPN_CMP_FIRST && iOperation <= OPN_CMP_LAST;
+  if (!bCompare && iOperation != 0 && iOperation != 1) scrError("operation not allowed on pointers.");
+  CDataType *pdtL = scrGetSymbolType(iLeft);
+  CDataType *pdtR = scrGetSymbolType(iRight);
+  if (IsPointerLike(pdtL) && IsPointerLike(pdtR)) {
+    if (iOperation == 0) scrError("addition of pointers is not allowed.");
+    if (iOperation == 1 && (IsKind(pdtL, DTT_SMARTPOINTER) || IsKind(pdtR, DTT_SMARTPOINTER))) {
+      scrError("substraction not allowed on smart pointers.");
+    }
+  } else if (bCompare) {
+    INDEX &iOther = IsPointerLike(pdtL) ? iRight : iLeft;
+    if (!IsKind(scrGetSymbolType(iOther), DTT_SIMPLE)) scrError("operation not supported on used type combination.");
+    scrConvertSymbol(scr_sbtBasic.sbt_apdtValues[SVT_SLONG], iOther);
+  } else {
+    return -1;
+  }
+  const INDEX iResult = scrAddTemporary(scr_sbtBasic.sbt_apdtValues[SVT_SLONG]);
+  scrEmit(UWORD(scrGetOperationOpcode(iOperation, SVT_SLONG)), {iResult, iLeft, iRight});
+  return iResult;
+}
+
+INDEX CheckHandleInfix(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+  if (iLeft < 0 || iRight < 0) scrError("invalid expression (handle infix operation).");
+  const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
+  if (iOperation < OPN_CMP_FIRST || iOperation > OPN_CMP_LAST) {
+    scrError("only comparison operations and assignement are allowed on handles.");
+  }
+  const BOOL bLeftHandle = IsKind(scrGetSymbolType(iLeft), DTT_HANDLE);
+  const BOOL bRightHandle = IsKind(scrGetSymbolType(iRight), DTT_HANDLE);
+  if (!(bLeftHandle && bRightHandle)) {
+    const INDEX iOther = bLeftHandle ? iRight : iLeft;
+    if (scrGetSymbol(iOther).ss_iKind != SSK_CONSTANT) scrError("invalid type combination for a handle operation.");
+    INDEX &iHandle = bLeftHandle ? iLeft : iRight;
+    const INDEX iCompared = scrAddTemporary(scr_sbtBasic.sbt_apdtValues[SVT_SLONG]);
+    scrEmit(OP_LEA_CMP, {iCompared, iHandle});
+    iHandle = iCompared;
+  }
+  const INDEX iResult = scrAddTemporary(scr_sbtBasic.sbt_apdtValues[SVT_SLONG]);
+  scrEmit(UWORD(scrGetOperationOpcode(iOperation, SVT_SLONG)), {iResult, iLeft, iRight});
+  return iResult;
+}
+
+// The bytes an operand of the symbol takes in an instruction.
+ULONG OperandWidth(INDEX iSymbol) {
+  const CScriptSymbol &ss = scrGetSymbol(iSymbol);
+  switch (ss.ss_iKind) {
+  case SSK_VARIABLE:
+  case SSK_ARGUMENT:
+  case SSK_TEMPORARY: return SLONG(ss.ss_ulValue) >= -128 && SLONG(ss.ss_ulValue) <= 127 ? 1 : 2;
+  default: return ULONG(vmGetOperandWidth(ss.ss_iKind == SSK_FRAME_OFFSET ? OPM_FRAME_RELATIVE
+                                          : ss.ss_iKind == SSK_MEMBER      ? OPM_THIS
+                                          : ss.ss_iKind == SSK_STRING      ? OPM_STRING
+                                          : ss.ss_iKind == SSK_IDENT       ? OPM_IDENT
+                                          : ss.ss_iKind == SSK_REFERENCE || ss.ss_iKind == SSK_REFERENCE_ARGUMENT
+                                              ? OPM_FRAME_POINTER
+                                              : OPM_DATA));
+  }
+}
+
+// Rewrites already reserved bytes without growing the code's used count.
+class CRewrite {
+public:
+  explicit CRewrite(ULONG ulAt) : rw_ulEnd(vm_ulIP), rw_ctUsed(vm_pscmCurrent->scm_aubCode.ssa_ctUsed) {
+    vm_ulIP = ulAt;
+  }
+  ~CRewrite() {
+    vm_ulIP = rw_ulEnd;
+    vm_pscmCurrent->scm_aubCode.ssa_ctUsed = rw_ctUsed;
+  }
+  CRewrite(const CRewrite &) = delete;
+  CRewrite &operator=(const CRewrite &) = delete;
+
+private:
+  ULONG rw_ulEnd;
+  INDEX rw_ctUsed;
+};
+
+INDEX CompileAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+  if (pn->sn_peoOperator->eo_iOperation == OPN_ASSIGN) return CheckAssignment(iLeft, iRight, FALSE);
+  if (IsKind(scrGetSymbolType(iLeft), DTT_POINTER)) scrError("assignemnt operation not supported on pointer types.");
+  if (iLeft >= 0 && iRight >= 0 && !scrIsSameType(scrGetSymbolType(iLeft), scrGetSymbolType(iRight))) {
+    scrConvertToSymbolType(iLeft, iRight);
+  }
+  return CheckCompoundAssignment(pn, iLeft, iRight);
+}
+
+INDEX CompileBinaryOperator(CScriptNode *pn) {
+  const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
+  const BOOL bShortCircuit = iOperation == OPN_LOG_AND || iOperation == OPN_LOG_OR;
+  const INDEX iLeft = scrCompileExpression(pn->GetChild(0));
+  ULONG ulMove = 0;
+  ULONG ulBranch = 0;
+  if (bShortCircuit) {
+    if (iLeft < 0) scrError("invalid expression (infix operation).");
+    scr_ctShortCircuitDepth++;
+    // Holes for the move of the left value into the result and the branch over the right operand; the
+    // result's frame operand is always a word, so the sizes are known before the result is.
+    ulMove = vm_ulIP;
+    scrEmitOpcode(OP_BREAK, 2 + OperandWidth(iLeft));
+    ulBranch = vm_ulIP;
+    scrEmitOpcode(OP_BREAK, 2 + 4);
+  }
+  const INDEX iRight = scrCompileExpression(pn->GetChild(1));
+  INDEX iResult = -1;
+  if (iLeft >= 0 && iRight >= 0) {
+    CDataType *pdtL = scrGetSymbolType(iLeft);
+    CDataType *pdtR = scrGetSymbolType(iRight);
+    if (IsAssignmentToken(pn->GetTokenKind())) {
+      iResult = CompileAssignment(pn, iLeft, iRight);
+    } else if (IsPointerLike(pdtL) || IsPointerLike(pdtR)) {
+      iResult = CheckPointerInfix(pn, iLeft, iRight);
+    } else if (IsKind(pdtL, DTT_HANDLE) || IsKind(pdtR, DTT_HANDLE)) {
+      iResult = CheckHandleInfix(pn, iLeft, iRight);
+    } else {
+      iResult = CheckInfixOperation(pn, iLeft, iRight);
+    }
+  }
+  if (bShortCircuit) {
+    scr_ctShortCircuitDepth--;
+    if (iResult < 0 || scrGetSymbol(iResult).ss_iKind != SSK_TEMPORARY) scrError("invalid expression (infix operation).");
+    const ULONG ulEnd = vm_ulIP;
+    {
+      CRewrite rw(ulMove);
+      scrEmitOpcode(OP_MOV_L2L, 0);
+      scrEmitOperand(SWORD(scrGetSymbol(iResult).ss_ulValue), TRUE, FALSE);
+      scrEmitSymbolOperand(iLeft);
+    }
+    {
+      CRewrite rw(ulBranch);
+      // '&&' is decided by a false left value, '||' by a true one.
+      scrEmitOpcode(iOperation == OPN_LOG_AND ? OP_BRA_NE : OP_BRA_EQ, 0);
+      scrEmitOperand(SWORD(scrGetSymbol(iResult).ss_ulValue), TRUE, FALSE);
+      const SLONG slDistance = SLONG(ulEnd) - SLONG(ulBranch + 4 + 2 + 4);
+      const ULONG ulData = scrAddDataConstant(&slDistance, 4);
+      scrEmitImmediate(&ulData, 4);
+    }
+  }
+  return iResult;
+}
+
+INDEX PointeeSizeConstant(CDataType *pdt) {
+  CDataType *pdtPointee = scrStripTypedefs(scrGetBaseType(pdt));
+  return scrAddSlongConstant(pdtPointee != nullptr ? pdtPointee->dt_slSize : 1);
+}
+
+INDEX CompilePrefixOperator(CScriptNode *pn) {
+  const INDEX iOperand = scrCompileExpression(pn->GetChild(0));
+  const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
+  CDataType *pdt = scrGetSymbolType(iOperand);
+  if (iOperation == 7 || iOperation == 8) {
+    if (iOperand < 0) scrError("invalid expression (increment)\n");
+    INDEX iColumn;
+    INDEX iStep;
+    if (IsKind(pdt, DTT_POINTER)) {
+      iColumn = SVT_ULONG;
+      iStep = PointeeSizeConstant(pdt);
+    } else {
+      iColumn = scrGetValueTypeIndex(pdt);
+      if (iColumn < 0) NoOverload();
+      iStep = scrAddSlongConstant(1);
+    }
+    const INDEX iOpcode = scrGetOperationOpcode(iOperation, iColumn);
+    if (iOpcode < 0) scrError("prefix operation on non-compatible type.");
+    if (iOpcode != SCR_OP_NONE) scrEmit(UWORD(iOpcode), {iOperand, iStep});
+    return iOperand;
+  }
+  if (iOperand < 0) scrError("invalid expression (prefix operation).");
+  if (iOperation == SOP_DEREFERENCE) {
+    if (!IsKind(pdt, DTT_POINTER)) scrError("dereferencing on a non-pointer.");
+    CDataType *pdtPointee = scrStripTypedefs(scrGetBaseType(pdt));
+    const INDEX iResult = scrAddTemporary(pdtPointee);
+    if (IsKind(pdtPointee, DTT_POINTER)) {
+      scrEmit(OP_MOV_L2L, {iResult, iOperand});
+    } else {
+      scrGetSymbol(iResult).ss_iKind = SSK_FRAME_ADDRESS;
+      scrGetSymbol(iResult).ss_ulValue = scrGetSymbol(iOperand).ss_ulValue;
+    }
+    return iResult;
+  }
+  if (iOperation == SOP_ADDRESS_OF) {
+    CDataType *pdtTarget = IsKind(pdt, DTT_ARRAY) ? scrStripTypedefs(scrGetBaseType(pdt)) : pdt;
+    CDataType *pdtPointer = scrFindType((mdtGetTypeName(pdtTarget) + "*").ConstData());
+    if (pdtPointer == nullptr) scrError("don't know how to get address of type %1.", scrQuotedType(pdtTarget));
+    const INDEX iResult = scrAddTemporary(pdtPointer);
+    scrEmit(OP_LADDR, {iResult, iOperand});
+    return iResult;
+  }
+  const INDEX iColumn = OperandIndex(pdt);
+  if (iColumn < 0) NoOverload();
+  const INDEX iOpcode = scrGetOperationOpcode(iOperation, iColumn);
+  if (iOpcode < 0) scrError("prefix operation on non-compatible type.");
+  if (iOpcode == SCR_OP_NONE) return iOperand;
+  const INDEX iResult = scrAddTemporary(pdt);
+  scrEmit(UWORD(iOpcode), {iResult, iOperand});
+  return iResult;
+}
+
+INDEX CompilePostfixOperator(CScriptNode *pn) {
+  const INDEX iOperand = scrCompileExpression(pn->GetChild(0));
+  if (iOperand < 0) scrError("invalid expression (postfix operation).");
+  CDataType *pdt = scrGetSymbolType(iOperand);
+  const INDEX iResult = scrAddTemporary(pdt);
+  INDEX iColumn;
+  INDEX iStep;
+  if (IsKind(pdt, DTT_POINTER)) {
+    iColumn = SVT_ULONG;
+    iStep = PointeeSizeConstant(pdt);
+  } else {
+    iColumn = scrGetValueTypeIndex(pdt);
+    iStep = scrAddSlongConstant(1);
+  }
+  const INDEX iOpcode = scrGetOperationOpcode(pn->sn_peoOperator->eo_iOperation, iColumn);
+  if (iColumn < 0 || iOpcode < 0) scrError("postfix operation on non-integral type.");
+  if (iOpcode == SCR_OP_NONE) return iResult;
+  scrEmit(UWORD(scrGetConversionOpcode(iColumn, iColumn)), {iResult, iOperand});
+  scrEmit(UWORD(iOpcode), {iOperand, iStep});
+  return iResult;
+}
+
+// ---- calls of engine functions ------------------------------------------------------------------------------
+
+void EmitPush(INDEX iSymbol) {
+  CDataType *pdt = scrGetSymbolType(iSymbol);
+  static const UWORD s_auwPush[SVT_COUNT] = {OP_PUSH_D, OP_PUSH_F, OP_PUSH_L, OP_PUSH_L, OP_PUSH_W,
+                                             OP_PUSH_W, OP_PUSH_B, OP_PUSH_B, OP_PUSH_S, OP_PUSH_ID};
+  const INDEX i = scrGetValueTypeIndex(pdt);
+  const SLONG slSize = pdt != nullptr ? pdt->dt_slSize : 0;
+  if (i >= 0) {
+    scrEmit(s_auwPush[i], {iSymbol});
+  } else if (IsKind(pdt, DTT_SMARTPOINTER)) {
+    scrEmit(OP_PUSH_SP, {iSymbol});
+  } else if (slSize == 0) {
+    return;
+  } else if (slSize == 1) {
+    scrEmit(OP_PUSH_B, {iSymbol});
+  } else if (slSize == 2) {
+    scrEmit(OP_PUSH_W, {iSymbol});
+  } else if (slSize == 4) {
+    scrEmit(OP_PUSH_L, {iSymbol});
+  } else {
+    scrEmit(OP_PUSH_N, {iSymbol, scrAddSlongConstant(slSize)});
+  }
+}
+
+void EmitPop(INDEX iSymbol) {
+  CDataType *pdt = scrGetSymbolType(iSymbol);
+  static const UWORD s_auwPop[SVT_COUNT] = {OP_POP_D, OP_POP_F, OP_POP_L, OP_POP_L, OP_POP_W,
+                                            OP_POP_W, OP_POP_B, OP_POP_B, OP_POP_S, OP_POP_ID};
+  const INDEX i = scrGetValueTypeIndex(pdt);
+  const SLONG slSize = pdt != nullptr ? pdt->dt_slSize : 0;
+  if (i >= 0) {
+    scrEmit(s_auwPop[i], {iSymbol});
+  } else if (slSize == 0) {
+    return;
+  } else if (slSize == 1) {
+    scrEmit(OP_POP_B, {iSymbol});
+  } else if (slSize == 2) {
+    scrEmit(OP_POP_W, {iSymbol});
+  } else if (slSize == 4 || IsKind(pdt, DTT_SMARTPOINTER)) {
+    scrEmit(OP_POP_L, {iSymbol});
+  } else {
+    scrEmit(OP_POP_N, {iSymbol, scrAddSlongConstant(slSize)});
+  }
+}
+
+INDEX CompileCall(CScriptNode *pn) {
+  CScriptNode *pnCallee = pn->GetChild(0);
+  CScriptNode *pnArguments = pn->GetChild(1);
+  const INDEX iCallee = scrCompileExpression(pnCallee);
+  CDataType *pdt = scrGetSymbolType(iCallee);
+  if (!IsKind(pdt, DTT_FUNCTION)) scrError("function call on a non-function.");
+  CDataType_Function *pdtf = static_cast<CDataType_Function *>(pdt);
+  if (pdtf->df_tpOwner.GetType() != nullptr || scrGetSymbol(iCallee).ss_iKind != SSK_GLOBAL) {
+    scrError("function call on a non-function.");
+  }
+  CDataType *pdtReturn = scrStripTypedefs(pdtf->df_tpReturn.GetType());
+  if (IsKind(pdtReturn, DTT_REFERENCE)) pdtReturn = scrStripTypedefs(scrGetBaseType(pdtReturn));
+  if (IsKind(pdtReturn, DTT_STRUCT) && (pdtReturn->dt_ulFlags & DTF_RAWDATA) == 0) {
+    scrError("%1 is not a raw data type and can't be used as a function return value.", scrQuotedType(pdtReturn));
+  }
+  INDEX iResult = -1;
+  if (pdtReturn != nullptr && pdtReturn->dt_eKind != DTT_VOID && pdtReturn->dt_slSize > 0) {
+    iResult = scrAddTemporary(pdtReturn);
+    if (scrIsManagedType(pdtReturn)) scrEmitConstruction(pdtReturn, iResult, FALSE);
+  }
+  const INDEX ctGiven = pnArguments != nullptr ? pnArguments->CountChildren() : 0;
+  if (ctGiven != pdtf->df_ctArguments) {
+    scrError("function %1 takes %2 argument(s), not %3.", pnCallee->sn_ptokToken != nullptr
+                                                               ? CString(TokenText(pnCallee->sn_ptokToken))
+                                                               : CString(""),
+             pdtf->df_ctArguments, ctGiven);
+  }
+  CStaticStackArray<INDEX> aiArguments;
+  INDEX iArgument = 0;
+  for (CScriptNode *pnArg = pnArguments != nullptr ? pnArguments->FirstChild() : nullptr; pnArg != nullptr;
+       pnArg = pnArg->NextSibling(), iArgument++) {
+    CDataType *pdtParameter = scrStripTypedefs(pdtf->df_pArguments[iArgument].fa_tpType.GetType());
+    if (IsKind(pdtParameter, DTT_STRUCT) && (pdtParameter->dt_ulFlags & DTF_RAWDATA) == 0) {
+      scrError("%1 is not a raw data type and can't be used as a function argument.", scrQuotedType(pdtParameter));
+    }
+    INDEX iValue = scrCompileExpression(pnArg);
+    if (iValue < 0) scrError("error in expression");
+    if (!scrIsSameType(pdtParameter, scrGetSymbolType(iValue))) scrConvertSymbol(pdtParameter, iValue);
+    aiArguments.Push(iValue);
+  }
+  SLONG slBytes = 0;
+  for (INDEX i = 0; i < aiArguments.Count(); i++) {
+    EmitPush(aiArguments[i]);
+    CDataType *pdtArg = scrGetSymbolType(aiArguments[i]);
+    slBytes += vmSlotBytes(pdtArg != nullptr ? pdtArg->dt_slSize : 0);
+  }
+  if (iResult >= 0) EmitPush(iResult);
+  // A global function runs on no object; the function is named by its entry in the module's global table.
+  scrEmit(OP_CALL_EXTERN, {scrAddSlongConstant(0), scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue))});
+  if (iResult >= 0) {
+    EmitPop(iResult);
+  } else {
+    // A stub without a result leaves the object word on the stack.
+    slBytes += VM_SLOT;
+  }
+  scrEmitOpcode(OP_CALL_EXIT, 0);
+  const ULONG ulBytes = ULONG(slBytes);
+  const ULONG ulData = scrAddDataConstant(&ulBytes, 4);
+  scrEmitImmediate(&ulData, 4);
+  return iResult;
+}
+
+} // namespace
+
+// ---- the dispatcher -----------------------------------------------------------------------------------------
+
+INDEX scrCompileExpression(CScriptNode *pn) {
+  if (pn == nullptr) scrError("Invalid expression.");
+  if (pn->sn_eKind == SNK_CALL) return CompileCall(pn);
+  if (pn->sn_eKind == SNK_IDENT) {
+    const IDENT id(TokenText(pn->sn_ptokToken));
+    return scrSymbols().AddIdentConstant(&id);
+  }
+  if (pn->sn_eKind == SNK_INDEX) scrError("array access on a non-array.");
+  if (pn->sn_eKind == SNK_CAST) {
+    scrError("unknown type in a type cast: %1.", CString(TokenText(pn->sn_ptokToken)));
+  }
+  const CToken *ptok = pn->sn_ptokToken;
+  const INDEX iToken = pn->GetTokenKind();
+  const BOOL bConstant = ptok != nullptr && ptok->IsConstant();
+  const BOOL bOperator = pn->sn_peoOperator != nullptr;
+  const BOOL bCrossDot = iToken == TID_KWD_CROSS || iToken == TID_KWD_DOT;
+  if (!bConstant && !bOperator && iToken != TID_IDENTIFIER && !bCrossDot) scrError("Invalid expression.");
+  if (bConstant && !bOperator) {
+    if (iToken == TID_CONST_CHAR) scrError("Invalid constant type.");
+    return scrSymbols().AddConstantFromToken(ptok);
+  }
+  if (iToken == TID_IDENTIFIER && !bOperator) {
+    const char *strName = TokenText(ptok);
+    const INDEX iSymbol = scrFindSymbol(strName);
+    if (iSymbol < 0) scrError("Unknown identifier: '%1'.", CString(strName));
+    return iSymbol;
+  }
+  if (!bOperator) scrError("constant or operator expected in expression.");
+  const CExpressionOperator *peo = pn->sn_peoOperator;
+  if (peo->eo_iOperation == SOP_MEMBER_ACCESS) {
+    scrError("left part of member access expression must be class/struct or pointer/handle to class/struct.");
+  }
+  if (peo->IsInfix()) return CompileBinaryOperator(pn);
+  if (peo->IsPrefix()) return CompilePrefixOperator(pn);
+  return CompilePostfixOperator(pn);
+}
+
+// ---- variables ----------------------------------------------------------------------------------------------
+
+CDataType *scrResolveTypeNode(CScriptNode *pnType) {
+  if (pnType == nullptr) return nullptr;
+  CString strName = TokenText(pnType->sn_ptokToken);
+  CDataType *pdt = scrFindType(strName.ConstData());
+  if (pdt == nullptr) pdt = mdtFindTypeByAliasName(strName.ConstData());
+  for (CScriptNode *pn = pnType->FirstChild(); pn != nullptr && pdt != nullptr; pn = pn->NextSibling()) {
+    const INDEX iToken = pn->GetTokenKind();
+    if (pn->sn_eKind != SNK_TYPE || (iToken != TID_OP_MUL && iToken != TID_OP_BIT_AND)) return nullptr;
+    const CString strDerived = mdtGetTypeName(pdt) + (iToken == TID_OP_MUL ? "*" : "&");
+    pdt = scrFindType(strDerived.ConstData());
+  }
+  return pdt;
+}
+
+void scrDeclareVariable(CScriptNode *pn) {
+  CScriptNode *pnType = pn->GetChild(0);
+  CScriptNode *pnVariable = pn->GetChild(1);
+  if (pnVariable == nullptr) scrError("Invalid statement.");
+  const CString strName = TokenText(pnVariable->sn_ptokToken);
+  CScriptSymbolTable &sst = scrSymbols();
+  if (sst.IsDeclaredInCurrentScope(strName.ConstData())) {
+    scrError("multiple defition of %1. Already defined in this scope.", strName);
+  }
+  CDataType *pdt = scrResolveTypeNode(pnType);
+  CScriptNode *pnInitialiser = nullptr;
+  for (CScriptNode *pnChild = pnVariable->FirstChild(); pnChild != nullptr; pnChild = pnChild->NextSibling()) {
+    if (pnChild->sn_eKind == SNK_OPERATOR) {
+      pnInitialiser = pnChild;
+    } else {
+      // Arrays are laid out by the type pass, which this compiler does not run on declarations.
+      pdt = nullptr;
+    }
+  }
+  if (pdt == nullptr) {
+    const CString strType = pnType != nullptr ? CString(TokenText(pnType->sn_ptokToken)) : CString("");
+    if (pnVariable->CountChildren() == 0) scrError("Unknown data type in declaration: %1.", strType);
+    scrError("unknown data type in variable declaration: %1.", strType);
+  }
+  sst.InternName(IDENT(strName.ConstData()));
+  const INDEX iSymbol = sst.DeclareSymbol(strName.ConstData(), SSK_ARGUMENT, pdt);
+  if ((pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) scrRegisterUsedType(pdt);
+  if (scrIsManagedType(pdt)) scrEmitConstruction(pdt, iSymbol, FALSE);
+  if (pnInitialiser == nullptr) return;
+  if (pnInitialiser->sn_peoOperator == nullptr || pnInitialiser->sn_peoOperator->eo_iOperation != OPN_ASSIGN) {
+    scrError("'=' expected to mark identifier initialization");
+  }
+  const INDEX iLeft = scrCompileExpression(pnInitialiser->GetChild(0));
+  const INDEX iRight = scrCompileExpression(pnInitialiser->GetChild(1));
+  if (iLeft < 0 || iRight < 0) scrError("error in expression");
+  CheckAssignment(iLeft, iRight, TRUE);
+}
+
+// ---- print --------------------------------------------------------------------------------------------------
+
+void scrCompilePrint(CScriptNode *pn) {
+  SLONG slLevel = 0;
+  switch (pn->GetTokenKind()) {
+  case TID_KWD_CONLOG: slLevel = 0; break;
+  case TID_KWD_CONINFO: slLevel = 1; break;
+  case TID_KWD_CONTRACE: slLevel = 2; break;
+  case TID_KWD_CONDEBUG: slLevel = 3; break;
+  case TID_KWD_CONWARNING: slLevel = 4; break;
+  case TID_KWD_CONERROR: slLevel = 5; break;
+  default: scrError("Invalid statement.");
+  }
+  const INDEX iLevel = scrAddSlongConstant(slLevel);
+  for (CScriptNode *pnArg = pn->FirstChild(); pnArg != nullptr; pnArg = pnArg->NextSibling()) {
+    const INDEX iValue = scrCompileExpression(pnArg);
+    // A value of no type (a call of a void function) has nothing to print: refused like any other type.
+    if (iValue < 0) scrError("unsupported data type in 'print'.");
+    CDataType *pdt = scrGetSymbolType(iValue);
+    const INDEX k = IsKind(pdt, DTT_VALUEFIELD) ? SVT_SLONG : scrGetValueTypeIndex(pdt);
+    if (k < 0) scrError("unsupported data type in 'print'.");
+    scrEmit(UWORD(OP_PRINT_D + k), {iValue, iLevel});
+  }
+  scrEmit(OP_PRINT_LN, {iLevel});
+}

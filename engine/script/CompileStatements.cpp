@@ -1,0 +1,424 @@
+// Statements and the two passes over the parse results: the declaration pass compiles every top-level item
+// in source order, the code pass the queued function bodies.
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Lexer.h"
+#include "core/meta/TypeTable.h"
+#include "engine/script/Emitter.h"
+#include "engine/script/ExpressionOperator.h"
+#include "engine/script/ScriptCodeGen.h"
+#include "engine/script/ScriptCompiler.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptNode.h"
+#include "engine/script/ScriptSymbolTable.h"
+#include "engine/script/ScriptTokens.h"
+#include "engine/script/VirtualMachine.h"
+
+namespace {
+
+BOOL IsKind(CDataType *pdt, DataTypeKind eKind) { return pdt != nullptr && pdt->dt_eKind == eKind; }
+
+INDEX LineOf(const CScriptNode *pn) {
+  return pn != nullptr && pn->sn_ptokToken != nullptr ? pn->sn_ptokToken->tok_iLine : scr_iSourceLine;
+}
+
+const char *TokenText(const CToken *ptok) {
+  if (ptok == nullptr) return "";
+  if (ptok->tok_strText.Length() > 0) return ptok->tok_strText.ConstData();
+  if (ptok->tok_pKeyword != nullptr) return ptok->tok_pKeyword->lte_strText;
+  return "";
+}
+
+// A condition's value; the branches test 32 bits, so narrower and wider values are converted first.
+INDEX CompileCondition(CScriptNode *pn) {
+  INDEX iCondition = scrCompileExpression(pn);
+  if (iCondition < 0) scrError("error in expression");
+  CDataType *pdt = scrGetSymbolType(iCondition);
+  const INDEX i = scrGetValueTypeIndex(pdt);
+  if (i != SVT_ULONG && i != SVT_SLONG && !IsKind(pdt, DTT_VALUEFIELD) && !IsKind(pdt, DTT_HANDLE)) {
+    scrConvertSymbol(scr_sbtBasic.sbt_apdtValues[SVT_ULONG], iCondition);
+  }
+  return iCondition;
+}
+
+// The body of a control statement: a block compiles in its own scope, any other statement through the
+// dispatcher.
+void CompileBody(CScriptNode *pn) {
+  if (pn == nullptr) return;
+  if (pn->sn_eKind == SNK_BLOCK) {
+    scrCompileBlock(pn);
+  } else {
+    scrCompileStatement(pn);
+  }
+}
+
+void OpenLoop(BOOL bSwitch) {
+  scr_aslLoops.Push({scrSymbols().GetCurrentScope(), scr_asjJumps.Count(), bSwitch});
+}
+
+// Lands the loop's pending jumps: a break at the end, a continue at the continue point.
+void CloseLoop(ULONG ulContinue, ULONG ulEnd) {
+  const CScriptLoop sl = scr_aslLoops[scr_aslLoops.Count() - 1];
+  scr_aslLoops.ssa_ctUsed--;
+  for (INDEX i = sl.sl_iFirstJump; i < scr_asjJumps.Count(); i++) {
+    const CScriptJump &sj = scr_asjJumps[i];
+    const CScriptBranch sb = {sj.sj_ulDataOffset, sj.sj_ulEnd};
+    if (sj.sj_iKind == 0) {
+      scrLandBranch(sb, ulEnd);
+    } else if (sj.sj_iKind == 1) {
+      scrLandBranch(sb, ulContinue);
+    } else {
+      scrError("invalid label type\n");
+    }
+  }
+  scr_asjJumps.ssa_ctUsed = sl.sl_iFirstJump;
+}
+
+void CompileIf(CScriptNode *pn) {
+  const INDEX iCondition = CompileCondition(pn->GetChild(0));
+  const CScriptBranch sbElse = scrEmitBranch(OP_BRA_NE, iCondition);
+  CompileBody(pn->GetChild(1));
+  CScriptNode *pnElse = pn->GetChild(2);
+  if (pnElse == nullptr) {
+    scrLandBranch(sbElse, vm_ulIP);
+    return;
+  }
+  const CScriptBranch sbEnd = scrEmitBranch(OP_JUMP, -1);
+  scrLandBranch(sbElse, vm_ulIP);
+  CompileBody(pnElse);
+  scrLandBranch(sbEnd, vm_ulIP);
+}
+
+void CompileWhile(CScriptNode *pn) {
+  const ULONG ulTop = vm_ulIP;
+  OpenLoop(FALSE);
+  const INDEX iCondition = CompileCondition(pn->GetChild(0));
+  const CScriptBranch sbOut = scrEmitBranch(OP_BRA_NE, iCondition);
+  CompileBody(pn->GetChild(1));
+  scrEmitJumpTo(ulTop);
+  scrLandBranch(sbOut, vm_ulIP);
+  CloseLoop(ulTop, vm_ulIP);
+}
+
+void CompileDo(CScriptNode *pn) {
+  const ULONG ulTop = vm_ulIP;
+  OpenLoop(FALSE);
+  CompileBody(pn->GetChild(0));
+  const ULONG ulContinue = vm_ulIP;
+  const INDEX iCondition = CompileCondition(pn->GetChild(1));
+  scrLandBranch(scrEmitBranch(OP_BRA_EQ, iCondition), ulTop);
+  CloseLoop(ulContinue, vm_ulIP);
+}
+
+// for: the initialiser, the condition, the body and the step, in that order among the children; an
+// omitted part is an empty node.
+void CompileFor(CScriptNode *pn) {
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.OpenScope();
+  const INDEX iScope = sst.GetCurrentScope();
+  CScriptNode *pnInit = pn->GetChild(0);
+  CScriptNode *pnCondition = pn->GetChild(1);
+  CScriptNode *pnBody = pn->GetChild(2);
+  CScriptNode *pnStep = pn->GetChild(3);
+  if (pnInit != nullptr && pnInit->sn_eKind == SNK_DECLARATION) {
+    scrDeclareVariable(pnInit);
+  } else if (pnInit != nullptr && pnInit->sn_eKind != SNK_NONE) {
+    scrCompileExpression(pnInit);
+  }
+  const ULONG ulTop = vm_ulIP;
+  OpenLoop(FALSE);
+  CScriptBranch sbOut = {0, 0};
+  const BOOL bCondition = pnCondition != nullptr && pnCondition->sn_eKind != SNK_NONE;
+  if (bCondition) sbOut = scrEmitBranch(OP_BRA_NE, CompileCondition(pnCondition));
+  CompileBody(pnBody);
+  const ULONG ulContinue = vm_ulIP;
+  if (pnStep != nullptr && pnStep->sn_eKind != SNK_NONE) scrCompileExpression(pnStep);
+  scrEmitJumpTo(ulTop);
+  if (bCondition) scrLandBranch(sbOut, vm_ulIP);
+  CloseLoop(ulContinue, vm_ulIP);
+  scrEmitScopeDestruction(iScope);
+  sst.CloseScope();
+}
+
+void CompileSwitch(CScriptNode *pn) {
+  INDEX iValue = scrCompileExpression(pn->GetChild(0));
+  if (iValue < 0) scrError("error in expression");
+  OpenLoop(TRUE);
+  struct CCase {
+    CScriptNode *c_pnBody;
+    CScriptBranch c_sb;
+  };
+  CStaticStackArray<CCase> acCases;
+  CScriptNode *pnDefault = nullptr;
+  for (CScriptNode *pnClause = pn->GetChild(1); pnClause != nullptr; pnClause = pnClause->NextSibling()) {
+    if (pnClause->sn_eKind == SNK_CASE) {
+      CScriptNode *pnConstant = pnClause->GetChild(0);
+      CScriptNode *pnExpression = pnConstant != nullptr && pnConstant->sn_eKind == SNK_CASECONSTANT
+                                      ? pnConstant
+                                      : nullptr;
+      INDEX iCase = -1;
+      if (pnExpression != nullptr && pnExpression->FirstChild() != nullptr) {
+        iCase = scrCompileExpression(pnExpression->FirstChild());
+      } else if (pnExpression != nullptr && pnExpression->sn_ptokToken != nullptr) {
+        iCase = scrSymbols().AddConstantFromToken(pnExpression->sn_ptokToken);
+        if (iCase < 0 && pnExpression->GetTokenKind() == TID_IDENTIFIER) {
+          iCase = scrFindSymbol(TokenText(pnExpression->sn_ptokToken));
+        }
+      }
+      if (iCase < 0) scrError("error in expression");
+      const INDEX iEqual = scrAddTemporary(scr_sbtBasic.sbt_apdtValues[SVT_SLONG]);
+      scrEmit(OP_CMP_EQ_L, {iEqual, iValue, iCase});
+      acCases.Push({pnClause->GetChild(1), scrEmitBranch(OP_BRA_EQ, iEqual)});
+    } else if (pnClause->sn_eKind == SNK_DEFAULT) {
+      if (pnDefault != nullptr) scrError("more than one 'default' clause in a switch statement.");
+      pnDefault = pnClause;
+    } else {
+      scrError("'case' or 'default' clause in a switch statement.");
+    }
+  }
+  const CScriptBranch sbAfterCompare = scrEmitBranch(OP_JUMP, -1);
+  CStaticStackArray<CScriptBranch> asbEnds;
+  for (INDEX i = 0; i < acCases.Count(); i++) {
+    scrLandBranch(acCases[i].c_sb, vm_ulIP);
+    CompileBody(acCases[i].c_pnBody);
+    // No case falls into the next one.
+    asbEnds.Push(scrEmitBranch(OP_JUMP, -1));
+  }
+  scrLandBranch(sbAfterCompare, vm_ulIP);
+  if (pnDefault != nullptr) CompileBody(pnDefault->GetChild(0));
+  for (INDEX i = 0; i < asbEnds.Count(); i++)
+    scrLandBranch(asbEnds[i], vm_ulIP);
+  CloseLoop(vm_ulIP, vm_ulIP);
+}
+
+void CompileReturn(CScriptNode *pn) {
+  // A typed command is no function: its return has nothing to leave.
+  if (scr_bCommandMode) return;
+  // Outside a function a return leaves a void frame.
+  if (pn->FirstChild() != nullptr) scrError("function with return type 'void' can not return a value");
+  scrEmitOpcode(OP_RET, 0);
+}
+
+void CompileVmTrace(CScriptNode *pn) {
+  const INDEX iKeyword = pn->GetTokenKind();
+  if (iKeyword != TID_KWD_VM_TRACEON && iKeyword != TID_KWD_VM_TRACEOFF) scrError("invalid vm_trace command.");
+  CScriptNode *pnOption = pn->FirstChild();
+  const INDEX iOption = pnOption != nullptr ? pnOption->GetTokenKind() : INDEX(TID_INVALID);
+  SLONG slKind;
+  switch (iOption) {
+  case TID_KWD_VM_EXECUTE: slKind = 3; break;
+  case TID_KWD_VM_DECODE: slKind = 1; break;
+  case TID_KWD_VM_COMPILE:
+  case TID_KWD_VM_ENCODE: return;
+  default: scrError("invalid trace type in vm_trace command.");
+  }
+  scrEmit(iKeyword == TID_KWD_VM_TRACEON ? OP_TRACE_ON : OP_TRACE_OFF, {scrAddSlongConstant(slKind)});
+}
+
+void CompileDelete(CScriptNode *pn) {
+  CScriptNode *pnVariable = pn->FirstChild();
+  const char *strName = pnVariable != nullptr ? TokenText(pnVariable->sn_ptokToken) : "";
+  const INDEX iHandle = scrFindSymbol(strName);
+  if (iHandle < 0) scrError("Unknown identifier: '%1'.", CString(strName));
+  CDataType *pdt = scrGetSymbolType(iHandle);
+  if (!IsKind(pdt, DTT_HANDLE)) scrError("'delete' must be used on a handle.");
+  CDataType *pdtClass = scrStripTypedefs(scrGetBaseType(pdt));
+  CDataType *pdtEntity = mdtFindTypeByName("CEntity");
+  if (pdtEntity != nullptr && mdtIsDerivedFrom(pdtClass, pdtEntity)) {
+    scrError("'delete' not allowed on entity classes, use '.Delete()' method instead.");
+  }
+  const INDEX iImported = scrFindImportedType(pdtClass);
+  if (scrFindModuleType(pdtClass) >= 0 || iImported < 0) scrError("identifier data type is unknown.");
+  scrEmit(OP_DELETE_EXTERN, {iHandle, scrAddSlongConstant(SLONG(iImported))});
+}
+
+void CompileCopy(CScriptNode *pn) {
+  const INDEX iTo = scrCompileExpression(pn->GetChild(0));
+  const INDEX iFrom = scrCompileExpression(pn->GetChild(1));
+  CDataType *pdtTo = scrGetSymbolType(iTo);
+  CDataType *pdtFrom = scrGetSymbolType(iFrom);
+  auto IsObject = [](CDataType *pdt) {
+    return IsKind(pdt, DTT_STRUCT) || IsKind(pdt, DTT_POINTER) || IsKind(pdt, DTT_HANDLE);
+  };
+  if (!IsObject(pdtTo)) {
+    scrError("copy destination type is not a struct, pointer or a handle. Type is: %1", scrQuotedType(pdtTo));
+  }
+  if (!IsObject(pdtFrom)) {
+    scrError("copy source type is not a struct, pointer or a handle. Type is: %1", scrQuotedType(pdtFrom));
+  }
+  scrError("can't copy object of type %1 to object of type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+}
+
+} // namespace
+
+void scrCompileStatement(CScriptNode *pn) {
+  if (pn == nullptr) return;
+  scr_iSourceLine = LineOf(pn);
+  if (vm_pscmCurrent != nullptr) {
+    vm_pscmCurrent->scm_alrLines.Push({scr_iSourceIndex, scr_iSourceLine, vm_ulIP});
+  }
+  CScriptSymbolTable &sst = scrSymbols();
+  switch (pn->sn_eKind) {
+  case SNK_BLOCK: scrCompileBlock(pn); return;
+  case SNK_STATEMENT:
+    switch (pn->GetTokenKind()) {
+    case TID_KWD_BREAK: scrEmitBreakOrContinue(0, pn); return;
+    case TID_KWD_CONTINUE: scrEmitBreakOrContinue(1, pn); return;
+    case TID_KWD_DO: CompileDo(pn); return;
+    case TID_KWD_FOR: CompileFor(pn); return;
+    case TID_KWD_WHILE: CompileWhile(pn); return;
+    case TID_KWD_IF: CompileIf(pn); return;
+    case TID_KWD_SWITCH: CompileSwitch(pn); return;
+    case TID_KWD_MEMDELETE: CompileDelete(pn); return;
+    case TID_KWD_COPY: CompileCopy(pn); return;
+    case TID_KWD_RETURN: CompileReturn(pn); return;
+    case TID_KWD_GOTOSTATE: {
+      const char *strState = pn->FirstChild() != nullptr ? TokenText(pn->FirstChild()->sn_ptokToken) : "";
+      const INDEX iState = scrFindSymbol(strState);
+      if (iState < 0) scrError("Unknown identifier: '%1'.", CString(strState));
+      if (!IsKind(scrGetSymbolType(iState), DTT_SCRIPTSTATE)) scrError("%1 is not a state", CString(strState));
+      scrError("state %1 does not exist in class %2.", CString(strState), CString(""));
+    }
+    case TID_KWD_SLEEP:
+    case TID_KWD_YIELD: scrError("'sleep' and 'yield' must be used inside a state.");
+    default: scrError("Invalid statement.");
+    }
+  case SNK_PRINT: scrCompilePrint(pn); return;
+  case SNK_VMTRACE: CompileVmTrace(pn); return;
+  case SNK_VMBREAK: scrEmitOpcode(OP_BREAK, 0); return;
+  case SNK_PROFILE:
+    if (scrFindType("CProfileSampleManual") == nullptr) {
+      scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual\" an unknown type.");
+    }
+    scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual::SetSectionName\" an unknown "
+             "function.");
+  case SNK_DECLARATION: scrDeclareVariable(pn); return;
+  case SNK_LABEL: scrError("label found outside of state scope.");
+  case SNK_OPERATOR:
+  case SNK_CALL: {
+    sst.OpenScope();
+    const INDEX iScope = sst.GetCurrentScope();
+    scrCompileExpression(pn);
+    scrEmitScopeDestruction(iScope);
+    sst.CloseScope();
+    return;
+  }
+  default: scrError("Invalid statement.");
+  }
+}
+
+void scrCompileBlock(CScriptNode *pn) {
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.OpenScope();
+  const INDEX iScope = sst.GetCurrentScope();
+  if (pn == nullptr || pn->sn_eKind != SNK_BLOCK) {
+    sst.CloseScope();
+    scrError("Invalid statement block.");
+  }
+  for (CScriptNode *pnChild = pn->FirstChild(); pnChild != nullptr; pnChild = pnChild->NextSibling()) {
+    const INDEX ctLoops = scr_aslLoops.Count();
+    try {
+      scrCompileStatement(pnChild);
+    } catch (const CException &) {
+      // Reported when raised; the block goes on with its next statement, with the scopes and loops that the
+      // failed statement opened closed again.
+      scr_ctShortCircuitDepth = 0;
+      while (sst.GetCurrentScope() > iScope)
+        sst.CloseScope();
+      scr_aslLoops.ssa_ctUsed = ctLoops;
+    }
+  }
+  if (sst.GetCurrentScope() >= iScope) {
+    scrEmitScopeDestruction(iScope);
+    while (sst.GetCurrentScope() >= iScope)
+      sst.CloseScope();
+  }
+}
+
+// ---- the passes ---------------------------------------------------------------------------------------------
+
+namespace {
+
+// A top-level expression: in printing mode its value goes to the console.
+void CompileTopLevelExpression(CScriptNode *pn) {
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.OpenScope();
+  const INDEX iScope = sst.GetCurrentScope();
+  const INDEX iValue = scrCompileExpression(pn);
+  if (scr_bPrintResults && iValue >= 0) {
+    CDataType *pdt = scrGetSymbolType(iValue);
+    const INDEX k = IsKind(pdt, DTT_VALUEFIELD) ? SVT_SLONG : scrGetValueTypeIndex(pdt);
+    if (k >= 0) {
+      const INDEX iLevel = scrAddSlongConstant(1);
+      scrEmit(UWORD(OP_PRINT_D + k), {iValue, iLevel});
+      scrEmit(OP_PRINT_LN, {iLevel});
+    } else if (IsKind(pdt, DTT_FUNCTION)) {
+      scrError("expected '()' after function name %1.", scrQuotedType(pdt));
+    }
+  }
+  scrEmitScopeDestruction(iScope);
+  sst.CloseScope();
+}
+
+void CompileTopLevelItem(CScriptNode *pn) {
+  switch (pn->sn_eKind) {
+  case SNK_FUNCTION:
+  case SNK_STRUCT:
+    // Functions and classes are declared by the class and function passes, which this compiler lacks.
+    scrError("Invalid statement.");
+  case SNK_DECLARATION: scrDeclareVariable(pn); return;
+  case SNK_ENUM: scrError("Invalid statement.");
+  case SNK_STATEMENT:
+  case SNK_BLOCK:
+  case SNK_VMTRACE:
+  // A print statement typed as a command prints, as it does in a body.
+  case SNK_PRINT: scrCompileStatement(pn); return;
+  case SNK_ENTITYCLASS: {
+    CScriptEntityClass ec;
+    CScriptNode *pnID = pn->GetChild(0);
+    ec.ec_ulClassID = pnID != nullptr && pnID->sn_ptokToken != nullptr ? pnID->sn_ptokToken->tok_ulValue : 0;
+    ec.ec_strEntityClass = pn->GetChild(1) != nullptr ? TokenText(pn->GetChild(1)->sn_ptokToken) : "";
+    ec.ec_strPropertiesClass = pn->GetChild(2) != nullptr ? TokenText(pn->GetChild(2)->sn_ptokToken) : "";
+    vm_pscmCurrent->scm_aecEntityClasses.Push(ec);
+    return;
+  }
+  default: CompileTopLevelExpression(pn); return;
+  }
+}
+
+} // namespace
+
+void scrCompileDeclarations() {
+  scr_iSourceIndex = -1;
+  scr_iSourceLine = -1;
+  CScriptModule *pscm = vm_pscmCurrent;
+  const CStaticStackArray<CScriptNode *> &apnResults = scr_pscCompiler->sc_apnParseResults;
+  for (INDEX i = 0; i < apnResults.Count(); i++) {
+    if (i < pscm->scm_astrSources.Count()) {
+      scr_iSourceIndex = i;
+      scrAddCompiledFile(pscm->scm_astrSources[i], pscm, i);
+    }
+    CScriptSymbolTable &sst = scrSymbols();
+    const INDEX iScope = sst.GetCurrentScope();
+    try {
+      for (CScriptNode *pn = apnResults[i]->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+        scr_iSourceLine = LineOf(pn);
+        CompileTopLevelItem(pn);
+      }
+    } catch (const CException &) {
+      // Reported when raised; the rest of this source is skipped.
+      scr_ctShortCircuitDepth = 0;
+      while (sst.GetCurrentScope() > iScope)
+        sst.CloseScope();
+      scr_aslLoops.ssa_ctUsed = 0;
+    }
+  }
+  scr_iSourceIndex = -1;
+  scr_iSourceLine = -1;
+}
+
+void scrCompileFunctionBodies() {
+  // The declaration pass queues no bodies in this compiler: what remains is the closing OP_END.
+  scrEmitOpcode(OP_END, 0);
+}

@@ -1,0 +1,165 @@
+#pragma once
+// The compiler's passes and its code-generation support. The compiler checks and emits in one walk over the
+// syntax trees: every expression yields a symbol of the compiler's symbol table (a frame slot, a constant, a
+// global...), which becomes an instruction operand when it is used. Compile errors are CSimpleExceptions with
+// the text "file(line) : error : message\n"; the passes catch them per source file, per function body and per
+// statement, so one compilation reports many errors and runs nothing.
+//
+// Everything here runs on the main thread and shares the machine's registers: the cursor vm_ulIP is where
+// code goes, and while compiling vm_slSP counts the bytes of the frame being compiled.
+
+#include "core/base/FormatArgs.h"
+#include "core/base/StaticStackArray.h"
+#include "core/base/String.h"
+#include "core/base/Types.h"
+#include "core/meta/DataType.h"
+
+#include <initializer_list>
+
+class CScriptCompiler;
+class CScriptModule;
+class CScriptNode;
+class CScriptSymbolTable;
+class CMetaGlobal;
+struct CScriptSymbol;
+
+// ---- the compiler and its state -------------------------------------------------------------------------
+extern CScriptCompiler *scr_pscCompiler; // null while the "Compiler" service is stopped
+extern BOOL scr_bCompileOK;              // no compile error so far in the current compilation
+extern BOOL scr_bEchoErrors;             // also log each compile error when it is raised
+extern INDEX scr_iSourceIndex;           // source being compiled in the module's source list; -1 for none
+extern INDEX scr_iSourceLine;            // line being compiled; -1 for none
+extern BOOL scr_bPrintResults;           // top-level expression statements print their value
+extern BOOL scr_bCommandMode;            // the command shell compiles or runs a command
+
+void scrStartCompiler();
+void scrStopCompiler();
+
+// Compiles every source of a module; the module's compiled flag and, when "Main" exists, its entry offset
+// follow. A source that can't be read and a layout error leave as exceptions, with the current module, the
+// stack pointer, the console's second channel and the compiled flag (cleared) as they must be.
+BOOL scrCompileModule(CScriptModule *pscm);
+// Compiles one command line into a module whose code then starts with OP_END and runs from its entry.
+BOOL scrCompileCommand(CScriptModule *pscm, const CString &strCommand);
+
+// ---- basic types ---------------------------------------------------------------------------------------
+// The value types in the order of the typed opcodes' suffixes: D, F, L, LS, W, WS, B, BS, S, ID.
+enum : INDEX {
+  SVT_DOUBLE = 0,
+  SVT_FLOAT = 1,
+  SVT_ULONG = 2,
+  SVT_SLONG = 3,
+  SVT_UWORD = 4,
+  SVT_SWORD = 5,
+  SVT_UBYTE = 6,
+  SVT_SBYTE = 7,
+  SVT_STRING = 8,
+  SVT_IDENT = 9,
+  SVT_COUNT = 10,
+};
+struct CScriptBasicTypes {
+  CDataType *sbt_apdtValues[SVT_COUNT];
+  CDataType *sbt_pdtVoid;
+  CDataType *sbt_pdtVoidPointer;
+};
+extern CScriptBasicTypes scr_sbtBasic;
+void scrCacheBasicTypes();
+// Enters a type that the module's code uses in the module's type numbering.
+void scrRegisterUsedType(CDataType *pdt);
+// Position in the value-type list, -1 for any other type (typedefs are stripped first).
+INDEX scrGetValueTypeIndex(CDataType *pdt);
+// The operator-by-type opcodes (-1 not allowed, SCR_OP_NONE allowed without an instruction) and the
+// conversion moves (-1 none).
+inline constexpr INDEX SCR_OP_NONE = 252;
+INDEX scrGetOperationOpcode(INDEX iOperation, INDEX iValueType);
+INDEX scrGetConversionOpcode(INDEX iFrom, INDEX iTo);
+
+// ---- compile errors -------------------------------------------------------------------------------------
+[[noreturn]] void scrThrowError(const char *strMessage);
+[[noreturn]] void scrErrorV(const char *strFormat, const CFormatArgs &args);
+template <class... Args> [[noreturn]] void scrError(const char *strFormat, const Args &...args) {
+  scrErrorV(strFormat, fmtPack(args...));
+}
+// A type's name as messages quote it.
+CFormatArg scrQuotedType(CDataType *pdt);
+
+// ---- symbols --------------------------------------------------------------------------------------------
+CScriptSymbolTable &scrSymbols();
+CScriptSymbol &scrGetSymbol(INDEX iSymbol);
+// The symbol's type with typedefs stripped; null for -1.
+CDataType *scrGetSymbolType(INDEX iSymbol);
+INDEX scrAddTemporary(CDataType *pdt);
+INDEX scrAddSlongConstant(SLONG sl);
+INDEX scrFindSymbol(const char *strName);
+BOOL scrIsLValue(INDEX iSymbol);
+// Appends the symbol as the next operand of the instruction being emitted; FALSE for a bad index.
+BOOL scrEmitSymbolOperand(INDEX iSymbol);
+// An instruction with symbol operands.
+void scrEmit(UWORD uwOpcode, std::initializer_list<INDEX> aiOperands);
+
+// ---- types ---------------------------------------------------------------------------------------------
+CDataType *scrStripTypedefs(CDataType *pdt);
+BOOL scrIsSameType(CDataType *pdtA, CDataType *pdtB);
+BOOL scrAreClassesRelated(CDataType *pdtA, CDataType *pdtB);
+BOOL scrIsManagedType(CDataType *pdt);
+// Registered types first, then the module's own; null when unknown.
+CDataType *scrFindType(const char *strName);
+INDEX scrFindImportedType(CDataType *pdt);
+INDEX scrFindModuleType(CDataType *pdt);
+// The engine's globals by name (the name or the second name), then the module's own functions.
+CMetaGlobal *scrFindGlobalByString(const char *strName);
+
+// ---- conversions ---------------------------------------------------------------------------------------
+// Converts the value to a type by the language's rules; the in/out symbol becomes the result.
+INDEX scrConvertSymbol(CDataType *pdtTo, INDEX &iSymbol);
+INDEX scrConvertToSymbolType(INDEX iSymbolA, INDEX &iSymbolB);
+// Brings the operands of a two-operand operator to one type; the converted operand's symbol, or -1.
+INDEX scrBalanceOperands(INDEX &iSymbolA, INDEX &iSymbolB);
+// Whether a symbol is the literal NULL (the only integer that converts to a pointer).
+BOOL scrIsNullLiteral(INDEX iSymbol);
+
+// ---- objects, scopes and jumps -------------------------------------------------------------------------
+// Construction (bDestruct 0) or destruction of an object in place.
+void scrEmitConstruction(CDataType *pdt, INDEX iSymbol, BOOL bDestruct);
+// Destruction of the managed locals and temporaries declared since the scope opened, newest first.
+void scrEmitScopeDestruction(INDEX iScope);
+void scrEmitBreakOrContinue(INDEX iKind, CScriptNode *pnStatement);
+// Imports the engine's globals, types, enumeration values and TRUE, FALSE and NULL; once per module.
+void scrImportGlobalNames();
+
+// ---- the passes -----------------------------------------------------------------------------------------
+void scrCompileDeclarations();
+void scrCompileFunctionBodies();
+void scrCompileStatement(CScriptNode *pn);
+void scrCompileBlock(CScriptNode *pn);
+void scrDeclareVariable(CScriptNode *pn);
+void scrDeclareEnum(CScriptNode *pn);
+// The value of an expression; -1 for one without a value.
+INDEX scrCompileExpression(CScriptNode *pn);
+void scrCompilePrint(CScriptNode *pn);
+// Resolves a type node of a declaration; null when the type is unknown.
+CDataType *scrResolveTypeNode(CScriptNode *pnType);
+
+// The jump fix-up list and the loop stack of the control statements.
+struct CScriptJump {
+  INDEX sj_iKind;         // 0 break, 1 continue
+  ULONG sj_ulDataOffset;  // the data constant that holds the jump's distance
+  ULONG sj_ulEnd;         // the code offset after the jump instruction
+};
+struct CScriptLoop {
+  INDEX sl_iScope;     // the scope whose locals a break or continue destroys
+  INDEX sl_iFirstJump; // the first entry of the fix-up list that belongs to the loop
+  BOOL sl_bSwitch;
+};
+extern CStaticStackArray<CScriptJump> scr_asjJumps;
+extern CStaticStackArray<CScriptLoop> scr_aslLoops;
+extern INDEX scr_ctShortCircuitDepth;
+
+// A forward branch whose distance is patched once the target is known.
+struct CScriptBranch {
+  ULONG sb_ulDataOffset;
+  ULONG sb_ulEnd;
+};
+CScriptBranch scrEmitBranch(UWORD uwOpcode, INDEX iCondition);
+void scrLandBranch(const CScriptBranch &sb, ULONG ulTarget);
+void scrEmitJumpTo(ULONG ulTarget);
