@@ -1,0 +1,225 @@
+#include "gui/core/Decorators.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Memory.h"
+#include "core/meta/Registration.h"
+#include "core/meta/Service.h"
+#include "engine/gfx/Draw2D.h"
+#include "engine/gfx/DrawPort.h"
+#include "gui/core/NodeRect.h"
+#include "gui/core/ObjectKinds.h"
+#include "gui/core/SkinPreferences.h"
+
+MD_MODULE("EngineGui");
+
+MD_BEGIN_ENUM(ScrollBehavior)
+  MD_VALUE(SB_ALLWAYS)
+  MD_VALUE(SB_ONDEMAND)
+  MD_VALUE(SB_NEVER)
+MD_END_ENUM();
+
+MD_BEGIN_CLASS(CBaseDecorator, CGuiNode, 1, MDO_ABSTRACT)
+MD_END_CLASS();
+MD_BEGIN_CLASS(IBaseDecorator, IGuiNode, 1, MDO_ABSTRACT)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CHolderDecorator, CBaseDecorator, 1, MDO_CREATABLE)
+  MD_MEMBER(hd_slSize, "1").Type("SLONG")
+  MD_MEMBER(hd_gns, "2")
+  MD_MEMBER(hd_idBackColor, "3")
+MD_END_CLASS();
+MD_BEGIN_CLASS(IHolderDecorator, IBaseDecorator, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(IBorderDecorator, IBaseDecorator, 1, MDO_ABSTRACT)
+MD_END_CLASS();
+MD_BEGIN_CLASS(IScrollDecorator, IBaseDecorator, 1, MDO_ABSTRACT)
+MD_END_CLASS();
+MD_BEGIN_CLASS(ITitleBarDecorator, IBaseDecorator, 1, MDO_ABSTRACT)
+MD_END_CLASS();
+
+namespace {
+
+// A decorator object of the kind whose interface derives from I, initialised; null (reported) otherwise.
+template <class I> I *CreateDecorator(const char *strKind) {
+  IGuiObject *pgoi = guiCreateObject(IDENT(strKind));
+  I *pi = guiIsOfClass(pgoi, I::mdGetStaticType()) ? static_cast<I *>(pgoi) : nullptr;
+  if (pi == nullptr) {
+    if (pgoi != nullptr) guiDestroyObject(pgoi);
+    DBG_CODEGUARD_ONCE();
+    return nullptr;
+  }
+  guiInitializeObject(pi);
+  return pi;
+}
+
+CGNodeRect WholeArea() { return CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(0), CGNCGlued(0)); }
+
+template <class I> I *FindDecorator(IGuiNode *piParent, IDENT idIdentifier, ULONG ulFlags) {
+  CGuiNode *pgnParent = piParent != nullptr ? piParent->GetNode() : nullptr;
+  if (pgnParent == nullptr) return nullptr;
+  CGuiNode *pgn = guiFindChild(pgnParent, idIdentifier, ulFlags);
+  if (pgn == nullptr) return nullptr;
+  IGuiObject *pgoi = guiGetNodeInterface(pgn);
+  return guiIsOfClass(pgoi, I::mdGetStaticType()) ? static_cast<I *>(pgoi) : nullptr;
+}
+
+CHolderDecorator *HolderOf(IHolderDecorator *pi) {
+  CGuiObject *pgo = pi != nullptr ? IGuiObject::GetObject(pi) : nullptr;
+  return guiIsOfClass(pgo, CHolderDecorator::mdGetStaticType()) ? static_cast<CHolderDecorator *>(pgo) : nullptr;
+}
+
+CGuiObject *CreateHolder() { return memNew<CHolderDecorator>(); }
+IGuiObject *CreateHolderInterface() { return memNew<IHolderDecorator>(); }
+// The holder augment and the cursor augment belong to the augment layer, which attaches them when it exists.
+void InitializeHolder(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
+
+} // namespace
+
+void CHolderDecorator::UpdatePlacement() {
+  const SLONG sl = hd_slSize;
+  switch (hd_gns) {
+  case GNS_LEFT: guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCFixed(sl), CGNCGlued(0))); break;
+  case GNS_TOP: guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(0), CGNCFixed(sl))); break;
+  case GNS_RIGHT: guiSetRelativeRect(this, CGNodeRect(CGNCGlued(sl), CGNCFixed(0), CGNCGlued(0), CGNCGlued(0))); break;
+  case GNS_BOTTOM:
+    guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCGlued(sl), CGNCGlued(0), CGNCGlued(0)));
+    break;
+  default: break;
+  }
+}
+
+void CHolderDecorator::AdjustParentClientBox(Box2l &boxParentClient) {
+  CBaseDecorator::AdjustParentClientBox(boxParentClient);
+  switch (hd_gns) {
+  case GNS_LEFT: boxParentClient.x0 += hd_slSize; break;
+  case GNS_TOP: boxParentClient.y0 += hd_slSize; break;
+  case GNS_RIGHT: boxParentClient.x1 -= hd_slSize; break;
+  case GNS_BOTTOM: boxParentClient.y1 -= hd_slSize; break;
+  default: break;
+  }
+}
+
+BOOL CHolderDecorator::OnPaint(CDrawPort *pdp) {
+  if (hd_idBackColor.IsEmpty()) return FALSE;
+  gfuBeginDrawPort(pdp, TRUE);
+  gfuFillDrawPort(guiGetColor(hd_idBackColor));
+  gfuPopDrawPort();
+  return TRUE;
+}
+
+IHolderDecorator *IHolderDecorator::Attach(IGuiNode *piParent, GNodeSide gns, SLONG slSize, IDENT idIdentifier) {
+  IHolderDecorator *pi = CreateDecorator<IHolderDecorator>("Decorator.Holder");
+  if (pi == nullptr) return nullptr;
+  CGuiNode *pgn = pi->GetNode();
+  guiPreInitializeNode(pgn);
+  pi->SetParent(piParent != nullptr ? piParent->GetNode() : nullptr);
+  pi->SetIdent(idIdentifier);
+  SetSide(pi, gns);
+  SetSize(pi, slSize);
+  guiInitializeNode(pgn);
+  guiCompleteObject(pi);
+  return pi;
+}
+
+IHolderDecorator *IHolderDecorator::Find(IGuiNode *piParent, IDENT idIdentifier, ULONG ulFlags) {
+  return FindDecorator<IHolderDecorator>(piParent, idIdentifier, ulFlags);
+}
+
+void IHolderDecorator::SetSide(IHolderDecorator *pi, GNodeSide gns) {
+  CHolderDecorator *phd = HolderOf(pi);
+  if (phd == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  phd->hd_gns = gns;
+  phd->UpdatePlacement();
+}
+
+void IHolderDecorator::SetSize(IHolderDecorator *pi, SLONG slSize) {
+  CHolderDecorator *phd = HolderOf(pi);
+  if (phd == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  phd->hd_slSize = slSize;
+  phd->UpdatePlacement();
+}
+
+void IHolderDecorator::SetBackColor(IHolderDecorator *pi, IDENT idColor) {
+  CHolderDecorator *phd = HolderOf(pi);
+  if (phd == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  phd->hd_idBackColor = idColor;
+  guiInvalidateNode(phd);
+}
+
+INDEX IHolderDecorator::GetSide(IHolderDecorator *pi) {
+  CHolderDecorator *phd = HolderOf(pi);
+  if (phd == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return -1;
+  }
+  return phd->hd_gns;
+}
+
+IBorderDecorator *IBorderDecorator::Attach(IGuiNode *piParent, IDENT idBorderType, BOOL bResizable,
+                                           IDENT idIdentifier) {
+  IBorderDecorator *pi = CreateDecorator<IBorderDecorator>("Decorator.Border");
+  if (pi == nullptr) return nullptr;
+  CGuiNode *pgn = pi->GetNode();
+  guiPreInitializeNode(pgn);
+  pi->SetParent(piParent != nullptr ? piParent->GetNode() : nullptr);
+  pi->SetRelativeRect(WholeArea());
+  pi->SetIdent(idIdentifier);
+  pi->SetBorderType(idBorderType);
+  pi->SetResizable(bResizable);
+  guiInitializeNode(pgn);
+  guiCompleteObject(pi);
+  return pi;
+}
+
+IBorderDecorator *IBorderDecorator::Find(IGuiNode *piParent, IDENT idIdentifier) {
+  return FindDecorator<IBorderDecorator>(piParent, idIdentifier, 0);
+}
+
+IScrollDecorator *IScrollDecorator::Attach(IGuiNode *piParent, ScrollBehavior sbHorizontal,
+                                           ScrollBehavior sbVertical, IDENT idIdentifier) {
+  IScrollDecorator *pi = CreateDecorator<IScrollDecorator>("Decorator.Scroll");
+  if (pi == nullptr) return nullptr;
+  CGuiNode *pgn = pi->GetNode();
+  guiPreInitializeNode(pgn);
+  pi->SetParent(piParent != nullptr ? piParent->GetNode() : nullptr);
+  pi->SetIdent(idIdentifier);
+  pi->SetRelativeRect(WholeArea());
+  pi->SetHorizontalBehavior(sbHorizontal);
+  pi->SetVerticalBehavior(sbVertical);
+  guiInitializeNode(pgn);
+  guiCompleteObject(pi);
+  return pi;
+}
+
+IScrollDecorator *IScrollDecorator::Find(IGuiNode *piParent, IDENT idIdentifier) {
+  return FindDecorator<IScrollDecorator>(piParent, idIdentifier, 0);
+}
+
+ITitleBarDecorator *ITitleBarDecorator::Attach(IGuiNode *piParent, IDENT idIdentifier) {
+  ITitleBarDecorator *pi = CreateDecorator<ITitleBarDecorator>("Decorator.TitleBar");
+  if (pi == nullptr) return nullptr;
+  CGuiNode *pgn = pi->GetNode();
+  guiPreInitializeNode(pgn);
+  pi->SetParent(piParent != nullptr ? piParent->GetNode() : nullptr);
+  pi->SetIdent(idIdentifier);
+  pi->SetSide(GNS_TOP);
+  guiInitializeNode(pgn);
+  guiCompleteObject(pi);
+  return pi;
+}
+
+void guiRegisterHolderDecorator() {
+  guiRegisterObjectKind(IDENT("Decorator.Holder"), IDENT(), &CreateHolder, &CreateHolderInterface,
+                        &InitializeHolder, nullptr, &ClassInitNothing);
+}
+
+SVC_DECLARE_SERVICE(HolderDecorator, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterHolderDecorator, nullptr);
