@@ -25,6 +25,9 @@ BOOL _bLatentBegun = FALSE;
 constexpr INDEX STEP_LIMIT = 10000;
 constexpr INDEX NESTING_LIMIT = 32;
 INDEX _ctNesting = 0;
+// Threads that have not finished, per interpreter: a macro that runs itself without end would otherwise
+// start threads without end.
+constexpr INDEX THREAD_LIMIT = 1024;
 
 void MakeCurrent(CMacroThread *pmt) {
   _pmtCurrent = pmt;
@@ -61,6 +64,7 @@ BOOL macGetLatentBegun() { return _bLatentBegun; }
 void macSetLatentBegun(BOOL b) { _bLatentBegun = b; }
 INDEX macGetStepLimit() { return STEP_LIMIT; }
 INDEX macGetNestingLimit() { return NESTING_LIMIT; }
+INDEX macGetThreadLimit() { return THREAD_LIMIT; }
 
 // ------------------------------------------------------------------------------------------------ instances
 
@@ -279,6 +283,12 @@ CMacroInterpreterImp::~CMacroInterpreterImp() {
 CMacroThread *CMacroInterpreterImp::StartThread(CMacroProgram *pmp, CMacroStatement *pmsStart, const CVariant &vntThis,
                                                 BOOL bLatent) {
   if (macIsClientSide() || pmsStart == nullptr) return nullptr;
+  INDEX ctLive = 0;
+  for (const auto &pmtOld : mi_cThreads) ctLive += pmtOld->mt_bDeleted ? 0 : 1;
+  if (ctLive >= THREAD_LIMIT) {
+    conWarning("Macro thread not started: %1 macro threads are running.\n", ctLive);
+    return nullptr;
+  }
   auto pmt = std::make_unique<CMacroThread>();
   pmt->mt_pmsThreadStartStatement = pmsStart;
   pmt->mt_pmsCurrentStatement = pmsStart;
@@ -336,7 +346,10 @@ CMacroThread *CMacroInterpreter::StartFunction(CMacroProgram *pmp, IDENT idFunct
 }
 
 void CMacroInterpreter::RunAll() {
-  for (size_t i = 0; i < mi_pmii->mi_cThreads.size(); i++) mi_pmii->mi_cThreads[i]->Run();
+  // Threads started during this round run in the next one, so a macro that starts itself cannot keep the
+  // round going.
+  const size_t ctThreads = mi_pmii->mi_cThreads.size();
+  for (size_t i = 0; i < ctThreads; i++) mi_pmii->mi_cThreads[i]->Run();
 }
 
 // ------------------------------------------------------------------------------------------------------ events

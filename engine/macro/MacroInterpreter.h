@@ -9,7 +9,9 @@
 //
 // One macro must not hang the engine: a run executes at most macGetStepLimit() statements and then yields
 // (the thread goes on from there at its next run), and runs nest at most macGetNestingLimit() deep (a
-// thread woken deeper is left ready for its host's next run instead of running on the stack).
+// thread woken deeper is left ready for its host's next run instead of running on the stack); an
+// interpreter keeps at most macGetThreadLimit() unfinished threads, so a macro that runs itself without end
+// cannot start threads without end.
 
 #include "engine/macro/MacroCode.h"
 
@@ -134,7 +136,7 @@ public:
 
   // Starts a thread at the named function's body; null when there is no such function.
   CMacroThread *StartFunction(CMacroProgram *pmp, IDENT idFunction, const CVariant &vntThis = CVariant());
-  // Runs every unfinished thread once, in start order (threads started meanwhile run too).
+  // Runs every unfinished thread once, in start order; threads started meanwhile run in the next round.
   void RunAll();
   INDEX GetThreadCount() const { return INDEX(mi_pmii->mi_cThreads.size()); }
   CMacroThread *GetThread(INDEX i) const { return mi_pmii->mi_cThreads[size_t(i)].get(); }
@@ -194,6 +196,7 @@ void macSetCurrentStatementDirect(CMacroStatement *pms);
 
 INDEX macGetStepLimit();
 INDEX macGetNestingLimit();
+INDEX macGetThreadLimit();
 
 // Thread context switch, saved and restored around nested runs.
 struct CMacroRunContext {

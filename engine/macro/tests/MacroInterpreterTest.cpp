@@ -173,7 +173,9 @@ TEST_F(MacroInterpreterTest, RunWaitsForTheLastStartedThreadAndRunAsyncGoesOn) {
   CMacroThread *pmtMain = Start(*pmp);
   {
     CLogWatch lw;
-    mit_mi.RunAll();
+    mit_mi.RunAll(); // Main starts three threads and blocks on the Run
+    EXPECT_FALSE(pmtMain->IsFinished());
+    mit_mi.RunAll(); // the threads run; the third one's end resumes Main in the same call
     EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "1", "1", "9"}));
     EXPECT_TRUE(pmtMain->IsFinished());
     EXPECT_EQ(mit_mi.GetThreadCount(), 4);
@@ -181,7 +183,7 @@ TEST_F(MacroInterpreterTest, RunWaitsForTheLastStartedThreadAndRunAsyncGoesOn) {
   {
     Start(*pmp, "Async");
     CLogWatch lw;
-    mit_mi.RunAll();
+    RunRounds(2);
     EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"8", "1"}));
   }
 }
@@ -207,6 +209,38 @@ TEST_F(MacroInterpreterTest, ALoopWithoutWaitsYieldsInsteadOfHanging) {
   mi.RunAll();
   mi.RunAll();
   EXPECT_FALSE(pmtEndless->IsFinished());
+}
+
+TEST_F(MacroInterpreterTest, AMacroThatRunsItselfNeverHoldsARound) {
+  CMacroTestThing *pThing = mit_things.New(1);
+  SetGlobal("me", CMacroTestThings::HandleOf(pThing));
+  auto pmp = mactParse(mactProgram({"Run me.Main"}));
+  Start(*pmp);
+  RunRounds(5);
+  EXPECT_EQ(mit_mi.GetThreadCount(), 6) << "one new thread per round";
+
+  // However long it goes on, the live threads stay bounded.
+  INDEX ctStarted = 0;
+  for (INDEX i = 0; i < macGetThreadLimit() + 10; i++) {
+    ctStarted += mit_mi.StartFunction(pmp.get(), IDENT("Main")) != nullptr ? 1 : 0;
+  }
+  EXPECT_EQ(ctStarted + 6, macGetThreadLimit());
+}
+
+TEST_F(MacroInterpreterTest, ADeepChainOfRunsUnwindsAcrossRounds) {
+  // Forty threads each run the next and wait for it; the last one's end resumes them in turn, more deeply
+  // nested than one call may go, so the rest resume at later rounds.
+  CMacroTestThing *pThing = mit_things.New(1);
+  SetGlobal("me", CMacroTestThings::HandleOf(pThing));
+  SetGlobal("d", CVariant::FromINDEX(0));
+  auto pmp = mactParse(mactProgram({"d=d+1", "If (d<40) {", "Run me.Main", "}", "e=d"}));
+  Start(*pmp);
+  CLogWatch lw;
+  RunRounds(100);
+  ASSERT_EQ(mit_mi.GetThreadCount(), 40);
+  for (INDEX i = 0; i < 40; i++) EXPECT_TRUE(mit_mi.GetThread(i)->IsFinished()) << i;
+  EXPECT_GT(macGetNestingLimit(), 0);
+  EXPECT_LT(macGetNestingLimit(), 40);
 }
 
 TEST_F(MacroInterpreterTest, NothingRunsOnTheClientSide) {
