@@ -1,11 +1,13 @@
 #include "gui/core/EngineGui.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
 #include "core/base/Date.h"
 #include "core/io/FrameCallbacks.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "core/platform/MessagePump.h"
+#include "core/platform/Process.h"
 #include "core/platform/ProgramInfo.h"
 #include "core/platform/SystemWindow.h"
 #include "gui/core/ActionJournal.h"
@@ -411,6 +413,22 @@ CString guiMakeTimeStampedName(const CString &strName) {
   CString str;
   str.PrintF("%1 - [%2]", strName, fmtSpec(ulLow, "08X"));
   return str;
+}
+
+BOOL guiOpenExternalLink(const CString &strLink) {
+  const char *str = strLink.ConstData();
+  if (str[0] == 0) return FALSE;
+  for (const char *pch = str; *pch != 0; pch++) {
+    if (*pch == '"' || UBYTE(*pch) < 0x20) {
+      conWarning("Link '%1' not opened: it cannot be passed as one item\n", strLink);
+      return FALSE;
+    }
+  }
+  // The platform opens each double-quoted item of its text as one argument of the desktop's opener.
+  CString strItem;
+  strItem.PrintF("\"%1\"", strLink);
+  sysShellOpen(strItem.ConstData());
+  return TRUE;
 }
 
 FGuiShellOpen guiSetShellOpenFunction(FGuiShellOpen pfShellOpen) {

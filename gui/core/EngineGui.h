@@ -79,6 +79,10 @@ CString guiMakeTimeStampedName(const CString &strName);
 // document) and answers FALSE when an internal link opens no document.
 using FGuiShellOpen = BOOL (*)(BOOL bInternal);
 FGuiShellOpen guiSetShellOpenFunction(FGuiShellOpen pfShellOpen);
+// Opens one external link (an address or a document path) through the desktop. The link travels to the
+// desktop's opener as a single argument, never through a shell line; a link that holds a double quote or a
+// control character could not be told apart from several items and is refused (FALSE, with a warning).
+BOOL guiOpenExternalLink(const CString &strLink);
 using FGuiAction = void (*)();
 // The effects of built-in commands that belong to layers above the core (the debug flags of the preferences,
 // the control highlights, the main work panel, the documents); each layer installs its own, and a command whose

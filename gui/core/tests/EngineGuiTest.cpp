@@ -14,6 +14,7 @@
 #include "gui/testing/GuiTestFixture.h"
 
 #include "core/base/Memory.h"
+#include "core/platform/Process.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
 
@@ -549,6 +550,44 @@ TEST_F(CEngineGuiTest, IdleActionWakesAWaitingPump) {
   EXPECT_TRUE(g_bIdleActionRan);
   EXPECT_EQ(guiCountScheduledActions(), 0);
   guiRemoveIdleCallback(&MarkIdlePassEnded, nullptr);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> &Opened() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+void RecordOpen(const char *strTarget, bool) { Opened().push_back(strTarget); }
+
+TEST_F(CEngineGuiTest, ExternalLinkIsOneArgument) {
+  Opened().clear();
+  const FShellOpenHook pfOld = sysSetShellOpenHook(&RecordOpen);
+  struct Case {
+    const char *strLink;
+    BOOL bOpened;
+  };
+  const Case acases[] = {
+      {"http://example.com/a b;rm -rf ~", TRUE},
+      {"C:/Docs/Read me.txt", TRUE},
+      {"http://x\" \"http://y", FALSE}, // would be two items
+      {"line\nbreak", FALSE},
+      {"", FALSE},
+  };
+  for (const Case &c : acases) {
+    Opened().clear();
+    EXPECT_EQ(guiOpenExternalLink(c.strLink), c.bOpened) << c.strLink;
+    if (c.bOpened) {
+      // An address goes out as it is; a document path may first become its host path.
+      ASSERT_EQ(Opened().size(), 1u) << c.strLink;
+      if (std::string(c.strLink).rfind("http://", 0) == 0) EXPECT_EQ(Opened()[0], c.strLink);
+    } else {
+      EXPECT_TRUE(Opened().empty()) << c.strLink;
+    }
+  }
+  sysSetShellOpenHook(pfOld);
 }
 
 } // namespace
