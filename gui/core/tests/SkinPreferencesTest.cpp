@@ -1,5 +1,6 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
+#include "engine/gfx/TgaFile.h"
 #include "gui/core/DefaultStyle.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/SkinPreferences.h"
@@ -179,3 +180,40 @@ TEST_F(DefaultStyleTest, TheStyleRegistersItsColoursValuesLinksAndBorders) {
 }
 
 } // namespace
+
+#ifdef TELMORA_GUI_SKIN_DIR
+#include <filesystem>
+
+namespace {
+
+// The images that tools/GuiSkinImages draws fit the style's tables: every cursor cuts from the sheet without a
+// warning, and the icon sheet and the pattern have the sizes that the icon boxes assume.
+TEST_F(DefaultStyleTest, TheDrawnImagesFitTheStylesCursorsAndIcons) {
+  const std::string strSource = std::string(TELMORA_GUI_SKIN_DIR) + "/Content";
+  std::filesystem::copy(strSource, gtf_tdPrefix.Path() + "/Content", std::filesystem::copy_options::recursive);
+  StartCanvas(16, 16, 0xFF000000);
+  CLogWatch lw;
+  guiRegisterDefaultCursors();
+  EXPECT_EQ(lw.Count(LEVEL_WARNING, ""), 0);
+  for (const char *strCursor : {"Cursor.Arrow", "Cursor.Wait", "Cursor.Hand", "Cursor.DragMove"}) {
+    EXPECT_NE(guiFindCursor(IDENT(strCursor)), nullptr) << strCursor;
+  }
+  struct Case {
+    const char *strFile;
+    PIX pixWidth, pixHeight;
+  };
+  const Case acase[] = {{GUI_DEFAULT_CURSOR_SHEET, 416, 32}, {GUI_DEFAULT_ICON_SHEET, 128, 128}, {GUI_DEFAULT_PATTERN, 16, 16}};
+  for (const Case &c : acase) {
+    PIX pixWidth = 0, pixHeight = 0;
+    BOOL bAlpha = FALSE;
+    COLOR *pcol = texLoadTGA(CString(c.strFile), pixWidth, pixHeight, bAlpha);
+    EXPECT_EQ(pixWidth, c.pixWidth) << c.strFile;
+    EXPECT_EQ(pixHeight, c.pixHeight) << c.strFile;
+    EXPECT_TRUE(bAlpha) << c.strFile;
+    memHeapFree(pcol);
+  }
+  EXPECT_TRUE(std::filesystem::exists(gtf_tdPrefix.Path() + "/" GUI_DEFAULT_FILE_ICONS));
+}
+
+} // namespace
+#endif
