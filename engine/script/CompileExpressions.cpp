@@ -3,6 +3,8 @@
 // declarations with their initialisers.
 
 #include "core/base/Console.h"
+#include "core/base/ElementBlock.h"
+#include "core/base/Memory.h"
 #include "core/base/Exception.h"
 #include "core/base/Lexer.h"
 #include "core/meta/Globals.h"
@@ -653,4 +655,52 @@ void scrCompilePrint(CScriptNode *pn) {
     scrEmit(UWORD(OP_PRINT_D + k), {iValue, iLevel});
   }
   scrEmit(OP_PRINT_LN, {iLevel});
+}
+
+// ---- enums --------------------------------------------------------------------------------------------------
+
+void scrDeclareEnum(CScriptNode *pn) {
+  const CString strName = TokenText(pn->sn_ptokToken);
+  CScriptNode *pnBitField = pn->GetChild(0);
+  const INDEX ctEntries = pn->CountChildren() - 1;
+  if (ctEntries <= 0) scrError("empty enum declarations are not allowed.");
+  if (scrFindType(strName.ConstData()) != nullptr) scrError("redeclaration of type %1.", strName);
+  const INDEX iTag = pnBitField != nullptr ? pnBitField->GetTokenKind() : INDEX(TID_INVALID);
+  const BOOL bFlags = iTag == TID_KWD_BFLAGS || iTag == TID_KWD_WFLAGS || iTag == TID_KWD_LFLAGS;
+  // The entries are checked before the type exists, so a refused enum leaves nothing behind.
+  CStaticStackArray<CDataType_ValueFieldEntry> aEntries;
+  INDEX iValue = 0;
+  for (CScriptNode *pnEntry = pnBitField != nullptr ? pnBitField->NextSibling() : nullptr; pnEntry != nullptr;
+       pnEntry = pnEntry->NextSibling()) {
+    if (pnEntry->GetTokenKind() != TID_IDENTIFIER) scrError("enum entry must be an identifier.");
+    CString strDisplay;
+    for (CScriptNode *pnPart = pnEntry->FirstChild(); pnPart != nullptr; pnPart = pnPart->NextSibling()) {
+      if (pnPart->sn_eKind == SNK_EDITORNAME) {
+        strDisplay = TokenText(pnPart->sn_ptokToken);
+      } else if (pnPart->sn_eKind == SNK_OPERATOR && pnPart->sn_ptokToken != nullptr) {
+        iValue = INDEX(pnPart->sn_ptokToken->tok_ulValue);
+      } else {
+        scrError("only editor name and constant value specification are allowed for enum entries.");
+      }
+    }
+    aEntries.Push(CDataType_ValueFieldEntry(iValue, TokenText(pnEntry->sn_ptokToken), strDisplay.ConstData()));
+    iValue++;
+  }
+  CDataType_ValueFieldEntry *pEntries = ctrAllocateBlock<CDataType_ValueFieldEntry>(aEntries.Count());
+  for (INDEX i = 0; i < aEntries.Count(); i++)
+    pEntries[i] = aEntries[i];
+  CDataType_ValueField *pdvf = memNew<CDataType_ValueField>(strName.ConstData(), 1, nullptr, bFlags, 4,
+                                                            aEntries.Count(), pEntries, DTF_SCRIPTCLASS);
+  vm_pscmCurrent->AddType(pdvf);
+  mdtRegisterType(pdvf);
+  CScriptSymbolTable &sst = scrSymbols();
+  for (INDEX i = 0; i < aEntries.Count(); i++) {
+    const char *strEntry = aEntries[i].vfe_strName.ConstData();
+    sst.InternName(IDENT(strEntry));
+    const INDEX iNamed = sst.DeclareSymbol(strEntry, 0, scr_sbtBasic.sbt_apdtValues[SVT_SLONG]);
+    const INDEX iConstant = scrAddSlongConstant(SLONG(aEntries[i].vfe_iValue));
+    if (iNamed >= 0 && iConstant >= 0) sst.GetSymbol(iNamed) = sst.GetSymbol(iConstant);
+  }
+  sst.InternName(IDENT(strName.ConstData()));
+  sst.DeclareSymbol(strName.ConstData(), 0, pdvf);
 }

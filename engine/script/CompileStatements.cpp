@@ -368,7 +368,7 @@ void CompileTopLevelItem(CScriptNode *pn) {
     // Functions and classes are declared by the class and function passes, which this compiler lacks.
     scrError("Invalid statement.");
   case SNK_DECLARATION: scrDeclareVariable(pn); return;
-  case SNK_ENUM: scrError("Invalid statement.");
+  case SNK_ENUM: scrDeclareEnum(pn); return;
   case SNK_STATEMENT:
   case SNK_BLOCK:
   case SNK_VMTRACE:

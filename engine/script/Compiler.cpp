@@ -255,8 +255,10 @@ void scrImportGlobalNames() {
       if (iSymbol >= 0) sst.GetSymbol(iSymbol).ss_ulValue = ULONG(i);
     }
   }
-  for (INDEX i = 0; i < pscm->scm_atnTypeNames.Count(); i++) {
-    CDataType *pdt = pscm->scm_atnTypeNames[i].tn_pdtType;
+  // The values of the engine's enumerations, then those the module declared in earlier compilations.
+  const INDEX ctImported = pscm->scm_atnTypeNames.Count();
+  for (INDEX i = 0; i < ctImported + pscm->scm_adtTypes.Count(); i++) {
+    CDataType *pdt = i < ctImported ? pscm->scm_atnTypeNames[i].tn_pdtType : pscm->scm_adtTypes[i - ctImported];
     if (pdt == nullptr || pdt->dt_eKind != DTT_VALUEFIELD) continue;
     const CDataType_ValueField *pdvf = static_cast<const CDataType_ValueField *>(pdt);
     for (INDEX iEntry = 0; iEntry < pdvf->dvf_ctEntries; iEntry++) {

@@ -1,7 +1,9 @@
 // Typed commands compiled and run through the command shell: what they print, the code they compile to,
 // the compile errors they report, and the machine's registers and flags around them.
 
+#include "core/base/Console.h"
 #include "core/base/Exception.h"
+#include "core/base/Memory.h"
 #include "core/meta/CallStub.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
@@ -329,6 +331,49 @@ TEST_F(CommandShellTest, StartupCommandsRunThroughTheShell) {
   scrStartCompiler();
   EXPECT_EQ(scrt_iCounter, 42);
   EXPECT_EQ(modGetStartupCommandCount(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandShellTest, EnumsNumberTheirEntriesAndBecomeTypes) {
+  EXPECT_EQ(Run("enum EScrtShade { A, B = 5, C }; conLog(A, B, C);"), " 0  5  6 \n");
+  EXPECT_EQ(Run("var EScrtShade e = C; conLog(e);"), " 6 \n");
+  EXPECT_EQ(FirstError("enum EScrtShade { D };"), "redeclaration of type EScrtShade.");
+}
+
+// A module compiled on its own: the code of a module without sources, and the state a source that can't be
+// read leaves behind.
+TEST_F(CommandShellTest, ModuleCompilationRestoresWhatItBorrows) {
+  EXPECT_FALSE(scrCompileModule(nullptr));
+
+  CScriptModule *pscmEmpty = memNew<CScriptModule>();
+  pscmEmpty->scm_iEntry = 77;
+  EXPECT_TRUE(scrCompileModule(pscmEmpty));
+  EXPECT_TRUE(pscmEmpty->scm_bCompiled);
+  EXPECT_EQ(pscmEmpty->scm_iEntry, 77);
+  EXPECT_STREQ(vmDisassemble(*pscmEmpty, 0).ConstData(), "00000000  OP_END\n00000004  OP_END\n");
+
+  CScriptModule *pscmBroken = memNew<CScriptModule>();
+  pscmBroken->scm_bCompiled = TRUE;
+  pscmBroken->AddSourceFile(CString("Scripts/NoSuchSource.ssc"));
+  CScriptModule *pscmBefore = vm_pscmCurrent;
+  const SLONG slSP = vm_slSP;
+  conEnableChannel(2);
+  BOOL bThrown = FALSE;
+  try {
+    scrCompileModule(pscmBroken);
+  } catch (const CException &) {
+    bThrown = TRUE;
+  }
+  EXPECT_TRUE(bThrown);
+  EXPECT_FALSE(pscmBroken->scm_bCompiled);
+  EXPECT_EQ(vm_pscmCurrent, pscmBefore != nullptr ? pscmBefore : vm_pscmCurrent);
+  EXPECT_EQ(vm_slSP, slSP);
+  EXPECT_TRUE(conIsChannelEnabled(2));
+  memDelete(pscmBroken);
+  memDelete(pscmEmpty);
 }
 
 } // namespace
