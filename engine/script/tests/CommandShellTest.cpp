@@ -7,6 +7,7 @@
 #include "core/meta/CallStub.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
+#include "core/meta/Service.h"
 #include "core/startup/MetadataModules.h"
 #include "core/startup/StartupCommands.h"
 #include "core/testing/LogWatch.h"
@@ -34,6 +35,9 @@ MD_VARIABLE_AS(scrt_iCountLimit, "SLONG", 2);
 MD_FUNCTION(scrtTwice, 2);
 MD_FUNCTION(scrtNothing, 2);
 MD_FUNCTION(scrtNested, 2);
+// An object whose class the completion walks: a service descriptor has seven reflected members.
+CService scrt_svcProbe = {};
+MD_GLOBAL("scrt_svcProbe", &scrt_svcProbe, "CService", 2);
 
 namespace {
 
@@ -374,6 +378,53 @@ TEST_F(CommandShellTest, ModuleCompilationRestoresWhatItBorrows) {
   EXPECT_TRUE(conIsChannelEnabled(2));
   memDelete(pscmBroken);
   memDelete(pscmEmpty);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(CommandShellTest, MemberCompletionWalksTheClassOfAGlobalObject) {
+  CVirtualMachine &vm = *vmGetVM();
+  vm.vmResetCompletion();
+  vm.vmResetMemberCompletion();
+  INDEX iCursor = -1;
+  // The members starting with "svc_i", in declaration order.
+  EXPECT_STREQ(vm.vmCompleteNext(CString("scrt_svcProbe.svc_i"), 19, iCursor).ConstData(), "scrt_svcProbe.svc_idName");
+  EXPECT_EQ(iCursor, 24);
+  EXPECT_STREQ(vm.vmCompleteNext(CString("scrt_svcProbe.svc_i"), 19, iCursor).ConstData(), "scrt_svcProbe.svc_idGroup");
+  EXPECT_STREQ(vm.vmCompleteNext(CString("scrt_svcProbe.svc_i"), 19, iCursor).ConstData(),
+               "scrt_svcProbe.svc_iRunLevel");
+  // After a dot every member comes in turn, and the eighth press wraps to the first.
+  vm.vmResetMemberCompletion();
+  const char *astrCycle[] = {"svc_idName",    "svc_idGroup",    "svc_ulFlags", "svc_iRunLevel",
+                             "svc_iPriority", "svc_pmodModule", "svc_sstType", "svc_idName"};
+  for (const char *strMember : astrCycle) {
+    EXPECT_STREQ(vm.vmCompleteNext(CString("scrt_svcProbe."), 14, iCursor).ConstData(),
+                 (std::string("scrt_svcProbe.") + strMember).c_str());
+  }
+  vm.vmResetMemberCompletion();
+  EXPECT_STREQ(vm.vmCompletePrevious(CString("scrt_svcProbe."), 14, iCursor).ConstData(),
+               "scrt_svcProbe.svc_sstType");
+  // Something that is no global object completes nothing.
+  vm.vmResetMemberCompletion();
+  EXPECT_STREQ(vm.vmCompleteNext(CString("scrt_iCounter.x"), 15, iCursor).ConstData(), "");
+}
+
+TEST_F(CommandShellTest, ListingAnObjectPrintsItsMembersFourToALine) {
+  auto Cell = [](const char *str) {
+    std::string strCell = std::string(str) + " ";
+    strCell.resize(40, ' ');
+    return strCell;
+  };
+  const std::string strExpected = "\n" + Cell("svc_idName") + Cell("svc_idGroup") + Cell("svc_ulFlags") +
+                                  Cell("svc_iRunLevel") + "\n" + Cell("svc_iPriority") + Cell("svc_pmodModule") +
+                                  Cell("svc_sstType") + "\n";
+  CLogWatch lw;
+  vmGetVM()->vmListMembers(CString("scrt_svcProbe."));
+  std::string strPrinted;
+  for (const std::string &strLine : lw.Texts()) strPrinted += strLine;
+  EXPECT_EQ(strPrinted, strExpected);
 }
 
 } // namespace
