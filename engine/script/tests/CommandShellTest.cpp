@@ -128,6 +128,8 @@ TEST_F(CommandShellTest, CommandsComputeAndPrint) {
       // A top-level assignment prints the value it stored, as any top-level expression does.
       {"var UWORD w = 65535; w += 1; conLog(w);", " 0 \n 0 \n"},
       {"var SLONG i = 5; var SLONG j = i++; conLog(i, j, --i);", " 6  5  5 \n"},
+      // A typed command is no function: its return compiles to nothing.
+      {"conLog(1); return; conLog(2);", " 1 \n 2 \n"},
   };
   for (const RunCase &c : acases) {
     EXPECT_EQ(Run(c.strCommand), c.strPrinted) << c.strCommand;
@@ -239,6 +241,12 @@ TEST_F(CommandShellTest, SemanticChecksReportTheirErrors) {
       {"var CUnknown u;", "Unknown data type in declaration: CUnknown."},
       {"sleep(1);", "'sleep' and 'yield' must be used inside a state."},
       {"var SLONG h; memDelete(h);", "'delete' must be used on a handle."},
+      {"var SLONG i; i[1]", "array access on a non-array."},
+      {"var void *p; var void *q; p + q", "addition of pointers is not allowed."},
+      {"var void *p; var void *q; p * q", "operation not allowed on pointers."},
+      {"var void *p; var SvcStartType k; p < k", "operation not supported on used type combination."},
+      {"var SLONG i; var FLOAT f; i = 1 && f;", "invalid type combination in an expression."},
+      {"var SLONG i; copy(i, i);", "copy destination type is not a struct, pointer or a handle. Type is: \"SLONG\""},
   };
   for (const ErrorCase &c : acases) {
     EXPECT_EQ(FirstError(c.strCommand), c.strError) << c.strCommand;
