@@ -278,8 +278,10 @@ void macThrowParseError(const CString &strMessage, INDEX iLine) {
   const INDEX iErrorStart = _iTokenStart;
   _iTokenEnd = iErrorStart;
   auto pmsm = std::make_unique<CStatementErrorMarker>();
+  INDEX iSourceLine = 0;
   try {
     CToken *ptok = macCurrentToken();
+    iSourceLine = ptok->tok_iLine;
     macSetMarkerStart(*pmsm, *ptok);
     BOOL bRead = FALSE;
     while (ptok->tok_iKind != TID_EOF && ptok->tok_iKind != TID_EOL && ptok->tok_iKind != TID_COMMENT &&
@@ -303,6 +305,7 @@ void macThrowParseError(const CString &strMessage, INDEX iLine) {
   CMacroError mer;
   mer.mer_strErrorDescription = strMessage;
   mer.mer_iLineNumber = iLine;
+  mer.mer_iSourceLine = iSourceLine;
   _amerErrors.push_back(mer);
   throw CMacroException(strRestOfLine, INDEX(_amerErrors.size()) - 1);
 }

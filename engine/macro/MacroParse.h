@@ -79,6 +79,8 @@ struct CMacroError {
   CString mer_strErrorDescription;
   CString mer_strSourceCode;
   INDEX mer_iLineNumber = 0;
+  // The line (from 1) where the error stands in the text, also for errors reported with line 0.
+  INDEX mer_iSourceLine = 0;
 };
 
 class CMacroException : public CException {

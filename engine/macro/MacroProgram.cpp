@@ -209,7 +209,9 @@ void CMacroProgram::ParseText(const CString &strText, const CString &strFileName
   for (INDEX i = iFirstError; i < macGetErrorCount(); i++) {
     mp_aiErrors.push_back(i);
     const CMacroError &mer = macGetError(i);
-    conWarning("%1(%2): %3\n", strFileName.ConstData(), mer.mer_iLineNumber, mer.mer_strErrorDescription.ConstData());
+    // Some errors are recorded with line 0; the message names the line where the error stands.
+    const INDEX iLine = mer.mer_iLineNumber > 0 ? mer.mer_iLineNumber : mer.mer_iSourceLine;
+    conWarning("%1(%2): %3\n", strFileName.ConstData(), iLine, mer.mer_strErrorDescription.ConstData());
   }
   for (const auto &pmf : mp_cmfFunctions) {
     if (!pmf->IsRealFunction() && dynamic_cast<CMacroFunctionError *>(pmf.get()) != nullptr) mp_bHasErrors = TRUE;

@@ -195,7 +195,9 @@ void CObjectActionStatement::WriteSource(CMacroSource &msrc) {
 
 BOOL CObjectActionStatement::Execute(BOOL) {
   if (ms_idFunction.IsEmpty()) return TRUE;
-  CVariant vnt;
+  // Without an object part the action calls a global function of that name; an object part that
+  // evaluates to nothing is an empty variable.
+  CVariant vnt = CVariant::FromHandle(CMetaHandle());
   if (ms_poeObject != nullptr) ms_poeObject->Evaluate(vnt);
   if (vnt.IsVoid()) {
     conWarning("Macro action %1 requested on empty variable.\n", ms_idFunction.ConstData());

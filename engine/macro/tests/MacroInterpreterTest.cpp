@@ -243,6 +243,52 @@ TEST_F(MacroInterpreterTest, ADeepChainOfRunsUnwindsAcrossRounds) {
   EXPECT_LT(macGetNestingLimit(), 40);
 }
 
+TEST_F(MacroInterpreterTest, AnActionWaitsWhenItsFunctionBeginsALatentOperation) {
+  auto pmp = mactParse("Macro Main ?\n{\n  Action mactBeginLatent()\n  Print 1\n}\n"
+                       "Macro Async ?\n{\n  ActionAsync mactBeginLatent()\n  Print 2\n}\n");
+  ASSERT_FALSE(pmp->mp_bHasErrors);
+  CMacroThread *pmt = Start(*pmp);
+  CLogWatch lw;
+  const INDEX ctCalls = g_ctTestActionCalls;
+  mit_mi.RunAll();
+  EXPECT_EQ(g_ctTestActionCalls, ctCalls + 1);
+  EXPECT_TRUE(pmt->mt_bBlockedByLatent);
+  mit_mi.RunAll();
+  EXPECT_TRUE(mactPrints(lw).empty()) << "a thread blocked by a latent block does not run on";
+  g_mlidTestAction.Signal();
+  EXPECT_EQ(mactPrints(lw), std::vector<std::string>{"1"});
+  EXPECT_TRUE(pmt->IsFinished());
+  // A second signal of the same block is stale.
+  g_mlidTestAction.Signal();
+
+  CMacroThread *pmtAsync = Start(*pmp, "Async");
+  mit_mi.RunAll();
+  EXPECT_TRUE(pmtAsync->IsFinished());
+  EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "2"}));
+  g_mlidTestAction.Reset();
+}
+
+TEST_F(MacroInterpreterTest, OnHandlersStartThreadsWhileTheirConditionHolds) {
+  auto pmp = mactParse(mactProgram({"{", "  Wait x==2", "} On (x==1) do {", "  Print 7", "}"}));
+  ASSERT_FALSE(pmp->mp_bHasErrors);
+  CMacroThread *pmt = Start(*pmp);
+  CLogWatch lw;
+  mit_mi.RunAll(); // blocks on the Wait; x is not set
+  EXPECT_EQ(mit_mi.GetThreadCount(), 1);
+  SetGlobal("x", CVariant::FromINDEX(1));
+  mit_mi.RunAll(); // the handler starts a thread; it runs next round
+  EXPECT_EQ(mit_mi.GetThreadCount(), 2);
+  EXPECT_TRUE(mactPrints(lw).empty());
+  mit_mi.RunAll(); // still true: another thread; the first prints
+  EXPECT_EQ(mit_mi.GetThreadCount(), 3);
+  EXPECT_EQ(mactPrints(lw), std::vector<std::string>{"7"});
+  SetGlobal("x", CVariant::FromINDEX(2));
+  mit_mi.RunAll();
+  EXPECT_TRUE(pmt->IsFinished());
+  EXPECT_EQ(mit_mi.GetThreadCount(), 3);
+  EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"7", "7"}));
+}
+
 TEST_F(MacroInterpreterTest, NothingRunsOnTheClientSide) {
   auto pmp = mactParse(mactProgram({"Print 1"}));
   CMacroThread *pmt = Start(*pmp);

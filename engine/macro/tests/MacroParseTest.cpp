@@ -1,5 +1,8 @@
 #include "MacroTestSupport.h"
 
+#include "core/base/Exception.h"
+#include "core/testing/TempDir.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -177,6 +180,32 @@ TEST_F(MacroParseTest, MalformedFilesEndInErrorsNamingFileAndLine) {
     auto pmpAgain = mactParse(mactWritten(*pmp));
     EXPECT_TRUE(pmpAgain->mp_bHasErrors) << strText;
   }
+}
+
+TEST_F(MacroParseTest, AMacFileLoadsLinksAndWritesBack) {
+  CTempDir td;
+  const std::string strGood = td.Write("good.mac", "Macro Main ?\n{\n  Print 1+2\n}\n");
+  CMacroProgram mp;
+  mp.Load(strGood.c_str());
+  EXPECT_FALSE(mp.mp_bHasErrors);
+  EXPECT_EQ(mactWritten(mp), "Macro Main ?\n{\n  Print 1+2\n}\n ");
+  EXPECT_EQ(mp.FindFunction(IDENT("main")), nullptr) << "function names keep their case";
+  ASSERT_NE(mp.FindFunction(IDENT("Main")), nullptr);
+  EXPECT_NE(mp.FindFunction(IDENT("Main"))->mf_pmsbStatementBlock->mcs_iID, -1);
+
+  const std::string strBad = td.Write("bad.mac", "Macro Main ?\n{\n  Print 1\n  Wait (\n}\n");
+  CLogWatch lw;
+  CMacroProgram mpBad;
+  mpBad.Load(strBad.c_str());
+  EXPECT_TRUE(mpBad.mp_bHasErrors);
+  bool bNamed = false;
+  for (const std::string &str : lw.TextsWithoutLineEnds()) {
+    if (str.find(strBad + "(4): ") != std::string::npos) bNamed = true;
+  }
+  EXPECT_TRUE(bNamed) << "the warning names the file and the line of the bad statement";
+
+  CMacroProgram mpMissing;
+  EXPECT_THROW(mpMissing.Load(td.File("missing.mac").c_str()), CException);
 }
 
 TEST_F(MacroParseTest, DeeplyNestedBlocksEndInAnError) {

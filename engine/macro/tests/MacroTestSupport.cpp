@@ -12,6 +12,17 @@ MD_BEGIN_CLASS(CMacroTestThing, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(mtt_iTag, "1")
 MD_END_CLASS();
 
+CMacroLatentID g_mlidTestAction;
+INDEX g_ctTestActionCalls = 0;
+
+// A native function that begins a latent operation on the calling macro thread, as an engine function
+// that takes time would.
+void mactBeginLatent() {
+  g_ctTestActionCalls++;
+  g_mlidTestAction.Begin();
+}
+MD_FUNCTION(mactBeginLatent, 2);
+
 namespace {
 
 CMacroTestWorld *_ptwCurrent = nullptr;

@@ -23,6 +23,10 @@ public:
   INDEX mtt_iTag = 0;
 };
 
+// The latent operation that the registered test function "mactBeginLatent" begins, and its calls.
+extern CMacroLatentID g_mlidTestAction;
+extern INDEX g_ctTestActionCalls;
+
 // Registers everything once per process.
 void mactSetUp();
 
