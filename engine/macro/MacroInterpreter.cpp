@@ -7,6 +7,7 @@
 #include "core/meta/Object.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -28,6 +29,13 @@ INDEX _ctNesting = 0;
 // Threads that have not finished, per interpreter: a macro that runs itself without end would otherwise
 // start threads without end.
 constexpr INDEX THREAD_LIMIT = 1024;
+
+// The live threads by address, with their serials.
+std::unordered_map<const CMacroThread *, UQUAD> &LiveThreads() {
+  static std::unordered_map<const CMacroThread *, UQUAD> s_map;
+  return s_map;
+}
+UQUAD _uqLastSerial = 0;
 
 void MakeCurrent(CMacroThread *pmt) {
   _pmtCurrent = pmt;
@@ -154,7 +162,11 @@ void macSetCurrentStatementDirect(CMacroStatement *pms) {
 
 // ---------------------------------------------------------------------------------------------------- latent
 
-BOOL CMacroLatentID::IsValid() const { return mlid_pmtThread != nullptr && mlid_ctLatentBlock >= 0; }
+BOOL CMacroLatentID::IsValid() const {
+  if (mlid_pmtThread == nullptr || mlid_ctLatentBlock < 0) return FALSE;
+  auto it = LiveThreads().find(mlid_pmtThread);
+  return it != LiveThreads().end() && it->second == mlid_uqThreadSerial;
+}
 
 void CMacroLatentID::Begin() {
   if (macIsClientSide()) return;
@@ -162,6 +174,7 @@ void CMacroLatentID::Begin() {
   CMacroThread *pmt = _pmtCurrent;
   if (pmt == nullptr) return;
   mlid_pmtThread = pmt;
+  mlid_uqThreadSerial = pmt->mt_uqSerial;
   pmt->mt_ctLatentBlock++;
   mlid_ctLatentBlock = pmt->mt_ctLatentBlock;
   pmt->mt_bBlockedByLatent = TRUE;
@@ -191,7 +204,10 @@ void CMacroLatentID::Signal() {
 
 // ---------------------------------------------------------------------------------------------------- thread
 
+CMacroThread::CMacroThread() : mt_uqSerial(++_uqLastSerial) { LiveThreads()[this] = mt_uqSerial; }
+
 CMacroThread::~CMacroThread() {
+  LiveThreads().erase(this);
   const CMacroRunContext rc = CMacroRunContext::Save();
   _pmtCurrent = this;
   _pmiiCurrent = mt_pmiiMacroInterpreterImp;
@@ -402,7 +418,10 @@ void macSendEvent(CObject *pobSender, IDENT idEvent) {
       if (te.te_pmtThread == nullptr) continue;
       if (std::find(apmt.begin(), apmt.end(), te.te_pmtThread) == apmt.end()) apmt.push_back(te.te_pmtThread);
     }
-    for (CMacroThread *pmt : apmt) pmt->Run();
+    // A run may end an interpreter (an engine function can): only threads that still live are run.
+    for (CMacroThread *pmt : apmt) {
+      if (LiveThreads().count(pmt) != 0) pmt->Run();
+    }
   }
   _idCurrentEvent = idSavedEvent;
   _pobCurrentSender = pobSavedSender;

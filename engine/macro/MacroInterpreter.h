@@ -53,11 +53,15 @@ class CMacroLatentID {
 public:
   CMacroThread *mlid_pmtThread = nullptr;
   INDEX mlid_ctLatentBlock = -1;
+  // The serial of the thread pointed at: an ID kept past its thread's end (the engine function that holds
+  // it may outlive the interpreter) must not reach a thread made later at the same address.
+  UQUAD mlid_uqThreadSerial = 0;
 
   BOOL IsValid() const;
   void Reset() {
     mlid_pmtThread = nullptr;
     mlid_ctLatentBlock = -1;
+    mlid_uqThreadSerial = 0;
   }
   // Opens a new latent block on the current thread and blocks it.
   void Begin();
@@ -86,7 +90,10 @@ public:
   // The run stopped at its step limit after moving to a statement it has not executed yet.
   BOOL mt_bYielded = FALSE;
 
-  CMacroThread() = default;
+  // Unique for the process; the registry of live threads answers whether a serial's thread still lives.
+  UQUAD mt_uqSerial;
+
+  CMacroThread();
   ~CMacroThread();
   CMacroThread(const CMacroThread &) = delete;
   CMacroThread &operator=(const CMacroThread &) = delete;
@@ -99,8 +106,6 @@ public:
   CMacroVariableInstance *FindVariable(IDENT idName);
   void GetVariableValue(IDENT idName, CVariant &vntOut);
   void SetVariable(IDENT idName, const CVariant &vnt);
-  // Registrations that this thread holds in the macro domain, withdrawn when it is destroyed.
-  BOOL mt_bRegistered = FALSE;
 };
 
 class CMacroInterpreterImp {

@@ -268,6 +268,22 @@ TEST_F(MacroInterpreterTest, AnActionWaitsWhenItsFunctionBeginsALatentOperation)
   g_mlidTestAction.Reset();
 }
 
+TEST_F(MacroInterpreterTest, ALatentIDOutlivingItsThreadIsIgnored) {
+  auto pmp = mactParse(mactProgram({"Action mactBeginLatent()", "Print 1"}));
+  {
+    CMacroInterpreter mi;
+    mi.StartFunction(pmp.get(), IDENT("Main"));
+    mi.RunAll();
+    EXPECT_TRUE(g_mlidTestAction.IsValid());
+  }
+  // The interpreter and its threads are gone; the function still holds the ID.
+  EXPECT_FALSE(g_mlidTestAction.IsValid());
+  CLogWatch lw;
+  g_mlidTestAction.Signal();
+  EXPECT_TRUE(mactPrints(lw).empty());
+  g_mlidTestAction.Reset();
+}
+
 TEST_F(MacroInterpreterTest, OnHandlersStartThreadsWhileTheirConditionHolds) {
   auto pmp = mactParse(mactProgram({"{", "  Wait x==2", "} On (x==1) do {", "  Print 7", "}"}));
   ASSERT_FALSE(pmp->mp_bHasErrors);
