@@ -332,7 +332,10 @@ INDEX CompileBinaryOperator(CScriptNode *pn) {
     const ULONG ulEnd = vm_ulIP;
     {
       CRewrite rw(ulMove);
-      scrEmitOpcode(OP_MOV_L2L, 0);
+      // The move has the result's width: a 32-bit move into a byte or word result would write past it.
+      const INDEX iType = scrGetValueTypeIndex(scrGetSymbolType(iResult));
+      const INDEX iMove = iType >= 0 ? scrGetConversionOpcode(iType, iType) : INDEX(OP_MOV_L2L);
+      scrEmitOpcode(UWORD(iMove), 0);
       scrEmitOperand(SWORD(scrGetSymbol(iResult).ss_ulValue), TRUE, FALSE);
       scrEmitSymbolOperand(iLeft);
     }

@@ -143,6 +143,8 @@ TEST_F(CommandShellTest, LogicalOperatorsSkipTheirRightOperand) {
       {"var SLONG n = 0; var SLONG r = 1 && (n = 5); conLog(n, r);", " 5  1 \n"},
       {"var SLONG n = 0; var SLONG r = 1 || (n = 1); conLog(n, r);", " 0  1 \n"},
       {"var SLONG n = 0; var SLONG r = 0 || (n = 3); conLog(n, r);", " 3  1 \n"},
+      // Byte operands: the result is a byte, and the left value moves into it at its own width.
+      {"var UBYTE a = 0; var UBYTE b = 1; var UBYTE c = 7; var UBYTE r; r = a && b; conLog(r, c);", " 0 \n 0  7 \n"},
   };
   for (const RunCase &c : acases) {
     EXPECT_EQ(Run(c.strCommand), c.strPrinted) << c.strCommand;
