@@ -211,6 +211,19 @@ TEST_F(MacroInterpreterTest, ALoopWithoutWaitsYieldsInsteadOfHanging) {
   EXPECT_FALSE(pmtEndless->IsFinished());
 }
 
+TEST_F(MacroInterpreterTest, ExitThreadResumesTheThreadThatRanIt) {
+  CMacroTestThing *pThing = mit_things.New(1);
+  SetGlobal("me", CMacroTestThings::HandleOf(pThing));
+  auto pmp = mactParse("Macro Main ?\n{\n  Run me.Child\n  Print 2\n}\n"
+                       "Macro Child ?\n{\n  ExitThread\n  Print 1\n}\n");
+  ASSERT_FALSE(pmp->mp_bHasErrors);
+  CMacroThread *pmt = Start(*pmp);
+  CLogWatch lw;
+  RunRounds(2);
+  EXPECT_EQ(mactPrints(lw), std::vector<std::string>{"2"});
+  EXPECT_TRUE(pmt->IsFinished());
+}
+
 TEST_F(MacroInterpreterTest, AMacroThatRunsItselfNeverHoldsARound) {
   CMacroTestThing *pThing = mit_things.New(1);
   SetGlobal("me", CMacroTestThings::HandleOf(pThing));
