@@ -70,3 +70,121 @@ IHolderControl *guiCreateHolderControl(CGuiNode *pgnParent, const CGNodeRect &rc
 ILabelControl *guiCreateLabelControl(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier) {
   return CreateControl<ILabelControl>("Control.Label", pgnParent, rc, idIdentifier);
 }
+
+#define GUARD_NODE(pgn, result)                                                                                \
+  if ((pgn) == nullptr) {                                                                                      \
+    DBG_CODEGUARD_ONCE();                                                                                      \
+    return result;                                                                                             \
+  }
+
+void guiShowNodeLegacy(CGuiNode *pgn) {
+  GUARD_NODE(pgn, );
+  guiShowNode(pgn);
+}
+void guiHideNodeLegacy(CGuiNode *pgn) {
+  GUARD_NODE(pgn, );
+  guiHideNode(pgn);
+}
+BOOL guiIsNodeHiddenLegacy(CGuiNode *pgn) {
+  GUARD_NODE(pgn, FALSE);
+  return guiIsNodeHidden(pgn);
+}
+void guiInvalidateNodeLegacy(CGuiNode *pgn) {
+  GUARD_NODE(pgn, );
+  guiInvalidateNode(pgn);
+}
+void guiInvalidateNodeLayoutLegacy(CGuiNode *pgn) {
+  GUARD_NODE(pgn, );
+  guiInvalidateNodeLayout(pgn);
+  guiInvalidateNode(pgn);
+}
+void guiDestroyNodeLegacy(CGuiNode *pgn) {
+  GUARD_NODE(pgn, );
+  guiDestroyNode(pgn);
+}
+Box2l guiGetClientBoxLegacy(CGuiNode *pgn) {
+  GUARD_NODE(pgn, GN_INVALID_BOX);
+  return guiGetClientBox(pgn);
+}
+Box2l guiGetAbsoluteBoxLegacy(CGuiNode *pgn) {
+  GUARD_NODE(pgn, GN_INVALID_BOX);
+  return guiGetAbsoluteBox(pgn);
+}
+IDENT guiGetNodeIdentLegacy(CGuiNode *pgn) {
+  GUARD_NODE(pgn, IDENT());
+  return guiGetNodeIdent(pgn);
+}
+void guiSetNodeIdentLegacy(CGuiNode *pgn, IDENT id) {
+  GUARD_NODE(pgn, );
+  guiSetNodeIdent(pgn, id);
+}
+SLONG guiGetPreferredWidth(CGuiNode *pgn) {
+  GUARD_NODE(pgn, 0);
+  return guiGetPreferredSize(pgn).x;
+}
+SLONG guiGetPreferredHeight(CGuiNode *pgn) {
+  GUARD_NODE(pgn, 0);
+  return guiGetPreferredSize(pgn).y;
+}
+Vector2l guiRootToClientLegacy(CGuiNode *pgn, const Vector2l &vPoint) {
+  GUARD_NODE(pgn, vPoint);
+  return guiRootToClient(pgn, vPoint);
+}
+Vector2l guiClientToRootLegacy(CGuiNode *pgn, const Vector2l &vPoint) {
+  GUARD_NODE(pgn, vPoint);
+  return guiClientToRoot(pgn, vPoint);
+}
+
+void guiMoveNodeInOrder(CGuiNode *pgn, CGuiNode *pgnPosition) {
+  GUARD_NODE(pgn, );
+  CGuiNode *pgnParent = guiGetParent(pgn);
+  if (pgnParent == nullptr || pgnPosition == pgn) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  CDynamicContainer<CGuiNode> &cgn = pgnParent->gn_pgnp->gnp_cgnChildNodes;
+  if (pgnPosition == GUI_ORDER_FRONT) {
+    if (cgn.Count() > 0 && cgn[0] == pgn) return;
+    pgnPosition = cgn.Count() > 1 ? cgn[0] : GUI_ORDER_BACK;
+  }
+  if (pgnPosition != nullptr && pgnPosition != GUI_ORDER_BACK && cgn.GetIndex(pgnPosition) < 0) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  cgn.RemoveOrdered(pgn);
+  if (pgnPosition == nullptr || pgnPosition == GUI_ORDER_BACK) cgn.Add(pgn);
+  else cgn.Insert(cgn.GetIndex(pgnPosition), pgn);
+  guiInvalidateNodeOrder(pgnParent);
+}
+
+namespace {
+
+CGuiNode *FindIn(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden) {
+  CStaticStackArray<CGuiNode *> agnVisible;
+  guiGetVisibleChildren(pgn, agnVisible);
+  for (INDEX i = 0; i < agnVisible.Count(); i++) {
+    if (guiGetNodeIdent(agnVisible[i]) == id) return agnVisible[i];
+    if (bRecursive) {
+      CGuiNode *pgnFound = FindIn(agnVisible[i], id, bRecursive, bHidden);
+      if (pgnFound != nullptr) return pgnFound;
+    }
+  }
+  if (!bHidden) return nullptr;
+  CStaticStackArray<CGuiNode *> agnHidden;
+  guiGetHiddenChildren(pgn, agnHidden);
+  for (INDEX i = 0; i < agnHidden.Count(); i++) {
+    if (guiGetNodeIdent(agnHidden[i]) == id) return agnHidden[i];
+    if (bRecursive) {
+      CGuiNode *pgnFound = FindIn(agnHidden[i], id, bRecursive, bHidden);
+      if (pgnFound != nullptr) return pgnFound;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+CGuiNode *guiFindNodeByIdentifier(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden) {
+  GUARD_NODE(pgn, nullptr);
+  return FindIn(pgn, id, bRecursive, bHidden);
+}

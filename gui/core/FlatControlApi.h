@@ -34,3 +34,33 @@ void guiSetNodeLegacyRect(CGuiNode *pgn, const SLONG aslRect[4]);
 // the kind is missing or makes another class.
 IHolderControl *guiCreateHolderControl(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier);
 ILabelControl *guiCreateLabelControl(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier);
+
+// Node forwarders. Each reports a null node once and then does nothing, answering 0, FALSE, the empty
+// identifier or the invalid box.
+void guiShowNodeLegacy(CGuiNode *pgn);
+void guiHideNodeLegacy(CGuiNode *pgn);
+BOOL guiIsNodeHiddenLegacy(CGuiNode *pgn);
+void guiInvalidateNodeLegacy(CGuiNode *pgn);
+// A resize and a repaint.
+void guiInvalidateNodeLayoutLegacy(CGuiNode *pgn);
+void guiDestroyNodeLegacy(CGuiNode *pgn);
+Box2l guiGetClientBoxLegacy(CGuiNode *pgn);
+Box2l guiGetAbsoluteBoxLegacy(CGuiNode *pgn);
+IDENT guiGetNodeIdentLegacy(CGuiNode *pgn);
+void guiSetNodeIdentLegacy(CGuiNode *pgn, IDENT id);
+SLONG guiGetPreferredWidth(CGuiNode *pgn);
+SLONG guiGetPreferredHeight(CGuiNode *pgn);
+// Between window (root) coordinates and the node's logical ones.
+Vector2l guiRootToClientLegacy(CGuiNode *pgn, const Vector2l &vPoint);
+Vector2l guiClientToRootLegacy(CGuiNode *pgn, const Vector2l &vPoint);
+
+// Positions of guiMoveNodeInOrder besides a sibling node.
+#define GUI_ORDER_FRONT ((CGuiNode *)1)
+#define GUI_ORDER_BACK ((CGuiNode *)2)
+// Moves the node before the sibling, to the front (GUI_ORDER_FRONT) or to the back (GUI_ORDER_BACK or null),
+// then queues a reorder of the parent. A node without a parent, the node itself or a position that is no
+// sibling is reported and changes nothing.
+void guiMoveNodeInOrder(CGuiNode *pgn, CGuiNode *pgnPosition);
+// Depth first over the visible children (into each child before its next sibling when recursive), then,
+// with bHidden, over the hidden ones the same way: the first node of the identifier, or null.
+CGuiNode *guiFindNodeByIdentifier(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden);

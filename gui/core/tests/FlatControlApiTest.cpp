@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 class FlatControlApiTest : public CGuiTestFixture {};
@@ -77,6 +79,96 @@ TEST_F(FlatControlApiTest, ControlsWhoseKindsAreMissingAndNullNodesAreRefusedWit
   const SLONG asl[4] = {0, 0, 900000, 900000};
   guiSetNodeLegacyRect(nullptr, asl);
   EXPECT_GE(cgw.Count(), 3);
+}
+
+class FlatNodeTest : public FlatControlApiTest {
+protected:
+  CGuiNode *Make(const char *strName, CGuiNode *pgnParent) {
+    IPlainNode *pi = guiCreatePlainNode(pgnParent, CGNodeRect(Box2l{0, 0, 8, 8}), IDENT(strName));
+    EXPECT_NE(pi, nullptr);
+    return pi != nullptr ? pi->GetNode() : nullptr;
+  }
+  static std::string Order(CGuiNode *pgnParent) {
+    std::string str;
+    CStaticStackArray<CGuiNode *> agn;
+    guiGetChildren(pgnParent, agn);
+    for (INDEX i = 0; i < agn.Count(); i++) str += guiGetNodeIdent(agn[i]).ConstData();
+    return str;
+  }
+};
+
+TEST_F(FlatNodeTest, NodesMoveAmongTheirSiblings) {
+  StartEngineGui(64, 64);
+  CGuiNode *pgnParent = Make("P", guiGetRootNode());
+  CGuiNode *pgnA = Make("A", pgnParent);
+  CGuiNode *pgnB = Make("B", pgnParent);
+  CGuiNode *pgnC = Make("C", pgnParent);
+  CGuiNode *pgnOther = Make("X", guiGetRootNode());
+  ASSERT_EQ(Order(pgnParent), "ABC");
+  guiMoveNodeInOrder(pgnC, GUI_ORDER_FRONT);
+  EXPECT_EQ(Order(pgnParent), "CAB");
+  guiMoveNodeInOrder(pgnA, pgnB); // before its own successor: nothing visible moves
+  EXPECT_EQ(Order(pgnParent), "CAB");
+  guiMoveNodeInOrder(pgnC, GUI_ORDER_BACK);
+  EXPECT_EQ(Order(pgnParent), "ABC");
+  guiMoveNodeInOrder(pgnC, pgnA);
+  EXPECT_EQ(Order(pgnParent), "CAB");
+  guiMoveNodeInOrder(pgnA, nullptr);
+  EXPECT_EQ(Order(pgnParent), "CBA");
+
+  CCodeGuardWatch cgw;
+  dbgRearmCodeGuards();
+  guiMoveNodeInOrder(pgnA, pgnA);
+  guiMoveNodeInOrder(pgnA, pgnOther);
+  EXPECT_EQ(Order(pgnParent), "CBA");
+  EXPECT_EQ(cgw.Count(), 2);
+}
+
+TEST_F(FlatNodeTest, AFindGoesDepthFirstThroughVisibleChildrenBeforeHiddenOnes) {
+  StartEngineGui(64, 64);
+  CGuiNode *pgnTop = Make("Top", guiGetRootNode());
+  CGuiNode *pgnFirst = Make("First", pgnTop);
+  CGuiNode *pgnDeep = Make("Target", pgnFirst); // depth 2, visible
+  CGuiNode *pgnHidden = Make("Target", pgnTop); // depth 1, hidden
+  guiHideNodeLegacy(pgnHidden);
+  CGuiNode *pgnOnlyHidden = Make("Secret", pgnTop);
+  guiHideNodeLegacy(pgnOnlyHidden);
+
+  struct Case {
+    const char *strId;
+    BOOL bRecursive, bHidden;
+    CGuiNode *pgnExpected;
+  };
+  const Case acase[] = {
+      {"Target", FALSE, FALSE, nullptr},     {"Target", TRUE, FALSE, pgnDeep}, {"Target", FALSE, TRUE, pgnHidden},
+      {"Target", TRUE, TRUE, pgnDeep},       {"Secret", TRUE, FALSE, nullptr}, {"Secret", FALSE, TRUE, pgnOnlyHidden},
+      {"First", FALSE, FALSE, pgnFirst},
+  };
+  for (const Case &c : acase) {
+    EXPECT_EQ(guiFindNodeByIdentifier(pgnTop, IDENT(c.strId), c.bRecursive, c.bHidden), c.pgnExpected)
+        << c.strId << " " << c.bRecursive << c.bHidden;
+  }
+  EXPECT_TRUE(guiIsNodeHiddenLegacy(pgnHidden));
+}
+
+TEST_F(FlatNodeTest, EveryNodeForwarderRefusesANullNodeWithAReport) {
+  CCodeGuardWatch cgw;
+  dbgRearmCodeGuards();
+  guiShowNodeLegacy(nullptr);
+  guiHideNodeLegacy(nullptr);
+  EXPECT_FALSE(guiIsNodeHiddenLegacy(nullptr));
+  guiInvalidateNodeLegacy(nullptr);
+  guiInvalidateNodeLayoutLegacy(nullptr);
+  guiDestroyNodeLegacy(nullptr);
+  EXPECT_EQ(guiGetClientBoxLegacy(nullptr), GN_INVALID_BOX);
+  EXPECT_EQ(guiGetAbsoluteBoxLegacy(nullptr), GN_INVALID_BOX);
+  EXPECT_TRUE(guiGetNodeIdentLegacy(nullptr).IsEmpty());
+  guiSetNodeIdentLegacy(nullptr, IDENT("X"));
+  EXPECT_EQ(guiGetPreferredWidth(nullptr), 0);
+  EXPECT_EQ(guiGetPreferredHeight(nullptr), 0);
+  guiMoveNodeInOrder(nullptr, nullptr);
+  EXPECT_EQ(guiFindNodeByIdentifier(nullptr, IDENT("X"), TRUE, TRUE), nullptr);
+  EXPECT_EQ(cgw.Count(), 14);
 }
 
 } // namespace
