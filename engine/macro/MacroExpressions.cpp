@@ -5,6 +5,9 @@
 #include "engine/macro/MacroParse.h"
 #include "engine/macro/MacroProgram.h"
 
+#include "engine/script/ScriptCodeGen.h"
+#include "engine/script/ScriptModule.h"
+
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/meta/DataType.h"
@@ -220,8 +223,30 @@ void CFunctionObjectExpression::Evaluate(CVariant &vntOut) {
 }
 
 CDataType *CFunctionObjectExpression::GetStaticType() {
-  // Only the editor's completion asks; it is told nothing more than the object's class here.
-  return nullptr;
+  // Only the editor asks (completion after a call's result); a call without a class to look in has none.
+  if (foe_idFunction.IsEmpty() || foe_poeObject == nullptr) return nullptr;
+  CDataType *pdtObject = foe_poeObject->GetStaticType();
+  if (pdtObject == nullptr || pdtObject->dt_eKind != DTT_STRUCT) return nullptr;
+  INDEX iFunction = -1;
+  try {
+    iFunction = scrFindFunction(pdtObject, foe_idFunction.ConstData());
+  } catch (const CException &) {
+    return nullptr;
+  }
+  const CDataType_Struct *pdts = pdtObject->AsStruct();
+  if (iFunction < 0 || pdts == nullptr || iFunction >= pdts->dst_ctFunctions) return nullptr;
+  CDataType *pdtFunction = pdts->dst_ptpFunctions[iFunction].GetType();
+  auto *pdtf = dynamic_cast<CDataType_Function *>(pdtFunction);
+  if (pdtf == nullptr) return nullptr;
+  CDataType *pdtResult = scrStripTypedefs(pdtf->df_tpReturn.GetType());
+  if (pdtResult == nullptr) return nullptr;
+  switch (pdtResult->dt_eKind) {
+  case DTT_POINTER:
+  case DTT_SMARTPOINTER:
+  case DTT_REFERENCE:
+  case DTT_HANDLE: return scrGetBaseType(pdtResult);
+  default: return pdtResult;
+  }
 }
 
 void CFunctionObjectExpression::WriteSource(CMacroSource &msrc) {

@@ -1,5 +1,10 @@
 #include "MacroTestSupport.h"
 
+#include "core/base/ElementBlock.h"
+#include "core/meta/CallStub.h"
+#include "core/meta/Registration.h"
+#include "core/meta/TypeTable.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
@@ -197,6 +202,33 @@ TEST_F(MacroRoundTripTest, ConstantsWriteTheirCanonicalText) {
     pmv->WriteSource(msrc);
     EXPECT_EQ(std::string(msrc.msrc_strSource.ConstData()), c.strWritten);
   }
+}
+
+} // namespace
+
+namespace {
+
+// The editor learns the type a member call gives from the class that "This" names.
+TEST_F(MacroRoundTripTest, AMemberCallTellsItsResultTypeFromTheHintClass) {
+  CDataType_Struct *pdts = CMacroTestThing::md_pdtClassType->AsStruct();
+  if (pdts->dst_ctFunctions == 0) {
+    CDataType_Function *pdtf = mdtNewFunctionType("GetWeight", CTypePtr("FLOAT"), {});
+    pdtf->df_tpOwner = CTypePtr(pdts);
+    pdts->dst_ptpFunctions = ctrAllocateBlock<CTypePtr>(1);
+    pdts->dst_ptpFunctions[0] = CTypePtr(pdtf);
+    pdts->dst_ctFunctions = 1;
+  }
+  macSetHintClass(CMacroTestThing::md_pdtClassType);
+  CFunctionObjectExpression foe;
+  foe.foe_poeObject = std::make_unique<CThisObjectExpression>();
+  foe.foe_idFunction = IDENT("GetWeight");
+  EXPECT_EQ(foe.GetStaticType(), mdtFindTypeByName("FLOAT"));
+  foe.foe_idFunction = IDENT("NoSuchFunction");
+  EXPECT_EQ(foe.GetStaticType(), nullptr);
+  foe.foe_poeObject.reset();
+  foe.foe_idFunction = IDENT("GetWeight");
+  EXPECT_EQ(foe.GetStaticType(), nullptr) << "a global call has no class to look in";
+  macSetHintClass(nullptr);
 }
 
 } // namespace
