@@ -73,6 +73,21 @@ CScriptModule::CScriptModule()
   scm_amgNumberedInstances.Resize(128);
 }
 
+namespace {
+// A member's hints belong to whoever built the class (the compiler or the compiled-file reader), not to the
+// class, so the module that owns the class frees them.
+void FreeMemberHints(CDataType *pdt) {
+  if (pdt->dt_eKind != DTT_STRUCT) return;
+  auto *pdst = static_cast<CDataType_Struct *>(pdt);
+  for (INDEX i = 0; i < pdst->dst_ctMembers; i++) {
+    CDataType_StructMember &sm = pdst->dst_pMembers[i];
+    if (sm.sm_pHints != nullptr) ctrFreeBlock(sm.sm_pHints, sm.sm_ctHints);
+    sm.sm_pHints = nullptr;
+    sm.sm_ctHints = 0;
+  }
+}
+} // namespace
+
 CScriptModule::~CScriptModule() {
   scm_adtNumberedTypes.Clear();
   scm_amgNumberedInstances.Clear();
@@ -94,6 +109,7 @@ CScriptModule::~CScriptModule() {
   for (INDEX i = scm_adtTypes.Count() - 1; i >= 0; i--) {
     CDataType *pdt = scm_adtTypes[i];
     if (pdt == nullptr) continue;
+    FreeMemberHints(pdt);
     mdtUnregisterType(pdt);
     mdtDeleteType(pdt);
   }
