@@ -8,6 +8,7 @@
 #include "core/io/FileSystemInternal.h"
 #include "core/io/FileSystemLock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,8 +22,9 @@ BOOL fil_bReportFileOpen = FALSE;
 
 namespace {
 
-constexpr SLONG NO_BLOCK = -1;
+constexpr SQUAD NO_BLOCK = -1;
 constexpr SLONG MAX_WRITE_CACHE_KB = 64;
+constexpr SQUAD WRITESTREAM_BLOCK = 1 << 20;
 
 // Win32 error codes, which the open error reports so that messages read the same on every host.
 constexpr INDEX ERR_FILE_NOT_FOUND = 2;
@@ -34,7 +36,6 @@ constexpr INDEX ERR_SHARING_VIOLATION = 32;
 constexpr INDEX ERR_INVALID_PARAMETER = 87;
 constexpr INDEX ERR_DISK_FULL = 112;
 constexpr INDEX ERR_FILENAME_TOO_LONG = 206;
-constexpr INDEX ERR_FILE_TOO_LARGE = 223;
 
 INDEX Win32ErrorOf(int iErrno, const std::string &strHostPath) {
   switch (iErrno) {
@@ -115,7 +116,7 @@ void ForgetOpenFile(const CFileStreamWin32 *pOwner) {
 struct CBlockCacheAccess {
   struct CSlot {
     CFileStreamWin32 *bs_pOwner = nullptr;
-    SLONG bs_slOffset = NO_BLOCK;
+    SQUAD bs_sqOffset = NO_BLOCK;
     SLONG bs_slFilled = 0; // bytes of the block that the file held when it was read
     UBYTE *bs_pubBuffer = nullptr;
   };
@@ -150,20 +151,20 @@ struct CBlockCacheAccess {
 
   static void FreeSlot(CSlot &slot) {
     slot.bs_pOwner = nullptr;
-    slot.bs_slOffset = NO_BLOCK;
+    slot.bs_sqOffset = NO_BLOCK;
     slot.bs_slFilled = 0;
   }
 
-  static bool Holds(const CSlot &slot, const CFileStreamWin32 *pfs, SLONG slOffset) {
-    return slot.bs_pOwner == pfs && slot.bs_slOffset == slOffset;
+  static bool Holds(const CSlot &slot, const CFileStreamWin32 *pfs, SQUAD sqOffset) {
+    return slot.bs_pOwner == pfs && slot.bs_sqOffset == sqOffset;
   }
 
-  static INDEX FindBlock(CFileStreamWin32 &fs, SLONG slOffset) {
+  static INDEX FindBlock(CFileStreamWin32 &fs, SQUAD sqOffset) {
     CCache &cache = Cache();
     const INDEX iHint = fs.fs_iLastSlot;
-    if (iHint >= 0 && iHint < FIL_BLOCK_COUNT && Holds(cache.bc_aSlots[iHint], &fs, slOffset)) return iHint;
+    if (iHint >= 0 && iHint < FIL_BLOCK_COUNT && Holds(cache.bc_aSlots[iHint], &fs, sqOffset)) return iHint;
     for (INDEX i = 0; i < FIL_BLOCK_COUNT; i++) {
-      if (Holds(cache.bc_aSlots[i], &fs, slOffset)) return i;
+      if (Holds(cache.bc_aSlots[i], &fs, sqOffset)) return i;
     }
     return -1;
   }
@@ -174,7 +175,7 @@ struct CBlockCacheAccess {
     // A stream opened for writing has no read access, as with Win32.
     if (!fs.IsReading()) return RR_ERROR;
     std::clearerr(fs.fs_pFile);
-    if (std::fseek(fs.fs_pFile, long(slot.bs_slOffset), SEEK_SET) != 0) return RR_NO_BLOCK;
+    if (fseeko(fs.fs_pFile, off_t(slot.bs_sqOffset), SEEK_SET) != 0) return RR_NO_BLOCK;
     const size_t ctRead = std::fread(slot.bs_pubBuffer, 1, size_t(FIL_BLOCK_SIZE), fs.fs_pFile);
     if (std::ferror(fs.fs_pFile)) return RR_ERROR;
     strmCountDiskBytesRead(ULONG(ctRead));
@@ -182,12 +183,12 @@ struct CBlockCacheAccess {
     return RR_OK;
   }
 
-  // The slot that holds the block at slOffset, read now when it is not cached; -1 for an offset that no block
+  // The slot that holds the block at sqOffset, read now when it is not cached; -1 for an offset that no block
   // has. A read error frees the slot; for the block being read it is reported through the read-error hook and
   // thrown, for a read-ahead it is left for the real read to report.
-  static INDEX GetBlock(CFileStreamWin32 &fs, SLONG slOffset, bool bReadAhead) {
-    if (slOffset < 0 || slOffset >= fs.fs_slSize || slOffset % FIL_BLOCK_SIZE != 0) return -1;
-    INDEX iSlot = FindBlock(fs, slOffset);
+  static INDEX GetBlock(CFileStreamWin32 &fs, SQUAD sqOffset, bool bReadAhead) {
+    if (sqOffset < 0 || sqOffset >= fs.fs_sqSize || sqOffset % FIL_BLOCK_SIZE != 0) return -1;
+    INDEX iSlot = FindBlock(fs, sqOffset);
     if (iSlot >= 0) {
       fs.fs_iLastSlot = iSlot;
       Touch(iSlot);
@@ -196,7 +197,7 @@ struct CBlockCacheAccess {
     iSlot = Cache().bc_aiOrder[0];
     CSlot &slot = Cache().bc_aSlots[iSlot];
     slot.bs_pOwner = &fs;
-    slot.bs_slOffset = slOffset;
+    slot.bs_sqOffset = sqOffset;
     const EReadResult rr = ReadInto(fs, slot);
     if (rr != RR_OK) {
       FreeSlot(slot);
@@ -214,40 +215,40 @@ struct CBlockCacheAccess {
     }
   }
 
-  static bool Contains(const CSlot &slot, SLONG slPosition) {
-    return slPosition >= slot.bs_slOffset && slPosition < slot.bs_slOffset + slot.bs_slFilled;
+  static bool Contains(const CSlot &slot, SQUAD sqPosition) {
+    return sqPosition >= slot.bs_sqOffset && sqPosition < slot.bs_sqOffset + slot.bs_slFilled;
   }
 
   static void Read(CFileStreamWin32 &fs, UBYTE *pubBuffer, SLONG slSize) {
     while (slSize > 0) {
-      const SLONG slBlock = fs.fs_slPosition - fs.fs_slPosition % FIL_BLOCK_SIZE;
-      const INDEX iSlot = GetBlock(fs, slBlock, false);
+      const SQUAD sqBlock = fs.fs_sqPosition - fs.fs_sqPosition % FIL_BLOCK_SIZE;
+      const INDEX iSlot = GetBlock(fs, sqBlock, false);
       if (iSlot < 0) throw CSimpleException("Internal error reading after the end of file.");
-      GetBlock(fs, slBlock + FIL_BLOCK_SIZE, true);
+      GetBlock(fs, sqBlock + FIL_BLOCK_SIZE, true);
       const CSlot &slot = Cache().bc_aSlots[iSlot];
-      if (!Holds(slot, &fs, slBlock) || !Contains(slot, fs.fs_slPosition)) {
+      if (!Holds(slot, &fs, sqBlock) || !Contains(slot, fs.fs_sqPosition)) {
         throw CSimpleException("Error while determining sector extents!");
       }
-      const SLONG slInBlock = fs.fs_slPosition - slBlock;
+      const SLONG slInBlock = SLONG(fs.fs_sqPosition - sqBlock);
       SLONG slCopy = slot.bs_slFilled - slInBlock;
       if (slCopy > slSize) slCopy = slSize;
       std::memcpy(pubBuffer, slot.bs_pubBuffer + slInBlock, size_t(slCopy));
       pubBuffer += slCopy;
       slSize -= slCopy;
-      fs.fs_slPosition += slCopy;
+      fs.fs_sqPosition += slCopy;
     }
   }
 
   static void Prefetch(CFileStreamWin32 &fs, SLONG slSize) {
-    const SLONG slLeft = fs.fs_slSize - fs.fs_slPosition;
-    if (slSize > slLeft) slSize = slLeft;
-    if (slSize <= 0 || fs.fs_slPosition < 0) return;
-    const SQUAD sqEnd = SQUAD(fs.fs_slPosition) + slSize;
-    for (SQUAD sqBlock = fs.fs_slPosition - fs.fs_slPosition % FIL_BLOCK_SIZE; sqBlock < sqEnd;
+    const SQUAD sqLeft = fs.fs_sqSize - fs.fs_sqPosition;
+    if (slSize > sqLeft) slSize = SLONG(sqLeft);
+    if (slSize <= 0 || fs.fs_sqPosition < 0) return;
+    const SQUAD sqEnd = SQUAD(fs.fs_sqPosition) + slSize;
+    for (SQUAD sqBlock = fs.fs_sqPosition - fs.fs_sqPosition % FIL_BLOCK_SIZE; sqBlock < sqEnd;
          sqBlock += FIL_BLOCK_SIZE) {
-      const INDEX iSlot = GetBlock(fs, SLONG(sqBlock), true);
+      const INDEX iSlot = GetBlock(fs, sqBlock, true);
       if (iSlot < 0) return;
-      if (!Holds(Cache().bc_aSlots[iSlot], &fs, SLONG(sqBlock))) {
+      if (!Holds(Cache().bc_aSlots[iSlot], &fs, sqBlock)) {
         throw CSimpleException("Error while determining sector extents!");
       }
     }
@@ -257,8 +258,8 @@ struct CBlockCacheAccess {
 // ---- opening and closing --------------------------------------------------------------------------------
 
 CFileStreamWin32::CFileStreamWin32()
-    : fs_pFile(nullptr), fs_slPosition(0), fs_pubCache(nullptr), fs_slCacheFill(0), fs_slCacheCapacity(0),
-      fs_iLastSlot(-1), fs_slSize(0) {}
+    : fs_pFile(nullptr), fs_sqPosition(0), fs_pubCache(nullptr), fs_slCacheFill(0), fs_slCacheCapacity(0),
+      fs_iLastSlot(-1), fs_sqSize(0) {}
 
 CFileStreamWin32::~CFileStreamWin32() {
   if (fs_slCacheFill > 0) {
@@ -314,19 +315,19 @@ void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, 
   // Unbuffered: the engine's own caches do the buffering, and every write reaches the file at once.
   std::setvbuf(pFile, nullptr, _IONBF, 0);
 
-  const long slEnd = std::fseek(pFile, 0, SEEK_END) == 0 ? std::ftell(pFile) : -1L;
-  if (slEnd < 0 || slEnd > 0x7FFFFFFFL) {
-    const INDEX iError = slEnd < 0 ? Win32ErrorOf(errno, strHost) : ERR_FILE_TOO_LARGE;
+  const SQUAD sqEnd = fseeko(pFile, 0, SEEK_END) == 0 ? SQUAD(ftello(pFile)) : -1;
+  if (sqEnd < 0) {
+    const INDEX iError = Win32ErrorOf(errno, strHost);
     std::fclose(pFile);
     errThrowF("%1: Cannot get filesize (error code: %2)", strName, iError);
   }
 
   fs_pFile = pFile;
-  fs_slSize = SLONG(slEnd);
+  fs_sqSize = sqEnd;
   fs_strName = strName;
   fs_strMode = strModeGiven;
   fs_strHostPath = strHostPath;
-  fs_slPosition = strModeGiven == "ab" ? fs_slSize : 0;
+  fs_sqPosition = strModeGiven == "ab" ? fs_sqSize : 0;
   OpenFiles().push_back(COpenFile{strKey, bWriting, this});
   if (bWriting) SetUpWriteCache();
 }
@@ -361,13 +362,13 @@ BOOL CStream::OpenFromHostPath(const CString &strName, const CString &strHostPat
 // Writes at the position and moves past what was written; slWritten tells how far it got when it throws.
 void CFileStreamWin32::WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWritten) {
   slWritten = 0;
-  if (fs_pFile == nullptr || fs_slPosition < 0 || std::fseek(fs_pFile, long(fs_slPosition), SEEK_SET) != 0) {
+  if (fs_pFile == nullptr || fs_sqPosition < 0 || fseeko(fs_pFile, off_t(fs_sqPosition), SEEK_SET) != 0) {
     throw CFileException("Error while writing to file. Could not offset the file pointer.", GetName());
   }
   std::clearerr(fs_pFile);
   slWritten = SLONG(std::fwrite(pvBuffer, 1, size_t(slSize), fs_pFile));
-  fs_slPosition += slWritten;
-  if (fs_slPosition > fs_slSize) fs_slSize = fs_slPosition;
+  fs_sqPosition += slWritten;
+  if (fs_sqPosition > fs_sqSize) fs_sqSize = fs_sqPosition;
   if (slWritten < slSize) throw CFileException("Error while writing to file.", GetName());
 }
 
@@ -400,16 +401,22 @@ void CFileStreamWin32::Write(const void *pvBuffer, SLONG slSize) {
 
 void CFileStreamWin32::WriteStream(CStream &strmSource) {
   WriteOutCache();
-  const SLONG slSize = strmSource.GetSize();
-  if (slSize <= 0) return;
-  const SLONG slOldPos = strmSource.GetPos();
-  UBYTE *pubBlock = static_cast<UBYTE *>(memHeapAllocate(size_t(slSize)));
+  const SQUAD sqSize = strmSource.GetSize();
+  if (sqSize <= 0) return;
+  const SQUAD sqOldPos = strmSource.GetPos();
+  // Copied through one block at a time: a source may be larger than any buffer (a payload of several GiB).
+  const SLONG slBlock = SLONG(std::min<SQUAD>(sqSize, WRITESTREAM_BLOCK));
+  UBYTE *pubBlock = static_cast<UBYTE *>(memHeapAllocate(size_t(slBlock)));
   try {
     strmSource.SetPos(0);
-    strmSource.Read(pubBlock, slSize);
-    strmSource.SetPos(slOldPos);
-    SLONG slWritten;
-    WriteAt(pubBlock, slSize, slWritten);
+    for (SQUAD sqLeft = sqSize; sqLeft > 0;) {
+      const SLONG slChunk = SLONG(std::min<SQUAD>(sqLeft, slBlock));
+      strmSource.Read(pubBlock, slChunk);
+      SLONG slWritten;
+      WriteAt(pubBlock, slChunk, slWritten);
+      sqLeft -= slChunk;
+    }
+    strmSource.SetPos(sqOldPos);
   } catch (...) {
     memHeapFree(pubBlock);
     throw;
@@ -425,39 +432,39 @@ void CFileStreamWin32::Flush() {
   }
 }
 
-void CFileStreamWin32::SetSize(SLONG slSize) {
+void CFileStreamWin32::SetSize(SQUAD sqSize) {
   WriteOutCache();
-  if (slSize < 1) {
-    conError("%1\n", strPrintF("Trying to set the file %1 to size: %2.", GetName(), slSize));
+  if (sqSize < 1) {
+    conError("%1\n", strPrintF("Trying to set the file %1 to size: %2.", GetName(), sqSize));
     return;
   }
   if (IsReading()) throw CFileException("Error while writing to file.", GetName());
-  if (std::fseek(fs_pFile, 0, SEEK_END) != 0) {
+  if (fseeko(fs_pFile, 0, SEEK_END) != 0) {
     throw CFileException("Error while writing to file. Could not offset the file pointer.", GetName());
   }
-  const long slFileSize = std::ftell(fs_pFile);
-  if (slSize > slFileSize) {
+  const SQUAD sqFileSize = SQUAD(ftello(fs_pFile));
+  if (sqSize > sqFileSize) {
     // Made longer by writing its last byte.
-    const SLONG slOldPos = fs_slPosition;
-    fs_slPosition = slSize - 1;
+    const SQUAD sqOldPos = fs_sqPosition;
+    fs_sqPosition = sqSize - 1;
     const UBYTE ubZero = 0;
     SLONG slWritten;
     try {
       WriteAt(&ubZero, 1, slWritten);
     } catch (CException &) {
-      fs_slPosition = slOldPos;
+      fs_sqPosition = sqOldPos;
       throw;
     }
-    fs_slPosition = slOldPos;
-  } else if (slSize < slFileSize) {
-    Truncate(slSize);
+    fs_sqPosition = sqOldPos;
+  } else if (sqSize < sqFileSize) {
+    Truncate(sqSize);
   }
-  fs_slSize = slSize;
+  fs_sqSize = sqSize;
 }
 
-void CFileStreamWin32::Truncate(SLONG slSize) {
+void CFileStreamWin32::Truncate(SQUAD sqSize) {
   std::error_code ec;
-  std::filesystem::resize_file(fs_strHostPath.ConstData(), std::uintmax_t(slSize), ec);
+  std::filesystem::resize_file(fs_strHostPath.ConstData(), std::uintmax_t(sqSize), ec);
   if (ec) throw CFileException("Error while writing to file.", GetName());
 }
 
@@ -467,21 +474,21 @@ void CFileStreamWin32::Read(void *pvBuffer, SLONG slSize) {
   WriteOutCache();
   if (slSize <= 0) return;
   CScopedLock slFileSystem(filGetFileSystemLock());
-  if (SQUAD(fs_slPosition) + slSize > fs_slSize)
+  if (fs_sqPosition + slSize > fs_sqSize)
     throw CFileException("Reading past the end of file.", GetName());
-  if (fs_slPosition < 0) throw CSimpleException("Internal error reading after the end of file.");
+  if (fs_sqPosition < 0) throw CSimpleException("Internal error reading after the end of file.");
   CBlockCacheAccess::Read(*this, static_cast<UBYTE *>(pvBuffer), slSize);
 }
 
 void CFileStreamWin32::Peek(void *pvBuffer, SLONG slSize) {
-  const SLONG slOldPos = GetPos();
+  const SQUAD sqOldPos = GetPos();
   try {
     Read(pvBuffer, slSize);
   } catch (...) {
-    fs_slPosition = slOldPos;
+    fs_sqPosition = sqOldPos;
     throw;
   }
-  fs_slPosition = slOldPos;
+  fs_sqPosition = sqOldPos;
 }
 
 void CFileStreamWin32::Prefetch(SLONG slSize) {
@@ -491,36 +498,41 @@ void CFileStreamWin32::Prefetch(SLONG slSize) {
   CBlockCacheAccess::Prefetch(*this, slSize);
 }
 
-void CFileStreamWin32::SetPos(SLONG slPosition) {
+void CFileStreamWin32::SetPos(SQUAD sqPosition) {
   WriteOutCache();
-  if (slPosition < 0) throw CFileException("Trying to seek before stream SOF!", GetName());
-  fs_slPosition = slPosition;
+  if (sqPosition < 0) throw CFileException("Trying to seek before stream SOF!", GetName());
+  fs_sqPosition = sqPosition;
 }
 
-void CFileStreamWin32::SeekFromEnd(SLONG slOffset) {
+void CFileStreamWin32::SeekFromEnd(SQUAD sqOffset) {
   WriteOutCache();
-  const SQUAD sqPosition = SQUAD(fs_slSize) + slOffset;
+  SQUAD sqPosition = 0;
+  if (__builtin_add_overflow(fs_sqSize, sqOffset, &sqPosition)) {
+    throw CFileException("Trying to seek beyond stream EOF!", GetName());
+  }
   if (sqPosition < 0) throw CFileException("Trying to seek before stream SOF!", GetName());
-  fs_slPosition = SLONG(sqPosition);
+  fs_sqPosition = sqPosition;
 }
 
-void CFileStreamWin32::SeekRelative(SLONG slOffset) {
+void CFileStreamWin32::SeekRelative(SQUAD sqOffset) {
   WriteOutCache();
-  const SQUAD sqPosition = SQUAD(fs_slPosition) + slOffset;
+  SQUAD sqPosition = 0;
+  if (__builtin_add_overflow(fs_sqPosition, sqOffset, &sqPosition)) {
+    throw CFileException("Trying to seek beyond stream EOF!", GetName());
+  }
   if (sqPosition < 0) throw CFileException("Trying to seek before stream SOF!", GetName());
-  if (sqPosition > 0x7FFFFFFF) throw CFileException("Trying to seek beyond stream EOF!", GetName());
-  fs_slPosition = SLONG(sqPosition);
+  fs_sqPosition = sqPosition;
 }
 
 // Bytes waiting in the write cache count for the size and the position as if they had been written.
-SLONG CFileStreamWin32::GetSize() {
-  if (fs_slCacheFill == 0) return fs_slSize;
-  const SLONG slWritten = fs_slPosition + fs_slCacheFill;
-  return slWritten > fs_slSize ? slWritten : fs_slSize;
+SQUAD CFileStreamWin32::GetSize() {
+  if (fs_slCacheFill == 0) return fs_sqSize;
+  const SQUAD sqWritten = fs_sqPosition + fs_slCacheFill;
+  return sqWritten > fs_sqSize ? sqWritten : fs_sqSize;
 }
 
-SLONG CFileStreamWin32::GetPos() {
-  return fs_slPosition + fs_slCacheFill;
+SQUAD CFileStreamWin32::GetPos() {
+  return fs_sqPosition + fs_slCacheFill;
 }
 
 BOOL CFileStreamWin32::IsAtEOF() {
@@ -531,11 +543,11 @@ CString CFileStreamWin32::GetName() {
   return fs_strName.IsEmpty() ? CString("<no file stream>") : fs_strName;
 }
 
-INDEX CFileStreamWin32::GetCachedBlocks(SLONG aslOffsets[FIL_BLOCK_COUNT]) {
+INDEX CFileStreamWin32::GetCachedBlocks(SQUAD asqOffsets[FIL_BLOCK_COUNT]) {
   CScopedLock slFileSystem(filGetFileSystemLock());
   INDEX ct = 0;
   for (const CBlockCacheAccess::CSlot &slot : CBlockCacheAccess::Cache().bc_aSlots) {
-    if (slot.bs_pOwner == this) aslOffsets[ct++] = slot.bs_slOffset;
+    if (slot.bs_pOwner == this) asqOffsets[ct++] = slot.bs_sqOffset;
   }
   return ct;
 }

@@ -39,20 +39,20 @@ public:
   void Read(void *pvBuffer, SLONG slSize) override;
   void WriteStream(CStream &strmSource) override;
   void Write(const void *pvBuffer, SLONG slSize) override;
-  void SetPos(SLONG slPosition) override;
-  void SeekFromEnd(SLONG slOffset) override;
-  void SeekRelative(SLONG slOffset) override;
-  void SetSize(SLONG slSize) override;
+  void SetPos(SQUAD sqPosition) override;
+  void SeekFromEnd(SQUAD sqOffset) override;
+  void SeekRelative(SQUAD sqOffset) override;
+  void SetSize(SQUAD sqSize) override;
   void Flush() override;
   void Prefetch(SLONG slSize) override;
-  SLONG GetSize() override;
-  SLONG GetPos() override;
+  SQUAD GetSize() override;
+  SQUAD GetPos() override;
   BOOL IsAtEOF() override;
   CString GetName() override;
 
   // Diagnostics: the offsets of the blocks that this stream holds in the shared cache, in no particular
   // order; returns how many were stored (at most FIL_BLOCK_COUNT).
-  INDEX GetCachedBlocks(SLONG aslOffsets[FIL_BLOCK_COUNT]);
+  INDEX GetCachedBlocks(SQUAD asqOffsets[FIL_BLOCK_COUNT]);
   // The write cache's capacity in bytes (0 when there is none).
   SLONG GetWriteCacheCapacity() const { return fs_slCacheCapacity; }
 
@@ -63,17 +63,17 @@ private:
   void WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWritten);
   void SetUpWriteCache();
   bool IsReading() const;
-  void Truncate(SLONG slSize);
+  void Truncate(SQUAD sqSize);
   void CloseFile();
 
   CString fs_strName;       // the engine name
   std::FILE *fs_pFile;      // null until opened
-  SLONG fs_slPosition;      // bytes waiting in the write cache are not counted yet
+  SQUAD fs_sqPosition;      // bytes waiting in the write cache are not counted yet
   CString fs_strMode;       // "rb", "wb" or "ab"
   UBYTE *fs_pubCache;       // the write cache
   SLONG fs_slCacheFill;     // bytes waiting
   SLONG fs_slCacheCapacity; // 0 when there is no cache
   INDEX fs_iLastSlot;       // the block-cache slot that served this stream last (a hint)
-  SLONG fs_slSize;          // the file's size, grown by this stream's own writes
+  SQUAD fs_sqSize;          // the file's size, grown by this stream's own writes
   CString fs_strHostPath;   // the host file, for truncation
 };

@@ -57,7 +57,7 @@ bool IsUTF8BeyondASCII(const std::string &strBytes) {
 void SettleCodec(CStream &strm) {
   strm.DetectTextEncoding();
   if (strm.GetPos() != 0) return;
-  const SLONG slRest = strm.GetSize();
+  const SLONG slRest = strmWholeReadSize(strm, strm.GetSize());
   if (slRest <= 0) return;
   std::string strBytes(size_t(slRest), '\0');
   strm.Peek(strBytes.data(), slRest);
@@ -140,7 +140,7 @@ void CStream::OpenToMemory(const CString &strName) {
   // The file is read before this stream changes, so a failed open leaves it as it was.
   CStream strmFile;
   strmFile.Open(strName, "r");
-  const SLONG slSize = strmFile.GetSize();
+  const SLONG slSize = strmWholeReadSize(strmFile, strmFile.GetSize());
   std::string strBytes(size_t(slSize > 0 ? slSize : 0), '\0');
   if (slSize > 0) strmFile.GetImplementation().Read(strBytes.data(), slSize);
   strmFile.Close();
@@ -153,7 +153,7 @@ void CString::LoadText(const CString &strFileName) {
   CStream strm;
   strm.Open(strFileName, "r");
   SettleCodec(strm);
-  const SLONG slRest = strm.GetSize() - strm.GetPos();
+  const SLONG slRest = strmWholeReadSize(strm, strm.GetSize() - strm.GetPos());
   if (slRest <= 0) {
     Clear();
     return;

@@ -27,18 +27,15 @@ bool GetDiskAttributes(const CString &strName, ULONG &ulAttributes) {
   return sysGetFileAttributes(filStripTrailingSlash(strSystem), ulAttributes);
 }
 
-bool GetDiskSize(const CString &strName, INDEX &iSize) {
+bool GetDiskSize(const CString &strName, SQUAD &sqSize) {
   const CString strSystem = filGetSystemPath(strName);
-  SQUAD sqSize = 0;
-  if (!filIsHostPath(strSystem) || !sysGetFileSize(strSystem, sqSize)) return false;
-  iSize = sqSize > INT_MAX ? INDEX(INT_MAX) : INDEX(sqSize);
-  return true;
+  return filIsHostPath(strSystem) && sysGetFileSize(strSystem, sqSize);
 }
 
-bool GetArchiveSize(const CString &strName, INDEX &iSize) {
+bool GetArchiveSize(const CString &strName, SQUAD &sqSize) {
   const INDEX iEntry = zipFindEntry(strName);
   if (iEntry < 0) return false;
-  iSize = zipGetEntrySize(iEntry);
+  sqSize = zipGetEntrySize(iEntry);
   return true;
 }
 
@@ -169,12 +166,12 @@ BOOL filIsReadOnly(const CString &strName) {
   return GetDiskAttributes(strName, ulAttributes) && (ulAttributes & SFA_READONLY) != 0;
 }
 
-INDEX filGetFileSize(const CString &strName) {
-  INDEX iSize = -1;
+SQUAD filGetFileSize(const CString &strName) {
+  SQUAD sqSize = -1;
   if (fil_bPreferZips) {
-    if (GetArchiveSize(strName, iSize) || GetDiskSize(strName, iSize)) return iSize;
+    if (GetArchiveSize(strName, sqSize) || GetDiskSize(strName, sqSize)) return sqSize;
   } else {
-    if (GetDiskSize(strName, iSize) || GetArchiveSize(strName, iSize)) return iSize;
+    if (GetDiskSize(strName, sqSize) || GetArchiveSize(strName, sqSize)) return sqSize;
   }
   return -1;
 }

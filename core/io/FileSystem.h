@@ -67,7 +67,7 @@ BOOL filFileExistsInArchives(const CString &strName);
 BOOL filIsDirectory(const CString &strPath);
 BOOL filIsReadOnly(const CString &strName);
 // Bytes; -1 when the file is found nowhere.
-INDEX filGetFileSize(const CString &strName);
+SQUAD filGetFileSize(const CString &strName);
 // The time of the last change; throws a CFileException when the file is found nowhere.
 Time filGetFileTime_t(const CString &strName);
 // Bytes free for the caller on the volume of a path (its nearest existing parent); 0 on failure.

@@ -44,8 +44,10 @@ void CMemoryStream::Write(const void *pvBuffer, SLONG slSize) {
   if (ms_slPosition > ms_slSize) ms_slSize = ms_slPosition;
 }
 
-void CMemoryStream::SetSize(SLONG slSize) {
-  if (slSize < 0) ThrowError("Trying to seek before stream SOF!");
+void CMemoryStream::SetSize(SQUAD sqSize) {
+  if (sqSize < 0) ThrowError("Trying to seek before stream SOF!");
+  if (sqSize > MAX_STREAM_SIZE) ThrowError("Memory stream too large.");
+  const SLONG slSize = SLONG(sqSize);
   if (ms_slCapacity < slSize) Reserve(slSize);
   // Bytes that a larger size brings in read as zeros, never as old heap contents.
   if (slSize > ms_slSize) std::memset(ms_pubBuffer + ms_slSize, 0, size_t(slSize - ms_slSize));
@@ -78,12 +80,13 @@ SLONG CMemoryStream::CopyOut(void *pvBuffer, SLONG slSize) {
 
 // Appends the source's contents; the source's position is kept.
 void CMemoryStream::WriteStream(CStream &strmSource) {
-  const SLONG slSize = strmSource.GetSize();
-  const SLONG slOldPos = strmSource.GetPos();
-  std::vector<UBYTE> aubBytes(size_t(slSize > 0 ? slSize : 0));
+  const SQUAD sqSize = strmSource.GetSize();
+  if (sqSize > MAX_STREAM_SIZE - ms_slPosition) ThrowError("Memory stream too large.");
+  const SQUAD sqOldPos = strmSource.GetPos();
+  std::vector<UBYTE> aubBytes(size_t(sqSize > 0 ? sqSize : 0));
   strmSource.SetPos(0);
   strmSource.Read(aubBytes.data(), SLONG(aubBytes.size()));
-  strmSource.SetPos(slOldPos);
+  strmSource.SetPos(sqOldPos);
   Write(aubBytes.data(), SLONG(aubBytes.size()));
 }
 
@@ -93,21 +96,21 @@ void CMemoryStream::SeekTo(SQUAD sqPosition) {
   ms_slPosition = SLONG(sqPosition);
 }
 
-void CMemoryStream::SetPos(SLONG slPosition) {
-  SeekTo(slPosition);
+void CMemoryStream::SetPos(SQUAD sqPosition) {
+  SeekTo(sqPosition);
 }
-void CMemoryStream::SeekFromEnd(SLONG slOffset) {
-  SeekTo(SQUAD(ms_slSize) + slOffset);
+void CMemoryStream::SeekFromEnd(SQUAD sqOffset) {
+  SeekTo(SQUAD(ms_slSize) + sqOffset);
 }
-void CMemoryStream::SeekRelative(SLONG slOffset) {
-  SeekTo(SQUAD(ms_slPosition) + slOffset);
+void CMemoryStream::SeekRelative(SQUAD sqOffset) {
+  SeekTo(SQUAD(ms_slPosition) + sqOffset);
 }
 
 void CMemoryStream::Prefetch(SLONG) {}
-SLONG CMemoryStream::GetSize() {
+SQUAD CMemoryStream::GetSize() {
   return ms_slSize;
 }
-SLONG CMemoryStream::GetPos() {
+SQUAD CMemoryStream::GetPos() {
   return ms_slPosition;
 }
 BOOL CMemoryStream::IsAtEOF() {

@@ -13,13 +13,13 @@ public:
   void Read(void *pvBuffer, SLONG slSize) override;
   void WriteStream(CStream &strmSource) override;
   void Write(const void *pvBuffer, SLONG slSize) override;
-  void SetPos(SLONG slPosition) override;
-  void SeekFromEnd(SLONG slOffset) override;
-  void SeekRelative(SLONG slOffset) override;
-  void SetSize(SLONG slSize) override;
+  void SetPos(SQUAD sqPosition) override;
+  void SeekFromEnd(SQUAD sqOffset) override;
+  void SeekRelative(SQUAD sqOffset) override;
+  void SetSize(SQUAD sqSize) override;
   void Prefetch(SLONG slSize) override;
-  SLONG GetSize() override;
-  SLONG GetPos() override;
+  SQUAD GetSize() override;
+  SQUAD GetPos() override;
   BOOL IsAtEOF() override;
   CString GetName() override;
 

@@ -41,6 +41,13 @@ void strmReportReadError(const CString &strFileName) {
   ReadErrorHook()(strFileName);
 }
 
+SLONG strmWholeReadSize(CStream &strm, SQUAD sqBytes) {
+  if (sqBytes <= 0) return 0;
+  // One buffer holds at most 2 GiB; a larger file is read in pieces by its caller.
+  if (sqBytes > 0x7FFFFFFF) strm.Throw("The file is too large to read at once (%1 bytes).", sqBytes);
+  return SLONG(sqBytes);
+}
+
 // ---- read statistics ------------------------------------------------------------------------------------
 
 ULONG strmGetDiskBytesRead() {
@@ -79,23 +86,23 @@ void CDummyStream::WriteStream(CStream &) {
 void CDummyStream::Write(const void *, SLONG) {
   throw CSimpleException("Cannot write to dummy stream!");
 }
-void CDummyStream::SetPos(SLONG) {
+void CDummyStream::SetPos(SQUAD) {
   throw CSimpleException("Cannot seek in dummy stream!");
 }
-void CDummyStream::SeekFromEnd(SLONG) {
+void CDummyStream::SeekFromEnd(SQUAD) {
   throw CSimpleException("Cannot seek in dummy stream!");
 }
-void CDummyStream::SeekRelative(SLONG) {
+void CDummyStream::SeekRelative(SQUAD) {
   throw CSimpleException("Cannot seek in dummy stream!");
 }
-void CDummyStream::SetSize(SLONG) {
+void CDummyStream::SetSize(SQUAD) {
   throw CSimpleException("Cannot set size to dummy stream!");
 }
 void CDummyStream::Prefetch(SLONG) {}
-SLONG CDummyStream::GetSize() {
+SQUAD CDummyStream::GetSize() {
   return 0;
 }
-SLONG CDummyStream::GetPos() {
+SQUAD CDummyStream::GetPos() {
   return 0;
 }
 BOOL CDummyStream::IsAtEOF() {
@@ -205,17 +212,17 @@ void CStream::Write(const void *pvBuffer, SLONG slSize) {
 void CStream::WriteStream(CStream &strmSource) {
   strm_pimp->WriteStream(strmSource);
 }
-void CStream::SetPos(SLONG slPosition) {
-  strm_pimp->SetPos(slPosition);
+void CStream::SetPos(SQUAD sqPosition) {
+  strm_pimp->SetPos(sqPosition);
 }
-void CStream::SeekFromEnd(SLONG slOffset) {
-  strm_pimp->SeekFromEnd(slOffset);
+void CStream::SeekFromEnd(SQUAD sqOffset) {
+  strm_pimp->SeekFromEnd(sqOffset);
 }
-void CStream::SeekRelative(SLONG slOffset) {
-  strm_pimp->SeekRelative(slOffset);
+void CStream::SeekRelative(SQUAD sqOffset) {
+  strm_pimp->SeekRelative(sqOffset);
 }
-void CStream::SetSize(SLONG slSize) {
-  strm_pimp->SetSize(slSize);
+void CStream::SetSize(SQUAD sqSize) {
+  strm_pimp->SetSize(sqSize);
 }
 void CStream::Flush() {
   strm_pimp->Flush();
@@ -223,10 +230,10 @@ void CStream::Flush() {
 void CStream::Prefetch(SLONG slSize) {
   strm_pimp->Prefetch(slSize);
 }
-SLONG CStream::GetSize() {
+SQUAD CStream::GetSize() {
   return strm_pimp->GetSize();
 }
-SLONG CStream::GetPos() {
+SQUAD CStream::GetPos() {
   return strm_pimp->GetPos();
 }
 BOOL CStream::IsAtEOF() {
@@ -316,9 +323,9 @@ void CStream::WriteID(const char *strID) {
 }
 
 void CStream::ReadAll(CStaticArray<UBYTE> &aubBytes, SLONG slMaxBytes) {
-  SLONG slCount = GetSize();
-  if (slMaxBytes != -1 && slMaxBytes < slCount) slCount = slMaxBytes;
-  if (slCount < 0) slCount = 0;
+  SQUAD sqCount = GetSize();
+  if (slMaxBytes != -1 && slMaxBytes < sqCount) sqCount = slMaxBytes;
+  const SLONG slCount = strmWholeReadSize(*this, sqCount);
   aubBytes.Clear();
   aubBytes.New(slCount);
   SetPos(0);

@@ -47,21 +47,22 @@ public:
   virtual void WriteStream(CStream &strmSource) = 0;
   // Writes slSize bytes at the position and moves past them.
   virtual void Write(const void *pvBuffer, SLONG slSize) = 0;
-  // Bytes from the start.
-  virtual void SetPos(SLONG slPosition) = 0;
-  // The position becomes size + slOffset, so slOffset is 0 or negative: SeekFromEnd(-4) stands before the
+  // Bytes from the start. Positions and sizes are 64-bit: game payloads and the archives that carry them
+  // exceed 4 GiB. A single read or write stays within one buffer, so its count is 32-bit.
+  virtual void SetPos(SQUAD sqPosition) = 0;
+  // The position becomes size + sqOffset, so sqOffset is 0 or negative: SeekFromEnd(-4) stands before the
   // last four bytes. Every implementation uses this meaning.
-  virtual void SeekFromEnd(SLONG slOffset) = 0;
-  virtual void SeekRelative(SLONG slOffset) = 0;
-  // Makes the stream exactly slSize bytes long (longer or shorter).
-  virtual void SetSize(SLONG slSize) = 0;
+  virtual void SeekFromEnd(SQUAD sqOffset) = 0;
+  virtual void SeekRelative(SQUAD sqOffset) = 0;
+  // Makes the stream exactly sqSize bytes long (longer or shorter).
+  virtual void SetSize(SQUAD sqSize) = 0;
   // Writes out whatever the implementation still holds back (the disk stream's write cache) and throws when
   // that fails; the others have nothing to do.
   virtual void Flush() {}
   // A hint that slSize bytes from the position will be read soon.
   virtual void Prefetch(SLONG slSize) = 0;
-  virtual SLONG GetSize() = 0;
-  virtual SLONG GetPos() = 0;
+  virtual SQUAD GetSize() = 0;
+  virtual SQUAD GetPos() = 0;
   virtual BOOL IsAtEOF() = 0;
   // The name shown in messages.
   virtual CString GetName() = 0;
@@ -80,13 +81,13 @@ public:
   void Read(void *pvBuffer, SLONG slSize) override;
   void WriteStream(CStream &strmSource) override;
   void Write(const void *pvBuffer, SLONG slSize) override;
-  void SetPos(SLONG slPosition) override;
-  void SeekFromEnd(SLONG slOffset) override;
-  void SeekRelative(SLONG slOffset) override;
-  void SetSize(SLONG slSize) override;
+  void SetPos(SQUAD sqPosition) override;
+  void SeekFromEnd(SQUAD sqOffset) override;
+  void SeekRelative(SQUAD sqOffset) override;
+  void SetSize(SQUAD sqSize) override;
   void Prefetch(SLONG slSize) override;
-  SLONG GetSize() override;
-  SLONG GetPos() override;
+  SQUAD GetSize() override;
+  SQUAD GetPos() override;
   BOOL IsAtEOF() override;
   CString GetName() override;
 
@@ -160,14 +161,14 @@ public:
   void Peek(void *pvBuffer, SLONG slSize);
   void Write(const void *pvBuffer, SLONG slSize);
   void WriteStream(CStream &strmSource);
-  void SetPos(SLONG slPosition);
-  void SeekFromEnd(SLONG slOffset);
-  void SeekRelative(SLONG slOffset);
-  void SetSize(SLONG slSize);
+  void SetPos(SQUAD sqPosition);
+  void SeekFromEnd(SQUAD sqOffset);
+  void SeekRelative(SQUAD sqOffset);
+  void SetSize(SQUAD sqSize);
   void Flush();
   void Prefetch(SLONG slSize);
-  SLONG GetSize();
-  SLONG GetPos();
+  SQUAD GetSize();
+  SQUAD GetPos();
   BOOL IsAtEOF();
   CString GetName();
 
@@ -233,6 +234,10 @@ INDEX ScanFV(CStream &strm, const char *strFormat, const CFormatArgs &args);
 template <class... Args> INDEX ScanF(CStream &strm, const char *strFormat, const Args &...args) {
   return ScanFV(strm, strFormat, fmtPack(args...));
 }
+
+// The byte count of a whole-stream read of sqBytes (from a GetSize), which must fit one buffer: throws a
+// CFileException with the stream's name for more than 2 GiB; a negative count gives 0.
+SLONG strmWholeReadSize(CStream &strm, SQUAD sqBytes);
 
 // The process-wide read-error hook: called with a file's name by the disk stream before it throws a read
 // error. The installed function prints "Error reading from file "<name>".\n" at the error level. Installed

@@ -36,17 +36,17 @@ void PrintToStream(char ch, void *pArgument) {
 
 struct CScanInput {
   CStream *si_pstrm;
-  SLONG si_slLastCharPos = -1; // where the last character handed to the scanner began; -1 when none was
+  SQUAD si_sqLastCharPos = -1; // where the last character handed to the scanner began; -1 when none was
 };
 
 bool ScanFromStream(char *pch, void *pArgument) {
   CScanInput &si = *static_cast<CScanInput *>(pArgument);
   if (si.si_pstrm->IsAtEOF()) {
-    si.si_slLastCharPos = -1;
+    si.si_sqLastCharPos = -1;
     *pch = 0;
     return false;
   }
-  si.si_slLastCharPos = si.si_pstrm->GetPos();
+  si.si_sqLastCharPos = si.si_pstrm->GetPos();
   const UWORD wch = si.si_pstrm->GetChar();
   *pch = wch >= 127 ? char(31) : strCleanUpChar(char(wch));
   return true;
@@ -121,10 +121,10 @@ void FPrintFV(CStream &strm, const char *strFormat, const CFormatArgs &args) {
 }
 
 INDEX ScanFV(CStream &strm, const char *strFormat, const CFormatArgs &args) {
-  const SLONG slStart = strm.GetPos();
+  const SQUAD sqStart = strm.GetPos();
   CScanInput si{&strm};
   if (!strScanEngine(ScanFromStream, &si, strFormat, args)) return -1;
   // The scanner always holds one character ahead; that one was not consumed.
-  if (si.si_slLastCharPos >= 0) strm.SetPos(si.si_slLastCharPos);
-  return strm.GetPos() - slStart;
+  if (si.si_sqLastCharPos >= 0) strm.SetPos(si.si_sqLastCharPos);
+  return INDEX(strm.GetPos() - sqStart);
 }

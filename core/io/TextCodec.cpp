@@ -25,7 +25,7 @@ UBYTE ByteFromWide(UWORD wch) {
   return UBYTE(strCleanUpChar(char(wch)));
 }
 
-SLONG BytesLeft(CStream &strm) {
+SQUAD BytesLeft(CStream &strm) {
   return strm.GetSize() - strm.GetPos();
 }
 
@@ -81,10 +81,10 @@ public:
     return TRUE;
   }
   UWORD PeekChar() override {
-    const SLONG slLeft = BytesLeft(*tc_pstrmOwner);
-    if (slLeft <= 0) return 0;
+    const SQUAD sqLeft = BytesLeft(*tc_pstrmOwner);
+    if (sqLeft <= 0) return 0;
     char ach[MAX_UTF8_SEQUENCE + 1] = {};
-    tc_pstrmOwner->Peek(ach, slLeft < MAX_UTF8_SEQUENCE ? slLeft : MAX_UTF8_SEQUENCE);
+    tc_pstrmOwner->Peek(ach, sqLeft < MAX_UTF8_SEQUENCE ? SLONG(sqLeft) : MAX_UTF8_SEQUENCE);
     if (strUTF8SequenceLength(ach[0]) == 1) return SingleByte(ach[0]);
     INDEX iUsed = 0;
     return Decode(ach, iUsed);

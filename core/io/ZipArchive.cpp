@@ -32,7 +32,7 @@ CZipState &State() {
 CMutex &Lock() { return filGetFileSystemLock(); }
 
 void ReadAt(CGroupFile &gf, SQUAD sqPosition, void *pvBuffer, SLONG slSize) {
-  gf.gf_strm.SetPos(SLONG(sqPosition));
+  gf.gf_strm.SetPos(sqPosition);
   gf.gf_strm.Read(pvBuffer, slSize);
 }
 
@@ -40,8 +40,9 @@ void ReadAt(CGroupFile &gf, SQUAD sqPosition, void *pvBuffer, SLONG slSize) {
 // position whose whole fixed record fits before the bound counts, so reading it never runs past the bound.
 SQUAD FindEndOfCentralDirectory(CGroupFile &gf, SQUAD sqBound) {
   const SQUAD sqSearch = sqBound - 20;
-  const SQUAD sqLower = std::max<SQUAD>(sqSearch - 0x20000, 0);
-  const SQUAD sqFirst = sqLower + 1;
+  // The window reaches 0x20000 bytes back, and to the file's first byte: an archive of nothing but its end
+  // record begins there.
+  const SQUAD sqFirst = std::max<SQUAD>(sqSearch - 0x20000 + 1, 0);
   if (sqFirst + ZIP_ENDRECORD_SIZE > sqBound) return -1;
   // One read of the whole window instead of one seek and read for every position.
   std::vector<UBYTE> aubWindow(size_t(sqBound - sqFirst));
@@ -55,50 +56,103 @@ SQUAD FindEndOfCentralDirectory(CGroupFile &gf, SQUAD sqBound) {
 void DropRecord(CGroupFile &gf) {
   gf.gf_strName.Clear();
   gf.gf_strm.Close();
-  gf.gf_slStart = 0;
+  gf.gf_sqStart = 0;
   gf.gf_iIndex = 0;
+}
+
+// Where the central directory ends: at the end record, or, when a ZIP64 locator stands before the end record,
+// at the ZIP64 end record, whose values then replace those of the end record.
+SQUAD FindDirectoryEnd(CGroupFile &gf, SQUAD sqEnd, CZipEndRecord &er) {
+  const SQUAD sqLocator = sqEnd - ZIP_ZIP64_LOCATOR_SIZE;
+  UBYTE aubLocator[ZIP_ZIP64_LOCATOR_SIZE];
+  SQUAD sqStoredOffset = 0;
+  if (sqLocator >= 0) ReadAt(gf, sqLocator, aubLocator, ZIP_ZIP64_LOCATOR_SIZE);
+  if (sqLocator < 0 || !zipParseZip64Locator(aubLocator, gf.gf_strName, sqStoredOffset)) {
+    if (er.er_bZip64Escapes) errThrowF("%1: Corrupt zip: the ZIP64 end of central directory is missing", gf.gf_strName);
+    return sqEnd;
+  }
+  // The record's stored offset counts from the archive's start, which is not known yet when bytes precede
+  // the archive; writers put the record right before the locator, so look there first.
+  const SQUAD asqCandidates[] = {sqLocator - ZIP_ZIP64_ENDRECORD_SIZE, sqStoredOffset};
+  for (const SQUAD sqRecord : asqCandidates) {
+    if (sqRecord < 0 || sqRecord > sqLocator - ZIP_ZIP64_ENDRECORD_SIZE) continue;
+    UBYTE aubRecord[ZIP_ZIP64_ENDRECORD_SIZE];
+    ReadAt(gf, sqRecord, aubRecord, ZIP_ZIP64_ENDRECORD_SIZE);
+    if (!zipIsZip64EndRecord(aubRecord, sqLocator - sqRecord)) continue;
+    zipParseZip64EndRecord(aubRecord, gf.gf_strName, er);
+    return sqRecord;
+  }
+  errThrowF("%1: Corrupt zip: the ZIP64 end of central directory is missing", gf.gf_strName);
+}
+
+// Reads the end records of an archive whose end record lies at sqEnd; gives the archive's start.
+SQUAD LocateArchive(CGroupFile &gf, SQUAD sqEnd, CZipEndRecord &er) {
+  UBYTE aubRecord[ZIP_ENDRECORD_SIZE];
+  ReadAt(gf, sqEnd, aubRecord, ZIP_ENDRECORD_SIZE);
+  er = zipParseEndRecord(aubRecord, gf.gf_strName);
+  const SQUAD sqDirectoryEnd = FindDirectoryEnd(gf, sqEnd, er);
+  if (er.er_ctEntries == 0) errThrowF("%1: Empty zip", gf.gf_strName);
+  const SQUAD sqStart = zipArchiveStart(er, sqDirectoryEnd, gf.gf_strName);
+  // The directory is read whole into memory and walked with 32-bit offsets.
+  if (er.er_sqDirectorySize > 0x7FFFFFFF) {
+    errThrowF("%1: Corrupt zip: the central directory is too large", gf.gf_strName);
+  }
+  return sqStart;
 }
 
 // Reads one group file's central directory into the index (the caller holds the lock).
 void ReadCentralDirectory(CGroupFile &gf) {
   CZipState &st = State();
   gf.gf_strm.Open(gf.gf_strName, "r");
-  const SQUAD sqBound = gf.gf_slStart == 0 ? SQUAD(gf.gf_strm.GetSize()) : SQUAD(gf.gf_slStart);
+  // A record whose bound is set was made for the bytes before an archive found in the same file.
+  const bool bBeforeAnArchive = gf.gf_sqStart != 0;
+  const SQUAD sqBound = bBeforeAnArchive ? gf.gf_sqStart : gf.gf_strm.GetSize();
 
   const SQUAD sqEnd = FindEndOfCentralDirectory(gf, sqBound);
   if (sqEnd < 0) {
-    if (strFileExt(gf.gf_strName).EqualsNoCase(".gro")) {
+    // Bytes before an archive (the program's own image, a self-extractor's stub) need not be an archive.
+    if (strFileExt(gf.gf_strName).EqualsNoCase(".gro") && !bBeforeAnArchive) {
       errThrowF("%1: Cannot find 'end of central directory'", gf.gf_strName);
     }
-    // The program's own file before its first appended archive, or a program without any.
     DropRecord(gf);
     return;
   }
 
-  UBYTE aubRecord[ZIP_ENDRECORD_SIZE];
-  ReadAt(gf, sqEnd, aubRecord, ZIP_ENDRECORD_SIZE);
-  const CZipEndRecord er = zipParseEndRecord(aubRecord, gf.gf_strName);
-  const SQUAD sqStart = zipArchiveStart(er, sqEnd, gf.gf_strName);
-  gf.gf_slStart = SLONG(sqStart);
-  gf.gf_slDataSize = SLONG(er.er_ulDirectoryOffset);
+  CZipEndRecord er;
+  SQUAD sqStart = 0;
+  try {
+    sqStart = LocateArchive(gf, sqEnd, er);
+  } catch (const CException &ex) {
+    if (!bBeforeAnArchive) throw;
+    // The signature turned up by chance in the bytes before an archive (a stub's code holds it as a
+    // constant); what follows it describes no archive.
+    conWarning("%1: The bytes before the archive hold no other archive (%2).\n", gf.gf_strName, ex.GetMessage());
+    DropRecord(gf);
+    return;
+  }
+  gf.gf_sqStart = sqStart;
+  gf.gf_sqDataSize = er.er_sqDirectoryOffset;
   if (sqStart > 0) {
     // Data precedes this archive: it may be another archive appended before it, read later in the same loop.
     gf.gf_iIndex++;
     CGroupFile &gfBefore = st.agfFiles.emplace_back();
     gfBefore.gf_strName = gf.gf_strName;
-    gfBefore.gf_slStart = gf.gf_slStart;
+    gfBefore.gf_sqStart = gf.gf_sqStart;
     gfBefore.gf_iIndex = gf.gf_iIndex;
   }
 
-  std::vector<UBYTE> aubDirectory(er.er_ulDirectorySize);
-  ReadAt(gf, sqStart + er.er_ulDirectoryOffset, aubDirectory.data(), SLONG(aubDirectory.size()));
-  st.azeIndex.Resize(std::max(st.azeIndex.ssa_ctAllocated, st.azeIndex.Count() + er.er_ctEntries));
+  std::vector<UBYTE> aubDirectory(size_t(er.er_sqDirectorySize));
+  ReadAt(gf, sqStart + er.er_sqDirectoryOffset, aubDirectory.data(), SLONG(aubDirectory.size()));
+  // A count that the directory cannot hold is refused at the first missing header; reserve no more than fits.
+  const SQUAD ctFit = std::min<SQUAD>(er.er_ctEntries, er.er_sqDirectorySize / ZIP_FILEHEADER_SIZE);
+  st.azeIndex.Resize(std::max<INDEX>(st.azeIndex.ssa_ctAllocated, st.azeIndex.Count() + INDEX(ctFit)));
 
-  CZipDirectoryReader rd(aubDirectory.data(), SLONG(aubDirectory.size()), gf.gf_strName, gf.gf_slDataSize);
-  for (INDEX iEntry = 0; iEntry < er.er_ctEntries; iEntry++) {
+  CZipDirectoryReader rd(aubDirectory.data(), SLONG(aubDirectory.size()), gf.gf_strName, gf.gf_sqDataSize);
+  for (SQUAD iEntry = 0; iEntry < er.er_ctEntries; iEntry++) {
     CZipEntry ze;
     if (!rd.ReadEntry(iEntry, ze)) continue;
     ze.ze_pgfFile = &gf;
+    ze.ze_iDirectoryOrder = INDEX(iEntry);
     st.azeIndex.Push(ze);
   }
   conLog("  %1: %2 files\n", gf.gf_strName, er.er_ctEntries);
@@ -114,7 +168,9 @@ bool EntryLess(const CZipEntry &ze1, const CZipEntry &ze2) {
   const INDEX iFile = strCompareNoCase(pgf1->gf_strName, pgf2->gf_strName);
   if (iFile != 0) return iFile > 0;
   // Two archives of one file: the one appended later (the lower index) overrides.
-  return pgf1->gf_iIndex < pgf2->gf_iIndex;
+  if (pgf1->gf_iIndex != pgf2->gf_iIndex) return pgf1->gf_iIndex < pgf2->gf_iIndex;
+  // One name twice in one archive (exactly or in another case): the later header wins, as with common tools.
+  return ze1.ze_iDirectoryOrder > ze2.ze_iDirectoryOrder;
 }
 
 INDEX BinarySearch(const CStaticStackArray<CZipEntry> &aze, const char *strName) {
@@ -276,9 +332,9 @@ CString zipGetEntryName(INDEX iEntry) {
   return State().azeIndex[iEntry].ze_strName;
 }
 
-SLONG zipGetEntrySize(INDEX iEntry) {
+SQUAD zipGetEntrySize(INDEX iEntry) {
   CScopedLock sl(Lock());
-  return State().azeIndex[iEntry].ze_slUncompressedSize;
+  return State().azeIndex[iEntry].ze_sqUncompressedSize;
 }
 
 ULONG zipGetEntryDateTime(INDEX iEntry) {
@@ -325,10 +381,10 @@ CStaticStackArray<CString> zipListDirectories(const CString &strDir, const CStri
   return astrDirs;
 }
 
-SLONG zipGetGroupFileStart(INDEX iIndex) {
+SQUAD zipGetGroupFileStart(INDEX iIndex) {
   // Read without the lock: the records are complete once start-up has mounted them.
   for (const CGroupFile &gf : State().agfFiles) {
-    if (gf.gf_iIndex == iIndex && !gf.gf_strName.IsEmpty()) return gf.gf_slStart;
+    if (gf.gf_iIndex == iIndex && !gf.gf_strName.IsEmpty()) return gf.gf_sqStart;
   }
   return -1;
 }

@@ -21,11 +21,11 @@ struct z_stream_s;
 struct CGroupFile {
   CStream gf_strm;      // the archive's file, open for reading from mounting on
   CString gf_strName;   // the engine path of the archive's file; empty for a record that held no archive
-  SLONG gf_slStart = 0; // before mounting: 0, or where the archive ends (the start of the one after it);
+  SQUAD gf_sqStart = 0; // before mounting: 0, or where the archive ends (the start of the one after it);
                         // after mounting: the position of the archive's first byte in the file
   INDEX gf_iIndex = 0;  // 0 for a file of one archive; for appended archives 1 for the last, 2 for the one
                         // before it, and so on
-  SLONG gf_slDataSize = 0; // bytes of the archive before its central directory: every entry's data lies there
+  SQUAD gf_sqDataSize = 0; // bytes of the archive before its central directory: every entry's data lies there
 };
 
 // Entry flags.
@@ -36,13 +36,14 @@ constexpr ULONG ZEF_LOCALHEADER = 4;  // the offset still points at the local he
 struct CZipEntry {
   CGroupFile *ze_pgfFile = nullptr; // null for the root entry
   CString ze_strName;               // the path inside the archive; directories end with "/"
-  SLONG ze_slCompressedSize = 0;
-  SLONG ze_slUncompressedSize = 0;
-  SLONG ze_slOffset = 0; // from the archive's start: the local header, or the data once opened
+  SQUAD ze_sqCompressedSize = 0;
+  SQUAD ze_sqUncompressedSize = 0;
+  SQUAD ze_sqOffset = 0; // from the archive's start: the local header, or the data once opened
   ULONG ze_ulCRC = 0;
   ULONG ze_ulFlags = 0;
   UWORD ze_uwDate = 0; // DOS date and time of the last change
   UWORD ze_uwTime = 0;
+  INDEX ze_iDirectoryOrder = 0; // the entry's place in its archive's central directory, from 0
 };
 
 // ---- mounting -------------------------------------------------------------------------------------------
@@ -72,7 +73,7 @@ INDEX zipFindDirectory(const CString &strName);
 INDEX zipGetEntryCount();
 CString zipGetEntryName(INDEX iEntry);
 // The uncompressed size.
-SLONG zipGetEntrySize(INDEX iEntry);
+SQUAD zipGetEntrySize(INDEX iEntry);
 // The DOS date in the high 16 bits, the DOS time in the low 16 bits.
 ULONG zipGetEntryDateTime(INDEX iEntry);
 INDEX zipGetDirectoryCount();
@@ -83,7 +84,7 @@ CStaticStackArray<CString> zipListFiles(const CString &strDir, const CString &st
 CStaticStackArray<CString> zipListDirectories(const CString &strDir, const CString &strPattern);
 // The start of the first group file of that index, -1 when there is none. The installer asks for 1, the start
 // of the last archive appended to its own file.
-SLONG zipGetGroupFileStart(INDEX iIndex);
+SQUAD zipGetGroupFileStart(INDEX iIndex);
 
 // ---- the archive stream ---------------------------------------------------------------------------------
 
@@ -104,13 +105,13 @@ public:
   void Read(void *pvBuffer, SLONG slSize) override;
   void WriteStream(CStream &strmSource) override;
   void Write(const void *pvBuffer, SLONG slSize) override;
-  void SetPos(SLONG slPosition) override;
-  void SeekFromEnd(SLONG slOffset) override;
-  void SeekRelative(SLONG slOffset) override;
-  void SetSize(SLONG slSize) override;
+  void SetPos(SQUAD sqPosition) override;
+  void SeekFromEnd(SQUAD sqOffset) override;
+  void SeekRelative(SQUAD sqOffset) override;
+  void SetSize(SQUAD sqSize) override;
   void Prefetch(SLONG slSize) override;
-  SLONG GetSize() override;
-  SLONG GetPos() override;
+  SQUAD GetSize() override;
+  SQUAD GetPos() override;
   BOOL IsAtEOF() override;
   CString GetName() override;
 
@@ -118,7 +119,7 @@ private:
   void ReadStored(UBYTE *pubBuffer, SLONG slSize);
   void ReadDeflated(UBYTE *pubBuffer, SLONG slSize);
   void RestartInflater();
-  void SkipTo(SLONG slPosition);
+  void SkipTo(SQUAD sqPosition);
   SLONG CopyFromHistory(UBYTE *pubBuffer, SLONG slSize);
   void InflateInto(UBYTE *pubBuffer, SLONG slSize, const char *strError);
   void Refill();
@@ -129,12 +130,12 @@ private:
   BOOL zs_bOpen;
   CZipEntry zs_zeEntry;
   z_stream_s *zs_pzs;          // the inflate state, deflated entries only
-  SLONG zs_slReadPos;          // from the archive's start: the next compressed byte to fetch
-  SLONG zs_slPosition;         // the uncompressed position
+  SQUAD zs_sqReadPos;          // from the archive's start: the next compressed byte to fetch
+  SQUAD zs_sqPosition;         // the uncompressed position
   UBYTE *zs_pubInput;          // the compressed input buffer
   UBYTE *zs_pubHistory;        // the last bytes inflated (a ring), for cheap short seeks back
-  SLONG zs_slInflated;         // bytes the inflater has put out since its last restart
+  SQUAD zs_sqInflated;         // bytes the inflater has put out since its last restart
   ULONG zs_ulCRC;              // CRC-32 of the bytes put out (deflated) or read in order from 0 (stored)
-  SLONG zs_slCRCCovered;       // stored entries: how many bytes from 0 the CRC covers
+  SQUAD zs_sqCRCCovered;       // stored entries: how many bytes from 0 the CRC covers
   BOOL zs_bCRCChecked;
 };

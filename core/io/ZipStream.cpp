@@ -22,9 +22,15 @@ constexpr SLONG ZS_INPUT_SIZE = 16384;
 constexpr SLONG ZS_HISTORY_SIZE = 4096;
 constexpr SLONG ZS_SCRATCH_SIZE = 256;
 
-void ReadAt(CGroupFile &gf, SQUAD sqPosition, void *pvBuffer, SLONG slSize) {
-  gf.gf_strm.SetPos(SLONG(sqPosition));
-  gf.gf_strm.Read(pvBuffer, slSize);
+// A failed read of the archive's file names the archive and the entry that was being read.
+void ReadAt(const CZipEntry &ze, SQUAD sqPosition, void *pvBuffer, SLONG slSize) {
+  CGroupFile &gf = *ze.ze_pgfFile;
+  try {
+    gf.gf_strm.SetPos(gf.gf_sqStart + sqPosition);
+    gf.gf_strm.Read(pvBuffer, slSize);
+  } catch (const CException &ex) {
+    errThrowF("%1/%2: %3", gf.gf_strName, ze.ze_strName, ex.GetMessage());
+  }
 }
 
 bool IsDirectoryEntry(const CZipEntry &ze) {
@@ -32,8 +38,8 @@ bool IsDirectoryEntry(const CZipEntry &ze) {
          ze.ze_strName.GetChar(ze.ze_strName.Length() - 1) == '/';
 }
 
-SLONG StoredBytes(const CZipEntry &ze) {
-  return (ze.ze_ulFlags & ZEF_STORED) ? ze.ze_slUncompressedSize : ze.ze_slCompressedSize;
+SQUAD StoredBytes(const CZipEntry &ze) {
+  return (ze.ze_ulFlags & ZEF_STORED) ? ze.ze_sqUncompressedSize : ze.ze_sqCompressedSize;
 }
 
 // Moves the entry's offset from its local header to its data, once per entry (the caller holds the lock).
@@ -41,20 +47,20 @@ void LocateData(CZipEntry &ze) {
   if (!(ze.ze_ulFlags & ZEF_LOCALHEADER)) return;
   CGroupFile &gf = *ze.ze_pgfFile;
   UBYTE aubHeader[ZIP_LOCALHEADER_SIZE];
-  ReadAt(gf, SQUAD(gf.gf_slStart) + ze.ze_slOffset, aubHeader, ZIP_LOCALHEADER_SIZE);
-  const SQUAD sqData = SQUAD(ze.ze_slOffset) + zipParseLocalHeader(aubHeader, gf.gf_strName, ze.ze_strName);
-  if (sqData + StoredBytes(ze) > gf.gf_slDataSize) {
+  ReadAt(ze, ze.ze_sqOffset, aubHeader, ZIP_LOCALHEADER_SIZE);
+  const SQUAD sqData = SQUAD(ze.ze_sqOffset) + zipParseLocalHeader(aubHeader, gf.gf_strName, ze.ze_strName);
+  if (sqData + StoredBytes(ze) > gf.gf_sqDataSize) {
     errThrowF("%1/%2: Corrupt zip: the entry lies outside the archive", gf.gf_strName, ze.ze_strName);
   }
-  ze.ze_slOffset = SLONG(sqData);
+  ze.ze_sqOffset = sqData;
   ze.ze_ulFlags &= ~ZEF_LOCALHEADER;
 }
 
 } // namespace
 
 CZipStream::CZipStream()
-    : zs_bOpen(FALSE), zs_pzs(nullptr), zs_slReadPos(-1), zs_slPosition(-1), zs_pubInput(nullptr),
-      zs_pubHistory(nullptr), zs_slInflated(0), zs_ulCRC(0), zs_slCRCCovered(0), zs_bCRCChecked(FALSE) {}
+    : zs_bOpen(FALSE), zs_pzs(nullptr), zs_sqReadPos(-1), zs_sqPosition(-1), zs_pubInput(nullptr),
+      zs_pubHistory(nullptr), zs_sqInflated(0), zs_ulCRC(0), zs_sqCRCCovered(0), zs_bCRCChecked(FALSE) {}
 
 CZipStream::~CZipStream() {
   if (zs_pzs != nullptr) {
@@ -77,8 +83,8 @@ void CZipStream::Open(const CString &strName) {
   CZipEntry &ze = zipEntryAt(iEntry);
   LocateData(ze);
   zs_zeEntry = ze;
-  zs_slReadPos = ze.ze_slOffset;
-  zs_slPosition = 0;
+  zs_sqReadPos = ze.ze_sqOffset;
+  zs_sqPosition = 0;
   zs_ulCRC = crc32(0, nullptr, 0);
   if (!(ze.ze_ulFlags & ZEF_STORED)) {
     zs_pubInput = static_cast<UBYTE *>(memAllocateRaw(ZS_INPUT_SIZE));
@@ -99,69 +105,74 @@ void CZipStream::Open(const CString &strName) {
 }
 
 void CZipStream::Peek(void *pvBuffer, SLONG slSize) {
-  const SLONG slPosition = zs_slPosition;
+  const SQUAD sqPosition = zs_sqPosition;
   Read(pvBuffer, slSize);
-  zs_slPosition = slPosition;
+  zs_sqPosition = sqPosition;
 }
 
 void CZipStream::Read(void *pvBuffer, SLONG slSize) {
   CScopedLock sl(filGetFileSystemLock());
   if (!zs_bOpen || slSize <= 0) return;
-  if (zs_slPosition < 0) {
+  if (zs_sqPosition < 0) {
     throw CFileException("Trying to read ahead of the file start.\n", zs_zeEntry.ze_strName);
   }
-  if (zs_slPosition >= zs_zeEntry.ze_slUncompressedSize) {
+  if (zs_sqPosition >= zs_zeEntry.ze_sqUncompressedSize) {
     throw CFileException("Trying to read behind the end of file.\n", zs_zeEntry.ze_strName);
   }
-  slSize = std::min(slSize, zs_zeEntry.ze_slUncompressedSize - zs_slPosition);
+  slSize = SLONG(std::min<SQUAD>(slSize, zs_zeEntry.ze_sqUncompressedSize - zs_sqPosition));
   if (zs_zeEntry.ze_ulFlags & ZEF_STORED) {
     ReadStored(static_cast<UBYTE *>(pvBuffer), slSize);
   } else {
     ReadDeflated(static_cast<UBYTE *>(pvBuffer), slSize);
   }
-  zs_slPosition += slSize;
+  zs_sqPosition += slSize;
 }
 
 void CZipStream::WriteStream(CStream &) { errThrowF("Cannot write to zip stream!"); }
 void CZipStream::Write(const void *, SLONG) { errThrowF("Cannot write to zip stream!"); }
-void CZipStream::SetPos(SLONG slPosition) { zs_slPosition = slPosition; }
-void CZipStream::SeekFromEnd(SLONG slOffset) { zs_slPosition = zs_zeEntry.ze_slUncompressedSize + slOffset; }
-void CZipStream::SeekRelative(SLONG slOffset) { zs_slPosition += slOffset; }
-void CZipStream::SetSize(SLONG) { errThrowF("Cannot set size to zip stream!"); }
+// Seeks are not checked here (the next read is); a sum that would overflow parks the position before the
+// start, where reading refuses it.
+void CZipStream::SetPos(SQUAD sqPosition) { zs_sqPosition = sqPosition; }
+void CZipStream::SeekFromEnd(SQUAD sqOffset) {
+  if (__builtin_add_overflow(zs_zeEntry.ze_sqUncompressedSize, sqOffset, &zs_sqPosition)) zs_sqPosition = -1;
+}
+void CZipStream::SeekRelative(SQUAD sqOffset) {
+  if (__builtin_add_overflow(zs_sqPosition, sqOffset, &zs_sqPosition)) zs_sqPosition = -1;
+}
+void CZipStream::SetSize(SQUAD) { errThrowF("Cannot set size to zip stream!"); }
 
 void CZipStream::Prefetch(SLONG slSize) {
   if (!zs_bOpen) return;
-  if (zs_slPosition < 0) {
+  if (zs_sqPosition < 0) {
     throw CFileException("Trying to read ahead of the file start.\n", zs_zeEntry.ze_strName);
   }
-  if (zs_slPosition >= zs_zeEntry.ze_slCompressedSize) return;
+  if (zs_sqPosition >= zs_zeEntry.ze_sqCompressedSize) return;
   CScopedLock sl(filGetFileSystemLock());
   CGroupFile &gf = *zs_zeEntry.ze_pgfFile;
-  gf.gf_strm.SetPos(gf.gf_slStart + zs_zeEntry.ze_slOffset + zs_slPosition);
-  gf.gf_strm.Prefetch(std::min(slSize, zs_zeEntry.ze_slCompressedSize - zs_slPosition));
+  gf.gf_strm.SetPos(gf.gf_sqStart + zs_zeEntry.ze_sqOffset + zs_sqPosition);
+  gf.gf_strm.Prefetch(SLONG(std::min<SQUAD>(slSize, zs_zeEntry.ze_sqCompressedSize - zs_sqPosition)));
 }
 
-SLONG CZipStream::GetSize() { return zs_zeEntry.ze_slUncompressedSize; }
-SLONG CZipStream::GetPos() { return zs_slPosition; }
-BOOL CZipStream::IsAtEOF() { return zs_slPosition == zs_zeEntry.ze_slUncompressedSize; }
+SQUAD CZipStream::GetSize() { return zs_zeEntry.ze_sqUncompressedSize; }
+SQUAD CZipStream::GetPos() { return zs_sqPosition; }
+BOOL CZipStream::IsAtEOF() { return zs_sqPosition == zs_zeEntry.ze_sqUncompressedSize; }
 CString CZipStream::GetName() { return zs_zeEntry.ze_strName; }
 
 void CZipStream::ReadStored(UBYTE *pubBuffer, SLONG slSize) {
-  CGroupFile &gf = *zs_zeEntry.ze_pgfFile;
-  ReadAt(gf, SQUAD(gf.gf_slStart) + zs_zeEntry.ze_slOffset + zs_slPosition, pubBuffer, slSize);
+  ReadAt(zs_zeEntry, zs_zeEntry.ze_sqOffset + zs_sqPosition, pubBuffer, slSize);
   CheckStoredCRC(pubBuffer, slSize);
 }
 
 // The CRC of a stored entry covers the bytes read in order from its start; a read that jumps ahead leaves the
 // check to a later pass from the start.
 void CZipStream::CheckStoredCRC(const UBYTE *pubData, SLONG slSize) {
-  if (zs_bCRCChecked || zs_slPosition > zs_slCRCCovered) return;
-  const SLONG slEnd = zs_slPosition + slSize;
-  if (slEnd <= zs_slCRCCovered) return;
-  const SLONG slSkip = zs_slCRCCovered - zs_slPosition;
+  if (zs_bCRCChecked || zs_sqPosition > zs_sqCRCCovered) return;
+  const SQUAD sqEnd = zs_sqPosition + slSize;
+  if (sqEnd <= zs_sqCRCCovered) return;
+  const SLONG slSkip = SLONG(zs_sqCRCCovered - zs_sqPosition);
   zs_ulCRC = ULONG(crc32(zs_ulCRC, pubData + slSkip, uInt(slSize - slSkip)));
-  zs_slCRCCovered = slEnd;
-  if (zs_slCRCCovered == zs_zeEntry.ze_slUncompressedSize) VerifyCRC(zs_ulCRC);
+  zs_sqCRCCovered = sqEnd;
+  if (zs_sqCRCCovered == zs_zeEntry.ze_sqUncompressedSize) VerifyCRC(zs_ulCRC);
 }
 
 void CZipStream::VerifyCRC(ULONG ulCRC) {
@@ -171,30 +182,30 @@ void CZipStream::VerifyCRC(ULONG ulCRC) {
   }
   // Start over, so that reading the entry again reports it again.
   zs_ulCRC = ULONG(crc32(0, nullptr, 0));
-  zs_slCRCCovered = 0;
+  zs_sqCRCCovered = 0;
   errThrowF("%1/%2: CRC-32 mismatch, the file in the archive is corrupt", zs_zeEntry.ze_pgfFile->gf_strName,
             zs_zeEntry.ze_strName);
 }
 
 void CZipStream::ReadDeflated(UBYTE *pubBuffer, SLONG slSize) {
   SLONG slCopied = 0;
-  if (zs_slPosition < zs_slInflated) slCopied = CopyFromHistory(pubBuffer, slSize);
+  if (zs_sqPosition < zs_sqInflated) slCopied = CopyFromHistory(pubBuffer, slSize);
   if (slCopied == slSize) return;
-  SkipTo(zs_slPosition + slCopied);
+  SkipTo(zs_sqPosition + slCopied);
   InflateInto(pubBuffer + slCopied, slSize - slCopied, "Error reading from zip");
 }
 
 // Serves a read that starts before the inflater's output from the bytes it put out last; when they do not
 // reach back that far, restarts the inflater and returns 0.
 SLONG CZipStream::CopyFromHistory(UBYTE *pubBuffer, SLONG slSize) {
-  const SLONG slKept = std::min(zs_slInflated, ZS_HISTORY_SIZE);
-  if (zs_slPosition < zs_slInflated - slKept) {
+  const SQUAD sqKept = std::min<SQUAD>(zs_sqInflated, ZS_HISTORY_SIZE);
+  if (zs_sqPosition < zs_sqInflated - sqKept) {
     RestartInflater();
     return 0;
   }
-  const SLONG slCopy = std::min(slSize, zs_slInflated - zs_slPosition);
+  const SLONG slCopy = SLONG(std::min<SQUAD>(slSize, zs_sqInflated - zs_sqPosition));
   for (SLONG slDone = 0; slDone < slCopy;) {
-    const SLONG slRing = (zs_slPosition + slDone) % ZS_HISTORY_SIZE;
+    const SLONG slRing = SLONG((zs_sqPosition + slDone) % ZS_HISTORY_SIZE);
     const SLONG slChunk = std::min(slCopy - slDone, ZS_HISTORY_SIZE - slRing);
     std::memcpy(pubBuffer + slDone, zs_pubHistory + slRing, size_t(slChunk));
     slDone += slChunk;
@@ -206,16 +217,16 @@ void CZipStream::RestartInflater() {
   inflateReset(zs_pzs);
   zs_pzs->next_in = nullptr;
   zs_pzs->avail_in = 0;
-  zs_slReadPos = zs_zeEntry.ze_slOffset;
-  zs_slInflated = 0;
+  zs_sqReadPos = zs_zeEntry.ze_sqOffset;
+  zs_sqInflated = 0;
   zs_ulCRC = ULONG(crc32(0, nullptr, 0));
   zs_bCRCChecked = FALSE;
 }
 
-void CZipStream::SkipTo(SLONG slPosition) {
+void CZipStream::SkipTo(SQUAD sqPosition) {
   UBYTE aubScratch[ZS_SCRATCH_SIZE];
-  while (zs_slInflated < slPosition) {
-    InflateInto(aubScratch, std::min(ZS_SCRATCH_SIZE, slPosition - zs_slInflated), "Error seeking in zip");
+  while (zs_sqInflated < sqPosition) {
+    InflateInto(aubScratch, SLONG(std::min<SQUAD>(ZS_SCRATCH_SIZE, sqPosition - zs_sqInflated)), "Error seeking in zip");
   }
 }
 
@@ -233,7 +244,9 @@ void CZipStream::InflateInto(UBYTE *pubBuffer, SLONG slSize, const char *strErro
     if (iResult == Z_OK && !bStuck) continue;
     // What came out before the failure is booked, so that the stream's state stays whole.
     Produced(pubBuffer, SLONG(zs.next_out - pubBuffer));
-    if (iResult != Z_STREAM_END && iResult != Z_BUF_ERROR && iResult != Z_OK) errThrowF("%1", strError);
+    if (iResult != Z_STREAM_END && iResult != Z_BUF_ERROR && iResult != Z_OK) {
+      errThrowF("%1/%2: %3", zs_zeEntry.ze_pgfFile->gf_strName, zs_zeEntry.ze_strName, strError);
+    }
     // The deflate data ended, or its input ran out and nothing moved: the entry is shorter than it claims.
     errThrowF("%1/%2: The compressed data ends before the file's size", zs_zeEntry.ze_pgfFile->gf_strName,
               zs_zeEntry.ze_strName);
@@ -243,14 +256,13 @@ void CZipStream::InflateInto(UBYTE *pubBuffer, SLONG slSize, const char *strErro
 
 void CZipStream::Refill() {
   z_stream &zs = *zs_pzs;
-  const SLONG slLeft = zs_zeEntry.ze_slCompressedSize - (zs_slReadPos - zs_zeEntry.ze_slOffset);
-  const SLONG slFetch = std::min(ZS_INPUT_SIZE, slLeft);
+  const SQUAD sqLeft = zs_zeEntry.ze_sqCompressedSize - (zs_sqReadPos - zs_zeEntry.ze_sqOffset);
+  const SLONG slFetch = SLONG(std::min<SQUAD>(ZS_INPUT_SIZE, sqLeft));
   zs.next_in = zs_pubInput;
   zs.avail_in = 0;
   if (slFetch <= 0) return;
-  CGroupFile &gf = *zs_zeEntry.ze_pgfFile;
-  ReadAt(gf, SQUAD(gf.gf_slStart) + zs_slReadPos, zs_pubInput, slFetch);
-  zs_slReadPos += slFetch;
+  ReadAt(zs_zeEntry, zs_sqReadPos, zs_pubInput, slFetch);
+  zs_sqReadPos += slFetch;
   zs.avail_in = uInt(slFetch);
 }
 
@@ -260,13 +272,13 @@ void CZipStream::Produced(const UBYTE *pubData, SLONG slSize) {
   zs_ulCRC = ULONG(crc32(zs_ulCRC, pubData, uInt(slSize)));
   const SLONG slKeep = std::min(slSize, ZS_HISTORY_SIZE);
   const UBYTE *pubKeep = pubData + (slSize - slKeep);
-  SLONG slAt = zs_slInflated + (slSize - slKeep);
+  const SQUAD sqAt = zs_sqInflated + (slSize - slKeep);
   for (SLONG slDone = 0; slDone < slKeep;) {
-    const SLONG slRing = (slAt + slDone) % ZS_HISTORY_SIZE;
+    const SLONG slRing = SLONG((sqAt + slDone) % ZS_HISTORY_SIZE);
     const SLONG slChunk = std::min(slKeep - slDone, ZS_HISTORY_SIZE - slRing);
     std::memcpy(zs_pubHistory + slRing, pubKeep + slDone, size_t(slChunk));
     slDone += slChunk;
   }
-  zs_slInflated += slSize;
-  if (zs_slInflated == zs_zeEntry.ze_slUncompressedSize && !zs_bCRCChecked) VerifyCRC(zs_ulCRC);
+  zs_sqInflated += slSize;
+  if (zs_sqInflated == zs_zeEntry.ze_sqUncompressedSize && !zs_bCRCChecked) VerifyCRC(zs_ulCRC);
 }

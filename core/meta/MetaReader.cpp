@@ -9,6 +9,7 @@
 #include "core/meta/MetaLoadTables.h"
 #include "core/meta/TypeTable.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -212,8 +213,8 @@ BOOL mdReadIsBinary() { return dynamic_cast<CMetaBinaryReader *>(&CurrentReader(
 
 SLONG mdReadBytesLeft() {
   if (g_pstrmCurrent == nullptr) return 0;
-  const SLONG slLeft = g_pstrmCurrent->GetSize() - g_pstrmCurrent->GetPos();
-  return slLeft > 0 ? slLeft : 0;
+  const SQUAD sqLeft = g_pstrmCurrent->GetSize() - g_pstrmCurrent->GetPos();
+  return SLONG(std::clamp<SQUAD>(sqLeft, 0, 0x7FFFFFFF));
 }
 
 void mdReadCheckCount(INDEX ct, SLONG slMinBytes, const char *strWhat) {

@@ -75,12 +75,12 @@ BOOL CMetaTextReader::Recognise() {
   char achStart[MDF_TEXT_RECOGNISE_BYTES];
   // Too short to hold the header: not this form, and the caller reports that. The position is put back
   // by hand, since a stream may have moved to its end before refusing a peek past it.
-  const SLONG slPos = mtr_strm.GetPos();
+  const SQUAD sqPos = mtr_strm.GetPos();
   try {
-    if (mtr_strm.GetSize() - slPos < MDF_TEXT_RECOGNISE_BYTES) return FALSE;
+    if (mtr_strm.GetSize() - sqPos < MDF_TEXT_RECOGNISE_BYTES) return FALSE;
     mtr_strm.Peek(achStart, MDF_TEXT_RECOGNISE_BYTES);
   } catch (const CException &) {
-    mtr_strm.SetPos(slPos);
+    mtr_strm.SetPos(sqPos);
     return FALSE;
   }
   return std::memcmp(achStart, MDF_TEXT_HEADER, MDF_TEXT_RECOGNISE_BYTES) == 0;

@@ -95,11 +95,11 @@ void CResourceFileType::ExportFile(CResourceFile *prf, EPlatform, const CString 
   strmTarget.Open(strTargetPath, "w");
   // In pieces: a large file is never held in memory whole.
   std::vector<UBYTE> aubPiece(static_cast<size_t>(COPY_PIECE_BYTES));
-  for (SLONG slLeft = strmSource.GetSize() - strmSource.GetPos(); slLeft > 0;) {
-    const SLONG slPiece = slLeft < COPY_PIECE_BYTES ? slLeft : COPY_PIECE_BYTES;
+  for (SQUAD sqLeft = strmSource.GetSize() - strmSource.GetPos(); sqLeft > 0;) {
+    const SLONG slPiece = sqLeft < COPY_PIECE_BYTES ? SLONG(sqLeft) : COPY_PIECE_BYTES;
     strmSource.Read(aubPiece.data(), slPiece);
     strmTarget.Write(aubPiece.data(), slPiece);
-    slLeft -= slPiece;
+    sqLeft -= slPiece;
   }
   strmTarget.Close();
 }

@@ -81,8 +81,8 @@ void CTextFileType::Save(CResourceFile *) {}
 BOOL CTextFileType::MatchesFileName(const CString &) { return TRUE; }
 
 BOOL CTextFileType::RecognizeStream(CStream &strm) {
-  const SLONG slRest = strm.GetSize() - strm.GetPos();
-  const INDEX ct = slRest < TXT_PEEK_SIZE ? INDEX(slRest) : TXT_PEEK_SIZE;
+  const SQUAD sqRest = strm.GetSize() - strm.GetPos();
+  const INDEX ct = sqRest < TXT_PEEK_SIZE ? INDEX(sqRest) : TXT_PEEK_SIZE;
   if (ct <= 0) return TRUE;
   UBYTE aub[TXT_PEEK_SIZE];
   strm.Peek(aub, ct);

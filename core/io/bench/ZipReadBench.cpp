@@ -85,7 +85,7 @@ ULONG ReadThroughEngine(const CBenchArchive &ba, std::vector<UBYTE> &aubBuffer) 
     CStream strm;
     strm.OpenFromZip(be.be_strName.c_str());
     while (!strm.IsAtEOF()) {
-      const SLONG slChunk = std::min<SLONG>(SLONG(BENCH_CHUNK), strm.GetSize() - strm.GetPos());
+      const SLONG slChunk = SLONG(std::min<SQUAD>(BENCH_CHUNK, strm.GetSize() - strm.GetPos()));
       strm.Read(aubBuffer.data(), slChunk);
       ulSum += aubBuffer[size_t(slChunk - 1)];
     }

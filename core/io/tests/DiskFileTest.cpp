@@ -157,9 +157,9 @@ TEST_F(DiskFileTest, TheLastBytesTouchOnlyTheLastBlock) {
   pfs->SetPos(39990);
   char ach[10];
   pfs->Read(ach, 10);
-  SLONG aslOffsets[FIL_BLOCK_COUNT];
-  ASSERT_EQ(pfs->GetCachedBlocks(aslOffsets), 1);
-  EXPECT_EQ(aslOffsets[0], 32768);
+  SQUAD asqOffsets[FIL_BLOCK_COUNT];
+  ASSERT_EQ(pfs->GetCachedBlocks(asqOffsets), 1);
+  EXPECT_EQ(asqOffsets[0], 32768);
 }
 
 TEST_F(DiskFileTest, ReadingPastTheSizeThrowsAndLeavesThePosition) {
@@ -200,10 +200,10 @@ TEST_F(DiskFileTest, PrefetchBringsTheBlocksInAndReadingThenAgrees) {
   pfs->Open("Data/a.bin", td.File("a.bin").c_str(), "rb");
   pfs->SetPos(100);
   pfs->Prefetch(1000000); // cut to the bytes left
-  SLONG aslOffsets[FIL_BLOCK_COUNT];
-  const INDEX ct = pfs->GetCachedBlocks(aslOffsets);
-  std::sort(aslOffsets, aslOffsets + ct);
-  EXPECT_EQ(std::vector<SLONG>(aslOffsets, aslOffsets + ct), (std::vector<SLONG>{0, 32768, 65536, 98304}));
+  SQUAD asqOffsets[FIL_BLOCK_COUNT];
+  const INDEX ct = pfs->GetCachedBlocks(asqOffsets);
+  std::sort(asqOffsets, asqOffsets + ct);
+  EXPECT_EQ(std::vector<SQUAD>(asqOffsets, asqOffsets + ct), (std::vector<SQUAD>{0, 32768, 65536, 98304}));
   std::string strRead(strFile.size() - 100, '\0');
   pfs->Read(strRead.data(), SLONG(strRead.size()));
   EXPECT_EQ(strRead, strFile.substr(100));
@@ -221,8 +221,8 @@ TEST_F(DiskFileTest, AClosedStreamGivesItsBlocksBack) {
   // A new stream may live at the same address: it must not find the old stream's blocks.
   auto pfsNew = std::make_unique<CFileStreamWin32>();
   pfsNew->Open("Data/b.bin", td.File("b.bin").c_str(), "rb");
-  SLONG aslOffsets[FIL_BLOCK_COUNT];
-  EXPECT_EQ(pfsNew->GetCachedBlocks(aslOffsets), 0) << (pOld == pfsNew.get() ? "same address" : "");
+  SQUAD asqOffsets[FIL_BLOCK_COUNT];
+  EXPECT_EQ(pfsNew->GetCachedBlocks(asqOffsets), 0) << (pOld == pfsNew.get() ? "same address" : "");
   pfsNew->Read(ach, 10);
   EXPECT_EQ(std::string(ach, 10), Pattern(10));
 }
@@ -330,6 +330,22 @@ TEST_F(DiskFileTest, WriteStreamCopiesTheWholeSource) {
   EXPECT_EQ(strmSource.GetPos(), 7);
   strm.Close();
   EXPECT_EQ(td.Read("w.bin"), "<payload>");
+}
+
+TEST_F(DiskFileTest, WriteStreamCopiesASourceLargerThanOneCopyBlock) {
+  // Copied a piece at a time (a payload may be larger than any buffer): 2.5 MiB and 3 bytes span three pieces.
+  const std::string strBytes = Pattern((5u << 19) + 3);
+  td.Write("source.bin", strBytes);
+  CStream strmSource;
+  Open(strmSource, "source.bin", "r");
+  strmSource.SetPos(100);
+  CStream strm;
+  Open(strm, "copy.bin", "w");
+  strm.WriteStream(strmSource);
+  EXPECT_EQ(strm.GetPos(), SQUAD(strBytes.size()));
+  EXPECT_EQ(strmSource.GetPos(), 100);
+  strm.Close();
+  EXPECT_EQ(td.Read("copy.bin"), strBytes);
 }
 
 TEST_F(DiskFileTest, SetSizeLengthensAndShortens) {

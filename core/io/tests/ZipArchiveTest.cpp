@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,69 @@ TEST_F(ZipArchiveTest, NamesThatLeadOutOfTheTreeAreSkippedAndTheRestMounts) {
   for (const char *strName : astrSafe) EXPECT_EQ(ReadEntry(strName), "safe") << strName;
 }
 
+TEST_F(ZipArchiveTest, OfOneNameTwiceInAnArchiveTheLaterEntryWins) {
+  // Fillers around the copies give the sort enough entries to move equal names about.
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> aCopies;
+    const char *strAsked;
+    const char *strServed;
+  };
+  const Case cases[] = {
+      {{{"Same.txt", "first"}, {"Same.txt", "second"}}, "Same.txt", "second"},
+      {{{"Data/case.TXT", "lower"}, {"DATA/Case.txt", "upper"}}, "data/CASE.txt", "upper"},
+      {{{"Three.txt", "1"}, {"three.txt", "2"}, {"THREE.TXT", "3"}}, "Three.txt", "3"},
+  };
+  for (const Case &c : cases) {
+    zipUnmountAll();
+    CZipWriter zw;
+    for (INDEX i = 0; i < 40; i++) zw.AddFile("F" + std::to_string(i) + ".txt", "filler");
+    for (size_t i = 0; i < c.aCopies.size(); i++) {
+      zw.AddFile(c.aCopies[i].first, c.aCopies[i].second, i % 2 == 0 ? 8 : 0);
+      for (INDEX iFill = 0; iFill < 20; iFill++) zw.AddFile("G" + std::to_string(i * 100 + iFill) + ".txt", "g");
+    }
+    WriteFile("Dups.gro", zw.Build());
+    ASSERT_EQ(Mount({"Dups.gro"}), "") << c.strAsked;
+    EXPECT_EQ(ReadEntry(c.strAsked), c.strServed);
+    // The name is in the index once: the root and the files, and a directory for the second case.
+    const INDEX ctFiles = 40 + INDEX(c.aCopies.size()) * 20 + 1;
+    EXPECT_EQ(zipGetEntryCount(), 1 + ctFiles + (strchr(c.strAsked, '/') != nullptr ? 1 : 0)) << c.strAsked;
+  }
+}
+
+TEST_F(ZipArchiveTest, BytesBeforeAGroupFilesArchiveAreNoError) {
+  const std::string strText = zwMakeText(3000, 5);
+  // The signature of an end record inside the stub, followed by fields that describe no archive.
+  std::string strStraySignature = zwMakeText(1000, 6);
+  zwPutULONG(strStraySignature, 0x06054b50);
+  strStraySignature += std::string(18, '\0') + zwMakeText(200, 7);
+  std::string strStrayCorrupt = zwMakeText(1000, 8);
+  zwPutULONG(strStrayCorrupt, 0x06054b50);
+  strStrayCorrupt += zwMakeText(400, 9);
+  struct Case {
+    const char *strWhat;
+    std::string strStub;
+    bool bZip64;
+  };
+  const Case cases[] = {
+      {"text", strText, false},
+      {"text before ZIP64", strText, true},
+      {"stray empty end record", strStraySignature, false},
+      {"stray corrupt end record", strStrayCorrupt, true},
+  };
+  for (const Case &c : cases) {
+    zipUnmountAll();
+    CZipWriter zw;
+    zw.AddFile("Inside/Stored.txt", "stored bytes", 0);
+    zw.AddFile("Inside/Deflated.txt", zwMakeText(5000, 4));
+    if (c.bZip64) zw.ForceZip64();
+    WriteFile("Sfx.gro", c.strStub + zw.Build());
+    EXPECT_EQ(Mount({"Sfx.gro"}), "") << c.strWhat;
+    EXPECT_EQ(ReadEntry("Inside/Stored.txt"), "stored bytes") << c.strWhat;
+    EXPECT_EQ(ReadEntry("Inside/Deflated.txt"), zwMakeText(5000, 4)) << c.strWhat;
+    EXPECT_EQ(zipGetGroupFileStart(1), SQUAD(c.strStub.size())) << c.strWhat;
+  }
+}
+
 // ---- broken archives --------------------------------------------------------------------------------------
 
 // Every broken archive holds BadOnly.txt first, so that the test can see that none of its entries stay.
@@ -222,6 +286,36 @@ std::string DirectoryWithData() {
   return zw.Build();
 }
 
+std::string EncryptedEntry() {
+  CZipWriter zw = BadBase();
+  zw.AddFile("Secret.txt", "secret").zwe_uwFlags = 1;
+  return zw.Build();
+}
+std::string OnlyAnEndRecord() { return CZipWriter().Build(); }
+// The ZIP64 end record sits right before its locator (20 bytes), which sits right before the end record.
+constexpr size_t ZIP64_RECORD_BEFORE_END = 20 + 56;
+std::string Zip64LocatorWithoutItsRecord() {
+  CZipWriter zw = BadBase();
+  zw.ForceZip64();
+  std::string str = zw.Build();
+  zwSetULONG(str, zw.GetEndRecordOffset() - ZIP64_RECORD_BEFORE_END, 0x12345678);
+  return str;
+}
+std::string Zip64SplitArchive() {
+  CZipWriter zw = BadBase();
+  zw.ForceZip64();
+  std::string str = zw.Build();
+  zwSetULONG(str, zw.GetEndRecordOffset() - ZIP64_RECORD_BEFORE_END + 16, 1);
+  return str;
+}
+std::string Zip64SizesWithoutTheirField() {
+  CZipWriter zw = BadBase();
+  zw.AddFile("A.txt", "a");
+  std::string str = zw.Build();
+  zwSetULONG(str, zw.GetDirectoryOffset() + SECOND_HEADER + 20, 0xFFFFFFFF);
+  return str;
+}
+
 struct BrokenCase {
   const char *strWhat;
   std::string (*pfBuild)();
@@ -244,6 +338,13 @@ const BrokenCase brokenCases[] = {
     {"huge compressed size", HugeCompressedSize, "Bad.gro/A.txt: Corrupt zip: the entry lies outside the archive"},
     {"too long name", TooLongName, "Bad.gro: Too long filepath in zip"},
     {"directory with data", DirectoryWithData, "Bad.gro/Dir/: Invalid directory"},
+    {"encrypted entry", EncryptedEntry, "Bad.gro/Secret.txt: Encrypted files are not supported"},
+    {"only an end record", OnlyAnEndRecord, "Bad.gro: Empty zip"},
+    {"ZIP64 locator without its record", Zip64LocatorWithoutItsRecord,
+     "Bad.gro: Corrupt zip: the ZIP64 end of central directory is missing"},
+    {"split ZIP64 archive", Zip64SplitArchive, "Bad.gro: Multi-volume zips are not supported"},
+    {"ZIP64 sizes without their field", Zip64SizesWithoutTheirField,
+     "Bad.gro/A.txt: Corrupt zip: the ZIP64 sizes are missing"},
 };
 
 TEST_F(ZipArchiveTest, ABrokenArchiveIsReportedAndTheGoodOnesStayMounted) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,10 +196,30 @@ TEST_F(ZipStreamTest, DeflateDataThatEndsEarlyIsAnErrorNotAHang) {
   const Case cases[] = {
       {"Cut.txt", "Data.gro/Cut.txt: The compressed data ends before the file's size"},
       {"Longer.txt", "Data.gro/Longer.txt: The compressed data ends before the file's size"},
-      {"Garbage.txt", "Error reading from zip"},
+      {"Garbage.txt", "Data.gro/Garbage.txt: Error reading from zip"},
   };
   for (const Case &c : cases) EXPECT_EQ(ErrorOfReadingAll(c.strName), c.strMessage) << c.strName;
   EXPECT_EQ(ReadEntry("Fine.txt"), strText);
+}
+
+TEST_F(ZipStreamTest, AFailedReadOfTheArchivesFileNamesTheArchiveAndTheEntry) {
+  // Bytes that deflate cannot shrink, more than the blocks that mounting leaves in the disk cache, so that
+  // reading either entry goes to the file.
+  std::string strNoise(1 << 20, '\0');
+  ULONG ulSeed = 12345;
+  for (char &ch : strNoise) {
+    ulSeed = ulSeed * 1664525u + 1013904223u;
+    ch = char(ulSeed >> 24);
+  }
+  CZipWriter zw;
+  zw.AddFile("Deflated.txt", strNoise);
+  zw.AddFile("Stored.bin", strNoise, 0);
+  MountArchive(zw);
+  // The file loses its bytes under the mounted archive.
+  std::filesystem::resize_file(zmt_td.File("Data.gro"), 0);
+  for (const char *strName : {"Stored.bin", "Deflated.txt"}) {
+    EXPECT_EQ(ErrorOfReadingAll(strName), "Data.gro/" + std::string(strName) + ": Error while determining sector extents!");
+  }
 }
 
 TEST_F(ZipStreamTest, ALocalHeaderWithAWrongSignatureIsAnError) {

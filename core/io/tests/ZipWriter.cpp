@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <stdexcept>
 
 void zwPutUWORD(std::string &str, uint16_t uw) {
@@ -13,6 +14,11 @@ void zwPutUWORD(std::string &str, uint16_t uw) {
 void zwPutULONG(std::string &str, uint32_t ul) {
   zwPutUWORD(str, uint16_t(ul & 0xFFFF));
   zwPutUWORD(str, uint16_t(ul >> 16));
+}
+
+void zwPutUQUAD(std::string &str, uint64_t uq) {
+  zwPutULONG(str, uint32_t(uq & 0xFFFFFFFF));
+  zwPutULONG(str, uint32_t(uq >> 32));
 }
 
 void zwSetUWORD(std::string &str, size_t iAt, uint16_t uw) {
@@ -46,6 +52,19 @@ uint32_t zwCRC32(const std::string &strData) {
   return uint32_t(crc32(0, reinterpret_cast<const Bytef *>(strData.data()), uInt(strData.size())));
 }
 
+uint32_t zwCRC32AfterZeros(uint64_t ctZeros, const std::string &strData) {
+  // The CRC of 2^k zeros doubles up from one zero byte; the runs of the count's set bits are then chained.
+  const Bytef ubZero = 0;
+  uLong ulPower = crc32(0, &ubZero, 1);
+  uLong ulCRC = crc32(0, nullptr, 0);
+  for (uint64_t ctPower = 1; ctZeros != 0; ctPower *= 2) {
+    if (ctZeros & 1) ulCRC = crc32_combine(ulCRC, ulPower, z_off_t(ctPower));
+    ulPower = crc32_combine(ulPower, ulPower, z_off_t(ctPower));
+    ctZeros >>= 1;
+  }
+  return uint32_t(crc32(ulCRC, reinterpret_cast<const Bytef *>(strData.data()), uInt(strData.size())));
+}
+
 std::string zwMakeText(size_t ctBytes, uint32_t ulSeed) {
   static const char *const astrWords[] = {"stone ", "river ", "lantern ", "gate ", "mountain ", "ember ",
                                           "north ", "quiet ", "tower ", "seven ", "amber ", "road\n"};
@@ -70,63 +89,136 @@ CZipWriterEntry &CZipWriter::AddFile(const std::string &strName, const std::stri
 
 CZipWriterEntry &CZipWriter::AddDirectory(const std::string &strName) { return AddFile(strName, "", 0); }
 
-std::string CZipWriter::Build() const {
-  std::string strArchive;
+std::vector<CZipWriter::CPiece> CZipWriter::Pieces() const {
+  std::vector<CPiece> aPieces;
+  uint64_t ctArchive = 0;
+  auto Append = [&](CPiece &&piece) {
+    ctArchive += piece.strBytes.size() + piece.ctZeros;
+    aPieces.push_back(std::move(piece));
+  };
   std::string strDirectory;
   for (const CZipWriterEntry &zwe : zw_aEntries) {
     std::string strStored = zwe.zwe_uwMethod == 8 && !zwe.zwe_bDataAsIs ? zwDeflateRaw(zwe.zwe_strData) : zwe.zwe_strData;
     strStored.resize(strStored.size() - std::min(zwe.zwe_ctCutBytes, strStored.size()));
-    const uint32_t ulCRC = zwCRC32(zwe.zwe_strData) ^ (zwe.zwe_bWrongCRC ? 0x1u : 0u);
-    const uint32_t ulSize =
-        zwe.zwe_slDeclaredSize >= 0 ? uint32_t(zwe.zwe_slDeclaredSize) : uint32_t(zwe.zwe_strData.size());
-    const uint32_t ulLocalOffset = uint32_t(strArchive.size());
+    const uint64_t ctZeros = zwe.zwe_uwMethod == 8 ? 0 : zwe.zwe_ctLeadingZeros;
+    const uint32_t ulCRC = zwCRC32AfterZeros(ctZeros, zwe.zwe_strData) ^ (zwe.zwe_bWrongCRC ? 0x1u : 0u);
+    const uint64_t ctStored = ctZeros + strStored.size();
+    const uint64_t ctSize =
+        zwe.zwe_slDeclaredSize >= 0 ? uint64_t(zwe.zwe_slDeclaredSize) : ctZeros + zwe.zwe_strData.size();
+    const uint64_t ctLocalOffset = ctArchive;
+    const bool bZip64 = zw_bZip64 || ctStored > 0xFFFFFFFE || ctSize > 0xFFFFFFFE || ctLocalOffset > 0xFFFFFFFE;
 
     // Local header: signature, version, flags, method, time, date, CRC, sizes, name and extra lengths.
-    zwPutULONG(strArchive, 0x04034b50);
-    zwPutUWORD(strArchive, 20);
-    zwPutUWORD(strArchive, 0);
-    zwPutUWORD(strArchive, zwe.zwe_uwMethod);
-    zwPutUWORD(strArchive, zwe.zwe_uwTime);
-    zwPutUWORD(strArchive, zwe.zwe_uwDate);
-    zwPutULONG(strArchive, ulCRC);
-    zwPutULONG(strArchive, uint32_t(strStored.size()));
-    zwPutULONG(strArchive, ulSize);
-    zwPutUWORD(strArchive, uint16_t(zwe.zwe_strName.size()));
-    zwPutUWORD(strArchive, 4);
-    strArchive += zwe.zwe_strName;
-    strArchive += std::string("\x01\x00\x00\x00", 4); // an extra field, so that readers must skip it
-    strArchive += strStored;
+    std::string strLocal;
+    zwPutULONG(strLocal, 0x04034b50);
+    zwPutUWORD(strLocal, bZip64 ? 45 : 20);
+    zwPutUWORD(strLocal, zwe.zwe_uwFlags);
+    zwPutUWORD(strLocal, zwe.zwe_uwMethod);
+    zwPutUWORD(strLocal, zwe.zwe_uwTime);
+    zwPutUWORD(strLocal, zwe.zwe_uwDate);
+    zwPutULONG(strLocal, ulCRC);
+    zwPutULONG(strLocal, bZip64 ? 0xFFFFFFFF : uint32_t(ctStored));
+    zwPutULONG(strLocal, bZip64 ? 0xFFFFFFFF : uint32_t(ctSize));
+    zwPutUWORD(strLocal, uint16_t(zwe.zwe_strName.size()));
+    zwPutUWORD(strLocal, bZip64 ? 4 + 20 : 4);
+    strLocal += zwe.zwe_strName;
+    strLocal += std::string("\x01\x00\x00\x00", 4); // an extra field, so that readers must skip it
+    if (bZip64) {
+      zwPutUWORD(strLocal, 1);
+      zwPutUWORD(strLocal, 16);
+      zwPutUQUAD(strLocal, ctSize);
+      zwPutUQUAD(strLocal, ctStored);
+    }
+    Append({strLocal, 0});
+    if (ctZeros > 0) Append({"", ctZeros});
+    Append({strStored, 0});
 
     // Central file header.
     zwPutULONG(strDirectory, 0x02014b50);
-    zwPutUWORD(strDirectory, 20);
-    zwPutUWORD(strDirectory, 20);
-    zwPutUWORD(strDirectory, 0);
+    zwPutUWORD(strDirectory, bZip64 ? 45 : 20);
+    zwPutUWORD(strDirectory, bZip64 ? 45 : 20);
+    zwPutUWORD(strDirectory, zwe.zwe_uwFlags);
     zwPutUWORD(strDirectory, zwe.zwe_uwMethod);
     zwPutUWORD(strDirectory, zwe.zwe_uwTime);
     zwPutUWORD(strDirectory, zwe.zwe_uwDate);
     zwPutULONG(strDirectory, ulCRC);
-    zwPutULONG(strDirectory, uint32_t(strStored.size()));
-    zwPutULONG(strDirectory, ulSize);
+    zwPutULONG(strDirectory, bZip64 ? 0xFFFFFFFF : uint32_t(ctStored));
+    zwPutULONG(strDirectory, bZip64 ? 0xFFFFFFFF : uint32_t(ctSize));
     zwPutUWORD(strDirectory, uint16_t(zwe.zwe_strName.size()));
-    zwPutUWORD(strDirectory, 0);
+    zwPutUWORD(strDirectory, bZip64 ? 4 + 28 : 0);
     zwPutUWORD(strDirectory, 0);
     zwPutUWORD(strDirectory, 0);
     zwPutUWORD(strDirectory, 0);
     zwPutULONG(strDirectory, 0);
-    zwPutULONG(strDirectory, ulLocalOffset);
+    zwPutULONG(strDirectory, bZip64 ? 0xFFFFFFFF : uint32_t(ctLocalOffset));
     strDirectory += zwe.zwe_strName;
+    if (bZip64) {
+      // Another block first, so that readers must look for the ZIP64 block by its ID.
+      strDirectory += std::string("\x0a\x00\x00\x00", 4);
+      zwPutUWORD(strDirectory, 1);
+      zwPutUWORD(strDirectory, 24);
+      zwPutUQUAD(strDirectory, ctSize);
+      zwPutUQUAD(strDirectory, ctStored);
+      zwPutUQUAD(strDirectory, ctLocalOffset);
+    }
   }
-  zw_ctDirectoryOffset = strArchive.size();
-  strArchive += strDirectory;
-  zw_ctEndRecordOffset = strArchive.size();
-  zwPutULONG(strArchive, 0x06054b50);
-  zwPutUWORD(strArchive, 0);
-  zwPutUWORD(strArchive, 0);
-  zwPutUWORD(strArchive, uint16_t(zw_aEntries.size()));
-  zwPutUWORD(strArchive, uint16_t(zw_aEntries.size()));
-  zwPutULONG(strArchive, uint32_t(strDirectory.size()));
-  zwPutULONG(strArchive, uint32_t(zw_ctDirectoryOffset));
-  zwPutUWORD(strArchive, 0);
+  zw_ctDirectoryOffset = ctArchive;
+  Append({strDirectory, 0});
+
+  std::string strEnd;
+  const uint64_t ctEntries = zw_aEntries.size();
+  const bool bZip64 = zw_bZip64 || ctEntries > 0xFFFE || zw_ctDirectoryOffset > 0xFFFFFFFE;
+  if (bZip64) {
+    const uint64_t ctRecordOffset = ctArchive;
+    zwPutULONG(strEnd, 0x06064b50);
+    zwPutUQUAD(strEnd, 44);
+    zwPutUWORD(strEnd, 45);
+    zwPutUWORD(strEnd, 45);
+    zwPutULONG(strEnd, 0);
+    zwPutULONG(strEnd, 0);
+    zwPutUQUAD(strEnd, ctEntries);
+    zwPutUQUAD(strEnd, ctEntries);
+    zwPutUQUAD(strEnd, strDirectory.size());
+    zwPutUQUAD(strEnd, zw_ctDirectoryOffset);
+    zwPutULONG(strEnd, 0x07064b50);
+    zwPutULONG(strEnd, 0);
+    zwPutUQUAD(strEnd, ctRecordOffset);
+    zwPutULONG(strEnd, 1);
+  }
+  const bool bEscape = bZip64 && (zw_bEscapeEndRecord || ctEntries > 0xFFFE || zw_ctDirectoryOffset > 0xFFFFFFFE);
+  zw_ctEndRecordOffset = ctArchive + strEnd.size();
+  zwPutULONG(strEnd, 0x06054b50);
+  zwPutUWORD(strEnd, 0);
+  zwPutUWORD(strEnd, 0);
+  zwPutUWORD(strEnd, bEscape ? 0xFFFF : uint16_t(ctEntries));
+  zwPutUWORD(strEnd, bEscape ? 0xFFFF : uint16_t(ctEntries));
+  zwPutULONG(strEnd, bEscape ? 0xFFFFFFFF : uint32_t(strDirectory.size()));
+  zwPutULONG(strEnd, bEscape ? 0xFFFFFFFF : uint32_t(zw_ctDirectoryOffset));
+  zwPutUWORD(strEnd, 0);
+  Append({strEnd, 0});
+  return aPieces;
+}
+
+std::string CZipWriter::Build() const {
+  std::string strArchive;
+  for (const CPiece &piece : Pieces()) {
+    strArchive.append(size_t(piece.ctZeros), '\0');
+    strArchive += piece.strBytes;
+  }
   return strArchive;
+}
+
+bool CZipWriter::WriteSparse(const std::string &strPath) const {
+  std::FILE *pFile = std::fopen(strPath.c_str(), "wb");
+  if (pFile == nullptr) return false;
+  bool bOK = true;
+  uint64_t ctAt = 0;
+  for (const CPiece &piece : Pieces()) {
+    ctAt += piece.ctZeros;
+    if (piece.strBytes.empty()) continue;
+    bOK = bOK && fseeko(pFile, off_t(ctAt), SEEK_SET) == 0 &&
+          std::fwrite(piece.strBytes.data(), 1, piece.strBytes.size(), pFile) == piece.strBytes.size();
+    ctAt += piece.strBytes.size();
+  }
+  return std::fclose(pFile) == 0 && bOK;
 }
