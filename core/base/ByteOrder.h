@@ -9,4 +9,6 @@ inline ULONG bytReadULONG(const UBYTE *pub) {
   return ULONG(pub[0]) | (ULONG(pub[1]) << 8) | (ULONG(pub[2]) << 16) | (ULONG(pub[3]) << 24);
 }
 
-inline UQUAD bytReadUQUAD(const UBYTE *pub) { return UQUAD(bytReadULONG(pub)) | (UQUAD(bytReadULONG(pub + 4)) << 32); }
+inline UQUAD bytReadUQUAD(const UBYTE *pub) {
+  return UQUAD(bytReadULONG(pub)) | (UQUAD(bytReadULONG(pub + 4)) << 32);
+}

@@ -474,8 +474,7 @@ void CFileStreamWin32::Read(void *pvBuffer, SLONG slSize) {
   WriteOutCache();
   if (slSize <= 0) return;
   CScopedLock slFileSystem(filGetFileSystemLock());
-  if (fs_sqPosition + slSize > fs_sqSize)
-    throw CFileException("Reading past the end of file.", GetName());
+  if (fs_sqPosition + slSize > fs_sqSize) throw CFileException("Reading past the end of file.", GetName());
   if (fs_sqPosition < 0) throw CSimpleException("Internal error reading after the end of file.");
   CBlockCacheAccess::Read(*this, static_cast<UBYTE *>(pvBuffer), slSize);
 }

@@ -67,10 +67,9 @@ SQUAD FindDirectoryEnd(CGroupFile &gf, SQUAD sqEnd, CZipEndRecord &er) {
   UBYTE aubLocator[ZIP_ZIP64_LOCATOR_SIZE];
   SQUAD sqStoredOffset = 0;
   if (sqLocator >= 0) ReadAt(gf, sqLocator, aubLocator, ZIP_ZIP64_LOCATOR_SIZE);
-  if (sqLocator < 0 || !zipParseZip64Locator(aubLocator, gf.gf_strName, sqStoredOffset)) {
-    if (er.er_bZip64Escapes) errThrowF("%1: Corrupt zip: the ZIP64 end of central directory is missing", gf.gf_strName);
-    return sqEnd;
-  }
+  // Without a locator the classic values stand, escape values included: an archive of exactly 65535
+  // entries needs no ZIP64 records.
+  if (sqLocator < 0 || !zipParseZip64Locator(aubLocator, gf.gf_strName, sqStoredOffset)) return sqEnd;
   // The record's stored offset counts from the archive's start, which is not known yet when bytes precede
   // the archive; writers put the record right before the locator, so look there first.
   const SQUAD asqCandidates[] = {sqLocator - ZIP_ZIP64_ENDRECORD_SIZE, sqStoredOffset};
@@ -126,7 +125,8 @@ void ReadCentralDirectory(CGroupFile &gf) {
     if (!bBeforeAnArchive) throw;
     // The signature turned up by chance in the bytes before an archive (a stub's code holds it as a
     // constant); what follows it describes no archive.
-    conWarning("%1: The bytes before the archive hold no other archive (%2).\n", gf.gf_strName, ex.GetMessage());
+    conWarning("%1: The bytes before the archive hold no other archive (%2).\n", gf.gf_strName,
+               ex.GetMessage());
     DropRecord(gf);
     return;
   }

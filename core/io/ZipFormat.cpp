@@ -40,13 +40,11 @@ CZipEndRecord zipParseEndRecord(const UBYTE *pubRecord, const CString &strArchiv
   const ULONG ulDirectorySize = bytReadULONG(pub + 8);
   const ULONG ulDirectoryOffset = bytReadULONG(pub + 12);
   CZipEndRecord er;
-  // Every field may hold its escape value when the archive is ZIP64; the ZIP64 record then tells the truth.
-  er.er_bZip64Escapes = uwThisDisk == 0xFFFF || uwDirectoryDisk == 0xFFFF || uwEntriesHere == 0xFFFF ||
-                        uwEntriesTotal == 0xFFFF || ulDirectorySize == 0xFFFFFFFF ||
-                        ulDirectoryOffset == 0xFFFFFFFF;
-  if (!er.er_bZip64Escapes && (uwThisDisk != 0 || uwDirectoryDisk != 0 || uwEntriesHere != uwEntriesTotal)) {
-    ThrowMultiVolume(strArchive);
-  }
+  // In a ZIP64 archive any field may hold its escape value (0xFFFF, 0xFFFFFFFF); the ZIP64 end record, read
+  // next, then gives the true one.
+  const bool bSplit = (uwThisDisk != 0 && uwThisDisk != 0xFFFF) ||
+                      (uwDirectoryDisk != 0 && uwDirectoryDisk != 0xFFFF) || uwEntriesHere != uwEntriesTotal;
+  if (bSplit) ThrowMultiVolume(strArchive);
   // Unsigned: a count of 32768 and more is an archive of many entries, not a negative one.
   er.er_ctEntries = uwEntriesTotal;
   er.er_sqDirectorySize = ulDirectorySize;
@@ -66,7 +64,8 @@ bool zipParseZip64Locator(const UBYTE *pubLocator, const CString &strArchive, SQ
 
 bool zipIsZip64EndRecord(const UBYTE *pubRecord, SQUAD sqBytes) {
   // The stated size counts the bytes after the signature and the size field.
-  return bytReadULONG(pubRecord) == ZIP_SIGNATURE_ZIP64_ENDRECORD && 12 + bytReadUQUAD(pubRecord + 4) == UQUAD(sqBytes);
+  return bytReadULONG(pubRecord) == ZIP_SIGNATURE_ZIP64_ENDRECORD &&
+         12 + bytReadUQUAD(pubRecord + 4) == UQUAD(sqBytes);
 }
 
 void zipParseZip64EndRecord(const UBYTE *pubRecord, const CString &strArchive, CZipEndRecord &er) {
@@ -74,7 +73,8 @@ void zipParseZip64EndRecord(const UBYTE *pubRecord, const CString &strArchive, C
   const ULONG ulDirectoryDisk = bytReadULONG(pubRecord + 20);
   const SQUAD ctEntriesHere = ReadSize64(pubRecord + 24, strArchive);
   const SQUAD ctEntriesTotal = ReadSize64(pubRecord + 32, strArchive);
-  if (ulThisDisk != 0 || ulDirectoryDisk != 0 || ctEntriesHere != ctEntriesTotal) ThrowMultiVolume(strArchive);
+  if (ulThisDisk != 0 || ulDirectoryDisk != 0 || ctEntriesHere != ctEntriesTotal)
+    ThrowMultiVolume(strArchive);
   er.er_ctEntries = ctEntriesTotal;
   er.er_sqDirectorySize = ReadSize64(pubRecord + 40, strArchive);
   er.er_sqDirectoryOffset = ReadSize64(pubRecord + 48, strArchive);
@@ -112,7 +112,8 @@ void CZipDirectoryReader::Require(SLONG slBytes, SQUAD iEntry) const {
 }
 
 void CZipDirectoryReader::ReadZip64Extra(const UBYTE *pubExtra, SLONG slExtra, const CString &strName,
-                                         SQUAD &sqUncompressed, SQUAD &sqCompressed, SQUAD &sqLocalHeader) const {
+                                         SQUAD &sqUncompressed, SQUAD &sqCompressed,
+                                         SQUAD &sqLocalHeader) const {
   SQUAD *apsqEscaped[3];
   INDEX ctEscaped = 0;
   for (SQUAD *psq : {&sqUncompressed, &sqCompressed, &sqLocalHeader}) {
@@ -129,7 +130,8 @@ void CZipDirectoryReader::ReadZip64Extra(const UBYTE *pubExtra, SLONG slExtra, c
     if (slAt > slExtra) break;
     if (uwID != ZIP_EXTRA_ZIP64) continue;
     if (slBlock < 8 * ctEscaped) break;
-    for (INDEX i = 0; i < ctEscaped; i++) *apsqEscaped[i] = ReadSize64(pubData + 8 * i, dr_strArchive);
+    for (INDEX i = 0; i < ctEscaped; i++)
+      *apsqEscaped[i] = ReadSize64(pubData + 8 * i, dr_strArchive);
     return;
   }
   errThrowF("%1/%2: Corrupt zip: the ZIP64 sizes are missing", dr_strArchive, strName);
@@ -164,7 +166,8 @@ bool CZipDirectoryReader::ReadEntry(SQUAD iEntry, CZipEntry &ze) {
   dr_slOffset += ZIP_FILEHEADER_SIZE + ctName + slExtra + slComment;
 
   if (strName.GetChar(strName.Length() - 1) == '/') {
-    if (sqCompressed != 0 || sqUncompressed != 0) errThrowF("%1/%2: Invalid directory", dr_strArchive, strName);
+    if (sqCompressed != 0 || sqUncompressed != 0)
+      errThrowF("%1/%2: Invalid directory", dr_strArchive, strName);
     return false;
   }
   if (strName.IsEmpty() || !zipIsSafeEntryName(strName)) {

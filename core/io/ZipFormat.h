@@ -1,10 +1,9 @@
 #pragma once
-// The ZIP records that mounting and the archive stream read, parsed from bytes already in memory. Every length
-// and offset is checked against the bytes given and the archive's bounds before it is used, so a truncated or
-// malformed archive is an error (a CSimpleException that names the archive), never a read past the data.
-// Sizes, offsets and counts are 64-bit: ZIP64 archives carry them in their own records when the classic
-// 16- and 32-bit fields overflow.
-// Used by ZipArchive.cpp and ZipStream.cpp only.
+// The ZIP records that mounting and the archive stream read, parsed from bytes already in memory. Every
+// length and offset is checked against the bytes given and the archive's bounds before it is used, so a
+// truncated or malformed archive is an error (a CSimpleException that names the archive), never a read past
+// the data. Sizes, offsets and counts are 64-bit: ZIP64 archives carry them in their own records when the
+// classic 16- and 32-bit fields overflow. Used by ZipArchive.cpp and ZipStream.cpp only.
 
 #include "core/base/String.h"
 #include "core/base/Types.h"
@@ -29,7 +28,6 @@ struct CZipEndRecord {
   SQUAD er_ctEntries = 0;         // the total
   SQUAD er_sqDirectorySize = 0;   // bytes of the central directory
   SQUAD er_sqDirectoryOffset = 0; // from the archive's start
-  bool er_bZip64Escapes = false;  // a field holds 0xFFFF or 0xFFFFFFFF: its value is in the ZIP64 record
 };
 
 // Parses the 22 bytes of the record (signature included). Throws for a split archive.
@@ -38,7 +36,7 @@ CZipEndRecord zipParseEndRecord(const UBYTE *pubRecord, const CString &strArchiv
 // ZIP64 record's offset as stored (from the archive's start when nothing precedes the archive). Throws for a
 // split archive.
 bool zipParseZip64Locator(const UBYTE *pubLocator, const CString &strArchive, SQUAD &sqRecordOffset);
-// True when the bytes begin a ZIP64 end record whose stated size ends it after slBytes bytes.
+// True when the bytes begin a ZIP64 end record whose stated size ends it after sqBytes bytes.
 bool zipIsZip64EndRecord(const UBYTE *pubRecord, SQUAD sqBytes);
 // Takes the counts, size and offset of the 56 bytes of a ZIP64 end record into er. Throws for a split archive
 // and for values beyond 63 bits.

@@ -132,14 +132,18 @@ void CZipStream::WriteStream(CStream &) { errThrowF("Cannot write to zip stream!
 void CZipStream::Write(const void *, SLONG) { errThrowF("Cannot write to zip stream!"); }
 // Seeks are not checked here (the next read is); a sum that would overflow parks the position before the
 // start, where reading refuses it.
-void CZipStream::SetPos(SQUAD sqPosition) { zs_sqPosition = sqPosition; }
+void CZipStream::SetPos(SQUAD sqPosition) {
+  zs_sqPosition = sqPosition;
+}
 void CZipStream::SeekFromEnd(SQUAD sqOffset) {
   if (__builtin_add_overflow(zs_zeEntry.ze_sqUncompressedSize, sqOffset, &zs_sqPosition)) zs_sqPosition = -1;
 }
 void CZipStream::SeekRelative(SQUAD sqOffset) {
   if (__builtin_add_overflow(zs_sqPosition, sqOffset, &zs_sqPosition)) zs_sqPosition = -1;
 }
-void CZipStream::SetSize(SQUAD) { errThrowF("Cannot set size to zip stream!"); }
+void CZipStream::SetSize(SQUAD) {
+  errThrowF("Cannot set size to zip stream!");
+}
 
 void CZipStream::Prefetch(SLONG slSize) {
   if (!zs_bOpen) return;
@@ -153,9 +157,15 @@ void CZipStream::Prefetch(SLONG slSize) {
   gf.gf_strm.Prefetch(SLONG(std::min<SQUAD>(slSize, zs_zeEntry.ze_sqCompressedSize - zs_sqPosition)));
 }
 
-SQUAD CZipStream::GetSize() { return zs_zeEntry.ze_sqUncompressedSize; }
-SQUAD CZipStream::GetPos() { return zs_sqPosition; }
-BOOL CZipStream::IsAtEOF() { return zs_sqPosition == zs_zeEntry.ze_sqUncompressedSize; }
+SQUAD CZipStream::GetSize() {
+  return zs_zeEntry.ze_sqUncompressedSize;
+}
+SQUAD CZipStream::GetPos() {
+  return zs_sqPosition;
+}
+BOOL CZipStream::IsAtEOF() {
+  return zs_sqPosition == zs_zeEntry.ze_sqUncompressedSize;
+}
 CString CZipStream::GetName() { return zs_zeEntry.ze_strName; }
 
 void CZipStream::ReadStored(UBYTE *pubBuffer, SLONG slSize) {
@@ -226,7 +236,8 @@ void CZipStream::RestartInflater() {
 void CZipStream::SkipTo(SQUAD sqPosition) {
   UBYTE aubScratch[ZS_SCRATCH_SIZE];
   while (zs_sqInflated < sqPosition) {
-    InflateInto(aubScratch, SLONG(std::min<SQUAD>(ZS_SCRATCH_SIZE, sqPosition - zs_sqInflated)), "Error seeking in zip");
+    InflateInto(aubScratch, SLONG(std::min<SQUAD>(ZS_SCRATCH_SIZE, sqPosition - zs_sqInflated)),
+                "Error seeking in zip");
   }
 }
 

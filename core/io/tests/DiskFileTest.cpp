@@ -333,7 +333,8 @@ TEST_F(DiskFileTest, WriteStreamCopiesTheWholeSource) {
 }
 
 TEST_F(DiskFileTest, WriteStreamCopiesASourceLargerThanOneCopyBlock) {
-  // Copied a piece at a time (a payload may be larger than any buffer): 2.5 MiB and 3 bytes span three pieces.
+  // Copied a piece at a time (a payload may be larger than any buffer): 2.5 MiB and 3 bytes span three
+  // pieces.
   const std::string strBytes = Pattern((5u << 19) + 3);
   td.Write("source.bin", strBytes);
   CStream strmSource;

@@ -21,7 +21,8 @@ inline bool tstSparseFilesWork(const std::string &strFolder) {
   std::fclose(pFile);
   std::filesystem::resize_file(strProbe, uint64_t(64) << 20, ec);
   struct stat st {};
-  const bool bSparse = !ec && stat(strProbe.c_str(), &st) == 0 && uint64_t(st.st_blocks) * 512 < (uint64_t(1) << 20);
+  const bool bSparse =
+      !ec && stat(strProbe.c_str(), &st) == 0 && uint64_t(st.st_blocks) * 512 < (uint64_t(1) << 20);
   std::filesystem::remove(strProbe, ec);
   return bSparse;
 }

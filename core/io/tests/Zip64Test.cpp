@@ -63,7 +63,8 @@ TEST_F(Zip64Test, CountsBeyondTheSigned16BitRangeMountEveryEntry) {
   for (const INDEX ctFiles : {40000, 70000}) {
     zipUnmountAll();
     CZipWriter zw;
-    for (INDEX i = 0; i < ctFiles; i++) zw.AddFile("N" + std::to_string(100000 + i), std::to_string(i), 0);
+    for (INDEX i = 0; i < ctFiles; i++)
+      zw.AddFile("N" + std::to_string(100000 + i), std::to_string(i), 0);
     WriteFile("Many.gro", zw.Build());
     ASSERT_EQ(Mount({"Many.gro"}), "") << ctFiles;
     EXPECT_EQ(zipGetEntryCount(), 1 + ctFiles) << ctFiles;
@@ -74,13 +75,15 @@ TEST_F(Zip64Test, CountsBeyondTheSigned16BitRangeMountEveryEntry) {
 
 // Runs a program with an argument vector, its standard input and output taken from and given to files;
 // false when it cannot be started or does not succeed.
-bool RunWithFiles(const std::vector<std::string> &astrArgs, const std::string &strIn, const std::string &strOut) {
+bool RunWithFiles(const std::vector<std::string> &astrArgs, const std::string &strIn,
+                  const std::string &strOut) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
   posix_spawn_file_actions_addopen(&fa, 0, strIn.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&fa, 1, strOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   std::vector<char *> apchArgs;
-  for (const std::string &str : astrArgs) apchArgs.push_back(const_cast<char *>(str.c_str()));
+  for (const std::string &str : astrArgs)
+    apchArgs.push_back(const_cast<char *>(str.c_str()));
   apchArgs.push_back(nullptr);
   pid_t pid = 0;
   const int iSpawn = posix_spawnp(&pid, apchArgs[0], &fa, nullptr, apchArgs.data(), environ);

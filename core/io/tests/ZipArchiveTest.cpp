@@ -161,10 +161,12 @@ TEST_F(ZipArchiveTest, OfOneNameTwiceInAnArchiveTheLaterEntryWins) {
   for (const Case &c : cases) {
     zipUnmountAll();
     CZipWriter zw;
-    for (INDEX i = 0; i < 40; i++) zw.AddFile("F" + std::to_string(i) + ".txt", "filler");
+    for (INDEX i = 0; i < 40; i++)
+      zw.AddFile("F" + std::to_string(i) + ".txt", "filler");
     for (size_t i = 0; i < c.aCopies.size(); i++) {
       zw.AddFile(c.aCopies[i].first, c.aCopies[i].second, i % 2 == 0 ? 8 : 0);
-      for (INDEX iFill = 0; iFill < 20; iFill++) zw.AddFile("G" + std::to_string(i * 100 + iFill) + ".txt", "g");
+      for (INDEX iFill = 0; iFill < 20; iFill++)
+        zw.AddFile("G" + std::to_string(i * 100 + iFill) + ".txt", "g");
     }
     WriteFile("Dups.gro", zw.Build());
     ASSERT_EQ(Mount({"Dups.gro"}), "") << c.strAsked;
@@ -291,7 +293,9 @@ std::string EncryptedEntry() {
   zw.AddFile("Secret.txt", "secret").zwe_uwFlags = 1;
   return zw.Build();
 }
-std::string OnlyAnEndRecord() { return CZipWriter().Build(); }
+std::string OnlyAnEndRecord() {
+  return CZipWriter().Build();
+}
 // The ZIP64 end record sits right before its locator (20 bytes), which sits right before the end record.
 constexpr size_t ZIP64_RECORD_BEFORE_END = 20 + 56;
 std::string Zip64LocatorWithoutItsRecord() {
@@ -335,7 +339,8 @@ const BrokenCase brokenCases[] = {
      "Bad.gro: Corrupt zip: the central directory lies outside the file"},
     {"local header in the directory", LocalHeaderInTheDirectory,
      "Bad.gro/A.txt: Corrupt zip: the entry lies outside the archive"},
-    {"huge compressed size", HugeCompressedSize, "Bad.gro/A.txt: Corrupt zip: the entry lies outside the archive"},
+    {"huge compressed size", HugeCompressedSize,
+     "Bad.gro/A.txt: Corrupt zip: the entry lies outside the archive"},
     {"too long name", TooLongName, "Bad.gro: Too long filepath in zip"},
     {"directory with data", DirectoryWithData, "Bad.gro/Dir/: Invalid directory"},
     {"encrypted entry", EncryptedEntry, "Bad.gro/Secret.txt: Encrypted files are not supported"},

@@ -218,7 +218,8 @@ TEST_F(ZipStreamTest, AFailedReadOfTheArchivesFileNamesTheArchiveAndTheEntry) {
   // The file loses its bytes under the mounted archive.
   std::filesystem::resize_file(zmt_td.File("Data.gro"), 0);
   for (const char *strName : {"Stored.bin", "Deflated.txt"}) {
-    EXPECT_EQ(ErrorOfReadingAll(strName), "Data.gro/" + std::string(strName) + ": Error while determining sector extents!");
+    EXPECT_EQ(ErrorOfReadingAll(strName),
+              "Data.gro/" + std::string(strName) + ": Error while determining sector extents!");
   }
 }
 

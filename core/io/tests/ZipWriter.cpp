@@ -106,7 +106,8 @@ std::vector<CZipWriter::CPiece> CZipWriter::Pieces() const {
     const uint64_t ctSize =
         zwe.zwe_slDeclaredSize >= 0 ? uint64_t(zwe.zwe_slDeclaredSize) : ctZeros + zwe.zwe_strData.size();
     const uint64_t ctLocalOffset = ctArchive;
-    const bool bZip64 = zw_bZip64 || ctStored > 0xFFFFFFFE || ctSize > 0xFFFFFFFE || ctLocalOffset > 0xFFFFFFFE;
+    const bool bZip64 =
+        zw_bZip64 || ctStored > 0xFFFFFFFE || ctSize > 0xFFFFFFFE || ctLocalOffset > 0xFFFFFFFE;
 
     // Local header: signature, version, flags, method, time, date, CRC, sizes, name and extra lengths.
     std::string strLocal;
@@ -185,7 +186,8 @@ std::vector<CZipWriter::CPiece> CZipWriter::Pieces() const {
     zwPutUQUAD(strEnd, ctRecordOffset);
     zwPutULONG(strEnd, 1);
   }
-  const bool bEscape = bZip64 && (zw_bEscapeEndRecord || ctEntries > 0xFFFE || zw_ctDirectoryOffset > 0xFFFFFFFE);
+  const bool bEscape =
+      bZip64 && (zw_bEscapeEndRecord || ctEntries > 0xFFFE || zw_ctDirectoryOffset > 0xFFFFFFFE);
   zw_ctEndRecordOffset = ctArchive + strEnd.size();
   zwPutULONG(strEnd, 0x06054b50);
   zwPutUWORD(strEnd, 0);

@@ -6,7 +6,8 @@
 //
 // ZIP64: ForceZip64 writes every size and offset through the ZIP64 extra fields and adds the ZIP64 end record
 // and its locator; archives over 4 GiB need it. A stored entry may begin with a run of zero bytes that
-// WriteSparse leaves as a hole in the file, so a test can make an archive of several GiB in little disk space.
+// WriteSparse leaves as a hole in the file, so a test can make an archive of several GiB in little disk
+// space.
 
 #include <cstdint>
 #include <string>
