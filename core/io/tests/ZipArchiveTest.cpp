@@ -298,20 +298,17 @@ std::string OnlyAnEndRecord() {
 }
 // The ZIP64 end record sits right before its locator (20 bytes), which sits right before the end record.
 constexpr size_t ZIP64_RECORD_BEFORE_END = 20 + 56;
-std::string Zip64LocatorWithoutItsRecord() {
+// A ZIP64 archive with one 32-bit word of its ZIP64 end record replaced.
+std::string Zip64RecordWithWord(size_t iAt, uint32_t ul) {
   CZipWriter zw = BadBase();
   zw.ForceZip64();
   std::string str = zw.Build();
-  zwSetULONG(str, zw.GetEndRecordOffset() - ZIP64_RECORD_BEFORE_END, 0x12345678);
+  zwSetULONG(str, zw.GetEndRecordOffset() - ZIP64_RECORD_BEFORE_END + iAt, ul);
   return str;
 }
-std::string Zip64SplitArchive() {
-  CZipWriter zw = BadBase();
-  zw.ForceZip64();
-  std::string str = zw.Build();
-  zwSetULONG(str, zw.GetEndRecordOffset() - ZIP64_RECORD_BEFORE_END + 16, 1);
-  return str;
-}
+std::string Zip64LocatorWithoutItsRecord() { return Zip64RecordWithWord(0, 0x12345678); }
+// The word at 16 is the number of this disk.
+std::string Zip64SplitArchive() { return Zip64RecordWithWord(16, 1); }
 std::string Zip64SizesWithoutTheirField() {
   CZipWriter zw = BadBase();
   zw.AddFile("A.txt", "a");

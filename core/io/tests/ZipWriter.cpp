@@ -109,18 +109,23 @@ std::vector<CZipWriter::CPiece> CZipWriter::Pieces() const {
     const bool bZip64 =
         zw_bZip64 || ctStored > 0xFFFFFFFE || ctSize > 0xFFFFFFFE || ctLocalOffset > 0xFFFFFFFE;
 
-    // Local header: signature, version, flags, method, time, date, CRC, sizes, name and extra lengths.
+    // The fields both headers share: version needed, flags, method, time, date, CRC, sizes, name length.
+    auto PutSharedFields = [&](std::string &str) {
+      zwPutUWORD(str, bZip64 ? 45 : 20);
+      zwPutUWORD(str, zwe.zwe_uwFlags);
+      zwPutUWORD(str, zwe.zwe_uwMethod);
+      zwPutUWORD(str, zwe.zwe_uwTime);
+      zwPutUWORD(str, zwe.zwe_uwDate);
+      zwPutULONG(str, ulCRC);
+      zwPutULONG(str, bZip64 ? 0xFFFFFFFF : uint32_t(ctStored));
+      zwPutULONG(str, bZip64 ? 0xFFFFFFFF : uint32_t(ctSize));
+      zwPutUWORD(str, uint16_t(zwe.zwe_strName.size()));
+    };
+
+    // Local header: signature, the shared fields, extra length.
     std::string strLocal;
     zwPutULONG(strLocal, 0x04034b50);
-    zwPutUWORD(strLocal, bZip64 ? 45 : 20);
-    zwPutUWORD(strLocal, zwe.zwe_uwFlags);
-    zwPutUWORD(strLocal, zwe.zwe_uwMethod);
-    zwPutUWORD(strLocal, zwe.zwe_uwTime);
-    zwPutUWORD(strLocal, zwe.zwe_uwDate);
-    zwPutULONG(strLocal, ulCRC);
-    zwPutULONG(strLocal, bZip64 ? 0xFFFFFFFF : uint32_t(ctStored));
-    zwPutULONG(strLocal, bZip64 ? 0xFFFFFFFF : uint32_t(ctSize));
-    zwPutUWORD(strLocal, uint16_t(zwe.zwe_strName.size()));
+    PutSharedFields(strLocal);
     zwPutUWORD(strLocal, bZip64 ? 4 + 20 : 4);
     strLocal += zwe.zwe_strName;
     strLocal += std::string("\x01\x00\x00\x00", 4); // an extra field, so that readers must skip it
@@ -134,18 +139,11 @@ std::vector<CZipWriter::CPiece> CZipWriter::Pieces() const {
     if (ctZeros > 0) Append({"", ctZeros});
     Append({strStored, 0});
 
-    // Central file header.
+    // Central file header: signature, version made by, the shared fields, extra and comment lengths, disk,
+    // attributes, local header offset.
     zwPutULONG(strDirectory, 0x02014b50);
     zwPutUWORD(strDirectory, bZip64 ? 45 : 20);
-    zwPutUWORD(strDirectory, bZip64 ? 45 : 20);
-    zwPutUWORD(strDirectory, zwe.zwe_uwFlags);
-    zwPutUWORD(strDirectory, zwe.zwe_uwMethod);
-    zwPutUWORD(strDirectory, zwe.zwe_uwTime);
-    zwPutUWORD(strDirectory, zwe.zwe_uwDate);
-    zwPutULONG(strDirectory, ulCRC);
-    zwPutULONG(strDirectory, bZip64 ? 0xFFFFFFFF : uint32_t(ctStored));
-    zwPutULONG(strDirectory, bZip64 ? 0xFFFFFFFF : uint32_t(ctSize));
-    zwPutUWORD(strDirectory, uint16_t(zwe.zwe_strName.size()));
+    PutSharedFields(strDirectory);
     zwPutUWORD(strDirectory, bZip64 ? 4 + 28 : 0);
     zwPutUWORD(strDirectory, 0);
     zwPutUWORD(strDirectory, 0);
