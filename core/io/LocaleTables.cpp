@@ -112,8 +112,8 @@ bool ReadPairs(CStream &strm, const CString &strFileName, std::vector<CTransStri
   }
   // The count only sizes the list, and the file says it: every pair takes at least its "=", so no more are
   // reserved than the rest of the file can hold.
-  const SLONG slRoom = std::max(strm.GetSize() - strm.GetPos(), SLONG(0));
-  const size_t ctReserved = size_t(std::clamp(slCount, SLONG(0), slRoom));
+  const SQUAD sqRoom = std::max<SQUAD>(strm.GetSize() - strm.GetPos(), 0);
+  const size_t ctReserved = size_t(std::clamp<SQUAD>(slCount, 0, sqRoom));
   atsPairs.reserve((ctReserved + 15) / 16 * 16);
   while (!strm.IsAtEOF()) {
     const CString strLine = ReplaceLineFeedEscapes(strm.GetLine());
