@@ -370,7 +370,6 @@ BOOL vmExecute() {
   l_done:
     r.Save();
   } catch (const CException &ex) {
-    r.Save();
     conError("%1\n", ex.GetMessage());
     vmDumpScriptStack();
     // The failed run's frames are dropped, so that the next run starts on the stack this one was given.

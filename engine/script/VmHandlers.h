@@ -320,6 +320,7 @@ VM_HANDLER_(Call) {
   if (!bObject) return;
   const CStaticStackArray<CMetaGlobal *> &afn = r.r_pscm->scm_afnFunctions;
   if (ulFunction >= ULONG(afn.ssa_ctUsed) || afn.ssa_pElements[ulFunction] == nullptr) {
+    r.Save();
     vmi::ThrowBadFunction("function", ulFunction);
   }
   vmi::CallScript(r, pubObject, afn.ssa_pElements[ulFunction]->mg_iCodePosition);
@@ -331,7 +332,10 @@ VM_HANDLER_(CallEnter) {
   vmi::Store<UQUAD>(r.Push(VM_SLOT), UQUAD(SQUAD(r.r_slFP)));
   r.r_slFP = r.r_slSP;
   const SLONG slLocals = vmSlotBytes(SLONG(ulLocals > ULONG(VM_STACK_SIZE) ? ULONG(VM_STACK_SIZE) : ulLocals));
-  if (SQUAD(r.r_slSP) + slLocals >= VM_STACK_SIZE) vmi::ThrowOverflow();
+  if (SQUAD(r.r_slSP) + slLocals >= VM_STACK_SIZE) {
+    r.Save();
+    vmi::ThrowOverflow();
+  }
   std::memset(r.Push(slLocals), 0, size_t(slLocals));
 }
 

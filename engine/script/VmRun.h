@@ -5,7 +5,9 @@
 // machine's registers are brought up to date (Save) before anything outside the inline handlers runs, and
 // read again (Load) after it.
 //
-// Nothing here takes the address of a CVmRun out of line: the error paths get values.
+// Nothing here takes the address of a CVmRun out of line: the error paths get values, and every path that
+// throws saves the registers first, so that the dispatch loop's handler of exceptions needs nothing of the
+// run (which would keep the run's registers in memory all through the loop).
 
 #include "engine/script/VmOperands.h"
 
@@ -70,7 +72,10 @@ struct CVmRun {
 
   // Reads the next instruction's header; false at the end of the code.
   VM_INLINE void Fetch(UWORD &uwOpcode) {
-    if (__builtin_expect(r_ulIP + 4 > r_ulCodeSize, 0)) ThrowCodeEndAt(r_ulIP);
+    if (__builtin_expect(r_ulIP + 4 > r_ulCodeSize, 0)) {
+      Save();
+      ThrowCodeEndAt(r_ulIP);
+    }
     r_ulInstruction = r_ulIP;
     uwOpcode = Load16(r_pubCode + r_ulIP);
     r_ulModes = Load16(r_pubCode + r_ulIP + 2);
@@ -84,7 +89,7 @@ struct CVmRun {
     // A negative offset from the stack base turns into a huge unsigned one: one comparison checks both ends.
     const UQUAD uqAt = UQUAD(SQUAD(r_slFP) + sqOffset);
     if (__builtin_expect(uqAt + UQUAD(ctBytes) > UQUAD(VM_STACK_SIZE), 0)) {
-      ThrowOutsideAt(r_ulInstruction, r_iOperand, ubMode, sqOffset);
+      { Save(); ThrowOutsideAt(r_ulInstruction, r_iOperand, ubMode, sqOffset); }
     }
     return r_pubStack + uqAt;
   }
@@ -97,21 +102,21 @@ struct CVmRun {
     r_ulModes >>= 4;
     const UBYTE *pubOperand = r_pubCode + r_ulIP;
     if (ubMode == OPM_FRAME_S8) {
-      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 1 > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 1 > r_ulCodeSize) { Save(); ThrowCodeEndAt(r_ulInstruction); }
       pubAddress = FrameAt(SBYTE(*pubOperand), ctBytes, ubMode);
       r_ulIP += 1;
     } else if (ubMode == OPM_DATA) {
-      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 4 > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 4 > r_ulCodeSize) { Save(); ThrowCodeEndAt(r_ulInstruction); }
       const ULONG ulOffset = vmi::Load<ULONG>(pubOperand);
-      if (UQUAD(ulOffset) + UQUAD(ctBytes) > UQUAD(r_ulDataSize)) ThrowOutsideAt(r_ulInstruction, r_iOperand, ubMode, ulOffset);
+      if (UQUAD(ulOffset) + UQUAD(ctBytes) > UQUAD(r_ulDataSize)) { Save(); ThrowOutsideAt(r_ulInstruction, r_iOperand, ubMode, ulOffset); }
       pubAddress = r_pubData + ulOffset;
       r_ulIP += 4;
     } else if (ubMode == OPM_FRAME_S16) {
-      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 2 > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 2 > r_ulCodeSize) { Save(); ThrowCodeEndAt(r_ulInstruction); }
       pubAddress = FrameAt(SWORD(Load16(pubOperand)), ctBytes, ubMode);
       r_ulIP += 2;
     } else if (ubMode == OPM_FRAME_POINTER) {
-      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 2 > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+      if (__builtin_expect(r_bNearEnd, 0) && r_ulIP + 2 > r_ulCodeSize) { Save(); ThrowCodeEndAt(r_ulInstruction); }
       UBYTE *pub = vmi::Load<UBYTE *>(FrameAt(SWORD(Load16(pubOperand)), VM_SLOT, ubMode));
       r_ulIP += 2;
       r_iOperand++;
@@ -131,9 +136,10 @@ struct CVmRun {
   // Pointers, tables, globals and invalid modes.
   VM_INLINE bool DecodeOther(UBYTE *&pubAddress, UBYTE ubMode, const UBYTE *pubOperand, INDEX ctBytes, bool bWrite) {
     const INDEX ctWidth = vmGetOperandWidth(ubMode);
-    if (ctWidth == 0) ThrowInvalidModeAt(r_ulInstruction, r_iOperand, ubMode);
-    if (r_ulIP + ULONG(ctWidth) > r_ulCodeSize) ThrowCodeEndAt(r_ulInstruction);
+    if (ctWidth == 0) { Save(); ThrowInvalidModeAt(r_ulInstruction, r_iOperand, ubMode); }
+    if (r_ulIP + ULONG(ctWidth) > r_ulCodeSize) { Save(); ThrowCodeEndAt(r_ulInstruction); }
     bool bNull = false;
+    Save(); // it may throw
     pubAddress = DecodeIndirect(ubMode, pubOperand, r_slFP, ctBytes, r_ulInstruction, r_iOperand, bNull);
     r_ulIP += ULONG(ctWidth);
     r_iOperand++;
@@ -159,14 +165,20 @@ struct CVmRun {
 
   VM_INLINE UBYTE *Push(SLONG ctBytes) {
     const SLONG ctSlot = vmSlotBytes(ctBytes);
-    if (ctBytes < 0 || SQUAD(r_slSP) + ctSlot > VM_STACK_SIZE) ThrowOverflow();
+    if (ctBytes < 0 || SQUAD(r_slSP) + ctSlot > VM_STACK_SIZE) {
+      Save();
+      ThrowOverflow();
+    }
     UBYTE *pub = r_pubStack + r_slSP;
     r_slSP += ctSlot;
     return pub;
   }
   VM_INLINE UBYTE *Pop(SLONG ctBytes) {
     const SLONG ctSlot = vmSlotBytes(ctBytes);
-    if (ctBytes < 0 || r_slSP - ctSlot < 0) ThrowUnderflowAt(r_ulInstruction);
+    if (ctBytes < 0 || r_slSP - ctSlot < 0) {
+      Save();
+      ThrowUnderflowAt(r_ulInstruction);
+    }
     r_slSP -= ctSlot;
     return r_pubStack + r_slSP;
   }
