@@ -82,9 +82,12 @@ void PrepareChild(const CTempDir &dir, const std::string &strProgram) {
 // The failures, kept away from the sanitizers, which would otherwise report them first.
 volatile bool g_bStopRecursion = false;
 
+// The pointer itself is volatile: the compiler must load it and then read through it, where a pointer it knew
+// to be null would let it drop the read or replace it by a trap.
+int *volatile g_piNull = nullptr;
+
 __attribute__((noinline, no_sanitize("address", "undefined"))) void ReadNull() {
-  volatile int *piNull = nullptr;
-  (void)*piNull;
+  (void)*static_cast<volatile int *>(g_piNull);
 }
 
 __attribute__((noinline, no_sanitize("address", "undefined"))) void DivideByZero() {
@@ -487,11 +490,15 @@ TEST(FailureFunctions, FatalErrorInsideAFatalErrorReturnsAtOnce) {
   EXPECT_EQ(dir.Read("box.txt"), "Message|first 1 of two\n\nreturned\n");
 }
 
+// Out of line, and each call followed by a barrier so that an optimised build cannot turn it into a jump
+// (a sibling call would leave the function's own frame off the stack).
 __attribute__((noinline)) void CaptureHere(void **apBuffer, INDEX ctCount, INDEX ctSkip) {
   sysCaptureStack(apBuffer, ctCount, ctSkip);
+  asm volatile("" ::: "memory");
 }
 __attribute__((noinline)) void CaptureBelow(void **apBuffer, INDEX ctCount, INDEX ctSkip) {
   CaptureHere(apBuffer, ctCount, ctSkip);
+  asm volatile("" ::: "memory");
 }
 
 TEST(StackWalk, CaptureStartsAtTheCallerAndLeavesTheRestNull) {
