@@ -6,6 +6,7 @@
 #include "core/io/ZipArchive.h"
 #include "fuzz/FuzzTarget.h"
 
+#include <algorithm>
 #include <vector>
 
 TELMORA_FUZZ_TARGET(zip_mount) {
@@ -25,7 +26,8 @@ TELMORA_FUZZ_TARGET(zip_mount) {
     try {
       CStream strm;
       if (!strm.OpenFromZip(zipGetEntryName(i))) continue;
-      std::vector<UBYTE> aub(size_t(std::max<SLONG>(strm.GetSize(), 0)));
+      // An entry may claim any size; the inputs are small, so a large one is read only by its first bytes.
+      std::vector<UBYTE> aub(size_t(std::clamp<SQUAD>(strm.GetSize(), 0, 1 << 24)));
       if (!aub.empty()) strm.Read(aub.data(), SLONG(aub.size()));
     } catch (const CException &) {
       // A damaged entry is refused alone; the others are still read.
