@@ -6,6 +6,7 @@
 #include "core/meta/TypeTable.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/EventCallbacks.h"
+#include "gui/core/FlatControlApi.h"
 #include "gui/core/LayoutQueues.h"
 
 MD_MODULE("EngineGui");
@@ -492,6 +493,16 @@ void IGuiNode::SetRelativeRect(const CGNodeRect &rc) {
 void IGuiNode::SetRelativeBox(Box2l box) {
   GN_NODE_OR_RETURN();
   guiSetRelativeBox(pgn, box);
+}
+
+void IGuiNode::SetRelativeBoxLegacy(SLONG slLeft, SLONG slTop, SLONG slRight, SLONG slBottom) {
+  GN_NODE_OR_RETURN();
+  guiSetRelativeBoxLegacy(pgn, slLeft, slTop, slRight, slBottom);
+}
+
+void guiSetRelativeBoxLegacy(CGuiNode *pgn, SLONG slLeft, SLONG slTop, SLONG slRight, SLONG slBottom) {
+  const SLONG aslRect[4] = {slLeft, slTop, slRight, slBottom};
+  guiSetNodeLegacyRect(pgn, aslRect);
 }
 
 void IGuiNode::SetClientSize(Vector2l vSize) {

@@ -21,6 +21,7 @@ public:
   void SetIdent(IDENT id);
   void SetRelativeRect(const CGNodeRect &rc);
   void SetRelativeBox(Box2l box);
+  void SetRelativeBoxLegacy(SLONG slLeft, SLONG slTop, SLONG slRight, SLONG slBottom);
   void SetClientSize(Vector2l vSize);
   void Show();
   void Hide();
@@ -62,6 +63,8 @@ void guiHideChildNode(CGuiNode *pgnParent, CGuiNode *pgn);
 // Rectangle.
 void guiSetRelativeRect(CGuiNode *pgn, const CGNodeRect &rc);
 void guiSetRelativeBox(CGuiNode *pgn, const Box2l &box);
+// The rectangle from four values of the old single-number encoding (guiCoordFromLegacyValue).
+void guiSetRelativeBoxLegacy(CGuiNode *pgn, SLONG slLeft, SLONG slTop, SLONG slRight, SLONG slBottom);
 // Keeps the left and top and gives the node a client area of the size.
 void guiSetNodeClientSize(CGuiNode *pgn, const Vector2l &vSize);
 

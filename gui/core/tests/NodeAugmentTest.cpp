@@ -265,3 +265,40 @@ TEST_F(NodeAugment, InterfaceQueriesAnswerNeutrallyForObjectsThatAreNoAugments) 
 }
 
 } // namespace
+
+namespace {
+
+class LegacyBox : public CNodeTestFixture {};
+
+TEST_F(LegacyBox, TheInterfaceLaysTheNodeOutFromOldEncodedValues) {
+  struct Case {
+    const char *strName;
+    SLONG asl[4];
+    Box2l boxExpected; // within the 100 x 50 parent
+  };
+  const Case acases[] = {
+      {"fixed values", {10, 5, 60, 45}, {10, 5, 60, 45}},
+      // Top at the half (ratio 1 - 5000 * 0.0001), right 20 from the far edge, bottom at the far edge.
+      {"ratio and glued values", {10, 895000, 299980, 900000}, {10, 25, 80, 50}},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strName);
+    CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 50));
+    CGtNode *pgnChild = Node("child", pgnRoot, CGNodeRect(0, 0, 1, 1));
+    IGuiNode *pgniChild = static_cast<IGuiNode *>(CGuiObject::GetInterface(pgnChild));
+    pgniChild->SetRelativeBoxLegacy(c.asl[0], c.asl[1], c.asl[2], c.asl[3]);
+    RunQueues();
+    const Box2l boxParent = guiGetAbsoluteBox(pgnRoot);
+    const Box2l boxChild = guiGetAbsoluteBox(pgnChild);
+    EXPECT_EQ(boxChild.x0 - boxParent.x0, c.boxExpected.x0);
+    EXPECT_EQ(boxChild.y0 - boxParent.y0, c.boxExpected.y0);
+    EXPECT_EQ(boxChild.x1 - boxParent.x0, c.boxExpected.x1);
+    EXPECT_EQ(boxChild.y1 - boxParent.y0, c.boxExpected.y1);
+    guiDestroyNode(pgnRoot);
+  }
+  CCodeGuardWatch cgw;
+  guiSetRelativeBoxLegacy(nullptr, 0, 0, 900000, 900000);
+  EXPECT_EQ(cgw.Count(), 1);
+}
+
+} // namespace
