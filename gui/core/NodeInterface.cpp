@@ -6,6 +6,7 @@
 #include "core/meta/TypeTable.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/EventCallbacks.h"
+#include "gui/core/EventControllers.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/LayoutQueues.h"
 
@@ -564,4 +565,15 @@ Vector2l IGuiNode::GetPreferredSize() {
 BOOL IGuiNode::RequestClose(BOOL bForce) {
   GN_NODE_OR_RETURN(FALSE);
   return guiRequestClose(pgn, bForce);
+}
+
+BOOL guiIsMouseOverNode(CGuiNode *pgn) {
+  if (pgn == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  if (CGuiObject::IsTerminating(pgn) || guiIsNodeOrParentHidden(pgn)) return FALSE;
+  const Vector2l vMouse = guiGetMousePosition();
+  const Box2l box = guiGetAbsoluteBox(pgn);
+  return vMouse.x >= box.x0 && vMouse.x <= box.x1 && vMouse.y >= box.y0 && vMouse.y <= box.y1;
 }

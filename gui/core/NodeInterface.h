@@ -74,6 +74,8 @@ void guiHideNode(CGuiNode *pgn);
 BOOL guiIsNodeHidden(CGuiNode *pgn);
 BOOL guiIsNodeHiddenByParent(CGuiNode *pgn);
 BOOL guiIsNodeOrParentHidden(CGuiNode *pgn);
+// Whether the node is shown, not terminating, and the mouse lies in its box (edges included).
+BOOL guiIsMouseOverNode(CGuiNode *pgn);
 BOOL guiIsNodeInitialized(CGuiNode *pgn);
 BOOL guiIsNonClientNode(CGuiNode *pgn);
 void guiSetCustomPaint(CGuiNode *pgn);

@@ -3,6 +3,9 @@
 
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/FlatControlApi.h"
+#include "gui/core/RootNode.h"
 #include "gui/core/NodeAugment.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/tests/NodeTestSupport.h"
@@ -298,6 +301,45 @@ TEST_F(LegacyBox, TheInterfaceLaysTheNodeOutFromOldEncodedValues) {
   }
   CCodeGuardWatch cgw;
   guiSetRelativeBoxLegacy(nullptr, 0, 0, 900000, 900000);
+  EXPECT_EQ(cgw.Count(), 1);
+}
+
+} // namespace
+
+namespace {
+
+class MouseOverNode : public CNodeTestFixture {};
+
+TEST_F(MouseOverNode, TheMouseIsOverAShownNodeInsideItsBoxEdgesIncluded) {
+  StartEngineGui(64, 64);
+  IPlainNode *piOver = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{10, 10, 30, 30}), IDENT("Over"));
+  ASSERT_NE(piOver, nullptr);
+  CGuiNode *pgn = piOver->GetNode();
+  StepUntilIdle();
+  const Box2l boxRoot = guiGetAbsoluteBox(guiGetRootNode());
+  struct Case {
+    const char *strName;
+    PIX x, y;
+    BOOL bHidden;
+    BOOL bOver;
+  };
+  const Case acases[] = {
+      {"the top left corner", 10, 10, FALSE, TRUE},
+      {"the bottom right corner", 30, 30, FALSE, TRUE},
+      {"inside", 20, 15, FALSE, TRUE},
+      {"right of it", 31, 20, FALSE, FALSE},
+      {"above it", 20, 9, FALSE, FALSE},
+      {"inside but hidden", 20, 20, TRUE, FALSE},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strName);
+    if (c.bHidden) guiHideNode(pgn);
+    InjectMouseMove(PIX(boxRoot.x0) + c.x, PIX(boxRoot.y0) + c.y);
+    EXPECT_EQ(guiIsMouseOverNode(pgn), c.bOver);
+    if (c.bHidden) guiShowNode(pgn);
+  }
+  CCodeGuardWatch cgw;
+  EXPECT_FALSE(guiIsMouseOverNode(nullptr));
   EXPECT_EQ(cgw.Count(), 1);
 }
 
