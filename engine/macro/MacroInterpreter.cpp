@@ -76,6 +76,40 @@ INDEX macGetThreadLimit() { return THREAD_LIMIT; }
 
 // ------------------------------------------------------------------------------------------------ instances
 
+namespace {
+
+// Expression and statement instances live in parallel lists of the current thread, keyed by the segment's ID.
+template <class TInstance, class TSegment>
+TInstance *FindOrCreateInstance(std::vector<std::unique_ptr<TInstance>> &aInstances, INDEX TInstance::*piID,
+                                const TSegment *pseg, const char *strNoTypeWarning, BOOL &bCreated) {
+  for (auto &pinst : aInstances) {
+    if ((*pinst).*piID == pseg->mcs_iID) return pinst.get();
+  }
+  TInstance *pinst = pseg->NewInstance();
+  if (pinst == nullptr) {
+    conWarning(strNoTypeWarning, strPrintF("%1Instance", pseg->GetClassName()));
+    return nullptr;
+  }
+  (*pinst).*piID = pseg->mcs_iID;
+  aInstances.emplace_back(pinst);
+  bCreated = TRUE;
+  return pinst;
+}
+
+template <class TInstance>
+void RemoveInstance(std::vector<std::unique_ptr<TInstance>> &aInstances, INDEX TInstance::*piID, INDEX iID) {
+  for (size_t i = 0; i < aInstances.size(); i++) {
+    if ((*aInstances[i]).*piID != iID) continue;
+    // Taken out before it is destroyed: its destructor may ask for instances of the same thread.
+    std::unique_ptr<TInstance> pKill = std::move(aInstances[i]);
+    aInstances[i] = std::move(aInstances.back());
+    aInstances.pop_back();
+    return;
+  }
+}
+
+} // namespace
+
 CMacroExpressionInstance *macGetExpressionInstance(const CMacroExpression *pme, BOOL &bCreated) {
   bCreated = FALSE;
   CMacroThread *pmt = _pmtCurrent;
@@ -83,32 +117,13 @@ CMacroExpressionInstance *macGetExpressionInstance(const CMacroExpression *pme, 
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }
-  for (auto &pmei : pmt->mt_ceiExpressions) {
-    if (pmei->mei_iID == pme->mcs_iID) return pmei.get();
-  }
-  CMacroExpressionInstance *pmei = pme->NewInstance();
-  if (pmei == nullptr) {
-    conWarning("Can't find data type for expression instance class: %1.", strPrintF("%1Instance", pme->GetClassName()));
-    return nullptr;
-  }
-  pmei->mei_iID = pme->mcs_iID;
-  pmt->mt_ceiExpressions.emplace_back(pmei);
-  bCreated = TRUE;
-  return pmei;
+  return FindOrCreateInstance(pmt->mt_ceiExpressions, &CMacroExpressionInstance::mei_iID, pme,
+                              "Can't find data type for expression instance class: %1.", bCreated);
 }
 
 void macRemoveExpressionInstance(const CMacroExpression *pme) {
-  CMacroThread *pmt = _pmtCurrent;
-  if (pmt == nullptr) return;
-  auto &a = pmt->mt_ceiExpressions;
-  for (size_t i = 0; i < a.size(); i++) {
-    if (a[i]->mei_iID != pme->mcs_iID) continue;
-    // Taken out before it is destroyed: its destructor may ask for instances of the same thread.
-    std::unique_ptr<CMacroExpressionInstance> pKill = std::move(a[i]);
-    a[i] = std::move(a.back());
-    a.pop_back();
-    return;
-  }
+  if (_pmtCurrent == nullptr) return;
+  RemoveInstance(_pmtCurrent->mt_ceiExpressions, &CMacroExpressionInstance::mei_iID, pme->mcs_iID);
 }
 
 CMacroStatementInstance *macGetStatementInstance(const CMacroStatement *pms, BOOL &bCreated) {
@@ -118,31 +133,13 @@ CMacroStatementInstance *macGetStatementInstance(const CMacroStatement *pms, BOO
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }
-  for (auto &pmsi : pmt->mt_csiStatements) {
-    if (pmsi->msi_iID == pms->mcs_iID) return pmsi.get();
-  }
-  CMacroStatementInstance *pmsi = pms->NewInstance();
-  if (pmsi == nullptr) {
-    conWarning("Can't find data type for statement instance class: %1.", strPrintF("%1Instance", pms->GetClassName()));
-    return nullptr;
-  }
-  pmsi->msi_iID = pms->mcs_iID;
-  pmt->mt_csiStatements.emplace_back(pmsi);
-  bCreated = TRUE;
-  return pmsi;
+  return FindOrCreateInstance(pmt->mt_csiStatements, &CMacroStatementInstance::msi_iID, pms,
+                              "Can't find data type for statement instance class: %1.", bCreated);
 }
 
 void macRemoveStatementInstance(const CMacroStatement *pms) {
-  CMacroThread *pmt = _pmtCurrent;
-  if (pmt == nullptr) return;
-  auto &a = pmt->mt_csiStatements;
-  for (size_t i = 0; i < a.size(); i++) {
-    if (a[i]->msi_iID != pms->mcs_iID) continue;
-    std::unique_ptr<CMacroStatementInstance> pKill = std::move(a[i]);
-    a[i] = std::move(a.back());
-    a.pop_back();
-    return;
-  }
+  if (_pmtCurrent == nullptr) return;
+  RemoveInstance(_pmtCurrent->mt_csiStatements, &CMacroStatementInstance::msi_iID, pms->mcs_iID);
 }
 
 void macSetCurrentStatement(CMacroStatement *pms) {
