@@ -53,6 +53,19 @@ void RequireLineEnd(const char *strMessage) {
   macNextToken();
 }
 
+// Reads the name after "object.": an identifier, or "?" for a name still to be filled in.
+CToken *ParseMemberName(IDENT &idName, const char *strMissing) {
+  CToken *ptok = macNextToken();
+  if (ptok->tok_iKind == TID_IDENTIFIER) {
+    idName = IDENT(ptok->tok_strText.ConstData());
+  } else if (ptok->tok_iKind == TID_MOP_QUESTION) {
+    idName = IDENT();
+  } else {
+    Raise(strMissing);
+  }
+  return ptok;
+}
+
 void StepOverLineEnd() {
   if (macCurrentToken()->tok_iKind == TID_EOL) macNextToken();
 }
@@ -87,15 +100,8 @@ void CMacroStatementRunMacro::Parse() {
   Guarded([&] {
     ms_poeObject.reset(macParseObjectOperand(FALSE));
     if (!macNextTokenIs(TID_MOP_DOT)) Raise("'.' expected after object name.");
-    CToken *ptok = macNextToken();
-    if (ptok->tok_iKind == TID_IDENTIFIER) {
-      ms_idFunction = IDENT(ptok->tok_strText.ConstData());
-      macMarkToken(new CMacroProgramSourceMarker, *ptok);
-    } else if (ptok->tok_iKind == TID_MOP_QUESTION) {
-      ms_idFunction = IDENT();
-    } else {
-      Raise("Function name expected after '.'.");
-    }
+    CToken *ptok = ParseMemberName(ms_idFunction, "Function name expected after '.'.");
+    if (ptok->tok_iKind == TID_IDENTIFIER) macMarkToken(new CMacroProgramSourceMarker, *ptok);
     RequireLineEnd("end of line expected after the run statement.");
   });
 }
@@ -147,14 +153,7 @@ void CObjectActionStatement::Parse() {
   Guarded([&] {
     ms_poeObject.reset(macParseObjectOperand(FALSE));
     if (ms_poeObject != nullptr && !macNextTokenIs(TID_MOP_DOT)) Raise("'.' expected after object name.");
-    CToken *ptok = macNextToken();
-    if (ptok->tok_iKind == TID_IDENTIFIER) {
-      ms_idFunction = IDENT(ptok->tok_strText.ConstData());
-    } else if (ptok->tok_iKind == TID_MOP_QUESTION) {
-      ms_idFunction = IDENT();
-    } else {
-      Raise("Function name expected after '.'.");
-    }
+    CToken *ptok = ParseMemberName(ms_idFunction, "Function name expected after '.'.");
     auto *pmsm = new CFunctionSourceMarker;
     if (ms_poeObject != nullptr) pmsm->fsm_pdtType = ms_poeObject->GetStaticType();
     macMarkToken(pmsm, *ptok);
@@ -302,14 +301,7 @@ void CMacroStatementNotify::Parse() {
   Guarded([&] {
     ms_poeEventSender.reset(macParseObjectOperand(FALSE));
     if (!macNextTokenIs(TID_MOP_DOT)) Raise("'.' expected after object name.");
-    CToken *ptok = macNextToken();
-    if (ptok->tok_iKind == TID_IDENTIFIER) {
-      ms_idEvent = IDENT(ptok->tok_strText.ConstData());
-    } else if (ptok->tok_iKind == TID_MOP_QUESTION) {
-      ms_idEvent = IDENT();
-    } else {
-      Raise("Event name expected after '.'.");
-    }
+    CToken *ptok = ParseMemberName(ms_idEvent, "Event name expected after '.'.");
     auto *pmsm = new CEventSourceMarker;
     if (ms_poeEventSender != nullptr) pmsm->esm_pdtType = ms_poeEventSender->GetStaticType();
     macMarkToken(pmsm, *ptok);
