@@ -40,9 +40,19 @@ CDispatchState &State() {
   return s_ds;
 }
 
+// The subscribe and unsubscribe calls are checked here rather than at each caller; every instantiation keeps
+// its own report site, so misuse of one list is still reported apart from the others.
 template <class TEntry, class TFunction>
 void AddEntry(CStaticStackArray<TEntry> &aice, IDENT idEvent, void *pContext, TFunction pfFunction,
               TFunction TEntry::*ppfMember, const char *strDesc) {
+  if (idEvent.IsEmpty()) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  if (pfFunction == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
   TEntry ice;
   ice.bice_idEvent = idEvent;
   ice.bice_pContext = pContext;
@@ -54,6 +64,14 @@ void AddEntry(CStaticStackArray<TEntry> &aice, IDENT idEvent, void *pContext, TF
 template <class TEntry, class TFunction>
 void MarkDeleted(CICEHolder *piceh, CStaticStackArray<TEntry> &aice, IDENT idEvent, void *pContext,
                  TFunction pfFunction, TFunction TEntry::*ppfMember) {
+  if (idEvent.IsEmpty()) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  if (pfFunction == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
   State().ds_ahicehPending.Push(Handle<CICEHolder>(piceh));
   for (TEntry &ice : aice) {
     if (ice.bice_bDeleted || ice.bice_idEvent != idEvent) continue;
@@ -117,62 +135,22 @@ template <class TEntry> CString EntryDesc(CStaticStackArray<TEntry> &aice, INDEX
 } // namespace
 
 void CICEHolder::AddSimple(IDENT idEvent, void *pContext, FSimpleICE pfFunction, const char *strDesc) {
-  if (idEvent.IsEmpty()) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  if (pfFunction == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
   AddEntry(iceh_csice, idEvent, pContext, pfFunction, &CSimpleICE::sice_pfFunction, strDesc);
 }
 
 void CICEHolder::AddPaint(IDENT idEvent, void *pContext, FPaintICE pfFunction, const char *strDesc) {
-  if (idEvent.IsEmpty()) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  if (pfFunction == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
   AddEntry(iceh_cpice, idEvent, pContext, pfFunction, &CPaintICE::pice_pfFunction, strDesc);
 }
 
 void CICEHolder::AddMouse(IDENT idEvent, void *pContext, FMouseICE pfFunction, const char *strDesc) {
-  if (idEvent.IsEmpty()) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  if (pfFunction == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
   AddEntry(iceh_cmice, idEvent, pContext, pfFunction, &CMouseICE::mice_pfFunction, strDesc);
 }
 
 void CICEHolder::RemoveSimple(IDENT idEvent, void *pContext, FSimpleICE pfFunction) {
-  if (idEvent.IsEmpty()) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  if (pfFunction == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
   MarkDeleted(this, iceh_csice, idEvent, pContext, pfFunction, &CSimpleICE::sice_pfFunction);
 }
 
 void CICEHolder::RemoveMouse(IDENT idEvent, void *pContext, FMouseICE pfFunction) {
-  if (idEvent.IsEmpty()) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  if (pfFunction == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
   MarkDeleted(this, iceh_cmice, idEvent, pContext, pfFunction, &CMouseICE::mice_pfFunction);
 }
 

@@ -68,6 +68,22 @@ template <class T> BOOL CollectRegulators(IEventController *piec, const CDataTyp
 // The regulator of a collected handle, null when it was freed meanwhile.
 template <class T> T *Regulator(const Handle<CEventRegulator> &her) { return static_cast<T *>(her.Get()); }
 
+// Whether no live regulator of the class in the controller's current scope refuses; fAllows(regulator) asks
+// one. A controller with no scope to ask is reported and allows everything.
+template <class T, class FAllows>
+BOOL AllRegulatorsAllow(IEventController *piec, const CDataType *pdtController, FAllows fAllows) {
+  CStaticStackArray<Handle<CEventRegulator>> aher;
+  if (!CollectRegulators<T>(piec, pdtController, aher)) {
+    DBG_CODEGUARD_ONCE();
+    return TRUE;
+  }
+  for (INDEX i = 0; i < aher.Count(); i++) {
+    T *per = Regulator<T>(aher[i]);
+    if (per != nullptr && !fAllows(per)) return FALSE;
+  }
+  return TRUE;
+}
+
 CGuiObject *CreateMouseController() { return memNew<CMouseController>(); }
 CGuiObject *CreateKeyboardController() { return memNew<CKeyboardController>(); }
 CGuiObject *CreateCommandController() { return memNew<CCommandController>(); }
@@ -161,16 +177,8 @@ void IMouseController::GetRegulatorCursor(IDENT &idCursor) {
 
 BOOL IMouseController::IsNodeAllowed(CGuiNode *pgn, MouseEventType met) {
   if (sysIsMouseGrabbed() || IsLocked(pgn)) return FALSE;
-  CStaticStackArray<Handle<CEventRegulator>> aher;
-  if (!CollectRegulators<CMouseRegulator>(this, CMouseController::mdGetStaticType(), aher)) {
-    DBG_CODEGUARD_ONCE();
-    return TRUE;
-  }
-  for (INDEX i = 0; i < aher.Count(); i++) {
-    CMouseRegulator *pmr = Regulator<CMouseRegulator>(aher[i]);
-    if (pmr != nullptr && !pmr->AllowsNode(pgn, met)) return FALSE;
-  }
-  return TRUE;
+  return AllRegulatorsAllow<CMouseRegulator>(this, CMouseController::mdGetStaticType(),
+                                             [&](CMouseRegulator *pmr) { return pmr->AllowsNode(pgn, met); });
 }
 
 INDEX IKeyboardController::HandleKeyboardEvent(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) {
@@ -197,42 +205,18 @@ INDEX IKeyboardController::HandleKeyboardEvent(KeyboardEventType ket, INDEX iKey
 
 BOOL IKeyboardController::IsNodeAllowed(CGuiNode *pgn) {
   if (IsLocked(pgn)) return FALSE;
-  CStaticStackArray<Handle<CEventRegulator>> aher;
-  if (!CollectRegulators<CKeyboardRegulator>(this, CKeyboardController::mdGetStaticType(), aher)) {
-    DBG_CODEGUARD_ONCE();
-    return TRUE;
-  }
-  for (INDEX i = 0; i < aher.Count(); i++) {
-    CKeyboardRegulator *pkr = Regulator<CKeyboardRegulator>(aher[i]);
-    if (pkr != nullptr && !pkr->AllowsNode(pgn)) return FALSE;
-  }
-  return TRUE;
+  return AllRegulatorsAllow<CKeyboardRegulator>(this, CKeyboardController::mdGetStaticType(),
+                                                [&](CKeyboardRegulator *pkr) { return pkr->AllowsNode(pgn); });
 }
 
 BOOL ICommandController::AllowsCommands(CCommandRouter *pcr) {
-  CStaticStackArray<Handle<CEventRegulator>> aher;
-  if (!CollectRegulators<CCommandRegulator>(this, CCommandController::mdGetStaticType(), aher)) {
-    DBG_CODEGUARD_ONCE();
-    return TRUE;
-  }
-  for (INDEX i = 0; i < aher.Count(); i++) {
-    CCommandRegulator *pcrg = Regulator<CCommandRegulator>(aher[i]);
-    if (pcrg != nullptr && !pcrg->AllowsCommands(pcr)) return FALSE;
-  }
-  return TRUE;
+  return AllRegulatorsAllow<CCommandRegulator>(this, CCommandController::mdGetStaticType(),
+                                               [&](CCommandRegulator *pcrg) { return pcrg->AllowsCommands(pcr); });
 }
 
 BOOL ICommandController::AllowsKeys(CCommandRouter *pcr) {
-  CStaticStackArray<Handle<CEventRegulator>> aher;
-  if (!CollectRegulators<CCommandRegulator>(this, CCommandController::mdGetStaticType(), aher)) {
-    DBG_CODEGUARD_ONCE();
-    return TRUE;
-  }
-  for (INDEX i = 0; i < aher.Count(); i++) {
-    CCommandRegulator *pcrg = Regulator<CCommandRegulator>(aher[i]);
-    if (pcrg != nullptr && !pcrg->AllowsKeys(pcr)) return FALSE;
-  }
-  return TRUE;
+  return AllRegulatorsAllow<CCommandRegulator>(this, CCommandController::mdGetStaticType(),
+                                               [&](CCommandRegulator *pcrg) { return pcrg->AllowsKeys(pcr); });
 }
 
 FIsNodeLocked guiSetNodeLockReader(FIsNodeLocked pfReader) {
