@@ -11,18 +11,6 @@ constexpr ULONG VM_NO_STATE = 0xDEADDEAD;
 
 CDataType_Struct *StructOf(CDataType *pdt) { return pdt != nullptr ? pdt->AsStruct() : nullptr; }
 
-CDataType *ModuleType(ULONG ulIndex) {
-  const CStaticStackArray<CDataType *> &adt = vm_pscmCurrent->scm_adtTypes;
-  if (ulIndex >= ULONG(adt.ssa_ctUsed)) vmi::ThrowBadFunction("type", ulIndex);
-  return adt.ssa_pElements[ulIndex];
-}
-
-CDataType *EngineType(ULONG ulIndex) {
-  const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
-  if (ulIndex >= ULONG(atn.ssa_ctUsed)) vmi::ThrowBadFunction("type name", ulIndex);
-  return atn.ssa_pElements[ulIndex].tn_pdtType;
-}
-
 void *GlobalStub(ULONG ulIndex) {
   const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
   if (ulIndex >= ULONG(agn.ssa_ctUsed) || agn.ssa_pElements[ulIndex].gn_pmgGlobal == nullptr) {
@@ -53,9 +41,25 @@ void CallVirtualScript(UBYTE *pubObject, SLONG slTypeOffset, ULONG ulFunction) {
 
 bool PreferNative() { return !vm_pscmCurrent->scm_bPreferScript && vm_bAllowNatives; }
 
+using vmi::EngineType;
+using vmi::ModuleType;
+
 } // namespace
 
 namespace vmi {
+
+CDataType *ModuleType(ULONG ulIndex) {
+  const CStaticStackArray<CDataType *> &adt = vm_pscmCurrent->scm_adtTypes;
+  if (ulIndex >= ULONG(adt.ssa_ctUsed)) vmi::ThrowBadFunction("type", ulIndex);
+  return adt.ssa_pElements[ulIndex];
+}
+
+CDataType *EngineType(ULONG ulIndex) {
+  const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
+  if (ulIndex >= ULONG(atn.ssa_ctUsed)) vmi::ThrowBadFunction("type name", ulIndex);
+  return atn.ssa_pElements[ulIndex].tn_pdtType;
+}
+
 
 SLONG FindDataTypeOffset(CDataType_Struct *pdts) {
   static const IDENT idMember("ena_ulDataType");

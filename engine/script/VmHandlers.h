@@ -303,6 +303,9 @@ inline void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
   vm_ulIP = ULONG(iCodeOffset);
 }
 [[noreturn]] void ThrowBadFunction(const char *strWhat, ULONG ulIndex);
+// The current module's type i and engine type name i, checked against their tables.
+CDataType *ModuleType(ULONG ulIndex);
+CDataType *EngineType(ULONG ulIndex);
 // The byte offset of the member "ena_ulDataType" in a class or its bases, -1 when there is none.
 SLONG FindDataTypeOffset(CDataType_Struct *pdts);
 // Entry f of a class's virtual function table, replaced by the entry of the state the object is in when the

@@ -35,17 +35,8 @@ public:
   CCallOut &operator=(const CCallOut &) = delete;
 };
 
-CDataType *ModuleType(ULONG ulIndex) {
-  const CStaticStackArray<CDataType *> &adt = vm_pscmCurrent->scm_adtTypes;
-  if (ulIndex >= ULONG(adt.ssa_ctUsed)) vmi::ThrowBadFunction("type", ulIndex);
-  return adt.ssa_pElements[ulIndex];
-}
-
-CDataType *EngineType(ULONG ulIndex) {
-  const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
-  if (ulIndex >= ULONG(atn.ssa_ctUsed)) vmi::ThrowBadFunction("type name", ulIndex);
-  return atn.ssa_pElements[ulIndex].tn_pdtType;
-}
+using vmi::EngineType;
+using vmi::ModuleType;
 
 // A cast's type code: the top bit selects the type-name table.
 CDataType *TypeOfCode(ULONG ulCode) {
@@ -174,6 +165,26 @@ void ResolveProxy(void *&psoSlot) {
   CSmartObject::AddRef(psoResource);
   psoSlot = psoResource;
   CSmartObject::Release(pso);
+}
+
+// The operands shared by the construction and destruction of engine objects in place: the count, the
+// type name and the array they live in. The base is null when there is nothing to do.
+struct CExternArray {
+  CDataType *ea_pdt;
+  UBYTE *ea_pubBase;
+  ULONG ea_ulCount;
+};
+
+CExternArray ExternArrayOperands() {
+  const ULONG ulCount = vmi::Peek<ULONG>(2);
+  const ULONG ulTypeName = vmi::Peek<ULONG>(1);
+  CDataType *pdt = EngineType(ulTypeName);
+  if (pdt == nullptr || pdt->dt_slSize <= 0) vmi::ThrowBadFunction("type name", ulTypeName);
+  UBYTE *pubBase = vmi::Dst(INDEX(UQUAD(ulCount) * UQUAD(pdt->dt_slSize) > 0x7FFFFFFF ? 0x7FFFFFFF : ulCount * ULONG(pdt->dt_slSize)));
+  vmi::Skip();
+  vmi::Skip();
+  if (ulCount == 0 || pubBase == vmi::g_aubWriteDummy) pubBase = nullptr;
+  return {pdt, pubBase, ulCount};
 }
 
 } // namespace
@@ -314,27 +325,21 @@ void vmOpCloneExtern() {
 }
 
 void vmOpConstructExtern() {
-  const ULONG ulCount = vmi::Peek<ULONG>(2);
-  const ULONG ulTypeName = vmi::Peek<ULONG>(1);
-  CDataType *pdt = EngineType(ulTypeName);
-  if (pdt == nullptr || pdt->dt_slSize <= 0) vmi::ThrowBadFunction("type name", ulTypeName);
-  UBYTE *pubBase = vmi::Dst(INDEX(UQUAD(ulCount) * UQUAD(pdt->dt_slSize) > 0x7FFFFFFF ? 0x7FFFFFFF : ulCount * ULONG(pdt->dt_slSize)));
-  vmi::Skip();
-  vmi::Skip();
-  if (ulCount == 0 || pubBase == vmi::g_aubWriteDummy) return;
+  const CExternArray ea = ExternArrayOperands();
+  if (ea.ea_pubBase == nullptr) return;
+  CDataType *pdt = ea.ea_pdt;
+  UBYTE *pubBase = ea.ea_pubBase;
+  const ULONG ulCount = ea.ea_ulCount;
   CCallOut co;
   for (ULONG i = 0; i < ulCount; i++) mdtConstructObject(pdt, pubBase + UQUAD(i) * ULONG(pdt->dt_slSize));
 }
 
 void vmOpDestructExtern() {
-  const ULONG ulCount = vmi::Peek<ULONG>(2);
-  const ULONG ulTypeName = vmi::Peek<ULONG>(1);
-  CDataType *pdt = EngineType(ulTypeName);
-  if (pdt == nullptr || pdt->dt_slSize <= 0) vmi::ThrowBadFunction("type name", ulTypeName);
-  UBYTE *pubBase = vmi::Dst(INDEX(UQUAD(ulCount) * UQUAD(pdt->dt_slSize) > 0x7FFFFFFF ? 0x7FFFFFFF : ulCount * ULONG(pdt->dt_slSize)));
-  vmi::Skip();
-  vmi::Skip();
-  if (ulCount == 0 || pubBase == vmi::g_aubWriteDummy) return;
+  const CExternArray ea = ExternArrayOperands();
+  if (ea.ea_pubBase == nullptr) return;
+  CDataType *pdt = ea.ea_pdt;
+  UBYTE *pubBase = ea.ea_pubBase;
+  const ULONG ulCount = ea.ea_ulCount;
   const SLONG slTypeOffset = (pdt->dt_ulFlags & DTF_ADAPTER) != 0 ? vmi::FindDataTypeOffset(pdt->AsStruct()) : -1;
   CCallOut co;
   for (ULONG i = 0; i < ulCount; i++) {
