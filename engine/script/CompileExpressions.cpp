@@ -683,7 +683,7 @@ void scrDeclareEnum(CScriptNode *pn) {
       } else if (pnPart->sn_eKind == SNK_OPERATOR && pnPart->sn_ptokToken != nullptr) {
         iValue = INDEX(pnPart->sn_ptokToken->tok_ulValue);
       } else {
-        scrError("only editor name and constant value specification are allowed for enum entries.");
+        scrError("only an editor name and a constant value are allowed for enum entries.");
       }
     }
     aEntries.Push(CDataType_ValueFieldEntry(iValue, TokenText(pnEntry->sn_ptokToken), strDisplay.ConstData()));
