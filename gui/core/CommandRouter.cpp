@@ -1,11 +1,15 @@
 #include "gui/core/CommandRouter.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "core/platform/KeyboardState.h"
 #include "gui/core/CommandRegistry.h"
+#include "gui/core/GuiNode.h"
+
+#include <unordered_map>
 
 MD_MODULE("EngineGui");
 
@@ -15,18 +19,26 @@ MD_BEGIN_FLAGS(CommandRouterFlags)
   MD_VALUE(CRF_HANDLE_COMMANDS)
   MD_VALUE(CRF_HANDLE_SHORTCUTS)
   MD_VALUE(CRF_HANDLE_ACTIVATORS)
+  MD_VALUE(CRF_PROCCESSING)
 MD_END_ENUM();
 
 MD_BEGIN_CLASS(CommandSubRouter, void, 1, MDO_CREATABLE)
   MD_MEMBER(csr_idType, "1")
   MD_MEMBER(csr_iPriority, "2")
   MD_MEMBER(csr_bPostRouter, "3").Type("BOOL")
+  MD_MEMBER(csr_pcrRouter, "4")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(ObjectActivator, void, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CCommandRouter, void, 1, 0)
-  MD_MEMBER(cr_ulFlags, "1").Type("CommandRouterFlags")
-  MD_MEMBER(cr_ulActivatorKeyState, "2")
-  MD_MEMBER(cr_acrSubRouters, "3")
+  MD_MEMBER(cr_ulActivatorKeyStates, "1")
+  MD_MEMBER(cr_ulFlags, "2").Type("CommandRouterFlags")
+  MD_MEMBER(cr_pcrTarget, "3")
+  MD_MEMBER(cr_acrSubRouters, "4")
+  MD_MEMBER(cr_aoaActivators, "5")
+  MD_MEMBER(cr_hgnOwner, "6")
 MD_END_CLASS();
 
 namespace {
@@ -45,7 +57,18 @@ CTopRouters &Top() {
   return s_tr;
 }
 
-void *ContextItself(void *pContext) { return pContext; }
+// The living routers by serial number, for CCommandRouterHandle.
+struct CLivingRouters {
+  std::unordered_map<ULONG, CCommandRouter *> lr_mapRouters;
+  ULONG lr_ulLastSerial = 0;
+};
+
+CLivingRouters &Living() {
+  static CLivingRouters s_lr;
+  return s_lr;
+}
+
+void *ContextItself(void *pvData) { return pvData; }
 CCommandHandler *NoHandler(void *) { return nullptr; }
 INDEX KeyNotUsed(void *, KeyboardEventType, INDEX, INDEX) { return 0; }
 CCommandHandler *SuperHandler(void *) { return guiGetSuperCommandHandler(); }
@@ -60,10 +83,10 @@ BOOL AllowsKeys(CCommandRouter *pcr) {
   return pf == nullptr || pf(pcr);
 }
 
-// The router's handler for this walk and the context to hand it.
-CCommandHandler *HandlerOf(CCommandRouter *pcr, void *&pContext) {
-  pContext = pcr->cr_pfGetContext(pcr->cr_pContext);
-  return pcr->cr_pfGetHandler(pcr->cr_pContext);
+// The router's handler for this walk and the target to hand it.
+CCommandHandler *HandlerOf(CCommandRouter *pcr, void *&pvTarget) {
+  pvTarget = pcr->cr_pfnGetTarget(pcr->cr_pvData);
+  return pcr->cr_pfnGetHandler(pcr->cr_pvData);
 }
 
 // The sub-routers of one side, taken before any of them runs: a handler may add or remove routers (a dialog
@@ -75,50 +98,131 @@ void SubRouters(CCommandRouter *pcr, BOOL bPost, CStaticStackArray<CCommandRoute
   }
 }
 
-} // namespace
-
-CCommandRouter::CCommandRouter(void *pContext, FRouterContextGetter pfGetContext, FRouterHandlerGetter pfGetHandler,
-                               FRouterKeyCallback pfKeyCallback)
-    : cr_pContext(pContext), cr_pfGetContext(pfGetContext != nullptr ? pfGetContext : &ContextItself),
-      cr_pfGetHandler(pfGetHandler != nullptr ? pfGetHandler : &NoHandler),
-      cr_pfKeyCallback(pfKeyCallback != nullptr ? pfKeyCallback : &KeyNotUsed), cr_ulActivatorKeyState(KEY_MOD_ALT) {
-  cr_acrSubRouters.ssa_ctGrowStep = 16;
-}
-
-CCommandRouter::~CCommandRouter() {
-  DetachFromParent(this);
-  for (INDEX i = 0; i < cr_acrSubRouters.Count(); i++) cr_acrSubRouters[i].csr_pcrRouter->cr_pcrParent = nullptr;
-}
-
-void CCommandRouter::AddSubRouter(CCommandRouter *pcrParent, CCommandRouter *pcrChild, IDENT idName, INDEX iPriority,
-                                  BOOL bPost) {
-  if (pcrParent == nullptr || pcrChild == nullptr || pcrParent == pcrChild) {
-    DBG_CODEGUARD_ONCE();
-    return;
+// Whether a router of the copy still hangs under the parent: one that an earlier handler detached or freed is
+// skipped (a freed router leaves its parent's list in its destructor, so this also keeps the walk off freed
+// memory).
+BOOL StillUnder(CCommandRouter *pcrParent, CCommandRouter *pcrChild) {
+  for (INDEX i = 0; i < pcrParent->cr_acrSubRouters.Count(); i++) {
+    if (pcrParent->cr_acrSubRouters[i].csr_pcrRouter == pcrChild) return TRUE;
   }
-  DetachFromParent(pcrChild);
-  CommandSubRouter csr;
-  csr.csr_idType = idName;
-  csr.csr_iPriority = iPriority;
-  csr.csr_bPostRouter = bPost;
-  csr.csr_pcrRouter = pcrChild;
-  CStaticStackArray<CommandSubRouter> &acsr = pcrParent->cr_acrSubRouters;
-  INDEX iAt = 0;
-  while (iAt < acsr.Count() && acsr[iAt].csr_iPriority >= iPriority) iAt++;
-  acsr.Insert(iAt, csr);
-  pcrChild->cr_pcrParent = pcrParent;
+  return FALSE;
 }
 
-void CCommandRouter::DetachFromParent(CCommandRouter *pcr) {
-  if (pcr == nullptr || pcr->cr_pcrParent == nullptr) return;
-  CStaticStackArray<CommandSubRouter> &acsr = pcr->cr_pcrParent->cr_acrSubRouters;
+// Takes the router out of its parent's list, keeping the order of the rest.
+void Unlink(CCommandRouter *pcr) {
+  CStaticStackArray<CommandSubRouter> &acsr = pcr->cr_pcrTarget->cr_acrSubRouters;
   for (INDEX i = 0; i < acsr.Count(); i++) {
     if (acsr[i].csr_pcrRouter == pcr) {
       acsr.Delete(i);
       break;
     }
   }
-  pcr->cr_pcrParent = nullptr;
+  pcr->cr_pcrTarget = nullptr;
+}
+
+} // namespace
+
+CCommandRouter::CCommandRouter(void *pvData, FRouterContextGetter pfnGetTarget, FRouterHandlerGetter pfnGetHandler,
+                               FRouterKeyCallback pfnOnKey)
+    : cr_pvData(pvData), cr_pfnGetTarget(pfnGetTarget != nullptr ? pfnGetTarget : &ContextItself),
+      cr_pfnGetHandler(pfnGetHandler != nullptr ? pfnGetHandler : &NoHandler),
+      cr_pfnOnKey(pfnOnKey != nullptr ? pfnOnKey : &KeyNotUsed), cr_ulActivatorKeyStates(KEY_MOD_ALT) {
+  cr_acrSubRouters.ssa_ctGrowStep = 16;
+  cr_aoaActivators.ssa_ctGrowStep = 16;
+  CLivingRouters &lr = Living();
+  cr_ulSerial = ++lr.lr_ulLastSerial;
+  lr.lr_mapRouters[cr_ulSerial] = this;
+}
+
+CCommandRouter::~CCommandRouter() {
+  Living().lr_mapRouters.erase(cr_ulSerial);
+  if (cr_pcrTarget != nullptr) Unlink(this);
+  for (INDEX i = 0; i < cr_acrSubRouters.Count(); i++) {
+    conInfo("%1\n", cr_acrSubRouters[i].csr_idType.ConstData());
+    cr_acrSubRouters[i].csr_pcrRouter->cr_pcrTarget = nullptr;
+  }
+}
+
+INDEX CCommandRouter::FindSubRouter(CCommandRouter *pcr, IDENT idType) {
+  if (pcr == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return 0;
+  }
+  for (INDEX i = 0; i < pcr->cr_acrSubRouters.Count(); i++) {
+    if (pcr->cr_acrSubRouters[i].csr_idType == idType) return i;
+  }
+  return -1;
+}
+
+void CCommandRouter::SetOwnerNode(CCommandRouter *pcr, CGuiNode *pgn) {
+  if (pcr == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  pcr->cr_hgnOwner = pgn;
+}
+
+CGuiNode *CCommandRouter::GetOwnerNode(CCommandRouter *pcr) {
+  if (pcr == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return nullptr;
+  }
+  return pcr->cr_hgnOwner.Get();
+}
+
+CCommandRouter *CCommandRouterHandle::Get() const {
+  if (crh_ulSerial == 0) return nullptr;
+  const std::unordered_map<ULONG, CCommandRouter *> &map = Living().lr_mapRouters;
+  const auto it = map.find(crh_ulSerial);
+  return it == map.end() ? nullptr : it->second;
+}
+
+CCommandRouter *guiCreateCommandRouter(void *pvData, FRouterContextGetter pfnGetTarget,
+                                       FRouterHandlerGetter pfnGetHandler, FRouterKeyCallback pfnOnKey) {
+  return memNew<CCommandRouter>(pvData, pfnGetTarget, pfnGetHandler, pfnOnKey);
+}
+
+void guiDestroyCommandRouter(CCommandRouter *pcr) {
+  if (pcr != nullptr) memDelete(pcr);
+}
+
+void guiAttachSubRouter(CCommandRouter *pcrParent, CCommandRouter *pcrChild, IDENT idType, INDEX iPriority,
+                        BOOL bPostRouter) {
+  if (pcrParent == nullptr || pcrChild == nullptr || pcrParent == pcrChild) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  if (pcrChild->cr_pcrTarget != nullptr) Unlink(pcrChild);
+  CommandSubRouter csr;
+  csr.csr_idType = idType;
+  csr.csr_iPriority = iPriority;
+  csr.csr_bPostRouter = bPostRouter;
+  csr.csr_pcrRouter = pcrChild;
+  // Inserted after every entry of the same or a higher priority: equal priorities keep their attachment order,
+  // so which of two equal routers answers first never changes from run to run.
+  CStaticStackArray<CommandSubRouter> &acsr = pcrParent->cr_acrSubRouters;
+  INDEX iAt = 0;
+  while (iAt < acsr.Count() && acsr[iAt].csr_iPriority >= iPriority) iAt++;
+  acsr.Insert(iAt, csr);
+  pcrChild->cr_pcrTarget = pcrParent;
+}
+
+void guiDetachCommandRouter(CCommandRouter *pcr) {
+  if (pcr == nullptr || pcr->cr_pcrTarget == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  Unlink(pcr);
+}
+
+void guiDetachSubRouter(CCommandRouter *pcrParent, CCommandRouter *pcrChild, IDENT idType) {
+  if (pcrParent == nullptr || pcrChild == nullptr || pcrChild->cr_pcrTarget != pcrParent) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  const INDEX i = CCommandRouter::FindSubRouter(pcrParent, idType);
+  if (i >= 0) pcrParent->cr_acrSubRouters.Delete(i);
+  pcrChild->cr_pcrTarget = nullptr;
 }
 
 INDEX CCommandRouter::RouteCommand(CCommandRouter *pcr, IDENT idCommand) {
@@ -126,19 +230,21 @@ INDEX CCommandRouter::RouteCommand(CCommandRouter *pcr, IDENT idCommand) {
   CStaticStackArray<CCommandRouter *> apcr;
   SubRouters(pcr, FALSE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     // A block in front of the router ends the walk as blocked: the command did not run, and callers that
     // act on "handled" must not take it for run.
     const INDEX iResult = RouteCommand(pcrSub, idCommand);
     if (iResult != 0) return iResult;
   }
   if (AllowsCommands(pcr) && (pcr->cr_ulFlags & CRF_HANDLE_COMMANDS)) {
-    void *pContext;
-    CCommandHandler *pch = HandlerOf(pcr, pContext);
-    if (pch != nullptr && pch->ExecuteCommand(pContext, idCommand, nullptr, nullptr) != 0) return 1;
+    void *pvTarget;
+    CCommandHandler *pch = HandlerOf(pcr, pvTarget);
+    if (pch != nullptr && pch->ExecuteCommand(pvTarget, idCommand, nullptr, nullptr) != 0) return 1;
   }
   apcr.Clear();
   SubRouters(pcr, TRUE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     const INDEX iResult = RouteCommand(pcrSub, idCommand);
     if (iResult != 0) return iResult;
   }
@@ -150,15 +256,17 @@ INDEX CCommandRouter::RouteCommandEnabled(CCommandRouter *pcr, IDENT idCommand) 
   CStaticStackArray<CCommandRouter *> apcr;
   SubRouters(pcr, FALSE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     const INDEX iResult = RouteCommandEnabled(pcrSub, idCommand);
     if (iResult != 0) return iResult;
   }
-  void *pContext;
-  CCommandHandler *pch = HandlerOf(pcr, pContext);
-  if (pch != nullptr && pch->IsCommandEnabled(pContext, idCommand) != 0) return 1;
+  void *pvTarget;
+  CCommandHandler *pch = HandlerOf(pcr, pvTarget);
+  if (pch != nullptr && pch->IsCommandEnabled(pvTarget, idCommand) != 0) return 1;
   apcr.Clear();
   SubRouters(pcr, TRUE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     const INDEX iResult = RouteCommandEnabled(pcrSub, idCommand);
     if (iResult != 0) return iResult;
   }
@@ -170,18 +278,20 @@ ULONG CCommandRouter::RouteCommandShortcut(CCommandRouter *pcr, IDENT idCommand)
   CStaticStackArray<CCommandRouter *> apcr;
   SubRouters(pcr, FALSE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     const ULONG ulResult = RouteCommandShortcut(pcrSub, idCommand);
     if (ulResult != 0) return ulResult;
   }
-  void *pContext;
-  CCommandHandler *pch = HandlerOf(pcr, pContext);
+  void *pvTarget;
+  CCommandHandler *pch = HandlerOf(pcr, pvTarget);
   if (pch != nullptr) {
-    const ULONG ulKey = pch->GetCommandShortcut(pContext, idCommand);
+    const ULONG ulKey = pch->GetCommandShortcut(pvTarget, idCommand);
     if (ulKey != 0) return ulKey;
   }
   apcr.Clear();
   SubRouters(pcr, TRUE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     const ULONG ulResult = RouteCommandShortcut(pcrSub, idCommand);
     if (ulResult != 0) return ulResult;
   }
@@ -193,15 +303,17 @@ INDEX CCommandRouter::RouteCommandTooltip(CCommandRouter *pcr, IDENT idCommand, 
   CStaticStackArray<CCommandRouter *> apcr;
   SubRouters(pcr, FALSE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     const INDEX iResult = RouteCommandTooltip(pcrSub, idCommand, strTooltip);
     if (iResult != 0) return iResult;
   }
-  void *pContext;
-  CCommandHandler *pch = HandlerOf(pcr, pContext);
-  if (pch != nullptr && pch->GetCommandTooltip(pContext, idCommand, strTooltip)) return 1;
+  void *pvTarget;
+  CCommandHandler *pch = HandlerOf(pcr, pvTarget);
+  if (pch != nullptr && pch->GetCommandTooltip(pvTarget, idCommand, strTooltip)) return 1;
   apcr.Clear();
   SubRouters(pcr, TRUE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     const INDEX iResult = RouteCommandTooltip(pcrSub, idCommand, strTooltip);
     if (iResult != 0) return iResult;
   }
@@ -216,13 +328,15 @@ INDEX CCommandRouter::RouteShortcut(CCommandRouter *pcr, ULONG ulKeyCode, Comman
   if (bHandles) {
     SubRouters(pcr, FALSE, apcr);
     for (CCommandRouter *pcrSub : apcr) {
+      if (!StillUnder(pcr, pcrSub)) continue;
+    if (!StillUnder(pcr, pcrSub)) continue;
       const INDEX iResult = RouteShortcut(pcrSub, ulKeyCode, cae, strOrigin);
       if (iResult != 0) return iResult;
     }
     if (AllowsKeys(pcr)) {
-      void *pContext;
-      CCommandHandler *pch = HandlerOf(pcr, pContext);
-      if (pch != nullptr && pch->ExecuteShortcut(pContext, ulKeyCode, cae)) return 1;
+      void *pvTarget;
+      CCommandHandler *pch = HandlerOf(pcr, pvTarget);
+      if (pch != nullptr && pch->ExecuteShortcut(pvTarget, ulKeyCode, cae)) return 1;
     }
   }
   if (pcr->cr_ulFlags & CRF_BLOCK_KEYBOARD) return -1;
@@ -230,6 +344,8 @@ INDEX CCommandRouter::RouteShortcut(CCommandRouter *pcr, ULONG ulKeyCode, Comman
     apcr.Clear();
     SubRouters(pcr, TRUE, apcr);
     for (CCommandRouter *pcrSub : apcr) {
+      if (!StillUnder(pcr, pcrSub)) continue;
+    if (!StillUnder(pcr, pcrSub)) continue;
       const INDEX iResult = RouteShortcut(pcrSub, ulKeyCode, cae, strOrigin);
       if (iResult != 0) return iResult;
     }
@@ -242,14 +358,16 @@ INDEX CCommandRouter::RouteKeyboard(CCommandRouter *pcr, KeyboardEventType ket, 
   CStaticStackArray<CCommandRouter *> apcr;
   SubRouters(pcr, FALSE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     const INDEX iResult = RouteKeyboard(pcrSub, ket, iKey, iRepeat);
     if (iResult != 0) return iResult;
   }
-  if (AllowsKeys(pcr) && pcr->cr_pfKeyCallback(pcr->cr_pContext, ket, iKey, iRepeat) != 0) return 1;
+  if (AllowsKeys(pcr) && pcr->cr_pfnOnKey(pcr->cr_pvData, ket, iKey, iRepeat) != 0) return 1;
   if (pcr->cr_ulFlags & CRF_BLOCK_KEYBOARD) return -1;
   apcr.Clear();
   SubRouters(pcr, TRUE, apcr);
   for (CCommandRouter *pcrSub : apcr) {
+    if (!StillUnder(pcr, pcrSub)) continue;
     const INDEX iResult = RouteKeyboard(pcrSub, ket, iKey, iRepeat);
     if (iResult != 0) return iResult;
   }
@@ -281,11 +399,12 @@ void guiCreateGlobalCommandRouter() {
   Top().tr_pchGlobal = guiCreateCommandHandler(IDENT("CommandHandler.Global"));
   Top().tr_pcrGlobal = memNew<CCommandRouter>(nullptr, nullptr, &GlobalHandler, nullptr);
   if (Top().tr_pcrSuper != nullptr)
-    CCommandRouter::AddSubRouter(Top().tr_pcrSuper, Top().tr_pcrGlobal, IDENT("CommandRouter.Global"), 1000, TRUE);
+    guiAttachSubRouter(Top().tr_pcrSuper, Top().tr_pcrGlobal, IDENT("CommandRouter.Global"), 1000, TRUE);
 }
 
 void guiDestroyGlobalCommandRouter() {
-  CCommandRouter::DetachFromParent(Top().tr_pcrGlobal);
+  if (Top().tr_pcrGlobal != nullptr && Top().tr_pcrGlobal->cr_pcrTarget != nullptr)
+    guiDetachCommandRouter(Top().tr_pcrGlobal);
   memDelete(Top().tr_pcrGlobal);
   Top().tr_pcrGlobal = nullptr;
   Top().tr_pchGlobal = nullptr;

@@ -59,7 +59,7 @@ void SetUpRoot(IDENT, IGuiObject *pgoi) {
   if (pcrGlobal == nullptr) {
     DBG_CODEGUARD_ONCE();
   } else {
-    CCommandRouter::AddSubRouter(pcrGlobal, prn->rn_pcrRouter, RootHandlerName(), 1000, FALSE);
+    guiAttachSubRouter(pcrGlobal, prn->rn_pcrRouter, RootHandlerName(), 1000, FALSE);
   }
   if (RootAugmentHook() != nullptr) RootAugmentHook()(prn);
 }

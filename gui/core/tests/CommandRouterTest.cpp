@@ -4,6 +4,7 @@
 #include "gui/core/CommandRouter.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/tests/GuiTestSupport.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -67,8 +68,8 @@ struct CTree {
     t_ptrPre = std::make_unique<CTestRouter>("pre", rsPre.mode, rsPre.ulFlagsOn, rsPre.ulFlagsOff);
     t_ptrOwn = std::make_unique<CTestRouter>("own", rsOwn.mode, rsOwn.ulFlagsOn, rsOwn.ulFlagsOff);
     t_ptrPost = std::make_unique<CTestRouter>("post", rsPost.mode, rsPost.ulFlagsOn, rsPost.ulFlagsOff);
-    CCommandRouter::AddSubRouter(&t_ptrOwn->tr_cr, &t_ptrPost->tr_cr, IDENT("Post"), 5, TRUE);
-    CCommandRouter::AddSubRouter(&t_ptrOwn->tr_cr, &t_ptrPre->tr_cr, IDENT("Pre"), 5, FALSE);
+    guiAttachSubRouter(&t_ptrOwn->tr_cr, &t_ptrPost->tr_cr, IDENT("Post"), 5, TRUE);
+    guiAttachSubRouter(&t_ptrOwn->tr_cr, &t_ptrPre->tr_cr, IDENT("Pre"), 5, FALSE);
   }
 };
 
@@ -180,22 +181,22 @@ TEST_F(CCommandRouterTest, QueriesWalkLikeCommands) {
 
 TEST_F(CCommandRouterTest, SubRoutersKeepDescendingPriority) {
   CCommandRouter crParent, crA, crB, crC;
-  CCommandRouter::AddSubRouter(&crParent, &crA, IDENT("A"), 10, FALSE);
-  CCommandRouter::AddSubRouter(&crParent, &crB, IDENT("B"), 30, TRUE);
-  CCommandRouter::AddSubRouter(&crParent, &crC, IDENT("C"), 20, FALSE);
+  guiAttachSubRouter(&crParent, &crA, IDENT("A"), 10, FALSE);
+  guiAttachSubRouter(&crParent, &crB, IDENT("B"), 30, TRUE);
+  guiAttachSubRouter(&crParent, &crC, IDENT("C"), 20, FALSE);
   ASSERT_EQ(crParent.cr_acrSubRouters.Count(), 3);
   EXPECT_EQ(crParent.cr_acrSubRouters[0].csr_pcrRouter, &crB);
   EXPECT_EQ(crParent.cr_acrSubRouters[1].csr_pcrRouter, &crC);
   EXPECT_EQ(crParent.cr_acrSubRouters[2].csr_pcrRouter, &crA);
   // Adding a child to another parent takes it from the first.
   CCommandRouter crOther;
-  CCommandRouter::AddSubRouter(&crOther, &crC, IDENT("C"), 1, FALSE);
+  guiAttachSubRouter(&crOther, &crC, IDENT("C"), 1, FALSE);
   EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 2);
   EXPECT_EQ(crOther.cr_acrSubRouters.Count(), 1);
   // A deleted child leaves its parent's list; a deleted parent leaves its children unattached.
   {
     CCommandRouter crShort;
-    CCommandRouter::AddSubRouter(&crParent, &crShort, IDENT("S"), 0, FALSE);
+    guiAttachSubRouter(&crParent, &crShort, IDENT("S"), 0, FALSE);
     EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 3);
   }
   EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 2);
@@ -204,14 +205,14 @@ TEST_F(CCommandRouterTest, SubRoutersKeepDescendingPriority) {
 TEST_F(CCommandRouterTest, GlobalRouterWithoutSuperStaysUnattached) {
   guiCreateGlobalCommandRouter();
   CCommandHandler::RegisterCommand(guiGetGlobalCommandHandler(), "SaveAllDocuments", "", &CTestRouter::Runs, nullptr);
-  EXPECT_EQ(guiGetGlobalCommandRouter()->cr_pcrParent, nullptr);
+  EXPECT_EQ(guiGetGlobalCommandRouter()->cr_pcrTarget, nullptr);
   EXPECT_EQ(guiExecuteCommand(IDENT("SaveAllDocuments")), 0);
   guiDestroyGlobalCommandRouter();
 
   // With the super router first, the global router hangs under it and its commands run through it.
   guiCreateSuperCommandRouter();
   guiCreateGlobalCommandRouter();
-  EXPECT_EQ(guiGetGlobalCommandRouter()->cr_pcrParent, guiGetSuperCommandRouter());
+  EXPECT_EQ(guiGetGlobalCommandRouter()->cr_pcrTarget, guiGetSuperCommandRouter());
   CCommandHandler::RegisterCommand(guiGetGlobalCommandHandler(), "Nothing", "", nullptr, nullptr);
   EXPECT_EQ(guiExecuteCommand(IDENT("Nothing")), 1);
   EXPECT_EQ(guiExecuteCommand(IDENT("Missing")), 0);
@@ -220,6 +221,101 @@ TEST_F(CCommandRouterTest, GlobalRouterWithoutSuperStaysUnattached) {
   EXPECT_EQ(guiGetSuperCommandRouter(), nullptr);
   EXPECT_EQ(guiGetGlobalCommandHandler(), nullptr);
   guiClearCommandHandlers();
+}
+
+TEST_F(CCommandRouterTest, EqualPrioritiesKeepTheirAttachmentOrder) {
+  CCommandRouter crParent, crA, crB, crC, crD;
+  guiAttachSubRouter(&crParent, &crA, IDENT("A"), 5, FALSE);
+  guiAttachSubRouter(&crParent, &crB, IDENT("B"), 5, TRUE);
+  guiAttachSubRouter(&crParent, &crC, IDENT("C"), 7, FALSE);
+  guiAttachSubRouter(&crParent, &crD, IDENT("D"), 5, FALSE);
+  const char *astrExpected[] = {"C", "A", "B", "D"};
+  ASSERT_EQ(crParent.cr_acrSubRouters.Count(), 4);
+  for (INDEX i = 0; i < 4; i++) EXPECT_STREQ(crParent.cr_acrSubRouters[i].csr_idType.ConstData(), astrExpected[i]);
+  // Re-attaching A at the same priority moves it behind its equals.
+  guiAttachSubRouter(&crParent, &crA, IDENT("A"), 5, FALSE);
+  const char *astrMoved[] = {"C", "B", "D", "A"};
+  for (INDEX i = 0; i < 4; i++) EXPECT_STREQ(crParent.cr_acrSubRouters[i].csr_idType.ConstData(), astrMoved[i]);
+  EXPECT_EQ(CCommandRouter::FindSubRouter(&crParent, IDENT("D")), 2);
+  EXPECT_EQ(CCommandRouter::FindSubRouter(&crParent, IDENT("Missing")), -1);
+}
+
+TEST_F(CCommandRouterTest, DestroyingAParentFreesItsChildrenAndNamesThem) {
+  CCommandRouter crA, crB;
+  CLogWatch lw;
+  CCommandRouter *pcrParent = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  guiAttachSubRouter(pcrParent, &crA, IDENT("Router.A"), 1, FALSE);
+  guiAttachSubRouter(pcrParent, &crB, IDENT("Router.B"), 2, TRUE);
+  guiDestroyCommandRouter(pcrParent);
+  EXPECT_EQ(crA.cr_pcrTarget, nullptr);
+  EXPECT_EQ(crB.cr_pcrTarget, nullptr);
+  EXPECT_TRUE(lw.Has(CMT_INFO, "Router.B\n"));
+  EXPECT_TRUE(lw.Has(CMT_INFO, "Router.A\n"));
+  // The children are free to hang elsewhere, and their destruction touches nothing freed.
+  CCommandRouter crOther;
+  guiAttachSubRouter(&crOther, &crA, IDENT("Router.A"), 1, FALSE);
+  EXPECT_EQ(crA.cr_pcrTarget, &crOther);
+  guiDestroyCommandRouter(nullptr); // ignored
+}
+
+TEST_F(CCommandRouterTest, DetachingChecksTheParent) {
+  CCommandRouter crParent, crChild, crStranger;
+  CCodeGuardWatch cgw;
+  guiAttachSubRouter(&crParent, &crChild, IDENT("Child"), 1, FALSE);
+  guiDetachSubRouter(&crStranger, &crChild, IDENT("Child")); // not its parent
+  EXPECT_EQ(cgw.Count(), 1);
+  EXPECT_EQ(crChild.cr_pcrTarget, &crParent);
+  guiDetachSubRouter(&crParent, &crChild, IDENT("Child"));
+  EXPECT_EQ(crChild.cr_pcrTarget, nullptr);
+  EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 0);
+  // Each call site reports once: detaching a router without a parent, attaching under a null parent.
+  guiDetachCommandRouter(&crChild);
+  guiDetachCommandRouter(nullptr);
+  EXPECT_EQ(cgw.Count(), 2);
+  guiAttachSubRouter(nullptr, &crChild, IDENT("Child"), 1, FALSE);
+  EXPECT_EQ(cgw.Count(), 3);
+  guiAttachSubRouter(&crChild, &crChild, IDENT("Self"), 1, FALSE);
+  EXPECT_EQ(crChild.cr_pcrTarget, nullptr);
+  EXPECT_EQ(crChild.cr_acrSubRouters.Count(), 0);
+}
+
+TEST_F(CCommandRouterTest, HandlesOfFreedRoutersResolveToNull) {
+  CCommandRouter *pcr = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  const CCommandRouterHandle hcr(pcr);
+  EXPECT_EQ(hcr.Get(), pcr);
+  guiDestroyCommandRouter(pcr);
+  EXPECT_EQ(hcr.Get(), nullptr);
+  EXPECT_FALSE(hcr.IsNull());
+  EXPECT_EQ(CCommandRouterHandle().Get(), nullptr);
+  // A later router never takes the freed one's name.
+  CCommandRouter *pcrNext = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(hcr.Get(), nullptr);
+  guiDestroyCommandRouter(pcrNext);
+}
+
+// A handler that frees a sibling router further down the same list: the walk goes on with the routers that
+// are still attached and never enters the freed one.
+CCommandRouter *g_pcrDoomed = nullptr;
+INDEX FreesTheSibling(void *) {
+  Calls().push_back("first");
+  guiDestroyCommandRouter(g_pcrDoomed);
+  g_pcrDoomed = nullptr;
+  return 0;
+}
+
+TEST_F(CCommandRouterTest, AWalkSkipsRoutersFreedDuringIt) {
+  CCommandHandler chFirst;
+  CCommandHandler::RegisterCommand(&chFirst, "Cmd", "", &FreesTheSibling, nullptr);
+  CCommandRouter crParent;
+  CCommandRouter crFirst(&chFirst, nullptr, [](void *pv) { return static_cast<CCommandHandler *>(pv); }, nullptr);
+  CTestRouter trLast("last", RUNS, 0, 0);
+  g_pcrDoomed = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  guiAttachSubRouter(&crParent, &crFirst, IDENT("First"), 30, FALSE);
+  guiAttachSubRouter(&crParent, g_pcrDoomed, IDENT("Doomed"), 20, FALSE);
+  guiAttachSubRouter(&crParent, &trLast.tr_cr, IDENT("Last"), 10, FALSE);
+  EXPECT_EQ(CCommandRouter::RouteCommand(&crParent, IDENT("Cmd")), 1);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"first", "last"}));
+  EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 2);
 }
 
 } // namespace

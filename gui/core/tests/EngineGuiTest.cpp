@@ -69,7 +69,7 @@ TEST_F(CEngineGuiTest, StartMakesRootControllersAndRouters) {
   EXPECT_NE(guiGetKeyboardController(), nullptr);
   EXPECT_NE(guiGetCommandController(), nullptr);
   ASSERT_NE(guiGetSuperCommandRouter(), nullptr);
-  EXPECT_EQ(guiGetGlobalCommandRouter()->cr_pcrParent, guiGetSuperCommandRouter());
+  EXPECT_EQ(guiGetGlobalCommandRouter()->cr_pcrTarget, guiGetSuperCommandRouter());
   EXPECT_STREQ(guiGetApplicationName().ConstData(), "GuiTest");
   // The built-in commands and their keys.
   EXPECT_EQ(guiGetCommandShortcut(IDENT("Command.ExitApplication")), 0x40000054u);
@@ -431,7 +431,7 @@ INDEX NoteKey(void *, KeyboardEventType ket, INDEX iKey, INDEX) {
 TEST_F(CEngineGuiTest, KeyUsedAsShortcutIsNotRoutedAsKey) {
   StartEngineGui(64, 64);
   CCommandRouter crKeys(nullptr, nullptr, nullptr, &NoteKey);
-  CCommandRouter::AddSubRouter(guiGetSuperCommandRouter(), &crKeys, IDENT("Keys"), 1, TRUE);
+  guiAttachSubRouter(guiGetSuperCommandRouter(), &crKeys, IDENT("Keys"), 1, TRUE);
   // F4 alone opens the link under the mouse (nothing here) and is used; F5 is no shortcut.
   PressKeys({0x3F});
   PressKeys({SC_F4});

@@ -179,12 +179,12 @@ TEST_F(CActionTargetTest, CommandTargetAnswersWhetherTheCommandRan) {
   // says so.
   CCommandRouter crBlocker;
   crBlocker.cr_ulFlags |= CRF_BLOCK_COMMANDS;
-  CCommandRouter::AddSubRouter(guiGetSuperCommandRouter(), &crBlocker, IDENT("Blocker"), 2000, FALSE);
+  guiAttachSubRouter(guiGetSuperCommandRouter(), &crBlocker, IDENT("Blocker"), 2000, FALSE);
   ct.Set(IDENT("Known"), nullptr);
   Calls().clear();
   EXPECT_EQ(ct.Execute(TRUE), FALSE);
   EXPECT_TRUE(Calls().empty());
-  CCommandRouter::DetachFromParent(&crBlocker);
+  guiDetachCommandRouter(&crBlocker);
 
   // Later: TRUE at once, the command runs after the event.
   EXPECT_EQ(ct.Execute(FALSE), TRUE);
