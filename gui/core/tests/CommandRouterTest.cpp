@@ -55,7 +55,7 @@ struct CTestRouter {
   }
 };
 
-struct RouterSpec {
+struct RouterSetup {
   Mode mode = NONE;
   ULONG ulFlagsOn = 0;
   ULONG ulFlagsOff = 0;
@@ -64,7 +64,7 @@ struct RouterSpec {
 // A router with one pre and one post sub-router.
 struct CTree {
   std::unique_ptr<CTestRouter> t_ptrPre, t_ptrOwn, t_ptrPost;
-  CTree(const RouterSpec &rsPre, const RouterSpec &rsOwn, const RouterSpec &rsPost) {
+  CTree(const RouterSetup &rsPre, const RouterSetup &rsOwn, const RouterSetup &rsPost) {
     t_ptrPre = std::make_unique<CTestRouter>("pre", rsPre.mode, rsPre.ulFlagsOn, rsPre.ulFlagsOff);
     t_ptrOwn = std::make_unique<CTestRouter>("own", rsOwn.mode, rsOwn.ulFlagsOn, rsOwn.ulFlagsOff);
     t_ptrPost = std::make_unique<CTestRouter>("post", rsPost.mode, rsPost.ulFlagsOn, rsPost.ulFlagsOff);
@@ -92,7 +92,7 @@ protected:
 
 struct WalkCase {
   const char *strName;
-  RouterSpec rsPre, rsOwn, rsPost;
+  RouterSetup rsPre, rsOwn, rsPost;
   BOOL bRefuseOwn; // the controller refuses the router's own handler
   INDEX iExpected;
   std::vector<std::string> astrCalls;
