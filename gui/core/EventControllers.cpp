@@ -225,6 +225,8 @@ FIsNodeLocked guiSetNodeLockReader(FIsNodeLocked pfReader) {
   return pfOld;
 }
 
+BOOL guiIsNodeInputLocked(CGuiNode *pgn) { return IsLocked(pgn); }
+
 void guiSetMousePassHooks(FMousePassHook pfActivationQueue, FMousePassHook pfHoverUpdate,
                           FMousePassHook pfCursorUpdate) {
   Hooks().ch_pfActivationQueue = pfActivationQueue;

@@ -56,6 +56,8 @@ public:
 // Whether a node is locked against input; the augment layer fills this in (without it no node is locked).
 using FIsNodeLocked = BOOL (*)(CGuiNode *pgn);
 FIsNodeLocked guiSetNodeLockReader(FIsNodeLocked pfReader);
+// The installed reader's answer; FALSE without one.
+BOOL guiIsNodeInputLocked(CGuiNode *pgn);
 // The hooks of the mouse pass that belong to the augment layer: the activation queue, the hover update and the
 // cursor update. Null hooks are skipped.
 using FMousePassHook = void (*)();

@@ -1,0 +1,271 @@
+// Activation groups: a press focuses the innermost control and activates the panel around it, focus is kept
+// per panel and given back, nodes that cannot take a group leave it as it was, hidden, locked and destroyed
+// nodes lose it, and the history gives the activation back after a dialog has gone.
+
+#include "gui/augments/ActivationAugment.h"
+#include "gui/augments/tests/AugmentTestSupport.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/EventControllers.h"
+#include "gui/core/NodeInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+const IDENT g_idFocus("ActivationGroup.FocusedControl");
+const IDENT g_idPanel("ActivationGroup.ActivePanel");
+
+const std::initializer_list<const char *> g_astrActivationMessages = {
+    "Message.NodePreDeactivatedInGroup", "Event.PreDeactivate", "Message.NodeDeactivatedInGroup",
+    "Event.Deactivate",                  "Message.NodeActivatedInGroup", "Event.Activate",
+    "Message.PleaseShowNode"};
+
+class Activation : public CAugmentTest {
+protected:
+  // Two panels side by side, each with two controls, and room below them:
+  //   P (0,0)-(30,40) holding C (5,5)-(25,15) and C2 (5,20)-(25,35)
+  //   Q (32,0)-(62,40) holding D (5,5)-(25,15) and D2 (5,20)-(25,35)
+  void SetUp() override {
+    CAugmentTest::SetUp();
+    pgnP = Panel("P", Box2l{0, 0, 30, 40});
+    pgnQ = Panel("Q", Box2l{32, 0, 62, 40});
+    pgnC = Control("C", pgnP, Box2l{5, 5, 25, 15});
+    pgnC2 = Control("C2", pgnP, Box2l{5, 20, 25, 35});
+    pgnD = Control("D", pgnQ, Box2l{5, 5, 25, 15});
+    pgnD2 = Control("D2", pgnQ, Box2l{5, 20, 25, 35});
+    ASSERT_TRUE(StepUntilIdle());
+  }
+
+  CGuiNode *Panel(const char *strName, Box2l box) {
+    CGuiNode *pgn = Node(strName, nullptr, box);
+    IActivationAugment *pi = IActivationAugment::Attach(pgn);
+    pi->JoinGroup(g_idPanel, TRUE);
+    pi->SetPriorityBoost(g_idPanel, 10000);
+    Journal(pgn, g_astrActivationMessages);
+    return pgn;
+  }
+
+  CGuiNode *Control(const char *strName, CGuiNode *pgnParent, Box2l box) {
+    CGuiNode *pgn = Node(strName, pgnParent, box);
+    IActivationAugment::Attach(pgn)->JoinGroup(g_idFocus, TRUE);
+    Journal(pgn, g_astrActivationMessages);
+    return pgn;
+  }
+
+  CGuiNode *pgnP = nullptr, *pgnQ = nullptr, *pgnC = nullptr, *pgnC2 = nullptr, *pgnD = nullptr, *pgnD2 = nullptr;
+};
+
+TEST_F(Activation, APressFocusesTheControlAndActivatesItsPanelInOneRun) {
+  guiActivateNode(pgnQ);
+  // A panel that becomes active with no focus inside focuses its first control.
+  EXPECT_EQ(guiGetActiveNode(g_idPanel), pgnQ);
+  EXPECT_EQ(guiGetFocusedControl(), pgnD);
+  Entries().clear();
+  const ULONG ulAge = guiGetActivationAge();
+
+  Click(10, 10); // on C inside P
+  EXPECT_EQ(guiGetFocusedControl(), pgnC);
+  EXPECT_EQ(guiGetActiveNode(g_idPanel), pgnP);
+  const std::vector<std::string> astrExpected = {
+      "D:Message.NodePreDeactivatedInGroup:C", "D:Event.PreDeactivate:C",
+      "D:Message.NodeDeactivatedInGroup:C",    "D:Event.Deactivate:C",
+      "C:Message.NodeActivatedInGroup:D",      "C:Event.Activate:D",
+      "Q:Message.NodePreDeactivatedInGroup:P", "Q:Event.PreDeactivate:P",
+      "Q:Message.NodeDeactivatedInGroup:P",    "Q:Event.Deactivate:P",
+      "P:Message.NodeActivatedInGroup:Q",      "P:Event.Activate:Q",
+  };
+  EXPECT_EQ(Entries(), astrExpected);
+  // The panel's activation was queued by the control's and carried out in the same run.
+  EXPECT_EQ(guiGetActivationAge(), ulAge + 1);
+
+  // A second press on the focused control changes nothing.
+  Entries().clear();
+  Click(12, 12);
+  EXPECT_TRUE(Entries().empty());
+  EXPECT_EQ(guiGetActivationAge(), ulAge + 1);
+}
+
+TEST_F(Activation, EachPanelRemembersItsFocusAndGivesItBack) {
+  Click(10, 25); // C2 in P
+  Click(40, 25); // D2 in Q
+  EXPECT_EQ(guiGetFocusedControl(), pgnD2);
+  EXPECT_FALSE(guiIsNodeActive(pgnC2, g_idFocus));
+
+  struct Case {
+    CGuiNode *pgnPanel;
+    CGuiNode *pgnFocus;
+  };
+  const Case acases[] = {{pgnP, pgnC2}, {pgnQ, pgnD2}, {pgnP, pgnC2}};
+  for (const Case &c : acases) {
+    SCOPED_TRACE(NameOf(c.pgnPanel));
+    guiActivateNode(c.pgnPanel);
+    EXPECT_EQ(guiGetActiveNode(g_idPanel), c.pgnPanel);
+    EXPECT_EQ(guiGetFocusedControl(), c.pgnFocus);
+  }
+  // The active panel is ordered first by its boost, and only while it is active.
+  const INDEX iBase = 100000;
+  EXPECT_EQ(guiBoostNodePriority(pgnP), iBase + 10000);
+  EXPECT_EQ(guiBoostNodePriority(pgnQ), iBase);
+}
+
+BOOL g_bLockC = FALSE;
+CGuiNode *g_pgnLocked = nullptr;
+BOOL IsTestLocked(CGuiNode *pgn) { return g_bLockC && pgn == g_pgnLocked; }
+
+TEST_F(Activation, ARequestThatCannotBeMetKeepsTheFocusWhereItWas) {
+  Click(10, 10);
+  ASSERT_EQ(guiGetFocusedControl(), pgnC);
+  CGuiNode *pgnOutsider = Node("Outsider", nullptr, Box2l{0, 50, 10, 60}); // joined no group
+  IActivationAugment::Attach(pgnOutsider);
+  CGuiNode *pgnHidden = Control("Hidden", pgnP, Box2l{5, 36, 25, 39});
+  guiHideNode(pgnHidden);
+  CGuiNode *pgnGone = Control("Gone", pgnP, Box2l{5, 36, 25, 39});
+  g_pgnLocked = pgnC2;
+  const FIsNodeLocked pfOld = guiSetNodeLockReader(&IsTestLocked);
+
+  struct Case {
+    const char *strName;
+    CGuiNode *pgn;
+    int ctReports; // a node outside the group is a fault of the caller
+  };
+  const Case acases[] = {
+      {"a node that has not joined the group", pgnOutsider, 1},
+      {"a locked node", pgnC2, 0},
+      {"a node that stays hidden", pgnHidden, 0},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strName);
+    g_bLockC = c.pgn == pgnC2;
+    Entries().clear();
+    CGuardWatch gw;
+    guiSetFocusedControl(c.pgn);
+    EXPECT_EQ(guiGetFocusedControl(), pgnC);
+    EXPECT_EQ(gw.Count(), c.ctReports);
+    // The focused control heard nothing; a hidden node was only asked to show itself.
+    for (const std::string &str : Entries()) EXPECT_EQ(str.rfind("C:", 0), std::string::npos) << str;
+  }
+  g_bLockC = FALSE;
+  guiSetNodeLockReader(pfOld);
+
+  // A request made for a node destroyed before the queue reaches it: queued from a handler of the run.
+  const Handle<CGuiNode> hgnGone(pgnGone);
+  guiDestroyNode(pgnGone);
+  guiDeleteDestroyedObjects();
+  ASSERT_EQ(hgnGone.Get(), nullptr);
+  CActivationAugment::RequestActivation(hgnGone.Get(), g_idFocus); // names no node: empties the group
+  EXPECT_EQ(guiGetFocusedControl(), nullptr);
+}
+
+TEST_F(Activation, HiddenLockedAndDestroyedNodesLoseTheirGroups) {
+  struct Case {
+    const char *strName;
+    std::function<void(CGuiNode *)> fLose;
+  };
+  const Case acases[] = {
+      {"hidden", [](CGuiNode *pgn) { guiHideNode(pgn); }},
+      // A lock reaches the whole subtree; the lock groups tell every node of it.
+      {"locked",
+       [this](CGuiNode *pgn) {
+         guiSendMessage(pgn, IDENT("Message.NodeLocked"));
+         guiSendMessage(pgnC, IDENT("Message.NodeLocked"));
+       }},
+      {"destroyed", [](CGuiNode *pgn) { guiDestroyNode(pgn); }},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strName);
+    Click(10, 10);
+    ASSERT_EQ(guiGetFocusedControl(), pgnC);
+    ASSERT_EQ(guiGetActiveNode(g_idPanel), pgnP);
+    Entries().clear();
+    c.fLose(pgnP);
+    // The panel and the control inside it lose both groups; nothing takes their place.
+    EXPECT_EQ(guiGetActiveNode(g_idPanel), nullptr);
+    EXPECT_EQ(guiGetFocusedControl(), nullptr);
+    EXPECT_NE(std::find(Entries().begin(), Entries().end(), "P:Event.Deactivate"), Entries().end());
+    EXPECT_NE(std::find(Entries().begin(), Entries().end(), "C:Event.Deactivate"), Entries().end());
+    if (guiIsTerminated(pgnP)) break;
+    if (guiIsNodeHidden(pgnP)) guiShowNode(pgnP);
+  }
+}
+
+TEST_F(Activation, RestoringAfterADialogGivesThePanelAndItsFocusBack) {
+  Click(10, 25); // C2 in P
+  CGuiNode *pgnDialog = Panel("Dialog", Box2l{0, 42, 62, 62});
+  CGuiNode *pgnE = Control("E", pgnDialog, Box2l{2, 2, 20, 18});
+  ASSERT_TRUE(StepUntilIdle());
+  Click(5, 50); // E
+  ASSERT_EQ(guiGetFocusedControl(), pgnE);
+  ASSERT_EQ(guiGetActiveNode(g_idPanel), pgnDialog);
+
+  guiDestroyNode(pgnDialog);
+  EXPECT_EQ(guiGetFocusedControl(), nullptr);
+  guiRestoreActivation(TRUE);
+  EXPECT_EQ(guiGetActiveNode(g_idPanel), nullptr); // waits for the scheduler
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(guiGetActiveNode(g_idPanel), pgnP);
+  EXPECT_EQ(guiGetFocusedControl(), pgnC2);
+}
+
+TEST_F(Activation, TheHistoryKeepsTheLast64RecordedActivations) {
+  const INDEX ctBefore = guiCountActivationHistory();
+  IActivationAugment::Find(pgnD)->SetHierarchyOnly(g_idFocus, TRUE);
+  IActivationAugment::Find(pgnD2)->SetAutoActivate(g_idFocus, FALSE);
+  guiSetFocusedControl(pgnD);
+  guiSetFocusedControl(pgnD2);
+  // Neither was recorded; Q, activated around them, was.
+  EXPECT_EQ(guiCountActivationHistory(), ctBefore + 1);
+  for (INDEX i = 0; i < 70; i++) guiSetFocusedControl(i % 2 == 0 ? pgnC : pgnC2);
+  EXPECT_EQ(guiCountActivationHistory(), 64);
+}
+
+TEST_F(Activation, ARequestFromAHandlerRunsAfterTheCurrentActivationInTheSameRun) {
+  const IDENT idOther("ActivationGroup.Test");
+  CGuiNode *pgnX = Node("X", nullptr, Box2l{0, 50, 10, 60});
+  IActivationAugment::Attach(pgnX)->JoinGroup(idOther, TRUE);
+  Journal(pgnX, g_astrActivationMessages);
+  struct CContext {
+    CGuiNode *pgnX;
+    IDENT idOther;
+  } ctx{pgnX, idOther};
+  guiSubscribeEvent(pgnC, IDENT("Message.NodeActivatedInGroup"), &ctx, [](void *pContext, CGuiObject *) -> INDEX {
+    CContext *pctx = static_cast<CContext *>(pContext);
+    CActivationAugment::RequestActivation(pctx->pgnX, pctx->idOther);
+    return 0;
+  });
+  const ULONG ulAge = guiGetActivationAge();
+  Entries().clear();
+  guiSetFocusedControl(pgnC);
+  EXPECT_EQ(guiGetActivationAge(), ulAge + 1);
+  EXPECT_EQ(guiGetActiveNode(idOther), pgnX);
+  const auto itActivate = std::find(Entries().begin(), Entries().end(), "C:Event.Activate");
+  const auto itX = std::find(Entries().begin(), Entries().end(), "X:Message.NodeActivatedInGroup");
+  ASSERT_NE(itActivate, Entries().end());
+  ASSERT_NE(itX, Entries().end());
+  EXPECT_LT(itActivate, itX);
+}
+
+TEST_F(Activation, JoiningTwiceIsReportedAndLeavesOneMembership) {
+  IActivationAugment *pi = IActivationAugment::Find(pgnC);
+  EXPECT_EQ(IActivationAugment::Attach(pgnC), pi); // the existing augment
+  CGuardWatch gw;
+  pi->JoinGroup(g_idFocus, FALSE);
+  EXPECT_EQ(gw.Count(), 1);
+  EXPECT_EQ(CActivationAugment::mdGetStaticType() != nullptr, true);
+  CActivationAugment *paa = static_cast<CActivationAugment *>(pi->goi_pgo);
+  EXPECT_EQ(paa->aa_aagGroups.Count(), 1);
+  EXPECT_EQ(pi->GetDefaultGroup(), g_idFocus);
+  // Setters of a group the node has not joined are reported and change nothing.
+  pi->SetActivationGrip(g_idPanel, TRUE);
+  EXPECT_EQ(gw.Count(), 2);
+  EXPECT_FALSE(pi->GetActivationGrip(g_idFocus));
+}
+
+} // namespace
