@@ -112,7 +112,7 @@ BOOL CAndBoolMacroExpression::Evaluate() {
 
 void CAndBoolMacroExpression::WriteSource(CMacroSource &msrc) {
   macWriteBoolOperand(msrc, me_pbmeLeft.get());
-  msrc.AppendMarked(new CBoolExpressionSourceMarker, " and ");
+  msrc.AppendMarked(memNew<CBoolExpressionSourceMarker>(), " and ");
   macWriteBoolOperand(msrc, me_pbmeRight.get());
 }
 
@@ -184,15 +184,15 @@ void CNotBoolMacroExpression::WriteSource(CMacroSource &msrc) {
 void CNotBoolMacroExpression::Parse() { ParseCondition(me_pbmeCondition, 0); }
 
 void CTrueMacroExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CBoolExpressionSourceMarker, "True");
+  msrc.AppendMarked(memNew<CBoolExpressionSourceMarker>(), "True");
 }
 
 void CFalseMacroExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CBoolExpressionSourceMarker, "False");
+  msrc.AppendMarked(memNew<CBoolExpressionSourceMarker>(), "False");
 }
 
 CTimeMacroExpression::CTimeMacroExpression(FLOAT fSeconds)
-    : me_fWaitPeriod(fSeconds), me_poePeriodValue(new CFloatConstObjectExpression(fSeconds)) {
+    : me_fWaitPeriod(fSeconds), me_poePeriodValue(memNew<CFloatConstObjectExpression>(fSeconds)) {
   me_iPrecedence = 4000;
 }
 
@@ -200,6 +200,10 @@ CMacroExpressionInstance *CTimeMacroExpression::NewInstance() const { return new
 
 void CTimeMacroExpression::CollectChildVariables(std::vector<IDENT> &aidVars) {
   if (me_poePeriodValue != nullptr) me_poePeriodValue->CollectVariables(aidVars);
+}
+
+void CTimeMacroExpression::AfterLoad() {
+  if (me_poePeriodValue == nullptr) me_poePeriodValue = macNew<CFloatConstObjectExpression>(me_fWaitPeriod);
 }
 
 BOOL CTimeMacroExpression::Evaluate() {
@@ -223,7 +227,7 @@ BOOL CTimeMacroExpression::Evaluate() {
 void CTimeMacroExpression::OnFulfilled() { macRemoveExpressionInstance(this); }
 
 void CTimeMacroExpression::WriteSource(CMacroSource &msrc) {
-  auto *pmsm = new CBoolExpressionSourceMarker;
+  auto *pmsm = memNew<CBoolExpressionSourceMarker>();
   msrc.BeginMarker(*pmsm);
   if (me_poePeriodValue != nullptr) {
     me_poePeriodValue->WriteSource(msrc);
@@ -256,7 +260,7 @@ BOOL CCounterMacroExpression::Evaluate() {
 void CCounterMacroExpression::OnFulfilled() { macRemoveExpressionInstance(this); }
 
 void CCounterMacroExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CBoolExpressionSourceMarker, strPrintF("%1 times ", me_ctCountTo));
+  msrc.AppendMarked(memNew<CBoolExpressionSourceMarker>(), strPrintF("%1 times ", me_ctCountTo));
   macWriteBoolOperand(msrc, me_pbmeCondition.get());
 }
 
@@ -283,7 +287,7 @@ BOOL COnceMacroExpression::Evaluate() {
 void COnceMacroExpression::OnFulfilled() { macRemoveExpressionInstance(this); }
 
 void COnceMacroExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CBoolExpressionSourceMarker, "once ");
+  msrc.AppendMarked(memNew<CBoolExpressionSourceMarker>(), "once ");
   macWriteBoolOperand(msrc, me_pbmeCondition.get());
 }
 
@@ -298,7 +302,7 @@ BOOL CEveryMacroExpression::Evaluate() {
 }
 
 void CEveryMacroExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CBoolExpressionSourceMarker, "every ");
+  msrc.AppendMarked(memNew<CBoolExpressionSourceMarker>(), "every ");
   macWriteBoolOperand(msrc, me_pbmeCondition.get());
 }
 
@@ -308,8 +312,24 @@ void CEveryMacroExpression::Parse() { ParseCondition(me_pbmeCondition, 5000); }
 
 CMacroExpressionInstance *CEventBoolExpression::NewInstance() const { return new CEventBoolExpressionInstance; }
 
+void CEventBoolExpression::UpgradeOldForm() {
+  if (ebe_bWaitForAll) {
+    ebe_eetType = EET_ALL;
+    ebe_bWaitForAll = FALSE;
+  }
+  if (ebe_aseEvents.empty() && (ebe_poeObject != nullptr || !ebe_idEvent.IsEmpty())) {
+    auto pse = macNew<CSingleEvent>();
+    pse->se_poeObject = std::move(ebe_poeObject);
+    pse->se_idEvent = ebe_idEvent;
+    ebe_aseEvents.push_back(std::move(pse));
+  }
+  ebe_poeObject.reset();
+  ebe_idEvent = IDENT();
+}
+
 void CEventBoolExpression::CollectChildVariables(std::vector<IDENT> &aidVars) {
-  for (CSingleEvent &se : ebe_aseEvents) {
+  for (CSingleEvent *pse : ebe_aseEvents) {
+    CSingleEvent &se = *pse;
     if (se.se_poeObject != nullptr) se.se_poeObject->CollectVariables(aidVars);
   }
 }
@@ -351,7 +371,8 @@ void CEventBoolExpression::OnEnter() {
   auto *pmei = GetInstance<CEventBoolExpressionInstance>(this);
   CMacroThread *pmt = macGetCurrentThread();
   if (pmei == nullptr || pmt == nullptr) return;
-  for (CSingleEvent &se : ebe_aseEvents) {
+  for (CSingleEvent *pse : ebe_aseEvents) {
+    CSingleEvent &se = *pse;
     if (se.se_idEvent.IsEmpty()) continue;
     CVariant vnt;
     if (se.se_poeObject != nullptr) se.se_poeObject->Evaluate(vnt);
@@ -371,14 +392,14 @@ void CEventBoolExpression::OnLeave() { macRemoveExpressionInstance(this); }
 
 void CEventBoolExpression::WriteSource(CMacroSource &msrc) {
   const char *strWord = ebe_eetType == EET_ALL ? "event all" : ebe_eetType == EET_ANY ? "event any" : "event";
-  msrc.AppendMarked(new CBoolExpressionSourceMarker, strWord);
+  msrc.AppendMarked(memNew<CBoolExpressionSourceMarker>(), strWord);
   msrc.Append("(");
   for (size_t i = 0; i < ebe_aseEvents.size(); i++) {
-    CSingleEvent &se = ebe_aseEvents[i];
+    CSingleEvent &se = *ebe_aseEvents[i];
     if (i > 0) msrc.Append(", ");
     macWriteObjectOperand(msrc, se.se_poeObject.get());
     msrc.Append(".");
-    auto *pmsm = new CEventSourceMarker;
+    auto *pmsm = memNew<CEventSourceMarker>();
     pmsm->esm_pdtType = se.se_poeObject != nullptr ? se.se_poeObject->GetStaticType() : nullptr;
     msrc.AppendMarked(pmsm, se.se_idEvent.IsEmpty() ? "?" : se.se_idEvent.ConstData());
   }
@@ -390,24 +411,25 @@ void CEventBoolExpression::Parse() {
     macThrowParseError("'(' expected et the begining of event list.", macGetCurrentLine());
   }
   for (;;) {
-    CSingleEvent se;
+    CMacroOwned<CSingleEvent> pse = macNew<CSingleEvent>();
+    CSingleEvent &se = *pse;
     se.se_poeObject.reset(macParseObjectOperand(FALSE));
     if (!(se.se_poeObject != nullptr && se.se_poeObject->IsError())) {
       if (!macNextTokenIs(TID_MOP_DOT)) macThrowParseError("'.' expected after object name.", macGetCurrentLine());
       CToken *ptok = macNextToken();
       if (ptok->tok_iKind == TID_IDENTIFIER) {
-        auto *pmsm = new CEventSourceMarker;
+        auto *pmsm = memNew<CEventSourceMarker>();
         pmsm->esm_pdtType = se.se_poeObject != nullptr ? se.se_poeObject->GetStaticType() : nullptr;
         macMarkToken(pmsm, *ptok);
         se.se_idEvent = IDENT(ptok->tok_strText.ConstData());
         macNextToken();
       } else if (ptok->tok_iKind == TID_MOP_QUESTION) {
         // The written placeholder of a missing event name reads back as one.
-        macMarkToken(new CEventSourceMarker, *ptok);
+        macMarkToken(memNew<CEventSourceMarker>(), *ptok);
         macNextToken();
       }
     }
-    ebe_aseEvents.push_back(std::move(se));
+    ebe_aseEvents.push_back(std::move(pse));
     const INDEX iKind = macCurrentToken()->tok_iKind;
     if (iKind == TID_MOP_BR_ROUND_CLOSED) break;
     if (iKind != TID_MOP_COMMA) macThrowParseError("comma or ')' expected in event list.", 0);

@@ -4,6 +4,7 @@
 // itself one step at a time in a macro thread (MacroInterpreter.h). Everything that differs between threads
 // lives in the thread (current statement, variables, per-thread instances), so one tree serves any number.
 
+#include "engine/macro/MacroOwned.h"
 #include "engine/macro/MacroSource.h"
 
 #include "core/base/Ident.h"
@@ -26,7 +27,8 @@ public:
   virtual void Visit(CMacroCodeSegment *pmcs) = 0;
 };
 
-class CMacroCodeSegment {
+class CMacroCodeSegment : public CObject {
+  MD_DECLARE_CLASS(CMacroCodeSegment)
 public:
   INDEX mcs_iID = -1;
 
@@ -49,6 +51,7 @@ void macAssignChildIDs(CMacroCodeSegment *pmcs);
 // ---------------------------------------------------------------------------------------------- expressions
 
 class CMacroExpression : public CMacroCodeSegment {
+  MD_DECLARE_CLASS(CMacroExpression)
 public:
   INDEX me_iPrecedence = 0;
 
@@ -60,12 +63,14 @@ public:
 };
 
 class CObjectExpression : public CMacroExpression {
+  MD_DECLARE_CLASS(CObjectExpression)
 public:
   virtual void Evaluate(CVariant &vntOut) = 0;
   virtual CDataType *GetStaticType() { return nullptr; }
 };
 
 class CBoolMacroExpression : public CMacroExpression {
+  MD_DECLARE_CLASS(CBoolMacroExpression)
 public:
   virtual BOOL Evaluate() = 0;
   virtual void OnFulfilled() {}
@@ -73,8 +78,8 @@ public:
   virtual void OnLeave() {}
 };
 
-using PObjectExpression = std::unique_ptr<CObjectExpression>;
-using PBoolExpression = std::unique_ptr<CBoolMacroExpression>;
+using PObjectExpression = CMacroOwned<CObjectExpression>;
+using PBoolExpression = CMacroOwned<CBoolMacroExpression>;
 
 // Writes a bool operand in brackets, or a marked "?" when it is missing.
 void macWriteBoolOperand(CMacroSource &msrc, CBoolMacroExpression *pbme);
@@ -83,6 +88,7 @@ void macWriteObjectOperand(CMacroSource &msrc, CObjectExpression *poe);
 
 // Macro constants: the literal arguments of calls and actions.
 class CMacroVariant : public CMacroExpression {
+  MD_DECLARE_CLASS(CMacroVariant)
 public:
   const char *GetClassName() const override { return "CMacroVariant"; }
   void WriteSource(CMacroSource &msrc) override { msrc.Append("?"); }
@@ -90,6 +96,7 @@ public:
 };
 
 class CMacroVariantInteger : public CMacroVariant {
+  MD_DECLARE_CLASS(CMacroVariantInteger)
 public:
   INDEX mv_iValue = 0;
   explicit CMacroVariantInteger(INDEX i = 0) : mv_iValue(i) {}
@@ -99,6 +106,7 @@ public:
 };
 
 class CMacroVariantBOOL : public CMacroVariant {
+  MD_DECLARE_CLASS(CMacroVariantBOOL)
 public:
   BOOL mv_bValue = FALSE;
   explicit CMacroVariantBOOL(BOOL b = FALSE) : mv_bValue(b) {}
@@ -108,6 +116,7 @@ public:
 };
 
 class CMacroVariantFloat : public CMacroVariant {
+  MD_DECLARE_CLASS(CMacroVariantFloat)
 public:
   FLOAT mv_fValue = 0.0f;
   explicit CMacroVariantFloat(FLOAT f = 0.0f) : mv_fValue(f) {}
@@ -117,6 +126,7 @@ public:
 };
 
 class CMacroVariantString : public CMacroVariant {
+  MD_DECLARE_CLASS(CMacroVariantString)
 public:
   CString mv_strValue;
   explicit CMacroVariantString(const CString &str = "") : mv_strValue(str) {}
@@ -126,6 +136,7 @@ public:
 };
 
 class CMacroVariantVar : public CMacroVariant {
+  MD_DECLARE_CLASS(CMacroVariantVar)
 public:
   CString mv_strVarName;
   explicit CMacroVariantVar(const CString &str = "") : mv_strVarName(str) {}
@@ -135,6 +146,7 @@ public:
 };
 
 class CMacroVariantNull : public CMacroVariant {
+  MD_DECLARE_CLASS(CMacroVariantNull)
 public:
   const char *GetClassName() const override { return "CMacroVariantNull"; }
   void WriteSource(CMacroSource &msrc) override { msrc.Append("NULL"); }
@@ -142,6 +154,7 @@ public:
 };
 
 class CMacroVariantThis : public CMacroVariant {
+  MD_DECLARE_CLASS(CMacroVariantThis)
 public:
   const char *GetClassName() const override { return "CMacroVariantThis"; }
   void WriteSource(CMacroSource &msrc) override { msrc.Append("This"); }
@@ -151,10 +164,11 @@ public:
 // Escapes a macro string constant for writing: line feeds as \n, double quotes as \".
 CString macEscapeString(const CString &str);
 
-using CMacroArguments = std::vector<std::unique_ptr<CMacroVariant>>;
+using CMacroArguments = CMacroOwnedList<CMacroVariant>;
 
 // Object expressions.
 class CConstObjectExpression : public CObjectExpression {
+  MD_DECLARE_CLASS(CConstObjectExpression)
 public:
   CVariant me_vntValue;
   void Evaluate(CVariant &vntOut) override { vntOut = me_vntValue; }
@@ -162,36 +176,46 @@ public:
 };
 
 class CFloatConstObjectExpression : public CConstObjectExpression {
+  MD_DECLARE_CLASS(CFloatConstObjectExpression)
 public:
   FLOAT me_fValue;
   explicit CFloatConstObjectExpression(FLOAT f = 0.0f);
   const char *GetClassName() const override { return "CFloatConstObjectExpression"; }
+  // Makes the held value the typed one again (after a load or an edit through the metadata).
+  void RebuildValue();
   void WriteSource(CMacroSource &msrc) override;
   CDataType *GetStaticType() override;
   CString GetTemplate() const override { return "^?"; }
 };
 
 class CIntegerConstObjectExpression : public CConstObjectExpression {
+  MD_DECLARE_CLASS(CIntegerConstObjectExpression)
 public:
   SLONG me_slValue;
   explicit CIntegerConstObjectExpression(SLONG sl = 0);
   const char *GetClassName() const override { return "CIntegerConstObjectExpression"; }
+  // Makes the held value the typed one again (after a load or an edit through the metadata).
+  void RebuildValue();
   void WriteSource(CMacroSource &msrc) override;
   CDataType *GetStaticType() override;
   CString GetTemplate() const override { return "^?"; }
 };
 
 class CStringConstObjectExpression : public CConstObjectExpression {
+  MD_DECLARE_CLASS(CStringConstObjectExpression)
 public:
   CString me_strValue;
   explicit CStringConstObjectExpression(const CString &str = "");
   const char *GetClassName() const override { return "CStringConstObjectExpression"; }
+  // Makes the held value the typed one again (after a load or an edit through the metadata).
+  void RebuildValue();
   void WriteSource(CMacroSource &msrc) override;
   CDataType *GetStaticType() override;
   CString GetTemplate() const override { return "\"^\""; }
 };
 
 class CVarObjectExpression : public CObjectExpression {
+  MD_DECLARE_CLASS(CVarObjectExpression)
 public:
   IDENT voe_idVar;
   explicit CVarObjectExpression(IDENT id = IDENT()) : voe_idVar(id) { me_iPrecedence = 10000; }
@@ -204,6 +228,7 @@ public:
 };
 
 class CNullObjectExpression : public CObjectExpression {
+  MD_DECLARE_CLASS(CNullObjectExpression)
 public:
   CNullObjectExpression() { me_iPrecedence = 10000; }
   const char *GetClassName() const override { return "CNullObjectExpression"; }
@@ -213,6 +238,7 @@ public:
 };
 
 class CThisObjectExpression : public CObjectExpression {
+  MD_DECLARE_CLASS(CThisObjectExpression)
 public:
   const char *GetClassName() const override { return "CThisObjectExpression"; }
   void Evaluate(CVariant &vntOut) override;
@@ -222,6 +248,7 @@ public:
 };
 
 class CAssignmentObjectExpression : public CObjectExpression {
+  MD_DECLARE_CLASS(CAssignmentObjectExpression)
 public:
   IDENT me_idVar;
   PObjectExpression me_poeValue;
@@ -235,6 +262,7 @@ public:
 };
 
 class CFunctionObjectExpression : public CObjectExpression {
+  MD_DECLARE_CLASS(CFunctionObjectExpression)
 public:
   PObjectExpression foe_poeObject;
   IDENT foe_idFunction;
@@ -249,6 +277,7 @@ public:
 
 // Arithmetic.
 class CBinaryObjectExpression : public CObjectExpression {
+  MD_DECLARE_CLASS(CBinaryObjectExpression)
 public:
   PObjectExpression ms_poeOperandA;
   PObjectExpression ms_poeOperandB;
@@ -263,6 +292,7 @@ public:
 
 #define MAC_ARITHMETIC(Class, strText, iPrecedence, expr)                                                      \
   class Class : public CBinaryObjectExpression {                                                               \
+    MD_DECLARE_CLASS(Class)                                                                                   \
   public:                                                                                                      \
     Class() { me_iPrecedence = iPrecedence; }                                                                  \
     const char *GetClassName() const override { return #Class; }                                               \
@@ -277,6 +307,7 @@ MAC_ARITHMETIC(CDivideObjectExpression, "/", 7000, a / b)
 #undef MAC_ARITHMETIC
 
 class CNegObjectExpression : public CObjectExpression {
+  MD_DECLARE_CLASS(CNegObjectExpression)
 public:
   PObjectExpression ms_poeOperand;
   CNegObjectExpression() { me_iPrecedence = 9000; }
@@ -289,6 +320,7 @@ public:
 
 // Comparisons.
 class CBinaryBoolMacroExpression : public CBoolMacroExpression {
+  MD_DECLARE_CLASS(CBinaryBoolMacroExpression)
 public:
   PObjectExpression ms_poeOperandA;
   PObjectExpression ms_poeOperandB;
@@ -303,6 +335,7 @@ public:
 
 #define MAC_COMPARISON(Class, strText, iPrecedence, expr)                                                      \
   class Class : public CBinaryBoolMacroExpression {                                                            \
+    MD_DECLARE_CLASS(Class)                                                                                   \
   public:                                                                                                      \
     Class() { me_iPrecedence = iPrecedence; }                                                                  \
     const char *GetClassName() const override { return #Class; }                                               \
@@ -335,6 +368,7 @@ public:
 };
 
 class CAndBoolMacroExpression : public CLogicalBoolMacroExpression {
+  MD_DECLARE_CLASS(CAndBoolMacroExpression)
 public:
   CAndBoolMacroExpression() { me_iPrecedence = 2500; }
   const char *GetClassName() const override { return "CAndBoolMacroExpression"; }
@@ -344,6 +378,7 @@ public:
 };
 
 class CAndThenBoolMacroExpression : public CLogicalBoolMacroExpression {
+  MD_DECLARE_CLASS(CAndThenBoolMacroExpression)
 public:
   CAndThenBoolMacroExpression() { me_iPrecedence = 1000; }
   const char *GetClassName() const override { return "CAndThenBoolMacroExpression"; }
@@ -354,6 +389,7 @@ public:
 };
 
 class COrBoolMacroExpression : public CLogicalBoolMacroExpression {
+  MD_DECLARE_CLASS(COrBoolMacroExpression)
 public:
   COrBoolMacroExpression() { me_iPrecedence = 2000; }
   const char *GetClassName() const override { return "COrBoolMacroExpression"; }
@@ -374,6 +410,7 @@ public:
 };
 
 class CNotBoolMacroExpression : public CUnaryBoolMacroExpression {
+  MD_DECLARE_CLASS(CNotBoolMacroExpression)
 public:
   CNotBoolMacroExpression() { me_iPrecedence = 9000; }
   const char *GetClassName() const override { return "CNotBoolMacroExpression"; }
@@ -384,6 +421,7 @@ public:
 };
 
 class CTrueMacroExpression : public CBoolMacroExpression {
+  MD_DECLARE_CLASS(CTrueMacroExpression)
 public:
   CTrueMacroExpression() { me_iPrecedence = 10000; }
   const char *GetClassName() const override { return "CTrueMacroExpression"; }
@@ -393,6 +431,7 @@ public:
 };
 
 class CFalseMacroExpression : public CBoolMacroExpression {
+  MD_DECLARE_CLASS(CFalseMacroExpression)
 public:
   CFalseMacroExpression() { me_iPrecedence = 10000; }
   const char *GetClassName() const override { return "CFalseMacroExpression"; }
@@ -402,12 +441,15 @@ public:
 };
 
 class CTimeMacroExpression : public CBoolMacroExpression {
+  MD_DECLARE_CLASS(CTimeMacroExpression)
 public:
   FLOAT me_fWaitPeriod = 1.0f;
   PObjectExpression me_poePeriodValue;
   CTimeMacroExpression() { me_iPrecedence = 4000; }
   explicit CTimeMacroExpression(FLOAT fSeconds);
   const char *GetClassName() const override { return "CTimeMacroExpression"; }
+  // A condition of the older stored form has only the number: it becomes a constant.
+  void AfterLoad();
   void CollectChildVariables(std::vector<IDENT> &aidVars) override;
   BOOL Evaluate() override;
   void OnFulfilled() override;
@@ -417,6 +459,7 @@ public:
 };
 
 class CCounterMacroExpression : public CUnaryBoolMacroExpression {
+  MD_DECLARE_CLASS(CCounterMacroExpression)
 public:
   INDEX me_ctCountTo = 1;
   CCounterMacroExpression() { me_iPrecedence = 5000; }
@@ -431,6 +474,7 @@ public:
 };
 
 class COnceMacroExpression : public CUnaryBoolMacroExpression {
+  MD_DECLARE_CLASS(COnceMacroExpression)
 public:
   COnceMacroExpression() { me_iPrecedence = 5000; }
   const char *GetClassName() const override { return "COnceMacroExpression"; }
@@ -443,6 +487,7 @@ public:
 };
 
 class CEveryMacroExpression : public CUnaryBoolMacroExpression {
+  MD_DECLARE_CLASS(CEveryMacroExpression)
 public:
   CEveryMacroExpression() { me_iPrecedence = 5000; }
   const char *GetClassName() const override { return "CEveryMacroExpression"; }
@@ -453,18 +498,28 @@ public:
 };
 
 enum EEventExpressionType : INDEX { EET_PLAIN = 0, EET_ANY = 1, EET_ALL = 2 };
+MD_DECLARE_ENUM(EEventExpressionType);
 
 struct CSingleEvent {
+  MD_DECLARE_STRUCT(CSingleEvent)
+public:
   PObjectExpression se_poeObject;
   IDENT se_idEvent;
 };
 
 class CEventBoolExpression : public CBoolMacroExpression {
+  MD_DECLARE_CLASS(CEventBoolExpression)
 public:
+  // The single event of the older stored form, moved into the list after a load.
+  PObjectExpression ebe_poeObject;
+  IDENT ebe_idEvent;
+  BOOL ebe_bWaitForAll = FALSE;
   EEventExpressionType ebe_eetType = EET_PLAIN;
-  std::vector<CSingleEvent> ebe_aseEvents;
+  CMacroOwnedList<CSingleEvent> ebe_aseEvents;
   CEventBoolExpression() { me_iPrecedence = 5000; }
   const char *GetClassName() const override { return "CEventBoolExpression"; }
+  // Moves the single event of the older stored form into the list.
+  void UpgradeOldForm();
   void CollectChildVariables(std::vector<IDENT> &aidVars) override;
   BOOL Evaluate() override;
   void OnFulfilled() override;
@@ -477,6 +532,7 @@ public:
 };
 
 class CObjectAdapterBoolExpression : public CBoolMacroExpression {
+  MD_DECLARE_CLASS(CObjectAdapterBoolExpression)
 public:
   PObjectExpression me_poeObject;
   const char *GetClassName() const override { return "CObjectAdapterBoolExpression"; }
@@ -502,6 +558,7 @@ void macParseObjectExpression(PObjectExpression &place, CMacroExpression *pme);
 // ------------------------------------------------------------------------------------------------ statements
 
 class CMacroStatement : public CMacroCodeSegment {
+  MD_DECLARE_CLASS(CMacroStatement)
 public:
   CMacroStatement *ms_pmsParent = nullptr;
 
@@ -516,10 +573,11 @@ public:
   virtual CMacroStatementInstance *NewInstance() const { return nullptr; }
 };
 
-using PStatement = std::unique_ptr<CMacroStatement>;
-using PBlock = std::unique_ptr<CMacroStatementBlock>;
+using PStatement = CMacroOwned<CMacroStatement>;
+using PBlock = CMacroOwned<CMacroStatementBlock>;
 
 class COnHandler : public CMacroCodeSegment {
+  MD_DECLARE_CLASS(COnHandler)
 public:
   PBoolExpression oh_pbmeExpression;
   PBlock oh_pmsStatementBlock;
@@ -531,6 +589,7 @@ public:
 };
 
 class COnHandlerError : public COnHandler {
+  MD_DECLARE_CLASS(COnHandlerError)
 public:
   INDEX ms_iMacroError = -1;
   CString ms_strRestOfLine;
@@ -540,9 +599,10 @@ public:
 };
 
 class CMacroStatementBlock : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementBlock)
 public:
-  std::vector<PStatement> mp_cStatements;
-  std::vector<std::unique_ptr<COnHandler>> mp_cOnHandlers;
+  CMacroOwnedList<CMacroStatement> mp_cStatements;
+  CMacroOwnedList<COnHandler> mp_cOnHandlers;
   BOOL mp_bCanHaveOnHandlers = TRUE;
 
   explicit CMacroStatementBlock(BOOL bCanHaveOnHandlers = TRUE) : mp_bCanHaveOnHandlers(bCanHaveOnHandlers) {}
@@ -562,6 +622,7 @@ public:
 };
 
 class CMacroStatementError : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementError)
 public:
   INDEX ms_iMacroError = -1;
   CString ms_strStatement;
@@ -572,6 +633,7 @@ public:
 };
 
 class CMacroStatementComment : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementComment)
 public:
   CString ms_strCommentText;
   const char *GetClassName() const override { return "CMacroStatementComment"; }
@@ -580,6 +642,7 @@ public:
 };
 
 class CMacroStatementNewLine : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementNewLine)
 public:
   const char *GetClassName() const override { return "CMacroStatementNewLine"; }
   void WriteSource(CMacroSource &msrc) override { msrc.Append(""); }
@@ -588,6 +651,7 @@ public:
 CMacroStatement *macParseStatement(CToken *ptok);
 
 class CMacroStatementRunMacro : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementRunMacro)
 public:
   PObjectExpression ms_poeObject;
   IDENT ms_idFunction = IDENT("Main");
@@ -603,6 +667,7 @@ public:
 };
 
 class CMacroStatementRunAsyncMacro : public CMacroStatementRunMacro {
+  MD_DECLARE_CLASS(CMacroStatementRunAsyncMacro)
 public:
   const char *GetClassName() const override { return "CMacroStatementRunAsyncMacro"; }
   const char *GetKeyword() const override { return "RunAsync"; }
@@ -610,11 +675,15 @@ public:
 };
 
 class CObjectActionStatement : public CMacroStatement {
+  MD_DECLARE_CLASS(CObjectActionStatement)
 public:
   PObjectExpression ms_poeObject;
   IDENT ms_idFunction;
+  // The arguments of the older stored form, as texts; turned into string constants after a load.
+  CStaticStackArray<CString> ms_astrInputs;
   CMacroArguments ms_cmvFunctionArguments;
   const char *GetClassName() const override { return "CObjectActionStatement"; }
+  void AfterLoad();
   virtual const char *GetKeyword() const { return "Action"; }
   void CollectChildVariables(std::vector<IDENT> &aidVars) override;
   void Accept(CMacroSegmentVisitor &v) override;
@@ -625,6 +694,7 @@ public:
 };
 
 class CObjectActionAsyncStatement : public CObjectActionStatement {
+  MD_DECLARE_CLASS(CObjectActionAsyncStatement)
 public:
   const char *GetClassName() const override { return "CObjectActionAsyncStatement"; }
   const char *GetKeyword() const override { return "ActionAsync"; }
@@ -632,6 +702,7 @@ public:
 };
 
 class CMacroStatementWait : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementWait)
 public:
   PBoolExpression ms_pbmeExpression;
   const char *GetClassName() const override { return "CMacroStatementWait"; }
@@ -647,6 +718,7 @@ public:
 };
 
 class CMacroStatementNotify : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementNotify)
 public:
   PObjectExpression ms_poeEventSender;
   IDENT ms_idEvent;
@@ -660,9 +732,13 @@ public:
 };
 
 class CMacroStatementPrint : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementPrint)
 public:
+  // The text of the older stored form; turned into a string constant after a load.
+  CString ms_strText;
   PObjectExpression ms_poeValue;
   const char *GetClassName() const override { return "CMacroStatementPrint"; }
+  void AfterLoad();
   BOOL Execute(BOOL bStarting) override;
   void WriteSource(CMacroSource &msrc) override;
   void Parse() override;
@@ -672,15 +748,22 @@ public:
 INDEX macGetPrintCounter();
 
 struct CMacroStatementIfClause {
+  MD_DECLARE_STRUCT(CMacroStatementIfClause)
+public:
   PBoolExpression ifc_pbmeCondition;
   PBlock ifc_pmsStatementBlock;
 };
 
 class CMacroStatementIf : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementIf)
 public:
-  std::vector<std::unique_ptr<CMacroStatementIfClause>> if_cifcClauses;
-  std::unique_ptr<CMacroStatementIfClause> if_pifcElseClause;
+  // The single condition and block of the older stored form, moved into a clause after a load.
+  PBoolExpression if_pbmeCondition;
+  PBlock if_pmsStatementBlock;
+  CMacroOwnedList<CMacroStatementIfClause> if_cifcClauses;
+  CMacroOwned<CMacroStatementIfClause> if_pifcElseClause;
   const char *GetClassName() const override { return "CMacroStatementIf"; }
+  void AfterLoad();
   void CollectChildVariables(std::vector<IDENT> &aidVars) override;
   void Accept(CMacroSegmentVisitor &v) override;
   void AssignIDs() override;
@@ -692,6 +775,7 @@ public:
 };
 
 class CMacroStatementForeach : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementForeach)
 public:
   IDENT ms_idIteratorVar;
   IDENT ms_idGroupVar;
@@ -715,6 +799,7 @@ private:
 };
 
 class CMacroStatementFor : public CMacroStatement {
+  MD_DECLARE_CLASS(CMacroStatementFor)
 public:
   PObjectExpression ms_poeInitializer;
   PBoolExpression ms_pbmeCondition;
@@ -744,6 +829,7 @@ public:
 };
 
 class CMacroStatementBreak : public CMacroStatementKeyword {
+  MD_DECLARE_CLASS(CMacroStatementBreak)
 public:
   const char *GetClassName() const override { return "CMacroStatementBreak"; }
   const char *GetKeyword() const override { return "Break"; }
@@ -751,6 +837,7 @@ public:
 };
 
 class CMacroStatementExitThread : public CMacroStatementKeyword {
+  MD_DECLARE_CLASS(CMacroStatementExitThread)
 public:
   const char *GetClassName() const override { return "CMacroStatementExitThread"; }
   const char *GetKeyword() const override { return "ExitThread"; }
@@ -758,6 +845,7 @@ public:
 };
 
 class CMacroStatementExitAllThreads : public CMacroStatementKeyword {
+  MD_DECLARE_CLASS(CMacroStatementExitAllThreads)
 public:
   const char *GetClassName() const override { return "CMacroStatementExitAllThreads"; }
   const char *GetKeyword() const override { return "ExitAllThreads"; }
@@ -765,6 +853,7 @@ public:
 };
 
 class CVarTypeHintStatement : public CMacroStatement {
+  MD_DECLARE_CLASS(CVarTypeHintStatement)
 public:
   IDENT ms_idVar;
   IDENT ms_idTypeName;
@@ -778,6 +867,7 @@ public:
 };
 
 class CVarAssignmentStatement : public CMacroStatement {
+  MD_DECLARE_CLASS(CVarAssignmentStatement)
 public:
   IDENT ms_idVar;
   PObjectExpression ms_poeValue;

@@ -47,29 +47,29 @@ BOOL IsOperatorToken(const CToken &tok) { return tok.tok_pOperator != nullptr; }
 void Raise(const char *strMessage) { macThrowParseError(strMessage, macGetCurrentLine()); }
 
 CVarSourceMarker *NewVarMarker(IDENT idName, BOOL bValid) {
-  if (bValid) return new CVarSourceMarker(idName);
-  return new CErrorVarSourceMarker(idName);
+  if (bValid) return memNew<CVarSourceMarker>(idName);
+  return memNew<CErrorVarSourceMarker>(idName);
 }
 
 CMacroExpression *ParseInfix(const CExpressionOperator &eo, CMacroExpression *pmeLeft, CToken *ptokOperator) {
-  std::unique_ptr<CMacroExpression> pLeft(pmeLeft);
-  std::unique_ptr<CMacroExpression> pme;
+  CMacroOwned<CMacroExpression> pLeft(pmeLeft);
+  CMacroOwned<CMacroExpression> pme;
   BOOL bObjectOperands = FALSE;
   CMacroSourceMarker *pmsm = nullptr;
   switch (eo.eo_iOperation) {
-  case 1: pme = std::make_unique<CAddObjectExpression>(); bObjectOperands = TRUE; break;
-  case 2: pme = std::make_unique<CSubstractObjectExpression>(); bObjectOperands = TRUE; break;
-  case 3: pme = std::make_unique<CMultiplyObjectExpression>(); bObjectOperands = TRUE; break;
-  case 4: pme = std::make_unique<CDivideObjectExpression>(); bObjectOperands = TRUE; break;
-  case 6: pme = std::make_unique<CIsEqualBoolExpression>(); bObjectOperands = TRUE; break;
-  case 7: pme = std::make_unique<CNotEqualBoolExpression>(); bObjectOperands = TRUE; break;
-  case 8: pme = std::make_unique<CIsGreaterThanBoolExpression>(); bObjectOperands = TRUE; break;
-  case 9: pme = std::make_unique<CIsGreaterOrEqualThanBoolExpression>(); bObjectOperands = TRUE; break;
-  case 10: pme = std::make_unique<CIsLessThanBoolExpression>(); bObjectOperands = TRUE; break;
-  case 11: pme = std::make_unique<CIsLessOrEqualThanBoolExpression>(); bObjectOperands = TRUE; break;
-  case 12: pme = std::make_unique<CAndBoolMacroExpression>(); break;
-  case 13: pme = std::make_unique<COrBoolMacroExpression>(); break;
-  case 15: pme = std::make_unique<CAndThenBoolMacroExpression>(); break;
+  case 1: pme = macNew<CAddObjectExpression>(); bObjectOperands = TRUE; break;
+  case 2: pme = macNew<CSubstractObjectExpression>(); bObjectOperands = TRUE; break;
+  case 3: pme = macNew<CMultiplyObjectExpression>(); bObjectOperands = TRUE; break;
+  case 4: pme = macNew<CDivideObjectExpression>(); bObjectOperands = TRUE; break;
+  case 6: pme = macNew<CIsEqualBoolExpression>(); bObjectOperands = TRUE; break;
+  case 7: pme = macNew<CNotEqualBoolExpression>(); bObjectOperands = TRUE; break;
+  case 8: pme = macNew<CIsGreaterThanBoolExpression>(); bObjectOperands = TRUE; break;
+  case 9: pme = macNew<CIsGreaterOrEqualThanBoolExpression>(); bObjectOperands = TRUE; break;
+  case 10: pme = macNew<CIsLessThanBoolExpression>(); bObjectOperands = TRUE; break;
+  case 11: pme = macNew<CIsLessOrEqualThanBoolExpression>(); bObjectOperands = TRUE; break;
+  case 12: pme = macNew<CAndBoolMacroExpression>(); break;
+  case 13: pme = macNew<COrBoolMacroExpression>(); break;
+  case 15: pme = macNew<CAndThenBoolMacroExpression>(); break;
   case 20: return macParseFunctionCall(static_cast<CObjectExpression *>(pLeft.release()));
   default: Raise("Don't know how to parse this infix operator.");
   }
@@ -79,9 +79,9 @@ CMacroExpression *ParseInfix(const CExpressionOperator &eo, CMacroExpression *pm
   }
   pme->SetLeftOperand(pLeft.release());
   if (bArithmetic) {
-    pmsm = new CObjectExpressionSourceMarker;
+    pmsm = memNew<CObjectExpressionSourceMarker>();
   } else {
-    pmsm = new CBoolExpressionSourceMarker;
+    pmsm = memNew<CBoolExpressionSourceMarker>();
   }
   macSetMarkerStart(*pmsm, *ptokOperator);
   macSetMarkerEnd(*pmsm, *macCurrentToken());
@@ -90,7 +90,7 @@ CMacroExpression *ParseInfix(const CExpressionOperator &eo, CMacroExpression *pm
   const INDEX iPrecedence = eo.IsLeftAssoc() ? eo.eo_iPrecedence + 1 : eo.eo_iPrecedence;
   CMacroExpression *pmeRight = macParseExpression(iPrecedence);
   if (bObjectOperands && pmeRight != nullptr && dynamic_cast<CObjectExpression *>(pmeRight) == nullptr) {
-    delete pmeRight;
+    macDeleteOwned(pmeRight);
     Raise("Object expression expected at the left side of '=='.");
   }
   pme->SetRightOperand(pmeRight);
@@ -109,12 +109,12 @@ void macParseBoolExpression(PBoolExpression &place, CMacroExpression *pme) {
     return;
   }
   if (auto *poe = dynamic_cast<CObjectExpression *>(pme)) {
-    auto *pAdapter = new CObjectAdapterBoolExpression;
+    auto *pAdapter = memNew<CObjectAdapterBoolExpression>();
     pAdapter->me_poeObject.reset(poe);
     place.reset(pAdapter);
     return;
   }
-  delete pme;
+  macDeleteOwned(pme);
   Raise("Bool expression expected.");
 }
 
@@ -127,13 +127,13 @@ void macParseObjectExpression(PObjectExpression &place, CMacroExpression *pme) {
     place.reset(poe);
     return;
   }
-  delete pme;
+  macDeleteOwned(pme);
   Raise("Object expression expected.");
 }
 
 CMacroExpression *macParseExpression(INDEX iMinPrecedence) {
   CDepthGuard dg;
-  std::unique_ptr<CMacroExpression> pLeft(macParsePrefixExpression());
+  CMacroOwned<CMacroExpression> pLeft(macParsePrefixExpression());
   for (;;) {
     CToken *ptokOperator = macCurrentToken();
     if (ptokOperator->tok_iKind == TID_MKWD_AND) {
@@ -159,7 +159,7 @@ CMacroExpression *macParseExpression(INDEX iMinPrecedence) {
     if (iKind == TID_MOP_QUESTION) Raise("Invalid expression - unexpected '?'.");
     if (peoInfix == nullptr) {
       if (iKind == TID_MKWD_SEC) {
-        auto pTime = std::make_unique<CTimeMacroExpression>();
+        auto pTime = macNew<CTimeMacroExpression>();
         macParseObjectExpression(pTime->me_poePeriodValue, pLeft.release());
         macNextToken();
         return pTime.release();
@@ -177,30 +177,30 @@ CMacroExpression *macParsePrefixExpression() {
   const CExpressionOperator *peo = scrFindPrefixOperator(ptok->tok_iKind, mac_aeoOperators);
   if (ptok->IsConstant()) {
     CMacroExpression *pme = macParseConstant(ptok);
-    std::unique_ptr<CMacroExpression> pKeep(pme);
+    CMacroOwned<CMacroExpression> pKeep(pme);
     macNextToken();
     return pKeep.release();
   }
   switch (ptok->tok_iKind) {
   case TID_MOP_QUESTION:
-    macMarkToken(new CBoolExpressionSourceMarker, *ptok);
+    macMarkToken(memNew<CBoolExpressionSourceMarker>(), *ptok);
     macNextToken();
     return nullptr;
   case TID_MKWD_TRUE:
   case TID_MKWD_FALSE: {
-    std::unique_ptr<CMacroExpression> pme;
+    CMacroOwned<CMacroExpression> pme;
     if (ptok->tok_iKind == TID_MKWD_TRUE) {
-      pme = std::make_unique<CTrueMacroExpression>();
+      pme = macNew<CTrueMacroExpression>();
     } else {
-      pme = std::make_unique<CFalseMacroExpression>();
+      pme = macNew<CFalseMacroExpression>();
     }
-    macMarkToken(new CBoolExpressionSourceMarker, *ptok);
+    macMarkToken(memNew<CBoolExpressionSourceMarker>(), *ptok);
     macNextToken();
     return pme.release();
   }
   case TID_MOP_BR_ROUND_OPEN: {
     macNextToken();
-    std::unique_ptr<CMacroExpression> pInner(macParseExpression(0));
+    CMacroOwned<CMacroExpression> pInner(macParseExpression(0));
     if (macCurrentToken()->tok_iKind != TID_MOP_BR_ROUND_CLOSED) Raise("Closed bracket expected in expression.");
     macNextToken();
     return pInner.release();
@@ -209,7 +209,7 @@ CMacroExpression *macParsePrefixExpression() {
   }
   if (peo == nullptr) {
     macUngetToken(1);
-    std::unique_ptr<CObjectExpression> pResult(macParseObjectOperand(FALSE));
+    CMacroOwned<CObjectExpression> pResult(macParseObjectOperand(FALSE));
     CToken *ptokNext = macNextToken();
     (void)ptokNext;
     if (pResult == nullptr && macCurrentToken()->tok_iKind == TID_IDENTIFIER && macIsCallAhead()) {
@@ -220,23 +220,23 @@ CMacroExpression *macParsePrefixExpression() {
     return pResult.release();
   }
   if (peo->eo_iOperation == 5) {
-    macMarkToken(new CObjectExpressionSourceMarker, *ptok);
-    auto pNeg = std::make_unique<CNegObjectExpression>();
+    macMarkToken(memNew<CObjectExpressionSourceMarker>(), *ptok);
+    auto pNeg = macNew<CNegObjectExpression>();
     macNextToken();
     macParseObjectExpression(pNeg->ms_poeOperand, macParseExpression(9000));
     macRereadToken();
     return pNeg.release();
   }
-  auto pmsm = std::make_unique<CBoolExpressionSourceMarker>();
+  auto pmsm = macNew<CBoolExpressionSourceMarker>();
   macSetMarkerStart(*pmsm, *ptok);
   CToken *ptokEnd = ptok;
-  std::unique_ptr<CMacroExpression> pme;
+  CMacroOwned<CMacroExpression> pme;
   switch (ptok->tok_iKind) {
-  case TID_MKWD_NOT: pme = std::make_unique<CNotBoolMacroExpression>(); break;
-  case TID_MKWD_EVERY: pme = std::make_unique<CEveryMacroExpression>(); break;
-  case TID_MKWD_ONCE: pme = std::make_unique<COnceMacroExpression>(); break;
+  case TID_MKWD_NOT: pme = macNew<CNotBoolMacroExpression>(); break;
+  case TID_MKWD_EVERY: pme = macNew<CEveryMacroExpression>(); break;
+  case TID_MKWD_ONCE: pme = macNew<COnceMacroExpression>(); break;
   case TID_MKWD_EVENT: {
-    auto pEvent = std::make_unique<CEventBoolExpression>();
+    auto pEvent = macNew<CEventBoolExpression>();
     CToken *ptokWord = macNextToken();
     if (ptokWord->tok_iKind == TID_MKWD_ALL) {
       pEvent->ebe_eetType = EET_ALL;
@@ -264,21 +264,21 @@ CMacroExpression *macParseConstant(CToken *ptok) {
   if (ptok->tok_iKind == TID_CONST_INT) fNumber = FLOAT(ULONG(ptok->tok_ulValue));
   if (ptok->tok_iKind == TID_CONST_FLOAT) fNumber = ptok->tok_fValue;
   CToken *ptokNext = macNextToken();
-  std::unique_ptr<CMacroExpression> pme;
-  std::unique_ptr<CMacroSourceMarker> pmsm;
+  CMacroOwned<CMacroExpression> pme;
+  CMacroOwned<CMacroSourceMarker> pmsm;
   if (ptokNext->tok_iKind == TID_MKWD_SEC) {
-    pme = std::make_unique<CTimeMacroExpression>(fNumber);
-    pmsm = std::make_unique<CBoolExpressionSourceMarker>();
+    pme = macNew<CTimeMacroExpression>(fNumber);
+    pmsm = macNew<CBoolExpressionSourceMarker>();
   } else if (ptokNext->tok_iKind == TID_MKWD_TIMES) {
-    pme = std::make_unique<CCounterMacroExpression>(INDEX(fNumber));
-    pmsm = std::make_unique<CBoolExpressionSourceMarker>();
+    pme = macNew<CCounterMacroExpression>(INDEX(fNumber));
+    pmsm = macNew<CBoolExpressionSourceMarker>();
   } else {
     macUngetToken(1);
-    pmsm = std::make_unique<CStringSourceMarker>();
+    pmsm = macNew<CStringSourceMarker>();
     switch (ptok->tok_iKind) {
-    case TID_CONST_INT: pme = std::make_unique<CIntegerConstObjectExpression>(SLONG(ptok->tok_ulValue)); break;
-    case TID_CONST_FLOAT: pme = std::make_unique<CFloatConstObjectExpression>(ptok->tok_fValue); break;
-    case TID_CONST_STRING: pme = std::make_unique<CStringConstObjectExpression>(ptok->tok_strText); break;
+    case TID_CONST_INT: pme = macNew<CIntegerConstObjectExpression>(SLONG(ptok->tok_ulValue)); break;
+    case TID_CONST_FLOAT: pme = macNew<CFloatConstObjectExpression>(ptok->tok_fValue); break;
+    case TID_CONST_STRING: pme = macNew<CStringConstObjectExpression>(ptok->tok_strText); break;
     default: pmsm.reset(); Raise("Unsupported constant type (not a float, integer or string)");
     }
   }
@@ -292,7 +292,7 @@ CMacroExpression *macParseConstant(CToken *ptok) {
 CObjectExpression *macParseObjectOperand(BOOL bAllowCall) {
   try {
     CToken *ptok = macNextToken();
-    std::unique_ptr<CObjectExpression> pResult;
+    CMacroOwned<CObjectExpression> pResult;
     switch (ptok->tok_iKind) {
     case TID_IDENTIFIER: {
       const IDENT idName(ptok->tok_strText.ConstData());
@@ -302,29 +302,29 @@ CObjectExpression *macParseObjectOperand(BOOL bAllowCall) {
       }
       macAddHintedVar(idName);
       if (macNextToken()->tok_iKind == TID_MOP_ASSIGN) {
-        auto pAssign = std::make_unique<CAssignmentObjectExpression>(idName);
+        auto pAssign = macNew<CAssignmentObjectExpression>(idName);
         macNextToken();
         macParseObjectExpression(pAssign->me_poeValue, macParseExpression(1000));
         macUngetToken(1);
         return pAssign.release();
       }
       macUngetToken(1);
-      pResult = std::make_unique<CVarObjectExpression>(idName);
+      pResult = macNew<CVarObjectExpression>(idName);
       const BOOL bValid =
           (macEnvHasVariable(idName) && macEnvIsVariableValid(idName)) || macHasHintedVarType(idName);
       macMarkToken(NewVarMarker(idName, bValid), *ptok);
       break;
     }
-    case TID_MOP_QUESTION: macMarkToken(new CObjectExpressionSourceMarker, *ptok); break;
+    case TID_MOP_QUESTION: macMarkToken(memNew<CObjectExpressionSourceMarker>(), *ptok); break;
     case TID_MKWD_NULL:
     case TID_MOP_COLON:
-      pResult = std::make_unique<CNullObjectExpression>();
-      macMarkToken(new CObjectExpressionSourceMarker, *ptok);
+      pResult = macNew<CNullObjectExpression>();
+      macMarkToken(memNew<CObjectExpressionSourceMarker>(), *ptok);
       break;
     case TID_MKWD_THIS:
     case TID_MOP_DOT:
-      pResult = std::make_unique<CThisObjectExpression>();
-      macMarkToken(new CObjectExpressionSourceMarker, *ptok);
+      pResult = macNew<CThisObjectExpression>();
+      macMarkToken(memNew<CObjectExpressionSourceMarker>(), *ptok);
       break;
     default: macThrowParseError("Unknown object type.", 0);
     }
@@ -339,14 +339,14 @@ CObjectExpression *macParseObjectOperand(BOOL bAllowCall) {
 }
 
 CFunctionObjectExpression *macParseFunctionCall(CObjectExpression *poe) {
-  auto pCall = std::make_unique<CFunctionObjectExpression>();
+  auto pCall = macNew<CFunctionObjectExpression>();
   pCall->foe_poeObject.reset(poe);
   CToken *ptok = macNextToken();
   if (ptok->tok_iKind != TID_IDENTIFIER) {
     pCall->foe_idFunction = IDENT();
     if (ptok->tok_iKind != TID_MOP_QUESTION && ptok->tok_iKind != TID_EOL) return pCall.release();
   }
-  auto *pmsm = new CFunctionSourceMarker;
+  auto *pmsm = memNew<CFunctionSourceMarker>();
   if (pCall->foe_poeObject != nullptr) pmsm->fsm_pdtType = pCall->foe_poeObject->GetStaticType();
   macMarkToken(pmsm, *ptok);
   if (ptok->tok_iKind == TID_IDENTIFIER) pCall->foe_idFunction = IDENT(ptok->tok_strText.ConstData());
@@ -371,34 +371,34 @@ void macParseArgumentList(CMacroArguments &aArguments) {
   for (;;) {
     CToken *ptok = macCurrentToken();
     switch (ptok->tok_iKind) {
-    case TID_CONST_STRING: aArguments.emplace_back(new CMacroVariantString(ptok->tok_strText)); break;
-    case TID_CONST_INT: aArguments.emplace_back(new CMacroVariantInteger(INDEX(ptok->tok_ulValue))); break;
-    case TID_CONST_FLOAT: aArguments.emplace_back(new CMacroVariantFloat(ptok->tok_fValue)); break;
+    case TID_CONST_STRING: aArguments.emplace_back(memNew<CMacroVariantString>(ptok->tok_strText)); break;
+    case TID_CONST_INT: aArguments.emplace_back(memNew<CMacroVariantInteger>(INDEX(ptok->tok_ulValue))); break;
+    case TID_CONST_FLOAT: aArguments.emplace_back(memNew<CMacroVariantFloat>(ptok->tok_fValue)); break;
     case TID_IDENTIFIER: {
       const IDENT idName(ptok->tok_strText.ConstData());
-      aArguments.emplace_back(new CMacroVariantVar(ptok->tok_strText));
+      aArguments.emplace_back(memNew<CMacroVariantVar>(ptok->tok_strText));
       macMarkToken(NewVarMarker(idName, macEnvHasVariable(idName) && macEnvIsVariableValid(idName)), *ptok);
       break;
     }
     case TID_MOP_QUESTION:
-      aArguments.emplace_back(new CMacroVariant);
-      macMarkToken(new CErrorVarSourceMarker(IDENT("?")), *ptok);
+      aArguments.emplace_back(memNew<CMacroVariant>());
+      macMarkToken(memNew<CErrorVarSourceMarker>(IDENT("?")), *ptok);
       break;
     case '-': {
       CToken *ptokNumber = macNextToken();
       if (ptokNumber->tok_iKind == TID_CONST_INT) {
-        aArguments.emplace_back(new CMacroVariantInteger(-INDEX(ptokNumber->tok_ulValue)));
+        aArguments.emplace_back(memNew<CMacroVariantInteger>(-INDEX(ptokNumber->tok_ulValue)));
       } else if (ptokNumber->tok_iKind == TID_CONST_FLOAT) {
-        aArguments.emplace_back(new CMacroVariantFloat(ptokNumber->tok_fValue * -1.0f));
+        aArguments.emplace_back(memNew<CMacroVariantFloat>(ptokNumber->tok_fValue * -1.0f));
       } else {
         Raise("float or integer constant expected after '-'.");
       }
       break;
     }
-    case TID_MKWD_TRUE: aArguments.emplace_back(new CMacroVariantBOOL(1)); break;
-    case TID_MKWD_FALSE: aArguments.emplace_back(new CMacroVariantBOOL(0)); break;
-    case TID_MKWD_NULL: aArguments.emplace_back(new CMacroVariantNull); break;
-    case TID_MKWD_THIS: aArguments.emplace_back(new CMacroVariantThis); break;
+    case TID_MKWD_TRUE: aArguments.emplace_back(memNew<CMacroVariantBOOL>(1)); break;
+    case TID_MKWD_FALSE: aArguments.emplace_back(memNew<CMacroVariantBOOL>(0)); break;
+    case TID_MKWD_NULL: aArguments.emplace_back(memNew<CMacroVariantNull>()); break;
+    case TID_MKWD_THIS: aArguments.emplace_back(memNew<CMacroVariantThis>()); break;
     default: return;
     }
     CToken *ptokAfter = macNextToken();

@@ -27,7 +27,7 @@ void macAssignChildIDs(CMacroCodeSegment *pmcs) {
 
 void macWriteBoolOperand(CMacroSource &msrc, CBoolMacroExpression *pbme) {
   if (pbme == nullptr) {
-    msrc.AppendMarked(new CBoolExpressionSourceMarker, "?");
+    msrc.AppendMarked(memNew<CBoolExpressionSourceMarker>(), "?");
     return;
   }
   msrc.Append("(");
@@ -37,7 +37,7 @@ void macWriteBoolOperand(CMacroSource &msrc, CBoolMacroExpression *pbme) {
 
 void macWriteObjectOperand(CMacroSource &msrc, CObjectExpression *poe) {
   if (poe == nullptr) {
-    msrc.AppendMarked(new CObjectExpressionSourceMarker, "?");
+    msrc.AppendMarked(memNew<CObjectExpressionSourceMarker>(), "?");
     return;
   }
   poe->WriteSource(msrc);
@@ -77,13 +77,17 @@ void CMacroVariantThis::Evaluate(CVariant &vntOut) {
 
 // ----------------------------------------------------------------------------------------- object expressions
 
+void CFloatConstObjectExpression::RebuildValue() { me_vntValue = CVariant::FromFLOAT(me_fValue); }
+void CIntegerConstObjectExpression::RebuildValue() { me_vntValue = CVariant::FromINDEX(me_slValue); }
+void CStringConstObjectExpression::RebuildValue() { me_vntValue = CVariant::FromString(me_strValue); }
+
 CFloatConstObjectExpression::CFloatConstObjectExpression(FLOAT f) : me_fValue(f) {
   me_iPrecedence = 10000;
   me_vntValue = CVariant::FromFLOAT(f);
 }
 
 void CFloatConstObjectExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStringSourceMarker, strPrintF("%1", fmtSpec(me_fValue, ".2")));
+  msrc.AppendMarked(memNew<CStringSourceMarker>(), strPrintF("%1", fmtSpec(me_fValue, ".2")));
 }
 
 CDataType *CFloatConstObjectExpression::GetStaticType() { return mdtFindTypeByName("FLOAT"); }
@@ -94,7 +98,7 @@ CIntegerConstObjectExpression::CIntegerConstObjectExpression(SLONG sl) : me_slVa
 }
 
 void CIntegerConstObjectExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStringSourceMarker, strPrintF("%1", me_slValue));
+  msrc.AppendMarked(memNew<CStringSourceMarker>(), strPrintF("%1", me_slValue));
 }
 
 CDataType *CIntegerConstObjectExpression::GetStaticType() { return mdtFindTypeByName("SLONG"); }
@@ -106,7 +110,7 @@ CStringConstObjectExpression::CStringConstObjectExpression(const CString &str) :
 
 void CStringConstObjectExpression::WriteSource(CMacroSource &msrc) {
   // Escaped like the string constants of arguments, so that a text holding a line feed or a quote reads back.
-  msrc.AppendMarked(new CStringSourceMarker, macEscapeString(me_strValue));
+  msrc.AppendMarked(memNew<CStringSourceMarker>(), macEscapeString(me_strValue));
 }
 
 CDataType *CStringConstObjectExpression::GetStaticType() { return mdtFindTypeByName("CString"); }
@@ -130,9 +134,9 @@ void CVarObjectExpression::WriteSource(CMacroSource &msrc) {
   CMacroProgramEditInterface *pmpei = msrc.msrc_pmpeiEditInterface;
   CVarSourceMarker *pmsm = nullptr;
   if (pmpei != nullptr && pmpei->IsVariableValid(voe_idVar)) {
-    pmsm = new CVarSourceMarker(voe_idVar);
+    pmsm = memNew<CVarSourceMarker>(voe_idVar);
   } else {
-    pmsm = new CErrorVarSourceMarker(voe_idVar);
+    pmsm = memNew<CErrorVarSourceMarker>(voe_idVar);
   }
   msrc.AppendMarked(pmsm, voe_idVar.IsEmpty() ? "?" : voe_idVar.ConstData());
 }
@@ -140,7 +144,7 @@ void CVarObjectExpression::WriteSource(CMacroSource &msrc) {
 void CNullObjectExpression::Evaluate(CVariant &vntOut) { vntOut = CVariant::FromHandle(CMetaHandle()); }
 
 void CNullObjectExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CObjectExpressionSourceMarker, "NULL");
+  msrc.AppendMarked(memNew<CObjectExpressionSourceMarker>(), "NULL");
 }
 
 void CThisObjectExpression::Evaluate(CVariant &vntOut) {
@@ -151,7 +155,7 @@ void CThisObjectExpression::Evaluate(CVariant &vntOut) {
 CDataType *CThisObjectExpression::GetStaticType() { return macGetHintClass(); }
 
 void CThisObjectExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CObjectExpressionSourceMarker, "This");
+  msrc.AppendMarked(memNew<CObjectExpressionSourceMarker>(), "This");
 }
 
 void CAssignmentObjectExpression::CollectVariables(std::vector<IDENT> &aidVars) {
@@ -173,13 +177,13 @@ void CAssignmentObjectExpression::Evaluate(CVariant &vntOut) {
 }
 
 void CAssignmentObjectExpression::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CVarSourceMarker, me_idVar.IsEmpty() ? "?" : me_idVar.ConstData());
-  msrc.AppendMarked(new CStatementSourceMarker, "=");
+  msrc.AppendMarked(memNew<CVarSourceMarker>(), me_idVar.IsEmpty() ? "?" : me_idVar.ConstData());
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), "=");
   macWriteObjectOperand(msrc, me_poeValue.get());
 }
 
 void CAssignmentObjectExpression::Parse() {
-  macMarkToken(new CStatementSourceMarker, *macCurrentToken());
+  macMarkToken(memNew<CStatementSourceMarker>(), *macCurrentToken());
   macNextToken();
   macParseObjectExpression(me_poeValue, macParseExpression(0));
   if (me_poeValue != nullptr && macEnvHasVariable(me_idVar)) {
@@ -256,13 +260,13 @@ void CFunctionObjectExpression::WriteSource(CMacroSource &msrc) {
     msrc.Append(".");
     pdtObject = foe_poeObject->GetStaticType();
   }
-  auto *pmsm = new CFunctionSourceMarker;
+  auto *pmsm = memNew<CFunctionSourceMarker>();
   pmsm->fsm_pdtType = pdtObject;
   msrc.AppendMarked(pmsm, foe_idFunction.IsEmpty() ? "?" : foe_idFunction.ConstData());
   msrc.Append("(");
   for (size_t i = 0; i < foe_cmvFunctionArguments.size(); i++) {
     if (i > 0) msrc.Append(",");
-    auto *pmsmArgument = new CStringSourceMarker;
+    auto *pmsmArgument = memNew<CStringSourceMarker>();
     msrc.BeginMarker(*pmsmArgument);
     foe_cmvFunctionArguments[i]->WriteSource(msrc);
     msrc.EndMarker(*pmsmArgument);
@@ -282,7 +286,7 @@ void StoreObjectOperand(PObjectExpression &place, CMacroExpression *pme) { macPa
 // same grouping (on the right, an operand of the same strength too, since operators group to the left).
 void WriteArithmeticOperand(CMacroSource &msrc, CObjectExpression *poe, INDEX iParentPrecedence, BOOL bRight) {
   if (poe == nullptr) {
-    msrc.AppendMarked(new CObjectExpressionSourceMarker, "?");
+    msrc.AppendMarked(memNew<CObjectExpressionSourceMarker>(), "?");
     return;
   }
   const BOOL bBinary = dynamic_cast<CBinaryObjectExpression *>(poe) != nullptr ||

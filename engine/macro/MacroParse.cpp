@@ -193,7 +193,7 @@ void macSetMarkerSpan(CMacroSourceMarker &msm, const CToken &tok) {
 }
 
 void macAddMarker(CMacroSourceMarker *pmsm) {
-  std::unique_ptr<CMacroSourceMarker> pKeep(pmsm);
+  CMacroOwned<CMacroSourceMarker> pKeep(pmsm);
   CMacroSource *pmsrc = CurrentSource();
   if (pmsm == nullptr || pmsrc == nullptr) {
     DBG_CODEGUARD_ONCE();
@@ -277,7 +277,7 @@ void macThrowParseError(const CString &strMessage, INDEX iLine) {
   CString strRestOfLine;
   const INDEX iErrorStart = _iTokenStart;
   _iTokenEnd = iErrorStart;
-  auto pmsm = std::make_unique<CStatementErrorMarker>();
+  auto pmsm = macNew<CStatementErrorMarker>();
   INDEX iSourceLine = 0;
   try {
     CToken *ptok = macCurrentToken();

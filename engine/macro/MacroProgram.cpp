@@ -41,9 +41,9 @@ struct CParseScope {
 
 void CMacroFunction::WriteSource(CMacroSource &msrc) {
   msrc.Append("Macro ");
-  msrc.AppendMarked(new CMacroProgramSourceMarker, mf_idName.IsEmpty() ? "?" : mf_idName.ConstData());
+  msrc.AppendMarked(memNew<CMacroProgramSourceMarker>(), mf_idName.IsEmpty() ? "?" : mf_idName.ConstData());
   msrc.Append(" ");
-  msrc.AppendMarked(new CThisHintSourceMarker, mf_idHintClass.IsEmpty() ? "?" : mf_idHintClass.ConstData());
+  msrc.AppendMarked(memNew<CThisHintSourceMarker>(), mf_idHintClass.IsEmpty() ? "?" : mf_idHintClass.ConstData());
   macSetHintClass(mf_idHintClass.IsEmpty() ? nullptr : mdtFindType(mf_idHintClass));
   if (mf_pmsbStatementBlock == nullptr || !mf_pmsbStatementBlock->IsError()) msrc.NewLine();
   if (mf_pmsbStatementBlock != nullptr) mf_pmsbStatementBlock->WriteSource(msrc);
@@ -58,7 +58,7 @@ void CMacroFunction::Parse() {
       mf_idName = IDENT();
       if (ptok->tok_iKind == TID_IDENTIFIER || ptok->tok_iKind == TID_MOP_QUESTION) {
         if (ptok->tok_iKind == TID_IDENTIFIER) mf_idName = IDENT(ptok->tok_strText.ConstData());
-        macMarkToken(new CMacroProgramSourceMarker, *ptok);
+        macMarkToken(memNew<CMacroProgramSourceMarker>(), *ptok);
       } else {
         macUngetToken(1);
       }
@@ -70,7 +70,7 @@ void CMacroFunction::Parse() {
           mf_idHintClass = IDENT(ptok->tok_strText.ConstData());
           macSetHintClass(mdtFindType(mf_idHintClass));
         }
-        macMarkToken(new CThisHintSourceMarker, *ptok);
+        macMarkToken(memNew<CThisHintSourceMarker>(), *ptok);
       } else {
         macUngetToken(1);
       }
@@ -81,7 +81,7 @@ void CMacroFunction::Parse() {
         ptok = macNextToken();
       }
       iNoted = macGetTokenStart();
-      auto *pBlock = new CMacroStatementBlock(TRUE);
+      auto *pBlock = memNew<CMacroStatementBlock>(TRUE);
       mf_pmsbStatementBlock.reset(pBlock);
       if (ptok->tok_iKind != TID_MOP_BR_CURLY_OPEN) {
         macUngetToken(ctSkipped + 1);
@@ -96,7 +96,7 @@ void CMacroFunction::Parse() {
     CToken *ptok = macCurrentToken();
     INDEX iEnd = ptok->tok_iStart;
     if (iEnd < iNoted) iEnd = macGetTokenEnd();
-    auto *pmse = new CMacroStatementError;
+    auto *pmse = memNew<CMacroStatementError>();
     pmse->ms_strRestOfLine = Trimmed(macGetSourceText(iNoted, iEnd));
     pmse->ms_iMacroError = ex.GetErrorIndex();
     mf_pmsbStatementBlock.reset(pmse);
@@ -114,19 +114,19 @@ void CMacroFunction::Accept(CMacroSegmentVisitor &v) {
 }
 
 void CMacroFunctionError::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementErrorMarker, ms_strRestOfLine);
+  msrc.AppendMarked(memNew<CStatementErrorMarker>(), ms_strRestOfLine);
 }
 
 void CMacroFunctionComment::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CCommentSourceMarker, mf_strCommentText);
+  msrc.AppendMarked(memNew<CCommentSourceMarker>(), mf_strCommentText);
 }
 
 // ---------------------------------------------------------------------------------------------------- program
 
 CMacroProgram::CMacroProgram() {
   mp_msProgramSource.msrc_pmpOwner = this;
-  auto pmf = std::make_unique<CMacroFunction>();
-  pmf->mf_pmsbStatementBlock = std::make_unique<CMacroStatementBlock>(TRUE);
+  auto pmf = macNew<CMacroFunction>();
+  pmf->mf_pmsbStatementBlock = macNew<CMacroStatementBlock>(TRUE);
   mp_cmfFunctions.push_back(std::move(pmf));
 }
 
@@ -145,7 +145,7 @@ void CMacroProgram::WriteSource() {
 
 CMacroFunction *CMacroProgram::FindFunction(IDENT idName) const {
   for (const auto &pmf : mp_cmfFunctions) {
-    if (pmf->mf_idName == idName) return pmf.get();
+    if (pmf->mf_idName == idName) return pmf;
   }
   return nullptr;
 }
@@ -159,6 +159,26 @@ void CMacroProgram::Link() {
   macSetCurrentProgram(this);
   for (auto &pmf : mp_cmfFunctions) pmf->Link();
   macSetCurrentProgram(pmpSaved);
+}
+
+namespace {
+
+// Runs the after-load operations of the segments it visits.
+class CAfterLoadVisitor : public CMacroSegmentVisitor {
+public:
+  void Visit(CMacroCodeSegment *pmcs) override { mdtNotifyPostLoad(pmcs->mdGetDataType(), pmcs); }
+};
+
+} // namespace
+
+void CMacroProgram::AfterLoad() {
+  // A file's objects hear of the load parents first: the segments are brought to the current form here,
+  // before the text is written from them. Their own turn later finds nothing left to change.
+  CAfterLoadVisitor alv;
+  Accept(alv);
+  for (CMacroSourceMarker *pmsm : mp_msProgramSource.msrc_cmsmMarkers) pmsm->msm_pmsrcOwner = &mp_msProgramSource;
+  Link();
+  if (mp_msProgramSource.msrc_strSource.IsEmpty()) WriteSource();
 }
 
 void CMacroProgram::ParseText(const CString &strText, const CString &strFileName) {
@@ -177,22 +197,22 @@ void CMacroProgram::ParseText(const CString &strText, const CString &strFileName
         const INDEX iStart = macGetTokenStart();
         try {
           if (ptok->tok_iKind == TID_MKWD_MACRO) {
-            auto pmf = std::make_unique<CMacroFunction>();
+            auto pmf = macNew<CMacroFunction>();
             pmf->Parse();
             mp_cmfFunctions.push_back(std::move(pmf));
           } else if (ptok->tok_iKind == TID_COMMENT) {
-            auto pmf = std::make_unique<CMacroFunctionComment>();
+            auto pmf = macNew<CMacroFunctionComment>();
             pmf->mf_strCommentText = ptok->tok_strText;
             mp_cmfFunctions.push_back(std::move(pmf));
             if (macNextToken()->tok_iKind == TID_EOL) macNextToken();
           } else if (ptok->tok_iKind == TID_EOL) {
-            mp_cmfFunctions.push_back(std::make_unique<CMacroFunctionNewLine>());
+            mp_cmfFunctions.push_back(macNew<CMacroFunctionNewLine>());
             macNextToken();
           } else {
             macThrowParseError("'Macro' expected at the start of a function.", macGetCurrentLine());
           }
         } catch (const CMacroException &ex) {
-          auto pmf = std::make_unique<CMacroFunctionError>();
+          auto pmf = macNew<CMacroFunctionError>();
           pmf->ms_iMacroError = ex.GetErrorIndex();
           pmf->ms_strRestOfLine = Trimmed(macGetSourceText(iStart, macGetTokenEnd()));
           mp_cmfFunctions.push_back(std::move(pmf));
@@ -214,7 +234,7 @@ void CMacroProgram::ParseText(const CString &strText, const CString &strFileName
     conWarning("%1(%2): %3\n", strFileName.ConstData(), iLine, mer.mer_strErrorDescription.ConstData());
   }
   for (const auto &pmf : mp_cmfFunctions) {
-    if (!pmf->IsRealFunction() && dynamic_cast<CMacroFunctionError *>(pmf.get()) != nullptr) mp_bHasErrors = TRUE;
+    if (!pmf->IsRealFunction() && dynamic_cast<CMacroFunctionError *>(pmf) != nullptr) mp_bHasErrors = TRUE;
     if (pmf->mf_pmsbStatementBlock != nullptr && pmf->mf_pmsbStatementBlock->IsError()) mp_bHasErrors = TRUE;
   }
   if (!mp_aiErrors.empty()) mp_bHasErrors = TRUE;

@@ -8,11 +8,13 @@
 
 #include "core/base/Ident.h"
 #include "core/base/String.h"
+#include "core/resources/Resource.h"
 
 #include <memory>
 #include <vector>
 
-class CMacroFunction {
+class CMacroFunction : public CObject {
+  MD_DECLARE_CLASS(CMacroFunction)
 public:
   PStatement mf_pmsbStatementBlock;
   IDENT mf_idName = IDENT("Main");
@@ -29,6 +31,7 @@ public:
 };
 
 class CMacroFunctionError : public CMacroFunction {
+  MD_DECLARE_CLASS(CMacroFunctionError)
 public:
   INDEX ms_iMacroError = -1;
   CString ms_strRestOfLine;
@@ -38,6 +41,7 @@ public:
 };
 
 class CMacroFunctionComment : public CMacroFunction {
+  MD_DECLARE_CLASS(CMacroFunctionComment)
 public:
   CString mf_strCommentText;
   const char *GetClassName() const override { return "CMacroFunctionComment"; }
@@ -46,15 +50,17 @@ public:
 };
 
 class CMacroFunctionNewLine : public CMacroFunction {
+  MD_DECLARE_CLASS(CMacroFunctionNewLine)
 public:
   const char *GetClassName() const override { return "CMacroFunctionNewLine"; }
   BOOL IsRealFunction() const override { return FALSE; }
   void WriteSource(CMacroSource &) override {}
 };
 
-class CMacroProgram {
+class CMacroProgram : public CResource {
+  MD_DECLARE_CLASS(CMacroProgram)
 public:
-  std::vector<std::unique_ptr<CMacroFunction>> mp_cmfFunctions;
+  CMacroOwnedList<CMacroFunction> mp_cmfFunctions;
   INDEX mp_ctIds = 0;
   BOOL mp_bHasErrors = FALSE;
   CMacroSource mp_msProgramSource;
@@ -71,6 +77,9 @@ public:
   INDEX NewSegmentID() { return mp_ctIds++; }
   void Accept(CMacroSegmentVisitor &v);
   void Link();
+  // After a load through the metadata: a program stored without its text writes it again, and every
+  // segment gets its number and parent.
+  void AfterLoad();
 
   // Replaces the functions with those of the text, links them and rewrites the source. Parse errors stay in
   // the program as kept text; each is logged as a warning naming the file and line.
@@ -80,3 +89,7 @@ public:
   // The parse errors of the last ParseText: indexes into the process's error list.
   std::vector<INDEX> mp_aiErrors;
 };
+
+// Start and stop of "Service.MacroProgram": the row of ".mac" files in the resource-type registry.
+void macRegisterMacroProgramType();
+void macUnregisterMacroProgramType();

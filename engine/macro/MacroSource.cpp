@@ -1,6 +1,7 @@
 #include "engine/macro/MacroSource.h"
 
 #include "engine/macro/MacroCode.h"
+#include "engine/macro/MacroParse.h"
 #include "engine/macro/MacroProgram.h"
 
 #include "core/meta/DataType.h"
@@ -11,7 +12,7 @@
 void CMacroSource::Clear() {
   msrc_strSource.Clear();
   msrc_cmsmMarkers.clear();
-  msrc_ahvHintedVars.clear();
+  msrc_ahvHintedVars.Clear();
   msrc_iCurrentLine = 0;
   msrc_iCurrentCharInLine = 0;
   msrc_iCurrentIndentation = 0;
@@ -24,7 +25,7 @@ void CMacroSource::Append(const CString &strText) {
   strCopy.ReplaceSubstr("\n", "");
   if (msrc_bNewLine) {
     msrc_bNewLine = FALSE;
-    auto *pmsm = new CStatementSourceMarker;
+    auto *pmsm = memNew<CStatementSourceMarker>();
     pmsm->msm_iStartLine = msrc_iCurrentLine;
     pmsm->msm_iStartPos = msrc_iCurrentCharInLine;
     if (msrc_iCurrentIndentation > 0) msrc_strSource += CString(msrc_iCurrentIndentation, ' ').ConstData();
@@ -60,7 +61,7 @@ void CMacroSource::AddMarker(CMacroSourceMarker *pmsm) {
 }
 
 void CMacroSource::AppendMarked(CMacroSourceMarker *pmsm, const CString &strText) {
-  std::unique_ptr<CMacroSourceMarker> pKeep(pmsm);
+  CMacroOwned<CMacroSourceMarker> pKeep(pmsm);
   BeginMarker(*pmsm);
   Append(strText);
   EndMarker(*pmsm);
@@ -71,7 +72,7 @@ void CMacroSource::AddHintedVar(const CString &strName) {
   for (const CMSHintedVar &hv : msrc_ahvHintedVars) {
     if (hv.mshv_strSource.EqualsNoCase(strName)) return;
   }
-  msrc_ahvHintedVars.push_back({strName, IDENT()});
+  msrc_ahvHintedVars.Push(CMSHintedVar{strName, IDENT()});
 }
 
 void CMacroSource::SetHintedVarType(const CString &strName, IDENT idType) {
@@ -113,49 +114,88 @@ void CObjectExpressionSourceMarker::GetCompletionList(std::vector<CMacroCompleti
 
 namespace {
 
-// The statement and condition kinds the editor offers, with the text it inserts.
-template <class T> void AddTemplate(std::vector<CMacroCompletionItem> &aItems, const char *strShown) {
-  T obj;
-  CString strTemplate = obj.GetTemplate();
-  aItems.push_back({strShown, strTemplate.IsEmpty() ? CString(strShown) : strTemplate, IDENT()});
+// The classes the editor offers at a place: every creatable class derived from the place's base class that
+// has a short name, shown by it and inserting its template (a temporary object is asked for it).
+void AddClassesOf(CDataType *pdtBase, std::vector<CMacroCompletionItem> &aItems) {
+  aItems.clear();
+  if (pdtBase == nullptr) return;
+  CStaticStackArray<CDataType *> *papdt = mdtGetCreatableDerivedTypes(pdtBase);
+  for (CDataType *pdt : *papdt) {
+    const char *strShort = macGetShortName(pdt);
+    if (!pdt->IsStruct() || strShort[0] == 0) continue;
+    const CMetaPointer mp = mdtNewObject(CTypePtr(pdt));
+    if (mp.mp_pObject == nullptr) continue;
+    // Every macro class starts with its CObject part.
+    CObject *pob = static_cast<CObject *>(mp.mp_pObject);
+    auto *pmcs = dynamic_cast<CMacroCodeSegment *>(pob);
+    const CString strTemplate = pmcs != nullptr ? pmcs->GetTemplate() : CString();
+    aItems.push_back({strShort, strTemplate.IsEmpty() ? CString(strShort) : strTemplate, IDENT()});
+    memDeleteObject(pob);
+  }
+  memDelete(papdt);
+}
+
+BOOL HasItem(const std::vector<CMacroCompletionItem> &aItems, const CString &strText) {
+  for (const CMacroCompletionItem &mci : aItems) {
+    if (mci.mci_strShown.EqualsNoCase(strText)) return TRUE;
+  }
+  return FALSE;
+}
+
+// The functions a macro may call on a class: those flagged for macros (0x4000) or as latent (0x8000), of
+// the class and then of each base; a derived class's function hides a base's of the same text.
+void AddFunctionsOf(CDataType *pdt, std::vector<CMacroCompletionItem> &aItems) {
+  aItems.clear();
+  for (CDataType_Struct *pdts = pdt != nullptr ? pdt->AsStruct() : nullptr; pdts != nullptr;
+       pdts = pdts->GetBase()) {
+    for (INDEX iFunction = 0; iFunction < pdts->dst_ctFunctions; iFunction++) {
+      CDataType *pdtFunction = pdts->dst_ptpFunctions[iFunction].GetType();
+      if (pdtFunction == nullptr || pdtFunction->dt_eKind != DTT_FUNCTION) continue;
+      if ((pdtFunction->dt_ulFlags & (MAC_FUNCTION_FLAG | MAC_LATENT_FLAG)) == 0) continue;
+      auto *pdtf = static_cast<CDataType_Function *>(pdtFunction);
+      // Arguments are stored last first.
+      CString strText = CString(pdtf->GetNameText()) + "(";
+      for (INDEX iArgument = pdtf->df_ctArguments - 1; iArgument >= 0; iArgument--) {
+        const CDataType_FunctionArgument &fa = pdtf->df_pArguments[iArgument];
+        CDataType *pdtArgument = fa.fa_tpType.GetType();
+        strText += CString(pdtArgument != nullptr ? pdtArgument->GetNameText() : "") + " " + fa.fa_strName;
+        if (iArgument > 0) strText += ", ";
+      }
+      strText += ")";
+      if (HasItem(aItems, strText)) continue;
+      const BOOL bLatent = (pdtFunction->dt_ulFlags & MAC_LATENT_FLAG) != 0;
+      aItems.push_back({strText, strText, bLatent ? IDENT("Icon.Clock") : IDENT()});
+    }
+  }
 }
 
 } // namespace
 
 void CStatementSourceMarker::GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const {
-  aItems.clear();
-  AddTemplate<CMacroStatementComment>(aItems, "Comment");
-  AddTemplate<CMacroStatementRunMacro>(aItems, "Run");
-  AddTemplate<CMacroStatementRunAsyncMacro>(aItems, "RunAsync");
-  AddTemplate<CObjectActionStatement>(aItems, "Action");
-  AddTemplate<CObjectActionAsyncStatement>(aItems, "ActionAsync");
-  AddTemplate<CMacroStatementWait>(aItems, "Wait");
-  AddTemplate<CMacroStatementNotify>(aItems, "Send event");
-  AddTemplate<CMacroStatementPrint>(aItems, "Print");
-  AddTemplate<CMacroStatementIf>(aItems, "If");
-  AddTemplate<CMacroStatementForeach>(aItems, "foreach");
-  AddTemplate<CMacroStatementFor>(aItems, "for");
-  AddTemplate<CMacroStatementBreak>(aItems, "Break");
-  AddTemplate<CMacroStatementExitThread>(aItems, "ExitThread");
-  AddTemplate<CMacroStatementExitAllThreads>(aItems, "ExitAllThreads");
-  AddTemplate<CVarTypeHintStatement>(aItems, "Var Type Hint");
-  AddTemplate<CVarAssignmentStatement>(aItems, "Var =");
+  AddClassesOf(CMacroStatement::md_pdtClassType, aItems);
 }
 
 void CBoolExpressionSourceMarker::GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const {
+  AddClassesOf(CBoolMacroExpression::md_pdtClassType, aItems);
+}
+
+void CFunctionSourceMarker::GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const {
+  AddFunctionsOf(fsm_pdtType, aItems);
+}
+
+void CThisHintSourceMarker::GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const {
+  AddFunctionsOf(macGetHintClass(), aItems);
+}
+
+void CEventSourceMarker::GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const {
   aItems.clear();
-  AddTemplate<CAndBoolMacroExpression>(aItems, "? And ?");
-  AddTemplate<CAndThenBoolMacroExpression>(aItems, "? And then ?");
-  AddTemplate<COrBoolMacroExpression>(aItems, "? Or ?");
-  AddTemplate<CNotBoolMacroExpression>(aItems, "Not ?");
-  AddTemplate<CTrueMacroExpression>(aItems, "TRUE");
-  AddTemplate<CFalseMacroExpression>(aItems, "FALSE");
-  AddTemplate<CTimeMacroExpression>(aItems, "? sec");
-  AddTemplate<CCounterMacroExpression>(aItems, "? times ?");
-  AddTemplate<COnceMacroExpression>(aItems, "once ?");
-  AddTemplate<CEveryMacroExpression>(aItems, "every ? times ?");
-  AddTemplate<CEventBoolExpression>(aItems, "event Object.Event");
-  AddTemplate<CObjectAdapterBoolExpression>(aItems, "Object");
+  if (esm_pdtType == nullptr || mdtIsAbstract(esm_pdtType)) return;
+  for (CDataType_Struct *pdts = esm_pdtType->AsStruct(); pdts != nullptr; pdts = pdts->GetBase()) {
+    for (INDEX iHint = 0; iHint < pdts->dst_ctHints; iHint++) {
+      const CDataType_Hint &h = pdts->dst_pHints[iHint];
+      if (h.h_strName.EqualsNoCase("Event")) aItems.push_back({h.h_strValue, h.h_strValue, IDENT()});
+    }
+  }
 }
 
 void CMacroProgramSourceMarker::GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const {

@@ -6,6 +6,8 @@
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "core/base/Ident.h"
+#include "core/base/StaticStackArray.h"
+#include "engine/macro/MacroOwned.h"
 
 #include <memory>
 #include <vector>
@@ -15,6 +17,10 @@ class CMacroSource;
 class CMacroProgram;
 class CVariant;
 
+// Function flags: a function macros may call, and one that takes time (completion marks it with a clock).
+inline constexpr ULONG MAC_FUNCTION_FLAG = 0x4000;
+inline constexpr ULONG MAC_LATENT_FLAG = 0x8000;
+
 // One entry of an editor completion list.
 struct CMacroCompletionItem {
   CString mci_strShown;
@@ -22,7 +28,8 @@ struct CMacroCompletionItem {
   IDENT mci_idIcon;
 };
 
-class CMacroSourceMarker {
+class CMacroSourceMarker : public CObject {
+  MD_DECLARE_CLASS(CMacroSourceMarker)
 public:
   INDEX msm_iStartLine = 0;
   INDEX msm_iEndLine = 0;
@@ -44,6 +51,7 @@ public:
 
 #define MAC_SIMPLE_MARKER(Class, iAttribute)                                                                   \
   class Class : public CMacroSourceMarker {                                                                    \
+    MD_DECLARE_CLASS(Class)                                                                                    \
   public:                                                                                                      \
     Class() : CMacroSourceMarker(iAttribute) {}                                                                \
     const char *GetClassName() const override { return #Class; }                                               \
@@ -54,6 +62,7 @@ MAC_SIMPLE_MARKER(CStringSourceMarker, 7)
 MAC_SIMPLE_MARKER(CStatementErrorMarker, 15)
 
 class CStatementSourceMarker : public CMacroSourceMarker {
+  MD_DECLARE_CLASS(CStatementSourceMarker)
 public:
   CStatementSourceMarker() : CMacroSourceMarker(2) { msm_bDeleteEOL = TRUE; }
   const char *GetClassName() const override { return "CStatementSourceMarker"; }
@@ -61,6 +70,7 @@ public:
 };
 
 class CBoolExpressionSourceMarker : public CMacroSourceMarker {
+  MD_DECLARE_CLASS(CBoolExpressionSourceMarker)
 public:
   CBoolExpressionSourceMarker() : CMacroSourceMarker(3) {}
   const char *GetClassName() const override { return "CBoolExpressionSourceMarker"; }
@@ -68,6 +78,7 @@ public:
 };
 
 class CVarSourceMarker : public CMacroSourceMarker {
+  MD_DECLARE_CLASS(CVarSourceMarker)
 public:
   IDENT vsm_idVar;
   CVarSourceMarker() : CMacroSourceMarker(8) {}
@@ -79,6 +90,7 @@ public:
 };
 
 class CErrorVarSourceMarker : public CVarSourceMarker {
+  MD_DECLARE_CLASS(CErrorVarSourceMarker)
 public:
   CErrorVarSourceMarker() { msm_iSyntaxAttribute = 9; }
   explicit CErrorVarSourceMarker(IDENT idVar) : CVarSourceMarker(idVar) { msm_iSyntaxAttribute = 9; }
@@ -87,29 +99,43 @@ public:
 
 // Markers that complete the functions or events of a class.
 class CFunctionSourceMarker : public CMacroSourceMarker {
+  MD_DECLARE_CLASS(CFunctionSourceMarker)
 public:
   CDataType *fsm_pdtType = nullptr;
   CFunctionSourceMarker() : CMacroSourceMarker(10) {}
   const char *GetClassName() const override { return "CFunctionSourceMarker"; }
+  void GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const override;
 };
 
 class CEventSourceMarker : public CMacroSourceMarker {
+  MD_DECLARE_CLASS(CEventSourceMarker)
 public:
   CDataType *esm_pdtType = nullptr;
   CEventSourceMarker() : CMacroSourceMarker(12) {}
   const char *GetClassName() const override { return "CEventSourceMarker"; }
+  // The events the class and its bases declare: their "Event" hints, in order.
+  void GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const override;
 };
 
 class CMacroProgramSourceMarker : public CMacroSourceMarker {
+  MD_DECLARE_CLASS(CMacroProgramSourceMarker)
 public:
   CMacroProgramSourceMarker() : CMacroSourceMarker(11) {}
   const char *GetClassName() const override { return "CMacroProgramSourceMarker"; }
   void GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const override;
 };
 
-MAC_SIMPLE_MARKER(CThisHintSourceMarker, 13)
+// Completes the functions of the class that "This" refers to in the function being parsed.
+class CThisHintSourceMarker : public CMacroSourceMarker {
+  MD_DECLARE_CLASS(CThisHintSourceMarker)
+public:
+  CThisHintSourceMarker() : CMacroSourceMarker(13) {}
+  const char *GetClassName() const override { return "CThisHintSourceMarker"; }
+  void GetCompletionList(std::vector<CMacroCompletionItem> &aItems) const override;
+};
 
 class CObjectExpressionSourceMarker : public CMacroSourceMarker {
+  MD_DECLARE_CLASS(CObjectExpressionSourceMarker)
 public:
   CObjectExpressionSourceMarker() : CMacroSourceMarker(14) {}
   const char *GetClassName() const override { return "CObjectExpressionSourceMarker"; }
@@ -134,20 +160,26 @@ public:
   virtual BOOL IsSelectionActive() = 0;
 };
 
+// The short name of a macro class: what the editor's completion lists show for it; "" for none.
+const char *macGetShortName(const CDataType *pdt);
+
 struct CMSHintedVar {
+  MD_DECLARE_STRUCT(CMSHintedVar)
+public:
   CString mshv_strSource;
   IDENT mshv_idHintedDataType;
 };
 
 class CMacroSource {
+  MD_DECLARE_STRUCT(CMacroSource)
 public:
   CString msrc_strSource;
   INDEX msrc_iCurrentLine = 0;
   INDEX msrc_iCurrentCharInLine = 0;
   INDEX msrc_iCurrentIndentation = 0;
-  std::vector<std::unique_ptr<CMacroSourceMarker>> msrc_cmsmMarkers;
+  CMacroOwnedList<CMacroSourceMarker> msrc_cmsmMarkers;
   BOOL msrc_bNewLine = FALSE;
-  std::vector<CMSHintedVar> msrc_ahvHintedVars;
+  CStaticStackArray<CMSHintedVar> msrc_ahvHintedVars;
   CMacroProgramEditInterface *msrc_pmpeiEditInterface = nullptr; // not owned
   CMacroProgram *msrc_pmpOwner = nullptr;
 
@@ -163,7 +195,7 @@ public:
   // Create-begin-append-end-add in one step.
   void AppendMarked(CMacroSourceMarker *pmsm, const CString &strText);
 
-  void ClearHintedVars() { msrc_ahvHintedVars.clear(); }
+  void ClearHintedVars() { msrc_ahvHintedVars.Clear(); }
   void AddHintedVar(const CString &strName);
   void SetHintedVarType(const CString &strName, IDENT idType);
   CDataType *GetHintedVarType(const CString &strName) const;

@@ -36,15 +36,15 @@ CObject *ObjectOf(const CMetaHandle &mh) {
 }
 
 CVarSourceMarker *VarMarker(IDENT idName) {
-  if (macEnvHasVariable(idName) && macEnvIsVariableValid(idName)) return new CVarSourceMarker(idName);
-  return new CErrorVarSourceMarker(idName);
+  if (macEnvHasVariable(idName) && macEnvIsVariableValid(idName)) return memNew<CVarSourceMarker>(idName);
+  return memNew<CErrorVarSourceMarker>(idName);
 }
 
 void WriteVarName(CMacroSource &msrc, IDENT idName) {
   if (idName.IsEmpty()) {
-    msrc.AppendMarked(new CErrorVarSourceMarker, "?");
+    msrc.AppendMarked(memNew<CErrorVarSourceMarker>(), "?");
   } else {
-    msrc.AppendMarked(new CVarSourceMarker(idName), idName.ConstData());
+    msrc.AppendMarked(memNew<CVarSourceMarker>(idName), idName.ConstData());
   }
 }
 
@@ -75,7 +75,7 @@ PBlock ParseSubBlock(const char *strMissing, BOOL bBraceCurrent) {
   if (bBraceCurrent ? macCurrentToken()->tok_iKind != TID_MOP_BR_CURLY_OPEN : !macNextTokenIs(TID_MOP_BR_CURLY_OPEN)) {
     Raise(strMissing);
   }
-  auto pBlock = std::make_unique<CMacroStatementBlock>(FALSE);
+  auto pBlock = macNew<CMacroStatementBlock>(FALSE);
   macNextToken();
   pBlock->Parse();
   return pBlock;
@@ -101,17 +101,17 @@ void CMacroStatementRunMacro::Parse() {
     ms_poeObject.reset(macParseObjectOperand(FALSE));
     if (!macNextTokenIs(TID_MOP_DOT)) Raise("'.' expected after object name.");
     CToken *ptok = ParseMemberName(ms_idFunction, "Function name expected after '.'.");
-    if (ptok->tok_iKind == TID_IDENTIFIER) macMarkToken(new CMacroProgramSourceMarker, *ptok);
+    if (ptok->tok_iKind == TID_IDENTIFIER) macMarkToken(memNew<CMacroProgramSourceMarker>(), *ptok);
     RequireLineEnd("end of line expected after the run statement.");
   });
 }
 
 void CMacroStatementRunMacro::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, CString(GetKeyword()) + (ms_bRunOnEach ? " each" : ""));
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), CString(GetKeyword()) + (ms_bRunOnEach ? " each" : ""));
   msrc.Append(" ");
   macWriteObjectOperand(msrc, ms_poeObject.get());
   msrc.Append(".");
-  msrc.AppendMarked(new CMacroProgramSourceMarker, ms_idFunction.IsEmpty() ? "?" : ms_idFunction.ConstData());
+  msrc.AppendMarked(memNew<CMacroProgramSourceMarker>(), ms_idFunction.IsEmpty() ? "?" : ms_idFunction.ConstData());
 }
 
 BOOL CMacroStatementRunMacro::Execute(BOOL) {
@@ -149,12 +149,17 @@ void CObjectActionStatement::Accept(CMacroSegmentVisitor &v) {
   v.Visit(this);
 }
 
+void CObjectActionStatement::AfterLoad() {
+  for (const CString &strInput : ms_astrInputs) ms_cmvFunctionArguments.push_back(macNew<CMacroVariantString>(strInput));
+  ms_astrInputs.Clear();
+}
+
 void CObjectActionStatement::Parse() {
   Guarded([&] {
     ms_poeObject.reset(macParseObjectOperand(FALSE));
     if (ms_poeObject != nullptr && !macNextTokenIs(TID_MOP_DOT)) Raise("'.' expected after object name.");
     CToken *ptok = ParseMemberName(ms_idFunction, "Function name expected after '.'.");
-    auto *pmsm = new CFunctionSourceMarker;
+    auto *pmsm = memNew<CFunctionSourceMarker>();
     if (ms_poeObject != nullptr) pmsm->fsm_pdtType = ms_poeObject->GetStaticType();
     macMarkToken(pmsm, *ptok);
     if (!macNextTokenIs(TID_MOP_BR_ROUND_OPEN)) Raise("argument list expected after action name.");
@@ -169,7 +174,7 @@ void CObjectActionStatement::Parse() {
 }
 
 void CObjectActionStatement::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, GetKeyword());
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), GetKeyword());
   msrc.Append(" ");
   CDataType *pdtHint = nullptr;
   if (ms_poeObject != nullptr) {
@@ -177,13 +182,13 @@ void CObjectActionStatement::WriteSource(CMacroSource &msrc) {
     msrc.Append(".");
     pdtHint = ms_poeObject->GetStaticType();
   }
-  auto *pmsm = new CFunctionSourceMarker;
+  auto *pmsm = memNew<CFunctionSourceMarker>();
   pmsm->fsm_pdtType = pdtHint;
   msrc.AppendMarked(pmsm, ms_idFunction.IsEmpty() ? "?" : ms_idFunction.ConstData());
   msrc.Append("(");
   for (size_t i = 0; i < ms_cmvFunctionArguments.size(); i++) {
     if (i > 0) msrc.Append(",");
-    auto *pmsmArgument = new CStringSourceMarker;
+    auto *pmsmArgument = memNew<CStringSourceMarker>();
     msrc.BeginMarker(*pmsmArgument);
     ms_cmvFunctionArguments[i]->WriteSource(msrc);
     msrc.EndMarker(*pmsmArgument);
@@ -262,7 +267,7 @@ void CMacroStatementWait::Parse() {
 }
 
 void CMacroStatementWait::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, "Wait");
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), "Wait");
   msrc.Append(" ");
   macWriteBoolOperand(msrc, ms_pbmeExpression.get());
 }
@@ -302,7 +307,7 @@ void CMacroStatementNotify::Parse() {
     ms_poeEventSender.reset(macParseObjectOperand(FALSE));
     if (!macNextTokenIs(TID_MOP_DOT)) Raise("'.' expected after object name.");
     CToken *ptok = ParseMemberName(ms_idEvent, "Event name expected after '.'.");
-    auto *pmsm = new CEventSourceMarker;
+    auto *pmsm = memNew<CEventSourceMarker>();
     if (ms_poeEventSender != nullptr) pmsm->esm_pdtType = ms_poeEventSender->GetStaticType();
     macMarkToken(pmsm, *ptok);
     RequireLineEnd("end of line expected after the send event statement.");
@@ -310,11 +315,11 @@ void CMacroStatementNotify::Parse() {
 }
 
 void CMacroStatementNotify::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, "Send event");
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), "Send event");
   msrc.Append(" ");
   macWriteObjectOperand(msrc, ms_poeEventSender.get());
   msrc.Append(".");
-  auto *pmsm = new CEventSourceMarker;
+  auto *pmsm = memNew<CEventSourceMarker>();
   if (ms_poeEventSender != nullptr) pmsm->esm_pdtType = ms_poeEventSender->GetStaticType();
   msrc.AppendMarked(pmsm, ms_idEvent.IsEmpty() ? "?" : ms_idEvent.ConstData());
 }
@@ -332,6 +337,12 @@ BOOL CMacroStatementNotify::Execute(BOOL) {
   return TRUE;
 }
 
+void CMacroStatementPrint::AfterLoad() {
+  if (ms_strText.IsEmpty()) return;
+  ms_poeValue = macNew<CStringConstObjectExpression>(ms_strText);
+  ms_strText = "";
+}
+
 void CMacroStatementPrint::Parse() {
   Guarded([&] {
     macNextToken();
@@ -341,7 +352,7 @@ void CMacroStatementPrint::Parse() {
 }
 
 void CMacroStatementPrint::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, "Print");
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), "Print");
   msrc.Append(" ");
   if (ms_poeValue != nullptr) {
     ms_poeValue->WriteSource(msrc);
@@ -362,6 +373,8 @@ BOOL CMacroStatementPrint::Execute(BOOL) {
 // ------------------------------------------------------------------------------------------------------------ If
 
 void CMacroStatementIf::CollectChildVariables(std::vector<IDENT> &aidVars) {
+  if (if_pbmeCondition != nullptr) if_pbmeCondition->CollectVariables(aidVars);
+  if (if_pmsStatementBlock != nullptr) if_pmsStatementBlock->CollectVariables(aidVars);
   for (auto &pifc : if_cifcClauses) {
     if (pifc->ifc_pbmeCondition != nullptr) pifc->ifc_pbmeCondition->CollectVariables(aidVars);
     if (pifc->ifc_pmsStatementBlock != nullptr) pifc->ifc_pmsStatementBlock->CollectVariables(aidVars);
@@ -372,6 +385,8 @@ void CMacroStatementIf::CollectChildVariables(std::vector<IDENT> &aidVars) {
 }
 
 void CMacroStatementIf::Accept(CMacroSegmentVisitor &v) {
+  if (if_pbmeCondition != nullptr) if_pbmeCondition->Accept(v);
+  if (if_pmsStatementBlock != nullptr) if_pmsStatementBlock->Accept(v);
   for (auto &pifc : if_cifcClauses) {
     if (pifc->ifc_pbmeCondition != nullptr) pifc->ifc_pbmeCondition->Accept(v);
     if (pifc->ifc_pmsStatementBlock != nullptr) pifc->ifc_pmsStatementBlock->Accept(v);
@@ -383,6 +398,9 @@ void CMacroStatementIf::Accept(CMacroSegmentVisitor &v) {
 }
 
 void CMacroStatementIf::AssignIDs() {
+  macAssignChildIDs(if_pbmeCondition.get());
+  if (if_pmsStatementBlock != nullptr) if_pmsStatementBlock->ms_pmsParent = this;
+  macAssignChildIDs(if_pmsStatementBlock.get());
   for (auto &pifc : if_cifcClauses) {
     macAssignChildIDs(pifc->ifc_pbmeCondition.get());
     if (pifc->ifc_pmsStatementBlock != nullptr) pifc->ifc_pmsStatementBlock->ms_pmsParent = this;
@@ -394,10 +412,18 @@ void CMacroStatementIf::AssignIDs() {
   }
 }
 
+void CMacroStatementIf::AfterLoad() {
+  if (!if_cifcClauses.empty()) return;
+  auto pifc = macNew<CMacroStatementIfClause>();
+  pifc->ifc_pbmeCondition = std::move(if_pbmeCondition);
+  pifc->ifc_pmsStatementBlock = std::move(if_pmsStatementBlock);
+  if_cifcClauses.push_back(std::move(pifc));
+}
+
 void CMacroStatementIf::Parse() {
   Guarded([&] {
     for (;;) {
-      auto pifc = std::make_unique<CMacroStatementIfClause>();
+      auto pifc = macNew<CMacroStatementIfClause>();
       macNextToken();
       macParseBoolExpression(pifc->ifc_pbmeCondition, macParseExpression(0));
       pifc->ifc_pmsStatementBlock = ParseSubBlock("statement block missing for an 'if' statement.", TRUE);
@@ -405,8 +431,8 @@ void CMacroStatementIf::Parse() {
       if (macCurrentToken()->tok_iKind != TID_MKWD_ELSE) break;
       if (macNextToken()->tok_iKind == TID_MKWD_IF) continue;
       macUngetToken(1);
-      auto pElse = std::make_unique<CMacroStatementIfClause>();
-      pElse->ifc_pbmeCondition = std::make_unique<CTrueMacroExpression>();
+      auto pElse = macNew<CMacroStatementIfClause>();
+      pElse->ifc_pbmeCondition = macNew<CTrueMacroExpression>();
       pElse->ifc_pmsStatementBlock = ParseSubBlock("statement block missing for an 'if' statement.", FALSE);
       if_pifcElseClause = std::move(pElse);
       break;
@@ -466,7 +492,7 @@ void ParseLoopVariable(IDENT &idVar, const char *strMissing) {
   CToken *ptok = macNextToken();
   if (ptok->tok_iKind == TID_MOP_QUESTION) {
     idVar = IDENT();
-    macMarkToken(new CErrorVarSourceMarker, *ptok);
+    macMarkToken(memNew<CErrorVarSourceMarker>(), *ptok);
   } else if (ptok->tok_iKind == TID_IDENTIFIER) {
     idVar = IDENT(ptok->tok_strText.ConstData());
     macMarkToken(VarMarker(idVar), *ptok);
@@ -510,11 +536,11 @@ void CMacroStatementForeach::Parse() {
 }
 
 void CMacroStatementForeach::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, "foreach");
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), "foreach");
   msrc.Append(" ");
   WriteVarName(msrc, ms_idIteratorVar);
   msrc.Append(" ");
-  msrc.AppendMarked(new CStatementSourceMarker, "in");
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), "in");
   msrc.Append(" ");
   WriteVarName(msrc, ms_idGroupVar);
   msrc.Append(" ");
@@ -611,13 +637,13 @@ void CMacroStatementFor::Parse() {
 }
 
 void CMacroStatementFor::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, "for (");
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), "for (");
   macWriteObjectOperand(msrc, ms_poeInitializer.get());
   msrc.Append("; ");
   if (ms_pbmeCondition != nullptr) {
     ms_pbmeCondition->WriteSource(msrc);
   } else {
-    msrc.AppendMarked(new CObjectExpressionSourceMarker, "?");
+    msrc.AppendMarked(memNew<CObjectExpressionSourceMarker>(), "?");
   }
   msrc.Append("; ");
   macWriteObjectOperand(msrc, ms_poeStepper.get());
@@ -653,7 +679,7 @@ BOOL CMacroStatementFor::NextAfterChild() {
 // ---------------------------------------------------------------------------------- Break, ExitThread, ExitAll
 
 void CMacroStatementKeyword::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, GetKeyword());
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), GetKeyword());
 }
 
 void CMacroStatementKeyword::Parse() {
@@ -693,7 +719,7 @@ void CVarTypeHintStatement::Parse() {
     ms_bGlobal = macCurrentToken()->tok_iKind == TID_MKWD_GLOBAL;
     if (ms_bGlobal && !macNextTokenIs(TID_MKWD_VAR)) Raise("'var' expected after 'global'.");
     CToken *ptokType = macNextToken();
-    macMarkToken(new CStringSourceMarker, *ptokType);
+    macMarkToken(memNew<CStringSourceMarker>(), *ptokType);
     if (ptokType->tok_iKind == TID_IDENTIFIER) {
       ms_idTypeName = IDENT(ptokType->tok_strText.ConstData());
     } else if (ptokType->tok_iKind != TID_MOP_QUESTION) {
@@ -701,7 +727,7 @@ void CVarTypeHintStatement::Parse() {
     }
     CToken *ptokVar = macNextToken();
     if (ptokVar->tok_iKind == TID_MOP_QUESTION) {
-      macMarkToken(new CErrorVarSourceMarker, *ptokVar);
+      macMarkToken(memNew<CErrorVarSourceMarker>(), *ptokVar);
     } else if (ptokVar->tok_iKind == TID_IDENTIFIER) {
       ms_idVar = IDENT(ptokVar->tok_strText.ConstData());
       macMarkToken(VarMarker(ms_idVar), *ptokVar);
@@ -723,10 +749,10 @@ void CVarTypeHintStatement::Parse() {
 }
 
 void CVarTypeHintStatement::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, ms_bGlobal ? "global var " : "var ");
-  msrc.AppendMarked(new CStringSourceMarker,
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), ms_bGlobal ? "global var " : "var ");
+  msrc.AppendMarked(memNew<CStringSourceMarker>(),
                     CString(ms_idTypeName.IsEmpty() ? "?" : ms_idTypeName.ConstData()) + " ");
-  msrc.AppendMarked(new CVarSourceMarker(ms_idVar), ms_idVar.IsEmpty() ? "?" : ms_idVar.ConstData());
+  msrc.AppendMarked(memNew<CVarSourceMarker>(ms_idVar), ms_idVar.IsEmpty() ? "?" : ms_idVar.ConstData());
 }
 
 BOOL CVarTypeHintStatement::Execute(BOOL) {
@@ -751,7 +777,7 @@ void CVarAssignmentStatement::Accept(CMacroSegmentVisitor &v) {
 
 void CVarAssignmentStatement::Parse() {
   Guarded([&] {
-    macMarkToken(new CStatementSourceMarker, *macCurrentToken());
+    macMarkToken(memNew<CStatementSourceMarker>(), *macCurrentToken());
     macNextToken();
     macParseObjectExpression(ms_poeValue, macParseExpression(0));
     if (ms_poeValue != nullptr && macEnvHasVariable(ms_idVar)) {
@@ -762,8 +788,8 @@ void CVarAssignmentStatement::Parse() {
 }
 
 void CVarAssignmentStatement::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CVarSourceMarker(ms_idVar), ms_idVar.IsEmpty() ? "?" : ms_idVar.ConstData());
-  msrc.AppendMarked(new CStatementSourceMarker, "=");
+  msrc.AppendMarked(memNew<CVarSourceMarker>(ms_idVar), ms_idVar.IsEmpty() ? "?" : ms_idVar.ConstData());
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), "=");
   macWriteObjectOperand(msrc, ms_poeValue.get());
 }
 

@@ -71,7 +71,7 @@ void COnHandler::WriteSource(CMacroSource &msrc) {
 }
 
 void COnHandlerError::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementErrorMarker, ms_strRestOfLine);
+  msrc.AppendMarked(memNew<CStatementErrorMarker>(), ms_strRestOfLine);
   msrc.Append(" ");
 }
 
@@ -89,16 +89,16 @@ void CMacroStatementBlock::Accept(CMacroSegmentVisitor &v) {
 }
 
 void CMacroStatementBlock::AssignIDs() {
-  for (auto &poh : mp_cOnHandlers) macAssignChildIDs(poh.get());
+  for (auto &poh : mp_cOnHandlers) macAssignChildIDs(poh);
   for (auto &pms : mp_cStatements) {
     pms->ms_pmsParent = this;
-    macAssignChildIDs(pms.get());
+    macAssignChildIDs(pms);
   }
 }
 
 BOOL CMacroStatementBlock::Execute(BOOL) {
   if (mp_cStatements.empty()) return TRUE;
-  CMacroStatement *pmsFirst = mp_cStatements.front().get();
+  CMacroStatement *pmsFirst = mp_cStatements.front();
   macSetCurrentStatementDirect(pmsFirst);
   return pmsFirst->Execute(TRUE);
 }
@@ -107,9 +107,9 @@ BOOL CMacroStatementBlock::NextAfterChild() {
   CMacroThread *pmt = macGetCurrentThread();
   if (pmt == nullptr) return FALSE;
   for (size_t i = 0; i < mp_cStatements.size(); i++) {
-    if (mp_cStatements[i].get() != pmt->mt_pmsCurrentStatement) continue;
+    if (mp_cStatements[i] != pmt->mt_pmsCurrentStatement) continue;
     if (i + 1 < mp_cStatements.size()) {
-      macSetCurrentStatement(mp_cStatements[i + 1].get());
+      macSetCurrentStatement(mp_cStatements[i + 1]);
       return TRUE;
     }
     break;
@@ -197,7 +197,7 @@ void CMacroStatementBlock::ParseStatements() {
       }
       pms.reset();
       macSkipLineEnd();
-      auto *pmse = new CMacroStatementError;
+      auto *pmse = memNew<CMacroStatementError>();
       pmse->ms_strStatement = Trimmed(strStatement);
       pmse->ms_strRestOfLine = Trimmed(strRest);
       pmse->ms_iMacroError = ex.GetErrorIndex();
@@ -225,7 +225,7 @@ void CMacroStatementBlock::ParseOnHandlers() {
         macThrowParseError("'On' in handler definition expected.", macGetCurrentLine());
       }
       macNextToken();
-      auto poh = std::make_unique<COnHandler>();
+      auto poh = macNew<COnHandler>();
       macParseBoolExpression(poh->oh_pbmeExpression, macParseExpression(0));
       if (macCurrentToken()->tok_iKind != TID_MKWD_DO) {
         macThrowParseError("'do' expected after boolean expression.", macGetCurrentLine());
@@ -233,7 +233,7 @@ void CMacroStatementBlock::ParseOnHandlers() {
       if (!macNextTokenIs(TID_MOP_BR_CURLY_OPEN)) {
         macThrowParseError("statement block missing for an event hadler.", macGetCurrentLine());
       }
-      poh->oh_pmsStatementBlock = std::make_unique<CMacroStatementBlock>(FALSE);
+      poh->oh_pmsStatementBlock = macNew<CMacroStatementBlock>(FALSE);
       poh->oh_pmsStatementBlock->Parse();
       mp_cOnHandlers.push_back(std::move(poh));
     } catch (const CMacroException &ex) {
@@ -241,7 +241,7 @@ void CMacroStatementBlock::ParseOnHandlers() {
       const INDEX iEnd = ptokNow->tok_iKind == TID_MOP_BR_CURLY_OPEN ? macGetTokenStart() : macGetTokenEnd();
       const CString strText = macGetSourceText(iStart, iEnd);
       macSkipLineEnd();
-      auto *pohe = new COnHandlerError;
+      auto *pohe = memNew<COnHandlerError>();
       pohe->ms_strRestOfLine = Trimmed(strText);
       pohe->ms_iMacroError = ex.GetErrorIndex();
       mp_cOnHandlers.emplace_back(pohe);
@@ -254,24 +254,24 @@ void CMacroStatementBlock::ParseOnHandlers() {
 // ------------------------------------------------------------------------------------------------ placeholders
 
 void CMacroStatementError::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CStatementSourceMarker, ms_strStatement);
+  msrc.AppendMarked(memNew<CStatementSourceMarker>(), ms_strStatement);
   msrc.Append(" ");
-  msrc.AppendMarked(new CStatementErrorMarker, ms_strRestOfLine);
+  msrc.AppendMarked(memNew<CStatementErrorMarker>(), ms_strRestOfLine);
   msrc.Append(" ");
 }
 
 void CMacroStatementComment::WriteSource(CMacroSource &msrc) {
-  msrc.AppendMarked(new CCommentSourceMarker, ms_strCommentText);
+  msrc.AppendMarked(memNew<CCommentSourceMarker>(), ms_strCommentText);
 }
 
 // -------------------------------------------------------------------------------------------------- dispatcher
 
 CMacroStatement *macParseStatement(CToken *ptok) {
-  std::unique_ptr<CMacroStatement> pms;
+  CMacroOwned<CMacroStatement> pms;
   CMacroSourceMarker *pmsm = nullptr;
   switch (ptok->tok_iKind) {
   case TID_MKWD_RUN: {
-    auto pRun = std::make_unique<CMacroStatementRunMacro>();
+    auto pRun = macNew<CMacroStatementRunMacro>();
     if (macNextToken()->tok_iKind == TID_MKWD_EACH) {
       pRun->ms_bRunOnEach = TRUE;
     } else {
@@ -280,43 +280,43 @@ CMacroStatement *macParseStatement(CToken *ptok) {
     pms = std::move(pRun);
     break;
   }
-  case TID_MKWD_RUN_ASYNC: pms = std::make_unique<CMacroStatementRunAsyncMacro>(); break;
-  case TID_MKWD_ACTION: pms = std::make_unique<CObjectActionStatement>(); break;
-  case TID_MKWD_ACTION_ASYNC: pms = std::make_unique<CObjectActionAsyncStatement>(); break;
+  case TID_MKWD_RUN_ASYNC: pms = macNew<CMacroStatementRunAsyncMacro>(); break;
+  case TID_MKWD_ACTION: pms = macNew<CObjectActionStatement>(); break;
+  case TID_MKWD_ACTION_ASYNC: pms = macNew<CObjectActionAsyncStatement>(); break;
   case TID_MKWD_VAR:
-  case TID_MKWD_GLOBAL: pms = std::make_unique<CVarTypeHintStatement>(); break;
-  case TID_MKWD_WAIT: pms = std::make_unique<CMacroStatementWait>(); break;
-  case TID_MKWD_PRINT: pms = std::make_unique<CMacroStatementPrint>(); break;
-  case TID_MKWD_IF: pms = std::make_unique<CMacroStatementIf>(); break;
-  case TID_MKWD_FOREACH: pms = std::make_unique<CMacroStatementForeach>(); break;
-  case TID_MKWD_FOR: pms = std::make_unique<CMacroStatementFor>(); break;
-  case TID_MKWD_BREAK: pms = std::make_unique<CMacroStatementBreak>(); break;
-  case TID_MKWD_EXIT_THREAD: pms = std::make_unique<CMacroStatementExitThread>(); break;
-  case TID_MKWD_EXIT_ALL_THREADS: pms = std::make_unique<CMacroStatementExitAllThreads>(); break;
+  case TID_MKWD_GLOBAL: pms = macNew<CVarTypeHintStatement>(); break;
+  case TID_MKWD_WAIT: pms = macNew<CMacroStatementWait>(); break;
+  case TID_MKWD_PRINT: pms = macNew<CMacroStatementPrint>(); break;
+  case TID_MKWD_IF: pms = macNew<CMacroStatementIf>(); break;
+  case TID_MKWD_FOREACH: pms = macNew<CMacroStatementForeach>(); break;
+  case TID_MKWD_FOR: pms = macNew<CMacroStatementFor>(); break;
+  case TID_MKWD_BREAK: pms = macNew<CMacroStatementBreak>(); break;
+  case TID_MKWD_EXIT_THREAD: pms = macNew<CMacroStatementExitThread>(); break;
+  case TID_MKWD_EXIT_ALL_THREADS: pms = macNew<CMacroStatementExitAllThreads>(); break;
   case TID_MKWD_SEND:
     if (macNextToken()->tok_iKind != TID_MKWD_EVENT) {
       macThrowParseError("'event' expected after 'Send'.", macGetCurrentLine());
     }
-    pms = std::make_unique<CMacroStatementNotify>();
+    pms = macNew<CMacroStatementNotify>();
     break;
-  case TID_MOP_BR_CURLY_OPEN: pms = std::make_unique<CMacroStatementBlock>(TRUE); break;
+  case TID_MOP_BR_CURLY_OPEN: pms = macNew<CMacroStatementBlock>(TRUE); break;
   case TID_MOP_QUESTION:
   case TID_IDENTIFIER: {
     const BOOL bNamed = ptok->tok_iKind == TID_IDENTIFIER;
     const IDENT idName = bNamed ? IDENT(ptok->tok_strText.ConstData()) : IDENT();
     if (bNamed) macAddHintedVar(idName);
     if (macNextToken()->tok_iKind != TID_MOP_ASSIGN) {
-      macMarkToken(new CStatementSourceMarker, *ptok);
+      macMarkToken(memNew<CStatementSourceMarker>(), *ptok);
       macUngetToken(1);
       macRereadToken();
       macThrowParseError("'=' expected after variable name.", macGetCurrentLine());
     }
-    pms = std::make_unique<CVarAssignmentStatement>(idName);
+    pms = macNew<CVarAssignmentStatement>(idName);
     break;
   }
-  case TID_EOL: pms = std::make_unique<CMacroStatementNewLine>(); break;
+  case TID_EOL: pms = macNew<CMacroStatementNewLine>(); break;
   case TID_COMMENT: {
-    auto pComment = std::make_unique<CMacroStatementComment>();
+    auto pComment = macNew<CMacroStatementComment>();
     pComment->ms_strCommentText = ptok->tok_strText;
     pms = std::move(pComment);
     break;
@@ -325,19 +325,19 @@ CMacroStatement *macParseStatement(CToken *ptok) {
   }
 
   switch (ptok->tok_iKind) {
-  case TID_COMMENT: pmsm = new CCommentSourceMarker; break;
+  case TID_COMMENT: pmsm = memNew<CCommentSourceMarker>(); break;
   case TID_IDENTIFIER: {
     const IDENT idName(ptok->tok_strText.ConstData());
     if (macEnvHasVariable(idName)) {
-      pmsm = macEnvIsVariableValid(idName) ? new CVarSourceMarker(idName) : new CErrorVarSourceMarker(idName);
+      pmsm = macEnvIsVariableValid(idName) ? memNew<CVarSourceMarker>(idName) : memNew<CErrorVarSourceMarker>(idName);
     } else {
-      pmsm = new CErrorVarSourceMarker;
+      pmsm = memNew<CErrorVarSourceMarker>();
     }
     break;
   }
-  case TID_MOP_QUESTION: pmsm = new CVarSourceMarker(IDENT("?")); break;
+  case TID_MOP_QUESTION: pmsm = memNew<CVarSourceMarker>(IDENT("?")); break;
   case TID_MOP_BR_CURLY_OPEN: break;
-  default: pmsm = new CStatementSourceMarker; break;
+  default: pmsm = memNew<CStatementSourceMarker>(); break;
   }
   if (pmsm != nullptr) {
     macSetMarkerStart(*pmsm, *ptok);

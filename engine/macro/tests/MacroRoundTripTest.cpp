@@ -17,64 +17,7 @@ protected:
   void SetUp() override { mactSetUp(); }
 };
 
-// Canonical text holding every statement kind and every expression kind; it is written back unchanged, and
-// the written text reads back to the same program. (A blank line in a block keeps its indentation.)
-const char *const g_strCanonical =
-    "Macro Main ?\n"
-    "{\n"
-    "  // a comment\n"
-    "  \n"
-    "  var CMacroTestThing thing\n"
-    "  global var CMacroTestThing shared\n"
-    "  x=1+2*3\n"
-    "  ?=?\n"
-    "  Print \"text\"\n"
-    "  Print ?\n"
-    "  Wait (2.00 sec)\n"
-    "  Wait ((a) and then ((b) or (Not (c))))\n"
-    "  Wait (3 times (event any(thing.Hit, This.Done)))\n"
-    "  Wait ((once (x>1)) and (every (event all(NULL.A, g.B))))\n"
-    "  Wait ((True) or (False))\n"
-    "  Wait (t sec)\n"
-    "  Wait (a<b)\n"
-    "  Wait (a<=b)\n"
-    "  Wait (a>=b)\n"
-    "  Wait (a!=b)\n"
-    "  Send event thing.Hit\n"
-    "  Send event ?.?\n"
-    "  Run thing.Other\n"
-    "  Run each group.Other\n"
-    "  RunAsync ?.?\n"
-    "  Action f(1,\"s\",-2.50,TRUE,NULL,This,?,v)\n"
-    "  ActionAsync thing.Go()\n"
-    "  If (x==1) {\n"
-    "    Break\n"
-    "  } else If (x!=2) {\n"
-    "    ExitThread\n"
-    "  } else {\n"
-    "    ExitAllThreads\n"
-    "  }\n"
-    "  foreach it in group {\n"
-    "    Print it\n"
-    "  }\n"
-    "  for (i=0; i<3; i=i+1) {\n"
-    "    Print -i\n"
-    "  }\n"
-    "  {\n"
-    "    Print x/2-(y-1)*This.Size(\"a\\\"b\\nc\")\n"
-    "  } On (event(thing.Hit)) do {\n"
-    "    Print 1.50\n"
-    "  }\n"
-    "}\n"
-    "Macro Other CMacroTestThing\n"
-    "{\n"
-    "}\n"
-    "// trailing comment\n"
-    "\n"
-    "Macro ? ?\n"
-    "{\n"
-    "}\n"
-    " ";
+const char *const g_strCanonical = mact_strEveryKind;
 
 // The class names of every segment in the program, each once.
 class CClassCollector : public CMacroSegmentVisitor {
@@ -144,7 +87,7 @@ TEST_F(MacroRoundTripTest, SourceMarkersFollowTheWriter) {
   msrc.Indent();
   msrc.Indent();
   msrc.NewLine();
-  auto *pmsm = new CStringSourceMarker;
+  auto *pmsm = memNew<CStringSourceMarker>();
   msrc.BeginMarker(*pmsm);
   EXPECT_EQ(pmsm->msm_iStartPos, 4) << "a marker begun on a pending line starts after the indentation";
   msrc.Append("x");
@@ -169,7 +112,7 @@ TEST_F(MacroRoundTripTest, SourceMarkersFollowTheWriter) {
   // Hints differ by case only once; the variable list then holds This, NULL and the hint.
   msrcFlat.AddHintedVar("Foo");
   msrcFlat.AddHintedVar("FOO");
-  EXPECT_EQ(msrcFlat.msrc_ahvHintedVars.size(), 1u);
+  EXPECT_EQ(msrcFlat.msrc_ahvHintedVars.Count(), 1);
   CVarSourceMarker msmVars;
   msmVars.msm_pmsrcOwner = &msrcFlat;
   std::vector<CMacroCompletionItem> aItems;
@@ -186,18 +129,18 @@ TEST_F(MacroRoundTripTest, ConstantsWriteTheirCanonicalText) {
     const char *strWritten;
   };
   const Case acases[] = {
-      {new CMacroVariantInteger(-7), "-7"},
-      {new CMacroVariantBOOL(1), "TRUE"},
-      {new CMacroVariantBOOL(0), "FALSE"},
-      {new CMacroVariantFloat(1.0f), "1.00"},
-      {new CMacroVariantString("a\nb\"c"), "\"a\\nb\\\"c\""},
-      {new CMacroVariantVar("v"), "v"},
-      {new CMacroVariantNull, "NULL"},
-      {new CMacroVariantThis, "This"},
-      {new CMacroVariant, "?"},
+      {memNew<CMacroVariantInteger>(-7), "-7"},
+      {memNew<CMacroVariantBOOL>(1), "TRUE"},
+      {memNew<CMacroVariantBOOL>(0), "FALSE"},
+      {memNew<CMacroVariantFloat>(1.0f), "1.00"},
+      {memNew<CMacroVariantString>("a\nb\"c"), "\"a\\nb\\\"c\""},
+      {memNew<CMacroVariantVar>("v"), "v"},
+      {memNew<CMacroVariantNull>(), "NULL"},
+      {memNew<CMacroVariantThis>(), "This"},
+      {memNew<CMacroVariant>(), "?"},
   };
   for (const Case &c : acases) {
-    std::unique_ptr<CMacroVariant> pmv(c.pmv);
+    CMacroOwned<CMacroVariant> pmv(c.pmv);
     CMacroSource msrc;
     pmv->WriteSource(msrc);
     EXPECT_EQ(std::string(msrc.msrc_strSource.ConstData()), c.strWritten);
@@ -220,7 +163,7 @@ TEST_F(MacroRoundTripTest, AMemberCallTellsItsResultTypeFromTheHintClass) {
   }
   macSetHintClass(CMacroTestThing::md_pdtClassType);
   CFunctionObjectExpression foe;
-  foe.foe_poeObject = std::make_unique<CThisObjectExpression>();
+  foe.foe_poeObject = macNew<CThisObjectExpression>();
   foe.foe_idFunction = IDENT("GetWeight");
   EXPECT_EQ(foe.GetStaticType(), mdtFindTypeByName("FLOAT"));
   foe.foe_idFunction = IDENT("NoSuchFunction");

@@ -46,6 +46,10 @@ public:
   void Advance(FLOAT fSeconds) { tw_tmNow.value += Time::FromSeconds(fSeconds).value; }
 };
 
+// Canonical text holding every statement kind and every expression kind; it is written back unchanged, and
+// the written text reads back to the same program. (A blank line in a block keeps its indentation.)
+extern const char *const mact_strEveryKind;
+
 std::unique_ptr<CMacroProgram> mactParse(const std::string &strText);
 std::string mactWritten(CMacroProgram &mp);
 // The text of the program's first function's body as written, without the header line.
