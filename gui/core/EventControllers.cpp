@@ -234,4 +234,6 @@ void guiSetMousePassHooks(FMousePassHook pfActivationQueue, FMousePassHook pfHov
   Hooks().ch_pfCursorUpdate = pfCursorUpdate;
 }
 
+void guiRunHoverUpdate() { RunHook(Hooks().ch_pfHoverUpdate); }
+
 Vector2l guiGetMousePosition() { return sysGetCursorPos(); }

@@ -1,0 +1,124 @@
+#include "gui/dialogs/Panel.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Memory.h"
+#include "core/meta/Registration.h"
+#include "core/meta/Service.h"
+#include "gui/augments/WindowAugment.h"
+#include "gui/core/CommandArguments.h"
+#include "gui/core/CursorAugment.h"
+#include "gui/core/NodeAugment.h"
+#include "gui/core/ObjectKinds.h"
+
+MD_MODULE("EngineGui");
+
+MD_BEGIN_CLASS(CPanel, CGuiNode, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(IBasePanel, IGuiNode, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+namespace {
+
+CPanel *PanelOf(IGuiObject *pgoi) {
+  CGuiObject *pgo = IGuiObject::GetObject(pgoi);
+  return guiIsOfClass(pgo, CPanel::mdGetStaticType()) ? static_cast<CPanel *>(pgo) : nullptr;
+}
+
+CGuiObject *CreatePanel() { return memNew<CPanel>(); }
+IGuiObject *CreatePanelInterface() { return memNew<IBasePanel>(); }
+void ClassInitNothing() {}
+void SetUpPanelKind(IDENT, IGuiObject *pgoi) {
+  CPanel *ppnl = PanelOf(pgoi);
+  if (ppnl == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  guiSetUpPanel(ppnl);
+}
+
+// Augments that a panel takes with their defaults, once their kinds are registered.
+void AttachKnownAugment(CGuiNode *pgn, const char *strKind) {
+  const IDENT idKind(strKind);
+  if (guiFindObjectKind(idKind) == nullptr) return;
+  IGuiObject *pgoi = guiCreateAugmentOfKind(pgn, idKind, IGNAugment::mdGetStaticType());
+  if (pgoi != nullptr) guiCompleteObject(pgoi);
+}
+
+BOOL HasCaption(CGuiNode *pgn) {
+  return guiFindAugment(pgn, IDENT("Augment.Caption")) != nullptr;
+}
+
+} // namespace
+
+INDEX CPanel::HandleMessage(IDENT idMessage) {
+  if (idMessage == IDENT("Event.Activate")) {
+    OnActivate();
+    return 1;
+  }
+  if (idMessage == IDENT("Event.Deactivate")) {
+    // Argument 1 is the node that becomes active; argument 0, the group, does not matter here.
+    CGuiObject *pgoActive = guiCastToNode(guiGetCmdArgMetaPointer(1));
+    const BOOL bPanel = guiIsOfClass(pgoActive, CPanel::mdGetStaticType());
+    OnDeactivate(bPanel ? static_cast<CPanel *>(pgoActive) : nullptr);
+    return 1;
+  }
+  return CGuiNode::HandleMessage(idMessage);
+}
+
+void CPanel::SetTitle(const CString &) {
+  if (!HasCaption(this)) DBG_CODEGUARD_ONCE();
+}
+
+void CPanel::AddTitleModifier(const CString &, IDENT, INDEX, BOOL) {
+  if (!HasCaption(this)) DBG_CODEGUARD_ONCE();
+}
+
+void CPanel::RemoveTitleModifier(IDENT) {
+  if (!HasCaption(this)) DBG_CODEGUARD_ONCE();
+}
+
+CString CPanel::GetTitle() {
+  if (!HasCaption(this)) {
+    DBG_CODEGUARD_ONCE();
+    return "";
+  }
+  return guiGetNodeCaption(this);
+}
+
+void IBasePanel::SetTitle(const CString &strTitle) {
+  CPanel *ppnl = PanelOf(this);
+  if (ppnl == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  ppnl->SetTitle(strTitle);
+}
+
+CString IBasePanel::GetTitle() {
+  CPanel *ppnl = PanelOf(this);
+  if (ppnl == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return "";
+  }
+  return ppnl->GetTitle();
+}
+
+void guiSetUpPanel(CGuiNode *pgn) {
+  IWindowAugment *piwa = IWindowAugment::Attach(pgn);
+  if (piwa != nullptr) {
+    piwa->OpenWindow(SWF_SHOW | SWF_NOCAPTION, "Panel", TRUE);
+    if (piwa->GetWindow() != nullptr) piwa->CreateCanvas();
+  }
+  AttachKnownAugment(pgn, "Augment.Holder");
+  AttachKnownAugment(pgn, "Augment.Close");
+  AttachKnownAugment(pgn, "Augment.Hover");
+  AttachKnownAugment(pgn, "Augment.Accelerator");
+  guiGetCursorAugment(pgn, IDENT("Cursor.Arrow"));
+}
+
+void guiRegisterBasePanelKind() {
+  guiRegisterObjectKind(IDENT("Panel.Base"), IDENT(), &CreatePanel, &CreatePanelInterface, &SetUpPanelKind, nullptr,
+                        &ClassInitNothing);
+}
+
+SVC_DECLARE_SERVICE(BasePanel, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterBasePanelKind, nullptr);

@@ -1,0 +1,341 @@
+#include "core/platform/MessagePump.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
+#include "engine/gfx/Canvas.h"
+#include "engine/gfx/Draw2D.h"
+#include "engine/gfx/DrawPort.h"
+#include "engine/gfx/GfxStartup.h"
+#include "gui/augments/WindowAugment.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/GuiObject.h"
+#include "gui/core/LayoutQueues.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/ObjectKinds.h"
+#include "gui/core/RootNode.h"
+#include "gui/dialogs/WorkPanel.h"
+#include "gui/testing/GuiTestFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "Color.Blue_VeryDark" of the default style: the blue channel at 0x3F, the others off.
+constexpr COLOR COL_WORKPANEL_BACK = 0xFF00003F;
+constexpr COLOR COL_GREEN = 0xFF00FF00;
+
+// Fills the node green while the flag behind the context is set.
+INDEX FillGreen(void *pContext, CGuiObject *, CDrawPort *pdp) {
+  if (!*static_cast<bool *>(pContext)) return 0;
+  gfuBeginDrawPort(pdp, TRUE);
+  gfuFillDrawPort(COL_GREEN);
+  gfuPopDrawPort();
+  return 1;
+}
+
+class WorkPanelTest : public CGuiTestFixture {
+protected:
+  IWorkPanel *StartWithWorkPanel(const Box2l &box, ULONG ulFlags) {
+    StartEngineGui(64, 64);
+    IWorkPanel *piwp = guiCreateWorkPanel(box, "Setup", ulFlags);
+    EXPECT_NE(piwp, nullptr);
+    return piwp;
+  }
+  static CWindowAugment *Augment(CGuiNode *pgn) {
+    IWindowAugment *pi = IWindowAugment::Find(pgn);
+    return pi == nullptr ? nullptr : static_cast<CWindowAugment *>(pi->goi_pgo);
+  }
+  static CSystemWindow *Window(CGuiNode *pgn) {
+    CWindowAugment *pwa = Augment(pgn);
+    return pwa == nullptr ? nullptr : pwa->wa_pswWindow;
+  }
+  // A pixel of the window as the platform shows it.
+  static COLOR WindowPixel(CSystemWindow *psw, INDEX x, INDEX y) {
+    CWindowSurface ws;
+    if (psw == nullptr || !sysGetWindowBackend().GetSurface(psw->sw_hwHandle, ws) || x >= ws.ws_iWidth ||
+        y >= ws.ws_iHeight) {
+      ADD_FAILURE() << "no window pixel at " << x << ", " << y;
+      return 0;
+    }
+    return ws.Row(y)[x];
+  }
+  // A "Panel.Base" under a parent, made in the toolkit's creation order.
+  static CGuiNode *CreatePanel(CGuiNode *pgnParent, const Box2l &box) {
+    IGuiObject *pgoi = guiCreateObject(IDENT("Panel.Base"));
+    EXPECT_NE(pgoi, nullptr);
+    if (pgoi == nullptr) return nullptr;
+    guiInitializeObject(pgoi);
+    CGuiNode *pgn = static_cast<CGuiNode *>(pgoi->goi_pgo);
+    guiPreInitializeNode(pgn);
+    guiSetParent(pgn, pgnParent);
+    guiSetRelativeBox(pgn, box);
+    guiInitializeNode(pgn);
+    guiCompleteObject(pgoi);
+    return pgn;
+  }
+  static BOOL SendWindowEvent(CGuiNode *pgn, SystemWindowEventType swet) {
+    SystemWindowEvent swe;
+    swe.swe_eType = swet;
+    return CWindowAugment::OnSystemWindowEvent(Window(pgn), &swe, Augment(pgn));
+  }
+};
+
+TEST_F(WorkPanelTest, IsMadeOnceAndForgottenWithItsDestruction) {
+  StartEngineGui(64, 64);
+  EXPECT_EQ(guiGetWorkPanel(), nullptr);
+  IWorkPanel *piwp = guiCreateWorkPanel({10, 20, 110, 80}, "Setup", 0xA);
+  ASSERT_NE(piwp, nullptr);
+  EXPECT_EQ(guiGetWorkPanel(), piwp);
+  CGuiNode *pgn = piwp->GetNode();
+  EXPECT_EQ(guiGetParent(pgn), guiGetRootNode());
+  EXPECT_EQ(pgn->GetPriority(), 100);
+  EXPECT_EQ(guiGetAbsoluteBox(pgn), (Box2l{10, 20, 110, 80}));
+  EXPECT_EQ(Window(pgn), sysGetMainWindow());
+  // The window is the node's box as it was given, borders within it.
+  EXPECT_EQ(Window(pgn)->GetRect(), (Box2l{10, 20, 110, 80}));
+
+  EXPECT_EQ(guiCreateWorkPanel({0, 0, 10, 10}, "Again", 0xA), nullptr);
+  EXPECT_EQ(guiGetWorkPanel(), piwp);
+
+  guiDestroyNode(pgn);
+  guiDeleteDestroyedObjects();
+  EXPECT_EQ(guiGetWorkPanel(), nullptr);
+  EXPECT_EQ(sysGetMainWindow(), nullptr) << "the main window ends with its work panel";
+}
+
+TEST_F(WorkPanelTest, CreationFlagsChooseTheWindowAndTheCanvas) {
+  struct Case {
+    ULONG ulFlags;
+    ULONG ulWindowFlags; // without the shown bit
+    bool bCanvas;
+  };
+  const Case acase[] = {
+      {0x3, SWF_APPWINDOW | SWF_NOCAPTION, true},
+      {0xA, SWF_APPWINDOW | SWF_FIXEDSIZE, true},
+      {0x0, SWF_APPWINDOW | SWF_SYSTEMPAINTED, false},
+      {0x6, SWF_APPWINDOW | SWF_MAXIMIZED, true},
+  };
+  StartEngineGui(64, 64);
+  for (const Case &c : acase) {
+    IWorkPanel *piwp = guiCreateWorkPanel({0, 0, 40, 30}, "Setup", c.ulFlags);
+    ASSERT_NE(piwp, nullptr) << c.ulFlags;
+    CGuiNode *pgn = piwp->GetNode();
+    CSystemWindow *psw = Window(pgn);
+    ASSERT_NE(psw, nullptr);
+    EXPECT_EQ(psw->sw_ulFlags & ~SWF_SHOW, c.ulWindowFlags) << c.ulFlags;
+    EXPECT_TRUE(psw->sw_ulFlags & SWF_SHOW) << "the node's initialisation shows the window";
+    EXPECT_EQ(Augment(pgn)->wa_pcnvCanvas != nullptr, c.bCanvas) << c.ulFlags;
+    EXPECT_TRUE(Augment(pgn)->wa_bExternalControl);
+    guiDestroyNode(pgn);
+    guiDeleteDestroyedObjects();
+  }
+}
+
+TEST_F(WorkPanelTest, TheFrameLoopPaintsTheTreeIntoTheWindow) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 64, 48}, 0xA);
+  ASSERT_NE(piwp, nullptr);
+  IPlainNode *pi = guiCreatePlainNode(piwp->GetNode(), CGNodeRect(Box2l{8, 8, 24, 20}), IDENT("Child"));
+  ASSERT_NE(pi, nullptr);
+  bool bFill = true;
+  guiSubscribePaint(pi->GetNode(), IDENT("Event.Paint"), &bFill, &FillGreen);
+  ASSERT_TRUE(StepUntilIdle());
+  CSystemWindow *psw = Window(piwp->GetNode());
+  struct Case {
+    INDEX x, y;
+    COLOR col;
+  };
+  // Node pixels are canvas pixels: the node's corner is the client area's.
+  const Case acase[] = {
+      {2, 2, COL_WORKPANEL_BACK}, {8, 8, COL_GREEN},           {23, 19, COL_GREEN},
+      {24, 19, COL_WORKPANEL_BACK}, {23, 20, COL_WORKPANEL_BACK}, {7, 8, COL_WORKPANEL_BACK},
+  };
+  for (const Case &c : acase) EXPECT_EQ(WindowPixel(psw, c.x, c.y), c.col) << c.x << ", " << c.y;
+
+  // A repaint request reaches the window and the next frame paints again.
+  bFill = false;
+  guiInvalidateNode(pi->GetNode());
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(WindowPixel(psw, 8, 8), COL_WORKPANEL_BACK);
+}
+
+TEST_F(WorkPanelTest, TheCanvasIsReleasedWhileHiddenAndMadeAgainWhenShown) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 40, 30}, 0x3);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgn = piwp->GetNode();
+  CWindowAugment *pwa = Augment(pgn);
+  ASSERT_NE(pwa->wa_pcnvCanvas, nullptr);
+
+  guiHideNode(pgn);
+  EXPECT_EQ(pwa->wa_pcnvCanvas, nullptr);
+  EXPECT_EQ(pwa->wa_ulCanvasFlags, WACF_CANVAS_RELEASED);
+  EXPECT_FALSE(pwa->wa_pswWindow->sw_ulFlags & SWF_SHOW);
+  EXPECT_FALSE(SendWindowEvent(pgn, SWE_PAINT)) << "a hidden node's paint is not consumed";
+
+  guiShowNode(pgn);
+  EXPECT_NE(pwa->wa_pcnvCanvas, nullptr);
+  EXPECT_EQ(pwa->wa_ulCanvasFlags, 0u);
+  EXPECT_TRUE(pwa->wa_pswWindow->sw_ulFlags & SWF_SHOW);
+  EXPECT_TRUE(SendWindowEvent(pgn, SWE_PAINT));
+}
+
+TEST_F(WorkPanelTest, TheCanvasFollowsTheGraphicsApi) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 40, 30}, 0x3);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgn = piwp->GetNode();
+  CWindowAugment *pwa = Augment(pgn);
+  ASSERT_NE(pwa->wa_pcnvCanvas, nullptr);
+
+  gfxShutdown();
+  EXPECT_EQ(pwa->wa_pcnvCanvas, nullptr);
+  EXPECT_EQ(pwa->wa_ulCanvasFlags, WACF_CANVAS_PENDING);
+  EXPECT_FALSE(SendWindowEvent(pgn, SWE_PAINT)) << "no API: nothing to paint with";
+  // A pending canvas hidden meanwhile waits for the node, not the API.
+  guiHideNode(pgn);
+  EXPECT_EQ(pwa->wa_ulCanvasFlags, WACF_CANVAS_RELEASED);
+  guiShowNode(pgn);
+  EXPECT_EQ(pwa->wa_ulCanvasFlags, WACF_CANVAS_PENDING);
+
+  gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
+  EXPECT_NE(pwa->wa_pcnvCanvas, nullptr) << "the graphics services' start makes the pending canvas";
+  EXPECT_EQ(pwa->wa_ulCanvasFlags, 0u);
+  EXPECT_TRUE(SendWindowEvent(pgn, SWE_PAINT));
+}
+
+TEST_F(WorkPanelTest, WithoutAnApiTheCanvasWaitsForTheFirstPaint) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 40, 30}, 0x0);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgn = piwp->GetNode();
+  CWindowAugment *pwa = Augment(pgn);
+  gfxShutdown();
+  IWindowAugment *piwa = IWindowAugment::Find(pgn);
+  piwa->CreateCanvas();
+  EXPECT_EQ(pwa->wa_pcnvCanvas, nullptr);
+  EXPECT_EQ(pwa->wa_ulCanvasFlags, WACF_CANVAS_PENDING);
+  // The API comes back while the node is hidden: only showing it again brings the canvas.
+  guiHideNode(pgn);
+  gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
+  EXPECT_EQ(pwa->wa_pcnvCanvas, nullptr);
+  guiShowNode(pgn);
+  EXPECT_NE(pwa->wa_pcnvCanvas, nullptr);
+}
+
+TEST_F(WorkPanelTest, AnOsCloseOfTheMainWindowClosesTheRoot) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 40, 30}, 0x3);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgnOther = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{50, 0, 60, 10}), IDENT("Other"))->GetNode();
+  const Handle<CGuiNode> hgnOther(pgnOther);
+  sysGetWindowBackend().InjectClose(Window(piwp->GetNode())->sw_hwHandle);
+  PumpMessages();
+  EXPECT_TRUE(guiIsQuitRequested());
+  EXPECT_TRUE(CGuiObject::IsTerminating(guiGetRootNode()) || guiGetRootNode() == nullptr);
+  guiDeleteDestroyedObjects();
+  EXPECT_EQ(guiGetWorkPanel(), nullptr);
+  EXPECT_EQ(hgnOther.Get(), nullptr) << "the whole tree ends, not only the work panel";
+}
+
+TEST_F(WorkPanelTest, AnOsCloseOfAPanelClosesOnlyThePanel) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 40, 30}, 0x3);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgnPanel = CreatePanel(guiGetRootNode(), {100, 100, 140, 120});
+  ASSERT_NE(pgnPanel, nullptr);
+  const Handle<CGuiNode> hgnPanel(pgnPanel);
+  sysGetWindowBackend().InjectClose(Window(pgnPanel)->sw_hwHandle);
+  PumpMessages();
+  guiDeleteDestroyedObjects();
+  EXPECT_EQ(hgnPanel.Get(), nullptr);
+  EXPECT_FALSE(guiIsQuitRequested());
+  EXPECT_EQ(guiGetWorkPanel(), piwp);
+}
+
+TEST_F(WorkPanelTest, APanelOpenedBeforeItsInitialisationWaitsAtThePlaceholder) {
+  StartEngineGui(64, 64);
+  IGuiObject *pgoi = guiCreateObject(IDENT("Panel.Base"));
+  ASSERT_NE(pgoi, nullptr);
+  guiInitializeObject(pgoi);
+  CGuiNode *pgn = static_cast<CGuiNode *>(pgoi->goi_pgo);
+  CSystemWindow *psw = Window(pgn);
+  ASSERT_NE(psw, nullptr);
+  EXPECT_EQ(psw->GetRect(), (Box2l{-128, -128, -96, -96}));
+  EXPECT_FALSE(psw->sw_ulFlags & SWF_SHOW);
+  EXPECT_EQ(psw->sw_ulFlags, ULONG(SWF_NOCAPTION)) << "panels open as popups; the show bit is the augment's";
+  guiPreInitializeNode(pgn);
+  guiSetParent(pgn, guiGetRootNode());
+  guiSetRelativeBox(pgn, {5, 6, 45, 36});
+  guiInitializeNode(pgn);
+  guiCompleteObject(pgoi);
+  EXPECT_TRUE(psw->sw_ulFlags & SWF_SHOW);
+  // The node's box reaches its window on the next resize pass, which the node drives.
+  guiProcessResizeQueue();
+  EXPECT_EQ(psw->GetRect(), (Box2l{5, 6, 45, 36}));
+}
+
+TEST_F(WorkPanelTest, TheMainWindowsMovesDriveTheNodeAndOtherNodesDriveTheirWindows) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 40, 30}, 0x3);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgnMain = piwp->GetNode();
+  CSystemWindow *pswMain = Window(pgnMain);
+  sysGetWindowBackend().InjectResize(pswMain->sw_hwHandle, 50, 44);
+  PumpMessages();
+  guiProcessResizeQueue();
+  EXPECT_EQ(guiGetAbsoluteBox(pgnMain), (Box2l{0, 0, 50, 44}));
+  EXPECT_EQ(pswMain->GetRect(), (Box2l{0, 0, 50, 44})) << "the node's resize does not move it back";
+  EXPECT_EQ(Augment(pgnMain)->wa_pcnvCanvas->cv_pixWidth, 50);
+
+  CGuiNode *pgnPanel = CreatePanel(guiGetRootNode(), {100, 100, 140, 120});
+  ASSERT_NE(pgnPanel, nullptr);
+  guiProcessResizeQueue();
+  guiSetRelativeBox(pgnPanel, {90, 80, 150, 125});
+  guiProcessResizeQueue();
+  EXPECT_EQ(Window(pgnPanel)->GetRect(), (Box2l{90, 80, 150, 125}));
+  EXPECT_EQ(Augment(pgnPanel)->wa_pcnvCanvas->cv_pixHeight, 45);
+}
+
+TEST_F(WorkPanelTest, WindowBoxesAddTheOriginsUpToTheNearestWindow) {
+  IWorkPanel *piwp = StartWithWorkPanel({10, 20, 110, 80}, 0x3);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgnA = guiCreatePlainNode(piwp->GetNode(), CGNodeRect(Box2l{5, 6, 45, 36}), IDENT("A"))->GetNode();
+  CGuiNode *pgnB = guiCreatePlainNode(pgnA, CGNodeRect(Box2l{1, 2, 11, 12}), IDENT("B"))->GetNode();
+  guiProcessResizeQueue();
+  struct Case {
+    CGuiNode *pgn;
+    Box2l box;
+  };
+  // The work panel's box is on the desktop; below it, boxes are within its window: B lies at A's corner
+  // (5, 6) plus its own (1, 2).
+  const Case acase[] = {
+      {piwp->GetNode(), {10, 20, 110, 80}},
+      {pgnA, {5, 6, 45, 36}},
+      {pgnB, {6, 8, 16, 18}},
+  };
+  for (const Case &c : acase) EXPECT_EQ(guiGetNodeWindowBox(c.pgn), c.box) << guiGetNodeIdent(c.pgn).ConstData();
+  EXPECT_EQ(guiFindNodeWindow(pgnB), Window(piwp->GetNode()));
+}
+
+TEST_F(WorkPanelTest, AChangeOfParentWindowRecreatesTheWindow) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 40, 30}, 0x3);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgnHost = CreatePanel(guiGetRootNode(), {100, 100, 160, 150});
+  CGuiNode *pgnInner = guiCreatePlainNode(pgnHost, CGNodeRect(Box2l{0, 0, 30, 30}), IDENT("Inner"))->GetNode();
+  CGuiNode *pgnMoved = CreatePanel(guiGetRootNode(), {200, 100, 220, 120});
+  guiProcessResizeQueue();
+  CSystemWindow *pswOld = Window(pgnMoved);
+  ASSERT_NE(pswOld, nullptr);
+  pswOld->SetTitle("Moved");
+  const FSystemWindowHandler pfHandler = pswOld->sw_pfHandler;
+
+  guiSetParent(pgnMoved, pgnHost);
+  CSystemWindow *pswNew = Window(pgnMoved);
+  ASSERT_NE(pswNew, nullptr);
+  EXPECT_EQ(pswNew->sw_pswParent, Window(pgnHost));
+  EXPECT_EQ(pswNew->GetTitle(), CString("Moved"));
+  EXPECT_EQ(pswNew->sw_pfHandler, pfHandler);
+  EXPECT_EQ(pswNew->sw_pHandlerData, Augment(pgnMoved));
+  EXPECT_NE(Augment(pgnMoved)->wa_pcnvCanvas, nullptr) << "it had a canvas, so it has one again";
+  EXPECT_TRUE(pswNew->sw_ulFlags & SWF_SHOW);
+
+  // Under a node of the same window: the window stays.
+  guiSetParent(pgnMoved, pgnInner);
+  EXPECT_EQ(Window(pgnMoved), pswNew);
+}
+
+} // namespace
