@@ -1,5 +1,6 @@
 #include "gui/augments/WindowAugment.h"
 
+#include "gui/augments/HoverAugment.h"
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Memory.h"
@@ -120,7 +121,7 @@ void InputPreamble() {
   guiProcessResizeQueue();
   guiProcessReorderQueue();
   guiRunScheduledActions(SAO_BEFORE);
-  guiRunHoverUpdate();
+  guiUpdateHover();
   guiUpdateCursor();
 }
 

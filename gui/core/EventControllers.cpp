@@ -234,6 +234,4 @@ void guiSetMousePassHooks(FMousePassHook pfActivationQueue, FMousePassHook pfHov
   Hooks().ch_pfCursorUpdate = pfCursorUpdate;
 }
 
-void guiRunHoverUpdate() { RunHook(Hooks().ch_pfHoverUpdate); }
-
 Vector2l guiGetMousePosition() { return sysGetCursorPos(); }

@@ -63,7 +63,5 @@ BOOL guiIsNodeInputLocked(CGuiNode *pgn);
 using FMousePassHook = void (*)();
 void guiSetMousePassHooks(FMousePassHook pfActivationQueue, FMousePassHook pfHoverUpdate,
                           FMousePassHook pfCursorUpdate);
-// Runs the hover-update hook (the window augment's input preamble does it before each input event).
-void guiRunHoverUpdate();
 // The mouse position on the desktop.
 Vector2l guiGetMousePosition();

@@ -4,6 +4,9 @@
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "gui/augments/AcceleratorAugment.h"
+#include "gui/augments/ActivationAugment.h"
+#include "gui/augments/HoverAugment.h"
 #include "gui/augments/WindowAugment.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CursorAugment.h"
@@ -36,7 +39,8 @@ void SetUpPanelKind(IDENT, IGuiObject *pgoi) {
   guiSetUpPanel(ppnl);
 }
 
-// Augments that a panel takes with their defaults, once their kinds are registered.
+// Augments of the panels and docking layer that a panel takes with their defaults, once that layer has
+// registered their kinds.
 void AttachKnownAugment(CGuiNode *pgn, const char *strKind) {
   const IDENT idKind(strKind);
   if (guiFindObjectKind(idKind) == nullptr) return;
@@ -56,8 +60,9 @@ INDEX CPanel::HandleMessage(IDENT idMessage) {
     return 1;
   }
   if (idMessage == IDENT("Event.Deactivate")) {
-    // Argument 1 is the node that becomes active; argument 0, the group, does not matter here.
-    CGuiObject *pgoActive = guiCastToNode(guiGetCmdArgMetaPointer(1));
+    // Argument 1 is a handle of the node that becomes active; argument 0, the group, does not matter here.
+    CObject *pobjActive = guiGetCmdArg(1).GetHandle().mh_hObject.Get();
+    CGuiObject *pgoActive = dynamic_cast<CGuiObject *>(pobjActive);
     const BOOL bPanel = guiIsOfClass(pgoActive, CPanel::mdGetStaticType());
     OnDeactivate(bPanel ? static_cast<CPanel *>(pgoActive) : nullptr);
     return 1;
@@ -85,6 +90,16 @@ CString CPanel::GetTitle() {
   return guiGetNodeCaption(this);
 }
 
+void IBasePanel::Activate() {
+  CPanel *ppnl = PanelOf(this);
+  IActivationAugment *piaa = ppnl == nullptr ? nullptr : IActivationAugment::Find(ppnl);
+  if (piaa == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  piaa->Activate(IDENT());
+}
+
 void IBasePanel::SetTitle(const CString &strTitle) {
   CPanel *ppnl = PanelOf(this);
   if (ppnl == nullptr) {
@@ -110,9 +125,16 @@ void guiSetUpPanel(CGuiNode *pgn) {
     if (piwa->GetWindow() != nullptr) piwa->CreateCanvas();
   }
   AttachKnownAugment(pgn, "Augment.Holder");
+  IActivationAugment *piaa = IActivationAugment::Attach(pgn);
+  if (piaa != nullptr) {
+    const IDENT idGroup("ActivationGroup.ActivePanel");
+    piaa->JoinGroup(idGroup, TRUE);
+    piaa->SetAutoActivate(idGroup, TRUE);
+    piaa->SetPriorityBoost(idGroup, 10000);
+  }
   AttachKnownAugment(pgn, "Augment.Close");
-  AttachKnownAugment(pgn, "Augment.Hover");
-  AttachKnownAugment(pgn, "Augment.Accelerator");
+  IHoverAugment::Attach(pgn);
+  IAcceleratorAugment::Attach(pgn);
   guiGetCursorAugment(pgn, IDENT("Cursor.Arrow"));
 }
 

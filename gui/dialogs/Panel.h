@@ -29,6 +29,8 @@ public:
 class IBasePanel : public IGuiNode {
   MD_DECLARE_CLASS(IBasePanel)
 public:
+  // Activates the panel in its default activation group ("ActivationGroup.ActivePanel").
+  void Activate();
   void SetTitle(const CString &strTitle);
   CString GetTitle();
 };
