@@ -7,6 +7,7 @@
 #include "core/platform/Cursor.h"
 #include "core/platform/MessagePump.h"
 #include "gui/core/CommandRouter.h"
+#include "gui/core/CursorAugment.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
@@ -33,7 +34,7 @@ struct CControllerHooks {
   FIsNodeLocked ch_pfIsLocked = nullptr;
   FMousePassHook ch_pfActivationQueue = nullptr;
   FMousePassHook ch_pfHoverUpdate = nullptr;
-  FMousePassHook ch_pfCursorUpdate = nullptr;
+  FMousePassHook ch_pfCursorUpdate = &guiUpdateCursor;
 };
 
 CControllerHooks &Hooks() {
@@ -231,7 +232,7 @@ void guiSetMousePassHooks(FMousePassHook pfActivationQueue, FMousePassHook pfHov
                           FMousePassHook pfCursorUpdate) {
   Hooks().ch_pfActivationQueue = pfActivationQueue;
   Hooks().ch_pfHoverUpdate = pfHoverUpdate;
-  Hooks().ch_pfCursorUpdate = pfCursorUpdate;
+  Hooks().ch_pfCursorUpdate = pfCursorUpdate != nullptr ? pfCursorUpdate : &guiUpdateCursor;
 }
 
 Vector2l guiGetMousePosition() { return sysGetCursorPos(); }

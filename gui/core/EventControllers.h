@@ -59,7 +59,8 @@ FIsNodeLocked guiSetNodeLockReader(FIsNodeLocked pfReader);
 // The installed reader's answer; FALSE without one.
 BOOL guiIsNodeInputLocked(CGuiNode *pgn);
 // The hooks of the mouse pass that belong to the augment layer: the activation queue, the hover update and the
-// cursor update. Null hooks are skipped.
+// cursor update. Null activation and hover hooks are skipped; a null cursor hook keeps the cursor augment's
+// choice (guiUpdateCursor), which is the default.
 using FMousePassHook = void (*)();
 void guiSetMousePassHooks(FMousePassHook pfActivationQueue, FMousePassHook pfHoverUpdate,
                           FMousePassHook pfCursorUpdate);

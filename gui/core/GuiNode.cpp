@@ -92,6 +92,18 @@ FReleaseNodeCaptures guiSetReleaseNodeCapturesHook(FReleaseNodeCaptures pfReleas
   return pfOld;
 }
 
+CChildListCopy::CChildListCopy(CGuiNode *pgnParent) : clc_pgnParent(pgnParent) {
+  for (CGuiNode *pgn : pgnParent->gn_pgnp->gnp_cgnChildNodes) clc_apgn.Push(pgn);
+}
+
+CGuiNode *CChildListCopy::Get(INDEX i) const {
+  CGuiNode *pgn = clc_apgn[i];
+  // Compared before it is read: the pointer may name a node freed meanwhile, which is in no list any more.
+  const CDynamicContainer<CGuiNode> &cgn = clc_pgnParent->gn_pgnp->gnp_cgnChildNodes;
+  if (i < cgn.Count() && cgn[i] == pgn) return pgn;
+  return cgn.GetIndex(pgn) >= 0 ? pgn : nullptr;
+}
+
 // Termination.
 
 void CGuiNode::OnTerminate() {
@@ -139,11 +151,10 @@ namespace {
 
 template <class FPass> BOOL ChildrenFirst(CGuiNode *pgn, FPass fPass) {
   BOOL r = FALSE;
-  CDynamicContainer<CGuiNode> &cgn = pgn->gn_pgnp->gnp_cgnChildNodes;
-  // The count is read at each step: a pass may detach children.
-  for (INDEX i = 0; i < cgn.Count(); i++) {
-    CGuiNode *pgnChild = cgn[i];
-    if (HasFlag(pgnChild, GNF_HIDDEN)) continue;
+  const CChildListCopy clc(pgn);
+  for (INDEX i = 0; i < clc.Count(); i++) {
+    CGuiNode *pgnChild = clc.Get(i);
+    if (pgnChild == nullptr || HasFlag(pgnChild, GNF_HIDDEN)) continue;
     r |= fPass(pgnChild);
   }
   return r;
@@ -185,11 +196,10 @@ BOOL CGuiNode::Paint(CDrawPort *pdp) {
   dpClient.SetRelativeBox({-vOffset.x, -vOffset.y, vLogical.x - vOffset.x, vLogical.y - vOffset.y});
   BOOL r = OnPaint(&dpClient);
   r |= guiSendPaintEvent(this, IDENT("Event.Paint"), &dpClient) != 0;
-  CDynamicContainer<CGuiNode> &cgn = gn_pgnp->gnp_cgnChildNodes;
-  for (INDEX i = cgn.Count() - 1; i >= 0; i--) {
-    if (i >= cgn.Count()) continue; // a paint handler detached children
-    CGuiNode *pgnChild = cgn[i];
-    if (HasFlag(pgnChild, GNF_HIDDEN) || HasFlag(pgnChild, GNF_CUSTOMPAINT)) continue;
+  const CChildListCopy clc(this);
+  for (INDEX i = clc.Count() - 1; i >= 0; i--) {
+    CGuiNode *pgnChild = clc.Get(i);
+    if (pgnChild == nullptr || HasFlag(pgnChild, GNF_HIDDEN) || HasFlag(pgnChild, GNF_CUSTOMPAINT)) continue;
     const Box2l boxChild = guiGetAbsoluteBox(pgnChild);
     CDrawPort dpChild = pgnChild->IsNonClient() ? pdp->GetSubDrawPort(boxChild) : dpClient.GetSubDrawPort(boxChild);
     r |= pgnChild->Paint(&dpChild);
@@ -216,10 +226,10 @@ BOOL CGuiNode::MousePass(MouseEventType met, Vector2l &vPoint, BOOL bPre) {
     r |= guiSendMouseEvent(this, IDENT(bPre ? "Event.PreMouse_NC" : "Event.Mouse_NC"), met, vPoint) != 0;
     if (r) return TRUE;
   }
-  CDynamicContainer<CGuiNode> &cgn = gn_pgnp->gnp_cgnChildNodes;
-  for (INDEX i = 0; i < cgn.Count(); i++) {
-    CGuiNode *pgnChild = cgn[i];
-    if (HasFlag(pgnChild, GNF_HIDDEN)) continue;
+  const CChildListCopy clc(this);
+  for (INDEX i = 0; i < clc.Count(); i++) {
+    CGuiNode *pgnChild = clc.Get(i);
+    if (pgnChild == nullptr || HasFlag(pgnChild, GNF_HIDDEN)) continue;
     const Vector2l vParent = pgnChild->IsNonClient() ? vPoint : vContent;
     const Box2l boxChild = guiGetAbsoluteBox(pgnChild);
     if (!Inside(boxChild, vParent)) continue;
@@ -250,10 +260,10 @@ BOOL CGuiNode::Close() {
   if (r) return TRUE;
   CStaticStackArray<Handle<CGuiNode>> ahgnGo;
   CStaticStackArray<Handle<CGuiNode>> ahgnStay;
-  CDynamicContainer<CGuiNode> &cgn = gn_pgnp->gnp_cgnChildNodes;
-  for (INDEX i = cgn.Count() - 1; i >= 0; i--) {
-    if (i >= cgn.Count()) continue; // a child's close detached others
-    CGuiNode *pgnChild = cgn[i];
+  const CChildListCopy clc(this);
+  for (INDEX i = clc.Count() - 1; i >= 0; i--) {
+    CGuiNode *pgnChild = clc.Get(i);
+    if (pgnChild == nullptr) continue; // a child's close detached others
     if (!pgnChild->Close()) {
       ahgnGo.Push(Handle<CGuiNode>(pgnChild));
     } else {

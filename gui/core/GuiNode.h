@@ -115,6 +115,21 @@ private:
   BOOL MousePass(MouseEventType met, Vector2l &vPoint, BOOL bPre);
 };
 
+// The children of a node as they were when the copy was made. Walks that send messages or run passes go over a
+// copy, so that a handler that adds or removes children makes the walk neither skip nor repeat a child nor read
+// past the list. Get gives null for a child that has left the node since (a freed child has left it first, so
+// no freed node is handed out).
+class CChildListCopy {
+public:
+  explicit CChildListCopy(CGuiNode *pgnParent);
+  INDEX Count() const { return clc_apgn.Count(); }
+  CGuiNode *Get(INDEX i) const;
+
+private:
+  CGuiNode *clc_pgnParent;
+  CStaticStackArray<CGuiNode *> clc_apgn;
+};
+
 // Whether a mouse event type is a plain one: every type but the wheel, data drag-over and info-tip requests.
 BOOL guiIsPlainMouseEvent(MouseEventType met);
 

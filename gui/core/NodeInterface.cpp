@@ -57,7 +57,10 @@ void QueueReorderAndLayout(CGuiNode *pgn) {
 // An ancestor of these children became hidden: each child is marked, and below each that is not hidden itself
 // the walk goes on and the child hears it became hidden.
 void MarkHiddenBelow(CGuiNode *pgn) {
-  for (CGuiNode *pgnChild : pgn->gn_pgnp->gnp_cgnChildNodes) {
+  const CChildListCopy clc(pgn);
+  for (INDEX i = 0; i < clc.Count(); i++) {
+    CGuiNode *pgnChild = clc.Get(i);
+    if (pgnChild == nullptr) continue;
     pgnChild->gn_pgnp->gnp_ulFlags |= GNF_HIDDENBP;
     if (HasFlag(pgnChild, GNF_HIDDEN)) continue;
     Event(pgnChild, "Event.BecomeHidden");
@@ -67,7 +70,10 @@ void MarkHiddenBelow(CGuiNode *pgn) {
 
 // The opposite walk, when no hidden ancestor is left above these children.
 void ClearHiddenBelow(CGuiNode *pgn) {
-  for (CGuiNode *pgnChild : pgn->gn_pgnp->gnp_cgnChildNodes) {
+  const CChildListCopy clc(pgn);
+  for (INDEX i = 0; i < clc.Count(); i++) {
+    CGuiNode *pgnChild = clc.Get(i);
+    if (pgnChild == nullptr) continue;
     pgnChild->gn_pgnp->gnp_ulFlags &= ~GNF_HIDDENBP;
     if (HasFlag(pgnChild, GNF_HIDDEN)) continue;
     Event(pgnChild, "Event.BecomeVisible");
@@ -380,11 +386,10 @@ INDEX guiBroadcastMessage(CGuiNode *pgn, IDENT idMessage, BOOL bIncludeHidden) {
   if (pgn == nullptr) pgn = guiFindRootNode();
   if (pgn == nullptr) return 0;
   INDEX r = CGuiObject::SendMessage(pgn, idMessage);
-  CDynamicContainer<CGuiNode> &cgn = pgn->gn_pgnp->gnp_cgnChildNodes;
-  // The count is read at each step: a handler may detach children.
-  for (INDEX i = 0; i < cgn.Count(); i++) {
-    CGuiNode *pgnChild = cgn[i];
-    if (!bIncludeHidden && HasFlag(pgnChild, GNF_HIDDEN)) continue;
+  const CChildListCopy clc(pgn);
+  for (INDEX i = 0; i < clc.Count(); i++) {
+    CGuiNode *pgnChild = clc.Get(i);
+    if (pgnChild == nullptr || (!bIncludeHidden && HasFlag(pgnChild, GNF_HIDDEN))) continue;
     r |= guiBroadcastMessage(pgnChild, idMessage, bIncludeHidden);
   }
   return r;

@@ -3,6 +3,8 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
+#include "core/meta/Service.h"
+#include "gui/core/Captures.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/GuiNode.h"
@@ -103,3 +105,21 @@ BOOL guiIsNodeTimerRunning(CGuiNode *pgn, IDENT idTimer) {
   CNodeTimer *pnt = pgn == nullptr ? nullptr : FindNodeTimer(pgn, idTimer);
   return pnt != nullptr && guiFindTimer(idTimer, pnt->nt_ulKey) == pnt;
 }
+
+namespace {
+
+// The node services' adapters live while "GNodeHandlers" runs; so does the hook that ends a hidden or
+// terminated node's captures, which needs them. Adapters of further input units are created here too.
+void StartNodeHandlers() {
+  guiCreateNodeCaptureAdapters();
+  guiSetReleaseNodeCapturesHook(&guiReleaseNodeCaptures);
+}
+
+void StopNodeHandlers() {
+  guiSetReleaseNodeCapturesHook(nullptr);
+  guiDeleteNodeCaptureAdapters();
+}
+
+} // namespace
+
+SVC_DECLARE_SERVICE(GNodeHandlers, EngineGUI, 1, 100, SST_AUTOMATIC, StartNodeHandlers, StopNodeHandlers);

@@ -82,7 +82,10 @@ BOOL CGtNode::OnIdle() {
 
 std::string NameOf(const CMetaPointer &mp) {
   CGuiNode *pgn = guiCastToNode(mp);
-  return pgn != nullptr ? static_cast<CGtNode *>(pgn)->gtn_strName : "none";
+  if (pgn == nullptr) return "none";
+  // Test nodes may hang under the GUI's own root, which is no test node.
+  if (!guiIsOfClass(pgn, CGtNode::mdGetStaticType())) return "other";
+  return static_cast<CGtNode *>(pgn)->gtn_strName;
 }
 
 INDEX CGtNode::HandleMessage(IDENT idMessage) {
