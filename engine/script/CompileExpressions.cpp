@@ -582,20 +582,6 @@ INDEX scrCompileExpression(CScriptNode *pn) {
 
 // ---- variables ----------------------------------------------------------------------------------------------
 
-CDataType *scrResolveTypeNode(CScriptNode *pnType) {
-  if (pnType == nullptr) return nullptr;
-  CString strName = TokenText(pnType->sn_ptokToken);
-  CDataType *pdt = scrFindType(strName.ConstData());
-  if (pdt == nullptr) pdt = mdtFindTypeByAliasName(strName.ConstData());
-  for (CScriptNode *pn = pnType->FirstChild(); pn != nullptr && pdt != nullptr; pn = pn->NextSibling()) {
-    const INDEX iToken = pn->GetTokenKind();
-    if (pn->sn_eKind != SNK_TYPE || (iToken != TID_OP_MUL && iToken != TID_OP_BIT_AND)) return nullptr;
-    const CString strDerived = mdtGetTypeName(pdt) + (iToken == TID_OP_MUL ? "*" : "&");
-    pdt = scrFindType(strDerived.ConstData());
-  }
-  return pdt;
-}
-
 void scrDeclareVariable(CScriptNode *pn) {
   CScriptNode *pnType = pn->GetChild(0);
   CScriptNode *pnVariable = pn->GetChild(1);
@@ -605,21 +591,26 @@ void scrDeclareVariable(CScriptNode *pn) {
   if (sst.IsDeclaredInCurrentScope(strName.ConstData())) {
     scrError("multiple defition of %1. Already defined in this scope.", strName);
   }
-  CDataType *pdt = scrResolveTypeNode(pnType);
+  CTypePtr tp = scrResolveTypeNode(pnType);
   CScriptNode *pnInitialiser = nullptr;
+  BOOL bDimensions = FALSE;
   for (CScriptNode *pnChild = pnVariable->FirstChild(); pnChild != nullptr; pnChild = pnChild->NextSibling()) {
-    if (pnChild->sn_eKind == SNK_OPERATOR) {
-      pnInitialiser = pnChild;
-    } else {
-      // Arrays are laid out by the type pass, which this compiler does not run on declarations.
-      pdt = nullptr;
-    }
+    if (pnChild->sn_eKind == SNK_OPERATOR) pnInitialiser = pnChild;
+    if (pnChild->sn_eKind == SNK_DIMENSION) bDimensions = TRUE;
   }
-  if (pdt == nullptr) {
-    const CString strType = pnType != nullptr ? CString(TokenText(pnType->sn_ptokToken)) : CString("");
-    if (pnVariable->CountChildren() == 0) scrError("Unknown data type in declaration: %1.", strType);
+  // A variable's storage is laid out now: its type (and an array's element) must be known already.
+  const CString strType = pnType != nullptr ? CString(TokenText(pnType->sn_ptokToken)) : CString("");
+  const BOOL bTemplate = pnType != nullptr && pnType->FirstChild() != nullptr &&
+                         pnType->FirstChild()->sn_eKind == SNK_TEMPLATE;
+  if (tp.tp_pdtType == nullptr ||
+      (!bTemplate && scrFindType(strType.ConstData()) == nullptr &&
+       mdtFindTypeByAliasName(strType.ConstData()) == nullptr)) {
+    if (!bDimensions) scrError("Unknown data type in declaration: %1.", strType);
     scrError("unknown data type in variable declaration: %1.", strType);
   }
+  tp = scrApplyDeclarators(tp, pnVariable);
+  CDataType *pdt = tp.tp_pdtType;
+  scrLayOutType(pdt);
   sst.InternName(IDENT(strName.ConstData()));
   const INDEX iSymbol = sst.DeclareSymbol(strName.ConstData(), SSK_ARGUMENT, pdt);
   if ((pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) scrRegisterUsedType(pdt);

@@ -334,6 +334,9 @@ BOOL scrCompileModule(CScriptModule *pscm) {
   scr_bCompileOK = TRUE;
   ResetCompilationState();
   ResetModuleCode(pscm);
+  // What an earlier compilation declared goes: its classes and derived types are made afresh, never reused
+  // with the layout of the old sources.
+  pscm->ReleaseDeclarations();
   scrCacheBasicTypes();
   // The reset empties the symbol table, so it comes before the names are imported.
   scr_pscCompiler->ResetParser();
@@ -359,6 +362,8 @@ BOOL scrCompileModule(CScriptModule *pscm) {
   }
   if (scr_bCompileOK) {
     scrCompileDeclarations();
+    // Layout errors end the compilation: they leave as exceptions.
+    if (scr_bCompileOK) scrFinishModuleTypes();
     if (scr_bCompileOK) scrCompileFunctionBodies();
   }
   pscm->scm_bCompiled = scr_bCompileOK;

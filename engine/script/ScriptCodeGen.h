@@ -137,8 +137,33 @@ void scrDeclareEnum(CScriptNode *pn);
 // The value of an expression; -1 for one without a value.
 INDEX scrCompileExpression(CScriptNode *pn);
 void scrCompilePrint(CScriptNode *pn);
-// Resolves a type node of a declaration; null when the type is unknown.
-CDataType *scrResolveTypeNode(CScriptNode *pnType);
+
+// ---- the types that declarations name, and their layout ----------------------------------------------------
+class CToken;
+const char *scrTokenText(const CToken *ptok);
+// A name as messages quote type names.
+CFormatArg scrQuotedName(const CString &strName);
+// The type of an SNK_TYPE node with its '*' and '&' marks applied; a type that is not declared yet is a
+// reference that holds its name only, resolved by the layout.
+CTypePtr scrResolveTypeNode(CScriptNode *pnType);
+// Applies a node's '*' and '&' children (a type node) or its dimensions (a variable node), in order.
+CTypePtr scrApplyDeclarators(const CTypePtr &tpBase, CScriptNode *pnNode);
+// One pointer, reference, handle and smart-pointer type per name and module; a new array type each time.
+CTypePtr scrMakePointerType(const CTypePtr &tpBase);
+CTypePtr scrMakeReferenceType(const CTypePtr &tpBase);
+CTypePtr scrMakeHandleType(const CTypePtr &tpBase);
+CTypePtr scrMakeSmartPointerType(const CTypePtr &tpBase);
+// Consumes the run of dimensions starting at the node; the node moves past them.
+CTypePtr scrMakeArrayType(const CTypePtr &tpBase, CScriptNode *&pnDimension);
+// The type a reference names (kept in it), or the error "unable to resolve data type : ...".
+CDataType *scrResolveTypePtr(CTypePtr &tp);
+// Lays a type out once: resolves what it refers to, computes the sizes that depend on other types and
+// reports a type that contains itself.
+void scrLayOutType(CDataType *pdt);
+// The layout of every type of the current module, at the end of the declaration pass.
+void scrFinishModuleTypes();
+void scrLayOutClass(CDataType_Struct *pdts);
+void scrLayOutState(CDataType_ScriptState *pdss);
 
 // The jump fix-up list and the loop stack of the control statements.
 struct CScriptJump {

@@ -91,6 +91,12 @@ void FreeMemberHints(CDataType *pdt) {
 CScriptModule::~CScriptModule() {
   scm_adtNumberedTypes.Clear();
   scm_amgNumberedInstances.Clear();
+  scrRemoveCompiledFiles(this);
+  ReleaseDeclarations();
+  if (vm_pscmCurrent == this) vm_pscmCurrent = nullptr;
+}
+
+void CScriptModule::ReleaseDeclarations() {
   // Objects of the module's classes go first: their destructors are the module's code and their classes
   // are about to be freed.
   for (bool bFound = true; bFound;) {
@@ -105,7 +111,6 @@ CScriptModule::~CScriptModule() {
       break;
     }
   }
-  scrRemoveCompiledFiles(this);
   for (INDEX i = scm_adtTypes.Count() - 1; i >= 0; i--) {
     CDataType *pdt = scm_adtTypes[i];
     if (pdt == nullptr) continue;
@@ -119,7 +124,17 @@ CScriptModule::~CScriptModule() {
     mdUnregisterGlobal(pmg);
     memDelete(pmg);
   }
-  if (vm_pscmCurrent == this) vm_pscmCurrent = nullptr;
+  scm_adtTypes.Clear();
+  scm_htTypes.Clear();
+  scm_afnFunctions.Clear();
+  scm_htFunctions.Clear();
+  scm_adtNumberedTypes.Clear();
+  scm_amgNumberedInstances.Clear();
+  scm_aecEntityClasses.Clear();
+  // The names imported from the engine may include records that are gone now: the next compilation
+  // imports them again.
+  scm_agnGlobals.Clear();
+  scm_atnTypeNames.Clear();
 }
 
 void CScriptModule::AddSourceFile(const CString &strName) {

@@ -81,6 +81,8 @@ public:
   // The module owns what it is given: it unregisters and frees the types and records when it dies.
   void AddType(CDataType *pdt);
   void AddFunction(CMetaGlobal *pmg);
+  // Unregisters and frees the module's types and function records (a recompilation declares them anew).
+  void ReleaseDeclarations();
   // Writes the non-empty hint values of the module's classes, one per line. Errors are logged.
   void WriteDependencyList(const CString &strPath);
 };
