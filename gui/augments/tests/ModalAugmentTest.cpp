@@ -286,6 +286,15 @@ TEST_F(Modal, ObjectsDestroyedDuringARunAreDeletedAfterIt) {
   EXPECT_EQ(hgnB.Get(), nullptr);
 }
 
+TEST_F(Modal, AQuitMessageDuringARunEndsItAndGoesOnToTheLoopsOutside) {
+  // Nothing would pump the run again once its loop has taken the quit message: it ends instead of waiting.
+  Script({[&] { sysPostQuit(); }});
+  RunModal(pgnM);
+  EXPECT_EQ(guiGetModalDepth(), 0);
+  EXPECT_FALSE(IModalAugment::Find(pgnM)->IsModal());
+  EXPECT_TRUE(guiIsQuitRequested());
+}
+
 TEST_F(Modal, MisuseIsReported) {
   CGuardWatch gw;
   EXPECT_EQ(IModalAugment::Attach(nullptr), nullptr);
