@@ -484,7 +484,9 @@ INDEX CompileCall(CScriptNode *pn) {
   CDataType *pdt = scrGetSymbolType(iCallee);
   if (!IsKind(pdt, DTT_FUNCTION)) scrError("function call on a non-function.");
   CDataType_Function *pdtf = static_cast<CDataType_Function *>(pdt);
-  if (pdtf->df_tpOwner.GetType() != nullptr || scrGetSymbol(iCallee).ss_iKind != SSK_GLOBAL) {
+  // A function of the module's own code is a code label: its value is its entry in the function list.
+  const BOOL bScript = scrGetSymbol(iCallee).ss_iKind == SSK_LABEL;
+  if (pdtf->df_tpOwner.GetType() != nullptr || (scrGetSymbol(iCallee).ss_iKind != SSK_GLOBAL && !bScript)) {
     scrError("function call on a non-function.");
   }
   CDataType *pdtReturn = scrStripTypedefs(pdtf->df_tpReturn.GetType());
@@ -524,6 +526,18 @@ INDEX CompileCall(CScriptNode *pn) {
     slBytes += vmSlotBytes(pdtArg != nullptr ? pdtArg->dt_slSize : 0);
   }
   if (iResult >= 0) EmitPush(iResult);
+  if (bScript) {
+    // The callee runs on the caller's object word; its return takes the word off again.
+    scrEmitOpcode(OP_CALL, 0);
+    scrEmitOperand(SWORD(VM_FRAME_THIS), FALSE, FALSE);
+    scrEmitSymbolOperand(scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue)));
+    if (iResult >= 0) EmitPop(iResult);
+    scrEmitOpcode(OP_CALL_EXIT, 0);
+    const ULONG ulArguments = ULONG(slBytes);
+    const ULONG ulArgumentData = scrAddDataConstant(&ulArguments, 4);
+    scrEmitImmediate(&ulArgumentData, 4);
+    return iResult;
+  }
   // A global function runs on no object; the function is named by its entry in the module's global table.
   scrEmit(OP_CALL_EXTERN, {scrAddSlongConstant(0), scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue))});
   if (iResult >= 0) {

@@ -192,14 +192,6 @@ void CompileSwitch(CScriptNode *pn) {
   CloseLoop(vm_ulIP, vm_ulIP);
 }
 
-void CompileReturn(CScriptNode *pn) {
-  // A typed command is no function: its return has nothing to leave.
-  if (scr_bCommandMode) return;
-  // Outside a function a return leaves a void frame.
-  if (pn->FirstChild() != nullptr) scrError("function with return type 'void' can not return a value");
-  scrEmitOpcode(OP_RET, 0);
-}
-
 void CompileVmTrace(CScriptNode *pn) {
   const INDEX iKeyword = pn->GetTokenKind();
   if (iKeyword != TID_KWD_VM_TRACEON && iKeyword != TID_KWD_VM_TRACEOFF) scrError("invalid vm_trace command.");
@@ -272,7 +264,7 @@ void scrCompileStatement(CScriptNode *pn) {
     case TID_KWD_SWITCH: CompileSwitch(pn); return;
     case TID_KWD_MEMDELETE: CompileDelete(pn); return;
     case TID_KWD_COPY: CompileCopy(pn); return;
-    case TID_KWD_RETURN: CompileReturn(pn); return;
+    case TID_KWD_RETURN: scrCompileReturn(pn); return;
     case TID_KWD_GOTOSTATE: {
       const char *strState = pn->FirstChild() != nullptr ? TokenText(pn->FirstChild()->sn_ptokToken) : "";
       const INDEX iState = scrFindSymbol(strState);
@@ -364,8 +356,12 @@ void CompileTopLevelExpression(CScriptNode *pn) {
 void CompileTopLevelItem(CScriptNode *pn) {
   switch (pn->sn_eKind) {
   case SNK_FUNCTION:
+    // A typed command declares nothing that outlives it.
+    if (scr_bCommandMode) scrError("Invalid statement.");
+    scrDeclareFunction(pn, nullptr, CString());
+    return;
   case SNK_STRUCT:
-    // Functions and classes are declared by the class and function passes, which this compiler lacks.
+    // Classes are declared by the class pass, which this compiler lacks.
     scrError("Invalid statement.");
   case SNK_DECLARATION: scrDeclareVariable(pn); return;
   case SNK_ENUM: scrDeclareEnum(pn); return;
@@ -419,6 +415,16 @@ void scrCompileDeclarations() {
 }
 
 void scrCompileFunctionBodies() {
-  // The declaration pass queues no bodies in this compiler: what remains is the closing OP_END.
+  CStaticStackArray<CFunctionBodyEntry> &afbe = scrGetFunctionBodies();
+  for (INDEX i = 0; i < afbe.Count(); i++) {
+    const CFunctionBodyEntry fbe = afbe[i];
+    scr_iSourceIndex = fbe.fbe_iSource;
+    scr_iSourceLine = LineOf(fbe.fbe_pnBody);
+    scrCompileFunctionBody(fbe);
+  }
+  // The bodies' nodes belong to this compilation's trees, which go with it.
+  afbe.Clear();
+  scr_iSourceIndex = -1;
+  scr_iSourceLine = -1;
   scrEmitOpcode(OP_END, 0);
 }

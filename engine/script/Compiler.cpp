@@ -316,6 +316,10 @@ void ResetModuleCode(CScriptModule *pscm) {
 }
 
 void ResetCompilationState() {
+  scrGetFunctionBodies().Clear();
+  scr_strCurrentFunction = CString();
+  scr_iReturnValue = -1;
+  scr_iFunctionScope = -1;
   scr_asjJumps.ssa_ctUsed = 0;
   scr_aslLoops.ssa_ctUsed = 0;
   scr_ctShortCircuitDepth = 0;

@@ -163,6 +163,36 @@ void scrLayOutType(CDataType *pdt);
 // The layout of every type of the current module, at the end of the declaration pass.
 void scrFinishModuleTypes();
 void scrLayOutClass(CDataType_Struct *pdts);
+
+// ---- functions ----------------------------------------------------------------------------------------------
+extern CString scr_strCurrentFunction; // full name of the function being declared; empty otherwise
+extern BOOL scr_bNativeFunction;
+extern INDEX scr_iReturnValue;   // the symbol "#ReturnValue" of the body being compiled; -1 outside
+extern INDEX scr_iFunctionScope; // the body's function scope; -1 outside
+extern BOOL scr_bReturnSeen;     // a return stands directly in the body's outermost block
+extern CDataType *scr_pdtCurrentClass;
+extern CDataType *scr_pdtCurrentState;
+extern CDataType *scr_pdtLatentClass;
+
+enum : INDEX { FBK_FUNCTION = 0, FBK_CONSTRUCTOR = 1, FBK_DESTRUCTOR = 2, FBK_STATE = 3, FBK_LATENT = 4 };
+// A body that the declaration pass queued for the code pass.
+struct CFunctionBodyEntry {
+  CMetaGlobal *fbe_pmgRecord;
+  CScriptNode *fbe_pnBody;
+  INDEX fbe_iKind;
+  INDEX fbe_iSource;
+};
+CStaticStackArray<CFunctionBodyEntry> &scrGetFunctionBodies();
+ULONG scrParseFunctionModifiers(CScriptNode *pnModifiers);
+UBYTE scrParseMetaContext(CScriptNode *pnContext);
+void scrDeclareArguments(CScriptNode *pnList, INDEX &ctArguments, CDataType_FunctionArgument *&pArguments);
+// Declares a global function (empty prefix) or a member function of the named class and queues its body.
+void scrDeclareFunction(CScriptNode *pn, CTypePtr *ptpSlot, const CString &strClassPrefix);
+void scrEmitFunctionPrologue(CMetaGlobal *pmg);
+void scrEmitFunctionEpilogue(CMetaGlobal *pmg);
+// Generates one queued body; an error abandons that body only.
+void scrCompileFunctionBody(const CFunctionBodyEntry &fbe);
+void scrCompileReturn(CScriptNode *pn);
 void scrLayOutState(CDataType_ScriptState *pdss);
 
 // The jump fix-up list and the loop stack of the control statements.

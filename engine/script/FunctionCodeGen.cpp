@@ -1,0 +1,301 @@
+// Functions: their declarations (function type, arguments, global record), the queue of bodies that the
+// code pass generates, and the code around every body (frame entry, the symbols of the arguments and of the
+// return value, scope destruction and return).
+//
+// Frame of a body, relative to the frame pointer, one VM_SLOT per word: this at VM_FRAME_THIS, the return
+// address and the caller's frame above it, the locals from 0 upward; below this the return value's slot
+// ("#ReturnValue", no bytes for void), and below that the arguments, each in whole slots, the first
+// argument of the source directly below the return value.
+
+#include "core/base/Console.h"
+#include "core/base/ElementBlock.h"
+#include "core/base/Exception.h"
+#include "core/base/Memory.h"
+#include "core/meta/Globals.h"
+#include "core/meta/TypeNames.h"
+#include "core/meta/TypeTable.h"
+#include "engine/script/Emitter.h"
+#include "engine/script/ScriptCodeGen.h"
+#include "engine/script/ScriptCompiler.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptNode.h"
+#include "engine/script/ScriptSymbolTable.h"
+#include "engine/script/ScriptTokens.h"
+#include "engine/script/VirtualMachine.h"
+
+#include <cstring>
+
+CString scr_strCurrentFunction;
+BOOL scr_bNativeFunction = FALSE;
+INDEX scr_iReturnValue = -1;
+INDEX scr_iFunctionScope = -1;
+BOOL scr_bReturnSeen = FALSE;
+CDataType *scr_pdtCurrentClass = nullptr;
+CDataType *scr_pdtCurrentState = nullptr;
+CDataType *scr_pdtLatentClass = nullptr;
+
+CStaticStackArray<CFunctionBodyEntry> &scrGetFunctionBodies() {
+  static CStaticStackArray<CFunctionBodyEntry> s_afbe;
+  return s_afbe;
+}
+
+namespace {
+
+void ClearCurrentFunction() {
+  scr_strCurrentFunction = CString();
+  scr_iReturnValue = -1;
+  scr_bNativeFunction = FALSE;
+}
+
+INDEX LineOf(const CScriptNode *pn) {
+  return pn != nullptr && pn->sn_ptokToken != nullptr ? pn->sn_ptokToken->tok_iLine : scr_iSourceLine;
+}
+
+} // namespace
+
+ULONG scrParseFunctionModifiers(CScriptNode *pnModifiers) {
+  ULONG ulFlags = 0;
+  for (CScriptNode *pn = pnModifiers != nullptr ? pnModifiers->FirstChild() : nullptr; pn != nullptr;
+       pn = pn->NextSibling()) {
+    switch (pn->GetTokenKind()) {
+    case TID_KWD_NATIVE:
+      ulFlags |= 0x2000;
+      scr_bNativeFunction = TRUE;
+      break;
+    case TID_KWD_RELIABLE: ulFlags |= DTF_RPC | DTF_RELIABLE; break;
+    case TID_KWD_UNRELIABLE: ulFlags = (ulFlags | DTF_RPC) & ~DTF_RELIABLE; break;
+    case TID_KWD_COMPACTED: ulFlags |= 0x40000; break;
+    case TID_KWD_SERVER: ulFlags |= DTF_SERVER; break;
+    case TID_KWD_CLIENT: ulFlags &= ~DTF_SERVER; break;
+    case TID_KWD_MACRO: ulFlags |= 0x4000; break;
+    case TID_KWD_MACRO_LATENT: ulFlags |= 0x8000; break;
+    default: scrThrowError("invalid function type.");
+    }
+  }
+  return ulFlags;
+}
+
+void scrDeclareArguments(CScriptNode *pnList, INDEX &ctArguments, CDataType_FunctionArgument *&pArguments) {
+  ctArguments = pnList != nullptr ? pnList->CountChildren() : 0;
+  pArguments = nullptr;
+  if (ctArguments == 0) return;
+  // The block is built first and handed over only when every argument is sound.
+  CStaticStackArray<CDataType_FunctionArgument> afa;
+  CScriptSymbolTable &sst = scrSymbols();
+  for (CScriptNode *pn = pnList->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+    CDataType_FunctionArgument fa;
+    fa.fa_tpType = scrResolveTypeNode(pn->GetChild(0));
+    fa.fa_strName = scrTokenText(pn->sn_ptokToken);
+    CScriptNode *pnContext = pn->GetChild(1);
+    if (pnContext != nullptr) {
+      if (pnContext->sn_eKind != SNK_CONTEXT) scrError("'context' expected at the end of argument declaration.");
+      fa.fa_ubByte = scrParseMetaContext(pnContext);
+    }
+    sst.InternName(IDENT(fa.fa_strName.ConstData()));
+    afa.Push(fa);
+  }
+  pArguments = ctrAllocateBlock<CDataType_FunctionArgument>(afa.Count());
+  for (INDEX i = 0; i < afa.Count(); i++)
+    pArguments[i] = afa[i];
+}
+
+UBYTE scrParseMetaContext(CScriptNode *pnContext) {
+  static const char *const s_astrNames[] = {"CTX_NONE",         "CTX_ANGLE",         "CTX_EULER",
+                                            "CTX_ABS_POSITION", "CTX_REL_POSITION",  "CTX_DIRECTION",
+                                            "CTX_VELOCITY",     "CTX_ANGULAR_VELOCITY", "CTX_ABS_PLACEMENT",
+                                            "CTX_REL_PLACEMENT"};
+  CScriptNode *pnName = pnContext->FirstChild() != nullptr ? pnContext->FirstChild() : pnContext;
+  const char *strName = scrTokenText(pnName->sn_ptokToken);
+  for (INDEX i = 0; i < INDEX(sizeof(s_astrNames) / sizeof(s_astrNames[0])); i++) {
+    if (std::strcmp(s_astrNames[i], strName) == 0) return UBYTE(i);
+  }
+  scrError("ERROR: invalid meta context (%1) in 'context()'.\n", CString(strName));
+}
+
+void scrDeclareFunction(CScriptNode *pn, CTypePtr *ptpSlot, const CString &strClassPrefix) {
+  scr_bNativeFunction = FALSE;
+  if (scr_strCurrentFunction.Length() > 0) scrError("local function definitions are not allowed.");
+  CScriptNode *pnChild = pn->FirstChild();
+  ULONG ulFlags = DTF_SCRIPTCLASS;
+  if (pnChild != nullptr && pnChild->sn_eKind == SNK_MODIFIERLIST) {
+    ulFlags |= scrParseFunctionModifiers(pnChild);
+    pnChild = pnChild->NextSibling();
+  }
+  CScriptNode *pnReturn = pnChild;
+  CScriptNode *pnArguments = pnReturn != nullptr ? pnReturn->NextSibling() : nullptr;
+  CScriptNode *pnBody = pnArguments != nullptr ? pnArguments->NextSibling() : nullptr;
+  const CTypePtr tpReturn = scrResolveTypeNode(pnReturn);
+  INDEX ctArguments = 0;
+  CDataType_FunctionArgument *pArguments = nullptr;
+  scrDeclareArguments(pnArguments, ctArguments, pArguments);
+
+  const CString strName = scrTokenText(pn->sn_ptokToken);
+  CString strFullName = strName;
+  CTypePtr tpOwner;
+  if (strClassPrefix.Length() > 0) {
+    strFullName = strClassPrefix + "::" + strName;
+    tpOwner = CTypePtr(strClassPrefix.ConstData());
+  }
+  scr_strCurrentFunction = strFullName;
+  CDataType_Function *pdtf =
+      memNew<CDataType_Function>(tpOwner, strName.ConstData(), tpReturn, ctArguments, pArguments, ulFlags);
+  CScriptModule *pscm = vm_pscmCurrent;
+  pscm->AddType(pdtf);
+  if (ptpSlot != nullptr) *ptpSlot = CTypePtr(pdtf);
+  if (mdFindGlobal(strFullName.ConstData()) != nullptr) {
+    ClearCurrentFunction();
+    scrError("redefinition of function %1.", strFullName);
+  }
+  CMetaGlobal *pmg =
+      memNew<CMetaGlobal>(strFullName.ConstData(), nullptr, -1, CTypePtr(pdtf), pscm, MGF_SCRIPT, nullptr);
+  pscm->AddFunction(pmg);
+  mdRegisterGlobal(pmg);
+  scrGetFunctionBodies().Push({pmg, pnBody, FBK_FUNCTION, scr_iSourceIndex});
+  // A global function is called by its name from every body of the module, whatever their order.
+  if (strClassPrefix.Length() == 0) {
+    CScriptSymbolTable &sst = scrSymbols();
+    sst.InternName(IDENT(strName.ConstData()));
+    const INDEX iSymbol = sst.DeclareSymbol(strName.ConstData(), SSK_LABEL, pdtf);
+    if (iSymbol >= 0) sst.GetSymbol(iSymbol).ss_ulValue = ULONG(pscm->scm_afnFunctions.Count() - 1);
+  }
+  ClearCurrentFunction();
+}
+
+// ---- bodies -------------------------------------------------------------------------------------------------
+
+namespace {
+
+CDataType_Function *FunctionOf(CMetaGlobal *pmg) {
+  CDataType *pdt = pmg != nullptr ? pmg->mg_tpType.GetType() : nullptr;
+  return pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION ? static_cast<CDataType_Function *>(pdt) : nullptr;
+}
+
+// A symbol of a frame word at a fixed offset (an argument, the return value or this).
+INDEX DeclareFrameWord(const char *strName, CDataType *pdt, SLONG slOffset) {
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.InternName(IDENT(strName));
+  const INDEX iSymbol = sst.DeclareSymbol(strName, SSK_VARIABLE, pdt);
+  if (iSymbol >= 0) sst.GetSymbol(iSymbol).ss_ulValue = ULONG(slOffset);
+  return iSymbol;
+}
+
+SLONG SlotBytesOf(CDataType *pdt) {
+  pdt = scrStripTypedefs(pdt);
+  if (pdt == nullptr || pdt->dt_eKind == DTT_VOID || pdt->dt_slSize <= 0) return 0;
+  return vmSlotBytes(pdt->dt_slSize);
+}
+
+} // namespace
+
+void scrEmitFunctionPrologue(CMetaGlobal *pmg) {
+  CDataType_Function *pdtf = FunctionOf(pmg);
+  scr_bReturnSeen = FALSE;
+  CDataType *pdtReturn = scrResolveTypePtr(pdtf->df_tpReturn);
+  const SLONG slReturn = VM_FRAME_THIS - SlotBytesOf(pdtReturn);
+  scr_iReturnValue = DeclareFrameWord("#ReturnValue", pdtReturn, slReturn);
+  if ((pdtf->dt_ulFlags & 0x2000) != 0) scr_bNativeFunction = TRUE;
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.OpenScope();
+  scr_iFunctionScope = sst.GetCurrentScope();
+  // The argument array runs from the last argument of the source to the first, which lies highest.
+  SLONG slOffset = slReturn;
+  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+    CDataType_FunctionArgument &fa = pdtf->df_pArguments[i];
+    CDataType *pdtArgument = scrResolveTypePtr(fa.fa_tpType);
+    slOffset -= SlotBytesOf(pdtArgument);
+    DeclareFrameWord(fa.fa_strName.ConstData(), pdtArgument, slOffset);
+  }
+}
+
+void scrEmitFunctionEpilogue(CMetaGlobal *pmg) {
+  CDataType_Function *pdtf = FunctionOf(pmg);
+  scrEmitScopeDestruction(scr_iFunctionScope);
+  scr_iFunctionScope = -1;
+  CDataType *pdtReturn = scrStripTypedefs(pdtf->df_tpReturn.GetType());
+  if (!scr_bReturnSeen && pdtReturn != nullptr && std::strcmp(pdtReturn->GetNameText(), "void") != 0) {
+    scrError("Function %1 does not have a 'return' in it's primary scope.", CString(pmg->mg_idName.ConstData()));
+  }
+  scrSymbols().CloseScope();
+}
+
+void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
+  CMetaGlobal *pmg = fbe.fbe_pmgRecord;
+  CDataType_Function *pdtf = FunctionOf(pmg);
+  if (pdtf == nullptr) return;
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.OpenScope();
+  const INDEX iOuterScope = sst.GetCurrentScope();
+  try {
+    // The header is a hole until the frame size is known.
+    const ULONG ulHeader = vm_ulIP;
+    scrEmitOpcode(VM_OPCODE_PLACEHOLDER, 0);
+    const ULONG ulZero = 0;
+    scrEmitImmediate(&ulZero, 4);
+    scrEmitImmediate(&ulZero, 4);
+    const ULONG ulAfterHeader = vm_ulIP;
+    pmg->mg_iCodePosition = INDEX(ulHeader);
+    vm_slSP = 0;
+    scrEmitFunctionPrologue(pmg);
+    scrCompileBlock(fbe.fbe_pnBody);
+    scrEmitFunctionEpilogue(pmg);
+    const SLONG slFrame = vm_slSP > 0 ? vm_slSP : 0;
+    const ULONG ulEnd = vm_ulIP;
+    vm_ulIP = ulHeader;
+    const BOOL bRemote = (pdtf->dt_ulFlags & (DTF_RPC | DTF_SERVER)) != 0;
+    scrEmitOpcode(bRemote ? OP_CALL_ENTER_RPC : OP_CALL_ENTER, 0);
+    const ULONG ulFrame = ULONG(slFrame);
+    const ULONG ulFrameData = scrAddDataConstant(&ulFrame, 4);
+    scrEmitImmediate(&ulFrameData, 4);
+    SLONG slRemote = -1;
+    if (bRemote) {
+      CDataType *pdtOwner = pdtf->df_tpOwner.GetType();
+      slRemote = pdtOwner != nullptr ? SLONG(scrFindFunction(pdtOwner, pdtf->GetNameText())) : -1;
+    }
+    const ULONG ulRemoteData = scrAddDataConstant(&slRemote, 4);
+    scrEmitImmediate(&ulRemoteData, 4);
+    if (vm_ulIP != ulAfterHeader) DBG_CODEGUARD_ONCE();
+    vm_ulIP = ulEnd;
+    scrEmitOpcode(OP_RET, 0);
+  } catch (const CException &) {
+    // Reported when raised; the rest of this body is abandoned.
+    scr_ctShortCircuitDepth = 0;
+    scr_aslLoops.ssa_ctUsed = 0;
+    scr_iFunctionScope = -1;
+    ClearCurrentFunction();
+    while (sst.GetCurrentScope() >= iOuterScope)
+      sst.CloseScope();
+    return;
+  }
+  scr_iFunctionScope = -1;
+  scr_iReturnValue = -1;
+  scr_bNativeFunction = FALSE;
+  sst.CloseScope();
+}
+
+void scrCompileReturn(CScriptNode *pn) {
+  if (scr_bCommandMode && scr_iReturnValue < 0) return;
+  CScriptSymbolTable &sst = scrSymbols();
+  if (scr_iFunctionScope >= 0 && scr_iFunctionScope == sst.GetCurrentScope() - 1) scr_bReturnSeen = TRUE;
+  CDataType *pdtReturn = scr_iReturnValue >= 0 ? scrGetSymbolType(scr_iReturnValue) : nullptr;
+  const BOOL bVoid = pdtReturn == nullptr || pdtReturn->dt_eKind == DTT_VOID;
+  CScriptNode *pnValue = pn->FirstChild();
+  if (!bVoid) {
+    if (pnValue == nullptr) scrError("function must return a value");
+    INDEX iValue = scrCompileExpression(pnValue);
+    if (iValue < 0) scrError("function must return a value");
+    if (!scrIsSameType(scrGetSymbolType(iValue), pdtReturn)) scrConvertSymbol(pdtReturn, iValue);
+    const INDEX k = scrGetValueTypeIndex(pdtReturn);
+    if (k >= 0) {
+      scrEmit(UWORD(scrGetOperationOpcode(11, k)), {scr_iReturnValue, iValue});
+    } else {
+      scrEmit(OP_MOVN, {scr_iReturnValue, iValue, scrAddSlongConstant(pdtReturn->dt_slSize)});
+    }
+  } else if (pnValue != nullptr) {
+    try {
+      scrError("function with return type 'void' can not return a value");
+    } catch (const CException &) {
+    }
+  }
+  scrEmitScopeDestruction(scr_iFunctionScope);
+  scrEmitOpcode(OP_RET, 0);
+}
