@@ -155,6 +155,21 @@ TEST_F(Activation, ARequestThatCannotBeMetKeepsTheFocusWhereItWas) {
   g_bLockC = FALSE;
   guiSetNodeLockReader(pfOld);
 
+  // A hidden node that shows itself when asked takes the group.
+  guiSubscribeEvent(pgnHidden, IDENT("Message.PleaseShowNode"), nullptr, [](void *, CGuiObject *pgo) -> INDEX {
+    guiShowNode(static_cast<CGuiNode *>(pgo));
+    return 1;
+  });
+  Entries().clear();
+  guiSetFocusedControl(pgnHidden);
+  EXPECT_EQ(guiGetFocusedControl(), pgnHidden);
+  const std::vector<std::string> astrShown = {
+      "Hidden:Message.PleaseShowNode:C",   "C:Message.NodePreDeactivatedInGroup:Hidden",
+      "C:Event.PreDeactivate:Hidden",      "C:Message.NodeDeactivatedInGroup:Hidden",
+      "C:Event.Deactivate:Hidden",         "Hidden:Message.NodeActivatedInGroup:C",
+      "Hidden:Event.Activate:C"};
+  EXPECT_EQ(Entries(), astrShown);
+
   // A request made for a node destroyed before the queue reaches it: queued from a handler of the run.
   const Handle<CGuiNode> hgnGone(pgnGone);
   guiDestroyNode(pgnGone);

@@ -295,6 +295,26 @@ TEST_F(Modal, AQuitMessageDuringARunEndsItAndGoesOnToTheLoopsOutside) {
   EXPECT_TRUE(guiIsQuitRequested());
 }
 
+TEST_F(Modal, RestoringUnderARunSkipsNodesOutsideIt) {
+  const IDENT idFocus("ActivationGroup.FocusedControl");
+  IActivationAugment::Attach(pgnB)->JoinGroup(idFocus, TRUE);
+  IActivationAugment::Attach(pgnO)->JoinGroup(idFocus, TRUE);
+  guiSetFocusedControl(pgnB);
+  guiSetFocusedControl(pgnO); // the newest entry, outside the modal node
+  Script({[&] {
+    guiSetFocusedControl(nullptr);
+    guiRestoreActivation(FALSE);
+    EXPECT_EQ(guiGetFocusedControl(), pgnB);
+    EndModal(pgnM);
+  }});
+  RunModal(pgnM);
+  // Outside the run the newest entry counts again.
+  guiSetFocusedControl(pgnO);
+  guiSetFocusedControl(nullptr);
+  guiRestoreActivation(FALSE);
+  EXPECT_EQ(guiGetFocusedControl(), pgnO);
+}
+
 TEST_F(Modal, MisuseIsReported) {
   CGuardWatch gw;
   EXPECT_EQ(IModalAugment::Attach(nullptr), nullptr);
