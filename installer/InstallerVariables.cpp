@@ -22,6 +22,9 @@ namespace {
 
 const char *const g_strDelimiter = "|";
 constexpr INDEX MAX_EXPANSION_PASSES = 10;
+// Values that hold their own references more than once double with every pass; no text the installer shows
+// or uses as a path comes near this length.
+constexpr INDEX MAX_EXPANDED_LENGTH = 1 << 16;
 constexpr INDEX LIST_NUMBERS = 100;
 
 CInstallerInstance *g_pInstance = nullptr;
@@ -89,7 +92,15 @@ BOOL CInstallerInstance::IsVariablePresent(const CString &strName) const {
 CString CInstallerInstance::ExpandVariables(const CString &strText) const {
   CString strResult = strText;
   for (INDEX iPass = 0; iPass < MAX_EXPANSION_PASSES; iPass++) {
-    const CString strExpanded = strExpandListValues(strResult, "<", ">", ia_strVariables, g_strDelimiter);
+    CString strExpanded;
+    if (!strExpandListValuesBounded(strResult, "<", ">", ia_strVariables, g_strDelimiter, MAX_EXPANDED_LENGTH,
+                                    strExpanded)) {
+      CString strShown = strText;
+      if (strShown.Length() > 64) strShown.TrimRight(strShown.Length() - 64);
+      conWarning("Expanding '%1' stopped after %2 passes: the text grows past %3 bytes.\n", strShown, iPass,
+                 MAX_EXPANDED_LENGTH);
+      break;
+    }
     // CString equality ignores case, as the end of the expansion does.
     const bool bChanged = strExpanded != strResult;
     strResult = strExpanded;

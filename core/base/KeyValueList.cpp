@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 // A list is  name D "=" value D  repeated. Stored names and values never hold the delimiter's first byte (it
 // is escaped), so every delimiter in a list is a real one and a value cannot end its record early or forge
@@ -82,21 +83,55 @@ INDEX FindEscapedName(const char *strList, const std::string &strKey, const char
   return i < 0 ? -1 : i + INDEX(strDelim.size());
 }
 
-bool FindRecord(const char *strList, const char *strName, const char *strDelimiter, CListRecord &lr) {
-  if (!IsUsableDelimiter(strDelimiter)) return false;
-  const std::string strKey = Escape(strName, strDelimiter[0], true);
-  lr.lr_iName = FindEscapedName(strList, strKey, strDelimiter);
-  if (lr.lr_iName < 0) return false;
+// The record whose escaped name, ctKey bytes long, begins at iName.
+void RecordAt(const char *strList, INDEX iName, INDEX ctKey, const char *strDelimiter, CListRecord &lr) {
+  lr.lr_iName = iName;
   const INDEX ctList = strLen(strList);
   const INDEX ctDelimiter = strLen(strDelimiter);
-  lr.lr_iValue = lr.lr_iName + INDEX(strKey.size()) + ctDelimiter;
+  lr.lr_iValue = lr.lr_iName + ctKey + ctDelimiter;
   if (strList[lr.lr_iValue] == '=') lr.lr_iValue++;
   const INDEX iDelimiter = strFind(strList + lr.lr_iValue, strDelimiter);
   // A record without its closing delimiter (a list made elsewhere) runs to the end.
   lr.lr_iValueEnd = iDelimiter < 0 ? ctList : lr.lr_iValue + iDelimiter;
   lr.lr_iEnd = iDelimiter < 0 ? ctList : lr.lr_iValueEnd + ctDelimiter;
+}
+
+bool FindRecord(const char *strList, const char *strName, const char *strDelimiter, CListRecord &lr) {
+  if (!IsUsableDelimiter(strDelimiter)) return false;
+  const std::string strKey = Escape(strName, strDelimiter[0], true);
+  const INDEX iName = FindEscapedName(strList, strKey, strDelimiter);
+  if (iName < 0) return false;
+  RecordAt(strList, iName, INDEX(strKey.size()), strDelimiter, lr);
   return true;
 }
+
+std::string FoldCase(std::string str) {
+  for (char &ch : str) ch = strLowerChar(ch);
+  return str;
+}
+
+// The names of a list, found once for a pass that looks up many: each escaped name (case folded) gives where
+// its first record begins, as FindRecord's search would find it. A name is a segment ended by the delimiter
+// that does not begin with "=" (that is a value).
+struct CListNames {
+  std::unordered_map<std::string, INDEX> ln_mapFirst;
+  size_t ln_ctLongest = 0;
+
+  CListNames(const char *strList, const char *strDelimiter) {
+    const size_t ctDelimiter = std::strlen(strDelimiter);
+    const char *pchSegment = strList;
+    for (;;) {
+      const char *pchEnd = std::strstr(pchSegment, strDelimiter);
+      if (pchEnd == nullptr) break;
+      if (pchSegment[0] != '=') {
+        const size_t ct = size_t(pchEnd - pchSegment);
+        ln_mapFirst.emplace(FoldCase(std::string(pchSegment, ct)), INDEX(pchSegment - strList));
+        if (ct > ln_ctLongest) ln_ctLongest = ct;
+      }
+      pchSegment = pchEnd + ctDelimiter;
+    }
+  }
+};
 
 CString MakeString(const std::string &str) {
   if (str.empty()) return CString();
@@ -148,30 +183,67 @@ void strSetListValue(CString &strList, const char *strName, const char *strValue
   strAppend(strList, strRecord.c_str());
 }
 
-CString strExpandListValues(const char *strText, const char *strOpen, const char *strClose,
-                            const char *strList, const char *strDelimiter) {
+BOOL strExpandListValuesBounded(const char *strText, const char *strOpen, const char *strClose, const char *strList,
+                                const char *strDelimiter, INDEX ctMaxLength, CString &strResult) {
   const INDEX ctOpen = strLen(strOpen);
   const INDEX ctClose = strLen(strClose);
-  if (ctOpen == 0 || ctClose == 0) return CString(strText);
-  std::string strResult;
+  const size_t ctMax = size_t(ctMaxLength);
+  if (ctOpen == 0 || ctClose == 0 || !IsUsableDelimiter(strDelimiter)) {
+    if (std::strlen(strText) > ctMax) return FALSE;
+    strResult = strText;
+    return TRUE;
+  }
+  // Every mark is tried as the start of a name, so a text of many marks asks for many names: look them up in
+  // an index of the list instead of searching the list each time, and find each closing mark once for all
+  // the marks before it. The work stays in proportion to the text, whatever it holds.
+  const CListNames ln(strList, strDelimiter);
+  std::string strExpanded;
   const char *pch = strText;
+  const char *pchClose = nullptr;
+  const char *pchNameEnd = nullptr; // the closing mark with the spaces before it left out
   for (;;) {
     const char *pchOpen = std::strstr(pch, strOpen);
-    const char *pchName = pchOpen == nullptr ? nullptr : pchOpen + ctOpen;
-    const char *pchClose = pchName == nullptr ? nullptr : std::strstr(pchName, strClose);
-    if (pchClose == nullptr) break;
-    strResult.append(pch, pchOpen);
-    const CString strName = TrimSpaces(pchName, INDEX(pchClose - pchName));
-    CListRecord lr;
-    if (!strName.IsEmpty() && FindRecord(strList, strName, strDelimiter, lr)) {
-      strResult += Unescape(strList + lr.lr_iValue, lr.lr_iValueEnd - lr.lr_iValue, strDelimiter[0]);
-      pch = pchClose + ctClose;
-    } else {
+    if (pchOpen == nullptr) break;
+    const char *pchName = pchOpen + ctOpen;
+    if (pchClose == nullptr || pchClose < pchName) {
+      pchClose = std::strstr(pchName, strClose);
+      if (pchClose == nullptr) break;
+      pchNameEnd = pchClose;
+      while (pchNameEnd > pchName && strIsSpace(pchNameEnd[-1])) pchNameEnd--;
+    }
+    strExpanded.append(pch, pchOpen);
+    const char *pchNameStart = pchName;
+    while (pchNameStart < pchNameEnd && strIsSpace(pchNameStart[0])) pchNameStart++;
+    const size_t ctName = pchNameStart < pchNameEnd ? size_t(pchNameEnd - pchNameStart) : 0;
+    bool bFound = false;
+    // Escaping never shortens a name: a longer one has no record.
+    if (ctName > 0 && ctName <= ln.ln_ctLongest) {
+      const std::string strKey = Escape(std::string(pchNameStart, ctName).c_str(), strDelimiter[0], true);
+      const auto it = ln.ln_mapFirst.find(FoldCase(strKey));
+      if (it != ln.ln_mapFirst.end()) {
+        CListRecord lr;
+        RecordAt(strList, it->second, INDEX(strKey.size()), strDelimiter, lr);
+        strExpanded += Unescape(strList + lr.lr_iValue, lr.lr_iValueEnd - lr.lr_iValue, strDelimiter[0]);
+        pch = pchClose + ctClose;
+        bFound = true;
+      }
+    }
+    if (!bFound) {
       // The mark stays; a mark inside what it enclosed may still open a name.
-      strResult.append(pchOpen, pchName);
+      strExpanded.append(pchOpen, pchName);
       pch = pchName;
     }
+    if (strExpanded.size() > ctMax) return FALSE;
   }
-  strResult += pch;
-  return MakeString(strResult);
+  strExpanded += pch;
+  if (strExpanded.size() > ctMax) return FALSE;
+  strResult = MakeString(strExpanded);
+  return TRUE;
+}
+
+CString strExpandListValues(const char *strText, const char *strOpen, const char *strClose,
+                            const char *strList, const char *strDelimiter) {
+  CString strResult;
+  strExpandListValuesBounded(strText, strOpen, strClose, strList, strDelimiter, 0x7FFFFFFF, strResult);
+  return strResult;
 }

@@ -120,6 +120,10 @@ void strSetListValue(CString &strList, const char *strName, const char *strValue
 // trimmed) has a record; any other text stays as it is. The replacements are not expanded again in the pass.
 CString strExpandListValues(const char *strText, const char *strOpen, const char *strClose,
                             const char *strList, const char *strDelimiter);
+// The same pass with a bound on the result's length: FALSE, and strResult left as it was, when the result
+// would be longer than ctMaxLength bytes (values that hold their own references grow without end).
+BOOL strExpandListValuesBounded(const char *strText, const char *strOpen, const char *strClose, const char *strList,
+                                const char *strDelimiter, INDEX ctMaxLength, CString &strResult);
 
 // UTF-8. A sequence is 1 to 4 bytes; invalid input decodes to 0x1F.
 // The length of the sequence that a byte begins: 1 for 0x00-0x7F, 0 for a continuation byte (0x80-0xBF),

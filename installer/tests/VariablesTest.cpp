@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -73,6 +75,18 @@ TEST_F(VariablesTest, ReferencesExpand) {
   };
   for (const Case &c : cases)
     EXPECT_EQ(std::string(it_inst.ExpandVariables(c.strText)), c.strExpected) << c.strText;
+}
+
+TEST_F(VariablesTest, AValueThatDoublesEveryPassStopsGrowing) {
+  // After pass k the text holds 2^k "<Twice>", 2^(k-1) "<Big>" and 2^(k-1) - 1 KiB of "b": ten passes would
+  // make half a megabyte, and a few more references per value gigabytes. Pass 7 would hold 63 KiB of "b" and
+  // 1216 bytes of references, past 64 KiB, so the expansion stops with the 31 KiB of pass 6.
+  it_inst.SetVariable("Big", std::string(1024, 'b').c_str());
+  it_inst.SetVariable("Twice", "<Twice><Twice><Big>");
+  const std::string strExpanded = it_inst.ExpandVariables("<Twice>").ConstData();
+  EXPECT_LE(strExpanded.size(), size_t(1) << 16);
+  EXPECT_EQ(std::count(strExpanded.begin(), strExpanded.end(), 'b'), 31 * 1024);
+  EXPECT_EQ(strExpanded.substr(0, 7), "<Twice>");
 }
 
 TEST_F(VariablesTest, PresenceAndReplacement) {

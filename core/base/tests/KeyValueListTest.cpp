@@ -116,6 +116,10 @@ TEST(KeyValueList, ExpandValues) {
   strSetListValue(strList, "Name", "Game", "|");
   strSetListValue(strList, "Outer", "<Name>", "|");
   strSetListValue(strList, "Piped", "a|b", "|");
+  // A list made elsewhere may hold a name twice: the first record counts. Names may hold "=" and the
+  // delimiter (escaped in the list).
+  strList += "Name|=Second|";
+  strSetListValue(strList, "Eq=", "=", "|");
   const struct {
     const char *strText, *strExpected;
   } cases[] = {
@@ -130,12 +134,42 @@ TEST(KeyValueList, ExpandValues) {
       {"<Outer>", "<Name>"}, // one pass: a value is not expanded again
       {"<Piped>", "a|b"},
       {"", ""},
+      // Every mark is tried in turn; the ones before a name stay.
+      {"<<<Name>", "<<Game"},
+      {"<a<  Name >", "<aGame"},
+      {"<<  >", "<<  >"},
+      {"<NAME><name>", "GameGame"},
+      {"<a|b>", "<a|b>"},
+      {"<Eq=>", "="},
   };
   for (const auto &c : cases) {
     EXPECT_STREQ(strExpandListValues(c.strText, "<", ">", strList, "|").ConstData(), c.strExpected)
         << c.strText;
   }
   EXPECT_STREQ(strExpandListValues("$(Name)", "$(", ")", strList, "|").ConstData(), "Game");
+}
+
+TEST(KeyValueList, ABoundedExpansionRefusesALongerResult) {
+  CString strList;
+  strSetListValue(strList, "Four", "1234", "|");
+  const struct {
+    const char *strText;
+    INDEX ctMax;
+    BOOL bExpanded;
+    const char *strResult;
+  } cases[] = {
+      {"<Four><Four>", 8, TRUE, "12341234"},
+      {"<Four><Four>", 7, FALSE, "kept"},
+      {"ab<Four>", 5, FALSE, "kept"},
+      {"abcdef", 5, FALSE, "kept"},
+      {"abcde", 5, TRUE, "abcde"},
+  };
+  for (const auto &c : cases) {
+    CString strResult = "kept";
+    EXPECT_EQ(strExpandListValuesBounded(c.strText, "<", ">", strList, "|", c.ctMax, strResult), c.bExpanded)
+        << c.strText << " " << c.ctMax;
+    EXPECT_STREQ(strResult.ConstData(), c.strResult) << c.strText << " " << c.ctMax;
+  }
 }
 
 } // namespace
