@@ -1,11 +1,415 @@
-// Script classes: the layout of a class declared by a script (its base first, then its members packed back
-// to back after the base's bytes).
+// Script classes: the declaration of a class declared by a script (its members with their metadata, the
+// implicit members of a root class, its member functions, constructor and destructor) and its layout at the
+// end of the declaration pass (the base first, the virtual function table with its override checks, the
+// name checks, then the members packed back to back after the base's bytes).
+//
+// The slot width shows in the implicit members: the data-type word holds a pointer (VM_SLOT bytes, where
+// the machine reads it), so the current-state word follows at VM_SLOT and a root class's own members start
+// at VM_SLOT + 4.
 
+#include "core/base/ElementBlock.h"
 #include "core/base/Exception.h"
+#include "core/base/Memory.h"
+#include "core/meta/Globals.h"
 #include "core/meta/TypeNames.h"
 #include "core/meta/TypeTable.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptNode.h"
+#include "engine/script/ScriptSymbolTable.h"
+#include "engine/script/ScriptTokens.h"
+#include "engine/script/VirtualMachine.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace {
+
+// The member group: process-wide, it carries over from one class to the next until a group names another.
+CString &CurrentGroup() {
+  static CString s_str;
+  return s_str;
+}
+
+struct CMetaFlagName {
+  const char *mfn_strName;
+  ULONG mfn_ulValue;
+};
+const CMetaFlagName g_amfnFlags[] = {
+    {"DTF_ABSTRACT", 0x40},     {"DTF_SCRIPTED", 0x20},     {"DTF_ADAPTER", 0x10},      {"DTF_RPC", 0x400},
+    {"DTF_RELIABLE", 0x800},    {"DTF_SERVER", 0x1000},     {"SMF_TEMPORARY", 0x1000},  {"SMF_OWNED", 0x2000},
+    {"SMF_NETUPDATE", 0x4000},  {"SMF_EDIT", 0x100},        {"SMF_NEW", 0x1},           {"SMF_DELETE", 0x4},
+    {"SMF_NONE", 0x2},          {"SMF_BROWSE", 0x8},        {"SMF_RESIZE", 0x10},       {"SMF_REARRANGE", 0x20},
+    {"SMF_AUTOROUTED", 0x40},   {"SMF_DONTCOPY", 0x800},    {"SMF_NOCLIPBOARD", 0x8000}, {"SMF_SHOWOWNERNAME", 0x80},
+    {"SMF_AUTOEXPAND", 0x200},  {"SMF_DONTSAVE", 0x400},    {"SMF_AUTOSHARE", 0x10000},
+};
+
+CString TextOf(const CScriptNode *pn) { return CString(pn != nullptr ? scrTokenText(pn->sn_ptokToken) : ""); }
+
+INDEX LineOf(const CScriptNode *pn) {
+  return pn != nullptr && pn->sn_ptokToken != nullptr ? pn->sn_ptokToken->tok_iLine : scr_iSourceLine;
+}
+
+// The short name of a record "Class::Name".
+const char *ShortName(const CMetaGlobal *pmg) {
+  const char *str = pmg->mg_idName.ConstData();
+  const char *strLast = std::strrchr(str, ':');
+  return strLast != nullptr ? strLast + 1 : str;
+}
+
+CDataType_Function *FunctionOfRef(const CTypePtr &tp) {
+  CDataType *pdt = tp.GetType();
+  return pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION ? static_cast<CDataType_Function *>(pdt) : nullptr;
+}
+
+} // namespace
+
+ULONG scrParseMetaFlags(CScriptNode *pnFlags) {
+  ULONG ulFlags = 0;
+  for (CScriptNode *pn = pnFlags->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+    const CString strName = TextOf(pn);
+    BOOL bFound = FALSE;
+    for (const CMetaFlagName &mfn : g_amfnFlags) {
+      if (std::strcmp(mfn.mfn_strName, strName.ConstData()) == 0) {
+        ulFlags |= mfn.mfn_ulValue;
+        bFound = TRUE;
+        break;
+      }
+    }
+    if (!bFound) scrError("invalid meta flag in 'flags()'.");
+  }
+  return ulFlags;
+}
+
+CDataTypeFunctions *scrMakeClassOperations(const CTypePtr &tpBase) {
+  CDataType *pdtBase = tpBase.GetType();
+  if (pdtBase == nullptr) pdtBase = scrFindTypeByString(CString(tpBase.GetName().ConstData()));
+  if (pdtBase == nullptr || pdtBase->dt_pdtfFunctions == nullptr) return scrGetScriptClassFunctions(TRUE);
+  // One copy per base operations table: the most-derived-type operation is the base's own, so a class
+  // derived from an engine class finds its objects' types as the engine does.
+  static std::map<const CDataTypeFunctions *, std::unique_ptr<CDataTypeFunctions>> s_mapCopies;
+  std::unique_ptr<CDataTypeFunctions> &pdtf = s_mapCopies[pdtBase->dt_pdtfFunctions];
+  if (pdtf == nullptr) {
+    pdtf = std::make_unique<CDataTypeFunctions>(*scrGetScriptClassFunctions(FALSE));
+    pdtf->Set(DTFN_GETMOSTDERIVED, pdtBase->dt_pdtfFunctions->GetOperation(DTFN_GETMOSTDERIVED));
+  }
+  return pdtf.get();
+}
+
+namespace {
+
+struct CClassCounts {
+  INDEX cc_ctMembers = 0;
+  INDEX cc_ctFunctions = 0;
+  INDEX cc_ctHints = 0;
+  BOOL cc_bConstructor = FALSE;
+  BOOL cc_bDestructor = FALSE;
+};
+
+void ScanClassHeader(CScriptNode *pnClass, CDataType_Struct *pdts, CClassCounts &cc) {
+  const CString strName = pdts->GetNameText();
+  for (CScriptNode *pn = pnClass->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+    switch (pn->sn_eKind) {
+    case SNK_EDITORNAME: pdts->dst_idDisplayName = IDENT(TextOf(pn).ConstData()); break;
+    case SNK_ALIAS: pdts->dst_idAlias = IDENT(TextOf(pn).ConstData()); break;
+    case SNK_METAVERSION:
+      pdts->dt_iFormat = pn->sn_ptokToken != nullptr ? INDEX(pn->sn_ptokToken->tok_ulValue) : 1;
+      break;
+    case SNK_HINT: cc.cc_ctHints++; break;
+    case SNK_DECLARATION: cc.cc_ctMembers++; break;
+    case SNK_FUNCTION: cc.cc_ctFunctions++; break;
+    case SNK_CONSTRUCTOR:
+      if (cc.cc_bConstructor) scrError("Class contains more then one constructor.");
+      cc.cc_bConstructor = TRUE;
+      cc.cc_ctFunctions++;
+      break;
+    case SNK_DESTRUCTOR:
+      if (cc.cc_bDestructor) scrError("Class contains more then one destructor.");
+      cc.cc_bDestructor = TRUE;
+      cc.cc_ctFunctions++;
+      break;
+    case SNK_BASE:
+      if (TextOf(pn) == strName) scrError("Class can't be derived from itself.");
+      pdts->dst_tpBase = CTypePtr(TextOf(pn).ConstData());
+      break;
+    case SNK_STATE:
+    case SNK_LATENT:
+    case SNK_COMPONENTS:
+      // States, latents and components of script classes are not compiled yet: refused, never dropped.
+      scr_iSourceLine = LineOf(pn);
+      scrError("Invalid statement.");
+    default: break;
+    }
+  }
+  if (pdts->dst_tpBase.IsEmpty()) cc.cc_ctMembers += 2;
+  if (!cc.cc_bConstructor) cc.cc_ctFunctions++;
+  if (!cc.cc_bDestructor) cc.cc_ctFunctions++;
+}
+
+void DeclareMemberVariable(CScriptNode *pnDeclaration, CDataType_StructMember &sm) {
+  CScriptNode *pn = pnDeclaration->FirstChild();
+  scr_iSourceLine = LineOf(pn);
+  ULONG ulFlags = 0;
+  for (; pn != nullptr && pn->sn_eKind == SNK_MODIFIER; pn = pn->NextSibling()) {
+    switch (pn->GetTokenKind()) {
+    case TID_KWD_TEMP: ulFlags |= SMF_TEMPORARY; break;
+    case TID_KWD_OWNED: ulFlags |= 0x2000; break;
+    case TID_KWD_NET: ulFlags |= 0x4000; break;
+    default: scrError("unknown meta flag.");
+    }
+  }
+  CScriptNode *pnType = pn;
+  CScriptNode *pnVariable = pnType != nullptr ? pnType->NextSibling() : nullptr;
+  if (pnVariable == nullptr) scrError("Invalid statement.");
+  CTypePtr tp = scrResolveTypeNode(pnType);
+  if (pnDeclaration->GetTokenKind() == TID_CONST_INT) {
+    sm.sm_idID = IDENT(strPrintF("%1", ULONG(pnDeclaration->sn_ptokToken->tok_ulValue)).ConstData());
+  }
+  sm.sm_idName = IDENT(TextOf(pnVariable).ConstData());
+  sm.sm_idDescription = IDENT(CurrentGroup().ConstData());
+  sm.sm_ulFlags = ulFlags;
+  INDEX ctHints = 0;
+  for (CScriptNode *pnChild = pnVariable->FirstChild(); pnChild != nullptr; pnChild = pnChild->NextSibling())
+    ctHints += pnChild->sn_eKind == SNK_HINT ? 1 : 0;
+  if (ctHints > 0) {
+    sm.sm_ctHints = ctHints;
+    sm.sm_pHints = ctrAllocateBlock<CDataType_Hint>(ctHints);
+  }
+  tp = scrApplyDeclarators(tp, pnVariable);
+  sm.sm_tpType = tp;
+  INDEX iHint = 0;
+  for (CScriptNode *pnChild = pnVariable->FirstChild(); pnChild != nullptr; pnChild = pnChild->NextSibling()) {
+    switch (pnChild->sn_eKind) {
+    case SNK_EDITORNAME: sm.sm_idLabel = IDENT(TextOf(pnChild).ConstData()); break;
+    case SNK_ALIAS:
+      if (!sm.sm_idID.IsEmpty()) {
+        scrError("a struct member %1 has both a meta ID and an alias specified.", CString(sm.GetName()));
+      }
+      sm.sm_idID = IDENT(TextOf(pnChild).ConstData());
+      break;
+    case SNK_HINT: {
+      CDataType_Hint &h = sm.sm_pHints[iHint++];
+      h.h_strName = TextOf(pnChild);
+      if (pnChild->FirstChild() != nullptr) h.h_strValue = TextOf(pnChild->FirstChild());
+      break;
+    }
+    case SNK_MODIFIERLIST: sm.sm_ulFlags |= scrParseMetaFlags(pnChild); break;
+    case SNK_CONTEXT: sm.sm_ubContext = scrParseMetaContext(pnChild); break;
+    default: break;
+    }
+  }
+  scrSymbols().InternName(sm.sm_idName);
+}
+
+// A constructor or destructor without a body of its own runs an empty one.
+CScriptNode *MakeDefaultConstructorNode(CScriptNode *pnClass, INDEX iDestructor) {
+  CScriptNode *pn = memNew<CScriptNode>(nullptr, iDestructor != 0 ? SNK_DESTRUCTOR : SNK_CONSTRUCTOR);
+  pn->AddChild(memNew<CScriptNode>(nullptr, SNK_BLOCK));
+  pnClass->AddChild(pn);
+  return pn;
+}
+
+} // namespace
+
+void scrDeclareConstructor(CScriptNode *pn, CTypePtr *ptpSlot, const CString &strClassName) {
+  vm_slSP = 0;
+  scrSymbols().InternName(IDENT("#ReturnValue"));
+  const BOOL bDestructor = pn->sn_eKind == SNK_DESTRUCTOR;
+  const char *strName = bDestructor ? "Destructor" : "Constructor";
+  const CString strFullName = strClassName + "::" + strName;
+  CDataType_Function *pdtf = memNew<CDataType_Function>(CTypePtr(strClassName.ConstData()), strName,
+                                                        CTypePtr(scr_sbtBasic.sbt_pdtVoid), 0, nullptr,
+                                                        DTF_SCRIPTCLASS);
+  CScriptModule *pscm = vm_pscmCurrent;
+  pscm->AddType(pdtf);
+  if (ptpSlot != nullptr) *ptpSlot = CTypePtr(pdtf);
+  CMetaGlobal *pmg =
+      memNew<CMetaGlobal>(strFullName.ConstData(), nullptr, -1, CTypePtr(pdtf), pscm, MGF_SCRIPT, nullptr);
+  pscm->AddFunction(pmg);
+  mdRegisterGlobal(pmg);
+  scrGetFunctionBodies().Push(
+      {pmg, pn->FirstChild(), bDestructor ? FBK_DESTRUCTOR : FBK_CONSTRUCTOR, scr_iSourceIndex});
+}
+
+void scrDeclareClass(CScriptNode *pnClass) {
+  scr_strCurrentFunction = CString();
+  const CString strName = TextOf(pnClass);
+  if (scrFindTypeByString(strName) != nullptr) scrError("redeclaration of type %1.", scrQuotedName(strName));
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.OpenScope();
+  CDataType_Struct *pdts = memNew<CDataType_Struct>();
+  pdts->dt_idName = IDENT(strName.ConstData());
+  pdts->dt_iFormat = 1;
+  pdts->dt_ulFlags = DTF_SCRIPTCLASS;
+  mdtRegisterType(pdts);
+  // The module owns the class from here on, so that a declaration that fails half way leaves nothing loose.
+  vm_pscmCurrent->AddType(pdts);
+  CClassCounts cc;
+  ScanClassHeader(pnClass, pdts, cc);
+  pdts->dt_pdtfFunctions = scrMakeClassOperations(pdts->dst_tpBase);
+  pdts->dst_ulOperationMask = 0x0030000B;
+  pdts->dst_ctMembers = cc.cc_ctMembers;
+  pdts->dst_pMembers = ctrAllocateBlock<CDataType_StructMember>(cc.cc_ctMembers);
+  for (INDEX i = 0; i < cc.cc_ctMembers; i++)
+    pdts->dst_pMembers[i].sm_slOffset = -1;
+  pdts->dst_ctFunctions = cc.cc_ctFunctions;
+  pdts->dst_ptpFunctions = ctrAllocateBlock<CTypePtr>(cc.cc_ctFunctions);
+  pdts->dst_ctHints = cc.cc_ctHints;
+  pdts->dst_pHints = cc.cc_ctHints > 0 ? ctrAllocateBlock<CDataType_Hint>(cc.cc_ctHints) : nullptr;
+
+  // Members: the implicit ones of a root class first.
+  INDEX iMember = 0;
+  SLONG slSize = 0;
+  if (pdts->dst_tpBase.IsEmpty()) {
+    pdts->dst_pMembers[0] = CDataType_StructMember(CTypePtr(scr_sbtBasic.sbt_pdtVoidPointer), "", "ena_ulDataType",
+                                                   "16777216", "", 0, SMF_TEMPORARY);
+    pdts->dst_pMembers[1] = CDataType_StructMember(CTypePtr(scr_sbtBasic.sbt_apdtValues[SVT_SLONG]), "",
+                                                   "ena_iCurrentState", "16777217", "", VM_SLOT, 0x4000);
+    iMember = 2;
+    slSize = VM_SLOT + 4;
+  }
+  for (CScriptNode *pn = pnClass->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+    if (pn->sn_eKind == SNK_GROUP) CurrentGroup() = TextOf(pn);
+    if (pn->sn_eKind != SNK_DECLARATION) continue;
+    CDataType_StructMember &sm = pdts->dst_pMembers[iMember++];
+    DeclareMemberVariable(pn, sm);
+    sm.sm_slOffset = slSize;
+  }
+  // Functions, the constructor and the destructor, and the class's hints.
+  INDEX iFunction = 0;
+  INDEX iHint = 0;
+  for (CScriptNode *pn = pnClass->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+    scr_iSourceLine = LineOf(pn);
+    switch (pn->sn_eKind) {
+    case SNK_FUNCTION: scrDeclareFunction(pn, &pdts->dst_ptpFunctions[iFunction++], strName); break;
+    case SNK_CONSTRUCTOR:
+    case SNK_DESTRUCTOR: scrDeclareConstructor(pn, &pdts->dst_ptpFunctions[iFunction++], strName); break;
+    case SNK_HINT: {
+      CDataType_Hint &h = pdts->dst_pHints[iHint++];
+      h.h_strName = TextOf(pn);
+      if (pn->FirstChild() != nullptr) h.h_strValue = TextOf(pn->FirstChild());
+      break;
+    }
+    default: break;
+    }
+  }
+  if (!cc.cc_bConstructor) {
+    scrDeclareConstructor(MakeDefaultConstructorNode(pnClass, 0), &pdts->dst_ptpFunctions[iFunction++], strName);
+  }
+  if (!cc.cc_bDestructor) {
+    scrDeclareConstructor(MakeDefaultConstructorNode(pnClass, 1), &pdts->dst_ptpFunctions[iFunction++], strName);
+  }
+  pdts->dt_slSize = slSize;
+  sst.CloseScope();
+  sst.InternName(pdts->dt_idName);
+  sst.DeclareSymbol(strName.ConstData(), 0, pdts);
+}
+
+// ---- layout -------------------------------------------------------------------------------------------------
+
+void scrCheckOverride(CDataType *pdtBase, CDataType *pdtDerived) {
+  if (pdtBase == nullptr || pdtDerived == nullptr || pdtBase->dt_eKind != pdtDerived->dt_eKind) {
+    scrThrowError("invalid function type.");
+  }
+  if (pdtBase->dt_eKind != DTT_FUNCTION) return;
+  CDataType_Function *pdtfA = static_cast<CDataType_Function *>(pdtBase);
+  CDataType_Function *pdtfD = static_cast<CDataType_Function *>(pdtDerived);
+  if (pdtfA->df_tpReturn.GetName() != pdtfD->df_tpReturn.GetName()) {
+    scrError("function override for function %1 differs in return type.", CString(pdtfD->GetNameText()));
+  }
+  CDataType *pdtOwner = pdtfD->df_tpOwner.GetType();
+  const CString strFull =
+      CString(pdtOwner != nullptr ? pdtOwner->GetNameText() : "?") + "::" + pdtfD->GetNameText();
+  if (pdtfA->df_ctArguments != pdtfD->df_ctArguments) {
+    scrError("function override for function %1 differs in number of arguments.", strFull);
+  }
+  const INDEX ct = pdtfD->df_ctArguments;
+  for (INDEX i = 0; i < ct; i++) {
+    CDataType *pdtA = scrResolveTypePtr(pdtfA->df_pArguments[i].fa_tpType);
+    CDataType *pdtD = scrResolveTypePtr(pdtfD->df_pArguments[i].fa_tpType);
+    // The array runs from the last argument of the source to the first.
+    if (mdtGetTypeName(pdtA) != mdtGetTypeName(pdtD)) {
+      scrError("function override for function %1 differs in argument type for argument %2.", strFull, ct - 1 - i);
+    }
+  }
+}
+
+void scrBuildVirtualFunctionTable(CDataType_Struct *pdts) {
+  CDataType_Struct *pdtsBase = pdts->GetBase();
+  if (pdtsBase != nullptr && (pdtsBase->dt_ulFlags & DTF_ADAPTER) != 0) pdtsBase = pdtsBase->GetBase();
+  const INDEX ctInherited = pdtsBase != nullptr ? pdtsBase->dst_ctVirtualFunctions : 0;
+  CMetaGlobal **ppmgInherited = pdtsBase != nullptr ? pdtsBase->dst_ppmgVirtualFunctions : nullptr;
+  auto FindInherited = [&](const char *strName) -> INDEX {
+    for (INDEX i = 0; i < ctInherited; i++) {
+      if (ppmgInherited[i] != nullptr && std::strcmp(ShortName(ppmgInherited[i]), strName) == 0) return i;
+    }
+    return -1;
+  };
+  INDEX ctNew = 0;
+  for (INDEX i = 0; i < pdts->dst_ctFunctions; i++) {
+    CDataType_Function *pdtf = FunctionOfRef(pdts->dst_ptpFunctions[i]);
+    if (pdtf == nullptr) continue;
+    const INDEX iInherited = FindInherited(pdtf->GetNameText());
+    if (iInherited >= 0) {
+      scrCheckOverride(ppmgInherited[iInherited]->mg_tpType.GetType(), pdtf);
+    } else {
+      ctNew++;
+    }
+  }
+  const INDEX ctTable = ctInherited + ctNew;
+  CMetaGlobal **ppmg = ctTable > 0 ? ctrAllocateBlock<CMetaGlobal *>(ctTable) : nullptr;
+  for (INDEX i = 0; i < ctInherited; i++)
+    ppmg[i] = ppmgInherited[i];
+  INDEX iNext = ctInherited;
+  for (INDEX i = 0; i < pdts->dst_ctFunctions; i++) {
+    CDataType_Function *pdtf = FunctionOfRef(pdts->dst_ptpFunctions[i]);
+    if (pdtf == nullptr) continue;
+    CMetaGlobal *pmg = scrFindGlobalByString(
+        (CString(pdts->GetNameText()) + "::" + pdtf->GetNameText()).ConstData());
+    const INDEX iInherited = FindInherited(pdtf->GetNameText());
+    ppmg[iInherited >= 0 ? iInherited : iNext++] = pmg;
+  }
+  if (pdts->dst_ppmgVirtualFunctions != nullptr) {
+    ctrFreeBlock(pdts->dst_ppmgVirtualFunctions, pdts->dst_ctVirtualFunctions);
+  }
+  pdts->dst_ctVirtualFunctions = ctTable;
+  pdts->dst_ppmgVirtualFunctions = ppmg;
+}
+
+BOOL scrHasMemberInBases(const char *strName, CDataType_Struct *pdts) {
+  for (INDEX ct = 0; pdts != nullptr && ct < 64; ct++, pdts = pdts->GetBase()) {
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      if (CString(pdts->dst_pMembers[i].GetName()).EqualsNoCase(CString(strName))) return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+void scrCheckClassNames(CDataType_Struct *pdts) {
+  const CString strClass = pdts->GetNameText();
+  for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+    const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+    for (INDEX j = i + 1; j < pdts->dst_ctMembers; j++) {
+      if (sm.sm_idName == pdts->dst_pMembers[j].sm_idName) {
+        scrError("two member variables of class %1 share the same name: %2", strClass, CString(sm.GetName()));
+      }
+    }
+    CDataType_Struct *pdtsBase = pdts->GetBase();
+    if (pdtsBase != nullptr && scrHasMemberInBases(sm.GetName(), pdtsBase)) {
+      scrError("member variable %1 of class %2 share the same name with a member of it's base class %3.",
+               CString(sm.GetName()), strClass, CString(pdtsBase->GetNameText()));
+    }
+  }
+  for (INDEX i = 0; i < pdts->dst_ctFunctions; i++) {
+    for (INDEX j = i + 1; j < pdts->dst_ctFunctions; j++) {
+      if (pdts->dst_ptpFunctions[i].GetName() == pdts->dst_ptpFunctions[j].GetName()) {
+        scrError("two member functions of class %1 share the same name: %2", strClass,
+                 CString(pdts->dst_ptpFunctions[i].GetName().ConstData()));
+      }
+    }
+  }
+}
 
 void scrLayOutClass(CDataType_Struct *pdts) {
   if (pdts == nullptr) return;
@@ -14,12 +418,19 @@ void scrLayOutClass(CDataType_Struct *pdts) {
     pdtBase = scrResolveTypePtr(pdts->dst_tpBase);
     scrLayOutType(pdtBase);
   }
+  for (INDEX i = 0; i < pdts->dst_ctFunctions; i++) {
+    CDataType *pdtFunction = scrResolveTypePtr(pdts->dst_ptpFunctions[i]);
+    scrLayOutType(pdtFunction);
+  }
+  scrBuildVirtualFunctionTable(pdts);
+  scrCheckClassNames(pdts);
   if (pdtBase != nullptr && (pdtBase->dt_ulFlags & DTF_SCRIPTED) != 0) {
     const CString strAdapter = CString(pdtBase->GetNameText()) + "Adapter";
     CDataType *pdtAdapter = scrFindTypeByString(strAdapter);
     if (pdtAdapter == nullptr) scrError("missing adapter class for class %1.", scrQuotedType(pdtBase));
     pdts->dst_tpBase = CTypePtr(pdtAdapter);
     pdtBase = pdtAdapter;
+    pdts->dt_pdtfFunctions = scrMakeClassOperations(pdts->dst_tpBase);
   }
   // No alignment: members follow each other byte for byte, as stored objects of script classes expect.
   SLONG slOffset = pdtBase != nullptr ? pdtBase->dt_slSize : 0;
@@ -28,13 +439,55 @@ void scrLayOutClass(CDataType_Struct *pdts) {
     CDataType *pdtMember = scrResolveTypePtr(sm.sm_tpType);
     scrLayOutType(pdtMember);
     sm.sm_slOffset = slOffset;
+    // The data-type word holds a pointer where the machine reads one.
     slOffset += pdtMember->dt_slSize;
   }
   pdts->dt_slSize = slOffset;
 }
 
+SLONG scrGetDataTypeOffset(CDataType *pdt) {
+  static const IDENT idMember("ena_ulDataType");
+  CDataType_Struct *pdts = pdt != nullptr ? pdt->AsStruct() : nullptr;
+  for (INDEX ct = 0; pdts != nullptr && ct < 64; ct++, pdts = pdts->GetBase()) {
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      if (pdts->dst_pMembers[i].sm_idName == idMember) return pdts->dst_pMembers[i].sm_slOffset;
+    }
+  }
+  scrError("class %1 has no data type member.", scrQuotedType(pdt));
+}
+
+void scrOpenClassScope(CDataType *pdt) {
+  CDataType_Struct *pdts = pdt != nullptr ? pdt->AsStruct() : nullptr;
+  if (pdts == nullptr) return;
+  if (pdts->GetBase() != nullptr) scrOpenClassScope(pdts->GetBase());
+  CScriptSymbolTable &sst = scrSymbols();
+  for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+    const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+    if (std::strstr(sm.GetName(), "::") != nullptr) continue;
+    sst.InternName(sm.sm_idName);
+    sst.DeclareMember(sm.GetName(), sm.sm_tpType.GetType(), ULONG(sm.sm_slOffset));
+  }
+  for (INDEX i = 0; i < pdts->dst_ctFunctions; i++) {
+    CDataType *pdtFunction = pdts->dst_ptpFunctions[i].GetType();
+    if (pdtFunction == nullptr) continue;
+    sst.InternName(pdtFunction->dt_idName);
+    const INDEX iSymbol = sst.DeclareSymbol(pdtFunction->GetNameText(), SSK_LABEL, pdtFunction);
+    CMetaGlobal *pmg = scrFindGlobalByString(
+        (CString(pdts->GetNameText()) + "::" + pdtFunction->GetNameText()).ConstData());
+    if (iSymbol >= 0) sst.GetSymbol(iSymbol).ss_ulValue = pmg != nullptr ? ULONG(pmg->mg_iCodePosition) : 0;
+  }
+}
 void scrLayOutState(CDataType_ScriptState *pdss) {
   if (pdss == nullptr) return;
   scrResolveTypePtr(pdss->dss_tpOwner);
   if (!pdss->dss_tpBaseState.IsEmpty()) scrResolveTypePtr(pdss->dss_tpBaseState);
+}
+
+INDEX scrFindVirtualFunction(CDataType *pdt, const char *strName) {
+  CDataType_Struct *pdts = pdt != nullptr ? pdt->AsStruct() : nullptr;
+  for (INDEX i = 0; pdts != nullptr && i < pdts->dst_ctVirtualFunctions; i++) {
+    const CMetaGlobal *pmg = pdts->dst_ppmgVirtualFunctions[i];
+    if (pmg != nullptr && std::strcmp(ShortName(pmg), strName) == 0) return i;
+  }
+  scrError("function not defined : %1", CString(strName));
 }

@@ -486,7 +486,11 @@ INDEX CompileCall(CScriptNode *pn) {
   CDataType_Function *pdtf = static_cast<CDataType_Function *>(pdt);
   // A function of the module's own code is a code label: its value is its entry in the function list.
   const BOOL bScript = scrGetSymbol(iCallee).ss_iKind == SSK_LABEL;
-  if (pdtf->df_tpOwner.GetType() != nullptr || (scrGetSymbol(iCallee).ss_iKind != SSK_GLOBAL && !bScript)) {
+  CDataType *pdtOwner = pdtf->df_tpOwner.GetType();
+  // A member function of the class whose code is compiled runs on this object through its class's table.
+  const BOOL bMember = bScript && pdtOwner != nullptr && pdtOwner->dt_eKind == DTT_STRUCT &&
+                       scr_pdtCurrentClass != nullptr;
+  if ((pdtOwner != nullptr && !bMember) || (scrGetSymbol(iCallee).ss_iKind != SSK_GLOBAL && !bScript)) {
     scrError("function call on a non-function.");
   }
   CDataType *pdtReturn = scrStripTypedefs(pdtf->df_tpReturn.GetType());
@@ -528,9 +532,16 @@ INDEX CompileCall(CScriptNode *pn) {
   if (iResult >= 0) EmitPush(iResult);
   if (bScript) {
     // The callee runs on the caller's object word; its return takes the word off again.
-    scrEmitOpcode(OP_CALL, 0);
-    scrEmitOperand(SWORD(VM_FRAME_THIS), FALSE, FALSE);
-    scrEmitSymbolOperand(scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue)));
+    if (bMember) {
+      scrEmitOpcode(OP_CALL_VIRTUAL, 0);
+      scrEmitModeOperand(OPM_THIS, 0);
+      scrEmitSymbolOperand(scrAddSlongConstant(scrGetDataTypeOffset(pdtOwner)));
+      scrEmitSymbolOperand(scrAddSlongConstant(SLONG(scrFindVirtualFunction(pdtOwner, pdtf->GetNameText()))));
+    } else {
+      scrEmitOpcode(OP_CALL, 0);
+      scrEmitOperand(SWORD(VM_FRAME_THIS), FALSE, FALSE);
+      scrEmitSymbolOperand(scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue)));
+    }
     if (iResult >= 0) EmitPop(iResult);
     scrEmitOpcode(OP_CALL_EXIT, 0);
     const ULONG ulArguments = ULONG(slBytes);

@@ -361,8 +361,9 @@ void CompileTopLevelItem(CScriptNode *pn) {
     scrDeclareFunction(pn, nullptr, CString());
     return;
   case SNK_STRUCT:
-    // Classes are declared by the class pass, which this compiler lacks.
-    scrError("Invalid statement.");
+    if (scr_bCommandMode) scrError("Invalid statement.");
+    scrDeclareClass(pn);
+    return;
   case SNK_DECLARATION: scrDeclareVariable(pn); return;
   case SNK_ENUM: scrDeclareEnum(pn); return;
   case SNK_STATEMENT:
@@ -422,6 +423,7 @@ void scrCompileFunctionBodies() {
     scr_iSourceLine = LineOf(fbe.fbe_pnBody);
     scrCompileFunctionBody(fbe);
   }
+  scrLeaveClassScope();
   // The bodies' nodes belong to this compilation's trees, which go with it.
   afbe.Clear();
   scr_iSourceIndex = -1;

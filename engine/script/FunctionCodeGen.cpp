@@ -218,11 +218,99 @@ void scrEmitFunctionEpilogue(CMetaGlobal *pmg) {
   scrSymbols().CloseScope();
 }
 
+namespace {
+
+// The scope of the class whose bodies are being compiled: it stays open from one body of the class to the next.
+INDEX g_iClassScope = -1;
+
+void EnterClassOf(CDataType *pdtOwner) {
+  CScriptSymbolTable &sst = scrSymbols();
+  if (pdtOwner == scr_pdtCurrentClass) return;
+  scrLeaveClassScope();
+  if (pdtOwner == nullptr || pdtOwner->dt_eKind != DTT_STRUCT) return;
+  sst.OpenScope();
+  g_iClassScope = sst.GetCurrentScope();
+  scrOpenClassScope(pdtOwner);
+  scr_pdtCurrentClass = pdtOwner;
+}
+
+// The object the body runs on, as a whole (this + 0) and as a member at an offset.
+INDEX ThisMember(CDataType *pdt, SLONG slOffset) {
+  CScriptSymbolTable &sst = scrSymbols();
+  const INDEX iSymbol = sst.AddTemporary(nullptr);
+  CScriptSymbol &ss = sst.GetSymbol(iSymbol);
+  ss.ss_iKind = SSK_MEMBER;
+  ss.ss_ulValue = ULONG(slOffset);
+  ss.ss_pdtType = pdt;
+  return iSymbol;
+}
+
+INDEX ModuleTypeConstant(CDataType *pdt) {
+  const INDEX i = scrFindModuleType(pdt);
+  if (i < 0) scrError("unknown data type: %1\n", scrQuotedType(pdt));
+  return scrAddSlongConstant(SLONG(i));
+}
+
+// Runs the constructor or destructor of a class on the body's object: a script class's own record, an
+// engine class's operation in place.
+void EmitLifetimeOfPart(CDataType *pdtClass, BOOL bDestruct) {
+  if ((pdtClass->dt_ulFlags & DTF_SCRIPTCLASS) != 0) {
+    const CString strRecord = CString(pdtClass->GetNameText()) + (bDestruct ? "::Destructor" : "::Constructor");
+    const CStaticStackArray<CMetaGlobal *> &afn = vm_pscmCurrent->scm_afnFunctions;
+    INDEX iFunction = -1;
+    for (INDEX i = 0; i < afn.Count() && iFunction < 0; i++) {
+      if (afn[i] != nullptr && std::strcmp(afn[i]->mg_idName.ConstData(), strRecord.ConstData()) == 0) iFunction = i;
+    }
+    if (iFunction < 0) scrError("unknown data type: %1\n", scrQuotedType(pdtClass));
+    scrEmit(OP_CALL, {ThisMember(pdtClass, 0), scrAddSlongConstant(SLONG(iFunction))});
+    return;
+  }
+  scrEmitConstruction(pdtClass, ThisMember(pdtClass, 0), bDestruct);
+}
+
+void EmitConstructorPrologue(CDataType_Struct *pdts, BOOL bDestructor) {
+  CDataType_Struct *pdtsBase = pdts->GetBase();
+  const SLONG slBase = pdtsBase != nullptr ? pdtsBase->dt_slSize : 0;
+  const SLONG slOwn = pdts->dt_slSize - slBase;
+  if (!bDestructor && slOwn > 0) {
+    scrEmit(OP_STOSB, {ThisMember(pdts, 0), scrAddSlongConstant(slBase), scrAddSlongConstant(slOwn),
+                       scrAddSlongConstant(0)});
+  }
+  const SLONG slType = scrGetDataTypeOffset(pdts);
+  scrEmit(OP_LPDT, {ThisMember(scr_sbtBasic.sbt_pdtVoidPointer, slType), ModuleTypeConstant(pdts)});
+  if (!bDestructor) {
+    scrEmit(OP_LCSI, {ThisMember(scr_sbtBasic.sbt_apdtValues[SVT_SLONG], slType + VM_SLOT), ModuleTypeConstant(pdts),
+                      scrAddSlongConstant(-1)});
+  }
+  for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+    const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+    CDataType *pdtMember = sm.sm_tpType.GetType();
+    if (scrIsManagedType(pdtMember)) scrEmitConstruction(pdtMember, ThisMember(pdtMember, sm.sm_slOffset), bDestructor);
+  }
+}
+
+} // namespace
+
+void scrLeaveClassScope() {
+  if (g_iClassScope >= 0) {
+    CScriptSymbolTable &sst = scrSymbols();
+    while (sst.GetCurrentScope() >= g_iClassScope)
+      sst.CloseScope();
+  }
+  g_iClassScope = -1;
+  scr_pdtCurrentClass = nullptr;
+}
+
 void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
   CMetaGlobal *pmg = fbe.fbe_pmgRecord;
   CDataType_Function *pdtf = FunctionOf(pmg);
   if (pdtf == nullptr) return;
   CScriptSymbolTable &sst = scrSymbols();
+  CDataType *pdtOwner = pdtf->df_tpOwner.IsEmpty() ? nullptr : pdtf->df_tpOwner.GetType();
+  if (pdtOwner == nullptr && !pdtf->df_tpOwner.IsEmpty()) {
+    pdtOwner = scrFindType(pdtf->df_tpOwner.GetName().ConstData());
+  }
+  EnterClassOf(pdtOwner);
   sst.OpenScope();
   const INDEX iOuterScope = sst.GetCurrentScope();
   try {
@@ -235,9 +323,29 @@ void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
     const ULONG ulAfterHeader = vm_ulIP;
     pmg->mg_iCodePosition = INDEX(ulHeader);
     vm_slSP = 0;
-    scrEmitFunctionPrologue(pmg);
+    if (pdtOwner != nullptr) {
+      DeclareFrameWord("this", scrMakePointerType(CTypePtr(pdtOwner)).tp_pdtType, VM_FRAME_THIS);
+    }
+    CDataType_Struct *pdtsOwner = pdtOwner != nullptr ? pdtOwner->AsStruct() : nullptr;
+    CDataType_Struct *pdtsBase = pdtsOwner != nullptr ? pdtsOwner->GetBase() : nullptr;
+    const BOOL bLifetime = fbe.fbe_iKind == FBK_CONSTRUCTOR || fbe.fbe_iKind == FBK_DESTRUCTOR;
+    if (bLifetime && pdtsOwner == nullptr) scrError("Invalid statement.");
+    if (fbe.fbe_iKind == FBK_CONSTRUCTOR && pdtsBase != nullptr) EmitLifetimeOfPart(pdtsBase, FALSE);
+    if (bLifetime) {
+      EmitConstructorPrologue(pdtsOwner, fbe.fbe_iKind == FBK_DESTRUCTOR);
+    } else {
+      scrEmitFunctionPrologue(pmg);
+    }
     scrCompileBlock(fbe.fbe_pnBody);
-    scrEmitFunctionEpilogue(pmg);
+    if (fbe.fbe_iKind == FBK_DESTRUCTOR && pdtsBase != nullptr) {
+      // The base's destructor runs on an object whose type is the base again.
+      if (scrFindModuleType(pdtsBase) >= 0) {
+        scrEmit(OP_LPDT, {ThisMember(scr_sbtBasic.sbt_pdtVoidPointer, scrGetDataTypeOffset(pdtsBase)),
+                          ModuleTypeConstant(pdtsBase)});
+      }
+      EmitLifetimeOfPart(pdtsBase, TRUE);
+    }
+    if (!bLifetime) scrEmitFunctionEpilogue(pmg);
     const SLONG slFrame = vm_slSP > 0 ? vm_slSP : 0;
     const ULONG ulEnd = vm_ulIP;
     vm_ulIP = ulHeader;
@@ -247,10 +355,7 @@ void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
     const ULONG ulFrameData = scrAddDataConstant(&ulFrame, 4);
     scrEmitImmediate(&ulFrameData, 4);
     SLONG slRemote = -1;
-    if (bRemote) {
-      CDataType *pdtOwner = pdtf->df_tpOwner.GetType();
-      slRemote = pdtOwner != nullptr ? SLONG(scrFindFunction(pdtOwner, pdtf->GetNameText())) : -1;
-    }
+    if (bRemote && pdtOwner != nullptr) slRemote = SLONG(scrFindFunction(pdtOwner, pdtf->GetNameText()));
     const ULONG ulRemoteData = scrAddDataConstant(&slRemote, 4);
     scrEmitImmediate(&ulRemoteData, 4);
     if (vm_ulIP != ulAfterHeader) DBG_CODEGUARD_ONCE();

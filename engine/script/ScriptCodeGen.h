@@ -193,6 +193,24 @@ void scrEmitFunctionEpilogue(CMetaGlobal *pmg);
 // Generates one queued body; an error abandons that body only.
 void scrCompileFunctionBody(const CFunctionBodyEntry &fbe);
 void scrCompileReturn(CScriptNode *pn);
+// Closes the scope of the class whose bodies the code pass was compiling.
+void scrLeaveClassScope();
+
+// ---- script classes -----------------------------------------------------------------------------------------
+void scrDeclareClass(CScriptNode *pnClass);
+void scrDeclareConstructor(CScriptNode *pn, CTypePtr *ptpSlot, const CString &strClassName);
+ULONG scrParseMetaFlags(CScriptNode *pnFlags);
+CDataTypeFunctions *scrMakeClassOperations(const CTypePtr &tpBase);
+void scrCheckOverride(CDataType *pdtBase, CDataType *pdtDerived);
+void scrBuildVirtualFunctionTable(CDataType_Struct *pdts);
+BOOL scrHasMemberInBases(const char *strName, CDataType_Struct *pdts);
+void scrCheckClassNames(CDataType_Struct *pdts);
+// The offset of the data-type word in objects of the class (its own or a base's member).
+SLONG scrGetDataTypeOffset(CDataType *pdt);
+// Declares the class's members (with their offsets) and functions for the code of the class.
+void scrOpenClassScope(CDataType *pdt);
+// The index of a member function in the class's virtual function table.
+INDEX scrFindVirtualFunction(CDataType *pdt, const char *strName);
 void scrLayOutState(CDataType_ScriptState *pdss);
 
 // The jump fix-up list and the loop stack of the control statements.

@@ -1,0 +1,247 @@
+// Script classes compiled from two sources: a base and a derived class with members and their metadata,
+// constructors and a destructor, an override reached through the class's table; objects made and deleted
+// through the metadata; the layout's offsets and the class checks' messages.
+
+#include "core/base/Exception.h"
+#include "core/base/Memory.h"
+#include "core/meta/CoreTypes.h"
+#include "core/meta/Globals.h"
+#include "core/meta/Registration.h"
+#include "core/meta/TypeTable.h"
+#include "core/testing/LogWatch.h"
+#include "core/testing/TempDir.h"
+#include "engine/script/ScriptCodeGen.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/VirtualMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+SLONG scls_ctDestroyed = 0;
+MD_MODULE("ScriptClassTestGlobals");
+MD_VARIABLE_AS(scls_ctDestroyed, "SLONG", 2);
+
+namespace {
+
+const char *const g_strBase = "ver(1) struct CSvBase {\n"
+                              "  var SLONG b_slCount;\n"
+                              "  var _(7) UBYTE b_ubFlag;\n"
+                              "  _(\"Flag\" Min=\"0\")\n"
+                              "  function SLONG Kind() { return 1; }\n"
+                              "  function SLONG Describe() { return Kind() * 10 + b_slCount; }\n"
+                              "  constructor { b_slCount = 5; }\n"
+                              "};\n";
+const char *const g_strDerived = "ver(2) struct CSvDerived : CSvBase {\n"
+                                 "  var FLOAT d_fScale;\n"
+                                 "  var SLONG d_slMask; flags(SMF_NONE | SMF_BROWSE)\n"
+                                 "  function SLONG Kind() { return 2; }\n"
+                                 "  constructor { d_fScale = 1.5; b_slCount = b_slCount + 1; }\n"
+                                 "  destructor { scls_ctDestroyed += 1; }\n"
+                                 "};\n";
+
+class ScriptClassTest : public testing::Test {
+protected:
+  void SetUp() override {
+    static const bool s_bDone = [] {
+      mdtRegisterCoreTypes();
+      mdRunRegistrations("Core");
+      mdRunRegistrations("ScriptClassTestGlobals");
+      return true;
+    }();
+    (void)s_bDone;
+    vmGetVM();
+    scrStartCompiler();
+    sc_pscmSaved = vm_pscmCurrent;
+    sc_pscm = memNew<CScriptModule>();
+  }
+  void TearDown() override {
+    vm_pscmCurrent = sc_pscmSaved;
+    memDelete(sc_pscm);
+    scrStopCompiler();
+  }
+
+  // Compiles the sources, one file each; the compile errors without "file(line) : error : ".
+  std::vector<std::string> Compile(const std::vector<std::string> &astrSources) {
+    sc_pscm->scm_astrSources.Clear();
+    for (size_t i = 0; i < astrSources.size(); i++) {
+      const std::string strPath = sc_td.Write("Scripts/Class" + std::to_string(i) + ".ssc", astrSources[i]);
+      sc_pscm->AddSourceFile(CString(strPath.c_str()));
+    }
+    CLogWatch lw;
+    try {
+      scrCompileModule(sc_pscm);
+    } catch (const CException &) {
+    }
+    std::vector<std::string> astrErrors;
+    for (std::string str : lw.Texts()) {
+      const size_t i = str.find(" : error : ");
+      if (i == std::string::npos) continue;
+      str = str.substr(i + 11);
+      while (!str.empty() && str.back() == '\n') str.pop_back();
+      astrErrors.push_back(str);
+    }
+    return astrErrors;
+  }
+
+  // Runs a member function record on an object and returns its SLONG result.
+  SLONG CallMember(const char *strRecord, void *pObject) {
+    CMetaGlobal *pmg = mdFindGlobal(strRecord);
+    EXPECT_NE(pmg, nullptr) << strRecord;
+    if (pmg == nullptr) return -999;
+    vm_pscmCurrent = sc_pscm;
+    vmResetStack();
+    vm_slFP = 0;
+    vm_slSP = 0;
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the result slot
+    UBYTE *pubObject = vmPushBytes(VM_SLOT);
+    std::memcpy(pubObject, &pObject, sizeof(void *));
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
+    vm_ulIP = ULONG(pmg->mg_iCodePosition);
+    EXPECT_TRUE(vmExecute());
+    SLONG sl;
+    std::memcpy(&sl, vm_pubStack, sizeof(sl));
+    return sl;
+  }
+
+  template <class T> static T At(const void *pObject, SLONG slOffset) {
+    T v;
+    std::memcpy(&v, static_cast<const UBYTE *>(pObject) + slOffset, sizeof(T));
+    return v;
+  }
+
+  CTempDir sc_td;
+  CScriptModule *sc_pscm = nullptr;
+  CScriptModule *sc_pscmSaved = nullptr;
+};
+
+TEST_F(ScriptClassTest, TwoSourcesDeclareClassesThatLayOutInOrder) {
+  const std::vector<std::string> astrErrors = Compile({g_strBase, g_strDerived});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  ASSERT_TRUE(sc_pscm->scm_bCompiled);
+  CDataType_Struct *pdtsBase = mdtFindTypeByName("CSvBase")->AsStruct();
+  CDataType_Struct *pdtsDerived = mdtFindTypeByName("CSvDerived")->AsStruct();
+  ASSERT_NE(pdtsBase, nullptr);
+  ASSERT_NE(pdtsDerived, nullptr);
+  EXPECT_EQ(pdtsDerived->GetBase(), pdtsBase);
+  EXPECT_EQ(pdtsBase->dt_iFormat, 1);
+  EXPECT_EQ(pdtsDerived->dt_iFormat, 2);
+  EXPECT_NE(pdtsBase->dt_ulFlags & DTF_SCRIPTCLASS, 0u);
+  // The base: the data-type word (a pointer), the state word, then its members packed.
+  struct Case {
+    const CDataType_Struct *pdts;
+    const char *strMember;
+    SLONG slOffset;
+    const char *strID;
+    ULONG ulFlags;
+  };
+  const SLONG s = VM_SLOT;
+  const Case aCases[] = {
+      {pdtsBase, "ena_ulDataType", 0, "16777216", SMF_TEMPORARY},
+      {pdtsBase, "ena_iCurrentState", s, "16777217", 0x4000},
+      {pdtsBase, "b_slCount", s + 4, "", 0},
+      {pdtsBase, "b_ubFlag", s + 8, "7", 0},
+      {pdtsDerived, "d_fScale", s + 9, "", 0},
+      {pdtsDerived, "d_slMask", s + 13, "", 0xA},
+  };
+  for (const Case &c : aCases) {
+    const CDataType_StructMember *psm = c.pdts->FindMember(c.strMember);
+    ASSERT_NE(psm, nullptr) << c.strMember;
+    EXPECT_EQ(psm->sm_slOffset, c.slOffset) << c.strMember;
+    EXPECT_STREQ(psm->sm_idID.ConstData(), c.strID) << c.strMember;
+    EXPECT_EQ(psm->sm_ulFlags, c.ulFlags) << c.strMember;
+  }
+  EXPECT_EQ(pdtsBase->dt_slSize, s + 9);
+  EXPECT_EQ(pdtsDerived->dt_slSize, s + 17);
+  const CDataType_StructMember *psmFlag = pdtsBase->FindMember("b_ubFlag");
+  EXPECT_STREQ(psmFlag->GetLabel(), "Flag");
+  EXPECT_EQ(std::string(psmFlag->GetHint("Min").ConstData()), "0");
+
+  // Each class has its functions and a constructor and destructor record; the override keeps the base's slot.
+  for (const char *strRecord : {"CSvBase::Kind", "CSvBase::Describe", "CSvBase::Constructor", "CSvBase::Destructor",
+                                "CSvDerived::Kind", "CSvDerived::Constructor", "CSvDerived::Destructor"}) {
+    const CMetaGlobal *pmg = mdFindGlobal(strRecord);
+    ASSERT_NE(pmg, nullptr) << strRecord;
+    EXPECT_GE(pmg->mg_iCodePosition, 0) << strRecord;
+  }
+  ASSERT_EQ(pdtsBase->dst_ctVirtualFunctions, 4);
+  ASSERT_EQ(pdtsDerived->dst_ctVirtualFunctions, 4);
+  EXPECT_EQ(pdtsBase->dst_ppmgVirtualFunctions[0], mdFindGlobal("CSvBase::Kind"));
+  EXPECT_EQ(pdtsDerived->dst_ppmgVirtualFunctions[0], mdFindGlobal("CSvDerived::Kind"));
+  EXPECT_EQ(pdtsDerived->dst_ppmgVirtualFunctions[1], mdFindGlobal("CSvBase::Describe"));
+  EXPECT_EQ(pdtsDerived->dst_ppmgVirtualFunctions[2], mdFindGlobal("CSvDerived::Constructor"));
+}
+
+TEST_F(ScriptClassTest, ObjectsMadeThroughTheMetadataRunTheirConstructorsAndOverrides) {
+  const std::vector<std::string> astrErrors = Compile({g_strBase, g_strDerived});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  CDataType *pdtBase = mdtFindTypeByName("CSvBase");
+  CDataType *pdtDerived = mdtFindTypeByName("CSvDerived");
+  const SLONG s = VM_SLOT;
+
+  CMetaPointer mpBase = pdtBase->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtBase, -1);
+  ASSERT_NE(mpBase.mp_pObject, nullptr);
+  EXPECT_EQ(At<CDataType *>(mpBase.mp_pObject, 0), pdtBase);
+  EXPECT_EQ(At<SLONG>(mpBase.mp_pObject, s), -1) << "no state yet";
+  EXPECT_EQ(At<SLONG>(mpBase.mp_pObject, s + 4), 5);
+
+  CMetaPointer mpDerived = pdtDerived->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtDerived, -1);
+  ASSERT_NE(mpDerived.mp_pObject, nullptr);
+  EXPECT_EQ(At<CDataType *>(mpDerived.mp_pObject, 0), pdtDerived) << "the derived constructor ran last";
+  EXPECT_EQ(At<SLONG>(mpDerived.mp_pObject, s + 4), 6) << "the base part first, then the derived body";
+  EXPECT_EQ(At<FLOAT>(mpDerived.mp_pObject, s + 9), 1.5f);
+
+  // Describe is the base's code; its call of Kind reaches the class of the object: 1 * 10 + 5, 2 * 10 + 6.
+  EXPECT_EQ(CallMember("CSvBase::Describe", mpBase.mp_pObject), 15);
+  EXPECT_EQ(CallMember("CSvBase::Describe", mpDerived.mp_pObject), 26);
+
+  const SLONG ctBefore = scls_ctDestroyed;
+  pdtDerived->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtDerived, mpDerived.mp_pObject, -1);
+  EXPECT_EQ(scls_ctDestroyed, ctBefore + 1);
+  pdtBase->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtBase, mpBase.mp_pObject, -1);
+  EXPECT_EQ(scls_ctDestroyed, ctBefore + 1);
+}
+
+TEST_F(ScriptClassTest, ClassChecksNameTheirFault) {
+  struct Case {
+    std::vector<std::string> astrSources;
+    const char *strError;
+  };
+  const Case aCases[] = {
+      {{"ver(1) struct CTwice { constructor {} constructor {} };\n"}, "Class contains more then one constructor."},
+      {{"ver(1) struct CTwiceD { destructor {} destructor {} };\n"}, "Class contains more then one destructor."},
+      {{"ver(1) struct CLoop : CLoop { };\n"}, "Class can't be derived from itself."},
+      {{"ver(1) struct CDup { };\nver(1) struct CDup { };\n"}, "redeclaration of type \"CDup\"."},
+      {{"ver(1) struct CBoth { var _(3) SLONG x; alias(ex) };\n"},
+       "a struct member x has both a meta ID and an alias specified."},
+      {{"ver(1) struct CBadFlag { var SLONG x; flags(SMF_WHATEVER) };\n"}, "invalid meta flag in 'flags()'."},
+      {{"ver(1) struct CSame { var SLONG x; var FLOAT x; };\n"},
+       "two member variables of class CSame share the same name: x"},
+      {{"ver(1) struct CP { var SLONG p_x; };\nver(1) struct CQ : CP { var SLONG P_X; };\n"},
+       "member variable P_X of class CQ share the same name with a member of it's base class CP."},
+      // The second record of one name is refused when it is declared, before the class checks run.
+      {{"ver(1) struct CM { function void Go() {} function void Go() {} };\n"}, "redefinition of function CM::Go."},
+      {{"ver(1) struct CA { function SLONG Mix(SLONG a, SLONG b) { return a; } };\n",
+        "ver(1) struct CB : CA { function SLONG Mix(SLONG a, FLOAT b) { return a; } };\n"},
+       "function override for function CB::Mix differs in argument type for argument 1."},
+      {{"ver(1) struct CR { function SLONG Get() { return 1; } };\n"
+        "ver(1) struct CS : CR { function FLOAT Get() { return 1; } };\n"},
+       "function override for function Get differs in return type."},
+      {{"ver(1) struct CN { function void Put(SLONG a) {} };\n"
+        "ver(1) struct CO : CN { function void Put(SLONG a, SLONG b) {} };\n"},
+       "function override for function CO::Put differs in number of arguments."},
+  };
+  for (const Case &c : aCases) {
+    memDelete(sc_pscm);
+    sc_pscm = memNew<CScriptModule>();
+    const std::vector<std::string> astrErrors = Compile(c.astrSources);
+    ASSERT_FALSE(astrErrors.empty()) << c.strError;
+    EXPECT_EQ(astrErrors[0], c.strError);
+    EXPECT_FALSE(sc_pscm->scm_bCompiled) << c.strError;
+  }
+}
+
+} // namespace
