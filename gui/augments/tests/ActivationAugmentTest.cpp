@@ -3,6 +3,7 @@
 // nodes lose it, and the history gives the activation back after a dialog has gone.
 
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/LockerAugment.h"
 #include "gui/augments/tests/AugmentTestSupport.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
@@ -116,10 +117,6 @@ TEST_F(Activation, EachPanelRemembersItsFocusAndGivesItBack) {
   EXPECT_EQ(guiBoostNodePriority(pgnQ), iBase);
 }
 
-BOOL g_bLockC = FALSE;
-CGuiNode *g_pgnLocked = nullptr;
-BOOL IsTestLocked(CGuiNode *pgn) { return g_bLockC && pgn == g_pgnLocked; }
-
 TEST_F(Activation, ARequestThatCannotBeMetKeepsTheFocusWhereItWas) {
   Click(10, 10);
   ASSERT_EQ(guiGetFocusedControl(), pgnC);
@@ -128,8 +125,6 @@ TEST_F(Activation, ARequestThatCannotBeMetKeepsTheFocusWhereItWas) {
   CGuiNode *pgnHidden = Control("Hidden", pgnP, Box2l{5, 36, 25, 39});
   guiHideNode(pgnHidden);
   CGuiNode *pgnGone = Control("Gone", pgnP, Box2l{5, 36, 25, 39});
-  g_pgnLocked = pgnC2;
-  const FIsNodeLocked pfOld = guiSetNodeLockReader(&IsTestLocked);
 
   struct Case {
     const char *strName;
@@ -143,7 +138,7 @@ TEST_F(Activation, ARequestThatCannotBeMetKeepsTheFocusWhereItWas) {
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strName);
-    g_bLockC = c.pgn == pgnC2;
+    if (c.pgn == pgnC2) guiDisableNode(pgnC2);
     Entries().clear();
     CGuardWatch gw;
     guiSetFocusedControl(c.pgn);
@@ -151,9 +146,8 @@ TEST_F(Activation, ARequestThatCannotBeMetKeepsTheFocusWhereItWas) {
     EXPECT_EQ(gw.Count(), c.ctReports);
     // The focused control heard nothing; a hidden node was only asked to show itself.
     for (const std::string &str : Entries()) EXPECT_EQ(str.rfind("C:", 0), std::string::npos) << str;
+    if (c.pgn == pgnC2) guiEnableNode(pgnC2);
   }
-  g_bLockC = FALSE;
-  guiSetNodeLockReader(pfOld);
 
   // A hidden node that shows itself when asked takes the group.
   guiSubscribeEvent(pgnHidden, IDENT("Message.PleaseShowNode"), nullptr, [](void *, CGuiObject *pgo) -> INDEX {
@@ -186,12 +180,7 @@ TEST_F(Activation, HiddenLockedAndDestroyedNodesLoseTheirGroups) {
   };
   const Case acases[] = {
       {"hidden", [](CGuiNode *pgn) { guiHideNode(pgn); }},
-      // A lock reaches the whole subtree; the lock groups tell every node of it.
-      {"locked",
-       [this](CGuiNode *pgn) {
-         guiSendMessage(pgn, IDENT("Message.NodeLocked"));
-         guiSendMessage(pgnC, IDENT("Message.NodeLocked"));
-       }},
+      {"locked", [](CGuiNode *pgn) { guiDisableNode(pgn); }},
       {"destroyed", [](CGuiNode *pgn) { guiDestroyNode(pgn); }},
   };
   for (const Case &c : acases) {
@@ -208,6 +197,7 @@ TEST_F(Activation, HiddenLockedAndDestroyedNodesLoseTheirGroups) {
     EXPECT_NE(std::find(Entries().begin(), Entries().end(), "C:Event.Deactivate"), Entries().end());
     if (guiIsTerminated(pgnP)) break;
     if (guiIsNodeHidden(pgnP)) guiShowNode(pgnP);
+    if (!guiIsNodeEnabled(pgnP)) guiEnableNode(pgnP);
   }
 }
 
