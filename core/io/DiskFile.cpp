@@ -7,6 +7,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/io/FileSystemInternal.h"
 #include "core/io/FileSystemLock.h"
+#include "core/platform/FaultHook.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -365,6 +366,7 @@ void CFileStreamWin32::WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWrit
   if (fs_pFile == nullptr || fs_sqPosition < 0 || fseeko(fs_pFile, off_t(fs_sqPosition), SEEK_SET) != 0) {
     throw CFileException("Error while writing to file. Could not offset the file pointer.", GetName());
   }
+  if (sysCheckFault(FOP_WRITE, fs_strHostPath) != 0) throw CFileException("Error while writing to file.", GetName());
   std::clearerr(fs_pFile);
   slWritten = SLONG(std::fwrite(pvBuffer, 1, size_t(slSize), fs_pFile));
   fs_sqPosition += slWritten;

@@ -1,6 +1,7 @@
 #include "core/platform/HostFiles.h"
 
 #include "core/base/TextPrimitives.h"
+#include "core/platform/FaultHook.h"
 
 #include <cerrno>
 #include <cstring>
@@ -155,6 +156,7 @@ BOOL sysDeleteFile(const CString &strPath) {
   struct stat st;
   if (lstat(strPath, &st) != 0) return Fail(errno);
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  if (const int iFault = sysCheckFault(FOP_DELETE, strPath)) return Fail(iFault);
   if (unlink(strPath) != 0) return Fail(errno);
   return TRUE;
 }
@@ -164,6 +166,7 @@ BOOL sysRemoveDirectory(const CString &strPath) {
   if (lstat(strPath, &st) != 0) return Fail(errno);
   // rmdir of "link/" would act on the folder the link leads to.
   if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR);
+  if (const int iFault = sysCheckFault(FOP_DELETE, strPath)) return Fail(iFault);
   if (rmdir(strPath) != 0) return Fail(errno);
   return TRUE;
 }
@@ -171,6 +174,7 @@ BOOL sysRemoveDirectory(const CString &strPath) {
 BOOL sysMoveFile(const CString &strFrom, const CString &strTo) {
   if (!Exists(strFrom.ConstData())) return Fail(errno);
   if (Exists(strTo.ConstData())) return Fail(EEXIST);
+  if (const int iFault = sysCheckFault(FOP_RENAME, strFrom)) return Fail(iFault);
   if (rename(strFrom, strTo) == 0) return TRUE;
   if (errno != EXDEV) return Fail(errno);
   if (!CopyFile(strFrom.ConstData(), strTo.ConstData())) return Fail(errno);

@@ -1,5 +1,7 @@
 #include "core/platform/HostSystem.h"
 
+#include "core/platform/FaultHook.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +63,7 @@ std::string hostGetHomeDir() {
 }
 
 std::string hostWriteFileAtomically(const std::string &strPath, const std::string &strBytes) {
+  if (const int iFault = sysCheckFault(FOP_WRITE, strPath.c_str())) return std::strerror(iFault);
   std::string strTemp = strPath + ".XXXXXX";
   const int fd = mkstemp(strTemp.data());
   if (fd < 0) return std::strerror(errno);
@@ -73,8 +76,9 @@ std::string hostWriteFileAtomically(const std::string &strPath, const std::strin
     unlink(strTemp.c_str());
     return std::strerror(bWritten ? errno : iWriteError);
   }
-  if (rename(strTemp.c_str(), strPath.c_str()) != 0) {
-    const int iError = errno;
+  const int iFault = sysCheckFault(FOP_RENAME, strPath.c_str());
+  if (iFault != 0 || rename(strTemp.c_str(), strPath.c_str()) != 0) {
+    const int iError = iFault != 0 ? iFault : errno;
     unlink(strTemp.c_str());
     return std::strerror(iError);
   }

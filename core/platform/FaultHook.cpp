@@ -1,0 +1,105 @@
+#include "core/platform/FaultHook.h"
+
+#include "core/base/TextPrimitives.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct CFaultRule {
+  FaultOperation fr_eOperation;
+  INDEX fr_iNth;
+  int fr_iError;
+  std::string fr_strPattern;
+  INDEX fr_ctSeen = 0;
+};
+
+struct CFaultRules {
+  std::mutex frs_mx;
+  bool frs_bLoaded = false;
+  std::vector<CFaultRule> frs_aRules;
+};
+
+CFaultRules &Rules() {
+  static CFaultRules s_frs;
+  return s_frs;
+}
+
+bool ParseOperation(const std::string &str, FaultOperation &eOperation) {
+  if (str == "write") eOperation = FOP_WRITE;
+  else if (str == "rename") eOperation = FOP_RENAME;
+  else if (str == "delete") eOperation = FOP_DELETE;
+  else return false;
+  return true;
+}
+
+bool ParseError(const std::string &str, int &iError) {
+  if (str == "diskfull") iError = ENOSPC;
+  else if (str == "denied") iError = EACCES;
+  else if (str == "io") iError = EIO;
+  else return false;
+  return true;
+}
+
+bool ParseRule(const std::string &strRule, CFaultRule &fr) {
+  const size_t i1 = strRule.find(':');
+  const size_t i2 = i1 == std::string::npos ? i1 : strRule.find(':', i1 + 1);
+  const size_t i3 = i2 == std::string::npos ? i2 : strRule.find(':', i2 + 1);
+  if (i3 == std::string::npos) return false;
+  if (!ParseOperation(strRule.substr(0, i1), fr.fr_eOperation)) return false;
+  const std::string strNth = strRule.substr(i1 + 1, i2 - i1 - 1);
+  char *pchEnd = nullptr;
+  const long lNth = std::strtol(strNth.c_str(), &pchEnd, 10);
+  if (strNth.empty() || *pchEnd != 0 || lNth < 1) return false;
+  fr.fr_iNth = INDEX(lNth);
+  if (!ParseError(strRule.substr(i2 + 1, i3 - i2 - 1), fr.fr_iError)) return false;
+  fr.fr_strPattern = strRule.substr(i3 + 1);
+  return !fr.fr_strPattern.empty();
+}
+
+void Load(CFaultRules &frs, const char *strRules) {
+  frs.frs_aRules.clear();
+  frs.frs_bLoaded = true;
+  if (strRules == nullptr) return;
+  const std::string strAll = strRules;
+  size_t iStart = 0;
+  while (iStart <= strAll.size()) {
+    size_t iEnd = strAll.find(';', iStart);
+    if (iEnd == std::string::npos) iEnd = strAll.size();
+    const std::string strRule = strAll.substr(iStart, iEnd - iStart);
+    CFaultRule fr{};
+    if (ParseRule(strRule, fr)) {
+      frs.frs_aRules.push_back(fr);
+    } else if (!strRule.empty()) {
+      std::fprintf(stderr, "TELMORA_FAULTS: ignoring the rule \"%s\"\n", strRule.c_str());
+    }
+    iStart = iEnd + 1;
+  }
+}
+
+} // namespace
+
+int sysCheckFault(FaultOperation eOperation, const char *strHostPath) {
+  CFaultRules &frs = Rules();
+  std::lock_guard<std::mutex> lock(frs.frs_mx);
+  if (!frs.frs_bLoaded) Load(frs, std::getenv("TELMORA_FAULTS"));
+  if (frs.frs_aRules.empty() || strHostPath == nullptr) return 0;
+  int iError = 0;
+  for (CFaultRule &fr : frs.frs_aRules) {
+    if (fr.fr_eOperation != eOperation || !strMatchesWildcardCase(strHostPath, fr.fr_strPattern.c_str())) continue;
+    fr.fr_ctSeen++;
+    if (fr.fr_ctSeen == fr.fr_iNth && iError == 0) iError = fr.fr_iError;
+  }
+  return iError;
+}
+
+void sysSetFaultRules(const char *strRules) {
+  CFaultRules &frs = Rules();
+  std::lock_guard<std::mutex> lock(frs.frs_mx);
+  Load(frs, strRules);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The one fault hook for tests of what happens when the disk fails: the disk streams, the file changes (delete,
+// rename) and the registry files ask it before each write, rename or delete, and fail as told. It is built into
+// every program and does nothing unless rules are set, so a test can make the real program, run as a child
+// process, fail at a chosen point.
+//
+// Rules come from the environment variable TELMORA_FAULTS (read at the first question) or from
+// sysSetFaultRules. Rules are separated by ";"; each is "<operation>:<n>:<error>:<pattern>":
+//   operation  "write", "rename" or "delete"
+//   n          the rule fails the n-th operation of its kind (counted from 1) on a host path that matches
+//   error      "diskfull", "denied" or "io"
+//   pattern    a wildcard over the whole host path ("*" and "?", with case); it may hold ":" itself
+// Example: TELMORA_FAULTS="write:1:diskfull:*/Game/Data/*;delete:2:denied:*.dat"
+// Each rule fires once. A write is one write of bytes to the file (a disk stream writes out its cache in one);
+// renames include the final rename of the registry's atomic rewrite. A rule that cannot be read is reported
+// on standard error once and ignored.
+
+#include "core/base/Types.h"
+
+enum FaultOperation : INDEX {
+  FOP_WRITE = 0,
+  FOP_RENAME = 1,
+  FOP_DELETE = 2,
+};
+
+// The errno value (ENOSPC, EACCES or EIO) to fail this operation with, or 0 to go on.
+int sysCheckFault(FaultOperation eOperation, const char *strHostPath);
+
+// Replaces the rules (and their counts) by those of the text; null or "" clears them. Tests use it in-process.
+void sysSetFaultRules(const char *strRules);

@@ -1,0 +1,110 @@
+// The test-only fault hook: which operation of which path fails, with which error, and that the host file
+// layer and the registry honour it and leave nothing half done.
+
+#include "core/platform/FaultHook.h"
+
+#include "core/base/String.h"
+#include "core/platform/HostFiles.h"
+#include "core/platform/Registry.h"
+#include "core/platform/tests/ScopedVariable.h"
+#include "core/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Clears the rules whatever the test does.
+class FaultHookTest : public ::testing::Test {
+protected:
+  ~FaultHookTest() override { sysSetFaultRules(nullptr); }
+};
+
+} // namespace
+
+TEST_F(FaultHookTest, TheNthMatchingOperationFailsOnceWithItsError) {
+  struct Query {
+    FaultOperation eOperation;
+    const char *strPath;
+    int iExpected;
+  };
+  struct Case {
+    const char *strRules;
+    std::vector<Query> aQueries;
+  };
+  const Case aCases[] = {
+      // The second write of a matching path fails, the third goes on: each rule fires once.
+      {"write:2:diskfull:*/Data/*",
+       {{FOP_WRITE, "/t/Data/a", 0}, {FOP_WRITE, "/t/Other/a", 0}, {FOP_WRITE, "/t/Data/b", ENOSPC},
+        {FOP_WRITE, "/t/Data/c", 0}}},
+      // Other operations on the same path do not count.
+      {"delete:1:denied:*.dat", {{FOP_WRITE, "/x/I.dat", 0}, {FOP_RENAME, "/x/I.dat", 0}, {FOP_DELETE, "/x/I.dat", EACCES}}},
+      // The pattern keeps its case and may hold ":".
+      {"rename:1:io:/c:/A*", {{FOP_RENAME, "/c:/a", 0}, {FOP_RENAME, "/c:/A", EIO}}},
+      // Two rules count apart; an unreadable one is ignored.
+      {"write:1:io:*a;bogus;write:3:denied:*",
+       {{FOP_WRITE, "/a", EIO}, {FOP_WRITE, "/b", 0}, {FOP_WRITE, "/c", EACCES}, {FOP_WRITE, "/a", 0}}},
+      // No rules: nothing fails.
+      {"", {{FOP_WRITE, "/a", 0}, {FOP_DELETE, "/a", 0}}},
+      // A count of 0 and an unknown error are not rules.
+      {"write:0:io:*;write:1:full:*", {{FOP_WRITE, "/a", 0}}},
+  };
+  for (const Case &c : aCases) {
+    sysSetFaultRules(c.strRules);
+    for (const Query &q : c.aQueries) {
+      EXPECT_EQ(sysCheckFault(q.eOperation, q.strPath), q.iExpected) << c.strRules << " " << q.strPath;
+    }
+  }
+}
+
+TEST_F(FaultHookTest, HostFileChangesFailAsToldAndChangeNothing) {
+  CTempDir td;
+  const std::string strFile = td.Write("Keep.txt", "kept");
+  const std::string strDir = td.File("Folder");
+  ASSERT_TRUE(sysCreateDirectory(strDir.c_str()));
+
+  sysSetFaultRules("delete:1:denied:*/Keep.txt;delete:1:io:*/Folder;rename:1:diskfull:*/Keep.txt");
+  EXPECT_FALSE(sysDeleteFile(strFile.c_str()));
+  EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), "Permission denied");
+  EXPECT_FALSE(sysRemoveDirectory(strDir.c_str()));
+  EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), "Input/output error");
+  EXPECT_FALSE(sysMoveFile(strFile.c_str(), td.File("Moved.txt").c_str()));
+  EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), "No space left on device");
+  EXPECT_EQ(td.Read("Keep.txt"), "kept");
+  ULONG ulAttributes = 0;
+  EXPECT_TRUE(sysGetFileAttributes(strDir.c_str(), ulAttributes));
+
+  // Each rule has fired: the same operations now succeed.
+  EXPECT_TRUE(sysMoveFile(strFile.c_str(), td.File("Moved.txt").c_str()));
+  EXPECT_TRUE(sysDeleteFile(td.File("Moved.txt").c_str()));
+  EXPECT_TRUE(sysRemoveDirectory(strDir.c_str()));
+}
+
+TEST_F(FaultHookTest, ARegistryWriteThatFailsLeavesTheFileAsItWas) {
+  CScopedVariable user{"USERNAME", "tester"};
+  CTempDir prefix(true);
+  const char *strPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Dir";
+  ASSERT_TRUE(regWriteString(strPath, "old"));
+  const std::string strBefore = prefix.Read("HKEY_LOCAL_MACHINE.reg");
+  ASSERT_FALSE(strBefore.empty());
+
+  for (const char *strRules : {"write:1:diskfull:*/HKEY_LOCAL_MACHINE.reg", "rename:1:denied:*/HKEY_LOCAL_MACHINE.reg"}) {
+    sysSetFaultRules(strRules);
+    EXPECT_FALSE(regWriteString(strPath, "new")) << strRules;
+    EXPECT_EQ(prefix.Read("HKEY_LOCAL_MACHINE.reg"), strBefore) << strRules;
+  }
+  sysSetFaultRules("rename:1:io:*/HKEY_LOCAL_MACHINE.reg");
+  EXPECT_FALSE(regDeleteValue(strPath));
+  EXPECT_EQ(prefix.Read("HKEY_LOCAL_MACHINE.reg"), strBefore);
+  // No temporary file of the atomic rewrite is left beside the registry file.
+  for (const auto &de : std::filesystem::directory_iterator(prefix.Path())) {
+    EXPECT_EQ(de.path().filename().string().find("HKEY_LOCAL_MACHINE.reg."), std::string::npos) << de.path();
+  }
+  CString strValue;
+  EXPECT_TRUE(regReadString(strPath, strValue));
+  EXPECT_EQ(std::string(strValue.ConstData()), "old");
+}
