@@ -12,6 +12,7 @@
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/Object.h"
 
+class CInstallationData;
 class CStream;
 
 class CInstallerInstance : public CObject {
@@ -59,7 +60,20 @@ public:
   // tests and fuzzing); strFileName is the name the messages give.
   void LoadTagStream(CStream &strm, const CString &strFileName, BOOL bTranslatableOnly);
 
+  // ---- the installation (InstallActionList.cpp) --------------------------------------------------------
+
+  // Appends the actions of an installation to the record's pending list (a record is made when there is none).
+  void BuildActionList();
+  // Loads the record of an earlier installation for uninstall mode; a file that cannot be loaded is fatal.
+  void LoadInstallationData(const CString &strPath);
+  // 1 when the marker of the disk is right (at once or after the user inserted it), 0 when the user gave up.
+  INDEX WaitForDisk(INDEX iDiskNo);
+  CInstallationData *GetInstallationData() const { return ii_pidData; }
+  // Replaces the record, deleting the old one; the instance owns it.
+  void SetInstallationData(CInstallationData *pid);
+
 private:
+  CInstallationData *ii_pidData = nullptr;
   // The variables as a key/value list with the delimiter "|" (core/base/TextPrimitives.h), which escapes
   // the delimiter inside names and values.
   CString ia_strVariables;

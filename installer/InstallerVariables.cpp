@@ -69,6 +69,7 @@ CInstallerInstance::CInstallerInstance() {
 }
 
 CInstallerInstance::~CInstallerInstance() {
+  SetInstallationData(nullptr);
   if (g_pInstance == this) g_pInstance = nullptr;
 }
 

@@ -1,0 +1,114 @@
+// The copy action: one payload file from the mounted payload archive, the source folder or a numbered disk to
+// the destination, in blocks with a progress report after each; and the uninstaller's copy of the program.
+
+#include "installer/InstallActions.h"
+
+#include "core/base/Console.h"
+#include "core/base/Formatter.h"
+#include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
+#include "core/io/FileSystem.h"
+#include "core/io/Stream.h"
+#include "core/meta/Registration.h"
+#include "installer/InstallerInstance.h"
+
+#include <algorithm>
+#include <vector>
+
+MD_MODULE("Installer");
+
+MD_BEGIN_CLASS(CInstallActionCopyFile, CInstallAction, 1, MDO_CREATABLE)
+  MD_MEMBER(ia_strSrcFile, "1")
+  MD_MEMBER(ia_strDstFile, "2")
+  MD_MEMBER(ia_iaCreateDir, "3")
+  MD_MEMBER(ia_iDiskNo, "4")
+  MD_MEMBER(ia_sqApproxSize, "5")
+  MD_MEMBER(ia_sqMaxSize, "6")
+MD_END_CLASS();
+
+namespace {
+
+constexpr SLONG COPY_BLOCK = 65536;
+constexpr SQUAD MIB = 1048576;
+constexpr SQUAD GROUP_FILE_GUESS = 100 * MIB;
+
+} // namespace
+
+void CInstallActionCopyFile::SetFiles(const CString &strSrc, const CString &strDst, INDEX iDiskNo) {
+  ia_strSrcFile = strSrc;
+  ia_strDstFile = strDst;
+  ia_iDiskNo = iDiskNo;
+  ia_iaCreateDir.ia_strPath = strFileDir(strDst);
+}
+
+CString CInstallActionCopyFile::GetProgressCaption() {
+  return strPrintF(strTranslate("VODOInstaller.CopyingFile=Copying %1..."), strFileNameWithExt(ia_strDstFile));
+}
+
+// Sizes are 64-bit all the way: a payload file over 4 GiB weighs what it is.
+FLOAT CInstallActionCopyFile::GetApproximatedLength() {
+  SQUAD sqSize = filGetFileSize(ia_strSrcFile);
+  if (sqSize <= 0) {
+    if (ia_sqApproxSize > 0) {
+      sqSize = ia_sqApproxSize;
+    } else {
+      sqSize = strFileExt(ia_strSrcFile).EqualsNoCase(".gro") ? GROUP_FILE_GUESS : MIB;
+    }
+  }
+  sqSize = std::min(sqSize, ia_sqMaxSize);
+  return FLOAT(std::max<SQUAD>(sqSize / 1024 / 1024, 1));
+}
+
+void CInstallActionCopyFile::Do() {
+  ia_bNotDone = TRUE;
+  ia_iaCreateDir.Do();
+  conLog("Copying file %1 to %2.\n", fmtSpec(ia_strSrcFile.ConstData(), "q"), fmtSpec(ia_strDstFile.ConstData(), "q"));
+  if (ia_iDiskNo > 0 && !filFileExists(ia_strSrcFile)) {
+    ReportProgress(0);
+    CInstallerInstance *pinst = insGetInstallerInstance();
+    // A disk the user gave up on: nothing was copied, so there is nothing to undo.
+    if (pinst == nullptr || !pinst->WaitForDisk(ia_iDiskNo)) return;
+  }
+  CStream strmSource;
+  strmSource.Open(ia_strSrcFile, "r");
+  // A retry writes over its own first attempt; the file that was there before is kept already.
+  if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strDstFile, FALSE);
+  try {
+    CopyOpenedSource(strmSource);
+  } catch (...) {
+    // A copy that failed leaves the destination as it was, whatever the answer to the failure.
+    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
+    ia_bNotDone = TRUE;
+    throw;
+  }
+}
+
+void CInstallActionCopyFile::CopyOpenedSource(CStream &strmSource) {
+  CStream strmDest;
+  strmDest.Open(ia_strDstFile, "w");
+  ia_bNotDone = FALSE;
+  const SQUAD sqCount = std::min(strmSource.GetSize(), ia_sqMaxSize);
+  std::vector<UBYTE> aubBlock(size_t(std::min<SQUAD>(std::max<SQUAD>(sqCount, 0), COPY_BLOCK)));
+  for (SQUAD sqPos = 0; sqPos < sqCount;) {
+    const SLONG slBlock = SLONG(std::min<SQUAD>(sqCount - sqPos, COPY_BLOCK));
+    strmSource.Read(aubBlock.data(), slBlock);
+    strmDest.Write(aubBlock.data(), slBlock);
+    const BOOL bGoOn = ReportProgress(FLOAT(DOUBLE(sqPos) / DOUBLE(sqCount)));
+    sqPos += slBlock;
+    if (!bGoOn) break;
+  }
+  strmDest.Close();
+}
+
+void CInstallActionCopyFile::Undo() {
+  ReportProgress(0);
+  if (!ia_bNotDone) {
+    insCheckUndoPath(ia_strDstFile, FALSE);
+    conLog("Deleting file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+    filDeleteFile(ia_strDstFile);
+    ia_bNotDone = TRUE;
+  }
+  insRestoreKept(ia_strKeptFile, ia_strDstFile);
+  ia_iaCreateDir.Undo();
+  ReportProgress(1);
+}

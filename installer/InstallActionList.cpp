@@ -1,0 +1,143 @@
+// The instance's side of an installation: the record it owns, the list of actions it builds from the
+// configuration, the record of an earlier installation it loads for uninstall mode, and the disk check.
+
+#include "installer/InstallActions.h"
+#include "installer/InstallerInstance.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Formatter.h"
+#include "core/base/Memory.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
+#include "core/io/LocaleTables.h"
+#include "core/io/Stream.h"
+#include "core/io/ZipArchive.h"
+#include "core/meta/TypeTable.h"
+#include "core/platform/ShellLink.h"
+#include "core/resources/ObjectFiles.h"
+
+namespace {
+
+constexpr INDEX LIST_NUMBERS = 100;
+
+BOOL IsOne(const CString &strValue) {
+  return strValue.EqualsNoCase("1");
+}
+
+void AddShortcuts(CInstallerInstance &inst, CInstallationData &id) {
+  for (INDEX i = 0; i < LIST_NUMBERS; i++) {
+    const CString strSection = strPrintF("Shortcut%1", fmtSpec(i, "02"));
+    const CString strLink = inst.GetVariable(strSection + ".LinkFile");
+    if (strLink.IsEmpty() || inst.EvaluateCondition(strSection) == 0) continue;
+    INDEX iIcon = 0;
+    if (strScanF(inst.GetVariable(strSection + ".IconIndex"), "%1", &iIcon) < 0) iIcon = 0;
+    CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
+    pias->SetLinkFile(inst.ExpandVariables(strLink));
+    pias->SetTargetFile(inst.ExpandVariables(inst.GetVariable(strSection + ".TargetFile")));
+    pias->SetCmdOptions(inst.ExpandVariables(inst.GetVariable(strSection + ".CmdOptions")));
+    pias->SetDescription(inst.ExpandVariables(inst.GetVariable(strSection + ".Description")));
+    pias->SetIcon(inst.ExpandVariables(inst.GetVariable(strSection + ".IconFile")), iIcon);
+    pias->SetLocalizedTarget(IsOne(inst.GetVariable(strSection + ".LocalizedTarget")));
+    id.AddPendingAction(pias);
+  }
+}
+
+void AddRegistryStrings(CInstallerInstance &inst, CInstallationData &id) {
+  for (INDEX i = 0; i < LIST_NUMBERS; i++) {
+    const CString strSection = strPrintF("RegKey%1", fmtSpec(i, "02"));
+    const CString strName = inst.GetVariable(strSection + ".Name");
+    if (strName.IsEmpty() || inst.EvaluateCondition(strSection) == 0) continue;
+    CString strValue = inst.ExpandVariables(inst.GetVariable(strSection + ".Value"));
+    if (strValue.IsEmpty()) {
+      // Registry readers of the emulated Windows expect its own path shape ("C:\Program Files\...").
+      strValue = sysGetWindowsPath(filGetSystemPath(inst.ExpandVariables(inst.GetVariable(strSection + ".PathValue"))));
+    }
+    CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
+    piar->SetKey(inst.ExpandVariables(strName), strValue);
+    id.AddPendingAction(piar);
+  }
+}
+
+} // namespace
+
+void CInstallerInstance::SetInstallationData(CInstallationData *pid) {
+  if (ii_pidData == pid) return;
+  if (ii_pidData != nullptr) memDeleteObject(ii_pidData);
+  ii_pidData = pid;
+}
+
+void CInstallerInstance::BuildActionList() {
+  if (ii_pidData == nullptr) SetInstallationData(memNew<CInstallationData>());
+  CInstallationData &id = *ii_pidData;
+  CString strSource = GetVariable("SourceFolder");
+  const CString strDestination = GetVariable("DestinationFolder");
+  const BOOL bSelfContained = IsOne(GetVariable("SFXInstaller"));
+  const BOOL bUninstaller = !IsOne(GetVariable("DontCreateUninstaller"));
+
+  CInstallActionStoreLogFile *pial = memNew<CInstallActionStoreLogFile>();
+  pial->SetFile(strDestination + "Installation.log");
+  id.AddPendingAction(pial);
+
+  if (bUninstaller) {
+    CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
+    piac->SetFiles(filGetApplicationPath(), strDestination + "Bin/Uninstall.exe", -1);
+    // The uninstaller is the program with its configuration archive, without the payload behind it.
+    const SQUAD sqPayload = zipGetGroupFileStart(1);
+    if (bSelfContained && sqPayload >= 0) piac->SetMaxSize(sqPayload);
+    id.AddPendingAction(piac);
+  }
+  if (bSelfContained) strSource = CString();
+  insCreateCopyActionsFromFileList(&id, "MediaList.lst", strSource, strDestination);
+  AddShortcuts(*this, id);
+  AddRegistryStrings(*this, id);
+
+  if (bUninstaller) {
+    CInstallActionStoreDatFile *piad = memNew<CInstallActionStoreDatFile>();
+    piad->SetFile(strDestination + "Installation.dat");
+    id.AddPendingAction(piad);
+  }
+}
+
+void CInstallerInstance::LoadInstallationData(const CString &strPath) {
+  CMetaPointer mp;
+  try {
+    mp = mdLoadObject(strPath);
+  } catch (CException &ex) {
+    sysFatalError("%1\n", ex.GetMessage());
+  }
+  if (mp.IsValid() && mdtIsDerivedFrom(mp.mp_pdtDataType, CInstallationData::md_pdtClassType)) {
+    CInstallationData *pid = static_cast<CInstallationData *>(static_cast<CObject *>(mp.mp_pObject));
+    pid->id_strLoadedFrom = strPath;
+    SetInstallationData(pid);
+  } else if (mp.IsValid()) {
+    conError("%1 holds no installation record.\n", strPath);
+    mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+  }
+  if (ii_pidData == nullptr) return;
+  str_strCurrentLocale = ii_pidData->id_strLocale;
+  try {
+    strReloadTransTables(str_strCurrentLocale);
+    LoadIniFiles(TRUE);
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+INDEX CInstallerInstance::WaitForDisk(INDEX iDiskNo) {
+  const CString strMarker = GetVariable("SourceFolder") + strPrintF("Disk%1/Disk%1.txt", iDiskNo);
+  const CString strExpected = GetVariable("ProductNameShort") + strPrintF("-Disk%1", iDiskNo);
+  for (;;) {
+    try {
+      CStream strm;
+      strm.Open(strMarker, "r");
+      CString strLine = strm.GetLine();
+      strLine.TrimSpaces();
+      if (strLine.EqualsNoCase(strExpected)) return 1;
+    } catch (CException &) {
+      // A marker that cannot be read is a wrong disk.
+    }
+    CInstallRunHost *prh = insGetRunHost();
+    if (prh == nullptr || !prh->AskForDisk(iDiskNo)) return 0;
+  }
+}

@@ -1,0 +1,63 @@
+// The registry action: sets one registry string; undo puts back the string that was there, or deletes it.
+
+#include "installer/InstallActions.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Formatter.h"
+#include "core/base/Translate.h"
+#include "core/meta/Registration.h"
+#include "core/platform/Registry.h"
+
+MD_MODULE("Installer");
+
+MD_BEGIN_CLASS(CInstallActionSetRegKey, CInstallAction, 1, MDO_CREATABLE)
+  MD_MEMBER(ia_strKey, "1")
+  MD_MEMBER(ia_strValue, "2")
+MD_END_CLASS();
+
+CString CInstallActionSetRegKey::GetProgressCaption() {
+  return strTranslate("VODOInstaller.UpdatingRegistry=Updating registry...");
+}
+
+FLOAT CInstallActionSetRegKey::GetApproximatedLength() {
+  return 0.01f;
+}
+
+void CInstallActionSetRegKey::Do() {
+  ia_bNotDone = TRUE;
+  if (!ReportProgress(0)) return;
+  conLog("Setting registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
+         fmtSpec(ia_strValue.ConstData(), "q"));
+  CString strOld;
+  ia_bHadOldValue = regReadString(ia_strKey, strOld);
+  if (!ia_bHadOldValue) {
+    // A string too long for the limited read is still a string to put back.
+    strOld = sysReadRegistryString(ia_strKey);
+    ia_bHadOldValue = !strOld.IsEmpty();
+  }
+  ia_strOldValue = strOld;
+  if (!regWriteString(ia_strKey, ia_strValue)) {
+    errThrowF("Cannot set registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
+              fmtSpec(ia_strValue.ConstData(), "q"));
+  }
+  ia_bNotDone = FALSE;
+  ReportProgress(1);
+}
+
+void CInstallActionSetRegKey::Undo() {
+  ReportProgress(0);
+  if (!ia_bNotDone && ia_bHadOldValue) {
+    conLog("Restoring registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
+           fmtSpec(ia_strOldValue.ConstData(), "q"));
+    if (!regWriteString(ia_strKey, ia_strOldValue)) {
+      errThrowF("Cannot set registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
+                fmtSpec(ia_strOldValue.ConstData(), "q"));
+    }
+  } else if (!ia_bNotDone) {
+    conLog("Deleting registry key %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
+    if (!regDeleteValue(ia_strKey)) errThrowF("Cannot delete registry string %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
+  }
+  ia_bNotDone = TRUE;
+  ReportProgress(1);
+}

@@ -1,0 +1,284 @@
+#pragma once
+// The undoable install actions and the installation record. An installation is a list of actions: the
+// installing page moves each from the front of the pending list to the end of the installed list and does it;
+// on Abort, and for an uninstallation from a record stored earlier, the installed actions are undone from the
+// last to the first (insRunInstallation below does both for the page).
+//
+// Rollback puts back what the installation replaced: a file that a copy or a shortcut overwrites is first
+// moved aside into a folder of the installation's own (insGetKeepFolder), and a registry string that existed
+// is remembered, and Undo restores them. What was kept aside is only known to the run that kept it: it is not
+// stored in the record, so an uninstallation removes what the installation wrote, and after a successful
+// installation the kept copies are deleted.
+//
+// An action that did nothing (a cancelled disk wait, a shortcut or registry action that found the page
+// cancelled, a Do that failed before it changed anything and was ignored) is marked so, in the record too;
+// Undo skips it. While an uninstallation runs, Undo deletes only paths inside the installation folder and the
+// shell folders (insSetUndoConfinement); any other recorded path is refused with a logged error.
+
+#include "core/base/DynamicContainer.h"
+#include "core/base/String.h"
+#include "core/base/Time.h"
+#include "core/base/Types.h"
+#include "core/meta/ClassDeclaration.h"
+#include "core/meta/Object.h"
+
+class CInstallationData;
+class CStream;
+
+// ---- the action base -------------------------------------------------------------------------------------
+
+class CInstallAction : public CObject {
+  MD_DECLARE_CLASS(CInstallAction)
+public:
+  FLOAT ia_fApproximatedLength = 1.0f; // the weight in the progress bar
+  // Set while a Do has not (yet) changed anything; cleared once it has. Undo of such an action does nothing.
+  BOOL ia_bNotDone = FALSE;
+
+  ~CInstallAction() override = default;
+  // The text the installing page shows while the action runs (translated each time).
+  virtual CString GetProgressCaption();
+  virtual FLOAT GetApproximatedLength();
+  // Failures are engine exceptions.
+  virtual void Do() = 0;
+  virtual void Undo() = 0;
+
+  // Reports the fraction (0 to 1) of this action done to the installing page; false when the page was
+  // cancelled or no installation runs.
+  BOOL ReportProgress(FLOAT fDone);
+};
+
+// ---- the installation record -----------------------------------------------------------------------------
+
+enum InstallationStatus : INDEX {
+  IST_NONE = 0,
+  IST_INSTALLED = 1,
+  IST_UNINSTALLED = 2,
+  IST_INPROGRESS = 3,
+  IST_ERROR = 4,
+};
+MD_DECLARE_ENUM(InstallationStatus);
+
+class CInstallationData : public CObject {
+  MD_DECLARE_CLASS(CInstallationData)
+public:
+  FLOAT id_fTotalActionsLength = 0.0f;
+  FLOAT id_fDoneActionsLength = 0.0f;
+  CDynamicContainer<CInstallAction> id_ciaInstalledActions; // owned
+  CDynamicContainer<CInstallAction> id_ciaPendingActions;   // owned
+  InstallationStatus id_istStatus = IST_NONE;
+  CString id_strLocale;
+  // Not stored: the file this record was loaded from (LoadInstallationData), empty for a new one.
+  CString id_strLoadedFrom;
+
+  CInstallationData();
+  ~CInstallationData() override;
+  CInstallationData(const CInstallationData &) = delete;
+  CInstallationData &operator=(const CInstallationData &) = delete;
+
+  void AddPendingAction(CInstallAction *pia);
+};
+
+// ---- the kinds -------------------------------------------------------------------------------------------
+
+// Creates the missing folders of a path and removes exactly those on undo.
+class CInstallActionCreateDirectory : public CInstallAction {
+  MD_DECLARE_CLASS(CInstallActionCreateDirectory)
+public:
+  CString ia_strPath;      // ends in "/"
+  CString ia_strPathFound; // the deepest folder of the path that existed before Do
+
+  CString GetProgressCaption() override;
+  FLOAT GetApproximatedLength() override;
+  void Do() override;
+  void Undo() override;
+
+private:
+  void CreateFolder(const CString &strPath);
+};
+
+class CInstallActionCopyFile : public CInstallAction {
+  MD_DECLARE_CLASS(CInstallActionCopyFile)
+public:
+  CString ia_strSrcFile;
+  CString ia_strDstFile;
+  CInstallActionCreateDirectory ia_iaCreateDir;
+  INDEX ia_iDiskNo = -1;
+  SQUAD ia_sqApproxSize = 0;
+  SQUAD ia_sqMaxSize = 2147483647;
+  // Not stored: where this run kept the file that the copy replaced, empty when there was none.
+  CString ia_strKeptFile;
+
+  void SetFiles(const CString &strSrc, const CString &strDst, INDEX iDiskNo);
+  void SetMaxSize(SQUAD sqMaxSize) { ia_sqMaxSize = sqMaxSize; }
+  CString GetProgressCaption() override;
+  FLOAT GetApproximatedLength() override;
+  void Do() override;
+  void Undo() override;
+
+private:
+  void CopyOpenedSource(CStream &strmSource);
+};
+
+class CInstallActionCreateShortcut : public CInstallAction {
+  MD_DECLARE_CLASS(CInstallActionCreateShortcut)
+public:
+  CString ia_strTargetFile;
+  CString ia_strCmdOptions;
+  BOOL ia_bLocalizedTarget = FALSE;
+  CString ia_strLinkFile;
+  CString ia_strIconFile;
+  INDEX ia_iIcon = 0;
+  CString ia_strDescription;
+  CInstallActionCreateDirectory ia_iaCreateDir;
+  CString ia_strKeptFile;  // not stored, as for the copy action
+  CString ia_strKeptEntry; // not stored: the desktop entry that the link's entry replaced
+
+  void SetLinkFile(const CString &strLinkFile);
+  void SetTargetFile(const CString &strTarget) { ia_strTargetFile = strTarget; }
+  void SetCmdOptions(const CString &strOptions) { ia_strCmdOptions = strOptions; }
+  void SetDescription(const CString &strDescription) { ia_strDescription = strDescription; }
+  void SetIcon(const CString &strIconFile, INDEX iIcon) {
+    ia_strIconFile = strIconFile;
+    ia_iIcon = iIcon;
+  }
+  void SetLocalizedTarget(BOOL bLocalized) { ia_bLocalizedTarget = bLocalized; }
+  CString GetProgressCaption() override;
+  FLOAT GetApproximatedLength() override;
+  void Do() override;
+  void Undo() override;
+
+private:
+  void WriteShellLink(const CString &strTarget);
+  void WriteInternetShortcut(const CString &strTarget);
+};
+
+class CInstallActionSetRegKey : public CInstallAction {
+  MD_DECLARE_CLASS(CInstallActionSetRegKey)
+public:
+  CString ia_strKey;
+  CString ia_strValue;
+  // Not stored: the string that the key held before this run set it.
+  BOOL ia_bHadOldValue = FALSE;
+  CString ia_strOldValue;
+
+  void SetKey(const CString &strKey, const CString &strValue) {
+    ia_strKey = strKey;
+    ia_strValue = strValue;
+  }
+  CString GetProgressCaption() override;
+  FLOAT GetApproximatedLength() override;
+  void Do() override;
+  void Undo() override;
+};
+
+class CInstallActionStoreDatFile : public CInstallAction {
+  MD_DECLARE_CLASS(CInstallActionStoreDatFile)
+public:
+  CString ia_strDstFile;
+  CInstallActionCreateDirectory ia_iaCreateDir;
+  CString ia_strKeptFile; // not stored: the record of an earlier installation that this one replaced
+
+  void SetFile(const CString &strFile);
+  CString GetProgressCaption() override;
+  FLOAT GetApproximatedLength() override;
+  void Do() override;
+  void Undo() override;
+};
+
+class CInstallActionStoreLogFile : public CInstallAction {
+  MD_DECLARE_CLASS(CInstallActionStoreLogFile)
+public:
+  CString ia_strDstFile;
+  CInstallActionCreateDirectory ia_iaCreateDir;
+  CString ia_strKeptFile; // not stored: a copy of the log of an earlier installation that this one appends to
+
+  void SetFile(const CString &strFile);
+  CString GetProgressCaption() override;
+  FLOAT GetApproximatedLength() override;
+  void Do() override;
+  void Undo() override;
+};
+
+// Appends one copy action per file entry of a media list to the record's pending list. An entry whose path
+// is absolute or climbs out with ".." is refused: the whole list is refused with a CSimpleException that
+// names the list and the line, and nothing is appended.
+void insCreateCopyActionsFromFileList(CInstallationData *pid, const CString &strFileList,
+                                      const CString &strSourceDirectory, const CString &strDestinationDirectory);
+
+// The log channel of "Installation.log".
+constexpr INDEX INS_LOG_CHANNEL = 3;
+
+// ---- running the actions ---------------------------------------------------------------------------------
+
+// Answers to a failed Do.
+enum InstallFailureAnswer : INDEX {
+  IFA_RETRY = 0,
+  IFA_IGNORE = 1,
+  IFA_ABORT = 2,
+};
+
+// What the installing page gives a run: the caption and progress display, the question after a failed Do,
+// and whether a cancel was confirmed. The progress fields are the page's last refresh (time, fraction).
+class CInstallRunHost {
+public:
+  virtual ~CInstallRunHost() = default;
+  virtual void ShowCaption(const CString &strCaption) { (void)strCaption; }
+  // Sets the bar to fProgress with the caption ("57%") and pumps the GUI once.
+  virtual void ShowProgress(FLOAT fProgress, const CString &strCaption) {
+    (void)fProgress;
+    (void)strCaption;
+  }
+  // The error box: Retry, Ignore or Abort for the text of the failure.
+  virtual InstallFailureAnswer AskAboutFailure(const CString &strError) = 0;
+  // True once a cancel of the page was confirmed (its result 5).
+  virtual BOOL IsCancelled() { return FALSE; }
+  // The disk question: true when the user pressed Ok, false when the user gave up (the host then counts as
+  // cancelled).
+  virtual BOOL AskForDisk(INDEX iDiskNo) {
+    (void)iDiskNo;
+    return FALSE;
+  }
+
+  Time rh_tmLastProgress;
+  FLOAT rh_fLastProgress = -1.0f;
+};
+
+enum InstallRunResult : INDEX {
+  IRR_INSTALLED = 0,   // every action done
+  IRR_UNINSTALLED = 1, // every recorded action undone
+  IRR_ROLLEDBACK = 2,  // aborted, cancelled or failed, and rolled back
+  IRR_UNINSTALL_FAILED = 3, // uninstalled, but at least one undo step failed
+};
+
+// Runs a record's actions as the installing page does: with bUninstall undoes every installed action (the
+// record of an earlier installation), else does every pending action, asking the host after each failure, and
+// rolls back on Abort, on a confirmed cancel and on any exception that is not the engine's. With bPretend no
+// Do or Undo runs. Sets the record's status; an undo step that fails is logged and the rollback goes on.
+// The rollback's own failures make an uninstallation IRR_UNINSTALL_FAILED.
+InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend);
+
+// The host of the run in progress, null when none runs.
+CInstallRunHost *insGetRunHost();
+
+// The folder where this run keeps replaced files: "DestinationFolder" + "Installation.kept/".
+CString insGetKeepFolder();
+
+// The folders an uninstallation may delete in: the installation folder (itself included) and the folders
+// below the given shell folders (not those themselves); engine paths ending in "/". An empty installation
+// folder lifts the confinement (installation and rollback).
+void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackArray<CString> &astrShellFolders);
+// Throws, after logging it, when a path may not be deleted under the current confinement.
+void insCheckUndoPath(const CString &strPath, BOOL bFolder);
+
+// The localized variant of a file name: "ReadMe_ENU.html" becomes "ReadMe_DEU.html" for the current locale
+// DEU when that file exists; otherwise the name as it is.
+CString insGetLocalizedFileName(const CString &strFileName);
+
+// Moves (or, with bCopy, copies) an existing file into the keep folder and returns where it lies now; the
+// empty text when there is no such file or no keep folder. Logged.
+CString insKeepAside(const CString &strFile, BOOL bCopy);
+// After a Do failed while writing strFile: deletes what it wrote (when anything) and puts the kept file back.
+// Never throws: a failure here is logged, the Do's own failure is what the user sees.
+void insDiscardFailedWrite(const CString &strFile, CString &strKept);
+// Puts a kept file back in place of strFile and removes the keep folder once it is empty.
+void insRestoreKept(CString &strKept, const CString &strFile);

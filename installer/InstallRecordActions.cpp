@@ -1,0 +1,112 @@
+// The two actions that bracket an installation: the log action, first, sends the rest of the run's log to
+// "Installation.log"; the record action, last, stores the installation record as "Installation.dat".
+
+#include "installer/InstallActions.h"
+
+#include "core/base/Console.h"
+#include "core/base/Formatter.h"
+#include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
+#include "core/io/FileSystem.h"
+#include "core/meta/MetaFileWriter.h"
+#include "core/meta/Registration.h"
+#include "installer/InstallerInstance.h"
+
+MD_MODULE("Installer");
+
+MD_BEGIN_CLASS(CInstallActionStoreDatFile, CInstallAction, 1, MDO_CREATABLE)
+  MD_MEMBER(ia_strDstFile, "1")
+  MD_MEMBER(ia_iaCreateDir, "2")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CInstallActionStoreLogFile, CInstallAction, 1, MDO_CREATABLE)
+  MD_MEMBER(ia_strDstFile, "1")
+  MD_MEMBER(ia_iaCreateDir, "2")
+MD_END_CLASS();
+
+// ---- the record -------------------------------------------------------------------------------------------
+
+void CInstallActionStoreDatFile::SetFile(const CString &strFile) {
+  ia_strDstFile = strFile;
+  ia_iaCreateDir.ia_strPath = strFileDir(strFile);
+}
+
+CString CInstallActionStoreDatFile::GetProgressCaption() {
+  return strTranslate("VODOInstaller.StoringData=Storing installation data...");
+}
+
+FLOAT CInstallActionStoreDatFile::GetApproximatedLength() {
+  return 0.01f;
+}
+
+void CInstallActionStoreDatFile::Do() {
+  ia_bNotDone = TRUE;
+  ia_iaCreateDir.Do();
+  conLog("Storing installation data file at %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+  if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strDstFile, FALSE);
+  CInstallerInstance *pinst = insGetInstallerInstance();
+  CInstallationData *pid = pinst != nullptr ? pinst->GetInstallationData() : nullptr;
+  // The stored record lists this action as done, so that the uninstallation deletes the file.
+  ia_bNotDone = FALSE;
+  try {
+    mdSaveObject(ia_strDstFile, pid != nullptr ? CMetaPointer(pid->mdGetDataType(), pid) : CMetaPointer());
+  } catch (...) {
+    ia_bNotDone = TRUE;
+    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
+    throw;
+  }
+}
+
+void CInstallActionStoreDatFile::Undo() {
+  ReportProgress(0);
+  if (!ia_bNotDone) {
+    insCheckUndoPath(ia_strDstFile, FALSE);
+    conLog("Deleting installation data file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+    filDeleteFile(ia_strDstFile);
+    ia_bNotDone = TRUE;
+  }
+  insRestoreKept(ia_strKeptFile, ia_strDstFile);
+  ia_iaCreateDir.Undo();
+  ReportProgress(1);
+}
+
+// ---- the log ----------------------------------------------------------------------------------------------
+
+void CInstallActionStoreLogFile::SetFile(const CString &strFile) {
+  ia_strDstFile = strFile;
+  ia_iaCreateDir.ia_strPath = strFileDir(strFile);
+}
+
+CString CInstallActionStoreLogFile::GetProgressCaption() {
+  return strTranslate("VODOInstaller.StoringLog=Creating log file...");
+}
+
+FLOAT CInstallActionStoreLogFile::GetApproximatedLength() {
+  return 0.01f;
+}
+
+void CInstallActionStoreLogFile::Do() {
+  ia_bNotDone = TRUE;
+  ia_iaCreateDir.Do();
+  conLog("Storing log file at %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+  // The log of an earlier installation is appended to; a rollback puts it back as it was.
+  if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strDstFile, TRUE);
+  conOpenChannelFile(INS_LOG_CHANNEL, ia_strDstFile, 'a');
+  conSetChannelMask(INS_LOG_CHANNEL, ~ULONG(0));
+  conWriteLogHeader(INS_LOG_CHANNEL);
+  ia_bNotDone = FALSE;
+}
+
+void CInstallActionStoreLogFile::Undo() {
+  ReportProgress(0);
+  if (!ia_bNotDone) {
+    insCheckUndoPath(ia_strDstFile, FALSE);
+    conLog("Deleting log file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    filDeleteFile(ia_strDstFile);
+    ia_bNotDone = TRUE;
+  }
+  insRestoreKept(ia_strKeptFile, ia_strDstFile);
+  ia_iaCreateDir.Undo();
+  ReportProgress(1);
+}

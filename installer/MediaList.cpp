@@ -1,0 +1,125 @@
+// The media list "MediaList.lst": one payload file a line, optionally with its disk and approximate size, and
+// the copy actions made from it.
+
+#include "installer/InstallActions.h"
+
+#include "core/base/Exception.h"
+#include "core/base/Formatter.h"
+#include "core/base/Memory.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/LocaleTables.h"
+#include "core/meta/CallStub.h"
+#include "core/meta/Registration.h"
+
+#include <cstring>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr SQUAD MIB = 1048576;
+constexpr SQUAD KIB = 1024;
+
+BOOL IsSkipped(const CString &strLine) {
+  return strLine.IsEmpty() || strHasPrefix(strLine, "#") || strHasPrefix(strLine, ";") ||
+         strHasPrefix(strLine, "MEDIA =");
+}
+
+// An entry that would reach outside the source or destination folder: an absolute name (a leading "/" or
+// "\", an engine path's "$", a drive "C:") or a ".." component.
+BOOL IsUnsafePath(const CString &strPath) {
+  if (strPath.IsEmpty()) return FALSE;
+  const char chFirst = strPath.ConstData()[0];
+  if (chFirst == '/' || chFirst == '\\' || chFirst == '$' || strFindChar(strPath, ':') >= 0) return TRUE;
+  CString str = strPath;
+  str.ReplaceAllCase("\\", "/");
+  const std::string s = std::string("/") + str.ConstData() + "/";
+  return s.find("/../") != std::string::npos;
+}
+
+// The size text of an entry: a decimal number with an optional factor suffix "M" or "k" (without case).
+SQUAD ReadSize(CString strSize) {
+  SQUAD sqFactor = 1;
+  if (strHasSuffix(strSize, "M")) {
+    sqFactor = MIB;
+    strSize.TrimRight(1);
+  } else if (strHasSuffix(strSize, "k")) {
+    sqFactor = KIB;
+    strSize.TrimRight(1);
+  }
+  SQUAD sqSize = 0;
+  if (strScanF(strSize, "%1", &sqSize) < 0) sqSize = 0;
+  return sqSize * sqFactor;
+}
+
+// Whether a file is meant for another locale: its name ends in "_" and three letters that are not the current
+// locale's.
+BOOL IsForAnotherLocale(const CString &strPath, const CString &strSource) {
+  if (!strMatchesWildcard(strPath, "*_???.*")) return FALSE;
+  const CString strName = strFileName(strSource);
+  return !strRight(strName, 3).EqualsNoCase(str_strCurrentLocale);
+}
+
+struct CMediaEntry {
+  CString me_strSource;
+  CString me_strDestination;
+  INDEX me_iDiskNo = -1;
+  SQUAD me_sqApproxSize = 0;
+};
+
+} // namespace
+
+void insCreateCopyActionsFromFileList(CInstallationData *pid, const CString &strFileList,
+                                      const CString &strSourceDirectory, const CString &strDestinationDirectory) {
+  CString strList;
+  strList.LoadText(strFileList);
+  std::vector<CMediaEntry> aEntries;
+  INDEX iLine = 0;
+  for (const char *pchLine = strList.ConstData(); pchLine != nullptr; iLine++) {
+    const char *pchEnd = std::strchr(pchLine, '\n');
+    CString strLine = pchEnd != nullptr ? strLeft(pchLine, INDEX(pchEnd - pchLine)) : CString(pchLine);
+    pchLine = pchEnd != nullptr ? pchEnd + 1 : nullptr;
+    // A list saved with CR LF line ends reads the same.
+    strLine.RemoveSuffix("\r");
+    strLine.TrimSpaces();
+    if (IsSkipped(strLine)) continue;
+
+    CMediaEntry me;
+    me.me_strSource = strSourceDirectory + strLine;
+    me.me_strDestination = strDestinationDirectory + strLine;
+    CString strPath = strLine;
+    if (strHasPrefix(strLine, "<")) {
+      CString strRest = strMid(strLine, 1, strLine.Length());
+      const CString strDisk = strLeft(strRest, 1);
+      strRest = strMid(strRest, 1, strRest.Length());
+      if (strHasPrefix(strRest, ",")) {
+        strRest = strMid(strRest, 1, strRest.Length());
+        const INDEX iClose = strFindChar(strRest, '>');
+        const INDEX ctSize = iClose >= 0 ? iClose : strRest.Length();
+        me.me_sqApproxSize = ReadSize(strLeft(strRest, ctSize));
+        strRest = strMid(strRest, ctSize, strRest.Length());
+      }
+      if (strHasPrefix(strRest, ">")) strRest = strMid(strRest, 1, strRest.Length());
+      strPath = strRest;
+      me.me_strSource = strSourceDirectory + "Disk" + strDisk + "/" + strRest;
+      me.me_strDestination = strDestinationDirectory + strRest;
+      if (strScanF(strDisk, "%1", &me.me_iDiskNo) < 0) me.me_iDiskNo = -1;
+    }
+    if (IsUnsafePath(strPath) || strPath.IsEmpty()) {
+      errThrowF("%1(%2): the media entry %3 names no file inside the installation.", strFileList, iLine + 1,
+                fmtSpec(strLine.ConstData(), "q"));
+    }
+    if (IsForAnotherLocale(strPath, me.me_strSource)) continue;
+    aEntries.push_back(me);
+  }
+  for (const CMediaEntry &me : aEntries) {
+    CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
+    piac->SetFiles(me.me_strSource, me.me_strDestination, me.me_iDiskNo);
+    piac->ia_sqApproxSize = me.me_sqApproxSize;
+    pid->AddPendingAction(piac);
+  }
+}
+
+MD_MODULE("Installer");
+MD_FUNCTION(insCreateCopyActionsFromFileList, 2);

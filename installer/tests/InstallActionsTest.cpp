@@ -1,0 +1,300 @@
+// The install actions run on a real self-contained installer: a payload archive installs into a destination
+// in the prefix byte for byte, failures at each kind of action are answered with Retry, Ignore or Abort, an
+// Abort puts the destination, the shell folders and the registry files back as they were, pretend mode
+// touches nothing, and an uninstallation from the stored record removes what the installation made.
+
+#include "installer/tests/InstallActionsFixture.h"
+
+#include "core/io/FileSystem.h"
+#include "core/platform/Registry.h"
+#include "core/platform/ShellLink.h"
+#include "core/testing/LogWatch.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+// An action whose Do runs out of memory.
+class CIatThrowingAction : public CInstallAction {
+  MD_DECLARE_CLASS(CIatThrowingAction)
+public:
+  void Do() override { throw std::bad_alloc(); }
+  void Undo() override {}
+};
+
+MD_MODULE("InstallActionsTest");
+MD_BEGIN_CLASS(CIatThrowingAction, CInstallAction, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+namespace {
+
+using Payload = std::vector<std::pair<std::string, std::string>>;
+
+// Bytes that do not deflate to nothing: several copy blocks of a simple generator's output.
+std::string NoiseBytes(size_t ct, unsigned uSeed) {
+  std::string str(ct, '\0');
+  for (char &ch : str) {
+    uSeed = uSeed * 1103515245u + 12345u;
+    ch = char(uSeed >> 16);
+  }
+  return str;
+}
+
+const char *const g_strMediaList = "; the shipped list\n"
+                                   "# comment\n"
+                                   "MEDIA = CD1 ; what the packer wrote\n"
+                                   "   Bin/Game.exe\n"
+                                   "   Data/One.txt\r\n"
+                                   "   Data/Deep/Big.bin\n"
+                                   "   ReadMe_ENU.txt\n"
+                                   "   ReadMe_DEU.txt\n"
+                                   ";\n";
+
+const char *const g_strInstallDir = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\InstallDir";
+const char *const g_strVersion = "HKEY_CURRENT_USER\\Software\\Maker\\Game\\Version";
+
+class InstallRunTest : public CInstallActionsTest {
+protected:
+  InstallRunTest() {
+    irt_aPayload = {
+        {"Bin/Game.exe", NoiseBytes(5000, 1)},
+        {"Data/One.txt", "one\r\ntwo\r\n"},
+        {"Data/Deep/Big.bin", NoiseBytes(300000, 7)},
+        {"ReadMe_ENU.txt", "English"},
+        {"ReadMe_DEU.txt", "Deutsch"},
+    };
+    MakeSetup(irt_aPayload, g_strMediaList);
+    str_strCurrentLocale = "ENU";
+    const std::pair<const char *, const char *> aVariables[] = {
+        {"ProductNameShort", "Game"},
+        {"Shortcut00.LinkFile", "$C:/Users/tester/Start Menu/Programs/Game/Play.lnk"},
+        {"Shortcut00.TargetFile", "<DestinationFolder>Bin/Game.exe"},
+        {"Shortcut00.CmdOptions", "+map One"},
+        {"Shortcut00.Description", "Play the game"},
+        {"Shortcut07.LinkFile", "$C:/Users/tester/Desktop/Site.url"},
+        {"Shortcut07.TargetFile", "https://example.org/game"},
+        {"Shortcut07.IconFile", "<DestinationFolder>Bin/Game.exe"},
+        {"Shortcut07.IconIndex", "1"},
+        {"RegKey00.Name", g_strInstallDir},
+        {"RegKey00.PathValue", "<DestinationFolder>"},
+        {"RegKey03.Name", g_strVersion},
+        {"RegKey03.Value", "1.0"},
+    };
+    for (const auto &[strName, strValue] : aVariables) it_inst.SetVariable(strName, strValue);
+    // Both registry files exist before, with a value of their own in the keys the installation writes to.
+    regWriteString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Other", "theirs");
+    regWriteString("HKEY_CURRENT_USER\\Software\\Maker\\Game\\Other", "theirs");
+  }
+
+  // The payload file of a name.
+  const std::string &PayloadOf(const std::string &strName) const {
+    for (const auto &pr : irt_aPayload) {
+      if (pr.first == strName) return pr.second;
+    }
+    static const std::string s_strNone;
+    return s_strNone;
+  }
+  static std::string RegString(const char *strPath) {
+    CString str;
+    return regReadString(strPath, str) ? std::string(str.ConstData()) : std::string("<missing>");
+  }
+  void ResetRecord() { it_inst.SetInstallationData(nullptr); }
+
+  Payload irt_aPayload;
+};
+
+} // namespace
+
+TEST_F(InstallRunTest, EveryPayloadFileInstallsByteForByteWithItsShortcutsAndRegistryStrings) {
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  CInstallationData &id = Record();
+  EXPECT_EQ(id.id_istStatus, IST_INSTALLED);
+  // Log, uninstaller, four payload files (the German read-me is for another locale), two shortcuts, two
+  // registry strings, record.
+  EXPECT_EQ(id.id_ciaInstalledActions.Count(), 11);
+  EXPECT_EQ(id.id_ciaPendingActions.Count(), 0);
+  EXPECT_FLOAT_EQ(id.id_fDoneActionsLength, id.id_fTotalActionsLength);
+
+  for (const char *strName : {"Bin/Game.exe", "Data/One.txt", "Data/Deep/Big.bin", "ReadMe_ENU.txt"}) {
+    EXPECT_EQ(Read(std::string("Program Files/Game/") + strName), PayloadOf(strName)) << strName;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/ReadMe_DEU.txt")));
+  // The uninstaller is the program with its configuration archive, without the payload.
+  EXPECT_EQ(Read("Program Files/Game/Bin/Uninstall.exe"), iat_strProgram + iat_strConfig);
+  EXPECT_NE(Read("Program Files/Game/Installation.log").find("Copying file"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(Host("Program Files/Game/Installation.dat")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+
+  CShellLinkData sld;
+  ASSERT_TRUE(sysReadShellLink(Host("Users/tester/Start Menu/Programs/Game/Play.lnk").c_str(), sld));
+  EXPECT_EQ(std::string(sld.sld_strTarget.ConstData()), "C:\\Program Files\\Game\\Bin\\Game.exe");
+  EXPECT_EQ(std::string(sld.sld_strArguments.ConstData()), "+map One");
+  EXPECT_EQ(std::string(sld.sld_strDescription.ConstData()), "Play the game");
+  EXPECT_TRUE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.desktop")));
+  EXPECT_EQ(Read("Users/tester/Desktop/Site.url"), "[InternetShortcut]\r\n"
+                                                   "URL=https://example.org/game\r\n"
+                                                   "IconFile=" + Host("Program Files/Game/Bin/Game.exe") + "\r\n"
+                                                   "IconIndex=1\r\n");
+  EXPECT_EQ(RegString(g_strInstallDir), "C:\\Program Files\\Game\\");
+  EXPECT_EQ(RegString(g_strVersion), "1.0");
+}
+
+TEST_F(InstallRunTest, AbortAfterAFailureAtEachKindOfActionPutsEverythingBack) {
+  // What was there before: a payload file of an older version, a shortcut of the same name, a registry string.
+  it_fs.Folder().Write("Program Files/Game/Data/One.txt", "old one");
+  it_fs.Folder().Write("Users/tester/Desktop/Site.url", "old url");
+  regWriteString(g_strInstallDir, "D:\\Old\\");
+  const CTreeSnapshot tsBefore = Snapshot();
+
+  struct Case {
+    const char *strRule;
+    const char *strKind;
+  };
+  const Case aCases[] = {
+      {"write:1:diskfull:*/Program Files/Game/Data/Deep/Big.bin", "payload copy"},
+      {"write:1:io:*/Program Files/Game/Bin/Uninstall.exe", "uninstaller copy"},
+      {"rename:1:denied:*/Program Files/Game/Data/One.txt", "keeping the replaced file"},
+      {"write:1:denied:*/Start Menu/Programs/Game/Play.lnk", "shell link"},
+      {"write:1:denied:*/Start Menu/Programs/Game/Play.desktop", "desktop entry"},
+      {"write:1:diskfull:*/Desktop/Site.url", "internet shortcut"},
+      {"write:1:diskfull:*/HKEY_CURRENT_USER.reg", "registry string"},
+      {"rename:1:io:*/HKEY_LOCAL_MACHINE.reg", "registry string over an old one"},
+      {"write:1:diskfull:*/Program Files/Game/Installation.dat*", "record"},
+  };
+  for (const Case &c : aCases) {
+    ResetRecord();
+    iat_host = CTestRunHost();
+    sysSetFaultRules(c.strRule);
+    EXPECT_EQ(Install(), IRR_ROLLEDBACK) << c.strKind;
+    sysSetFaultRules(nullptr);
+    EXPECT_EQ(iat_host.trh_astrErrors.size(), 1u) << c.strKind;
+    EXPECT_EQ(Record().id_istStatus, IST_ERROR) << c.strKind;
+    EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 0) << c.strKind;
+    EXPECT_EQ(Record().id_ciaPendingActions.Count(), 11) << c.strKind;
+    EXPECT_EQ(iat_host.trh_astrCaptions.back(), "Rolling back changes...") << c.strKind;
+    EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "") << c.strKind;
+  }
+}
+
+TEST_F(InstallRunTest, RetryDoesTheActionAgainAndCountsItOnce) {
+  it_fs.Folder().Write("Program Files/Game/Data/Deep/Big.bin", "old big");
+  sysSetFaultRules("write:2:io:*/Program Files/Game/Data/Deep/Big.bin");
+  iat_host.trh_aifaAnswers = {IFA_RETRY};
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  EXPECT_EQ(iat_host.trh_astrErrors.size(), 1u);
+  EXPECT_EQ(Read("Program Files/Game/Data/Deep/Big.bin"), PayloadOf("Data/Deep/Big.bin"));
+  EXPECT_FLOAT_EQ(Record().id_fDoneActionsLength, Record().id_fTotalActionsLength);
+  // The caption of the action was shown again for the second attempt.
+  int ctBig = 0;
+  for (const std::string &str : iat_host.trh_astrCaptions) ctBig += str == "Copying Big.bin..." ? 1 : 0;
+  EXPECT_EQ(ctBig, 2);
+  // The replaced file was kept for a rollback and is gone after the success.
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+}
+
+TEST_F(InstallRunTest, AnIgnoredFailureLeavesThatFileAsItWasAndUninstallSkipsIt) {
+  it_fs.Folder().Write("Users/tester/Desktop/Site.url", "old url");
+  sysSetFaultRules("write:1:diskfull:*/Desktop/Site.url");
+  iat_host.trh_aifaAnswers = {IFA_IGNORE};
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  EXPECT_EQ(Read("Users/tester/Desktop/Site.url"), "old url");
+
+  // The record marks the ignored action as not done: the uninstallation leaves the user's file alone.
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  ResetRecord();
+  it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+  ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+  CTestRunHost host;
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
+  EXPECT_EQ(Read("Users/tester/Desktop/Site.url"), "old url");
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game")));
+}
+
+TEST_F(InstallRunTest, PretendModeTouchesNothing) {
+  const CTreeSnapshot tsBefore = Snapshot();
+  ASSERT_EQ(Install(TRUE), IRR_INSTALLED);
+  EXPECT_EQ(Record().id_istStatus, IST_INSTALLED);
+  EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 11);
+  // Every caption was shown.
+  EXPECT_EQ(iat_host.trh_astrCaptions.size(), 11u);
+  EXPECT_EQ(iat_host.trh_astrCaptions[0], "Creating log file...");
+  EXPECT_EQ(iat_host.trh_astrCaptions[1], "Copying Uninstall.exe...");
+  EXPECT_EQ(iat_host.trh_astrCaptions[6], "Creating shortcut Play...");
+  EXPECT_EQ(iat_host.trh_astrCaptions[8], "Updating registry...");
+  EXPECT_EQ(iat_host.trh_astrCaptions[10], "Storing installation data...");
+  EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+}
+
+TEST_F(InstallRunTest, UninstallRemovesWhatTheInstallationMadeAndNothingElse) {
+  const CTreeSnapshot tsBefore = Snapshot();
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  it_fs.Folder().Write("Program Files/Game/Saves/Mine.sav", "the user's");
+  // The process ends; the uninstaller's start-up opens the log again.
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  ResetRecord();
+  it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+  ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+  EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 11);
+  conOpenChannelFile(INS_LOG_CHANNEL, "$C:/Program Files/Game/Installation.log", 'a');
+
+  CLogWatch lw;
+  CTestRunHost host;
+  // The installation folder still holds the user's folder, so its removal fails, and the run says so.
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALL_FAILED);
+  EXPECT_EQ(Record().id_istStatus, IST_UNINSTALLED);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Cannot delete directory $C:/Program Files/Game/."), 1);
+
+  CTreeSnapshot tsExpected = tsBefore;
+  tsExpected["Program Files/Game"] = "<dir>";
+  tsExpected["Program Files/Game/Saves"] = "<dir>";
+  tsExpected["Program Files/Game/Saves/Mine.sav"] = "the user's";
+  EXPECT_EQ(iatDiff(tsExpected, Snapshot()), "");
+}
+
+TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  it_fs.Folder().Write("Windows/System32/Important.dll", "system");
+  it_fs.Folder().Write("Program Files/Victim.txt", "victim");
+  it_fs.Folder().Write("Users/tester/Victim.lnk", "victim link");
+  ResetRecord();
+  it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+  ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+
+  // A record changed after the installation: three actions that would delete outside.
+  const char *const astrOutside[] = {"$C:/Windows/System32/Important.dll", "$C:/Program Files/Game/../Victim.txt"};
+  for (const char *strDst : astrOutside) {
+    CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
+    piac->SetFiles("Bin/Game.exe", strDst, -1);
+    Record().id_ciaInstalledActions.Add(piac);
+  }
+  CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
+  pias->SetLinkFile("$C:/Users/tester/Start Menu/Programs/../../Victim.lnk");
+  Record().id_ciaInstalledActions.Add(pias);
+
+  CLogWatch lw;
+  CTestRunHost host;
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALL_FAILED);
+  EXPECT_EQ(lw.CountContaining("Refusing to remove"), 6); // each refusal is logged, then its failure
+  EXPECT_EQ(Read("Windows/System32/Important.dll"), "system");
+  EXPECT_EQ(Read("Program Files/Victim.txt"), "victim");
+  EXPECT_EQ(Read("Users/tester/Victim.lnk"), "victim link");
+  // What the installation made is gone all the same.
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")));
+}
+
+TEST_F(InstallRunTest, AnExceptionThatIsNotTheEnginesRollsBack) {
+  const CTreeSnapshot tsBefore = Snapshot();
+  it_inst.BuildActionList();
+  // Out of memory in the middle of the list: no question is asked, everything done so far is undone.
+  Record().id_ciaPendingActions.Insert(5, memNew<CIatThrowingAction>());
+  EXPECT_EQ(insRunInstallation(Record(), iat_host, FALSE, FALSE), IRR_ROLLEDBACK);
+  EXPECT_EQ(iat_host.trh_astrErrors.size(), 0u);
+  EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+  EXPECT_EQ(Record().id_ciaPendingActions.Count(), 12);
+  EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+}
