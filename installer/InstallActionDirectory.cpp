@@ -54,8 +54,11 @@ void CInstallActionCreateDirectory::Undo() {
   for (INDEX i = 0; i < MAX_REMOVED_FOLDERS && !strPath.IsEmpty(); i++) {
     if (strPath.EqualsNoCase(ia_strPathFound)) break;
     insCheckUndoPath(strPath, TRUE);
-    conLog("Removing directory %1.\n", fmtSpec(strPath.ConstData(), "q"));
-    filDeleteDirectory(strPath);
+    // A folder that an earlier, interrupted undo removed already is not there to fail on again.
+    if (filIsDirectory(strPath)) {
+      conLog("Removing directory %1.\n", fmtSpec(strPath.ConstData(), "q"));
+      filDeleteDirectory(strPath);
+    }
     strPath = filGetParentDir(strPath);
   }
   ia_bNotDone = TRUE;

@@ -1,0 +1,467 @@
+// The kinds of install action one by one: the media list and the copy actions it makes, their weights, the
+// folder action's undo, shortcuts and internet shortcuts, registry strings, the record and the log, the
+// progress report, the disk question, and the action list that a configuration gives.
+
+#include "installer/tests/InstallActionsFixture.h"
+
+#include "core/io/FileSystem.h"
+#include "core/platform/Registry.h"
+#include "core/resources/ObjectFiles.h"
+#include "core/testing/LogWatch.h"
+#include "core/testing/ThrownMessage.h"
+#include "core/base/Timer.h"
+#include "core/platform/ShellLink.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+// An action of a given weight that does nothing.
+class CIatWeighted : public CInstallAction {
+  MD_DECLARE_CLASS(CIatWeighted)
+public:
+  CIatWeighted() = default;
+  explicit CIatWeighted(FLOAT fWeight) : iw_fWeight(fWeight) {}
+  FLOAT GetApproximatedLength() override { return iw_fWeight; }
+  void Do() override {}
+  void Undo() override {}
+  FLOAT iw_fWeight = 1.0f;
+};
+
+// An action of weight 1 whose Do reports a table of fractions and records the answers.
+class CIatReporter : public CInstallAction {
+  MD_DECLARE_CLASS(CIatReporter)
+public:
+  FLOAT GetApproximatedLength() override { return 1.0f; }
+  void Do() override {
+    CInstallRunHost *prh = insGetRunHost();
+    // The last refresh lies in the future, so only a step of a hundredth refreshes, until the time is made up.
+    const Time tmFuture = timGetTime() + Time::FromWholeSeconds(3600);
+    const Time tmPast = timGetTime() - Time::FromWholeSeconds(1);
+    const struct {
+      FLOAT fDone;
+      bool bTimeUp;
+    } aReports[] = {{0.0f, false}, {0.05f, false}, {0.61f, false}, {0.62f, false}, {0.62f, true}, {10.0f, false}};
+    s_abResults.clear();
+    for (const auto &r : aReports) {
+      prh->rh_tmLastProgress = r.bTimeUp ? tmPast : tmFuture;
+      if (r.fDone > 1.0f) static_cast<CTestRunHost *>(prh)->trh_bCancelled = TRUE;
+      s_abResults.push_back(ReportProgress(r.fDone));
+    }
+    static_cast<CTestRunHost *>(prh)->trh_bCancelled = FALSE;
+  }
+  void Undo() override {}
+  static inline std::vector<BOOL> s_abResults;
+};
+
+MD_MODULE("InstallActionsTest");
+MD_BEGIN_CLASS(CIatWeighted, CInstallAction, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CIatReporter, CInstallAction, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+namespace {
+
+class ActionKindsTest : public CInstallActionsTest {
+protected:
+  ActionKindsTest() {
+    MakeSetup({{"Data/File.txt", "payload"}}, "Data/File.txt\n");
+    WritePrefix("Source/Data/File.txt", "source file");
+  }
+  // The copy actions of a media list text with source "$C:/Source/" and destination "$C:/Dest/".
+  std::vector<CInstallActionCopyFile *> CopyActions(const std::string &strList) {
+    WritePrefix("List.lst", strList);
+    it_inst.SetInstallationData(nullptr);
+    insCreateCopyActionsFromFileList(&Record(), "$C:/List.lst", "$C:/Source/", "$C:/Dest/");
+    std::vector<CInstallActionCopyFile *> apiac;
+    for (CInstallAction *pia : Record().id_ciaPendingActions) apiac.push_back(static_cast<CInstallActionCopyFile *>(pia));
+    return apiac;
+  }
+  // Runs one action alone as a run would.
+  InstallRunResult RunAlone(CInstallAction *pia) {
+    it_inst.SetInstallationData(nullptr);
+    Record().AddPendingAction(pia);
+    return insRunInstallation(Record(), ak_host, FALSE, FALSE);
+  }
+
+  CTestRunHost ak_host;
+};
+
+} // namespace
+
+TEST_F(ActionKindsTest, MediaListEntriesBecomeCopyActions) {
+  struct Expected {
+    const char *strSource;
+    const char *strDestination;
+    INDEX iDiskNo;
+    SQUAD sqApproxSize;
+  };
+  struct Case {
+    const char *strLocale;
+    const char *strList;
+    std::vector<Expected> aExpected;
+  };
+  const Case aCases[] = {
+      {"", "  # comment\n;x\nmedia = CD\n\n  Data/A.txt  \n", {{"$C:/Source/Data/A.txt", "$C:/Dest/Data/A.txt", -1, 0}}},
+      // The disk and the size: "M" and "k" in either case, a size without a number, a missing ">".
+      {"",
+       "<2,150M>Data/Pack.gro\n<3,2k>B\n<4,7m>C\n<5,x>D\n<6>E\n",
+       {{"$C:/Source/Disk2/Data/Pack.gro", "$C:/Dest/Data/Pack.gro", 2, 150 * 1048576},
+        {"$C:/Source/Disk3/B", "$C:/Dest/B", 3, 2048},
+        {"$C:/Source/Disk4/C", "$C:/Dest/C", 4, 7 * 1048576},
+        {"$C:/Source/Disk5/D", "$C:/Dest/D", 5, 0},
+        {"$C:/Source/Disk6/E", "$C:/Dest/E", 6, 0}}},
+      // One character is the disk: "<12>File" is disk 1 and the path "2>File"; a letter is no disk number.
+      {"", "<12>File\n<x>Y\n", {{"$C:/Source/Disk1/2>File", "$C:/Dest/2>File", 1, 0}, {"$C:/Source/Diskx/Y", "$C:/Dest/Y", -1, 0}}},
+      // "MEDIA=" without the space is a file path.
+      {"", "MEDIA=x\n", {{"$C:/Source/MEDIA=x", "$C:/Dest/MEDIA=x", -1, 0}}},
+      // Localized files: only the current locale's; none at all without a locale, not even a look-alike.
+      {"DEU", "ReadMe_DEU.html\nReadMe_ENU.html\nreadme_deu.TXT\n", {{"$C:/Source/ReadMe_DEU.html", "$C:/Dest/ReadMe_DEU.html", -1, 0}, {"$C:/Source/readme_deu.TXT", "$C:/Dest/readme_deu.TXT", -1, 0}}},
+      {"", "ReadMe_DEU.html\nLevel_One.dat\nlevel_abc.x\nPlain.txt\n", {{"$C:/Source/Plain.txt", "$C:/Dest/Plain.txt", -1, 0}}},
+  };
+  for (const Case &c : aCases) {
+    str_strCurrentLocale = c.strLocale;
+    const std::vector<CInstallActionCopyFile *> apiac = CopyActions(c.strList);
+    ASSERT_EQ(apiac.size(), c.aExpected.size()) << c.strList;
+    for (size_t i = 0; i < apiac.size(); i++) {
+      EXPECT_EQ(std::string(apiac[i]->ia_strSrcFile.ConstData()), c.aExpected[i].strSource);
+      EXPECT_EQ(std::string(apiac[i]->ia_strDstFile.ConstData()), c.aExpected[i].strDestination);
+      EXPECT_EQ(apiac[i]->ia_iDiskNo, c.aExpected[i].iDiskNo) << c.aExpected[i].strSource;
+      EXPECT_EQ(apiac[i]->ia_sqApproxSize, c.aExpected[i].sqApproxSize) << c.aExpected[i].strSource;
+      EXPECT_EQ(apiac[i]->ia_sqMaxSize, 2147483647);
+    }
+  }
+}
+
+TEST_F(ActionKindsTest, EntriesThatLeaveTheFoldersAreRefusedWithTheirLine) {
+  const struct {
+    const char *strList;
+    const char *strMessage;
+  } aCases[] = {
+      {"Good.txt\n../Evil.txt\n", "$C:/List.lst(2): the media entry \"../Evil.txt\" names no file inside the installation."},
+      {"# c\nData/../../Evil\n", "$C:/List.lst(2): the media entry \"Data/../../Evil\" names no file inside the installation."},
+      {"\n\n/etc/passwd\n", "$C:/List.lst(3): the media entry \"/etc/passwd\" names no file inside the installation."},
+      {"<2,1k>..\\Evil\n", "$C:/List.lst(1): the media entry \"<2,1k>..\\Evil\" names no file inside the installation."},
+      {"$C:/Windows/x\n", "$C:/List.lst(1): the media entry \"$C:/Windows/x\" names no file inside the installation."},
+      {"C:/Windows/x\n", "$C:/List.lst(1): the media entry \"C:/Windows/x\" names no file inside the installation."},
+      // A size without its ">" leaves no file name.
+      {"A\n<7,10\n", "$C:/List.lst(2): the media entry \"<7,10\" names no file inside the installation."},
+  };
+  for (const auto &c : aCases) {
+    WritePrefix("List.lst", c.strList);
+    it_inst.SetInstallationData(nullptr);
+    EXPECT_EQ(tstMessageOf([&] { insCreateCopyActionsFromFileList(&Record(), "$C:/List.lst", "$C:/S/", "$C:/D/"); }),
+              c.strMessage);
+    EXPECT_EQ(Record().id_ciaPendingActions.Count(), 0) << c.strList;
+  }
+}
+
+TEST_F(ActionKindsTest, CopyWeightsComeFromTheSourceTheListOrTheKind) {
+  WritePrefix("Source/Three.bin", std::string(3 * 1048576 + 5, 'x'));
+  struct Case {
+    const char *strSource;
+    SQUAD sqApprox;
+    SQUAD sqMax;
+    FLOAT fExpected;
+  };
+  const Case aCases[] = {
+      {"$C:/Source/Three.bin", 0, 2147483647, 3.0f},           // the file's size, whole MiB
+      {"$C:/Source/Three.bin", 100 * 1048576LL, 2147483647, 3.0f}, // a reachable file wins over the list
+      {"$C:/Source/Three.bin", 0, 1048575, 1.0f},                 // the limit, at least 1
+      {"$C:/Missing/Pack.gro", 150 * 1048576LL, 2147483647, 150.0f},
+      {"$C:/Missing/Pack.GRO", 0, 2147483647, 100.0f},
+      {"$C:/Missing/Other.bin", 0, 2147483647, 1.0f},
+      // Sizes are 64-bit: 5 GiB from the list and a limit above 4 GiB weigh what they are.
+      {"$C:/Missing/Huge.bin", 5LL << 30, 6LL << 30, 5120.0f},
+      {"$C:/Missing/Huge.bin", 5LL << 30, (4LL << 30) + (1LL << 20), 4097.0f},
+  };
+  for (const Case &c : aCases) {
+    CInstallActionCopyFile iac;
+    iac.SetFiles(c.strSource, "$C:/Dest/x", -1);
+    iac.ia_sqApproxSize = c.sqApprox;
+    iac.SetMaxSize(c.sqMax);
+    EXPECT_EQ(iac.GetApproximatedLength(), c.fExpected) << c.strSource << " " << c.sqMax;
+  }
+}
+
+TEST_F(ActionKindsTest, ACopyLimitTakesTheFirstBytesAndZeroMakesAnEmptyFile) {
+  WritePrefix("Source/Empty.bin", "");
+  const struct {
+    const char *strSource;
+    SQUAD sqMax;
+    const char *strExpected;
+  } aCases[] = {
+      {"$C:/Source/Data/File.txt", 6, "source"},
+      {"$C:/Source/Data/File.txt", 0, ""},
+      {"$C:/Source/Empty.bin", 2147483647, ""},
+      {"$C:/Source/Data/File.txt", 6LL << 30, "source file"},
+  };
+  for (const auto &c : aCases) {
+    CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
+    piac->SetFiles(c.strSource, "$C:/Dest/Out/Copy.bin", -1);
+    piac->SetMaxSize(c.sqMax);
+    ASSERT_EQ(RunAlone(piac), IRR_INSTALLED);
+    EXPECT_EQ(it_fs.Folder().Read("Dest/Out/Copy.bin"), c.strExpected) << c.sqMax;
+    EXPECT_TRUE(std::filesystem::exists(Host("Dest/Out/Copy.bin")));
+    std::filesystem::remove_all(Host("Dest"));
+  }
+}
+
+TEST_F(ActionKindsTest, FolderActionsRemoveExactlyWhatTheyMade) {
+  CInstallActionCreateDirectory iad;
+  iad.ia_strPath = "$C:/Program Files/A/B/C/";
+  iad.Do();
+  EXPECT_TRUE(std::filesystem::is_directory(Host("Program Files/A/B/C")));
+  EXPECT_EQ(std::string(iad.ia_strPathFound.ConstData()), "$C:/Program Files/");
+
+  // A file the user added: the folder cannot be removed, and the message says which.
+  WritePrefix("Program Files/A/B/Mine.txt", "mine");
+  EXPECT_EQ(tstMessageOf([&] { iad.Undo(); }), "Cannot delete directory $C:/Program Files/A/B/.");
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/A/B/C")));
+  std::filesystem::remove(Host("Program Files/A/B/Mine.txt"));
+  iad.Undo();
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/A")));
+  EXPECT_TRUE(std::filesystem::is_directory(Host("Program Files")));
+
+  // A folder action that never ran removes nothing.
+  WritePrefix("Kept/Sub/x", "x");
+  CInstallActionCreateDirectory iadNever;
+  iadNever.ia_strPath = "$C:/Kept/Sub/";
+  iadNever.ia_bNotDone = TRUE;
+  iadNever.Undo();
+  EXPECT_TRUE(std::filesystem::exists(Host("Kept/Sub/x")));
+}
+
+TEST_F(ActionKindsTest, InternetShortcutsHoldTheirLinesAndRefuseLineBreaks) {
+  struct Case {
+    const char *strLink;
+    const char *strTarget;
+    const char *strIcon;
+    std::string strExpected; // empty: refused
+  };
+  const Case aCases[] = {
+      {"$C:/Links/Site.URL", "http://example.org/a b", "", "[InternetShortcut]\r\nURL=http://example.org/a b\r\n"},
+      {"$C:/Links/Site.url", "http://example.org/", "$C:/Icons/Game.ico",
+       "[InternetShortcut]\r\nURL=http://example.org/\r\nIconFile=" + Host("Icons/Game.ico") + "\r\nIconIndex=3\r\n"},
+      {"$C:/Links/Site.url", "http://example.org/\r\nIconFile=evil", "", ""},
+      {"$C:/Links/Site.url", "http://example.org/\nX=1", "", ""},
+  };
+  for (const Case &c : aCases) {
+    CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
+    pias->SetLinkFile(c.strLink);
+    pias->SetTargetFile(c.strTarget);
+    pias->SetIcon(c.strIcon, 3);
+    ak_host = CTestRunHost();
+    const InstallRunResult irr = RunAlone(pias);
+    if (c.strExpected.empty()) {
+      EXPECT_EQ(irr, IRR_ROLLEDBACK) << c.strTarget;
+      ASSERT_EQ(ak_host.trh_astrErrors.size(), 1u);
+      EXPECT_EQ(ak_host.trh_astrErrors[0], std::string("Cannot save shortcut as ") + c.strLink + ".");
+      EXPECT_FALSE(std::filesystem::exists(Host("Links")));
+    } else {
+      EXPECT_EQ(irr, IRR_INSTALLED);
+      EXPECT_EQ(it_fs.Folder().Read(std::string("Links/") + (c.strLink + 9)), c.strExpected);
+      std::filesystem::remove_all(Host("Links"));
+    }
+  }
+}
+
+TEST_F(ActionKindsTest, ShortcutsMakeTheirFoldersAndTakeTheLocalizedTarget) {
+  WritePrefix("Game/ReadMe_ENU.html", "en");
+  WritePrefix("Game/ReadMe_DEU.html", "de");
+  str_strCurrentLocale = "DEU";
+  CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
+  pias->SetLinkFile("$C:/Users/tester/Start Menu/Programs/A/B/C/Read Me.lnk");
+  pias->SetTargetFile("$C:/Game/ReadMe_ENU.html");
+  pias->SetLocalizedTarget(TRUE);
+  EXPECT_EQ(std::string(pias->GetProgressCaption().ConstData()), "Creating shortcut Read Me...");
+  ASSERT_EQ(RunAlone(pias), IRR_INSTALLED);
+  CShellLinkData sld;
+  ASSERT_TRUE(sysReadShellLink(Host("Users/tester/Start Menu/Programs/A/B/C/Read Me.lnk").c_str(), sld));
+  EXPECT_EQ(std::string(sld.sld_strTarget.ConstData()), "C:\\Game\\ReadMe_DEU.html");
+  EXPECT_TRUE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/A/B/C/Read Me.desktop")));
+
+  // Undo removes the link, its entry and the three folders, and stops at the one that was there.
+  pias->Undo();
+  EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/A")));
+  EXPECT_TRUE(std::filesystem::is_directory(Host("Users/tester/Start Menu/Programs")));
+}
+
+TEST_F(ActionKindsTest, RegistryStringsAreSetAndUndoPutsBackOrDeletes) {
+  const char *strNew = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\New";
+  const char *strOld = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Old";
+  const char *strNoRoot = "Software\\Maker\\NoRoot";
+  ASSERT_TRUE(regWriteString(strOld, "before"));
+  CInstallActionSetRegKey *piarNew = memNew<CInstallActionSetRegKey>();
+  piarNew->SetKey(strNew, "1");
+  CInstallActionSetRegKey *piarOld = memNew<CInstallActionSetRegKey>();
+  piarOld->SetKey(strOld, "after");
+  CInstallActionSetRegKey *piarNoRoot = memNew<CInstallActionSetRegKey>();
+  piarNoRoot->SetKey(strNoRoot, "cu");
+  it_inst.SetInstallationData(nullptr);
+  Record().AddPendingAction(piarNew);
+  Record().AddPendingAction(piarOld);
+  Record().AddPendingAction(piarNoRoot);
+  ASSERT_EQ(insRunInstallation(Record(), ak_host, FALSE, FALSE), IRR_INSTALLED);
+  CString str;
+  EXPECT_TRUE(regReadString(strNew, str) && str == "1");
+  EXPECT_TRUE(regReadString(strOld, str) && str == "after");
+  // Without a root key name the string lies below HKEY_CURRENT_USER.
+  EXPECT_TRUE(regReadString("HKEY_CURRENT_USER\\Software\\Maker\\NoRoot", str) && str == "cu");
+
+  for (CInstallAction *pia : Record().id_ciaInstalledActions) pia->Undo();
+  EXPECT_FALSE(regReadString(strNew, str));
+  EXPECT_TRUE(regReadString(strOld, str) && str == "before");
+  EXPECT_FALSE(regReadString("HKEY_CURRENT_USER\\Software\\Maker\\NoRoot", str));
+
+  // As an uninstallation knows it (no earlier value): undoing a value that is gone already fails.
+  CInstallActionSetRegKey iarGone;
+  iarGone.SetKey(strNew, "1");
+  EXPECT_EQ(tstMessageOf([&] { iarGone.Undo(); }),
+            "Cannot delete registry string \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\New\".\n");
+}
+
+TEST_F(ActionKindsTest, ProgressRefreshesOnTimeOrOnAStepOfAHundredth) {
+  // Weights 5, 1 and 4: while the middle action runs, the overall progress is (f + 5) / 10.
+  it_inst.SetInstallationData(nullptr);
+  Record().AddPendingAction(memNew<CIatWeighted>(5.0f));
+  Record().AddPendingAction(memNew<CIatReporter>());
+  Record().AddPendingAction(memNew<CIatWeighted>(4.0f));
+  ASSERT_EQ(insRunInstallation(Record(), ak_host, FALSE, FALSE), IRR_INSTALLED);
+  // 0.5 shows first; 0.505 moves less than a hundredth; 0.561 shows as 57%; 0.562 not, until the time is up;
+  // beyond the end the caption stops at 100%.
+  EXPECT_EQ(ak_host.trh_astrPercent, (std::vector<std::string>{"50%", "57%", "57%", "100%"}));
+  EXPECT_EQ(CIatReporter::s_abResults, (std::vector<BOOL>{TRUE, TRUE, TRUE, TRUE, TRUE, FALSE}));
+
+  // Outside a run there is no page to report to.
+  CIatReporter iar;
+  EXPECT_FALSE(iar.ReportProgress(0.5f));
+}
+
+TEST_F(ActionKindsTest, ACancelledDiskWaitCopiesNothingAndItsUndoDeletesNothing) {
+  it_inst.SetVariable("SourceFolder", "$C:/Media/");
+  it_inst.SetVariable("ProductNameShort", "Game");
+  WritePrefix("Media/Disk1/Disk1.txt", "Game-Disk1\r\n");
+  WritePrefix("Media/Disk1/One.txt", "on disk one");
+  WritePrefix("Dest/Two.txt", "the user's");
+  WritePrefix("List.lst", "<1>One.txt\n<2>Two.txt\n");
+  it_inst.SetInstallationData(nullptr);
+  insCreateCopyActionsFromFileList(&Record(), "$C:/List.lst", "$C:/Media/", "$C:/Dest/");
+  CLogWatch lw;
+  // Disk 2 is asked for twice, then the user gives up: the page is cancelled and the run rolls back.
+  INDEX ctAsked = 0;
+  ak_host.trh_pfInsertDisk = [&](INDEX) -> BOOL {
+    if (++ctAsked < 2) return TRUE;
+    ak_host.trh_bCancelled = TRUE;
+    return FALSE;
+  };
+  EXPECT_EQ(insRunInstallation(Record(), ak_host, FALSE, FALSE), IRR_ROLLEDBACK);
+  EXPECT_EQ(ak_host.trh_aiDisks, (std::vector<INDEX>{2, 2}));
+  EXPECT_EQ(ak_host.trh_astrErrors.size(), 0u);
+  EXPECT_EQ(lw.CountContaining("Cannot delete"), 0);
+  EXPECT_EQ(it_fs.Folder().Read("Dest/Two.txt"), "the user's");
+  EXPECT_FALSE(std::filesystem::exists(Host("Dest/One.txt")));
+
+  // The right marker: the disk counts as present at once.
+  WritePrefix("Media/Disk2/Disk2.txt", "  game-disk2  ");
+  EXPECT_EQ(it_inst.WaitForDisk(2), 1);
+}
+
+TEST_F(ActionKindsTest, TheRecordFileHoldsEveryActionAsInstalledAndLoadsBack) {
+  it_inst.SetVariable("DestinationFolder", "$C:/Dest/");
+  it_inst.SetInstallationData(nullptr);
+  Record().id_strLocale = "DEU";
+  CInstallActionStoreLogFile *pial = memNew<CInstallActionStoreLogFile>();
+  pial->SetFile("$C:/Dest/Installation.log");
+  CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
+  piar->SetKey("HKEY_CURRENT_USER\\Software\\Maker\\Key", "v");
+  CInstallActionStoreDatFile *piad = memNew<CInstallActionStoreDatFile>();
+  piad->SetFile("$C:/Dest/Installation.dat");
+  Record().AddPendingAction(pial);
+  Record().AddPendingAction(piar);
+  Record().AddPendingAction(piad);
+  ASSERT_EQ(insRunInstallation(Record(), ak_host, FALSE, FALSE), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  // The log starts with the byte-order mark and holds the lines after its own action.
+  const std::string strLog = it_fs.Folder().Read("Dest/Installation.log");
+  EXPECT_EQ(strLog.substr(0, 3), "\xEF\xBB\xBF");
+  EXPECT_NE(strLog.find("Storing installation data file at \"$C:/Dest/Installation.dat\"."), std::string::npos);
+
+  const CMetaPointer mp = mdLoadObject("$C:/Dest/Installation.dat");
+  ASSERT_EQ(mp.mp_pdtDataType, CInstallationData::md_pdtClassType);
+  CInstallationData *pid = static_cast<CInstallationData *>(static_cast<CObject *>(mp.mp_pObject));
+  EXPECT_EQ(pid->id_istStatus, IST_INPROGRESS);
+  EXPECT_EQ(pid->id_ciaPendingActions.Count(), 0);
+  ASSERT_EQ(pid->id_ciaInstalledActions.Count(), 3);
+  EXPECT_EQ(pid->id_ciaInstalledActions[0]->mdGetDataType(), CInstallActionStoreLogFile::md_pdtClassType);
+  EXPECT_EQ(pid->id_ciaInstalledActions[2]->mdGetDataType(), CInstallActionStoreDatFile::md_pdtClassType);
+  EXPECT_FALSE(pid->id_ciaInstalledActions[2]->ia_bNotDone);
+  const CInstallActionSetRegKey *piarLoaded = static_cast<CInstallActionSetRegKey *>(pid->id_ciaInstalledActions[1]);
+  EXPECT_EQ(std::string(piarLoaded->ia_strValue.ConstData()), "v");
+  // The done length of all actions but the last: weights 0.01 each.
+  EXPECT_FLOAT_EQ(pid->id_fTotalActionsLength, 0.03f);
+  EXPECT_FLOAT_EQ(pid->id_fDoneActionsLength, 0.02f);
+  EXPECT_EQ(std::string(pid->id_strLocale.ConstData()), "DEU");
+  memDeleteObject(pid);
+
+  // Installing again into the same folder appends to the log.
+  it_inst.SetInstallationData(nullptr);
+  CInstallActionStoreLogFile *pial2 = memNew<CInstallActionStoreLogFile>();
+  pial2->SetFile("$C:/Dest/Installation.log");
+  ASSERT_EQ(RunAlone(pial2), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  const std::string strLog2 = it_fs.Folder().Read("Dest/Installation.log");
+  EXPECT_EQ(strLog2.substr(0, strLog.size()), strLog);
+  EXPECT_GT(strLog2.size(), strLog.size());
+}
+
+TEST_F(ActionKindsTest, TheActionListFollowsTheConfiguration) {
+  const std::pair<const char *, const char *> aVariables[] = {
+      {"Shortcut99.LinkFile", "$C:/Links/Last.lnk"},
+      {"Shortcut99.TargetFile", "<DestinationFolder>Game.exe"},
+      {"Shortcut99.IconFile", "<DestinationFolder>Game.ico"},
+      {"Shortcut99.IconIndex", "x"},
+      {"Shortcut05.LinkFile", ""}, // emptied by a later tag file
+      {"Shortcut05.TargetFile", "x"},
+      {"Shortcut06.LinkFile", "$C:/Links/Hidden.lnk"},
+      {"Shortcut06.ConditionVar", "Never"},
+      {"Shortcut06.ConditionValue", "1"},
+      {"Shortcut06.ConditionTerm", "=="},
+      {"RegKey40.Name", "HKEY_CURRENT_USER\\A\\Both"},
+      {"RegKey40.Value", "value"},
+      {"RegKey40.PathValue", "$C:/Ignored/"},
+      {"RegKey41.Name", "HKEY_CURRENT_USER\\A\\Path"},
+      {"RegKey41.PathValue", "<DestinationFolder>Bin/"},
+  };
+  for (const auto &[strName, strValue] : aVariables) it_inst.SetVariable(strName, strValue);
+  it_inst.SetInstallationData(nullptr);
+  it_inst.BuildActionList();
+  const CDynamicContainer<CInstallAction> &cia = Record().id_ciaPendingActions;
+  // Log, uninstaller, one payload file, the one shortcut, two registry strings, record.
+  ASSERT_EQ(cia.Count(), 7);
+  EXPECT_EQ(cia[0]->mdGetDataType(), CInstallActionStoreLogFile::md_pdtClassType);
+  const CInstallActionCopyFile *piacUninstaller = static_cast<CInstallActionCopyFile *>(cia[1]);
+  EXPECT_EQ(std::string(piacUninstaller->ia_strDstFile.ConstData()), "$C:/Program Files/Game/Bin/Uninstall.exe");
+  EXPECT_EQ(piacUninstaller->ia_sqMaxSize, SQUAD(iat_strProgram.size() + iat_strConfig.size()));
+  // The self-contained installer reads the payload from its archive: no source folder.
+  EXPECT_EQ(std::string(static_cast<CInstallActionCopyFile *>(cia[2])->ia_strSrcFile.ConstData()), "Data/File.txt");
+  const CInstallActionCreateShortcut *pias = static_cast<CInstallActionCreateShortcut *>(cia[3]);
+  EXPECT_EQ(std::string(pias->ia_strLinkFile.ConstData()), "$C:/Links/Last.lnk");
+  EXPECT_EQ(std::string(pias->ia_strTargetFile.ConstData()), "$C:/Program Files/Game/Game.exe");
+  EXPECT_EQ(std::string(pias->ia_strIconFile.ConstData()), "$C:/Program Files/Game/Game.ico");
+  EXPECT_EQ(pias->ia_iIcon, 0);
+  EXPECT_EQ(std::string(static_cast<CInstallActionSetRegKey *>(cia[4])->ia_strValue.ConstData()), "value");
+  EXPECT_EQ(std::string(static_cast<CInstallActionSetRegKey *>(cia[5])->ia_strValue.ConstData()),
+            "C:\\Program Files\\Game\\Bin\\");
+  EXPECT_EQ(cia[6]->mdGetDataType(), CInstallActionStoreDatFile::md_pdtClassType);
+
+  // A patch: neither an uninstaller nor a record.
+  it_inst.SetVariable("DontCreateUninstaller", "1");
+  it_inst.SetInstallationData(nullptr);
+  it_inst.BuildActionList();
+  ASSERT_EQ(Record().id_ciaPendingActions.Count(), 5);
+  EXPECT_EQ(Record().id_ciaPendingActions[0]->mdGetDataType(), CInstallActionStoreLogFile::md_pdtClassType);
+  EXPECT_EQ(Record().id_ciaPendingActions[1]->mdGetDataType(), CInstallActionCopyFile::md_pdtClassType);
+  EXPECT_EQ(Record().id_ciaPendingActions[4]->mdGetDataType(), CInstallActionSetRegKey::md_pdtClassType);
+}
