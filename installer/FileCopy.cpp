@@ -10,6 +10,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
+#include "core/platform/HostFiles.h"
 #include "installer/InstallerInstance.h"
 
 #include <algorithm>
@@ -98,6 +99,8 @@ void CInstallActionCopyFile::CopyOpenedSource(CStream &strmSource) {
     if (!bGoOn) break;
   }
   strmDest.Close();
+  // The uninstaller copied from the running program must stay a program.
+  if (filFileExistsOnDisk(ia_strSrcFile)) sysCopyRunPermission(filGetSystemPath(ia_strSrcFile), filGetSystemPath(ia_strDstFile));
 }
 
 void CInstallActionCopyFile::Undo() {

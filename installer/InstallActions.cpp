@@ -12,6 +12,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/LocaleTables.h"
 #include "core/meta/Registration.h"
+#include "core/platform/HostFiles.h"
 #include "core/platform/Registry.h"
 #include "installer/InstallerInstance.h"
 
@@ -91,6 +92,22 @@ BOOL LiesBelow(const CString &strSystemPath, const CString &strSystemFolder, BOO
   if (!strHasSuffix(strPath, "/")) strPath += "/";
   if (strPath.EqualsNoCase(strFolder)) return bOrEqual;
   return strHasPrefix(strPath, strFolder);
+}
+
+// Whether a folder between the confining folder and the path (the path's own folders, not the path) is a
+// symbolic link: a record could lead a deletion out of the tree through one.
+BOOL PassesALink(const CString &strSystemPath, const CString &strSystemFolder) {
+  CString strFolder = strSystemFolder;
+  if (!strHasSuffix(strFolder, "/")) strFolder += "/";
+  CString strPath = strSystemPath;
+  strPath.RemoveSuffix("/");
+  for (INDEX iSlash = strFindCharReverse(strPath, '/'); iSlash > strFolder.Length() - 1;
+       iSlash = strFindCharReverse(strPath, '/')) {
+    strPath = strLeft(strPath, iSlash);
+    ULONG ulAttributes = 0;
+    if (sysGetFileAttributes(strPath, ulAttributes) && (ulAttributes & SFA_LINK)) return TRUE;
+  }
+  return FALSE;
 }
 
 // Does one pending action: moves it to the installed list first, then runs Do and answers its failures.
@@ -298,9 +315,11 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder) {
   BOOL bAllowed = FALSE;
   if (!strPath.IsEmpty() && !HasDotComponent(strPath)) {
     const CString strSystem = filGetSystemPath(strPath);
-    bAllowed = LiesBelow(strSystem, filGetSystemPath(g_cfUndo.cf_strInstallFolder), bFolder);
+    const CString strInstall = filGetSystemPath(g_cfUndo.cf_strInstallFolder);
+    bAllowed = LiesBelow(strSystem, strInstall, bFolder) && !PassesALink(strSystem, strInstall);
     for (const CString &strShell : g_cfUndo.cf_astrShellFolders) {
-      if (LiesBelow(strSystem, filGetSystemPath(strShell), FALSE)) bAllowed = TRUE;
+      const CString strShellSystem = filGetSystemPath(strShell);
+      if (LiesBelow(strSystem, strShellSystem, FALSE) && !PassesALink(strSystem, strShellSystem)) bAllowed = TRUE;
     }
   }
   if (bAllowed) return;

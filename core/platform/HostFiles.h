@@ -33,6 +33,9 @@ BOOL sysDeleteFile(const CString &strPath);
 BOOL sysRemoveDirectory(const CString &strPath);
 // Renames or moves a file or folder; fails when the target exists. A file moves across volumes by a copy.
 BOOL sysMoveFile(const CString &strFrom, const CString &strTo);
+// Gives a copied file the run permission of the file it was copied from (a program stays runnable); the other
+// permissions stay. False when either file is missing.
+BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo);
 // The entries of a folder except "." and "..", in the order the host gives them; symbolic links are reported,
 // never entered.
 BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries);

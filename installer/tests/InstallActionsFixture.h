@@ -126,7 +126,8 @@ protected:
     for (const auto &[strName, strBytes] : aPayload) zwPayload.AddFile(strName, strBytes);
     iat_strProgram = "program image";
     iat_strConfig = zwConfig.Build();
-    it_fs.Folder().Write("Game/Bin/Setup", iat_strProgram + iat_strConfig + zwPayload.Build());
+    const std::string strSetup = it_fs.Folder().Write("Game/Bin/Setup", iat_strProgram + iat_strConfig + zwPayload.Build());
+    std::filesystem::permissions(strSetup, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
     it_fs.Start("Game/Bin/Setup", "nozips attachedzip norootdir");
     it_inst.SetVariable("SFXInstaller", "1");
     it_inst.SetVariable("DestinationFolder", "$C:/Program Files/Game/");

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +126,9 @@ TEST_F(InstallRunTest, EveryPayloadFileInstallsByteForByteWithItsShortcutsAndReg
   EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/ReadMe_DEU.txt")));
   // The uninstaller is the program with its configuration archive, without the payload.
   EXPECT_EQ(Read("Program Files/Game/Bin/Uninstall.exe"), iat_strProgram + iat_strConfig);
+  // It runs: the program's run permission came with it, and the payload's files have none.
+  EXPECT_EQ(access(Host("Program Files/Game/Bin/Uninstall.exe").c_str(), X_OK), 0);
+  EXPECT_NE(access(Host("Program Files/Game/Data/One.txt").c_str(), X_OK), 0);
   EXPECT_NE(Read("Program Files/Game/Installation.log").find("Copying file"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(Host("Program Files/Game/Installation.dat")));
   EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
@@ -264,7 +269,7 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
   ASSERT_NE(it_inst.GetInstallationData(), nullptr);
 
-  // A record changed after the installation: three actions that would delete outside.
+  // A record changed after the installation: actions that would delete outside.
   const char *const astrOutside[] = {"$C:/Windows/System32/Important.dll", "$C:/Program Files/Game/../Victim.txt"};
   for (const char *strDst : astrOutside) {
     CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
@@ -274,16 +279,22 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
   pias->SetLinkFile("$C:/Users/tester/Start Menu/Programs/../../Victim.lnk");
   Record().id_ciaInstalledActions.Add(pias);
+  // A folder of the installation replaced by a link to another tree.
+  std::filesystem::create_directory_symlink(Host("Windows"), Host("Program Files/Game/Linked"));
+  CInstallActionCopyFile *piacLinked = memNew<CInstallActionCopyFile>();
+  piacLinked->SetFiles("Bin/Game.exe", "$C:/Program Files/Game/Linked/System32/Important.dll", -1);
+  Record().id_ciaInstalledActions.Add(piacLinked);
 
   CLogWatch lw;
   CTestRunHost host;
   EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALL_FAILED);
-  EXPECT_EQ(lw.CountContaining("Refusing to remove"), 6); // each refusal is logged, then its failure
+  EXPECT_EQ(lw.CountContaining("Refusing to remove"), 8); // each refusal is logged, then its failure
   EXPECT_EQ(Read("Windows/System32/Important.dll"), "system");
   EXPECT_EQ(Read("Program Files/Victim.txt"), "victim");
   EXPECT_EQ(Read("Users/tester/Victim.lnk"), "victim link");
-  // What the installation made is gone all the same.
-  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game")));
+  // What the installation made is gone all the same (the folder holds the link now).
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Bin")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.dat")));
   EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")));
 }
 

@@ -186,6 +186,15 @@ BOOL sysMoveFile(const CString &strFrom, const CString &strTo) {
   return TRUE;
 }
 
+BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo) {
+  struct stat stFrom, stTo;
+  if (stat(strFrom, &stFrom) != 0 || stat(strTo, &stTo) != 0) return Fail(errno);
+  const mode_t modeRun = S_IXUSR | S_IXGRP | S_IXOTH;
+  const mode_t mode = (stTo.st_mode & 07777 & ~modeRun) | (stFrom.st_mode & modeRun);
+  if (mode != (stTo.st_mode & 07777) && chmod(strTo, mode) != 0) return Fail(errno);
+  return TRUE;
+}
+
 BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries) {
   std::string strFolder = strPath.IsEmpty() ? std::string(".") : std::string(strPath.ConstData());
   DIR *pDir = opendir(strFolder.c_str());
