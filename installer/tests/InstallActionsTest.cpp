@@ -5,6 +5,7 @@
 
 #include "installer/tests/InstallActionsFixture.h"
 
+#include "core/base/Timer.h"
 #include "core/io/FileSystem.h"
 #include "core/platform/Registry.h"
 #include "core/platform/ShellLink.h"
@@ -216,6 +217,35 @@ TEST_F(InstallRunTest, AnIgnoredFailureLeavesThatFileAsItWasAndUninstallSkipsIt)
   EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
   EXPECT_EQ(Read("Users/tester/Desktop/Site.url"), "old url");
   EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game")));
+}
+
+TEST_F(InstallRunTest, ACancelDuringACopyStopsItAndRollsBackWhatWasWritten) {
+  it_fs.Folder().Write("Program Files/Game/Data/Deep/Big.bin", "old big");
+  const CTreeSnapshot tsBefore = Snapshot();
+  it_inst.BuildActionList();
+  // A cancel confirmed at the second refresh of Big.bin's copy (after its first block): each block of it moves
+  // the bar by more than a hundredth, so every block refreshes, and the copy stops after the second block.
+  class CCancelOnBig : public CTestRunHost {
+  public:
+    void ShowCaption(const CString &strCaption) override {
+      CTestRunHost::ShowCaption(strCaption);
+      cb_bInBig = strCaption == "Copying Big.bin...";
+    }
+    void ShowProgress(FLOAT fProgress, const CString &strCaption) override {
+      CTestRunHost::ShowProgress(fProgress, strCaption);
+      if (cb_bInBig && ++cb_ctInBig == 2) trh_bCancelled = TRUE;
+      rh_tmLastProgress = timGetTime() + Time::FromWholeSeconds(3600); // only the steps refresh here
+    }
+    bool cb_bInBig = false;
+    INDEX cb_ctInBig = 0;
+  } host;
+  EXPECT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_ROLLEDBACK);
+  EXPECT_EQ(host.cb_ctInBig, 2);
+  EXPECT_EQ(host.trh_astrErrors.size(), 0u);
+  EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+  // The actions after the cancelled one never ran; the cancelled copy and those before it were undone.
+  EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 0);
+  EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
 }
 
 TEST_F(InstallRunTest, PretendModeTouchesNothing) {
