@@ -15,6 +15,7 @@
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptCompiler.h"
 #include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptModuleFile.h"
 #include "engine/script/ScriptSymbolTable.h"
 #include "engine/script/ScriptTokens.h"
 #include "engine/script/VirtualMachine.h"
@@ -47,6 +48,7 @@ void scrStartCompiler() {
   scr_pscCompiler = memNew<CScriptCompiler>();
   scrSetUsedTypeHook(&scrRegisterUsedType);
   vmInstallStartupShell();
+  scrRegisterScriptModuleFile();
 }
 
 void scrStopCompiler() {

@@ -1,0 +1,217 @@
+// The handler of script module definition files: the choice between the compiled file and a compilation,
+// and the saving of what was compiled.
+
+#include "engine/script/ScriptModuleFile.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Memory.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
+#include "core/io/Stream.h"
+#include "core/meta/Object.h"
+#include "core/meta/Registration.h"
+#include "engine/script/ScriptCodeGen.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptModuleBinary.h"
+
+#include <cctype>
+#include <cstring>
+
+MD_MODULE("Engine");
+
+MD_BEGIN_CLASS(CScriptModuleFile, CResourceFile, 1, 0)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CScriptModuleFileType, CResourceFileType, 1, 0)
+MD_END_CLASS();
+
+CScriptModuleFile::~CScriptModuleFile() {
+  if (smf_bOwnsModule) memDelete(smf_pscmModule);
+}
+
+namespace {
+
+BOOL EndsWithNoCase(const CString &str, const char *strSuffix) {
+  const INDEX ct = str.Length();
+  const INDEX ctSuffix = INDEX(std::strlen(strSuffix));
+  if (ct < ctSuffix) return FALSE;
+  const char *pch = str.ConstData() + ct - ctSuffix;
+  for (INDEX i = 0; i < ctSuffix; i++) {
+    if (std::tolower(UBYTE(pch[i])) != std::tolower(UBYTE(strSuffix[i]))) return FALSE;
+  }
+  return TRUE;
+}
+
+CString Trimmed(const CString &str) {
+  const char *pchFirst = str.ConstData();
+  const char *pchEnd = pchFirst + str.Length();
+  while (pchFirst < pchEnd && (*pchFirst == ' ' || *pchFirst == '\t')) pchFirst++;
+  while (pchEnd > pchFirst && (pchEnd[-1] == ' ' || pchEnd[-1] == '\t')) pchEnd--;
+  return CString(pchFirst, INDEX(pchEnd - pchFirst));
+}
+
+CString WithoutExtension(const CString &strPath) {
+  const char *str = strPath.ConstData();
+  const char *pchDot = std::strrchr(str, '.');
+  const char *pchSlash = std::strrchr(str, '/');
+  if (pchDot == nullptr || (pchSlash != nullptr && pchDot < pchSlash)) return strPath;
+  return CString(str, INDEX(pchDot - str));
+}
+
+// Whether the compiled file is older than the definition or one of the sources; the reason is logged.
+// Times that can't be read count as stale: the sources are there to be compiled, and a compiled file
+// whose age is unknown must not be trusted.
+BOOL IsStale(const CString &strDefinition, const CString &strCompiled, const CStaticStackArray<CString> &astrSources) {
+  try {
+    const Time tmCompiled = filGetFileTime_t(strCompiled);
+    if (filGetFileTime_t(strDefinition) > tmCompiled) {
+      conLog("Compiling script module because the module definition file has been modified.\n");
+      return TRUE;
+    }
+    for (const CString &strSource : astrSources) {
+      if (filGetFileTime_t(strSource) > tmCompiled) {
+        conLog("Compiling script module because a source file has been modified (%1).\n", fmtSpec(strSource, "q"));
+        return TRUE;
+      }
+    }
+  } catch (const CException &ex) {
+    conLog("Compiling script module because the file times can't be read: %1\n", ex.GetMessage());
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// Reads the compiled file into the module; FALSE when it is missing, damaged or stale (the reason logged).
+BOOL ReadCompiled(CScriptModule *pscm, const CString &strCompiled) {
+  try {
+    CStream strm;
+    strm.Open(strCompiled, "r");
+    return scrReadModuleBinary(pscm, strm);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    return FALSE;
+  }
+}
+
+} // namespace
+
+CString scrGetCompiledModulePath(const CString &strDefinition) {
+  return filGetBinarySoftPath() + WithoutExtension(strDefinition) + ".scb";
+}
+
+CString scrGetDependencyListPath(const CString &strDefinition) {
+  return WithoutExtension(strDefinition) + "_dep.lst";
+}
+
+void scrReadModuleDefinition(CStream &strm, CStaticStackArray<CString> &astrSources) {
+  auto Add = [&astrSources](const CString &strName) {
+    for (const CString &str : astrSources) {
+      if (str.EqualsNoCase(strName)) return;
+    }
+    astrSources.Push(strName);
+  };
+  while (!strm.IsAtEOF()) {
+    CString strLine;
+    try {
+      strLine = Trimmed(strm.GetLine());
+    } catch (const CException &) {
+      break;
+    }
+    if (strLine.Length() <= 2 || std::strncmp(strLine.ConstData(), "//", 2) == 0) continue;
+    if (filIsDirectory(strLine)) {
+      CString strDir = strLine;
+      if (!EndsWithNoCase(strDir, "/")) strDir += "/";
+      CStaticStackArray<CString> astrFiles = filFindFiles(strDir, "*.*");
+      for (const CString &strFile : astrFiles) {
+        if (EndsWithNoCase(strFile, ".ssc")) Add(strFile);
+      }
+      continue;
+    }
+    if (EndsWithNoCase(strLine, ".ssc")) Add(strLine);
+  }
+}
+
+BOOL CScriptModuleFileType::CanSave(CResourceFile *prf) { return dynamic_cast<CScriptModuleFile *>(prf) != nullptr; }
+
+void CScriptModuleFileType::Save(CResourceFile *prf) {
+  CScriptModuleFile *psmf = dynamic_cast<CScriptModuleFile *>(prf);
+  if (psmf == nullptr || psmf->smf_pscmModule == nullptr) return;
+  const CString strPath = scrGetCompiledModulePath(psmf->smf_pscmModule->scm_strDefinition);
+  filCreateDirectory(filGetParentDir(strPath));
+  CStream strm;
+  strm.Open(strPath, "w");
+  scrWriteModuleBinary(psmf->smf_pscmModule, strm);
+}
+
+BOOL CScriptModuleFileType::MatchesFileName(const CString &strFileName) {
+  return strMatchesWildcard(strFileName.ConstData(), "*.scm");
+}
+
+BOOL CScriptModuleFileType::RecognizeStream(CStream &) { return TRUE; }
+
+CResourceFile *CScriptModuleFileType::LoadFile(CStream &strm) {
+  const CString strDefinition = strm.GetName();
+  CStaticStackArray<CString> astrSources;
+  scrReadModuleDefinition(strm, astrSources);
+  const CString strCompiled = scrGetCompiledModulePath(strDefinition);
+  BOOL bCompile = scc_bForceCompile;
+  if (!filFileExists(strCompiled)) {
+    conLog("Script module binary does not exist.\n");
+    bCompile = scc_bAllowCompile;
+  } else if (scc_bAllowCompile && !bCompile) {
+    bCompile = IsStale(strDefinition, strCompiled, astrSources);
+  }
+
+  CScriptModuleFile *psmf = memNew<CScriptModuleFile>();
+  try {
+    CScriptModule *pscm = memNew<CScriptModule>();
+    psmf->smf_pscmModule = pscm;
+    psmf->smf_bOwnsModule = TRUE;
+    pscm->SetDefinitionPath(strDefinition);
+    pscm->AddSourceFiles(astrSources);
+    if (!scc_bAllowCompile || !bCompile) {
+      if (ReadCompiled(pscm, strCompiled)) {
+        psmf->smf_bOwnsModule = FALSE;
+        psmf->AddResource(pscm, -1);
+        conLog("Script module successfully loaded.\n");
+        return psmf;
+      }
+      if (!scc_bAllowCompile && !scc_bForceCompile) {
+        conError("Script module failed to load.\n");
+        errThrowF("Script module failed to load: %1", strDefinition);
+      }
+    }
+    // A module that a failed read half filled is not reused: the compilation starts from a fresh one.
+    memDelete(pscm);
+    psmf->smf_pscmModule = nullptr;
+    pscm = memNew<CScriptModule>();
+    pscm->AddSourceFiles(astrSources);
+    pscm->SetDefinitionPath(strDefinition);
+    psmf->smf_pscmModule = pscm;
+    psmf->smf_bOwnsModule = FALSE;
+    psmf->AddResource(pscm, -1);
+    pscm->scm_bNumbering = TRUE;
+    try {
+      scrCompileModule(pscm);
+    } catch (const CException &) {
+      // Reported by the compiler; the module stays without code.
+    }
+    if (pscm->scm_bCompiled && scc_bSaveBinary) {
+      Save(psmf);
+      pscm->WriteDependencyList(scrGetDependencyListPath(strDefinition));
+    }
+    pscm->scm_adtNumberedTypes.Clear();
+    pscm->scm_amgNumberedInstances.Clear();
+    pscm->scm_bNumbering = FALSE;
+    return psmf;
+  } catch (...) {
+    memDeleteObject(psmf);
+    throw;
+  }
+}
+
+void scrRegisterScriptModuleFile() {
+  // The handler enters the handler lists when it is made; it lives as long as the process.
+  static CScriptModuleFileType *s_psmft = memNew<CScriptModuleFileType>();
+  (void)s_psmft;
+}

@@ -1,0 +1,271 @@
+// Module definition files: the sources a definition lists, the paths of the compiled file and the dependency
+// list, and the loader's choice between the compiled file and a compilation under its console switches.
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Memory.h"
+#include "core/io/FileSystem.h"
+#include "core/io/Stream.h"
+#include "core/io/ZipArchive.h"
+#include "core/meta/CoreTypes.h"
+#include "core/meta/Object.h"
+#include "core/meta/Registration.h"
+#include "core/platform/ProgramInfo.h"
+#include "core/testing/LogWatch.h"
+#include "core/testing/TempDir.h"
+#include "engine/script/ScriptCodeGen.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptModuleBinary.h"
+#include "engine/script/ScriptModuleFile.h"
+#include "engine/script/VirtualMachine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const g_strSource = "function SLONG Answer() { return 42; }\n";
+
+class ScriptModuleFileTest : public testing::Test {
+protected:
+  void SetUp() override {
+    static const bool s_bDone = [] {
+      mdtRegisterCoreTypes();
+      mdRunRegistrations("Core");
+      // The module file and the module are deleted through their registered classes.
+      mdRunRegistrations("Engine");
+      return true;
+    }();
+    (void)s_bDone;
+    zipUnmountAll();
+    mf_td.Write("Game/Bin/telmora", "program");
+    const std::string strProgram = mf_td.File("Game/Bin/telmora");
+    sysSetProgramPath(strProgram.c_str());
+    filStartup(strProgram.c_str(), "nozips");
+    vmGetVM();
+    scrStartCompiler();
+    mf_pscmSaved = vm_pscmCurrent;
+    mf_abSaved[0] = scc_bAllowCompile;
+    mf_abSaved[1] = scc_bForceCompile;
+    mf_abSaved[2] = scc_bSaveBinary;
+    mf_psmft = memNew<CScriptModuleFileType>();
+  }
+  void TearDown() override {
+    memDelete(mf_psmft);
+    scc_bAllowCompile = mf_abSaved[0];
+    scc_bForceCompile = mf_abSaved[1];
+    scc_bSaveBinary = mf_abSaved[2];
+    vm_pscmCurrent = mf_pscmSaved;
+    scrStopCompiler();
+    sysSetProgramPath("");
+    filSetRootDirectory("");
+  }
+
+  std::string Game(const std::string &strPath) const { return "Game/" + strPath; }
+  void Write(const std::string &strPath, const std::string &strText) { mf_td.Write(Game(strPath), strText); }
+  bool Exists(const std::string &strPath) const { return std::filesystem::exists(mf_td.File(Game(strPath))); }
+  // Moves a file's time by whole seconds from now.
+  void Age(const std::string &strPath, int iSeconds) {
+    std::filesystem::last_write_time(mf_td.File(Game(strPath)),
+                                     std::filesystem::file_time_type::clock::now() + std::chrono::seconds(iSeconds));
+  }
+
+  // Loads the definition through the handler; the file, or null when the load failed.
+  CScriptModuleFile *Load(const char *strDefinition, CLogWatch &lw) {
+    (void)lw;
+    CStream strm;
+    strm.Open(CString(strDefinition), "r");
+    try {
+      return static_cast<CScriptModuleFile *>(mf_psmft->LoadFile(strm));
+    } catch (const CException &) {
+      return nullptr;
+    }
+  }
+
+  void SetSwitches(BOOL bAllow, BOOL bForce, BOOL bSave) {
+    scc_bAllowCompile = bAllow;
+    scc_bForceCompile = bForce;
+    scc_bSaveBinary = bSave;
+  }
+
+  CTempDir mf_td{true};
+  CScriptModuleFileType *mf_psmft = nullptr;
+  CScriptModule *mf_pscmSaved = nullptr;
+  BOOL mf_abSaved[3] = {};
+};
+
+TEST_F(ScriptModuleFileTest, TheDefinitionListsSourcesByItsRules) {
+  Write("Scripts/Dir/b.ssc", "");
+  Write("Scripts/Dir/a.SSC", "");
+  Write("Scripts/Dir/notes.txt", "");
+  Write("Scripts/Def.scm", "// Scripts/Skipped.ssc\n"
+                           "ab\n"
+                           "  Scripts/Upper.SSC  \n"
+                           "Scripts/Dir\n"
+                           "Scripts/readme.txt\n"
+                           "scripts/upper.ssc\n"
+                           "Scripts/Last.ssc");
+  CStream strm;
+  strm.Open(CString("Scripts/Def.scm"), "r");
+  CStaticStackArray<CString> astr;
+  scrReadModuleDefinition(strm, astr);
+  std::vector<std::string> astrGot;
+  for (const CString &str : astr)
+    astrGot.emplace_back(str.ConstData());
+  const std::vector<std::string> astrExpected = {"Scripts/Upper.SSC", "Scripts/Dir/a.SSC", "Scripts/Dir/b.ssc",
+                                                 "Scripts/Last.ssc"};
+  EXPECT_EQ(astrGot, astrExpected);
+}
+
+TEST_F(ScriptModuleFileTest, EachDefinitionPathHasItsOwnCompiledFile) {
+  struct Case {
+    const char *strDefinition;
+    const char *strCompiled;
+    const char *strDependencies;
+  };
+  const Case aCases[] = {
+      {"Levels/Intro.scm", "Bin/Levels/Intro.scb", "Levels/Intro_dep.lst"},
+      {"Other/Intro.scm", "Bin/Other/Intro.scb", "Other/Intro_dep.lst"},
+      {"Main.scm", "Bin/Main.scb", "Main_dep.lst"},
+  };
+  for (const Case &c : aCases) {
+    EXPECT_STREQ(scrGetCompiledModulePath(c.strDefinition).ConstData(), c.strCompiled);
+    EXPECT_STREQ(scrGetDependencyListPath(c.strDefinition).ConstData(), c.strDependencies);
+  }
+}
+
+TEST_F(ScriptModuleFileTest, TheSwitchesDecideBetweenReadingAndCompiling) {
+  Write("Scripts/A.ssc", g_strSource);
+  Write("Mods/Answer.scm", "Scripts/A.ssc\n");
+  // A first compilation makes the compiled file that the cases read; it is the sources' age then.
+  SetSwitches(TRUE, TRUE, TRUE);
+  {
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr);
+    ASSERT_TRUE(psmf->smf_pscmModule->scm_bCompiled);
+    memDeleteObject(psmf);
+  }
+  ASSERT_TRUE(Exists("Bin/Mods/Answer.scb"));
+  ASSERT_TRUE(Exists("Mods/Answer_dep.lst"));
+  Age("Scripts/A.ssc", -100);
+  Age("Mods/Answer.scm", -100);
+  Age("Bin/Mods/Answer.scb", -50);
+
+  enum { READ, COMPILED, FAILED };
+  struct Case {
+    const char *strTitle;
+    BOOL bAllow, bForce;
+    int iSourceAge; // seconds from now; newer than the compiled file when above -50
+    int iResult;
+    const char *strReason; // a line the load logs, or ""
+  };
+  const Case aCases[] = {
+      {"default switches read", FALSE, FALSE, -100, READ, "Script module successfully loaded.\n"},
+      {"a stale file is read when compiling is not allowed", FALSE, FALSE, -10, READ, ""},
+      {"forcing without allowing still reads", FALSE, TRUE, -100, READ, ""},
+      {"a current file is read", TRUE, FALSE, -100, READ, ""},
+      {"a newer source compiles", TRUE, FALSE, -10, COMPILED,
+       "Compiling script module because a source file has been modified (\"Scripts/A.ssc\").\n"},
+      {"forcing compiles without the reason", TRUE, TRUE, -10, COMPILED, ""},
+  };
+  for (const Case &c : aCases) {
+    Age("Scripts/A.ssc", c.iSourceAge);
+    Age("Bin/Mods/Answer.scb", -50);
+    SetSwitches(c.bAllow, c.bForce, FALSE);
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr) << c.strTitle;
+    const bool bRead = lw.Has(CMT_LOG, "Script module successfully loaded.\n");
+    EXPECT_EQ(bRead, c.iResult == READ) << c.strTitle;
+    EXPECT_TRUE(psmf->smf_pscmModule->scm_bCompiled || bRead) << c.strTitle;
+    EXPECT_EQ(psmf->smf_pscmModule->scm_astrSources.Count(), 1) << c.strTitle;
+    if (*c.strReason != 0) EXPECT_TRUE(lw.Has(CMT_LOG, c.strReason)) << c.strTitle;
+    if (c.bForce && c.bAllow) EXPECT_EQ(lw.CountContaining("Compiling script module because"), 0) << c.strTitle;
+    memDeleteObject(psmf);
+  }
+}
+
+TEST_F(ScriptModuleFileTest, MissingAndDamagedCompiledFilesFailOrRecompile) {
+  Write("Scripts/A.ssc", g_strSource);
+  Write("Mods/Answer.scm", "Scripts/A.ssc\n");
+  {
+    // Default switches and no compiled file: a failure, reported in three lines.
+    SetSwitches(FALSE, FALSE, TRUE);
+    CLogWatch lw;
+    EXPECT_EQ(Load("Mods/Answer.scm", lw), nullptr);
+    EXPECT_TRUE(lw.Has(CMT_LOG, "Script module binary does not exist.\n"));
+    EXPECT_EQ(lw.Count(CMT_ERROR, ""), 2) << "the failed read and the failure";
+    EXPECT_TRUE(lw.Has(CMT_ERROR, "Script module failed to load.\n"));
+  }
+  {
+    // Saving switched off: the compilation writes nothing.
+    SetSwitches(TRUE, FALSE, FALSE);
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr);
+    EXPECT_TRUE(psmf->smf_pscmModule->scm_bCompiled);
+    memDeleteObject(psmf);
+    EXPECT_FALSE(Exists("Bin/Mods/Answer.scb"));
+    EXPECT_FALSE(Exists("Mods/Answer_dep.lst"));
+  }
+  // A damaged compiled file: refused with its error, then compiled again from the sources when allowed.
+  Write("Bin/Mods/Answer.scb", "not a compiled module");
+  Age("Scripts/A.ssc", -100);
+  Age("Mods/Answer.scm", -100);
+  {
+    SetSwitches(FALSE, FALSE, TRUE);
+    CLogWatch lw;
+    EXPECT_EQ(Load("Mods/Answer.scm", lw), nullptr);
+    EXPECT_TRUE(lw.Has(CMT_ERROR, "Script module failed to load.\n"));
+  }
+  {
+    SetSwitches(TRUE, FALSE, TRUE);
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr);
+    EXPECT_EQ(lw.CountContaining("Chunk ID validation failed."), 1) << "the refused file";
+    EXPECT_FALSE(lw.Has(CMT_ERROR, "Script module failed to load.\n"));
+    EXPECT_TRUE(psmf->smf_pscmModule->scm_bCompiled);
+    EXPECT_FALSE(lw.Has(CMT_LOG, "Script module successfully loaded.\n"));
+    memDeleteObject(psmf);
+  }
+  // The file written by that compilation reads back.
+  SetSwitches(FALSE, FALSE, TRUE);
+  CLogWatch lw;
+  CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+  ASSERT_NE(psmf, nullptr);
+  EXPECT_TRUE(lw.Has(CMT_LOG, "Script module successfully loaded.\n"));
+  memDeleteObject(psmf);
+}
+
+TEST_F(ScriptModuleFileTest, UnreadableTimesCompileInsteadOfTrustingTheCompiledFile) {
+  // The definition names a source that is gone: its time can't be read, so the compiled file is not
+  // trusted and the compilation reports the missing source.
+  Write("Scripts/A.ssc", g_strSource);
+  Write("Mods/Answer.scm", "Scripts/A.ssc\nScripts/Gone.ssc\n");
+  Write("Scripts/Gone.ssc", "");
+  SetSwitches(TRUE, TRUE, TRUE);
+  {
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr);
+    memDeleteObject(psmf);
+  }
+  ASSERT_TRUE(Exists("Bin/Mods/Answer.scb"));
+  std::filesystem::remove(mf_td.File(Game("Scripts/Gone.ssc")));
+  SetSwitches(TRUE, FALSE, FALSE);
+  CLogWatch lw;
+  CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+  ASSERT_NE(psmf, nullptr);
+  EXPECT_EQ(lw.CountContaining("Compiling script module because the file times can't be read"), 1);
+  EXPECT_FALSE(lw.Has(CMT_LOG, "Script module successfully loaded.\n"));
+  EXPECT_FALSE(psmf->smf_pscmModule->scm_bCompiled);
+  memDeleteObject(psmf);
+}
+
+} // namespace
