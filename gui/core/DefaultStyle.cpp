@@ -6,6 +6,7 @@
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "gui/core/BorderPainters.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
@@ -13,40 +14,6 @@
 MD_MODULE("EngineGui");
 
 namespace {
-
-// The drawings of the styles belong to the decorators' painting layer; until it registers its painters, a
-// style frames nothing but still takes its widths.
-INDEX PaintNothing(CDrawPort *, SLONG *) { return 0; }
-
-struct CStyleRow {
-  const char *sr_strName;
-  SLONG sr_aslWidths[4];
-};
-
-const CStyleRow g_asrBorderStyles[] = {
-    {"NoBorder", {0, 0, 0, 0}},
-    {"ThinBorder", {1, 1, 1, 1}},
-    {"ThinBrightBorder", {1, 1, 1, 1}},
-    {"PanelBorder", {3, 3, 3, 3}},
-    {"StatusBarBorder", {0, 1, 0, 0}},
-    {"TabBarBorder", {0, 2, 0, 0}},
-    {"TabItemActiveBorder", {1, 0, 1, 1}},
-    {"TabItemInactiveBorder", {0, 1, 0, 0}},
-    {"Thin3DBorder", {1, 1, 1, 1}},
-    {"3DInBorder", {2, 2, 2, 2}},
-    {"3DInLightBorder", {2, 2, 2, 2}},
-    {"3DOutBorder", {2, 2, 2, 2}},
-    {"Scroll3DOutBorder", {2, 2, 2, 2}},
-    {"Edge2Border", {2, 2, 2, 2}},
-    {"MenuBorder", {2, 2, 2, 2}},
-    {"Border.Flat_Upper", {1, 1, 1, 1}},
-    {"Border.Flat_Lower", {1, 1, 1, 1}},
-    {"TestBorder", {3, 3, 3, 3}},
-    {"Border.FocusIndicator", {3, 3, 3, 3}},
-    {"Border.HoverIndicator", {3, 3, 3, 3}},
-    {"LightBorderOut2", {2, 2, 2, 2}},
-    {"LightBorderIn2", {2, 2, 2, 2}},
-};
 
 struct CCursorRow {
   const char *cr_strName;
@@ -316,9 +283,7 @@ COLOR Lighten(COLOR col) {
 } // namespace
 
 void guiRegisterDefaultBorderStyles() {
-  for (const CStyleRow &sr : g_asrBorderStyles) {
-    guiRegisterBorderStyle(IDENT(sr.sr_strName), sr.sr_aslWidths, &PaintNothing);
-  }
+  guiRegisterDefaultBorderPainters();
   // Line borders outlive the GUI: at a second start the border is there already, with its lines.
   if (guiGetBorder(IDENT("Border.LayoutTest")) != nullptr) return;
   CGuiBorder *pgb = guiRegisterBorder(IDENT("Border.LayoutTest"));
