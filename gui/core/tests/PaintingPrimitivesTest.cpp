@@ -37,6 +37,8 @@ class PaintingPrimitivesTest : public CGuiTestFixture {
 protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
+    // Colours of its own: a colour registered before keeps its value over a new registration.
+    guiSetColorPreferences(static_cast<CGuiColorPreferences *>(guiCreateColorPreferences()));
     guiRegisterColor(IDENT("Color.Test_Text"), TEXT);
     guiRegisterColor(IDENT("Color.Test_Accent"), ACCENT);
     guiRegisterColor(IDENT("Color.Text_Disabled"), DISABLED);
@@ -49,6 +51,7 @@ protected:
     while (guiGetClipRectCount() > 0) guiPopClipRect();
     ppt_ptf.reset();
     guiSetFontPreferences(nullptr);
+    guiSetColorPreferences(nullptr);
     CGuiTestFixture::TearDown();
   }
   void BakeFont() { ppt_ptf = std::make_unique<CTestFont>("Font.Test"); }

@@ -241,6 +241,8 @@ TEST_F(TextAdapterTest, ModifiersWrapTheTextInListOrder) {
 }
 
 TEST_F(TextAdapterTest, PaintsEachLineAtItsOffsetWithItsMarks) {
+  // Colours of its own: a colour registered before keeps its value over a new registration.
+  guiSetColorPreferences(static_cast<CGuiColorPreferences *>(guiCreateColorPreferences()));
   guiRegisterColor(IDENT("Color.Test_Text"), 0xFF00FF00);
   guiRegisterColor(IDENT("Color.Test_Accent"), 0xFFFF0000);
   guiRegisterColor(IDENT("Color.Text_Disabled"), 0xFF808080);
@@ -287,6 +289,7 @@ TEST_F(TextAdapterTest, PaintsEachLineAtItsOffsetWithItsMarks) {
   ta.Paint(CanvasDrawPort(), IDENT(), IDENT("Color.Test_Accent"), FALSE);
   EXPECT_EQ(Pixel(25, 3), 0xFF000000u);
   guiSetFontPreferences(nullptr);
+  guiSetColorPreferences(nullptr);
 }
 
 } // namespace
