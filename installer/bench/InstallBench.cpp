@@ -1,0 +1,206 @@
+// The install actions on a generated game-like payload of about 200 MB (many small text files and some large,
+// partly compressible binaries, deflated) appended to a self-contained installer, against Debian's unzip on
+// the same archive. scripts/bench-install.sh runs both and prints the ratio of their times.
+//
+// BM_Install runs what the installing page runs (the action list of the configuration and the run with its
+// progress reports, the log, the uninstaller copy and the record) into a fresh folder each time;
+// BM_InstallCopiesOnly leaves the log, the uninstaller and the record out, to show what they cost;
+// BM_Unzip extracts the payload archive with `unzip -o -q` into a fresh folder.
+
+#include "core/base/Console.h"
+#include "core/io/FileSystem.h"
+#include "core/io/ZipArchive.h"
+#include "core/io/tests/ZipWriter.h"
+#include "core/meta/CoreTypes.h"
+#include "core/meta/Registration.h"
+#include "core/platform/ProgramInfo.h"
+#include "installer/InstallActions.h"
+#include "installer/InstallerInstance.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char **environ;
+
+namespace {
+
+constexpr int SMALL_FILES = 4000;       // text files of 5 to 15 KB: about 40 MB
+constexpr int LARGE_FILES = 8;          // binaries of 20 MB: 160 MB
+constexpr size_t LARGE_SIZE = 20u << 20;
+
+// Bytes like a game's data: runs of noise between runs of a repeated pattern, so deflate halves them.
+std::string GameBytes(size_t ct, unsigned uSeed) {
+  std::string str(ct, '\0');
+  for (size_t i = 0; i < ct; i++) {
+    uSeed = uSeed * 1103515245u + 12345u;
+    str[i] = (i / 4096) % 2 == 0 ? char(uSeed >> 16) : char('A' + i % 7);
+  }
+  return str;
+}
+
+std::string TextBytes(size_t ct, int iFile) {
+  static const char *const astrWords[] = {"health", "armour", "ammo", "door", "trigger", "light", "model",
+                                          "texture", "sound", "vertex", "= ", "1.0", "\r\n", "{ ", "} "};
+  std::string str;
+  unsigned u = unsigned(iFile) * 2654435761u;
+  while (str.size() < ct) {
+    u = u * 1103515245u + 12345u;
+    str += astrWords[(u >> 16) % 15];
+    str += ' ';
+  }
+  str.resize(ct);
+  return str;
+}
+
+// The generated installer: its folder (the prefix), the program with both archives and the payload archive.
+class CBenchSetup {
+public:
+  CBenchSetup() {
+    char achFolder[] = "/tmp/telmora-bench-XXXXXX";
+    bs_strFolder = mkdtemp(achFolder);
+    setenv("TELMORA_PREFIX", bs_strFolder.c_str(), 1);
+    CZipWriter zwPayload;
+    std::string strList = "MEDIA = CD1\n";
+    for (int i = 0; i < SMALL_FILES; i++) {
+      const std::string strName = "Data/Level" + std::to_string(i % 40) + "/Text" + std::to_string(i) + ".txt";
+      zwPayload.AddFile(strName, TextBytes(5000 + size_t(i % 11) * 1000, i));
+      strList += "  " + strName + "\n";
+    }
+    for (int i = 0; i < LARGE_FILES; i++) {
+      const std::string strName = "Bin/Pack" + std::to_string(i) + ".gro";
+      zwPayload.AddFile(strName, GameBytes(LARGE_SIZE, unsigned(i + 1)));
+      strList += "  " + strName + "\n";
+    }
+    CZipWriter zwConfig;
+    zwConfig.AddFile("MediaList.lst", strList);
+    const std::string strPayload = zwPayload.Build();
+    Write(bs_strFolder + "/Payload.zip", strPayload);
+    Write(bs_strFolder + "/Setup/Bin/Setup", std::string(200000, 'P') + zwConfig.Build() + strPayload);
+    bs_sqPayloadBytes = 0;
+    for (int i = 0; i < SMALL_FILES; i++) bs_sqPayloadBytes += 5000 + (i % 11) * 1000;
+    bs_sqPayloadBytes += LARGE_FILES * SQUAD(LARGE_SIZE);
+
+    mdtRegisterCoreTypes();
+    mdRunRegistrations("Core");
+    mdRunRegistrations("Installer");
+    const std::string strProgram = bs_strFolder + "/Setup/Bin/Setup";
+    sysSetProgramPath(strProgram.c_str());
+    filStartup(strProgram.c_str(), "nozips attachedzip norootdir");
+  }
+  ~CBenchSetup() {
+    zipUnmountAll();
+    std::error_code ec;
+    std::filesystem::remove_all(bs_strFolder, ec);
+  }
+  CBenchSetup(const CBenchSetup &) = delete;
+  CBenchSetup &operator=(const CBenchSetup &) = delete;
+
+  // A fresh, empty folder for one run (the one before is removed first), by host path.
+  std::string FreshFolder(const char *strName) {
+    const std::string str = bs_strFolder + "/" + strName;
+    std::error_code ec;
+    std::filesystem::remove_all(str, ec);
+    return str;
+  }
+  const std::string &Folder() const { return bs_strFolder; }
+  SQUAD PayloadBytes() const { return bs_sqPayloadBytes; }
+
+private:
+  static void Write(const std::string &strPath, const std::string &strBytes) {
+    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+    std::ofstream file(strPath, std::ios::binary);
+    file.write(strBytes.data(), std::streamsize(strBytes.size()));
+  }
+
+  std::string bs_strFolder;
+  SQUAD bs_sqPayloadBytes = 0;
+};
+
+CBenchSetup &Setup() {
+  static CBenchSetup s_bs;
+  return s_bs;
+}
+
+// A page that shows nothing and is never cancelled; it counts its refreshes.
+class CBenchHost : public CInstallRunHost {
+public:
+  void ShowProgress(FLOAT, const CString &) override { bh_ctRefreshes++; }
+  InstallFailureAnswer AskAboutFailure(const CString &) override { return IFA_ABORT; }
+  INDEX bh_ctRefreshes = 0;
+};
+
+void RunInstall(benchmark::State &state, bool bWhole) {
+  CBenchSetup &bs = Setup();
+  INDEX ctRefreshes = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    bs.FreshFolder("Dest");
+    CInstallerInstance inst;
+    inst.SetVariable("SFXInstaller", "1");
+    inst.SetVariable("DestinationFolder", "$C:/Dest/");
+    if (!bWhole) inst.SetVariable("DontCreateUninstaller", "1");
+    state.ResumeTiming();
+
+    inst.BuildActionList();
+    CInstallationData &id = *inst.GetInstallationData();
+    if (!bWhole) {
+      // Without the log: the first action of the list.
+      CInstallAction *pia = id.id_ciaPendingActions[0];
+      id.id_ciaPendingActions.Delete(0);
+      memDeleteObject(pia);
+    }
+    CBenchHost host;
+    if (insRunInstallation(id, host, FALSE, FALSE) != IRR_INSTALLED) {
+      state.SkipWithError("the installation failed");
+      break;
+    }
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    ctRefreshes = host.bh_ctRefreshes;
+  }
+  state.counters["refreshes"] = double(ctRefreshes);
+  state.SetBytesProcessed(int64_t(state.iterations()) * bs.PayloadBytes());
+}
+
+void BM_Install(benchmark::State &state) {
+  RunInstall(state, true);
+}
+
+void BM_InstallCopiesOnly(benchmark::State &state) {
+  RunInstall(state, false);
+}
+
+void BM_Unzip(benchmark::State &state) {
+  CBenchSetup &bs = Setup();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const std::string strDest = bs.FreshFolder("Unzipped");
+    const std::string strZip = bs.Folder() + "/Payload.zip";
+    state.ResumeTiming();
+    std::vector<std::string> astrArgs = {"unzip", "-o", "-q", strZip, "-d", strDest};
+    std::vector<char *> apch;
+    for (std::string &str : astrArgs) apch.push_back(str.data());
+    apch.push_back(nullptr);
+    pid_t pid = 0;
+    int iStatus = 0;
+    if (posix_spawnp(&pid, "unzip", nullptr, nullptr, apch.data(), environ) != 0 || waitpid(pid, &iStatus, 0) != pid ||
+        !WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
+      state.SkipWithError("unzip failed");
+      break;
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * bs.PayloadBytes());
+}
+
+} // namespace
+
+BENCHMARK(BM_Install)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_InstallCopiesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
