@@ -106,7 +106,8 @@ TEST_F(Accelerators, TheMatchTable) {
     piaK->AddAccelerator(aentries[iEntry].pgn, m_iKeyO, aentries[iEntry].ulStates, IDENT("AcceleratorGroup.Test"));
     for (const Case &c : acases) {
       SCOPED_TRACE(std::string(c.strKeys) + " for entry " + NameOf(aentries[iEntry].pgn));
-      const std::vector<std::string> &astrExpected = iEntry == 0 ? c.astrBare : iEntry == 1 ? c.astrCtrl : c.astrCtrlAlt;
+      const std::vector<std::string> &astrExpected =
+          iEntry == 0 ? c.astrBare : iEntry == 1 ? c.astrCtrl : c.astrCtrlAlt;
       EXPECT_EQ(Press(c.aiModifiers), astrExpected);
     }
     piaK->RemoveAccelerators(aentries[iEntry].pgn, IDENT());

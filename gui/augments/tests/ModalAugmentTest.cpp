@@ -45,7 +45,8 @@ protected:
   }
 
   static INDEX CountPress(void *pContext, CGuiObject *pgoSender, MouseEventType met, Vector2l &) {
-    if (met == MET_LMOUSE_DOWN) static_cast<Modal *>(pContext)->m_mapPresses[NameOf(static_cast<CGuiNode *>(pgoSender))]++;
+    if (met != MET_LMOUSE_DOWN) return 0;
+    static_cast<Modal *>(pContext)->m_mapPresses[NameOf(static_cast<CGuiNode *>(pgoSender))]++;
     return 0;
   }
 
