@@ -10,6 +10,8 @@
 #include "core/platform/MessagePump.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
+#include "gui/core/CommandHandler.h"
+#include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
@@ -222,6 +224,37 @@ TEST_F(Modal, OnlyRoutersOwnedInsideTheModalNodeAndTheSuperRouterTakeCommands) {
   RunModal(pgnM);
   fCheck(FALSE);
   for (CCommandRouter *pcr : apcr) guiDestroyCommandRouter(pcr);
+}
+
+int g_ctOutsideCommand = 0;
+INDEX RunOutsideCommand(void *) {
+  g_ctOutsideCommand++;
+  return TRUE;
+}
+CCommandHandler *g_pchOutside = nullptr;
+CCommandHandler *OutsideHandler(void *) { return g_pchOutside; }
+
+TEST_F(Modal, ACommandOfARouterOutsideIsNotExecutedWhileTheSuperRoutersAreKept) {
+  g_ctOutsideCommand = 0;
+  g_pchOutside = guiCreateCommandHandler(IDENT("CommandHandler.ModalTestOutside"));
+  CCommandHandler::RegisterCommand(g_pchOutside, "Command.Test.Outside", "", &RunOutsideCommand, nullptr);
+  CCommandRouter *pcr = guiCreateCommandRouter(nullptr, nullptr, &OutsideHandler, nullptr);
+  CCommandRouter::SetOwnerNode(pcr, pgnO);
+  guiAttachSubRouter(guiGetSuperCommandRouter(), pcr, IDENT("CommandRouter.ModalTest"), 500, FALSE);
+  int ctSuper = 0;
+  CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.Super", "",
+                                   [](void *) -> INDEX { return TRUE; }, nullptr);
+  Script({[&] {
+    EXPECT_EQ(guiExecuteCommand(IDENT("Command.Test.Outside")), 0);
+    ctSuper = INDEX(guiExecuteCommand(IDENT("Command.Test.Super")));
+    EndModal(pgnM);
+  }});
+  RunModal(pgnM);
+  EXPECT_EQ(g_ctOutsideCommand, 0);
+  EXPECT_EQ(ctSuper, 1);
+  EXPECT_EQ(guiExecuteCommand(IDENT("Command.Test.Outside")), 1);
+  EXPECT_EQ(g_ctOutsideCommand, 1);
+  guiDestroyCommandRouter(pcr);
 }
 
 // A keyboard regulator in force before the run, such as a keyboard capture.
