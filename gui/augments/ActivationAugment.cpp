@@ -548,6 +548,7 @@ void StartActivationAugment() {
   // The mouse controller's steps that belong to this layer: proposals before the mouse pass, the hover update
   // after the layout queues, and the cursor after the pass.
   guiSetMousePassHooks(&guiProcessActivationProposals, &UpdateHoverHook, &guiUpdateCursor);
+  guiSetBuiltInCommandEffect(IDENT("ToggleFocusedControlPreview"), &guiToggleActiveNodePreview);
 }
 
 void StopActivationAugment() {
@@ -785,6 +786,8 @@ void guiToggleActiveNodePreview() {
   }
   as.as_bPreview = !as.as_bPreview;
 }
+
+BOOL guiIsActiveNodePreviewOn() { return State().as_bPreview; }
 
 void guiProposeActivation(CGuiNode *pgn, IDENT idGroup) {
   if (pgn == nullptr) {

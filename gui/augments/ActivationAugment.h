@@ -118,7 +118,9 @@ BOOL guiIsNodeActive(CGuiNode *pgn, IDENT idGroup);
 void guiRestoreActivation(BOOL bScheduled);
 // Appends every known group in the order of first join.
 void guiGetActivationGroups(CStaticStackArray<IDENT> &aidGroups);
+// Frames the active nodes for debugging, or stops framing them.
 void guiToggleActiveNodePreview();
+BOOL guiIsActiveNodePreviewOn();
 // Proposes the node for the group in the current mouse event: the innermost proposer of a group wins.
 void guiProposeActivation(CGuiNode *pgn, IDENT idGroup);
 // Requests the proposals of the mouse event, inner nodes first, and forgets them.

@@ -105,6 +105,7 @@ void StartHoverKind() {
 void StartHoverAugment() {
   guiRegisterHoverAugmentKind();
   State() = CHoverState();
+  guiSetBuiltInCommandEffect(IDENT("ToggleHoveredControlPreview"), &guiToggleHoveredNodePreview);
 }
 
 } // namespace

@@ -4,10 +4,12 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/HoverAugment.h"
 #include "gui/augments/tests/AugmentTestSupport.h"
+#include "gui/core/CommandRouter.h"
 #include "gui/core/NodeInterface.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,25 @@ TEST_F(Hover, HoveringActivatesUnlessTheActiveNodeHoldsTheGrip) {
   IActivationAugment::Find(pgnB)->SetActivationGrip(idGroup, TRUE);
   MoveTo(50, 10);
   EXPECT_EQ(guiGetActiveNode(idGroup), pgnB);
+}
+
+TEST_F(Hover, TheDebugCommandsSwitchThePreviews) {
+  struct Case {
+    const char *strCommand;
+    std::function<BOOL()> fIsOn;
+  };
+  const Case acases[] = {
+      {"ToggleHoveredControlPreview", [] { return guiIsHoveredNodePreviewOn(); }},
+      {"ToggleFocusedControlPreview", [] { return guiIsActiveNodePreviewOn(); }},
+  };
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strCommand);
+    EXPECT_FALSE(c.fIsOn());
+    EXPECT_EQ(guiExecuteCommand(IDENT(c.strCommand)), 1);
+    EXPECT_TRUE(c.fIsOn());
+    EXPECT_EQ(guiExecuteCommand(IDENT(c.strCommand)), 1);
+    EXPECT_FALSE(c.fIsOn());
+  }
 }
 
 TEST_F(Hover, ASecondAugmentIsRefused) {
