@@ -100,12 +100,32 @@ CDataTypeFunctions *scrMakeClassOperations(const CTypePtr &tpBase) {
 namespace {
 
 struct CClassCounts {
+  INDEX cc_ctStates = 0;
   INDEX cc_ctMembers = 0;
   INDEX cc_ctFunctions = 0;
   INDEX cc_ctHints = 0;
   BOOL cc_bConstructor = FALSE;
   BOOL cc_bDestructor = FALSE;
 };
+
+// The declarations in a state's statement blocks, depth first: its state variables.
+void CollectStateVariables(CScriptNode *pn, CStaticStackArray<CScriptNode *> &apn) {
+  for (CScriptNode *pnChild = pn->FirstChild(); pnChild != nullptr; pnChild = pnChild->NextSibling()) {
+    if (pnChild->sn_eKind == SNK_DECLARATION) {
+      apn.Push(pnChild);
+    } else if (pnChild->sn_eKind == SNK_BLOCK || pnChild->sn_eKind == SNK_STATEMENT) {
+      CollectStateVariables(pnChild, apn);
+    }
+  }
+}
+
+INDEX CountStateVariables(CScriptNode *pnState) {
+  CStaticStackArray<CScriptNode *> apn;
+  for (CScriptNode *pn = pnState->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+    if (pn->sn_eKind == SNK_BLOCK) CollectStateVariables(pn, apn);
+  }
+  return apn.Count();
+}
 
 void ScanClassHeader(CScriptNode *pnClass, CDataType_Struct *pdts, CClassCounts &cc) {
   const CString strName = pdts->GetNameText();
@@ -134,9 +154,12 @@ void ScanClassHeader(CScriptNode *pnClass, CDataType_Struct *pdts, CClassCounts 
       pdts->dst_tpBase = CTypePtr(TextOf(pn).ConstData());
       break;
     case SNK_STATE:
+      cc.cc_ctStates++;
+      cc.cc_ctMembers += CountStateVariables(pn);
+      break;
     case SNK_LATENT:
     case SNK_COMPONENTS:
-      // States, latents and components of script classes are not compiled yet: refused, never dropped.
+      // Latents and components of script classes are not compiled yet: refused, never dropped.
       scr_iSourceLine = LineOf(pn);
       scrError("Invalid statement.");
     default: break;
@@ -255,6 +278,8 @@ void scrDeclareClass(CScriptNode *pnClass) {
     pdts->dst_pMembers[i].sm_slOffset = -1;
   pdts->dst_ctFunctions = cc.cc_ctFunctions;
   pdts->dst_ptpFunctions = ctrAllocateBlock<CTypePtr>(cc.cc_ctFunctions);
+  pdts->dst_ctStates = cc.cc_ctStates;
+  pdts->dst_ptpStates = cc.cc_ctStates > 0 ? ctrAllocateBlock<CTypePtr>(cc.cc_ctStates) : nullptr;
   pdts->dst_ctHints = cc.cc_ctHints;
   pdts->dst_pHints = cc.cc_ctHints > 0 ? ctrAllocateBlock<CDataType_Hint>(cc.cc_ctHints) : nullptr;
 
@@ -271,6 +296,24 @@ void scrDeclareClass(CScriptNode *pnClass) {
   }
   for (CScriptNode *pn = pnClass->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
     if (pn->sn_eKind == SNK_GROUP) CurrentGroup() = TextOf(pn);
+    if (pn->sn_eKind == SNK_STATE) {
+      // A state variable is a member named class__state__variable; the state's code finds it by that name.
+      CStaticStackArray<CScriptNode *> apnVariables;
+      for (CScriptNode *pnBlock = pn->FirstChild(); pnBlock != nullptr; pnBlock = pnBlock->NextSibling()) {
+        if (pnBlock->sn_eKind == SNK_BLOCK) CollectStateVariables(pnBlock, apnVariables);
+      }
+      for (CScriptNode *pnVariableDeclaration : apnVariables) {
+        CScriptNode *pnVariable = pnVariableDeclaration->GetChild(1);
+        if (pnVariable == nullptr || pnVariable->sn_ptokToken == nullptr) scrError("Invalid statement.");
+        const CString strMember = strName + "__" + TextOf(pn) + "__" + TextOf(pnVariable);
+        pnVariable->sn_ptokToken->tok_strText = strMember;
+        CDataType_StructMember &sm = pdts->dst_pMembers[iMember++];
+        DeclareMemberVariable(pnVariableDeclaration, sm);
+        CDataType *pdtVariable = sm.sm_tpType.tp_pdtType;
+        if (pdtVariable != nullptr && pdtVariable->dt_eKind == DTT_POINTER) sm.sm_ulFlags |= SMF_TEMPORARY;
+      }
+      continue;
+    }
     if (pn->sn_eKind != SNK_DECLARATION) continue;
     CDataType_StructMember &sm = pdts->dst_pMembers[iMember++];
     DeclareMemberVariable(pn, sm);
@@ -279,12 +322,14 @@ void scrDeclareClass(CScriptNode *pnClass) {
   // Functions, the constructor and the destructor, and the class's hints.
   INDEX iFunction = 0;
   INDEX iHint = 0;
+  INDEX iState = 0;
   for (CScriptNode *pn = pnClass->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
     scr_iSourceLine = LineOf(pn);
     switch (pn->sn_eKind) {
     case SNK_FUNCTION: scrDeclareFunction(pn, &pdts->dst_ptpFunctions[iFunction++], strName); break;
     case SNK_CONSTRUCTOR:
     case SNK_DESTRUCTOR: scrDeclareConstructor(pn, &pdts->dst_ptpFunctions[iFunction++], strName); break;
+    case SNK_STATE: scrDeclareState(pn, &pdts->dst_ptpStates[iState++], strName); break;
     case SNK_HINT: {
       CDataType_Hint &h = pdts->dst_pHints[iHint++];
       h.h_strName = TextOf(pn);
@@ -423,6 +468,11 @@ void scrLayOutClass(CDataType_Struct *pdts) {
     scrLayOutType(pdtFunction);
   }
   scrBuildVirtualFunctionTable(pdts);
+  scrBuildVirtualStateTable(pdts);
+  for (INDEX i = 0; i < pdts->dst_ctStates; i++) {
+    CDataType *pdtState = scrResolveTypePtr(pdts->dst_ptpStates[i]);
+    scrLayOutType(pdtState);
+  }
   scrCheckClassNames(pdts);
   if (pdtBase != nullptr && (pdtBase->dt_ulFlags & DTF_SCRIPTED) != 0) {
     const CString strAdapter = CString(pdtBase->GetNameText()) + "Adapter";
@@ -456,6 +506,17 @@ SLONG scrGetDataTypeOffset(CDataType *pdt) {
   scrError("class %1 has no data type member.", scrQuotedType(pdt));
 }
 
+void scrOpenClassScopeStates(CDataType_Struct *pdts) {
+  CScriptSymbolTable &sst = scrSymbols();
+  for (INDEX i = 0; i < pdts->dst_ctStates; i++) {
+    CDataType *pdtState = pdts->dst_ptpStates[i].GetType();
+    if (pdtState == nullptr) continue;
+    const char *strShort = scrStateShortName(pdtState);
+    sst.InternName(IDENT(strShort));
+    sst.DeclareSymbol(strShort, SSK_LABEL, pdtState);
+  }
+}
+
 void scrOpenClassScope(CDataType *pdt) {
   CDataType_Struct *pdts = pdt != nullptr ? pdt->AsStruct() : nullptr;
   if (pdts == nullptr) return;
@@ -476,11 +537,7 @@ void scrOpenClassScope(CDataType *pdt) {
         (CString(pdts->GetNameText()) + "::" + pdtFunction->GetNameText()).ConstData());
     if (iSymbol >= 0) sst.GetSymbol(iSymbol).ss_ulValue = pmg != nullptr ? ULONG(pmg->mg_iCodePosition) : 0;
   }
-}
-void scrLayOutState(CDataType_ScriptState *pdss) {
-  if (pdss == nullptr) return;
-  scrResolveTypePtr(pdss->dss_tpOwner);
-  if (!pdss->dss_tpBaseState.IsEmpty()) scrResolveTypePtr(pdss->dss_tpBaseState);
+  scrOpenClassScopeStates(pdts);
 }
 
 INDEX scrFindVirtualFunction(CDataType *pdt, const char *strName) {
@@ -490,4 +547,215 @@ INDEX scrFindVirtualFunction(CDataType *pdt, const char *strName) {
     if (pmg != nullptr && std::strcmp(ShortName(pmg), strName) == 0) return i;
   }
   scrError("function not defined : %1", CString(strName));
+}
+
+// ---- states -------------------------------------------------------------------------------------------------
+
+namespace {
+
+CDataType_ScriptState *StateOfRef(const CTypePtr &tp) {
+  CDataType *pdt = tp.GetType();
+  return pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE ? static_cast<CDataType_ScriptState *>(pdt) : nullptr;
+}
+
+// The labels of a state's code block that stand directly in it.
+void CountBlockLabels(CScriptNode *pnBlock, INDEX &ct) {
+  for (CScriptNode *pn = pnBlock->FirstChild(); pn != nullptr; pn = pn->NextSibling())
+    ct += pn->sn_eKind == SNK_LABEL ? 1 : 0;
+}
+
+} // namespace
+
+void scrDeclareState(CScriptNode *pnState, CTypePtr *ptpSlot, const CString &strClassName) {
+  const CString strState = TextOf(pnState);
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.OpenScope();
+  INDEX ctFunctions = 0;
+  INDEX ctLabels = 1;
+  CTypePtr tpBase;
+  CScriptNode *pnCode = nullptr;
+  for (CScriptNode *pn = pnState->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+    if (pn->sn_eKind == SNK_FUNCTION) ctFunctions++;
+    if (pn->sn_eKind == SNK_BLOCK) {
+      pnCode = pn;
+      CountBlockLabels(pn, ctLabels);
+    }
+    if (pn->sn_eKind == SNK_BASE) {
+      // The base state is one of the class's states (or of its bases) declared before.
+      CDataType *pdtBase = scrFindType((strClassName + "::" + TextOf(pn)).ConstData());
+      if (pdtBase == nullptr) pdtBase = FindInheritedState(strClassName, TextOf(pn));
+      if (pdtBase == nullptr) scrError("unknown base state.");
+      tpBase = CTypePtr(pdtBase);
+    }
+  }
+  CTypePtr *ptpFunctions = ctFunctions > 0 ? ctrAllocateBlock<CTypePtr>(ctFunctions) : nullptr;
+  CDataType_StateLabel *pLabels = ctrAllocateBlock<CDataType_StateLabel>(ctLabels);
+  pLabels[0].sl_strName = "#LabelStateStart";
+  INDEX iFunction = 0;
+  INDEX iLabel = 1;
+  try {
+    for (CScriptNode *pn = pnState->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+      if (pn->sn_eKind == SNK_FUNCTION) scrDeclareFunction(pn, &ptpFunctions[iFunction++], strClassName + "::" + strState);
+      if (pn->sn_eKind != SNK_BLOCK) continue;
+      for (CScriptNode *pnLabel = pn->FirstChild(); pnLabel != nullptr; pnLabel = pnLabel->NextSibling()) {
+        if (pnLabel->sn_eKind == SNK_LABEL) pLabels[iLabel++].sl_strName = TextOf(pnLabel);
+      }
+    }
+  } catch (...) {
+    if (ptpFunctions != nullptr) ctrFreeBlock(ptpFunctions, ctFunctions);
+    ctrFreeBlock(pLabels, ctLabels);
+    sst.CloseScope();
+    throw;
+  }
+  sst.CloseScope();
+  // The state's type is named like its record, class::state, so that states of two classes never meet.
+  const CString strFullName = strClassName + "::" + strState;
+  CDataType_ScriptState *pdss = memNew<CDataType_ScriptState>(
+      strFullName.ConstData(), 1, scrMakeClassOperations(CTypePtr(strClassName.ConstData())),
+      CTypePtr(strClassName.ConstData()), tpBase, ctFunctions, ptpFunctions, ctLabels, pLabels, DTF_SCRIPTCLASS, 0, 0,
+      nullptr);
+  CScriptModule *pscm = vm_pscmCurrent;
+  pscm->AddType(pdss);
+  if (ptpSlot != nullptr) *ptpSlot = CTypePtr(pdss);
+  // The state's functions run with the state as their owner.
+  for (INDEX i = 0; i < ctFunctions; i++) {
+    CDataType *pdtf = ptpFunctions[i].GetType();
+    if (pdtf != nullptr && pdtf->dt_eKind == DTT_FUNCTION) static_cast<CDataType_Function *>(pdtf)->df_tpOwner = CTypePtr(pdss);
+  }
+  CMetaGlobal *pmg = memNew<CMetaGlobal>(strFullName.ConstData(), nullptr, -1, CTypePtr(pdss), pscm, MGF_SCRIPT, nullptr);
+  pscm->AddFunction(pmg);
+  mdRegisterGlobal(pmg);
+  if (pnCode != nullptr) scrGetFunctionBodies().Push({pmg, pnCode, FBK_STATE, scr_iSourceIndex});
+}
+
+CDataType *FindInheritedState(const CString &strClassName, const CString &strState) {
+  CDataType *pdtClass = scrFindTypeByString(strClassName);
+  CDataType_Struct *pdts = pdtClass != nullptr ? pdtClass->AsStruct() : nullptr;
+  for (pdts = pdts != nullptr ? pdts->GetBase() : nullptr; pdts != nullptr; pdts = pdts->GetBase()) {
+    CDataType *pdt = scrFindTypeByString(CString(pdts->GetNameText()) + "::" + strState);
+    if (pdt != nullptr) return pdt;
+  }
+  return nullptr;
+}
+
+// The short name of a state type "Class::State".
+const char *scrStateShortName(const CDataType *pdt) {
+  const char *str = pdt->GetNameText();
+  const char *strLast = std::strrchr(str, ':');
+  return strLast != nullptr ? strLast + 1 : str;
+}
+
+void scrBuildVirtualStateTable(CDataType_Struct *pdts) {
+  CDataType_Struct *pdtsBase = pdts->GetBase();
+  if (pdtsBase != nullptr && (pdtsBase->dt_ulFlags & DTF_ADAPTER) != 0) pdtsBase = pdtsBase->GetBase();
+  const INDEX ctInherited = pdtsBase != nullptr ? pdtsBase->dst_ctVirtualStates : 0;
+  CMetaGlobal **ppmgInherited = pdtsBase != nullptr ? pdtsBase->dst_ppmgVirtualStates : nullptr;
+  auto FindInherited = [&](const char *strName) -> INDEX {
+    for (INDEX i = 0; i < ctInherited; i++) {
+      if (ppmgInherited[i] != nullptr && std::strcmp(ShortName(ppmgInherited[i]), strName) == 0) return i;
+    }
+    return -1;
+  };
+  INDEX ctNew = 0;
+  for (INDEX i = 0; i < pdts->dst_ctStates; i++) {
+    CDataType_ScriptState *pdss = StateOfRef(pdts->dst_ptpStates[i]);
+    if (pdss != nullptr && FindInherited(scrStateShortName(pdss)) < 0) ctNew++;
+  }
+  const INDEX ctTable = ctInherited + ctNew;
+  CMetaGlobal **ppmg = ctTable > 0 ? ctrAllocateBlock<CMetaGlobal *>(ctTable) : nullptr;
+  for (INDEX i = 0; i < ctInherited; i++)
+    ppmg[i] = ppmgInherited[i];
+  INDEX iNext = ctInherited;
+  for (INDEX i = 0; i < pdts->dst_ctStates; i++) {
+    CDataType_ScriptState *pdss = StateOfRef(pdts->dst_ptpStates[i]);
+    if (pdss == nullptr) continue;
+    CMetaGlobal *pmg = scrFindGlobalByString(pdss->GetNameText());
+    const INDEX iInherited = FindInherited(scrStateShortName(pdss));
+    ppmg[iInherited >= 0 ? iInherited : iNext++] = pmg;
+  }
+  if (pdts->dst_ppmgVirtualStates != nullptr) ctrFreeBlock(pdts->dst_ppmgVirtualStates, pdts->dst_ctVirtualStates);
+  pdts->dst_ctVirtualStates = ctTable;
+  pdts->dst_ppmgVirtualStates = ppmg;
+}
+
+INDEX scrFindState(CDataType *pdtClass, const char *strState) {
+  CDataType_Struct *pdts = pdtClass != nullptr ? pdtClass->AsStruct() : nullptr;
+  for (INDEX i = 0; pdts != nullptr && i < pdts->dst_ctVirtualStates; i++) {
+    const CMetaGlobal *pmg = pdts->dst_ppmgVirtualStates[i];
+    if (pmg != nullptr && std::strcmp(ShortName(pmg), strState) == 0) return i;
+  }
+  return -1;
+}
+
+void scrBuildStateFunctionTable(CDataType_ScriptState *pdss) {
+  CDataType_Struct *pdtsClass = scrResolveTypePtr(pdss->dss_tpOwner)->AsStruct();
+  CDataType_ScriptState *pdssBase = StateOfRef(pdss->dss_tpBaseState);
+  // A derived state starts from its base state's table, overrides included: what the base state changed
+  // stays changed in the derived state unless it changes it again. A state without a base starts from
+  // empty entries over the class's table, where the machine falls back to the class's function.
+  const INDEX ctInherited = pdssBase != nullptr ? pdssBase->dss_ctVirtualFunctions : pdtsClass->dst_ctVirtualFunctions;
+  auto NameAt = [&](INDEX i) -> const char * {
+    if (pdssBase != nullptr && pdssBase->dss_ppmgVirtualFunctions[i] != nullptr) {
+      return ShortName(pdssBase->dss_ppmgVirtualFunctions[i]);
+    }
+    if (i < pdtsClass->dst_ctVirtualFunctions && pdtsClass->dst_ppmgVirtualFunctions[i] != nullptr) {
+      return ShortName(pdtsClass->dst_ppmgVirtualFunctions[i]);
+    }
+    return "";
+  };
+  auto TypeAt = [&](INDEX i) -> CDataType * {
+    if (pdssBase != nullptr && pdssBase->dss_ppmgVirtualFunctions[i] != nullptr) {
+      return pdssBase->dss_ppmgVirtualFunctions[i]->mg_tpType.GetType();
+    }
+    return pdtsClass->dst_ppmgVirtualFunctions[i]->mg_tpType.GetType();
+  };
+  auto FindInherited = [&](const char *strName) -> INDEX {
+    for (INDEX i = 0; i < ctInherited; i++) {
+      if (std::strcmp(NameAt(i), strName) == 0) return i;
+    }
+    return -1;
+  };
+  INDEX ctNew = 0;
+  for (INDEX i = 0; i < pdss->dss_ctFunctions; i++) {
+    CDataType_Function *pdtf = FunctionOfRef(pdss->dss_ptpFunctions[i]);
+    if (pdtf == nullptr) continue;
+    const INDEX iInherited = FindInherited(pdtf->GetNameText());
+    if (iInherited >= 0) {
+      scrCheckOverride(TypeAt(iInherited), pdtf);
+    } else {
+      ctNew++;
+    }
+  }
+  const INDEX ctTable = ctInherited + ctNew;
+  CMetaGlobal **ppmg = ctTable > 0 ? ctrAllocateBlock<CMetaGlobal *>(ctTable) : nullptr;
+  for (INDEX i = 0; i < ctTable; i++)
+    ppmg[i] = nullptr;
+  for (INDEX i = 0; pdssBase != nullptr && i < ctInherited; i++)
+    ppmg[i] = pdssBase->dss_ppmgVirtualFunctions[i];
+  INDEX iNext = ctInherited;
+  for (INDEX i = 0; i < pdss->dss_ctFunctions; i++) {
+    CDataType_Function *pdtf = FunctionOfRef(pdss->dss_ptpFunctions[i]);
+    if (pdtf == nullptr) continue;
+    CMetaGlobal *pmg = scrFindGlobalByString((CString(pdss->GetNameText()) + "::" + pdtf->GetNameText()).ConstData());
+    const INDEX iInherited = FindInherited(pdtf->GetNameText());
+    ppmg[iInherited >= 0 ? iInherited : iNext++] = pmg;
+  }
+  if (pdss->dss_ppmgVirtualFunctions != nullptr) ctrFreeBlock(pdss->dss_ppmgVirtualFunctions, pdss->dss_ctVirtualFunctions);
+  pdss->dss_ctVirtualFunctions = ctTable;
+  pdss->dss_ppmgVirtualFunctions = ppmg;
+}
+
+void scrLayOutState(CDataType_ScriptState *pdss) {
+  if (pdss == nullptr) return;
+  // The owner is only resolved: its layout is the one in progress (its virtual table is built by now).
+  scrResolveTypePtr(pdss->dss_tpOwner);
+  if (!pdss->dss_tpBaseState.IsEmpty()) scrLayOutType(scrResolveTypePtr(pdss->dss_tpBaseState));
+  for (INDEX i = 0; i < pdss->dss_ctFunctions; i++) {
+    CDataType *pdtf = pdss->dss_ptpFunctions[i].GetType();
+    const CString strRecord = CString(pdss->GetNameText()) + "::" + (pdtf != nullptr ? pdtf->GetNameText() : "");
+    CMetaGlobal *pmg = scrFindGlobalByString(strRecord.ConstData());
+    if (pmg == nullptr) scrError("function not defined : %1", strRecord);
+    pdss->dss_ptpFunctions[i] = pmg->mg_tpType;
+  }
+  scrBuildStateFunctionTable(pdss);
 }

@@ -265,15 +265,9 @@ void scrCompileStatement(CScriptNode *pn) {
     case TID_KWD_MEMDELETE: CompileDelete(pn); return;
     case TID_KWD_COPY: CompileCopy(pn); return;
     case TID_KWD_RETURN: scrCompileReturn(pn); return;
-    case TID_KWD_GOTOSTATE: {
-      const char *strState = pn->FirstChild() != nullptr ? TokenText(pn->FirstChild()->sn_ptokToken) : "";
-      const INDEX iState = scrFindSymbol(strState);
-      if (iState < 0) scrError("Unknown identifier: '%1'.", CString(strState));
-      if (!IsKind(scrGetSymbolType(iState), DTT_SCRIPTSTATE)) scrError("%1 is not a state", CString(strState));
-      scrError("state %1 does not exist in class %2.", CString(strState), CString(""));
-    }
+    case TID_KWD_GOTOSTATE: scrCompileGotoState(pn); return;
     case TID_KWD_SLEEP:
-    case TID_KWD_YIELD: scrError("'sleep' and 'yield' must be used inside a state.");
+    case TID_KWD_YIELD: scrCompileSleepYield(pn); return;
     default: scrError("Invalid statement.");
     }
   case SNK_PRINT: scrCompilePrint(pn); return;
@@ -286,7 +280,7 @@ void scrCompileStatement(CScriptNode *pn) {
     scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual::SetSectionName\" an unknown "
              "function.");
   case SNK_DECLARATION: scrDeclareVariable(pn); return;
-  case SNK_LABEL: scrError("label found outside of state scope.");
+  case SNK_LABEL: scrCompileLabel(pn); return;
   case SNK_OPERATOR:
   case SNK_CALL: {
     sst.OpenScope();

@@ -24,6 +24,7 @@
 #include "engine/script/VirtualMachine.h"
 
 #include <cstring>
+#include <utility>
 
 CString scr_strCurrentFunction;
 BOOL scr_bNativeFunction = FALSE;
@@ -301,14 +302,185 @@ void scrLeaveClassScope() {
   scr_pdtCurrentClass = nullptr;
 }
 
+namespace {
+
+// A label's opcode hole: OP_STATE_ENTER whose size the state's epilogue fills.
+void EmitStateEnterHole() {
+  scrEmitOpcode(OP_STATE_ENTER, 0);
+  const ULONG ulZero = 0;
+  scrEmitImmediate(&ulZero, 4);
+}
+
+void CompileStateBody(const CFunctionBodyEntry &fbe, CDataType_ScriptState *pdss) {
+  CScriptSymbolTable &sst = scrSymbols();
+  CDataType *pdtOwner = scrResolveTypePtr(pdss->dss_tpOwner);
+  EnterClassOf(pdtOwner);
+  sst.OpenScope();
+  const INDEX iOuterScope = sst.GetCurrentScope();
+  try {
+    scrDeclareStateVariables(pdss);
+    DeclareFrameWord("this", scrMakePointerType(CTypePtr(pdtOwner)).tp_pdtType, VM_FRAME_THIS);
+    fbe.fbe_pmgRecord->mg_iCodePosition = INDEX(vm_ulIP);
+    vm_slSP = 0;
+    pdss->dss_pLabels[0].sl_ulFirst = vm_ulIP;
+    pdss->dss_pLabels[0].sl_ulSecond = 0;
+    EmitStateEnterHole();
+    sst.OpenScope();
+    scr_pdtCurrentState = pdss;
+    scrCompileBlock(fbe.fbe_pnBody);
+    scrEmitStateEpilogue(pdss);
+    scrEmitOpcode(OP_RET, 0);
+  } catch (const CException &) {
+    scr_ctShortCircuitDepth = 0;
+    scr_aslLoops.ssa_ctUsed = 0;
+  }
+  scr_pdtCurrentState = nullptr;
+  while (sst.GetCurrentScope() >= iOuterScope)
+    sst.CloseScope();
+}
+
+} // namespace
+
+void scrDeclareStateVariables(CDataType_ScriptState *pdss) {
+  CDataType *pdtClass = pdss->dss_tpOwner.GetType();
+  CDataType_Struct *pdts = pdtClass != nullptr ? pdtClass->AsStruct() : nullptr;
+  CScriptSymbolTable &sst = scrSymbols();
+  for (; pdts != nullptr; pdts = pdts->GetBase()) {
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+      const char *strName = sm.GetName();
+      const char *strLast = nullptr;
+      for (const char *pch = std::strstr(strName, "__"); pch != nullptr; pch = std::strstr(pch + 2, "__"))
+        strLast = pch;
+      if (strLast == nullptr) continue;
+      sst.InternName(IDENT(strLast + 2));
+      sst.DeclareMember(strLast + 2, sm.sm_tpType.GetType(), ULONG(sm.sm_slOffset));
+    }
+  }
+}
+
+void scrEmitStateEpilogue(CDataType_ScriptState *pdss) {
+  const SLONG slFrame = vm_slSP - vm_slFP;
+  // Exchange sort by code offset: every entry point sets up the frame of the whole state.
+  for (INDEX i = 0; i < pdss->dss_ctLabels; i++) {
+    for (INDEX j = i + 1; j < pdss->dss_ctLabels; j++) {
+      if (pdss->dss_pLabels[j].sl_ulFirst < pdss->dss_pLabels[i].sl_ulFirst) {
+        std::swap(pdss->dss_pLabels[i], pdss->dss_pLabels[j]);
+      }
+    }
+  }
+  const ULONG ulEnd = vm_ulIP;
+  const ULONG ulFrame = ULONG(slFrame > 0 ? slFrame : 0);
+  for (INDEX i = pdss->dss_ctLabels - 1; i >= 0; i--) {
+    CDataType_StateLabel &sl = pdss->dss_pLabels[i];
+    sl.sl_ulSecond = ulFrame;
+    vm_ulIP = sl.sl_ulFirst;
+    scrEmitOpcode(OP_STATE_ENTER, 0);
+    const ULONG ulData = scrAddDataConstant(&ulFrame, 4);
+    scrEmitImmediate(&ulData, 4);
+  }
+  vm_ulIP = ulEnd;
+  scrSymbols().CloseScope();
+}
+
+void scrCompileLabel(CScriptNode *pn) {
+  CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(scr_pdtCurrentState);
+  if (pdss == nullptr) scrError("label found outside of state scope.");
+  const CString strLabel = scrTokenText(pn->sn_ptokToken);
+  for (INDEX i = 0; i < pdss->dss_ctLabels; i++) {
+    CDataType_StateLabel &sl = pdss->dss_pLabels[i];
+    if (!sl.sl_strName.EqualsNoCase(strLabel)) continue;
+    sl.sl_ulFirst = vm_ulIP;
+    sl.sl_ulSecond = ULONG(vm_slSP);
+    EmitStateEnterHole();
+    return;
+  }
+  scrError("label %1 not found in state %2.", strLabel, CString(scrStateShortName(pdss)));
+}
+
+namespace {
+
+INDEX ThisObject() {
+  CScriptSymbolTable &sst = scrSymbols();
+  const INDEX iSymbol = sst.AddTemporary(nullptr);
+  CScriptSymbol &ss = sst.GetSymbol(iSymbol);
+  ss.ss_iKind = SSK_MEMBER;
+  ss.ss_ulValue = 0;
+  return iSymbol;
+}
+
+} // namespace
+
+void scrCompileGotoState(CScriptNode *pn) {
+  const CString strState = pn->FirstChild() != nullptr ? CString(scrTokenText(pn->FirstChild()->sn_ptokToken)) : CString("");
+  const INDEX iSymbol = scrFindSymbol(strState.ConstData());
+  if (iSymbol < 0) scrError("Unknown identifier: '%1'.", strState);
+  CDataType *pdtState = scrGetSymbolType(iSymbol);
+  if (pdtState == nullptr || pdtState->dt_eKind != DTT_SCRIPTSTATE) scrError("%1 is not a state", strState);
+  const INDEX iState = scrFindState(scr_pdtCurrentClass, strState.ConstData());
+  if (iState < 0) {
+    scrError("state %1 does not exist in class %2.", strState,
+             CString(scr_pdtCurrentClass != nullptr ? scr_pdtCurrentClass->GetNameText() : ""));
+  }
+  CDataType *pdtOwner = static_cast<CDataType_ScriptState *>(pdtState)->dss_tpOwner.GetType();
+  const BOOL bInStateCode = scr_pdtCurrentState != nullptr && scr_iFunctionScope == -1;
+  scrEmit(bInStateCode ? OP_GOTOSTATE_NOW : OP_GOTOSTATE,
+          {ThisObject(), scrAddSlongConstant(scrGetDataTypeOffset(pdtOwner)), scrAddSlongConstant(SLONG(iState))});
+}
+
+void scrCompileSleepYield(CScriptNode *pn) {
+  CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(scr_pdtCurrentState);
+  if (pdss == nullptr) scrError("'sleep' and 'yield' must be used inside a state.");
+  const INDEX iLabel = pdss->dss_ctLabels;
+  const INDEX iType = scrAddSlongConstant(scrGetDataTypeOffset(scr_pdtCurrentClass));
+  if (pn->GetTokenKind() == TID_KWD_SLEEP) {
+    INDEX iSeconds = scrCompileExpression(pn->FirstChild());
+    if (iSeconds < 0) scrError("error in expression");
+    CDataType *pdtFloat = scr_sbtBasic.sbt_apdtValues[SVT_FLOAT];
+    if (!scrIsSameType(scrGetSymbolType(iSeconds), pdtFloat)) scrConvertSymbol(pdtFloat, iSeconds);
+    scrEmit(OP_SLEEP, {ThisObject(), iType, iSeconds, scrAddSlongConstant(SLONG(iLabel))});
+  } else if (pn->GetTokenKind() == TID_KWD_YIELD) {
+    scrEmit(OP_YIELD, {ThisObject(), iType, scrAddSlongConstant(SLONG(iLabel))});
+  } else {
+    scrError("'sleep' or 'yield' expected.");
+  }
+  // The label where the state goes on: the labels grow by one.
+  CDataType_StateLabel *pLabels = ctrAllocateBlock<CDataType_StateLabel>(pdss->dss_ctLabels + 1);
+  for (INDEX i = 0; i < pdss->dss_ctLabels; i++)
+    pLabels[i] = pdss->dss_pLabels[i];
+  pLabels[iLabel].sl_strName = strPrintF("#Label%1", iLabel);
+  pLabels[iLabel].sl_ulFirst = vm_ulIP;
+  pLabels[iLabel].sl_ulSecond = ULONG(vm_slSP);
+  ctrFreeBlock(pdss->dss_pLabels, pdss->dss_ctLabels);
+  pdss->dss_pLabels = pLabels;
+  pdss->dss_ctLabels = iLabel + 1;
+  EmitStateEnterHole();
+  CScriptSymbolTable &sst = scrSymbols();
+  const INDEX iScope = sst.GetCurrentScope();
+  if (iScope >= 0) {
+    scrEmitScopeDestruction(iScope);
+    sst.CloseScope();
+    sst.OpenScope();
+  }
+}
+
 void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
   CMetaGlobal *pmg = fbe.fbe_pmgRecord;
+  if (fbe.fbe_iKind == FBK_STATE) {
+    CDataType *pdt = pmg->mg_tpType.GetType();
+    if (pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE) CompileStateBody(fbe, static_cast<CDataType_ScriptState *>(pdt));
+    return;
+  }
   CDataType_Function *pdtf = FunctionOf(pmg);
   if (pdtf == nullptr) return;
   CScriptSymbolTable &sst = scrSymbols();
   CDataType *pdtOwner = pdtf->df_tpOwner.IsEmpty() ? nullptr : pdtf->df_tpOwner.GetType();
   if (pdtOwner == nullptr && !pdtf->df_tpOwner.IsEmpty()) {
     pdtOwner = scrFindType(pdtf->df_tpOwner.GetName().ConstData());
+  }
+  // A state's function runs on the object of the state's class.
+  if (pdtOwner != nullptr && pdtOwner->dt_eKind == DTT_SCRIPTSTATE) {
+    pdtOwner = static_cast<CDataType_ScriptState *>(pdtOwner)->dss_tpOwner.GetType();
   }
   EnterClassOf(pdtOwner);
   sst.OpenScope();

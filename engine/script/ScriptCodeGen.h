@@ -193,6 +193,11 @@ void scrEmitFunctionEpilogue(CMetaGlobal *pmg);
 // Generates one queued body; an error abandons that body only.
 void scrCompileFunctionBody(const CFunctionBodyEntry &fbe);
 void scrCompileReturn(CScriptNode *pn);
+void scrDeclareStateVariables(CDataType_ScriptState *pdss);
+void scrEmitStateEpilogue(CDataType_ScriptState *pdss);
+void scrCompileLabel(CScriptNode *pn);
+void scrCompileGotoState(CScriptNode *pn);
+void scrCompileSleepYield(CScriptNode *pn);
 // Closes the scope of the class whose bodies the code pass was compiling.
 void scrLeaveClassScope();
 
@@ -209,6 +214,13 @@ void scrCheckClassNames(CDataType_Struct *pdts);
 SLONG scrGetDataTypeOffset(CDataType *pdt);
 // Declares the class's members (with their offsets) and functions for the code of the class.
 void scrOpenClassScope(CDataType *pdt);
+void scrDeclareState(CScriptNode *pnState, CTypePtr *ptpSlot, const CString &strClassName);
+CDataType *FindInheritedState(const CString &strClassName, const CString &strState);
+const char *scrStateShortName(const CDataType *pdt);
+void scrBuildVirtualStateTable(CDataType_Struct *pdts);
+void scrBuildStateFunctionTable(CDataType_ScriptState *pdss);
+// The index of a state in the class's virtual state table, or -1.
+INDEX scrFindState(CDataType *pdtClass, const char *strState);
 // The index of a member function in the class's virtual function table.
 INDEX scrFindVirtualFunction(CDataType *pdt, const char *strName);
 void scrLayOutState(CDataType_ScriptState *pdss);
