@@ -1,0 +1,346 @@
+// The entity state machine: the time-ordered entry list, state transitions with "OnEnd" and "OnBegin",
+// sleep and yield, and the step that lets due objects go on.
+
+#include "engine/script/StateMachine.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Exception.h"
+#include "core/meta/Globals.h"
+#include "core/meta/Object.h"
+#include "core/resources/Handle.h"
+#include "engine/script/ScriptModule.h"
+#include "engine/script/VirtualMachine.h"
+#include "engine/script/VmHandlers.h"
+
+#include <cstring>
+
+namespace {
+
+CStateManager *g_pstmCurrent = nullptr;
+
+CDataType_Struct *StructOf(CDataType *pdt) { return pdt != nullptr ? pdt->AsStruct() : nullptr; }
+
+CObject *ObjectOf(ULONG ulHandle) {
+  CObject *pObject = hdlGetObject(ulHandle);
+  if (pObject == nullptr) errThrowF("Access to invalid handle detected.");
+  return pObject;
+}
+
+SLONG TypeOffset(CDataType *pdtClass) { return vmi::FindDataTypeOffset(StructOf(pdtClass)); }
+
+INDEX &CurrentStateOf(CObject *pObject, CDataType *pdtClass) {
+  const SLONG slType = TypeOffset(pdtClass);
+  if (slType < 0) errThrowF("Invalid state for class: %1", fmtSpec(CString(pdtClass->GetNameText()), "q"));
+  return *reinterpret_cast<INDEX *>(reinterpret_cast<UBYTE *>(pObject) + slType + VM_SLOT);
+}
+
+INDEX StateCount(CDataType *pdtClass) {
+  CDataType_Struct *pdts = StructOf(pdtClass);
+  return pdts != nullptr ? pdts->dst_ctVirtualStates : 0;
+}
+
+// Runs script code on an object from a code offset in a frame of its own; the machine's registers are
+// restored afterwards. bStateCode: the code is state code, entered without a function's entry instruction.
+void RunOn(CObject *pObject, CScriptModule *pscm, ULONG ulCode, BOOL bStateCode) {
+  CScriptModule *pscmSaved = vm_pscmCurrent;
+  const ULONG ulIPSaved = vm_ulIP;
+  const SLONG slSPSaved = vm_slSP;
+  const SLONG slFPSaved = vm_slFP;
+  void *pv = pObject;
+  std::memcpy(vmPushBytes(VM_SLOT), &pv, sizeof(void *));
+  std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT));
+  if (bStateCode) {
+    const SQUAD sqFP = vm_slFP;
+    std::memcpy(vmPushBytes(VM_SLOT), &sqFP, sizeof(sqFP));
+    vm_slFP = vm_slSP;
+  }
+  vm_pscmCurrent = pscm;
+  vm_ulIP = ulCode;
+  vmExecute();
+  vm_bStop = FALSE;
+  vm_bSuspend = FALSE;
+  vm_pscmCurrent = pscmSaved;
+  vm_ulIP = ulIPSaved;
+  vm_slSP = slSPSaved;
+  vm_slFP = slFPSaved;
+}
+
+void HookGotoState(ULONG ulHandle, CDataType *pdt, INDEX iState) {
+  if (g_pstmCurrent != nullptr) g_pstmCurrent->GotoState(ulHandle, pdt, pdt, iState);
+}
+void HookGotoStateNow(ULONG ulHandle, CDataType *pdt, INDEX iState) {
+  if (g_pstmCurrent != nullptr) g_pstmCurrent->GotoStateNow(ulHandle, pdt, pdt, iState);
+}
+void HookCheckState(ULONG ulHandle, CDataType *pdt) {
+  if (g_pstmCurrent != nullptr) g_pstmCurrent->CheckState(ulHandle, pdt, pdt);
+}
+void HookSleep(ULONG ulHandle, CDataType *pdt, FLOAT fSeconds, INDEX iLabel) {
+  if (g_pstmCurrent != nullptr) g_pstmCurrent->Sleep(ulHandle, pdt, pdt, fSeconds, iLabel);
+}
+void HookYield(ULONG ulHandle, CDataType *pdt, INDEX iLabel) {
+  if (g_pstmCurrent != nullptr) g_pstmCurrent->Yield(ulHandle, pdt, pdt, iLabel);
+}
+
+} // namespace
+
+// ---- the list -----------------------------------------------------------------------------------------------
+
+INDEX CEntryList::FindEntry(ULONG ulHandle, CDataType *pdt) const {
+  for (INDEX i = enl_iHead; i >= 0; i = enl_asmeEntries[i].sme_iNextEntry) {
+    if (enl_asmeEntries[i].sme_ulHandle == ulHandle && enl_asmeEntries[i].sme_pdtType == pdt) return i;
+  }
+  return -1;
+}
+
+INDEX CEntryList::FindInsertPosition(Time tm) const {
+  INDEX iLast = -1;
+  for (INDEX i = enl_iHead; i >= 0 && enl_asmeEntries[i].sme_tmNextThink <= tm; i = enl_asmeEntries[i].sme_iNextEntry)
+    iLast = i;
+  return iLast;
+}
+
+void CEntryList::Insert(const CSMEntry &sme) {
+  if (enl_iHead < 0) {
+    // Every slot is free: the free stack is renumbered so that its top is the highest slot.
+    enl_aiFreeSlots.Clear();
+    for (INDEX i = 0; i < enl_asmeEntries.Count(); i++)
+      enl_aiFreeSlots.Push(i);
+  }
+  INDEX iSlot;
+  if (enl_aiFreeSlots.Count() > 0) {
+    iSlot = enl_aiFreeSlots[enl_aiFreeSlots.Count() - 1];
+    enl_aiFreeSlots.Delete(enl_aiFreeSlots.Count() - 1);
+  } else {
+    enl_asmeEntries.Push(CSMEntry());
+    iSlot = enl_asmeEntries.Count() - 1;
+  }
+  CSMEntry &smeNew = enl_asmeEntries[iSlot];
+  smeNew = sme;
+  if (enl_iHead < 0) {
+    smeNew.sme_iNextEntry = -1;
+    smeNew.sme_iPrevEntry = -1;
+    enl_iHead = enl_iTail = iSlot;
+    return;
+  }
+  const INDEX iPrev = FindInsertPosition(sme.sme_tmNextThink);
+  smeNew.sme_iPrevEntry = iPrev;
+  if (iPrev < 0) {
+    smeNew.sme_iNextEntry = enl_iHead;
+    enl_asmeEntries[enl_iHead].sme_iPrevEntry = iSlot;
+    enl_iHead = iSlot;
+    return;
+  }
+  CSMEntry &smePrev = enl_asmeEntries[iPrev];
+  smeNew.sme_iNextEntry = smePrev.sme_iNextEntry;
+  smePrev.sme_iNextEntry = iSlot;
+  if (smeNew.sme_iNextEntry >= 0) {
+    enl_asmeEntries[smeNew.sme_iNextEntry].sme_iPrevEntry = iSlot;
+  } else {
+    enl_iTail = iSlot;
+  }
+}
+
+void CEntryList::Remove(INDEX iSlot) {
+  if (iSlot < 0 || iSlot >= enl_asmeEntries.Count()) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  enl_aiFreeSlots.Push(iSlot);
+  CSMEntry &sme = enl_asmeEntries[iSlot];
+  if (sme.sme_iPrevEntry >= 0) {
+    enl_asmeEntries[sme.sme_iPrevEntry].sme_iNextEntry = sme.sme_iNextEntry;
+  } else {
+    enl_iHead = sme.sme_iNextEntry;
+  }
+  if (sme.sme_iNextEntry >= 0) {
+    enl_asmeEntries[sme.sme_iNextEntry].sme_iPrevEntry = sme.sme_iPrevEntry;
+  } else {
+    enl_iTail = sme.sme_iPrevEntry;
+  }
+  sme = CSMEntry();
+}
+
+// ---- the manager --------------------------------------------------------------------------------------------
+
+void CStateManager::Schedule(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, Time tm, INDEX iLabel, INDEX iState) {
+  const INDEX iOld = stm_enlEntries.FindEntry(ulHandle, pdt);
+  if (iOld >= 0) stm_enlEntries.Remove(iOld);
+  CSMEntry sme;
+  sme.sme_ulHandle = ulHandle;
+  sme.sme_pdtType = pdt;
+  sme.sme_tmNextThink = tm;
+  sme.sme_iCurrentState = iState;
+  sme.sme_iCurrentLabel = iLabel;
+  sme.sme_slTypeOffset = TypeOffset(pdtClass);
+  stm_enlEntries.Insert(sme);
+}
+
+BOOL CStateManager::RemoveObject(ULONG ulHandle, CDataType *pdt) {
+  const INDEX iEntry = stm_enlEntries.FindEntry(ulHandle, pdt);
+  if (iEntry >= 0) stm_enlEntries.Remove(iEntry);
+  if (!IsCurrent(ulHandle, pdt)) return FALSE;
+  vm_bSuspend = TRUE;
+  vm_bStop = TRUE;
+  return TRUE;
+}
+
+void CStateManager::SetDesiredState(ULONG ulHandle, CDataType *pdt, INDEX iState) {
+  (void)pdt;
+  for (CDesiredState &des : stm_adesDesiredStates) {
+    if (des.des_ulHandle == ulHandle) {
+      des.des_iDesiredState = iState;
+      return;
+    }
+  }
+  stm_adesDesiredStates.Push({ulHandle, iState});
+}
+
+INDEX CStateManager::GetDesiredState(ULONG ulHandle) {
+  for (const CDesiredState &des : stm_adesDesiredStates) {
+    if (des.des_ulHandle == ulHandle) return des.des_iDesiredState;
+  }
+  DBG_CODEGUARD_ONCE();
+  return -2;
+}
+
+void CStateManager::EnterState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState) {
+  ObjectOf(ulHandle);
+  if (iState < 0 || iState >= StateCount(pdtClass)) {
+    errThrowF("Invalid state transition for class: %1", fmtSpec(CString(pdtClass->GetNameText()), "q"));
+  }
+  stmCallObjectFunction(ulHandle, pdtClass, "OnBegin");
+  Schedule(ulHandle, pdt, pdtClass, stm_tmCurrentTime, 0, iState);
+}
+
+void CStateManager::LeaveState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState) {
+  (void)pdt;
+  if (iState == -1) return;
+  if (iState < 0 || iState >= StateCount(pdtClass)) {
+    errThrowF("Invalid state for class: %1", fmtSpec(CString(pdtClass->GetNameText()), "q"));
+  }
+  stmCallObjectFunction(ulHandle, pdtClass, "OnEnd");
+}
+
+void CStateManager::GotoStateNow(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState) {
+  CObject *pObject = ObjectOf(ulHandle);
+  SetDesiredState(ulHandle, pdt, iState);
+  LeaveState(ulHandle, pdt, pdtClass, CurrentStateOf(pObject, pdtClass));
+  // "OnEnd" may have asked for yet another state: that one wins.
+  const INDEX iDesired = GetDesiredState(ulHandle);
+  CurrentStateOf(pObject, pdtClass) = iDesired;
+  EnterState(ulHandle, pdt, pdtClass, iDesired);
+}
+
+void CStateManager::GotoState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState) {
+  SetDesiredState(ulHandle, pdt, iState);
+  if (IsCurrent(ulHandle, pdt)) {
+    stm_smeCurrentEntry.sme_iCurrentState = iState;
+    stm_bCurrentEntityStateChanged = TRUE;
+    return;
+  }
+  GotoStateNow(ulHandle, pdt, pdtClass, iState);
+}
+
+void CStateManager::CheckState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass) {
+  if (!stm_bCurrentEntityStateChanged) return;
+  GotoStateNow(ulHandle, pdt, pdtClass, stm_smeCurrentEntry.sme_iCurrentState);
+  vm_bSuspend = TRUE;
+}
+
+void CStateManager::Wait(ULONG ulHandle, CDataType *pdt, Time tmWake, INDEX iLabel) {
+  ObjectOf(ulHandle);
+  CSMEntry smeCopy;
+  if (IsCurrent(ulHandle, pdt)) {
+    smeCopy = stm_smeCurrentEntry;
+  } else {
+    const INDEX iEntry = stm_enlEntries.FindEntry(ulHandle, pdt);
+    if (iEntry >= 0) smeCopy = stm_enlEntries.enl_asmeEntries[iEntry];
+  }
+  const INDEX iGoOn = smeCopy.sme_iCurrentLatent != -1 ? INDEX(smeCopy.sme_iReturnLabel) : iLabel;
+  Schedule(ulHandle, pdt, pdt, tmWake, iGoOn, -1);
+  CSMEntry &sme = stm_enlEntries.enl_asmeEntries[stm_enlEntries.FindEntry(ulHandle, pdt)];
+  sme.sme_iCurrentLatent = smeCopy.sme_iCurrentLatent;
+  sme.sme_iCurrentState = smeCopy.sme_iCurrentState;
+  sme.sme_slBasePointer = smeCopy.sme_slBasePointer;
+  sme.sme_iReturnLabel = smeCopy.sme_iReturnLabel;
+}
+
+void CStateManager::Sleep(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, FLOAT fSeconds, INDEX iLabel) {
+  (void)pdtClass;
+  Time tm = stm_tmCurrentTime;
+  tm += Time::FromSeconds(fSeconds);
+  Wait(ulHandle, pdt, tm, iLabel);
+}
+
+void CStateManager::Yield(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iLabel) {
+  (void)pdtClass;
+  Time tm = stm_tmCurrentTime;
+  tm += Time{1};
+  Wait(ulHandle, pdt, tm, iLabel);
+}
+
+INDEX CStateManager::RunDueEntries(Time tmNow) {
+  stm_tmCurrentTime = tmNow;
+  // Only the entries due when the step starts go on; what they schedule for now waits for the next step.
+  CStaticStackArray<CSMEntry> asmeDue;
+  while (stm_enlEntries.enl_iHead >= 0 && stm_enlEntries.enl_asmeEntries[stm_enlEntries.enl_iHead].sme_tmNextThink <= tmNow) {
+    asmeDue.Push(stm_enlEntries.enl_asmeEntries[stm_enlEntries.enl_iHead]);
+    stm_enlEntries.Remove(stm_enlEntries.enl_iHead);
+  }
+  INDEX ctRun = 0;
+  for (const CSMEntry &sme : asmeDue) {
+    CObject *pObject = hdlGetObject(sme.sme_ulHandle);
+    CDataType_Struct *pdts = StructOf(sme.sme_pdtType);
+    if (pObject == nullptr || pdts == nullptr) continue;
+    // The object may have been rescheduled meanwhile (a state change by an earlier object): that entry wins.
+    if (stm_enlEntries.FindEntry(sme.sme_ulHandle, sme.sme_pdtType) >= 0) continue;
+    const INDEX iState = sme.sme_iCurrentState >= 0 ? sme.sme_iCurrentState : CurrentStateOf(pObject, pdts);
+    if (iState < 0 || iState >= pdts->dst_ctVirtualStates || pdts->dst_ppmgVirtualStates[iState] == nullptr) continue;
+    CMetaGlobal *pmgState = pdts->dst_ppmgVirtualStates[iState];
+    CDataType *pdtState = pmgState->mg_tpType.GetType();
+    if (pdtState == nullptr || pdtState->dt_eKind != DTT_SCRIPTSTATE) continue;
+    const CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(pdtState);
+    if (sme.sme_iCurrentLabel < 0 || sme.sme_iCurrentLabel >= pdss->dss_ctLabels) continue;
+    stm_smeCurrentEntry = sme;
+    stm_smeCurrentEntry.sme_iCurrentState = iState;
+    stm_bCurrentEntityStateChanged = FALSE;
+    RunOn(pObject, static_cast<CScriptModule *>(pmgState->mg_pmodModule), pdss->dss_pLabels[sme.sme_iCurrentLabel].sl_ulFirst,
+          TRUE);
+    stm_smeCurrentEntry = CSMEntry();
+    ctRun++;
+  }
+  return ctRun;
+}
+
+// ---- the current manager and the hooks -----------------------------------------------------------------------
+
+CStateManager *stmGetStateManager() { return g_pstmCurrent; }
+
+void stmSetStateManager(CStateManager *pstm) {
+  g_pstmCurrent = pstm;
+  CVmStateHooks svh = vmGetStateHooks();
+  svh.svh_pfGotoState = pstm != nullptr ? &HookGotoState : nullptr;
+  svh.svh_pfGotoStateNow = pstm != nullptr ? &HookGotoStateNow : nullptr;
+  svh.svh_pfCheckState = pstm != nullptr ? &HookCheckState : nullptr;
+  svh.svh_pfSleep = pstm != nullptr ? &HookSleep : nullptr;
+  svh.svh_pfYield = pstm != nullptr ? &HookYield : nullptr;
+  vmSetStateHooks(&svh);
+}
+
+void stmCallObjectFunction(ULONG ulHandle, CDataType *pdtClass, const char *strName) {
+  CObject *pObject = ObjectOf(ulHandle);
+  CDataType_Struct *pdts = StructOf(pdtClass);
+  if (pdts == nullptr) return;
+  for (INDEX i = 0; i < pdts->dst_ctVirtualFunctions; i++) {
+    const CMetaGlobal *pmg = pdts->dst_ppmgVirtualFunctions[i];
+    const char *strRecord = pmg != nullptr ? pmg->mg_idName.ConstData() : "";
+    const char *strShort = std::strrchr(strRecord, ':');
+    if (std::strcmp(strShort != nullptr ? strShort + 1 : strRecord, strName) != 0) continue;
+    const SLONG slType = TypeOffset(pdts);
+    // The function of the object's present state, when that state has its own.
+    CMetaGlobal *pmgRun = vmi::ResolveVirtual(pdts, reinterpret_cast<UBYTE *>(pObject) + slType, ULONG(i));
+    if (pmgRun == nullptr || pmgRun->mg_iCodePosition < 0) return;
+    RunOn(pObject, static_cast<CScriptModule *>(pmgRun->mg_pmodModule), ULONG(pmgRun->mg_iCodePosition), FALSE);
+    return;
+  }
+}

@@ -1,0 +1,96 @@
+#pragma once
+// The entity state machine: each object of a script class with states is in one state; its state code can
+// wait (sleep, yield) and switch to another state. The manager keeps one entry per waiting object in a list
+// ordered by the time at which the object goes on, the entry of the object whose code runs now, and the
+// states that objects are to switch to. The state opcodes reach the current manager through the machine's
+// state hooks.
+//
+// Going on (RunDueEntries): the world's clock hands the manager the present time; every entry whose time is
+// not later than it is taken out of the list in list order, becomes the current entry, and its object's
+// state code continues in the module of its state at the code offset of the entry's label, in a frame of
+// its own on an otherwise empty stack (the label's entry instruction sets the state's frame size). What the
+// code does then (sleep, yield, a state change) schedules the object again; entries scheduled at the present
+// time while the step runs (a state's start, a yield) wait for the next step, so one step never loops.
+
+#include "core/base/Ident.h"
+#include "core/base/StaticStackArray.h"
+#include "core/base/String.h"
+#include "core/base/Time.h"
+#include "core/base/Types.h"
+
+class CDataType;
+
+struct CSMEntry {
+  ULONG sme_ulHandle = 0;
+  CDataType *sme_pdtType = nullptr;
+  Time sme_tmNextThink = {-(SQUAD(1) << 32)};
+  INDEX sme_iCurrentState = -1;
+  INDEX sme_iCurrentLabel = -1;
+  INDEX sme_iCurrentLatent = -1;
+  SLONG sme_slBasePointer = -1;
+  SLONG sme_iReturnLabel = -1;
+  INDEX sme_iNextEntry = -1;
+  INDEX sme_iPrevEntry = -1;
+  SLONG sme_slTypeOffset = 0;
+  IDENT sme_idNextThinker;
+};
+
+// A doubly linked list in an array, ordered by time; an entry goes behind every entry of an equal or earlier
+// time.
+class CEntryList {
+public:
+  CStaticStackArray<CSMEntry> enl_asmeEntries;
+  CStaticStackArray<INDEX> enl_aiFreeSlots;
+  INDEX enl_iHead = -1;
+  INDEX enl_iTail = -1;
+
+  INDEX FindEntry(ULONG ulHandle, CDataType *pdt) const;
+  INDEX FindInsertPosition(Time tm) const;
+  void Insert(const CSMEntry &sme);
+  void Remove(INDEX iSlot);
+};
+
+struct CDesiredState {
+  ULONG des_ulHandle = 0;
+  INDEX des_iDesiredState = -2;
+};
+
+class CStateManager {
+public:
+  Time stm_tmCurrentTime = {0};
+  CSMEntry stm_smeCurrentEntry;
+  BOOL stm_bCurrentEntityStateChanged = FALSE;
+  CEntryList stm_enlEntries;
+  CStaticStackArray<CDesiredState> stm_adesDesiredStates;
+
+  void Schedule(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, Time tm, INDEX iLabel, INDEX iState);
+  BOOL RemoveObject(ULONG ulHandle, CDataType *pdt);
+  void SetDesiredState(ULONG ulHandle, CDataType *pdt, INDEX iState);
+  INDEX GetDesiredState(ULONG ulHandle);
+
+  void EnterState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState);
+  void LeaveState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState);
+  void GotoState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState);
+  void GotoStateNow(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState);
+  void CheckState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass);
+  void Sleep(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, FLOAT fSeconds, INDEX iLabel);
+  void Yield(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iLabel);
+
+  // Sets the present time and lets every object due by then go on (see the file's comment). The number of
+  // entries that went on.
+  INDEX RunDueEntries(Time tmNow);
+
+private:
+  BOOL IsCurrent(ULONG ulHandle, CDataType *pdt) const {
+    return stm_smeCurrentEntry.sme_ulHandle == ulHandle && stm_smeCurrentEntry.sme_pdtType == pdt;
+  }
+  void Wait(ULONG ulHandle, CDataType *pdt, Time tmWake, INDEX iLabel);
+};
+
+// The current manager (null for none); setting one installs the state hooks of the machine.
+CStateManager *stmGetStateManager();
+void stmSetStateManager(CStateManager *pstm);
+
+// Calls a function of the object by its short name through the object's class and state (a state's own
+// function of that name first); nothing when the class has none.
+void stmCallObjectFunction(ULONG ulHandle, CDataType *pdtClass, const char *strName);
