@@ -9,6 +9,10 @@
 // A mark "&" draws nothing and moves nothing.
 
 #include "core/base/CodeGuard.h"
+#include "core/base/Memory.h"
+#include "core/resources/ResourceFile.h"
+#include "engine/gfx/Texture.h"
+#include "engine/gfx/TextureService.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
 #include "gui/core/PaintingPrimitives.h"
@@ -240,6 +244,56 @@ TEST_F(PaintingPrimitivesTest, FormattedTextKeepsItsVertexMemoryAndDrawsClipped)
   EXPECT_EQ(Pixel(10, 3), PAPER);
   EXPECT_EQ(Pixel(3, 15), ACCENT);
   EXPECT_EQ(Pixel(5, 15), PAPER);
+}
+
+// An 8 x 8 icon sheet: in rows 0 to 3 columns 0 to 3 are red and 4 to 7 blue; rows 4 to 7 are white.
+TEST_F(PaintingPrimitivesTest, IconsAtTheirSizeTiledOverTheDrawPortAndStretched) {
+  constexpr COLOR RED = 0xFFFF0000, BLUE = 0xFF0000FF, GREEN = 0xFF00FF00;
+  StartCanvas(16, 16, PAPER);
+  BakeFont(); // the resource types that the sheet's file needs
+  texRegisterTextureType();
+  {
+    COLOR acol[64];
+    for (INDEX y = 0; y < 8; y++) {
+      for (INDEX x = 0; x < 8; x++) acol[y * 8 + x] = y >= 4 ? 0xFFFFFFFF : (x < 4 ? RED : BLUE);
+    }
+    CStaticTexture *ptx = memNew<CStaticTexture>();
+    Ptr<CStaticTexture> ptxHeld = ptx;
+    ptx->Create(8, 8, TXF_RGBA8, TXF_CONSTANT);
+    ptx->SetPixels(acol);
+    CResourceFile *prf = memNew<CResourceFile>();
+    prf->SetFileName("Icons.tex");
+    prf->AddResource(ptx, -1);
+    prf->Save();
+    ptxHeld = nullptr;
+    memDeleteObject(prf);
+  }
+  guiRegisterIcon(IDENT("Icon.Blue"), "Icons.tex", 4, 0, 4, 4);
+  CDrawPort *pdp = CanvasDrawPort();
+
+  guiDrawIcon(pdp, 2, 3, IDENT("Icon.Blue"));
+  const Probe aprAtSize[] = {{2, 3, BLUE}, {5, 6, BLUE}, {6, 3, PAPER}, {1, 3, PAPER}, {2, 7, PAPER}, {2, 2, PAPER}};
+  for (const Probe &p : aprAtSize) EXPECT_EQ(Pixel(p.x, p.y), p.col) << p.x << ", " << p.y;
+
+  // The whole sheet from the draw port's corner, repeated past its size; the icon's box plays no part.
+  guiDrawIcon(pdp, IDENT("Icon.Blue"));
+  const Probe aprTiled[] = {{0, 0, RED}, {4, 0, BLUE}, {8, 0, RED}, {12, 3, BLUE}, {3, 4, 0xFFFFFFFF},
+                            {8, 8, RED}, {15, 15, 0xFFFFFFFF}};
+  for (const Probe &p : aprTiled) EXPECT_EQ(Pixel(p.x, p.y), p.col) << p.x << ", " << p.y;
+
+  // The white 8 x 4 texels over a 16 x 4 box, tinted green.
+  Clear(PAPER);
+  guiStretchIcon(pdp, guiGetIcon(IDENT("Icon.Blue")), Box2l{0, 10, 16, 14}, Box2l{0, 4, 8, 8}, GREEN);
+  const Probe aprStretched[] = {{0, 10, GREEN}, {15, 13, GREEN}, {7, 12, GREEN}, {0, 9, PAPER}, {0, 14, PAPER}};
+  for (const Probe &p : aprStretched) EXPECT_EQ(Pixel(p.x, p.y), p.col) << p.x << ", " << p.y;
+
+  // An unregistered icon has no texture: nothing is drawn.
+  Clear(PAPER);
+  guiDrawIcon(pdp, 0, 0, IDENT("Icon.None"));
+  guiDrawIcon(pdp, IDENT("Icon.None"));
+  EXPECT_EQ(Pixel(0, 0), PAPER);
+  guiClearSkinRegistries();
+  texUnregisterTextureType();
 }
 
 TEST_F(PaintingPrimitivesTest, TextInAnUnknownFontDrawsNothingAndReportsOncePerCallSite) {
