@@ -15,6 +15,7 @@
 #include "engine/gfx/TextureService.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
+#include "engine/gfx/Font.h"
 #include "gui/core/PaintingPrimitives.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
@@ -207,6 +208,45 @@ TEST_F(PaintingPrimitivesTest, FormattedTextMarksItsAcceleratorAsTheFontPreferen
     for (const Probe &p : c.apr) EXPECT_EQ(Pixel(p.x, p.y), p.col) << p.x << ", " << p.y;
   }
   SaveImage();
+}
+
+TEST_F(PaintingPrimitivesTest, FormattedTextInFixedWidthAndWithAShadow) {
+  constexpr COLOR SHADOW = 0xFF0000FF;
+  StartCanvas(32, 32, PAPER);
+  BakeFont();
+  CFontInstance *pfi = guiGetFont(IDENT("Font.Test"));
+  ASSERT_NE(pfi, nullptr);
+  struct Case {
+    const char *strName;
+    ULONG ulFlags;
+    PIX pixFixedWidth;
+    FLOAT fShadowDistance, fShadowFactorX, fShadowFactorY;
+    std::vector<Probe> apr;
+  };
+  const Case acase[] = {
+      // Cells of 9: each 5-pixel glyph sits ceil((9 - 5) / 2) = 2 into its cell, so "A" at 4 and "B" at 13.
+      {"fixed width", FNT_FIXED_WIDTH, 9, 0.0f, 0.0f, 0.0f,
+       {{4, 3, TEXT}, {8, 9, TEXT}, {3, 3, PAPER}, {9, 3, PAPER}, {12, 3, PAPER}, {13, 3, TEXT}, {17, 3, TEXT},
+        {18, 3, PAPER}}},
+      // The shadow moves by 1 x 0.2 x 5 = 1 to the right and 1 x 0.25 x 12 = 3 down, under the glyph: the
+      // glyph's ink covers 3 to 7 and rows 3 to 9, the shadow's 4 to 8 and rows 6 to 12.
+      {"shadow", 0, 5, 1.0f, 0.2f, 0.25f,
+       {{3, 3, TEXT}, {7, 9, TEXT}, {8, 6, SHADOW}, {4, 12, SHADOW}, {8, 12, SHADOW}, {3, 12, PAPER},
+        {8, 5, PAPER}, {9, 6, PAPER}}},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    pfi->fi_ulFlags = c.ulFlags;
+    pfi->fi_pixFixedWidth = c.pixFixedWidth;
+    pfi->fi_fShadowDistance = c.fShadowDistance;
+    pfi->fi_fShadowFactorX = c.fShadowFactorX;
+    pfi->fi_fShadowFactorY = c.fShadowFactorY;
+    pfi->fi_colShadow = SHADOW;
+    Clear(PAPER);
+    guiDrawFormattedText(CanvasDrawPort(), 2, 2, IDENT("Font.Test"), c.ulFlags != 0 ? "AB" : "A",
+                         IDENT("Color.Test_Text"), IDENT("Color.Test_Accent"), FALSE, TRUE, FALSE);
+    for (const Probe &p : c.apr) EXPECT_EQ(Pixel(p.x, p.y), p.col) << p.x << ", " << p.y;
+  }
 }
 
 TEST_F(PaintingPrimitivesTest, FormattedTextKeepsItsVertexMemoryAndDrawsClipped) {
