@@ -6,6 +6,7 @@
 
 #include "core/io/FileSystem.h"
 #include "core/platform/Registry.h"
+#include "core/meta/Globals.h"
 #include "core/resources/ObjectFiles.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/ThrownMessage.h"
@@ -464,4 +465,13 @@ TEST_F(ActionKindsTest, TheActionListFollowsTheConfiguration) {
   EXPECT_EQ(Record().id_ciaPendingActions[0]->mdGetDataType(), CInstallActionStoreLogFile::md_pdtClassType);
   EXPECT_EQ(Record().id_ciaPendingActions[1]->mdGetDataType(), CInstallActionCopyFile::md_pdtClassType);
   EXPECT_EQ(Record().id_ciaPendingActions[4]->mdGetDataType(), CInstallActionSetRegKey::md_pdtClassType);
+}
+
+TEST_F(ActionKindsTest, TheMediaListReaderIsCallableFromScripts) {
+  const CMetaGlobal *pmg = mdFindGlobal("insCreateCopyActionsFromFileList");
+  ASSERT_NE(pmg, nullptr);
+  const CDataType_Function *pdtf = dynamic_cast<const CDataType_Function *>(pmg->mg_tpType.GetType());
+  ASSERT_NE(pdtf, nullptr);
+  EXPECT_EQ(pdtf->df_ctArguments, 4);
+  EXPECT_NE(pmg->mg_pAddress, nullptr);
 }
