@@ -3,6 +3,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
+#include "core/meta/Service.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
@@ -166,3 +167,5 @@ IDENT guiChooseCursor() {
 }
 
 void guiUpdateCursor() { guiSetCursor(guiChooseCursor()); }
+
+SVC_DECLARE_SERVICE(CursorAugment, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterCursorAugmentKind, nullptr);
