@@ -70,7 +70,7 @@ void insRestoreKept(CString &strKept, const CString &strFile) {
 
 void insDiscardFailedWrite(const CString &strFile, CString &strKept) {
   try {
-    if (filFileExistsOnDisk(strFile)) filDeleteFile(strFile);
+    if (!strFile.IsEmpty() && filFileExistsOnDisk(strFile) && !filIsDirectory(strFile)) filDeleteFile(strFile);
     insRestoreKept(strKept, strFile);
   } catch (CException &ex) {
     conError("%1\n", ex.GetMessage());

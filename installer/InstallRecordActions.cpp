@@ -4,6 +4,7 @@
 #include "installer/InstallActions.h"
 
 #include "core/base/Console.h"
+#include "core/base/Exception.h"
 #include "core/base/Formatter.h"
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
@@ -92,6 +93,11 @@ void CInstallActionStoreLogFile::Do() {
   // The log of an earlier installation is appended to; a rollback puts it back as it was.
   if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strDstFile, TRUE);
   conOpenChannelFile(INS_LOG_CHANNEL, ia_strDstFile, 'a');
+  // The console gives up quietly when it cannot open the file; the installation asks the user instead.
+  if (!filFileExistsOnDisk(ia_strDstFile) || filIsDirectory(ia_strDstFile)) {
+    insDiscardFailedWrite(CString(), ia_strKeptFile);
+    errThrowF("Cannot open the log file %1.", ia_strDstFile);
+  }
   conSetChannelMask(INS_LOG_CHANNEL, ~ULONG(0));
   conWriteLogHeader(INS_LOG_CHANNEL);
   ia_bNotDone = FALSE;

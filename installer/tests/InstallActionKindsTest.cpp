@@ -417,6 +417,17 @@ TEST_F(ActionKindsTest, TheRecordFileHoldsEveryActionAsInstalledAndLoadsBack) {
   EXPECT_GT(strLog2.size(), strLog.size());
 }
 
+TEST_F(ActionKindsTest, ALogFileThatCannotBeOpenedIsAFailure) {
+  // A folder holds the log's name.
+  WritePrefix("Dest/Installation.log/Keep.txt", "kept");
+  CInstallActionStoreLogFile *pial = memNew<CInstallActionStoreLogFile>();
+  pial->SetFile("$C:/Dest/Installation.log");
+  EXPECT_EQ(RunAlone(pial), IRR_ROLLEDBACK);
+  ASSERT_EQ(ak_host.trh_astrErrors.size(), 1u);
+  EXPECT_EQ(ak_host.trh_astrErrors[0], "Cannot open the log file $C:/Dest/Installation.log.");
+  EXPECT_EQ(it_fs.Folder().Read("Dest/Installation.log/Keep.txt"), "kept");
+}
+
 TEST_F(ActionKindsTest, TheActionListFollowsTheConfiguration) {
   const std::pair<const char *, const char *> aVariables[] = {
       {"Shortcut99.LinkFile", "$C:/Links/Last.lnk"},
