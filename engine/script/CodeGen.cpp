@@ -68,12 +68,7 @@ BOOL scrEmitSymbolOperand(INDEX iSymbol) {
     CScriptModule *pscm = vm_pscmCurrent;
     if (pscm != nullptr && slValue >= 0 && slValue < pscm->scm_agnGlobals.Count()) {
       CMetaGlobal *pmg = pscm->scm_agnGlobals[slValue].gn_pmgGlobal;
-      if (pmg != nullptr && (pmg->mg_ulFlags & 8) == 0) {
-        BOOL bKnown = FALSE;
-        for (INDEX i = 0; i < pscm->scm_amgNumberedInstances.Count() && !bKnown; i++)
-          bKnown = pscm->scm_amgNumberedInstances[i] == pmg;
-        if (!bKnown) pscm->scm_amgNumberedInstances.Push(pmg);
-      }
+      if (pmg != nullptr && (pmg->mg_ulFlags & 8) == 0) scrNumberDataInstance(pmg);
     }
     return scrEmitModeOperand(OPM_GLOBAL, slValue);
   }
@@ -84,6 +79,26 @@ BOOL scrEmitSymbolOperand(INDEX iSymbol) {
   case SSK_IDENT: return scrEmitModeOperand(OPM_IDENT, slValue);
   default: return FALSE;
   }
+}
+
+void scrNumberDataInstance(CMetaGlobal *pmg) {
+  CScriptModule *pscm = vm_pscmCurrent;
+  if (pscm == nullptr || pmg == nullptr) return;
+  for (INDEX i = 0; i < pscm->scm_amgNumberedInstances.Count(); i++) {
+    if (pscm->scm_amgNumberedInstances[i] == pmg) return;
+  }
+  pscm->scm_amgNumberedInstances.Push(pmg);
+  CDataType *pdt = pmg->mg_tpType.GetType();
+  if (pdt != nullptr && (pdt->dt_eKind == DTT_SIMPLE || pdt->dt_eKind == DTT_STRUCT || pdt->dt_eKind == DTT_VALUEFIELD ||
+                         pdt->dt_eKind == DTT_TYPEDEF)) {
+    scrRegisterUsedType(pdt);
+  }
+}
+
+void scrReleaseNumbering(CScriptModule *pscm) {
+  if (pscm == nullptr) return;
+  pscm->scm_adtNumberedTypes.Clear();
+  pscm->scm_amgNumberedInstances.Clear();
 }
 
 void scrEmit(UWORD uwOpcode, std::initializer_list<INDEX> aiOperands) {

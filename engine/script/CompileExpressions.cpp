@@ -477,7 +477,9 @@ void EmitPop(INDEX iSymbol) {
   }
 }
 
-INDEX CompileCall(CScriptNode *pn) {
+} // namespace
+
+INDEX scrCompileCall(CScriptNode *pn) {
   CScriptNode *pnCallee = pn->GetChild(0);
   CScriptNode *pnArguments = pn->GetChild(1);
   const INDEX iCallee = scrCompileExpression(pnCallee);
@@ -564,13 +566,15 @@ INDEX CompileCall(CScriptNode *pn) {
   return iResult;
 }
 
+namespace {
+
 } // namespace
 
 // ---- the dispatcher -----------------------------------------------------------------------------------------
 
 INDEX scrCompileExpression(CScriptNode *pn) {
   if (pn == nullptr) scrError("Invalid expression.");
-  if (pn->sn_eKind == SNK_CALL) return CompileCall(pn);
+  if (pn->sn_eKind == SNK_CALL) return scrCompileCall(pn);
   if (pn->sn_eKind == SNK_IDENT) {
     const IDENT id(TokenText(pn->sn_ptokToken));
     return scrSymbols().AddIdentConstant(&id);

@@ -75,7 +75,9 @@ void CloseLoop(ULONG ulContinue, ULONG ulEnd) {
   scr_asjJumps.ssa_ctUsed = sl.sl_iFirstJump;
 }
 
-void CompileIf(CScriptNode *pn) {
+} // namespace
+
+void scrCompileIf(CScriptNode *pn) {
   const INDEX iCondition = CompileCondition(pn->GetChild(0));
   const CScriptBranch sbElse = scrEmitBranch(OP_BRA_NE, iCondition);
   CompileBody(pn->GetChild(1));
@@ -90,7 +92,7 @@ void CompileIf(CScriptNode *pn) {
   scrLandBranch(sbEnd, vm_ulIP);
 }
 
-void CompileWhile(CScriptNode *pn) {
+void scrCompileWhile(CScriptNode *pn) {
   const ULONG ulTop = vm_ulIP;
   OpenLoop(FALSE);
   const INDEX iCondition = CompileCondition(pn->GetChild(0));
@@ -101,7 +103,7 @@ void CompileWhile(CScriptNode *pn) {
   CloseLoop(ulTop, vm_ulIP);
 }
 
-void CompileDo(CScriptNode *pn) {
+void scrCompileDo(CScriptNode *pn) {
   const ULONG ulTop = vm_ulIP;
   OpenLoop(FALSE);
   CompileBody(pn->GetChild(0));
@@ -113,7 +115,7 @@ void CompileDo(CScriptNode *pn) {
 
 // for: the initialiser, the condition, the body and the step, in that order among the children; an
 // omitted part is an empty node.
-void CompileFor(CScriptNode *pn) {
+void scrCompileFor(CScriptNode *pn) {
   CScriptSymbolTable &sst = scrSymbols();
   sst.OpenScope();
   const INDEX iScope = sst.GetCurrentScope();
@@ -141,7 +143,7 @@ void CompileFor(CScriptNode *pn) {
   sst.CloseScope();
 }
 
-void CompileSwitch(CScriptNode *pn) {
+void scrCompileSwitch(CScriptNode *pn) {
   INDEX iValue = scrCompileExpression(pn->GetChild(0));
   if (iValue < 0) scrError("error in expression");
   OpenLoop(TRUE);
@@ -191,6 +193,8 @@ void CompileSwitch(CScriptNode *pn) {
     scrLandBranch(asbEnds[i], vm_ulIP);
   CloseLoop(vm_ulIP, vm_ulIP);
 }
+
+namespace {
 
 void CompileVmTrace(CScriptNode *pn) {
   const INDEX iKeyword = pn->GetTokenKind();
@@ -257,11 +261,11 @@ void scrCompileStatement(CScriptNode *pn) {
     switch (pn->GetTokenKind()) {
     case TID_KWD_BREAK: scrEmitBreakOrContinue(0, pn); return;
     case TID_KWD_CONTINUE: scrEmitBreakOrContinue(1, pn); return;
-    case TID_KWD_DO: CompileDo(pn); return;
-    case TID_KWD_FOR: CompileFor(pn); return;
-    case TID_KWD_WHILE: CompileWhile(pn); return;
-    case TID_KWD_IF: CompileIf(pn); return;
-    case TID_KWD_SWITCH: CompileSwitch(pn); return;
+    case TID_KWD_DO: scrCompileDo(pn); return;
+    case TID_KWD_FOR: scrCompileFor(pn); return;
+    case TID_KWD_WHILE: scrCompileWhile(pn); return;
+    case TID_KWD_IF: scrCompileIf(pn); return;
+    case TID_KWD_SWITCH: scrCompileSwitch(pn); return;
     case TID_KWD_MEMDELETE: CompileDelete(pn); return;
     case TID_KWD_COPY: CompileCopy(pn); return;
     case TID_KWD_RETURN: scrCompileReturn(pn); return;

@@ -94,6 +94,11 @@ INDEX scrFindSymbol(const char *strName);
 BOOL scrIsLValue(INDEX iSymbol);
 // Appends the symbol as the next operand of the instruction being emitted; FALSE for a bad index.
 BOOL scrEmitSymbolOperand(INDEX iSymbol);
+// Enters an engine global that the code uses in the module's data-instance numbering (once; a value type of
+// it in the type numbering too).
+void scrNumberDataInstance(CMetaGlobal *pmg);
+// Forgets the module's type and data-instance numbering.
+void scrReleaseNumbering(CScriptModule *pscm);
 // An instruction with symbol operands.
 void scrEmit(UWORD uwOpcode, std::initializer_list<INDEX> aiOperands);
 
@@ -137,6 +142,15 @@ void scrDeclareEnum(CScriptNode *pn);
 // The value of an expression; -1 for one without a value.
 INDEX scrCompileExpression(CScriptNode *pn);
 void scrCompilePrint(CScriptNode *pn);
+// A call statement or expression: the arguments pushed, the call (a module function, a member function
+// through the class's table, or an engine function) and the result popped; its result symbol or -1.
+INDEX scrCompileCall(CScriptNode *pn);
+// The control statements; each fills the break and continue jumps of its loop at its end.
+void scrCompileIf(CScriptNode *pn);
+void scrCompileWhile(CScriptNode *pn);
+void scrCompileDo(CScriptNode *pn);
+void scrCompileFor(CScriptNode *pn);
+void scrCompileSwitch(CScriptNode *pn);
 
 // ---- the types that declarations name, and their layout ----------------------------------------------------
 class CToken;

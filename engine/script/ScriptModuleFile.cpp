@@ -200,8 +200,7 @@ CResourceFile *CScriptModuleFileType::LoadFile(CStream &strm) {
       Save(psmf);
       pscm->WriteDependencyList(scrGetDependencyListPath(strDefinition));
     }
-    pscm->scm_adtNumberedTypes.Clear();
-    pscm->scm_amgNumberedInstances.Clear();
+    scrReleaseNumbering(pscm);
     pscm->scm_bNumbering = FALSE;
     return psmf;
   } catch (...) {

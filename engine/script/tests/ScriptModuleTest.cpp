@@ -8,6 +8,7 @@
 #include "core/base/Console.h"
 #include "core/meta/CallStub.h"
 #include "core/testing/LogWatch.h"
+#include "engine/script/ScriptCodeGen.h"
 
 #include <string>
 
@@ -151,6 +152,34 @@ TEST(ScriptModuleTest, AFrameWhoseLocalsReachTheStacksEndOverflows) {
     EXPECT_EQ(tm.Run(ulMain), c.bOK) << c.slLocalsEnd;
     EXPECT_EQ(lw.CountContaining("Fatal error in script execution: stack overflow."), c.bOK ? 0 : 1);
   }
+}
+
+} // namespace
+
+namespace {
+
+SLONG svm_slNumbered = 0;
+
+} // namespace
+MD_VARIABLE_AS(svm_slNumbered, "SLONG", 2);
+
+namespace {
+
+TEST(ScriptModuleTest, ADataInstanceIsNumberedOnceWithItsValueTypeUntilTheNumberingIsReleased) {
+  mdRunRegistrations("ScriptVmTestStack");
+  CVmTestModule tm;
+  vm_pscmCurrent = tm.tm_pscm;
+  CMetaGlobal *pmg = mdFindGlobal("svm_slNumbered");
+  ASSERT_NE(pmg, nullptr);
+  scrNumberDataInstance(pmg);
+  scrNumberDataInstance(pmg);
+  ASSERT_EQ(tm.tm_pscm->scm_amgNumberedInstances.Count(), 1);
+  EXPECT_EQ(tm.tm_pscm->scm_amgNumberedInstances[0], pmg);
+  ASSERT_EQ(tm.tm_pscm->scm_adtNumberedTypes.Count(), 1);
+  EXPECT_STREQ(tm.tm_pscm->scm_adtNumberedTypes[0]->GetNameText(), "SLONG");
+  scrReleaseNumbering(tm.tm_pscm);
+  EXPECT_EQ(tm.tm_pscm->scm_amgNumberedInstances.Count(), 0);
+  EXPECT_EQ(tm.tm_pscm->scm_adtNumberedTypes.Count(), 0);
 }
 
 } // namespace
