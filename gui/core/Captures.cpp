@@ -57,6 +57,25 @@ BOOL IsOfClassNamed(CGuiNode *pgn, const char *strClass) {
   return pgn != nullptr && pdt != nullptr && guiIsOfClass(pgn, pdt);
 }
 
+// Deletes the capture regulators of a covered scope whose receiver is the adapter: such a capture is not
+// current, so no release finds it, and once its node is gone it would come back to life when the scope above
+// it closes and eat every event for nobody. Scopes hold regulators by handle, so a deleted one is skipped.
+template <class TRegulator, class FOfAdapter>
+void DropCoveredCaptures(IEventController *piec, FOfAdapter fOfAdapter) {
+  CEventController *pec = IEventController::GetController(piec);
+  if (pec == nullptr) return;
+  CStaticStackArray<TRegulator *> apr;
+  for (INDEX iScope = 0; iScope < pec->ec_arhRegulatorStack.Count(); iScope++) {
+    CStaticStackArray<CRegulatorHolder> &arh = pec->ec_arhRegulatorStack[iScope].rs_arhRegulators;
+    for (INDEX i = 0; i < arh.Count(); i++) {
+      CEventRegulator *per = arh[i].rh_herRegulator.Get();
+      if (guiIsOfClass(per, TRegulator::mdGetStaticType()) && fOfAdapter(static_cast<TRegulator *>(per)))
+        apr.Push(static_cast<TRegulator *>(per));
+    }
+  }
+  for (TRegulator *pr : apr) memDeleteObject(pr);
+}
+
 } // namespace
 
 // Receivers.
@@ -177,6 +196,12 @@ void guiDeleteNodeCaptureAdapters() {
   if (cs.cs_pcmrCurrent != nullptr && cs.cs_pcmrCurrent->cmr_pmcCapturer == cs.cs_pgnmcAdapter)
     guiReleaseMouseCapture();
   if (cs.cs_pckrCurrent != nullptr && cs.cs_pckrCurrent->ckr_pkc == cs.cs_pgnkcAdapter) guiReleaseKeyboardCapture();
+  CGNodeMouseCapture *pgnmc = cs.cs_pgnmcAdapter;
+  CGNodeKeyboardCapture *pgnkc = cs.cs_pgnkcAdapter;
+  DropCoveredCaptures<CCaptureMouseRegulator>(
+      guiGetMouseController(), [&](CCaptureMouseRegulator *pcmr) { return pcmr->cmr_pmcCapturer == pgnmc; });
+  DropCoveredCaptures<CCaptureKeyboardRegulator>(
+      guiGetKeyboardController(), [&](CCaptureKeyboardRegulator *pckr) { return pckr->ckr_pkc == pgnkc; });
   if (cs.cs_pgnmcAdapter != nullptr) memDeleteObject(cs.cs_pgnmcAdapter);
   cs.cs_pgnmcAdapter = nullptr;
   if (cs.cs_pgnkcAdapter != nullptr) memDeleteObject(cs.cs_pgnkcAdapter);
@@ -358,15 +383,21 @@ void guiReleaseNodeCaptures(CGuiNode *pgn) {
     if (cs.cs_pcmrCurrent != nullptr && cs.cs_pcmrCurrent->cmr_pmcCapturer == cs.cs_pgnmcAdapter) {
       guiReleaseMouseCapture();
     } else {
-      // A capture covered by a modal scope is not current, but its node must not outlive it in the adapter.
-      cs.cs_pgnmcAdapter->gnmc_pgnCapturer = nullptr;
+      // A capture covered by a modal scope is not current, but it must not outlive its node.
+      CGNodeMouseCapture *pgnmc = cs.cs_pgnmcAdapter;
+      DropCoveredCaptures<CCaptureMouseRegulator>(
+          guiGetMouseController(), [&](CCaptureMouseRegulator *pcmr) { return pcmr->cmr_pmcCapturer == pgnmc; });
+      pgnmc->OnCaptureReleased();
     }
   }
   if (cs.cs_pgnkcAdapter->gnkc_pbcCapturer == pgn) {
     if (cs.cs_pckrCurrent != nullptr && cs.cs_pckrCurrent->ckr_pkc == cs.cs_pgnkcAdapter) {
       guiReleaseKeyboardCapture();
     } else {
-      cs.cs_pgnkcAdapter->gnkc_pbcCapturer = nullptr;
+      CGNodeKeyboardCapture *pgnkc = cs.cs_pgnkcAdapter;
+      DropCoveredCaptures<CCaptureKeyboardRegulator>(
+          guiGetKeyboardController(), [&](CCaptureKeyboardRegulator *pckr) { return pckr->ckr_pkc == pgnkc; });
+      pgnkc->OnCaptureReleased();
     }
   }
 }

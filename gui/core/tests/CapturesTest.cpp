@@ -202,3 +202,30 @@ TEST_F(Captures, ACaptureWithoutAMainWindowCanStillEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Captures, ACaptureCoveredByAModalScopeEndsWithItsNode) {
+  MakeNodes();
+  ASSERT_TRUE(guiCaptureMouse(m_pgnA, FALSE));
+  ASSERT_TRUE(guiCaptureKeyboard(m_pgnA));
+  IEventController::PushRegulatorScope(guiGetMouseController());
+  IEventController::PushRegulatorScope(guiGetKeyboardController());
+  // Covered: no longer current, still A's.
+  EXPECT_FALSE(guiIsMouseCaptured());
+  EXPECT_FALSE(guiIsKeyboardCaptured());
+  EXPECT_EQ(guiGetMouseCapture(), m_pgnA);
+  guiHideNode(m_pgnA);
+  EXPECT_EQ(guiGetMouseCapture(), nullptr);
+  EXPECT_EQ(guiGetKeyboardCapture(), nullptr);
+  IEventController::PopRegulatorScope(guiGetKeyboardController());
+  IEventController::PopRegulatorScope(guiGetMouseController());
+  // The uncovered scope holds no capture that would come back for a node that is gone.
+  EXPECT_FALSE(guiIsMouseCaptured());
+  EXPECT_FALSE(guiIsKeyboardCaptured());
+  gtJournal().clear();
+  Click(40, 45);
+  EXPECT_FALSE(gtnJournalContaining("B:OnMouse").empty());
+}
+
+} // namespace
