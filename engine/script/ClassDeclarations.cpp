@@ -100,6 +100,7 @@ CDataTypeFunctions *scrMakeClassOperations(const CTypePtr &tpBase) {
 namespace {
 
 struct CClassCounts {
+  INDEX cc_ctComponents = 0;
   INDEX cc_ctStates = 0;
   INDEX cc_ctMembers = 0;
   INDEX cc_ctFunctions = 0;
@@ -157,9 +158,9 @@ void ScanClassHeader(CScriptNode *pnClass, CDataType_Struct *pdts, CClassCounts 
       cc.cc_ctStates++;
       cc.cc_ctMembers += CountStateVariables(pn);
       break;
+    case SNK_COMPONENTS: cc.cc_ctComponents = pn->CountChildren(); break;
     case SNK_LATENT:
-    case SNK_COMPONENTS:
-      // Latents and components of script classes are not compiled yet: refused, never dropped.
+      // Latents of script classes are not compiled yet: refused, never dropped.
       scr_iSourceLine = LineOf(pn);
       scrError("Invalid statement.");
     default: break;
@@ -278,6 +279,8 @@ void scrDeclareClass(CScriptNode *pnClass) {
     pdts->dst_pMembers[i].sm_slOffset = -1;
   pdts->dst_ctFunctions = cc.cc_ctFunctions;
   pdts->dst_ptpFunctions = ctrAllocateBlock<CTypePtr>(cc.cc_ctFunctions);
+  pdts->dst_ctComponents = cc.cc_ctComponents;
+  pdts->dst_pComponents = cc.cc_ctComponents > 0 ? ctrAllocateBlock<CDataType_Component>(cc.cc_ctComponents) : nullptr;
   pdts->dst_ctStates = cc.cc_ctStates;
   pdts->dst_ptpStates = cc.cc_ctStates > 0 ? ctrAllocateBlock<CTypePtr>(cc.cc_ctStates) : nullptr;
   pdts->dst_ctHints = cc.cc_ctHints;
@@ -330,6 +333,7 @@ void scrDeclareClass(CScriptNode *pnClass) {
     case SNK_CONSTRUCTOR:
     case SNK_DESTRUCTOR: scrDeclareConstructor(pn, &pdts->dst_ptpFunctions[iFunction++], strName); break;
     case SNK_STATE: scrDeclareState(pn, &pdts->dst_ptpStates[iState++], strName); break;
+    case SNK_COMPONENTS: scrDeclareComponents(pn, pdts); break;
     case SNK_HINT: {
       CDataType_Hint &h = pdts->dst_pHints[iHint++];
       h.h_strName = TextOf(pn);
@@ -349,6 +353,64 @@ void scrDeclareClass(CScriptNode *pnClass) {
   sst.CloseScope();
   sst.InternName(pdts->dt_idName);
   sst.DeclareSymbol(strName.ConstData(), 0, pdts);
+}
+
+// ---- components -------------------------------------------------------------------------------------------
+
+void scrCheckComponentOverrides(CDataType_Struct *pdts) {
+  CDataType_Struct *pdtsBase = pdts->GetBase();
+  if (pdtsBase == nullptr) return;
+  CString strMissing;
+  for (INDEX i = 0; i < pdtsBase->dst_ctComponents; i++) {
+    const CDataType_Component &dcBase = pdtsBase->dst_pComponents[i];
+    const CDataType_Component *pdc = nullptr;
+    for (INDEX j = 0; j < pdts->dst_ctComponents && pdc == nullptr; j++) {
+      if (pdts->dst_pComponents[j].dc_strFirst.EqualsNoCase(dcBase.dc_strFirst)) pdc = &pdts->dst_pComponents[j];
+    }
+    if (pdc == nullptr) {
+      strMissing = strPrintF("%1 %2, ", strMissing, dcBase.dc_strFirst);
+    } else if (pdc->dc_tpType.GetType() != dcBase.dc_tpType.GetType()) {
+      scrError("component override doesn't match the type of the base class component for component %1 in class %2.",
+               dcBase.dc_strFirst, CString(pdts->GetNameText()));
+    }
+  }
+  if (strMissing.Length() == 0) return;
+  strMissing = CString(strMissing.ConstData(), strMissing.Length() - 2);
+  scrError("some components from class %1 are not overriden in the derived class %2. Component names are: %3.",
+           CString(pdtsBase->GetNameText()), CString(pdts->GetNameText()), strMissing);
+}
+
+void scrDeclareComponents(CScriptNode *pnComponents, CDataType_Struct *pdts) {
+  CDataType_Struct *pdtsBase = pdts->GetBase();
+  if (pdtsBase == nullptr && !pdts->dst_tpBase.IsEmpty()) {
+    CDataType *pdtBase = scrFindTypeByString(CString(pdts->dst_tpBase.GetName().ConstData()));
+    pdtsBase = pdtBase != nullptr ? pdtBase->AsStruct() : nullptr;
+  }
+  INDEX iNext = pdtsBase != nullptr ? pdtsBase->dst_ctComponents : 0;
+  CDataType *pdtResource = mdtFindTypeByName("CResource");
+  for (CScriptNode *pn = pnComponents->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
+    if (pn->sn_eKind != SNK_COMPONENT) continue;
+    const CString strType = TextOf(pn);
+    CDataType *pdtType = mdtFindTypeByName(strType.ConstData());
+    if (pdtType == nullptr) scrError("unknown component type: %1.", strType);
+    if (!mdtIsDerivedFrom(pdtType, pdtResource)) scrError("component type is not a resource: %1.", strType);
+    const CString strComponent = TextOf(pn->GetChild(0));
+    INDEX iSlot = -1;
+    for (INDEX i = 0; pdtsBase != nullptr && i < pdtsBase->dst_ctComponents && iSlot < 0; i++) {
+      if (pdtsBase->dst_pComponents[i].dc_strFirst.EqualsNoCase(strComponent)) iSlot = i;
+    }
+    if (iSlot < 0) {
+      // A component that finds no free place is dropped.
+      if (iNext >= pdts->dst_ctComponents) continue;
+      iSlot = iNext++;
+    }
+    if (iSlot >= pdts->dst_ctComponents) continue;
+    CDataType_Component &dc = pdts->dst_pComponents[iSlot];
+    dc.dc_tpType = CTypePtr(pdtType);
+    dc.dc_strFirst = strComponent;
+    dc.dc_strSecond = TextOf(pn->GetChild(1));
+  }
+  scrCheckComponentOverrides(pdts);
 }
 
 // ---- layout -------------------------------------------------------------------------------------------------
@@ -538,6 +600,14 @@ void scrOpenClassScope(CDataType *pdt) {
     if (iSymbol >= 0) sst.GetSymbol(iSymbol).ss_ulValue = pmg != nullptr ? ULONG(pmg->mg_iCodePosition) : 0;
   }
   scrOpenClassScopeStates(pdts);
+  for (INDEX i = 0; i < pdts->dst_ctComponents; i++) {
+    const CDataType_Component &dc = pdts->dst_pComponents[i];
+    if (dc.dc_strFirst.Length() == 0) continue;
+    sst.InternName(IDENT(dc.dc_strFirst.ConstData()));
+    sst.DeclareNamedConstant(dc.dc_strFirst.ConstData(), SLONG(i));
+    CDataType *pdtComponent = dc.dc_tpType.GetType();
+    if (pdtComponent != nullptr && (pdtComponent->dt_ulFlags & DTF_SCRIPTCLASS) == 0) scrRegisterUsedType(pdtComponent);
+  }
 }
 
 INDEX scrFindVirtualFunction(CDataType *pdt, const char *strName) {

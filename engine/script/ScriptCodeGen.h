@@ -228,6 +228,8 @@ void scrCheckClassNames(CDataType_Struct *pdts);
 SLONG scrGetDataTypeOffset(CDataType *pdt);
 // Declares the class's members (with their offsets) and functions for the code of the class.
 void scrOpenClassScope(CDataType *pdt);
+void scrDeclareComponents(CScriptNode *pnComponents, CDataType_Struct *pdts);
+void scrCheckComponentOverrides(CDataType_Struct *pdts);
 void scrDeclareState(CScriptNode *pnState, CTypePtr *ptpSlot, const CString &strClassName);
 CDataType *FindInheritedState(const CString &strClassName, const CString &strState);
 const char *scrStateShortName(const CDataType *pdt);

@@ -48,11 +48,12 @@ CTypePtr MakeNamedType(const CTypePtr &tpBase, DataTypeKind eKind, const CString
   if (pdtOld != nullptr) return CTypePtr(pdtOld);
   NumberBase(tpBase);
   CDataType *pdt = nullptr;
+  // The module declares the types it makes: its compiled file writes them with its own types.
   switch (eKind) {
-  case DTT_POINTER: pdt = memNew<CDataType_Pointer>(strName.ConstData(), 1, tpBase, ULONG(0)); break;
-  case DTT_REFERENCE: pdt = memNew<CDataType_Reference>(strName.ConstData(), 1, tpBase, ULONG(0)); break;
-  case DTT_HANDLE: pdt = memNew<CDataType_Handle>(strName.ConstData(), 1, tpBase, ULONG(0)); break;
-  default: pdt = memNew<CDataType_SmartPointer>(strName.ConstData(), 1, tpBase, ULONG(0)); break;
+  case DTT_POINTER: pdt = memNew<CDataType_Pointer>(strName.ConstData(), 1, tpBase, DTF_SCRIPTCLASS); break;
+  case DTT_REFERENCE: pdt = memNew<CDataType_Reference>(strName.ConstData(), 1, tpBase, DTF_SCRIPTCLASS); break;
+  case DTT_HANDLE: pdt = memNew<CDataType_Handle>(strName.ConstData(), 1, tpBase, DTF_SCRIPTCLASS); break;
+  default: pdt = memNew<CDataType_SmartPointer>(strName.ConstData(), 1, tpBase, DTF_SCRIPTCLASS); break;
   }
   // Pointers and references are machine addresses; a smart pointer is the engine's counted pointer, which
   // is one address wide too. A handle stays a 32-bit word.
@@ -134,7 +135,7 @@ CTypePtr scrMakeArrayType(const CTypePtr &tpBase, CScriptNode *&pnDimension) {
   }
   NumberBase(tpBase);
   CDataType_Array *pda =
-      memNew<CDataType_Array>(strName.ConstData(), 1, tpBase, 1, &iDimension, ULONG(0), slSize);
+      memNew<CDataType_Array>(strName.ConstData(), 1, tpBase, 1, &iDimension, DTF_SCRIPTCLASS, slSize);
   vm_pscmCurrent->AddType(pda);
   return CTypePtr(pda);
 }

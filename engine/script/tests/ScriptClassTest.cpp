@@ -230,6 +230,15 @@ TEST_F(ScriptClassTest, ClassChecksNameTheirFault) {
       {{"ver(1) struct CR { function SLONG Get() { return 1; } };\n"
         "ver(1) struct CS : CR { function FLOAT Get() { return 1; } };\n"},
        "function override for function Get differs in return type."},
+      {{"ver(1) struct CC1 { components { CNoSuchType c1 = \"a.tex\"; } };\n"}, "unknown component type: CNoSuchType."},
+      {{"ver(1) struct CC2 { components { CService c1 = \"a.tex\"; } };\n"}, "component type is not a resource: CService."},
+      {{"ver(1) struct CC3 { components { CModule m1 = \"a.mod\"; CModule m2 = \"b.mod\"; } };\n"
+        "ver(1) struct CC4 : CC3 { components { CModule M1 = \"c.mod\"; } };\n"},
+       // Each missing name is appended as " name, " to the list, which starts empty.
+       "some components from class CC3 are not overriden in the derived class CC4. Component names are:  m2."},
+      {{"ver(1) struct CC5 { components { CModule m1 = \"a.mod\"; } };\n"
+        "ver(1) struct CC6 : CC5 { components { CResourceFileType m1 = \"c.mod\"; } };\n"},
+       "component override doesn't match the type of the base class component for component m1 in class CC6."},
       {{"ver(1) struct CN { function void Put(SLONG a) {} };\n"
         "ver(1) struct CO : CN { function void Put(SLONG a, SLONG b) {} };\n"},
        "function override for function CO::Put differs in number of arguments."},

@@ -10,6 +10,7 @@
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Object.h"
 #include "core/meta/Registration.h"
+#include "core/meta/TypeTable.h"
 #include "core/platform/ProgramInfo.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -266,6 +268,56 @@ TEST_F(ScriptModuleFileTest, UnreadableTimesCompileInsteadOfTrustingTheCompiledF
   EXPECT_FALSE(lw.Has(CMT_LOG, "Script module successfully loaded.\n"));
   EXPECT_FALSE(psmf->smf_pscmModule->scm_bCompiled);
   memDeleteObject(psmf);
+}
+
+TEST_F(ScriptModuleFileTest, AModuleOfTwoClassSourcesCompilesAndReadsBack) {
+  // A base and a derived class in two sources: members with metadata, an override, constructors and a
+  // destructor, components and a state with labels.
+  Write("Scripts/Base.ssc", "ver(1) struct CFxBase {\n"
+                            "  var _(4) SLONG b_slValue; _(\"Value\" Min=\"1\")\n"
+                            "  components { CModule Sound = \"Sounds/Base.mod\"; }\n"
+                            "  function SLONG Kind() { return 1; }\n"
+                            "  function SLONG Twice() { return Kind() * 2 + b_slValue; }\n"
+                            "  constructor { b_slValue = 3; }\n"
+                            "  state Idle { { Wait: Again: } };\n"
+                            "};\n");
+  Write("Scripts/Derived.ssc", "ver(1) struct CFxDerived : CFxBase {\n"
+                               "  var FLOAT d_fSpeed; flags(SMF_BROWSE)\n"
+                               "  components { CModule Sound = \"Sounds/Derived.mod\"; CModule Step = \"Sounds/Step.mod\"; }\n"
+                               "  function SLONG Kind() { return 5; }\n"
+                               "  constructor { d_fSpeed = 2.5; }\n"
+                               "  destructor { b_slValue = 0; }\n"
+                               "};\n");
+  Write("Mods/Fx.scm", "Scripts/Base.ssc\nScripts/Derived.ssc\n");
+  SetSwitches(TRUE, FALSE, TRUE);
+  for (int iPass = 0; iPass < 2; iPass++) {
+    // The first pass compiles and saves, the second reads the compiled file.
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Fx.scm", lw);
+    ASSERT_NE(psmf, nullptr) << iPass;
+    EXPECT_EQ(lw.Has(CMT_LOG, "Script module successfully loaded.\n"), iPass == 1);
+    CDataType_Struct *pdtsDerived = nullptr;
+    for (CDataType *pdt : psmf->smf_pscmModule->scm_adtTypes) {
+      if (std::strcmp(pdt->GetNameText(), "CFxDerived") == 0) pdtsDerived = pdt->AsStruct();
+    }
+    ASSERT_NE(pdtsDerived, nullptr) << iPass;
+    ASSERT_EQ(pdtsDerived->dst_ctComponents, 2);
+    EXPECT_STREQ(pdtsDerived->dst_pComponents[0].dc_strFirst.ConstData(), "Sound") << "the base's slot";
+    EXPECT_STREQ(pdtsDerived->dst_pComponents[0].dc_strSecond.ConstData(), "Sounds/Derived.mod");
+    EXPECT_STREQ(pdtsDerived->dst_pComponents[1].dc_strFirst.ConstData(), "Step");
+    EXPECT_EQ(pdtsDerived->dst_ctVirtualStates, 1);
+    void *pObject = pdtsDerived->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtsDerived, -1).mp_pObject;
+    ASSERT_NE(pObject, nullptr);
+    SLONG slValue;
+    std::memcpy(&slValue, static_cast<UBYTE *>(pObject) + pdtsDerived->GetBase()->FindMember("b_slValue")->sm_slOffset, 4);
+    EXPECT_EQ(slValue, 3) << "the base constructor ran";
+    FLOAT fSpeed;
+    std::memcpy(&fSpeed, static_cast<UBYTE *>(pObject) + pdtsDerived->FindMember("d_fSpeed")->sm_slOffset, 4);
+    EXPECT_EQ(fSpeed, 2.5f);
+    pdtsDerived->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtsDerived, pObject, -1);
+    memDeleteObject(psmf);
+  }
+  EXPECT_TRUE(Exists("Mods/Fx_dep.lst"));
 }
 
 } // namespace
