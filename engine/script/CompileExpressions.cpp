@@ -479,6 +479,20 @@ void EmitPop(INDEX iSymbol) {
 
 } // namespace
 
+namespace {
+
+// After a call in state code the object may have asked for another state: the change happens here.
+void EmitCheckState() {
+  if (scr_pdtCurrentState == nullptr || scr_iFunctionScope != -1 || scr_pdtCurrentClass == nullptr) return;
+  CScriptSymbolTable &sst = scrSymbols();
+  const INDEX iThis = sst.AddTemporary(nullptr);
+  sst.GetSymbol(iThis).ss_iKind = SSK_MEMBER;
+  sst.GetSymbol(iThis).ss_ulValue = 0;
+  scrEmit(OP_CHECKSTATE, {iThis, scrAddSlongConstant(scrGetDataTypeOffset(scr_pdtCurrentClass))});
+}
+
+} // namespace
+
 INDEX scrCompileCall(CScriptNode *pn) {
   CScriptNode *pnCallee = pn->GetChild(0);
   CScriptNode *pnArguments = pn->GetChild(1);
@@ -549,6 +563,7 @@ INDEX scrCompileCall(CScriptNode *pn) {
     const ULONG ulArguments = ULONG(slBytes);
     const ULONG ulArgumentData = scrAddDataConstant(&ulArguments, 4);
     scrEmitImmediate(&ulArgumentData, 4);
+    EmitCheckState();
     return iResult;
   }
   // A global function runs on no object; the function is named by its entry in the module's global table.
@@ -563,6 +578,7 @@ INDEX scrCompileCall(CScriptNode *pn) {
   const ULONG ulBytes = ULONG(slBytes);
   const ULONG ulData = scrAddDataConstant(&ulBytes, 4);
   scrEmitImmediate(&ulData, 4);
+  EmitCheckState();
   return iResult;
 }
 

@@ -331,6 +331,25 @@ void stmCallObjectFunction(ULONG ulHandle, CDataType *pdtClass, const char *strN
   CObject *pObject = ObjectOf(ulHandle);
   CDataType_Struct *pdts = StructOf(pdtClass);
   if (pdts == nullptr) return;
+  auto ShortOf = [](const CMetaGlobal *pmg) {
+    const char *strRecord = pmg->mg_idName.ConstData();
+    const char *strShort = std::strrchr(strRecord, ':');
+    return strShort != nullptr ? strShort + 1 : strRecord;
+  };
+  // A function of the present state first: the state may have it even where the class has none.
+  const INDEX iState = CurrentStateOf(pObject, pdts);
+  if (iState >= 0 && iState < pdts->dst_ctVirtualStates && pdts->dst_ppmgVirtualStates[iState] != nullptr) {
+    CDataType *pdtState = pdts->dst_ppmgVirtualStates[iState]->mg_tpType.GetType();
+    if (pdtState != nullptr && pdtState->dt_eKind == DTT_SCRIPTSTATE) {
+      const CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(pdtState);
+      for (INDEX i = 0; i < pdss->dss_ctVirtualFunctions; i++) {
+        CMetaGlobal *pmg = pdss->dss_ppmgVirtualFunctions[i];
+        if (pmg == nullptr || pmg->mg_iCodePosition < 0 || std::strcmp(ShortOf(pmg), strName) != 0) continue;
+        RunOn(pObject, static_cast<CScriptModule *>(pmg->mg_pmodModule), ULONG(pmg->mg_iCodePosition), FALSE);
+        return;
+      }
+    }
+  }
   for (INDEX i = 0; i < pdts->dst_ctVirtualFunctions; i++) {
     const CMetaGlobal *pmg = pdts->dst_ppmgVirtualFunctions[i];
     const char *strRecord = pmg != nullptr ? pmg->mg_idName.ConstData() : "";

@@ -89,8 +89,8 @@ protected:
     scrStopCompiler();
   }
 
-  void Compile() {
-    const std::string strPath = sm_td.Write("Scripts/Walker.ssc", g_strWalker);
+  void Compile(const char *strSource) {
+    const std::string strPath = sm_td.Write("Scripts/Walker.ssc", strSource);
     sm_pscm->AddSourceFile(CString(strPath.c_str()));
     ASSERT_TRUE(scrCompileModule(sm_pscm));
     sm_pdtWalker = mdtFindTypeByName("CSvWalker");
@@ -151,7 +151,7 @@ TEST_F(StateMachineTest, TheListKeepsTimeOrderAndReusesFreeSlots) {
 }
 
 TEST_F(StateMachineTest, EntitiesRunTheirStatesOnTheClock) {
-  Compile();
+  Compile(g_strWalker);
   const SLONG slSP = vm_slSP;
   const ULONG hA = NewWalker(2, 2.0f);
   const ULONG hB = NewWalker(1, 1.0f);
@@ -193,7 +193,7 @@ TEST_F(StateMachineTest, EntitiesRunTheirStatesOnTheClock) {
 }
 
 TEST_F(StateMachineTest, SleepConvertsSecondsBySinglePrecision) {
-  Compile();
+  Compile(g_strWalker);
   const ULONG h = NewWalker(1, 0.0f);
   sm_stm.stm_tmCurrentTime = Time{1000};
   sm_stm.Sleep(h, sm_pdtWalker, sm_pdtWalker, 0.1f, 3);
@@ -209,6 +209,34 @@ TEST_F(StateMachineTest, SleepConvertsSecondsBySinglePrecision) {
     strError = ex.GetMessage();
   }
   EXPECT_EQ(strError, "Access to invalid handle detected.");
+}
+
+TEST_F(StateMachineTest, AStateChangeAskedForByACallHappensWhenTheCallReturns) {
+  // Turn asks for Rest from a function: the running object only marks the change; the check after the
+  // call in the state's code performs it, so the line after the call never runs.
+  Compile("ver(1) struct CSvWalker : CSsmActor {\n"
+          "  var SLONG w_slId;\n"
+          "  var FLOAT w_fDelay;\n"
+          "  function void Turn() { gotostate Rest; conLog(w_slId, 5); }\n"
+          "  state Walk {\n"
+          "    function void OnEnd() { conLog(w_slId, 20); }\n"
+          "    { conLog(w_slId, 11); Turn(); conLog(w_slId, 99); }\n"
+          "  };\n"
+          "  state Rest {\n"
+          "    function void OnBegin() { conLog(w_slId, 30); }\n"
+          "    { conLog(w_slId, 31); }\n"
+          "  };\n"
+          "};\n");
+  const ULONG h = NewWalker(7, 0.0f);
+  sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
+  {
+    CLogWatch lw;
+    EXPECT_EQ(sm_stm.RunDueEntries(Time{0}), 1);
+    EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 7  11 \n", " 7  5 \n", " 7  20 \n", " 7  30 \n"}));
+  }
+  CLogWatch lw;
+  EXPECT_EQ(sm_stm.RunDueEntries(Time{1}), 1);
+  EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 7  31 \n"}));
 }
 
 } // namespace
