@@ -660,7 +660,10 @@ void scrDeclareVariable(CScriptNode *pn) {
   const INDEX iSymbol = sst.DeclareSymbol(strName.ConstData(), SSK_ARGUMENT, pdt);
   if ((pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) scrRegisterUsedType(pdt);
   if (scrIsManagedType(pdt)) scrEmitConstruction(pdt, iSymbol, FALSE);
-  if (pnInitialiser == nullptr) return;
+  if (pnInitialiser != nullptr) scrCompileInitialiser(pnInitialiser);
+}
+
+void scrCompileInitialiser(CScriptNode *pnInitialiser) {
   if (pnInitialiser->sn_peoOperator == nullptr || pnInitialiser->sn_peoOperator->eo_iOperation != OPN_ASSIGN) {
     scrError("'=' expected to mark identifier initialization");
   }

@@ -138,6 +138,8 @@ void scrCompileFunctionBodies();
 void scrCompileStatement(CScriptNode *pn);
 void scrCompileBlock(CScriptNode *pn);
 void scrDeclareVariable(CScriptNode *pn);
+// The '=' node under a variable: the plain assignment in initialisation mode.
+void scrCompileInitialiser(CScriptNode *pnInitialiser);
 void scrDeclareEnum(CScriptNode *pn);
 // The value of an expression; -1 for one without a value.
 INDEX scrCompileExpression(CScriptNode *pn);
