@@ -1,0 +1,250 @@
+#include "gui/controls/BaseControl.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Memory.h"
+#include "core/meta/Registration.h"
+#include "core/meta/Service.h"
+#include "gui/augments/ActivationAugment.h"
+#include "gui/augments/CaptionAugment.h"
+#include "gui/augments/HoverAugment.h"
+#include "gui/core/CommandArguments.h"
+#include "gui/core/DataSource.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/NodeAugment.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/ObjectKinds.h"
+
+MD_MODULE("EngineGui");
+
+MD_BEGIN_FLAGS(ControlFlags)
+  MD_VALUE(BCF_AUTOFOCUS, "Auto focus")
+  MD_VALUE(BCF_STICKYFOCUS, "Sticky focus")
+  MD_VALUE(BCF_FIRSTCLICKACTIVATES, "First click activate")
+  MD_VALUE(BCF_CANHAVEFOCUS, "Can have focus")
+  MD_VALUE(BCF_SELECTED, "Selected")
+  MD_VALUE(BCF_ENABLED, "Enabled")
+  MD_VALUE(BCF_DISABLEDBYPARENT, "Disabled by parent")
+  MD_VALUE(BCF_USE_SHORTCUTS, "Use shortcuts")
+  MD_VALUE(BCF_SYNC_ALLWAYS, "Sync to data ignoring focus")
+  MD_VALUE(BCF_HOLDER_CONTROL, "Allow child control to get focus")
+  MD_VALUE(BCF_DELETED)
+  MD_VALUE(BCF_HIDDEN)
+MD_END_ENUM();
+
+MD_BEGIN_CLASS(CBaseControl, CGuiNode, 1, MDO_CREATABLE)
+  MD_MEMBER(bc_pdpDataPath, "1").Flags(SMF_OWNED)
+  MD_MEMBER(bc_ulControlFlags, "2").Type("ControlFlags").Label("Flags")
+MD_END_CLASS();
+
+CBaseControl::CBaseControl() : bc_pdpDataPath(memNew<CDataPath>()), bc_ulControlFlags(BCF_ENABLED) {}
+
+CBaseControl::~CBaseControl() {
+  if (bc_pdpDataPath->HasRoot()) bc_pdpDataPath->GetRoot()->RemoveControl(this);
+  memDelete(bc_pdpDataPath);
+  bc_pdpDataPath = nullptr;
+}
+
+void CBaseControl::OnInitialize() {
+  IHoverAugment::Attach(this);
+  CGuiNode::OnInitialize();
+}
+
+void CBaseControl::SetDataPath(const CDataPath &dp, const CString &) {
+  // A copy first: the caller may hand in the control's own path.
+  const CDataPath dpNew(dp);
+  if (bc_pdpDataPath->HasRoot()) bc_pdpDataPath->GetRoot()->RemoveControl(this);
+  *bc_pdpDataPath = dpNew;
+  if (bc_pdpDataPath->HasRoot()) bc_pdpDataPath->GetRoot()->AddControl(this);
+  OnDataPathSet(dpNew);
+  LoadFromData();
+}
+
+void CBaseControl::ClearDataPath() {
+  OnDataPathCleared();
+  if (bc_pdpDataPath->HasRoot()) bc_pdpDataPath->GetRoot()->RemoveControl(this);
+  memDelete(bc_pdpDataPath);
+  bc_pdpDataPath = memNew<CDataPath>();
+}
+
+BOOL CBaseControl::Idle() {
+  BOOL bResult = FALSE;
+  const BOOL bBound = bc_pdpDataPath->HasRoot();
+  const BOOL bAllowed = (bc_ulControlFlags & BCF_SYNC_ALLWAYS) || !HasFocus();
+  if (bBound && bAllowed) bResult = UpdateFromData();
+  if (CGuiNode::Idle()) bResult = TRUE;
+  return bResult;
+}
+
+void CBaseControl::SetCaption(const CString &strCaption) {
+  ICaptionAugment *pica = ICaptionAugment::Find(this);
+  if (pica == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  pica->SetCaption(strCaption);
+}
+
+CString CBaseControl::GetCaption() {
+  ICaptionAugment *pica = ICaptionAugment::Find(this);
+  if (pica == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return "";
+  }
+  return pica->GetCaption();
+}
+
+CBaseControl *CBaseControl::GetParentControl() {
+  CGuiNode *pgnParent = guiGetParent(this);
+  return guiIsOfClass(pgnParent, CBaseControl::mdGetStaticType()) ? static_cast<CBaseControl *>(pgnParent) : nullptr;
+}
+
+void CBaseControl::Invalidate() { guiInvalidateNode(this); }
+BOOL CBaseControl::HasFocus() { return guiGetFocusedControl() == this; }
+BOOL CBaseControl::IsHovered() { return guiGetHoveredNode() == this; }
+
+BOOL CBaseControl::IsSelected() {
+  // No selection augment is attached to controls in this toolkit: the question has no answer.
+  DBG_CODEGUARD_ONCE();
+  return FALSE;
+}
+
+BOOL CBaseControl::Execute() {
+  if (!IsEnabled()) return FALSE;
+  const BOOL bExecuted = OnExecute();
+  const INDEX iSent = guiSendEvent(this, IDENT("Execute event"));
+  return (bExecuted || iSent != 0) ? TRUE : FALSE;
+}
+
+namespace {
+
+// The name in argument i, or the empty identifier (with the argument error flag cleared) when it is
+// missing, of another kind or empty.
+IDENT NameArgument(INDEX i) {
+  if (guiGetCmdArgDepth() == 0 || i >= guiGetCmdArgCount()) {
+    guiCmdArgsOK();
+    return IDENT();
+  }
+  const CVariant var = guiGetCmdArg(i);
+  guiCmdArgsOK();
+  if (!var.IsString() || var.GetString().Length() == 0) return IDENT();
+  return IDENT(var.GetString().ConstData());
+}
+
+} // namespace
+
+INDEX CBaseControl::HandleMessage(IDENT idMessage) {
+  if (idMessage == IDENT("Event.Activate")) return (OnActivate(), 1);
+  if (idMessage == IDENT("Event.Deactivate")) return (OnDeactivate(), 1);
+  if (idMessage == IDENT("Message.HoverStatusGained")) return (OnHoverGained(), 1);
+  if (idMessage == IDENT("Message.HoverStatusLost")) return (OnHoverLost(), 1);
+  if (idMessage == IDENT("Message.NodeSelected")) return (OnSelected(), 1);
+  if (idMessage == IDENT("Message.NodeDeselected")) return (OnDeselected(), 1);
+  if (idMessage == IDENT("Message.FillMenuPanel")) {
+    CObject *pMenuPanel = nullptr;
+    if (guiGetCmdArgDepth() > 0 && guiGetCmdArgCount() >= 2) {
+      const CVariant var = guiGetCmdArg(0);
+      if (var.IsHANDLE()) pMenuPanel = var.GetHandle().GetObject();
+    }
+    guiCmdArgsOK();
+    const IDENT idMenu = NameArgument(1);
+    if (pMenuPanel == nullptr || idMenu == IDENT()) {
+      DBG_CODEGUARD_ONCE();
+      return 0;
+    }
+    return OnFillMenuPanel(pMenuPanel, idMenu);
+  }
+  if (idMessage == IDENT("Message.MenuSpawned") || idMessage == IDENT("Message.MenuTerminated") ||
+      idMessage == IDENT("Message.Timer")) {
+    const IDENT idName = NameArgument(0);
+    if (idName == IDENT()) {
+      DBG_CODEGUARD_ONCE();
+      return 0;
+    }
+    if (idMessage == IDENT("Message.MenuSpawned")) return OnMenuSpawned(idName);
+    if (idMessage == IDENT("Message.MenuTerminated")) return (OnMenuTerminated(idName), 1);
+    return OnTimer(idName);
+  }
+  if (idMessage == IDENT("Message.Execute")) return (OnExecute(), 1);
+  if (idMessage == IDENT("Message.Accelerate")) return (OnAccelerate(), 1);
+  if (idMessage == IDENT("Message.BeginDataDrag")) return OnBeginDataDrag();
+  if (idMessage == IDENT("Message.EndDataDrag")) return OnEndDataDrag();
+  if (idMessage == IDENT("Message.DropData")) return OnDropData();
+  if (idMessage == IDENT("Message.CreateInfoTip")) return OnCreateInfoTip();
+  if (idMessage == IDENT("Message.UpdateInfoTip")) return OnUpdateInfoTip();
+  if (idMessage == IDENT("Message.DestroyInfoTip")) return OnDestroyInfoTip();
+  return CGuiNode::HandleMessage(idMessage);
+}
+
+CBaseControl *guiGetControl(IGuiObject *pibc) {
+  if (pibc == nullptr) return nullptr;
+  CGuiObject *pgo = IGuiObject::GetObject(pibc);
+  return guiIsOfClass(pgo, CBaseControl::mdGetStaticType()) ? static_cast<CBaseControl *>(pgo) : nullptr;
+}
+
+namespace {
+
+CBaseControl *GuardedControl(IGuiObject *pibc) {
+  CBaseControl *pbc = guiGetControl(pibc);
+  if (pbc == nullptr) DBG_CODEGUARD_ONCE();
+  return pbc;
+}
+
+} // namespace
+
+void guiControlSetCaption(IGuiObject *pibc, const CString &strCaption) {
+  CBaseControl *pbc = GuardedControl(pibc);
+  if (pbc != nullptr) pbc->SetCaption(strCaption);
+}
+
+CString guiControlGetCaption(IGuiObject *pibc) {
+  CBaseControl *pbc = GuardedControl(pibc);
+  return pbc != nullptr ? pbc->GetCaption() : CString("");
+}
+
+void guiControlSetFont(IGuiObject *pibc, IDENT idFont) {
+  CBaseControl *pbc = GuardedControl(pibc);
+  if (pbc == nullptr) return;
+  ICaptionAugment *pica = ICaptionAugment::Find(pbc);
+  if (pica == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  pica->SetFont(idFont);
+}
+
+// Background and selection augments are not part of this toolkit's controls: a call finds none and reports.
+void guiControlSetBackColor(IGuiObject *pibc, IDENT) {
+  if (GuardedControl(pibc) != nullptr) DBG_CODEGUARD_ONCE();
+}
+void guiControlSetBackImage(IGuiObject *pibc, IDENT) {
+  if (GuardedControl(pibc) != nullptr) DBG_CODEGUARD_ONCE();
+}
+void guiControlSelect(IGuiObject *pibc, IDENT) {
+  if (GuardedControl(pibc) != nullptr) DBG_CODEGUARD_ONCE();
+}
+void guiControlDeselect(IGuiObject *pibc, IDENT) {
+  if (GuardedControl(pibc) != nullptr) DBG_CODEGUARD_ONCE();
+}
+
+BOOL guiExecuteControl(CGuiNode *pgn) {
+  if (!guiIsOfClass(pgn, CBaseControl::mdGetStaticType())) return FALSE;
+  return static_cast<CBaseControl *>(pgn)->Execute();
+}
+
+namespace {
+
+CGuiObject *CreateControl() { return memNew<CBaseControl>(); }
+IGuiObject *CreateControlInterface() { return memNew<IBaseControl>(); }
+void InitializeNothing(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
+void UnbindControl(CBaseControl *pbc) { pbc->ClearDataPath(); }
+
+} // namespace
+
+void guiRegisterBaseControlKind() {
+  guiSetDataSourceUnbindHook(&UnbindControl);
+  guiRegisterObjectKind(IDENT("Control.Base"), IDENT(), &CreateControl, &CreateControlInterface, &InitializeNothing,
+                        nullptr, &ClassInitNothing);
+}
+
+SVC_DECLARE_SERVICE(BaseControl, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterBaseControlKind, nullptr);

@@ -1,0 +1,287 @@
+#include "gui/controls/BaseControl.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Memory.h"
+#include "core/testing/LogWatch.h"
+#include "gui/augments/ActivationAugment.h"
+#include "gui/core/CommandArguments.h"
+#include "gui/core/DataSource.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/ObjectKinds.h"
+#include "gui/core/RootNode.h"
+#include "gui/testing/GuiTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A control that writes down which of its operations ran.
+class CRecordingControl : public CBaseControl {
+public:
+  std::vector<std::string> rc_astrCalls;
+  BOOL rc_bUpdateAnswer = TRUE;
+  void Note(const char *str) { rc_astrCalls.push_back(str); }
+  void OnDataPathSet(const CDataPath &) override { Note("set"); }
+  void OnDataPathCleared() override { Note("cleared"); }
+  void LoadFromData() override { Note("load"); }
+  BOOL UpdateFromData() override {
+    Note("update");
+    return rc_bUpdateAnswer;
+  }
+  BOOL OnActivate() override { return Note("activate"), FALSE; }
+  BOOL OnHoverLost() override { return Note("hoverlost"), FALSE; }
+  BOOL OnExecute() override { return Note("execute"), FALSE; }
+  BOOL OnDropData() override { return Note("drop"), TRUE; }
+  BOOL OnTimer(IDENT idTimer) override {
+    rc_astrCalls.push_back(std::string("timer ") + idTimer.ConstData());
+    return TRUE;
+  }
+};
+
+class CTestSource : public CDataSource {
+public:
+  INDEX GetObjectCount() override { return 1; }
+  CMetaPointer GetObject(INDEX) override { return CMetaPointer(); }
+};
+
+CGuiObject *CreateRecording() { return memNew<CRecordingControl>(); }
+IGuiObject *CreateRecordingInterface() { return memNew<IBaseControl>(); }
+void InitNothing(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
+
+INDEX CountEvent(void *pContext, CGuiObject *) {
+  (*static_cast<INDEX *>(pContext))++;
+  return 0;
+}
+
+class BaseControlTest : public CGuiTestFixture {
+protected:
+  void SetUp() override {
+    CGuiTestFixture::SetUp();
+    StartEngineGui(64, 64);
+    guiRegisterObjectKind(IDENT("Control.TestRecording"), IDENT("Control.Base"), &CreateRecording,
+                          &CreateRecordingInterface, &InitNothing, nullptr, &ClassInitNothing);
+  }
+  CRecordingControl *Create(const char *strIdent) {
+    IGuiObject *pgoi = guiCreateObject(IDENT("Control.TestRecording"));
+    EXPECT_NE(pgoi, nullptr);
+    guiInitializeObject(pgoi);
+    CRecordingControl *prc = static_cast<CRecordingControl *>(pgoi->goi_pgo);
+    guiPreInitializeNode(prc);
+    guiSetParent(prc, guiGetRootNode());
+    guiSetNodeIdent(prc, IDENT(strIdent));
+    guiSetRelativeBox(prc, {0, 0, 20, 20});
+    guiInitializeNode(prc);
+    guiCompleteObject(pgoi);
+    prc->rc_astrCalls.clear();
+    return prc;
+  }
+  static int GuardReports(const CLogWatch &lw) { return lw.CountContaining("Code guard was activated"); }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST_F(BaseControlTest, AfterConstructionOnlyEnabledIsSetAndThePathIsEmpty) {
+  CRecordingControl *prc = Create("C");
+  EXPECT_EQ(prc->bc_ulControlFlags, ULONG(0x20));
+  ASSERT_NE(prc->GetDataPath(), nullptr);
+  EXPECT_FALSE(prc->GetDataPath()->HasRoot());
+  EXPECT_EQ(prc->GetDataPath()->GetElementCount(), 0);
+  EXPECT_TRUE(prc->IsEnabled());
+  EXPECT_EQ(prc->GetControlIdent(), IDENT("Control.Base"));
+}
+
+TEST_F(BaseControlTest, RebindingTheOwnPathReRegistersOnceAndReloads) {
+  CTestSource ts;
+  CRecordingControl *prc = Create("C");
+  prc->SetDataPath(CDataPath(&ts), "label");
+  ASSERT_EQ(ts.ds_apbcControls.Count(), 1);
+  EXPECT_EQ(prc->rc_astrCalls, (Calls{"set", "load"}));
+  prc->rc_astrCalls.clear();
+
+  prc->SetDataPath(*prc->GetDataPath(), "");
+  ASSERT_EQ(ts.ds_apbcControls.Count(), 1);
+  EXPECT_EQ(ts.ds_apbcControls[0], prc);
+  EXPECT_EQ(prc->GetDataPath()->GetRoot(), &ts);
+  EXPECT_EQ(prc->rc_astrCalls, (Calls{"set", "load"}));
+
+  prc->rc_astrCalls.clear();
+  prc->RebindDataPath(0);
+  EXPECT_EQ(ts.ds_apbcControls.Count(), 1);
+  EXPECT_EQ(prc->rc_astrCalls, (Calls{"set", "load"}));
+  prc->ClearDataPath();
+}
+
+TEST_F(BaseControlTest, ClearingAnUnboundPathTellsTheControlAndLeavesAnEmptyPath) {
+  CRecordingControl *prc = Create("C");
+  prc->ClearDataPath();
+  EXPECT_EQ(prc->rc_astrCalls, (Calls{"cleared"}));
+  EXPECT_FALSE(prc->GetDataPath()->HasRoot());
+}
+
+TEST_F(BaseControlTest, MovingToAnotherSourceLeavesTheFirstOne) {
+  CTestSource tsA, tsB;
+  CRecordingControl *prc = Create("C");
+  prc->SetDataPath(CDataPath(&tsA), "");
+  prc->SetDataPath(CDataPath(&tsB), "");
+  EXPECT_EQ(tsA.ds_apbcControls.Count(), 0);
+  EXPECT_EQ(tsB.ds_apbcControls.Count(), 1);
+  prc->ClearDataPath();
+  EXPECT_EQ(tsB.ds_apbcControls.Count(), 0);
+}
+
+TEST_F(BaseControlTest, ADyingSourceUnbindsItsControls) {
+  CRecordingControl *prcA = Create("A");
+  CRecordingControl *prcB = Create("B");
+  {
+    CTestSource ts;
+    prcA->SetDataPath(CDataPath(&ts), "");
+    prcB->SetDataPath(CDataPath(&ts), "");
+    prcA->rc_astrCalls.clear();
+    prcB->rc_astrCalls.clear();
+  }
+  EXPECT_FALSE(prcA->GetDataPath()->HasRoot());
+  EXPECT_FALSE(prcB->GetDataPath()->HasRoot());
+  EXPECT_EQ(prcA->rc_astrCalls, (Calls{"cleared"}));
+  EXPECT_EQ(prcB->rc_astrCalls, (Calls{"cleared"}));
+}
+
+TEST_F(BaseControlTest, ADyingControlLeavesItsSource) {
+  CTestSource ts;
+  CRecordingControl *prc = Create("C");
+  prc->SetDataPath(CDataPath(&ts), "");
+  guiDestroyNode(prc);
+  StepUntilIdle();
+  EXPECT_EQ(ts.ds_apbcControls.Count(), 0);
+}
+
+TEST_F(BaseControlTest, IdleRefreshesABoundControlUnlessItHasTheFocus) {
+  struct Case {
+    bool bBound, bFocused, bSyncAlways;
+    bool bUpdated;
+  };
+  const Case acase[] = {
+      {false, false, false, false}, {true, false, false, true}, {true, true, false, false},
+      {true, true, true, true},     {false, true, true, false},
+  };
+  CTestSource ts;
+  for (const Case &c : acase) {
+    CRecordingControl *prc = Create("C");
+    if (c.bBound) prc->SetDataPath(CDataPath(&ts), "");
+    if (c.bSyncAlways) prc->bc_ulControlFlags |= BCF_SYNC_ALLWAYS;
+    IActivationAugment::Attach(prc)->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
+    if (c.bFocused) guiSetFocusedControl(prc);
+    StepUntilIdle();
+    ASSERT_EQ(prc->HasFocus(), c.bFocused ? TRUE : FALSE);
+    prc->rc_astrCalls.clear();
+    const BOOL bResult = prc->Idle();
+    EXPECT_EQ(prc->rc_astrCalls == Calls{"update"}, c.bUpdated) << c.bBound << c.bFocused << c.bSyncAlways;
+    EXPECT_EQ(bResult != 0, c.bUpdated);
+    guiSetFocusedControl(nullptr);
+    prc->ClearDataPath();
+    guiDestroyNode(prc);
+    StepUntilIdle();
+  }
+}
+
+TEST_F(BaseControlTest, ExecuteRunsOnlyOnAnEnabledControl) {
+  struct Case {
+    ULONG ulFlags;
+    BOOL bResult;
+    INDEX ctEvents;
+  };
+  const Case acase[] = {
+      {BCF_ENABLED, TRUE, 1},
+      {BCF_ENABLED | BCF_DISABLEDBYPARENT, FALSE, 0},
+      {0, FALSE, 0},
+  };
+  for (const Case &c : acase) {
+    CRecordingControl *prc = Create("C");
+    INDEX ctEvents = 0;
+    guiGetEventHolder(prc)->AddSimple(IDENT("Execute event"), &ctEvents, &CountEvent, "count");
+    prc->bc_ulControlFlags = c.ulFlags;
+    // The event's one subscriber answers 0 and OnExecute answers 0: the OR is 0 even when it ran.
+    const BOOL bResult = guiExecuteControl(prc);
+    EXPECT_FALSE(bResult);
+    EXPECT_EQ(ctEvents, c.ctEvents);
+    EXPECT_EQ(prc->rc_astrCalls.size(), size_t(c.ctEvents));
+    guiDestroyNode(prc);
+    StepUntilIdle();
+  }
+}
+
+TEST_F(BaseControlTest, MessagesReachTheirOperations) {
+  struct Case {
+    const char *strMessage;
+    INDEX iResult;
+    const char *strCall; // "" for none
+  };
+  const Case acase[] = {
+      {"Event.Activate", 1, "activate"},     {"Message.HoverStatusLost", 1, "hoverlost"},
+      {"Message.Execute", 1, "execute"},     {"Message.DropData", 1, "drop"},
+      {"Message.UpdateInfoTip", 1, ""},      {"Message.CreateInfoTip", 0, ""},
+      {"Message.Accelerate", 1, ""},         {"message.execute", 0, ""},
+      {"Message.Unknown", 0, ""},
+  };
+  CRecordingControl *prc = Create("C");
+  for (const Case &c : acase) {
+    prc->rc_astrCalls.clear();
+    EXPECT_EQ(prc->HandleMessage(IDENT(c.strMessage)), c.iResult) << c.strMessage;
+    const Calls astrExpected = c.strCall[0] == 0 ? Calls{} : Calls{c.strCall};
+    EXPECT_EQ(prc->rc_astrCalls, astrExpected) << c.strMessage;
+  }
+}
+
+TEST_F(BaseControlTest, TimerMessageNeedsANonEmptyName) {
+  CRecordingControl *prc = Create("C");
+  CLogWatch lw;
+  dbgRearmCodeGuards();
+  guiPushCmdArgs();
+  guiAddCmdArgString("");
+
+  EXPECT_EQ(prc->HandleMessage(IDENT("Message.Timer")), 0);
+  guiPopCmdArgs();
+  EXPECT_TRUE(prc->rc_astrCalls.empty());
+  EXPECT_EQ(GuardReports(lw), 1);
+
+  guiPushCmdArgs();
+  guiAddCmdArgString("Timer.Blink");
+
+  EXPECT_EQ(prc->HandleMessage(IDENT("Message.Timer")), 1);
+  guiPopCmdArgs();
+  EXPECT_EQ(prc->rc_astrCalls, (Calls{"timer Timer.Blink"}));
+}
+
+TEST_F(BaseControlTest, IsHiddenAnswersTrueOrFalse) {
+  CRecordingControl *prc = Create("C");
+  EXPECT_EQ(prc->IsHidden(), FALSE);
+  prc->bc_ulControlFlags |= BCF_HIDDEN;
+  EXPECT_EQ(prc->IsHidden(), TRUE);
+}
+
+TEST_F(BaseControlTest, InterfaceOfANonControlGivesNoControlAndReportsOnUse) {
+  IPlainNode *pipn = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 5, 5}), IDENT("Plain"));
+  IGuiObject *pibc = pipn;
+  CLogWatch lw;
+  dbgRearmCodeGuards();
+  EXPECT_EQ(guiGetControl(pibc), nullptr);
+  EXPECT_EQ(GuardReports(lw), 0);
+  guiControlSetCaption(pibc, "x");
+  EXPECT_EQ(GuardReports(lw), 1);
+  EXPECT_EQ(guiGetNodeCaption(pipn->GetNode()) == "x", false);
+}
+
+TEST_F(BaseControlTest, ParentControlIsOnlyAControlParent) {
+  CRecordingControl *prcParent = Create("P");
+  CRecordingControl *prcChild = Create("C");
+  EXPECT_EQ(prcChild->GetParentControl(), nullptr);
+  guiSetParent(prcChild, prcParent);
+  EXPECT_EQ(prcChild->GetParentControl(), prcParent);
+}
+
+} // namespace
