@@ -285,3 +285,17 @@ TEST_F(BaseControlTest, ParentControlIsOnlyAControlParent) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(BaseControlTest, TheFlatApiMakesAHolderThatLetsItsChildrenTakeTheFocus) {
+  IHolderControl *pihc = guiCreateHolderControl(guiGetRootNode(), CGNodeRect(Box2l{2, 3, 30, 20}), IDENT("H"));
+  ASSERT_NE(pihc, nullptr);
+  CBaseControl *pbc = guiGetControl(pihc);
+  ASSERT_NE(pbc, nullptr);
+  EXPECT_EQ(pbc->GetControlIdent(), IDENT("Control.Holder"));
+  EXPECT_EQ(pbc->bc_ulControlFlags, ULONG(BCF_ENABLED | BCF_HOLDER_CONTROL));
+  EXPECT_EQ(guiGetNodeIdent(pbc), IDENT("H"));
+}
+
+} // namespace
