@@ -14,6 +14,7 @@
 #include <cstring>
 #include "core/resources/ObjectFiles.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/Profiles.h"
 
 MD_MODULE("EngineGui");
 
@@ -80,6 +81,8 @@ void guiStopPreferences() {
 }
 
 CString guiGetCurrentProfileName() {
+  // Once the profiles service has read the name, that is the one this run uses.
+  if (guiGetCurrentProfile().Length() != 0) return guiGetCurrentProfile();
   const CString strContent = guiGetContentPath();
   if (strContent.Length() == 0) return "Default";
   CString strFile;
