@@ -4,9 +4,9 @@
 // them through the interfaces here. The holder decorator is a strip of fixed thickness on one side of its
 // parent, with an optional background colour; its node cuts that strip from the parent's client box.
 //
-// The border, scroll and title-bar decorator nodes belong to the decorators' painting layer, which registers
-// their kinds ("Decorator.Border", "Decorator.Scroll", "Decorator.TitleBar"); until it does, their attach
-// operations report and give null.
+// The border decorator's kind "Decorator.Border" is registered by its own unit (BorderDecorator.h). The scroll
+// and title-bar decorator nodes belong to the decorators' painting layer, which registers their kinds
+// ("Decorator.Scroll", "Decorator.TitleBar"); until it does, their attach operations report and give null.
 
 #include "core/base/Box.h"
 #include "core/base/Ident.h"

@@ -99,11 +99,11 @@ TEST_F(DecoratorsTest, ANewHolderSitsOnTheLeftAndForeignOrMissingDecoratorsAreRe
   EXPECT_EQ(IHolderDecorator::GetSide(nullptr), -1);
   IHolderDecorator::SetSize(nullptr, 3);
   EXPECT_EQ(IHolderDecorator::Find(piParent, IDENT("Parent"), 0), nullptr);
-  // The kinds of the other decorators are not registered here: each attach is refused with a report.
-  EXPECT_EQ(IBorderDecorator::Attach(piParent, IDENT("ThinBorder"), FALSE, IDENT("Border")), nullptr);
+  // The kinds of the scroll and title-bar decorators are not registered here: each attach is refused with a
+  // report.
   EXPECT_EQ(IScrollDecorator::Attach(piParent, SB_NEVER, SB_ONDEMAND, IDENT("Scroll")), nullptr);
   EXPECT_EQ(ITitleBarDecorator::Attach(piParent, IDENT("Title")), nullptr);
-  EXPECT_GE(cgw.Count(), 4);
+  EXPECT_GE(cgw.Count(), 3);
 }
 
 } // namespace
