@@ -6,6 +6,7 @@
 #include "core/base/Memory.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
+#include "core/meta/Service.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/Preferences.h"
@@ -227,3 +228,18 @@ void guiRegisterPreservedDataPage() {
   guiRegisterPreferencePage("Gui/PreservedData", "EngineGUI", &guiCreatePreservedDataPrefs, &guiSetPreservedDataPrefs,
                             nullptr);
 }
+
+namespace {
+
+// The name belongs to the run of the GUI that read it: the next start reads it again.
+void StopUserProfiles() {
+  guiStoreCurrentProfile();
+  CurrentProfile() = "";
+}
+
+} // namespace
+
+// Priority 0: the profile is known before the preferences (priority 1) load any page, and its name is written
+// after they have been saved.
+SVC_DECLARE_SERVICE(UserProfiles, EngineGUI, 0, 0, SST_AUTOMATIC, guiLoadCurrentProfile, StopUserProfiles);
+SVC_DECLARE_SERVICE(PersistentCustomData, EngineGUI, 0, 100, SST_AUTOMATIC, guiRegisterPreservedDataPage, nullptr);

@@ -140,6 +140,17 @@ TEST_F(ProfilesTest, AnUnwritableFileIsAWarningOnly) {
   EXPECT_GE(lw.Texts().size(), 1u);
 }
 
+TEST_F(ProfilesTest, TheGuiRegistersThePreservedDataAndForgetsTheNameAtStop) {
+  // The running GUI of the fixture has no content folder: the profile services touch no file.
+  StartEngineGui(32, 32);
+  EXPECT_STREQ(guiGetCurrentProfile().ConstData(), "");
+  EXPECT_NE(guiGetPreservedDataHolder(), nullptr);
+  guiSetCurrentProfile("Frank");
+  StopEngineGui();
+  EXPECT_STREQ(guiGetCurrentProfile().ConstData(), "");
+  EXPECT_FALSE(std::filesystem::exists(HostPath("Profiles")));
+}
+
 TEST_F(ProfilesTest, RecordsAreUniquePerTypeAndIdentifier) {
   CCustomDataHolder cdh;
   auto *pra1 = memNew<CPtRecordA>();

@@ -1,0 +1,275 @@
+#include "gui/core/ColumnBar.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Memory.h"
+#include "core/meta/Registration.h"
+#include "core/meta/Service.h"
+#include "engine/gfx/Draw2D.h"
+#include "engine/gfx/DrawPort.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/NodeRect.h"
+#include "gui/core/ObjectKinds.h"
+#include "gui/core/SkinPreferences.h"
+
+#include <algorithm>
+
+MD_MODULE("EngineGui");
+
+MD_BEGIN_CLASS(CColumnBarItem, void, 1, MDO_CREATABLE)
+  MD_MEMBER(cbi_idIdent, "1")
+  MD_MEMBER(cbi_fSizeRatio, "2")
+  MD_MEMBER(cbi_strCaption, "3")
+  MD_MEMBER(cbi_idIcon, "4")
+MD_END_CLASS();
+MD_BEGIN_CLASS(CColumnPData, void, 1, MDO_CREATABLE)
+  MD_MEMBER(cpd_idIdentifier, "1")
+  MD_MEMBER(cpd_fSizeRatio, "2")
+MD_END_CLASS();
+MD_BEGIN_CLASS(CColumnBarPData, CCustomData, 1, MDO_CREATABLE)
+  MD_MEMBER(cbpd_acpdColumns, "1")
+MD_END_CLASS();
+MD_BEGIN_CLASS(CColumnBar, CBaseDecorator, 1, MDO_CREATABLE)
+  MD_MEMBER(cb_slSize, "1").Type("SLONG")
+  MD_MEMBER(cb_gns, "2")
+  MD_MEMBER(cb_acbiItems, "3")
+MD_END_CLASS();
+MD_BEGIN_CLASS(IColumnBar, IBaseDecorator, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+namespace {
+
+// Below zero a column would have a negative width and the later columns would start left of it.
+constexpr FLOAT CB_MIN_RATIO = 0.0f;
+
+CColumnBar *BarOf(IColumnBar *pi) {
+  CGuiObject *pgo = pi != nullptr ? IGuiObject::GetObject(pi) : nullptr;
+  CColumnBar *pcb = guiIsOfClass(pgo, CColumnBar::mdGetStaticType()) ? static_cast<CColumnBar *>(pgo) : nullptr;
+  if (pcb == nullptr) DBG_CODEGUARD_ONCE();
+  return pcb;
+}
+
+CGuiObject *CreateBar() { return memNew<CColumnBar>(); }
+IGuiObject *CreateBarInterface() { return memNew<IColumnBar>(); }
+void InitializeBar(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
+
+} // namespace
+
+void CColumnBar::UpdatePlacement() {
+  const SLONG sl = cb_slSize;
+  switch (cb_gns) {
+  case GNS_LEFT: guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCFixed(sl), CGNCGlued(0))); break;
+  case GNS_TOP: guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(0), CGNCFixed(sl))); break;
+  case GNS_RIGHT: guiSetRelativeRect(this, CGNodeRect(CGNCGlued(sl), CGNCFixed(0), CGNCGlued(0), CGNCGlued(0))); break;
+  case GNS_BOTTOM:
+    guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCGlued(sl), CGNCGlued(0), CGNCGlued(0)));
+    break;
+  default: break;
+  }
+}
+
+SLONG CColumnBar::GetClientWidth() {
+  const Box2l box = guiGetClientBox(this);
+  return box.x1 > box.x0 ? box.x1 - box.x0 : 0;
+}
+
+BOOL CColumnBar::ResizeColumn(INDEX iColumn, SLONG slDelta) {
+  if (iColumn < 0 || iColumn >= cb_acbiItems.Count()) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  const SLONG slWidth = GetClientWidth();
+  if (slWidth <= 0) return TRUE;
+  FLOAT &fRatio = cb_acbiItems[iColumn].cbi_fSizeRatio;
+  fRatio = std::max(CB_MIN_RATIO, fRatio + FLOAT(slDelta) / FLOAT(slWidth));
+  guiInvalidateNodeLayout(this);
+  guiSendEvent(this, IDENT("Event.ColumnsModified"));
+  StoreColumns();
+  return TRUE;
+}
+
+void CColumnBar::StoreColumns() {
+  const IDENT idPersistent = guiGetNodeIdent(this);
+  if (idPersistent.IsEmpty()) return;
+  // The holder is asked for anew: while preserving is forbidden each request replaces it.
+  CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
+  if (pcdh == nullptr) return;
+  auto *ppd = static_cast<CColumnBarPData *>(guiFindCustomData(pcdh, CColumnBarPData::mdGetStaticType(), idPersistent));
+  if (ppd == nullptr) {
+    ppd = memNew<CColumnBarPData>();
+    if (!guiAddCustomData(pcdh, ppd, idPersistent)) {
+      memDeleteObject(ppd);
+      return;
+    }
+  }
+  ppd->cbpd_acpdColumns.Clear();
+  for (INDEX i = 0; i < cb_acbiItems.Count(); i++) {
+    CColumnPData cpd;
+    cpd.cpd_idIdentifier = cb_acbiItems[i].cbi_idIdent;
+    cpd.cpd_fSizeRatio = cb_acbiItems[i].cbi_fSizeRatio;
+    ppd->cbpd_acpdColumns.Push(cpd);
+  }
+  guiNotifyPreservedDataChanged();
+}
+
+BOOL CColumnBar::LoadColumns() {
+  const IDENT idPersistent = guiGetNodeIdent(this);
+  if (idPersistent.IsEmpty() || guiGetPreservedDataPrefs() == nullptr) return FALSE;
+  auto *ppd = static_cast<CColumnBarPData *>(
+      guiFindCustomData(guiGetPreservedDataHolder(), CColumnBarPData::mdGetStaticType(), idPersistent));
+  if (ppd == nullptr) return FALSE;
+  BOOL bChanged = FALSE;
+  for (INDEX iStored = 0; iStored < ppd->cbpd_acpdColumns.Count(); iStored++) {
+    const CColumnPData &cpd = ppd->cbpd_acpdColumns[iStored];
+    for (INDEX i = 0; i < cb_acbiItems.Count(); i++) {
+      if (cb_acbiItems[i].cbi_idIdent != cpd.cpd_idIdentifier) continue;
+      // Stored data comes from a file: a negative ratio there is held at the minimum as well.
+      const FLOAT fRatio = std::max(CB_MIN_RATIO, cpd.cpd_fSizeRatio);
+      if (cb_acbiItems[i].cbi_fSizeRatio != fRatio) {
+        cb_acbiItems[i].cbi_fSizeRatio = fRatio;
+        bChanged = TRUE;
+      }
+    }
+  }
+  if (bChanged) {
+    guiInvalidateNodeLayout(this);
+    guiSendEvent(this, IDENT("Event.ColumnsModified"));
+  }
+  return bChanged;
+}
+
+INDEX CColumnBar::HandleMessage(IDENT idMessage) {
+  if (idMessage == IDENT("Message.PersistendDataChanged")) LoadColumns();
+  // Never taken: the announcement travels on to the other bars.
+  return 0;
+}
+
+void CColumnBar::AdjustParentClientBox(Box2l &boxParentClient) {
+  CBaseDecorator::AdjustParentClientBox(boxParentClient);
+  switch (cb_gns) {
+  case GNS_LEFT: boxParentClient.x0 += cb_slSize; break;
+  case GNS_TOP: boxParentClient.y0 += cb_slSize; break;
+  case GNS_RIGHT: boxParentClient.x1 -= cb_slSize; break;
+  case GNS_BOTTOM: boxParentClient.y1 -= cb_slSize; break;
+  default: break;
+  }
+}
+
+Vector2l CColumnBar::CalculateLogicalSize(const Box2l &boxClient) {
+  Vector2l v = CBaseDecorator::CalculateLogicalSize(boxClient);
+  FLOAT fTotal = 0.0f;
+  for (INDEX i = 0; i < cb_acbiItems.Count(); i++) fTotal += cb_acbiItems[i].cbi_fSizeRatio;
+  const SLONG slColumns = SLONG(fTotal * FLOAT(boxClient.GetWidth()));
+  v.x = std::max(v.x, slColumns);
+  return v;
+}
+
+BOOL CColumnBar::OnPaint(CDrawPort *pdp) {
+  gfuBeginDrawPort(pdp, TRUE);
+  gfuFillDrawPort(guiGetColor(IDENT("Color.Back_Normal")));
+  gfuPopDrawPort();
+  return TRUE;
+}
+
+IColumnBar *IColumnBar::Attach(IGuiNode *piParent, GNodeSide gns, SLONG slSize, IDENT idIdentifier) {
+  IGuiObject *pgoi = guiCreateObject(IDENT("Decorator.ColumnBar"));
+  IColumnBar *pi = guiIsOfClass(pgoi, IColumnBar::mdGetStaticType()) ? static_cast<IColumnBar *>(pgoi) : nullptr;
+  if (pi == nullptr) {
+    if (pgoi != nullptr) guiDestroyObject(pgoi);
+    DBG_CODEGUARD_ONCE();
+    return nullptr;
+  }
+  guiInitializeObject(pi);
+  CGuiNode *pgn = pi->GetNode();
+  guiPreInitializeNode(pgn);
+  pi->SetParent(piParent != nullptr ? piParent->GetNode() : nullptr);
+  pi->SetIdent(idIdentifier);
+  SetSide(pi, gns);
+  SetSize(pi, slSize);
+  guiInitializeNode(pgn);
+  guiCompleteObject(pi);
+  return pi;
+}
+
+IColumnBar *IColumnBar::Find(IGuiNode *piParent, IDENT idIdentifier) {
+  CGuiNode *pgnParent = piParent != nullptr ? piParent->GetNode() : nullptr;
+  if (pgnParent == nullptr) return nullptr;
+  CGuiNode *pgn = guiFindChild(pgnParent, idIdentifier, 0);
+  if (pgn == nullptr) return nullptr;
+  IGuiObject *pgoi = guiGetNodeInterface(pgn);
+  return guiIsOfClass(pgoi, IColumnBar::mdGetStaticType()) ? static_cast<IColumnBar *>(pgoi) : nullptr;
+}
+
+void IColumnBar::SetSide(IColumnBar *pi, GNodeSide gns) {
+  CColumnBar *pcb = BarOf(pi);
+  if (pcb == nullptr) return;
+  pcb->cb_gns = gns;
+  pcb->UpdatePlacement();
+}
+
+void IColumnBar::SetSize(IColumnBar *pi, SLONG slSize) {
+  CColumnBar *pcb = BarOf(pi);
+  if (pcb == nullptr) return;
+  pcb->cb_slSize = slSize;
+  pcb->UpdatePlacement();
+}
+
+void IColumnBar::AddItem(IColumnBar *pi, const CString &strCaption, IDENT idIcon, FLOAT fRatio, IDENT idIdent) {
+  CColumnBar *pcb = BarOf(pi);
+  if (pcb == nullptr) return;
+  CColumnBarItem cbi;
+  cbi.cbi_strCaption = strCaption;
+  cbi.cbi_idIcon = idIcon;
+  cbi.cbi_fSizeRatio = std::max(CB_MIN_RATIO, fRatio);
+  cbi.cbi_idIdent = idIdent;
+  pcb->cb_acbiItems.Push(cbi);
+  guiInvalidateNodeLayout(pcb);
+  guiSendEvent(pcb, IDENT("Event.ColumnsModified"));
+}
+
+INDEX IColumnBar::GetItemCount(IColumnBar *pi) {
+  CColumnBar *pcb = BarOf(pi);
+  return pcb != nullptr ? pcb->cb_acbiItems.Count() : 0;
+}
+
+INDEX IColumnBar::FindItem(IColumnBar *pi, IDENT idIdent) {
+  CColumnBar *pcb = BarOf(pi);
+  if (pcb == nullptr) return -1;
+  for (INDEX i = 0; i < pcb->cb_acbiItems.Count(); i++) {
+    if (pcb->cb_acbiItems[i].cbi_idIdent == idIdent) return i;
+  }
+  return -1;
+}
+
+SLONG IColumnBar::GetColumnWidth(IColumnBar *pi, IDENT idIdent, SLONG slTotal) {
+  const INDEX i = FindItem(pi, idIdent);
+  if (i < 0) {
+    DBG_CODEGUARD_ONCE();
+    return 0;
+  }
+  return SLONG(FLOAT(slTotal) * BarOf(pi)->cb_acbiItems[i].cbi_fSizeRatio);
+}
+
+FLOAT IColumnBar::GetTotalRatio(IColumnBar *pi) {
+  CColumnBar *pcb = BarOf(pi);
+  FLOAT fTotal = 0.0f;
+  for (INDEX i = 0; pcb != nullptr && i < pcb->cb_acbiItems.Count(); i++) fTotal += pcb->cb_acbiItems[i].cbi_fSizeRatio;
+  return fTotal;
+}
+
+void IColumnBar::GetColumnIdents(IColumnBar *pi, CStaticStackArray<IDENT> &aidOut) {
+  CColumnBar *pcb = BarOf(pi);
+  for (INDEX i = 0; pcb != nullptr && i < pcb->cb_acbiItems.Count(); i++) aidOut.Push(pcb->cb_acbiItems[i].cbi_idIdent);
+}
+
+void IColumnBar::LoadColumns(IColumnBar *pi) {
+  CColumnBar *pcb = BarOf(pi);
+  if (pcb != nullptr) pcb->LoadColumns();
+}
+
+void guiRegisterColumnBar() {
+  guiRegisterObjectKind(IDENT("Decorator.ColumnBar"), IDENT(), &CreateBar, &CreateBarInterface, &InitializeBar,
+                        nullptr, &ClassInitNothing);
+}
+
+SVC_DECLARE_SERVICE(ColumnBar, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterColumnBar, nullptr);
