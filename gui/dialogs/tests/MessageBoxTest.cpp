@@ -1,0 +1,186 @@
+#include "gui/dialogs/MessageBox.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/platform/MessagePump.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
+#include "gui/augments/ModalAugment.h"
+#include "gui/core/CommandArguments.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/ScheduledActions.h"
+#include "gui/testing/GuiTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr INDEX SC_ENTER = 0x1C;
+constexpr INDEX SC_ESCAPE = 0x01;
+
+TEST(MessageBoxButtons, FlagsGiveCaptionsDefaultAndCancel) {
+  struct Case {
+    ULONG ulFlags, ulDefault;
+    std::vector<std::string> astrCaptions;
+    INDEX iDefault, iCancel;
+    const char *strIcon;
+  };
+  const Case acase[] = {
+      {MBF_YESNOCANCEL, MBF_NO, {"&Yes", "&No", "&Cancel"}, 1, 2, ""},
+      {MBF_YESNOCANCEL, MBF_CANCEL, {"&Yes", "&No", "&Cancel"}, 2, 2, ""},
+      {MBF_YESNOCANCEL, 0, {"&Yes", "&No", "&Cancel"}, 0, 2, ""},
+      {MBF_YESNO | MBF_QUESTION_IMG, MBF_NO, {"&Yes", "&No"}, 1, 1, "Icon.Question"},
+      {MBF_OKCANCEL | MBF_STOP_IMG | MBF_WARNING_IMG, MBF_CANCEL, {"&Ok", "&Cancel"}, 1, 1, "Icon.Stop"},
+      {MBF_OK | MBF_INFO_IMG, MBF_CANCEL, {"&Ok"}, 0, 0, "Icon.Info"},
+      {5, MBF_OK, {}, -1, -1, ""},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.ulFlags);
+    CMessageBoxButtons mbb;
+    guiGetMessageBoxButtons(c.ulFlags, c.ulDefault, mbb);
+    std::vector<std::string> astr;
+    for (INDEX i = 0; i < mbb.mbb_astrCaptions.Count(); i++) astr.push_back(mbb.mbb_astrCaptions[i].ConstData());
+    EXPECT_EQ(astr, c.astrCaptions);
+    EXPECT_EQ(mbb.mbb_iDefault, c.iDefault);
+    EXPECT_EQ(mbb.mbb_iCancel, c.iCancel);
+    EXPECT_EQ(std::string(mbb.mbb_idIcon.ConstData()), c.strIcon);
+  }
+}
+
+TEST(MessageBoxButtons, IndicesMapBackToFlags) {
+  struct Case {
+    ULONG ulFlags;
+    INDEX iButton;
+    ULONG ulResult;
+  };
+  const Case acase[] = {
+      {MBF_YESNOCANCEL, 0, MBF_YES}, {MBF_YESNOCANCEL, 1, MBF_NO}, {MBF_YESNOCANCEL, 2, MBF_CANCEL},
+      {MBF_YESNO, 1, MBF_NO},        {MBF_YESNO, -1, MBF_CANCEL},  {MBF_OKCANCEL, 0, MBF_OK},
+      {MBF_OKCANCEL, 1, MBF_CANCEL}, {MBF_OK, 0, MBF_OK},          {0, 0, MBF_CANCEL},
+  };
+  for (const Case &c : acase) EXPECT_EQ(guiMessageBoxResultFlag(c.ulFlags, c.iButton), c.ulResult) << c.ulFlags;
+}
+
+class MessageBoxTest : public CGuiTestFixture {
+protected:
+  void SetUp() override {
+    CGuiTestFixture::SetUp();
+    StartEngineGui(512, 384);
+  }
+  // What the nested loop does once the box runs: one step a pass; past the last one the box is ended so that
+  // a wrong test fails instead of hanging.
+  void Script(std::vector<std::function<void(CMessageBoxDlg *)>> afSteps) {
+    mbt_afSteps = std::move(afSteps);
+    mbt_iStep = 0;
+    guiAddIdleCallback(&RunStep, this);
+  }
+  static void RunStep(void *pArgument) {
+    MessageBoxTest *pt = static_cast<MessageBoxTest *>(pArgument);
+    CMessageBoxDlg *pmbd = guiGetRunningMessageBox();
+    if (pmbd != nullptr && pmbd->GetHost() != nullptr) {
+      if (pt->mbt_iStep < pt->mbt_afSteps.size()) {
+        pt->mbt_afSteps[pt->mbt_iStep++](pmbd);
+      } else if (pt->mbt_iStep++ > pt->mbt_afSteps.size() + 20) {
+        ADD_FAILURE() << "the box did not end";
+        pmbd->EndModal();
+        pmbd->Destroy();
+      }
+    }
+    sysWakeMessageLoop();
+  }
+public:
+  void PostKey(INDEX iScanCode) {
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScanCode, TRUE);
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScanCode, FALSE);
+  }
+
+protected:
+  void TearDown() override {
+    guiRemoveIdleCallback(&RunStep, this);
+    CGuiTestFixture::TearDown();
+  }
+
+  std::vector<std::function<void(CMessageBoxDlg *)>> mbt_afSteps;
+  size_t mbt_iStep = 0;
+};
+
+// A press of button i, as a button sends it to its box.
+void PressButton(CMessageBoxDlg *pmbd, INDEX i) {
+  guiPushCmdArgs();
+  guiAddCmdArgINDEX(i);
+  guiSendMessage(pmbd->GetHost(), IDENT("Message.MBButtonExecuted"));
+  guiPopCmdArgs();
+}
+
+TEST_F(MessageBoxTest, TheYesNoQuestionIsAnsweredByEveryWayOfEndingIt) {
+  struct Case {
+    const char *strName;
+    std::function<void(MessageBoxTest &, CMessageBoxDlg *)> fAnswer;
+    ULONG ulResult;
+  };
+  const Case acase[] = {
+      {"Enter gives the default", [](MessageBoxTest &t, CMessageBoxDlg *) { t.PostKey(SC_ENTER); }, MBF_NO},
+      {"Escape gives the cancel choice", [](MessageBoxTest &t, CMessageBoxDlg *) { t.PostKey(SC_ESCAPE); }, MBF_NO},
+      {"Yes pressed", [](MessageBoxTest &, CMessageBoxDlg *pmbd) { PressButton(pmbd, 0); }, MBF_YES},
+      {"No pressed", [](MessageBoxTest &, CMessageBoxDlg *pmbd) { PressButton(pmbd, 1); }, MBF_NO},
+      // The OS closing the box's window must not confirm the question.
+      {"window closed", [](MessageBoxTest &, CMessageBoxDlg *pmbd) { guiRequestClose(pmbd->GetHost(), TRUE); },
+       MBF_NO},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    Script({[&](CMessageBoxDlg *pmbd) { c.fAnswer(*this, pmbd); }});
+    EXPECT_EQ(guiShowMessageBoxFlags("Setup", "Cancel the installation?", MBF_YESNO | MBF_QUESTION_IMG, MBF_NO),
+              ULONG(c.ulResult));
+    EXPECT_EQ(guiGetRunningMessageBox(), nullptr);
+    EXPECT_EQ(guiGetModalDepth(), 0);
+    guiRemoveIdleCallback(&RunStep, this);
+  }
+}
+
+TEST_F(MessageBoxTest, ClosingAYesNoCancelBoxAnswersCancel) {
+  Script({[](CMessageBoxDlg *pmbd) { guiRequestClose(pmbd->GetHost(), TRUE); }});
+  EXPECT_EQ(guiShowMessageBoxFlags("", "Save?", MBF_YESNOCANCEL, MBF_YES), ULONG(MBF_CANCEL));
+}
+
+TEST_F(MessageBoxTest, ABoxWithoutButtonsStillEnds) {
+  struct Case {
+    const char *strName;
+    std::function<void(MessageBoxTest &, CMessageBoxDlg *)> fAnswer;
+  };
+  const Case acase[] = {
+      {"Enter", [](MessageBoxTest &t, CMessageBoxDlg *) { t.PostKey(SC_ENTER); }},
+      {"Escape", [](MessageBoxTest &t, CMessageBoxDlg *) { t.PostKey(SC_ESCAPE); }},
+      {"close", [](MessageBoxTest &, CMessageBoxDlg *pmbd) { guiRequestClose(pmbd->GetHost(), TRUE); }},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    Script({[&](CMessageBoxDlg *pmbd) { c.fAnswer(*this, pmbd); }});
+    EXPECT_EQ(guiShowMessageBoxFlags("Setup", "odd", 5, MBF_OK), ULONG(MBF_CANCEL));
+    guiRemoveIdleCallback(&RunStep, this);
+  }
+}
+
+TEST_F(MessageBoxTest, ThreeButtonsWithoutTextGiveA344By85ClientArea) {
+  // 78 * 3 + 90 + 20 = 344 wide; max(0 + 52, 85) = 85 high.
+  Box2l boxClient = {};
+  Script({[&](CMessageBoxDlg *pmbd) {
+    StepUntilIdle();
+    boxClient = guiGetClientBox(pmbd->GetHost());
+    pmbd->Reject();
+  }});
+  CStaticStackArray<CString> astr;
+  astr.Push(CString("A"));
+  astr.Push(CString("B"));
+  astr.Push(CString("C"));
+  EXPECT_EQ(guiShowMessageBox("T", "", IDENT(), astr, 0, 2), 2);
+  EXPECT_EQ(boxClient.x1 - boxClient.x0, 344);
+  EXPECT_EQ(boxClient.y1 - boxClient.y0, 85);
+}
+
+} // namespace
