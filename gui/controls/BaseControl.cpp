@@ -7,6 +7,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/HoverAugment.h"
+#include "gui/augments/LockerAugment.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/DataSource.h"
 #include "gui/core/EventCallbacks.h"
@@ -108,8 +109,27 @@ BOOL CBaseControl::IsSelected() {
   return FALSE;
 }
 
+namespace {
+
+// A lock in "LockGroup.DisableState", the node's own or one that reaches it from an ancestor.
+BOOL IsDisabledByLock(CGuiNode *pgn) {
+  ILockerAugment *pila = ILockerAugment::Find(pgn);
+  CGuiObject *pgo = pila == nullptr ? nullptr : IGuiObject::GetObject(pila);
+  if (!guiIsOfClass(pgo, CLockerAugment::mdGetStaticType())) return FALSE;
+  const CLockerAugment *pla = static_cast<CLockerAugment *>(pgo);
+  const IDENT idDisable("LockGroup.DisableState");
+  for (INDEX i = 0; i < pla->la_algGroups.Count(); i++) {
+    const CLockGroup &lg = pla->la_algGroups[i];
+    if (lg.lg_idGroup == idDisable && (lg.lg_bLocked || lg.lg_bParentLocked)) return TRUE;
+  }
+  return FALSE;
+}
+
+} // namespace
+
 BOOL CBaseControl::Execute() {
-  if (!IsEnabled()) return FALSE;
+  // A control that the user cannot press is not pressed by a program either.
+  if (!IsEnabled() || IsDisabledByLock(this)) return FALSE;
   const BOOL bExecuted = OnExecute();
   const INDEX iSent = guiSendEvent(this, IDENT("Execute event"));
   return (bExecuted || iSent != 0) ? TRUE : FALSE;

@@ -4,6 +4,7 @@
 #include "core/base/Memory.h"
 #include "core/testing/LogWatch.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/LockerAugment.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/DataSource.h"
 #include "gui/core/EngineGui.h"
@@ -211,6 +212,31 @@ TEST_F(BaseControlTest, ExecuteRunsOnlyOnAnEnabledControl) {
     EXPECT_EQ(ctEvents, c.ctEvents);
     EXPECT_EQ(prc->rc_astrCalls.size(), size_t(c.ctEvents));
     guiDestroyNode(prc);
+    StepUntilIdle();
+  }
+}
+
+TEST_F(BaseControlTest, AControlDisabledByALockIsNotExecutedEither) {
+  struct Case {
+    const char *strName;
+    bool bLockParent, bLockSelf;
+    INDEX ctEvents;
+  };
+  const Case acase[] = {
+      {"free", false, false, 1}, {"own lock", false, true, 0}, {"parent lock", true, false, 0}};
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    CRecordingControl *prcParent = Create("P");
+    CRecordingControl *prc = Create("C");
+    guiSetParent(prc, prcParent);
+    if (c.bLockParent) guiDisableNode(prcParent);
+    if (c.bLockSelf) guiDisableNode(prc);
+    INDEX ctEvents = 0;
+    guiGetEventHolder(prc)->AddSimple(IDENT("Execute event"), &ctEvents, &CountEvent, "count");
+    guiExecuteControl(prc);
+    EXPECT_EQ(ctEvents, c.ctEvents);
+    EXPECT_EQ(prc->rc_astrCalls.size(), size_t(c.ctEvents));
+    guiDestroyNode(prcParent);
     StepUntilIdle();
   }
 }
