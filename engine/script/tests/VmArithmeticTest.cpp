@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -39,6 +40,9 @@ UQUAD BitsOf(DOUBLE d) {
 }
 
 const DOUBLE NaN = std::numeric_limits<DOUBLE>::quiet_NaN();
+
+// A case prints as its description (gtest would print its bytes, pointers included).
+[[maybe_unused]] void PrintTo(const Case &c, std::ostream *pos) { *pos << c.strName; }
 
 const Case g_aCases[] = {
     {"7 + 5", OP_ADD_L, {KL(7), KL(5)}, Over(12, 4)},
@@ -117,7 +121,7 @@ TEST_P(VmArithmeticTest, StoresTheResultAtItsWidth) {
   EXPECT_EQ(vm_slSP, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VmArithmeticTest, testing::ValuesIn(g_aCases));
+INSTANTIATE_TEST_SUITE_P(Cases, VmArithmeticTest, testing::ValuesIn(g_aCases), CVmCaseName());
 
 // Division errors are reported, give 0 and the run goes on.
 TEST(VmDivisionTest, ZeroDivisorsAndTheOverflowingQuotientAreReportedAndGiveZero) {

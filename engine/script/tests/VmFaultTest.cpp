@@ -9,6 +9,7 @@
 #include "core/testing/LogWatch.h"
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -25,6 +26,9 @@ void PatchMode(CVmTestModule &tm, ULONG ulInstruction, INDEX iOperand, UBYTE ubM
   vm_ulModeWord = ulInstruction + 2;
   scrSetOperandMode(UBYTE(iOperand), ubMode);
 }
+
+// A case prints as its description (gtest would print its bytes, pointers included).
+[[maybe_unused]] void PrintTo(const Case &c, std::ostream *pos) { *pos << c.strName; }
 
 const Case g_aCases[] = {
     {"a frame offset above the stack", [](CVmTestModule &tm) { tm.Emit(OP_MOV_L2L, {F(0), M(OPM_FRAME_S16, 20000)}); },
@@ -116,7 +120,7 @@ TEST_P(VmFaultTest, EndsTheRunWithALoggedErrorAndRestoresTheStack) {
   EXPECT_EQ(tmNext.StackAt<ULONG>(VM_MAIN_FRAME), 42u) << c.strName;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VmFaultTest, testing::ValuesIn(g_aCases));
+INSTANTIATE_TEST_SUITE_P(Cases, VmFaultTest, testing::ValuesIn(g_aCases), CVmCaseName());
 
 TEST(VmNullOperandTest, ANullPointerIsLoggedAndTheInstructionWorksOnADummy) {
   CVmTestModule tm;

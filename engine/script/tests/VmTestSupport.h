@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <type_traits>
 
 // One operand as a test writes it.
@@ -146,3 +147,17 @@ public:
 
 // The frame of a run from stack base 0: Main's frame pointer and the offset of its local k bytes in.
 inline constexpr SLONG VM_MAIN_FRAME = 3 * VM_SLOT;
+
+// The name a parameterised test prints for a case: its number and its description with every character
+// that a test name may not hold turned into "_" (the number keeps names of similar descriptions apart).
+struct CVmCaseName {
+  template <class ParamInfo> std::string operator()(const ParamInfo &info) const {
+    std::string str = std::to_string(info.index) + "_";
+    for (const char *pch = info.param.strName; *pch != 0; pch++) {
+      const char ch = *pch;
+      const bool bWord = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+      str += bWord ? ch : '_';
+    }
+    return str;
+  }
+};
