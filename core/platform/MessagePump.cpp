@@ -1,6 +1,7 @@
 #include "core/platform/MessagePump.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/platform/InputScript.h"
 #include "core/platform/KeyTable.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowLayer.h"
@@ -286,6 +287,8 @@ void sysWaitForEvents(BOOL bWait) {
     if (WorkIsDue() || wl.wl_bUpdateRequested) return;
   }
   if (!bWait) return;
+  // A replayed input script stands in for the user: its next input comes instead of the wait.
+  if (sysRunInputScriptStep()) return;
   {
     CScopedLock sl(wl.wl_mxWaiting);
     // A wake-up that came after the check above but before the waiting flag went up would post nothing and be

@@ -5,6 +5,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Timer.h"
 #include "core/base/Translate.h"
+#include "core/platform/InputScript.h"
 #include "core/platform/OffscreenBackend.h"
 #include "core/platform/WindowLayer.h"
 
@@ -63,6 +64,7 @@ CWindowBackend &sysGetWindowBackend() {
   if (pwb == nullptr) {
     pwb.reset(ChooseBackend());
     conLog(strTranslate("VODOWindow.Backend=Window backend: %1\n"), pwb->GetName());
+    sysStartInputScriptFromEnvironment();
   }
   return *pwb;
 }

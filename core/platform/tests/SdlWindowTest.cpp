@@ -1,20 +1,10 @@
 // The display backend with a real window: on the display at hand, or on a virtual X server when one can be
 // started. Without either the test skips itself.
 
-#include "ScopedVariable.h"
 #include "WindowFixture.h"
+#include "core/testing/VirtualDisplay.h"
 
-#include <csignal>
-#include <cstdlib>
-#include <memory>
-#include <optional>
-#include <string>
-
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char **environ;
+#include <vector>
 
 // The system's D-Bus library, which the video start-up opens, keeps one block until the process ends; the
 // leak check of the sanitiser build would otherwise fail this test whenever a display is present.
@@ -22,63 +12,9 @@ extern "C" const char *__lsan_default_suppressions() {
   return "leak:libdbus-1.so\n";
 }
 
-namespace {
-
-// A virtual X server for the test's duration.
-class CVirtualDisplay {
-public:
-  CVirtualDisplay() = default;
-  ~CVirtualDisplay() {
-    if (vd_pid <= 0) return;
-    kill(vd_pid, SIGTERM);
-    waitpid(vd_pid, nullptr, 0);
-  }
-  CVirtualDisplay(const CVirtualDisplay &) = delete;
-  CVirtualDisplay &operator=(const CVirtualDisplay &) = delete;
-
-  // Starts the server and returns its display name (":N"), or an empty text when it cannot start. The server
-  // writes its display number to the pipe once it accepts connections, so the read is the wait.
-  std::string Start() {
-    int aiPipe[2];
-    if (pipe(aiPipe) != 0) return "";
-    const std::string strFD = std::to_string(aiPipe[1]);
-    const char *astrArgs[] = {"Xvfb",       "-displayfd", strFD.c_str(), "-screen", "0",
-                              "800x600x24", "-nolisten",  "tcp",         nullptr};
-    const int iResult =
-        posix_spawnp(&vd_pid, "Xvfb", nullptr, nullptr, const_cast<char *const *>(astrArgs), environ);
-    close(aiPipe[1]);
-    if (iResult != 0) {
-      vd_pid = 0;
-      close(aiPipe[0]);
-      return "";
-    }
-    std::string strNumber;
-    char ch;
-    while (read(aiPipe[0], &ch, 1) == 1 && ch != '\n')
-      strNumber += ch;
-    close(aiPipe[0]);
-    return strNumber.empty() ? "" : ":" + strNumber;
-  }
-
-private:
-  pid_t vd_pid = 0;
-};
-
-BOOL HasDisplay() {
-  const char *strDisplay = std::getenv("DISPLAY");
-  return strDisplay != nullptr && strDisplay[0] != 0;
-}
-
-} // namespace
-
 TEST(SdlWindow, RealWindowShowsAndReadsBackItsPixels) {
   CVirtualDisplay vd;
-  std::optional<CScopedVariable> svDisplay;
-  if (!HasDisplay()) {
-    const std::string strDisplay = vd.Start();
-    if (strDisplay.empty()) GTEST_SKIP() << "No display, and no virtual X server (Xvfb) to start.";
-    svDisplay.emplace("DISPLAY", strDisplay.c_str());
-  }
+  if (!vd.Use()) GTEST_SKIP() << "No display, and no virtual X server (Xvfb) to start.";
   CWindowBackend *pwb = sysCreateDisplayBackend();
   ASSERT_NE(pwb, nullptr) << "A display is present, but the display backend did not start.";
   sysSetWindowBackend(pwb);
