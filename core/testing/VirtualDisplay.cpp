@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 
+#include <dlfcn.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -44,7 +45,15 @@ std::string CVirtualDisplay::Start() {
   return strNumber.empty() ? "" : ":" + strNumber;
 }
 
+void tstKeepDisplayLibrariesLoaded() {
+  static const char *const s_astrLibraries[] = {
+      "libX11.so.6",      "libxcb.so.1",   "libGL.so.1",         "libGLX.so.0",
+      "libGLX_mesa.so.0", "libglapi.so.0", "libGLdispatch.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"};
+  for (const char *strLibrary : s_astrLibraries) dlopen(strLibrary, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+}
+
 bool CVirtualDisplay::Use() {
+  tstKeepDisplayLibrariesLoaded();
   const char *strDisplay = std::getenv("DISPLAY");
   if (strDisplay != nullptr && strDisplay[0] != 0) return true;
   const std::string strStarted = Start();

@@ -24,3 +24,9 @@ private:
   std::string vd_strOldDisplay;
   bool vd_bHadDisplay = false;
 };
+
+
+// The video start-up loads the X and GL libraries, and its end unloads them before the leak check of the
+// sanitiser build runs, which then can no longer name them for the blocks they keep for the process's life.
+// Kept loaded for good, their blocks stay reachable from their own data. Use does it.
+void tstKeepDisplayLibrariesLoaded();

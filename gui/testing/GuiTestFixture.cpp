@@ -49,7 +49,8 @@ void CGuiTestFixture::TearDown() {
 
 void CGuiTestFixture::StartCanvas(PIX pixWidth, PIX pixHeight, COLOR colClear) {
   ASSERT_EQ(gtf_pwc, nullptr) << "one canvas a test";
-  sysSetWindowBackend(new COffscreenBackend);
+  sysSetWindowBackend(gtf_pwbNext != nullptr ? gtf_pwbNext : new COffscreenBackend);
+  gtf_pwbNext = nullptr;
   g_sqClockMilliseconds = 0;
   sysSetWindowClock(&TestClock);
   gtf_psw = sysCreateWindow(nullptr, "GuiTest", {0, 0, pixWidth, pixHeight}, SWF_NOCAPTION, SWP_CLIENT);

@@ -34,6 +34,7 @@
 class CCanvas;
 class CDrawPort;
 class CSystemWindow;
+class CWindowBackend;
 class CWindowCanvas;
 
 // Registers the metadata of the core, the engine and the GUI once per process.
@@ -44,6 +45,9 @@ protected:
   void SetUp() override;
   void TearDown() override;
 
+  // The window backend that the next StartCanvas installs instead of a fresh offscreen one (the fixture
+  // hands it to the window layer, which owns it from then on).
+  void UseWindowBackend(CWindowBackend *pwb) { gtf_pwbNext = pwb; }
   // Starts the graphics library with the software renderer on an offscreen window of the size and clears
   // the canvas to the colour. One canvas a test.
   void StartCanvas(PIX pixWidth, PIX pixHeight, COLOR colClear);
@@ -87,6 +91,7 @@ private:
   void StopCanvas();
 
   BOOL gtf_bEngineGui = FALSE;
+  CWindowBackend *gtf_pwbNext = nullptr;
   CSystemWindow *gtf_psw = nullptr;
   CWindowCanvas *gtf_pwc = nullptr;
   std::string gtf_strOldRoot;

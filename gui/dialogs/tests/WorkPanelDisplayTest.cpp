@@ -1,0 +1,117 @@
+// The work panel in a real window of the display backend, on a virtual X server (Xvfb, one of the build's
+// dependencies) unless a display is at hand: it paints, its pixels are read back, and an input script drives
+// it as it drives the offscreen backend.
+
+#include "core/platform/InputScript.h"
+#include "core/platform/MessagePump.h"
+#include "core/platform/OffscreenBackend.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
+#include "core/testing/VirtualDisplay.h"
+#include "engine/gfx/Draw2D.h"
+#include "engine/gfx/DrawPort.h"
+#include "gui/augments/WindowAugment.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/RootNode.h"
+#include "gui/dialogs/WorkPanel.h"
+#include "gui/testing/GuiTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+// The system's D-Bus library, which the video start-up opens, keeps one block until the process ends; the
+// leak check of the sanitiser build would otherwise fail this test whenever a display is present.
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+namespace {
+
+constexpr COLOR COL_WORKPANEL_BACK = 0xFF00003F; // "Color.Blue_VeryDark"
+constexpr COLOR COL_GREEN = 0xFF00FF00;
+
+INDEX FillGreen(void *, CGuiObject *, CDrawPort *pdp) {
+  gfuBeginDrawPort(pdp, TRUE);
+  gfuFillDrawPort(COL_GREEN);
+  gfuPopDrawPort();
+  return 1;
+}
+
+void CountKeys(const CHostMessage &msg, void *pData) {
+  if (msg.hm_eType == HM_KEYDOWN) (*static_cast<INDEX *>(pData))++;
+}
+
+class WorkPanelDisplayTest : public CGuiTestFixture {
+protected:
+  void TearDown() override {
+    sysStopInputScript();
+    CGuiTestFixture::TearDown();
+    // Later tests get windows in memory again, before the server goes.
+    sysSetWindowBackend(new COffscreenBackend);
+  }
+  // Declared here so that the server outlives the fixture's tear-down, which still talks to it.
+  CVirtualDisplay wpd_vd;
+};
+
+COLOR SurfacePixel(CSystemWindow *psw, INDEX x, INDEX y) {
+  CWindowSurface ws;
+  if (!sysGetWindowBackend().GetSurface(psw->sw_hwHandle, ws) || x >= ws.ws_iWidth || y >= ws.ws_iHeight) return 0;
+  return ws.Row(y)[x];
+}
+
+TEST_F(WorkPanelDisplayTest, PaintsIntoARealWindowAndFollowsAnInputScript) {
+  ASSERT_TRUE(wpd_vd.Use()) << "no display, and Xvfb (scripts/install-deps.sh) could not be started";
+  CWindowBackend *pwb = sysCreateDisplayBackend();
+  ASSERT_NE(pwb, nullptr) << "a display is present, but the display backend did not start";
+  UseWindowBackend(pwb);
+  StartEngineGui(64, 64);
+  ASSERT_STREQ(sysGetWindowBackend().GetName(), "sdl");
+
+  IWorkPanel *piwp = guiCreateWorkPanel({40, 40, 240, 160}, "Setup", 0xA);
+  ASSERT_NE(piwp, nullptr);
+  IPlainNode *pi = guiCreatePlainNode(piwp->GetNode(), CGNodeRect(Box2l{10, 10, 50, 30}), IDENT("Child"));
+  guiSubscribePaint(pi->GetNode(), IDENT("Event.Paint"), nullptr, &FillGreen);
+  ASSERT_TRUE(StepUntilIdle());
+  CSystemWindow *psw = IWindowAugment::Find(piwp->GetNode())->GetWindow();
+  EXPECT_EQ(psw, sysGetMainWindow());
+  EXPECT_EQ(SurfacePixel(psw, 5, 5), COL_WORKPANEL_BACK);
+  EXPECT_EQ(SurfacePixel(psw, 20, 20), COL_GREEN);
+  EXPECT_EQ(SurfacePixel(psw, 49, 29), COL_GREEN);
+  EXPECT_EQ(SurfacePixel(psw, 50, 29), COL_WORKPANEL_BACK);
+
+  const std::string strScript = gtf_tdPrefix.File("drive.script");
+  std::ofstream(strScript) << "move 20 20\nkey Escape\nidle\nsave shot.tga\n";
+  INDEX ctKeys = 0;
+  sysAddMessageObserver(&CountKeys, &ctKeys);
+  sysStartInputScript(strScript.c_str());
+  for (INDEX i = 0; i < 50 && sysIsInputScriptRunning(); i++) {
+    PumpMessages();
+    sysWaitForEvents(TRUE);
+  }
+  PumpMessages();
+  sysRemoveMessageObserver(&CountKeys, &ctKeys);
+  EXPECT_FALSE(sysIsInputScriptRunning());
+  EXPECT_EQ(ctKeys, 1);
+  const Vector2l vCursor = sysGetWindowBackend().GetCursorPos();
+  const Box2l boxClient = sysGetWindowBackend().GetClientScreenBox(psw->sw_hwHandle);
+  EXPECT_EQ(vCursor.x - boxClient.x0, 20);
+  EXPECT_EQ(vCursor.y - boxClient.y0, 20);
+
+  // The picture: an 18-byte header, then rows from the top, four bytes a pixel (blue, green, red, alpha).
+  std::ifstream ifs(gtf_tdPrefix.File("shot.tga"), std::ios::binary);
+  ASSERT_TRUE(ifs);
+  const std::vector<unsigned char> aub((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
+  ASSERT_GT(aub.size(), 18u);
+  const INDEX iWidth = aub[12] | (aub[13] << 8);
+  const size_t iPixel = 18 + size_t(20 * iWidth + 20) * 4;
+  ASSERT_GE(aub.size(), iPixel + 4);
+  EXPECT_EQ(aub[iPixel + 0], 0x00);
+  EXPECT_EQ(aub[iPixel + 1], 0xFF) << "green where the child painted";
+  EXPECT_EQ(aub[iPixel + 2], 0x00);
+}
+
+} // namespace
