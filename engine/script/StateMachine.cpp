@@ -65,6 +65,35 @@ void RunOn(CObject *pObject, CScriptModule *pscm, ULONG ulCode, BOOL bStateCode)
   vm_slFP = slFPSaved;
 }
 
+// The type of the class's latent n: the class's latent table first, then its own latents.
+CDataType_ScriptLatent *LatentOf(CDataType *pdtClass, INDEX iLatent) {
+  CDataType_Struct *pdts = StructOf(pdtClass);
+  CDataType *pdt = nullptr;
+  if (pdts != nullptr && iLatent >= 0) {
+    if (iLatent < pdts->dst_ctVirtualLatents && pdts->dst_ppmgVirtualLatents[iLatent] != nullptr) {
+      pdt = pdts->dst_ppmgVirtualLatents[iLatent]->mg_tpType.GetType();
+    } else if (iLatent < pdts->dst_ctLatents) {
+      pdt = pdts->dst_ptpLatents[iLatent].GetType();
+    }
+  }
+  if (pdt == nullptr || pdt->dt_eKind != DTT_SCRIPTLATENT) {
+    errThrowF("Invalid latent %1 for class: %2", iLatent, fmtSpec(CString(pdtClass != nullptr ? pdtClass->GetNameText() : ""), "q"));
+  }
+  return static_cast<CDataType_ScriptLatent *>(pdt);
+}
+
+// The state type of a class's state n; null when there is none.
+const CDataType_ScriptState *StateOf(CDataType *pdtClass, INDEX iState) {
+  CDataType_Struct *pdts = StructOf(pdtClass);
+  if (pdts == nullptr || iState < 0 || iState >= pdts->dst_ctVirtualStates || pdts->dst_ppmgVirtualStates[iState] == nullptr)
+    return nullptr;
+  CDataType *pdtState = pdts->dst_ppmgVirtualStates[iState]->mg_tpType.GetType();
+  return pdtState != nullptr && pdtState->dt_eKind == DTT_SCRIPTSTATE ? static_cast<CDataType_ScriptState *>(pdtState) : nullptr;
+}
+
+// An empty part of a latent has the code offset -1.
+constexpr ULONG LATENT_PART_EMPTY = ULONG(-1);
+
 void HookGotoState(ULONG ulHandle, CDataType *pdt, INDEX iState) {
   if (g_pstmCurrent != nullptr) g_pstmCurrent->GotoState(ulHandle, pdt, pdt, iState);
 }
@@ -79,6 +108,12 @@ void HookSleep(ULONG ulHandle, CDataType *pdt, FLOAT fSeconds, INDEX iLabel) {
 }
 void HookYield(ULONG ulHandle, CDataType *pdt, INDEX iLabel) {
   if (g_pstmCurrent != nullptr) g_pstmCurrent->Yield(ulHandle, pdt, pdt, iLabel);
+}
+void HookCallLatent(ULONG ulHandle, CDataType *pdt, INDEX iLatent) {
+  if (g_pstmCurrent != nullptr) g_pstmCurrent->CallLatent(ulHandle, pdt, pdt, iLatent);
+}
+void HookReturnLatent(ULONG ulHandle, CDataType *pdt) {
+  if (g_pstmCurrent != nullptr) g_pstmCurrent->ReturnLatent(ulHandle, pdt, pdt);
 }
 
 } // namespace
@@ -279,6 +314,68 @@ void CStateManager::Yield(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, I
   Wait(ulHandle, pdt, tm, iLabel);
 }
 
+void CStateManager::CallLatent(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iLatent) {
+  CObject *pObject = ObjectOf(ulHandle);
+  CDataType_ScriptLatent *pdsl = LatentOf(pdtClass, iLatent);
+  if (!IsCurrent(ulHandle, pdt)) errThrowF("Attempted to enter latent for non-current object");
+  if (stm_smeCurrentEntry.sme_iCurrentLatent != -1) {
+    CDataType_ScriptLatent *pdslOld = LatentOf(pdtClass, stm_smeCurrentEntry.sme_iCurrentLatent);
+    errThrowF("Object of class %1 tried to enter latent %2 while already in latent %3.",
+              fmtSpec(CString(pdtClass->GetNameText()), "q"), fmtSpec(CString(pdsl->GetNameText()), "q"),
+              fmtSpec(CString(pdslOld->GetNameText()), "q"));
+  }
+  stm_smeCurrentEntry.sme_iCurrentLatent = iLatent;
+  stm_smeCurrentEntry.sme_slBasePointer = vm_slFP;
+  if (const CDataType_ScriptState *pdss = StateOf(pdtClass, stm_smeCurrentEntry.sme_iCurrentState)) {
+    for (INDEX i = 0; i < pdss->dss_ctLabels; i++) {
+      if (pdss->dss_pLabels[i].sl_ulFirst == vm_ulIP) stm_smeCurrentEntry.sme_iReturnLabel = i;
+    }
+  }
+  if (pdsl->dsl_aulScript[0] != LATENT_PART_EMPTY) {
+    const INDEX iEntry = stm_enlEntries.FindEntry(ulHandle, pdt);
+    if (iEntry >= 0) stm_enlEntries.Remove(iEntry);
+    RunOn(pObject, vm_pscmCurrent, pdsl->dsl_aulScript[0], FALSE);
+  }
+  vm_bStop = FALSE;
+  vm_bSuspend = FALSE;
+  if (pdsl->dsl_aulScript[1] != LATENT_PART_EMPTY) RunOn(pObject, vm_pscmCurrent, pdsl->dsl_aulScript[1], FALSE);
+  vm_bStop = FALSE;
+  vm_bSuspend = TRUE;
+}
+
+void CStateManager::ReturnLatent(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass) {
+  CObject *pObject = ObjectOf(ulHandle);
+  if (!IsCurrent(ulHandle, pdt)) {
+    const INDEX iEntry = stm_enlEntries.FindEntry(ulHandle, pdt);
+    if (iEntry < 0) errThrowF("Attempted to abort latent for non-managed object");
+    CSMEntry smeOther = stm_enlEntries.enl_asmeEntries[iEntry];
+    if (smeOther.sme_iCurrentLatent == -1) return;
+    CDataType_ScriptLatent *pdsl = LatentOf(pdtClass, smeOther.sme_iCurrentLatent);
+    stm_enlEntries.Remove(iEntry);
+    if (pdsl->dsl_aulScript[2] != LATENT_PART_EMPTY) RunOn(pObject, vm_pscmCurrent, pdsl->dsl_aulScript[2], FALSE);
+    Schedule(ulHandle, pdt, pdtClass, stm_tmCurrentTime, INDEX(smeOther.sme_iReturnLabel), smeOther.sme_iCurrentState);
+    return;
+  }
+  if (stm_smeCurrentEntry.sme_iCurrentLatent == -1) return;
+  CDataType_ScriptLatent *pdsl = LatentOf(pdtClass, stm_smeCurrentEntry.sme_iCurrentLatent);
+  stm_smeCurrentEntry.sme_iCurrentLatent = -1;
+  if (pdsl->dsl_aulScript[2] != LATENT_PART_EMPTY) {
+    const INDEX iEntry = stm_enlEntries.FindEntry(ulHandle, pdt);
+    if (iEntry >= 0) stm_enlEntries.Remove(iEntry);
+    RunOn(pObject, vm_pscmCurrent, pdsl->dsl_aulScript[2], FALSE);
+  }
+  const INDEX iReturn = INDEX(stm_smeCurrentEntry.sme_iReturnLabel);
+  const CDataType_ScriptState *pdss = StateOf(pdtClass, stm_smeCurrentEntry.sme_iCurrentState);
+  if (pdss == nullptr || iReturn < 0 || iReturn >= pdss->dss_ctLabels) {
+    errThrowF("Invalid state for class: %1", fmtSpec(CString(pdtClass->GetNameText()), "q"));
+  }
+  vm_slFP = stm_smeCurrentEntry.sme_slBasePointer;
+  vm_ulIP = pdss->dss_pLabels[iReturn].sl_ulFirst;
+  vm_bStop = FALSE;
+  vm_bSuspend = TRUE;
+  Schedule(ulHandle, pdt, pdtClass, stm_tmCurrentTime, iReturn, stm_smeCurrentEntry.sme_iCurrentState);
+}
+
 INDEX CStateManager::RunDueEntries(Time tmNow) {
   stm_tmCurrentTime = tmNow;
   // Only the entries due when the step starts go on; what they schedule for now waits for the next step.
@@ -324,6 +421,8 @@ void stmSetStateManager(CStateManager *pstm) {
   svh.svh_pfCheckState = pstm != nullptr ? &HookCheckState : nullptr;
   svh.svh_pfSleep = pstm != nullptr ? &HookSleep : nullptr;
   svh.svh_pfYield = pstm != nullptr ? &HookYield : nullptr;
+  svh.svh_pfCallLatent = pstm != nullptr ? &HookCallLatent : nullptr;
+  svh.svh_pfReturnLatent = pstm != nullptr ? &HookReturnLatent : nullptr;
   vmSetStateHooks(&svh);
 }
 

@@ -75,6 +75,16 @@ public:
   void CheckState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass);
   void Sleep(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, FLOAT fSeconds, INDEX iLabel);
   void Yield(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iLabel);
+  // A latent of the running object's class: its begin and run parts run at once, then the state code waits
+  // until the latent returns. The state code goes on at its return label: the label of the running state
+  // whose code offset is where the calling instruction left the machine (the compiler puts a label behind
+  // every latent call); the entry's earlier return label stays when there is none.
+  void CallLatent(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iLatent);
+  // Leaves the object's latent (its abort part runs). The running object goes on at its return label at the
+  // present time, in the frame it had when it entered the latent. Another object (its latent ended from
+  // elsewhere) keeps its state and is scheduled at its return label at the present time; the machine's
+  // registers belong to the running object and are left alone then.
+  void ReturnLatent(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass);
 
   // Sets the present time and lets every object due by then go on (see the file's comment). The number of
   // entries that went on.

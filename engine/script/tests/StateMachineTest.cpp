@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,205 @@ TEST_F(StateMachineTest, AStateChangeAskedForByACallHappensWhenTheCallReturns) {
   CLogWatch lw;
   EXPECT_EQ(sm_stm.RunDueEntries(Time{1}), 1);
   EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 7  31 \n"}));
+}
+
+// The latent's parts are functions of the class: 41 its begin part, 42 its run part, 43 its abort part.
+const char *const g_strLatentWalker = "ver(1) struct CSvWalker : CSsmActor {\n"
+                                      "  var SLONG w_slId;\n"
+                                      "  var FLOAT w_fDelay;\n"
+                                      "  function void LBegin() { conLog(w_slId, 41); }\n"
+                                      "  function void LRun() { conLog(w_slId, 42); }\n"
+                                      "  function void LAbort() { conLog(w_slId, 43); }\n"
+                                      "  state Walk {\n"
+                                      "    {\n"
+                                      "      conLog(w_slId, 11);\n"
+                                      "      sleep(w_fDelay);\n"
+                                      "      conLog(w_slId, 12);\n"
+                                      "    }\n"
+                                      "  };\n"
+                                      "};\n";
+
+class StateMachineLatentTest : public StateMachineTest {
+protected:
+  // Gives the compiled class one latent (named strName) whose parts are the class's functions; the class's
+  // own latent list is put back before the module goes.
+  void AddLatent(const char *strName, const char *strBegin, const char *strRun, const char *strAbort) {
+    auto Code = [](const char *strFunction) {
+      if (strFunction == nullptr) return ULONG(-1);
+      const CMetaGlobal *pmg = mdFindGlobal((std::string("CSvWalker::") + strFunction).c_str());
+      EXPECT_NE(pmg, nullptr) << strFunction;
+      return pmg != nullptr ? ULONG(pmg->mg_iCodePosition) : ULONG(-1);
+    };
+    sml_pdsl = memNew<CDataType_ScriptLatent>(CTypePtr(sm_pdtWalker), strName, 0, nullptr, 2, Code(strBegin), Code(strRun),
+                                              Code(strAbort));
+    sml_tpLatent = CTypePtr(sml_pdsl);
+    CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
+    sml_ctSaved = pdts->dst_ctLatents;
+    sml_ptpSaved = pdts->dst_ptpLatents;
+    pdts->dst_ctLatents = 1;
+    pdts->dst_ptpLatents = &sml_tpLatent;
+  }
+  void TearDown() override {
+    if (sml_pdsl != nullptr) {
+      CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
+      pdts->dst_ctLatents = sml_ctSaved;
+      pdts->dst_ptpLatents = sml_ptpSaved;
+      memDelete(sml_pdsl);
+    }
+    vm_bSuspend = FALSE;
+    vm_bStop = FALSE;
+    StateMachineTest::TearDown();
+  }
+  // The code offset of label i of the class's state 0.
+  ULONG LabelCode(INDEX iLabel) {
+    const CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
+    const auto *pdss = static_cast<CDataType_ScriptState *>(pdts->dst_ppmgVirtualStates[0]->mg_tpType.GetType());
+    EXPECT_LT(iLabel, pdss->dss_ctLabels);
+    return pdss->dss_pLabels[iLabel].sl_ulFirst;
+  }
+  static std::string ErrorOf(const std::function<void()> &fn) {
+    try {
+      fn();
+    } catch (const CException &ex) {
+      return ex.GetMessage();
+    }
+    return "";
+  }
+
+  CDataType_ScriptLatent *sml_pdsl = nullptr;
+  CTypePtr sml_tpLatent;
+  INDEX sml_ctSaved = 0;
+  CTypePtr *sml_ptpSaved = nullptr;
+};
+
+TEST_F(StateMachineLatentTest, ALatentRunsItsPartsAndReturnsToItsLabelOnTheClock) {
+  Compile(g_strLatentWalker);
+  AddLatent("Stroll", "LBegin", "LRun", "LAbort");
+  const ULONG h = NewWalker(5, 1.0f);
+  sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
+  sm_stm.stm_tmCurrentTime = Time{700};
+  // The object's state code runs and calls the latent where label 1 (behind the sleep) begins.
+  sm_stm.stm_smeCurrentEntry.sme_ulHandle = h;
+  sm_stm.stm_smeCurrentEntry.sme_pdtType = sm_pdtWalker;
+  sm_stm.stm_smeCurrentEntry.sme_iCurrentState = 0;
+  const SLONG slFP = vm_slFP;
+  const SLONG slSP = vm_slSP;
+  vm_ulIP = LabelCode(1);
+  {
+    CLogWatch lw;
+    sm_stm.CallLatent(h, sm_pdtWalker, sm_pdtWalker, 0);
+    EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 5  41 \n", " 5  42 \n"}));
+  }
+  EXPECT_EQ(sm_stm.stm_smeCurrentEntry.sme_iCurrentLatent, 0);
+  EXPECT_EQ(sm_stm.stm_smeCurrentEntry.sme_slBasePointer, slFP);
+  EXPECT_EQ(sm_stm.stm_smeCurrentEntry.sme_iReturnLabel, 1);
+  EXPECT_EQ(sm_stm.stm_enlEntries.FindEntry(h, sm_pdtWalker), -1) << "the begin part takes the object off the list";
+  EXPECT_TRUE(vm_bSuspend);
+  EXPECT_FALSE(vm_bStop);
+  EXPECT_EQ(vm_slSP, slSP);
+
+  // A sleep while in the latent wakes the object at its return label, not at the sleep's own.
+  sm_stm.Sleep(h, sm_pdtWalker, sm_pdtWalker, 1.0f, 0);
+  const INDEX iSleep = sm_stm.stm_enlEntries.FindEntry(h, sm_pdtWalker);
+  ASSERT_GE(iSleep, 0);
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_asmeEntries[iSleep].sme_iCurrentLabel, 1);
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_asmeEntries[iSleep].sme_iCurrentLatent, 0);
+
+  vm_ulIP = 0;
+  vm_slFP = slFP + 64;
+  vm_bSuspend = FALSE;
+  {
+    CLogWatch lw;
+    sm_stm.ReturnLatent(h, sm_pdtWalker, sm_pdtWalker);
+    EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 5  43 \n"}));
+  }
+  EXPECT_EQ(vm_ulIP, LabelCode(1));
+  EXPECT_EQ(vm_slFP, slFP) << "the frame of the state code when it entered the latent";
+  EXPECT_TRUE(vm_bSuspend);
+  EXPECT_EQ(sm_stm.stm_smeCurrentEntry.sme_iCurrentLatent, -1);
+  const INDEX iBack = sm_stm.stm_enlEntries.FindEntry(h, sm_pdtWalker);
+  ASSERT_GE(iBack, 0);
+  const CSMEntry &sme = sm_stm.stm_enlEntries.enl_asmeEntries[iBack];
+  EXPECT_EQ(sme.sme_tmNextThink.value, 700);
+  EXPECT_EQ(sme.sme_iCurrentLabel, 1);
+  EXPECT_EQ(sme.sme_iCurrentState, 0);
+  EXPECT_EQ(sme.sme_iCurrentLatent, -1);
+  EXPECT_EQ(sme.sme_iReturnLabel, -1);
+  EXPECT_EQ(sme.sme_slBasePointer, -1);
+
+  // The state code goes on behind the call when the clock next steps: the line after the sleep.
+  sm_stm.stm_smeCurrentEntry = CSMEntry();
+  vm_bSuspend = FALSE;
+  vm_ulIP = 0;
+  CLogWatch lw;
+  EXPECT_EQ(sm_stm.RunDueEntries(Time{700}), 1);
+  EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 5  12 \n"}));
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_iHead, -1);
+}
+
+TEST_F(StateMachineLatentTest, EmptyPartsAreSkippedAndALatentIsLeftFromOutside) {
+  Compile(g_strLatentWalker);
+  AddLatent("Stroll", nullptr, "LRun", "LAbort");
+  const ULONG h = NewWalker(6, 1.0f);
+  sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
+  sm_stm.stm_smeCurrentEntry.sme_ulHandle = h;
+  sm_stm.stm_smeCurrentEntry.sme_pdtType = sm_pdtWalker;
+  sm_stm.stm_smeCurrentEntry.sme_iCurrentState = 0;
+  vm_ulIP = LabelCode(1);
+  {
+    CLogWatch lw;
+    sm_stm.CallLatent(h, sm_pdtWalker, sm_pdtWalker, 0);
+    EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 6  42 \n"}));
+  }
+  EXPECT_GE(sm_stm.stm_enlEntries.FindEntry(h, sm_pdtWalker), 0) << "without a begin part the list entry stays";
+  // The object waits inside its latent; then another object's code ends that latent.
+  sm_stm.Yield(h, sm_pdtWalker, sm_pdtWalker, 0);
+  sm_stm.stm_smeCurrentEntry = CSMEntry();
+  sm_stm.stm_tmCurrentTime = Time{50};
+  vm_ulIP = 1234;
+  {
+    CLogWatch lw;
+    sm_stm.ReturnLatent(h, sm_pdtWalker, sm_pdtWalker);
+    EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 6  43 \n"}));
+  }
+  EXPECT_EQ(vm_ulIP, 1234U) << "the registers of the running code are left alone";
+  const INDEX iEntry = sm_stm.stm_enlEntries.FindEntry(h, sm_pdtWalker);
+  ASSERT_GE(iEntry, 0);
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_asmeEntries[iEntry].sme_tmNextThink.value, 50);
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_asmeEntries[iEntry].sme_iCurrentLabel, 1);
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_asmeEntries[iEntry].sme_iCurrentState, 0);
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_asmeEntries[iEntry].sme_iCurrentLatent, -1);
+}
+
+TEST_F(StateMachineLatentTest, LatentErrors) {
+  Compile(g_strLatentWalker);
+  AddLatent("Stroll", nullptr, nullptr, nullptr);
+  const ULONG h = NewWalker(3, 1.0f);
+  const ULONG hOther = NewWalker(4, 1.0f);
+  sm_stm.stm_smeCurrentEntry.sme_ulHandle = h;
+  sm_stm.stm_smeCurrentEntry.sme_pdtType = sm_pdtWalker;
+  sm_stm.stm_smeCurrentEntry.sme_iCurrentState = 0;
+  struct Case {
+    const char *strWhat;
+    std::function<void()> fn;
+    std::string strError;
+  };
+  const Case aCases[] = {
+      {"non-current object", [&] { sm_stm.CallLatent(hOther, sm_pdtWalker, sm_pdtWalker, 0); },
+       "Attempted to enter latent for non-current object"},
+      {"first call", [&] { sm_stm.CallLatent(h, sm_pdtWalker, sm_pdtWalker, 0); }, ""},
+      {"latent inside a latent", [&] { sm_stm.CallLatent(h, sm_pdtWalker, sm_pdtWalker, 0); },
+       "Object of class \"CSvWalker\" tried to enter latent \"Stroll\" while already in latent \"Stroll\"."},
+      {"unmanaged object", [&] { sm_stm.ReturnLatent(hOther, sm_pdtWalker, sm_pdtWalker); },
+       "Attempted to abort latent for non-managed object"},
+      {"stale handle", [&] { sm_stm.CallLatent(0x7FFFFF, sm_pdtWalker, sm_pdtWalker, 0); },
+       "Access to invalid handle detected."},
+      {"stale handle on return", [&] { sm_stm.ReturnLatent(0x7FFFFF, sm_pdtWalker, sm_pdtWalker); },
+       "Access to invalid handle detected."},
+  };
+  for (const Case &c : aCases) {
+    EXPECT_EQ(ErrorOf(c.fn), c.strError) << c.strWhat;
+  }
 }
 
 } // namespace
