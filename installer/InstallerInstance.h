@@ -7,13 +7,17 @@
 // present; reading a name that is not present gives the empty text. Values are kept whole, whatever bytes
 // they hold ("|" included).
 
+#include "core/base/Box.h"
+#include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/Object.h"
 
 class CInstallationData;
+class CInstallerDialog;
 class CStream;
+class CSystemWindow;
 
 class CInstallerInstance : public CObject {
   MD_DECLARE_CLASS(CInstallerInstance)
@@ -72,8 +76,52 @@ public:
   // Replaces the record, deleting the old one; the instance owns it.
   void SetInstallationData(CInstallationData *pid);
 
+  // ---- the run (InstallerDialogLoop.cpp) ------------------------------------------------------------------
+
+  // The whole run: variables, main window, pre-actions, the mode, the close-applications check, the pages,
+  // the exit actions after Finish and the shutdown. Returns when the wizard has ended.
+  void Run();
+  // Starts the GUI and opens the main window in the box that WindowBox gives.
+  void InitGui();
+  // The main window's box on a desktop rectangle: the size from "PanelSize" ("<width>x<height>", 500 by
+  // 375 for what is missing), centred on the rectangle.
+  Box2l WindowBox(const Box2l &boxDesktop) const;
+  // Chooses install or uninstall mode from the program's path and creates the first page.
+  void StartMode();
+  // 1 when none of the programs that the patterns ("<program pattern>:<title pattern>") name has a window
+  // (at once or after the user closed them), 0 when the user gave up or was not to be asked.
+  INDEX CloseApplications(const CStaticStackArray<CString> &astrPatterns);
+  // Closes and drops the current page, then makes the page of that name current: its class is the variable
+  // "<page>.Class", which must name a class derived from CInstallerDialog (else a fatal error).
+  void CreateDialog(const CString &strPage);
+  // The current page, null when none.
+  CInstallerDialog *GetCurrentDialog() const;
+  // Ends the GUI: graphics, the main window, EngineGui, then the current page's host.
+  void Shutdown();
+  // The main window, null before InitGui and after Shutdown.
+  CSystemWindow *GetMainWindow() const { return ia_pswMainWindow; }
+
+  // ---- script actions (InstallerScriptActions.cpp) ---------------------------------------------------------
+
+  // Runs the action section: its condition, then "Run", "SetVar", "ShellExec", "ShellExecLoc",
+  // "LocaleToVar", "LocaleFromVar" and "Quit" in that order. With bReportMissing a section without a
+  // condition is reported as missing and not run.
+  void ExecuteAction(const CString &strSection, BOOL bReportMissing);
+  // The sections that "PreAction00" to "PreAction99" name, up to the first empty one, reported.
+  void RunPreActions();
+  // The sections "ExitAction00" to "ExitAction99", every one, unreported.
+  void RunExitActions();
+
+  // Runs the current page and the ones it leads to; the result of the last page (0 when there was none).
+  INDEX RunPages();
+
 private:
   CInstallationData *ii_pidData = nullptr;
+  CInstallerDialog *ia_pidCurrentPage = nullptr;
+  CSystemWindow *ia_pswMainWindow = nullptr;
+  BOOL ia_bGuiStarted = FALSE;
+  BOOL ia_bGfxStarted = FALSE;
+
   // The variables as a key/value list with the delimiter "|" (core/base/TextPrimitives.h), which escapes
   // the delimiter inside names and values.
   CString ia_strVariables;
@@ -88,3 +136,10 @@ INDEX insCompareIniFileNames(const CString &strFileName1, const CString &strFile
 // The custom ini file that a command-line argument names: its engine path when its extension is ".ini" in
 // any case, else the empty text. Start-up gives it argument 1 and stores the result as "CustomIniFile".
 CString insGetCustomIniFileName(const CString &strArgument);
+
+// Whether a program path chooses uninstall mode: its file name matches "*Uninstall.*", without regard to
+// ASCII case. Folder names play no part.
+BOOL insIsUninstallProgram(const CString &strProgramPath);
+// Whether a window of a program matches one close-applications pattern "<program pattern>:<title
+// pattern>" (split at the first ":", wildcards "*" and "?", no case). A pattern without ":" matches nothing.
+BOOL insMatchApplicationWindow(const CString &strPattern, const CString &strProgramPath, const CString &strTitle);

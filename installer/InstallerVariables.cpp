@@ -10,6 +10,7 @@
 #include "core/platform/Environment.h"
 #include "core/platform/Registry.h"
 #include "installer/DirectXVersion.h"
+#include "installer/InstallerDialog.h"
 
 #include <cstring>
 
@@ -71,6 +72,7 @@ CInstallerInstance::CInstallerInstance() {
 CInstallerInstance::~CInstallerInstance() {
   SetInstallationData(nullptr);
   if (g_pInstance == this) g_pInstance = nullptr;
+  if (ia_pidCurrentPage != nullptr) memDeleteObject(ia_pidCurrentPage);
 }
 
 CInstallerInstance *insGetInstallerInstance() {

@@ -36,6 +36,9 @@ BOOL sysMoveFile(const CString &strFrom, const CString &strTo);
 // Gives a copied file the run permission of the file it was copied from (a program stays runnable); the other
 // permissions stay. False when either file is missing.
 BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo);
+// Copies a regular file byte for byte to a new file with the same permissions (a program keeps its run bit);
+// fails when the target exists, and leaves no target behind when the copy fails.
+BOOL sysCopyFile(const CString &strFrom, const CString &strTo);
 // The entries of a folder except "." and "..", in the order the host gives them; symbolic links are reported,
 // never entered.
 BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries);

@@ -18,3 +18,13 @@ std::string hostWriteFileAtomically(const std::string &strPath, const std::strin
 bool hostStartDetached(const std::vector<std::string> &astrArgs);
 // Whether a program of that name is found on the search path.
 bool hostIsOnSearchPath(const std::string &strProgram);
+
+// A running process: its identifier and the host path of its program file.
+struct HostProcess {
+  unsigned long hp_ulProcessID = 0;
+  std::string hp_strProgramPath;
+};
+// The processes whose program file can be read, in ascending order of identifier.
+std::vector<HostProcess> hostListProcesses();
+// The identifier of the running process.
+unsigned long hostGetProcessID();

@@ -195,6 +195,11 @@ BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo) {
   return TRUE;
 }
 
+BOOL sysCopyFile(const CString &strFrom, const CString &strTo) {
+  if (!CopyFile(strFrom.ConstData(), strTo.ConstData())) return Fail(errno);
+  return TRUE;
+}
+
 BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries) {
   std::string strFolder = strPath.IsEmpty() ? std::string(".") : std::string(strPath.ConstData());
   DIR *pDir = opendir(strFolder.c_str());

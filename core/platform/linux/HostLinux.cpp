@@ -2,9 +2,11 @@
 
 #include "core/platform/FaultHook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
@@ -117,3 +119,29 @@ bool hostStartDetached(const std::vector<std::string> &astrArgs) {
   }).detach();
   return true;
 }
+
+std::vector<HostProcess> hostListProcesses() {
+  std::vector<HostProcess> ahp;
+  DIR *pdir = opendir("/proc");
+  if (pdir == nullptr) return ahp;
+  while (const dirent *pde = readdir(pdir)) {
+    char *pchEnd = nullptr;
+    const unsigned long ulID = std::strtoul(pde->d_name, &pchEnd, 10);
+    if (pchEnd == pde->d_name || *pchEnd != 0) continue;
+    const std::string strLink = std::string("/proc/") + pde->d_name + "/exe";
+    char achPath[4096];
+    const ssize_t ct = readlink(strLink.c_str(), achPath, sizeof(achPath) - 1);
+    // Processes of other users and kernel threads have no readable program file.
+    if (ct <= 0) continue;
+    HostProcess hp;
+    hp.hp_ulProcessID = ulID;
+    hp.hp_strProgramPath.assign(achPath, size_t(ct));
+    ahp.push_back(hp);
+  }
+  closedir(pdir);
+  std::sort(ahp.begin(), ahp.end(),
+            [](const HostProcess &hp1, const HostProcess &hp2) { return hp1.hp_ulProcessID < hp2.hp_ulProcessID; });
+  return ahp;
+}
+
+unsigned long hostGetProcessID() { return static_cast<unsigned long>(getpid()); }

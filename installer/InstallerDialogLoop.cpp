@@ -1,0 +1,271 @@
+#include "installer/InstallerInstance.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Formatter.h"
+#include "core/base/Memory.h"
+#include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
+#include "core/io/FileSystem.h"
+#include "core/meta/TypeTable.h"
+#include "core/platform/Monitors.h"
+#include "core/platform/ProgramWindows.h"
+#include "core/platform/SystemWindow.h"
+#include "core/io/LocaleTables.h"
+#include "engine/gfx/Font.h"
+#include "engine/gfx/GfxStartup.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/GuiBorders.h"
+#include "gui/core/SkinRegistries.h"
+#include "installer/InstallActions.h"
+#include "installer/InstallerDialog.h"
+#include "installer/InstallerMessageBox.h"
+
+namespace {
+
+const char *const g_strApplicationName = "Telmora Installer";
+constexpr PIX DEFAULT_PANEL_WIDTH = 500;
+constexpr PIX DEFAULT_PANEL_HEIGHT = 375;
+constexpr INDEX LIST_NUMBERS = 100;
+
+struct FontFile {
+  const char *ff_strName;
+  const char *ff_strFile;
+  ULONG ff_ulExtraFlags;
+};
+const FontFile g_affFonts[] = {
+    {"Font.Default_Normal", "Content/TelmoraEditor2/Gui/Default/Fonts/Tahoma8.fnt", 0},
+    {"Font.Default_Bold", "Content/TelmoraEditor2/Gui/Default/Fonts/Tahoma8B.fnt", 0},
+    {"Font.Default_Big", "Content/TelmoraEditor2/Gui/Default/Fonts/Large/Tahoma8B.fnt", 0},
+    {"Font.Default_Fixed", "Content/TelmoraEditor2/Gui/Default/Fonts/CourierNew10.fnt", 0x100},
+};
+
+enum : INDEX { BORDER_LEFT = 0, BORDER_TOP = 1, BORDER_RIGHT = 2, BORDER_BOTTOM = 3 };
+
+// The lines of a multi-line variable (line feeds), the empty lines left out.
+CStaticStackArray<CString> SplitLines(const CString &strText) {
+  CStaticStackArray<CString> astrLines;
+  CString strRest = strText;
+  while (!strRest.IsEmpty()) {
+    const CString strLine = strExtractLine(strRest);
+    if (!strLine.IsEmpty()) astrLines.Push(strLine);
+  }
+  return astrLines;
+}
+
+void RegisterFonts() {
+  for (const FontFile &ff : g_affFonts) {
+    // A missing font leaves its identifier unregistered; the GUI draws such text with its default font.
+    try {
+      CFontInstance *pfi = guiRegisterFont(ff.ff_strName, ff.ff_strFile);
+      if (pfi != nullptr) pfi->fi_ulFlags |= ff.ff_ulExtraFlags;
+    } catch (const CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+  }
+}
+
+void RegisterBordersAndIcons() {
+  CGuiBorder *pgbSeparator = guiRegisterBorder("Border.Separator");
+  if (pgbSeparator != nullptr) {
+    CGuiBorder::AddLine(pgbSeparator, BORDER_BOTTOM, 0xFFFFFFFF);
+    CGuiBorder::AddLine(pgbSeparator, BORDER_RIGHT, 0xFFFFFFFF);
+    CGuiBorder::AddLine(pgbSeparator, BORDER_TOP, 0xFF808080);
+  }
+  CGuiBorder *pgbTextBox = guiRegisterBorder("Border.TextBox");
+  if (pgbTextBox != nullptr) {
+    for (INDEX iSide : {BORDER_BOTTOM, BORDER_RIGHT, BORDER_LEFT, BORDER_TOP}) {
+      CGuiBorder::AddLine(pgbTextBox, iSide, 0xFFFFFFFF);
+    }
+  }
+  try {
+    guiRegisterIcon("InstallerImage.Folder", "Content/TelmoraEditor2/Gui/Default/DirectoryPreview.tga", 0, 0, 32, 32);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+} // namespace
+
+BOOL insIsUninstallProgram(const CString &strProgramPath) {
+  return strMatchesWildcard(strFileNameWithExt(strProgramPath), "*Uninstall.*");
+}
+
+BOOL insMatchApplicationWindow(const CString &strPattern, const CString &strProgramPath, const CString &strTitle) {
+  const INDEX iColon = strFindChar(strPattern, ':');
+  if (iColon < 0) return FALSE;
+  const CString strProgramPattern = strLeft(strPattern, iColon);
+  const CString strTitlePattern = strMid(strPattern, iColon + 1, strPattern.Length());
+  return strMatchesWildcard(strTitle, strTitlePattern) && strMatchesWildcard(strProgramPath, strProgramPattern);
+}
+
+void CInstallerInstance::Run() {
+  InitVariables();
+  InitGui();
+  RunPreActions();
+  StartMode();
+  if (CloseApplications(SplitLines(GetVariable("ApplicationsThatMustBeClosed"))) == 0) {
+    // No page and no exit action runs, but the GUI and the graphics still go down in order: leaving them to
+    // the engine's shutdown would stop the renderer under a window that still uses it.
+    Shutdown();
+    return;
+  }
+  if (RunPages() == IDR_FINISH) RunExitActions();
+  Shutdown();
+}
+
+INDEX CInstallerInstance::RunPages() {
+  INDEX iResult = IDR_NONE;
+  for (;;) {
+    CInstallerDialog *pid = GetCurrentDialog();
+    if (pid == nullptr) return iResult;
+    pid->Run();
+    iResult = pid->dlg_iResult;
+    if (iResult == IDR_NEXT || iResult == IDR_BACK) {
+      // A copy: the factory deletes the page that holds the name before it reads it.
+      const CString strNext = pid->dlg_strNextDialog;
+      CreateDialog(strNext);
+      continue;
+    }
+    if (iResult == IDR_FINISH) return iResult;
+    if (iResult == IDR_FAILED || iResult == IDR_CANCELLED) {
+      // A page holds a next-page name only after Next or Back, so a cancelled page or a failed installation
+      // ends the wizard here; the error page serves pages that leave their name on the way out.
+      if (pid->dlg_strNextDialog.IsEmpty()) return iResult;
+      CString strErrorPage = GetVariable(pid->dlg_strName + ".OnErrorDialog");
+      if (strErrorPage.IsEmpty()) strErrorPage = GetVariable("OnErrorDialog");
+      if (strErrorPage.IsEmpty() || strErrorPage.EqualsNoCase("None")) return iResult;
+      CreateDialog(strErrorPage);
+      continue;
+    }
+    // No result: the same page runs again.
+  }
+}
+
+void CInstallerInstance::CreateDialog(const CString &strPageName) {
+  // The name may belong to the page that goes first.
+  const CString strPage = strPageName;
+  if (ia_pidCurrentPage != nullptr) {
+    ia_pidCurrentPage->Close();
+    memDeleteObject(ia_pidCurrentPage);
+    ia_pidCurrentPage = nullptr;
+  }
+  const CString strClass = GetVariable(strPage + ".Class");
+  CDataType *pdtPage = mdtFindTypeByName(strClass);
+  CDataType *pdtBase = CInstallerDialog::md_pdtClassType;
+  if (pdtPage == nullptr || !mdtIsDerivedFrom(pdtPage, pdtBase)) {
+    sysFatalError("%1 is not a class derived from CInstallerDialog (%2)\n", strClass, strPage);
+  }
+  const CMetaPointer mp = mdtNewObject(CTypePtr(pdtPage));
+  if (mp.mp_pObject == nullptr || !mdtIsDerivedFrom(mp.mp_pdtDataType, pdtBase)) {
+    DBG_CODEGUARD_ONCE();
+    if (mp.IsValid()) mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+    return;
+  }
+  ia_pidCurrentPage = static_cast<CInstallerDialog *>(mp.mp_pObject);
+  ia_pidCurrentPage->dlg_pinInstance = this;
+  ia_pidCurrentPage->dlg_strName = strPage;
+  ia_pidCurrentPage->CreateHost();
+}
+
+CInstallerDialog *CInstallerInstance::GetCurrentDialog() const { return ia_pidCurrentPage; }
+
+void CInstallerInstance::StartMode() {
+  CString strFirstPage;
+  if (!insIsUninstallProgram(filGetApplicationPath())) {
+    SetInstallationData(memNew<CInstallationData>());
+    strFirstPage = GetVariable("InstallMode.FirstDialog");
+  } else {
+    LoadInstallationData(GetVariable("SourceFolder") + "Installation.dat");
+    strFirstPage = GetVariable("UninstallMode.FirstDialog");
+  }
+  CreateDialog(strFirstPage);
+}
+
+INDEX CInstallerInstance::CloseApplications(const CStaticStackArray<CString> &astrPatterns) {
+  const ULONG ulOwnProcess = sysGetCurrentProcessID();
+  for (;;) {
+    CStaticStackArray<CProgramWindow> apw;
+    sysEnumProgramWindows(apw);
+    CString strReport;
+    for (const CProgramWindow &pw : apw) {
+      if (pw.pw_ulProcessID == ulOwnProcess || pw.pw_strProgramPath.IsEmpty()) continue;
+      for (const CString &strPattern : astrPatterns) {
+        if (!insMatchApplicationWindow(strPattern, pw.pw_strProgramPath, pw.pw_strTitle)) continue;
+        strReport += pw.pw_strTitle + "\n";
+        break;
+      }
+    }
+    if (strReport.IsEmpty()) return 1;
+    if (GetVariable("AskUserToCloseApplications") == "0") return 0;
+
+    const CString strText = strPrintF(
+        strTranslate("VODOInstaller.CloseApplications=Setup has detected that following applications are running:\n"
+                     "%1Please close the applications and press Retry to retry. Press Cancel if you wish to cancel "
+                     "the setup."),
+        strReport);
+    CStaticStackArray<CString> astrButtons;
+    astrButtons.Push(strTranslate("VODOInstaller.ButtonRetry=&Retry"));
+    astrButtons.Push(strTranslate("VODOInstaller.ButtonCancel=&Cancel"));
+    if (insShowMessageBox("", strText, "Icon.Warning", astrButtons, 0, 0) != 0) return 0;
+  }
+}
+
+Box2l CInstallerInstance::WindowBox(const Box2l &boxDesktop) const {
+  INDEX iWidth = DEFAULT_PANEL_WIDTH;
+  INDEX iHeight = DEFAULT_PANEL_HEIGHT;
+  strScanF(GetVariable("PanelSize"), "%1x%2", &iWidth, &iHeight);
+  const INDEX cx = (boxDesktop.x0 + boxDesktop.x1) / 2;
+  const INDEX cy = (boxDesktop.y0 + boxDesktop.y1) / 2;
+  Box2l box;
+  box.x0 = cx - iWidth / 2;
+  box.y0 = cy - iHeight / 2;
+  box.x1 = cx + (iWidth - iWidth / 2);
+  box.y1 = cy + (iHeight - iHeight / 2);
+  return box;
+}
+
+void CInstallerInstance::InitGui() {
+  guiStartEngineGui(g_strApplicationName);
+  ia_bGuiStarted = TRUE;
+
+  CStaticStackArray<CMonitorInfo> amiAll;
+  sysEnumMonitors(amiAll);
+  CStaticStackArray<CMonitorInfo> amiFirst;
+  if (amiAll.Count() > 0) {
+    CMonitorInfo mi = amiAll[0];
+    // Only the first monitor counts, whichever the host calls primary.
+    mi.mi_bPrimary = TRUE;
+    amiFirst.Push(mi);
+  }
+  const Box2l boxWindow = WindowBox(sysGetDesktopRect(amiFirst));
+  // A captioned window of fixed size with a minimise box, or none of the frame for a naked panel.
+  const ULONG ulFlags = GetVariable("NakedPanel") == "1" ? SWF_SHOW | SWF_APPWINDOW | SWF_NOCAPTION
+                                                          : SWF_SHOW | SWF_APPWINDOW | SWF_FIXEDSIZE;
+  ia_pswMainWindow = sysCreateWindow(nullptr, g_strApplicationName, boxWindow, ulFlags, SWP_WINDOW);
+  sysSetMainWindow(ia_pswMainWindow);
+
+  try {
+    gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
+  } catch (const CException &ex) {
+    sysFatalError("%1\n", ex.GetMessage());
+  }
+  ia_bGfxStarted = TRUE;
+  RegisterFonts();
+  RegisterBordersAndIcons();
+}
+
+void CInstallerInstance::Shutdown() {
+  if (ia_bGfxStarted) gfxShutdown();
+  ia_bGfxStarted = FALSE;
+  // The main window itself goes with the window system; the instance only lets go of it.
+  ia_pswMainWindow = nullptr;
+  if (ia_bGuiStarted) guiStopEngineGui();
+  ia_bGuiStarted = FALSE;
+  if (ia_pidCurrentPage != nullptr) {
+    ia_pidCurrentPage->Close();
+    memDeleteObject(ia_pidCurrentPage);
+    ia_pidCurrentPage = nullptr;
+  }
+}

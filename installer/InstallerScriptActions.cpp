@@ -1,0 +1,131 @@
+#include "installer/InstallerInstance.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Formatter.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
+#include "core/io/LocaleTables.h"
+#include "core/platform/Process.h"
+#include "gui/core/ScheduledActions.h"
+#include "installer/InstallActions.h"
+
+namespace {
+
+constexpr INDEX LIST_NUMBERS = 100;
+
+// Every line of a multi-line variable, empty ones included, so that positions count as the list is written.
+CStaticStackArray<CString> ListLines(const CString &strText) {
+  CStaticStackArray<CString> astrLines;
+  CString strRest = strText;
+  while (!strRest.IsEmpty()) astrLines.Push(strExtractLine(strRest));
+  return astrLines;
+}
+
+BOOL SameFirstTwo(const CString &str1, const CString &str2) {
+  return str1.Length() >= 2 && str2.Length() >= 2 && strLeft(str1, 2).EqualsNoCase(strLeft(str2, 2));
+}
+
+// The place of the current locale in the list: the same name, else the same first two letters, else 0.
+INDEX LocalePosition(const CStaticStackArray<CString> &astrLocales, const CString &strLocale) {
+  for (INDEX i = 0; i < astrLocales.Count(); i++) {
+    if (astrLocales[i].EqualsNoCase(strLocale)) return i;
+  }
+  for (INDEX i = 0; i < astrLocales.Count(); i++) {
+    if (SameFirstTwo(astrLocales[i], strLocale)) return i;
+  }
+  return 0;
+}
+
+// Opens one document or address through the desktop. The opener takes double-quoted items, so a target that
+// holds a double quote or a control character would reach it as several items, or as other items than the
+// configuration wrote: such a target is refused.
+void ShellOpen(const CString &strTarget) {
+  for (const char *pch = strTarget.ConstData(); *pch != 0; pch++) {
+    if (*pch == '"' || static_cast<unsigned char>(*pch) < 0x20) {
+      conError("Cannot open '%1': the name holds a double quote or a control character.\n", strTarget);
+      return;
+    }
+  }
+  sysShellOpen(CString("\"") + strTarget + "\"");
+}
+
+} // namespace
+
+void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMissing) {
+  const INDEX iCondition = EvaluateCondition(strSection);
+  if (iCondition < 0 && bReportMissing) {
+    conError("Action %1 does not exist!\n", strSection);
+    return;
+  }
+  if (iCondition == 0) {
+    conLog("Skipping action %1, condition not satisfied.\n", strSection);
+    return;
+  }
+  conLog("Executing action %1.\n", strSection);
+  const CString strKey = strSection + ".";
+
+  const CString strRun = GetVariable(strKey + "Run");
+  if (!strRun.IsEmpty()) {
+    const CString strProgram = ExpandVariables(strRun);
+    conLog("Running program %1.\n", strProgram);
+    const INDEX hProcess = sysStartProcess(filGetSystemPath(strProgram));
+    if (GetVariable(strKey + "Wait") == "1") sysWaitForProcess(hProcess);
+  }
+
+  const CString strSetVar = GetVariable(strKey + "SetVar");
+  if (!strSetVar.IsEmpty()) SetVariable(ExpandVariables(strSetVar), ExpandVariables(GetVariable(strKey + "SetValue")));
+
+  const CString strShellExec = GetVariable(strKey + "ShellExec");
+  if (!strShellExec.IsEmpty()) {
+    const CString strTarget = ExpandVariables(strShellExec);
+    conLog("Shell-executing %1.\n", strTarget);
+    ShellOpen(strTarget);
+  }
+
+  const CString strShellExecLoc = GetVariable(strKey + "ShellExecLoc");
+  if (!strShellExecLoc.IsEmpty()) {
+    const CString strTarget = strLocalizeFileName(ExpandVariables(strShellExecLoc));
+    conLog("Shell-executing %1.\n", strTarget);
+    ShellOpen(strTarget);
+  }
+
+  const CString strLocaleToVar = GetVariable(strKey + "LocaleToVar");
+  if (!strLocaleToVar.IsEmpty()) {
+    const INDEX iPosition = LocalePosition(ListLines(GetVariable(strKey + "LocalesList")), str_strCurrentLocale);
+    SetVariable(strLocaleToVar, strPrintF("%1", iPosition));
+  }
+
+  const CString strLocaleFromVar = GetVariable(strKey + "LocaleFromVar");
+  if (!strLocaleFromVar.IsEmpty()) {
+    INDEX iPosition = 0;
+    strScanF(GetVariable(strLocaleFromVar), "%1", &iPosition);
+    const CStaticStackArray<CString> astrLocales = ListLines(GetVariable(strKey + "LocalesList"));
+    const CString strLocale = iPosition >= 0 && iPosition < astrLocales.Count() ? astrLocales[iPosition] : CString();
+    str_strCurrentLocale = strLocale;
+    // Before the mode is chosen there is no record yet: the choice then lasts for this run only.
+    if (GetInstallationData() != nullptr) GetInstallationData()->id_strLocale = strLocale;
+    try {
+      strReloadTransTables(strLocale);
+      LoadIniFiles(TRUE);
+    } catch (const CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+  }
+
+  if (GetVariable(strKey + "Quit") == "1") guiScheduleCommand("Command.ExitApplication", nullptr, SAO_AFTER);
+}
+
+void CInstallerInstance::RunPreActions() {
+  for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
+    const CString strAction = GetVariable(strPrintF("PreAction%1", fmtSpec(iAction, "02")));
+    if (strAction.IsEmpty()) return;
+    ExecuteAction(strAction, TRUE);
+  }
+}
+
+void CInstallerInstance::RunExitActions() {
+  for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
+    ExecuteAction(strPrintF("ExitAction%1", fmtSpec(iAction, "02")), FALSE);
+  }
+}

@@ -1,0 +1,161 @@
+#include "installer/InstallerStartup.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Formatter.h"
+#include "core/base/Memory.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
+#include "core/io/LocaleTables.h"
+#include "core/io/ZipArchive.h"
+#include "core/meta/DataType.h"
+#include "core/meta/Registration.h"
+#include "core/platform/Environment.h"
+#include "core/platform/HostFiles.h"
+#include "core/platform/Prefix.h"
+#include "core/platform/Process.h"
+#include "core/resources/Module.h"
+#include "core/resources/ModuleLoader.h"
+#include "core/startup/CommandLine.h"
+#include "core/startup/StartupCommands.h"
+#include "installer/InstallerInstance.h"
+
+namespace {
+
+// The last copy number tried; the names 0000 to 1001 are tried in turn.
+constexpr INDEX LAST_COPY_NUMBER = 1001;
+constexpr INDEX LOG_CHANNEL_UNINSTALL = 3;
+
+// The modules that start-up loaded, in load order.
+CModuleLoader &InstallerModules() {
+  static CModuleLoader s_ml;
+  return s_ml;
+}
+
+// A restarted copy has done its work once it runs: its file goes at once, so that copies never pile up in
+// the temporary folder (the running program keeps its image).
+void DeleteOwnCopy(const CString &strProgram) {
+  if (!sysDeleteFile(filGetSystemPath(strProgram))) {
+    conError("Cannot delete the temporary copy '%1': %2\n", strProgram, sysGetLastFileError());
+  }
+}
+
+void OpenUninstallLog(const CString &strHomeFolder) {
+  try {
+    conOpenChannelFile(LOG_CHANNEL_UNINSTALL, strHomeFolder + "Installation.log", 'a');
+    conSetChannelMask(LOG_CHANNEL_UNINSTALL, ~ULONG(0));
+    conWriteLogHeader(LOG_CHANNEL_UNINSTALL);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+void SelectLocale() {
+  str_strLocaleDir = "Content/TelmoraKel2/Locales/";
+  strSelectLocale();
+  if (str_strCurrentLocale.IsEmpty()) return;
+  try {
+    strLoadTransTablesFrom(strGetLocaleDir());
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+} // namespace
+
+void insRegisterMetadata() {
+  modBeginModule("Installer");
+  mdRunRegistrations("Installer");
+  modEndModule();
+  modRunStartupCommands();
+}
+
+CString insGetTempFolder() {
+  CString strTemp = sysGetEnvironment("TEMP");
+  // An empty value would make the engine path "$", the list of drives, and the copy would land in a drive
+  // root.
+  if (strTemp.IsEmpty()) strTemp = sysGetPrefixEnvironment("TEMP");
+  CString strFolder = filGetEnginePath(strTemp);
+  if (!strHasSuffix(strFolder, "/")) strFolder += "/";
+  return strFolder;
+}
+
+CString insGetRestartFolder(const CString &strHomeFolder) {
+  CString strFolder = strHomeFolder;
+  // Only a whole folder named Bin goes: "Cabin/" is not the program folder of "Ca".
+  const INDEX ctFolder = strFolder.Length();
+  const char chBefore = strFolder.GetChar(ctFolder - 5);
+  if (strRight(strFolder, 4).EqualsNoCase("Bin/") && (chBefore == '/' || chBefore == ':')) strFolder.TrimRight(4);
+  return strFolder;
+}
+
+void insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolder) {
+  const CString strTemp = insGetTempFolder();
+  filCreateDirectory(strTemp);
+  CString strCopy;
+  for (INDEX iCopy = 0;; iCopy++) {
+    if (iCopy > LAST_COPY_NUMBER) errThrowF("Cannot find free filename in temp directory.");
+    strCopy = strTemp + strPrintF("Tmp%1.%2.exe", fmtSpec(iCopy, "04"), strBaseName);
+    ULONG ulAttributes = 0;
+    if (!sysGetFileAttributes(filGetSystemPath(strCopy), ulAttributes)) break;
+  }
+  const CString strCopySystem = filGetSystemPath(strCopy);
+  if (!sysCopyFile(filGetSystemPath(filGetApplicationPath()), strCopySystem)) {
+    throw CFileException(sysGetLastFileError(), strCopy);
+  }
+  // The copy removes itself when it runs; nothing waits for the next restart of the machine.
+  const CString strFolder = filGetSystemPath(insGetRestartFolder(strHomeFolder));
+  conLog("Re-starting self from temporary directory. Command line is:\n'%1 %2'\n", strCopySystem,
+         CString("\"") + strFolder + "\"");
+  // The folder travels as one argument of the vector; the quotes above are what the command line shows.
+  const char *const astrArgs[] = {strFolder.ConstData(), nullptr};
+  sysStartProcess(strCopySystem, astrArgs);
+}
+
+void insStartInstaller() {
+  insRegisterMetadata();
+
+  const CString strProgram = filGetApplicationPath();
+  const CString strBaseName = strFileName(strProgram);
+  CString strHomeFolder = strFileDir(strProgram);
+  const BOOL bSelfContained = zipGetGroupFileStart(2) > 0;
+
+  const BOOL bRestarts = strBaseName.EqualsNoCase("Uninstall") || strBaseName.EqualsNoCase("Setup");
+  if (bRestarts && zipGetGroupFileStart(2) < 0) {
+    try {
+      insRestartFromTemp(strBaseName, strHomeFolder);
+      sysExit(0);
+    } catch (const CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+  } else if (strMatchesWildcard(strBaseName, "Tmp*.*")) {
+    DeleteOwnCopy(strProgram);
+    strHomeFolder = filGetEnginePath(corGetArgument(1));
+    if (!strHasSuffix(strHomeFolder, "/")) strHomeFolder += "/";
+    if (strMatchesWildcard(strBaseName, "*Uninstall")) OpenUninstallLog(strHomeFolder);
+  }
+
+  const CString strCustomIni = insGetCustomIniFileName(corGetArgument(1));
+  SelectLocale();
+  InstallerModules().LoadModule("Bin/EngineGui.module");
+  mdtUpdateTypes();
+
+  // The instance goes before the engine's shutdown, so that its record and its page are deleted while the
+  // metadata that describes them still stands.
+  CInstallerInstance *pin = memNew<CInstallerInstance>();
+  pin->SetVariable("SourceFolder", strHomeFolder);
+  pin->SetVariable("CustomIniFile", strCustomIni);
+  if (bSelfContained) pin->SetVariable("SFXInstaller", "1");
+  try {
+    pin->Run();
+  } catch (...) {
+    memDeleteObject(pin);
+    throw;
+  }
+  memDeleteObject(pin);
+}
+
+void insMain() {
+  insStartInstaller();
+  InstallerModules().UnloadAll();
+}

@@ -1,0 +1,285 @@
+// Script actions: the condition of an action section, its keys in their fixed order, the locale keys, and
+// the pre-action and exit-action lists.
+
+#include "core/base/Console.h"
+#include "core/base/Memory.h"
+#include "core/io/LocaleTables.h"
+#include "core/platform/Process.h"
+#include "core/testing/LogWatch.h"
+#include "installer/InstallActions.h"
+#include "installer/tests/InstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> &OpenedTargets() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+
+void RecordShellOpen(const char *strTarget, bool) { OpenedTargets().push_back(strTarget); }
+
+class ScriptActionsTest : public CInstallerTest {
+protected:
+  void SetUp() override {
+    sat_pfOldOpen = sysSetShellOpenHook(&RecordShellOpen);
+    OpenedTargets().clear();
+    sat_strOldLocaleDir = str_strLocaleDir;
+    sat_strOldLocale = str_strCurrentLocale;
+  }
+  void TearDown() override {
+    sysSetShellOpenHook(sat_pfOldOpen);
+    str_strLocaleDir = sat_strOldLocaleDir;
+    strReloadTransTables(sat_strOldLocale);
+  }
+  void Set(const char *strName, const char *strValue) { it_inst.SetVariable(strName, strValue); }
+  // A condition that always holds: "Never" is never set to "x".
+  void Always(const char *strSection) {
+    Set((std::string(strSection) + ".ConditionVar").c_str(), "Never");
+    Set((std::string(strSection) + ".ConditionTerm").c_str(), "!=");
+    Set((std::string(strSection) + ".ConditionValue").c_str(), "x");
+  }
+  // An executable shell script in the prefix; its engine path.
+  std::string Script(const std::string &strName, const std::string &strBody) const {
+    WritePrefix(strName, "#!/bin/sh\n" + strBody + "\n");
+    std::filesystem::permissions(it_fs.Folder().File(strName), std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    return "$C:/" + strName;
+  }
+
+  FShellOpenHook sat_pfOldOpen = nullptr;
+  CString sat_strOldLocaleDir;
+  CString sat_strOldLocale;
+  CLogWatch sat_log;
+};
+
+} // namespace
+
+TEST_F(ScriptActionsTest, TheConditionDecidesAndReportsMissingActions) {
+  struct Case {
+    const char *strWhat;
+    const char *strConditionVar; // null: none
+    const char *strTerm;
+    BOOL bReport;
+    bool bRuns;
+    const char *strLine;
+  };
+  const Case cases[] = {
+      {"no condition, reported", nullptr, "", TRUE, false, "ERR:Action Act does not exist!\n"},
+      {"no condition, unreported", nullptr, "", FALSE, true, "LOG:Executing action Act.\n"},
+      {"an unknown term, reported", "Flag", "=<", TRUE, false, "ERR:Action Act does not exist!\n"},
+      {"an unknown term, unreported", "Flag", "=<", FALSE, true, "LOG:Executing action Act.\n"},
+      {"a condition that fails", "Flag", "!=", TRUE, false, "LOG:Skipping action Act, condition not satisfied.\n"},
+      {"a condition that holds", "Flag", "==", TRUE, true, "LOG:Executing action Act.\n"},
+  };
+  for (const Case &c : cases) {
+    CInstallerInstance inst;
+    CLogWatch log;
+    inst.SetVariable("Flag", "on");
+    if (c.strConditionVar != nullptr) {
+      inst.SetVariable("Act.ConditionVar", c.strConditionVar);
+      inst.SetVariable("Act.ConditionValue", "on");
+      inst.SetVariable("Act.ConditionTerm", c.strTerm);
+    }
+    inst.SetVariable("Act.SetVar", "Done");
+    inst.SetVariable("Act.SetValue", "yes");
+    inst.ExecuteAction("Act", c.bReport);
+    EXPECT_EQ(inst.GetVariable("Done") == "yes", c.bRuns) << c.strWhat;
+    const std::string strLine = c.strLine;
+    const ULONG ulLevel = strLine.compare(0, 4, "ERR:") == 0 ? CMT_ERROR : CMT_LOG;
+    EXPECT_TRUE(log.Has(ulLevel, strLine.substr(4))) << c.strWhat;
+  }
+}
+
+TEST_F(ScriptActionsTest, SetVarExpandsNameAndValue) {
+  Always("Act");
+  Set("Target", "Out");
+  Set("Product", "Kel");
+  Set("Act.SetVar", "<Target>Dir");
+  Set("Act.SetValue", "$C:/Games/<Product>/");
+  it_inst.ExecuteAction("Act", TRUE);
+  EXPECT_EQ(Get("OutDir"), "$C:/Games/Kel/");
+  EXPECT_TRUE(sat_log.Has(CMT_LOG, "setting OutDir = $C:/Games/Kel/\n"));
+
+  // An empty value is stored as the empty text.
+  Set("Act.SetValue", "");
+  it_inst.ExecuteAction("Act", TRUE);
+  EXPECT_TRUE(it_inst.IsVariablePresent("OutDir"));
+  EXPECT_EQ(Get("OutDir"), "");
+}
+
+TEST_F(ScriptActionsTest, RunStartsTheProgramBeforeSetVarAndWaitsWhenAsked) {
+  Always("Act");
+  const std::string strScript = Script("Tools/mark.sh", "echo ran > \"$(dirname \"$0\")/ran.txt\"");
+  Set("Tools", "$C:/Tools");
+  Set("Act.Run", "<Tools>/mark.sh");
+  Set("Act.Wait", "1");
+  Set("Act.SetVar", "After");
+  Set("Act.SetValue", "set");
+  it_inst.ExecuteAction("Act", TRUE);
+  // Waiting means the program has run to its end.
+  EXPECT_EQ(it_fs.Folder().Read("Tools/ran.txt"), "ran\n");
+
+  const std::vector<std::string> astrLines = sat_log.Texts();
+  size_t iRun = astrLines.size(), iSet = astrLines.size();
+  for (size_t i = 0; i < astrLines.size(); i++) {
+    if (astrLines[i] == "Running program " + strScript + ".\n") iRun = i;
+    if (astrLines[i] == "setting After = set\n") iSet = i;
+  }
+  ASSERT_LT(iRun, astrLines.size());
+  ASSERT_LT(iSet, astrLines.size());
+  EXPECT_LT(iRun, iSet);
+}
+
+TEST_F(ScriptActionsTest, AProgramThatCannotStartIsLoggedAndTheActionGoesOn) {
+  Always("Act");
+  Set("Act.Run", "$C:/Tools/missing.exe");
+  Set("Act.Wait", "1");
+  Set("Act.SetVar", "After");
+  Set("Act.SetValue", "set");
+  it_inst.ExecuteAction("Act", TRUE);
+  EXPECT_EQ(sat_log.CountContaining("sysStartProcess("), 1);
+  EXPECT_EQ(Get("After"), "set");
+}
+
+TEST_F(ScriptActionsTest, ShellExecOpensOneItemAndRefusesTextsThatWouldSplitIt) {
+  WritePrefix("Docs/ReadMe.txt", "en");
+  WritePrefix("Docs/ReadMe_DEU.txt", "de");
+  str_strCurrentLocale = "DEU";
+  struct Case {
+    const char *strKey;
+    const char *strValue;
+    std::vector<std::string> astrOpened;
+  };
+  const std::string strDocs = it_fs.Folder().File("Docs/");
+  const Case cases[] = {
+      {"ShellExec", "http://www.example.com/kel?a=1 b", {"http://www.example.com/kel?a=1 b"}},
+      {"ShellExec", "$C:/Docs/ReadMe.txt", {strDocs + "ReadMe.txt"}},
+      {"ShellExecLoc", "$C:/Docs/ReadMe.txt", {strDocs + "ReadMe_DEU.txt"}},
+      // A quote would close the item early and open what follows it as a second one.
+      {"ShellExec", "a.txt\" \"$C:/Windows/evil.exe", {}},
+      {"ShellExec", "a.txt\nb.txt", {}},
+  };
+  for (const Case &c : cases) {
+    CInstallerInstance inst;
+    OpenedTargets().clear();
+    inst.SetVariable("Act.ConditionVar", "Never");
+    inst.SetVariable("Act.ConditionTerm", "!=");
+    inst.SetVariable("Act.ConditionValue", "x");
+    inst.SetVariable(CString("Act.") + c.strKey, c.strValue);
+    inst.ExecuteAction("Act", TRUE);
+    EXPECT_EQ(OpenedTargets(), c.astrOpened) << c.strValue;
+  }
+}
+
+TEST_F(ScriptActionsTest, LocaleToVarFindsTheCurrentLocaleInTheList) {
+  struct Case {
+    const char *strLocale;
+    const char *strPosition;
+  };
+  const Case cases[] = {
+      {"DEU", "2"},
+      {"deu", "2"},
+      // No exact line: the first with the same two letters.
+      {"ENA", "0"},
+      {"ITA", "4"},
+      {"XXX", "0"},
+      {"", "0"},
+  };
+  Always("Act");
+  Set("Act.LocalesList", "ENU\nENG\nDEU\nFRA\nITL");
+  Set("Act.LocaleToVar", "LocaleIndex");
+  for (const Case &c : cases) {
+    str_strCurrentLocale = c.strLocale;
+    it_inst.ExecuteAction("Act", TRUE);
+    EXPECT_EQ(Get("LocaleIndex"), c.strPosition) << c.strLocale;
+  }
+}
+
+TEST_F(ScriptActionsTest, LocaleFromVarSelectsALocaleWithoutARecord) {
+  struct Case {
+    const char *strValue;
+    const char *strLocale;
+  };
+  const Case cases[] = {
+      {"3", "FRA"}, {"0", "ENU"}, {"4", "ITL"}, {"5", ""}, {"-1", ""}, {"none", "ENU"},
+  };
+  Always("Act");
+  Set("Act.LocalesList", "ENU\nENG\nDEU\nFRA\nITL");
+  Set("Act.LocaleFromVar", "Choice");
+  // A pre-action runs before the mode is chosen: there is no record to keep the choice in.
+  ASSERT_EQ(it_inst.GetInstallationData(), nullptr);
+  for (const Case &c : cases) {
+    Set("Choice", c.strValue);
+    it_inst.ExecuteAction("Act", TRUE);
+    EXPECT_STREQ(str_strCurrentLocale, c.strLocale) << c.strValue;
+  }
+
+  // Once the mode has made a record, the choice is kept in it for the uninstaller.
+  it_inst.SetInstallationData(memNew<CInstallationData>());
+  Set("Choice", "2");
+  it_inst.ExecuteAction("Act", TRUE);
+  EXPECT_STREQ(it_inst.GetInstallationData()->id_strLocale, "DEU");
+  EXPECT_STREQ(str_strCurrentLocale, "DEU");
+}
+
+TEST_F(ScriptActionsTest, LocaleFromVarTranslatesTheTagFilesAgain) {
+  str_strLocaleDir = "Content/TelmoraKel2/Locales/";
+  str_strTransPrefix.Clear();
+  WriteRoot("Content/TelmoraKel2/Locales/FRA/Installer.tbl", "1\nSetup.DlgWelcome.Title=Bienvenue\n");
+  WriteRoot("Setup.ini", "[[Setup]]\n[DlgWelcome]\nTitle$=Welcome\nPlain=Kept\n");
+  it_inst.LoadIniFiles(FALSE);
+  ASSERT_EQ(Get("DlgWelcome.Title"), "Welcome");
+  Set("DlgWelcome.Plain", "changed");
+
+  Always("Act");
+  Set("Act.LocalesList", "ENU\nFRA");
+  Set("Act.LocaleFromVar", "Choice");
+  Set("Choice", "1");
+  it_inst.ExecuteAction("Act", TRUE);
+  EXPECT_EQ(Get("DlgWelcome.Title"), "Bienvenue");
+  // Only translatable keys are read again.
+  EXPECT_EQ(Get("DlgWelcome.Plain"), "changed");
+}
+
+TEST_F(ScriptActionsTest, PreActionsStopAtTheFirstEmptyName) {
+  for (const char *strSection : {"A", "C"}) Always(strSection);
+  Set("A.SetVar", "RanA");
+  Set("A.SetValue", "1");
+  Set("C.SetVar", "RanC");
+  Set("C.SetValue", "1");
+  Set("PreAction00", "A");
+  Set("PreAction01", "B");
+  Set("PreAction02", "");
+  Set("PreAction03", "C");
+  it_inst.RunPreActions();
+  EXPECT_EQ(Get("RanA"), "1");
+  EXPECT_TRUE(sat_log.Has(CMT_ERROR, "Action B does not exist!\n"));
+  EXPECT_EQ(Get("RanC"), "");
+
+  // An empty first name runs nothing, whatever follows.
+  Set("PreAction00", "");
+  Set("PreAction01", "C");
+  it_inst.RunPreActions();
+  EXPECT_EQ(Get("RanC"), "");
+}
+
+TEST_F(ScriptActionsTest, ExitActionsVisitAllHundredSectionsWithoutConditions) {
+  Set("ExitAction07.SetVar", "Seven");
+  Set("ExitAction07.SetValue", "ran");
+  Set("ExitAction99.ConditionVar", "Flag");
+  Set("ExitAction99.ConditionValue", "off");
+  Set("ExitAction99.SetVar", "Last");
+  Set("ExitAction99.SetValue", "ran");
+  it_inst.RunExitActions();
+  EXPECT_EQ(sat_log.CountContaining("Executing action ExitAction"), 99);
+  EXPECT_TRUE(sat_log.Has(CMT_LOG, "Executing action ExitAction00.\n"));
+  EXPECT_TRUE(sat_log.Has(CMT_LOG, "Skipping action ExitAction99, condition not satisfied.\n"));
+  EXPECT_EQ(Get("Seven"), "ran");
+  EXPECT_EQ(Get("Last"), "");
+}
