@@ -259,8 +259,12 @@ void CInstallerInstance::InitGui() {
 void CInstallerInstance::Shutdown() {
   if (ia_bGfxStarted) gfxShutdown();
   ia_bGfxStarted = FALSE;
-  // The main window itself goes with the window system; the instance only lets go of it.
-  ia_pswMainWindow = nullptr;
+  if (ia_pswMainWindow != nullptr) {
+    // The window layer keeps its main window until the window system stops; it must let go of it first.
+    if (sysGetMainWindow() == ia_pswMainWindow) sysSetMainWindow(nullptr);
+    sysDestroyWindow(ia_pswMainWindow);
+    ia_pswMainWindow = nullptr;
+  }
   if (ia_bGuiStarted) guiStopEngineGui();
   ia_bGuiStarted = FALSE;
   if (ia_pidCurrentPage != nullptr) {

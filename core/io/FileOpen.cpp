@@ -122,6 +122,9 @@ void CStream::Open(const CString &strName, const char *strMode) {
 }
 
 BOOL CStream::OpenFromDisk(const CString &strName, const char *strMode) {
+  // A module's stream stands for code that the loader finds by name (a program's linked modules through the
+  // static symbol table), so it is opened whether or not relative paths reach the disk.
+  if (strFileExt(strName).EqualsNoCase(".module")) return OpenFromHostPath(strName, CString(), strMode);
   const CString strSystem = filGetSystemPath(strName);
   // A relative path below the forbidden root must not turn into a file of the current folder.
   if (!filIsHostPath(strSystem)) throw CFileException(filGetNotOnDiskText(strSystem), strName);
