@@ -14,6 +14,8 @@
 #include "engine/entry/EngineHooks.h"
 #include "engine/entry/EngineResources.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr const char *ENG_DEFAULT_PROJECT = "Data/Default.ifr";
@@ -77,6 +79,18 @@ void StopForceFeedback() {
 }
 
 } // namespace
+
+std::string engJoinArguments(int ctArgs, char **astrArgs) {
+  std::string strLine;
+  for (int i = 1; i < ctArgs; i++) {
+    if (!strLine.empty()) strLine += ' ';
+    const bool bQuote = std::strchr(astrArgs[i], ' ') != nullptr;
+    if (bQuote) strLine += '"';
+    strLine += astrArgs[i];
+    if (bQuote) strLine += '"';
+  }
+  return strLine;
+}
 
 INDEX engEntry(FApplicationMain pfUserMain, const char *strCommandLine, INDEX iShowFlag, const char *strOptions) {
   UserMain() = pfUserMain;

@@ -10,8 +10,13 @@
 #include "core/base/Types.h"
 #include "core/startup/CoreEntry.h"
 
+#include <string>
+
 // Keeps the user main and enters the core with the engine's application main. Returns 0.
 INDEX engEntry(FApplicationMain pfUserMain, const char *strCommandLine, INDEX iShowFlag, const char *strOptions);
+// The command line as the system hands it to a Windows program, built from a host main's arguments: the
+// arguments after the program's name, separated by spaces, each quoted when it holds a space.
+std::string engJoinArguments(int ctArgs, char **astrArgs);
 // The engine's application main: engine start-up, the user main, engine shutdown.
 void engAppMain();
 // Brings the engine up: built-in resources and file types, the "Core" and "Engine" metadata modules, the

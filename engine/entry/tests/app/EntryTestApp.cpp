@@ -57,20 +57,6 @@ void UserMain() {
   if (HasArgument("throwstd")) throw std::runtime_error("standard failure");
 }
 
-// The command line as the system hands it to a Windows program: the arguments after the program's name,
-// each quoted when it holds a space.
-std::string JoinArguments(int ctArgs, char **astrArgs) {
-  std::string strLine;
-  for (int i = 1; i < ctArgs; i++) {
-    if (!strLine.empty()) strLine += ' ';
-    const bool bQuote = std::strchr(astrArgs[i], ' ') != nullptr;
-    if (bQuote) strLine += '"';
-    strLine += astrArgs[i];
-    if (bQuote) strLine += '"';
-  }
-  return strLine;
-}
-
 } // namespace
 
 int main(int ctArgs, char **astrArgs) {
@@ -80,5 +66,5 @@ int main(int ctArgs, char **astrArgs) {
   for (int i = 2; i < ctArgs; i++) {
     if (std::strcmp(astrArgs[i], "notimer") == 0) strOptions += " NOTIMER";
   }
-  return engEntry(&UserMain, JoinArguments(ctArgs, astrArgs).c_str(), 1, strOptions.c_str());
+  return engEntry(&UserMain, engJoinArguments(ctArgs, astrArgs).c_str(), 1, strOptions.c_str());
 }
