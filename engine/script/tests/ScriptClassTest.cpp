@@ -10,6 +10,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
+#include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
@@ -43,48 +44,22 @@ const char *const g_strDerived = "ver(2) struct CSvDerived : CSvBase {\n"
                                  "  destructor { scls_ctDestroyed += 1; }\n"
                                  "};\n";
 
-class ScriptClassTest : public testing::Test {
+class ScriptClassTest : public CScriptCompileTest {
 protected:
-  void SetUp() override {
+  void RegisterOnce() override {
     static const bool s_bDone = [] {
-      mdtRegisterCoreTypes();
-      mdRunRegistrations("Core");
       mdRunRegistrations("ScriptClassTestGlobals");
       return true;
     }();
     (void)s_bDone;
-    vmGetVM();
-    scrStartCompiler();
-    sc_pscmSaved = vm_pscmCurrent;
-    sc_pscm = memNew<CScriptModule>();
-  }
-  void TearDown() override {
-    vm_pscmCurrent = sc_pscmSaved;
-    memDelete(sc_pscm);
-    scrStopCompiler();
   }
 
   // Compiles the sources, one file each; the compile errors without "file(line) : error : ".
   std::vector<std::string> Compile(const std::vector<std::string> &astrSources) {
-    sc_pscm->scm_astrSources.Clear();
-    for (size_t i = 0; i < astrSources.size(); i++) {
-      const std::string strPath = sc_td.Write("Scripts/Class" + std::to_string(i) + ".ssc", astrSources[i]);
-      sc_pscm->AddSourceFile(CString(strPath.c_str()));
-    }
-    CLogWatch lw;
-    try {
-      scrCompileModule(sc_pscm);
-    } catch (const CException &) {
-    }
-    std::vector<std::string> astrErrors;
-    for (std::string str : lw.Texts()) {
-      const size_t i = str.find(" : error : ");
-      if (i == std::string::npos) continue;
-      str = str.substr(i + 11);
-      while (!str.empty() && str.back() == '\n') str.pop_back();
-      astrErrors.push_back(str);
-    }
-    return astrErrors;
+    std::vector<std::pair<std::string, std::string>> aFiles;
+    for (size_t i = 0; i < astrSources.size(); i++)
+      aFiles.emplace_back("Scripts/Class" + std::to_string(i) + ".ssc", astrSources[i]);
+    return CompileFiles(aFiles);
   }
 
   // Runs a member function record on an object and returns its SLONG result.
@@ -92,7 +67,7 @@ protected:
     CMetaGlobal *pmg = mdFindGlobal(strRecord);
     EXPECT_NE(pmg, nullptr) << strRecord;
     if (pmg == nullptr) return -999;
-    vm_pscmCurrent = sc_pscm;
+    vm_pscmCurrent = sct_pscm;
     vmResetStack();
     vm_slFP = 0;
     vm_slSP = 0;
@@ -112,16 +87,12 @@ protected:
     std::memcpy(&v, static_cast<const UBYTE *>(pObject) + slOffset, sizeof(T));
     return v;
   }
-
-  CTempDir sc_td;
-  CScriptModule *sc_pscm = nullptr;
-  CScriptModule *sc_pscmSaved = nullptr;
 };
 
 TEST_F(ScriptClassTest, TwoSourcesDeclareClassesThatLayOutInOrder) {
   const std::vector<std::string> astrErrors = Compile({g_strBase, g_strDerived});
   ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
-  ASSERT_TRUE(sc_pscm->scm_bCompiled);
+  ASSERT_TRUE(sct_pscm->scm_bCompiled);
   CDataType_Struct *pdtsBase = mdtFindTypeByName("CSvBase")->AsStruct();
   CDataType_Struct *pdtsDerived = mdtFindTypeByName("CSvDerived")->AsStruct();
   ASSERT_NE(pdtsBase, nullptr);
@@ -161,8 +132,9 @@ TEST_F(ScriptClassTest, TwoSourcesDeclareClassesThatLayOutInOrder) {
   EXPECT_EQ(std::string(psmFlag->GetHint("Min").ConstData()), "0");
 
   // Each class has its functions and a constructor and destructor record; the override keeps the base's slot.
-  for (const char *strRecord : {"CSvBase::Kind", "CSvBase::Describe", "CSvBase::Constructor", "CSvBase::Destructor",
-                                "CSvDerived::Kind", "CSvDerived::Constructor", "CSvDerived::Destructor"}) {
+  for (const char *strRecord :
+       {"CSvBase::Kind", "CSvBase::Describe", "CSvBase::Constructor", "CSvBase::Destructor",
+        "CSvDerived::Kind", "CSvDerived::Constructor", "CSvDerived::Destructor"}) {
     const CMetaGlobal *pmg = mdFindGlobal(strRecord);
     ASSERT_NE(pmg, nullptr) << strRecord;
     EXPECT_GE(pmg->mg_iCodePosition, 0) << strRecord;
@@ -211,8 +183,10 @@ TEST_F(ScriptClassTest, ClassChecksNameTheirFault) {
     const char *strError;
   };
   const Case aCases[] = {
-      {{"ver(1) struct CTwice { constructor {} constructor {} };\n"}, "Class contains more then one constructor."},
-      {{"ver(1) struct CTwiceD { destructor {} destructor {} };\n"}, "Class contains more then one destructor."},
+      {{"ver(1) struct CTwice { constructor {} constructor {} };\n"},
+       "Class contains more then one constructor."},
+      {{"ver(1) struct CTwiceD { destructor {} destructor {} };\n"},
+       "Class contains more then one destructor."},
       {{"ver(1) struct CLoop : CLoop { };\n"}, "Class can't be derived from itself."},
       {{"ver(1) struct CDup { };\nver(1) struct CDup { };\n"}, "redeclaration of type \"CDup\"."},
       {{"ver(1) struct CBoth { var _(3) SLONG x; alias(ex) };\n"},
@@ -223,33 +197,38 @@ TEST_F(ScriptClassTest, ClassChecksNameTheirFault) {
       {{"ver(1) struct CP { var SLONG p_x; };\nver(1) struct CQ : CP { var SLONG P_X; };\n"},
        "member variable P_X of class CQ share the same name with a member of it's base class CP."},
       // The second record of one name is refused when it is declared, before the class checks run.
-      {{"ver(1) struct CM { function void Go() {} function void Go() {} };\n"}, "redefinition of function CM::Go."},
+      {{"ver(1) struct CM { function void Go() {} function void Go() {} };\n"},
+       "redefinition of function CM::Go."},
       {{"ver(1) struct CA { function SLONG Mix(SLONG a, SLONG b) { return a; } };\n",
         "ver(1) struct CB : CA { function SLONG Mix(SLONG a, FLOAT b) { return a; } };\n"},
        "function override for function CB::Mix differs in argument type for argument 1."},
       {{"ver(1) struct CR { function SLONG Get() { return 1; } };\n"
         "ver(1) struct CS : CR { function FLOAT Get() { return 1; } };\n"},
        "function override for function Get differs in return type."},
-      {{"ver(1) struct CC1 { components { CNoSuchType c1 = \"a.tex\"; } };\n"}, "unknown component type: CNoSuchType."},
-      {{"ver(1) struct CC2 { components { CService c1 = \"a.tex\"; } };\n"}, "component type is not a resource: CService."},
+      {{"ver(1) struct CC1 { components { CNoSuchType c1 = \"a.tex\"; } };\n"},
+       "unknown component type: CNoSuchType."},
+      {{"ver(1) struct CC2 { components { CService c1 = \"a.tex\"; } };\n"},
+       "component type is not a resource: CService."},
       {{"ver(1) struct CC3 { components { CModule m1 = \"a.mod\"; CModule m2 = \"b.mod\"; } };\n"
         "ver(1) struct CC4 : CC3 { components { CModule M1 = \"c.mod\"; } };\n"},
        // Each missing name is appended as " name, " to the list, which starts empty.
-       "some components from class CC3 are not overriden in the derived class CC4. Component names are:  m2."},
+       "some components from class CC3 are not overriden in the derived class CC4. Component names are:  "
+       "m2."},
       {{"ver(1) struct CC5 { components { CModule m1 = \"a.mod\"; } };\n"
         "ver(1) struct CC6 : CC5 { components { CResourceFileType m1 = \"c.mod\"; } };\n"},
-       "component override doesn't match the type of the base class component for component m1 in class CC6."},
+       "component override doesn't match the type of the base class component for component m1 in class "
+       "CC6."},
       {{"ver(1) struct CN { function void Put(SLONG a) {} };\n"
         "ver(1) struct CO : CN { function void Put(SLONG a, SLONG b) {} };\n"},
        "function override for function CO::Put differs in number of arguments."},
   };
   for (const Case &c : aCases) {
-    memDelete(sc_pscm);
-    sc_pscm = memNew<CScriptModule>();
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
     const std::vector<std::string> astrErrors = Compile(c.astrSources);
     ASSERT_FALSE(astrErrors.empty()) << c.strError;
     EXPECT_EQ(astrErrors[0], c.strError);
-    EXPECT_FALSE(sc_pscm->scm_bCompiled) << c.strError;
+    EXPECT_FALSE(sct_pscm->scm_bCompiled) << c.strError;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "core/resources/Handle.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
+#include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/ScriptRemoteCalls.h"
@@ -33,9 +34,9 @@ public:
 };
 MD_MODULE("ScriptRemoteCallTest");
 MD_BEGIN_CLASS(CSrcActor, CObject, 1, MDO_CREATABLE)
-  MD_MEMBER(ena_ulDataType, "1")
-  MD_MEMBER(ena_iCurrentState, "2")
-  MD_FLAGS(DTF_ADAPTER)
+MD_MEMBER(ena_ulDataType, "1")
+MD_MEMBER(ena_iCurrentState, "2")
+MD_FLAGS(DTF_ADAPTER)
 MD_END_CLASS();
 
 namespace {
@@ -101,38 +102,34 @@ const char *const g_strActor =
     "  reliable function void Mixed(SLONG a, CString s, IDENT id, Handle<CSrcActor> h, UBYTE b) {}\n"
     "};\n";
 
-class ScriptRemoteCallTest : public testing::Test {
+class ScriptRemoteCallTest : public CScriptCompileTest {
 protected:
-  void SetUp() override {
+  void RegisterOnce() override {
     static const bool s_bDone = [] {
-      mdtRegisterCoreTypes();
-      mdRunRegistrations("Core");
       mdRunRegistrations("ScriptRemoteCallTest");
       return true;
     }();
     (void)s_bDone;
-    vmGetVM();
-    scrStartCompiler();
-    rc_pscmSaved = vm_pscmCurrent;
-    rc_pscm = memNew<CScriptModule>();
-    const std::string strPath = rc_td.Write("Scripts/Actor.ssc", g_strActor);
-    rc_pscm->AddSourceFile(CString(strPath.c_str()));
+  }
+  void SetUp() override {
+    CScriptCompileTest::SetUp();
+    const std::string strPath = sct_td.Write("Scripts/Actor.ssc", g_strActor);
+    sct_pscm->AddSourceFile(CString(strPath.c_str()));
     CLogWatch lw;
-    ASSERT_TRUE(scrCompileModule(rc_pscm));
+    ASSERT_TRUE(scrCompileModule(sct_pscm));
     rc_pdtActor = mdtFindTypeByName("CNetActor");
     ASSERT_NE(rc_pdtActor, nullptr);
-    rc_pObject = static_cast<CObject *>(rc_pdtActor->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(rc_pdtActor, -1).mp_pObject);
+    rc_pObject = static_cast<CObject *>(
+        rc_pdtActor->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(rc_pdtActor, -1).mp_pObject);
     ASSERT_NE(rc_pObject, nullptr);
     rc_ulHandle = hdlGetHandle(rc_pObject);
-    vm_pscmCurrent = rc_pscm;
+    vm_pscmCurrent = sct_pscm;
     vmResetStack();
   }
   void TearDown() override {
     scrSetNetSession(nullptr);
     vm_bReceivedRemoteCall = FALSE;
-    vm_pscmCurrent = rc_pscmSaved;
-    memDelete(rc_pscm);
-    scrStopCompiler();
+    CScriptCompileTest::TearDown();
   }
 
   SLONG Last() const {
@@ -153,9 +150,6 @@ protected:
     std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT));
   }
 
-  CTempDir rc_td;
-  CScriptModule *rc_pscm = nullptr;
-  CScriptModule *rc_pscmSaved = nullptr;
   CDataType *rc_pdtActor = nullptr;
   CObject *rc_pObject = nullptr;
   ULONG rc_ulHandle = 0;
@@ -191,7 +185,8 @@ TEST_F(ScriptRemoteCallTest, TheSideAndTheFlagsDecideWhereABodyRunsAndWhatIsSent
     if (!c.bSent) continue;
     EXPECT_EQ(sd.sd_aSent[0].iRemote, c.iFunction);
     EXPECT_TRUE(sd.sd_aSent[0].bReliable);
-    EXPECT_EQ(sd.sd_aSent[0].ulHandle, c.iSide == 0 ? 0x77u : rc_ulHandle) << "a client names the server's handle";
+    EXPECT_EQ(sd.sd_aSent[0].ulHandle, c.iSide == 0 ? 0x77u : rc_ulHandle)
+        << "a client names the server's handle";
   }
 }
 
@@ -215,7 +210,8 @@ TEST_F(ScriptRemoteCallTest, ArgumentsAreWrittenByTheirTypes) {
   pstr->~CString();
   ASSERT_EQ(sd.sd_aSent.size(), 1u);
   // b; the handle remapped for the server; "Door" as string 1; "hey" with its 16-bit length; a.
-  const std::vector<UBYTE> aubExpected = {0xB7, 0x55, 0, 0, 0, 1, 0, 0, 0, 3, 0, 'h', 'e', 'y', 0xFE, 0xFF, 0xFF, 0xFF};
+  const std::vector<UBYTE> aubExpected = {0xB7, 0x55, 0,   0,   0,   1,    0,    0,    0,
+                                          3,    0,    'h', 'e', 'y', 0xFE, 0xFF, 0xFF, 0xFF};
   EXPECT_EQ(sd.sd_aSent[0].aubArguments, aubExpected);
   EXPECT_EQ(sd.sd_astrStrings[1], "Door");
 
@@ -230,12 +226,16 @@ TEST_F(ScriptRemoteCallTest, ArgumentsAreWrittenByTheirTypes) {
   try {
     std::vector<UBYTE> aubNoString(aubSlots);
     new (&aubNoString[3 * VM_SLOT]) CString();
-    scrWriteRPCArguments(static_cast<CDataType_Function *>(pmg->mg_tpType.GetType()), aubNoString.data(), pmg, aub);
+    scrWriteRPCArguments(static_cast<CDataType_Function *>(pmg->mg_tpType.GetType()), aubNoString.data(), pmg,
+                         aub);
   } catch (const CException &ex) {
     strError = ex.GetMessage();
   }
-  EXPECT_EQ(strError, std::string(strPrintF("RPC send failed: handle could not be remapped (%1 - \"CNetActor::Mixed\").\n",
-                                            fmtSpec(rc_ulHandle, "#08X")).ConstData()));
+  EXPECT_EQ(
+      strError,
+      std::string(strPrintF("RPC send failed: handle could not be remapped (%1 - \"CNetActor::Mixed\").\n",
+                            fmtSpec(rc_ulHandle, "#08X"))
+                      .ConstData()));
 }
 
 TEST_F(ScriptRemoteCallTest, ReceivedCallsAreCheckedBeforeTheyRun) {
@@ -245,14 +245,16 @@ TEST_F(ScriptRemoteCallTest, ReceivedCallsAreCheckedBeforeTheyRun) {
   scrSetNetSession(&sd);
   auto Bytes = [](std::initializer_list<int> ai) {
     std::vector<UBYTE> aub;
-    for (int i : ai) aub.push_back(UBYTE(i));
+    for (int i : ai)
+      aub.push_back(UBYTE(i));
     return aub;
   };
   // Ping(SLONG a, FLOAT f) arrives as f then a; Named(CString s, SLONG k) as k then s.
   const FLOAT f = 0.5f;
   std::vector<UBYTE> aubPing(4);
   std::memcpy(aubPing.data(), &f, 4);
-  for (int i : {42, 0, 0, 0}) aubPing.push_back(UBYTE(i));
+  for (int i : {42, 0, 0, 0})
+    aubPing.push_back(UBYTE(i));
   struct Case {
     const char *strTitle;
     ULONG ulHandle;

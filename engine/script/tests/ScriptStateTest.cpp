@@ -10,6 +10,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
+#include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
@@ -44,72 +45,35 @@ const char *const g_strDoor = "ver(1) struct CSvDoor {\n"
                               "  };\n"
                               "};\n";
 
-class ScriptStateTest : public testing::Test {
+class ScriptStateTest : public CScriptCompileTest {
 protected:
-  void SetUp() override {
-    static const bool s_bDone = [] {
-      mdtRegisterCoreTypes();
-      mdRunRegistrations("Core");
-      return true;
-    }();
-    (void)s_bDone;
-    vmGetVM();
-    scrStartCompiler();
-    st_pscmSaved = vm_pscmCurrent;
-    st_pscm = memNew<CScriptModule>();
-  }
-  void TearDown() override {
-    vm_pscmCurrent = st_pscmSaved;
-    memDelete(st_pscm);
-    scrStopCompiler();
-  }
-
   std::vector<std::string> Compile(const std::string &strSource) {
-    const std::string strPath = st_td.Write("Scripts/States.ssc", strSource);
-    st_pscm->scm_astrSources.Clear();
-    st_pscm->AddSourceFile(CString(strPath.c_str()));
-    CLogWatch lw;
-    try {
-      scrCompileModule(st_pscm);
-    } catch (const CException &) {
-    }
-    std::vector<std::string> astrErrors;
-    for (std::string str : lw.Texts()) {
-      const size_t i = str.find(" : error : ");
-      if (i == std::string::npos) continue;
-      str = str.substr(i + 11);
-      while (!str.empty() && str.back() == '\n') str.pop_back();
-      astrErrors.push_back(str);
-    }
-    return astrErrors;
+    return CompileFiles({{"Scripts/States.ssc", strSource}});
   }
 
   CDataType_ScriptState *State(const char *strName) {
     CDataType *pdt = scrFindTypeByString(CString(strName));
-    return pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE ? static_cast<CDataType_ScriptState *>(pdt) : nullptr;
+    return pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE ? static_cast<CDataType_ScriptState *>(pdt)
+                                                              : nullptr;
   }
 
   // The opcode at a code offset and its first operand's data constant.
   std::pair<UWORD, ULONG> EntryAt(ULONG ulOffset) const {
-    const UBYTE *pub = st_pscm->scm_aubCode.ssa_pElements + ulOffset;
+    const UBYTE *pub = sct_pscm->scm_aubCode.ssa_pElements + ulOffset;
     UWORD uwOpcode;
     std::memcpy(&uwOpcode, pub, 2);
     ULONG ulData;
     std::memcpy(&ulData, pub + 4, 4);
     ULONG ulValue;
-    std::memcpy(&ulValue, st_pscm->scm_aubData.ssa_pElements + ulData, 4);
+    std::memcpy(&ulValue, sct_pscm->scm_aubData.ssa_pElements + ulData, 4);
     return {uwOpcode, ulValue};
   }
-
-  CTempDir st_td;
-  CScriptModule *st_pscm = nullptr;
-  CScriptModule *st_pscmSaved = nullptr;
 };
 
 TEST_F(ScriptStateTest, StatesGetTablesLabelsAndVariables) {
   const std::vector<std::string> astrErrors = Compile(g_strDoor);
   ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
-  vm_pscmCurrent = st_pscm;
+  vm_pscmCurrent = sct_pscm;
   CDataType_Struct *pdts = mdtFindTypeByName("CSvDoor")->AsStruct();
   ASSERT_NE(pdts, nullptr);
   // The state variable is a member of the class under its long name.
@@ -137,7 +101,8 @@ TEST_F(ScriptStateTest, StatesGetTablesLabelsAndVariables) {
     ASSERT_EQ(c.pdss->dss_ctVirtualFunctions, INDEX(c.astrEntries.size())) << c.pdss->GetNameText();
     for (size_t i = 0; i < c.astrEntries.size(); i++) {
       const CMetaGlobal *pmg = c.pdss->dss_ppmgVirtualFunctions[i];
-      EXPECT_STREQ(pmg != nullptr ? pmg->mg_idName.ConstData() : "", c.astrEntries[i]) << c.pdss->GetNameText() << i;
+      EXPECT_STREQ(pmg != nullptr ? pmg->mg_idName.ConstData() : "", c.astrEntries[i])
+          << c.pdss->GetNameText() << i;
     }
   }
 
@@ -160,7 +125,8 @@ TEST_F(ScriptStateTest, StatesGetTablesLabelsAndVariables) {
 
 TEST_F(ScriptStateTest, StateStatementsOutsideTheirPlaceAreRefused) {
   struct Case {
-    const char *strBody; // the body of state S of class CSvBad, or a member function when it starts with "function"
+    const char
+        *strBody; // the body of state S of class CSvBad, or a member function when it starts with "function"
     const char *strError;
   };
   const Case aCases[] = {
@@ -173,13 +139,13 @@ TEST_F(ScriptStateTest, StateStatementsOutsideTheirPlaceAreRefused) {
       {"state S : Nothing { { } };", "unknown base state."},
   };
   for (const Case &c : aCases) {
-    memDelete(st_pscm);
-    st_pscm = memNew<CScriptModule>();
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
     const std::vector<std::string> astrErrors =
         Compile(std::string("ver(1) struct CSvBad {\n  ") + c.strBody + "\n};\n");
     ASSERT_FALSE(astrErrors.empty()) << c.strBody;
     EXPECT_EQ(astrErrors[0], c.strError) << c.strBody;
-    EXPECT_FALSE(st_pscm->scm_bCompiled) << c.strBody;
+    EXPECT_FALSE(sct_pscm->scm_bCompiled) << c.strBody;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "core/resources/Handle.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
+#include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/StateMachine.h"
@@ -33,9 +34,9 @@ public:
 };
 MD_MODULE("StateMachineTest");
 MD_BEGIN_CLASS(CSsmActor, CObject, 1, MDO_CREATABLE)
-  MD_MEMBER(ena_ulDataType, "1")
-  MD_MEMBER(ena_iCurrentState, "2")
-  MD_FLAGS(DTF_ADAPTER)
+MD_MEMBER(ena_ulDataType, "1")
+MD_MEMBER(ena_iCurrentState, "2")
+MD_FLAGS(DTF_ADAPTER)
 MD_END_CLASS();
 
 namespace {
@@ -66,34 +67,29 @@ const char *const g_strWalker = "ver(1) struct CSvWalker : CSsmActor {\n"
                                 "  };\n"
                                 "};\n";
 
-class StateMachineTest : public testing::Test {
+class StateMachineTest : public CScriptCompileTest {
 protected:
-  void SetUp() override {
+  void RegisterOnce() override {
     static const bool s_bDone = [] {
-      mdtRegisterCoreTypes();
-      mdRunRegistrations("Core");
       mdRunRegistrations("StateMachineTest");
       return true;
     }();
     (void)s_bDone;
-    vmGetVM();
-    scrStartCompiler();
-    sm_pscmSaved = vm_pscmCurrent;
-    sm_pscm = memNew<CScriptModule>();
+  }
+  void SetUp() override {
+    CScriptCompileTest::SetUp();
     vmResetStack();
     stmSetStateManager(&sm_stm);
   }
   void TearDown() override {
     stmSetStateManager(nullptr);
-    vm_pscmCurrent = sm_pscmSaved;
-    memDelete(sm_pscm);
-    scrStopCompiler();
+    CScriptCompileTest::TearDown();
   }
 
   void Compile(const char *strSource) {
-    const std::string strPath = sm_td.Write("Scripts/Walker.ssc", strSource);
-    sm_pscm->AddSourceFile(CString(strPath.c_str()));
-    ASSERT_TRUE(scrCompileModule(sm_pscm));
+    const std::string strPath = sct_td.Write("Scripts/Walker.ssc", strSource);
+    sct_pscm->AddSourceFile(CString(strPath.c_str()));
+    ASSERT_TRUE(scrCompileModule(sct_pscm));
     sm_pdtWalker = mdtFindTypeByName("CSvWalker");
     ASSERT_NE(sm_pdtWalker, nullptr);
   }
@@ -113,10 +109,7 @@ protected:
     return astr;
   }
 
-  CTempDir sm_td;
   CStateManager sm_stm;
-  CScriptModule *sm_pscm = nullptr;
-  CScriptModule *sm_pscmSaved = nullptr;
   CDataType *sm_pdtWalker = nullptr;
 };
 
@@ -267,8 +260,8 @@ protected:
       EXPECT_NE(pmg, nullptr) << strFunction;
       return pmg != nullptr ? ULONG(pmg->mg_iCodePosition) : ULONG(-1);
     };
-    sml_pdsl = memNew<CDataType_ScriptLatent>(CTypePtr(sm_pdtWalker), strName, 0, nullptr, 2, Code(strBegin), Code(strRun),
-                                              Code(strAbort));
+    sml_pdsl = memNew<CDataType_ScriptLatent>(CTypePtr(sm_pdtWalker), strName, 0, nullptr, 2, Code(strBegin),
+                                              Code(strRun), Code(strAbort));
     sml_tpLatent = CTypePtr(sml_pdsl);
     CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
     sml_ctSaved = pdts->dst_ctLatents;
@@ -290,7 +283,8 @@ protected:
   // The code offset of label i of the class's state 0.
   ULONG LabelCode(INDEX iLabel) {
     const CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
-    const auto *pdss = static_cast<CDataType_ScriptState *>(pdts->dst_ppmgVirtualStates[0]->mg_tpType.GetType());
+    const auto *pdss =
+        static_cast<CDataType_ScriptState *>(pdts->dst_ppmgVirtualStates[0]->mg_tpType.GetType());
     EXPECT_LT(iLabel, pdss->dss_ctLabels);
     return pdss->dss_pLabels[iLabel].sl_ulFirst;
   }
@@ -330,7 +324,8 @@ TEST_F(StateMachineLatentTest, ALatentRunsItsPartsAndReturnsToItsLabelOnTheClock
   EXPECT_EQ(sm_stm.stm_smeCurrentEntry.sme_iCurrentLatent, 0);
   EXPECT_EQ(sm_stm.stm_smeCurrentEntry.sme_slBasePointer, slFP);
   EXPECT_EQ(sm_stm.stm_smeCurrentEntry.sme_iReturnLabel, 1);
-  EXPECT_EQ(sm_stm.stm_enlEntries.FindEntry(h, sm_pdtWalker), -1) << "the begin part takes the object off the list";
+  EXPECT_EQ(sm_stm.stm_enlEntries.FindEntry(h, sm_pdtWalker), -1)
+      << "the begin part takes the object off the list";
   EXPECT_TRUE(vm_bSuspend);
   EXPECT_FALSE(vm_bStop);
   EXPECT_EQ(vm_slSP, slSP);
@@ -388,7 +383,8 @@ TEST_F(StateMachineLatentTest, EmptyPartsAreSkippedAndALatentIsLeftFromOutside) 
     sm_stm.CallLatent(h, sm_pdtWalker, sm_pdtWalker, 0);
     EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 6  42 \n"}));
   }
-  EXPECT_GE(sm_stm.stm_enlEntries.FindEntry(h, sm_pdtWalker), 0) << "without a begin part the list entry stays";
+  EXPECT_GE(sm_stm.stm_enlEntries.FindEntry(h, sm_pdtWalker), 0)
+      << "without a begin part the list entry stays";
   // The object waits inside its latent; then another object's code ends that latent.
   sm_stm.Yield(h, sm_pdtWalker, sm_pdtWalker, 0);
   sm_stm.stm_smeCurrentEntry = CSMEntry();

@@ -9,6 +9,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
+#include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
@@ -20,50 +21,16 @@
 
 namespace {
 
-class TypeLayoutTest : public testing::Test {
+class TypeLayoutTest : public CScriptCompileTest {
 protected:
-  void SetUp() override {
-    static const bool s_bDone = [] {
-      mdtRegisterCoreTypes();
-      mdRunRegistrations("Core");
-      return true;
-    }();
-    (void)s_bDone;
-    vmGetVM();
-    scrStartCompiler();
-    tl_pscmSaved = vm_pscmCurrent;
-    tl_pscm = memNew<CScriptModule>();
-  }
-  void TearDown() override {
-    vm_pscmCurrent = tl_pscmSaved;
-    memDelete(tl_pscm);
-    scrStopCompiler();
-  }
-
   // Compiles one source into the fixture's module; the compile errors, without "file(line) : error : ".
   std::vector<std::string> Compile(const std::string &strSource) {
-    const std::string strPath = tl_td.Write("Scripts/Types.ssc", strSource);
-    tl_pscm->scm_astrSources.Clear();
-    tl_pscm->AddSourceFile(CString(strPath.c_str()));
-    CLogWatch lw;
-    try {
-      scrCompileModule(tl_pscm);
-    } catch (const CException &) {
-    }
-    std::vector<std::string> astrErrors;
-    for (std::string str : lw.Texts()) {
-      const size_t i = str.find(" : error : ");
-      if (i == std::string::npos) continue;
-      str = str.substr(i + 11);
-      while (!str.empty() && str.back() == '\n') str.pop_back();
-      astrErrors.push_back(str);
-    }
-    return astrErrors;
+    return CompileFiles({{"Scripts/Types.ssc", strSource}});
   }
 
   std::vector<CDataType *> TypesNamed(const char *strName) {
     std::vector<CDataType *> apdt;
-    for (CDataType *pdt : tl_pscm->scm_adtTypes) {
+    for (CDataType *pdt : sct_pscm->scm_adtTypes) {
       if (std::string(pdt->GetNameText()) == strName) apdt.push_back(pdt);
     }
     return apdt;
@@ -80,16 +47,15 @@ protected:
     pdts->dst_pMembers = ctrAllocateBlock<CDataType_StructMember>(pdts->dst_ctMembers);
     INDEX i = 0;
     for (const auto &[strMember, strType] : aMembers) {
-      pdts->dst_pMembers[i++] =
-          CDataType_StructMember(CTypePtr(strType), "", strMember, "", "", -1, 0);
+      pdts->dst_pMembers[i++] = CDataType_StructMember(CTypePtr(strType), "", strMember, "", "", -1, 0);
     }
-    tl_pscm->AddType(pdts);
+    sct_pscm->AddType(pdts);
     return pdts;
   }
 
   // The text of the compile error that laying out the module's types raises; empty when none.
   std::string LayOutError() {
-    vm_pscmCurrent = tl_pscm;
+    vm_pscmCurrent = sct_pscm;
     CLogWatch lw;
     try {
       scrFinishModuleTypes();
@@ -97,15 +63,12 @@ protected:
       std::string str = ex.GetMessage();
       const size_t i = str.find(" : error : ");
       if (i != std::string::npos) str = str.substr(i + 11);
-      while (!str.empty() && str.back() == '\n') str.pop_back();
+      while (!str.empty() && str.back() == '\n')
+        str.pop_back();
       return str;
     }
     return "";
   }
-
-  CTempDir tl_td;
-  CScriptModule *tl_pscm = nullptr;
-  CScriptModule *tl_pscmSaved = nullptr;
 };
 
 TEST_F(TypeLayoutTest, PointerTypesAreSharedAndEachArrayDeclarationMakesItsOwnType) {
@@ -158,14 +121,15 @@ TEST_F(TypeLayoutTest, RefusedDeclarationsNameTheirFault) {
   };
   const Case aCases[] = {
       {"var SLONG m[2][3];\n", "Multi dimensional arays are not supported at the moment."},
-      {"var Ptr<SLONG> x;\n", "type \"SLONG\" is not derived from \"CResource\", so Ptr<SLONG> can't be declared."},
+      {"var Ptr<SLONG> x;\n",
+       "type \"SLONG\" is not derived from \"CResource\", so Ptr<SLONG> can't be declared."},
       {"var Ptr<CNoSuchThing> y;\n", "unable to resolve type \"CNoSuchThing\"."},
   };
   for (const Case &c : aCases) {
     const std::vector<std::string> astrErrors = Compile(c.strSource);
     ASSERT_FALSE(astrErrors.empty()) << c.strSource;
     EXPECT_EQ(astrErrors[0], c.strError) << c.strSource;
-    EXPECT_FALSE(tl_pscm->scm_bCompiled) << c.strSource;
+    EXPECT_FALSE(sct_pscm->scm_bCompiled) << c.strSource;
   }
 }
 
@@ -173,10 +137,11 @@ TEST_F(TypeLayoutTest, MembersArePackedAfterTheBaseWithoutAlignment) {
   // CInner: UBYTE at 0, ULONG at 1, SWORD at 5: 7 bytes. COuter derives from it and holds a CInner and
   // a pointer to a class declared after it.
   AddClass("COuter", "CInner", {{"o_ubFlag", "UBYTE"}, {"o_inner", "CInner"}, {"o_pLater", "CLater*"}});
-  CDataType_Struct *pdtsInner = AddClass("CInner", nullptr, {{"i_ub", "UBYTE"}, {"i_ul", "ULONG"}, {"i_sw", "SWORD"}});
+  CDataType_Struct *pdtsInner =
+      AddClass("CInner", nullptr, {{"i_ub", "UBYTE"}, {"i_ul", "ULONG"}, {"i_sw", "SWORD"}});
   CDataType_Struct *pdtsOuter = static_cast<CDataType_Struct *>(TypesNamed("COuter")[0]);
   // The pointer to the later class is made the way a declaration makes it: with the name only.
-  vm_pscmCurrent = tl_pscm;
+  vm_pscmCurrent = sct_pscm;
   pdtsOuter->dst_pMembers[2].sm_tpType = scrMakePointerType(CTypePtr("CLater"));
   AddClass("CLater", nullptr, {{"l_d", "DOUBLE"}});
   ASSERT_EQ(LayOutError(), "");
@@ -196,13 +161,12 @@ TEST_F(TypeLayoutTest, MembersArePackedAfterTheBaseWithoutAlignment) {
 }
 
 TEST_F(TypeLayoutTest, AnArrayMemberOfALaterClassIsSizedByTheLayout) {
-  vm_pscmCurrent = tl_pscm;
+  vm_pscmCurrent = sct_pscm;
   CDataType_Struct *pdtsHolder = AddClass("CHolder", nullptr, {{"h_a", "SLONG"}});
   // Three elements of a class that has no size yet when the array type is made.
   const INDEX iThree = 3;
-  CDataType_Array *pda = memNew<CDataType_Array>("CCell&[]", 1, CTypePtr("CCell"), 1, &iThree,
-                                                 ULONG(0), 0);
-  tl_pscm->AddType(pda);
+  CDataType_Array *pda = memNew<CDataType_Array>("CCell&[]", 1, CTypePtr("CCell"), 1, &iThree, ULONG(0), 0);
+  sct_pscm->AddType(pda);
   pdtsHolder->dst_pMembers[0].sm_tpType = CTypePtr(pda);
   AddClass("CCell", nullptr, {{"c_sl", "SLONG"}, {"c_ub", "UBYTE"}});
   ASSERT_EQ(LayOutError(), "");
@@ -229,8 +193,8 @@ TEST_F(TypeLayoutTest, LayoutFaultsAreReportedWithTheirNames) {
       {"a base no one declares", {{"CChild", "CNoParent"}}, "unable to resolve data type : \"CNoParent\"."},
   };
   for (const Case &c : aCases) {
-    memDelete(tl_pscm);
-    tl_pscm = memNew<CScriptModule>();
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
     for (const std::vector<const char *> &astr : c.aastrClasses) {
       std::vector<std::pair<const char *, const char *>> aMembers;
       for (size_t i = 2; i + 1 < astr.size(); i += 2)
@@ -242,7 +206,7 @@ TEST_F(TypeLayoutTest, LayoutFaultsAreReportedWithTheirNames) {
 }
 
 TEST_F(TypeLayoutTest, ASelfPointerAndATypeLaidOutBeforeAreAccepted) {
-  vm_pscmCurrent = tl_pscm;
+  vm_pscmCurrent = sct_pscm;
   CDataType_Struct *pdtsNode = AddClass("CNode", nullptr, {{"n_pNext", "SLONG"}, {"n_hPrev", "SLONG"}});
   pdtsNode->dst_pMembers[0].sm_tpType = scrMakePointerType(CTypePtr("CNode"));
   pdtsNode->dst_pMembers[1].sm_tpType = scrMakeHandleType(CTypePtr("CNode"));
@@ -263,11 +227,11 @@ TEST_F(TypeLayoutTest, RecompilingAModuleDeclaresItsTypesAfresh) {
   ASSERT_EQ(mdtFindTypeByName("EDoorState"), pdtFirstEnum);
   const std::vector<std::string> astrErrors = Compile(strSource);
   EXPECT_TRUE(astrErrors.empty()) << astrErrors[0];
-  EXPECT_TRUE(tl_pscm->scm_bCompiled);
+  EXPECT_TRUE(sct_pscm->scm_bCompiled);
   ASSERT_EQ(TypesNamed("EDoorState").size(), 1u);
   ASSERT_EQ(TypesNamed("SLONG*").size(), 1u);
   EXPECT_EQ(mdtFindTypeByName("EDoorState"), TypesNamed("EDoorState")[0]);
-  EXPECT_EQ(tl_pscm->scm_adtTypes.Count(), 2);
+  EXPECT_EQ(sct_pscm->scm_adtTypes.Count(), 2);
 }
 
 } // namespace
