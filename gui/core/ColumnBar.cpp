@@ -56,16 +56,7 @@ void ClassInitNothing() {}
 } // namespace
 
 void CColumnBar::UpdatePlacement() {
-  const SLONG sl = cb_slSize;
-  switch (cb_gns) {
-  case GNS_LEFT: guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCFixed(sl), CGNCGlued(0))); break;
-  case GNS_TOP: guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(0), CGNCFixed(sl))); break;
-  case GNS_RIGHT: guiSetRelativeRect(this, CGNodeRect(CGNCGlued(sl), CGNCFixed(0), CGNCGlued(0), CGNCGlued(0))); break;
-  case GNS_BOTTOM:
-    guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCGlued(sl), CGNCGlued(0), CGNCGlued(0)));
-    break;
-  default: break;
-  }
+  guiDockToSide(this, cb_gns, cb_slSize);
 }
 
 SLONG CColumnBar::GetClientWidth() {

@@ -286,6 +286,25 @@ void guiSetRelativeBox(CGuiNode *pgn, const Box2l &box) {
   guiSetRelativeRect(pgn, CGNodeRect(box));
 }
 
+void guiDockToSide(CGuiNode *pgn, GNodeSide gns, SLONG slSize) {
+  switch (gns) {
+  case GNS_LEFT:
+    guiSetRelativeRect(pgn, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCFixed(slSize), CGNCGlued(0)));
+    break;
+  case GNS_TOP:
+    guiSetRelativeRect(pgn, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(0), CGNCFixed(slSize)));
+    break;
+  case GNS_RIGHT:
+    guiSetRelativeRect(pgn, CGNodeRect(CGNCGlued(slSize), CGNCFixed(0), CGNCGlued(0), CGNCGlued(0)));
+    break;
+  case GNS_BOTTOM:
+    guiSetRelativeRect(pgn, CGNodeRect(CGNCFixed(0), CGNCGlued(slSize), CGNCGlued(0), CGNCGlued(0)));
+    break;
+  default:
+    break;
+  }
+}
+
 void guiSetNodeClientSize(CGuiNode *pgn, const Vector2l &vSize) {
   GN_CHECK_NODE(pgn, );
   const Box2l boxAbsolute = guiGetAbsoluteBox(pgn);

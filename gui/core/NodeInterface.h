@@ -63,6 +63,9 @@ void guiHideChildNode(CGuiNode *pgnParent, CGuiNode *pgn);
 // Rectangle.
 void guiSetRelativeRect(CGuiNode *pgn, const CGNodeRect &rc);
 void guiSetRelativeBox(CGuiNode *pgn, const Box2l &box);
+// Docks the node to a side of its parent: slSize thick along that side and spanning the rest of the parent.
+// A value that is not a side leaves the rectangle as it is.
+void guiDockToSide(CGuiNode *pgn, GNodeSide gns, SLONG slSize);
 // The rectangle from four values of the old single-number encoding (guiCoordFromLegacyValue).
 void guiSetRelativeBoxLegacy(CGuiNode *pgn, SLONG slLeft, SLONG slTop, SLONG slRight, SLONG slBottom);
 // Keeps the left and top and gives the node a client area of the size.
