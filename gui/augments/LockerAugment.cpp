@@ -69,6 +69,22 @@ CGuiNode *NodeArgument(INDEX i) {
   return guiCastToNode(guiGetCmdArgMetaPointer(i));
 }
 
+// Every group the node is locked in, by its own lock or from above, reaches the child as a parent lock; or
+// is taken back from a child that leaves.
+void PassLocksToChild(CLockerAugment &la, CGuiNode *pgnChild, BOOL bLock) {
+  for (INDEX i = 0; i < la.la_algGroups.Count(); i++) {
+    const CLockGroup lg = la.la_algGroups[i];
+    if (!lg.lg_bLocked && !lg.lg_bParentLocked) continue;
+    CLockerAugment *pla = LockerOf(pgnChild, TRUE);
+    if (pla == nullptr) continue;
+    if (bLock) {
+      pla->LockInGroup(lg.lg_idGroup, TRUE);
+    } else {
+      pla->UnlockInGroup(lg.lg_idGroup, TRUE);
+    }
+  }
+}
+
 CGuiObject *CreateLockerAugment() { return memNew<CLockerAugment>(); }
 IGuiObject *CreateLockerInterface() { return memNew<ILockerAugment>(); }
 void InitializeNothing(IDENT, IGuiObject *) {}
@@ -167,12 +183,7 @@ BOOL CLockerAugment::OnChildAdded() {
     DBG_CODEGUARD_ONCE();
     return FALSE;
   }
-  for (INDEX i = 0; i < la_algGroups.Count(); i++) {
-    const CLockGroup lg = la_algGroups[i];
-    if (!lg.lg_bLocked && !lg.lg_bParentLocked) continue;
-    CLockerAugment *pla = LockerOf(pgnChild, TRUE);
-    if (pla != nullptr) pla->LockInGroup(lg.lg_idGroup, TRUE);
-  }
+  PassLocksToChild(*this, pgnChild, TRUE);
   return TRUE;
 }
 
@@ -187,12 +198,7 @@ BOOL CLockerAugment::OnChildRemoved() {
     DBG_CODEGUARD_ONCE();
     return FALSE;
   }
-  for (INDEX i = 0; i < la_algGroups.Count(); i++) {
-    const CLockGroup lg = la_algGroups[i];
-    if (!lg.lg_bLocked && !lg.lg_bParentLocked) continue;
-    CLockerAugment *pla = LockerOf(pgnChild, TRUE);
-    if (pla != nullptr) pla->UnlockInGroup(lg.lg_idGroup, TRUE);
-  }
+  PassLocksToChild(*this, pgnChild, FALSE);
   return TRUE;
 }
 
