@@ -79,6 +79,15 @@ public:
   BOOL FindByCodeName(CDataPath &dpOut, const char *strCodeName) const;
   // Removes the last element; FALSE when there is none.
   BOOL ToParent();
+
+  // Announce a change of the value the path names in edited object iObject, walking from the value up
+  // through every object that holds it: the data-change listeners hear of each level, and the holders'
+  // reflected change hooks run. A pre-change hook that answers non-zero ends the walk above it. After the
+  // change the nearest resource on the way (else the source's resource of the object) gains one modification.
+  static INDEX PreChange(const CDataPath &dp, INDEX iObject);
+  static INDEX PostChange(const CDataPath &dp, INDEX iObject);
+  static INDEX NotifyPreChange(const CDataPath &dp, INDEX iObject);
+  static INDEX NotifyPostChange(const CDataPath &dp, INDEX iObject);
 };
 
 // The child has exactly one element more and its others equal the parent's (sources are not compared).

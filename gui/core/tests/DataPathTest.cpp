@@ -9,6 +9,7 @@
 #include "core/resources/SmartObject.h"
 #include "gui/core/DataPath.h"
 #include "gui/core/DataSource.h"
+#include "gui/core/EngineGui.h"
 
 #include <gtest/gtest.h>
 
@@ -65,11 +66,33 @@ public:
 
 MD_MODULE("GuiCoreTest");
 
+namespace {
+
+// What the change hooks of the resource and user classes saw, and what the resource's pre-change hook answers.
+std::vector<std::string> &ChangeJournal() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+INDEX g_iResourcePreChangeAnswer = 0;
+
+INDEX ResourcePreChange(CDataType *, void *, CDataType *, void *) {
+  ChangeJournal().push_back("resource pre hook");
+  return g_iResourcePreChangeAnswer;
+}
+INDEX UserPostChange(CDataType *, void *, CDataType *, void *) {
+  ChangeJournal().push_back("user post hook");
+  return 0;
+}
+
+} // namespace
+
 MD_BEGIN_CLASS(CDpResource, CResource, 1, MDO_CREATABLE)
   MD_MEMBER(res_iValue, "1")
+  MD_OPERATION(DTFN_PRECHANGE, &ResourcePreChange)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CDpUser, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(us_pResource, "1")
+  MD_OPERATION(DTFN_POSTCHANGE, &UserPostChange)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CDpLeaf, CObject, 1, MDO_CREATABLE)
@@ -452,6 +475,107 @@ TEST_F(DataPathTest, TheResourceFileIsTheDeepestResourceInAFileOnThePathElseTheS
   usr.us_pResource = nullptr;
   memDeleteObject(prfUsed);
   memDeleteObject(prfHome);
+}
+
+// A change announced through a path walks from the value up to the edited object; each level's listeners
+// hear the holder and the held value.
+class DataChangeTest : public DataPathTest {
+protected:
+  void SetUp() override {
+    DataPathTest::SetUp();
+    ChangeJournal().clear();
+    g_iResourcePreChangeAnswer = 0;
+    m_prsHome = memNew<CDpResource>();
+    m_prsUsed = memNew<CDpResource>();
+    m_dsUser.us_pUser = &m_usr;
+    m_dsUser.us_prsHome = m_prsHome;
+    m_usr.us_pResource = m_prsUsed;
+    guiAddDataPreChangeListener(&Listen, (void *)"pre");
+    guiAddDataPostChangeListener(&Listen, (void *)"post");
+  }
+  void TearDown() override {
+    guiRemoveDataPreChangeListener(&Listen, (void *)"pre");
+    guiRemoveDataPostChangeListener(&Listen, (void *)"post");
+    m_usr.us_pResource = nullptr;
+    memDeleteObject(m_prsHome);
+    DataPathTest::TearDown();
+  }
+
+  // Names the objects the walk can meet.
+  static std::string Name(void *p) {
+    DataChangeTest *pt = s_pTest;
+    if (p == pt->m_prsUsed) return "used";
+    if (p == &pt->m_prsUsed->res_iValue) return "value";
+    if (p == &pt->m_usr.us_pResource) return "pointer";
+    if (p == &pt->m_usr) return "user";
+    return "?";
+  }
+  static void Listen(void *pArgument, CDataType *, void *pParent, CDataType *, void *pMember) {
+    ChangeJournal().push_back(std::string(static_cast<const char *>(pArgument)) + " " + Name(pParent) + "<-" +
+                              Name(pMember));
+  }
+  CDataPath ValuePath() {
+    return PathOf(&m_dsUser, {Member("CDpUser", 0, "", "us_pResource"), Reference(DTT_SMARTPOINTER),
+                              Member("CDpResource", 0, "", "res_iValue")});
+  }
+
+  static DataChangeTest *s_pTest;
+  CDpUser m_usr;
+  CDpUserSource m_dsUser;
+  CDpResource *m_prsHome = nullptr;
+  CDpResource *m_prsUsed = nullptr; // held by the user's smart pointer
+};
+DataChangeTest *DataChangeTest::s_pTest = nullptr;
+
+TEST_F(DataChangeTest, PreChangeWalksUpUntilAHolderTakesTheChange) {
+  s_pTest = this;
+  struct Case {
+    const char *strWhat;
+    INDEX iHookAnswer;
+    std::vector<std::string> astrExpected;
+  };
+  const Case cases[] = {
+      {"every level hears it",
+       0,
+       {"pre used<-value", "resource pre hook", "pre pointer<-used", "pre user<-pointer"}},
+      {"the resource takes it: the levels above hear nothing", 7, {"pre used<-value", "resource pre hook"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    ChangeJournal().clear();
+    g_iResourcePreChangeAnswer = c.iHookAnswer;
+    EXPECT_EQ(CDataPath::PreChange(ValuePath(), 0), 0);
+    EXPECT_EQ(ChangeJournal(), c.astrExpected);
+  }
+  // Nothing is modified before the change.
+  EXPECT_EQ(m_prsUsed->GetModification(), 0);
+  EXPECT_EQ(m_prsHome->GetModification(), 0);
+}
+
+TEST_F(DataChangeTest, PostChangeModifiesOnlyTheNearestResource) {
+  s_pTest = this;
+  CDataPath::PostChange(ValuePath(), 0);
+  const std::vector<std::string> astrExpected = {"post used<-value", "post pointer<-used", "user post hook",
+                                                 "post user<-pointer"};
+  EXPECT_EQ(ChangeJournal(), astrExpected);
+  EXPECT_EQ(m_prsUsed->GetModification(), 1);
+  // The source's resource holds the user, not the changed value.
+  EXPECT_EQ(m_prsHome->GetModification(), 0);
+}
+
+TEST_F(DataChangeTest, WithoutAResourceOnThePathTheSourcesResourceIsModified) {
+  s_pTest = this;
+  const CDataPath dpPointer = PathOf(&m_dsUser, {Member("CDpUser", 0, "", "us_pResource")});
+  CDataPath::PostChange(dpPointer, 0);
+  const std::vector<std::string> astrExpected = {"user post hook", "post user<-pointer"};
+  EXPECT_EQ(ChangeJournal(), astrExpected);
+  EXPECT_EQ(m_prsHome->GetModification(), 1);
+  EXPECT_EQ(m_prsUsed->GetModification(), 0);
+  // An object the source does not have: no level resolves and no resource is named.
+  ChangeJournal().clear();
+  CDataPath::PostChange(dpPointer, 5);
+  EXPECT_TRUE(ChangeJournal().empty());
+  EXPECT_EQ(m_prsHome->GetModification(), 1);
 }
 
 } // namespace
