@@ -734,13 +734,17 @@ const char *FindName(const CLexerTableEntry *pNames, INDEX iKind) {
 
 } // namespace
 
-// The lexer's own kinds by their names, the language's by its name tables, any other by its number.
-CString CLexer::GetKindName(INDEX iKind) const {
+CString CLexer::KindName(INDEX iKind, const CLexerTableEntry *pOperatorNames,
+                         const CLexerTableEntry *pKeywordNames) {
   const char *strName = OwnKindName(iKind);
-  if (strName == nullptr) strName = FindName(lex_pOperatorNames, iKind);
-  if (strName == nullptr) strName = FindName(lex_pKeywordNames, iKind);
+  if (strName == nullptr) strName = FindName(pOperatorNames, iKind);
+  if (strName == nullptr) strName = FindName(pKeywordNames, iKind);
   if (strName != nullptr) return strName;
   return strPrintF("%1", iKind);
+}
+
+CString CLexer::GetKindName(INDEX iKind) const {
+  return KindName(iKind, lex_pOperatorNames, lex_pKeywordNames);
 }
 
 void CLexer::TraceToken(const CToken &tok) const {

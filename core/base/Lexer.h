@@ -111,6 +111,11 @@ public:
   // 0-based line and column of an offset.
   void OffsetToLineColumn(INDEX iOffset, INDEX &iLine, INDEX &iColumn) const;
 
+  // The name of a token kind: the lexer's own kinds by their names, a language's by its name tables, any
+  // other by its number.
+  static CString KindName(INDEX iKind, const CLexerTableEntry *pOperatorNames,
+                          const CLexerTableEntry *pKeywordNames);
+
 private:
   // Reading characters.
   char ReadChar();

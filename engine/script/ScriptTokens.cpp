@@ -276,42 +276,6 @@ void scrSetLexerTables(CLexer &lex) {
   lex.SetKeywords(scr_altKeywords, scr_altKeywordNames);
 }
 
-namespace {
-
-const char *FindName(const CLexerTableEntry *pNames, INDEX iKind) {
-  for (const CLexerTableEntry *pEntry = pNames; pEntry->lte_strText[0] != 0; pEntry++) {
-    if (pEntry->lte_iKind == iKind) return pEntry->lte_strText;
-  }
-  return nullptr;
-}
-
-const char *LexerKindName(INDEX iKind) {
-  switch (iKind) {
-  case TID_INVALID:
-    return "TID_INVALID";
-  case TID_CONST_INT:
-    return "TID_CONST_INT";
-  case TID_CONST_FLOAT:
-    return "TID_CONST_FLOAT";
-  case TID_CONST_CHAR:
-    return "TID_CONST_CHAR";
-  case TID_CONST_STRING:
-    return "TID_CONST_STRING";
-  case TID_IDENTIFIER:
-    return "TID_IDENTIFIER";
-  case TID_EOF:
-    return "TID_EOF";
-  default:
-    return nullptr;
-  }
-}
-
-} // namespace
-
 CString scrGetTokenKindName(INDEX iKind) {
-  const char *strName = LexerKindName(iKind);
-  if (strName == nullptr) strName = FindName(scr_altOperatorNames, iKind);
-  if (strName == nullptr) strName = FindName(scr_altKeywordNames, iKind);
-  if (strName != nullptr) return strName;
-  return strPrintF("%1", iKind);
+  return CLexer::KindName(iKind, scr_altOperatorNames, scr_altKeywordNames);
 }
