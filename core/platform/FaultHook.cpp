@@ -15,6 +15,7 @@ struct CFaultRule {
   FaultOperation fr_eOperation;
   INDEX fr_iNth;
   int fr_iError;
+  SQUAD fr_sqFreeBytes = 0; // the cap of a "space" rule
   std::string fr_strPattern;
   INDEX fr_ctSeen = 0;
 };
@@ -46,7 +47,23 @@ bool ParseError(const std::string &str, int &iError) {
   return true;
 }
 
+// "space:<bytes>:<pattern>"; the text after the operation's ":" is given.
+bool ParseSpaceRule(const std::string &strRest, CFaultRule &fr) {
+  const size_t iColon = strRest.find(':');
+  if (iColon == std::string::npos) return false;
+  const std::string strBytes = strRest.substr(0, iColon);
+  char *pchEnd = nullptr;
+  errno = 0;
+  const long long llBytes = std::strtoll(strBytes.c_str(), &pchEnd, 10);
+  if (strBytes.empty() || *pchEnd != 0 || llBytes < 0 || errno == ERANGE) return false;
+  fr.fr_eOperation = FOP_SPACE;
+  fr.fr_sqFreeBytes = SQUAD(llBytes);
+  fr.fr_strPattern = strRest.substr(iColon + 1);
+  return !fr.fr_strPattern.empty();
+}
+
 bool ParseRule(const std::string &strRule, CFaultRule &fr) {
+  if (strRule.compare(0, 6, "space:") == 0) return ParseSpaceRule(strRule.substr(6), fr);
   const size_t i1 = strRule.find(':');
   const size_t i2 = i1 == std::string::npos ? i1 : strRule.find(':', i1 + 1);
   const size_t i3 = i2 == std::string::npos ? i2 : strRule.find(':', i2 + 1);
@@ -96,6 +113,19 @@ int sysCheckFault(FaultOperation eOperation, const char *strHostPath) {
     if (fr.fr_ctSeen == fr.fr_iNth && iError == 0) iError = fr.fr_iError;
   }
   return iError;
+}
+
+BOOL sysCheckFreeSpaceFault(const char *strHostPath, SQUAD &sqFree) {
+  CFaultRules &frs = Rules();
+  std::lock_guard<std::mutex> lock(frs.frs_mx);
+  if (!frs.frs_bLoaded) Load(frs, std::getenv("TELMORA_FAULTS"));
+  if (strHostPath == nullptr) return FALSE;
+  for (const CFaultRule &fr : frs.frs_aRules) {
+    if (fr.fr_eOperation != FOP_SPACE || !strMatchesWildcardCase(strHostPath, fr.fr_strPattern.c_str())) continue;
+    sqFree = fr.fr_sqFreeBytes;
+    return TRUE;
+  }
+  return FALSE;
 }
 
 void sysSetFaultRules(const char *strRules) {

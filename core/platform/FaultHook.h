@@ -11,6 +11,8 @@
 //   error      "diskfull", "denied" or "io"
 //   pattern    a wildcard over the whole host path ("*" and "?", with case); it may hold ":" itself
 // Example: TELMORA_FAULTS="write:1:diskfull:*/Game/Data/*;delete:2:denied:*.dat"
+// A rule "space:<bytes>:<pattern>" makes a volume look small: the free space asked for a host path that
+// matches is at most that many bytes, at every question (it does not fire once like the others).
 // Each rule fires once. A write is one write of bytes to the file (a disk stream writes out its cache in one);
 // renames include the final rename of the registry's atomic rewrite. A rule that cannot be read is reported
 // on standard error once and ignored.
@@ -21,6 +23,7 @@ enum FaultOperation : INDEX {
   FOP_WRITE = 0,
   FOP_RENAME = 1,
   FOP_DELETE = 2,
+  FOP_SPACE = 3,
 };
 
 // The errno value (ENOSPC, EACCES or EIO) to fail this operation with, or 0 to go on.
@@ -28,3 +31,7 @@ int sysCheckFault(FaultOperation eOperation, const char *strHostPath);
 
 // Replaces the rules (and their counts) by those of the text; null or "" clears them. Tests use it in-process.
 void sysSetFaultRules(const char *strRules);
+
+// The most free space that a "space" rule allows for the host path: TRUE and the bytes of the first rule
+// that matches, FALSE when none does.
+BOOL sysCheckFreeSpaceFault(const char *strHostPath, SQUAD &sqFree);

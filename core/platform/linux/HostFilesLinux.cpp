@@ -224,6 +224,9 @@ BOOL sysGetDiskFreeSpace(const CString &strPath, SQUAD &sqFree) {
   struct statvfs sv;
   if (statvfs(strPath, &sv) != 0) return Fail(errno);
   sqFree = SQUAD(UQUAD(sv.f_bavail) * UQUAD(sv.f_frsize));
+  // A test may make the volume look smaller than it is, never larger.
+  SQUAD sqCap = 0;
+  if (sysCheckFreeSpaceFault(strPath, sqCap) && sqCap < sqFree) sqFree = sqCap;
   return TRUE;
 }
 

@@ -108,3 +108,43 @@ TEST_F(FaultHookTest, ARegistryWriteThatFailsLeavesTheFileAsItWas) {
   EXPECT_TRUE(regReadString(strPath, strValue));
   EXPECT_EQ(std::string(strValue.ConstData()), "old");
 }
+
+TEST_F(FaultHookTest, ASpaceRuleMakesAVolumeLookSmallAtEveryQuestion) {
+  CTempDir td;
+  const std::string strDir = td.File("Volume");
+  ASSERT_TRUE(sysCreateDirectory(strDir.c_str()));
+  SQUAD sqReal = 0;
+  ASSERT_TRUE(sysGetDiskFreeSpace(strDir.c_str(), sqReal));
+  ASSERT_GT(sqReal, 4096);
+
+  struct Case {
+    const char *strRules;
+    SQUAD sqExpected; // -1: the volume's own figure
+  };
+  const Case aCases[] = {
+      {"space:4096:*/Volume", 4096},
+      {"space:0:*", 0},
+      // A rule for another path, an unreadable count and a negative one change nothing.
+      {"space:10:*/Other", -1},
+      {"space:ten:*", -1},
+      {"space:-5:*", -1},
+      {"space:12:", -1},
+      // The first matching rule counts; the fault rules of other operations are no caps.
+      {"write:1:diskfull:*;space:100:*/Vol*;space:7:*", 100},
+      // A cap above the real figure never makes the volume larger.
+      {"space:9223372036854775807:*", -1},
+  };
+  for (const Case &c : aCases) {
+    sysSetFaultRules(c.strRules);
+    for (INDEX iQuestion = 0; iQuestion < 2; iQuestion++) {
+      SQUAD sqFree = -2;
+      ASSERT_TRUE(sysGetDiskFreeSpace(strDir.c_str(), sqFree)) << c.strRules;
+      if (c.sqExpected < 0) {
+        // Other files of the machine may change the figure a little meanwhile.
+        EXPECT_GT(sqFree, 4096) << c.strRules;
+      } else {
+        EXPECT_EQ(sqFree, c.sqExpected) << c.strRules << " question " << iQuestion;
+      }
+    }
+  }
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the destination folder page reckons with folders and sizes, apart from its controls: the required
+// space of the configuration, the megabyte figures of its labels, the check of a folder the user typed, and
+// the folder that the folder chooser opens at and the one a choice in it gives.
+//
+// Folders here are engine paths (core/io/FileSystem.h) that end in "/"; what the user types and sees is the
+// system notation.
+
+#include "core/base/String.h"
+#include "core/base/Types.h"
+
+// "RequiredSpace": a whole number of bytes, optionally followed by "MB" (x 1048576) or "kB" (x 1024) in any
+// case. A value that does not scan requires 0 bytes; one too large for 64 bits requires the most there is.
+SQUAD insParseRequiredSpace(const CString &strValue);
+
+// Bytes as mebibytes with two decimals: 1572864 gives "1.50".
+CString insFormatMegabytes(SQUAD sqBytes);
+
+// The path with "/" appended when it does not end in one; the empty path stays empty.
+CString insFolderWithSlash(const CString &strPath);
+
+// A folder the user typed (system notation, "\" or "/"): TRUE with its engine path ending in "/", or FALSE
+// with the message that tells the user why it cannot be the destination: an empty text, a text that holds
+// "|", a path that is not absolute, a path on no known drive, or the root of a drive.
+BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CString &strError);
+
+// The folder chooser opens at the parent of the destination, and the destination's own name (its leaf)
+// survives the choice: for "$C:/Program Files/Game/" the start is "$C:/Program Files/" and the leaf "Game".
+// A drive root or "/" has no leaf; it is its own start.
+void insSplitFolderLeaf(const CString &strFolder, CString &strStart, CString &strLeaf);
+
+// The destination after choosing a folder (an engine path, with or without a trailing "/"): the chosen
+// folder, then the leaf, ending in "/". Choosing a drive root gives "$D:/Game/", never a double slash.
+CString insJoinChosenFolder(const CString &strChosen, const CString &strLeaf);

@@ -1,0 +1,155 @@
+// The destination folder's reckoning apart from its page: the required space of the configuration, the
+// megabyte figures, the check of a typed folder, and the folders the chooser opens at and gives back.
+
+#include "core/platform/FaultHook.h"
+#include "core/io/FileSystem.h"
+#include "installer/pages/FolderPaths.h"
+#include "installer/tests/InstallerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+class FolderPathsTest : public CInstallerTest {
+protected:
+  ~FolderPathsTest() override { sysSetFaultRules(nullptr); }
+  // The prefix, which is drive C:, as the user would type it.
+  std::string Prefix() const { return it_fs.Folder().Path(); }
+};
+
+} // namespace
+
+TEST_F(FolderPathsTest, RequiredSpaceTakesItsSuffixInAnyCase) {
+  struct Case {
+    const char *strValue;
+    SQUAD sqExpected;
+  };
+  const Case aCases[] = {
+      {"1500MB", SQUAD(1500) * 1048576},
+      {"1500mb", SQUAD(1500) * 1048576},
+      {"2048kB", SQUAD(2048) * 1024},
+      {"2048KB", SQUAD(2048) * 1024},
+      {"123", 123},
+      {" 1500 MB ", SQUAD(1500) * 1048576},
+      // Nothing, or nothing that scans, requires nothing.
+      {"", 0},
+      {"MB", 0},
+      {"lots", 0},
+      // "MB" is taken before "kB", and the number ends at its last digit: "1kMB" is one megabyte.
+      {"1kMB", 1048576},
+      // A figure whose bytes do not fit in 64 bits asks for the most there is, not for a wrapped one.
+      {"9000000000000MB", INT64_MAX},
+      {"9223372036854775807", INT64_MAX},
+  };
+  for (const Case &c : aCases) {
+    EXPECT_EQ(insParseRequiredSpace(c.strValue), c.sqExpected) << "'" << c.strValue << "'";
+  }
+}
+
+TEST_F(FolderPathsTest, MegabytesHaveTwoDecimals) {
+  struct Case {
+    SQUAD sqBytes;
+    const char *strExpected;
+  };
+  const Case aCases[] = {
+      {SQUAD(1500) * 1048576, "1500.00"},
+      {0, "0.00"},
+      {1572864, "1.50"},    // 1.5 x 1048576
+      {1048575, "1.00"},    // one byte short of a megabyte rounds up
+      {10485, "0.01"},      // 0.0099993...
+      {SQUAD(2048) * 1024, "2.00"},
+  };
+  for (const Case &c : aCases) {
+    EXPECT_EQ(std::string(insFormatMegabytes(c.sqBytes).ConstData()), c.strExpected) << c.sqBytes;
+  }
+}
+
+TEST_F(FolderPathsTest, ATypedFolderIsAnAbsolutePathOfAFolderOnAKnownDrive) {
+  struct Case {
+    std::string strTyped;
+    const char *strFolder; // null: refused
+    const char *strError;
+  };
+  const char *strEmpty = "Please enter the folder to install to.";
+  const char *strBar = "A folder name cannot contain the character \"|\".";
+  const char *strRelative = "Please enter the full path of the folder, from its drive on.";
+  const char *strNoDrive = "The folder lies on no drive of this computer.";
+  const char *strRoot = "Please choose a folder on the drive, not the drive itself.";
+  const Case aCases[] = {
+      {Prefix() + "/Games/Game", "$C:/Games/Game/", nullptr},
+      {Prefix() + "/Games/Game/", "$C:/Games/Game/", nullptr},
+      {"C:\\Games\\Game", "$C:/Games/Game/", nullptr},
+      {"c:/Games//Game\\\\", "$c:/Games/Game/", nullptr},
+      {"/opt/Game", "$Z:/opt/Game/", nullptr},
+      {"  /opt/Game  ", "$Z:/opt/Game/", nullptr},
+      {"//opt//Game", "$Z:/opt/Game/", nullptr},
+      {"", nullptr, strEmpty},
+      {"   ", nullptr, strEmpty},
+      {"/opt/Ga|me", nullptr, strBar},
+      {"|", nullptr, strBar},
+      {"Games/Game", nullptr, strRelative},
+      {"Game", nullptr, strRelative},
+      {"C:Game", nullptr, strRelative},
+      {"D:/Games", nullptr, strNoDrive},
+      {"/", nullptr, strRoot},
+      {"//", nullptr, strRoot},
+      {"C:", nullptr, strRoot},
+      {"C:\\", nullptr, strRoot},
+      {Prefix(), nullptr, strRoot},
+      {Prefix() + "/", nullptr, strRoot},
+  };
+  for (const Case &c : aCases) {
+    CString strFolder = "untouched";
+    CString strError;
+    const BOOL bTaken = insCheckDestinationFolder(c.strTyped.c_str(), strFolder, strError);
+    if (c.strFolder != nullptr) {
+      EXPECT_TRUE(bTaken) << c.strTyped << ": " << strError.ConstData();
+      EXPECT_EQ(std::string(strFolder.ConstData()), c.strFolder) << c.strTyped;
+    } else {
+      EXPECT_FALSE(bTaken) << c.strTyped;
+      EXPECT_EQ(std::string(strFolder.ConstData()), "untouched") << c.strTyped;
+      EXPECT_EQ(std::string(strError.ConstData()), c.strError) << c.strTyped;
+    }
+  }
+}
+
+TEST_F(FolderPathsTest, TheChooserOpensAtTheParentAndTheLeafSurvivesTheChoice) {
+  struct Case {
+    const char *strFolder;
+    const char *strStart;
+    const char *strLeaf;
+    const char *strChosen;
+    const char *strResult;
+  };
+  const Case aCases[] = {
+      {"$C:/Program Files/Game/", "$C:/Program Files/", "Game", "$D:/Games", "$D:/Games/Game/"},
+      {"$C:/Program Files/Game/", "$C:/Program Files/", "Game", "$D:/Games/", "$D:/Games/Game/"},
+      // A drive root chosen: one slash between the drive and the leaf.
+      {"$C:/Program Files/Game/", "$C:/Program Files/", "Game", "$D:/", "$D:/Game/"},
+      {"$C:/Game/", "$C:/", "Game", "$Z:/", "$Z:/Game/"},
+      // Roots have no leaf and open at themselves; a choice then is the chosen folder alone.
+      {"$C:/", "$C:/", "", "$Z:/opt/", "$Z:/opt/"},
+      {"/", "/", "", "$D:/", "$D:/"},
+  };
+  for (const Case &c : aCases) {
+    CString strStart = "x";
+    CString strLeaf = "x";
+    insSplitFolderLeaf(c.strFolder, strStart, strLeaf);
+    EXPECT_EQ(std::string(strStart.ConstData()), c.strStart) << c.strFolder;
+    EXPECT_EQ(std::string(strLeaf.ConstData()), c.strLeaf) << c.strFolder;
+    EXPECT_EQ(std::string(insJoinChosenFolder(c.strChosen, strLeaf).ConstData()), c.strResult)
+        << c.strFolder << " " << c.strChosen;
+  }
+}
+
+TEST_F(FolderPathsTest, FreeSpaceOfANewFolderIsThatOfItsNearestExistingAncestor) {
+  WritePrefix("Games/Existing.txt", "x");
+  sysSetFaultRules((std::string("space:5000:") + Prefix() + "/Games*").c_str());
+  // The folder and its parent "Deeper" do not exist; the volume of "Games" answers, as the rule caps it.
+  EXPECT_EQ(filGetDiskFreeSpace("$C:/Games/Deeper/Game/"), 5000);
+  // A folder on no drive has no free space.
+  EXPECT_EQ(filGetDiskFreeSpace("$D:/Games/"), 0);
+}
