@@ -105,6 +105,7 @@ struct CClassCounts {
   INDEX cc_ctMembers = 0;
   INDEX cc_ctFunctions = 0;
   INDEX cc_ctHints = 0;
+  INDEX cc_ctLatents = 0;
   BOOL cc_bConstructor = FALSE;
   BOOL cc_bDestructor = FALSE;
 };
@@ -159,10 +160,7 @@ void ScanClassHeader(CScriptNode *pnClass, CDataType_Struct *pdts, CClassCounts 
       cc.cc_ctMembers += CountStateVariables(pn);
       break;
     case SNK_COMPONENTS: cc.cc_ctComponents = pn->CountChildren(); break;
-    case SNK_LATENT:
-      // Latents of script classes are not compiled yet: refused, never dropped.
-      scr_iSourceLine = LineOf(pn);
-      scrError("Invalid statement.");
+    case SNK_LATENT: cc.cc_ctLatents++; break;
     default: break;
     }
   }
@@ -283,6 +281,8 @@ void scrDeclareClass(CScriptNode *pnClass) {
   pdts->dst_pComponents = cc.cc_ctComponents > 0 ? ctrAllocateBlock<CDataType_Component>(cc.cc_ctComponents) : nullptr;
   pdts->dst_ctStates = cc.cc_ctStates;
   pdts->dst_ptpStates = cc.cc_ctStates > 0 ? ctrAllocateBlock<CTypePtr>(cc.cc_ctStates) : nullptr;
+  pdts->dst_ctLatents = cc.cc_ctLatents;
+  pdts->dst_ptpLatents = cc.cc_ctLatents > 0 ? ctrAllocateBlock<CTypePtr>(cc.cc_ctLatents) : nullptr;
   pdts->dst_ctHints = cc.cc_ctHints;
   pdts->dst_pHints = cc.cc_ctHints > 0 ? ctrAllocateBlock<CDataType_Hint>(cc.cc_ctHints) : nullptr;
 
@@ -326,9 +326,11 @@ void scrDeclareClass(CScriptNode *pnClass) {
   INDEX iFunction = 0;
   INDEX iHint = 0;
   INDEX iState = 0;
+  INDEX iLatent = 0;
   for (CScriptNode *pn = pnClass->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
     scr_iSourceLine = LineOf(pn);
     switch (pn->sn_eKind) {
+    case SNK_LATENT: scrDeclareLatent(pn, &pdts->dst_ptpLatents[iLatent++], strName); break;
     case SNK_FUNCTION: scrDeclareFunction(pn, &pdts->dst_ptpFunctions[iFunction++], strName); break;
     case SNK_CONSTRUCTOR:
     case SNK_DESTRUCTOR: scrDeclareConstructor(pn, &pdts->dst_ptpFunctions[iFunction++], strName); break;
@@ -529,8 +531,13 @@ void scrLayOutClass(CDataType_Struct *pdts) {
     CDataType *pdtFunction = scrResolveTypePtr(pdts->dst_ptpFunctions[i]);
     scrLayOutType(pdtFunction);
   }
+  for (INDEX i = 0; i < pdts->dst_ctLatents; i++) {
+    CDataType *pdtLatent = scrResolveTypePtr(pdts->dst_ptpLatents[i]);
+    scrLayOutType(pdtLatent);
+  }
   scrBuildVirtualFunctionTable(pdts);
   scrBuildVirtualStateTable(pdts);
+  scrBuildVirtualLatentTable(pdts);
   for (INDEX i = 0; i < pdts->dst_ctStates; i++) {
     CDataType *pdtState = scrResolveTypePtr(pdts->dst_ptpStates[i]);
     scrLayOutType(pdtState);
@@ -600,6 +607,13 @@ void scrOpenClassScope(CDataType *pdt) {
     if (iSymbol >= 0) sst.GetSymbol(iSymbol).ss_ulValue = pmg != nullptr ? ULONG(pmg->mg_iCodePosition) : 0;
   }
   scrOpenClassScopeStates(pdts);
+  for (INDEX i = 0; i < pdts->dst_ctLatents; i++) {
+    CDataType *pdtLatent = pdts->dst_ptpLatents[i].GetType();
+    if (pdtLatent == nullptr) continue;
+    const char *strShort = scrStateShortName(pdtLatent);
+    sst.InternName(IDENT(strShort));
+    sst.DeclareSymbol(strShort, SSK_LABEL, pdtLatent);
+  }
   for (INDEX i = 0; i < pdts->dst_ctComponents; i++) {
     const CDataType_Component &dc = pdts->dst_pComponents[i];
     if (dc.dc_strFirst.Length() == 0) continue;
@@ -828,4 +842,102 @@ void scrLayOutState(CDataType_ScriptState *pdss) {
     pdss->dss_ptpFunctions[i] = pmg->mg_tpType;
   }
   scrBuildStateFunctionTable(pdss);
+}
+
+// ---- latents ------------------------------------------------------------------------------------------------
+
+namespace {
+
+// The part of a latent a node stands for: 0 begin, 1 run, 2 abort.
+INDEX LatentPartOf(const CScriptNode *pn) {
+  switch (pn->sn_eKind) {
+  case SNK_LATENTBEGIN: return 0;
+  case SNK_LATENTRUN: return 1;
+  case SNK_LATENTABORT: return 2;
+  default: return -1;
+  }
+}
+
+const char *const g_astrLatentParts[3] = {"Begin", "Run", "Abort"};
+
+} // namespace
+
+void scrDeclareLatent(CScriptNode *pnLatent, CTypePtr *ptpSlot, const CString &strClassName) {
+  if (scr_strCurrentFunction.Length() > 0) scrError("local latent definitions are not allowed.");
+  const CString strLatent = TextOf(pnLatent);
+  CScriptNode *pnArguments = pnLatent->FirstChild();
+  if (pnArguments == nullptr || pnArguments->sn_eKind != SNK_ARGUMENTLIST) scrError("Invalid latent part.");
+  // The state manager runs a latent's parts on the object alone, with no argument words on the stack: a part
+  // that read arguments would read words that nobody pushed.
+  if (pnArguments->FirstChild() != nullptr) scrError("latent %1 can't take arguments.", strLatent);
+  for (CScriptNode *pn = pnArguments->NextSibling(); pn != nullptr; pn = pn->NextSibling()) {
+    if (LatentPartOf(pn) < 0) scrError("Invalid latent part.");
+  }
+  // Named like the class's states, class::latent, so that latents of two classes never meet.
+  const CString strFullName = strClassName + "::" + strLatent;
+  const ULONG ulEmpty = ULONG(-1);
+  CDataType_ScriptLatent *pdsl = memNew<CDataType_ScriptLatent>(CTypePtr(strClassName.ConstData()),
+                                                                strFullName.ConstData(), 0, nullptr,
+                                                                DTF_SCRIPTCLASS, ulEmpty, ulEmpty, ulEmpty);
+  CScriptModule *pscm = vm_pscmCurrent;
+  pscm->AddType(pdsl);
+  if (ptpSlot != nullptr) *ptpSlot = CTypePtr(pdsl);
+  CMetaGlobal *pmgLatent =
+      memNew<CMetaGlobal>(strFullName.ConstData(), nullptr, -1, CTypePtr(pdsl), pscm, MGF_SCRIPT, nullptr);
+  pscm->AddFunction(pmgLatent);
+  mdRegisterGlobal(pmgLatent);
+  // Each part is a function of the latent, compiled like a member function of the class.
+  for (CScriptNode *pn = pnArguments->NextSibling(); pn != nullptr; pn = pn->NextSibling()) {
+    const char *strPart = g_astrLatentParts[LatentPartOf(pn)];
+    CDataType_Function *pdtf = memNew<CDataType_Function>(CTypePtr(pdsl), strPart, CTypePtr(scr_sbtBasic.sbt_pdtVoid),
+                                                          0, nullptr, DTF_SCRIPTCLASS);
+    pscm->AddType(pdtf);
+    const CString strRecord = strFullName + "::" + strPart;
+    CMetaGlobal *pmg = memNew<CMetaGlobal>(strRecord.ConstData(), nullptr, -1, CTypePtr(pdtf), pscm, MGF_SCRIPT, nullptr);
+    pscm->AddFunction(pmg);
+    mdRegisterGlobal(pmg);
+    scrGetFunctionBodies().Push({pmg, pn->FirstChild(), FBK_LATENT, scr_iSourceIndex});
+  }
+}
+
+void scrBuildVirtualLatentTable(CDataType_Struct *pdts) {
+  CDataType_Struct *pdtsBase = pdts->GetBase();
+  if (pdtsBase != nullptr && (pdtsBase->dt_ulFlags & DTF_ADAPTER) != 0) pdtsBase = pdtsBase->GetBase();
+  const INDEX ctInherited = pdtsBase != nullptr ? pdtsBase->dst_ctVirtualLatents : 0;
+  CMetaGlobal **ppmgInherited = pdtsBase != nullptr ? pdtsBase->dst_ppmgVirtualLatents : nullptr;
+  auto FindInherited = [&](const char *strName) -> INDEX {
+    for (INDEX i = 0; i < ctInherited; i++) {
+      if (ppmgInherited[i] != nullptr && std::strcmp(ShortName(ppmgInherited[i]), strName) == 0) return i;
+    }
+    return -1;
+  };
+  INDEX ctNew = 0;
+  for (INDEX i = 0; i < pdts->dst_ctLatents; i++) {
+    CDataType *pdtLatent = pdts->dst_ptpLatents[i].GetType();
+    if (pdtLatent != nullptr && FindInherited(scrStateShortName(pdtLatent)) < 0) ctNew++;
+  }
+  const INDEX ctTable = ctInherited + ctNew;
+  CMetaGlobal **ppmg = ctTable > 0 ? ctrAllocateBlock<CMetaGlobal *>(ctTable) : nullptr;
+  for (INDEX i = 0; i < ctInherited; i++)
+    ppmg[i] = ppmgInherited[i];
+  INDEX iNext = ctInherited;
+  for (INDEX i = 0; i < pdts->dst_ctLatents; i++) {
+    CDataType *pdtLatent = pdts->dst_ptpLatents[i].GetType();
+    if (pdtLatent == nullptr) continue;
+    CMetaGlobal *pmg = scrFindGlobalByString(pdtLatent->GetNameText());
+    const INDEX iInherited = FindInherited(scrStateShortName(pdtLatent));
+    ppmg[iInherited >= 0 ? iInherited : iNext++] = pmg;
+  }
+  if (pdts->dst_ppmgVirtualLatents != nullptr) ctrFreeBlock(pdts->dst_ppmgVirtualLatents, pdts->dst_ctVirtualLatents);
+  pdts->dst_ctVirtualLatents = ctTable;
+  pdts->dst_ppmgVirtualLatents = ppmg;
+}
+
+INDEX scrFindLatent(CDataType *pdtClass, const char *strLatent) {
+  CDataType_Struct *pdts = pdtClass != nullptr ? pdtClass->AsStruct() : nullptr;
+  for (INDEX i = 0; pdts != nullptr && i < pdts->dst_ctVirtualLatents; i++) {
+    const CMetaGlobal *pmg = pdts->dst_ppmgVirtualLatents[i];
+    if (pmg != nullptr && std::strcmp(ShortName(pmg), strLatent) == 0) return i;
+  }
+  return -1;
 }

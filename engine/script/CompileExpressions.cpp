@@ -498,6 +498,10 @@ INDEX scrCompileCall(CScriptNode *pn) {
   CScriptNode *pnArguments = pn->GetChild(1);
   const INDEX iCallee = scrCompileExpression(pnCallee);
   CDataType *pdt = scrGetSymbolType(iCallee);
+  if (IsKind(pdt, DTT_SCRIPTLATENT) && scrGetSymbol(iCallee).ss_iKind == SSK_LABEL) {
+    scrCompileLatentCall(pn, static_cast<CDataType_ScriptLatent *>(pdt));
+    return -1;
+  }
   if (!IsKind(pdt, DTT_FUNCTION)) scrError("function call on a non-function.");
   CDataType_Function *pdtf = static_cast<CDataType_Function *>(pdt);
   // A function of the module's own code is a code label: its value is its entry in the function list.

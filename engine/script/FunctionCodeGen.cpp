@@ -428,6 +428,8 @@ void scrCompileGotoState(CScriptNode *pn) {
           {ThisObject(), scrAddSlongConstant(scrGetDataTypeOffset(pdtOwner)), scrAddSlongConstant(SLONG(iState))});
 }
 
+void AppendResumeLabel(CDataType_ScriptState *pdss);
+
 void scrCompileSleepYield(CScriptNode *pn) {
   CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(scr_pdtCurrentState);
   if (pdss == nullptr) scrError("'sleep' and 'yield' must be used inside a state.");
@@ -444,6 +446,11 @@ void scrCompileSleepYield(CScriptNode *pn) {
   } else {
     scrError("'sleep' or 'yield' expected.");
   }
+  AppendResumeLabel(pdss);
+}
+
+void AppendResumeLabel(CDataType_ScriptState *pdss) {
+  const INDEX iLabel = pdss->dss_ctLabels;
   // The label where the state goes on: the labels grow by one.
   CDataType_StateLabel *pLabels = ctrAllocateBlock<CDataType_StateLabel>(pdss->dss_ctLabels + 1);
   for (INDEX i = 0; i < pdss->dss_ctLabels; i++)
@@ -478,6 +485,12 @@ void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
   if (pdtOwner == nullptr && !pdtf->df_tpOwner.IsEmpty()) {
     pdtOwner = scrFindType(pdtf->df_tpOwner.GetName().ConstData());
   }
+  // A latent's part runs on the object of the latent's class.
+  CDataType_ScriptLatent *pdslOwner = nullptr;
+  if (pdtOwner != nullptr && pdtOwner->dt_eKind == DTT_SCRIPTLATENT) {
+    pdslOwner = static_cast<CDataType_ScriptLatent *>(pdtOwner);
+    pdtOwner = scrResolveTypePtr(pdslOwner->dsl_tpOwner);
+  }
   // A state's function runs on the object of the state's class.
   if (pdtOwner != nullptr && pdtOwner->dt_eKind == DTT_SCRIPTSTATE) {
     pdtOwner = static_cast<CDataType_ScriptState *>(pdtOwner)->dss_tpOwner.GetType();
@@ -508,6 +521,7 @@ void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
     } else {
       scrEmitFunctionPrologue(pmg);
     }
+    if (fbe.fbe_iKind == FBK_LATENT) scr_pdtLatentClass = pdtOwner;
     scrCompileBlock(fbe.fbe_pnBody);
     if (fbe.fbe_iKind == FBK_DESTRUCTOR && pdtsBase != nullptr) {
       // The base's destructor runs on an object whose type is the base again.
@@ -532,9 +546,20 @@ void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
     scrEmitImmediate(&ulRemoteData, 4);
     if (vm_ulIP != ulAfterHeader) DBG_CODEGUARD_ONCE();
     vm_ulIP = ulEnd;
+    const BOOL bRunPart = pdslOwner != nullptr && std::strcmp(pdtf->GetNameText(), "Run") == 0;
+    if (bRunPart) scrEmitLatentReturn();
+    // Behind a latent's return too: without a state manager the return does nothing and the part ends here.
     scrEmitOpcode(OP_RET, 0);
+    if (pdslOwner != nullptr) {
+      static const char *const s_astrParts[3] = {"Begin", "Run", "Abort"};
+      for (INDEX i = 0; i < 3; i++) {
+        if (std::strcmp(pdtf->GetNameText(), s_astrParts[i]) == 0) pdslOwner->dsl_aulScript[i] = ulHeader;
+      }
+    }
+    scr_pdtLatentClass = nullptr;
   } catch (const CException &) {
     // Reported when raised; the rest of this body is abandoned.
+    scr_pdtLatentClass = nullptr;
     scr_ctShortCircuitDepth = 0;
     scr_aslLoops.ssa_ctUsed = 0;
     scr_iFunctionScope = -1;
@@ -574,5 +599,29 @@ void scrCompileReturn(CScriptNode *pn) {
     }
   }
   scrEmitScopeDestruction(scr_iFunctionScope);
+  if (scr_pdtLatentClass != nullptr) scrEmitLatentReturn();
   scrEmitOpcode(OP_RET, 0);
+}
+
+void scrEmitLatentReturn() {
+  scrEmit(OP_RET_LATENT, {ThisObject(), scrAddSlongConstant(scrGetDataTypeOffset(scr_pdtLatentClass))});
+}
+
+void scrCompileLatentCall(CScriptNode *pn, CDataType_ScriptLatent *pdsl) {
+  CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(scr_pdtCurrentState);
+  const CString strLatent = scrStateShortName(pdsl);
+  // The state code waits for the latent at a label of its state: only state code has one to wait at.
+  if (pdss == nullptr || scr_iFunctionScope != -1) scrError("latent %1 must be called inside a state.", strLatent);
+  CScriptNode *pnArguments = pn->GetChild(1);
+  const INDEX ctGiven = pnArguments != nullptr ? pnArguments->CountChildren() : 0;
+  if (ctGiven != pdsl->dsl_ctArguments) {
+    scrError("function %1 takes %2 argument(s), not %3.", strLatent, pdsl->dsl_ctArguments, ctGiven);
+  }
+  const INDEX iLatent = scrFindLatent(scr_pdtCurrentClass, strLatent.ConstData());
+  if (iLatent < 0) scrError("function not defined : %1", strLatent);
+  CDataType *pdtOwner = scrResolveTypePtr(pdsl->dsl_tpOwner);
+  scrEmit(OP_CALL_LATENT, {ThisObject(), scrAddSlongConstant(scrGetDataTypeOffset(pdtOwner)),
+                           scrAddSlongConstant(SLONG(iLatent))});
+  // The state manager brings the state code back here when the latent returns.
+  AppendResumeLabel(pdss);
 }

@@ -242,6 +242,15 @@ INDEX scrFindState(CDataType *pdtClass, const char *strState);
 // The index of a member function in the class's virtual function table.
 INDEX scrFindVirtualFunction(CDataType *pdt, const char *strName);
 void scrLayOutState(CDataType_ScriptState *pdss);
+// Declares a latent of a class (its type, its record and one function record per part) and queues its parts.
+void scrDeclareLatent(CScriptNode *pnLatent, CTypePtr *ptpSlot, const CString &strClassName);
+void scrBuildVirtualLatentTable(CDataType_Struct *pdts);
+// The index of a latent in the class's virtual latent table, or -1.
+INDEX scrFindLatent(CDataType *pdtClass, const char *strLatent);
+// A return from a latent part: the state manager takes the object back to the code that called the latent.
+void scrEmitLatentReturn();
+// A call of a latent from state code: the latent starts and the state code waits at a label behind the call.
+void scrCompileLatentCall(CScriptNode *pnCall, CDataType_ScriptLatent *pdsl);
 
 // The jump fix-up list and the loop stack of the control statements.
 struct CScriptJump {

@@ -435,4 +435,85 @@ TEST_F(StateMachineLatentTest, LatentErrors) {
   }
 }
 
+
+// A latent written in the class: 41-43 its begin, run and abort parts, 11-13 the state code around the call.
+const char *const g_strCompiledLatent = "ver(1) struct CSvWalker : CSsmActor {\n"
+                                        "  var SLONG w_slId;\n"
+                                        "  var FLOAT w_fDelay;\n"
+                                        "  latent Stroll() {\n"
+                                        "    Begin { conLog(w_slId, 41); }\n"
+                                        "    Run { conLog(w_slId, 42); }\n"
+                                        "    Abort { conLog(w_slId, 43); }\n"
+                                        "  }\n"
+                                        "  state Walk {\n"
+                                        "    {\n"
+                                        "      conLog(w_slId, 11);\n"
+                                        "      Stroll();\n"
+                                        "      conLog(w_slId, 12);\n"
+                                        "      sleep(w_fDelay);\n"
+                                        "      conLog(w_slId, 13);\n"
+                                        "    }\n"
+                                        "  };\n"
+                                        "};\n";
+
+TEST_F(StateMachineTest, ACompiledLatentRunsAndItsCallerGoesOnBehindTheCall) {
+  Compile(g_strCompiledLatent);
+  const CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
+  ASSERT_EQ(pdts->dst_ctVirtualLatents, 1);
+  const auto *pdsl = static_cast<CDataType_ScriptLatent *>(pdts->dst_ppmgVirtualLatents[0]->mg_tpType.GetType());
+  for (INDEX i = 0; i < 3; i++) {
+    EXPECT_NE(pdsl->dsl_aulScript[i], ULONG(-1)) << "part " << i << " has code";
+  }
+  const auto *pdss = static_cast<CDataType_ScriptState *>(pdts->dst_ppmgVirtualStates[0]->mg_tpType.GetType());
+  // The state's start, the label behind the latent call and the one behind the sleep.
+  EXPECT_EQ(pdss->dss_ctLabels, 3);
+
+  const SLONG slSP = vm_slSP;
+  const ULONG h = NewWalker(6, 2.0f);
+  sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
+  const Time tmSecond = Time::FromWholeSeconds(1);
+  struct Step {
+    Time tmNow;
+    std::vector<std::string> astrLines;
+  };
+  const Step aSteps[] = {
+      // The call runs the begin and run parts at once; the end of the run part returns from the latent
+      // (its abort part runs on the way out) and the caller is due again now, behind the call.
+      {Time{0}, {" 6  11 \n", " 6  41 \n", " 6  42 \n", " 6  43 \n"}},
+      {Time{0}, {" 6  12 \n"}},
+      {Time{tmSecond.value}, {}},
+      {Time{2 * tmSecond.value}, {" 6  13 \n"}},
+  };
+  for (const Step &s : aSteps) {
+    CLogWatch lw;
+    sm_stm.RunDueEntries(s.tmNow);
+    EXPECT_EQ(Lines(lw), s.astrLines) << s.tmNow.value;
+  }
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_iHead, -1);
+  EXPECT_EQ(vm_slSP, slSP);
+}
+
+TEST_F(StateMachineTest, LatentDeclarationsAndCallsAreChecked) {
+  struct Case {
+    const char *strWhat;
+    const char *strBody; // inside the class
+    const char *strError;
+  };
+  const Case aCases[] = {
+      {"a latent called from a function",
+       "latent L() { Run { } }\n function void F() { L(); }\n", "latent L must be called inside a state."},
+      {"a latent given arguments", "latent L() { Run { } }\n state S { { L(1); } };\n",
+       "function L takes 0 argument(s), not 1."},
+      {"a latent with arguments", "latent L(SLONG a) { Run { } }\n", "latent L can't take arguments."},
+      {"sleep in a latent part", "latent L() { Run { sleep(1); } }\n",
+       "'sleep' and 'yield' must be used inside a state."},
+  };
+  for (const Case &c : aCases) {
+    const std::string strSource =
+        std::string("ver(1) struct CSvLatentCheck : CSsmActor {\n") + c.strBody + "};\n";
+    const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/LatentCheck.ssc", strSource}});
+    EXPECT_EQ(astrErrors, std::vector<std::string>{c.strError}) << c.strWhat;
+  }
+}
+
 } // namespace
