@@ -9,6 +9,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
+#include "core/meta/LoadStatistics.h"
 #include "core/meta/Object.h"
 #include "core/meta/Registration.h"
 #include "engine/script/ScriptCodeGen.h"
@@ -83,11 +84,16 @@ BOOL IsStale(const CString &strDefinition, const CString &strCompiled, const CSt
 
 // Reads the compiled file into the module; FALSE when it is missing, damaged or stale (the reason logged).
 BOOL ReadCompiled(CScriptModule *pscm, const CString &strCompiled) {
+  CLoadStatistics *pls = CLoadStatistics::Start();
   try {
     CStream strm;
     strm.Open(strCompiled, "r");
-    return scrReadModuleBinary(pscm, strm);
+    const BOOL bRead = scrReadModuleBinary(pscm, strm);
+    if (md_bReportReadStats) conInfo("%1: %2\n", strCompiled, pls->GetShortReport());
+    CLoadStatistics::Destroy(pls);
+    return bRead;
   } catch (const CException &ex) {
+    CLoadStatistics::Destroy(pls);
     conError("%1\n", ex.GetMessage());
     return FALSE;
   }

@@ -4,6 +4,9 @@
 #include "engine/script/StateMachine.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
+#include "core/meta/CallStub.h"
+#include "core/meta/Registration.h"
 #include "core/base/Exception.h"
 #include "core/meta/Globals.h"
 #include "core/meta/Object.h"
@@ -13,6 +16,16 @@
 #include "engine/script/VmHandlers.h"
 
 #include <cstring>
+
+MD_MODULE("Engine");
+
+BOOL dbg_bLogTransitionStack = FALSE;
+BOOL dbg_bCallDebugFuncs = FALSE;
+MD_VARIABLE_AS(dbg_bLogTransitionStack, "BOOL", 2);
+MD_VARIABLE_AS(dbg_bCallDebugFuncs, "BOOL", 2);
+MD_FUNCTION(dbgGetThinker, 2);
+MD_FUNCTION(dbgDumpEntityState, 2);
+MD_FUNCTION(dbgDumpStates, 2, "DumpStates");
 
 namespace {
 
@@ -213,6 +226,7 @@ void CStateManager::Schedule(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass
 BOOL CStateManager::RemoveObject(ULONG ulHandle, CDataType *pdt) {
   const INDEX iEntry = stm_enlEntries.FindEntry(ulHandle, pdt);
   if (iEntry >= 0) stm_enlEntries.Remove(iEntry);
+  RemoveDebugEntry(ulHandle);
   if (!IsCurrent(ulHandle, pdt)) return FALSE;
   vm_bSuspend = TRUE;
   vm_bStop = TRUE;
@@ -238,12 +252,33 @@ INDEX CStateManager::GetDesiredState(ULONG ulHandle) {
   return -2;
 }
 
+void CStateManager::AddDebugEntry(ULONG ulHandle, CDataType *pdt, const CString &strStackTrace) {
+  RemoveDebugEntry(ulHandle);
+  CStateDebugEntry sde;
+  sde.sde_ulHandle = ulHandle;
+  sde.sde_pdtType = pdt;
+  sde.sde_strStackTrace = strStackTrace;
+  stm_asdeDebugEntries.Push(sde);
+}
+
+void CStateManager::RemoveDebugEntry(ULONG ulHandle) {
+  for (INDEX i = 0; i < stm_asdeDebugEntries.Count(); i++) {
+    if (stm_asdeDebugEntries[i].sde_ulHandle != ulHandle) continue;
+    // The last record moves into the freed place.
+    const INDEX iLast = stm_asdeDebugEntries.Count() - 1;
+    if (i != iLast) stm_asdeDebugEntries[i] = stm_asdeDebugEntries[iLast];
+    stm_asdeDebugEntries.Delete(iLast);
+    return;
+  }
+}
+
 void CStateManager::EnterState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState) {
   ObjectOf(ulHandle);
   if (iState < 0 || iState >= StateCount(pdtClass)) {
     errThrowF("Invalid state transition for class: %1", fmtSpec(CString(pdtClass->GetNameText()), "q"));
   }
   stmCallObjectFunction(ulHandle, pdtClass, "OnBegin");
+  if (dbg_bCallDebugFuncs) stmCallObjectFunction(ulHandle, pdtClass, "OnDebugBegin");
   Schedule(ulHandle, pdt, pdtClass, stm_tmCurrentTime, 0, iState);
 }
 
@@ -254,6 +289,7 @@ void CStateManager::LeaveState(ULONG ulHandle, CDataType *pdt, CDataType *pdtCla
     errThrowF("Invalid state for class: %1", fmtSpec(CString(pdtClass->GetNameText()), "q"));
   }
   stmCallObjectFunction(ulHandle, pdtClass, "OnEnd");
+  if (dbg_bCallDebugFuncs) stmCallObjectFunction(ulHandle, pdtClass, "OnDebugEnd");
 }
 
 void CStateManager::GotoStateNow(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState) {
@@ -264,6 +300,7 @@ void CStateManager::GotoStateNow(ULONG ulHandle, CDataType *pdt, CDataType *pdtC
   const INDEX iDesired = GetDesiredState(ulHandle);
   CurrentStateOf(pObject, pdtClass) = iDesired;
   EnterState(ulHandle, pdt, pdtClass, iDesired);
+  if (dbg_bLogTransitionStack) AddDebugEntry(ulHandle, pdt, vmGetScriptStackText());
 }
 
 void CStateManager::GotoState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState) {
@@ -460,5 +497,78 @@ void stmCallObjectFunction(ULONG ulHandle, CDataType *pdtClass, const char *strN
     if (pmgRun == nullptr || pmgRun->mg_iCodePosition < 0) return;
     RunOn(pObject, static_cast<CScriptModule *>(pmgRun->mg_pmodModule), ULONG(pmgRun->mg_iCodePosition), FALSE);
     return;
+  }
+}
+
+// ---- debug functions ----------------------------------------------------------------------------------------
+
+namespace {
+
+// A state's name without its class.
+CString StateName(CDataType *pdtClass, INDEX iState) {
+  const CDataType_ScriptState *pdss = StateOf(pdtClass, iState);
+  if (pdss == nullptr) return CString();
+  const char *str = pdss->GetNameText();
+  const char *strLast = std::strrchr(str, ':');
+  return CString(strLast != nullptr ? strLast + 1 : str);
+}
+
+} // namespace
+
+CString dbgGetThinker(Handle<CObject> henEntity) {
+  if (g_pstmCurrent == nullptr) return "No state manager.";
+  const CEntryList &enl = g_pstmCurrent->stm_enlEntries;
+  for (INDEX i = enl.enl_iHead; i >= 0; i = enl.enl_asmeEntries[i].sme_iNextEntry) {
+    const CSMEntry &sme = enl.enl_asmeEntries[i];
+    if (sme.sme_ulHandle != henEntity.GetHandle()) continue;
+    const SQUAD sqLeft = sme.sme_tmNextThink.value - g_pstmCurrent->stm_tmCurrentTime.value;
+    // The remaining time is reckoned in double precision; the formatter prints it as a FLOAT.
+    return strPrintF("%1 in %2s", CString(sme.sme_idNextThinker.ConstData()),
+                     fmtSpec(FLOAT(DOUBLE(sqLeft) / 4294967296.0), ".2"));
+  }
+  return "No thinker";
+}
+
+void dbgDumpEntityState(Handle<CObject> henEntity) {
+  const ULONG ulHandle = henEntity.GetHandle();
+  CObject *pObject = ObjectOf(ulHandle);
+  CDataType *pdtClass = pObject->mdGetDataType();
+  // An object of a script class is an object of its engine class whose data-type word names the script class.
+  const SLONG slType = TypeOffset(pdtClass);
+  if (slType >= 0) {
+    CDataType *pdtScript = nullptr;
+    std::memcpy(&pdtScript, reinterpret_cast<UBYTE *>(pObject) + slType, sizeof(pdtScript));
+    if (pdtScript != nullptr) pdtClass = pdtScript;
+  }
+  const INDEX iState = CurrentStateOf(pObject, pdtClass);
+  if (iState == -1) {
+    conDebug("Entity %1 is not in a state.\n", ulHandle);
+    return;
+  }
+  if (iState < 0 || iState >= StateCount(pdtClass)) {
+    conDebug("Entity %1 is in an invalid state.\n", ulHandle);
+    return;
+  }
+  const char *strActive = "";
+  if (g_pstmCurrent != nullptr) {
+    strActive = g_pstmCurrent->stm_enlEntries.FindEntry(ulHandle, pdtClass) >= 0 ? "(Active)" : "(Inactive)";
+  }
+  conDebug("Entity %1 (class: %2) is in state: %3  %4.\n", ulHandle, fmtSpec(CString(pdtClass->GetNameText()), "q"),
+           fmtSpec(StateName(pdtClass, iState), "q"), strActive);
+}
+
+void dbgDumpStates() {
+  if (g_pstmCurrent == nullptr) return;
+  const CEntryList &enl = g_pstmCurrent->stm_enlEntries;
+  for (INDEX i = enl.enl_iHead; i >= 0; i = enl.enl_asmeEntries[i].sme_iNextEntry) {
+    const CSMEntry &sme = enl.enl_asmeEntries[i];
+    const CString strClass = sme.sme_pdtType != nullptr ? CString(sme.sme_pdtType->GetNameText()) : CString();
+    if (sme.sme_iCurrentState < 0 || sme.sme_iCurrentState >= StateCount(sme.sme_pdtType)) {
+      conDebug("Entity of class: %1, handle: %2 is in an invalid state.\n", fmtSpec(strClass, "q"),
+               fmtSpec(sme.sme_ulHandle, "#08X"));
+      continue;
+    }
+    conDebug("Entity of class: %1, handle: %2 is in state: %3 (Active).\n", fmtSpec(strClass, "q"),
+             fmtSpec(sme.sme_ulHandle, "#08X"), fmtSpec(StateName(sme.sme_pdtType, sme.sme_iCurrentState), "q"));
   }
 }

@@ -50,6 +50,14 @@ public:
   void Remove(INDEX iSlot);
 };
 
+// The script stack of an object at its last immediate state change (kept while dbg_bLogTransitionStack is
+// set).
+struct CStateDebugEntry {
+  ULONG sde_ulHandle = 0;
+  CDataType *sde_pdtType = nullptr;
+  CString sde_strStackTrace;
+};
+
 struct CDesiredState {
   ULONG des_ulHandle = 0;
   INDEX des_iDesiredState = -2;
@@ -62,11 +70,15 @@ public:
   BOOL stm_bCurrentEntityStateChanged = FALSE;
   CEntryList stm_enlEntries;
   CStaticStackArray<CDesiredState> stm_adesDesiredStates;
+  CStaticStackArray<CStateDebugEntry> stm_asdeDebugEntries; // at most one per object
 
   void Schedule(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, Time tm, INDEX iLabel, INDEX iState);
   BOOL RemoveObject(ULONG ulHandle, CDataType *pdt);
   void SetDesiredState(ULONG ulHandle, CDataType *pdt, INDEX iState);
   INDEX GetDesiredState(ULONG ulHandle);
+  // Replaces the object's debug record.
+  void AddDebugEntry(ULONG ulHandle, CDataType *pdt, const CString &strStackTrace);
+  void RemoveDebugEntry(ULONG ulHandle);
 
   void EnterState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState);
   void LeaveState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState);
@@ -100,6 +112,17 @@ private:
 // The current manager (null for none); setting one installs the state hooks of the machine.
 CStateManager *stmGetStateManager();
 void stmSetStateManager(CStateManager *pstm);
+
+extern BOOL dbg_bLogTransitionStack; // record the script stack at every immediate state change
+extern BOOL dbg_bCallDebugFuncs;     // also call "OnDebugBegin" and "OnDebugEnd" around state changes
+
+// Debug functions that scripts and the console call: the object's next thinker and the time until it is
+// due; the object's state logged; every waiting object's state logged.
+template <class T> class Handle;
+class CObject;
+CString dbgGetThinker(Handle<CObject> henEntity);
+void dbgDumpEntityState(Handle<CObject> henEntity);
+void dbgDumpStates();
 
 // Calls a function of the object by its short name through the object's class and state (a state's own
 // function of that name first); nothing when the class has none.

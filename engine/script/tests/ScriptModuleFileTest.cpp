@@ -8,6 +8,7 @@
 #include "core/io/Stream.h"
 #include "core/io/ZipArchive.h"
 #include "core/meta/CoreTypes.h"
+#include "core/meta/LoadStatistics.h"
 #include "core/meta/Object.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
@@ -318,6 +319,38 @@ TEST_F(ScriptModuleFileTest, AModuleOfTwoClassSourcesCompilesAndReadsBack) {
     memDeleteObject(psmf);
   }
   EXPECT_TRUE(Exists("Mods/Fx_dep.lst"));
+}
+
+
+TEST_F(ScriptModuleFileTest, AReadReportsItsStatisticsWhenAsked) {
+  Write("Scripts/A.ssc", g_strSource);
+  Write("Mods/Answer.scm", "Scripts/A.ssc\n");
+  SetSwitches(TRUE, TRUE, TRUE);
+  {
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr);
+    memDeleteObject(psmf);
+  }
+  const std::string strCompiled = std::string(scrGetCompiledModulePath("Mods/Answer.scm").ConstData());
+  SetSwitches(FALSE, FALSE, FALSE);
+  for (const BOOL bReport : {FALSE, TRUE}) {
+    const BOOL bSaved = md_bReportReadStats;
+    md_bReportReadStats = bReport;
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    md_bReportReadStats = bSaved;
+    ASSERT_NE(psmf, nullptr);
+    memDeleteObject(psmf);
+    // "path: N seconds, NMB, NMB/s (NMB/s disk speed)" at the information level, only when asked for.
+    const std::vector<std::pair<ULONG, std::string>> aFound = lw.Find(strCompiled + ": ");
+    ASSERT_EQ(aFound.size(), bReport ? 1u : 0u);
+    if (bReport) {
+      EXPECT_EQ(aFound[0].first, ULONG(CMT_INFO));
+      EXPECT_NE(aFound[0].second.find(" seconds, "), std::string::npos) << aFound[0].second;
+      EXPECT_NE(aFound[0].second.find("MB/s disk speed)\n"), std::string::npos) << aFound[0].second;
+    }
+  }
 }
 
 } // namespace

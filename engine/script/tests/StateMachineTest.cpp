@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -514,6 +515,83 @@ TEST_F(StateMachineTest, LatentDeclarationsAndCallsAreChecked) {
     const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/LatentCheck.ssc", strSource}});
     EXPECT_EQ(astrErrors, std::vector<std::string>{c.strError}) << c.strWhat;
   }
+}
+
+
+TEST_F(StateMachineTest, DebugFunctionsReportStatesAndThinkers) {
+  Compile(g_strWalker);
+  const ULONG hA = NewWalker(2, 2.0f);
+  Handle<CObject> henA;
+  henA.SetHandle(hA);
+  const std::string strA = std::to_string(hA);
+  char achHex[32];
+  std::snprintf(achHex, sizeof(achHex), "0x%06X", unsigned(hA));
+  auto DebugLines = [](const std::function<void()> &fn) {
+    CLogWatch lw;
+    fn();
+    return Lines(lw);
+  };
+  // Made by its constructor outside every state.
+  EXPECT_EQ(DebugLines([&] { dbgDumpEntityState(henA); }),
+            (std::vector<std::string>{"Entity " + strA + " is not in a state.\n"}));
+  EXPECT_EQ(std::string(dbgGetThinker(henA).ConstData()), "No thinker");
+
+  sm_stm.stm_tmCurrentTime = Time{0};
+  sm_stm.GotoState(hA, sm_pdtWalker, sm_pdtWalker, 0);
+  EXPECT_EQ(DebugLines([&] { dbgDumpEntityState(henA); }),
+            (std::vector<std::string>{"Entity " + strA + " (class: \"CSvWalker\") is in state: \"Walk\"  (Active).\n"}));
+  EXPECT_EQ(DebugLines([&] { dbgDumpStates(); }),
+            (std::vector<std::string>{"Entity of class: \"CSvWalker\", handle: " + std::string(achHex) +
+                                      " is in state: \"Walk\" (Active).\n"}));
+  // Due in one and a half seconds: 1.5 * 2^32 units.
+  const INDEX iEntry = sm_stm.stm_enlEntries.FindEntry(hA, sm_pdtWalker);
+  ASSERT_GE(iEntry, 0);
+  CSMEntry &sme = sm_stm.stm_enlEntries.enl_asmeEntries[iEntry];
+  sme.sme_tmNextThink = Time{SQUAD(3) << 31};
+  sme.sme_idNextThinker = IDENT("Stroll");
+  EXPECT_EQ(std::string(dbgGetThinker(henA).ConstData()), "Stroll in 1.50s");
+
+  // Off the list: still in its state, but inactive; without a manager there is nothing to say.
+  sm_stm.RemoveObject(hA, sm_pdtWalker);
+  EXPECT_EQ(DebugLines([&] { dbgDumpEntityState(henA); }),
+            (std::vector<std::string>{"Entity " + strA + " (class: \"CSvWalker\") is in state: \"Walk\"  (Inactive).\n"}));
+  stmSetStateManager(nullptr);
+  EXPECT_EQ(DebugLines([&] { dbgDumpEntityState(henA); }),
+            (std::vector<std::string>{"Entity " + strA + " (class: \"CSvWalker\") is in state: \"Walk\"  .\n"}));
+  EXPECT_EQ(std::string(dbgGetThinker(henA).ConstData()), "No state manager.");
+  EXPECT_EQ(mdFindGlobalByAliasName("DumpStates"), mdFindGlobal("dbgDumpStates")) << "the dump of every state under its second name";
+}
+
+// With the console switches set, a state change also calls the debug hooks and keeps the script stack of
+// the change, one record per object.
+const char *const g_strDebugWalker = "ver(1) struct CSvWalker : CSsmActor {\n"
+                                     "  var SLONG w_slId;\n"
+                                     "  var FLOAT w_fDelay;\n"
+                                     "  function void OnDebugBegin() { conLog(w_slId, 7); }\n"
+                                     "  function void OnDebugEnd() { conLog(w_slId, 8); }\n"
+                                     "  state Walk { function void OnBegin() { conLog(w_slId, 10); } };\n"
+                                     "  state Rest { function void OnEnd() { conLog(w_slId, 20); } };\n"
+                                     "};\n";
+
+TEST_F(StateMachineTest, DebugSwitchesCallTheDebugHooksAndKeepTheTransitionStack) {
+  Compile(g_strDebugWalker);
+  const ULONG h = NewWalker(4, 1.0f);
+  dbg_bCallDebugFuncs = TRUE;
+  dbg_bLogTransitionStack = TRUE;
+  std::vector<std::string> astr;
+  {
+    CLogWatch lw;
+    sm_stm.GotoStateNow(h, sm_pdtWalker, sm_pdtWalker, 1);
+    sm_stm.GotoStateNow(h, sm_pdtWalker, sm_pdtWalker, 0);
+    astr = Lines(lw);
+  }
+  dbg_bCallDebugFuncs = FALSE;
+  dbg_bLogTransitionStack = FALSE;
+  EXPECT_EQ(astr, (std::vector<std::string>{" 4  7 \n", " 4  20 \n", " 4  8 \n", " 4  10 \n", " 4  7 \n"}));
+  ASSERT_EQ(sm_stm.stm_asdeDebugEntries.Count(), 1);
+  EXPECT_EQ(sm_stm.stm_asdeDebugEntries[0].sde_ulHandle, h);
+  sm_stm.RemoveObject(h, sm_pdtWalker);
+  EXPECT_EQ(sm_stm.stm_asdeDebugEntries.Count(), 0);
 }
 
 } // namespace
