@@ -988,6 +988,21 @@ BOOL CBinaryReader::Read() {
   for (CPendingType &pt : br_aptPending)
     Resolve(pt);
 
+  // The module's classes and enumerations are found by name like those of a compilation: a name that
+  // another class holds by now makes the file unusable, and the sources are compiled (and report it).
+  std::vector<CDataType *> apdtNamed;
+  for (CPendingType &pt : br_aptPending) {
+    CDataType *pdt = pt.pt_pdt;
+    if (pdt->dt_eKind != DTT_STRUCT && pdt->dt_eKind != DTT_VALUEFIELD) continue;
+    if (mdtFindTypeByName(pdt->GetNameText()) != nullptr) {
+      conLog("Compiling scripts because type %1 is declared elsewhere.\n", CString(pdt->GetNameText()));
+      return FALSE;
+    }
+    apdtNamed.push_back(pdt);
+  }
+  for (CDataType *pdt : apdtNamed)
+    mdtRegisterType(pdt);
+
   // Everything is in: the module takes what was made. Declared types keep the file's order; a script type
   // the list leaves out (none that the writer produces) is still the module's to free.
   br_bDone = true;

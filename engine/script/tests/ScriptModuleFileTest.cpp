@@ -302,6 +302,9 @@ TEST_F(ScriptModuleFileTest, AModuleOfTwoClassSourcesCompilesAndReadsBack) {
       if (std::strcmp(pdt->GetNameText(), "CFxDerived") == 0) pdtsDerived = pdt->AsStruct();
     }
     ASSERT_NE(pdtsDerived, nullptr) << iPass;
+    // Compiled or read, the classes are known to the metadata by their names.
+    EXPECT_EQ(mdtFindTypeByName("CFxDerived"), pdtsDerived) << iPass;
+    EXPECT_EQ(mdtFindTypeByName("CFxBase"), pdtsDerived->GetBase()) << iPass;
     ASSERT_EQ(pdtsDerived->dst_ctComponents, 2);
     EXPECT_STREQ(pdtsDerived->dst_pComponents[0].dc_strFirst.ConstData(), "Sound") << "the base's slot";
     EXPECT_STREQ(pdtsDerived->dst_pComponents[0].dc_strSecond.ConstData(), "Sounds/Derived.mod");
@@ -317,8 +320,24 @@ TEST_F(ScriptModuleFileTest, AModuleOfTwoClassSourcesCompilesAndReadsBack) {
     EXPECT_EQ(fSpeed, 2.5f);
     pdtsDerived->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtsDerived, pObject, -1);
     memDeleteObject(psmf);
+    EXPECT_EQ(mdtFindTypeByName("CFxDerived"), nullptr) << "the names go with the module";
   }
   EXPECT_TRUE(Exists("Mods/Fx_dep.lst"));
+  {
+    // A class of that name declared meanwhile by another module makes the compiled file unusable.
+    CDataType_Struct *pdtsOther = memNew<CDataType_Struct>();
+    pdtsOther->dt_idName = IDENT("CFxBase");
+    mdtRegisterType(pdtsOther);
+    SetSwitches(FALSE, FALSE, FALSE);
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Fx.scm", lw);
+    EXPECT_EQ(psmf, nullptr) << "neither read nor compiled";
+    EXPECT_TRUE(lw.Has(CMT_LOG, "Compiling scripts because type CFxBase is declared elsewhere.\n"));
+    EXPECT_EQ(mdtFindTypeByName("CFxBase"), pdtsOther);
+    EXPECT_EQ(mdtFindTypeByName("CFxDerived"), nullptr);
+    mdtUnregisterType(pdtsOther);
+    memDelete(pdtsOther);
+  }
 }
 
 
