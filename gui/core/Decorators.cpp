@@ -6,6 +6,7 @@
 #include "core/meta/Service.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
+#include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinPreferences.h"
@@ -20,6 +21,16 @@ MD_END_ENUM();
 
 MD_BEGIN_CLASS(CBaseDecorator, CGuiNode, 1, MDO_ABSTRACT)
 MD_END_CLASS();
+
+Box2l CBaseDecorator::CalculateBox() {
+  // Before the parent's first layout the box is still invalid: the frame is then empty, at the origin.
+  const bool bFrame = gn_pgnp->gnp_pgnParent != nullptr && bd_boxParentClient != GN_INVALID_BOX;
+  const Box2l boxFrame = bFrame ? bd_boxParentClient : Box2l{};
+  const Vector2l vFrame{boxFrame.GetWidth(), boxFrame.GetHeight()};
+  const Box2l box = guiCalculateRect(this, gn_pgnp->gnp_rcRelative, Box2l{}, Box2l{}, vFrame);
+  if (box == GN_INVALID_BOX) return box;
+  return {box.x0 + boxFrame.x0, box.y0 + boxFrame.y0, box.x1 + boxFrame.x0, box.y1 + boxFrame.y0};
+}
 MD_BEGIN_CLASS(IBaseDecorator, IGuiNode, 1, MDO_ABSTRACT)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CHolderDecorator, CBaseDecorator, 1, MDO_CREATABLE)

@@ -29,6 +29,9 @@ public:
   Box2l bd_boxParentClient = GN_INVALID_BOX;
   BOOL IsNonClient() override { return TRUE; }
   void AdjustParentClientBox(Box2l &boxParentClient) override { bd_boxParentClient = boxParentClient; }
+  // Lays the rectangle out inside the recorded box (the part of the parent still free when the decorator's
+  // turn came), not in the parent's content: glued sides meet the parent's edges, not its client's.
+  Box2l CalculateBox() override;
 };
 
 class IBaseDecorator : public IGuiNode {

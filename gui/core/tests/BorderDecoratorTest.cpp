@@ -81,6 +81,10 @@ TEST_F(BorderDecoratorTest, TwoBordersNestAndTheClientBoxIsInsideBoth) {
   EXPECT_EQ(guiGetClientBox(piParent->GetNode()), (Box2l{3, 3, 37, 27}));
   EXPECT_EQ(pbd1->bd_boxParentClient, (Box2l{0, 0, 40, 30}));
   EXPECT_EQ(pbd2->bd_boxParentClient, (Box2l{2, 2, 38, 28}));
+  // Each decorator covers the part that was free when its turn came, to the parent's far edges, not only the
+  // parent's client area (34 x 24 after both cuts).
+  EXPECT_EQ(guiGetAbsoluteBox(pbd1), (Box2l{0, 0, 40, 30}));
+  EXPECT_EQ(guiGetAbsoluteBox(pbd2), (Box2l{2, 2, 38, 28}));
   EXPECT_EQ(pbd1->GetPreferredSize(), (Vector2l{4, 4}));
   EXPECT_EQ(pbd1->GetPriority(), 100000);
   // On the outer frame (40 x 30) a point 2 pixels in from the right is still on the border, 3 in is not.
