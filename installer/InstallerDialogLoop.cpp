@@ -17,7 +17,10 @@
 #include "engine/gfx/GfxStartup.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiBorders.h"
+#include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
+#include "gui/augments/WindowAugment.h"
+#include "gui/dialogs/WorkPanel.h"
 #include "installer/InstallActions.h"
 #include "installer/InstallerDialog.h"
 #include "installer/InstallerMessageBox.h"
@@ -146,11 +149,7 @@ INDEX CInstallerInstance::RunPages() {
 void CInstallerInstance::CreateDialog(const CString &strPageName) {
   // The name may belong to the page that goes first.
   const CString strPage = strPageName;
-  if (ia_pidCurrentPage != nullptr) {
-    ia_pidCurrentPage->Close();
-    memDeleteObject(ia_pidCurrentPage);
-    ia_pidCurrentPage = nullptr;
-  }
+  ReleaseCurrentPage();
   const CString strClass = GetVariable(strPage + ".Class");
   CDataType *pdtPage = mdtFindTypeByName(strClass);
   CDataType *pdtBase = CInstallerDialog::md_pdtClassType;
@@ -164,9 +163,18 @@ void CInstallerInstance::CreateDialog(const CString &strPageName) {
     return;
   }
   ia_pidCurrentPage = static_cast<CInstallerDialog *>(mp.mp_pObject);
+  CSmartObject::AddRef(ia_pidCurrentPage);
   ia_pidCurrentPage->dlg_pinInstance = this;
   ia_pidCurrentPage->dlg_strName = strPage;
   ia_pidCurrentPage->CreateHost();
+}
+
+void CInstallerInstance::ReleaseCurrentPage() {
+  CInstallerDialog *pid = ia_pidCurrentPage;
+  if (pid == nullptr) return;
+  ia_pidCurrentPage = nullptr;
+  pid->Close();
+  CSmartObject::Release(pid);
 }
 
 CInstallerDialog *CInstallerInstance::GetCurrentDialog() const { return ia_pidCurrentPage; }
@@ -227,8 +235,14 @@ Box2l CInstallerInstance::WindowBox(const Box2l &boxDesktop) const {
 }
 
 void CInstallerInstance::InitGui() {
+  // The installer keeps no GUI preferences: without a content folder no profile or preference file is read
+  // or written, wherever the program runs from.
+  guiSetContentPath("");
   guiStartEngineGui(g_strApplicationName);
   ia_bGuiStarted = TRUE;
+  // Disabled captions are drawn in the one disabled-text colour, which is the look the installer wants; the
+  // letter after "&" is underlined.
+  guiSetUnderlineAccelerators(TRUE);
 
   CStaticStackArray<CMonitorInfo> amiAll;
   sysEnumMonitors(amiAll);
@@ -241,10 +255,10 @@ void CInstallerInstance::InitGui() {
   }
   const Box2l boxWindow = WindowBox(sysGetDesktopRect(amiFirst));
   // A captioned window of fixed size with a minimise box, or none of the frame for a naked panel.
-  const ULONG ulFlags = GetVariable("NakedPanel") == "1" ? SWF_SHOW | SWF_APPWINDOW | SWF_NOCAPTION
-                                                          : SWF_SHOW | SWF_APPWINDOW | SWF_FIXEDSIZE;
-  ia_pswMainWindow = sysCreateWindow(nullptr, g_strApplicationName, boxWindow, ulFlags, SWP_WINDOW);
-  sysSetMainWindow(ia_pswMainWindow);
+  const ULONG ulFlags = GetVariable("NakedPanel") == "1" ? WPF_NAKED | WPF_CANVAS : WPF_CANVAS | WPF_FIXEDSIZE;
+  IWorkPanel *piwp = guiCreateWorkPanel(boxWindow, g_strApplicationName, ulFlags);
+  IWindowAugment *piwa = piwp != nullptr ? IWindowAugment::Find(piwp->GetNode()) : nullptr;
+  if (piwa != nullptr) piwa->SetBackColor(IDENT("Color.Back_Normal"));
 
   try {
     gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
@@ -256,20 +270,22 @@ void CInstallerInstance::InitGui() {
   RegisterBordersAndIcons();
 }
 
+CSystemWindow *CInstallerInstance::GetMainWindow() const {
+  IWorkPanel *piwp = guiGetWorkPanel();
+  IWindowAugment *piwa = piwp != nullptr ? IWindowAugment::Find(piwp->GetNode()) : nullptr;
+  return piwa != nullptr ? static_cast<CWindowAugment *>(piwa->goi_pgo)->wa_pswWindow : nullptr;
+}
+
 void CInstallerInstance::Shutdown() {
+  // The page's host lives in the work panel: it goes first, quietly, so that the work panel's end is not
+  // taken for a cancel of the page.
+  if (ia_pidCurrentPage != nullptr) ia_pidCurrentPage->Close();
+  // The work panel's window holds a canvas of the renderer, so it goes before the graphics stop.
+  IWorkPanel *piwp = guiGetWorkPanel();
+  if (piwp != nullptr) guiDestroyObject(piwp);
   if (ia_bGfxStarted) gfxShutdown();
   ia_bGfxStarted = FALSE;
-  if (ia_pswMainWindow != nullptr) {
-    // The window layer keeps its main window until the window system stops; it must let go of it first.
-    if (sysGetMainWindow() == ia_pswMainWindow) sysSetMainWindow(nullptr);
-    sysDestroyWindow(ia_pswMainWindow);
-    ia_pswMainWindow = nullptr;
-  }
   if (ia_bGuiStarted) guiStopEngineGui();
   ia_bGuiStarted = FALSE;
-  if (ia_pidCurrentPage != nullptr) {
-    ia_pidCurrentPage->Close();
-    memDeleteObject(ia_pidCurrentPage);
-    ia_pidCurrentPage = nullptr;
-  }
+  ReleaseCurrentPage();
 }

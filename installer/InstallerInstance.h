@@ -81,7 +81,7 @@ public:
   // The whole run: variables, main window, pre-actions, the mode, the close-applications check, the pages,
   // the exit actions after Finish and the shutdown. Returns when the wizard has ended.
   void Run();
-  // Starts the GUI and opens the main window in the box that WindowBox gives.
+  // Starts the GUI and opens the main window (the work panel) in the box that WindowBox gives.
   void InitGui();
   // The main window's box on a desktop rectangle: the size from "PanelSize" ("<width>x<height>", 500 by
   // 375 for what is missing), centred on the rectangle.
@@ -96,10 +96,11 @@ public:
   void CreateDialog(const CString &strPage);
   // The current page, null when none.
   CInstallerDialog *GetCurrentDialog() const;
-  // Ends the GUI: graphics, the main window, EngineGui, then the current page's host.
+  // Ends the GUI: the current page's host, the main window (the work panel), graphics, EngineGui, and last
+  // the current page itself.
   void Shutdown();
-  // The main window, null before InitGui and after Shutdown.
-  CSystemWindow *GetMainWindow() const { return ia_pswMainWindow; }
+  // The main window (the work panel's), null before InitGui and after Shutdown.
+  CSystemWindow *GetMainWindow() const;
 
   // ---- script actions (InstallerScriptActions.cpp) ---------------------------------------------------------
 
@@ -116,9 +117,12 @@ public:
   INDEX RunPages();
 
 private:
+  // Closes the current page and lets go of the instance's reference to it.
+  void ReleaseCurrentPage();
+
+private:
   CInstallationData *ii_pidData = nullptr;
   CInstallerDialog *ia_pidCurrentPage = nullptr;
-  CSystemWindow *ia_pswMainWindow = nullptr;
   BOOL ia_bGuiStarted = FALSE;
   BOOL ia_bGfxStarted = FALSE;
 

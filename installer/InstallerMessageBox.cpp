@@ -1,10 +1,17 @@
 #include "installer/InstallerMessageBox.h"
 
 #include "core/base/Console.h"
+#include "gui/dialogs/MessageBox.h"
 
 namespace {
 
-FInstallerMessageBox g_pfMessageBox = nullptr;
+// The GUI's basic message box, modal under the work panel.
+INDEX ShowGuiMessageBox(const CString &strCaption, const CString &strText, IDENT idIcon,
+                        const CStaticStackArray<CString> &astrButtons, INDEX iEnter, INDEX iEscape) {
+  return guiShowMessageBox(strCaption, strText, idIcon, astrButtons, iEnter, iEscape);
+}
+
+FInstallerMessageBox g_pfMessageBox = &ShowGuiMessageBox;
 
 } // namespace
 

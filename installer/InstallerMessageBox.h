@@ -3,8 +3,9 @@
 // icon and a row of buttons, answered with the index of the button chosen. Enter answers iEnter, Escape
 // iEscape.
 //
-// The box is the GUI's basic message box, which the dialogs layer installs here; until one is installed no
-// question can be asked, and the answer is -1 (no button), which every caller takes as "do not go on".
+// The box is the GUI's basic message box unless another one is installed (tests answer through their own);
+// with none installed no question can be asked, and the answer is -1 (no button), which every caller takes
+// as "do not go on".
 
 #include "core/base/Ident.h"
 #include "core/base/StaticStackArray.h"

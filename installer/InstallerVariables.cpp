@@ -72,7 +72,7 @@ CInstallerInstance::CInstallerInstance() {
 CInstallerInstance::~CInstallerInstance() {
   SetInstallationData(nullptr);
   if (g_pInstance == this) g_pInstance = nullptr;
-  if (ia_pidCurrentPage != nullptr) memDeleteObject(ia_pidCurrentPage);
+  ReleaseCurrentPage();
 }
 
 CInstallerInstance *insGetInstallerInstance() {

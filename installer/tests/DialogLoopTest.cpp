@@ -9,6 +9,7 @@
 #include "installer/InstallerMessageBox.h"
 #include "installer/tests/InstallerFixture.h"
 #include "installer/tests/InstallerMetadata.h"
+#include "installer/tests/InstallerPageFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +67,22 @@ class DialogLoopTest : public CInstallerTest {
 protected:
   void SetUp() override { itRegisterMetadata(); }
   void Set(const char *strName, const char *strValue) { it_inst.SetVariable(strName, strValue); }
+};
+
+// Pages live in the installer's main window.
+class PageLoopTest : public CInstallerPageTest {
+protected:
+  void SetUp() override {
+    CInstallerPageTest::SetUp();
+    StartInstallerGui();
+  }
   // Pages of the scripted class.
   void Page(const char *strName) { Set((std::string(strName) + ".Class").c_str(), "CScriptedTestPage"); }
 };
 
 } // namespace
 
-TEST_F(DialogLoopTest, PagesFollowTheirResults) {
+TEST_F(PageLoopTest, PagesFollowTheirResults) {
   struct Case {
     const char *strWhat;
     std::vector<std::pair<const char *, const char *>> aVariables;
@@ -124,26 +134,26 @@ TEST_F(DialogLoopTest, PagesFollowTheirResults) {
   }
 }
 
-TEST_F(DialogLoopTest, TheFactoryGivesThePageItsNameAndTheInstance) {
+TEST_F(PageLoopTest, TheFactoryGivesThePageItsNameAndTheInstance) {
   Page("DlgWelcome");
-  it_inst.CreateDialog("DlgWelcome");
-  CInstallerDialog *pid = it_inst.GetCurrentDialog();
+  ipt_inst.CreateDialog("DlgWelcome");
+  CInstallerDialog *pid = ipt_inst.GetCurrentDialog();
   ASSERT_NE(pid, nullptr);
   EXPECT_STREQ(pid->dlg_strName, "DlgWelcome");
-  EXPECT_EQ(pid->dlg_pinInstance, &it_inst);
+  EXPECT_EQ(pid->dlg_pinInstance, &ipt_inst);
   EXPECT_EQ(pid->dlg_iResult, IDR_NONE);
   EXPECT_TRUE(pid->dlg_strNextDialog.IsEmpty());
   EXPECT_TRUE(pid->HasHost());
 }
 
-TEST_F(DialogLoopTest, PageKeysAndTheirGlobalFallback) {
+TEST_F(PageLoopTest, PageKeysAndTheirGlobalFallback) {
   Page("P");
   Set("P.Title", "Own");
   Set("SmallLogo", "Logo.tga,100x60");
   Set("P.Empty", "");
   Set("Empty", "");
-  it_inst.CreateDialog("P");
-  CInstallerDialog *pid = it_inst.GetCurrentDialog();
+  ipt_inst.CreateDialog("P");
+  CInstallerDialog *pid = ipt_inst.GetCurrentDialog();
   ASSERT_NE(pid, nullptr);
   EXPECT_STREQ(pid->GetKey("Title"), "Own");
   // Page keys have no global fallback.
@@ -171,7 +181,7 @@ TEST_F(DialogLoopTest, PageKeysAndTheirGlobalFallback) {
   EXPECT_EQ(Get("P.Title"), "New");
 }
 
-TEST_F(DialogLoopTest, ClassesThatAreNoPagesAreFatal) {
+TEST_F(PageLoopTest, ClassesThatAreNoPagesAreFatal) {
   struct Case {
     const char *strPage;
     const char *strClass;
@@ -186,20 +196,20 @@ TEST_F(DialogLoopTest, ClassesThatAreNoPagesAreFatal) {
   };
   for (const Case &c : cases) {
     Set((std::string(c.strPage) + ".Class").c_str(), c.strClass);
-    EXPECT_EXIT(it_inst.CreateDialog(c.strPage), testing::ExitedWithCode(1), c.strMessage) << c.strPage;
+    EXPECT_EXIT(ipt_inst.CreateDialog(c.strPage), testing::ExitedWithCode(1), c.strMessage) << c.strPage;
   }
 }
 
-TEST_F(DialogLoopTest, TheBaseClassItselfMakesNoPage) {
+TEST_F(PageLoopTest, TheBaseClassItselfMakesNoPage) {
   Page("A");
-  it_inst.CreateDialog("A");
-  ASSERT_NE(it_inst.GetCurrentDialog(), nullptr);
+  ipt_inst.CreateDialog("A");
+  ASSERT_NE(ipt_inst.GetCurrentDialog(), nullptr);
   // The base is a page class but cannot be created: the current page goes and none takes its place.
   Set("Base.Class", "CInstallerDialog");
-  it_inst.CreateDialog("Base");
-  EXPECT_EQ(it_inst.GetCurrentDialog(), nullptr);
+  ipt_inst.CreateDialog("Base");
+  EXPECT_EQ(ipt_inst.GetCurrentDialog(), nullptr);
   EXPECT_EQ(Get("Journal"), "+A -A");
-  EXPECT_EQ(it_inst.RunPages(), IDR_NONE);
+  EXPECT_EQ(ipt_inst.RunPages(), IDR_NONE);
 }
 
 TEST(InstallerModeTest, UninstallModeComesFromTheProgramsFileNameOnly) {

@@ -1,6 +1,6 @@
 #pragma once
 // The metadata that the installer's pages and records are created through: the core's, the engine's, the
-// installer's and that of the test pages, registered once per process and linked.
+// GUI's, the installer's and that of the test pages, registered once per process and linked.
 
 #include "core/meta/CoreTypes.h"
 #include "core/meta/DataType.h"
@@ -11,6 +11,7 @@ inline void itRegisterMetadata() {
     mdtRegisterCoreTypes();
     mdRunRegistrations("Core");
     mdRunRegistrations("Engine");
+    mdRunRegistrations("EngineGui");
     mdRunRegistrations("Installer");
     mdRunRegistrations("InstallerTests");
     mdtUpdateTypes();
