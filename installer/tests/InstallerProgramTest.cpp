@@ -21,6 +21,7 @@
 // A restarted uninstaller outlives the program that started it; the test adopts it to wait for its end.
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,13 +185,15 @@ TEST_F(InstallerProgramTest, PanelSizeAndACustomIniFileOnTheCommandLine) {
 }
 
 TEST_F(InstallerProgramTest, ARunningListedProgramEndsTheRunBeforeAnyPage) {
-  const std::string strApp = ipt_tdPrefix.File("Apps/FakeKel2.exe");
+  // A name of this process's own: the same test running elsewhere on the machine must not count.
+  const std::string strAppName = "FakeKel2_" + std::to_string(getpid()) + ".exe";
+  const std::string strApp = ipt_tdPrefix.File("Apps/" + strAppName);
   fs::create_directories(fs::path(strApp).parent_path());
   fs::copy_file("/bin/sleep", strApp);
   const char *const astrSleep[] = {"600", nullptr};
   const INDEX hApp = sysStartProcess(strApp.c_str(), astrSleep);
   ASSERT_GT(hApp, 0);
-  const std::string strSetup = Pack("ApplicationsThatMustBeClosed=*Telmora.exe:*\\n*FakeKel2.exe:*\n"
+  const std::string strSetup = Pack("ApplicationsThatMustBeClosed=*Telmora.exe:*\\n*" + strAppName + ":*\n"
                                     "AskUserToCloseApplications=0\n"
                                     "[InstallMode]\nFirstDialog=DlgA\n"
                                     "[DlgA]\nClass=CJournalTestPage\nResults=3\n",
