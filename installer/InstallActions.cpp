@@ -280,6 +280,7 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
       return IRR_INSTALLED;
     }
   }
+  host.OnRollingBack();
   host.ShowCaption(strTranslate("VODOInstaller.RollingBack=Rolling back changes..."));
   std::optional<CUninstallConfinement> ouc;
   if (bUninstall) ouc.emplace(id);

@@ -232,6 +232,9 @@ public:
   virtual InstallFailureAnswer AskAboutFailure(const CString &strError) = 0;
   // True once a cancel of the page was confirmed (its result 5).
   virtual BOOL IsCancelled() { return FALSE; }
+  // The rollback begins (after an abort or a cancel, and for the whole of an uninstallation): the page
+  // takes its Cancel button away.
+  virtual void OnRollingBack() {}
   // The disk question: true when the user pressed Ok, false when the user gave up (the host then counts as
   // cancelled).
   virtual BOOL AskForDisk(INDEX iDiskNo) {

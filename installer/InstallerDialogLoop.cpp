@@ -24,6 +24,7 @@
 #include "installer/InstallActions.h"
 #include "installer/InstallerDialog.h"
 #include "installer/InstallerMessageBox.h"
+#include "installer/InstallerStartup.h"
 
 namespace {
 
@@ -110,12 +111,22 @@ void CInstallerInstance::Run() {
   StartMode();
   if (CloseApplications(SplitLines(GetVariable("ApplicationsThatMustBeClosed"))) == 0) {
     // No page and no exit action runs, but the GUI and the graphics still go down in order: leaving them to
-    // the engine's shutdown would stop the renderer under a window that still uses it.
+    // the engine's shutdown would stop the renderer under a window that still uses it. Nothing was
+    // installed, which an unattended caller must learn.
+    insSetExitStatus(1);
     Shutdown();
     return;
   }
-  if (RunPages() == IDR_FINISH) RunExitActions();
+  const INDEX iResult = RunPages();
+  insSetExitStatus(insExitStatusFor(iResult, ii_pidData != nullptr ? INDEX(ii_pidData->id_istStatus) : INDEX(IST_NONE)));
+  if (iResult == IDR_FINISH) RunExitActions();
   Shutdown();
+}
+
+INDEX insExitStatusFor(INDEX iLastResult, INDEX iInstallationStatus) {
+  if (iLastResult == IDR_CANCELLED) return 2;
+  if (iLastResult == IDR_FAILED || iInstallationStatus == IST_ERROR) return 1;
+  return 0;
 }
 
 INDEX CInstallerInstance::RunPages() {

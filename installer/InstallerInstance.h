@@ -131,6 +131,10 @@ private:
   CString ia_strVariables;
 };
 
+// The program's exit status for how the wizard ended: the last page's result and the record's status (0
+// when there is no record). A finish after a failed installation (an error page) still fails.
+INDEX insExitStatusFor(INDEX iLastResult, INDEX iInstallationStatus);
+
 // The single instance; null before it is made and after it is gone.
 CInstallerInstance *insGetInstallerInstance();
 

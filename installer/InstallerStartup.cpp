@@ -155,6 +155,13 @@ void insStartInstaller() {
   memDeleteObject(pin);
 }
 
+namespace {
+INDEX g_iExitStatus = 0;
+} // namespace
+
+INDEX insGetExitStatus() { return g_iExitStatus; }
+void insSetExitStatus(INDEX iStatus) { g_iExitStatus = iStatus; }
+
 void insMain() {
   insStartInstaller();
   InstallerModules().UnloadAll();

@@ -14,6 +14,11 @@
 void insMain();
 // The start-up sequence and the run; returns when the run has ended.
 void insStartInstaller();
+// The program's exit status, set when the run ends: 0 for a run that ended well, 1 when the installation or
+// uninstallation failed (rolled back, an undo step failed, or the applications to close stayed open), 2
+// when the wizard was cancelled. Unattended callers read it.
+INDEX insGetExitStatus();
+void insSetExitStatus(INDEX iStatus);
 // Registers the "Installer" metadata module and runs the start-up commands that became due.
 void insRegisterMetadata();
 // Copies the running program to the temporary folder under the first free name "Tmp0000.<base>.exe" to

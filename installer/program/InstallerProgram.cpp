@@ -2,8 +2,11 @@
 // the archives appended to the program file the only root of relative paths.
 
 #include "engine/entry/EngineEntry.h"
+#include "core/base/Types.h"
 #include "installer/InstallerStartup.h"
 
 int main(int ctArgs, char **astrArgs) {
-  return engEntry(&insMain, engJoinArguments(ctArgs, astrArgs).c_str(), 1, "nozips attachedzip norootdir");
+  const INDEX iEngine = engEntry(&insMain, engJoinArguments(ctArgs, astrArgs).c_str(), 1, "nozips attachedzip norootdir");
+  // The run's own status tells an unattended caller whether the installation happened.
+  return iEngine != 0 ? int(iEngine) : int(insGetExitStatus());
 }

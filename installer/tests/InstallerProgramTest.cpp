@@ -156,15 +156,16 @@ TEST_F(InstallerProgramTest, OnlyAFinishRunsTheExitActions) {
   struct Case {
     const char *strResult;
     bool bExit;
+    INDEX iStatus; // the program's exit status: a failed or cancelled wizard is no success
   };
-  const Case cases[] = {{"3", true}, {"4", false}, {"5", false}};
+  const Case cases[] = {{"3", true, 0}, {"4", false, 1}, {"5", false, 2}};
   for (const Case &c : cases) {
     fs::remove(ipt_tdPrefix.File("journal.txt"));
     const std::string strSetup = Pack(std::string("[InstallMode]\nFirstDialog=DlgA\n[DlgA]\nClass=CJournalTestPage\n"
                                                   "OnErrorDialog=None\nResults=") +
                                           c.strResult + "\n",
                                       "Game/Setup.exe");
-    ASSERT_EQ(Run(strSetup), 0) << c.strResult;
+    ASSERT_EQ(Run(strSetup), c.iStatus) << c.strResult;
     std::vector<std::string> astrExpected = {"pre", "Window=500x375", std::string("DlgA=") + c.strResult};
     if (c.bExit) astrExpected.push_back("exit");
     EXPECT_EQ(Journal(), astrExpected) << c.strResult;
@@ -198,8 +199,8 @@ TEST_F(InstallerProgramTest, ARunningListedProgramEndsTheRunBeforeAnyPage) {
                                     "[InstallMode]\nFirstDialog=DlgA\n"
                                     "[DlgA]\nClass=CJournalTestPage\nResults=3\n",
                                     "Game/Setup.exe");
-  // Pre-actions run first; then the check ends the run: no page, no exit action.
-  EXPECT_EQ(Run(strSetup), 0);
+  // Pre-actions run first; then the check ends the run: no page, no exit action, and nothing installed.
+  EXPECT_EQ(Run(strSetup), 1);
   EXPECT_EQ(Journal(), (std::vector<std::string>{"pre"}));
 
   kill(pid_t(hApp), SIGKILL);

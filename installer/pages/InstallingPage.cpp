@@ -1,0 +1,177 @@
+#include "installer/pages/InstallingPage.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Formatter.h"
+#include "core/base/Translate.h"
+#include "core/meta/Registration.h"
+#include "gui/augments/CaptionAugment.h"
+#include "gui/augments/LockerAugment.h"
+#include "gui/controls/BaseControl.h"
+#include "gui/controls/ProgressControl.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/LayoutQueues.h"
+#include "gui/core/NodeAlign.h"
+#include "installer/InstallerInstance.h"
+#include "installer/InstallerMessageBox.h"
+
+MD_MODULE("Installer");
+
+MD_BEGIN_CLASS(CInsDlgInstalling, CInsDlgWizard, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+namespace {
+
+// A coordinate glued n units from the parent's far edge, as a legacy value.
+constexpr SLONG Glued(SLONG sl) { return 300000 - sl; }
+
+} // namespace
+
+// ---- the host of the actions ----------------------------------------------------------------------------
+
+void CInstallingPageHost::ShowCaption(const CString &strCaption) { iph_page.ShowCaption(strCaption); }
+
+void CInstallingPageHost::ShowProgress(FLOAT fProgress, const CString &strCaption) {
+  iph_page.ShowProgress(fProgress, strCaption);
+  iph_page.PumpOnce();
+}
+
+InstallFailureAnswer CInstallingPageHost::AskAboutFailure(const CString &strError) {
+  CStaticStackArray<CString> astrButtons;
+  astrButtons.Push(strTranslate("VODOInstaller.ButtonRetry=&Retry"));
+  astrButtons.Push(strTranslate("VODOInstaller.ButtonIgnore=&Ignore"));
+  astrButtons.Push(strTranslate("VODOInstaller.ButtonAbort=&Abort"));
+  const CString strText = strPrintF(strTranslate("VODOInstaller.InstallationError=An error occured while installing:\n"
+                                                 "%1\nDo you want to retry the action, ignore it, or abort the "
+                                                 "installation?"),
+                                    strError);
+  // Enter, Escape and closing the box retry.
+  const INDEX iAnswer = insShowMessageBox("", strText, IDENT("Icon.Stop"), astrButtons, 0, 0);
+  if (iAnswer == 0) return IFA_RETRY;
+  if (iAnswer == 1) return IFA_IGNORE;
+  // No box to ask with answers -1: nobody can be asked, so nothing more is risked.
+  iph_page.dlg_iResult = IDR_FAILED;
+  return IFA_ABORT;
+}
+
+BOOL CInstallingPageHost::IsCancelled() {
+  // A confirmed cancel (5), a Back (2) or an abort (4): the run stops and rolls back.
+  return iph_page.dlg_iResult != IDR_NONE;
+}
+
+BOOL CInstallingPageHost::AskForDisk(INDEX iDiskNo) {
+  CStaticStackArray<CString> astrButtons;
+  astrButtons.Push(strTranslate("VODOInstaller.ButtonOk=&Ok"));
+  astrButtons.Push(strTranslate("VODOInstaller.ButtonCancel=&Cancel"));
+  const CString strText = strPrintF(strTranslate("VODOInstaller.InsertDisk=Please insert disk %1 and press Ok."), iDiskNo);
+  if (insShowMessageBox("", strText, IDENT("Icon.Warning"), astrButtons, 0, 1) == 0) return TRUE;
+  iph_page.Cancel();
+  return FALSE;
+}
+
+void CInstallingPageHost::OnRollingBack() {
+  // Nothing can be cancelled any more once the changes are being undone.
+  CBaseControl *pbcCancel = guiGetControl(iph_page.dlg_pibcCancel);
+  if (pbcCancel != nullptr) guiDisableNode(pbcCancel);
+}
+
+// ---- the page -------------------------------------------------------------------------------------------
+
+BOOL CInsDlgInstalling::BuildControls() {
+  if (!CInsDlgWizard::BuildControls()) return FALSE;
+  const SLONG aslCaption[4] = {20, 60, Glued(20), 80};
+  dlg_pibcCaption = CreateControl(IDENT("Control.Label"), aslCaption, IDENT());
+  const SLONG aslProgress[4] = {20, 100, Glued(20), 120};
+  dlg_pibcProgress = CreateControl(IDENT("Control.Progress"), aslProgress, IDENT());
+  CBaseControl *pbcProgress = guiGetControl(dlg_pibcProgress);
+  ICaptionAugment *pica = pbcProgress != nullptr ? ICaptionAugment::Find(pbcProgress) : nullptr;
+  if (pica != nullptr) {
+    CGNodeAlign gna;
+    gna.gna_gnah = GNAH_CENTER;
+    gna.gna_gnav = GNAV_CENTER;
+    pica->SetAlignment(gna);
+  }
+  dlg_bUninstalling = GetKey("Uninstalling").EqualsNoCase("1");
+  return TRUE;
+}
+
+void CInsDlgInstalling::ShowCaption(const CString &strCaption) {
+  dlg_strCaption = strCaption;
+  if (dlg_pibcCaption != nullptr) guiControlSetCaption(dlg_pibcCaption, strCaption);
+}
+
+void CInsDlgInstalling::ShowProgress(FLOAT fProgress, const CString &strCaption) {
+  CBaseControl *pbc = guiGetControl(dlg_pibcProgress);
+  if (pbc == nullptr) return;
+  static_cast<IProgressControl *>(dlg_pibcProgress)->SetProgress(fProgress);
+  guiControlSetCaption(dlg_pibcProgress, strCaption);
+  Invalidate();
+}
+
+void CInsDlgInstalling::PumpOnce() {
+  // Input first (a click on Cancel lands here), then layout, idle work and the repaint.
+  guiProcessInvalidations();
+  guiRunModalLoop();
+  guiStepGui(FALSE);
+}
+
+void CInsDlgInstalling::Run() {
+  dlg_iResult = IDR_NONE;
+  ShowCaption(strTranslate("VODOInstaller.Preparing=Preparing for installation..."));
+  LockNext();
+  if (GetHost() != nullptr) Activate();
+  PumpOnce();
+
+  CInstallerInstance *pinst = dlg_pinInstance;
+  if (pinst == nullptr) {
+    dlg_iResult = IDR_FAILED;
+    return;
+  }
+  if (!dlg_bUninstalling) {
+    try {
+      pinst->BuildActionList();
+    } catch (CException &ex) {
+      // A configuration that cannot be turned into actions (a refused media list) installs nothing.
+      conError("%1\n", ex.GetMessage());
+      ShowCaption(ex.GetMessage());
+      if (pinst->GetInstallationData() != nullptr) pinst->GetInstallationData()->id_istStatus = IST_ERROR;
+      dlg_iResult = IDR_FAILED;
+      return;
+    }
+  }
+  CInstallationData *pid = pinst->GetInstallationData();
+  if (pid == nullptr) {
+    // Uninstall mode without a record: there is nothing this page could undo.
+    conError("There is no installation record to uninstall.\n");
+    dlg_iResult = IDR_FAILED;
+    return;
+  }
+  const BOOL bPretend = pinst->GetVariable("PretendMode").EqualsNoCase("1");
+  dlg_iphHost.rh_tmLastProgress = Time();
+  dlg_iphHost.rh_fLastProgress = -1.0f;
+  dlg_irrLastRun = insRunInstallation(*pid, dlg_iphHost, dlg_bUninstalling, bPretend);
+
+  switch (dlg_irrLastRun) {
+  case IRR_INSTALLED:
+  case IRR_UNINSTALLED:
+    if (dlg_bNextAsFinish) {
+      // An uninstallation that finishes ends the wizard too: the page's "NextAsFinish" value is a marker,
+      // not a page to go to.
+      dlg_iResult = IDR_FINISH;
+    } else {
+      dlg_iResult = IDR_NEXT;
+      dlg_strNextDialog = dlg_strNext;
+    }
+    break;
+  case IRR_UNINSTALL_FAILED:
+    ShowCaption(strTranslate("VODOInstaller.UninstallIncomplete=Some of the installed items could not be removed."));
+    PumpOnce();
+    dlg_iResult = IDR_FAILED;
+    break;
+  case IRR_ROLLEDBACK:
+  default:
+    // A confirmed cancel or a Back during the run ends as a failure as well.
+    dlg_iResult = IDR_FAILED;
+    break;
+  }
+}

@@ -1,0 +1,64 @@
+#pragma once
+// CInsDlgInstalling: the page on which the installation, or the uninstallation, happens. It does not wait
+// for the user: its Run builds the action list, does every action while a caption and a weighted progress
+// bar show what is going on, asks Retry, Ignore or Abort when an action fails, and after an abort or a
+// confirmed cancel undoes what was done. With the page key "Uninstalling=1" it undoes every action of the
+// record of an earlier installation instead. The page's keys are the wizard's; Next stays locked while the
+// work runs, and the page ends by itself:
+//
+//   all done, "NextAsFinish"       result 3 (Finish): the wizard ends
+//   all done                       result 1, on to the Next or NextAsInstall target
+//   rolled back (abort, cancel)    result 4 (failed), status IST_ERROR
+//   an undo step of an uninstallation failed: result 4 as well, after the caption said so
+//
+// Unattended runs put this page first in a custom ini with "NextAsFinish": the program's exit status then
+// tells how the installation ended (CInstallerInstance::GetExitStatus).
+
+#include "installer/InstallActions.h"
+#include "installer/pages/Wizard.h"
+
+class IBaseControl;
+class IProgressControl;
+class CInsDlgInstalling;
+
+// What the installing page gives the actions while they run: its caption, its bar, its error question and
+// its cancel state.
+class CInstallingPageHost : public CInstallRunHost {
+public:
+  explicit CInstallingPageHost(CInsDlgInstalling &page) : iph_page(page) {}
+  void ShowCaption(const CString &strCaption) override;
+  void ShowProgress(FLOAT fProgress, const CString &strCaption) override;
+  InstallFailureAnswer AskAboutFailure(const CString &strError) override;
+  BOOL IsCancelled() override;
+  BOOL AskForDisk(INDEX iDiskNo) override;
+  void OnRollingBack() override;
+
+private:
+  CInsDlgInstalling &iph_page;
+};
+
+class CInsDlgInstalling : public CInsDlgWizard {
+  MD_DECLARE_CLASS(CInsDlgInstalling)
+public:
+  CInsDlgInstalling() : dlg_iphHost(*this) {}
+
+  BOOL BuildControls() override;
+  // The installing loop; returns when the work is over, with the result set.
+  void Run() override;
+
+  // The caption label and the bar with its percentage caption; a repaint is queued.
+  void ShowCaption(const CString &strCaption);
+  void ShowProgress(FLOAT fProgress, const CString &strCaption);
+  // Lets the GUI process what waits (input, layout, painting) once, without waiting.
+  void PumpOnce();
+
+  IBaseControl *dlg_pibcCaption = nullptr;  // the label of what is being done; belongs to the host
+  IBaseControl *dlg_pibcProgress = nullptr; // the progress control; belongs to the host
+  BOOL dlg_bUninstalling = FALSE;
+  CString dlg_strCaption; // what the caption label was last given
+  // What the last run ended with, for the program's exit status.
+  InstallRunResult dlg_irrLastRun = IRR_INSTALLED;
+
+private:
+  CInstallingPageHost dlg_iphHost;
+};

@@ -1,0 +1,334 @@
+// The installing page in the installer's main window: its controls, the install and uninstall runs with
+// their results and statuses, the error box's answers, a cancel confirmed while an action runs, the progress
+// bar and its percentage, and how the run's end becomes the program's exit status.
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Memory.h"
+#include "core/io/FileSystem.h"
+#include "core/meta/Registration.h"
+#include "gui/augments/LockerAugment.h"
+#include "gui/controls/BaseControl.h"
+#include "gui/controls/ProgressControl.h"
+#include "gui/core/NodeInterface.h"
+#include "installer/InstallActions.h"
+#include "installer/InstallerMessageBox.h"
+#include "installer/pages/InstallingPage.h"
+#include "installer/tests/InstallerPageFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What the journaling actions did, in order: "do A", "undo B".
+std::vector<std::string> g_astrPageJournal;
+
+// An action that writes its steps into the journal. Its Do fails (an engine exception) as many times as
+// it is told, and may confirm a cancel of the page while it runs, as a click on Cancel answered with Yes.
+class CPageJournalAction : public CInstallAction {
+  MD_DECLARE_CLASS(CPageJournalAction)
+public:
+  CString pja_strName;
+  INDEX pja_ctFailures = 0;
+  BOOL pja_bCancelPage = FALSE;
+  FLOAT pja_fWeight = 1.0f;
+
+  CString GetProgressCaption() override { return "Doing " + pja_strName; }
+  FLOAT GetApproximatedLength() override { return pja_fWeight; }
+  void Do() override {
+    g_astrPageJournal.push_back(std::string("do ") + pja_strName.ConstData());
+    if (pja_ctFailures > 0) {
+      pja_ctFailures--;
+      errThrowF("%1 went wrong", pja_strName);
+    }
+    if (pja_bCancelPage) insGetInstallerInstance()->GetCurrentDialog()->OnReject();
+    ReportProgress(0.5f);
+    ReportProgress(1.0f);
+  }
+  void Undo() override { g_astrPageJournal.push_back(std::string("undo ") + pja_strName.ConstData()); }
+};
+
+MD_MODULE("InstallerTests");
+MD_BEGIN_CLASS(CPageJournalAction, CInstallAction, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+namespace {
+
+// The questions asked, answered from a list; -1 (no box) once the list is used up.
+struct Questions {
+  std::vector<std::string> q_astrTexts;
+  std::vector<INDEX> q_aiAnswers;
+  std::vector<INDEX> q_aiEnter;
+  std::vector<INDEX> q_aiEscape;
+};
+Questions g_questions;
+
+INDEX AnswerQuestion(const CString &, const CString &strText, IDENT, const CStaticStackArray<CString> &, INDEX iEnter,
+                     INDEX iEscape) {
+  g_questions.q_astrTexts.push_back(strText.ConstData());
+  g_questions.q_aiEnter.push_back(iEnter);
+  g_questions.q_aiEscape.push_back(iEscape);
+  const size_t i = g_questions.q_astrTexts.size() - 1;
+  return i < g_questions.q_aiAnswers.size() ? g_questions.q_aiAnswers[i] : -1;
+}
+
+class InstallingPageTest : public CInstallerPageTest {
+protected:
+  void SetUp() override {
+    CInstallerPageTest::SetUp();
+    g_astrPageJournal.clear();
+    g_questions = Questions();
+    ipt_pfOldBox = insSetMessageBox(&AnswerQuestion);
+    StartInstallerGui();
+    // A one-file media list; the log goes to the destination, no uninstaller and no record are written.
+    gtf_tdPrefix.Write("MediaList.lst", "Data/One.txt\n");
+    gtf_tdPrefix.Write("Source/Data/One.txt", "one\n");
+    Set("SourceFolder", "Source/");
+    Set("DestinationFolder", "Dest/");
+    // The log file is opened by the console, which maps engine paths as the started file system does.
+    ipt_pfOldHook = conSetPathHook([](const CString &strPath) { return filGetSystemPath(strPath); });
+    Set("DontCreateUninstaller", "1");
+    Set("DlgInstalling.Class", "CInsDlgInstalling");
+  }
+  void TearDown() override {
+    insSetMessageBox(ipt_pfOldBox);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    conSetPathHook(ipt_pfOldHook);
+    CInstallerPageTest::TearDown();
+  }
+  CPageJournalAction *Action(const char *strName) {
+    CPageJournalAction *pja = memNew<CPageJournalAction>();
+    pja->pja_strName = strName;
+    return pja;
+  }
+  CInstallationData &Record() {
+    if (ipt_inst.GetInstallationData() == nullptr) ipt_inst.SetInstallationData(memNew<CInstallationData>());
+    return *ipt_inst.GetInstallationData();
+  }
+  CInsDlgInstalling *RunInstalling() {
+    CInsDlgInstalling *pdi = dynamic_cast<CInsDlgInstalling *>(MakePage("DlgInstalling"));
+    EXPECT_NE(pdi, nullptr);
+    if (pdi != nullptr) pdi->Run();
+    return pdi;
+  }
+  static std::string Caption(IBaseControl *pibc) { return guiControlGetCaption(pibc).ConstData(); }
+
+  FInstallerMessageBox ipt_pfOldBox = nullptr;
+  FConsolePathHook ipt_pfOldHook = nullptr;
+};
+
+const char *const ERROR_TEXT = "An error occured while installing:\nB went wrong\nDo you want to retry the action, "
+                               "ignore it, or abort the installation?";
+
+} // namespace
+
+TEST_F(InstallingPageTest, TheCaptionAndTheCentredBarSitUnderTheFrame) {
+  CInsDlgInstalling *pdi = dynamic_cast<CInsDlgInstalling *>(MakePage("DlgInstalling"));
+  ASSERT_NE(pdi, nullptr);
+  CBaseControl *pbcProgress = guiGetControl(pdi->dlg_pibcProgress);
+  ASSERT_NE(pbcProgress, nullptr);
+  EXPECT_NE(dynamic_cast<CProgressControl *>(pbcProgress), nullptr);
+  // The host fills the 500 x 375 panel: the bar spans x 20 to 480 at y 100 to 120.
+  const Box2l boxHost = guiGetAbsoluteBox(pdi->GetHost());
+  const Box2l boxBar = guiGetAbsoluteBox(pbcProgress);
+  EXPECT_EQ(boxBar.x0 - boxHost.x0, 20);
+  EXPECT_EQ(boxBar.y0, 100);
+  EXPECT_EQ(boxBar.y1, 120);
+  EXPECT_EQ(boxBar.x1, guiGetClientBox(pdi->GetHost()).GetWidth() - 20);
+  EXPECT_FALSE(pdi->dlg_bUninstalling);
+}
+
+TEST_F(InstallingPageTest, AnInstallationEndsWithTheResultItsKeysAsk) {
+  struct Case {
+    const char *strWhat;
+    const char *strKey;
+    const char *strValue;
+    INDEX iResult;
+    const char *strNextDialog;
+  };
+  const Case acase[] = {
+      {"a finishing page ends the wizard", "NextAsFinish", "FINISH", IDR_FINISH, ""},
+      {"a plain page goes on to its Next target", "Next", "DlgDone", IDR_NEXT, "DlgDone"},
+      {"or to its install target", "NextAsInstall", "DlgAfter", IDR_NEXT, "DlgAfter"},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhat);
+    Set("DlgInstalling.NextAsFinish", "");
+    Set("DlgInstalling.Next", "");
+    Set("DlgInstalling.NextAsInstall", "");
+    Set((std::string("DlgInstalling.") + c.strKey).c_str(), c.strValue);
+    ipt_inst.SetInstallationData(nullptr);
+    std::filesystem::remove_all(gtf_tdPrefix.File("Dest"));
+    Record().AddPendingAction(Action("A"));
+    CInsDlgInstalling *pdi = RunInstalling();
+    ASSERT_NE(pdi, nullptr);
+    EXPECT_EQ(pdi->dlg_iResult, c.iResult);
+    EXPECT_STREQ(pdi->dlg_strNextDialog.ConstData(), c.strNextDialog);
+    EXPECT_EQ(Record().id_istStatus, IST_INSTALLED);
+    // The journal action, the log, the copy: all installed, none pending.
+    EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 3);
+    EXPECT_EQ(Record().id_ciaPendingActions.Count(), 0);
+    EXPECT_EQ(gtf_tdPrefix.Read("Dest/Data/One.txt"), "one\n");
+    EXPECT_TRUE(pdi->dlg_bNextLocked) << "Next stays locked after the run";
+    // The weights: A 1, the log 0.01, the 4-byte copy 1 (a megabyte at least): 2.01 in all. A's reports at
+    // a half and at the end show 0.5 / 2.01 (25%, rounded up) and 1 / 2.01 (50%); the copy reports at its
+    // start only, 1.01 / 2.01, less than a hundredth further, so the bar stays.
+    EXPECT_FLOAT_EQ(static_cast<CProgressControl *>(guiGetControl(pdi->dlg_pibcProgress))->pc_fProgress, 1.0f / 2.01f);
+    EXPECT_EQ(Caption(pdi->dlg_pibcProgress), "50%");
+  }
+  EXPECT_TRUE(g_questions.q_astrTexts.empty());
+}
+
+TEST_F(InstallingPageTest, TheErrorBoxRetriesIgnoresAndAborts) {
+  struct Case {
+    const char *strWhat;
+    std::vector<INDEX> aiAnswers;
+    std::vector<std::string> astrJournal;
+    INDEX iResult;
+    InstallationStatus ist;
+  };
+  const Case acase[] = {
+      {"retry, then it works: done twice, counted once", {0}, {"do A", "do B", "do B", "do C"}, IDR_FINISH,
+       IST_INSTALLED},
+      {"ignore: the run goes on", {1}, {"do A", "do B", "do C"}, IDR_FINISH, IST_INSTALLED},
+      // The copy and the log come after C: the rollback undoes B and A (C was never reached).
+      {"abort: undone from the failing action back", {2}, {"do A", "do B", "undo B", "undo A"}, IDR_FAILED, IST_ERROR},
+      {"no box to ask with: nothing more is risked", {}, {"do A", "do B", "undo B", "undo A"}, IDR_FAILED, IST_ERROR},
+  };
+  Set("DlgInstalling.NextAsFinish", "FINISH");
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhat);
+    g_astrPageJournal.clear();
+    g_questions = Questions();
+    g_questions.q_aiAnswers = c.aiAnswers;
+    ipt_inst.SetInstallationData(nullptr);
+    std::filesystem::remove_all(gtf_tdPrefix.File("Dest"));
+    CPageJournalAction *pjaB = Action("B");
+    pjaB->pja_ctFailures = 1;
+    Record().AddPendingAction(Action("A"));
+    Record().AddPendingAction(pjaB);
+    Record().AddPendingAction(Action("C"));
+    CInsDlgInstalling *pdi = RunInstalling();
+    ASSERT_NE(pdi, nullptr);
+    EXPECT_EQ(g_astrPageJournal, c.astrJournal);
+    EXPECT_EQ(pdi->dlg_iResult, c.iResult);
+    EXPECT_EQ(Record().id_istStatus, c.ist);
+    ASSERT_EQ(g_questions.q_astrTexts.size(), 1u);
+    EXPECT_EQ(g_questions.q_astrTexts[0], ERROR_TEXT);
+    EXPECT_EQ(g_questions.q_aiEnter[0], 0) << "Enter retries";
+    EXPECT_EQ(g_questions.q_aiEscape[0], 0) << "Escape retries";
+    if (c.ist == IST_INSTALLED) {
+      // Every weight counted once: A, B and C weigh 1 each, the log and the copy theirs.
+      EXPECT_FLOAT_EQ(Record().id_fDoneActionsLength, Record().id_fTotalActionsLength);
+      // In its place in the installed order.
+      EXPECT_EQ(static_cast<CPageJournalAction *>(Record().id_ciaInstalledActions[1])->pja_strName, CString("B"));
+    } else {
+      EXPECT_STREQ(pdi->dlg_strCaption.ConstData(), "Rolling back changes...");
+      EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File("Dest/Data/One.txt")));
+      // Everything back in the pending list: what was never reached (C, the log, the copy), then the undone
+      // ones in the reverse of their installed order.
+      ASSERT_EQ(Record().id_ciaPendingActions.Count(), 5);
+      EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 0);
+      EXPECT_EQ(static_cast<CPageJournalAction *>(Record().id_ciaPendingActions[0])->pja_strName, CString("C"));
+      EXPECT_EQ(static_cast<CPageJournalAction *>(Record().id_ciaPendingActions[3])->pja_strName, CString("B"));
+      EXPECT_EQ(static_cast<CPageJournalAction *>(Record().id_ciaPendingActions[4])->pja_strName, CString("A"));
+      CBaseControl *pbcCancel = guiGetControl(pdi->dlg_pibcCancel);
+      if (pbcCancel != nullptr) EXPECT_FALSE(guiIsNodeEnabled(pbcCancel)) << "no cancel while rolling back";
+    }
+  }
+}
+
+TEST_F(InstallingPageTest, ACancelConfirmedDuringAnActionLetsItFinishThenRollsBack) {
+  Set("DlgInstalling.Next", "DlgDone");
+  g_questions.q_aiAnswers = {0}; // Yes, cancel
+  CPageJournalAction *pjaB = Action("B");
+  pjaB->pja_bCancelPage = TRUE;
+  Record().AddPendingAction(Action("A"));
+  Record().AddPendingAction(pjaB);
+  Record().AddPendingAction(Action("C"));
+  CInsDlgInstalling *pdi = RunInstalling();
+  ASSERT_NE(pdi, nullptr);
+  EXPECT_EQ(g_astrPageJournal, (std::vector<std::string>{"do A", "do B", "undo B", "undo A"}));
+  EXPECT_EQ(pdi->dlg_iResult, IDR_FAILED) << "a cancel during the run ends as a failure, not as a cancel";
+  EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+  ASSERT_EQ(g_questions.q_astrTexts.size(), 1u);
+  EXPECT_EQ(g_questions.q_astrTexts[0], "Are you sure you want to cancel the installation?");
+}
+
+TEST_F(InstallingPageTest, PretendModeShowsEverythingAndTouchesNothing) {
+  Set("PretendMode", "1");
+  Set("DlgInstalling.Next", "DlgDone");
+  Record().AddPendingAction(Action("A"));
+  CInsDlgInstalling *pdi = RunInstalling();
+  ASSERT_NE(pdi, nullptr);
+  EXPECT_TRUE(g_astrPageJournal.empty());
+  EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File("Dest")));
+  EXPECT_EQ(pdi->dlg_iResult, IDR_NEXT);
+  EXPECT_EQ(Record().id_istStatus, IST_INSTALLED);
+  EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 3);
+  // The last caption shown was the last action's: the copy's.
+  EXPECT_NE(std::string(pdi->dlg_strCaption.ConstData()).find("One.txt"), std::string::npos) << pdi->dlg_strCaption.ConstData();
+}
+
+TEST_F(InstallingPageTest, AnUninstallationUndoesTheRecordAndAFinishingPageEndsTheWizard) {
+  struct Case {
+    const char *strWhat;
+    const char *strNextAsFinish;
+    INDEX iResult;
+    const char *strNextDialog;
+  };
+  const Case acase[] = {
+      {"a finishing uninstall page ends the wizard", "FINISH", IDR_FINISH, ""},
+      {"a plain one goes on", "", IDR_NEXT, "DlgBye"},
+  };
+  Set("DlgInstalling.Uninstalling", "1");
+  Set("DlgInstalling.Next", "DlgBye");
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhat);
+    Set("DlgInstalling.NextAsFinish", c.strNextAsFinish);
+    g_astrPageJournal.clear();
+    ipt_inst.SetInstallationData(nullptr);
+    for (const char *str : {"A", "B", "C"}) Record().id_ciaInstalledActions.Add(Action(str));
+    CInsDlgInstalling *pdi = RunInstalling();
+    ASSERT_NE(pdi, nullptr);
+    EXPECT_TRUE(pdi->dlg_bUninstalling);
+    EXPECT_EQ(g_astrPageJournal, (std::vector<std::string>{"undo C", "undo B", "undo A"}));
+    EXPECT_EQ(pdi->dlg_iResult, c.iResult);
+    EXPECT_STREQ(pdi->dlg_strNextDialog.ConstData(), c.strNextDialog);
+    EXPECT_EQ(Record().id_istStatus, IST_UNINSTALLED);
+    EXPECT_STREQ(pdi->dlg_strCaption.ConstData(), "Rolling back changes...");
+    EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File("Dest"))) << "no action list is built";
+  }
+}
+
+TEST_F(InstallingPageTest, ARefusedMediaListFailsTheInstallationBeforeAnyAction) {
+  gtf_tdPrefix.Write("MediaList.lst", "Data/One.txt\n../Outside.txt\n");
+  Set("DlgInstalling.NextAsFinish", "FINISH");
+  Record().AddPendingAction(Action("A"));
+  CInsDlgInstalling *pdi = RunInstalling();
+  ASSERT_NE(pdi, nullptr);
+  EXPECT_EQ(pdi->dlg_iResult, IDR_FAILED);
+  EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+  EXPECT_TRUE(g_astrPageJournal.empty());
+  EXPECT_NE(std::string(pdi->dlg_strCaption.ConstData()).find("MediaList.lst(2)"), std::string::npos)
+      << pdi->dlg_strCaption.ConstData();
+}
+
+TEST(InstallerExitStatus, FollowsTheLastPageAndTheRecord) {
+  struct Case {
+    INDEX iResult;
+    INDEX iStatus;
+    INDEX iExit;
+  };
+  const Case acase[] = {
+      {IDR_FINISH, IST_INSTALLED, 0}, {IDR_FINISH, IST_NONE, 0},     {IDR_NONE, IST_NONE, 0},
+      {IDR_FAILED, IST_ERROR, 1},     {IDR_FAILED, IST_UNINSTALLED, 1}, {IDR_CANCELLED, IST_NONE, 2},
+      {IDR_CANCELLED, IST_ERROR, 2},  // a finish on an error page after a rolled back installation still fails
+      {IDR_FINISH, IST_ERROR, 1},
+  };
+  for (const Case &c : acase) {
+    EXPECT_EQ(insExitStatusFor(c.iResult, c.iStatus), c.iExit) << c.iResult << " " << c.iStatus;
+  }
+}
