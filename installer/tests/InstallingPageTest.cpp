@@ -174,9 +174,15 @@ TEST_F(InstallingPageTest, AnInstallationEndsWithTheResultItsKeysAsk) {
     EXPECT_TRUE(pdi->dlg_bNextLocked) << "Next stays locked after the run";
     // The weights: A 1, the log 0.01, the 4-byte copy 1 (a megabyte at least): 2.01 in all. A's reports at
     // a half and at the end show 0.5 / 2.01 (25%, rounded up) and 1 / 2.01 (50%); the copy reports at its
-    // start only, 1.01 / 2.01, less than a hundredth further, so the bar stays.
-    EXPECT_FLOAT_EQ(static_cast<CProgressControl *>(guiGetControl(pdi->dlg_pibcProgress))->pc_fProgress, 1.0f / 2.01f);
-    EXPECT_EQ(Caption(pdi->dlg_pibcProgress), "50%");
+    // start only, 1.01 / 2.01 (51%), less than a hundredth further, which shows only when a tenth of a
+    // second went by since A's end (a slow machine).
+    const FLOAT fShown = static_cast<CProgressControl *>(guiGetControl(pdi->dlg_pibcProgress))->pc_fProgress;
+    if (Caption(pdi->dlg_pibcProgress) == "51%") {
+      EXPECT_FLOAT_EQ(fShown, 1.01f / 2.01f);
+    } else {
+      EXPECT_EQ(Caption(pdi->dlg_pibcProgress), "50%");
+      EXPECT_FLOAT_EQ(fShown, 1.0f / 2.01f);
+    }
   }
   EXPECT_TRUE(g_questions.q_astrTexts.empty());
 }
