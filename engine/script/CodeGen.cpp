@@ -229,6 +229,20 @@ void EmitCheckedCast(CDataType *pdtTo, INDEX iResult, CDataType *pdtFrom, INDEX 
 
 } // namespace
 
+void scrEmitPointerMove(INDEX iTo, INDEX iFrom) {
+  if (scrIsNullLiteral(iFrom)) {
+    // NULL is a 32-bit constant: the move reads a null word of the pointer's width instead.
+    const UQUAD uqNull = 0;
+    CScriptSymbolTable &sst = scrSymbols();
+    iFrom = sst.AddTemporary(nullptr);
+    CScriptSymbol &ss = sst.GetSymbol(iFrom);
+    ss.ss_iKind = SSK_CONSTANT;
+    ss.ss_ulValue = scrAddDataConstant(&uqNull, ULONG(VM_SLOT));
+    ss.ss_pdtType = scr_sbtBasic.sbt_pdtVoidPointer;
+  }
+  scrEmit(OP_MOVN, {iTo, iFrom, scrAddSlongConstant(VM_SLOT)});
+}
+
 INDEX scrConvertSymbol(CDataType *pdtTo, INDEX &iSymbol) {
   pdtTo = scrStripTypedefs(pdtTo);
   CDataType *pdtFrom = scrGetSymbolType(iSymbol);
@@ -266,7 +280,7 @@ INDEX scrConvertSymbol(CDataType *pdtTo, INDEX &iSymbol) {
   case DTT_POINTER:
     // Only NULL becomes a pointer: an integer is no address the script may forge.
     if (scrIsNullLiteral(iSymbol)) {
-      scrEmit(OP_MOV_L2L, {iResult, iSymbol});
+      scrEmitPointerMove(iResult, iSymbol);
       break;
     }
     if (!scrAreClassesRelated(scrGetBaseType(pdtTo), scrGetBaseType(pdtFrom)) || !bFromObjectRef) {

@@ -119,7 +119,11 @@ void AssignPointer(INDEX iLeft, INDEX iRight, CDataType *pdtTo, CDataType *pdtFr
                         (IsPointerLike(pdtFrom) && IsPointerLike(pdtTo) &&
                          mdtIsDerivedFrom(scrGetBaseType(pdtFrom), scrGetBaseType(pdtTo)));
   if (!bAllowed) scrError("invalid assignment of type %1 to type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
-  scrEmit(scrGetSymbol(iRight).ss_iKind == SSK_REFERENCE ? OP_LADDR : OP_MOV_L2L, {iLeft, iRight});
+  if (scrGetSymbol(iRight).ss_iKind == SSK_REFERENCE) {
+    scrEmit(OP_LADDR, {iLeft, iRight});
+  } else {
+    scrEmitPointerMove(iLeft, iRight);
+  }
 }
 
 INDEX CheckAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
@@ -479,6 +483,236 @@ void EmitPop(INDEX iSymbol) {
 
 } // namespace
 
+// ---- objects: member access, array access, casts and creation ---------------------------------------------
+
+namespace {
+
+// The object a member function found by member access runs on, for the call that follows at once.
+struct CBoundMember {
+  INDEX bm_iObject = -1;         // a symbol whose operand is the object itself
+  CDataType *bm_pdtClass = nullptr; // the class the function was looked up in
+  BOOL bm_bSuper = FALSE;        // called through "super": the base's own function, no virtual dispatch
+};
+CBoundMember g_bmBound;
+
+// A symbol of another kind over the same value, which no scope exit destructs.
+INDEX AliasSymbol(INDEX iKind, ULONG ulValue, CDataType *pdt) {
+  CScriptSymbolTable &sst = scrSymbols();
+  const INDEX iSymbol = sst.AddTemporary(nullptr);
+  CScriptSymbol &ss = sst.GetSymbol(iSymbol);
+  ss.ss_iKind = iKind;
+  ss.ss_ulValue = ulValue;
+  ss.ss_pdtType = pdt;
+  return iSymbol;
+}
+
+// Whether the symbol's operand is a word of the frame itself (addressed by a 16-bit offset).
+BOOL IsFrameWord(INDEX iSymbol) {
+  const INDEX iKind = scrGetSymbol(iSymbol).ss_iKind;
+  return iKind == SSK_VARIABLE || iKind == SSK_ARGUMENT || iKind == SSK_TEMPORARY;
+}
+
+// A pointer copied into a frame word: pointers are wider than the 32-bit moves.
+INDEX PointerInFrame(INDEX iPointer, CDataType *pdtPointer) {
+  if (IsFrameWord(iPointer)) return iPointer;
+  const INDEX iCopy = scrAddTemporary(pdtPointer);
+  scrEmitPointerMove(iCopy, iPointer);
+  return iCopy;
+}
+
+[[noreturn]] void NotAnObject() {
+  scrError("left part of member access expression must be class/struct or pointer/handle to class/struct.");
+}
+
+// Turns the left side of a member access into a frame word that points to the object; the object's class.
+INDEX PrepareMemberAccess(INDEX iLeft, CDataType *&pdtClass) {
+  CDataType *pdt = scrGetSymbolType(iLeft);
+  if (pdt == nullptr) NotAnObject();
+  INDEX iPointer = -1;
+  switch (pdt->dt_eKind) {
+  case DTT_HANDLE:
+    pdtClass = scrStripTypedefs(scrGetBaseType(pdt));
+    if (pdtClass == nullptr) NotAnObject();
+    iPointer = scrAddTemporary(scrMakePointerType(CTypePtr(pdtClass)).tp_pdtType);
+    scrEmit(OP_LEA, {iPointer, iLeft});
+    break;
+  case DTT_POINTER:
+    pdtClass = scrStripTypedefs(scrGetBaseType(pdt));
+    if (pdtClass == nullptr) scrError("pointer's base type is unknown.");
+    iPointer = PointerInFrame(iLeft, pdt);
+    break;
+  case DTT_REFERENCE:
+    scrError("left part of member access expression (%1) must be class/struct or pointer/handle to class/struct.",
+             scrQuotedType(pdt));
+  default:
+    pdtClass = pdt;
+    if (pdt->dt_eKind != DTT_STRUCT) NotAnObject();
+    iPointer = scrAddTemporary(scrMakePointerType(CTypePtr(pdt)).tp_pdtType);
+    scrEmit(OP_LADDR, {iPointer, iLeft});
+    break;
+  }
+  if (pdtClass == nullptr || pdtClass->dt_eKind != DTT_STRUCT) NotAnObject();
+  return iPointer;
+}
+
+const CDataType_StructMember *FindDataMember(CDataType *pdtClass, const char *strName) {
+  CDataType_Struct *pdts = pdtClass->AsStruct();
+  for (INDEX ct = 0; pdts != nullptr && ct < 64; ct++, pdts = pdts->GetBase()) {
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+      if (std::strcmp(sm.GetName(), strName) == 0) return &sm;
+    }
+  }
+  return nullptr;
+}
+
+// The function of that name in the class or its bases: a script function's type (with the class that
+// declares it), or an engine function's global symbol.
+CDataType *FindFunctionMember(CDataType *pdtClass, const char *strName, INDEX &iGlobalSymbol) {
+  iGlobalSymbol = -1;
+  CDataType_Struct *pdts = pdtClass->AsStruct();
+  for (INDEX ct = 0; pdts != nullptr && ct < 64; ct++, pdts = pdts->GetBase()) {
+    for (INDEX i = 0; i < pdts->dst_ctFunctions; i++) {
+      CDataType *pdtf = pdts->dst_ptpFunctions[i].GetType();
+      if (pdtf != nullptr && std::strcmp(pdtf->GetNameText(), strName) == 0) return pdtf;
+    }
+    const CString strRecord = CString(pdts->GetNameText()) + "::" + strName;
+    const INDEX iSymbol = scrFindSymbol(strRecord.ConstData());
+    if (iSymbol >= 0 && scrGetSymbol(iSymbol).ss_iKind == SSK_GLOBAL && IsKind(scrGetSymbolType(iSymbol), DTT_FUNCTION)) {
+      iGlobalSymbol = iSymbol;
+      return scrGetSymbolType(iSymbol);
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+INDEX scrCompileMemberAccess(CScriptNode *pn, BOOL bCall) {
+  CScriptNode *pnRight = pn->GetChild(1);
+  if (pnRight == nullptr || pnRight->GetTokenKind() != TID_IDENTIFIER) {
+    scrError("identifier expected in the right part of class/struct member access.");
+  }
+  const CString strMember = TokenText(pnRight->sn_ptokToken);
+  const INDEX iLeft = scrCompileExpression(pn->GetChild(0));
+  if (iLeft < 0) NotAnObject();
+  const BOOL bSuper = scrGetSymbol(iLeft).ss_iKind == SSK_REFERENCE_ARGUMENT;
+  if (bSuper) {
+    // "super" is this, seen as its base class.
+    CDataType *pdtBase = scrStripTypedefs(scrGetBaseType(scrGetSymbolType(iLeft)));
+    if (pdtBase == nullptr) NotAnObject();
+    if (!bCall) scrError("%1 is not a member of class/struct %2.", strMember, scrQuotedType(pdtBase));
+  }
+  CDataType *pdtClass = nullptr;
+  const INDEX iPointer = bSuper ? AliasSymbol(SSK_VARIABLE, scrGetSymbol(iLeft).ss_ulValue, scrGetSymbolType(iLeft))
+                                : PrepareMemberAccess(iLeft, pdtClass);
+  if (bSuper) pdtClass = scrStripTypedefs(scrGetBaseType(scrGetSymbolType(iLeft)));
+  if (!bSuper) {
+    if (const CDataType_StructMember *psm = FindDataMember(pdtClass, strMember.ConstData())) {
+      const INDEX iAddress = scrAddTemporary(scr_sbtBasic.sbt_pdtVoidPointer);
+      scrEmit(OP_ADD_L2PTR, {iAddress, iPointer, scrAddSlongConstant(psm->sm_slOffset)});
+      return AliasSymbol(SSK_FRAME_ADDRESS, scrGetSymbol(iAddress).ss_ulValue, psm->sm_tpType.GetType());
+    }
+  }
+  INDEX iGlobal = -1;
+  CDataType *pdtFunction = FindFunctionMember(pdtClass, strMember.ConstData(), iGlobal);
+  if (pdtFunction == nullptr) scrError("%1 is not a member of class/struct %2.", strMember, scrQuotedType(pdtClass));
+  if (!bCall) scrError("function call on a non-function.");
+  g_bmBound.bm_iObject = AliasSymbol(SSK_REFERENCE, scrGetSymbol(iPointer).ss_ulValue, pdtClass);
+  g_bmBound.bm_pdtClass = pdtClass;
+  g_bmBound.bm_bSuper = bSuper;
+  return iGlobal >= 0 ? iGlobal : AliasSymbol(SSK_LABEL, 0, pdtFunction);
+}
+
+namespace {
+
+INDEX CompileArrayAccess(CScriptNode *pn) {
+  const INDEX iArray = scrCompileExpression(pn->GetChild(0));
+  CDataType *pdt = scrGetSymbolType(iArray);
+  if (!IsKind(pdt, DTT_ARRAY)) scrError("array access on a non-array.");
+  const CDataType_Array *pda = static_cast<const CDataType_Array *>(pdt);
+  if (pda->da_ctDimensions != 1) scrError("Multi dimensional arays are not supported at the moment.");
+  CDataType *pdtElement = scrStripTypedefs(pda->da_tpElement.GetType());
+  if (pdtElement == nullptr) scrError("array access on a non-array.");
+  INDEX iIndex = scrCompileExpression(pn->GetChild(1));
+  if (iIndex < 0) scrError("error in expression");
+  CDataType *pdtSlong = scr_sbtBasic.sbt_apdtValues[SVT_SLONG];
+  if (!scrIsSameType(scrGetSymbolType(iIndex), pdtSlong)) scrConvertSymbol(pdtSlong, iIndex);
+  // The check turns an index outside the array into -1, which the address computation refuses.
+  scrEmit(OP_ARRAY_CHECK, {scrAddSlongConstant(pda->da_piDimensions[0]), iIndex, iIndex});
+  INDEX iBase;
+  if (scrGetSymbol(iArray).ss_iKind == SSK_FRAME_ADDRESS) {
+    iBase = AliasSymbol(SSK_TEMPORARY, scrGetSymbol(iArray).ss_ulValue, scr_sbtBasic.sbt_pdtVoidPointer);
+  } else {
+    iBase = scrAddTemporary(scr_sbtBasic.sbt_pdtVoidPointer);
+    scrEmit(OP_LADDR, {iBase, iArray});
+  }
+  const INDEX iAddress = scrAddTemporary(scr_sbtBasic.sbt_pdtVoidPointer);
+  scrEmit(OP_ARRAY, {iAddress, iIndex, scrAddSlongConstant(pdtElement->dt_slSize), iBase});
+  return AliasSymbol(SSK_FRAME_ADDRESS, scrGetSymbol(iAddress).ss_ulValue, pdtElement);
+}
+
+INDEX CompileCast(CScriptNode *pn) {
+  CScriptNode *pnType = pn->GetChild(0);
+  const CString strType = pnType != nullptr ? CString(TokenText(pnType->sn_ptokToken)) : CString();
+  CDataType *pdtTo = scrFindType(strType.ConstData());
+  if (pdtTo == nullptr) scrError("unknown type in a type cast: %1.", strType);
+  pdtTo = scrStripTypedefs(pdtTo);
+  if (pdtTo->dt_eKind != DTT_STRUCT) {
+    scrError("destination type for a type cast must be a struct/class and type %1 is not a struct/class.",
+             scrQuotedType(pdtTo));
+  }
+  INDEX iSource = scrCompileExpression(pn->GetChild(1));
+  if (iSource < 0) scrError("error in expression");
+  CDataType *pdtFrom = scrGetSymbolType(iSource);
+  if (!IsKind(pdtFrom, DTT_HANDLE) && !IsKind(pdtFrom, DTT_POINTER)) {
+    scrError("source type for a type cast must be a handle or a pointer,and type %1 is not.", scrQuotedType(pdtFrom));
+  }
+  CDataType *pdtPointer = scrMakePointerType(CTypePtr(pdtTo)).tp_pdtType;
+  if (pdtFrom == pdtPointer) return iSource;
+  // The conversion checks the object's class when the program runs.
+  return scrConvertSymbol(pdtPointer, iSource);
+}
+
+INDEX CompileNew(CScriptNode *pn) {
+  CScriptNode *pnType = pn->GetChild(0);
+  const CString strType = pnType != nullptr ? CString(TokenText(pnType->sn_ptokToken)) : CString();
+  CDataType *pdt = scrResolveTypeNode(pnType).tp_pdtType;
+  if (pdt == nullptr || scrFindType(strType.ConstData()) == nullptr) scrError("unknown type in a 'new' statement.");
+  pdt = scrStripTypedefs(pdt);
+  if (pdt->dt_eKind != DTT_STRUCT) scrError("creation of handles to anything except struct/class types is not allowed.");
+  if ((pdt->dt_ulFlags & DTF_ABSTRACT) != 0) {
+    scrError("cannot create an instance of an abstract class %1.", scrQuotedType(pdt));
+  }
+  const INDEX iResult = scrAddTemporary(scrMakeHandleType(CTypePtr(pdt)).tp_pdtType);
+  const INDEX iModule = scrFindModuleType(pdt);
+  if (iModule >= 0) {
+    scrEmit(OP_NEW, {iResult, scrAddSlongConstant(SLONG(iModule))});
+  } else {
+    const INDEX iImported = scrFindImportedType(pdt);
+    if (iImported < 0) scrError("unknown type in a 'new' statement.");
+    scrEmit(OP_NEW_EXTERN, {iResult, scrAddSlongConstant(SLONG(iImported))});
+  }
+  return iResult;
+}
+
+} // namespace
+
+INDEX scrCompileSpecialExpression(CScriptNode *pn) {
+  switch (pn->sn_eKind) {
+  case SNK_CALL: return scrCompileCall(pn);
+  case SNK_INDEX: return CompileArrayAccess(pn);
+  case SNK_CAST: return CompileCast(pn);
+  case SNK_IDENT: {
+    const IDENT id(TokenText(pn->sn_ptokToken));
+    return scrSymbols().AddIdentConstant(&id);
+  }
+  default: break;
+  }
+  if (pn->GetTokenKind() == TID_KWD_MEMNEW) return CompileNew(pn);
+  return -1;
+}
+
 namespace {
 
 // After a call in state code the object may have asked for another state: the change happens here.
@@ -496,7 +730,12 @@ void EmitCheckState() {
 INDEX scrCompileCall(CScriptNode *pn) {
   CScriptNode *pnCallee = pn->GetChild(0);
   CScriptNode *pnArguments = pn->GetChild(1);
-  const INDEX iCallee = scrCompileExpression(pnCallee);
+  g_bmBound = CBoundMember();
+  const BOOL bMemberAccess = pnCallee != nullptr && pnCallee->sn_peoOperator != nullptr &&
+                             pnCallee->sn_peoOperator->eo_iOperation == SOP_MEMBER_ACCESS;
+  const INDEX iCallee = bMemberAccess ? scrCompileMemberAccess(pnCallee, TRUE) : scrCompileExpression(pnCallee);
+  const CBoundMember bm = bMemberAccess ? g_bmBound : CBoundMember();
+  g_bmBound = CBoundMember();
   CDataType *pdt = scrGetSymbolType(iCallee);
   if (IsKind(pdt, DTT_SCRIPTLATENT) && scrGetSymbol(iCallee).ss_iKind == SSK_LABEL) {
     scrCompileLatentCall(pn, static_cast<CDataType_ScriptLatent *>(pdt));
@@ -509,8 +748,9 @@ INDEX scrCompileCall(CScriptNode *pn) {
   CDataType *pdtOwner = pdtf->df_tpOwner.GetType();
   // A member function of the class whose code is compiled runs on this object through its class's table.
   const BOOL bMember = bScript && pdtOwner != nullptr && pdtOwner->dt_eKind == DTT_STRUCT &&
-                       scr_pdtCurrentClass != nullptr;
-  if ((pdtOwner != nullptr && !bMember) || (scrGetSymbol(iCallee).ss_iKind != SSK_GLOBAL && !bScript)) {
+                       (scr_pdtCurrentClass != nullptr || bm.bm_iObject >= 0);
+  const BOOL bBound = bm.bm_iObject >= 0;
+  if ((pdtOwner != nullptr && !bMember && !bBound) || (scrGetSymbol(iCallee).ss_iKind != SSK_GLOBAL && !bScript)) {
     scrError("function call on a non-function.");
   }
   CDataType *pdtReturn = scrStripTypedefs(pdtf->df_tpReturn.GetType());
@@ -552,7 +792,16 @@ INDEX scrCompileCall(CScriptNode *pn) {
   if (iResult >= 0) EmitPush(iResult);
   if (bScript) {
     // The callee runs on the caller's object word; its return takes the word off again.
-    if (bMember) {
+    if (bBound && bm.bm_bSuper) {
+      // The base's own function: no dispatch by the object's class.
+      const INDEX iType = scrFindModuleType(bm.bm_pdtClass);
+      if (iType < 0) scrError("unknown data type: %1\n", scrQuotedType(bm.bm_pdtClass));
+      scrEmit(OP_CALL_SUPER, {bm.bm_iObject, scrAddSlongConstant(SLONG(iType)),
+                              scrAddSlongConstant(SLONG(scrFindVirtualFunction(bm.bm_pdtClass, pdtf->GetNameText())))});
+    } else if (bBound) {
+      scrEmit(OP_CALL_VIRTUAL, {bm.bm_iObject, scrAddSlongConstant(scrGetDataTypeOffset(bm.bm_pdtClass)),
+                                scrAddSlongConstant(SLONG(scrFindVirtualFunction(bm.bm_pdtClass, pdtf->GetNameText())))});
+    } else if (bMember) {
       scrEmitOpcode(OP_CALL_VIRTUAL, 0);
       scrEmitModeOperand(OPM_THIS, 0);
       scrEmitSymbolOperand(scrAddSlongConstant(scrGetDataTypeOffset(pdtOwner)));
@@ -570,8 +819,10 @@ INDEX scrCompileCall(CScriptNode *pn) {
     EmitCheckState();
     return iResult;
   }
-  // A global function runs on no object; the function is named by its entry in the module's global table.
-  scrEmit(OP_CALL_EXTERN, {scrAddSlongConstant(0), scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue))});
+  // A global function runs on no object, an engine member function on the object of the member access; the
+  // function is named by its entry in the module's global table.
+  scrEmit(OP_CALL_EXTERN, {bBound ? bm.bm_iObject : scrAddSlongConstant(0),
+                           scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue))});
   if (iResult >= 0) {
     EmitPop(iResult);
   } else {
@@ -594,15 +845,8 @@ namespace {
 
 INDEX scrCompileExpression(CScriptNode *pn) {
   if (pn == nullptr) scrError("Invalid expression.");
-  if (pn->sn_eKind == SNK_CALL) return scrCompileCall(pn);
-  if (pn->sn_eKind == SNK_IDENT) {
-    const IDENT id(TokenText(pn->sn_ptokToken));
-    return scrSymbols().AddIdentConstant(&id);
-  }
-  if (pn->sn_eKind == SNK_INDEX) scrError("array access on a non-array.");
-  if (pn->sn_eKind == SNK_CAST) {
-    scrError("unknown type in a type cast: %1.", CString(TokenText(pn->sn_ptokToken)));
-  }
+  const INDEX iSpecial = scrCompileSpecialExpression(pn);
+  if (iSpecial >= 0 || pn->sn_eKind == SNK_CALL) return iSpecial;
   const CToken *ptok = pn->sn_ptokToken;
   const INDEX iToken = pn->GetTokenKind();
   const BOOL bConstant = ptok != nullptr && ptok->IsConstant();
@@ -621,9 +865,7 @@ INDEX scrCompileExpression(CScriptNode *pn) {
   }
   if (!bOperator) scrError("constant or operator expected in expression.");
   const CExpressionOperator *peo = pn->sn_peoOperator;
-  if (peo->eo_iOperation == SOP_MEMBER_ACCESS) {
-    scrError("left part of member access expression must be class/struct or pointer/handle to class/struct.");
-  }
+  if (peo->eo_iOperation == SOP_MEMBER_ACCESS) return scrCompileMemberAccess(pn, FALSE);
   if (peo->IsInfix()) return CompileBinaryOperator(pn);
   if (peo->IsPrefix()) return CompilePrefixOperator(pn);
   return CompilePostfixOperator(pn);

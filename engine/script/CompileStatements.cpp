@@ -224,9 +224,18 @@ void CompileDelete(CScriptNode *pn) {
   if (pdtEntity != nullptr && mdtIsDerivedFrom(pdtClass, pdtEntity)) {
     scrError("'delete' not allowed on entity classes, use '.Delete()' method instead.");
   }
+  const BOOL bModule = scrFindModuleType(pdtClass) >= 0;
   const INDEX iImported = scrFindImportedType(pdtClass);
-  if (scrFindModuleType(pdtClass) >= 0 || iImported < 0) scrError("identifier data type is unknown.");
-  scrEmit(OP_DELETE_EXTERN, {iHandle, scrAddSlongConstant(SLONG(iImported))});
+  if (!bModule && iImported < 0) scrError("identifier data type is unknown.");
+  // The handle is resolved first, so that a stale one is reported before anything is deleted.
+  const INDEX iObject = scrAddTemporary(scrMakePointerType(CTypePtr(pdtClass)).tp_pdtType);
+  scrEmit(OP_LEA, {iObject, iHandle});
+  if (bModule) {
+    // A script object is deleted as its own class, which the machine reads from its data-type word.
+    scrEmit(OP_DELETE, {iHandle, scrAddSlongConstant(scrGetDataTypeOffset(pdtClass))});
+  } else {
+    scrEmit(OP_DELETE_EXTERN, {iHandle, scrAddSlongConstant(SLONG(iImported))});
+  }
 }
 
 void CompileCopy(CScriptNode *pn) {

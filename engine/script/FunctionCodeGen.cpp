@@ -510,6 +510,12 @@ void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
     vm_slSP = 0;
     if (pdtOwner != nullptr) {
       DeclareFrameWord("this", scrMakePointerType(CTypePtr(pdtOwner)).tp_pdtType, VM_FRAME_THIS);
+      CDataType_Struct *pdtsSuper = pdtOwner->AsStruct() != nullptr ? pdtOwner->AsStruct()->GetBase() : nullptr;
+      if (pdtsSuper != nullptr && (pdtsSuper->dt_ulFlags & DTF_SCRIPTCLASS) != 0) {
+        // The same word as this, seen as the base class: calls through it run the base's own functions.
+        const INDEX iSuper = DeclareFrameWord("super", scrMakePointerType(CTypePtr(pdtsSuper)).tp_pdtType, VM_FRAME_THIS);
+        if (iSuper >= 0) scrGetSymbol(iSuper).ss_iKind = SSK_REFERENCE_ARGUMENT;
+      }
     }
     CDataType_Struct *pdtsOwner = pdtOwner != nullptr ? pdtOwner->AsStruct() : nullptr;
     CDataType_Struct *pdtsBase = pdtsOwner != nullptr ? pdtsOwner->GetBase() : nullptr;

@@ -120,6 +120,8 @@ INDEX scrConvertSymbol(CDataType *pdtTo, INDEX &iSymbol);
 INDEX scrConvertToSymbolType(INDEX iSymbolA, INDEX &iSymbolB);
 // Brings the operands of a two-operand operator to one type; the converted operand's symbol, or -1.
 INDEX scrBalanceOperands(INDEX &iSymbolA, INDEX &iSymbolB);
+// A pointer copied whole (pointers are wider than the 32-bit moves); NULL gives a null pointer.
+void scrEmitPointerMove(INDEX iTo, INDEX iFrom);
 // Whether a symbol is the literal NULL (the only integer that converts to a pointer).
 BOOL scrIsNullLiteral(INDEX iSymbol);
 
@@ -147,6 +149,12 @@ void scrCompilePrint(CScriptNode *pn);
 // A call statement or expression: the arguments pushed, the call (a module function, a member function
 // through the class's table, or an engine function) and the result popped; its result symbol or -1.
 INDEX scrCompileCall(CScriptNode *pn);
+// The expression forms tried before the operators: calls, array access, casts, identifier literals and
+// memNew; -1 for any other node.
+INDEX scrCompileSpecialExpression(CScriptNode *pn);
+// '.' and '->': a data member as a value that refers into the object; a member function (bCall: the callee of
+// a call) bound to its object for the call. "super" calls the base class's own function.
+INDEX scrCompileMemberAccess(CScriptNode *pn, BOOL bCall);
 // The control statements; each fills the break and continue jumps of its loop at its end.
 void scrCompileIf(CScriptNode *pn);
 void scrCompileWhile(CScriptNode *pn);

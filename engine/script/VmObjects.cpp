@@ -136,7 +136,15 @@ void CloneObject(UBYTE *pubD, UBYTE *pubSource, CDataType *pdtStatic) {
 bool PassesCast(CDataType *pdtTarget, CDataType *pdtSource, void *pObject) {
   if (pObject == nullptr || pdtSource == nullptr || pdtTarget == nullptr) return false;
   const CMetaPointer mp = mdtGetMostDerived(pdtSource, pObject);
-  return mdtIsDerivedFrom(mp.mp_pdtDataType, pdtTarget) != 0;
+  CDataType *pdtObject = mp.mp_pdtDataType;
+  // An object of a script class over an engine class is, to the engine, of the engine class; its script
+  // class is the one its data-type word names.
+  const SLONG slTypeOffset = vmi::FindDataTypeOffset(pdtObject != nullptr ? pdtObject->AsStruct() : nullptr);
+  if (slTypeOffset >= 0) {
+    CDataType *pdtWord = vmi::Load<CDataType *>(static_cast<const UBYTE *>(mp.mp_pObject) + slTypeOffset);
+    if (IsKnownType(pdtWord) && (pdtWord->dt_ulFlags & DTF_SCRIPTCLASS) != 0) pdtObject = pdtWord;
+  }
+  return mdtIsDerivedFrom(pdtObject, pdtTarget) != 0;
 }
 
 struct CCastOperands {

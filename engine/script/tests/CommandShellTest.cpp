@@ -186,7 +186,8 @@ TEST_F(CommandShellTest, ConversionsAndBalancingEmitTheirOpcodes) {
       {"var SWORD a; var SWORD b; var ULONG r; r = a == b;", {"OP_CMP_EQ_W", "OP_MOV_L2L", "OP_PRINT_L", "OP_PRINT_LN"}},
       // Unary '+' emits nothing.
       {"var FLOAT f; var FLOAT g; g = +f;", {"OP_MOV_F2F", "OP_PRINT_F", "OP_PRINT_LN"}},
-      {"var void *p = NULL;", {"OP_MOV_L2L"}},
+      // A pointer is a whole slot wide: NULL is copied as a null slot, not as a 32-bit word.
+      {"var void *p = NULL;", {"OP_MOVN"}},
   };
   for (const CodeCase &c : acases) {
     Run(c.strCommand);

@@ -6,6 +6,7 @@
 #include "core/base/Memory.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Globals.h"
+#include "core/meta/Object.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
@@ -25,6 +26,19 @@
 SLONG scls_ctDestroyed = 0;
 MD_MODULE("ScriptClassTestGlobals");
 MD_VARIABLE_AS(scls_ctDestroyed, "SLONG", 2);
+
+// The engine class under script classes whose objects handles refer to.
+class CSvActor : public CObject {
+  MD_DECLARE_CLASS(CSvActor)
+public:
+  CDataType *ena_ulDataType = nullptr;
+  INDEX ena_iCurrentState = 0;
+};
+MD_BEGIN_CLASS(CSvActor, CObject, 1, MDO_CREATABLE)
+MD_MEMBER(ena_ulDataType, "1")
+MD_MEMBER(ena_iCurrentState, "2")
+MD_FLAGS(DTF_ADAPTER)
+MD_END_CLASS();
 
 namespace {
 
@@ -229,6 +243,111 @@ TEST_F(ScriptClassTest, ClassChecksNameTheirFault) {
     ASSERT_FALSE(astrErrors.empty()) << c.strError;
     EXPECT_EQ(astrErrors[0], c.strError);
     EXPECT_FALSE(sct_pscm->scm_bCompiled) << c.strError;
+  }
+}
+
+
+// A class that reaches its own members through this, its array member, another object through a pointer
+// member, a new object through a handle and a cast, and its base's own function through super.
+const char *const g_strUser = "ver(1) struct CSvUser : CSvDerived {\n"
+                              "  var SLONG u_aslValues[3];\n"
+                              "  var CSvBase *u_pOther;\n"
+                              "  function SLONG Kind() { return 3; }\n"
+                              "  function SLONG BaseKind() { return super.Kind(); }\n"
+                              "  function SLONG ThroughThis() { return this->Describe(); }\n"
+                              "  function SLONG Members() {\n"
+                              "    this->d_slMask = 4;\n"
+                              "    u_aslValues[1] = 7;\n"
+                              "    u_aslValues[2] = d_slMask + u_aslValues[1];\n"
+                              "    return u_aslValues[2] * 10 + u_aslValues[0];\n"
+                              "  }\n"
+                              "  function SLONG Other() { return u_pOther->Describe() + u_pOther->b_slCount; }\n"
+                              "};\n";
+// Objects that handles refer to: script classes over an engine class.
+const char *const g_strMaker = "ver(1) struct CSvMadeBase : CSvActor {\n"
+                               "  function SLONG Kind() { return 1; }\n"
+                               "};\n"
+                               "ver(1) struct CSvMade : CSvMadeBase {\n"
+                               "  var SLONG m_slMask;\n"
+                               "  function SLONG Kind() { return 2; }\n"
+                               "  destructor { scls_ctDestroyed += 1; }\n"
+                               "};\n"
+                               "ver(1) struct CSvMaker : CSvMadeBase {\n"
+                               "  function SLONG Made() {\n"
+                               "    var Handle<CSvMadeBase> h;\n"
+                               "    h = memNew(CSvMade);\n"
+                               "    var SLONG sl = h.Kind();\n"
+                               "    var CSvMade *p = cast(CSvMade, h);\n"
+                               "    p->m_slMask = 9;\n"
+                               "    sl = sl * 100 + p->m_slMask;\n"
+                               "    memDelete(h);\n"
+                               "    return sl;\n"
+                               "  }\n"
+                               "};\n";
+
+TEST_F(ScriptClassTest, MembersArraysObjectsAndSuperCalls) {
+  const std::vector<std::string> astrErrors = Compile({g_strBase, g_strDerived, g_strUser, g_strMaker});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  CDataType *pdtUser = mdtFindTypeByName("CSvUser");
+  CDataType *pdtBase = mdtFindTypeByName("CSvBase");
+  ASSERT_NE(pdtUser, nullptr);
+  CMetaPointer mpUser = pdtUser->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtUser, -1);
+  CMetaPointer mpBase = pdtBase->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtBase, -1);
+  const SLONG slOther = pdtUser->AsStruct()->FindMember("u_pOther")->sm_slOffset;
+  std::memcpy(static_cast<UBYTE *>(mpUser.mp_pObject) + slOther, &mpBase.mp_pObject, sizeof(void *));
+
+  const SLONG ctDestroyed = scls_ctDestroyed;
+  struct Case {
+    const char *strRecord;
+    SLONG slResult;
+  };
+  const Case aCases[] = {
+      {"CSvUser::BaseKind", 2},     // the base's own Kind, not the override
+      {"CSvUser::ThroughThis", 36}, // Kind() of the object's class: 3 * 10 + 6
+      {"CSvUser::Members", 110},    // (4 + 7) * 10 + the zeroed first element
+      {"CSvUser::Other", 20},       // the other object's Describe (1 * 10 + 5) and its count 5
+  };
+  for (const Case &c : aCases) {
+    EXPECT_EQ(CallMember(c.strRecord, mpUser.mp_pObject), c.slResult) << c.strRecord;
+  }
+  // A new object through a handle: its Kind 2, then the mask set through the cast pointer; then deleted.
+  CDataType *pdtMaker = mdtFindTypeByName("CSvMaker");
+  ASSERT_NE(pdtMaker, nullptr);
+  CMetaPointer mpMaker = pdtMaker->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtMaker, -1);
+  EXPECT_EQ(CallMember("CSvMaker::Made", mpMaker.mp_pObject), 209);
+  pdtMaker->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtMaker, mpMaker.mp_pObject, -1);
+  EXPECT_EQ(scls_ctDestroyed, ctDestroyed + 1) << "the object made through the handle was deleted";
+  EXPECT_EQ(At<SLONG>(mpUser.mp_pObject, mdtFindTypeByName("CSvDerived")->AsStruct()->FindMember("d_slMask")->sm_slOffset), 4);
+
+  pdtUser->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtUser, mpUser.mp_pObject, -1);
+  pdtBase->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtBase, mpBase.mp_pObject, -1);
+}
+
+TEST_F(ScriptClassTest, ObjectExpressionsNameTheirFault) {
+  struct Case {
+    const char *strBody; // a function body of a class derived from CSvBase
+    const char *strError;
+  };
+  const Case aCases[] = {
+      {"var SLONG a; return a.b_slCount;",
+       "left part of member access expression must be class/struct or pointer/handle to class/struct."},
+      {"return this->b_slMissing;", "b_slMissing is not a member of class/struct \"CSvObj\"."},
+      {"var SLONG a; return a[0];", "array access on a non-array."},
+      {"var SLONG a[2][2]; return a[0];", "Multi dimensional arays are not supported at the moment."},
+      {"var CSvBase *p = cast(CNoSuchClass, this); return 0;", "unknown type in a type cast: CNoSuchClass."},
+      {"var CSvBase *p = cast(SLONG, this); return 0;",
+       "destination type for a type cast must be a struct/class and type \"SLONG\" is not a struct/class."},
+      {"var SLONG a; var CSvBase *p = cast(CSvBase, a); return 0;",
+       "source type for a type cast must be a handle or a pointer,and type \"SLONG\" is not."},
+      {"var Handle<CSvBase> h = memNew(SLONG); return 0;",
+       "creation of handles to anything except struct/class types is not allowed."},
+  };
+  for (const Case &c : aCases) {
+    const std::string strObj =
+        std::string("ver(1) struct CSvObj : CSvBase {\n  function SLONG F() { ") + c.strBody + " }\n};\n";
+    const std::vector<std::string> astrErrors = Compile({g_strBase, strObj});
+    ASSERT_FALSE(astrErrors.empty()) << c.strBody;
+    EXPECT_EQ(astrErrors[0], c.strError) << c.strBody;
   }
 }
 
