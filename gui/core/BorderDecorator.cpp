@@ -7,6 +7,7 @@
 #include "engine/gfx/DrawPort.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/GuiUtilities.h"
+#include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 
 MD_MODULE("EngineGui");
@@ -104,6 +105,16 @@ Vector2l CBorderDecorator::GetPreferredSize() {
   SLONG aslWidths[4];
   GetWidths(aslWidths);
   return {aslWidths[0] + aslWidths[2], aslWidths[1] + aslWidths[3]};
+}
+
+BOOL CBorderDecorator::OnMouse(MouseEventType met, Vector2l &vPoint) {
+  if (guiGetParent(this) == nullptr || bd_idBorderType.IsEmpty()) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  // The decorator's box covers the whole node: taking every event would keep the clicks from the node inside.
+  if (!bd_bResizable || GetZones(vPoint) == 0) return FALSE;
+  return CBaseDecorator::OnMouse(met, vPoint);
 }
 
 BOOL CBorderDecorator::OnPaint(CDrawPort *pdp) {

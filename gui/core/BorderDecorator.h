@@ -30,6 +30,8 @@ public:
   INDEX GetPriority() override;
   Vector2l GetPreferredSize() override;
   BOOL OnPaint(CDrawPort *pdp) override;
+  // Takes only events over its resizable edges; the rest of its box belongs to the node it decorates.
+  BOOL OnMouse(MouseEventType met, Vector2l &vPoint) override;
 };
 
 class IBorderDecoratorImpl : public IBorderDecorator {

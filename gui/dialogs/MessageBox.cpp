@@ -4,6 +4,7 @@
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/CommandAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/EngineGui.h"
@@ -127,7 +128,13 @@ BOOL CMessageBoxDlg::CreateControls() {
     CBaseControl *pbc = guiGetControl(pibc);
     if (pbc == nullptr) continue;
     pbc->SetCaption(mbd_astrButtons[i]);
-    pbc->SetCommand(IDENT("Message.MBButtonExecuted"), CString(""));
+    // The press tells the host which button it was.
+    ICommandAugment *pica = ICommandAugment::Find(pbc);
+    if (pica != nullptr) {
+      CCmdArgList cal;
+      cal.cal_avarVariants.Push(CVariant::FromINDEX(i));
+      pica->SetMessage(IDENT("Message.MBButtonExecuted"), &cal, pgnHost);
+    }
     if (pgnBar != pgnHost) guiSetParent(pbc, pgnBar);
     if (i == mbd_iDefaultButton) guiSetFocusedControl(pbc);
   }

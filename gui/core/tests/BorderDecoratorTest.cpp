@@ -136,3 +136,37 @@ TEST_F(BorderDecoratorTest, AHiddenBorderCutsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+class BorderDecoratorLayoutTest : public BorderDecoratorTest {};
+
+TEST_F(BorderDecoratorLayoutTest, ABorderCoversTheWholeNodeAndLeavesTheInsideToIt) {
+  IGuiNode *piParent = StartWithParent();
+  IBorderDecorator *pi = IBorderDecorator::Attach(piParent, TestBorder("Test.Border2", 2), FALSE, IDENT("Frame"));
+  ASSERT_NE(pi, nullptr);
+  auto *pbd = static_cast<CBorderDecorator *>(pi->GetNode());
+  // The frame is the parent's whole 40 x 30 box, not the 36 x 26 left inside the border.
+  EXPECT_EQ(guiGetClientBox(piParent->GetNode()), (Box2l{2, 2, 38, 28}));
+  EXPECT_EQ(guiGetAbsoluteBox(pbd), (Box2l{0, 0, 40, 30}));
+
+  struct Case {
+    BOOL bResizable;
+    Vector2l vPoint;
+    BOOL bTaken;
+  };
+  const Case acase[] = {
+      {FALSE, {20, 15}, FALSE},
+      {FALSE, {0, 15}, FALSE}, // a fixed border takes no events, not even on its edge
+      {TRUE, {20, 15}, FALSE},
+      {TRUE, {1, 15}, TRUE},
+      {TRUE, {39, 29}, TRUE},
+  };
+  for (const Case &c : acase) {
+    static_cast<IBorderDecoratorImpl *>(pi)->SetResizable(c.bResizable);
+    Vector2l v = c.vPoint;
+    EXPECT_EQ(pbd->OnMouse(MET_MOUSE_MOVE, v), c.bTaken) << c.bResizable << " " << v.x << "," << v.y;
+  }
+}
+
+} // namespace
