@@ -1,0 +1,40 @@
+#pragma once
+// What the control tests share: the GUI started on an offscreen window with the baked test font, the whole
+// tree painted into the canvas for read-back, a data source over one typed value, and the count of
+// code-guard reports.
+
+#include "core/base/Ident.h"
+#include "core/meta/DataType.h"
+#include "core/testing/LogWatch.h"
+#include "gui/core/DataSource.h"
+#include "gui/core/GuiNode.h"
+#include "gui/testing/GuiTestFixture.h"
+#include "gui/testing/TestFont.h"
+
+#include <memory>
+
+// One object: the value of the named type at the address, or nothing while the address is null.
+class CValueSource : public CDataSource {
+public:
+  const char *vs_strType = nullptr;
+  void *vs_pValue = nullptr;
+
+  CValueSource() = default;
+  CValueSource(const char *strType, void *pValue) : vs_strType(strType), vs_pValue(pValue) {}
+  INDEX GetObjectCount() override { return 1; }
+  CMetaPointer GetObject(INDEX i) override;
+};
+
+class CControlTest : public CGuiTestFixture {
+protected:
+  // The GUI on a window of the size; the canvas is cleared to black.
+  void StartGui(PIX pixWidth, PIX pixHeight);
+  void TearDown() override;
+  // Lays the tree out and paints the root into the canvas.
+  void PaintAll();
+  // The pixels of the box (canvas coordinates, right and bottom exclusive) that have the colour.
+  INDEX CountPixels(const Box2l &box, COLOR col) const;
+  static int GuardReports(const CLogWatch &lw) { return lw.CountContaining("Code guard was activated"); }
+
+  std::unique_ptr<CTestFont> ct_ptf;
+};
