@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The install actions against Debian's unzip on the same generated payload of about 200 MB
+# The install actions against Debian's unzip on the same payload, the sample game's at 200 MiB
 # (installer/bench/InstallBench.cpp): builds the release benchmark, runs the installation and the extraction
 # a few times each into fresh folders and prints the best times and, as its last line,
 #   install/unzip time ratio: X

@@ -1,5 +1,5 @@
-// The install actions on a generated game-like payload of about 200 MB (many small text files and some large,
-// partly compressible binaries, deflated) appended to a self-contained installer, against Debian's unzip on
+// The install actions on the sample game's payload at 200 MiB (levels, textures, sounds, text files and large
+// partly compressible packs, deflated) appended to a self-contained installer, against Debian's unzip on
 // the same archive. scripts/bench-install.sh runs both and prints the ratio of their times.
 //
 // BM_Install runs what the installing page runs (the action list of the configuration and the run with its
@@ -19,9 +19,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,32 +34,15 @@ extern char **environ;
 
 namespace {
 
-constexpr int SMALL_FILES = 4000;       // text files of 5 to 15 KB: about 40 MB
-constexpr int LARGE_FILES = 8;          // binaries of 20 MB: 160 MB
-constexpr size_t LARGE_SIZE = 20u << 20;
+// The sample game's payload at 200 MiB, from its generator (tools/SamplePayload): levels, textures, sounds,
+// text files of several sizes and three large packs.
+constexpr const char *PAYLOAD_MIB = "200";
 
-// Bytes like a game's data: runs of noise between runs of a repeated pattern, so deflate halves them.
-std::string GameBytes(size_t ct, unsigned uSeed) {
-  std::string str(ct, '\0');
-  for (size_t i = 0; i < ct; i++) {
-    uSeed = uSeed * 1103515245u + 12345u;
-    str[i] = (i / 4096) % 2 == 0 ? char(uSeed >> 16) : char('A' + i % 7);
-  }
-  return str;
-}
-
-std::string TextBytes(size_t ct, int iFile) {
-  static const char *const astrWords[] = {"health", "armour", "ammo", "door", "trigger", "light", "model",
-                                          "texture", "sound", "vertex", "= ", "1.0", "\r\n", "{ ", "} "};
-  std::string str;
-  unsigned u = unsigned(iFile) * 2654435761u;
-  while (str.size() < ct) {
-    u = u * 1103515245u + 12345u;
-    str += astrWords[(u >> 16) % 15];
-    str += ' ';
-  }
-  str.resize(ct);
-  return str;
+std::string ReadHostFile(const std::filesystem::path &path) {
+  std::ifstream ifs(path, std::ios::binary);
+  std::ostringstream oss;
+  oss << ifs.rdbuf();
+  return oss.str();
 }
 
 // The generated installer: its folder (the prefix), the program with both archives and the payload archive.
@@ -67,26 +52,32 @@ public:
     char achFolder[] = "/tmp/telmora-bench-XXXXXX";
     bs_strFolder = mkdtemp(achFolder);
     setenv("TELMORA_PREFIX", bs_strFolder.c_str(), 1);
+    const std::string strGenerated = bs_strFolder + "/Generated";
+    std::string strTool = TELMORA_SAMPLE_PAYLOAD_TOOL, strPayloadDir = strGenerated + "/Payload",
+                strListFile = strGenerated + "/MediaList.lst", strSize = PAYLOAD_MIB;
+    char *const astrArgs[] = {strTool.data(), strPayloadDir.data(), strListFile.data(), strSize.data(), nullptr};
+    pid_t pid = 0;
+    int iStatus = 0;
+    if (posix_spawn(&pid, TELMORA_SAMPLE_PAYLOAD_TOOL, nullptr, nullptr, astrArgs, environ) != 0 ||
+        waitpid(pid, &iStatus, 0) != pid || !WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
+      std::fprintf(stderr, "The payload generator failed\n");
+      std::exit(1);
+    }
     CZipWriter zwPayload;
-    std::string strList = "MEDIA = CD1\n";
-    for (int i = 0; i < SMALL_FILES; i++) {
-      const std::string strName = "Data/Level" + std::to_string(i % 40) + "/Text" + std::to_string(i) + ".txt";
-      zwPayload.AddFile(strName, TextBytes(5000 + size_t(i % 11) * 1000, i));
-      strList += "  " + strName + "\n";
+    bs_sqPayloadBytes = 0;
+    for (const auto &de : std::filesystem::recursive_directory_iterator(strPayloadDir)) {
+      if (!de.is_regular_file()) continue;
+      const std::string strBytes = ReadHostFile(de.path());
+      zwPayload.AddFile(std::filesystem::relative(de.path(), strPayloadDir).generic_string(), strBytes);
+      bs_sqPayloadBytes += SQUAD(strBytes.size());
     }
-    for (int i = 0; i < LARGE_FILES; i++) {
-      const std::string strName = "Bin/Pack" + std::to_string(i) + ".gro";
-      zwPayload.AddFile(strName, GameBytes(LARGE_SIZE, unsigned(i + 1)));
-      strList += "  " + strName + "\n";
-    }
+    const std::string strList = ReadHostFile(strListFile);
+    std::filesystem::remove_all(strGenerated);
     CZipWriter zwConfig;
     zwConfig.AddFile("MediaList.lst", strList);
     const std::string strPayload = zwPayload.Build();
     Write(bs_strFolder + "/Payload.zip", strPayload);
     Write(bs_strFolder + "/Setup/Bin/Setup", std::string(200000, 'P') + zwConfig.Build() + strPayload);
-    bs_sqPayloadBytes = 0;
-    for (int i = 0; i < SMALL_FILES; i++) bs_sqPayloadBytes += 5000 + (i % 11) * 1000;
-    bs_sqPayloadBytes += LARGE_FILES * SQUAD(LARGE_SIZE);
 
     mdtRegisterCoreTypes();
     mdRunRegistrations("Core");

@@ -265,6 +265,8 @@ TEST_F(SampleConfigTest, ThePicturesFontsAndLicencesThatTheKeysNameAreThere) {
     EXPECT_EQ(pcol[(pixHeight / 2) * pixWidth + pixWidth / 2] >> 24, 0xFFu) << p.strFile;
     memHeapFree(pcol);
   }
+  // The GUI's style loads its cursors and icons from the package too.
+  EXPECT_TRUE(filFileExists("Content/TelmoraEditor2/Gui/Default/Cursors/Cursors.tga"));
   // The installer registers its fonts under these names.
   for (const char *strFont : {"Tahoma8.fnt", "Tahoma8B.fnt", "Large/Tahoma8B.fnt", "CourierNew10.fnt"}) {
     EXPECT_TRUE(filFileExists(CString("Content/TelmoraEditor2/Gui/Default/Fonts/") + strFont)) << strFont;

@@ -1,0 +1,117 @@
+#!/usr/bin/env bash
+# The main job: installs what is missing, builds the release, packs the sample game into Setup.exe and runs
+# it in a fresh prefix (build/release/sample-run/prefix, the emulated C: drive).
+#   With a display, the installer's window opens for you to click through.
+#   Without one (or with --unattended), it installs with no questions (sample/unattended/Unattended.ini),
+#   prints the installed files' count and size, the log's summary and where the pictures of the pages are,
+#   then runs the uninstaller (driven by an input script) and prints what it removed.
+# Options: --unattended (also with a display), --size MIB (the payload's size, 50 by default).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+unattended=0
+size=50
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --unattended) unattended=1 ;;
+    --size) size=${2:?--size needs a number of MiB}; shift ;;
+    *) echo "Usage: scripts/sample.sh [--unattended] [--size MIB]" >&2; exit 2 ;;
+  esac
+  shift
+done
+[ -n "${DISPLAY:-}" ] || unattended=1
+
+scripts/install-deps.sh
+echo "Building the release and packing the sample game (${size} MiB payload)..."
+cmake --preset release -DTELMORA_SAMPLE_SIZE_MIB="$size" >/dev/null
+if ! cmake --build build/release --target sample_setup > build/release/sample-build.log 2>&1; then
+  grep -E 'error|Error' -A5 build/release/sample-build.log | head -n 60
+  echo "The build failed; the whole log is build/release/sample-build.log"
+  exit 1
+fi
+setup="$PWD/build/release/sample/Setup.exe"
+run="$PWD/build/release/sample-run"
+prefix="$run/prefix"
+shots="$run/shots"
+rm -rf "$run"
+mkdir -p "$prefix" "$shots"
+export TELMORA_PREFIX="$prefix"
+echo "Setup.exe: $setup ($(stat -c %s "$setup") bytes); prefix: $prefix"
+
+if [ "$unattended" = 0 ]; then
+  TELMORA_VIDEO=sdl "$setup"
+  echo "The installer has ended. The prefix is $prefix"
+  exit 0
+fi
+
+dest="$prefix/Program Files/Telmora Sample Game"
+# The host state before: every file of the prefix but the installation, and the registry files.
+snapshot() {
+  (cd "$prefix" && find . -path './Temp' -prune -o -type f -printf '%P\t%s\n' | LC_ALL=C sort)
+}
+snapshot > "$run/before.txt"
+
+echo
+echo "== Installing without questions"
+TELMORA_VIDEO=offscreen "$setup" "$PWD/sample/unattended/Unattended.ini" > "$run/setup.out" 2>&1 || {
+  echo "Setup.exe failed (exit code $?):"; tail -n 20 "$run/setup.out"; exit 1; }
+if [ ! -f "$dest/Installation.dat" ]; then
+  echo "Setup.exe ended without an installation; its output ends with:"
+  tail -n 20 "$run/setup.out"
+  exit 1
+fi
+count=$(find "$dest" -type f | wc -l)
+bytes=$(find "$dest" -type f -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+echo "Installed into $dest: $count files, $bytes bytes ($(awk -v b="$bytes" 'BEGIN { printf "%.1f", b / 1048576 }') MiB)"
+log="$dest/Installation.log"
+echo "Installation.log: $(wc -l < "$log") lines;" \
+  "$(grep -c '^ERROR' "$log" || true) errors, $(grep -c '^WARN' "$log" || true) warnings;" \
+  "$(grep -c 'Copying file' "$log" || true) files copied," \
+  "$(grep -c 'Creating shortcut' "$log" || true) shortcuts," \
+  "$(grep -c 'Setting registry string' "$log" || true) registry strings"
+snapshot > "$run/installed.txt"
+
+echo
+echo "== Uninstalling (the uninstaller's pages answered by an input script)"
+cat > "$run/uninstall.script" <<'SCRIPT'
+# The welcome page: Enter presses the focused Uninstall button.
+idle
+save shots/uninstall-welcome.tga
+key Enter
+idle
+# The finish page.
+save shots/uninstall-finish.tga
+key Enter
+SCRIPT
+TELMORA_VIDEO=offscreen TELMORA_INPUT_SCRIPT="$run/uninstall.script" "$dest/Bin/Uninstall.exe" \
+  > "$run/uninstall.out" 2>&1 || { echo "Uninstall.exe failed:"; tail -n 20 "$run/uninstall.out"; exit 1; }
+# The uninstaller goes on as a copy of itself in the temporary folder: wait until no program of the prefix
+# runs any more.
+running() {
+  for exe in /proc/[0-9]*/exe; do
+    case "$(readlink "$exe" 2>/dev/null)" in "$prefix"/*) return 0 ;; esac
+  done
+  return 1
+}
+for _ in $(seq 600); do running || break; sleep 0.5; done
+if running; then echo "The uninstaller is still running after five minutes."; exit 1; fi
+snapshot > "$run/after.txt"
+removed=$(LC_ALL=C comm -23 "$run/installed.txt" "$run/after.txt")
+echo "Removed: $(printf '%s\n' "$removed" | grep -c . || true) files," \
+  "$(printf '%s\n' "$removed" | awk -F'\t' '{ s += $2 } END { print s + 0 }') bytes"
+printf '%s\n' "$removed" | awk -F'\t' '/\.lnk$|\.desktop$|\.url$/ { print "  shortcut: " $1 }'
+if [ -d "$dest" ]; then
+  echo "Left in $dest (yours): $(find "$dest" -type f | wc -l) files"
+else
+  echo "The installation folder is gone."
+fi
+if LC_ALL=C cmp -s <(grep -v '\.reg	' "$run/before.txt") <(grep -v '\.reg	' "$run/after.txt"); then
+  echo "Every file outside the installation is as it was before."
+fi
+for reg in "$prefix"/*.reg; do
+  [ -f "$reg" ] && grep -q 'TelmoraSample' "$reg" && echo "  $(basename "$reg") still names the game"
+done
+
+python3 tools/TgaToPng.py "$shots"/*.tga 2>/dev/null || true
+echo
+echo "Pictures of the pages: $shots/ (TGA and PNG); the whole wizard in the README: docs/"
