@@ -19,6 +19,7 @@
 #include "core/meta/TypeTable.h"
 #include "engine/script/VirtualMachine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -990,10 +991,13 @@ BOOL CBinaryReader::Read() {
 
   // The module's classes and enumerations are found by name like those of a compilation: a name that
   // another class holds by now makes the file unusable, and the sources are compiled (and report it).
+  // Only the types the module declares: a script type of another module that this one merely uses is a copy
+  // here, and the name stays with its own module.
   std::vector<CDataType *> apdtNamed;
   for (CPendingType &pt : br_aptPending) {
     CDataType *pdt = pt.pt_pdt;
     if (pdt->dt_eKind != DTT_STRUCT && pdt->dt_eKind != DTT_VALUEFIELD) continue;
+    if (std::find(apdtDeclared.begin(), apdtDeclared.end(), pdt) == apdtDeclared.end()) continue;
     if (mdtFindTypeByName(pdt->GetNameText()) != nullptr) {
       conLog("Compiling scripts because type %1 is declared elsewhere.\n", CString(pdt->GetNameText()));
       return FALSE;
