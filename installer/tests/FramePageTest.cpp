@@ -1,0 +1,74 @@
+// The frames of the wizard's pages in the installer's 500 by 375 main window: the common page's white
+// header with its separator line, the logo page's column and its background, and the button strip along the
+// bottom of both. Each page leaves a picture in the build's screen folder.
+
+#include "gui/core/SkinPreferences.h"
+#include "installer/pages/Frame.h"
+#include "installer/tests/InstallerPageFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+constexpr COLOR COL_WHITE = 0xFFFFFFFF;
+constexpr COLOR COL_SEPARATOR_TOP = 0xFF808080; // "Border.Separator": grey above, white below and right
+
+class FramePageTest : public CInstallerPageTest {
+protected:
+  void SetUp() override {
+    CInstallerPageTest::SetUp();
+    StartInstallerGui();
+  }
+  CInstallerDialog *Frame(const char *strPage, const char *strClass) {
+    Set((std::string(strPage) + ".Class").c_str(), strClass);
+    CInstallerDialog *pid = MakePage(strPage);
+    EXPECT_NE(pid, nullptr);
+    return pid;
+  }
+};
+
+} // namespace
+
+// The window is 500 by 375 with its frame; its client area, which the page fills, is 498 by 349. The button
+// strip is the bottom 45 rows (304 to 348) with a 2-row separator at its top (304 grey, 305 white); the
+// common page's header is the top 60 rows, white, with a 2-row separator at its bottom (58 grey, 59 white).
+TEST_F(FramePageTest, TheCommonPageHasAWhiteHeaderAboveItsBodyAndTheButtonStrip) {
+  ASSERT_NE(Frame("DlgCommon", "CInsDlgCommon"), nullptr);
+  Settle();
+  SaveScreen("FramePageTest.CommonPage");
+  const COLOR colBody = guiGetColor(IDENT("Color.Back_Normal"));
+  ASSERT_NE(colBody, COL_WHITE);
+  struct Case {
+    INDEX x, y;
+    COLOR col;
+    const char *strWhat;
+  };
+  const Case cases[] = {
+      {5, 2, COL_WHITE, "the header's top, left of the title"},
+      {5, 57, COL_WHITE, "the header's last white row"},
+      {5, 58, COL_SEPARATOR_TOP, "the header's separator, grey"},
+      {250, 59, COL_WHITE, "the header's separator, white"},
+      {5, 60, colBody, "the body's first row"},
+      {250, 200, colBody, "the body"},
+      {5, 303, colBody, "the body's last row"},
+      {5, 304, COL_SEPARATOR_TOP, "the strip's separator, grey"},
+      {490, 305, COL_WHITE, "the strip's separator, white"},
+      {5, 340, colBody, "the strip left of its buttons"},
+      {5, 348, colBody, "the strip's last row"},
+  };
+  for (const Case &c : cases) EXPECT_EQ(WindowPixel(c.x, c.y), c.col) << c.strWhat;
+}
+
+TEST_F(FramePageTest, TheLogoPageHasNoHeaderAndKeepsTheButtonStrip) {
+  ASSERT_NE(Frame("DlgWelcome", "CInsDlgLogo"), nullptr);
+  Settle();
+  SaveScreen("FramePageTest.LogoPage");
+  const COLOR colBody = guiGetColor(IDENT("Color.Back_Normal"));
+  // The logo column (no image file here) shows the window's background.
+  EXPECT_EQ(WindowPixel(80, 5), colBody);
+  EXPECT_EQ(WindowPixel(5, 304), COL_SEPARATOR_TOP);
+  EXPECT_EQ(WindowPixel(5, 305), COL_WHITE);
+  EXPECT_EQ(WindowPixel(400, 58), WindowPixel(400, 100)) << "no header separator";
+}
