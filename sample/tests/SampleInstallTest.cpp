@@ -1,0 +1,254 @@
+// The sample game installed and uninstalled by the real programs, run as child processes in a fresh prefix:
+// Setup.exe with the unattended file, then the Bin/Uninstall.exe that the installation left. The package
+// under test is the sample's configuration with one more tag file that makes the uninstall wizard its
+// uninstalling page alone, so that no input is needed.
+
+#include "core/platform/Process.h"
+#include "core/platform/tests/ScopedVariable.h"
+#include "core/testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The restarted uninstaller outlives the program that started it; the test adopts it to wait for its end.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char *const g_strGame = "Program Files/Telmora Sample Game";
+const char *const g_strMenu = "Users/tester/Start Menu/Programs/Telmora Sample Game";
+
+std::string ReadHostFile(const fs::path &path) {
+  std::ifstream ifs(path, std::ios::binary);
+  std::ostringstream oss;
+  oss << ifs.rdbuf();
+  return oss.str();
+}
+
+// Every file below a folder by its relative name, with its bytes; the empty folders too, with a "/".
+std::map<std::string, std::string> Tree(const fs::path &pathFolder) {
+  std::map<std::string, std::string> mapFiles;
+  if (!fs::exists(pathFolder)) return mapFiles;
+  for (const fs::directory_entry &de : fs::recursive_directory_iterator(pathFolder)) {
+    const std::string strName = fs::relative(de.path(), pathFolder).generic_string();
+    if (de.is_regular_file()) {
+      mapFiles[strName] = ReadHostFile(de.path());
+    } else if (de.is_directory() && fs::is_empty(de.path())) {
+      mapFiles[strName + "/"] = "";
+    }
+  }
+  return mapFiles;
+}
+
+INDEX RunProgram(const std::string &strProgram, const std::vector<std::string> &astrArgs) {
+  std::vector<const char *> apch;
+  for (const std::string &str : astrArgs) apch.push_back(str.c_str());
+  apch.push_back(nullptr);
+  return sysWaitForProcess(sysStartProcess(strProgram.c_str(), apch.data()));
+}
+
+// A registry file without its sections that hold no value: undoing a registry string deletes the value and
+// keeps its key.
+std::string WithoutEmptySections(const std::string &strReg) {
+  std::istringstream iss(strReg);
+  std::vector<std::string> astrLines;
+  std::string strLine;
+  while (std::getline(iss, strLine)) astrLines.push_back(strLine);
+  std::string strOut;
+  for (size_t i = 0; i < astrLines.size(); i++) {
+    const std::string &str = astrLines[i];
+    auto IsBlank = [](const std::string &s) { return s.find_first_not_of("\r") == std::string::npos; };
+    if (IsBlank(str)) continue;
+    if (str[0] == '[') {
+      size_t j = i + 1;
+      while (j < astrLines.size() && IsBlank(astrLines[j])) j++;
+      if (j == astrLines.size() || astrLines[j][0] == '[') continue;
+    }
+    strOut += str + "\n";
+  }
+  return strOut;
+}
+
+class SampleInstallTest : public testing::Test {
+protected:
+  // The package, packed once for all tests: the sample's configuration and payload, and the test's file.
+  static void SetUpTestSuite() {
+    s_ptdPackage = new CTempDir();
+    fs::copy(TELMORA_SAMPLE_CONFIG, s_ptdPackage->File("Config"), fs::copy_options::recursive);
+    s_ptdPackage->Write("Config/90_Test.ini", "[[Test]]\n"
+                                              "UninstallMode.FirstDialog=DlgUninstalling\n"
+                                              "DlgUninstalling.NextAsFinish=FINISH\n"
+                                              "DlgUninstalling.DontConfirmCancel=1\n");
+    s_ptdPackage->Write("Unattended.ini",
+                        ReadHostFile(fs::path(TELMORA_SAMPLE_SOURCE) / "unattended/Unattended.ini"));
+    ASSERT_EQ(RunProgram(TELMORA_INSTALLER_PACKER, {TELMORA_INSTALLER_PROGRAM, s_ptdPackage->File("Config"),
+                                             TELMORA_SAMPLE_PAYLOAD, s_ptdPackage->File("Setup.exe")}),
+              0);
+  }
+  static void TearDownTestSuite() {
+    delete s_ptdPackage;
+    s_ptdPackage = nullptr;
+  }
+
+  std::string Prefix(const std::string &strRelative) const { return sit_tdPrefix.File(strRelative); }
+  std::map<std::string, std::string> PrefixTree() const { return Tree(sit_tdPrefix.Path()); }
+
+  void Install() const {
+    ASSERT_EQ(RunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")}), 0);
+  }
+
+  // Runs the uninstaller and waits for its copy in the temporary folder, which does the work and ends with
+  // the exit status: 0 when everything recorded went, 1 when something could not be removed.
+  void Uninstall(int iExpectedStatus = 0) const {
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const INDEX iExit = RunProgram(Prefix(g_strGame) + "/Bin/Uninstall.exe", {});
+    int iStatus = 0;
+    pid_t pidCopy;
+    do {
+      pidCopy = waitpid(-1, &iStatus, 0);
+    } while (pidCopy == -1 && errno == EINTR);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(iExit, 0);
+    ASSERT_GT(pidCopy, 0);
+    ASSERT_TRUE(WIFEXITED(iStatus));
+    EXPECT_EQ(WEXITSTATUS(iStatus), iExpectedStatus);
+  }
+
+  static CTempDir *s_ptdPackage;
+  CScopedVariable sit_user{"USERNAME", "tester"};
+  CScopedVariable sit_language{"LANG", "en_US.UTF-8"};
+  CScopedVariable sit_all{"LC_ALL", nullptr};
+  CScopedVariable sit_messages{"LC_MESSAGES", nullptr};
+  CScopedVariable sit_video{"TELMORA_VIDEO", "offscreen"};
+  CScopedVariable sit_display{"DISPLAY", nullptr};
+  CScopedVariable sit_temp{"TEMP", nullptr};
+  CScopedVariable sit_files{"ProgramFiles", nullptr};
+  CTempDir sit_tdPrefix{true};
+};
+
+CTempDir *SampleInstallTest::s_ptdPackage = nullptr;
+
+} // namespace
+
+TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
+  // The registry files of a prefix are made at its first use: make them, so that "before" holds them.
+  Install();
+  Uninstall();
+  fs::remove_all(Prefix(g_strGame));
+  const std::map<std::string, std::string> mapBefore = PrefixTree();
+  ASSERT_EQ(mapBefore.count("HKEY_CURRENT_USER.reg"), 1u);
+
+  Install();
+  // Every file of the payload, byte for byte, but the read-me of the other language.
+  const std::map<std::string, std::string> mapPayload = Tree(TELMORA_SAMPLE_PAYLOAD);
+  const std::map<std::string, std::string> mapGame = Tree(Prefix(g_strGame));
+  for (const auto &[strName, strBytes] : mapPayload) {
+    if (strName == "ReadMe_DEU.txt") {
+      EXPECT_EQ(mapGame.count(strName), 0u);
+      continue;
+    }
+    ASSERT_EQ(mapGame.count(strName), 1u) << strName;
+    EXPECT_TRUE(mapGame.at(strName) == strBytes) << strName;
+  }
+  // Besides them: the uninstaller (the program and its configuration, without the payload), the record and
+  // the log, and nothing else.
+  EXPECT_EQ(mapGame.size(), mapPayload.size() - 1 + 3);
+  const std::string strSetup = ReadHostFile(s_ptdPackage->File("Setup.exe"));
+  const std::string &strUninstaller = mapGame.at("Bin/Uninstall.exe");
+  EXPECT_LT(strUninstaller.size() + mapPayload.at("Data/Pack00.gro").size() / 4, strSetup.size());
+  EXPECT_TRUE(strSetup.compare(0, strUninstaller.size(), strUninstaller) == 0);
+  EXPECT_EQ(mapGame.count("Installation.dat"), 1u);
+
+  // The log: every copy (the payload's files but one, and the uninstaller), shortcut and registry string.
+  const std::string &strLog = mapGame.at("Installation.log");
+  auto Count = [&](const std::string &strWhat) {
+    size_t ct = 0;
+    for (size_t i = strLog.find(strWhat); i != std::string::npos; i = strLog.find(strWhat, i + 1)) ct++;
+    return ct;
+  };
+  EXPECT_EQ(Count("Copying file"), mapPayload.size());
+  EXPECT_EQ(Count("Creating shortcut"), 5u);
+  EXPECT_EQ(Count("Setting registry string"), 3u);
+  // No error but the code guard's report of the GUI's start and its report file, which has no place here.
+  EXPECT_EQ(Count("ERR:"), Count("ERR:  Code guard") + Count("_CodeGuard.rpt)")) << strLog;
+
+  // The shortcuts: shell links with their desktop entries beside them, and the internet shortcut.
+  for (const char *strLink : {"Telmora Sample Game", "Read Me", "Uninstall Telmora Sample Game"}) {
+    EXPECT_TRUE(fs::exists(Prefix(g_strMenu) + "/" + strLink + ".lnk")) << strLink;
+    EXPECT_TRUE(fs::exists(Prefix(g_strMenu) + "/" + strLink + ".desktop")) << strLink;
+  }
+  EXPECT_TRUE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.lnk")));
+  EXPECT_TRUE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.desktop")));
+  const std::string strUrl = ReadHostFile(Prefix(g_strMenu) + "/Telmora on the Web.url");
+  EXPECT_NE(strUrl.find("[InternetShortcut]"), std::string::npos) << strUrl;
+  EXPECT_NE(strUrl.find("URL=https://telmora.example/"), std::string::npos) << strUrl;
+  EXPECT_NE(strUrl.find("IconIndex=0"), std::string::npos) << strUrl;
+
+  // The registry strings, the folder as a Windows path.
+  const std::string strMachine = ReadHostFile(Prefix("HKEY_LOCAL_MACHINE.reg"));
+  EXPECT_NE(strMachine.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Telmora\\TelmoraSample]"), std::string::npos);
+  EXPECT_NE(strMachine.find("\"InstallPath\"=\"C:\\\\Program Files\\\\Telmora Sample Game\\\\\""), std::string::npos)
+      << strMachine;
+  EXPECT_NE(strMachine.find("\"Version\"=\"1.0\""), std::string::npos) << strMachine;
+  EXPECT_NE(ReadHostFile(Prefix("HKEY_CURRENT_USER.reg")).find("\"DetailedTextures\"=\"1\""), std::string::npos);
+
+  // A file of the user's in the game's folder.
+  sit_tdPrefix.Write(std::string(g_strGame) + "/Saves/Slot1.sav", "the user's game");
+  // The game's folder, which holds the user's folder, cannot go.
+  Uninstall(1);
+  std::map<std::string, std::string> mapAfter = PrefixTree();
+  // The user's file stays with its folder, and with the folders above it; nothing else of the game is left.
+  const std::string strSave = std::string(g_strGame) + "/Saves/Slot1.sav";
+  ASSERT_EQ(mapAfter.count(strSave), 1u);
+  EXPECT_EQ(mapAfter.at(strSave), "the user's game");
+  mapAfter.erase(strSave);
+  // The registry keys stay, empty, as undoing a string deletes its value only.
+  for (const char *strReg : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"}) {
+    if (mapAfter.count(strReg) != 0) mapAfter[strReg] = WithoutEmptySections(mapAfter[strReg]);
+  }
+  std::map<std::string, std::string> mapExpected = mapBefore;
+  mapExpected.erase("Program Files/"); // it holds the game's folder now
+  for (const char *strReg : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"}) {
+    if (mapExpected.count(strReg) != 0) mapExpected[strReg] = WithoutEmptySections(mapExpected[strReg]);
+  }
+  EXPECT_EQ(mapAfter, mapExpected);
+}
+
+// Installing over an installation, then uninstalling: the user's files survive both.
+TEST_F(SampleInstallTest, ASecondInstallOverTheFirstKeepsTheUsersFiles) {
+  Install();
+  sit_tdPrefix.Write(std::string(g_strGame) + "/Saves/Slot1.sav", "the user's game");
+  sit_tdPrefix.Write(std::string(g_strGame) + "/Bin/Game.cfg", "the user's settings");
+  Install();
+  EXPECT_EQ(ReadHostFile(Prefix(g_strGame) + "/Saves/Slot1.sav"), "the user's game");
+  EXPECT_EQ(ReadHostFile(Prefix(g_strGame) + "/Bin/Game.cfg"), "the user's settings");
+  EXPECT_TRUE(ReadHostFile(Prefix(g_strGame) + "/Bin/Game.exe") ==
+              ReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Bin/Game.exe"));
+  // The second installation's log follows the first's in the one file.
+  const std::string strLog = ReadHostFile(Prefix(g_strGame) + "/Installation.log");
+  EXPECT_NE(strLog.find("Storing log file"), strLog.rfind("Storing log file")) << strLog;
+
+  Uninstall();
+  // The second record found the first installation's folders in place and leaves them, empty; of the files
+  // only the user's stay.
+  std::map<std::string, std::string> mapFiles;
+  for (const auto &[strName, strBytes] : Tree(Prefix(g_strGame))) {
+    if (strName.back() != '/') mapFiles[strName] = strBytes;
+  }
+  const std::map<std::string, std::string> mapExpected = {{"Saves/Slot1.sav", "the user's game"},
+                                                          {"Bin/Game.cfg", "the user's settings"}};
+  EXPECT_EQ(mapFiles, mapExpected);
+  for (const auto &[strName, strBytes] : Tree(Prefix(g_strMenu))) EXPECT_EQ(strName.back(), '/') << strName;
+  EXPECT_FALSE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.lnk")));
+  EXPECT_FALSE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.desktop")));
+}
