@@ -1,0 +1,230 @@
+#include "installer/pages/FolderChooser.h"
+
+#include "core/base/CodeGuard.h"
+#include "core/base/Memory.h"
+#include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
+#include "core/io/FileSystem.h"
+#include "core/meta/Registration.h"
+#include "gui/augments/ActivationAugment.h"
+#include "gui/augments/LockerAugment.h"
+#include "gui/controls/BaseControl.h"
+#include "gui/core/FlatControlApi.h"
+#include "gui/core/GuiUtilities.h"
+#include "gui/core/ObjectKinds.h"
+
+#include <algorithm>
+#include <vector>
+
+MD_MODULE("Installer");
+
+MD_BEGIN_CLASS(CInsFolderChooserDlg, CDialog, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+namespace {
+
+constexpr SLONG GLUED = 300000; // a legacy value above 200000 is glued at 300000 minus it from the far edge
+constexpr SLONG ROW_TOP = 62;
+constexpr SLONG ROW_PITCH = 24;
+constexpr SLONG ROW_HEIGHT = 22;
+
+std::vector<CInsFolderChooserDlg *> &RunningChoosers() {
+  static std::vector<CInsFolderChooserDlg *> s_apfcd;
+  return s_apfcd;
+}
+
+BOOL IsDriveList(const CString &strFolder) { return strFolder == "$/"; }
+
+// What a subfolder's button shows: its own name, or the drive's letter and colon.
+CString EntryCaption(const CString &strEntry) {
+  CString str = strEntry;
+  while (strHasSuffix(str, "/")) str.TrimRight(1);
+  if (str.GetChar(0) == '$' && str.Length() == 3) return strMid(str, 1, 2);
+  const INDEX iSlash = strFindCharReverse(str, '/');
+  return iSlash < 0 ? str : strMid(str, iSlash + 1, str.Length());
+}
+
+void SetEnabled(IBaseControl *pibc, BOOL bEnabled) {
+  CGuiNode *pgn = pibc == nullptr ? nullptr : pibc->GetNode();
+  if (pgn == nullptr) return;
+  if (bEnabled) {
+    guiEnableNode(pgn);
+  } else {
+    guiDisableNode(pgn);
+  }
+}
+
+void SetControlCaption(IBaseControl *pibc, const CString &strCaption) {
+  CBaseControl *pbc = guiGetControl(pibc);
+  if (pbc != nullptr) pbc->SetCaption(strCaption);
+}
+
+} // namespace
+
+CStaticStackArray<CString> insListSubfolders(const CString &strFolder) {
+  const CStaticStackArray<CString> astrListed = filFindFiles(strFolder, "*");
+  std::vector<CString> astrFolders;
+  for (const CString &str : astrListed) {
+    if (strHasSuffix(str, "/")) astrFolders.push_back(str);
+  }
+  // The drives keep their letters' order.
+  if (!IsDriveList(strFolder)) {
+    std::stable_sort(astrFolders.begin(), astrFolders.end(),
+                     [](const CString &str1, const CString &str2) { return strCompareNoCase(str1, str2) < 0; });
+  }
+  CStaticStackArray<CString> astrResult;
+  for (const CString &str : astrFolders) astrResult.Push(str);
+  return astrResult;
+}
+
+CString insParentFolder(const CString &strFolder) {
+  if (IsDriveList(strFolder)) return strFolder;
+  CString strParent = filGetParentDir(strFolder);
+  if (strParent.IsEmpty() || strParent == strFolder) return "$/";
+  if (!strHasSuffix(strParent, "/")) strParent += "/";
+  return strParent;
+}
+
+CString insExistingFolder(const CString &strStart) {
+  CString strFolder = strStart;
+  if (!strHasSuffix(strFolder, "/")) strFolder += "/";
+  for (INDEX i = 0; i < 256 && !IsDriveList(strFolder); i++) {
+    if (filIsDirectory(strFolder)) return strFolder;
+    strFolder = insParentFolder(strFolder);
+  }
+  return "$/";
+}
+
+CInsFolderChooserDlg::CInsFolderChooserDlg() { fcd_astrEntries.ssa_ctGrowStep = 16; }
+
+CInsFolderChooserDlg::~CInsFolderChooserDlg() = default;
+
+BOOL CInsFolderChooserDlg::CreateControls() {
+  if (GetHost() == nullptr) return FALSE;
+  const SLONG aslFolder[4] = {10, 8, GLUED - 10, 28};
+  fcd_pibcFolder = CreateControl(IDENT("Control.Label"), aslFolder, IDENT());
+
+  const FDialogMethod pfButton = static_cast<FDialogMethod>(&CInsFolderChooserDlg::OnButton);
+  const SLONG aslUp[4] = {10, 34, 90, 56};
+  fcd_pibcUp = CreateControlEx("Control.Button", "", aslUp, strTranslate("VODOInstaller.FolderChooser.Up=&Up"),
+                               "Execute event", pfButton);
+  const SLONG aslPrevious[4] = {96, 34, 136, 56};
+  fcd_pibcPrevious = CreateControlEx("Control.Button", "", aslPrevious, "<", "Execute event", pfButton);
+  const SLONG aslNext[4] = {142, 34, 182, 56};
+  fcd_pibcNext = CreateControlEx("Control.Button", "", aslNext, ">", "Execute event", pfButton);
+  for (INDEX i = 0; i < ROWS; i++) {
+    const SLONG slTop = ROW_TOP + ROW_PITCH * i;
+    const SLONG aslRow[4] = {10, slTop, GLUED - 10, slTop + ROW_HEIGHT};
+    fcd_apibcRows[i] = CreateControlEx("Control.Button", "", aslRow, "", "Execute event", pfButton);
+  }
+  const SLONG aslOK[4] = {GLUED - 176, GLUED - 32, GLUED - 96, GLUED - 10};
+  fcd_pibcOK = CreateControlEx("Control.Button", "", aslOK, strTranslate("VODOInstaller.ButtonOk=&Ok"),
+                               "Execute event", pfButton);
+  const SLONG aslCancel[4] = {GLUED - 88, GLUED - 32, GLUED - 8, GLUED - 10};
+  fcd_pibcCancel = CreateControlEx("Control.Button", "", aslCancel,
+                                   strTranslate("VODOInstaller.ButtonCancel=Cancel"), "Execute event", pfButton);
+  // Without buttons nothing could be chosen; the chooser is not made at all then.
+  if (fcd_pibcOK == nullptr || fcd_pibcCancel == nullptr) return FALSE;
+  ShowFolder(fcd_strFolder);
+  return TRUE;
+}
+
+BOOL CInsFolderChooserDlg::OnAccept() {
+  // The drive list is no folder to install to.
+  if (IsDriveList(fcd_strFolder)) return FALSE;
+  fcd_bChosen = TRUE;
+  return TRUE;
+}
+
+BOOL CInsFolderChooserDlg::OnReject() {
+  fcd_bChosen = FALSE;
+  return TRUE;
+}
+
+void CInsFolderChooserDlg::ShowFolder(const CString &strFolder) {
+  fcd_strFolder = strFolder;
+  fcd_astrEntries = insListSubfolders(strFolder);
+  fcd_iFirst = 0;
+  UpdateControls();
+}
+
+void CInsFolderChooserDlg::UpdateControls() {
+  const BOOL bDrives = IsDriveList(fcd_strFolder);
+  SetControlCaption(fcd_pibcFolder, bDrives ? CString(strTranslate("VODOInstaller.FolderChooser.Drives=Drives"))
+                                     : filGetSystemPath(fcd_strFolder));
+  for (INDEX i = 0; i < ROWS; i++) {
+    CGuiNode *pgn = fcd_apibcRows[i] == nullptr ? nullptr : fcd_apibcRows[i]->GetNode();
+    if (pgn == nullptr) continue;
+    const INDEX iEntry = fcd_iFirst + i;
+    if (iEntry < fcd_astrEntries.Count()) {
+      SetControlCaption(fcd_apibcRows[i], EntryCaption(fcd_astrEntries[iEntry]));
+      guiShowNodeLegacy(pgn);
+    } else {
+      SetControlCaption(fcd_apibcRows[i], "");
+      guiHideNodeLegacy(pgn);
+    }
+  }
+  SetEnabled(fcd_pibcUp, !bDrives);
+  SetEnabled(fcd_pibcPrevious, fcd_iFirst > 0);
+  SetEnabled(fcd_pibcNext, fcd_iFirst + ROWS < fcd_astrEntries.Count());
+  SetEnabled(fcd_pibcOK, !bDrives);
+  Invalidate();
+}
+
+INDEX CInsFolderChooserDlg::OnButton(CGuiObject *pgoSender) {
+  const auto Is = [pgoSender](IBaseControl *pibc) {
+    return pibc != nullptr && pgoSender != nullptr && guiGetControl(pibc) == pgoSender;
+  };
+  if (Is(fcd_pibcOK)) {
+    Accept();
+  } else if (Is(fcd_pibcCancel)) {
+    Reject();
+  } else if (Is(fcd_pibcUp)) {
+    ShowFolder(insParentFolder(fcd_strFolder));
+  } else if (Is(fcd_pibcPrevious)) {
+    fcd_iFirst = std::max<INDEX>(fcd_iFirst - ROWS, 0);
+    UpdateControls();
+  } else if (Is(fcd_pibcNext)) {
+    if (fcd_iFirst + ROWS < fcd_astrEntries.Count()) fcd_iFirst += ROWS;
+    UpdateControls();
+  } else {
+    for (INDEX i = 0; i < ROWS; i++) {
+      if (!Is(fcd_apibcRows[i])) continue;
+      const INDEX iEntry = fcd_iFirst + i;
+      // The row's subfolder: copied, since showing it replaces the list.
+      if (iEntry < fcd_astrEntries.Count()) ShowFolder(CString(fcd_astrEntries[iEntry]));
+      break;
+    }
+  }
+  return 1;
+}
+
+BOOL insChooseFolder(const CString &strStart, const CString &strTitle, CString &strFolder) {
+  if (guiFindObjectKind(IDENT("Control.Button")) == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  CInsFolderChooserDlg *pfcd = memNew<CInsFolderChooserDlg>();
+  CSmartObject::AddRef(pfcd);
+  pfcd->fcd_strTitle = strTitle;
+  pfcd->fcd_strFolder = insExistingFolder(strStart);
+  Box2l box;
+  guiGetCenteredBox(box, CInsFolderChooserDlg::WIDTH, CInsFolderChooserDlg::HEIGHT);
+  box.x1 = box.x0 + CInsFolderChooserDlg::WIDTH;
+  box.y1 = box.y0 + CInsFolderChooserDlg::HEIGHT;
+  const ULONG ulFlags = DCF_BORDER | DCF_FIXEDSIZE | DCF_TITLEBAR | DCF_MODAL;
+  if (pfcd->Create(CGNodeRect(box), strTitle, IDENT(), ulFlags, IDENT("Panel.Base"), nullptr) != nullptr) {
+    RunningChoosers().push_back(pfcd);
+    pfcd->Activate();
+    pfcd->DoModal();
+    RunningChoosers().erase(std::find(RunningChoosers().begin(), RunningChoosers().end(), pfcd));
+  }
+  const BOOL bChosen = pfcd->fcd_bChosen;
+  if (bChosen) strFolder = pfcd->fcd_strFolder;
+  CSmartObject::Release(pfcd);
+  return bChosen;
+}
+
+CInsFolderChooserDlg *insGetRunningFolderChooser() {
+  return RunningChoosers().empty() ? nullptr : RunningChoosers().back();
+}
