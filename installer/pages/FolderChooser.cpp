@@ -86,6 +86,7 @@ CString insParentFolder(const CString &strFolder) {
 }
 
 CString insExistingFolder(const CString &strStart) {
+  if (strStart.IsEmpty()) return "$/";
   CString strFolder = strStart;
   if (!strHasSuffix(strFolder, "/")) strFolder += "/";
   for (INDEX i = 0; i < 256 && !IsDriveList(strFolder); i++) {

@@ -55,4 +55,6 @@ TEST_F(FolderChooserTest, UpLeadsToTheDrivesAndAStartThatIsNotThereOpensAtItsAnc
     EXPECT_EQ(std::string(insParentFolder(c.strFolder).ConstData()), c.strParent) << c.strFolder;
     EXPECT_EQ(std::string(insExistingFolder(c.strFolder).ConstData()), c.strExisting) << c.strFolder;
   }
+  // No folder at all opens at the drives.
+  EXPECT_EQ(std::string(insExistingFolder("").ConstData()), "$/");
 }
