@@ -11,7 +11,9 @@
 #include "gui/controls/BaseControl.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiUtilities.h"
+#include "gui/core/GuiNode.h"
 #include "gui/core/ObjectKinds.h"
+#include "gui/dialogs/WorkPanel.h"
 
 #include <algorithm>
 #include <vector>
@@ -200,28 +202,47 @@ INDEX CInsFolderChooserDlg::OnButton(CGuiObject *pgoSender) {
   return 1;
 }
 
-BOOL insChooseFolder(const CString &strStart, const CString &strTitle, CString &strFolder) {
+CInsFolderChooserDlg *insCreateFolderChooser(const CString &strStart, const CString &strTitle) {
   if (guiFindObjectKind(IDENT("Control.Button")) == nullptr) {
     DBG_CODEGUARD_ONCE();
-    return FALSE;
+    return nullptr;
   }
   CInsFolderChooserDlg *pfcd = memNew<CInsFolderChooserDlg>();
   CSmartObject::AddRef(pfcd);
   pfcd->fcd_strTitle = strTitle;
   pfcd->fcd_strFolder = insExistingFolder(strStart);
+  // Inside the installer's window, centred on it; over the whole screen when there is no such window.
+  IWorkPanel *piwp = guiGetWorkPanel();
+  CGuiNode *pgnParent = piwp != nullptr ? piwp->GetNode() : nullptr;
   Box2l box;
-  guiGetCenteredBox(box, CInsFolderChooserDlg::WIDTH, CInsFolderChooserDlg::HEIGHT);
+  if (pgnParent != nullptr) {
+    const Box2l boxClient = guiGetClientBox(pgnParent);
+    box.x0 = std::max<SLONG>((boxClient.GetWidth() - CInsFolderChooserDlg::WIDTH) / 2, 0);
+    box.y0 = std::max<SLONG>((boxClient.GetHeight() - CInsFolderChooserDlg::HEIGHT) / 2, 0);
+  } else {
+    guiGetCenteredBox(box, CInsFolderChooserDlg::WIDTH, CInsFolderChooserDlg::HEIGHT);
+  }
   box.x1 = box.x0 + CInsFolderChooserDlg::WIDTH;
   box.y1 = box.y0 + CInsFolderChooserDlg::HEIGHT;
-  const ULONG ulFlags = DCF_BORDER | DCF_FIXEDSIZE | DCF_TITLEBAR | DCF_MODAL;
-  if (pfcd->Create(CGNodeRect(box), strTitle, IDENT(), ulFlags, IDENT("Panel.Base"), nullptr) != nullptr) {
-    RunningChoosers().push_back(pfcd);
-    pfcd->Activate();
-    pfcd->DoModal();
-    RunningChoosers().erase(std::find(RunningChoosers().begin(), RunningChoosers().end(), pfcd));
+  const ULONG ulFlags = DCF_BORDER | DCF_FIXEDSIZE | DCF_MODAL;
+  if (pfcd->Create(CGNodeRect(box), strTitle, IDENT(), ulFlags, IDENT("Control.Holder"), pgnParent) == nullptr) {
+    CSmartObject::Release(pfcd);
+    return nullptr;
   }
+  return pfcd;
+}
+
+BOOL insChooseFolder(const CString &strStart, const CString &strTitle, CString &strFolder) {
+  CInsFolderChooserDlg *pfcd = insCreateFolderChooser(strStart, strTitle);
+  if (pfcd == nullptr) return FALSE;
+  RunningChoosers().push_back(pfcd);
+  pfcd->Activate();
+  pfcd->DoModal();
+  RunningChoosers().erase(std::find(RunningChoosers().begin(), RunningChoosers().end(), pfcd));
   const BOOL bChosen = pfcd->fcd_bChosen;
   if (bChosen) strFolder = pfcd->fcd_strFolder;
+  // A run that ended otherwise than by its own buttons (the window going) leaves no host behind.
+  if (pfcd->GetHost() != nullptr) pfcd->Destroy();
   CSmartObject::Release(pfcd);
   return bChosen;
 }

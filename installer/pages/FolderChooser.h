@@ -57,6 +57,9 @@ private:
   void UpdateControls();
 };
 
+// Makes the chooser over the work panel at the start folder (or its nearest existing ancestor) without
+// running it; the caller holds one reference. Null, reported, without the button control.
+CInsFolderChooserDlg *insCreateFolderChooser(const CString &strStart, const CString &strTitle);
 // Runs the chooser modally over the work panel at the start folder. TRUE with the chosen folder, FALSE
 // (the folder untouched) when the user left without a choice or the chooser could not be made.
 BOOL insChooseFolder(const CString &strStart, const CString &strTitle, CString &strFolder);
