@@ -5,6 +5,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
+#include "core/platform/DriveTable.h"
 #include "core/meta/Registration.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/LockerAugment.h"
@@ -37,6 +38,13 @@ std::vector<CInsFolderChooserDlg *> &RunningChoosers() {
 
 BOOL IsDriveList(const CString &strFolder) { return strFolder == "$/"; }
 
+// Folders below the root directory have relative engine paths too; the chooser keeps absolute ones, which
+// stay the same folder whatever the root is.
+CString AbsoluteFolder(const CString &strFolder) {
+  if (strFolder.GetChar(0) == '$') return strFolder;
+  return "$" + sysHostPathToDrivePath(filGetSystemPath(strFolder));
+}
+
 // What a subfolder's button shows: its own name, or the drive's letter and colon.
 CString EntryCaption(const CString &strEntry) {
   CString str = strEntry;
@@ -67,7 +75,7 @@ CStaticStackArray<CString> insListSubfolders(const CString &strFolder) {
   const CStaticStackArray<CString> astrListed = filFindFiles(strFolder, "*");
   std::vector<CString> astrFolders;
   for (const CString &str : astrListed) {
-    if (strHasSuffix(str, "/")) astrFolders.push_back(str);
+    if (strHasSuffix(str, "/")) astrFolders.push_back(AbsoluteFolder(str));
   }
   // The drives keep their letters' order.
   if (!IsDriveList(strFolder)) {
@@ -82,14 +90,16 @@ CStaticStackArray<CString> insListSubfolders(const CString &strFolder) {
 CString insParentFolder(const CString &strFolder) {
   if (IsDriveList(strFolder)) return strFolder;
   CString strParent = filGetParentDir(strFolder);
-  if (strParent.IsEmpty() || strParent == strFolder) return "$/";
+  // The empty path is the root directory, a folder like any other.
+  strParent = AbsoluteFolder(strParent);
+  if (strParent == AbsoluteFolder(strFolder)) return "$/";
   if (!strHasSuffix(strParent, "/")) strParent += "/";
   return strParent;
 }
 
 CString insExistingFolder(const CString &strStart) {
   if (strStart.IsEmpty()) return "$/";
-  CString strFolder = strStart;
+  CString strFolder = AbsoluteFolder(strStart);
   if (!strHasSuffix(strFolder, "/")) strFolder += "/";
   for (INDEX i = 0; i < 256 && !IsDriveList(strFolder); i++) {
     if (filIsDirectory(strFolder)) return strFolder;
@@ -103,7 +113,12 @@ CInsFolderChooserDlg::CInsFolderChooserDlg() { fcd_astrEntries.ssa_ctGrowStep = 
 CInsFolderChooserDlg::~CInsFolderChooserDlg() = default;
 
 BOOL CInsFolderChooserDlg::CreateControls() {
-  if (GetHost() == nullptr) return FALSE;
+  CGuiNode *pgnHost = GetHost();
+  if (pgnHost == nullptr) return FALSE;
+  // Held in the installer's window like its pages: the host's activation links its routers, so that Enter
+  // and Escape reach it.
+  IActivationAugment *piaa = IActivationAugment::Attach(pgnHost);
+  if (piaa != nullptr) piaa->JoinGroup(IDENT("ActivationGroup.ActiveHolder"), TRUE);
   const SLONG aslFolder[4] = {10, 8, GLUED - 10, 28};
   fcd_pibcFolder = CreateControl(IDENT("Control.Label"), aslFolder, IDENT());
 
