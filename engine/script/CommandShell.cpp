@@ -7,12 +7,14 @@
 #include "core/base/Memory.h"
 #include "core/meta/Globals.h"
 #include "core/meta/TypeTable.h"
+#include "core/startup/CommandLine.h"
 #include "core/startup/StartupCommands.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
 
 #include <cstring>
+#include <string>
 
 CVirtualMachine::CVirtualMachine()
     : vm_pscmCommand(nullptr), vm_iHistoryPos(-1), vm_iGlobalMatch(-1), vm_iMemberMatch(-1),
@@ -388,9 +390,27 @@ void ShellResetCommandModule() { vmGetVM()->vmResetCommandModule(); }
 
 } // namespace
 
+void vmQueueCommandLineCommands() {
+  // Once for each command line: the shell is installed again whenever the compiler restarts.
+  static std::string s_strQueuedFrom;
+  std::string strArguments;
+  for (INDEX i = 1; i < corGetArgumentCount(); i++) {
+    strArguments += corGetArgument(i).ConstData();
+    strArguments += '\n';
+  }
+  if (strArguments == s_strQueuedFrom) return;
+  s_strQueuedFrom = strArguments;
+  for (INDEX i = 1; i + 1 < corGetArgumentCount(); i++) {
+    if (std::strcmp(corGetArgument(i).ConstData(), "-command") != 0) continue;
+    i++;
+    modQueueStartupCommand("Global", corGetArgument(i).ConstData(), FALSE);
+  }
+}
+
 void vmInstallStartupShell() {
   static const CStartupCommandShell s_scs = {&ShellExecute, &ShellSetErrorEcho, &ShellResetCommandModule};
   modSetStartupCommandShell(&s_scs);
+  vmQueueCommandLineCommands();
   // Commands that waited for the shell and are due now run at once.
   modRunStartupCommands();
 }

@@ -620,11 +620,12 @@ void scrCompileLatentCall(CScriptNode *pn, CDataType_ScriptLatent *pdsl) {
   if (pdss == nullptr || scr_iFunctionScope != -1) scrError("latent %1 must be called inside a state.", strLatent);
   CScriptNode *pnArguments = pn->GetChild(1);
   const INDEX ctGiven = pnArguments != nullptr ? pnArguments->CountChildren() : 0;
-  if (ctGiven != pdsl->dsl_ctArguments) {
-    scrError("function %1 takes %2 argument(s), not %3.", strLatent, pdsl->dsl_ctArguments, ctGiven);
-  }
+  if (ctGiven != pdsl->dsl_ctArguments) scrError("latent takes %1 argument(s), not %2.", pdsl->dsl_ctArguments, ctGiven);
   const INDEX iLatent = scrFindLatent(scr_pdtCurrentClass, strLatent.ConstData());
-  if (iLatent < 0) scrError("function not defined : %1", strLatent);
+  if (iLatent < 0) {
+    scrError("latent %1 does not exist in class %2.", strLatent,
+             CString(scr_pdtCurrentClass != nullptr ? scr_pdtCurrentClass->GetNameText() : ""));
+  }
   CDataType *pdtOwner = scrResolveTypePtr(pdsl->dsl_tpOwner);
   scrEmit(OP_CALL_LATENT, {ThisObject(), scrAddSlongConstant(scrGetDataTypeOffset(pdtOwner)),
                            scrAddSlongConstant(SLONG(iLatent))});

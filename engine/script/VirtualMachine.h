@@ -124,7 +124,12 @@ CString vmGetTrailingIdentifier(const CString &strText);
 CMetaGlobal *vmFindGlobalObject(const CString &strName);
 CDataType *vmFindMemberPath(CDataType *pdtClass, const CStaticStackArray<CString> &astrNames, INDEX iFirst);
 void vmSplitPath(const CString &strText, CStaticStackArray<CString> &astrNames);
-// Installs the command shell for the start-up command queues (null-safe to call again).
+// Queues the start-up commands of the program's command line: each "-command" argument is followed by one
+// argument, the command's text (quoted when it holds blanks); they run after the modules' own start-up
+// commands, through the shell. A command line is queued once, however often the shell is installed.
+void vmQueueCommandLineCommands();
+// Installs the command shell for the start-up command queues (null-safe to call again); the command line's
+// start-up commands are queued first.
 void vmInstallStartupShell();
 void vmRemoveStartupShell();
 extern CVirtualMachine *vm_pvmVM;

@@ -9,6 +9,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "core/startup/MetadataModules.h"
+#include "core/startup/CommandLine.h"
 #include "core/startup/StartupCommands.h"
 #include "core/testing/LogWatch.h"
 #include "engine/script/Disassembler.h"
@@ -346,6 +347,21 @@ TEST_F(CommandShellTest, StartupCommandsRunThroughTheShell) {
   scrStartCompiler();
   EXPECT_EQ(scrt_iCounter, 42);
   EXPECT_EQ(modGetStartupCommandCount(), 0);
+}
+
+// Start-up commands given on the program's command line run once the shell is there, once per command line.
+TEST_F(CommandShellTest, CommandLineStartupCommandsRunOnce) {
+  scrStopCompiler();
+  scrt_iCounter = 0;
+  corSplitCommandLine("-log x -command \"scrt_iCounter = scrt_iCounter + 5;\" -command scrt_iCounter*=2; -command");
+  scrStartCompiler();
+  // (0 + 5) * 2; the last "-command" has no text and queues nothing.
+  EXPECT_EQ(scrt_iCounter, 10);
+  EXPECT_EQ(modGetStartupCommandCount(), 0);
+  scrStopCompiler();
+  scrStartCompiler();
+  EXPECT_EQ(scrt_iCounter, 10) << "a restart of the compiler does not run them again";
+  corSplitCommandLine("");
 }
 
 } // namespace

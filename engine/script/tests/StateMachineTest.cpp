@@ -504,7 +504,7 @@ TEST_F(StateMachineTest, LatentDeclarationsAndCallsAreChecked) {
       {"a latent called from a function",
        "latent L() { Run { } }\n function void F() { L(); }\n", "latent L must be called inside a state."},
       {"a latent given arguments", "latent L() { Run { } }\n state S { { L(1); } };\n",
-       "function L takes 0 argument(s), not 1."},
+       "latent takes 0 argument(s), not 1."},
       {"a latent with arguments", "latent L(SLONG a) { Run { } }\n", "latent L can't take arguments."},
       {"sleep in a latent part", "latent L() { Run { sleep(1); } }\n",
        "'sleep' and 'yield' must be used inside a state."},
