@@ -1,5 +1,6 @@
 #include "gui/controls/tests/ControlTestSupport.h"
 
+#include "core/base/CodeGuard.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/LayoutQueues.h"
 
@@ -7,6 +8,8 @@ CMetaPointer CValueSource::GetObject(INDEX i) {
   if (i != 0 || vs_pValue == nullptr) return CMetaPointer();
   return CMetaPointer(vs_strType, vs_pValue);
 }
+
+CGuardCount::CGuardCount() { dbgRearmCodeGuards(); }
 
 void CControlTest::StartGui(PIX pixWidth, PIX pixHeight) {
   StartEngineGui(pixWidth, pixHeight);

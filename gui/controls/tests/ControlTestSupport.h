@@ -25,6 +25,16 @@ public:
   CMetaPointer GetObject(INDEX i) override;
 };
 
+// Counts the code-guard reports made while it lives; every call site may report once more.
+class CGuardCount {
+public:
+  CGuardCount();
+  int Count() const { return gc_lw.CountContaining("Code guard was activated"); }
+
+private:
+  CLogWatch gc_lw;
+};
+
 class CControlTest : public CGuiTestFixture {
 protected:
   // The GUI on a window of the size; the canvas is cleared to black.
@@ -34,7 +44,6 @@ protected:
   void PaintAll();
   // The pixels of the box (canvas coordinates, right and bottom exclusive) that have the colour.
   INDEX CountPixels(const Box2l &box, COLOR col) const;
-  static int GuardReports(const CLogWatch &lw) { return lw.CountContaining("Code guard was activated"); }
 
   std::unique_ptr<CTestFont> ct_ptf;
 };

@@ -141,10 +141,10 @@ TEST_F(LabelTest, AlignmentOnSomethingElseIsReportedAndChangesNothing) {
   ILabelControl *pilc = guiCreateLabelControl(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 50, 20}), IDENT("L"));
   IHolderControl *pihc = guiCreateHolderControl(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 50, 20}), IDENT("H"));
   ASSERT_NE(pihc, nullptr);
-  CLogWatch lw;
+  CGuardCount gc;
   guiLabelSetTextAlignment(nullptr, LTA_RIGHT);
   guiLabelSetTextAlignment(reinterpret_cast<ILabelControl *>(pihc), LTA_RIGHT);
-  EXPECT_EQ(GuardReports(lw), 1) << "one report for the call site";
+  EXPECT_EQ(gc.Count(), 1) << "one report for the call site";
   EXPECT_EQ(ICaptionAugment::Find(guiGetLabelControl(pilc))->GetAlignment().gna_gnah, GNAH_LEFT);
 }
 
@@ -152,11 +152,11 @@ TEST_F(LabelTest, TheSetUpRunsOncePerLabel) {
   ILabelControl *pilc = guiCreateLabelControl(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 50, 20}), IDENT("L"));
   CLabelControl *plc = guiGetLabelControl(pilc);
   plc->SetCaption("Kept");
-  CLogWatch lw;
+  CGuardCount gc;
   plc->ApplyStyle(IDENT("Control.Label"));
   guiInitializeLabelControl(pilc);
   EXPECT_EQ(Caption(plc), "Kept");
-  EXPECT_EQ(GuardReports(lw), 0);
+  EXPECT_EQ(gc.Count(), 0);
 }
 
 // Storage for one bound value of any scalar type.
