@@ -1,7 +1,16 @@
 #include "gui/controls/tests/ControlTestSupport.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/base/Memory.h"
+#include "core/resources/ResourceFile.h"
+#include "engine/gfx/Draw2D.h"
+#include "engine/gfx/DrawPort.h"
+#include "engine/gfx/Texture.h"
+#include "gui/core/SkinRegistries.h"
+#include "gui/controls/BaseControl.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/ObjectKinds.h"
 #include "gui/core/LayoutQueues.h"
 
 CMetaPointer CValueSource::GetObject(INDEX i) {
@@ -22,8 +31,30 @@ void CControlTest::TearDown() {
   CGuiTestFixture::TearDown();
 }
 
+void CControlTest::MakeIconSheet() {
+  COLOR acol[64];
+  for (INDEX y = 0; y < 8; y++) {
+    for (INDEX x = 0; x < 8; x++) acol[y * 8 + x] = y >= 4 ? 0xFFFFFFFF : (x < 4 ? 0xFFFF0000 : 0xFF0000FF);
+  }
+  CStaticTexture *ptx = memNew<CStaticTexture>();
+  Ptr<CStaticTexture> ptxHeld = ptx;
+  ptx->Create(8, 8, TXF_RGBA8, TXF_CONSTANT);
+  ptx->SetPixels(acol);
+  CResourceFile *prf = memNew<CResourceFile>();
+  prf->SetFileName("Icons.tex");
+  prf->AddResource(ptx, -1);
+  prf->Save();
+  ptxHeld = nullptr;
+  memDeleteObject(prf);
+  guiRegisterIcon(IDENT("Icon.Sheet"), "Icons.tex", 0, 0, 8, 8);
+  guiRegisterIcon(IDENT("Icon.Blue"), "Icons.tex", 4, 0, 4, 4);
+}
+
 void CControlTest::PaintAll() {
   StepUntilIdle();
+  gfuBeginDrawPort(CanvasDrawPort(), TRUE);
+  gfuFillDrawPort(PAPER);
+  gfuPopDrawPort();
   guiGetRootNode()->Paint(CanvasDrawPort());
 }
 
@@ -33,4 +64,23 @@ INDEX CControlTest::CountPixels(const Box2l &box, COLOR col) const {
     for (PIX x = box.x0; x < box.x1; x++) ct += Pixel(x, y) == col ? 1 : 0;
   }
   return ct;
+}
+
+CBaseControl *CControlTest::MakeControl(const char *strKind, CGuiNode *pgnParent, const Box2l &box,
+                                        const char *strIdent) {
+  IGuiObject *pgoi = guiCreateObject(IDENT(strKind));
+  CBaseControl *pbc = guiGetControl(pgoi);
+  if (pbc == nullptr) {
+    if (pgoi != nullptr) guiDestroyObject(pgoi);
+    return nullptr;
+  }
+  guiInitializeObject(pgoi);
+  guiPreInitializeNode(pbc);
+  guiSetParent(pbc, pgnParent != nullptr ? pgnParent : guiGetRootNode());
+  guiSetNodeIdent(pbc, IDENT(strIdent));
+  guiSetRelativeBox(pbc, box);
+  pbc->ApplyStyle(IDENT(strKind));
+  guiInitializeNode(pbc);
+  guiCompleteObject(pgoi);
+  return pbc;
 }

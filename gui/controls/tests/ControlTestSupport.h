@@ -35,12 +35,20 @@ private:
   CLogWatch gc_lw;
 };
 
+inline constexpr COLOR PAPER = 0xFF204060;
+
 class CControlTest : public CGuiTestFixture {
 protected:
   // The GUI on a window of the size; the canvas is cleared to black.
   void StartGui(PIX pixWidth, PIX pixHeight);
   void TearDown() override;
-  // Lays the tree out and paints the root into the canvas.
+  // A control of the kind in the toolkit's creation order, under the parent (the root for null); null when
+  // the kind makes no control.
+  static CBaseControl *MakeControl(const char *strKind, CGuiNode *pgnParent, const Box2l &box, const char *strIdent);
+  // "Icons.tex", 8 x 8 texels: rows 0 to 3 red in columns 0 to 3 and blue in 4 to 7, rows 4 to 7 white;
+  // registered whole as "Icon.Sheet" and its blue quarter as "Icon.Blue".
+  void MakeIconSheet();
+  // Lays the tree out, fills the canvas with PAPER and paints the root into it. the root into the canvas.
   void PaintAll();
   // The pixels of the box (canvas coordinates, right and bottom exclusive) that have the colour.
   INDEX CountPixels(const Box2l &box, COLOR col) const;
