@@ -108,9 +108,14 @@ fi
 if LC_ALL=C cmp -s <(grep -v '\.reg	' "$run/before.txt") <(grep -v '\.reg	' "$run/after.txt"); then
   echo "Every file outside the installation is as it was before."
 fi
+# Undoing a registry string deletes the value and keeps its key: count the game's values that are left.
+left=0
 for reg in "$prefix"/*.reg; do
-  [ -f "$reg" ] && grep -q 'TelmoraSample' "$reg" && echo "  $(basename "$reg") still names the game"
+  [ -f "$reg" ] || continue
+  n=$(awk '/^\[/ { game = index($0, "TelmoraSample") > 0 } game && /^"/ { n++ } END { print n + 0 }' "$reg")
+  left=$((left + n))
 done
+echo "Registry strings of the game left: $left"
 
 python3 tools/TgaToPng.py "$shots"/*.tga 2>/dev/null || true
 echo
