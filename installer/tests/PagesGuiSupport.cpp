@@ -43,10 +43,10 @@ Box2l CPagesTest::WindowBox(CGuiNode *pgn) {
   IWorkPanel *piwp = guiGetWorkPanel();
   // A hidden node has no box to click.
   if (pgn == nullptr || piwp == nullptr || guiIsNodeOrParentHidden(pgn)) return Box2l{0, 0, 0, 0};
-  // The work panel fills the main window's client area.
   const Box2l box = guiGetAbsoluteBox(pgn);
   if (box == GN_INVALID_BOX) return Box2l{0, 0, 0, 0};
-  const Vector2l vWindow = guiLocalToRoot(piwp->GetNode(), Vector2l{0, 0});
+  // The window's client area is the work panel's client box; its frame and caption lie outside.
+  const Vector2l vWindow = guiClientToRoot(piwp->GetNode(), Vector2l{0, 0});
   const Vector2l vNode = guiLocalToRoot(pgn, Vector2l{0, 0});
   const SLONG x0 = vNode.x - vWindow.x;
   const SLONG y0 = vNode.y - vWindow.y;
