@@ -3,6 +3,7 @@
 #include "core/meta/Registration.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/controls/BaseControl.h"
+#include "gui/controls/ImageControl.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/FlatControlApi.h"
 #include "installer/InstallerInstance.h"
@@ -22,8 +23,13 @@ BOOL CInsDlgSplash::BuildControls() {
 
   IHolderControl *pihc = guiCreateHolderControl(pgnHost, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(0), CGNCGlued(0)), IDENT());
   if (pihc == nullptr) return FALSE;
+  // The picture lies behind the buttons at its own size from the page's top left corner: an image control at
+  // the back of the holder, since a holder paints no picture of its own.
   const IDENT idBackground = GetImage("BackgroundImage");
-  if (idBackground != IDENT()) guiControlSetBackImage(pihc, idBackground);
+  if (idBackground != IDENT()) {
+    IImageControl *piic = CImageControl::Create(pihc->GetNode(), CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(0), CGNCGlued(0)), IDENT());
+    if (piic != nullptr) IImageControl::SetImage(piic, idBackground);
+  }
 
   const IDENT idNormal = GetColor("Buttons.Color.Normal");
   const IDENT idGrayed = GetColor("Buttons.Color.Grayed");
