@@ -76,7 +76,9 @@ BOOL IsAssignmentToken(INDEX iToken) {
 
 // ---- the checks ---------------------------------------------------------------------------------------------
 
-INDEX CheckInfixOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+} // namespace
+
+INDEX scrEmitArithmeticOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   if (iLeft < 0 || iRight < 0) scrError("invalid expression (infix operation).");
   const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
   if (OperandIndex(scrGetSymbolType(iLeft)) < 0 || OperandIndex(scrGetSymbolType(iRight)) < 0) NoOverload();
@@ -100,7 +102,8 @@ INDEX CheckInfixOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   return iResult;
 }
 
-INDEX CheckCompoundAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+
+INDEX scrEmitCompoundAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   if (iLeft < 0 || iRight < 0) scrError("invalid expression (assignment operation).");
   if (!scrIsLValue(iLeft)) scrError("left part of the expression is not a lvalue.");
   const INDEX iColumn = OperandIndex(scrGetSymbolType(iLeft));
@@ -111,9 +114,13 @@ INDEX CheckCompoundAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   return iLeft;
 }
 
+namespace {
+
 BOOL IsNamedSame(CDataType *pdtA, CDataType *pdtB) { return mdtGetTypeName(pdtA) == mdtGetTypeName(pdtB); }
 
-void AssignPointer(INDEX iLeft, INDEX iRight, CDataType *pdtTo, CDataType *pdtFrom) {
+} // namespace
+
+void scrEmitPointerAssignment(INDEX iLeft, INDEX iRight, CDataType *pdtTo, CDataType *pdtFrom) {
   // Only the literal NULL stands for an address among the integers: any other number is refused.
   const BOOL bAllowed = IsNamedSame(pdtTo, pdtFrom) || scrIsNullLiteral(iRight) ||
                         (IsPointerLike(pdtFrom) && IsPointerLike(pdtTo) &&
@@ -126,7 +133,8 @@ void AssignPointer(INDEX iLeft, INDEX iRight, CDataType *pdtTo, CDataType *pdtFr
   }
 }
 
-INDEX CheckAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
+
+INDEX scrEmitAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
   if (iLeft < 0 || iRight < 0) scrError("invalid expression (assignment).");
   if (!scrIsLValue(iLeft)) scrError("left part of the expression is not a lvalue.");
   CDataType *pdtTo = scrGetSymbolType(iLeft);
@@ -180,7 +188,7 @@ INDEX CheckAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
     return iLeft;
   }
   if (IsKind(pdtTo, DTT_POINTER) || IsPointerLike(pdtFrom)) {
-    AssignPointer(iLeft, iRight, pdtTo, pdtFrom);
+    scrEmitPointerAssignment(iLeft, iRight, pdtTo, pdtFrom);
     return iLeft;
   }
   if (IsKind(pdtTo, DTT_HANDLE) || IsKind(pdtFrom, DTT_HANDLE)) {
@@ -210,7 +218,8 @@ INDEX CheckAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
   return iLeft;
 }
 
-INDEX CheckPointerInfix(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+
+INDEX scrEmitPointerOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   if (iLeft < 0 || iRight < 0) scrError("invalid expression (pointer infix operation).");
   const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
   const BOOL bCompare = iOperation >= OPN_CMP_FIRST && iOperation <= OPN_CMP_LAST;
@@ -234,7 +243,8 @@ INDEX CheckPointerInfix(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   return iResult;
 }
 
-INDEX CheckHandleInfix(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+
+INDEX scrEmitHandleOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   if (iLeft < 0 || iRight < 0) scrError("invalid expression (handle infix operation).");
   const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
   if (iOperation < OPN_CMP_FIRST || iOperation > OPN_CMP_LAST) {
@@ -254,6 +264,8 @@ INDEX CheckHandleInfix(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   scrEmit(UWORD(scrGetOperationOpcode(iOperation, SVT_SLONG)), {iResult, iLeft, iRight});
   return iResult;
 }
+
+namespace {
 
 // The bytes an operand of the symbol takes in an instruction.
 ULONG OperandWidth(INDEX iSymbol) {
@@ -290,16 +302,19 @@ private:
   INDEX rw_ctUsed;
 };
 
-INDEX CompileAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
-  if (pn->sn_peoOperator->eo_iOperation == OPN_ASSIGN) return CheckAssignment(iLeft, iRight, FALSE);
+} // namespace
+
+INDEX scrCompileAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+  if (pn->sn_peoOperator->eo_iOperation == OPN_ASSIGN) return scrEmitAssignment(iLeft, iRight, FALSE);
   if (IsKind(scrGetSymbolType(iLeft), DTT_POINTER)) scrError("assignemnt operation not supported on pointer types.");
   if (iLeft >= 0 && iRight >= 0 && !scrIsSameType(scrGetSymbolType(iLeft), scrGetSymbolType(iRight))) {
     scrConvertToSymbolType(iLeft, iRight);
   }
-  return CheckCompoundAssignment(pn, iLeft, iRight);
+  return scrEmitCompoundAssignment(pn, iLeft, iRight);
 }
 
-INDEX CompileBinaryOperator(CScriptNode *pn) {
+
+INDEX scrCompileBinaryOperator(CScriptNode *pn) {
   const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
   const BOOL bShortCircuit = iOperation == OPN_LOG_AND || iOperation == OPN_LOG_OR;
   const INDEX iLeft = scrCompileExpression(pn->GetChild(0));
@@ -321,13 +336,13 @@ INDEX CompileBinaryOperator(CScriptNode *pn) {
     CDataType *pdtL = scrGetSymbolType(iLeft);
     CDataType *pdtR = scrGetSymbolType(iRight);
     if (IsAssignmentToken(pn->GetTokenKind())) {
-      iResult = CompileAssignment(pn, iLeft, iRight);
+      iResult = scrCompileAssignment(pn, iLeft, iRight);
     } else if (IsPointerLike(pdtL) || IsPointerLike(pdtR)) {
-      iResult = CheckPointerInfix(pn, iLeft, iRight);
+      iResult = scrEmitPointerOperation(pn, iLeft, iRight);
     } else if (IsKind(pdtL, DTT_HANDLE) || IsKind(pdtR, DTT_HANDLE)) {
-      iResult = CheckHandleInfix(pn, iLeft, iRight);
+      iResult = scrEmitHandleOperation(pn, iLeft, iRight);
     } else {
-      iResult = CheckInfixOperation(pn, iLeft, iRight);
+      iResult = scrEmitArithmeticOperation(pn, iLeft, iRight);
     }
   }
   if (bShortCircuit) {
@@ -356,12 +371,16 @@ INDEX CompileBinaryOperator(CScriptNode *pn) {
   return iResult;
 }
 
+namespace {
+
 INDEX PointeeSizeConstant(CDataType *pdt) {
   CDataType *pdtPointee = scrStripTypedefs(scrGetBaseType(pdt));
   return scrAddSlongConstant(pdtPointee != nullptr ? pdtPointee->dt_slSize : 1);
 }
 
-INDEX CompilePrefixOperator(CScriptNode *pn) {
+} // namespace
+
+INDEX scrCompilePrefixOperator(CScriptNode *pn) {
   const INDEX iOperand = scrCompileExpression(pn->GetChild(0));
   const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
   CDataType *pdt = scrGetSymbolType(iOperand);
@@ -413,7 +432,8 @@ INDEX CompilePrefixOperator(CScriptNode *pn) {
   return iResult;
 }
 
-INDEX CompilePostfixOperator(CScriptNode *pn) {
+
+INDEX scrCompilePostfixOperator(CScriptNode *pn) {
   const INDEX iOperand = scrCompileExpression(pn->GetChild(0));
   if (iOperand < 0) scrError("invalid expression (postfix operation).");
   CDataType *pdt = scrGetSymbolType(iOperand);
@@ -435,9 +455,13 @@ INDEX CompilePostfixOperator(CScriptNode *pn) {
   return iResult;
 }
 
+namespace {
+
 // ---- calls of engine functions ------------------------------------------------------------------------------
 
-void EmitPush(INDEX iSymbol) {
+} // namespace
+
+void scrEmitPush(INDEX iSymbol) {
   CDataType *pdt = scrGetSymbolType(iSymbol);
   static const UWORD s_auwPush[SVT_COUNT] = {OP_PUSH_D, OP_PUSH_F, OP_PUSH_L, OP_PUSH_L, OP_PUSH_W,
                                              OP_PUSH_W, OP_PUSH_B, OP_PUSH_B, OP_PUSH_S, OP_PUSH_ID};
@@ -460,7 +484,8 @@ void EmitPush(INDEX iSymbol) {
   }
 }
 
-void EmitPop(INDEX iSymbol) {
+
+void scrEmitPop(INDEX iSymbol) {
   CDataType *pdt = scrGetSymbolType(iSymbol);
   static const UWORD s_auwPop[SVT_COUNT] = {OP_POP_D, OP_POP_F, OP_POP_L, OP_POP_L, OP_POP_W,
                                             OP_POP_W, OP_POP_B, OP_POP_B, OP_POP_S, OP_POP_ID};
@@ -481,7 +506,6 @@ void EmitPop(INDEX iSymbol) {
   }
 }
 
-} // namespace
 
 // ---- objects: member access, array access, casts and creation ---------------------------------------------
 
@@ -785,11 +809,11 @@ INDEX scrCompileCall(CScriptNode *pn) {
   }
   SLONG slBytes = 0;
   for (INDEX i = 0; i < aiArguments.Count(); i++) {
-    EmitPush(aiArguments[i]);
+    scrEmitPush(aiArguments[i]);
     CDataType *pdtArg = scrGetSymbolType(aiArguments[i]);
     slBytes += vmSlotBytes(pdtArg != nullptr ? pdtArg->dt_slSize : 0);
   }
-  if (iResult >= 0) EmitPush(iResult);
+  if (iResult >= 0) scrEmitPush(iResult);
   if (bScript) {
     // The callee runs on the caller's object word; its return takes the word off again.
     if (bBound && bm.bm_bSuper) {
@@ -811,7 +835,7 @@ INDEX scrCompileCall(CScriptNode *pn) {
       scrEmitOperand(SWORD(VM_FRAME_THIS), FALSE, FALSE);
       scrEmitSymbolOperand(scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue)));
     }
-    if (iResult >= 0) EmitPop(iResult);
+    if (iResult >= 0) scrEmitPop(iResult);
     scrEmitOpcode(OP_CALL_EXIT, 0);
     const ULONG ulArguments = ULONG(slBytes);
     const ULONG ulArgumentData = scrAddDataConstant(&ulArguments, 4);
@@ -824,7 +848,7 @@ INDEX scrCompileCall(CScriptNode *pn) {
   scrEmit(OP_CALL_EXTERN, {bBound ? bm.bm_iObject : scrAddSlongConstant(0),
                            scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue))});
   if (iResult >= 0) {
-    EmitPop(iResult);
+    scrEmitPop(iResult);
   } else {
     // A stub without a result leaves the object word on the stack.
     slBytes += VM_SLOT;
@@ -837,9 +861,6 @@ INDEX scrCompileCall(CScriptNode *pn) {
   return iResult;
 }
 
-namespace {
-
-} // namespace
 
 // ---- the dispatcher -----------------------------------------------------------------------------------------
 
@@ -866,9 +887,9 @@ INDEX scrCompileExpression(CScriptNode *pn) {
   if (!bOperator) scrError("constant or operator expected in expression.");
   const CExpressionOperator *peo = pn->sn_peoOperator;
   if (peo->eo_iOperation == SOP_MEMBER_ACCESS) return scrCompileMemberAccess(pn, FALSE);
-  if (peo->IsInfix()) return CompileBinaryOperator(pn);
-  if (peo->IsPrefix()) return CompilePrefixOperator(pn);
-  return CompilePostfixOperator(pn);
+  if (peo->IsInfix()) return scrCompileBinaryOperator(pn);
+  if (peo->IsPrefix()) return scrCompilePrefixOperator(pn);
+  return scrCompilePostfixOperator(pn);
 }
 
 // ---- variables ----------------------------------------------------------------------------------------------
@@ -916,7 +937,7 @@ void scrCompileInitialiser(CScriptNode *pnInitialiser) {
   const INDEX iLeft = scrCompileExpression(pnInitialiser->GetChild(0));
   const INDEX iRight = scrCompileExpression(pnInitialiser->GetChild(1));
   if (iLeft < 0 || iRight < 0) scrError("error in expression");
-  CheckAssignment(iLeft, iRight, TRUE);
+  scrEmitAssignment(iLeft, iRight, TRUE);
 }
 
 // ---- print --------------------------------------------------------------------------------------------------

@@ -194,9 +194,8 @@ void scrCompileSwitch(CScriptNode *pn) {
   CloseLoop(vm_ulIP, vm_ulIP);
 }
 
-namespace {
 
-void CompileVmTrace(CScriptNode *pn) {
+void scrCompileVmTrace(CScriptNode *pn) {
   const INDEX iKeyword = pn->GetTokenKind();
   if (iKeyword != TID_KWD_VM_TRACEON && iKeyword != TID_KWD_VM_TRACEOFF) scrError("invalid vm_trace command.");
   CScriptNode *pnOption = pn->FirstChild();
@@ -212,7 +211,8 @@ void CompileVmTrace(CScriptNode *pn) {
   scrEmit(iKeyword == TID_KWD_VM_TRACEON ? OP_TRACE_ON : OP_TRACE_OFF, {scrAddSlongConstant(slKind)});
 }
 
-void CompileDelete(CScriptNode *pn) {
+
+void scrCompileDelete(CScriptNode *pn) {
   CScriptNode *pnVariable = pn->FirstChild();
   const char *strName = pnVariable != nullptr ? TokenText(pnVariable->sn_ptokToken) : "";
   const INDEX iHandle = scrFindSymbol(strName);
@@ -238,7 +238,8 @@ void CompileDelete(CScriptNode *pn) {
   }
 }
 
-void CompileCopy(CScriptNode *pn) {
+
+void scrCompileCopy(CScriptNode *pn) {
   const INDEX iTo = scrCompileExpression(pn->GetChild(0));
   const INDEX iFrom = scrCompileExpression(pn->GetChild(1));
   CDataType *pdtTo = scrGetSymbolType(iTo);
@@ -255,7 +256,6 @@ void CompileCopy(CScriptNode *pn) {
   scrError("can't copy object of type %1 to object of type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
 }
 
-} // namespace
 
 void scrCompileStatement(CScriptNode *pn) {
   if (pn == nullptr) return;
@@ -275,8 +275,8 @@ void scrCompileStatement(CScriptNode *pn) {
     case TID_KWD_WHILE: scrCompileWhile(pn); return;
     case TID_KWD_IF: scrCompileIf(pn); return;
     case TID_KWD_SWITCH: scrCompileSwitch(pn); return;
-    case TID_KWD_MEMDELETE: CompileDelete(pn); return;
-    case TID_KWD_COPY: CompileCopy(pn); return;
+    case TID_KWD_MEMDELETE: scrCompileDelete(pn); return;
+    case TID_KWD_COPY: scrCompileCopy(pn); return;
     case TID_KWD_RETURN: scrCompileReturn(pn); return;
     case TID_KWD_GOTOSTATE: scrCompileGotoState(pn); return;
     case TID_KWD_SLEEP:
@@ -284,7 +284,7 @@ void scrCompileStatement(CScriptNode *pn) {
     default: scrError("Invalid statement.");
     }
   case SNK_PRINT: scrCompilePrint(pn); return;
-  case SNK_VMTRACE: CompileVmTrace(pn); return;
+  case SNK_VMTRACE: scrCompileVmTrace(pn); return;
   case SNK_VMBREAK: scrEmitOpcode(OP_BREAK, 0); return;
   case SNK_PROFILE:
     if (scrFindType("CProfileSampleManual") == nullptr) {

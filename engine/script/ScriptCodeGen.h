@@ -149,6 +149,24 @@ void scrCompilePrint(CScriptNode *pn);
 // A call statement or expression: the arguments pushed, the call (a module function, a member function
 // through the class's table, or an engine function) and the result popped; its result symbol or -1.
 INDEX scrCompileCall(CScriptNode *pn);
+// The operators: each compiles its operands and emits the operation by the operand types; the result
+// symbol. An assignment's result is its left side.
+INDEX scrCompileBinaryOperator(CScriptNode *pn);
+INDEX scrCompilePrefixOperator(CScriptNode *pn);
+INDEX scrCompilePostfixOperator(CScriptNode *pn);
+INDEX scrCompileAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight);
+// The operations on compiled operands, with their type checks: arithmetic, comparison and logic on values;
+// compound assignment; the plain assignment (bInitialisation: a variable's initialiser); pointers and
+// handles in operations and in assignment.
+INDEX scrEmitArithmeticOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight);
+INDEX scrEmitCompoundAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight);
+INDEX scrEmitAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation);
+INDEX scrEmitPointerOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight);
+INDEX scrEmitHandleOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight);
+void scrEmitPointerAssignment(INDEX iLeft, INDEX iRight, CDataType *pdtTo, CDataType *pdtFrom);
+// A value pushed on or popped from the script stack by its type; the frame size follows.
+void scrEmitPush(INDEX iSymbol);
+void scrEmitPop(INDEX iSymbol);
 // The expression forms tried before the operators: calls, array access, casts, identifier literals and
 // memNew; -1 for any other node.
 INDEX scrCompileSpecialExpression(CScriptNode *pn);
@@ -161,6 +179,10 @@ void scrCompileWhile(CScriptNode *pn);
 void scrCompileDo(CScriptNode *pn);
 void scrCompileFor(CScriptNode *pn);
 void scrCompileSwitch(CScriptNode *pn);
+// vm_traceon and vm_traceoff with their option; memDelete of a handle; copy of one object into another.
+void scrCompileVmTrace(CScriptNode *pn);
+void scrCompileDelete(CScriptNode *pn);
+void scrCompileCopy(CScriptNode *pn);
 
 // ---- the types that declarations name, and their layout ----------------------------------------------------
 class CToken;
