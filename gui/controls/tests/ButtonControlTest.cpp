@@ -160,7 +160,9 @@ TEST_F(ButtonControlTest, TheButtonBordersAreDefinedLineByLine) {
     for (INDEX iSide = 0; iSide < 4; iSide++) {
       ASSERT_EQ(aacol[iSide]->Count(), c.ctLines);
       EXPECT_EQ((*aacol[iSide])[0], c.acolLine1[iSide]) << "side " << iSide;
-      if (c.ctLines > 1) EXPECT_EQ((*aacol[iSide])[1], c.acolLine2[iSide]) << "side " << iSide;
+      if (c.ctLines > 1) {
+        EXPECT_EQ((*aacol[iSide])[1], c.acolLine2[iSide]) << "side " << iSide;
+      }
     }
   }
 }
