@@ -389,8 +389,23 @@ void scrEmitConstruction(CDataType *pdt, INDEX iSymbol, BOOL bDestruct) {
                        pdtElement == scr_sbtBasic.sbt_apdtValues[SVT_IDENT] || pmg == nullptr ||
                        (pmg->mg_ulFlags & 8) == 0;
   if (!bExtern) {
-    // Script classes are constructed by their compiled constructors, which the class declarations make.
-    scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
+    // One object of a script class: its constructor called directly, its destructor through the object's
+    // class, so that the destructor of the class it really has runs.
+    if (ctElements != 1) scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
+    if (!bDestruct) {
+      const CStaticStackArray<CMetaGlobal *> &afn = vm_pscmCurrent->scm_afnFunctions;
+      INDEX iFunction = -1;
+      for (INDEX i = 0; i < afn.Count() && iFunction < 0; i++) {
+        if (afn[i] == pmg) iFunction = i;
+      }
+      if (iFunction < 0) scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
+      scrEmit(OP_CALL, {iSymbol, scrAddSlongConstant(SLONG(iFunction))});
+    } else {
+      scrEmit(OP_CALL_VIRTUAL, {iSymbol, scrAddSlongConstant(scrGetDataTypeOffset(pdtElement)),
+                                scrAddSlongConstant(SLONG(scrFindVirtualFunction(pdtElement, "Destructor")))});
+    }
+    scrEmit(OP_CALL_EXIT, {scrAddSlongConstant(0)});
+    return;
   }
   const INDEX iType = scrFindImportedType(pdtElement);
   if (iType < 0) scrError("unknown data type: %1\n", scrQuotedType(pdtElement));

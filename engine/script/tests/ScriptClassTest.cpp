@@ -262,6 +262,7 @@ const char *const g_strUser = "ver(1) struct CSvUser : CSvDerived {\n"
                               "    return u_aslValues[2] * 10 + u_aslValues[0];\n"
                               "  }\n"
                               "  function SLONG Other() { return u_pOther->Describe() + u_pOther->b_slCount; }\n"
+                              "  function SLONG LocalObject() { var CSvDerived d; return d.Describe() * 10 + d.d_slMask; }\n"
                               "};\n";
 // Objects that handles refer to: script classes over an engine class.
 const char *const g_strMaker = "ver(1) struct CSvMadeBase : CSvActor {\n"
@@ -306,6 +307,7 @@ TEST_F(ScriptClassTest, MembersArraysObjectsAndSuperCalls) {
       {"CSvUser::ThroughThis", 36}, // Kind() of the object's class: 3 * 10 + 6
       {"CSvUser::Members", 110},    // (4 + 7) * 10 + the zeroed first element
       {"CSvUser::Other", 20},       // the other object's Describe (1 * 10 + 5) and its count 5
+      {"CSvUser::LocalObject", 260}, // a local object constructed (2 * 10 + 6) and destructed at the return
   };
   for (const Case &c : aCases) {
     EXPECT_EQ(CallMember(c.strRecord, mpUser.mp_pObject), c.slResult) << c.strRecord;
@@ -316,7 +318,7 @@ TEST_F(ScriptClassTest, MembersArraysObjectsAndSuperCalls) {
   CMetaPointer mpMaker = pdtMaker->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtMaker, -1);
   EXPECT_EQ(CallMember("CSvMaker::Made", mpMaker.mp_pObject), 209);
   pdtMaker->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtMaker, mpMaker.mp_pObject, -1);
-  EXPECT_EQ(scls_ctDestroyed, ctDestroyed + 1) << "the object made through the handle was deleted";
+  EXPECT_EQ(scls_ctDestroyed, ctDestroyed + 2) << "the local object and the one made through the handle";
   EXPECT_EQ(At<SLONG>(mpUser.mp_pObject, mdtFindTypeByName("CSvDerived")->AsStruct()->FindMember("d_slMask")->sm_slOffset), 4);
 
   pdtUser->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtUser, mpUser.mp_pObject, -1);
