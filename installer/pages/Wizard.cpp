@@ -118,10 +118,12 @@ void CInsDlgWizard::UpdateButtons() {
   if (pbcNext == nullptr) return;
   pbcNext->SetCaption(strNextCaption);
   const BOOL bNextEnabled = !dlg_strNext.IsEmpty() && !dlg_bNextLocked;
+  // Asked before the state changes: a disabled control loses the focus by itself.
+  const BOOL bNextFocused = guiGetFocusedControl() == pbcNext;
   SetButtonEnabled(dlg_pibcNext, bNextEnabled);
   if (bNextEnabled) {
     guiSetFocusedControl(pbcNext);
-  } else if (guiGetFocusedControl() == pbcNext && ControlOf(dlg_pibcCancel) != nullptr) {
+  } else if (bNextFocused && ControlOf(dlg_pibcCancel) != nullptr) {
     guiSetFocusedControl(ControlOf(dlg_pibcCancel));
   }
 }

@@ -2,6 +2,7 @@
 // header with its separator line, the logo page's column and its background, and the button strip along the
 // bottom of both. Each page leaves a picture in the build's screen folder.
 
+#include "gui/controls/BaseControl.h"
 #include "gui/core/SkinPreferences.h"
 #include "installer/pages/Frame.h"
 #include "installer/tests/InstallerPageFixture.h"
@@ -35,9 +36,19 @@ protected:
 // strip is the bottom 45 rows (304 to 348) with a 2-row separator at its top (304 grey, 305 white); the
 // common page's header is the top 60 rows, white, with a 2-row separator at its bottom (58 grey, 59 white).
 TEST_F(FramePageTest, TheCommonPageHasAWhiteHeaderAboveItsBodyAndTheButtonStrip) {
-  ASSERT_NE(Frame("DlgCommon", "CInsDlgCommon"), nullptr);
+  Set("ProductName", "Kel");
+  Set("DlgCommon.Title", "Install <ProductName>");
+  Set("DlgCommon.Explanation", "Choose");
+  CInsDlgCommon *pdc = dynamic_cast<CInsDlgCommon *>(Frame("DlgCommon", "CInsDlgCommon"));
+  ASSERT_NE(pdc, nullptr);
   Settle();
   SaveScreen("FramePageTest.CommonPage");
+  // The title's variables are expanded; its text is drawn in the header, left of the logo.
+  ASSERT_NE(pdc->dlg_pibcTitle, nullptr);
+  EXPECT_STREQ(guiControlGetCaption(pdc->dlg_pibcTitle), "Install Kel");
+  EXPECT_STREQ(guiControlGetCaption(pdc->dlg_pibcExplanation), "Choose");
+  EXPECT_GT(CountOtherPixels(Box2l{10, 5, 200, 30}, COL_WHITE), 0);
+  EXPECT_EQ(CountOtherPixels(Box2l{200, 5, 390, 30}, COL_WHITE), 0);
   const COLOR colBody = guiGetColor(IDENT("Color.Back_Normal"));
   ASSERT_NE(colBody, COL_WHITE);
   struct Case {

@@ -4,6 +4,8 @@
 
 #include "core/base/CodeGuard.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/LockerAugment.h"
+#include "gui/controls/BaseControl.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiUtilities.h"
 #include "gui/core/SkinPreferences.h"
@@ -314,4 +316,103 @@ TEST_F(WizardTest, ColoursAreIdentifiersOrRegisteredHexadecimalValues) {
   CInsDlgWizard *pw = Wizard("P0");
   ASSERT_NE(pw, nullptr);
   EXPECT_TRUE(pw->GetColor("Front").IsEmpty());
+}
+
+namespace {
+
+struct ButtonState {
+  std::string bs_strCaption;
+  BOOL bs_bEnabled;
+};
+ButtonState StateOf(IBaseControl *pibc) {
+  if (pibc == nullptr) return {"<none>", FALSE};
+  return {guiControlGetCaption(pibc).ConstData(), guiIsNodeEnabled(pibc->GetNode())};
+}
+
+} // namespace
+
+TEST_F(WizardTest, TheButtonsFollowThePageKeys) {
+  struct Case {
+    const char *strWhat;
+    std::vector<std::pair<std::string, std::string>> akeys;
+    const char *strNext;
+    BOOL bNext, bBack, bCancel;
+  };
+  const Case cases[] = {
+      {"Next and Back", {{"Next", "B"}, {"Back", "Z"}}, "&Next >", TRUE, TRUE, TRUE},
+      {"no target: Next and Back disabled", {}, "&Next >", FALSE, FALSE, TRUE},
+      {"install", {{"NextAsInstall", "I"}}, "&Install", TRUE, FALSE, TRUE},
+      {"uninstall", {{"NextAsInstall", "I"}, {"Uninstalling", "1"}}, "&Uninstall", TRUE, FALSE, TRUE},
+      {"finish: no Cancel", {{"NextAsFinish", "FINISH"}, {"Back", "Z"}}, "&Finish", TRUE, TRUE, FALSE},
+  };
+  INDEX iPage = 0;
+  for (const Case &c : cases) {
+    const std::string strPage = "S" + std::to_string(iPage++);
+    Page(strPage, c.akeys);
+    CInsDlgWizard *pw = Wizard(strPage.c_str());
+    ASSERT_NE(pw, nullptr) << c.strWhat;
+    EXPECT_EQ(StateOf(pw->dlg_pibcNext).bs_strCaption, c.strNext) << c.strWhat;
+    EXPECT_EQ(StateOf(pw->dlg_pibcNext).bs_bEnabled, c.bNext) << c.strWhat;
+    EXPECT_EQ(StateOf(pw->dlg_pibcBack).bs_strCaption, "< &Back") << c.strWhat;
+    EXPECT_EQ(StateOf(pw->dlg_pibcBack).bs_bEnabled, c.bBack) << c.strWhat;
+    EXPECT_EQ(StateOf(pw->dlg_pibcCancel).bs_strCaption, "Cancel") << c.strWhat;
+    EXPECT_EQ(StateOf(pw->dlg_pibcCancel).bs_bEnabled, c.bCancel) << c.strWhat;
+    // An enabled Next takes the focus.
+    if (c.bNext) EXPECT_EQ(guiGetFocusedControl(), pw->dlg_pibcNext->GetNode()) << c.strWhat;
+  }
+}
+
+TEST_F(WizardTest, ALockedNextHandsTheFocusToCancel) {
+  Page("L", {{"Next", "B"}});
+  CInsDlgWizard *pw = Wizard("L");
+  ASSERT_NE(pw, nullptr);
+  ASSERT_NE(pw->dlg_pibcNext, nullptr);
+  EXPECT_EQ(guiGetFocusedControl(), pw->dlg_pibcNext->GetNode());
+  pw->LockNext();
+  Settle();
+  EXPECT_FALSE(guiIsNodeEnabled(pw->dlg_pibcNext->GetNode()));
+  EXPECT_EQ(guiGetFocusedControl(), pw->dlg_pibcCancel->GetNode());
+  pw->UnlockNext();
+  Settle();
+  EXPECT_TRUE(guiIsNodeEnabled(pw->dlg_pibcNext->GetNode()));
+  EXPECT_EQ(guiGetFocusedControl(), pw->dlg_pibcNext->GetNode());
+}
+
+TEST_F(WizardTest, EnterAndTheAcceleratorsDriveThePage) {
+  struct Case {
+    const char *strWhat;
+    const char *strScript;
+    BOOL bFocusBack;
+    INDEX iResult;
+    const char *strNextPage;
+  };
+  const Case cases[] = {
+      {"Enter presses the focused Next", "key Enter\n", FALSE, IDR_NEXT, "B"},
+      {"Enter presses a focused Back", "key Enter\n", TRUE, IDR_BACK, "Z"},
+      {"Alt and the underlined letter of Back", "key Left Alt + B\n", FALSE, IDR_BACK, "Z"},
+      {"Alt and the underlined letter of Next", "key Left Alt + N\n", FALSE, IDR_NEXT, "B"},
+  };
+  INDEX iPage = 0;
+  for (const Case &c : cases) {
+    const std::string strPage = "D" + std::to_string(iPage++);
+    Page(strPage, {{"Next", "B"}, {"Back", "Z"}});
+    CInsDlgWizard *pw = Wizard(strPage.c_str());
+    ASSERT_NE(pw, nullptr) << c.strWhat;
+    if (iPage == 1) SaveScreen("WizardTest.WizardPage");
+    if (c.bFocusBack) guiSetFocusedControl(pw->dlg_pibcBack->GetNode());
+    Settle();
+    RunCurrentPage(c.strScript);
+    EXPECT_EQ(pw->dlg_iResult, c.iResult) << c.strWhat;
+    EXPECT_STREQ(pw->dlg_strNextDialog, c.strNextPage) << c.strWhat;
+  }
+  EXPECT_EQ(ipt_ctWatchdogEnds, 0);
+}
+
+TEST_F(WizardTest, TheCancelQuestionIsAnsweredYesByItsUnderlinedLetter) {
+  Page("Q", {{"Next", "B"}});
+  ASSERT_NE(MakePage("Q"), nullptr);
+  CInstallerDialog *pid = RunCurrentPage("key Escape\nidle\nkey Y\n");
+  ASSERT_NE(pid, nullptr);
+  EXPECT_EQ(pid->dlg_iResult, IDR_CANCELLED);
+  EXPECT_EQ(ipt_ctWatchdogEnds, 0);
 }
