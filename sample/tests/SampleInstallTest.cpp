@@ -107,6 +107,31 @@ protected:
     ASSERT_EQ(RunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")}), 0);
   }
 
+  // Installs with a fault rule of the disk layer, answering the error box with a key of its buttons'
+  // "&Retry", "&Ignore" and "&Abort"; returns the set-up's exit code.
+  INDEX InstallWithFault(const std::string &strRule, const char *strAnswer) const {
+    const std::string strScript = sit_tdPrefix.Path() + "/../" + fs::path(sit_tdPrefix.Path()).filename().string() +
+                                  ".script";
+    {
+      std::ofstream ofs(strScript);
+      ofs << "key " << strAnswer << "\n";
+    }
+    CScopedVariable faults("TELMORA_FAULTS", strRule.c_str());
+    CScopedVariable script("TELMORA_INPUT_SCRIPT", strScript.c_str());
+    const INDEX iExit = RunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")});
+    fs::remove(strScript);
+    return iExit;
+  }
+
+  // The prefix with the registry files' empty sections left out.
+  std::map<std::string, std::string> NormalTree() const {
+    std::map<std::string, std::string> map = PrefixTree();
+    for (const char *strReg : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"}) {
+      if (map.count(strReg) != 0) map[strReg] = WithoutEmptySections(map[strReg]);
+    }
+    return map;
+  }
+
   // Runs the uninstaller and waits for its copy in the temporary folder, which does the work and ends with
   // the exit status: 0 when everything recorded went, 1 when something could not be removed.
   void Uninstall(int iExpectedStatus = 0) const {
@@ -251,4 +276,59 @@ TEST_F(SampleInstallTest, ASecondInstallOverTheFirstKeepsTheUsersFiles) {
   for (const auto &[strName, strBytes] : Tree(Prefix(g_strMenu))) EXPECT_EQ(strName.back(), '/') << strName;
   EXPECT_FALSE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.lnk")));
   EXPECT_FALSE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.desktop")));
+}
+
+// A failure at an action of the list, answered with Abort: everything done is undone, and the prefix is as it
+// was before, byte for byte (but the registry keys that stay, empty).
+TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
+  // The registry files of a prefix are made at its first use.
+  Install();
+  Uninstall();
+  fs::remove_all(Prefix("Program Files/Telmora Sample Game"));
+  const std::map<std::string, std::string> mapBefore = NormalTree();
+  const struct {
+    const char *strAction;
+    const char *strRule;
+  } cases[] = {
+      {"the first copy, the uninstaller", "write:1:diskfull:*/Bin/Uninstall.exe"},
+      {"a middle copy", "write:1:io:*/Levels/Level03/Level.wld"},
+      {"the last copy", "write:2:diskfull:*/Data/Pack02.gro"},
+      {"a shortcut", "write:1:denied:*/Read Me.lnk"},
+      {"a registry string", "rename:1:denied:*/HKEY_LOCAL_MACHINE.reg"},
+      // The record is written beside its place first, then renamed.
+      {"the record", "write:1:diskfull:*/Installation.dat.tmp"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(InstallWithFault(c.strRule, "A"), 1) << c.strAction;
+    EXPECT_EQ(NormalTree(), mapBefore) << c.strAction;
+  }
+}
+
+// Retry after the fault (which fires once): the copy runs again and the installation completes.
+TEST_F(SampleInstallTest, RetryAtAFailingCopyCompletesTheInstallation) {
+  ASSERT_EQ(InstallWithFault("write:1:io:*/Levels/Level03/Level.wld", "R"), 0);
+  const std::string strGame = Prefix(g_strGame);
+  EXPECT_TRUE(ReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
+              ReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"));
+  const std::string strLog = ReadHostFile(strGame + "/Installation.log");
+  const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
+  EXPECT_NE(strLog.find(strCopy), strLog.rfind(strCopy)) << "copied twice";
+  EXPECT_TRUE(fs::exists(strGame + "/Installation.dat"));
+}
+
+// Ignore: the installation completes without that copy; the record holds it as done, so the uninstaller
+// removes what the failed copy left with the rest.
+TEST_F(SampleInstallTest, IgnoreAtAFailingCopyCompletesWithoutIt) {
+  ASSERT_EQ(InstallWithFault("write:1:io:*/Levels/Level03/Level.wld", "I"), 0);
+  const std::string strGame = Prefix(g_strGame);
+  EXPECT_FALSE(ReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
+               ReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"));
+  EXPECT_TRUE(ReadHostFile(strGame + "/Levels/Level04/Level.wld") ==
+              ReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level04/Level.wld"));
+  const std::string strLog = ReadHostFile(strGame + "/Installation.log");
+  const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
+  EXPECT_EQ(strLog.find(strCopy), strLog.rfind(strCopy)) << "copied once";
+  EXPECT_NE(ReadHostFile(strGame + "/Installation.dat").find("Levels/Level03/Level.wld"), std::string::npos);
+  Uninstall();
+  EXPECT_FALSE(fs::exists(strGame));
 }
