@@ -4,6 +4,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
+#include "core/platform/DriveTable.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -85,7 +86,8 @@ BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CStr
     strError = strTranslate("VODOInstaller.FolderNotAbsolute=Please enter the full path of the folder, from its drive on.");
     return FALSE;
   }
-  const CString strEngine = insFolderWithSlash(filGetEnginePath(strSystem));
+  // Absolute also below the installer's own root directory: the destination must not move with the root.
+  const CString strEngine = insFolderWithSlash("$" + sysHostPathToDrivePath(strSystem));
   if (!filIsHostPath(filGetSystemPath(strEngine))) {
     strError = strTranslate("VODOInstaller.FolderNoDrive=The folder lies on no drive of this computer.");
     return FALSE;

@@ -85,6 +85,8 @@ TEST_F(FolderPathsTest, ATypedFolderIsAnAbsolutePathOfAFolderOnAKnownDrive) {
       {"c:/Games//Game\\\\", "$c:/Games/Game/", nullptr},
       {"/opt/Game", "$Z:/opt/Game/", nullptr},
       {"  /opt/Game  ", "$Z:/opt/Game/", nullptr},
+      // Below the installer's own root directory the folder is still absolute.
+      {Prefix() + "/Game/Sub", "$C:/Game/Sub/", nullptr},
       {"//opt//Game", "$Z:/opt/Game/", nullptr},
       {"", nullptr, strEmpty},
       {"   ", nullptr, strEmpty},

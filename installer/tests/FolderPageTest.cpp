@@ -1,0 +1,157 @@
+// The destination folder page in the installer's main window: the required and free space it shows, the
+// free one in red when too little; the typed folder that Next refuses with a message (empty, a drive's
+// root, a "|", a volume without room) and the one it takes; Back taking only a folder that can be the
+// destination; Browse keeping the product's folder name below the folder chosen.
+
+#include "core/platform/FaultHook.h"
+#include "gui/controls/BaseControl.h"
+#include "gui/core/SkinPreferences.h"
+#include "installer/pages/FolderPage.h"
+#include "installer/tests/PagesGuiSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLOR COL_RED = 0xFFFF0000;
+const SQUAD MB = 1048576;
+
+const char *const NOT_ENOUGH_SPACE =
+    "There is not enough space to install there. Please free up some disk space or choose another location.";
+
+class FolderPageTest : public CPagesTest {
+protected:
+  void SetUp() override {
+    CPagesTest::SetUp();
+    StartInstallerGui();
+    Set("Folder.Class", "CInsDlgFolder");
+    Set("Folder.Next", "Done");
+    Set("Folder.Back", "Prev");
+    Set("Folder.Label1", "Install <ProductName> to:");
+    Set("ProductName", "Game");
+    Set("RequiredSpace", "1500MB");
+    // "Small" lies on a volume with one byte too little, "Exact" on one with just enough.
+    gtf_tdPrefix.Write("Small/x.txt", "x");
+    gtf_tdPrefix.Write("Exact/x.txt", "x");
+    gtf_tdPrefix.Write("Big/x.txt", "x");
+    sysSetFaultRules(("space:" + std::to_string(1500 * MB - 1) + ":" + gtf_tdPrefix.Path() + "/Small*;space:" +
+                      std::to_string(1500 * MB) + ":" + gtf_tdPrefix.Path() + "/Exact*")
+                         .c_str());
+  }
+  void TearDown() override {
+    sysSetFaultRules(nullptr);
+    CPagesTest::TearDown();
+  }
+  CInsDlgFolder *Page() {
+    CInsDlgFolder *pdf = dynamic_cast<CInsDlgFolder *>(MakePage("Folder"));
+    EXPECT_NE(pdf, nullptr);
+    return pdf;
+  }
+  static std::string Caption(IBaseControl *pibc) { return guiControlGetCaption(pibc).ConstData(); }
+  static std::string Typed(CInsDlgFolder *pdf) { return guiControlGetCaption(pdf->dlg_pibcFolder).ConstData(); }
+  std::string Host(const std::string &strRelative) const { return gtf_tdPrefix.Path() + "/" + strRelative; }
+};
+
+} // namespace
+
+TEST_F(FolderPageTest, TheFreeSpaceOfTheFoldersVolumeIsRedWhenBelowTheRequirement) {
+  ASSERT_EQ(guiGetColor(IDENT("Color.Red")), COL_RED);
+  struct Case {
+    const char *strDestination;
+    const char *strShown;
+    const char *strAvailable;
+    BOOL bRed;
+  };
+  const Case aCases[] = {
+      // A folder that does not exist yet is measured on its nearest existing ancestor.
+      {"$C:/Small/Game/", "Small/Game/", "Space available: 1500.00MB", TRUE},
+      // Exactly the requirement is enough.
+      {"$C:/Exact/Game", "Exact/Game/", "Space available: 1500.00MB", FALSE},
+      // References are expanded.
+      {"$C:/Exact/<ProductName>/", "Exact/Game/", "Space available: 1500.00MB", FALSE},
+      // A drive that is not there has no free space.
+      {"$D:/Game/", nullptr, "Space available: 0.00MB", TRUE},
+  };
+  for (const Case &c : aCases) {
+    Set("DestinationFolder", c.strDestination);
+    CInsDlgFolder *pdf = Page();
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdf->dlg_sqSpaceRequired, 1500 * MB);
+    EXPECT_EQ(Caption(pdf->dlg_pibcSpaceRequired), "Space required: 1500.00MB");
+    EXPECT_EQ(Caption(pdf->dlg_pibcSpaceAvailable), c.strAvailable) << c.strDestination;
+    EXPECT_EQ(Caption(pdf->dlg_pibcLabel1), "Install Game to:");
+    if (c.strShown != nullptr) {
+      EXPECT_EQ(Typed(pdf), Host(c.strShown)) << c.strDestination;
+      EXPECT_EQ(Get("DestinationFolder"), "$C:/" + std::string(c.strShown)) << c.strDestination;
+    }
+    EXPECT_EQ(BoxHasColor(WindowBox(pdf->dlg_pibcSpaceAvailable), COL_RED), c.bRed) << c.strDestination;
+  }
+  Set("DestinationFolder", "$C:/Small/Game/");
+  Page();
+  SaveScreen("FolderPage");
+}
+
+TEST_F(FolderPageTest, EnterOnNextAsksAboutTheSpaceAndTheChoiceSurvivesBackAndNext) {
+  // The page runs: Enter presses the focused Next, the volume has too little room and the real message box
+  // asks; Enter answers it, and the page stays. Escape then asks the cancel question, which Escape answers
+  // with No; Back (Alt+B) goes back with the folder.
+  Set("DestinationFolder", "$C:/Small/Game/");
+  CInsDlgFolder *pdf = Page();
+  ASSERT_NE(pdf, nullptr);
+  CInstallerDialog *pid = RunCurrentPage("key Enter\nidle\nkey Enter\nidle\nsave " + ScreenPath("FolderPage_Refused") +
+                                         "\nkey Escape\nidle\nkey Escape\nidle\nkey Left Alt + B\n");
+  ASSERT_NE(pid, nullptr);
+  EXPECT_EQ(pid->dlg_iResult, IDR_BACK);
+  EXPECT_EQ(std::string(pid->dlg_strNextDialog.ConstData()), "Prev");
+  EXPECT_EQ(Get("DestinationFolder"), "$C:/Small/Game/");
+  // Shown again, the page starts from the folder it left.
+  pdf = Page();
+  ASSERT_NE(pdf, nullptr);
+  EXPECT_EQ(Typed(pdf), Host("Small/Game/"));
+}
+
+TEST_F(FolderPageTest, BrowseKeepsTheProductsFolderNameBelowTheFolderChosen) {
+  gtf_tdPrefix.Write("Games/Other/x.txt", "x");
+  Set("DestinationFolder", "$C:/Big/Game/");
+  CInsDlgFolder *pdf = Page();
+  ASSERT_NE(pdf, nullptr);
+  // The chooser opens at "$C:/Big/"; Enter takes it at once.
+  RunScripted("key Enter\n", [&] { pdf->Browse(nullptr); });
+  EXPECT_EQ(Get("DestinationFolder"), "$C:/Big/Game/");
+  EXPECT_EQ(Typed(pdf), Host("Big/Game/"));
+  // Escape leaves everything as it was.
+  RunScripted("key Escape\n", [&] { pdf->Browse(nullptr); });
+  EXPECT_EQ(Get("DestinationFolder"), "$C:/Big/Game/");
+}
+
+TEST_F(FolderPageTest, AWizardFromTheWelcomeToTheFinishByKeys) {
+  // Welcome (logo page) -> Licence -> Folder -> Finish, driven by keys alone: Enter presses the focused Next,
+  // Alt+A the licence's accept choice, Alt+B Back. The licence's answer and the folder survive Back and Next.
+  gtf_tdPrefix.Write("License_ENU.txt", "TERMS");
+  const std::vector<std::pair<const char *, const char *>> aKeys = {
+      {"Welcome.Class", "CInsDlgLogo"},     {"Welcome.Next", "Licence"},       {"Welcome.Title", "Welcome"},
+      {"Licence.Class", "CInsDlgLicense"},  {"Licence.Next", "Folder"},        {"Licence.Back", "Welcome"},
+      {"Licence.LicenseFile", "License_ENU.txt"},
+      {"Folder.Back", "Licence"},           {"Folder.Next", "Finish"},
+      {"Finish.Class", "CInsDlgLogo"},      {"Finish.NextAsFinish", "FINISH"}, {"Finish.Back", "Folder"},
+      {"DestinationFolder", "$C:/Exact/Game/"},
+  };
+  for (const auto &key : aKeys) Set(key.first, key.second);
+  ipt_inst.CreateDialog("Welcome");
+  const std::string strScript = "key Enter\nidle\n"                         // Welcome -> Licence
+                                "key Enter\nidle\n"                         // Next locked: nothing (Cancel is focused, but asks)
+                                "key Escape\nidle\n"                        // ... the cancel question: No
+                                "key Left Alt + A\nidle\nkey Enter\nidle\n" // accepted -> Folder
+                                "key Left Alt + B\nidle\n"                  // back to the licence, still accepted
+                                "key Enter\nidle\n"                         // -> Folder again
+                                "save " + ScreenPath("Wizard_Folder") + "\n"
+                                "key Enter\nidle\n"                         // enough room -> Finish
+                                "key Enter\n";                              // Finish
+  CAnsweredQuestions aq({});
+  EXPECT_EQ(RunPagesWithScript(strScript), IDR_FINISH);
+  EXPECT_EQ(Get("Licence.Accepted"), "1");
+  EXPECT_EQ(Get("DestinationFolder"), "$C:/Exact/Game/");
+}
