@@ -4,6 +4,8 @@
 #include "core/meta/Registration.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/controls/BaseControl.h"
+#include "gui/controls/CheckBoxControl.h"
+#include "core/base/Formatter.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/NodeInterface.h"
@@ -16,6 +18,8 @@ MD_MODULE("Installer");
 MD_BEGIN_CLASS(CInsDlgCommon, CInsDlgWizard, 1, MDO_CREATABLE)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CInsDlgLogo, CInsDlgWizard, 1, MDO_CREATABLE)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CInsDlgCheckBoxes, CInsDlgCommon, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 namespace {
@@ -132,5 +136,55 @@ BOOL CInsDlgLogo::BuildControls() {
                                  Expanded(*this, "Title"), IDENT("Font.Default_Big"), TRUE);
   dlg_pibcExplanation = insCreateLabel(pgnHolder, Rect(CGNCFixed(12), CGNCFixed(70), CGNCGlued(12), CGNCGlued(40)),
                                        Expanded(*this, "Explanation"), IDENT(), TRUE);
+  insCreateCheckBoxes(*this, pgnHolder, 150, 12, dlg_apibcCheckBoxes, static_cast<FDialogMethod>(&CInsDlgLogo::OnStateChanged));
+  return TRUE;
+}
+
+INDEX CInsDlgLogo::OnStateChanged(CGuiObject *pgoSender) {
+  insStoreCheckBoxState(*this, dlg_apibcCheckBoxes, pgoSender);
+  return TRUE;
+}
+
+void insCreateCheckBoxes(CInstallerDialog &id, CGuiNode *pgnParent, SLONG slTop, SLONG slMargin,
+                         CStaticStackArray<IBaseControl *> &apibc, FDialogMethod pfOnStateChanged) {
+  for (INDEX i = 0; i < 10; i++) {
+    const CString strChoice = id.GetKey(strPrintF("Choice%1", i));
+    const CString strValue = id.GetKey(strPrintF("Value%1", i));
+    if (strChoice.IsEmpty() || strValue.IsEmpty()) break;
+    const SLONG slY = slTop + 20 * i;
+    IBaseControl *pibc = insCreateControl(
+        pgnParent, IDENT("Control.CheckBox"),
+        Rect(CGNCFixed(slMargin), CGNCFixed(slY), CGNCGlued(slMargin), CGNCTarget(nullptr, GNS_TOP, 15)));
+    if (pibc == nullptr) break;
+    // The choice's text as it stands: captions are not expanded.
+    guiControlSetCaption(pibc, strChoice);
+    guiMoveNodeInOrder(pibc->GetNode(), GUI_ORDER_FRONT);
+    guiCheckBoxSetState(pibc, strValue.EqualsNoCase("1") ? CBS_CHECKED : CBS_UNCHECKED);
+    id.CreateSimpleEvent(pibc, IDENT("State changed event"), pfOnStateChanged);
+    apibc.Push(pibc);
+  }
+}
+
+void insStoreCheckBoxState(CInstallerDialog &id, const CStaticStackArray<IBaseControl *> &apibc, CGuiObject *pgoSender) {
+  for (INDEX i = 0; i < apibc.Count(); i++) {
+    CBaseControl *pbc = guiGetControl(apibc[i]);
+    if (pbc == nullptr || pbc != pgoSender) continue;
+    id.SetKey(strPrintF("Value%1", i), guiCheckBoxGetState(apibc[i]) == CBS_CHECKED ? "1" : "0");
+    return;
+  }
+}
+
+BOOL CInsDlgCheckBoxes::BuildControls() {
+  if (!CInsDlgCommon::BuildControls()) return FALSE;
+  CGuiNode *pgnHost = GetHost();
+  insCreateLabel(pgnHost, Rect(CGNCFixed(40), CGNCFixed(15), CGNCGlued(10), CGNCFixed(115)), Expanded(*this, "Label"),
+                 IDENT(), TRUE);
+  insCreateCheckBoxes(*this, pgnHost, 100, 40, dlg_apibcCheckBoxes,
+                      static_cast<FDialogMethod>(&CInsDlgCheckBoxes::OnStateChanged));
+  return TRUE;
+}
+
+INDEX CInsDlgCheckBoxes::OnStateChanged(CGuiObject *pgoSender) {
+  insStoreCheckBoxState(*this, dlg_apibcCheckBoxes, pgoSender);
   return TRUE;
 }

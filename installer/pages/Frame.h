@@ -8,6 +8,7 @@
 // "<file>,<width>x<height>"); "BackgroundColor" of a logo page (a colour identifier, empty for white, "NONE"
 // for no background).
 
+#include "core/base/StaticStackArray.h"
 #include "installer/pages/Wizard.h"
 
 class CInsDlgCommon : public CInsDlgWizard {
@@ -23,10 +24,31 @@ class CInsDlgLogo : public CInsDlgWizard {
   MD_DECLARE_CLASS(CInsDlgLogo)
 public:
   BOOL BuildControls() override;
+  // A check box changed: its "Value%1" key follows.
+  INDEX OnStateChanged(CGuiObject *pgoSender);
 
   IBaseControl *dlg_pibcTitle = nullptr;
   IBaseControl *dlg_pibcExplanation = nullptr;
   IBaseControl *dlg_pibcHolder = nullptr; // the area right of the logo
+  CStaticStackArray<IBaseControl *> dlg_apibcCheckBoxes;
+};
+
+// The check boxes of the keys "Choice%1" and "Value%1" (0, 1, ... up to the first empty one of either, at
+// most 10) under the parent, one every 20 rows from slTop, slMargin from both sides, checked for the value "1";
+// each box's "State changed event" runs the page's handler.
+void insCreateCheckBoxes(CInstallerDialog &id, CGuiNode *pgnParent, SLONG slTop, SLONG slMargin,
+                         CStaticStackArray<IBaseControl *> &apibc, FDialogMethod pfOnStateChanged);
+// The handlers' part: the key "Value%1" of the changed box follows its state.
+void insStoreCheckBoxState(CInstallerDialog &id, const CStaticStackArray<IBaseControl *> &apibc, CGuiObject *pgoSender);
+
+// A common page with a label and a column of check boxes ("Label", "Choice%1", "Value%1").
+class CInsDlgCheckBoxes : public CInsDlgCommon {
+  MD_DECLARE_CLASS(CInsDlgCheckBoxes)
+public:
+  BOOL BuildControls() override;
+  INDEX OnStateChanged(CGuiObject *pgoSender);
+
+  CStaticStackArray<IBaseControl *> dlg_apibcCheckBoxes;
 };
 
 // A control of the kind under the parent (the toolkit's creation order); null, reported, when the kind is

@@ -3,6 +3,7 @@
 // bottom of both. Each page leaves a picture in the build's screen folder.
 
 #include "gui/controls/BaseControl.h"
+#include "gui/controls/CheckBoxControl.h"
 #include "gui/core/SkinPreferences.h"
 #include "installer/pages/Frame.h"
 #include "installer/tests/InstallerPageFixture.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -82,4 +84,65 @@ TEST_F(FramePageTest, TheLogoPageHasNoHeaderAndKeepsTheButtonStrip) {
   EXPECT_EQ(WindowPixel(5, 304), COL_SEPARATOR_TOP);
   EXPECT_EQ(WindowPixel(5, 305), COL_WHITE);
   EXPECT_EQ(WindowPixel(400, 58), WindowPixel(400, 100)) << "no header separator";
+}
+
+TEST_F(FramePageTest, CheckBoxesComeFromTheChoicesAndWriteTheirValuesBack) {
+  struct Case {
+    const char *strWhat;
+    const char *strClass;
+    std::vector<std::pair<std::string, std::string>> akeys;
+    INDEX ctBoxes;
+  };
+  std::vector<std::pair<std::string, std::string>> akeysEleven;
+  for (INDEX i = 0; i < 11; i++) {
+    akeysEleven.push_back({"Choice" + std::to_string(i), "Item " + std::to_string(i)});
+    akeysEleven.push_back({"Value" + std::to_string(i), "0"});
+  }
+  const Case cases[] = {
+      {"a choice without its value ends the column", "CInsDlgCheckBoxes",
+       {{"Choice0", "A"}, {"Value0", "1"}, {"Choice1", "B"}, {"Choice2", "C"}, {"Value2", "1"}}, 1},
+      {"at most ten", "CInsDlgCheckBoxes", akeysEleven, 10},
+      {"a logo page has them too", "CInsDlgLogo", {{"Choice0", "A"}, {"Value0", "0"}, {"Choice1", "B"}, {"Value1", "1"}}, 2},
+  };
+  INDEX iPage = 0;
+  for (const Case &c : cases) {
+    const std::string strPage = "C" + std::to_string(iPage++);
+    for (const auto &key : c.akeys) Set((strPage + "." + key.first).c_str(), key.second.c_str());
+    CInstallerDialog *pid = Frame(strPage.c_str(), c.strClass);
+    ASSERT_NE(pid, nullptr) << c.strWhat;
+    CInsDlgCheckBoxes *pcb = dynamic_cast<CInsDlgCheckBoxes *>(pid);
+    CInsDlgLogo *plogo = dynamic_cast<CInsDlgLogo *>(pid);
+    const CStaticStackArray<IBaseControl *> &apibc = pcb != nullptr ? pcb->dlg_apibcCheckBoxes : plogo->dlg_apibcCheckBoxes;
+    EXPECT_EQ(apibc.Count(), c.ctBoxes) << c.strWhat;
+  }
+}
+
+TEST_F(FramePageTest, ACheckBoxStartsFromItsValueAndTheUsersChoiceIsKept) {
+  // "yes" is no "1": the box starts unchecked; the captions are not expanded.
+  Set("ProductName", "Kel");
+  Set("Q.Choice0", "Start <ProductName>");
+  Set("Q.Value0", "yes");
+  Set("Q.Choice1", "Readme");
+  Set("Q.Value1", "1");
+  CInsDlgCheckBoxes *pcb = dynamic_cast<CInsDlgCheckBoxes *>(Frame("Q", "CInsDlgCheckBoxes"));
+  ASSERT_NE(pcb, nullptr);
+  ASSERT_EQ(pcb->dlg_apibcCheckBoxes.Count(), 2);
+  SaveScreen("FramePageTest.CheckBoxesPage");
+  IBaseControl *pibc0 = pcb->dlg_apibcCheckBoxes[0];
+  EXPECT_STREQ(guiControlGetCaption(pibc0), "Start <ProductName>");
+  EXPECT_EQ(guiCheckBoxGetState(pibc0), CBS_UNCHECKED);
+  EXPECT_EQ(guiCheckBoxGetState(pcb->dlg_apibcCheckBoxes[1]), CBS_CHECKED);
+  // The user checks and unchecks the first box.
+  guiExecuteControl(guiGetControl(pibc0));
+  EXPECT_EQ(Get("Q.Value0"), "1");
+  guiExecuteControl(guiGetControl(pibc0));
+  EXPECT_EQ(Get("Q.Value0"), "0");
+  guiExecuteControl(guiGetControl(pcb->dlg_apibcCheckBoxes[1]));
+  EXPECT_EQ(Get("Q.Value1"), "0");
+  // Shown again (after Back), the page is built from the keys as they were left.
+  pcb = dynamic_cast<CInsDlgCheckBoxes *>(Frame("Q", "CInsDlgCheckBoxes"));
+  ASSERT_NE(pcb, nullptr);
+  ASSERT_EQ(pcb->dlg_apibcCheckBoxes.Count(), 2);
+  EXPECT_EQ(guiCheckBoxGetState(pcb->dlg_apibcCheckBoxes[0]), CBS_UNCHECKED);
+  EXPECT_EQ(guiCheckBoxGetState(pcb->dlg_apibcCheckBoxes[1]), CBS_UNCHECKED);
 }
