@@ -304,6 +304,11 @@ void scrLeaveClassScope() {
 
 namespace {
 
+// How many of the state's labels the code compiled so far has placed. The epilogue orders the label table by
+// code offset, and every label placed later lies behind every label placed so far, so this is the index a
+// resume label gets in the ordered table, whatever named labels are declared further down.
+INDEX g_ctPlacedLabels = 0;
+
 // A label's opcode hole: OP_STATE_ENTER whose size the state's epilogue fills.
 void EmitStateEnterHole() {
   scrEmitOpcode(OP_STATE_ENTER, 0);
@@ -324,6 +329,7 @@ void CompileStateBody(const CFunctionBodyEntry &fbe, CDataType_ScriptState *pdss
     vm_slSP = 0;
     pdss->dss_pLabels[0].sl_ulFirst = vm_ulIP;
     pdss->dss_pLabels[0].sl_ulSecond = 0;
+    g_ctPlacedLabels = 1;
     EmitStateEnterHole();
     sst.OpenScope();
     scr_pdtCurrentState = pdss;
@@ -392,6 +398,7 @@ void scrCompileLabel(CScriptNode *pn) {
     if (!sl.sl_strName.EqualsNoCase(strLabel)) continue;
     sl.sl_ulFirst = vm_ulIP;
     sl.sl_ulSecond = ULONG(vm_slSP);
+    g_ctPlacedLabels++;
     EmitStateEnterHole();
     return;
   }
@@ -433,7 +440,8 @@ void AppendResumeLabel(CDataType_ScriptState *pdss);
 void scrCompileSleepYield(CScriptNode *pn) {
   CDataType_ScriptState *pdss = static_cast<CDataType_ScriptState *>(scr_pdtCurrentState);
   if (pdss == nullptr) scrError("'sleep' and 'yield' must be used inside a state.");
-  const INDEX iLabel = pdss->dss_ctLabels;
+  // The operand is where the resume label will stand once the table is ordered, not its place now.
+  const INDEX iLabel = g_ctPlacedLabels;
   const INDEX iType = scrAddSlongConstant(scrGetDataTypeOffset(scr_pdtCurrentClass));
   if (pn->GetTokenKind() == TID_KWD_SLEEP) {
     INDEX iSeconds = scrCompileExpression(pn->FirstChild());
@@ -461,6 +469,7 @@ void AppendResumeLabel(CDataType_ScriptState *pdss) {
   ctrFreeBlock(pdss->dss_pLabels, pdss->dss_ctLabels);
   pdss->dss_pLabels = pLabels;
   pdss->dss_ctLabels = iLabel + 1;
+  g_ctPlacedLabels++;
   EmitStateEnterHole();
   CScriptSymbolTable &sst = scrSymbols();
   const INDEX iScope = sst.GetCurrentScope();

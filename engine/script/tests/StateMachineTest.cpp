@@ -187,6 +187,45 @@ TEST_F(StateMachineTest, EntitiesRunTheirStatesOnTheClock) {
   EXPECT_EQ(vm_slSP, slSP) << "every run left the stack as it found it";
 }
 
+TEST_F(StateMachineTest, SleepAndYieldGoOnBehindThemselvesWhenANamedLabelFollows) {
+  // The label table is ordered by code offset, so Later (declared second) comes behind the labels of the
+  // sleep and the yield; each must still go on right behind its own statement.
+  Compile("ver(1) struct CSvWalker : CSsmActor {\n"
+          "  var SLONG w_slId;\n"
+          "  var FLOAT w_fDelay;\n"
+          "  state Walk {\n"
+          "    {\n"
+          "      conLog(w_slId, 11);\n"
+          "      First:\n"
+          "      sleep(w_fDelay);\n"
+          "      conLog(w_slId, 12);\n"
+          "      yield;\n"
+          "      conLog(w_slId, 13);\n"
+          "      Later:\n"
+          "      conLog(w_slId, 14);\n"
+          "    }\n"
+          "  };\n"
+          "};\n");
+  const ULONG h = NewWalker(1, 1.0f);
+  sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
+  const Time tmSecond = Time::FromWholeSeconds(1);
+  struct Step {
+    Time tmNow;
+    std::vector<std::string> astrLines;
+  };
+  const Step aSteps[] = {
+      {Time{0}, {" 1  11 \n"}},
+      {tmSecond, {" 1  12 \n"}},
+      {Time{tmSecond.value + 1}, {" 1  13 \n", " 1  14 \n"}},
+  };
+  for (const Step &s : aSteps) {
+    CLogWatch lw;
+    EXPECT_EQ(sm_stm.RunDueEntries(s.tmNow), 1) << s.tmNow.value;
+    EXPECT_EQ(Lines(lw), s.astrLines) << s.tmNow.value;
+  }
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_iHead, -1);
+}
+
 TEST_F(StateMachineTest, SleepConvertsSecondsBySinglePrecision) {
   Compile(g_strWalker);
   const ULONG h = NewWalker(1, 0.0f);
