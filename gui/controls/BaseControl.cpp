@@ -5,6 +5,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/BackgroundAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/HoverAugment.h"
 #include "gui/augments/LockerAugment.h"
@@ -232,13 +233,28 @@ void guiControlSetFont(IGuiObject *pibc, IDENT idFont) {
   pica->SetFont(idFont);
 }
 
-// Background and selection augments are not part of this toolkit's controls: a call finds none and reports.
-void guiControlSetBackColor(IGuiObject *pibc, IDENT) {
-  if (GuardedControl(pibc) != nullptr) DBG_CODEGUARD_ONCE();
+// The control's own background augment takes the setting; a control without one is reported.
+void guiControlSetBackColor(IGuiObject *pibc, IDENT idColor) {
+  CBaseControl *pbc = GuardedControl(pibc);
+  if (pbc == nullptr) return;
+  IBackgroundAugment *piba = guiFindBackgroundAugment(pbc);
+  if (piba == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  IBackgroundAugment::SetColor(piba, idColor);
 }
-void guiControlSetBackImage(IGuiObject *pibc, IDENT) {
-  if (GuardedControl(pibc) != nullptr) DBG_CODEGUARD_ONCE();
+void guiControlSetBackImage(IGuiObject *pibc, IDENT idImage) {
+  CBaseControl *pbc = GuardedControl(pibc);
+  if (pbc == nullptr) return;
+  IBackgroundAugment *piba = guiFindBackgroundAugment(pbc);
+  if (piba == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  IBackgroundAugment::SetImage(piba, idImage);
 }
+// Selection augments are not attached to this toolkit's controls: a call finds none and reports.
 void guiControlSelect(IGuiObject *pibc, IDENT) {
   if (GuardedControl(pibc) != nullptr) DBG_CODEGUARD_ONCE();
 }

@@ -3,6 +3,8 @@
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "gui/augments/BackgroundAugment.h"
+#include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 
 MD_MODULE("EngineGui");
@@ -12,16 +14,31 @@ MD_END_CLASS();
 
 CHolderControl::CHolderControl() { bc_ulControlFlags |= BCF_HOLDER_CONTROL; }
 
+void CHolderControl::ApplyStyle(IDENT) { guiInitializeHolderControl(guiGetNodeInterface(this)); }
+
+BOOL CHolderControl::OnPaint(CDrawPort *pdp) {
+  IBackgroundAugment *piba = guiFindBackgroundAugment(this);
+  if (piba != nullptr) IBackgroundAugment::PaintBackground(piba, pdp);
+  return TRUE;
+}
+
+void guiInitializeHolderControl(IGuiObject *pihc) {
+  CGuiObject *pgo = pihc == nullptr ? nullptr : IGuiObject::GetObject(pihc);
+  if (!guiIsOfClass(pgo, CHolderControl::mdGetStaticType())) return;
+  CHolderControl *phc = static_cast<CHolderControl *>(pgo);
+  if (guiFindBackgroundAugment(phc) == nullptr) guiAttachBackgroundAugment(phc);
+}
+
 namespace {
 CGuiObject *CreateHolder() { return memNew<CHolderControl>(); }
 IGuiObject *CreateHolderInterface() { return memNew<IHolderControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
+void InitializeHolder(IDENT, IGuiObject *pgoi) { guiInitializeHolderControl(pgoi); }
 void ClassInitNothing() {}
 } // namespace
 
 void guiRegisterHolderControlKind() {
   guiRegisterObjectKind(IDENT("Control.Holder"), IDENT("Control.Base"), &CreateHolder, &CreateHolderInterface,
-                        &InitializeNothing, nullptr, &ClassInitNothing);
+                        &InitializeHolder, nullptr, &ClassInitNothing);
 }
 
 SVC_DECLARE_SERVICE(HolderControl, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterHolderControlKind, nullptr);

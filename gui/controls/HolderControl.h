@@ -1,6 +1,7 @@
 #pragma once
 // The holder control ("Control.Holder"): a plain control that holds other nodes, such as the pages that
-// dialogs put inside the main window. Its children may take the focus through it.
+// dialogs put inside the main window. Its children may take the focus through it. It paints its background
+// augment (a colour or an image, none until one is set) under them.
 
 #include "gui/controls/BaseControl.h"
 
@@ -9,6 +10,11 @@ class CHolderControl : public CBaseControl {
 public:
   CHolderControl();
   IDENT GetControlIdent() override { return IDENT("Control.Holder"); }
+  void ApplyStyle(IDENT idStyle) override;
+  BOOL OnPaint(CDrawPort *pdp) override;
 };
+
+// The holder's set-up: its background augment, attached once.
+void guiInitializeHolderControl(IGuiObject *pihc);
 
 void guiRegisterHolderControlKind();

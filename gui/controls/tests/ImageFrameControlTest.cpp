@@ -8,7 +8,9 @@
 #include "gui/augments/BackgroundAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/controls/tests/ControlTestSupport.h"
+#include "gui/controls/HolderControl.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/FlatControlApi.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/SkinRegistries.h"
@@ -222,6 +224,38 @@ TEST_F(PaintedControls, AnInfoDisplayFetchesItsTextAndColourInIdle) {
   pidc->SetSource(nullptr);
   StepUntilIdle();
   EXPECT_STREQ(pica->GetCaption().ConstData(), "");
+}
+
+// The installer's pages colour their holders and lay pictures under them through the control calls.
+TEST_F(PaintedControls, AHolderPaintsTheBackgroundSetThroughTheControlCalls) {
+  IHolderControl *pihc = guiCreateHolderControl(guiGetRootNode(), CGNodeRect(Box2l{10, 10, 60, 40}), IDENT("H"));
+  ASSERT_NE(pihc, nullptr);
+  PaintAll();
+  EXPECT_EQ(Pixel(10, 10), PAPER) << "no background until one is set";
+
+  guiControlSetBackColor(pihc, IDENT("Color.White"));
+  PaintAll();
+  EXPECT_EQ(Pixel(10, 10), WHITE);
+  EXPECT_EQ(Pixel(59, 39), WHITE);
+  EXPECT_EQ(Pixel(60, 39), PAPER);
+  EXPECT_EQ(Pixel(59, 40), PAPER);
+
+  // The image replaces the colour: the whole sheet from the corner, repeated every 8 pixels.
+  MakeIconSheet();
+  guiControlSetBackImage(pihc, IDENT("Icon.Sheet"));
+  PaintAll();
+  const Probe apr[] = {
+      {"the corner", 10, 10, RED}, {"the blue quarter", 14, 10, BLUE}, {"the white half", 10, 14, WHITE},
+      {"the next repeat", 18, 10, RED}, {"the last pixel", 59, 39, WHITE},
+  };
+  Check(apr, std::size(apr));
+
+  // A control without a background augment is reported and nothing happens.
+  CBaseControl *pbc = MakeControl("Control.Frame", nullptr, Box2l{70, 10, 90, 30}, "F");
+  CGuardCount gc;
+  guiControlSetBackColor(guiGetNodeInterface(pbc), IDENT("Color.White"));
+  guiControlSetBackImage(guiGetNodeInterface(pbc), IDENT("Icon.Sheet"));
+  EXPECT_EQ(gc.Count(), 2);
 }
 
 } // namespace
