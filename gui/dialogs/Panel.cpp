@@ -6,6 +6,7 @@
 #include "core/meta/Service.h"
 #include "gui/augments/AcceleratorAugment.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/CaptionAugment.h"
 #include "gui/augments/HoverAugment.h"
 #include "gui/augments/WindowAugment.h"
 #include "gui/core/CommandArguments.h"
@@ -48,10 +49,6 @@ void AttachKnownAugment(CGuiNode *pgn, const char *strKind) {
   if (pgoi != nullptr) guiCompleteObject(pgoi);
 }
 
-BOOL HasCaption(CGuiNode *pgn) {
-  return guiFindAugment(pgn, IDENT("Augment.Caption")) != nullptr;
-}
-
 } // namespace
 
 INDEX CPanel::HandleMessage(IDENT idMessage) {
@@ -70,24 +67,44 @@ INDEX CPanel::HandleMessage(IDENT idMessage) {
   return CGuiNode::HandleMessage(idMessage);
 }
 
-void CPanel::SetTitle(const CString &) {
-  if (!HasCaption(this)) DBG_CODEGUARD_ONCE();
+void CPanel::SetTitle(const CString &strTitle) {
+  ICaptionAugment *pica = ICaptionAugment::Find(this);
+  if (pica == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  pica->SetCaption(strTitle);
 }
 
-void CPanel::AddTitleModifier(const CString &, IDENT, INDEX, BOOL) {
-  if (!HasCaption(this)) DBG_CODEGUARD_ONCE();
+void CPanel::AddTitleModifier(const CString &strText, IDENT idModifier, INDEX iPriority, BOOL bPrefix) {
+  ICaptionAugment *pica = ICaptionAugment::Find(this);
+  if (pica == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  if (bPrefix) {
+    pica->AddPrefix(strText, idModifier, iPriority);
+  } else {
+    pica->AddSuffix(strText, idModifier, iPriority);
+  }
 }
 
-void CPanel::RemoveTitleModifier(IDENT) {
-  if (!HasCaption(this)) DBG_CODEGUARD_ONCE();
+void CPanel::RemoveTitleModifier(IDENT idModifier) {
+  ICaptionAugment *pica = ICaptionAugment::Find(this);
+  if (pica == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  pica->RemoveModifier(idModifier);
 }
 
 CString CPanel::GetTitle() {
-  if (!HasCaption(this)) {
+  ICaptionAugment *pica = ICaptionAugment::Find(this);
+  if (pica == nullptr) {
     DBG_CODEGUARD_ONCE();
     return "";
   }
-  return guiGetNodeCaption(this);
+  return pica->GetCaption();
 }
 
 void IBasePanel::Activate() {
@@ -133,6 +150,7 @@ void guiSetUpPanel(CGuiNode *pgn) {
     piaa->SetPriorityBoost(idGroup, 10000);
   }
   AttachKnownAugment(pgn, "Augment.Close");
+  ICaptionAugment::Attach(pgn, "Panel");
   IHoverAugment::Attach(pgn);
   IAcceleratorAugment::Attach(pgn);
   guiGetCursorAugment(pgn, IDENT("Cursor.Arrow"));

@@ -6,6 +6,7 @@
 #include "core/meta/Service.h"
 #include "core/resources/Handle.h"
 #include "gui/augments/WindowAugment.h"
+#include "gui/augments/CaptionAugment.h"
 #include "gui/core/CursorAugment.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/ObjectKinds.h"
@@ -49,6 +50,7 @@ void SetUpWorkPanel(IDENT, IGuiObject *pgoi) {
     DBG_CODEGUARD_ONCE();
     return;
   }
+  ICaptionAugment::Attach(static_cast<CWorkPanel *>(pgo), "Work panel");
   guiGetCursorAugment(static_cast<CWorkPanel *>(pgo), IDENT("Cursor.Arrow"));
 }
 

@@ -103,4 +103,20 @@ TEST_F(PanelTest, APanelCarriesItsWindowAndTheBoostedGroup) {
   EXPECT_TRUE(piaaWork == nullptr || static_cast<CActivationAugment *>(piaaWork->goi_pgo)->FindMembership(ActivePanelGroup()) == nullptr);
 }
 
+TEST_F(PanelTest, TheTitleIsTheCaptionWithItsModifiers) {
+  CRecordingPanel *prp = CreatePanel("A", {0, 0, 20, 20});
+  EXPECT_EQ(prp->GetTitle(), CString("Panel"));
+  prp->SetTitle("Options");
+  prp->AddTitleModifier("changed", IDENT("Modifier.Changed"), 0, FALSE);
+  prp->AddTitleModifier("Tools", IDENT("Modifier.Tool"), 0, TRUE);
+  EXPECT_EQ(prp->GetTitle(), CString("Tools - Options - changed"));
+  prp->RemoveTitleModifier(IDENT("Modifier.Changed"));
+  EXPECT_EQ(prp->GetTitle(), CString("Tools - Options"));
+
+  // The work panel is made with its title over the caption its kind gives.
+  IWorkPanel *piwp = guiCreateWorkPanel({0, 0, 40, 30}, "Setup", 0x3);
+  ASSERT_NE(piwp, nullptr);
+  EXPECT_EQ(static_cast<CPanel *>(piwp->GetNode())->GetTitle(), CString("Setup"));
+}
+
 } // namespace
