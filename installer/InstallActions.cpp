@@ -318,6 +318,9 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder) {
     const CString strSystem = filGetSystemPath(strPath);
     const CString strInstall = filGetSystemPath(g_cfUndo.cf_strInstallFolder);
     bAllowed = LiesBelow(strSystem, strInstall, bFolder) && !PassesALink(strSystem, strInstall);
+    // The folders on the way down to the installation folder, which the installation may have made: only an
+    // empty folder is ever removed, so no one's files can go with them.
+    if (bFolder && LiesBelow(strInstall, strSystem, FALSE)) bAllowed = TRUE;
     for (const CString &strShell : g_cfUndo.cf_astrShellFolders) {
       const CString strShellSystem = filGetSystemPath(strShell);
       if (LiesBelow(strSystem, strShellSystem, FALSE) && !PassesALink(strSystem, strShellSystem)) bAllowed = TRUE;

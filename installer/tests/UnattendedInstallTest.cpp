@@ -1,0 +1,246 @@
+// The installer program installing and uninstalling for real, unattended: the program packed with a
+// configuration and a payload, run as a child process with a fresh prefix, the offscreen backend and a custom
+// ini that puts the installing page first with "NextAsFinish". The prefix's tree and registry files are
+// compared byte for byte before and after.
+
+#include "core/platform/Process.h"
+#include "core/platform/tests/ScopedVariable.h"
+#include "core/testing/TempDir.h"
+#include "installer/tests/InstallActionsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A restarted uninstaller outlives the program that started it; the test adopts it to wait for its end.
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Bytes that do not deflate to nothing.
+std::string NoiseBytes(size_t ct, unsigned uSeed) {
+  std::string str(ct, '\0');
+  for (char &ch : str) {
+    uSeed = uSeed * 1103515245u + 12345u;
+    ch = char(uSeed >> 16);
+  }
+  return str;
+}
+
+// The payload: a program, text, a larger binary below two folders.
+const std::vector<std::pair<std::string, std::string>> &Payload() {
+  static const std::vector<std::pair<std::string, std::string>> s_aPayload = {
+      {"Bin/Game.exe", NoiseBytes(70000, 1)},
+      {"Data/One.txt", "one\r\ntwo\r\n"},
+      {"Data/Deep/Big.bin", NoiseBytes(300000, 2)},
+      {"ReadMe.txt", "read me\n"},
+  };
+  return s_aPayload;
+}
+
+const char *const g_strInstallDir = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\InstallDir";
+
+// The shipped configuration: what the installation makes (files, a shortcut in the start menu, an internet
+// shortcut on the desktop, a registry string) and an uninstall mode whose installing page finishes.
+const char *const g_strSetupIni = "[[Setup]]\n"
+                                  "ProductNameShort=Game\n"
+                                  "[Shortcut00]\n"
+                                  "LinkFile=<StartPrograms>/Game/Game.lnk\n"
+                                  "TargetFile=<DestinationFolder>Bin/Game.exe\n"
+                                  "Description=The game\n"
+                                  "[Shortcut01]\n"
+                                  "LinkFile=<Desktop>/Game Site.url\n"
+                                  "TargetFile=http://www.example.com/game\n"
+                                  "[RegKey00]\n"
+                                  "Name=HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\InstallDir\n"
+                                  "PathValue=<DestinationFolder>\n"
+                                  "[InstallMode]\n"
+                                  "FirstDialog=DlgWelcome\n"
+                                  "[DlgWelcome]\n"
+                                  "Class=CInsDlgWizard\n"
+                                  "Next=DlgInstalling\n"
+                                  "[DlgInstalling]\n"
+                                  "Class=CInsDlgInstalling\n"
+                                  "Next=DlgDone\n"
+                                  "[UninstallMode]\n"
+                                  "FirstDialog=DlgUninstalling\n"
+                                  "[DlgUninstalling]\n"
+                                  "Class=CInsDlgInstalling\n"
+                                  "Uninstalling=1\n"
+                                  "NextAsFinish=FINISH\n";
+
+// The unattended run: the destination, and the installing page first, finishing the wizard.
+const char *const g_strUnattendedIni = "[[Unattended]]\n"
+                                       "DestinationFolder=$C:/Program Files/Maker/Game/\n"
+                                       "[InstallMode]\n"
+                                       "FirstDialog=DlgInstalling\n"
+                                       "[DlgInstalling]\n"
+                                       "NextAsFinish=FINISH\n";
+
+class UnattendedInstallTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ut_tdWork.Write("Config/Setup.ini", g_strSetupIni);
+    std::string strList;
+    for (const auto &[strName, strBytes] : Payload()) {
+      ut_tdWork.Write("Payload/" + strName, strBytes);
+      strList += strName + "\n";
+    }
+    ut_tdWork.Write("Config/MediaList.lst", strList);
+    const std::string strOut = ut_tdPrefix.File("Media/Setup.exe");
+    fs::create_directories(fs::path(strOut).parent_path());
+    const std::string strConfig = ut_tdWork.File("Config");
+    const std::string strPayload = ut_tdWork.File("Payload");
+    const char *const astrArgs[] = {TELMORA_INSTALLER_PROGRAM, strConfig.c_str(), strPayload.c_str(), strOut.c_str(),
+                                    nullptr};
+    ASSERT_EQ(sysWaitForProcess(sysStartProcess(TELMORA_INSTALLER_PACKER, astrArgs)), 0);
+    ut_strSetup = strOut;
+    ut_strUnattended = ut_tdPrefix.Write("Media/Unattended.ini", g_strUnattendedIni);
+  }
+
+  // Runs the setup with the unattended ini, with more global keys when given; the exit status.
+  INDEX Install(const std::string &strMoreKeys = std::string()) {
+    std::string strIni = ut_strUnattended;
+    if (!strMoreKeys.empty()) {
+      strIni = ut_tdPrefix.Write("Media/More.ini", "[[More]]\n" + strMoreKeys + std::string(g_strUnattendedIni).substr(std::string("[[Unattended]]\n").size()));
+    }
+    const char *const astrArgs[] = {strIni.c_str(), nullptr};
+    return sysWaitForProcess(sysStartProcess(ut_strSetup.c_str(), astrArgs));
+  }
+
+  // Runs the uninstaller that the installation left, and the copy of it that it starts from the temporary
+  // folder; the exit status of the copy, which does the work.
+  INDEX Uninstall() {
+    const std::string strUninstall = ut_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe");
+    EXPECT_TRUE(fs::exists(strUninstall));
+    EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    const char *const astrNone[] = {nullptr};
+    const INDEX iFirst = sysWaitForProcess(sysStartProcess(strUninstall.c_str(), astrNone));
+    EXPECT_EQ(iFirst, 0) << "the uninstaller only starts its copy";
+    int iStatus = 0;
+    pid_t pidCopy;
+    do {
+      pidCopy = waitpid(-1, &iStatus, 0);
+    } while (pidCopy == -1 && errno == EINTR);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_GT(pidCopy, 0);
+    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+  }
+
+  // The prefix without what every run of a program leaves on its own (the temporary folder, the media).
+  CTreeSnapshot Snapshot() const {
+    CTreeSnapshot ts = iatSnapshot(ut_tdPrefix.Path());
+    for (auto it = ts.begin(); it != ts.end();) {
+      const bool bOwn = it->first.rfind("Temp", 0) == 0 || it->first.rfind("Media", 0) == 0;
+      it = bOwn ? ts.erase(it) : std::next(it);
+    }
+    return ts;
+  }
+  std::string Read(const std::string &strRelative) const { return ut_tdPrefix.Read(strRelative); }
+
+  CTempDir ut_tdPrefix{true};
+  CTempDir ut_tdWork;
+  CScopedVariable ut_video{"TELMORA_VIDEO", "offscreen"};
+  CScopedVariable ut_display{"DISPLAY", nullptr};
+  CScopedVariable ut_temp{"TEMP", nullptr};
+  CScopedVariable ut_programFiles{"ProgramFiles", nullptr};
+  CScopedVariable ut_faults{"TELMORA_FAULTS", nullptr};
+  CScopedVariable ut_script{"TELMORA_INPUT_SCRIPT", nullptr};
+  CScopedVariable ut_user{"USERNAME", "tester"};
+  const std::string ut_strUser = "tester";
+  std::string ut_strSetup;
+  std::string ut_strUnattended;
+};
+
+} // namespace
+
+TEST_F(UnattendedInstallTest, InstallsEverythingAndTheUninstallerTakesItAllBack) {
+  // A pretended run first: it settles what any run of the program makes in the prefix (the seeded shell
+  // folders); a second one then changes nothing at all.
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game")));
+
+  ASSERT_EQ(Install(), 0);
+  const std::string strDest = "Program Files/Maker/Game/";
+  for (const auto &[strName, strBytes] : Payload()) {
+    EXPECT_TRUE(Read(strDest + strName) == strBytes) << strName;
+  }
+  // The uninstaller is the program with its configuration archive, without the payload.
+  const std::string strUninstaller = Read(strDest + "Bin/Uninstall.exe");
+  const std::string strSetup = Read("Media/Setup.exe");
+  EXPECT_GT(strUninstaller.size(), 0u);
+  EXPECT_LT(strUninstaller.size(), strSetup.size());
+  EXPECT_EQ(strSetup.compare(0, strUninstaller.size(), strUninstaller), 0);
+  EXPECT_NE(Read(strDest + "Installation.log").find("Copying file"), std::string::npos);
+  EXPECT_FALSE(Read(strDest + "Installation.dat").empty());
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.kept"))) << "kept copies go after success";
+  // The shortcuts: a shell link with its desktop entry in the start menu, an internet shortcut.
+  const std::string strLink = Read("Users/" + ut_strUser + "/Start Menu/Programs/Game/Game.lnk");
+  ASSERT_GE(strLink.size(), 4u);
+  EXPECT_EQ(strLink.substr(0, 4), std::string("\x4C\x00\x00\x00", 4)) << "a shell link's header size";
+  EXPECT_NE(Read("Users/" + ut_strUser + "/Desktop/Game Site.url").find("URL=http://www.example.com/game"), std::string::npos);
+  EXPECT_NE(Read("HKEY_LOCAL_MACHINE.reg").find("\"InstallDir\"="), std::string::npos);
+
+  // The user's own file in the installation folder, and the folder that holds it, outlive the uninstall.
+  ut_tdPrefix.Write(strDest + "Saves/slot1.sav", "mine");
+  // The installation folder holds the user's folder, so it cannot go, and the uninstaller says so in its
+  // exit status; everything else went, the folder made above the installation folder too.
+  EXPECT_EQ(Uninstall(), 1);
+  CTreeSnapshot tsExpected = tsBefore;
+  tsExpected["Program Files/Maker"] = "<dir>";
+  tsExpected["Program Files/Maker/Game"] = "<dir>";
+  tsExpected["Program Files/Maker/Game/Saves"] = "<dir>";
+  tsExpected["Program Files/Maker/Game/Saves/slot1.sav"] = "mine";
+  CTreeSnapshot tsAfter = Snapshot();
+  // The registry file of the machine keys was first written by the installation, which left the platform's
+  // seeded shell folders in it as well; the string the installation set is gone from it.
+  const std::string strMachine = tsAfter["HKEY_LOCAL_MACHINE.reg"];
+  EXPECT_EQ(strMachine.find("InstallDir"), std::string::npos) << strMachine;
+  EXPECT_NE(strMachine.find("Common Programs"), std::string::npos) << strMachine;
+  if (tsExpected.count("HKEY_LOCAL_MACHINE.reg") == 0) tsAfter.erase("HKEY_LOCAL_MACHINE.reg");
+  EXPECT_TRUE(tsAfter == tsExpected) << iatDiff(tsExpected, tsAfter);
+}
+
+TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefixAsItWas) {
+  struct Case {
+    const char *strWhat;
+    const char *strFault;
+  };
+  // Each fails the first write (or rename) of what one kind of action makes; the order of the actions is
+  // the log, the uninstaller, the payload, the shortcuts, the registry string and the record. (The log is
+  // written by the console, below the reach of the injected faults.)
+  const Case acase[] = {
+      {"the uninstaller", "write:1:diskfull:*/Maker/Game/Bin/Uninstall.exe"},
+      {"a payload file after others", "write:1:diskfull:*/Maker/Game/Data/Deep/Big.bin"},
+      {"the shell link", "write:1:denied:*/Game/Game.lnk"},
+      {"the internet shortcut", "write:1:denied:*/Game Site.url"},
+      {"the registry string", "rename:1:denied:*HKEY_LOCAL_MACHINE.reg"},
+      
+  };
+  // The error box is answered with its third button, "&Abort".
+  const std::string strScript = ut_tdPrefix.Write("Media/abort.txt", "key A\n");
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  // A file of an earlier installation that the copy overwrites: the rollback puts it back.
+  ut_tdPrefix.Write("Program Files/Maker/Game/ReadMe.txt", "an older read me\n");
+  const CTreeSnapshot tsBefore = Snapshot();
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhat);
+    CScopedVariable faults("TELMORA_FAULTS", c.strFault);
+    CScopedVariable script("TELMORA_INPUT_SCRIPT", strScript.c_str());
+    EXPECT_EQ(Install(), 1) << "a rolled back installation fails";
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
+}
