@@ -503,9 +503,10 @@ bool ScanFloat(CInput &in, FLOAT &fValue) {
   if (ctDigits == 0) return false;
   if (in.i_bMore && (in.i_ch == 'e' || in.i_ch == 'E')) {
     in.Next();
+    // The printer writes large values as "1E+020": its own form must read back.
     bool bNegativeExponent = false;
-    if (in.i_bMore && in.i_ch == '-') {
-      bNegativeExponent = true;
+    if (in.i_bMore && (in.i_ch == '-' || in.i_ch == '+')) {
+      bNegativeExponent = in.i_ch == '-';
       in.Next();
     }
     DOUBLE dExponent = 0;

@@ -290,6 +290,7 @@ struct ScanFloatCase {
 const ScanFloatCase scanFloatCases[] = {
     {"2.5e3", 2500.0f, 5}, {"-0.125", -0.125f, 6}, {" +4", 4.0f, 3},
     {"1.5E-2", 0.015f, 6}, {"7.", 7.0f, 2},        {".5", 0.5f, 2},
+    {"1E+005", 100000.0f, 6}, {"-3.402823E+038", -3.402823e38f, 14},
 };
 
 TEST(Scanner, ReadsFloats) {
