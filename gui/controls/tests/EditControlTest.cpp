@@ -240,13 +240,27 @@ TEST_F(EditControlTest, NumbersAreStoredOnlyWhenTheTextScansWithinTheMembersRang
     const std::string strMember = c.strMember;
     if (!c.bStored) {
       // The member keeps its value.
-      if (strMember == "et_fValue") EXPECT_EQ(ect_et.et_fValue, 1.5f);
-      if (strMember == "et_iValue") EXPECT_EQ(ect_et.et_iValue, 3);
-      if (strMember == "et_ulValue") EXPECT_EQ(ect_et.et_ulValue, 3u);
-      if (strMember == "et_ubValue") EXPECT_EQ(ect_et.et_ubValue, 3);
-      if (strMember == "et_sbValue") EXPECT_EQ(ect_et.et_sbValue, 3);
-      if (strMember == "et_uwValue") EXPECT_EQ(ect_et.et_uwValue, 3);
-      if (strMember == "et_swValue") EXPECT_EQ(ect_et.et_swValue, 3);
+      if (strMember == "et_fValue") {
+        EXPECT_EQ(ect_et.et_fValue, 1.5f);
+      }
+      if (strMember == "et_iValue") {
+        EXPECT_EQ(ect_et.et_iValue, 3);
+      }
+      if (strMember == "et_ulValue") {
+        EXPECT_EQ(ect_et.et_ulValue, 3u);
+      }
+      if (strMember == "et_ubValue") {
+        EXPECT_EQ(ect_et.et_ubValue, 3);
+      }
+      if (strMember == "et_sbValue") {
+        EXPECT_EQ(ect_et.et_sbValue, 3);
+      }
+      if (strMember == "et_uwValue") {
+        EXPECT_EQ(ect_et.et_uwValue, 3);
+      }
+      if (strMember == "et_swValue") {
+        EXPECT_EQ(ect_et.et_swValue, 3);
+      }
     }
     guiDestroyNode(pec);
     StepUntilIdle();
@@ -587,8 +601,11 @@ TEST_F(EditControlTest, ValueDragsStepByTheValuesMagnitude) {
     CEditControl *pec = Bound("Control.TextBox_SL_VC", c.bFloat ? "et_fValue" : "et_iValue");
     EXPECT_TRUE(pec->ec_bWantsValueChange);
     pec->ChangeValue(c.fAmount);
-    if (c.bFloat) EXPECT_FLOAT_EQ(ect_et.et_fValue, c.fExpected) << c.fStart << " by " << c.fAmount;
-    else EXPECT_EQ(ect_et.et_iValue, INDEX(c.fExpected)) << c.fStart << " by " << c.fAmount;
+    if (c.bFloat) {
+      EXPECT_FLOAT_EQ(ect_et.et_fValue, c.fExpected) << c.fStart << " by " << c.fAmount;
+    } else {
+      EXPECT_EQ(ect_et.et_iValue, INDEX(c.fExpected)) << c.fStart << " by " << c.fAmount;
+    }
     guiDestroyNode(pec);
     StepUntilIdle();
   }
