@@ -16,6 +16,7 @@
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/gfx/TextOutput.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/controls/LabelControl.h"
 #include "gui/augments/KeyboardFocusAugment.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/core/Captures.h"
@@ -1104,6 +1105,7 @@ void CEditControl::ApplyStyle(IDENT idStyle) {
         ILabelControl *pilc = guiCreateLabelControl(pihd->GetNode(), guiRectFromLegacyValues(aslFull), IDENT(LABEL_CONTROL));
         CBaseControl *pbcLabel = guiGetControl(pilc);
         if (pbcLabel != nullptr) pbcLabel->SetCaption("");
+        if (pilc != nullptr) guiLabelSetTextAlignment(pilc, LTA_RIGHT);
       }
     }
   }

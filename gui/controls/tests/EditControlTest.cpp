@@ -633,6 +633,25 @@ TEST_F(EditControlTest, ABrowsableMemberGetsTheBrowseStrip) {
   EXPECT_EQ(ctStrips, 1);
 }
 
+TEST_F(EditControlTest, ALabelledBoxCarriesItsCaptionInALabelColumnOfTheGivenWidth) {
+  CEditControl *pec = Make("Control.TextBox_Labeled_SL");
+  pec->SetText("/opt");
+  pec->SetCaption("Folder:");
+  EXPECT_EQ(std::string(pec->GetCaption().ConstData()), "Folder:");
+  EXPECT_EQ(Text(pec), "/opt");
+  const SLONG slWide = guiGetClientBox(pec).GetWidth();
+  pec->SetLabelWidth(40);
+  StepUntilIdle();
+  EXPECT_EQ(pec->ec_pixLabelWidth, 40);
+  EXPECT_EQ(guiGetClientBox(pec).GetWidth(), 120 - 2 * 2 - 40); // inside the 3D border, less the column
+  (void)slWide;
+  // A box without the label column has nothing to caption: its caption is its text.
+  CEditControl *pecPlain = Make("Control.TextBox_SL");
+  pecPlain->SetText("/srv");
+  pecPlain->SetCaption("ignored");
+  EXPECT_EQ(std::string(pecPlain->GetCaption().ConstData()), "/srv");
+}
+
 TEST_F(EditControlTest, TheFocusedBoxPaintsItsTextSelectionAndCursor) {
   CEditControl *pec = Make("Control.TextBox_Naked_SL", 64, 20);
   pec->ec_idBackColor = IDENT();
