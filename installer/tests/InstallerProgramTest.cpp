@@ -6,6 +6,7 @@
 #include "core/io/tests/ZipWriter.h"
 #include "core/platform/Process.h"
 #include "core/platform/tests/ScopedVariable.h"
+#include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -26,24 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadHostFile(const std::string &strPath) {
-  std::ifstream ifs(strPath, std::ios::binary);
-  std::ostringstream oss;
-  oss << ifs.rdbuf();
-  return oss.str();
-}
-
-std::vector<std::string> Lines(const std::string &strText) {
-  std::vector<std::string> astr;
-  std::istringstream iss(strText);
-  std::string strLine;
-  while (std::getline(iss, strLine)) {
-    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-    astr.push_back(strLine);
-  }
-  return astr;
-}
 
 void MakeExecutable(const std::string &strPath) {
   fs::permissions(strPath, fs::perms::owner_exec, fs::perm_options::add);
@@ -104,7 +87,7 @@ protected:
     return sysWaitForProcess(sysStartProcess(strProgram.c_str(), apch.data()));
   }
 
-  std::vector<std::string> Journal() const { return Lines(ipt_tdPrefix.Read("journal.txt")); }
+  std::vector<std::string> Journal() const { return tstLines(ipt_tdPrefix.Read("journal.txt")); }
 
   CTempDir ipt_tdPrefix{true};
   CTempDir ipt_tdWork;
@@ -216,23 +199,16 @@ TEST_F(InstallerProgramTest, AnUninstallerRestartsFromTheTemporaryFolderAndItsCo
   zw.AddFile("00_Common.ini", g_strCommonIni);
   zw.AddFile("Setup.ini", "[[Setup]]\n[UninstallMode]\nFirstDialog=DlgU\n[DlgU]\nClass=CJournalTestPage\nResults=3\n");
   const std::string strUninstall =
-      ipt_tdPrefix.Write("Game Folder/Bin/Uninstall.exe", ReadHostFile(TELMORA_INSTALLER_TEST_APP) + zw.Build());
+      ipt_tdPrefix.Write("Game Folder/Bin/Uninstall.exe", tstReadHostFile(TELMORA_INSTALLER_TEST_APP) + zw.Build());
   MakeExecutable(strUninstall);
   // A copy name that is taken already.
   ipt_tdPrefix.Write("Temp/Tmp0000.Uninstall.exe", "taken");
 
   // The copy ends in a fatal error (below), which leaves the run's objects behind on purpose.
   CScopedVariable asan("ASAN_OPTIONS", "detect_leaks=0");
-  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-  const INDEX iExit = Run(strUninstall);
-  int iStatus = 0;
-  pid_t pidCopy;
-  do {
-    pidCopy = waitpid(-1, &iStatus, 0);
-  } while (pidCopy == -1 && errno == EINTR);
-  prctl(PR_SET_CHILD_SUBREAPER, 0);
-  EXPECT_EQ(iExit, 0);
-  ASSERT_GT(pidCopy, 0);
+  const AdoptedRun ar = tstRunAdoptingCopy([&] { return Run(strUninstall); });
+  EXPECT_EQ(ar.iExit, 0);
+  ASSERT_GT(ar.pidCopy, 0);
 
   // The copy ran as an uninstaller: it opened the log in the folder above "Bin/", which it was given as
   // one argument in spite of the space, and took it as its source.
@@ -240,8 +216,8 @@ TEST_F(InstallerProgramTest, AnUninstallerRestartsFromTheTemporaryFolderAndItsCo
   EXPECT_NE(strLog.find("setting SourceFolder = $C:/Game Folder/\r\n"), std::string::npos) << strLog;
   EXPECT_EQ(strLog.find("setting SFXInstaller"), std::string::npos) << strLog;
   // No earlier installation left its record here, which ends an uninstallation.
-  ASSERT_TRUE(WIFEXITED(iStatus));
-  EXPECT_EQ(WEXITSTATUS(iStatus), 1);
+  ASSERT_TRUE(WIFEXITED(ar.iStatus));
+  EXPECT_EQ(WEXITSTATUS(ar.iStatus), 1);
   EXPECT_NE(strLog.find("Installation.dat"), std::string::npos) << strLog;
   // The pre-actions ran before the mode was chosen; no page did.
   EXPECT_EQ(Journal(), (std::vector<std::string>{"pre"}));

@@ -7,6 +7,7 @@
 #include "core/base/Translate.h"
 #include "core/io/LocaleTables.h"
 #include "engine/gfx/TgaFile.h"
+#include "core/testing/HostFiles.h"
 #include "installer/tests/InstallerFixture.h"
 
 #include <gtest/gtest.h>
@@ -22,29 +23,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadHostFile(const fs::path &path) {
-  std::ifstream ifs(path, std::ios::binary);
-  std::ostringstream oss;
-  oss << ifs.rdbuf();
-  return oss.str();
-}
-
-std::vector<std::string> Lines(const std::string &strText) {
-  std::vector<std::string> astr;
-  std::istringstream iss(strText);
-  std::string strLine;
-  while (std::getline(iss, strLine)) {
-    if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
-    astr.push_back(strLine);
-  }
-  return astr;
-}
-
 // The table keys that the translatable lines of a tag file ask for: header, ".", variable name.
 std::set<std::string> TranslatableKeys(const std::string &strIni) {
   std::set<std::string> setKeys;
   std::string strHeader, strSection;
-  for (const std::string &strLine : Lines(strIni)) {
+  for (const std::string &strLine : tstLines(strIni)) {
     if (strLine.rfind("[[", 0) == 0) {
       strHeader = strLine.substr(2, strLine.size() - 4);
     } else if (strLine.rfind("[", 0) == 0) {
@@ -60,7 +43,7 @@ std::set<std::string> TranslatableKeys(const std::string &strIni) {
 // The keys of a locale table (the lines after the count).
 std::set<std::string> TableKeys(const std::string &strTable) {
   std::set<std::string> setKeys;
-  const std::vector<std::string> astrLines = Lines(strTable);
+  const std::vector<std::string> astrLines = tstLines(strTable);
   for (size_t i = 1; i < astrLines.size(); i++) {
     const size_t iEquals = astrLines[i].find('=');
     if (iEquals != std::string::npos) setKeys.insert(astrLines[i].substr(0, iEquals));
@@ -88,7 +71,7 @@ protected:
   }
   std::string Expand(const char *strText) const { return it_inst.ExpandVariables(strText).ConstData(); }
   static std::string Config(const std::string &strName) {
-    return ReadHostFile(fs::path(TELMORA_SAMPLE_CONFIG) / strName);
+    return tstReadHostFile(fs::path(TELMORA_SAMPLE_CONFIG) / strName);
   }
 };
 
@@ -202,7 +185,7 @@ TEST_F(SampleConfigTest, TheGermanTableTranslatesEveryTranslatableKey) {
   }
   EXPECT_EQ(setTranslated, setAsked);
   // The count line sizes the table: it is the number of pairs.
-  EXPECT_EQ(std::to_string(TableKeys(strGerman).size()), Lines(strGerman)[0].substr(3));
+  EXPECT_EQ(std::to_string(TableKeys(strGerman).size()), tstLines(strGerman)[0].substr(3));
 }
 
 TEST_F(SampleConfigTest, InGermanThePagesSpeakGerman) {
@@ -227,7 +210,7 @@ TEST_F(SampleConfigTest, InGermanThePagesSpeakGerman) {
 // The unattended file, read last as the custom file: the installing page first and last, and the destination
 // folder expanded by its pre-action, since no folder page runs.
 TEST_F(SampleConfigTest, TheUnattendedFileMakesOneInstallingPage) {
-  WritePrefix("Unattended.ini", ReadHostFile(fs::path(TELMORA_SAMPLE_SOURCE) / "unattended/Unattended.ini"));
+  WritePrefix("Unattended.ini", tstReadHostFile(fs::path(TELMORA_SAMPLE_SOURCE) / "unattended/Unattended.ini"));
   it_inst.SetVariable("CustomIniFile", "$C:/Unattended.ini");
   Load();
   EXPECT_EQ(Get("InstallMode.FirstDialog"), "DlgInstalling");

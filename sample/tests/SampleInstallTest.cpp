@@ -5,6 +5,7 @@
 
 #include "core/platform/Process.h"
 #include "core/platform/tests/ScopedVariable.h"
+#include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -28,13 +29,6 @@ namespace fs = std::filesystem;
 const char *const g_strGame = "Program Files/Telmora Sample Game";
 const char *const g_strMenu = "Users/tester/Start Menu/Programs/Telmora Sample Game";
 
-std::string ReadHostFile(const fs::path &path) {
-  std::ifstream ifs(path, std::ios::binary);
-  std::ostringstream oss;
-  oss << ifs.rdbuf();
-  return oss.str();
-}
-
 // Every file below a folder by its relative name, with its bytes; the empty folders too, with a "/".
 std::map<std::string, std::string> Tree(const fs::path &pathFolder) {
   std::map<std::string, std::string> mapFiles;
@@ -42,19 +36,12 @@ std::map<std::string, std::string> Tree(const fs::path &pathFolder) {
   for (const fs::directory_entry &de : fs::recursive_directory_iterator(pathFolder)) {
     const std::string strName = fs::relative(de.path(), pathFolder).generic_string();
     if (de.is_regular_file()) {
-      mapFiles[strName] = ReadHostFile(de.path());
+      mapFiles[strName] = tstReadHostFile(de.path());
     } else if (de.is_directory() && fs::is_empty(de.path())) {
       mapFiles[strName + "/"] = "";
     }
   }
   return mapFiles;
-}
-
-INDEX RunProgram(const std::string &strProgram, const std::vector<std::string> &astrArgs) {
-  std::vector<const char *> apch;
-  for (const std::string &str : astrArgs) apch.push_back(str.c_str());
-  apch.push_back(nullptr);
-  return sysWaitForProcess(sysStartProcess(strProgram.c_str(), apch.data()));
 }
 
 // A registry file without its sections that hold no value: undoing a registry string deletes the value and
@@ -90,8 +77,8 @@ protected:
                                               "DlgUninstalling.NextAsFinish=FINISH\n"
                                               "DlgUninstalling.DontConfirmCancel=1\n");
     s_ptdPackage->Write("Unattended.ini",
-                        ReadHostFile(fs::path(TELMORA_SAMPLE_SOURCE) / "unattended/Unattended.ini"));
-    ASSERT_EQ(RunProgram(TELMORA_INSTALLER_PACKER, {TELMORA_INSTALLER_PROGRAM, s_ptdPackage->File("Config"),
+                        tstReadHostFile(fs::path(TELMORA_SAMPLE_SOURCE) / "unattended/Unattended.ini"));
+    ASSERT_EQ(tstRunProgram(TELMORA_INSTALLER_PACKER, {TELMORA_INSTALLER_PROGRAM, s_ptdPackage->File("Config"),
                                              TELMORA_SAMPLE_PAYLOAD, s_ptdPackage->File("Setup.exe")}),
               0);
   }
@@ -104,7 +91,7 @@ protected:
   std::map<std::string, std::string> PrefixTree() const { return Tree(sit_tdPrefix.Path()); }
 
   void Install() const {
-    ASSERT_EQ(RunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")}), 0);
+    ASSERT_EQ(tstRunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")}), 0);
   }
 
   // Installs with a fault rule of the disk layer, answering the error box with a key of its buttons'
@@ -118,7 +105,7 @@ protected:
     }
     CScopedVariable faults("TELMORA_FAULTS", strRule.c_str());
     CScopedVariable script("TELMORA_INPUT_SCRIPT", strScript.c_str());
-    const INDEX iExit = RunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")});
+    const INDEX iExit = tstRunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")});
     fs::remove(strScript);
     return iExit;
   }
@@ -135,18 +122,11 @@ protected:
   // Runs the uninstaller and waits for its copy in the temporary folder, which does the work and ends with
   // the exit status: 0 when everything recorded went, 1 when something could not be removed.
   void Uninstall(int iExpectedStatus = 0) const {
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const INDEX iExit = RunProgram(Prefix(g_strGame) + "/Bin/Uninstall.exe", {});
-    int iStatus = 0;
-    pid_t pidCopy;
-    do {
-      pidCopy = waitpid(-1, &iStatus, 0);
-    } while (pidCopy == -1 && errno == EINTR);
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-    EXPECT_EQ(iExit, 0);
-    ASSERT_GT(pidCopy, 0);
-    ASSERT_TRUE(WIFEXITED(iStatus));
-    EXPECT_EQ(WEXITSTATUS(iStatus), iExpectedStatus);
+    const AdoptedRun ar = tstRunAdoptingCopy([&] { return tstRunProgram(Prefix(g_strGame) + "/Bin/Uninstall.exe", {}); });
+    EXPECT_EQ(ar.iExit, 0);
+    ASSERT_GT(ar.pidCopy, 0);
+    ASSERT_TRUE(WIFEXITED(ar.iStatus));
+    EXPECT_EQ(WEXITSTATUS(ar.iStatus), iExpectedStatus);
   }
 
   static CTempDir *s_ptdPackage;
@@ -188,7 +168,7 @@ TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
   // Besides them: the uninstaller (the program and its configuration, without the payload), the record and
   // the log, and nothing else.
   EXPECT_EQ(mapGame.size(), mapPayload.size() - 1 + 3);
-  const std::string strSetup = ReadHostFile(s_ptdPackage->File("Setup.exe"));
+  const std::string strSetup = tstReadHostFile(s_ptdPackage->File("Setup.exe"));
   const std::string &strUninstaller = mapGame.at("Bin/Uninstall.exe");
   EXPECT_LT(strUninstaller.size() + mapPayload.at("Data/Pack00.gro").size() / 4, strSetup.size());
   EXPECT_TRUE(strSetup.compare(0, strUninstaller.size(), strUninstaller) == 0);
@@ -214,18 +194,18 @@ TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
   }
   EXPECT_TRUE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.lnk")));
   EXPECT_TRUE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.desktop")));
-  const std::string strUrl = ReadHostFile(Prefix(g_strMenu) + "/Telmora on the Web.url");
+  const std::string strUrl = tstReadHostFile(Prefix(g_strMenu) + "/Telmora on the Web.url");
   EXPECT_NE(strUrl.find("[InternetShortcut]"), std::string::npos) << strUrl;
   EXPECT_NE(strUrl.find("URL=https://telmora.example/"), std::string::npos) << strUrl;
   EXPECT_NE(strUrl.find("IconIndex=0"), std::string::npos) << strUrl;
 
   // The registry strings, the folder as a Windows path.
-  const std::string strMachine = ReadHostFile(Prefix("HKEY_LOCAL_MACHINE.reg"));
+  const std::string strMachine = tstReadHostFile(Prefix("HKEY_LOCAL_MACHINE.reg"));
   EXPECT_NE(strMachine.find("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Telmora\\TelmoraSample]"), std::string::npos);
   EXPECT_NE(strMachine.find("\"InstallPath\"=\"C:\\\\Program Files\\\\Telmora Sample Game\\\\\""), std::string::npos)
       << strMachine;
   EXPECT_NE(strMachine.find("\"Version\"=\"1.0\""), std::string::npos) << strMachine;
-  EXPECT_NE(ReadHostFile(Prefix("HKEY_CURRENT_USER.reg")).find("\"DetailedTextures\"=\"1\""), std::string::npos);
+  EXPECT_NE(tstReadHostFile(Prefix("HKEY_CURRENT_USER.reg")).find("\"DetailedTextures\"=\"1\""), std::string::npos);
 
   // A file of the user's in the game's folder.
   sit_tdPrefix.Write(std::string(g_strGame) + "/Saves/Slot1.sav", "the user's game");
@@ -255,12 +235,12 @@ TEST_F(SampleInstallTest, ASecondInstallOverTheFirstKeepsTheUsersFiles) {
   sit_tdPrefix.Write(std::string(g_strGame) + "/Saves/Slot1.sav", "the user's game");
   sit_tdPrefix.Write(std::string(g_strGame) + "/Bin/Game.cfg", "the user's settings");
   Install();
-  EXPECT_EQ(ReadHostFile(Prefix(g_strGame) + "/Saves/Slot1.sav"), "the user's game");
-  EXPECT_EQ(ReadHostFile(Prefix(g_strGame) + "/Bin/Game.cfg"), "the user's settings");
-  EXPECT_TRUE(ReadHostFile(Prefix(g_strGame) + "/Bin/Game.exe") ==
-              ReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Bin/Game.exe"));
+  EXPECT_EQ(tstReadHostFile(Prefix(g_strGame) + "/Saves/Slot1.sav"), "the user's game");
+  EXPECT_EQ(tstReadHostFile(Prefix(g_strGame) + "/Bin/Game.cfg"), "the user's settings");
+  EXPECT_TRUE(tstReadHostFile(Prefix(g_strGame) + "/Bin/Game.exe") ==
+              tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Bin/Game.exe"));
   // The second installation's log follows the first's in the one file.
-  const std::string strLog = ReadHostFile(Prefix(g_strGame) + "/Installation.log");
+  const std::string strLog = tstReadHostFile(Prefix(g_strGame) + "/Installation.log");
   EXPECT_NE(strLog.find("Storing log file"), strLog.rfind("Storing log file")) << strLog;
 
   Uninstall();
@@ -308,9 +288,9 @@ TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
 TEST_F(SampleInstallTest, RetryAtAFailingCopyCompletesTheInstallation) {
   ASSERT_EQ(InstallWithFault("write:1:io:*/Levels/Level03/Level.wld", "R"), 0);
   const std::string strGame = Prefix(g_strGame);
-  EXPECT_TRUE(ReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
-              ReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"));
-  const std::string strLog = ReadHostFile(strGame + "/Installation.log");
+  EXPECT_TRUE(tstReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
+              tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"));
+  const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
   const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
   EXPECT_NE(strLog.find(strCopy), strLog.rfind(strCopy)) << "copied twice";
   EXPECT_TRUE(fs::exists(strGame + "/Installation.dat"));
@@ -321,14 +301,14 @@ TEST_F(SampleInstallTest, RetryAtAFailingCopyCompletesTheInstallation) {
 TEST_F(SampleInstallTest, IgnoreAtAFailingCopyCompletesWithoutIt) {
   ASSERT_EQ(InstallWithFault("write:1:io:*/Levels/Level03/Level.wld", "I"), 0);
   const std::string strGame = Prefix(g_strGame);
-  EXPECT_FALSE(ReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
-               ReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"));
-  EXPECT_TRUE(ReadHostFile(strGame + "/Levels/Level04/Level.wld") ==
-              ReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level04/Level.wld"));
-  const std::string strLog = ReadHostFile(strGame + "/Installation.log");
+  EXPECT_FALSE(tstReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
+               tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"));
+  EXPECT_TRUE(tstReadHostFile(strGame + "/Levels/Level04/Level.wld") ==
+              tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level04/Level.wld"));
+  const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
   const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
   EXPECT_EQ(strLog.find(strCopy), strLog.rfind(strCopy)) << "copied once";
-  EXPECT_NE(ReadHostFile(strGame + "/Installation.dat").find("Levels/Level03/Level.wld"), std::string::npos);
+  EXPECT_NE(tstReadHostFile(strGame + "/Installation.dat").find("Levels/Level03/Level.wld"), std::string::npos);
   Uninstall();
   EXPECT_FALSE(fs::exists(strGame));
 }

@@ -2,6 +2,7 @@
 // add up to exactly the size asked for, the media list names every file once, and bad sizes are refused.
 
 #include "core/platform/Process.h"
+#include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -27,18 +28,11 @@ INDEX RunGenerator(const std::vector<std::string> &astrArgs) {
   return sysWaitForProcess(sysStartProcess(TELMORA_SAMPLE_PAYLOAD_TOOL, apch.data()));
 }
 
-std::string ReadHostFile(const fs::path &path) {
-  std::ifstream ifs(path, std::ios::binary);
-  std::ostringstream oss;
-  oss << ifs.rdbuf();
-  return oss.str();
-}
-
 // Every file below a folder by its relative name, with its bytes.
 std::map<std::string, std::string> Tree(const fs::path &pathFolder) {
   std::map<std::string, std::string> mapFiles;
   for (const fs::directory_entry &de : fs::recursive_directory_iterator(pathFolder)) {
-    if (de.is_regular_file()) mapFiles[fs::relative(de.path(), pathFolder).generic_string()] = ReadHostFile(de.path());
+    if (de.is_regular_file()) mapFiles[fs::relative(de.path(), pathFolder).generic_string()] = tstReadHostFile(de.path());
   }
   return mapFiles;
 }

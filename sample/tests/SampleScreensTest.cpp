@@ -6,6 +6,7 @@
 #include "core/base/Memory.h"
 #include "core/platform/Process.h"
 #include "core/platform/tests/ScopedVariable.h"
+#include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
 #include "core/testing/VirtualDisplay.h"
 #include "engine/gfx/TgaFile.h"
@@ -29,13 +30,6 @@ namespace fs = std::filesystem;
 
 constexpr PIX PANEL_WIDTH = 500, PANEL_HEIGHT = 375; // the configuration's "PanelSize", frame included
 constexpr PIX LOGO_WIDTH = 163;                         // the large logo down the left of a logo page
-
-INDEX RunProgram(const std::string &strProgram, const std::vector<std::string> &astrArgs) {
-  std::vector<const char *> apch;
-  for (const std::string &str : astrArgs) apch.push_back(str.c_str());
-  apch.push_back(nullptr);
-  return sysWaitForProcess(sysStartProcess(strProgram.c_str(), apch.data()));
-}
 
 struct Picture {
   PIX pixWidth = 0, pixHeight = 0;
@@ -107,23 +101,16 @@ TEST_F(SampleScreensTest, EveryPageOfTheWizardsInAWindow) {
                                    "save shots/uninstall-finish.tga\nkey Enter\n");
   {
     CScopedVariable script("TELMORA_INPUT_SCRIPT", sst_td.File("install.script").c_str());
-    ASSERT_EQ(RunProgram(TELMORA_SAMPLE_SETUP, {sst_td.File("Screens.ini")}), 0);
+    ASSERT_EQ(tstRunProgram(TELMORA_SAMPLE_SETUP, {sst_td.File("Screens.ini")}), 0);
   }
   const std::string strGame = Prefix("Program Files/Telmora Sample Game");
   ASSERT_TRUE(fs::exists(strGame + "/Installation.dat"));
   {
     CScopedVariable script("TELMORA_INPUT_SCRIPT", sst_td.File("uninstall.script").c_str());
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-    const INDEX iExit = RunProgram(strGame + "/Bin/Uninstall.exe", {});
-    int iStatus = 0;
-    pid_t pidCopy;
-    do {
-      pidCopy = waitpid(-1, &iStatus, 0);
-    } while (pidCopy == -1 && errno == EINTR);
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-    EXPECT_EQ(iExit, 0);
-    ASSERT_GT(pidCopy, 0);
-    EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
+    const AdoptedRun ar = tstRunAdoptingCopy([&] { return tstRunProgram(strGame + "/Bin/Uninstall.exe", {}); });
+    EXPECT_EQ(ar.iExit, 0);
+    ASSERT_GT(ar.pidCopy, 0);
+    EXPECT_TRUE(WIFEXITED(ar.iStatus) && WEXITSTATUS(ar.iStatus) == 0);
   }
   EXPECT_FALSE(fs::exists(strGame));
 

@@ -4,6 +4,7 @@
 // as Bin/Uninstall.exe) carries the configuration alone.
 
 #include "core/io/ZipArchive.h"
+#include "core/testing/HostFiles.h"
 #include "installer/tests/InstallerFixture.h"
 
 #include <gtest/gtest.h>
@@ -17,13 +18,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadHostFile(const fs::path &path) {
-  std::ifstream ifs(path, std::ios::binary);
-  std::ostringstream oss;
-  oss << ifs.rdbuf();
-  return oss.str();
-}
 
 std::set<std::string> RelativeFiles(const fs::path &pathFolder) {
   std::set<std::string> setFiles;
@@ -67,10 +61,10 @@ TEST_F(SampleSetupTest, SetupCarriesTheConfigurationAndThenThePayload) {
   ASSERT_EQ(setExpected.size(), setConfig.size() + setPayload.size()) << "a name in both folders";
   EXPECT_EQ(MountedFiles(), setExpected);
   for (const std::string &strName : setConfig) {
-    EXPECT_TRUE(ReadByName(strName) == ReadHostFile(fs::path(TELMORA_SAMPLE_CONFIG) / strName)) << strName;
+    EXPECT_TRUE(ReadByName(strName) == tstReadHostFile(fs::path(TELMORA_SAMPLE_CONFIG) / strName)) << strName;
   }
   for (const std::string &strName : setPayload) {
-    EXPECT_TRUE(ReadByName(strName) == ReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / strName)) << strName;
+    EXPECT_TRUE(ReadByName(strName) == tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / strName)) << strName;
   }
 
   // The payload archive is the last one; the configuration's lies before it, right after the program.
@@ -78,7 +72,7 @@ TEST_F(SampleSetupTest, SetupCarriesTheConfigurationAndThenThePayload) {
   const SQUAD sqConfig = zipGetGroupFileStart(2);
   EXPECT_GT(sqConfig, 0);
   EXPECT_GT(sqPayload, sqConfig);
-  const std::string strSetup = ReadHostFile(TELMORA_SAMPLE_SETUP);
+  const std::string strSetup = tstReadHostFile(TELMORA_SAMPLE_SETUP);
   ASSERT_GT(SQUAD(strSetup.size()), sqPayload);
 
   // The uninstaller: the same program cut before the payload, mounting the configuration alone.
@@ -87,5 +81,5 @@ TEST_F(SampleSetupTest, SetupCarriesTheConfigurationAndThenThePayload) {
   EXPECT_EQ(MountedFiles(), setConfig);
   EXPECT_EQ(zipGetGroupFileStart(1), sqConfig);
   EXPECT_EQ(zipGetGroupFileStart(2), -1);
-  EXPECT_EQ(ReadByName("MediaList.lst"), ReadHostFile(fs::path(TELMORA_SAMPLE_CONFIG) / "MediaList.lst"));
+  EXPECT_EQ(ReadByName("MediaList.lst"), tstReadHostFile(fs::path(TELMORA_SAMPLE_CONFIG) / "MediaList.lst"));
 }

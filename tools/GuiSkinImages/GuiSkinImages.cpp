@@ -18,6 +18,7 @@
 #include "core/resources/ResourceTypes.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/TgaFile.h"
+#include "tools/common/ToolPicture.h"
 
 #include <cmath>
 #include <cstdio>
@@ -31,27 +32,10 @@ namespace {
 constexpr COLOR BLACK = 0xFF000000;
 constexpr COLOR WHITE = 0xFFFFFFFF;
 constexpr COLOR GRAY = 0xFF808080;
-constexpr COLOR CLEAR = 0x00000000;
 
-class CPicture {
+class CPicture : public CToolPicture {
 public:
-  CPicture(PIX pixWidth, PIX pixHeight) : p_pixWidth(pixWidth), p_pixHeight(pixHeight) {
-    p_acol.assign(size_t(pixWidth * pixHeight), CLEAR);
-  }
-  void Put(PIX x, PIX y, COLOR col) {
-    if (x < 0 || y < 0 || x >= p_pixWidth || y >= p_pixHeight) return;
-    p_acol[size_t(y * p_pixWidth + x)] = col;
-  }
-  void Fill(PIX x0, PIX y0, PIX x1, PIX y1, COLOR col) { // x1, y1 exclusive
-    for (PIX y = y0; y < y1; y++)
-      for (PIX x = x0; x < x1; x++) Put(x, y, col);
-  }
-  void Frame(PIX x0, PIX y0, PIX x1, PIX y1, COLOR col) {
-    Fill(x0, y0, x1, y0 + 1, col);
-    Fill(x0, y1 - 1, x1, y1, col);
-    Fill(x0, y0, x0 + 1, y1, col);
-    Fill(x1 - 1, y0, x1, y1, col);
-  }
+  using CToolPicture::CToolPicture;
   void Line(PIX x0, PIX y0, PIX x1, PIX y1, COLOR col) {
     const PIX ct = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
     for (PIX i = 0; i <= ct; i++) {
@@ -73,11 +57,6 @@ public:
       }
     }
   }
-  void Disc(PIX cx, PIX cy, PIX r, COLOR col) {
-    for (PIX y = -r; y <= r; y++)
-      for (PIX x = -r; x <= r; x++)
-        if (x * x + y * y <= r * r) Put(cx + x, cy + y, col);
-  }
   void Ring(PIX cx, PIX cy, PIX r, COLOR col) {
     for (PIX y = -r; y <= r; y++)
       for (PIX x = -r; x <= r; x++) {
@@ -85,13 +64,6 @@ public:
         if (d <= r * r && d >= (r - 2) * (r - 2)) Put(cx + x, cy + y, col);
       }
   }
-  const COLOR *Pixels() const { return p_acol.data(); }
-  PIX Width() const { return p_pixWidth; }
-  PIX Height() const { return p_pixHeight; }
-
-private:
-  PIX p_pixWidth, p_pixHeight;
-  std::vector<COLOR> p_acol;
 };
 
 // An arrow pointer with its tip at (x, y): a white body with a black outline.
@@ -259,11 +231,6 @@ CPicture DrawFileIcons() {
   return pic;
 }
 
-void SaveTga(const std::filesystem::path &pathRoot, const char *strName, const CPicture &pic) {
-  std::filesystem::create_directories((pathRoot / strName).parent_path());
-  texSaveTGA(CString(strName), pic.Pixels(), pic.Width(), pic.Height(), TRUE);
-}
-
 void SaveTexture(const std::filesystem::path &pathRoot, const char *strName, const CPicture &pic) {
   std::filesystem::create_directories((pathRoot / strName).parent_path());
   CStaticTexture *ptx = memNew<CStaticTexture>();
@@ -291,9 +258,9 @@ int Draw(const char *strOut) {
   resCreateResourceTypeRegistry();
   resRegisterResourceFileType();
   const char *strBase = "Content/TelmoraEditor2/Gui/Default/";
-  SaveTga(pathRoot, (std::string(strBase) + "Cursors/Cursors.tga").c_str(), DrawCursors());
-  SaveTga(pathRoot, (std::string(strBase) + "NewGuiIcons.tga").c_str(), DrawIcons());
-  SaveTga(pathRoot, (std::string(strBase) + "Patterns/Pattern01.tga").c_str(), DrawPattern());
+  toolSaveTga(pathRoot, (std::string(strBase) + "Cursors/Cursors.tga").c_str(), DrawCursors());
+  toolSaveTga(pathRoot, (std::string(strBase) + "NewGuiIcons.tga").c_str(), DrawIcons());
+  toolSaveTga(pathRoot, (std::string(strBase) + "Patterns/Pattern01.tga").c_str(), DrawPattern());
   SaveTexture(pathRoot, (std::string(strBase) + "FileIcons.tex").c_str(), DrawFileIcons());
   resDeleteResourceTypeRegistry();
   std::printf("GuiSkinImages: the default style's images -> %s\n", strOut);
@@ -302,17 +269,4 @@ int Draw(const char *strOut) {
 
 } // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: GuiSkinImages <output folder>\n");
-    return 2;
-  }
-  try {
-    return Draw(argv[1]);
-  } catch (const CException &e) {
-    std::fprintf(stderr, "GuiSkinImages: %s\n", e.GetMessage());
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "GuiSkinImages: %s\n", e.what());
-  }
-  return 1;
-}
+int main(int argc, char **argv) { return toolDrawMain("GuiSkinImages", argc, argv, Draw); }

@@ -7,9 +7,8 @@
 //
 // usage: SampleArt <output folder>
 
-#include "core/base/Exception.h"
 #include "core/io/FileSystem.h"
-#include "engine/gfx/TgaFile.h"
+#include "tools/common/ToolPicture.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,7 +18,6 @@
 
 namespace {
 
-constexpr COLOR CLEAR = 0x00000000;
 constexpr COLOR OUTLINE = 0xFF3A2A10;
 constexpr COLOR FOLDER_BACK = 0xFFD9A520;
 constexpr COLOR FOLDER_FRONT = 0xFFF2C94C;
@@ -38,32 +36,12 @@ COLOR Mix(COLOR col1, COLOR col2, int iNum, int iDen) {
   return Rgb(Channel(16), Channel(8), Channel(0));
 }
 
-class CPicture {
+class CPicture : public CToolPicture {
 public:
-  CPicture(PIX pixWidth, PIX pixHeight)
-      : p_pixWidth(pixWidth), p_pixHeight(pixHeight), p_acol(size_t(pixWidth * pixHeight), CLEAR) {}
-  void Put(PIX x, PIX y, COLOR col) {
-    if (x < 0 || y < 0 || x >= p_pixWidth || y >= p_pixHeight) return;
-    p_acol[size_t(y * p_pixWidth + x)] = col;
-  }
-  void Fill(PIX x0, PIX y0, PIX x1, PIX y1, COLOR col) { // x1, y1 exclusive
-    for (PIX y = y0; y < y1; y++)
-      for (PIX x = x0; x < x1; x++) Put(x, y, col);
-  }
-  void Frame(PIX x0, PIX y0, PIX x1, PIX y1, COLOR col) {
-    Fill(x0, y0, x1, y0 + 1, col);
-    Fill(x0, y1 - 1, x1, y1, col);
-    Fill(x0, y0, x0 + 1, y1, col);
-    Fill(x1 - 1, y0, x1, y1, col);
-  }
+  using CToolPicture::CToolPicture;
   // A vertical gradient from the top colour to the bottom colour.
   void Gradient(COLOR colTop, COLOR colBottom) {
     for (PIX y = 0; y < p_pixHeight; y++) Fill(0, y, p_pixWidth, y + 1, Mix(colTop, colBottom, y, p_pixHeight - 1));
-  }
-  void Disc(PIX cx, PIX cy, PIX r, COLOR col) {
-    for (PIX y = -r; y <= r; y++)
-      for (PIX x = -r; x <= r; x++)
-        if (x * x + y * y <= r * r) Put(cx + x, cy + y, col);
   }
   // A hill: everything below a parabola with its top at (cx, cy) that falls by one pixel per iSpread pixels
   // squared.
@@ -83,13 +61,6 @@ public:
       Put(x, y, Rgb(230, 230, 200));
     }
   }
-  const COLOR *Pixels() const { return p_acol.data(); }
-  PIX Width() const { return p_pixWidth; }
-  PIX Height() const { return p_pixHeight; }
-
-private:
-  PIX p_pixWidth, p_pixHeight;
-  std::vector<COLOR> p_acol;
 };
 
 // The game's emblem: a tower with battlements and a lit window, its base at (cx, yBase), s pixels a unit.
@@ -144,34 +115,16 @@ CPicture DrawFolderIcon() {
   return pic;
 }
 
-void SaveTga(const std::filesystem::path &pathRoot, const std::string &strName, const CPicture &pic) {
-  std::filesystem::create_directories((pathRoot / strName).parent_path());
-  texSaveTGA(CString(strName.c_str()), pic.Pixels(), pic.Width(), pic.Height(), TRUE);
-}
-
 int Draw(const char *strOut) {
   const std::filesystem::path pathRoot = std::filesystem::absolute(strOut);
   std::filesystem::create_directories(pathRoot);
   filSetRootDirectory((pathRoot.string() + "/").c_str());
-  SaveTga(pathRoot, "Content/Installer/Default/InstallerImage_Small.tga", DrawSmallLogo());
-  SaveTga(pathRoot, "Content/Installer/Default/InstallerImage_Large.tga", DrawLargeLogo());
-  SaveTga(pathRoot, "Content/TelmoraEditor2/Gui/Default/DirectoryPreview.tga", DrawFolderIcon());
+  toolSaveTga(pathRoot, "Content/Installer/Default/InstallerImage_Small.tga", DrawSmallLogo());
+  toolSaveTga(pathRoot, "Content/Installer/Default/InstallerImage_Large.tga", DrawLargeLogo());
+  toolSaveTga(pathRoot, "Content/TelmoraEditor2/Gui/Default/DirectoryPreview.tga", DrawFolderIcon());
   return 0;
 }
 
 } // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: SampleArt <output folder>\n");
-    return 2;
-  }
-  try {
-    return Draw(argv[1]);
-  } catch (const CException &e) {
-    std::fprintf(stderr, "SampleArt: %s\n", e.GetMessage());
-  } catch (const std::exception &e) {
-    std::fprintf(stderr, "SampleArt: %s\n", e.what());
-  }
-  return 1;
-}
+int main(int argc, char **argv) { return toolDrawMain("SampleArt", argc, argv, Draw); }
