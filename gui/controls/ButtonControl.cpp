@@ -394,26 +394,15 @@ void CButtonControl::SetBorder(IDENT idBorder) {
   btc_idCurrentBorderType = idBorder;
 }
 
-BOOL CButtonControl::OnActivate() {
+BOOL CButtonControl::FollowStateChange() {
   SyncPushState();
   RepaintAfterChange();
   return TRUE;
 }
-BOOL CButtonControl::OnDeactivate() {
-  SyncPushState();
-  RepaintAfterChange();
-  return TRUE;
-}
-BOOL CButtonControl::OnHoverGained() {
-  SyncPushState();
-  RepaintAfterChange();
-  return TRUE;
-}
-BOOL CButtonControl::OnHoverLost() {
-  SyncPushState();
-  RepaintAfterChange();
-  return TRUE;
-}
+BOOL CButtonControl::OnActivate() { return FollowStateChange(); }
+BOOL CButtonControl::OnDeactivate() { return FollowStateChange(); }
+BOOL CButtonControl::OnHoverGained() { return FollowStateChange(); }
+BOOL CButtonControl::OnHoverLost() { return FollowStateChange(); }
 
 BOOL CButtonControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
   switch (met) {

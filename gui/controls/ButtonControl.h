@@ -117,6 +117,8 @@ public:
 private:
   BOOL IsActiveInGroup();
   void RepaintAfterChange();
+  // Activation and hover changes: the pushed look follows and the button repaints; always handled.
+  BOOL FollowStateChange();
 };
 
 // Where a button draws its caption and icon (top-left corners) in a draw port of the size: centred together,

@@ -40,11 +40,12 @@ void guiSetNodeLegacyRect(CGuiNode *pgn, const SLONG aslRect[4]) {
   guiSetRelativeRect(pgn, guiRectFromLegacyValues(aslRect));
 }
 
-namespace {
-
-template <class I> I *CreateControl(const char *strKind, CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier) {
-  IGuiObject *pgoi = guiCreateObject(IDENT(strKind));
-  I *pi = guiIsOfClass(pgoi, I::mdGetStaticType()) ? static_cast<I *>(pgoi) : nullptr;
+IBaseControl *guiCreateControlOfClass(IDENT idKind, const CDataType *pdtInterface, CGuiNode *pgnParent,
+                                      const CGNodeRect &rc, IDENT idIdentifier) {
+  IGuiObject *pgoi = guiCreateObject(idKind);
+  IBaseControl *pi = guiIsOfClass(pgoi, IBaseControl::mdGetStaticType()) && guiIsOfClass(pgoi, pdtInterface)
+                         ? static_cast<IBaseControl *>(pgoi)
+                         : nullptr;
   if (pi == nullptr) {
     if (pgoi != nullptr) guiDestroyObject(pgoi);
     DBG_CODEGUARD_ONCE();
@@ -59,6 +60,12 @@ template <class I> I *CreateControl(const char *strKind, CGuiNode *pgnParent, co
   guiInitializeNode(pgn);
   guiCompleteObject(pi);
   return pi;
+}
+
+namespace {
+
+template <class I> I *CreateControl(const char *strKind, CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier) {
+  return static_cast<I *>(guiCreateControlOfClass(IDENT(strKind), I::mdGetStaticType(), pgnParent, rc, idIdentifier));
 }
 
 } // namespace

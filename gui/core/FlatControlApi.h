@@ -34,6 +34,10 @@ void guiSetNodeLegacyRect(CGuiNode *pgn, const SLONG aslRect[4]);
 // the kind is missing or makes another class.
 IHolderControl *guiCreateHolderControl(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier);
 ILabelControl *guiCreateLabelControl(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier);
+// The same for any kind whose interface is of the class (an IBaseControl or one derived from it), for the
+// kinds that other layers register.
+IBaseControl *guiCreateControlOfClass(IDENT idKind, const CDataType *pdtInterface, CGuiNode *pgnParent,
+                                      const CGNodeRect &rc, IDENT idIdentifier);
 
 // Node forwarders. Each reports a null node once and then does nothing, answering 0, FALSE, the empty
 // identifier or the invalid box.

@@ -1,16 +1,19 @@
 #include "gui/testing/GuiTestFixture.h"
 
+#include "core/base/Memory.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/platform/MessagePump.h"
 #include "core/platform/OffscreenBackend.h"
 #include "core/platform/SystemWindow.h"
+#include "core/resources/ResourceFile.h"
 #include "engine/gfx/Canvas.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/GfxStartup.h"
 #include "engine/gfx/GfxStateCache.h"
+#include "engine/gfx/Texture.h"
 #include "engine/gfx/TgaFile.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiWindowEvents.h"
@@ -33,6 +36,23 @@ void gtfRegisterMetadata() {
   mdRunRegistrations("Core");
   mdRunRegistrations("Engine");
   mdRunRegistrations("EngineGui");
+}
+
+void gtfSaveIconSheet() {
+  COLOR acol[64];
+  for (INDEX y = 0; y < 8; y++) {
+    for (INDEX x = 0; x < 8; x++) acol[y * 8 + x] = y >= 4 ? 0xFFFFFFFF : (x < 4 ? 0xFFFF0000 : 0xFF0000FF);
+  }
+  CStaticTexture *ptx = memNew<CStaticTexture>();
+  Ptr<CStaticTexture> ptxHeld = ptx;
+  ptx->Create(8, 8, TXF_RGBA8, TXF_CONSTANT);
+  ptx->SetPixels(acol);
+  CResourceFile *prf = memNew<CResourceFile>();
+  prf->SetFileName("Icons.tex");
+  prf->AddResource(ptx, -1);
+  prf->Save();
+  ptxHeld = nullptr;
+  memDeleteObject(prf);
 }
 
 void CGuiTestFixture::SetUp() {

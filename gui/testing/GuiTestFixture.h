@@ -39,6 +39,9 @@ class CWindowCanvas;
 
 // Registers the metadata of the core, the engine and the GUI once per process.
 void gtfRegisterMetadata();
+// Saves "Icons.tex" in the root, 8 x 8 texels: rows 0 to 3 red (0xFFFF0000) in columns 0 to 3 and blue
+// (0xFF0000FF) in 4 to 7, rows 4 to 7 white. The texture resource type must be registered.
+void gtfSaveIconSheet();
 
 class CGuiTestFixture : public ::testing::Test {
 protected:

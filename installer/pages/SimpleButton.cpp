@@ -120,22 +120,9 @@ void insInitSimpleButton(IDENT, IGuiObject *pgoi) {
 }
 
 ISimpleButton *insCreateSimpleButton(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier) {
-  IGuiObject *pgoi = guiCreateObject(IDENT("Control.SimpleButton"));
-  if (!guiIsOfClass(pgoi, ISimpleButton::mdGetStaticType())) {
-    DBG_CODEGUARD_ONCE();
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
-    return nullptr;
-  }
-  ISimpleButton *pisb = static_cast<ISimpleButton *>(pgoi);
-  guiInitializeObject(pisb);
-  CGuiNode *pgn = pisb->GetNode();
-  guiPreInitializeNode(pgn);
-  guiSetParent(pgn, pgnParent);
-  guiSetNodeIdent(pgn, idIdentifier);
-  guiSetRelativeRect(pgn, rc);
-  guiInitializeNode(pgn);
-  guiCompleteObject(pisb);
-  return pisb;
+  return static_cast<ISimpleButton *>(guiCreateControlOfClass(IDENT("Control.SimpleButton"),
+                                                              ISimpleButton::mdGetStaticType(), pgnParent, rc,
+                                                              idIdentifier));
 }
 
 void insRegisterSimpleButtonKind() {

@@ -1,11 +1,8 @@
 #include "gui/controls/tests/ControlTestSupport.h"
 
 #include "core/base/CodeGuard.h"
-#include "core/base/Memory.h"
-#include "core/resources/ResourceFile.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
-#include "engine/gfx/Texture.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/core/EngineGui.h"
@@ -32,20 +29,7 @@ void CControlTest::TearDown() {
 }
 
 void CControlTest::MakeIconSheet() {
-  COLOR acol[64];
-  for (INDEX y = 0; y < 8; y++) {
-    for (INDEX x = 0; x < 8; x++) acol[y * 8 + x] = y >= 4 ? 0xFFFFFFFF : (x < 4 ? 0xFFFF0000 : 0xFF0000FF);
-  }
-  CStaticTexture *ptx = memNew<CStaticTexture>();
-  Ptr<CStaticTexture> ptxHeld = ptx;
-  ptx->Create(8, 8, TXF_RGBA8, TXF_CONSTANT);
-  ptx->SetPixels(acol);
-  CResourceFile *prf = memNew<CResourceFile>();
-  prf->SetFileName("Icons.tex");
-  prf->AddResource(ptx, -1);
-  prf->Save();
-  ptxHeld = nullptr;
-  memDeleteObject(prf);
+  gtfSaveIconSheet();
   guiRegisterIcon(IDENT("Icon.Sheet"), "Icons.tex", 0, 0, 8, 8);
   guiRegisterIcon(IDENT("Icon.Blue"), "Icons.tex", 4, 0, 4, 4);
 }
@@ -66,8 +50,7 @@ INDEX CControlTest::CountPixels(const Box2l &box, COLOR col) const {
   return ct;
 }
 
-CBaseControl *CControlTest::MakeControl(const char *strKind, CGuiNode *pgnParent, const Box2l &box,
-                                        const char *strIdent) {
+CBaseControl *ctMakeControl(const char *strKind, CGuiNode *pgnParent, const Box2l &box, const char *strIdent) {
   IGuiObject *pgoi = guiCreateObject(IDENT(strKind));
   CBaseControl *pbc = guiGetControl(pgoi);
   if (pbc == nullptr) {

@@ -37,6 +37,10 @@ private:
 
 inline constexpr COLOR PAPER = 0xFF204060;
 
+// A control of the kind in the toolkit's creation order, under the parent (the root for null); null when
+// the kind makes no control.
+CBaseControl *ctMakeControl(const char *strKind, CGuiNode *pgnParent, const Box2l &box, const char *strIdent);
+
 class CControlTest : public CGuiTestFixture {
 protected:
   // The GUI on a window of the size; the canvas is cleared to black.
@@ -44,7 +48,9 @@ protected:
   void TearDown() override;
   // A control of the kind in the toolkit's creation order, under the parent (the root for null); null when
   // the kind makes no control.
-  static CBaseControl *MakeControl(const char *strKind, CGuiNode *pgnParent, const Box2l &box, const char *strIdent);
+  static CBaseControl *MakeControl(const char *strKind, CGuiNode *pgnParent, const Box2l &box, const char *strIdent) {
+    return ctMakeControl(strKind, pgnParent, box, strIdent);
+  }
   // "Icons.tex", 8 x 8 texels: rows 0 to 3 red in columns 0 to 3 and blue in 4 to 7, rows 4 to 7 white;
   // registered whole as "Icon.Sheet" and its blue quarter as "Icon.Blue".
   void MakeIconSheet();

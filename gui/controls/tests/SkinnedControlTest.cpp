@@ -5,6 +5,7 @@
 #include "core/resources/TGAFileType.h"
 #include "engine/gfx/TextureService.h"
 #include "gui/controls/BaseControl.h"
+#include "gui/controls/tests/ControlTestSupport.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
@@ -91,18 +92,9 @@ void CSkinnedControlTest::TearDown() {
 }
 
 CBaseControl *CSkinnedControlTest::Make(const char *strKind, const Box2l &box, CGuiNode *pgnParent, const char *strIdent) {
-  IGuiObject *pgoi = guiCreateObject(IDENT(strKind));
-  CBaseControl *pbc = guiGetControl(pgoi);
+  CBaseControl *pbc = ctMakeControl(strKind, pgnParent, box, strIdent);
   EXPECT_NE(pbc, nullptr) << strKind;
   if (pbc == nullptr) return nullptr;
-  guiInitializeObject(pgoi);
-  guiPreInitializeNode(pbc);
-  guiSetParent(pbc, pgnParent != nullptr ? pgnParent : guiGetRootNode());
-  guiSetRelativeBox(pbc, box);
-  guiSetNodeIdent(pbc, strIdent[0] == 0 ? IDENT() : IDENT(strIdent));
-  pbc->ApplyStyle(IDENT(strKind));
-  guiInitializeNode(pbc);
-  guiCompleteObject(pgoi);
   StepUntilIdle();
   return pbc;
 }

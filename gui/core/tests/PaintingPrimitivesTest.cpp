@@ -10,7 +10,6 @@
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
-#include "core/resources/ResourceFile.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/TextureService.h"
 #include "engine/gfx/Draw2D.h"
@@ -292,22 +291,7 @@ TEST_F(PaintingPrimitivesTest, IconsAtTheirSizeTiledOverTheDrawPortAndStretched)
   StartCanvas(16, 16, PAPER);
   BakeFont(); // the resource types that the sheet's file needs
   texRegisterTextureType();
-  {
-    COLOR acol[64];
-    for (INDEX y = 0; y < 8; y++) {
-      for (INDEX x = 0; x < 8; x++) acol[y * 8 + x] = y >= 4 ? 0xFFFFFFFF : (x < 4 ? RED : BLUE);
-    }
-    CStaticTexture *ptx = memNew<CStaticTexture>();
-    Ptr<CStaticTexture> ptxHeld = ptx;
-    ptx->Create(8, 8, TXF_RGBA8, TXF_CONSTANT);
-    ptx->SetPixels(acol);
-    CResourceFile *prf = memNew<CResourceFile>();
-    prf->SetFileName("Icons.tex");
-    prf->AddResource(ptx, -1);
-    prf->Save();
-    ptxHeld = nullptr;
-    memDeleteObject(prf);
-  }
+  gtfSaveIconSheet();
   guiRegisterIcon(IDENT("Icon.Blue"), "Icons.tex", 4, 0, 4, 4);
   CDrawPort *pdp = CanvasDrawPort();
 
