@@ -1,5 +1,5 @@
 // A macro program's text parsed, linked and written back, and the written text parsed again: a user's macro
-// file must give a program or parse errors, never a crash or a hang.
+// file, and whatever the writer makes of it, must give a program or parse errors, never a crash or a hang.
 
 #include "engine/macro/MacroParse.h"
 #include "engine/macro/MacroProgram.h"
@@ -19,7 +19,7 @@ TELMORA_FUZZ_TARGET(macro_source) {
   const std::string strText = fuzText(pubData, slSize);
   CMacroProgram mp;
   mp.ParseText(strText.c_str(), "Fuzz.mac");
-  // What the program writes of itself must read back.
+  // The writer's text goes through the parser too.
   const CString strWritten = mp.mp_msProgramSource.msrc_strSource;
   CMacroProgram mpAgain;
   mpAgain.ParseText(strWritten, "Fuzz.mac");

@@ -1,4 +1,5 @@
 #include "gui/dialogs/Dialog.h"
+#include "gui/dialogs/Panel.h"
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
@@ -185,13 +186,6 @@ INDEX RunDialogCallback(void *pContext, CGuiObject *pgoSender) {
   return (pdc->dc_pdlg->*pdc->dc_pfMethod)(pgoSender);
 }
 
-// Augments of other layers that a creation flag asks for, attached once their kinds are registered.
-void AttachKnownAugment(CGuiNode *pgn, const char *strKind) {
-  const IDENT idKind(strKind);
-  if (guiFindObjectKind(idKind) == nullptr) return;
-  IGuiObject *pgoi = guiCreateAugmentOfKind(pgn, idKind, IGNAugment::mdGetStaticType());
-  if (pgoi != nullptr) guiCompleteObject(pgoi);
-}
 
 void AddDialogRouter(CGuiNode *pgnHost, CDialog *pdlg, const char *strHandler, INDEX iPriority) {
   ICommandRouterAugment *pica = guiFindCommandRouterAugment(pgnHost);
@@ -268,13 +262,13 @@ IGuiNode *CDialog::Create(const CGNodeRect &rc, const CString &strCaption, IDENT
   if (ulFlags & DCF_TITLEBAR) ITitleBarDecorator::Attach(pin, IDENT("Ident.DialogTitleBar"));
   if (ulFlags & DCF_SCROLLBARS) IScrollDecorator::Attach(pin, SB_ONDEMAND, SB_ONDEMAND, IDENT("Ident.DialogScrollBar"));
   if (ulFlags & DCF_MODAL) IModalAugment::Attach(pgnHost);
-  if (ulFlags & DCF_PERSISTENTPLACEMENT) AttachKnownAugment(pgnHost, "Augment.PersistentPlacement");
-  if (ulFlags & DCF_CARRIER) AttachKnownAugment(pgnHost, "Augment.Carrier");
-  if (ulFlags & DCF_DOCKSOURCE) AttachKnownAugment(pgnHost, "Augment.DockSource");
-  if (ulFlags & DCF_CLOSE) AttachKnownAugment(pgnHost, "Augment.Close");
-  if (ulFlags & DCF_NOCLOSE) AttachKnownAugment(pgnHost, "Augment.NoClose");
-  if (ulFlags & DCF_FULLSCREEN) AttachKnownAugment(pgnHost, "Augment.FullScreen");
-  if (ulFlags & DCF_LOGICALTRACKER) AttachKnownAugment(pgnHost, "Augment.LogicalTracker");
+  if (ulFlags & DCF_PERSISTENTPLACEMENT) guiAttachRegisteredAugment(pgnHost, "Augment.PersistentPlacement");
+  if (ulFlags & DCF_CARRIER) guiAttachRegisteredAugment(pgnHost, "Augment.Carrier");
+  if (ulFlags & DCF_DOCKSOURCE) guiAttachRegisteredAugment(pgnHost, "Augment.DockSource");
+  if (ulFlags & DCF_CLOSE) guiAttachRegisteredAugment(pgnHost, "Augment.Close");
+  if (ulFlags & DCF_NOCLOSE) guiAttachRegisteredAugment(pgnHost, "Augment.NoClose");
+  if (ulFlags & DCF_FULLSCREEN) guiAttachRegisteredAugment(pgnHost, "Augment.FullScreen");
+  if (ulFlags & DCF_LOGICALTRACKER) guiAttachRegisteredAugment(pgnHost, "Augment.LogicalTracker");
 
   if (strCaption.Length() > 0) SetCaption(strCaption);
   CreateControls();

@@ -40,15 +40,6 @@ void SetUpPanelKind(IDENT, IGuiObject *pgoi) {
   guiSetUpPanel(ppnl);
 }
 
-// Augments of the panels and docking layer that a panel takes with their defaults, once that layer has
-// registered their kinds.
-void AttachKnownAugment(CGuiNode *pgn, const char *strKind) {
-  const IDENT idKind(strKind);
-  if (guiFindObjectKind(idKind) == nullptr) return;
-  IGuiObject *pgoi = guiCreateAugmentOfKind(pgn, idKind, IGNAugment::mdGetStaticType());
-  if (pgoi != nullptr) guiCompleteObject(pgoi);
-}
-
 } // namespace
 
 INDEX CPanel::HandleMessage(IDENT idMessage) {
@@ -141,7 +132,7 @@ void guiSetUpPanel(CGuiNode *pgn) {
     piwa->OpenWindow(SWF_SHOW | SWF_NOCAPTION, "Panel", TRUE);
     if (piwa->GetWindow() != nullptr) piwa->CreateCanvas();
   }
-  AttachKnownAugment(pgn, "Augment.Holder");
+  guiAttachRegisteredAugment(pgn, "Augment.Holder");
   IActivationAugment *piaa = IActivationAugment::Attach(pgn);
   if (piaa != nullptr) {
     const IDENT idGroup("ActivationGroup.ActivePanel");
@@ -149,7 +140,7 @@ void guiSetUpPanel(CGuiNode *pgn) {
     piaa->SetAutoActivate(idGroup, TRUE);
     piaa->SetPriorityBoost(idGroup, 10000);
   }
-  AttachKnownAugment(pgn, "Augment.Close");
+  guiAttachRegisteredAugment(pgn, "Augment.Close");
   ICaptionAugment::Attach(pgn, "Panel");
   IHoverAugment::Attach(pgn);
   IAcceleratorAugment::Attach(pgn);
@@ -162,3 +153,10 @@ void guiRegisterBasePanelKind() {
 }
 
 SVC_DECLARE_SERVICE(BasePanel, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterBasePanelKind, nullptr);
+
+void guiAttachRegisteredAugment(CGuiNode *pgn, const char *strKind) {
+  const IDENT idKind(strKind);
+  if (guiFindObjectKind(idKind) == nullptr) return;
+  IGuiObject *pgoi = guiCreateAugmentOfKind(pgn, idKind, IGNAugment::mdGetStaticType());
+  if (pgoi != nullptr) guiCompleteObject(pgoi);
+}

@@ -50,6 +50,9 @@ void CInstallerPageTest::SetUp() {
     fs::create_directories(pathTo.parent_path());
     fs::copy_file(fs::path(TELMORA_BAKED_FONT_DIR) / fc.fc_strBaked, pathTo);
   }
+  // The default style's images (check marks, radio bullets, arrows), as the product's configuration ships them.
+  fs::copy(fs::path(TELMORA_GUI_SKIN_DIR) / "Content", fs::path(gtf_tdPrefix.Path()) / "Content",
+           fs::copy_options::recursive | fs::copy_options::skip_existing);
 }
 
 void CInstallerPageTest::TearDown() {
