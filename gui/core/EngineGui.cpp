@@ -14,6 +14,7 @@
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
+#include "gui/core/DataDrag.h"
 #include "gui/core/EventControllers.h"
 #include "gui/core/GuiTimers.h"
 #include "gui/core/LayoutQueues.h"
@@ -302,6 +303,8 @@ void guiStartEngineGui(const char *strApplicationName) {
 
 void guiStopEngineGui() {
   CEngineGuiState &eg = State();
+  // A drag holds a regulator and a capture of the controllers: it ends while they and its source still live.
+  if (guiGetActiveDragSource() != nullptr) guiCancelDataDrag();
   CGuiNode *pgnRoot = guiGetRootNode();
   if (pgnRoot != nullptr && !guiIsTerminated(pgnRoot)) guiDestroyNode(pgnRoot);
   const IDENT idGroup("Group.EngineGUI");

@@ -236,3 +236,5 @@ void guiSetMousePassHooks(FMousePassHook pfActivationQueue, FMousePassHook pfHov
 }
 
 Vector2l guiGetMousePosition() { return sysGetCursorPos(); }
+
+void guiRefreshMouse() { sysWakeWindowAt(sysGetCursorPos()); }

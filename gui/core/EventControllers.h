@@ -66,3 +66,6 @@ void guiSetMousePassHooks(FMousePassHook pfActivationQueue, FMousePassHook pfHov
                           FMousePassHook pfCursorUpdate);
 // The mouse position on the desktop.
 Vector2l guiGetMousePosition();
+// Has the mouse looked at again where it is: a probe is posted to the window under the cursor, whose handling
+// runs the mouse controller, so that cursors and targets that depend on more than the mouse follow.
+void guiRefreshMouse();

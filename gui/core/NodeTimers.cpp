@@ -5,6 +5,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "gui/core/Captures.h"
+#include "gui/core/DataDrag.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/GuiNode.h"
@@ -112,10 +113,12 @@ namespace {
 // terminated node's captures, which needs them. Adapters of further input units are created here too.
 void StartNodeHandlers() {
   guiCreateNodeCaptureAdapters();
+  guiCreateDataDragAdapters();
   guiSetReleaseNodeCapturesHook(&guiReleaseNodeCaptures);
 }
 
 void StopNodeHandlers() {
+  guiDeleteDataDragAdapters();
   guiSetReleaseNodeCapturesHook(nullptr);
   guiDeleteNodeCaptureAdapters();
 }
