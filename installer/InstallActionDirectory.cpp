@@ -6,6 +6,7 @@
 #include "core/base/Formatter.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
+#include "core/platform/HostFiles.h"
 
 MD_MODULE("Installer");
 
@@ -16,6 +17,13 @@ MD_END_CLASS();
 
 namespace {
 constexpr INDEX MAX_REMOVED_FOLDERS = 100;
+
+// Whether a folder on the disk has entries. A folder that cannot be listed counts as empty: its removal is
+// then tried, and fails as it should when it cannot be done.
+BOOL HoldsAnything(const CString &strPath) {
+  CStaticStackArray<CHostDirEntry> ahde;
+  return sysListDirectory(filGetSystemPath(strPath), ahde) && ahde.Count() > 0;
+}
 } // namespace
 
 CString CInstallActionCreateDirectory::GetProgressCaption() {
@@ -53,9 +61,16 @@ void CInstallActionCreateDirectory::Undo() {
   CString strPath = ia_strPath;
   for (INDEX i = 0; i < MAX_REMOVED_FOLDERS && !strPath.IsEmpty(); i++) {
     if (strPath.EqualsNoCase(ia_strPathFound)) break;
-    insCheckUndoPath(strPath, TRUE);
+    insCheckUndoPath(strPath, TRUE, ia_strPathFound);
     // A folder that an earlier, interrupted undo removed already is not there to fail on again.
     if (filIsDirectory(strPath)) {
+      // A folder that holds what the user put there (a saved game) stays, and so do the folders that hold
+      // it; that is what the user expects of an uninstallation, not a failure of it.
+      if (HoldsAnything(strPath)) {
+        conLog("Keeping directory %1: it holds files that the installation did not make.\n",
+               fmtSpec(strPath.ConstData(), "q"));
+        break;
+      }
       conLog("Removing directory %1.\n", fmtSpec(strPath.ConstData(), "q"));
       filDeleteDirectory(strPath);
     }

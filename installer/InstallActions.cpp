@@ -311,16 +311,20 @@ void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackAr
   }
 }
 
-void insCheckUndoPath(const CString &strPath, BOOL bFolder) {
+void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder) {
   if (g_cfUndo.cf_strInstallFolder.IsEmpty()) return;
   BOOL bAllowed = FALSE;
   if (!strPath.IsEmpty() && !HasDotComponent(strPath)) {
     const CString strSystem = filGetSystemPath(strPath);
     const CString strInstall = filGetSystemPath(g_cfUndo.cf_strInstallFolder);
     bAllowed = LiesBelow(strSystem, strInstall, bFolder) && !PassesALink(strSystem, strInstall);
-    // The folders on the way down to the installation folder, which the installation may have made: only an
-    // empty folder is ever removed, so no one's files can go with them.
-    if (bFolder && LiesBelow(strInstall, strSystem, FALSE)) bAllowed = TRUE;
+    // A folder on the way down to the installation folder goes only when the folder action that asks made
+    // it: it lies below the deepest folder that the action found in place. Folders that were there before
+    // the installation, empty or not, stay.
+    if (bFolder && !strFoundFolder.IsEmpty() && !HasDotComponent(strFoundFolder) &&
+        LiesBelow(strInstall, strSystem, FALSE) && LiesBelow(strSystem, filGetSystemPath(strFoundFolder), FALSE)) {
+      bAllowed = TRUE;
+    }
     for (const CString &strShell : g_cfUndo.cf_astrShellFolders) {
       const CString strShellSystem = filGetSystemPath(strShell);
       if (LiesBelow(strSystem, strShellSystem, FALSE) && !PassesALink(strSystem, strShellSystem)) bAllowed = TRUE;

@@ -270,8 +270,10 @@ CString insGetKeepFolder();
 // below the given shell folders (not those themselves); engine paths ending in "/". An empty installation
 // folder lifts the confinement (installation and rollback).
 void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackArray<CString> &astrShellFolders);
-// Throws, after logging it, when a path may not be deleted under the current confinement.
-void insCheckUndoPath(const CString &strPath, BOOL bFolder);
+// Throws, after logging it, when a path may not be deleted under the current confinement. A folder above the
+// installation folder may go only for the folder action that made it, which names the deepest folder it
+// found in place (strFoundFolder): the folder must lie below that one.
+void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder = CString());
 
 // The localized variant of a file name: "ReadMe_ENU.html" becomes "ReadMe_DEU.html" for the current locale
 // DEU when that file exists; otherwise the name as it is.

@@ -37,6 +37,13 @@ void CInstallingPageHost::ShowProgress(FLOAT fProgress, const CString &strCaptio
 }
 
 InstallFailureAnswer CInstallingPageHost::AskAboutFailure(const CString &strError) {
+  if (iph_page.IsUnattended()) {
+    // Retry, the box's default, would wait for the same failure forever; Ignore would leave an installation
+    // that lacks a part without anyone knowing. Abort leaves the computer as it was.
+    conError("\nThe installation is unattended: it is aborted after this error, without asking.\n");
+    iph_page.dlg_iResult = IDR_FAILED;
+    return IFA_ABORT;
+  }
   CStaticStackArray<CString> astrButtons;
   astrButtons.Push(strTranslate("VODOInstaller.ButtonRetry=&Retry"));
   astrButtons.Push(strTranslate("VODOInstaller.ButtonIgnore=&Ignore"));
@@ -60,6 +67,11 @@ BOOL CInstallingPageHost::IsCancelled() {
 }
 
 BOOL CInstallingPageHost::AskForDisk(INDEX iDiskNo) {
+  if (iph_page.IsUnattended()) {
+    conError("The installation is unattended: disk %1 is missing, and nobody can insert it.\n", iDiskNo);
+    iph_page.dlg_iResult = IDR_FAILED;
+    return FALSE;
+  }
   CStaticStackArray<CString> astrButtons;
   astrButtons.Push(strTranslate("VODOInstaller.ButtonOk=&Ok"));
   astrButtons.Push(strTranslate("VODOInstaller.ButtonCancel=&Cancel"));
@@ -113,6 +125,11 @@ void CInsDlgInstalling::PumpOnce() {
   guiProcessInvalidations();
   guiRunModalLoop();
   guiStepGui(FALSE);
+}
+
+BOOL CInsDlgInstalling::IsUnattended() const {
+  if (dlg_bUninstalling || !dlg_bNextAsFinish || dlg_pinInstance == nullptr) return FALSE;
+  return dlg_strName.EqualsNoCase(dlg_pinInstance->GetVariable("InstallMode.FirstDialog"));
 }
 
 void CInsDlgInstalling::Run() {

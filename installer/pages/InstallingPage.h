@@ -12,7 +12,7 @@
 //   an undo step of an uninstallation failed: result 4 as well, after the caption said so
 //
 // Unattended runs put this page first in a custom ini with "NextAsFinish": the program's exit status then
-// tells how the installation ended (CInstallerInstance::GetExitStatus).
+// tells how the installation ended (CInstallerInstance::GetExitStatus), and no question is asked.
 
 #include "installer/InstallActions.h"
 #include "installer/pages/Wizard.h"
@@ -51,6 +51,11 @@ public:
   void ShowProgress(FLOAT fProgress, const CString &strCaption);
   // Lets the GUI process what waits (input, layout, painting) once, without waiting.
   void PumpOnce();
+  // An unattended installation: this page is the first page of install mode and finishes the wizard
+  // ("NextAsFinish"), as an unattended ini sets it up. Nobody is there to answer, so the page asks nothing:
+  // a failed action aborts the installation and a missing disk gives up, both rolled back, and the program
+  // ends with a non-zero exit status.
+  BOOL IsUnattended() const;
 
   IBaseControl *dlg_pibcCaption = nullptr;  // the label of what is being done; belongs to the host
   IBaseControl *dlg_pibcProgress = nullptr; // the progress control; belongs to the host

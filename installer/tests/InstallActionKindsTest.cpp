@@ -215,15 +215,23 @@ TEST_F(ActionKindsTest, FolderActionsRemoveExactlyWhatTheyMade) {
   iad.Do();
   EXPECT_TRUE(std::filesystem::is_directory(Host("Program Files/A/B/C")));
   EXPECT_EQ(std::string(iad.ia_strPathFound.ConstData()), "$C:/Program Files/");
-
-  // A file the user added: the folder cannot be removed, and the message says which.
-  WritePrefix("Program Files/A/B/Mine.txt", "mine");
-  EXPECT_EQ(tstMessageOf([&] { iad.Undo(); }), "Cannot delete directory $C:/Program Files/A/B/.");
-  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/A/B/C")));
-  std::filesystem::remove(Host("Program Files/A/B/Mine.txt"));
   iad.Undo();
   EXPECT_FALSE(std::filesystem::exists(Host("Program Files/A")));
   EXPECT_TRUE(std::filesystem::is_directory(Host("Program Files")));
+
+  // A file the user added: its folder and the folders above it stay, which is no failure; the log says why.
+  CInstallActionCreateDirectory iadMine;
+  iadMine.ia_strPath = "$C:/Program Files/A/B/C/";
+  iadMine.Do();
+  WritePrefix("Program Files/A/B/Mine.txt", "mine");
+  CLogWatch lw;
+  iadMine.Undo();
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/A/B/C")));
+  EXPECT_EQ(it_fs.Folder().Read("Program Files/A/B/Mine.txt"), "mine");
+  EXPECT_EQ(lw.Count(CMT_LOG, "Keeping directory \"$C:/Program Files/A/B/\": it holds files that the "
+                              "installation did not make.\n"),
+            1);
+  EXPECT_EQ(lw.CountContaining("$C:/Program Files/A/\""), 0) << "nothing is tried above the kept folder";
 
   // A folder action that never ran removes nothing.
   WritePrefix("Kept/Sub/x", "x");
@@ -232,6 +240,41 @@ TEST_F(ActionKindsTest, FolderActionsRemoveExactlyWhatTheyMade) {
   iadNever.ia_bNotDone = TRUE;
   iadNever.Undo();
   EXPECT_TRUE(std::filesystem::exists(Host("Kept/Sub/x")));
+}
+
+// Under an uninstallation's confinement a folder above the installation folder goes only when the folder
+// action's own record says that it made it; an empty folder that was there before stays.
+TEST_F(ActionKindsTest, FoldersAboveTheInstallationGoOnlyWhenTheirActionMadeThem) {
+  struct Case {
+    const char *strWhat;
+    const char *strFound; // the deepest folder that the action found in place, as the record says
+    bool bMakerGoes;
+    const char *strRefusal; // empty: the undo succeeds
+  };
+  const Case aCases[] = {
+      {"made from Program Files", "$C:/Program Files/", true, ""},
+      {"found Maker in place", "$C:/Program Files/Maker/", false, ""},
+      {"a record claiming the whole path", "", false, "Refusing to remove $C:/Program Files/Maker/: it lies outside "
+                                                      "the installation folder and the shell folders."},
+      {"a found folder off the path", "$C:/Elsewhere/", false, "Refusing to remove $C:/Program Files/Maker/: it lies "
+                                                               "outside the installation folder and the shell folders."},
+  };
+  CStaticStackArray<CString> astrShell;
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    std::filesystem::create_directories(Host("Program Files/Maker/Game/Bin"));
+    CInstallActionCreateDirectory iad;
+    iad.ia_strPath = "$C:/Program Files/Maker/Game/Bin/";
+    iad.ia_strPathFound = c.strFound;
+    insSetUndoConfinement("$C:/Program Files/Maker/Game/", astrShell);
+    EXPECT_EQ(tstMessageOf([&] { iad.Undo(); }), c.strRefusal);
+    insSetUndoConfinement(CString(), astrShell);
+    // The installation folder itself lies inside the confinement whatever the record says.
+    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Maker/Game")));
+    EXPECT_EQ(std::filesystem::exists(Host("Program Files/Maker")), !c.bMakerGoes);
+    EXPECT_TRUE(std::filesystem::is_directory(Host("Program Files")));
+    std::filesystem::remove_all(Host("Program Files/Maker"));
+  }
 }
 
 TEST_F(ActionKindsTest, InternetShortcutsHoldTheirLinesAndRefuseLineBreaks) {

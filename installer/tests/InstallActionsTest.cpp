@@ -277,10 +277,14 @@ TEST_F(InstallRunTest, UninstallRemovesWhatTheInstallationMadeAndNothingElse) {
 
   CLogWatch lw;
   CTestRunHost host;
-  // The installation folder still holds the user's folder, so its removal fails, and the run says so.
-  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALL_FAILED);
+  // The installation folder still holds the user's folder: both stay, the log says why, and the
+  // uninstallation has done all it should.
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
   EXPECT_EQ(Record().id_istStatus, IST_UNINSTALLED);
-  EXPECT_EQ(lw.Count(CMT_ERROR, "Cannot delete directory $C:/Program Files/Game/."), 1);
+  EXPECT_EQ(lw.Count(CMT_LOG, "Keeping directory \"$C:/Program Files/Game/\": it holds files that the "
+                              "installation did not make.\n"),
+            1);
+  EXPECT_EQ(lw.Count(CMT_ERROR, ""), 0);
 
   CTreeSnapshot tsExpected = tsBefore;
   tsExpected["Program Files/Game"] = "<dir>";

@@ -15,6 +15,8 @@
 #include "installer/InstallerMessageBox.h"
 #include "installer/pages/InstallingPage.h"
 #include "installer/tests/InstallerPageFixture.h"
+#include "installer/InstallerInstance.h"
+#include "core/testing/LogWatch.h"
 
 #include <gtest/gtest.h>
 
@@ -243,6 +245,53 @@ TEST_F(InstallingPageTest, TheErrorBoxRetriesIgnoresAndAborts) {
       CBaseControl *pbcCancel = guiGetControl(pdi->dlg_pibcCancel);
       if (pbcCancel != nullptr) EXPECT_FALSE(guiIsNodeEnabled(pbcCancel)) << "no cancel while rolling back";
     }
+  }
+}
+
+// Unattended: the installing page goes first and finishes the wizard. A failure is not asked about (nobody
+// would answer, and the box's default, Retry, would wait for ever): the installation is aborted and rolled
+// back. A page that is not first, or that leads on to another page, asks as always.
+TEST_F(InstallingPageTest, AnUnattendedInstallationAbortsAtAFailureWithoutAsking) {
+  struct Case {
+    const char *strWhat;
+    const char *strFirstPage;
+    const char *strNextAsFinish;
+    size_t ctQuestions;
+    std::vector<std::string> astrJournal;
+    INDEX iResult;
+  };
+  const Case acase[] = {
+      {"first and finishing: unattended", "DlgInstalling", "FINISH", 0, {"do A", "do B", "undo B", "undo A"}, IDR_FAILED},
+      {"the first page's name in another case", "dlginstalling", "FINISH", 0, {"do A", "do B", "undo B", "undo A"},
+       IDR_FAILED},
+      {"another page first", "DlgWelcome", "FINISH", 1, {"do A", "do B", "do B", "do C"}, IDR_FINISH},
+      {"first, but a page follows", "DlgInstalling", "", 1, {"do A", "do B", "do B", "do C"}, IDR_NEXT},
+  };
+  Set("DlgInstalling.Next", "DlgDone");
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhat);
+    Set("InstallMode.FirstDialog", c.strFirstPage);
+    Set("DlgInstalling.NextAsFinish", c.strNextAsFinish);
+    g_astrPageJournal.clear();
+    g_questions = Questions();
+    g_questions.q_aiAnswers = {0};
+    ipt_inst.SetInstallationData(nullptr);
+    std::filesystem::remove_all(gtf_tdPrefix.File("Dest"));
+    CPageJournalAction *pjaB = Action("B");
+    pjaB->pja_ctFailures = 1;
+    Record().AddPendingAction(Action("A"));
+    Record().AddPendingAction(pjaB);
+    Record().AddPendingAction(Action("C"));
+    CLogWatch lw;
+    CInsDlgInstalling *pdi = RunInstalling();
+    ASSERT_NE(pdi, nullptr);
+    EXPECT_EQ(g_questions.q_astrTexts.size(), c.ctQuestions);
+    EXPECT_EQ(g_astrPageJournal, c.astrJournal);
+    EXPECT_EQ(pdi->dlg_iResult, c.iResult);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "The installation is unattended: it is aborted after this error, without asking."),
+              c.ctQuestions == 0 ? 1 : 0);
+    EXPECT_EQ(insExitStatusFor(pdi->dlg_iResult, Record().id_istStatus), c.ctQuestions == 0 ? 1 : 0);
+    conCloseChannelFile(INS_LOG_CHANNEL);
   }
 }
 

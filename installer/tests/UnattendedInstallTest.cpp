@@ -195,9 +195,9 @@ TEST_F(UnattendedInstallTest, InstallsEverythingAndTheUninstallerTakesItAllBack)
 
   // The user's own file in the installation folder, and the folder that holds it, outlive the uninstall.
   ut_tdPrefix.Write(strDest + "Saves/slot1.sav", "mine");
-  // The installation folder holds the user's folder, so it cannot go, and the uninstaller says so in its
-  // exit status; everything else went, the folder made above the installation folder too.
-  EXPECT_EQ(Uninstall(), 1);
+  // The installation folder holds the user's folder, so both stay; that is a complete uninstallation, with
+  // the kept folder in the log. Everything else went, the folder made above the installation folder too.
+  EXPECT_EQ(Uninstall(), 0);
   CTreeSnapshot tsExpected = tsBefore;
   tsExpected["Program Files/Maker"] = "<dir>";
   tsExpected["Program Files/Maker/Game"] = "<dir>";
@@ -229,8 +229,9 @@ TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefi
       {"the registry string", "rename:1:denied:*HKEY_LOCAL_MACHINE.reg"},
       
   };
-  // The error box is answered with its third button, "&Abort".
-  const std::string strScript = ut_tdPrefix.Write("Media/abort.txt", "key A\n");
+  // An unattended run asks nothing: it aborts by itself. Were the error box shown, this script would answer
+  // it with "&Retry", and the installation would end well instead.
+  const std::string strScript = ut_tdPrefix.Write("Media/retry.txt", "key R\n");
   ASSERT_EQ(Install("PretendMode=1\n"), 0);
   // A file of an earlier installation that the copy overwrites: the rollback puts it back.
   ut_tdPrefix.Write("Program Files/Maker/Game/ReadMe.txt", "an older read me\n");

@@ -76,8 +76,16 @@ protected:
                                               "UninstallMode.FirstDialog=DlgUninstalling\n"
                                               "DlgUninstalling.NextAsFinish=FINISH\n"
                                               "DlgUninstalling.DontConfirmCancel=1\n");
-    s_ptdPackage->Write("Unattended.ini",
-                        tstReadHostFile(fs::path(TELMORA_SAMPLE_SOURCE) / "unattended/Unattended.ini"));
+    const std::string strUnattended = tstReadHostFile(fs::path(TELMORA_SAMPLE_SOURCE) / "unattended/Unattended.ini");
+    s_ptdPackage->Write("Unattended.ini", strUnattended);
+    // The same with a page before the installing page, so that somebody attends the run and the error box
+    // is asked (an unattended run aborts at an error without asking).
+    std::string strAttended = strUnattended;
+    const std::string strFirst = "InstallMode.FirstDialog=DlgInstalling\n";
+    ASSERT_NE(strAttended.find(strFirst), std::string::npos);
+    strAttended.replace(strAttended.find(strFirst), strFirst.size(), "InstallMode.FirstDialog=DlgAttended\n");
+    strAttended += "[DlgAttended]\nClass=CInsDlgWizard\nNextAsInstall=DlgInstalling\n";
+    s_ptdPackage->Write("Attended.ini", strAttended);
     ASSERT_EQ(tstRunProgram(TELMORA_INSTALLER_PACKER, {TELMORA_INSTALLER_PROGRAM, s_ptdPackage->File("Config"),
                                              TELMORA_SAMPLE_PAYLOAD, s_ptdPackage->File("Setup.exe")}),
               0);
@@ -94,18 +102,23 @@ protected:
     ASSERT_EQ(tstRunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")}), 0);
   }
 
-  // Installs with a fault rule of the disk layer, answering the error box with a key of its buttons'
-  // "&Retry", "&Ignore" and "&Abort"; returns the set-up's exit code.
-  INDEX InstallWithFault(const std::string &strRule, const char *strAnswer) const {
+  // Installs with a fault rule of the disk layer; returns the set-up's exit code. Without an answer the run
+  // is unattended; with one, Enter on the page before the installing page starts the installation and the
+  // error box is answered with a key of its buttons' "&Retry", "&Ignore" and "&Abort".
+  INDEX InstallWithFault(const std::string &strRule, const char *strAnswer = nullptr) const {
+    if (strAnswer == nullptr) {
+      CScopedVariable faults("TELMORA_FAULTS", strRule.c_str());
+      return tstRunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")});
+    }
     const std::string strScript = sit_tdPrefix.Path() + "/../" + fs::path(sit_tdPrefix.Path()).filename().string() +
                                   ".script";
     {
       std::ofstream ofs(strScript);
-      ofs << "key " << strAnswer << "\n";
+      ofs << "key Enter\nkey " << strAnswer << "\n";
     }
     CScopedVariable faults("TELMORA_FAULTS", strRule.c_str());
     CScopedVariable script("TELMORA_INPUT_SCRIPT", strScript.c_str());
-    const INDEX iExit = tstRunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")});
+    const INDEX iExit = tstRunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Attended.ini")});
     fs::remove(strScript);
     return iExit;
   }
@@ -120,7 +133,8 @@ protected:
   }
 
   // Runs the uninstaller and waits for its copy in the temporary folder, which does the work and ends with
-  // the exit status: 0 when everything recorded went, 1 when something could not be removed.
+  // the exit status: 0 when everything recorded went (folders kept for the user's files included), 1 when
+  // something could not be removed.
   void Uninstall(int iExpectedStatus = 0) const {
     const AdoptedRun ar = tstRunAdoptingCopy([&] { return tstRunProgram(Prefix(g_strGame) + "/Bin/Uninstall.exe", {}); });
     EXPECT_EQ(ar.iExit, 0);
@@ -209,8 +223,8 @@ TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
 
   // A file of the user's in the game's folder.
   sit_tdPrefix.Write(std::string(g_strGame) + "/Saves/Slot1.sav", "the user's game");
-  // The game's folder, which holds the user's folder, cannot go.
-  Uninstall(1);
+  // The game's folder, which holds the user's folder, stays with it; the uninstallation succeeds all the same.
+  Uninstall();
   std::map<std::string, std::string> mapAfter = PrefixTree();
   // The user's file stays with its folder, and with the folders above it; nothing else of the game is left.
   const std::string strSave = std::string(g_strGame) + "/Saves/Slot1.sav";
@@ -258,8 +272,9 @@ TEST_F(SampleInstallTest, ASecondInstallOverTheFirstKeepsTheUsersFiles) {
   EXPECT_FALSE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.desktop")));
 }
 
-// A failure at an action of the list, answered with Abort: everything done is undone, and the prefix is as it
-// was before, byte for byte (but the registry keys that stay, empty).
+// A failure at an action of the list in an unattended run, which aborts without asking, and once answered
+// with Abort: everything done is undone, and the prefix is as it was before, byte for byte (but the registry
+// keys that stay, empty).
 TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
   // The registry files of a prefix are made at its first use.
   Install();
@@ -279,9 +294,11 @@ TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
       {"the record", "write:1:diskfull:*/Installation.dat.tmp"},
   };
   for (const auto &c : cases) {
-    EXPECT_EQ(InstallWithFault(c.strRule, "A"), 1) << c.strAction;
+    EXPECT_EQ(InstallWithFault(c.strRule), 1) << c.strAction;
     EXPECT_EQ(NormalTree(), mapBefore) << c.strAction;
   }
+  EXPECT_EQ(InstallWithFault("write:1:io:*/Levels/Level03/Level.wld", "A"), 1) << "answered";
+  EXPECT_EQ(NormalTree(), mapBefore) << "answered";
 }
 
 // Retry after the fault (which fires once): the copy runs again and the installation completes.
