@@ -9,6 +9,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/startup/CommandLine.h"
 #include "core/startup/StartupCommands.h"
+#include "engine/script/ConsoleShellConnection.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
@@ -410,9 +411,13 @@ void vmQueueCommandLineCommands() {
 void vmInstallStartupShell() {
   static const CStartupCommandShell s_scs = {&ShellExecute, &ShellSetErrorEcho, &ShellResetCommandModule};
   modSetStartupCommandShell(&s_scs);
+  vmInstallConsoleShell();
   vmQueueCommandLineCommands();
   // Commands that waited for the shell and are due now run at once.
   modRunStartupCommands();
 }
 
-void vmRemoveStartupShell() { modSetStartupCommandShell(nullptr); }
+void vmRemoveStartupShell() {
+  modSetStartupCommandShell(nullptr);
+  vmRemoveConsoleShell();
+}
