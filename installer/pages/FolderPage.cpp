@@ -6,6 +6,7 @@
 #include "core/meta/Registration.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/controls/BaseControl.h"
+#include "gui/controls/EditControl.h"
 #include "gui/core/NodeInterface.h"
 #include "installer/InstallerInstance.h"
 #include "installer/InstallerMessageBox.h"
@@ -28,10 +29,15 @@ void ShowWarning(const CString &strText) {
   insShowMessageBox("", strText, IDENT("Icon.Warning"), astrButtons, 0, 0);
 }
 
-// The folder in the system notation the user reads. Until the engine has its text box the folder shows in a
-// label and changes through Browse alone.
-void SetBoxText(IBaseControl *pibc, const CString &strText) { guiControlSetCaption(pibc, strText); }
-CString GetBoxText(IBaseControl *pibc) { return guiControlGetCaption(pibc); }
+// The text box's value, in the system notation the user reads and types; what the user typed is its text
+// until the page takes it.
+void SetBoxText(IBaseControl *pibc, const CString &strText) {
+  if (CEditControl *pec = guiGetEditControl(pibc)) pec->SetValueText(strText);
+}
+CString GetBoxText(IBaseControl *pibc) {
+  CEditControl *pec = guiGetEditControl(pibc);
+  return pec != nullptr ? pec->GetText() : CString();
+}
 
 ICaptionAugment *CaptionOf(IBaseControl *pibc) {
   CBaseControl *pbc = guiGetControl(pibc);
@@ -64,7 +70,7 @@ BOOL CInsDlgFolder::BuildControls() {
     pica->SetTextFlag16(TRUE);
   }
   const SLONG aslFolder[4] = {40, 100, GLUED - 120, 120};
-  dlg_pibcFolder = CreateControl(IDENT("Control.Label"), aslFolder, IDENT());
+  dlg_pibcFolder = CreateControl(IDENT("Control.TextBox"), aslFolder, IDENT());
   const SLONG aslBrowse[4] = {GLUED - 100, 100, GLUED - 20, 122};
   dlg_pibcBrowse = CreateControlEx("Control.Button", "", aslBrowse, strTranslate("VODOInstaller.Button.Browse=Browse"),
                                    "Execute event", static_cast<FDialogMethod>(&CInsDlgFolder::Browse));

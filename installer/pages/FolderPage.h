@@ -1,7 +1,6 @@
 #pragma once
-// CInsDlgFolder: the page on which the user chooses the installation folder. The folder shows in a box with
-// a Browse button beside it that opens the folder chooser (until the engine has its text box the box is a
-// label, and the folder changes through Browse alone); below stand the space the installation
+// CInsDlgFolder: the page on which the user chooses the installation folder. The folder shows in a text box
+// with a Browse button beside it that opens the folder chooser; below stand the space the installation
 // requires and the space free on the folder's volume, in red when it is too little. The global variable
 // "DestinationFolder", which the action list and the later pages use, follows what the page shows whenever
 // the typed folder is taken: by Browse, Next and Back.

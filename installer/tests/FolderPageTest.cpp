@@ -4,7 +4,11 @@
 // destination; Browse keeping the product's folder name below the folder chosen.
 
 #include "core/platform/FaultHook.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
 #include "gui/controls/BaseControl.h"
+#include "gui/augments/ActivationAugment.h"
+#include "gui/controls/EditControl.h"
 #include "gui/core/SkinPreferences.h"
 #include "installer/pages/FolderPage.h"
 #include "installer/tests/PagesGuiSupport.h"
@@ -15,6 +19,10 @@
 #include <vector>
 
 namespace {
+
+// Scan codes of the keys the user presses.
+constexpr INDEX SC_LEFT_CONTROL = 0x1D;
+constexpr INDEX SC_A = 0x1E;
 
 constexpr COLOR COL_RED = 0xFFFF0000;
 const SQUAD MB = 1048576;
@@ -51,7 +59,34 @@ protected:
     return pdf;
   }
   static std::string Caption(IBaseControl *pibc) { return guiControlGetCaption(pibc).ConstData(); }
-  static std::string Typed(CInsDlgFolder *pdf) { return guiControlGetCaption(pdf->dlg_pibcFolder).ConstData(); }
+  static std::string Typed(CInsDlgFolder *pdf) {
+    CEditControl *pec = guiGetEditControl(pdf->dlg_pibcFolder);
+    return pec != nullptr ? pec->GetText().ConstData() : "<no text box>";
+  }
+  static void Type(CInsDlgFolder *pdf, const std::string &strText) {
+    CEditControl *pec = guiGetEditControl(pdf->dlg_pibcFolder);
+    ASSERT_NE(pec, nullptr);
+    pec->SetText(strText.c_str());
+  }
+  // The user focuses the box, selects its text (Ctrl+A) and types over it, one key press a character.
+  void TypeOver(CInsDlgFolder *pdf, const std::string &strText) {
+    guiSetFocusedControl(guiGetControl(pdf->dlg_pibcFolder));
+    CWindowBackend &wb = sysGetWindowBackend();
+    const HostWindow hw = ipt_inst.GetMainWindow()->sw_hwHandle;
+    const auto Key = [&](INDEX iScan, BOOL bDown, const char *strText) {
+      wb.InjectKey(hw, iScan, bDown, strText);
+      PumpMessages();
+    };
+    Key(SC_LEFT_CONTROL, TRUE, "");
+    Key(SC_A, TRUE, "");
+    Key(SC_A, FALSE, "");
+    Key(SC_LEFT_CONTROL, FALSE, "");
+    for (const char ch : strText) {
+      Key(SC_A, TRUE, std::string(1, ch).c_str());
+      Key(SC_A, FALSE, "");
+    }
+    Settle();
+  }
   std::string Host(const std::string &strRelative) const { return gtf_tdPrefix.Path() + "/" + strRelative; }
 };
 
@@ -94,6 +129,63 @@ TEST_F(FolderPageTest, TheFreeSpaceOfTheFoldersVolumeIsRedWhenBelowTheRequiremen
   SaveScreen("FolderPage");
 }
 
+TEST_F(FolderPageTest, NextRefusesAFolderThatCannotBeTheDestinationWithAMessage) {
+  Set("DestinationFolder", "$C:/Big/Game/");
+  struct Case {
+    std::string strTyped;
+    const char *strMessage; // null: taken
+    const char *strDestination;
+  };
+  const Case aCases[] = {
+      {"", "Please enter the folder to install to.", "$C:/Big/Game/"},
+      {"C:\\", "Please choose a folder on the drive, not the drive itself.", "$C:/Big/Game/"},
+      {"/", "Please choose a folder on the drive, not the drive itself.", "$C:/Big/Game/"},
+      {Host("Big/Ga|me"), "A folder name cannot contain the character \"|\".", "$C:/Big/Game/"},
+      {"Game", "Please enter the full path of the folder, from its drive on.", "$C:/Big/Game/"},
+      // A folder on a volume without room is taken, so the page shows its space, but Next is refused.
+      {Host("Small/Game"), NOT_ENOUGH_SPACE, "$C:/Small/Game/"},
+      {Host("Exact/Game"), nullptr, "$C:/Exact/Game/"},
+      // A drive root chosen by its Windows name never yields a double slash.
+      {"C:\\Big\\\\Other\\", nullptr, "$C:/Big/Other/"},
+  };
+  for (const Case &c : aCases) {
+    CInsDlgFolder *pdf = Page();
+    ASSERT_NE(pdf, nullptr);
+    Type(pdf, c.strTyped);
+    CAnsweredQuestions aq({0});
+    EXPECT_EQ(pdf->CanGoNext(), c.strMessage == nullptr) << c.strTyped;
+    const std::vector<std::string> astrExpected =
+        c.strMessage == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.strMessage};
+    EXPECT_EQ(CAnsweredQuestions::Texts(), astrExpected) << c.strTyped;
+    EXPECT_EQ(Get("DestinationFolder"), c.strDestination) << c.strTyped;
+    Set("DestinationFolder", "$C:/Big/Game/");
+  }
+}
+
+TEST_F(FolderPageTest, BackTakesOnlyAFolderThatCanBeTheDestination) {
+  struct Case {
+    std::string strTyped;
+    const char *strDestination;
+  };
+  const Case aCases[] = {
+      {Host("Big/New"), "$C:/Big/New/"},
+      // Room plays no part in going back.
+      {Host("Small/New"), "$C:/Small/New/"},
+      {"", "$C:/Big/Game/"},
+      {"C:", "$C:/Big/Game/"},
+  };
+  for (const Case &c : aCases) {
+    Set("DestinationFolder", "$C:/Big/Game/");
+    CInsDlgFolder *pdf = Page();
+    ASSERT_NE(pdf, nullptr);
+    Type(pdf, c.strTyped);
+    CAnsweredQuestions aq({});
+    EXPECT_TRUE(pdf->OnGoBack());
+    EXPECT_TRUE(CAnsweredQuestions::Texts().empty());
+    EXPECT_EQ(Get("DestinationFolder"), c.strDestination) << c.strTyped;
+  }
+}
+
 TEST_F(FolderPageTest, EnterOnNextAsksAboutTheSpaceAndTheChoiceSurvivesBackAndNext) {
   // The page runs: Enter presses the focused Next, the volume has too little room and the real message box
   // asks; Enter answers it, and the page stays. Escape then asks the cancel question, which Escape answers
@@ -113,6 +205,39 @@ TEST_F(FolderPageTest, EnterOnNextAsksAboutTheSpaceAndTheChoiceSurvivesBackAndNe
   EXPECT_EQ(Typed(pdf), Host("Small/Game/"));
 }
 
+TEST_F(FolderPageTest, AFolderTypedInTheBoxIsTakenByNextAndBack) {
+  // The user selects the box's text, types a folder over it and leaves with the underlined letters; a folder
+  // that cannot be the destination is refused with its message and the page stays.
+  struct Case {
+    std::string strTyped;
+    const char *strKeys;
+    INDEX iResult;
+    const char *strMessage; // null: none asked
+    const char *strDestination;
+  };
+  const Case aCases[] = {
+      {Host("Big/Typed"), "key Left Alt + N\n", IDR_NEXT, nullptr, "$C:/Big/Typed/"},
+      {Host("Small/Typed"), "key Left Alt + B\n", IDR_BACK, nullptr, "$C:/Small/Typed/"},
+      // Refused: the page stays, and Back then leaves without taking the text.
+      {"C:\\", "key Left Alt + N\nidle\nkey Left Alt + B\n", IDR_BACK,
+       "Please choose a folder on the drive, not the drive itself.", "$C:/Big/Game/"},
+  };
+  for (const Case &c : aCases) {
+    Set("DestinationFolder", "$C:/Big/Game/");
+    CInsDlgFolder *pdf = Page();
+    ASSERT_NE(pdf, nullptr);
+    TypeOver(pdf, c.strTyped);
+    CAnsweredQuestions aq({0});
+    CInstallerDialog *pid = RunCurrentPage(c.strKeys);
+    ASSERT_NE(pid, nullptr);
+    EXPECT_EQ(pid->dlg_iResult, c.iResult) << c.strTyped;
+    const std::vector<std::string> astrExpected =
+        c.strMessage == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.strMessage};
+    EXPECT_EQ(CAnsweredQuestions::Texts(), astrExpected) << c.strTyped;
+    EXPECT_EQ(Get("DestinationFolder"), c.strDestination) << c.strTyped;
+  }
+}
+
 TEST_F(FolderPageTest, BrowseKeepsTheProductsFolderNameBelowTheFolderChosen) {
   gtf_tdPrefix.Write("Games/Other/x.txt", "x");
   Set("DestinationFolder", "$C:/Big/Game/");
@@ -123,8 +248,12 @@ TEST_F(FolderPageTest, BrowseKeepsTheProductsFolderNameBelowTheFolderChosen) {
   EXPECT_EQ(Get("DestinationFolder"), "$C:/Big/Game/");
   EXPECT_EQ(Typed(pdf), Host("Big/Game/"));
   // Escape leaves everything as it was.
+  Type(pdf, Host("Games/Other"));
   RunScripted("key Escape\n", [&] { pdf->Browse(nullptr); });
-  EXPECT_EQ(Get("DestinationFolder"), "$C:/Big/Game/");
+  // The typed folder was taken by Browse before the chooser opened; its leaf is "Other".
+  EXPECT_EQ(Get("DestinationFolder"), "$C:/Games/Other/");
+  RunScripted("key Enter\n", [&] { pdf->Browse(nullptr); });
+  EXPECT_EQ(Get("DestinationFolder"), "$C:/Games/Other/");
 }
 
 TEST_F(FolderPageTest, AWizardFromTheWelcomeToTheFinishByKeys) {
