@@ -33,4 +33,6 @@ public:
   // One callback at a time; null withdraws it.
   virtual void SetOutputCallback(FOutputCallback pfCallback, void *pUser) = 0;
   virtual void Disconnect() = 0;
+  // Deletes the client the way it was made; the console control calls it for the client it owns.
+  virtual void Destroy() = 0;
 };

@@ -103,6 +103,7 @@ public:
   void SendLine(const CString &strLine) override { cd_astrSent.push_back(strLine.ConstData()); }
   void SetOutputCallback(FOutputCallback, void *) override {}
   void Disconnect() override { cd_bConnected = FALSE; }
+  void Destroy() override {}
 };
 
 class ScriptEditControlTest : public CControlTest {
