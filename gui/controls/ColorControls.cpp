@@ -1,6 +1,7 @@
 #include "gui/controls/ColorControls.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/base/Formatter.h"
 #include "core/base/Memory.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
@@ -22,7 +23,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 MD_MODULE("EngineGui");
 
@@ -384,11 +384,7 @@ void CColorControl::StoreToData() {
 CString CColorControl::GetInfoTipText() const {
   CString str;
   str.PrintF("RGBA: %1,%2,%3,%4", cc_slR, cc_slG, cc_slB, cc_slA);
-  if (guiGetForceMDCodeNames()) {
-    char ach[16];
-    std::snprintf(ach, sizeof(ach), " (0x%08X)", unsigned(GetColor()));
-    str += ach;
-  }
+  if (guiGetForceMDCodeNames()) str += strPrintF(" (%1)", fmtSpec(ULONG(GetColor()), "#08X"));
   return str;
 }
 

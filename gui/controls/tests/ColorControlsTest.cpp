@@ -4,6 +4,7 @@
 #include "core/platform/WindowBackend.h"
 #include "gui/controls/tests/ControlTestSupport.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/GuiPreferences.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,22 @@ TEST_F(ColorControlsTest, TheSwatchOpensThePickerUnlessTheBoxTakesNoInput) {
     guiDestroyNode(pcc);
     StepUntilIdle();
   }
+}
+
+TEST_F(ColorControlsTest, WithCodeNamesShownTheTipAddsTheColoursHexValue) {
+  CColorControl *pcc = Make<CColorControl>("Control.Color", Box2l{0, 0, 60, 20});
+  pcc->SetColor(0x80FF4000);
+  EXPECT_STREQ(pcc->GetInfoTipText().ConstData(), "RGBA: 255,64,0,128");
+  CGuiPreferences *pgpActive = guiGetGuiPreferences();
+  CGuiPreferences *pgp = pgpActive;
+  if (pgp == nullptr) {
+    pgp = static_cast<CGuiPreferences *>(guiCreateGuiPreferences());
+    guiSetGuiPreferences(pgp);
+  }
+  pgp->gp_bForceMDCodeNames = TRUE;
+  EXPECT_STREQ(pcc->GetInfoTipText().ConstData(), "RGBA: 255,64,0,128 (0x80FF4000)");
+  pgp->gp_bForceMDCodeNames = FALSE;
+  if (pgpActive == nullptr) guiSetGuiPreferences(nullptr);
 }
 
 TEST_F(ColorControlsTest, PasteAfterCopyFromAnotherBoxGivesTheSameColourAlphaIncluded) {
