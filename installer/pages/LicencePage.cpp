@@ -6,7 +6,7 @@
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/controls/BaseControl.h"
-#include "gui/controls/ButtonControl.h"
+#include "gui/controls/RadioControl.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/NodeInterface.h"
 #include "installer/pages/LicenceText.h"
@@ -46,35 +46,46 @@ BOOL CInsDlgLicense::BuildControls() {
     if (piba != nullptr) IBackgroundAugment::SetColor(piba, IDENT("Color.White"));
   }
 
-  // The two answers, accept above decline, where the page's choice of two stands; the page decides which
-  // one stands pushed.
-  const FDialogMethod pfChoice = static_cast<FDialogMethod>(&CInsDlgLicense::OnChoice);
-  const SLONG aslAccept[4] = {40, GLUED - 40, GLUED - 40, GLUED - 26};
-  dlg_pibcAccept = CreateControlEx("Control.Button_Push", "", aslAccept,
-                                   strTranslate("VODOInstaller.AcceptLicense=I &accept the terms in the license agreement"),
-                                   "Execute event", pfChoice);
-  const SLONG aslDecline[4] = {40, GLUED - 24, GLUED - 40, GLUED - 10};
-  dlg_pibcDecline = CreateControlEx(
-      "Control.Button_Push", "", aslDecline,
-      strTranslate("VODOInstaller.DeclineLicense=I &do not accept the terms in the license agreement"), "Execute event",
-      pfChoice);
-  guiButtonSetManualPush(dlg_pibcAccept, TRUE);
-  guiButtonSetManualPush(dlg_pibcDecline, TRUE);
+  // The two answers, accept above decline, each standing for its value of "Accepted".
+  const SLONG aslRadio[4] = {40, GLUED - 40, GLUED - 40, GLUED - 10};
+  IRadioControl *pirc = IRadioControl::Create(guiGetNodeInterface(GetHost()), guiRectFromLegacyValues(aslRadio), IDENT());
+  dlg_pibcRadio = pirc;
+  if (pirc != nullptr) {
+    pirc->AddItem(strTranslate("VODOInstaller.AcceptLicense=I &accept the terms in the license agreement"), 1, IDENT());
+    pirc->AddItem(strTranslate("VODOInstaller.DeclineLicense=I &do not accept the terms in the license agreement"), 0,
+                  IDENT());
+    CreateSimpleEvent(pirc, IDENT("Message.SelectionChanged"),
+                      static_cast<FDialogMethod>(&CInsDlgLicense::OnSelectionChanged));
+  }
 
   dlg_bTextLoaded = LoadLicenseText(GetKey("LicenseFile"));
   // An agreement that could not be read cannot be accepted; no answer yet is no acceptance.
-  if (!dlg_bTextLoaded && dlg_pibcAccept != nullptr) guiDisableNode(dlg_pibcAccept->GetNode());
-  SetKey("Accepted", GetKey("Accepted").EqualsNoCase("1") && dlg_bTextLoaded ? "1" : "0");
-  UpdateChoice();
+  CRadioControl *prc = guiGetRadioControl(pirc);
+  if (!dlg_bTextLoaded && prc != nullptr && prc->rc_ariItems.Count() > 0) {
+    if (IRadioButton *pirb = prc->rc_ariItems[0].ri_hrbButton.Get()) guiDisableNode(pirb->GetNode());
+  }
+  const BOOL bAccepted = GetKey("Accepted").EqualsNoCase("1") && dlg_bTextLoaded;
+  SetKey("Accepted", bAccepted ? "1" : "0");
+  // Selecting may already run the handler, which writes the same answer back.
+  if (pirc != nullptr) pirc->Select(pirc->FindItemByValue(bAccepted ? 1 : 0));
+  UpdateNext();
   return TRUE;
 }
 
-INDEX CInsDlgLicense::OnChoice(CGuiObject *pgoSender) {
-  const BOOL bAccept = pgoSender != nullptr && pgoSender == guiGetControl(dlg_pibcAccept);
-  const BOOL bDecline = pgoSender != nullptr && pgoSender == guiGetControl(dlg_pibcDecline);
-  if (!bAccept && !bDecline) return TRUE;
-  SetKey("Accepted", bAccept && dlg_bTextLoaded ? "1" : "0");
-  UpdateChoice();
+INDEX CInsDlgLicense::OnSelectionChanged(CGuiObject *) {
+  IRadioControl *pirc = static_cast<IRadioControl *>(dlg_pibcRadio);
+  CRadioControl *prc = guiGetRadioControl(pirc);
+  if (prc == nullptr) return TRUE;
+  const INDEX iItem = prc->FindItem(prc->rc_idSelected);
+  const BOOL bAccept = iItem >= 0 && prc->rc_ariItems[iItem].ri_iValue == 1;
+  if (bAccept && !dlg_bTextLoaded) {
+    // The arrow keys reach a disabled button too: an agreement nobody could read is never accepted.
+    pirc->Select(pirc->FindItemByValue(0));
+    return TRUE;
+  }
+  // No selection at all is no acceptance either.
+  SetKey("Accepted", bAccept ? "1" : "0");
+  UpdateNext();
   return TRUE;
 }
 
@@ -85,18 +96,8 @@ BOOL CInsDlgLicense::LoadLicenseText(const CString &strFile) {
   return bLoaded;
 }
 
-void CInsDlgLicense::UpdateChoice() {
-  const BOOL bAccepted = dlg_bTextLoaded && GetKey("Accepted").EqualsNoCase("1");
-  if (dlg_pibcAccept != nullptr && dlg_pibcDecline != nullptr) {
-    if (bAccepted) {
-      guiButtonPush(dlg_pibcAccept);
-      guiButtonRelease(dlg_pibcDecline);
-    } else {
-      guiButtonRelease(dlg_pibcAccept);
-      guiButtonPush(dlg_pibcDecline);
-    }
-  }
-  if (bAccepted) {
+void CInsDlgLicense::UpdateNext() {
+  if (dlg_bTextLoaded && GetKey("Accepted").EqualsNoCase("1")) {
     UnlockNext();
   } else {
     LockNext();

@@ -9,7 +9,9 @@
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceStock.h"
 #include "core/resources/ResourceTypes.h"
+#include "core/resources/TGAFileType.h"
 #include "engine/gfx/DefaultFont.h"
+#include "engine/gfx/TextureService.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/dialogs/MessageBox.h"
@@ -45,6 +47,10 @@ void CInstallerPageTest::SetUp() {
   resCreateResourceTypeRegistry();
   resRegisterResourceFileType();
   fntRegisterFontType();
+  // The default style's images are TGA pictures read as textures, as the engine's start-up and its texture
+  // service make them readable in the program.
+  resCreateTGAFileType();
+  texRegisterTextureType();
   for (const FontCopy &fc : g_afcFonts) {
     const fs::path pathTo = fs::path(gtf_tdPrefix.Path()) / fc.fc_strInstaller;
     fs::create_directories(pathTo.parent_path());
@@ -64,6 +70,7 @@ void CInstallerPageTest::TearDown() {
   }
   guiClearFonts();
   for (CResourceFile *prf : resGetFiles()) memDeleteObject(prf);
+  texUnregisterTextureType();
   fntUnregisterFontType();
   resDeleteResourceTypeRegistry();
   sysStopWindowSystem();

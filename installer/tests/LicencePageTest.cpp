@@ -3,9 +3,10 @@
 // visits; the text in its white box; and a licence file that cannot be read shown as an error on the page
 // instead of ending the installer.
 
+#include "gui/augments/ActivationAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/controls/BaseControl.h"
-#include "gui/controls/ButtonControl.h"
+#include "gui/controls/RadioControl.h"
 #include "installer/pages/LicencePage.h"
 #include "installer/tests/PagesGuiSupport.h"
 
@@ -16,6 +17,7 @@
 namespace {
 
 constexpr COLOR COL_WHITE = 0xFFFFFFFF;
+constexpr COLOR COL_BLACK = 0xFF000000;
 
 class LicencePageTest : public CPagesTest {
 protected:
@@ -35,12 +37,28 @@ protected:
     return pdl;
   }
   static BOOL Enabled(IBaseControl *pibc) { return guiIsNodeEnabled(pibc->GetNode()); }
-  static BOOL Pushed(IBaseControl *pibc) {
-    CButtonControl *pbc = guiGetButtonControl(pibc);
-    return pbc != nullptr && (pbc->btc_bcfFlags & BCF_PUSHED) != 0;
+  static CRadioButton *Button(CInsDlgLicense *pdl, BOOL bAccept) {
+    CRadioControl *prc = guiGetRadioControl(pdl->dlg_pibcRadio);
+    if (prc == nullptr || prc->rc_ariItems.Count() != 2) return nullptr;
+    return static_cast<CRadioButton *>(IGuiObject::GetObject(prc->rc_ariItems[bAccept ? 0 : 1].ri_hrbButton.Get()));
   }
-  void Choose(IBaseControl *pibc) {
-    guiExecuteControl(pibc->GetNode());
+  // The button that is on: 1 accept, 0 decline, -1 none.
+  static INDEX Shown(CInsDlgLicense *pdl) {
+    CRadioButton *prbAccept = Button(pdl, TRUE);
+    CRadioButton *prbDecline = Button(pdl, FALSE);
+    if (prbAccept == nullptr || prbDecline == nullptr) return -2;
+    if (prbAccept->IsOn() && prbDecline->IsOn()) return -3;
+    return prbAccept->IsOn() ? 1 : prbDecline->IsOn() ? 0 : -1;
+  }
+  // The colour at the middle of a button's bullet: the bullet is 11 by 11, 3 pixels in from the button's
+  // left and centred in its 14 rows, so its middle is 8 across and 6 down.
+  COLOR BulletMiddle(CInsDlgLicense *pdl, BOOL bAccept) {
+    const Box2l box = WindowBox(Button(pdl, bAccept));
+    return WindowPixel(box.x0 + 8, box.y0 + 6);
+  }
+  // A click or the accelerator of a button: it asks its radio control for the selection.
+  void Choose(CInsDlgLicense *pdl, BOOL bAccept) {
+    Button(pdl, bAccept)->OnAccelerate();
     Settle();
   }
 };
@@ -54,8 +72,7 @@ TEST_F(LicencePageTest, NextIsLockedUntilTheAgreementIsAcceptedAtEveryChange) {
   // No answer yet is a decline.
   EXPECT_EQ(Get("Licence.Accepted"), "0");
   EXPECT_FALSE(Enabled(pdl->dlg_pibcNext));
-  EXPECT_TRUE(Pushed(pdl->dlg_pibcDecline));
-  EXPECT_FALSE(Pushed(pdl->dlg_pibcAccept));
+  EXPECT_EQ(Shown(pdl), 0);
   EXPECT_TRUE(BoxHasColor(WindowBox(pdl->dlg_pibcLicenseText), COL_WHITE));
   SaveScreen("LicencePage");
 
@@ -66,11 +83,12 @@ TEST_F(LicencePageTest, NextIsLockedUntilTheAgreementIsAcceptedAtEveryChange) {
   };
   const Step aSteps[] = {{TRUE, "1", TRUE}, {TRUE, "1", TRUE}, {FALSE, "0", FALSE}, {TRUE, "1", TRUE}};
   for (const Step &s : aSteps) {
-    Choose(s.bAccept ? pdl->dlg_pibcAccept : pdl->dlg_pibcDecline);
+    Choose(pdl, s.bAccept);
     EXPECT_EQ(Get("Licence.Accepted"), s.strAccepted);
     EXPECT_EQ(Enabled(pdl->dlg_pibcNext), s.bNext);
-    EXPECT_EQ(Pushed(pdl->dlg_pibcAccept), s.bAccept);
-    EXPECT_EQ(Pushed(pdl->dlg_pibcDecline), !s.bAccept);
+    EXPECT_EQ(Shown(pdl), s.bAccept ? 1 : 0);
+    EXPECT_EQ(BulletMiddle(pdl, TRUE), s.bAccept ? COL_BLACK : COL_WHITE);
+    EXPECT_EQ(BulletMiddle(pdl, FALSE), s.bAccept ? COL_WHITE : COL_BLACK);
   }
   SaveScreen("LicencePage_Accepted");
 }
@@ -86,7 +104,7 @@ TEST_F(LicencePageTest, TheAnswerSurvivesBackAndNextAndEnterGoesOnOnceAccepted) 
     CInsDlgLicense *pdl = Page();
     ASSERT_NE(pdl, nullptr);
     EXPECT_EQ(Enabled(pdl->dlg_pibcNext), c.bNext) << c.strAccepted;
-    EXPECT_EQ(Pushed(pdl->dlg_pibcAccept), c.bNext) << c.strAccepted;
+    EXPECT_EQ(Shown(pdl), c.bNext ? 1 : 0) << c.strAccepted;
   }
   // Accepted, Enter presses the focused Next.
   Set("Licence.Accepted", "1");
@@ -109,13 +127,19 @@ TEST_F(LicencePageTest, AnUnreadableLicenceIsShownOnThePageAndCannotBeAccepted) 
   // An earlier acceptance does not hold for a text that cannot be read.
   EXPECT_EQ(Get("Licence.Accepted"), "0");
   EXPECT_FALSE(Enabled(pdl->dlg_pibcNext));
-  EXPECT_FALSE(Enabled(pdl->dlg_pibcAccept));
-  Choose(pdl->dlg_pibcAccept);
+  ASSERT_NE(Button(pdl, TRUE), nullptr);
+  EXPECT_FALSE(guiIsNodeEnabled(Button(pdl, TRUE)));
+  EXPECT_EQ(Shown(pdl), 0);
+  Choose(pdl, TRUE);
   EXPECT_EQ(Get("Licence.Accepted"), "0");
+  EXPECT_EQ(Shown(pdl), 0);
   EXPECT_FALSE(Enabled(pdl->dlg_pibcNext));
   SaveScreen("LicencePage_Unreadable");
-  // The page still runs: the user can go back or cancel.
-  CInstallerDialog *pid = RunCurrentPage("key Escape\n");
+  // The page still runs: the user can go back or cancel. Home in the focused radio control, which the
+  // control does not stop at a disabled button, does not accept it either.
+  guiSetFocusedControl(guiGetControl(pdl->dlg_pibcRadio));
+  CInstallerDialog *pid = RunCurrentPage("key Home\nidle\nkey Escape\n");
+  EXPECT_EQ(Get("Licence.Accepted"), "0");
   ASSERT_NE(pid, nullptr);
   EXPECT_EQ(pid->dlg_iResult, IDR_CANCELLED);
 }

@@ -136,7 +136,7 @@ CPicture DrawCursors() {
 struct CIconShape {
   PIX is_x, is_y, is_w, is_h;
   INDEX is_iShape; // 0 triangle down, 1 up, 2 right, 3 left, 4 cross, 5 frame, 6 check, 7 plus, 8 minus,
-                   // 9 circle, 10 filled box
+                   // 9 circle, 10 filled box, 11 radio bullet off, 12 radio bullet on
   COLOR is_col;
 };
 
@@ -157,7 +157,7 @@ CPicture DrawIcons() {
       {96, 64, 16, 16, 9, 0xFFE02020}, {112, 64, 16, 16, 10, 0xFF2060FF}, {0, 80, 16, 16, 9, BLACK},
       {16, 80, 12, 12, 5, BLACK},  {28, 80, 12, 12, 1, BLACK},  {40, 80, 12, 12, 7, BLACK}, {52, 80, 12, 12, 3, BLACK},
       {64, 80, 12, 12, 2, BLACK},  {76, 80, 12, 12, 9, BLACK},  {88, 80, 12, 12, 8, BLACK}, {100, 80, 12, 12, 9, GRAY},
-      {112, 80, 12, 12, 10, 0xFFFFC000},
+      {112, 80, 12, 12, 10, 0xFFFFC000}, {99, 35, 11, 11, 12, BLACK}, {115, 35, 11, 11, 11, BLACK},
   };
   for (const CIconShape &is : ais) {
     const PIX x = is.is_x, y = is.is_y, w = is.is_w, h = is.is_h;
@@ -182,6 +182,13 @@ CPicture DrawIcons() {
       pic.Fill(x + 2, y + h / 2, x + w - 2, y + h / 2 + 1, is.is_col);
       break;
     case 9: pic.Disc(x + w / 2, y + h / 2, std::min(w, h) / 2 - 1, is.is_col); break;
+    case 11:
+    case 12:
+      // A white hollow in a grey ring, with a dot in the middle when chosen.
+      pic.Disc(x + w / 2, y + h / 2, w / 2, WHITE);
+      pic.Ring(x + w / 2, y + h / 2, w / 2, GRAY);
+      if (is.is_iShape == 12) pic.Disc(x + w / 2, y + h / 2, w / 2 - 3, is.is_col);
+      break;
     default: pic.Fill(x + 1, y + 1, x + w - 1, y + h - 1, is.is_col); pic.Frame(x, y, x + w, y + h, BLACK); break;
     }
   }
