@@ -109,6 +109,19 @@ CString ScriptLineList::GetLine(INDEX i) const {
   return sll_astrLines[((i % ct) + ct) % ct];
 }
 
+void ScriptLineList::Load(const CString &strFileName) {
+  if (!filFileExists(strFileName)) return;
+  try {
+    CStream strm;
+    strm.Open(strFileName, "r");
+    strm.UseUTF8Encoding();
+    // AddLine keeps the limit, so a file of any length leaves at most the newest lines.
+    while (strm.GetPos() < strm.GetSize()) AddLine(strm.GetLine());
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
 void ScriptLineList::Save(const CString &strFileName) const {
   // The new contents go to a file of their own first: an error while writing leaves the old list whole.
   const CString strTemp = strFileName + ".tmp";
@@ -160,6 +173,14 @@ BOOL CScriptEditControl::SetListName(const CString &strName) {
     return FALSE;
   }
   sec_strListName = strName;
+  // The lines of earlier sessions come first; what this control holds already is newer.
+  ScriptLineList sllHistory, sllFavorites;
+  sllHistory.Load(GetListFileName("History"));
+  sllFavorites.Load(GetListFileName("Favorites"));
+  for (INDEX i = 0; i < sec_sllHistory.Count(); i++) sllHistory.AddLine(sec_sllHistory.sll_astrLines[i]);
+  for (INDEX i = 0; i < sec_sllFavorites.Count(); i++) sllFavorites.AddLine(sec_sllFavorites.sll_astrLines[i]);
+  sec_sllHistory.sll_astrLines = sllHistory.sll_astrLines;
+  sec_sllFavorites.sll_astrLines = sllFavorites.sll_astrLines;
   return TRUE;
 }
 

@@ -35,6 +35,9 @@ struct ScriptLineList {
   INDEX Count() const { return sll_astrLines.Count(); }
   void RemoveLine(INDEX i) { sll_astrLines.Delete(i); }
   void Clear() { sll_astrLines.Clear(); }
+  // Adds the lines of a file written by Save, oldest first; a missing file adds nothing, an unreadable one is
+  // logged.
+  void Load(const CString &strFileName);
   // Writes the lines to a temporary file beside the file and renames it over the file; an error is logged
   // and leaves the old file as it was.
   void Save(const CString &strFileName) const;
@@ -66,8 +69,9 @@ public:
 
   // The client that lines are sent through (not owned; null: the local shell).
   void SetClient(CRemoteConsoleClient *prcc) { sec_prcClient = prcc; }
-  // The name that sets the control's files apart. A name that is not a plain token (letters, digits, "_"
-  // and "-") is refused with a warning and leaves the control without files. FALSE when refused.
+  // The name that sets the control's files apart; the lists saved under it before are read back, older than
+  // the lines the control holds. A name that is not a plain token (letters, digits, "_" and "-") is refused
+  // with a warning and leaves the control without files. FALSE when refused.
   BOOL SetListName(const CString &strName);
   // "<profile folder>Console/<kind>_<list name>.txt", or "" without a profile folder or list name.
   CString GetListFileName(const char *strKind) const;

@@ -409,6 +409,23 @@ TEST_F(ScriptEditFilesTest, TerminationSavesBothListsAsCrLfLinesUnderTheProfile)
   EXPECT_EQ(gtf_tdPrefix.Read(FAVORITES), "print 1\r\n");
 }
 
+TEST_F(ScriptEditFilesTest, TheListsOfAnEarlierSessionAreReadBackWithTheListName) {
+  gtf_tdPrefix.Write(HISTORY, "print 1\r\n  set x  \r\n\r\nprint 2\r\n");
+  gtf_tdPrefix.Write(FAVORITES, "quit\r\n");
+  CScriptEditControl *psec = Make();
+  Send("print 1");
+  ASSERT_TRUE(psec->SetListName("Main"));
+  // The file's lines, trimmed and without the empty one, then the line of this session as the newest.
+  std::vector<std::string> astr;
+  for (INDEX i = 0; i < psec->sec_sllHistory.Count(); i++) astr.push_back(psec->sec_sllHistory.GetLine(i).ConstData());
+  EXPECT_EQ(astr, (std::vector<std::string>{"set x", "print 2", "print 1"}));
+  EXPECT_EQ(psec->sec_sllFavorites.FindLine("quit"), 0);
+  Key(SC_UP);
+  EXPECT_EQ(Text(psec), "print 1");
+  Key(SC_UP);
+  EXPECT_EQ(Text(psec), "print 2");
+}
+
 TEST_F(ScriptEditFilesTest, AListNameThatIsNoPlainTokenIsRefusedAndWritesNoFile) {
   for (const char *strName : {"../Main", "a/b", "a\\b", "..", "", "x.txt", "Main "}) {
     CScriptEditControl *psec = Make();
