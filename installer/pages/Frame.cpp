@@ -5,6 +5,7 @@
 #include "gui/augments/CaptionAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/CheckBoxControl.h"
+#include "gui/controls/RadioControl.h"
 #include "core/base/Formatter.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/FlatControlApi.h"
@@ -21,12 +22,17 @@ MD_BEGIN_CLASS(CInsDlgLogo, CInsDlgWizard, 1, MDO_CREATABLE)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CInsDlgCheckBoxes, CInsDlgCommon, 1, MDO_CREATABLE)
 MD_END_CLASS();
+MD_BEGIN_CLASS(CInsDlgRadioChoice, CInsDlgLogo, 1, MDO_CREATABLE)
+MD_END_CLASS();
 
 namespace {
 
 constexpr SLONG HEADER_HEIGHT = 60;
 constexpr SLONG SMALL_LOGO_WIDTH = 100;
 constexpr SLONG LARGE_LOGO_WIDTH = 163;
+constexpr INDEX MAX_RADIO_CHOICES = 10;
+constexpr SLONG RADIO_ROW_HEIGHT = 15;
+constexpr SLONG RADIO_MARGIN = 10; // between the radio buttons and the button strip
 
 CGNodeRect Rect(const CGNodeCoord &gncLeft, const CGNodeCoord &gncTop, const CGNodeCoord &gncRight,
                 const CGNodeCoord &gncBottom) {
@@ -186,5 +192,39 @@ BOOL CInsDlgCheckBoxes::BuildControls() {
 
 INDEX CInsDlgCheckBoxes::OnStateChanged(CGuiObject *pgoSender) {
   insStoreCheckBoxState(*this, dlg_apibcCheckBoxes, pgoSender);
+  return TRUE;
+}
+
+BOOL CInsDlgRadioChoice::BuildControls() {
+  // The logo page's own check boxes come too; a radio page normally sets no "Value%1" for them.
+  if (!CInsDlgLogo::BuildControls()) return FALSE;
+  if (dlg_pibcHolder == nullptr) return TRUE;
+  INDEX ctChoices = 0;
+  while (ctChoices < MAX_RADIO_CHOICES && !GetKey(strPrintF("Choice%1", ctChoices)).IsEmpty()) ctChoices++;
+
+  // As many rows as choices, standing on a margin above the bottom of the area.
+  IRadioControl *pirc = IRadioControl::Create(
+      guiGetNodeInterface(dlg_pibcHolder->GetNode()),
+      Rect(CGNCFixed(40), CGNCGlued(RADIO_ROW_HEIGHT * ctChoices + RADIO_MARGIN), CGNCGlued(40), CGNCGlued(RADIO_MARGIN)),
+      IDENT());
+  dlg_pibcRadio = pirc;
+  if (pirc == nullptr) return TRUE;
+  guiMoveNodeInOrder(pirc->GetNode(), GUI_ORDER_FRONT);
+  for (INDEX i = 0; i < ctChoices; i++) pirc->AddItem(GetKey(strPrintF("Choice%1", i)), i, IDENT());
+
+  INDEX iSelected = 0;
+  if (strScanF(GetKey("SelectedChoice"), "%1", &iSelected) < 0) iSelected = 0;
+  // A number that names no button chooses none (the control reports the missing value).
+  pirc->Select(pirc->FindItemByValue(iSelected));
+  CreateSimpleEvent(pirc, IDENT("Message.SelectionChanged"),
+                    static_cast<FDialogMethod>(&CInsDlgRadioChoice::OnSelectionChanged));
+  return TRUE;
+}
+
+INDEX CInsDlgRadioChoice::OnSelectionChanged(CGuiObject *) {
+  CRadioControl *prc = guiGetRadioControl(dlg_pibcRadio);
+  if (prc == nullptr) return TRUE;
+  const INDEX iItem = prc->FindItem(prc->rc_idSelected);
+  if (iItem >= 0) SetKey("SelectedChoice", strPrintF("%1", prc->rc_ariItems[iItem].ri_iValue));
   return TRUE;
 }

@@ -51,6 +51,20 @@ public:
   CStaticStackArray<IBaseControl *> dlg_apibcCheckBoxes;
 };
 
+// A logo page with a column of radio buttons at the bottom of the area right of the logo: one for each of the
+// keys "Choice0" to "Choice9" up to the first empty one (captions not expanded), standing for the values 0,
+// 1, ...; the page key "SelectedChoice" names the one chosen (0 when empty or not a number; a number that
+// names no button chooses none) and follows the user's choice.
+class CInsDlgRadioChoice : public CInsDlgLogo {
+  MD_DECLARE_CLASS(CInsDlgRadioChoice)
+public:
+  BOOL BuildControls() override;
+  // The radio control's "Message.SelectionChanged": the chosen button's number into "SelectedChoice".
+  INDEX OnSelectionChanged(CGuiObject *pgoSender);
+
+  IBaseControl *dlg_pibcRadio = nullptr;
+};
+
 // A control of the kind under the parent (the toolkit's creation order); null, reported, when the kind is
 // missing or makes no control.
 IBaseControl *insCreateControl(CGuiNode *pgnParent, IDENT idKind, const CGNodeRect &rc);

@@ -86,6 +86,28 @@ TEST_F(FramePageTest, TheLogoPageHasNoHeaderAndKeepsTheButtonStrip) {
   EXPECT_EQ(WindowPixel(400, 58), WindowPixel(400, 100)) << "no header separator";
 }
 
+TEST_F(FramePageTest, TheLogoPagesAreaRightOfTheLogoHasTheBackgroundItsKeyNames) {
+  // A point right of the logo, below the title and clear of the explanation's (empty) text.
+  const COLOR colBody = guiGetColor(IDENT("Color.Back_Normal"));
+  struct Case {
+    const char *strKey;
+    COLOR col;
+  };
+  const Case cases[] = {{"", COL_WHITE}, {"NONE", colBody}, {"none", colBody}, {"Color.Red", 0xFFFF0000}};
+  INDEX iPage = 0;
+  for (const Case &c : cases) {
+    const std::string strPage = "L" + std::to_string(iPage++);
+    Set((strPage + ".BackgroundColor").c_str(), c.strKey);
+    ASSERT_NE(Frame(strPage.c_str(), "CInsDlgLogo"), nullptr) << c.strKey;
+    Settle();
+    if (c.strKey[0] == 0) SaveScreen("FramePageTest.LogoPage_White");
+    EXPECT_EQ(WindowPixel(400, 200), c.col) << c.strKey;
+    EXPECT_EQ(WindowPixel(170, 300), c.col) << c.strKey;
+    // The logo column keeps the window's background.
+    EXPECT_EQ(WindowPixel(80, 200), colBody) << c.strKey;
+  }
+}
+
 TEST_F(FramePageTest, CheckBoxesComeFromTheChoicesAndWriteTheirValuesBack) {
   struct Case {
     const char *strWhat;
