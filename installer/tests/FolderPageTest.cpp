@@ -284,3 +284,43 @@ TEST_F(FolderPageTest, AWizardFromTheWelcomeToTheFinishByKeys) {
   EXPECT_EQ(Get("Licence.Accepted"), "1");
   EXPECT_EQ(Get("DestinationFolder"), "$C:/Exact/Game/");
 }
+
+TEST_F(FolderPageTest, AWizardThroughTheChoicePagesKeepsTheChoicesAcrossBackAndNext) {
+  // Welcome -> Licence -> Folder -> check boxes -> radio choice -> Finish by keys: the underlined letter
+  // chooses the radio button (the check box control takes no keys of its own); going back from the radio page
+  // to the check boxes and on again finds every choice as it was left.
+  gtf_tdPrefix.Write("License_ENU.txt", "TERMS");
+  const std::vector<std::pair<const char *, const char *>> aKeys = {
+      {"Welcome.Class", "CInsDlgLogo"},       {"Welcome.Next", "Licence"},
+      {"Licence.Class", "CInsDlgLicense"},    {"Licence.Next", "Folder"},      {"Licence.Back", "Welcome"},
+      {"Licence.LicenseFile", "License_ENU.txt"},
+      {"Folder.Back", "Licence"},             {"Folder.Next", "Choices"},
+      {"Choices.Class", "CInsDlgCheckBoxes"}, {"Choices.Next", "Mode"},        {"Choices.Back", "Folder"},
+      {"Choices.Choice0", "&Shortcuts"},      {"Choices.Value0", "0"},
+      {"Choices.Choice1", "&Read me"},        {"Choices.Value1", "1"},
+      {"Mode.Class", "CInsDlgRadioChoice"},   {"Mode.Next", "Finish"},         {"Mode.Back", "Choices"},
+      {"Mode.Choice0", "&Full"},              {"Mode.Choice1", "&Minimal"},
+      {"Finish.Class", "CInsDlgLogo"},        {"Finish.NextAsFinish", "FINISH"}, {"Finish.Back", "Mode"},
+      {"DestinationFolder", "$C:/Exact/Game/"},
+  };
+  for (const auto &key : aKeys) Set(key.first, key.second);
+  ipt_inst.CreateDialog("Welcome");
+  const std::string strScript = "key Enter\nidle\n"                          // Welcome -> Licence
+                                "key Left Alt + A\nidle\nkey Enter\nidle\n"  // accepted -> Folder
+                                "key Enter\nidle\n"                          // enough room -> Choices
+                                "key Left Alt + N\nidle\n"                   // -> Mode
+                                "key Left Alt + M\nidle\n"                   // minimal chosen
+                                "key Left Alt + B\nidle\n"                   // back to Choices
+                                "save " + ScreenPath("Wizard_ChoicesAgain") + "\n"
+                                "key Left Alt + N\nidle\n"                   // -> Mode again
+                                "save " + ScreenPath("Wizard_ModeAgain") + "\n"
+                                "key Left Alt + N\nidle\n"                   // -> Finish
+                                "key Enter\n";                                // Finish
+  CAnsweredQuestions aq({});
+  EXPECT_EQ(RunPagesWithScript(strScript), IDR_FINISH);
+  EXPECT_TRUE(CAnsweredQuestions::Texts().empty());
+  EXPECT_EQ(Get("Licence.Accepted"), "1");
+  EXPECT_EQ(Get("Choices.Value0"), "0");
+  EXPECT_EQ(Get("Choices.Value1"), "1");
+  EXPECT_EQ(Get("Mode.SelectedChoice"), "1");
+}
