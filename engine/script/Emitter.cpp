@@ -9,6 +9,7 @@ namespace {
 // Grows the used count of the code by the bytes an emission adds, reallocating to the next multiple of the
 // grow step above it, and makes sure the cursor's bytes exist.
 void GrowCode(ULONG ctBytes) {
+  vm_pscmCurrent->scm_ulCodeVersion++;
   CStaticStackArray<UBYTE> &aub = vm_pscmCurrent->scm_aubCode;
   INDEX ctUsed = aub.ssa_ctUsed + INDEX(ctBytes);
   if (INDEX(vm_ulIP + ctBytes) > ctUsed) ctUsed = INDEX(vm_ulIP + ctBytes);
@@ -43,6 +44,7 @@ BOOL scrEmitOpcode(UWORD uwOpcode, ULONG ulReserve) {
 
 void scrSetOperandMode(UBYTE ubOperand, UBYTE ubMode) {
   if (ubOperand >= 4) return;
+  vm_pscmCurrent->scm_ulCodeVersion++;
   UBYTE *pub = vm_pscmCurrent->scm_aubCode.ssa_pElements + vm_ulModeWord;
   UWORD uw = vmi::Load<UWORD>(pub);
   uw = UWORD((uw & ~(0xF << (4 * ubOperand))) | ((ubMode & 0xF) << (4 * ubOperand)));

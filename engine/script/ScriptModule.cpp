@@ -94,6 +94,7 @@ CScriptModule::~CScriptModule() {
   scrRemoveCompiledFiles(this);
   ReleaseDeclarations();
   if (vm_pscmCurrent == this) vm_pscmCurrent = nullptr;
+  vmi::FreeDecodedCode(scm_pvdcDecoded);
 }
 
 void CScriptModule::ReleaseDeclarations() {
@@ -452,6 +453,7 @@ CCheckpoint *scrAddCheckpoint(CCompiledFileInfo *pcfi, ULONG ulCodeOffset) {
   pcp->cp_iCodeOffset = INDEX(ulCodeOffset);
   pcp->cp_uwOpcode = vmi::Load<UWORD>(aub.ssa_pElements + ulCodeOffset);
   vmi::Store<UWORD>(aub.ssa_pElements + ulCodeOffset, UWORD(OP_CHECKPOINT));
+  pcfi->cfi_pscmModule->scm_ulCodeVersion++;
   scrGetCheckpoints().Push(pcp);
   return pcp;
 }
@@ -462,6 +464,7 @@ void scrRemoveCheckpoint(CCheckpoint *pcp) {
     if (acp[i] != pcp) continue;
     CStaticStackArray<UBYTE> &aub = pcp->cp_pcfiFile->cfi_pscmModule->scm_aubCode;
     vmi::Store<UWORD>(aub.ssa_pElements + pcp->cp_iCodeOffset, pcp->cp_uwOpcode);
+    pcp->cp_pcfiFile->cfi_pscmModule->scm_ulCodeVersion++;
     acp.Delete(i);
     memDelete(pcp);
     return;

@@ -12,6 +12,10 @@
 #include "core/meta/Globals.h"
 #include "core/resources/Module.h"
 
+namespace vmi {
+struct CVmDecodedCode;
+}
+
 // One line record: the first instruction of a compiled statement.
 struct CScriptLineRecord {
   INDEX lr_iSource; // index into scm_astrSources
@@ -70,6 +74,10 @@ public:
   UBYTE scm_aubExportedHash[16];
   CStaticStackArray<CDataType *> scm_adtNumberedTypes;
   CStaticStackArray<CMetaGlobal *> scm_amgNumberedInstances;
+  // Raised by every writer of code bytes (the emitter, checkpoints, loading): the machine's decoded form of
+  // the code (made on the first run, owned here) is made again when it changes.
+  ULONG scm_ulCodeVersion = 0;
+  vmi::CVmDecodedCode *scm_pvdcDecoded = nullptr;
 
   CScriptModule();
   ~CScriptModule() override;

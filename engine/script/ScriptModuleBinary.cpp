@@ -950,6 +950,7 @@ BOOL CBinaryReader::Read() {
       aub.Push(ub);
   };
   bytes("CODE", scm.scm_aubCode);
+  scm.scm_ulCodeVersion++;
   bytes("CNST", scm.scm_aubData);
   br_strm.ExpectID("CSTR");
   for (ULONG i = 0, ct = Count("string"); i < ct; i++)

@@ -313,6 +313,13 @@ inline void Dispatch(UWORD uwOpcode) {
   }
 }
 
+// One instruction at vm_ulIP through the byte-code decoder, counted in the profile like the decoded ones.
+void RunByteCodeInstruction() {
+  UWORD uwOpcode;
+  vmFetchOpcode(uwOpcode);
+  Dispatch(uwOpcode);
+}
+
 } // namespace
 
 void vmExecuteInstruction() {
@@ -337,38 +344,63 @@ BOOL vmExecute() {
   BOOL bOK = TRUE;
   // The sample count is kept wide here and added once: a FLOAT stops counting in ones past 2^24.
   SQUAD ctSamples = 0;
-  vmi::CVmRun r;
-  r.Load();
-  // Threaded dispatch: every handler ends with a jump of its own to the next handler, which the processor
-  // predicts per handler rather than at one shared jump.
-  static void *s_apLabels[VM_OPCODE_COUNT];
+  // Threaded dispatch over the decoded form: every handler ends with a jump of its own to the handler of the
+  // next decoded instruction, which the processor predicts per handler rather than at one shared jump.
+  static const void *s_apFast[VM_OPCODE_COUNT];
+  static vmi::CVmLabels s_vl;
   static bool s_bLabels = false;
   if (!s_bLabels) {
-    for (void *&pLabel : s_apLabels) pLabel = &&l_invalid;
-#define VM_OPCODE_LABEL_(iNumber, Name, Handler, ctOperands, strOperands, strEffect) s_apLabels[iNumber] = &&l_##Name;
+    for (const void *&pLabel : s_apFast) pLabel = nullptr;
+#define VM_OPCODE_LABEL_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                          \
+  s_apFast[iNumber] = vmIsInline##Handler ? &&l_##Name : nullptr;
     VM_OPCODE_TABLE(VM_OPCODE_LABEL_)
 #undef VM_OPCODE_LABEL_
+    s_vl.vl_apFast = s_apFast;
+    s_vl.vl_pRaw = &&l_raw;
     s_bLabels = true;
   }
-  UWORD uwOpcode = 0;
+  vmi::CVmInsn insnRaw = {};
+  insnRaw.vi_pLabel = &&l_raw;
+  vmi::CVmFastRun r;
+  r.r_pinsnRaw = &insnRaw;
+  r.r_pvl = &s_vl;
+  r.r_pinsn = &insnRaw;
+  r.r_bJumped = false;
   try {
+    r.Load();
 #define VM_NEXT_()                                                                                            \
-  if (r.r_bStop || r.r_ulIP >= r.r_ulCodeSize) goto l_done;                                                  \
   ctSamples++;                                                                                               \
-  r.Fetch(uwOpcode);                                                                                         \
-  goto *(uwOpcode < VM_OPCODE_COUNT ? s_apLabels[uwOpcode] : &&l_invalid)
+  r.r_pinsn = r.Next();                                                                                      \
+  r.r_bJumped = false;                                                                                       \
+  r.r_iOperand = 0;                                                                                          \
+  goto *r.r_pinsn->vi_pLabel
     VM_NEXT_();
 #define VM_OPCODE_BODY_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                           \
-  l_##Name : vmOp##Handler(r);                                                                               \
-  VM_NEXT_();
+  l_##Name : if constexpr (vmIsInline##Handler) {                                                            \
+    vmOp##Handler(r);                                                                                        \
+    if (r.r_bStop) goto l_done;                                                                              \
+    VM_NEXT_();                                                                                              \
+  }                                                                                                          \
+  else goto l_raw;
     VM_OPCODE_TABLE(VM_OPCODE_BODY_)
 #undef VM_OPCODE_BODY_
+  l_raw:
+    // An instruction that the decoded form does not take, or a code offset it does not know: one instruction
+    // through the byte-code decoder, then on from wherever it left the instruction pointer.
+    r.Save();
+    vm_ulIP = r.r_pinsn->vi_ulAt;
+    if (vm_ulIP >= ULONG(vm_pscmCurrent->scm_aubCode.ssa_ctUsed)) {
+      ctSamples--; // the end of the code is no instruction
+      goto l_end;
+    }
+    RunByteCodeInstruction();
+    if (vm_bStop || vm_bSuspend) goto l_end;
+    r.Load();
+    VM_NEXT_();
 #undef VM_NEXT_
-  l_invalid:
-    r.Save();
-    ThrowNoHandler(uwOpcode);
   l_done:
-    r.Save();
+    r.SaveBetween();
+  l_end:;
   } catch (const CException &ex) {
     conError("%1\n", ex.GetMessage());
     vmDumpScriptStack();

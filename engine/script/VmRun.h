@@ -182,6 +182,17 @@ struct CVmRun {
     r_slSP -= ctSlot;
     return r_pubStack + r_slSP;
   }
+
+  // Distances count from the end of the instruction; a target outside the code ends the run when it is
+  // fetched.
+  VM_INLINE void Branch(SLONG slDistance) { r_ulIP += ULONG(slDistance); }
+  VM_INLINE void ReturnTo(ULONG ulIP) { r_ulIP = ulIP; }
+  // Script call of a code offset: this and the return pointer go on the stack.
+  VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
+    vmi::Store<UBYTE *>(Push(VM_SLOT), pubObject);
+    vmi::Store<UQUAD>(Push(VM_SLOT), UQUAD(r_ulIP));
+    r_ulIP = ULONG(iCodeOffset);
+  }
 };
 
 } // namespace vmi

@@ -1,0 +1,231 @@
+#pragma once
+// The decoded form of a module's code, made once when the module is first run after its code changed, and
+// the run's registers over it.
+//
+// Decoding walks the code from its start, instruction after instruction, and records for each one the
+// handler to jump to and each operand already resolved: a frame offset, an absolute address (module data,
+// string and identifier table entries, their bounds checked here once), or a frame slot holding a pointer.
+// What stays dynamic is checked when the instruction runs: the frame pointer moves, so frame offsets are
+// still checked against the stack; the data left behind an address is checked against the operand's width;
+// pointers read from frames are checked for null. An instruction whose operands do not fit that form (globals,
+// frame-relative offsets, bad modes, operands past the code), an opcode whose handler lives out of line, and
+// any code offset that the walk did not reach run through the byte-code decoder, one instruction at a time,
+// exactly as before: the decoded form is only a faster way to the same effect.
+//
+// Branch, call and return targets stay byte offsets (frames hold byte offsets, and a branch distance is read
+// from the module's data when the branch runs); a table from code offset to decoded instruction finds them.
+//
+// The decoded form is checked against the module before it is used (code, data and tables where they were
+// and as large as they were, and the module's code version, which every writer of code bytes raises).
+
+#include "engine/script/VmRun.h"
+
+namespace vmi {
+
+// How a decoded operand yields its address.
+enum EVmOperandKind : UBYTE {
+  VOK_FRAME = 0,   // stack + frame + value, checked
+  VOK_ADDRESS = 1, // the address in value, os_ulAvail bytes readable behind it
+  VOK_POINTER = 2, // the pointer stored at stack + frame + value, checked; null reported
+  VOK_THIS = 3,    // this + value; a null this reported
+};
+
+struct CVmOperandSlot {
+  SQUAD os_sqValue;
+  ULONG os_ulAvail;
+  UBYTE os_ubKind;
+  UBYTE os_ubMode; // the addressing mode in the code, for error messages
+};
+
+struct CVmInsn {
+  const void *vi_pLabel; // the handler in the dispatch loop
+  ULONG vi_ulAt;         // code offset of the instruction
+  ULONG vi_ulNext;       // code offset behind it
+  CVmOperandSlot vi_aos[4];
+};
+
+inline constexpr ULONG VM_NOT_DECODED = 0xFFFFFFFFu;
+
+struct CVmDecodedCode {
+  // What the decoding was made from.
+  const UBYTE *vdc_pubCode;
+  ULONG vdc_ulCodeSize;
+  const UBYTE *vdc_pubData;
+  ULONG vdc_ulDataSize;
+  const void *vdc_pStrings;
+  INDEX vdc_ctStrings;
+  const void *vdc_pIdents;
+  INDEX vdc_ctIdents;
+  ULONG vdc_ulVersion;
+  // The instructions in code order, followed by one that stands for the end of the walk.
+  CVmInsn *vdc_pinsn;
+  INDEX vdc_ctInsns;
+  // For each code offset, the index of the instruction that starts there, or VM_NOT_DECODED.
+  ULONG *vdc_pulIndex;
+};
+
+// The labels a decoding points instructions at: the handler of each opcode that has an inline one (null for
+// the others) and the label that runs an instruction through the byte-code decoder.
+struct CVmLabels {
+  const void *const *vl_apFast;
+  const void *vl_pRaw;
+};
+
+// The module's decoded form, made anew when the module changed since it was made.
+CVmDecodedCode *GetDecodedCode(CScriptModule &scm, const CVmLabels &vl);
+// Whether a decoded form still matches its module.
+bool IsDecodingCurrent(const CVmDecodedCode &vdc, const CScriptModule &scm);
+void FreeDecodedCode(CVmDecodedCode *pvdc);
+// Decodes a module's code (exposed for tests of the decoder).
+CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl);
+
+// Report of an operand outside its area, from a decoded instruction.
+[[noreturn]] void ThrowOutsideDecoded(const CVmInsn &insn, INDEX iOperand, SQUAD sqValue);
+
+// The registers of a run over the decoded form. r_pinsn is the instruction being run; the one that runs next
+// is the one behind it unless a handler chose another (r_bJumped, r_pinsnNext). Keeping the choice in a flag
+// that most handlers never set lets the compiler drop r_pinsnNext from them.
+struct CVmFastRun {
+  CScriptModule *r_pscm;
+  CVmDecodedCode *r_pvdc;
+  UBYTE *r_pubStack;
+  const CVmInsn *r_pinsn;
+  const CVmInsn *r_pinsnNext;
+  CVmInsn *r_pinsnRaw; // stands for a code offset without a decoded instruction
+  const CVmLabels *r_pvl;
+  INDEX r_iOperand;
+  bool r_bJumped;
+  SLONG r_slSP;
+  SLONG r_slFP;
+  bool r_bStop;
+
+  // The whole state from the machine's registers; the next instruction is the one at vm_ulIP.
+  VM_INLINE void Load() {
+    r_pscm = vm_pscmCurrent;
+    r_pvdc = GetDecodedCode(*r_pscm, *r_pvl);
+    r_pubStack = vm_pubStack;
+    r_slSP = vm_slSP;
+    r_slFP = vm_slFP;
+    r_bStop = false;
+    GoTo(vm_ulIP);
+  }
+  // The machine's registers in the middle of the current instruction (before a call out or an error).
+  VM_INLINE void Save() const {
+    vm_pscmCurrent = r_pscm;
+    vm_ulIP = r_pinsn->vi_ulAt + 4;
+    vm_ulModeWord = r_pinsn->vi_ulAt + 2;
+    vm_ubOperand = UBYTE(r_iOperand);
+    vm_slSP = r_slSP;
+    vm_slFP = r_slFP;
+  }
+  // The machine's registers between instructions: the instruction pointer at the next one.
+  VM_INLINE void SaveBetween() const {
+    vm_pscmCurrent = r_pscm;
+    vm_ulIP = Next()->vi_ulAt;
+    vm_ulModeWord = r_pinsn->vi_ulAt + 2;
+    vm_ubOperand = 0;
+    vm_slSP = r_slSP;
+    vm_slFP = r_slFP;
+    if (r_bStop) vm_bStop = TRUE;
+  }
+
+  VM_INLINE const CVmInsn *Next() const { return r_bJumped ? r_pinsnNext : r_pinsn + 1; }
+
+  // Continues at a code offset: its decoded instruction, or the byte-code decoder there.
+  VM_INLINE void GoTo(ULONG ulTarget) {
+    r_bJumped = true;
+    if (__builtin_expect(ulTarget < r_pvdc->vdc_ulCodeSize, 1)) {
+      const ULONG ulIndex = r_pvdc->vdc_pulIndex[ulTarget];
+      if (__builtin_expect(ulIndex != VM_NOT_DECODED, 1)) {
+        r_pinsnNext = r_pvdc->vdc_pinsn + ulIndex;
+        return;
+      }
+    }
+    r_pinsnRaw->vi_ulAt = ulTarget;
+    r_pinsnNext = r_pinsnRaw;
+  }
+  // Distances count from the end of the instruction.
+  VM_INLINE void Branch(SLONG slDistance) { GoTo(r_pinsn->vi_ulNext + ULONG(slDistance)); }
+  VM_INLINE void ReturnTo(ULONG ulIP) { GoTo(ulIP); }
+
+  VM_INLINE UBYTE *FrameAt(SQUAD sqOffset, INDEX ctBytes) {
+    // A negative offset from the stack base turns into a huge unsigned one: one comparison checks both ends.
+    const UQUAD uqAt = UQUAD(SQUAD(r_slFP) + sqOffset);
+    if (__builtin_expect(uqAt + UQUAD(ctBytes) > UQUAD(VM_STACK_SIZE), 0)) {
+      Save();
+      ThrowOutsideDecoded(*r_pinsn, r_iOperand, sqOffset);
+    }
+    return r_pubStack + uqAt;
+  }
+
+  VM_INLINE bool Decode(UBYTE *&pubAddress, INDEX ctBytes, bool bWrite) {
+    const CVmOperandSlot &os = r_pinsn->vi_aos[r_iOperand];
+    if (__builtin_expect(os.os_ubKind == VOK_FRAME, 1)) {
+      pubAddress = FrameAt(os.os_sqValue, ctBytes);
+    } else if (os.os_ubKind == VOK_ADDRESS) {
+      if (__builtin_expect(UQUAD(ctBytes) > UQUAD(os.os_ulAvail), 0)) {
+        Save();
+        ThrowOutsideDecoded(*r_pinsn, r_iOperand, os.os_sqValue - SQUAD(reinterpret_cast<uintptr_t>(r_pvdc->vdc_pubData)));
+      }
+      pubAddress = reinterpret_cast<UBYTE *>(os.os_sqValue);
+    } else {
+      UBYTE *pub;
+      if (os.os_ubKind == VOK_POINTER) {
+        pub = vmi::Load<UBYTE *>(FrameAt(os.os_sqValue, VM_SLOT));
+      } else {
+        // A null object with an offset would make a wild pointer out of the offset alone.
+        UBYTE *pubThis = vmi::Load<UBYTE *>(FrameAt(VM_FRAME_THIS, VM_SLOT));
+        pub = pubThis != nullptr ? pubThis + os.os_sqValue : nullptr;
+      }
+      if (__builtin_expect(pub == nullptr, 0)) {
+        r_iOperand++;
+        Save();
+        pubAddress = NullOperand(bWrite);
+        return false;
+      }
+      pubAddress = pub;
+    }
+    r_iOperand++;
+    return true;
+  }
+  VM_INLINE UBYTE *Src(INDEX ctBytes) {
+    UBYTE *pub;
+    Decode(pub, ctBytes, false);
+    return pub;
+  }
+  VM_INLINE UBYTE *Dst(INDEX ctBytes) {
+    UBYTE *pub;
+    Decode(pub, ctBytes, true);
+    return pub;
+  }
+  template <class T> VM_INLINE T Get() { return vmi::Load<T>(Src(INDEX(sizeof(T)))); }
+  template <class T> VM_INLINE UBYTE *Out() { return Dst(INDEX(sizeof(T))); }
+
+  VM_INLINE UBYTE *Push(SLONG ctBytes) {
+    const SLONG ctSlot = vmSlotBytes(ctBytes);
+    if (__builtin_expect(ctBytes < 0 || SQUAD(r_slSP) + ctSlot > VM_STACK_SIZE, 0)) {
+      Save();
+      ThrowOverflow();
+    }
+    UBYTE *pub = r_pubStack + r_slSP;
+    r_slSP += ctSlot;
+    return pub;
+  }
+  VM_INLINE UBYTE *Pop(SLONG ctBytes) {
+    const SLONG ctSlot = vmSlotBytes(ctBytes);
+    if (__builtin_expect(ctBytes < 0 || r_slSP - ctSlot < 0, 0)) {
+      Save();
+      ThrowUnderflowAt(r_pinsn->vi_ulAt);
+    }
+    r_slSP -= ctSlot;
+    return r_pubStack + r_slSP;
+  }
+  // Script call of a code offset: this and the return offset go on the stack.
+  VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
+    Store<UBYTE *>(Push(VM_SLOT), pubObject);
+    Store<UQUAD>(Push(VM_SLOT), UQUAD(r_pinsn->vi_ulNext));
+    GoTo(ULONG(iCodeOffset));
+  }
+};
+
+} // namespace vmi
