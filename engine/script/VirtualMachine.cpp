@@ -377,6 +377,7 @@ BOOL vmExecute() {
     VM_NEXT_();
 #define VM_OPCODE_BODY_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                           \
   l_##Name : if constexpr (vmIsInline##Handler) {                                                            \
+    if (__builtin_expect(!r.FrameFits(), 0)) goto l_raw;                                                     \
     vmOp##Handler(r);                                                                                        \
     if (r.r_bStop) goto l_done;                                                                              \
     VM_NEXT_();                                                                                              \

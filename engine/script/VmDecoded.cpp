@@ -4,17 +4,50 @@
 #include "core/base/Memory.h"
 #include "engine/script/ScriptModule.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace vmi {
 
 namespace {
 
+// The bytes an operand of a type letter of the opcode table takes; an operand without a type is an address
+// that nothing is read from.
+ULONG WidthOfType(const char *strType, size_t ctChars) {
+  const std::string_view strv(strType, ctChars);
+  if (strv == "D") return 8;
+  if (strv == "F" || strv == "L" || strv == "LS" || strv == "H") return 4;
+  if (strv == "W" || strv == "WS") return 2;
+  if (strv == "B" || strv == "BS") return 1;
+  if (strv == "S") return ULONG(sizeof(CString));
+  if (strv == "ID") return ULONG(sizeof(IDENT));
+  if (strv == "P") return ULONG(sizeof(void *));
+  return 0;
+}
+
+// The widths of an opcode's operands from its operand text ("d:L a:L b:L").
+void OperandWidths(UWORD uwOpcode, ULONG (&aulWidth)[4]) {
+  const char *pch = vmGetOperandText(uwOpcode);
+  for (INDEX i = 0; i < 4; i++) {
+    aulWidth[i] = 0;
+    while (*pch == ' ') pch++;
+    if (*pch == 0) continue;
+    const char *pchEnd = pch;
+    while (*pchEnd != 0 && *pchEnd != ' ') pchEnd++;
+    const char *pchColon = pch;
+    while (pchColon < pchEnd && *pchColon != ':') pchColon++;
+    if (pchColon < pchEnd) aulWidth[i] = WidthOfType(pchColon + 1, size_t(pchEnd - pchColon - 1));
+    pch = pchEnd;
+  }
+}
+
 // Fills a decoded operand from the operand's mode and bytes; false when the mode is one the decoded form
 // does not take (the instruction then runs through the byte-code decoder).
-bool DecodeOperand(const CScriptModule &scm, UBYTE ubMode, const UBYTE *pubOperand, CVmOperandSlot &os) {
+bool DecodeOperand(const CScriptModule &scm, UBYTE ubMode, const UBYTE *pubOperand, ULONG ulWidth,
+                   CVmOperandSlot &os) {
   os.os_ubMode = ubMode;
-  os.os_ulAvail = 0;
+  os.os_ulWidth = ulWidth;
   switch (ubMode) {
   case OPM_FRAME_S8:
     os.os_ubKind = VOK_FRAME;
@@ -27,10 +60,9 @@ bool DecodeOperand(const CScriptModule &scm, UBYTE ubMode, const UBYTE *pubOpera
   case OPM_DATA: {
     const ULONG ulOffset = Load<ULONG>(pubOperand);
     const ULONG ulSize = ULONG(scm.scm_aubData.ssa_ctUsed);
-    if (ulOffset > ulSize) return false;
+    if (UQUAD(ulOffset) + ulWidth > ulSize) return false;
     os.os_ubKind = VOK_ADDRESS;
     os.os_sqValue = SQUAD(reinterpret_cast<uintptr_t>(scm.scm_aubData.ssa_pElements + ulOffset));
-    os.os_ulAvail = ulSize - ulOffset;
     return true;
   }
   case OPM_STRING:
@@ -44,18 +76,50 @@ bool DecodeOperand(const CScriptModule &scm, UBYTE ubMode, const UBYTE *pubOpera
     os.os_ubKind = VOK_ADDRESS;
     os.os_sqValue = SQUAD(reinterpret_cast<uintptr_t>(p));
     // The byte-code decoder does not limit what is read of a table entry either.
-    os.os_ulAvail = 0xFFFFFFFFu;
+    os.os_ulWidth = 0xFFFFFFFFu;
     return true;
   }
   case OPM_FRAME_POINTER:
     os.os_ubKind = VOK_POINTER;
     os.os_sqValue = Load<SWORD>(pubOperand);
+    os.os_ulWidth = 0xFFFFFFFFu;
     return true;
   case OPM_THIS:
     os.os_ubKind = VOK_THIS;
     os.os_sqValue = Load<SWORD>(pubOperand);
+    os.os_ulWidth = 0xFFFFFFFFu;
     return true;
   default: return false;
+  }
+}
+
+// The frame bytes an instruction's operands reach, as one range.
+void SetFrameRange(CVmInsn &insn, INDEX ctOperands) {
+  SQUAD sqLo = 0;
+  SQUAD sqHi = 0;
+  bool bAny = false;
+  auto Reach = [&](SQUAD sqFrom, SQUAD sqTo) {
+    sqLo = bAny ? std::min(sqLo, sqFrom) : sqFrom;
+    sqHi = bAny ? std::max(sqHi, sqTo) : sqTo;
+    bAny = true;
+  };
+  for (INDEX i = 0; i < ctOperands; i++) {
+    const CVmOperandSlot &os = insn.vi_aos[i];
+    if (os.os_ubKind == VOK_FRAME) Reach(os.os_sqValue, os.os_sqValue + os.os_ulWidth);
+    if (os.os_ubKind == VOK_POINTER) Reach(os.os_sqValue, os.os_sqValue + VM_SLOT);
+    if (os.os_ubKind == VOK_THIS) Reach(VM_FRAME_THIS, VM_FRAME_THIS + VM_SLOT);
+  }
+  insn.vi_slFrameLo = SLONG(sqLo);
+  insn.vi_ulFrameSpan = ULONG(sqHi - sqLo);
+}
+
+// The operand that holds a branch's distance, -1 for other opcodes.
+INDEX DistanceOperand(UWORD uwOpcode) {
+  switch (uwOpcode) {
+  case OP_BRA_EQ:
+  case OP_BRA_NE: return 1;
+  case OP_JUMP: return 0;
+  default: return -1;
   }
 }
 
@@ -96,6 +160,8 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
     const INDEX ctOperands = vmGetOperandCount(uwOpcode);
     bool bFast = ctOperands >= 0 && uwOpcode < VM_OPCODE_COUNT && vl.vl_apFast[uwOpcode] != nullptr;
     bool bLength = ctOperands >= 0;
+    ULONG aulWidth[4];
+    OperandWidths(uwOpcode, aulWidth);
     ULONG ulIP = ulAt + 4;
     for (INDEX i = 0; bLength && i < ctOperands; i++) {
       const UBYTE ubMode = UBYTE((ulModes >> (4 * i)) & 15);
@@ -104,7 +170,7 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
         bLength = false;
         break;
       }
-      if (bFast && !DecodeOperand(scm, ubMode, pubCode + ulIP, insn.vi_aos[i])) bFast = false;
+      if (bFast && !DecodeOperand(scm, ubMode, pubCode + ulIP, aulWidth[i], insn.vi_aos[i])) bFast = false;
       ulIP += ULONG(ctWidth);
     }
     pvdc->vdc_pulIndex[ulAt] = ULONG(ctInsns);
@@ -114,7 +180,10 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
       break;
     }
     insn.vi_ulNext = ulIP;
-    if (bFast) insn.vi_pLabel = vl.vl_apFast[uwOpcode];
+    if (bFast) {
+      insn.vi_pLabel = vl.vl_apFast[uwOpcode];
+      SetFrameRange(insn, ctOperands);
+    }
     ulAt = ulIP;
   }
   // The end of the walk: the byte-code decoder takes it from there (the end of the code ends the run).
@@ -123,6 +192,19 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
   insnEnd.vi_ulAt = ctInsns > 0 ? pvdc->vdc_pinsn[ctInsns - 1].vi_ulNext : 0;
   insnEnd.vi_ulNext = insnEnd.vi_ulAt;
   pvdc->vdc_ctInsns = ctInsns;
+
+  // Branches whose distance is a constant: their targets as the constants are now.
+  for (INDEX i = 0; i < ctInsns; i++) {
+    CVmInsn &insn = pvdc->vdc_pinsn[i];
+    if (insn.vi_pLabel == vl.vl_pRaw) continue;
+    const INDEX iDistance = DistanceOperand(Load<UWORD>(pubCode + insn.vi_ulAt));
+    if (iDistance < 0 || insn.vi_aos[iDistance].os_ubKind != VOK_ADDRESS) continue;
+    insn.vi_slDistance = Load<SLONG>(reinterpret_cast<const UBYTE *>(insn.vi_aos[iDistance].os_sqValue));
+    const ULONG ulTarget = insn.vi_ulNext + ULONG(insn.vi_slDistance);
+    if (ulTarget < ulSize && pvdc->vdc_pulIndex[ulTarget] != VM_NOT_DECODED) {
+      insn.vi_pinsnTarget = pvdc->vdc_pinsn + pvdc->vdc_pulIndex[ulTarget];
+    }
+  }
   return pvdc;
 }
 
@@ -151,8 +233,9 @@ void FreeDecodedCode(CVmDecodedCode *pvdc) {
   memDelete(pvdc);
 }
 
-void ThrowOutsideDecoded(const CVmInsn &insn, INDEX iOperand, SQUAD sqValue) {
-  ThrowOutsideAt(insn.vi_ulAt, iOperand, insn.vi_aos[iOperand].os_ubMode, sqValue);
+void ThrowWiderThanDecoded(const CVmInsn &insn, INDEX iOperand, INDEX ctBytes) {
+  errThrowF("Operand %1 of the instruction at %2 is used for %3 bytes, more than its opcode declares.", iOperand,
+            insn.vi_ulAt, ctBytes);
 }
 
 } // namespace vmi

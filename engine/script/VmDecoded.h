@@ -24,23 +24,31 @@ namespace vmi {
 
 // How a decoded operand yields its address.
 enum EVmOperandKind : UBYTE {
-  VOK_FRAME = 0,   // stack + frame + value, checked
-  VOK_ADDRESS = 1, // the address in value, os_ulAvail bytes readable behind it
-  VOK_POINTER = 2, // the pointer stored at stack + frame + value, checked; null reported
+  VOK_FRAME = 0,   // frame + value
+  VOK_ADDRESS = 1, // the address in value (module data checked to hold the operand's width)
+  VOK_POINTER = 2, // the pointer stored at frame + value; null reported
   VOK_THIS = 3,    // this + value; a null this reported
 };
 
 struct CVmOperandSlot {
   SQUAD os_sqValue;
-  ULONG os_ulAvail;
+  ULONG os_ulWidth; // the bytes the instruction reads or writes there, by the opcode table
   UBYTE os_ubKind;
-  UBYTE os_ubMode; // the addressing mode in the code, for error messages
+  UBYTE os_ubMode; // the addressing mode in the code
 };
 
 struct CVmInsn {
   const void *vi_pLabel; // the handler in the dispatch loop
   ULONG vi_ulAt;         // code offset of the instruction
   ULONG vi_ulNext;       // code offset behind it
+  // The frame bytes the operands reach, frame + lo up to frame + lo + span: one check per instruction
+  // instead of one per operand. An instruction that fails it runs through the byte-code decoder, which
+  // finds the operand at fault.
+  SLONG vi_slFrameLo;
+  ULONG vi_ulFrameSpan;
+  // A branch's target for the distance its constant held when decoded (null when not known).
+  const CVmInsn *vi_pinsnTarget;
+  SLONG vi_slDistance;
   CVmOperandSlot vi_aos[4];
 };
 
@@ -79,8 +87,8 @@ void FreeDecodedCode(CVmDecodedCode *pvdc);
 // Decodes a module's code (exposed for tests of the decoder).
 CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl);
 
-// Report of an operand outside its area, from a decoded instruction.
-[[noreturn]] void ThrowOutsideDecoded(const CVmInsn &insn, INDEX iOperand, SQUAD sqValue);
+// Report of a handler that reads or writes more of an operand than the opcode table says.
+[[noreturn]] void ThrowWiderThanDecoded(const CVmInsn &insn, INDEX iOperand, INDEX ctBytes);
 
 // The registers of a run over the decoded form. r_pinsn is the instruction being run; the one that runs next
 // is the one behind it unless a handler chose another (r_bJumped, r_pinsnNext). Keeping the choice in a flag
@@ -89,6 +97,7 @@ struct CVmFastRun {
   CScriptModule *r_pscm;
   CVmDecodedCode *r_pvdc;
   UBYTE *r_pubStack;
+  UBYTE *r_pubFrame; // r_pubStack + r_slFP
   const CVmInsn *r_pinsn;
   const CVmInsn *r_pinsnNext;
   CVmInsn *r_pinsnRaw; // stands for a code offset without a decoded instruction
@@ -105,7 +114,7 @@ struct CVmFastRun {
     r_pvdc = GetDecodedCode(*r_pscm, *r_pvl);
     r_pubStack = vm_pubStack;
     r_slSP = vm_slSP;
-    r_slFP = vm_slFP;
+    SetFP(vm_slFP);
     r_bStop = false;
     GoTo(vm_ulIP);
   }
@@ -144,37 +153,50 @@ struct CVmFastRun {
     r_pinsnRaw->vi_ulAt = ulTarget;
     r_pinsnNext = r_pinsnRaw;
   }
-  // Distances count from the end of the instruction.
-  VM_INLINE void Branch(SLONG slDistance) { GoTo(r_pinsn->vi_ulNext + ULONG(slDistance)); }
-  VM_INLINE void ReturnTo(ULONG ulIP) { GoTo(ulIP); }
-
-  VM_INLINE UBYTE *FrameAt(SQUAD sqOffset, INDEX ctBytes) {
-    // A negative offset from the stack base turns into a huge unsigned one: one comparison checks both ends.
-    const UQUAD uqAt = UQUAD(SQUAD(r_slFP) + sqOffset);
-    if (__builtin_expect(uqAt + UQUAD(ctBytes) > UQUAD(VM_STACK_SIZE), 0)) {
-      Save();
-      ThrowOutsideDecoded(*r_pinsn, r_iOperand, sqOffset);
+  // Distances count from the end of the instruction. A distance as it was decoded goes straight to its
+  // target.
+  VM_INLINE void Branch(SLONG slDistance) {
+    if (__builtin_expect(slDistance == r_pinsn->vi_slDistance && r_pinsn->vi_pinsnTarget != nullptr, 1)) {
+      r_bJumped = true;
+      r_pinsnNext = r_pinsn->vi_pinsnTarget;
+      return;
     }
-    return r_pubStack + uqAt;
+    GoTo(r_pinsn->vi_ulNext + ULONG(slDistance));
+  }
+  VM_INLINE void ReturnTo(ULONG ulIP) { GoTo(ulIP); }
+  VM_INLINE void SetFP(SLONG slFP) {
+    r_slFP = slFP;
+    r_pubFrame = r_pubStack + slFP;
   }
 
-  VM_INLINE bool Decode(UBYTE *&pubAddress, INDEX ctBytes, bool bWrite) {
+  // Whether the frame holds every frame byte the current instruction's operands reach.
+  VM_INLINE bool FrameFits() const {
+    // A negative offset from the stack base turns into a huge unsigned one: one comparison checks both ends.
+    const UQUAD uqLo = UQUAD(SQUAD(r_slFP) + r_pinsn->vi_slFrameLo);
+    return uqLo + r_pinsn->vi_ulFrameSpan <= UQUAD(VM_STACK_SIZE);
+  }
+
+  // The frame bytes were checked for the whole instruction (FrameFits) before its handler runs.
+  VM_INLINE bool Decode(UBYTE *&pubAddress, [[maybe_unused]] INDEX ctBytes, bool bWrite) {
     const CVmOperandSlot &os = r_pinsn->vi_aos[r_iOperand];
+#ifndef NDEBUG
+    // A handler that reaches further than its line in the opcode table says would leave the checked bytes.
+    if (UQUAD(ctBytes) > UQUAD(os.os_ulWidth)) {
+      Save();
+      ThrowWiderThanDecoded(*r_pinsn, r_iOperand, ctBytes);
+    }
+#endif
     if (__builtin_expect(os.os_ubKind == VOK_FRAME, 1)) {
-      pubAddress = FrameAt(os.os_sqValue, ctBytes);
+      pubAddress = r_pubFrame + os.os_sqValue;
     } else if (os.os_ubKind == VOK_ADDRESS) {
-      if (__builtin_expect(UQUAD(ctBytes) > UQUAD(os.os_ulAvail), 0)) {
-        Save();
-        ThrowOutsideDecoded(*r_pinsn, r_iOperand, os.os_sqValue - SQUAD(reinterpret_cast<uintptr_t>(r_pvdc->vdc_pubData)));
-      }
       pubAddress = reinterpret_cast<UBYTE *>(os.os_sqValue);
     } else {
       UBYTE *pub;
       if (os.os_ubKind == VOK_POINTER) {
-        pub = vmi::Load<UBYTE *>(FrameAt(os.os_sqValue, VM_SLOT));
+        pub = vmi::Load<UBYTE *>(r_pubFrame + os.os_sqValue);
       } else {
         // A null object with an offset would make a wild pointer out of the offset alone.
-        UBYTE *pubThis = vmi::Load<UBYTE *>(FrameAt(VM_FRAME_THIS, VM_SLOT));
+        UBYTE *pubThis = vmi::Load<UBYTE *>(r_pubFrame + VM_FRAME_THIS);
         pub = pubThis != nullptr ? pubThis + os.os_sqValue : nullptr;
       }
       if (__builtin_expect(pub == nullptr, 0)) {

@@ -281,7 +281,7 @@ VM_HANDLER_(CallEnter) {
   const ULONG ulLocals = r.Get<ULONG>();
   (void)r.Get<ULONG>();
   vmi::Store<UQUAD>(r.Push(VM_SLOT), UQUAD(SQUAD(r.r_slFP)));
-  r.r_slFP = r.r_slSP;
+  r.SetFP(r.r_slSP);
   const SLONG slLocals = vmSlotBytes(SLONG(ulLocals > ULONG(VM_STACK_SIZE) ? ULONG(VM_STACK_SIZE) : ulLocals));
   if (SQUAD(r.r_slSP) + slLocals >= VM_STACK_SIZE) {
     r.Save();
@@ -298,7 +298,7 @@ VM_HANDLER_(Ret) {
     r.r_bStop = true;
     return;
   }
-  r.r_slFP = SLONG(vmi::Load<SQUAD>(r.Pop(VM_SLOT)));
+  r.SetFP(SLONG(vmi::Load<SQUAD>(r.Pop(VM_SLOT))));
   r.ReturnTo(ULONG(vmi::Load<UQUAD>(r.Pop(VM_SLOT))));
   r.Pop(VM_SLOT);
 }

@@ -187,6 +187,7 @@ struct CVmRun {
   // fetched.
   VM_INLINE void Branch(SLONG slDistance) { r_ulIP += ULONG(slDistance); }
   VM_INLINE void ReturnTo(ULONG ulIP) { r_ulIP = ulIP; }
+  VM_INLINE void SetFP(SLONG slFP) { r_slFP = slFP; }
   // Script call of a code offset: this and the return pointer go on the stack.
   VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
     vmi::Store<UBYTE *>(Push(VM_SLOT), pubObject);

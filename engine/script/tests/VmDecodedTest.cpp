@@ -1,0 +1,110 @@
+// The machine runs a decoded form of a module's code: changes made to the code, its data or its tables after
+// a run are seen by the next run, and code that the decoding does not reach runs all the same.
+
+#include "engine/script/tests/VmTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace {
+
+struct Case {
+  const char *strName;
+  ULONG (*pfEmit)(CVmTestModule &tm);  // emits Main, returns its offset
+  void (*pfChange)(CVmTestModule &tm, ULONG ulMain); // between the runs; null for one run
+  ULONG ulFirst;                       // Main's first local after the first run
+  ULONG ulSecond;                      // and after the second
+  ULONG ctCheckpointHits;              // in both runs
+};
+
+[[maybe_unused]] void PrintTo(const Case &c, std::ostream *pos) { *pos << c.strName; }
+
+// Main: local 0 = 7 op 5.
+ULONG EmitSevenAndFive(CVmTestModule &tm, UWORD uwOpcode) {
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(uwOpcode, {F(0), KL(7), KL(5)});
+  tm.Emit(OP_RET, {});
+  return ulMain;
+}
+
+// The offset of Main's second instruction (behind OP_CALL_ENTER with two constants).
+ULONG SecondInstruction(ULONG ulMain) { return ulMain + 4 + 4 + 4; }
+
+void CheckpointTheSecondInstruction(CVmTestModule &tm, ULONG ulMain) {
+  tm.tm_pscm->AddSourceFile("Gate.ssc");
+  scrAddCompiledFile("Gate.ssc", tm.tm_pscm, 0);
+  ASSERT_NE(scrAddCheckpoint(scrFindCompiledFile("Gate.ssc"), SecondInstruction(ulMain)), nullptr);
+}
+
+const Case g_aCases[] = {
+    {"an instruction rewritten in place through the emitter",
+     [](CVmTestModule &tm) { return EmitSevenAndFive(tm, OP_ADD_L); },
+     [](CVmTestModule &tm, ULONG ulMain) {
+       // Another opcode on the same operands (the constants 7 and 5 at data offsets 8 and 12): the code keeps
+       // its size and place.
+       vm_pscmCurrent = tm.tm_pscm;
+       vm_ulIP = SecondInstruction(ulMain);
+       scrEmitOpcode(OP_SUB_L, 0);
+       scrEmitOperand(0, FALSE, FALSE);
+       const ULONG aulConstants[] = {8, 12};
+       for (ULONG ul : aulConstants) scrEmitImmediate(&ul, 4);
+     },
+     12, 2, 0},
+    {"a constant read again after the data moved",
+     [](CVmTestModule &tm) { return EmitSevenAndFive(tm, OP_MUL_L); },
+     [](CVmTestModule &tm, ULONG) {
+       CStaticStackArray<UBYTE> &aub = tm.tm_pscm->scm_aubData;
+       const UBYTE *pubBefore = aub.ssa_pElements;
+       // Past the data's first allocation, so that it moves; the constant 5 (at data offset 12) becomes 6.
+       for (INDEX i = 0; i < 20000; i++) aub.Push(0);
+       ASSERT_NE(aub.ssa_pElements, pubBefore);
+       const SLONG slSix = 6;
+       std::memcpy(aub.ssa_pElements + 12, &slSix, 4);
+     },
+     35, 42, 0},
+    {"a checkpoint set on an instruction after a run",
+     [](CVmTestModule &tm) { return EmitSevenAndFive(tm, OP_SUB_L); },
+     [](CVmTestModule &tm, ULONG ulMain) { CheckpointTheSecondInstruction(tm, ulMain); }, 2, 2, 1},
+    {"code behind a hole that the decoding cannot pass",
+     [](CVmTestModule &tm) {
+       const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+       tm.Emit(OP_MOV_L2L, {F(0), KL(3)});
+       const CVmTestModule::CFixup fx = tm.EmitBranch(OP_JUMP, {});
+       // The code generator's placeholder: an opcode without a length, never run.
+       tm.Emit(VM_OPCODE_PLACEHOLDER, {});
+       tm.Land(fx, tm.Here());
+       // A loop behind the hole: local 0 += 4 while local 0 < 20, its branch back into code reached only
+       // through the byte-code decoder.
+       const ULONG ulLoop = tm.Emit(OP_INC_L, {F(0), KL(4)});
+       tm.Emit(OP_CMP_LT_L, {F(4), F(0), KL(20)});
+       tm.Land(tm.EmitBranch(OP_BRA_EQ, {F(4)}), ulLoop);
+       tm.Emit(OP_RET, {});
+       return ulMain;
+     },
+     nullptr, 23, 23, 0},
+};
+
+class VmDecodedTest : public testing::TestWithParam<Case> {};
+
+TEST_P(VmDecodedTest, EachRunSeesTheCodeAsItIsThen) {
+  const Case &c = GetParam();
+  const ULONG ctHitsBefore = vm_ctCheckpointHits;
+  {
+    CVmTestModule tm;
+    const ULONG ulMain = c.pfEmit(tm);
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME), c.ulFirst);
+    if (c.pfChange != nullptr) {
+      c.pfChange(tm, ulMain);
+      ASSERT_TRUE(tm.Run(ulMain));
+      EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME), c.ulSecond);
+    }
+    scrRemoveCompiledFiles(tm.tm_pscm);
+  }
+  EXPECT_EQ(vm_ctCheckpointHits, ctHitsBefore + c.ctCheckpointHits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VmDecodedTest, testing::ValuesIn(g_aCases), CVmCaseName());
+
+} // namespace
