@@ -140,6 +140,7 @@ TEST_F(InstallingPageTest, TheCaptionAndTheCentredBarSitUnderTheFrame) {
   EXPECT_EQ(boxBar.y1, 120);
   EXPECT_EQ(boxBar.x1, guiGetClientBox(pdi->GetHost()).GetWidth() - 20);
   EXPECT_FALSE(pdi->dlg_bUninstalling);
+  SaveScreen("InstallingPage");
 }
 
 TEST_F(InstallingPageTest, AnInstallationEndsWithTheResultItsKeysAsk) {
