@@ -9,6 +9,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
+#include "core/io/Stream.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/Registration.h"
 #include "installer/InstallerInstance.h"
@@ -90,16 +91,27 @@ void CInstallActionStoreLogFile::Do() {
   ia_bNotDone = TRUE;
   ia_iaCreateDir.Do();
   conLog("Storing log file at %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+  if (filIsDirectory(ia_strDstFile)) errThrowF("Cannot open the log file %1.", ia_strDstFile);
   // The log of an earlier installation is appended to; a rollback puts it back as it was.
   if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strDstFile, TRUE);
+  // The header goes through a disk stream, so that a full disk or a refused write is this action's failure,
+  // which the user answers, and not a log that the console gives up on quietly.
+  try {
+    CStream strm;
+    strm.Open(ia_strDstFile, "a");
+    const CString strHeader = conGetLogHeader(strm.GetSize() == 0);
+    strm.Write(strHeader.ConstData(), strHeader.Length());
+    strm.Close();
+  } catch (...) {
+    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
+    throw;
+  }
   conOpenChannelFile(INS_LOG_CHANNEL, ia_strDstFile, 'a');
-  // The console gives up quietly when it cannot open the file; the installation asks the user instead.
-  if (!filFileExistsOnDisk(ia_strDstFile) || filIsDirectory(ia_strDstFile)) {
-    insDiscardFailedWrite(CString(), ia_strKeptFile);
+  if (!filFileExistsOnDisk(ia_strDstFile)) {
+    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
     errThrowF("Cannot open the log file %1.", ia_strDstFile);
   }
   conSetChannelMask(INS_LOG_CHANNEL, ~ULONG(0));
-  conWriteLogHeader(INS_LOG_CHANNEL);
   ia_bNotDone = FALSE;
 }
 

@@ -443,6 +443,36 @@ void conCloseChannelFile(INDEX iChannel) {
   CloseFile(conState(), iChannel);
 }
 
+namespace {
+
+// The header as a log file holds it, line feeds as CR LF: the title, the note of dropped lines and the history,
+// each line with its prefix whatever the channel's mask and prefix flag. Called with the console lock held.
+std::string LogHeaderBytes(CConsoleState &cs) {
+  std::string strBytes;
+  auto Append = [&strBytes](const char *pch, size_t ctBytes) {
+    for (size_t i = 0; i < ctBytes; i++) {
+      if (pch[i] == '\n') strBytes += '\r';
+      strBytes += pch[i];
+    }
+  };
+  const CString strHeader =
+      strPrintF("\n\n        -------- %1 --------\n\n", strTranslate("VODOConsole.StartLog=START OF LOG"));
+  Append(strHeader.ConstData(), size_t(strHeader.Length()));
+  if (cs.cs_buffer.GetDroppedCount() > 0) {
+    const CString strMissing = strPrintF(strTranslate("VODOConsole.MissingLines=(first %1 lines missing)\n"),
+                                         cs.cs_buffer.GetDroppedCount());
+    Append(strMissing.ConstData(), size_t(strMissing.Length()));
+  }
+  cs.cs_buffer.ForEachRecord([&Append](ULONG ulLevel, const std::string &strText) {
+    const char *strPrefix = conGetLevelPrefix(ulLevel);
+    if (strPrefix[0] != 0) Append(strPrefix, CON_PREFIX_LENGTH);
+    Append(strText.data(), strText.size());
+  });
+  return strBytes;
+}
+
+} // namespace
+
 void conWriteLogHeader(INDEX iChannel) {
   CScopedLock sl(conLock());
   if (!IsFileChannel(iChannel)) {
@@ -452,22 +482,16 @@ void conWriteLogHeader(INDEX iChannel) {
   CConsoleState &cs = conState();
   FILE *pFile = cs.cs_apFiles[iChannel];
   if (pFile == nullptr) return;
-
-  const CString strHeader =
-      strPrintF("\n\n        -------- %1 --------\n\n", strTranslate("VODOConsole.StartLog=START OF LOG"));
-  WriteToFile(pFile, strHeader.ConstData(), size_t(strHeader.Length()));
-  if (cs.cs_buffer.GetDroppedCount() > 0) {
-    const CString strMissing = strPrintF(strTranslate("VODOConsole.MissingLines=(first %1 lines missing)\n"),
-                                         cs.cs_buffer.GetDroppedCount());
-    WriteToFile(pFile, strMissing.ConstData(), size_t(strMissing.Length()));
-  }
-  // The history shows every line's prefix, whatever the channel's mask and prefix flag.
-  cs.cs_buffer.ForEachRecord([pFile](ULONG ulLevel, const std::string &strText) {
-    const char *strPrefix = conGetLevelPrefix(ulLevel);
-    if (strPrefix[0] != 0) WriteToFile(pFile, strPrefix, CON_PREFIX_LENGTH);
-    WriteToFile(pFile, strText.data(), strText.size());
-  });
+  const std::string strBytes = LogHeaderBytes(cs);
+  std::fwrite(strBytes.data(), 1, strBytes.size(), pFile);
   std::fflush(pFile);
+}
+
+CString conGetLogHeader(BOOL bForEmptyFile) {
+  CScopedLock sl(conLock());
+  std::string strBytes = LogHeaderBytes(conState());
+  if (bForEmptyFile) strBytes.insert(0, reinterpret_cast<const char *>(CON_UTF8_SIGNATURE), sizeof(CON_UTF8_SIGNATURE));
+  return CString(strBytes.data(), INDEX(strBytes.size()));
 }
 
 void conGetLine(INDEX iLine, ULONG *pulLevel, CString *pstrText) {

@@ -69,6 +69,10 @@ void conOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode);
 void conTryOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode);
 void conCloseChannelFile(INDEX iChannel);
 void conWriteLogHeader(INDEX iChannel);
+// The bytes that conWriteLogHeader writes, for a caller that writes them to the file itself (through a stream
+// whose failures it can answer) before it opens the channel on the file; bForEmptyFile puts the UTF-8
+// signature that an empty log file starts with in front.
+CString conGetLogHeader(BOOL bForEmptyFile);
 
 // Maps the engine path of a log file to the host path to open and creates the file's missing folders (a
 // failure to create them is ignored: the open then fails and the channel stays closed). It may throw a

@@ -169,6 +169,7 @@ TEST_F(InstallRunTest, AbortAfterAFailureAtEachKindOfActionPutsEverythingBack) {
       {"write:1:diskfull:*/HKEY_CURRENT_USER.reg", "registry string"},
       {"rename:1:io:*/HKEY_LOCAL_MACHINE.reg", "registry string over an old one"},
       {"write:1:diskfull:*/Program Files/Game/Installation.dat*", "record"},
+      {"write:1:diskfull:*/Program Files/Game/Installation.log", "log"},
   };
   for (const Case &c : aCases) {
     ResetRecord();
@@ -182,6 +183,56 @@ TEST_F(InstallRunTest, AbortAfterAFailureAtEachKindOfActionPutsEverythingBack) {
     EXPECT_EQ(Record().id_ciaPendingActions.Count(), 11) << c.strKind;
     EXPECT_EQ(iat_host.trh_astrCaptions.back(), "Rolling back changes...") << c.strKind;
     EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "") << c.strKind;
+  }
+}
+
+// The log's and the record's writes go through the disk layer like every other file's, so a failure there is
+// answered like any other: Abort leaves the destination as it was (an earlier installation's log included),
+// Retry after the fault completes, and Ignore completes without that file.
+TEST_F(InstallRunTest, AFailureAtTheLogOrTheRecordIsAnsweredLikeAnyOther) {
+  const std::string strOldLog = "LOG:  an earlier installation\r\n";
+  struct Case {
+    const char *strWhat;
+    const char *strRule;
+    InstallFailureAnswer ifa;
+    InstallRunResult irr;
+    bool bRecord; // whether "Installation.dat" is there after the run
+  };
+  const Case aCases[] = {
+      {"log, abort", "write:1:diskfull:*/Program Files/Game/Installation.log", IFA_ABORT, IRR_ROLLEDBACK, false},
+      {"log, retry", "write:1:diskfull:*/Program Files/Game/Installation.log", IFA_RETRY, IRR_INSTALLED, true},
+      {"log, ignore", "write:1:io:*/Program Files/Game/Installation.log", IFA_IGNORE, IRR_INSTALLED, true},
+      {"record, abort", "write:1:diskfull:*/Program Files/Game/Installation.dat*", IFA_ABORT, IRR_ROLLEDBACK, false},
+      {"record, retry", "write:1:diskfull:*/Program Files/Game/Installation.dat*", IFA_RETRY, IRR_INSTALLED, true},
+      {"record, ignore", "write:1:io:*/Program Files/Game/Installation.dat*", IFA_IGNORE, IRR_INSTALLED, false},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    std::filesystem::remove_all(Host("Program Files/Game"));
+    it_fs.Folder().Write("Program Files/Game/Installation.log", strOldLog);
+    const CTreeSnapshot tsBefore = Snapshot();
+    ResetRecord();
+    iat_host = CTestRunHost();
+    iat_host.trh_aifaAnswers = {c.ifa};
+    sysSetFaultRules(c.strRule);
+    EXPECT_EQ(Install(), c.irr);
+    sysSetFaultRules(nullptr);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    EXPECT_EQ(iat_host.trh_astrErrors.size(), 1u);
+    if (c.irr == IRR_ROLLEDBACK) {
+      EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+      continue;
+    }
+    EXPECT_EQ(Read("Program Files/Game/Data/Deep/Big.bin"), PayloadOf("Data/Deep/Big.bin"));
+    const std::string strLog = Read("Program Files/Game/Installation.log");
+    EXPECT_EQ(strLog.substr(0, strOldLog.size()), strOldLog);
+    // An ignored log stays the earlier installation's; else this installation's lines follow it.
+    const bool bLogIgnored = c.ifa == IFA_IGNORE && std::string(c.strRule).find(".log") != std::string::npos;
+    EXPECT_EQ(strLog == strOldLog, bLogIgnored) << strLog;
+    if (!bLogIgnored) EXPECT_NE(strLog.find("Copying file"), std::string::npos);
+    EXPECT_EQ(std::filesystem::exists(Host("Program Files/Game/Installation.dat")), c.bRecord);
+    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.dat.tmp")));
+    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
   }
 }
 
