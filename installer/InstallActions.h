@@ -22,6 +22,8 @@
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/Object.h"
 
+#include <limits>
+
 class CInstallationData;
 class CStream;
 
@@ -104,7 +106,8 @@ public:
   CInstallActionCreateDirectory ia_iaCreateDir;
   INDEX ia_iDiskNo = -1;
   SQUAD ia_sqApproxSize = 0;
-  SQUAD ia_sqMaxSize = 2147483647;
+  // No limit unless set: copy counts are 64-bit, and the 32-bit "no limit" would cut a file at 2 GiB.
+  SQUAD ia_sqMaxSize = std::numeric_limits<SQUAD>::max();
   // Not stored: where this run kept the file that the copy replaced, empty when there was none.
   CString ia_strKeptFile;
 

@@ -10,7 +10,7 @@
 #include "core/base/Console.h"
 #include "core/io/FileSystem.h"
 #include "core/io/ZipArchive.h"
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/platform/ProgramInfo.h"

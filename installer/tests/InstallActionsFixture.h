@@ -7,7 +7,7 @@
 #include "core/base/Console.h"
 #include "core/base/Memory.h"
 #include "core/io/LocaleTables.h"
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/platform/FaultHook.h"

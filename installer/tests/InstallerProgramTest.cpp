@@ -3,7 +3,7 @@
 // the offscreen window backend. The journal file shows which pages ran with which results, and the scripts
 // that the actions start add their own lines, in the order things happened.
 
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 #include "core/platform/Process.h"
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/HostFiles.h"

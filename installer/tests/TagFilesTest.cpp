@@ -4,7 +4,7 @@
 
 #include "core/io/LocaleTables.h"
 #include "core/io/tests/StreamBytes.h"
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 #include "core/testing/ThrownMessage.h"
 #include "installer/tests/InstallerFixture.h"
 

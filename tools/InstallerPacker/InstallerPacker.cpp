@@ -5,7 +5,11 @@
 //   InstallerPacker <installer program> <configuration folder> <payload folder> <output, e.g. Setup.exe>
 //
 // Every regular file below a folder becomes one entry, named by its path relative to the folder with "/"
-// separators, in byte order of the names, deflated. The output is made executable.
+// separators, in byte order of the names, deflated, dated 1980-01-01 00:00 so that a package depends only on
+// its files. Files are streamed, so a payload file may be larger than memory; sizes, offsets and entry counts
+// beyond the classic format's limits are written as ZIP64. The output is made executable.
+
+#include "core/io/zipwriter/ZipWriter.h"
 
 #include <zlib.h>
 
@@ -13,8 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,117 +26,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Local header 30 bytes, central header 46, end record 22; entries are stored with version 20 and the DOS
-// date 1980-01-01 00:00, so that a package depends only on its files.
-constexpr uint32_t LOCAL_SIGNATURE = 0x04034b50;
-constexpr uint32_t CENTRAL_SIGNATURE = 0x02014b50;
-constexpr uint32_t END_SIGNATURE = 0x06054b50;
-constexpr uint16_t VERSION = 20;
-constexpr uint16_t METHOD_DEFLATE = 8;
 constexpr uint16_t DOS_DATE_1980 = (0 << 9) | (1 << 5) | 1;
-// The classic format's limits; larger packages would need the 64-bit records.
-constexpr uint64_t MAX_CLASSIC = 0xFFFFFFFFull;
-constexpr size_t MAX_ENTRIES = 0xFFFF;
+constexpr uint16_t DOS_TIME_MIDNIGHT = 0;
 
-void Put16(std::string &str, uint16_t u) {
-  str += char(u & 0xFF);
-  str += char(u >> 8);
-}
-
-void Put32(std::string &str, uint32_t u) {
-  for (int i = 0; i < 4; i++) str += char((u >> (8 * i)) & 0xFF);
-}
-
-std::string ReadFile(const fs::path &path) {
-  std::ifstream ifs(path, std::ios::binary);
-  if (!ifs) throw std::runtime_error("Cannot read '" + path.string() + "'");
-  return std::string(std::istreambuf_iterator<char>(ifs), std::istreambuf_iterator<char>());
-}
-
-// Raw deflate (no zlib header), as ZIP entries hold it.
-std::string Deflate(const std::string &strData) {
-  z_stream zs{};
-  if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    throw std::runtime_error("Cannot start the compressor");
-  }
-  std::string strOut(deflateBound(&zs, uLong(strData.size())), '\0');
-  zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(strData.data()));
-  zs.avail_in = uInt(strData.size());
-  zs.next_out = reinterpret_cast<Bytef *>(strOut.data());
-  zs.avail_out = uInt(strOut.size());
-  const int iResult = deflate(&zs, Z_FINISH);
-  strOut.resize(zs.total_out);
-  deflateEnd(&zs);
-  if (iResult != Z_STREAM_END) throw std::runtime_error("Cannot compress");
-  return strOut;
-}
-
-struct Entry {
-  std::string strName;
-  fs::path path;
-};
-
-std::vector<Entry> ListFolder(const fs::path &pathFolder) {
+// One archive of a folder's files, in byte order of their names.
+CZipWriter FolderArchive(const fs::path &pathFolder) {
   if (!fs::is_directory(pathFolder)) throw std::runtime_error("'" + pathFolder.string() + "' is no folder");
-  std::vector<Entry> aEntries;
+  std::vector<std::pair<std::string, fs::path>> aFiles;
   for (const fs::directory_entry &de : fs::recursive_directory_iterator(pathFolder)) {
     if (!de.is_regular_file()) continue;
-    aEntries.push_back({fs::relative(de.path(), pathFolder).generic_string(), de.path()});
+    aFiles.emplace_back(fs::relative(de.path(), pathFolder).generic_string(), de.path());
   }
-  std::sort(aEntries.begin(), aEntries.end(), [](const Entry &e1, const Entry &e2) { return e1.strName < e2.strName; });
-  if (aEntries.size() > MAX_ENTRIES) throw std::runtime_error("Too many files in '" + pathFolder.string() + "'");
-  return aEntries;
+  std::sort(aFiles.begin(), aFiles.end());
+  CZipWriter zw;
+  zw.PlainHeaders();
+  zw.SetDeflateLevel(Z_BEST_COMPRESSION);
+  for (const auto &[strName, path] : aFiles) {
+    if (strName.size() > 0xFFFF) throw std::runtime_error("The name '" + strName + "' is too long for the archive");
+    CZipWriterEntry &zwe = zw.AddHostFile(strName, path.string(), 8);
+    zwe.zwe_uwDate = DOS_DATE_1980;
+    zwe.zwe_uwTime = DOS_TIME_MIDNIGHT;
+  }
+  return zw;
 }
 
-// One archive of a folder's files; offsets count from the archive's own first byte.
-std::string BuildArchive(const fs::path &pathFolder) {
-  std::string strLocal, strCentral;
-  const std::vector<Entry> aEntries = ListFolder(pathFolder);
-  for (const Entry &e : aEntries) {
-    const std::string strData = ReadFile(e.path);
-    const std::string strPacked = Deflate(strData);
-    const uint32_t ulCRC = uint32_t(crc32(0, reinterpret_cast<const Bytef *>(strData.data()), uInt(strData.size())));
-    if (strData.size() > MAX_CLASSIC || strLocal.size() > MAX_CLASSIC || e.strName.size() > 0xFFFF) {
-      throw std::runtime_error("'" + e.strName + "' is too large for the archive");
-    }
-    const uint32_t ulOffset = uint32_t(strLocal.size());
-    // The fields that both headers share, from the version needed on.
-    std::string strCommon;
-    Put16(strCommon, VERSION);
-    Put16(strCommon, 0);
-    Put16(strCommon, METHOD_DEFLATE);
-    Put16(strCommon, 0);
-    Put16(strCommon, DOS_DATE_1980);
-    Put32(strCommon, ulCRC);
-    Put32(strCommon, uint32_t(strPacked.size()));
-    Put32(strCommon, uint32_t(strData.size()));
-    Put16(strCommon, uint16_t(e.strName.size()));
-    Put16(strCommon, 0);
-
-    Put32(strLocal, LOCAL_SIGNATURE);
-    strLocal += strCommon + e.strName + strPacked;
-
-    Put32(strCentral, CENTRAL_SIGNATURE);
-    Put16(strCentral, VERSION);
-    strCentral += strCommon;
-    Put16(strCentral, 0); // comment length
-    Put16(strCentral, 0); // disk
-    Put16(strCentral, 0); // internal attributes
-    Put32(strCentral, 0); // external attributes
-    Put32(strCentral, ulOffset);
-    strCentral += e.strName;
+void CopyFileInto(const fs::path &pathFrom, std::FILE *pOut) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE *)> pIn(std::fopen(pathFrom.c_str(), "rb"), &std::fclose);
+  if (pIn == nullptr) throw std::runtime_error("Cannot read '" + pathFrom.string() + "'");
+  std::vector<char> ach(size_t(1) << 20);
+  for (size_t ct; (ct = std::fread(ach.data(), 1, ach.size(), pIn.get())) > 0;) {
+    if (std::fwrite(ach.data(), 1, ct, pOut) != ct) throw std::runtime_error("Cannot write the output");
   }
-  if (strLocal.size() + strCentral.size() > MAX_CLASSIC) throw std::runtime_error("The archive is too large");
-  std::string strEnd;
-  Put32(strEnd, END_SIGNATURE);
-  Put16(strEnd, 0);
-  Put16(strEnd, 0);
-  Put16(strEnd, uint16_t(aEntries.size()));
-  Put16(strEnd, uint16_t(aEntries.size()));
-  Put32(strEnd, uint32_t(strCentral.size()));
-  Put32(strEnd, uint32_t(strLocal.size()));
-  Put16(strEnd, 0);
-  return strLocal + strCentral + strEnd;
+  if (std::ferror(pIn.get())) throw std::runtime_error("Cannot read '" + pathFrom.string() + "'");
 }
 
 } // namespace
@@ -144,18 +68,22 @@ int main(int ctArgs, char **astrArgs) {
                          "<output>\n");
     return 2;
   }
+  const fs::path pathOut = astrArgs[4];
   try {
-    const std::string strPackage = ReadFile(astrArgs[1]) + BuildArchive(astrArgs[2]) + BuildArchive(astrArgs[3]);
-    const fs::path pathOut = astrArgs[4];
-    {
-      std::ofstream ofs(pathOut, std::ios::binary | std::ios::trunc);
-      ofs.write(strPackage.data(), std::streamsize(strPackage.size()));
-      if (!ofs.flush()) throw std::runtime_error("Cannot write '" + pathOut.string() + "'");
-    }
+    const CZipWriter zwConfig = FolderArchive(astrArgs[2]);
+    const CZipWriter zwPayload = FolderArchive(astrArgs[3]);
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> pOut(std::fopen(pathOut.c_str(), "wb"), &std::fclose);
+    if (pOut == nullptr) throw std::runtime_error("Cannot write '" + pathOut.string() + "'");
+    CopyFileInto(astrArgs[1], pOut.get());
+    zwConfig.Write(pOut.get());
+    zwPayload.Write(pOut.get());
+    if (std::fclose(pOut.release()) != 0) throw std::runtime_error("Cannot write '" + pathOut.string() + "'");
     fs::permissions(pathOut, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add);
   } catch (const std::exception &ex) {
     std::fprintf(stderr, "InstallerPacker: %s\n", ex.what());
+    std::error_code ec;
+    fs::remove(pathOut, ec);
     return 1;
   }
   return 0;

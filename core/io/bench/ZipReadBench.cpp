@@ -6,7 +6,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
 #include "core/io/ZipArchive.h"
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

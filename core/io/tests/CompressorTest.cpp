@@ -1,6 +1,6 @@
 #include "core/io/Compressor.h"
 
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

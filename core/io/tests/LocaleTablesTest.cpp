@@ -3,7 +3,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/io/tests/ZipMountFixture.h"
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

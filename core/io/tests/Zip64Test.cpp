@@ -5,7 +5,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/tests/SparseFile.h"
 #include "core/io/tests/ZipMountFixture.h"
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 
 #include <gtest/gtest.h>
 

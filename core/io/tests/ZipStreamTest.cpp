@@ -1,7 +1,7 @@
 #include "core/io/ZipArchive.h"
 
 #include "core/io/tests/ZipMountFixture.h"
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 #include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // two ZIP archives appended to it, started with a fresh Windows prefix, writes its log to a file that the test
 // reads back.
 
-#include "core/io/tests/ZipWriter.h"
+#include "core/io/zipwriter/ZipWriter.h"
 #include "core/platform/Process.h"
 #include "core/testing/TempDir.h"
 
