@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The install actions against Debian's unzip on the same payload, the sample game's at 200 MiB
-# (installer/bench/InstallBench.cpp): builds the release benchmark, runs the installation and the extraction
+# The install actions against Debian's unzip on the same payload, the sample game's at 200 MiB, packed into a
+# self-contained installer by the real packer (installer/bench/InstallBench.cpp, tools/InstallerPacker):
+# builds the release benchmark with the packer and the program, runs the installation and the extraction
 # a few times each into fresh folders and prints the best times and, as its last line,
 #   install/unzip time ratio: X
 # where X is the installation's best wall-clock time divided by unzip's (1.0 or less: no slower than unzip).

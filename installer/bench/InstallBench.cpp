@@ -1,6 +1,6 @@
 // The install actions on the sample game's payload at 200 MiB (levels, textures, sounds, text files and large
-// partly compressible packs, deflated) appended to a self-contained installer, against Debian's unzip on
-// the same archive. scripts/bench-install.sh runs both and prints the ratio of their times.
+// partly compressible packs) packed into a self-contained installer by the real packer (tools/InstallerPacker,
+// deflated at its level), against Debian's unzip on the same payload archive. scripts/bench-install.sh runs both and prints the ratio of their times.
 //
 // BM_Install runs what the installing page runs (the action list of the configuration and the run with its
 // progress reports, the log, the uninstaller copy and the record) into a fresh folder each time;
@@ -10,7 +10,6 @@
 #include "core/base/Console.h"
 #include "core/io/FileSystem.h"
 #include "core/io/ZipArchive.h"
-#include "core/io/zipwriter/ZipWriter.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/platform/ProgramInfo.h"
@@ -23,7 +22,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,14 +36,20 @@ namespace {
 // text files of several sizes and three large packs.
 constexpr const char *PAYLOAD_MIB = "200";
 
-std::string ReadHostFile(const std::filesystem::path &path) {
-  std::ifstream ifs(path, std::ios::binary);
-  std::ostringstream oss;
-  oss << ifs.rdbuf();
-  return oss.str();
+// Runs a program to its end; false unless it exits with 0.
+bool RunTool(std::vector<std::string> astrArgs) {
+  std::vector<char *> apch;
+  for (std::string &str : astrArgs) apch.push_back(str.data());
+  apch.push_back(nullptr);
+  pid_t pid = 0;
+  int iStatus = 0;
+  return posix_spawn(&pid, apch[0], nullptr, nullptr, apch.data(), environ) == 0 && waitpid(pid, &iStatus, 0) == pid &&
+         WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0;
 }
 
-// The generated installer: its folder (the prefix), the program with both archives and the payload archive.
+// The generated installer, made as a product is: the payload generator's folder and media list, packed with
+// the installer program by the real packer. Its folder is the prefix; the payload archive is also cut out of
+// the package as a ZIP file of its own for unzip (its offsets count from its own start).
 class CBenchSetup {
 public:
   CBenchSetup() {
@@ -53,38 +57,30 @@ public:
     bs_strFolder = mkdtemp(achFolder);
     setenv("TELMORA_PREFIX", bs_strFolder.c_str(), 1);
     const std::string strGenerated = bs_strFolder + "/Generated";
-    std::string strTool = TELMORA_SAMPLE_PAYLOAD_TOOL, strPayloadDir = strGenerated + "/Payload",
-                strListFile = strGenerated + "/MediaList.lst", strSize = PAYLOAD_MIB;
-    char *const astrArgs[] = {strTool.data(), strPayloadDir.data(), strListFile.data(), strSize.data(), nullptr};
-    pid_t pid = 0;
-    int iStatus = 0;
-    if (posix_spawn(&pid, TELMORA_SAMPLE_PAYLOAD_TOOL, nullptr, nullptr, astrArgs, environ) != 0 ||
-        waitpid(pid, &iStatus, 0) != pid || !WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
+    const std::string strPayloadDir = strGenerated + "/Payload", strConfigDir = strGenerated + "/Config";
+    std::filesystem::create_directories(strConfigDir);
+    if (!RunTool({TELMORA_SAMPLE_PAYLOAD_TOOL, strPayloadDir, strConfigDir + "/MediaList.lst", PAYLOAD_MIB})) {
       std::fprintf(stderr, "The payload generator failed\n");
       std::exit(1);
     }
-    CZipWriter zwPayload;
     bs_sqPayloadBytes = 0;
     for (const auto &de : std::filesystem::recursive_directory_iterator(strPayloadDir)) {
-      if (!de.is_regular_file()) continue;
-      const std::string strBytes = ReadHostFile(de.path());
-      zwPayload.AddFile(std::filesystem::relative(de.path(), strPayloadDir).generic_string(), strBytes);
-      bs_sqPayloadBytes += SQUAD(strBytes.size());
+      if (de.is_regular_file()) bs_sqPayloadBytes += SQUAD(de.file_size());
     }
-    const std::string strList = ReadHostFile(strListFile);
+    const std::string strProgram = bs_strFolder + "/Setup/Bin/Setup";
+    std::filesystem::create_directories(std::filesystem::path(strProgram).parent_path());
+    if (!RunTool({TELMORA_INSTALLER_PACKER, TELMORA_INSTALLER_PROGRAM, strConfigDir, strPayloadDir, strProgram})) {
+      std::fprintf(stderr, "The packer failed\n");
+      std::exit(1);
+    }
     std::filesystem::remove_all(strGenerated);
-    CZipWriter zwConfig;
-    zwConfig.AddFile("MediaList.lst", strList);
-    const std::string strPayload = zwPayload.Build();
-    Write(bs_strFolder + "/Payload.zip", strPayload);
-    Write(bs_strFolder + "/Setup/Bin/Setup", std::string(200000, 'P') + zwConfig.Build() + strPayload);
 
     mdtRegisterCoreTypes();
     mdRunRegistrations("Core");
     mdRunRegistrations("Installer");
-    const std::string strProgram = bs_strFolder + "/Setup/Bin/Setup";
     sysSetProgramPath(strProgram.c_str());
     filStartup(strProgram.c_str(), "nozips attachedzip norootdir");
+    CutOutPayload(strProgram, zipGetGroupFileStart(1), bs_strFolder + "/Payload.zip");
   }
   ~CBenchSetup() {
     zipUnmountAll();
@@ -105,10 +101,13 @@ public:
   SQUAD PayloadBytes() const { return bs_sqPayloadBytes; }
 
 private:
-  static void Write(const std::string &strPath, const std::string &strBytes) {
-    std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
-    std::ofstream file(strPath, std::ios::binary);
-    file.write(strBytes.data(), std::streamsize(strBytes.size()));
+  static void CutOutPayload(const std::string &strPackage, SQUAD sqStart, const std::string &strZip) {
+    std::ifstream ifs(strPackage, std::ios::binary);
+    std::ofstream ofs(strZip, std::ios::binary);
+    if (sqStart < 0 || !ifs.seekg(std::streamoff(sqStart)) || !(ofs << ifs.rdbuf())) {
+      std::fprintf(stderr, "The payload archive cannot be cut out of the package\n");
+      std::exit(1);
+    }
   }
 
   std::string bs_strFolder;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,7 @@ TEST_F(ActionKindsTest, MediaListEntriesBecomeCopyActions) {
       EXPECT_EQ(std::string(apiac[i]->ia_strDstFile.ConstData()), c.aExpected[i].strDestination);
       EXPECT_EQ(apiac[i]->ia_iDiskNo, c.aExpected[i].iDiskNo) << c.aExpected[i].strSource;
       EXPECT_EQ(apiac[i]->ia_sqApproxSize, c.aExpected[i].sqApproxSize) << c.aExpected[i].strSource;
-      EXPECT_EQ(apiac[i]->ia_sqMaxSize, 2147483647);
+      EXPECT_EQ(apiac[i]->ia_sqMaxSize, std::numeric_limits<SQUAD>::max()) << "no limit";
     }
   }
 }
