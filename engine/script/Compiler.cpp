@@ -3,6 +3,7 @@
 
 #include "core/base/Console.h"
 #include <cstring>
+#include <unordered_set>
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/base/Mutex.h"
@@ -222,15 +223,27 @@ void scrImportGlobalNames() {
   CScriptModule *pscm = vm_pscmCurrent;
   if (pscm == nullptr) return;
   CScriptSymbolTable &sst = scrSymbols();
-  const BOOL bImported = pscm->scm_agnGlobals.Count() > 0 || pscm->scm_atnTypeNames.Count() > 0;
-  if (!bImported) {
+  // Globals registered after the module's first compilation (a module loaded later, a name an
+  // editor adds) are appended: the entries the module already holds keep their indices, which its code uses.
+  {
+    std::unordered_set<const CMetaGlobal *> setHeld;
+    for (INDEX i = 0; i < pscm->scm_agnGlobals.Count(); i++) setHeld.insert(pscm->scm_agnGlobals[i].gn_pmgGlobal);
+    // The module's own records are reached through its function table, never through the imported one.
+    if (pscm->scm_agnGlobals.Count() > 0) {
+      for (INDEX i = 0; i < pscm->scm_afnFunctions.Count(); i++) setHeld.insert(pscm->scm_afnFunctions[i]);
+    }
     CStaticStackArray<CMetaGlobal *> &apmg = mdGetGlobals();
     for (INDEX i = 0; i < apmg.Count(); i++) {
+      if (setHeld.count(apmg[i]) != 0) continue;
       CScriptGlobalName gn;
       gn.gn_strName = apmg[i]->mg_idName.ConstData();
       gn.gn_pmgGlobal = apmg[i];
       pscm->scm_agnGlobals.Push(gn);
     }
+  }
+  // The type table is taken once: the types registered later are mostly the script modules' own, which a
+  // module's compiled file names only when its code uses them.
+  if (pscm->scm_atnTypeNames.Count() == 0) {
     CScopedLock sl(mdtGetTypeTableLock());
     CStaticStackArray<CDataType *> &adt = mdtGetTypeTable();
     for (INDEX i = 0; i < adt.Count(); i++) {

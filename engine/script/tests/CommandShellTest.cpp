@@ -337,6 +337,26 @@ TEST_F(CommandShellTest, CompletionCyclesThroughTheGlobalsOfAPrefix) {
   EXPECT_STREQ(vm.vmCompleteNext(CString("1scrt"), 5, iCursor).ConstData(), "");
 }
 
+// A global registered while the shell already runs (as an editor or a late module adds one) is run by
+// commands as well as completed: the command module's table of globals takes in the newcomers and keeps the
+// indices of the globals it held.
+SLONG scrt_iLate = 0;
+TEST_F(CommandShellTest, AGlobalRegisteredAfterTheStartRunsInCommands) {
+  scrt_iCounter = 3;
+  EXPECT_EQ(Run("conLog(scrt_iCounter);"), " 3 \n") << "the command module has its table before the newcomer";
+  static CMetaGlobal *const s_pmgLate = mdDeclareGlobal("scrt_iLate", &scrt_iLate, CTypePtr("SLONG"), 2);
+  ASSERT_NE(s_pmgLate, nullptr);
+  CVirtualMachine &vm = *vmGetVM();
+  vm.vmResetCompletion();
+  INDEX iCursor = -1;
+  EXPECT_STREQ(vm.vmCompleteNext(CString("scrt_iLa"), 8, iCursor).ConstData(), "scrt_iLate");
+  scrt_iLate = 6;
+  // 6 + 1, then the counter the table held before: 3 * 2.
+  EXPECT_EQ(Run("conLog(scrt_iLate + 1, scrt_iCounter * 2);"), " 7  6 \n");
+  EXPECT_EQ(FirstError("scrt_iLate = 9;"), "");
+  EXPECT_EQ(scrt_iLate, 9);
+}
+
 // The queued start-up commands wait for the shell and run through it once the compiler is there.
 TEST_F(CommandShellTest, StartupCommandsRunThroughTheShell) {
   scrStopCompiler();
