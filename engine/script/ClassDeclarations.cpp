@@ -729,46 +729,70 @@ const char *scrStateShortName(const CDataType *pdt) {
   return strLast != nullptr ? strLast + 1 : str;
 }
 
-void scrBuildVirtualStateTable(CDataType_Struct *pdts) {
+namespace {
+
+using FNamedCount = INDEX CDataType_Struct::*;
+using FNamedTable = CMetaGlobal **CDataType_Struct::*;
+
+// The table of a class's states or latents: the base's entries first, each replaced by the class's own one
+// of the same short name, then the class's new ones. An entry keeps its index in every derived class.
+void BuildNamedTable(CDataType_Struct *pdts, DataTypeKind eKind, INDEX ctOwn, const CTypePtr *ptpOwn,
+                     FNamedCount pctTable, FNamedTable pppmgTable) {
   CDataType_Struct *pdtsBase = pdts->GetBase();
   if (pdtsBase != nullptr && (pdtsBase->dt_ulFlags & DTF_ADAPTER) != 0) pdtsBase = pdtsBase->GetBase();
-  const INDEX ctInherited = pdtsBase != nullptr ? pdtsBase->dst_ctVirtualStates : 0;
-  CMetaGlobal **ppmgInherited = pdtsBase != nullptr ? pdtsBase->dst_ppmgVirtualStates : nullptr;
+  const INDEX ctInherited = pdtsBase != nullptr ? pdtsBase->*pctTable : 0;
+  CMetaGlobal **ppmgInherited = pdtsBase != nullptr ? pdtsBase->*pppmgTable : nullptr;
   auto FindInherited = [&](const char *strName) -> INDEX {
     for (INDEX i = 0; i < ctInherited; i++) {
       if (ppmgInherited[i] != nullptr && std::strcmp(ShortName(ppmgInherited[i]), strName) == 0) return i;
     }
     return -1;
   };
+  auto OwnEntry = [&](INDEX i) -> CDataType * {
+    CDataType *pdt = ptpOwn[i].GetType();
+    return pdt != nullptr && pdt->dt_eKind == eKind ? pdt : nullptr;
+  };
   INDEX ctNew = 0;
-  for (INDEX i = 0; i < pdts->dst_ctStates; i++) {
-    CDataType_ScriptState *pdss = StateOfRef(pdts->dst_ptpStates[i]);
-    if (pdss != nullptr && FindInherited(scrStateShortName(pdss)) < 0) ctNew++;
+  for (INDEX i = 0; i < ctOwn; i++) {
+    CDataType *pdt = OwnEntry(i);
+    if (pdt != nullptr && FindInherited(scrStateShortName(pdt)) < 0) ctNew++;
   }
   const INDEX ctTable = ctInherited + ctNew;
   CMetaGlobal **ppmg = ctTable > 0 ? ctrAllocateBlock<CMetaGlobal *>(ctTable) : nullptr;
   for (INDEX i = 0; i < ctInherited; i++)
     ppmg[i] = ppmgInherited[i];
   INDEX iNext = ctInherited;
-  for (INDEX i = 0; i < pdts->dst_ctStates; i++) {
-    CDataType_ScriptState *pdss = StateOfRef(pdts->dst_ptpStates[i]);
-    if (pdss == nullptr) continue;
-    CMetaGlobal *pmg = scrFindGlobalByString(pdss->GetNameText());
-    const INDEX iInherited = FindInherited(scrStateShortName(pdss));
+  for (INDEX i = 0; i < ctOwn; i++) {
+    CDataType *pdt = OwnEntry(i);
+    if (pdt == nullptr) continue;
+    CMetaGlobal *pmg = scrFindGlobalByString(pdt->GetNameText());
+    const INDEX iInherited = FindInherited(scrStateShortName(pdt));
     ppmg[iInherited >= 0 ? iInherited : iNext++] = pmg;
   }
-  if (pdts->dst_ppmgVirtualStates != nullptr) ctrFreeBlock(pdts->dst_ppmgVirtualStates, pdts->dst_ctVirtualStates);
-  pdts->dst_ctVirtualStates = ctTable;
-  pdts->dst_ppmgVirtualStates = ppmg;
+  if (pdts->*pppmgTable != nullptr) ctrFreeBlock(pdts->*pppmgTable, pdts->*pctTable);
+  pdts->*pctTable = ctTable;
+  pdts->*pppmgTable = ppmg;
+}
+
+INDEX FindNamedEntry(CDataType *pdtClass, const char *strName, FNamedCount pctTable, FNamedTable pppmgTable) {
+  CDataType_Struct *pdts = pdtClass != nullptr ? pdtClass->AsStruct() : nullptr;
+  for (INDEX i = 0; pdts != nullptr && i < pdts->*pctTable; i++) {
+    const CMetaGlobal *pmg = (pdts->*pppmgTable)[i];
+    if (pmg != nullptr && std::strcmp(ShortName(pmg), strName) == 0) return i;
+  }
+  return -1;
+}
+
+} // namespace
+
+void scrBuildVirtualStateTable(CDataType_Struct *pdts) {
+  BuildNamedTable(pdts, DTT_SCRIPTSTATE, pdts->dst_ctStates, pdts->dst_ptpStates, &CDataType_Struct::dst_ctVirtualStates,
+                  &CDataType_Struct::dst_ppmgVirtualStates);
 }
 
 INDEX scrFindState(CDataType *pdtClass, const char *strState) {
-  CDataType_Struct *pdts = pdtClass != nullptr ? pdtClass->AsStruct() : nullptr;
-  for (INDEX i = 0; pdts != nullptr && i < pdts->dst_ctVirtualStates; i++) {
-    const CMetaGlobal *pmg = pdts->dst_ppmgVirtualStates[i];
-    if (pmg != nullptr && std::strcmp(ShortName(pmg), strState) == 0) return i;
-  }
-  return -1;
+  return FindNamedEntry(pdtClass, strState, &CDataType_Struct::dst_ctVirtualStates,
+                        &CDataType_Struct::dst_ppmgVirtualStates);
 }
 
 void scrBuildStateFunctionTable(CDataType_ScriptState *pdss) {
@@ -858,8 +882,6 @@ INDEX LatentPartOf(const CScriptNode *pn) {
   }
 }
 
-const char *const g_astrLatentParts[3] = {"Begin", "Run", "Abort"};
-
 } // namespace
 
 void scrDeclareLatent(CScriptNode *pnLatent, CTypePtr *ptpSlot, const CString &strClassName) {
@@ -875,7 +897,7 @@ void scrDeclareLatent(CScriptNode *pnLatent, CTypePtr *ptpSlot, const CString &s
   }
   // Named like the class's states, class::latent, so that latents of two classes never meet.
   const CString strFullName = strClassName + "::" + strLatent;
-  const ULONG ulEmpty = ULONG(-1);
+  const ULONG ulEmpty = SCR_LATENT_PART_EMPTY;
   CDataType_ScriptLatent *pdsl = memNew<CDataType_ScriptLatent>(CTypePtr(strClassName.ConstData()),
                                                                 strFullName.ConstData(), 0, nullptr,
                                                                 DTF_SCRIPTCLASS, ulEmpty, ulEmpty, ulEmpty);
@@ -888,7 +910,7 @@ void scrDeclareLatent(CScriptNode *pnLatent, CTypePtr *ptpSlot, const CString &s
   mdRegisterGlobal(pmgLatent);
   // Each part is a function of the latent, compiled like a member function of the class.
   for (CScriptNode *pn = pnArguments->NextSibling(); pn != nullptr; pn = pn->NextSibling()) {
-    const char *strPart = g_astrLatentParts[LatentPartOf(pn)];
+    const char *strPart = scr_astrLatentParts[LatentPartOf(pn)];
     CDataType_Function *pdtf = memNew<CDataType_Function>(CTypePtr(pdsl), strPart, CTypePtr(scr_sbtBasic.sbt_pdtVoid),
                                                           0, nullptr, DTF_SCRIPTCLASS);
     pscm->AddType(pdtf);
@@ -901,43 +923,11 @@ void scrDeclareLatent(CScriptNode *pnLatent, CTypePtr *ptpSlot, const CString &s
 }
 
 void scrBuildVirtualLatentTable(CDataType_Struct *pdts) {
-  CDataType_Struct *pdtsBase = pdts->GetBase();
-  if (pdtsBase != nullptr && (pdtsBase->dt_ulFlags & DTF_ADAPTER) != 0) pdtsBase = pdtsBase->GetBase();
-  const INDEX ctInherited = pdtsBase != nullptr ? pdtsBase->dst_ctVirtualLatents : 0;
-  CMetaGlobal **ppmgInherited = pdtsBase != nullptr ? pdtsBase->dst_ppmgVirtualLatents : nullptr;
-  auto FindInherited = [&](const char *strName) -> INDEX {
-    for (INDEX i = 0; i < ctInherited; i++) {
-      if (ppmgInherited[i] != nullptr && std::strcmp(ShortName(ppmgInherited[i]), strName) == 0) return i;
-    }
-    return -1;
-  };
-  INDEX ctNew = 0;
-  for (INDEX i = 0; i < pdts->dst_ctLatents; i++) {
-    CDataType *pdtLatent = pdts->dst_ptpLatents[i].GetType();
-    if (pdtLatent != nullptr && FindInherited(scrStateShortName(pdtLatent)) < 0) ctNew++;
-  }
-  const INDEX ctTable = ctInherited + ctNew;
-  CMetaGlobal **ppmg = ctTable > 0 ? ctrAllocateBlock<CMetaGlobal *>(ctTable) : nullptr;
-  for (INDEX i = 0; i < ctInherited; i++)
-    ppmg[i] = ppmgInherited[i];
-  INDEX iNext = ctInherited;
-  for (INDEX i = 0; i < pdts->dst_ctLatents; i++) {
-    CDataType *pdtLatent = pdts->dst_ptpLatents[i].GetType();
-    if (pdtLatent == nullptr) continue;
-    CMetaGlobal *pmg = scrFindGlobalByString(pdtLatent->GetNameText());
-    const INDEX iInherited = FindInherited(scrStateShortName(pdtLatent));
-    ppmg[iInherited >= 0 ? iInherited : iNext++] = pmg;
-  }
-  if (pdts->dst_ppmgVirtualLatents != nullptr) ctrFreeBlock(pdts->dst_ppmgVirtualLatents, pdts->dst_ctVirtualLatents);
-  pdts->dst_ctVirtualLatents = ctTable;
-  pdts->dst_ppmgVirtualLatents = ppmg;
+  BuildNamedTable(pdts, DTT_SCRIPTLATENT, pdts->dst_ctLatents, pdts->dst_ptpLatents,
+                  &CDataType_Struct::dst_ctVirtualLatents, &CDataType_Struct::dst_ppmgVirtualLatents);
 }
 
 INDEX scrFindLatent(CDataType *pdtClass, const char *strLatent) {
-  CDataType_Struct *pdts = pdtClass != nullptr ? pdtClass->AsStruct() : nullptr;
-  for (INDEX i = 0; pdts != nullptr && i < pdts->dst_ctVirtualLatents; i++) {
-    const CMetaGlobal *pmg = pdts->dst_ppmgVirtualLatents[i];
-    if (pmg != nullptr && std::strcmp(ShortName(pmg), strLatent) == 0) return i;
-  }
-  return -1;
+  return FindNamedEntry(pdtClass, strLatent, &CDataType_Struct::dst_ctVirtualLatents,
+                        &CDataType_Struct::dst_ppmgVirtualLatents);
 }

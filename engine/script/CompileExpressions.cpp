@@ -582,10 +582,7 @@ INDEX PrepareMemberAccess(INDEX iLeft, CDataType *&pdtClass) {
 const CDataType_StructMember *FindDataMember(CDataType *pdtClass, const char *strName) {
   CDataType_Struct *pdts = pdtClass->AsStruct();
   for (INDEX ct = 0; pdts != nullptr && ct < 64; ct++, pdts = pdts->GetBase()) {
-    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
-      const CDataType_StructMember &sm = pdts->dst_pMembers[i];
-      if (std::strcmp(sm.GetName(), strName) == 0) return &sm;
-    }
+    if (const CDataType_StructMember *psm = pdts->FindMember(strName)) return psm;
   }
   return nullptr;
 }

@@ -566,9 +566,8 @@ void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
     // Behind a latent's return too: without a state manager the return does nothing and the part ends here.
     scrEmitOpcode(OP_RET, 0);
     if (pdslOwner != nullptr) {
-      static const char *const s_astrParts[3] = {"Begin", "Run", "Abort"};
       for (INDEX i = 0; i < 3; i++) {
-        if (std::strcmp(pdtf->GetNameText(), s_astrParts[i]) == 0) pdslOwner->dsl_aulScript[i] = ulHeader;
+        if (std::strcmp(pdtf->GetNameText(), scr_astrLatentParts[i]) == 0) pdslOwner->dsl_aulScript[i] = ulHeader;
       }
     }
     scr_pdtLatentClass = nullptr;

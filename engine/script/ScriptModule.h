@@ -23,6 +23,11 @@ struct CScriptLineRecord {
   ULONG lr_ulCodeOffset;
 };
 
+// The parts of a latent in the order of CDataType_ScriptLatent::dsl_aulScript, and the code offset that marks
+// a part the latent leaves out.
+inline constexpr const char *scr_astrLatentParts[3] = {"Begin", "Run", "Abort"};
+inline constexpr ULONG SCR_LATENT_PART_EMPTY = ULONG(-1);
+
 // An entry of the type-name table: every type of the engine's type table, by name.
 struct CScriptTypeName {
   CString tn_strName;

@@ -5,6 +5,7 @@
 #include "core/base/Lexer.h"
 #include "core/base/Memory.h"
 #include "engine/script/ScriptCompiler.h"
+#include "engine/script/ScriptModule.h"
 #include "engine/script/ScriptTokens.h"
 
 #include <cstring>
@@ -445,14 +446,13 @@ CScriptNode *CScriptCompiler::ParseLatent() {
   if (NextToken()->tok_iKind != '{') ParseError("'{' expected after the argument list.");
 
   BOOL abSeen[3] = {FALSE, FALSE, FALSE};
-  static const char *const astrNames[3] = {"Begin", "Run", "Abort"};
   static const ESyntaxNodeKind aeKinds[3] = {SNK_LATENTBEGIN, SNK_LATENTRUN, SNK_LATENTABORT};
   static const char *const astrRepeated[3] = {"multiple 'Begin' parts in a latent.",
                                               "multiple 'Run' parts in a latent.",
                                               "multiple 'Abort' parts in a latent."};
   for (CToken *ptok = NextToken(); ptok->tok_iKind == TID_IDENTIFIER; ptok = NextToken()) {
     INDEX iPart = 0;
-    while (iPart < 3 && std::strcmp(ptok->tok_strText.ConstData(), astrNames[iPart]) != 0)
+    while (iPart < 3 && std::strcmp(ptok->tok_strText.ConstData(), scr_astrLatentParts[iPart]) != 0)
       iPart++;
     if (iPart == 3) ParseError("'Begin', 'Run' or 'Abort' expected in latent.");
     if (abSeen[iPart]) ParseError(astrRepeated[iPart]);

@@ -78,22 +78,21 @@ void RunOn(CObject *pObject, CScriptModule *pscm, ULONG ulCode, BOOL bStateCode)
   vm_slFP = slFPSaved;
 }
 
-// The type of the class's latent n: the class's latent table first, then its own latents.
-CDataType_ScriptLatent *LatentOf(CDataType *pdtClass, INDEX iLatent) {
+// The record of the class's latent n in its latent table, whose indices the compiled calls use; its module
+// holds the parts' code, which may be a module the class inherited the latent from.
+const CMetaGlobal *LatentRecordOf(CDataType *pdtClass, INDEX iLatent) {
   CDataType_Struct *pdts = StructOf(pdtClass);
-  CDataType *pdt = nullptr;
-  if (pdts != nullptr && iLatent >= 0) {
-    if (iLatent < pdts->dst_ctVirtualLatents && pdts->dst_ppmgVirtualLatents[iLatent] != nullptr) {
-      pdt = pdts->dst_ppmgVirtualLatents[iLatent]->mg_tpType.GetType();
-    } else if (iLatent < pdts->dst_ctLatents) {
-      pdt = pdts->dst_ptpLatents[iLatent].GetType();
-    }
-  }
-  if (pdt == nullptr || pdt->dt_eKind != DTT_SCRIPTLATENT) {
+  const CMetaGlobal *pmg = nullptr;
+  if (pdts != nullptr && iLatent >= 0 && iLatent < pdts->dst_ctVirtualLatents) pmg = pdts->dst_ppmgVirtualLatents[iLatent];
+  CDataType *pdt = pmg != nullptr ? pmg->mg_tpType.GetType() : nullptr;
+  if (pdt == nullptr || pdt->dt_eKind != DTT_SCRIPTLATENT || pmg->mg_pmodModule == nullptr) {
     errThrowF("Invalid latent %1 for class: %2", iLatent, fmtSpec(CString(pdtClass != nullptr ? pdtClass->GetNameText() : ""), "q"));
   }
-  return static_cast<CDataType_ScriptLatent *>(pdt);
+  return pmg;
 }
+
+CDataType_ScriptLatent *LatentOf(const CMetaGlobal *pmg) { return static_cast<CDataType_ScriptLatent *>(pmg->mg_tpType.GetType()); }
+CScriptModule *ModuleOf(const CMetaGlobal *pmg) { return static_cast<CScriptModule *>(pmg->mg_pmodModule); }
 
 // The state type of a class's state n; null when there is none.
 const CDataType_ScriptState *StateOf(CDataType *pdtClass, INDEX iState) {
@@ -103,9 +102,6 @@ const CDataType_ScriptState *StateOf(CDataType *pdtClass, INDEX iState) {
   CDataType *pdtState = pdts->dst_ppmgVirtualStates[iState]->mg_tpType.GetType();
   return pdtState != nullptr && pdtState->dt_eKind == DTT_SCRIPTSTATE ? static_cast<CDataType_ScriptState *>(pdtState) : nullptr;
 }
-
-// An empty part of a latent has the code offset -1.
-constexpr ULONG LATENT_PART_EMPTY = ULONG(-1);
 
 void HookGotoState(ULONG ulHandle, CDataType *pdt, INDEX iState) {
   if (g_pstmCurrent != nullptr) g_pstmCurrent->GotoState(ulHandle, pdt, pdt, iState);
@@ -353,10 +349,11 @@ void CStateManager::Yield(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, I
 
 void CStateManager::CallLatent(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iLatent) {
   CObject *pObject = ObjectOf(ulHandle);
-  CDataType_ScriptLatent *pdsl = LatentOf(pdtClass, iLatent);
+  const CMetaGlobal *pmgLatent = LatentRecordOf(pdtClass, iLatent);
+  CDataType_ScriptLatent *pdsl = LatentOf(pmgLatent);
   if (!IsCurrent(ulHandle, pdt)) errThrowF("Attempted to enter latent for non-current object");
   if (stm_smeCurrentEntry.sme_iCurrentLatent != -1) {
-    CDataType_ScriptLatent *pdslOld = LatentOf(pdtClass, stm_smeCurrentEntry.sme_iCurrentLatent);
+    CDataType_ScriptLatent *pdslOld = LatentOf(LatentRecordOf(pdtClass, stm_smeCurrentEntry.sme_iCurrentLatent));
     errThrowF("Object of class %1 tried to enter latent %2 while already in latent %3.",
               fmtSpec(CString(pdtClass->GetNameText()), "q"), fmtSpec(CString(pdsl->GetNameText()), "q"),
               fmtSpec(CString(pdslOld->GetNameText()), "q"));
@@ -368,14 +365,14 @@ void CStateManager::CallLatent(ULONG ulHandle, CDataType *pdt, CDataType *pdtCla
       if (pdss->dss_pLabels[i].sl_ulFirst == vm_ulIP) stm_smeCurrentEntry.sme_iReturnLabel = i;
     }
   }
-  if (pdsl->dsl_aulScript[0] != LATENT_PART_EMPTY) {
+  if (pdsl->dsl_aulScript[0] != SCR_LATENT_PART_EMPTY) {
     const INDEX iEntry = stm_enlEntries.FindEntry(ulHandle, pdt);
     if (iEntry >= 0) stm_enlEntries.Remove(iEntry);
-    RunOn(pObject, vm_pscmCurrent, pdsl->dsl_aulScript[0], FALSE);
+    RunOn(pObject, ModuleOf(pmgLatent), pdsl->dsl_aulScript[0], FALSE);
   }
   vm_bStop = FALSE;
   vm_bSuspend = FALSE;
-  if (pdsl->dsl_aulScript[1] != LATENT_PART_EMPTY) RunOn(pObject, vm_pscmCurrent, pdsl->dsl_aulScript[1], FALSE);
+  if (pdsl->dsl_aulScript[1] != SCR_LATENT_PART_EMPTY) RunOn(pObject, ModuleOf(pmgLatent), pdsl->dsl_aulScript[1], FALSE);
   vm_bStop = FALSE;
   vm_bSuspend = TRUE;
 }
@@ -387,19 +384,21 @@ void CStateManager::ReturnLatent(ULONG ulHandle, CDataType *pdt, CDataType *pdtC
     if (iEntry < 0) errThrowF("Attempted to abort latent for non-managed object");
     CSMEntry smeOther = stm_enlEntries.enl_asmeEntries[iEntry];
     if (smeOther.sme_iCurrentLatent == -1) return;
-    CDataType_ScriptLatent *pdsl = LatentOf(pdtClass, smeOther.sme_iCurrentLatent);
+    const CMetaGlobal *pmgLatent = LatentRecordOf(pdtClass, smeOther.sme_iCurrentLatent);
+    CDataType_ScriptLatent *pdsl = LatentOf(pmgLatent);
     stm_enlEntries.Remove(iEntry);
-    if (pdsl->dsl_aulScript[2] != LATENT_PART_EMPTY) RunOn(pObject, vm_pscmCurrent, pdsl->dsl_aulScript[2], FALSE);
+    if (pdsl->dsl_aulScript[2] != SCR_LATENT_PART_EMPTY) RunOn(pObject, ModuleOf(pmgLatent), pdsl->dsl_aulScript[2], FALSE);
     Schedule(ulHandle, pdt, pdtClass, stm_tmCurrentTime, INDEX(smeOther.sme_iReturnLabel), smeOther.sme_iCurrentState);
     return;
   }
   if (stm_smeCurrentEntry.sme_iCurrentLatent == -1) return;
-  CDataType_ScriptLatent *pdsl = LatentOf(pdtClass, stm_smeCurrentEntry.sme_iCurrentLatent);
+  const CMetaGlobal *pmgLatent = LatentRecordOf(pdtClass, stm_smeCurrentEntry.sme_iCurrentLatent);
+  CDataType_ScriptLatent *pdsl = LatentOf(pmgLatent);
   stm_smeCurrentEntry.sme_iCurrentLatent = -1;
-  if (pdsl->dsl_aulScript[2] != LATENT_PART_EMPTY) {
+  if (pdsl->dsl_aulScript[2] != SCR_LATENT_PART_EMPTY) {
     const INDEX iEntry = stm_enlEntries.FindEntry(ulHandle, pdt);
     if (iEntry >= 0) stm_enlEntries.Remove(iEntry);
-    RunOn(pObject, vm_pscmCurrent, pdsl->dsl_aulScript[2], FALSE);
+    RunOn(pObject, ModuleOf(pmgLatent), pdsl->dsl_aulScript[2], FALSE);
   }
   const INDEX iReturn = INDEX(stm_smeCurrentEntry.sme_iReturnLabel);
   const CDataType_ScriptState *pdss = StateOf(pdtClass, stm_smeCurrentEntry.sme_iCurrentState);

@@ -303,17 +303,29 @@ protected:
     sml_pdsl = memNew<CDataType_ScriptLatent>(CTypePtr(sm_pdtWalker), strName, 0, nullptr, 2, Code(strBegin),
                                               Code(strRun), Code(strAbort));
     sml_tpLatent = CTypePtr(sml_pdsl);
+    // Calls name a latent by its index in the class's latent table; the record there holds the module of its
+    // parts' code, the walker's own.
+    const CMetaGlobal *pmgRun = mdFindGlobal("CSvWalker::LRun");
+    sml_pmgLatent = memNew<CMetaGlobal>(strName, nullptr, -1, CTypePtr(sml_pdsl),
+                                        pmgRun != nullptr ? pmgRun->mg_pmodModule : nullptr, MGF_SCRIPT, nullptr);
     CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
     sml_ctSaved = pdts->dst_ctLatents;
     sml_ptpSaved = pdts->dst_ptpLatents;
+    sml_ctVirtualSaved = pdts->dst_ctVirtualLatents;
+    sml_ppmgVirtualSaved = pdts->dst_ppmgVirtualLatents;
     pdts->dst_ctLatents = 1;
     pdts->dst_ptpLatents = &sml_tpLatent;
+    pdts->dst_ctVirtualLatents = 1;
+    pdts->dst_ppmgVirtualLatents = &sml_pmgLatent;
   }
   void TearDown() override {
     if (sml_pdsl != nullptr) {
       CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
       pdts->dst_ctLatents = sml_ctSaved;
       pdts->dst_ptpLatents = sml_ptpSaved;
+      pdts->dst_ctVirtualLatents = sml_ctVirtualSaved;
+      pdts->dst_ppmgVirtualLatents = sml_ppmgVirtualSaved;
+      memDelete(sml_pmgLatent);
       memDelete(sml_pdsl);
     }
     vm_bSuspend = FALSE;
@@ -341,6 +353,9 @@ protected:
   CTypePtr sml_tpLatent;
   INDEX sml_ctSaved = 0;
   CTypePtr *sml_ptpSaved = nullptr;
+  CMetaGlobal *sml_pmgLatent = nullptr;
+  INDEX sml_ctVirtualSaved = 0;
+  CMetaGlobal **sml_ppmgVirtualSaved = nullptr;
 };
 
 TEST_F(StateMachineLatentTest, ALatentRunsItsPartsAndReturnsToItsLabelOnTheClock) {
@@ -442,6 +457,40 @@ TEST_F(StateMachineLatentTest, EmptyPartsAreSkippedAndALatentIsLeftFromOutside) 
   EXPECT_EQ(sm_stm.stm_enlEntries.enl_asmeEntries[iEntry].sme_iCurrentLabel, 1);
   EXPECT_EQ(sm_stm.stm_enlEntries.enl_asmeEntries[iEntry].sme_iCurrentState, 0);
   EXPECT_EQ(sm_stm.stm_enlEntries.enl_asmeEntries[iEntry].sme_iCurrentLatent, -1);
+}
+
+// A latent's parts are code of the module that holds the latent's record (a class may inherit the latent from
+// another module's class): they run there whichever module the machine is in when the latent is entered or
+// left, and the machine is back in that module afterwards.
+TEST_F(StateMachineLatentTest, ALatentsPartsRunInTheModuleThatHoldsThem) {
+  Compile(g_strLatentWalker);
+  AddLatent("Stroll", "LBegin", "LRun", "LAbort");
+  const ULONG h = NewWalker(7, 1.0f);
+  sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
+  sm_stm.stm_smeCurrentEntry.sme_ulHandle = h;
+  sm_stm.stm_smeCurrentEntry.sme_pdtType = sm_pdtWalker;
+  sm_stm.stm_smeCurrentEntry.sme_iCurrentState = 0;
+  vm_ulIP = LabelCode(1);
+  CScriptModule *pscmOther = memNew<CScriptModule>();
+  CScriptModule *pscmSaved = vm_pscmCurrent;
+  vm_pscmCurrent = pscmOther;
+  {
+    CLogWatch lw;
+    EXPECT_EQ(ErrorOf([&] { sm_stm.CallLatent(h, sm_pdtWalker, sm_pdtWalker, 0); }), "");
+    EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 7  41 \n", " 7  42 \n"}));
+  }
+  EXPECT_EQ(vm_pscmCurrent, pscmOther);
+  // Left from outside, by other code while the object waits in the latent.
+  sm_stm.Yield(h, sm_pdtWalker, sm_pdtWalker, 0);
+  sm_stm.stm_smeCurrentEntry = CSMEntry();
+  {
+    CLogWatch lw;
+    EXPECT_EQ(ErrorOf([&] { sm_stm.ReturnLatent(h, sm_pdtWalker, sm_pdtWalker); }), "");
+    EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 7  43 \n"}));
+  }
+  EXPECT_EQ(vm_pscmCurrent, pscmOther);
+  vm_pscmCurrent = pscmSaved;
+  memDelete(pscmOther);
 }
 
 TEST_F(StateMachineLatentTest, LatentErrors) {
