@@ -391,20 +391,40 @@ void scrEmitConstruction(CDataType *pdt, INDEX iSymbol, BOOL bDestruct) {
   if (!bExtern) {
     // One object of a script class: its constructor called directly, its destructor through the object's
     // class, so that the destructor of the class it really has runs.
-    if (ctElements != 1) scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
+    // An array of them: each element in turn, destroyed in the reverse order of construction. An element is
+    // addressed like the array, its offset moved by the elements before it, which only an array in the frame
+    // or in the object allows.
+    const INDEX iArrayKind = scrGetSymbol(iSymbol).ss_iKind;
+    if (ctElements != 1 && iArrayKind != SSK_ARGUMENT && iArrayKind != SSK_VARIABLE && iArrayKind != SSK_MEMBER) {
+      scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
+    }
+    INDEX iFunction = -1;
     if (!bDestruct) {
       const CStaticStackArray<CMetaGlobal *> &afn = vm_pscmCurrent->scm_afnFunctions;
-      INDEX iFunction = -1;
       for (INDEX i = 0; i < afn.Count() && iFunction < 0; i++) {
         if (afn[i] == pmg) iFunction = i;
       }
       if (iFunction < 0) scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
-      scrEmit(OP_CALL, {iSymbol, scrAddSlongConstant(SLONG(iFunction))});
-    } else {
-      scrEmit(OP_CALL_VIRTUAL, {iSymbol, scrAddSlongConstant(scrGetDataTypeOffset(pdtElement)),
-                                scrAddSlongConstant(SLONG(scrFindVirtualFunction(pdtElement, "Destructor")))});
     }
-    scrEmit(OP_CALL_EXIT, {scrAddSlongConstant(0)});
+    for (INDEX iStep = 0; iStep < ctElements; iStep++) {
+      const INDEX iElement = bDestruct ? ctElements - 1 - iStep : iStep;
+      INDEX iObject = iSymbol;
+      if (ctElements != 1) {
+        const CScriptSymbol ssArray = scrGetSymbol(iSymbol);
+        iObject = scrSymbols().AddTemporary(nullptr);
+        CScriptSymbol &ss = scrSymbols().GetSymbol(iObject);
+        ss.ss_iKind = ssArray.ss_iKind;
+        ss.ss_ulValue = ssArray.ss_ulValue + ULONG(iElement * pdtElement->dt_slSize);
+        ss.ss_pdtType = pdtElement;
+      }
+      if (!bDestruct) {
+        scrEmit(OP_CALL, {iObject, scrAddSlongConstant(SLONG(iFunction))});
+      } else {
+        scrEmit(OP_CALL_VIRTUAL, {iObject, scrAddSlongConstant(scrGetDataTypeOffset(pdtElement)),
+                                  scrAddSlongConstant(SLONG(scrFindVirtualFunction(pdtElement, "Destructor")))});
+      }
+      scrEmit(OP_CALL_EXIT, {scrAddSlongConstant(0)});
+    }
     return;
   }
   const INDEX iType = scrFindImportedType(pdtElement);

@@ -263,6 +263,10 @@ const char *const g_strUser = "ver(1) struct CSvUser : CSvDerived {\n"
                               "  }\n"
                               "  function SLONG Other() { return u_pOther->Describe() + u_pOther->b_slCount; }\n"
                               "  function SLONG LocalObject() { var CSvDerived d; return d.Describe() * 10 + d.d_slMask; }\n"
+                              "  function SLONG LocalArray() {\n"
+                              "    var CSvDerived ad[3];\n"
+                              "    return ad[0].b_slCount + ad[1].b_slCount * 10 + ad[2].Describe() * 100;\n"
+                              "  }\n"
                               "};\n";
 // Objects that handles refer to: script classes over an engine class.
 const char *const g_strMaker = "ver(1) struct CSvMadeBase : CSvActor {\n"
@@ -308,6 +312,8 @@ TEST_F(ScriptClassTest, MembersArraysObjectsAndSuperCalls) {
       {"CSvUser::Members", 110},    // (4 + 7) * 10 + the zeroed first element
       {"CSvUser::Other", 20},       // the other object's Describe (1 * 10 + 5) and its count 5
       {"CSvUser::LocalObject", 260}, // a local object constructed (2 * 10 + 6) and destructed at the return
+      // Each element constructed (5 from the base, + 1 from the class): 6 + 6 * 10 + (2 * 10 + 6) * 100.
+      {"CSvUser::LocalArray", 2666},
   };
   for (const Case &c : aCases) {
     EXPECT_EQ(CallMember(c.strRecord, mpUser.mp_pObject), c.slResult) << c.strRecord;
@@ -318,7 +324,8 @@ TEST_F(ScriptClassTest, MembersArraysObjectsAndSuperCalls) {
   CMetaPointer mpMaker = pdtMaker->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtMaker, -1);
   EXPECT_EQ(CallMember("CSvMaker::Made", mpMaker.mp_pObject), 209);
   pdtMaker->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtMaker, mpMaker.mp_pObject, -1);
-  EXPECT_EQ(scls_ctDestroyed, ctDestroyed + 2) << "the local object and the one made through the handle";
+  EXPECT_EQ(scls_ctDestroyed, ctDestroyed + 5)
+      << "the local object, the three elements of the local array and the one made through the handle";
   EXPECT_EQ(At<SLONG>(mpUser.mp_pObject, mdtFindTypeByName("CSvDerived")->AsStruct()->FindMember("d_slMask")->sm_slOffset), 4);
 
   pdtUser->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtUser, mpUser.mp_pObject, -1);
