@@ -738,7 +738,16 @@ void IActivationAugment::ForgetActivation(IDENT idGroup) {
   }
 }
 
+namespace {
+// The title bar's look follows whether its node is active.
+BOOL IsNodeActive(CGuiNode *pgn, IDENT idGroup) {
+  IActivationAugment *pia = IActivationAugment::Find(pgn);
+  return pia != nullptr && pia->IsActive(idGroup);
+}
+} // namespace
+
 void guiRegisterActivationAugmentKind() {
+  guiGetDecoratorHooks().dh_pfIsActive = &IsNodeActive;
   if (guiFindObjectKind(ActivationKind()) != nullptr) return;
   guiRegisterObjectKind(ActivationKind(), IDENT("Augment.Base"), &CreateActivationAugment,
                         &CreateActivationInterface, &InitializeNothing, nullptr, &StartActivationKind);

@@ -5,6 +5,10 @@
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "engine/gfx/DrawPort.h"
+#include "gui/core/Captures.h"
+#include "gui/core/CommandArguments.h"
+#include "gui/core/CursorAugment.h"
+#include "gui/core/EventControllers.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/GuiUtilities.h"
 #include "gui/core/NodeInterface.h"
@@ -27,10 +31,28 @@ CBorderDecorator *BorderOf(IGuiObject *pi) {
   return guiIsOfClass(pgo, CBorderDecorator::mdGetStaticType()) ? static_cast<CBorderDecorator *>(pgo) : nullptr;
 }
 
+// The drag in progress: one for the program, as there is only one mouse capture.
+struct CBorderDrag {
+  ULONG bdr_ulZones = 0;
+  Vector2l bdr_vMouseAtPress = {0, 0}; // desktop
+  CGNodeRect bdr_rcAtPress;
+};
+
+CBorderDrag &Drag() {
+  static CBorderDrag s_bdr;
+  return s_bdr;
+}
+
 CGuiObject *CreateBorder() { return memNew<CBorderDecorator>(); }
 IGuiObject *CreateBorderInterface() { return memNew<IBorderDecoratorImpl>(); }
-// The cursor augment that asks the decorator for its size cursors belongs to the augment layer.
-void InitializeBorder(IDENT, IGuiObject *) {}
+
+// The decorator chooses its cursor itself: the size cursor of the edge under the mouse.
+void InitializeBorder(IDENT, IGuiObject *pgoi) {
+  CGuiNode *pgn = guiIsOfClass(pgoi, IGuiNode::mdGetStaticType()) ? static_cast<IGuiNode *>(pgoi)->GetNode() : nullptr;
+  ICursorAugment *pica = pgn != nullptr ? guiGetCursorAugment(pgn, IDENT()) : nullptr;
+  if (pica != nullptr) pica->SetCustomCursor(TRUE);
+}
+
 void ClassInitNothing() {}
 
 } // namespace
@@ -71,6 +93,25 @@ void CBorderDecorator::GetWidths(SLONG aslOut[4]) const {
   }
 }
 
+BOOL CBorderDecorator::IsForbidden() {
+  return guiIsNodeBlocked(guiGetParent(this), IDENT("NodeState.ForbidenBorders"));
+}
+
+BOOL CBorderDecorator::IsResizeEnabled() {
+  CGuiNode *pgn = guiGetParent(this);
+  // "NodeState.Resizable" set means the node must NOT be resized: the name reads the other way round, but
+  // the state is stored and set under this name by the node's blocker augment, so its meaning stays.
+  return bd_bResizable && !guiIsNodeCarried(pgn) && !guiIsNodeDocked(pgn) &&
+         !guiIsNodeBlocked(pgn, IDENT("NodeState.Resizable")) && !IsForbidden();
+}
+
+BOOL CBorderDecorator::IsDragging() { return guiGetMouseCaptureDecorator() == this; }
+
+ULONG CBorderDecorator::GetActiveZones(const Vector2l &vPoint) {
+  if (IsDragging()) return Drag().bdr_ulZones;
+  return IsResizeEnabled() ? GetZones(vPoint) : 0;
+}
+
 ULONG CBorderDecorator::GetZones(const Vector2l &vPoint) const {
   const Box2l &box = bd_boxParentClient;
   const Vector2l vFrame = {box.x1 - box.x0, box.y1 - box.y0};
@@ -81,7 +122,7 @@ ULONG CBorderDecorator::GetZones(const Vector2l &vPoint) const {
 
 void CBorderDecorator::AdjustParentClientBox(Box2l &boxParentClient) {
   CBaseDecorator::AdjustParentClientBox(boxParentClient);
-  if (bd_bPostDecorator) return;
+  if (bd_bPostDecorator || IsForbidden()) return;
   if (bd_idBorderType.IsEmpty()) {
     DBG_CODEGUARD_ONCE();
     return;
@@ -97,7 +138,7 @@ void CBorderDecorator::AdjustParentClientBox(Box2l &boxParentClient) {
 INDEX CBorderDecorator::GetPriority() { return bd_bPostDecorator ? 1000000 : CBaseDecorator::GetPriority(); }
 
 Vector2l CBorderDecorator::GetPreferredSize() {
-  if (bd_bPostDecorator) return {-1, -1};
+  if (bd_bPostDecorator || IsForbidden()) return {-1, -1};
   if (bd_idBorderType.IsEmpty()) {
     DBG_CODEGUARD_ONCE();
     return {-1, -1};
@@ -107,14 +148,54 @@ Vector2l CBorderDecorator::GetPreferredSize() {
   return {aslWidths[0] + aslWidths[2], aslWidths[1] + aslWidths[3]};
 }
 
+INDEX CBorderDecorator::HandleMessage(IDENT idMessage) {
+  if (idMessage != IDENT("Message.GetCursorType")) return CBaseDecorator::HandleMessage(idMessage);
+  const CMetaPointer mp = guiGetCmdArgMetaPointer(0);
+  if (!guiCmdArgsOK() || mp.mp_pObject == nullptr || mp.mp_pdtDataType != mdtFindTypeByName("CString")) {
+    DBG_CODEGUARD_ONCE();
+    return 0;
+  }
+  if (guiGetParent(this) == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return 0;
+  }
+  const ULONG ulZones = GetActiveZones(guiRootToClient(this, guiGetMousePosition()));
+  if (ulZones == 0) return 0;
+  *static_cast<CString *>(mp.mp_pObject) = guiGetBorderZoneCursor(ulZones).ConstData();
+  return 1;
+}
+
 BOOL CBorderDecorator::OnMouse(MouseEventType met, Vector2l &vPoint) {
-  if (guiGetParent(this) == nullptr || bd_idBorderType.IsEmpty()) {
+  CGuiNode *pgn = guiGetParent(this);
+  if (pgn == nullptr) {
     DBG_CODEGUARD_ONCE();
     return FALSE;
   }
-  // The decorator's box covers the whole node: taking every event would keep the clicks from the node inside.
-  if (!bd_bResizable || GetZones(vPoint) == 0) return FALSE;
-  return CBaseDecorator::OnMouse(met, vPoint);
+  if (bd_idBorderType.IsEmpty()) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  // The decorator's box covers the whole node: taking events off its edges would keep them from the node.
+  const ULONG ulZones = GetActiveZones(vPoint);
+  if (ulZones == 0) return FALSE;
+  switch (met) {
+  case MET_LMOUSE_DOWN:
+    if (!guiBeginMouseCapture(this, FALSE)) return CBaseDecorator::OnMouse(met, vPoint);
+    Drag().bdr_ulZones = ulZones;
+    Drag().bdr_vMouseAtPress = guiGetMousePosition();
+    Drag().bdr_rcAtPress = guiGetRelativeRect(pgn);
+    return TRUE;
+  case MET_LMOUSE_UP:
+    if (IsDragging()) guiReleaseMouseCapture();
+    return TRUE;
+  case MET_MOUSE_MOVE:
+    if (IsDragging()) {
+      return guiDragNodeSides(pgn, Drag().bdr_rcAtPress, Drag().bdr_ulZones,
+                              guiGetMousePosition() - Drag().bdr_vMouseAtPress, TRUE);
+    }
+    return CBaseDecorator::OnMouse(met, vPoint);
+  default: return CBaseDecorator::OnMouse(met, vPoint);
+  }
 }
 
 BOOL CBorderDecorator::OnPaint(CDrawPort *pdp) {
@@ -122,6 +203,7 @@ BOOL CBorderDecorator::OnPaint(CDrawPort *pdp) {
     DBG_CODEGUARD_ONCE();
     return FALSE;
   }
+  if (IsForbidden()) return FALSE;
   const CGuiBorder *pgb = guiGetBorder(bd_idBorderType);
   if (pgb != nullptr) {
     guiDrawBorder(pdp, pgb);

@@ -25,12 +25,24 @@ public:
   void GetWidths(SLONG aslOut[4]) const;
   // The zones (BorderZone bits) under a point in the decorator's coordinates.
   ULONG GetZones(const Vector2l &vPoint) const;
+  // "NodeState.ForbidenBorders" on the decorated node: no border, no space for it.
+  BOOL IsForbidden();
+  // Resizable, and the node neither carried, docked nor blocked from resizing.
+  BOOL IsResizeEnabled();
+  // Whether this decorator holds the mouse capture of a resize drag.
+  BOOL IsDragging();
+  // The dragged zones during a drag, else the zones under the point while resizing is enabled.
+  ULONG GetActiveZones(const Vector2l &vPoint);
+
+  // Answers "Message.GetCursorType" with the size cursor of the zones under the mouse.
+  INDEX HandleMessage(IDENT idMessage) override;
 
   void AdjustParentClientBox(Box2l &boxParentClient) override;
   INDEX GetPriority() override;
   Vector2l GetPreferredSize() override;
   BOOL OnPaint(CDrawPort *pdp) override;
-  // Takes only events over its resizable edges; the rest of its box belongs to the node it decorates.
+  // Takes only events over its resizable edges (the rest of its box belongs to the node it decorates); a
+  // press there starts a drag that moves those edges of the node.
   BOOL OnMouse(MouseEventType met, Vector2l &vPoint) override;
 };
 

@@ -88,10 +88,11 @@ void ICursorAugment::GetCursor(IDENT &idCursor) {
   }
   if (pca->ca_bCustomCursor) {
     if (pca->gna_pgnNode == nullptr) return;
+    // The node writes its answer into the string that the argument points to.
+    CString strCursor;
     guiPushCmdArgs();
-    guiAddCmdArgString("");
+    guiAddCmdArgMetaPointer(CMetaPointer("CString", &strCursor));
     guiSendMessage(pca->gna_pgnNode, IDENT("Message.GetCursorType"));
-    const CString strCursor = guiGetCmdArgString(0);
     guiPopCmdArgs();
     if (strCursor.Length() > 0) idCursor = IDENT(strCursor.ConstData());
     return;

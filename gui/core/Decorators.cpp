@@ -219,6 +219,70 @@ ITitleBarDecorator *ITitleBarDecorator::Attach(IGuiNode *piParent, IDENT idIdent
   return pi;
 }
 
+CDecoratorHooks &guiGetDecoratorHooks() {
+  static CDecoratorHooks s_dh;
+  return s_dh;
+}
+
+BOOL guiIsNodeBlocked(CGuiNode *pgn, IDENT idState) {
+  const CDecoratorHooks &dh = guiGetDecoratorHooks();
+  return pgn != nullptr && dh.dh_pfIsNodeBlocked != nullptr && dh.dh_pfIsNodeBlocked(pgn, idState);
+}
+
+BOOL guiIsNodeDocked(CGuiNode *pgn) {
+  const CDecoratorHooks &dh = guiGetDecoratorHooks();
+  return pgn != nullptr && dh.dh_pfIsDocked != nullptr && dh.dh_pfIsDocked(pgn);
+}
+
+BOOL guiIsNodeCarried(CGuiNode *pgn) {
+  const CDecoratorHooks &dh = guiGetDecoratorHooks();
+  return pgn != nullptr && dh.dh_pfIsCarried != nullptr && dh.dh_pfIsCarried(pgn);
+}
+
+INDEX guiGetDockSide(CGuiNode *pgn) {
+  const CDecoratorHooks &dh = guiGetDecoratorHooks();
+  return pgn != nullptr && dh.dh_pfGetDockSide != nullptr ? dh.dh_pfGetDockSide(pgn) : -1;
+}
+
+void guiStoreNodePlacement(CGuiNode *pgn) {
+  const CDecoratorHooks &dh = guiGetDecoratorHooks();
+  if (pgn != nullptr && dh.dh_pfStoreNodePlacement != nullptr) dh.dh_pfStoreNodePlacement(pgn);
+}
+
+BOOL guiDragNodeSides(CGuiNode *pgn, const CGNodeRect &rcAtPress, ULONG ulSides, const Vector2l &vDelta,
+                      BOOL bMoveOffset) {
+  if (pgn == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  const CGNodeRect &rcNow = pgn->gn_pgnp->gnp_rcRelative;
+  if (rcNow.px0 == nullptr) { DBG_CODEGUARD_ONCE(); return FALSE; }
+  if (rcNow.py0 == nullptr) { DBG_CODEGUARD_ONCE(); return FALSE; }
+  if (rcNow.px1 == nullptr) { DBG_CODEGUARD_ONCE(); return FALSE; }
+  if (rcNow.py1 == nullptr) { DBG_CODEGUARD_ONCE(); return FALSE; }
+  if (!rcAtPress.IsComplete()) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  const Box2l boxAbsolute = guiGetAbsoluteBox(pgn);
+  const Box2l boxClient = guiGetClientBox(pgn);
+  CGuiNode *pgnParent = guiGetParent(pgn);
+  const Vector2l vLogical = pgnParent != nullptr ? guiGetLogicalSize(pgnParent) : Vector2l{0, 0};
+  const SLONG bw = boxAbsolute.GetWidth(), bh = boxAbsolute.GetHeight();
+  const SLONG cw = boxClient.GetWidth(), ch = boxClient.GetHeight();
+  // Moved from the rectangle of the press every time, so the sides follow the whole displacement, not the
+  // increments (which would add up the rounding of ratio coordinates).
+  CGNodeRect rc(rcAtPress);
+  if (ulSides & 1) rc.px0->Move(vDelta.x, bw, vLogical.x, cw, GNS_LEFT, bMoveOffset);
+  if (ulSides & 2) rc.py0->Move(vDelta.y, bh, vLogical.y, ch, GNS_TOP, bMoveOffset);
+  if (ulSides & 4) rc.px1->Move(vDelta.x, bw, vLogical.x, cw, GNS_RIGHT, bMoveOffset);
+  if (ulSides & 8) rc.py1->Move(vDelta.y, bh, vLogical.y, ch, GNS_BOTTOM, bMoveOffset);
+  guiSetRelativeRect(pgn, rc);
+  guiInvalidateNodeLayout(pgn);
+  guiStoreNodePlacement(pgn);
+  return TRUE;
+}
+
 void guiRegisterHolderDecorator() {
   guiRegisterObjectKind(IDENT("Decorator.Holder"), IDENT(), &CreateHolder, &CreateHolderInterface,
                         &InitializeHolder, nullptr, &ClassInitNothing);

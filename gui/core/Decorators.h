@@ -4,9 +4,9 @@
 // them through the interfaces here. The holder decorator is a strip of fixed thickness on one side of its
 // parent, with an optional background colour; its node cuts that strip from the parent's client box.
 //
-// The border decorator's kind "Decorator.Border" is registered by its own unit (BorderDecorator.h). The scroll
-// and title-bar decorator nodes belong to the decorators' painting layer, which registers their kinds
-// ("Decorator.Scroll", "Decorator.TitleBar"); until it does, their attach operations report and give null.
+// The border, scroll and title-bar decorators' kinds ("Decorator.Border", "Decorator.Scroll",
+// "Decorator.TitleBar") are registered by their own units (BorderDecorator.h, ScrollDecorator.h,
+// TitleBarDecorator.h).
 
 #include "core/base/Box.h"
 #include "core/base/Ident.h"
@@ -91,6 +91,40 @@ public:
   virtual void SetActivationGroup(IDENT idGroup) = 0;
   static ITitleBarDecorator *Attach(IGuiNode *piParent, IDENT idIdentifier);
 };
+
+// What decorators ask of augments that live in the layers above the core: the states of the decorated node's
+// blocker augment, its dock-source and carrier augments, its activation, its action stock and its stored
+// placement. Each layer fills in its own part at start-up; a part left empty answers as for a node without
+// that augment.
+struct CDecoratorHooks {
+  BOOL (*dh_pfIsNodeBlocked)(CGuiNode *pgn, IDENT idState) = nullptr;
+  BOOL (*dh_pfHasDockSource)(CGuiNode *pgn) = nullptr;
+  BOOL (*dh_pfIsDocked)(CGuiNode *pgn) = nullptr;
+  INDEX (*dh_pfGetDockSide)(CGuiNode *pgn) = nullptr; // 0 to 3, -1 when not docked at a side
+  BOOL (*dh_pfBeginDockDrag)(CGuiNode *pgn) = nullptr; // whether the dock source's own drag started
+  BOOL (*dh_pfIsCarried)(CGuiNode *pgn) = nullptr;
+  BOOL (*dh_pfBeginCarrierDrag)(CGuiNode *pgn) = nullptr;
+  BOOL (*dh_pfIsActive)(CGuiNode *pgn, IDENT idGroup) = nullptr; // empty group: the augment's default group
+  IDENT (*dh_pfGetDefaultAction)(CGuiNode *pgn) = nullptr;       // empty: no action stock or no default
+  void (*dh_pfExecuteAction)(CGuiNode *pgn, IDENT idAction) = nullptr;
+  void (*dh_pfStoreNodePlacement)(CGuiNode *pgn) = nullptr;
+};
+CDecoratorHooks &guiGetDecoratorHooks();
+
+// Whether the node's blocker augment has the state set; FALSE without one.
+BOOL guiIsNodeBlocked(CGuiNode *pgn, IDENT idState);
+BOOL guiIsNodeDocked(CGuiNode *pgn);
+BOOL guiIsNodeCarried(CGuiNode *pgn);
+// -1 when the node is not docked at a side.
+INDEX guiGetDockSide(CGuiNode *pgn);
+// Keeps the node's placement in its preserved data.
+void guiStoreNodePlacement(CGuiNode *pgn);
+
+// The node's rectangle as it was at the press, moved along the dragged sides by the displacement since then
+// (sides as BorderZone bits: 1 left, 2 top, 4 right, 8 bottom), and its layout queued. bMoveOffset goes to
+// each coordinate's Move. FALSE (reported once per side) when a side of the node's rectangle is missing.
+BOOL guiDragNodeSides(CGuiNode *pgn, const CGNodeRect &rcAtPress, ULONG ulSides, const Vector2l &vDelta,
+                      BOOL bMoveOffset);
 
 // Registers the kind "Decorator.Holder" (the "HolderDecorator" service does this at start).
 void guiRegisterHolderDecorator();

@@ -471,6 +471,10 @@ FGetCaptionAugmentText guiSetCaptionAugmentReader(FGetCaptionAugmentText pfReade
   return pfOld;
 }
 
+BOOL guiGetCaptionAugmentText(CGuiNode *pgn, CString &strCaption) {
+  return pgn != nullptr && g_pfGetCaption != nullptr && g_pfGetCaption(pgn, strCaption);
+}
+
 CString guiGetNodeCaption(CGuiNode *pgn) {
   GN_CHECK_NODE(pgn, "");
   CString strCaption;

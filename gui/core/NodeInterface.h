@@ -115,3 +115,5 @@ CString guiGetNodeCaption(CGuiNode *pgn);
 // The augment layer answers the caption of a node's caption augment (FALSE when it has none).
 using FGetCaptionAugmentText = BOOL (*)(CGuiNode *pgn, CString &strCaption);
 FGetCaptionAugmentText guiSetCaptionAugmentReader(FGetCaptionAugmentText pfReader);
+// The caption of the node's caption augment; FALSE (and the string left alone) when it has none.
+BOOL guiGetCaptionAugmentText(CGuiNode *pgn, CString &strCaption);

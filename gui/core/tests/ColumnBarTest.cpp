@@ -135,4 +135,21 @@ TEST_F(ColumnBarTest, ABarWithoutIdentifierKeepsItsRatiosInMemory) {
   EXPECT_EQ(guiGetPreservedDataHolder()->cdh_ccdCustomDatas.Count(), 0);
 }
 
+// With preserving forbidden every request for the holder replaces it: storing and the announcement that makes
+// every bar load again must not reach a holder or record that a later request deleted (the sanitizer would
+// see it), and nothing is kept for the other bar.
+TEST_F(ColumnBarTest, ForbiddenPreservingKeepsNothingAndTouchesNoDeletedHolder) {
+  guiGetPreservedDataPrefs()->pcdp_bForbiden = TRUE;
+  IColumnBar *pi1 = NodeWithBar("Left", 0, IDENT("Files"));
+  IColumnBar *pi2 = NodeWithBar("Right", 120, IDENT("Files"));
+  ASSERT_NE(pi1, nullptr);
+  ASSERT_NE(pi2, nullptr);
+  ASSERT_TRUE(Bar(pi1)->ResizeColumn(1, 40));
+  ASSERT_TRUE(Bar(pi1)->ResizeColumn(1, 40));
+  EXPECT_NEAR(Bar(pi1)->cb_acbiItems[1].cbi_fSizeRatio, 0.45f, 1e-6f);
+  EXPECT_NEAR(Bar(pi2)->cb_acbiItems[1].cbi_fSizeRatio, 0.25f, 1e-6f);
+  EXPECT_FALSE(Bar(pi2)->LoadColumns());
+  EXPECT_EQ(guiGetPreservedDataHolder()->cdh_ccdCustomDatas.Count(), 0);
+}
+
 } // namespace

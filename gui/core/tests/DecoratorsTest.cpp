@@ -99,11 +99,13 @@ TEST_F(DecoratorsTest, ANewHolderSitsOnTheLeftAndForeignOrMissingDecoratorsAreRe
   EXPECT_EQ(IHolderDecorator::GetSide(nullptr), -1);
   IHolderDecorator::SetSize(nullptr, 3);
   EXPECT_EQ(IHolderDecorator::Find(piParent, IDENT("Parent"), 0), nullptr);
-  // The kinds of the scroll and title-bar decorators are not registered here: each attach is refused with a
-  // report.
-  EXPECT_EQ(IScrollDecorator::Attach(piParent, SB_NEVER, SB_ONDEMAND, IDENT("Scroll")), nullptr);
-  EXPECT_EQ(ITitleBarDecorator::Attach(piParent, IDENT("Title")), nullptr);
-  EXPECT_GE(cgw.Count(), 3);
+  EXPECT_GE(cgw.Count(), 2);
+  // A decorator is found by its identifier only through its own kind's interface.
+  IScrollDecorator *pisd = IScrollDecorator::Attach(piParent, SB_NEVER, SB_ONDEMAND, IDENT("Scroll"));
+  ASSERT_NE(pisd, nullptr);
+  EXPECT_EQ(IScrollDecorator::Find(piParent, IDENT("Scroll")), pisd);
+  EXPECT_EQ(IBorderDecorator::Find(piParent, IDENT("Scroll")), nullptr);
+  EXPECT_EQ(IHolderDecorator::Find(piParent, IDENT("Scroll"), 0), nullptr);
 }
 
 } // namespace
