@@ -61,6 +61,13 @@ BOOL ReadCaption(CGuiNode *pgn, CString &strCaption) {
   return TRUE;
 }
 
+BOOL WriteCaption(CGuiNode *pgn, const CString &strCaption) {
+  ICaptionAugment *pica = ICaptionAugment::Find(pgn);
+  if (pica == nullptr) return FALSE;
+  pica->SetCaption(strCaption);
+  return TRUE;
+}
+
 CGuiObject *CreateCaptionAugment() { return memNew<CCaptionAugment>(); }
 IGuiObject *CreateCaptionInterface() { return memNew<ICaptionAugment>(); }
 void InitializeNothing(IDENT, IGuiObject *) {}
@@ -364,6 +371,7 @@ void ICaptionAugment::PaintCaptionEx(CDrawPort *pdp, IDENT idColor, IDENT idAccl
 
 void guiRegisterCaptionAugmentKind() {
   guiSetCaptionAugmentReader(&ReadCaption);
+  guiSetCaptionAugmentWriter(&WriteCaption);
   if (guiFindObjectKind(CaptionKind()) != nullptr) return;
   guiRegisterObjectKind(CaptionKind(), IDENT("Augment.Base"), &CreateCaptionAugment, &CreateCaptionInterface,
                         &InitializeNothing, nullptr, &StartNothing);

@@ -6,7 +6,10 @@
 #include "core/meta/Service.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
+#include "gui/core/BorderDecorator.h"
 #include "gui/core/EventCallbacks.h"
+#include "gui/core/FlatControlApi.h"
+#include "gui/core/GuiBorders.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinPreferences.h"
@@ -20,6 +23,7 @@ MD_BEGIN_CLASS(CColumnBarItem, void, 1, MDO_CREATABLE)
   MD_MEMBER(cbi_fSizeRatio, "2")
   MD_MEMBER(cbi_strCaption, "3")
   MD_MEMBER(cbi_idIcon, "4")
+  MD_MEMBER(cbi_hgnLabel, "5")
 MD_END_CLASS();
 MD_BEGIN_CLASS(CColumnPData, void, 1, MDO_CREATABLE)
   MD_MEMBER(cpd_idIdentifier, "1")
@@ -50,13 +54,56 @@ CColumnBar *BarOf(IColumnBar *pi) {
 
 CGuiObject *CreateBar() { return memNew<CColumnBar>(); }
 IGuiObject *CreateBarInterface() { return memNew<IColumnBar>(); }
-void InitializeBar(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+
+// The bar is framed by a line along its bottom.
+void InitializeBar(IDENT, IGuiObject *pgoi) {
+  IBorderDecorator::Attach(static_cast<IGuiNode *>(pgoi), IDENT("Border.ColumnBar"), FALSE, IDENT());
+}
+
+// The bar's and its headers' borders; line borders stay registered over a stop of the GUI.
+void ClassInitBar() {
+  if (guiGetBorder(IDENT("Border.ColumnBar")) == nullptr) {
+    CGuiBorder::AddLine(guiRegisterBorder(IDENT("Border.ColumnBar")), GNS_BOTTOM, 0xFF000000);
+  }
+  if (guiGetBorder(IDENT("Border.ColumnBarItem")) == nullptr) {
+    CGuiBorder::AddLines(guiRegisterBorder(IDENT("Border.ColumnBarItem")), 0xFFFFFFFF, 0xFFFFFFFF, 0xFF808080,
+                         0xFF808080);
+  }
+  if (guiGetBorder(IDENT("Border.ColumnBarItem_Ex")) == nullptr) {
+    CGuiBorder::AddLine(guiRegisterBorder(IDENT("Border.ColumnBarItem_Ex")), GNS_RIGHT, 0xFF000000);
+  }
+}
+
+// A header label with the caption, framed; null while the controls' layer has not registered labels.
+CGuiNode *CreateHeaderLabel(CColumnBar *pcb, const CString &strCaption) {
+  if (guiFindObjectKind(IDENT("Control.Label")) == nullptr) return nullptr;
+  ILabelControl *pilc = guiCreateLabelControl(pcb, CGNodeRect(0, 0, 0, 0), IDENT());
+  if (pilc == nullptr) return nullptr;
+  CGuiNode *pgn = pilc->GetNode();
+  if (!guiSetCaptionAugmentText(pgn, strCaption)) DBG_CODEGUARD_ONCE();
+  IBorderDecorator::Attach(pilc, IDENT("Border.ColumnBarItem"), FALSE, IDENT());
+  return pgn;
+}
 
 } // namespace
 
 void CColumnBar::UpdatePlacement() {
   guiDockToSide(this, cb_gns, cb_slSize);
+}
+
+void CColumnBar::LayOutColumns() {
+  FLOAT fX = 0.0f;
+  for (INDEX i = 0; i < cb_acbiItems.Count(); i++) {
+    const FLOAT fX1 = fX + cb_acbiItems[i].cbi_fSizeRatio;
+    CGuiNode *pgnLabel = cb_acbiItems[i].cbi_hgnLabel.Get();
+    if (pgnLabel != nullptr && !CGuiObject::IsTerminating(pgnLabel)) {
+      guiSetRelativeRect(pgnLabel, CGNodeRect(CGNCRatio(fX, 0, GNCM_CLIENT), CGNCFixed(0),
+                                              CGNCRatio(fX1, 0, GNCM_CLIENT), CGNCGlued(0)));
+    }
+    fX = fX1;
+  }
+  guiInvalidateNodeLayout(this);
+  guiSendEvent(this, IDENT("Event.ColumnsModified"));
 }
 
 SLONG CColumnBar::GetClientWidth() {
@@ -73,8 +120,7 @@ BOOL CColumnBar::ResizeColumn(INDEX iColumn, SLONG slDelta) {
   if (slWidth <= 0) return TRUE;
   FLOAT &fRatio = cb_acbiItems[iColumn].cbi_fSizeRatio;
   fRatio = std::max(CB_MIN_RATIO, fRatio + FLOAT(slDelta) / FLOAT(slWidth));
-  guiInvalidateNodeLayout(this);
-  guiSendEvent(this, IDENT("Event.ColumnsModified"));
+  LayOutColumns();
   StoreColumns();
   return TRUE;
 }
@@ -122,10 +168,7 @@ BOOL CColumnBar::LoadColumns() {
       }
     }
   }
-  if (bChanged) {
-    guiInvalidateNodeLayout(this);
-    guiSendEvent(this, IDENT("Event.ColumnsModified"));
-  }
+  if (bChanged) LayOutColumns();
   return bChanged;
 }
 
@@ -213,9 +256,9 @@ void IColumnBar::AddItem(IColumnBar *pi, const CString &strCaption, IDENT idIcon
   cbi.cbi_idIcon = idIcon;
   cbi.cbi_fSizeRatio = std::max(CB_MIN_RATIO, fRatio);
   cbi.cbi_idIdent = idIdent;
+  cbi.cbi_hgnLabel = CreateHeaderLabel(pcb, strCaption);
   pcb->cb_acbiItems.Push(cbi);
-  guiInvalidateNodeLayout(pcb);
-  guiSendEvent(pcb, IDENT("Event.ColumnsModified"));
+  pcb->LayOutColumns();
 }
 
 INDEX IColumnBar::GetItemCount(IColumnBar *pi) {
@@ -260,7 +303,7 @@ void IColumnBar::LoadColumns(IColumnBar *pi) {
 
 void guiRegisterColumnBar() {
   guiRegisterObjectKind(IDENT("Decorator.ColumnBar"), IDENT(), &CreateBar, &CreateBarInterface, &InitializeBar,
-                        nullptr, &ClassInitNothing);
+                        nullptr, &ClassInitBar);
 }
 
 SVC_DECLARE_SERVICE(ColumnBar, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterColumnBar, nullptr);

@@ -1,5 +1,6 @@
 #pragma once
-// The column bar: a header strip on one side of a node with columns whose widths are fractions of the strip.
+// The column bar: a header strip on one side of a node with columns whose widths are fractions of the strip,
+// each headed by a label control with the column's caption (when the controls' layer is there to make one).
 // A column's fraction changes by a drag displacement; the fractions are kept in the preserved node data under
 // the bar's identifier, and every bar of that identifier picks them up when the change is announced, so bars
 // of one identifier stay in step. Fractions never go below zero: a column dragged past its left edge keeps
@@ -7,6 +8,7 @@
 
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
+#include "core/resources/Handle.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/Profiles.h"
 
@@ -17,6 +19,9 @@ public:
   FLOAT cbi_fSizeRatio = 0.0f; // the width as a fraction of the bar's client width, never below zero
   CString cbi_strCaption;
   IDENT cbi_idIcon; // stored only
+  // The header's label control, a child of the bar; by handle, so that a label destroyed by someone else
+  // is never touched.
+  Handle<CGuiNode> cbi_hgnLabel;
 };
 
 class CColumnPData {
@@ -41,6 +46,9 @@ public:
 
   // Sets the strip's rectangle along the side, cb_slSize thick.
   void UpdatePlacement();
+  // Places every header label side by side, each its fraction of the bar's client width, and announces
+  // "Event.ColumnsModified".
+  void LayOutColumns();
   // The bar's client width: the width the ratios are fractions of.
   SLONG GetClientWidth();
   // Moves the right edge of a column by a displacement in pixels, then stores the ratios; FALSE (reported)

@@ -19,6 +19,7 @@ namespace {
 
 FGetRootNode g_pfGetRootNode = nullptr;
 FGetCaptionAugmentText g_pfGetCaption = nullptr;
+FSetCaptionAugmentText g_pfSetCaption = nullptr;
 
 BOOL HasFlag(CGuiNode *pgn, ULONG ulFlag) {
   return (pgn->gn_pgnp->gnp_ulFlags & ulFlag) != 0;
@@ -473,6 +474,16 @@ FGetCaptionAugmentText guiSetCaptionAugmentReader(FGetCaptionAugmentText pfReade
 
 BOOL guiGetCaptionAugmentText(CGuiNode *pgn, CString &strCaption) {
   return pgn != nullptr && g_pfGetCaption != nullptr && g_pfGetCaption(pgn, strCaption);
+}
+
+FSetCaptionAugmentText guiSetCaptionAugmentWriter(FSetCaptionAugmentText pfWriter) {
+  const FSetCaptionAugmentText pfOld = g_pfSetCaption;
+  g_pfSetCaption = pfWriter;
+  return pfOld;
+}
+
+BOOL guiSetCaptionAugmentText(CGuiNode *pgn, const CString &strCaption) {
+  return pgn != nullptr && g_pfSetCaption != nullptr && g_pfSetCaption(pgn, strCaption);
 }
 
 CString guiGetNodeCaption(CGuiNode *pgn) {

@@ -117,3 +117,7 @@ using FGetCaptionAugmentText = BOOL (*)(CGuiNode *pgn, CString &strCaption);
 FGetCaptionAugmentText guiSetCaptionAugmentReader(FGetCaptionAugmentText pfReader);
 // The caption of the node's caption augment; FALSE (and the string left alone) when it has none.
 BOOL guiGetCaptionAugmentText(CGuiNode *pgn, CString &strCaption);
+// The augment layer sets the caption of a node's caption augment (FALSE when it has none).
+using FSetCaptionAugmentText = BOOL (*)(CGuiNode *pgn, const CString &strCaption);
+FSetCaptionAugmentText guiSetCaptionAugmentWriter(FSetCaptionAugmentText pfWriter);
+BOOL guiSetCaptionAugmentText(CGuiNode *pgn, const CString &strCaption);
