@@ -52,7 +52,13 @@ void CInstallActionCreateDirectory::CreateFolder(const CString &strPath) {
 
 void CInstallActionCreateDirectory::Do() {
   ia_bNotDone = TRUE;
+  const CString strFoundBefore = ia_strPathFound;
   CreateFolder(ia_strPath);
+  // Both lie on the one path, so the shorter is the shallower.
+  if (ia_bFoundInThisRun && strFoundBefore.Length() < ia_strPathFound.Length()) {
+    ia_strPathFound = strFoundBefore;
+  }
+  ia_bFoundInThisRun = TRUE;
   ia_bNotDone = FALSE;
 }
 

@@ -88,6 +88,9 @@ class CInstallActionCreateDirectory : public CInstallAction {
 public:
   CString ia_strPath;      // ends in "/"
   CString ia_strPathFound; // the deepest folder of the path that existed before Do
+  // Not stored: a Do of this run has set ia_strPathFound. A retry of the action that holds this one does it
+  // again and finds the folders of the first try in place; they are still this action's to remove.
+  BOOL ia_bFoundInThisRun = FALSE;
 
   CString GetProgressCaption() override;
   FLOAT GetApproximatedLength() override;

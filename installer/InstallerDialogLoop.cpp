@@ -209,13 +209,22 @@ void CInstallerInstance::ReleaseCurrentPage() {
 CInstallerDialog *CInstallerInstance::GetCurrentDialog() const { return ia_pidCurrentPage; }
 
 void CInstallerInstance::StartMode() {
+  const BOOL bUninstall = insIsUninstallProgram(filGetApplicationPath());
+  const CString strFirstKey = bUninstall ? "UninstallMode.FirstDialog" : "InstallMode.FirstDialog";
+  // A program whose archives were cut off (an interrupted download) mounts nothing and reads no tag file; the
+  // page factory would only say that the empty class is no page.
+  if (GetVariable(strFirstKey).IsEmpty()) {
+    sysFatalError("No installer configuration was found (\"%1\" names no page): the program %2 is incomplete or "
+                  "damaged; get it again.\n",
+                  strFirstKey, filGetSystemPath(filGetApplicationPath()));
+  }
   CString strFirstPage;
-  if (!insIsUninstallProgram(filGetApplicationPath())) {
+  if (!bUninstall) {
     SetInstallationData(memNew<CInstallationData>());
-    strFirstPage = GetVariable("InstallMode.FirstDialog");
+    strFirstPage = GetVariable(strFirstKey);
   } else {
     LoadInstallationData(GetVariable("SourceFolder") + "Installation.dat");
-    strFirstPage = GetVariable("UninstallMode.FirstDialog");
+    strFirstPage = GetVariable(strFirstKey);
   }
   CreateDialog(strFirstPage);
 }

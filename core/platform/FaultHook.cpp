@@ -35,6 +35,7 @@ bool ParseOperation(const std::string &str, FaultOperation &eOperation) {
   if (str == "write") eOperation = FOP_WRITE;
   else if (str == "rename") eOperation = FOP_RENAME;
   else if (str == "delete") eOperation = FOP_DELETE;
+  else if (str == "mkdir") eOperation = FOP_MKDIR;
   else return false;
   return true;
 }

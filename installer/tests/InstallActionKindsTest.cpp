@@ -278,6 +278,32 @@ TEST_F(ActionKindsTest, FoldersAboveTheInstallationGoOnlyWhenTheirActionMadeThem
   }
 }
 
+// A retry of a failed copy does its folder action again, which then finds the folders of the first try in
+// place: they are still the action's own, and its undo removes them.
+TEST_F(ActionKindsTest, ARetriedFolderActionStillRemovesTheFoldersOfItsFirstTry) {
+  CInstallActionCreateDirectory iad;
+  iad.ia_strPath = "$C:/Program Files/A/B/";
+  iad.Do();
+  iad.Do();
+  EXPECT_EQ(std::string(iad.ia_strPathFound.ConstData()), "$C:/Program Files/");
+  iad.Undo();
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/A")));
+  EXPECT_TRUE(std::filesystem::is_directory(Host("Program Files")));
+
+  // Folders that went between the tries (none of them this action's doing) are made again and removed.
+  CInstallActionCreateDirectory iadGone;
+  WritePrefix("Games/Old/x", "x");
+  iadGone.ia_strPath = "$C:/Games/Old/New/";
+  iadGone.Do();
+  EXPECT_EQ(std::string(iadGone.ia_strPathFound.ConstData()), "$C:/Games/Old/");
+  std::filesystem::remove_all(Host("Games/Old"));
+  iadGone.Do();
+  EXPECT_EQ(std::string(iadGone.ia_strPathFound.ConstData()), "$C:/Games/");
+  iadGone.Undo();
+  EXPECT_FALSE(std::filesystem::exists(Host("Games/Old")));
+  EXPECT_TRUE(std::filesystem::is_directory(Host("Games")));
+}
+
 TEST_F(ActionKindsTest, InternetShortcutsHoldTheirLinesAndRefuseLineBreaks) {
   struct Case {
     const char *strLink;

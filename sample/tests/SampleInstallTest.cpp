@@ -292,6 +292,10 @@ TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
       {"a registry string", "rename:1:denied:*/HKEY_LOCAL_MACHINE.reg"},
       // The record is written beside its place first, then renamed.
       {"the record", "write:1:diskfull:*/Installation.dat.tmp"},
+      // A folder that the disk refuses: the folder action's try and the copy's own when it opens the file. The
+      // first copy's: the game's folder is made, its Bin folder is not.
+      {"the first folder", "mkdir:1:denied:*/Telmora Sample Game/Bin;mkdir:2:denied:*/Telmora Sample Game/Bin"},
+      {"a middle folder", "mkdir:1:diskfull:*/Levels/Level03;mkdir:2:diskfull:*/Levels/Level03"},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(InstallWithFault(c.strRule), 1) << c.strAction;
@@ -301,31 +305,58 @@ TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
   EXPECT_EQ(NormalTree(), mapBefore) << "answered";
 }
 
-// Retry after the fault (which fires once): the copy runs again and the installation completes.
-TEST_F(SampleInstallTest, RetryAtAFailingCopyCompletesTheInstallation) {
-  ASSERT_EQ(InstallWithFault("write:1:io:*/Levels/Level03/Level.wld", "R"), 0);
+// Retry after the fault (which fires once): the copy, with its folder, runs again and the installation
+// completes; the uninstallation takes everything away, also the folders that the failed try made.
+TEST_F(SampleInstallTest, RetryAtAFailingCopyOrFolderCompletesTheInstallation) {
+  const struct {
+    const char *strAction;
+    const char *strRule;
+  } cases[] = {
+      {"the copy", "write:1:io:*/Levels/Level03/Level.wld"},
+      {"its folder", "mkdir:1:denied:*/Levels/Level03;mkdir:2:denied:*/Levels/Level03"},
+  };
   const std::string strGame = Prefix(g_strGame);
-  EXPECT_TRUE(tstReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
-              tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"));
-  const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
-  const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
-  EXPECT_NE(strLog.find(strCopy), strLog.rfind(strCopy)) << "copied twice";
-  EXPECT_TRUE(fs::exists(strGame + "/Installation.dat"));
+  for (const auto &c : cases) {
+    ASSERT_EQ(InstallWithFault(c.strRule, "R"), 0) << c.strAction;
+    EXPECT_TRUE(tstReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
+                tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"))
+        << c.strAction;
+    const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
+    const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
+    EXPECT_NE(strLog.find(strCopy), strLog.rfind(strCopy)) << c.strAction << ": copied twice";
+    EXPECT_TRUE(fs::exists(strGame + "/Installation.dat")) << c.strAction;
+    Uninstall();
+    EXPECT_FALSE(fs::exists(strGame)) << c.strAction;
+  }
 }
 
-// Ignore: the installation completes without that copy; the record holds it as done, so the uninstaller
-// removes what the failed copy left with the rest.
-TEST_F(SampleInstallTest, IgnoreAtAFailingCopyCompletesWithoutIt) {
-  ASSERT_EQ(InstallWithFault("write:1:io:*/Levels/Level03/Level.wld", "I"), 0);
+// Ignore: the installation completes without that copy, of which the failure leaves nothing; the record holds
+// it, and the uninstallation takes the rest away. A refused folder fails its copy, which is ignored the same
+// way; the next file of the folder makes it.
+TEST_F(SampleInstallTest, IgnoreAtAFailingCopyOrFolderCompletesWithoutIt) {
+  const struct {
+    const char *strAction;
+    const char *strRule;
+  } cases[] = {
+      {"the copy", "write:1:io:*/Levels/Level03/Level.wld"},
+      {"its folder", "mkdir:1:denied:*/Levels/Level03;mkdir:2:denied:*/Levels/Level03"},
+  };
   const std::string strGame = Prefix(g_strGame);
-  EXPECT_FALSE(tstReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
-               tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"));
-  EXPECT_TRUE(tstReadHostFile(strGame + "/Levels/Level04/Level.wld") ==
-              tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level04/Level.wld"));
-  const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
-  const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
-  EXPECT_EQ(strLog.find(strCopy), strLog.rfind(strCopy)) << "copied once";
-  EXPECT_NE(tstReadHostFile(strGame + "/Installation.dat").find("Levels/Level03/Level.wld"), std::string::npos);
-  Uninstall();
-  EXPECT_FALSE(fs::exists(strGame));
+  for (const auto &c : cases) {
+    ASSERT_EQ(InstallWithFault(c.strRule, "I"), 0) << c.strAction;
+    const std::string strFile = strGame + "/Levels/Level03/Level.wld";
+    EXPECT_FALSE(fs::exists(strFile)) << c.strAction;
+    for (const char *strOther : {"Levels/Level03/Script.txt", "Levels/Level04/Level.wld"}) {
+      EXPECT_TRUE(tstReadHostFile(strGame + "/" + strOther) ==
+                  tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / strOther))
+          << c.strAction << ": " << strOther;
+    }
+    const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
+    const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
+    EXPECT_EQ(strLog.find(strCopy), strLog.rfind(strCopy)) << c.strAction << ": copied once";
+    EXPECT_NE(tstReadHostFile(strGame + "/Installation.dat").find("Levels/Level03/Level.wld"), std::string::npos)
+        << c.strAction;
+    Uninstall();
+    EXPECT_FALSE(fs::exists(strGame)) << c.strAction;
+  }
 }

@@ -1,7 +1,7 @@
-// The sample's wizards in real windows of the display backend on a virtual X server, clicked through by
-// input scripts, each page saved as a picture: the installation (welcome, then the installing page, which
-// leads to the finish page) and the uninstallation (welcome, uninstalling, finish). The pictures are kept in
-// the folder that TELMORA_SAMPLE_SCREENS names, when set (the README's pictures come from there).
+// The sample's wizards in real windows of the display backend on a virtual X server, driven by input scripts
+// of keys, each page saved as a picture: the installation through every page (welcome, licence, destination
+// folder, choices, installing, finish) and the uninstallation (welcome, uninstalling, finish). The pictures
+// are kept in the folder that TELMORA_SAMPLE_SCREENS names, when set (the README's pictures come from there).
 
 #include "core/base/Memory.h"
 #include "core/platform/Process.h"
@@ -30,6 +30,10 @@ namespace fs = std::filesystem;
 
 constexpr PIX PANEL_WIDTH = 500, PANEL_HEIGHT = 375; // the configuration's "PanelSize", frame included
 constexpr PIX LOGO_WIDTH = 163;                         // the large logo down the left of a logo page
+// The default style's colours (0xAARRGGBB): the header band and text boxes, the pages' grey, the bar's fill.
+constexpr COLOR COL_WHITE = 0xFFFFFFFF;
+constexpr COLOR COL_PAGE_GREY = 0xFFD4D0C8;
+constexpr COLOR COL_BAR_FILL = 0xFF0A246A;
 
 struct Picture {
   PIX pixWidth = 0, pixHeight = 0;
@@ -69,6 +73,58 @@ protected:
     EXPECT_GT(ctDark, 50) << "no title";
   }
 
+  // Checks a common page's picture: the white header band across the top, and the page's own white box
+  // (the licence's text) filling the middle, or its absence.
+  void ExpectCommonPage(const std::string &strName, BOOL bWhiteBox) const {
+    SCOPED_TRACE(strName);
+    const Picture pic = LoadPicture(Shot(strName));
+    ASSERT_GT(pic.pixWidth, PANEL_WIDTH - 20);
+    ASSERT_GT(pic.pixHeight, PANEL_HEIGHT - 60);
+    EXPECT_GT(Share(pic, 0, 0, pic.pixWidth, 40, COL_WHITE), 0.8) << "no header";
+    const double dBox = Share(pic, 40, 80, 450, 240, COL_WHITE);
+    if (bWhiteBox) {
+      EXPECT_GT(dBox, 0.5) << "no text box";
+    } else {
+      EXPECT_LT(dBox, 0.05) << "a text box";
+    }
+  }
+
+  // Checks the installing page's picture: no header, and a progress bar partly filled.
+  void ExpectInstallingPage(const std::string &strName) const {
+    SCOPED_TRACE(strName);
+    const Picture pic = LoadPicture(Shot(strName));
+    ASSERT_GT(pic.pixWidth, PANEL_WIDTH - 20);
+    EXPECT_LT(Share(pic, 0, 0, pic.pixWidth, 40, COL_WHITE), 0.1) << "a header";
+    // The bar's rows hold its fill colour; in the middle one, from its first to its last pixel that is not
+    // the page's grey, the fill takes a part of the bar.
+    std::vector<PIX> aFilledRows;
+    for (PIX y = 0; y < pic.pixHeight; y++) {
+      if (Share(pic, 0, y, pic.pixWidth, y + 1, COL_BAR_FILL) > 0.02) aFilledRows.push_back(y);
+    }
+    ASSERT_FALSE(aFilledRows.empty()) << "no bar";
+    const PIX y = aFilledRows[aFilledRows.size() / 2];
+    PIX xFirst = -1, xLast = -1;
+    INDEX ctFilled = 0;
+    for (PIX x = 0; x < pic.pixWidth; x++) {
+      if (pic.At(x, y) == COL_PAGE_GREY) continue;
+      if (xFirst < 0) xFirst = x;
+      xLast = x;
+      ctFilled += pic.At(x, y) == COL_BAR_FILL ? 1 : 0;
+    }
+    const double dFilled = double(ctFilled) / double(xLast - xFirst + 1);
+    EXPECT_GT(dFilled, 0.05);
+    EXPECT_LT(dFilled, 0.95);
+  }
+
+  // The share of the box's pixels that have the colour.
+  static double Share(const Picture &pic, PIX x0, PIX y0, PIX x1, PIX y1, COLOR col) {
+    INDEX ct = 0;
+    for (PIX y = y0; y < y1; y++) {
+      for (PIX x = x0; x < x1; x++) ct += pic.At(x, y) == col ? 1 : 0;
+    }
+    return double(ct) / double((x1 - x0) * (y1 - y0));
+  }
+
   CScopedVariable sst_user{"USERNAME", "tester"};
   CScopedVariable sst_language{"LANG", "en_US.UTF-8"};
   CScopedVariable sst_all{"LC_ALL", nullptr};
@@ -87,24 +143,29 @@ protected:
 TEST_F(SampleScreensTest, EveryPageOfTheWizardsInAWindow) {
   if (!sst_vd.Use()) GTEST_SKIP() << "no display and no virtual X server";
   fs::create_directories(sst_td.File("shots"));
-  // The welcome page goes straight to the installing page, and the destination's references are expanded as
-  // in the unattended file.
-  sst_td.Write("Screens.ini", "[[Screens]]\n"
-                              "DlgWelcome.Next=DlgInstalling\n"
-                              "PreAction00=ScreensDestination\n"
-                              "[ScreensDestination]\n"
-                              "ConditionVar=DestinationFolder\nConditionTerm=!=\nConditionValue=\n"
-                              "SetVar=DestinationFolder\nSetValue=<DestinationFolder>\n");
-  sst_td.Write("install.script", "idle\nsave shots/install-welcome.tga\nkey Enter\nidle\n"
-                                 "save shots/install-finish.tga\nkey Enter\n");
+  // Keys only: Enter presses the focused Next (Install, Finish), Alt+A the licence's "I &accept". The
+  // installing page waits for nobody; a failure of a middle copy holds it on its question (a window of its
+  // own, which the page's picture leaves out), and Retry goes on.
+  sst_td.Write("install.script", "idle\nsave shots/install-welcome.tga\nkey Enter\n"
+                                 "idle\nsave shots/install-licence.tga\nkey Left Alt + A\nkey Enter\n"
+                                 "idle\nsave shots/install-folder.tga\nkey Enter\n"
+                                 "idle\nsave shots/install-choices.tga\nkey Enter\n"
+                                 "idle\nsave shots/install-installing.tga\nkey R\n"
+                                 "idle\nsave shots/install-finish.tga\nkey Enter\n");
   sst_td.Write("uninstall.script", "idle\nsave shots/uninstall-welcome.tga\nkey Enter\nidle\n"
                                    "save shots/uninstall-finish.tga\nkey Enter\n");
   {
     CScopedVariable script("TELMORA_INPUT_SCRIPT", sst_td.File("install.script").c_str());
-    ASSERT_EQ(tstRunProgram(TELMORA_SAMPLE_SETUP, {sst_td.File("Screens.ini")}), 0);
+    CScopedVariable faults("TELMORA_FAULTS", "write:1:io:*/Levels/Level03/Level.wld");
+    ASSERT_EQ(tstRunProgram(TELMORA_SAMPLE_SETUP, {}), 0);
   }
   const std::string strGame = Prefix("Program Files/Telmora Sample Game");
   ASSERT_TRUE(fs::exists(strGame + "/Installation.dat"));
+  // The licence was accepted (Next stays locked until it is), and the retried copy is whole.
+  EXPECT_TRUE(tstReadHostFile(strGame + "/Levels/Level03/Level.wld") ==
+              tstReadHostFile(fs::path(TELMORA_SAMPLE_PAYLOAD) / "Levels/Level03/Level.wld"));
+  // The choices' defaults: the desktop shortcut is chosen.
+  EXPECT_TRUE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.lnk")));
   {
     CScopedVariable script("TELMORA_INPUT_SCRIPT", sst_td.File("uninstall.script").c_str());
     const AdoptedRun ar = tstRunAdoptingCopy([&] { return tstRunProgram(strGame + "/Bin/Uninstall.exe", {}); });
@@ -117,6 +178,10 @@ TEST_F(SampleScreensTest, EveryPageOfTheWizardsInAWindow) {
   for (const char *strName : {"install-welcome", "install-finish", "uninstall-welcome", "uninstall-finish"}) {
     ExpectLogoPage(strName);
   }
+  ExpectCommonPage("install-licence", TRUE);
+  ExpectCommonPage("install-folder", FALSE);
+  ExpectCommonPage("install-choices", FALSE);
+  ExpectInstallingPage("install-installing");
   if (const char *strKeep = std::getenv("TELMORA_SAMPLE_SCREENS")) {
     fs::create_directories(strKeep);
     fs::copy(sst_td.File("shots"), strKeep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);

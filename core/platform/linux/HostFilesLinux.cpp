@@ -148,6 +148,7 @@ BOOL sysGetFileAttributes(const CString &strPath, ULONG &ulAttributes) {
 }
 
 BOOL sysCreateDirectory(const CString &strPath) {
+  if (const int iFault = sysCheckFault(FOP_MKDIR, strPath)) return Fail(iFault);
   if (mkdir(strPath, 0777) != 0) return Fail(errno);
   return TRUE;
 }

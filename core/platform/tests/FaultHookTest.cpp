@@ -43,6 +43,9 @@ TEST_F(FaultHookTest, TheNthMatchingOperationFailsOnceWithItsError) {
         {FOP_WRITE, "/t/Data/c", 0}}},
       // Other operations on the same path do not count.
       {"delete:1:denied:*.dat", {{FOP_WRITE, "/x/I.dat", 0}, {FOP_RENAME, "/x/I.dat", 0}, {FOP_DELETE, "/x/I.dat", EACCES}}},
+      // Folder creations count apart from writes.
+      {"mkdir:1:denied:*/Levels/*",
+       {{FOP_WRITE, "/g/Levels/A", 0}, {FOP_MKDIR, "/g/Levels/A", EACCES}, {FOP_MKDIR, "/g/Levels/B", 0}}},
       // The pattern keeps its case and may hold ":".
       {"rename:1:io:/c:/A*", {{FOP_RENAME, "/c:/a", 0}, {FOP_RENAME, "/c:/A", EIO}}},
       // Two rules count apart; an unreadable one is ignored.
@@ -67,7 +70,8 @@ TEST_F(FaultHookTest, HostFileChangesFailAsToldAndChangeNothing) {
   const std::string strDir = td.File("Folder");
   ASSERT_TRUE(sysCreateDirectory(strDir.c_str()));
 
-  sysSetFaultRules("delete:1:denied:*/Keep.txt;delete:1:io:*/Folder;rename:1:diskfull:*/Keep.txt");
+  sysSetFaultRules("delete:1:denied:*/Keep.txt;delete:1:io:*/Folder;rename:1:diskfull:*/Keep.txt;"
+                   "mkdir:1:diskfull:*/New");
   EXPECT_FALSE(sysDeleteFile(strFile.c_str()));
   EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), "Permission denied");
   EXPECT_FALSE(sysRemoveDirectory(strDir.c_str()));
@@ -77,11 +81,16 @@ TEST_F(FaultHookTest, HostFileChangesFailAsToldAndChangeNothing) {
   EXPECT_EQ(td.Read("Keep.txt"), "kept");
   ULONG ulAttributes = 0;
   EXPECT_TRUE(sysGetFileAttributes(strDir.c_str(), ulAttributes));
+  const std::string strNew = td.File("New");
+  EXPECT_FALSE(sysCreateDirectory(strNew.c_str()));
+  EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), "No space left on device");
+  EXPECT_FALSE(std::filesystem::exists(strNew));
 
   // Each rule has fired: the same operations now succeed.
   EXPECT_TRUE(sysMoveFile(strFile.c_str(), td.File("Moved.txt").c_str()));
   EXPECT_TRUE(sysDeleteFile(td.File("Moved.txt").c_str()));
   EXPECT_TRUE(sysRemoveDirectory(strDir.c_str()));
+  EXPECT_TRUE(sysCreateDirectory(strNew.c_str()));
 }
 
 TEST_F(FaultHookTest, ARegistryWriteThatFailsLeavesTheFileAsItWas) {
