@@ -73,8 +73,8 @@ protected:
     EXPECT_GT(ctDark, 50) << "no title";
   }
 
-  // Checks a common page's picture: the white header band across the top, and the page's own white box
-  // (the licence's text) filling the middle, or its absence.
+  // Checks a common page's picture: the white header band across the top, and the licence's white text box
+  // filling the middle, or a middle mostly of the page's grey (a folder's text box is a small part of it).
   void ExpectCommonPage(const std::string &strName, BOOL bWhiteBox) const {
     SCOPED_TRACE(strName);
     const Picture pic = LoadPicture(Shot(strName));
@@ -85,7 +85,7 @@ protected:
     if (bWhiteBox) {
       EXPECT_GT(dBox, 0.5) << "no text box";
     } else {
-      EXPECT_LT(dBox, 0.05) << "a text box";
+      EXPECT_LT(dBox, 0.25) << "a large text box";
     }
   }
 
