@@ -3,6 +3,7 @@
 //   Content/TelmoraEditor2/Gui/Default/NewGuiIcons.tga       128 x 128, the small icons at their boxes
 //   Content/TelmoraEditor2/Gui/Default/Patterns/Pattern01.tga 16 x 16, a diagonal hatch
 //   Content/TelmoraEditor2/Gui/Default/FileIcons.tex         128 x 32 texture of file, folder and drive icons
+//   Content/TelmoraEditor2/Gui/Default/ConsoleIcons.tga      48 x 8, the console's line types side by side
 // Every picture is drawn here from simple shapes; the TGA pictures go through the engine's TGA writer and the
 // texture through its resource-file writer, as the style reads them.
 //
@@ -195,6 +196,20 @@ CPicture DrawIcons() {
   return pic;
 }
 
+// The console's six line types, 8 x 8 each in the console's order: information, warning, error, log, debug,
+// trace.
+CPicture DrawConsoleIcons() {
+  CPicture pic(48, 8);
+  pic.Disc(4, 4, 3, 0xFF2060FF);
+  pic.Triangle(8, 1, 8, 6, 1, 0xFFFFC000);
+  pic.Disc(20, 4, 3, 0xFFE02020);
+  pic.Fill(25, 1, 31, 7, WHITE);
+  pic.Frame(25, 1, 31, 7, GRAY);
+  pic.Disc(36, 4, 3, 0xFF20A020);
+  pic.Disc(44, 4, 2, GRAY);
+  return pic;
+}
+
 CPicture DrawPattern() {
   CPicture pic(16, 16);
   for (PIX y = 0; y < 16; y++)
@@ -268,6 +283,7 @@ int Draw(const char *strOut) {
   toolSaveTga(pathRoot, (std::string(strBase) + "Cursors/Cursors.tga").c_str(), DrawCursors());
   toolSaveTga(pathRoot, (std::string(strBase) + "NewGuiIcons.tga").c_str(), DrawIcons());
   toolSaveTga(pathRoot, (std::string(strBase) + "Patterns/Pattern01.tga").c_str(), DrawPattern());
+  toolSaveTga(pathRoot, (std::string(strBase) + "ConsoleIcons.tga").c_str(), DrawConsoleIcons());
   SaveTexture(pathRoot, (std::string(strBase) + "FileIcons.tex").c_str(), DrawFileIcons());
   resDeleteResourceTypeRegistry();
   std::printf("GuiSkinImages: the default style's images -> %s\n", strOut);
