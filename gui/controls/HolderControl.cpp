@@ -4,6 +4,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "gui/augments/BackgroundAugment.h"
+#include "gui/augments/HolderAugment.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 
@@ -27,6 +28,7 @@ void guiInitializeHolderControl(IGuiObject *pihc) {
   if (!guiIsOfClass(pgo, CHolderControl::mdGetStaticType())) return;
   CHolderControl *phc = static_cast<CHolderControl *>(pgo);
   if (guiFindBackgroundAugment(phc) == nullptr) guiAttachBackgroundAugment(phc);
+  if (guiFindHolderAugment(phc) == nullptr) guiAttachHolderAugment(phc);
 }
 
 namespace {

@@ -1,4 +1,5 @@
 #include "gui/dialogs/Dialog.h"
+#include "gui/dialogs/DialogAugment.h"
 #include "gui/dialogs/Panel.h"
 
 #include "core/base/CodeGuard.h"
@@ -21,8 +22,6 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/ScheduledActions.h"
 
-#include <algorithm>
-#include <vector>
 
 MD_MODULE("EngineGui");
 
@@ -46,12 +45,6 @@ MD_BEGIN_CLASS(CDialog, CSmartObject, 1, MDO_ABSTRACT)
 MD_END_CLASS();
 
 namespace {
-
-// The dialogs alive, so that a host's identifier finds its dialog.
-std::vector<CDialog *> &LiveDialogs() {
-  static std::vector<CDialog *> s_apdlg;
-  return s_apdlg;
-}
 
 const char *const DESC_DIALOG = "Desc.DialogInterface";
 
@@ -199,11 +192,9 @@ void AddDialogRouter(CGuiNode *pgnHost, CDialog *pdlg, const char *strHandler, I
 
 // ---- The dialog ----
 
-CDialog::CDialog() : dlg_pdi(memNew<CDialogImplementation>()) { LiveDialogs().push_back(this); }
+CDialog::CDialog() : dlg_pdi(memNew<CDialogImplementation>()) {}
 
 CDialog::~CDialog() {
-  std::vector<CDialog *> &apdlg = LiveDialogs();
-  apdlg.erase(std::remove(apdlg.begin(), apdlg.end(), this), apdlg.end());
   // A host that outlives its dialog must not call into it any more.
   CGuiNode *pgnHost = dlg_pdi->di_hgnHost.Get();
   if (pgnHost != nullptr) {
@@ -248,6 +239,8 @@ IGuiNode *CDialog::Create(const CGNodeRect &rc, const CString &strCaption, IDENT
   dlg_pdi->di_hgnHost = Handle<CGuiNode>(pgnHost);
   dlg_pdi->di_ulFlags &= ~DIF_ENDED;
   dlg_pdi->di_bAnswered = FALSE;
+  // The host keeps the dialog alive and leads back to it.
+  guiAttachDialogAugment(pgnHost, this);
 
   AddDialogRouter(pgnHost, this, "CommandHandler.Dialog", 999);
   AddDialogRouter(pgnHost, this, "CommandHandler.DialogSniffer", 2500);
@@ -522,11 +515,7 @@ void CDialog::DisableAccept() { dlg_pdi->di_ulFlags &= ~DIF_ENABLED_ACCEPT; }
 
 CDialog *guiFindDialog(IDENT id, BOOL bRecursive, BOOL bHidden) {
   CGuiNode *pgn = guiFindNodeByIdentifier(guiGetRootNode(), id, bRecursive, bHidden);
-  if (pgn == nullptr) return nullptr;
-  for (CDialog *pdlg : LiveDialogs()) {
-    if (pdlg->GetHost() == pgn) return pdlg;
-  }
-  return nullptr;
+  return pgn == nullptr ? nullptr : guiGetNodeDialog(pgn);
 }
 
 // ---- The dialog commands ----

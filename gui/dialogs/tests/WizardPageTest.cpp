@@ -105,11 +105,19 @@ TEST_F(WizardPageTest, ControlsOfADyingSourceAreUnbound) {
   ASSERT_NE(pcc, nullptr);
   const Handle<CGuiNode> hgnControl(pcc);
   pp->DisableAutoDestruct();
-  // The page object goes while its host and control stay: the control must not keep a dangling source.
+  CGuiNode *pgnHost = pp->GetHost();
+  ASSERT_NE(pgnHost, nullptr);
+  // The host holds the page: without the test's reference it lives on, and its control stays bound.
   CSmartObject::Release(pp);
   ASSERT_NE(hgnControl.Get(), nullptr);
-  EXPECT_FALSE(pcc->GetDataPath()->HasRoot());
+  EXPECT_TRUE(pcc->GetDataPath()->HasRoot());
+  // The control moves out and the host goes, taking the page with it: the control must not keep a dangling
+  // source.
+  guiSetParent(pcc, wpt_pgnPages);
+  guiDestroyNode(pgnHost);
   StepUntilIdle();
+  ASSERT_NE(hgnControl.Get(), nullptr);
+  EXPECT_FALSE(pcc->GetDataPath()->HasRoot());
 }
 
 } // namespace
