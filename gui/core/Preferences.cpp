@@ -107,6 +107,12 @@ CString guiGetCurrentProfileName() {
 CString guiGetProfileFolder(const CString &strProfile) {
   const CString strContent = guiGetContentPath();
   if (strContent.Length() == 0) return "";
+  // Every preference path of a profile is formed here: a name that is not one plain folder name (set by a
+  // program, or read before the profiles service checked it) forms none, so nothing is read or written.
+  if (!guiIsSafeProfileName(strProfile)) {
+    conError("Profile name '%1' is not a single folder name\n", strProfile);
+    return "";
+  }
   CString str;
   str.PrintF("%1Profiles/%2/", strContent, strProfile);
   return str;

@@ -107,6 +107,26 @@ TEST_F(ProfilesTest, ANameThatLeavesTheProfilesFolderIsRefused) {
   }
 }
 
+TEST_F(ProfilesTest, OnlyAPlainFolderNameFormsAProfileFolder) {
+  struct Case {
+    const char *strName;
+    const char *strExpected;
+  };
+  const Case acs[] = {
+      {"Alice", "Content/ProfTest/Profiles/Alice/"}, {"Bob..Smith", "Content/ProfTest/Profiles/Bob..Smith/"},
+      {"..", ""}, {"../../etc", ""}, {"a/b", ""}, {"a\\b", ""}, {"", ""}, {".", ""}, {"c:x", ""},
+  };
+  for (const Case &cs : acs) {
+    SCOPED_TRACE(cs.strName);
+    EXPECT_STREQ(guiGetProfileFolder(cs.strName).ConstData(), cs.strExpected);
+  }
+  // A name a program set does not lead the preference files out of the profiles folder either.
+  guiSetCurrentProfile("../Elsewhere");
+  EXPECT_STREQ(guiGetProfileFolder(guiGetCurrentProfileName()).ConstData(), "");
+  EXPECT_FALSE(guiSaveAllPreferencesForProfile("../Elsewhere"));
+  EXPECT_FALSE(std::filesystem::exists(HostPath("Content/ProfTest/Elsewhere")));
+}
+
 TEST_F(ProfilesTest, StoringWritesTheNameAsTheWholeFile) {
   std::filesystem::create_directories(HostPath("Content/ProfTest/Profiles"));
   guiSetCurrentProfile("Carol");
