@@ -15,7 +15,6 @@
 #include "core/io/LocaleTables.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/GfxStartup.h"
-#include "gui/core/Decorators.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/SkinPreferences.h"
@@ -89,23 +88,6 @@ void RegisterBordersAndIcons() {
   } catch (const CException &ex) {
     conError("%1\n", ex.GetMessage());
   }
-}
-
-// The work panel's node spans the main window's whole rectangle, while a captioned window draws only its
-// client area, which starts at the node's corner and is smaller by the frame: strips as wide as the frame
-// along the right and the bottom take that part out of the panel's client box, so that a page filling the
-// panel ends where the window's client area ends and its button strip stays in sight.
-void KeepPagesInTheClientArea(IWorkPanel *piwp) {
-  CSystemWindow *psw = nullptr;
-  IWindowAugment *piwa = piwp != nullptr ? IWindowAugment::Find(piwp->GetNode()) : nullptr;
-  if (piwa != nullptr) psw = static_cast<CWindowAugment *>(piwa->goi_pgo)->wa_pswWindow;
-  if (psw == nullptr) return;
-  const Box2l boxWindow = psw->GetRect();
-  const Box2l boxClient = psw->GetClientRect();
-  const SLONG slRight = boxWindow.GetWidth() - boxClient.GetWidth();
-  const SLONG slBottom = boxWindow.GetHeight() - boxClient.GetHeight();
-  if (slRight > 0) IHolderDecorator::Attach(piwp, GNS_RIGHT, slRight, IDENT());
-  if (slBottom > 0) IHolderDecorator::Attach(piwp, GNS_BOTTOM, slBottom, IDENT());
 }
 
 } // namespace
@@ -297,7 +279,6 @@ void CInstallerInstance::InitGui() {
   IWorkPanel *piwp = guiCreateWorkPanel(boxWindow, g_strApplicationName, ulFlags);
   IWindowAugment *piwa = piwp != nullptr ? IWindowAugment::Find(piwp->GetNode()) : nullptr;
   if (piwa != nullptr) piwa->SetBackColor(IDENT("Color.Back_Normal"));
-  KeepPagesInTheClientArea(piwp);
 
   try {
     gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);

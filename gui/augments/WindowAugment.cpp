@@ -180,14 +180,22 @@ BOOL PaintWindow(CWindowAugment &wa) {
   return TRUE;
 }
 
+// The node covers what its window shows: the client area, which its canvas spans. A captioned window's outer
+// rectangle starts a frame further up and left, and a node placed there would take clicks a frame away from
+// what it paints.
+void FollowClientArea(CWindowAugment &wa) {
+  CGuiNode *pgn = wa.gna_pgnNode;
+  if (wa.wa_pswWindow->GetClientRect() != guiGetNodeWindowBox(pgn)) {
+    guiSetRelativeBox(pgn, guiGetNodeBoxFromWindow(pgn, wa.wa_pswWindow));
+  }
+}
+
 void OnRectChanged(CWindowAugment &wa) {
   CGuiNode *pgn = wa.gna_pgnNode;
   if (pgn == nullptr || guiIsNodeOrParentHidden(pgn) || !wa.wa_bExternalControl || wa.wa_pswWindow == nullptr) return;
   guiProcessResizeQueue();
   guiProcessReorderQueue();
-  if (wa.wa_pswWindow->GetRect() != guiGetNodeWindowBox(pgn)) {
-    guiSetRelativeBox(pgn, guiGetNodeBoxFromWindow(pgn, wa.wa_pswWindow));
-  }
+  FollowClientArea(wa);
   guiProcessInvalidations();
 }
 
@@ -265,7 +273,7 @@ INDEX OnResizedHandler(void *pContext, CGuiObject *) {
   if (psw == nullptr || pgn == nullptr) return FALSE;
   if (!wa.wa_bExternalControl && !CSystemWindow::IsMinimized(psw) && !CSystemWindow::IsMaximized(psw)) {
     const Box2l box = guiGetNodeWindowBox(pgn);
-    if (box != psw->GetRect()) psw->SetRect(box, TRUE, FALSE);
+    if (box != psw->GetClientRect()) psw->SetRect(box, TRUE, FALSE);
   }
   if (wa.wa_pcnvCanvas != nullptr) {
     gfxSetOutOfMemoryReaction(0);
@@ -565,6 +573,9 @@ void IWindowAugment::SetWindowBox(const Box2l &box) {
     return;
   }
   pwa->wa_pswWindow->SetRect(box, FALSE, FALSE);
+  // A window that drives its node hands it the new client area at once: the host's report of the move may
+  // come only with the next pump, and until then the node would stand on the frame.
+  if (pwa->wa_bExternalControl && pwa->gna_pgnNode != nullptr) FollowClientArea(*pwa);
 }
 
 void IWindowAugment::SetBackColor(IDENT idColor) {
@@ -651,7 +662,7 @@ Box2l guiGetNodeBoxFromWindow(CGuiNode *pgn, CSystemWindow *psw) {
     return GN_INVALID_BOX;
   }
   const Vector2l vOffset = WindowOffset(pgn);
-  const Box2l box = psw->GetRect();
+  const Box2l box = psw->GetClientRect();
   return {box.x0 - vOffset.x, box.y0 - vOffset.y, box.x1 - vOffset.x, box.y1 - vOffset.y};
 }
 

@@ -3,7 +3,8 @@
 // the graphics front end. Its event handler is where the platform's window events enter the GUI: the main
 // window's augment runs the root's update, pre-idle and idle passes, timers and display-mode changes for the
 // whole tree; every window's augment paints its own node into its canvas, passes mouse and keys to the event
-// controllers and turns the OS close and the OS window's moves into requests on its node. The augment also
+// controllers and turns the OS close and the OS window's moves into requests on its node. A node's box is its
+// window's client area, where its canvas lies, so that the mouse hits what is painted. The augment also
 // keeps the OS window in step with its node: box, visibility, title, parent window and z-order.
 //
 // Usual order: Attach, optionally SetExternalControl, OpenWindow, InstallEventHandler, SetWindowBox,
@@ -63,7 +64,8 @@ public:
   CSystemWindow *OpenWindow(ULONG ulFlags, const CString &strTitle, BOOL bInstallHandler);
   void InstallEventHandler();
   void CreateCanvas();
-  // The OS window's box (left, top, right, bottom; borders not added).
+  // The OS window's box (left, top, right, bottom; borders not added). A window under external control sets
+  // its node's box to its client area at once.
   void SetWindowBox(const Box2l &box);
   void SetBackColor(IDENT idColor);
   void SetBackImage(IDENT idIcon);
@@ -80,7 +82,7 @@ CSystemWindow *guiFindNodeWindow(CGuiNode *pgn);
 // The node's absolute box moved into the coordinates of the window it would get: the offset of the client and
 // absolute origins of its ancestors up to the first one that has a window.
 Box2l guiGetNodeWindowBox(CGuiNode *pgn);
-// The inverse: the node's relative box for a window rectangle.
+// The inverse: the node's relative box for the window's client area (the node's box is never the frame).
 Box2l guiGetNodeBoxFromWindow(CGuiNode *pgn, CSystemWindow *psw);
 
 // The starts and stops of the graphics API: pending canvases are made when it starts, and every canvas is

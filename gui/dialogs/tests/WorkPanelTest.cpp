@@ -8,6 +8,7 @@
 #include "gui/augments/WindowAugment.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
+#include "gui/core/EventControllers.h"
 #include "gui/core/GuiObject.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
@@ -17,6 +18,8 @@
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -89,10 +92,11 @@ TEST_F(WorkPanelTest, IsMadeOnceAndForgottenWithItsDestruction) {
   CGuiNode *pgn = piwp->GetNode();
   EXPECT_EQ(guiGetParent(pgn), guiGetRootNode());
   EXPECT_EQ(pgn->GetPriority(), 100);
-  EXPECT_EQ(guiGetAbsoluteBox(pgn), (Box2l{10, 20, 110, 80}));
   EXPECT_EQ(Window(pgn), sysGetMainWindow());
-  // The window is the node's box as it was given, borders within it.
+  // The window is the box as it was given, borders within it; the node is what lies inside the borders
+  // (one pixel each side, a 24-pixel caption over the top one on the offscreen host).
   EXPECT_EQ(Window(pgn)->GetRect(), (Box2l{10, 20, 110, 80}));
+  EXPECT_EQ(guiGetAbsoluteBox(pgn), (Box2l{11, 45, 109, 79}));
 
   EXPECT_EQ(guiCreateWorkPanel({0, 0, 10, 10}, "Again", 0xA), nullptr);
   EXPECT_EQ(guiGetWorkPanel(), piwp);
@@ -156,6 +160,57 @@ TEST_F(WorkPanelTest, TheFrameLoopPaintsTheTreeIntoTheWindow) {
   guiInvalidateNode(pi->GetNode());
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(WindowPixel(psw, 8, 8), COL_WORKPANEL_BACK);
+}
+
+// The mouse is read on the desktop and the nodes are hit there: what a captioned window paints at a client
+// pixel must be what the mouse finds at that pixel, wherever the window is moved or however it is sized.
+TEST_F(WorkPanelTest, TheMouseHitsWhatACaptionedMainWindowPaints) {
+  IWorkPanel *piwp = StartWithWorkPanel({10, 20, 110, 100}, 0xA);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgnMain = piwp->GetNode();
+  CGuiNode *pgnChild = guiCreatePlainNode(pgnMain, CGNodeRect(Box2l{5, 6, 45, 36}), IDENT("Child"))->GetNode();
+  bool bFill = true;
+  guiSubscribePaint(pgnChild, IDENT("Event.Paint"), &bFill, &FillGreen);
+  CSystemWindow *psw = Window(pgnMain);
+  CWindowBackend &wb = sysGetWindowBackend();
+  // The innermost node under a client pixel of the window, once the mouse stands there.
+  auto NodeAt = [&](INDEX x, INDEX y) {
+    wb.InjectMouseMove(psw->sw_hwHandle, {x, y});
+    PumpMessages();
+    CStaticStackArray<CGuiNode *> apgn;
+    guiGetNodesUnderPoint(apgn, guiGetMousePosition());
+    return apgn.Count() == 0 ? nullptr : apgn[apgn.Count() - 1];
+  };
+  struct Place {
+    const char *strName;
+    std::function<void()> fPlace;
+    Box2l boxWindow, boxNode; // the node's box: the window's less the 1-pixel borders and the 24-pixel caption
+  };
+  const Place aplace[] = {
+      {"as made", [] {}, {10, 20, 110, 100}, {11, 45, 109, 99}},
+      {"moved by the host", [&] { wb.InjectMove(psw->sw_hwHandle, {30, 40}); }, {30, 40, 130, 120},
+       {31, 65, 129, 119}},
+      {"resized by the host", [&] { wb.InjectResize(psw->sw_hwHandle, 120, 70); }, {30, 40, 152, 136},
+       {31, 65, 151, 135}},
+  };
+  struct Case {
+    INDEX x, y; // in the client area
+    bool bChild;
+  };
+  // The hit test takes a box's far edges in too, so the points outside stand two pixels off the far corner.
+  const Case acase[] = {{5, 6, true}, {44, 35, true}, {4, 6, false}, {5, 5, false}, {46, 35, false}, {44, 37, false}};
+  for (const Place &p : aplace) {
+    SCOPED_TRACE(p.strName);
+    p.fPlace();
+    PumpMessages();
+    ASSERT_TRUE(StepUntilIdle());
+    EXPECT_EQ(psw->GetRect(), p.boxWindow);
+    EXPECT_EQ(guiGetAbsoluteBox(pgnMain), p.boxNode);
+    for (const Case &c : acase) {
+      EXPECT_EQ(WindowPixel(psw, c.x, c.y), c.bChild ? COL_GREEN : COL_WORKPANEL_BACK) << c.x << ", " << c.y;
+      EXPECT_EQ(NodeAt(c.x, c.y) == pgnChild, c.bChild) << c.x << ", " << c.y;
+    }
+  }
 }
 
 TEST_F(WorkPanelTest, TheCanvasIsReleasedWhileHiddenAndMadeAgainWhenShown) {
