@@ -148,6 +148,30 @@ CInputScriptCommand ParseLine(std::string_view strLine, INDEX iLine, const char 
   return isc;
 }
 
+// A text line goes out in pieces of whole characters that one character message holds and that the typed
+// text of one message may give (16 UTF-16 units), so that a long line reaches the program whole.
+void InjectText(CWindowBackend &wb, HostWindow hw, const char *strText) {
+  const size_t ctMaxBytes = sizeof(CHostMessage::hm_achText) - 1;
+  const INDEX ctMaxUnits = 16;
+  std::string strPiece;
+  INDEX ctUnits = 0;
+  for (const char *pch = strText; *pch != 0;) {
+    const UBYTE ub = UBYTE(*pch);
+    const size_t ctBytes = ub < 0xC0 ? 1 : ub < 0xE0 ? 2 : ub < 0xF0 ? 3 : 4;
+    const INDEX ctCharUnits = ctBytes == 4 ? 2 : 1;
+    const size_t ctHere = strnlen(pch, ctBytes);
+    if (strPiece.size() + ctHere > ctMaxBytes || ctUnits + ctCharUnits > ctMaxUnits) {
+      wb.InjectText(hw, strPiece.c_str());
+      strPiece.clear();
+      ctUnits = 0;
+    }
+    strPiece.append(pch, ctHere);
+    ctUnits += ctCharUnits;
+    pch += ctHere;
+  }
+  if (!strPiece.empty()) wb.InjectText(hw, strPiece.c_str());
+}
+
 void Inject(const CInputScriptCommand &isc, CSystemWindow *psw) {
   CWindowBackend &wb = sysGetWindowBackend();
   const HostWindow hw = psw->sw_hwHandle;
@@ -156,7 +180,7 @@ void Inject(const CInputScriptCommand &isc, CSystemWindow *psw) {
     for (INDEX iScan : isc.isc_aiScanCodes) wb.InjectKey(hw, iScan, TRUE);
     for (auto it = isc.isc_aiScanCodes.rbegin(); it != isc.isc_aiScanCodes.rend(); ++it) wb.InjectKey(hw, *it, FALSE);
     break;
-  case ISO_TEXT: wb.InjectText(hw, isc.isc_strText.ConstData()); break;
+  case ISO_TEXT: InjectText(wb, hw, isc.isc_strText.ConstData()); break;
   case ISO_MOVE: wb.InjectMouseMove(hw, isc.isc_vPoint); break;
   case ISO_CLICK:
     wb.InjectMouseMove(hw, isc.isc_vPoint);

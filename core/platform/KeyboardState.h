@@ -14,6 +14,7 @@ inline constexpr ULONG MOD_MIDDLE_BUTTON = 1UL << 25;
 
 // The keys and buttons held down now.
 ULONG sysGetModifierKeys();
-// Appends the UTF-8 text that the last key press typed (at most 16 UTF-16 units of it); whether any came.
+// Appends the UTF-8 text that the last key press typed, or the last text that came without a key, whichever
+// came later (at most 16 UTF-16 units of it); whether any came.
 // None while Ctrl or Alt is held.
 BOOL sysGetTypedCharacters(CStaticStackArray<UBYTE> &aubText);

@@ -205,7 +205,8 @@ BOOL wndSendEvent(CSystemWindow *psw, SystemWindowEvent &swe, BOOL bFilter) {
 
 BOOL sysWindowProc(const CHostMessage &msg) {
   CWindowLayer &wl = wndLayer();
-  if (msg.hm_eType == HM_KEYDOWN) {
+  // Text that came without a key is what was typed last as well: the GUI asks for it while handling it.
+  if (msg.hm_eType == HM_KEYDOWN || msg.hm_eType == HM_CHAR) {
     wl.wl_msgLastKey = msg;
     wl.wl_bHasLastKey = TRUE;
   }

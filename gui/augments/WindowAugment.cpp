@@ -19,6 +19,7 @@
 #include "gui/core/EventControllers.h"
 #include "gui/core/GuiNode.h"
 #include "gui/core/GuiTimers.h"
+#include "gui/core/GuiWindowEvents.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
@@ -233,6 +234,12 @@ BOOL HandleEvent(CWindowAugment &wa, const SystemWindowEvent &swe) {
   }
   case SWE_KEY: {
     IKeyboardController *pikc = guiGetKeyboardController();
+    if (pikc != nullptr && guiIsTypedTextEvent(swe)) {
+      InputPreamble();
+      guiPassTypedText(pikc);
+      EndOfEvent();
+      return TRUE;
+    }
     if (pikc == nullptr || (swe.swe_iKeyAction != SWK_PRESS && swe.swe_iKeyAction != SWK_RELEASE)) return FALSE;
     InputPreamble();
     const KeyboardEventType ket = swe.swe_iKeyAction == SWK_PRESS ? KET_DIRECT_KEY_PRESS : KET_DIRECT_KEY_RELEASE;

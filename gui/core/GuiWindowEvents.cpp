@@ -16,6 +16,17 @@ MouseEventType MouseEventOf(INDEX iMouseAction) {
   return MouseEventType(iMouseAction);
 }
 
+} // namespace
+
+BOOL guiPassTypedText(IKeyboardController *pikc) {
+  if (pikc == nullptr) return FALSE;
+  const INDEX iPressed = pikc->HandleKeyboardEvent(KET_DIRECT_KEY_PRESS, -1, 0);
+  const INDEX iReleased = pikc->HandleKeyboardEvent(KET_DIRECT_KEY_RELEASE, -1, 0);
+  return iPressed != 0 || iReleased != 0;
+}
+
+namespace {
+
 BOOL HandleEvent(const SystemWindowEvent &swe) {
   CGuiNode *pgnRoot = guiGetRootNode();
   switch (swe.swe_eType) {
@@ -27,6 +38,7 @@ BOOL HandleEvent(const SystemWindowEvent &swe) {
   }
   case SWE_KEY: {
     IKeyboardController *pikc = guiGetKeyboardController();
+    if (guiIsTypedTextEvent(swe)) return guiPassTypedText(pikc);
     if (pikc == nullptr || swe.swe_iKey < 0) return FALSE;
     const KeyboardEventType ket = swe.swe_iKeyAction == SWK_PRESS ? KET_DIRECT_KEY_PRESS : KET_DIRECT_KEY_RELEASE;
     return pikc->HandleKeyboardEvent(ket, swe.swe_iKey, swe.swe_bRepeat ? 1 : 0) != 0;

@@ -145,6 +145,36 @@ TEST_F(InputScriptReplay, TheMainWindowGetsTheInputInScriptOrder) {
   EXPECT_EQ(psw, sysGetMainWindow());
 }
 
+TEST_F(InputScriptReplay, ALongTextGoesOutInPiecesOfWholeCharacters) {
+  CreateMain();
+  Settle();
+  struct Case {
+    std::string strText;
+    std::vector<std::string> astrSeen;
+  };
+  std::string strZhe20, strZhe15, strZhe5;
+  for (INDEX i = 0; i < 20; i++) strZhe20 += "\xD0\xB6"; // two bytes each
+  for (INDEX i = 0; i < 15; i++) strZhe15 += "\xD0\xB6";
+  for (INDEX i = 0; i < 5; i++) strZhe5 += "\xD0\xB6";
+  const std::string strFace = "\xF0\x9F\x98\x80"; // four bytes, two UTF-16 units
+  const Case acase[] = {
+      // Sixteen units at most a piece.
+      {"abcdefghijklmnopqrst", {"char abcdefghijklmnop", "char qrst"}},
+      // 31 bytes at most: fifteen two-byte characters fill 30 of them.
+      {strZhe20, {"char " + strZhe15, "char " + strZhe5}},
+      // Seven faces take 14 units and 28 bytes; the eighth does not fit beside them.
+      {strFace + strFace + strFace + strFace + strFace + strFace + strFace + strFace + "a",
+       {"char " + strFace + strFace + strFace + strFace + strFace + strFace + strFace, "char " + strFace + "a"}},
+      {"x y ", {"char x y "}},
+  };
+  for (const Case &c : acase) {
+    isr_astrSeen.clear();
+    sysStartInputScript(WriteScript("text " + c.strText + "\n").c_str());
+    RunProgram();
+    EXPECT_EQ(isr_astrSeen, c.astrSeen) << c.strText;
+  }
+}
+
 TEST_F(InputScriptReplay, APictureOfTheWindowIsSavedWhereTheScriptSays) {
   CSystemWindow *psw = CreateMain(); // a client area of 392 x 268
   Settle();

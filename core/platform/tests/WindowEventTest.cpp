@@ -331,6 +331,30 @@ TEST_F(WindowInputTest, TypedCharactersComeFromTheLastKeyPress) {
   EXPECT_EQ(typed(0x1E, "a"), "");
 }
 
+TEST_F(WindowInputTest, TextWithoutAKeyIsTypedUntilTheNextKeyPress) {
+  CSystemWindow *pswMain = CreateMain();
+  Settle();
+  auto typedNow = [] {
+    CStaticStackArray<UBYTE> aub;
+    sysGetTypedCharacters(aub);
+    return std::string(aub.begin(), aub.begin() + aub.Count());
+  };
+  struct Case {
+    const char *strText; // text without a key; null for a key press of A typing "a"
+    std::string strTyped;
+  };
+  const Case acase[] = {{"é€", "é€"}, {nullptr, "a"}, {"x y", "x y"}, {"z", "z"}};
+  for (const Case &c : acase) {
+    if (c.strText != nullptr) {
+      wf_pob->InjectText(pswMain->sw_hwHandle, c.strText);
+    } else {
+      wf_pob->InjectKey(pswMain->sw_hwHandle, 0x1E, TRUE, "a");
+    }
+    sysProcessMessages();
+    EXPECT_EQ(typedNow(), c.strTyped);
+  }
+}
+
 TEST_F(WindowInputTest, ModifierKeysAreTheKeysAndButtonsHeldNow) {
   CSystemWindow *pswMain = CreateMain();
   const HostWindow hw = pswMain->sw_hwHandle;

@@ -4,6 +4,8 @@
 #include "core/base/Memory.h"
 #include "core/meta/ObjectClipboard.h"
 #include "core/meta/Registration.h"
+#include "core/platform/InputScript.h"
+#include "core/platform/MessagePump.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
 #include "engine/gfx/DrawPort.h"
@@ -14,6 +16,7 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/FlatControlApi.h"
+#include "gui/core/MessageBoxRunner.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/RootNode.h"
 #include "gui/testing/GuiTestFixture.h"
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 MD_MODULE("GuiControlsTest");
 
@@ -180,6 +184,78 @@ TEST_F(EditControlTest, NonLatinTextIsKeptAsUtf8FromTypingToTheMember) {
   // A character above the printable table (U+4E2D) types nothing and its key is not consumed.
   Type(SC_A, "\xE4\xB8\xAD");
   EXPECT_EQ(pec->TextLength(), 2);
+}
+
+// An input script types its text lines as characters that no key carried; they reach the focused box whole,
+// however long the line, and Enter applies them.
+TEST_F(EditControlTest, AnInputScriptsTextLineIsTypedIntoTheFocusedBox) {
+  struct Case {
+    const char *strLine;
+    const char *strStored;
+  };
+  const Case acase[] = {
+      {"text /srv/Telmora \xD0\xB6\xC3\xA9", "/srv/Telmora \xD0\xB6\xC3\xA9"},
+      // 31 characters: more than one character message holds.
+      {"text /srv/Games/Telmora Adventure", "/srv/Games/Telmora Adventure"},
+      // Two lines: the second goes on where the first ended.
+      {"text a\ntext bc", "abc"},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strLine);
+    ect_et.et_strPath = "/opt/old";
+    CEditControl *pec = Bound("Control.TextBox_SL", "et_strPath");
+    guiSetFocusedControl(pec);
+    StepUntilIdle();
+    const std::string strScript = gtf_tdPrefix.Write("Temp/edit.script", std::string(c.strLine) + "\nkey Enter\n");
+    sysStartInputScript(CString(strScript.c_str()));
+    for (INDEX i = 0; i < 100 && sysIsInputScriptRunning(); i++) {
+      PumpMessages();
+      sysWaitForEvents(TRUE);
+    }
+    PumpMessages();
+    EXPECT_FALSE(sysIsInputScriptRunning());
+    EXPECT_EQ(Text(pec), c.strStored);
+    EXPECT_EQ(std::string(ect_et.et_strPath.ConstData()), c.strStored);
+    EXPECT_EQ(pec->ec_aiConsumedKeys.Count(), 0) << "nothing is left held down";
+    guiDestroyNode(pec);
+    guiDeleteDestroyedObjects();
+  }
+}
+
+// Boxes read the focus grip when they are styled, so a changed preference waits for a restart: the first
+// edit after the GUI starts says so, later ones say nothing.
+TEST_F(EditControlTest, TheFirstEditOfThePreferencesTellsThatItWaitsForARestart) {
+  struct Shown {
+    std::string strCaption, strText;
+    ULONG ulFlags, ulDefault;
+  };
+  static std::vector<Shown> s_ashown;
+  s_ashown.clear();
+  const FMessageBoxRunner pfOld = guiSetMessageBoxRunner(
+      [](const char *strCaption, const CString &strText, ULONG ulFlags, ULONG ulDefault) -> ULONG {
+        s_ashown.push_back({strCaption, strText.ConstData(), ulFlags, ulDefault});
+        return MBF_OK;
+      });
+  CEditControlPreferences ecp;
+  class CPreferenceSource : public CDataSource {
+  public:
+    CEditControlPreferences *ps_pecp = nullptr;
+    INDEX GetObjectCount() override { return 1; }
+    CMetaPointer GetObject(INDEX) override { return CMetaPointer(CEditControlPreferences::mdGetStaticType(), ps_pecp); }
+  } ps;
+  ps.ps_pecp = &ecp;
+  CDataPath dp;
+  ASSERT_TRUE(CDataPath(&ps).FindByCodeName(dp, "edcp_bAutoLooseFocus"));
+  for (INDEX i = 0; i < 3; i++) {
+    ecp.edcp_bAutoLooseFocus = !ecp.edcp_bAutoLooseFocus;
+    CDataPath::PostChange(dp, 0);
+  }
+  guiSetMessageBoxRunner(pfOld);
+  ASSERT_EQ(s_ashown.size(), 1u);
+  EXPECT_EQ(s_ashown[0].strCaption, std::string(guiGetApplicationName().ConstData()));
+  EXPECT_EQ(s_ashown[0].strText, "This change won't be applied until you restart the application.");
+  EXPECT_EQ(s_ashown[0].ulFlags, ULONG(MBF_OK | MBF_WARNING_IMG));
+  EXPECT_EQ(s_ashown[0].ulDefault, ULONG(MBF_OK));
 }
 
 TEST_F(EditControlTest, LosingTheFocusStoresAnEditThatOnlyChangesLetterCase) {

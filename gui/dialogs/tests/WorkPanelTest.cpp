@@ -1,3 +1,4 @@
+#include "core/platform/InputScript.h"
 #include "core/platform/MessagePump.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
@@ -5,10 +6,13 @@
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/GfxStartup.h"
+#include "gui/augments/ActivationAugment.h"
 #include "gui/augments/WindowAugment.h"
+#include "gui/controls/EditControl.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/EventControllers.h"
+#include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiObject.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
@@ -20,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace {
 
@@ -211,6 +216,35 @@ TEST_F(WorkPanelTest, TheMouseHitsWhatACaptionedMainWindowPaints) {
       EXPECT_EQ(NodeAt(c.x, c.y) == pgnChild, c.bChild) << c.x << ", " << c.y;
     }
   }
+}
+
+// What a user of the installer does through an input script: a click at a text box as the captioned window
+// shows it focuses the box, a text line types into it and Enter leaves it there.
+TEST_F(WorkPanelTest, AScriptClicksATextBoxInACaptionedMainWindowAndTypesIntoIt) {
+  IWorkPanel *piwp = StartWithWorkPanel({10, 20, 330, 260}, 0xA);
+  ASSERT_NE(piwp, nullptr);
+  CEditControl *apec[2] = {};
+  for (INDEX i = 0; i < 2; i++) {
+    const SLONG aslRect[4] = {20, 40 + 40 * i, 220, 60 + 40 * i};
+    apec[i] = guiGetEditControl(guiCreateEditControl(piwp->GetNode(), IDENT("Control.TextBox_SL"),
+                                                     guiRectFromLegacyValues(aslRect), IDENT("Edit")));
+    ASSERT_NE(apec[i], nullptr);
+    apec[i]->SetText("");
+  }
+  ASSERT_TRUE(StepUntilIdle());
+  // Client coordinates: the second box spans (20, 80) to (220, 100); the caption above them is not counted.
+  const std::string strScript =
+      gtf_tdPrefix.Write("Temp/type.script", "click 100 90\ntext /srv/Telmora \xD0\xB6\nkey Enter\n");
+  sysStartInputScript(CString(strScript.c_str()));
+  for (INDEX i = 0; i < 100 && sysIsInputScriptRunning(); i++) {
+    PumpMessages();
+    sysWaitForEvents(TRUE);
+  }
+  PumpMessages();
+  EXPECT_FALSE(sysIsInputScriptRunning());
+  EXPECT_EQ(guiGetFocusedControl(), apec[1]);
+  EXPECT_EQ(std::string(apec[1]->GetText().ConstData()), "/srv/Telmora \xD0\xB6");
+  EXPECT_EQ(std::string(apec[0]->GetText().ConstData()), "");
 }
 
 TEST_F(WorkPanelTest, TheCanvasIsReleasedWhileHiddenAndMadeAgainWhenShown) {
