@@ -5,6 +5,7 @@
 #include "core/base/Formatter.h"
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
+#include "core/meta/DataType.h"
 #include "core/meta/ObjectClipboard.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -26,8 +27,10 @@
 #include "gui/core/CommandRouterAugment.h"
 #include "gui/core/CursorAugment.h"
 #include "gui/core/Decorators.h"
+#include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/LayoutQueues.h"
+#include "gui/core/MessageBoxRunner.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/NodeTimers.h"
 #include "gui/core/ObjectKinds.h"
@@ -55,8 +58,13 @@ MD_BEGIN_CLASS(CEditControl, CBaseControl, 1, MDO_CREATABLE)
 MD_END_CLASS();
 MD_BEGIN_CLASS(IEditControl, IBaseControl, 1, MDO_CREATABLE)
 MD_END_CLASS();
+namespace {
+INDEX NoticeRestart(CDataType *, void *, CDataType *, void *);
+} // namespace
+
 MD_BEGIN_CLASS(CEditControlPreferences, CBasePreferences, 1, MDO_CREATABLE)
   MD_MEMBER(edcp_bAutoLooseFocus, "1").Type("BOOL").Label("Auto loose focus")
+  MD_OPERATION(DTFN_POSTCHANGE, &NoticeRestart)
 MD_END_CLASS();
 
 namespace {
@@ -82,6 +90,23 @@ const ULONG MOUSE_WORD_DRAG = 0x20;
 CEditControlPreferences *&CurrentPreferences() {
   static CEditControlPreferences *s_pecp = nullptr;
   return s_pecp;
+}
+
+// Edits of the preferences since the GUI started.
+INDEX &PreferenceEdits() {
+  static INDEX s_ctEdits = 0;
+  return s_ctEdits;
+}
+
+// The grip is read when a style is applied, so boxes that exist keep the old behaviour: the user learns it
+// once a run, at the first edit of the preferences.
+INDEX NoticeRestart(CDataType *, void *, CDataType *, void *) {
+  if (PreferenceEdits()++ == 0) {
+    guiRunMessageBox(guiGetApplicationName().ConstData(),
+                     "This change won't be applied until you restart the application.", MBF_OK | MBF_WARNING_IMG,
+                     MBF_OK);
+  }
+  return 0;
 }
 
 BOOL IsWordChar(WCHAR wch) {
@@ -1308,6 +1333,7 @@ IEditControl *guiCreateEditControl(CGuiNode *pgnParent, IDENT idKind, const CGNo
 }
 
 void guiRegisterEditControlKinds() {
+  PreferenceEdits() = 0;
   for (const char *strKind : EDIT_KINDS) {
     guiRegisterObjectKind(IDENT(strKind), IDENT("Control.Base"), &CreateEditControl, &CreateEditInterface,
                           &InitializeEditKind, &CompleteEditKind, &ClassInitNothing);

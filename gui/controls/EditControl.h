@@ -49,6 +49,8 @@ struct EditLine {
   INDEX el_iLast = 0;
 };
 
+// An edit of these preferences (their type's after-change operation) tells the user, the first time after the
+// GUI starts, that it waits for a restart of the application.
 class CEditControlPreferences : public CBasePreferences {
   MD_DECLARE_CLASS(CEditControlPreferences)
 public:

@@ -613,6 +613,7 @@ BOOL guiIsMouseOverNode(CGuiNode *pgn) {
   }
   if (CGuiObject::IsTerminating(pgn) || guiIsNodeOrParentHidden(pgn)) return FALSE;
   const Vector2l vMouse = guiGetMousePosition();
-  const Box2l box = guiGetAbsoluteBox(pgn);
+  // The mouse is on the desktop, so the box must be too: a nested node's own box is its parent's.
+  const Box2l box = guiGetNodeScreenBox(pgn);
   return vMouse.x >= box.x0 && vMouse.x <= box.x1 && vMouse.y >= box.y0 && vMouse.y <= box.y1;
 }

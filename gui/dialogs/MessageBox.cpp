@@ -3,6 +3,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
+#include "core/meta/Service.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CommandAugment.h"
 #include "gui/controls/BaseControl.h"
@@ -224,3 +225,15 @@ ULONG guiShowMessageBoxFlags(const char *strCaption, const CString &strText, ULO
       guiShowMessageBox(strCaption, strText, mbb.mbb_idIcon, mbb.mbb_astrCaptions, mbb.mbb_iDefault, mbb.mbb_iCancel);
   return guiMessageBoxResultFlag(ulFlags, iButton);
 }
+
+namespace {
+
+// The layers below the dialogs ask their questions through this runner.
+void InstallMessageBoxRunner() { guiSetMessageBoxRunner(&guiShowMessageBoxFlags); }
+void RemoveMessageBoxRunner() {
+  if (guiSetMessageBoxRunner(nullptr) != &guiShowMessageBoxFlags) DBG_CODEGUARD_ONCE();
+}
+
+} // namespace
+
+SVC_DECLARE_SERVICE(MessageBox, EngineGUI, 1, 100, SST_AUTOMATIC, InstallMessageBoxRunner, RemoveMessageBoxRunner);

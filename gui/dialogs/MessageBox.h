@@ -5,21 +5,9 @@
 
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
+#include "gui/core/MessageBoxRunner.h"
 #include "gui/dialogs/Dialog.h"
 
-enum MessageBoxFlags : ULONG {
-  MBF_OK = 1,
-  MBF_CANCEL = 2,
-  MBF_OKCANCEL = 3,
-  MBF_YES = 4,
-  MBF_NO = 8,
-  MBF_YESNO = 12,
-  MBF_YESNOCANCEL = 14,
-  MBF_INFO_IMG = 32,
-  MBF_STOP_IMG = 64,
-  MBF_WARNING_IMG = 128,
-  MBF_QUESTION_IMG = 256,
-};
 MD_DECLARE_ENUM(MessageBoxFlags);
 
 class CMessageBoxDlg : public CDialog {

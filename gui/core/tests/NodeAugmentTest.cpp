@@ -343,4 +343,24 @@ TEST_F(MouseOverNode, TheMouseIsOverAShownNodeInsideItsBoxEdgesIncluded) {
   EXPECT_EQ(cgw.Count(), 1);
 }
 
+// A node inside another has its box in its parent's coordinates; the mouse is over it where it lies on the
+// desktop: at (10, 10) plus (4, 6), 8 by 8 pixels.
+TEST_F(MouseOverNode, ANestedNodeIsHitWhereItLiesNotWhereItsOwnBoxSays) {
+  StartEngineGui(64, 64);
+  CGuiNode *pgnOuter =
+      guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{10, 10, 40, 40}), IDENT("Outer"))->GetNode();
+  CGuiNode *pgnInner = guiCreatePlainNode(pgnOuter, CGNodeRect(Box2l{4, 6, 12, 14}), IDENT("Inner"))->GetNode();
+  StepUntilIdle();
+  const Box2l boxRoot = guiGetAbsoluteBox(guiGetRootNode());
+  struct Case {
+    PIX x, y;
+    BOOL bOver;
+  };
+  const Case acases[] = {{14, 16, TRUE}, {22, 24, TRUE}, {18, 20, TRUE}, {13, 16, FALSE}, {22, 25, FALSE}, {5, 7, FALSE}};
+  for (const Case &c : acases) {
+    InjectMouseMove(PIX(boxRoot.x0) + c.x, PIX(boxRoot.y0) + c.y);
+    EXPECT_EQ(guiIsMouseOverNode(pgnInner), c.bOver) << c.x << ", " << c.y;
+  }
+}
+
 } // namespace

@@ -5,11 +5,14 @@
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
 #include "gui/augments/ModalAugment.h"
+#include "gui/augments/WindowAugment.h"
+#include "gui/controls/ButtonControl.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ScheduledActions.h"
+#include "gui/dialogs/WorkPanel.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -181,6 +184,94 @@ TEST_F(MessageBoxTest, ThreeButtonsWithoutTextGiveA344By85ClientArea) {
   EXPECT_EQ(guiShowMessageBox("T", "", IDENT(), astr, 0, 2), 2);
   EXPECT_EQ(boxClient.x1 - boxClient.x0, 344);
   EXPECT_EQ(boxClient.y1 - boxClient.y0, 85);
+}
+
+// The buttons of a box in their order in the tree.
+void CollectButtons(CGuiNode *pgn, std::vector<CButtonControl *> &apbtc) {
+  CStaticStackArray<CGuiNode *> apgn;
+  guiGetChildren(pgn, apgn);
+  for (INDEX i = 0; i < apgn.Count(); i++) {
+    CButtonControl *pbtc = guiGetButtonControl(CGuiObject::GetInterface(apgn[i]));
+    if (pbtc != nullptr) apbtc.push_back(pbtc);
+    CollectButtons(apgn[i], apbtc);
+  }
+}
+
+// The installer's case: the box over a captioned main window, whose client area lies below its caption.
+class MessageBoxOverWorkPanelTest : public MessageBoxTest {
+protected:
+  void SetUp() override {
+    MessageBoxTest::SetUp();
+    ASSERT_NE(guiCreateWorkPanel({40, 30, 560, 430}, "Setup", 0xA), nullptr);
+    StepUntilIdle();
+  }
+  void TearDown() override {
+    if (guiGetWorkPanel() != nullptr) guiDestroyNode(guiGetWorkPanel()->GetNode());
+    guiDeleteDestroyedObjects();
+    MessageBoxTest::TearDown();
+  }
+
+public:
+  // A left click in the middle of the box's button, where the box's window shows it.
+  static void ClickButton(CMessageBoxDlg *pmbd, INDEX iButton) {
+    std::vector<CButtonControl *> apbtc;
+    CollectButtons(pmbd->GetHost(), apbtc);
+    ASSERT_GT(apbtc.size(), size_t(iButton));
+    EXPECT_STREQ(apbtc[size_t(iButton)]->GetCaption().ConstData(), pmbd->mbd_astrButtons[iButton].ConstData());
+    CSystemWindow *psw = guiFindNodeWindow(pmbd->GetHost());
+    ASSERT_NE(psw, nullptr);
+    ASSERT_NE(psw, sysGetMainWindow()) << "the box has a window of its own";
+    const Box2l box = guiGetNodeWindowBox(apbtc[size_t(iButton)]);
+    const Vector2l v = {(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+    CWindowBackend &wb = sysGetWindowBackend();
+    wb.InjectMouseMove(psw->sw_hwHandle, v);
+    wb.InjectMouseButton(psw->sw_hwHandle, v, HMB_LEFT, TRUE);
+    wb.InjectMouseButton(psw->sw_hwHandle, v, HMB_LEFT, FALSE);
+  }
+  static void PostMainWindowKey(INDEX iScanCode) {
+    sysGetWindowBackend().InjectKey(sysGetMainWindow()->sw_hwHandle, iScanCode, TRUE);
+    sysGetWindowBackend().InjectKey(sysGetMainWindow()->sw_hwHandle, iScanCode, FALSE);
+  }
+};
+
+TEST_F(MessageBoxOverWorkPanelTest, TheYesNoQuestionIsAnsweredByClicksKeysAndTheOsClose) {
+  struct Case {
+    const char *strName;
+    std::function<void(CMessageBoxDlg *)> fAnswer;
+    ULONG ulResult;
+  };
+  const Case acase[] = {
+      {"Yes clicked", [](CMessageBoxDlg *pmbd) { ClickButton(pmbd, 0); }, MBF_YES},
+      {"No clicked", [](CMessageBoxDlg *pmbd) { ClickButton(pmbd, 1); }, MBF_NO},
+      {"Enter gives the default", [](CMessageBoxDlg *) { PostMainWindowKey(SC_ENTER); }, MBF_NO},
+      {"Escape gives the cancel choice", [](CMessageBoxDlg *) { PostMainWindowKey(SC_ESCAPE); }, MBF_NO},
+      {"the OS closes its window",
+       [](CMessageBoxDlg *pmbd) { sysGetWindowBackend().InjectClose(guiFindNodeWindow(pmbd->GetHost())->sw_hwHandle); },
+       MBF_NO},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    Script({[](CMessageBoxDlg *) {}, [&](CMessageBoxDlg *pmbd) { c.fAnswer(pmbd); }});
+    EXPECT_EQ(guiShowMessageBoxFlags("Setup", "Cancel the installation?", MBF_YESNO | MBF_QUESTION_IMG, MBF_NO),
+              ULONG(c.ulResult));
+    EXPECT_EQ(guiGetRunningMessageBox(), nullptr);
+    EXPECT_EQ(guiGetModalDepth(), 0);
+    guiRemoveIdleCallback(&RunStep, this);
+  }
+}
+
+// The layers below the dialogs ask through the runner that this layer installs: a real box, here ended by
+// a click on its only button.
+TEST_F(MessageBoxOverWorkPanelTest, TheRunnerForTheLayersBelowShowsARealBox) {
+  std::string strTitle;
+  Script({[](CMessageBoxDlg *) {},
+          [&](CMessageBoxDlg *pmbd) {
+            strTitle = guiFindNodeWindow(pmbd->GetHost())->GetTitle().ConstData();
+            EXPECT_EQ(pmbd->mbd_idIcon, IDENT("Icon.Warning"));
+            ClickButton(pmbd, 0);
+          }});
+  EXPECT_EQ(guiRunMessageBox("Telmora", "Restart later.", MBF_OK | MBF_WARNING_IMG, MBF_OK), ULONG(MBF_OK));
+  EXPECT_EQ(strTitle, "Telmora");
 }
 
 } // namespace
