@@ -230,9 +230,7 @@ namespace {
 
 // The layers below the dialogs ask their questions through this runner.
 void InstallMessageBoxRunner() { guiSetMessageBoxRunner(&guiShowMessageBoxFlags); }
-void RemoveMessageBoxRunner() {
-  if (guiSetMessageBoxRunner(nullptr) != &guiShowMessageBoxFlags) DBG_CODEGUARD_ONCE();
-}
+void RemoveMessageBoxRunner() { guiSetMessageBoxRunner(nullptr); }
 
 } // namespace
 
