@@ -1,4 +1,5 @@
-// The registry action: sets one registry string; undo puts back the string that was there, or deletes it.
+// The registry action: sets one registry string; undo puts back the string that was there, or deletes it,
+// and the key and the registry file that the write made.
 
 #include "installer/InstallActions.h"
 
@@ -37,6 +38,8 @@ void CInstallActionSetRegKey::Do() {
     ia_bHadOldValue = !strOld.IsEmpty();
   }
   ia_strOldValue = strOld;
+  ia_bCreatedKey = !regHasKey(ia_strKey);
+  ia_bCreatedHiveFile = !regHasHiveFile(ia_strKey);
   if (!regWriteString(ia_strKey, ia_strValue)) {
     errThrowF("Cannot set registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
               fmtSpec(ia_strValue.ConstData(), "q"));
@@ -57,6 +60,13 @@ void CInstallActionSetRegKey::Undo() {
   } else if (!ia_bNotDone) {
     conLog("Deleting registry key %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
     if (!regDeleteValue(ia_strKey)) errThrowF("Cannot delete registry string %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
+  }
+  if (!ia_bNotDone) {
+    // Only what this run made, and only when nothing else has come into it since.
+    const BOOL bKeyBack = !ia_bCreatedKey || regDeleteKeyIfEmpty(ia_strKey);
+    if (!bKeyBack || (ia_bCreatedHiveFile && !regDeleteHiveFileIfSeeded(ia_strKey))) {
+      errThrowF("Cannot delete registry string %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
+    }
   }
   ia_bNotDone = TRUE;
   ReportProgress(1);

@@ -166,6 +166,10 @@ public:
   // Not stored: the string that the key held before this run set it.
   BOOL ia_bHadOldValue = FALSE;
   CString ia_strOldValue;
+  // Not stored: whether this run's write made the key that holds the value, and the root's registry file;
+  // rollback deletes them again once they hold nothing else, so that the files are as they were.
+  BOOL ia_bCreatedKey = FALSE;
+  BOOL ia_bCreatedHiveFile = FALSE;
 
   void SetKey(const CString &strKey, const CString &strValue) {
     ia_strKey = strKey;

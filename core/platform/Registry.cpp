@@ -2,6 +2,7 @@
 
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
+#include "core/platform/HostFiles.h"
 #include "core/platform/HostSystem.h"
 #include "core/platform/Prefix.h"
 
@@ -512,4 +513,44 @@ BOOL regDeleteValue(const char *strPath) {
     return SaveHive(addr.ra_strRoot, strFile, hive);
   }
   return FALSE;
+}
+
+BOOL regHasHiveFile(const char *strPath) {
+  const RegAddress addr = SplitAddress(strPath);
+  std::lock_guard<std::mutex> lock(g_mxRegistry);
+  std::error_code ec;
+  return std::filesystem::exists(GetHiveFile(addr.ra_strRoot), ec);
+}
+
+BOOL regHasKey(const char *strPath) {
+  const RegAddress addr = SplitAddress(strPath);
+  std::lock_guard<std::mutex> lock(g_mxRegistry);
+  const RegHive hive = LoadHive(addr.ra_strRoot, GetHiveFile(addr.ra_strRoot));
+  return std::any_of(hive.rh_aKeys.begin(), hive.rh_aKeys.end(),
+                     [&](const RegKey &key) { return EqualsNoCase(key.rk_strPath, addr.ra_strKey); });
+}
+
+BOOL regDeleteKeyIfEmpty(const char *strPath) {
+  const RegAddress addr = SplitAddress(strPath);
+  std::lock_guard<std::mutex> lock(g_mxRegistry);
+  const std::string strFile = GetHiveFile(addr.ra_strRoot);
+  RegHive hive = LoadHive(addr.ra_strRoot, strFile);
+  const auto itKey = std::find_if(hive.rh_aKeys.begin(), hive.rh_aKeys.end(), [&](const RegKey &key) {
+    return EqualsNoCase(key.rk_strPath, addr.ra_strKey);
+  });
+  if (itKey == hive.rh_aKeys.end() || !itKey->rk_aValues.empty()) return TRUE;
+  hive.rh_aKeys.erase(itKey);
+  return SaveHive(addr.ra_strRoot, strFile, hive);
+}
+
+BOOL regDeleteHiveFileIfSeeded(const char *strPath) {
+  const RegAddress addr = SplitAddress(strPath);
+  std::lock_guard<std::mutex> lock(g_mxRegistry);
+  const std::string strFile = GetHiveFile(addr.ra_strRoot);
+  std::error_code ec;
+  if (!std::filesystem::exists(strFile, ec)) return TRUE;
+  // Compared as written, so that a file holding the seeded values in another order or spelling stays.
+  const RegHive hive = LoadHive(addr.ra_strRoot, strFile);
+  if (FormatHive(addr.ra_strRoot, hive) != FormatHive(addr.ra_strRoot, SeedHive(addr.ra_strRoot))) return TRUE;
+  return sysDeleteFile(CString(strFile.c_str()));
 }

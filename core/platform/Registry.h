@@ -30,3 +30,16 @@ BOOL regWriteString(const char *strPath, const char *strValue);
 BOOL regWriteDword(const char *strPath, ULONG ulValue);
 // Deletes a value (never its key); false when there is no such value or the file cannot be written.
 BOOL regDeleteValue(const char *strPath);
+
+// For taking a change back so that the registry files are as they were. A key that did not exist before a
+// write, and a root file that the first write made, are known only beforehand: regHasHiveFile and regHasKey
+// tell them for the value's path.
+BOOL regHasHiveFile(const char *strPath);
+BOOL regHasKey(const char *strPath);
+// Deletes the key that holds the path's value when it holds no values; true when it is gone or was not
+// empty, false when the file cannot be written.
+BOOL regDeleteKeyIfEmpty(const char *strPath);
+// Deletes the file of the path's root when it holds no more than the root holds without a file (the
+// seeded values), so that a file made by a write that was then taken back goes as well; true when it is
+// gone or holds more, false when it cannot be deleted.
+BOOL regDeleteHiveFileIfSeeded(const char *strPath);

@@ -393,6 +393,43 @@ TEST_F(ActionKindsTest, RegistryStringsAreSetAndUndoPutsBackOrDeletes) {
             "Cannot delete registry string \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\New\".\n");
 }
 
+TEST_F(ActionKindsTest, RegistryUndoLeavesTheRegistryFilesByteForByteAsTheyWere) {
+  struct Case {
+    const char *strWhat;
+    const char *strBefore; // "HKEY_LOCAL_MACHINE.reg" before the run, null when there is none
+    const char *strKey;
+  };
+  const std::string strOtherKey = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\n\"X\"=\"1\"\n\n";
+  const std::string strSameKey = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker]\n\"Y\"=\"2\"\n\n";
+  const std::string strOldValue = "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker]\n\"Dir\"=\"old\"\n\n";
+  const Case cases[] = {
+      {"the file made by the write", nullptr, "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Dir"},
+      {"a seeded value overwritten in a file made by the write", nullptr,
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\Common Desktop"},
+      {"a key made in a file that was there", strOtherKey.c_str(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Dir"},
+      {"a value beside another in its key", strSameKey.c_str(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Dir"},
+      {"a value that was there", strOldValue.c_str(), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Dir"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    std::filesystem::remove(Host("HKEY_LOCAL_MACHINE.reg"));
+    if (c.strBefore != nullptr) WritePrefix("HKEY_LOCAL_MACHINE.reg", c.strBefore);
+    CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
+    piar->SetKey(c.strKey, "new");
+    it_inst.SetInstallationData(nullptr);
+    Record().AddPendingAction(piar);
+    ASSERT_EQ(insRunInstallation(Record(), ak_host, FALSE, FALSE), IRR_INSTALLED);
+    CString str;
+    EXPECT_TRUE(regReadString(c.strKey, str) && str == "new");
+    piar->Undo();
+    if (c.strBefore == nullptr) {
+      EXPECT_FALSE(std::filesystem::exists(Host("HKEY_LOCAL_MACHINE.reg")));
+    } else {
+      EXPECT_EQ(Read("HKEY_LOCAL_MACHINE.reg"), c.strBefore);
+    }
+  }
+}
+
 TEST_F(ActionKindsTest, ProgressRefreshesOnTimeOrOnAStepOfAHundredth) {
   // Weights 5, 1 and 4: while the middle action runs, the overall progress is (f + 5) / 10.
   it_inst.SetInstallationData(nullptr);

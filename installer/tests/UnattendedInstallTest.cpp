@@ -219,8 +219,8 @@ TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefi
     const char *strFault;
   };
   // Each fails the first write (or rename) of what one kind of action makes; the order of the actions is
-  // the log, the uninstaller, the payload, the shortcuts, the registry string and the record (the record's
-  // case is the sample's: here the registry file that the installation made first would stay behind).
+  // the log, the uninstaller, the payload, the shortcuts, the registry string and the record. The machine's
+  // registry file is first made by the installation: a rollback after the string was set deletes it again.
   const Case acase[] = {
       {"the log", "write:1:diskfull:*/Maker/Game/Installation.log"},
       {"the uninstaller", "write:1:diskfull:*/Maker/Game/Bin/Uninstall.exe"},
@@ -228,6 +228,7 @@ TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefi
       {"the shell link", "write:1:denied:*/Game/Game.lnk"},
       {"the internet shortcut", "write:1:denied:*/Game Site.url"},
       {"the registry string", "rename:1:denied:*HKEY_LOCAL_MACHINE.reg"},
+      {"the record", "write:1:diskfull:*/Maker/Game/Installation.dat.tmp"},
   };
   // An unattended run asks nothing: it aborts by itself. Were the error box shown, this script would answer
   // it with "&Retry", and the installation would end well instead.

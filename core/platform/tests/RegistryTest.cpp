@@ -1,6 +1,7 @@
 #include "core/platform/Registry.h"
 
 #include "core/base/Exception.h"
+#include "core/platform/FaultHook.h"
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/TempDir.h"
 
@@ -320,6 +321,91 @@ TEST_F(RegistryTest, FailedWriteLeavesTheFileAsItWas) {
   for (const fs::directory_entry &entry : fs::directory_iterator(rt_prefix.Path())) {
     EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "HKEY_CURRENT_USER.reg") << entry.path();
   }
+}
+
+TEST_F(RegistryTest, AWriteTakenBackLeavesTheFilesAsTheyWere) {
+  struct Case {
+    const char *strWhat;
+    const char *strFile;   // the root's file in the prefix
+    const char *strBefore; // its bytes before the write, null when there is no file
+    const char *strPath;   // the value written and then taken back
+    bool bHadKey;          // worked out from the bytes before (and the seeded shell folders)
+  };
+  const std::string strOther = std::string(g_strHeader) + "\n[HKEY_CLASSES_ROOT\\Other]\n\"X\"=\"1\"\n\n";
+  const std::string strSameKey = std::string(g_strHeader) + "\n[HKEY_CLASSES_ROOT\\Maker]\n\"Kept\"=\"k\"\n\n";
+  const std::string strEmptyKey = std::string(g_strHeader) + "\n[HKEY_CLASSES_ROOT\\Maker]\n\n";
+  const std::string strSeedLM = std::string(g_strShellFoldersLM) + "Fresh";
+  const Case cases[] = {
+      {"no file, a root without seeded values", "HKEY_CLASSES_ROOT.reg", nullptr, "HKEY_CLASSES_ROOT\\Maker\\A", false},
+      {"no file, the seeded machine root", "HKEY_LOCAL_MACHINE.reg", nullptr,
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\InstallDir", false},
+      {"no file, a value beside the seeded ones", "HKEY_LOCAL_MACHINE.reg", nullptr, strSeedLM.c_str(), true},
+      {"a file with another key", "HKEY_CLASSES_ROOT.reg", strOther.c_str(), "HKEY_CLASSES_ROOT\\Maker\\A", false},
+      {"a file whose key holds another value", "HKEY_CLASSES_ROOT.reg", strSameKey.c_str(),
+       "HKEY_CLASSES_ROOT\\maker\\A", true},
+      {"a file with the key empty", "HKEY_CLASSES_ROOT.reg", strEmptyKey.c_str(), "HKEY_CLASSES_ROOT\\Maker\\A", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    fs::remove(rt_prefix.File(c.strFile));
+    if (c.strBefore != nullptr) rt_prefix.Write(c.strFile, c.strBefore);
+    const BOOL bHadFile = regHasHiveFile(c.strPath);
+    const BOOL bHadKey = regHasKey(c.strPath);
+    EXPECT_EQ(bool(bHadFile), c.strBefore != nullptr);
+    EXPECT_EQ(bool(bHadKey), c.bHadKey);
+
+    ASSERT_TRUE(regWriteString(c.strPath, "new"));
+    EXPECT_TRUE(regHasHiveFile(c.strPath));
+    EXPECT_TRUE(regHasKey(c.strPath));
+    ASSERT_TRUE(regDeleteValue(c.strPath));
+    if (!bHadKey) EXPECT_TRUE(regDeleteKeyIfEmpty(c.strPath));
+    if (!bHadFile) EXPECT_TRUE(regDeleteHiveFileIfSeeded(c.strPath));
+
+    if (c.strBefore == nullptr) {
+      EXPECT_FALSE(fs::exists(rt_prefix.File(c.strFile)));
+    } else {
+      EXPECT_EQ(rt_prefix.Read(c.strFile), c.strBefore);
+    }
+  }
+}
+
+TEST_F(RegistryTest, OnlyEmptyKeysAndSeededFilesAreDeleted) {
+  ASSERT_TRUE(regWriteString("HKEY_CLASSES_ROOT\\Maker\\A", "1"));
+  ASSERT_TRUE(regWriteString("HKEY_CLASSES_ROOT\\Other\\B", "2"));
+  // A key with a value stays, and so does the file that holds it; a missing key is nothing to do.
+  EXPECT_TRUE(regDeleteKeyIfEmpty("HKEY_CLASSES_ROOT\\Maker\\A"));
+  EXPECT_TRUE(regDeleteKeyIfEmpty("HKEY_CLASSES_ROOT\\Nobody\\A"));
+  EXPECT_TRUE(regDeleteHiveFileIfSeeded("HKEY_CLASSES_ROOT\\Maker\\A"));
+  const std::string strBoth =
+      std::string(g_strHeader) + "\n[HKEY_CLASSES_ROOT\\Maker]\n\"A\"=\"1\"\n\n[HKEY_CLASSES_ROOT\\Other]\n\"B\"=\"2\"\n\n";
+  EXPECT_EQ(rt_prefix.Read("HKEY_CLASSES_ROOT.reg"), strBoth);
+
+  // An empty key beside another one goes alone; the file goes only once it holds nothing.
+  ASSERT_TRUE(regDeleteValue("HKEY_CLASSES_ROOT\\Maker\\A"));
+  EXPECT_TRUE(regDeleteKeyIfEmpty("HKEY_CLASSES_ROOT\\Maker\\A"));
+  EXPECT_TRUE(regDeleteHiveFileIfSeeded("HKEY_CLASSES_ROOT\\Maker\\A"));
+  EXPECT_EQ(rt_prefix.Read("HKEY_CLASSES_ROOT.reg"),
+            std::string(g_strHeader) + "\n[HKEY_CLASSES_ROOT\\Other]\n\"B\"=\"2\"\n\n");
+  ASSERT_TRUE(regDeleteValue("HKEY_CLASSES_ROOT\\Other\\B"));
+  EXPECT_TRUE(regDeleteHiveFileIfSeeded("HKEY_CLASSES_ROOT\\Other\\B"));
+  EXPECT_TRUE(fs::exists(rt_prefix.File("HKEY_CLASSES_ROOT.reg"))) << "the empty key is still a key";
+  EXPECT_TRUE(regDeleteKeyIfEmpty("HKEY_CLASSES_ROOT\\Other\\B"));
+  EXPECT_TRUE(regDeleteHiveFileIfSeeded("HKEY_CLASSES_ROOT\\Other\\B"));
+  EXPECT_FALSE(fs::exists(rt_prefix.File("HKEY_CLASSES_ROOT.reg")));
+
+  // A seeded value changed is more than the seed: the machine file stays.
+  ASSERT_TRUE(regWriteString(std::string(std::string(g_strShellFoldersLM) + "Common Desktop").c_str(), "D:\\"));
+  EXPECT_TRUE(regDeleteHiveFileIfSeeded("HKEY_LOCAL_MACHINE\\SOFTWARE\\X"));
+  EXPECT_TRUE(fs::exists(rt_prefix.File("HKEY_LOCAL_MACHINE.reg")));
+
+  // A file that cannot be deleted is a failure.
+  ASSERT_TRUE(regWriteString("HKEY_USERS\\Maker\\A", "1"));
+  ASSERT_TRUE(regDeleteValue("HKEY_USERS\\Maker\\A"));
+  ASSERT_TRUE(regDeleteKeyIfEmpty("HKEY_USERS\\Maker\\A"));
+  sysSetFaultRules("delete:1:denied:*/HKEY_USERS.reg");
+  EXPECT_FALSE(regDeleteHiveFileIfSeeded("HKEY_USERS\\Maker\\A"));
+  sysSetFaultRules(nullptr);
+  EXPECT_TRUE(fs::exists(rt_prefix.File("HKEY_USERS.reg")));
 }
 
 TEST_F(RegistryTest, ShellFoldersAreSeeded) {
