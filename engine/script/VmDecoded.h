@@ -93,7 +93,7 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl);
 // The registers of a run over the decoded form. r_pinsn is the instruction being run; the one that runs next
 // is the one behind it unless a handler chose another (r_bJumped, r_pinsnNext). Keeping the choice in a flag
 // that most handlers never set lets the compiler drop r_pinsnNext from them.
-struct CVmFastRun {
+struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   CScriptModule *r_pscm;
   CVmDecodedCode *r_pvdc;
   UBYTE *r_pubStack;
@@ -210,38 +210,7 @@ struct CVmFastRun {
     r_iOperand++;
     return true;
   }
-  VM_INLINE UBYTE *Src(INDEX ctBytes) {
-    UBYTE *pub;
-    Decode(pub, ctBytes, false);
-    return pub;
-  }
-  VM_INLINE UBYTE *Dst(INDEX ctBytes) {
-    UBYTE *pub;
-    Decode(pub, ctBytes, true);
-    return pub;
-  }
-  template <class T> VM_INLINE T Get() { return vmi::Load<T>(Src(INDEX(sizeof(T)))); }
-  template <class T> VM_INLINE UBYTE *Out() { return Dst(INDEX(sizeof(T))); }
-
-  VM_INLINE UBYTE *Push(SLONG ctBytes) {
-    const SLONG ctSlot = vmSlotBytes(ctBytes);
-    if (__builtin_expect(ctBytes < 0 || SQUAD(r_slSP) + ctSlot > VM_STACK_SIZE, 0)) {
-      Save();
-      ThrowOverflow();
-    }
-    UBYTE *pub = r_pubStack + r_slSP;
-    r_slSP += ctSlot;
-    return pub;
-  }
-  VM_INLINE UBYTE *Pop(SLONG ctBytes) {
-    const SLONG ctSlot = vmSlotBytes(ctBytes);
-    if (__builtin_expect(ctBytes < 0 || r_slSP - ctSlot < 0, 0)) {
-      Save();
-      ThrowUnderflowAt(r_pinsn->vi_ulAt);
-    }
-    r_slSP -= ctSlot;
-    return r_pubStack + r_slSP;
-  }
+  VM_INLINE ULONG InstructionAt() const { return r_pinsn->vi_ulAt; }
   // Script call of a code offset: this and the return offset go on the stack.
   VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
     Store<UBYTE *>(Push(VM_SLOT), pubObject);

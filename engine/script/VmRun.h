@@ -26,7 +26,49 @@ namespace vmi {
 UBYTE *DecodeIndirect(UBYTE ubMode, const UBYTE *pubOperand, SLONG slFP, INDEX ctBytes, ULONG ulInstruction,
                       INDEX iOperand, bool &bNull);
 
-struct CVmRun {
+// Operand and stack access shared by the runs over byte code and over the decoded form. The run supplies
+// Decode, Save, InstructionAt (the code offset an error reports) and its stack registers.
+template <class Run> struct CVmRunAccess {
+  VM_INLINE UBYTE *Src(INDEX ctBytes) {
+    UBYTE *pub;
+    Self().Decode(pub, ctBytes, false);
+    return pub;
+  }
+  VM_INLINE UBYTE *Dst(INDEX ctBytes) {
+    UBYTE *pub;
+    Self().Decode(pub, ctBytes, true);
+    return pub;
+  }
+  template <class T> VM_INLINE T Get() { return vmi::Load<T>(Src(INDEX(sizeof(T)))); }
+  template <class T> VM_INLINE UBYTE *Out() { return Dst(INDEX(sizeof(T))); }
+
+  VM_INLINE UBYTE *Push(SLONG ctBytes) {
+    Run &r = Self();
+    const SLONG ctSlot = vmSlotBytes(ctBytes);
+    if (__builtin_expect(ctBytes < 0 || SQUAD(r.r_slSP) + ctSlot > VM_STACK_SIZE, 0)) {
+      r.Save();
+      ThrowOverflow();
+    }
+    UBYTE *pub = r.r_pubStack + r.r_slSP;
+    r.r_slSP += ctSlot;
+    return pub;
+  }
+  VM_INLINE UBYTE *Pop(SLONG ctBytes) {
+    Run &r = Self();
+    const SLONG ctSlot = vmSlotBytes(ctBytes);
+    if (__builtin_expect(ctBytes < 0 || r.r_slSP - ctSlot < 0, 0)) {
+      r.Save();
+      ThrowUnderflowAt(r.InstructionAt());
+    }
+    r.r_slSP -= ctSlot;
+    return r.r_pubStack + r.r_slSP;
+  }
+
+private:
+  VM_INLINE Run &Self() { return static_cast<Run &>(*this); }
+};
+
+struct CVmRun : CVmRunAccess<CVmRun> {
   CScriptModule *r_pscm;
   const UBYTE *r_pubCode;
   ULONG r_ulCodeSize;
@@ -150,38 +192,7 @@ struct CVmRun {
     }
     return true;
   }
-  VM_INLINE UBYTE *Src(INDEX ctBytes) {
-    UBYTE *pub;
-    Decode(pub, ctBytes, false);
-    return pub;
-  }
-  VM_INLINE UBYTE *Dst(INDEX ctBytes) {
-    UBYTE *pub;
-    Decode(pub, ctBytes, true);
-    return pub;
-  }
-  template <class T> VM_INLINE T Get() { return vmi::Load<T>(Src(INDEX(sizeof(T)))); }
-  template <class T> VM_INLINE UBYTE *Out() { return Dst(INDEX(sizeof(T))); }
-
-  VM_INLINE UBYTE *Push(SLONG ctBytes) {
-    const SLONG ctSlot = vmSlotBytes(ctBytes);
-    if (ctBytes < 0 || SQUAD(r_slSP) + ctSlot > VM_STACK_SIZE) {
-      Save();
-      ThrowOverflow();
-    }
-    UBYTE *pub = r_pubStack + r_slSP;
-    r_slSP += ctSlot;
-    return pub;
-  }
-  VM_INLINE UBYTE *Pop(SLONG ctBytes) {
-    const SLONG ctSlot = vmSlotBytes(ctBytes);
-    if (ctBytes < 0 || r_slSP - ctSlot < 0) {
-      Save();
-      ThrowUnderflowAt(r_ulInstruction);
-    }
-    r_slSP -= ctSlot;
-    return r_pubStack + r_slSP;
-  }
+  VM_INLINE ULONG InstructionAt() const { return r_ulInstruction; }
 
   // Distances count from the end of the instruction; a target outside the code ends the run when it is
   // fetched.
