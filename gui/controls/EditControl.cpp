@@ -1147,24 +1147,7 @@ void CEditControl::ApplyStyle(IDENT idStyle) {
   }
   if (guiFindSelectionAugment(this) == nullptr) guiAttachSelectionAugment(this);
   if (guiFindKeyboardFocusAugment(this) == nullptr) guiAttachKeyboardFocusAugment(this);
-  ICommandRouterAugment *picra = guiGetCommandRouterAugment(this);
-  if (picra != nullptr) {
-    CCommandRouterAugment *pcra = static_cast<CCommandRouterAugment *>(IGuiObject::GetObject(picra));
-    BOOL bHas = FALSE;
-    for (INDEX i = 0; i < pcra->cra_cncrRouters.Count(); i++) {
-      bHas |= pcra->cra_cncrRouters[i]->ncr_idCommandHandler == IDENT(HANDLER_NAME);
-    }
-    // Under a node with routers of its own the box hangs below the nearest; a box without such an ancestor
-    // (straight under the root) hangs on the global router, or its keys would reach no command.
-    CCommandRouter *pcrTarget = guiGetGlobalCommandRouter();
-    for (CGuiNode *pgnUp = guiGetParent(this); pgnUp != nullptr; pgnUp = guiGetParent(pgnUp)) {
-      if (guiFindCommandRouterAugment(pgnUp) != nullptr) {
-        pcrTarget = nullptr;
-        break;
-      }
-    }
-    if (!bHas) picra->AddRouter(pcrTarget, 1000, FALSE, IDENT(HANDLER_NAME), TRUE);
-  }
+  guiEditControlAddRouter(this, guiGetCommandRouterAugment(this), IDENT(HANDLER_NAME), 1000);
   guiGetCursorAugment(this, IDENT("Cursor.IBeam"));
 }
 
@@ -1306,6 +1289,25 @@ const char *const EDIT_KINDS[] = {
 };
 
 } // namespace
+
+void guiEditControlAddRouter(CGuiNode *pgn, ICommandRouterAugment *picra, IDENT idHandler, INDEX iPriority) {
+  if (picra == nullptr) return;
+  CCommandRouterAugment *pcra = static_cast<CCommandRouterAugment *>(IGuiObject::GetObject(picra));
+  BOOL bHas = FALSE;
+  for (INDEX i = 0; i < pcra->cra_cncrRouters.Count(); i++) {
+    bHas |= pcra->cra_cncrRouters[i]->ncr_idCommandHandler == idHandler;
+  }
+  // Under a node with routers of its own the box hangs below the nearest; a box without such an ancestor
+  // (straight under the root) hangs on the global router, or its keys would reach no command.
+  CCommandRouter *pcrTarget = guiGetGlobalCommandRouter();
+  for (CGuiNode *pgnUp = guiGetParent(pgn); pgnUp != nullptr; pgnUp = guiGetParent(pgnUp)) {
+    if (guiFindCommandRouterAugment(pgnUp) != nullptr) {
+      pcrTarget = nullptr;
+      break;
+    }
+  }
+  if (!bHas) picra->AddRouter(pcrTarget, iPriority, FALSE, idHandler, TRUE);
+}
 
 CEditControl *guiGetEditControl(IGuiObject *pgoi) {
   if (pgoi == nullptr) return nullptr;

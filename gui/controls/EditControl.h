@@ -51,6 +51,8 @@ struct EditLine {
 
 // An edit of these preferences (their type's after-change operation) tells the user, the first time after the
 // GUI starts, that it waits for a restart of the application.
+class ICommandRouterAugment;
+
 class CEditControlPreferences : public CBasePreferences {
   MD_DECLARE_CLASS(CEditControlPreferences)
 public:
@@ -192,3 +194,6 @@ CEditControl *guiGetEditControl(IGuiObject *pgoi);
 IEditControl *guiCreateEditControl(CGuiNode *pgnParent, IDENT idKind, const CGNodeRect &rc, IDENT idIdentifier);
 // The text box kinds ("Control.TextBox" and its styles); the service start calls it.
 void guiRegisterEditControlKinds();
+// Hangs the handler's router on the node's router augment once, at the priority: below the nearest ancestor
+// with routers of its own, or on the global router where the node has no such ancestor.
+void guiEditControlAddRouter(CGuiNode *pgn, ICommandRouterAugment *picra, IDENT idHandler, INDEX iPriority);

@@ -197,22 +197,8 @@ void CScriptEditControl::ApplyStyle(IDENT) {
   // The text box's style has attached the augment with its own router.
   ICommandRouterAugment *picra = guiFindCommandRouterAugment(this);
   if (picra == nullptr) picra = guiGetCommandRouterAugment(this);
-  if (picra != nullptr) {
-    CCommandRouterAugment *pcra = static_cast<CCommandRouterAugment *>(IGuiObject::GetObject(picra));
-    BOOL bHas = FALSE;
-    for (INDEX i = 0; i < pcra->cra_cncrRouters.Count(); i++) {
-      bHas |= pcra->cra_cncrRouters[i]->ncr_idCommandHandler == IDENT(HANDLER_NAME);
-    }
-    // The same target as the text box's router, one priority above it.
-    CCommandRouter *pcrTarget = guiGetGlobalCommandRouter();
-    for (CGuiNode *pgnUp = guiGetParent(this); pgnUp != nullptr; pgnUp = guiGetParent(pgnUp)) {
-      if (guiFindCommandRouterAugment(pgnUp) != nullptr) {
-        pcrTarget = nullptr;
-        break;
-      }
-    }
-    if (!bHas) picra->AddRouter(pcrTarget, 1001, FALSE, IDENT(HANDLER_NAME), TRUE);
-  }
+  // The same target as the text box's router, one priority above it.
+  guiEditControlAddRouter(this, picra, IDENT(HANDLER_NAME), 1001);
   SetText("");
 }
 
