@@ -1,10 +1,14 @@
 #include "gui/controls/tests/ControlTestSupport.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
 #include "gui/core/SkinRegistries.h"
+#include "gui/augments/ActivationAugment.h"
 #include "gui/controls/BaseControl.h"
+#include "gui/controls/ScriptEditControl.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
@@ -66,4 +70,23 @@ CBaseControl *ctMakeControl(const char *strKind, CGuiNode *pgnParent, const Box2
   guiInitializeNode(pbc);
   guiCompleteObject(pgoi);
   return pbc;
+}
+
+CScriptEditControl *CControlTest::MakeFocusedScriptEdit() {
+  CBaseControl *pbc = MakeControl("Control.ScriptEdit", nullptr, Box2l{0, 0, 250, 20}, "Command");
+  CScriptEditControl *psec = guiGetScriptEditControl(guiGetNodeInterface(pbc));
+  EXPECT_NE(psec, nullptr);
+  if (psec == nullptr) return nullptr;
+  psec->SetFont(IDENT("DefaultFont"), IDENT("Font.Test"));
+  StepUntilIdle();
+  guiSetFocusedControl(psec);
+  StepUntilIdle();
+  return psec;
+}
+
+void CControlTest::KeyStroke(INDEX iScan, const char *strText) {
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScan, TRUE, strText);
+  PumpMessages();
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScan, FALSE, "");
+  PumpMessages();
 }

@@ -41,6 +41,8 @@ inline constexpr COLOR PAPER = 0xFF204060;
 // the kind makes no control.
 CBaseControl *ctMakeControl(const char *strKind, CGuiNode *pgnParent, const Box2l &box, const char *strIdent);
 
+class CScriptEditControl;
+
 class CControlTest : public CGuiTestFixture {
 protected:
   // The GUI on a window of the size; the canvas is cleared to black.
@@ -58,6 +60,10 @@ protected:
   void PaintAll();
   // The pixels of the box (canvas coordinates, right and bottom exclusive) that have the colour.
   INDEX CountPixels(const Box2l &box, COLOR col) const;
+  // A script edit control of 250 x 20 at the root's corner, in the test font and holding the focus.
+  CScriptEditControl *MakeFocusedScriptEdit();
+  // A key going down with the text it types, then up, each through the main window's messages.
+  void KeyStroke(INDEX iScan, const char *strText);
 
   std::unique_ptr<CTestFont> ct_ptf;
 };

@@ -122,22 +122,8 @@ protected:
     g_psr = nullptr;
   }
 
-  CScriptEditControl *Make() {
-    CBaseControl *pbc = MakeControl("Control.ScriptEdit", nullptr, Box2l{0, 0, 250, 20}, "Command");
-    CScriptEditControl *psec = guiGetScriptEditControl(guiGetNodeInterface(pbc));
-    EXPECT_NE(psec, nullptr);
-    psec->SetFont(IDENT("DefaultFont"), IDENT("Font.Test"));
-    StepUntilIdle();
-    guiSetFocusedControl(psec);
-    StepUntilIdle();
-    return psec;
-  }
-  void Key(INDEX iScan, const char *strText = "") {
-    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScan, TRUE, strText);
-    PumpMessages();
-    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScan, FALSE, "");
-    PumpMessages();
-  }
+  CScriptEditControl *Make() { return MakeFocusedScriptEdit(); }
+  void Key(INDEX iScan, const char *strText = "") { KeyStroke(iScan, strText); }
   void TypeText(const char *strText) {
     for (const char *pch = strText; *pch != 0; pch++) {
       Key(*pch == '.' ? SC_PERIOD : SC_A, std::string(1, *pch).c_str());
