@@ -109,6 +109,20 @@ protected:
     if (ipt_inst.GetInstallationData() == nullptr) ipt_inst.SetInstallationData(memNew<CInstallationData>());
     return *ipt_inst.GetInstallationData();
   }
+  // A fresh record and journal with the pending actions A, B and C, where B fails once; the message boxes
+  // get the answers in turn.
+  void QueueWithBFailingOnce(const std::vector<INDEX> &aiAnswers) {
+    g_astrPageJournal.clear();
+    g_questions = Questions();
+    g_questions.q_aiAnswers = aiAnswers;
+    ipt_inst.SetInstallationData(nullptr);
+    std::filesystem::remove_all(gtf_tdPrefix.File("Dest"));
+    CPageJournalAction *pjaB = Action("B");
+    pjaB->pja_ctFailures = 1;
+    Record().AddPendingAction(Action("A"));
+    Record().AddPendingAction(pjaB);
+    Record().AddPendingAction(Action("C"));
+  }
   CInsDlgInstalling *RunInstalling() {
     CInsDlgInstalling *pdi = dynamic_cast<CInsDlgInstalling *>(MakePage("DlgInstalling"));
     EXPECT_NE(pdi, nullptr);
@@ -209,16 +223,7 @@ TEST_F(InstallingPageTest, TheErrorBoxRetriesIgnoresAndAborts) {
   Set("DlgInstalling.NextAsFinish", "FINISH");
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strWhat);
-    g_astrPageJournal.clear();
-    g_questions = Questions();
-    g_questions.q_aiAnswers = c.aiAnswers;
-    ipt_inst.SetInstallationData(nullptr);
-    std::filesystem::remove_all(gtf_tdPrefix.File("Dest"));
-    CPageJournalAction *pjaB = Action("B");
-    pjaB->pja_ctFailures = 1;
-    Record().AddPendingAction(Action("A"));
-    Record().AddPendingAction(pjaB);
-    Record().AddPendingAction(Action("C"));
+    QueueWithBFailingOnce(c.aiAnswers);
     CInsDlgInstalling *pdi = RunInstalling();
     ASSERT_NE(pdi, nullptr);
     EXPECT_EQ(g_astrPageJournal, c.astrJournal);
@@ -273,16 +278,7 @@ TEST_F(InstallingPageTest, AnUnattendedInstallationAbortsAtAFailureWithoutAsking
     SCOPED_TRACE(c.strWhat);
     Set("InstallMode.FirstDialog", c.strFirstPage);
     Set("DlgInstalling.NextAsFinish", c.strNextAsFinish);
-    g_astrPageJournal.clear();
-    g_questions = Questions();
-    g_questions.q_aiAnswers = {0};
-    ipt_inst.SetInstallationData(nullptr);
-    std::filesystem::remove_all(gtf_tdPrefix.File("Dest"));
-    CPageJournalAction *pjaB = Action("B");
-    pjaB->pja_ctFailures = 1;
-    Record().AddPendingAction(Action("A"));
-    Record().AddPendingAction(pjaB);
-    Record().AddPendingAction(Action("C"));
+    QueueWithBFailingOnce({0});
     CLogWatch lw;
     CInsDlgInstalling *pdi = RunInstalling();
     ASSERT_NE(pdi, nullptr);
