@@ -7,6 +7,7 @@
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
+#include "sample/tests/SampleTree.h"
 
 #include <gtest/gtest.h>
 
@@ -20,20 +21,6 @@ namespace fs = std::filesystem;
 
 const char *const g_strGame = "Program Files/Telmora Sample Game";
 const char *const g_strDamaged = "Levels/Level01/Level.wld";
-
-// Every file below a folder by its relative name, with its bytes; the empty folders too, with a "/".
-std::map<std::string, std::string> Tree(const fs::path &pathFolder) {
-  std::map<std::string, std::string> mapFiles;
-  for (const fs::directory_entry &de : fs::recursive_directory_iterator(pathFolder)) {
-    const std::string strName = fs::relative(de.path(), pathFolder).generic_string();
-    if (de.is_regular_file()) {
-      mapFiles[strName] = tstReadHostFile(de.path());
-    } else if (de.is_directory() && fs::is_empty(de.path())) {
-      mapFiles[strName + "/"] = "";
-    }
-  }
-  return mapFiles;
-}
 
 // The package with the stored CRC-32 of one entry of the payload archive turned into another value: the
 // entry's central record is the last place its name stands in the program (46 bytes of record before the
@@ -114,7 +101,7 @@ TEST_F(SampleDamagedPayloadTest, ADamagedArchiveEndsWithAClearErrorAndPutsEveryt
   ASSERT_TRUE(fs::exists(strGame + "/Installation.dat"));
   sdp_tdPrefix.Write(std::string(g_strGame) + "/Saves/Slot1.sav", "the user's game");
   sdp_tdPrefix.Write(std::string(g_strGame) + "/Bin/Game.ini", "the user's settings");
-  const std::map<std::string, std::string> mapBefore = Tree(sdp_tdPrefix.Path());
+  const std::map<std::string, std::string> mapBefore = sampleTree(sdp_tdPrefix.Path());
 
   const std::string strIntact = tstReadHostFile(sdp_td.File("Intact/Setup.exe"));
   const struct {
@@ -135,6 +122,6 @@ TEST_F(SampleDamagedPayloadTest, ADamagedArchiveEndsWithAClearErrorAndPutsEveryt
     fs::permissions(strSetup, fs::perms::owner_exec, fs::perm_options::add);
     EXPECT_NE(RunSetup(strSetup, strOutput), 0) << c.strDamage;
     EXPECT_NE(strOutput.find(c.strError), std::string::npos) << c.strDamage << "\n" << strOutput;
-    EXPECT_EQ(Tree(sdp_tdPrefix.Path()), mapBefore) << c.strDamage;
+    EXPECT_EQ(sampleTree(sdp_tdPrefix.Path()), mapBefore) << c.strDamage;
   }
 }

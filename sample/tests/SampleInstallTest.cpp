@@ -7,6 +7,7 @@
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
+#include "sample/tests/SampleTree.h"
 
 #include <gtest/gtest.h>
 
@@ -28,21 +29,6 @@ namespace fs = std::filesystem;
 
 const char *const g_strGame = "Program Files/Telmora Sample Game";
 const char *const g_strMenu = "Users/tester/Start Menu/Programs/Telmora Sample Game";
-
-// Every file below a folder by its relative name, with its bytes; the empty folders too, with a "/".
-std::map<std::string, std::string> Tree(const fs::path &pathFolder) {
-  std::map<std::string, std::string> mapFiles;
-  if (!fs::exists(pathFolder)) return mapFiles;
-  for (const fs::directory_entry &de : fs::recursive_directory_iterator(pathFolder)) {
-    const std::string strName = fs::relative(de.path(), pathFolder).generic_string();
-    if (de.is_regular_file()) {
-      mapFiles[strName] = tstReadHostFile(de.path());
-    } else if (de.is_directory() && fs::is_empty(de.path())) {
-      mapFiles[strName + "/"] = "";
-    }
-  }
-  return mapFiles;
-}
 
 // A registry file without its sections that hold no value: undoing a registry string deletes the value and
 // keeps its key.
@@ -96,7 +82,7 @@ protected:
   }
 
   std::string Prefix(const std::string &strRelative) const { return sit_tdPrefix.File(strRelative); }
-  std::map<std::string, std::string> PrefixTree() const { return Tree(sit_tdPrefix.Path()); }
+  std::map<std::string, std::string> PrefixTree() const { return sampleTree(sit_tdPrefix.Path()); }
 
   void Install() const {
     ASSERT_EQ(tstRunProgram(s_ptdPackage->File("Setup.exe"), {s_ptdPackage->File("Unattended.ini")}), 0);
@@ -169,8 +155,8 @@ TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
 
   Install();
   // Every file of the payload, byte for byte, but the read-me of the other language.
-  const std::map<std::string, std::string> mapPayload = Tree(TELMORA_SAMPLE_PAYLOAD);
-  const std::map<std::string, std::string> mapGame = Tree(Prefix(g_strGame));
+  const std::map<std::string, std::string> mapPayload = sampleTree(TELMORA_SAMPLE_PAYLOAD);
+  const std::map<std::string, std::string> mapGame = sampleTree(Prefix(g_strGame));
   for (const auto &[strName, strBytes] : mapPayload) {
     if (strName == "ReadMe_DEU.txt") {
       EXPECT_EQ(mapGame.count(strName), 0u);
@@ -261,13 +247,13 @@ TEST_F(SampleInstallTest, ASecondInstallOverTheFirstKeepsTheUsersFiles) {
   // The second record found the first installation's folders in place and leaves them, empty; of the files
   // only the user's stay.
   std::map<std::string, std::string> mapFiles;
-  for (const auto &[strName, strBytes] : Tree(Prefix(g_strGame))) {
+  for (const auto &[strName, strBytes] : sampleTree(Prefix(g_strGame))) {
     if (strName.back() != '/') mapFiles[strName] = strBytes;
   }
   const std::map<std::string, std::string> mapExpected = {{"Saves/Slot1.sav", "the user's game"},
                                                           {"Bin/Game.cfg", "the user's settings"}};
   EXPECT_EQ(mapFiles, mapExpected);
-  for (const auto &[strName, strBytes] : Tree(Prefix(g_strMenu))) EXPECT_EQ(strName.back(), '/') << strName;
+  for (const auto &[strName, strBytes] : sampleTree(Prefix(g_strMenu))) EXPECT_EQ(strName.back(), '/') << strName;
   EXPECT_FALSE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.lnk")));
   EXPECT_FALSE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.desktop")));
 }
