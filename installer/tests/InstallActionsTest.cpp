@@ -229,7 +229,9 @@ TEST_F(InstallRunTest, AFailureAtTheLogOrTheRecordIsAnsweredLikeAnyOther) {
     // An ignored log stays the earlier installation's; else this installation's lines follow it.
     const bool bLogIgnored = c.ifa == IFA_IGNORE && std::string(c.strRule).find(".log") != std::string::npos;
     EXPECT_EQ(strLog == strOldLog, bLogIgnored) << strLog;
-    if (!bLogIgnored) EXPECT_NE(strLog.find("Copying file"), std::string::npos);
+    if (!bLogIgnored) {
+      EXPECT_NE(strLog.find("Copying file"), std::string::npos);
+    }
     EXPECT_EQ(std::filesystem::exists(Host("Program Files/Game/Installation.dat")), c.bRecord);
     EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.dat.tmp")));
     EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
