@@ -12,6 +12,10 @@
 #include <algorithm>
 #include <array>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // As in sfwShadePixel's sampling.
@@ -206,6 +210,145 @@ template <INDEX iShade, BOOL bDepth, BOOL bAlphaTest, INDEX iBlend> void ShadeSp
   }
 }
 
+#if defined(__SSE2__)
+// Four 32-bit colours widened to 16-bit lanes: the first two in the low register, the last two in the high.
+struct CWideColors {
+  __m128i wc_lo, wc_hi;
+};
+
+inline CWideColors Widen(__m128i xColors) {
+  const __m128i xZero = _mm_setzero_si128();
+  return {_mm_unpacklo_epi8(xColors, xZero), _mm_unpackhi_epi8(xColors, xZero)};
+}
+
+inline __m128i Narrow(const CWideColors &wc) {
+  return _mm_packus_epi16(wc.wc_lo, wc.wc_hi);
+}
+
+// Four per-pixel weights (32-bit lanes, at most 256) spread over the four channel lanes of each pixel.
+inline CWideColors SpreadWeights(__m128i xWeights) {
+  const __m128i x16 = _mm_packs_epi32(xWeights, xWeights);
+  const __m128i xPairs = _mm_unpacklo_epi16(x16, x16);
+  return {_mm_unpacklo_epi32(xPairs, xPairs), _mm_unpackhi_epi32(xPairs, xPairs)};
+}
+
+// (a · (256 − w) + b · w) >> 8 in every lane, as LerpLanes; no lane exceeds 255 · 256, so 16 bits hold it.
+inline __m128i LerpWide(__m128i xA, __m128i xB, __m128i xWeight) {
+  const __m128i xInverse = _mm_sub_epi16(_mm_set1_epi16(256), xWeight);
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(xA, xInverse), _mm_mullo_epi16(xB, xWeight)), 8);
+}
+
+inline CWideColors LerpWide(const CWideColors &wcA, const CWideColors &wcB, const CWideColors &wcWeight) {
+  return {LerpWide(wcA.wc_lo, wcB.wc_lo, wcWeight.wc_lo), LerpWide(wcA.wc_hi, wcB.wc_hi, wcWeight.wc_hi)};
+}
+
+// colMultiply in every lane: (a · 257 · b · 257) >> 24 is (p + ((p · 513) >> 16)) >> 8 for p = a · b, as
+// the dropped fraction of p · 513 / 65536 cannot carry p across a multiple of 256.
+inline __m128i MultiplyWide(__m128i xA, __m128i xB) {
+  const __m128i xProduct = _mm_mullo_epi16(xA, xB);
+  return _mm_srli_epi16(_mm_add_epi16(xProduct, _mm_mulhi_epu16(xProduct, _mm_set1_epi16(513))), 8);
+}
+
+// rasBlendWeight of each pixel's alpha, in all four of its lanes: a + 1 when a is 255, else a.
+inline __m128i AlphaWeightWide(__m128i x) {
+  const __m128i xAlpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(x, 0xFF), 0xFF);
+  return _mm_add_epi16(xAlpha, _mm_srli_epi16(_mm_add_epi16(xAlpha, _mm_set1_epi16(1)), 8));
+}
+
+// rasFloorToInt of four floats.
+inline __m128i FloorWide(__m128 xf) {
+  const __m128i xi = _mm_cvttps_epi32(xf);
+  // The comparison's all-ones lanes are −1.
+  return _mm_add_epi32(xi, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(xi), xf)));
+}
+
+// The texel coordinate along one axis (clamped as rasClampF does, NaN to the low end), its column or row and
+// the blend weight of its fraction.
+inline void AxisWide(__m128 xCoord, FLOAT fSize, __m128i &xTexel, __m128i &xWeight) {
+  __m128 xf = _mm_sub_ps(_mm_mul_ps(_mm_set1_ps(fSize), xCoord), _mm_set1_ps(0.5f));
+  xf = _mm_min_ps(_mm_max_ps(xf, _mm_set1_ps(-TEXEL_LIMIT)), _mm_set1_ps(TEXEL_LIMIT));
+  xTexel = FloorWide(xf);
+  const __m128 xFraction = _mm_sub_ps(xf, _mm_cvtepi32_ps(xTexel));
+  const __m128i xByte =
+      _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(xFraction, _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
+  xWeight = _mm_add_epi32(xByte, _mm_srli_epi32(_mm_add_epi32(xByte, _mm_set1_epi32(1)), 8));
+}
+
+// A texture repeated over sides that are powers of two, modulated by the current colour, without depth and
+// alpha tests, stored whole, either replacing the pixel or mixed over it by the source alpha: the common
+// case of sprites and interface quads. Four pixels at a time: the per-pixel float steps run one by one as in
+// ShadeSpan, so that every coordinate has the same bits, and the sampling, modulation and blending work on
+// the four pixels' channels together.
+template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
+  const CRasterState &rs = ras_rsState;
+  const CShadeDraw sd = s_sd;
+  COLOR *pcolRow = rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth;
+  FLOAT fOneOverW = rsp.rsp_fOneOverW;
+  const FLOAT fOneOverWDX = rsp.rsp_fOneOverWDX;
+  const BOOL bConstantW = fOneOverWDX == 0.0f;
+  const FLOAT fConstantW = 1.0f / fOneOverW;
+  const Vector4f &vTexDX = rsp.rsp_avAttributeDX[GFU_SSI_TEX];
+  FLOAT fTexU = rsp.rsp_avAttribute[GFU_SSI_TEX].x, fTexV = rsp.rsp_avAttribute[GFU_SSI_TEX].y;
+  const __m128i xColor = _mm_unpacklo_epi8(_mm_set1_epi32(SLONG(sd.sd_colColor)), _mm_setzero_si128());
+  const __m128i xMaskX = _mm_set1_epi32(sd.sd_slMaskX), xMaskY = _mm_set1_epi32(sd.sd_slMaskY);
+
+  for (SLONG slX = rsp.rsp_slFirst; slX < rsp.rsp_slEnd; slX += 4) {
+    const INDEX ctPixels = INDEX(std::min<SLONG>(4, rsp.rsp_slEnd - slX));
+    alignas(16) FLOAT afU[4] = {0.0f, 0.0f, 0.0f, 0.0f}, afV[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (INDEX i = 0; i < ctPixels; i++) {
+      const FLOAT fW = bConstantW ? fConstantW : 1.0f / fOneOverW;
+      fOneOverW += fOneOverWDX;
+      afU[i] = fTexU * fW;
+      afV[i] = fTexV * fW;
+      fTexU += vTexDX.x;
+      fTexV += vTexDX.y;
+    }
+    __m128i xColumn, xWeightX, xRow, xWeightY;
+    AxisWide(_mm_load_ps(afU), sd.sd_fWidth, xColumn, xWeightX);
+    AxisWide(_mm_load_ps(afV), sd.sd_fHeight, xRow, xWeightY);
+    alignas(16) SLONG aslX0[4], aslX1[4], aslY0[4], aslY1[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(aslX0), _mm_and_si128(xColumn, xMaskX));
+    _mm_store_si128(reinterpret_cast<__m128i *>(aslX1),
+                    _mm_and_si128(_mm_add_epi32(xColumn, _mm_set1_epi32(1)), xMaskX));
+    _mm_store_si128(reinterpret_cast<__m128i *>(aslY0), _mm_and_si128(xRow, xMaskY));
+    _mm_store_si128(reinterpret_cast<__m128i *>(aslY1),
+                    _mm_and_si128(_mm_add_epi32(xRow, _mm_set1_epi32(1)), xMaskY));
+    alignas(16) COLOR acol00[4], acol10[4], acol01[4], acol11[4];
+    for (INDEX i = 0; i < 4; i++) {
+      const COLOR *pcolRow0 = sd.sd_pcolTexels + aslY0[i] * sd.sd_slTexelPitch;
+      const COLOR *pcolRow1 = sd.sd_pcolTexels + aslY1[i] * sd.sd_slTexelPitch;
+      acol00[i] = pcolRow0[aslX0[i]];
+      acol10[i] = pcolRow0[aslX1[i]];
+      acol01[i] = pcolRow1[aslX0[i]];
+      acol11[i] = pcolRow1[aslX1[i]];
+    }
+    const auto load = [](const COLOR *pcol) { return _mm_load_si128(reinterpret_cast<const __m128i *>(pcol)); };
+    const CWideColors wcWeightX = SpreadWeights(xWeightX), wcWeightY = SpreadWeights(xWeightY);
+    const CWideColors wcTop = LerpWide(Widen(load(acol00)), Widen(load(acol10)), wcWeightX);
+    const CWideColors wcBottom = LerpWide(Widen(load(acol01)), Widen(load(acol11)), wcWeightX);
+    const CWideColors wcTexel = LerpWide(wcTop, wcBottom, wcWeightY);
+    CWideColors wcNew = {MultiplyWide(wcTexel.wc_lo, xColor), MultiplyWide(wcTexel.wc_hi, xColor)};
+    COLOR *pcol = pcolRow + slX;
+    if (ctPixels == 4) {
+      if constexpr (bAlphaMix) {
+        const CWideColors wcStored = Widen(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pcol)));
+        wcNew = LerpWide(wcStored, wcNew, {AlphaWeightWide(wcNew.wc_lo), AlphaWeightWide(wcNew.wc_hi)});
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), Narrow(wcNew));
+    } else {
+      alignas(16) COLOR acol[4] = {0, 0, 0, 0};
+      std::copy(pcol, pcol + ctPixels, acol);
+      if constexpr (bAlphaMix) {
+        const CWideColors wcStored = Widen(load(acol));
+        wcNew = LerpWide(wcStored, wcNew, {AlphaWeightWide(wcNew.wc_lo), AlphaWeightWide(wcNew.wc_hi)});
+      }
+      _mm_store_si128(reinterpret_cast<__m128i *>(acol), Narrow(wcNew));
+      std::copy(acol, acol + ctPixels, pcol);
+    }
+  }
+}
+#endif
+
 // A constant colour without depth test and blending, written whole: a plain fill.
 void FillSpan(const CRasterSpan &rsp) {
   const CRasterState &rs = ras_rsState;
@@ -294,5 +437,11 @@ FRasterSpanFunction sfwChooseShadeSpan() {
     bAlphaTest = FALSE;
   }
   if (iShade == SHADE_CONSTANT && !bDepth && iBlend == BLEND_NONE && sd.sd_bFullMask) return FillSpan;
+#if defined(__SSE2__)
+  if (iShade == SHADE_TEXTURE && sd.sd_bMaskAddressing && !bDepth && !bAlphaTest && iBlend != BLEND_GENERAL &&
+      sd.sd_bFullMask) {
+    return iBlend == BLEND_ALPHA ? ShadeTextureSpanWide<TRUE> : ShadeTextureSpanWide<FALSE>;
+  }
+#endif
   return SPAN_TABLE[size_t(SpanIndex(iShade, bDepth, bAlphaTest, iBlend))];
 }

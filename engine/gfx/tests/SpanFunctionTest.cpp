@@ -64,6 +64,7 @@ struct CState {
 class SpanFunctionTest : public CRasterFixture {
 protected:
   CScene sft_sc;
+  COLOR sft_colColor = 0xA0C08040;
 
   // Draws the scene with the state into a target prepared the same way each time; with the chooser the span
   // functions draw, without it the pixel function.
@@ -103,7 +104,7 @@ protected:
 
     CGfxRenderState &grs = gfx_grsRenderState;
     grs.grs_eSimpleShader = st.eShader;
-    grs.grs_colColor = 0xA0C08040;
+    grs.grs_colColor = sft_colColor;
     grs.grs_bDepthTest = st.bDepthTest;
     grs.grs_eDepthFunc = st.eDepthFunc;
     grs.grs_bDepthWrite = st.bDepthWrite;
@@ -216,6 +217,41 @@ TEST_F(SpanFunctionTest, ExtremeStatesDrawTheBytesOfThePixelPath) {
   for (const CState &st : acases) {
     ExpectSameBytes(st, TRUE, 0, GFX_REPEAT, FALSE);
     if (HasFatalFailure()) return;
+  }
+}
+
+TEST_F(SpanFunctionTest, RepeatedTexturesFarFromTheOriginDrawTheBytesOfThePixelPath) {
+  // The textured spans without tests that go four pixels at a time: coordinates hundreds of repeats away on
+  // both sides of zero and beyond the float-to-integer range, spans of every length up to the view's width
+  // (so that every count of left-over pixels occurs), a current colour that is opaque, white or dark, and
+  // both the replacing and the alpha-mixing store. Opaque texels under an opaque colour mix with the full
+  // weight, which keeps the source exactly.
+  struct Case {
+    FLOAT fTexScale;
+    COLOR colColor;
+    BOOL bOpaqueTexels;
+  };
+  const Case aCases[] = {{1.0f, 0xA0C08040, FALSE}, {-517.25f, 0xFFFFFFFF, FALSE}, {301.7f, 0xFF102030, TRUE},
+                         {3e10f, 0x80FFFFFF, FALSE}, {-0.003f, 0x40FF00FF, FALSE}, {2.5f, 0xFFFFFFFF, TRUE}};
+  const std::vector<Vector2f> avOriginal = sft_sc.sc_avTexCoords;
+  const std::vector<COLOR> acolOriginal = sft_sc.sc_acolTexels8;
+  for (const Case &c : aCases) {
+    for (size_t i = 0; i < avOriginal.size(); i++) {
+      sft_sc.sc_avTexCoords[i] = {avOriginal[i].x * c.fTexScale, avOriginal[i].y * c.fTexScale + 0.37f};
+    }
+    for (size_t i = 0; i < acolOriginal.size(); i++) {
+      sft_sc.sc_acolTexels8[i] = acolOriginal[i] | (c.bOpaqueTexels ? 0xFF000000 : 0);
+    }
+    sft_colColor = c.colColor;
+    for (BOOL bMix : {FALSE, TRUE}) {
+      const CState st = {GFU_SHD_POS_TEX, FALSE, GFX_ALWAYS, FALSE, FALSE, GFX_ALWAYS,
+                         bMix, GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA, 0xFFFFFFFF};
+      for (BOOL bPerspective : {FALSE, TRUE}) {
+        SCOPED_TRACE("scale " + std::to_string(c.fTexScale) + " colour " + std::to_string(c.colColor));
+        ExpectSameBytes(st, bPerspective, 0, GFX_REPEAT);
+        if (HasFatalFailure()) return;
+      }
+    }
   }
 }
 
