@@ -363,6 +363,35 @@ void rasDrawSpan(const CRasterEdge &reL, const CRasterEdge &reR, const CRasterGr
   }
 }
 
+// The rows between the left and the right edge for a span function that reads only each span's row and
+// extent: the same rows and columns as rasDrawSpan and StepEdge give, without the interpolated values.
+void ScanExtents(CRasterEdge &reL, CRasterEdge &reR, const CRasterEdge &reShort) {
+  const CRasterState &rs = ras_rsState;
+  CRasterSpan &rsp = s_rsp;
+  const FRasterSpanFunction pfSpan = rs.rs_pfSpanFunction;
+  const SLONG slWidth = rs.rs_slViewWidth;
+  const SLONG slScissorX0 = rs.rs_slScissorX0, slScissorX1 = rs.rs_slScissorX1;
+  const SLONG slScissorY0 = rs.rs_slScissorY0, slScissorY1 = rs.rs_slScissorY1;
+  while (reShort.re_ctRows > 0) {
+    const SLONG slRow = reL.re_slRow;
+    if (slRow >= slScissorY0 && slRow < slScissorY1) {
+      const SLONG slFirst = std::max(CeilToPixel(reL.re_fX - 0.5f, 0, slWidth), slScissorX0);
+      const SLONG slEnd = std::min(CeilToPixel(reR.re_fX - 0.5f, 0, slWidth), slScissorX1);
+      if (slEnd > slFirst) {
+        rsp.rsp_slRow = slRow;
+        rsp.rsp_slFirst = slFirst;
+        rsp.rsp_slEnd = slEnd;
+        pfSpan(rsp);
+      }
+    }
+    for (CRasterEdge *pre : {&reL, &reR}) {
+      pre->re_fX += pre->re_fXStep;
+      pre->re_slRow++;
+      pre->re_ctRows--;
+    }
+  }
+}
+
 void DrawOutline() {
   for (INDEX i = 0; i < 3; i++) {
     const INDEX j = (i + 1) % 3;
@@ -423,6 +452,10 @@ void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const C
   for (CRasterEdge *preShort : {&reUpper, &reLower}) {
     CRasterEdge &reL = bLongIsLeft ? reLong : *preShort;
     CRasterEdge &reR = bLongIsLeft ? *preShort : reLong;
+    if (rs.rs_bSpanExtentOnly) {
+      ScanExtents(reL, reR, *preShort);
+      continue;
+    }
     while (preShort->re_ctRows > 0) {
       rasDrawSpan(reL, reR, rg);
       StepEdge(reL);
@@ -489,8 +522,10 @@ void rasDrawTriangles(INDEX ctTriangles, const void *pIndices, INDEX iIndexWidth
   s_td.td_ePositiveFace = grs.grs_eFrontFace == GFX_CCW ? GFX_FRONT : GFX_BACK;
   SetupAttributes();
   // The state is the same for every triangle of the draw, so the span function is chosen once.
+  ras_rsState.rs_bSpanExtentOnly = FALSE;
   ras_rsState.rs_pfSpanFunction =
       ras_rsState.rs_pfSpanChooser != nullptr ? ras_rsState.rs_pfSpanChooser() : nullptr;
+  if (ras_rsState.rs_pfSpanFunction == nullptr) ras_rsState.rs_bSpanExtentOnly = FALSE;
   TransformVertices(iFirstVertex, ctVertices);
   for (INDEX iTriangle = 0; iTriangle < ctTriangles; iTriangle++) {
     const INDEX aiIndex[3] = {ReadIndex(pIndices, iIndexWidth, 3 * iTriangle),

@@ -129,6 +129,9 @@ struct CRasterState {
   FRasterSpanChooser rs_pfSpanChooser = nullptr;
   // Chosen for the current triangle draw; null draws pixel by pixel.
   FRasterSpanFunction rs_pfSpanFunction = nullptr;
+  // Set by the chooser when its span function reads only the row and the extent of a span (a plain fill):
+  // the scan converter then steps only the edges' columns. Cleared before each chooser call.
+  BOOL rs_bSpanExtentOnly = FALSE;
   CRasterFragment rs_rfFragment;
   // The current colour of the draw as four floats 0..1 (r, g, b, a).
   Vector4f rs_vCurrentColor;

@@ -353,6 +353,20 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
 void FillSpan(const CRasterSpan &rsp) {
   const CRasterState &rs = ras_rsState;
   COLOR *pcolRow = rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth;
+#if defined(__SSE2__)
+  // Spans are short (a few pixels to a few dozen), so four pixels a store, the last four written again
+  // from the end rather than finished one by one.
+  const SLONG ctPixels = rsp.rsp_slEnd - rsp.rsp_slFirst;
+  if (ctPixels >= 4) {
+    const __m128i xColor = _mm_set1_epi32(SLONG(s_sd.sd_colColor));
+    COLOR *pcol = pcolRow + rsp.rsp_slFirst;
+    COLOR *pcolLast = pcolRow + rsp.rsp_slEnd - 4;
+    for (; pcol < pcolLast; pcol += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), xColor);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pcolLast), xColor);
+    return;
+  }
+#endif
   std::fill(pcolRow + rsp.rsp_slFirst, pcolRow + rsp.rsp_slEnd, s_sd.sd_colColor);
 }
 
@@ -433,10 +447,16 @@ FRasterSpanFunction sfwChooseShadeSpan() {
   }
   if (iShade == SHADE_CONSTANT && bAlphaTest) {
     // A constant colour passes the alpha test everywhere or nowhere.
-    if (!rasComparePasses(grs.grs_eAlphaFunc, SLONG(grs.grs_colColor >> 24), grs.grs_slAlphaRef)) return SkipSpan;
+    if (!rasComparePasses(grs.grs_eAlphaFunc, SLONG(grs.grs_colColor >> 24), grs.grs_slAlphaRef)) {
+      ras_rsState.rs_bSpanExtentOnly = TRUE;
+      return SkipSpan;
+    }
     bAlphaTest = FALSE;
   }
-  if (iShade == SHADE_CONSTANT && !bDepth && iBlend == BLEND_NONE && sd.sd_bFullMask) return FillSpan;
+  if (iShade == SHADE_CONSTANT && !bDepth && iBlend == BLEND_NONE && sd.sd_bFullMask) {
+    ras_rsState.rs_bSpanExtentOnly = TRUE;
+    return FillSpan;
+  }
 #if defined(__SSE2__)
   if (iShade == SHADE_TEXTURE && sd.sd_bMaskAddressing && !bDepth && !bAlphaTest && iBlend != BLEND_GENERAL &&
       sd.sd_bFullMask) {
