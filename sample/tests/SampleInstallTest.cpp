@@ -293,16 +293,20 @@ TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
   EXPECT_EQ(NormalTree(), mapBefore) << "answered";
 }
 
+// A copy of a level file that fails, and its folder refused (at both tries to make it): the faults that the
+// Retry and Ignore answers are tried with.
+const struct {
+  const char *strAction;
+  const char *strRule;
+} g_acaseCopyOrFolder[] = {
+    {"the copy", "write:1:io:*/Levels/Level03/Level.wld"},
+    {"its folder", "mkdir:1:denied:*/Levels/Level03;mkdir:2:denied:*/Levels/Level03"},
+};
+
 // Retry after the fault (which fires once): the copy, with its folder, runs again and the installation
 // completes; the uninstallation takes everything away, also the folders that the failed try made.
 TEST_F(SampleInstallTest, RetryAtAFailingCopyOrFolderCompletesTheInstallation) {
-  const struct {
-    const char *strAction;
-    const char *strRule;
-  } cases[] = {
-      {"the copy", "write:1:io:*/Levels/Level03/Level.wld"},
-      {"its folder", "mkdir:1:denied:*/Levels/Level03;mkdir:2:denied:*/Levels/Level03"},
-  };
+  const auto &cases = g_acaseCopyOrFolder;
   const std::string strGame = Prefix(g_strGame);
   for (const auto &c : cases) {
     ASSERT_EQ(InstallWithFault(c.strRule, "R"), 0) << c.strAction;
@@ -322,13 +326,7 @@ TEST_F(SampleInstallTest, RetryAtAFailingCopyOrFolderCompletesTheInstallation) {
 // it, and the uninstallation takes the rest away. A refused folder fails its copy, which is ignored the same
 // way; the next file of the folder makes it.
 TEST_F(SampleInstallTest, IgnoreAtAFailingCopyOrFolderCompletesWithoutIt) {
-  const struct {
-    const char *strAction;
-    const char *strRule;
-  } cases[] = {
-      {"the copy", "write:1:io:*/Levels/Level03/Level.wld"},
-      {"its folder", "mkdir:1:denied:*/Levels/Level03;mkdir:2:denied:*/Levels/Level03"},
-  };
+  const auto &cases = g_acaseCopyOrFolder;
   const std::string strGame = Prefix(g_strGame);
   for (const auto &c : cases) {
     ASSERT_EQ(InstallWithFault(c.strRule, "I"), 0) << c.strAction;
