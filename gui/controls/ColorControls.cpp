@@ -6,6 +6,7 @@
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "gui/core/MessageBoxRunner.h"
 #include "engine/gfx/ColorFunctions.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
@@ -83,10 +84,6 @@ namespace {
 
 FPickColor &PickHook() {
   static FPickColor s_pf = nullptr;
-  return s_pf;
-}
-FAskColorQuestion &QuestionHook() {
-  static FAskColorQuestion s_pf = nullptr;
   return s_pf;
 }
 // The colour that Copy left for Paste, shared by every colour box.
@@ -192,12 +189,6 @@ COLOR SliderColor(ColorComponent cc, const CColorComponents &ccs, FLOAT t) {
 FPickColor guiSetColorPicker(FPickColor pfPick) {
   const FPickColor pfOld = PickHook();
   PickHook() = pfPick;
-  return pfOld;
-}
-
-FAskColorQuestion guiSetColorQuestion(FAskColorQuestion pfAsk) {
-  const FAskColorQuestion pfOld = QuestionHook();
-  QuestionHook() = pfAsk;
   return pfOld;
 }
 
@@ -627,8 +618,8 @@ BOOL CColorSwatchesControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
     csc_acolColors.Push(0xFFFFFFFF);
     Invalidate();
   } else if (met == MET_MMOUSE_DOWN) {
-    if (QuestionHook() != nullptr &&
-        QuestionHook()("Are you sure that you want to reset all colors to defaults?", "Reset all colors ...")) {
+    if (guiRunMessageBox("Reset all colors ...", "Are you sure that you want to reset all colors to defaults?",
+                         MBF_OKCANCEL | MBF_QUESTION_IMG, MBF_CANCEL) == MBF_OK) {
       BuildDefaultPalette();
       Invalidate();
     }

@@ -48,13 +48,11 @@ public:
   COLOR cc_col = 0xFF000000;
 };
 
-// What the colour controls ask of the dialogs above them: the colour picker on a path to a COLOR, and the
-// OK/Cancel question before the swatches are reset (TRUE for OK). The dialogs layer installs them; without
-// them a click on a colour box's swatch opens nothing and the swatches are never reset.
+// What the colour controls ask of the dialogs above them: the colour picker on a path to a COLOR. The dialogs
+// layer installs it; without it a click on a colour box's swatch opens nothing. (The question before the
+// swatches are reset goes through the message-box runner.)
 using FPickColor = void (*)(const CDataPath &dp);
-using FAskColorQuestion = BOOL (*)(const char *strText, const char *strCaption);
 FPickColor guiSetColorPicker(FPickColor pfPick);
-FAskColorQuestion guiSetColorQuestion(FAskColorQuestion pfAsk);
 
 class CColorControl : public CBaseControl {
   MD_DECLARE_CLASS(CColorControl)

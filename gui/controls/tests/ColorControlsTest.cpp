@@ -1,4 +1,5 @@
 #include "gui/controls/ColorControls.h"
+#include "gui/core/MessageBoxRunner.h"
 
 #include "core/meta/Registration.h"
 #include "core/platform/WindowBackend.h"
@@ -48,9 +49,11 @@ void PickDouble(const CDataPath &dp) {
 }
 BOOL g_bAnswer = FALSE;
 std::string g_strQuestion;
-BOOL AskDouble(const char *strText, const char *strCaption) {
-  g_strQuestion = std::string(strCaption) + ": " + strText;
-  return g_bAnswer;
+ULONG g_ulQuestionFlags = 0;
+ULONG AskDouble(const char *strCaption, const CString &strText, ULONG ulFlags, ULONG ulDefault) {
+  g_strQuestion = std::string(strCaption) + ": " + strText.ConstData();
+  g_ulQuestionFlags = ulFlags | (ulDefault << 16);
+  return g_bAnswer ? MBF_OK : MBF_CANCEL;
 }
 
 class ColorControlsTest : public CControlTest {
@@ -67,11 +70,11 @@ protected:
     g_astrPicked.clear();
     g_strQuestion.clear();
     guiSetColorPicker(&PickDouble);
-    guiSetColorQuestion(&AskDouble);
+    guiSetMessageBoxRunner(&AskDouble);
   }
   void TearDown() override {
     guiSetColorPicker(nullptr);
-    guiSetColorQuestion(nullptr);
+    guiSetMessageBoxRunner(nullptr);
     g_dpPicked = CDataPath();
     guiRemoveDataPostChangeListener(&CountChange, &cct_ctChanges);
     CControlTest::TearDown();
@@ -212,13 +215,15 @@ TEST_F(ColorControlsTest, TheSwatchOpensThePickerUnlessTheBoxTakesNoInput) {
     g_astrPicked.clear();
     cct_ch.ch_col = 0xFF640000;
     CColorControl *pcc = Make<CColorControl>("Control.Color", Box2l{10, 10, 130, 50});
-    pcc->SetFlags(CCF_BOX_RGB | CCF_BOX_HSV | CCF_BOX_A | (bNoPicker ? CCF_NOPICKER : 0));
+    pcc->SetFlags(CCF_BOX_RGB | CCF_BOX_HSV | CCF_BOX_A | (bNoPicker ? ULONG(CCF_NOPICKER) : 0UL));
     pcc->SetDataPath(Member(cct_hs, "ch_col"), "");
     StepUntilIdle();
     const Box2l boxClient = guiGetClientBox(pcc);
     Click(WindowPoint(pcc, boxClient.x1 - boxClient.x0 - 2, 3));
     EXPECT_EQ(g_astrPicked.size(), bNoPicker ? 0u : 1u) << bNoPicker;
-    if (!bNoPicker) EXPECT_TRUE(g_dpPicked == *pcc->bc_pdpDataPath);
+    if (!bNoPicker) {
+      EXPECT_TRUE(g_dpPicked == *pcc->bc_pdpDataPath);
+    }
     const Vector2l vBar = WindowPoint(pcc, 5, boxClient.y1 - boxClient.y0 - 3);
     Press(vBar);
     InjectMouseMove(vBar.x + 50, vBar.y);
@@ -392,6 +397,8 @@ TEST_F(SwatchesControlTest, AMiddleClickResetsToTheDefaultsOnlyWhenTheUserAgrees
     g_bAnswer = bAnswer;
     Click(Cell(psc, 0), HMB_MIDDLE);
     EXPECT_EQ(g_strQuestion, "Reset all colors ...: Are you sure that you want to reset all colors to defaults?");
+    // OK and Cancel with the question's icon; Cancel is the default.
+    EXPECT_EQ(g_ulQuestionFlags, ULONG(MBF_OKCANCEL | MBF_QUESTION_IMG) | (ULONG(MBF_CANCEL) << 16));
     EXPECT_EQ(psc->csc_acolColors.Count(), bAnswer ? 99 : 3) << bAnswer;
   }
 }
