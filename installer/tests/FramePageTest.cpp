@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -31,6 +33,25 @@ protected:
     return pid;
   }
 };
+
+// An uncompressed 32-bit TGA stored from the bottom row up, as the product's logos are: the top rows of the
+// picture in one colour and the rest in another, or a left and a right part when bColumns.
+void WriteTwoColourTga(const std::string &strPath, INDEX iWidth, INDEX iHeight, INDEX iSplit, BOOL bColumns,
+                       COLOR colFirst, COLOR colSecond) {
+  std::filesystem::create_directories(std::filesystem::path(strPath).parent_path());
+  std::ofstream os(strPath, std::ios::binary);
+  const unsigned char aubHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                       UBYTE(iWidth & 0xFF), UBYTE(iWidth >> 8), UBYTE(iHeight & 0xFF),
+                                       UBYTE(iHeight >> 8), 32, 8};
+  os.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
+  for (INDEX y = iHeight - 1; y >= 0; y--) {
+    for (INDEX x = 0; x < iWidth; x++) {
+      const COLOR col = (bColumns ? x : y) < iSplit ? colFirst : colSecond;
+      const unsigned char aubPixel[4] = {UBYTE(col), UBYTE(col >> 8), UBYTE(col >> 16), UBYTE(col >> 24)};
+      os.write(reinterpret_cast<const char *>(aubPixel), sizeof(aubPixel));
+    }
+  }
+}
 
 } // namespace
 
@@ -167,4 +188,54 @@ TEST_F(FramePageTest, ACheckBoxStartsFromItsValueAndTheUsersChoiceIsKept) {
   ASSERT_EQ(pcb->dlg_apibcCheckBoxes.Count(), 2);
   EXPECT_EQ(guiCheckBoxGetState(pcb->dlg_apibcCheckBoxes[0]), CBS_UNCHECKED);
   EXPECT_EQ(guiCheckBoxGetState(pcb->dlg_apibcCheckBoxes[1]), CBS_UNCHECKED);
+}
+
+// The logos are the configuration's pictures at their natural sizes: the large one (163 by 312) fills the
+// logo page's left column from the top, clipped by the button strip at row 304; the small one (100 by 60) is
+// the rightmost part of the common page's header, columns 398 to 497 of the 498-wide client area.
+TEST_F(FramePageTest, TheLogosAreDrawnWhereTheirPagesPlaceThem) {
+  constexpr COLOR COL_RED = 0xFFFF0000, COL_BLUE = 0xFF0000FF, COL_GREEN = 0xFF00FF00, COL_YELLOW = 0xFFFFFF00;
+  const std::string strPrefix = gtf_tdPrefix.Path();
+  WriteTwoColourTga(strPrefix + "/Content/Installer/Large.tga", 163, 312, 100, FALSE, COL_RED, COL_BLUE);
+  WriteTwoColourTga(strPrefix + "/Content/Installer/Small.tga", 100, 60, 50, TRUE, COL_GREEN, COL_YELLOW);
+  Set("LargeLogo", "Content/Installer/Large.tga,163x312");
+  Set("SmallLogo", "Content/Installer/Small.tga,100x60");
+  const COLOR colBody = guiGetColor(IDENT("Color.Back_Normal"));
+  struct Case {
+    INDEX x, y;
+    COLOR col;
+    const char *strWhat;
+  };
+
+  ASSERT_NE(Frame("Welcome", "CInsDlgLogo"), nullptr);
+  Settle();
+  SaveScreen("FramePageTest.LargeLogo");
+  const Case casesLarge[] = {
+      {0, 0, COL_RED, "the logo's top-left corner"},
+      {162, 0, COL_RED, "the logo's top-right corner"},
+      {80, 50, COL_RED, "the logo's upper part"},
+      {80, 99, COL_RED, "the upper part's last row"},
+      {80, 100, COL_BLUE, "the lower part's first row"},
+      {0, 303, COL_BLUE, "the lowest row above the strip"},
+      {162, 250, COL_BLUE, "the logo's right edge"},
+      {80, 304, COL_SEPARATOR_TOP, "the strip covers the logo's last rows"},
+  };
+  for (const Case &c : casesLarge) EXPECT_EQ(WindowPixel(c.x, c.y), c.col) << c.strWhat;
+  EXPECT_EQ(CountOtherPixels(Box2l{10, 10, 150, 90}, COL_RED), 0);
+  EXPECT_EQ(CountOtherPixels(Box2l{10, 110, 150, 300}, COL_BLUE), 0);
+
+  ASSERT_NE(Frame("Folder", "CInsDlgCommon"), nullptr);
+  Settle();
+  SaveScreen("FramePageTest.SmallLogo");
+  const Case casesSmall[] = {
+      {398, 0, COL_GREEN, "the logo's top-left corner"},
+      {447, 30, COL_GREEN, "the left part's last column"},
+      {448, 30, COL_YELLOW, "the right part's first column"},
+      {497, 0, COL_YELLOW, "the logo's top-right corner"},
+      {397, 30, COL_WHITE, "the header left of the logo"},
+      {420, 60, colBody, "the body below the header"},
+  };
+  for (const Case &c : casesSmall) EXPECT_EQ(WindowPixel(c.x, c.y), c.col) << c.strWhat;
+  EXPECT_EQ(CountOtherPixels(Box2l{400, 2, 446, 56}, COL_GREEN), 0);
+  EXPECT_EQ(CountOtherPixels(Box2l{450, 2, 496, 56}, COL_YELLOW), 0);
 }

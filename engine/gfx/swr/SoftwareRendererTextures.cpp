@@ -16,10 +16,6 @@
 
 namespace {
 
-BOOL IsPowerOfTwo(PIX pix) {
-  return pix >= 1 && (pix & (pix - 1)) == 0;
-}
-
 // Walks the mip levels from the largest: a side that halves to 0 counts as 1, and the walk ends after the
 // level at which both sides have reached it.
 class CLevelWalk {
@@ -123,9 +119,10 @@ GfxTextureObject *sfwGetTexture(ULONG ulTexture) {
 }
 
 ULONG sfwCreateTexture(PIX pixWidth, PIX pixHeight, PIX, BOOL bMipMaps, GfxColorFormat) {
-  // Cube maps (height 0) and sides that are not powers of two are not supported. Sides above the reported
-  // maximum are refused as well, so that the byte count cannot overflow.
-  if (!IsPowerOfTwo(pixWidth) || !IsPowerOfTwo(pixHeight)) return 0;
+  // Cube maps (height 0) are not supported. Any other size is: pictures such as the installer's logos keep
+  // their own sizes, and the rasteriser addresses such textures texel by texel. Sides above the reported
+  // maximum are refused, so that the byte count cannot overflow.
+  if (pixWidth < 1 || pixHeight < 1) return 0;
   if (pixWidth > gfx_iMaxTextureSize || pixHeight > gfx_iMaxTextureSize) return 0;
   SLONG slBytes = 0;
   for (CLevelWalk lw(pixWidth, pixHeight); lw.IsValid(); lw.Next()) {

@@ -376,7 +376,9 @@ TEST_F(SoftwareRendererTest, TextureSizesAndRefusals) {
       {64, 32, TRUE, (64 * 32 + 32 * 16 + 16 * 8 + 8 * 4 + 4 * 2 + 2 * 1 + 1 * 1) * 4},
       {64, 32, FALSE, 64 * 32 * 4},
       {1, 4, TRUE, (1 * 4 + 1 * 2 + 1 * 1) * 4},
-      {48, 32, TRUE, 0},   // not a power of two
+      // Not a power of two: halved sides round down, 3 x 2 gives 1 x 1.
+      {48, 32, TRUE, (48 * 32 + 24 * 16 + 12 * 8 + 6 * 4 + 3 * 2 + 1 * 1) * 4},
+      {163, 312, FALSE, 163 * 312 * 4},
       {64, 0, TRUE, 0},    // a cube map
       {8192, 8, FALSE, 0}, // above the maximum size
   };
