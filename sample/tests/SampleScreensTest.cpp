@@ -30,6 +30,7 @@ namespace fs = std::filesystem;
 
 constexpr PIX PANEL_WIDTH = 500, PANEL_HEIGHT = 375; // the configuration's "PanelSize", frame included
 constexpr PIX LOGO_WIDTH = 163;                         // the large logo down the left of a logo page
+constexpr PIX SMALL_LOGO_WIDTH = 100;                    // the small logo at the right end of the header band
 // The default style's colours (0xAARRGGBB): the header band and text boxes, the pages' grey, the bar's fill.
 constexpr COLOR COL_WHITE = 0xFFFFFFFF;
 constexpr COLOR COL_PAGE_GREY = 0xFFD4D0C8;
@@ -80,7 +81,10 @@ protected:
     const Picture pic = LoadPicture(Shot(strName));
     ASSERT_GT(pic.pixWidth, PANEL_WIDTH - 20);
     ASSERT_GT(pic.pixHeight, PANEL_HEIGHT - 60);
-    EXPECT_GT(Share(pic, 0, 0, pic.pixWidth, 40, COL_WHITE), 0.8) << "no header";
+    // The band left of the small logo is white; the logo's own picture is not.
+    EXPECT_GT(Share(pic, 0, 0, pic.pixWidth - SMALL_LOGO_WIDTH - 4, 40, COL_WHITE), 0.8) << "no header";
+    EXPECT_LT(Share(pic, pic.pixWidth - SMALL_LOGO_WIDTH + 4, 0, pic.pixWidth - 4, 40, COL_WHITE), 0.5)
+        << "no small logo";
     const double dBox = Share(pic, 40, 80, 450, 240, COL_WHITE);
     if (bWhiteBox) {
       EXPECT_GT(dBox, 0.5) << "no text box";
