@@ -463,8 +463,8 @@ TEST_F(TexturePictureTest, APictureWithAlphaAndANonPowerOfTwoSize) {
   EXPECT_EQ(ptx->GetFormat(), TXF_RGBA4);
   EXPECT_FALSE(ptx->HasMipMaps());
   EXPECT_TRUE(ptx->IsNonPowerOf2());
-  // The software renderer makes no texture of that size: it draws with nothing.
-  EXPECT_EQ(ptx->GetAPIObject(), 0u);
+  // The software renderer makes a texture of that very size, so the picture is drawn.
+  EXPECT_NE(ptx->GetAPIObject(), 0u);
   EXPECT_EQ(ptx->LockPixels(TRUE)[0], 0x80FFFFFF);
 }
 
