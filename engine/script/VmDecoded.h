@@ -171,9 +171,10 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
 
   // Whether the frame holds every frame byte the current instruction's operands reach.
   VM_INLINE bool FrameFits() const {
-    // A negative offset from the stack base turns into a huge unsigned one: one comparison checks both ends.
+    // A negative offset from the stack base turns into a huge unsigned one; the span is taken from the room
+    // left rather than added to the start, so a start just below the base can't wrap round into range.
     const UQUAD uqLo = UQUAD(SQUAD(r_slFP) + r_pinsn->vi_slFrameLo);
-    return uqLo + r_pinsn->vi_ulFrameSpan <= UQUAD(VM_STACK_SIZE);
+    return uqLo <= UQUAD(VM_STACK_SIZE) && UQUAD(r_pinsn->vi_ulFrameSpan) <= UQUAD(VM_STACK_SIZE) - uqLo;
   }
 
   // The frame bytes were checked for the whole instruction (FrameFits) before its handler runs.

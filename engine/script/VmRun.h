@@ -130,7 +130,7 @@ struct CVmRun : CVmRunAccess<CVmRun> {
   VM_INLINE UBYTE *FrameAt(SQUAD sqOffset, INDEX ctBytes, UBYTE ubMode) {
     // A negative offset from the stack base turns into a huge unsigned one: one comparison checks both ends.
     const UQUAD uqAt = UQUAD(SQUAD(r_slFP) + sqOffset);
-    if (__builtin_expect(uqAt + UQUAD(ctBytes) > UQUAD(VM_STACK_SIZE), 0)) {
+    if (__builtin_expect(uqAt > UQUAD(VM_STACK_SIZE) || UQUAD(ctBytes) > UQUAD(VM_STACK_SIZE) - uqAt, 0)) {
       { Save(); ThrowOutsideAt(r_ulInstruction, r_iOperand, ubMode, sqOffset); }
     }
     return r_pubStack + uqAt;

@@ -135,8 +135,21 @@ void ScriptLineList::Save(const CString &strFileName) const {
       for (INDEX i = 0; i < sll_astrLines.Count(); i++) strm.PutLine(sll_astrLines[i].ConstData());
       strm.Close();
     }
-    if (filFileExists(strFileName)) filDeleteFile(strFileName);
-    filRenameFile(strTemp, strFileName);
+    // A rename can't replace a file, so the old list steps aside first and comes back if the new one can't
+    // take its name: at no point is neither on the disk.
+    const CString strOld = strFileName + ".old";
+    const BOOL bHadOld = filFileExists(strFileName);
+    if (bHadOld) {
+      if (filFileExists(strOld)) filDeleteFile(strOld);
+      filRenameFile(strFileName, strOld);
+    }
+    try {
+      filRenameFile(strTemp, strFileName);
+    } catch (const CException &) {
+      if (bHadOld) filRenameFile(strOld, strFileName);
+      throw;
+    }
+    if (bHadOld) filDeleteFile(strOld);
   } catch (const CException &ex) {
     conError("%1\n", ex.GetMessage());
     try {

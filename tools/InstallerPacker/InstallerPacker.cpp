@@ -7,7 +7,9 @@
 // Every regular file below a folder becomes one entry, named by its path relative to the folder with "/"
 // separators, in byte order of the names, deflated, dated 1980-01-01 00:00 so that a package depends only on
 // its files. Files are streamed, so a payload file may be larger than memory; sizes, offsets and entry counts
-// beyond the classic format's limits are written as ZIP64. The output is made executable.
+// beyond the classic format's limits are written as ZIP64. The package is written beside the output and renamed
+// over it only when it is whole, so a failed run leaves an earlier package (or the program itself, when it is
+// named as the output) as it was. The output is made executable.
 
 #include "core/io/zipwriter/ZipWriter.h"
 
@@ -69,21 +71,23 @@ int main(int ctArgs, char **astrArgs) {
     return 2;
   }
   const fs::path pathOut = astrArgs[4];
+  const fs::path pathPart = pathOut.string() + ".part";
   try {
     const CZipWriter zwConfig = FolderArchive(astrArgs[2]);
     const CZipWriter zwPayload = FolderArchive(astrArgs[3]);
-    std::unique_ptr<std::FILE, int (*)(std::FILE *)> pOut(std::fopen(pathOut.c_str(), "wb"), &std::fclose);
-    if (pOut == nullptr) throw std::runtime_error("Cannot write '" + pathOut.string() + "'");
+    std::unique_ptr<std::FILE, int (*)(std::FILE *)> pOut(std::fopen(pathPart.c_str(), "wb"), &std::fclose);
+    if (pOut == nullptr) throw std::runtime_error("Cannot write '" + pathPart.string() + "'");
     CopyFileInto(astrArgs[1], pOut.get());
     zwConfig.Write(pOut.get());
     zwPayload.Write(pOut.get());
-    if (std::fclose(pOut.release()) != 0) throw std::runtime_error("Cannot write '" + pathOut.string() + "'");
-    fs::permissions(pathOut, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+    if (std::fclose(pOut.release()) != 0) throw std::runtime_error("Cannot write '" + pathPart.string() + "'");
+    fs::permissions(pathPart, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add);
+    fs::rename(pathPart, pathOut);
   } catch (const std::exception &ex) {
     std::fprintf(stderr, "InstallerPacker: %s\n", ex.what());
     std::error_code ec;
-    fs::remove(pathOut, ec);
+    fs::remove(pathPart, ec);
     return 1;
   }
   return 0;

@@ -35,6 +35,10 @@ const Case g_aCases[] = {
      "lies outside its area"},
     {"a frame offset below the stack", [](CVmTestModule &tm) { tm.Emit(OP_MOV_L2L, {M(OPM_FRAME_S16, -1000), KL(1)}); },
      "lies outside its area"},
+    // The instruction's frame bytes run from 4 below the stack to inside it: the span must not wrap round.
+    {"one operand just below the stack beside another inside it",
+     [](CVmTestModule &tm) { tm.Emit(OP_MOV_L2L, {M(OPM_FRAME_S16, -(VM_MAIN_FRAME + 4)), F(64)}); },
+     "lies outside its area"},
     {"the last bytes of the stack too narrow for the value",
      [](CVmTestModule &tm) { tm.Emit(OP_MOV_D2D, {F(0), M(OPM_FRAME_S16, VM_STACK_SIZE - VM_MAIN_FRAME - 4)}); },
      "lies outside its area"},
@@ -165,7 +169,9 @@ TEST(VmNullOperandTest, AnArrayIndexOutsideItsDimensionIsReportedAndNeverReaches
     EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME + 40), slStored) << c.slIndex;
     EXPECT_EQ(lw.Count(CMT_ERROR, "OP_ARRAY tried to access an aray with an out of bounds index.\n"), c.bReported ? 1 : 0);
     EXPECT_EQ(lw.Count(CMT_ERROR, "Write access on an invalid pointer detected.\n"), c.bReported ? 1 : 0);
-    if (!c.bReported) EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 4 * c.slIndex), 77u) << c.slIndex;
+    if (!c.bReported) {
+      EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 4 * c.slIndex), 77u) << c.slIndex;
+    }
   }
 }
 

@@ -426,20 +426,33 @@ TEST_F(ScriptEditFilesTest, AListNameThatIsNoPlainTokenIsRefusedAndWritesNoFile)
   EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File("Content/Profiles/Main")));
 }
 
-TEST_F(ScriptEditFilesTest, AWriteThatFailsLeavesTheSavedHistoryWhole) {
-  gtf_tdPrefix.Write(HISTORY, "old 1\r\nold 2\r\n");
-  CScriptEditControl *psec = Make();
-  ASSERT_TRUE(psec->SetListName("Main"));
-  Send("print 1");
-  sysSetFaultRules("write:1:diskfull:*History_Main.txt*");
-  CLogWatch lw;
-  guiDestroyNode(psec);
-  StepUntilIdle();
-  EXPECT_EQ(lw.CountContaining("Error while writing to file."), 1);
-  EXPECT_EQ(gtf_tdPrefix.Read(HISTORY), "old 1\r\nold 2\r\n");
-  EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File(HISTORY + ".tmp")));
-  // The favourites were saved all the same.
-  EXPECT_TRUE(std::filesystem::exists(gtf_tdPrefix.File(FAVORITES)));
+TEST_F(ScriptEditFilesTest, AWriteOrRenameThatFailsLeavesTheSavedHistoryWhole) {
+  struct Case {
+    const char *strRule;
+    const char *strMessage;
+  };
+  const Case acase[] = {
+      {"write:1:diskfull:*History_Main.txt*", "Error while writing to file."},
+      // The new list can't take the name: the old one, already stepped aside, comes back.
+      {"rename:1:denied:*History_Main.txt.tmp", "Cannot rename file"},
+  };
+  for (const Case &c : acase) {
+    gtf_tdPrefix.Write(HISTORY, "old 1\r\nold 2\r\n");
+    CScriptEditControl *psec = Make();
+    ASSERT_TRUE(psec->SetListName("Main"));
+    Send("print 1");
+    sysSetFaultRules(c.strRule);
+    CLogWatch lw;
+    guiDestroyNode(psec);
+    StepUntilIdle();
+    sysSetFaultRules(nullptr);
+    EXPECT_EQ(lw.CountContaining(c.strMessage), 1) << c.strRule;
+    EXPECT_EQ(gtf_tdPrefix.Read(HISTORY), "old 1\r\nold 2\r\n") << c.strRule;
+    EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File(HISTORY + ".tmp"))) << c.strRule;
+    EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File(HISTORY + ".old"))) << c.strRule;
+    // The favourites were saved all the same.
+    EXPECT_TRUE(std::filesystem::exists(gtf_tdPrefix.File(FAVORITES))) << c.strRule;
+  }
 }
 
 TEST_F(ScriptEditControlTest, WithoutAProfileFolderNothingIsWritten) {
