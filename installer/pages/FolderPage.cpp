@@ -70,7 +70,9 @@ BOOL CInsDlgFolder::BuildControls() {
     pica->SetTextFlag16(TRUE);
   }
   const SLONG aslFolder[4] = {40, 100, GLUED - 120, 120};
-  dlg_pibcFolder = CreateControl(IDENT("Control.TextBox"), aslFolder, IDENT());
+  // The box is one line high: the multi-line style's scroll bars would cover the whole of it, so the
+  // single-line style, which scrolls its text with the cursor, holds the folder.
+  dlg_pibcFolder = CreateControl(IDENT("Control.TextBox_SL"), aslFolder, IDENT());
   const SLONG aslBrowse[4] = {GLUED - 100, 100, GLUED - 20, 122};
   dlg_pibcBrowse = CreateControlEx("Control.Button", "", aslBrowse, strTranslate("VODOInstaller.Button.Browse=Browse"),
                                    "Execute event", static_cast<FDialogMethod>(&CInsDlgFolder::Browse));
