@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,20 @@ protected:
     return astr;
   }
 
+  // One turn of the clock: the entries RunDueEntries should run at tmNow and the lines they log.
+  struct Step {
+    Time tmNow;
+    std::vector<std::string> astrLines;
+    INDEX ctRun;
+  };
+  void RunSteps(std::initializer_list<Step> aSteps) {
+    for (const Step &s : aSteps) {
+      CLogWatch lw;
+      EXPECT_EQ(sm_stm.RunDueEntries(s.tmNow), s.ctRun) << s.tmNow.value;
+      EXPECT_EQ(Lines(lw), s.astrLines) << s.tmNow.value;
+    }
+  }
+
   CStateManager sm_stm;
   CDataType *sm_pdtWalker = nullptr;
 };
@@ -153,11 +168,6 @@ TEST_F(StateMachineTest, EntitiesRunTheirStatesOnTheClock) {
   const Time tmSecond = Time::FromWholeSeconds(1);
   auto At = [&](SQUAD sqSeconds, SQUAD sqUnits) { return Time{tmSecond.value * sqSeconds + sqUnits}; };
 
-  struct Step {
-    Time tmNow;
-    std::vector<std::string> astrLines;
-    INDEX ctRun;
-  };
   {
     CLogWatch lwStart;
     sm_stm.GotoState(hA, sm_pdtWalker, sm_pdtWalker, 0);
@@ -165,7 +175,7 @@ TEST_F(StateMachineTest, EntitiesRunTheirStatesOnTheClock) {
     // Entering Walk runs Walk's own OnBegin.
     EXPECT_EQ(Lines(lwStart), (std::vector<std::string>{" 2  10 \n", " 1  10 \n"}));
   }
-  const Step aSteps[] = {
+  RunSteps({
       // Both start in scheduling order and sleep: B for one second, A for two.
       {At(0, 0), {" 2  11 \n", " 1  11 \n"}, 2},
       // B wakes at its label and yields: one unit later.
@@ -177,12 +187,7 @@ TEST_F(StateMachineTest, EntitiesRunTheirStatesOnTheClock) {
       {At(2, 1), {" 2  13 \n", " 2  20 \n", " 2  30 \n"}, 1},
       {At(2, 1), {" 2  31 \n"}, 1},
       {At(9, 0), {}, 0},
-  };
-  for (const Step &s : aSteps) {
-    CLogWatch lw;
-    EXPECT_EQ(sm_stm.RunDueEntries(s.tmNow), s.ctRun) << s.tmNow.GetSeconds();
-    EXPECT_EQ(Lines(lw), s.astrLines) << s.tmNow.GetSeconds();
-  }
+  });
   EXPECT_EQ(sm_stm.stm_enlEntries.enl_iHead, -1);
   EXPECT_EQ(vm_slSP, slSP) << "every run left the stack as it found it";
 }
@@ -209,20 +214,11 @@ TEST_F(StateMachineTest, SleepAndYieldGoOnBehindThemselvesWhenANamedLabelFollows
   const ULONG h = NewWalker(1, 1.0f);
   sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
   const Time tmSecond = Time::FromWholeSeconds(1);
-  struct Step {
-    Time tmNow;
-    std::vector<std::string> astrLines;
-  };
-  const Step aSteps[] = {
-      {Time{0}, {" 1  11 \n"}},
-      {tmSecond, {" 1  12 \n"}},
-      {Time{tmSecond.value + 1}, {" 1  13 \n", " 1  14 \n"}},
-  };
-  for (const Step &s : aSteps) {
-    CLogWatch lw;
-    EXPECT_EQ(sm_stm.RunDueEntries(s.tmNow), 1) << s.tmNow.value;
-    EXPECT_EQ(Lines(lw), s.astrLines) << s.tmNow.value;
-  }
+  RunSteps({
+      {Time{0}, {" 1  11 \n"}, 1},
+      {tmSecond, {" 1  12 \n"}, 1},
+      {Time{tmSecond.value + 1}, {" 1  13 \n", " 1  14 \n"}, 1},
+  });
   EXPECT_EQ(sm_stm.stm_enlEntries.enl_iHead, -1);
 }
 
@@ -263,14 +259,10 @@ TEST_F(StateMachineTest, AStateChangeAskedForByACallHappensWhenTheCallReturns) {
           "};\n");
   const ULONG h = NewWalker(7, 0.0f);
   sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
-  {
-    CLogWatch lw;
-    EXPECT_EQ(sm_stm.RunDueEntries(Time{0}), 1);
-    EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 7  11 \n", " 7  5 \n", " 7  20 \n", " 7  30 \n"}));
-  }
-  CLogWatch lw;
-  EXPECT_EQ(sm_stm.RunDueEntries(Time{1}), 1);
-  EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 7  31 \n"}));
+  RunSteps({
+      {Time{0}, {" 7  11 \n", " 7  5 \n", " 7  20 \n", " 7  30 \n"}, 1},
+      {Time{1}, {" 7  31 \n"}, 1},
+  });
 }
 
 // The latent's parts are functions of the class: 41 its begin part, 42 its run part, 43 its abort part.
@@ -561,23 +553,14 @@ TEST_F(StateMachineTest, ACompiledLatentRunsAndItsCallerGoesOnBehindTheCall) {
   const ULONG h = NewWalker(6, 2.0f);
   sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
   const Time tmSecond = Time::FromWholeSeconds(1);
-  struct Step {
-    Time tmNow;
-    std::vector<std::string> astrLines;
-  };
-  const Step aSteps[] = {
+  RunSteps({
       // The call runs the begin and run parts at once; the end of the run part returns from the latent
       // (its abort part runs on the way out) and the caller is due again now, behind the call.
-      {Time{0}, {" 6  11 \n", " 6  41 \n", " 6  42 \n", " 6  43 \n"}},
-      {Time{0}, {" 6  12 \n"}},
-      {Time{tmSecond.value}, {}},
-      {Time{2 * tmSecond.value}, {" 6  13 \n"}},
-  };
-  for (const Step &s : aSteps) {
-    CLogWatch lw;
-    sm_stm.RunDueEntries(s.tmNow);
-    EXPECT_EQ(Lines(lw), s.astrLines) << s.tmNow.value;
-  }
+      {Time{0}, {" 6  11 \n", " 6  41 \n", " 6  42 \n", " 6  43 \n"}, 1},
+      {Time{0}, {" 6  12 \n"}, 1},
+      {Time{tmSecond.value}, {}, 0},
+      {Time{2 * tmSecond.value}, {" 6  13 \n"}, 1},
+  });
   EXPECT_EQ(sm_stm.stm_enlEntries.enl_iHead, -1);
   EXPECT_EQ(vm_slSP, slSP);
 }
