@@ -17,7 +17,7 @@
 
 MD_MODULE("Installer");
 
-MD_BEGIN_CLASS(CInsDlgInstalling, CInsDlgWizard, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(CInsDlgInstalling, CInsDlgCommon, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 namespace {
@@ -90,7 +90,8 @@ void CInstallingPageHost::OnRollingBack() {
 // ---- the page -------------------------------------------------------------------------------------------
 
 BOOL CInsDlgInstalling::BuildControls() {
-  if (!CInsDlgWizard::BuildControls()) return FALSE;
+  // The common frame: the header with the title, the explanation and the small logo.
+  if (!CInsDlgCommon::BuildControls()) return FALSE;
   const SLONG aslCaption[4] = {20, 60, Glued(20), 80};
   dlg_pibcCaption = CreateControl(IDENT("Control.Label"), aslCaption, IDENT());
   const SLONG aslProgress[4] = {20, 100, Glued(20), 120};

@@ -15,7 +15,7 @@
 // tells how the installation ended (CInstallerInstance::GetExitStatus), and no question is asked.
 
 #include "installer/InstallActions.h"
-#include "installer/pages/Wizard.h"
+#include "installer/pages/Frame.h"
 
 class IBaseControl;
 class IProgressControl;
@@ -37,7 +37,7 @@ private:
   CInsDlgInstalling &iph_page;
 };
 
-class CInsDlgInstalling : public CInsDlgWizard {
+class CInsDlgInstalling : public CInsDlgCommon {
   MD_DECLARE_CLASS(CInsDlgInstalling)
 public:
   CInsDlgInstalling() : dlg_iphHost(*this) {}

@@ -96,9 +96,10 @@ protected:
   // Checks the installing page's picture: no header, and a progress bar partly filled.
   void ExpectInstallingPage(const std::string &strName) const {
     SCOPED_TRACE(strName);
+    // The installing page has the common frame: its header and small logo, and no large text box.
+    ExpectCommonPage(strName, FALSE);
     const Picture pic = LoadPicture(Shot(strName));
     ASSERT_GT(pic.pixWidth, PANEL_WIDTH - 20);
-    EXPECT_LT(Share(pic, 0, 0, pic.pixWidth, 40, COL_WHITE), 0.1) << "a header";
     // The bar's rows hold its fill colour; in the middle one, from its first to its last pixel that is not
     // the page's grey, the fill takes a part of the bar.
     std::vector<PIX> aFilledRows;
