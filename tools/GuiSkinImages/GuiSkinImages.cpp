@@ -184,12 +184,22 @@ CPicture DrawIcons() {
       break;
     case 9: pic.Disc(x + w / 2, y + h / 2, std::min(w, h) / 2 - 1, is.is_col); break;
     case 11:
-    case 12:
-      // A white hollow in a grey ring, with a dot in the middle when chosen.
-      pic.Disc(x + w / 2, y + h / 2, w / 2, WHITE);
-      pic.Ring(x + w / 2, y + h / 2, w / 2, GRAY);
-      if (is.is_iShape == 12) pic.Disc(x + w / 2, y + h / 2, w / 2 - 3, is.is_col);
+    case 12: {
+      // A white hollow in a dark one-pixel ring, with a dot in the middle when chosen. Distances are compared
+      // with r * (r + 1), which is (r + 1/2) squared without its quarter: the circle has no corners sticking
+      // out at its top, bottom and sides, as comparing with r * r gives on a grid this small.
+      const PIX cx = x + w / 2, cy = y + h / 2, r = w / 2;
+      for (PIX dy = -r; dy <= r; dy++) {
+        for (PIX dx = -r; dx <= r; dx++) {
+          const PIX d = dx * dx + dy * dy;
+          if (d > r * (r + 1)) continue;
+          const bool bRing = d > (r - 1) * r;
+          const bool bDot = is.is_iShape == 12 && d <= 2 * 3;
+          pic.Put(cx + dx, cy + dy, bRing ? GRAY : bDot ? is.is_col : WHITE);
+        }
+      }
       break;
+    }
     default: pic.Fill(x + 1, y + 1, x + w - 1, y + h - 1, is.is_col); pic.Frame(x, y, x + w, y + h, BLACK); break;
     }
   }
