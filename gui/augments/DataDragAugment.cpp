@@ -77,8 +77,9 @@ INDEX CDataDragAugment::OnMouse(MouseEventType met) {
       const CAutoDragEvent &ade = dda_aadeAutoDragEvents[i];
       if (ade.ade_maMouseAction != ma || ade.ade_ulKeyStates != ulKeys) continue;
       dda_pmahiActionHandler->Reset();
-      guiStartDataDrag(gna_pgnNode, DRAG_ALL_EFFECTS, DE_COPY);
-      return 1;
+      // A refused start (a capture or another drag running) leaves the event to the others.
+      if (guiStartDataDrag(gna_pgnNode, DRAG_ALL_EFFECTS, DE_COPY)) return 1;
+      break;
     }
   }
   if (met == MET_DATA_DRAG_OVER && dda_bTarget) {

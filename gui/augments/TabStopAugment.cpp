@@ -38,9 +38,12 @@ constexpr ULONG KEY_TAB = 99;
 constexpr ULONG KEY_ESCAPE = 96;
 constexpr ULONG KEYBIT_SHIFT = 1UL << 29;
 
-// The router hands each command the augment of the node whose router it is.
+// The router hands each command its own node (it keeps no target of its own): the augment is looked up at
+// every command, so a router left behind by a detached or destroyed augment finds none instead of a freed one.
 CTabStopAugment *TabStopOf(void *pContext) {
-  CTabStopAugment *ptsa = static_cast<CTabStopAugment *>(pContext);
+  CGuiNode *pgn = static_cast<CGuiNode *>(pContext);
+  CTabStopAugment *ptsa =
+      pgn == nullptr ? nullptr : static_cast<CTabStopAugment *>(IGNAugment::GetAugment(guiFindTabStopAugment(pgn)));
   if (ptsa == nullptr) DBG_CODEGUARD_ONCE();
   return ptsa;
 }
@@ -100,7 +103,6 @@ void CTabStopAugment::OnAttachNode(CGuiNode *pgn) {
     return;
   }
   pica->AddRouter(guiGetGlobalCommandRouter(), 1000, FALSE, TabStopHandler(), TRUE);
-  pica->SetRouterTarget(TabStopHandler(), this);
 }
 
 BOOL CTabStopAugment::ActivateNextNode() { return ActivateRelative(+1); }

@@ -17,7 +17,8 @@ class CTabStopAugment : public CGNAugment {
   MD_DECLARE_CLASS(CTabStopAugment)
 public:
   CTabStopAugment();
-  // Hangs the tab stop handler's router on the node's command-router augment (it stays with that augment).
+  // Hangs the tab stop handler's router on the node's command-router augment (it stays with that augment and
+  // finds the node's tab stop at each command).
   void OnAttachNode(CGuiNode *pgn) override;
 
   // Tab and Shift+Tab: 1 when a node was activated; reported (0) when the node is not active in its default

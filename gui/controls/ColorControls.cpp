@@ -6,6 +6,7 @@
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "core/platform/KeyboardState.h"
 #include "gui/core/MessageBoxRunner.h"
 #include "engine/gfx/ColorFunctions.h"
 #include "engine/gfx/Draw2D.h"
@@ -291,10 +292,17 @@ BOOL CColorControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
     return TRUE;
   }
   if (met == MET_MOUSE_MOVE && cc_iEditedComponent >= 0) {
+    // The index is a saved member: a loaded one may name no component. A capture taken away without a button
+    // release (the control hears nothing of it) ends the drag as the release would.
+    SLONG *psl = Component(cc_iEditedComponent);
+    if (psl == nullptr || guiGetMouseCapture() != this) {
+      if (psl != nullptr) StoreToData();
+      cc_iEditedComponent = -1;
+      return TRUE;
+    }
     const Vector2l vMouse = guiGetMousePosition();
     const SLONG slDelta = vMouse.x - cc_ptDragHitPoint.x;
     cc_ptDragHitPoint = vMouse;
-    SLONG *psl = Component(cc_iEditedComponent);
     *psl = Clamp255(*psl + slDelta);
     if (cc_iEditedComponent <= 2) {
       const COLOR col = colHSVToRGB(cc_slH, cc_slS, cc_slV);
@@ -334,7 +342,7 @@ INDEX CColorControl::HandleMessage(IDENT idMessage) {
     SetColor(ClipboardColor());
     StoreToData();
     Invalidate();
-    return 0;
+    return 1;
   }
   return CBaseControl::HandleMessage(idMessage);
 }
@@ -581,7 +589,7 @@ BOOL CColorSwatchesControl::OnPaint(CDrawPort *pdp) {
   CDrawFrame df(pdp);
   gfuClearDrawPort(0);
   const SLONG slCell = csc_slCellSize;
-  const SLONG ctColumns = std::max<SLONG>(1, csc_slPaintedWidth / slCell);
+  const SLONG ctColumns = ColumnCount();
   for (INDEX i = 0; i < csc_acolColors.Count(); i++) {
     const SLONG col = SLONG(i) % ctColumns, row = SLONG(i) / ctColumns;
     FillBox({slCell * col + 1, slCell * row + 1, slCell * col + slCell, slCell * row + slCell}, csc_acolColors[i]);
@@ -589,8 +597,11 @@ BOOL CColorSwatchesControl::OnPaint(CDrawPort *pdp) {
   return TRUE;
 }
 
+// Painting and hit-testing share it: a box narrower than one cell still shows (and picks) one column.
+SLONG CColorSwatchesControl::ColumnCount() const { return std::max<SLONG>(1, csc_slPaintedWidth / csc_slCellSize); }
+
 INDEX CColorSwatchesControl::CellAt(const Vector2l &vPoint) const {
-  const SLONG ctColumns = csc_slPaintedWidth / csc_slCellSize;
+  const SLONG ctColumns = ColumnCount();
   if (vPoint.x < 0 || vPoint.y < 0 || vPoint.x >= ctColumns * csc_slCellSize) return -1;
   return INDEX(ctColumns * (vPoint.y / csc_slCellSize) + vPoint.x / csc_slCellSize);
 }
@@ -601,7 +612,7 @@ BOOL CColorSwatchesControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
   const INDEX iCell = CellAt(vPoint);
   const BOOL bExists = iCell >= 0 && iCell < csc_acolColors.Count();
   const ULONG ulModifiers = guiGetModifierState();
-  const BOOL bCtrl = (ulModifiers & (1UL << 31)) != 0;
+  const BOOL bCtrl = (ulModifiers & KEY_MOD_CTRL) != 0;
   if ((met == MET_LMOUSE_DOWN || met == MET_LMOUSE_DOWN2X) && bCtrl) {
     if (bExists) {
       csc_acolColors.Delete(iCell);
@@ -629,8 +640,8 @@ BOOL CColorSwatchesControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
   if (iNow < 0 || iNow >= csc_acolColors.Count()) return TRUE;
   const COLOR col = csc_acolColors[iNow];
   const CDataPath *pdp = nullptr;
-  if (ulModifiers & (1UL << 27)) pdp = bc_pdpDataPath;
-  else if (ulModifiers & (1UL << 26)) pdp = csc_pdpSecondary;
+  if (ulModifiers & MOD_LEFT_BUTTON) pdp = bc_pdpDataPath;
+  else if (ulModifiers & MOD_RIGHT_BUTTON) pdp = csc_pdpSecondary;
   if (pdp == nullptr) return TRUE;
   const CMetaPointer mp = pdp->Resolve(0);
   if (!mp.IsValid() || mp.mp_pdtDataType->dt_slSize != SLONG(sizeof(COLOR))) return TRUE;

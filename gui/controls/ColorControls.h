@@ -137,6 +137,7 @@ public:
   void BuildDefaultPalette();
   // The cell under a point of the content frame, by the last painted width.
   INDEX CellAt(const Vector2l &vPoint) const;
+  SLONG ColumnCount() const;
 
   // The embedded source of the picker's path: one object, the colour at an index of the list.
   class CSwatchSource : public CDataSource {

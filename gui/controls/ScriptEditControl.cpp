@@ -218,7 +218,11 @@ void CScriptEditControl::ApplyStyle(IDENT) {
 INDEX CScriptEditControl::HandleMessage(IDENT idMessage) {
   if (idMessage == IDENT("Message.SetText")) {
     const CString strText = guiGetCmdArgString(0);
-    guiCmdArgsOK();
+    // A missing or non-text argument keeps the line as it is.
+    if (!guiCmdArgsOK()) {
+      DBG_CODEGUARD_ONCE();
+      return 0;
+    }
     SetText(strText);
     return 1;
   }

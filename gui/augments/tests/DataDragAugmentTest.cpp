@@ -104,6 +104,33 @@ TEST_F(DataDragAugment, AGestureWithExactlyItsKeysStartsADrag) {
   }
 }
 
+TEST_F(DataDragAugment, TheGestureIsClaimedOnlyWhenItsDragStarted) {
+  CGuiNode *pgn = Node("D", nullptr, Box2l{4, 28, 28, 52});
+  guiSubscribeEvent(pgn, IDENT("Message.BeginDataDrag"), nullptr, &SetDragData, "Desc.Test");
+  CDataDragAugment *pdda = Attach(pgn);
+  ASSERT_NE(pdda, nullptr);
+  pdda->dda_bAutoDrag = TRUE;
+  AddGesture(pdda, 0, MA_LMB_DRAG);
+  ASSERT_TRUE(StepUntilIdle());
+  // A press, then a move with the button held: the left-button drag gesture.
+  auto Gesture = [&]() {
+    Vector2l v = {5, 5};
+    guiSendMouseEvent(pgn, IDENT("Event.Mouse"), MET_LMOUSE_DOWN, v);
+    return guiSendMouseEvent(pgn, IDENT("Event.Mouse"), MET_MOUSE_MOVE, v);
+  };
+  // While S's drag runs, D's cannot start.
+  ASSERT_TRUE(guiStartDataDrag(pgnS, DE_MOVE | DE_COPY, DE_MOVE));
+  CDragSource *pdsRunning = guiGetActiveDragSource();
+  EXPECT_EQ(Gesture(), 0);
+  EXPECT_EQ(guiGetActiveDragSource(), pdsRunning);
+  EXPECT_EQ(guiGetDragEffect(), INDEX(DE_MOVE)) << "S's drag goes on as it was";
+  guiCancelDataDrag();
+  ASSERT_EQ(guiGetActiveDragSource(), nullptr);
+  EXPECT_EQ(Gesture(), 1);
+  EXPECT_NE(guiGetActiveDragSource(), nullptr);
+  EXPECT_EQ(guiGetDragEffect(), INDEX(DE_COPY));
+}
+
 TEST_F(DataDragAugment, OnlyATargetClaimsDataDraggedOverIt) {
   CDataDragAugment *pdda = Attach(pgnT);
   ASSERT_NE(pdda, nullptr);

@@ -8,6 +8,7 @@
 #include "gui/augments/tests/AugmentTestSupport.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
+#include "gui/core/GuiObject.h"
 #include "gui/core/NodeInterface.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,17 @@ TEST_F(TabStop, AnInactiveOrUnreachableNodeIsReportedAndNothingMoves) {
   EXPECT_EQ(gw.Count(), 1);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(guiGetFocusedControl(), nullptr) << "no other node took the focus";
+}
+
+TEST_F(TabStop, ATabAfterTheStopIsDestroyedLeavesTheFocusWhereItIs) {
+  Focus(pgnA);
+  guiDestroyObject(guiFindTabStopAugment(pgnA));
+  guiDeleteDestroyedObjects();
+  ASSERT_EQ(guiFindTabStopAugment(pgnA), nullptr);
+  // The router still hangs on A; it must not lead to the deleted augment.
+  PressKeys({SC_TAB});
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(guiGetFocusedControl(), pgnA);
 }
 
 INDEX Answer(void *pContext, CGuiObject *) { return *static_cast<INDEX *>(pContext); }

@@ -1,4 +1,5 @@
 #include "gui/controls/ColorControls.h"
+#include "gui/core/Captures.h"
 #include "gui/core/MessageBoxRunner.h"
 
 #include "core/meta/Registration.h"
@@ -182,6 +183,42 @@ TEST_F(ColorControlsTest, DraggingABarClampsTheComponentAndStoresOnceWhenRelease
   EXPECT_EQ(cct_ctChanges, 1);
 }
 
+TEST_F(ColorControlsTest, ADragWhoseCaptureWasTakenEndsAndKeepsWhatItHad) {
+  cct_ch.ch_col = 0xFF640000;
+  CColorControl *pcc = Make<CColorControl>("Control.Color", Box2l{10, 10, 130, 50});
+  pcc->SetFlags(CCF_BOX_RGB | CCF_BOX_HSV | CCF_BOX_A);
+  pcc->SetDataPath(Member(cct_hs, "ch_col"), "");
+  StepUntilIdle();
+  const Vector2l vStart = WindowPoint(pcc, 5, guiGetClientBox(pcc).y1 - guiGetClientBox(pcc).y0 - 3);
+  Press(vStart);
+  InjectMouseMove(vStart.x + 100, vStart.y);
+  StepUntilIdle();
+  ASSERT_EQ(pcc->cc_slR, 200);
+  // Someone else ends the capture; no button-up reaches the box.
+  ASSERT_EQ(guiGetMouseCapture(), pcc);
+  guiReleaseMouseCapture();
+  InjectMouseMove(vStart.x + 110, vStart.y); // still over the box
+  StepUntilIdle();
+  EXPECT_EQ(pcc->cc_iEditedComponent, -1);
+  EXPECT_EQ(pcc->cc_slR, 200) << "the move after the loss edits nothing";
+  EXPECT_EQ(cct_ch.ch_col, 0xFFC80000u) << "the drag stored what it had, as a release would";
+  EXPECT_EQ(cct_ctChanges, 1);
+}
+
+TEST_F(ColorControlsTest, ASavedDragIndexThatNamesNoComponentIsRefused) {
+  CColorControl *pcc = Make<CColorControl>("Control.Color", Box2l{10, 10, 130, 50});
+  pcc->SetFlags(CCF_BOX_RGB | CCF_BOX_HSV | CCF_BOX_A);
+  pcc->SetColor(0xFF102030);
+  StepUntilIdle();
+  for (SLONG iBad : {7, 8, 1000}) {
+    pcc->cc_iEditedComponent = iBad;
+    Vector2l v = {20, 5};
+    EXPECT_TRUE(pcc->OnMouse(MET_MOUSE_MOVE, v)) << iBad;
+    EXPECT_EQ(pcc->cc_iEditedComponent, -1) << iBad;
+    EXPECT_EQ(pcc->GetColor(), 0xFF102030u) << iBad;
+  }
+}
+
 TEST_F(ColorControlsTest, EachBarIsPaintedInTheColourOfItsComponent) {
   CColorControl *pcc = Make<CColorControl>("Control.Color", Box2l{10, 10, 200, 80});
   pcc->SetFlags(CCF_BOX_RGB | CCF_BOX_HSV | CCF_BOX_A);
@@ -257,7 +294,7 @@ TEST_F(ColorControlsTest, PasteAfterCopyFromAnotherBoxGivesTheSameColourAlphaInc
   pccTo->SetDataPath(Member(cct_hs, "ch_col"), "");
   pccFrom->SetColor(0x80123456);
   EXPECT_EQ(pccFrom->HandleMessage(IDENT("Message.CopyColor")), 1);
-  pccTo->HandleMessage(IDENT("Message.PasteColor"));
+  EXPECT_EQ(pccTo->HandleMessage(IDENT("Message.PasteColor")), 1) << "handled, as the copy is";
   EXPECT_EQ(pccTo->GetColor(), 0x80123456u);
   EXPECT_EQ(cct_ch.ch_col, 0x80123456u);
   EXPECT_EQ(cct_ctChanges, 1);
@@ -372,6 +409,22 @@ TEST_F(SwatchesControlTest, AHeldButtonPutsTheSwatchUnderTheMouseIntoItsMemberAn
   EXPECT_EQ(cct_ch.ch_colSecondary, 0xFF00FF00u);
   EXPECT_EQ(cct_ch.ch_col, 0xFF0000FFu);
   EXPECT_EQ(cct_ctChanges, 3);
+}
+
+TEST_F(SwatchesControlTest, ABoxNarrowerThanACellPicksFromItsOneColumn) {
+  CColorSwatchesControl *psc = Make<CColorSwatchesControl>("Control.Swatches", Box2l{0, 0, 25, 60});
+  CStaticStackArray<COLOR> acol;
+  for (COLOR col : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) acol.Push(col);
+  psc->SetSwatches(Member(cct_hs, "ch_colSecondary"), &acol);
+  psc->SetDataPath(Member(cct_hs, "ch_col"), "");
+  PaintAll();
+  ASSERT_LT(psc->csc_slPaintedWidth, 10) << "the scroll bar and the border take the rest";
+  ASSERT_GT(psc->csc_slPaintedWidth, 3);
+  // One column of 10-pixel cells: y 15 is the second row, the green one.
+  const Vector2l v = WindowPoint(psc, 3, 15);
+  Press(v);
+  Release(v);
+  EXPECT_EQ(cct_ch.ch_col, 0xFF00FF00u);
 }
 
 TEST_F(SwatchesControlTest, ThePickersPathNamesTheSwatchEvenAfterTheListGrew) {

@@ -372,6 +372,23 @@ TEST_F(ScriptEditControlTest, AHistoryMenuEntryShowsItsLineAndKeepsTheWalksPlace
   EXPECT_EQ(Text(psec), "print 1");
 }
 
+TEST_F(ScriptEditControlTest, SetTextWithABadArgumentKeepsTheLineAndReportsNothingDone) {
+  CScriptEditControl *psec = Make();
+  psec->SetText("keep me");
+  struct Case {
+    const char *strWhat;
+    BOOL bNumber; // an INDEX where the text should be; else no argument at all
+  };
+  for (const Case &cs : {Case{"no argument", FALSE}, Case{"a number", TRUE}}) {
+    SCOPED_TRACE(cs.strWhat);
+    guiPushCmdArgs();
+    if (cs.bNumber) guiAddCmdArgINDEX(5);
+    EXPECT_EQ(psec->HandleMessage(IDENT("Message.SetText")), 0);
+    guiPopCmdArgs();
+    EXPECT_EQ(Text(psec), "keep me");
+  }
+}
+
 class ScriptEditFilesTest : public ScriptEditControlTest {
 protected:
   void SetUp() override {
