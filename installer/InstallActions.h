@@ -201,6 +201,8 @@ public:
   CString ia_strDstFile;
   CInstallActionCreateDirectory ia_iaCreateDir;
   CString ia_strKeptFile; // not stored: a copy of the log of an earlier installation that this one appends to
+  // Not stored: an earlier log is there but no copy of it could be kept (no keep folder); it is never deleted.
+  BOOL ia_bEarlierLogUnkept = FALSE;
 
   void SetFile(const CString &strFile);
   CString GetProgressCaption() override;

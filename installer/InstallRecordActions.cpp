@@ -94,6 +94,9 @@ void CInstallActionStoreLogFile::Do() {
   if (filIsDirectory(ia_strDstFile)) errThrowF("Cannot open the log file %1.", ia_strDstFile);
   // The log of an earlier installation is appended to; a rollback puts it back as it was.
   if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strDstFile, TRUE);
+  // Without a keep folder nothing holds the earlier log's text: deleting the file would lose it, so a failure
+  // or a rollback leaves it in place, at worst with part of this run's header appended.
+  ia_bEarlierLogUnkept = ia_strKeptFile.IsEmpty() && filFileExistsOnDisk(ia_strDstFile);
   // The header goes through a disk stream, so that a full disk or a refused write is this action's failure,
   // which the user answers, and not a log that the console gives up on quietly.
   try {
@@ -103,12 +106,12 @@ void CInstallActionStoreLogFile::Do() {
     strm.Write(strHeader.ConstData(), strHeader.Length());
     strm.Close();
   } catch (...) {
-    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
+    if (!ia_bEarlierLogUnkept) insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
     throw;
   }
   conOpenChannelFile(INS_LOG_CHANNEL, ia_strDstFile, 'a');
   if (!filFileExistsOnDisk(ia_strDstFile)) {
-    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
+    if (!ia_bEarlierLogUnkept) insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
     errThrowF("Cannot open the log file %1.", ia_strDstFile);
   }
   conSetChannelMask(INS_LOG_CHANNEL, ~ULONG(0));
@@ -119,9 +122,13 @@ void CInstallActionStoreLogFile::Undo() {
   ReportProgress(0);
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strDstFile, FALSE);
-    conLog("Deleting log file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
     conCloseChannelFile(INS_LOG_CHANNEL);
-    filDeleteFile(ia_strDstFile);
+    if (ia_bEarlierLogUnkept) {
+      conLog("Keeping log file %1: it holds an earlier installation's log.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+    } else {
+      conLog("Deleting log file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+      filDeleteFile(ia_strDstFile);
+    }
     ia_bNotDone = TRUE;
   }
   insRestoreKept(ia_strKeptFile, ia_strDstFile);
