@@ -63,9 +63,14 @@ void CInstallActionSetRegKey::Undo() {
   }
   if (!ia_bNotDone) {
     // Only what this run made, and only when nothing else has come into it since.
-    const BOOL bKeyBack = !ia_bCreatedKey || regDeleteKeyIfEmpty(ia_strKey);
-    if (!bKeyBack || (ia_bCreatedHiveFile && !regDeleteHiveFileIfSeeded(ia_strKey))) {
-      errThrowF("Cannot delete registry string %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
+    // The string itself is back by now, so the message names what is left over: the key or the file.
+    CString strRoot, strKey, strValue;
+    regSplitPath(ia_strKey, strRoot, strKey, strValue);
+    if (ia_bCreatedKey && !regDeleteKeyIfEmpty(ia_strKey)) {
+      errThrowF("Cannot delete registry key %1.\n", fmtSpec((strRoot + "\\" + strKey).ConstData(), "q"));
+    }
+    if (ia_bCreatedHiveFile && !regDeleteHiveFileIfSeeded(ia_strKey)) {
+      errThrowF("Cannot delete the registry file of %1.\n", fmtSpec(strRoot.ConstData(), "q"));
     }
   }
   ia_bNotDone = TRUE;
