@@ -214,8 +214,11 @@ BOOL CInsDlgRadioChoice::BuildControls() {
 
   INDEX iSelected = 0;
   if (strScanF(GetKey("SelectedChoice"), "%1", &iSelected) < 0) iSelected = 0;
-  // A number that names no button chooses none (the control reports the missing value).
+  // A number that names no button chooses none (the control reports the missing value). Next waits until the
+  // user chooses one, so that the page never passes on a choice that no button stands for.
   pirc->Select(pirc->FindItemByValue(iSelected));
+  CRadioControl *prc = guiGetRadioControl(pirc);
+  if (prc != nullptr && prc->FindItem(prc->rc_idSelected) < 0) LockNext();
   CreateSimpleEvent(pirc, IDENT("Message.SelectionChanged"),
                     static_cast<FDialogMethod>(&CInsDlgRadioChoice::OnSelectionChanged));
   return TRUE;
@@ -225,6 +228,10 @@ INDEX CInsDlgRadioChoice::OnSelectionChanged(CGuiObject *) {
   CRadioControl *prc = guiGetRadioControl(dlg_pibcRadio);
   if (prc == nullptr) return TRUE;
   const INDEX iItem = prc->FindItem(prc->rc_idSelected);
-  if (iItem >= 0) SetKey("SelectedChoice", strPrintF("%1", prc->rc_ariItems[iItem].ri_iValue));
+  if (iItem >= 0) {
+    SetKey("SelectedChoice", strPrintF("%1", prc->rc_ariItems[iItem].ri_iValue));
+    // Only once: the buttons' update moves the focus, which would take it from the radio buttons at each step.
+    if (dlg_bNextLocked) UnlockNext();
+  }
   return TRUE;
 }

@@ -54,7 +54,7 @@ public:
 // A logo page with a column of radio buttons at the bottom of the area right of the logo: one for each of the
 // keys "Choice0" to "Choice9" up to the first empty one (captions not expanded), standing for the values 0,
 // 1, ...; the page key "SelectedChoice" names the one chosen (0 when empty or not a number; a number that
-// names no button chooses none) and follows the user's choice.
+// names no button chooses none, and Next stays disabled until the user chooses) and follows the user's choice.
 class CInsDlgRadioChoice : public CInsDlgLogo {
   MD_DECLARE_CLASS(CInsDlgRadioChoice)
 public:

@@ -3,6 +3,7 @@
 // chosen, and the user's choice written back to that key, so that it survives Back and Next.
 
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/LockerAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/RadioControl.h"
 #include "gui/core/SkinPreferences.h"
@@ -94,7 +95,8 @@ TEST_F(RadioChoicePageTest, TheSelectedChoiceIsShownAndTheUsersChoiceSurvivesBac
     const char *strSelected;
     INDEX iChosen;
   };
-  // Empty or not a number chooses the first; a number without its button chooses none.
+  // Empty or not a number chooses the first; a number without its button chooses none, and then Next waits
+  // for the user's choice.
   const Case aCases[] = {{"1", 1}, {"2", 2}, {"", 0}, {"many", 0}, {"3", -1}, {"-1", -1}};
   for (const Case &c : aCases) {
     Set("Mode.SelectedChoice", c.strSelected);
@@ -103,6 +105,7 @@ TEST_F(RadioChoicePageTest, TheSelectedChoiceIsShownAndTheUsersChoiceSurvivesBac
     EXPECT_EQ(Chosen(prc), c.iChosen) << c.strSelected;
     // Showing the key's choice writes nothing back.
     EXPECT_EQ(Get("Mode.SelectedChoice"), c.strSelected);
+    EXPECT_EQ(guiIsNodeEnabled(prc->dlg_pibcNext->GetNode()), c.iChosen >= 0) << c.strSelected;
   }
 
   Set("Mode.SelectedChoice", "1");
@@ -131,4 +134,19 @@ TEST_F(RadioChoicePageTest, TheSelectedChoiceIsShownAndTheUsersChoiceSurvivesBac
   prc = Page();
   ASSERT_NE(prc, nullptr);
   EXPECT_EQ(Chosen(prc), 2);
+}
+
+// A choice that names no button leaves Next disabled, so the page never passes that number on; the user's
+// choice writes its number and lets Next go.
+TEST_F(RadioChoicePageTest, NextWaitsForAChoiceWhenTheKeyNamesNoButton) {
+  SetChoices({"Full", "Compact", "Custom"});
+  Set("Mode.SelectedChoice", "7");
+  CInsDlgRadioChoice *prc = Page();
+  ASSERT_NE(prc, nullptr);
+  EXPECT_EQ(Chosen(prc), -1);
+  EXPECT_FALSE(guiIsNodeEnabled(prc->dlg_pibcNext->GetNode()));
+  Button(prc, 1)->OnAccelerate();
+  Settle();
+  EXPECT_EQ(Get("Mode.SelectedChoice"), "1");
+  EXPECT_TRUE(guiIsNodeEnabled(prc->dlg_pibcNext->GetNode()));
 }
