@@ -5,6 +5,7 @@
 #include "installer/tests/InstallActionsFixture.h"
 
 #include "core/io/FileSystem.h"
+#include "core/platform/FaultHook.h"
 #include "core/platform/Registry.h"
 #include "core/meta/Globals.h"
 #include "core/resources/ObjectFiles.h"
@@ -592,4 +593,66 @@ TEST_F(ActionKindsTest, TheMediaListReaderIsCallableFromScripts) {
   ASSERT_NE(pdtf, nullptr);
   EXPECT_EQ(pdtf->df_ctArguments, 4);
   EXPECT_NE(pmg->mg_pAddress, nullptr);
+}
+
+TEST_F(ActionKindsTest, WithoutAKeepFolderAnEarlierLogOutlivesAFailureAndARollback) {
+  // No destination folder: no keep folder, so no copy of the earlier log can be kept.
+  it_inst.SetVariable("DestinationFolder", "");
+
+  // A later action fails and the run rolls back: the earlier log is still there, with its text first.
+  WritePrefix("Dest/Installation.log", "earlier log\n");
+  CInstallActionStoreLogFile *pial = memNew<CInstallActionStoreLogFile>();
+  pial->SetFile("$C:/Dest/Installation.log");
+  CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
+  piac->ia_strSrcFile = "$C:/Source/Missing.txt";
+  piac->ia_strDstFile = "$C:/Dest/Missing.txt";
+  it_inst.SetInstallationData(nullptr);
+  Record().AddPendingAction(pial);
+  Record().AddPendingAction(piac);
+  EXPECT_EQ(insRunInstallation(Record(), ak_host, FALSE, FALSE), IRR_ROLLEDBACK);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  ASSERT_TRUE(std::filesystem::exists(Host("Dest/Installation.log")));
+  EXPECT_EQ(it_fs.Folder().Read("Dest/Installation.log").substr(0, 12), "earlier log\n");
+
+  // The header cannot be written: the earlier log is not deleted.
+  ak_host.trh_astrErrors.clear();
+  CInstallActionStoreLogFile *pial2 = memNew<CInstallActionStoreLogFile>();
+  pial2->SetFile("$C:/Dest/Installation.log");
+  sysSetFaultRules("write:1:diskfull:*/Dest/Installation.log");
+  EXPECT_EQ(RunAlone(pial2), IRR_ROLLEDBACK);
+  sysSetFaultRules(nullptr);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  EXPECT_EQ(ak_host.trh_astrErrors.size(), 1u);
+  ASSERT_TRUE(std::filesystem::exists(Host("Dest/Installation.log")));
+  EXPECT_EQ(it_fs.Folder().Read("Dest/Installation.log").substr(0, 12), "earlier log\n");
+}
+
+// When the string is gone again but the key or the registry file that the write made cannot be removed, the
+// message names the key or the file, not the string that was dealt with.
+TEST_F(ActionKindsTest, AFailedRegistryUndoNamesTheKeyOrTheFileLeftOver) {
+  struct Case {
+    const char *strWhat;
+    const char *strRule;
+    const char *strMessage;
+  };
+  const Case cases[] = {
+      // The value's delete is the first rewrite of the file, the key's the second.
+      {"the key", "rename:2:io:*/HKEY_LOCAL_MACHINE.reg",
+       "Cannot delete registry key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\".\n"},
+      {"the file", "delete:1:io:*/HKEY_LOCAL_MACHINE.reg",
+       "Cannot delete the registry file of \"HKEY_LOCAL_MACHINE\".\n"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    std::filesystem::remove(Host("HKEY_LOCAL_MACHINE.reg"));
+    CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
+    piar->SetKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Dir", "new");
+    ASSERT_EQ(RunAlone(piar), IRR_INSTALLED);
+    ASSERT_TRUE(std::filesystem::exists(Host("HKEY_LOCAL_MACHINE.reg")));
+    sysSetFaultRules(c.strRule);
+    EXPECT_EQ(tstMessageOf([&] { piar->Undo(); }), c.strMessage);
+    sysSetFaultRules(nullptr);
+    CString str;
+    EXPECT_FALSE(regReadString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Dir", str)) << "the string itself is gone";
+  }
 }

@@ -36,6 +36,7 @@ public:
   INDEX pja_ctFailures = 0;
   BOOL pja_bCancelPage = FALSE;
   FLOAT pja_fWeight = 1.0f;
+  BOOL pja_bUndoFails = FALSE;
 
   CString GetProgressCaption() override { return "Doing " + pja_strName; }
   FLOAT GetApproximatedLength() override { return pja_fWeight; }
@@ -49,7 +50,10 @@ public:
     ReportProgress(0.5f);
     ReportProgress(1.0f);
   }
-  void Undo() override { g_astrPageJournal.push_back(std::string("undo ") + pja_strName.ConstData()); }
+  void Undo() override {
+    g_astrPageJournal.push_back(std::string("undo ") + pja_strName.ConstData());
+    if (pja_bUndoFails) errThrowF("%1 cannot be undone", pja_strName);
+  }
 };
 
 MD_MODULE("InstallerTests");
@@ -353,6 +357,31 @@ TEST_F(InstallingPageTest, AnUninstallationUndoesTheRecordAndAFinishingPageEndsT
     EXPECT_STREQ(pdi->dlg_strCaption.ConstData(), "Rolling back changes...");
     EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File("Dest"))) << "no action list is built";
   }
+}
+
+// An uninstallation set up as an unattended one (its page first, finishing the wizard) never waits for an
+// answer: an undo that fails is logged, the others still run, and the program ends with a failure.
+TEST_F(InstallingPageTest, AnUnattendedUninstallationWithAFailedUndoAsksNothingAndFails) {
+  Set("UninstallMode.FirstDialog", "DlgInstalling");
+  Set("DlgInstalling.Uninstalling", "1");
+  Set("DlgInstalling.NextAsFinish", "FINISH");
+  g_astrPageJournal.clear();
+  g_questions = Questions();
+  ipt_inst.SetInstallationData(nullptr);
+  CPageJournalAction *pjaB = Action("B");
+  pjaB->pja_bUndoFails = TRUE;
+  Record().id_ciaInstalledActions.Add(Action("A"));
+  Record().id_ciaInstalledActions.Add(pjaB);
+  Record().id_ciaInstalledActions.Add(Action("C"));
+  CLogWatch lw;
+  CInsDlgInstalling *pdi = RunInstalling();
+  ASSERT_NE(pdi, nullptr);
+  EXPECT_TRUE(g_questions.q_astrTexts.empty());
+  EXPECT_EQ(g_astrPageJournal, (std::vector<std::string>{"undo C", "undo B", "undo A"}));
+  EXPECT_EQ(lw.Count(CMT_ERROR, "B cannot be undone"), 1);
+  EXPECT_EQ(pdi->dlg_iResult, IDR_FAILED);
+  EXPECT_STREQ(pdi->dlg_strCaption.ConstData(), "Some of the installed items could not be removed.");
+  EXPECT_EQ(insExitStatusFor(pdi->dlg_iResult, Record().id_istStatus), 1);
 }
 
 TEST_F(InstallingPageTest, ARefusedMediaListFailsTheInstallationBeforeAnyAction) {
