@@ -9,6 +9,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/controls/ChoiceBox.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/GuiPreferences.h"
@@ -178,32 +179,13 @@ INDEX CBitFieldControl::HandleMessage(IDENT idMessage) {
 }
 
 BOOL CBitFieldControl::OnPaint(CDrawPort *pdp) {
-  ICaptionAugment *pica = ICaptionAugment::Find(this);
-  if (pica != nullptr) pica->PaintCaption(pdp, !IsEnabled());
-  guiDrawIcon(pdp, pdp->GetWidth() - 4 - 8, (pdp->GetHeight() - 8) / 2, IDENT("Icon.Direction.Down_Enabled"));
+  guiPaintChoiceBox(this, pdp);
   return TRUE;
 }
 
 void CBitFieldControl::ApplyStyle(IDENT idStyle) {
   bfc_bStyled = TRUE;
-  if (idStyle == IDENT("Control.BitField")) {
-    IBorderDecorator::Attach(guiGetNodeInterface(this), IDENT("Thin3DBorder"), FALSE, IDENT());
-  }
-  IActivationAugment *piaa = IActivationAugment::Attach(this);
-  if (piaa != nullptr) {
-    CActivationAugment *paa = static_cast<CActivationAugment *>(IGuiObject::GetObject(piaa));
-    if (paa->FindMembership(IDENT("ActivationGroup.FocusedControl")) == nullptr) {
-      piaa->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
-    }
-  }
-  ICaptionAugment *pica = ICaptionAugment::Find(this);
-  if (pica == nullptr) pica = ICaptionAugment::Attach(this, "BitField");
-  if (pica != nullptr) {
-    pica->SetMargin(Box2l{2, 0, 9, 0});
-    pica->SetTextFlag8(TRUE);
-    pica->SetTextFlags64And128(TRUE, FALSE);
-  }
-  if (guiFindSelectionAugment(this) == nullptr) guiAttachSelectionAugment(this);
+  guiStyleChoiceBox(this, idStyle == IDENT("Control.BitField"), "BitField");
 }
 
 CBitFieldControl *guiGetBitFieldControl(IGuiObject *pgoi) {

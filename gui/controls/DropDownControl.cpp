@@ -9,6 +9,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/controls/ChoiceBox.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/DataSource.h"
 #include "gui/core/Decorators.h"
@@ -203,32 +204,13 @@ INDEX CDropDownControl::HandleMessage(IDENT idMessage) {
 }
 
 BOOL CDropDownControl::OnPaint(CDrawPort *pdp) {
-  ICaptionAugment *pica = ICaptionAugment::Find(this);
-  if (pica != nullptr) pica->PaintCaption(pdp, !IsEnabled());
-  // The arrow: right-aligned, vertically centred, 4 pixels in from the right edge.
-  guiDrawIcon(pdp, pdp->GetWidth() - 4 - 8, (pdp->GetHeight() - 8) / 2, IDENT("Icon.Direction.Down_Enabled"));
+  guiPaintChoiceBox(this, pdp);
   return TRUE;
 }
 
 void CDropDownControl::ApplyStyle(IDENT idStyle) {
   ddc_bStyled = TRUE;
-  IGuiNode *pin = guiGetNodeInterface(this);
-  if (idStyle == IDENT("Control.DropDown")) IBorderDecorator::Attach(pin, IDENT("Thin3DBorder"), FALSE, IDENT());
-  IActivationAugment *piaa = IActivationAugment::Attach(this);
-  if (piaa != nullptr) {
-    CActivationAugment *paa = static_cast<CActivationAugment *>(IGuiObject::GetObject(piaa));
-    if (paa->FindMembership(IDENT("ActivationGroup.FocusedControl")) == nullptr) {
-      piaa->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
-    }
-  }
-  ICaptionAugment *pica = ICaptionAugment::Find(this);
-  if (pica == nullptr) pica = ICaptionAugment::Attach(this, "DropDown");
-  if (pica != nullptr) {
-    pica->SetMargin(Box2l{2, 0, 9, 0});
-    pica->SetTextFlag8(TRUE);
-    pica->SetTextFlags64And128(TRUE, FALSE);
-  }
-  if (guiFindSelectionAugment(this) == nullptr) guiAttachSelectionAugment(this);
+  guiStyleChoiceBox(this, idStyle == IDENT("Control.DropDown"), "DropDown");
 }
 
 CDropDownControl *guiGetDropDownControl(IGuiObject *pgoi) {
