@@ -7,6 +7,7 @@
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
+#include "sample/tests/SampleEnvironment.h"
 #include "sample/tests/SampleTree.h"
 
 #include <gtest/gtest.h>
@@ -77,14 +78,7 @@ protected:
     return WIFEXITED(ar.iStatus) ? WEXITSTATUS(ar.iStatus) : -1;
   }
 
-  CScopedVariable sdp_user{"USERNAME", "tester"};
-  CScopedVariable sdp_language{"LANG", "en_US.UTF-8"};
-  CScopedVariable sdp_all{"LC_ALL", nullptr};
-  CScopedVariable sdp_messages{"LC_MESSAGES", nullptr};
-  CScopedVariable sdp_video{"TELMORA_VIDEO", "offscreen"};
-  CScopedVariable sdp_display{"DISPLAY", nullptr};
-  CScopedVariable sdp_temp{"TEMP", nullptr};
-  CScopedVariable sdp_files{"ProgramFiles", nullptr};
+  CSampleRunEnvironment sdp_env;
   CScopedVariable sdp_faults{"TELMORA_FAULTS", nullptr};
   CTempDir sdp_td;
   CTempDir sdp_tdPrefix{true};

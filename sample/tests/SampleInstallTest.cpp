@@ -7,6 +7,7 @@
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
+#include "sample/tests/SampleEnvironment.h"
 #include "sample/tests/SampleTree.h"
 
 #include <gtest/gtest.h>
@@ -130,14 +131,7 @@ protected:
   }
 
   static CTempDir *s_ptdPackage;
-  CScopedVariable sit_user{"USERNAME", "tester"};
-  CScopedVariable sit_language{"LANG", "en_US.UTF-8"};
-  CScopedVariable sit_all{"LC_ALL", nullptr};
-  CScopedVariable sit_messages{"LC_MESSAGES", nullptr};
-  CScopedVariable sit_video{"TELMORA_VIDEO", "offscreen"};
-  CScopedVariable sit_display{"DISPLAY", nullptr};
-  CScopedVariable sit_temp{"TEMP", nullptr};
-  CScopedVariable sit_files{"ProgramFiles", nullptr};
+  CSampleRunEnvironment sit_env;
   CTempDir sit_tdPrefix{true};
 };
 

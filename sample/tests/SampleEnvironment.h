@@ -1,0 +1,16 @@
+#pragma once
+// What the sample's programs see of the host while a test runs them: a fixed user and English messages, an
+// offscreen window, and no folders of the host's own that could steer where they write.
+
+#include "core/platform/tests/ScopedVariable.h"
+
+struct CSampleRunEnvironment {
+  CScopedVariable sre_user{"USERNAME", "tester"};
+  CScopedVariable sre_language{"LANG", "en_US.UTF-8"};
+  CScopedVariable sre_all{"LC_ALL", nullptr};
+  CScopedVariable sre_messages{"LC_MESSAGES", nullptr};
+  CScopedVariable sre_video{"TELMORA_VIDEO", "offscreen"};
+  CScopedVariable sre_display{"DISPLAY", nullptr};
+  CScopedVariable sre_temp{"TEMP", nullptr};
+  CScopedVariable sre_files{"ProgramFiles", nullptr};
+};
