@@ -4,6 +4,7 @@
 #include "core/io/FileSystem.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
+#include "core/platform/InputScript.h"
 #include "core/platform/MessagePump.h"
 #include "core/platform/OffscreenBackend.h"
 #include "core/platform/SystemWindow.h"
@@ -149,6 +150,16 @@ void CGuiTestFixture::InjectMouseButton(PIX x, PIX y, INDEX iButton, BOOL bDown)
 
 INDEX CGuiTestFixture::PumpMessages() {
   return sysProcessMessages();
+}
+
+void CGuiTestFixture::RunInputScript(const std::string &strHostPath) {
+  sysStartInputScript(CString(strHostPath.c_str()));
+  for (INDEX i = 0; i < 100 && sysIsInputScriptRunning(); i++) {
+    PumpMessages();
+    sysWaitForEvents(TRUE);
+  }
+  PumpMessages();
+  EXPECT_FALSE(sysIsInputScriptRunning());
 }
 
 BOOL CGuiTestFixture::StepUntilIdle() {

@@ -76,6 +76,9 @@ protected:
   void InjectMouseButton(PIX x, PIX y, INDEX iButton, BOOL bDown);
   // One pass of the message pump (sysProcessMessages): 0 when the quit message was taken.
   INDEX PumpMessages();
+  // Plays an input script (a host file) through the message pump until it has run out, within a bounded
+  // number of waits for the window's events, and expects it to have finished.
+  void RunInputScript(const std::string &strHostPath);
   // Steps the GUI (without waiting) until no layout work, scheduled action or message is left; FALSE when it
   // did not settle within a bounded number of steps.
   BOOL StepUntilIdle();

@@ -4,7 +4,6 @@
 #include "core/base/Memory.h"
 #include "core/meta/ObjectClipboard.h"
 #include "core/meta/Registration.h"
-#include "core/platform/InputScript.h"
 #include "core/platform/MessagePump.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
@@ -207,13 +206,7 @@ TEST_F(EditControlTest, AnInputScriptsTextLineIsTypedIntoTheFocusedBox) {
     guiSetFocusedControl(pec);
     StepUntilIdle();
     const std::string strScript = gtf_tdPrefix.Write("Temp/edit.script", std::string(c.strLine) + "\nkey Enter\n");
-    sysStartInputScript(CString(strScript.c_str()));
-    for (INDEX i = 0; i < 100 && sysIsInputScriptRunning(); i++) {
-      PumpMessages();
-      sysWaitForEvents(TRUE);
-    }
-    PumpMessages();
-    EXPECT_FALSE(sysIsInputScriptRunning());
+    RunInputScript(strScript);
     EXPECT_EQ(Text(pec), c.strStored);
     EXPECT_EQ(std::string(ect_et.et_strPath.ConstData()), c.strStored);
     EXPECT_EQ(pec->ec_aiConsumedKeys.Count(), 0) << "nothing is left held down";

@@ -1,7 +1,6 @@
 // A page of choices in a captioned main window, clicked through by an input script at the points where the
 // window shows its controls, as the installer's pages are.
 #include "core/meta/Registration.h"
-#include "core/platform/InputScript.h"
 #include "core/platform/MessagePump.h"
 #include "gui/augments/WindowAugment.h"
 #include "gui/controls/BaseControl.h"
@@ -115,13 +114,7 @@ protected:
     return pirb == nullptr ? nullptr : pirb->GetNode();
   }
   void RunScript(const std::string &strScript) {
-    sysStartInputScript(CString(gtf_tdPrefix.Write("Temp/page.script", strScript).c_str()));
-    for (INDEX i = 0; i < 100 && sysIsInputScriptRunning(); i++) {
-      PumpMessages();
-      sysWaitForEvents(TRUE);
-    }
-    PumpMessages();
-    EXPECT_FALSE(sysIsInputScriptRunning());
+    RunInputScript(gtf_tdPrefix.Write("Temp/page.script", strScript));
   }
 
   CMousePageSource wpm_mps;

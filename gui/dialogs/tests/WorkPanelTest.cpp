@@ -1,4 +1,3 @@
-#include "core/platform/InputScript.h"
 #include "core/platform/MessagePump.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
@@ -235,13 +234,7 @@ TEST_F(WorkPanelTest, AScriptClicksATextBoxInACaptionedMainWindowAndTypesIntoIt)
   // Client coordinates: the second box spans (20, 80) to (220, 100); the caption above them is not counted.
   const std::string strScript =
       gtf_tdPrefix.Write("Temp/type.script", "click 100 90\ntext /srv/Telmora \xD0\xB6\nkey Enter\n");
-  sysStartInputScript(CString(strScript.c_str()));
-  for (INDEX i = 0; i < 100 && sysIsInputScriptRunning(); i++) {
-    PumpMessages();
-    sysWaitForEvents(TRUE);
-  }
-  PumpMessages();
-  EXPECT_FALSE(sysIsInputScriptRunning());
+  RunInputScript(strScript);
   EXPECT_EQ(guiGetFocusedControl(), apec[1]);
   EXPECT_EQ(std::string(apec[1]->GetText().ConstData()), "/srv/Telmora \xD0\xB6");
   EXPECT_EQ(std::string(apec[0]->GetText().ConstData()), "");
