@@ -253,7 +253,9 @@ TEST_F(InstallingPageTest, TheErrorBoxRetriesIgnoresAndAborts) {
       EXPECT_EQ(static_cast<CPageJournalAction *>(Record().id_ciaPendingActions[3])->pja_strName, CString("B"));
       EXPECT_EQ(static_cast<CPageJournalAction *>(Record().id_ciaPendingActions[4])->pja_strName, CString("A"));
       CBaseControl *pbcCancel = guiGetControl(pdi->dlg_pibcCancel);
-      if (pbcCancel != nullptr) EXPECT_FALSE(guiIsNodeEnabled(pbcCancel)) << "no cancel while rolling back";
+      if (pbcCancel != nullptr) {
+        EXPECT_FALSE(guiIsNodeEnabled(pbcCancel)) << "no cancel while rolling back";
+      }
     }
   }
 }
