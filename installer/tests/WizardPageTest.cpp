@@ -310,7 +310,9 @@ TEST_F(WizardTest, ColoursAreIdentifiersOrRegisteredHexadecimalValues) {
     ASSERT_NE(pw, nullptr);
     const std::string strIdent = c.colRegistered != 0 ? strPage + ".Back" : c.strIdent;
     EXPECT_EQ(std::string(pw->GetColor("Back").ConstData()), strIdent) << c.strValue;
-    if (c.colRegistered != 0) EXPECT_EQ(guiGetColor(IDENT(strIdent.c_str())), c.colRegistered) << c.strValue;
+    if (c.colRegistered != 0) {
+      EXPECT_EQ(guiGetColor(IDENT(strIdent.c_str())), c.colRegistered) << c.strValue;
+    }
   }
   // Set nowhere: no colour.
   CInsDlgWizard *pw = Wizard("P0");
@@ -358,7 +360,9 @@ TEST_F(WizardTest, TheButtonsFollowThePageKeys) {
     EXPECT_EQ(StateOf(pw->dlg_pibcCancel).bs_strCaption, "Cancel") << c.strWhat;
     EXPECT_EQ(StateOf(pw->dlg_pibcCancel).bs_bEnabled, c.bCancel) << c.strWhat;
     // An enabled Next takes the focus.
-    if (c.bNext) EXPECT_EQ(guiGetFocusedControl(), pw->dlg_pibcNext->GetNode()) << c.strWhat;
+    if (c.bNext) {
+      EXPECT_EQ(guiGetFocusedControl(), pw->dlg_pibcNext->GetNode()) << c.strWhat;
+    }
   }
 }
 

@@ -138,7 +138,9 @@ protected:
       }
     }
     // A comparison of two untouched targets would prove nothing.
-    if (bSomethingDrawn) EXPECT_GT(ctChanged, 0) << strCase;
+    if (bSomethingDrawn) {
+      EXPECT_GT(ctChanged, 0) << strCase;
+    }
   }
 };
 

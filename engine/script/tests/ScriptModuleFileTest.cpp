@@ -187,8 +187,12 @@ TEST_F(ScriptModuleFileTest, TheSwitchesDecideBetweenReadingAndCompiling) {
     EXPECT_EQ(bRead, c.iResult == READ) << c.strTitle;
     EXPECT_TRUE(psmf->smf_pscmModule->scm_bCompiled || bRead) << c.strTitle;
     EXPECT_EQ(psmf->smf_pscmModule->scm_astrSources.Count(), 1) << c.strTitle;
-    if (*c.strReason != 0) EXPECT_TRUE(lw.Has(CMT_LOG, c.strReason)) << c.strTitle;
-    if (c.bForce && c.bAllow) EXPECT_EQ(lw.CountContaining("Compiling script module because"), 0) << c.strTitle;
+    if (*c.strReason != 0) {
+      EXPECT_TRUE(lw.Has(CMT_LOG, c.strReason)) << c.strTitle;
+    }
+    if (c.bForce && c.bAllow) {
+      EXPECT_EQ(lw.CountContaining("Compiling script module because"), 0) << c.strTitle;
+    }
     memDeleteObject(psmf);
   }
 }

@@ -95,8 +95,12 @@ TEST_F(IconAugment, IconsArePlacedByAlignmentAndOffset) {
       EXPECT_EQ(Pixel(x + 3, y + 3), BLUE);
       EXPECT_EQ(Pixel(x + 4, y), PAPER);
       EXPECT_EQ(Pixel(x, y + 4), PAPER);
-      if (x > cs.boxPort.x0) EXPECT_EQ(Pixel(x - 1, y), PAPER);
-      if (y > cs.boxPort.y0) EXPECT_EQ(Pixel(x, y - 1), PAPER);
+      if (x > cs.boxPort.x0) {
+        EXPECT_EQ(Pixel(x - 1, y), PAPER);
+      }
+      if (y > cs.boxPort.y0) {
+        EXPECT_EQ(Pixel(x, y - 1), PAPER);
+      }
     } else {
       // The sheet's texel columns 1 to 3 are red and 4 blue: at x = -1 port column 3 shows texel column 4.
       EXPECT_EQ(Pixel(cs.boxPort.x0, y), RED);

@@ -582,7 +582,9 @@ TEST_F(CEngineGuiTest, ExternalLinkIsOneArgument) {
     if (c.bOpened) {
       // An address goes out as it is; a document path may first become its host path.
       ASSERT_EQ(Opened().size(), 1u) << c.strLink;
-      if (std::string(c.strLink).rfind("http://", 0) == 0) EXPECT_EQ(Opened()[0], c.strLink);
+      if (std::string(c.strLink).rfind("http://", 0) == 0) {
+        EXPECT_EQ(Opened()[0], c.strLink);
+      }
     } else {
       EXPECT_TRUE(Opened().empty()) << c.strLink;
     }

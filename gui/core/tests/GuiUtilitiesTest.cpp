@@ -49,11 +49,15 @@ TEST_F(GuiUtilitiesTest, KeyCodesReadAsModifiersAndTheKeyName) {
     CString strKey = "untouched", strModifiers = "old";
     guiGetKeyCodeText(c.ulKeyCode, strKey, strModifiers, FALSE);
     EXPECT_STREQ(strModifiers.ConstData(), c.strLongModifiers) << std::hex << c.ulKeyCode;
-    if (c.strShortcut == nullptr) EXPECT_STREQ(strKey.ConstData(), "untouched");
+    if (c.strShortcut == nullptr) {
+      EXPECT_STREQ(strKey.ConstData(), "untouched");
+    }
     strModifiers = "old";
     guiGetKeyCodeText(c.ulKeyCode, strKey, strModifiers, TRUE);
     EXPECT_STREQ(strModifiers.ConstData(), c.strShortModifiers) << std::hex << c.ulKeyCode;
-    if (c.strShortcut != nullptr) EXPECT_STREQ(guiGetShortcutText(c.ulKeyCode).ConstData(), c.strShortcut);
+    if (c.strShortcut != nullptr) {
+      EXPECT_STREQ(guiGetShortcutText(c.ulKeyCode).ConstData(), c.strShortcut);
+    }
   }
 }
 

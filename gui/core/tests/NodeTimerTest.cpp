@@ -85,7 +85,9 @@ TEST_F(NodeTimer, RefusalsChangeNothing) {
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strName);
     CCodeGuardWatch cgw;
-    if (c.strStart != nullptr) EXPECT_FALSE(guiStartNodeTimer(c.pgn, 0.5f, IDENT(c.strStart)));
+    if (c.strStart != nullptr) {
+      EXPECT_FALSE(guiStartNodeTimer(c.pgn, 0.5f, IDENT(c.strStart)));
+    }
     if (c.strStop != nullptr) guiStopNodeTimer(c.pgn, IDENT(c.strStop));
     EXPECT_EQ(cgw.Count(), 1);
     EXPECT_EQ(guiCountTimers(), ctRunning);

@@ -179,7 +179,6 @@ TEST_F(TitleBar, AnActiveFloatingStripIsAGradientWithTheCaptionAndADockedBarHasR
   SaveImage("TitleBarGrip");
   struct Probe {
     SLONG x, y;
-    BOOL bRidge;
   };
   const Probe aprobe[] = {{2, 2}, {2, 4}, {4, 3}, {76, 4}, {3, 3}, {2, 1}, {2, 5}, {78, 3}};
   for (const Probe &p : aprobe) {
