@@ -5,12 +5,10 @@
 #include "engine/gfx/DrawPort.h"
 #include "gui/core/GuiBorders.h"
 
-#include <utility>
 
 namespace {
 
 enum EPattern {
-  PAT_NONE,
   PAT_FRAME,       // frame A: top, left, bottom, right
   PAT_BEVEL,       // bevel B: outer top-left, inner top-left, outer bottom-right, inner bottom-right
   PAT_PANEL,       // bevel C: its colours are its own
@@ -24,37 +22,8 @@ enum EPattern {
 struct CPainterRow {
   const char *pr_strName;
   SLONG pr_aslWidths[4]; // left, top, right, bottom
-  EPattern pr_ePattern;
-  COLOR pr_acol[4];
+  FBorderPainter pr_pfPainter;
 };
-
-// The style's named borders, in the order they are registered.
-constexpr CPainterRow g_aprPainters[] = {
-    {"NoBorder", {0, 0, 0, 0}, PAT_NONE, {0, 0, 0, 0}},
-    {"ThinBorder", {1, 1, 1, 1}, PAT_FRAME, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000}},
-    {"ThinBrightBorder", {1, 1, 1, 1}, PAT_FRAME, {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080}},
-    {"PanelBorder", {3, 3, 3, 3}, PAT_PANEL, {0, 0, 0, 0}},
-    {"StatusBarBorder", {0, 1, 0, 0}, PAT_STATUS_BAR, {0xFFFFFFFF, 0, 0, 0}},
-    {"TabBarBorder", {0, 2, 0, 0}, PAT_TAB_BAR, {0xFFD4D0C8, 0, 0, 0}},
-    // The right edge is black without alpha: it replaces the pixels where blending is off.
-    {"TabItemActiveBorder", {1, 0, 1, 1}, PAT_TAB_ACTIVE, {0xFFFFFFFF, 0xFF000000, 0x00000000, 0}},
-    {"TabItemInactiveBorder", {0, 1, 0, 0}, PAT_TAB_INACTIVE, {0xFF000000, 0, 0, 0}},
-    {"Thin3DBorder", {1, 1, 1, 1}, PAT_FRAME, {0xFF808080, 0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF}},
-    {"3DInBorder", {2, 2, 2, 2}, PAT_BEVEL, {0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFFD4D0C8}},
-    {"3DInLightBorder", {2, 2, 2, 2}, PAT_BEVEL, {0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFFD4D0C8}},
-    {"3DOutBorder", {2, 2, 2, 2}, PAT_BEVEL, {0xFFFFFFFF, 0xFFD4D0C8, 0xFF000000, 0xFF808080}},
-    {"Scroll3DOutBorder", {2, 2, 2, 2}, PAT_BEVEL, {0xFFD4D0C8, 0xFFFFFFFF, 0xFF000000, 0xFF808080}},
-    {"Edge2Border", {2, 2, 2, 2}, PAT_BEVEL, {0xFFDFDFDF, 0xFF5F5F5F, 0xFFDFDFDF, 0xFF5F5F5F}},
-    {"MenuBorder", {2, 2, 2, 2}, PAT_BEVEL, {0xFFD4D0C8, 0xFFFFFFFF, 0xFF404040, 0xFF808080}},
-    {"Border.Flat_Upper", {1, 1, 1, 1}, PAT_FRAME, {0xFFEAE8E4, 0xFFEAE8E4, 0xFF404040, 0xFF404040}},
-    {"Border.Flat_Lower", {1, 1, 1, 1}, PAT_FRAME, {0xFF404040, 0xFF404040, 0xFFD4D0C8, 0xFFD4D0C8}},
-    {"TestBorder", {3, 3, 3, 3}, PAT_BAND, {0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFF00}},
-    {"Border.FocusIndicator", {3, 3, 3, 3}, PAT_BAND, {0xFFE32727, 0xFFE32727, 0xFFE32727, 0xFFE32727}},
-    {"Border.HoverIndicator", {3, 3, 3, 3}, PAT_BAND, {0xFF29B7EB, 0xFF29B7EB, 0xFF29B7EB, 0xFF29B7EB}},
-    {"LightBorderOut2", {2, 2, 2, 2}, PAT_BEVEL, {0xFF404040, 0xFFFFFFFF, 0xFF404040, 0xFF808080}},
-    {"LightBorderIn2", {2, 2, 2, 2}, PAT_BEVEL, {0xFF404040, 0xFF808080, 0xFF404040, 0xFFD4D0C8}},
-};
-constexpr size_t PAINTER_COUNT = sizeof(g_aprPainters) / sizeof(g_aprPainters[0]);
 
 void Line(FLOAT fX0, FLOAT fY0, FLOAT fX1, FLOAT fY1, COLOR col) { guiDrawBorderLine(fX0, fY0, fX1, fY1, col); }
 
@@ -104,12 +73,12 @@ void PaintBand(FLOAT fW, FLOAT fH, const COLOR acol[4]) {
   for (INDEX k = 0; k < 3; k++) Line(fW - FLOAT(k) - 0.5f, 0.5f, fW - FLOAT(k) - 0.5f, fH + 0.5f, acol[3]);
 }
 
-void PaintRow(const CPainterRow &pr, CDrawPort *pdp) {
-  if (pdp == nullptr || pr.pr_ePattern == PAT_NONE) return;
+INDEX PaintPattern(CDrawPort *pdp, EPattern ePattern, COLOR col0, COLOR col1, COLOR col2, COLOR col3) {
+  if (pdp == nullptr) return 0;
+  const COLOR acol[4] = {col0, col1, col2, col3};
   gfuBeginDrawPort(pdp, TRUE);
   const FLOAT fW = FLOAT(pdp->GetWidth()), fH = FLOAT(pdp->GetHeight());
-  const COLOR *acol = pr.pr_acol;
-  switch (pr.pr_ePattern) {
+  switch (ePattern) {
   case PAT_FRAME: PaintFrame(fW, fH, acol); break;
   case PAT_BEVEL: PaintBevel(fW, fH, acol); break;
   case PAT_PANEL: PaintPanel(fW, fH); break;
@@ -125,22 +94,39 @@ void PaintRow(const CPainterRow &pr, CDrawPort *pdp) {
     Line(1.5f, fH - 0.5f, fW - 0.5f, fH - 0.5f, acol[1]);
     Line(fW - 0.5f, 0.5f, fW - 0.5f, fH + 0.5f, acol[2]);
     break;
-  case PAT_NONE: break;
   }
   gfuPopDrawPort();
-}
-
-// A painter gets only the draw port, so each row has a function of its own.
-template <size_t iRow> INDEX PainterOf(CDrawPort *pdp, SLONG *) {
-  PaintRow(g_aprPainters[iRow], pdp);
   return 0;
 }
 
-template <size_t... aiRows> void RegisterRows(std::index_sequence<aiRows...>) {
-  (guiRegisterBorderStyle(IDENT(g_aprPainters[aiRows].pr_strName), g_aprPainters[aiRows].pr_aslWidths,
-                          &PainterOf<aiRows>),
-   ...);
-}
+// "NoBorder" has a painter, one that paints nothing, so that painting it is not taken for a missing one.
+INDEX PaintNothing(CDrawPort *, SLONG *) { return 0; }
+
+// The style's named borders, in the order they are registered.
+const CPainterRow g_aprPainters[] = {
+    {"NoBorder", {0, 0, 0, 0}, &PaintNothing},
+    {"ThinBorder", {1, 1, 1, 1}, &guiPaintThinBorder},
+    {"ThinBrightBorder", {1, 1, 1, 1}, &guiPaintThinBrightBorder},
+    {"PanelBorder", {3, 3, 3, 3}, &guiPaintPanelBorder},
+    {"StatusBarBorder", {0, 1, 0, 0}, &guiPaintStatusBarBorder},
+    {"TabBarBorder", {0, 2, 0, 0}, &guiPaintTabBarBorder},
+    {"TabItemActiveBorder", {1, 0, 1, 1}, &guiPaintTabItemActiveBorder},
+    {"TabItemInactiveBorder", {0, 1, 0, 0}, &guiPaintTabItemInactiveBorder},
+    {"Thin3DBorder", {1, 1, 1, 1}, &guiPaintThin3DBorder},
+    {"3DInBorder", {2, 2, 2, 2}, &guiPaint3DInBorder},
+    {"3DInLightBorder", {2, 2, 2, 2}, &guiPaint3DInBorder},
+    {"3DOutBorder", {2, 2, 2, 2}, &guiPaint3DOutBorder},
+    {"Scroll3DOutBorder", {2, 2, 2, 2}, &guiPaintScroll3DOutBorder},
+    {"Edge2Border", {2, 2, 2, 2}, &guiPaintEdgeBorder},
+    {"MenuBorder", {2, 2, 2, 2}, &guiPaintMenuBorder},
+    {"Border.Flat_Upper", {1, 1, 1, 1}, &guiPaintFlatUpperBorder},
+    {"Border.Flat_Lower", {1, 1, 1, 1}, &guiPaintFlatLowerBorder},
+    {"TestBorder", {3, 3, 3, 3}, &guiPaintTestBorder},
+    {"Border.FocusIndicator", {3, 3, 3, 3}, &guiPaintFocusIndicator},
+    {"Border.HoverIndicator", {3, 3, 3, 3}, &guiPaintHoverIndicator},
+    {"LightBorderOut2", {2, 2, 2, 2}, &guiPaintLightBorderOut},
+    {"LightBorderIn2", {2, 2, 2, 2}, &guiPaintLightBorderIn},
+};
 
 } // namespace
 
@@ -159,4 +145,66 @@ void guiDrawBorderLine(FLOAT fX0, FLOAT fY0, FLOAT fX1, FLOAT fY1, COLOR col) {
   gfuDrawLine(Vector3f{fX0, fY0, 0.0f}, Vector3f{fX1, fY1, 0.0f}, col, GFU_LINE_SOLID);
 }
 
-void guiRegisterDefaultBorderPainters() { RegisterRows(std::make_index_sequence<PAINTER_COUNT>()); }
+INDEX guiPaintThinBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_FRAME, 0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000);
+}
+INDEX guiPaintThinBrightBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_FRAME, 0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080);
+}
+INDEX guiPaintPanelBorder(CDrawPort *pdp, SLONG *) { return PaintPattern(pdp, PAT_PANEL, 0, 0, 0, 0); }
+INDEX guiPaintStatusBarBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_STATUS_BAR, 0xFFFFFFFF, 0, 0, 0);
+}
+INDEX guiPaintTabBarBorder(CDrawPort *pdp, SLONG *) { return PaintPattern(pdp, PAT_TAB_BAR, 0xFFD4D0C8, 0, 0, 0); }
+// The right edge is black without alpha: it replaces the pixels where blending is off.
+INDEX guiPaintTabItemActiveBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_TAB_ACTIVE, 0xFFFFFFFF, 0xFF000000, 0x00000000, 0);
+}
+INDEX guiPaintTabItemInactiveBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_TAB_INACTIVE, 0xFF000000, 0, 0, 0);
+}
+INDEX guiPaintThin3DBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_FRAME, 0xFF808080, 0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF);
+}
+INDEX guiPaint3DInBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BEVEL, 0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFFD4D0C8);
+}
+INDEX guiPaint3DOutBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BEVEL, 0xFFFFFFFF, 0xFFD4D0C8, 0xFF000000, 0xFF808080);
+}
+INDEX guiPaintScroll3DOutBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BEVEL, 0xFFD4D0C8, 0xFFFFFFFF, 0xFF000000, 0xFF808080);
+}
+INDEX guiPaintEdgeBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BEVEL, 0xFFDFDFDF, 0xFF5F5F5F, 0xFFDFDFDF, 0xFF5F5F5F);
+}
+INDEX guiPaintMenuBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BEVEL, 0xFFD4D0C8, 0xFFFFFFFF, 0xFF404040, 0xFF808080);
+}
+INDEX guiPaintFlatUpperBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_FRAME, 0xFFEAE8E4, 0xFFEAE8E4, 0xFF404040, 0xFF404040);
+}
+INDEX guiPaintFlatLowerBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_FRAME, 0xFF404040, 0xFF404040, 0xFFD4D0C8, 0xFFD4D0C8);
+}
+INDEX guiPaintTestBorder(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BAND, 0xFF0000FF, 0xFF00FF00, 0xFFFF0000, 0xFFFFFF00);
+}
+INDEX guiPaintFocusIndicator(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BAND, 0xFFE32727, 0xFFE32727, 0xFFE32727, 0xFFE32727);
+}
+INDEX guiPaintHoverIndicator(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BAND, 0xFF29B7EB, 0xFF29B7EB, 0xFF29B7EB, 0xFF29B7EB);
+}
+INDEX guiPaintLightBorderOut(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BEVEL, 0xFF404040, 0xFFFFFFFF, 0xFF404040, 0xFF808080);
+}
+INDEX guiPaintLightBorderIn(CDrawPort *pdp, SLONG *) {
+  return PaintPattern(pdp, PAT_BEVEL, 0xFF404040, 0xFF808080, 0xFF404040, 0xFFD4D0C8);
+}
+
+void guiRegisterDefaultBorderPainters() {
+  for (const CPainterRow &pr : g_aprPainters) {
+    guiRegisterBorderStyle(IDENT(pr.pr_strName), pr.pr_aslWidths, pr.pr_pfPainter);
+  }
+}

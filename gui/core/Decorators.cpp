@@ -219,6 +219,10 @@ ITitleBarDecorator *ITitleBarDecorator::Attach(IGuiNode *piParent, IDENT idIdent
   return pi;
 }
 
+ITitleBarDecorator *ITitleBarDecorator::Find(IGuiNode *piParent, IDENT idIdentifier) {
+  return FindDecorator<ITitleBarDecorator>(piParent, idIdentifier, 0);
+}
+
 CDecoratorHooks &guiGetDecoratorHooks() {
   static CDecoratorHooks s_dh;
   return s_dh;

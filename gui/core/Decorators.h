@@ -90,6 +90,8 @@ public:
   virtual void SetSide(GNodeSide gns) = 0;
   virtual void SetActivationGroup(IDENT idGroup) = 0;
   static ITitleBarDecorator *Attach(IGuiNode *piParent, IDENT idIdentifier);
+  // The parent's child of that identifier when it is a title-bar decorator, else null.
+  static ITitleBarDecorator *Find(IGuiNode *piParent, IDENT idIdentifier);
 };
 
 // What decorators ask of augments that live in the layers above the core: the states of the decorated node's

@@ -6,6 +6,7 @@
 #include "core/base/CodeGuard.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
+#include "gui/core/BorderPainters.h"
 #include "gui/core/DefaultStyle.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/GuiUtilities.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -133,6 +135,57 @@ TEST_F(BorderPaintersTest, EveryNamedBorderTakesItsWidthsAndPaintsItsCornerPixel
     }
     SaveImage(std::string("BorderPaintersTest.") + c.strName);
   }
+}
+
+// The painters by their own names: each is the painter its style registers, and called directly it paints
+// the pixels of its style's row above.
+struct NamedPainter {
+  const char *strStyle;
+  FBorderPainter pfPainter;
+};
+const NamedPainter NAMED_PAINTERS[] = {
+    {"ThinBorder", &guiPaintThinBorder},
+    {"ThinBrightBorder", &guiPaintThinBrightBorder},
+    {"PanelBorder", &guiPaintPanelBorder},
+    {"StatusBarBorder", &guiPaintStatusBarBorder},
+    {"TabBarBorder", &guiPaintTabBarBorder},
+    {"TabItemActiveBorder", &guiPaintTabItemActiveBorder},
+    {"TabItemInactiveBorder", &guiPaintTabItemInactiveBorder},
+    {"Thin3DBorder", &guiPaintThin3DBorder},
+    {"3DInBorder", &guiPaint3DInBorder},
+    {"3DInLightBorder", &guiPaint3DInBorder},
+    {"3DOutBorder", &guiPaint3DOutBorder},
+    {"Scroll3DOutBorder", &guiPaintScroll3DOutBorder},
+    {"Edge2Border", &guiPaintEdgeBorder},
+    {"MenuBorder", &guiPaintMenuBorder},
+    {"Border.Flat_Upper", &guiPaintFlatUpperBorder},
+    {"Border.Flat_Lower", &guiPaintFlatLowerBorder},
+    {"TestBorder", &guiPaintTestBorder},
+    {"Border.FocusIndicator", &guiPaintFocusIndicator},
+    {"Border.HoverIndicator", &guiPaintHoverIndicator},
+    {"LightBorderOut2", &guiPaintLightBorderOut},
+    {"LightBorderIn2", &guiPaintLightBorderIn},
+};
+
+TEST_F(BorderPaintersTest, EachNamedPainterIsTheOneItsStyleRegistersAndPaintsThatStylesPixels) {
+  StartCanvas(W, H, PAPER);
+  for (const NamedPainter &np : NAMED_PAINTERS) {
+    SCOPED_TRACE(np.strStyle);
+    EXPECT_EQ(guiGetBorderStyle(IDENT(np.strStyle))->bs_pfPainter, np.pfPainter);
+    const Case *pc = nullptr;
+    for (const Case &c : CASES) {
+      if (std::strcmp(c.strName, np.strStyle) == 0) pc = &c;
+    }
+    ASSERT_NE(pc, nullptr);
+    ClearCanvas();
+    SLONG aslScratch[4] = {0, 0, 0, 0};
+    EXPECT_EQ(np.pfPainter(CanvasDrawPort(), aslScratch), 0);
+    for (size_t i = 0; i < PROBES.size(); i++) {
+      EXPECT_EQ(Pixel(PROBES[i].x, PROBES[i].y), pc->acol[i]) << "probe " << i;
+    }
+  }
+  // "NoBorder" keeps a painter of its own that paints nothing, so painting it is no missing painter.
+  EXPECT_NE(guiGetBorderStyle(IDENT("NoBorder"))->bs_pfPainter, nullptr);
 }
 
 TEST_F(BorderPaintersTest, APainterDrawsInsideItsDrawPortOnly) {

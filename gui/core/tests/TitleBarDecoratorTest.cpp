@@ -243,4 +243,29 @@ TEST_F(TitleBar, ActivationAndDockingMessagesRedoTheLayout) {
   EXPECT_EQ(guiSendMessage(m_pgn, IDENT("Message.NodeUndocked")), 0);
 }
 
+TEST_F(TitleBar, FindGivesTheTitleBarOfItsIdentifierAndNoOtherDecorator) {
+  CTitleBarDecorator *ptbd = StartWithTitleBar();
+  ASSERT_NE(ptbd, nullptr);
+  IGuiNode *piNode = guiGetNodeInterface(m_pgn);
+  IBorderDecorator *pibd = IBorderDecorator::Attach(piNode, IDENT("ThinBorder"), FALSE, IDENT("Frame"));
+  ASSERT_NE(pibd, nullptr);
+  struct Case {
+    const char *strName;
+    IGuiNode *piParent;
+    const char *strIdentifier;
+    IGuiObject *piExpected;
+  };
+  const Case acase[] = {
+      {"its own identifier", piNode, "Title", guiGetNodeInterface(ptbd)},
+      {"a border decorator's identifier", piNode, "Frame", nullptr},
+      {"an identifier nobody has", piNode, "Nothing", nullptr},
+      {"another parent", guiGetNodeInterface(guiGetRootNode()), "Title", nullptr},
+      {"no parent", nullptr, "Title", nullptr},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    EXPECT_EQ(ITitleBarDecorator::Find(c.piParent, IDENT(c.strIdentifier)), c.piExpected);
+  }
+}
+
 } // namespace
