@@ -27,6 +27,8 @@ MD_END_CLASS();
 MD_BEGIN_CLASS(CGNodeDropTarget, CDropTarget, 1, MDO_CREATABLE)
   MD_MEMBER(nds_hgnTarget, "1")
 MD_END_CLASS();
+MD_BEGIN_CLASS(CToolDropTarget, CDropTarget, 1, 0)
+MD_END_CLASS();
 
 namespace {
 
@@ -44,6 +46,7 @@ struct CDragState {
   INDEX ds_iForced = DE_NONE;
   CGNodeDragSource *ds_pgndsAdapter = nullptr;
   CGNodeDropTarget *ds_pgndtAdapter = nullptr;
+  CToolDropTarget *ds_ptdtAdapter = nullptr; // the editor framework's
 };
 
 CDragState &State() {
@@ -259,6 +262,33 @@ void guiAcceptDataDrop(CGuiNode *pgn) {
   if (LiveNode(pgndt->nds_hgnTarget) != nullptr) return;
   pgndt->nds_hgnTarget = pgn;
   if (!guiSetDropTarget(pgndt)) pgndt->nds_hgnTarget = nullptr;
+}
+
+void CToolDropTarget::OnDragLeave() {
+  tdt_ptoTool = nullptr;
+  tdt_pvcView = nullptr;
+}
+
+void guiAcceptToolDataDrop(CTool *pto, CViewControl *pvc) {
+  CToolDropTarget *ptdt = State().ds_ptdtAdapter;
+  if (pto == nullptr || ptdt == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  if (ptdt->tdt_ptoTool != nullptr) return;
+  ptdt->tdt_ptoTool = pto;
+  ptdt->tdt_pvcView = pvc;
+  if (!guiSetDropTarget(ptdt)) ptdt->OnDragLeave();
+}
+
+CToolDropTarget *guiSetToolDropTargetAdapter(CToolDropTarget *ptdt) {
+  CDragState &ds = State();
+  CToolDropTarget *ptdtOld = ds.ds_ptdtAdapter;
+  if (ptdtOld != nullptr && ptdtOld != ptdt && ds.ds_pdsActive != nullptr && ds.ds_pdtCurrent == ptdtOld) {
+    guiCancelDataDrag();
+  }
+  ds.ds_ptdtAdapter = ptdt;
+  return ptdtOld;
 }
 
 void guiSetDragData(CDataType *pdt, void *pObject) { State().ds_mpData = CMetaPointer(pdt, pObject); }

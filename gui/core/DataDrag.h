@@ -20,6 +20,8 @@
 #include "gui/core/EventRegulator.h"
 
 class CGuiNode;
+class CTool;        // an editor tool (the editor framework's)
+class CViewControl; // the view control a tool works in
 
 // Effects of a drop, as bits.
 enum DragEffect : INDEX {
@@ -79,6 +81,17 @@ public:
   void OnDragLeave() override;
 };
 
+// The drop target of editor tools: a tool and its view. The editor framework makes the one instance (it hands a
+// drop to the tool with the view prepared) and installs it here; the core offers it as the drop target when a
+// tool accepts the data, and leaving the target lets tool and view go.
+class CToolDropTarget : public CDropTarget {
+  MD_DECLARE_CLASS(CToolDropTarget)
+public:
+  CTool *tdt_ptoTool = nullptr;
+  CViewControl *tdt_pvcView = nullptr;
+  void OnDragLeave() override;
+};
+
 // Starts a drag of the source; TRUE when it started. Refused (reported) when the default effect shares no bit
 // with the allowed ones, while a drag runs, or while the mouse or the keyboard is captured.
 BOOL guiStartDragSource(CDragSource *pds, INDEX iAllowedEffects, INDEX iDefaultEffect);
@@ -88,6 +101,13 @@ BOOL guiStartDataDrag(CGuiNode *pgn, INDEX iAllowedEffects, INDEX iDefaultEffect
 BOOL guiSetDropTarget(CDropTarget *pdt);
 // Called by a node that accepts the data dragged over it.
 void guiAcceptDataDrop(CGuiNode *pgn);
+// Called for an editor tool that accepts the data dragged over its view: unless the tool drop target holds a
+// tool already, it takes the tool and view and is offered to guiSetDropTarget; when refused it lets them go.
+// A null tool or no installed tool drop target is reported.
+void guiAcceptToolDataDrop(CTool *pto, CViewControl *pvc);
+// Installs the editor framework's tool drop target (null: none) and returns the one before. A running drag
+// whose target is the one replaced is cancelled first, so that it never drops on a target that went away.
+CToolDropTarget *guiSetToolDropTargetAdapter(CToolDropTarget *ptdt);
 void guiSetDragData(CDataType *pdt, void *pObject);
 CMetaPointer guiGetDragData();
 // TRUE during a drag whose data has both a type and an object.

@@ -219,4 +219,127 @@ TEST_F(DataDrag, StoppingTheGuiDuringADragEndsIt) {
   EXPECT_FALSE(guiHasDragData());
 }
 
+// An editor tool's drop target as the editor framework would make it: it records what it was handed.
+class CRecordingToolDropTarget : public CToolDropTarget {
+public:
+  BOOL OnDropData() override {
+    rtdt_ctDrops++;
+    rtdt_ptoDropped = tdt_ptoTool;
+    rtdt_pvcDropped = tdt_pvcView;
+    rtdt_pDropObject = guiGetDragData().mp_pObject;
+    return TRUE;
+  }
+  INDEX rtdt_ctDrops = 0;
+  CTool *rtdt_ptoDropped = nullptr;
+  CViewControl *rtdt_pvcDropped = nullptr;
+  void *rtdt_pDropObject = nullptr;
+};
+
+// Stand-ins for a tool and its view: the core only carries their addresses.
+INDEX g_iToolA = 0, g_iToolB = 0, g_iView = 0;
+CTool *ToolA() { return reinterpret_cast<CTool *>(&g_iToolA); }
+CTool *ToolB() { return reinterpret_cast<CTool *>(&g_iToolB); }
+CViewControl *View() { return reinterpret_cast<CViewControl *>(&g_iView); }
+
+// The view node V takes the data for tool A, then (ignored while A holds the target) for tool B.
+INDEX OnViewMouse(void *, CGuiObject *, MouseEventType met, Vector2l &) {
+  if (met != MET_DATA_DRAG_OVER) return 0;
+  guiAcceptToolDataDrop(ToolA(), View());
+  guiAcceptToolDataDrop(ToolB(), nullptr);
+  return 1;
+}
+
+class ToolDataDrop : public DataDrag {
+protected:
+  void SetUp() override {
+    DataDrag::SetUp();
+    m_ptdtOld = guiSetToolDropTargetAdapter(&m_rtdt);
+  }
+  void TearDown() override {
+    guiSetToolDropTargetAdapter(m_ptdtOld);
+    DataDrag::TearDown();
+  }
+  // The view V at (4, 34)-(24, 60), beside the target T.
+  void MakeView() {
+    m_pgnV = gtnCreate("V", guiGetRootNode(), CGNodeRect(4, 34, 24, 60));
+    guiSubscribeMouse(m_pgnV, IDENT("Event.Mouse"), nullptr, &OnViewMouse);
+    StepUntilIdle();
+  }
+  CRecordingToolDropTarget m_rtdt;
+  CToolDropTarget *m_ptdtOld = nullptr;
+  CGtNode *m_pgnV = nullptr;
+};
+
+TEST_F(ToolDataDrop, TheFirstToolOverItsViewTakesTheDropAndLetsToolAndViewGoAfterwards) {
+  MakeNodes();
+  MakeView();
+  ASSERT_TRUE(PressAndStart());
+  InjectMouseMove(X(10), Y(40));
+  EXPECT_EQ(guiGetCurrentDropTarget(), &m_rtdt);
+  EXPECT_EQ(m_rtdt.tdt_ptoTool, ToolA());
+  EXPECT_EQ(m_rtdt.tdt_pvcView, View());
+  EXPECT_EQ(guiChooseCursor(), IDENT("Cursor.DragMove"));
+  // Over the node target the tool's target is left and the node's takes over.
+  InjectMouseMove(X(40), Y(40));
+  EXPECT_NE(guiGetCurrentDropTarget(), &m_rtdt);
+  EXPECT_EQ(m_rtdt.tdt_ptoTool, nullptr);
+  InjectMouseMove(X(10), Y(40));
+  InjectMouseButton(X(10), Y(40), HMB_LEFT, FALSE);
+  EXPECT_EQ(m_rtdt.rtdt_ctDrops, 1);
+  EXPECT_EQ(m_rtdt.rtdt_ptoDropped, ToolA());
+  EXPECT_EQ(m_rtdt.rtdt_pvcDropped, View());
+  EXPECT_EQ(m_rtdt.rtdt_pDropObject, &g_dr.dr_iValue);
+  EXPECT_EQ(g_dr.dr_ctDrops, 0);
+  EXPECT_EQ(m_rtdt.tdt_ptoTool, nullptr);
+  EXPECT_EQ(m_rtdt.tdt_pvcView, nullptr);
+  EXPECT_EQ(Count(gtJournal(), "S:Message.EndDataDrag"), 1);
+}
+
+TEST_F(ToolDataDrop, RefusedOffersLeaveNoToolBehind) {
+  struct Case {
+    const char *strName;
+    BOOL bDrag;        // a drag runs
+    BOOL bAdapter;     // the tool drop target is installed
+    BOOL bNullTool;
+    INDEX ctReports;
+  };
+  const Case acase[] = {
+      {"no drag runs", FALSE, TRUE, FALSE, 1},
+      {"no tool drop target", TRUE, FALSE, FALSE, 1},
+      {"a null tool", TRUE, TRUE, TRUE, 1},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    MakeNodes();
+    if (c.bDrag) {
+      ASSERT_TRUE(PressAndStart());
+    }
+    guiSetToolDropTargetAdapter(c.bAdapter ? &m_rtdt : nullptr);
+    dbgRearmCodeGuards();
+    CCodeGuardWatch cgw;
+    guiAcceptToolDataDrop(c.bNullTool ? nullptr : ToolA(), View());
+    EXPECT_EQ(cgw.Count(), c.ctReports);
+    EXPECT_EQ(m_rtdt.tdt_ptoTool, nullptr);
+    EXPECT_EQ(m_rtdt.tdt_pvcView, nullptr);
+    EXPECT_EQ(guiGetCurrentDropTarget(), nullptr);
+    guiSetToolDropTargetAdapter(&m_rtdt);
+    if (c.bDrag) guiCancelDataDrag();
+    StopEngineGui();
+  }
+}
+
+TEST_F(ToolDataDrop, ReplacingTheToolDropTargetThatADragPointsAtCancelsTheDrag) {
+  MakeNodes();
+  MakeView();
+  ASSERT_TRUE(PressAndStart());
+  InjectMouseMove(X(10), Y(40));
+  ASSERT_EQ(guiGetCurrentDropTarget(), &m_rtdt);
+  EXPECT_EQ(guiSetToolDropTargetAdapter(nullptr), &m_rtdt);
+  EXPECT_EQ(guiGetActiveDragSource(), nullptr);
+  EXPECT_EQ(guiGetCurrentDropTarget(), nullptr);
+  EXPECT_EQ(m_rtdt.tdt_ptoTool, nullptr);
+  EXPECT_EQ(m_rtdt.rtdt_ctDrops, 0);
+  EXPECT_EQ(Count(gtJournal(), "S:Message.EndDataDrag"), 1);
+}
+
 } // namespace
