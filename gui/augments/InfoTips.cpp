@@ -59,6 +59,7 @@ struct CInfoTipState {
   CBaseInfoTip *its_pbitPending = nullptr;
   CBaseInfoTip *its_pbitRequested = nullptr;
   BOOL its_bForce = FALSE;
+  BOOL its_bEnabled = TRUE;
   Box2l its_boxArea = {0, 0, 0, 0};
   BOOL its_bArea = FALSE;
   std::vector<CNodeInfoTip *> its_apnitNodeTips; // requested and not yet shown
@@ -547,6 +548,8 @@ void guiHideInfoTip(CBaseInfoTip *pbit) {
 }
 
 BOOL guiIsInfoTipForced() { return State().its_bForce; }
+BOOL guiGetInfoTipsEnabled() { return State().its_bEnabled; }
+void guiSetInfoTipsEnabled(BOOL bEnabled) { State().its_bEnabled = bEnabled != FALSE; }
 CBaseInfoTip *guiGetShownInfoTip() { return State().its_pbitShown; }
 CBaseInfoTip *guiGetPendingInfoTip() { return State().its_pbitPending; }
 Box2l guiGetInfoTipArea() { return State().its_bArea ? State().its_boxArea : Box2l{0, 0, 0, 0}; }

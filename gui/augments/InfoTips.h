@@ -111,6 +111,10 @@ void guiRegisterInfoTipFiller(CDataType *pdt, FInfoTipFiller pfFiller);
 // Ends a shown tip (its panel destroyed) or drops a pending one; a null tip is reported.
 void guiHideInfoTip(CBaseInfoTip *pbit);
 BOOL guiIsInfoTipForced();
+// The GUI's info-tips switch, on until it is switched off; it lasts for the process. Nodes that offer tips of
+// their own choosing ask it before they ask for a tip; the idle pass itself does not.
+BOOL guiGetInfoTipsEnabled();
+void guiSetInfoTipsEnabled(BOOL bEnabled);
 CBaseInfoTip *guiGetShownInfoTip();
 CBaseInfoTip *guiGetPendingInfoTip();
 // The tip's area in screen coordinates; empty when no tip was shown since the last one ended.

@@ -168,6 +168,17 @@ TEST_F(InfoTips, HoldingF1ShowsTheTipOnTheFirstPass) {
   EXPECT_FALSE(guiIsInfoTipForced());
 }
 
+TEST_F(InfoTips, TheSwitchIsOnUntilSwitchedOffAndAGuiStopLeavesItWhereTheForceFlagIsCleared) {
+  EXPECT_TRUE(guiGetInfoTipsEnabled());
+  InjectKey(g_iScanF1, TRUE);
+  guiSetInfoTipsEnabled(FALSE);
+  StopEngineGui();
+  EXPECT_FALSE(guiGetInfoTipsEnabled());
+  EXPECT_FALSE(guiIsInfoTipForced());
+  guiSetInfoTipsEnabled(TRUE);
+  EXPECT_TRUE(guiGetInfoTipsEnabled());
+}
+
 TEST_F(InfoTips, OnlyTheFirstRequestOfAPassCounts) {
   m_pgnAlsoAsking = pgnU;
   MoveTo(10, 10);
