@@ -23,6 +23,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 MD_MODULE("Engine");
@@ -58,6 +59,12 @@ private:
   CStream &bw_strm;
   std::unordered_map<const CDataType *, INDEX> bw_mapTypes;
   std::unordered_map<const CMetaGlobal *, INDEX> bw_mapGlobals;
+  // The types the module declares. Only these are written whole: a script type of another module that this
+  // one uses is that module's to write, and is written here by name like an engine type, so the reader finds
+  // the real one (a changed checksum makes this file stale) instead of rebuilding a copy.
+  std::unordered_set<const CDataType *> bw_setOwn;
+
+  bool IsOwn(const CDataType *pdt) const { return IsScriptType(pdt) && bw_setOwn.count(pdt) != 0; }
 
   void NumberType(CDataType *pdt);
   void NumberTypeRef(const CTypePtr &tp);
@@ -104,7 +111,7 @@ void CBinaryWriter::NumberType(CDataType *pdt) {
   if (TypeNumber(pdt) != -1) return;
   bw_mapTypes[pdt] = bw_pscm->scm_adtNumberedTypes.Count();
   bw_pscm->scm_adtNumberedTypes.Push(pdt);
-  if (!IsScriptType(pdt)) return;
+  if (!IsOwn(pdt)) return;
   switch (pdt->dt_eKind) {
   case DTT_POINTER:
   case DTT_REFERENCE:
@@ -162,7 +169,7 @@ void CBinaryWriter::NumberUsedType(CDataType *pdt) {
   INDEX ctSteps = 0;
   for (CDataType *pdtBase = scrGetBaseType(pdt); pdtBase != nullptr && ctSteps < MD_MAX_BASE_CHAIN;
        pdtBase = scrGetBaseType(pdtBase), ctSteps++) {
-    if (!IsScriptType(pdtBase)) NumberType(pdtBase);
+    if (!IsOwn(pdtBase)) NumberType(pdtBase);
   }
 }
 
@@ -172,7 +179,7 @@ void CBinaryWriter::NumberGlobal(CMetaGlobal *pmg) {
   bw_pscm->scm_amgNumberedInstances.Push(pmg);
   CDataType *pdt = pmg->mg_tpType.GetType();
   if (pdt == nullptr) return;
-  if (IsScriptType(pdt)) {
+  if (IsOwn(pdt)) {
     NumberType(pdt);
     return;
   }
@@ -388,6 +395,8 @@ void CBinaryWriter::Write() {
   // The module's own types first, then its globals, then what the code addresses through its tables (the
   // compiler does not number as it goes, so the code's references are numbered here).
   for (CDataType *pdt : scm.scm_adtTypes)
+    if (pdt != nullptr) bw_setOwn.insert(pdt);
+  for (CDataType *pdt : scm.scm_adtTypes)
     if (pdt != nullptr) NumberType(pdt);
   for (CMetaGlobal *pmg : scm.scm_afnFunctions)
     NumberGlobal(pmg);
@@ -401,19 +410,19 @@ void CBinaryWriter::Write() {
   bw_strm.WriteULONG(ULONG(ctTypes));
   INDEX ctEngine = 0;
   for (INDEX i = 0; i < ctTypes; i++)
-    ctEngine += IsScriptType(scm.scm_adtNumberedTypes[i]) ? 0 : 1;
+    ctEngine += IsOwn(scm.scm_adtNumberedTypes[i]) ? 0 : 1;
   bw_strm.WriteID("EXDT");
   bw_strm.WriteULONG(ULONG(ctEngine));
   for (INDEX i = 0; i < ctTypes; i++) {
     CDataType *pdt = scm.scm_adtNumberedTypes[i];
-    if (IsScriptType(pdt)) continue;
+    if (IsOwn(pdt)) continue;
     String(pdt->dt_idName);
     bw_strm.WriteULONG(ULONG(i));
     bw_strm.WriteULONG(mdtGetTypeChecksum(pdt));
   }
   for (INDEX i = 0; i < ctTypes; i++) {
     CDataType *pdt = scm.scm_adtNumberedTypes[i];
-    if (IsScriptType(pdt)) TypeRecord(pdt);
+    if (IsOwn(pdt)) TypeRecord(pdt);
   }
   bw_strm.WriteID("DINT");
   bw_strm.WriteULONG(ULONG(scm.scm_amgNumberedInstances.Count()));

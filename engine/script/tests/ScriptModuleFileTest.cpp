@@ -345,6 +345,42 @@ TEST_F(ScriptModuleFileTest, AModuleOfTwoClassSourcesCompilesAndReadsBack) {
 }
 
 
+TEST_F(ScriptModuleFileTest, AModuleUsingAnotherModulesClassDoesNotCarryItInItsCompiledFile) {
+  Write("Scripts/Base.ssc", "ver(1) struct CFxBase {\n"
+                            "  var SLONG b_slValue;\n"
+                            "  function SLONG Kind() { return 1; }\n"
+                            "};\n");
+  Write("Scripts/User.ssc", "ver(1) struct CFxUser : CFxBase {\n"
+                            "  var SLONG u_slOwn;\n"
+                            "};\n");
+  Write("Mods/Base.scm", "Scripts/Base.ssc\n");
+  Write("Mods/User.scm", "Scripts/User.ssc\n");
+  SetSwitches(TRUE, FALSE, TRUE);
+  for (int iPass = 0; iPass < 2; iPass++) {
+    // The first pass compiles and saves both, the second reads both compiled files.
+    CLogWatch lwBase;
+    CScriptModuleFile *psmfBase = Load("Mods/Base.scm", lwBase);
+    ASSERT_NE(psmfBase, nullptr) << iPass;
+    CDataType *pdtBase = mdtFindTypeByName("CFxBase");
+    ASSERT_NE(pdtBase, nullptr) << iPass;
+    CLogWatch lwUser;
+    CScriptModuleFile *psmfUser = Load("Mods/User.scm", lwUser);
+    ASSERT_NE(psmfUser, nullptr) << iPass;
+    EXPECT_EQ(lwUser.Has(CMT_LOG, "Script module successfully loaded.\n"), iPass == 1) << iPass;
+    // The user module holds its own class, never a second CFxBase.
+    for (CDataType *pdt : psmfUser->smf_pscmModule->scm_adtTypes)
+      EXPECT_STRNE(pdt->GetNameText(), "CFxBase") << iPass;
+    CDataType_Struct *pdtsUser = mdtFindTypeByName("CFxUser") != nullptr ? mdtFindTypeByName("CFxUser")->AsStruct()
+                                                                          : nullptr;
+    ASSERT_NE(pdtsUser, nullptr) << iPass;
+    EXPECT_EQ(pdtsUser->GetBase(), pdtBase) << iPass << ": the base is the other module's class itself";
+    EXPECT_TRUE(mdtIsDerivedFrom(pdtsUser, pdtBase)) << iPass;
+    memDeleteObject(psmfUser);
+    memDeleteObject(psmfBase);
+    EXPECT_EQ(mdtFindTypeByName("CFxBase"), nullptr) << iPass;
+  }
+}
+
 TEST_F(ScriptModuleFileTest, AReadReportsItsStatisticsWhenAsked) {
   Write("Scripts/A.ssc", g_strSource);
   Write("Mods/Answer.scm", "Scripts/A.ssc\n");
