@@ -183,6 +183,29 @@ CMetaGlobal *scrFindGlobalByString(const char *strName) {
   return nullptr;
 }
 
+INDEX scrFindImportedGlobal(const CMetaGlobal *pmg) {
+  if (vm_pscmCurrent == nullptr || pmg == nullptr) return -1;
+  const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
+  for (INDEX i = 0; i < agn.Count(); i++) {
+    if (agn[i].gn_pmgGlobal == pmg) return i;
+  }
+  return -1;
+}
+
+void scrEmitRecordCall(INDEX iObject, CMetaGlobal *pmg, CDataType *pdtClass) {
+  const CStaticStackArray<CMetaGlobal *> &afn = vm_pscmCurrent->scm_afnFunctions;
+  for (INDEX i = 0; pmg != nullptr && i < afn.Count(); i++) {
+    if (afn[i] != pmg) continue;
+    scrEmit(OP_CALL, {iObject, scrAddSlongConstant(SLONG(i))});
+    return;
+  }
+  // Another module's function (a class derived from a class of a module loaded before): the call carries
+  // the module, whose code the record's position lies in.
+  const INDEX iGlobal = pmg != nullptr && (pmg->mg_ulFlags & MGF_SCRIPT) != 0 ? scrFindImportedGlobal(pmg) : -1;
+  if (iGlobal < 0) scrError("unknown data type: %1\n", scrQuotedType(pdtClass));
+  scrEmit(OP_CALL_IMPORTED, {iObject, scrAddSlongConstant(SLONG(iGlobal))});
+}
+
 // ---- conversions --------------------------------------------------------------------------------------------
 
 BOOL scrIsNullLiteral(INDEX iSymbol) {
@@ -398,14 +421,6 @@ void scrEmitConstruction(CDataType *pdt, INDEX iSymbol, BOOL bDestruct) {
     if (ctElements != 1 && iArrayKind != SSK_ARGUMENT && iArrayKind != SSK_VARIABLE && iArrayKind != SSK_MEMBER) {
       scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
     }
-    INDEX iFunction = -1;
-    if (!bDestruct) {
-      const CStaticStackArray<CMetaGlobal *> &afn = vm_pscmCurrent->scm_afnFunctions;
-      for (INDEX i = 0; i < afn.Count() && iFunction < 0; i++) {
-        if (afn[i] == pmg) iFunction = i;
-      }
-      if (iFunction < 0) scrError("unknown data type: %1\n", scrQuotedType(pdtElement));
-    }
     for (INDEX iStep = 0; iStep < ctElements; iStep++) {
       const INDEX iElement = bDestruct ? ctElements - 1 - iStep : iStep;
       INDEX iObject = iSymbol;
@@ -418,7 +433,7 @@ void scrEmitConstruction(CDataType *pdt, INDEX iSymbol, BOOL bDestruct) {
         ss.ss_pdtType = pdtElement;
       }
       if (!bDestruct) {
-        scrEmit(OP_CALL, {iObject, scrAddSlongConstant(SLONG(iFunction))});
+        scrEmitRecordCall(iObject, pmg, pdtElement);
       } else {
         scrEmit(OP_CALL_VIRTUAL, {iObject, scrAddSlongConstant(scrGetDataTypeOffset(pdtElement)),
                                   scrAddSlongConstant(SLONG(scrFindVirtualFunction(pdtElement, "Destructor")))});

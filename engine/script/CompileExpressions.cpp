@@ -764,8 +764,16 @@ INDEX scrCompileCall(CScriptNode *pn) {
   }
   if (!IsKind(pdt, DTT_FUNCTION)) scrError("function call on a non-function.");
   CDataType_Function *pdtf = static_cast<CDataType_Function *>(pdt);
-  // A function of the module's own code is a code label: its value is its entry in the function list.
-  const BOOL bScript = scrGetSymbol(iCallee).ss_iKind == SSK_LABEL;
+  // A function of the module's own code is a code label: its value is its entry in the function list. A
+  // global script function of another module is an imported global that runs as script code there.
+  INDEX iImported = -1;
+  if (scrGetSymbol(iCallee).ss_iKind == SSK_GLOBAL) {
+    const INDEX iGlobal = INDEX(scrGetSymbol(iCallee).ss_ulValue);
+    const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
+    const CMetaGlobal *pmg = iGlobal >= 0 && iGlobal < agn.Count() ? agn[iGlobal].gn_pmgGlobal : nullptr;
+    if (pmg != nullptr && (pmg->mg_ulFlags & MGF_SCRIPT) != 0) iImported = iGlobal;
+  }
+  const BOOL bScript = scrGetSymbol(iCallee).ss_iKind == SSK_LABEL || iImported >= 0;
   CDataType *pdtOwner = pdtf->df_tpOwner.GetType();
   // A member function of the class whose code is compiled runs on this object through its class's table.
   const BOOL bMember = bScript && pdtOwner != nullptr && pdtOwner->dt_eKind == DTT_STRUCT &&
@@ -816,9 +824,17 @@ INDEX scrCompileCall(CScriptNode *pn) {
     if (bBound && bm.bm_bSuper) {
       // The base's own function: no dispatch by the object's class.
       const INDEX iType = scrFindModuleType(bm.bm_pdtClass);
-      if (iType < 0) scrError("unknown data type: %1\n", scrQuotedType(bm.bm_pdtClass));
-      scrEmit(OP_CALL_SUPER, {bm.bm_iObject, scrAddSlongConstant(SLONG(iType)),
-                              scrAddSlongConstant(SLONG(scrFindVirtualFunction(bm.bm_pdtClass, pdtf->GetNameText())))});
+      const INDEX iVirtual = scrFindVirtualFunction(bm.bm_pdtClass, pdtf->GetNameText());
+      if (iType >= 0) {
+        scrEmit(OP_CALL_SUPER, {bm.bm_iObject, scrAddSlongConstant(SLONG(iType)), scrAddSlongConstant(SLONG(iVirtual))});
+      } else {
+        // A base of another module: its function record, called in that module.
+        CDataType_Struct *pdtsBase = scrStripTypedefs(bm.bm_pdtClass)->AsStruct();
+        CMetaGlobal *pmgBase = pdtsBase != nullptr && iVirtual >= 0 && iVirtual < pdtsBase->dst_ctVirtualFunctions
+                                   ? pdtsBase->dst_ppmgVirtualFunctions[iVirtual]
+                                   : nullptr;
+        scrEmitRecordCall(bm.bm_iObject, pmgBase, bm.bm_pdtClass);
+      }
     } else if (bBound) {
       scrEmit(OP_CALL_VIRTUAL, {bm.bm_iObject, scrAddSlongConstant(scrGetDataTypeOffset(bm.bm_pdtClass)),
                                 scrAddSlongConstant(SLONG(scrFindVirtualFunction(bm.bm_pdtClass, pdtf->GetNameText())))});
@@ -828,7 +844,7 @@ INDEX scrCompileCall(CScriptNode *pn) {
       scrEmitSymbolOperand(scrAddSlongConstant(scrGetDataTypeOffset(pdtOwner)));
       scrEmitSymbolOperand(scrAddSlongConstant(SLONG(scrFindVirtualFunction(pdtOwner, pdtf->GetNameText()))));
     } else {
-      scrEmitOpcode(OP_CALL, 0);
+      scrEmitOpcode(iImported >= 0 ? OP_CALL_IMPORTED : OP_CALL, 0);
       scrEmitOperand(SWORD(VM_FRAME_THIS), FALSE, FALSE);
       scrEmitSymbolOperand(scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue)));
     }

@@ -257,13 +257,7 @@ INDEX ModuleTypeConstant(CDataType *pdt) {
 void EmitLifetimeOfPart(CDataType *pdtClass, BOOL bDestruct) {
   if ((pdtClass->dt_ulFlags & DTF_SCRIPTCLASS) != 0) {
     const CString strRecord = CString(pdtClass->GetNameText()) + (bDestruct ? "::Destructor" : "::Constructor");
-    const CStaticStackArray<CMetaGlobal *> &afn = vm_pscmCurrent->scm_afnFunctions;
-    INDEX iFunction = -1;
-    for (INDEX i = 0; i < afn.Count() && iFunction < 0; i++) {
-      if (afn[i] != nullptr && std::strcmp(afn[i]->mg_idName.ConstData(), strRecord.ConstData()) == 0) iFunction = i;
-    }
-    if (iFunction < 0) scrError("unknown data type: %1\n", scrQuotedType(pdtClass));
-    scrEmit(OP_CALL, {ThisMember(pdtClass, 0), scrAddSlongConstant(SLONG(iFunction))});
+    scrEmitRecordCall(ThisMember(pdtClass, 0), scrFindGlobalByString(strRecord.ConstData()), pdtClass);
     return;
   }
   scrEmitConstruction(pdtClass, ThisMember(pdtClass, 0), bDestruct);

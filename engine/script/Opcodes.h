@@ -19,7 +19,9 @@
 // where a stub reads them. A frame, relative to the frame pointer:
 //
 //   frame - 3 * VM_SLOT (-24)  this: the object the function runs on
-//   frame - 2 * VM_SLOT (-16)  the return instruction pointer
+//   frame - 2 * VM_SLOT (-16)  the return word: the return instruction pointer in the low 32 bits; the high
+//                              32 bits are 0, or for a call into another module's code the number of the
+//                              caller's module, which the return goes back to
 //   frame - 1 * VM_SLOT (-8)   the caller's frame pointer
 //   frame + 0                  the locals, zero-filled on entry (their size rounded up to VM_SLOT)
 //   below frame - 24           the result slot (when there is one), then the arguments, the first highest
@@ -293,7 +295,9 @@
   VM_OPCODE(258, TRACE_ON, TraceOn, 1, "kind:L", "kind 1 decode, 3 execute tracing on")                     \
   VM_OPCODE(259, TRACE_OFF, TraceOff, 1, "kind:L", "kind 1 decode, 3 execute tracing off")                  \
   VM_OPCODE(260, BREAK, Break, 0, "", "nothing")                                                            \
-  VM_OPCODE(261, CHECKPOINT, Checkpoint, 0, "", "report the checkpoint and run the covered instruction")
+  VM_OPCODE(261, CHECKPOINT, Checkpoint, 0, "", "report the checkpoint and run the covered instruction")   \
+  VM_OPCODE(262, CALL_IMPORTED, CallImported, 2, "object:P global:L",                                         \
+            "script call of another module's function, named by a global")
 
 #include "core/base/Types.h"
 
@@ -305,5 +309,5 @@ enum EOpcode : UWORD {
 };
 
 // The size of the opcode table; entry 252 is empty.
-inline constexpr INDEX VM_OPCODE_COUNT = 262;
+inline constexpr INDEX VM_OPCODE_COUNT = 263;
 inline constexpr UWORD VM_OPCODE_PLACEHOLDER = 252;

@@ -113,6 +113,12 @@ INDEX scrFindImportedType(CDataType *pdt);
 INDEX scrFindModuleType(CDataType *pdt);
 // The engine's globals by name (the name or the second name), then the module's own functions.
 CMetaGlobal *scrFindGlobalByString(const char *strName);
+// The entry of a record in the module's imported globals, -1 when it has none.
+INDEX scrFindImportedGlobal(const CMetaGlobal *pmg);
+// The non-virtual script call of a function record on an object: through the module's function list for
+// its own functions, as an imported global for another module's. A record the module can't reach is the
+// "unknown data type" error of the class.
+void scrEmitRecordCall(INDEX iObject, CMetaGlobal *pmg, CDataType *pdtClass);
 
 // ---- conversions ---------------------------------------------------------------------------------------
 // Converts the value to a type by the language's rules; the in/out symbol becomes the result.

@@ -41,9 +41,25 @@ std::unordered_map<void *, CLiveObject> &LiveObjects() {
   return s_mapObjects;
 }
 
+// The modules by number less one; a dead module's entry stays null.
+CStaticStackArray<CScriptModule *> &ModulesByNumber() {
+  static CStaticStackArray<CScriptModule *> s_apscm = [] {
+    CStaticStackArray<CScriptModule *> apscm;
+    apscm.ssa_ctGrowStep = 64;
+    return apscm;
+  }();
+  return s_apscm;
+}
+
 } // namespace
 
 // ---- the module -----------------------------------------------------------------------------------------
+
+CScriptModule *scrGetModuleByNumber(ULONG ulNumber) {
+  const CStaticStackArray<CScriptModule *> &apscm = ModulesByNumber();
+  if (ulNumber == 0 || ulNumber > ULONG(apscm.Count())) return nullptr;
+  return apscm[INDEX(ulNumber - 1)];
+}
 
 CScriptModule::CScriptModule()
     : scm_bCompiled(FALSE), scm_bPreferScript(TRUE), scm_iEntry(-1),
@@ -71,6 +87,8 @@ CScriptModule::CScriptModule()
   scm_adtNumberedTypes.Resize(128);
   scm_amgNumberedInstances.ssa_ctGrowStep = 128;
   scm_amgNumberedInstances.Resize(128);
+  ModulesByNumber().Push(this);
+  scm_ulNumber = ULONG(ModulesByNumber().Count());
 }
 
 namespace {
@@ -95,6 +113,7 @@ CScriptModule::~CScriptModule() {
   ReleaseDeclarations();
   if (vm_pscmCurrent == this) vm_pscmCurrent = nullptr;
   vmi::FreeDecodedCode(scm_pvdcDecoded);
+  if (scrGetModuleByNumber(scm_ulNumber) == this) ModulesByNumber()[INDEX(scm_ulNumber - 1)] = nullptr;
 }
 
 void CScriptModule::ReleaseDeclarations() {
@@ -324,42 +343,54 @@ CDataType *scrFindTypeByString(const CString &strName) {
 
 // ---- the script stack as text ---------------------------------------------------------------------------
 
-BOOL scrFindSourceLine(ULONG ulCodeOffset, CString &strSource, INDEX &iLine) {
-  if (vm_pscmCurrent == nullptr) return FALSE;
+namespace {
+
+BOOL FindSourceLineIn(const CScriptModule *pscm, ULONG ulCodeOffset, CString &strSource, INDEX &iLine) {
+  if (pscm == nullptr) return FALSE;
   const CScriptLineRecord *plrBest = nullptr;
-  for (const CScriptLineRecord &lr : vm_pscmCurrent->scm_alrLines) {
+  for (const CScriptLineRecord &lr : pscm->scm_alrLines) {
     if (lr.lr_ulCodeOffset > ulCodeOffset) continue;
     if (plrBest == nullptr || lr.lr_ulCodeOffset > plrBest->lr_ulCodeOffset) plrBest = &lr;
   }
   if (plrBest == nullptr) return FALSE;
-  const CStaticStackArray<CString> &astr = vm_pscmCurrent->scm_astrSources;
+  const CStaticStackArray<CString> &astr = pscm->scm_astrSources;
   strSource =
       plrBest->lr_iSource >= 0 && plrBest->lr_iSource < astr.Count() ? astr[plrBest->lr_iSource] : CString();
   iLine = plrBest->lr_iLine;
   return TRUE;
 }
 
-CMetaGlobal *scrFindFunctionAt(ULONG ulCodeOffset) {
-  if (vm_pscmCurrent == nullptr) return nullptr;
+CMetaGlobal *FindFunctionIn(const CScriptModule *pscm, ULONG ulCodeOffset) {
+  if (pscm == nullptr) return nullptr;
   CMetaGlobal *pmgBest = nullptr;
-  for (CMetaGlobal *pmg : vm_pscmCurrent->scm_afnFunctions) {
+  for (CMetaGlobal *pmg : pscm->scm_afnFunctions) {
     if (pmg == nullptr || pmg->mg_iCodePosition < 0 || ULONG(pmg->mg_iCodePosition) > ulCodeOffset) continue;
     if (pmgBest == nullptr || pmg->mg_iCodePosition > pmgBest->mg_iCodePosition) pmgBest = pmg;
   }
   return pmgBest;
 }
 
+} // namespace
+
+BOOL scrFindSourceLine(ULONG ulCodeOffset, CString &strSource, INDEX &iLine) {
+  return FindSourceLineIn(vm_pscmCurrent, ulCodeOffset, strSource, iLine);
+}
+
+CMetaGlobal *scrFindFunctionAt(ULONG ulCodeOffset) { return FindFunctionIn(vm_pscmCurrent, ulCodeOffset); }
+
 CString vmGetScriptStackText() {
   CString strText;
   if (vm_pvmVM == nullptr || vm_slFP == 0 || vm_pubStack == nullptr) return strText;
   ULONG ulIP = vm_ulIP;
   SLONG slFP = vm_slFP;
+  // A frame of a call into another module's code names the module its caller runs in.
+  const CScriptModule *pscm = vm_pscmCurrent;
   // A frame chain that loops or leaves the stack is cut; no real chain is deeper than the stack has slots.
   for (INDEX ctFrames = 0; ctFrames < VM_STACK_SIZE / VM_SLOT; ctFrames++) {
-    const CMetaGlobal *pmg = scrFindFunctionAt(ulIP);
+    const CMetaGlobal *pmg = FindFunctionIn(pscm, ulIP);
     CString strSource;
     INDEX iLine = 0;
-    const BOOL bLine = scrFindSourceLine(ulIP, strSource, iLine);
+    const BOOL bLine = FindSourceLineIn(pscm, ulIP, strSource, iLine);
     if (pmg != nullptr) {
       if (bLine) {
         strText += strPrintF("%1(%2) : %3\n", strSource, iLine, pmg->mg_idName);
@@ -369,7 +400,9 @@ CString vmGetScriptStackText() {
       }
     }
     if (slFP + VM_FRAME_RETURN < 0 || slFP > VM_STACK_SIZE) break;
-    ulIP = ULONG(vmi::Load<UQUAD>(vm_pubStack + slFP + VM_FRAME_RETURN));
+    const UQUAD uqReturn = vmi::Load<UQUAD>(vm_pubStack + slFP + VM_FRAME_RETURN);
+    ulIP = ULONG(uqReturn);
+    if ((uqReturn >> 32) != 0) pscm = scrGetModuleByNumber(ULONG(uqReturn >> 32));
     slFP = SLONG(vmi::Load<SQUAD>(vm_pubStack + slFP + VM_FRAME_CALLER));
     if (ulIP == 0 || slFP <= 0) break;
   }

@@ -83,6 +83,9 @@ public:
   // the code (made on the first run, owned here) is made again when it changes.
   ULONG scm_ulCodeVersion = 0;
   vmi::CVmDecodedCode *scm_pvdcDecoded = nullptr;
+  // The module's number for the machine's return words (see scrGetModuleByNumber): 1 for the first module
+  // made, never given to another module, so a return into a module that has died finds no module.
+  ULONG scm_ulNumber = 0;
 
   CScriptModule();
   ~CScriptModule() override;
@@ -99,6 +102,9 @@ public:
   // Writes the non-empty hint values of the module's classes, one per line. Errors are logged.
   void WriteDependencyList(const CString &strPath);
 };
+
+// The living module of a number, null for a module that has died or a number never given.
+CScriptModule *scrGetModuleByNumber(ULONG ulNumber);
 
 // ---- objects of script classes (the entries of the script classes' operation tables) ----------------------
 CMetaPointer scrNewObjects(CDataType *pdt, INDEX ct);

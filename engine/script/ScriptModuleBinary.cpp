@@ -360,7 +360,9 @@ void CBinaryWriter::GlobalRecord(CMetaGlobal *pmg) {
   bw_strm.WriteID("DIN_");
   String(pmg->mg_idName);
   String(pmg->mg_idAlias);
-  bw_strm.WriteSLONG(pmg->mg_iCodePosition);
+  // A function of another module's code is found by name like an engine global: its position is that
+  // module's, and -1 is what marks a record the reader does not make.
+  bw_strm.WriteSLONG(pmg->mg_pmodModule == bw_pscm ? pmg->mg_iCodePosition : -1);
   bw_strm.WriteULONG(pmg->mg_ulFlags);
   CDataType *pdt = pmg->mg_tpType.GetType();
   const INDEX iType = TypeNumber(pdt);

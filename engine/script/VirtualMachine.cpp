@@ -340,6 +340,7 @@ BOOL vmExecute() {
   vm_bStop = FALSE;
   const SLONG slSP = vm_slSP;
   const SLONG slFP = vm_slFP;
+  CScriptModule *const pscmRun = vm_pscmCurrent;
   g_ctRunDepth++;
   BOOL bOK = TRUE;
   // The sample count is kept wide here and added once: a FLOAT stops counting in ones past 2^24.
@@ -408,6 +409,8 @@ BOOL vmExecute() {
     // The failed run's frames are dropped, so that the next run starts on the stack this one was given.
     vm_slSP = slSP;
     vm_slFP = slFP;
+    // The failed run may have been in another module's code, which it called.
+    vm_pscmCurrent = pscmRun;
     bOK = FALSE;
   }
   g_ctRunDepth--;

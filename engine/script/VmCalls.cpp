@@ -36,7 +36,17 @@ void CallVirtualScript(UBYTE *pubObject, SLONG slTypeOffset, ULONG ulFunction) {
   const UBYTE *pubMember = TypeMember(pubObject, slTypeOffset);
   CDataType_Struct *pdts = StructOf(vmi::Load<CDataType *>(pubMember));
   if (pdts == nullptr) errThrowF("Virtual call on an object without a class at %1.", ULONG(vm_ulModeWord - 2));
-  vmi::CallScript(pubObject, vmi::ResolveVirtual(pdts, pubMember, ulFunction)->mg_iCodePosition);
+  vmi::CallScriptRecord(pubObject, vmi::ResolveVirtual(pdts, pubMember, ulFunction));
+}
+
+// Entry g of the global table, which must be a script function with code.
+const CMetaGlobal *ScriptGlobal(ULONG ulIndex) {
+  const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
+  const CMetaGlobal *pmg = ulIndex < ULONG(agn.ssa_ctUsed) ? agn.ssa_pElements[ulIndex].gn_pmgGlobal : nullptr;
+  if (pmg == nullptr || (pmg->mg_ulFlags & MGF_SCRIPT) == 0 || pmg->mg_pmodModule == nullptr) {
+    vmi::ThrowBadFunction("script global", ulIndex);
+  }
+  return pmg;
 }
 
 bool PreferNative() { return !vm_pscmCurrent->scm_bPreferScript && vm_bAllowNatives; }
@@ -60,6 +70,32 @@ CDataType *EngineType(ULONG ulIndex) {
   return atn.ssa_pElements[ulIndex].tn_pdtType;
 }
 
+
+void CallScriptRecord(UBYTE *pubObject, const CMetaGlobal *pmg) {
+  auto *pscmTarget = static_cast<CScriptModule *>(pmg->mg_pmodModule);
+  if (pmg->mg_iCodePosition < 0) {
+    errThrowF("Call of script function %1, which has no code, at %2.", pmg->mg_idName, ULONG(vm_ulModeWord - 2));
+  }
+  if (pscmTarget == nullptr || pscmTarget == vm_pscmCurrent) {
+    CallScript(pubObject, pmg->mg_iCodePosition);
+    return;
+  }
+  Store<UBYTE *>(Push(VM_SLOT), pubObject);
+  Store<UQUAD>(Push(VM_SLOT), ReturnWord(vm_ulIP, vm_pscmCurrent->scm_ulNumber));
+  vm_pscmCurrent = pscmTarget;
+  vm_ulIP = ULONG(pmg->mg_iCodePosition);
+}
+
+void ReturnToModule(UQUAD uqReturn) {
+  const ULONG ulNumber = ULONG(uqReturn >> 32);
+  CScriptModule *pscm = scrGetModuleByNumber(ulNumber);
+  if (pscm == nullptr) {
+    errThrowF("The return at %1 goes back to a script module that no longer exists (number %2).",
+              ULONG(vm_ulModeWord - 2), ulNumber);
+  }
+  vm_pscmCurrent = pscm;
+  vm_ulIP = ULONG(uqReturn);
+}
 
 SLONG FindDataTypeOffset(CDataType_Struct *pdts) {
   static const IDENT idMember("ena_ulDataType");
@@ -120,7 +156,7 @@ void vmOpCallSuper() {
   const ULONG ulType = vmi::Get<ULONG>();
   const ULONG ulFunction = vmi::Get<ULONG>();
   if (!bObject) return;
-  vmi::CallScript(pubObject, VirtualEntry(ModuleType(ulType), ulFunction)->mg_iCodePosition);
+  vmi::CallScriptRecord(pubObject, VirtualEntry(ModuleType(ulType), ulFunction));
 }
 
 void vmOpCallNative() {
@@ -147,7 +183,7 @@ void vmOpCallNativeSuper() {
   if (PreferNative()) {
     vmi::CallStub(pubObject, GlobalStub(ulGlobal));
   } else {
-    vmi::CallScript(pubObject, VirtualEntry(ModuleType(ulType), ulFunction)->mg_iCodePosition);
+    vmi::CallScriptRecord(pubObject, VirtualEntry(ModuleType(ulType), ulFunction));
   }
 }
 
@@ -157,8 +193,13 @@ void vmOpCallEnterRPC() {
   const CVmStateHooks &svh = vmGetStateHooks();
   if (svh.svh_pfRunsHere != nullptr && !svh.svh_pfRunsHere(iRemote)) {
     // The call is forwarded: back to the caller without a frame of our own.
-    vm_ulIP = ULONG(vmi::Load<UQUAD>(vmi::Pop(VM_SLOT)));
+    const UQUAD uqReturn = vmi::Load<UQUAD>(vmi::Pop(VM_SLOT));
     vmi::Pop(VM_SLOT);
+    if ((uqReturn >> 32) != 0) {
+      vmi::ReturnToModule(uqReturn);
+    } else {
+      vm_ulIP = ULONG(uqReturn);
+    }
     return;
   }
   vmi::Store<UQUAD>(vmi::Push(VM_SLOT), UQUAD(SQUAD(vm_slFP)));
@@ -166,4 +207,12 @@ void vmOpCallEnterRPC() {
   const SLONG slLocals = vmSlotBytes(SLONG(ulLocals > ULONG(VM_STACK_SIZE) ? ULONG(VM_STACK_SIZE) : ulLocals));
   if (SQUAD(vm_slSP) + slLocals >= VM_STACK_SIZE) vmi::ThrowOverflow();
   std::memset(vmi::Push(slLocals), 0, size_t(slLocals));
+}
+
+void vmOpCallImported() {
+  UBYTE *pubObject;
+  const bool bObject = vmi::Decode(pubObject, 0, false);
+  const ULONG ulGlobal = vmi::Get<ULONG>();
+  if (!bObject) return;
+  vmi::CallScriptRecord(pubObject, ScriptGlobal(ulGlobal));
 }

@@ -164,6 +164,12 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
     GoTo(r_pinsn->vi_ulNext + ULONG(slDistance));
   }
   VM_INLINE void ReturnTo(ULONG ulIP) { GoTo(ulIP); }
+  // The return into the caller's module: the run goes on over that module's decoded form.
+  VM_INLINE void ReturnAcross(UQUAD uqReturn) {
+    Save();
+    ReturnToModule(uqReturn);
+    Load();
+  }
   VM_INLINE void SetFP(SLONG slFP) {
     r_slFP = slFP;
     r_pubFrame = r_pubStack + slFP;

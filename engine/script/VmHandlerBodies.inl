@@ -299,7 +299,12 @@ VM_HANDLER_(Ret) {
     return;
   }
   r.SetFP(SLONG(vmi::Load<SQUAD>(r.Pop(VM_SLOT))));
-  r.ReturnTo(ULONG(vmi::Load<UQUAD>(r.Pop(VM_SLOT))));
+  const UQUAD uqReturn = vmi::Load<UQUAD>(r.Pop(VM_SLOT));
   r.Pop(VM_SLOT);
+  if (__builtin_expect((uqReturn >> 32) != 0, 0)) {
+    r.ReturnAcross(uqReturn);
+    return;
+  }
+  r.ReturnTo(ULONG(uqReturn));
 }
 

@@ -30,6 +30,9 @@ inline void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
   Store<UQUAD>(Push(VM_SLOT), UQUAD(vm_ulIP));
   vm_ulIP = ULONG(iCodeOffset);
 }
+// Script call of a function record: within the current module as CallScript; into the record's module when
+// that is another one, with the caller's module in the return word.
+void CallScriptRecord(UBYTE *pubObject, const CMetaGlobal *pmg);
 [[noreturn]] void ThrowBadFunction(const char *strWhat, ULONG ulIndex);
 // The current module's type i and engine type name i, checked against their tables.
 CDataType *ModuleType(ULONG ulIndex);
@@ -101,5 +104,5 @@ VM_EXTERN_HANDLER_(DeleteExtern) VM_EXTERN_HANDLER_(Copy) VM_EXTERN_HANDLER_(Cop
 VM_EXTERN_HANDLER_(CloneExtern) VM_EXTERN_HANDLER_(ConstructExtern) VM_EXTERN_HANDLER_(DestructExtern)
 VM_EXTERN_HANDLER_(RttcH2H) VM_EXTERN_HANDLER_(RttcH2Ptr) VM_EXTERN_HANDLER_(RttcPtr2H)
 VM_EXTERN_HANDLER_(RttcPtr2Ptr) VM_EXTERN_HANDLER_(TraceOn) VM_EXTERN_HANDLER_(TraceOff)
-VM_EXTERN_HANDLER_(Checkpoint)
+VM_EXTERN_HANDLER_(Checkpoint) VM_EXTERN_HANDLER_(CallImported)
 #undef VM_EXTERN_HANDLER_

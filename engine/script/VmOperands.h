@@ -21,6 +21,14 @@ extern UBYTE g_aubWriteDummy[VM_DUMMY_SIZE];
 [[noreturn]] void ThrowUnderflow();
 UBYTE *NullOperand(bool bWrite);
 
+// A frame's return word: the instruction pointer, and above it the number of the caller's module when the
+// call went into another module's code (0 when caller and callee share the module, the common case that a
+// return takes without looking further).
+inline UQUAD ReturnWord(ULONG ulIP, ULONG ulModule) { return UQUAD(ulIP) | (UQUAD(ulModule) << 32); }
+// Goes back through a return word that names a module: the machine's module and instruction pointer are
+// set; a module that has died since the call throws.
+void ReturnToModule(UQUAD uqReturn);
+
 template <class T> inline T Load(const UBYTE *pub) {
   T v;
   std::memcpy(&v, pub, sizeof(T));

@@ -198,6 +198,12 @@ struct CVmRun : CVmRunAccess<CVmRun> {
   // fetched.
   VM_INLINE void Branch(SLONG slDistance) { r_ulIP += ULONG(slDistance); }
   VM_INLINE void ReturnTo(ULONG ulIP) { r_ulIP = ulIP; }
+  // The return into the caller's module, out of the way of the returns within one module.
+  VM_INLINE void ReturnAcross(UQUAD uqReturn) {
+    Save();
+    ReturnToModule(uqReturn);
+    Load();
+  }
   VM_INLINE void SetFP(SLONG slFP) { r_slFP = slFP; }
   // Script call of a code offset: this and the return pointer go on the stack.
   VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {

@@ -119,11 +119,12 @@ TEST(EmitterTest, EveryOpcodeHasItsNameAndTheTableOneEntryPerNumber) {
     EXPECT_STREQ(pop[i].op_strName.ConstData(), vmGetOpcodeName(UWORD(i)));
     ctDefined += pop[i].op_pHandler != nullptr ? 1 : 0;
   }
-  EXPECT_EQ(ctDefined, 261) << "all but the placeholder 252";
+  EXPECT_EQ(ctDefined, 262) << "all but the placeholder 252";
   EXPECT_EQ(pop[252].op_pHandler, nullptr);
   EXPECT_STREQ(vmGetOpcodeName(OP_CALL_EXTERN), "OP_CALL_EXTERN");
   EXPECT_STREQ(vmGetOpcodeName(OP_CHECKPOINT), "OP_CHECKPOINT");
   EXPECT_EQ(UWORD(OP_CHECKPOINT), 261);
+  EXPECT_EQ(UWORD(OP_CALL_IMPORTED), 262);
   EXPECT_EQ(UWORD(OP_END), 253);
 }
 

@@ -69,19 +69,20 @@ protected:
   }
 
   // Compiles the sources, one file each; the compile errors without "file(line) : error : ".
-  std::vector<std::string> Compile(const std::vector<std::string> &astrSources) {
+  std::vector<std::string> Compile(const std::vector<std::string> &astrSources, CScriptModule *pscm = nullptr,
+                                   const char *strPrefix = "Class") {
     std::vector<std::pair<std::string, std::string>> aFiles;
     for (size_t i = 0; i < astrSources.size(); i++)
-      aFiles.emplace_back("Scripts/Class" + std::to_string(i) + ".ssc", astrSources[i]);
-    return CompileFiles(aFiles);
+      aFiles.emplace_back("Scripts/" + std::string(strPrefix) + std::to_string(i) + ".ssc", astrSources[i]);
+    return CompileFiles(aFiles, pscm);
   }
 
-  // Runs a member function record on an object and returns its SLONG result.
+  // Runs a member function record on an object, in the record's module, and returns its SLONG result.
   SLONG CallMember(const char *strRecord, void *pObject) {
     CMetaGlobal *pmg = mdFindGlobal(strRecord);
     EXPECT_NE(pmg, nullptr) << strRecord;
     if (pmg == nullptr) return -999;
-    vm_pscmCurrent = sct_pscm;
+    vm_pscmCurrent = static_cast<CScriptModule *>(pmg->mg_pmodModule);
     vmResetStack();
     vm_slFP = 0;
     vm_slSP = 0;
@@ -330,6 +331,87 @@ TEST_F(ScriptClassTest, MembersArraysObjectsAndSuperCalls) {
 
   pdtUser->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtUser, mpUser.mp_pObject, -1);
   pdtBase->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtBase, mpBase.mp_pObject, -1);
+}
+
+// A second module's classes over the first module's: calls go from one module's code into the other's and
+// back (plain, virtual, base-class, constructor and destructor calls, and a global function).
+const char *const g_strGlobals = "function SLONG Twice(SLONG a) { return a * 2; }\n"
+                                 "function SLONG Zero(SLONG a) {\n"
+                                 "  return a / (a - a);\n"
+                                 "}\n";
+const char *const g_strFar = "ver(1) struct CSvFar : CSvDerived {\n"
+                             "  function SLONG Doubled() { return Twice(Describe()); }\n"
+                             "  function SLONG Divides() {\n"
+                             "    return Zero(7) + 1;\n"
+                             "  }\n"
+                             "  destructor { scls_ctDestroyed += 10; }\n"
+                             "};\n";
+
+TEST_F(ScriptClassTest, ClassesDerivedFromAnotherModulesClassesRunEachFunctionInItsOwnModule) {
+  ASSERT_TRUE(Compile({g_strBase, g_strDerived, g_strGlobals}).empty());
+  CScriptModule *pscmFar = memNew<CScriptModule>();
+  const std::vector<std::string> astrErrors = Compile({g_strUser, g_strMaker, g_strFar}, pscmFar, "Far");
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  ASSERT_TRUE(pscmFar->scm_bCompiled);
+  for (const char *strRecord : {"CSvUser::BaseKind", "CSvFar::Doubled"})
+    EXPECT_EQ(mdFindGlobal(strRecord)->mg_pmodModule, pscmFar) << strRecord;
+
+  CDataType *pdtUser = mdtFindTypeByName("CSvUser");
+  CDataType *pdtBase = mdtFindTypeByName("CSvBase");
+  CDataType *pdtFar = mdtFindTypeByName("CSvFar");
+  ASSERT_NE(pdtUser, nullptr);
+  ASSERT_NE(pdtFar, nullptr);
+  // The constructors of both modules ran: the base's 5, the derived's + 1 and 1.5, the type the user's.
+  CMetaPointer mpUser = pdtUser->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtUser, -1);
+  CMetaPointer mpBase = pdtBase->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtBase, -1);
+  CMetaPointer mpFar = pdtFar->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtFar, -1);
+  const SLONG s = VM_SLOT;
+  EXPECT_EQ(At<CDataType *>(mpUser.mp_pObject, 0), pdtUser);
+  EXPECT_EQ(At<SLONG>(mpUser.mp_pObject, s + 4), 6);
+  EXPECT_EQ(At<FLOAT>(mpUser.mp_pObject, s + 9), 1.5f);
+  const SLONG slOther = pdtUser->AsStruct()->FindMember("u_pOther")->sm_slOffset;
+  std::memcpy(static_cast<UBYTE *>(mpUser.mp_pObject) + slOther, &mpBase.mp_pObject, sizeof(void *));
+
+  // The same results as in one module: each function ran in the module whose code it is.
+  const SLONG ctDestroyed = scls_ctDestroyed;
+  struct Case {
+    const char *strRecord;
+    void *pObject;
+    SLONG slResult;
+  };
+  const Case aCases[] = {
+      {"CSvUser::BaseKind", mpUser.mp_pObject, 2},       // the first module's CSvDerived::Kind through super
+      {"CSvUser::ThroughThis", mpUser.mp_pObject, 36},   // into the first module's Describe, back for Kind: 3
+      {"CSvUser::Members", mpUser.mp_pObject, 110},
+      {"CSvUser::Other", mpUser.mp_pObject, 20},
+      {"CSvUser::LocalObject", mpUser.mp_pObject, 260},  // a first-module object made and destroyed here
+      {"CSvUser::LocalArray", mpUser.mp_pObject, 2666},
+      {"CSvFar::Doubled", mpFar.mp_pObject, 52},         // Twice(2 * 10 + 6) of the first module
+      {"CSvBase::Describe", mpFar.mp_pObject, 26},       // started in the first module, Kind of the derived
+  };
+  for (const Case &c : aCases) {
+    EXPECT_EQ(CallMember(c.strRecord, c.pObject), c.slResult) << c.strRecord;
+  }
+  EXPECT_EQ(scls_ctDestroyed, ctDestroyed + 4) << "the local object and the three elements";
+
+  // An error in the first module's code shows the stack through both modules' sources.
+  const BOOL bDumpSaved = dbg_bDumpStackOnError;
+  dbg_bDumpStackOnError = TRUE;
+  {
+    CLogWatch lw;
+    EXPECT_EQ(CallMember("CSvFar::Divides", mpFar.mp_pObject), 1) << "the quotient 0, plus 1";
+    EXPECT_EQ(lw.Find("Class2.ssc(3) : Zero").size(), 1u);
+    EXPECT_EQ(lw.Find("Far2.ssc(4) : CSvFar::Divides").size(), 1u);
+  }
+  dbg_bDumpStackOnError = bDumpSaved;
+
+  // The second module's destructor, then the first module's.
+  pdtFar->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtFar, mpFar.mp_pObject, -1);
+  EXPECT_EQ(scls_ctDestroyed, ctDestroyed + 4 + 11);
+  pdtUser->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtUser, mpUser.mp_pObject, -1);
+  EXPECT_EQ(scls_ctDestroyed, ctDestroyed + 4 + 11 + 1);
+  pdtBase->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtBase, mpBase.mp_pObject, -1);
+  memDelete(pscmFar);
 }
 
 TEST_F(ScriptClassTest, ObjectExpressionsNameTheirFault) {

@@ -46,15 +46,18 @@ protected:
 
   // Compiles the sources (path in the temporary directory, text) as the module's only files; the compile
   // errors without "file(line) : error : ".
-  std::vector<std::string> CompileFiles(const std::vector<std::pair<std::string, std::string>> &aFiles) {
-    sct_pscm->scm_astrSources.Clear();
+  // Another module than the fixture's is compiled when given.
+  std::vector<std::string> CompileFiles(const std::vector<std::pair<std::string, std::string>> &aFiles,
+                                        CScriptModule *pscm = nullptr) {
+    if (pscm == nullptr) pscm = sct_pscm;
+    pscm->scm_astrSources.Clear();
     for (const auto &[strName, strSource] : aFiles) {
       const std::string strPath = sct_td.Write(strName, strSource);
-      sct_pscm->AddSourceFile(CString(strPath.c_str()));
+      pscm->AddSourceFile(CString(strPath.c_str()));
     }
     CLogWatch lw;
     try {
-      scrCompileModule(sct_pscm);
+      scrCompileModule(pscm);
     } catch (const CException &) {
     }
     std::vector<std::string> astrErrors;

@@ -381,6 +381,54 @@ TEST_F(ScriptModuleFileTest, AModuleUsingAnotherModulesClassDoesNotCarryItInItsC
   }
 }
 
+TEST_F(ScriptModuleFileTest, CallsIntoAnotherModulesCodeRunAfterCompilingAndAfterReading) {
+  Write("Scripts/Base.ssc", "ver(1) struct CFxBase {\n"
+                            "  var SLONG b_slValue;\n"
+                            "  function SLONG Kind() { return 1; }\n"
+                            "  constructor { b_slValue = 4; }\n"
+                            "};\n"
+                            "function SLONG Triple(SLONG a) { return a * 3; }\n");
+  Write("Scripts/User.ssc", "ver(1) struct CFxUser : CFxBase {\n"
+                            "  function SLONG Kind() { return 2; }\n"
+                            "  function SLONG Sum() { return Triple(b_slValue) * 100 + super.Kind() * 10 + Kind(); }\n"
+                            "};\n");
+  Write("Mods/Base.scm", "Scripts/Base.ssc\n");
+  Write("Mods/User.scm", "Scripts/User.ssc\n");
+  SetSwitches(TRUE, FALSE, TRUE);
+  for (int iPass = 0; iPass < 2; iPass++) {
+    // The first pass compiles and saves both, the second reads both compiled files.
+    CLogWatch lw;
+    CScriptModuleFile *psmfBase = Load("Mods/Base.scm", lw);
+    ASSERT_NE(psmfBase, nullptr) << iPass;
+    CScriptModuleFile *psmfUser = Load("Mods/User.scm", lw);
+    ASSERT_NE(psmfUser, nullptr) << iPass;
+    EXPECT_EQ(lw.Count(CMT_LOG, "Script module successfully loaded.\n"), iPass == 1 ? 2 : 0) << iPass;
+    CDataType *pdtUser = mdtFindTypeByName("CFxUser");
+    CMetaGlobal *pmgSum = mdFindGlobal("CFxUser::Sum");
+    ASSERT_NE(pdtUser, nullptr) << iPass;
+    ASSERT_NE(pmgSum, nullptr) << iPass;
+    // The constructor of the base module sets 4; Triple(4) * 100 + the base's Kind 1 * 10 + the user's Kind 2.
+    CMetaPointer mp = pdtUser->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtUser, -1);
+    ASSERT_NE(mp.mp_pObject, nullptr) << iPass;
+    vm_pscmCurrent = psmfUser->smf_pscmModule;
+    vmResetStack();
+    vm_slFP = 0;
+    vm_slSP = 0;
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the result slot
+    std::memcpy(vmPushBytes(VM_SLOT), &mp.mp_pObject, sizeof(void *));
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
+    vm_ulIP = ULONG(pmgSum->mg_iCodePosition);
+    EXPECT_TRUE(vmExecute()) << iPass;
+    SLONG slResult = 0;
+    std::memcpy(&slResult, vm_pubStack, sizeof(slResult));
+    EXPECT_EQ(slResult, 1212) << iPass;
+    EXPECT_EQ(vm_pscmCurrent, psmfUser->smf_pscmModule) << iPass << ": the run ends in the module it began in";
+    pdtUser->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtUser, mp.mp_pObject, -1);
+    memDeleteObject(psmfUser);
+    memDeleteObject(psmfBase);
+  }
+}
+
 TEST_F(ScriptModuleFileTest, AReadReportsItsStatisticsWhenAsked) {
   Write("Scripts/A.ssc", g_strSource);
   Write("Mods/Answer.scm", "Scripts/A.ssc\n");

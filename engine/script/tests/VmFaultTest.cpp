@@ -100,6 +100,17 @@ const Case g_aCases[] = {
      "Invalid function index 4"},
     {"OP_CALL_EXTERN of a global index past the table", [](CVmTestModule &tm) { tm.Emit(OP_CALL_EXTERN, {F(0), KL(0)}); },
      "Invalid global index 0"},
+    {"OP_CALL_IMPORTED of a global that is no script function",
+     [](CVmTestModule &tm) { tm.Emit(OP_CALL_IMPORTED, {F(0), KL(0)}); }, "Invalid script global index 0"},
+    // The return word's high half names the caller's module for a call across modules.
+    {"a return into a module that has died",
+     [](CVmTestModule &tm) {
+       CScriptModule *pscmGone = memNew<CScriptModule>();
+       const ULONG ulGone = pscmGone->scm_ulNumber;
+       memDelete(pscmGone);
+       tm.Emit(OP_MOV_L2L, {F(VM_FRAME_RETURN + 4), KL(SLONG(ulGone))});
+     },
+     "goes back to a script module that no longer exists"},
 };
 
 class VmFaultTest : public testing::TestWithParam<Case> {};
