@@ -276,6 +276,14 @@ void CListControl::SetViewMode(ListViewMode eMode) {
   RelayoutItems();
 }
 
+void CListControl::SetHeaderHidden(BOOL bHidden) {
+  const BOOL bShow = !bHidden;
+  if (lst_bShowHeader == bShow) return;
+  lst_bShowHeader = bShow;
+  RebuildHeader();
+  RelayoutItems();
+}
+
 void CListControl::SetItemSize(SLONG slWidth, SLONG slHeight) {
   lst_slItemWidth = slWidth;
   lst_slItemHeight = slHeight;

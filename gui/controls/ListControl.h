@@ -130,6 +130,8 @@ public:
   void AddItem(CListControlItem *plci, BOOL bSelected, BOOL bFocus);
   void RemoveAllItems();
   void SetViewMode(ListViewMode eMode);
+  // Hides or shows the details view's header; a change rebuilds the header and lays the items out again.
+  void SetHeaderHidden(BOOL bHidden);
   void SetItemSize(SLONG slWidth, SLONG slHeight);
   void RelayoutItems();
   BOOL IsColumnShown(INDEX iColumn, ListViewMode eMode) const;
@@ -147,6 +149,8 @@ public:
   void SetFocusedItem(INDEX iItem, BOOL bKeepAnchor, BOOL bResetTypeAhead);
   INDEX FocusItem(CListControlItem *plci);
   void EnsureFocusedVisible();
+  // Brings the focus into 0..count - 1 (0 for an empty list) after the owner changed the items behind it.
+  void ClampFocus();
   void DeselectAll();
   INDEX SelectAll();
   INDEX InvertSelection();
@@ -199,7 +203,6 @@ private:
   BOOL UnmarkItem(CListControlItem *plci);
   void ToggleItem(CListControlItem *plci);
   void SelectionChanged();
-  void ClampFocus();
   BOOL Matches(CListControlItem *plci, const CString &strText);
   void ResetFocusToTop(BOOL bEvent);
 };

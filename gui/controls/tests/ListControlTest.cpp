@@ -339,4 +339,54 @@ TEST_F(ListControlTest, FocusingAnItemOfAnotherListAnswersNothing) {
   EXPECT_EQ(lct_plc->GetFocusedItem(), nullptr);
 }
 
+TEST_F(ListControlTest, HidingTheHeaderTakesItAwayUntilItIsShownInTheDetailsView) {
+  Fill({"a", "b"});
+  lct_plc->SetVisibleColumns("11", TRUE);
+  // Each step in turn, with whether a header follows and how many column buttons it holds.
+  struct Case {
+    const char *strStep;
+    ListViewMode eMode;
+    BOOL bHidden;
+    BOOL bHeader;
+    INDEX ctButtons;
+  };
+  const Case acases[] = {
+      {"details, shown", LVM_DETAILS, FALSE, TRUE, 2},
+      {"details, hidden", LVM_DETAILS, TRUE, FALSE, 0},
+      {"hidden twice", LVM_DETAILS, TRUE, FALSE, 0},
+      {"icons, shown", LVM_ICON_FORCED, FALSE, FALSE, 0},
+      {"back to details", LVM_DETAILS, FALSE, TRUE, 2},
+  };
+  for (const Case &c : acases) {
+    lct_plc->SetViewMode(c.eMode);
+    lct_plc->SetHeaderHidden(c.bHidden);
+    EXPECT_EQ(lct_plc->lst_pgnHeader != nullptr, c.bHeader) << c.strStep;
+    if (lct_plc->lst_pgnHeader != nullptr) {
+      EXPECT_EQ(CChildListCopy(lct_plc->lst_pgnHeader).Count(), c.ctButtons) << c.strStep;
+    }
+  }
+  // A hidden header stays hidden across a change of columns or view mode.
+  lct_plc->SetHeaderHidden(TRUE);
+  lct_plc->SetVisibleColumns("10", TRUE);
+  lct_plc->SetViewMode(LVM_DETAILS);
+  EXPECT_EQ(lct_plc->lst_pgnHeader, nullptr);
+}
+
+TEST_F(ListControlTest, ClampingTheFocusBringsItIntoTheItems) {
+  struct Case {
+    INDEX ctItems;
+    INDEX iFocused;
+    INDEX iClamped;
+  };
+  const Case acases[] = {{3, -4, 0}, {3, 1, 1}, {3, 3, 2}, {3, 40, 2}, {0, 5, 0}, {0, -1, 0}};
+  for (const Case &c : acases) {
+    lct_plc->RemoveAllItems();
+    std::vector<std::string> astr(size_t(c.ctItems), "x");
+    Fill(astr);
+    lct_plc->lst_iFocused = c.iFocused;
+    lct_plc->ClampFocus();
+    EXPECT_EQ(lct_plc->lst_iFocused, c.iClamped) << c.ctItems << " items, focus " << c.iFocused;
+  }
+}
+
 } // namespace
