@@ -728,6 +728,15 @@ void IActivationAugment::SetPriorityBoost(IDENT idGroup, INDEX iBoost) {
   AA_MEMBERSHIP(paa, pag, idGroup, );
   pag->ag_iPriorityBoost = iBoost;
 }
+void IActivationAugment::SetGroupOption(IDENT idGroup, ULONG ulOptions) {
+  AA_MEMBERSHIP(paa, pag, idGroup, );
+  pag->ag_bAutoActivate = (ulOptions & AGO_AUTO_ACTIVATE) != 0;
+  pag->ag_bAutoDeactivate = (ulOptions & AGO_AUTO_DEACTIVATE) != 0;
+  pag->ag_bHierarchyOnly = (ulOptions & AGO_HIERARCHY_ONLY) != 0;
+  pag->ag_bMouseAutoActivate = (ulOptions & AGO_MOUSE_AUTO_ACTIVATE) != 0;
+  pag->ag_bHoverAutoActivate = (ulOptions & AGO_HOVER_AUTO_ACTIVATE) != 0;
+  pag->ag_bActivationGrip = (ulOptions & AGO_ACTIVATION_GRIP) != 0;
+}
 
 void IActivationAugment::ForgetActivation(IDENT idGroup) {
   AA_RESOLVE(paa, );

@@ -43,6 +43,17 @@ public:
   INDEX ag_iPriorityBoost = 0;        // added to the node's priority while it is active
 };
 
+// The bits of a membership's option word, one per switch of the record, in the record's order. Callers that set
+// up a membership in one call hand over the whole word (SetGroupOption).
+enum ActivationGroupOption : ULONG {
+  AGO_AUTO_ACTIVATE = 0x01,
+  AGO_AUTO_DEACTIVATE = 0x02,
+  AGO_HIERARCHY_ONLY = 0x04,
+  AGO_MOUSE_AUTO_ACTIVATE = 0x08,
+  AGO_HOVER_AUTO_ACTIVATE = 0x10,
+  AGO_ACTIVATION_GRIP = 0x20,
+};
+
 // The descendant that was last active below a node, per group.
 struct CNodeToActivate {
   MD_DECLARE_STRUCT(CNodeToActivate)
@@ -104,6 +115,9 @@ public:
   void SetActivationGrip(IDENT idGroup, BOOL b);
   BOOL GetActivationGrip(IDENT idGroup);
   void SetPriorityBoost(IDENT idGroup, INDEX iBoost);
+  // Sets every switch of the membership from the word of ActivationGroupOption bits: a bit that is clear turns
+  // its switch off. The priority boost is not a switch and stays. A group the node has not joined is reported.
+  void SetGroupOption(IDENT idGroup, ULONG ulOptions);
   // Removes the node's history entries of the group (the empty group: the default one).
   void ForgetActivation(IDENT idGroup);
 };

@@ -273,4 +273,47 @@ TEST_F(Activation, JoiningTwiceIsReportedAndLeavesOneMembership) {
   EXPECT_FALSE(pi->GetActivationGrip(g_idFocus));
 }
 
+TEST_F(Activation, TheOptionWordSetsEverySwitchOfTheMembership) {
+  IActivationAugment *pi = IActivationAugment::Find(pgnC);
+  CActivationGroup &ag = static_cast<CActivationAugment *>(pi->goi_pgo)->aa_aagGroups[0];
+  pi->SetPriorityBoost(g_idFocus, 7);
+  struct Case {
+    ULONG ulOptions;
+    BOOL bAuto, bAutoDeactivate, bHierarchyOnly, bMouse, bHover, bGrip;
+  };
+  const Case acases[] = {
+      {0x00, FALSE, FALSE, FALSE, FALSE, FALSE, FALSE},
+      {0x3F, TRUE, TRUE, TRUE, TRUE, TRUE, TRUE},
+      {AGO_AUTO_ACTIVATE | AGO_MOUSE_AUTO_ACTIVATE, TRUE, FALSE, FALSE, TRUE, FALSE, FALSE},
+      {AGO_AUTO_DEACTIVATE | AGO_HIERARCHY_ONLY | AGO_ACTIVATION_GRIP, FALSE, TRUE, TRUE, FALSE, FALSE, TRUE},
+      {AGO_HOVER_AUTO_ACTIVATE | 0x40, FALSE, FALSE, FALSE, FALSE, TRUE, FALSE},
+  };
+  for (const Case &c : acases) {
+    pi->SetGroupOption(g_idFocus, c.ulOptions);
+    EXPECT_EQ(ag.ag_bAutoActivate, c.bAuto) << c.ulOptions;
+    EXPECT_EQ(ag.ag_bAutoDeactivate, c.bAutoDeactivate) << c.ulOptions;
+    EXPECT_EQ(ag.ag_bHierarchyOnly, c.bHierarchyOnly) << c.ulOptions;
+    EXPECT_EQ(ag.ag_bMouseAutoActivate, c.bMouse) << c.ulOptions;
+    EXPECT_EQ(ag.ag_bHoverAutoActivate, c.bHover) << c.ulOptions;
+    EXPECT_EQ(ag.ag_bActivationGrip, c.bGrip) << c.ulOptions;
+    EXPECT_EQ(ag.ag_iPriorityBoost, 7) << c.ulOptions;
+  }
+  // Without the mouse and automatic bits a press activates the panel around the control but never the control
+  // itself; the word with them brings the press back.
+  guiActivateNode(pgnD);
+  pi->SetGroupOption(g_idFocus, AGO_AUTO_DEACTIVATE);
+  Click(10, 10);
+  EXPECT_EQ(guiGetActiveNode(g_idPanel), pgnP);
+  EXPECT_NE(guiGetFocusedControl(), pgnC);
+  guiActivateNode(pgnD);
+  pi->SetGroupOption(g_idFocus, AGO_AUTO_ACTIVATE | AGO_AUTO_DEACTIVATE | AGO_MOUSE_AUTO_ACTIVATE);
+  Click(10, 10);
+  EXPECT_EQ(guiGetFocusedControl(), pgnC);
+  // A group the node has not joined is reported and its switches stay.
+  CGuardWatch gw;
+  pi->SetGroupOption(g_idPanel, 0);
+  EXPECT_EQ(gw.Count(), 1);
+  EXPECT_TRUE(ag.ag_bMouseAutoActivate);
+}
+
 } // namespace
