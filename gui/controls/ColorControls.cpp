@@ -535,11 +535,13 @@ CMetaPointer CColorSwatchesControl::CSwatchSource::GetObject(INDEX i) {
   if (i < 0 || i >= ss_aiColors.Count() || ss_pcsc == nullptr) return CMetaPointer();
   const INDEX iColor = ss_aiColors[i];
   // The colour's address is taken now: the list may have grown since the path was made.
-  if (iColor < 0 || iColor >= ss_pcsc->csc_acolColors.Count()) return CMetaPointer();
-  return CMetaPointer("COLOR", &ss_pcsc->csc_acolColors[iColor]);
+  CStaticStackArray<COLOR> &acol = ss_pcsc->GetColors();
+  if (iColor < 0 || iColor >= acol.Count()) return CMetaPointer();
+  return CMetaPointer("COLOR", &acol[iColor]);
 }
 
-CColorSwatchesControl::CColorSwatchesControl() : csc_pdpSecondary(memNew<CDataPath>()) {
+CColorSwatchesControl::CColorSwatchesControl()
+    : csc_pdpSecondary(memNew<CDataPath>()), csc_pdpStorage(memNew<CDataPath>()) {
   csc_ssSource.ss_pcsc = this;
   BuildDefaultPalette();
 }
@@ -547,23 +549,48 @@ CColorSwatchesControl::CColorSwatchesControl() : csc_pdpSecondary(memNew<CDataPa
 CColorSwatchesControl::~CColorSwatchesControl() {
   memDelete(csc_pdpSecondary);
   csc_pdpSecondary = nullptr;
+  memDelete(csc_pdpStorage);
+  csc_pdpStorage = nullptr;
+}
+
+CStaticStackArray<COLOR> *CColorSwatchesControl::ResolveStorage() const {
+  const CMetaPointer mp = csc_pdpStorage->Resolve(0);
+  if (!mp.IsValid()) return nullptr;
+  static const IDENT idList(CMetaTypeOf<CStaticStackArray<COLOR>>::Name());
+  const CDataType *pdt = mp.mp_pdtDataType;
+  if (pdt->dt_eKind != DTT_STATICSTACKARRAY || pdt->dt_idName != idList) return nullptr;
+  return static_cast<CStaticStackArray<COLOR> *>(mp.mp_pObject);
+}
+
+CStaticStackArray<COLOR> &CColorSwatchesControl::GetColors() {
+  CStaticStackArray<COLOR> *pacol = ResolveStorage();
+  return pacol != nullptr ? *pacol : csc_acolColors;
+}
+
+void CColorSwatchesControl::ColorsChanged() {
+  Invalidate();
+  if (ResolveStorage() == nullptr) return;
+  // The list is already changed in place; the announcement lets its owner save and its viewers refresh.
+  CDataPath::PreChange(*csc_pdpStorage, 0);
+  CDataPath::PostChange(*csc_pdpStorage, 0);
 }
 
 void CColorSwatchesControl::BuildDefaultPalette() {
   static const COLOR acolBase[7] = {0xFFFF0000, 0xFFFFFF00, 0xFF00FF00, 0xFF00FFFF,
                                     0xFF0000FF, 0xFFFF00FF, 0xFFFFFFFF};
-  csc_acolColors.Clear();
-  for (COLOR col : acolBase) csc_acolColors.Push(col);
+  CStaticStackArray<COLOR> &acol = GetColors();
+  acol.Clear();
+  for (COLOR col : acolBase) acol.Push(col);
   for (INDEX k = 1; k <= 24; k++) {
-    csc_acolColors.Push(colLerp(0xFFFFFFFF, 0xFF000000, Nearest(FLOAT(k) / 24.0f * 255.0f)));
+    acol.Push(colLerp(0xFFFFFFFF, 0xFF000000, Nearest(FLOAT(k) / 24.0f * 255.0f)));
   }
   const auto Factor = [](INDEX j) { return INDEX(Nearest(FLOAT(j) * 0.2f * 255.0f)); };
   for (INDEX i = 0; i < 5; i++) {
-    for (INDEX j = 1; j <= 4; j++) csc_acolColors.Push(colLerp(acolBase[i], acolBase[i + 1], Factor(j)));
+    for (INDEX j = 1; j <= 4; j++) acol.Push(colLerp(acolBase[i], acolBase[i + 1], Factor(j)));
   }
   for (INDEX i = 0; i < 6; i++) {
-    for (INDEX j = 1; j <= 4; j++) csc_acolColors.Push(colLerp(0xFFFFFFFF, acolBase[i], Factor(j)));
-    for (INDEX j = 1; j <= 4; j++) csc_acolColors.Push(colLerp(acolBase[i], 0xFF000000, Factor(j)));
+    for (INDEX j = 1; j <= 4; j++) acol.Push(colLerp(0xFFFFFFFF, acolBase[i], Factor(j)));
+    for (INDEX j = 1; j <= 4; j++) acol.Push(colLerp(acolBase[i], 0xFF000000, Factor(j)));
   }
 }
 
@@ -573,7 +600,19 @@ void CColorSwatchesControl::SetSwatches(const CDataPath &dpSecondary, const CSta
     BuildDefaultPalette();
     return;
   }
-  csc_acolColors = *pacol;
+  GetColors() = *pacol;
+}
+
+void CColorSwatchesControl::SetStorage(const CDataPath &dpStorage, const CStaticStackArray<COLOR> *pacol) {
+  *csc_pdpStorage = dpStorage;
+  CStaticStackArray<COLOR> &acol = GetColors();
+  if (pacol != nullptr) {
+    // The caller's list may be the stored one itself.
+    if (pacol != &acol) acol = *pacol;
+  } else if (acol.Count() == 0 || ResolveStorage() == nullptr) {
+    BuildDefaultPalette();
+  }
+  ColorsChanged();
 }
 
 void CColorSwatchesControl::ApplyStyle(IDENT) {
@@ -590,9 +629,10 @@ BOOL CColorSwatchesControl::OnPaint(CDrawPort *pdp) {
   gfuClearDrawPort(0);
   const SLONG slCell = csc_slCellSize;
   const SLONG ctColumns = ColumnCount();
-  for (INDEX i = 0; i < csc_acolColors.Count(); i++) {
+  const CStaticStackArray<COLOR> &acol = GetColors();
+  for (INDEX i = 0; i < acol.Count(); i++) {
     const SLONG col = SLONG(i) % ctColumns, row = SLONG(i) / ctColumns;
-    FillBox({slCell * col + 1, slCell * row + 1, slCell * col + slCell, slCell * row + slCell}, csc_acolColors[i]);
+    FillBox({slCell * col + 1, slCell * row + 1, slCell * col + slCell, slCell * row + slCell}, acol[i]);
   }
   return TRUE;
 }
@@ -609,14 +649,15 @@ INDEX CColorSwatchesControl::CellAt(const Vector2l &vPoint) const {
 BOOL CColorSwatchesControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
   const CMetaPointer mpOwn = bc_pdpDataPath->Resolve(0);
   if (!mpOwn.IsValid()) return TRUE;
+  CStaticStackArray<COLOR> &acol = GetColors();
   const INDEX iCell = CellAt(vPoint);
-  const BOOL bExists = iCell >= 0 && iCell < csc_acolColors.Count();
+  const BOOL bExists = iCell >= 0 && iCell < acol.Count();
   const ULONG ulModifiers = guiGetModifierState();
   const BOOL bCtrl = (ulModifiers & KEY_MOD_CTRL) != 0;
   if ((met == MET_LMOUSE_DOWN || met == MET_LMOUSE_DOWN2X) && bCtrl) {
     if (bExists) {
-      csc_acolColors.Delete(iCell);
-      Invalidate();
+      acol.Delete(iCell);
+      ColorsChanged();
     }
     return TRUE;
   }
@@ -625,20 +666,22 @@ BOOL CColorSwatchesControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
     csc_ssSource.ss_aiColors.Push(iCell);
     csc_ssSource.MarkChanged();
     if (PickHook() != nullptr) PickHook()(CDataPath(&csc_ssSource));
-  } else if (met == MET_LMOUSE_DOWN && iCell >= csc_acolColors.Count()) {
-    csc_acolColors.Push(0xFFFFFFFF);
-    Invalidate();
+  } else if (met == MET_LMOUSE_DOWN && iCell >= acol.Count()) {
+    acol.Push(0xFFFFFFFF);
+    ColorsChanged();
   } else if (met == MET_MMOUSE_DOWN) {
     if (guiRunMessageBox("Reset all colors ...", "Are you sure that you want to reset all colors to defaults?",
                          MBF_OKCANCEL | MBF_QUESTION_IMG, MBF_CANCEL) == MBF_OK) {
       BuildDefaultPalette();
-      Invalidate();
+      ColorsChanged();
     }
   }
   // The button held over a colour picks it, into the own member (left) or the secondary one (right).
+  // The question may have run a loop in which the storage's owner changed; the list is found again.
+  CStaticStackArray<COLOR> &acolNow = GetColors();
   const INDEX iNow = CellAt(vPoint);
-  if (iNow < 0 || iNow >= csc_acolColors.Count()) return TRUE;
-  const COLOR col = csc_acolColors[iNow];
+  if (iNow < 0 || iNow >= acolNow.Count()) return TRUE;
+  const COLOR col = acolNow[iNow];
   const CDataPath *pdp = nullptr;
   if (ulModifiers & MOD_LEFT_BUTTON) pdp = bc_pdpDataPath;
   else if (ulModifiers & MOD_RIGHT_BUTTON) pdp = csc_pdpSecondary;

@@ -134,6 +134,13 @@ public:
 
   // The secondary target (right button) and the colours; without a list the default palette.
   void SetSwatches(const CDataPath &dpSecondary, const CStaticStackArray<COLOR> *pacol);
+  // Where the swatches keep their colours: a colour list (CStaticStackArray<COLOR>) that the path names, which
+  // the swatches then show and edit in place, so the palette lives with its owner (preferences, a document)
+  // rather than with the control. A given list replaces the colours; without one, a storage that holds colours
+  // keeps them and an empty one (or none: an unbound path or one of another type) takes the default palette.
+  void SetStorage(const CDataPath &dpStorage, const CStaticStackArray<COLOR> *pacol);
+  // The list the swatches show: the stored one when the storage path names a colour list, else their own.
+  CStaticStackArray<COLOR> &GetColors();
   void BuildDefaultPalette();
   // The cell under a point of the content frame, by the last painted width.
   INDEX CellAt(const Vector2l &vPoint) const;
@@ -152,8 +159,15 @@ public:
   SLONG csc_slPaintedWidth = 0;
   SLONG csc_slPaintedHeight = 0;
   CDataPath *csc_pdpSecondary;
-  CStaticStackArray<COLOR> csc_acolColors;
+  CDataPath *csc_pdpStorage;
+  CStaticStackArray<COLOR> csc_acolColors; // the colours while no storage names a list
   CSwatchSource csc_ssSource;
+
+private:
+  // The storage's list, or null when the path names none.
+  CStaticStackArray<COLOR> *ResolveStorage() const;
+  // The list changed as a whole (a colour added or removed, a reset): the storage's owner hears of it.
+  void ColorsChanged();
 };
 
 // The kinds of the four controls; the service start calls it.

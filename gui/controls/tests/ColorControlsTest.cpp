@@ -28,6 +28,19 @@ MD_BEGIN_CLASS(CColorHolder, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(ch_colSecondary, "2").Type("COLOR")
 MD_END_CLASS();
 
+// A palette kept by its owner, beside a member of another type.
+class CPaletteHolder : public CObject {
+  MD_DECLARE_CLASS(CPaletteHolder)
+public:
+  CStaticStackArray<COLOR> ph_acolPalette;
+  INDEX ph_iOther = 7;
+};
+
+MD_BEGIN_CLASS(CPaletteHolder, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(ph_acolPalette, "1")
+  MD_MEMBER(ph_iOther, "2")
+MD_END_CLASS();
+
 namespace {
 
 const INDEX SC_CTRL = 0x1D;
@@ -454,6 +467,89 @@ TEST_F(SwatchesControlTest, AMiddleClickResetsToTheDefaultsOnlyWhenTheUserAgrees
     EXPECT_EQ(g_ulQuestionFlags, ULONG(MBF_OKCANCEL | MBF_QUESTION_IMG) | (ULONG(MBF_CANCEL) << 16));
     EXPECT_EQ(psc->csc_acolColors.Count(), bAnswer ? 99 : 3) << bAnswer;
   }
+}
+
+class SwatchesStorageTest : public SwatchesControlTest {
+protected:
+  void SetUp() override {
+    SwatchesControlTest::SetUp();
+    sst_hs.hs_po = &sst_ph;
+    sst_hs.hs_pdt = CPaletteHolder::mdGetStaticType();
+  }
+  static std::vector<COLOR> List(const CStaticStackArray<COLOR> &acol) {
+    std::vector<COLOR> av;
+    for (INDEX i = 0; i < acol.Count(); i++) av.push_back(acol[i]);
+    return av;
+  }
+  CPaletteHolder sst_ph;
+  CHolderSource sst_hs;
+};
+
+TEST_F(SwatchesStorageTest, TheStorageKeepsTheColoursAGivenListOrTheDefaults) {
+  enum StoragePath { SP_PALETTE, SP_UNBOUND, SP_OTHER_TYPE };
+  struct Case {
+    const char *c_strName;
+    StoragePath c_esp;
+    std::vector<COLOR> c_acolStored; // in the palette before the call
+    std::vector<COLOR> c_acolGiven;  // empty: no list
+    INDEX c_ctShown;                 // the swatches' colours after the call
+    COLOR c_colFirst;
+    INDEX c_ctStored;                // the palette's colours after the call
+  };
+  const Case cases[] = {
+      {"stored colours stay", SP_PALETTE, {0xFF112233, 0xFF445566}, {}, 2, 0xFF112233, 2},
+      {"an empty storage takes the defaults", SP_PALETTE, {}, {}, 99, 0xFFFF0000, 99},
+      {"a given list replaces the stored one", SP_PALETTE, {0xFF112233}, {0xFF0000FF, 0xFF00FF00, 0xFFFFFFFF}, 3,
+       0xFF0000FF, 3},
+      {"no storage: the defaults", SP_UNBOUND, {0xFF112233}, {}, 99, 0xFFFF0000, 1},
+      {"no storage: the given list", SP_UNBOUND, {0xFF112233}, {0xFF00FF00}, 1, 0xFF00FF00, 1},
+      {"a member of another type is no storage", SP_OTHER_TYPE, {0xFF112233}, {}, 99, 0xFFFF0000, 1},
+  };
+  for (const Case &c : cases) {
+    CColorSwatchesControl *psc = Make<CColorSwatchesControl>("Control.Swatches", Box2l{0, 0, 120, 60});
+    sst_ph.ph_acolPalette.Clear();
+    for (COLOR col : c.c_acolStored) sst_ph.ph_acolPalette.Push(col);
+    CStaticStackArray<COLOR> acolGiven;
+    for (COLOR col : c.c_acolGiven) acolGiven.Push(col);
+    CDataPath dp;
+    if (c.c_esp == SP_PALETTE) dp = Member(sst_hs, "ph_acolPalette");
+    if (c.c_esp == SP_OTHER_TYPE) dp = Member(sst_hs, "ph_iOther");
+    psc->SetStorage(dp, c.c_acolGiven.empty() ? nullptr : &acolGiven);
+    ASSERT_EQ(psc->GetColors().Count(), c.c_ctShown) << c.c_strName;
+    EXPECT_EQ(psc->GetColors()[0], c.c_colFirst) << c.c_strName;
+    EXPECT_EQ(sst_ph.ph_acolPalette.Count(), c.c_ctStored) << c.c_strName;
+    EXPECT_EQ(sst_ph.ph_iOther, 7) << c.c_strName;
+    guiDestroyNode(psc);
+    StepUntilIdle();
+  }
+}
+
+TEST_F(SwatchesStorageTest, EditsChangeTheStoredListAndAnnounceIt) {
+  CColorSwatchesControl *psc = Make<CColorSwatchesControl>("Control.Swatches", Box2l{0, 0, 120, 60});
+  for (COLOR col : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) sst_ph.ph_acolPalette.Push(col);
+  psc->SetStorage(Member(sst_hs, "ph_acolPalette"), nullptr);
+  psc->SetDataPath(Member(cct_hs, "ch_col"), "");
+  PaintAll();
+  cct_ctChanges = 0;
+  InjectKey(SC_CTRL, TRUE);
+  Click(Cell(psc, 1));
+  InjectKey(SC_CTRL, FALSE);
+  EXPECT_EQ(List(sst_ph.ph_acolPalette), (std::vector<COLOR>{0xFFFF0000, 0xFF0000FF}));
+  // A click on the first empty cell appends white there, which is then the colour under the mouse.
+  Click(Cell(psc, 2));
+  EXPECT_EQ(List(sst_ph.ph_acolPalette), (std::vector<COLOR>{0xFFFF0000, 0xFF0000FF, 0xFFFFFFFF}));
+  // Each edit of the palette announced, and the white written to the bound member.
+  EXPECT_EQ(cct_ctChanges, 3);
+  EXPECT_EQ(cct_ch.ch_col, 0xFFFFFFFFu);
+  // The owner changes its palette: the swatches show and pick the new colours without being told.
+  sst_ph.ph_acolPalette.Clear();
+  sst_ph.ph_acolPalette.Push(0xFF123456);
+  Click(Cell(psc, 0));
+  EXPECT_EQ(cct_ch.ch_col, 0xFF123456u);
+  // A reset puts the defaults into the storage.
+  g_bAnswer = TRUE;
+  Click(Cell(psc, 0), HMB_MIDDLE);
+  EXPECT_EQ(sst_ph.ph_acolPalette.Count(), 99);
 }
 
 } // namespace
