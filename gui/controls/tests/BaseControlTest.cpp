@@ -1,4 +1,5 @@
 #include "gui/controls/BaseControl.h"
+#include "gui/controls/ObjectListDataSource.h"
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
@@ -9,6 +10,7 @@
 #include "gui/core/DataSource.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
+#include "gui/core/MetaContainer.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/RootNode.h"
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,17 @@ public:
   }
 };
 
+// Its first load takes another control off its data path.
+class CUnbindingControl : public CRecordingControl {
+public:
+  CBaseControl *uc_pbcVictim = nullptr;
+  void LoadFromData() override {
+    CRecordingControl::LoadFromData();
+    if (uc_pbcVictim != nullptr) uc_pbcVictim->ClearDataPath();
+    uc_pbcVictim = nullptr;
+  }
+};
+
 class CTestSource : public CDataSource {
 public:
   INDEX GetObjectCount() override { return 1; }
@@ -51,6 +65,7 @@ public:
 };
 
 CGuiObject *CreateRecording() { return memNew<CRecordingControl>(); }
+CGuiObject *CreateUnbinding() { return memNew<CUnbindingControl>(); }
 IGuiObject *CreateRecordingInterface() { return memNew<IBaseControl>(); }
 void InitNothing(IDENT, IGuiObject *) {}
 void ClassInitNothing() {}
@@ -68,8 +83,8 @@ protected:
     guiRegisterObjectKind(IDENT("Control.TestRecording"), IDENT("Control.Base"), &CreateRecording,
                           &CreateRecordingInterface, &InitNothing, nullptr, &ClassInitNothing);
   }
-  CRecordingControl *Create(const char *strIdent) {
-    IGuiObject *pgoi = guiCreateObject(IDENT("Control.TestRecording"));
+  CRecordingControl *Create(const char *strIdent, const char *strKind = "Control.TestRecording") {
+    IGuiObject *pgoi = guiCreateObject(IDENT(strKind));
     EXPECT_NE(pgoi, nullptr);
     guiInitializeObject(pgoi);
     CRecordingControl *prc = static_cast<CRecordingControl *>(pgoi->goi_pgo);
@@ -322,6 +337,72 @@ TEST_F(BaseControlTest, TheFlatApiMakesAHolderThatLetsItsChildrenTakeTheFocus) {
   EXPECT_EQ(pbc->GetControlIdent(), IDENT("Control.Holder"));
   EXPECT_EQ(pbc->bc_ulControlFlags, ULONG(BCF_ENABLED | BCF_HOLDER_CONTROL));
   EXPECT_EQ(guiGetNodeIdent(pbc), IDENT("H"));
+}
+
+TEST_F(BaseControlTest, AnObjectListOffersEachObjectAsItsOwnTypeAndReloadsItsControlsWhenItChanges) {
+  CObjectListDataSource ols;
+  CRecordingControl *prc = Create("C");
+  CRecordingControl *prcShown = Create("Shown");
+  CMetaContainer mc;
+  prc->SetDataPath(CDataPath(&ols), "");
+  prc->rc_astrCalls.clear();
+  enum Step { ADD, EMPTY };
+  struct Case {
+    Step c_eStep;
+    CObject *c_po;
+    INDEX c_ctObjects;
+    INDEX c_ctChanges; // also the stamp, which starts at 0
+    size_t c_ctLoads;
+    int c_ctReports;
+  };
+  const Case cases[] = {
+      {ADD, prcShown, 1, 1, 1, 0}, {ADD, &mc, 2, 2, 2, 0}, {ADD, nullptr, 2, 2, 2, 1},
+      {EMPTY, nullptr, 0, 3, 3, 1}, {EMPTY, nullptr, 0, 3, 3, 1}, // an empty list has nothing to announce
+  };
+  CLogWatch lw;
+  for (INDEX i = 0; i < INDEX(std::size(cases)); i++) {
+    const Case &c = cases[i];
+    if (c.c_eStep == ADD) ols.Add(c.c_po);
+    else ols.Empty();
+    EXPECT_EQ(ols.GetObjectCount(), c.c_ctObjects) << i;
+    EXPECT_EQ(ols.GetChangeCount(), c.c_ctChanges) << i;
+    EXPECT_EQ(ols.GetStamp(), ULONG(c.c_ctChanges)) << i;
+    EXPECT_EQ(prc->rc_astrCalls, Calls(c.c_ctLoads, "load")) << i;
+    EXPECT_EQ(GuardReports(lw), c.c_ctReports) << i;
+    if (i == 1) {
+      // Each object with its most derived registered class; nothing outside the list.
+      EXPECT_EQ(ols.GetObject(0).mp_pdtDataType, CBaseControl::mdGetStaticType());
+      EXPECT_EQ(ols.GetObject(0).mp_pObject, static_cast<void *>(static_cast<CObject *>(prcShown)));
+      EXPECT_EQ(ols.GetObject(1).mp_pdtDataType, CMetaContainer::mdGetStaticType());
+      EXPECT_EQ(ols.GetObject(1).mp_pObject, static_cast<void *>(&mc));
+      EXPECT_FALSE(ols.GetObject(2).IsValid());
+      EXPECT_FALSE(ols.GetObject(-1).IsValid());
+      // The bound path follows the list.
+      EXPECT_EQ(prc->GetDataPath()->Resolve(1).mp_pObject, static_cast<void *>(&mc));
+    }
+  }
+}
+
+TEST_F(BaseControlTest, AControlTakenOffTheObjectListDuringTheReloadIsNotReloaded) {
+  guiRegisterObjectKind(IDENT("Control.TestUnbinding"), IDENT("Control.Base"), &CreateUnbinding,
+                        &CreateRecordingInterface, &InitNothing, nullptr, &ClassInitNothing);
+  CObjectListDataSource ols;
+  CUnbindingControl *puc = static_cast<CUnbindingControl *>(Create("U", "Control.TestUnbinding"));
+  CRecordingControl *prcA = Create("A");
+  CRecordingControl *prcB = Create("B");
+  // The unbinder is bound first, so its reload comes first and B, bound last, would be moved into A's place.
+  puc->SetDataPath(CDataPath(&ols), "");
+  prcA->SetDataPath(CDataPath(&ols), "");
+  prcB->SetDataPath(CDataPath(&ols), "");
+  puc->rc_astrCalls.clear();
+  prcA->rc_astrCalls.clear();
+  prcB->rc_astrCalls.clear();
+  puc->uc_pbcVictim = prcA;
+  ols.Add(prcB);
+  EXPECT_EQ(puc->rc_astrCalls, (Calls{"load"}));
+  EXPECT_EQ(prcA->rc_astrCalls, (Calls{"cleared"}));
+  EXPECT_EQ(prcB->rc_astrCalls, (Calls{"load"}));
+  EXPECT_EQ(ols.ds_apbcControls.Count(), 2);
 }
 
 } // namespace

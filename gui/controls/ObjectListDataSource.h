@@ -1,0 +1,29 @@
+#pragma once
+// CObjectListDataSource: a data source over a list of objects that someone else owns (nodes and augments shown
+// by a debugging view, the objects an editor has selected). Each object is offered with its own metadata type,
+// so a bound view shows the members of the most derived class. The list says so when it changes: the change
+// counter and stamp move and the bound controls load their values again at once, instead of waiting for
+// their idle pass, because an index may now name another object altogether.
+
+#include "core/base/StaticStackArray.h"
+#include "core/base/Types.h"
+#include "core/meta/DataType.h"
+#include "gui/core/DataSource.h"
+
+class CObject;
+
+class CObjectListDataSource : public CDataSource {
+public:
+  // The change counter and stamp move by one, then every bound control loads its value again.
+  void MarkChanged() override;
+  INDEX GetObjectCount() override { return ols_apoObjects.Count(); }
+  // (the object's own type, the object); the empty pair outside 0..count - 1.
+  CMetaPointer GetObject(INDEX i) override;
+
+  // Appends the object (not taken over) and announces the change; a null object is reported and left out.
+  void Add(CObject *po);
+  // Forgets every object and frees the list; announces the change only when it held anything.
+  void Empty();
+
+  CStaticStackArray<CObject *> ols_apoObjects;
+};
