@@ -7,6 +7,7 @@
 // while it has the focus, so the user's editing is not overwritten (BCF_SYNC_ALLWAYS polls regardless).
 
 #include "core/base/Ident.h"
+#include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "gui/core/DataPath.h"
@@ -91,6 +92,9 @@ public:
   virtual BOOL OnMenuSpawned(IDENT /*idMenu*/) { return FALSE; }
   virtual BOOL OnMenuTerminated(IDENT /*idMenu*/) { return FALSE; }
   virtual BOOL OnTimer(IDENT /*idTimer*/) { return FALSE; }
+  // The source files of what the control shows, for the shell-open commands: controls over a resource pass
+  // both arguments on to the resource's own GetSourceFiles. Nothing here.
+  virtual BOOL GetSourceFiles(CStaticStackArray<CString> & /*astrFiles*/, BOOL /*bFlag*/) { return FALSE; }
   virtual void GetShellOpenLinks(CString & /*strInternal*/, CString & /*strExternal*/, const Vector2l & /*vPoint*/) {}
 
   // OnExecute, then "Execute event" to the subscribers; 0 at once when the control is not enabled.

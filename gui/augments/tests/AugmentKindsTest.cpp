@@ -1,13 +1,22 @@
 // The augment kinds of this area share one shape: registered by their services under "Augment.Base", found
 // without creating, attached once per node, and their wrappers report a foreign interface once per call site.
 
+#include "gui/augments/AcceleratorAugment.h"
+#include "gui/augments/ActivationAugment.h"
 #include "gui/augments/BackgroundAugment.h"
+#include "gui/augments/CaptionAugment.h"
+#include "gui/augments/CommandAugment.h"
 #include "gui/augments/HolderAugment.h"
+#include "gui/augments/HoverAugment.h"
 #include "gui/augments/IconAugment.h"
 #include "gui/augments/InfoTipAugment.h"
 #include "gui/augments/KeyboardFocusAugment.h"
+#include "gui/augments/LockerAugment.h"
+#include "gui/augments/ModalAugment.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/augments/SizeHintAugment.h"
 #include "gui/augments/TabStopAugment.h"
+#include "gui/augments/WindowAugment.h"
 #include "gui/augments/tests/AugmentTestSupport.h"
 #include "gui/core/ObjectKinds.h"
 
@@ -38,6 +47,24 @@ const Kind KINDS[] = {
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachIconAugment(pgn); }},
     {"Augment.Holder", [](CGuiNode *pgn) -> IGuiObject * { return guiFindHolderAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachHolderAugment(pgn); }},
+    // The node augments of the controls keep the same rule: a second attach is refused, and a caller that
+    // wants the node's augment whether or not it has one asks Find first.
+    {"Augment.Caption", [](CGuiNode *pgn) -> IGuiObject * { return ICaptionAugment::Find(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return ICaptionAugment::Attach(pgn, "Text"); }},
+    {"Augment.Accelerator", [](CGuiNode *pgn) -> IGuiObject * { return IAcceleratorAugment::Find(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return IAcceleratorAugment::Attach(pgn); }},
+    {"Augment.Command", [](CGuiNode *pgn) -> IGuiObject * { return ICommandAugment::Find(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return ICommandAugment::Attach(pgn); }},
+    {"Augment.Hover", [](CGuiNode *pgn) -> IGuiObject * { return IHoverAugment::Find(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return IHoverAugment::Attach(pgn); }},
+    {"Augment.Locker", [](CGuiNode *pgn) -> IGuiObject * { return ILockerAugment::Find(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return ILockerAugment::Attach(pgn); }},
+    {"Augment.Modal", [](CGuiNode *pgn) -> IGuiObject * { return IModalAugment::Find(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return IModalAugment::Attach(pgn); }},
+    {"Augment.SizeHint", [](CGuiNode *pgn) -> IGuiObject * { return ISizeHintAugment::Find(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return ISizeHintAugment::Attach(pgn, 20); }},
+    {"Augment.Window", [](CGuiNode *pgn) -> IGuiObject * { return IWindowAugment::Find(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return IWindowAugment::Attach(pgn); }},
 };
 
 class AugmentKinds : public CAugmentTest {};
@@ -114,6 +141,20 @@ TEST_F(AugmentKinds, WrappersReportAForeignInterfaceOncePerCallSite) {
     wr.pfCall(nullptr);
     EXPECT_EQ(gw.Count(), 1);
   }
+}
+
+TEST_F(AugmentKinds, OnlyTheActivationAugmentsAttachGivesBackTheOneTheNodeHas) {
+  CGuiNode *pgn = Node("N", nullptr, Box2l{0, 0, 10, 10});
+  IActivationAugment *pi = IActivationAugment::Attach(pgn);
+  ASSERT_NE(pi, nullptr);
+  CGuardWatch gw;
+  EXPECT_EQ(IActivationAugment::Attach(pgn), pi);
+  EXPECT_EQ(gw.Count(), 0);
+  CStaticStackArray<CGNAugment *> apgna;
+  guiGetNodeAugments(pgn, apgna);
+  INDEX ct = 0;
+  for (INDEX i = 0; i < apgna.Count(); i++) ct += apgna[i]->goa_idIdentifier == IDENT("Augment.Activation");
+  EXPECT_EQ(ct, 1);
 }
 
 } // namespace
