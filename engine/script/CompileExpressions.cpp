@@ -7,6 +7,7 @@
 #include "core/base/Memory.h"
 #include "core/base/Exception.h"
 #include "core/base/Lexer.h"
+#include "core/base/Translate.h"
 #include "core/meta/Globals.h"
 #include "core/meta/TypeNames.h"
 #include "core/meta/TypeTable.h"
@@ -70,9 +71,173 @@ BOOL IsAssignmentToken(INDEX iToken) {
   }
 }
 
-// Operators on types without a value-type index are script functions with generated names; this build
-// compiles no script functions, so such an operator has nothing to call.
-[[noreturn]] void NoOverload() { scrError("operation not supported on used types."); }
+// ---- operator overloads ---------------------------------------------------------------------------------------
+// An operator on a type without a value-type index calls a function whose name is made from the operator and
+// the operands' type spellings: operatorAdd_CVecCVec for '+' on two CVec values.
+
+struct COperatorFunctionName {
+  INDEX ofn_iToken;
+  const char *ofn_strName;
+};
+const COperatorFunctionName g_aofnOperatorFunctionNames[] = {
+    {TID_OP_ADD, "operatorAdd"},
+    {TID_OP_SUB, "operatorSub"},
+    {TID_OP_MUL, "operatorMul"},
+    {TID_OP_DIV, "operatorDiv"},
+    {TID_OP_MOD, "operatorMod"},
+    {TID_OP_LOG_NOT, "operatorLogNot"},
+    {TID_OP_BIT_AND, "operatorBitAnd"},
+    {TID_OP_BIT_OR, "operatorBitOr"},
+    {TID_OP_BIT_XOR, "operatorBitXor"},
+    {TID_OP_BIT_NOT, "operatorBitNot"},
+    {TID_OP_CMP_LT, "operatorCmpLt"},
+    {TID_OP_CMP_GT, "operatorCmpGt"},
+    {TID_OP_ASSIGN, "operatorAssign"},
+    {TID_OP_ADD_ASSIGN, "operatorAddAssign"},
+    {TID_OP_SUB_ASSIGN, "operatorSubAssign"},
+    {TID_OP_MUL_ASSIGN, "operatorMulAssign"},
+    {TID_OP_DIV_ASSIGN, "operatorDivAssign"},
+    {TID_OP_MOD_ASSIGN, "operatorModAssign"},
+    {TID_OP_INC, "operatorIncrement"},
+    {TID_OP_DEC, "operatorDecrement"},
+    {TID_OP_LOG_AND, "operatorLogAnd"},
+    {TID_OP_LOG_OR, "operatorLogOr"},
+    {TID_OP_BIT_SHL, "operatorBitShl"},
+    {TID_OP_BIT_SHR, "operatorBitShr"},
+    {TID_OP_BIT_AND_ASSIGN, "operatorBitAndAssign"},
+    {TID_OP_BIT_OR_ASSIGN, "operatorBitOrAssign"},
+    {TID_OP_BIT_XOR_ASSIGN, "operatorBitXorAssign"},
+    {TID_OP_CMP_LE, "operatorCmpLe"},
+    {TID_OP_CMP_GE, "operatorCmpGe"},
+    {TID_OP_CMP_EQ, "operatorCmpEqual"},
+    {TID_OP_CMP_NE, "operatorCmpNotEqual"},
+    {TID_OP_ARROW, "operatorArrow"},
+    {TID_OP_BIT_SHL_ASSIGN, "operatorBitShlAssign"},
+    // A name of its own, so that '>>=' never runs the function of '<<='.
+    {TID_OP_BIT_SHR_ASSIGN, "operatorBitShrAssign"},
+    {TID_OP_ELIPSIS, "operatorElipsis"},
+    // The keyword operators share the functions of '/' and '%'.
+    {TID_KWD_CROSS, "operatorDiv"},
+    {TID_KWD_DOT, "operatorMod"},
+};
+
+CString OperatorFunctionName(INDEX iToken) {
+  for (const COperatorFunctionName &ofn : g_aofnOperatorFunctionNames) {
+    if (ofn.ofn_iToken == iToken) return ofn.ofn_strName;
+  }
+  return CString(strTranslate("VODOErrorReporting.Unknown=Unknown error"));
+}
+
+// The function an overload name stands for: a function of the module's own code (a label), another module's
+// script function or an engine function (imported globals).
+struct COverloadTarget {
+  CDataType_Function *ot_pdtf = nullptr;
+  BOOL ot_bScript = FALSE;
+  UWORD ot_uwCall = OP_CALL;
+  INDEX ot_iIndex = -1; // the entry of the function list or of the global table
+};
+
+COverloadTarget FindOverload(const CString &strName) {
+  COverloadTarget ot;
+  const INDEX iSymbol = scrFindSymbol(strName.ConstData());
+  if (iSymbol < 0) scrError("operation not supported on used types.");
+  const CScriptSymbol &ss = scrGetSymbol(iSymbol);
+  CDataType *pdt = ss.ss_pdtType;
+  if (!IsKind(pdt, DTT_FUNCTION) || (ss.ss_iKind != SSK_LABEL && ss.ss_iKind != SSK_GLOBAL)) {
+    scrError("operation not supported on used types.");
+  }
+  ot.ot_pdtf = static_cast<CDataType_Function *>(pdt);
+  ot.ot_iIndex = INDEX(ss.ss_ulValue);
+  if (ss.ss_iKind == SSK_LABEL) {
+    ot.ot_bScript = TRUE;
+    return ot;
+  }
+  const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
+  const CMetaGlobal *pmg = ot.ot_iIndex < agn.Count() ? agn[ot.ot_iIndex].gn_pmgGlobal : nullptr;
+  ot.ot_bScript = pmg != nullptr && (pmg->mg_ulFlags & MGF_SCRIPT) != 0;
+  ot.ot_uwCall = ot.ot_bScript ? OP_CALL_IMPORTED : OP_CALL_EXTERN;
+  return ot;
+}
+
+CDataType *ReferredIfReference(CDataType *pdt) {
+  pdt = scrStripTypedefs(pdt);
+  return IsKind(pdt, DTT_REFERENCE) ? scrStripTypedefs(scrGetBaseType(pdt)) : pdt;
+}
+
+// An operand passes as its parameter when the types are compatible; a reference parameter takes the address
+// of an operand of its referred type.
+void MatchOverloadOperand(CDataType *pdtParameter, INDEX &iOperand) {
+  pdtParameter = scrStripTypedefs(pdtParameter);
+  CDataType *pdtOperand = scrGetSymbolType(iOperand);
+  if (scrIsSameType(pdtParameter, pdtOperand)) return;
+  if (IsKind(pdtParameter, DTT_REFERENCE) && scrIsSameType(ReferredIfReference(pdtParameter), pdtOperand)) {
+    scrConvertSymbol(pdtParameter, iOperand);
+    return;
+  }
+  scrError("invalid type of left operand.");
+}
+
+// The call of an overload on one or two operands. iResult is the slot the result goes to, or -1 for a new
+// temporary of the function's return type.
+INDEX CallOverload(const CString &strName, INDEX iResult, INDEX *aiOperands, INDEX ctOperands) {
+  const COverloadTarget ot = FindOverload(strName);
+  if (ot.ot_pdtf->df_ctArguments != ctOperands) scrError("invalid number of operands.");
+  CDataType *pdtReturn = ReferredIfReference(ot.ot_pdtf->df_tpReturn.GetType());
+  if (ctOperands == 2 && (pdtReturn == nullptr || (pdtReturn->dt_ulFlags & DTF_RAWDATA) == 0)) {
+    scrError("%1 is not a raw data type, invalid assignment.", scrQuotedType(pdtReturn));
+  }
+  // A function's parameter records run from its last parameter to its first, which is pushed last and lies
+  // nearest the top: the right operand goes first, then the left one.
+  INDEX aiPushed[2] = {-1, -1};
+  for (INDEX i = 0; i < ctOperands; i++) {
+    const INDEX iParameter = ctOperands - 1 - i;
+    MatchOverloadOperand(ot.ot_pdtf->df_pArguments[iParameter].fa_tpType.GetType(), aiOperands[i]);
+    aiPushed[iParameter] = aiOperands[i];
+  }
+  const BOOL bResult = pdtReturn != nullptr && pdtReturn->dt_eKind != DTT_VOID && pdtReturn->dt_slSize > 0;
+  if (iResult < 0 && bResult) {
+    iResult = scrAddTemporary(pdtReturn);
+    if (scrIsManagedType(pdtReturn)) scrEmitConstruction(pdtReturn, iResult, FALSE);
+  }
+  SLONG slBytes = 0;
+  for (INDEX i = 0; i < ctOperands; i++) {
+    scrEmitPush(aiPushed[i]);
+    CDataType *pdtPushed = scrGetSymbolType(aiPushed[i]);
+    slBytes += vmSlotBytes(pdtPushed != nullptr ? pdtPushed->dt_slSize : 0);
+  }
+  if (bResult) scrEmitPush(iResult);
+  if (ot.ot_bScript) {
+    scrEmitOpcode(ot.ot_uwCall, 0);
+    scrEmitOperand(SWORD(VM_FRAME_THIS), FALSE, FALSE);
+    scrEmitSymbolOperand(scrAddSlongConstant(SLONG(ot.ot_iIndex)));
+  } else {
+    scrEmit(OP_CALL_EXTERN, {scrAddSlongConstant(0), scrAddSlongConstant(SLONG(ot.ot_iIndex))});
+    // A stub without a result leaves the object word on the stack.
+    if (!bResult) slBytes += VM_SLOT;
+  }
+  if (bResult) scrEmitPop(iResult);
+  scrEmitOpcode(OP_CALL_EXIT, 0);
+  const ULONG ulBytes = ULONG(slBytes);
+  const ULONG ulData = scrAddDataConstant(&ulBytes, 4);
+  scrEmitImmediate(&ulData, 4);
+  return iResult;
+}
+
+INDEX CallBinaryOverload(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
+  const INDEX iToken = pn->GetTokenKind();
+  const CString strName = strPrintF("%1_%2%3", OperatorFunctionName(iToken), mdtGetTypeIdentName(scrGetSymbolType(iLeft)),
+                                    mdtGetTypeIdentName(scrGetSymbolType(iRight)));
+  INDEX aiOperands[2] = {iLeft, iRight};
+  // An assignment's overload gives the left operand its new value.
+  return CallOverload(strName, IsAssignmentToken(iToken) ? iLeft : -1, aiOperands, 2);
+}
+
+INDEX CallUnaryOverload(CScriptNode *pn, INDEX iResult, INDEX iOperand) {
+  const CString strName =
+      strPrintF("%1_%2", OperatorFunctionName(pn->GetTokenKind()), mdtGetTypeIdentName(scrGetSymbolType(iOperand)));
+  INDEX aiOperands[1] = {iOperand};
+  return CallOverload(strName, iResult, aiOperands, 1);
+}
 
 // ---- the checks ---------------------------------------------------------------------------------------------
 
@@ -81,7 +246,9 @@ BOOL IsAssignmentToken(INDEX iToken) {
 INDEX scrEmitArithmeticOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   if (iLeft < 0 || iRight < 0) scrError("invalid expression (infix operation).");
   const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
-  if (OperandIndex(scrGetSymbolType(iLeft)) < 0 || OperandIndex(scrGetSymbolType(iRight)) < 0) NoOverload();
+  if (OperandIndex(scrGetSymbolType(iLeft)) < 0 || OperandIndex(scrGetSymbolType(iRight)) < 0) {
+    return CallBinaryOverload(pn, iLeft, iRight);
+  }
   if (!scrIsSameType(scrGetSymbolType(iLeft), scrGetSymbolType(iRight))) scrBalanceOperands(iLeft, iRight);
   INDEX iColumn = OperandIndex(scrGetSymbolType(iLeft));
   // Values of one width that differ only in sign are not converted by the balancing; where the operation
@@ -107,7 +274,7 @@ INDEX scrEmitCompoundAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   if (iLeft < 0 || iRight < 0) scrError("invalid expression (assignment operation).");
   if (!scrIsLValue(iLeft)) scrError("left part of the expression is not a lvalue.");
   const INDEX iColumn = OperandIndex(scrGetSymbolType(iLeft));
-  if (iColumn < 0) NoOverload();
+  if (iColumn < 0) return CallBinaryOverload(pn, iLeft, iRight);
   const INDEX iOpcode = scrGetOperationOpcode(pn->sn_peoOperator->eo_iOperation, iColumn);
   if (iOpcode < 0) scrError("invalid type combination in an expression.");
   if (iOpcode != SCR_OP_NONE) scrEmit(UWORD(iOpcode), {iLeft, iLeft, iRight});
@@ -393,7 +560,8 @@ INDEX scrCompilePrefixOperator(CScriptNode *pn) {
       iStep = PointeeSizeConstant(pdt);
     } else {
       iColumn = scrGetValueTypeIndex(pdt);
-      if (iColumn < 0) NoOverload();
+      // The operand is both the overload's operand and its result.
+      if (iColumn < 0) return CallUnaryOverload(pn, iOperand, iOperand);
       iStep = scrAddSlongConstant(1);
     }
     const INDEX iOpcode = scrGetOperationOpcode(iOperation, iColumn);
@@ -423,7 +591,11 @@ INDEX scrCompilePrefixOperator(CScriptNode *pn) {
     return iResult;
   }
   const INDEX iColumn = OperandIndex(pdt);
-  if (iColumn < 0) NoOverload();
+  if (iColumn < 0) {
+    const INDEX iResult = scrAddTemporary(pdt);
+    if (scrIsManagedType(pdt)) scrEmitConstruction(pdt, iResult, FALSE);
+    return CallUnaryOverload(pn, iResult, iOperand);
+  }
   const INDEX iOpcode = scrGetOperationOpcode(iOperation, iColumn);
   if (iOpcode < 0) scrError("prefix operation on non-compatible type.");
   if (iOpcode == SCR_OP_NONE) return iOperand;

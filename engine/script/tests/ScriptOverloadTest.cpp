@@ -1,0 +1,141 @@
+// Operators on types without a basic value type call functions named after the operator and the operands'
+// type spellings: the results of such calls, the keyword operators that share the functions of '/' and '%',
+// and the errors of overloads that are missing or do not fit.
+
+#include "engine/script/tests/ScriptCompileFixture.h"
+
+#include "core/meta/DataType.h"
+#include "core/meta/Globals.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two-dimensional vectors of the engine's value type, with the operators a script gives them.
+const char *const g_strVectorOperators =
+    "function Vector2f V(FLOAT x, FLOAT y) { var Vector2f r; r.x = x; r.y = y; return r; }\n"
+    "function SLONG Digits(Vector2f v) { return v.x * 10 + v.y; }\n"
+    "function Vector2f operatorAdd_Vector2fVector2f(Vector2f a, Vector2f b) { return V(a.x + b.x, a.y + b.y); }\n"
+    "function Vector2f operatorSub_Vector2fVector2f(Vector2f a, Vector2f b) { return V(a.x - b.x, a.y - b.y); }\n"
+    "function Vector2f operatorSub_Vector2f(Vector2f a) { return V(-a.x, -a.y); }\n"
+    "function Vector2f operatorMul_Vector2fFLOAT(Vector2f a, FLOAT f) { return V(a.x * f, a.y * f); }\n"
+    "function FLOAT operatorMod_Vector2fVector2f(Vector2f a, Vector2f b) { return a.x * b.x + a.y * b.y; }\n"
+    "function Vector2f operatorDiv_Vector2fVector2f(Vector2f a, Vector2f b) { return V(a.x * b.y - a.y * b.x, 0); }\n"
+    "function SLONG operatorCmpEqual_Vector2fVector2f(Vector2f a, Vector2f b) { return a.x == b.x && a.y == b.y; }\n"
+    "function Vector2f operatorAddAssign_Vector2fVector2f(Vector2f a, Vector2f b) { return a + b; }\n"
+    "function Vector2f operatorIncrement_Vector2f(Vector2f a) { return V(a.x + 1, a.y + 1); }\n";
+
+// Each function returns an SLONG worked out by hand from a = (1, 2) and b = (3, 5).
+const char *const g_strUses =
+    "function SLONG Add() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); return Digits(a + b); }\n"
+    "function SLONG Sub() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); return Digits(b - a); }\n"
+    "function SLONG Negate() { var Vector2f a = V(1, 2); return Digits(-a); }\n"
+    "function SLONG Scale() { var Vector2f a = V(1, 2); var FLOAT f = 3; return Digits(a * f); }\n"
+    "function SLONG Dot() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); return a dot b; }\n"
+    "function SLONG Modulo() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); return a % b; }\n"
+    "function SLONG Cross() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); return Digits(a cross b); }\n"
+    "function SLONG Equal() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); return (a == a) * 10 + (a == b); }\n"
+    "function SLONG AddAssign() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); a += b; return Digits(a); }\n"
+    "function SLONG Increment() { var Vector2f a = V(1, 2); ++a; return Digits(a); }\n"
+    "function SLONG Chain() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); return Digits(a + b + b); }\n";
+
+class ScriptOverloadTest : public CScriptCompileTest {
+protected:
+  // The update pass of start-up marks the vector as plain bytes, which values passed and returned must be.
+  void RegisterOnce() override {
+    static const bool s_bDone = [] {
+      mdtUpdateType(CTypePtr("Vector2f"), "test");
+      return true;
+    }();
+    (void)s_bDone;
+  }
+
+  // Runs a global function of the module without arguments and returns its SLONG result.
+  SLONG Call(const char *strFunction) {
+    CMetaGlobal *pmg = mdFindGlobal(strFunction);
+    EXPECT_NE(pmg, nullptr) << strFunction;
+    if (pmg == nullptr) return -999;
+    vm_pscmCurrent = sct_pscm;
+    vmResetStack();
+    vm_slFP = 0;
+    vm_slSP = 0;
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the result slot
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // no object
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
+    vm_ulIP = ULONG(pmg->mg_iCodePosition);
+    EXPECT_TRUE(vmExecute()) << strFunction;
+    SLONG sl;
+    std::memcpy(&sl, vm_pubStack, sizeof(sl));
+    return sl;
+  }
+  std::vector<std::string> Compile(const std::vector<std::string> &astrSources) {
+    std::vector<std::pair<std::string, std::string>> aFiles;
+    for (size_t i = 0; i < astrSources.size(); i++)
+      aFiles.emplace_back("Scripts/Overload" + std::to_string(i) + ".ssc", astrSources[i]);
+    return CompileFiles(aFiles);
+  }
+};
+
+TEST_F(ScriptOverloadTest, OperatorsOnValueTypesCallTheirFunctions) {
+  const std::vector<std::string> astrErrors = Compile({g_strVectorOperators, g_strUses});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  struct Case {
+    const char *strFunction;
+    SLONG slResult;
+  };
+  const Case aCases[] = {
+      {"Add", 47},        // (4, 7)
+      {"Sub", 23},        // (2, 3)
+      {"Negate", -12},    // (-1, -2): -10 - 2
+      {"Scale", 36},      // (3, 6)
+      {"Dot", 13},        // 1 * 3 + 2 * 5
+      {"Modulo", 13},     // '%' is the same function as 'dot'
+      {"Cross", -10},     // (1 * 5 - 2 * 3, 0)
+      {"Equal", 10},      // a == a, a != b
+      {"AddAssign", 47},  // the left operand takes the function's result
+      {"Increment", 23},  // ++ changes its operand: (2, 3)
+      {"Chain", 82},      // (1 + 3 + 3, 2 + 5 + 5)
+  };
+  for (const Case &c : aCases) {
+    EXPECT_EQ(Call(c.strFunction), c.slResult) << c.strFunction;
+  }
+}
+
+TEST_F(ScriptOverloadTest, OverloadsThatDoNotFitAreCompileErrors) {
+  struct Case {
+    const char *strSource;
+    const char *strError;
+  };
+  const Case aCases[] = {
+      {"function SLONG F() { var Vector2f a; var Vector2f b; a * b; return 0; }\n",
+       "operation not supported on used types."},
+      {"function SLONG F() { var Vector2f a; return !a; }\n", "operation not supported on used types."},
+      // The name of an overload that is no function.
+      {"function SLONG F() { var SLONG operatorMul_Vector2fVector2f; var Vector2f a; a * a; return 0; }\n",
+       "operation not supported on used types."},
+      {"function Vector2f operatorBitOr_Vector2fVector2f(Vector2f a, Vector2f b, SLONG c) { return a; }\n"
+       "function SLONG F() { var Vector2f a; a | a; return 0; }\n",
+       "invalid number of operands."},
+      {"function Vector2f operatorBitXor_Vector2fVector2f(Vector2f a, SLONG b) { return a; }\n"
+       "function SLONG F() { var Vector2f a; a ^ a; return 0; }\n",
+       "invalid type of left operand."},
+      {"function CString operatorBitAnd_Vector2fVector2f(Vector2f a, Vector2f b) { return \"x\"; }\n"
+       "function SLONG F() { var Vector2f a; a & a; return 0; }\n",
+       "\"CString\" is not a raw data type, invalid assignment."},
+      // The keyword operators on values of basic types have no overload to call.
+      {"function SLONG F() { var FLOAT a; var FLOAT b; a cross b; return 0; }\n",
+       "invalid type combination in an expression."},
+  };
+  for (const Case &c : aCases) {
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+    const std::vector<std::string> astrErrors = Compile({c.strSource});
+    ASSERT_FALSE(astrErrors.empty()) << c.strSource;
+    EXPECT_EQ(astrErrors[0], c.strError) << c.strSource;
+    EXPECT_FALSE(sct_pscm->scm_bCompiled) << c.strSource;
+  }
+}
+
+} // namespace
