@@ -252,17 +252,20 @@ void EmitCheckedCast(CDataType *pdtTo, INDEX iResult, CDataType *pdtFrom, INDEX 
 
 } // namespace
 
+INDEX scrAddNullPointerConstant() {
+  const UQUAD uqNull = 0;
+  CScriptSymbolTable &sst = scrSymbols();
+  const INDEX iNull = sst.AddTemporary(nullptr);
+  CScriptSymbol &ss = sst.GetSymbol(iNull);
+  ss.ss_iKind = SSK_CONSTANT;
+  ss.ss_ulValue = scrAddDataConstant(&uqNull, ULONG(VM_SLOT));
+  ss.ss_pdtType = scr_sbtBasic.sbt_pdtVoidPointer;
+  return iNull;
+}
+
 void scrEmitPointerMove(INDEX iTo, INDEX iFrom) {
-  if (scrIsNullLiteral(iFrom)) {
-    // NULL is a 32-bit constant: the move reads a null word of the pointer's width instead.
-    const UQUAD uqNull = 0;
-    CScriptSymbolTable &sst = scrSymbols();
-    iFrom = sst.AddTemporary(nullptr);
-    CScriptSymbol &ss = sst.GetSymbol(iFrom);
-    ss.ss_iKind = SSK_CONSTANT;
-    ss.ss_ulValue = scrAddDataConstant(&uqNull, ULONG(VM_SLOT));
-    ss.ss_pdtType = scr_sbtBasic.sbt_pdtVoidPointer;
-  }
+  // NULL is a 32-bit constant: the move reads a null word of the pointer's width instead.
+  if (scrIsNullLiteral(iFrom)) iFrom = scrAddNullPointerConstant();
   scrEmit(OP_MOVN, {iTo, iFrom, scrAddSlongConstant(VM_SLOT)});
 }
 
@@ -402,7 +405,8 @@ void scrEmitConstruction(CDataType *pdt, INDEX iSymbol, BOOL bDestruct) {
   }
   if (pdtElement == nullptr) return;
   if (pdtElement->dt_eKind == DTT_SMARTPOINTER) {
-    if (bDestruct) scrEmit(OP_MOV_L2SP, {iSymbol, scrFindSymbol("NULL")});
+    // The counted pointer reads a whole pointer: the 32-bit NULL would take the bytes behind it as an address.
+    if (bDestruct) scrEmit(OP_MOV_L2SP, {iSymbol, scrAddNullPointerConstant()});
     return;
   }
   const CString strRecord =

@@ -328,7 +328,7 @@ INDEX scrEmitAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
       if (!scrIsNullLiteral(iRight)) {
         scrError("invalid assignment of type %1 to type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
       }
-      scrEmit(OP_MOV_L2SP, {iLeft, iRight});
+      scrEmit(OP_MOV_L2SP, {iLeft, scrAddNullPointerConstant()});
       return iLeft;
     }
     if (!mdtIsDerivedFrom(scrGetBaseType(pdtFrom), mdtFindTypeByName("CResource"))) {
@@ -736,6 +736,13 @@ INDEX PrepareMemberAccess(INDEX iLeft, CDataType *&pdtClass) {
     pdtClass = scrStripTypedefs(scrGetBaseType(pdt));
     if (pdtClass == nullptr) scrError("pointer's base type is unknown.");
     iPointer = PointerInFrame(iLeft, pdt);
+    break;
+  case DTT_SMARTPOINTER:
+    // The smart pointer's word is the object's address. A copy is a plain pointer, which takes no reference
+    // and gives none back when its scope ends.
+    pdtClass = scrStripTypedefs(scrGetBaseType(pdt));
+    if (pdtClass == nullptr) scrError("pointer's base type is unknown.");
+    iPointer = PointerInFrame(iLeft, scrMakePointerType(CTypePtr(pdtClass)).tp_pdtType);
     break;
   case DTT_REFERENCE:
     scrError("left part of member access expression (%1) must be class/struct or pointer/handle to class/struct.",

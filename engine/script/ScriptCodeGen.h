@@ -128,6 +128,8 @@ INDEX scrConvertToSymbolType(INDEX iSymbolA, INDEX &iSymbolB);
 INDEX scrBalanceOperands(INDEX &iSymbolA, INDEX &iSymbolB);
 // A pointer copied whole (pointers are wider than the 32-bit moves); NULL gives a null pointer.
 void scrEmitPointerMove(INDEX iTo, INDEX iFrom);
+// A constant null pointer of the full pointer width (the literal NULL is a 32-bit constant).
+INDEX scrAddNullPointerConstant();
 // Whether a symbol is the literal NULL (the only integer that converts to a pointer).
 BOOL scrIsNullLiteral(INDEX iSymbol);
 
