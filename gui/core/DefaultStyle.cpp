@@ -8,8 +8,12 @@
 #include "core/meta/Service.h"
 #include "gui/core/BorderPainters.h"
 #include "gui/core/GuiBorders.h"
+#include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
+
+#include <array>
+#include <utility>
 
 MD_MODULE("EngineGui");
 
@@ -351,9 +355,113 @@ void guiRegisterDefaultIcons() {
   }
 }
 
+namespace {
+
+// The style's control types with their base types, in registration order. The classes belong to the
+// controls' layers, which register each class as an object kind of the same name; a type is made through
+// its kind's object creator, so the core needs no control class. The classes' own set-up (preference pages,
+// command handlers, borders) runs with their kinds' registration.
+struct CControlTypeRow {
+  const char *ctr_strType;
+  const char *ctr_strBaseType;
+};
+
+constexpr CControlTypeRow g_actrControlTypes[] = {
+    {"Control.Base", ""},
+    {"Control.Button", "Control.Base"},
+    {"Control.Button_Flat", "Control.Base"},
+    {"Control.Button_Push", "Control.Base"},
+    {"Control.Label", "Control.Base"},
+    {"Control.Holder", "Control.Base"},
+    {"Control.Group", "Control.Base"},
+    {"Control.Frame", "Control.Base"},
+    {"Control.CheckBox", "Control.Base"},
+    {"Control.ValueChange", "Control.Base"},
+    {"Control.TextBox", "Control.Base"},
+    {"Control.TextBox_SL", "Control.Base"},
+    {"Control.TextBox_SL_VC", "Control.Base"},
+    {"Control.TextBox_Naked", "Control.Base"},
+    {"Control.TextBox_Naked_SL", "Control.Base"},
+    {"Control.TextBox_Naked_SL_VC", "Control.Base"},
+    {"Control.TextBox_Thin_SL", "Control.Base"},
+    {"Control.TextBox_Labeled", "Control.Base"},
+    {"Control.TextBox_Labeled_SL", "Control.Base"},
+    {"Control.TextBox_Labeled_SL_VC", "Control.Base"},
+    {"Control.ScriptEdit", "Control.TextBox"},
+    {"Control.Color", "Control.Base"},
+    {"Control.ColorSlider", "Control.Base"},
+    {"Control.Swatches", "Control.Base"},
+    {"Control.ColorSpectrum", "Control.Base"},
+    {"Control.MetaTree", "Control.TreeGrid"},
+    {"Control.TreeGrid", "Control.Base"},
+    {"Control.TreeGrid_NC", "Control.Base"},
+    {"Control.BitField", "Control.Base"},
+    {"Control.BitField_Naked", "Control.Base"},
+    {"Control.DropDown", "Control.Base"},
+    {"Control.DropDown_Naked", "Control.Base"},
+    {"Control.SelectionDropDown", "Control.Base"},
+    {"Control.SelectionDropDown_MS", "Control.Base"},
+    {"Control.ViewHolder", "Control.Base"},
+    {"Control.View", "Control.Base"},
+    {"Control.View3D", "Control.View"},
+    {"Control.List", "Control.Base"},
+    {"Control.ResourceBrowseList", "Control.List"},
+    {"Control.ResourceBrowseListSystem", "Control.List"},
+    {"Control.ResourceTree", "Control.TreeGrid"},
+    {"Control.ResourceTree_MS", "Control.TreeGrid"},
+    {"Control.ResourceList", "Control.TreeGrid"},
+    {"Control.ResourceList_MS", "Control.TreeGrid"},
+    {"Control.MetaResource", "Control.Base"},
+    {"Control.MetaResource_Naked", "Control.Base"},
+    {"Control.MetaArray", "Control.Base"},
+    {"Control.MetaPointer", "Control.Base"},
+    {"Control.Separator_Horizontal", "Control.Base"},
+    {"Control.Separator_Vertical", "Control.Base"},
+    {"Control.GroupSeparator", "Control.Base"},
+    {"Control.CommandBar", "Control.Base"},
+    {"Control.TextureDisplay", "Control.Base"},
+    {"Control.GraphInvoker", "Control.MetaPointer"},
+    {"Control.GraphHolder", "Control.Base"},
+    {"Control.Graph", "Control.Base"},
+    {"Control.GraphDirector", "Control.Base"},
+    {"Control.Gradient", "Control.Base"},
+    {"Control.Quaternion", "Control.Base"},
+    {"Control.Text", "Control.Base"},
+};
+constexpr size_t CT_CONTROL_TYPES = sizeof(g_actrControlTypes) / sizeof(g_actrControlTypes[0]);
+
+CGuiObject *CreateOfKind(const char *strKind) {
+  const CGuiObjectKind *pgok = guiFindObjectKind(IDENT(strKind));
+  if (pgok == nullptr || pgok->gok_pfCreateObject == nullptr) return nullptr;
+  return pgok->gok_pfCreateObject();
+}
+
+// A factory takes no arguments, so each row gets one of its own.
+template <size_t iRow> CGuiObject *CreateOfRow() { return CreateOfKind(g_actrControlTypes[iRow].ctr_strType); }
+
+template <size_t... iRows>
+constexpr std::array<FCreateControl, sizeof...(iRows)> RowFactories(std::index_sequence<iRows...>) {
+  return {&CreateOfRow<iRows>...};
+}
+
+constexpr std::array<FCreateControl, CT_CONTROL_TYPES> g_apfControlFactories =
+    RowFactories(std::make_index_sequence<CT_CONTROL_TYPES>());
+
+INDEX ControlTypeInitNothing(IDENT) { return 1; }
+
+} // namespace
+
 void guiRegisterDefaultControlTypes() {
-  // The control classes (base, button, label, holder, edit, tree grid and the others) are made by the
-  // controls' layer, which registers each type when its class exists; the core itself has none to offer.
+  for (size_t i = 0; i < CT_CONTROL_TYPES; i++) {
+    const CControlTypeRow &ctr = g_actrControlTypes[i];
+    const IDENT idType(ctr.ctr_strType);
+    // A type whose class does not exist yet stays unregistered, so naming it is the clear error of an
+    // unregistered type rather than a factory that makes nothing. A type that its class registered itself
+    // keeps that registration (and a later start does not add a second).
+    if (guiFindObjectKind(idType) == nullptr || guiFindControlType(idType) != nullptr) continue;
+    guiRegisterControlType(idType, ctr.ctr_strBaseType[0] != 0 ? IDENT(ctr.ctr_strBaseType) : IDENT(), g_apfControlFactories[i], &ControlTypeInitNothing,
+                           nullptr);
+  }
 }
 
 void guiRegisterDefaultControlLinks() {

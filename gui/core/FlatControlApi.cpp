@@ -8,6 +8,34 @@
 
 MD_MODULE("EngineGui");
 
+MD_BEGIN_ENUM(GNodeOrder)
+  MD_VALUE(GNO_PREV)
+  MD_VALUE(GNO_NEXT)
+  MD_VALUE(GNO_EXACT)
+MD_END_ENUM();
+MD_BEGIN_ENUM(BrowserViewMode)
+  MD_VALUE(BVM_DEFAULT, "Default")
+  MD_VALUE(BVM_SPECIAL, "Special")
+MD_END_ENUM();
+MD_BEGIN_ENUM(VirtualDrives)
+  MD_VALUE(VD_ROOT, "Root of all drives")
+  MD_VALUE(VD_DISK, "Disk drive")
+  MD_VALUE(VD_CUSTOM, "Custom drive")
+MD_END_ENUM();
+MD_BEGIN_ENUM(TextureChannels)
+  MD_VALUE(TC_NONE, "None")
+  MD_VALUE(TC_RGBA, "RGBA")
+  MD_VALUE(TC_RGB, "RGB")
+  MD_VALUE(TC_R, "R")
+  MD_VALUE(TC_G, "G")
+  MD_VALUE(TC_B, "B")
+  MD_VALUE(TC_A, "A")
+MD_END_ENUM();
+MD_BEGIN_ENUM(ValueChangeType)
+  MD_VALUE(VCT_AUTO)
+  MD_VALUE(VCT_FIXED_STEP)
+MD_END_ENUM();
+
 MD_BEGIN_CLASS(IBaseControl, IGuiNode, 1, MDO_CREATABLE)
 MD_END_CLASS();
 MD_BEGIN_CLASS(IHolderControl, IBaseControl, 1, MDO_CREATABLE)
@@ -194,4 +222,17 @@ CGuiNode *FindIn(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden) {
 CGuiNode *guiFindNodeByIdentifier(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden) {
   GUARD_NODE(pgn, nullptr);
   return FindIn(pgn, id, bRecursive, bHidden);
+}
+
+ILabelControl *guiFindChildInterface(CGuiNode *pgn, IDENT id, ULONG ulFlags) {
+  GUARD_NODE(pgn, nullptr);
+  CGuiNode *pgnFound = guiFindChild(pgn, id, ulFlags);
+  if (pgnFound == nullptr) return nullptr;
+  IGuiObject *pgoi = CGuiObject::GetInterface(pgnFound);
+  return guiIsOfClass(pgoi, ILabelControl::mdGetStaticType()) ? static_cast<ILabelControl *>(pgoi) : nullptr;
+}
+
+void guiSubscribeEventLegacy(CGuiNode *pgn, IDENT idEvent, FSimpleICE pfFunction, void *pArgument) {
+  GUARD_NODE(pgn, );
+  guiSubscribeEvent(pgn, idEvent, pArgument, pfFunction, "Desc.OldControlInterface");
 }

@@ -12,7 +12,46 @@
 #include "core/base/Ident.h"
 #include "core/base/Types.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/EventCallbacks.h"
 #include "gui/core/NodeRect.h"
+
+// Enums of the GUI that the metadata declares for the controls (4-byte values).
+enum GNodeOrder : INDEX {
+  GNO_PREV = 0,
+  GNO_NEXT = 1,
+  GNO_EXACT = 2,
+};
+MD_DECLARE_ENUM(GNodeOrder);
+
+enum BrowserViewMode : INDEX {
+  BVM_DEFAULT = 0,
+  BVM_SPECIAL = 1,
+};
+MD_DECLARE_ENUM(BrowserViewMode);
+
+enum VirtualDrives : INDEX {
+  VD_ROOT = 0,
+  VD_DISK = 1,
+  VD_CUSTOM = 2,
+};
+MD_DECLARE_ENUM(VirtualDrives);
+
+enum TextureChannels : INDEX {
+  TC_NONE = 0,
+  TC_RGBA = 1,
+  TC_RGB = 2,
+  TC_R = 3,
+  TC_G = 4,
+  TC_B = 5,
+  TC_A = 6,
+};
+MD_DECLARE_ENUM(TextureChannels);
+
+enum ValueChangeType : INDEX {
+  VCT_AUTO = 0,
+  VCT_FIXED_STEP = 1,
+};
+MD_DECLARE_ENUM(ValueChangeType);
 
 class IBaseControl : public IGuiNode {
   MD_DECLARE_CLASS(IBaseControl)
@@ -68,3 +107,10 @@ void guiMoveNodeInOrder(CGuiNode *pgn, CGuiNode *pgnPosition);
 // Depth first over the visible children (into each child before its next sibling when recursive), then,
 // with bHidden, over the hidden ones the same way: the first node of the identifier, or null.
 CGuiNode *guiFindNodeByIdentifier(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden);
+
+// The child that guiFindChild finds (flags GFC_RECURSIVE, GFC_HIDDEN) as its label interface, or null when
+// there is none or its interface is no label's.
+ILabelControl *guiFindChildInterface(CGuiNode *pgn, IDENT id, ULONG ulFlags);
+
+// Subscribes the function to the node's event, described as "Desc.OldControlInterface".
+void guiSubscribeEventLegacy(CGuiNode *pgn, IDENT idEvent, FSimpleICE pfFunction, void *pArgument);

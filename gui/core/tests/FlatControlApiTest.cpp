@@ -1,6 +1,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/EventCallbacks.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/tests/GuiTestSupport.h"
@@ -169,6 +170,38 @@ TEST_F(FlatNodeTest, EveryNodeForwarderRefusesANullNodeWithAReport) {
   guiMoveNodeInOrder(nullptr, nullptr);
   EXPECT_EQ(guiFindNodeByIdentifier(nullptr, IDENT("X"), TRUE, TRUE), nullptr);
   EXPECT_EQ(cgw.Count(), 14);
+}
+
+} // namespace
+
+namespace {
+
+INDEX CountLegacyEvent(void *pContext, CGuiObject *) {
+  (*static_cast<INDEX *>(pContext))++;
+  return 1;
+}
+
+TEST_F(FlatNodeTest, ALegacySubscriptionHearsTheNodesEventUnderTheOldInterfacesDescription) {
+  StartEngineGui(64, 64);
+  CGuiNode *pgn = Make("Node", guiGetRootNode());
+  INDEX ctHeard = 0;
+  guiSubscribeEventLegacy(pgn, IDENT("Event.Test"), &CountLegacyEvent, &ctHeard);
+  EXPECT_EQ(guiSendEvent(pgn, IDENT("Event.Test")), 1);
+  EXPECT_EQ(guiSendEvent(pgn, IDENT("Event.Other")), 0);
+  EXPECT_EQ(ctHeard, 1);
+  CICEHolder *ph = guiGetEventHolder(pgn);
+  ASSERT_NE(ph, nullptr);
+  ASSERT_EQ(ph->iceh_csice.Count(), 1);
+  EXPECT_EQ(ph->iceh_csice[0].bice_strDesc, "Desc.OldControlInterface");
+  guiUnsubscribeEvent(pgn, IDENT("Event.Test"), &ctHeard, &CountLegacyEvent);
+
+  CCodeGuardWatch cgw;
+  dbgRearmCodeGuards();
+  guiSubscribeEventLegacy(nullptr, IDENT("Event.Test"), &CountLegacyEvent, &ctHeard);
+  EXPECT_EQ(guiFindChildInterface(nullptr, IDENT("Node"), GFC_RECURSIVE), nullptr);
+  // A plain node has no label interface.
+  EXPECT_EQ(guiFindChildInterface(guiGetRootNode(), IDENT("Node"), GFC_RECURSIVE), nullptr);
+  EXPECT_EQ(cgw.Count(), 2);
 }
 
 } // namespace

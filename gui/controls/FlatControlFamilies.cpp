@@ -1,0 +1,378 @@
+#include "gui/controls/FlatControlFamilies.h"
+
+#include "core/base/CodeGuard.h"
+#include "gui/augments/SelectionAugment.h"
+#include "gui/controls/BaseControl.h"
+#include "gui/controls/CheckBoxControl.h"
+#include "gui/controls/ListControl.h"
+#include "gui/controls/RadioControl.h"
+#include "gui/core/DataPath.h"
+#include "gui/core/FlatControlApi.h"
+#include "gui/core/GuiNode.h"
+
+namespace {
+
+template <class C> C *ControlOfClass(IGuiObject *pibc) {
+  CBaseControl *pbc = guiGetControl(pibc);
+  return guiIsOfClass(pbc, C::mdGetStaticType()) ? static_cast<C *>(pbc) : nullptr;
+}
+
+} // namespace
+
+// The control of the class behind the interface, or one report from this function and the neutral answer.
+#define FLAT_CONTROL(Class, pc, pibc, result)                                                                  \
+  Class *pc = ControlOfClass<Class>(pibc);                                                                     \
+  if (pc == nullptr) {                                                                                         \
+    DBG_CODEGUARD_ONCE();                                                                                      \
+    return result;                                                                                             \
+  }
+
+// A family whose control class this toolkit does not have yet: nothing can be of it.
+#define FLAT_MISSING_FAMILY(result)                                                                            \
+  do {                                                                                                         \
+    DBG_CODEGUARD_ONCE();                                                                                      \
+    return result;                                                                                             \
+  } while (0)
+
+// ---- Finding and general control operations ----
+
+CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden) {
+  CGuiNode *pgnFound = guiFindNodeByIdentifier(pgn, id, bRecursive, bHidden);
+  return guiIsOfClass(pgnFound, CBaseControl::mdGetStaticType()) ? static_cast<CBaseControl *>(pgnFound) : nullptr;
+}
+
+CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id) { return guiFindControl(pgn, id, TRUE, TRUE); }
+
+void guiSetControlCaption(IGuiObject *pibc, const CString &strCaption) {
+  FLAT_CONTROL(CBaseControl, pbc, pibc, );
+  pbc->SetCaption(strCaption);
+}
+
+void guiSetControlIcon(IGuiObject *pibc, IDENT idIntent, IDENT idIcon) {
+  FLAT_CONTROL(CBaseControl, pbc, pibc, );
+  pbc->SetImage(idIntent, idIcon);
+}
+
+void guiSetControlCommand(IGuiObject *pibc, IDENT idCommand, const CString &strArgument) {
+  FLAT_CONTROL(CBaseControl, pbc, pibc, );
+  pbc->SetCommand(idCommand, strArgument);
+}
+
+IDENT guiGetControlIdent(IGuiObject *pibc) {
+  FLAT_CONTROL(CBaseControl, pbc, pibc, IDENT());
+  return pbc->GetControlIdent();
+}
+
+void guiControlSetDataPath(IGuiObject *pibc, const CDataPath &dp, IDENT idMember) {
+  FLAT_CONTROL(CBaseControl, pbc, pibc, );
+  pbc->SetDataPath(dp, CString(idMember.ConstData()));
+}
+
+void guiControlSetDataPath(IGuiObject *pibc, CDataSource *pdsRoot, IDENT idMember) {
+  FLAT_CONTROL(CBaseControl, pbc, pibc, );
+  pbc->SetDataPath(CDataPath(pdsRoot), CString(idMember.ConstData()));
+}
+
+void guiControlClearDataPath(IGuiObject *pibc) {
+  FLAT_CONTROL(CBaseControl, pbc, pibc, );
+  pbc->ClearDataPath();
+}
+
+void guiGetControlLinksAt(IGuiObject *pibc, CString &strInternal, CString &strExternal, const Vector2l &vPoint) {
+  strInternal = "";
+  strExternal = "";
+  FLAT_CONTROL(CBaseControl, pbc, pibc, );
+  pbc->GetShellOpenLinks(strInternal, strExternal, vPoint);
+}
+
+namespace {
+
+IDENT SelectedControlGroup() { return IDENT("SelectionGroup.SelectedControl"); }
+
+} // namespace
+
+void guiSelectControl(IGuiObject *pibc) {
+  FLAT_CONTROL(CBaseControl, pbc, pibc, );
+  ISelectionAugment *pisa = guiFindSelectionAugment(pbc);
+  if (pisa == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  ISelectionAugment::Select(pisa, SelectedControlGroup());
+}
+
+void guiDeselectControl(IGuiObject *pibc) {
+  FLAT_CONTROL(CBaseControl, pbc, pibc, );
+  ISelectionAugment *pisa = guiFindSelectionAugment(pbc);
+  if (pisa == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  ISelectionAugment::Deselect(pisa, SelectedControlGroup());
+}
+
+// ---- Check box ----
+
+void guiCheckBoxSetStyle(IGuiObject *pibc, INDEX iValue) {
+  FLAT_CONTROL(CCheckBoxControl, pcbc, pibc, );
+  pcbc->cbc_cbaAlignment = CheckBoxAlignment(iValue);
+  pcbc->Invalidate();
+}
+
+// ---- Radio buttons ----
+
+namespace {
+
+// The radio control that holds the button as an item, and the item's index there; null when none does.
+CRadioControl *RadioGroupOf(CRadioButton *prb, INDEX &iItem) {
+  CGuiNode *pgnParent = guiGetParent(prb);
+  if (!guiIsOfClass(pgnParent, CRadioControl::mdGetStaticType())) return nullptr;
+  CRadioControl *prc = static_cast<CRadioControl *>(pgnParent);
+  const IGuiObject *pgoiButton = CGuiObject::GetInterface(prb);
+  for (iItem = 0; iItem < prc->rc_ariItems.Count(); iItem++) {
+    if (prc->rc_ariItems[iItem].ri_hrbButton.Get() == pgoiButton) return prc;
+  }
+  return nullptr;
+}
+
+} // namespace
+
+void guiRadioSelect(IGuiObject *pibc) {
+  FLAT_CONTROL(CRadioButton, prb, pibc, );
+  INDEX iItem = -1;
+  CRadioControl *prc = RadioGroupOf(prb, iItem);
+  if (prc == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  prc->SelectItem(prc->rc_ariItems[iItem].ri_idIdent, TRUE);
+}
+
+void guiRadioDeselect(IGuiObject *pibc) {
+  FLAT_CONTROL(CRadioButton, prb, pibc, );
+  INDEX iItem = -1;
+  CRadioControl *prc = RadioGroupOf(prb, iItem);
+  if (prc == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  // Another button's selection is not this button's to clear.
+  if (prc->rc_idSelected != prc->rc_ariItems[iItem].ri_idIdent) return;
+  prc->SelectItem(IDENT(), TRUE);
+}
+
+void guiRadioSetFlag8(IGuiObject *pibc, BOOL bOn) {
+  CBaseControl *pbc = guiGetControl(pibc);
+  if (!guiIsOfClass(pbc, CRadioButton::mdGetStaticType()) && !guiIsOfClass(pbc, CRadioControl::mdGetStaticType())) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  if (bOn) pbc->bc_ulControlFlags |= BCF_CANHAVEFOCUS;
+  else pbc->bc_ulControlFlags &= ~ULONG(BCF_CANHAVEFOCUS);
+}
+
+// ---- Text box ----
+
+INDEX guiEditGetCursorPosition(IGuiObject *pibc) {
+  FLAT_CONTROL(CEditControl, pec, pibc, 0);
+  return pec->ec_iCursor;
+}
+
+void guiEditSetCursorPosition(IGuiObject *pibc, INDEX iPosition) {
+  FLAT_CONTROL(CEditControl, pec, pibc, );
+  pec->SetCursorPosition(iPosition);
+}
+
+void guiEditSetValue(IGuiObject *pibc, const EditValue &ev) {
+  FLAT_CONTROL(CEditControl, pec, pibc, );
+  switch (ev.ev_eKind) {
+  case EVK_INTEGER: pec->SetValueInteger(ev.ev_iValue); break;
+  case EVK_FLOAT: pec->SetValueFloat(ev.ev_fValue); break;
+  case EVK_IDENT: pec->SetValueIdent(ev.ev_idValue); break;
+  default: pec->SetValueText(ev.ev_strText); break;
+  }
+}
+
+void guiEditSetValueText(IGuiObject *pibc, const CString &strValue) {
+  FLAT_CONTROL(CEditControl, pec, pibc, );
+  pec->SetValueText(strValue);
+}
+
+CString guiEditGetText(IGuiObject *pibc) {
+  FLAT_CONTROL(CEditControl, pec, pibc, CString(""));
+  const EditValue *pev = pec->ec_pevValue;
+  if (pev == nullptr) return CString("");
+  switch (pev->ev_eKind) {
+  case EVK_INTEGER: return strPrintF("%1", SLONG(pev->ev_iValue));
+  case EVK_FLOAT: return strPrintF("%1", pev->ev_fValue);
+  case EVK_IDENT: return CString(pev->ev_idValue.ConstData());
+  default: return pev->ev_strText;
+  }
+}
+
+FLOAT guiEditGetNumber(IGuiObject *pibc) {
+  FLAT_CONTROL(CEditControl, pec, pibc, 0.0f);
+  const EditValue *pev = pec->ec_pevValue;
+  if (pev == nullptr) return 0.0f;
+  if (pev->ev_eKind == EVK_FLOAT) return pev->ev_fValue;
+  if (pev->ev_eKind == EVK_INTEGER) return FLOAT(pev->ev_iValue);
+  return 0.0f;
+}
+
+CString guiEditGetEnteredText(IGuiObject *pibc) {
+  FLAT_CONTROL(CEditControl, pec, pibc, CString(""));
+  return pec->GetText();
+}
+
+void guiEditSetLabel(IGuiObject *pibc, const CString &strLabel) {
+  FLAT_CONTROL(CEditControl, pec, pibc, );
+  // The box reports a style without a label itself.
+  pec->SetCaption(strLabel);
+}
+
+void guiEditSetMode(IGuiObject *pibc, INDEX iMode) {
+  FLAT_CONTROL(CEditControl, pec, pibc, );
+  pec->SetReadOnly(iMode != 0);
+}
+
+void guiEditSetLabelWidth(IGuiObject *pibc, INDEX pixWidth) {
+  FLAT_CONTROL(CEditControl, pec, pibc, );
+  pec->SetLabelWidth(pixWidth);
+}
+
+// ---- Colour ----
+
+COLOR guiColorGetColor(IGuiObject *pibc) {
+  FLAT_CONTROL(CColorControl, pcc, pibc, 0);
+  return pcc->GetColor();
+}
+
+void guiColorSetColor(IGuiObject *pibc, COLOR col) {
+  FLAT_CONTROL(CColorControl, pcc, pibc, );
+  pcc->SetColor(col);
+}
+
+void guiColorSetChannelMask(IGuiObject *pibc, ULONG ulMask) {
+  FLAT_CONTROL(CColorControl, pcc, pibc, );
+  pcc->SetFlags(ulMask);
+  pcc->Invalidate();
+}
+
+void guiColorSpectrumSetComponents(IGuiObject *pibc, ColorComponent ccX, ColorComponent ccY) {
+  FLAT_CONTROL(CColorSpectrumControl, pcsc, pibc, );
+  pcsc->csc_ccX = ccX;
+  pcsc->csc_ccY = ccY;
+  pcsc->Invalidate();
+}
+
+// ---- Label ----
+
+void guiLabelSetAlignment(IGuiObject *pibc, LabelTextAlignment lta) {
+  FLAT_CONTROL(CLabelControl, plc, pibc, );
+  plc->SetTextAlignment(lta);
+}
+
+// ---- List ----
+
+CString guiListGetFocusedItemText(IGuiObject *pibc) {
+  FLAT_CONTROL(CListControl, plc, pibc, CString(""));
+  CListControlItem *plci = plc->GetFocusedItem();
+  if (plci == nullptr) return CString("");
+  for (INDEX i = 0; i < plci->lci_apSubItems.Count(); i++) {
+    CString strText;
+    if (plci->lci_apSubItems[i]->GetTypeAheadText(strText)) return strText;
+  }
+  return CString("");
+}
+
+INDEX guiListGetSelectedCount(IGuiObject *pibc) {
+  FLAT_CONTROL(CListControl, plc, pibc, 0);
+  return plc->GetSelectedCount();
+}
+
+// ---- Families whose controls this toolkit does not have yet ----
+
+Vector2f guiValueChangeGetRange(IGuiObject *) { FLAT_MISSING_FAMILY((Vector2f{0.0f, 0.0f})); }
+
+void guiTreeGridAddColumn(IGuiObject *, const CString &, IDENT, FLOAT, IDENT) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridClearColumns(IGuiObject *) { FLAT_MISSING_FAMILY(); }
+CTreeGridItem *guiTreeGridAddItem(IGuiObject *, CTreeGridItem *, BOOL, BOOL, BOOL, IDENT) {
+  FLAT_MISSING_FAMILY(nullptr);
+}
+void guiTreeGridSetItemText(CTreeGridItem *, IDENT, const CString &, ULONG) { FLAT_MISSING_FAMILY(); }
+CString guiTreeGridGetItemText(CTreeGridItem *, IDENT) { FLAT_MISSING_FAMILY(CString("")); }
+CBaseControl *guiTreeGridSetItemControl(CTreeGridItem *, IDENT, IDENT, IDENT) { FLAT_MISSING_FAMILY(nullptr); }
+CBaseControl *guiTreeGridGetItemControl(CTreeGridItem *, IDENT) { FLAT_MISSING_FAMILY(nullptr); }
+void guiTreeGridSetItemData(CTreeGridItem *, ULONG) { FLAT_MISSING_FAMILY(); }
+ULONG guiTreeGridGetItemData(CTreeGridItem *) { FLAT_MISSING_FAMILY(0); }
+IDENT guiGetItemIdentifier(CTreeGridItem *) { FLAT_MISSING_FAMILY(IDENT()); }
+void guiTreeGridGetChildItems(IGuiObject *, CTreeGridItem *, CStaticStackArray<CTreeGridItem *> &) {
+  FLAT_MISSING_FAMILY();
+}
+CTreeGridItem *guiTreeGridGetPreviousItem(CTreeGridItem *) { FLAT_MISSING_FAMILY(nullptr); }
+CTreeGridItem *guiTreeGridGetNextItem(CTreeGridItem *) { FLAT_MISSING_FAMILY(nullptr); }
+void guiTreeGridClear(IGuiObject *) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridRebuild(IGuiObject *) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridSelectItem(IGuiObject *, CTreeGridItem *) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridDeselectItem(IGuiObject *, CTreeGridItem *) { FLAT_MISSING_FAMILY(); }
+BOOL guiTreeGridIsItemSelected(IGuiObject *, CTreeGridItem *) { FLAT_MISSING_FAMILY(FALSE); }
+void guiTreeGridSetFocusedItem(IGuiObject *, CTreeGridItem *) { FLAT_MISSING_FAMILY(); }
+CTreeGridItem *guiTreeGridGetFocusedItem(IGuiObject *) { FLAT_MISSING_FAMILY(nullptr); }
+void guiTreeGridGetSelectedItems(IGuiObject *, CStaticStackArray<CTreeGridItem *> &) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridSetFlag1(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridSetExpandOnClick(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridLayoutColumns(IGuiObject *) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridShowGrid(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridUseExpandIcon(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
+
+void guiMetaTreeGetSelectedPaths(IGuiObject *, CStaticStackArray<CDataPath> &) { FLAT_MISSING_FAMILY(); }
+
+void guiBrowserGetSelectedResources(IGuiObject *, CStaticStackArray<VirtualResource> &) { FLAT_MISSING_FAMILY(); }
+void guiBrowserGetFocusedResources(IGuiObject *, CStaticStackArray<VirtualResource> &) { FLAT_MISSING_FAMILY(); }
+void guiBrowserSetInstanceData(IGuiObject *, IDENT) { FLAT_MISSING_FAMILY(); }
+BOOL guiBrowserApplyInstanceData(IGuiObject *, IDENT) { FLAT_MISSING_FAMILY(FALSE); }
+CString guiBrowserGetPath(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
+void guiBrowserSetPath(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
+void guiBrowserSelectResource(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
+void guiBrowserSetFileName(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
+void guiBrowserSetMask(IGuiObject *, const ResourceMask &) { FLAT_MISSING_FAMILY(); }
+CString guiBrowserGetChosenNames(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
+void guiBrowserRemoveNamedEntry(const CString &) { FLAT_MISSING_FAMILY(); }
+void guiBrowseListSetMultiSelect(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
+void guiBrowseListSetDirectoryMode(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
+BOOL guiBrowseListIsDirectoryMode(IGuiObject *) { FLAT_MISSING_FAMILY(FALSE); }
+void guiBrowseListSetSubFolderName(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
+CString guiBrowseListGetSubFolderName(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
+INDEX guiBrowseListGetSelectedCount(IGuiObject *) { FLAT_MISSING_FAMILY(0); }
+CString guiBrowseListGetFilterText(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
+void guiBrowseListSetUserFilter(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
+CString guiBrowseListGetFocusedName(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
+void guiBrowseListGetItems(IGuiObject *, CStaticStackArray<VirtualResource> &) { FLAT_MISSING_FAMILY(); }
+
+void guiTextureDisplaySetTexture(IGuiObject *, CTexture *) { FLAT_MISSING_FAMILY(); }
+void guiTextureDisplaySetChannels(IGuiObject *, TextureChannels) { FLAT_MISSING_FAMILY(); }
+TextureChannels guiTextureDisplayGetChannels(IGuiObject *) { FLAT_MISSING_FAMILY(TC_NONE); }
+void guiTextureDisplaySetTiling(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
+void guiTextureDisplaySetZoom(IGuiObject *, FLOAT) { FLAT_MISSING_FAMILY(); }
+void guiTextureDisplaySetViewPosition(IGuiObject *, FLOAT, FLOAT) { FLAT_MISSING_FAMILY(); }
+void guiTextureDisplayResetView(IGuiObject *) { FLAT_MISSING_FAMILY(); }
+void guiTextureDisplayGetView(IGuiObject *, Vector2f &, FLOAT &) { FLAT_MISSING_FAMILY(); }
+
+BOOL guiTextEditorFind(IGuiObject *, const CString &, BOOL, BOOL) { FLAT_MISSING_FAMILY(FALSE); }
+void guiTextEditorReplaceAll(IGuiObject *, const CString &, const CString &) { FLAT_MISSING_FAMILY(); }
+BOOL guiTextEditorInsertText(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(FALSE); }
+CString guiTextEditorGetSelectedText(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
+
+// No node is a view control yet, so each answers as it does for any other node.
+void guiViewControlAttach(CGuiNode *, CGuiNode *) {}
+void guiViewControlDetach(CGuiNode *, CGuiNode *) {}
+CGuiNode *guiViewControlGetDocument(CGuiNode *) { FLAT_MISSING_FAMILY(nullptr); }
+CGuiNode *guiViewControlGetTarget(CGuiNode *pgn) { return pgn; }
+IDENT guiViewControlGetSettingsName(CGuiNode *) { return IDENT(); }
+CObject *guiViewControlGetSettings(CGuiNode *) { FLAT_MISSING_FAMILY(nullptr); }
+void guiViewControlApplySettings(CGuiNode *, CObject *) { FLAT_MISSING_FAMILY(); }
+void guiViewControlSettingsApplied(CGuiNode *) {}
+BOOL guiViewControlBeginAction(CGuiNode *) { return FALSE; }
+BOOL guiViewControlEndAction(CGuiNode *) { return FALSE; }
+
+CGuiNode *guiGetDocumentSelectedNode(CGuiNode *) { FLAT_MISSING_FAMILY(nullptr); }

@@ -1,0 +1,208 @@
+#pragma once
+// The flat control API's forwarders to the controls: one function per operation, taking the control's
+// interface as a plain pointer, as installer pages, dialogs and editors call them. The node-level half of the
+// flat API (legacy coordinates, creation, show and hide, geometry) is in gui/core/FlatControlApi.h; these
+// reach the control classes, so they live with them.
+//
+// Every forwarder resolves the interface to its control and tests the control's class first. A null
+// interface, an object of another class, or a control of a family whose class this toolkit does not have
+// yet (tree grid, metadata tree, resource browser, texture display, text editor, value change, view control,
+// document panel) is reported once per function through the code guard, and the call does nothing, answering
+// 0, FALSE, null, the empty string or the empty identifier.
+//
+// The check box's state and auto-caption forwarders are in CheckBoxControl.h, the drop-down's in
+// DropDownControl.h, guiExecuteControl in BaseControl.h, and the lock group "LockGroup.DisableState"
+// (guiEnableNode, guiDisableNode, guiIsNodeEnabled) in gui/augments/LockerAugment.h.
+
+#include "core/base/Ident.h"
+#include "core/base/StaticStackArray.h"
+#include "core/base/String.h"
+#include "core/base/Types.h"
+#include "core/base/Vector.h"
+#include "gui/controls/ColorControls.h"
+#include "gui/controls/EditControl.h"
+#include "gui/controls/LabelControl.h"
+#include "gui/core/FlatControlApi.h"
+
+class CBaseControl;
+class CDataPath;
+class CDataSource;
+class CGuiNode;
+class CTexture;
+class IGuiObject;
+// Of the advanced controls, which this toolkit does not have yet.
+class CTreeGridItem;
+struct VirtualResource;
+struct ResourceMask;
+
+// ---- Finding and general control operations ----
+
+// guiFindNodeByIdentifier, answering the node only when it is a control.
+CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden);
+// Recursively, hidden children included.
+CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id);
+void guiSetControlCaption(IGuiObject *pibc, const CString &strCaption);
+// The empty intent sets every image the control has ("IconIntent.Normal", "IconIntent.Pushed" for a button).
+void guiSetControlIcon(IGuiObject *pibc, IDENT idIntent, IDENT idIcon);
+void guiSetControlCommand(IGuiObject *pibc, IDENT idCommand, const CString &strArgument);
+// The control's type, e.g. "Control.Label".
+IDENT guiGetControlIdent(IGuiObject *pibc);
+void guiControlSetDataPath(IGuiObject *pibc, const CDataPath &dp, IDENT idMember);
+// Binds the control to the data source's objects with an empty path.
+void guiControlSetDataPath(IGuiObject *pibc, CDataSource *pdsRoot, IDENT idMember);
+void guiControlClearDataPath(IGuiObject *pibc);
+// The internal (document) and external (shell) link under a point of the control's coordinates.
+void guiGetControlLinksAt(IGuiObject *pibc, CString &strInternal, CString &strExternal, const Vector2l &vPoint);
+// Select or deselect the control in "SelectionGroup.SelectedControl" through its selection augment.
+void guiSelectControl(IGuiObject *pibc);
+void guiDeselectControl(IGuiObject *pibc);
+
+// ---- Check box ----
+
+// Stores the caption's alignment (CheckBoxAlignment), then repaints.
+void guiCheckBoxSetStyle(IGuiObject *pibc, INDEX iValue);
+
+// ---- Radio buttons ----
+
+// Select or deselect a radio button within its radio control (the group), which repaints.
+void guiRadioSelect(IGuiObject *pibc);
+void guiRadioDeselect(IGuiObject *pibc);
+// Sets or clears control flag 8 (BCF_CANHAVEFOCUS) of a radio button or radio control.
+void guiRadioSetFlag8(IGuiObject *pibc, BOOL bOn);
+
+// ---- Text box ----
+
+INDEX guiEditGetCursorPosition(IGuiObject *pibc);
+void guiEditSetCursorPosition(IGuiObject *pibc, INDEX iPosition);
+// A new typed value, shown as its text.
+void guiEditSetValue(IGuiObject *pibc, const EditValue &ev);
+// A text value, shown as it is.
+void guiEditSetValueText(IGuiObject *pibc, const CString &strValue);
+// The current value as text ("%1" of a number, the identifier's text); "" without a value.
+CString guiEditGetText(IGuiObject *pibc);
+// The current value as a FLOAT (an integer value converted); 0 for a text, an identifier or no value.
+FLOAT guiEditGetNumber(IGuiObject *pibc);
+// The text as edited, whether or not it was applied.
+CString guiEditGetEnteredText(IGuiObject *pibc);
+// The label text of a labelled style; another style is reported once.
+void guiEditSetLabel(IGuiObject *pibc, const CString &strLabel);
+// A non-zero mode makes the box read-only (it takes no typed text).
+void guiEditSetMode(IGuiObject *pibc, INDEX iMode);
+// The width of the label's holder in a labelled style, -1 for the label's preferred width; relays out.
+void guiEditSetLabelWidth(IGuiObject *pibc, INDEX pixWidth);
+
+// ---- Colour ----
+
+COLOR guiColorGetColor(IGuiObject *pibc);
+void guiColorSetColor(IGuiObject *pibc, COLOR col);
+// Only the low four bits (ColorControlFlags) are kept.
+void guiColorSetChannelMask(IGuiObject *pibc, ULONG ulMask);
+// The two components a "Control.ColorSpectrum" shows across and down.
+void guiColorSpectrumSetComponents(IGuiObject *pibc, ColorComponent ccX, ColorComponent ccY);
+
+// ---- Label ----
+
+void guiLabelSetAlignment(IGuiObject *pibc, LabelTextAlignment lta);
+
+// ---- List ----
+
+// The text of the focused item's first cell that has one; "" without a focused item.
+CString guiListGetFocusedItemText(IGuiObject *pibc);
+INDEX guiListGetSelectedCount(IGuiObject *pibc);
+
+// ---- Families whose controls this toolkit does not have yet: each refuses with one report ----
+
+// Value change: the control's pair of values; (0, 0) here.
+Vector2f guiValueChangeGetRange(IGuiObject *pibc);
+
+// Tree grid.
+void guiTreeGridAddColumn(IGuiObject *pibc, const CString &strCaption, IDENT idTag, FLOAT fWidthRatio,
+                          IDENT idColumn);
+void guiTreeGridClearColumns(IGuiObject *pibc);
+CTreeGridItem *guiTreeGridAddItem(IGuiObject *pibc, CTreeGridItem *ptgiParent, BOOL bA, BOOL bB, BOOL bC,
+                                  IDENT idItem);
+void guiTreeGridSetItemText(CTreeGridItem *ptgi, IDENT idColumn, const CString &strText, ULONG ulData);
+CString guiTreeGridGetItemText(CTreeGridItem *ptgi, IDENT idColumn);
+CBaseControl *guiTreeGridSetItemControl(CTreeGridItem *ptgi, IDENT idColumn, IDENT idControlType, IDENT idItem);
+CBaseControl *guiTreeGridGetItemControl(CTreeGridItem *ptgi, IDENT idColumn);
+void guiTreeGridSetItemData(CTreeGridItem *ptgi, ULONG ulData);
+ULONG guiTreeGridGetItemData(CTreeGridItem *ptgi);
+IDENT guiGetItemIdentifier(CTreeGridItem *ptgi);
+void guiTreeGridGetChildItems(IGuiObject *pibc, CTreeGridItem *ptgiParent, CStaticStackArray<CTreeGridItem *> &aptgi);
+CTreeGridItem *guiTreeGridGetPreviousItem(CTreeGridItem *ptgi);
+CTreeGridItem *guiTreeGridGetNextItem(CTreeGridItem *ptgi);
+void guiTreeGridClear(IGuiObject *pibc);
+void guiTreeGridRebuild(IGuiObject *pibc);
+void guiTreeGridSelectItem(IGuiObject *pibc, CTreeGridItem *ptgi);
+void guiTreeGridDeselectItem(IGuiObject *pibc, CTreeGridItem *ptgi);
+BOOL guiTreeGridIsItemSelected(IGuiObject *pibc, CTreeGridItem *ptgi);
+void guiTreeGridSetFocusedItem(IGuiObject *pibc, CTreeGridItem *ptgi);
+CTreeGridItem *guiTreeGridGetFocusedItem(IGuiObject *pibc);
+void guiTreeGridGetSelectedItems(IGuiObject *pibc, CStaticStackArray<CTreeGridItem *> &aptgi);
+void guiTreeGridSetFlag1(IGuiObject *pibc, BOOL bOn);
+void guiTreeGridSetExpandOnClick(IGuiObject *pibc, BOOL bOn);
+// Lay the column bar out; set or clear the grid lines and the expand icon.
+void guiTreeGridLayoutColumns(IGuiObject *pibc);
+void guiTreeGridShowGrid(IGuiObject *pibc, BOOL bOn);
+void guiTreeGridUseExpandIcon(IGuiObject *pibc, BOOL bOn);
+
+// Metadata tree.
+void guiMetaTreeGetSelectedPaths(IGuiObject *pibc, CStaticStackArray<CDataPath> &adp);
+
+// Resource browser.
+void guiBrowserGetSelectedResources(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr);
+void guiBrowserGetFocusedResources(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr);
+void guiBrowserSetInstanceData(IGuiObject *pibc, IDENT idBrowser);
+BOOL guiBrowserApplyInstanceData(IGuiObject *pibc, IDENT idBrowser);
+CString guiBrowserGetPath(IGuiObject *pibc);
+void guiBrowserSetPath(IGuiObject *pibc, const CString &strPath);
+void guiBrowserSelectResource(IGuiObject *pibc, const CString &strPath);
+void guiBrowserSetFileName(IGuiObject *pibc, const CString &strName);
+void guiBrowserSetMask(IGuiObject *pibc, const ResourceMask &rm);
+CString guiBrowserGetChosenNames(IGuiObject *pibc);
+void guiBrowserRemoveNamedEntry(const CString &strName);
+// The file dialog's settings of the browser: multiple selection, folder mode and the sub-folder name.
+void guiBrowseListSetMultiSelect(IGuiObject *pibc, BOOL bOn);
+void guiBrowseListSetDirectoryMode(IGuiObject *pibc, BOOL bOn);
+BOOL guiBrowseListIsDirectoryMode(IGuiObject *pibc);
+void guiBrowseListSetSubFolderName(IGuiObject *pibc, const CString &strName);
+CString guiBrowseListGetSubFolderName(IGuiObject *pibc);
+// What the file dialog further reads: selected count, the active filter, the typed filter, the focused
+// item's path, and every file item as (file, resource).
+INDEX guiBrowseListGetSelectedCount(IGuiObject *pibc);
+CString guiBrowseListGetFilterText(IGuiObject *pibc);
+void guiBrowseListSetUserFilter(IGuiObject *pibc, const CString &strFilter);
+CString guiBrowseListGetFocusedName(IGuiObject *pibc);
+void guiBrowseListGetItems(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr);
+
+// Texture display.
+void guiTextureDisplaySetTexture(IGuiObject *pibc, CTexture *ptex);
+void guiTextureDisplaySetChannels(IGuiObject *pibc, TextureChannels tc);
+TextureChannels guiTextureDisplayGetChannels(IGuiObject *pibc);
+void guiTextureDisplaySetTiling(IGuiObject *pibc, BOOL bOn);
+void guiTextureDisplaySetZoom(IGuiObject *pibc, FLOAT fZoom);
+void guiTextureDisplaySetViewPosition(IGuiObject *pibc, FLOAT fX, FLOAT fY);
+void guiTextureDisplayResetView(IGuiObject *pibc);
+void guiTextureDisplayGetView(IGuiObject *pibc, Vector2f &vPosition, FLOAT &fZoom);
+
+// Text editor.
+BOOL guiTextEditorFind(IGuiObject *pibc, const CString &strText, BOOL bFlag1, BOOL bFlag2);
+void guiTextEditorReplaceAll(IGuiObject *pibc, const CString &strText, const CString &strReplacement);
+BOOL guiTextEditorInsertText(IGuiObject *pibc, const CString &strText);
+CString guiTextEditorGetSelectedText(IGuiObject *pibc);
+
+// View control. Every node is "not a view" here: GetTarget answers the node itself, GetSettingsName the
+// empty identifier; GetDocument, GetSettings and ApplySettings report once; the others do nothing.
+void guiViewControlAttach(CGuiNode *pgnView, CGuiNode *pgnDocument);
+void guiViewControlDetach(CGuiNode *pgnView, CGuiNode *pgnDocument);
+CGuiNode *guiViewControlGetDocument(CGuiNode *pgnView);
+CGuiNode *guiViewControlGetTarget(CGuiNode *pgn);
+IDENT guiViewControlGetSettingsName(CGuiNode *pgnView);
+CObject *guiViewControlGetSettings(CGuiNode *pgnView);
+void guiViewControlApplySettings(CGuiNode *pgnView, CObject *pSettings);
+void guiViewControlSettingsApplied(CGuiNode *pgnView);
+BOOL guiViewControlBeginAction(CGuiNode *pgnView);
+BOOL guiViewControlEndAction(CGuiNode *pgnView);
+
+// Document panel: its selected node.
+CGuiNode *guiGetDocumentSelectedNode(CGuiNode *pgnDocument);
