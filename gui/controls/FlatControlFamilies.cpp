@@ -20,28 +20,31 @@ template <class C> C *ControlOfClass(IGuiObject *pibc) {
 } // namespace
 
 // The control of the class behind the interface, or one report from this function and the neutral answer.
-#define FLAT_CONTROL(Class, pc, pibc, result)                                                                  \
-  Class *pc = ControlOfClass<Class>(pibc);                                                                     \
-  if (pc == nullptr) {                                                                                         \
-    DBG_CODEGUARD_ONCE();                                                                                      \
-    return result;                                                                                             \
+#define FLAT_CONTROL(Class, pc, pibc, result)                                                                \
+  Class *pc = ControlOfClass<Class>(pibc);                                                                   \
+  if (pc == nullptr) {                                                                                       \
+    DBG_CODEGUARD_ONCE();                                                                                    \
+    return result;                                                                                           \
   }
 
 // A family whose control class this toolkit does not have yet: nothing can be of it.
-#define FLAT_MISSING_FAMILY(result)                                                                            \
-  do {                                                                                                         \
-    DBG_CODEGUARD_ONCE();                                                                                      \
-    return result;                                                                                             \
+#define FLAT_MISSING_FAMILY(result)                                                                          \
+  do {                                                                                                       \
+    DBG_CODEGUARD_ONCE();                                                                                    \
+    return result;                                                                                           \
   } while (0)
 
 // ---- Finding and general control operations ----
 
 CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden) {
   CGuiNode *pgnFound = guiFindNodeByIdentifier(pgn, id, bRecursive, bHidden);
-  return guiIsOfClass(pgnFound, CBaseControl::mdGetStaticType()) ? static_cast<CBaseControl *>(pgnFound) : nullptr;
+  return guiIsOfClass(pgnFound, CBaseControl::mdGetStaticType()) ? static_cast<CBaseControl *>(pgnFound)
+                                                                 : nullptr;
 }
 
-CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id) { return guiFindControl(pgn, id, TRUE, TRUE); }
+CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id) {
+  return guiFindControl(pgn, id, TRUE, TRUE);
+}
 
 void guiSetControlCaption(IGuiObject *pibc, const CString &strCaption) {
   FLAT_CONTROL(CBaseControl, pbc, pibc, );
@@ -78,7 +81,8 @@ void guiControlClearDataPath(IGuiObject *pibc) {
   pbc->ClearDataPath();
 }
 
-void guiGetControlLinksAt(IGuiObject *pibc, CString &strInternal, CString &strExternal, const Vector2l &vPoint) {
+void guiGetControlLinksAt(IGuiObject *pibc, CString &strInternal, CString &strExternal,
+                          const Vector2l &vPoint) {
   strInternal = "";
   strExternal = "";
   FLAT_CONTROL(CBaseControl, pbc, pibc, );
@@ -87,7 +91,9 @@ void guiGetControlLinksAt(IGuiObject *pibc, CString &strInternal, CString &strEx
 
 namespace {
 
-IDENT SelectedControlGroup() { return IDENT("SelectionGroup.SelectedControl"); }
+IDENT SelectedControlGroup() {
+  return IDENT("SelectionGroup.SelectedControl");
+}
 
 } // namespace
 
@@ -163,12 +169,15 @@ void guiRadioDeselect(IGuiObject *pibc) {
 
 void guiRadioSetFlag8(IGuiObject *pibc, BOOL bOn) {
   CBaseControl *pbc = guiGetControl(pibc);
-  if (!guiIsOfClass(pbc, CRadioButton::mdGetStaticType()) && !guiIsOfClass(pbc, CRadioControl::mdGetStaticType())) {
+  if (!guiIsOfClass(pbc, CRadioButton::mdGetStaticType()) &&
+      !guiIsOfClass(pbc, CRadioControl::mdGetStaticType())) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  if (bOn) pbc->bc_ulControlFlags |= BCF_CANHAVEFOCUS;
-  else pbc->bc_ulControlFlags &= ~ULONG(BCF_CANHAVEFOCUS);
+  if (bOn)
+    pbc->bc_ulControlFlags |= BCF_CANHAVEFOCUS;
+  else
+    pbc->bc_ulControlFlags &= ~ULONG(BCF_CANHAVEFOCUS);
 }
 
 // ---- Text box ----
@@ -186,10 +195,18 @@ void guiEditSetCursorPosition(IGuiObject *pibc, INDEX iPosition) {
 void guiEditSetValue(IGuiObject *pibc, const EditValue &ev) {
   FLAT_CONTROL(CEditControl, pec, pibc, );
   switch (ev.ev_eKind) {
-  case EVK_INTEGER: pec->SetValueInteger(ev.ev_iValue); break;
-  case EVK_FLOAT: pec->SetValueFloat(ev.ev_fValue); break;
-  case EVK_IDENT: pec->SetValueIdent(ev.ev_idValue); break;
-  default: pec->SetValueText(ev.ev_strText); break;
+  case EVK_INTEGER:
+    pec->SetValueInteger(ev.ev_iValue);
+    break;
+  case EVK_FLOAT:
+    pec->SetValueFloat(ev.ev_fValue);
+    break;
+  case EVK_IDENT:
+    pec->SetValueIdent(ev.ev_idValue);
+    break;
+  default:
+    pec->SetValueText(ev.ev_strText);
+    break;
   }
 }
 
@@ -203,10 +220,14 @@ CString guiEditGetText(IGuiObject *pibc) {
   const EditValue *pev = pec->ec_pevValue;
   if (pev == nullptr) return CString("");
   switch (pev->ev_eKind) {
-  case EVK_INTEGER: return strPrintF("%1", SLONG(pev->ev_iValue));
-  case EVK_FLOAT: return strPrintF("%1", pev->ev_fValue);
-  case EVK_IDENT: return CString(pev->ev_idValue.ConstData());
-  default: return pev->ev_strText;
+  case EVK_INTEGER:
+    return strPrintF("%1", SLONG(pev->ev_iValue));
+  case EVK_FLOAT:
+    return strPrintF("%1", pev->ev_fValue);
+  case EVK_IDENT:
+    return CString(pev->ev_idValue.ConstData());
+  default:
+    return pev->ev_strText;
   }
 }
 
@@ -292,87 +313,221 @@ INDEX guiListGetSelectedCount(IGuiObject *pibc) {
 
 // ---- Families whose controls this toolkit does not have yet ----
 
-Vector2f guiValueChangeGetRange(IGuiObject *) { FLAT_MISSING_FAMILY((Vector2f{0.0f, 0.0f})); }
+Vector2f guiValueChangeGetRange(IGuiObject *) {
+  FLAT_MISSING_FAMILY((Vector2f{0.0f, 0.0f}));
+}
 
-void guiTreeGridAddColumn(IGuiObject *, const CString &, IDENT, FLOAT, IDENT) { FLAT_MISSING_FAMILY(); }
-void guiTreeGridClearColumns(IGuiObject *) { FLAT_MISSING_FAMILY(); }
+void guiTreeGridAddColumn(IGuiObject *, const CString &, IDENT, FLOAT, IDENT) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTreeGridClearColumns(IGuiObject *) {
+  FLAT_MISSING_FAMILY();
+}
 CTreeGridItem *guiTreeGridAddItem(IGuiObject *, CTreeGridItem *, BOOL, BOOL, BOOL, IDENT) {
   FLAT_MISSING_FAMILY(nullptr);
 }
-void guiTreeGridSetItemText(CTreeGridItem *, IDENT, const CString &, ULONG) { FLAT_MISSING_FAMILY(); }
-CString guiTreeGridGetItemText(CTreeGridItem *, IDENT) { FLAT_MISSING_FAMILY(CString("")); }
-CBaseControl *guiTreeGridSetItemControl(CTreeGridItem *, IDENT, IDENT, IDENT) { FLAT_MISSING_FAMILY(nullptr); }
-CBaseControl *guiTreeGridGetItemControl(CTreeGridItem *, IDENT) { FLAT_MISSING_FAMILY(nullptr); }
-void guiTreeGridSetItemData(CTreeGridItem *, ULONG) { FLAT_MISSING_FAMILY(); }
-ULONG guiTreeGridGetItemData(CTreeGridItem *) { FLAT_MISSING_FAMILY(0); }
-IDENT guiGetItemIdentifier(CTreeGridItem *) { FLAT_MISSING_FAMILY(IDENT()); }
+void guiTreeGridSetItemText(CTreeGridItem *, IDENT, const CString &, ULONG) {
+  FLAT_MISSING_FAMILY();
+}
+CString guiTreeGridGetItemText(CTreeGridItem *, IDENT) {
+  FLAT_MISSING_FAMILY(CString(""));
+}
+CBaseControl *guiTreeGridSetItemControl(CTreeGridItem *, IDENT, IDENT, IDENT) {
+  FLAT_MISSING_FAMILY(nullptr);
+}
+CBaseControl *guiTreeGridGetItemControl(CTreeGridItem *, IDENT) {
+  FLAT_MISSING_FAMILY(nullptr);
+}
+void guiTreeGridSetItemData(CTreeGridItem *, ULONG) {
+  FLAT_MISSING_FAMILY();
+}
+ULONG guiTreeGridGetItemData(CTreeGridItem *) {
+  FLAT_MISSING_FAMILY(0);
+}
+IDENT guiGetItemIdentifier(CTreeGridItem *) {
+  FLAT_MISSING_FAMILY(IDENT());
+}
 void guiTreeGridGetChildItems(IGuiObject *, CTreeGridItem *, CStaticStackArray<CTreeGridItem *> &) {
   FLAT_MISSING_FAMILY();
 }
-CTreeGridItem *guiTreeGridGetPreviousItem(CTreeGridItem *) { FLAT_MISSING_FAMILY(nullptr); }
-CTreeGridItem *guiTreeGridGetNextItem(CTreeGridItem *) { FLAT_MISSING_FAMILY(nullptr); }
-void guiTreeGridClear(IGuiObject *) { FLAT_MISSING_FAMILY(); }
-void guiTreeGridRebuild(IGuiObject *) { FLAT_MISSING_FAMILY(); }
-void guiTreeGridSelectItem(IGuiObject *, CTreeGridItem *) { FLAT_MISSING_FAMILY(); }
-void guiTreeGridDeselectItem(IGuiObject *, CTreeGridItem *) { FLAT_MISSING_FAMILY(); }
-BOOL guiTreeGridIsItemSelected(IGuiObject *, CTreeGridItem *) { FLAT_MISSING_FAMILY(FALSE); }
-void guiTreeGridSetFocusedItem(IGuiObject *, CTreeGridItem *) { FLAT_MISSING_FAMILY(); }
-CTreeGridItem *guiTreeGridGetFocusedItem(IGuiObject *) { FLAT_MISSING_FAMILY(nullptr); }
-void guiTreeGridGetSelectedItems(IGuiObject *, CStaticStackArray<CTreeGridItem *> &) { FLAT_MISSING_FAMILY(); }
-void guiTreeGridSetFlag1(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
-void guiTreeGridSetExpandOnClick(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
-void guiTreeGridLayoutColumns(IGuiObject *) { FLAT_MISSING_FAMILY(); }
-void guiTreeGridShowGrid(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
-void guiTreeGridUseExpandIcon(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
+CTreeGridItem *guiTreeGridGetPreviousItem(CTreeGridItem *) {
+  FLAT_MISSING_FAMILY(nullptr);
+}
+CTreeGridItem *guiTreeGridGetNextItem(CTreeGridItem *) {
+  FLAT_MISSING_FAMILY(nullptr);
+}
+void guiTreeGridClear(IGuiObject *) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTreeGridRebuild(IGuiObject *) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTreeGridSelectItem(IGuiObject *, CTreeGridItem *) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTreeGridDeselectItem(IGuiObject *, CTreeGridItem *) {
+  FLAT_MISSING_FAMILY();
+}
+BOOL guiTreeGridIsItemSelected(IGuiObject *, CTreeGridItem *) {
+  FLAT_MISSING_FAMILY(FALSE);
+}
+void guiTreeGridSetFocusedItem(IGuiObject *, CTreeGridItem *) {
+  FLAT_MISSING_FAMILY();
+}
+CTreeGridItem *guiTreeGridGetFocusedItem(IGuiObject *) {
+  FLAT_MISSING_FAMILY(nullptr);
+}
+void guiTreeGridGetSelectedItems(IGuiObject *, CStaticStackArray<CTreeGridItem *> &) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTreeGridSetFlag1(IGuiObject *, BOOL) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTreeGridSetExpandOnClick(IGuiObject *, BOOL) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTreeGridLayoutColumns(IGuiObject *) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTreeGridShowGrid(IGuiObject *, BOOL) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTreeGridUseExpandIcon(IGuiObject *, BOOL) {
+  FLAT_MISSING_FAMILY();
+}
 
-void guiMetaTreeGetSelectedPaths(IGuiObject *, CStaticStackArray<CDataPath> &) { FLAT_MISSING_FAMILY(); }
+void guiMetaTreeGetSelectedPaths(IGuiObject *, CStaticStackArray<CDataPath> &) {
+  FLAT_MISSING_FAMILY();
+}
 
-void guiBrowserGetSelectedResources(IGuiObject *, CStaticStackArray<VirtualResource> &) { FLAT_MISSING_FAMILY(); }
-void guiBrowserGetFocusedResources(IGuiObject *, CStaticStackArray<VirtualResource> &) { FLAT_MISSING_FAMILY(); }
-void guiBrowserSetInstanceData(IGuiObject *, IDENT) { FLAT_MISSING_FAMILY(); }
-BOOL guiBrowserApplyInstanceData(IGuiObject *, IDENT) { FLAT_MISSING_FAMILY(FALSE); }
-CString guiBrowserGetPath(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
-void guiBrowserSetPath(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
-void guiBrowserSelectResource(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
-void guiBrowserSetFileName(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
-void guiBrowserSetMask(IGuiObject *, const ResourceMask &) { FLAT_MISSING_FAMILY(); }
-CString guiBrowserGetChosenNames(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
-void guiBrowserRemoveNamedEntry(const CString &) { FLAT_MISSING_FAMILY(); }
-void guiBrowseListSetMultiSelect(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
-void guiBrowseListSetDirectoryMode(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
-BOOL guiBrowseListIsDirectoryMode(IGuiObject *) { FLAT_MISSING_FAMILY(FALSE); }
-void guiBrowseListSetSubFolderName(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
-CString guiBrowseListGetSubFolderName(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
-INDEX guiBrowseListGetSelectedCount(IGuiObject *) { FLAT_MISSING_FAMILY(0); }
-CString guiBrowseListGetFilterText(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
-void guiBrowseListSetUserFilter(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(); }
-CString guiBrowseListGetFocusedName(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
-void guiBrowseListGetItems(IGuiObject *, CStaticStackArray<VirtualResource> &) { FLAT_MISSING_FAMILY(); }
+void guiBrowserGetSelectedResources(IGuiObject *, CStaticStackArray<VirtualResource> &) {
+  FLAT_MISSING_FAMILY();
+}
+void guiBrowserGetFocusedResources(IGuiObject *, CStaticStackArray<VirtualResource> &) {
+  FLAT_MISSING_FAMILY();
+}
+void guiBrowserSetInstanceData(IGuiObject *, IDENT) {
+  FLAT_MISSING_FAMILY();
+}
+BOOL guiBrowserApplyInstanceData(IGuiObject *, IDENT) {
+  FLAT_MISSING_FAMILY(FALSE);
+}
+CString guiBrowserGetPath(IGuiObject *) {
+  FLAT_MISSING_FAMILY(CString(""));
+}
+void guiBrowserSetPath(IGuiObject *, const CString &) {
+  FLAT_MISSING_FAMILY();
+}
+void guiBrowserSelectResource(IGuiObject *, const CString &) {
+  FLAT_MISSING_FAMILY();
+}
+void guiBrowserSetFileName(IGuiObject *, const CString &) {
+  FLAT_MISSING_FAMILY();
+}
+void guiBrowserSetMask(IGuiObject *, const ResourceMask &) {
+  FLAT_MISSING_FAMILY();
+}
+CString guiBrowserGetChosenNames(IGuiObject *) {
+  FLAT_MISSING_FAMILY(CString(""));
+}
+void guiBrowserRemoveNamedEntry(const CString &) {
+  FLAT_MISSING_FAMILY();
+}
+void guiBrowseListSetMultiSelect(IGuiObject *, BOOL) {
+  FLAT_MISSING_FAMILY();
+}
+void guiBrowseListSetDirectoryMode(IGuiObject *, BOOL) {
+  FLAT_MISSING_FAMILY();
+}
+BOOL guiBrowseListIsDirectoryMode(IGuiObject *) {
+  FLAT_MISSING_FAMILY(FALSE);
+}
+void guiBrowseListSetSubFolderName(IGuiObject *, const CString &) {
+  FLAT_MISSING_FAMILY();
+}
+CString guiBrowseListGetSubFolderName(IGuiObject *) {
+  FLAT_MISSING_FAMILY(CString(""));
+}
+INDEX guiBrowseListGetSelectedCount(IGuiObject *) {
+  FLAT_MISSING_FAMILY(0);
+}
+CString guiBrowseListGetFilterText(IGuiObject *) {
+  FLAT_MISSING_FAMILY(CString(""));
+}
+void guiBrowseListSetUserFilter(IGuiObject *, const CString &) {
+  FLAT_MISSING_FAMILY();
+}
+CString guiBrowseListGetFocusedName(IGuiObject *) {
+  FLAT_MISSING_FAMILY(CString(""));
+}
+void guiBrowseListGetItems(IGuiObject *, CStaticStackArray<VirtualResource> &) {
+  FLAT_MISSING_FAMILY();
+}
 
-void guiTextureDisplaySetTexture(IGuiObject *, CTexture *) { FLAT_MISSING_FAMILY(); }
-void guiTextureDisplaySetChannels(IGuiObject *, TextureChannels) { FLAT_MISSING_FAMILY(); }
-TextureChannels guiTextureDisplayGetChannels(IGuiObject *) { FLAT_MISSING_FAMILY(TC_NONE); }
-void guiTextureDisplaySetTiling(IGuiObject *, BOOL) { FLAT_MISSING_FAMILY(); }
-void guiTextureDisplaySetZoom(IGuiObject *, FLOAT) { FLAT_MISSING_FAMILY(); }
-void guiTextureDisplaySetViewPosition(IGuiObject *, FLOAT, FLOAT) { FLAT_MISSING_FAMILY(); }
-void guiTextureDisplayResetView(IGuiObject *) { FLAT_MISSING_FAMILY(); }
-void guiTextureDisplayGetView(IGuiObject *, Vector2f &, FLOAT &) { FLAT_MISSING_FAMILY(); }
+void guiTextureDisplaySetTexture(IGuiObject *, CTexture *) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTextureDisplaySetChannels(IGuiObject *, TextureChannels) {
+  FLAT_MISSING_FAMILY();
+}
+TextureChannels guiTextureDisplayGetChannels(IGuiObject *) {
+  FLAT_MISSING_FAMILY(TC_NONE);
+}
+void guiTextureDisplaySetTiling(IGuiObject *, BOOL) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTextureDisplaySetZoom(IGuiObject *, FLOAT) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTextureDisplaySetViewPosition(IGuiObject *, FLOAT, FLOAT) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTextureDisplayResetView(IGuiObject *) {
+  FLAT_MISSING_FAMILY();
+}
+void guiTextureDisplayGetView(IGuiObject *, Vector2f &, FLOAT &) {
+  FLAT_MISSING_FAMILY();
+}
 
-BOOL guiTextEditorFind(IGuiObject *, const CString &, BOOL, BOOL) { FLAT_MISSING_FAMILY(FALSE); }
-void guiTextEditorReplaceAll(IGuiObject *, const CString &, const CString &) { FLAT_MISSING_FAMILY(); }
-BOOL guiTextEditorInsertText(IGuiObject *, const CString &) { FLAT_MISSING_FAMILY(FALSE); }
-CString guiTextEditorGetSelectedText(IGuiObject *) { FLAT_MISSING_FAMILY(CString("")); }
+BOOL guiTextEditorFind(IGuiObject *, const CString &, BOOL, BOOL) {
+  FLAT_MISSING_FAMILY(FALSE);
+}
+void guiTextEditorReplaceAll(IGuiObject *, const CString &, const CString &) {
+  FLAT_MISSING_FAMILY();
+}
+BOOL guiTextEditorInsertText(IGuiObject *, const CString &) {
+  FLAT_MISSING_FAMILY(FALSE);
+}
+CString guiTextEditorGetSelectedText(IGuiObject *) {
+  FLAT_MISSING_FAMILY(CString(""));
+}
 
 // No node is a view control yet, so each answers as it does for any other node.
 void guiViewControlAttach(CGuiNode *, CGuiNode *) {}
 void guiViewControlDetach(CGuiNode *, CGuiNode *) {}
-CGuiNode *guiViewControlGetDocument(CGuiNode *) { FLAT_MISSING_FAMILY(nullptr); }
-CGuiNode *guiViewControlGetTarget(CGuiNode *pgn) { return pgn; }
-IDENT guiViewControlGetSettingsName(CGuiNode *) { return IDENT(); }
-CObject *guiViewControlGetSettings(CGuiNode *) { FLAT_MISSING_FAMILY(nullptr); }
-void guiViewControlApplySettings(CGuiNode *, CObject *) { FLAT_MISSING_FAMILY(); }
+CGuiNode *guiViewControlGetDocument(CGuiNode *) {
+  FLAT_MISSING_FAMILY(nullptr);
+}
+CGuiNode *guiViewControlGetTarget(CGuiNode *pgn) {
+  return pgn;
+}
+IDENT guiViewControlGetSettingsName(CGuiNode *) {
+  return IDENT();
+}
+CObject *guiViewControlGetSettings(CGuiNode *) {
+  FLAT_MISSING_FAMILY(nullptr);
+}
+void guiViewControlApplySettings(CGuiNode *, CObject *) {
+  FLAT_MISSING_FAMILY();
+}
 void guiViewControlSettingsApplied(CGuiNode *) {}
-BOOL guiViewControlBeginAction(CGuiNode *) { return FALSE; }
-BOOL guiViewControlEndAction(CGuiNode *) { return FALSE; }
+BOOL guiViewControlBeginAction(CGuiNode *) {
+  return FALSE;
+}
+BOOL guiViewControlEndAction(CGuiNode *) {
+  return FALSE;
+}
 
-CGuiNode *guiGetDocumentSelectedNode(CGuiNode *) { FLAT_MISSING_FAMILY(nullptr); }
+CGuiNode *guiGetDocumentSelectedNode(CGuiNode *) {
+  FLAT_MISSING_FAMILY(nullptr);
+}

@@ -52,7 +52,8 @@ void guiControlSetDataPath(IGuiObject *pibc, const CDataPath &dp, IDENT idMember
 void guiControlSetDataPath(IGuiObject *pibc, CDataSource *pdsRoot, IDENT idMember);
 void guiControlClearDataPath(IGuiObject *pibc);
 // The internal (document) and external (shell) link under a point of the control's coordinates.
-void guiGetControlLinksAt(IGuiObject *pibc, CString &strInternal, CString &strExternal, const Vector2l &vPoint);
+void guiGetControlLinksAt(IGuiObject *pibc, CString &strInternal, CString &strExternal,
+                          const Vector2l &vPoint);
 // Select or deselect the control in "SelectionGroup.SelectedControl" through its selection augment.
 void guiSelectControl(IGuiObject *pibc);
 void guiDeselectControl(IGuiObject *pibc);
@@ -123,12 +124,14 @@ CTreeGridItem *guiTreeGridAddItem(IGuiObject *pibc, CTreeGridItem *ptgiParent, B
                                   IDENT idItem);
 void guiTreeGridSetItemText(CTreeGridItem *ptgi, IDENT idColumn, const CString &strText, ULONG ulData);
 CString guiTreeGridGetItemText(CTreeGridItem *ptgi, IDENT idColumn);
-CBaseControl *guiTreeGridSetItemControl(CTreeGridItem *ptgi, IDENT idColumn, IDENT idControlType, IDENT idItem);
+CBaseControl *guiTreeGridSetItemControl(CTreeGridItem *ptgi, IDENT idColumn, IDENT idControlType,
+                                        IDENT idItem);
 CBaseControl *guiTreeGridGetItemControl(CTreeGridItem *ptgi, IDENT idColumn);
 void guiTreeGridSetItemData(CTreeGridItem *ptgi, ULONG ulData);
 ULONG guiTreeGridGetItemData(CTreeGridItem *ptgi);
 IDENT guiGetItemIdentifier(CTreeGridItem *ptgi);
-void guiTreeGridGetChildItems(IGuiObject *pibc, CTreeGridItem *ptgiParent, CStaticStackArray<CTreeGridItem *> &aptgi);
+void guiTreeGridGetChildItems(IGuiObject *pibc, CTreeGridItem *ptgiParent,
+                              CStaticStackArray<CTreeGridItem *> &aptgi);
 CTreeGridItem *guiTreeGridGetPreviousItem(CTreeGridItem *ptgi);
 CTreeGridItem *guiTreeGridGetNextItem(CTreeGridItem *ptgi);
 void guiTreeGridClear(IGuiObject *pibc);

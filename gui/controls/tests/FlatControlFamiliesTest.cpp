@@ -4,7 +4,9 @@
 #include "core/base/Memory.h"
 #include "core/testing/LogWatch.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/augments/LockerAugment.h"
 #include "gui/controls/CheckBoxControl.h"
+#include "gui/controls/DropDownControl.h"
 #include "gui/controls/RadioControl.h"
 #include "gui/controls/tests/SkinnedControlTest.h"
 #include "gui/core/DefaultStyle.h"
@@ -23,8 +25,11 @@ namespace {
 
 class FlatControlFamiliesTest : public CSkinnedControlTest {
 protected:
-  static IGuiObject *Interface(CGuiNode *pgn) { return pgn != nullptr ? CGuiObject::GetInterface(pgn) : nullptr; }
-  IGuiObject *MakeInterface(const char *strKind, const Box2l &box = {10, 10, 150, 30}, const char *strIdent = "") {
+  static IGuiObject *Interface(CGuiNode *pgn) {
+    return pgn != nullptr ? CGuiObject::GetInterface(pgn) : nullptr;
+  }
+  IGuiObject *MakeInterface(const char *strKind, const Box2l &box = {10, 10, 150, 30},
+                            const char *strIdent = "") {
     return Interface(Make(strKind, box, nullptr, strIdent));
   }
   static int GuardReports(const CLogWatch &lw) { return lw.CountContaining("Code guard was activated"); }
@@ -44,42 +49,89 @@ TEST_F(FlatControlFamiliesTest, ANullOrWrongControlIsReportedOnceAndAnsweredNeut
   CStaticStackArray<CDataPath> adp;
   struct Case {
     const char *strName;
-    IGuiObject *piWrong; // a control the forwarder must refuse
+    IGuiObject *piWrong;                     // a control the forwarder must refuse
     std::function<bool(IGuiObject *)> fCall; // true when the answer was the neutral one
   };
   const Case acase[] = {
-      {"guiSetControlCaption", nullptr, [](IGuiObject *pi) { guiSetControlCaption(pi, "x"); return true; }},
+      {"guiSetControlCaption", nullptr,
+       [](IGuiObject *pi) {
+         guiSetControlCaption(pi, "x");
+         return true;
+       }},
       {"guiGetControlIdent", nullptr, [](IGuiObject *pi) { return guiGetControlIdent(pi).IsEmpty(); }},
-      {"guiControlClearDataPath", nullptr, [](IGuiObject *pi) { guiControlClearDataPath(pi); return true; }},
-      {"guiCheckBoxSetStyle", piLabel, [](IGuiObject *pi) { guiCheckBoxSetStyle(pi, CBA_LEFT); return true; }},
-      {"guiRadioSelect", piLabel, [](IGuiObject *pi) { guiRadioSelect(pi); return true; }},
-      {"guiRadioSetFlag8", piEdit, [](IGuiObject *pi) { guiRadioSetFlag8(pi, TRUE); return true; }},
+      {"guiControlClearDataPath", nullptr,
+       [](IGuiObject *pi) {
+         guiControlClearDataPath(pi);
+         return true;
+       }},
+      {"guiCheckBoxSetStyle", piLabel,
+       [](IGuiObject *pi) {
+         guiCheckBoxSetStyle(pi, CBA_LEFT);
+         return true;
+       }},
+      {"guiRadioSelect", piLabel,
+       [](IGuiObject *pi) {
+         guiRadioSelect(pi);
+         return true;
+       }},
+      {"guiRadioSetFlag8", piEdit,
+       [](IGuiObject *pi) {
+         guiRadioSetFlag8(pi, TRUE);
+         return true;
+       }},
       {"guiEditGetText", piLabel, [](IGuiObject *pi) { return guiEditGetText(pi) == ""; }},
       {"guiEditGetNumber", piLabel, [](IGuiObject *pi) { return guiEditGetNumber(pi) == 0.0f; }},
       {"guiEditGetCursorPosition", piList, [](IGuiObject *pi) { return guiEditGetCursorPosition(pi) == 0; }},
-      {"guiEditSetLabelWidth", piLabel, [](IGuiObject *pi) { guiEditSetLabelWidth(pi, 16); return true; }},
+      {"guiEditSetLabelWidth", piLabel,
+       [](IGuiObject *pi) {
+         guiEditSetLabelWidth(pi, 16);
+         return true;
+       }},
       {"guiColorGetColor", piEdit, [](IGuiObject *pi) { return guiColorGetColor(pi) == 0; }},
       {"guiColorSpectrumSetComponents", piEdit,
-       [](IGuiObject *pi) { guiColorSpectrumSetComponents(pi, GUI_CC_A, GUI_CC_H); return true; }},
-      {"guiLabelSetAlignment", piEdit, [](IGuiObject *pi) { guiLabelSetAlignment(pi, LTA_RIGHT); return true; }},
+       [](IGuiObject *pi) {
+         guiColorSpectrumSetComponents(pi, GUI_CC_A, GUI_CC_H);
+         return true;
+       }},
+      {"guiLabelSetAlignment", piEdit,
+       [](IGuiObject *pi) {
+         guiLabelSetAlignment(pi, LTA_RIGHT);
+         return true;
+       }},
       {"guiListGetSelectedCount", piLabel, [](IGuiObject *pi) { return guiListGetSelectedCount(pi) == 0; }},
-      {"guiListGetFocusedItemText", piEdit, [](IGuiObject *pi) { return guiListGetFocusedItemText(pi) == ""; }},
+      {"guiListGetFocusedItemText", piEdit,
+       [](IGuiObject *pi) { return guiListGetFocusedItemText(pi) == ""; }},
       // Families without their controls: even a list or a text box is refused.
-      {"guiTreeGridClear", piList, [](IGuiObject *pi) { guiTreeGridClear(pi); return true; }},
+      {"guiTreeGridClear", piList,
+       [](IGuiObject *pi) {
+         guiTreeGridClear(pi);
+         return true;
+       }},
       {"guiTreeGridAddItem", piList,
-       [](IGuiObject *pi) { return guiTreeGridAddItem(pi, nullptr, TRUE, FALSE, FALSE, IDENT("Row")) == nullptr; }},
+       [](IGuiObject *pi) {
+         return guiTreeGridAddItem(pi, nullptr, TRUE, FALSE, FALSE, IDENT("Row")) == nullptr;
+       }},
       {"guiTreeGridGetSelectedItems", piList,
-       [&aptgi](IGuiObject *pi) { guiTreeGridGetSelectedItems(pi, aptgi); return aptgi.Count() == 0; }},
+       [&aptgi](IGuiObject *pi) {
+         guiTreeGridGetSelectedItems(pi, aptgi);
+         return aptgi.Count() == 0;
+       }},
       {"guiMetaTreeGetSelectedPaths", piList,
-       [&adp](IGuiObject *pi) { guiMetaTreeGetSelectedPaths(pi, adp); return adp.Count() == 0; }},
+       [&adp](IGuiObject *pi) {
+         guiMetaTreeGetSelectedPaths(pi, adp);
+         return adp.Count() == 0;
+       }},
       {"guiBrowserGetPath", piList, [](IGuiObject *pi) { return guiBrowserGetPath(pi) == ""; }},
       {"guiBrowserApplyInstanceData", piList,
        [](IGuiObject *pi) { return guiBrowserApplyInstanceData(pi, IDENT("Browser.Open")) == FALSE; }},
-      {"guiBrowseListIsDirectoryMode", piList, [](IGuiObject *pi) { return guiBrowseListIsDirectoryMode(pi) == FALSE; }},
+      {"guiBrowseListIsDirectoryMode", piList,
+       [](IGuiObject *pi) { return guiBrowseListIsDirectoryMode(pi) == FALSE; }},
       {"guiTextureDisplayGetChannels", piLabel,
        [](IGuiObject *pi) { return guiTextureDisplayGetChannels(pi) == TC_NONE; }},
-      {"guiTextEditorInsertText", piEdit, [](IGuiObject *pi) { return guiTextEditorInsertText(pi, "x") == FALSE; }},
-      {"guiValueChangeGetRange", piEdit, [](IGuiObject *pi) {
+      {"guiTextEditorInsertText", piEdit,
+       [](IGuiObject *pi) { return guiTextEditorInsertText(pi, "x") == FALSE; }},
+      {"guiValueChangeGetRange", piEdit,
+       [](IGuiObject *pi) {
          const Vector2f v = guiValueChangeGetRange(pi);
          return v.x == 0.0f && v.y == 0.0f;
        }},
@@ -98,6 +150,42 @@ TEST_F(FlatControlFamiliesTest, ANullOrWrongControlIsReportedOnceAndAnsweredNeut
   // The wrong controls kept what they had.
   EXPECT_STREQ(guiGetControlIdent(piLabel).ConstData(), "Control.Label");
   EXPECT_EQ(guiEditGetEnteredText(piEdit), strEditBefore);
+}
+
+// The forwarders that live with their controls answer a null control as neutrally, without a crash.
+TEST_F(FlatControlFamiliesTest, TheForwardersBesideTheirControlsTakeANullControl) {
+  struct Case {
+    const char *strName;
+    std::function<bool()> fCall;
+  };
+  const Case acase[] = {
+      {"guiCheckBoxGetState", [] { return guiCheckBoxGetState(nullptr) == CBS_UNCHECKED; }},
+      {"guiCheckBoxSetState",
+       [] {
+         guiCheckBoxSetState(nullptr, CBS_CHECKED);
+         return true;
+       }},
+      {"guiCheckBoxSetAutoCaption",
+       [] {
+         guiCheckBoxSetAutoCaption(nullptr, FALSE);
+         return true;
+       }},
+      {"guiDropDownGetSelection", [] { return guiDropDownGetSelection(nullptr).IsEmpty(); }},
+      {"guiDropDownSelect",
+       [] {
+         guiDropDownSelect(nullptr, IDENT("Key"));
+         return true;
+       }},
+      {"guiExecuteControl", [] { return guiExecuteControl(nullptr) == FALSE; }},
+      {"guiDisableNode",
+       [] {
+         guiDisableNode(nullptr);
+         return true;
+       }},
+      {"guiIsNodeEnabled", [] { return guiIsNodeEnabled(nullptr) == TRUE; }},
+  };
+  for (const Case &c : acase)
+    EXPECT_TRUE(c.fCall()) << c.strName;
 }
 
 TEST_F(FlatControlFamiliesTest, ATextBoxShowsATypedValueAndAnswersItAsTextAndNumber) {
@@ -186,11 +274,15 @@ TEST_F(FlatControlFamiliesTest, RadioButtonsAreSelectedAndDeselectedThroughTheir
       {piOne, FALSE, ""},
   };
   for (const Case &c : acase) {
-    if (c.bSelect) guiRadioSelect(c.pi);
-    else guiRadioDeselect(c.pi);
+    if (c.bSelect)
+      guiRadioSelect(c.pi);
+    else
+      guiRadioDeselect(c.pi);
     EXPECT_STREQ(prc->rc_idSelected.ConstData(), c.strSelected);
-    EXPECT_EQ(static_cast<CRadioButton *>(IGuiObject::GetObject(piOne))->IsOn(), c.strSelected == std::string("Radio.One"));
-    EXPECT_EQ(static_cast<CRadioButton *>(IGuiObject::GetObject(piTwo))->IsOn(), c.strSelected == std::string("Radio.Two"));
+    EXPECT_EQ(static_cast<CRadioButton *>(IGuiObject::GetObject(piOne))->IsOn(),
+              c.strSelected == std::string("Radio.One"));
+    EXPECT_EQ(static_cast<CRadioButton *>(IGuiObject::GetObject(piTwo))->IsOn(),
+              c.strSelected == std::string("Radio.Two"));
   }
   CBaseControl *pbcTwo = guiGetControl(piTwo);
   guiRadioSetFlag8(piTwo, TRUE);
@@ -233,7 +325,8 @@ TEST_F(FlatControlFamiliesTest, CheckBoxColourAndLabelSettersReachTheirControls)
 TEST_F(FlatControlFamiliesTest, ControlsAreFoundByIdentifierAndTellTheirType) {
   CBaseControl *pbcLabel = Make("Control.Label", {10, 10, 150, 30}, nullptr, "Label.Found");
   ASSERT_NE(pbcLabel, nullptr);
-  IPlainNode *pipn = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 100, 20, 120}), IDENT("Plain.Found"));
+  IPlainNode *pipn =
+      guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 100, 20, 120}), IDENT("Plain.Found"));
   ASSERT_NE(pipn, nullptr);
   struct Case {
     const char *strIdent;
@@ -298,7 +391,7 @@ TEST_F(FlatControlFamiliesTest, SelectingAControlUsesItsSelectionAugmentAndViews
 TEST_F(FlatControlFamiliesTest, TheDefaultStyleRegistersTheControlTypesWhoseClassesExist) {
   struct Case {
     const char *strType;
-    const char *strBase; // null: not registered
+    const char *strBase;  // null: not registered
     const char *strIdent; // what the made control calls its type
   };
   const Case acase[] = {
