@@ -5,6 +5,7 @@
 #include "core/testing/LogWatch.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/augments/LockerAugment.h"
+#include "gui/controls/ButtonControl.h"
 #include "gui/controls/CheckBoxControl.h"
 #include "gui/controls/DropDownControl.h"
 #include "gui/controls/RadioControl.h"
@@ -427,6 +428,54 @@ TEST_F(FlatControlFamiliesTest, TheDefaultStyleRegistersTheControlTypesWhoseClas
   const CRegisteredControlType *prctLabel = guiFindControlType(IDENT("Control.Label"));
   guiRegisterDefaultControlTypes();
   EXPECT_EQ(guiFindControlType(IDENT("Control.Label")), prctLabel);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FlatControlFamiliesTest, IconsDataPathsAndLinksGoToTheControlsOwnOperations) {
+  CButtonControl *pbtc = static_cast<CButtonControl *>(Make("Control.Button", {10, 10, 90, 30}));
+  ASSERT_NE(pbtc, nullptr);
+  IGuiObject *piButton = Interface(pbtc);
+  struct Case {
+    const char *strIntent; // "" sets both
+    const char *strIcon;
+    const char *strNormal;
+    const char *strPushed;
+  };
+  const Case acase[] = {
+      {"", "Icon.Both", "Icon.Both", "Icon.Both"},
+      {"IconIntent.Pushed", "Icon.Down", "Icon.Both", "Icon.Down"},
+      {"IconIntent.Normal", "Icon.Up", "Icon.Up", "Icon.Down"},
+      {"IconIntent.Unknown", "Icon.Other", "Icon.Up", "Icon.Down"},
+  };
+  for (const Case &c : acase) {
+    guiSetControlIcon(piButton, c.strIntent[0] != 0 ? IDENT(c.strIntent) : IDENT(), IDENT(c.strIcon));
+    EXPECT_STREQ(pbtc->btc_idNormalIcon.ConstData(), c.strNormal) << c.strIntent;
+    EXPECT_STREQ(pbtc->btc_idPushedIcon.ConstData(), c.strPushed) << c.strIntent;
+  }
+
+  // A check box bound through the flat API shows the member and lets go of it.
+  CTestPageSource tps;
+  tps.tps_tpd.tpd_bShortcut = TRUE;
+  IGuiObject *piCheck = MakeInterface("Control.CheckBox", {10, 40, 150, 60});
+  ASSERT_NE(piCheck, nullptr);
+  guiControlSetDataPath(piCheck, tps.PathTo("tpd_bShortcut"), IDENT());
+  EXPECT_EQ(guiCheckBoxGetState(piCheck), CBS_CHECKED);
+  EXPECT_EQ(guiGetControl(piCheck)->GetDataPath()->GetRoot(), &tps);
+  guiControlClearDataPath(piCheck);
+  EXPECT_EQ(guiGetControl(piCheck)->GetDataPath()->GetRoot(), nullptr);
+  // The second form binds to the source itself with an empty path.
+  guiControlSetDataPath(piCheck, &tps, IDENT());
+  EXPECT_EQ(guiGetControl(piCheck)->GetDataPath()->GetRoot(), &tps);
+  guiControlClearDataPath(piCheck);
+
+  // A control without links answers two empty texts, whatever the strings held.
+  CString strInternal = "stale", strExternal = "stale";
+  guiGetControlLinksAt(piButton, strInternal, strExternal, {5, 5});
+  EXPECT_EQ(strInternal, "");
+  EXPECT_EQ(strExternal, "");
 }
 
 } // namespace
