@@ -12,6 +12,7 @@
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/GfxStateCache.h"
+#include "gui/core/GuiEnvironment.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CursorAugment.h"
 #include "gui/core/EngineGui.h"
@@ -163,6 +164,8 @@ BOOL PaintWindow(CWindowAugment &wa) {
     DBG_CODEGUARD_ONCE();
     return FALSE;
   }
+  // Whatever drew last (a 3D view, a benchmark) may have left depth tests or culling on.
+  guiSetGuiRenderState();
   CDrawPort dp(wa.wa_pcnvCanvas);
   gfuBeginDrawPort(&dp, TRUE);
   gfxCullFace(GFX_NONE);

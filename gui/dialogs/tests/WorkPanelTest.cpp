@@ -4,6 +4,7 @@
 #include "engine/gfx/Canvas.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
+#include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/GfxStartup.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/WindowAugment.h"
@@ -24,6 +25,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -164,6 +166,37 @@ TEST_F(WorkPanelTest, TheFrameLoopPaintsTheTreeIntoTheWindow) {
   guiInvalidateNode(pi->GetNode());
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(WindowPixel(psw, 8, 8), COL_WORKPANEL_BACK);
+}
+
+std::vector<std::string> &FrameSteps() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+void (*g_pfFrontFace)(GfxPolyFace) = nullptr;
+
+INDEX NotePaint(void *, CGuiObject *, CDrawPort *) {
+  FrameSteps().push_back("paint");
+  return 0;
+}
+
+TEST_F(WorkPanelTest, EachFramePreparesTheGuiRenderStateBeforeTheTreePaints) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 64, 48}, 0xA);
+  ASSERT_NE(piwp, nullptr);
+  ASSERT_TRUE(StepUntilIdle());
+  guiSubscribePaint(piwp->GetNode(), IDENT("Event.Paint"), nullptr, &NotePaint);
+  // Only the GUI's render state turns the front faces counter-clockwise: it stands for the whole state.
+  const GfxFunctionTable gftSaved = gfxFunctionTable;
+  g_pfFrontFace = gfxFunctionTable.gfxFrontFace;
+  gfxFunctionTable.gfxFrontFace = [](GfxPolyFace e) {
+    FrameSteps().push_back("state");
+    g_pfFrontFace(e);
+  };
+  FrameSteps().clear();
+  guiInvalidateNode(piwp->GetNode());
+  const BOOL bIdle = StepUntilIdle();
+  gfxFunctionTable = gftSaved;
+  ASSERT_TRUE(bIdle);
+  EXPECT_EQ(FrameSteps(), (std::vector<std::string>{"state", "paint"}));
 }
 
 // The mouse is read on the desktop and the nodes are hit there: what a captioned window paints at a client
