@@ -81,6 +81,8 @@ void CBitFieldControl::AddMember(const CString &strName, INDEX iBit) {
 }
 
 void CBitFieldControl::RefreshCaption() {
+  // An owner that captions the box itself blocks this state so the flags' names don't overwrite it.
+  if (guiIsNodeBlocked(this, IDENT("NodeState.CustomCaption"))) return;
   CString strText;
   for (INDEX i = 0; i < bfc_abfmMembers.Count(); i++) {
     const BitFieldMember &bfm = bfc_abfmMembers[i];

@@ -3,6 +3,8 @@
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/testing/LogWatch.h"
+#include "gui/augments/CaptionAugment.h"
+#include "gui/core/Decorators.h"
 #include "gui/controls/BitFieldControl.h"
 #include "gui/controls/CommandBarControl.h"
 #include "gui/controls/DropDownControl.h"
@@ -267,6 +269,29 @@ TEST_F(ChoiceControlsTest, ABitFieldNamesTheSetFlagsAndTogglesThemInTheMember) {
   // Without its argument the toggle changes nothing.
   EXPECT_EQ(guiSendMessage(pbfc, IDENT("Message.ToggleBitFieldItem")), 0);
   EXPECT_EQ(UQUAD(cct_ct.ct_eFlags), 0u);
+}
+
+BOOL BlockedCustomCaption(CGuiNode *, IDENT idState) { return idState == IDENT("NodeState.CustomCaption"); }
+
+TEST_F(ChoiceControlsTest, ABitFieldWithACustomCaptionKeepsItWhileItsFlagsChange) {
+  cct_ct.ct_eFlags = ChoiceFlags(5);
+  CBitFieldControl *pbfc = Create("Control.BitField", &guiGetBitFieldControl);
+  pbfc->SetDataPath(PathTo("ct_eFlags"), "");
+  ASSERT_EQ(Shown(pbfc), "A,C");
+  CDecoratorHooks &dh = guiGetDecoratorHooks();
+  const CDecoratorHooks dhSaved = dh;
+  dh.dh_pfIsNodeBlocked = &BlockedCustomCaption;
+  ICaptionAugment::Find(pbfc)->SetCaption("Mine");
+  EXPECT_EQ(SendWithArgument(pbfc, "Message.ToggleBitFieldItem", CVariant::FromINDEX(2)), 1);
+  cct_ct.ct_eFlags = ChoiceFlags(0);
+  pbfc->UpdateFromData();
+  const std::string strBlocked = Shown(pbfc);
+  dh = dhSaved;
+  EXPECT_EQ(strBlocked, "Mine");
+  // Unblocked, the next change names the flags again.
+  cct_ct.ct_eFlags = ChoiceFlags(4);
+  pbfc->UpdateFromData();
+  EXPECT_EQ(Shown(pbfc), "C");
 }
 
 TEST_F(ChoiceControlsTest, AnEightByteBitFieldTestsAndSetsAllSixtyFourBits) {
