@@ -335,6 +335,9 @@ TEST_F(ListControlTest, FocusingAnItemOfAnotherListAnswersNothing) {
   memDeleteObject(plciStray);
   EXPECT_EQ(lct_plc->FocusItem(lct_plc->lst_apItems[1]), 1);
   EXPECT_EQ(lct_plc->lst_iFocused, 1);
+  // The first item is an item like the others: it takes the focus back.
+  EXPECT_EQ(lct_plc->FocusItem(lct_plc->lst_apItems[0]), 1);
+  EXPECT_EQ(lct_plc->lst_iFocused, 0);
   lct_plc->RemoveAllItems();
   EXPECT_EQ(lct_plc->GetFocusedItem(), nullptr);
 }
