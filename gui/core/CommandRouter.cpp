@@ -8,6 +8,7 @@
 #include "core/platform/KeyboardState.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/GuiNode.h"
+#include "gui/core/GuiPreferences.h"
 
 #include <unordered_map>
 
@@ -415,7 +416,11 @@ SVC_DECLARE_SERVICE(SuperCommandRouter, EngineGUI, 0, 9, SST_AUTOMATIC, guiCreat
 SVC_DECLARE_SERVICE(GlobalCommandRouter, EngineGUI, 0, 10, SST_AUTOMATIC, guiCreateGlobalCommandRouter,
                     guiDestroyGlobalCommandRouter);
 
-INDEX guiExecuteCommand(IDENT idCommand) { return CCommandRouter::RouteCommand(guiGetSuperCommandRouter(), idCommand); }
+INDEX guiExecuteCommand(IDENT idCommand) {
+  const INDEX iResult = CCommandRouter::RouteCommand(guiGetSuperCommandRouter(), idCommand);
+  if (iResult == 0 && guiGetShowUnhandledCommands()) conWarning("Command '%1' not handled\n", idCommand.ConstData());
+  return iResult;
+}
 
 INDEX guiIsCommandEnabled(IDENT idCommand) {
   return CCommandRouter::RouteCommandEnabled(guiGetSuperCommandRouter(), idCommand);

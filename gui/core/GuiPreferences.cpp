@@ -8,6 +8,21 @@
 
 MD_MODULE("EngineGui");
 
+MD_BEGIN_ENUM(BrowserViewStyle)
+  MD_VALUE(BVS_FILE, "File")
+  MD_VALUE(BVS_THUMBNAILS_ONLY, "Thumbnails only")
+  MD_VALUE(BVS_THUMBNAILS_DETAIL, "Thumbnails details")
+  MD_VALUE(BVS_THUMBNAILS_MAX, "Thumbnails max, details")
+MD_END_ENUM();
+
+MD_BEGIN_CLASS(CResourceBrowserInstanceData, void, 6, MDO_CREATABLE)
+  MD_MEMBER(rbid_idBrowserID, "8").Label("Requester")
+  MD_MEMBER(rbid_strExtendedPath, "6").Label("Extended path")
+  MD_MEMBER(rbid_vvsBrowserViewStyle, "3").Label("View style")
+  MD_MEMBER(rbid_slIconWidth, "7").Label("Icon width")
+  MD_MEMBER(rbid_slIconHeight, "9").Label("Icon height")
+MD_END_CLASS();
+
 MD_BEGIN_CLASS(CGuiPreferences, CBasePreferences, 10, MDO_CREATABLE)
   MD_MEMBER(gp_bForceMDCodeNames, "1").Type("BOOL")
   MD_MEMBER(gp_bUseMetaTreeModifiers, "2").Type("BOOL")
@@ -19,6 +34,7 @@ MD_BEGIN_CLASS(CGuiPreferences, CBasePreferences, 10, MDO_CREATABLE)
   MD_MEMBER(gp_ctMaxRecentlyUsedFiles, "7").Label("Max recently used files")
   MD_MEMBER(gp_bUndoSelection, "12").Type("BOOL").Label("Undo selection")
   MD_MEMBER(gp_astrRecentFiles, "8").Label("Recent files").Flags(SMF_NEW | SMF_RESIZE)
+  MD_MEMBER(gp_arbidBrowserInstanceData, "15").Label("Browser instance data").Flags(SMF_NEW | SMF_RESIZE)
 MD_END_CLASS();
 
 namespace {
@@ -40,7 +56,10 @@ void ApplyGuiPreferences(CBasePreferences *pbp) { guiSetGuiPreferences(static_ca
 
 } // namespace
 
-CGuiPreferences::CGuiPreferences() { gp_astrRecentFiles.ssa_ctGrowStep = 16; }
+CGuiPreferences::CGuiPreferences() {
+  gp_astrRecentFiles.ssa_ctGrowStep = 16;
+  gp_arbidBrowserInstanceData.ssa_ctGrowStep = 16;
+}
 
 CBasePreferences *guiCreateGuiPreferences() { return memNew<CGuiPreferences>(); }
 
@@ -93,6 +112,24 @@ void guiAddRecentFile(const CString &strPath) {
   INDEX ctMax = pgp->gp_ctMaxRecentlyUsedFiles;
   ctMax = ctMax < 0 ? 0 : (ctMax > 255 ? 255 : ctMax);
   while (astr.Count() > ctMax) astr.Delete(0);
+}
+
+CResourceBrowserInstanceData *guiFindBrowserInstanceData(IDENT idBrowser) {
+  CGuiPreferences *pgp = guiGetGuiPreferences();
+  if (pgp == nullptr) return nullptr;
+  CStaticStackArray<CResourceBrowserInstanceData> &arbid = pgp->gp_arbidBrowserInstanceData;
+  for (INDEX i = 0; i < arbid.Count(); i++) {
+    if (arbid[i].rbid_idBrowserID == idBrowser) return &arbid[i];
+  }
+  return nullptr;
+}
+
+void guiSetBrowserInstanceData(const CResourceBrowserInstanceData &rbid) {
+  CGuiPreferences *pgp = guiGetGuiPreferences();
+  if (pgp == nullptr) return;
+  CResourceBrowserInstanceData *prbid = guiFindBrowserInstanceData(rbid.rbid_idBrowserID);
+  if (prbid != nullptr) *prbid = rbid;
+  else pgp->gp_arbidBrowserInstanceData.Push(rbid);
 }
 
 // At the GUI start, after the preference holder exists.

@@ -3,10 +3,32 @@
 // and the recently used files. One preference page ("Gui" of the module "EngineGUI"), so the settings are
 // saved with the module's preference file; the active object is read through guiGetGuiPreferences.
 
+#include "core/base/Ident.h"
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "gui/core/BasePreferences.h"
+
+// How a resource browser lists its items.
+enum BrowserViewStyle : INDEX {
+  BVS_FILE = 0,
+  BVS_THUMBNAILS_ONLY = 1,
+  BVS_THUMBNAILS_DETAIL = 2,
+  BVS_THUMBNAILS_MAX = 3,
+};
+MD_DECLARE_ENUM(BrowserViewStyle);
+
+// The remembered state of one resource browser, kept per requester so that a browser opened again by the same
+// requester comes back as the user left it.
+class CResourceBrowserInstanceData {
+  MD_DECLARE_STRUCT(CResourceBrowserInstanceData)
+public:
+  IDENT rbid_idBrowserID;
+  CString rbid_strExtendedPath; // the root path followed by the folder it showed
+  BrowserViewStyle rbid_vvsBrowserViewStyle = BVS_FILE;
+  SLONG rbid_slIconWidth = 20;
+  SLONG rbid_slIconHeight = 20;
+};
 
 class CGuiPreferences : public CBasePreferences {
   MD_DECLARE_CLASS(CGuiPreferences)
@@ -22,6 +44,7 @@ public:
   INDEX gp_ctMaxRecentlyUsedFiles = 10;
   BOOL gp_bUndoSelection = FALSE;
   CStaticStackArray<CString> gp_astrRecentFiles; // oldest first
+  CStaticStackArray<CResourceBrowserInstanceData> gp_arbidBrowserInstanceData; // one per requester
   // A new object holds the defaults already.
   void SetDefaults() override {}
 };
@@ -43,3 +66,8 @@ BOOL guiGetShowUnhandledCommands();
 void guiAddRecentFile(const CString &strPath);
 // Removes every entry equal to the path without regard to case.
 void guiRemoveRecentFile(const CString &strPath);
+
+// The browser's record, or null (also without an active object).
+CResourceBrowserInstanceData *guiFindBrowserInstanceData(IDENT idBrowser);
+// Replaces the record of the browser named in it, or appends one.
+void guiSetBrowserInstanceData(const CResourceBrowserInstanceData &rbid);

@@ -1,5 +1,7 @@
 #include "gui/core/GuiUtilities.h"
 
+#include "gui/core/GuiEnvironment.h"
+
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/platform/Cursor.h"
@@ -11,6 +13,8 @@
 #include "gui/core/GuiBorders.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/SkinRegistries.h"
+
+#include "core/meta/Registration.h"
 
 #include <cmath>
 
@@ -43,6 +47,23 @@ CString guiGetShortcutText(ULONG ulKeyCode) {
   str.PrintF("%1+%2", strModifiers, strKey);
   return str;
 }
+
+MD_MODULE("EngineGui");
+
+// The labels are the ones the browsers have always shown, spelling included.
+MD_BEGIN_ENUM(ResourceBrowserPurpose)
+  MD_VALUE(RBP_INVALID, "Invalid")
+  MD_VALUE(RBP_OPEN_RESOURCE, "Open resource")
+  MD_VALUE(RBP_OPEN_RESOURCES, "Open resourcess")
+  MD_VALUE(RBP_SAVE_RESOURCE, "Save resource")
+  MD_VALUE(RBP_CONVERT_RESOURCE, "Convert resource")
+  MD_VALUE(RBP_CONVERT_RESOURCES, "Convert resources")
+  MD_VALUE(RBP_INSTALL_RESOURCES, "Install resources")
+MD_END_ENUM();
+
+MD_BEGIN_CLASS(CColorSwatches, void, 1, MDO_CREATABLE)
+  MD_MEMBER(cs_acolColors, "1")
+MD_END_CLASS();
 
 namespace {
 
@@ -117,6 +138,7 @@ INDEX guiPaintBorderStyle(CDrawPort *pdp, IDENT idStyle) {
 }
 
 void guiGetCenteredBox(Box2l &boxOut, INDEX iWidth, INDEX iHeight, CGuiNode *pgnReference) {
+  if (pgnReference == nullptr) pgnReference = guiGetWorkPanelNode();
   if (pgnReference == nullptr) pgnReference = guiGetRootNode();
   if (pgnReference == nullptr) {
     boxOut = Box2l{0, 0, iWidth, iHeight};

@@ -7,9 +7,12 @@
 #include "core/base/Ident.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
+#include "core/base/StaticStackArray.h"
 #include "core/base/Vector.h"
+#include "core/meta/ClassDeclaration.h"
 
 class CDrawPort;
+class CResourceFile;
 class CGuiNode;
 class CGuiObject;
 
@@ -38,7 +41,7 @@ Vector2l guiGetDrawPortSize(const CDrawPort *pdp);
 // Calls the painter of the style with the draw port; the default record's missing painter is reported.
 INDEX guiPaintBorderStyle(CDrawPort *pdp, IDENT idStyle);
 
-// A box of the size centred in the reference node (null: the root node); an odd difference makes the box one
+// A box of the size centred in the reference node (null: the main work panel, else the root node); an odd difference makes the box one
 // unit larger. Without a reference: (0, 0, width, height).
 void guiGetCenteredBox(Box2l &boxOut, INDEX iWidth, INDEX iHeight, CGuiNode *pgnReference = nullptr);
 
@@ -53,3 +56,22 @@ CGuiObject *guiCreateObjectOfControlType(IDENT idType);
 
 // Shows a registered cursor (the empty name is "Cursor.Arrow"); an unregistered one is reported.
 void guiSetCursor(IDENT idCursor);
+
+// What a file or resource browser is opened for.
+enum ResourceBrowserPurpose : INDEX {
+  RBP_INVALID = 0,
+  RBP_OPEN_RESOURCE = 1,
+  RBP_OPEN_RESOURCES = 2,
+  RBP_SAVE_RESOURCE = 3,
+  RBP_CONVERT_RESOURCE = 4,
+  RBP_CONVERT_RESOURCES = 5,
+  RBP_INSTALL_RESOURCES = 6,
+};
+MD_DECLARE_ENUM(ResourceBrowserPurpose);
+
+// A plain list of colours for the colour pickers.
+class CColorSwatches {
+  MD_DECLARE_STRUCT(CColorSwatches)
+public:
+  CStaticStackArray<COLOR> cs_acolColors;
+};

@@ -1,4 +1,7 @@
 #include "core/base/Memory.h"
+#include "core/meta/MetaFileWriter.h"
+#include "core/resources/ObjectFiles.h"
+#include "core/testing/LogWatch.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiPreferences.h"
@@ -80,6 +83,76 @@ TEST_F(GuiPreferencesTest, TheDebugTogglesOfARunningGuiInvertTheirSwitches) {
     guiExecuteCommand(IDENT(c.strCommand));
     EXPECT_EQ(c.pfRead(), bBefore) << c.strCommand;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GuiPreferencesTest, AnUnhandledCommandIsLoggedOnlyWhenTheSwitchIsSet) {
+  StartEngineGui(64, 64);
+  struct Case {
+    BOOL bShow;
+    std::vector<std::string> astrExpected;
+  };
+  const Case acase[] = {{FALSE, {}}, {TRUE, {"Command 'Command.NobodyHandlesThis' not handled"}}};
+  for (const Case &c : acase) {
+    guiGetGuiPreferences()->gp_bShowUnhandledCommands = c.bShow;
+    CLogWatch lw;
+    EXPECT_EQ(guiExecuteCommand(IDENT("Command.NobodyHandlesThis")), 0);
+    EXPECT_EQ(lw.TextsWithoutLineEnds(), c.astrExpected) << c.bShow;
+  }
+}
+
+TEST_F(GuiPreferencesTest, BrowserRecordsAreOnePerRequesterAndTravelWithTheFile) {
+  EXPECT_EQ(guiFindBrowserInstanceData(IDENT("Browser.Open")), nullptr);
+  CResourceBrowserInstanceData rbid;
+  EXPECT_EQ(rbid.rbid_vvsBrowserViewStyle, BVS_FILE);
+  EXPECT_EQ(rbid.rbid_slIconWidth, 20);
+  EXPECT_EQ(rbid.rbid_slIconHeight, 20);
+  rbid.rbid_idBrowserID = IDENT("Browser.Open");
+  rbid.rbid_strExtendedPath = "Content/Models/";
+  guiSetBrowserInstanceData(rbid);
+  rbid.rbid_idBrowserID = IDENT("Browser.Save");
+  rbid.rbid_vvsBrowserViewStyle = BVS_THUMBNAILS_MAX;
+  guiSetBrowserInstanceData(rbid);
+  // The same requester again replaces its record in place.
+  rbid.rbid_idBrowserID = IDENT("Browser.Open");
+  rbid.rbid_strExtendedPath = "Content/Sounds/";
+  rbid.rbid_slIconWidth = 64;
+  rbid.rbid_vvsBrowserViewStyle = BVS_THUMBNAILS_ONLY;
+  guiSetBrowserInstanceData(rbid);
+
+  CGuiPreferences *pgp = guiGetGuiPreferences();
+  ASSERT_EQ(pgp->gp_arbidBrowserInstanceData.Count(), 2);
+  EXPECT_EQ(pgp->gp_arbidBrowserInstanceData.ssa_ctGrowStep, 16);
+  EXPECT_EQ(pgp->gp_arbidBrowserInstanceData[0].rbid_idBrowserID, IDENT("Browser.Open"));
+  EXPECT_EQ(guiFindBrowserInstanceData(IDENT("Browser.Save")), &pgp->gp_arbidBrowserInstanceData[1]);
+
+  // Written and read back as the preference file does.
+  const CString strFile = "Gui.prefs";
+  mdSaveObject(strFile, CMetaPointer(CGuiPreferences::md_pdtClassType, pgp));
+  const CMetaPointer mp = mdLoadObject(strFile);
+  ASSERT_EQ(mp.mp_pdtDataType, CGuiPreferences::md_pdtClassType);
+  CGuiPreferences *pgpLoaded = static_cast<CGuiPreferences *>(mp.mp_pObject);
+  struct Case {
+    const char *strBrowser;
+    const char *strPath;
+    BrowserViewStyle bvs;
+    SLONG slWidth;
+  };
+  const Case acase[] = {{"Browser.Open", "Content/Sounds/", BVS_THUMBNAILS_ONLY, 64},
+                        {"Browser.Save", "Content/Models/", BVS_THUMBNAILS_MAX, 20}};
+  ASSERT_EQ(pgpLoaded->gp_arbidBrowserInstanceData.Count(), 2);
+  for (INDEX i = 0; i < 2; i++) {
+    const CResourceBrowserInstanceData &r = pgpLoaded->gp_arbidBrowserInstanceData[i];
+    EXPECT_EQ(r.rbid_idBrowserID, IDENT(acase[i].strBrowser));
+    EXPECT_STREQ(r.rbid_strExtendedPath.ConstData(), acase[i].strPath);
+    EXPECT_EQ(r.rbid_vvsBrowserViewStyle, acase[i].bvs);
+    EXPECT_EQ(r.rbid_slIconWidth, acase[i].slWidth);
+    EXPECT_EQ(r.rbid_slIconHeight, 20);
+  }
+  memDeleteObject(pgpLoaded);
 }
 
 } // namespace
