@@ -12,9 +12,11 @@
 
 MD_MODULE("Installer");
 
-MD_BEGIN_CLASS(CInstallActionSetRegKey, CInstallAction, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(CInstallActionSetRegKey, CInstallAction, 2, MDO_CREATABLE)
   MD_MEMBER(ia_strKey, "1")
   MD_MEMBER(ia_strValue, "2")
+  MD_MEMBER(ia_bCreatedKey, "3").Type("BOOL")
+  MD_MEMBER(ia_bCreatedHiveFile, "4").Type("BOOL")
 MD_END_CLASS();
 
 CString CInstallActionSetRegKey::GetProgressCaption() {

@@ -166,8 +166,9 @@ public:
   // Not stored: the string that the key held before this run set it.
   BOOL ia_bHadOldValue = FALSE;
   CString ia_strOldValue;
-  // Not stored: whether this run's write made the key that holds the value, and the root's registry file;
-  // rollback deletes them again once they hold nothing else, so that the files are as they were.
+  // Whether the write made the key that holds the value, and the root's registry file; rollback and
+  // uninstallation delete them again once they hold nothing else, so that the files are as they were. Stored
+  // in the record; a record written before they were has neither, and its uninstallation keeps both.
   BOOL ia_bCreatedKey = FALSE;
   BOOL ia_bCreatedHiveFile = FALSE;
 
@@ -201,7 +202,8 @@ public:
   CString ia_strDstFile;
   CInstallActionCreateDirectory ia_iaCreateDir;
   CString ia_strKeptFile; // not stored: a copy of the log of an earlier installation that this one appends to
-  // Not stored: an earlier log is there but no copy of it could be kept (no keep folder); it is never deleted.
+  // An earlier log is there but no copy of it could be kept (no keep folder): neither a rollback nor the
+  // uninstallation deletes it. Stored in the record, so that the uninstallation knows it too.
   BOOL ia_bEarlierLogUnkept = FALSE;
 
   void SetFile(const CString &strFile);
@@ -219,6 +221,12 @@ void insCreateCopyActionsFromFileList(CInstallationData *pid, const CString &str
 
 // The log channel of "Installation.log".
 constexpr INDEX INS_LOG_CHANNEL = 3;
+
+// The log file that the uninstaller's start-up made when it opened its log where the installation had left
+// none (its log action failed and was ignored); empty when it made none. The log action, not done, has
+// nothing of its own to delete there, but nothing else would delete this file, and the installation's folder
+// would stay behind for it: its undo deletes it.
+void insSetUninstallLogMade(const CString &strLogFile);
 
 // ---- running the actions ---------------------------------------------------------------------------------
 

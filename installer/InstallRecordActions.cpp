@@ -21,9 +21,10 @@ MD_BEGIN_CLASS(CInstallActionStoreDatFile, CInstallAction, 1, MDO_CREATABLE)
   MD_MEMBER(ia_iaCreateDir, "2")
 MD_END_CLASS();
 
-MD_BEGIN_CLASS(CInstallActionStoreLogFile, CInstallAction, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(CInstallActionStoreLogFile, CInstallAction, 2, MDO_CREATABLE)
   MD_MEMBER(ia_strDstFile, "1")
   MD_MEMBER(ia_iaCreateDir, "2")
+  MD_MEMBER(ia_bEarlierLogUnkept, "3").Type("BOOL")
 MD_END_CLASS();
 
 // ---- the record -------------------------------------------------------------------------------------------
@@ -73,6 +74,14 @@ void CInstallActionStoreDatFile::Undo() {
 }
 
 // ---- the log ----------------------------------------------------------------------------------------------
+
+namespace {
+CString g_strUninstallLogMade;
+} // namespace
+
+void insSetUninstallLogMade(const CString &strLogFile) {
+  g_strUninstallLogMade = strLogFile;
+}
 
 void CInstallActionStoreLogFile::SetFile(const CString &strFile) {
   ia_strDstFile = strFile;
@@ -130,6 +139,13 @@ void CInstallActionStoreLogFile::Undo() {
       filDeleteFile(ia_strDstFile);
     }
     ia_bNotDone = TRUE;
+  } else if (!g_strUninstallLogMade.IsEmpty() && g_strUninstallLogMade.EqualsNoCase(ia_strDstFile)) {
+    // The installation has no log here: the file holds this uninstallation's lines alone.
+    insCheckUndoPath(ia_strDstFile, FALSE);
+    conLog("Deleting log file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    filDeleteFile(ia_strDstFile);
+    g_strUninstallLogMade = CString();
   }
   insRestoreKept(ia_strKeptFile, ia_strDstFile);
   ia_iaCreateDir.Undo();

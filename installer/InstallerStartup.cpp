@@ -18,6 +18,7 @@
 #include "core/resources/ModuleLoader.h"
 #include "core/startup/CommandLine.h"
 #include "core/startup/StartupCommands.h"
+#include "installer/InstallActions.h"
 #include "installer/InstallerInstance.h"
 
 namespace {
@@ -41,8 +42,11 @@ void DeleteOwnCopy(const CString &strProgram) {
 }
 
 void OpenUninstallLog(const CString &strHomeFolder) {
+  const CString strLog = strHomeFolder + "Installation.log";
   try {
-    conOpenChannelFile(LOG_CHANNEL_UNINSTALL, strHomeFolder + "Installation.log", 'a');
+    const BOOL bMade = !filFileExistsOnDisk(strLog);
+    conOpenChannelFile(LOG_CHANNEL_UNINSTALL, strLog, 'a');
+    if (bMade && filFileExistsOnDisk(strLog)) insSetUninstallLogMade(strLog);
     conSetChannelMask(LOG_CHANNEL_UNINSTALL, ~ULONG(0));
     conWriteLogHeader(LOG_CHANNEL_UNINSTALL);
   } catch (const CException &ex) {

@@ -8,6 +8,7 @@
 #include "core/platform/FaultHook.h"
 #include "core/platform/Registry.h"
 #include "core/meta/Globals.h"
+#include "core/meta/MetaFileWriter.h"
 #include "core/resources/ObjectFiles.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/ThrownMessage.h"
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -87,9 +89,71 @@ protected:
     Record().AddPendingAction(pia);
     return insRunInstallation(Record(), ak_host, FALSE, FALSE);
   }
+  // Runs the pending actions, the record action storing "$C:/Dest/Installation.dat" among them, then
+  // uninstalls from that file as the uninstaller does: the record loaded afresh, the log opened again. With
+  // pfEdit the record is stored in the text form and changed before it is loaded.
+  InstallRunResult UninstallFromTheStoredRecord(const std::function<void(std::string &)> &pfEdit = {}) {
+    md_bSaveAsText = pfEdit ? TRUE : FALSE;
+    const InstallRunResult irr = insRunInstallation(Record(), ak_host, FALSE, FALSE);
+    md_bSaveAsText = FALSE;
+    EXPECT_EQ(irr, IRR_INSTALLED);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    if (pfEdit) {
+      std::string strRecord = Read("Dest/Installation.dat");
+      pfEdit(strRecord);
+      WritePrefix("Dest/Installation.dat", strRecord);
+    }
+    it_inst.SetInstallationData(nullptr);
+    it_inst.LoadInstallationData("$C:/Dest/Installation.dat");
+    if (it_inst.GetInstallationData() == nullptr) {
+      ADD_FAILURE() << "the record did not load";
+      return IRR_UNINSTALL_FAILED;
+    }
+    if (std::filesystem::exists(Host("Dest/Installation.log"))) {
+      conOpenChannelFile(INS_LOG_CHANNEL, "$C:/Dest/Installation.log", 'a');
+    }
+    CTestRunHost host;
+    const InstallRunResult irrUninstall = insRunInstallation(Record(), host, TRUE, FALSE);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    return irrUninstall;
+  }
 
   CTestRunHost ak_host;
 };
+
+// Cuts a text of the form "<from>...<to>" out of a stored record's text: the part from the first strFrom
+// after strAfter up to and with the first strTo after it.
+void iatCut(std::string &str, const std::string &strAfter, const std::string &strFrom, const std::string &strTo) {
+  const size_t iAfter = str.find(strAfter);
+  ASSERT_NE(iAfter, std::string::npos) << strAfter;
+  const size_t iFrom = str.find(strFrom, iAfter);
+  ASSERT_NE(iFrom, std::string::npos) << strFrom;
+  const size_t iTo = str.find(strTo, iFrom);
+  ASSERT_NE(iTo, std::string::npos) << strTo;
+  str.erase(iFrom, iTo + strTo.size() - iFrom);
+}
+
+// A stored record's text as the registry action stored it before it kept the two flags of what its write
+// made: the action's type, of format 1, has two members, and its data neither flag.
+void iatAsStoredWithoutTheRegistryFlags(std::string &str) {
+  const std::string strEol = str.find("\r\n") != std::string::npos ? "\r\n" : "\n";
+  const std::string strType = "Name: \"CInstallActionSetRegKey\"";
+  const struct {
+    const char *strNow;
+    const char *strThen;
+  } aChanges[] = {{"Format: 2", "Format: 1"}, {"StructMembers 4 {", "StructMembers 2 {"}};
+  for (const auto &change : aChanges) {
+    const size_t i = str.find(change.strNow, str.find(strType));
+    ASSERT_NE(i, std::string::npos) << change.strNow;
+    str.replace(i, std::string(change.strNow).size(), change.strThen);
+  }
+  for (const char *strMember : {"3", "4"}) {
+    iatCut(str, strType, "Member {" + strEol + "          Name: \"" + strMember + "\"", "}" + strEol);
+  }
+  for (const char *strFlag : {"ia_bCreatedKey {", "ia_bCreatedHiveFile {"}) {
+    iatCut(str, "ia_strValue {", strFlag, "}" + strEol);
+  }
+}
 
 } // namespace
 
@@ -654,5 +718,83 @@ TEST_F(ActionKindsTest, AFailedRegistryUndoNamesTheKeyOrTheFileLeftOver) {
     sysSetFaultRules(nullptr);
     CString str;
     EXPECT_FALSE(regReadString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Dir", str)) << "the string itself is gone";
+  }
+}
+
+// The uninstallation takes back the key and the registry file that the installation's write made, as the
+// record keeps them, so that the file is byte for byte as it was; what was there before stays. A record
+// stored before it kept them still uninstalls: the string goes, the key and the file stay.
+TEST_F(ActionKindsTest, UninstallingFromTheRecordPutsTheRegistryFileBackAsItWas) {
+  const char *const strPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Dir";
+  struct Case {
+    const char *strWhat;
+    const char *strTheirs; // a string that is there before, none when null
+    bool bOldRecord;
+    bool bKeyAfter;        // the key of the installation's string is there after the uninstallation
+  };
+  const Case cases[] = {
+      {"no registry file before", nullptr, false, false},
+      {"a key of theirs in the file", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\\Value", false, false},
+      {"a string of theirs in the key", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Other", false, true},
+      {"a record stored without the flags", nullptr, true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    std::filesystem::remove(Host("HKEY_LOCAL_MACHINE.reg"));
+    if (c.strTheirs != nullptr) ASSERT_TRUE(regWriteString(c.strTheirs, "theirs"));
+    const bool bFileBefore = std::filesystem::exists(Host("HKEY_LOCAL_MACHINE.reg"));
+    const std::string strBefore = bFileBefore ? Read("HKEY_LOCAL_MACHINE.reg") : std::string();
+
+    it_inst.SetInstallationData(nullptr);
+    CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
+    piar->SetKey(strPath, "C:\\Game\\");
+    CInstallActionStoreDatFile *piad = memNew<CInstallActionStoreDatFile>();
+    piad->SetFile("$C:/Dest/Installation.dat");
+    Record().AddPendingAction(piar);
+    Record().AddPendingAction(piad);
+    std::function<void(std::string &)> pfEdit;
+    if (c.bOldRecord) pfEdit = iatAsStoredWithoutTheRegistryFlags;
+    EXPECT_EQ(UninstallFromTheStoredRecord(pfEdit), IRR_UNINSTALLED);
+
+    CString str;
+    EXPECT_FALSE(regReadString(strPath, str));
+    EXPECT_EQ(regHasKey(strPath), c.bKeyAfter);
+    if (c.bOldRecord) {
+      // The file that the installation made, with the key that held its string.
+      EXPECT_TRUE(std::filesystem::exists(Host("HKEY_LOCAL_MACHINE.reg")));
+      continue;
+    }
+    const bool bFileAfter = std::filesystem::exists(Host("HKEY_LOCAL_MACHINE.reg"));
+    EXPECT_EQ(bFileAfter, bFileBefore);
+    if (bFileBefore && bFileAfter) EXPECT_EQ(Read("HKEY_LOCAL_MACHINE.reg"), strBefore);
+  }
+}
+
+// A second installation into a folder that holds an earlier log appends its own to it. With a keep folder it
+// keeps a copy for a rollback, and its uninstallation deletes the log as every file it wrote; without one it
+// has no copy, and neither a rollback nor its uninstallation may delete the earlier installation's text.
+TEST_F(ActionKindsTest, AnUninstallationDeletesAnEarlierLogOnlyWhenItKeptACopy) {
+  struct Case {
+    const char *strDestination; // "DestinationFolder": empty, no keep folder
+    bool bLogAfter;
+  };
+  const Case cases[] = {{"$C:/Dest/", false}, {"", true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strDestination);
+    std::filesystem::remove_all(Host("Dest"));
+    it_inst.SetVariable("DestinationFolder", c.strDestination);
+    WritePrefix("Dest/Installation.log", "earlier log\n");
+    it_inst.SetInstallationData(nullptr);
+    CInstallActionStoreLogFile *pial = memNew<CInstallActionStoreLogFile>();
+    pial->SetFile("$C:/Dest/Installation.log");
+    CInstallActionStoreDatFile *piad = memNew<CInstallActionStoreDatFile>();
+    piad->SetFile("$C:/Dest/Installation.dat");
+    Record().AddPendingAction(pial);
+    Record().AddPendingAction(piad);
+    EXPECT_EQ(UninstallFromTheStoredRecord(), IRR_UNINSTALLED);
+
+    EXPECT_FALSE(std::filesystem::exists(Host("Dest/Installation.dat")));
+    ASSERT_EQ(std::filesystem::exists(Host("Dest/Installation.log")), c.bLogAfter);
+    if (c.bLogAfter) EXPECT_EQ(Read("Dest/Installation.log").substr(0, 12), "earlier log\n");
   }
 }

@@ -203,13 +203,10 @@ TEST_F(UnattendedInstallTest, InstallsEverythingAndTheUninstallerTakesItAllBack)
   tsExpected["Program Files/Maker/Game"] = "<dir>";
   tsExpected["Program Files/Maker/Game/Saves"] = "<dir>";
   tsExpected["Program Files/Maker/Game/Saves/slot1.sav"] = "mine";
-  CTreeSnapshot tsAfter = Snapshot();
-  // The registry file of the machine keys was first written by the installation, which left the platform's
-  // seeded shell folders in it as well; the string the installation set is gone from it.
-  const std::string strMachine = tsAfter["HKEY_LOCAL_MACHINE.reg"];
-  EXPECT_EQ(strMachine.find("InstallDir"), std::string::npos) << strMachine;
-  EXPECT_NE(strMachine.find("Common Programs"), std::string::npos) << strMachine;
-  if (tsExpected.count("HKEY_LOCAL_MACHINE.reg") == 0) tsAfter.erase("HKEY_LOCAL_MACHINE.reg");
+  // The registry file of the machine keys was first written by the installation, the platform's seeded
+  // shell folders with the string: the record knows that, and the uninstallation deletes the file again.
+  ASSERT_EQ(tsBefore.count("HKEY_LOCAL_MACHINE.reg"), 0u);
+  const CTreeSnapshot tsAfter = Snapshot();
   EXPECT_TRUE(tsAfter == tsExpected) << iatDiff(tsExpected, tsAfter);
 }
 

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,28 +29,6 @@ namespace fs = std::filesystem;
 
 const char *const g_strGame = "Program Files/Telmora Sample Game";
 const char *const g_strMenu = "Users/tester/Start Menu/Programs/Telmora Sample Game";
-
-// A registry file without its sections that hold no value: undoing a registry string deletes the value and
-// keeps its key.
-std::string WithoutEmptySections(const std::string &strReg) {
-  std::istringstream iss(strReg);
-  std::vector<std::string> astrLines;
-  std::string strLine;
-  while (std::getline(iss, strLine)) astrLines.push_back(strLine);
-  std::string strOut;
-  for (size_t i = 0; i < astrLines.size(); i++) {
-    const std::string &str = astrLines[i];
-    auto IsBlank = [](const std::string &s) { return s.find_first_not_of("\r") == std::string::npos; };
-    if (IsBlank(str)) continue;
-    if (str[0] == '[') {
-      size_t j = i + 1;
-      while (j < astrLines.size() && IsBlank(astrLines[j])) j++;
-      if (j == astrLines.size() || astrLines[j][0] == '[') continue;
-    }
-    strOut += str + "\n";
-  }
-  return strOut;
-}
 
 class SampleInstallTest : public testing::Test {
 protected:
@@ -110,15 +87,6 @@ protected:
     return iExit;
   }
 
-  // The prefix with the registry files' empty sections left out.
-  std::map<std::string, std::string> NormalTree() const {
-    std::map<std::string, std::string> map = PrefixTree();
-    for (const char *strReg : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"}) {
-      if (map.count(strReg) != 0) map[strReg] = WithoutEmptySections(map[strReg]);
-    }
-    return map;
-  }
-
   // Runs the uninstaller and waits for its copy in the temporary folder, which does the work and ends with
   // the exit status: 0 when everything recorded went (folders kept for the user's files included), 1 when
   // something could not be removed.
@@ -140,12 +108,24 @@ CTempDir *SampleInstallTest::s_ptdPackage = nullptr;
 } // namespace
 
 TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
-  // The registry files of a prefix are made at its first use: make them, so that "before" holds them.
+  // A first run settles what any run makes in the prefix (its folders); the registry files that its
+  // installation made go with its uninstallation.
   Install();
+  const std::string strSeeded = tstReadHostFile(Prefix("HKEY_CURRENT_USER.reg"));
   Uninstall();
   fs::remove_all(Prefix(g_strGame));
+  EXPECT_FALSE(fs::exists(Prefix("HKEY_LOCAL_MACHINE.reg")));
+  EXPECT_FALSE(fs::exists(Prefix("HKEY_CURRENT_USER.reg")));
+  // The user's registry file, with the platform's shell folders and a string of the user's: the installation
+  // adds to it, and the uninstallation leaves it as it was. The machine's file is the installation's to make.
+  const std::string strFolders = "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]";
+  const size_t iFolders = strSeeded.find(strFolders);
+  ASSERT_NE(iFolders, std::string::npos) << strSeeded;
+  sit_tdPrefix.Write("HKEY_CURRENT_USER.reg",
+                     "Windows Registry Editor Version 5.00\n\n" +
+                         strSeeded.substr(iFolders, strSeeded.find("\n\n", iFolders) + 2 - iFolders) +
+                         "[HKEY_CURRENT_USER\\Software\\Telmora\\Mine]\n\"Keep\"=\"the user's\"\n\n");
   const std::map<std::string, std::string> mapBefore = PrefixTree();
-  ASSERT_EQ(mapBefore.count("HKEY_CURRENT_USER.reg"), 1u);
 
   Install();
   // Every file of the payload, byte for byte, but the read-me of the other language.
@@ -211,15 +191,9 @@ TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
   ASSERT_EQ(mapAfter.count(strSave), 1u);
   EXPECT_EQ(mapAfter.at(strSave), "the user's game");
   mapAfter.erase(strSave);
-  // The registry keys stay, empty, as undoing a string deletes its value only.
-  for (const char *strReg : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"}) {
-    if (mapAfter.count(strReg) != 0) mapAfter[strReg] = WithoutEmptySections(mapAfter[strReg]);
-  }
+  // Nothing else: the registry files byte for byte as they were.
   std::map<std::string, std::string> mapExpected = mapBefore;
   mapExpected.erase("Program Files/"); // it holds the game's folder now
-  for (const char *strReg : {"HKEY_LOCAL_MACHINE.reg", "HKEY_CURRENT_USER.reg"}) {
-    if (mapExpected.count(strReg) != 0) mapExpected[strReg] = WithoutEmptySections(mapExpected[strReg]);
-  }
   EXPECT_EQ(mapAfter, mapExpected);
 }
 
@@ -253,14 +227,13 @@ TEST_F(SampleInstallTest, ASecondInstallOverTheFirstKeepsTheUsersFiles) {
 }
 
 // A failure at an action of the list in an unattended run, which aborts without asking, and once answered
-// with Abort: everything done is undone, and the prefix is as it was before, byte for byte (but the registry
-// keys that stay, empty).
+// with Abort: everything done is undone, and the prefix is as it was before, byte for byte.
 TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
-  // The registry files of a prefix are made at its first use.
+  // A first run settles what any run makes in the prefix.
   Install();
   Uninstall();
   fs::remove_all(Prefix("Program Files/Telmora Sample Game"));
-  const std::map<std::string, std::string> mapBefore = NormalTree();
+  const std::map<std::string, std::string> mapBefore = PrefixTree();
   const struct {
     const char *strAction;
     const char *strRule;
@@ -281,10 +254,10 @@ TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
   };
   for (const auto &c : cases) {
     EXPECT_EQ(InstallWithFault(c.strRule), 1) << c.strAction;
-    EXPECT_EQ(NormalTree(), mapBefore) << c.strAction;
+    EXPECT_EQ(PrefixTree(), mapBefore) << c.strAction;
   }
   EXPECT_EQ(InstallWithFault("write:1:io:*/Levels/Level03/Level.wld", "A"), 1) << "answered";
-  EXPECT_EQ(NormalTree(), mapBefore) << "answered";
+  EXPECT_EQ(PrefixTree(), mapBefore) << "answered";
 }
 
 // A copy of a level file that fails, and its folder refused (at both tries to make it): the faults that the
@@ -338,5 +311,40 @@ TEST_F(SampleInstallTest, IgnoreAtAFailingCopyOrFolderCompletesWithoutIt) {
         << c.strAction;
     Uninstall();
     EXPECT_FALSE(fs::exists(strGame)) << c.strAction;
+  }
+}
+
+// The log, the first action of the list, whose file cannot be written at the first try (the fault fires
+// once). Retry: the second try starts it, and the installation completes with the whole run in its log.
+// Ignore: the installation completes without a log, of which the failure leaves nothing. Either way the
+// uninstallation takes everything away.
+TEST_F(SampleInstallTest, RetryOrIgnoreAtAFailingLogCompletesTheInstallation) {
+  const struct {
+    const char *strAnswer;
+    bool bLog;
+  } cases[] = {{"R", true}, {"I", false}};
+  const std::string strGame = Prefix(g_strGame);
+  const std::map<std::string, std::string> mapPayload = sampleTree(TELMORA_SAMPLE_PAYLOAD);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.strAnswer);
+    ASSERT_EQ(InstallWithFault("write:1:diskfull:*/Telmora Sample Game/Installation.log", c.strAnswer), 0);
+    for (const char *strFile : {"Bin/Game.exe", "Data/Pack02.gro"}) {
+      EXPECT_TRUE(tstReadHostFile(strGame + "/" + strFile) == mapPayload.at(strFile)) << strFile;
+    }
+    EXPECT_TRUE(fs::exists(strGame + "/Installation.dat"));
+    ASSERT_EQ(fs::exists(strGame + "/Installation.log"), c.bLog);
+    if (c.bLog) {
+      // One header, of the second try; every copy (the payload's files but one, and the uninstaller) and
+      // the record after it.
+      const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
+      size_t ctCopies = 0;
+      for (size_t i = strLog.find("Copying file"); i != std::string::npos; i = strLog.find("Copying file", i + 1)) {
+        ctCopies++;
+      }
+      EXPECT_EQ(ctCopies, mapPayload.size());
+      EXPECT_NE(strLog.find("Storing installation data file at"), std::string::npos);
+    }
+    Uninstall();
+    EXPECT_FALSE(fs::exists(strGame)) << testing::PrintToString(sampleTree(strGame));
   }
 }
