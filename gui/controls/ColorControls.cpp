@@ -567,12 +567,16 @@ CStaticStackArray<COLOR> &CColorSwatchesControl::GetColors() {
   return pacol != nullptr ? *pacol : csc_acolColors;
 }
 
-void CColorSwatchesControl::ColorsChanged() {
-  Invalidate();
-  if (ResolveStorage() == nullptr) return;
-  // The list is already changed in place; the announcement lets its owner save and its viewers refresh.
+BOOL CColorSwatchesControl::ColorsChanging() {
+  if (ResolveStorage() == nullptr) return FALSE;
+  // Heard before the edit, so that the owner's pre-change hooks (an undo record) still see the old colours.
   CDataPath::PreChange(*csc_pdpStorage, 0);
-  CDataPath::PostChange(*csc_pdpStorage, 0);
+  return TRUE;
+}
+
+void CColorSwatchesControl::ColorsChanged(BOOL bAnnounced) {
+  Invalidate();
+  if (bAnnounced) CDataPath::PostChange(*csc_pdpStorage, 0);
 }
 
 void CColorSwatchesControl::BuildDefaultPalette() {
@@ -596,23 +600,31 @@ void CColorSwatchesControl::BuildDefaultPalette() {
 
 void CColorSwatchesControl::SetSwatches(const CDataPath &dpSecondary, const CStaticStackArray<COLOR> *pacol) {
   *csc_pdpSecondary = dpSecondary;
+  if (pacol != nullptr && pacol == &GetColors()) return;
+  const BOOL bAnnounced = ColorsChanging();
   if (pacol == nullptr) {
     BuildDefaultPalette();
-    return;
+  } else {
+    GetColors() = *pacol;
   }
-  GetColors() = *pacol;
+  ColorsChanged(bAnnounced);
 }
 
 void CColorSwatchesControl::SetStorage(const CDataPath &dpStorage, const CStaticStackArray<COLOR> *pacol) {
   *csc_pdpStorage = dpStorage;
-  CStaticStackArray<COLOR> &acol = GetColors();
+  Invalidate();
+  const CStaticStackArray<COLOR> &acol = GetColors();
+  // The caller's list may be the stored one itself; a storage that keeps colours is left as it is. Only a
+  // real change is announced: a mere look at the owner's palette must not mark the owner modified.
+  if (pacol != nullptr && pacol == &acol) return;
+  if (pacol == nullptr && acol.Count() > 0 && ResolveStorage() != nullptr) return;
+  const BOOL bAnnounced = ColorsChanging();
   if (pacol != nullptr) {
-    // The caller's list may be the stored one itself.
-    if (pacol != &acol) acol = *pacol;
-  } else if (acol.Count() == 0 || ResolveStorage() == nullptr) {
+    GetColors() = *pacol;
+  } else {
     BuildDefaultPalette();
   }
-  ColorsChanged();
+  ColorsChanged(bAnnounced);
 }
 
 void CColorSwatchesControl::ApplyStyle(IDENT) {
@@ -656,8 +668,9 @@ BOOL CColorSwatchesControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
   const BOOL bCtrl = (ulModifiers & KEY_MOD_CTRL) != 0;
   if ((met == MET_LMOUSE_DOWN || met == MET_LMOUSE_DOWN2X) && bCtrl) {
     if (bExists) {
-      acol.Delete(iCell);
-      ColorsChanged();
+      const BOOL bAnnounced = ColorsChanging();
+      GetColors().Delete(iCell);
+      ColorsChanged(bAnnounced);
     }
     return TRUE;
   }
@@ -667,13 +680,15 @@ BOOL CColorSwatchesControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
     csc_ssSource.MarkChanged();
     if (PickHook() != nullptr) PickHook()(CDataPath(&csc_ssSource));
   } else if (met == MET_LMOUSE_DOWN && iCell >= acol.Count()) {
-    acol.Push(0xFFFFFFFF);
-    ColorsChanged();
+    const BOOL bAnnounced = ColorsChanging();
+    GetColors().Push(0xFFFFFFFF);
+    ColorsChanged(bAnnounced);
   } else if (met == MET_MMOUSE_DOWN) {
     if (guiRunMessageBox("Reset all colors ...", "Are you sure that you want to reset all colors to defaults?",
                          MBF_OKCANCEL | MBF_QUESTION_IMG, MBF_CANCEL) == MBF_OK) {
+      const BOOL bAnnounced = ColorsChanging();
       BuildDefaultPalette();
-      ColorsChanged();
+      ColorsChanged(bAnnounced);
     }
   }
   // The button held over a colour picks it, into the own member (left) or the secondary one (right).

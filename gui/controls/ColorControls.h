@@ -166,8 +166,10 @@ public:
 private:
   // The storage's list, or null when the path names none.
   CStaticStackArray<COLOR> *ResolveStorage() const;
-  // The list changed as a whole (a colour added or removed, a reset): the storage's owner hears of it.
-  void ColorsChanged();
+  // The list is about to change as a whole (a colour added or removed, a reset): the storage's owner hears of
+  // it first; TRUE when it did, which ColorsChanged then completes after the edit.
+  BOOL ColorsChanging();
+  void ColorsChanged(BOOL bAnnounced);
 };
 
 // The kinds of the four controls; the service start calls it.

@@ -552,4 +552,55 @@ TEST_F(SwatchesStorageTest, EditsChangeTheStoredListAndAnnounceIt) {
   EXPECT_EQ(sst_ph.ph_acolPalette.Count(), 99);
 }
 
+// What the palette's owner hears: the palette's size at each announcement, before ("pre") and after ("post").
+struct PaletteHearing {
+  const CStaticStackArray<COLOR> *ph_pacol = nullptr;
+  std::vector<std::string> ph_astr;
+};
+void HearPre(void *pArgument, CDataType *, void *, CDataType *, void *pMember) {
+  PaletteHearing &ph = *static_cast<PaletteHearing *>(pArgument);
+  if (pMember == ph.ph_pacol) ph.ph_astr.push_back("pre " + std::to_string(ph.ph_pacol->Count()));
+}
+void HearPost(void *pArgument, CDataType *, void *, CDataType *, void *pMember) {
+  PaletteHearing &ph = *static_cast<PaletteHearing *>(pArgument);
+  if (pMember == ph.ph_pacol) ph.ph_astr.push_back("post " + std::to_string(ph.ph_pacol->Count()));
+}
+
+TEST_F(SwatchesStorageTest, TheOwnerHearsOfAnEditBeforeItAndAfterItButNotOfAPaletteKeptAsItIs) {
+  PaletteHearing ph;
+  ph.ph_pacol = &sst_ph.ph_acolPalette;
+  guiAddDataPreChangeListener(&HearPre, &ph);
+  guiAddDataPostChangeListener(&HearPost, &ph);
+  CColorSwatchesControl *psc = Make<CColorSwatchesControl>("Control.Swatches", Box2l{0, 0, 120, 60});
+  for (COLOR col : {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu}) sst_ph.ph_acolPalette.Push(col);
+  // A storage that keeps colours is only shown: its owner is not told of a change that did not happen.
+  psc->SetStorage(Member(sst_hs, "ph_acolPalette"), nullptr);
+  psc->SetStorage(Member(sst_hs, "ph_acolPalette"), &sst_ph.ph_acolPalette);
+  EXPECT_EQ(ph.ph_astr, std::vector<std::string>{});
+  psc->SetDataPath(Member(cct_hs, "ch_col"), "");
+  PaintAll();
+  // Each edit: the owner sees the old size before it and the new one after it.
+  InjectKey(SC_CTRL, TRUE);
+  Click(Cell(psc, 1));
+  InjectKey(SC_CTRL, FALSE);
+  EXPECT_EQ(ph.ph_astr, (std::vector<std::string>{"pre 3", "post 2"}));
+  ph.ph_astr.clear();
+  Click(Cell(psc, 2));
+  EXPECT_EQ(ph.ph_astr, (std::vector<std::string>{"pre 2", "post 3"}));
+  ph.ph_astr.clear();
+  g_bAnswer = TRUE;
+  Click(Cell(psc, 0), HMB_MIDDLE);
+  EXPECT_EQ(ph.ph_astr, (std::vector<std::string>{"pre 3", "post 99"}));
+  ph.ph_astr.clear();
+  CStaticStackArray<COLOR> acolGiven;
+  acolGiven.Push(0xFF123456);
+  psc->SetSwatches(CDataPath(), &acolGiven);
+  EXPECT_EQ(ph.ph_astr, (std::vector<std::string>{"pre 99", "post 1"}));
+  ph.ph_astr.clear();
+  psc->SetStorage(Member(sst_hs, "ph_acolPalette"), &acolGiven);
+  guiRemoveDataPreChangeListener(&HearPre, &ph);
+  guiRemoveDataPostChangeListener(&HearPost, &ph);
+  EXPECT_EQ(ph.ph_astr, (std::vector<std::string>{"pre 1", "post 1"}));
+}
+
 } // namespace
