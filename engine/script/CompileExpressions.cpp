@@ -186,6 +186,18 @@ INDEX CallOverload(const CString &strName, INDEX iResult, INDEX *aiOperands, IND
   if (ctOperands == 2 && (pdtReturn == nullptr || (pdtReturn->dt_ulFlags & DTF_RAWDATA) == 0)) {
     scrError("%1 is not a raw data type, invalid assignment.", scrQuotedType(pdtReturn));
   }
+  // Values cross the call as their bytes, which a class that is not plain data (every script class) can't
+  // survive: its copy would share what the original owns. The unary result and the operands by value are held
+  // to the rules of an ordinary call.
+  if (IsKind(pdtReturn, DTT_STRUCT) && (pdtReturn->dt_ulFlags & DTF_RAWDATA) == 0) {
+    scrError("%1 is not a raw data type and can't be used as a function return value.", scrQuotedType(pdtReturn));
+  }
+  for (INDEX i = 0; i < ctOperands; i++) {
+    CDataType *pdtParameter = scrStripTypedefs(ot.ot_pdtf->df_pArguments[i].fa_tpType.GetType());
+    if (IsKind(pdtParameter, DTT_STRUCT) && (pdtParameter->dt_ulFlags & DTF_RAWDATA) == 0) {
+      scrError("%1 is not a raw data type and can't be used as a function argument.", scrQuotedType(pdtParameter));
+    }
+  }
   // A function's parameter records run from its last parameter to its first, which is pushed last and lies
   // nearest the top: the right operand goes first, then the left one.
   INDEX aiPushed[2] = {-1, -1};

@@ -1,6 +1,6 @@
 // Operators on types without a basic value type call functions named after the operator and the operands'
 // type spellings: the results of such calls, the keyword operators that share the functions of '/' and '%',
-// and the errors of overloads that are missing or do not fit.
+// and the errors of overloads that are missing or do not fit. A script class crosses calls only by reference.
 
 #include "engine/script/tests/ScriptCompileFixture.h"
 
@@ -135,6 +135,75 @@ TEST_F(ScriptOverloadTest, OverloadsThatDoNotFitAreCompileErrors) {
     ASSERT_FALSE(astrErrors.empty()) << c.strSource;
     EXPECT_EQ(astrErrors[0], c.strError) << c.strSource;
     EXPECT_FALSE(sct_pscm->scm_bCompiled) << c.strSource;
+  }
+}
+
+// Replaces every '@' of a source with a class name, so that each case declares a class of its own.
+std::string WithClass(const char *strSource, const std::string &strClass) {
+  std::string str;
+  for (const char *pch = strSource; *pch != 0; pch++) {
+    if (*pch == '@') str += strClass;
+    else str += *pch;
+  }
+  return str;
+}
+
+TEST_F(ScriptOverloadTest, ScriptClassesCrossCallsByReference) {
+  // The overloads take their operands by reference; a function changes an object through its pointer.
+  const std::vector<std::string> astrErrors = Compile({
+      "ver(1) struct CRefVec { var SLONG x; var SLONG y; };\n"
+      "function SLONG operatorMul_CRefVecCRefVec(CRefVec &a, CRefVec &b) { return 6; }\n"
+      "function void Grow(CRefVec *v, SLONG d) { v->x = v->x + d; v->y = v->y + d; }\n"
+      "function SLONG Use() {\n"
+      "  var CRefVec a; var CRefVec b; a.x = 1; a.y = 2; b.x = 3; b.y = 5;\n"
+      "  Grow(&a, 2);\n"
+      "  return (a * b) * 100 + a.x * 10 + a.y;\n"
+      "}\n"});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  // 600 + (1 + 2) * 10 + (2 + 2).
+  EXPECT_EQ(Call("Use"), 634);
+}
+
+TEST_F(ScriptOverloadTest, ScriptClassesByValueAreCompileErrors) {
+  struct Case {
+    const char *strSource; // '@' stands for the case's class
+    const char *strError;  // '@' likewise
+  };
+  const Case aCases[] = {
+      {"function SLONG Sum(@ v) { return v.x + v.y; }\n"
+       "function SLONG F() { var @ a; return Sum(a); }\n",
+       "\"@\" is not a raw data type and can't be used as a function argument."},
+      {"function @ Make() { var @ r; return r; }\n"
+       "function SLONG F() { Make(); return 0; }\n",
+       "\"@\" is not a raw data type and can't be used as a function return value."},
+      {"function @ operatorAdd_@@(@ &a, @ &b) { var @ r; return r; }\n"
+       "function SLONG F() { var @ a; a + a; return 0; }\n",
+       "\"@\" is not a raw data type, invalid assignment."},
+      {"function SLONG operatorSub_@@(@ a, @ &b) { return 0; }\n"
+       "function SLONG F() { var @ a; return a - a; }\n",
+       "\"@\" is not a raw data type and can't be used as a function argument."},
+      {"function SLONG operatorSub_@@(@ &a, @ b) { return 0; }\n"
+       "function SLONG F() { var @ a; return a - a; }\n",
+       "\"@\" is not a raw data type and can't be used as a function argument."},
+      {"function @ operatorSub_@(@ &a) { var @ r; return r; }\n"
+       "function SLONG F() { var @ a; -a; return 0; }\n",
+       "\"@\" is not a raw data type and can't be used as a function return value."},
+      {"function @ operatorIncrement_@(@ &a) { var @ r; return r; }\n"
+       "function SLONG F() { var @ a; ++a; return 0; }\n",
+       "\"@\" is not a raw data type and can't be used as a function return value."},
+      {"function SLONG F() { var @ a; var @ b; a = b; return 0; }\n", "\"@\" is not a raw data type, invalid assignment."},
+  };
+  INDEX iCase = 0;
+  for (const Case &c : aCases) {
+    const std::string strClass = "CByValue" + std::to_string(iCase++);
+    const std::string strSource =
+        "ver(1) struct " + strClass + " { var SLONG x; var SLONG y; };\n" + WithClass(c.strSource, strClass);
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+    const std::vector<std::string> astrErrors = Compile({strSource});
+    ASSERT_FALSE(astrErrors.empty()) << strSource;
+    EXPECT_EQ(astrErrors[0], WithClass(c.strError, strClass)) << strSource;
+    EXPECT_FALSE(sct_pscm->scm_bCompiled) << strSource;
   }
 }
 
