@@ -210,6 +210,12 @@ INDEX CallOverload(const CString &strName, INDEX iResult, INDEX *aiOperands, IND
   if (iResult < 0 && bResult) {
     iResult = scrAddTemporary(pdtReturn);
     if (scrIsManagedType(pdtReturn)) scrEmitConstruction(pdtReturn, iResult, FALSE);
+  } else if (bResult && !scrIsSameType(scrStripTypedefs(scrGetSymbolType(iResult)), pdtReturn)) {
+    // The slot given for the result (an assignment's left operand, a unary operand or its temporary) is
+    // pushed at its own size, and the callee places its result and finds its arguments by the size of the
+    // type it returns: a different type would read the arguments from the wrong bytes.
+    scrError("invalid assignment of type %1 to type %2.", scrQuotedType(pdtReturn),
+             scrQuotedType(scrGetSymbolType(iResult)));
   }
   SLONG slBytes = 0;
   for (INDEX i = 0; i < ctOperands; i++) {

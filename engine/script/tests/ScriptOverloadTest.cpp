@@ -124,6 +124,14 @@ TEST_F(ScriptOverloadTest, OverloadsThatDoNotFitAreCompileErrors) {
       {"function CString operatorBitAnd_Vector2fVector2f(Vector2f a, Vector2f b) { return \"x\"; }\n"
        "function SLONG F() { var Vector2f a; a & a; return 0; }\n",
        "\"CString\" is not a raw data type, invalid assignment."},
+      // A given result slot (the left operand of an assignment, the operand of '++' or '--') takes only the
+      // type it has: the callee would look for its arguments past a result of another size.
+      {"function FLOAT operatorAddAssign_Vector2fVector2f(Vector2f a, Vector2f b) { return 1; }\n"
+       "function SLONG F() { var Vector2f a; var Vector2f b; a += b; return 0; }\n",
+       "invalid assignment of type \"FLOAT\" to type \"Vector2f\"."},
+      {"function DOUBLE operatorDecrement_Vector2f(Vector2f a) { return 1; }\n"
+       "function SLONG F() { var Vector2f a; --a; return 0; }\n",
+       "invalid assignment of type \"DOUBLE\" to type \"Vector2f\"."},
       // The keyword operators on values of basic types have no overload to call.
       {"function SLONG F() { var FLOAT a; var FLOAT b; a cross b; return 0; }\n",
        "invalid type combination in an expression."},
