@@ -98,9 +98,16 @@ protected:
 
   ULONG NewWalker(SLONG slId, FLOAT fDelay) {
     void *pObject = sm_pdtWalker->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(sm_pdtWalker, -1).mp_pObject;
-    const CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
-    std::memcpy(static_cast<UBYTE *>(pObject) + pdts->FindMember("w_slId")->sm_slOffset, &slId, 4);
-    std::memcpy(static_cast<UBYTE *>(pObject) + pdts->FindMember("w_fDelay")->sm_slOffset, &fDelay, 4);
+    // The members may be declared by a base class.
+    auto Offset = [&](const char *strMember) {
+      for (const CDataType_Struct *pdts = sm_pdtWalker->AsStruct(); pdts != nullptr; pdts = pdts->GetBase()) {
+        if (pdts->FindMember(strMember) != nullptr) return pdts->FindMember(strMember)->sm_slOffset;
+      }
+      ADD_FAILURE() << strMember;
+      return SLONG(0);
+    };
+    std::memcpy(static_cast<UBYTE *>(pObject) + Offset("w_slId"), &slId, 4);
+    std::memcpy(static_cast<UBYTE *>(pObject) + Offset("w_fDelay"), &fDelay, 4);
     return hdlGetHandle(static_cast<CObject *>(pObject));
   }
 
@@ -666,3 +673,85 @@ TEST_F(StateMachineTest, DebugSwitchesCallTheDebugHooksAndKeepTheTransitionStack
 }
 
 } // namespace
+
+// A class of one module whose base, in another module, holds the states and the latent: 51-53 the derived
+// class's own state around its call of the base's latent, 10 Walk's OnBegin, 11-13 Walk's code around the latent call and the sleep, 41/42+/45 the
+// latent's begin, run and abort parts, 31 Rest's code. Step is overridden by the derived class, so the base's
+// code calls back into the other module (12 + 200, 42 + 2).
+const char *const g_strStriderBase = "ver(1) struct CSvStrider : CSsmActor {\n"
+                                     "  var SLONG w_slId;\n"
+                                     "  var FLOAT w_fDelay;\n"
+                                     "  function SLONG Step() { return 1; }\n"
+                                     "  latent Stroll() {\n"
+                                     "    Begin { conLog(w_slId, 41); }\n"
+                                     "    Run { conLog(w_slId, 42 + Step()); }\n"
+                                     "    Abort { conLog(w_slId, 45); }\n"
+                                     "  }\n"
+                                     "  state Walk {\n"
+                                     "    function void OnBegin() { conLog(w_slId, 10); }\n"
+                                     "    {\n"
+                                     "      conLog(w_slId, 11);\n"
+                                     "      Stroll();\n"
+                                     "      conLog(w_slId, 12 + Step() * 100);\n"
+                                     "      sleep(w_fDelay);\n"
+                                     "      conLog(w_slId, 13);\n"
+                                     "      gotostate Rest;\n"
+                                     "    }\n"
+                                     "  };\n"
+                                     "  state Rest {\n"
+                                     "    { conLog(w_slId, 31); }\n"
+                                     "  };\n"
+                                     "};\n";
+const char *const g_strStriderDerived = "ver(1) struct CSvRunner : CSvStrider {\n"
+                                        "  function SLONG Step() { return 2; }\n"
+                                        "  state Sprint {\n"
+                                        "    {\n"
+                                        "      conLog(w_slId, 51);\n"
+                                        "      Stroll();\n"
+                                        "      conLog(w_slId, 53);\n"
+                                        "      sleep(w_fDelay);\n"
+                                        "      conLog(w_slId, 52);\n"
+                                        "      gotostate Walk;\n"
+                                        "    }\n"
+                                        "  };\n"
+                                        "};\n";
+
+TEST_F(StateMachineTest, AnotherModulesBaseRunsItsStatesAndLatentInItsOwnModule) {
+  const std::string strBase = sct_td.Write("Scripts/Strider.ssc", g_strStriderBase);
+  sct_pscm->AddSourceFile(CString(strBase.c_str()));
+  ASSERT_TRUE(scrCompileModule(sct_pscm));
+  CScriptModule *pscmDerived = memNew<CScriptModule>();
+  const std::string strDerived = sct_td.Write("Scripts/Runner.ssc", g_strStriderDerived);
+  pscmDerived->AddSourceFile(CString(strDerived.c_str()));
+  ASSERT_TRUE(scrCompileModule(pscmDerived));
+  sm_pdtWalker = mdtFindTypeByName("CSvRunner");
+  ASSERT_NE(sm_pdtWalker, nullptr);
+  const CDataType_Struct *pdts = sm_pdtWalker->AsStruct();
+  // The base's Walk and Rest keep their slots; the derived class's Sprint follows.
+  ASSERT_EQ(pdts->dst_ctVirtualStates, 3);
+  EXPECT_EQ(pdts->dst_ppmgVirtualStates[2], mdFindGlobal("CSvRunner::Sprint"));
+
+  // The machine starts in neither module.
+  vm_pscmCurrent = nullptr;
+  const SLONG slSP = vm_slSP;
+  const ULONG h = NewWalker(7, 1.0f);
+  sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 2);
+  const Time tmSecond = Time::FromWholeSeconds(1);
+  RunSteps({
+      // The derived module's state code calls the base's latent, which runs in the base's module.
+      {Time{0}, {" 7  51 \n", " 7  41 \n", " 7  44 \n", " 7  45 \n"}, 1},
+      {Time{0}, {" 7  53 \n"}, 1},
+      // Sprint, the derived module's code, goes to the base's Walk: its OnBegin runs in the base's module.
+      {Time{tmSecond.value}, {" 7  52 \n", " 7  10 \n"}, 1},
+      // Walk's code calls the latent: its begin and run parts, the abort part on the way out.
+      {Time{tmSecond.value}, {" 7  11 \n", " 7  41 \n", " 7  44 \n", " 7  45 \n"}, 1},
+      // Behind the call, in the base's module again; then the sleep.
+      {Time{tmSecond.value}, {" 7  212 \n"}, 1},
+      {Time{2 * tmSecond.value}, {" 7  13 \n"}, 1},
+      {Time{2 * tmSecond.value}, {" 7  31 \n"}, 1},
+      {Time{9 * tmSecond.value}, {}, 0},
+  });
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_iHead, -1);
+  EXPECT_EQ(vm_slSP, slSP);
+  memDelete(pscmDerived);
+}
