@@ -14,6 +14,7 @@
 #include <cstring>
 #include "core/resources/ObjectFiles.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/MessageBoxRunner.h"
 #include "gui/core/Profiles.h"
 
 MD_MODULE("EngineGui");
@@ -47,6 +48,16 @@ CString ModuleFileName(const char *strProfileFolder, IDENT idModule) {
 } // namespace
 
 CPreferenceSection::~CPreferenceSection() { memDeleteObject(ps_pbpPreferences); }
+
+INDEX CPreferenceSectionSource::GetObjectCount() {
+  return pss_pps != nullptr && pss_pps->ps_pbpPreferences != nullptr ? 1 : 0;
+}
+
+CMetaPointer CPreferenceSectionSource::GetObject(INDEX i) {
+  if (i != 0 || GetObjectCount() == 0) return CMetaPointer();
+  CBasePreferences *pbp = pss_pps->ps_pbpPreferences;
+  return CMetaPointer(pbp->mdGetDataType(), pbp);
+}
 
 CModulePreferences::~CModulePreferences() {
   for (INDEX i = 0; i < mp_cpsSections.Count(); i++) memDelete(mp_cpsSections[i]);
@@ -279,8 +290,14 @@ BOOL guiSaveAllPreferences() { return guiSaveAllPreferencesForProfile(guiGetCurr
 BOOL guiResolveFaultyPreferences() {
   CPreferenceHolder *pph = Holder();
   if (pph == nullptr) return TRUE;
-  for (INDEX i = 0; i < pph->ph_cmpModules.Count(); i++) {
-    if (pph->ph_cmpModules[i]->mp_bUnresolved) return FALSE;
+  BOOL bUnresolved = FALSE;
+  for (INDEX i = 0; i < pph->ph_cmpModules.Count(); i++) bUnresolved |= pph->ph_cmpModules[i]->mp_bUnresolved;
+  if (!bUnresolved) return TRUE;
+  const ULONG ulAnswer = guiRunMessageBox("Resolve faulty preferences", "Overwrite faulty preference modules with default ones?",
+                                          MBF_YESNOCANCEL | MBF_WARNING_IMG, MBF_NO);
+  if (ulAnswer == MBF_CANCEL) return FALSE;
+  if (ulAnswer == MBF_YES) {
+    for (INDEX i = 0; i < pph->ph_cmpModules.Count(); i++) pph->ph_cmpModules[i]->mp_bUnresolved = FALSE;
   }
   return TRUE;
 }

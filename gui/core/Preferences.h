@@ -13,9 +13,20 @@
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "gui/core/BasePreferences.h"
+#include "gui/core/DataSource.h"
 
 class CGuiNode;
 class CPreferenceSection;
+
+// The data source of a page: the section's preferences object as its one edited object, so that the page's
+// controls bind to it by data paths. It reads the object from the section each time and owns nothing (the
+// section owns the object).
+class CPreferenceSectionSource : public CDataSource {
+public:
+  CPreferenceSection *pss_pps = nullptr;
+  INDEX GetObjectCount() override;
+  CMetaPointer GetObject(INDEX i) override;
+};
 
 using FCreatePreferences = CBasePreferences *(*)();
 using FApplyPreferences = void (*)(CBasePreferences *pbp);
@@ -30,8 +41,12 @@ public:
   FCreatePreferences ps_pfCreate = nullptr;
   FApplyPreferences ps_pfApply = nullptr;
   FPreferencePageEditor ps_pfEditor = nullptr;
-  BOOL ps_bRegistered = FALSE; // the page registered in this run
+  BOOL ps_bRegistered = FALSE; // the page registered in this run; a null editor then means the default one
+  CPreferenceSectionSource ps_pssSource;
+  CPreferenceSection() { ps_pssSource.pss_pps = this; }
   ~CPreferenceSection();
+  CPreferenceSection(const CPreferenceSection &) = delete;
+  CPreferenceSection &operator=(const CPreferenceSection &) = delete;
 };
 
 class CModulePreferences {
@@ -76,5 +91,7 @@ BOOL guiSavePreferenceModule(const char *strProfileFolder, CModulePreferences *p
 CModulePreferences *guiLoadPreferenceModule(const char *strProfileFolder, IDENT idModule);
 BOOL guiSaveAllPreferencesForProfile(const char *strProfile);
 BOOL guiSaveAllPreferences();
-// TRUE without unresolved modules; the question to overwrite them belongs to the dialog.
+// The preferences dialog's close test: TRUE at once without unresolved modules; otherwise the user is asked
+// whether to overwrite them with defaults: Yes clears their flags (they are saved from then on) and answers
+// TRUE, Cancel answers FALSE (the dialog stays), No answers TRUE and leaves the modules unsaved.
 BOOL guiResolveFaultyPreferences();
