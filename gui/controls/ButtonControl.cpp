@@ -9,6 +9,7 @@
 #include "gui/augments/CommandAugment.h"
 #include "gui/augments/HoverAugment.h"
 #include "gui/augments/LockerAugment.h"
+#include "gui/augments/TabStopAugment.h"
 #include "gui/core/Captures.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CommandHandler.h"
@@ -281,6 +282,7 @@ void CButtonControl::ApplyStyle(IDENT idStyle) {
     if (piaa->GetDefaultGroup() != idFocus) piaa->JoinGroup(idFocus, TRUE);
     piaa->SetAutoActivate(idFocus, TRUE);
   }
+  if (guiFindTabStopAugment(this) == nullptr) guiAttachTabStopAugment(this);
   ICommandRouterAugment *picra = guiFindCommandRouterAugment(this);
   if (picra == nullptr) picra = guiGetCommandRouterAugment(this);
   if (picra != nullptr) picra->AddRouter(guiGetGlobalCommandRouter(), 1000, FALSE, IDENT(g_strHandler), TRUE);

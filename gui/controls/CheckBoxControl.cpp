@@ -9,6 +9,7 @@
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/augments/TabStopAugment.h"
 #include "gui/core/DataPath.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/GuiBorders.h"
@@ -96,6 +97,7 @@ void CCheckBoxControl::ApplyStyle(IDENT) {
     pica->SetTextFlags64And128(TRUE, TRUE);
     pica->UseAccelerators(TRUE);
   }
+  if (guiFindTabStopAugment(this) == nullptr) guiAttachTabStopAugment(this);
   // Selected means hovered: the caption takes the selected colours under the mouse.
   if (guiFindSelectionAugment(this) == nullptr) {
     ISelectionAugment *pisa = guiAttachSelectionAugment(this);

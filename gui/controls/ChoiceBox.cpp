@@ -4,6 +4,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/augments/TabStopAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/NodeInterface.h"
@@ -18,6 +19,7 @@ void guiStyleChoiceBox(CBaseControl *pbc, BOOL bBorder, const char *strCaptionKi
       piaa->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
     }
   }
+  if (guiFindTabStopAugment(pbc) == nullptr) guiAttachTabStopAugment(pbc);
   ICaptionAugment *pica = ICaptionAugment::Find(pbc);
   if (pica == nullptr) pica = ICaptionAugment::Attach(pbc, strCaptionKind);
   if (pica != nullptr) {

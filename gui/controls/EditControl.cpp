@@ -20,6 +20,7 @@
 #include "gui/controls/LabelControl.h"
 #include "gui/augments/KeyboardFocusAugment.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/augments/TabStopAugment.h"
 #include "gui/core/Captures.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
@@ -1145,9 +1146,13 @@ void CEditControl::ApplyStyle(IDENT idStyle) {
     CEditControlPreferences *pecp = CurrentPreferences();
     piaa->SetActivationGrip(idFocus, !(pecp != nullptr && pecp->edcp_bAutoLooseFocus));
   }
+  if (guiFindTabStopAugment(this) == nullptr) guiAttachTabStopAugment(this);
   if (guiFindSelectionAugment(this) == nullptr) guiAttachSelectionAugment(this);
   if (guiFindKeyboardFocusAugment(this) == nullptr) guiAttachKeyboardFocusAugment(this);
-  guiEditControlAddRouter(this, guiGetCommandRouterAugment(this), IDENT(HANDLER_NAME), 1000);
+  // The tab stop has given the node its router augment already.
+  ICommandRouterAugment *picra = guiFindCommandRouterAugment(this);
+  if (picra == nullptr) picra = guiGetCommandRouterAugment(this);
+  guiEditControlAddRouter(this, picra, IDENT(HANDLER_NAME), 1000);
   guiGetCursorAugment(this, IDENT("Cursor.IBeam"));
 }
 

@@ -13,6 +13,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/InfoTips.h"
 #include "gui/augments/KeyboardFocusAugment.h"
+#include "gui/augments/TabStopAugment.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
@@ -1092,7 +1093,10 @@ void CListControl::ApplyStyle(IDENT) {
       piaa->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
     }
   }
-  ICommandRouterAugment *picra = guiGetCommandRouterAugment(this);
+  if (guiFindTabStopAugment(this) == nullptr) guiAttachTabStopAugment(this);
+  // The tab stop has given the node its router augment already.
+  ICommandRouterAugment *picra = guiFindCommandRouterAugment(this);
+  if (picra == nullptr) picra = guiGetCommandRouterAugment(this);
   if (picra != nullptr) picra->AddRouter(guiGetGlobalCommandRouter(), 1000, FALSE, IDENT(HANDLER_NAME), TRUE);
   if (guiFindKeyboardFocusAugment(this) == nullptr) guiAttachKeyboardFocusAugment(this);
 }

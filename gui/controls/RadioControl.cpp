@@ -10,8 +10,10 @@
 #include "gui/augments/AcceleratorAugment.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
+#include "gui/augments/IconAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/augments/TabStopAugment.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
@@ -343,6 +345,16 @@ BOOL CRadioControl::UpdateFromData() {
 
 // ---- The radio button ----
 
+namespace {
+
+// The size of the picture that the button's icon augment gives the role; (0, 0) without the augment.
+Vector2l IconSize(CRadioButton *prb, IDENT idRole) {
+  IIconAugment *piia = guiFindIconAugment(prb);
+  return piia != nullptr ? IIconAugment::GetIconSize(piia, idRole) : Vector2l{0, 0};
+}
+
+} // namespace
+
 BOOL CRadioButton::IsOn() {
   ISelectionAugment *pisa = guiFindSelectionAugment(this);
   return pisa != nullptr && ISelectionAugment::IsSelectedIn(pisa, IDENT(g_strRadioOn));
@@ -351,17 +363,22 @@ BOOL CRadioButton::IsOn() {
 Vector2l CRadioButton::GetPreferredSize() {
   ICaptionAugment *pica = ICaptionAugment::Find(this);
   const Vector2l vText = pica != nullptr ? pica->GetLinesSize() : Vector2l{0, 0};
-  const Vector2l vIcon = guiGetIconSize(IDENT("Image.Radio_Off"));
+  const Vector2l vIcon = IconSize(this, IDENT("ImageIdent.Radio_Off"));
   return {vText.x + vIcon.x + 12, std::max(vText.y, vIcon.y) + 2};
 }
 
 BOOL CRadioButton::OnPaint(CDrawPort *pdp) {
   const BOOL bOn = IsOn();
-  const IDENT idIcon(bOn ? "Image.Radio_On" : "Image.Radio_Off");
-  const Vector2l vIcon = guiGetIconSize(idIcon);
-  // No icon augment in this toolkit: the image is drawn where that augment would put it, 3 pixels in and
-  // centred vertically.
-  guiDrawIcon(pdp, 3, (SLONG(guiGetDrawPortHeight(pdp)) - vIcon.y) / 2, idIcon);
+  const IDENT idRole(bOn ? "ImageIdent.Radio_On" : "ImageIdent.Radio_Off");
+  // The node's icon augment says which picture stands for the state: 3 pixels in, centred vertically.
+  IIconAugment *piia = guiFindIconAugment(this);
+  const Vector2l vIcon = IconSize(this, idRole);
+  if (piia != nullptr) {
+    CGNodeAlign gna;
+    gna.gna_gnah = GNAH_LEFT;
+    gna.gna_gnav = GNAV_CENTER;
+    IIconAugment::PaintIcon(piia, pdp, gna, Vector2l{3, 0}, idRole);
+  }
   ICaptionAugment *pica = ICaptionAugment::Find(this);
   if (pica != nullptr) {
     pica->SetMargin(Box2l{vIcon.x + 6, 0, 0, 0});
@@ -451,6 +468,7 @@ void SetUpRadio(IDENT, IGuiObject *pgoi) {
     if (piaa->GetDefaultGroup() != idFocus) piaa->JoinGroup(idFocus, TRUE);
     piaa->SetAutoActivate(idFocus, TRUE);
   }
+  if (guiFindTabStopAugment(prc) == nullptr) guiAttachTabStopAugment(prc);
   ICommandRouterAugment *picra = guiFindCommandRouterAugment(prc);
   if (picra == nullptr) picra = guiGetCommandRouterAugment(prc);
   if (picra != nullptr) picra->AddRouter(guiGetGlobalCommandRouter(), 1000, FALSE, IDENT(g_strHandler), TRUE);
@@ -470,6 +488,11 @@ void SetUpRadioButton(IDENT, IGuiObject *pgoi) {
     pica->SetFont(IDENT("Font.Default_Normal"));
   }
   IAcceleratorAugment::Attach(prb);
+  IIconAugment *piia = guiAttachIconAugment(prb);
+  if (piia != nullptr) {
+    IIconAugment::SetIcon(piia, IDENT("ImageIdent.Radio_On"), IDENT("Image.Radio_On"));
+    IIconAugment::SetIcon(piia, IDENT("ImageIdent.Radio_Off"), IDENT("Image.Radio_Off"));
+  }
   guiAttachSelectionAugment(prb);
 }
 

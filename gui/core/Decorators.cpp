@@ -6,7 +6,9 @@
 #include "core/meta/Service.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
+#include "gui/core/CursorAugment.h"
 #include "gui/core/LayoutQueues.h"
+#include "gui/core/NodeAugment.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinPreferences.h"
@@ -80,8 +82,22 @@ CHolderDecorator *HolderOf(IHolderDecorator *pi) {
 
 CGuiObject *CreateHolder() { return memNew<CHolderDecorator>(); }
 IGuiObject *CreateHolderInterface() { return memNew<IHolderDecorator>(); }
-// The holder augment and the cursor augment belong to the augment layer, which attaches them when it exists.
-void InitializeHolder(IDENT, IGuiObject *) {}
+// The strip's logical size covers what it holds, and the mouse over it shows the arrow. The holder augment
+// lives in the augment layer above this one: it is reached through its registered kind.
+void InitializeHolder(IDENT, IGuiObject *pgoi) {
+  CGuiNode *pgn = HolderOf(static_cast<IHolderDecorator *>(pgoi));
+  if (pgn == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  const IDENT idHolder("Augment.Holder");
+  const CDataType *pdtAugment = IGNAugment::mdGetStaticType();
+  if (guiFindObjectKind(idHolder) != nullptr && guiFindAugmentOfKind(pgn, idHolder, pdtAugment) == nullptr) {
+    IGuiObject *pgoiHolder = guiCreateAugmentOfKind(pgn, idHolder, pdtAugment);
+    if (pgoiHolder != nullptr) guiCompleteObject(pgoiHolder);
+  }
+  guiGetCursorAugment(pgn, IDENT("Cursor.Arrow"));
+}
 void ClassInitNothing() {}
 
 } // namespace

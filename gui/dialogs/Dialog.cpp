@@ -184,7 +184,9 @@ void AddDialogRouter(CGuiNode *pgnHost, CDialog *pdlg, const char *strHandler, I
   ICommandRouterAugment *pica = guiFindCommandRouterAugment(pgnHost);
   if (pica == nullptr) pica = guiGetCommandRouterAugment(pgnHost);
   if (pica == nullptr) return;
-  pica->AddRouter(guiGetGlobalCommandRouter(), iPriority, TRUE, IDENT(strHandler), TRUE);
+  // Pre-routers, asked before the focused controls' routers of lower priority: the sniffer (2500) sees Enter
+  // and Escape before a focused tab stop (1000) takes Escape for itself, so the delayed reject still comes.
+  pica->AddRouter(guiGetGlobalCommandRouter(), iPriority, FALSE, IDENT(strHandler), TRUE);
   pica->SetRouterTarget(IDENT(strHandler), pdlg);
 }
 
@@ -343,7 +345,7 @@ void CDialog::CreateCommandHandler(IDENT idHandler) {
   ICommandRouterAugment *pica = guiFindCommandRouterAugment(pgnHost);
   if (pica == nullptr) pica = guiGetCommandRouterAugment(pgnHost);
   if (pica == nullptr) return;
-  pica->AddHandlerRouter(guiGetGlobalCommandRouter(), 1000, TRUE, pch, idHandler, TRUE);
+  pica->AddHandlerRouter(guiGetGlobalCommandRouter(), 1000, FALSE, pch, idHandler, TRUE);
   pica->SetRouterTarget(idHandler, this);
 }
 

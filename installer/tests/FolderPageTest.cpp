@@ -238,6 +238,44 @@ TEST_F(FolderPageTest, AFolderTypedInTheBoxIsTakenByNextAndBack) {
   }
 }
 
+TEST_F(FolderPageTest, TabMovesTheFocusWhileEnterEscapeAndTypingKeepTheirWork) {
+  // The page's tab stops in order: the folder box and Browse, then the button strip's Cancel, Next and Back
+  // (the host's own stops first, then those in its children). The focus starts on Next; Enter presses the focused button, Escape asks the cancel question (answered Yes
+  // here) and what is typed goes into the focused box.
+  const std::string strTab = "key Tab\nidle\n";
+  struct Case {
+    const char *strWhat;
+    std::string strKeys;
+    INDEX iResult;
+    const char *strDestination;
+    size_t ctQuestions;
+  };
+  const Case aCases[] = {
+      {"Tab from Next to Back", strTab + "key Enter\n", IDR_BACK, "$C:/Big/Game/", 0},
+      // (The script's chords send every key before the page reads one, so Shift+Tab cannot be played here.)
+      {"on to Cancel", strTab + strTab + strTab + strTab + "key Enter\n", IDR_CANCELLED, "$C:/Big/Game/", 1},
+      {"round the page back to Next", strTab + strTab + strTab + strTab + strTab + "key Enter\n", IDR_NEXT,
+       "$C:/Big/Game/", 0},
+      // The box takes the focus with all its text selected, and what is typed replaces it.
+      {"twice to the box, typed over", strTab + strTab + "text " + Host("Big/Typed") + "\nidle\nkey Left Alt + N\n",
+       IDR_NEXT, "$C:/Big/Typed/", 0},
+      {"Escape on the focused Back", strTab + "key Escape\n", IDR_CANCELLED, "$C:/Big/Game/", 1},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    Set("DestinationFolder", "$C:/Big/Game/");
+    CInsDlgFolder *pdf = Page();
+    ASSERT_NE(pdf, nullptr);
+    CAnsweredQuestions aq({0});
+    CInstallerDialog *pid = RunCurrentPage(c.strKeys);
+    ASSERT_NE(pid, nullptr);
+    EXPECT_EQ(pid->dlg_iResult, c.iResult);
+    EXPECT_EQ(CAnsweredQuestions::Texts().size(), c.ctQuestions);
+    EXPECT_EQ(Get("DestinationFolder"), c.strDestination);
+    EXPECT_EQ(ipt_ctWatchdogEnds, 0);
+  }
+}
+
 TEST_F(FolderPageTest, BrowseKeepsTheProductsFolderNameBelowTheFolderChosen) {
   gtf_tdPrefix.Write("Games/Other/x.txt", "x");
   Set("DestinationFolder", "$C:/Big/Game/");

@@ -4,6 +4,8 @@
 #include "gui/augments/HolderAugment.h"
 #include "gui/augments/tests/AugmentTestSupport.h"
 #include "gui/core/CommandArguments.h"
+#include "gui/core/CursorAugment.h"
+#include "gui/core/Decorators.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/NodeCoordinates.h"
 #include "gui/core/NodeInterface.h"
@@ -102,6 +104,26 @@ TEST_F(HolderAugment, WithoutTheAugmentChildrenDoNotWidenTheNode) {
   const Vector2l vHolder = guiCalculateLogicalSize(pgnHolder, Box2l{0, 0, 200, 100});
   EXPECT_EQ(vHolder.x, 500);
   EXPECT_EQ(vHolder.y, 300);
+}
+
+TEST_F(HolderAugment, AHolderDecoratorCoversWhatItHoldsAndShowsTheArrow) {
+  // A strip 60 high along the top of a 200 x 100 node, holding a child that reaches 500 to the right.
+  CGuiNode *pgnHost = Node("Host", nullptr, Box2l{0, 0, 200, 100});
+  IHolderDecorator *pihd = IHolderDecorator::Attach(guiGetNodeInterface(pgnHost), GNS_TOP, 60, IDENT("Strip"));
+  ASSERT_NE(pihd, nullptr);
+  CGuiNode *pgnStrip = pihd->GetNode();
+  EXPECT_NE(guiFindHolderAugment(pgnStrip), nullptr);
+  ICursorAugment *pica = guiFindCursorAugment(pgnStrip);
+  ASSERT_NE(pica, nullptr);
+  IDENT idCursor;
+  pica->GetCursor(idCursor);
+  EXPECT_EQ(idCursor, IDENT("Cursor.Arrow"));
+  Node("Wide", pgnStrip, Box2l{0, 0, 500, 30});
+  ASSERT_TRUE(StepUntilIdle());
+  // Width max(200, 500) - 0 = 500; height max(60, 30) = 60.
+  const Vector2l v = guiCalculateLogicalSize(pgnStrip, Box2l{0, 0, 200, 60});
+  EXPECT_EQ(v.x, 500);
+  EXPECT_EQ(v.y, 60);
 }
 
 } // namespace

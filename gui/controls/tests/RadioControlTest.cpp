@@ -4,6 +4,7 @@
 #include "core/testing/LogWatch.h"
 #include "engine/gfx/DrawPort.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/IconAugment.h"
 #include "gui/controls/tests/SkinnedControlTest.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/NodeInterface.h"
@@ -185,6 +186,36 @@ TEST_F(RadioControlTest, AButtonPaintsItsImageAndCaptionByItsState) {
     EXPECT_EQ(Pixel(18, 5), guiGetColor(IDENT(c.strText))) << c.bOn;
     EXPECT_EQ(Pixel(17, 5), 0xFF000000u);
   }
+}
+
+TEST_F(RadioControlTest, TheButtonsIconAugmentSaysWhichPictureStandsForItsState) {
+  CRadioControl *prc = MakeRadio();
+  ASSERT_NE(prc, nullptr);
+  IRadioControl *pirc = Interface(prc);
+  pirc->AddItem("ab", 0, IDENT("a"));
+  CRadioButton *prb = Button(prc, 0);
+  IIconAugment *piia = guiFindIconAugment(prb);
+  ASSERT_NE(piia, nullptr);
+  for (const char *strRole : {"ImageIdent.Radio_On", "ImageIdent.Radio_Off"}) {
+    EXPECT_EQ(IIconAugment::GetIconSize(piia, IDENT(strRole)), (Vector2l{11, 11})) << strRole;
+  }
+  // This button's "on" picture is the 10 x 10 check mark instead: the picture and the caption's place follow.
+  CIconAugment *pia = static_cast<CIconAugment *>(IGNAugment::GetAugment(piia));
+  for (INDEX i = 0; i < pia->ia_aihIcons.Count(); i++) {
+    if (pia->ia_aihIcons[i].ih_idIdentififer == IDENT("ImageIdent.Radio_On")) {
+      pia->ia_aihIcons[i].ih_idIcon = IDENT("Icon.Check_Enabled");
+    }
+  }
+  pirc->Select(IDENT("a"));
+  CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(Box2l{0, 0, 60, 15});
+  guiFillRect(&dp, IDENT("Color.Black"), nullptr);
+  EXPECT_TRUE(prb->OnPaint(&dp));
+  // The mark at (3, (15 - 10) / 2 = 2) to (12, 11); the caption from x 10 + 6 = 16, its ink a pixel in.
+  EXPECT_EQ(Pixel(3, 2), COL_SHEET_CHECK);
+  EXPECT_EQ(Pixel(12, 11), COL_SHEET_CHECK);
+  EXPECT_EQ(Pixel(13, 12), 0xFF000000u);
+  EXPECT_EQ(Pixel(17, 5), guiGetColor(IDENT("Color.Text_Selected")));
+  EXPECT_EQ(Pixel(16, 5), 0xFF000000u);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "gui/augments/TabStopAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/EditControl.h"
+#include "gui/controls/RadioControl.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
@@ -36,7 +37,7 @@
 
 namespace {
 
-constexpr INDEX SC_TAB = 0x0F, SC_SHIFT = 0x2A, SC_ESCAPE = 0x01, SC_A = 0x1E;
+constexpr INDEX SC_TAB = 0x0F, SC_SHIFT = 0x2A, SC_ESCAPE = 0x01, SC_ENTER = 0x1C, SC_A = 0x1E;
 constexpr COLOR PAPER = 0xFF000000, BLUE = 0xFF0000FF, RED = 0xFFFF0000;
 
 std::vector<std::string> g_astrTipCaptions;
@@ -60,15 +61,27 @@ public:
     Make("Control.RadioButton", "Radio", {10, 70, 100, 81});
     // Past the host's 160 x 100 box: the page must scroll to reach it.
     Make("Control.CheckBox", "Far", {120, 130, 200, 144});
+    IRadioControl *pirc = static_cast<IRadioControl *>(Make("Control.Radio", "Choice", {110, 10, 150, 40}));
+    if (pirc != nullptr) {
+      pirc->AddItem("one", 1, IDENT("One"));
+      pirc->AddItem("two", 2, IDENT("Two"));
+    }
+    Make("Control.DropDown", "Drop", {110, 50, 150, 64});
+    return TRUE;
+  }
+  BOOL OnAccept() override {
+    if (pd_pastrCalls != nullptr) pd_pastrCalls->push_back("accept");
     return TRUE;
   }
   BOOL OnReject() override {
     if (pd_pastrCalls != nullptr) pd_pastrCalls->push_back("reject");
     return TRUE;
   }
-  void Make(const char *strKind, const char *strIdent, const Box2l &box) {
+  IBaseControl *Make(const char *strKind, const char *strIdent, const Box2l &box) {
     const SLONG aslRect[4] = {box.x0, box.y0, box.x1, box.y1};
-    EXPECT_NE(CreateControl(IDENT(strKind), aslRect, IDENT(strIdent)), nullptr) << strKind;
+    IBaseControl *pibc = CreateControl(IDENT(strKind), aslRect, IDENT(strIdent));
+    EXPECT_NE(pibc, nullptr) << strKind;
+    return pibc;
   }
 };
 
@@ -89,15 +102,18 @@ protected:
     ptf.reset();
     CGuiTestFixture::TearDown();
   }
-  // The page under the root at (0, 0)-(160, 100). The controls' set-up does not attach tab stops yet: the
-  // test gives them to the four controls that take the focus, as their set-up would.
+  // The page under the root at (0, 0)-(160, 100). The controls that take the focus are tab stops by their
+  // own set-up; a lone radio button is none (its radio control would be).
   void MakePage() {
     ppd = memNew<CPageDialog>();
     CSmartObject::AddRef(ppd);
     ppd->pd_pastrCalls = &astrCalls;
     ASSERT_NE(ppd->Create(CGNodeRect(Box2l{0, 0, 160, 100}), "", IDENT("Page"), 0x44, IDENT("Control.Holder"), nullptr),
               nullptr);
-    for (const char *str : {"OK", "Check", "Name", "Far"}) ASSERT_NE(guiAttachTabStopAugment(Control(str)), nullptr);
+    for (const char *str : {"OK", "Check", "Name", "Far", "Choice", "Drop"}) {
+      ASSERT_NE(guiFindTabStopAugment(Control(str)), nullptr) << str;
+    }
+    ASSERT_EQ(guiFindTabStopAugment(Control("Radio")), nullptr);
     // The host takes part in activation as an installer page's does; its dialog's routers go with it, and its
     // group, other than the controls', makes it the scope of their tab stops.
     IActivationAugment *piaa = IActivationAugment::Attach(ppd->GetHost());
@@ -169,9 +185,11 @@ TEST_F(DialogAugments, TabAndShiftTabMoveThroughTheTabStopsInOrder) {
     BOOL bShift;
     const char *strTo;
   };
-  // The radio button is no tab stop; the far check box is one beyond the visible box.
-  const Case acs[] = {{"OK", FALSE, "Check"}, {"Check", FALSE, "Name"}, {"Far", FALSE, "OK"},
-                      {"OK", TRUE, "Far"},    {"Name", TRUE, "Check"}};
+  // In child order: the radio button is no tab stop, the far check box is one beyond the visible box, the
+  // radio control and the drop-down come last.
+  const Case acs[] = {{"OK", FALSE, "Check"},   {"Check", FALSE, "Name"},  {"Name", FALSE, "Far"},
+                      {"Far", FALSE, "Choice"}, {"Choice", FALSE, "Drop"}, {"Drop", FALSE, "OK"},
+                      {"OK", TRUE, "Drop"},     {"Name", TRUE, "Check"},   {"Choice", TRUE, "Far"}};
   for (const Case &cs : acs) {
     SCOPED_TRACE(std::string(cs.strFrom) + (cs.bShift ? " Shift+Tab" : " Tab"));
     Focus(cs.strFrom);
@@ -188,12 +206,41 @@ TEST_F(DialogAugments, TabAndShiftTabMoveThroughTheTabStopsInOrder) {
 TEST_F(DialogAugments, EscapeRejects) {
   MakePage();
   // The focus on a control without a tab stop of its own: the key goes on to the dialog's routers on the
-  // active page. (A focused tab stop answers Escape itself by cancelling its own focus first.)
+  // active page.
   IActivationAugment::Attach(Control("Radio"))->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
   Focus("Radio");
   PressKeys({SC_ESCAPE});
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(astrCalls, std::vector<std::string>{"reject"});
+}
+
+TEST_F(DialogAugments, EnterAcceptsAndEscapeRejectsOnceWhateverControlHasTheFocus) {
+  MakePage();
+  ppd->DisableAutoDestruct();
+  IActivationAugment::Attach(Control("Radio"))->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
+  // A focused tab stop takes Escape for itself (it gives up its focus), and a text box may take Enter: the
+  // dialog's sniffer, asked before both, has already queued the delayed answer, which comes on the next
+  // step. Where nobody takes the key, the dialog answers at once and the delayed answer is dropped.
+  struct Case {
+    const char *strFocus;
+    INDEX iScan;
+    const char *strCall;
+  };
+  const Case acs[] = {
+      {"OK", SC_ENTER, "accept"},     {"OK", SC_ESCAPE, "reject"},     {"Check", SC_ENTER, "accept"},
+      {"Check", SC_ESCAPE, "reject"}, {"Name", SC_ENTER, "accept"},    {"Name", SC_ESCAPE, "reject"},
+      {"Choice", SC_ENTER, "accept"}, {"Choice", SC_ESCAPE, "reject"}, {"Drop", SC_ENTER, "accept"},
+      {"Drop", SC_ESCAPE, "reject"},  {"Radio", SC_ENTER, "accept"},   {"Radio", SC_ESCAPE, "reject"},
+  };
+  for (const Case &cs : acs) {
+    SCOPED_TRACE(std::string(cs.strFocus) + (cs.iScan == SC_ENTER ? " Enter" : " Escape"));
+    guiActivateNode(ppd->GetHost());
+    Focus(cs.strFocus);
+    astrCalls.clear();
+    PressKeys({cs.iScan});
+    ASSERT_TRUE(StepUntilIdle());
+    EXPECT_EQ(astrCalls, std::vector<std::string>{cs.strCall});
+  }
 }
 
 TEST_F(DialogAugments, TheTextBoxGetsKeysFirstWhileFocused) {
