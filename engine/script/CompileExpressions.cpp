@@ -164,6 +164,31 @@ CDataType *ReferredIfReference(CDataType *pdt) {
   return IsKind(pdt, DTT_REFERENCE) ? scrStripTypedefs(scrGetBaseType(pdt)) : pdt;
 }
 
+// Script code returns a reference as the object's address (an engine function's stub copies the object
+// instead): the caller's result slot holds that address, and the call's value is the object seen through it.
+BOOL ReturnsAddress(CDataType_Function *pdtf, BOOL bScript) {
+  return bScript && IsKind(scrStripTypedefs(pdtf->df_tpReturn.GetType()), DTT_REFERENCE);
+}
+INDEX ReferredThrough(INDEX iAddress, CDataType *pdtReferred) {
+  CScriptSymbolTable &sst = scrSymbols();
+  const INDEX iSymbol = sst.AddTemporary(nullptr);
+  CScriptSymbol &ss = sst.GetSymbol(iSymbol);
+  ss.ss_iKind = SSK_FRAME_ADDRESS;
+  ss.ss_ulValue = scrGetSymbol(iAddress).ss_ulValue;
+  ss.ss_pdtType = pdtReferred;
+  return iSymbol;
+}
+// Copies the object a reference result refers to into a slot of the same type given for the result.
+void CopyReferred(INDEX iTo, INDEX iReferred, CDataType *pdt) {
+  const INDEX k = scrGetValueTypeIndex(pdt);
+  if (k >= 0) {
+    scrEmit(UWORD(scrGetOperationOpcode(OPN_ASSIGN, k)), {iTo, iReferred});
+  } else {
+    // The object may be the slot itself: the move allows the overlap.
+    scrEmit(OP_MOVN, {iTo, iReferred, scrAddSlongConstant(pdt->dt_slSize)});
+  }
+}
+
 // An operand passes as its parameter when the types are compatible; a reference parameter takes the address
 // of an operand of its referred type.
 void MatchOverloadOperand(CDataType *pdtParameter, INDEX &iOperand) {
@@ -207,7 +232,15 @@ INDEX CallOverload(const CString &strName, INDEX iResult, INDEX *aiOperands, IND
     aiPushed[iParameter] = aiOperands[i];
   }
   const BOOL bResult = pdtReturn != nullptr && pdtReturn->dt_eKind != DTT_VOID && pdtReturn->dt_slSize > 0;
-  if (iResult < 0 && bResult) {
+  const BOOL bAddress = bResult && ReturnsAddress(ot.ot_pdtf, ot.ot_bScript);
+  const INDEX iGiven = iResult;
+  if (bAddress) {
+    if (iGiven >= 0 && !scrIsSameType(scrStripTypedefs(scrGetSymbolType(iGiven)), pdtReturn)) {
+      scrError("invalid assignment of type %1 to type %2.", scrQuotedType(pdtReturn),
+               scrQuotedType(scrGetSymbolType(iGiven)));
+    }
+    iResult = scrAddTemporary(scr_sbtBasic.sbt_pdtVoidPointer);
+  } else if (iResult < 0 && bResult) {
     iResult = scrAddTemporary(pdtReturn);
     if (scrIsManagedType(pdtReturn)) scrEmitConstruction(pdtReturn, iResult, FALSE);
   } else if (bResult && !scrIsSameType(scrStripTypedefs(scrGetSymbolType(iResult)), pdtReturn)) {
@@ -238,7 +271,11 @@ INDEX CallOverload(const CString &strName, INDEX iResult, INDEX *aiOperands, IND
   const ULONG ulBytes = ULONG(slBytes);
   const ULONG ulData = scrAddDataConstant(&ulBytes, 4);
   scrEmitImmediate(&ulData, 4);
-  return iResult;
+  if (!bAddress) return iResult;
+  const INDEX iReferred = ReferredThrough(iResult, pdtReturn);
+  if (iGiven < 0) return iReferred;
+  CopyReferred(iGiven, iReferred, pdtReturn);
+  return iGiven;
 }
 
 INDEX CallBinaryOverload(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
@@ -985,7 +1022,10 @@ INDEX scrCompileCall(CScriptNode *pn) {
     scrError("%1 is not a raw data type and can't be used as a function return value.", scrQuotedType(pdtReturn));
   }
   INDEX iResult = -1;
-  if (pdtReturn != nullptr && pdtReturn->dt_eKind != DTT_VOID && pdtReturn->dt_slSize > 0) {
+  const BOOL bAddress = ReturnsAddress(pdtf, bScript);
+  if (bAddress) {
+    iResult = scrAddTemporary(scr_sbtBasic.sbt_pdtVoidPointer);
+  } else if (pdtReturn != nullptr && pdtReturn->dt_eKind != DTT_VOID && pdtReturn->dt_slSize > 0) {
     iResult = scrAddTemporary(pdtReturn);
     if (scrIsManagedType(pdtReturn)) scrEmitConstruction(pdtReturn, iResult, FALSE);
   }
@@ -1051,7 +1091,7 @@ INDEX scrCompileCall(CScriptNode *pn) {
     const ULONG ulArgumentData = scrAddDataConstant(&ulArguments, 4);
     scrEmitImmediate(&ulArgumentData, 4);
     EmitCheckState();
-    return iResult;
+    return bAddress ? ReferredThrough(iResult, pdtReturn) : iResult;
   }
   // A global function runs on no object, an engine member function on the object of the member access; the
   // function is named by its entry in the module's global table.

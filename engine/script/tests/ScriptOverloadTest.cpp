@@ -215,4 +215,43 @@ TEST_F(ScriptOverloadTest, ScriptClassesByValueAreCompileErrors) {
   }
 }
 
+
+TEST_F(ScriptOverloadTest, ReferenceResultsAreTheReferredObject) {
+  // A function returning a reference hands back the object itself: reads, writes and member access through
+  // the result reach the caller's variable, whether the function is called by name or by an operator.
+  const std::vector<std::string> astrErrors = Compile({
+      g_strVectorOperators,
+      "function Vector2f &Ref(Vector2f &a) { return a; }\n"
+      "function FLOAT &Pick(FLOAT &f) { return f; }\n"
+      "function Vector2f &operatorSubAssign_Vector2fVector2f(Vector2f &a, Vector2f &b) { return b; }\n"
+      "function Vector2f &operatorBitNot_Vector2f(Vector2f &a) { return a; }\n"
+      "function Vector2f &operatorDecrement_Vector2f(Vector2f &a) { return a; }\n"
+      "function SLONG Read() { var Vector2f v = V(1, 2); return Digits(Ref(v)); }\n"
+      "function SLONG Write() { var Vector2f v = V(1, 2); Ref(v) = V(3, 5); return Digits(v); }\n"
+      "function SLONG Member() { var Vector2f v = V(1, 2); Ref(v).y = 7; return Ref(v).x * 100 + v.y; }\n"
+      "function SLONG Basic() { var Vector2f v = V(1, 2); Pick(v.x) = 4; return Pick(v.y) * 100 + Digits(v); }\n"
+      "function SLONG Twice() { var Vector2f v = V(1, 2); Ref(Ref(v)).x = 9; return Digits(v); }\n"
+      "function SLONG Assign() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); a -= b; return Digits(a); }\n"
+      "function SLONG Unary() { var Vector2f v = V(1, 2); return Digits(~v); }\n"
+      "function SLONG Itself() { var Vector2f v = V(1, 2); --v; return Digits(v); }\n"});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  struct Case {
+    const char *strFunction;
+    SLONG slResult;
+  };
+  const Case aCases[] = {
+      {"Read", 12},    // (1, 2) read through the reference
+      {"Write", 35},   // v itself takes (3, 5)
+      {"Member", 107}, // x still 1, y written to 7
+      {"Basic", 242},  // a FLOAT reference: y read as 2, v is (4, 2)
+      {"Twice", 92},   // a reference passed on as a reference: x becomes 9
+      {"Assign", 35},  // the left operand takes the object the overload refers to: b
+      {"Unary", 12},   // the operand itself, read
+      {"Itself", 12},  // the operand takes itself back
+  };
+  for (const Case &c : aCases) {
+    EXPECT_EQ(Call(c.strFunction), c.slResult) << c.strFunction;
+  }
+}
+
 } // namespace
