@@ -19,11 +19,6 @@
 
 MD_MODULE("EngineGui");
 
-MD_BEGIN_ENUM(GNodeDirection)
-  MD_VALUE(GND_HORIZONTAL)
-  MD_VALUE(GND_VERTICAL)
-MD_END_ENUM();
-
 MD_BEGIN_CLASS(CProgressControl, CBaseControl, 1, MDO_CREATABLE)
   MD_MEMBER(pc_fProgress, "1")
   MD_MEMBER(pc_gndDirection, "2").Type("GNodeDirection")

@@ -14,13 +14,7 @@
 #include "core/base/Ident.h"
 #include "core/base/Types.h"
 #include "gui/controls/BaseControl.h"
-
-// Which way a bar grows.
-enum GNodeDirection : INDEX {
-  GND_HORIZONTAL = 0, // from the left
-  GND_VERTICAL = 1,   // from the top
-};
-MD_DECLARE_ENUM(GNodeDirection);
+#include "gui/core/NodeCoordinates.h"
 
 class IProgressControl;
 

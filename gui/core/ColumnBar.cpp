@@ -7,7 +7,10 @@
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
 #include "gui/core/BorderDecorator.h"
+#include "gui/core/CloneOffsetAugment.h"
+#include "gui/core/CommandArguments.h"
 #include "gui/core/EventCallbacks.h"
+#include "gui/core/ExtenderNode.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/NodeRect.h"
@@ -24,6 +27,7 @@ MD_BEGIN_CLASS(CColumnBarItem, void, 1, MDO_CREATABLE)
   MD_MEMBER(cbi_strCaption, "3")
   MD_MEMBER(cbi_idIcon, "4")
   MD_MEMBER(cbi_hgnLabel, "5")
+  MD_MEMBER(cbi_hgnExtender, "6")
 MD_END_CLASS();
 MD_BEGIN_CLASS(CColumnPData, void, 1, MDO_CREATABLE)
   MD_MEMBER(cpd_idIdentifier, "1")
@@ -85,10 +89,49 @@ CGuiNode *CreateHeaderLabel(CColumnBar *pcb, const CString &strCaption) {
   return pgn;
 }
 
+// The resize step: the handle's argument 0 is its move since the previous step.
+INDEX OnHandleDragged(void *pContext, CGuiObject *pgoHandle) {
+  CColumnBar *pcb = static_cast<CColumnBar *>(pContext);
+  const INDEX iStep = guiGetCmdArgINDEX(0);
+  if (!guiCmdArgsOK()) {
+    DBG_CODEGUARD_ONCE();
+    return 0;
+  }
+  const INDEX iColumn = pcb->FindColumnOfHandle(pgoHandle);
+  if (iColumn < 0) return 0;
+  pcb->ResizeColumn(iColumn, SLONG(iStep));
+  return 1;
+}
+
+// The column's drag handle across its right edge: horizontal, framed by one dark line on its right only.
+CGuiNode *CreateDragHandle(CColumnBar *pcb) {
+  IExtenderNode *pien = guiCreateExtenderNode(pcb, CGNodeRect(0, 0, 0, 0), GND_HORIZONTAL, IDENT());
+  if (pien == nullptr) return nullptr;
+  IBorderDecorator::Attach(pien, IDENT("Border.ColumnBarItem_Ex"), FALSE, IDENT());
+  IExtenderNode::SetInvisible(pien, TRUE);
+  CGuiNode *pgn = pien->GetNode();
+  guiSubscribeEvent(pgn, IDENT("Message.ValueExtended"), pcb, &OnHandleDragged, "Desc.ColumnBar");
+  // The handle overlaps the headers on both sides of its edge; in front of them it gets the press.
+  guiMoveNodeInOrder(pgn, GUI_ORDER_FRONT);
+  return pgn;
+}
+
 } // namespace
 
 void CColumnBar::UpdatePlacement() {
   guiDockToSide(this, cb_gns, cb_slSize);
+  ICloneOffsetAugment *pica = guiFindCloneOffsetAugment(this);
+  if (pica == nullptr) return;
+  const BOOL bAcross = cb_gns == GNS_LEFT || cb_gns == GNS_RIGHT;
+  ICloneOffsetAugment::SetCloneX(pica, !bAcross);
+  ICloneOffsetAugment::SetCloneY(pica, bAcross);
+}
+
+INDEX CColumnBar::FindColumnOfHandle(CGuiObject *pgoHandle) {
+  for (INDEX i = 0; pgoHandle != nullptr && i < cb_acbiItems.Count(); i++) {
+    if (cb_acbiItems[i].cbi_hgnExtender.Get() == pgoHandle) return i;
+  }
+  return -1;
 }
 
 void CColumnBar::LayOutColumns() {
@@ -99,6 +142,11 @@ void CColumnBar::LayOutColumns() {
     if (pgnLabel != nullptr && !CGuiObject::IsTerminating(pgnLabel)) {
       guiSetRelativeRect(pgnLabel, CGNodeRect(CGNCRatio(fX, 0, GNCM_CLIENT), CGNCFixed(0),
                                               CGNCRatio(fX1, 0, GNCM_CLIENT), CGNCGlued(0)));
+    }
+    CGuiNode *pgnHandle = cb_acbiItems[i].cbi_hgnExtender.Get();
+    if (pgnHandle != nullptr && !CGuiObject::IsTerminating(pgnHandle)) {
+      guiSetRelativeRect(pgnHandle, CGNodeRect(CGNCRatio(fX1, -1, GNCM_CLIENT), CGNCFixed(0),
+                                               CGNCRatio(fX1, 1, GNCM_CLIENT), CGNCGlued(0)));
     }
     fX = fX1;
   }
@@ -217,6 +265,8 @@ IColumnBar *IColumnBar::Attach(IGuiNode *piParent, GNodeSide gns, SLONG slSize, 
   CGuiNode *pgn = pi->GetNode();
   guiPreInitializeNode(pgn);
   pi->SetParent(piParent != nullptr ? piParent->GetNode() : nullptr);
+  // Following neither axis until the side says which.
+  guiAttachCloneOffsetAugment(pgn, FALSE, FALSE);
   pi->SetIdent(idIdentifier);
   SetSide(pi, gns);
   SetSize(pi, slSize);
@@ -257,6 +307,7 @@ void IColumnBar::AddItem(IColumnBar *pi, const CString &strCaption, IDENT idIcon
   cbi.cbi_fSizeRatio = std::max(CB_MIN_RATIO, fRatio);
   cbi.cbi_idIdent = idIdent;
   cbi.cbi_hgnLabel = CreateHeaderLabel(pcb, strCaption);
+  cbi.cbi_hgnExtender = CreateDragHandle(pcb);
   pcb->cb_acbiItems.Push(cbi);
   pcb->LayOutColumns();
 }

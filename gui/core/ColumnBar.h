@@ -5,6 +5,10 @@
 // the bar's identifier, and every bar of that identifier picks them up when the change is announced, so bars
 // of one identifier stay in step. Fractions never go below zero: a column dragged past its left edge keeps
 // no width instead of a negative one.
+//
+// Each column ends in a narrow drag handle (an extender across the column's right edge); dragging it moves
+// that edge and every later column. The bar scrolls with its node across itself: a bar at the top or bottom
+// follows the node's horizontal scroll offset, one at the left or right its vertical one.
 
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
@@ -22,6 +26,8 @@ public:
   // The header's label control, a child of the bar; by handle, so that a label destroyed by someone else
   // is never touched.
   Handle<CGuiNode> cbi_hgnLabel;
+  // The column's drag handle, a child of the bar; by handle for the same reason.
+  Handle<CGuiNode> cbi_hgnExtender;
 };
 
 class CColumnPData {
@@ -44,9 +50,12 @@ public:
   GNodeSide cb_gns = GNS_TOP;
   CStaticStackArray<CColumnBarItem> cb_acbiItems;
 
-  // Sets the strip's rectangle along the side, cb_slSize thick.
+  // Sets the strip's rectangle along the side, cb_slSize thick, and has the bar follow its node's scrolling
+  // across the strip.
   void UpdatePlacement();
-  // Places every header label side by side, each its fraction of the bar's client width, and announces
+  // The column whose drag handle is the node; -1 for none.
+  INDEX FindColumnOfHandle(CGuiObject *pgoHandle);
+  // Places every header label and drag handle side by side, each its fraction of the bar's client width, and announces
   // "Event.ColumnsModified".
   void LayOutColumns();
   // The bar's client width: the width the ratios are fractions of.

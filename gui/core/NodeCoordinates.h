@@ -19,6 +19,13 @@ class CGuiNode;
 enum GNodeSide : INDEX { GNS_LEFT = 0, GNS_TOP = 1, GNS_RIGHT = 2, GNS_BOTTOM = 3 };
 MD_DECLARE_ENUM(GNodeSide);
 
+// An axis: a progress bar grows along it from the left or the top, a drag handle measures along it.
+enum GNodeDirection : INDEX {
+  GND_HORIZONTAL = 0, // x, from the left
+  GND_VERTICAL = 1,   // y, from the top
+};
+MD_DECLARE_ENUM(GNodeDirection);
+
 enum GNodeCoordMode : INDEX { GNCM_LOGICAL = 0, GNCM_CLIENT = 1, GNCM_ABSOLUTE = 2 };
 MD_DECLARE_ENUM(GNodeCoordMode);
 

@@ -6,6 +6,7 @@
 #include "gui/augments/BackgroundAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/CommandAugment.h"
+#include "gui/augments/CloseAugments.h"
 #include "gui/augments/HolderAugment.h"
 #include "gui/augments/HoverAugment.h"
 #include "gui/augments/IconAugment.h"
@@ -18,6 +19,7 @@
 #include "gui/augments/TabStopAugment.h"
 #include "gui/augments/WindowAugment.h"
 #include "gui/augments/tests/AugmentTestSupport.h"
+#include "gui/core/CloneOffsetAugment.h"
 #include "gui/core/ObjectKinds.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +67,12 @@ const Kind KINDS[] = {
      [](CGuiNode *pgn) -> IGuiObject * { return ISizeHintAugment::Attach(pgn, 20); }},
     {"Augment.Window", [](CGuiNode *pgn) -> IGuiObject * { return IWindowAugment::Find(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return IWindowAugment::Attach(pgn); }},
+    {"Augment.NoClose", [](CGuiNode *pgn) -> IGuiObject * { return guiFindNoCloseAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachNoCloseAugment(pgn); }},
+    {"Augment.Close", [](CGuiNode *pgn) -> IGuiObject * { return guiFindCloseAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloseAugment(pgn); }},
+    {"Augment.CloneOffset", [](CGuiNode *pgn) -> IGuiObject * { return guiFindCloneOffsetAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloneOffsetAugment(pgn, FALSE, FALSE); }},
 };
 
 class AugmentKinds : public CAugmentTest {};
@@ -131,6 +139,7 @@ TEST_F(AugmentKinds, WrappersReportAForeignInterfaceOncePerCallSite) {
       {"SetColor", [](IGuiObject *p) { IBackgroundAugment::SetColor(reinterpret_cast<IBackgroundAugment *>(p), IDENT("C")); }},
       {"SetIcon", [](IGuiObject *p) { IIconAugment::SetIcon(reinterpret_cast<IIconAugment *>(p), IDENT("R"), IDENT("I")); }},
       {"Select", [](IGuiObject *p) { ISelectionAugment::Select(reinterpret_cast<ISelectionAugment *>(p), IDENT("G")); }},
+      {"SetCloneX", [](IGuiObject *p) { ICloneOffsetAugment::SetCloneX(reinterpret_cast<ICloneOffsetAugment *>(p), TRUE); }},
       {"SetSimpleText", [](IGuiObject *p) { IInfoTipAugment::SetSimpleText(reinterpret_cast<IInfoTipAugment *>(p), "t"); }},
   };
   for (const Wrapper &wr : awr) {

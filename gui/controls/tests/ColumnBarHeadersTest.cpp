@@ -1,6 +1,7 @@
 // The column bar's headers with real label controls: a captioned label per column, its fraction of the bar
 // wide and framed, moved along when a column is resized or the stored fractions are loaded.
 
+#include "core/platform/WindowBackend.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/core/BorderDecorator.h"
 #include "gui/core/ColumnBar.h"
@@ -64,9 +65,11 @@ TEST_F(ColumnBarHeaders, EachColumnHasACaptionedFramedLabelOfItsFraction) {
   }
   EXPECT_EQ(guiGetClientBox(pcb), (Box2l{0, 0, 400, 19}));
   PaintAll();
-  // The header's frame: white at its left, grey at its right edge, and the bar's black line below.
-  EXPECT_EQ(Pixel(100, 10), 0xFFFFFFFFu);
+  // The header's frame: white at its left, grey at its right edge, and the bar's black line below. Between
+  // two headers the drag handle in front draws its dark line over the next one's white edge.
+  EXPECT_EQ(Pixel(0, 10), 0xFFFFFFFFu);
   EXPECT_EQ(Pixel(199, 10), 0xFF808080u);
+  EXPECT_EQ(Pixel(200, 10), 0xFF000000u);
   EXPECT_EQ(Pixel(150, 19), 0xFF000000u);
 }
 
@@ -91,6 +94,40 @@ TEST_F(ColumnBarHeaders, ResizingAndLoadingMoveTheLabels) {
     EXPECT_EQ(Left(pcb2, c.iColumn), c.slLeft);
     EXPECT_EQ(Right(pcb2, c.iColumn), c.slRight);
   }
+}
+
+// The mouse on the first handle: its pixel left of its frame line (99) lies over the first header too, and
+// the handle, in front, takes the press. 50 pixels right widen the first column by an eighth of the bar.
+TEST_F(ColumnBarHeaders, DraggingAHandleMovesTheHeadersAndIsPainted) {
+  CColumnBar *pcb1 = MakeBar(IDENT("Drag"), 0);
+  CColumnBar *pcb2 = MakeBar(IDENT("Drag"), 120);
+  ASSERT_NE(pcb1, nullptr);
+  ASSERT_NE(pcb2, nullptr);
+  InjectMouseMove(99, 10);
+  InjectMouseButton(99, 10, HMB_LEFT, TRUE);
+  InjectMouseMove(124, 12);
+  InjectMouseMove(149, 8);
+  InjectMouseButton(149, 8, HMB_LEFT, FALSE);
+  StepUntilIdle();
+  struct Case {
+    INDEX iColumn;
+    SLONG slLeft, slRight;
+  };
+  const Case acase[] = {{0, 0, 150}, {1, 150, 250}, {2, 250, 350}};
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.iColumn);
+    for (CColumnBar *pcb : {pcb1, pcb2}) {
+      EXPECT_EQ(Left(pcb, c.iColumn), c.slLeft);
+      EXPECT_EQ(Right(pcb, c.iColumn), c.slRight);
+    }
+  }
+  PaintAll();
+  // Where the first column now ends: its header's grey right edge, seen through the invisible handle, and the
+  // handle's dark line. No line is left where the column ended before.
+  EXPECT_EQ(Pixel(149, 5), 0xFF808080u);
+  EXPECT_EQ(Pixel(150, 5), 0xFF000000u);
+  EXPECT_NE(Pixel(100, 5), 0xFF000000u);
+  SaveImage("column-bar-dragged");
 }
 
 } // namespace

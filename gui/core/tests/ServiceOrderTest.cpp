@@ -54,7 +54,8 @@ const CoreService CORE_SERVICES[] = {
     {"EngineGui", 0, 100},         {"GuiObjectInterface", 0, 100}, {"MouseCapture", 0, 100},
     {"GNodeMisc", 1, 100},         {"PlainNode", 1, 100},        {"HolderDecorator", 1, 100},
     {"RootNode", 1, 100},          {"MouseActionHandler", 1, 100}, {"GNodeHandlers", 1, 100},
-    {"CommandRouterAugment", 1, 100}, {"CursorAugment", 1, 100},
+    {"CommandRouterAugment", 1, 100}, {"CursorAugment", 1, 100}, {"ExtenderNode", 1, 100},
+    {"CloneOffsetAugment", 1, 100},
 };
 
 std::string ServiceName(const CService *psvc) {
