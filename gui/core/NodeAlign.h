@@ -23,7 +23,7 @@ struct CGNodeAlign {
   MD_DECLARE_STRUCT(CGNodeAlign)
 public:
   GNodeAlignH gna_gnah = GNAH_LEFT;
-  GNodeAlignV gna_gnav = GNAV_TOP;
+  GNodeAlignV gna_gnav = GNAV_CENTER; // text and icons sit on a row's middle unless told otherwise
 
   bool operator==(const CGNodeAlign &gna) const { return gna_gnah == gna.gna_gnah && gna_gnav == gna.gna_gnav; }
   bool operator!=(const CGNodeAlign &gna) const { return !(*this == gna); }

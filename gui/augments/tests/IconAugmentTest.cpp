@@ -118,9 +118,16 @@ TEST_F(IconAugment, TheFirstIconOfARoleStaysInForce) {
   EXPECT_EQ(v.x, 4);
   EXPECT_EQ(v.y, 4);
   Clear();
-  IIconAugment::PaintIcon(piia, CanvasDrawPort(), CGNodeAlign(), {0, 0}, g_idRole);
-  EXPECT_EQ(Pixel(0, 0), BLUE);
-  EXPECT_EQ(Pixel(4, 0), PAPER) << "the 8-texel sheet set second is not drawn";
+  // A default alignment is left and vertically centred: in a port 12 high the 4-pixel icon starts at row
+  // (12 - 4) / 2 = 4, the 8-pixel sheet would have started at row 2.
+  CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(Box2l{0, 0, 20, 12});
+  IIconAugment::PaintIcon(piia, &dp, CGNodeAlign(), {0, 0}, g_idRole);
+  EXPECT_EQ(Pixel(0, 4), BLUE);
+  EXPECT_EQ(Pixel(3, 7), BLUE);
+  EXPECT_EQ(Pixel(0, 3), PAPER);
+  EXPECT_EQ(Pixel(0, 8), PAPER);
+  EXPECT_EQ(Pixel(4, 4), PAPER) << "the 8-texel sheet set second is not drawn";
+  EXPECT_EQ(Pixel(0, 2), PAPER) << "the 8-texel sheet set second is not drawn";
 }
 
 TEST_F(IconAugment, FailuresAreReportedOncePerSite) {
