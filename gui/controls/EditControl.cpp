@@ -297,9 +297,7 @@ void CEditControl::SetValueInteger(INDEX iValue) {
   ev.ev_eKind = EVK_INTEGER;
   ev.ev_iValue = iValue;
   ReplaceValue(ev);
-  // An unsigned 32-bit member shows its own value, not the signed reading of its bits.
-  if (ec_strMemberType.EqualsNoCase("ULONG")) SetText(strPrintF("%1", ULONG(iValue)));
-  else SetText(strPrintF("%1", SLONG(iValue)));
+  SetText(GetCurrentValueText());
 }
 
 void CEditControl::SetValueIdent(IDENT idValue) {
@@ -311,6 +309,27 @@ void CEditControl::SetValueIdent(IDENT idValue) {
 }
 
 CString CEditControl::GetValueText() const { return ec_pevValue != nullptr ? ec_pevValue->ev_strText : CString(""); }
+
+CString CEditControl::GetCurrentValueText() const {
+  if (ec_pevValue == nullptr) return CString("");
+  switch (ec_pevValue->ev_eKind) {
+  case EVK_INTEGER:
+    // An unsigned 32-bit member shows its own value, not the signed reading of its bits.
+    if (ec_strMemberType.EqualsNoCase("ULONG")) return strPrintF("%1", ULONG(ec_pevValue->ev_iValue));
+    return strPrintF("%1", SLONG(ec_pevValue->ev_iValue));
+  case EVK_FLOAT: return strPrintF("%1", ec_pevValue->ev_fValue);
+  case EVK_IDENT: return CString(ec_pevValue->ev_idValue.ConstData());
+  default: return ec_pevValue->ev_strText;
+  }
+}
+
+FLOAT CEditControl::GetCurrentValueNumber() const {
+  if (ec_pevValue == nullptr) return 0.0f;
+  if (ec_pevValue->ev_eKind == EVK_FLOAT) return ec_pevValue->ev_fValue;
+  if (ec_pevValue->ev_eKind != EVK_INTEGER) return 0.0f;
+  if (ec_strMemberType.EqualsNoCase("ULONG")) return FLOAT(ULONG(ec_pevValue->ev_iValue));
+  return FLOAT(ec_pevValue->ev_iValue);
+}
 FLOAT CEditControl::GetValueFloat() const { return ec_pevValue != nullptr ? ec_pevValue->ev_fValue : 0.0f; }
 
 void CEditControl::SetReadOnly(BOOL bReadOnly) {

@@ -96,6 +96,9 @@ public:
   void SetValueInteger(INDEX iValue);
   void SetValueIdent(IDENT idValue);
   CString GetValueText() const;
+  // The current value as the box shows it, and as a number; an unsigned 32-bit member reads as unsigned.
+  CString GetCurrentValueText() const;
+  FLOAT GetCurrentValueNumber() const;
   FLOAT GetValueFloat() const;
   void SetReadOnly(BOOL bReadOnly);
   void SetWordWrap(BOOL bWordWrap);

@@ -217,27 +217,12 @@ void guiEditSetValueText(IGuiObject *pibc, const CString &strValue) {
 
 CString guiEditGetText(IGuiObject *pibc) {
   FLAT_CONTROL(CEditControl, pec, pibc, CString(""));
-  const EditValue *pev = pec->ec_pevValue;
-  if (pev == nullptr) return CString("");
-  switch (pev->ev_eKind) {
-  case EVK_INTEGER:
-    return strPrintF("%1", SLONG(pev->ev_iValue));
-  case EVK_FLOAT:
-    return strPrintF("%1", pev->ev_fValue);
-  case EVK_IDENT:
-    return CString(pev->ev_idValue.ConstData());
-  default:
-    return pev->ev_strText;
-  }
+  return pec->GetCurrentValueText();
 }
 
 FLOAT guiEditGetNumber(IGuiObject *pibc) {
   FLAT_CONTROL(CEditControl, pec, pibc, 0.0f);
-  const EditValue *pev = pec->ec_pevValue;
-  if (pev == nullptr) return 0.0f;
-  if (pev->ev_eKind == EVK_FLOAT) return pev->ev_fValue;
-  if (pev->ev_eKind == EVK_INTEGER) return FLOAT(pev->ev_iValue);
-  return 0.0f;
+  return pec->GetCurrentValueNumber();
 }
 
 CString guiEditGetEnteredText(IGuiObject *pibc) {

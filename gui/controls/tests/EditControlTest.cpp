@@ -9,6 +9,7 @@
 #include "core/platform/WindowBackend.h"
 #include "engine/gfx/DrawPort.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/controls/FlatControlFamilies.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/DataSource.h"
 #include "gui/core/Decorators.h"
@@ -734,6 +735,36 @@ TEST_F(EditControlTest, TheFocusedBoxPaintsItsTextSelectionAndCursor) {
   // Glyph ink (5 x 7 at offset 1, 1 in each cell) takes the selected-text colour.
   EXPECT_EQ(Pixel(2, 2), 0xFFFF0000u);
   EXPECT_EQ(Pixel(9, 2), 0xFFFF0000u);
+}
+
+// The flat API reads a bound value as the box shows it: an unsigned 32-bit member above the signed range is
+// its own value, not the negative reading of its bits.
+TEST_F(EditControlTest, TheFlatApiReadsABoundValueAsTheBoxShowsIt) {
+  struct Case {
+    const char *strMember;
+    const char *strText; // as shown and as read back
+    FLOAT fNumber;       // 3000000000 = 11718750 * 256 is exact in a float
+  };
+  ect_et.et_ulValue = 3000000000u;
+  ect_et.et_iValue = -7;
+  ect_et.et_ubValue = 200;
+  ect_et.et_fValue = 2.5f;
+  const Case acase[] = {
+      {"et_ulValue", "3000000000", 3000000000.0f},
+      {"et_iValue", "-7", -7.0f},
+      {"et_ubValue", "200", 200.0f},
+      {"et_fValue", "2.5", 2.5f},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strMember);
+    CEditControl *pec = Bound("Control.TextBox_SL", c.strMember);
+    IGuiObject *pi = CGuiObject::GetInterface(pec);
+    EXPECT_EQ(Text(pec), c.strText);
+    EXPECT_EQ(std::string(guiEditGetText(pi).ConstData()), c.strText);
+    EXPECT_EQ(guiEditGetNumber(pi), c.fNumber);
+    guiDestroyNode(pec);
+    StepUntilIdle();
+  }
 }
 
 } // namespace
