@@ -20,6 +20,7 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/Preferences.h"
+#include "gui/core/Profiles.h"
 #include "gui/core/SkinRegistries.h"
 
 #include <cstring>
@@ -198,7 +199,7 @@ BOOL CScriptEditControl::SetListName(const CString &strName) {
 }
 
 CString CScriptEditControl::GetListFileName(const char *strKind) const {
-  const CString strFolder = guiGetProfileFolder(guiGetCurrentProfileName());
+  const CString strFolder = guiGetProfileFolder(guiGetCurrentProfile());
   if (strFolder.Length() == 0 || sec_strListName.Length() == 0) return "";
   CString str;
   str.PrintF("%1Console/%2_%3.txt", strFolder, strKind, sec_strListName);

@@ -36,6 +36,12 @@ CStaticStackArray<IDENT> &GlobalCursors() {
   return s_aid;
 }
 
+// What the last choice took from the nodes under the mouse.
+IDENT &LastNodeCursor() {
+  static IDENT s_id;
+  return s_id;
+}
+
 CCursorAugment *CursorOf(ICursorAugment *pi) {
   CGuiObject *pgo = pi == nullptr ? nullptr : pi->goi_pgo;
   return guiIsOfClass(pgo, CCursorAugment::mdGetStaticType()) ? static_cast<CCursorAugment *>(pgo) : nullptr;
@@ -137,6 +143,7 @@ void guiPopGlobalCursor() {
 }
 
 IDENT guiChooseCursor() {
+  LastNodeCursor() = IDENT();
   IMouseController *pmc = guiGetMouseController();
   if (pmc != nullptr) {
     IDENT idRegulator;
@@ -162,10 +169,15 @@ IDENT guiChooseCursor() {
     }
     IDENT idCursor;
     pi->GetCursor(idCursor);
-    if (!idCursor.IsEmpty()) return idCursor;
+    if (!idCursor.IsEmpty()) {
+      LastNodeCursor() = idCursor;
+      return idCursor;
+    }
   }
   return IDENT();
 }
+
+IDENT guiGetNodeCursor() { return LastNodeCursor(); }
 
 void guiUpdateCursor() { guiSetCursor(guiChooseCursor()); }
 

@@ -43,3 +43,6 @@ void guiPopGlobalCursor();
 // The cursor to show now (empty: the arrow), and showing it.
 IDENT guiChooseCursor();
 void guiUpdateCursor();
+// The cursor that the last choice took from a node under the mouse; empty when a regulator or the program-wide
+// stack decided it, or no node gave one.
+IDENT guiGetNodeCursor();

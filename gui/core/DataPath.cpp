@@ -11,6 +11,7 @@
 #include "gui/core/DataSource.h"
 
 #include <cstddef>
+#include <cstring>
 
 MD_MODULE("EngineGui");
 
@@ -355,6 +356,37 @@ BOOL CDataPath::FindByCodeName(CDataPath &dpOut, const char *strCodeName) const 
     return FALSE;
   }
   return SearchCodeName(*this, strCodeName, dpOut);
+}
+
+BOOL CDataPath::AppendMember(CDataPath &dpOut, const char *strMember) const {
+  if (strMember == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  CDataPath dp(*this);
+  CMetaPointer mp = Resolve(0, 0);
+  // Through references to the object they name, as the children of a reference are listed.
+  for (INDEX ctSteps = 0;; ctSteps++) {
+    CDataType *pdt = WithoutTypedefs(mp.mp_pdtDataType);
+    if (pdt == nullptr || mp.mp_pObject == nullptr || ctSteps > MAX_SEARCH_DEPTH) return FALSE;
+    if (pdt->dt_eKind == DTT_STRUCT) break;
+    if (!IsReferenceKind(pdt->dt_eKind)) return FALSE;
+    mp = ReferenceTarget(pdt, mp.mp_pObject);
+    CDataPathElement dpe;
+    dpe.dpe_ulKind = ULONG(pdt->dt_eKind);
+    dp = CDataPath(dp, dpe);
+  }
+  INDEX ctClasses = 0;
+  for (CDataType_Struct *pdts = WithoutTypedefs(mp.mp_pdtDataType)->AsStruct(); pdts != nullptr;
+       pdts = pdts->GetBase()) {
+    if (++ctClasses > MD_MAX_BASE_CHAIN) return FALSE;
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      if (strcmp(pdts->dst_pMembers[i].GetName(), strMember) != 0) continue;
+      dpOut = CDataPath(dp, MemberElement(pdts, i));
+      return TRUE;
+    }
+  }
+  return FALSE;
 }
 
 BOOL CDataPath::ToParent() {

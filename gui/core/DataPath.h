@@ -77,6 +77,10 @@ public:
   // (without regard to case). A reference that leads back to an object already on the way is not followed
   // again, so graphs that refer to themselves end the search.
   BOOL FindByCodeName(CDataPath &dpOut, const char *strCodeName) const;
+  // The path one member further: the member of that code name of the class that the path names on edited
+  // object 0 (through a pointer, smart pointer or handle, the class of its target), its own members before its
+  // bases'. FALSE, and dpOut left alone, when the path resolves to no class or the class has no such member.
+  BOOL AppendMember(CDataPath &dpOut, const char *strMember) const;
   // Removes the last element; FALSE when there is none.
   BOOL ToParent();
 

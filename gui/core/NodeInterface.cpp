@@ -119,7 +119,7 @@ void guiSetParent(CGuiNode *pgn, CGuiNode *pgnParent) {
   GN_CHECK_NODE(pgn, );
   CGuiNode *pgnOld = pgn->gn_pgnp->gnp_pgnParent;
   if (pgnOld != nullptr) guiRemoveChildNode(pgnOld, pgn);
-  if (pgnParent != nullptr) guiAppendChildNode(pgnParent, pgn);
+  if (pgnParent != nullptr) guiAddChildNode(pgnParent, pgn);
   if (pgnOld == pgnParent) return;
   guiPushCmdArgs();
   guiAddCmdArgMetaPointer(NodeArgument(pgnOld));
@@ -179,7 +179,7 @@ CGuiNode *guiFindChild(CGuiNode *pgn, IDENT id, ULONG ulFlags) {
 
 // The parent's child list.
 
-void guiAppendChildNode(CGuiNode *pgnParent, CGuiNode *pgn) {
+void guiAddChildNode(CGuiNode *pgnParent, CGuiNode *pgn) {
   if (pgnParent == nullptr || pgn == nullptr) {
     DBG_CODEGUARD_ONCE();
     return;

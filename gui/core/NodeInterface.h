@@ -55,7 +55,7 @@ inline constexpr ULONG GFC_HIDDEN = 2;
 CGuiNode *guiFindChild(CGuiNode *pgn, IDENT id, ULONG ulFlags); // [null]
 
 // The parent's child-list operations, which guiSetParent, guiShowNode and guiHideNode call.
-void guiAppendChildNode(CGuiNode *pgnParent, CGuiNode *pgn);
+void guiAddChildNode(CGuiNode *pgnParent, CGuiNode *pgn);
 void guiRemoveChildNode(CGuiNode *pgnParent, CGuiNode *pgn);
 void guiShowChildNode(CGuiNode *pgnParent, CGuiNode *pgn);
 void guiHideChildNode(CGuiNode *pgnParent, CGuiNode *pgn);

@@ -84,19 +84,19 @@ CGNodeCoord *CGNodeRect::GetSide(INDEX iSide) const {
 }
 
 // Function-local statics, so that no start-up order matters; they live for the whole run.
-const CGNodeRect &rcFullParent() {
+const CGNodeRect &gnrFull() {
   static const CGNodeRect rc(CGNCFixed(0), CGNCFixed(0), CGNCGlued(0), CGNCGlued(0));
   return rc;
 }
-const CGNodeRect &rcComposed() {
+const CGNodeRect &gnrComposed() {
   static const CGNodeRect rc(CGNCComposed(0), CGNCComposed(0), CGNCComposed(0), CGNCComposed(0));
   return rc;
 }
-const CGNodeRect &rcComposedInset() {
+const CGNodeRect &gnrComposedCell() {
   static const CGNodeRect rc(CGNCComposed(1), CGNCFixed(0), CGNCComposed(1), CGNCGlued(0));
   return rc;
 }
-const CGNodeRect &rcZero() {
+const CGNodeRect &gnrZero() {
   static const CGNodeRect rc(0, 0, 0, 0);
   return rc;
 }

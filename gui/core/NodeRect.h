@@ -35,8 +35,11 @@ private:
   void DeleteSides();
 };
 
-// The rectangles the GUI code shares.
-const CGNodeRect &rcFullParent();
-const CGNodeRect &rcComposed();
-const CGNodeRect &rcComposedInset();
-const CGNodeRect &rcZero();
+// The rectangles the GUI code shares, built on first use (so no unit depends on another's start-up or exit
+// order): the whole parent (fixed 0, fixed 0, glued 0, glued 0), a cell of the parent's row layout (four
+// composed coordinates), such a cell inset by one on the left and right and as high as the parent (composed 1,
+// fixed 0, composed 1, glued 0), and an empty rectangle at the parent's origin.
+const CGNodeRect &gnrFull();
+const CGNodeRect &gnrComposed();
+const CGNodeRect &gnrComposedCell();
+const CGNodeRect &gnrZero();

@@ -82,3 +82,11 @@ void guiGetObjectAugments(CGuiObject *pgo, CStaticStackArray<CGuiObjectAugment *
   }
   for (CGuiObjectAugment *pgoa : pgo->go_pgop->gop_cgopAugments) apgoa.Push(pgoa);
 }
+
+IDENT guiGetAugmentIdent(CGuiObjectAugment *pgoa) {
+  if (pgoa == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return IDENT();
+  }
+  return pgoa->goa_idIdentifier;
+}

@@ -35,3 +35,6 @@ void guiDetachAugment(CGuiObject *pgo, CGuiObjectAugment *pgoa);
 CGuiObjectAugment *guiFindObjectAugment(CGuiObject *pgo, IDENT idIdentifier);
 // Appends every augment in attachment order.
 void guiGetObjectAugments(CGuiObject *pgo, CStaticStackArray<CGuiObjectAugment *> &apgoa);
+
+// The augment's kind identifier; the empty identifier (reported) for a null augment.
+IDENT guiGetAugmentIdent(CGuiObjectAugment *pgoa);

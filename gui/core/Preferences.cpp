@@ -91,33 +91,10 @@ void guiStopPreferences() {
   Holder() = nullptr;
 }
 
-CString guiGetCurrentProfileName() {
-  // Once the profiles service has read the name, that is the one this run uses.
-  if (guiGetCurrentProfile().Length() != 0) return guiGetCurrentProfile();
-  const CString strContent = guiGetContentPath();
-  if (strContent.Length() == 0) return "Default";
-  CString strFile;
-  strFile.PrintF("%1Profiles/CurrentProfile.txt", strContent);
-  if (!filFileExists(strFile)) return "Default";
-  CString strLine;
-  try {
-    CStream strm;
-    strm.Open(strFile, "r");
-    strLine = strm.GetLine();
-  } catch (const CException &) {
-    return "Default";
-  }
-  // A name that could leave the profiles folder is not one.
-  if (strLine.Length() == 0 || strstr(strLine.ConstData(), "..") != nullptr || strchr(strLine.ConstData(), '/') ||
-      strchr(strLine.ConstData(), '\\')) {
-    return "Default";
-  }
-  return strLine;
-}
-
 CString guiGetProfileFolder(const CString &strProfile) {
   const CString strContent = guiGetContentPath();
-  if (strContent.Length() == 0) return "";
+  // No content folder, or no profile read yet: no preference file is read or written.
+  if (strContent.Length() == 0 || strProfile.Length() == 0) return "";
   // Every preference path of a profile is formed here: a name that is not one plain folder name (set by a
   // program, or read before the profiles service checked it) forms none, so nothing is read or written.
   if (!guiIsSafeProfileName(strProfile)) {
@@ -214,7 +191,7 @@ void guiRegisterPreferencePage(IDENT idPage, const char *strModule, FCreatePrefe
   const IDENT idModule(strModule);
   CModulePreferences *pmp = guiFindPreferenceModule(idModule);
   if (pmp == nullptr) {
-    const CString strFolder = guiGetProfileFolder(guiGetCurrentProfileName());
+    const CString strFolder = guiGetProfileFolder(guiGetCurrentProfile());
     if (strFolder.Length() != 0) {
       try {
         pmp = guiLoadPreferenceModule(strFolder.ConstData(), idModule);
@@ -285,7 +262,7 @@ BOOL guiSaveAllPreferencesForProfile(const char *strProfile) {
   return bAll;
 }
 
-BOOL guiSaveAllPreferences() { return guiSaveAllPreferencesForProfile(guiGetCurrentProfileName().ConstData()); }
+BOOL guiSaveAllPreferences() { return guiSaveAllPreferencesForProfile(guiGetCurrentProfile().ConstData()); }
 
 BOOL guiResolveFaultyPreferences() {
   CPreferenceHolder *pph = Holder();

@@ -71,10 +71,9 @@ CPreferenceHolder *guiGetPreferenceHolder();
 void guiStartPreferences();
 void guiStopPreferences();
 
-// "<content folder>Profiles/<profile>/", or "" when the content folder is empty.
+// "<content folder>Profiles/<profile>/"; "" when the content folder or the name is empty (the profiles service has
+// not read the current name yet) or the name is not one plain folder name.
 CString guiGetProfileFolder(const CString &strProfile);
-// Read from "Profiles/CurrentProfile.txt" in the content folder; "Default" without it.
-CString guiGetCurrentProfileName();
 
 // Registers a page: the module is loaded (or made) on first use, the section made with the create function
 // and its defaults unless the file had it; at the first registration in a run the apply function gets the

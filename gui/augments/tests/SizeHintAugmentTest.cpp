@@ -80,7 +80,7 @@ TEST_F(SizeHints, AButtonRowIsCentredByItsSpacers) {
   INDEX i = 0;
   for (const Case &c : acase) {
     CGuiNode *pgn = Node(c.strName, pgnRow, Box2l{0, 0, 1, 1});
-    guiSetRelativeRect(pgn, rcComposed());
+    guiSetRelativeRect(pgn, gnrComposed());
     ISizeHintAugment *pisha = ISizeHintAugment::Attach(pgn, c.slFixed < 0 ? 0 : c.slFixed);
     if (c.slFixed < 0) pisha->SetWeight(1.0f);
     apgn[i++] = pgn;

@@ -38,7 +38,7 @@ TEST_F(ButtonRowTest, ThreeButtonsAreCentredBetweenTwoWeightedSpacers) {
     const Case &c = acase[i];
     apbc[i] = MakeControl(c.strKind, pbcRow, Box2l{0, 0, 1, 1}, c.strName);
     ASSERT_NE(apbc[i], nullptr);
-    guiSetRelativeRect(apbc[i], rcComposed());
+    guiSetRelativeRect(apbc[i], gnrComposed());
     ISizeHintAugment *pisha = ISizeHintAugment::Attach(apbc[i], c.slFixed < 0 ? 0 : c.slFixed);
     ASSERT_NE(pisha, nullptr);
     if (c.slFixed < 0) pisha->SetWeight(1.0f);

@@ -1,4 +1,5 @@
 #include "gui/controls/ScriptEditControl.h"
+#include "gui/core/Profiles.h"
 
 #include "core/base/Exception.h"
 #include "core/platform/FaultHook.h"
@@ -394,6 +395,8 @@ protected:
   void SetUp() override {
     ScriptEditControlTest::SetUp();
     guiSetContentPath("Content/");
+    // The profiles service read the name before the content folder was set here: read it again.
+    guiLoadCurrentProfile();
   }
   const std::string HISTORY = "Content/Profiles/Default/Console/History_Main.txt";
   const std::string FAVORITES = "Content/Profiles/Default/Console/Favorites_Main.txt";

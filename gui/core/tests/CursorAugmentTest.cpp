@@ -35,13 +35,14 @@ TEST_F(CursorAugment, TheDeepestNodeWithACursorDecidesUnderTheGlobalStack) {
     const char *strInnerPush; // pushed on the inner node's augment first when not null
     const char *strGlobalPush;
     const char *strExpected;
+    const char *strNodeCursor; // what the choice took from the nodes
   };
   const Case acases[] = {
-      {"an empty inner stack lets the outer node decide", 15, 15, nullptr, nullptr, "Cursor.Hand"},
-      {"the inner node's own cursor", 15, 15, "Cursor.IBeam", nullptr, "Cursor.IBeam"},
-      {"the global stack over both", 15, 15, nullptr, "Cursor.Wait", "Cursor.Wait"},
-      {"outside the inner node", 30, 30, nullptr, nullptr, "Cursor.Hand"},
-      {"over no node with a cursor", 50, 50, nullptr, nullptr, ""},
+      {"an empty inner stack lets the outer node decide", 15, 15, nullptr, nullptr, "Cursor.Hand", "Cursor.Hand"},
+      {"the inner node's own cursor", 15, 15, "Cursor.IBeam", nullptr, "Cursor.IBeam", "Cursor.IBeam"},
+      {"the global stack over both", 15, 15, nullptr, "Cursor.Wait", "Cursor.Wait", ""},
+      {"outside the inner node", 30, 30, nullptr, nullptr, "Cursor.Hand", "Cursor.Hand"},
+      {"over no node with a cursor", 50, 50, nullptr, nullptr, "", ""},
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strName);
@@ -49,7 +50,12 @@ TEST_F(CursorAugment, TheDeepestNodeWithACursorDecidesUnderTheGlobalStack) {
     if (c.strGlobalPush != nullptr) guiPushGlobalCursor(IDENT(c.strGlobalPush));
     InjectMouseMove(PIX(boxRoot.x0) + c.x, PIX(boxRoot.y0) + c.y);
     EXPECT_EQ(std::string(guiChooseCursor().ConstData()), c.strExpected);
-    if (c.strGlobalPush != nullptr) guiPopGlobalCursor();
+    EXPECT_EQ(std::string(guiGetNodeCursor().ConstData()), c.strNodeCursor);
+    if (c.strGlobalPush != nullptr) {
+      // Popping the stack chooses again, and the node under the mouse decides.
+      guiPopGlobalCursor();
+      EXPECT_EQ(std::string(guiGetNodeCursor().ConstData()), "Cursor.Hand");
+    }
     if (c.strInnerPush != nullptr) piInner->PopCursor();
   }
 }

@@ -430,6 +430,52 @@ TEST_F(DataPathTest, FindByCodeNameSearchesDepthFirstAndEndsOnGraphsThatLeadBack
   memDeleteObject(pLeafFar);
 }
 
+TEST_F(DataPathTest, AppendMemberExtendsAPathByAMemberOfTheClassItNames) {
+  const CDataPathElement dpeLeaf = Member("CDpRoot", RT_LEAF, "Leaf", "rt_pLeaf");
+  const CDataPathElement dpeCount = Member("CDpRoot", RT_COUNT, "Count", "rt_iCount", SMF_BROWSE);
+  CDpLeaf *pLeafDerived = m_pLeafDerived;
+  struct Case {
+    const char *strWhat;
+    CDataSource *pds;
+    std::vector<CDataPathElement> adpe;
+    const char *strMember;
+    const char *strPath; // null: no such member
+    void *pValue;        // what the longer path resolves to
+  };
+  const Case cases[] = {
+      {"a member of the root", &m_ds, {}, "rt_iCount", "rt_iCount ", &m_rtFirst.rt_iCount},
+      {"a member without a label", &m_ds, {}, "rt_iHidden", "rt_iHidden ", &m_rtFirst.rt_iHidden},
+      {"a base member of a pointer's target", &m_ds, {dpeLeaf}, "lf_iValue", "rt_pLeaf -> lf_iValue ",
+       &pLeafDerived->lf_iValue},
+      {"the derived class's own member", &m_ds, {dpeLeaf}, "dl_fExtra", "rt_pLeaf -> dl_fExtra ",
+       &static_cast<CDpDerivedLeaf *>(pLeafDerived)->dl_fExtra},
+      {"a member of a container element", &m_ds, {Member("CDpRoot", RT_LEAVES, "Leaves", "rt_cLeaves"),
+       Element(DTT_DYNAMICCONTAINER, 0)}, "lf_strName", "rt_cLeaves [0] lf_strName ", &m_pLeafPlain->lf_strName},
+      {"no member of that name", &m_ds, {}, "no_such_member", nullptr, nullptr},
+      {"a plain value has no members", &m_ds, {dpeCount}, "rt_iCount", nullptr, nullptr},
+      {"a path without a source resolves to nothing", nullptr, {}, "rt_iCount", nullptr, nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    CDataPath dpOut(&m_ds);
+    dpOut = CDataPath(dpOut, dpeCount);
+    const BOOL bFound = PathOf(c.pds, c.adpe).AppendMember(dpOut, c.strMember);
+    EXPECT_EQ(bFound, c.strPath != nullptr);
+    if (c.strPath == nullptr) {
+      // The out path is left as it was.
+      EXPECT_EQ(Describe(dpOut), "rt_iCount ");
+      continue;
+    }
+    EXPECT_EQ(Describe(dpOut), c.strPath);
+    EXPECT_EQ(dpOut.GetRoot(), c.pds);
+    EXPECT_EQ(dpOut.Resolve(0, 0).mp_pObject, c.pValue);
+  }
+  CCodeGuardWatch cgw;
+  CDataPath dpOut;
+  EXPECT_FALSE(PathOf(&m_ds, {}).AppendMember(dpOut, nullptr));
+  EXPECT_EQ(cgw.Count(), 1);
+}
+
 // Edits one object that lives in a resource of its own file.
 class CDpUserSource : public CDataSource {
 public:

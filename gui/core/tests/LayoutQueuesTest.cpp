@@ -29,10 +29,10 @@ TEST_F(LayoutQueues, EveryKindOfCoordinateThroughTheQueues) {
   CCodeGuardWatch cgw;
   // A root of 300 × 200 whose first child is a non-client strip 20 high: the content is 300 × 180 below it.
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 300, 200));
-  CGtNode *pgnStrip = Node("strip", pgnRoot, rcZero());
+  CGtNode *pgnStrip = Node("strip", pgnRoot, gnrZero());
   pgnStrip->gtn_slStrip = 20;
   // E reads A and B, which come after it among the children.
-  CGtNode *pgnE = Node("E", pgnRoot, rcZero());
+  CGtNode *pgnE = Node("E", pgnRoot, gnrZero());
   CGtNode *pgnA = Node("A", pgnRoot, CGNodeRect(10, 10, 60, 40));
   CGtNode *pgnB = Node("B", pgnRoot, CGNodeRect(CGNCFixed(200), CGNCFixed(0), CGNCGlued(10), CGNCGlued(100)));
   guiSetRelativeRect(pgnE, CGNodeRect(CGNCTarget(pgnA, GNS_RIGHT, 5), CGNCTarget(pgnA, GNS_TOP, 0),
@@ -45,7 +45,7 @@ TEST_F(LayoutQueues, EveryKindOfCoordinateThroughTheQueues) {
   CGtNode *pgnF = Node("F", pgnRoot, CGNodeRect(10, 100, 130, 140));
   CGtNode *apgnRow[3];
   for (INDEX i = 0; i < 3; i++) {
-    apgnRow[i] = Node("row", pgnF, rcComposed());
+    apgnRow[i] = Node("row", pgnF, gnrComposed());
     CGNodeSizeHint nsh;
     nsh.nsh_iType = i == 0 ? 0 : 1;
     nsh.nsh_slSize = 20;
@@ -108,7 +108,7 @@ TEST_F(LayoutQueues, ALongLadderOfTargetsKeepsItsOrder) {
   CCodeGuardWatch cgw;
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 1000, 1000));
   std::vector<CGtNode *> apgn(size_t(CT_NODES), nullptr);
-  for (INDEX i = CT_NODES - 1; i >= 0; i--) apgn[size_t(i)] = Node("rung", pgnRoot, rcZero());
+  for (INDEX i = CT_NODES - 1; i >= 0; i--) apgn[size_t(i)] = Node("rung", pgnRoot, gnrZero());
   guiSetRelativeRect(apgn[0], CGNodeRect(0, 0, 1, 1));
   guiSetRelativeRect(apgn[1], CGNodeRect(CGNCTarget(apgn[0], GNS_RIGHT, 0), CGNCTarget(apgn[0], GNS_TOP, 1),
                                          CGNCTarget(nullptr, GNS_LEFT, 1), CGNCTarget(nullptr, GNS_TOP, 1)));
@@ -128,8 +128,8 @@ TEST_F(LayoutQueues, ALongLadderOfTargetsKeepsItsOrder) {
 
 TEST_F(LayoutQueues, ACycleOfTargetsEnds) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
-  CGtNode *pgnX = Node("X", pgnRoot, rcZero());
-  CGtNode *pgnY = Node("Y", pgnRoot, rcZero());
+  CGtNode *pgnX = Node("X", pgnRoot, gnrZero());
+  CGtNode *pgnY = Node("Y", pgnRoot, gnrZero());
   guiSetRelativeRect(pgnX, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCTarget(pgnY, GNS_RIGHT, 0), CGNCFixed(10)));
   guiSetRelativeRect(pgnY, CGNodeRect(CGNCFixed(0), CGNCFixed(20), CGNCTarget(pgnX, GNS_RIGHT, 0), CGNCFixed(30)));
   {
@@ -259,7 +259,7 @@ TEST_F(LayoutQueues, ReorderIsStableByPriority) {
   const INDEX aiBoost[] = {0, 0, 0, 0, 8};
   const char *astrNames[] = {"a", "b", "c", "d", "e"};
   for (INDEX i = 0; i < 5; i++) {
-    CGtNode *pgn = Node(astrNames[i], pgnRoot, rcZero());
+    CGtNode *pgn = Node(astrNames[i], pgnRoot, gnrZero());
     pgn->gtn_iPriority = aiPriority[i];
     pgn->gtn_iBoost = aiBoost[i];
   }

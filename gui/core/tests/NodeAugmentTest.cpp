@@ -86,7 +86,7 @@ protected:
     CStaticStackArray<CGuiObjectAugment *> apgoa;
     guiGetObjectAugments(pgo, apgoa);
     std::vector<std::string> astr;
-    for (INDEX i = 0; i < apgoa.Count(); i++) astr.push_back(apgoa[i]->goa_idIdentifier.ConstData());
+    for (INDEX i = 0; i < apgoa.Count(); i++) astr.push_back(guiGetAugmentIdent(apgoa[i]).ConstData());
     return astr;
   }
 };
@@ -265,6 +265,8 @@ TEST_F(NodeAugment, InterfaceQueriesAnswerNeutrallyForObjectsThatAreNoAugments) 
   EXPECT_EQ(IGNAugment::GetNode(nullptr), nullptr);
   EXPECT_EQ(CGNAugment::GetNode(nullptr), nullptr);
   EXPECT_EQ(cgw.Count(), 2);
+  EXPECT_TRUE(guiGetAugmentIdent(nullptr).IsEmpty());
+  EXPECT_EQ(cgw.Count(), 3);
 }
 
 } // namespace

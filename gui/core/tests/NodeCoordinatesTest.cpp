@@ -80,7 +80,7 @@ TEST_F(NodeCoordinates, EachKindComputesItsSide) {
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strName);
-    CGtNode *pgn = Node(c.strName, nullptr, rcZero());
+    CGtNode *pgn = Node(c.strName, nullptr, gnrZero());
     pgn->gtn_vPreferred = c.vPreferred;
     const Box2l box = guiCalculateRect(pgn, c.fRect(), c.boxParentAbsolute, c.boxParentClient, c.vParentLogical);
     EXPECT_EQ(box, c.boxExpected) << box.x0 << " " << box.y0 << " " << box.x1 << " " << box.y1;
@@ -89,7 +89,7 @@ TEST_F(NodeCoordinates, EachKindComputesItsSide) {
 
 TEST_F(NodeCoordinates, AnUnregisteredNameLogsAnError) {
   CLogWatch lw;
-  CGtNode *pgn = Node("n", nullptr, rcZero());
+  CGtNode *pgn = Node("n", nullptr, gnrZero());
   guiCalculateRect(pgn, CGNodeRect(CGNCFixed(0), CGNCFixed(0), NamedTarget(GNS_LEFT, "Missing"), CGNCFixed(0)),
                    {0, 0, 10, 10}, {0, 0, 10, 10}, {10, 10});
   EXPECT_EQ(lw.CountContaining("ERROR: Unregistered value 'Missing'"), 1);
@@ -169,7 +169,7 @@ TEST_F(NodeCoordinates, ComposedRows) {
     CGtNode *pgnParent = Node("parent", nullptr, CGNodeRect(0, 0, 500, 40));
     std::vector<CGtNode *> apgn;
     for (const Hint &h : c.aHints) {
-      CGtNode *pgn = Node("child", pgnParent, rcComposed());
+      CGtNode *pgn = Node("child", pgnParent, gnrComposed());
       CGNodeSizeHint nsh;
       nsh.nsh_iType = h.iType == HIDDEN_FIXED ? INDEX(FIXED) : h.iType;
       nsh.nsh_slSize = SLONG(h.fAmount);
@@ -188,8 +188,8 @@ TEST_F(NodeCoordinates, ComposedRows) {
 
 TEST_F(NodeCoordinates, ComposedWithoutParentReportsAndWritesNothing) {
   CCodeGuardWatch cgw;
-  CGtNode *pgn = Node("orphan", nullptr, rcZero());
-  const Box2l box = guiCalculateRect(pgn, rcComposed(), {0, 0, 10, 10}, {0, 0, 10, 10}, {10, 10});
+  CGtNode *pgn = Node("orphan", nullptr, gnrZero());
+  const Box2l box = guiCalculateRect(pgn, gnrComposed(), {0, 0, 10, 10}, {0, 0, 10, 10}, {10, 10});
   EXPECT_EQ(box, (Box2l{INVALID_MIN, INVALID_MIN, INVALID_MAX, INVALID_MAX}));
   EXPECT_EQ(cgw.Count(), 1);
 }
@@ -228,25 +228,25 @@ TEST_F(NodeCoordinates, RectanglesOwnClonesOfTheirSides) {
 }
 
 TEST_F(NodeCoordinates, SharedRectangles) {
-  CGtNode *pgn = Node("n", nullptr, rcZero());
+  CGtNode *pgn = Node("n", nullptr, gnrZero());
   struct Case {
     const char *strName;
     const CGNodeRect &rc;
     Box2l boxExpected;
   };
   const Case acases[] = {
-      {"full parent", rcFullParent(), {0, 0, 120, 60}},
-      {"zero", rcZero(), {0, 0, 0, 0}},
+      {"full parent", gnrFull(), {0, 0, 120, 60}},
+      {"zero", gnrZero(), {0, 0, 0, 0}},
   };
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strName);
     EXPECT_EQ(guiCalculateRect(pgn, c.rc, {0, 0, 120, 60}, {0, 0, 120, 60}, {120, 60}), c.boxExpected);
   }
   // The inset row: composed 1 on the left and right, fixed top and glued bottom.
-  EXPECT_NE(dynamic_cast<CGNCComposed *>(rcComposedInset().px0), nullptr);
-  EXPECT_EQ(static_cast<CGNCComposed *>(rcComposedInset().px1)->gncc_slOffset, 1);
-  EXPECT_EQ(rcComposedInset().py0->GetFixedValue(), 0);
-  EXPECT_NE(dynamic_cast<CGNCGlued *>(rcComposedInset().py1), nullptr);
+  EXPECT_NE(dynamic_cast<CGNCComposed *>(gnrComposedCell().px0), nullptr);
+  EXPECT_EQ(static_cast<CGNCComposed *>(gnrComposedCell().px1)->gncc_slOffset, 1);
+  EXPECT_EQ(gnrComposedCell().py0->GetFixedValue(), 0);
+  EXPECT_NE(dynamic_cast<CGNCGlued *>(gnrComposedCell().py1), nullptr);
 }
 
 } // namespace

@@ -22,12 +22,12 @@ protected:
 
 TEST_F(NodeInterface, FindChildADirectChildWins) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
-  CGtNode *pgnA = Node("a", pgnRoot, rcZero());
-  CGtNode *pgnDeep = Node("deep", pgnA, rcZero());
-  CGtNode *pgnDupBelow = Node("dup", pgnA, rcZero());
-  CGtNode *pgnB = Node("b", pgnRoot, rcZero());
-  CGtNode *pgnZ = Node("z", pgnB, rcZero());
-  CGtNode *pgnDup = Node("dup", pgnRoot, rcZero());
+  CGtNode *pgnA = Node("a", pgnRoot, gnrZero());
+  CGtNode *pgnDeep = Node("deep", pgnA, gnrZero());
+  CGtNode *pgnDupBelow = Node("dup", pgnA, gnrZero());
+  CGtNode *pgnB = Node("b", pgnRoot, gnrZero());
+  CGtNode *pgnZ = Node("z", pgnB, gnrZero());
+  CGtNode *pgnDup = Node("dup", pgnRoot, gnrZero());
   guiHideNode(pgnB);
   (void)pgnDupBelow;
   struct Case {
@@ -55,9 +55,9 @@ TEST_F(NodeInterface, FindChildADirectChildWins) {
 
 TEST_F(NodeInterface, SettingTheSameParentMovesToTheEnd) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
-  CGtNode *pgnA = Node("a", pgnRoot, rcZero());
-  CGtNode *pgnB = Node("b", pgnRoot, rcZero());
-  CGtNode *pgnOther = Node("other", nullptr, rcZero());
+  CGtNode *pgnA = Node("a", pgnRoot, gnrZero());
+  CGtNode *pgnB = Node("b", pgnRoot, gnrZero());
+  CGtNode *pgnOther = Node("other", nullptr, gnrZero());
   gtJournal().clear();
   guiSetParent(pgnA, pgnRoot);
   EXPECT_EQ(pgnRoot->gn_pgnp->gnp_cgnChildNodes[0], pgnB);
@@ -75,9 +75,9 @@ TEST_F(NodeInterface, ShowAndHideUnderAHiddenAncestor) {
   const std::initializer_list<const char *> astrEvents = {"Event.Show", "Event.Hide", "Event.BecomeVisible",
                                                           "Event.BecomeHidden"};
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
-  CGtNode *pgnP = Node("P", pgnRoot, rcZero());
-  CGtNode *pgnC = Node("C", pgnP, rcZero());
-  CGtNode *pgnG = Node("G", pgnC, rcZero());
+  CGtNode *pgnP = Node("P", pgnRoot, gnrZero());
+  CGtNode *pgnC = Node("C", pgnP, gnrZero());
+  CGtNode *pgnG = Node("G", pgnC, gnrZero());
   for (CGtNode *pgn : {pgnP, pgnC, pgnG}) gtnJournalEvents(pgn, astrEvents);
   struct Step {
     const char *strName;
@@ -100,15 +100,15 @@ TEST_F(NodeInterface, ShowAndHideUnderAHiddenAncestor) {
   EXPECT_FALSE(guiIsNodeOrParentHidden(pgnG));
   // A child attached under a hidden node is hidden by it.
   guiHideNode(pgnP);
-  CGtNode *pgnLate = Node("late", pgnC, rcZero());
+  CGtNode *pgnLate = Node("late", pgnC, gnrZero());
   EXPECT_TRUE(guiIsNodeHiddenByParent(pgnLate));
   EXPECT_FALSE(guiIsNodeHidden(pgnLate));
 }
 
 TEST_F(NodeInterface, RefusedCallsChangeNothing) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
-  CGtNode *pgnA = Node("A", pgnRoot, rcZero());
-  CGtNode *pgnStranger = Node("stranger", nullptr, rcZero());
+  CGtNode *pgnA = Node("A", pgnRoot, gnrZero());
+  CGtNode *pgnStranger = Node("stranger", nullptr, gnrZero());
   guiHideNode(pgnA);
   RunQueues();
   struct Case {
@@ -141,13 +141,13 @@ TEST_F(NodeInterface, FramesRoundTripAtDepth) {
   // The root at (100, 50) on the desktop, with a strip 20 high; P at (10, 10) of its content with its own strip
   // 8 high and content scrolled by (0, 5); Q at (2, 30) of P's content; a border node inside Q.
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(100, 50, 400, 250));
-  Node("rootStrip", pgnRoot, rcZero())->gtn_slStrip = 20;
+  Node("rootStrip", pgnRoot, gnrZero())->gtn_slStrip = 20;
   CGtNode *pgnP = Node("P", pgnRoot, CGNodeRect(10, 10, 110, 110));
-  CGtNode *pgnPStrip = Node("PStrip", pgnP, rcZero());
+  CGtNode *pgnPStrip = Node("PStrip", pgnP, gnrZero());
   pgnPStrip->gtn_slStrip = 8;
   pgnP->gtn_vLogical = {100, 300};
   CGtNode *pgnQ = Node("Q", pgnP, CGNodeRect(2, 30, 52, 80));
-  CGtNode *pgnQBorder = Node("QBorder", pgnQ, rcZero());
+  CGtNode *pgnQBorder = Node("QBorder", pgnQ, gnrZero());
   pgnQBorder->gtn_slBorder = 3;
   RunQueues();
   guiSetPhysicalOffset(pgnP, {0, 5});
@@ -217,7 +217,7 @@ TEST_F(NodeInterface, LogicalSizeFromTheChildrensFixedSides) {
 TEST_F(NodeInterface, ClientSizeCountsTheNonClientParts) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 400, 300));
   CGtNode *pgn = Node("framed", pgnRoot, CGNodeRect(10, 20, 50, 60));
-  Node("border", pgn, rcZero())->gtn_slBorder = 4;
+  Node("border", pgn, gnrZero())->gtn_slBorder = 4;
   RunQueues();
   EXPECT_EQ(guiGetClientBox(pgn), (Box2l{4, 4, 36, 36}));
   guiSetNodeClientSize(pgn, {200, 100});

@@ -24,7 +24,7 @@ TEST_F(NodePaint, APaintedTree) {
   CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 128, 64));
   pgnRoot->gtn_colFill = BLUE;
   // A strip 8 high: the root's content starts at canvas y 8.
-  CGtNode *pgnStrip = Node("strip", pgnRoot, rcZero());
+  CGtNode *pgnStrip = Node("strip", pgnRoot, gnrZero());
   pgnStrip->gtn_slStrip = 8;
   pgnStrip->gtn_colFill = YELLOW;
   // A in front of B; they overlap on the canvas at (32, 24)-(40, 40).

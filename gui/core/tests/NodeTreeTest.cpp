@@ -73,7 +73,7 @@ TEST_F(NodeTree, TheNonClientStripIsOfferedTheEventFirst) {
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strName);
     CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
-    Node("strip", pgnRoot, rcZero())->gtn_slStrip = 20;
+    Node("strip", pgnRoot, gnrZero())->gtn_slStrip = 20;
     Node("K", pgnRoot, CGNodeRect(0, 0, 50, 50));
     RunQueues();
     gtJournal().clear();
@@ -161,7 +161,7 @@ TEST_F(NodeTree, ARefusingChildKeepsItsParent) {
     SCOPED_TRACE(c.strName);
     CGtNode *pgnParent = Node("parent", nullptr, CGNodeRect(0, 0, 100, 100));
     Handle<CGuiNode> ahgn[3];
-    for (INDEX i = 0; i < 3; i++) ahgn[i] = Node("child", pgnParent, rcZero());
+    for (INDEX i = 0; i < 3; i++) ahgn[i] = Node("child", pgnParent, gnrZero());
     static_cast<CGtNode *>(ahgn[1].Get())->gtn_bStays = c.bMiddleStays;
     gtJournal().clear();
     EXPECT_EQ(pgnParent->Close(), c.bParentStays);
@@ -195,10 +195,10 @@ TEST_F(NodeTree, AnyNodeOfTheSubtreeMayRefuseTheClose) {
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strName);
     CGtNode *pgnParent = Node("parent", nullptr, CGNodeRect(0, 0, 100, 100));
-    CGtNode *pgnChild = Node("child", pgnParent, rcZero());
+    CGtNode *pgnChild = Node("child", pgnParent, gnrZero());
     pgnChild->gtn_bStays = TRUE;
-    CGtNode *pgnHidden = Node("hidden", pgnParent, rcZero());
-    Node("grandchild", pgnHidden, rcZero())->gtn_bRefusesClose = c.bHiddenGrandchildRefuses;
+    CGtNode *pgnHidden = Node("hidden", pgnParent, gnrZero());
+    Node("grandchild", pgnHidden, gnrZero())->gtn_bRefusesClose = c.bHiddenGrandchildRefuses;
     guiHideNode(pgnHidden);
     gtJournal().clear();
     EXPECT_EQ(guiRequestClose(pgnParent, c.bForce), c.bResult);
@@ -211,8 +211,8 @@ TEST_F(NodeTree, AnyNodeOfTheSubtreeMayRefuseTheClose) {
 
 TEST_F(NodeTree, TerminationEndsChildrenFromTheLast) {
   CGtNode *pgnParent = Node("parent", nullptr, CGNodeRect(0, 0, 100, 100));
-  Node("first", pgnParent, rcZero());
-  Node("second", pgnParent, rcZero());
+  Node("first", pgnParent, gnrZero());
+  Node("second", pgnParent, gnrZero());
   gtJournal().clear();
   guiDestroyNode(pgnParent);
   EXPECT_EQ(gtnJournalContaining("Event.Terminate"),
@@ -265,10 +265,10 @@ TEST_F(NodeTree, PreferredSizesAddTheNonClientStrips) {
     SCOPED_TRACE(c.strName);
     CGtNode *pgn = Node("node", nullptr, CGNodeRect(0, 0, 100, 100));
     pgn->gtn_vPreferred = c.vOwn;
-    CGtNode *pgnStrip = Node("strip", pgn, rcZero());
+    CGtNode *pgnStrip = Node("strip", pgn, gnrZero());
     pgnStrip->gtn_slStrip = 20;
     pgnStrip->gtn_vPreferred = c.vStrip;
-    Node("client", pgn, rcZero())->gtn_vPreferred = {1000, 1000};
+    Node("client", pgn, gnrZero())->gtn_vPreferred = {1000, 1000};
     EXPECT_EQ(guiGetPreferredSize(pgn), c.vExpected);
     guiDestroyNode(pgn);
   }

@@ -6,6 +6,7 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/Preferences.h"
+#include "gui/core/Profiles.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/core/tests/GuiTestSupport.h"
@@ -24,11 +25,14 @@ protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
     guiSetContentPath("Content/PrefTest/");
+    // As the profiles service does before the preferences start: no file, so the default profile.
+    guiLoadCurrentProfile();
   }
   void TearDown() override {
     guiStopPreferences();
     memDeleteObject(g_pbpApplied);
     g_pbpApplied = nullptr;
+    guiSetCurrentProfile("");
     guiSetContentPath("");
     CGuiTestFixture::TearDown();
   }

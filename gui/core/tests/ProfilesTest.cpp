@@ -85,7 +85,7 @@ TEST_F(ProfilesTest, TheNameIsReadWithoutSurroundingSpaces) {
   guiLoadCurrentProfile();
   EXPECT_STREQ(guiGetCurrentProfile().ConstData(), "Alice");
   // The preference files then belong to that profile.
-  EXPECT_STREQ(guiGetCurrentProfileName().ConstData(), "Alice");
+  EXPECT_STREQ(guiGetProfileFolder(guiGetCurrentProfile()).ConstData(), "Content/ProfTest/Profiles/Alice/");
 }
 
 TEST_F(ProfilesTest, ANameThatLeavesTheProfilesFolderIsRefused) {
@@ -122,7 +122,7 @@ TEST_F(ProfilesTest, OnlyAPlainFolderNameFormsAProfileFolder) {
   }
   // A name a program set does not lead the preference files out of the profiles folder either.
   guiSetCurrentProfile("../Elsewhere");
-  EXPECT_STREQ(guiGetProfileFolder(guiGetCurrentProfileName()).ConstData(), "");
+  EXPECT_STREQ(guiGetProfileFolder(guiGetCurrentProfile()).ConstData(), "");
   EXPECT_FALSE(guiSaveAllPreferencesForProfile("../Elsewhere"));
   EXPECT_FALSE(std::filesystem::exists(HostPath("Content/ProfTest/Elsewhere")));
 }
