@@ -5,6 +5,11 @@
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/tests/GuiTestSupport.h"
 #include "core/testing/LogWatch.h"
+#include "core/platform/KeyTable.h"
+#include "core/platform/KeyboardState.h"
+#include "core/platform/WindowBackend.h"
+#include "gui/core/CommandHandler.h"
+#include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -316,6 +321,39 @@ TEST_F(CCommandRouterTest, AWalkSkipsRoutersFreedDuringIt) {
   EXPECT_EQ(CCommandRouter::RouteCommand(&crParent, IDENT("Cmd")), 1);
   EXPECT_EQ(Calls(), (std::vector<std::string>{"first", "last"}));
   EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 2);
+}
+
+class KeyCodeTest : public CGuiTestFixture {};
+
+TEST_F(KeyCodeTest, AKeyTakesTheHeldModifiersButNotItsOwnBit) {
+  StartEngineGui(64, 64);
+  // Left Ctrl, left Shift and Space held, and the left mouse button.
+  for (INDEX iScan : {0x1D, 0x2A, 0x39}) InjectKey(iScan, TRUE);
+  InjectMouseButton(5, 5, HMB_LEFT, TRUE);
+  const ULONG ulHeld = KEY_MOD_CTRL | KEY_MOD_SHIFT | MOD_SPACE | MOD_LEFT_BUTTON;
+  ASSERT_EQ(guiGetModifierState(), ulHeld);
+  struct Case {
+    const char *strKey;
+    ULONG ulKey;
+    ULONG ulExpected;
+  };
+  const Case cases[] = {
+      {"a letter", 0x20, 0x20 | ulHeld},
+      {"Space leaves out its bit", 0x66, 0x66 | (ulHeld & ~MOD_SPACE)},
+      {"left Shift", 0x70, 0x70 | (ulHeld & ~KEY_MOD_SHIFT)},
+      {"right Shift", 0x71, 0x71 | (ulHeld & ~KEY_MOD_SHIFT)},
+      {"left Ctrl", 0x72, 0x72 | (ulHeld & ~KEY_MOD_CTRL)},
+      {"right Ctrl", 0x73, 0x73 | (ulHeld & ~KEY_MOD_CTRL)},
+      {"Alt, not held, removes nothing held", 0x74, 0x74 | ulHeld},
+      {"bits above the key are not the key's", 0x80000020, 0x20 | ulHeld},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strKey);
+    EXPECT_EQ(guiMakeKeyCode(c.ulKey), c.ulExpected);
+  }
+  InjectMouseButton(5, 5, HMB_LEFT, FALSE);
+  for (INDEX iScan : {0x1D, 0x2A, 0x39}) InjectKey(iScan, FALSE);
+  EXPECT_EQ(guiMakeKeyCode(0x70), ULONG(0x70));
 }
 
 } // namespace
