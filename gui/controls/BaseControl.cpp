@@ -217,21 +217,6 @@ void guiControlSetCaption(IGuiObject *pibc, const CString &strCaption) {
   if (pbc != nullptr) pbc->SetCaption(strCaption);
 }
 
-void guiControlSetDataPath(IGuiObject *pibc, const CDataPath &dp, IDENT idMember) {
-  CBaseControl *pbc = GuardedControl(pibc);
-  if (pbc != nullptr) pbc->SetDataPath(dp, CString(idMember.ConstData()));
-}
-
-void guiControlSetDataPath(IGuiObject *pibc, CDataSource *pds) {
-  CBaseControl *pbc = GuardedControl(pibc);
-  if (pbc != nullptr) pbc->SetDataPath(CDataPath(pds), "");
-}
-
-void guiControlClearDataPath(IGuiObject *pibc) {
-  CBaseControl *pbc = GuardedControl(pibc);
-  if (pbc != nullptr) pbc->ClearDataPath();
-}
-
 CString guiControlGetCaption(IGuiObject *pibc) {
   CBaseControl *pbc = GuardedControl(pibc);
   return pbc != nullptr ? pbc->GetCaption() : CString("");

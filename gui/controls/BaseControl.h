@@ -115,11 +115,6 @@ void guiControlSetBackColor(IGuiObject *pibc, IDENT idColor);
 void guiControlSetBackImage(IGuiObject *pibc, IDENT idImage);
 void guiControlSelect(IGuiObject *pibc, IDENT idGroup);
 void guiControlDeselect(IGuiObject *pibc, IDENT idGroup);
-// Binds the control to the value the path names, with the member's name as the label.
-void guiControlSetDataPath(IGuiObject *pibc, const CDataPath &dp, IDENT idMember);
-// Binds the control to the objects of the data source themselves: a path at the source without elements.
-void guiControlSetDataPath(IGuiObject *pibc, CDataSource *pds);
-void guiControlClearDataPath(IGuiObject *pibc);
 
 // Runs Execute of a control node; 0 for a node that is no control.
 BOOL guiExecuteControl(CGuiNode *pgn);

@@ -151,38 +151,6 @@ TEST_F(BaseControlTest, MovingToAnotherSourceLeavesTheFirstOne) {
   EXPECT_EQ(tsB.ds_apbcControls.Count(), 0);
 }
 
-TEST_F(BaseControlTest, TheFlatApiBindsToASourceOrAPathAndUnbinds) {
-  CTestSource tsA, tsB;
-  CRecordingControl *prc = Create("C");
-  IGuiObject *pibc = CGuiObject::GetInterface(prc);
-  // The source form: a path at the source itself.
-  guiControlSetDataPath(pibc, &tsA);
-  EXPECT_EQ(prc->GetDataPath()->GetRoot(), &tsA);
-  EXPECT_EQ(prc->GetDataPath()->GetElementCount(), 0);
-  EXPECT_EQ(tsA.ds_apbcControls.Count(), 1);
-  // The path form takes the path as it is.
-  CDataPathElement dpe;
-  dpe.dpe_strCodeName = "member";
-  guiControlSetDataPath(pibc, CDataPath(CDataPath(&tsB), dpe), IDENT("Member"));
-  EXPECT_EQ(tsA.ds_apbcControls.Count(), 0);
-  EXPECT_EQ(tsB.ds_apbcControls.Count(), 1);
-  ASSERT_EQ(prc->GetDataPath()->GetElementCount(), 1);
-  EXPECT_STREQ(prc->GetDataPath()->dp_adpeElements[0].dpe_strCodeName.ConstData(), "member");
-  guiControlClearDataPath(pibc);
-  EXPECT_FALSE(prc->GetDataPath()->HasRoot());
-  EXPECT_EQ(tsB.ds_apbcControls.Count(), 0);
-  EXPECT_EQ(prc->rc_astrCalls, (Calls{"set", "load", "set", "load", "cleared"}));
-
-  // Through an interface that is no control's, nothing binds.
-  CLogWatch lw;
-  IGuiObject *pibcRoot = CGuiObject::GetInterface(guiGetRootNode());
-  guiControlSetDataPath(pibcRoot, &tsA);
-  guiControlSetDataPath(pibcRoot, CDataPath(&tsA), IDENT());
-  guiControlClearDataPath(nullptr);
-  EXPECT_EQ(tsA.ds_apbcControls.Count(), 0);
-  EXPECT_EQ(GuardReports(lw), 1); // the operations share one report site
-}
-
 TEST_F(BaseControlTest, ADyingSourceUnbindsItsControls) {
   CRecordingControl *prcA = Create("A");
   CRecordingControl *prcB = Create("B");
