@@ -9,6 +9,9 @@
 #include "gui/core/DataPath.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiNode.h"
+#include "gui/core/GuiUtilities.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/ObjectKinds.h"
 
 namespace {
 
@@ -35,6 +38,37 @@ template <class C> C *ControlOfClass(IGuiObject *pibc) {
   } while (0)
 
 // ---- Finding and general control operations ----
+
+CBaseControl *guiCreateControl(CGuiNode *pgnParent, IDENT idType, const CGNodeRect &rc, IDENT idIdentifier) {
+  CGuiObject *pgo = guiCreateObjectOfControlType(idType);
+  if (pgo == nullptr || !guiIsOfClass(pgo, CBaseControl::mdGetStaticType())) {
+    if (pgo != nullptr) CGuiObject::Destroy(pgo);
+    DBG_CODEGUARD_ONCE();
+    return nullptr;
+  }
+  CBaseControl *pbc = static_cast<CBaseControl *>(pgo);
+  // A control type's create function makes the object alone; the control's own code and the flat functions
+  // reach it through its interface, which the kind of the same name makes.
+  IGuiObject *pgoi = CGuiObject::GetInterface(pbc);
+  if (pgoi == nullptr) pgoi = guiCreateInterfaceOfObject(pbc, idType);
+  if (pgoi == nullptr) {
+    CGuiObject::Destroy(pbc);
+    return nullptr;
+  }
+  guiInitializeObject(pgoi);
+  guiPreInitializeNode(pbc);
+  guiSetParent(pbc, pgnParent);
+  guiSetRelativeRect(pbc, rc);
+  guiSetNodeIdent(pbc, idIdentifier);
+  pbc->ApplyStyle(idType);
+  guiInitializeNode(pbc);
+  guiCompleteObject(pgoi);
+  return pbc;
+}
+
+CBaseControl *guiCreateControlLegacy(CGuiNode *pgnParent, IDENT idType, const SLONG aslRect[4], IDENT idIdentifier) {
+  return guiCreateControl(pgnParent, idType, guiRectFromLegacyValues(aslRect), idIdentifier);
+}
 
 CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden) {
   CGuiNode *pgnFound = guiFindNodeByIdentifier(pgn, id, bRecursive, bHidden);

@@ -38,6 +38,13 @@ struct ResourceMask;
 // ---- Finding and general control operations ----
 
 // guiFindNodeByIdentifier, answering the node only when it is a control.
+// A control of a registered control type under the parent: made with its type's styles (base first), its
+// parent, rectangle and identifier set, its own style for the type applied, then initialised. Null, with one
+// report, when the type makes no control (an unregistered type is also logged by name).
+CBaseControl *guiCreateControl(CGuiNode *pgnParent, IDENT idType, const CGNodeRect &rc, IDENT idIdentifier);
+// The same with the rectangle as four legacy coordinate values.
+CBaseControl *guiCreateControlLegacy(CGuiNode *pgnParent, IDENT idType, const SLONG aslRect[4], IDENT idIdentifier);
+
 CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id, BOOL bRecursive, BOOL bHidden);
 // Recursively, hidden children included.
 CBaseControl *guiFindControl(CGuiNode *pgn, IDENT id);

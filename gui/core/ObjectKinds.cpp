@@ -118,6 +118,18 @@ IGuiObject *guiCreateObject(IDENT idKind) {
   return pgoi;
 }
 
+IGuiObject *guiCreateInterfaceOfObject(CGuiObject *pgo, IDENT idKind) {
+  const CGuiObjectKind *pgok = KindTable().FindKind(idKind);
+  IGuiObject *pgoi = pgok != nullptr && pgo != nullptr ? pgok->gok_pfCreateInterface() : nullptr;
+  if (pgoi == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return nullptr;
+  }
+  pgoi->goi_id = idKind;
+  guiLinkObjectAndInterface(pgo, pgoi);
+  return pgoi;
+}
+
 namespace {
 
 // The kind record of an interface for the initialize and complete steps; null after a report.

@@ -55,6 +55,9 @@ const CGuiObjectKind *guiFindObjectKind(IDENT idKind);
 // A new object of the kind with its interface (goi_id set to the kind, the two linked), or null with a
 // report when the kind is not registered or a creation function fails.
 IGuiObject *guiCreateObject(IDENT idKind);
+// The kind's interface for an object made without one (a control type's create function makes only the
+// object), linked to it; null, reported, when the kind is missing or makes no interface.
+IGuiObject *guiCreateInterfaceOfObject(CGuiObject *pgo, IDENT idKind);
 // Runs the kind's initialize function with (kind, interface).
 void guiInitializeObject(IGuiObject *pgoi);
 // Runs the kind's complete function, when it has one.

@@ -478,4 +478,30 @@ TEST_F(FlatControlFamiliesTest, IconsDataPathsAndLinksGoToTheControlsOwnOperatio
   EXPECT_EQ(strExternal, "");
 }
 
+// A control made by its control type stands under its parent with its identifier, its rectangle (the legacy
+// form's 300000 - n glued n pixels in from the far side) and its type's look, initialised; a type that
+// nobody registered gives null, logged by name, and no control.
+TEST_F(FlatControlFamiliesTest, AControlMadeByItsTypeStandsWhereItsRectangleSays) {
+  CGuiNode *pgnRoot = guiGetRootNode();
+  const Box2l boxRoot = guiGetAbsoluteBox(pgnRoot);
+  const SLONG aslLegacy[4] = {10, 20, 300000 - 30, 50};
+  CBaseControl *pbc = guiCreateControlLegacy(pgnRoot, IDENT("Control.Button"), aslLegacy, IDENT("Made"));
+  ASSERT_NE(pbc, nullptr);
+  StepUntilIdle();
+  EXPECT_EQ(guiGetParent(pbc), pgnRoot);
+  EXPECT_EQ(guiGetNodeIdent(pbc), IDENT("Made"));
+  EXPECT_NE(pbc->gn_pgnp->gnp_ulFlags & GNF_INITIALIZED, 0u);
+  EXPECT_EQ(guiGetControlIdent(Interface(pbc)), IDENT("Control.Button"));
+  const Box2l box = guiGetAbsoluteBox(pbc);
+  EXPECT_EQ(box.x0, boxRoot.x0 + 10);
+  EXPECT_EQ(box.y0, boxRoot.y0 + 20);
+  EXPECT_EQ(box.x1, boxRoot.x1 - 30);
+  EXPECT_EQ(box.y1, boxRoot.y0 + 50);
+
+  CLogWatch lw;
+  EXPECT_EQ(guiCreateControl(pgnRoot, IDENT("Control.Nope"), CGNodeRect(), IDENT("Nope")), nullptr);
+  EXPECT_EQ(lw.CountContaining("Usage of unregistered control type 'Control.Nope'"), 1);
+  EXPECT_EQ(guiFindControl(pgnRoot, IDENT("Nope")), nullptr);
+}
+
 } // namespace
