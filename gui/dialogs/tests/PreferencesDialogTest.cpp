@@ -24,6 +24,7 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/Preferences.h"
+#include "gui/core/Profiles.h"
 #include "gui/dialogs/MessageBox.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
@@ -352,6 +353,8 @@ TEST_F(PreferencesDialogTest, UnresolvedModulesAreNamedAndOverwrittenOnlyWhenThe
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strName);
     guiSetContentPath("Content/");
+    // The profile is read from the content folder at the GUI's start; this one is set after it.
+    guiLoadCurrentProfile();
     CModulePreferences *pmp = guiFindPreferenceModule(IDENT("TestModule"));
     pmp->mp_bUnresolved = TRUE;
     const std::string strFile = gtf_tdPrefix.File("Content/Profiles/Default/TestModule.prefs");
