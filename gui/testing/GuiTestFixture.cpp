@@ -21,6 +21,7 @@
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/ScheduledActions.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -217,5 +218,16 @@ std::string CGuiTestFixture::SaveImage(const std::string &strName) const {
   std::filesystem::create_directories(gtf_tdPrefix.File("Temp/Screens"));
   texSaveTGA(CString(strRelative.c_str()), static_cast<const COLOR *>(gtf_pwc->cv_pgsSurface->gs_pColorBits),
              CanvasWidth(), CanvasHeight(), FALSE);
+  KeepImage(gtf_tdPrefix.File(strRelative), strFile);
   return gtf_tdPrefix.File(strRelative);
+}
+
+void CGuiTestFixture::KeepImage(const std::string &strFile, const std::string &strName) {
+  // The prefix goes with the test; a folder named by TELMORA_TEST_SCREENS keeps a copy for people to look at.
+  const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
+  if (strKeep == nullptr || *strKeep == 0) return;
+  std::error_code ec;
+  std::filesystem::create_directories(strKeep, ec);
+  std::filesystem::copy_file(strFile, std::filesystem::path(strKeep) / (strName + ".tga"),
+                             std::filesystem::copy_options::overwrite_existing, ec);
 }

@@ -90,6 +90,8 @@ protected:
   // Saves the canvas as "Temp/Screens/<name>.tga" in the prefix ("<suite>.<test>" for an empty name); returns
   // the picture's host path.
   std::string SaveImage(const std::string &strName = "") const;
+  // A copy of a saved picture in the folder that TELMORA_TEST_SCREENS names, when it names one.
+  static void KeepImage(const std::string &strFile, const std::string &strName);
 
   CTempDir gtf_tdPrefix{true};
 

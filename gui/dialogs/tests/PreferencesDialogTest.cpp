@@ -203,6 +203,7 @@ protected:
     std::filesystem::create_directories(gtf_tdPrefix.File("Temp/Screens"));
     const std::string strHost = gtf_tdPrefix.File("Temp/Screens/" + strName + ".tga");
     sysSaveSurfaceTGA(ws, strHost.c_str());
+    KeepImage(strHost, strName);
     return strHost;
   }
 
