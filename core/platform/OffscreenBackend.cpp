@@ -97,11 +97,7 @@ struct COffscreenBackend::State {
 
   std::vector<CHostTimer> s_ahtTimers;
 
-  // Keys as injected, and keys as the program has taken their messages: a key reads as down from the taking of
-  // its press until the taking of its release, so a chord injected at once (Shift, Tab, then their releases)
-  // still has Shift down while the Tab is handled.
   BOOL s_abKeys[SCAN_CODES] = {};
-  BOOL s_abKeysTaken[SCAN_CODES] = {};
   BOOL s_abButtons[HMB_COUNT] = {};
   Vector2l s_vCursor = {SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2};
   BOOL s_bClipped = FALSE;
@@ -521,13 +517,7 @@ BOOL COffscreenBackend::PeekHostMessage(CHostMessage &msg, BOOL bRemove) {
     std::lock_guard<std::mutex> lock(s.s_mxQueue);
     if (!s.s_dqQueue.empty()) {
       msg = s.s_dqQueue.front();
-      if (bRemove) {
-        s.s_dqQueue.pop_front();
-        if ((msg.hm_eType == HM_KEYDOWN || msg.hm_eType == HM_KEYUP) && msg.hm_iScanCode >= 0 &&
-            msg.hm_iScanCode < SCAN_CODES) {
-          s.s_abKeysTaken[msg.hm_iScanCode] = msg.hm_eType == HM_KEYDOWN;
-        }
-      }
+      if (bRemove) s.s_dqQueue.pop_front();
       return TRUE;
     }
     if (s.s_bQuit) {
@@ -604,7 +594,7 @@ void COffscreenBackend::KillHostTimer(HostWindow hw, ULONG ulTimerID) {
 
 BOOL COffscreenBackend::IsKeyDown(INDEX iScanCode) const {
   if (iScanCode < 0 || iScanCode >= SCAN_CODES) return FALSE;
-  return ob_pState->s_abKeysTaken[iScanCode];
+  return ob_pState->s_abKeys[iScanCode];
 }
 
 BOOL COffscreenBackend::IsButtonDown(INDEX iButton) const {
@@ -676,11 +666,7 @@ void COffscreenBackend::InjectKey(HostWindow hw, INDEX iScanCode, BOOL bDown, co
   msg.hm_bWasDown = s.s_abKeys[iScanCode];
   s.s_abKeys[iScanCode] = bDown;
   if (bDown) CopyText(msg.hm_achText, sizeof(msg.hm_achText), strText);
-  if (msg.hm_hwWindow != 0) {
-    s.Post(msg);
-  } else {
-    s.s_abKeysTaken[iScanCode] = bDown; // no window takes it: the key is simply down or up
-  }
+  if (msg.hm_hwWindow != 0) s.Post(msg);
 }
 
 void COffscreenBackend::InjectText(HostWindow hw, const char *strText) {

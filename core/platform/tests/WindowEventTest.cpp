@@ -385,50 +385,16 @@ TEST_F(WindowInputTest, ModifierKeysAreTheKeysAndButtonsHeldNow) {
     } else {
       wf_pob->InjectMouseButton(hw, {1, 1}, c.iCode, TRUE);
     }
-    sysProcessMessages();
     EXPECT_EQ(sysGetModifierKeys(), c.ulBit);
     if (c.bKey) {
       wf_pob->InjectKey(hw, c.iCode, FALSE);
     } else {
       wf_pob->InjectMouseButton(hw, {1, 1}, c.iCode, FALSE);
     }
-    sysProcessMessages();
     EXPECT_EQ(sysGetModifierKeys(), 0u);
   }
   wf_pob->InjectKey(hw, 0x1D, TRUE);
   wf_pob->InjectKey(hw, 0x36, TRUE);
   wf_pob->InjectMouseButton(hw, {1, 1}, HMB_RIGHT, TRUE);
-  sysProcessMessages();
   EXPECT_EQ(sysGetModifierKeys(), KEY_MOD_CTRL | KEY_MOD_SHIFT | MOD_RIGHT_BUTTON);
-}
-
-TEST_F(WindowInputTest, AKeyIsDownFromTheTakingOfItsPressUntilTheTakingOfItsRelease) {
-  CSystemWindow *pswMain = CreateMain();
-  Settle();
-  // A chord injected at once, as an input script sends it: Shift, Tab, then both releases.
-  const HostWindow hw = pswMain->sw_hwHandle;
-  const INDEX iShift = 0x2A, iTab = 0x0F;
-  wf_pob->InjectKey(hw, iShift, TRUE);
-  wf_pob->InjectKey(hw, iTab, TRUE);
-  wf_pob->InjectKey(hw, iTab, FALSE);
-  wf_pob->InjectKey(hw, iShift, FALSE);
-  EXPECT_FALSE(wf_pob->IsKeyDown(iShift)) << "nothing taken yet";
-  struct Step {
-    INDEX iScan;
-    BOOL bDown, bShiftAfter, bTabAfter;
-  };
-  const Step asteps[] = {
-      {iShift, TRUE, TRUE, FALSE},
-      {iTab, TRUE, TRUE, TRUE}, // the Tab is handled with Shift held
-      {iTab, FALSE, TRUE, FALSE},
-      {iShift, FALSE, FALSE, FALSE},
-  };
-  for (const Step &st : asteps) {
-    CHostMessage msg;
-    ASSERT_TRUE(wf_pob->PeekHostMessage(msg, TRUE));
-    ASSERT_EQ(msg.hm_iScanCode, st.iScan);
-    EXPECT_EQ(msg.hm_eType, st.bDown ? HM_KEYDOWN : HM_KEYUP);
-    EXPECT_EQ(wf_pob->IsKeyDown(iShift), st.bShiftAfter) << st.iScan << " " << st.bDown;
-    EXPECT_EQ(wf_pob->IsKeyDown(iTab), st.bTabAfter) << st.iScan << " " << st.bDown;
-  }
 }
