@@ -741,7 +741,9 @@ TEST_F(ActionKindsTest, UninstallingFromTheRecordPutsTheRegistryFileBackAsItWas)
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
     std::filesystem::remove(Host("HKEY_LOCAL_MACHINE.reg"));
-    if (c.strTheirs != nullptr) ASSERT_TRUE(regWriteString(c.strTheirs, "theirs"));
+    if (c.strTheirs != nullptr) {
+      ASSERT_TRUE(regWriteString(c.strTheirs, "theirs"));
+    }
     const bool bFileBefore = std::filesystem::exists(Host("HKEY_LOCAL_MACHINE.reg"));
     const std::string strBefore = bFileBefore ? Read("HKEY_LOCAL_MACHINE.reg") : std::string();
 
@@ -766,7 +768,9 @@ TEST_F(ActionKindsTest, UninstallingFromTheRecordPutsTheRegistryFileBackAsItWas)
     }
     const bool bFileAfter = std::filesystem::exists(Host("HKEY_LOCAL_MACHINE.reg"));
     EXPECT_EQ(bFileAfter, bFileBefore);
-    if (bFileBefore && bFileAfter) EXPECT_EQ(Read("HKEY_LOCAL_MACHINE.reg"), strBefore);
+    if (bFileBefore && bFileAfter) {
+      EXPECT_EQ(Read("HKEY_LOCAL_MACHINE.reg"), strBefore);
+    }
   }
 }
 
@@ -795,6 +799,8 @@ TEST_F(ActionKindsTest, AnUninstallationDeletesAnEarlierLogOnlyWhenItKeptACopy) 
 
     EXPECT_FALSE(std::filesystem::exists(Host("Dest/Installation.dat")));
     ASSERT_EQ(std::filesystem::exists(Host("Dest/Installation.log")), c.bLogAfter);
-    if (c.bLogAfter) EXPECT_EQ(Read("Dest/Installation.log").substr(0, 12), "earlier log\n");
+    if (c.bLogAfter) {
+      EXPECT_EQ(Read("Dest/Installation.log").substr(0, 12), "earlier log\n");
+    }
   }
 }

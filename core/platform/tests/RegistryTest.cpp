@@ -358,8 +358,12 @@ TEST_F(RegistryTest, AWriteTakenBackLeavesTheFilesAsTheyWere) {
     EXPECT_TRUE(regHasHiveFile(c.strPath));
     EXPECT_TRUE(regHasKey(c.strPath));
     ASSERT_TRUE(regDeleteValue(c.strPath));
-    if (!bHadKey) EXPECT_TRUE(regDeleteKeyIfEmpty(c.strPath));
-    if (!bHadFile) EXPECT_TRUE(regDeleteHiveFileIfSeeded(c.strPath));
+    if (!bHadKey) {
+      EXPECT_TRUE(regDeleteKeyIfEmpty(c.strPath));
+    }
+    if (!bHadFile) {
+      EXPECT_TRUE(regDeleteHiveFileIfSeeded(c.strPath));
+    }
 
     if (c.strBefore == nullptr) {
       EXPECT_FALSE(fs::exists(rt_prefix.File(c.strFile)));

@@ -278,7 +278,9 @@ TEST_F(CommandShellTest, ASyntaxErrorThrowsAndRestoresTheRegisters) {
   EXPECT_EQ(vm_slSP, slSP);
   EXPECT_EQ(vm_slFP, slFP);
   EXPECT_EQ(vm_ulIP, ulIP);
-  if (pscmBefore != nullptr) EXPECT_EQ(vm_pscmCurrent, pscmBefore);
+  if (pscmBefore != nullptr) {
+    EXPECT_EQ(vm_pscmCurrent, pscmBefore);
+  }
   EXPECT_FALSE(scr_bCommandMode);
   // A run-time error ends the command's run; the registers are restored too.
   Run("var SLONG z = 0; conLog(1 / z);");

@@ -78,24 +78,7 @@ protected:
   }
 
   // Runs a member function record on an object, in the record's module, and returns its SLONG result.
-  SLONG CallMember(const char *strRecord, void *pObject) {
-    CMetaGlobal *pmg = mdFindGlobal(strRecord);
-    EXPECT_NE(pmg, nullptr) << strRecord;
-    if (pmg == nullptr) return -999;
-    vm_pscmCurrent = static_cast<CScriptModule *>(pmg->mg_pmodModule);
-    vmResetStack();
-    vm_slFP = 0;
-    vm_slSP = 0;
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the result slot
-    UBYTE *pubObject = vmPushBytes(VM_SLOT);
-    std::memcpy(pubObject, &pObject, sizeof(void *));
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
-    vm_ulIP = ULONG(pmg->mg_iCodePosition);
-    EXPECT_TRUE(vmExecute());
-    SLONG sl;
-    std::memcpy(&sl, vm_pubStack, sizeof(sl));
-    return sl;
-  }
+  SLONG CallMember(const char *strRecord, void *pObject) { return sctRunRecord(strRecord, {}, pObject); }
 
   template <class T> static T At(const void *pObject, SLONG slOffset) {
     T v;

@@ -6,6 +6,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/meta/CoreTypes.h"
+#include "core/meta/Globals.h"
 #include "core/meta/Registration.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
@@ -15,9 +16,36 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
+
+// Runs a compiled global or member record from its start, as its caller would: the arguments' slots in order
+// (each a pointer), the result slot, the object (or none) and a return to the OP_END at 0. The run starts in
+// the given module, or in the record's own when none is given; answers the SLONG left in the result slot, -999
+// (a failed check) for a record that isn't there.
+inline SLONG sctRunRecord(const char *strRecord, std::initializer_list<void *> apArguments, void *pObject = nullptr,
+                          CScriptModule *pscm = nullptr) {
+  CMetaGlobal *pmg = mdFindGlobal(strRecord);
+  EXPECT_NE(pmg, nullptr) << strRecord;
+  if (pmg == nullptr) return -999;
+  vm_pscmCurrent = pscm != nullptr ? pscm : static_cast<CScriptModule *>(pmg->mg_pmodModule);
+  vmResetStack();
+  vm_slFP = 0;
+  vm_slSP = 0;
+  for (void *pArgument : apArguments) std::memcpy(vmPushBytes(VM_SLOT), &pArgument, sizeof(void *));
+  const size_t iResult = apArguments.size() * size_t(VM_SLOT);
+  std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT));
+  std::memcpy(vmPushBytes(VM_SLOT), &pObject, sizeof(void *));
+  std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
+  vm_ulIP = ULONG(pmg->mg_iCodePosition);
+  EXPECT_TRUE(vmExecute()) << strRecord;
+  SLONG sl;
+  std::memcpy(&sl, vm_pubStack + iResult, sizeof(sl));
+  return sl;
+}
 
 class CScriptCompileTest : public testing::Test {
 protected:

@@ -20,6 +20,7 @@
 #include "engine/script/ScriptModuleBinary.h"
 #include "engine/script/ScriptModuleFile.h"
 #include "engine/script/VirtualMachine.h"
+#include "engine/script/tests/ScriptCompileFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -410,18 +411,7 @@ TEST_F(ScriptModuleFileTest, CallsIntoAnotherModulesCodeRunAfterCompilingAndAfte
     // The constructor of the base module sets 4; Triple(4) * 100 + the base's Kind 1 * 10 + the user's Kind 2.
     CMetaPointer mp = pdtUser->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtUser, -1);
     ASSERT_NE(mp.mp_pObject, nullptr) << iPass;
-    vm_pscmCurrent = psmfUser->smf_pscmModule;
-    vmResetStack();
-    vm_slFP = 0;
-    vm_slSP = 0;
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the result slot
-    std::memcpy(vmPushBytes(VM_SLOT), &mp.mp_pObject, sizeof(void *));
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
-    vm_ulIP = ULONG(pmgSum->mg_iCodePosition);
-    EXPECT_TRUE(vmExecute()) << iPass;
-    SLONG slResult = 0;
-    std::memcpy(&slResult, vm_pubStack, sizeof(slResult));
-    EXPECT_EQ(slResult, 1212) << iPass;
+    EXPECT_EQ(sctRunRecord("CFxUser::Sum", {}, mp.mp_pObject, psmfUser->smf_pscmModule), 1212) << iPass;
     EXPECT_EQ(vm_pscmCurrent, psmfUser->smf_pscmModule) << iPass << ": the run ends in the module it began in";
     pdtUser->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtUser, mp.mp_pObject, -1);
     memDeleteObject(psmfUser);

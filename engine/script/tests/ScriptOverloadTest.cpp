@@ -53,23 +53,7 @@ protected:
   }
 
   // Runs a global function of the module without arguments and returns its SLONG result.
-  SLONG Call(const char *strFunction) {
-    CMetaGlobal *pmg = mdFindGlobal(strFunction);
-    EXPECT_NE(pmg, nullptr) << strFunction;
-    if (pmg == nullptr) return -999;
-    vm_pscmCurrent = sct_pscm;
-    vmResetStack();
-    vm_slFP = 0;
-    vm_slSP = 0;
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the result slot
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // no object
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
-    vm_ulIP = ULONG(pmg->mg_iCodePosition);
-    EXPECT_TRUE(vmExecute()) << strFunction;
-    SLONG sl;
-    std::memcpy(&sl, vm_pubStack, sizeof(sl));
-    return sl;
-  }
+  SLONG Call(const char *strFunction) { return sctRunRecord(strFunction, {}, nullptr, sct_pscm); }
   std::vector<std::string> Compile(const std::vector<std::string> &astrSources) {
     std::vector<std::pair<std::string, std::string>> aFiles;
     for (size_t i = 0; i < astrSources.size(); i++)

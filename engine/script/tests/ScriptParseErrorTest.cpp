@@ -189,7 +189,9 @@ TEST(ScriptParseErrorTest, EachErrorIsReportedAndRecoveredFrom) {
     const CParseOutcome po = tstParse(sc, c.strSource);
     EXPECT_FALSE(po.po_bOK);
     EXPECT_EQ(po.po_astrErrors, c.astrErrors);
-    if (c.strTree != nullptr) EXPECT_EQ(po.po_strDump, c.strTree);
+    if (c.strTree != nullptr) {
+      EXPECT_EQ(po.po_strDump, c.strTree);
+    }
   }
 }
 

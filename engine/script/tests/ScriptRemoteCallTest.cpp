@@ -289,7 +289,9 @@ TEST_F(ScriptRemoteCallTest, ReceivedCallsAreCheckedBeforeTheyRun) {
         << c.strTitle;
     EXPECT_EQ(Last(), c.slLast) << c.strTitle;
     EXPECT_EQ(vm_slSP, slSP) << c.strTitle;
-    if (!c.bRuns) EXPECT_EQ(lw.CountContaining("Remote call refused"), 1) << c.strTitle;
+    if (!c.bRuns) {
+      EXPECT_EQ(lw.CountContaining("Remote call refused"), 1) << c.strTitle;
+    }
   }
   // On a client the server's call of a function for the clients runs, with the received flag seen.
   sd.sd_eSide = CSessionDouble::CLIENT;

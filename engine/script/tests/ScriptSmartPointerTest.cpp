@@ -76,22 +76,7 @@ protected:
 
   // Runs a global function of the module on one pointer argument and returns its SLONG result.
   SLONG Call(const char *strFunction, void *pArgument) {
-    CMetaGlobal *pmg = mdFindGlobal(strFunction);
-    EXPECT_NE(pmg, nullptr) << strFunction;
-    if (pmg == nullptr) return -999;
-    vm_pscmCurrent = sct_pscm;
-    vmResetStack();
-    vm_slFP = 0;
-    vm_slSP = 0;
-    std::memcpy(vmPushBytes(VM_SLOT), &pArgument, sizeof(void *));
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the result slot
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // no object
-    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
-    vm_ulIP = ULONG(pmg->mg_iCodePosition);
-    EXPECT_TRUE(vmExecute()) << strFunction;
-    SLONG sl;
-    std::memcpy(&sl, vm_pubStack + VM_SLOT, sizeof(sl));
-    return sl;
+    return sctRunRecord(strFunction, {pArgument}, nullptr, sct_pscm);
   }
 };
 

@@ -114,7 +114,9 @@ TEST_F(ScriptStateTest, StatesGetTablesLabelsAndVariables) {
   for (INDEX i = 0; i < pdssClosed->dss_ctLabels; i++) {
     const CDataType_StateLabel &sl = pdssClosed->dss_pLabels[i];
     EXPECT_EQ(std::string(sl.sl_strName.ConstData()), astrLabels[size_t(i)]);
-    if (i > 0) EXPECT_GT(sl.sl_ulFirst, pdssClosed->dss_pLabels[i - 1].sl_ulFirst);
+    if (i > 0) {
+      EXPECT_GT(sl.sl_ulFirst, pdssClosed->dss_pLabels[i - 1].sl_ulFirst);
+    }
     EXPECT_EQ(sl.sl_ulSecond, ulFrame);
     const std::pair<UWORD, ULONG> pr = EntryAt(sl.sl_ulFirst);
     EXPECT_EQ(pr.first, UWORD(OP_STATE_ENTER)) << sl.sl_strName.ConstData();

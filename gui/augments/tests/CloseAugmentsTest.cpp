@@ -54,7 +54,9 @@ TEST_F(CloseAugments, ACloseRequestClosesHidesOrIsRefused) {
     CGuiNode *pgnC = Node("C", pgnQ, Box2l{2, 2, 10, 10});
     for (CGuiNode *pgn : {pgnP, pgnQ}) IActivationAugment::Attach(pgn)->JoinGroup(g_idPanels, TRUE);
     ASSERT_NE(guiAttachCloseAugment(pgnQ), nullptr);
-    if (c.bNoClose) ASSERT_NE(guiAttachNoCloseAugment(pgnQ), nullptr);
+    if (c.bNoClose) {
+      ASSERT_NE(guiAttachNoCloseAugment(pgnQ), nullptr);
+    }
     if (c.bVeto) guiSubscribeEvent(pgnC, IDENT("Message.AllowClose"), nullptr, &RefuseClose);
     guiActivateNode(pgnP);
     guiActivateNode(pgnQ);
