@@ -529,7 +529,11 @@ private:
 INDEX scrCompileAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   if (pn->sn_peoOperator->eo_iOperation == OPN_ASSIGN) return scrEmitAssignment(iLeft, iRight, FALSE);
   if (IsKind(scrGetSymbolType(iLeft), DTT_POINTER)) scrError("assignemnt operation not supported on pointer types.");
-  if (iLeft >= 0 && iRight >= 0 && !scrIsSameType(scrGetSymbolType(iLeft), scrGetSymbolType(iRight))) {
+  // A left operand without a basic type calls the operator's function, whose name spells both operands' own
+  // types: the right operand is converted only for the built-in operation, else an overload that takes a right
+  // operand of another type (operatorMulAssign_Vector2fFLOAT) could never be found.
+  if (iLeft >= 0 && iRight >= 0 && OperandIndex(scrGetSymbolType(iLeft)) >= 0 &&
+      !scrIsSameType(scrGetSymbolType(iLeft), scrGetSymbolType(iRight))) {
     scrConvertToSymbolType(iLeft, iRight);
   }
   return scrEmitCompoundAssignment(pn, iLeft, iRight);

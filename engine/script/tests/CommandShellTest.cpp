@@ -187,6 +187,12 @@ TEST_F(CommandShellTest, ConversionsAndBalancingEmitTheirOpcodes) {
       {"var SWORD a; var SWORD b; var ULONG r; r = a == b;", {"OP_CMP_EQ_W", "OP_MOV_L2L", "OP_PRINT_L", "OP_PRINT_LN"}},
       // Unary '+' emits nothing.
       {"var FLOAT f; var FLOAT g; g = +f;", {"OP_MOV_F2F", "OP_PRINT_F", "OP_PRINT_LN"}},
+      // A compound assignment converts its right operand to the left one's type, then operates in that type.
+      {"var FLOAT f; var SLONG i; f *= i;", {"OP_MOV_LS2F", "OP_MUL_F", "OP_PRINT_F", "OP_PRINT_LN"}},
+      {"var SLONG i; var SWORD s; i -= s;", {"OP_MOV_WS2L", "OP_SUB_L", "OP_PRINT_LS", "OP_PRINT_LN"}},
+      {"var UBYTE b; var FLOAT f; b += f;", {"OP_MOV_F2B", "OP_ADD_B", "OP_PRINT_B", "OP_PRINT_LN"}},
+      {"var SLONG a; var SLONG b; a /= b;", {"OP_DIV_LS", "OP_PRINT_LS", "OP_PRINT_LN"}},
+      {"var SLONG a; var ULONG u; a <<= u;", {"OP_BIT_SHL_L", "OP_PRINT_LS", "OP_PRINT_LN"}},
       // A pointer is a whole slot wide: NULL is copied as a null slot, not as a 32-bit word.
       {"var void *p = NULL;", {"OP_MOVN"}},
   };

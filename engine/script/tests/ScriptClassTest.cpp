@@ -425,4 +425,50 @@ TEST_F(ScriptClassTest, ObjectExpressionsNameTheirFault) {
   }
 }
 
+TEST_F(ScriptClassTest, MemberAccessThroughAReferenceIsRefused) {
+  // '.' and '->' take a class, a pointer or a handle; a reference-typed left side is refused with its type
+  // named, whether the reference is to an engine struct or to a script class, read, written or called.
+  struct Case {
+    const char *strFunction;
+    const char *strError;
+  };
+  const char *const strEngineRef =
+      "left part of member access expression (\"Vector2f&\") must be class/struct or pointer/handle to class/struct.";
+  const char *const strScriptRef =
+      "left part of member access expression (\"CRefHolder&\") must be class/struct or pointer/handle to "
+      "class/struct.";
+  const Case aCases[] = {
+      {"function void F(Vector2f &a) { conLog(a.x); }", strEngineRef},
+      {"function void F(Vector2f &a) { a.x = 1.0f; }", strEngineRef},
+      {"function void F(Vector2f &a) { a->y = 2.0f; }", strEngineRef},
+      {"function SLONG F(CRefHolder &h) { return h.h_slCount; }", strScriptRef},
+      {"function void F(CRefHolder &h) { h.h_slCount = 3; }", strScriptRef},
+      {"function FLOAT F(CRefHolder &h) { return h.h_vPos.x; }", strScriptRef},
+      {"function void F(CRefHolder &h) { h.h_vPos.y = 2.0f; }", strScriptRef},
+      {"function SLONG F(CRefHolder &h) { return h.Count(); }", strScriptRef},
+  };
+  const std::string strHolder = "ver(1) struct CRefHolder {\n"
+                                "  var SLONG h_slCount;\n"
+                                "  var Vector2f h_vPos;\n"
+                                "  function SLONG Count() { return h_slCount; }\n"
+                                "};\n";
+  for (const Case &c : aCases) {
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+    const std::vector<std::string> astrErrors = Compile({strHolder + c.strFunction + "\n"});
+    ASSERT_FALSE(astrErrors.empty()) << c.strFunction;
+    EXPECT_EQ(astrErrors[0], c.strError) << c.strFunction;
+    EXPECT_FALSE(sct_pscm->scm_bCompiled) << c.strFunction;
+  }
+  // The object is reached through a pointer instead.
+  memDelete(sct_pscm);
+  sct_pscm = memNew<CScriptModule>();
+  const std::vector<std::string> astrErrors =
+      Compile({strHolder + "function void Set(CRefHolder *h) { h->h_slCount = 4; h->h_vPos.y = 2.5f; }\n"
+                           "function SLONG Use() { var CRefHolder o; Set(&o); return o.Count() * 10 + o.h_vPos.y * 2; }\n"});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  // 4 * 10 + 2.5 * 2.
+  EXPECT_EQ(sctRunRecord("Use", {}, nullptr, sct_pscm), 45);
+}
+
 } // namespace

@@ -47,6 +47,7 @@ protected:
   void RegisterOnce() override {
     static const bool s_bDone = [] {
       mdtUpdateType(CTypePtr("Vector2f"), "test");
+      mdtUpdateType(CTypePtr("Vector2l"), "test");
       return true;
     }();
     (void)s_bDone;
@@ -87,6 +88,47 @@ TEST_F(ScriptOverloadTest, OperatorsOnValueTypesCallTheirFunctions) {
   }
 }
 
+TEST_F(ScriptOverloadTest, CompoundAssignmentsFindOverloadsByTheOperandsOwnTypes) {
+  // The right operand keeps its own type in the overload's name: it is not converted to the left one's first.
+  const std::vector<std::string> astrErrors = Compile({
+      g_strVectorOperators,
+      "function Vector2f operatorMulAssign_Vector2fFLOAT(Vector2f a, FLOAT f) { return V(a.x * f, a.y * f); }\n"
+      "function Vector2f operatorAddAssign_Vector2fSLONG(Vector2f a, SLONG i) { return V(a.x + i, a.y + 2 * i); }\n"
+      "function Vector2f operatorSubAssign_Vector2fVector2l(Vector2f a, Vector2l b) { return V(a.x - b.x, a.y - b.y); }\n"
+      "function Vector2f operatorDivAssign_Vector2fDOUBLE(Vector2f a, DOUBLE d) { return V(a.x / d, a.y / d); }\n"
+      "function Vector2f operatorModAssign_Vector2fUBYTE(Vector2f a, UBYTE b) { return V(a.y, a.x + b); }\n"
+      "function Vector2f operatorBitShlAssign_Vector2fSWORD(Vector2f a, SWORD n) { return V(a.x * 4, a.y + n); }\n"
+      "function Vector2f operatorBitOrAssign_Vector2fULONG(Vector2f a, ULONG u) { return V(u, a.y); }\n"
+      "function SLONG Scale() { var Vector2f a = V(1, 2); var FLOAT f = 3; a *= f; return Digits(a); }\n"
+      "function SLONG Literal() { var Vector2f a = V(1, 2); a *= 2.0f; return Digits(a); }\n"
+      "function SLONG Shift() { var Vector2f a = V(1, 2); a += 3; return Digits(a); }\n"
+      "function SLONG Other() { var Vector2f a = V(5, 7); var Vector2l b; b.x = 1; b.y = 3; a -= b; return Digits(a); }\n"
+      "function SLONG Halve() { var Vector2f a = V(4, 8); var DOUBLE d = 2; a /= d; return Digits(a); }\n"
+      "function SLONG Swap() { var Vector2f a = V(1, 2); var UBYTE b = 5; a %= b; return Digits(a); }\n"
+      "function SLONG Shl() { var Vector2f a = V(1, 2); var SWORD n = -1; a <<= n; return Digits(a); }\n"
+      "function SLONG Or() { var Vector2f a = V(1, 2); var ULONG u = 9; a |= u; return Digits(a); }\n"
+      "function SLONG Same() { var Vector2f a = V(1, 2); var Vector2f b = V(3, 5); a += b; return Digits(a); }\n"});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  struct Case {
+    const char *strFunction;
+    SLONG slResult;
+  };
+  const Case aCases[] = {
+      {"Scale", 36},   // (1 * 3, 2 * 3)
+      {"Literal", 24}, // a FLOAT constant finds the FLOAT overload: (2, 4)
+      {"Shift", 48},   // an SLONG constant finds the SLONG overload: (1 + 3, 2 + 6)
+      {"Other", 44},   // (5 - 1, 7 - 3)
+      {"Halve", 24},   // (4 / 2, 8 / 2)
+      {"Swap", 26},    // (2, 1 + 5)
+      {"Shl", 41},     // (1 * 4, 2 - 1)
+      {"Or", 92},      // (9, 2)
+      {"Same", 47},    // both of one type, as before: (4, 7)
+  };
+  for (const Case &c : aCases) {
+    EXPECT_EQ(Call(c.strFunction), c.slResult) << c.strFunction;
+  }
+}
+
 TEST_F(ScriptOverloadTest, OverloadsThatDoNotFitAreCompileErrors) {
   struct Case {
     const char *strSource;
@@ -116,6 +158,10 @@ TEST_F(ScriptOverloadTest, OverloadsThatDoNotFitAreCompileErrors) {
       {"function DOUBLE operatorDecrement_Vector2f(Vector2f a) { return 1; }\n"
        "function SLONG F() { var Vector2f a; --a; return 0; }\n",
        "invalid assignment of type \"DOUBLE\" to type \"Vector2f\"."},
+      // A compound assignment looks its overload up by the right operand's own type, which no function has here.
+      {"function Vector2f operatorMulAssign_Vector2fFLOAT(Vector2f a, FLOAT f) { return a; }\n"
+       "function SLONG F() { var Vector2f a; var SLONG i; a *= i; return 0; }\n",
+       "operation not supported on used types."},
       // The keyword operators on values of basic types have no overload to call.
       {"function SLONG F() { var FLOAT a; var FLOAT b; a cross b; return 0; }\n",
        "invalid type combination in an expression."},
