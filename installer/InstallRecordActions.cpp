@@ -12,7 +12,12 @@
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/Registration.h"
+#include "core/meta/TypeTable.h"
+#include "core/resources/ObjectFiles.h"
 #include "installer/InstallerInstance.h"
+
+#include <utility>
+#include <vector>
 
 MD_MODULE("Installer");
 
@@ -28,6 +33,107 @@ MD_BEGIN_CLASS(CInstallActionStoreLogFile, CInstallAction, 2, MDO_CREATABLE)
 MD_END_CLASS();
 
 // ---- the record -------------------------------------------------------------------------------------------
+
+namespace {
+
+// What an action writes to: actions of two records that write to the same place are one action done twice.
+CString WrittenPlace(CInstallAction *pia) {
+  if (auto *piac = dynamic_cast<CInstallActionCopyFile *>(pia)) return piac->ia_strDstFile;
+  if (auto *pias = dynamic_cast<CInstallActionCreateShortcut *>(pia)) return pias->ia_strLinkFile;
+  if (auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia)) return piar->ia_strKey;
+  if (auto *piad = dynamic_cast<CInstallActionStoreDatFile *>(pia)) return piad->ia_strDstFile;
+  if (auto *pial = dynamic_cast<CInstallActionStoreLogFile *>(pia)) return pial->ia_strDstFile;
+  return CString();
+}
+
+CInstallActionCreateDirectory *FolderActionOf(CInstallAction *pia) {
+  if (auto *piac = dynamic_cast<CInstallActionCopyFile *>(pia)) return &piac->ia_iaCreateDir;
+  if (auto *pias = dynamic_cast<CInstallActionCreateShortcut *>(pia)) return &pias->ia_iaCreateDir;
+  if (auto *piad = dynamic_cast<CInstallActionStoreDatFile *>(pia)) return &piad->ia_iaCreateDir;
+  if (auto *pial = dynamic_cast<CInstallActionStoreLogFile *>(pia)) return &pial->ia_iaCreateDir;
+  return nullptr;
+}
+
+// An installation over an earlier one into the same folder finds the earlier one's folders, registry keys and
+// registry files in place, and by itself would record them as not its own: its uninstallation, which replaces
+// the earlier record's, would leave them behind. So the stored record takes over from the earlier record what
+// the earlier installation made of what this one found. Only the stored copy: a rollback of this run puts back
+// the earlier installation, which still owns them, so the live actions get their own values back after saving.
+class CEarlierRecordMerge {
+public:
+  CEarlierRecordMerge(CInstallationData &id, const CString &strEarlierFile) {
+    if (strEarlierFile.IsEmpty() || !filFileExistsOnDisk(strEarlierFile)) return;
+    CMetaPointer mp;
+    try {
+      mp = mdLoadObject(strEarlierFile);
+    } catch (CException &ex) {
+      // The earlier record is lost to its own uninstallation anyway; this one is still sound without it.
+      conWarning("The earlier installation's record %1 cannot be read: %2\n", fmtSpec(strEarlierFile.ConstData(), "q"),
+                 ex.GetMessage());
+      return;
+    }
+    if (!mp.IsValid()) return;
+    if (mdtIsDerivedFrom(mp.mp_pdtDataType, CInstallationData::md_pdtClassType)) {
+      Merge(id, *static_cast<CInstallationData *>(static_cast<CObject *>(mp.mp_pObject)));
+    }
+    mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+  }
+  ~CEarlierRecordMerge() {
+    for (auto &[piad, strFound] : erm_aFolders) piad->ia_strPathFound = strFound;
+    for (auto &[piar, abMade] : erm_aRegistry) {
+      piar->ia_bCreatedKey = abMade.first;
+      piar->ia_bCreatedHiveFile = abMade.second;
+    }
+  }
+  CEarlierRecordMerge(const CEarlierRecordMerge &) = delete;
+  CEarlierRecordMerge &operator=(const CEarlierRecordMerge &) = delete;
+
+private:
+  void Merge(CInstallationData &id, CInstallationData &idEarlier) {
+    for (INDEX i = 0; i < id.id_ciaInstalledActions.Count(); i++) {
+      CInstallAction *pia = id.id_ciaInstalledActions[i];
+      CInstallAction *piaEarlier = FindEarlier(idEarlier, pia);
+      if (pia->ia_bNotDone || piaEarlier == nullptr || piaEarlier->ia_bNotDone) continue;
+      MergeFolder(FolderActionOf(pia), FolderActionOf(piaEarlier));
+      auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia);
+      auto *piarEarlier = dynamic_cast<CInstallActionSetRegKey *>(piaEarlier);
+      if (piar != nullptr && piarEarlier != nullptr) {
+        erm_aRegistry.push_back({piar, {piar->ia_bCreatedKey, piar->ia_bCreatedHiveFile}});
+        piar->ia_bCreatedKey = piar->ia_bCreatedKey || piarEarlier->ia_bCreatedKey;
+        piar->ia_bCreatedHiveFile = piar->ia_bCreatedHiveFile || piarEarlier->ia_bCreatedHiveFile;
+      }
+    }
+  }
+  static CInstallAction *FindEarlier(CInstallationData &idEarlier, CInstallAction *pia) {
+    const CString strPlace = WrittenPlace(pia);
+    if (strPlace.IsEmpty()) return nullptr;
+    for (INDEX i = 0; i < idEarlier.id_ciaInstalledActions.Count(); i++) {
+      CInstallAction *piaEarlier = idEarlier.id_ciaInstalledActions[i];
+      if (piaEarlier->mdGetDataType() == pia->mdGetDataType() && WrittenPlace(piaEarlier).EqualsNoCase(strPlace)) {
+        return piaEarlier;
+      }
+    }
+    return nullptr;
+  }
+  // The earlier action made the folders of the same path down from a shallower folder: they are the ones this
+  // run found, and the uninstallation removes them too (unless they hold something else by then).
+  void MergeFolder(CInstallActionCreateDirectory *piad, CInstallActionCreateDirectory *piadEarlier) {
+    if (piad == nullptr || piadEarlier == nullptr || piad->ia_bNotDone || piadEarlier->ia_bNotDone) return;
+    if (!piad->ia_strPath.EqualsNoCase(piadEarlier->ia_strPath)) return;
+    const CString &strFound = piad->ia_strPathFound;
+    const CString &strEarlier = piadEarlier->ia_strPathFound;
+    if (strEarlier.Length() >= strFound.Length() || !strHasPrefix(strFound, strEarlier)) {
+      return;
+    }
+    erm_aFolders.push_back({piad, strFound});
+    piad->ia_strPathFound = strEarlier;
+  }
+
+  std::vector<std::pair<CInstallActionCreateDirectory *, CString>> erm_aFolders;
+  std::vector<std::pair<CInstallActionSetRegKey *, std::pair<BOOL, BOOL>>> erm_aRegistry;
+};
+
+} // namespace
 
 void CInstallActionStoreDatFile::SetFile(const CString &strFile) {
   ia_strDstFile = strFile;
@@ -52,7 +158,13 @@ void CInstallActionStoreDatFile::Do() {
   // The stored record lists this action as done, so that the uninstallation deletes the file.
   ia_bNotDone = FALSE;
   try {
-    mdSaveObject(ia_strDstFile, pid != nullptr ? CMetaPointer(pid->mdGetDataType(), pid) : CMetaPointer());
+    if (pid == nullptr) {
+      mdSaveObject(ia_strDstFile, CMetaPointer());
+    } else {
+      // Without a keep folder the earlier record is still in place, and is read before it is overwritten.
+      const CEarlierRecordMerge erm(*pid, ia_strKeptFile.IsEmpty() ? ia_strDstFile : ia_strKeptFile);
+      mdSaveObject(ia_strDstFile, CMetaPointer(pid->mdGetDataType(), pid));
+    }
   } catch (...) {
     ia_bNotDone = TRUE;
     insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);

@@ -346,6 +346,52 @@ TEST_F(InstallRunTest, UninstallRemovesWhatTheInstallationMadeAndNothingElse) {
   EXPECT_EQ(iatDiff(tsExpected, Snapshot()), "");
 }
 
+// A second installation into the same folder finds the first one's folders, registry keys and registry
+// files in place; the uninstallation, from the second record alone, removes them all the same, and keeps
+// what the user had before the first: the registry files with the user's strings, a folder with a saved game.
+TEST_F(InstallRunTest, AnUninstallAfterAReinstallRemovesWhatBothInstallationsMade) {
+  const struct Case {
+    const char *strName;
+    bool bUsersRegistryFiles; // both registry files, with a string of the user's in the game's keys
+  } cases[] = {
+      {"the user's registry files", true},
+      {"no registry files before", false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strName);
+    if (!c.bUsersRegistryFiles) {
+      std::filesystem::remove(Host("HKEY_LOCAL_MACHINE.reg"));
+      std::filesystem::remove(Host("HKEY_CURRENT_USER.reg"));
+    }
+    const CTreeSnapshot tsBefore = Snapshot();
+    ASSERT_EQ(Install(), IRR_INSTALLED);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    ResetRecord();
+    it_fs.Folder().Write("Program Files/Game/Saves/Mine.sav", "the user's");
+    ASSERT_EQ(Install(), IRR_INSTALLED);
+    EXPECT_EQ(RegString(g_strVersion), "1.0");
+
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    ResetRecord();
+    it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+    ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+    conOpenChannelFile(INS_LOG_CHANNEL, "$C:/Program Files/Game/Installation.log", 'a');
+    CLogWatch lw;
+    CTestRunHost host;
+    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
+    EXPECT_EQ(lw.Count(CMT_ERROR, ""), 0);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+
+    CTreeSnapshot tsExpected = tsBefore;
+    tsExpected["Program Files/Game"] = "<dir>";
+    tsExpected["Program Files/Game/Saves"] = "<dir>";
+    tsExpected["Program Files/Game/Saves/Mine.sav"] = "the user's";
+    EXPECT_EQ(iatDiff(tsExpected, Snapshot()), "");
+    std::filesystem::remove_all(Host("Program Files/Game"));
+    ResetRecord();
+  }
+}
+
 TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   ASSERT_EQ(Install(), IRR_INSTALLED);
   conCloseChannelFile(INS_LOG_CHANNEL);

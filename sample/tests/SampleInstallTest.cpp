@@ -98,6 +98,29 @@ protected:
     EXPECT_EQ(WEXITSTATUS(ar.iStatus), iExpectedStatus);
   }
 
+  // A first run settles what any run makes in the prefix (its folders); the registry files that its
+  // installation made go with its uninstallation. Then the user's registry file is there, with the platform's
+  // shell folders and a string of the user's: an installation adds to it, and an uninstallation leaves it as it
+  // was. The machine's file is the installation's to make. Returns the prefix as it is then.
+  std::map<std::string, std::string> SettleWithTheUsersRegistryFile() {
+    Install();
+    const std::string strSeeded = tstReadHostFile(Prefix("HKEY_CURRENT_USER.reg"));
+    Uninstall();
+    fs::remove_all(Prefix(g_strGame));
+    EXPECT_FALSE(fs::exists(Prefix("HKEY_LOCAL_MACHINE.reg")));
+    EXPECT_FALSE(fs::exists(Prefix("HKEY_CURRENT_USER.reg")));
+    const std::string strFolders =
+        "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]";
+    const size_t iFolders = strSeeded.find(strFolders);
+    EXPECT_NE(iFolders, std::string::npos) << strSeeded;
+    if (iFolders == std::string::npos) return {};
+    sit_tdPrefix.Write("HKEY_CURRENT_USER.reg",
+                       "Windows Registry Editor Version 5.00\n\n" +
+                           strSeeded.substr(iFolders, strSeeded.find("\n\n", iFolders) + 2 - iFolders) +
+                           "[HKEY_CURRENT_USER\\Software\\Telmora\\Mine]\n\"Keep\"=\"the user's\"\n\n");
+    return PrefixTree();
+  }
+
   static CTempDir *s_ptdPackage;
   CSampleRunEnvironment sit_env;
   CTempDir sit_tdPrefix{true};
@@ -108,24 +131,7 @@ CTempDir *SampleInstallTest::s_ptdPackage = nullptr;
 } // namespace
 
 TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
-  // A first run settles what any run makes in the prefix (its folders); the registry files that its
-  // installation made go with its uninstallation.
-  Install();
-  const std::string strSeeded = tstReadHostFile(Prefix("HKEY_CURRENT_USER.reg"));
-  Uninstall();
-  fs::remove_all(Prefix(g_strGame));
-  EXPECT_FALSE(fs::exists(Prefix("HKEY_LOCAL_MACHINE.reg")));
-  EXPECT_FALSE(fs::exists(Prefix("HKEY_CURRENT_USER.reg")));
-  // The user's registry file, with the platform's shell folders and a string of the user's: the installation
-  // adds to it, and the uninstallation leaves it as it was. The machine's file is the installation's to make.
-  const std::string strFolders = "[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders]";
-  const size_t iFolders = strSeeded.find(strFolders);
-  ASSERT_NE(iFolders, std::string::npos) << strSeeded;
-  sit_tdPrefix.Write("HKEY_CURRENT_USER.reg",
-                     "Windows Registry Editor Version 5.00\n\n" +
-                         strSeeded.substr(iFolders, strSeeded.find("\n\n", iFolders) + 2 - iFolders) +
-                         "[HKEY_CURRENT_USER\\Software\\Telmora\\Mine]\n\"Keep\"=\"the user's\"\n\n");
-  const std::map<std::string, std::string> mapBefore = PrefixTree();
+  const std::map<std::string, std::string> mapBefore = SettleWithTheUsersRegistryFile();
 
   Install();
   // Every file of the payload, byte for byte, but the read-me of the other language.
@@ -197,8 +203,12 @@ TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
   EXPECT_EQ(mapAfter, mapExpected);
 }
 
-// Installing over an installation, then uninstalling: the user's files survive both.
+// Installing over an installation, then uninstalling: the user's files survive both, and what either
+// installation made goes: the second record knows what the first made of what it found in place (the
+// folders, the machine's registry file and its keys).
 TEST_F(SampleInstallTest, ASecondInstallOverTheFirstKeepsTheUsersFiles) {
+  const std::map<std::string, std::string> mapBefore = SettleWithTheUsersRegistryFile();
+
   Install();
   sit_tdPrefix.Write(std::string(g_strGame) + "/Saves/Slot1.sav", "the user's game");
   sit_tdPrefix.Write(std::string(g_strGame) + "/Bin/Game.cfg", "the user's settings");
@@ -212,18 +222,13 @@ TEST_F(SampleInstallTest, ASecondInstallOverTheFirstKeepsTheUsersFiles) {
   EXPECT_NE(strLog.find("Storing log file"), strLog.rfind("Storing log file")) << strLog;
 
   Uninstall();
-  // The second record found the first installation's folders in place and leaves them, empty; of the files
-  // only the user's stay.
-  std::map<std::string, std::string> mapFiles;
-  for (const auto &[strName, strBytes] : sampleTree(Prefix(g_strGame))) {
-    if (strName.back() != '/') mapFiles[strName] = strBytes;
-  }
-  const std::map<std::string, std::string> mapExpected = {{"Saves/Slot1.sav", "the user's game"},
-                                                          {"Bin/Game.cfg", "the user's settings"}};
-  EXPECT_EQ(mapFiles, mapExpected);
-  for (const auto &[strName, strBytes] : sampleTree(Prefix(g_strMenu))) EXPECT_EQ(strName.back(), '/') << strName;
-  EXPECT_FALSE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.lnk")));
-  EXPECT_FALSE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.desktop")));
+  // Of the game's files only the user's stay, with the folders that hold them; the menu's folder, the machine's
+  // registry file and the game's keys in the user's file go; the user's registry file is as it was.
+  std::map<std::string, std::string> mapExpected = mapBefore;
+  mapExpected.erase("Program Files/"); // it holds the game's folder now
+  mapExpected[std::string(g_strGame) + "/Saves/Slot1.sav"] = "the user's game";
+  mapExpected[std::string(g_strGame) + "/Bin/Game.cfg"] = "the user's settings";
+  EXPECT_EQ(PrefixTree(), mapExpected);
 }
 
 // A failure at an action of the list in an unattended run, which aborts without asking, and once answered
