@@ -9,8 +9,8 @@ class CBaseControl;
 class CDrawPort;
 
 // The thin 3D border when the box is styled as its own kind (bBorder), focus on activation, a caption of the
-// caption kind with room for the arrow, and selection.
+// caption kind with room for the arrow, a background, the arrow as the icon of "DropDown.Icon", and selection.
 void guiStyleChoiceBox(CBaseControl *pbc, BOOL bBorder, const char *strCaptionKind);
-// The caption (greyed when disabled), then the arrow: right-aligned, vertically centred, 4 pixels in from the
-// right edge.
+// The background, the caption (greyed when disabled), then the arrow: right-aligned, vertically centred, 4
+// pixels in from the right edge.
 void guiPaintChoiceBox(CBaseControl *pbc, CDrawPort *pdp);

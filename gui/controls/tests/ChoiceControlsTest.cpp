@@ -9,6 +9,9 @@
 #include "gui/controls/CommandBarControl.h"
 #include "gui/controls/DropDownControl.h"
 #include "gui/controls/HolderControl.h"
+#include "gui/controls/tests/SkinnedControlTest.h"
+#include "engine/gfx/DrawPort.h"
+#include "gui/core/PaintingPrimitives.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/DataSource.h"
 #include "gui/core/EngineGui.h"
@@ -328,6 +331,60 @@ TEST_F(ChoiceControlsTest, AOneByteBitFieldReceivesOnlyItsLowByte) {
 }
 
 // ---- Command bar --------------------------------------------------------------------------------------------
+
+// The drop-down and the bit field paint their background under the caption and their arrow as the icon that
+// their icon augment gives "DropDown.Icon"; the sheet's arrow is a solid 8 x 4 box.
+class ChoiceBoxPaintTest : public CSkinnedControlTest {};
+
+TEST_F(ChoiceBoxPaintTest, TheBackgroundAndTheArrowComeFromTheControlsAugments) {
+  const COLOR colWhite = 0xFFFFFFFF;
+  const COLOR colBlack = 0xFF000000;
+  // In a 100 x 20 port the arrow is 4 pixels in from the right: x from 100 - 4 - 8 = 88 to 95; centred, y from
+  // (20 - 4) / 2 = 8 to 11. The caption's text stays left of x 40 ("(none)" or nothing in the test font).
+  const struct Probe {
+    const char *strWhere;
+    PIX x, y;
+    COLOR col;
+  } aprobe[] = {
+      {"the arrow's top left", 88, 8, COL_SHEET_ARROW_DOWN},
+      {"the arrow's bottom right", 95, 11, COL_SHEET_ARROW_DOWN},
+      {"left of the arrow", 87, 9, colWhite},
+      {"right of the arrow", 96, 9, colWhite},
+      {"above the arrow", 90, 7, colWhite},
+      {"below the arrow", 90, 12, colWhite},
+      {"the background's corner", 0, 0, colWhite},
+      {"the background's far corner", 99, 19, colWhite},
+      {"the background's middle", 60, 10, colWhite},
+  };
+  for (const char *strKind : {"Control.DropDown", "Control.DropDown_Naked", "Control.BitField", "Control.BitField_Naked"}) {
+    SCOPED_TRACE(strKind);
+    CBaseControl *pbc = Make(strKind, {10, 10, 110, 30});
+    ASSERT_NE(pbc, nullptr);
+    guiControlSetBackColor(guiGetNodeInterface(pbc), IDENT("Color.White"));
+    CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(Box2l{0, 0, 100, 20});
+    guiFillRect(&dp, IDENT("Color.Black"), nullptr);
+    EXPECT_TRUE(pbc->OnPaint(&dp));
+    for (const Probe &pr : aprobe) EXPECT_EQ(Pixel(pr.x, pr.y), pr.col) << pr.strWhere;
+    INDEX ctArrow = 0;
+    for (PIX y = 0; y < 20; y++) {
+      for (PIX x = 0; x < 100; x++) ctArrow += Pixel(x, y) == COL_SHEET_ARROW_DOWN ? 1 : 0;
+    }
+    EXPECT_EQ(ctArrow, 8 * 4);
+    EXPECT_EQ(Pixel(100, 10), colBlack) << "outside the port";
+    guiDestroyObject(guiGetNodeInterface(pbc));
+  }
+  // The four side by side in the running tree, for a look.
+  const char *const astrKinds[] = {"Control.DropDown", "Control.DropDown_Naked", "Control.BitField", "Control.BitField_Naked"};
+  for (INDEX i = 0; i < 4; i++) {
+    CBaseControl *pbc = Make(astrKinds[i], {4, 4 + i * 26, 124, 24 + i * 26});
+    ASSERT_NE(pbc, nullptr);
+    guiControlSetBackColor(guiGetNodeInterface(pbc), IDENT("Color.White"));
+  }
+  StepUntilIdle();
+  guiFillRect(CanvasDrawPort(), IDENT("Color.Black"), nullptr);
+  guiGetRootNode()->Paint(CanvasDrawPort());
+  SaveImage();
+}
 
 TEST_F(ChoiceControlsTest, TheCommandBarShowsTheChosenToolbarAndHidesTheOneBefore) {
   CCommandBarControl *pcbc = Create("Control.CommandBar", &guiGetCommandBarControl);

@@ -44,7 +44,8 @@ void WriteIconSheet(const std::string &strPrefix) {
   const Box abox[] = {{112, 0, 10, 10, COL_SHEET_CHECK},
                       {112, 16, 10, 10, COL_SHEET_CHECK_DISABLED},
                       {99, 35, 11, 11, COL_SHEET_RADIO_ON},
-                      {115, 35, 11, 11, COL_SHEET_RADIO_OFF}};
+                      {115, 35, 11, 11, COL_SHEET_RADIO_OFF},
+                      {0, 0, 8, 4, COL_SHEET_ARROW_DOWN}};
   for (const Box &b : abox) {
     for (int y = b.y; y < b.y + b.h; y++) {
       for (int x = b.x; x < b.x + b.w; x++) {

@@ -22,6 +22,7 @@ inline constexpr COLOR COL_SHEET_CHECK = 0xFFFF0000;         // "Icon.Check_Enab
 inline constexpr COLOR COL_SHEET_CHECK_DISABLED = 0xFF0000FF; // "Icon.Check_Disabled" (112, 16, 10 x 10)
 inline constexpr COLOR COL_SHEET_RADIO_ON = 0xFF00FF00;      // "Image.Radio_On" (99, 35, 11 x 11)
 inline constexpr COLOR COL_SHEET_RADIO_OFF = 0xFFFFFF00;     // "Image.Radio_Off" (115, 35, 11 x 11)
+inline constexpr COLOR COL_SHEET_ARROW_DOWN = 0xFF00FFFF;    // "Icon.Direction.Down_Enabled" (0, 0, 8 x 4)
 
 enum LicenceChoice : INDEX {
   LC_ACCEPT = 0,
