@@ -323,6 +323,8 @@ public:
 
 // A compilation writes the module's code and data from the start: what an earlier one left goes.
 void ResetModuleCode(CScriptModule *pscm) {
+  // The code that stood on a released module goes: what is compiled now may run.
+  pscm->scm_strReleasedWith.Clear();
   pscm->scm_aubCode.ssa_ctUsed = 0;
   pscm->scm_aubData.ssa_ctUsed = 0;
   pscm->scm_astrStrings.ssa_ctUsed = 0;
@@ -352,10 +354,11 @@ BOOL scrCompileModule(CScriptModule *pscm) {
   vm_pscmCurrent = pscm;
   scr_bCompileOK = TRUE;
   ResetCompilationState();
-  ResetModuleCode(pscm);
   // What an earlier compilation declared goes: its classes and derived types are made afresh, never reused
-  // with the layout of the old sources.
+  // with the layout of the old sources. Before the code goes: the objects' destructors that run on the way
+  // (this module's and its users') are code of this module.
   pscm->ReleaseDeclarations();
+  ResetModuleCode(pscm);
   scrCacheBasicTypes();
   // The reset empties the symbol table, so it comes before the names are imported.
   scr_pscCompiler->ResetParser();

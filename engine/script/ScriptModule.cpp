@@ -10,6 +10,8 @@
 #include "engine/script/VmHandlers.h"
 
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 MD_MODULE("Engine");
 
@@ -61,6 +63,21 @@ CScriptModule *scrGetModuleByNumber(ULONG ulNumber) {
   return apscm[INDEX(ulNumber - 1)];
 }
 
+CString scrGetModuleName(const CScriptModule *pscm) {
+  if (pscm == nullptr) return CString("(none)");
+  if (vm_pvmVM != nullptr && pscm == vm_pvmVM->vm_pscmCommand) return CString("(commands)");
+  if (!pscm->scm_strDefinition.IsEmpty()) return pscm->scm_strDefinition;
+  if (pscm->scm_astrSources.Count() > 0) return pscm->scm_astrSources[0];
+  return strPrintF("number %1", pscm->scm_ulNumber);
+}
+
+void scrCheckModuleRunnable(const CScriptModule *pscm) {
+  if (pscm == nullptr || pscm->scm_strReleasedWith.IsEmpty()) return;
+  errThrowF("Script module %1 can't run: it was released with script module %2, which it uses, and must be "
+            "compiled again.",
+            scrGetModuleName(pscm), pscm->scm_strReleasedWith);
+}
+
 CScriptModule::CScriptModule()
     : scm_bCompiled(FALSE), scm_bPreferScript(TRUE), scm_iEntry(-1),
       scm_bNumbering(FALSE), scm_aubExportedHash{} {
@@ -106,6 +123,129 @@ void FreeMemberHints(CDataType *pdt) {
 }
 } // namespace
 
+namespace {
+
+// A module's declarations: its types, the function, state and latent types that its classes and states own,
+// and its function records with their types. The set of what dies with the module.
+struct CDeclarations {
+  std::unordered_set<const CDataType *> d_setTypes;
+  std::unordered_set<const CMetaGlobal *> d_setRecords;
+};
+
+CDeclarations CollectDeclarations(const CScriptModule &scm) {
+  CDeclarations d;
+  std::vector<CDataType *> apdtTodo;
+  auto Own = [&](CDataType *pdt) {
+    if (pdt != nullptr && d.d_setTypes.insert(pdt).second) apdtTodo.push_back(pdt);
+  };
+  auto OwnAll = [&](INDEX ct, const CTypePtr *ptp) {
+    for (INDEX i = 0; ptp != nullptr && i < ct; i++)
+      Own(ptp[i].tp_pdtType);
+  };
+  for (CDataType *pdt : scm.scm_adtTypes)
+    Own(pdt);
+  for (CMetaGlobal *pmg : scm.scm_afnFunctions) {
+    if (pmg == nullptr) continue;
+    d.d_setRecords.insert(pmg);
+    Own(pmg->mg_tpType.tp_pdtType);
+  }
+  while (!apdtTodo.empty()) {
+    CDataType *pdt = apdtTodo.back();
+    apdtTodo.pop_back();
+    if (pdt->dt_eKind == DTT_STRUCT) {
+      const CDataType_Struct *pdts = pdt->AsStruct();
+      OwnAll(pdts->dst_ctFunctions, pdts->dst_ptpFunctions);
+      OwnAll(pdts->dst_ctStates, pdts->dst_ptpStates);
+      OwnAll(pdts->dst_ctLatents, pdts->dst_ptpLatents);
+    } else if (pdt->dt_eKind == DTT_SCRIPTSTATE) {
+      const CDataType_ScriptState *pdss = static_cast<const CDataType_ScriptState *>(pdt);
+      OwnAll(pdss->dss_ctFunctions, pdss->dss_ptpFunctions);
+    }
+  }
+  return d;
+}
+
+// Whether one of the type's references (only those already resolved: a reference by name finds whatever
+// carries the name when it is used) leads to one of the declarations.
+bool TypeRefersTo(CDataType *pdt, const CDeclarations &d) {
+  auto Type = [&](const CTypePtr &tp) { return tp.tp_pdtType != nullptr && d.d_setTypes.count(tp.tp_pdtType) != 0; };
+  auto Types = [&](INDEX ct, const CTypePtr *ptp) {
+    for (INDEX i = 0; ptp != nullptr && i < ct; i++)
+      if (Type(ptp[i])) return true;
+    return false;
+  };
+  auto Arguments = [&](INDEX ct, const CDataType_FunctionArgument *pfa) {
+    for (INDEX i = 0; pfa != nullptr && i < ct; i++)
+      if (Type(pfa[i].fa_tpType)) return true;
+    return false;
+  };
+  auto Records = [&](INDEX ct, CMetaGlobal *const *ppmg) {
+    for (INDEX i = 0; ppmg != nullptr && i < ct; i++)
+      if (ppmg[i] != nullptr && d.d_setRecords.count(ppmg[i]) != 0) return true;
+    return false;
+  };
+  const CTypePtr *ptpTarget = mdtGetTargetRef(pdt);
+  if (ptpTarget != nullptr && Type(*ptpTarget)) return true;
+  switch (pdt->dt_eKind) {
+  case DTT_FUNCTION: {
+    const CDataType_Function *pdtf = static_cast<const CDataType_Function *>(pdt);
+    return Type(pdtf->df_tpOwner) || Type(pdtf->df_tpReturn) || Arguments(pdtf->df_ctArguments, pdtf->df_pArguments);
+  }
+  case DTT_STRUCT: {
+    const CDataType_Struct *pdts = pdt->AsStruct();
+    if (Type(pdts->dst_tpBase)) return true;
+    for (INDEX i = 0; pdts->dst_pMembers != nullptr && i < pdts->dst_ctMembers; i++)
+      if (Type(pdts->dst_pMembers[i].sm_tpType)) return true;
+    for (INDEX i = 0; pdts->dst_pComponents != nullptr && i < pdts->dst_ctComponents; i++)
+      if (Type(pdts->dst_pComponents[i].dc_tpType)) return true;
+    return Types(pdts->dst_ctFunctions, pdts->dst_ptpFunctions) || Types(pdts->dst_ctStates, pdts->dst_ptpStates) ||
+           Types(pdts->dst_ctLatents, pdts->dst_ptpLatents) ||
+           Records(pdts->dst_ctVirtualFunctions, pdts->dst_ppmgVirtualFunctions) ||
+           Records(pdts->dst_ctVirtualStates, pdts->dst_ppmgVirtualStates) ||
+           Records(pdts->dst_ctVirtualLatents, pdts->dst_ppmgVirtualLatents);
+  }
+  case DTT_SCRIPTSTATE: {
+    const CDataType_ScriptState *pdss = static_cast<const CDataType_ScriptState *>(pdt);
+    return Type(pdss->dss_tpOwner) || Type(pdss->dss_tpBaseState) ||
+           Types(pdss->dss_ctFunctions, pdss->dss_ptpFunctions) ||
+           Records(pdss->dss_ctVirtualFunctions, pdss->dss_ppmgVirtualFunctions);
+  }
+  case DTT_SCRIPTLATENT: {
+    const CDataType_ScriptLatent *pdsl = static_cast<const CDataType_ScriptLatent *>(pdt);
+    return Type(pdsl->dsl_tpOwner) || Arguments(pdsl->dsl_ctArguments, pdsl->dsl_pArguments);
+  }
+  default: return false;
+  }
+}
+
+// Whether the module's own declarations refer to any of the given ones: they could not outlive them.
+bool StandsOn(const CScriptModule &scm, const CDeclarations &d) {
+  const CDeclarations dOwn = CollectDeclarations(scm);
+  for (const CDataType *pdt : dOwn.d_setTypes) {
+    if (TypeRefersTo(const_cast<CDataType *>(pdt), d)) return true;
+  }
+  return false;
+}
+
+// Empties the entries of the module's imported tables (and of its numbering) that lead to the declarations:
+// the indices its code uses stay, and the names stay for the messages.
+void ForgetImported(CScriptModule &scm, const CDeclarations &d) {
+  for (CScriptGlobalName &gn : scm.scm_agnGlobals) {
+    if (gn.gn_pmgGlobal != nullptr && d.d_setRecords.count(gn.gn_pmgGlobal) != 0) gn.gn_pmgGlobal = nullptr;
+  }
+  for (CScriptTypeName &tn : scm.scm_atnTypeNames) {
+    if (tn.tn_pdtType != nullptr && d.d_setTypes.count(tn.tn_pdtType) != 0) tn.tn_pdtType = nullptr;
+  }
+  for (CDataType *&pdt : scm.scm_adtNumberedTypes) {
+    if (pdt != nullptr && d.d_setTypes.count(pdt) != 0) pdt = nullptr;
+  }
+  for (CMetaGlobal *&pmg : scm.scm_amgNumberedInstances) {
+    if (pmg != nullptr && d.d_setRecords.count(pmg) != 0) pmg = nullptr;
+  }
+}
+
+} // namespace
+
 CScriptModule::~CScriptModule() {
   scm_adtNumberedTypes.Clear();
   scm_amgNumberedInstances.Clear();
@@ -117,6 +257,27 @@ CScriptModule::~CScriptModule() {
 }
 
 void CScriptModule::ReleaseDeclarations() {
+  if (scm_bReleasing) return;
+  scm_bReleasing = TRUE;
+  scm_strReleasedWith.Clear();
+  const CDeclarations d = CollectDeclarations(*this);
+  if (!d.d_setTypes.empty() || !d.d_setRecords.empty()) {
+    // The modules that stand on these declarations go first, while everything they refer to is still
+    // there: their objects' destructors may run this module's code. Each releases its own users before it.
+    CStaticStackArray<CScriptModule *> &apscm = ModulesByNumber();
+    for (INDEX i = 0; i < apscm.Count(); i++) {
+      CScriptModule *pscm = apscm[i];
+      if (pscm == nullptr || pscm == this || pscm->scm_bReleasing || !StandsOn(*pscm, d)) continue;
+      pscm->ReleaseDeclarations();
+      pscm->scm_bCompiled = FALSE;
+      pscm->scm_strReleasedWith = scrGetModuleName(this);
+      conWarning("Script module %1 was released with script module %2, which it uses: it must be compiled again.\n",
+                 scrGetModuleName(pscm), scrGetModuleName(this));
+    }
+    for (INDEX i = 0; i < apscm.Count(); i++) {
+      if (apscm[i] != nullptr && apscm[i] != this) ForgetImported(*apscm[i], d);
+    }
+  }
   // Objects of the module's classes go first: their destructors are the module's code and their classes
   // are about to be freed.
   for (bool bFound = true; bFound;) {
@@ -155,6 +316,7 @@ void CScriptModule::ReleaseDeclarations() {
   // imports them again.
   scm_agnGlobals.Clear();
   scm_atnTypeNames.Clear();
+  scm_bReleasing = FALSE;
 }
 
 void CScriptModule::AddSourceFile(const CString &strName) {

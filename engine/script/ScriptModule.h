@@ -86,6 +86,12 @@ public:
   // The module's number for the machine's return words (see scrGetModuleByNumber): 1 for the first module
   // made, never given to another module, so a return into a module that has died finds no module.
   ULONG scm_ulNumber = 0;
+  // Set when the declarations went with those of another module that they stood on (a base class, a type
+  // of a member, a parameter or a pointer, a virtual function): names that module. The code may not run
+  // until the module is compiled or read again, which clears it.
+  CString scm_strReleasedWith;
+  // Guards the release against the modules it releases on the way (cycles of users).
+  BOOL scm_bReleasing = FALSE;
 
   CScriptModule();
   ~CScriptModule() override;
@@ -98,6 +104,10 @@ public:
   void AddType(CDataType *pdt);
   void AddFunction(CMetaGlobal *pmg);
   // Unregisters and frees the module's types and function records (a recompilation declares them anew).
+  // The living modules whose declarations refer to them are released first (their objects, types and
+  // records go, they count as not compiled and refuse to run until compiled again); the entries of every
+  // other module's imported tables that lead to them are emptied, so a call through one is an error
+  // instead of a jump into freed code.
   void ReleaseDeclarations();
   // Writes the non-empty hint values of the module's classes, one per line. Errors are logged.
   void WriteDependencyList(const CString &strPath);
@@ -105,6 +115,11 @@ public:
 
 // The living module of a number, null for a module that has died or a number never given.
 CScriptModule *scrGetModuleByNumber(ULONG ulNumber);
+// How messages name a module: its definition path, else its first source, else its number.
+CString scrGetModuleName(const CScriptModule *pscm);
+// Throws when the module's declarations were released with a module they stood on (it must be compiled
+// again before its code runs).
+void scrCheckModuleRunnable(const CScriptModule *pscm);
 
 // ---- objects of script classes (the entries of the script classes' operation tables) ----------------------
 CMetaPointer scrNewObjects(CDataType *pdt, INDEX ct);

@@ -1035,6 +1035,7 @@ BOOL CBinaryReader::Read() {
   for (CPendingType &pt : br_aptPending)
     if (pt.pt_pdt->dt_eKind == DTT_STRUCT) GiveOperations(static_cast<CDataType_Struct *>(pt.pt_pdt));
   scm.scm_bCompiled = TRUE;
+  scm.scm_strReleasedWith.Clear();
   return TRUE;
 }
 

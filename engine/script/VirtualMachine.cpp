@@ -368,6 +368,7 @@ BOOL vmExecute() {
   r.r_pinsn = &insnRaw;
   r.r_bJumped = false;
   try {
+    scrCheckModuleRunnable(pscmRun);
     r.Load();
 #define VM_NEXT_()                                                                                            \
   ctSamples++;                                                                                               \

@@ -11,9 +11,20 @@ constexpr ULONG VM_NO_STATE = 0xDEADDEAD;
 
 CDataType_Struct *StructOf(CDataType *pdt) { return pdt != nullptr ? pdt->AsStruct() : nullptr; }
 
+// An imported entry that was emptied because its record went with its script module (see
+// CScriptModule::ReleaseDeclarations): the name is kept, so the error says what the code wanted.
+void ThrowIfReleased(const CStaticStackArray<CScriptGlobalName> &agn, ULONG ulIndex) {
+  if (ulIndex >= ULONG(agn.ssa_ctUsed)) return;
+  const CScriptGlobalName &gn = agn.ssa_pElements[ulIndex];
+  if (gn.gn_pmgGlobal != nullptr || gn.gn_strName.IsEmpty()) return;
+  errThrowF("The call at %1 goes to %2, which was released with its script module.", ULONG(vm_ulModeWord - 2),
+            gn.gn_strName);
+}
+
 void *GlobalStub(ULONG ulIndex) {
   const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
   if (ulIndex >= ULONG(agn.ssa_ctUsed) || agn.ssa_pElements[ulIndex].gn_pmgGlobal == nullptr) {
+    ThrowIfReleased(agn, ulIndex);
     vmi::ThrowBadFunction("global", ulIndex);
   }
   return agn.ssa_pElements[ulIndex].gn_pmgGlobal->mg_pAddress;
@@ -44,6 +55,7 @@ const CMetaGlobal *ScriptGlobal(ULONG ulIndex) {
   const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
   const CMetaGlobal *pmg = ulIndex < ULONG(agn.ssa_ctUsed) ? agn.ssa_pElements[ulIndex].gn_pmgGlobal : nullptr;
   if (pmg == nullptr || (pmg->mg_ulFlags & MGF_SCRIPT) == 0 || pmg->mg_pmodModule == nullptr) {
+    ThrowIfReleased(agn, ulIndex);
     vmi::ThrowBadFunction("script global", ulIndex);
   }
   return pmg;
@@ -67,7 +79,11 @@ CDataType *ModuleType(ULONG ulIndex) {
 CDataType *EngineType(ULONG ulIndex) {
   const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
   if (ulIndex >= ULONG(atn.ssa_ctUsed)) vmi::ThrowBadFunction("type name", ulIndex);
-  return atn.ssa_pElements[ulIndex].tn_pdtType;
+  const CScriptTypeName &tn = atn.ssa_pElements[ulIndex];
+  if (tn.tn_pdtType == nullptr && !tn.tn_strName.IsEmpty()) {
+    errThrowF("The type %1 used at %2 was released with its script module.", tn.tn_strName, ULONG(vm_ulModeWord - 2));
+  }
+  return tn.tn_pdtType;
 }
 
 
@@ -80,6 +96,7 @@ void CallScriptRecord(UBYTE *pubObject, const CMetaGlobal *pmg) {
     CallScript(pubObject, pmg->mg_iCodePosition);
     return;
   }
+  scrCheckModuleRunnable(pscmTarget);
   Store<UBYTE *>(Push(VM_SLOT), pubObject);
   Store<UQUAD>(Push(VM_SLOT), ReturnWord(vm_ulIP, vm_pscmCurrent->scm_ulNumber));
   vm_pscmCurrent = pscmTarget;
@@ -93,6 +110,7 @@ void ReturnToModule(UQUAD uqReturn) {
     errThrowF("The return at %1 goes back to a script module that no longer exists (number %2).",
               ULONG(vm_ulModeWord - 2), ulNumber);
   }
+  scrCheckModuleRunnable(pscm);
   vm_pscmCurrent = pscm;
   vm_ulIP = ULONG(uqReturn);
 }
