@@ -6,6 +6,7 @@
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
+#include "engine/script/StateMachine.h"
 #include "engine/script/VirtualMachine.h"
 #include "engine/script/VmHandlers.h"
 
@@ -296,6 +297,7 @@ void CScriptModule::ReleaseDeclarations() {
     CDataType *pdt = scm_adtTypes[i];
     if (pdt == nullptr) continue;
     FreeMemberHints(pdt);
+    stmForgetType(pdt);
     mdtUnregisterType(pdt);
     mdtDeleteType(pdt);
   }

@@ -268,6 +268,18 @@ void CStateManager::RemoveDebugEntry(ULONG ulHandle) {
   }
 }
 
+void CStateManager::ForgetType(const CDataType *pdt) {
+  if (pdt == nullptr) return;
+  for (INDEX i = stm_enlEntries.enl_iHead; i >= 0;) {
+    const INDEX iNext = stm_enlEntries.enl_asmeEntries[i].sme_iNextEntry;
+    if (stm_enlEntries.enl_asmeEntries[i].sme_pdtType == pdt) stm_enlEntries.Remove(i);
+    i = iNext;
+  }
+  for (INDEX i = stm_asdeDebugEntries.Count() - 1; i >= 0; i--) {
+    if (stm_asdeDebugEntries[i].sde_pdtType == pdt) RemoveDebugEntry(stm_asdeDebugEntries[i].sde_ulHandle);
+  }
+}
+
 void CStateManager::EnterState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState) {
   ObjectOf(ulHandle);
   if (iState < 0 || iState >= StateCount(pdtClass)) {
@@ -448,6 +460,10 @@ INDEX CStateManager::RunDueEntries(Time tmNow) {
 // ---- the current manager and the hooks -----------------------------------------------------------------------
 
 CStateManager *stmGetStateManager() { return g_pstmCurrent; }
+
+void stmForgetType(const CDataType *pdt) {
+  if (g_pstmCurrent != nullptr) g_pstmCurrent->ForgetType(pdt);
+}
 
 void stmSetStateManager(CStateManager *pstm) {
   g_pstmCurrent = pstm;

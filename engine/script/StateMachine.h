@@ -79,6 +79,9 @@ public:
   // Replaces the object's debug record.
   void AddDebugEntry(ULONG ulHandle, CDataType *pdt, const CString &strStackTrace);
   void RemoveDebugEntry(ULONG ulHandle);
+  // Drops the scheduled entries and debug records of objects of the class: its script module is releasing
+  // it, and an entry would lead the next step into the freed class.
+  void ForgetType(const CDataType *pdt);
 
   void EnterState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState);
   void LeaveState(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, INDEX iState);
@@ -112,6 +115,8 @@ private:
 // The current manager (null for none); setting one installs the state hooks of the machine.
 CStateManager *stmGetStateManager();
 void stmSetStateManager(CStateManager *pstm);
+// CStateManager::ForgetType on the current manager, when there is one.
+void stmForgetType(const CDataType *pdt);
 
 extern BOOL dbg_bLogTransitionStack; // record the script stack at every immediate state change
 extern BOOL dbg_bCallDebugFuncs;     // also call "OnDebugBegin" and "OnDebugEnd" around state changes

@@ -755,3 +755,33 @@ TEST_F(StateMachineTest, AnotherModulesBaseRunsItsStatesAndLatentInItsOwnModule)
   EXPECT_EQ(vm_slSP, slSP);
   memDelete(pscmDerived);
 }
+
+namespace {
+
+// A class whose module goes while one of its objects waits in the machine: the object dies with the module,
+// and the machine forgets its entry instead of reading the freed class at the next step; an object of the
+// base class, whose module stays, goes on.
+TEST_F(StateMachineTest, AnObjectWhoseClassIsReleasedLeavesTheMachine) {
+  Compile(g_strWalker);
+  CDataType *pdtWalker = sm_pdtWalker;
+  CScriptModule *pscmLeaver = memNew<CScriptModule>();
+  const std::string strLeaver = sct_td.Write("Scripts/Leaver.ssc", "ver(1) struct CSvLeaver : CSvWalker {};\n");
+  pscmLeaver->AddSourceFile(CString(strLeaver.c_str()));
+  ASSERT_TRUE(scrCompileModule(pscmLeaver));
+  const ULONG hStays = NewWalker(2, 2.0f);
+  sm_pdtWalker = mdtFindTypeByName("CSvLeaver");
+  ASSERT_NE(sm_pdtWalker, nullptr);
+  const ULONG hGoes = NewWalker(1, 1.0f);
+  {
+    CLogWatch lw;
+    sm_stm.GotoState(hStays, pdtWalker, pdtWalker, 0);
+    sm_stm.GotoState(hGoes, sm_pdtWalker, sm_pdtWalker, 0);
+    EXPECT_EQ(Lines(lw), (std::vector<std::string>{" 2  10 \n", " 1  10 \n"}));
+  }
+  memDelete(pscmLeaver);
+  EXPECT_EQ(hdlGetObject(hGoes), nullptr);
+  // Only the first object's Walk goes on: its code up to the sleep.
+  RunSteps({{Time{0}, {" 2  11 \n"}, 1}, {Time::FromWholeSeconds(1), {}, 0}});
+}
+
+} // namespace
