@@ -61,6 +61,10 @@ void CBaseControl::SetDataPath(const CDataPath &dp, const CString &) {
   LoadFromData();
 }
 
+void CBaseControl::OnDataSourceDestroyed(CDataSource *pds) {
+  if (bc_pdpDataPath->GetRoot() == pds) ClearDataPath();
+}
+
 void CBaseControl::ClearDataPath() {
   OnDataPathCleared();
   if (bc_pdpDataPath->HasRoot()) bc_pdpDataPath->GetRoot()->RemoveControl(this);
@@ -273,7 +277,7 @@ CGuiObject *CreateControl() { return memNew<CBaseControl>(); }
 IGuiObject *CreateControlInterface() { return memNew<IBaseControl>(); }
 void InitializeNothing(IDENT, IGuiObject *) {}
 void ClassInitNothing() {}
-void UnbindControl(CBaseControl *pbc) { pbc->ClearDataPath(); }
+void UnbindControl(CBaseControl *pbc, CDataSource *pdsDying) { pbc->OnDataSourceDestroyed(pdsDying); }
 
 } // namespace
 

@@ -49,6 +49,9 @@ public:
   virtual void ClearDataPath();
   virtual void OnDataPathSet(const CDataPath & /*dp*/) {}
   virtual void OnDataPathCleared() {}
+  // A source that a path of the control starts at dies: the paths that start there are cleared, each taken
+  // off the source's list. The control's own path here; a control with paths of its own adds them.
+  virtual void OnDataSourceDestroyed(CDataSource *pds);
   virtual void LoadFromData() {}
   virtual void StoreToData() {}
   // Non-zero when the control refreshed itself.

@@ -547,10 +547,29 @@ CColorSwatchesControl::CColorSwatchesControl()
 }
 
 CColorSwatchesControl::~CColorSwatchesControl() {
+  RebindPath(*csc_pdpSecondary, CDataPath());
+  RebindPath(*csc_pdpStorage, CDataPath());
   memDelete(csc_pdpSecondary);
   csc_pdpSecondary = nullptr;
   memDelete(csc_pdpStorage);
   csc_pdpStorage = nullptr;
+}
+
+void CColorSwatchesControl::RebindPath(CDataPath &dpOwn, const CDataPath &dpNew) {
+  // A copy first: the caller may hand in the path itself.
+  const CDataPath dpCopy(dpNew);
+  if (dpOwn.HasRoot()) dpOwn.GetRoot()->RemoveControl(this);
+  dpOwn = dpCopy;
+  if (dpOwn.HasRoot()) dpOwn.GetRoot()->AddControl(this);
+}
+
+void CColorSwatchesControl::OnDataSourceDestroyed(CDataSource *pds) {
+  if (csc_pdpStorage->GetRoot() == pds) {
+    RebindPath(*csc_pdpStorage, CDataPath());
+    Invalidate();
+  }
+  if (csc_pdpSecondary->GetRoot() == pds) RebindPath(*csc_pdpSecondary, CDataPath());
+  CBaseControl::OnDataSourceDestroyed(pds);
 }
 
 CStaticStackArray<COLOR> *CColorSwatchesControl::ResolveStorage() const {
@@ -599,7 +618,7 @@ void CColorSwatchesControl::BuildDefaultPalette() {
 }
 
 void CColorSwatchesControl::SetSwatches(const CDataPath &dpSecondary, const CStaticStackArray<COLOR> *pacol) {
-  *csc_pdpSecondary = dpSecondary;
+  RebindPath(*csc_pdpSecondary, dpSecondary);
   if (pacol != nullptr && pacol == &GetColors()) return;
   const BOOL bAnnounced = ColorsChanging();
   if (pacol == nullptr) {
@@ -611,7 +630,7 @@ void CColorSwatchesControl::SetSwatches(const CDataPath &dpSecondary, const CSta
 }
 
 void CColorSwatchesControl::SetStorage(const CDataPath &dpStorage, const CStaticStackArray<COLOR> *pacol) {
-  *csc_pdpStorage = dpStorage;
+  RebindPath(*csc_pdpStorage, dpStorage);
   Invalidate();
   const CStaticStackArray<COLOR> &acol = GetColors();
   // The caller's list may be the stored one itself; a storage that keeps colours is left as it is. Only a

@@ -131,6 +131,9 @@ public:
   BOOL OnMouse(MouseEventType met, Vector2l &vPoint) override;
   IDENT GetControlIdent() override { return IDENT("Control.Swatches"); }
   void ApplyStyle(IDENT idStyle) override;
+  // The storage and the secondary target go with their sources as the own path does: the swatches then keep
+  // their own colours and pick into nothing with the right button.
+  void OnDataSourceDestroyed(CDataSource *pds) override;
 
   // The secondary target (right button) and the colours; without a list the default palette.
   void SetSwatches(const CDataPath &dpSecondary, const CStaticStackArray<COLOR> *pacol);
@@ -164,6 +167,9 @@ public:
   CSwatchSource csc_ssSource;
 
 private:
+  // Points a path of the swatches' own elsewhere, moving the swatches' entry from the old root's list of
+  // controls to the new root's, so that a dying source can clear the path.
+  void RebindPath(CDataPath &dpOwn, const CDataPath &dpNew);
   // The storage's list, or null when the path names none.
   CStaticStackArray<COLOR> *ResolveStorage() const;
   // The list is about to change as a whole (a colour added or removed, a reset): the storage's owner hears of

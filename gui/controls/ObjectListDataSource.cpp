@@ -20,8 +20,9 @@ void CObjectListDataSource::MarkChanged() {
 }
 
 CMetaPointer CObjectListDataSource::GetObject(INDEX i) {
-  if (i < 0 || i >= ols_apoObjects.Count()) return CMetaPointer();
-  CObject *po = ols_apoObjects[i];
+  if (i < 0 || i >= ols_ahObjects.Count()) return CMetaPointer();
+  CObject *po = ols_ahObjects[i].Get();
+  if (po == nullptr) return CMetaPointer();
   return CMetaPointer(po->mdGetDataType(), po);
 }
 
@@ -30,12 +31,12 @@ void CObjectListDataSource::Add(CObject *po) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  ols_apoObjects.Push(po);
+  ols_ahObjects.Push(Handle<CObject>(po));
   MarkChanged();
 }
 
 void CObjectListDataSource::Empty() {
-  const BOOL bHeldAny = ols_apoObjects.Count() > 0;
-  ols_apoObjects.Clear();
+  const BOOL bHeldAny = ols_ahObjects.Count() > 0;
+  ols_ahObjects.Clear();
   if (bHeldAny) MarkChanged();
 }

@@ -18,12 +18,13 @@ FDataSourceUnbind guiSetDataSourceUnbindHook(FDataSourceUnbind pfUnbind) {
 CDataSource::CDataSource() : ds_slChangeCount(0), ds_ulStamp(0) { ds_apbcControls.ssa_ctGrowStep = 16; }
 
 CDataSource::~CDataSource() {
-  // From the end: each unbinding removes the last entry, so the remaining indices stay valid.
+  // From the end: an unbinding removes the control's entries, each by moving the last entry into its place, so
+  // an entry not yet visited only ever moves to a lower index, which the walk still reaches.
   const FDataSourceUnbind pfUnbind = UnbindHook();
   for (INDEX i = ds_apbcControls.Count() - 1; i >= 0; i--) {
     if (i >= ds_apbcControls.Count()) continue;
     CBaseControl *pbc = ds_apbcControls[i];
-    if (pfUnbind != nullptr) pfUnbind(pbc);
+    if (pfUnbind != nullptr) pfUnbind(pbc, this);
     // A hook that did not call back must not leave the entry behind.
     if (i < ds_apbcControls.Count() && ds_apbcControls[i] == pbc) RemoveControl(pbc);
   }

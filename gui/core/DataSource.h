@@ -46,7 +46,9 @@ public:
   void RemoveControl(CBaseControl *pbc);
 };
 
-// What unbinds a control from its source when the source dies: the control library's "clear the data path",
-// which calls back RemoveControl. Null (the default) just forgets the controls. Returns the previous hook.
-using FDataSourceUnbind = void (*)(CBaseControl *pbc);
+// What unbinds a control from its source when the source dies: the control library's "clear the paths that
+// start at this source", which calls back RemoveControl for each. A control may hold more paths than its own
+// (the colour swatches' storage), each registered with its root, so the hook is told which source dies. Null
+// (the default) just forgets the controls. Returns the previous hook.
+using FDataSourceUnbind = void (*)(CBaseControl *pbc, CDataSource *pdsDying);
 FDataSourceUnbind guiSetDataSourceUnbindHook(FDataSourceUnbind pfUnbind);

@@ -343,7 +343,8 @@ TEST_F(BaseControlTest, AnObjectListOffersEachObjectAsItsOwnTypeAndReloadsItsCon
   CObjectListDataSource ols;
   CRecordingControl *prc = Create("C");
   CRecordingControl *prcShown = Create("Shown");
-  CMetaContainer mc;
+  // Listed objects live on the engine heap.
+  CMetaContainer &mc = *memNew<CMetaContainer>();
   prc->SetDataPath(CDataPath(&ols), "");
   prc->rc_astrCalls.clear();
   enum Step { ADD, EMPTY };
@@ -381,6 +382,34 @@ TEST_F(BaseControlTest, AnObjectListOffersEachObjectAsItsOwnTypeAndReloadsItsCon
       EXPECT_EQ(prc->GetDataPath()->Resolve(1).mp_pObject, static_cast<void *>(&mc));
     }
   }
+  memDelete(&mc);
+}
+
+// A view may outlive what it lists: an object destroyed while listed keeps its place and reads as gone.
+TEST_F(BaseControlTest, AnObjectDestroyedWhileListedReadsAsGone) {
+  CObjectListDataSource ols;
+  CRecordingControl *prc = Create("C");
+  CRecordingControl *prcShown = Create("Shown");
+  CMetaContainer *pmc = memNew<CMetaContainer>();
+  ols.Add(pmc);
+  ols.Add(prcShown);
+  prc->SetDataPath(CDataPath(&ols), "");
+  ASSERT_EQ(prc->GetDataPath()->Resolve(0).mp_pObject, static_cast<void *>(pmc));
+
+  memDelete(pmc);
+  guiDestroyObject(guiGetNodeInterface(prcShown));
+  StepUntilIdle();
+  EXPECT_EQ(ols.GetObjectCount(), 2);
+  for (INDEX i = 0; i < 2; i++) {
+    EXPECT_FALSE(ols.GetObject(i).IsValid()) << i;
+    EXPECT_FALSE(prc->GetDataPath()->Resolve(i).IsValid()) << i;
+  }
+  // A later object, wherever the heap puts it, is not the destroyed one: that entry stays gone.
+  CMetaContainer *pmcNew = memNew<CMetaContainer>();
+  EXPECT_FALSE(ols.GetObject(0).IsValid());
+  ols.Add(pmcNew);
+  EXPECT_EQ(ols.GetObject(2).mp_pObject, static_cast<void *>(pmcNew));
+  memDelete(pmcNew);
 }
 
 TEST_F(BaseControlTest, AControlTakenOffTheObjectListDuringTheReloadIsNotReloaded) {

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -601,6 +603,54 @@ TEST_F(SwatchesStorageTest, TheOwnerHearsOfAnEditBeforeItAndAfterItButNotOfAPale
   guiRemoveDataPreChangeListener(&HearPre, &ph);
   guiRemoveDataPostChangeListener(&HearPost, &ph);
   EXPECT_EQ(ph.ph_astr, (std::vector<std::string>{"pre 1", "post 1"}));
+}
+
+// The storage's and the secondary target's sources may die before the swatches: the swatches forget those
+// paths (and their own, when it started there too), keep showing their own colours and pick into nothing.
+TEST_F(SwatchesStorageTest, PathsWhoseSourceDiesAreForgotten) {
+  const struct Case {
+    const char *c_strName;
+    bool c_bOwnPathDies; // the own path starts at the secondary target's source
+  } cases[] = {
+      {"the storage and the secondary target die", false},
+      {"the own path dies with the secondary target", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.c_strName);
+    CPaletteHolder phStored;
+    for (COLOR col : {0xFF112233u, 0xFF445566u}) phStored.ph_acolPalette.Push(col);
+    CColorHolder chSecondary;
+    auto phsStorage = std::make_unique<CHolderSource>();
+    phsStorage->hs_po = &phStored;
+    phsStorage->hs_pdt = CPaletteHolder::mdGetStaticType();
+    auto phsSecondary = std::make_unique<CHolderSource>();
+    phsSecondary->hs_po = &chSecondary;
+    phsSecondary->hs_pdt = CColorHolder::mdGetStaticType();
+
+    CColorSwatchesControl *psc = MakeSwatches(); // its own colours red, green, blue
+    psc->SetStorage(Member(*phsStorage, "ph_acolPalette"), nullptr);
+    psc->SetSwatches(Member(*phsSecondary, "ch_colSecondary"), &psc->GetColors());
+    if (c.c_bOwnPathDies) psc->SetDataPath(Member(*phsSecondary, "ch_col"), "");
+    ASSERT_EQ(psc->GetColors().Count(), 2);
+    EXPECT_EQ(psc->GetColors()[1], 0xFF445566u);
+
+    phsStorage.reset();
+    EXPECT_FALSE(psc->csc_pdpStorage->HasRoot());
+    EXPECT_EQ(&psc->GetColors(), &psc->csc_acolColors);
+    EXPECT_EQ(Colors(psc), (std::vector<COLOR>{0xFFFF0000, 0xFF00FF00, 0xFF0000FF}));
+    phsSecondary.reset();
+    EXPECT_FALSE(psc->csc_pdpSecondary->HasRoot());
+    EXPECT_EQ(psc->GetDataPath()->HasRoot(), !c.c_bOwnPathDies);
+    PaintAll();
+    // The right button picks into nothing; the left one into the own member while it is bound.
+    cct_ch.ch_col = 0;
+    Click(Cell(psc, 1), HMB_RIGHT);
+    Click(Cell(psc, 2));
+    EXPECT_EQ(cct_ch.ch_col, c.c_bOwnPathDies ? 0u : 0xFF0000FFu);
+    EXPECT_EQ(cct_ch.ch_colSecondary, 0u);
+    guiDestroyNode(psc);
+    StepUntilIdle();
+  }
 }
 
 } // namespace
