@@ -10,6 +10,8 @@
 #include "core/platform/MessagePump.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
+#include "core/resources/TGAFileType.h"
+#include "engine/gfx/TextureService.h"
 #include "core/testing/LogWatch.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/augments/WindowAugment.h"
@@ -86,14 +88,23 @@ protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
     mdRunRegistrations("PrefDialogTest");
-    StartEngineGui(256, 256);
+    // The default style's images (the check boxes' marks among them), read as textures as the program reads
+    // them; the font's resource types first, which the pictures are read through too.
+    std::filesystem::copy(std::filesystem::path(TELMORA_GUI_SKIN_DIR) / "Content",
+                          std::filesystem::path(gtf_tdPrefix.Path()) / "Content",
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::skip_existing);
     pdt_ptf = std::make_unique<CTestFont>("Font.Default_Normal");
+    resCreateTGAFileType();
+    texRegisterTextureType();
+    StartEngineGui(256, 256);
     g_ptppApplied = nullptr;
     guiRegisterPreferencePage(IDENT("Test/Page"), "TestModule", &CreateTestPage, &ApplyTestPage, nullptr);
     ASSERT_NE(g_ptppApplied, nullptr);
   }
   void TearDown() override {
     guiRemoveIdleCallback(&RunStep, this);
+    StopEngineGui();
+    texUnregisterTextureType();
     CGuiTestFixture::TearDown();
     for (CBasePreferences *pbp : g_apbpApplied) memDeleteObject(pbp);
     g_apbpApplied.clear();
@@ -244,6 +255,8 @@ TEST_F(PreferencesDialogTest, CtrlPOpensTheDialogWhosePageEditsTheLiveObject) {
   ASSERT_NE(pps, nullptr);
   CCheckBoxControl *pcbc = nullptr;
   INDEX ctListText = -1, ctLabelText = -1;
+  // The check box draws its mark from the style's icon sheet, so the picture shows the flag set.
+  CLogWatch lw;
   Script({[&] {
             CPreferencesDialog *ppd = Dialog();
             EXPECT_EQ(DialogWindow()->GetTitle(), CString("Preferences"));
@@ -293,6 +306,7 @@ TEST_F(PreferencesDialogTest, CtrlPOpensTheDialogWhosePageEditsTheLiveObject) {
   // Closed: the pages are gone.
   EXPECT_EQ(pps->ps_pgnEditor, nullptr);
   EXPECT_TRUE(std::filesystem::exists(gtf_tdPrefix.File("Temp/Screens/PreferencesDialog.tga")));
+  EXPECT_EQ(lw.CountContaining("Usage of unregistered icon"), 0);
 }
 
 TEST_F(PreferencesDialogTest, DefaultAndRPutTheCurrentPageBackToItsDefaults) {
