@@ -419,6 +419,52 @@ TEST_F(ScriptModuleFileTest, CallsIntoAnotherModulesCodeRunAfterCompilingAndAfte
   }
 }
 
+// The base module's file goes first, compiled or read: the user module, whose class derives from the base's,
+// is released before it (its object destroyed while the base's code is there) and counts as not compiled.
+TEST_F(ScriptModuleFileTest, ReleasingTheBaseModulesFileReleasesTheUserModuleFirst) {
+  Write("Scripts/Base.ssc", "ver(1) struct CFxBase {\n"
+                            "  var SLONG b_slValue;\n"
+                            "  function SLONG Kind() { return 1; }\n"
+                            "};\n");
+  Write("Scripts/User.ssc", "ver(1) struct CFxUser : CFxBase {\n"
+                            "  function SLONG Kind() { return 2; }\n"
+                            "};\n");
+  Write("Mods/Base.scm", "Scripts/Base.ssc\n");
+  Write("Mods/User.scm", "Scripts/User.ssc\n");
+  SetSwitches(TRUE, FALSE, TRUE);
+  for (int iPass = 0; iPass < 2; iPass++) {
+    // The first pass compiles and saves both, the second reads both compiled files.
+    CScriptModuleFile *psmfBase = nullptr;
+    CScriptModuleFile *psmfUser = nullptr;
+    {
+      CLogWatch lw;
+      psmfBase = Load("Mods/Base.scm", lw);
+      psmfUser = Load("Mods/User.scm", lw);
+    }
+    ASSERT_NE(psmfBase, nullptr) << iPass;
+    ASSERT_NE(psmfUser, nullptr) << iPass;
+    CScriptModule *pscmUser = psmfUser->smf_pscmModule;
+    ASSERT_TRUE(pscmUser->scm_bCompiled) << iPass;
+    CDataType *pdtUser = mdtFindTypeByName("CFxUser");
+    ASSERT_NE(pdtUser, nullptr) << iPass;
+    const INDEX ctLive = scrGetLiveObjectCount();
+    pdtUser->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtUser, -1);
+    EXPECT_EQ(scrGetLiveObjectCount(), ctLive + 1) << iPass;
+    {
+      CLogWatch lw;
+      memDeleteObject(psmfBase);
+      EXPECT_TRUE(lw.Has(CMT_WARNING, "Script module Mods/User.scm was released with script module Mods/Base.scm, "
+                                      "which it uses: it must be compiled again.\n"))
+          << iPass;
+    }
+    EXPECT_EQ(scrGetLiveObjectCount(), ctLive) << iPass;
+    EXPECT_EQ(mdtFindTypeByName("CFxUser"), nullptr) << iPass;
+    EXPECT_EQ(mdtFindTypeByName("CFxBase"), nullptr) << iPass;
+    EXPECT_FALSE(pscmUser->scm_bCompiled) << iPass;
+    memDeleteObject(psmfUser);
+  }
+}
+
 TEST_F(ScriptModuleFileTest, AReadReportsItsStatisticsWhenAsked) {
   Write("Scripts/A.ssc", g_strSource);
   Write("Mods/Answer.scm", "Scripts/A.ssc\n");
