@@ -57,11 +57,13 @@ CInstallActionCreateDirectory *FolderActionOf(CInstallAction *pia) {
 // An installation over an earlier one into the same folder finds the earlier one's folders, registry keys and
 // registry files in place, and by itself would record them as not its own: its uninstallation, which replaces
 // the earlier record's, would leave them behind. So the stored record takes over from the earlier record what
-// the earlier installation made of what this one found. Only the stored copy: a rollback of this run puts back
-// the earlier installation, which still owns them, so the live actions get their own values back after saving.
+// the earlier installation made of what this one found, and the earlier actions that this one did not repeat
+// (a shortcut or a string chosen then and not now), undone right after the record itself. Only the stored
+// copy: a rollback of this run puts back the earlier installation, which still owns them, so the live record
+// gets its own actions and values back after saving.
 class CEarlierRecordMerge {
 public:
-  CEarlierRecordMerge(CInstallationData &id, const CString &strEarlierFile) {
+  CEarlierRecordMerge(CInstallationData &id, const CString &strEarlierFile) : erm_id(id) {
     if (strEarlierFile.IsEmpty() || !filFileExistsOnDisk(strEarlierFile)) return;
     CMetaPointer mp;
     try {
@@ -79,6 +81,12 @@ public:
     mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
   }
   ~CEarlierRecordMerge() {
+    for (CInstallAction *pia : erm_apiaCarried) {
+      erm_id.id_ciaInstalledActions.RemoveOrdered(pia);
+      erm_id.id_fTotalActionsLength -= pia->ia_fApproximatedLength;
+      erm_id.id_fDoneActionsLength -= pia->ia_fApproximatedLength;
+      memDeleteObject(pia);
+    }
     for (auto &[piad, strFound] : erm_aFolders) piad->ia_strPathFound = strFound;
     for (auto &[piar, abMade] : erm_aRegistry) {
       piar->ia_bCreatedKey = abMade.first;
@@ -102,6 +110,32 @@ private:
         piar->ia_bCreatedKey = piar->ia_bCreatedKey || piarEarlier->ia_bCreatedKey;
         piar->ia_bCreatedHiveFile = piar->ia_bCreatedHiveFile || piarEarlier->ia_bCreatedHiveFile;
       }
+    }
+    CarryUnrepeated(id, idEarlier);
+  }
+  // The earlier record's done actions whose place no done action of this run wrote to go into the stored record,
+  // before its last action (the record's own store action, the first one undone), in their order; they leave
+  // the earlier record, which then no longer deletes them.
+  void CarryUnrepeated(CInstallationData &id, CInstallationData &idEarlier) {
+    // This run's own actions, taken before the carried ones go in among them.
+    std::vector<CInstallAction *> apiaOwn;
+    for (INDEX i = 0; i < id.id_ciaInstalledActions.Count(); i++) apiaOwn.push_back(id.id_ciaInstalledActions[i]);
+    if (apiaOwn.empty()) return;
+    for (INDEX i = 0; i < idEarlier.id_ciaInstalledActions.Count(); i++) {
+      CInstallAction *piaEarlier = idEarlier.id_ciaInstalledActions[i];
+      if (piaEarlier == nullptr || piaEarlier->ia_bNotDone) continue;
+      const CString strPlace = WrittenPlace(piaEarlier);
+      if (strPlace.IsEmpty()) continue;
+      BOOL bRepeated = FALSE;
+      for (CInstallAction *pia : apiaOwn) {
+        if (!pia->ia_bNotDone && WrittenPlace(pia).EqualsNoCase(strPlace)) bRepeated = TRUE;
+      }
+      if (bRepeated) continue;
+      idEarlier.id_ciaInstalledActions[i] = nullptr;
+      id.id_ciaInstalledActions.Insert(id.id_ciaInstalledActions.Count() - 1, piaEarlier);
+      id.id_fTotalActionsLength += piaEarlier->ia_fApproximatedLength;
+      id.id_fDoneActionsLength += piaEarlier->ia_fApproximatedLength;
+      erm_apiaCarried.push_back(piaEarlier);
     }
   }
   static CInstallAction *FindEarlier(CInstallationData &idEarlier, CInstallAction *pia) {
@@ -129,6 +163,8 @@ private:
     piad->ia_strPathFound = strEarlier;
   }
 
+  CInstallationData &erm_id;
+  std::vector<CInstallAction *> erm_apiaCarried; // owned until they leave the record again
   std::vector<std::pair<CInstallActionCreateDirectory *, CString>> erm_aFolders;
   std::vector<std::pair<CInstallActionSetRegKey *, std::pair<BOOL, BOOL>>> erm_aRegistry;
 };

@@ -347,15 +347,19 @@ TEST_F(InstallRunTest, UninstallRemovesWhatTheInstallationMadeAndNothingElse) {
 }
 
 // A second installation into the same folder finds the first one's folders, registry keys and registry
-// files in place; the uninstallation, from the second record alone, removes them all the same, and keeps
-// what the user had before the first: the registry files with the user's strings, a folder with a saved game.
+// files in place; the uninstallation, from the second record alone, removes them all the same, and what the
+// first made that the second did not make again, and keeps what the user had before the first: the registry
+// files with the user's strings, a folder with a saved game.
 TEST_F(InstallRunTest, AnUninstallAfterAReinstallRemovesWhatBothInstallationsMade) {
   const struct Case {
     const char *strName;
     bool bUsersRegistryFiles; // both registry files, with a string of the user's in the game's keys
+    bool bSecondLeavesOut;    // the second installation makes neither the internet shortcut nor the version
   } cases[] = {
-      {"the user's registry files", true},
-      {"no registry files before", false},
+      {"the user's registry files", true, false},
+      {"no registry files before", false, false},
+      {"no registry files before, the second leaves a shortcut and a string out", false, true},
+      {"the user's registry files, the second leaves a shortcut and a string out", true, true},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strName);
@@ -368,8 +372,16 @@ TEST_F(InstallRunTest, AnUninstallAfterAReinstallRemovesWhatBothInstallationsMad
     conCloseChannelFile(INS_LOG_CHANNEL);
     ResetRecord();
     it_fs.Folder().Write("Program Files/Game/Saves/Mine.sav", "the user's");
+    if (c.bSecondLeavesOut) {
+      it_inst.SetVariable("Shortcut07.LinkFile", "");
+      it_inst.SetVariable("RegKey03.Name", "");
+    }
     ASSERT_EQ(Install(), IRR_INSTALLED);
     EXPECT_EQ(RegString(g_strVersion), "1.0");
+    if (c.bSecondLeavesOut) {
+      it_inst.SetVariable("Shortcut07.LinkFile", "$C:/Users/tester/Desktop/Site.url");
+      it_inst.SetVariable("RegKey03.Name", g_strVersion);
+    }
 
     conCloseChannelFile(INS_LOG_CHANNEL);
     ResetRecord();
@@ -390,6 +402,29 @@ TEST_F(InstallRunTest, AnUninstallAfterAReinstallRemovesWhatBothInstallationsMad
     std::filesystem::remove_all(Host("Program Files/Game"));
     ResetRecord();
   }
+}
+
+// A reinstallation that leaves a shortcut and a string out and fails at its record, answered with Abort, puts
+// the first installation back as it was: what the stored record took over from the first is not the
+// rollback's to undo, and the first record is back in place.
+TEST_F(InstallRunTest, AnAbortedReinstallationLeavesTheFirstInstallationAsItWas) {
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  ResetRecord();
+  const CTreeSnapshot tsFirst = Snapshot();
+  ASSERT_EQ(tsFirst.count("Users/tester/Desktop/Site.url"), 1u);
+  it_inst.SetVariable("Shortcut07.LinkFile", "");
+  it_inst.SetVariable("RegKey03.Name", "");
+  iat_host = CTestRunHost();
+  iat_host.trh_aifaAnswers = {IFA_ABORT};
+  sysSetFaultRules("write:1:diskfull:*/Program Files/Game/Installation.dat*");
+  EXPECT_EQ(Install(), IRR_ROLLEDBACK);
+  sysSetFaultRules(nullptr);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  EXPECT_EQ(iat_host.trh_astrErrors.size(), 1u);
+  // The live record holds this run's actions alone.
+  EXPECT_EQ(Record().id_ciaInstalledActions.Count() + Record().id_ciaPendingActions.Count(), 9);
+  EXPECT_EQ(iatDiff(tsFirst, Snapshot()), "");
 }
 
 TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
