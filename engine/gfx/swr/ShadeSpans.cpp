@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -274,11 +275,29 @@ inline void AxisWide(__m128 xCoord, FLOAT fSize, __m128i &xTexel, __m128i &xWeig
   xWeight = _mm_add_epi32(xByte, _mm_srli_epi32(_mm_add_epi32(xByte, _mm_set1_epi32(1)), 8));
 }
 
+// The lerp of LerpWide with the inverse weights (256 − w) given, for weights that serve several lerps.
+inline __m128i LerpWide(__m128i xA, __m128i xB, __m128i xWeight, __m128i xInverse) {
+  return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(xA, xInverse), _mm_mullo_epi16(xB, xWeight)), 8);
+}
+
+// Four floats taken one after another from a chain of additions, so that each has the bits that adding the
+// step pixel by pixel gives; the chain is left at the fifth.
+inline __m128 ChainWide(FLOAT &f, FLOAT fStep) {
+  const FLOAT f0 = f;
+  const FLOAT f1 = f0 + fStep;
+  const FLOAT f2 = f1 + fStep;
+  const FLOAT f3 = f2 + fStep;
+  f = f3 + fStep;
+  return _mm_setr_ps(f0, f1, f2, f3);
+}
+
 // A texture repeated over sides that are powers of two, modulated by the current colour, without depth and
 // alpha tests, stored whole, either replacing the pixel or mixed over it by the source alpha: the common
-// case of sprites and interface quads. Four pixels at a time: the per-pixel float steps run one by one as in
-// ShadeSpan, so that every coordinate has the same bits, and the sampling, modulation and blending work on
-// the four pixels' channels together.
+// case of sprites and interface quads. Four pixels at a time: the per-pixel float steps are chained one by
+// one as in ShadeSpan, so that every coordinate has the same bits, and everything after them (w, texel
+// addresses, sampling, modulation and blending) works on the four pixels together. The values stay in
+// registers from the coordinates to the store: going through memory between scalar and vector stores would
+// stall every group.
 template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
   const CRasterState &rs = ras_rsState;
   const CShadeDraw sd = s_sd;
@@ -286,48 +305,89 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
   FLOAT fOneOverW = rsp.rsp_fOneOverW;
   const FLOAT fOneOverWDX = rsp.rsp_fOneOverWDX;
   const BOOL bConstantW = fOneOverWDX == 0.0f;
-  const FLOAT fConstantW = 1.0f / fOneOverW;
-  const Vector4f &vTexDX = rsp.rsp_avAttributeDX[GFU_SSI_TEX];
+  const __m128 xConstantW = _mm_set1_ps(1.0f / fOneOverW);
+  const FLOAT fTexUDX = rsp.rsp_avAttributeDX[GFU_SSI_TEX].x, fTexVDX = rsp.rsp_avAttributeDX[GFU_SSI_TEX].y;
   FLOAT fTexU = rsp.rsp_avAttribute[GFU_SSI_TEX].x, fTexV = rsp.rsp_avAttribute[GFU_SSI_TEX].y;
   const __m128i xColor = _mm_unpacklo_epi8(_mm_set1_epi32(SLONG(sd.sd_colColor)), _mm_setzero_si128());
   const __m128i xMaskX = _mm_set1_epi32(sd.sd_slMaskX), xMaskY = _mm_set1_epi32(sd.sd_slMaskY);
+  const __m128i xOne = _mm_set1_epi32(1);
+  // The pitch is the width, a power of two: a row's first texel is the row shifted by its logarithm.
+  const __m128i xRowShift = _mm_cvtsi32_si128(std::countr_zero(ULONG(sd.sd_slTexelPitch)));
+  const COLOR *pcolTexels = sd.sd_pcolTexels;
 
   for (SLONG slX = rsp.rsp_slFirst; slX < rsp.rsp_slEnd; slX += 4) {
-    const INDEX ctPixels = INDEX(std::min<SLONG>(4, rsp.rsp_slEnd - slX));
-    alignas(16) FLOAT afU[4] = {0.0f, 0.0f, 0.0f, 0.0f}, afV[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    for (INDEX i = 0; i < ctPixels; i++) {
-      const FLOAT fW = bConstantW ? fConstantW : 1.0f / fOneOverW;
-      fOneOverW += fOneOverWDX;
-      afU[i] = fTexU * fW;
-      afV[i] = fTexV * fW;
-      fTexU += vTexDX.x;
-      fTexV += vTexDX.y;
-    }
+    const SLONG ctPixels = std::min<SLONG>(4, rsp.rsp_slEnd - slX);
+    // Lanes past the span's end carry values that are sampled but never stored; they stay inside the
+    // texture because every address is masked.
+    __m128 xW = xConstantW;
+    if (!bConstantW) xW = _mm_div_ps(_mm_set1_ps(1.0f), ChainWide(fOneOverW, fOneOverWDX));
+    const __m128 xU = _mm_mul_ps(ChainWide(fTexU, fTexUDX), xW);
+    const __m128 xV = _mm_mul_ps(ChainWide(fTexV, fTexVDX), xW);
     __m128i xColumn, xWeightX, xRow, xWeightY;
-    AxisWide(_mm_load_ps(afU), sd.sd_fWidth, xColumn, xWeightX);
-    AxisWide(_mm_load_ps(afV), sd.sd_fHeight, xRow, xWeightY);
-    alignas(16) SLONG aslX0[4], aslX1[4], aslY0[4], aslY1[4];
-    _mm_store_si128(reinterpret_cast<__m128i *>(aslX0), _mm_and_si128(xColumn, xMaskX));
-    _mm_store_si128(reinterpret_cast<__m128i *>(aslX1),
-                    _mm_and_si128(_mm_add_epi32(xColumn, _mm_set1_epi32(1)), xMaskX));
-    _mm_store_si128(reinterpret_cast<__m128i *>(aslY0), _mm_and_si128(xRow, xMaskY));
-    _mm_store_si128(reinterpret_cast<__m128i *>(aslY1),
-                    _mm_and_si128(_mm_add_epi32(xRow, _mm_set1_epi32(1)), xMaskY));
-    alignas(16) COLOR acol00[4], acol10[4], acol01[4], acol11[4];
-    for (INDEX i = 0; i < 4; i++) {
-      const COLOR *pcolRow0 = sd.sd_pcolTexels + aslY0[i] * sd.sd_slTexelPitch;
-      const COLOR *pcolRow1 = sd.sd_pcolTexels + aslY1[i] * sd.sd_slTexelPitch;
-      acol00[i] = pcolRow0[aslX0[i]];
-      acol10[i] = pcolRow0[aslX1[i]];
-      acol01[i] = pcolRow1[aslX0[i]];
-      acol11[i] = pcolRow1[aslX1[i]];
+    AxisWide(xU, sd.sd_fWidth, xColumn, xWeightX);
+    AxisWide(xV, sd.sd_fHeight, xRow, xWeightY);
+    const __m128i xX0 = _mm_and_si128(xColumn, xMaskX);
+    const __m128i xRow0 = _mm_sll_epi32(_mm_and_si128(xRow, xMaskY), xRowShift);
+    const __m128i xRow1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(xRow, xOne), xMaskY), xRowShift);
+    alignas(16) SLONG aslTop[4], aslBottom[4];
+    _mm_store_si128(reinterpret_cast<__m128i *>(aslTop), _mm_add_epi32(xRow0, xX0));
+    _mm_store_si128(reinterpret_cast<__m128i *>(aslBottom), _mm_add_epi32(xRow1, xX0));
+    // Each pixel's left and right texels of a row, as two neighbouring words, except where the left one is
+    // the last of its row and the right one wraps to the row's start.
+    __m128i xTop0, xTop1, xTop2, xTop3, xBottom0, xBottom1, xBottom2, xBottom3;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(xX0, xMaskX)) == 0) [[likely]] {
+      const auto pair = [pcolTexels](SLONG slIndex) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pcolTexels + slIndex));
+      };
+      xTop0 = pair(aslTop[0]);
+      xTop1 = pair(aslTop[1]);
+      xTop2 = pair(aslTop[2]);
+      xTop3 = pair(aslTop[3]);
+      xBottom0 = pair(aslBottom[0]);
+      xBottom1 = pair(aslBottom[1]);
+      xBottom2 = pair(aslBottom[2]);
+      xBottom3 = pair(aslBottom[3]);
+    } else {
+      alignas(16) SLONG aslStep[4];
+      // 1 to the next texel, or back to the row's start from its last.
+      _mm_store_si128(reinterpret_cast<__m128i *>(aslStep),
+                      _mm_sub_epi32(_mm_and_si128(_mm_add_epi32(xColumn, xOne), xMaskX), xX0));
+      const auto pair = [pcolTexels](SLONG slIndex, SLONG slStep) {
+        return _mm_unpacklo_epi32(_mm_cvtsi32_si128(SLONG(pcolTexels[slIndex])),
+                                  _mm_cvtsi32_si128(SLONG(pcolTexels[slIndex + slStep])));
+      };
+      xTop0 = pair(aslTop[0], aslStep[0]);
+      xTop1 = pair(aslTop[1], aslStep[1]);
+      xTop2 = pair(aslTop[2], aslStep[2]);
+      xTop3 = pair(aslTop[3], aslStep[3]);
+      xBottom0 = pair(aslBottom[0], aslStep[0]);
+      xBottom1 = pair(aslBottom[1], aslStep[1]);
+      xBottom2 = pair(aslBottom[2], aslStep[2]);
+      xBottom3 = pair(aslBottom[3], aslStep[3]);
     }
-    const auto load = [](const COLOR *pcol) { return _mm_load_si128(reinterpret_cast<const __m128i *>(pcol)); };
+    // Pixels 0 and 1, and 2 and 3: their left texels, then their right ones.
+    const __m128i xTop01 = _mm_unpacklo_epi32(xTop0, xTop1);
+    const __m128i xTop23 = _mm_unpacklo_epi32(xTop2, xTop3);
+    const __m128i xBottom01 = _mm_unpacklo_epi32(xBottom0, xBottom1);
+    const __m128i xBottom23 = _mm_unpacklo_epi32(xBottom2, xBottom3);
     const CWideColors wcWeightX = SpreadWeights(xWeightX), wcWeightY = SpreadWeights(xWeightY);
-    const CWideColors wcTop = LerpWide(Widen(load(acol00)), Widen(load(acol10)), wcWeightX);
-    const CWideColors wcBottom = LerpWide(Widen(load(acol01)), Widen(load(acol11)), wcWeightX);
-    const CWideColors wcTexel = LerpWide(wcTop, wcBottom, wcWeightY);
-    CWideColors wcNew = {MultiplyWide(wcTexel.wc_lo, xColor), MultiplyWide(wcTexel.wc_hi, xColor)};
+    const __m128i x256 = _mm_set1_epi16(256);
+    const CWideColors wcInverseX = {_mm_sub_epi16(x256, wcWeightX.wc_lo),
+                                    _mm_sub_epi16(x256, wcWeightX.wc_hi)};
+    const CWideColors wcInverseY = {_mm_sub_epi16(x256, wcWeightY.wc_lo),
+                                    _mm_sub_epi16(x256, wcWeightY.wc_hi)};
+    const __m128i xZero = _mm_setzero_si128();
+    const auto sample = [&](__m128i xTop, __m128i xBottom, __m128i xWX, __m128i xIX, __m128i xWY,
+                            __m128i xIY) {
+      const __m128i xUpper =
+          LerpWide(_mm_unpacklo_epi8(xTop, xZero), _mm_unpackhi_epi8(xTop, xZero), xWX, xIX);
+      const __m128i xLower =
+          LerpWide(_mm_unpacklo_epi8(xBottom, xZero), _mm_unpackhi_epi8(xBottom, xZero), xWX, xIX);
+      return MultiplyWide(LerpWide(xUpper, xLower, xWY, xIY), xColor);
+    };
+    CWideColors wcNew = {
+        sample(xTop01, xBottom01, wcWeightX.wc_lo, wcInverseX.wc_lo, wcWeightY.wc_lo, wcInverseY.wc_lo),
+        sample(xTop23, xBottom23, wcWeightX.wc_hi, wcInverseX.wc_hi, wcWeightY.wc_hi, wcInverseY.wc_hi)};
     COLOR *pcol = pcolRow + slX;
     if (ctPixels == 4) {
       if constexpr (bAlphaMix) {
@@ -339,7 +399,7 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
       alignas(16) COLOR acol[4] = {0, 0, 0, 0};
       std::copy(pcol, pcol + ctPixels, acol);
       if constexpr (bAlphaMix) {
-        const CWideColors wcStored = Widen(load(acol));
+        const CWideColors wcStored = Widen(_mm_load_si128(reinterpret_cast<const __m128i *>(acol)));
         wcNew = LerpWide(wcStored, wcNew, {AlphaWeightWide(wcNew.wc_lo), AlphaWeightWide(wcNew.wc_hi)});
       }
       _mm_store_si128(reinterpret_cast<__m128i *>(acol), Narrow(wcNew));
@@ -379,8 +439,9 @@ constexpr INDEX SpanIndex(INDEX iShade, BOOL bDepth, BOOL bAlphaTest, INDEX iBle
 
 constexpr INDEX SPAN_FUNCTIONS = SHADE_COUNT * 2 * 2 * BLEND_COUNT;
 
-template <INDEX... aiIndex> constexpr std::array<FRasterSpanFunction, SPAN_FUNCTIONS> MakeSpanTable(
-    std::integer_sequence<INDEX, aiIndex...>) {
+template <INDEX... aiIndex>
+constexpr std::array<FRasterSpanFunction, SPAN_FUNCTIONS>
+MakeSpanTable(std::integer_sequence<INDEX, aiIndex...>) {
   return {&ShadeSpan<aiIndex / (BLEND_COUNT * 4), BOOL((aiIndex / (BLEND_COUNT * 2)) % 2),
                      BOOL((aiIndex / BLEND_COUNT) % 2), aiIndex % BLEND_COUNT>...};
 }
@@ -402,7 +463,8 @@ FRasterSpanFunction sfwChooseShadeSpan() {
   CShadeDraw &sd = s_sd;
   const CRasterTexture &rt = rs.rs_artTextures[0];
   const GfuSimpleShader eShader = grs.grs_eSimpleShader;
-  const BOOL bTextured = (eShader == GFU_SHD_POS_TEX || eShader == GFU_SHD_POS_TEX_COL) && rt.rt_pcolTexels != nullptr;
+  const BOOL bTextured =
+      (eShader == GFU_SHD_POS_TEX || eShader == GFU_SHD_POS_TEX_COL) && rt.rt_pcolTexels != nullptr;
   INDEX iShade = SHADE_CONSTANT;
   if (bTextured) {
     iShade = eShader == GFU_SHD_POS_TEX_COL ? SHADE_TEXTURE_VERTEX : SHADE_TEXTURE;
@@ -441,7 +503,8 @@ FRasterSpanFunction sfwChooseShadeSpan() {
   BOOL bAlphaTest = grs.grs_bAlphaTest;
   INDEX iBlend = BLEND_NONE;
   if (grs.grs_bBlend) {
-    const BOOL bAlphaMix = grs.grs_eBlendSource == GFX_SRC_ALPHA && grs.grs_eBlendDestination == GFX_INV_SRC_ALPHA;
+    const BOOL bAlphaMix =
+        grs.grs_eBlendSource == GFX_SRC_ALPHA && grs.grs_eBlendDestination == GFX_INV_SRC_ALPHA;
     const BOOL bReplace = grs.grs_eBlendSource == GFX_ONE && grs.grs_eBlendDestination == GFX_ZERO;
     iBlend = bAlphaMix ? BLEND_ALPHA : (bReplace ? BLEND_NONE : BLEND_GENERAL);
   }

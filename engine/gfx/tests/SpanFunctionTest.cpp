@@ -6,6 +6,7 @@
 #include "engine/gfx/swr/PixelFunctions.h"
 #include "engine/gfx/tests/RasterTestSupport.h"
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@ constexpr SLONG SIZE = 24;
 // projection with w = z (perspective) or w = 1.
 struct CScene {
   std::vector<Vector3f> sc_avPositions = {
-      {-1.2f, -1.0f, 1.5f}, {1.1f, -0.8f, 2.5f}, {-0.3f, 1.3f, 2.0f}, {-1.0f, 0.9f, 2.8f},
-      {0.9f, 1.0f, 1.6f},   {0.2f, -1.4f, 1.9f}, {-0.6f, -0.2f, 2.2f}, {0.7f, 0.3f, 1.7f},
-      {0.1f, 0.8f, 2.6f},
+      {-1.2f, -1.0f, 1.5f}, {1.1f, -0.8f, 2.5f}, {-0.3f, 1.3f, 2.0f},
+      {-1.0f, 0.9f, 2.8f},  {0.9f, 1.0f, 1.6f},  {0.2f, -1.4f, 1.9f},
+      {-0.6f, -0.2f, 2.2f}, {0.7f, 0.3f, 1.7f},  {0.1f, 0.8f, 2.6f},
   };
   std::vector<Vector2f> sc_avTexCoords = {
       {-0.7f, -0.3f}, {1.6f, 0.1f}, {0.4f, 2.2f}, {-1.3f, 1.1f}, {2.1f, 1.9f},
@@ -151,7 +152,9 @@ TEST_F(SpanFunctionTest, EveryStateCombinationDrawsTheBytesOfThePixelPath) {
     GfxComp eFunction;
     BOOL bWrite;
   };
-  const Depth aDepths[] = {{FALSE, GFX_LESS_EQUAL, TRUE}, {TRUE, GFX_LESS, TRUE}, {TRUE, GFX_GREATER_EQUAL, FALSE},
+  const Depth aDepths[] = {{FALSE, GFX_LESS_EQUAL, TRUE},
+                           {TRUE, GFX_LESS, TRUE},
+                           {TRUE, GFX_GREATER_EQUAL, FALSE},
                            {TRUE, GFX_NOT_EQUAL, TRUE}};
   struct Alpha {
     BOOL bTest;
@@ -175,8 +178,8 @@ TEST_F(SpanFunctionTest, EveryStateCombinationDrawsTheBytesOfThePixelPath) {
       for (const Alpha &a : aAlphas) {
         for (const Blend &b : aBlends) {
           for (COLOR colMask : acolMasks) {
-            const CState st = {eShader, d.bTest, d.eFunction, d.bWrite, a.bTest, a.eFunction,
-                               b.bOn,   b.eSource, b.eDestination, colMask};
+            const CState st = {eShader,     d.bTest, d.eFunction, d.bWrite,       a.bTest,
+                               a.eFunction, b.bOn,   b.eSource,   b.eDestination, colMask};
             // The constant colour's alpha (160) is above the reference (100).
             const BOOL bRefused = eShader == GFU_SHD_POS && a.bTest && a.eFunction == GFX_LESS_EQUAL;
             for (BOOL bPerspective : {FALSE, TRUE}) {
@@ -194,8 +197,8 @@ TEST_F(SpanFunctionTest, EveryAddressingDrawsTheBytesOfThePixelPath) {
   // Textures whose sides are powers of two or not, repeated, clamped or with a border, under the textured
   // shaders with blending.
   for (GfuSimpleShader eShader : {GFU_SHD_POS_TEX, GFU_SHD_POS_TEX_COL}) {
-    const CState st = {eShader, TRUE, GFX_LESS_EQUAL, TRUE, FALSE, GFX_ALWAYS, TRUE, GFX_SRC_ALPHA,
-                       GFX_INV_SRC_ALPHA, 0xFFFFFFFF};
+    const CState st = {eShader, TRUE,          GFX_LESS_EQUAL,    TRUE,      FALSE, GFX_ALWAYS,
+                       TRUE,    GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA, 0xFFFFFFFF};
     for (INDEX iTexture : {0, 1, 2}) {
       for (GfxTexWrap eWrap : {GFX_REPEAT, GFX_CLAMP, GFX_BORDER}) {
         for (BOOL bPerspective : {FALSE, TRUE}) {
@@ -233,8 +236,9 @@ TEST_F(SpanFunctionTest, RepeatedTexturesFarFromTheOriginDrawTheBytesOfThePixelP
     COLOR colColor;
     BOOL bOpaqueTexels;
   };
-  const Case aCases[] = {{1.0f, 0xA0C08040, FALSE}, {-517.25f, 0xFFFFFFFF, FALSE}, {301.7f, 0xFF102030, TRUE},
-                         {3e10f, 0x80FFFFFF, FALSE}, {-0.003f, 0x40FF00FF, FALSE}, {2.5f, 0xFFFFFFFF, TRUE}};
+  const Case aCases[] = {{1.0f, 0xA0C08040, FALSE},    {-517.25f, 0xFFFFFFFF, FALSE},
+                         {301.7f, 0xFF102030, TRUE},   {3e10f, 0x80FFFFFF, FALSE},
+                         {-0.003f, 0x40FF00FF, FALSE}, {2.5f, 0xFFFFFFFF, TRUE}};
   const std::vector<Vector2f> avOriginal = sft_sc.sc_avTexCoords;
   const std::vector<COLOR> acolOriginal = sft_sc.sc_acolTexels8;
   for (const Case &c : aCases) {
@@ -246,12 +250,142 @@ TEST_F(SpanFunctionTest, RepeatedTexturesFarFromTheOriginDrawTheBytesOfThePixelP
     }
     sft_colColor = c.colColor;
     for (BOOL bMix : {FALSE, TRUE}) {
-      const CState st = {GFU_SHD_POS_TEX, FALSE, GFX_ALWAYS, FALSE, FALSE, GFX_ALWAYS,
-                         bMix, GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA, 0xFFFFFFFF};
+      const CState st = {
+          GFU_SHD_POS_TEX,   FALSE,     GFX_ALWAYS, FALSE, FALSE, GFX_ALWAYS, bMix, GFX_SRC_ALPHA,
+          GFX_INV_SRC_ALPHA, 0xFFFFFFFF};
       for (BOOL bPerspective : {FALSE, TRUE}) {
         SCOPED_TRACE("scale " + std::to_string(c.fTexScale) + " colour " + std::to_string(c.colColor));
         ExpectSameBytes(st, bPerspective, 0, GFX_REPEAT);
         if (HasFatalFailure()) return;
+      }
+    }
+  }
+}
+
+// One quad per row, each covering exactly the columns start .. start + length − 1 of its row, for every
+// length from 1 to 17 and starts on every position within a group of four, so that the span functions that
+// go several pixels at a time meet every count of left-over pixels and every alignment. The target is 37
+// pixels wide, so that rows themselves start at every alignment too.
+class ShortSpanTest : public CRasterFixture {
+protected:
+  static constexpr SLONG WIDTH = 37;
+  static constexpr SLONG LONGEST = 17;
+  static constexpr SLONG STARTS[] = {0, 1, 2, 3, 6};
+  static constexpr SLONG HEIGHT = LONGEST * SLONG(std::size(STARTS));
+
+  std::vector<Vector3f> sst_avPositions;
+  std::vector<Vector2f> sst_avTexCoords;
+  std::vector<COLOR> sst_acolVertices;
+  std::vector<UWORD> sst_auwIndices;
+  std::vector<COLOR> sst_acolTexels = std::vector<COLOR>(8 * 8);
+
+  static SLONG Start(SLONG slRow) { return STARTS[slRow % SLONG(std::size(STARTS))]; }
+  static SLONG Length(SLONG slRow) { return slRow / SLONG(std::size(STARTS)) + 1; }
+  static COLOR Background(SLONG x, SLONG y) { return COLOR((x * 37 + y * 101) * 0x01030507u); }
+
+  void SetUp() override {
+    CRasterFixture::SetUp();
+    for (size_t i = 0; i < sst_acolTexels.size(); i++)
+      sst_acolTexels[i] = COLOR((i + 3) * 2654435761u);
+    for (SLONG slRow = 0; slRow < HEIGHT; slRow++) {
+      const FLOAT fX0 = FLOAT(Start(slRow)), fX1 = FLOAT(Start(slRow) + Length(slRow)), fY = FLOAT(slRow);
+      // Corners at different depths (w), so that 1/w changes along the span under the perspective
+      // projection; the texture repeats several times across a long span, so that pixels sample the
+      // texture's last column beside its first.
+      const FLOAT afW[4] = {1.0f, 1.5f, 2.0f, 1.25f};
+      const Vector2f av[4] = {{fX0, fY}, {fX1, fY}, {fX1, fY + 1.0f}, {fX0, fY + 1.0f}};
+      const UWORD uwFirst = UWORD(sst_avPositions.size());
+      for (INDEX i = 0; i < 4; i++) {
+        sst_avPositions.push_back({av[i].x, av[i].y, afW[i]});
+        sst_avTexCoords.push_back({av[i].x * 0.61f - 1.3f, av[i].y * 0.07f + FLOAT(i) * 0.3f});
+        sst_acolVertices.push_back(COLOR((slRow * 4 + i + 1) * 0x9E3779B9u));
+      }
+      for (INDEX i : {0, 1, 2, 0, 2, 3})
+        sst_auwIndices.push_back(UWORD(uwFirst + i));
+    }
+  }
+
+  // The rows drawn with the state, through the span functions or the pixel function.
+  CRasterTarget Draw(BOOL bSpans, BOOL bPerspective, GfuSimpleShader eShader, BOOL bBlend) {
+    ras_rsState = CRasterState();
+    gfx_grsRenderState = CGfxRenderState();
+    CRasterTarget rt(WIDTH, HEIGHT);
+    for (SLONG y = 0; y < HEIGHT; y++) {
+      for (SLONG x = 0; x < WIDTH; x++)
+        rt.Color(x, y) = Background(x, y);
+    }
+    rt.Bind();
+    // Positions are pixels; with perspective a position's third value is its w, and (x · w, y · w, w)
+    // lands on pixel (x, y), so the array holds the pixel times w.
+    std::vector<Vector3f> avPositions = sst_avPositions;
+    Matrix44f m = PixelProjection(WIDTH, HEIGHT);
+    m.m22 = 0.0f;
+    if (bPerspective) {
+      for (Vector3f &v : avPositions) {
+        v.x *= v.z;
+        v.y *= v.z;
+      }
+      m.m02 = -1.0f;
+      m.m03 = 0.0f;
+      m.m12 = 1.0f;
+      m.m13 = 0.0f;
+      m.m32 = 1.0f;
+      m.m33 = 0.0f;
+    }
+    ras_rsState.rs_mProjection = m;
+    rasSetArray(GFU_SSI_POS, 0, GFX_FLOAT3, sizeof(Vector3f), avPositions.data());
+    if (eShader == GFU_SHD_POS_TEX || eShader == GFU_SHD_POS_TEX_COL) {
+      rasSetArray(GFU_SSI_TEX, 0, GFX_FLOAT2, sizeof(Vector2f), sst_avTexCoords.data());
+    }
+    if (eShader == GFU_SHD_POS_COL || eShader == GFU_SHD_POS_TEX_COL) {
+      rasSetArray(GFU_SSI_COL, 0, GFX_UBYTE4N, sizeof(COLOR), sst_acolVertices.data());
+    }
+    rasSetTexture(0, sst_acolTexels.data(), 8, 8);
+    CGfxRenderState &grs = gfx_grsRenderState;
+    grs.grs_eSimpleShader = eShader;
+    grs.grs_colColor = 0xB0F08020;
+    grs.grs_bBlend = bBlend;
+    grs.grs_eBlendSource = GFX_SRC_ALPHA;
+    grs.grs_eBlendDestination = GFX_INV_SRC_ALPHA;
+    grs.grs_eCullFace = GFX_NONE;
+    rasSetPixelFunction(sfwShadePixel, bSpans ? sfwChooseShadeSpan : nullptr);
+    rasDrawTriangles(INDEX(sst_auwIndices.size() / 3), sst_auwIndices.data(), 1, INDEX(avPositions.size()),
+                     0);
+    EXPECT_TRUE(rt.GuardsIntact());
+    return rt;
+  }
+};
+
+TEST_F(ShortSpanTest, EveryLengthAndStartDrawsTheBytesOfThePixelPath) {
+  for (GfuSimpleShader eShader : {GFU_SHD_POS, GFU_SHD_POS_COL, GFU_SHD_POS_TEX, GFU_SHD_POS_TEX_COL}) {
+    for (BOOL bBlend : {FALSE, TRUE}) {
+      for (BOOL bPerspective : {FALSE, TRUE}) {
+        SCOPED_TRACE("shader " + std::to_string(eShader) + (bBlend ? " blended" : "") +
+                     (bPerspective ? " perspective" : " flat"));
+        CRasterTarget rtPixels = Draw(FALSE, bPerspective, eShader, bBlend);
+        CRasterTarget rtSpans = Draw(TRUE, bPerspective, eShader, bBlend);
+        for (SLONG y = 0; y < HEIGHT; y++) {
+          for (SLONG x = 0; x < WIDTH; x++) {
+            ASSERT_EQ(rtPixels.Color(x, y), rtSpans.Color(x, y)) << "at " << x << ", " << y;
+            // Exactly the quad's columns are drawn: every pixel there changes (no texel, vertex colour or
+            // blend here gives back the background's bytes), and none beside it.
+            const BOOL bInside = x >= Start(y) && x < Start(y) + Length(y);
+            ASSERT_EQ(bInside, rtSpans.Color(x, y) != Background(x, y)) << "at " << x << ", " << y;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST_F(ShortSpanTest, AConstantFillWritesTheColourOverExactlyItsColumns) {
+  // The plain fill stores the colour itself, whatever the length and alignment.
+  for (BOOL bPerspective : {FALSE, TRUE}) {
+    CRasterTarget rt = Draw(TRUE, bPerspective, GFU_SHD_POS, FALSE);
+    for (SLONG y = 0; y < HEIGHT; y++) {
+      for (SLONG x = 0; x < WIDTH; x++) {
+        const BOOL bInside = x >= Start(y) && x < Start(y) + Length(y);
+        ASSERT_EQ(bInside ? COLOR(0xB0F08020) : Background(x, y), rt.Color(x, y)) << "at " << x << ", " << y;
       }
     }
   }
