@@ -4,6 +4,7 @@
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "gui/augments/ActionStockAugment.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/GuiNode.h"
@@ -85,10 +86,15 @@ void CNoCloseAugment::OnDetachNode(CGuiNode *pgn) {
 
 CCloseAugment::CCloseAugment() { goa_idIdentifier = CloseKind(); }
 
-// The subscription stays for the node's life and names no augment (the node is the sender), so nothing is
-// left to undo when the augment goes.
+// The stock action and the subscription stay for the node's life; the subscription names no augment (the node
+// is the sender), so nothing is left to undo when the augment goes.
 void CCloseAugment::OnAttachNode(CGuiNode *pgn) {
   CGNAugment::OnAttachNode(pgn);
+  IActionStockAugment *pias = guiObtainActionStockAugment(pgn);
+  if (pias != nullptr) {
+    pias->AddAction("&Close", IDENT("Message.CloseRequest"), nullptr, IDENT("Icon.Close_Enabled"),
+                    IDENT("StockAction.CloseNodeRequest"));
+  }
   guiSubscribeEvent(pgn, IDENT("Message.CloseRequest"), nullptr, &OnCloseRequested, "Desc.CloseAugment");
 }
 

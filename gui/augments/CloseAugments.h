@@ -3,7 +3,8 @@
 //
 // - The no-close augment ("Augment.NoClose") turns closing into hiding: while it is in force, a close of its
 //   node hides the node instead of destroying it, and the node's children are not asked to close.
-// - The close augment ("Augment.Close") gives its node a close action: "Message.CloseRequest" on the node
+// - The close augment ("Augment.Close") gives its node a close action, also as the stock action
+//   "StockAction.CloseNodeRequest" ("&Close") that the node's title bar shows: "Message.CloseRequest" on the node
 //   asks the node's subtree whether it may close ("Message.AllowClose", where any handler may refuse), closes
 //   it and, when it did close, has the most recently activated node that still qualifies activated again on
 //   the next GUI step. The message is always taken, closed or not.

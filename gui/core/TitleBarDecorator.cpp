@@ -4,6 +4,7 @@
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "gui/core/ActionStockBar.h"
 #include "gui/core/Captures.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/EventCallbacks.h"
@@ -33,6 +34,7 @@ MD_BEGIN_CLASS(CTitleBarDecorator, CBaseDecorator, 1, MDO_CREATABLE)
   MD_MEMBER(tbd_tbpActiveDocked, "5")
   MD_MEMBER(tbd_tbpInactiveDocked, "6")
   MD_MEMBER(tbd_tbpDockedBar, "7")
+  MD_MEMBER(tbd_hasbiBar, "8")
 MD_END_CLASS();
 MD_BEGIN_CLASS(ITitleBarDecoratorImpl, ITitleBarDecorator, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -67,21 +69,48 @@ INDEX OnNodeStateChange(void *pContext, CGuiObject *) {
   return 1;
 }
 
-// Blocked and unblocked states: only the bar mode concerns the title bar.
-INDEX OnNodeStateBlocked(void *pContext, CGuiObject *) {
+// Blocked and unblocked states: only the bar mode concerns the title bar. The grip of the bar mode has no
+// room for buttons, so the action stock bar goes while it lasts.
+BOOL IsBarModeState() {
   const CString strState = guiGetCmdArgString(0);
   if (!guiCmdArgsOK()) {
     DBG_CODEGUARD_ONCE();
-    return 0;
+    return FALSE;
   }
-  if (!strState.EqualsNoCase("NodeState.UseBarModeTitleBar")) return 0;
-  Relayout(static_cast<CTitleBarDecorator *>(pContext));
+  return strState.EqualsNoCase("NodeState.UseBarModeTitleBar");
+}
+
+INDEX OnNodeStateBlocked(void *pContext, CGuiObject *) {
+  if (!IsBarModeState()) return 0;
+  CTitleBarDecorator *ptbd = static_cast<CTitleBarDecorator *>(pContext);
+  ptbd->DestroyActionStockBar();
+  Relayout(ptbd);
+  return 1;
+}
+
+INDEX OnNodeStateUnblocked(void *pContext, CGuiObject *) {
+  if (!IsBarModeState()) return 0;
+  CTitleBarDecorator *ptbd = static_cast<CTitleBarDecorator *>(pContext);
+  ptbd->DestroyActionStockBar();
+  ptbd->CreateActionStockBar();
+  Relayout(ptbd);
   return 1;
 }
 
 const char *const NODE_EVENTS[] = {"Event.Activate", "Event.Deactivate", "Message.NodeDocked",
                                    "Message.NodeUndocked"};
-const char *const STATE_EVENTS[] = {"Message.StateBlocked", "Message.StateUnblocked"};
+struct CStateEvent {
+  const char *se_strEvent;
+  FSimpleICE se_pfHandler;
+};
+const CStateEvent STATE_EVENTS[] = {{"Message.StateBlocked", &OnNodeStateBlocked},
+                                    {"Message.StateUnblocked", &OnNodeStateUnblocked}};
+
+IActionStockBar *BarInterfaceOf(const Handle<CGuiNode> &hgn) {
+  CGuiNode *pgn = hgn.Get();
+  IGuiObject *pgoi = pgn != nullptr ? guiGetNodeInterface(pgn) : nullptr;
+  return guiIsOfClass(pgoi, IActionStockBar::mdGetStaticType()) ? static_cast<IActionStockBar *>(pgoi) : nullptr;
+}
 
 CGuiObject *CreateTitleBar() { return memNew<CTitleBarDecorator>(); }
 IGuiObject *CreateTitleBarInterface() { return memNew<ITitleBarDecoratorImpl>(); }
@@ -233,14 +262,37 @@ Vector2l CTitleBarDecorator::GetPreferredSize() {
   return gns == GNS_LEFT || gns == GNS_RIGHT ? Vector2l{sl, -1} : Vector2l{-1, sl};
 }
 
+void CTitleBarDecorator::CreateActionStockBar() {
+  // A GUI without the bar's layer (the core's own tests) has a title bar without buttons.
+  if (guiFindObjectKind(IDENT("AuxNode.ActionStockBar")) == nullptr) return;
+  IActionStockBar *piasb = guiCreateActionStockBar(this, guiGetParent(this), GNS_RIGHT, IDENT());
+  tbd_hasbiBar = Handle<CGuiNode>(piasb != nullptr ? piasb->GetNode() : nullptr);
+}
+
+void CTitleBarDecorator::DestroyActionStockBar() {
+  CGuiNode *pgn = tbd_hasbiBar.Get();
+  tbd_hasbiBar = Handle<CGuiNode>();
+  if (pgn != nullptr) guiDestroyNode(pgn);
+}
+
+void CTitleBarDecorator::OnInitialize() {
+  CBaseDecorator::OnInitialize();
+  // A node already in bar mode gets its bar when the mode ends, as a node that enters it loses it.
+  if (!IsBarMode()) CreateActionStockBar();
+}
+
 void CTitleBarDecorator::OnAttachedToParent(CGuiNode *pgnParent) {
   for (const char *str : NODE_EVENTS) guiSubscribeEvent(pgnParent, IDENT(str), this, &OnNodeStateChange, "Desc.TitleBar");
-  for (const char *str : STATE_EVENTS) guiSubscribeEvent(pgnParent, IDENT(str), this, &OnNodeStateBlocked, "Desc.TitleBar");
+  for (const CStateEvent &se : STATE_EVENTS) {
+    guiSubscribeEvent(pgnParent, IDENT(se.se_strEvent), this, se.se_pfHandler, "Desc.TitleBar");
+  }
+  if (IActionStockBar *piasb = BarInterfaceOf(tbd_hasbiBar)) piasb->SetTarget(pgnParent);
 }
 
 void CTitleBarDecorator::OnDetachedFromParent(CGuiNode *pgnParent) {
   for (const char *str : NODE_EVENTS) guiUnsubscribeEvent(pgnParent, IDENT(str), this, &OnNodeStateChange);
-  for (const char *str : STATE_EVENTS) guiUnsubscribeEvent(pgnParent, IDENT(str), this, &OnNodeStateBlocked);
+  for (const CStateEvent &se : STATE_EVENTS) guiUnsubscribeEvent(pgnParent, IDENT(se.se_strEvent), this, se.se_pfHandler);
+  if (IActionStockBar *piasb = BarInterfaceOf(tbd_hasbiBar)) piasb->SetTarget(nullptr);
 }
 
 BOOL CTitleBarDecorator::OnPaint(CDrawPort *pdp) {

@@ -1,11 +1,13 @@
 #pragma once
 // The title bar decorator: a caption strip on one side of a node (a dialog, a panel). It takes the strip from
 // the node's client box, paints a two-colour gradient with the node's caption, moves the node when the strip
-// is dragged and runs the node's default stock action on a double click. Its look follows the node: active
+// is dragged and runs the node's default stock action on a double click; an action stock bar at the strip's
+// right end shows the node's stock actions as flat buttons (none in bar mode). Its look follows the node: active
 // or not in its activation group, floating or docked, and a bar mode in which the strip is a narrow grip with
 // ridges. The node's augments that decide this live above the core and answer through the decorator hooks
 // (Decorators.h).
 
+#include "core/resources/Handle.h"
 #include "gui/core/Decorators.h"
 
 // The look of the strip in one state; an empty member is not set.
@@ -33,8 +35,13 @@ public:
   TitleBarPreset tbd_tbpActiveDocked;
   TitleBarPreset tbd_tbpInactiveDocked;
   TitleBarPreset tbd_tbpDockedBar;
+  Handle<CGuiNode> tbd_hasbiBar; // the action stock bar's node; none in bar mode
 
   CTitleBarDecorator();
+
+  // A bar for the node, at the strip's right end; nothing when the GUI has no bar kind registered.
+  void CreateActionStockBar();
+  void DestroyActionStockBar();
 
   // The preset of the node's state now; null (reported) without a node.
   const TitleBarPreset *GetCurrentPreset();
@@ -50,6 +57,7 @@ public:
   // Whether this decorator holds the mouse capture of a move.
   BOOL IsMoving();
 
+  void OnInitialize() override;
   void AdjustParentClientBox(Box2l &boxParentClient) override;
   Box2l CalculateBox() override;
   Vector2l GetPreferredSize() override;
