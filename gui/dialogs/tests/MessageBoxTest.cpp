@@ -186,11 +186,13 @@ TEST_F(MessageBoxTest, ThreeButtonsWithoutTextGiveA344By85ClientArea) {
   EXPECT_EQ(boxClient.y1 - boxClient.y0, 85);
 }
 
-// The buttons of a box in their order in the tree.
+// The buttons of a box in their order in the tree: those of its client area, not the stock buttons that its
+// title bar (a non-client decorator) carries.
 void CollectButtons(CGuiNode *pgn, std::vector<CButtonControl *> &apbtc) {
   CStaticStackArray<CGuiNode *> apgn;
   guiGetChildren(pgn, apgn);
   for (INDEX i = 0; i < apgn.Count(); i++) {
+    if (apgn[i]->IsNonClient()) continue;
     CButtonControl *pbtc = guiGetButtonControl(CGuiObject::GetInterface(apgn[i]));
     if (pbtc != nullptr) apbtc.push_back(pbtc);
     CollectButtons(apgn[i], apbtc);
