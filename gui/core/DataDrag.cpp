@@ -29,6 +29,8 @@ MD_BEGIN_CLASS(CGNodeDropTarget, CDropTarget, 1, MDO_CREATABLE)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CToolDropTarget, CDropTarget, 1, 0)
 MD_END_CLASS();
+MD_BEGIN_CLASS(CToolDragSource, CDragSource, 1, 0)
+MD_END_CLASS();
 
 namespace {
 
@@ -47,6 +49,7 @@ struct CDragState {
   CGNodeDragSource *ds_pgndsAdapter = nullptr;
   CGNodeDropTarget *ds_pgndtAdapter = nullptr;
   CToolDropTarget *ds_ptdtAdapter = nullptr; // the editor framework's
+  CToolDragSource *ds_ptdsAdapter = nullptr; // the editor framework's
 };
 
 CDragState &State() {
@@ -289,6 +292,33 @@ CToolDropTarget *guiSetToolDropTargetAdapter(CToolDropTarget *ptdt) {
   }
   ds.ds_ptdtAdapter = ptdt;
   return ptdtOld;
+}
+
+BOOL CToolDragSource::OnBeginDrag() {
+  if (tds_ptoTool == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  return CallToolBeginDrag();
+}
+
+BOOL CToolDragSource::OnEndDrag() {
+  if (tds_ptoTool == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  const BOOL bResult = CallToolEndDrag();
+  tds_ptoTool = nullptr;
+  tds_pvcView = nullptr;
+  return bResult;
+}
+
+CToolDragSource *guiSetToolDragSourceAdapter(CToolDragSource *ptds) {
+  CDragState &ds = State();
+  CToolDragSource *ptdsOld = ds.ds_ptdsAdapter;
+  if (ptdsOld != nullptr && ptdsOld != ptds && ds.ds_pdsActive == ptdsOld) guiCancelDataDrag();
+  ds.ds_ptdsAdapter = ptds;
+  return ptdsOld;
 }
 
 void guiSetDragData(CDataType *pdt, void *pObject) { State().ds_mpData = CMetaPointer(pdt, pObject); }

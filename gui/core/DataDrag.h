@@ -92,6 +92,24 @@ public:
   void OnDragLeave() override;
 };
 
+// The drag source of editor tools: a tool and its view. The editor framework makes the one instance, whose two
+// calls run the tool's begin-drag and end-drag handlers with the view prepared, sets the tool and view and
+// starts the drag with it (guiStartDragSource). The end of the drag lets tool and view go; without a tool both
+// ends are reported once and answer FALSE.
+class CToolDragSource : public CDragSource {
+  MD_DECLARE_CLASS(CToolDragSource)
+public:
+  CTool *tds_ptoTool = nullptr;
+  CViewControl *tds_pvcView = nullptr;
+  BOOL OnBeginDrag() override;
+  BOOL OnEndDrag() override;
+
+protected:
+  // The editor framework's: the tool's handler, with the view prepared around it.
+  virtual BOOL CallToolBeginDrag() = 0;
+  virtual BOOL CallToolEndDrag() = 0;
+};
+
 // Starts a drag of the source; TRUE when it started. Refused (reported) when the default effect shares no bit
 // with the allowed ones, while a drag runs, or while the mouse or the keyboard is captured.
 BOOL guiStartDragSource(CDragSource *pds, INDEX iAllowedEffects, INDEX iDefaultEffect);
@@ -108,6 +126,9 @@ void guiAcceptToolDataDrop(CTool *pto, CViewControl *pvc);
 // Installs the editor framework's tool drop target (null: none) and returns the one before. A running drag
 // whose target is the one replaced is cancelled first, so that it never drops on a target that went away.
 CToolDropTarget *guiSetToolDropTargetAdapter(CToolDropTarget *ptdt);
+// Installs the editor framework's tool drag source (null: none) and returns the one before. A running drag
+// from the one replaced is cancelled first, so that its end never reaches a source that went away.
+CToolDragSource *guiSetToolDragSourceAdapter(CToolDragSource *ptds);
 void guiSetDragData(CDataType *pdt, void *pObject);
 CMetaPointer guiGetDragData();
 // TRUE during a drag whose data has both a type and an object.

@@ -343,3 +343,129 @@ TEST_F(ToolDataDrop, ReplacingTheToolDropTargetThatADragPointsAtCancelsTheDrag) 
 }
 
 } // namespace
+
+// A small editor tool and view, as the editor framework's would be seen by the tool drag source: the tool's
+// handlers note whether the view was prepared around them.
+class CViewControl {
+public:
+  BOOL vc_bPrepared = FALSE;
+};
+
+class CTool {
+public:
+  std::vector<std::string> to_astrCalls;
+  BOOL to_bSetsData = TRUE;
+  INDEX to_iValue = 77;
+
+  BOOL BeginDrag(CViewControl *pvc) {
+    to_astrCalls.push_back(pvc != nullptr && pvc->vc_bPrepared ? "begin, view prepared" : "begin");
+    if (to_bSetsData) guiSetDragData(mdtFindTypeByName("INDEX"), &to_iValue);
+    return TRUE;
+  }
+  BOOL EndDrag(CViewControl *pvc) {
+    to_astrCalls.push_back(pvc != nullptr && pvc->vc_bPrepared ? "end, view prepared" : "end");
+    return TRUE;
+  }
+};
+
+namespace {
+
+// The framework's adapter: the view is prepared for the length of each call.
+class CTestToolDragSource : public CToolDragSource {
+protected:
+  BOOL CallToolBeginDrag() override { return Prepared([this] { return tds_ptoTool->BeginDrag(tds_pvcView); }); }
+  BOOL CallToolEndDrag() override { return Prepared([this] { return tds_ptoTool->EndDrag(tds_pvcView); }); }
+
+private:
+  template <class F> BOOL Prepared(F f) {
+    if (tds_pvcView != nullptr) tds_pvcView->vc_bPrepared = TRUE;
+    const BOOL b = f();
+    if (tds_pvcView != nullptr) tds_pvcView->vc_bPrepared = FALSE;
+    return b;
+  }
+};
+
+class ToolDataDrag : public DataDrag {
+protected:
+  void SetUp() override {
+    DataDrag::SetUp();
+    m_ptdsOld = guiSetToolDragSourceAdapter(&m_ttds);
+  }
+  void TearDown() override {
+    guiSetToolDragSourceAdapter(m_ptdsOld);
+    DataDrag::TearDown();
+  }
+  // Presses on the source node's place and starts the tool's drag there.
+  BOOL PressAndStartTool(CTool *pto) {
+    m_ttds.tds_ptoTool = pto;
+    m_ttds.tds_pvcView = &m_vc;
+    InjectMouseButton(X(10), Y(10), HMB_LEFT, TRUE);
+    const BOOL bStarted = guiStartDragSource(&m_ttds, DE_MOVE | DE_COPY, DE_COPY);
+    PumpMessages();
+    return bStarted;
+  }
+  CTestToolDragSource m_ttds;
+  CToolDragSource *m_ptdsOld = nullptr;
+  CViewControl m_vc;
+};
+
+TEST_F(ToolDataDrag, TheToolHearsTheBeginAndTheEndWithItsViewPreparedAndLetsGoAfterwards) {
+  struct Case {
+    const char *strName;
+    BOOL bSetsData;
+    const char *strEnding; // "drop", "escape", "replace" or "" for a drag that never starts
+    BOOL bStarted;
+    INDEX ctDrops;
+  };
+  const Case acase[] = {
+      {"dropped on the node", TRUE, "drop", TRUE, 1},
+      {"cancelled by Escape", TRUE, "escape", TRUE, 0},
+      {"the framework replaces its adapter", TRUE, "replace", TRUE, 0},
+      {"a tool that sets no data", FALSE, "", FALSE, 0},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    MakeNodes();
+    guiSetToolDragSourceAdapter(&m_ttds);
+    CTool to;
+    to.to_bSetsData = c.bSetsData;
+    EXPECT_EQ(PressAndStartTool(&to), c.bStarted);
+    const std::string strEnding = c.strEnding;
+    if (strEnding == "drop") {
+      InjectMouseMove(X(40), Y(40));
+      InjectMouseButton(X(40), Y(40), HMB_LEFT, FALSE);
+    } else if (strEnding == "escape") {
+      InjectKey(SC_ESCAPE, TRUE);
+      InjectKey(SC_ESCAPE, FALSE);
+    } else if (strEnding == "replace") {
+      EXPECT_EQ(guiSetToolDragSourceAdapter(nullptr), &m_ttds);
+    }
+    if (strEnding != "drop") InjectMouseButton(X(10), Y(10), HMB_LEFT, FALSE);
+    EXPECT_EQ(to.to_astrCalls, (std::vector<std::string>{"begin, view prepared", "end, view prepared"}));
+    EXPECT_EQ(g_dr.dr_ctDrops, c.ctDrops);
+    if (c.ctDrops > 0) {
+      EXPECT_EQ(g_dr.dr_pDropObject, &to.to_iValue);
+      EXPECT_EQ(g_dr.dr_iDropEffect, DE_COPY);
+    }
+    EXPECT_EQ(m_ttds.tds_ptoTool, nullptr);
+    EXPECT_EQ(m_ttds.tds_pvcView, nullptr);
+    EXPECT_EQ(guiGetActiveDragSource(), nullptr);
+    EXPECT_FALSE(guiIsKeyboardCaptured());
+    StopEngineGui();
+  }
+}
+
+TEST_F(ToolDataDrag, WithoutAToolEachEndIsReportedOnceAndAnswersFalse) {
+  MakeNodes();
+  InjectMouseButton(X(10), Y(10), HMB_LEFT, TRUE);
+  dbgRearmCodeGuards();
+  CCodeGuardWatch cgw;
+  EXPECT_FALSE(guiStartDragSource(&m_ttds, DE_MOVE, DE_MOVE));
+  EXPECT_EQ(cgw.Count(), 1) << "the begin";
+  EXPECT_EQ(guiGetActiveDragSource(), nullptr);
+  EXPECT_FALSE(m_ttds.OnEndDrag());
+  EXPECT_FALSE(m_ttds.OnEndDrag());
+  EXPECT_EQ(cgw.Count(), 2) << "the end, once";
+}
+
+} // namespace
