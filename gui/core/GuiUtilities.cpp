@@ -9,6 +9,7 @@
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/TextOutput.h"
+#include "gui/core/DockTargetNode.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/NodeInterface.h"
@@ -138,6 +139,7 @@ INDEX guiPaintBorderStyle(CDrawPort *pdp, IDENT idStyle) {
 }
 
 void guiGetCenteredBox(Box2l &boxOut, INDEX iWidth, INDEX iHeight, CGuiNode *pgnReference) {
+  if (pgnReference == nullptr) pgnReference = guiGetDefaultDockTargetNode();
   if (pgnReference == nullptr) pgnReference = guiGetWorkPanelNode();
   if (pgnReference == nullptr) pgnReference = guiGetRootNode();
   if (pgnReference == nullptr) {

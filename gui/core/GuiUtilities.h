@@ -41,8 +41,9 @@ Vector2l guiGetDrawPortSize(const CDrawPort *pdp);
 // Calls the painter of the style with the draw port; the default record's missing painter is reported.
 INDEX guiPaintBorderStyle(CDrawPort *pdp, IDENT idStyle);
 
-// A box of the size centred in the reference node (null: the main work panel, else the root node); an odd difference makes the box one
-// unit larger. Without a reference: (0, 0, width, height).
+// A box of the size centred in the reference node (null: the default dock target node, else the main work
+// panel, else the root node); an odd difference makes the box one unit larger. Without a reference:
+// (0, 0, width, height).
 void guiGetCenteredBox(Box2l &boxOut, INDEX iWidth, INDEX iHeight, CGuiNode *pgnReference = nullptr);
 
 // 900000 - (1 - ratio) * 10000, truncated toward zero: the legacy integer form of a ratio coordinate.
