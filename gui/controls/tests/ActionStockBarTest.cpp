@@ -237,8 +237,12 @@ TEST_F(TitleBarStock, TheCloseButtonAtTheStripsRightEndClosesTheNode) {
   EXPECT_EQ(guiGetAbsoluteBox(Buttons(pasb)[0]), (Box2l{0, 1, 14, 16}));
   EXPECT_EQ(guiGetClientBox(pgnN), (Box2l{0, 17, 100, 50})) << "the strip takes its own height only";
 
-  // The strip's gradient starts dark blue at the left; the button's pixels are not the strip's.
+  // A new icon is a change of the stock: the next idle pass builds the button again with it, and it shows
+  // over the strip at the window's (95, 11)-(109, 26).
+  guiFindActionStockAugment(pgnN)->SetIcon(IDENT("StockAction.CloseNodeRequest"), IDENT("Icon.Blue"));
+  StepUntilIdle();
   PaintAll();
+  EXPECT_EQ(CountPixels(Box2l{95, 11, 109, 26}, 0xFF0000FF), 16);
   SaveImage();
   const Handle<CGuiNode> hgnN(pgnN);
   Click(102, 18);
