@@ -72,6 +72,10 @@ public:
   // Whether any resource of the file carries a modification.
   BOOL IsModified();
 
+  // Records the file's current time on disk, against which IsModifiedOnDisk compares; a failure to read it is
+  // thrown. Save records it itself; the stock records it when it has loaded the file.
+  void RecordFileTime();
+
   CDynamicContainer<CResource> GetSharedResources();
   // The answer of the default resource; true when the file has none.
   BOOL CanBeReferenced();
@@ -80,10 +84,6 @@ protected:
   // Deletes the shared resources and lets go of the exposed ones. A derived file whose resources depend on
   // code that it unloads calls it before that code goes away; the destructor then finds nothing left.
   void FreeResources();
-
-private:
-  // Records the file's current time on disk.
-  void RecordFileTime();
 };
 
 // The path of a file; an empty text for a null file.

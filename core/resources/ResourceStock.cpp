@@ -409,6 +409,12 @@ CResourceFile *resObtainFile(const CString &strPath) {
       return prfRegistered;
     }
     prf->SetFileName(strMapped);
+    // Without the time of the file as loaded, a later change by another program could not be told from none.
+    try {
+      prf->RecordFileTime();
+    } catch (const CException &ex) {
+      conWarning("%1\n", ex.GetMessage());
+    }
   }
   strm.Close();
   return prf;

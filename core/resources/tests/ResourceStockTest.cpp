@@ -4,6 +4,7 @@
 #include "LoaderTestSupport.h"
 
 #include "core/base/Exception.h"
+#include "core/io/FileSystem.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/ResourceProxy.h"
 #include "core/testing/LogWatch.h"
@@ -11,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -38,6 +41,20 @@ TEST_F(ResourceStockTest, ThePathAskedForTwiceGivesOneSharedFile) {
   EXPECT_EQ(resGetFiles().Count(), 1);
   EXPECT_EQ(FindFile("data/ROCKS.ltx"), prsGranite->GetFile());
   EXPECT_EQ(resObtainFile("Data/Rocks.ltx"), prsGranite->GetFile());
+}
+
+TEST_F(ResourceStockTest, ALoadedFileKnowsItsTimeOnDiskSoAnOutsideChangeShows) {
+  WriteFile("Data/Timed.ltx", {"res 1 Slate"});
+  const std::filesystem::path pathFile = m_fs.Host("Data/Timed.ltx");
+  // A time well in the past, so that the load cannot land on the same tick as a later write.
+  std::filesystem::last_write_time(pathFile, std::filesystem::last_write_time(pathFile) - std::chrono::hours(1));
+  CResourceFile *prf = resObtainFile("Data/Timed.ltx");
+  EXPECT_EQ(prf->rf_tmFileTime, filGetFileTime_t("Data/Timed.ltx"));
+  EXPECT_NE(prf->rf_tmFileTime.value, 0);
+  EXPECT_FALSE(prf->IsModifiedOnDisk());
+  // Another program writes the file.
+  std::filesystem::last_write_time(pathFile, std::filesystem::last_write_time(pathFile) + std::chrono::seconds(30));
+  EXPECT_TRUE(prf->IsModifiedOnDisk());
 }
 
 TEST_F(ResourceStockTest, AFileIsFreedOnceTheLastReferenceToItsResourcesIsGone) {

@@ -1,0 +1,53 @@
+#pragma once
+// Saving a resource file from the GUI: a name asked for with the file dialog when the file has none, the
+// refusal to overwrite a file that another program changed since it was loaded or saved, a backup kept while
+// the save runs, the wait cursor, the time taken in the log, and the saved name among the recent files.
+//
+// The file dialog, the document backup and the document registry belong to the layers above the core; each
+// installs its function here at start-up. Without the file dialog no name can be chosen; without the backup
+// or the registry a save goes on without a backup or without a recent-file entry.
+
+#include "core/base/Ident.h"
+#include "core/base/StaticStackArray.h"
+#include "core/base/String.h"
+#include "core/base/Types.h"
+#include "gui/core/ResourceMasks.h"
+
+class CResourceFile;
+
+// The modal file dialog: the caption, the identifier under which it keeps its state per caller, the
+// ResourceBrowserPurpose, the start path, the masks it offers, and the chosen names it appends; then whether
+// it starts at the start path instead of its kept state, whether it lists the resources inside files, whether
+// it chooses folders, and its size. TRUE when the user chose.
+using FGuiBrowseFiles = BOOL (*)(const char *strCaption, IDENT idInstance, ULONG ulPurpose,
+                                 const CString &strStartPath, const CStaticStackArray<ResourceMask> &arm,
+                                 CStaticStackArray<VirtualResource> &avrChosen, BOOL bUseStartPath,
+                                 BOOL bResourceList, BOOL bDirectoryMode, FLOAT fWidth, FLOAT fHeight);
+FGuiBrowseFiles guiSetBrowseFilesFunction(FGuiBrowseFiles pfBrowse);
+// Runs the installed file dialog; without one: reported once, nothing chosen, FALSE.
+BOOL guiBrowseFiles(const char *strCaption, IDENT idInstance, ULONG ulPurpose, const CString &strStartPath,
+                    const CStaticStackArray<ResourceMask> &arm, CStaticStackArray<VirtualResource> &avrChosen,
+                    BOOL bUseStartPath, BOOL bResourceList, BOOL bDirectoryMode, FLOAT fWidth, FLOAT fHeight);
+
+// The document backup around a save. Begin moves the file on disk aside when a backup of it is wanted and
+// answers TRUE with the backup's path; after a good save End lets the backup go; after a failed save Restore
+// puts the backup back in place of what the save left.
+struct CGuiDocumentBackup {
+  BOOL (*db_pfBegin)(const CString &strFile, CString &strBackup) = nullptr;
+  void (*db_pfEnd)(const CString &strBackup) = nullptr;
+  void (*db_pfRestore)(const CString &strBackup) = nullptr;
+};
+// Installs the backup (null for none); the record must outlive its installation. Answers the one before.
+const CGuiDocumentBackup *guiSetDocumentBackup(const CGuiDocumentBackup *pdb);
+
+// The document registry's answer for a file name: the document type that opens it, the empty IDENT for none.
+using FGuiDocumentTypeOfFile = IDENT (*)(const CString &strFileName);
+FGuiDocumentTypeOfFile guiSetDocumentTypeReader(FGuiDocumentTypeOfFile pfReader);
+
+// Saves the file; FALSE when there is no file, when an unnamed file gets no name (it needs a default resource
+// with a type, and exactly one name chosen in the file dialog), or when the file on disk changed since it was
+// loaded or saved: "File '%1' was modified externally after it was last loaded or saved.\nIt should be
+// reloaded before it may be saved.\n". A good save logs "'%1' saved successfully in %2 seconds.\n" and, when
+// a document type opens the file, puts it among the recent files. A failure of the save itself is thrown by
+// the resource system as it is, after the backup, if one was made, was put back.
+BOOL guiSaveResourceFile(CResourceFile *prf);
