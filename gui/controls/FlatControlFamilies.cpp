@@ -1,17 +1,25 @@
 #include "gui/controls/FlatControlFamilies.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/meta/Registration.h"
+#include "core/meta/Service.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/CheckBoxControl.h"
 #include "gui/controls/ListControl.h"
 #include "gui/controls/RadioControl.h"
 #include "gui/core/DataPath.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/EventControllers.h"
+#include "gui/core/GuiEnvironment.h"
+#include "gui/core/ResourceMasks.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiNode.h"
 #include "gui/core/GuiUtilities.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
+
+MD_MODULE("EngineGui");
 
 namespace {
 
@@ -122,6 +130,60 @@ void guiGetControlLinksAt(IGuiObject *pibc, CString &strInternal, CString &strEx
   FLAT_CONTROL(CBaseControl, pbc, pibc, );
   pbc->GetShellOpenLinks(strInternal, strExternal, vPoint);
 }
+
+namespace {
+
+FGuiOpenDocument &DocumentOpener() {
+  static FGuiOpenDocument s_pf = nullptr;
+  return s_pf;
+}
+
+BOOL OpenAsDocument(const CString &strLink) {
+  const FGuiOpenDocument pfOpen = DocumentOpener();
+  if (pfOpen == nullptr) {
+    // The program was built without the document layer.
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  return pfOpen(VirtualResource(strLink, CString()));
+}
+
+void InstallShellOpen() { guiSetShellOpenFunction(&guiShellOpen); }
+// Another layer's function, installed over this one since, stays.
+void RemoveShellOpen() {
+  const FGuiShellOpen pfInstalled = guiSetShellOpenFunction(nullptr);
+  if (pfInstalled != &guiShellOpen) guiSetShellOpenFunction(pfInstalled);
+}
+
+} // namespace
+
+void guiGetLinksUnderMouse(CString &strInternal, CString &strExternal) {
+  strInternal = "";
+  strExternal = "";
+  CGuiNode *pgn = guiGetHoveredControl();
+  if (!guiIsOfClass(pgn, CBaseControl::mdGetStaticType())) return;
+  const Vector2l vPoint = guiRootToClientLegacy(pgn, guiGetMousePosition());
+  guiGetControlLinksAt(CGuiObject::GetInterface(pgn), strInternal, strExternal, vPoint);
+}
+
+BOOL guiShellOpen(BOOL bInternal) {
+  CString strInternal, strExternal;
+  guiGetLinksUnderMouse(strInternal, strExternal);
+  if (bInternal) {
+    if (strInternal.IsEmpty()) return TRUE;
+    return OpenAsDocument(strInternal);
+  }
+  if (strExternal.IsEmpty()) return TRUE;
+  return guiOpenExternalLink(strExternal);
+}
+
+FGuiOpenDocument guiSetDocumentOpenFunction(FGuiOpenDocument pfOpen) {
+  const FGuiOpenDocument pfOld = DocumentOpener();
+  DocumentOpener() = pfOpen;
+  return pfOld;
+}
+
+SVC_DECLARE_SERVICE(ControlShellOpen, EngineGUI, 1, 100, SST_AUTOMATIC, InstallShellOpen, RemoveShellOpen);
 
 namespace {
 

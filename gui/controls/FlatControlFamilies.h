@@ -61,6 +61,20 @@ void guiControlClearDataPath(IGuiObject *pibc);
 // The internal (document) and external (shell) link under a point of the control's coordinates.
 void guiGetControlLinksAt(IGuiObject *pibc, CString &strInternal, CString &strExternal,
                           const Vector2l &vPoint);
+// The internal (document) and external (shell) link of the control under the mouse, asked at the mouse's
+// point in the control's coordinates; both empty when the node under the mouse is no control.
+void guiGetLinksUnderMouse(CString &strInternal, CString &strExternal);
+// Opens the link under the mouse. Internal: a non-empty internal link opens as a document (the installed
+// document opener opens it and activates its panel); FALSE when no document opens, and, reported once, while
+// no opener is installed. External: a non-empty external link goes to the desktop's opener as one item
+// (guiOpenExternalLink), FALSE when it is refused. TRUE when there is no link to open. The controls layer
+// installs it as the GUI's shell-open function, which the commands "ShellOpenInternal" and
+// "ShellOpenExternal" run.
+BOOL guiShellOpen(BOOL bInternal);
+// The document layer's opener: opens the resource as a document and activates its panel; TRUE when a
+// document opened. Answers the opener installed before.
+using FGuiOpenDocument = BOOL (*)(const VirtualResource &vr);
+FGuiOpenDocument guiSetDocumentOpenFunction(FGuiOpenDocument pfOpen);
 // Select or deselect the control in "SelectionGroup.SelectedControl" through its selection augment.
 void guiSelectControl(IGuiObject *pibc);
 void guiDeselectControl(IGuiObject *pibc);
