@@ -28,6 +28,12 @@ constexpr INDEX TEXCOORD_BYTES = 8;
 constexpr INDEX COLOR_BYTES = 4;
 constexpr INDEX VERTEX_BYTES = POSITION_BYTES + TEXCOORD_BYTES + COLOR_BYTES;
 constexpr const char *DISABLED_TEXT_COLOR = "Color.Text_Disabled";
+constexpr const char *DISABLED_TEXT_LIGHT_COLOR = "Color.Text_Inverted";
+
+BOOL &DisabledTextLook() {
+  static BOOL s_bOn = FALSE;
+  return s_bOn;
+}
 
 CStaticStackArray<Box2l> &ClipStack() {
   static CStaticStackArray<Box2l> s_abox = [] {
@@ -281,7 +287,12 @@ void guiDrawText(CDrawPort *pdp, SLONG slX, SLONG slY, IDENT idFont, const char 
   const CPaintFrame pf(pdp, TRUE);
   gfuSetBlendType(GFU_BT_TRANSLUCENT);
   gfuSetFont(pfi);
-  gfuPutText(strText != nullptr ? strText : "", Vector3f{FLOAT(slX), FLOAT(slY), 0.0f}, col);
+  const char *strDrawn = strText != nullptr ? strText : "";
+  if (!bEnabled && DisabledTextLook()) {
+    const COLOR colLight = guiGetColor(IDENT(DISABLED_TEXT_LIGHT_COLOR));
+    gfuPutText(strDrawn, Vector3f{FLOAT(slX + 1), FLOAT(slY + 1), 0.0f}, colLight);
+  }
+  gfuPutText(strDrawn, Vector3f{FLOAT(slX), FLOAT(slY), 0.0f}, col);
   gfuSetBlendType(GFU_BT_OPAQUE);
 }
 
@@ -295,6 +306,7 @@ void guiDrawFormattedText(CDrawPort *pdp, SLONG slX, SLONG slY, IDENT idFont, co
   }
   const BOOL bColorize = bAccelerators && guiGetHighlightAccelerators();
   const BOOL bUnderline = bAccelerators && guiGetUnderlineAccelerators();
+  const BOOL bLight = !bEnabled && DisabledTextLook();
   if (!bEnabled) {
     idColor = IDENT(DISABLED_TEXT_COLOR);
     idAccelColor = IDENT(DISABLED_TEXT_COLOR);
@@ -331,10 +343,16 @@ void guiDrawFormattedText(CDrawPort *pdp, SLONG slX, SLONG slY, IDENT idFont, co
   const FLOAT fInvTexH = 1.0f / FLOAT(ptx->GetHeight());
 
   const INDEX ctVertices = ctChars * 4 * (bShadow ? 2 : 1);
-  CQuadWriter qw(ReserveScratch(ctVertices * VERTEX_BYTES), ctVertices);
+  // The light copy of disabled text goes out first, in a draw of its own, so that no glyph of it lies over
+  // the text's own glyphs.
+  const INDEX ctLightVertices = bLight ? ctChars * 4 : 0;
+  UBYTE *pubScratch = ReserveScratch((ctVertices + ctLightVertices) * VERTEX_BYTES);
+  CQuadWriter qw(pubScratch, ctVertices);
+  CQuadWriter qwLight(pubScratch + ctVertices * VERTEX_BYTES, ctLightVertices);
 
   const COLOR colText = guiGetColor(idColor);
   const COLOR colAccel = bColorize ? guiGetColor(idAccelColor) : colText;
+  const COLOR colLight = bLight ? guiGetColor(IDENT(DISABLED_TEXT_LIGHT_COLOR)) : 0;
   FLOAT fPenX = FLOAT(slX), fPenY = FLOAT(slY);
   FLOAT fTrailing = 0.0f;
   BOOL bPending = FALSE;
@@ -377,12 +395,15 @@ void guiDrawFormattedText(CDrawPort *pdp, SLONG slX, SLONG slY, IDENT idFont, co
     gb.gb_fVT = FLOAT(fc.fc_slTexOffsetY) * fInvTexH;
     gb.gb_fVB = (FLOAT(fc.fc_slTexOffsetY) + FLOAT(fc.fc_slTexCharSizeY)) * fInvTexH;
     if (bShadow) qw.Append(gb, fShadowDX, fShadowDY, pfi->fi_colShadow);
+    if (bLight) qwLight.Append(gb, 1.0f, 1.0f, colLight);
     if (bPending) {
       qw.Append(gb, 0.0f, 0.0f, colAccel);
       if (bUnderline) {
         const FLOAT fY = std::trunc(gb.gb_fBottom - 1.0f) + 0.5f;
-        Line(std::trunc(fLeft + fItalic) + 0.5f, fY, std::trunc(gb.gb_fRight + fItalic + fBold) + 0.5f, fY,
-             colAccel);
+        const FLOAT fX0 = std::trunc(fLeft + fItalic) + 0.5f;
+        const FLOAT fX1 = std::trunc(gb.gb_fRight + fItalic + fBold) + 0.5f;
+        if (bLight) Line(fX0 + 1.0f, fY + 1.0f, fX1 + 1.0f, fY + 1.0f, colLight);
+        Line(fX0, fY, fX1, fY, colAccel);
       }
       bPending = FALSE;
     } else {
@@ -391,9 +412,14 @@ void guiDrawFormattedText(CDrawPort *pdp, SLONG slX, SLONG slY, IDENT idFont, co
     fPenX += fAdvance + fSpacing;
     fTrailing = (FLOAT(fc.fc_ulScrCellWidth) - FLOAT(fc.fc_slScrCellOffsetX) - FLOAT(fc.fc_slTexCharSizeX)) * fSX;
   }
+  qwLight.Draw(ptx);
   qw.Draw(ptx);
   gfuSetBlendType(GFU_BT_OPAQUE);
   TextScratch().ssa_ctUsed = 0;
 }
+
+void guiSetDisabledTextLook(BOOL bOn) { DisabledTextLook() = bOn != FALSE; }
+
+BOOL guiGetDisabledTextLook() { return DisabledTextLook(); }
 
 INDEX guiGetTextScratchSize() { return TextScratch().ssa_ctAllocated; }

@@ -58,9 +58,16 @@ void guiDrawText(CDrawPort *pdp, SLONG slX, SLONG slY, IDENT idFont, const char 
 // UTF-8 text with line feeds and accelerator marks: a single "&" marks the next character and is not drawn,
 // "&&" draws one "&" as the marked character. With bAccelerators the marked character takes the
 // accelerator colour and/or an underline as the font preferences say; disabled text is drawn wholly in
-// "Color.Text_Disabled". All glyphs go out in one draw call; underlines go first, so glyphs lie over them.
+// "Color.Text_Disabled" (over its light copy when the disabled-text look is on). All glyphs go out in one
+// draw call (the light copy in one before it); underlines go first, so glyphs lie over them.
 // bProjection replaces the projection by one over the draw port first (no caller needs it).
 void guiDrawFormattedText(CDrawPort *pdp, SLONG slX, SLONG slY, IDENT idFont, const char *strText, IDENT idColor,
                           IDENT idAccelColor, BOOL bAccelerators, BOOL bEnabled, BOOL bProjection);
+// The look of disabled text in both text drawers. Off (at start), it is drawn in "Color.Text_Disabled" alone;
+// on, every glyph and underline of it is drawn first in the light "Color.Text_Inverted" one pixel right and
+// down, and in the disabled colour over that, so that the text looks pressed into the surface.
+void guiSetDisabledTextLook(BOOL bOn);
+BOOL guiGetDisabledTextLook();
+
 // Bytes the formatted-text drawer keeps for its vertices between calls (it never gives them back).
 INDEX guiGetTextScratchSize();

@@ -285,6 +285,56 @@ TEST_F(PaintingPrimitivesTest, FormattedTextKeepsItsVertexMemoryAndDrawsClipped)
   EXPECT_EQ(Pixel(5, 15), PAPER);
 }
 
+// With the look on, disabled text gets a light copy one pixel right and down under it; enabled text and the
+// look switched off draw as before.
+TEST_F(PaintingPrimitivesTest, DisabledTextLiesOnALightCopyWhenTheLookIsOn) {
+  constexpr COLOR LIGHT = 0xFFFFFFFF;
+  guiRegisterColor(IDENT("Color.Text_Inverted"), LIGHT);
+  EXPECT_FALSE(guiGetDisabledTextLook()) << "off at start";
+  // "A" at (2, 2): its ink covers 3 to 7 and rows 3 to 9, the light copy's 4 to 8 and rows 4 to 10.
+  const std::vector<Probe> aprLight = {{3, 3, DISABLED}, {7, 9, DISABLED}, {8, 4, LIGHT},  {8, 10, LIGHT},
+                                       {4, 10, LIGHT},   {3, 10, PAPER},   {8, 3, PAPER},  {9, 5, PAPER},
+                                       {4, 11, PAPER}};
+  const std::vector<Probe> aprPlain = {
+      {3, 3, DISABLED}, {7, 9, DISABLED}, {8, 4, PAPER}, {8, 10, PAPER}, {4, 10, PAPER}};
+  const std::vector<Probe> aprEnabled = {{3, 3, TEXT}, {7, 9, TEXT}, {8, 4, PAPER}, {8, 10, PAPER}, {4, 10, PAPER}};
+  // "&A" underlined: the line under the A lies on row 11 from 3 to 7, its light copy on row 12 from 4 to 8.
+  const std::vector<Probe> aprUnderlined = {{3, 11, DISABLED}, {7, 11, DISABLED}, {4, 12, LIGHT}, {8, 12, LIGHT},
+                                            {3, 12, PAPER},    {9, 12, PAPER},    {8, 11, PAPER}, {8, 4, LIGHT}};
+  struct Case {
+    const char *strName;
+    BOOL bLook, bEnabled, bFormatted;
+    const char *strText;
+    const std::vector<Probe> *papr;
+  };
+  const Case acase[] = {
+      {"formatted, look on", TRUE, FALSE, TRUE, "A", &aprLight},
+      {"plain, look on", TRUE, FALSE, FALSE, "A", &aprLight},
+      {"formatted, look off", FALSE, FALSE, TRUE, "A", &aprPlain},
+      {"plain, look off", FALSE, FALSE, FALSE, "A", &aprPlain},
+      {"formatted, enabled", TRUE, TRUE, TRUE, "A", &aprEnabled},
+      {"plain, enabled", TRUE, TRUE, FALSE, "A", &aprEnabled},
+      {"formatted, underlined accelerator", TRUE, FALSE, TRUE, "&A", &aprUnderlined},
+  };
+  StartCanvas(32, 32, PAPER);
+  BakeFont();
+  guiSetHighlightAccelerators(FALSE);
+  guiSetUnderlineAccelerators(TRUE);
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    Clear(PAPER);
+    guiSetDisabledTextLook(c.bLook);
+    if (c.bFormatted) {
+      guiDrawFormattedText(CanvasDrawPort(), 2, 2, IDENT("Font.Test"), c.strText, IDENT("Color.Test_Text"),
+                           IDENT("Color.Test_Accent"), TRUE, c.bEnabled, FALSE);
+    } else {
+      guiDrawText(CanvasDrawPort(), 2, 2, IDENT("Font.Test"), c.strText, IDENT("Color.Test_Text"), c.bEnabled);
+    }
+    for (const Probe &p : *c.papr) EXPECT_EQ(Pixel(p.x, p.y), p.col) << p.x << ", " << p.y;
+  }
+  guiSetDisabledTextLook(FALSE);
+}
+
 // An 8 x 8 icon sheet: in rows 0 to 3 columns 0 to 3 are red and 4 to 7 blue; rows 4 to 7 are white.
 TEST_F(PaintingPrimitivesTest, IconsAtTheirSizeTiledOverTheDrawPortAndStretched) {
   constexpr COLOR RED = 0xFFFF0000, BLUE = 0xFF0000FF, GREEN = 0xFF00FF00;
