@@ -17,6 +17,7 @@
 #include "engine/gfx/GfxStartup.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiBorders.h"
+#include "gui/core/PaintingPrimitives.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/augments/WindowAugment.h"
@@ -260,8 +261,8 @@ void CInstallerInstance::InitGui() {
   guiSetContentPath("");
   guiStartEngineGui(g_strApplicationName);
   ia_bGuiStarted = TRUE;
-  // Disabled captions are drawn in the one disabled-text colour, which is the look the installer wants; the
-  // letter after "&" is underlined.
+  // Disabled captions are drawn flat, in the one disabled-text colour; the letter after "&" is underlined.
+  guiSetDisabledTextLook(FALSE);
   guiSetUnderlineAccelerators(TRUE);
 
   CStaticStackArray<CMonitorInfo> amiAll;

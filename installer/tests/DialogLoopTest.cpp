@@ -5,6 +5,8 @@
 #include "core/base/TextPrimitives.h"
 #include "core/platform/ProgramWindows.h"
 #include "core/testing/LogWatch.h"
+#include "gui/core/PaintingPrimitives.h"
+#include "gui/core/SkinPreferences.h"
 #include "installer/InstallerDialog.h"
 #include "installer/InstallerMessageBox.h"
 #include "installer/tests/InstallerFixture.h"
@@ -81,6 +83,16 @@ protected:
 };
 
 } // namespace
+
+// The installer draws disabled captions flat, whatever look the toolkit had before, and underlines the
+// letter after "&".
+TEST_F(CInstallerPageTest, TheInstallersGuiDrawsDisabledTextFlatAndUnderlinesAccelerators) {
+  guiSetDisabledTextLook(TRUE);
+  guiSetUnderlineAccelerators(FALSE);
+  StartInstallerGui();
+  EXPECT_FALSE(guiGetDisabledTextLook());
+  EXPECT_TRUE(guiGetUnderlineAccelerators());
+}
 
 TEST_F(PageLoopTest, PagesFollowTheirResults) {
   struct Case {
