@@ -25,6 +25,24 @@ CCommandLine &CommandLine() {
 
 bool IsSeparator(char ch) { return ch == ' ' || ch == '\n'; }
 
+// A run of backslashes: before a double quote each pair gives one backslash and an odd one left over makes the
+// quote an ordinary character of the argument; anywhere else the backslashes are kept as they are. So a host's
+// argument that holds a double quote (a script command with a string) survives being joined into one line and
+// split again, while a folder path's backslashes need no doubling.
+void CopyBackslashes(const char *&pchIn, char *&pchOut) {
+  INDEX ctBackslashes = 0;
+  while (*pchIn == '\\') {
+    ctBackslashes++;
+    pchIn++;
+  }
+  if (*pchIn != '"') {
+    while (ctBackslashes-- > 0) *pchOut++ = '\\';
+    return;
+  }
+  for (INDEX i = 0; i < ctBackslashes / 2; i++) *pchOut++ = '\\';
+  if (ctBackslashes % 2 != 0) *pchOut++ = *pchIn++;
+}
+
 } // namespace
 
 void corSetCommandLine(const char *strCommandLine, INDEX iShowFlag) {
@@ -47,21 +65,21 @@ void corSplitCommandLine(const char *strCommandLine) {
   // A quote that ends an unquoted argument is left in place to open the next one, so that a"b c"d gives a,
   // "b c" and d; skipping it would split the quoted text at its space. The output still fits: an argument
   // that ends on such a quote saves no byte for its terminator, but the quoted argument after it consumes two
-  // quotes for its one terminator, and only the last argument can end at the end of the text.
+  // quotes for its one terminator, and only the last argument can end at the end of the text. An escape gives
+  // fewer bytes than it reads.
   const char *pchIn = achWork;
   char *pchOut = cl.cl_achBuffer;
   while (cl.cl_ctArguments < COR_MAX_ARGUMENTS) {
     while (IsSeparator(*pchIn)) pchIn++;
     if (*pchIn == 0) break;
     cl.cl_apchArguments[cl.cl_ctArguments++] = pchOut;
-    if (*pchIn == '"') {
-      pchIn++;
-      while (*pchIn != 0 && *pchIn != '"') *pchOut++ = *pchIn++;
-      if (*pchIn == '"') pchIn++;
-    } else {
-      while (*pchIn != 0 && *pchIn != '"' && !IsSeparator(*pchIn)) *pchOut++ = *pchIn++;
-      if (IsSeparator(*pchIn)) pchIn++;
+    const bool bQuoted = *pchIn == '"';
+    if (bQuoted) pchIn++;
+    while (*pchIn != 0 && *pchIn != '"' && (bQuoted || !IsSeparator(*pchIn))) {
+      if (*pchIn == '\\') CopyBackslashes(pchIn, pchOut);
+      else *pchOut++ = *pchIn++;
     }
+    if (bQuoted ? *pchIn == '"' : IsSeparator(*pchIn)) pchIn++;
     *pchOut++ = 0;
   }
 }

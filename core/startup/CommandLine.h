@@ -17,8 +17,10 @@ INDEX corGetShowFlag();
 
 // Splits a command line into the argument table, replacing what was there. Arguments are separated by spaces
 // and line feeds (a tab is an ordinary character); a double quote starts an argument that runs to the next
-// double quote, and a double quote met inside an unquoted argument ends it and opens the next. There is no
-// escape character. Only the first 1,023 bytes are looked at.
+// double quote, and a double quote met inside an unquoted argument ends it and opens the next. A backslash
+// escapes a double quote (\" is a quote inside the argument) and, before a double quote only, another backslash
+// (\\" is one backslash and a quote that ends or opens an argument); backslashes elsewhere are kept as they are.
+// Only the first 1,023 bytes are looked at.
 void corSplitCommandLine(const char *strCommandLine);
 // The argument count, argument 0 included (1 when the command line held nothing).
 INDEX corGetArgumentCount();

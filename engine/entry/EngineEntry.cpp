@@ -78,16 +78,39 @@ void StopForceFeedback() {
   if (engGetHooks().eh_pfStopForceFeedback != nullptr) engGetHooks().eh_pfStopForceFeedback();
 }
 
+// One host argument as the splitter reads it back: a run of backslashes is doubled only where a double quote
+// follows it (the argument's own or the closing one), and the quote itself is escaped.
+void AppendArgument(std::string &strLine, const char *strArgument) {
+  const bool bQuote = *strArgument == 0 || std::strpbrk(strArgument, " \n") != nullptr;
+  if (bQuote) strLine += '"';
+  size_t ctBackslashes = 0;
+  for (const char *pch = strArgument;; pch++) {
+    if (*pch == '\\') {
+      ctBackslashes++;
+      continue;
+    }
+    if (*pch == 0) {
+      strLine.append(bQuote ? 2 * ctBackslashes : ctBackslashes, '\\');
+      break;
+    }
+    if (*pch == '"') {
+      strLine.append(2 * ctBackslashes + 1, '\\');
+    } else {
+      strLine.append(ctBackslashes, '\\');
+    }
+    strLine += *pch;
+    ctBackslashes = 0;
+  }
+  if (bQuote) strLine += '"';
+}
+
 } // namespace
 
 std::string engJoinArguments(int ctArgs, char **astrArgs) {
   std::string strLine;
   for (int i = 1; i < ctArgs; i++) {
-    if (!strLine.empty()) strLine += ' ';
-    const bool bQuote = std::strchr(astrArgs[i], ' ') != nullptr;
-    if (bQuote) strLine += '"';
-    strLine += astrArgs[i];
-    if (bQuote) strLine += '"';
+    if (i > 1) strLine += ' ';
+    AppendArgument(strLine, astrArgs[i]);
   }
   return strLine;
 }

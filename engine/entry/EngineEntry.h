@@ -15,7 +15,9 @@
 // Keeps the user main and enters the core with the engine's application main. Returns 0.
 INDEX engEntry(FApplicationMain pfUserMain, const char *strCommandLine, INDEX iShowFlag, const char *strOptions);
 // The command line as the system hands it to a Windows program, built from a host main's arguments: the
-// arguments after the program's name, separated by spaces, each quoted when it holds a space.
+// arguments after the program's name, separated by spaces, each quoted when it is empty or holds a space or a
+// line feed; a double quote is escaped with a backslash, and the backslashes before it or before a closing
+// quote are doubled, so that the core's splitter gives back every argument as the host gave it.
 std::string engJoinArguments(int ctArgs, char **astrArgs);
 // The engine's application main: engine start-up, the user main, engine shutdown.
 void engAppMain();

@@ -42,8 +42,34 @@ TEST(CommandLine, SplitsAtSpacesAndLineFeedsAndQuotes) {
       {"a\"", {"a", ""}},
       {"\"\" x", {"", "x"}},
       {"\"open to the end", {"open to the end"}},
-      // No escape character: the backslash is kept and the quote still ends the argument.
-      {"\"c:\\dir\\\" next", {"c:\\dir\\", "next"}},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.strLine);
+    EXPECT_EQ(SplitArguments(cs.strLine), cs.astrExpected);
+  }
+}
+
+TEST(CommandLine, BackslashesEscapeDoubleQuotes) {
+  struct Case {
+    const char *strLine;
+    std::vector<std::string> astrExpected;
+  };
+  // Written as raw strings: each character is what the command line holds.
+  const Case cases[] = {
+      {R"(-command "conLog(\"hi\");")", {"-command", R"(conLog("hi");)"}},
+      // An escaped quote is text in an unquoted argument too, and may begin one.
+      {R"(a\"b c)", {R"(a"b)", "c"}},
+      {R"(\"x\")", {R"("x")"}},
+      // Backslashes not before a quote are kept, however many.
+      {R"(c:\dir\file \\server\share x\)", {R"(c:\dir\file)", R"(\\server\share)", R"(x\)"}},
+      // Before a quote a pair gives one backslash: a folder path ends in one backslash when it is doubled...
+      {R"("c:\my dir\\" next)", {R"(c:\my dir\)", "next"}},
+      // ...and a single one escapes the quote, so the argument runs on to the end of the line.
+      {R"("c:\dir\" next)", {R"(c:\dir" next)"}},
+      // Three: one backslash and a quote of text; four: two backslashes and a quote that ends the argument.
+      {R"("a\\\"b")", {R"(a\"b)"}},
+      {R"(a\\\\"b c")", {R"(a\\)", "b c"}},
+      {R"("\\\\")", {R"(\\)"}},
   };
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.strLine);
@@ -69,6 +95,8 @@ TEST(CommandLine, LooksAtTheFirst1023BytesOnly) {
   // The fullest buffer: an argument ended by a quote that opens an empty last argument at the cut.
   const std::string strNearlyFull(1022, 'q');
   EXPECT_EQ(SplitArguments(strNearlyFull + "\"cut off"), (std::vector<std::string>{strNearlyFull, ""}));
+  // An escape that the cut splits keeps its backslash, which no quote follows any longer.
+  EXPECT_EQ(SplitArguments(strNearlyFull + "\\\"tail\""), std::vector<std::string>{strNearlyFull + "\\"});
   // Arguments that are cut into pieces by quotes still fit.
   std::string strPieces;
   while (strPieces.size() < 1100) strPieces += "ab\"";

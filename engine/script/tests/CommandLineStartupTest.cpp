@@ -81,4 +81,16 @@ TEST_F(CommandLineStartupTest, EachCommandRunsInOrderBeforeTheUserMain) {
   }
 }
 
+TEST_F(CommandLineStartupTest, CommandsCarryStringsInDoubleQuotes) {
+  // The host's arguments hold the quotes of the script's strings, the second also a space and the script's own
+  // escaped quotes (a backslash before a quote); they reach the command shell as they were given.
+  ASSERT_EQ(Run({"-command", R"(conLog("hi");)", "-command", R"(conLog("two \"words\"");)"}), 0) << LogText();
+  const INDEX iHi = FindLine(" hi ");
+  ASSERT_GE(iHi, 0) << LogText();
+  const INDEX iTwo = FindLine(R"( two "words" )", iHi + 1);
+  ASSERT_GE(iTwo, 0) << LogText();
+  EXPECT_EQ(FindLine("Syntax error in command."), -1) << LogText();
+  EXPECT_GT(FindLine("Shell test: user main runs", iTwo + 1), iTwo) << LogText();
+}
+
 } // namespace
