@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The set-up shared by line and triangle draws. FALSE when the draw has nothing to do (no position array, an
 // empty viewport or no buffer).
 BOOL rasBeginDraw();
@@ -28,6 +32,23 @@ inline Vector4f rasReadPosition(const CRasterArray &ra, INDEX iVertex) {
   FLOAT af[3] = {0.0f, 0.0f, 0.0f};
   std::memcpy(af, pub, (ra.ra_eType == GFX_FLOAT2 ? 2 : 3) * sizeof(FLOAT));
   return {af[0], af[1], af[2], 1.0f};
+}
+
+// ct words of one colour from pcol on. Spans are short (a few pixels to a few dozen), so with SSE2 four
+// pixels a store, and the last four written again from the end rather than finished one by one.
+inline void rasFillWords(COLOR *pcol, SLONG ct, COLOR col) {
+#if defined(__SSE2__)
+  if (ct >= 4) {
+    const __m128i xColor = _mm_set1_epi32(SLONG(col));
+    COLOR *pcolLast = pcol + ct - 4;
+    for (; pcol < pcolLast; pcol += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), xColor);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pcolLast), xColor);
+    return;
+  }
+#endif
+  for (SLONG i = 0; i < ct; i++)
+    pcol[i] = col;
 }
 
 // One line between clip-space end points with colours (r, g, b, a), clipped, projected and written directly.
@@ -83,7 +104,8 @@ inline BOOL rasAddressTexel(SLONG &sl, SLONG slSize, GfxTexWrap eWrap) {
 
 // The texel at a column and a row, addressed as the texture's unit says.
 inline COLOR rasTexel(const CRasterTexture &rt, SLONG slX, SLONG slY) {
-  if (!rasAddressTexel(slX, rt.rt_slWidth, rt.rt_eWrapU) || !rasAddressTexel(slY, rt.rt_slHeight, rt.rt_eWrapV)) {
+  if (!rasAddressTexel(slX, rt.rt_slWidth, rt.rt_eWrapU) ||
+      !rasAddressTexel(slY, rt.rt_slHeight, rt.rt_eWrapV)) {
     return rt.rt_colBorder;
   }
   return rt.rt_pcolTexels[slY * rt.rt_slWidth + slX];

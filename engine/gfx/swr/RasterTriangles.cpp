@@ -61,6 +61,9 @@ struct CTriangleDraw {
 
 // Kept between draws so that steady drawing allocates nothing; freed when the program ends.
 CStaticStackArray<CRasterVertex> s_savCache;
+// Beside each cached vertex that needs no clipping, the vertex projected: every triangle that shares it
+// would project it the same way.
+CStaticStackArray<CRasterVertex> s_savProjected;
 CRasterVertex s_arvClipBuffers[2][CLIP_BUFFER_SIZE];
 CTriangleDraw s_td;
 CRasterSpan s_rsp;
@@ -126,13 +129,17 @@ void SetupAttributes() {
   }
 }
 
+void ProjectCorner(CRasterVertex &rv);
+
 // Transforms vertices iFirst .. iFirst + ct − 1 into the cache, which grows to hold vertex numbers up to the
-// last of them.
+// last of them, and projects those that need no clipping.
 void TransformVertices(INDEX iFirst, INDEX ct) {
   const CRasterState &rs = ras_rsState;
   const INDEX ctNeeded = iFirst + ct;
   if (ctNeeded > s_savCache.ssa_ctAllocated) {
-    s_savCache.Resize((ctNeeded + CACHE_GROW_STEP - 1) / CACHE_GROW_STEP * CACHE_GROW_STEP);
+    const INDEX ctAllocated = (ctNeeded + CACHE_GROW_STEP - 1) / CACHE_GROW_STEP * CACHE_GROW_STEP;
+    s_savCache.Resize(ctAllocated);
+    s_savProjected.Resize(ctAllocated);
   }
   s_savCache.ssa_ctUsed = ctNeeded;
   const CRasterArray &raPositions = rs.rs_araArrays[GFU_SSI_POS];
@@ -145,6 +152,11 @@ void TransformVertices(INDEX iFirst, INDEX ct) {
     for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
       const INDEX iSlot = s_td.td_aiAttributes[i];
       rv.rv_avValue[iSlot] = ReadAttribute(rs.rs_araArrays[iSlot], iVertex);
+    }
+    if (!rv.rv_ulNeedsClipping) {
+      CRasterVertex &rvProjected = s_savProjected.ssa_pElements[iVertex];
+      rvProjected = rv;
+      ProjectCorner(rvProjected);
     }
   }
 }
@@ -266,10 +278,9 @@ SLONG CeilToPixel(FLOAT f, SLONG slLow, SLONG slHigh) {
   return rasCeilToInt(rasClampF(f, FLOAT(slLow), FLOAT(slHigh)));
 }
 
-// Sets up the edge from P down to Q. It covers the rows whose pixel centre lies at or below P and above Q.
-void rasSetupEdge(const CRasterVertex &rvP, const CRasterVertex &rvQ, const CRasterGradients &rg,
-                  SLONG slUnits, FLOAT fSlope, CRasterEdge &re) {
-  const Vector4f &vP = Position(rvP), &vQ = Position(rvQ);
+// Sets up the rows and columns of the edge from P down to Q: it covers the rows whose pixel centre lies at
+// or below P and above Q. Returns the vertical prestep, from P to the first row's centre.
+FLOAT SetupEdgeExtent(const Vector4f &vP, const Vector4f &vQ, CRasterEdge &re) {
   const SLONG slHeight = ras_rsState.rs_slViewHeight;
   re.re_slRow = CeilToPixel(vP.y - 0.5f, -1, slHeight + 1);
   re.re_ctRows = CeilToPixel(vQ.y - 0.5f, -1, slHeight + 1) - re.re_slRow;
@@ -278,6 +289,14 @@ void rasSetupEdge(const CRasterVertex &rvP, const CRasterVertex &rvQ, const CRas
   const FLOAT fDY = vQ.y - vP.y;
   re.re_fXStep = fDY > 0.0f ? (vQ.x - vP.x) / fDY : 0.0f;
   re.re_fX = vP.x + fPrestepY * re.re_fXStep;
+  return fPrestepY;
+}
+
+// Sets up the edge from P down to Q with the interpolated values.
+void rasSetupEdge(const CRasterVertex &rvP, const CRasterVertex &rvQ, const CRasterGradients &rg,
+                  SLONG slUnits, FLOAT fSlope, CRasterEdge &re) {
+  const Vector4f &vP = Position(rvP);
+  const FLOAT fPrestepY = SetupEdgeExtent(vP, Position(rvQ), re);
   const FLOAT fPrestepX = re.re_fX - vP.x;
 
   re.re_fDepth = vP.z + fPrestepX * rg.rg_fDepthDX + fPrestepY * rg.rg_fDepthDY;
@@ -364,30 +383,70 @@ void rasDrawSpan(const CRasterEdge &reL, const CRasterEdge &reR, const CRasterGr
 }
 
 // The rows between the left and the right edge for a span function that reads only each span's row and
-// extent: the same rows and columns as rasDrawSpan and StepEdge give, without the interpolated values.
-void ScanExtents(CRasterEdge &reL, CRasterEdge &reR, const CRasterEdge &reShort) {
+// extent: the same rows and columns as rasDrawSpan and StepEdge give, without the interpolated values. With
+// a plain fill the colour is stored here rather than through a call per row.
+template <BOOL bFill> void ScanExtents(CRasterEdge &reL, CRasterEdge &reR, SLONG ctRows) {
   const CRasterState &rs = ras_rsState;
   CRasterSpan &rsp = s_rsp;
   const FRasterSpanFunction pfSpan = rs.rs_pfSpanFunction;
   const SLONG slWidth = rs.rs_slViewWidth;
   const SLONG slScissorX0 = rs.rs_slScissorX0, slScissorX1 = rs.rs_slScissorX1;
   const SLONG slScissorY0 = rs.rs_slScissorY0, slScissorY1 = rs.rs_slScissorY1;
-  while (reShort.re_ctRows > 0) {
-    const SLONG slRow = reL.re_slRow;
+  COLOR *const pcolView = rs.rs_pcolViewColor;
+  const SLONG slPitch = rs.rs_slBufferWidth;
+  const COLOR colFill = rs.rs_colSpanFill;
+  // The edges' columns in locals, which the stores below cannot alias.
+  FLOAT fXL = reL.re_fX, fXR = reR.re_fX;
+  const FLOAT fXStepL = reL.re_fXStep, fXStepR = reR.re_fXStep;
+  SLONG slRow = reL.re_slRow;
+  for (SLONG i = 0; i < ctRows; i++, slRow++) {
     if (slRow >= slScissorY0 && slRow < slScissorY1) {
-      const SLONG slFirst = std::max(CeilToPixel(reL.re_fX - 0.5f, 0, slWidth), slScissorX0);
-      const SLONG slEnd = std::min(CeilToPixel(reR.re_fX - 0.5f, 0, slWidth), slScissorX1);
+      const SLONG slFirst = std::max(CeilToPixel(fXL - 0.5f, 0, slWidth), slScissorX0);
+      const SLONG slEnd = std::min(CeilToPixel(fXR - 0.5f, 0, slWidth), slScissorX1);
       if (slEnd > slFirst) {
-        rsp.rsp_slRow = slRow;
-        rsp.rsp_slFirst = slFirst;
-        rsp.rsp_slEnd = slEnd;
-        pfSpan(rsp);
+        if constexpr (bFill) {
+          rasFillWords(pcolView + slRow * slPitch + slFirst, slEnd - slFirst, colFill);
+        } else {
+          rsp.rsp_slRow = slRow;
+          rsp.rsp_slFirst = slFirst;
+          rsp.rsp_slEnd = slEnd;
+          pfSpan(rsp);
+        }
       }
     }
-    for (CRasterEdge *pre : {&reL, &reR}) {
-      pre->re_fX += pre->re_fXStep;
-      pre->re_slRow++;
-      pre->re_ctRows--;
+    fXL += fXStepL;
+    fXR += fXStepR;
+  }
+  const SLONG ctDone = std::max<SLONG>(ctRows, 0);
+  reL.re_fX = fXL;
+  reR.re_fX = fXR;
+  for (CRasterEdge *pre : {&reL, &reR}) {
+    pre->re_slRow += ctDone;
+    pre->re_ctRows -= ctDone;
+  }
+}
+
+// A triangle whose span function reads only each span's row and extent: only the edges' columns are set up
+// and stepped.
+void ScanTriangleExtents(const Vector4f avCorner[3]) {
+  const Vector4f *pvTop = &avCorner[0], *pvMid = &avCorner[1], *pvBottom = &avCorner[2];
+  if (pvMid->y < pvTop->y) std::swap(pvMid, pvTop);
+  if (pvBottom->y < pvMid->y) std::swap(pvBottom, pvMid);
+  if (pvMid->y < pvTop->y) std::swap(pvMid, pvTop);
+  CRasterEdge reLong, reUpper, reLower;
+  SetupEdgeExtent(*pvTop, *pvBottom, reLong);
+  SetupEdgeExtent(*pvTop, *pvMid, reUpper);
+  SetupEdgeExtent(*pvMid, *pvBottom, reLower);
+  const Vector4f &vT = *pvTop, &vM = *pvMid, &vB = *pvBottom;
+  const BOOL bLongIsLeft = (vM.x - vT.x) * (vB.y - vT.y) - (vM.y - vT.y) * (vB.x - vT.x) > 0.0f;
+  const BOOL bFill = ras_rsState.rs_bSpanFill;
+  for (CRasterEdge *preShort : {&reUpper, &reLower}) {
+    CRasterEdge &reL = bLongIsLeft ? reLong : *preShort;
+    CRasterEdge &reR = bLongIsLeft ? *preShort : reLong;
+    if (bFill) {
+      ScanExtents<TRUE>(reL, reR, preShort->re_ctRows);
+    } else {
+      ScanExtents<FALSE>(reL, reR, preShort->re_ctRows);
     }
   }
 }
@@ -415,16 +474,23 @@ void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const C
     return;
   }
 
-  CRasterVertex arv[3] = {rvA, rvB, rvC};
+  Vector4f avCorner[3] = {Position(rvA), Position(rvB), Position(rvC)};
   const FLOAT fWidth = FLOAT(rs.rs_slViewWidth), fHeight = FLOAT(rs.rs_slViewHeight);
-  for (CRasterVertex &rv : arv) {
-    Position(rv).x = rasClampF(Position(rv).x, 0.0f, fWidth);
-    Position(rv).y = rasClampF(Position(rv).y, 0.0f, fHeight);
+  for (Vector4f &v : avCorner) {
+    v.x = rasClampF(v.x, 0.0f, fWidth);
+    v.y = rasClampF(v.y, 0.0f, fHeight);
   }
   // The gradients describe the plane through the clamped corners, so they are divided by those corners' own
   // area: clamping can shrink a triangle or even turn it over, and one that it flattens covers nothing.
-  const FLOAT fClampedArea = DoubleArea(Position(arv[0]), Position(arv[1]), Position(arv[2]));
+  const FLOAT fClampedArea = DoubleArea(avCorner[0], avCorner[1], avCorner[2]);
   if (std::fabs(fClampedArea) <= MIN_DOUBLE_AREA) return;
+  if (rs.rs_bSpanExtentOnly) {
+    ScanTriangleExtents(avCorner);
+    return;
+  }
+  CRasterVertex arv[3] = {rvA, rvB, rvC};
+  for (INDEX i = 0; i < 3; i++)
+    Position(arv[i]) = avCorner[i];
   CRasterGradients rg;
   ComputeGradients(arv[0], arv[1], arv[2], fClampedArea, rg);
 
@@ -452,10 +518,6 @@ void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const C
   for (CRasterEdge *preShort : {&reUpper, &reLower}) {
     CRasterEdge &reL = bLongIsLeft ? reLong : *preShort;
     CRasterEdge &reR = bLongIsLeft ? *preShort : reLong;
-    if (rs.rs_bSpanExtentOnly) {
-      ScanExtents(reL, reR, *preShort);
-      continue;
-    }
     while (preShort->re_ctRows > 0) {
       rasDrawSpan(reL, reR, rg);
       StepEdge(reL);
@@ -491,13 +553,16 @@ void DrawIndexedTriangle(const INDEX aiIndex[3], INDEX iFirst, INDEX ctVertices)
   }
   if (gfx_grsRenderState.grs_ePolyMode == GFX_LINE) SaveOutline(aprv);
 
+  if (!aprv[0]->rv_ulNeedsClipping && !aprv[1]->rv_ulNeedsClipping && !aprv[2]->rv_ulNeedsClipping) {
+    const CRasterVertex *prvProjected = s_savProjected.ssa_pElements;
+    rasDrawTriangle(prvProjected[aiIndex[0]], prvProjected[aiIndex[1]], prvProjected[aiIndex[2]]);
+    return;
+  }
   INDEX ctCorners = 3;
   CRasterVertex *prvCorners = s_arvClipBuffers[0];
   for (INDEX i = 0; i < 3; i++)
     prvCorners[i] = *aprv[i];
-  if (aprv[0]->rv_ulNeedsClipping || aprv[1]->rv_ulNeedsClipping || aprv[2]->rv_ulNeedsClipping) {
-    prvCorners = ClipToViewVolume(ctCorners);
-  }
+  prvCorners = ClipToViewVolume(ctCorners);
   for (INDEX i = 0; i < ctCorners; i++)
     ProjectCorner(prvCorners[i]);
   for (INDEX i = 1; i + 1 < ctCorners; i++) {
@@ -523,9 +588,15 @@ void rasDrawTriangles(INDEX ctTriangles, const void *pIndices, INDEX iIndexWidth
   SetupAttributes();
   // The state is the same for every triangle of the draw, so the span function is chosen once.
   ras_rsState.rs_bSpanExtentOnly = FALSE;
+  ras_rsState.rs_bSpanFill = FALSE;
   ras_rsState.rs_pfSpanFunction =
       ras_rsState.rs_pfSpanChooser != nullptr ? ras_rsState.rs_pfSpanChooser() : nullptr;
-  if (ras_rsState.rs_pfSpanFunction == nullptr) ras_rsState.rs_bSpanExtentOnly = FALSE;
+  if (ras_rsState.rs_pfSpanFunction == nullptr) {
+    ras_rsState.rs_bSpanExtentOnly = FALSE;
+    ras_rsState.rs_bSpanFill = FALSE;
+  }
+  // A fill needs the colour buffer that it stores into.
+  if (ras_rsState.rs_pcolViewColor == nullptr) ras_rsState.rs_bSpanFill = FALSE;
   TransformVertices(iFirstVertex, ctVertices);
   for (INDEX iTriangle = 0; iTriangle < ctTriangles; iTriangle++) {
     const INDEX aiIndex[3] = {ReadIndex(pIndices, iIndexWidth, 3 * iTriangle),

@@ -132,6 +132,11 @@ struct CRasterState {
   // Set by the chooser when its span function reads only the row and the extent of a span (a plain fill):
   // the scan converter then steps only the edges' columns. Cleared before each chooser call.
   BOOL rs_bSpanExtentOnly = FALSE;
+  // Set by the chooser, with the above, when its span function does nothing but store one colour over the
+  // span (rs_colSpanFill): the scan converter then stores it itself instead of calling the function for
+  // every row. Cleared before each chooser call.
+  BOOL rs_bSpanFill = FALSE;
+  COLOR rs_colSpanFill = 0;
   CRasterFragment rs_rfFragment;
   // The current colour of the draw as four floats 0..1 (r, g, b, a).
   Vector4f rs_vCurrentColor;

@@ -412,22 +412,8 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
 // A constant colour without depth test and blending, written whole: a plain fill.
 void FillSpan(const CRasterSpan &rsp) {
   const CRasterState &rs = ras_rsState;
-  COLOR *pcolRow = rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth;
-#if defined(__SSE2__)
-  // Spans are short (a few pixels to a few dozen), so four pixels a store, the last four written again
-  // from the end rather than finished one by one.
-  const SLONG ctPixels = rsp.rsp_slEnd - rsp.rsp_slFirst;
-  if (ctPixels >= 4) {
-    const __m128i xColor = _mm_set1_epi32(SLONG(s_sd.sd_colColor));
-    COLOR *pcol = pcolRow + rsp.rsp_slFirst;
-    COLOR *pcolLast = pcolRow + rsp.rsp_slEnd - 4;
-    for (; pcol < pcolLast; pcol += 4)
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), xColor);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(pcolLast), xColor);
-    return;
-  }
-#endif
-  std::fill(pcolRow + rsp.rsp_slFirst, pcolRow + rsp.rsp_slEnd, s_sd.sd_colColor);
+  rasFillWords(rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth + rsp.rsp_slFirst,
+               rsp.rsp_slEnd - rsp.rsp_slFirst, s_sd.sd_colColor);
 }
 
 // For a constant colour that the alpha test always refuses.
@@ -518,6 +504,8 @@ FRasterSpanFunction sfwChooseShadeSpan() {
   }
   if (iShade == SHADE_CONSTANT && !bDepth && iBlend == BLEND_NONE && sd.sd_bFullMask) {
     ras_rsState.rs_bSpanExtentOnly = TRUE;
+    ras_rsState.rs_bSpanFill = TRUE;
+    ras_rsState.rs_colSpanFill = sd.sd_colColor;
     return FillSpan;
   }
 #if defined(__SSE2__)

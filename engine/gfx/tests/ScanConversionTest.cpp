@@ -238,6 +238,22 @@ TEST_F(ScanConversionTest, TrianglesCrossingTheNearPlaneAreClipped) {
   }
 }
 
+TEST_F(ScanConversionTest, AVertexSharedByAClippedAndAnUnclippedTriangleLandsOnTheSamePoint) {
+  // The clipped triangle of the test above, (−1, 1, −3), (1, 1, 1), (0, −1, 1), and beside it the unclipped
+  // triangle (1, 1, 1), (1, −1, 1), (0, −1, 1), that is screen (8, 0), (8, 8), (4, 8): it covers the centres
+  // right of x = 8 − y / 2, so column 7 from row 1, 6 from row 3, 5 from row 5 and 4 in row 7. The shared
+  // edge splits the pixels between the two, each covered once.
+  const std::vector<Vector3f> av = {{-1, 1, -3}, {1, 1, 1}, {0, -1, 1}, {1, -1, 1}};
+  const Picture astrExpected = {"....####", "...#####", "...#####", "..######",
+                                "..######", "...#####", "...#####", "....####"};
+  for (const std::vector<UWORD> &auw :
+       {std::vector<UWORD>{0, 1, 2, 1, 3, 2}, std::vector<UWORD>{1, 3, 2, 0, 1, 2}}) {
+    CRasterTarget rt(8, 8);
+    Draw(rt, av, auw, FALSE);
+    EXPECT_EQ(astrExpected, g_prRecorder.Picture());
+  }
+}
+
 TEST_F(ScanConversionTest, DepthAlongTheNearCutStartsAtTheDepthOffset) {
   // Depth range 0.25..0.75. Below the cut at screen y 4 the clip depth rises from −1 by 0.5 per pixel row,
   // so a centre at sy has depth 0.25 + (sy − 4) · 0.25 · 0.5.
