@@ -55,10 +55,12 @@ CAcceleratorAugment *AugmentOf(CGuiNode *pgn) {
                                                                      : nullptr;
 }
 
-// Every modifier of the entry held, and none of Ctrl and Alt besides.
+// Every modifier of the entry held, and none of Ctrl and Alt besides; an entry without modifiers (a caption's
+// "&" letter) takes Alt as well, since Alt with the underlined letter is how such a letter is meant to be typed.
 BOOL MatchesLoosely(ULONG ulEntry, ULONG ulPressed) {
   if ((ulPressed & ulEntry) != ulEntry) return FALSE;
-  return (ulPressed & ~ulEntry & (AKS_CTRL | AKS_ALT)) == 0;
+  const ULONG ulRefused = ulEntry == 0 ? AKS_CTRL : AKS_CTRL | AKS_ALT;
+  return (ulPressed & ~ulEntry & ulRefused) == 0;
 }
 
 // The key a node's command router offers after the node's own keyboard pass.

@@ -6,9 +6,10 @@
 // takes them with Alt held as well.
 //
 // Matching: an exact pass (the entry's modifiers are exactly those held) and then a loose pass in which every
-// modifier of the entry must be held and only Shift may be held besides; nothing matches loosely while Space
-// or a mouse button is held. So a bare accelerator fires on its key and on Shift with it, never under Ctrl or
-// Alt, and a Ctrl+Alt accelerator never on Ctrl alone. Entries registered earlier win within a pass.
+// modifier of the entry must be held and only Shift may be held besides, or Shift and Alt for an entry without
+// modifiers; nothing matches loosely while Space or a mouse button is held. So a bare accelerator fires on its
+// key, on Shift or Alt with it, never under Ctrl, and a Ctrl+Alt accelerator never on Ctrl alone. Entries
+// registered earlier win within a pass.
 //
 // Entries hold their nodes by handle and go when their node terminates.
 

@@ -1,5 +1,5 @@
-// Accelerators: the match table (exact pass, then the loose pass that adds only Shift and never fires under
-// Space or a mouse button), the order of entries, skipped nodes, handing up to the enclosing container, and
+// Accelerators: the match table (exact pass, then the loose pass that adds only Shift, or Shift and Alt to a bare
+// entry, and never fires under Space or a mouse button), the order of entries, skipped nodes, handing up to the enclosing container, and
 // entries that go with their nodes. Keys reach the table through the container's command router.
 
 #include "gui/augments/AcceleratorAugment.h"
@@ -94,7 +94,8 @@ TEST_F(Accelerators, TheMatchTable) {
       {"O", {}, {"Bare"}, {}, {}},
       {"Shift+O", {g_iScanShift}, {"Bare"}, {}, {}},
       {"Ctrl+O", {g_iScanCtrl}, {}, {"Ctrl"}, {}},
-      {"Alt+O", {g_iScanAlt}, {}, {}, {}},
+      {"Alt+O", {g_iScanAlt}, {"Bare"}, {}, {}},
+      {"Alt+Shift+O", {g_iScanAlt, g_iScanShift}, {"Bare"}, {}, {}},
       {"Ctrl+Shift+O", {g_iScanCtrl, g_iScanShift}, {}, {"Ctrl"}, {}},
       {"Ctrl+Alt+O", {g_iScanCtrl, g_iScanAlt}, {}, {}, {"CtrlAlt"}},
       {"Ctrl+Alt+Shift+O", {g_iScanCtrl, g_iScanAlt, g_iScanShift}, {}, {}, {"CtrlAlt"}},
