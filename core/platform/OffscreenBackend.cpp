@@ -97,7 +97,11 @@ struct COffscreenBackend::State {
 
   std::vector<CHostTimer> s_ahtTimers;
 
+  // Keys as injected (what a press repeats), and keys as of the key message the program took last: a key
+  // reads as down from the taking of its press until the taking of its release. A chord goes into the queue
+  // at once (Shift, Tab, then their releases), and whoever handles its Tab must still see Shift held.
   BOOL s_abKeys[SCAN_CODES] = {};
+  BOOL s_abKeysTaken[SCAN_CODES] = {};
   BOOL s_abButtons[HMB_COUNT] = {};
   Vector2l s_vCursor = {SCREEN_WIDTH / 2, SCREEN_HEIGHT / 2};
   BOOL s_bClipped = FALSE;
@@ -159,6 +163,12 @@ struct COffscreenBackend::State {
       }
     }
     s_cvQueue.notify_all();
+  }
+
+  void TakeKey(const CHostMessage &msg) {
+    if (msg.hm_eType != HM_KEYDOWN && msg.hm_eType != HM_KEYUP) return;
+    if (msg.hm_iScanCode < 0 || msg.hm_iScanCode >= SCAN_CODES) return;
+    s_abKeysTaken[msg.hm_iScanCode] = msg.hm_eType == HM_KEYDOWN;
   }
 
   void PostTo(HostWindow hw, HostMessageType eType) {
@@ -517,7 +527,10 @@ BOOL COffscreenBackend::PeekHostMessage(CHostMessage &msg, BOOL bRemove) {
     std::lock_guard<std::mutex> lock(s.s_mxQueue);
     if (!s.s_dqQueue.empty()) {
       msg = s.s_dqQueue.front();
-      if (bRemove) s.s_dqQueue.pop_front();
+      if (bRemove) {
+        s.s_dqQueue.pop_front();
+        s.TakeKey(msg);
+      }
       return TRUE;
     }
     if (s.s_bQuit) {
@@ -594,7 +607,7 @@ void COffscreenBackend::KillHostTimer(HostWindow hw, ULONG ulTimerID) {
 
 BOOL COffscreenBackend::IsKeyDown(INDEX iScanCode) const {
   if (iScanCode < 0 || iScanCode >= SCAN_CODES) return FALSE;
-  return ob_pState->s_abKeys[iScanCode];
+  return ob_pState->s_abKeysTaken[iScanCode];
 }
 
 BOOL COffscreenBackend::IsButtonDown(INDEX iButton) const {
@@ -666,7 +679,12 @@ void COffscreenBackend::InjectKey(HostWindow hw, INDEX iScanCode, BOOL bDown, co
   msg.hm_bWasDown = s.s_abKeys[iScanCode];
   s.s_abKeys[iScanCode] = bDown;
   if (bDown) CopyText(msg.hm_achText, sizeof(msg.hm_achText), strText);
-  if (msg.hm_hwWindow != 0) s.Post(msg);
+  if (msg.hm_hwWindow != 0) {
+    s.Post(msg);
+  } else {
+    // No window of the program takes it, so nothing comes to be handled in between.
+    s.TakeKey(msg);
+  }
 }
 
 void COffscreenBackend::InjectText(HostWindow hw, const char *strText) {

@@ -170,7 +170,9 @@ public:
   virtual void SetHostTimer(HostWindow hw, ULONG ulTimerID, ULONG ulMilliseconds) = 0;
   virtual void KillHostTimer(HostWindow hw, ULONG ulTimerID) = 0;
 
-  // The keyboard and mouse as they are now.
+  // The keyboard and mouse as they are now. A key is down as of the key message taken last from the queue (its
+  // press taken, its release not yet), so the handler of a key sees the modifiers that were held with it even
+  // when the releases wait in the queue behind it.
   virtual BOOL IsKeyDown(INDEX iScanCode) const = 0;
   virtual BOOL IsButtonDown(INDEX iButton) const = 0;
   virtual Vector2l GetCursorPos() const = 0;

@@ -240,9 +240,11 @@ TEST_F(FolderPageTest, AFolderTypedInTheBoxIsTakenByNextAndBack) {
 
 TEST_F(FolderPageTest, TabMovesTheFocusWhileEnterEscapeAndTypingKeepTheirWork) {
   // The page's tab stops in order: the folder box and Browse, then the button strip's Cancel, Next and Back
-  // (the host's own stops first, then those in its children). The focus starts on Next; Enter presses the focused button, Escape asks the cancel question (answered Yes
-  // here) and what is typed goes into the focused box.
+  // (the host's own stops first, then those in its children); Shift+Tab walks them backwards. The focus starts
+  // on Next; Enter presses the focused button, Escape asks the cancel question (answered Yes here) and what is
+  // typed goes into the focused box.
   const std::string strTab = "key Tab\nidle\n";
+  const std::string strShiftTab = "key Left Shift + Tab\nidle\n";
   struct Case {
     const char *strWhat;
     std::string strKeys;
@@ -252,7 +254,12 @@ TEST_F(FolderPageTest, TabMovesTheFocusWhileEnterEscapeAndTypingKeepTheirWork) {
   };
   const Case aCases[] = {
       {"Tab from Next to Back", strTab + "key Enter\n", IDR_BACK, "$C:/Big/Game/", 0},
-      // (The script's chords send every key before the page reads one, so Shift+Tab cannot be played here.)
+      {"Shift+Tab from Next to Cancel", strShiftTab + "key Enter\n", IDR_CANCELLED, "$C:/Big/Game/", 1},
+      {"Tab to Back and Shift+Tab back to Next", strTab + strShiftTab + "key Enter\n", IDR_NEXT, "$C:/Big/Game/",
+       0},
+      {"Shift+Tab three times to the box, typed over",
+       strShiftTab + strShiftTab + strShiftTab + "text " + Host("Big/Other") + "\nidle\nkey Left Alt + N\n", IDR_NEXT,
+       "$C:/Big/Other/", 0},
       {"on to Cancel", strTab + strTab + strTab + strTab + "key Enter\n", IDR_CANCELLED, "$C:/Big/Game/", 1},
       {"round the page back to Next", strTab + strTab + strTab + strTab + strTab + "key Enter\n", IDR_NEXT,
        "$C:/Big/Game/", 0},

@@ -1,4 +1,5 @@
 #include "core/platform/InputScript.h"
+#include "core/platform/KeyboardState.h"
 
 #include "ScopedVariable.h"
 #include "WindowFixture.h"
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -143,6 +145,40 @@ TEST_F(InputScriptReplay, TheMainWindowGetsTheInputInScriptOrder) {
   EXPECT_EQ(isr_astrSeen, astrExpected);
   EXPECT_EQ(sysGetWindowBackend().GetCursorPos(), (Vector2l{104 + 3, 128 + 4}));
   EXPECT_EQ(psw, sysGetMainWindow());
+}
+
+namespace {
+
+// The modifiers read at each key press that reaches the handler.
+BOOL RecordPressModifiers(CSystemWindow *, SystemWindowEvent *pswe, void *pData) {
+  if (pswe->swe_eType != SWE_KEY || pswe->swe_iKeyAction != SWK_PRESS) return FALSE;
+  static_cast<std::vector<std::pair<INDEX, ULONG>> *>(pData)->push_back({pswe->swe_iKey, sysGetModifierKeys()});
+  return TRUE;
+}
+
+} // namespace
+
+TEST_F(InputScriptReplay, AChordsKeysAreHandledWithItsModifiersHeld) {
+  CSystemWindow *psw = CreateMain();
+  Settle();
+  std::vector<std::pair<INDEX, ULONG>> aSeen;
+  sysSetWindowHandler(psw, &RecordPressModifiers, &aSeen);
+  sysStartInputScript(
+      WriteScript("key Left Shift + Tab\nkey Tab\nkey Left Control + Left Alt + Delete\nkey A\n").c_str());
+  RunProgram();
+  // Key codes: Left Shift 112, Tab 99, Left Control 114, Left Alt 116, Delete 133, A 48.
+  const INDEX iShift = 112, iTab = 99, iCtrl = 114, iAlt = 116, iDelete = 133, iA = 48;
+  const std::vector<std::pair<INDEX, ULONG>> aExpected = {
+      {iShift, KEY_MOD_SHIFT},
+      {iTab, KEY_MOD_SHIFT},
+      {iTab, 0},
+      {iCtrl, KEY_MOD_CTRL},
+      {iAlt, KEY_MOD_CTRL | KEY_MOD_ALT},
+      {iDelete, KEY_MOD_CTRL | KEY_MOD_ALT},
+      {iA, 0},
+  };
+  EXPECT_EQ(aSeen, aExpected);
+  EXPECT_EQ(sysGetModifierKeys(), 0u);
 }
 
 TEST_F(InputScriptReplay, ALongTextGoesOutInPiecesOfWholeCharacters) {

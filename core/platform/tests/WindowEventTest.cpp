@@ -5,6 +5,7 @@
 
 #include "core/platform/KeyboardState.h"
 
+#include <iterator>
 #include <string>
 
 namespace {
@@ -385,16 +386,82 @@ TEST_F(WindowInputTest, ModifierKeysAreTheKeysAndButtonsHeldNow) {
     } else {
       wf_pob->InjectMouseButton(hw, {1, 1}, c.iCode, TRUE);
     }
+    sysProcessMessages();
     EXPECT_EQ(sysGetModifierKeys(), c.ulBit);
     if (c.bKey) {
       wf_pob->InjectKey(hw, c.iCode, FALSE);
     } else {
       wf_pob->InjectMouseButton(hw, {1, 1}, c.iCode, FALSE);
     }
+    sysProcessMessages();
     EXPECT_EQ(sysGetModifierKeys(), 0u);
   }
   wf_pob->InjectKey(hw, 0x1D, TRUE);
   wf_pob->InjectKey(hw, 0x36, TRUE);
   wf_pob->InjectMouseButton(hw, {1, 1}, HMB_RIGHT, TRUE);
+  sysProcessMessages();
   EXPECT_EQ(sysGetModifierKeys(), KEY_MOD_CTRL | KEY_MOD_SHIFT | MOD_RIGHT_BUTTON);
+}
+
+namespace {
+
+struct CKeySeen {
+  INDEX ks_iKey;
+  INDEX ks_iAction;
+  ULONG ks_ulModifiers;
+};
+
+BOOL RecordModifiers(CSystemWindow *, SystemWindowEvent *pswe, void *pData) {
+  if (pswe->swe_eType != SWE_KEY) return FALSE;
+  static_cast<std::vector<CKeySeen> *>(pData)->push_back(
+      {pswe->swe_iKey, pswe->swe_iKeyAction, sysGetModifierKeys()});
+  return TRUE;
+}
+
+} // namespace
+
+TEST_F(WindowInputTest, TheHandlerOfAKeySeesTheModifiersHeldWithItWhileTheReleasesWait) {
+  CSystemWindow *pswMain = CreateMain();
+  Settle();
+  std::vector<CKeySeen> aks;
+  sysSetWindowHandler(pswMain, &RecordModifiers, &aks);
+  // Ctrl+Shift+Tab as a script sends it: every press, then the releases in reverse, all in the queue at once.
+  const HostWindow hw = pswMain->sw_hwHandle;
+  const INDEX iCtrl = 0x1D, iShift = 0x2A, iTab = 0x0F;
+  struct Step {
+    INDEX iScan;
+    BOOL bDown;
+    ULONG ulSeen; // the modifiers that the handler of this key reads
+  };
+  const Step asteps[] = {
+      {iCtrl, TRUE, KEY_MOD_CTRL},
+      {iShift, TRUE, KEY_MOD_CTRL | KEY_MOD_SHIFT},
+      {iTab, TRUE, KEY_MOD_CTRL | KEY_MOD_SHIFT},
+      {iTab, FALSE, KEY_MOD_CTRL | KEY_MOD_SHIFT},
+      {iShift, FALSE, KEY_MOD_CTRL},
+      {iCtrl, FALSE, 0},
+  };
+  for (const Step &st : asteps) wf_pob->InjectKey(hw, st.iScan, st.bDown);
+  EXPECT_EQ(sysGetModifierKeys(), 0u) << "nothing taken yet";
+  // A look at the queue takes nothing.
+  CHostMessage msg;
+  ASSERT_TRUE(wf_pob->PeekHostMessage(msg, FALSE));
+  EXPECT_EQ(sysGetModifierKeys(), 0u);
+  sysProcessMessages();
+  ASSERT_EQ(aks.size(), std::size(asteps));
+  for (size_t i = 0; i < aks.size(); i++) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(aks[i].ks_iKey, kbdScanToKey(asteps[i].iScan));
+    EXPECT_EQ(aks[i].ks_iAction, asteps[i].bDown ? SWK_PRESS : SWK_RELEASE);
+    EXPECT_EQ(aks[i].ks_ulModifiers, asteps[i].ulSeen);
+  }
+  EXPECT_EQ(sysGetModifierKeys(), 0u);
+
+  // A key that no window of the program receives is simply down or up.
+  wf_pob->InjectFocus(0);
+  sysProcessMessages();
+  wf_pob->InjectKey(0, iShift, TRUE);
+  EXPECT_EQ(sysGetModifierKeys(), KEY_MOD_SHIFT);
+  wf_pob->InjectKey(0, iShift, FALSE);
+  EXPECT_EQ(sysGetModifierKeys(), 0u);
 }

@@ -84,4 +84,29 @@ TEST_F(ControlTabStopsTest, TabAndShiftTabWalkTheRowOfControls) {
   }
 }
 
+TEST_F(ControlTabStopsTest, ShiftTabFromAnInputScriptWalksTheRowBackwards) {
+  // A script's chord puts Shift, Tab and both releases in the queue at once; the Tab must still be taken with
+  // Shift held. The stops in order: Button, Button_Push, CheckBox, TextBox_SL, Radio, List, DropDown, BitField.
+  guiSetFocusedControl(apbc[0]);
+  ASSERT_TRUE(StepUntilIdle());
+  struct Case {
+    const char *strScript;
+    const char *strFocused;
+  };
+  const Case acases[] = {
+      {"key Left Shift + Tab\n", "Control.BitField"}, // from the first stop round to the last
+      {"key Left Shift + Tab\nidle\nkey Right Shift + Tab\n", "Control.List"},
+      {"key Tab\n", "Control.DropDown"},
+      {"key Left Shift + Tab\nidle\nkey Left Shift + Tab\nidle\nkey Left Shift + Tab\n", "Control.TextBox_SL"},
+      {"key Left Shift + Tab\nidle\nkey Tab\nidle\nkey Left Shift + Tab\n", "Control.CheckBox"},
+  };
+  INDEX iScript = 0;
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.strScript);
+    RunInputScript(gtf_tdPrefix.Write("Temp/tabs" + std::to_string(iScript++) + ".script", c.strScript));
+    ASSERT_TRUE(StepUntilIdle());
+    EXPECT_EQ(Focused(), c.strFocused);
+  }
+}
+
 } // namespace
