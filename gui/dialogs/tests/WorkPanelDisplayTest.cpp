@@ -88,7 +88,9 @@ TEST_F(WorkPanelDisplayTest, PaintsIntoARealWindowAndFollowsAnInputScript) {
   INDEX ctKeys = 0;
   sysAddMessageObserver(&CountKeys, &ctKeys);
   sysStartInputScript(strScript.c_str());
-  for (INDEX i = 0; i < 50 && sysIsInputScriptRunning(); i++) {
+  // The X server's own events (exposure, focus, the pointer's crossing) wake the loop too, as many as a loaded
+  // machine makes of them: the bound only keeps a script that stalls from hanging the test.
+  for (INDEX i = 0; i < 2000 && sysIsInputScriptRunning(); i++) {
     PumpMessages();
     sysWaitForEvents(TRUE);
   }
