@@ -186,16 +186,18 @@ TEST_F(MessageBoxTest, ThreeButtonsWithoutTextGiveA344By85ClientArea) {
   EXPECT_EQ(boxClient.y1 - boxClient.y0, 85);
 }
 
-// The buttons of a box in their order in the tree: those of its client area, not the stock buttons that its
-// title bar (a non-client decorator) carries.
-void CollectButtons(CGuiNode *pgn, std::vector<CButtonControl *> &apbtc) {
+// The buttons of a box in their order in the tree: those of its client area, or (bTitleBar) the stock buttons
+// that its title bar, a non-client decorator, carries.
+void CollectButtons(CGuiNode *pgn, std::vector<CButtonControl *> &apbtc, BOOL bTitleBar = FALSE,
+                    BOOL bBelowNonClient = FALSE) {
   CStaticStackArray<CGuiNode *> apgn;
   guiGetChildren(pgn, apgn);
   for (INDEX i = 0; i < apgn.Count(); i++) {
-    if (apgn[i]->IsNonClient()) continue;
+    const BOOL bNonClient = bBelowNonClient || apgn[i]->IsNonClient();
+    if (bNonClient && !bTitleBar) continue;
     CButtonControl *pbtc = guiGetButtonControl(CGuiObject::GetInterface(apgn[i]));
-    if (pbtc != nullptr) apbtc.push_back(pbtc);
-    CollectButtons(apgn[i], apbtc);
+    if (pbtc != nullptr && bNonClient == bTitleBar) apbtc.push_back(pbtc);
+    CollectButtons(apgn[i], apbtc, bTitleBar, bNonClient);
   }
 }
 
@@ -220,10 +222,20 @@ public:
     CollectButtons(pmbd->GetHost(), apbtc);
     ASSERT_GT(apbtc.size(), size_t(iButton));
     EXPECT_STREQ(apbtc[size_t(iButton)]->GetCaption().ConstData(), pmbd->mbd_astrButtons[iButton].ConstData());
+    ClickMiddle(pmbd, apbtc[size_t(iButton)]);
+  }
+  // A left click on the close button that the box's title bar carries for its stock.
+  static void ClickTitleBarClose(CMessageBoxDlg *pmbd) {
+    std::vector<CButtonControl *> apbtc;
+    CollectButtons(pmbd->GetHost(), apbtc, TRUE);
+    ASSERT_EQ(apbtc.size(), size_t(1)) << "the close action is the box's only stock action";
+    ClickMiddle(pmbd, apbtc[0]);
+  }
+  static void ClickMiddle(CMessageBoxDlg *pmbd, CButtonControl *pbtc) {
     CSystemWindow *psw = guiFindNodeWindow(pmbd->GetHost());
     ASSERT_NE(psw, nullptr);
     ASSERT_NE(psw, sysGetMainWindow()) << "the box has a window of its own";
-    const Box2l box = guiGetNodeWindowBox(apbtc[size_t(iButton)]);
+    const Box2l box = guiGetNodeWindowBox(pbtc);
     const Vector2l v = {(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
     CWindowBackend &wb = sysGetWindowBackend();
     wb.InjectMouseMove(psw->sw_hwHandle, v);
@@ -250,6 +262,8 @@ TEST_F(MessageBoxOverWorkPanelTest, TheYesNoQuestionIsAnsweredByClicksKeysAndThe
       {"the OS closes its window",
        [](CMessageBoxDlg *pmbd) { sysGetWindowBackend().InjectClose(guiFindNodeWindow(pmbd->GetHost())->sw_hwHandle); },
        MBF_NO},
+      // Closing the box by its title bar must not confirm the question either.
+      {"its title bar's close button clicked", [](CMessageBoxDlg *pmbd) { ClickTitleBarClose(pmbd); }, MBF_NO},
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strName);
