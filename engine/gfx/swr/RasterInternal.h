@@ -11,6 +11,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// Functions that use AVX2 are compiled for it one by one, whatever the build's own target, and run only where
+// the processor has it (ras_bUseAvx2).
+#if defined(__SSE2__) && defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+#define RAS_AVX2 1
+#endif
 
 // The set-up shared by line and triangle draws. FALSE when the draw has nothing to do (no position array, an
 // empty viewport or no buffer).

@@ -9,6 +9,16 @@ CRasterState ras_rsState;
 
 namespace {
 
+BOOL ProcessorHasAvx2() {
+#if defined(RAS_AVX2)
+  // Also called while static objects are built, before the processor's features would otherwise be read.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2") != 0;
+#else
+  return FALSE;
+#endif
+}
+
 // What a null texture binds: one opaque white texel.
 const COLOR s_colWhiteTexel = 0xFFFFFFFF;
 
@@ -17,6 +27,16 @@ BOOL IsSlot(INDEX iSlot, INDEX ctSlots) {
   DBG_CODEGUARD_ONCE();
   return FALSE;
 }
+
+} // namespace
+
+BOOL ras_bUseAvx2 = ProcessorHasAvx2();
+
+void rasAllowAvx2(BOOL bAllow) {
+  ras_bUseAvx2 = bAllow && ProcessorHasAvx2();
+}
+
+namespace {
 
 void FillRows(ULONG *pulBuffer, SLONG slPitch, SLONG slX0, SLONG slY0, SLONG slX1, SLONG slY1,
               ULONG ulValue) {

@@ -144,6 +144,13 @@ struct CRasterState {
 
 extern CRasterState ras_rsState;
 
+// TRUE while the span functions of the rasteriser use AVX2: where the processor has it, unless it was
+// refused. The bytes drawn are the same either way.
+extern BOOL ras_bUseAvx2;
+// Allows AVX2 where the processor has it (the default) or refuses it, so that tests can check the forms that
+// every x86-64 processor runs on a machine that has more.
+void rasAllowAvx2(BOOL bAllow);
+
 // The target buffers; the width is also the row pitch. Set before the viewport.
 void rasSetBuffers(COLOR *pcolColor, ULONG *pulDepth, SLONG slWidth, SLONG slHeight);
 // The viewport in buffer pixels, x1 and y1 exclusive.

@@ -57,6 +57,8 @@ struct CShadeDraw {
   SLONG sd_slMaskY = 0;
   FLOAT sd_fWidth = 0.0f;
   FLOAT sd_fHeight = 0.0f;
+  // The end of the colour buffer: words before it may be read and stored back unchanged.
+  const COLOR *sd_pcolBufferEnd = nullptr;
 };
 
 CShadeDraw s_sd;
@@ -409,6 +411,219 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
 }
 #endif
 
+#if defined(RAS_AVX2)
+// The same textured span eight pixels at a time with 256-bit vectors, for processors that have AVX2 (chosen
+// at run time; the build itself assumes only SSE2). Every value is computed by the same operations as in
+// ShadeTextureSpanWide, so the bytes are the same. A register of 16-bit lanes holds four pixels: pixels 0, 1,
+// 4 and 5 of the group in one, pixels 2, 3, 6 and 7 in the other, which is the order in which bytes widen and
+// narrow within the two 128-bit halves.
+#define SWR_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
+
+SWR_AVX2 __m256i Lerp8(__m256i yA, __m256i yB, __m256i yWeight, __m256i yInverse) {
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(yA, yInverse), _mm256_mullo_epi16(yB, yWeight)), 8);
+}
+
+SWR_AVX2 __m256i Multiply8(__m256i yA, __m256i yB) {
+  const __m256i yProduct = _mm256_mullo_epi16(yA, yB);
+  return _mm256_srli_epi16(_mm256_add_epi16(yProduct, _mm256_mulhi_epu16(yProduct, _mm256_set1_epi16(513))),
+                           8);
+}
+
+SWR_AVX2 __m256i AlphaWeight8(__m256i y) {
+  const __m256i yAlpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(y, 0xFF), 0xFF);
+  return _mm256_add_epi16(yAlpha, _mm256_srli_epi16(_mm256_add_epi16(yAlpha, _mm256_set1_epi16(1)), 8));
+}
+
+SWR_AVX2 void Axis8(__m256 yCoord, FLOAT fSize, __m256i &yTexel, __m256i &yWeight) {
+  __m256 yf = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(fSize), yCoord), _mm256_set1_ps(0.5f));
+  yf = _mm256_min_ps(_mm256_max_ps(yf, _mm256_set1_ps(-TEXEL_LIMIT)), _mm256_set1_ps(TEXEL_LIMIT));
+  // Rounding down gives the integral float of rasFloorToInt exactly; the fraction is taken from it.
+  const __m256 yFloor = _mm256_floor_ps(yf);
+  yTexel = _mm256_cvttps_epi32(yFloor);
+  const __m256 yFraction = _mm256_sub_ps(yf, yFloor);
+  const __m256i yByte = _mm256_cvttps_epi32(
+      _mm256_add_ps(_mm256_mul_ps(yFraction, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+  yWeight = _mm256_add_epi32(yByte, _mm256_srli_epi32(_mm256_add_epi32(yByte, _mm256_set1_epi32(1)), 8));
+}
+
+// Eight weights (32-bit lanes) over the channel lanes of their pixels, in the two registers' pixel order.
+SWR_AVX2 void SpreadWeights8(__m256i yWeights, __m256i &yA, __m256i &yB) {
+  const __m256i y16 = _mm256_packs_epi32(yWeights, yWeights);
+  const __m256i yPairs = _mm256_unpacklo_epi16(y16, y16);
+  yA = _mm256_unpacklo_epi32(yPairs, yPairs);
+  yB = _mm256_unpackhi_epi32(yPairs, yPairs);
+}
+
+// The texture coordinates and 1/w of eight pixels, taken one after another from a chain of additions as in
+// ChainWide, all three in one register per pixel; the chain is left at the ninth.
+SWR_AVX2 void Chain8(__m128 &xValues, __m128 xStep, __m256 &yU, __m256 &yV, __m256 &yOneOverW) {
+  const __m128 x0 = xValues, x1 = _mm_add_ps(x0, xStep), x2 = _mm_add_ps(x1, xStep),
+               x3 = _mm_add_ps(x2, xStep), x4 = _mm_add_ps(x3, xStep), x5 = _mm_add_ps(x4, xStep),
+               x6 = _mm_add_ps(x5, xStep), x7 = _mm_add_ps(x6, xStep);
+  xValues = _mm_add_ps(x7, xStep);
+  const __m256 y04 = _mm256_insertf128_ps(_mm256_castps128_ps256(x0), x4, 1);
+  const __m256 y15 = _mm256_insertf128_ps(_mm256_castps128_ps256(x1), x5, 1);
+  const __m256 y26 = _mm256_insertf128_ps(_mm256_castps128_ps256(x2), x6, 1);
+  const __m256 y37 = _mm256_insertf128_ps(_mm256_castps128_ps256(x3), x7, 1);
+  // u0 u1 v0 v1 and q0 q1 . . in each half, and the same for the next two pixels.
+  const __m256 yLow01 = _mm256_unpacklo_ps(y04, y15), yLow23 = _mm256_unpacklo_ps(y26, y37);
+  const __m256 yHigh01 = _mm256_unpackhi_ps(y04, y15), yHigh23 = _mm256_unpackhi_ps(y26, y37);
+  yU = _mm256_shuffle_ps(yLow01, yLow23, 0x44);
+  yV = _mm256_shuffle_ps(yLow01, yLow23, 0xEE);
+  yOneOverW = _mm256_shuffle_ps(yHigh01, yHigh23, 0x44);
+}
+
+SWR_AVX2 __m256i Join8(__m128i xLow, __m128i xHigh) {
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(xLow), xHigh, 1);
+}
+
+// The upper and lower texel pairs of eight pixels at the upper pairs' indices, for pixels 0, 1, 4 and 5 (A)
+// and 2, 3, 6 and 7 (B): in each half the two left texels, then the two right ones. Each right texel is its
+// left one's neighbour in memory, and each lower pair lies a row below the upper one.
+SWR_AVX2 void Pairs8(const COLOR *pcolTexels, const SLONG *aslIndex, SLONG slPitch, __m256i &yTopA,
+                     __m256i &yTopB, __m256i &yBottomA, __m256i &yBottomB) {
+  const COLOR *apcol[8];
+  for (INDEX i = 0; i < 8; i++)
+    apcol[i] = pcolTexels + aslIndex[i];
+  const auto pair = [](const COLOR *pcol) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(pcol));
+  };
+  yTopA = Join8(_mm_unpacklo_epi32(pair(apcol[0]), pair(apcol[1])),
+                _mm_unpacklo_epi32(pair(apcol[4]), pair(apcol[5])));
+  yTopB = Join8(_mm_unpacklo_epi32(pair(apcol[2]), pair(apcol[3])),
+                _mm_unpacklo_epi32(pair(apcol[6]), pair(apcol[7])));
+  yBottomA = Join8(_mm_unpacklo_epi32(pair(apcol[0] + slPitch), pair(apcol[1] + slPitch)),
+                   _mm_unpacklo_epi32(pair(apcol[4] + slPitch), pair(apcol[5] + slPitch)));
+  yBottomB = Join8(_mm_unpacklo_epi32(pair(apcol[2] + slPitch), pair(apcol[3] + slPitch)),
+                   _mm_unpacklo_epi32(pair(apcol[6] + slPitch), pair(apcol[7] + slPitch)));
+}
+
+// Bilinear sampling of four pixels' texel pairs, modulated by the current colour.
+SWR_AVX2 __m256i Sample8(__m256i yTop, __m256i yBottom, __m256i yWeightX, __m256i yWeightY, __m256i yColor) {
+  const __m256i yZero = _mm256_setzero_si256(), y256 = _mm256_set1_epi16(256);
+  const __m256i yInverseX = _mm256_sub_epi16(y256, yWeightX);
+  const __m256i yUpper =
+      Lerp8(_mm256_unpacklo_epi8(yTop, yZero), _mm256_unpackhi_epi8(yTop, yZero), yWeightX, yInverseX);
+  const __m256i yLower =
+      Lerp8(_mm256_unpacklo_epi8(yBottom, yZero), _mm256_unpackhi_epi8(yBottom, yZero), yWeightX, yInverseX);
+  return Multiply8(Lerp8(yUpper, yLower, yWeightY, _mm256_sub_epi16(y256, yWeightY)), yColor);
+}
+
+// The source mixed over the stored pixels by its alpha.
+SWR_AVX2 __m256i MixOver8(__m256i yStored, __m256i yNew) {
+  const __m256i yWeight = AlphaWeight8(yNew);
+  return Lerp8(yStored, yNew, yWeight, _mm256_sub_epi16(_mm256_set1_epi16(256), yWeight));
+}
+
+// What the second pass needs of a group of eight pixels: their texel pairs and their weights.
+struct CTexelGroup {
+  __m256i tg_yTopA, tg_yTopB, tg_yBottomA, tg_yBottomB;
+  __m256i tg_yWeightX, tg_yWeightY;
+};
+
+// The span goes in runs of up to eight groups, each in two passes: first the coordinates, weights and texels
+// of every group, then their sampling, blending and stores. The groups of a pass don't wait for each other
+// (only the coordinates' chain runs from one to the next), so the processor overlaps them, where one long
+// pass per group would stall on each group's chain of coordinates, addresses and loads.
+constexpr SLONG GROUPS_PER_RUN = 8;
+
+template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8(const CRasterSpan &rsp) {
+  const CRasterState &rs = ras_rsState;
+  const CShadeDraw sd = s_sd;
+  COLOR *pcolRow = rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth;
+  const BOOL bConstantW = rsp.rsp_fOneOverWDX == 0.0f;
+  const __m256 yConstantW = _mm256_set1_ps(1.0f / rsp.rsp_fOneOverW);
+  const Vector4f &vTex = rsp.rsp_avAttribute[GFU_SSI_TEX], &vTexDX = rsp.rsp_avAttributeDX[GFU_SSI_TEX];
+  __m128 xChain = _mm_setr_ps(vTex.x, vTex.y, rsp.rsp_fOneOverW, 0.0f);
+  const __m128 xStep = _mm_setr_ps(vTexDX.x, vTexDX.y, rsp.rsp_fOneOverWDX, 0.0f);
+  const __m128i xRowShift = _mm_cvtsi32_si128(std::countr_zero(ULONG(sd.sd_slTexelPitch)));
+  const COLOR *pcolTexels = sd.sd_pcolTexels;
+  const SLONG slPitch = sd.sd_slTexelPitch;
+  alignas(32) CTexelGroup atg[GROUPS_PER_RUN];
+
+  for (SLONG slRun = rsp.rsp_slFirst; slRun < rsp.rsp_slEnd; slRun += 8 * GROUPS_PER_RUN) {
+    const SLONG ctGroups = std::min<SLONG>(GROUPS_PER_RUN, (rsp.rsp_slEnd - slRun + 7) / 8);
+    {
+      const __m256i yMaskX = _mm256_set1_epi32(sd.sd_slMaskX), yMaskY = _mm256_set1_epi32(sd.sd_slMaskY);
+      const __m256i yOne = _mm256_set1_epi32(1);
+      for (SLONG iGroup = 0; iGroup < ctGroups; iGroup++) {
+        CTexelGroup &tg = atg[iGroup];
+        __m256 yTexU, yTexV, yOneOverW;
+        Chain8(xChain, xStep, yTexU, yTexV, yOneOverW);
+        const __m256 yW = bConstantW ? yConstantW : _mm256_div_ps(_mm256_set1_ps(1.0f), yOneOverW);
+        __m256i yColumn, yRow;
+        Axis8(_mm256_mul_ps(yTexU, yW), sd.sd_fWidth, yColumn, tg.tg_yWeightX);
+        Axis8(_mm256_mul_ps(yTexV, yW), sd.sd_fHeight, yRow, tg.tg_yWeightY);
+        const __m256i yX0 = _mm256_and_si256(yColumn, yMaskX), yY0 = _mm256_and_si256(yRow, yMaskY);
+        alignas(32) SLONG aslTop[8];
+        _mm256_store_si256(reinterpret_cast<__m256i *>(aslTop),
+                           _mm256_add_epi32(_mm256_sll_epi32(yY0, xRowShift), yX0));
+        // Most pixels' right texels are their left ones' neighbours, and their lower texels lie a row below.
+        if (_mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi32(yX0, yMaskX),
+                                                 _mm256_cmpeq_epi32(yY0, yMaskY))) == 0) [[likely]] {
+          Pairs8(pcolTexels, aslTop, slPitch, tg.tg_yTopA, tg.tg_yTopB, tg.tg_yBottomA, tg.tg_yBottomB);
+        } else {
+          // Where a pair wraps, each of the four texels is fetched on its own.
+          const __m256i yX1 = _mm256_and_si256(_mm256_add_epi32(yColumn, yOne), yMaskX);
+          const __m256i yRow0 = _mm256_sll_epi32(yY0, xRowShift);
+          const __m256i yRow1 =
+              _mm256_sll_epi32(_mm256_and_si256(_mm256_add_epi32(yRow, yOne), yMaskY), xRowShift);
+          const int *piTexels = reinterpret_cast<const int *>(pcolTexels);
+          const __m256i yTopLeft = _mm256_i32gather_epi32(piTexels, _mm256_add_epi32(yRow0, yX0), 4);
+          const __m256i yTopRight = _mm256_i32gather_epi32(piTexels, _mm256_add_epi32(yRow0, yX1), 4);
+          const __m256i yBottomLeft = _mm256_i32gather_epi32(piTexels, _mm256_add_epi32(yRow1, yX0), 4);
+          const __m256i yBottomRight = _mm256_i32gather_epi32(piTexels, _mm256_add_epi32(yRow1, yX1), 4);
+          tg.tg_yTopA = _mm256_unpacklo_epi64(yTopLeft, yTopRight);
+          tg.tg_yTopB = _mm256_unpackhi_epi64(yTopLeft, yTopRight);
+          tg.tg_yBottomA = _mm256_unpacklo_epi64(yBottomLeft, yBottomRight);
+          tg.tg_yBottomB = _mm256_unpackhi_epi64(yBottomLeft, yBottomRight);
+        }
+      }
+    }
+    const __m256i yColor = _mm256_cvtepu8_epi16(_mm_set1_epi32(SLONG(sd.sd_colColor)));
+    const __m256i yZero = _mm256_setzero_si256();
+    for (SLONG iGroup = 0; iGroup < ctGroups; iGroup++) {
+      const CTexelGroup &tg = atg[iGroup];
+      const SLONG slX = slRun + 8 * iGroup;
+      const SLONG ctPixels = std::min<SLONG>(8, rsp.rsp_slEnd - slX);
+      __m256i yWeightXA, yWeightXB, yWeightYA, yWeightYB;
+      SpreadWeights8(tg.tg_yWeightX, yWeightXA, yWeightXB);
+      SpreadWeights8(tg.tg_yWeightY, yWeightYA, yWeightYB);
+      __m256i yNewA = Sample8(tg.tg_yTopA, tg.tg_yBottomA, yWeightXA, yWeightYA, yColor);
+      __m256i yNewB = Sample8(tg.tg_yTopB, tg.tg_yBottomB, yWeightXB, yWeightYB, yColor);
+      COLOR *pcol = pcolRow + slX;
+      if (ctPixels == 8 || pcol + 8 <= sd.sd_pcolBufferEnd) [[likely]] {
+        // A group that reaches past the span's end stores the words beyond it as they were.
+        const __m256i yStored = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pcol));
+        if constexpr (bAlphaMix) {
+          yNewA = MixOver8(_mm256_unpacklo_epi8(yStored, yZero), yNewA);
+          yNewB = MixOver8(_mm256_unpackhi_epi8(yStored, yZero), yNewB);
+        }
+        __m256i yResult = _mm256_packus_epi16(yNewA, yNewB);
+        if (ctPixels < 8) {
+          const __m256i yKeep =
+              _mm256_cmpgt_epi32(_mm256_set1_epi32(ctPixels), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+          yResult = _mm256_blendv_epi8(yStored, yResult, yKeep);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pcol), yResult);
+      } else {
+        alignas(32) COLOR acol[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        std::copy(pcol, pcol + ctPixels, acol);
+        if constexpr (bAlphaMix) {
+          const __m256i yStored = _mm256_load_si256(reinterpret_cast<const __m256i *>(acol));
+          yNewA = MixOver8(_mm256_unpacklo_epi8(yStored, yZero), yNewA);
+          yNewB = MixOver8(_mm256_unpackhi_epi8(yStored, yZero), yNewB);
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i *>(acol), _mm256_packus_epi16(yNewA, yNewB));
+        std::copy(acol, acol + ctPixels, pcol);
+      }
+    }
+  }
+}
+#undef SWR_AVX2
+#endif
+
 // A constant colour without depth test and blending, written whole: a plain fill.
 void FillSpan(const CRasterSpan &rsp) {
   const CRasterState &rs = ras_rsState;
@@ -463,6 +678,7 @@ FRasterSpanFunction sfwChooseShadeSpan() {
   if ((iShade == SHADE_VERTEX || iShade == SHADE_TEXTURE_VERTEX) && !IsCarried(GFU_SSI_COL)) return nullptr;
 
   sd.sd_colColor = grs.grs_colColor;
+  sd.sd_pcolBufferEnd = rs.rs_pcolColorBuffer + SQUAD(rs.rs_slBufferWidth) * rs.rs_slBufferHeight;
   sd.sd_colWriteMask = grs.grs_colWriteMask;
   sd.sd_bFullMask = grs.grs_colWriteMask == 0xFFFFFFFF;
   sd.sd_eDepthFunc = grs.grs_eDepthFunc;
@@ -511,6 +727,11 @@ FRasterSpanFunction sfwChooseShadeSpan() {
 #if defined(__SSE2__)
   if (iShade == SHADE_TEXTURE && sd.sd_bMaskAddressing && !bDepth && !bAlphaTest && iBlend != BLEND_GENERAL &&
       sd.sd_bFullMask) {
+#if defined(RAS_AVX2)
+    if (ras_bUseAvx2) {
+      return iBlend == BLEND_ALPHA ? ShadeTextureSpan8<TRUE> : ShadeTextureSpan8<FALSE>;
+    }
+#endif
     return iBlend == BLEND_ALPHA ? ShadeTextureSpanWide<TRUE> : ShadeTextureSpanWide<FALSE>;
   }
 #endif

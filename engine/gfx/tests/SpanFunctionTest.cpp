@@ -1,7 +1,8 @@
 // The span functions that go with the standard pixel function draw exactly the bytes of the pixel-by-pixel
 // path: the same draws go through both, over the same colour and depth contents, for every combination of
 // shader, depth test, alpha test, blending and colour mask, with perspective and without, and with each kind
-// of texture addressing; colour and depth buffers must match word for word.
+// of texture addressing; colour and depth buffers must match word for word. The span functions draw once with
+// AVX2 where the processor has it and once without.
 
 #include "engine/gfx/swr/PixelFunctions.h"
 #include "engine/gfx/tests/RasterTestSupport.h"
@@ -124,20 +125,33 @@ protected:
     return rt;
   }
 
+  void TearDown() override {
+    rasAllowAvx2(TRUE);
+    CRasterFixture::TearDown();
+  }
+
   void ExpectSameBytes(const CState &st, BOOL bPerspective, INDEX iTexture, GfxTexWrap eWrap,
                        BOOL bSomethingDrawn = TRUE) {
     CRasterTarget rtPixels = Draw(st, FALSE, bPerspective, iTexture, eWrap);
-    CRasterTarget rtSpans = Draw(st, TRUE, bPerspective, iTexture, eWrap);
-    const std::string strCase = st.Name() + (bPerspective ? " perspective" : " flat") + " texture " +
-                                std::to_string(iTexture) + " wrap " + std::to_string(eWrap);
     INDEX ctChanged = 0;
-    for (SLONG y = 0; y < SIZE; y++) {
-      for (SLONG x = 0; x < SIZE; x++) {
-        ASSERT_EQ(rtPixels.Color(x, y), rtSpans.Color(x, y)) << strCase << " at " << x << ", " << y;
-        ASSERT_EQ(rtPixels.Depth(x, y), rtSpans.Depth(x, y)) << strCase << " at " << x << ", " << y;
-        if (rtPixels.Color(x, y) != COLOR((x * 37 + y * 101) * 0x01030507u)) ctChanged++;
+    for (BOOL bAvx2 : {TRUE, FALSE}) {
+      rasAllowAvx2(bAvx2);
+      CRasterTarget rtSpans = Draw(st, TRUE, bPerspective, iTexture, eWrap);
+      rasAllowAvx2(TRUE);
+      const std::string strCase = st.Name() + (bPerspective ? " perspective" : " flat") + " texture " +
+                                  std::to_string(iTexture) + " wrap " + std::to_string(eWrap) +
+                                  (bAvx2 ? "" : " without AVX2");
+      ctChanged = 0;
+      for (SLONG y = 0; y < SIZE; y++) {
+        for (SLONG x = 0; x < SIZE; x++) {
+          ASSERT_EQ(rtPixels.Color(x, y), rtSpans.Color(x, y)) << strCase << " at " << x << ", " << y;
+          ASSERT_EQ(rtPixels.Depth(x, y), rtSpans.Depth(x, y)) << strCase << " at " << x << ", " << y;
+          if (rtPixels.Color(x, y) != COLOR((x * 37 + y * 101) * 0x01030507u)) ctChanged++;
+        }
       }
     }
+    const std::string strCase = st.Name() + (bPerspective ? " perspective" : " flat") + " texture " +
+                                std::to_string(iTexture) + " wrap " + std::to_string(eWrap);
     // A comparison of two untouched targets would prove nothing.
     if (bSomethingDrawn) {
       EXPECT_GT(ctChanged, 0) << strCase;
@@ -226,10 +240,10 @@ TEST_F(SpanFunctionTest, ExtremeStatesDrawTheBytesOfThePixelPath) {
 }
 
 TEST_F(SpanFunctionTest, RepeatedTexturesFarFromTheOriginDrawTheBytesOfThePixelPath) {
-  // The textured spans without tests that go four pixels at a time: coordinates hundreds of repeats away on
-  // both sides of zero and beyond the float-to-integer range, spans of every length up to the view's width
-  // (so that every count of left-over pixels occurs), a current colour that is opaque, white or dark, and
-  // both the replacing and the alpha-mixing store. Opaque texels under an opaque colour mix with the full
+  // The textured spans without tests that go four or eight pixels at a time: coordinates hundreds of repeats
+  // away on both sides of zero and beyond the float-to-integer range, spans of every length up to the view's
+  // width (so that every count of left-over pixels occurs), a current colour that is opaque, white or dark,
+  // and both the replacing and the alpha-mixing store. Opaque texels under an opaque colour mix with the full
   // weight, which keeps the source exactly.
   struct Case {
     FLOAT fTexScale;
@@ -265,7 +279,8 @@ TEST_F(SpanFunctionTest, RepeatedTexturesFarFromTheOriginDrawTheBytesOfThePixelP
 // One quad per row, each covering exactly the columns start .. start + length − 1 of its row, for every
 // length from 1 to 17 and starts on every position within a group of four, so that the span functions that
 // go several pixels at a time meet every count of left-over pixels and every alignment. The target is 37
-// pixels wide, so that rows themselves start at every alignment too.
+// pixels wide, so that rows themselves start at every alignment too. Ended at the right, the quads end where
+// their rows do, and the last one where the target's buffer does.
 class ShortSpanTest : public CRasterFixture {
 protected:
   static constexpr SLONG WIDTH = 37;
@@ -279,7 +294,11 @@ protected:
   std::vector<UWORD> sst_auwIndices;
   std::vector<COLOR> sst_acolTexels = std::vector<COLOR>(8 * 8);
 
-  static SLONG Start(SLONG slRow) { return STARTS[slRow % SLONG(std::size(STARTS))]; }
+  BOOL sst_bEndAtRight = FALSE;
+
+  SLONG Start(SLONG slRow) const {
+    return sst_bEndAtRight ? WIDTH - Length(slRow) : STARTS[slRow % SLONG(std::size(STARTS))];
+  }
   static SLONG Length(SLONG slRow) { return slRow / SLONG(std::size(STARTS)) + 1; }
   static COLOR Background(SLONG x, SLONG y) { return COLOR((x * 37 + y * 101) * 0x01030507u); }
 
@@ -287,6 +306,19 @@ protected:
     CRasterFixture::SetUp();
     for (size_t i = 0; i < sst_acolTexels.size(); i++)
       sst_acolTexels[i] = COLOR((i + 3) * 2654435761u);
+    MakeRows();
+  }
+
+  void TearDown() override {
+    rasAllowAvx2(TRUE);
+    CRasterFixture::TearDown();
+  }
+
+  void MakeRows() {
+    sst_avPositions.clear();
+    sst_avTexCoords.clear();
+    sst_acolVertices.clear();
+    sst_auwIndices.clear();
     for (SLONG slRow = 0; slRow < HEIGHT; slRow++) {
       const FLOAT fX0 = FLOAT(Start(slRow)), fX1 = FLOAT(Start(slRow) + Length(slRow)), fY = FLOAT(slRow);
       // Corners at different depths (w), so that 1/w changes along the span under the perspective
@@ -357,20 +389,30 @@ protected:
 };
 
 TEST_F(ShortSpanTest, EveryLengthAndStartDrawsTheBytesOfThePixelPath) {
-  for (GfuSimpleShader eShader : {GFU_SHD_POS, GFU_SHD_POS_COL, GFU_SHD_POS_TEX, GFU_SHD_POS_TEX_COL}) {
-    for (BOOL bBlend : {FALSE, TRUE}) {
-      for (BOOL bPerspective : {FALSE, TRUE}) {
-        SCOPED_TRACE("shader " + std::to_string(eShader) + (bBlend ? " blended" : "") +
-                     (bPerspective ? " perspective" : " flat"));
-        CRasterTarget rtPixels = Draw(FALSE, bPerspective, eShader, bBlend);
-        CRasterTarget rtSpans = Draw(TRUE, bPerspective, eShader, bBlend);
-        for (SLONG y = 0; y < HEIGHT; y++) {
-          for (SLONG x = 0; x < WIDTH; x++) {
-            ASSERT_EQ(rtPixels.Color(x, y), rtSpans.Color(x, y)) << "at " << x << ", " << y;
-            // Exactly the quad's columns are drawn: every pixel there changes (no texel, vertex colour or
-            // blend here gives back the background's bytes), and none beside it.
-            const BOOL bInside = x >= Start(y) && x < Start(y) + Length(y);
-            ASSERT_EQ(bInside, rtSpans.Color(x, y) != Background(x, y)) << "at " << x << ", " << y;
+  for (BOOL bEndAtRight : {FALSE, TRUE}) {
+    sst_bEndAtRight = bEndAtRight;
+    MakeRows();
+    for (GfuSimpleShader eShader : {GFU_SHD_POS, GFU_SHD_POS_COL, GFU_SHD_POS_TEX, GFU_SHD_POS_TEX_COL}) {
+      for (BOOL bBlend : {FALSE, TRUE}) {
+        for (BOOL bPerspective : {FALSE, TRUE}) {
+          CRasterTarget rtPixels = Draw(FALSE, bPerspective, eShader, bBlend);
+          for (BOOL bAvx2 : {TRUE, FALSE}) {
+            SCOPED_TRACE("shader " + std::to_string(eShader) + (bBlend ? " blended" : "") +
+                         (bPerspective ? " perspective" : " flat") +
+                         (bEndAtRight ? " ending at the right" : "") + (bAvx2 ? "" : " without AVX2"));
+            rasAllowAvx2(bAvx2);
+            CRasterTarget rtSpans = Draw(TRUE, bPerspective, eShader, bBlend);
+            rasAllowAvx2(TRUE);
+            for (SLONG y = 0; y < HEIGHT; y++) {
+              for (SLONG x = 0; x < WIDTH; x++) {
+                ASSERT_EQ(rtPixels.Color(x, y), rtSpans.Color(x, y)) << "at " << x << ", " << y;
+                // Exactly the quad's columns are drawn: every pixel there changes (no texel, vertex colour
+                // or blend here gives back the background's bytes), and none beside it, though the spans
+                // that go eight pixels at a time store the words after a span's end back as they were.
+                const BOOL bInside = x >= Start(y) && x < Start(y) + Length(y);
+                ASSERT_EQ(bInside, rtSpans.Color(x, y) != Background(x, y)) << "at " << x << ", " << y;
+              }
+            }
           }
         }
       }
