@@ -138,16 +138,6 @@ CString MakeString(const std::string &str) {
   return CString(str.data(), INDEX(str.size()));
 }
 
-CString TrimSpaces(const char *pch, INDEX ctBytes) {
-  while (ctBytes > 0 && strIsSpace(pch[0])) {
-    pch++;
-    ctBytes--;
-  }
-  while (ctBytes > 0 && strIsSpace(pch[ctBytes - 1]))
-    ctBytes--;
-  return MakeString(std::string(pch, size_t(ctBytes)));
-}
-
 } // namespace
 
 INDEX strFindListKey(const char *strList, const char *strName, const char *strDelimiter) {
