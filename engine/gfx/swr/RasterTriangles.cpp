@@ -312,10 +312,15 @@ void rasSetupEdge(const CRasterVertex &rvP, const CRasterVertex &rvQ, const CRas
   }
 }
 
-void StepEdge(CRasterEdge &re) {
+// Steps only the edge's column and row: enough for a right edge, whose interpolated values no span reads.
+inline void StepEdgeExtent(CRasterEdge &re) {
   re.re_fX += re.re_fXStep;
   re.re_slRow++;
   re.re_ctRows--;
+}
+
+inline void StepEdge(CRasterEdge &re) {
+  StepEdgeExtent(re);
   re.re_fDepth += re.re_fDepthStep;
   re.re_fOneOverW += re.re_fOneOverWStep;
   for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
@@ -348,14 +353,12 @@ void rasDrawSpan(const CRasterEdge &reL, const CRasterEdge &reR, const CRasterGr
     rsp.rsp_slRow = slRow;
     rsp.rsp_slFirst = slFirst;
     rsp.rsp_slEnd = slEnd;
+    // The changes per pixel were set for the whole triangle.
     rsp.rsp_fDepth = fDepth;
-    rsp.rsp_fDepthDX = rg.rg_fDepthDX;
     rsp.rsp_fOneOverW = fOneOverW;
-    rsp.rsp_fOneOverWDX = rg.rg_fOneOverWDX;
     for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
       const INDEX iSlot = s_td.td_aiAttributes[i];
       rsp.rsp_avAttribute[iSlot] = avAttribute[iSlot];
-      rsp.rsp_avAttributeDX[iSlot] = rg.rg_avAttributeDX[iSlot];
     }
     rs.rs_pfSpanFunction(rsp);
     return;
@@ -513,6 +516,15 @@ void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const C
   rasSetupEdge(*prvTop, *prvMid, rg, slUnits, fSlope, reUpper);
   rasSetupEdge(*prvMid, *prvBottom, rg, slUnits, fSlope, reLower);
 
+  if (rs.rs_pfSpanFunction != nullptr) {
+    CRasterSpan &rsp = s_rsp;
+    rsp.rsp_fDepthDX = rg.rg_fDepthDX;
+    rsp.rsp_fOneOverWDX = rg.rg_fOneOverWDX;
+    for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+      const INDEX iSlot = s_td.td_aiAttributes[i];
+      rsp.rsp_avAttributeDX[iSlot] = rg.rg_avAttributeDX[iSlot];
+    }
+  }
   const Vector4f &vT = Position(*prvTop), &vM = Position(*prvMid), &vB = Position(*prvBottom);
   const BOOL bLongIsLeft = (vM.x - vT.x) * (vB.y - vT.y) - (vM.y - vT.y) * (vB.x - vT.x) > 0.0f;
   for (CRasterEdge *preShort : {&reUpper, &reLower}) {
@@ -521,7 +533,7 @@ void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const C
     while (preShort->re_ctRows > 0) {
       rasDrawSpan(reL, reR, rg);
       StepEdge(reL);
-      StepEdge(reR);
+      StepEdgeExtent(reR);
     }
   }
 }
