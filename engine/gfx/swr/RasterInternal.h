@@ -40,18 +40,34 @@ inline Vector4f rasReadPosition(const CRasterArray &ra, INDEX iVertex) {
   return {af[0], af[1], af[2], 1.0f};
 }
 
+// A colour made ready for rasFillWords once for many spans: with SSE2, in all four lanes of a register.
+#if defined(__SSE2__)
+using CRasterFill = __m128i;
+inline CRasterFill rasPrepareFill(COLOR col) {
+  return _mm_set1_epi32(SLONG(col));
+}
+#else
+using CRasterFill = COLOR;
+inline CRasterFill rasPrepareFill(COLOR col) {
+  return col;
+}
+#endif
+
 // ct words of one colour from pcol on. Spans are short (a few pixels to a few dozen), so with SSE2 four
-// pixels a store, and the last four written again from the end rather than finished one by one.
-inline void rasFillWords(COLOR *pcol, SLONG ct, COLOR col) {
+// pixels a store: the first and the last four first, then those between, rather than finishing one by one.
+inline void rasFillWords(COLOR *pcol, SLONG ct, CRasterFill fill) {
 #if defined(__SSE2__)
   if (ct >= 4) {
-    const __m128i xColor = _mm_set1_epi32(SLONG(col));
     COLOR *pcolLast = pcol + ct - 4;
-    for (; pcol < pcolLast; pcol += 4)
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), xColor);
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(pcolLast), xColor);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), fill);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(pcolLast), fill);
+    for (pcol += 4; pcol < pcolLast; pcol += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), fill);
     return;
   }
+  const COLOR col = COLOR(_mm_cvtsi128_si32(fill));
+#else
+  const COLOR col = fill;
 #endif
   for (SLONG i = 0; i < ct; i++)
     pcol[i] = col;

@@ -278,6 +278,27 @@ SLONG CeilToPixel(FLOAT f, SLONG slLow, SLONG slHigh) {
   return rasCeilToInt(rasClampF(f, FLOAT(slLow), FLOAT(slHigh)));
 }
 
+// The columns a span covers between its left and right edges' positions: the first and the end (exclusive)
+// column whose centre lies at or right of each, kept within 0..width and the scissor rectangle. Both are
+// CeilToPixel(x − 0.5, 0, width), worked out together.
+inline void SpanColumns(FLOAT fXL, FLOAT fXR, SLONG slWidth, SLONG slScissorX0, SLONG slScissorX1,
+                        SLONG &slFirst, SLONG &slEnd) {
+#if defined(__SSE2__)
+  __m128 x = _mm_sub_ps(_mm_unpacklo_ps(_mm_set_ss(fXL), _mm_set_ss(fXR)), _mm_set1_ps(0.5f));
+  // As rasClampF: NaN gives the low end.
+  x = _mm_min_ps(_mm_max_ps(x, _mm_setzero_ps()), _mm_set1_ps(FLOAT(slWidth)));
+  // Not negative, so truncation rounds down; a position above its truncation rounds up.
+  const __m128i xTruncated = _mm_cvttps_epi32(x);
+  const __m128i xCeiling =
+      _mm_sub_epi32(xTruncated, _mm_castps_si128(_mm_cmplt_ps(_mm_cvtepi32_ps(xTruncated), x)));
+  slFirst = std::max(_mm_cvtsi128_si32(xCeiling), slScissorX0);
+  slEnd = std::min(_mm_cvtsi128_si32(_mm_shuffle_epi32(xCeiling, 1)), slScissorX1);
+#else
+  slFirst = std::max(CeilToPixel(fXL - 0.5f, 0, slWidth), slScissorX0);
+  slEnd = std::min(CeilToPixel(fXR - 0.5f, 0, slWidth), slScissorX1);
+#endif
+}
+
 // Sets up the rows and columns of the edge from P down to Q: it covers the rows whose pixel centre lies at
 // or below P and above Q. Returns the vertical prestep, from P to the first row's centre.
 FLOAT SetupEdgeExtent(const Vector4f &vP, const Vector4f &vQ, CRasterEdge &re) {
@@ -336,8 +357,8 @@ void rasDrawSpan(const CRasterEdge &reL, const CRasterEdge &reR, const CRasterGr
   const SLONG slRow = reL.re_slRow;
   if (slRow < rs.rs_slScissorY0 || slRow >= rs.rs_slScissorY1) return;
   const SLONG slWidth = rs.rs_slViewWidth;
-  const SLONG slFirst = std::max(CeilToPixel(reL.re_fX - 0.5f, 0, slWidth), rs.rs_slScissorX0);
-  const SLONG slEnd = std::min(CeilToPixel(reR.re_fX - 0.5f, 0, slWidth), rs.rs_slScissorX1);
+  SLONG slFirst, slEnd;
+  SpanColumns(reL.re_fX, reR.re_fX, slWidth, rs.rs_slScissorX0, rs.rs_slScissorX1, slFirst, slEnd);
   if (slEnd <= slFirst) return;
 
   const FLOAT fPrestepX = FLOAT(slFirst) - (reL.re_fX - 0.5f);
@@ -397,18 +418,18 @@ template <BOOL bFill> void ScanExtents(CRasterEdge &reL, CRasterEdge &reR, SLONG
   const SLONG slScissorY0 = rs.rs_slScissorY0, slScissorY1 = rs.rs_slScissorY1;
   COLOR *const pcolView = rs.rs_pcolViewColor;
   const SLONG slPitch = rs.rs_slBufferWidth;
-  const COLOR colFill = rs.rs_colSpanFill;
+  const CRasterFill fill = rasPrepareFill(rs.rs_colSpanFill);
   // The edges' columns in locals, which the stores below cannot alias.
   FLOAT fXL = reL.re_fX, fXR = reR.re_fX;
   const FLOAT fXStepL = reL.re_fXStep, fXStepR = reR.re_fXStep;
   SLONG slRow = reL.re_slRow;
   for (SLONG i = 0; i < ctRows; i++, slRow++) {
     if (slRow >= slScissorY0 && slRow < slScissorY1) {
-      const SLONG slFirst = std::max(CeilToPixel(fXL - 0.5f, 0, slWidth), slScissorX0);
-      const SLONG slEnd = std::min(CeilToPixel(fXR - 0.5f, 0, slWidth), slScissorX1);
+      SLONG slFirst, slEnd;
+      SpanColumns(fXL, fXR, slWidth, slScissorX0, slScissorX1, slFirst, slEnd);
       if (slEnd > slFirst) {
         if constexpr (bFill) {
-          rasFillWords(pcolView + slRow * slPitch + slFirst, slEnd - slFirst, colFill);
+          rasFillWords(pcolView + slRow * slPitch + slFirst, slEnd - slFirst, fill);
         } else {
           rsp.rsp_slRow = slRow;
           rsp.rsp_slFirst = slFirst;

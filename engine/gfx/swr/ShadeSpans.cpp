@@ -628,7 +628,7 @@ template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8(const C
 void FillSpan(const CRasterSpan &rsp) {
   const CRasterState &rs = ras_rsState;
   rasFillWords(rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth + rsp.rsp_slFirst,
-               rsp.rsp_slEnd - rsp.rsp_slFirst, s_sd.sd_colColor);
+               rsp.rsp_slEnd - rsp.rsp_slFirst, rasPrepareFill(s_sd.sd_colColor));
 }
 
 // For a constant colour that the alpha test always refuses.
