@@ -231,8 +231,6 @@ INDEX TypeIndexConstant(CDataType *pdt) {
   return scrAddSlongConstant(SLONG(i));
 }
 
-BOOL IsPointerLike(CDataType *pdt) { return IsKind(pdt, DTT_POINTER) || IsKind(pdt, DTT_SMARTPOINTER); }
-
 void EmitCheckedCast(CDataType *pdtTo, INDEX iResult, CDataType *pdtFrom, INDEX iSource) {
   const INDEX iTo = TypeIndexConstant(scrGetBaseType(pdtTo));
   const INDEX iFrom = TypeIndexConstant(scrGetBaseType(pdtFrom));

@@ -48,10 +48,6 @@ void ClearCurrentFunction() {
   scr_bNativeFunction = FALSE;
 }
 
-INDEX LineOf(const CScriptNode *pn) {
-  return pn != nullptr && pn->sn_ptokToken != nullptr ? pn->sn_ptokToken->tok_iLine : scr_iSourceLine;
-}
-
 } // namespace
 
 ULONG scrParseFunctionModifiers(CScriptNode *pnModifiers) {

@@ -202,8 +202,9 @@ TEST_F(DiskFileTest, PrefetchBringsTheBlocksInAndReadingThenAgrees) {
   pfs->Prefetch(1000000); // cut to the bytes left
   SQUAD asqOffsets[FIL_BLOCK_COUNT];
   const INDEX ct = pfs->GetCachedBlocks(asqOffsets);
-  std::sort(asqOffsets, asqOffsets + ct);
-  EXPECT_EQ(std::vector<SQUAD>(asqOffsets, asqOffsets + ct), (std::vector<SQUAD>{0, 32768, 65536, 98304}));
+  std::vector<SQUAD> asqCached(asqOffsets, asqOffsets + ct);
+  std::sort(asqCached.begin(), asqCached.end());
+  EXPECT_EQ(asqCached, (std::vector<SQUAD>{0, 32768, 65536, 98304}));
   std::string strRead(strFile.size() - 100, '\0');
   pfs->Read(strRead.data(), SLONG(strRead.size()));
   EXPECT_EQ(strRead, strFile.substr(100));

@@ -58,6 +58,17 @@ MD_VARIABLE(svm_ctDestroyed, 2);
 
 namespace {
 
+// The offset of a member of CSvmAdapter as its registration records it: the class is not standard-layout, so
+// offsetof is not meant for it.
+SLONG AdapterMemberOffset(const char *strName) {
+  const CDataType_Struct *pdts = static_cast<CDataType_Struct *>(CSvmAdapter::md_pdtClassType);
+  for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+    if (pdts->dst_pMembers[i].sm_idName == IDENT(strName)) return pdts->dst_pMembers[i].sm_slOffset;
+  }
+  ADD_FAILURE() << "no member " << strName;
+  return 0;
+}
+
 class VmObjectTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -172,8 +183,8 @@ public:
     tm.tm_pscm->AddType(sc_pdts);
     const INDEX iCounter = tm.AddGlobal("svm_ctDestroyed");
     const INDEX iAdapter = tm.AddTypeName(CSvmAdapter::md_pdtClassType);
-    const SLONG slType = SLONG(offsetof(CSvmAdapter, ena_ulDataType));
-    const SLONG slState = SLONG(offsetof(CSvmAdapter, ena_iCurrentState));
+    const SLONG slType = AdapterMemberOffset("ena_ulDataType");
+    const SLONG slState = AdapterMemberOffset("ena_iCurrentState");
     const ULONG ulConstructor = tm.Emit(OP_CALL_ENTER, {KL(0), KL(0)});
     tm.Emit(OP_CONSTRUCT_EXTERN, {M(OPM_THIS, 0), KL(iAdapter), KL(1)});
     tm.Emit(OP_LPDT, {M(OPM_THIS, slType), KL(0)});
@@ -207,7 +218,7 @@ TEST_F(VmObjectTest, ScriptObjectsRunTheirConstructorsAndDestructorsAndOnlyTheyA
     tm.Emit(OP_NEW, {F(4), KL(0)});
     tm.Emit(OP_LEA, {F(8), F(0)});
     tm.Emit(OP_NEW_EXTERN, {F(16), KL(iSquare)});
-    const SLONG slType = SLONG(offsetof(CSvmAdapter, ena_ulDataType));
+    const SLONG slType = AdapterMemberOffset("ena_ulDataType");
     tm.Emit(OP_DELETE, {F(16), KL(slType)}); // an engine object: refused
     tm.Emit(OP_DELETE, {F(4), KL(slType)});
     tm.Emit(OP_RET, {});
