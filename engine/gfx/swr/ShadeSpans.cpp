@@ -419,9 +419,11 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
 // narrow within the two 128-bit halves.
 #define SWR_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
 
-SWR_AVX2 __m256i Lerp8(__m256i yA, __m256i yB, __m256i yWeight, __m256i yInverse) {
+// (a · (256 − w) + b · w) >> 8 as (a · 256 + (b − a) · w) >> 8: the same sum, which lies within 0 .. 65280, so
+// the 16-bit lanes' wrap-around on the way cannot change it; one multiplication instead of two.
+SWR_AVX2 __m256i Lerp8(__m256i yA, __m256i yB, __m256i yWeight) {
   return _mm256_srli_epi16(
-      _mm256_add_epi16(_mm256_mullo_epi16(yA, yInverse), _mm256_mullo_epi16(yB, yWeight)), 8);
+      _mm256_add_epi16(_mm256_slli_epi16(yA, 8), _mm256_mullo_epi16(_mm256_sub_epi16(yB, yA), yWeight)), 8);
 }
 
 SWR_AVX2 __m256i Multiply8(__m256i yA, __m256i yB) {
@@ -501,19 +503,16 @@ SWR_AVX2 void Pairs8(const COLOR *pcolTexels, const SLONG *aslIndex, SLONG slPit
 
 // Bilinear sampling of four pixels' texel pairs, modulated by the current colour.
 SWR_AVX2 __m256i Sample8(__m256i yTop, __m256i yBottom, __m256i yWeightX, __m256i yWeightY, __m256i yColor) {
-  const __m256i yZero = _mm256_setzero_si256(), y256 = _mm256_set1_epi16(256);
-  const __m256i yInverseX = _mm256_sub_epi16(y256, yWeightX);
-  const __m256i yUpper =
-      Lerp8(_mm256_unpacklo_epi8(yTop, yZero), _mm256_unpackhi_epi8(yTop, yZero), yWeightX, yInverseX);
+  const __m256i yZero = _mm256_setzero_si256();
+  const __m256i yUpper = Lerp8(_mm256_unpacklo_epi8(yTop, yZero), _mm256_unpackhi_epi8(yTop, yZero), yWeightX);
   const __m256i yLower =
-      Lerp8(_mm256_unpacklo_epi8(yBottom, yZero), _mm256_unpackhi_epi8(yBottom, yZero), yWeightX, yInverseX);
-  return Multiply8(Lerp8(yUpper, yLower, yWeightY, _mm256_sub_epi16(y256, yWeightY)), yColor);
+      Lerp8(_mm256_unpacklo_epi8(yBottom, yZero), _mm256_unpackhi_epi8(yBottom, yZero), yWeightX);
+  return Multiply8(Lerp8(yUpper, yLower, yWeightY), yColor);
 }
 
 // The source mixed over the stored pixels by its alpha.
 SWR_AVX2 __m256i MixOver8(__m256i yStored, __m256i yNew) {
-  const __m256i yWeight = AlphaWeight8(yNew);
-  return Lerp8(yStored, yNew, yWeight, _mm256_sub_epi16(_mm256_set1_epi16(256), yWeight));
+  return Lerp8(yStored, yNew, AlphaWeight8(yNew));
 }
 
 // What the second pass needs of a group of eight pixels: their texel pairs and their weights.
@@ -541,6 +540,14 @@ template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8(const C
   const COLOR *pcolTexels = sd.sd_pcolTexels;
   const SLONG slPitch = sd.sd_slTexelPitch;
   alignas(32) CTexelGroup atg[GROUPS_PER_RUN];
+  // The next row's span most likely covers about the same columns; its words are asked for while this one is
+  // drawn, when they lie within the buffer.
+  if (rs.rs_slBufferWidth + rsp.rsp_slEnd - 1 < sd.sd_pcolBufferEnd - pcolRow) {
+    const COLOR *pcolNextEnd = pcolRow + rs.rs_slBufferWidth + rsp.rsp_slEnd - 1;
+    for (const COLOR *pcol = pcolRow + rs.rs_slBufferWidth + rsp.rsp_slFirst; pcol < pcolNextEnd; pcol += 16)
+      _mm_prefetch(reinterpret_cast<const char *>(pcol), _MM_HINT_T0);
+    _mm_prefetch(reinterpret_cast<const char *>(pcolNextEnd), _MM_HINT_T0);
+  }
 
   for (SLONG slRun = rsp.rsp_slFirst; slRun < rsp.rsp_slEnd; slRun += 8 * GROUPS_PER_RUN) {
     const SLONG ctGroups = std::min<SLONG>(GROUPS_PER_RUN, (rsp.rsp_slEnd - slRun + 7) / 8);
