@@ -11,11 +11,8 @@ MD_END_CLASS();
 
 IActionStockBar *guiCreateActionStockBar(CGuiNode *pgnParent, CGuiNode *pgnTarget, GNodeSide gns,
                                          IDENT idIdentifier) {
-  IGuiObject *pgoi = guiCreateObject(IDENT("AuxNode.ActionStockBar"));
-  IActionStockBar *pi = guiIsOfClass(pgoi, IActionStockBar::mdGetStaticType()) ? static_cast<IActionStockBar *>(pgoi)
-                                                                               : nullptr;
+  IActionStockBar *pi = guiCreateObjectOfClass<IActionStockBar>(IDENT("AuxNode.ActionStockBar"));
   if (pi == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }

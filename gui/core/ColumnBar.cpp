@@ -254,10 +254,8 @@ BOOL CColumnBar::OnPaint(CDrawPort *pdp) {
 }
 
 IColumnBar *IColumnBar::Attach(IGuiNode *piParent, GNodeSide gns, SLONG slSize, IDENT idIdentifier) {
-  IGuiObject *pgoi = guiCreateObject(IDENT("Decorator.ColumnBar"));
-  IColumnBar *pi = guiIsOfClass(pgoi, IColumnBar::mdGetStaticType()) ? static_cast<IColumnBar *>(pgoi) : nullptr;
+  IColumnBar *pi = guiCreateObjectOfClass<IColumnBar>(IDENT("Decorator.ColumnBar"));
   if (pi == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }

@@ -53,10 +53,8 @@ namespace {
 
 // A decorator object of the kind whose interface derives from I, initialised; null (reported) otherwise.
 template <class I> I *CreateDecorator(const char *strKind) {
-  IGuiObject *pgoi = guiCreateObject(IDENT(strKind));
-  I *pi = guiIsOfClass(pgoi, I::mdGetStaticType()) ? static_cast<I *>(pgoi) : nullptr;
+  I *pi = guiCreateObjectOfClass<I>(IDENT(strKind));
   if (pi == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }

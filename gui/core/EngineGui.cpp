@@ -229,11 +229,9 @@ BOOL ControllerAllowsKeys(CCommandRouter *pcr) {
 }
 
 template <class I> I *CreateController(const char *strKind) {
-  IGuiObject *pgoi = guiCreateObject(IDENT(strKind));
-  I *pi = guiIsOfClass(pgoi, I::mdGetStaticType()) ? static_cast<I *>(pgoi) : nullptr;
-  if (pi != nullptr) guiInitializeObject(pi);
-  else if (pgoi != nullptr) guiDestroyObject(pgoi);
+  I *pi = guiCreateObjectOfClass<I>(IDENT(strKind));
   if (pi != nullptr) {
+    guiInitializeObject(pi);
     guiCompleteObject(pi);
     IEventController::PushRegulatorScope(pi);
   }

@@ -228,11 +228,8 @@ void IExtenderNode::SetSize(IExtenderNode *pien, SLONG slSize) {
 
 IExtenderNode *guiCreateExtenderNode(CGuiNode *pgnParent, const CGNodeRect &rc, GNodeDirection gnd,
                                      IDENT idIdentifier) {
-  IGuiObject *pgoi = guiCreateObject(ExtenderKind());
-  IExtenderNode *pien =
-      guiIsOfClass(pgoi, IExtenderNode::mdGetStaticType()) ? static_cast<IExtenderNode *>(pgoi) : nullptr;
+  IExtenderNode *pien = guiCreateObjectOfClass<IExtenderNode>(ExtenderKind());
   if (pien == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }

@@ -118,6 +118,13 @@ IGuiObject *guiCreateObject(IDENT idKind) {
   return pgoi;
 }
 
+IGuiObject *guiCreateObjectOfClass(IDENT idKind, const CDataType *pdtInterface) {
+  IGuiObject *pgoi = guiCreateObject(idKind);
+  if (pgoi == nullptr || guiIsOfClass(pgoi, pdtInterface)) return pgoi;
+  guiDestroyObject(pgoi);
+  return nullptr;
+}
+
 IGuiObject *guiCreateInterfaceOfObject(CGuiObject *pgo, IDENT idKind) {
   const CGuiObjectKind *pgok = KindTable().FindKind(idKind);
   IGuiObject *pgoi = pgok != nullptr && pgo != nullptr ? pgok->gok_pfCreateInterface() : nullptr;

@@ -9,6 +9,7 @@
 #include "core/base/StaticStackArray.h"
 #include "core/base/Types.h"
 
+class CDataType;
 class CGuiObject;
 class IGuiObject;
 
@@ -55,6 +56,12 @@ const CGuiObjectKind *guiFindObjectKind(IDENT idKind);
 // A new object of the kind with its interface (goi_id set to the kind, the two linked), or null with a
 // report when the kind is not registered or a creation function fails.
 IGuiObject *guiCreateObject(IDENT idKind);
+// guiCreateObject with the class test: the new object when its interface is of the class (or derives from it);
+// otherwise null, and an object of another class is destroyed. The caller reports the failure.
+IGuiObject *guiCreateObjectOfClass(IDENT idKind, const CDataType *pdtInterface);
+template <class I> I *guiCreateObjectOfClass(IDENT idKind) {
+  return static_cast<I *>(guiCreateObjectOfClass(idKind, I::mdGetStaticType()));
+}
 // The kind's interface for an object made without one (a control type's create function makes only the
 // object), linked to it; null, reported, when the kind is missing or makes no interface.
 IGuiObject *guiCreateInterfaceOfObject(CGuiObject *pgo, IDENT idKind);

@@ -67,11 +67,10 @@ void SetUpRoot(IDENT, IGuiObject *pgoi) {
 // The creation order of every node: object by kind, class test, initialisation, the node's configuration,
 // completion. Null (reported) when the kind is missing or made another class.
 template <class I> I *CreateNodeInterface(IDENT idKind) {
-  IGuiObject *pgoi = guiCreateObject(idKind);
-  I *pi = guiIsOfClass(pgoi, I::mdGetStaticType()) ? static_cast<I *>(pgoi) : nullptr;
-  if (pi != nullptr) guiInitializeObject(pi);
-  if (pi == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
+  I *pi = guiCreateObjectOfClass<I>(idKind);
+  if (pi != nullptr) {
+    guiInitializeObject(pi);
+  } else {
     DBG_CODEGUARD_ONCE();
   }
   return pi;

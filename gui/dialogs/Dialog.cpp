@@ -276,10 +276,8 @@ IBaseControl *CDialog::CreateControl(IDENT idType, const SLONG aslRect[4], IDENT
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }
-  IGuiObject *pgoi = guiCreateObject(idType);
-  IBaseControl *pibc = guiIsOfClass(pgoi, IBaseControl::mdGetStaticType()) ? static_cast<IBaseControl *>(pgoi) : nullptr;
+  IBaseControl *pibc = guiCreateObjectOfClass<IBaseControl>(idType);
   if (pibc == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }

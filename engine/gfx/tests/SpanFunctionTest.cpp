@@ -133,27 +133,28 @@ protected:
   void ExpectSameBytes(const CState &st, BOOL bPerspective, INDEX iTexture, GfxTexWrap eWrap,
                        BOOL bSomethingDrawn = TRUE) {
     CRasterTarget rtPixels = Draw(st, FALSE, bPerspective, iTexture, eWrap);
-    INDEX ctChanged = 0;
+    const std::string strCase = st.Name() + (bPerspective ? " perspective" : " flat") + " texture " +
+                                std::to_string(iTexture) + " wrap " + std::to_string(eWrap);
     for (BOOL bAvx2 : {TRUE, FALSE}) {
       rasAllowAvx2(bAvx2);
       CRasterTarget rtSpans = Draw(st, TRUE, bPerspective, iTexture, eWrap);
       rasAllowAvx2(TRUE);
-      const std::string strCase = st.Name() + (bPerspective ? " perspective" : " flat") + " texture " +
-                                  std::to_string(iTexture) + " wrap " + std::to_string(eWrap) +
-                                  (bAvx2 ? "" : " without AVX2");
-      ctChanged = 0;
+      SCOPED_TRACE(strCase + (bAvx2 ? "" : " without AVX2"));
       for (SLONG y = 0; y < SIZE; y++) {
         for (SLONG x = 0; x < SIZE; x++) {
-          ASSERT_EQ(rtPixels.Color(x, y), rtSpans.Color(x, y)) << strCase << " at " << x << ", " << y;
-          ASSERT_EQ(rtPixels.Depth(x, y), rtSpans.Depth(x, y)) << strCase << " at " << x << ", " << y;
-          if (rtPixels.Color(x, y) != COLOR((x * 37 + y * 101) * 0x01030507u)) ctChanged++;
+          ASSERT_EQ(rtPixels.Color(x, y), rtSpans.Color(x, y)) << "at " << x << ", " << y;
+          ASSERT_EQ(rtPixels.Depth(x, y), rtSpans.Depth(x, y)) << "at " << x << ", " << y;
         }
       }
     }
-    const std::string strCase = st.Name() + (bPerspective ? " perspective" : " flat") + " texture " +
-                                std::to_string(iTexture) + " wrap " + std::to_string(eWrap);
     // A comparison of two untouched targets would prove nothing.
     if (bSomethingDrawn) {
+      INDEX ctChanged = 0;
+      for (SLONG y = 0; y < SIZE; y++) {
+        for (SLONG x = 0; x < SIZE; x++) {
+          if (rtPixels.Color(x, y) != COLOR((x * 37 + y * 101) * 0x01030507u)) ctChanged++;
+        }
+      }
       EXPECT_GT(ctChanged, 0) << strCase;
     }
   }
