@@ -24,3 +24,10 @@ public:
 // Deletes an object made on the engine heap under its class's statistics (memNew, DTFN_NEW); null does
 // nothing.
 void memDeleteObject(CObject *pObject);
+
+// Asked by memDeleteObject before an object goes. A layer that makes objects of its own classes over engine
+// classes (the script classes) keeps them on a list of its own: the hook takes the block off that list and
+// answers the class the block was charged to, or null for a block the layer did not make.
+using FDeletingObjectHook = CDataType *(*)(void *pBlock);
+// Installs the hook (null for none); returns the previous one.
+FDeletingObjectHook mdSetDeletingObjectHook(FDeletingObjectHook pfHook);

@@ -4,13 +4,16 @@
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
 #include "core/io/Stream.h"
+#include "core/meta/Object.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "engine/script/StateMachine.h"
 #include "engine/script/VirtualMachine.h"
 #include "engine/script/VmHandlers.h"
 
+#include <mutex>
 #include <unordered_map>
+#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -42,6 +45,48 @@ struct CLiveObject {
 std::unordered_map<void *, CLiveObject> &LiveObjects() {
   static std::unordered_map<void *, CLiveObject> s_mapObjects;
   return s_mapObjects;
+}
+// The engine deletes objects on any thread (memDeleteObject asks every deletion), while scripts make them
+// on the main one.
+std::mutex &LiveObjectsLock() {
+  static std::mutex s_mx;
+  return s_mx;
+}
+
+void AddLiveObject(void *pObject, CDataType *pdt, INDEX ctElements) {
+  std::lock_guard<std::mutex> lg(LiveObjectsLock());
+  LiveObjects()[pObject] = {pdt, ctElements};
+}
+
+// The class a live object was made as, taken off the list; null when the block is not one.
+CDataType *TakeLiveObject(void *pObject) {
+  std::lock_guard<std::mutex> lg(LiveObjectsLock());
+  auto it = LiveObjects().find(pObject);
+  if (it == LiveObjects().end()) return nullptr;
+  CDataType *pdt = it->second.lo_pdtType;
+  LiveObjects().erase(it);
+  return pdt;
+}
+
+// A live object of one of the types, or an entry whose object is null.
+std::pair<void *, CLiveObject> FindLiveObjectOf(const CStaticStackArray<CDataType *> &adt) {
+  std::lock_guard<std::mutex> lg(LiveObjectsLock());
+  for (const auto &[pObject, lo] : LiveObjects()) {
+    for (CDataType *pdt : adt) {
+      if (pdt == lo.lo_pdtType) return {pObject, lo};
+    }
+  }
+  return {nullptr, CLiveObject{nullptr, 0}};
+}
+
+// An object of a script class over an engine class can be deleted by the engine as its engine class
+// (memDeleteObject): it leaves the list then, or the module's release would delete it again.
+void InstallDeletingObjectHook() {
+  static const bool s_bInstalled = [] {
+    mdSetDeletingObjectHook(&TakeLiveObject);
+    return true;
+  }();
+  (void)s_bInstalled;
 }
 
 // The modules by number less one; a dead module's entry stays null.
@@ -281,17 +326,10 @@ void CScriptModule::ReleaseDeclarations() {
   }
   // Objects of the module's classes go first: their destructors are the module's code and their classes
   // are about to be freed.
-  for (bool bFound = true; bFound;) {
-    bFound = false;
-    for (const auto &[pObject, lo] : LiveObjects()) {
-      bool bOwn = false;
-      for (CDataType *pdt : scm_adtTypes)
-        bOwn = bOwn || pdt == lo.lo_pdtType;
-      if (!bOwn) continue;
-      scrDeleteObjects(lo.lo_pdtType, pObject, lo.lo_ctElements);
-      bFound = true;
-      break;
-    }
+  for (;;) {
+    const auto [pObject, lo] = FindLiveObjectOf(scm_adtTypes);
+    if (pObject == nullptr) break;
+    scrDeleteObjects(lo.lo_pdtType, pObject, lo.lo_ctElements);
   }
   for (INDEX i = scm_adtTypes.Count() - 1; i >= 0; i--) {
     CDataType *pdt = scm_adtTypes[i];
@@ -418,17 +456,18 @@ void scrDestructObject(CDataType *pdt, void *pObject) {
 }
 
 CMetaPointer scrNewObjects(CDataType *pdt, INDEX ct) {
+  InstallDeletingObjectHook();
   const size_t size = size_t(pdt->dt_slSize > 0 ? pdt->dt_slSize : 1);
   if (ct < 0) {
     UBYTE *pub = static_cast<UBYTE *>(mdtAllocate(pdt, size));
     std::memset(pub, 0, size);
-    LiveObjects()[pub] = {pdt, -1};
+    AddLiveObject(pub, pdt, -1);
     scrConstructObject(pdt, pub);
     return CMetaPointer(pdt, pub);
   }
   UBYTE *pub = static_cast<UBYTE *>(mdtAllocateArray(pdt, size * size_t(ct), ct));
   std::memset(pub, 0, size * size_t(ct));
-  LiveObjects()[pub] = {pdt, ct};
+  AddLiveObject(pub, pdt, ct);
   for (INDEX i = 0; i < ct; i++)
     scrConstructObject(pdt, pub + size * size_t(i));
   return CMetaPointer(pdt, pub);
@@ -436,7 +475,7 @@ CMetaPointer scrNewObjects(CDataType *pdt, INDEX ct) {
 
 void scrDeleteObjects(CDataType *pdt, void *pObject, INDEX ct) {
   if (pObject == nullptr) return;
-  LiveObjects().erase(pObject);
+  TakeLiveObject(pObject);
   UBYTE *pub = static_cast<UBYTE *>(pObject);
   const size_t size = size_t(pdt->dt_slSize > 0 ? pdt->dt_slSize : 1);
   if (ct < 0) {
@@ -457,6 +496,7 @@ CMetaPointer scrGetObjectType(CDataType *pdt, void *pObject) {
 }
 
 INDEX scrGetLiveObjectCount() {
+  std::lock_guard<std::mutex> lg(LiveObjectsLock());
   return INDEX(LiveObjects().size());
 }
 

@@ -6,6 +6,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/meta/CallStub.h"
+#include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/base/Exception.h"
 #include "core/meta/Globals.h"
@@ -26,6 +27,46 @@ MD_VARIABLE_AS(dbg_bCallDebugFuncs, "BOOL", 2);
 MD_FUNCTION(dbgGetThinker, 2);
 MD_FUNCTION(dbgDumpEntityState, 2);
 MD_FUNCTION(dbgDumpStates, 2, "DumpStates");
+
+MD_BEGIN_CLASS(CSMEntry, void, 1, MDO_CREATABLE)
+MD_MEMBER(sme_mhObject, "1")
+MD_MEMBER(sme_tmNextThink, "2")
+MD_MEMBER(sme_iCurrentState, "3")
+MD_MEMBER(sme_iCurrentLabel, "10")
+MD_MEMBER(sme_iCurrentLatent, "5")
+MD_MEMBER(sme_slBasePointer, "6")
+MD_MEMBER(sme_iReturnLabel, "7")
+MD_MEMBER(sme_iNextEntry, "8")
+MD_MEMBER(sme_iPrevEntry, "9")
+MD_MEMBER(sme_slTypeOffset, "11")
+MD_MEMBER(sme_idNextThinker, "12")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CEntryList, void, 1, MDO_CREATABLE)
+MD_MEMBER(enl_asmeEntries, "1")
+MD_MEMBER(enl_aiFreeSlots, "2")
+MD_MEMBER(enl_iHead, "3")
+MD_MEMBER(enl_iTail, "4")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CStateDebugEntry, void, 1, MDO_CREATABLE)
+MD_MEMBER(sde_mhObject, "1")
+MD_MEMBER(sde_strStackTrace, "2")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CDesiredState, void, 1, MDO_CREATABLE)
+MD_MEMBER(des_mhObject, "1")
+MD_MEMBER(des_iDesiredState, "2")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CStateManager, void, 1, MDO_CREATABLE)
+MD_MEMBER(stm_tmCurrentTime, "1")
+MD_MEMBER(stm_smeCurrentEntry, "9")
+MD_MEMBER(stm_bCurrentEntityStateChanged, "12").Type("BOOL")
+MD_MEMBER(stm_enlEntries, "10")
+MD_MEMBER(stm_asdeDebugEntries, "13")
+MD_MEMBER(stm_adesDesiredStates, "14")
+MD_END_CLASS();
 
 namespace {
 
@@ -131,7 +172,8 @@ void HookReturnLatent(ULONG ulHandle, CDataType *pdt) {
 
 INDEX CEntryList::FindEntry(ULONG ulHandle, CDataType *pdt) const {
   for (INDEX i = enl_iHead; i >= 0; i = enl_asmeEntries[i].sme_iNextEntry) {
-    if (enl_asmeEntries[i].sme_ulHandle == ulHandle && enl_asmeEntries[i].sme_pdtType == pdt) return i;
+    const CMetaHandle &mh = enl_asmeEntries[i].sme_mhObject;
+    if (mh.GetHandle() == ulHandle && mh.GetDataType() == pdt) return i;
   }
   return -1;
 }
@@ -210,8 +252,7 @@ void CStateManager::Schedule(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass
   const INDEX iOld = stm_enlEntries.FindEntry(ulHandle, pdt);
   if (iOld >= 0) stm_enlEntries.Remove(iOld);
   CSMEntry sme;
-  sme.sme_ulHandle = ulHandle;
-  sme.sme_pdtType = pdt;
+  sme.sme_mhObject = CMetaHandle::FromHandle(ulHandle, pdt);
   sme.sme_tmNextThink = tm;
   sme.sme_iCurrentState = iState;
   sme.sme_iCurrentLabel = iLabel;
@@ -232,17 +273,20 @@ BOOL CStateManager::RemoveObject(ULONG ulHandle, CDataType *pdt) {
 void CStateManager::SetDesiredState(ULONG ulHandle, CDataType *pdt, INDEX iState) {
   (void)pdt;
   for (CDesiredState &des : stm_adesDesiredStates) {
-    if (des.des_ulHandle == ulHandle) {
+    if (des.des_mhObject.GetHandle() == ulHandle) {
       des.des_iDesiredState = iState;
       return;
     }
   }
-  stm_adesDesiredStates.Push({ulHandle, iState});
+  CDesiredState des;
+  des.des_mhObject = CMetaHandle::FromHandle(ulHandle, pdt);
+  des.des_iDesiredState = iState;
+  stm_adesDesiredStates.Push(des);
 }
 
 INDEX CStateManager::GetDesiredState(ULONG ulHandle) {
   for (const CDesiredState &des : stm_adesDesiredStates) {
-    if (des.des_ulHandle == ulHandle) return des.des_iDesiredState;
+    if (des.des_mhObject.GetHandle() == ulHandle) return des.des_iDesiredState;
   }
   DBG_CODEGUARD_ONCE();
   return -2;
@@ -251,15 +295,14 @@ INDEX CStateManager::GetDesiredState(ULONG ulHandle) {
 void CStateManager::AddDebugEntry(ULONG ulHandle, CDataType *pdt, const CString &strStackTrace) {
   RemoveDebugEntry(ulHandle);
   CStateDebugEntry sde;
-  sde.sde_ulHandle = ulHandle;
-  sde.sde_pdtType = pdt;
+  sde.sde_mhObject = CMetaHandle::FromHandle(ulHandle, pdt);
   sde.sde_strStackTrace = strStackTrace;
   stm_asdeDebugEntries.Push(sde);
 }
 
 void CStateManager::RemoveDebugEntry(ULONG ulHandle) {
   for (INDEX i = 0; i < stm_asdeDebugEntries.Count(); i++) {
-    if (stm_asdeDebugEntries[i].sde_ulHandle != ulHandle) continue;
+    if (stm_asdeDebugEntries[i].sde_mhObject.GetHandle() != ulHandle) continue;
     // The last record moves into the freed place.
     const INDEX iLast = stm_asdeDebugEntries.Count() - 1;
     if (i != iLast) stm_asdeDebugEntries[i] = stm_asdeDebugEntries[iLast];
@@ -272,11 +315,12 @@ void CStateManager::ForgetType(const CDataType *pdt) {
   if (pdt == nullptr) return;
   for (INDEX i = stm_enlEntries.enl_iHead; i >= 0;) {
     const INDEX iNext = stm_enlEntries.enl_asmeEntries[i].sme_iNextEntry;
-    if (stm_enlEntries.enl_asmeEntries[i].sme_pdtType == pdt) stm_enlEntries.Remove(i);
+    if (stm_enlEntries.enl_asmeEntries[i].sme_mhObject.GetDataType() == pdt) stm_enlEntries.Remove(i);
     i = iNext;
   }
   for (INDEX i = stm_asdeDebugEntries.Count() - 1; i >= 0; i--) {
-    if (stm_asdeDebugEntries[i].sde_pdtType == pdt) RemoveDebugEntry(stm_asdeDebugEntries[i].sde_ulHandle);
+    const CMetaHandle &mh = stm_asdeDebugEntries[i].sde_mhObject;
+    if (mh.GetDataType() == pdt) RemoveDebugEntry(mh.GetHandle());
   }
 }
 
@@ -434,11 +478,11 @@ INDEX CStateManager::RunDueEntries(Time tmNow) {
   }
   INDEX ctRun = 0;
   for (const CSMEntry &sme : asmeDue) {
-    CObject *pObject = hdlGetObject(sme.sme_ulHandle);
-    CDataType_Struct *pdts = StructOf(sme.sme_pdtType);
+    CObject *pObject = hdlGetObject(sme.sme_mhObject.GetHandle());
+    CDataType_Struct *pdts = StructOf(sme.sme_mhObject.GetDataType());
     if (pObject == nullptr || pdts == nullptr) continue;
     // The object may have been rescheduled meanwhile (a state change by an earlier object): that entry wins.
-    if (stm_enlEntries.FindEntry(sme.sme_ulHandle, sme.sme_pdtType) >= 0) continue;
+    if (stm_enlEntries.FindEntry(sme.sme_mhObject.GetHandle(), sme.sme_mhObject.GetDataType()) >= 0) continue;
     const INDEX iState = sme.sme_iCurrentState >= 0 ? sme.sme_iCurrentState : CurrentStateOf(pObject, pdts);
     if (iState < 0 || iState >= pdts->dst_ctVirtualStates || pdts->dst_ppmgVirtualStates[iState] == nullptr) continue;
     CMetaGlobal *pmgState = pdts->dst_ppmgVirtualStates[iState];
@@ -535,7 +579,7 @@ CString dbgGetThinker(Handle<CObject> henEntity) {
   const CEntryList &enl = g_pstmCurrent->stm_enlEntries;
   for (INDEX i = enl.enl_iHead; i >= 0; i = enl.enl_asmeEntries[i].sme_iNextEntry) {
     const CSMEntry &sme = enl.enl_asmeEntries[i];
-    if (sme.sme_ulHandle != henEntity.GetHandle()) continue;
+    if (sme.sme_mhObject.GetHandle() != henEntity.GetHandle()) continue;
     const SQUAD sqLeft = sme.sme_tmNextThink.value - g_pstmCurrent->stm_tmCurrentTime.value;
     // The remaining time is reckoned in double precision; the formatter prints it as a FLOAT.
     return strPrintF("%1 in %2s", CString(sme.sme_idNextThinker.ConstData()),
@@ -577,13 +621,13 @@ void dbgDumpStates() {
   const CEntryList &enl = g_pstmCurrent->stm_enlEntries;
   for (INDEX i = enl.enl_iHead; i >= 0; i = enl.enl_asmeEntries[i].sme_iNextEntry) {
     const CSMEntry &sme = enl.enl_asmeEntries[i];
-    const CString strClass = sme.sme_pdtType != nullptr ? CString(sme.sme_pdtType->GetNameText()) : CString();
-    if (sme.sme_iCurrentState < 0 || sme.sme_iCurrentState >= StateCount(sme.sme_pdtType)) {
+    const CString strClass = sme.sme_mhObject.GetDataType() != nullptr ? CString(sme.sme_mhObject.GetDataType()->GetNameText()) : CString();
+    if (sme.sme_iCurrentState < 0 || sme.sme_iCurrentState >= StateCount(sme.sme_mhObject.GetDataType())) {
       conDebug("Entity of class: %1, handle: %2 is in an invalid state.\n", fmtSpec(strClass, "q"),
-               fmtSpec(sme.sme_ulHandle, "#08X"));
+               fmtSpec(sme.sme_mhObject.GetHandle(), "#08X"));
       continue;
     }
     conDebug("Entity of class: %1, handle: %2 is in state: %3 (Active).\n", fmtSpec(strClass, "q"),
-             fmtSpec(sme.sme_ulHandle, "#08X"), fmtSpec(StateName(sme.sme_pdtType, sme.sme_iCurrentState), "q"));
+             fmtSpec(sme.sme_mhObject.GetHandle(), "#08X"), fmtSpec(StateName(sme.sme_mhObject.GetDataType(), sme.sme_iCurrentState), "q"));
   }
 }

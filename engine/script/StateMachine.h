@@ -17,12 +17,18 @@
 #include "core/base/String.h"
 #include "core/base/Time.h"
 #include "core/base/Types.h"
+#include "core/meta/ClassDeclaration.h"
+#include "core/resources/MetaHandle.h"
 
 class CDataType;
 
+// The classes below are declared in the metadata with persistent member IDs, so that a world saves and
+// loads the waiting objects with their states, labels and latents. An object is named by a meta handle:
+// its handle and its class.
 struct CSMEntry {
-  ULONG sme_ulHandle = 0;
-  CDataType *sme_pdtType = nullptr;
+  MD_DECLARE_STRUCT(CSMEntry)
+public:
+  CMetaHandle sme_mhObject;
   Time sme_tmNextThink = {-(SQUAD(1) << 32)};
   INDEX sme_iCurrentState = -1;
   INDEX sme_iCurrentLabel = -1;
@@ -38,6 +44,7 @@ struct CSMEntry {
 // A doubly linked list in an array, ordered by time; an entry goes behind every entry of an equal or earlier
 // time.
 class CEntryList {
+  MD_DECLARE_STRUCT(CEntryList)
 public:
   CStaticStackArray<CSMEntry> enl_asmeEntries;
   CStaticStackArray<INDEX> enl_aiFreeSlots;
@@ -53,24 +60,28 @@ public:
 // The script stack of an object at its last immediate state change (kept while dbg_bLogTransitionStack is
 // set).
 struct CStateDebugEntry {
-  ULONG sde_ulHandle = 0;
-  CDataType *sde_pdtType = nullptr;
+  MD_DECLARE_STRUCT(CStateDebugEntry)
+public:
+  CMetaHandle sde_mhObject;
   CString sde_strStackTrace;
 };
 
 struct CDesiredState {
-  ULONG des_ulHandle = 0;
+  MD_DECLARE_STRUCT(CDesiredState)
+public:
+  CMetaHandle des_mhObject;
   INDEX des_iDesiredState = -2;
 };
 
 class CStateManager {
+  MD_DECLARE_STRUCT(CStateManager)
 public:
   Time stm_tmCurrentTime = {0};
   CSMEntry stm_smeCurrentEntry;
   BOOL stm_bCurrentEntityStateChanged = FALSE;
   CEntryList stm_enlEntries;
-  CStaticStackArray<CDesiredState> stm_adesDesiredStates;
   CStaticStackArray<CStateDebugEntry> stm_asdeDebugEntries; // at most one per object
+  CStaticStackArray<CDesiredState> stm_adesDesiredStates;   // at most one per object
 
   void Schedule(ULONG ulHandle, CDataType *pdt, CDataType *pdtClass, Time tm, INDEX iLabel, INDEX iState);
   BOOL RemoveObject(ULONG ulHandle, CDataType *pdt);
@@ -107,7 +118,8 @@ public:
 
 private:
   BOOL IsCurrent(ULONG ulHandle, CDataType *pdt) const {
-    return stm_smeCurrentEntry.sme_ulHandle == ulHandle && stm_smeCurrentEntry.sme_pdtType == pdt;
+    return stm_smeCurrentEntry.sme_mhObject.GetHandle() == ulHandle &&
+           stm_smeCurrentEntry.sme_mhObject.GetDataType() == pdt;
   }
   void Wait(ULONG ulHandle, CDataType *pdt, Time tmWake, INDEX iLabel);
 };

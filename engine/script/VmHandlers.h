@@ -37,6 +37,9 @@ void CallScriptRecord(UBYTE *pubObject, const CMetaGlobal *pmg);
 // The current module's type i and engine type name i, checked against their tables.
 CDataType *ModuleType(ULONG ulIndex);
 CDataType *EngineType(ULONG ulIndex);
+// Whether a pointer is a type this process knows: the current module's own types or the registered ones. An
+// object's data-type word is only followed once it is known to be one.
+bool IsKnownType(CDataType *pdt);
 // The byte offset of the member "ena_ulDataType" in a class or its bases, -1 when there is none.
 SLONG FindDataTypeOffset(CDataType_Struct *pdts);
 // Entry f of a class's virtual function table, replaced by the entry of the state the object is in when the

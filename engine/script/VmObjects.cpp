@@ -45,9 +45,9 @@ CDataType *TypeOfCode(ULONG ulCode) {
 
 CObject *ObjectOfHandle(ULONG ulHandle) { return hdlGetObject(ulHandle); }
 
-// Whether a pointer is a type this process knows: the module's own types or the registered ones. An object's
-// data-type word is only followed once it is known to be one.
-bool IsKnownType(CDataType *pdt) {
+} // namespace
+
+bool vmi::IsKnownType(CDataType *pdt) {
   if (pdt == nullptr) return false;
   for (CDataType *pdtModule : vm_pscmCurrent->scm_adtTypes) {
     if (pdtModule == pdt) return true;
@@ -58,6 +58,10 @@ bool IsKnownType(CDataType *pdt) {
   }
   return false;
 }
+
+namespace {
+
+using vmi::IsKnownType;
 
 ULONG HandleOf(void *pObject) { return pObject != nullptr ? hdlGetHandle(static_cast<CObject *>(pObject)) : 0; }
 

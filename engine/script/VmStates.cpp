@@ -4,6 +4,7 @@
 
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
+#include "core/meta/Object.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/Handle.h"
 #include "engine/script/VmHandlers.h"
@@ -17,13 +18,25 @@ struct CStateObject {
   ULONG so_ulHandle;
 };
 
-// The object operand and the offset of its data-type member, then the type it holds.
+// The object operand and the offset of its data-type member, then the type it holds. The state machine
+// knows objects by their handles, and only engine objects have one: an object of a plain script class is
+// refused before anything takes it for an engine object.
 CStateObject StateObject() {
   CStateObject so;
   so.so_bValid = vmi::Decode(so.so_pubObject, 0, false);
   const SLONG slTypeOffset = vmi::Get<SLONG>();
   so.so_pdtType = so.so_bValid ? vmi::Load<CDataType *>(so.so_pubObject + slTypeOffset) : nullptr;
-  so.so_ulHandle = so.so_bValid ? hdlGetHandle(reinterpret_cast<CObject *>(so.so_pubObject)) : 0;
+  so.so_ulHandle = 0;
+  if (!so.so_bValid) return so;
+  if (!vmi::IsKnownType(so.so_pdtType)) {
+    errThrowF("State operation on an object without a valid data type.");
+  }
+  if (!mdtIsDerivedFrom(so.so_pdtType, CObject::md_pdtClassType)) {
+    errThrowF("State operation on an object of class %1, which is not an engine object and has no states to "
+              "run.",
+              fmtSpec(CString(so.so_pdtType->GetNameText()), "q"));
+  }
+  so.so_ulHandle = hdlGetHandle(reinterpret_cast<CObject *>(so.so_pubObject));
   return so;
 }
 

@@ -4,9 +4,11 @@
 // other's functions keeps its own functions, and a call into the gone module is an error, not a jump into
 // freed code. Run under the address sanitizer, these tests also show that nothing is read after it was freed.
 
+#include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/meta/Globals.h"
+#include "core/meta/Object.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
@@ -24,6 +26,19 @@
 SLONG lt_slLog = 0;
 MD_MODULE("ScriptModuleLifetimeTestGlobals");
 MD_VARIABLE_AS(lt_slLog, "SLONG", 2);
+
+// An engine class that script classes extend, so that the engine can delete their objects as its own.
+class CLtActor : public CObject {
+  MD_DECLARE_CLASS(CLtActor)
+public:
+  CDataType *ena_ulDataType = nullptr;
+  INDEX ena_iCurrentState = 0;
+};
+MD_BEGIN_CLASS(CLtActor, CObject, 1, MDO_CREATABLE)
+MD_MEMBER(ena_ulDataType, "1")
+MD_MEMBER(ena_iCurrentState, "2")
+MD_FLAGS(DTF_ADAPTER)
+MD_END_CLASS();
 
 namespace {
 
@@ -277,6 +292,43 @@ TEST_F(ScriptModuleLifetimeTest, CommandsGoOnAfterAModuleTheyUsedIsGone) {
   ASSERT_NE(pscmBase, nullptr);
   EXPECT_EQ(Run("conLog(LtTwice(5));"), " 10 \n");
   Delete(pscmBase);
+}
+
+} // namespace
+
+namespace {
+
+// The engine deletes an object of a script class over an engine class as its engine class: the object
+// leaves the live list, so releasing its module later does not destroy it a second time (the address
+// sanitizer stops a write to the freed block), and its memory leaves the statistics it was charged to
+// without a code-guard report.
+TEST_F(ScriptModuleLifetimeTest, AnObjectTheEngineDeletesLeavesTheLiveList) {
+  CScriptModule *pscm = Make("LtActors.scm", "ver(1) struct CLtWalker : CLtActor {\n"
+                                             "  var SLONG w_slSteps;\n"
+                                             "  constructor { w_slSteps = 4; }\n"
+                                             "  destructor { lt_slLog = lt_slLog * 10 + 3; }\n"
+                                             "};\n");
+  ASSERT_NE(pscm, nullptr);
+  CDataType *pdtWalker = mdtFindTypeByName("CLtWalker");
+  ASSERT_NE(pdtWalker, nullptr);
+  const INDEX ctLive = scrGetLiveObjectCount();
+  CMetaPointer mpGone = pdtWalker->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtWalker, -1);
+  CMetaPointer mpStays = pdtWalker->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtWalker, -1);
+  ASSERT_NE(mpGone.mp_pObject, nullptr);
+  ASSERT_NE(mpStays.mp_pObject, nullptr);
+  EXPECT_EQ(scrGetLiveObjectCount(), ctLive + 2);
+  {
+    dbgRearmCodeGuards();
+    CLogWatch lw;
+    memDeleteObject(static_cast<CObject *>(mpGone.mp_pObject));
+    EXPECT_EQ(scrGetLiveObjectCount(), ctLive + 1);
+    EXPECT_EQ(lw.Find("Code guard was activated").size(), 0u);
+  }
+  // The module's release destroys the object that is left, through its script destructor, and only it.
+  lt_slLog = 0;
+  Delete(pscm);
+  EXPECT_EQ(lt_slLog, 3);
+  EXPECT_EQ(scrGetLiveObjectCount(), ctLive);
 }
 
 } // namespace

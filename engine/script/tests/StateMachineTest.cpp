@@ -4,8 +4,11 @@
 
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
+#include "core/io/Stream.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Globals.h"
+#include "core/meta/MetaFileReader.h"
+#include "core/meta/MetaFileWriter.h"
 #include "core/meta/Object.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
@@ -20,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -146,21 +150,21 @@ TEST_F(StateMachineTest, TheListKeepsTimeOrderAndReusesFreeSlots) {
   const Case aCases[] = {{1, 50}, {2, 20}, {3, 50}, {4, 10}, {5, 20}};
   for (const Case &c : aCases) {
     CSMEntry sme;
-    sme.sme_ulHandle = c.ulHandle;
+    sme.sme_mhObject = CMetaHandle::FromHandle(c.ulHandle, nullptr);
     sme.sme_tmNextThink = Time{c.sqTime};
     enl.Insert(sme);
   }
   std::vector<ULONG> aulOrder;
   for (INDEX i = enl.enl_iHead; i >= 0; i = enl.enl_asmeEntries[i].sme_iNextEntry)
-    aulOrder.push_back(enl.enl_asmeEntries[i].sme_ulHandle);
+    aulOrder.push_back(enl.enl_asmeEntries[i].sme_mhObject.GetHandle());
   EXPECT_EQ(aulOrder, (std::vector<ULONG>{4, 2, 5, 1, 3}));
-  EXPECT_EQ(enl.enl_asmeEntries[enl.enl_iTail].sme_ulHandle, 3u);
+  EXPECT_EQ(enl.enl_asmeEntries[enl.enl_iTail].sme_mhObject.GetHandle(), 3u);
   // Emptied, the list takes its slots again from the highest down.
   while (enl.enl_iHead >= 0)
     enl.Remove(enl.enl_iHead);
   EXPECT_EQ(enl.enl_iTail, -1);
   CSMEntry sme;
-  sme.sme_ulHandle = 9;
+  sme.sme_mhObject = CMetaHandle::FromHandle(9, nullptr);
   enl.Insert(sme);
   EXPECT_EQ(enl.enl_iHead, 4);
   EXPECT_EQ(enl.FindEntry(9, nullptr), 4);
@@ -364,8 +368,7 @@ TEST_F(StateMachineLatentTest, ALatentRunsItsPartsAndReturnsToItsLabelOnTheClock
   sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
   sm_stm.stm_tmCurrentTime = Time{700};
   // The object's state code runs and calls the latent where label 1 (behind the sleep) begins.
-  sm_stm.stm_smeCurrentEntry.sme_ulHandle = h;
-  sm_stm.stm_smeCurrentEntry.sme_pdtType = sm_pdtWalker;
+  sm_stm.stm_smeCurrentEntry.sme_mhObject = CMetaHandle::FromHandle(h, sm_pdtWalker);
   sm_stm.stm_smeCurrentEntry.sme_iCurrentState = 0;
   const SLONG slFP = vm_slFP;
   const SLONG slSP = vm_slSP;
@@ -428,8 +431,7 @@ TEST_F(StateMachineLatentTest, EmptyPartsAreSkippedAndALatentIsLeftFromOutside) 
   AddLatent("Stroll", nullptr, "LRun", "LAbort");
   const ULONG h = NewWalker(6, 1.0f);
   sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
-  sm_stm.stm_smeCurrentEntry.sme_ulHandle = h;
-  sm_stm.stm_smeCurrentEntry.sme_pdtType = sm_pdtWalker;
+  sm_stm.stm_smeCurrentEntry.sme_mhObject = CMetaHandle::FromHandle(h, sm_pdtWalker);
   sm_stm.stm_smeCurrentEntry.sme_iCurrentState = 0;
   vm_ulIP = LabelCode(1);
   {
@@ -466,8 +468,7 @@ TEST_F(StateMachineLatentTest, ALatentsPartsRunInTheModuleThatHoldsThem) {
   AddLatent("Stroll", "LBegin", "LRun", "LAbort");
   const ULONG h = NewWalker(7, 1.0f);
   sm_stm.GotoState(h, sm_pdtWalker, sm_pdtWalker, 0);
-  sm_stm.stm_smeCurrentEntry.sme_ulHandle = h;
-  sm_stm.stm_smeCurrentEntry.sme_pdtType = sm_pdtWalker;
+  sm_stm.stm_smeCurrentEntry.sme_mhObject = CMetaHandle::FromHandle(h, sm_pdtWalker);
   sm_stm.stm_smeCurrentEntry.sme_iCurrentState = 0;
   vm_ulIP = LabelCode(1);
   CScriptModule *pscmOther = memNew<CScriptModule>();
@@ -497,8 +498,7 @@ TEST_F(StateMachineLatentTest, LatentErrors) {
   AddLatent("Stroll", nullptr, nullptr, nullptr);
   const ULONG h = NewWalker(3, 1.0f);
   const ULONG hOther = NewWalker(4, 1.0f);
-  sm_stm.stm_smeCurrentEntry.sme_ulHandle = h;
-  sm_stm.stm_smeCurrentEntry.sme_pdtType = sm_pdtWalker;
+  sm_stm.stm_smeCurrentEntry.sme_mhObject = CMetaHandle::FromHandle(h, sm_pdtWalker);
   sm_stm.stm_smeCurrentEntry.sme_iCurrentState = 0;
   struct Case {
     const char *strWhat;
@@ -667,7 +667,7 @@ TEST_F(StateMachineTest, DebugSwitchesCallTheDebugHooksAndKeepTheTransitionStack
   dbg_bLogTransitionStack = FALSE;
   EXPECT_EQ(astr, (std::vector<std::string>{" 4  7 \n", " 4  20 \n", " 4  8 \n", " 4  10 \n", " 4  7 \n"}));
   ASSERT_EQ(sm_stm.stm_asdeDebugEntries.Count(), 1);
-  EXPECT_EQ(sm_stm.stm_asdeDebugEntries[0].sde_ulHandle, h);
+  EXPECT_EQ(sm_stm.stm_asdeDebugEntries[0].sde_mhObject.GetHandle(), h);
   sm_stm.RemoveObject(h, sm_pdtWalker);
   EXPECT_EQ(sm_stm.stm_asdeDebugEntries.Count(), 0);
 }
@@ -782,6 +782,137 @@ TEST_F(StateMachineTest, AnObjectWhoseClassIsReleasedLeavesTheMachine) {
   EXPECT_EQ(hdlGetObject(hGoes), nullptr);
   // Only the first object's Walk goes on: its code up to the sleep.
   RunSteps({{Time{0}, {" 2  11 \n"}, 1}, {Time::FromWholeSeconds(1), {}, 0}});
+}
+
+} // namespace
+
+namespace {
+
+// The state statements compile in a class of no engine base too, but such an object has no handle and the
+// machine cannot run states for it: each statement ends its run with an error that names the class, and the
+// machine runs the next program as before.
+TEST_F(StateMachineTest, StateStatementsOnAPlainScriptObjectEndTheRunWithAnError) {
+  const std::vector<std::string> astrErrors =
+      CompileFiles({{"Scripts/Plain.ssc", "ver(1) struct CSvPlain {\n"
+                                          "  var SLONG p_slCount;\n"
+                                          "  function SLONG Go() { p_slCount = 5; gotostate Idle; return 7; }\n"
+                                          "  function SLONG Count() { return p_slCount + 1; }\n"
+                                          "  state Idle { { conLog(1); } };\n"
+                                          "};\n"}});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  CDataType *pdtPlain = mdtFindTypeByName("CSvPlain");
+  ASSERT_NE(pdtPlain, nullptr);
+  CMetaPointer mp = pdtPlain->dt_pdtfFunctions->Get<FTypeNew>(DTFN_NEW)(pdtPlain, -1);
+  ASSERT_NE(mp.mp_pObject, nullptr);
+  CMetaGlobal *pmgGo = mdFindGlobal("CSvPlain::Go");
+  ASSERT_NE(pmgGo, nullptr);
+  {
+    CLogWatch lw;
+    vm_pscmCurrent = sct_pscm;
+    vmResetStack();
+    vm_slFP = 0;
+    vm_slSP = 0;
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the result
+    std::memcpy(vmPushBytes(VM_SLOT), &mp.mp_pObject, sizeof(void *));
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
+    vm_ulIP = ULONG(pmgGo->mg_iCodePosition);
+    EXPECT_FALSE(vmExecute());
+    std::string strLog;
+    for (const std::string &str : lw.Texts())
+      strLog += str;
+    EXPECT_NE(strLog.find("State operation on an object of class \"CSvPlain\", which is not an engine object"),
+              std::string::npos)
+        << strLog;
+  }
+  EXPECT_EQ(sm_stm.stm_enlEntries.enl_iHead, -1) << "nothing was scheduled";
+  // The statement before the state change ran; the machine still runs the object's functions.
+  EXPECT_EQ(sctRunRecord("CSvPlain::Count", {}, mp.mp_pObject, sct_pscm), 6);
+  pdtPlain->dt_pdtfFunctions->Get<FTypeDelete>(DTFN_DELETE)(pdtPlain, mp.mp_pObject, -1);
+}
+
+} // namespace
+
+namespace {
+
+// The manager is declared in the metadata: written and read back, it keeps its time, the waiting objects
+// in their order with their states, labels and latents, the current entry, the desired states and the
+// debug records; the objects it names come along and the handles name the loaded ones.
+TEST_F(StateMachineTest, TheManagerIsSavedAndLoadedWithItsWaitingObjects) {
+  mdRunRegistrations("Engine");
+  for (const char *strType : {"CSsmActor", "CSMEntry", "CEntryList", "CStateDebugEntry", "CDesiredState", "CStateManager"})
+    mdtUpdateType(CTypePtr(strType), "test");
+  CDataType *pdtActor = CSsmActor::md_pdtClassType;
+  CSsmActor *paA = memNew<CSsmActor>();
+  CSsmActor *paB = memNew<CSsmActor>();
+  const ULONG hA = hdlGetHandle(paA);
+  const ULONG hB = hdlGetHandle(paB);
+  CStateManager stm;
+  stm.stm_tmCurrentTime = Time{77};
+  // B waits until 300, A until 500 at label 2 of state 1, inside latent 4 entered at frame 40.
+  stm.Schedule(hA, pdtActor, pdtActor, Time{500}, 2, 1);
+  stm.Schedule(hB, pdtActor, pdtActor, Time{300}, 0, 3);
+  CSMEntry &smeA = stm.stm_enlEntries.enl_asmeEntries[stm.stm_enlEntries.FindEntry(hA, pdtActor)];
+  smeA.sme_iCurrentLatent = 4;
+  smeA.sme_slBasePointer = 40;
+  smeA.sme_iReturnLabel = 5;
+  smeA.sme_idNextThinker = IDENT("Patrol");
+  stm.stm_smeCurrentEntry.sme_mhObject = CMetaHandle::FromHandle(hB, pdtActor);
+  stm.stm_smeCurrentEntry.sme_iCurrentState = 6;
+  stm.stm_bCurrentEntityStateChanged = TRUE;
+  stm.SetDesiredState(hA, pdtActor, 2);
+  stm.AddDebugEntry(hB, pdtActor, "Walk(12) : Go\n");
+
+  CStream strm;
+  strm.OpenMemory();
+  mdWriteMetaFile(strm, CStateManager::md_pdtClassType, &stm);
+  strm.SetPos(0);
+  const CMetaPointer mp = mdReadMetaStream(strm);
+  ASSERT_EQ(mp.mp_pdtDataType, CStateManager::md_pdtClassType);
+  CStateManager &stmRead = *static_cast<CStateManager *>(mp.mp_pObject);
+
+  EXPECT_EQ(stmRead.stm_tmCurrentTime.value, 77);
+  EXPECT_TRUE(stmRead.stm_bCurrentEntityStateChanged);
+  // The list in time order: B (300), then A (500).
+  const CEntryList &enl = stmRead.stm_enlEntries;
+  ASSERT_GE(enl.enl_iHead, 0);
+  const CSMEntry &smeFirst = enl.enl_asmeEntries[enl.enl_iHead];
+  ASSERT_GE(smeFirst.sme_iNextEntry, 0);
+  const CSMEntry &smeSecond = enl.enl_asmeEntries[smeFirst.sme_iNextEntry];
+  EXPECT_EQ(smeSecond.sme_iNextEntry, -1);
+  EXPECT_EQ(enl.enl_iTail, smeFirst.sme_iNextEntry);
+  EXPECT_EQ(smeFirst.sme_tmNextThink.value, 300);
+  EXPECT_EQ(smeFirst.sme_iCurrentState, 3);
+  EXPECT_EQ(smeFirst.sme_iCurrentLabel, 0);
+  EXPECT_EQ(smeFirst.sme_iCurrentLatent, -1);
+  EXPECT_EQ(smeSecond.sme_tmNextThink.value, 500);
+  EXPECT_EQ(smeSecond.sme_iCurrentState, 1);
+  EXPECT_EQ(smeSecond.sme_iCurrentLabel, 2);
+  EXPECT_EQ(smeSecond.sme_iCurrentLatent, 4);
+  EXPECT_EQ(smeSecond.sme_slBasePointer, 40);
+  EXPECT_EQ(smeSecond.sme_iReturnLabel, 5);
+  EXPECT_EQ(smeSecond.sme_idNextThinker, IDENT("Patrol"));
+  EXPECT_EQ(smeSecond.sme_slTypeOffset, SLONG(offsetof(CSsmActor, ena_ulDataType)));
+  // Each object the manager names is one object after the load, of its class.
+  CObject *poA = smeSecond.sme_mhObject.GetObject();
+  CObject *poB = smeFirst.sme_mhObject.GetObject();
+  ASSERT_NE(poA, nullptr);
+  ASSERT_NE(poB, nullptr);
+  EXPECT_NE(poA, poB);
+  EXPECT_EQ(smeSecond.sme_mhObject.GetDataType(), pdtActor);
+  EXPECT_EQ(stmRead.stm_smeCurrentEntry.sme_mhObject.GetObject(), poB);
+  EXPECT_EQ(stmRead.stm_smeCurrentEntry.sme_iCurrentState, 6);
+  ASSERT_EQ(stmRead.stm_adesDesiredStates.Count(), 1);
+  EXPECT_EQ(stmRead.stm_adesDesiredStates[0].des_mhObject.GetObject(), poA);
+  EXPECT_EQ(stmRead.stm_adesDesiredStates[0].des_iDesiredState, 2);
+  ASSERT_EQ(stmRead.stm_asdeDebugEntries.Count(), 1);
+  EXPECT_EQ(stmRead.stm_asdeDebugEntries[0].sde_mhObject.GetObject(), poB);
+  EXPECT_STREQ(stmRead.stm_asdeDebugEntries[0].sde_strStackTrace.ConstData(), "Walk(12) : Go\n");
+  // The loaded manager goes on with the loaded objects: B is due first.
+  EXPECT_EQ(stmRead.stm_enlEntries.FindEntry(smeFirst.sme_mhObject.GetHandle(), pdtActor), enl.enl_iHead);
+
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+  memDeleteObject(paA);
+  memDeleteObject(paB);
 }
 
 } // namespace
