@@ -17,7 +17,8 @@
 #include <unordered_set>
 #include <vector>
 
-MD_MODULE("Engine");
+// Registered by the module file loader when the compiler starts (scrRegisterScriptModuleFile).
+MD_MODULE("ScriptModule");
 
 MD_BEGIN_CLASS(CScriptModule, CModule, 1, MDO_CREATABLE)
 MD_END_CLASS();

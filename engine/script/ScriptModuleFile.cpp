@@ -12,6 +12,7 @@
 #include "core/meta/LoadStatistics.h"
 #include "core/meta/Object.h"
 #include "core/meta/Registration.h"
+#include "core/meta/TypeTable.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/ScriptModuleBinary.h"
@@ -19,7 +20,10 @@
 #include <cctype>
 #include <cstring>
 
-MD_MODULE("Engine");
+// The loader registers its declarations itself when it starts (scrRegisterScriptModuleFile), with those of
+// the module: a program that starts the compiler without the engine's registrations still loads module
+// files whose objects have their types.
+MD_MODULE("ScriptModule");
 
 MD_BEGIN_CLASS(CScriptModuleFile, CResourceFile, 1, 0)
 MD_END_CLASS();
@@ -216,6 +220,19 @@ CResourceFile *CScriptModuleFileType::LoadFile(CStream &strm) {
 }
 
 void scrRegisterScriptModuleFile() {
+  // Without its type a module file, or its module, would leave its statistics as an unknown type when it is
+  // deleted and meet the resource teardown as an object without a type. The file's type is the loader's own:
+  // kept, but taken out of the type table, so that no script module imports it and no metadata file names it.
+  static const bool s_bTypes = [] {
+    mdRunRegistrations("ScriptModule");
+    for (CDataType *pdt : {CScriptModule::md_pdtClassType, CScriptModuleFile::md_pdtClassType,
+                           CScriptModuleFileType::md_pdtClassType}) {
+      if (pdt != nullptr) mdtUpdateType(CTypePtr(pdt), "the script module loader");
+    }
+    mdtUnregisterType(CScriptModuleFile::md_pdtClassType);
+    return true;
+  }();
+  (void)s_bTypes;
   // The handler enters the handler lists when it is made; it lives as long as the process.
   static CScriptModuleFileType *s_psmft = memNew<CScriptModuleFileType>();
   (void)s_psmft;

@@ -1,6 +1,7 @@
 // Module definition files: the sources a definition lists, the paths of the compiled file and the dependency
 // list, and the loader's choice between the compiled file and a compilation under its console switches.
 
+#include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -494,6 +496,184 @@ TEST_F(ScriptModuleFileTest, AReadReportsItsStatisticsWhenAsked) {
       EXPECT_NE(aFound[0].second.find("MB/s disk speed)\n"), std::string::npos) << aFound[0].second;
     }
   }
+}
+
+// A program that starts the compiler with only the core's registrations (a tool, a benchmark) loads module
+// files as cleanly as the engine does: compiling, saving, reading back and releasing a module report no
+// broken internal expectation. The loader's objects then have their types only by the loader's own
+// registration, so the check runs in a process of its own.
+int g_ctCodeGuards = 0;
+void CountCodeGuard(const char *, int) { g_ctCodeGuards++; }
+
+int LoadWithTheCoreRegistrationsOnly() {
+  mdtRegisterCoreTypes();
+  mdRunRegistrations("Core");
+  dbgSetCodeGuardHook(&CountCodeGuard);
+  CTempDir td{true};
+  zipUnmountAll();
+  td.Write("Game/Bin/telmora", "program");
+  const std::string strProgram = td.File("Game/Bin/telmora");
+  sysSetProgramPath(strProgram.c_str());
+  filStartup(strProgram.c_str(), "nozips");
+  vmGetVM();
+  scrStartCompiler();
+  td.Write("Game/Scripts/A.ssc", "ver(1) struct CFxGuard {\n"
+                                 "  var SLONG g_slValue;\n"
+                                 "  function SLONG Value() { return g_slValue + 1; }\n"
+                                 "};\n"
+                                 "function SLONG Answer() { var CFxGuard g; return g.Value() + 41; }\n");
+  td.Write("Game/Mods/Guard.scm", "Scripts/A.ssc\n");
+  int iFaults = 0;
+  CScriptModuleFileType *psmft = memNew<CScriptModuleFileType>();
+  for (const BOOL bCompile : {TRUE, FALSE}) {
+    scc_bAllowCompile = bCompile;
+    scc_bForceCompile = bCompile;
+    scc_bSaveBinary = TRUE;
+    CStream strm;
+    strm.Open(CString("Mods/Guard.scm"), "r");
+    auto *psmf = static_cast<CScriptModuleFile *>(psmft->LoadFile(strm));
+    if (psmf == nullptr || sctRunRecord("Answer", {}, nullptr, psmf->smf_pscmModule) != 42) iFaults++;
+    memDeleteObject(psmf);
+  }
+  memDelete(psmft);
+  return iFaults * 100 + g_ctCodeGuards;
+}
+
+TEST(ScriptModuleFileCoreOnlyDeathTest, LoadingAModuleFileReportsNoCodeGuard) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // _Exit: the process ends with the count, before the leak check at exit could change its status.
+  EXPECT_EXIT(std::_Exit(LoadWithTheCoreRegistrationsOnly()), testing::ExitedWithCode(0), "");
+}
+
+// The file type of module files is the loader's own: it is no type that scripts or metadata files name.
+TEST_F(ScriptModuleFileTest, TheModuleFileTypeStaysOutOfTheTypeTable) {
+  ASSERT_NE(CScriptModuleFile::md_pdtClassType, nullptr);
+  EXPECT_EQ(mdtFindTypeByName("CScriptModuleFile"), nullptr);
+  EXPECT_STREQ(CScriptModuleFile::md_pdtClassType->GetNameText(), "CScriptModuleFile");
+  EXPECT_TRUE(mdtIsDerivedFrom(CScriptModuleFile::md_pdtClassType, mdtFindTypeByName("CResourceFile")));
+  Write("Scripts/A.ssc", g_strSource);
+  Write("Mods/Answer.scm", "Scripts/A.ssc\n");
+  SetSwitches(TRUE, TRUE, FALSE);
+  CLogWatch lw;
+  CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+  ASSERT_NE(psmf, nullptr);
+  EXPECT_EQ(psmf->mdGetDataType(), CScriptModuleFile::md_pdtClassType);
+  EXPECT_TRUE(mf_psmft->CanSave(psmf));
+  memDeleteObject(psmf);
+}
+
+// The compiled file names only the engine types and globals that the module's code reaches: an engine type
+// it does not use may go, change its layout or be joined by another, and the file is still read.
+TEST_F(ScriptModuleFileTest, AnEngineChangeTheModuleDoesNotReachLeavesItsCompiledFileCurrent) {
+  auto NewType = [](const char *strName, INDEX iFormat) {
+    CDataType_Struct *pdts = memNew<CDataType_Struct>();
+    pdts->dt_idName = IDENT(strName);
+    pdts->dt_iFormat = iFormat;
+    mdtRegisterType(pdts);
+    return pdts;
+  };
+  auto DeleteType = [](CDataType_Struct *pdts) {
+    mdtUnregisterType(pdts);
+    memDelete(pdts);
+  };
+  CDataType_Struct *pdtsUnrelated = NewType("CFxUnrelated", 1);
+  Write("Scripts/A.ssc", "function SLONG Answer() { conLog(1); return 42; }\n");
+  Write("Mods/Answer.scm", "Scripts/A.ssc\n");
+  SetSwitches(TRUE, TRUE, TRUE);
+  {
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr);
+    ASSERT_TRUE(psmf->smf_pscmModule->scm_bCompiled);
+    memDeleteObject(psmf);
+  }
+  enum EChange { GONE, CHANGED, JOINED };
+  for (const EChange eChange : {GONE, CHANGED, JOINED}) {
+    CDataType_Struct *pdtsNow = nullptr;
+    if (eChange == GONE) DeleteType(pdtsUnrelated);
+    if (eChange == CHANGED) pdtsNow = NewType("CFxUnrelated", 2);
+    if (eChange == JOINED) pdtsNow = NewType("CFxJoined", 1);
+    SetSwitches(FALSE, FALSE, FALSE);
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr) << eChange;
+    EXPECT_TRUE(lw.Has(CMT_LOG, "Script module successfully loaded.\n")) << eChange;
+    EXPECT_EQ(lw.CountContaining("Compiling"), 0) << eChange;
+    EXPECT_EQ(sctRunRecord("Answer", {}, nullptr, psmf->smf_pscmModule), 42) << eChange;
+    memDeleteObject(psmf);
+    if (pdtsNow != nullptr) DeleteType(pdtsNow);
+  }
+}
+
+// A latent's parts are stored as the numbers of their functions' records, and come back as the code of
+// those functions; a part the latent leaves out is stored as -1 and stays empty.
+TEST_F(ScriptModuleFileTest, ALatentsPartsAreStoredAsTheirFunctions) {
+  Write("Scripts/A.ssc", "ver(1) struct CFxStroller {\n"
+                         "  var SLONG s_slSteps;\n"
+                         "  latent Stroll() {\n"
+                         "    Begin { s_slSteps = 3; }\n"
+                         "    Run { s_slSteps = s_slSteps + 1; }\n"
+                         "  }\n"
+                         "  state Walk { { Stroll(); } };\n"
+                         "};\n");
+  Write("Mods/Stroll.scm", "Scripts/A.ssc\n");
+  ULONG aulCompiled[3] = {};
+  for (const BOOL bCompile : {TRUE, FALSE}) {
+    SetSwitches(bCompile, bCompile, TRUE);
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Stroll.scm", lw);
+    ASSERT_NE(psmf, nullptr) << bCompile;
+    ASSERT_TRUE(psmf->smf_pscmModule->scm_bCompiled) << bCompile;
+    const CDataType_ScriptLatent *pdsl = nullptr;
+    for (CDataType *pdt : psmf->smf_pscmModule->scm_adtTypes) {
+      if (pdt->dt_eKind == DTT_SCRIPTLATENT) pdsl = static_cast<const CDataType_ScriptLatent *>(pdt);
+    }
+    ASSERT_NE(pdsl, nullptr) << bCompile;
+    // Each part is where its function's record starts.
+    for (INDEX i = 0; i < 2; i++) {
+      const CMetaGlobal *pmgPart = nullptr;
+      for (const CMetaGlobal *pmg : psmf->smf_pscmModule->scm_afnFunctions) {
+        const CDataType *pdt = pmg->mg_tpType.GetType();
+        if (pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION &&
+            static_cast<const CDataType_Function *>(pdt)->df_tpOwner.GetType() == pdsl &&
+            std::strcmp(pdt->GetNameText(), scr_astrLatentParts[i]) == 0) {
+          pmgPart = pmg;
+        }
+      }
+      ASSERT_NE(pmgPart, nullptr) << bCompile << " " << i;
+      EXPECT_EQ(pdsl->dsl_aulScript[i], ULONG(pmgPart->mg_iCodePosition)) << bCompile << " " << i;
+    }
+    EXPECT_EQ(pdsl->dsl_aulScript[2], SCR_LATENT_PART_EMPTY) << bCompile;
+    if (bCompile) std::memcpy(aulCompiled, pdsl->dsl_aulScript, sizeof(aulCompiled));
+    if (!bCompile) EXPECT_EQ(std::memcmp(aulCompiled, pdsl->dsl_aulScript, sizeof(aulCompiled)), 0);
+    memDeleteObject(psmf);
+  }
+  // In the file: behind "LTNT" and the owner's type number, the three records' numbers, each below the
+  // number of records the file holds; the left-out part is -1.
+  CStream strm;
+  strm.Open(scrGetCompiledModulePath("Mods/Stroll.scm"), "r");
+  std::vector<UBYTE> aub(size_t(strm.GetSize()));
+  strm.Read(aub.data(), SLONG(aub.size()));
+  auto Word = [&](size_t i) {
+    SLONG sl;
+    std::memcpy(&sl, &aub[i], 4);
+    return sl;
+  };
+  auto FindID = [&](const char *strID) {
+    for (size_t i = 0; i + 4 <= aub.size(); i++)
+      if (std::memcmp(&aub[i], strID, 4) == 0) return i;
+    return aub.size();
+  };
+  const size_t iLatent = FindID("LTNT");
+  const size_t iGlobals = FindID("DINT");
+  ASSERT_LT(iLatent, aub.size());
+  ASSERT_LT(iGlobals, aub.size());
+  const SLONG ctGlobals = Word(iGlobals + 4);
+  for (INDEX i = 0; i < 2; i++) {
+    EXPECT_GE(Word(iLatent + 8 + 4 * i), 0) << i;
+    EXPECT_LT(Word(iLatent + 8 + 4 * i), ctGlobals) << i;
+  }
+  EXPECT_EQ(Word(iLatent + 16), -1);
 }
 
 } // namespace
