@@ -64,14 +64,9 @@ BOOL scrEmitSymbolOperand(INDEX iSymbol) {
   case SSK_FRAME_OFFSET: return scrEmitModeOperand(OPM_FRAME_RELATIVE, slValue);
   case SSK_CONSTANT:
   case SSK_LABEL: return scrEmitImmediate(&ss.ss_ulValue, 4);
-  case SSK_GLOBAL: {
-    CScriptModule *pscm = vm_pscmCurrent;
-    if (pscm != nullptr && slValue >= 0 && slValue < pscm->scm_agnGlobals.Count()) {
-      CMetaGlobal *pmg = pscm->scm_agnGlobals[slValue].gn_pmgGlobal;
-      if (pmg != nullptr && (pmg->mg_ulFlags & 8) == 0) scrNumberDataInstance(pmg);
-    }
+  case SSK_GLOBAL:
+    scrNumberImportedGlobal(slValue);
     return scrEmitModeOperand(OPM_GLOBAL, slValue);
-  }
   case SSK_MEMBER: return scrEmitModeOperand(OPM_THIS, slValue);
   case SSK_REFERENCE:
   case SSK_REFERENCE_ARGUMENT: return scrEmitModeOperand(OPM_FRAME_POINTER, slValue);
@@ -83,7 +78,7 @@ BOOL scrEmitSymbolOperand(INDEX iSymbol) {
 
 void scrNumberDataInstance(CMetaGlobal *pmg) {
   CScriptModule *pscm = vm_pscmCurrent;
-  if (pscm == nullptr || pmg == nullptr) return;
+  if (pscm == nullptr || pmg == nullptr || !pscm->scm_bNumbering) return;
   for (INDEX i = 0; i < pscm->scm_amgNumberedInstances.Count(); i++) {
     if (pscm->scm_amgNumberedInstances[i] == pmg) return;
   }
@@ -93,6 +88,14 @@ void scrNumberDataInstance(CMetaGlobal *pmg) {
                          pdt->dt_eKind == DTT_TYPEDEF)) {
     scrRegisterUsedType(pdt);
   }
+}
+
+INDEX scrNumberImportedGlobal(INDEX iGlobal) {
+  CScriptModule *pscm = vm_pscmCurrent;
+  if (pscm != nullptr && iGlobal >= 0 && iGlobal < pscm->scm_agnGlobals.Count()) {
+    scrNumberDataInstance(pscm->scm_agnGlobals[iGlobal].gn_pmgGlobal);
+  }
+  return iGlobal;
 }
 
 void scrReleaseNumbering(CScriptModule *pscm) {
@@ -159,7 +162,10 @@ INDEX scrFindImportedType(CDataType *pdt) {
   if (vm_pscmCurrent == nullptr || pdt == nullptr) return -1;
   const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
   for (INDEX i = 0; i < atn.Count(); i++) {
-    if (atn[i].tn_pdtType == pdt) return i;
+    if (atn[i].tn_pdtType != pdt) continue;
+    // The code addresses the entry: the compiled file must name its type.
+    scrRegisterUsedType(pdt);
+    return i;
   }
   return -1;
 }
@@ -187,7 +193,7 @@ INDEX scrFindImportedGlobal(const CMetaGlobal *pmg) {
   if (vm_pscmCurrent == nullptr || pmg == nullptr) return -1;
   const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
   for (INDEX i = 0; i < agn.Count(); i++) {
-    if (agn[i].gn_pmgGlobal == pmg) return i;
+    if (agn[i].gn_pmgGlobal == pmg) return scrNumberImportedGlobal(i);
   }
   return -1;
 }

@@ -260,8 +260,10 @@ INDEX CallOverload(const CString &strName, INDEX iResult, INDEX *aiOperands, IND
   if (ot.ot_bScript) {
     scrEmitOpcode(ot.ot_uwCall, 0);
     scrEmitOperand(SWORD(VM_FRAME_THIS), FALSE, FALSE);
+    if (ot.ot_uwCall == OP_CALL_IMPORTED) scrNumberImportedGlobal(ot.ot_iIndex);
     scrEmitSymbolOperand(scrAddSlongConstant(SLONG(ot.ot_iIndex)));
   } else {
+    scrNumberImportedGlobal(ot.ot_iIndex);
     scrEmit(OP_CALL_EXTERN, {scrAddSlongConstant(0), scrAddSlongConstant(SLONG(ot.ot_iIndex))});
     // A stub without a result leaves the object word on the stack.
     if (!bResult) slBytes += VM_SLOT;
@@ -1087,6 +1089,7 @@ INDEX scrCompileCall(CScriptNode *pn) {
     } else {
       scrEmitOpcode(iImported >= 0 ? OP_CALL_IMPORTED : OP_CALL, 0);
       scrEmitOperand(SWORD(VM_FRAME_THIS), FALSE, FALSE);
+      if (iImported >= 0) scrNumberImportedGlobal(iImported);
       scrEmitSymbolOperand(scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue)));
     }
     if (iResult >= 0) scrEmitPop(iResult);
@@ -1099,6 +1102,7 @@ INDEX scrCompileCall(CScriptNode *pn) {
   }
   // A global function runs on no object, an engine member function on the object of the member access; the
   // function is named by its entry in the module's global table.
+  scrNumberImportedGlobal(INDEX(scrGetSymbol(iCallee).ss_ulValue));
   scrEmit(OP_CALL_EXTERN, {bBound ? bm.bm_iObject : scrAddSlongConstant(0),
                            scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue))});
   if (iResult >= 0) {

@@ -36,7 +36,8 @@ CStaticStackArray<CScriptLoop> scr_aslLoops;
 INDEX scr_ctShortCircuitDepth = 0;
 
 void scrRegisterUsedType(CDataType *pdt) {
-  if (vm_pscmCurrent == nullptr || pdt == nullptr) return;
+  // Only a compile whose module is to be written keeps the record (the module file loader switches it on).
+  if (vm_pscmCurrent == nullptr || pdt == nullptr || !vm_pscmCurrent->scm_bNumbering) return;
   CStaticStackArray<CDataType *> &adt = vm_pscmCurrent->scm_adtNumberedTypes;
   for (INDEX i = 0; i < adt.Count(); i++) {
     if (adt[i] == pdt) return;

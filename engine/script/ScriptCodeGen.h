@@ -94,9 +94,12 @@ INDEX scrFindSymbol(const char *strName);
 BOOL scrIsLValue(INDEX iSymbol);
 // Appends the symbol as the next operand of the instruction being emitted; FALSE for a bad index.
 BOOL scrEmitSymbolOperand(INDEX iSymbol);
-// Enters an engine global that the code uses in the module's data-instance numbering (once; a value type of
-// it in the type numbering too).
+// Enters a global that the code uses in the module's data-instance numbering (once; a value type of it in
+// the type numbering too). Only while the module's numbering is on: the record says what the compiled file
+// must name.
 void scrNumberDataInstance(CMetaGlobal *pmg);
+// The same for entry i of the module's global table, which the code addresses; returns i.
+INDEX scrNumberImportedGlobal(INDEX iGlobal);
 // Forgets the module's type and data-instance numbering.
 void scrReleaseNumbering(CScriptModule *pscm);
 // An instruction with symbol operands.
@@ -109,11 +112,13 @@ BOOL scrAreClassesRelated(CDataType *pdtA, CDataType *pdtB);
 BOOL scrIsManagedType(CDataType *pdt);
 // Registered types first, then the module's own; null when unknown.
 CDataType *scrFindType(const char *strName);
+// The entry of a type in the module's type-name table, -1 when it has none. The code addresses what it finds,
+// so the type is numbered for the compiled file.
 INDEX scrFindImportedType(CDataType *pdt);
 INDEX scrFindModuleType(CDataType *pdt);
 // The engine's globals by name (the name or the second name), then the module's own functions.
 CMetaGlobal *scrFindGlobalByString(const char *strName);
-// The entry of a record in the module's imported globals, -1 when it has none.
+// The entry of a record in the module's imported globals, -1 when it has none; numbered as the code uses it.
 INDEX scrFindImportedGlobal(const CMetaGlobal *pmg);
 // The non-virtual script call of a function record on an object: through the module's function list for
 // its own functions, as an imported global for another module's. A record the module can't reach is the

@@ -38,6 +38,9 @@ MD_VARIABLE_AS(scc_bSaveBinary, "BOOL", 2);
 namespace {
 
 constexpr ULONG SCB_SLOT_WIDTH = ULONG(VM_SLOT);
+// The index word of a script global of the module that has no code (-1 is taken: it marks the globals that
+// are found by name).
+constexpr INDEX SCB_NO_CODE = -2;
 
 bool IsScriptType(const CDataType *pdt) { return (pdt->dt_ulFlags & DTF_SCRIPTCLASS) != 0; }
 
@@ -82,7 +85,23 @@ private:
   void TypeRecord(CDataType *pdt);
   void ClassPart(CDataType_Struct *pdst);
   void GlobalRecord(CMetaGlobal *pmg);
+  CMetaGlobal *LatentPart(const CDataType_ScriptLatent *pdsl, ULONG ulCodeOffset) const;
 };
+
+// The record of a latent's part: the module's function of the latent whose code starts at the part's offset;
+// null for a part the latent leaves out.
+CMetaGlobal *CBinaryWriter::LatentPart(const CDataType_ScriptLatent *pdsl, ULONG ulCodeOffset) const {
+  if (ulCodeOffset == SCR_LATENT_PART_EMPTY) return nullptr;
+  for (CMetaGlobal *pmg : bw_pscm->scm_afnFunctions) {
+    if (pmg == nullptr || pmg->mg_iCodePosition != INDEX(ulCodeOffset)) continue;
+    const CDataType *pdt = pmg->mg_tpType.GetType();
+    if (pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION &&
+        static_cast<const CDataType_Function *>(pdt)->df_tpOwner.GetType() == pdsl) {
+      return pmg;
+    }
+  }
+  bw_strm.Throw("Script module latent %1 has a part at %2 without a function.", pdsl->GetNameText(), ulCodeOffset);
+}
 
 INDEX CBinaryWriter::TypeNumber(const CDataType *pdt) const {
   if (pdt == nullptr) return -1;
@@ -345,9 +364,8 @@ void CBinaryWriter::TypeRecord(CDataType *pdt) {
   case DTT_SCRIPTLATENT: {
     auto *pdsl = static_cast<CDataType_ScriptLatent *>(pdt);
     one("LTNT", pdsl->dsl_tpOwner);
-    // The three part words are the compiler's own values and are carried as they are.
-    for (ULONG ul : pdsl->dsl_aulScript)
-      bw_strm.WriteULONG(ul);
+    for (ULONG ulPart : pdsl->dsl_aulScript)
+      bw_strm.WriteSLONG(GlobalNumber(LatentPart(pdsl, ulPart)));
     bw_strm.WriteID("LARG");
     Arguments(pdsl->dsl_ctArguments, pdsl->dsl_pArguments);
     break;
@@ -361,8 +379,11 @@ void CBinaryWriter::GlobalRecord(CMetaGlobal *pmg) {
   String(pmg->mg_idName);
   String(pmg->mg_idAlias);
   // A function of another module's code is found by name like an engine global: its position is that
-  // module's, and -1 is what marks a record the reader does not make.
-  bw_strm.WriteSLONG(pmg->mg_pmodModule == bw_pscm ? pmg->mg_iCodePosition : -1);
+  // module's, and -1 is what marks a record the reader does not make. A record of this module without code
+  // of its own (a latent's) is marked apart from those.
+  INDEX iIndex = -1;
+  if (pmg->mg_pmodModule == bw_pscm) iIndex = pmg->mg_iCodePosition >= 0 ? pmg->mg_iCodePosition : SCB_NO_CODE;
+  bw_strm.WriteSLONG(iIndex);
   bw_strm.WriteULONG(pmg->mg_ulFlags);
   CDataType *pdt = pmg->mg_tpType.GetType();
   const INDEX iType = TypeNumber(pdt);
@@ -394,18 +415,33 @@ void CBinaryWriter::Write() {
     bw_strm.WriteULONG(lr.lr_ulCodeOffset);
   }
 
-  // The module's own types first, then its globals, then what the code addresses through its tables (the
-  // compiler does not number as it goes, so the code's references are numbered here).
+  // What the code uses first, as the compile numbered it, then the module's own types and its globals. Only
+  // these go into the file, so an engine change that the module's code does not reach leaves the file
+  // current; the entries of the code's tables that nothing numbered are written empty. A module compiled
+  // without numbering has no record of what its code uses, so every entry of its tables is numbered.
   for (CDataType *pdt : scm.scm_adtTypes)
     if (pdt != nullptr) bw_setOwn.insert(pdt);
+  std::vector<CDataType *> apdtUsed;
+  std::vector<CMetaGlobal *> apmgUsed;
+  if (scm.scm_bNumbering) {
+    apdtUsed.assign(scm.scm_adtNumberedTypes.begin(), scm.scm_adtNumberedTypes.end());
+    apmgUsed.assign(scm.scm_amgNumberedInstances.begin(), scm.scm_amgNumberedInstances.end());
+  } else {
+    for (const CScriptTypeName &tn : scm.scm_atnTypeNames)
+      apdtUsed.push_back(tn.tn_pdtType);
+    for (const CScriptGlobalName &gn : scm.scm_agnGlobals)
+      apmgUsed.push_back(gn.gn_pmgGlobal);
+  }
+  scm.scm_adtNumberedTypes.Clear();
+  scm.scm_amgNumberedInstances.Clear();
+  for (CDataType *pdt : apdtUsed)
+    NumberUsedType(pdt);
+  for (CMetaGlobal *pmg : apmgUsed)
+    NumberGlobal(pmg);
   for (CDataType *pdt : scm.scm_adtTypes)
     if (pdt != nullptr) NumberType(pdt);
   for (CMetaGlobal *pmg : scm.scm_afnFunctions)
     NumberGlobal(pmg);
-  for (const CScriptTypeName &tn : scm.scm_atnTypeNames)
-    NumberUsedType(tn.tn_pdtType);
-  for (const CScriptGlobalName &gn : scm.scm_agnGlobals)
-    NumberGlobal(gn.gn_pmgGlobal);
 
   const INDEX ctTypes = scm.scm_adtNumberedTypes.Count();
   bw_strm.WriteID("USDT");
@@ -780,8 +816,8 @@ void CBinaryReader::ReadTypeRecord(INDEX iSlot) {
   case DTT_SCRIPTLATENT: {
     auto *pdsl = static_cast<CDataType_ScriptLatent *>(pdt);
     one("LTNT");
-    for (ULONG &ul : pdsl->dsl_aulScript)
-      ul = br_strm.ReadULONG();
+    for (INDEX i = 0; i < 3; i++)
+      pt.pt_aiGlobals.push_back(br_strm.ReadSLONG());
     br_strm.ExpectID("LARG");
     ReadArguments(pdsl->dsl_ctArguments, pdsl->dsl_pArguments, pt);
     break;
@@ -837,8 +873,8 @@ BOOL CBinaryReader::ReadGlobals() {
     }
     br_strm.ExpectID("DTIX");
     CDataType *pdt = UsedType(br_strm.ReadSLONG(), false);
-    auto *pmg = memNew<CMetaGlobal>(strName.ConstData(), nullptr, iIndex, CTypePtr(pdt), br_pscm, ulFlags,
-                                    strAlias.ConstData());
+    auto *pmg = memNew<CMetaGlobal>(strName.ConstData(), nullptr, iIndex == SCB_NO_CODE ? -1 : iIndex, CTypePtr(pdt),
+                                    br_pscm, ulFlags, strAlias.ConstData());
     br_apmgNew.push_back(pmg);
     mdRegisterGlobal(pmg);
     br_apmgNumbered[i] = pmg;
@@ -906,6 +942,12 @@ void CBinaryReader::Resolve(CPendingType &pt) {
     pdsl->dsl_tpOwner = type(false);
     for (INDEX i = 0; i < pdsl->dsl_ctArguments; i++)
       pdsl->dsl_pArguments[i].fa_tpType = type(false);
+    // A part is the code of its function; one the latent leaves out has none.
+    for (ULONG &ulPart : pdsl->dsl_aulScript) {
+      if (iGlobal >= pt.pt_aiGlobals.size()) br_strm.Throw("Script module binary is damaged.");
+      const CMetaGlobal *pmg = NumberedGlobal(pt.pt_aiGlobals[iGlobal++]);
+      ulPart = pmg != nullptr && pmg->mg_iCodePosition >= 0 ? ULONG(pmg->mg_iCodePosition) : SCR_LATENT_PART_EMPTY;
+    }
     break;
   }
   default: break;

@@ -171,6 +171,11 @@ TEST(ScriptModuleTest, ADataInstanceIsNumberedOnceWithItsValueTypeUntilTheNumber
   vm_pscmCurrent = tm.tm_pscm;
   CMetaGlobal *pmg = mdFindGlobal("svm_slNumbered");
   ASSERT_NE(pmg, nullptr);
+  // Only a module whose numbering is switched on (a compile that is to be written) keeps the record.
+  scrNumberDataInstance(pmg);
+  EXPECT_EQ(tm.tm_pscm->scm_amgNumberedInstances.Count(), 0);
+  EXPECT_EQ(tm.tm_pscm->scm_adtNumberedTypes.Count(), 0);
+  tm.tm_pscm->scm_bNumbering = TRUE;
   scrNumberDataInstance(pmg);
   scrNumberDataInstance(pmg);
   ASSERT_EQ(tm.tm_pscm->scm_amgNumberedInstances.Count(), 1);
