@@ -80,6 +80,22 @@ public:
   CScriptModule *nm_pscm = nullptr;
 };
 
+// Runs a command under the shell's instruction budget, or under the budget already set when that is smaller:
+// a typed loop that never ends stops instead of taking the program with it.
+class CCommandBudget {
+public:
+  CCommandBudget() {
+    const SQUAD ctCommand = vm_ctCommandInstructions;
+    if (ctCommand > 0 && (cb_ctSaved == 0 || ctCommand < cb_ctSaved)) vm_ctMaxInstructions = ctCommand;
+  }
+  ~CCommandBudget() { vm_ctMaxInstructions = cb_ctSaved; }
+  CCommandBudget(const CCommandBudget &) = delete;
+  CCommandBudget &operator=(const CCommandBudget &) = delete;
+
+private:
+  SQUAD cb_ctSaved = vm_ctMaxInstructions;
+};
+
 class CRunningCommand {
 public:
   CRunningCommand() { g_ctRunningCommands++; }
@@ -109,6 +125,7 @@ void CVirtualMachine::vmExecuteCommand(const CString &strCommand, BOOL bAddToHis
   vm_ulIP = ULONG(pscm->scm_iEntry);
   vm_pscmCurrent = pscm;
   CRunningCommand rc;
+  CCommandBudget cb;
   vmExecute();
 }
 

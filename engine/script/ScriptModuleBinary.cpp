@@ -17,6 +17,7 @@
 #include "core/meta/TypeChecksum.h"
 #include "core/meta/TypeNames.h"
 #include "core/meta/TypeTable.h"
+#include "engine/script/ScriptVerifier.h"
 #include "engine/script/VirtualMachine.h"
 
 #include <algorithm>
@@ -541,6 +542,7 @@ private:
   CDataType *UsedType(INDEX iNumber, bool bAllowNone);
   CMetaGlobal *NumberedGlobal(INDEX iNumber);
   void Resolve(CPendingType &pt);
+  void RefuseBaseCycles();
 };
 
 CBinaryReader::~CBinaryReader() {
@@ -954,6 +956,21 @@ void CBinaryReader::Resolve(CPendingType &pt) {
   }
 }
 
+// A chain of bases, owners or referred types that comes back to where it began would send every walk along
+// it round for ever; the file's types hold none.
+void CBinaryReader::RefuseBaseCycles() {
+  std::unordered_set<const CDataType *> setRead;
+  for (const CPendingType &pt : br_aptPending) setRead.insert(pt.pt_pdt);
+  const size_t ctTypes = br_aptPending.size();
+  for (const CPendingType &pt : br_aptPending) {
+    CDataType *pdt = pt.pt_pdt;
+    for (size_t ct = 0; setRead.count(pdt) != 0; ct++) {
+      if (ct > ctTypes) br_strm.Throw("Script module binary is damaged: type %1 is its own base.", CString(pt.pt_pdt->GetNameText()));
+      pdt = scrGetBaseType(pdt);
+    }
+  }
+}
+
 // Gives a script class its operation table, its base's first: the most-derived-type operation is the root
 // class's, which reads the type from the object's first word.
 void GiveOperations(CDataType_Struct *pdst) {
@@ -1042,6 +1059,7 @@ BOOL CBinaryReader::Read() {
 
   for (CPendingType &pt : br_aptPending)
     Resolve(pt);
+  RefuseBaseCycles();
 
   // The module's classes and enumerations are found by name like those of a compilation: a name that
   // another class holds by now makes the file unusable, and the sources are compiled (and report it).
@@ -1076,6 +1094,8 @@ BOOL CBinaryReader::Read() {
     scm.AddFunction(pmg);
   for (CPendingType &pt : br_aptPending)
     if (pt.pt_pdt->dt_eKind == DTT_STRUCT) GiveOperations(static_cast<CDataType_Struct *>(pt.pt_pdt));
+  // Code from a file runs only once it is known to stay inside its function, frame and tables.
+  scrVerifyModuleCode(scm);
   scm.scm_bCompiled = TRUE;
   scm.scm_strReleasedWith.Clear();
   return TRUE;

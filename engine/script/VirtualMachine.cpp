@@ -32,9 +32,13 @@ CVirtualMachine *vm_pvmVM = nullptr;
 BOOL vm_bAllowNatives = TRUE;
 BOOL dbg_bDumpStackOnError = FALSE;
 ULONG vm_ctCheckpointHits = 0;
+SQUAD vm_ctMaxInstructions = 0;
+// About a second of script code: enough for any command typed or sent, not for a loop that never ends.
+INDEX vm_ctCommandInstructions = 100000000;
 
 MD_VARIABLE_AS(vm_bAllowNatives, "BOOL", 2);
 MD_VARIABLE_AS(dbg_bDumpStackOnError, "BOOL", 2);
+MD_VARIABLE_AS(vm_ctCommandInstructions, "SLONG", 2);
 
 namespace vmi {
 UBYTE g_aubReadDummy[VM_DUMMY_SIZE] = {};
@@ -58,6 +62,15 @@ CCallStack g_csStack = {nullptr, 0};
 
 // Nesting of runs: vm_bHalted lasts until the outermost run ends.
 INDEX g_ctRunDepth = 0;
+
+// The instructions left to the outermost run and the runs nested in it. A run publishes what it has left
+// before it calls out of the machine (where nested runs start) and takes back what they left.
+SQUAD g_ctInstructionsLeft = 0;
+constexpr SQUAD VM_NO_BUDGET = SQUAD(0x7FFFFFFFFFFFFFFF);
+
+[[noreturn]] void ThrowBudgetSpent() {
+  errThrowF("Script run stopped: it has executed its budget of %1 instructions.", vm_ctMaxInstructions);
+}
 
 CVmStateHooks g_svhHooks = {};
 
@@ -341,6 +354,9 @@ BOOL vmExecute() {
   const SLONG slSP = vm_slSP;
   const SLONG slFP = vm_slFP;
   CScriptModule *const pscmRun = vm_pscmCurrent;
+  if (g_ctRunDepth == 0) g_ctInstructionsLeft = vm_ctMaxInstructions > 0 ? vm_ctMaxInstructions : VM_NO_BUDGET;
+  // The most instructions this run may count, from what the runs around it have left.
+  SQUAD ctLimit = g_ctInstructionsLeft;
   g_ctRunDepth++;
   BOOL bOK = TRUE;
   // The sample count is kept wide here and added once: a FLOAT stops counting in ones past 2^24.
@@ -372,6 +388,7 @@ BOOL vmExecute() {
     r.Load();
 #define VM_NEXT_()                                                                                            \
   ctSamples++;                                                                                               \
+  if (__builtin_expect(ctSamples > ctLimit, 0)) goto l_budget;                                               \
   r.r_pinsn = r.Next();                                                                                      \
   r.r_bJumped = false;                                                                                       \
   r.r_iOperand = 0;                                                                                          \
@@ -396,11 +413,17 @@ BOOL vmExecute() {
       ctSamples--; // the end of the code is no instruction
       goto l_end;
     }
+    g_ctInstructionsLeft = ctLimit - ctSamples;
     RunByteCodeInstruction();
+    ctLimit = g_ctInstructionsLeft + ctSamples;
     if (vm_bStop || vm_bSuspend) goto l_end;
     r.Load();
     VM_NEXT_();
 #undef VM_NEXT_
+  l_budget:
+    ctSamples--; // the instruction that would pass the budget does not run
+    r.SaveBetween();
+    ThrowBudgetSpent();
   l_done:
     r.SaveBetween();
   l_end:;
@@ -415,6 +438,7 @@ BOOL vmExecute() {
     bOK = FALSE;
   }
   g_ctRunDepth--;
+  g_ctInstructionsLeft = ctLimit - ctSamples;
   if (g_ctRunDepth == 0 && vm_bHalted) {
     bOK = FALSE;
     vm_bHalted = FALSE;

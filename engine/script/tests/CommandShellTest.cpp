@@ -482,4 +482,20 @@ TEST_F(CommandShellTest, ListingAnObjectPrintsItsMembersFourToALine) {
   EXPECT_EQ(strPrinted, strExpected);
 }
 
+// A command runs under the shell's budget: a loop without end is stopped and reported, and the shell takes
+// the next command as usual.
+TEST_F(CommandShellTest, ACommandThatNeverEndsIsStoppedByTheShellsBudget) {
+  const INDEX ctSaved = vm_ctCommandInstructions;
+  vm_ctCommandInstructions = 5000;
+  scrt_iCounter = 0;
+  const std::string strLog = Run("while (1) { scrt_iCounter += 1; }");
+  vm_ctCommandInstructions = ctSaved;
+  EXPECT_NE(strLog.find("Script run stopped: it has executed its budget of 5000 instructions."), std::string::npos)
+      << strLog;
+  EXPECT_GT(scrt_iCounter, 100);
+  EXPECT_EQ(vm_ctMaxInstructions, 0) << "the budget was the command's alone";
+  Run("scrt_iCounter = 7;");
+  EXPECT_EQ(scrt_iCounter, 7);
+}
+
 } // namespace

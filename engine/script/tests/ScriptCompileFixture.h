@@ -12,6 +12,7 @@
 #include "core/testing/TempDir.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptVerifier.h"
 #include "engine/script/VirtualMachine.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,14 @@ protected:
     try {
       scrCompileModule(pscm);
     } catch (const CException &) {
+    }
+    // What the compiler makes must pass the check that code read from a file gets.
+    if (pscm->scm_bCompiled) {
+      try {
+        scrVerifyModuleCode(*pscm);
+      } catch (const CException &ex) {
+        ADD_FAILURE() << "the compiled module fails the code check: " << ex.GetMessage();
+      }
     }
     std::vector<std::string> astrErrors;
     for (std::string str : lw.Texts()) {

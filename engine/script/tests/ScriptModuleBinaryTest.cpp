@@ -84,9 +84,14 @@ struct CDoorModule {
     CScriptModule &scm = *dm_pscm;
     scm.AddSourceFile("Scripts/Door.ssc");
     scm.AddSourceFile("Scripts/DoorState.ssc");
-    for (UBYTE ub = 1; ub <= 6; ub++)
+    // Code that a loaded module must have to be accepted: the entry code (OP_END, OP_BREAK, OP_END) and the
+    // function at 12, which enters a frame of no locals (the constant at data offset 1) and returns.
+    const UBYTE aubCode[] = {253, 0, 0, 0, 4, 1, 0, 0, 253, 0, 0,    0, 219, 0, 0x44, 0,
+                             1,   0, 0, 0, 1, 0, 0, 0, 222, 0, 0, 0};
+    for (UBYTE ub : aubCode)
       scm.scm_aubCode.Push(ub);
-    scm.scm_aubData.Push(0x7F);
+    for (UBYTE ub : {0x7F, 0, 0, 0, 0})
+      scm.scm_aubData.Push(UBYTE(ub));
     scm.scm_astrStrings.Push("Locked");
     scm.scm_aidIdents.Push(IDENT("Open"));
     scm.scm_alrLines.Push({1, 14, 4});
@@ -209,9 +214,9 @@ TEST(ScriptModuleBinaryTest, AScriptClassIsWrittenAndReadBackIntoAFreshModule) {
   EXPECT_TRUE(scm.scm_bCompiled);
   ASSERT_EQ(scm.scm_astrSources.Count(), 2);
   EXPECT_STREQ(scm.scm_astrSources[1].ConstData(), "Scripts/DoorState.ssc");
-  ASSERT_EQ(scm.scm_aubCode.Count(), 6);
-  EXPECT_EQ(scm.scm_aubCode[5], 6);
-  ASSERT_EQ(scm.scm_aubData.Count(), 1);
+  ASSERT_EQ(scm.scm_aubCode.Count(), 28);
+  EXPECT_EQ(scm.scm_aubCode[12], OP_CALL_ENTER);
+  ASSERT_EQ(scm.scm_aubData.Count(), 5);
   EXPECT_EQ(scm.scm_aubData[0], 0x7F);
   ASSERT_EQ(scm.scm_astrStrings.Count(), 1);
   EXPECT_STREQ(scm.scm_astrStrings[0].ConstData(), "Locked");

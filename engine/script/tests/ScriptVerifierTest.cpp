@@ -1,0 +1,269 @@
+// The check of code read from a compiled module file: a module the compiler made, written and read back,
+// loads and runs; the same file with one field changed (an opcode, a branch distance, a frame offset, a
+// called function, the argument bytes of a call, a state label, a class's base) is refused with a message
+// that names the function and the offset, and nothing of it is left registered.
+
+#include "engine/script/tests/ScriptCompileFixture.h"
+
+#include "core/base/Exception.h"
+#include "core/io/Stream.h"
+#include "engine/script/ScriptModuleBinary.h"
+#include "engine/script/ScriptVerifier.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<UBYTE>;
+
+const char *const g_strProgram = "function SLONG Twice(SLONG x) { return x + x; }\n"
+                                 "function SLONG Main() {\n"
+                                 "  var SLONG s = 0;\n"
+                                 "  for (var SLONG i = 0; i < 4; i = i + 1) { s = s + Twice(i); }\n"
+                                 "  return s;\n"
+                                 "}\n"
+                                 "ver(1) struct CVfBase { var SLONG b_sl; };\n"
+                                 "ver(1) struct CVfDoor : CVfBase {\n"
+                                 "  var SLONG d_sl;\n"
+                                 "  state Closed {\n"
+                                 "    {\n"
+                                 "      Start:\n"
+                                 "      d_sl = 1;\n"
+                                 "      yield;\n"
+                                 "    }\n"
+                                 "  };\n"
+                                 "};\n";
+
+// One instruction of a module's code, as the opcode table cuts it.
+struct CInsn {
+  ULONG i_ulAt;
+  UWORD i_uwOpcode;
+  std::vector<std::pair<UBYTE, ULONG>> i_aModeAndAt; // each operand's mode and code offset
+};
+
+std::vector<CInsn> CutCode(const CScriptModule &scm, ULONG ulFrom, ULONG ulTo) {
+  std::vector<CInsn> ain;
+  const UBYTE *pub = scm.scm_aubCode.ssa_pElements;
+  for (ULONG ulAt = ulFrom; ulAt < ulTo;) {
+    CInsn in = {ulAt, 0, {}};
+    UWORD uwModes;
+    std::memcpy(&in.i_uwOpcode, pub + ulAt, 2);
+    std::memcpy(&uwModes, pub + ulAt + 2, 2);
+    ULONG ulIP = ulAt + 4;
+    for (INDEX i = 0; i < vmGetOperandCount(in.i_uwOpcode); i++) {
+      const UBYTE ubMode = UBYTE((uwModes >> (4 * i)) & 15);
+      in.i_aModeAndAt.push_back({ubMode, ulIP});
+      ulIP += ULONG(vmGetOperandWidth(ubMode));
+    }
+    ain.push_back(in);
+    ulAt = ulIP;
+  }
+  return ain;
+}
+
+size_t Find(const Bytes &aub, const std::string &str, size_t iFrom = 0) {
+  for (size_t i = iFrom; i + str.size() <= aub.size(); i++)
+    if (std::memcmp(&aub[i], str.data(), str.size()) == 0) return i;
+  return std::string::npos;
+}
+ULONG U32At(const Bytes &aub, size_t i) {
+  ULONG ul;
+  std::memcpy(&ul, &aub[i], 4);
+  return ul;
+}
+void SetU32(Bytes &aub, size_t i, ULONG ul) { std::memcpy(&aub[i], &ul, 4); }
+
+// The compiled program as a file, and where its parts lie in it.
+struct CProgramFile {
+  Bytes pf_aub;
+  size_t pf_iCode = 0; // the first code byte
+  size_t pf_iData = 0; // the first constant byte
+  ULONG pf_ulDataSize = 0;
+  std::vector<CInsn> pf_ainMain; // Main's instructions
+
+  // Appends a constant to the file's data: its data offset.
+  ULONG AddConstant(SLONG sl) {
+    const ULONG ulOffset = pf_ulDataSize;
+    const UBYTE *pub = reinterpret_cast<const UBYTE *>(&sl);
+    pf_aub.insert(pf_aub.begin() + std::ptrdiff_t(pf_iData + pf_ulDataSize), pub, pub + 4);
+    pf_ulDataSize += 4;
+    SetU32(pf_aub, pf_iData - 4, pf_ulDataSize);
+    return ulOffset;
+  }
+  const CInsn &FirstOf(UWORD uwOpcode) const {
+    for (const CInsn &in : pf_ainMain)
+      if (in.i_uwOpcode == uwOpcode) return in;
+    ADD_FAILURE() << "no " << vmGetOpcodeName(uwOpcode) << " in Main";
+    return pf_ainMain.front();
+  }
+  // Points an operand of Main at a new constant.
+  void SetConstantOperand(const CInsn &in, size_t iOperand, SLONG sl) {
+    const ULONG ulOffset = AddConstant(sl);
+    SetU32(pf_aub, pf_iCode + in.i_aModeAndAt[iOperand].second, ulOffset);
+  }
+};
+
+class ScriptVerifierTest : public CScriptCompileTest {
+protected:
+  CProgramFile CompileAndWrite() {
+    CProgramFile pf;
+    const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Verified.ssc", g_strProgram}});
+    EXPECT_TRUE(astrErrors.empty()) << astrErrors.front();
+    const CScriptModule &scm = *sct_pscm;
+    CStream strm;
+    strm.OpenMemory();
+    scrWriteModuleBinary(sct_pscm, strm);
+    pf.pf_aub.resize(size_t(strm.GetSize()));
+    strm.SetPos(0);
+    strm.Read(pf.pf_aub.data(), SLONG(pf.pf_aub.size()));
+    // The code chunk is the one whose count is the code's size and whose data chunk follows it.
+    const ULONG ulCodeSize = ULONG(scm.scm_aubCode.ssa_ctUsed);
+    for (size_t i = Find(pf.pf_aub, "CODE"); i != std::string::npos; i = Find(pf.pf_aub, "CODE", i + 1)) {
+      if (U32At(pf.pf_aub, i + 4) != ulCodeSize || Find(pf.pf_aub, "CNST", i + 8 + ulCodeSize) != i + 8 + ulCodeSize) continue;
+      pf.pf_iCode = i + 8;
+    }
+    EXPECT_NE(pf.pf_iCode, 0u);
+    pf.pf_iData = pf.pf_iCode + ulCodeSize + 8;
+    pf.pf_ulDataSize = U32At(pf.pf_aub, pf.pf_iData - 4);
+    const CMetaGlobal *pmgMain = mdFindGlobal("Main");
+    ULONG ulMainEnd = ulCodeSize;
+    for (const CMetaGlobal *pmg : scm.scm_afnFunctions) {
+      if (pmg->mg_iCodePosition > pmgMain->mg_iCodePosition) ulMainEnd = std::min(ulMainEnd, ULONG(pmg->mg_iCodePosition));
+    }
+    pf.pf_ainMain = CutCode(scm, ULONG(pmgMain->mg_iCodePosition), ulMainEnd);
+    // The compiled module goes, so that the read one registers its names afresh.
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+    return pf;
+  }
+
+  // Reads a file into a fresh module: the message of the refusal, "" when it was accepted.
+  std::string ReadFile(const Bytes &aub, CScriptModule *&pscmRead) {
+    pscmRead = memNew<CScriptModule>();
+    CStream strm;
+    strm.OpenMemory();
+    strm.Write(aub.data(), SLONG(aub.size()));
+    strm.SetPos(0);
+    try {
+      EXPECT_TRUE(scrReadModuleBinary(pscmRead, strm));
+    } catch (const CException &ex) {
+      EXPECT_FALSE(pscmRead->scm_bCompiled) << "a refused module is not runnable";
+      memDelete(pscmRead);
+      pscmRead = nullptr;
+      return ex.GetMessage();
+    }
+    return "";
+  }
+};
+
+TEST_F(ScriptVerifierTest, DamagedCodeIsRefusedWithItsReasonAndTheOriginalStillRuns) {
+  CProgramFile pfOriginal = CompileAndWrite();
+  ASSERT_GT(pfOriginal.pf_ainMain.size(), 2u);
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"an opcode past the table",
+       [](CProgramFile &pf) {
+         const UWORD uw = 999;
+         std::memcpy(&pf.pf_aub[pf.pf_iCode + pf.pf_ainMain[1].i_ulAt], &uw, 2);
+       },
+       "in Main at offset " + std::to_string(pfOriginal.pf_ainMain[1].i_ulAt) +
+           ": opcode 999 is not an instruction of the machine."},
+      {"a jump into the middle of an instruction",
+       [](CProgramFile &pf) {
+         const CInsn &in = pf.FirstOf(OP_JUMP);
+         // Back to the second byte of Main's first instruction.
+         const ULONG ulNext = pf.pf_ainMain[&in - pf.pf_ainMain.data() + 1].i_ulAt;
+         pf.SetConstantOperand(in, 0, SLONG(pf.pf_ainMain.front().i_ulAt + 1) - SLONG(ulNext));
+       },
+       "inside an instruction."},
+      {"a jump past the end of the code",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_JUMP), 0, 100000); }, "outside the function."},
+      {"a frame offset past the frame",
+       [](CProgramFile &pf) {
+         for (const CInsn &in : pf.pf_ainMain) {
+           if (in.i_aModeAndAt.empty() || in.i_aModeAndAt[0].first != OPM_FRAME_S8 || in.i_uwOpcode == OP_CALL) continue;
+           pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[0].second] = 120;
+           return;
+         }
+         ADD_FAILURE() << "no frame operand in Main";
+       },
+       "outside the frame"},
+      {"a call of a missing function",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_CALL), 1, 99); }, "the call names function 99 of"},
+      {"a call that drops the wrong argument size",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_CALL_EXIT), 0, 16); },
+       "the call of Twice drops 16 argument bytes, but the function takes 8."},
+      {"a state label past the code",
+       [](CProgramFile &pf) {
+         const size_t iLabels = Find(pf.pf_aub, "LABS");
+         ASSERT_NE(iLabels, std::string::npos);
+         // The count, then the first label's name (a 16-bit length and its bytes), then its code offset.
+         UWORD uwName;
+         std::memcpy(&uwName, &pf.pf_aub[iLabels + 8], 2);
+         SetU32(pf.pf_aub, iLabels + 10 + uwName, 100000);
+       },
+       "label 0 points at 100000, not at an instruction of the state."},
+      {"a class that is its own base",
+       [](CProgramFile &pf) {
+         // The record of CVfDoor: its number, then its class part, whose first word is the base's number.
+         const size_t iLength = Find(pf.pf_aub, std::string("\x07\0CVfDoor", 9));
+         ASSERT_NE(iLength, std::string::npos);
+         const size_t iName = iLength + 2;
+         const ULONG ulNumber = U32At(pf.pf_aub, iName - 6);
+         SetU32(pf.pf_aub, Find(pf.pf_aub, "CLAS", iName) + 4, ulNumber);
+       },
+       "Script module binary is damaged: type CVfDoor is its own base."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    EXPECT_EQ(mdFindGlobal("Main"), nullptr) << "the refused module's records are gone";
+    if (pscm != nullptr) memDelete(pscm);
+  }
+
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  ASSERT_NE(pscm, nullptr);
+  EXPECT_EQ(sctRunRecord("Main", {}), 0 + 2 + 4 + 6);
+  memDelete(pscm);
+}
+
+// Every function and state that the compiler makes passes the check (the compile fixture checks each module
+// it compiles too); one made by hand that runs on into the next function does not.
+TEST_F(ScriptVerifierTest, CodeThatRunsOnPastItsFunctionIsRefused) {
+  ASSERT_TRUE(CompileFiles({{"Scripts/Verified.ssc", g_strProgram}}).empty());
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+  // Main's closing return becomes a no-operation: Main would run into the next function's entry.
+  const CMetaGlobal *pmgMain = mdFindGlobal("Main");
+  ULONG ulEnd = ULONG(sct_pscm->scm_aubCode.ssa_ctUsed);
+  for (const CMetaGlobal *pmg : sct_pscm->scm_afnFunctions)
+    if (pmg->mg_iCodePosition > pmgMain->mg_iCodePosition) ulEnd = std::min(ulEnd, ULONG(pmg->mg_iCodePosition));
+  const std::vector<CInsn> ain = CutCode(*sct_pscm, ULONG(pmgMain->mg_iCodePosition), ulEnd);
+  ASSERT_EQ(ain.back().i_uwOpcode, OP_RET);
+  const UWORD uwBreak = OP_BREAK;
+  std::memcpy(sct_pscm->scm_aubCode.ssa_pElements + ain.back().i_ulAt, &uwBreak, 2);
+  try {
+    scrVerifyModuleCode(*sct_pscm);
+    ADD_FAILURE() << "accepted";
+  } catch (const CException &ex) {
+    EXPECT_STREQ(ex.GetMessage(),
+                 ("Script module code is invalid in Main at offset " + std::to_string(ain.back().i_ulAt) +
+                  ": the last instruction (OP_BREAK) runs on past the end of the function.")
+                     .c_str());
+  }
+}
+
+} // namespace

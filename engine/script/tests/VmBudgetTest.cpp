@@ -1,0 +1,75 @@
+// The instruction budget: a run executes at most the budget's instructions (counted with the runs nested
+// in it), then ends with its error logged; the machine's stack is back where the run found it and the next
+// run goes on as usual. Without a budget nothing limits a run.
+
+#include "engine/script/tests/VmTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include "core/testing/LogWatch.h"
+
+#include <string>
+
+namespace {
+
+// Restores the budget whatever a test sets.
+struct CBudget {
+  SQUAD b_ctSaved = vm_ctMaxInstructions;
+  explicit CBudget(SQUAD ct) { vm_ctMaxInstructions = ct; }
+  ~CBudget() { vm_ctMaxInstructions = b_ctSaved; }
+};
+
+bool Logged(const CLogWatch &lw, const std::string &str) {
+  for (const std::string &strLine : lw.Texts())
+    if (strLine.find(str) != std::string::npos) return true;
+  return false;
+}
+
+// Main: its frame entry, ten moves and the return, and the OP_END at 0 that the return goes to: 13
+// instructions.
+ULONG EmitStraightMain(CVmTestModule &tm) {
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(8), KL(0)});
+  for (SLONG i = 0; i < 10; i++) tm.Emit(OP_MOV_L2L, {F(0), KL(i)});
+  tm.Emit(OP_RET, {});
+  return ulMain;
+}
+
+TEST(VmBudgetTest, ARunExecutesExactlyItsBudget) {
+  struct Case {
+    SQUAD ctBudget;
+    bool bRuns;
+  };
+  const Case aCases[] = {{0, true}, {13, true}, {14, true}, {12, false}, {1, false}};
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.ctBudget);
+    CVmTestModule tm;
+    const ULONG ulMain = EmitStraightMain(tm);
+    CBudget b(c.ctBudget);
+    CLogWatch lw;
+    EXPECT_EQ(tm.Run(ulMain) != FALSE, c.bRuns);
+    EXPECT_EQ(Logged(lw, "Script run stopped: it has executed its budget of " + std::to_string(c.ctBudget) +
+                             " instructions."),
+              !c.bRuns);
+  }
+}
+
+TEST(VmBudgetTest, ALoopWithoutEndStopsAndTheMachineGoesOn) {
+  CVmTestModule tm;
+  const ULONG ulLoop = tm.Emit(OP_CALL_ENTER, {KL(8), KL(0)});
+  const ULONG ulTop = tm.Here();
+  tm.Emit(OP_INC_L, {F(0), KL(1)});
+  tm.Land(tm.EmitBranch(OP_JUMP, {}), ulTop);
+  const ULONG ulMain = EmitStraightMain(tm);
+  {
+    CBudget b(100000);
+    CLogWatch lw;
+    EXPECT_FALSE(tm.Run(ulLoop, 64));
+    EXPECT_TRUE(Logged(lw, "budget of 100000 instructions"));
+    EXPECT_EQ(vm_slSP, 64 + 2 * VM_SLOT) << "the failed run's frames are dropped";
+    // The frame entry, then 50,000 increments of the local and 49,999 jumps.
+    EXPECT_EQ(tm.StackAt<ULONG>(64 + 2 * VM_SLOT + VM_SLOT), 50000u);
+  }
+  EXPECT_TRUE(tm.Run(ulMain)) << "no budget: the next run goes on as usual";
+}
+
+} // namespace
