@@ -9,6 +9,7 @@
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/HoverAugment.h"
 #include "gui/augments/LockerAugment.h"
+#include "gui/augments/SelectionAugment.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/DataSource.h"
 #include "gui/core/EventCallbacks.h"
@@ -258,13 +259,38 @@ void guiControlSetBackImage(IGuiObject *pibc, IDENT idImage) {
   }
   IBackgroundAugment::SetImage(piba, idImage);
 }
-// Selection augments are not attached to this toolkit's controls: a call finds none and reports.
-void guiControlSelect(IGuiObject *pibc, IDENT) {
-  if (GuardedControl(pibc) != nullptr) DBG_CODEGUARD_ONCE();
+// No control of this toolkit attaches a selection augment by itself; one that was given one is selected
+// through it, any other is reported.
+void guiControlSelect(IGuiObject *pibc, IDENT idGroup) {
+  CBaseControl *pbc = GuardedControl(pibc);
+  if (pbc == nullptr) return;
+  ISelectionAugment *pisa = guiFindSelectionAugment(pbc);
+  if (pisa == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  ISelectionAugment::Select(pisa, idGroup);
 }
-void guiControlDeselect(IGuiObject *pibc, IDENT) {
-  if (GuardedControl(pibc) != nullptr) DBG_CODEGUARD_ONCE();
+void guiControlDeselect(IGuiObject *pibc, IDENT idGroup) {
+  CBaseControl *pbc = GuardedControl(pibc);
+  if (pbc == nullptr) return;
+  ISelectionAugment *pisa = guiFindSelectionAugment(pbc);
+  if (pisa == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  ISelectionAugment::Deselect(pisa, idGroup);
 }
+
+// The interface forms: callers that hold a control interface call these.
+void IBaseControl::SetCaption(const CString &strCaption) { guiControlSetCaption(this, strCaption); }
+CString IBaseControl::GetCaption() { return guiControlGetCaption(this); }
+void IBaseControl::SetFont(IDENT idFont) { guiControlSetFont(this, idFont); }
+void IBaseControl::SetBackColor(IDENT idColor) { guiControlSetBackColor(this, idColor); }
+void IBaseControl::SetBackImage(IDENT idImage) { guiControlSetBackImage(this, idImage); }
+void IBaseControl::Select(IDENT idGroup) { guiControlSelect(this, idGroup); }
+void IBaseControl::Deselect(IDENT idGroup) { guiControlDeselect(this, idGroup); }
+CBaseControl *IBaseControl::GetControl() { return guiGetControl(this); }
 
 BOOL guiExecuteControl(CGuiNode *pgn) {
   if (!guiIsOfClass(pgn, CBaseControl::mdGetStaticType())) return FALSE;

@@ -144,33 +144,6 @@ CColorComponents *BoundComponents(CBaseControl *pbc) {
   return static_cast<CColorComponents *>(mp.mp_pObject);
 }
 
-// Writes one component through its own path under the control's, announced; FALSE when it does not resolve.
-BOOL WriteComponent(CBaseControl *pbc, ColorComponent cc, SLONG slValue) {
-  const char *strMember = ComponentMember(cc);
-  if (strMember == nullptr) return FALSE;
-  CDataPath dp;
-  if (!pbc->bc_pdpDataPath->FindByCodeName(dp, strMember)) return FALSE;
-  const CMetaPointer mp = dp.Resolve(0);
-  if (!mp.IsValid() || mp.mp_pdtDataType->dt_slSize != SLONG(sizeof(SLONG))) return FALSE;
-  CDataPath::PreChange(dp, 0);
-  *static_cast<SLONG *>(mp.mp_pObject) = Clamp255(slValue);
-  CDataPath::PostChange(dp, 0);
-  return TRUE;
-}
-
-SLONG ReadComponent(const CColorComponents &ccs, ColorComponent cc) {
-  switch (cc) {
-  case GUI_CC_R: return ccs.cc_slR;
-  case GUI_CC_G: return ccs.cc_slG;
-  case GUI_CC_B: return ccs.cc_slB;
-  case GUI_CC_H: return ccs.cc_slH;
-  case GUI_CC_S: return ccs.cc_slS;
-  case GUI_CC_V: return ccs.cc_slV;
-  case GUI_CC_A: return ccs.cc_slA;
-  default: return 0;
-  }
-}
-
 // The colour a slider shows for its component at the fraction.
 COLOR SliderColor(ColorComponent cc, const CColorComponents &ccs, FLOAT t) {
   const SLONG sl = SLONG(t * 255.0f);
@@ -186,6 +159,33 @@ COLOR SliderColor(ColorComponent cc, const CColorComponents &ccs, FLOAT t) {
 }
 
 } // namespace
+
+SLONG CColorComponents::GetComponent(const CColorComponents &ccs, INDEX iComponent) {
+  switch (iComponent) {
+  case GUI_CC_R: return ccs.cc_slR;
+  case GUI_CC_G: return ccs.cc_slG;
+  case GUI_CC_B: return ccs.cc_slB;
+  case GUI_CC_H: return ccs.cc_slH;
+  case GUI_CC_S: return ccs.cc_slS;
+  case GUI_CC_V: return ccs.cc_slV;
+  case GUI_CC_A: return ccs.cc_slA;
+  default: return 0;
+  }
+}
+
+// The member is taken directly under the record the path names, not searched for further down.
+BOOL CColorComponents::SetComponent(const CDataPath &dp, INDEX iComponent, SLONG slValue) {
+  if (iComponent < GUI_CC_R || iComponent >= GUI_CC_NONE) return FALSE;
+  const char *strMember = ComponentMember(ColorComponent(iComponent));
+  CDataPath dpMember;
+  if (!dp.AppendMember(dpMember, strMember)) return FALSE;
+  const CMetaPointer mp = dpMember.Resolve(0);
+  if (!mp.IsValid() || mp.mp_pdtDataType->dt_slSize != SLONG(sizeof(SLONG))) return FALSE;
+  CDataPath::PreChange(dpMember, 0);
+  *static_cast<SLONG *>(mp.mp_pObject) = Clamp255(slValue);
+  CDataPath::PostChange(dpMember, 0);
+  return TRUE;
+}
 
 FPickColor guiSetColorPicker(FPickColor pfPick) {
   const FPickColor pfOld = PickHook();
@@ -429,8 +429,8 @@ BOOL CColorSpectrumControl::OnPaint(CDrawPort *pdp) {
     }
   }
   Frame(W, H);
-  const FLOAT x = pccs != nullptr ? FLOAT(ReadComponent(*pccs, csc_ccX)) / 255.0f : 0.0f;
-  const FLOAT y = pccs != nullptr ? FLOAT(ReadComponent(*pccs, csc_ccY)) / 255.0f : 0.0f;
+  const FLOAT x = pccs != nullptr ? FLOAT(CColorComponents::GetComponent(*pccs, csc_ccX)) / 255.0f : 0.0f;
+  const FLOAT y = pccs != nullptr ? FLOAT(CColorComponents::GetComponent(*pccs, csc_ccY)) / 255.0f : 0.0f;
   const SLONG cx = SLONG(x * FLOAT(W - 1)), cy = SLONG(FLOAT(H) - y * FLOAT(H - 1));
   Line(FLOAT(cx - 5) + 0.5f, FLOAT(cy) + 0.5f, FLOAT(cx + 5) + 0.5f, FLOAT(cy) + 0.5f, 0xFFFFFFFF);
   Line(FLOAT(cx) + 0.5f, FLOAT(cy - 5) + 0.5f, FLOAT(cx) + 0.5f, FLOAT(cy + 5) + 0.5f, 0xFFFFFFFF);
@@ -443,8 +443,8 @@ void CColorSpectrumControl::SetFromPoint(const Vector2l &vPoint) {
   if (W <= 0 || H <= 0) return;
   const FLOAT fx = std::clamp(FLOAT(vPoint.x) / FLOAT(W), 0.0f, 1.0f);
   const FLOAT fy = std::clamp(FLOAT(vPoint.y) / FLOAT(H), 0.0f, 1.0f);
-  WriteComponent(this, csc_ccX, Nearest(fx * 255.0f));
-  WriteComponent(this, csc_ccY, Nearest((1.0f - fy) * 255.0f));
+  CColorComponents::SetComponent(*bc_pdpDataPath, csc_ccX, Nearest(fx * 255.0f));
+  CColorComponents::SetComponent(*bc_pdpDataPath, csc_ccY, Nearest((1.0f - fy) * 255.0f));
   Invalidate();
 }
 
@@ -490,7 +490,7 @@ BOOL CColorSliderControl::OnPaint(CDrawPort *pdp) {
   }
   Line(FLOAT(m / 2) + 0.5f, 0.5f, FLOAT(W - m / 2) + 0.5f, 0.5f, 0xFF000000);
   Line(FLOAT(m / 2) + 0.5f, FLOAT(hBar) - 0.5f, FLOAT(W - m / 2) + 0.5f, FLOAT(hBar) - 0.5f, 0xFFFFFFFF);
-  const SLONG vx = SLONG(FLOAT(ReadComponent(*pccs, csl_ccComponent)) / 255.0f * FLOAT(W - m));
+  const SLONG vx = SLONG(FLOAT(CColorComponents::GetComponent(*pccs, csl_ccComponent)) / 255.0f * FLOAT(W - m));
   Line(FLOAT(vx + m / 2) + 0.5f, FLOAT(hBar) + 0.5f, FLOAT(vx) + 0.5f, FLOAT(hBar + csl_slMarkerHeight) + 0.5f,
        0xFF000000);
   Line(FLOAT(vx + m / 2) + 0.5f, FLOAT(hBar) + 0.5f, FLOAT(vx + m) + 0.5f,
@@ -505,7 +505,7 @@ void CColorSliderControl::SetFromPoint(const Vector2l &vPoint) {
   const SLONG W = boxClient.x1 - boxClient.x0, m = csl_slMarkerWidth;
   if (W <= m) return;
   const FLOAT t = std::clamp(FLOAT(vPoint.x - m / 2) / FLOAT(W - m), 0.0f, 1.0f);
-  WriteComponent(this, csl_ccComponent, Nearest(t * 255.0f));
+  CColorComponents::SetComponent(*bc_pdpDataPath, csl_ccComponent, Nearest(t * 255.0f));
   Invalidate();
 }
 

@@ -46,6 +46,13 @@ public:
   SLONG cc_slR = 0, cc_slG = 0, cc_slB = 0;
   SLONG cc_slA = 255;
   COLOR cc_col = 0xFF000000;
+
+  // Component i by the numbers of ColorComponent; 0 for any other number.
+  static SLONG GetComponent(const CColorComponents &ccs, INDEX iComponent);
+  // Writes component i, clamped to 0..255, of the record the path names, announced along the path so that
+  // whoever shows the record follows; FALSE, and nothing written, for another number or when the path does
+  // not reach the member.
+  static BOOL SetComponent(const CDataPath &dp, INDEX iComponent, SLONG slValue);
 };
 
 // What the colour controls ask of the dialogs above them: the colour picker on a path to a COLOR. The dialogs

@@ -218,6 +218,8 @@ void guiLabelSetTextAlignment(ILabelControl *pilc, LabelTextAlignment lta) {
   plc->SetTextAlignment(lta);
 }
 
+void ILabelControl::SetAlignment(LabelTextAlignment lta) { guiLabelSetTextAlignment(this, lta); }
+
 namespace {
 
 CGuiObject *CreateLabel() { return memNew<CLabelControl>(); }

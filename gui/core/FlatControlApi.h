@@ -53,14 +53,37 @@ enum ValueChangeType : INDEX {
 };
 MD_DECLARE_ENUM(ValueChangeType);
 
+class CBaseControl;
+enum LabelTextAlignment : INDEX;
+
+// The operations every control interface offers. The controls' layer defines them (a program that creates
+// controls links it): each first makes sure the object behind the interface is a control; when it is not, or
+// when the control lacks the augment the operation needs, the call is reported once and does nothing ("" for
+// the caption).
 class IBaseControl : public IGuiNode {
   MD_DECLARE_CLASS(IBaseControl)
+public:
+  void SetCaption(const CString &strCaption);
+  CString GetCaption();
+  // Through the control's caption augment.
+  void SetFont(IDENT idFont);
+  // Through the control's background augment.
+  void SetBackColor(IDENT idColor);
+  void SetBackImage(IDENT idImage);
+  // Through the control's selection augment.
+  void Select(IDENT idGroup);
+  void Deselect(IDENT idGroup);
+  // The control behind the interface; null, without a report, for another object.
+  CBaseControl *GetControl();
 };
 class IHolderControl : public IBaseControl {
   MD_DECLARE_CLASS(IHolderControl)
 };
 class ILabelControl : public IBaseControl {
   MD_DECLARE_CLASS(ILabelControl)
+public:
+  // Reported once, and nothing changes, when the object is no label.
+  void SetAlignment(LabelTextAlignment lta);
 };
 
 // A new coordinate for the value; the caller owns it.

@@ -491,6 +491,15 @@ void CDialog::SetRect(const SLONG aslRect[4]) {
   guiSetNodeLegacyRect(pgnHost, aslRect);
 }
 
+void CDialog::SetBox(const Box2l &box) {
+  CGuiNode *pgnHost = GetHost();
+  if (pgnHost == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  guiSetRelativeBox(pgnHost, box);
+}
+
 void CDialog::SetClientSize(SLONG slWidth, SLONG slHeight) {
   CGuiNode *pgnHost = GetHost();
   if (pgnHost == nullptr) {

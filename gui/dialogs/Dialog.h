@@ -128,6 +128,8 @@ public:
   BOOL IsModal();
   void SetCaption(const CString &strCaption);
   void SetRect(const SLONG aslRect[4]);
+  // The host takes the box as fixed pixels in its parent's client coordinates; reported without a host.
+  void SetBox(const Box2l &box);
   void SetClientSize(SLONG slWidth, SLONG slHeight);
   void SetHostIdent(IDENT id);
   void DisableAutoDestruct();

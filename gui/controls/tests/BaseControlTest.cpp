@@ -5,7 +5,10 @@
 #include "core/base/Memory.h"
 #include "core/testing/LogWatch.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/BackgroundAugment.h"
+#include "gui/augments/CaptionAugment.h"
 #include "gui/augments/LockerAugment.h"
+#include "gui/augments/SelectionAugment.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/DataSource.h"
 #include "gui/core/EngineGui.h"
@@ -432,6 +435,82 @@ TEST_F(BaseControlTest, AControlTakenOffTheObjectListDuringTheReloadIsNotReloade
   EXPECT_EQ(prcA->rc_astrCalls, (Calls{"cleared"}));
   EXPECT_EQ(prcB->rc_astrCalls, (Calls{"load"}));
   EXPECT_EQ(ols.ds_apbcControls.Count(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// The interface operations of a control, as a program that holds only the interface calls them.
+TEST_F(BaseControlTest, TheInterfaceReachesTheCaptionAndBackgroundOfAControl) {
+  ILabelControl *pilc = guiCreateLabelControl(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 40, 20}), IDENT("L"));
+  ASSERT_NE(pilc, nullptr);
+  CBaseControl *pbc = pilc->GetControl();
+  ASSERT_NE(pbc, nullptr);
+  EXPECT_EQ(pbc, guiGetControl(pilc));
+  CLogWatch lw;
+  dbgRearmCodeGuards();
+
+  pilc->SetCaption("Folder");
+  EXPECT_EQ(pilc->GetCaption(), "Folder");
+  pilc->SetFont(IDENT("Font.Other"));
+  const CCaptionAugment *pca = static_cast<const CCaptionAugment *>(IGNAugment::GetAugment(ICaptionAugment::Find(pbc)));
+  ASSERT_NE(pca, nullptr);
+  EXPECT_EQ(pca->ca_taAdapter.ta_tai->tai_idFont, IDENT("Font.Other"));
+
+  const CBackgroundAugment *pba = static_cast<const CBackgroundAugment *>(
+      IGNAugment::GetAugment(guiFindBackgroundAugment(pbc)));
+  ASSERT_NE(pba, nullptr);
+  pilc->SetBackImage(IDENT("Icon.Back"));
+  EXPECT_EQ(pba->ba_idImage, IDENT("Icon.Back"));
+  EXPECT_EQ(pba->ba_idColor, IDENT());
+  pilc->SetBackColor(IDENT("Color.Back"));
+  EXPECT_EQ(pba->ba_idColor, IDENT("Color.Back"));
+  EXPECT_EQ(pba->ba_idImage, IDENT());
+  EXPECT_EQ(GuardReports(lw), 0);
+}
+
+TEST_F(BaseControlTest, TheInterfaceSelectsAControlThroughItsSelectionAugment) {
+  CRecordingControl *prc = Create("C");
+  IBaseControl *pibc = static_cast<IBaseControl *>(guiGetNodeInterface(prc));
+  ISelectionAugment *pisa = guiAttachSelectionAugment(prc);
+  ASSERT_NE(pisa, nullptr);
+  CLogWatch lw;
+  dbgRearmCodeGuards();
+  pibc->Select(IDENT("SelectionGroup.Test"));
+  EXPECT_EQ(ISelectionAugment::IsSelectedIn(pisa, IDENT("SelectionGroup.Test")), TRUE);
+  pibc->Deselect(IDENT("SelectionGroup.Test"));
+  EXPECT_EQ(ISelectionAugment::IsSelectedIn(pisa, IDENT("SelectionGroup.Test")), FALSE);
+  EXPECT_EQ(GuardReports(lw), 0);
+}
+
+// What each operation needs and does not find is reported once, and nothing changes.
+TEST_F(BaseControlTest, TheInterfaceReportsWhatTheControlLacks) {
+  struct Case {
+    const char *strName;
+    void (*pfCall)(IBaseControl *pibc);
+  };
+  const Case acCases[] = {
+      {"SetCaption", [](IBaseControl *pibc) { pibc->SetCaption("x"); }},
+      {"GetCaption", [](IBaseControl *pibc) { EXPECT_EQ(pibc->GetCaption(), ""); }},
+      {"SetFont", [](IBaseControl *pibc) { pibc->SetFont(IDENT("Font.Other")); }},
+      {"SetBackColor", [](IBaseControl *pibc) { pibc->SetBackColor(IDENT("Color.Back")); }},
+      {"SetBackImage", [](IBaseControl *pibc) { pibc->SetBackImage(IDENT("Icon.Back")); }},
+      {"Select", [](IBaseControl *pibc) { pibc->Select(IDENT("SelectionGroup.Test")); }},
+      {"Deselect", [](IBaseControl *pibc) { pibc->Deselect(IDENT("SelectionGroup.Test")); }},
+  };
+  // A bare control has neither caption, background nor selection augment. (An interface that is no control's
+  // is refused the same way through the flat functions; calling a member on it is not possible.)
+  CRecordingControl *prc = Create("Bare");
+  IBaseControl *pibc = static_cast<IBaseControl *>(guiGetNodeInterface(prc));
+  for (const Case &c : acCases) {
+    SCOPED_TRACE(c.strName);
+    CLogWatch lw;
+    dbgRearmCodeGuards();
+    c.pfCall(pibc);
+    EXPECT_EQ(GuardReports(lw), 1);
+  }
+  EXPECT_EQ(pibc->GetControl(), prc);
 }
 
 } // namespace

@@ -336,6 +336,45 @@ TEST_F(ColorControlsTest, TheSpectrumSetsItsTwoComponentsFromThePointClampedAndA
   PaintAll();
 }
 
+// The numbers are those of ColorComponent: red, green, blue, hue, saturation, value, alpha.
+TEST_F(ColorControlsTest, ComponentsAreReadAndWrittenByNumberClampedAndAnnounced) {
+  SLONG *apslMember[] = {&cct_ccs.cc_slR, &cct_ccs.cc_slG, &cct_ccs.cc_slB, &cct_ccs.cc_slH,
+                         &cct_ccs.cc_slS, &cct_ccs.cc_slV, &cct_ccs.cc_slA};
+  for (INDEX i = 0; i < 7; i++) *apslMember[i] = 10 * (i + 1);
+  for (INDEX i = 0; i < 7; i++) EXPECT_EQ(CColorComponents::GetComponent(cct_ccs, i), 10 * (i + 1)) << i;
+  EXPECT_EQ(CColorComponents::GetComponent(cct_ccs, 7), 0);
+  EXPECT_EQ(CColorComponents::GetComponent(cct_ccs, -1), 0);
+
+  const CDataPath dp(&cct_csc);
+  for (INDEX i = 0; i < 7; i++) {
+    SCOPED_TRACE(i);
+    cct_ctChanges = 0;
+    EXPECT_TRUE(CColorComponents::SetComponent(dp, i, 100 + i));
+    EXPECT_EQ(*apslMember[i], 100 + i);
+    EXPECT_EQ(cct_ctChanges, 1);
+    // The neighbours keep their values.
+    if (i > 0) {
+      EXPECT_EQ(*apslMember[i - 1], 100 + i - 1);
+    }
+    if (i < 6) {
+      EXPECT_EQ(*apslMember[i + 1], 10 * (i + 2));
+    }
+  }
+  EXPECT_TRUE(CColorComponents::SetComponent(dp, GUI_CC_R, 300));
+  EXPECT_EQ(cct_ccs.cc_slR, 255);
+  EXPECT_TRUE(CColorComponents::SetComponent(dp, GUI_CC_A, -5));
+  EXPECT_EQ(cct_ccs.cc_slA, 0);
+
+  // Another number, or a record without the member, writes nothing and announces nothing.
+  cct_ctChanges = 0;
+  EXPECT_FALSE(CColorComponents::SetComponent(dp, GUI_CC_NONE, 5));
+  EXPECT_FALSE(CColorComponents::SetComponent(dp, -1, 5));
+  EXPECT_FALSE(CColorComponents::SetComponent(CDataPath(&cct_hs), GUI_CC_R, 5));
+  EXPECT_FALSE(CColorComponents::SetComponent(CDataPath(), GUI_CC_R, 5));
+  EXPECT_EQ(cct_ctChanges, 0);
+  EXPECT_EQ(cct_ccs.cc_slR, 255);
+}
+
 TEST_F(ColorControlsTest, TheSliderSetsItsComponentAlongTheBarBetweenTheMarkerHalves) {
   CColorSliderControl *psl = Make<CColorSliderControl>("Control.ColorSlider", Box2l{0, 0, 108, 16});
   psl->csl_ccComponent = GUI_CC_R;

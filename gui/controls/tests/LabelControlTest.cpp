@@ -148,6 +148,19 @@ TEST_F(LabelTest, AlignmentOnSomethingElseIsReportedAndChangesNothing) {
   EXPECT_EQ(ICaptionAugment::Find(guiGetLabelControl(pilc))->GetAlignment().gna_gnah, GNAH_LEFT);
 }
 
+TEST_F(LabelTest, TheInterfaceAlignsTheLabelsText) {
+  ILabelControl *pilc = guiCreateLabelControl(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 50, 20}), IDENT("L"));
+  ASSERT_NE(pilc, nullptr);
+  ICaptionAugment *pica = ICaptionAugment::Find(guiGetLabelControl(pilc));
+  CGuardCount gc;
+  pilc->SetAlignment(LTA_RIGHT);
+  EXPECT_EQ(pica->GetAlignment().gna_gnah, GNAH_RIGHT);
+  pilc->SetAlignment(LTA_CENTER);
+  EXPECT_EQ(pica->GetAlignment().gna_gnah, GNAH_CENTER);
+  EXPECT_EQ(pica->GetAlignment().gna_gnav, GNAV_CENTER) << "the vertical part stays";
+  EXPECT_EQ(gc.Count(), 0);
+}
+
 TEST_F(LabelTest, TheSetUpRunsOncePerLabel) {
   ILabelControl *pilc = guiCreateLabelControl(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 50, 20}), IDENT("L"));
   CLabelControl *plc = guiGetLabelControl(pilc);

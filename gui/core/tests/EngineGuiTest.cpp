@@ -14,6 +14,8 @@
 #include "gui/testing/GuiTestFixture.h"
 
 #include "core/base/Memory.h"
+#include "core/base/StaticSymbol.h"
+#include "core/resources/DynamicModuleFile.h"
 #include "core/platform/Process.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
@@ -590,6 +592,21 @@ TEST_F(CEngineGuiTest, ExternalLinkIsOneArgument) {
     }
   }
   sysSetShellOpenHook(pfOld);
+}
+
+} // namespace
+
+namespace {
+
+// The loader finds a linked module's entry points by the module's base name: both must be published.
+TEST(EngineGuiModuleTest, TheModulePublishesItsStartAndItsCleanUp) {
+  FStaticFunction pfStartup = sysFindStaticSymbol("EngineGui_Startup_t");
+  FStaticFunction pfCleanup = sysFindStaticSymbol("enginegui_cleanup"); // names compare without case
+  ASSERT_NE(pfStartup, nullptr);
+  ASSERT_NE(pfCleanup, nullptr);
+  EXPECT_NE(pfStartup, pfCleanup);
+  // There is nothing to clean up, and no module file is needed to do it.
+  reinterpret_cast<void (*)(CDynamicModuleFile *)>(pfCleanup)(nullptr);
 }
 
 } // namespace
