@@ -2,25 +2,21 @@
 // The undoable install actions and the installation record. An installation is a list of actions: the
 // installing page moves each from the front of the pending list to the end of the installed list and does it;
 // on Abort, and for an uninstallation from a record stored earlier, the installed actions are undone from the
-// last to the first (insRunInstallation below does both for the page).
+// last to the first (insRunInstallation below does both for the page). What lets an action be undone (its
+// not-done flag, the kept copies of what it overwrote, what a registry write made) is explained in
+// InstallRollback.h.
 //
-// Rollback puts back what the installation replaced: a file that a copy or a shortcut overwrites is first
-// moved aside into a folder of the installation's own (insGetKeepFolder), and a registry string that existed
-// is remembered, and Undo restores them. What was kept aside is only known to the run that kept it: it is not
-// stored in the record, so an uninstallation removes what the installation wrote, and after a successful
-// installation the kept copies are deleted.
-//
-// An action that did nothing (a cancelled disk wait, a shortcut or registry action that found the page
-// cancelled, a Do that failed before it changed anything and was ignored) is marked so, in the record too;
-// Undo skips it. While an uninstallation runs, Undo deletes only paths inside the installation folder and the
-// shell folders (insSetUndoConfinement); any other recorded path is refused with a logged error.
+// While an uninstallation runs, Undo deletes only paths inside the installation folder and the shell folders
+// (insSetUndoConfinement); any other recorded path is refused with a logged error.
 
 #include "core/base/DynamicContainer.h"
+#include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Time.h"
 #include "core/base/Types.h"
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/Object.h"
+#include "installer/InstallRollback.h"
 
 #include <limits>
 
@@ -33,8 +29,7 @@ class CInstallAction : public CObject {
   MD_DECLARE_CLASS(CInstallAction)
 public:
   FLOAT ia_fApproximatedLength = 1.0f; // the weight in the progress bar
-  // Set while a Do has not (yet) changed anything; cleared once it has. Undo of such an action does nothing.
-  BOOL ia_bNotDone = FALSE;
+  BOOL ia_bNotDone = FALSE; // see InstallRollback.h
 
   ~CInstallAction() override = default;
   // The text the installing page shows while the action runs (translated each time).
@@ -282,9 +277,10 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
 
 // The host of the run in progress, null when none runs.
 CInstallRunHost *insGetRunHost();
+// The record of the run in progress, null when none runs.
+CInstallationData *insGetRunRecord();
 
-// The folder where this run keeps replaced files: "DestinationFolder" + "Installation.kept/".
-CString insGetKeepFolder();
+// ---- the uninstall path checks ---------------------------------------------------------------------------
 
 // The folders an uninstallation may delete in: the installation folder (itself included) and the folders
 // below the given shell folders (not those themselves); engine paths ending in "/". An empty installation
@@ -295,15 +291,20 @@ void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackAr
 // found in place (strFoundFolder): the folder must lie below that one.
 void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder = CString());
 
+// While it lives, an uninstallation of the record is confined to the folder the record was loaded from and
+// the shell folders that the registry names; the confinement before it comes back at its end.
+class CUninstallConfinementScope {
+public:
+  explicit CUninstallConfinementScope(const CInstallationData &id);
+  ~CUninstallConfinementScope();
+  CUninstallConfinementScope(const CUninstallConfinementScope &) = delete;
+  CUninstallConfinementScope &operator=(const CUninstallConfinementScope &) = delete;
+
+private:
+  CString ucs_strOldFolder;
+  CStaticStackArray<CString> ucs_astrOldShell;
+};
+
 // The localized variant of a file name: "ReadMe_ENU.html" becomes "ReadMe_DEU.html" for the current locale
 // DEU when that file exists; otherwise the name as it is.
 CString insGetLocalizedFileName(const CString &strFileName);
-
-// Moves (or, with bCopy, copies) an existing file into the keep folder and returns where it lies now; the
-// empty text when there is no such file or no keep folder. Logged.
-CString insKeepAside(const CString &strFile, BOOL bCopy);
-// After a Do failed while writing strFile: deletes what it wrote (when anything) and puts the kept file back.
-// Never throws: a failure here is logged, the Do's own failure is what the user sees.
-void insDiscardFailedWrite(const CString &strFile, CString &strKept);
-// Puts a kept file back in place of strFile and removes the keep folder once it is empty.
-void insRestoreKept(CString &strKept, const CString &strFile);

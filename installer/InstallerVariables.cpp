@@ -23,9 +23,10 @@ namespace {
 
 const char *const g_strDelimiter = "|";
 constexpr INDEX MAX_EXPANSION_PASSES = 10;
-// Values that hold their own references more than once double with every pass; no text the installer shows
-// or uses as a path comes near this length.
-constexpr INDEX MAX_EXPANDED_LENGTH = 1 << 16;
+// Values of any length expand (a licence text, a long list of applications); only a value that holds its own
+// references more than once, and so multiplies with every pass, comes near this length, which no
+// configuration needs.
+constexpr INDEX MAX_EXPANDED_LENGTH = 1 << 26;
 constexpr INDEX LIST_NUMBERS = 100;
 
 CInstallerInstance *g_pInstance = nullptr;
@@ -100,8 +101,9 @@ CString CInstallerInstance::ExpandVariables(const CString &strText) const {
                                     strExpanded)) {
       CString strShown = strText;
       if (strShown.Length() > 64) strShown.TrimRight(strShown.Length() - 64);
-      conWarning("Expanding '%1' stopped after %2 passes: the text grows past %3 bytes.\n", strShown, iPass,
-                 MAX_EXPANDED_LENGTH);
+      conError("Expanding '%1' stopped after %2 passes: the text grows past %3 bytes, as a variable refers to "
+               "itself more than once.\n",
+               strShown, iPass, MAX_EXPANDED_LENGTH);
       break;
     }
     // CString equality ignores case, as the end of the expansion does.

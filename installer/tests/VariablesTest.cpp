@@ -3,6 +3,7 @@
 
 #include "core/base/Memory.h"
 #include "core/platform/Registry.h"
+#include "core/testing/LogWatch.h"
 #include "installer/tests/InstallerFixture.h"
 
 #include <gtest/gtest.h>
@@ -77,16 +78,35 @@ TEST_F(VariablesTest, ReferencesExpand) {
     EXPECT_EQ(std::string(it_inst.ExpandVariables(c.strText)), c.strExpected) << c.strText;
 }
 
-TEST_F(VariablesTest, AValueThatDoublesEveryPassStopsGrowing) {
-  // After pass k the text holds 2^k "<Twice>", 2^(k-1) "<Big>" and 2^(k-1) - 1 KiB of "b": ten passes would
-  // make half a megabyte, and a few more references per value gigabytes. Pass 7 would hold 63 KiB of "b" and
-  // 1216 bytes of references, past 64 KiB, so the expansion stops with the 31 KiB of pass 6.
+TEST_F(VariablesTest, AValueThatDoublesEveryPassExpandsForTheTenPasses) {
+  // After pass k the text holds 2^k "<Twice>", 2^(k-1) "<Big>" and 2^(k-1) - 1 KiB of "b": after the tenth
+  // pass 511 KiB of "b", half a megabyte, which is still an expansion and no runaway.
   it_inst.SetVariable("Big", std::string(1024, 'b').c_str());
   it_inst.SetVariable("Twice", "<Twice><Twice><Big>");
   const std::string strExpanded = it_inst.ExpandVariables("<Twice>").ConstData();
-  EXPECT_LE(strExpanded.size(), size_t(1) << 16);
-  EXPECT_EQ(std::count(strExpanded.begin(), strExpanded.end(), 'b'), 31 * 1024);
+  EXPECT_EQ(std::count(strExpanded.begin(), strExpanded.end(), 'b'), 511 * 1024);
+  EXPECT_EQ(strExpanded.size(), size_t(511 * 1024 + 1024 * 7 + 512 * 5));
   EXPECT_EQ(strExpanded.substr(0, 7), "<Twice>");
+}
+
+TEST_F(VariablesTest, ValuesPastSixtyFourKibibytesExpand) {
+  // A licence or a list of applications may be long; its references are replaced like those of any value.
+  const std::string strLong(100000, 'x');
+  it_inst.SetVariable("Long", (strLong + "<Name>").c_str());
+  it_inst.SetVariable("Name", "Telmora");
+  const CLogWatch lw;
+  EXPECT_EQ(std::string(it_inst.ExpandVariables("[<Long>]").ConstData()), "[" + strLong + "Telmora]");
+  for (const std::string &str : lw.Texts()) EXPECT_EQ(str.find("Expanding"), std::string::npos) << str;
+}
+
+TEST_F(VariablesTest, ARunawaySelfReferenceIsReportedAsAnError) {
+  // Eight references to itself and 64 KiB more each pass: 512 KiB, 4 MiB, 32 MiB, then past the limit.
+  it_inst.SetVariable("Big", std::string(65536, 'b').c_str());
+  it_inst.SetVariable("Eight", "<Eight><Eight><Eight><Eight><Eight><Eight><Eight><Eight><Big>");
+  const CLogWatch lw;
+  const std::string strExpanded = it_inst.ExpandVariables("<Eight>").ConstData();
+  EXPECT_LE(strExpanded.size(), size_t(1) << 26);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "refers to itself"), 1);
 }
 
 TEST_F(VariablesTest, PresenceAndReplacement) {

@@ -1,13 +1,14 @@
 // Files that an installation replaces, kept aside in the installation's own keep folder so that a rollback
-// can put them back.
+// can put them back (see InstallRollback.h for the whole of the rollback bookkeeping).
 
-#include "installer/InstallActions.h"
+#include "installer/InstallRollback.h"
 
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
+#include "installer/InstallerInstance.h"
 
 #include <vector>
 
@@ -39,6 +40,14 @@ void RemoveKeepFolderWhenEmpty() {
 }
 
 } // namespace
+
+CString insGetKeepFolder() {
+  CInstallerInstance *pinst = insGetInstallerInstance();
+  if (pinst == nullptr) return CString();
+  const CString strDestination = pinst->GetVariable("DestinationFolder");
+  if (strDestination.IsEmpty()) return CString();
+  return strDestination + "Installation.kept/";
+}
 
 CString insKeepAside(const CString &strFile, BOOL bCopy) {
   const CString strKeep = insGetKeepFolder();
@@ -72,6 +81,16 @@ void insDiscardFailedWrite(const CString &strFile, CString &strKept) {
   try {
     if (!strFile.IsEmpty() && filFileExistsOnDisk(strFile) && !filIsDirectory(strFile)) filDeleteFile(strFile);
     insRestoreKept(strKept, strFile);
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+void insRemoveKeptFiles() {
+  const CString strKeep = insGetKeepFolder();
+  if (strKeep.IsEmpty() || !filIsDirectory(strKeep)) return;
+  try {
+    filDeleteDirectoryTree(strKeep);
   } catch (CException &ex) {
     conError("%1\n", ex.GetMessage());
   }

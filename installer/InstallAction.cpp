@@ -1,0 +1,60 @@
+// The action base: its default caption and weight, and the progress report that every action makes to the
+// installing page; and the localized names that actions ask for.
+
+#include "installer/InstallActions.h"
+
+#include "core/base/Formatter.h"
+#include "core/base/TextPrimitives.h"
+#include "core/base/Timer.h"
+#include "core/io/FileSystem.h"
+#include "core/io/LocaleTables.h"
+#include "core/meta/Registration.h"
+
+#include <cmath>
+
+MD_MODULE("Installer");
+
+MD_BEGIN_CLASS(CInstallAction, CObject, 1, MDO_ABSTRACT)
+  MD_MEMBER(ia_fApproximatedLength, "1")
+  MD_MEMBER(ia_bNotDone, "2").Type("BOOL")
+MD_END_CLASS();
+
+namespace {
+constexpr DOUBLE PROGRESS_REFRESH_SECONDS = 0.1;
+constexpr FLOAT PROGRESS_REFRESH_STEP = 0.01f;
+} // namespace
+
+CString CInstallAction::GetProgressCaption() {
+  return CString();
+}
+
+FLOAT CInstallAction::GetApproximatedLength() {
+  return 1.0f;
+}
+
+BOOL CInstallAction::ReportProgress(FLOAT fDone) {
+  CInstallRunHost *prh = insGetRunHost();
+  CInstallationData *pid = insGetRunRecord();
+  if (prh == nullptr || pid == nullptr) return FALSE;
+  const FLOAT fTotal = pid->id_fTotalActionsLength;
+  const FLOAT fProgress = fTotal > 0 ? (fDone * ia_fApproximatedLength + pid->id_fDoneActionsLength) / fTotal : 0.0f;
+  const Time tmNow = timGetTime();
+  const BOOL bTimeUp = (tmNow - prh->rh_tmLastProgress).GetSeconds() >= PROGRESS_REFRESH_SECONDS;
+  if (bTimeUp || std::fabs(fProgress - prh->rh_fLastProgress) >= PROGRESS_REFRESH_STEP) {
+    prh->rh_tmLastProgress = tmNow;
+    prh->rh_fLastProgress = fProgress;
+    INDEX iPercent = INDEX(std::ceil(fProgress * 100.0f));
+    if (iPercent < 0) iPercent = 0;
+    if (iPercent > 100) iPercent = 100;
+    prh->ShowProgress(fProgress, strPrintF("%1%%", iPercent));
+  }
+  return !prh->IsCancelled();
+}
+
+CString insGetLocalizedFileName(const CString &strFile) {
+  const CString strName = strFileName(strFile);
+  if (str_strCurrentLocale.IsEmpty() || !strMatchesWildcard(strFileNameWithExt(strFile), "*_???.*")) return strFile;
+  const CString strLocalized = strFileDir(strFile) + strLeft(strName, strName.Length() - 3) +
+                               strToUpper(str_strCurrentLocale) + strFileExt(strFile);
+  return filFileExists(strLocalized) ? strLocalized : strFile;
+}
