@@ -26,6 +26,9 @@
 #include "installer/InstallerDialog.h"
 #include "installer/InstallerMessageBox.h"
 #include "installer/InstallerStartup.h"
+#include "installer/pages/FolderPaths.h"
+
+#include <cstring>
 
 namespace {
 
@@ -91,6 +94,15 @@ void RegisterBordersAndIcons() {
   }
 }
 
+// A destination that a tag file gives in the system's notation or without its trailing slash works as one
+// that the folder page took; the pre-actions may set it, so it is taken again after them.
+void NormaliseDestination(CInstallerInstance &inst) {
+  const CString strValue = inst.GetVariable("DestinationFolder");
+  const CString strNormal = insNormaliseDestinationFolder(strValue);
+  // CString's equality ignores case; any change of the text counts.
+  if (std::strcmp(strNormal.ConstData(), strValue.ConstData()) != 0) inst.SetVariable("DestinationFolder", strNormal);
+}
+
 } // namespace
 
 BOOL insIsUninstallProgram(const CString &strProgramPath) {
@@ -107,8 +119,10 @@ BOOL insMatchApplicationWindow(const CString &strPattern, const CString &strProg
 
 void CInstallerInstance::Run() {
   InitVariables();
+  NormaliseDestination(*this);
   InitGui();
   RunPreActions();
+  NormaliseDestination(*this);
   StartMode();
   if (CloseApplications(SplitLines(GetVariable("ApplicationsThatMustBeClosed"))) == 0) {
     // No page and no exit action runs, but the GUI and the graphics still go down in order: leaving them to

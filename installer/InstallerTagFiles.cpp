@@ -77,6 +77,61 @@ TagKey ParseKeyLine(const TagFileState &tfs, const CString &strLine) {
   return tk;
 }
 
+// Whether the bytes are UTF-8 and hold a character outside ASCII: shortest forms only, no surrogates, nothing
+// past U+10FFFF. Text in the system's single-byte code page is almost never valid UTF-8 once it holds a letter
+// outside ASCII, so the test tells the two apart.
+bool IsUTF8BeyondAscii(const std::vector<UBYTE> &aub) {
+  bool bBeyondAscii = false;
+  for (size_t i = 0; i < aub.size();) {
+    const UBYTE ub = aub[i];
+    if (ub < 0x80) {
+      i++;
+      continue;
+    }
+    bBeyondAscii = true;
+    // The lead byte gives the count of continuation bytes, the smallest code that needs them and its bits.
+    size_t ctMore = 0;
+    ULONG ulMin = 0;
+    ULONG ulCode = 0;
+    if ((ub & 0xE0) == 0xC0) {
+      ctMore = 1;
+      ulMin = 0x80;
+      ulCode = ub & 0x1F;
+    } else if ((ub & 0xF0) == 0xE0) {
+      ctMore = 2;
+      ulMin = 0x800;
+      ulCode = ub & 0x0F;
+    } else if ((ub & 0xF8) == 0xF0) {
+      ctMore = 3;
+      ulMin = 0x10000;
+      ulCode = ub & 0x07;
+    } else {
+      return false;
+    }
+    if (i + ctMore >= aub.size()) return false;
+    for (size_t j = 1; j <= ctMore; j++) {
+      if ((aub[i + j] & 0xC0) != 0x80) return false;
+      ulCode = (ulCode << 6) | (aub[i + j] & 0x3F);
+    }
+    if (ulCode < ulMin || ulCode > 0x10FFFF || (ulCode >= 0xD800 && ulCode <= 0xDFFF)) return false;
+    i += ctMore + 1;
+  }
+  return bBeyondAscii;
+}
+
+// A tag file without a byte-order mark reads as UTF-8 when its bytes are valid UTF-8 beyond ASCII (a file
+// saved by today's editors), else in the system's code page as before.
+void DetectTagFileEncoding(CStream &strm) {
+  const SQUAD sqStart = strm.GetPos();
+  strm.DetectTextEncoding();
+  if (strm.GetPos() != sqStart) return;
+  const SQUAD sqLeft = strm.GetSize() - sqStart;
+  if (sqLeft <= 0 || sqLeft > 0x7FFFFFFF) return;
+  std::vector<UBYTE> aub(static_cast<size_t>(sqLeft));
+  strm.Peek(aub.data(), SLONG(sqLeft));
+  if (IsUTF8BeyondAscii(aub)) strm.UseUTF8Encoding();
+}
+
 } // namespace
 
 INDEX insCompareIniFileNames(const CString &strFileName1, const CString &strFileName2) {
@@ -113,7 +168,7 @@ void CInstallerInstance::LoadTagFile(const CString &strFileName, BOOL bTranslata
 }
 
 void CInstallerInstance::LoadTagStream(CStream &strm, const CString &strFileName, BOOL bTranslatableOnly) {
-  strm.DetectTextEncoding();
+  DetectTagFileEncoding(strm);
   TagFileState tfs;
   tfs.tfs_strFileName = strFileName;
   while (!strm.IsAtEOF()) {

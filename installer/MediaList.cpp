@@ -11,6 +11,7 @@
 #include "core/meta/CallStub.h"
 #include "core/meta/Registration.h"
 
+#include <cctype>
 #include <cstring>
 
 #include <memory>
@@ -38,8 +39,11 @@ BOOL IsUnsafePath(const CString &strPath) {
   return s.find("/../") != std::string::npos;
 }
 
-// The size text of an entry: a decimal number with an optional factor suffix "M" or "k" (without case).
-SQUAD ReadSize(CString strSize) {
+// The size text of an entry: a decimal number with an optional factor suffix "M" or "k" (without case). Text
+// that is no number reads as 0; a number whose bytes do not fit a 64-bit size gives FALSE, since a wrapped
+// size would turn into a different (even negative) weight for the progress and the space check.
+BOOL ReadSize(CString strSize, SQUAD &sqBytes) {
+  sqBytes = 0;
   SQUAD sqFactor = 1;
   if (strHasSuffix(strSize, "M")) {
     sqFactor = MIB;
@@ -49,8 +53,14 @@ SQUAD ReadSize(CString strSize) {
     strSize.TrimRight(1);
   }
   SQUAD sqSize = 0;
-  if (strScanF(strSize, "%1", &sqSize) < 0) sqSize = 0;
-  return sqSize * sqFactor;
+  if (strScanF(strSize, "%1", &sqSize) < 0) {
+    // The scanner refuses a number too long for its place: that is a size that does not fit, not "no size".
+    CString strDigits = strSize;
+    strDigits.TrimSpaces();
+    if (strHasPrefix(strDigits, "-") || strHasPrefix(strDigits, "+")) strDigits = strMid(strDigits, 1, strDigits.Length());
+    return strDigits.IsEmpty() || !std::isdigit(UBYTE(strDigits.ConstData()[0]));
+  }
+  return !__builtin_mul_overflow(sqSize, sqFactor, &sqBytes);
 }
 
 // Whether a file is meant for another locale: its name ends in "_" and three letters that are not the current
@@ -97,7 +107,10 @@ void insCreateCopyActionsFromFileList(CInstallationData *pid, const CString &str
         strRest = strMid(strRest, 1, strRest.Length());
         const INDEX iClose = strFindChar(strRest, '>');
         const INDEX ctSize = iClose >= 0 ? iClose : strRest.Length();
-        me.me_sqApproxSize = ReadSize(strLeft(strRest, ctSize));
+        if (!ReadSize(strLeft(strRest, ctSize), me.me_sqApproxSize)) {
+          errThrowF("%1(%2): the media entry %3 gives a size that does not fit.", strFileList, iLine + 1,
+                    fmtSpec(strLine.ConstData(), "q"));
+        }
         strRest = strMid(strRest, ctSize, strRest.Length());
       }
       if (strHasPrefix(strRest, ">")) strRest = strMid(strRest, 1, strRest.Length());

@@ -72,9 +72,11 @@ bool ParseRule(const std::string &strRule, CFaultRule &fr) {
   if (!ParseOperation(strRule.substr(0, i1), fr.fr_eOperation)) return false;
   const std::string strNth = strRule.substr(i1 + 1, i2 - i1 - 1);
   char *pchEnd = nullptr;
-  const long lNth = std::strtol(strNth.c_str(), &pchEnd, 10);
-  if (strNth.empty() || *pchEnd != 0 || lNth < 1) return false;
-  fr.fr_iNth = INDEX(lNth);
+  errno = 0;
+  const long long llNth = std::strtoll(strNth.c_str(), &pchEnd, 10);
+  // The count is kept in an INDEX: a larger one would wrap into another count (or a negative one).
+  if (strNth.empty() || *pchEnd != 0 || llNth < 1 || llNth > 0x7FFFFFFF || errno == ERANGE) return false;
+  fr.fr_iNth = INDEX(llNth);
   if (!ParseError(strRule.substr(i2 + 1, i3 - i2 - 1), fr.fr_iError)) return false;
   fr.fr_strPattern = strRule.substr(i3 + 1);
   return !fr.fr_strPattern.empty();

@@ -30,6 +30,18 @@ std::string StripTrailingSlashes(std::string strPath) {
 
 std::string ChoosePrefixPath() {
   const std::string strPrefix = GetVariable("TELMORA_PREFIX");
+  if (!strPrefix.empty() && strPrefix[0] != '/') {
+    // A relative prefix would move with the working folder: the registry would hold paths relative to it
+    // and a program started elsewhere (the uninstaller's copy) would find another prefix. It is made absolute
+    // once, from the working folder at its first use, and kept so for this process and its children.
+    std::error_code ec;
+    const fs::path pathAbsolute = fs::absolute(strPrefix, ec).lexically_normal();
+    if (!ec) {
+      const std::string strAbsolute = StripTrailingSlashes(pathAbsolute.string());
+      setenv("TELMORA_PREFIX", strAbsolute.c_str(), 1);
+      return strAbsolute;
+    }
+  }
   if (!strPrefix.empty()) return StripTrailingSlashes(strPrefix);
   // XDG data folders must be absolute; a relative value is ignored as the XDG rules say.
   const std::string strData = GetVariable("XDG_DATA_HOME");

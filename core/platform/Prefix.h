@@ -8,7 +8,8 @@
 // The host path of the prefix, without a trailing slash: $TELMORA_PREFIX when set, else
 // $XDG_DATA_HOME/telmora/prefix, else ~/.local/share/telmora/prefix. The variables are read at every call, so
 // a test that points TELMORA_PREFIX elsewhere gets the new prefix. The first call for a prefix creates its
-// folder tree; throws a CSimpleException when it cannot.
+// folder tree; throws a CSimpleException when it cannot. A relative TELMORA_PREFIX is taken from the working
+// folder at its first use and stored back into the variable as an absolute path.
 CString sysGetPrefixPath();
 
 // The Windows user name: the host's USERNAME when it is set and usable as a folder name, else the login name.

@@ -438,11 +438,7 @@ BOOL WriteValue(const char *strPath, RegValue value) {
   return SaveHive(addr.ra_strRoot, strFile, hive);
 }
 
-// Finds a value and copies it out; false when the key or the value is missing.
-bool FindStoredValue(const char *strPath, RegValue &value) {
-  const RegAddress addr = SplitAddress(strPath);
-  std::lock_guard<std::mutex> lock(g_mxRegistry);
-  RegHive hive = LoadHive(addr.ra_strRoot, GetHiveFile(addr.ra_strRoot));
+bool FindInHive(RegHive &hive, const RegAddress &addr, RegValue &value) {
   for (RegKey &key : hive.rh_aKeys) {
     if (!EqualsNoCase(key.rk_strPath, addr.ra_strKey)) continue;
     const RegValue *pValue = FindValue(key, addr.ra_strValue);
@@ -451,6 +447,18 @@ bool FindStoredValue(const char *strPath, RegValue &value) {
     return true;
   }
   return false;
+}
+
+// Finds a value and copies it out; false when the key or the value is missing. A seeded shell folder that a
+// registry file made elsewhere (or by hand) lacks reads as its default: a program must not take a missing
+// Desktop for the root of the drive.
+bool FindStoredValue(const char *strPath, RegValue &value) {
+  const RegAddress addr = SplitAddress(strPath);
+  std::lock_guard<std::mutex> lock(g_mxRegistry);
+  RegHive hive = LoadHive(addr.ra_strRoot, GetHiveFile(addr.ra_strRoot));
+  if (FindInHive(hive, addr, value)) return true;
+  RegHive hiveSeed = SeedHive(addr.ra_strRoot);
+  return FindInHive(hiveSeed, addr, value);
 }
 
 } // namespace

@@ -318,14 +318,17 @@ bool ReadLinkInfo(CLinkReader &lr, std::string &strTarget) {
       !lr.U32(ulSuffix)) {
     return false;
   }
+  // A header that claims more than its block holds would have its Unicode offsets read from whatever follows
+  // the block (or from past the file's end).
+  if (ulHeaderSize > ulSize) return false;
   const size_t iEnd = iStart + ulSize;
   std::string strBase, strSuffix;
   if (ulFlags & VOLUME_ID_AND_LOCAL_BASE_PATH) {
-    uint32_t ulBaseUnicode = 0, ulSuffixUnicode = 0;
-    const bool bUnicode = ulHeaderSize >= LINK_INFO_HEADER_SIZE && lr.At32(iStart + 0x1C) != 0;
-    if (bUnicode) {
-      ulBaseUnicode = lr.At32(iStart + 0x1C);
-      ulSuffixUnicode = ulHeaderSize >= LINK_INFO_HEADER_SIZE ? lr.At32(iStart + 0x20) : 0;
+    const bool bUnicodeHeader = ulHeaderSize >= LINK_INFO_HEADER_SIZE;
+    const uint32_t ulBaseUnicode = bUnicodeHeader ? lr.At32(iStart + 0x1C) : 0;
+    const uint32_t ulSuffixUnicode = bUnicodeHeader ? lr.At32(iStart + 0x20) : 0;
+    if (ulBaseUnicode != 0) {
+      if (ulBaseUnicode >= ulSize || ulSuffixUnicode >= ulSize) return false;
       if (!lr.UnicodeZ(iStart + ulBaseUnicode, iEnd, strBase)) return false;
       if (ulSuffixUnicode != 0 && !lr.UnicodeZ(iStart + ulSuffixUnicode, iEnd, strSuffix)) return false;
     } else {

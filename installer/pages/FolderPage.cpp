@@ -4,6 +4,7 @@
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
+#include "core/platform/ShellLink.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/EditControl.h"
@@ -95,7 +96,8 @@ BOOL CInsDlgFolder::BuildControls() {
 
 void CInsDlgFolder::UpdateSpaceInfo(const CString &strPath) {
   dlg_strFolder = insFolderWithSlash(strPath);
-  SetBoxText(dlg_pibcFolder, dlg_strFolder.IsEmpty() ? CString() : filGetSystemPath(dlg_strFolder));
+  // The Windows notation ("C:\Program Files\Game\"), as the user types it, not the host path behind it.
+  SetBoxText(dlg_pibcFolder, dlg_strFolder.IsEmpty() ? CString() : sysGetWindowsPath(filGetSystemPath(dlg_strFolder)));
   const SQUAD sqFree = dlg_strFolder.IsEmpty() ? 0 : filGetDiskFreeSpace(dlg_strFolder);
   guiControlSetCaption(dlg_pibcSpaceAvailable,
                        strPrintF(strTranslate("VODOInstaller.SpaceAvailable=Space available: %1MB"),

@@ -100,6 +100,16 @@ BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CStr
   return TRUE;
 }
 
+CString insNormaliseDestinationFolder(const CString &strValue) {
+  CString strText = strValue;
+  strText.TrimSpaces();
+  if (strText.IsEmpty() || strFindChar(strText, '<') >= 0) return strValue;
+  if (strText.GetChar(0) == '$') return insFolderWithSlash(strText);
+  CString strFolder, strError;
+  if (!insCheckDestinationFolder(strText, strFolder, strError)) return strValue;
+  return strFolder;
+}
+
 void insSplitFolderLeaf(const CString &strFolder, CString &strStart, CString &strLeaf) {
   const CString strBare = WithoutTrailingSlashes(strFolder);
   const INDEX iSlash = strFindCharReverse(strBare, '/');

@@ -24,6 +24,12 @@ CString insFolderWithSlash(const CString &strPath);
 // "|", a path that is not absolute, a path on no known drive, or the root of a drive.
 BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CString &strError);
 
+// "DestinationFolder" as a tag file (a custom ini) may give it, made the engine path that the installation
+// uses: the system notations ("C:\Games\Game\", "C:/Games/Game", a host path "/home/...") become engine
+// paths, and every folder ends in "/" so that the files named after it ("Installation.log") land inside it.
+// A value that still holds variable references, or that is no absolute folder, stays as it is.
+CString insNormaliseDestinationFolder(const CString &strValue);
+
 // The folder chooser opens at the parent of the destination, and the destination's own name (its leaf)
 // survives the choice: for "$C:/Program Files/Game/" the start is "$C:/Program Files/" and the leaf "Game".
 // A drive root or "/" has no leaf; it is its own start.

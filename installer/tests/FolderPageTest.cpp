@@ -88,6 +88,13 @@ protected:
     Settle();
   }
   std::string Host(const std::string &strRelative) const { return gtf_tdPrefix.Path() + "/" + strRelative; }
+  // A folder of the prefix as the box shows it: as the user would type it on drive C:.
+  static std::string Shown(std::string strRelative) {
+    for (char &ch : strRelative) {
+      if (ch == '/') ch = '\\';
+    }
+    return "C:\\" + strRelative;
+  }
 };
 
 } // namespace
@@ -119,7 +126,7 @@ TEST_F(FolderPageTest, TheFreeSpaceOfTheFoldersVolumeIsRedWhenBelowTheRequiremen
     EXPECT_EQ(Caption(pdf->dlg_pibcSpaceAvailable), c.strAvailable) << c.strDestination;
     EXPECT_EQ(Caption(pdf->dlg_pibcLabel1), "Install Game to:");
     if (c.strShown != nullptr) {
-      EXPECT_EQ(Typed(pdf), Host(c.strShown)) << c.strDestination;
+      EXPECT_EQ(Typed(pdf), Shown(c.strShown)) << c.strDestination;
       EXPECT_EQ(Get("DestinationFolder"), "$C:/" + std::string(c.strShown)) << c.strDestination;
     }
     EXPECT_EQ(BoxHasColor(WindowBox(pdf->dlg_pibcSpaceAvailable), COL_RED), c.bRed) << c.strDestination;
@@ -202,7 +209,7 @@ TEST_F(FolderPageTest, EnterOnNextAsksAboutTheSpaceAndTheChoiceSurvivesBackAndNe
   // Shown again, the page starts from the folder it left.
   pdf = Page();
   ASSERT_NE(pdf, nullptr);
-  EXPECT_EQ(Typed(pdf), Host("Small/Game/"));
+  EXPECT_EQ(Typed(pdf), Shown("Small/Game/"));
 }
 
 TEST_F(FolderPageTest, AFolderTypedInTheBoxIsTakenByNextAndBack) {
@@ -291,7 +298,7 @@ TEST_F(FolderPageTest, BrowseKeepsTheProductsFolderNameBelowTheFolderChosen) {
   // The chooser opens at "$C:/Big/"; Enter takes it at once.
   RunScripted("key Enter\n", [&] { pdf->Browse(nullptr); });
   EXPECT_EQ(Get("DestinationFolder"), "$C:/Big/Game/");
-  EXPECT_EQ(Typed(pdf), Host("Big/Game/"));
+  EXPECT_EQ(Typed(pdf), Shown("Big/Game/"));
   // Escape leaves everything as it was.
   Type(pdf, Host("Games/Other"));
   RunScripted("key Escape\n", [&] { pdf->Browse(nullptr); });

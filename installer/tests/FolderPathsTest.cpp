@@ -118,6 +118,28 @@ TEST_F(FolderPathsTest, ATypedFolderIsAnAbsolutePathOfAFolderOnAKnownDrive) {
   }
 }
 
+TEST_F(FolderPathsTest, ADestinationFromATagFileBecomesAnEnginePathEndingInASlash) {
+  const struct {
+    std::string strValue;
+    std::string strExpected;
+  } aCases[] = {
+      {"C:\\Games\\Telmora\\", "$C:/Games/Telmora/"},
+      {"C:/Games/Telmora/", "$C:/Games/Telmora/"},
+      {"C:/Games/Telmora", "$C:/Games/Telmora/"},
+      {Prefix() + "/Games/Telmora", "$C:/Games/Telmora/"},
+      {"/opt/Games/Telmora/", "$Z:/opt/Games/Telmora/"},
+      {"$C:/Games/Telmora", "$C:/Games/Telmora/"},
+      {"$C:/Games/Telmora/", "$C:/Games/Telmora/"},
+      // Left to the page or the pre-actions that expand it, and what cannot be a folder, as it is.
+      {"<ProgramFiles>/<ProductName>", "<ProgramFiles>/<ProductName>"},
+      {"Games/Telmora", "Games/Telmora"},
+      {"", ""},
+  };
+  for (const auto &c : aCases) {
+    EXPECT_EQ(std::string(insNormaliseDestinationFolder(c.strValue.c_str()).ConstData()), c.strExpected) << c.strValue;
+  }
+}
+
 TEST_F(FolderPathsTest, TheChooserOpensAtTheParentAndTheLeafSurvivesTheChoice) {
   struct Case {
     const char *strFolder;

@@ -180,6 +180,8 @@ TEST_F(ActionKindsTest, MediaListEntriesBecomeCopyActions) {
         {"$C:/Source/Disk5/D", "$C:/Dest/D", 5, 0},
         {"$C:/Source/Disk6/E", "$C:/Dest/E", 6, 0}}},
       // One character is the disk: "<12>File" is disk 1 and the path "2>File"; a letter is no disk number.
+      // The largest MiB count that fits: 2^63 bytes less one MiB.
+      {"", "<1,8796093022207M>Z\n", {{"$C:/Source/Disk1/Z", "$C:/Dest/Z", 1, 8796093022207LL * 1048576}}},
       {"", "<12>File\n<x>Y\n", {{"$C:/Source/Disk1/2>File", "$C:/Dest/2>File", 1, 0}, {"$C:/Source/Diskx/Y", "$C:/Dest/Y", -1, 0}}},
       // "MEDIA=" without the space is a file path.
       {"", "MEDIA=x\n", {{"$C:/Source/MEDIA=x", "$C:/Dest/MEDIA=x", -1, 0}}},
@@ -214,6 +216,10 @@ TEST_F(ActionKindsTest, EntriesThatLeaveTheFoldersAreRefusedWithTheirLine) {
       {"C:/Windows/x\n", "$C:/List.lst(1): the media entry \"C:/Windows/x\" names no file inside the installation."},
       // A size without its ">" leaves no file name.
       {"A\n<7,10\n", "$C:/List.lst(2): the media entry \"<7,10\" names no file inside the installation."},
+      // Sizes whose bytes do not fit 64 bits: in MiB, in KiB and as a number too long by itself.
+      {"<1,9999999999999M>Big.pak\n", "$C:/List.lst(1): the media entry \"<1,9999999999999M>Big.pak\" gives a size that does not fit."},
+      {"A\n<1,9007199254740992k>B\n", "$C:/List.lst(2): the media entry \"<1,9007199254740992k>B\" gives a size that does not fit."},
+      {"<1,99999999999999999999>C\n", "$C:/List.lst(1): the media entry \"<1,99999999999999999999>C\" gives a size that does not fit."},
   };
   for (const auto &c : aCases) {
     WritePrefix("List.lst", c.strList);

@@ -5,6 +5,7 @@
 
 #include "core/platform/Process.h"
 #include "core/platform/tests/ScopedVariable.h"
+#include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
 #include "installer/tests/InstallActionsFixture.h"
 
@@ -241,5 +242,50 @@ TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefi
     EXPECT_EQ(Install(), 1) << "a rolled back installation fails";
     const CTreeSnapshot tsAfter = Snapshot();
     EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
+}
+
+TEST_F(UnattendedInstallTest, TheDestinationOfACustomIniMayBeWrittenAsTheUserWouldTypeIt) {
+  const std::string strElsewhere = ut_tdWork.File("Elsewhere/Game");
+  struct Case {
+    std::string strIniLine; // bytes of the ini, UTF-8 without a byte-order mark
+    std::string strHostFolder;
+    bool bRegistered; // the registry string holds the installation folder (a host path, as the system's paths are)
+  };
+  const Case aCases[] = {
+      {"DestinationFolder=C:\\Games\\Telmora\\", ut_tdPrefix.File("Games/Telmora"), true},
+      {"DestinationFolder=C:/Games/Forward/", ut_tdPrefix.File("Games/Forward"), false},
+      // A host path outside the prefix, without its trailing slash: the log still lands inside.
+      {"DestinationFolder=" + strElsewhere, strElsewhere, true},
+      {"DestinationFolder=$C:/Games/NoSlash", ut_tdPrefix.File("Games/NoSlash"), false},
+      // Letters outside ASCII in an ini saved as UTF-8 without a byte-order mark.
+      {"DestinationFolder=C:\\Jeux \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\\",
+       ut_tdPrefix.File("Jeux \xC3\xA9t\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC"), true},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strIniLine);
+    const std::string strIni = ut_tdPrefix.Write("Media/Custom.ini", "[[Custom]]\n" + c.strIniLine +
+                                                                         "\n[InstallMode]\nFirstDialog=DlgInstalling\n"
+                                                                         "[DlgInstalling]\nNextAsFinish=FINISH\n");
+    const char *const astrArgs[] = {strIni.c_str(), nullptr};
+    ASSERT_EQ(sysWaitForProcess(sysStartProcess(ut_strSetup.c_str(), astrArgs)), 0);
+    for (const auto &[strName, strBytes] : Payload()) {
+      EXPECT_TRUE(tstReadHostFile(c.strHostFolder + "/" + strName) == strBytes) << strName;
+    }
+    EXPECT_NE(tstReadHostFile(c.strHostFolder + "/Installation.log").find("Copying file"), std::string::npos);
+    EXPECT_TRUE(fs::exists(c.strHostFolder + "/Installation.dat"));
+    if (c.bRegistered) {
+      // Windows-shaped, as the registry holds paths ("C:\Games\Telmora\", "Z:\tmp\...\"), each backslash
+      // doubled in the file.
+      std::string strWindows = c.strHostFolder.rfind(ut_tdPrefix.Path() + "/", 0) == 0
+                                   ? "C:" + c.strHostFolder.substr(ut_tdPrefix.Path().size())
+                                   : "Z:" + c.strHostFolder;
+      strWindows += "/";
+      std::string strInFile;
+      for (char ch : strWindows) strInFile += ch == '/' ? std::string("\\\\") : std::string(1, ch);
+      EXPECT_NE(Read("HKEY_LOCAL_MACHINE.reg").find("\"InstallDir\"=\"" + strInFile + "\""),
+                std::string::npos)
+          << Read("HKEY_LOCAL_MACHINE.reg");
+    }
   }
 }

@@ -55,6 +55,10 @@ TEST_F(FaultHookTest, TheNthMatchingOperationFailsOnceWithItsError) {
       {"", {{FOP_WRITE, "/a", 0}, {FOP_DELETE, "/a", 0}}},
       // A count of 0 and an unknown error are not rules.
       {"write:0:io:*;write:1:full:*", {{FOP_WRITE, "/a", 0}}},
+      // Counts that do not fit the 32-bit count are unreadable rules, not wrapped into 1 or a negative count.
+      {"write:4294967297:io:*;write:2147483648:io:*;write:99999999999999999999:io:*;write:+1:io:/b",
+       {{FOP_WRITE, "/a", 0}, {FOP_WRITE, "/a", 0}, {FOP_WRITE, "/b", EIO}}},
+      {"write:2147483647:io:*", {{FOP_WRITE, "/a", 0}}},
   };
   for (const Case &c : aCases) {
     sysSetFaultRules(c.strRules);

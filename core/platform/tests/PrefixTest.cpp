@@ -4,6 +4,7 @@
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/TempDir.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -45,6 +46,25 @@ TEST(PrefixTest, TrailingSlashOfThePrefixIsDropped) {
   const CTempDir folder;
   const CScopedVariable prefix("TELMORA_PREFIX", (folder.Path() + "/").c_str());
   EXPECT_STREQ(sysGetPrefixPath(), folder.Path().c_str());
+}
+
+TEST(PrefixTest, ARelativePrefixIsMadeAbsoluteOnceFromTheWorkingFolder) {
+  const CScopedVariable user("USERNAME", "tester");
+  const CTempDir work;
+  const fs::path pathOld = fs::current_path();
+  fs::create_directories(work.File("elsewhere"));
+  fs::current_path(work.Path());
+  const CScopedVariable prefix("TELMORA_PREFIX", "./runs/../prefix/");
+  const std::string strExpected = fs::canonical(work.Path()).string() + "/prefix";
+  const std::string strFirst = sysGetPrefixPath().ConstData();
+  // A later change of the working folder moves nothing, and children get the absolute path.
+  fs::current_path(work.File("elsewhere"));
+  const std::string strSecond = sysGetPrefixPath().ConstData();
+  fs::current_path(pathOld);
+  EXPECT_EQ(strFirst, strExpected);
+  EXPECT_EQ(strSecond, strExpected);
+  EXPECT_STREQ(std::getenv("TELMORA_PREFIX"), strExpected.c_str());
+  ExpectTree(strExpected);
 }
 
 TEST(PrefixTest, WithoutTelmoraPrefixTheDataHomeHoldsIt) {

@@ -437,6 +437,31 @@ TEST_F(RegistryTest, ShellFoldersAreSeeded) {
     EXPECT_STREQ(ReadString(c.strPath.c_str()), c.strExpected) << c.strPath;
 }
 
+TEST_F(RegistryTest, AFileWithoutTheShellFoldersReadsTheDefaultFolders) {
+  // Files of a prefix made before the seeding, or by hand: one without the key, one with only Desktop set.
+  rt_prefix.Write("HKEY_CURRENT_USER.reg", std::string(g_strHeader) + "\n[HKEY_CURRENT_USER\\Software\\Maker]\n\"A\"=\"1\"\n\n");
+  rt_prefix.Write("HKEY_LOCAL_MACHINE.reg",
+                  std::string(g_strHeader) + "\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\"
+                                             "Explorer\\Shell Folders]\n\"Common Desktop\"=\"D:\\\\Desk\"\n\n");
+  const struct {
+    std::string strPath;
+    const char *strExpected;
+  } aCases[] = {
+      {std::string(g_strShellFoldersCU) + "Programs", "C:\\Users\\tester\\Start Menu\\Programs"},
+      {std::string(g_strShellFoldersCU) + "Desktop", "C:\\Users\\tester\\Desktop"},
+      {std::string(g_strShellFoldersLM) + "Common Programs", "C:\\Users\\tester\\Start Menu\\Programs"},
+      {std::string(g_strShellFoldersLM) + "Common Desktop", "D:\\Desk"}, // a value the file holds is its own
+  };
+  for (const auto &c : aCases) {
+    EXPECT_STREQ(ReadString(c.strPath.c_str()), c.strExpected) << c.strPath;
+    EXPECT_STREQ(sysReadRegistryString(c.strPath.c_str()), c.strExpected) << c.strPath;
+  }
+  // Other values stay missing, and reading wrote nothing.
+  CString str;
+  EXPECT_FALSE(regReadString((std::string(g_strShellFoldersCU) + "Fonts").c_str(), str));
+  EXPECT_EQ(rt_prefix.Read("HKEY_CURRENT_USER.reg").find("Shell Folders"), std::string::npos);
+}
+
 TEST_F(RegistryTest, ConcurrentWritersKeepEveryValue) {
   const int ctValues = 20;
   auto writeAll = [](const char *strPrefix) {

@@ -116,6 +116,40 @@ TEST_F(ShellLinkTest, FilesThatAreNoShellLinksAreRefused) {
   EXPECT_FALSE(sysReadShellLink(Host("Missing.lnk").c_str(), sld));
 }
 
+TEST_F(ShellLinkTest, LinkInformationIsReadOnlyFromInsideItsBlock) {
+  const auto U32 = [](uint32_t u) {
+    return std::string{char(u & 0xFF), char((u >> 8) & 0xFF), char((u >> 16) & 0xFF), char(u >> 24)};
+  };
+  // The header: its size, the class id, the flags (link information only), then zeros to 76 bytes.
+  const std::string strCLSID("\x01\x14\x02\x00\x00\x00\x00\x00\xC0\x00\x00\x00\x00\x00\x00\x46", 16);
+  const std::string strHeader = U32(0x4C) + strCLSID + U32(0x02) + std::string(76 - 24, '\0');
+  // A block of 0x1C bytes whose header claims 0x24: the Unicode offsets would be the 8 bytes after it, here
+  // 0x10 (the base path field, "A" in UTF-16 with its end) and 0.
+  const std::string strShortBlock =
+      U32(0x1C) + U32(0x24) + U32(1) + U32(0) + U32(0x41) + U32(0) + U32(0) + U32(0x10) + U32(0);
+  // A block of 0x24 bytes whose Unicode offsets point past it, into the bytes that follow.
+  const std::string strFarOffset = U32(0x24) + U32(0x24) + U32(1) + U32(0) + U32(0x1B) + U32(0) + U32(0) +
+                                   U32(0x24) + U32(0) + std::string("B\0\0\0", 4);
+  // A block of 0x24 bytes whose Unicode base offset is inside it: the path read from there.
+  const std::string strGood = U32(0x28) + U32(0x24) + U32(1) + U32(0) + U32(0x27) + U32(0) + U32(0) +
+                              U32(0x24) + U32(0) + std::string("C\0\0\0", 4);
+  const struct {
+    std::string strBlock;
+    bool bRead;
+    const char *strTarget;
+  } aCases[] = {
+      {strShortBlock, false, ""},
+      {strFarOffset, false, ""},
+      {strGood, true, "C"},
+  };
+  for (const auto &c : aCases) {
+    slt_prefix.Write("Odd.lnk", strHeader + c.strBlock);
+    CShellLinkData sld;
+    EXPECT_EQ(bool(sysReadShellLink(Host("Odd.lnk").c_str(), sld)), c.bRead) << c.strBlock.size();
+    if (c.bRead) EXPECT_EQ(std::string(sld.sld_strTarget.ConstData()), c.strTarget);
+  }
+}
+
 TEST_F(ShellLinkTest, LinksInTheStartMenuAndOnTheDesktopGetADesktopEntry) {
   (void)sysGetPrefixPath(); // the prefix's tree
   struct Case {
