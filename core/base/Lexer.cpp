@@ -165,6 +165,10 @@ void CLexer::SetSourceText(const char *pchText, INDEX ctBytes, const CString &st
 
 void CLexer::RebuildLineStarts() {
   lex_aiLineStarts.Clear();
+  // Sized once: a text of many lines would otherwise copy the array once per grow step.
+  INDEX ctLines = 1;
+  for (INDEX i = 0; i < lex_ctText; i++) ctLines += lex_pchText[i] == '\n' ? 1 : 0;
+  lex_aiLineStarts.Resize(ctLines);
   lex_aiLineStarts.Push(0);
   for (INDEX i = 0; i < lex_ctText; i++) {
     if (lex_pchText[i] == '\n') lex_aiLineStarts.Push(i + 1);
@@ -233,6 +237,11 @@ void CLexer::OffsetToLineColumn(INDEX iOffset, INDEX &iLine, INDEX &iColumn) con
 CToken *CLexer::NewToken() {
   CToken *ptok = memNew<CToken>();
   ptok->tok_pstrFileName = &lex_strFileName;
+  // Every token stays in the list until DeleteTokens: a long text makes hundreds of thousands, so the list
+  // doubles rather than growing by its fixed step.
+  if (lex_aptokTokens.Count() == lex_aptokTokens.ssa_ctAllocated) {
+    lex_aptokTokens.Resize(lex_aptokTokens.ssa_ctAllocated < 8 ? 16 : lex_aptokTokens.ssa_ctAllocated * 2);
+  }
   lex_aptokTokens.Push(ptok);
   return ptok;
 }
