@@ -409,7 +409,13 @@ void CLexer::UngetTokens(INDEX ctTokens) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  const INDEX ctHistory = lex_lhHistory.Count();
+  // Only whether the history reaches back far enough matters: counting all of it would make every step back
+  // cost as much as the text read so far.
+  INDEX ctHistory = 0;
+  for (const CIntrusiveListNode *pNode = lex_lhHistory.First();
+       pNode->iln_pNext != nullptr && (ctTokens == -1 || ctHistory <= ctTokens); pNode = pNode->iln_pNext) {
+    ctHistory++;
+  }
   // Back to the oldest token with no history to go back over: the current token stays current.
   if (ctTokens == -1 && ctHistory == 0) return;
   const BOOL bBeforeOldest = ctTokens > ctHistory;

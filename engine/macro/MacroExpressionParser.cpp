@@ -427,15 +427,37 @@ void macParseArgumentList(CMacroArguments &aArguments) {
   }
 }
 
+namespace {
+
+// The last scan for a call: the text it covered (from the offset of its first token up to its stopping token)
+// and its answer. Every scan that starts inside that span stops at the same token, so a line of many words
+// between two operators ("a and b and c ...") is scanned once, not once per word.
+struct CCallScan {
+  const CLexer *cs_plex = nullptr;
+  INDEX cs_iParse = -1;
+  INDEX cs_iFirst = -1;
+  INDEX cs_iStop = -1;
+  BOOL cs_bCall = FALSE;
+} _csLast;
+
+} // namespace
+
 BOOL macIsCallAhead() {
-  INDEX ctRead = 0;
-  CToken *ptok = nullptr;
-  for (;;) {
+  CToken *ptokFirst = macNextToken();
+  const INDEX iFirst = ptokFirst->tok_iStart;
+  if (_csLast.cs_plex == macGetParserLexer() && _csLast.cs_iParse == macGetParseSerial() &&
+      iFirst >= _csLast.cs_iFirst && iFirst <= _csLast.cs_iStop) {
+    macUngetToken(1);
+    return _csLast.cs_bCall;
+  }
+  INDEX ctRead = 1;
+  CToken *ptok = ptokFirst;
+  while (ptok->tok_pOperator == nullptr && ptok->tok_iKind != TID_EOL && ptok->tok_iKind != TID_EOF) {
     ptok = macNextToken();
     ctRead++;
-    if (ptok->tok_pOperator != nullptr || ptok->tok_iKind == TID_EOL || ptok->tok_iKind == TID_EOF) break;
   }
   const BOOL bCall = ptok->tok_iKind == TID_MOP_BR_ROUND_OPEN;
+  _csLast = {macGetParserLexer(), macGetParseSerial(), iFirst, ptok->tok_iStart, bCall};
   macUngetToken(ctRead);
   return bCall;
 }

@@ -68,6 +68,7 @@ CMacroProgram *_pmpCurrent = nullptr;
 CDataType *_pdtHintClass = nullptr;
 INDEX _iTokenStart = 0;
 INDEX _iTokenEnd = 0;
+INDEX _iParseSerial = 0;
 std::vector<CMacroError> _amerErrors;
 
 CLexer &Lexer() {
@@ -94,7 +95,10 @@ INDEX OffsetAfter(const CToken &tok) {
 INDEX macGetErrorCount() { return INDEX(_amerErrors.size()); }
 const CMacroError &macGetError(INDEX iError) { return _amerErrors.at(size_t(iError)); }
 
+INDEX macGetParseSerial() { return _iParseSerial; }
+
 void macSetParserLexer(CLexer *plex) {
+  _iParseSerial++;
   _plexParser = plex;
   _iTokenStart = 0;
   _iTokenEnd = 0;

@@ -101,6 +101,8 @@ const CMacroError &macGetError(INDEX iError);
 // Parse state set-up: the lexer over the text (null to clear) and the program whose source takes markers.
 void macSetParserLexer(CLexer *plex);
 CLexer *macGetParserLexer();
+// Counts the lexers set: what a parse remembers about its text is valid while the count stays.
+INDEX macGetParseSerial();
 void macSetCurrentProgram(CMacroProgram *pmp);
 CMacroProgram *macGetCurrentProgram();
 void macSetHintClass(CDataType *pdt);

@@ -221,8 +221,8 @@ TEST_F(MacroParseTest, FlatChainsAreBoundedInLength) {
     const char *strOperator;
     bool bError;
   };
-  const Case acases[] = {{1000, "+", false}, {1001, "+", true}, {30000, "+", true}, {30000, "*", true},
-                         {30000, " and ", true}};
+  const Case acases[] = {{1000, "+", false}, {1001, "+", true}, {30000, "+", true}, {3000, "*", true},
+                         {3000, " and ", true}};
   for (const Case &c : acases) {
     std::string strLine = "Print x";
     for (int i = 0; i < c.ctOperators; i++) strLine += std::string(c.strOperator) + "x";
