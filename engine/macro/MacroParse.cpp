@@ -260,20 +260,36 @@ CDataType *macGetVarHintType(IDENT idName) {
 }
 
 BOOL macEnvHasVariable(IDENT idName) {
+  if (CurrentSource() == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
   CMacroProgramEditInterface *pmpei = EditInterface();
   return pmpei != nullptr && pmpei->HasVariable(idName);
 }
 
 BOOL macEnvIsVariableValid(IDENT idName) {
+  if (CurrentSource() == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
   CMacroProgramEditInterface *pmpei = EditInterface();
   return pmpei != nullptr && pmpei->IsVariableValid(idName);
 }
 
 void macEnvSetVariable(IDENT idName, const CVariant &vnt) {
+  if (CurrentSource() == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
   if (CMacroProgramEditInterface *pmpei = EditInterface()) pmpei->SetVariableValue(idName, vnt);
 }
 
 void macEnvSetVariableType(IDENT idName, CDataType *pdt) {
+  if (CurrentSource() == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
   if (CMacroProgramEditInterface *pmpei = EditInterface()) pmpei->SetVariableType(idName, pdt);
 }
 
