@@ -165,6 +165,10 @@ void CLexer::SetSourceText(const char *pchText, INDEX ctBytes, const CString &st
 
 void CLexer::RebuildLineStarts() {
   lex_aiLineStarts.Clear();
+  // Sized once: a text of many lines would otherwise copy the array once per grow step.
+  INDEX ctLines = 1;
+  for (INDEX i = 0; i < lex_ctText; i++) ctLines += lex_pchText[i] == '\n' ? 1 : 0;
+  lex_aiLineStarts.Resize(ctLines);
   lex_aiLineStarts.Push(0);
   for (INDEX i = 0; i < lex_ctText; i++) {
     if (lex_pchText[i] == '\n') lex_aiLineStarts.Push(i + 1);
@@ -233,6 +237,11 @@ void CLexer::OffsetToLineColumn(INDEX iOffset, INDEX &iLine, INDEX &iColumn) con
 CToken *CLexer::NewToken() {
   CToken *ptok = memNew<CToken>();
   ptok->tok_pstrFileName = &lex_strFileName;
+  // Every token stays in the list until DeleteTokens: a long text makes hundreds of thousands, so the list
+  // doubles rather than growing by its fixed step.
+  if (lex_aptokTokens.Count() == lex_aptokTokens.ssa_ctAllocated) {
+    lex_aptokTokens.Resize(lex_aptokTokens.ssa_ctAllocated < 8 ? 16 : lex_aptokTokens.ssa_ctAllocated * 2);
+  }
   lex_aptokTokens.Push(ptok);
   return ptok;
 }
@@ -400,7 +409,13 @@ void CLexer::UngetTokens(INDEX ctTokens) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  const INDEX ctHistory = lex_lhHistory.Count();
+  // Only whether the history reaches back far enough matters: counting all of it would make every step back
+  // cost as much as the text read so far.
+  INDEX ctHistory = 0;
+  for (const CIntrusiveListNode *pNode = lex_lhHistory.First();
+       pNode->iln_pNext != nullptr && (ctTokens == -1 || ctHistory <= ctTokens); pNode = pNode->iln_pNext) {
+    ctHistory++;
+  }
   // Back to the oldest token with no history to go back over: the current token stays current.
   if (ctTokens == -1 && ctHistory == 0) return;
   const BOOL bBeforeOldest = ctTokens > ctHistory;

@@ -4,6 +4,7 @@
 // service that enters ".mac" files in the resource-type registry.
 
 #include "engine/macro/MacroCode.h"
+#include "engine/macro/MacroParse.h"
 #include "engine/macro/MacroProgram.h"
 #include "engine/macro/MacroSource.h"
 
@@ -24,13 +25,47 @@ template <auto pmfHook> INDEX PostChangeHook(CDataType *, void *pObject, CDataTy
   return 0;
 }
 
+// The caption operation of a statement class: the text the editor shows for its statements.
+template <const char *strCaption> CString FixedCaption(CDataType *, void *) { return strCaption; }
+// Run and Action show their keyword, so that their async forms, which have no caption of their own, show
+// theirs.
+template <class T> CString KeywordCaption(CDataType *, void *pObject) {
+  return pObject != nullptr ? static_cast<const T *>(pObject)->GetKeyword() : "";
+}
+
+constexpr char _strBlock[] = "Block";
+constexpr char _strComment[] = "Comment";
+constexpr char _strBlankLine[] = "Blank line";
+constexpr char _strError[] = "ERROR";
+constexpr char _strWait[] = "Wait";
+constexpr char _strSendEvent[] = "Send event";
+constexpr char _strPrint[] = "Print";
+constexpr char _strIf[] = "If";
+constexpr char _strForeach[] = "foreach";
+constexpr char _strFor[] = "for";
+constexpr char _strBreak[] = "Break";
+constexpr char _strExitThread[] = "ExitThread";
+constexpr char _strExitAllThreads[] = "ExitAllThreads";
+constexpr char _strVarTypeHint[] = "Var Type Hint";
+constexpr char _strVarAssignment[] = "Var =";
+constexpr char _strOn[] = "On";
+
 } // namespace
+
+#define MAC_CAPTION(strCaption) MD_OPERATION(DTFN_DESCRIBE, &FixedCaption<strCaption>)
 
 constexpr ULONG MAC_OPERAND = SMF_NEW | SMF_DELETE | SMF_AUTOEXPAND | SMF_OWNED; // 0x2205
 constexpr ULONG MAC_CONDITION = SMF_NEW | SMF_DELETE | SMF_OWNED;                 // 0x2005
 constexpr ULONG MAC_LIST = SMF_OWNED | SMF_REARRANGE | SMF_RESIZE | SMF_NEW;
 
 // ---------------------------------------------------------------------------------------------- the program
+
+// The record of a parse error; the line where it stands in the text is the parser's own and is not stored.
+MD_BEGIN_CLASS(CMacroError, void, 1, MDO_CREATABLE)
+  MD_MEMBER(mer_strErrorDescription, "1")
+  MD_MEMBER(mer_strSourceCode, "2")
+  MD_MEMBER(mer_iLineNumber, "3")
+MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMacroSourceMarker, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(msm_iStartLine, "1")
@@ -267,33 +302,39 @@ MD_END_CLASS();
 MD_BEGIN_CLASS(COnHandler, CMacroCodeSegment, 1, MDO_CREATABLE)
   MD_MEMBER(oh_pbmeExpression, "1").Label("Expression").Flags(MAC_CONDITION)
   MD_MEMBER(oh_pmsStatementBlock, "2").Label("Block").Flags(SMF_OWNED | SMF_AUTOEXPAND)
+  MAC_CAPTION(_strOn)
 MD_END_CLASS();
 MD_BEGIN_CLASS(COnHandlerError, COnHandler, 1, MDO_CREATABLE)
   MD_MEMBER(ms_iMacroError, "1")
   MD_MEMBER(ms_strRestOfLine, "2")
+  MAC_CAPTION(_strError)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMacroStatementBlock, CMacroStatement, 2, MDO_CREATABLE)
   MD_MEMBER(mp_cStatements, "1").Label("Statements").Flags(MAC_LIST)
   MD_MEMBER(mp_cOnHandlers, "2").Label("On handlers").Flags(MAC_LIST)
   MD_MEMBER(mp_bCanHaveOnHandlers, "3").Type("BOOL")
+  MAC_CAPTION(_strBlock)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CMacroStatementError, CMacroStatement, 1, MDO_CREATABLE)
   MD_MEMBER(ms_iMacroError, "1")
   MD_MEMBER(ms_strStatement, "2")
   MD_MEMBER(ms_strRestOfLine, "3")
+  MAC_CAPTION(_strError)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CMacroStatementComment, CMacroStatement, 2, MDO_CREATABLE)
   MD_MEMBER(ms_strCommentText, "1")
+  MAC_CAPTION(_strComment) MD_DISPLAY_NAME("Comment")
 MD_END_CLASS();
-MD_BEGIN_CLASS(CMacroStatementNewLine, CMacroStatement, 1, MDO_CREATABLE) MD_END_CLASS();
+MD_BEGIN_CLASS(CMacroStatementNewLine, CMacroStatement, 1, MDO_CREATABLE) MAC_CAPTION(_strBlankLine) MD_DISPLAY_NAME("Blank line") MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMacroStatementRunMacro, CMacroStatement, 4, MDO_CREATABLE)
   MD_MEMBER(ms_poeObject, "2").Label("Object").Flags(MAC_OPERAND)
   MD_MEMBER(ms_idFunction, "3").Label("Macro function")
   MD_MEMBER(ms_bRunOnEach, "5").Label("Run on each").Type("BOOL")
+  MD_OPERATION(DTFN_DESCRIBE, &KeywordCaption<CMacroStatementRunMacro>) MD_DISPLAY_NAME("Run Object.Macro")
 MD_END_CLASS();
-MD_BEGIN_CLASS(CMacroStatementRunAsyncMacro, CMacroStatementRunMacro, 1, MDO_CREATABLE) MD_END_CLASS();
+MD_BEGIN_CLASS(CMacroStatementRunAsyncMacro, CMacroStatementRunMacro, 1, MDO_CREATABLE) MD_DISPLAY_NAME("RunAsync Object.Macro") MD_END_CLASS();
 
 MD_BEGIN_CLASS(CObjectActionStatement, CMacroStatement, 3, MDO_CREATABLE)
   MD_MEMBER(ms_poeObject, "1").Label("Object").Flags(MAC_OPERAND)
@@ -301,20 +342,24 @@ MD_BEGIN_CLASS(CObjectActionStatement, CMacroStatement, 3, MDO_CREATABLE)
   MD_MEMBER(ms_astrInputs, "3").Flags(SMF_RESIZE | SMF_NEW)
   MD_MEMBER(ms_cmvFunctionArguments, "4").Label("Arguments").Flags(SMF_OWNED | SMF_RESIZE | SMF_NEW)
   MD_HOOK(DTFN_POSTLOAD, AfterLoad)
+  MD_OPERATION(DTFN_DESCRIBE, &KeywordCaption<CObjectActionStatement>) MD_DISPLAY_NAME("Action Object.Function()")
 MD_END_CLASS();
-MD_BEGIN_CLASS(CObjectActionAsyncStatement, CObjectActionStatement, 3, MDO_CREATABLE) MD_END_CLASS();
+MD_BEGIN_CLASS(CObjectActionAsyncStatement, CObjectActionStatement, 3, MDO_CREATABLE) MD_DISPLAY_NAME("ActionAsync Object.Function()") MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMacroStatementWait, CMacroStatement, 1, MDO_CREATABLE)
   MD_MEMBER(ms_pbmeExpression, "1").Label("Expression").Flags(MAC_CONDITION)
+  MAC_CAPTION(_strWait) MD_DISPLAY_NAME("Wait ?")
 MD_END_CLASS();
 MD_BEGIN_CLASS(CMacroStatementNotify, CMacroStatement, 1, MDO_CREATABLE)
   MD_MEMBER(ms_poeEventSender, "1").Label("Event sender").Flags(MAC_OPERAND)
   MD_MEMBER(ms_idEvent, "2").Label("Event")
+  MAC_CAPTION(_strSendEvent) MD_DISPLAY_NAME("Send event Object.Event")
 MD_END_CLASS();
 MD_BEGIN_CLASS(CMacroStatementPrint, CMacroStatement, 2, MDO_CREATABLE)
   MD_MEMBER(ms_strText, "1")
   MD_MEMBER(ms_poeValue, "2").Label("Value").Flags(MAC_OPERAND)
   MD_HOOK(DTFN_POSTLOAD, AfterLoad)
+  MAC_CAPTION(_strPrint) MD_DISPLAY_NAME("Print <quoted text>")
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMacroStatementIfClause, void, 1, MDO_CREATABLE)
@@ -327,29 +372,34 @@ MD_BEGIN_CLASS(CMacroStatementIf, CMacroStatement, 3, MDO_CREATABLE)
   MD_MEMBER(if_cifcClauses, "3").Label("Clauses").Flags(SMF_OWNED | SMF_REARRANGE | SMF_RESIZE)
   MD_MEMBER(if_pifcElseClause, "4").Label("Else clause").Flags(MAC_CONDITION)
   MD_HOOK(DTFN_POSTLOAD, AfterLoad)
+  MAC_CAPTION(_strIf)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CMacroStatementForeach, CMacroStatement, 1, MDO_CREATABLE)
   MD_MEMBER(ms_idIteratorVar, "1").Label("Iterator")
   MD_MEMBER(ms_idGroupVar, "2").Label("Group")
   MD_MEMBER(ms_pmsStatementBlock, "3").Label("Block").Flags(SMF_OWNED | SMF_AUTOEXPAND)
+  MAC_CAPTION(_strForeach)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CMacroStatementFor, CMacroStatement, 1, MDO_CREATABLE)
   MD_MEMBER(ms_poeInitializer, "1").Label("Initializer").Flags(SMF_OWNED)
   MD_MEMBER(ms_pbmeCondition, "2").Label("Condition").Flags(SMF_OWNED)
   MD_MEMBER(ms_poeStepper, "3").Label("Stepper").Flags(SMF_OWNED)
   MD_MEMBER(ms_pmsStatementBlock, "4").Label("Block").Flags(SMF_OWNED | SMF_AUTOEXPAND)
+  MAC_CAPTION(_strFor)
 MD_END_CLASS();
-MD_BEGIN_CLASS(CMacroStatementBreak, CMacroStatement, 1, MDO_CREATABLE) MD_END_CLASS();
-MD_BEGIN_CLASS(CMacroStatementExitThread, CMacroStatement, 1, MDO_CREATABLE) MD_END_CLASS();
-MD_BEGIN_CLASS(CMacroStatementExitAllThreads, CMacroStatement, 1, MDO_CREATABLE) MD_END_CLASS();
+MD_BEGIN_CLASS(CMacroStatementBreak, CMacroStatement, 1, MDO_CREATABLE) MAC_CAPTION(_strBreak) MD_END_CLASS();
+MD_BEGIN_CLASS(CMacroStatementExitThread, CMacroStatement, 1, MDO_CREATABLE) MAC_CAPTION(_strExitThread) MD_END_CLASS();
+MD_BEGIN_CLASS(CMacroStatementExitAllThreads, CMacroStatement, 1, MDO_CREATABLE) MAC_CAPTION(_strExitAllThreads) MD_END_CLASS();
 MD_BEGIN_CLASS(CVarTypeHintStatement, CMacroStatement, 2, MDO_CREATABLE)
   MD_MEMBER(ms_idVar, "1").Label("Variable")
   MD_MEMBER(ms_idTypeName, "2").Label("Data type")
   MD_MEMBER(ms_bGlobal, "3").Label("Global").Type("BOOL")
+  MAC_CAPTION(_strVarTypeHint) MD_DISPLAY_NAME("var Type Name")
 MD_END_CLASS();
 MD_BEGIN_CLASS(CVarAssignmentStatement, CMacroStatement, 1, MDO_CREATABLE)
   MD_MEMBER(ms_idVar, "1").Label("Variable")
   MD_MEMBER(ms_poeValue, "2").Label("Value").Flags(MAC_OPERAND)
+  MAC_CAPTION(_strVarAssignment) MD_DISPLAY_NAME("var =")
 MD_END_CLASS();
 
 // ------------------------------------------------------------------------------------------- short names

@@ -769,6 +769,9 @@ public:
   void AssignIDs() override;
   void WriteSource(CMacroSource &msrc) override;
   void Parse() override;
+  // The older form's condition hears of the thread coming and going (until AfterLoad moves it to a clause).
+  void OnEnter() override;
+  void OnLeave() override;
   BOOL Next() override;
   BOOL NextAfterChild() override;
   CString GetTemplate() const override { return "If (^?) {\n  }\n"; }

@@ -7,6 +7,7 @@
 
 #include "core/base/Exception.h"
 
+#include <limits>
 #include <memory>
 
 const CExpressionOperator mac_aeoOperators[22] = {
@@ -29,9 +30,15 @@ namespace {
 // stack.
 constexpr INDEX MAX_EXPRESSION_DEPTH = 200;
 INDEX _ctExpressionDepth = 0;
+// Operators group to the left, so a flat chain (a+b+c+...) is a tree as deep as the chain is long, and
+// writing back, evaluating and freeing it recurse that deep: one expression holds at most this many
+// two-operand operators, counted over all its brackets.
+constexpr INDEX MAX_EXPRESSION_OPERATORS = 1000;
+INDEX _ctExpressionOperators = 0;
 
 struct CDepthGuard {
   CDepthGuard() {
+    if (_ctExpressionDepth == 0) _ctExpressionOperators = 0;
     if (_ctExpressionDepth >= MAX_EXPRESSION_DEPTH) {
       macThrowParseError("Expression nested too deeply.", macGetCurrentLine());
     }
@@ -56,6 +63,7 @@ CMacroExpression *ParseInfix(const CExpressionOperator &eo, CMacroExpression *pm
   CMacroOwned<CMacroExpression> pme;
   BOOL bObjectOperands = FALSE;
   CMacroSourceMarker *pmsm = nullptr;
+  if (++_ctExpressionOperators > MAX_EXPRESSION_OPERATORS) Raise("Expression too long.");
   switch (eo.eo_iOperation) {
   case 1: pme = macNew<CAddObjectExpression>(); bObjectOperands = TRUE; break;
   case 2: pme = macNew<CSubstractObjectExpression>(); bObjectOperands = TRUE; break;
@@ -70,7 +78,12 @@ CMacroExpression *ParseInfix(const CExpressionOperator &eo, CMacroExpression *pm
   case 12: pme = macNew<CAndBoolMacroExpression>(); break;
   case 13: pme = macNew<COrBoolMacroExpression>(); break;
   case 15: pme = macNew<CAndThenBoolMacroExpression>(); break;
-  case 20: return macParseFunctionCall(static_cast<CObjectExpression *>(pLeft.release()));
+  case 20:
+    // Only an object has member functions: a condition before the dot is no object to call on.
+    if (pLeft != nullptr && dynamic_cast<CObjectExpression *>(pLeft.get()) == nullptr) {
+      Raise("Object expression expected.");
+    }
+    return macParseFunctionCall(static_cast<CObjectExpression *>(pLeft.release()));
   default: Raise("Don't know how to parse this infix operator.");
   }
   const BOOL bArithmetic = eo.eo_iOperation >= 1 && eo.eo_iOperation <= 4;
@@ -387,7 +400,10 @@ void macParseArgumentList(CMacroArguments &aArguments) {
     case '-': {
       CToken *ptokNumber = macNextToken();
       if (ptokNumber->tok_iKind == TID_CONST_INT) {
-        aArguments.emplace_back(memNew<CMacroVariantInteger>(-INDEX(ptokNumber->tok_ulValue)));
+        // The magnitude is read wide: the most negative integer has no positive counterpart to negate.
+        const SQUAD sqValue = -SQUAD(ULONG(ptokNumber->tok_ulValue));
+        if (sqValue < SQUAD(std::numeric_limits<INDEX>::min())) Raise("Integer constant out of range.");
+        aArguments.emplace_back(memNew<CMacroVariantInteger>(INDEX(sqValue)));
       } else if (ptokNumber->tok_iKind == TID_CONST_FLOAT) {
         aArguments.emplace_back(memNew<CMacroVariantFloat>(ptokNumber->tok_fValue * -1.0f));
       } else {
@@ -411,15 +427,37 @@ void macParseArgumentList(CMacroArguments &aArguments) {
   }
 }
 
+namespace {
+
+// The last scan for a call: the text it covered (from the offset of its first token up to its stopping token)
+// and its answer. Every scan that starts inside that span stops at the same token, so a line of many words
+// between two operators ("a and b and c ...") is scanned once, not once per word.
+struct CCallScan {
+  const CLexer *cs_plex = nullptr;
+  INDEX cs_iParse = -1;
+  INDEX cs_iFirst = -1;
+  INDEX cs_iStop = -1;
+  BOOL cs_bCall = FALSE;
+} _csLast;
+
+} // namespace
+
 BOOL macIsCallAhead() {
-  INDEX ctRead = 0;
-  CToken *ptok = nullptr;
-  for (;;) {
+  CToken *ptokFirst = macNextToken();
+  const INDEX iFirst = ptokFirst->tok_iStart;
+  if (_csLast.cs_plex == macGetParserLexer() && _csLast.cs_iParse == macGetParseSerial() &&
+      iFirst >= _csLast.cs_iFirst && iFirst <= _csLast.cs_iStop) {
+    macUngetToken(1);
+    return _csLast.cs_bCall;
+  }
+  INDEX ctRead = 1;
+  CToken *ptok = ptokFirst;
+  while (ptok->tok_pOperator == nullptr && ptok->tok_iKind != TID_EOL && ptok->tok_iKind != TID_EOF) {
     ptok = macNextToken();
     ctRead++;
-    if (ptok->tok_pOperator != nullptr || ptok->tok_iKind == TID_EOL || ptok->tok_iKind == TID_EOF) break;
   }
   const BOOL bCall = ptok->tok_iKind == TID_MOP_BR_ROUND_OPEN;
+  _csLast = {macGetParserLexer(), macGetParseSerial(), iFirst, ptok->tok_iStart, bCall};
   macUngetToken(ctRead);
   return bCall;
 }

@@ -15,7 +15,8 @@ CMacroWorldHooks _mwhHooks;
 
 CMacroThread *_pmtCurrent = nullptr;
 CMacroInterpreterImp *_pmiiCurrent = nullptr;
-CMacroProgram *_pmpCurrentRun = nullptr;
+// Counted while current, so that a program whose last other reference goes during a run lives to its end.
+Ptr<CMacroProgram> _pmpCurrentRun;
 IDENT _idCurrentEvent;
 CObject *_pobCurrentSender = nullptr;
 Handle<CObject> _hobLastSender;

@@ -14,11 +14,13 @@
 // cannot start threads without end.
 
 #include "engine/macro/MacroCode.h"
+#include "engine/macro/MacroProgram.h"
 
 #include "core/base/Ident.h"
 #include "core/base/Time.h"
 #include "core/base/Types.h"
 #include "core/resources/Handle.h"
+#include "core/resources/SmartObject.h"
 #include "core/resources/Variant.h"
 
 #include <memory>
@@ -74,7 +76,8 @@ public:
   std::vector<std::unique_ptr<CMacroExpressionInstance>> mt_ceiExpressions;
   std::vector<std::unique_ptr<CMacroStatementInstance>> mt_csiStatements;
   std::vector<CMacroVariableInstance> mt_cVariables;
-  CMacroProgram *mt_pmpMacro = nullptr;
+  // Counted: the host may let its last reference go while the thread still waits in the program.
+  Ptr<CMacroProgram> mt_pmpMacro;
   INDEX mt_iCurrentStatement = -1;
   CMacroStatement *mt_pmsCurrentStatement = nullptr;
   BOOL mt_bDeleted = FALSE;
@@ -207,7 +210,7 @@ INDEX macGetThreadLimit();
 struct CMacroRunContext {
   CMacroThread *rc_pmt;
   CMacroInterpreterImp *rc_pmii;
-  CMacroProgram *rc_pmp;
+  Ptr<CMacroProgram> rc_pmp;
   static CMacroRunContext Save();
   void Restore() const;
 };

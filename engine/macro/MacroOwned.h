@@ -86,9 +86,14 @@ public:
   bool empty() const { return this->Count() == 0; }
   T *front() const { return this->ssa_pElements[0]; }
   T *back() const { return this->ssa_pElements[this->ssa_ctUsed - 1]; }
-  template <class U> void push_back(CMacroOwned<U> &&mo) { this->Add(mo.release()); }
+  template <class U> void push_back(CMacroOwned<U> &&mo) { emplace_back(mo.release()); }
   // Takes the object over.
-  void emplace_back(T *p) { this->Add(p); }
+  void emplace_back(T *p) {
+    // A program of many lines fills its lists with many thousands of entries: a storage that grows by a
+    // fixed step would be copied once per step, so it doubles.
+    if (this->ssa_ctUsed == this->ssa_ctAllocated) this->Resize(this->ssa_ctAllocated < 8 ? 16 : this->ssa_ctAllocated * 2);
+    this->Add(p);
+  }
   void clear() { this->DeleteAll(); }
   // Hands the objects to the caller in order and leaves the list empty.
   CDynamicContainer<T> TakeAll() {

@@ -68,6 +68,7 @@ CMacroProgram *_pmpCurrent = nullptr;
 CDataType *_pdtHintClass = nullptr;
 INDEX _iTokenStart = 0;
 INDEX _iTokenEnd = 0;
+INDEX _iParseSerial = 0;
 std::vector<CMacroError> _amerErrors;
 
 CLexer &Lexer() {
@@ -94,7 +95,10 @@ INDEX OffsetAfter(const CToken &tok) {
 INDEX macGetErrorCount() { return INDEX(_amerErrors.size()); }
 const CMacroError &macGetError(INDEX iError) { return _amerErrors.at(size_t(iError)); }
 
+INDEX macGetParseSerial() { return _iParseSerial; }
+
 void macSetParserLexer(CLexer *plex) {
+  _iParseSerial++;
   _plexParser = plex;
   _iTokenStart = 0;
   _iTokenEnd = 0;
@@ -256,20 +260,36 @@ CDataType *macGetVarHintType(IDENT idName) {
 }
 
 BOOL macEnvHasVariable(IDENT idName) {
+  if (CurrentSource() == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
   CMacroProgramEditInterface *pmpei = EditInterface();
   return pmpei != nullptr && pmpei->HasVariable(idName);
 }
 
 BOOL macEnvIsVariableValid(IDENT idName) {
+  if (CurrentSource() == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
   CMacroProgramEditInterface *pmpei = EditInterface();
   return pmpei != nullptr && pmpei->IsVariableValid(idName);
 }
 
 void macEnvSetVariable(IDENT idName, const CVariant &vnt) {
+  if (CurrentSource() == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
   if (CMacroProgramEditInterface *pmpei = EditInterface()) pmpei->SetVariableValue(idName, vnt);
 }
 
 void macEnvSetVariableType(IDENT idName, CDataType *pdt) {
+  if (CurrentSource() == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
   if (CMacroProgramEditInterface *pmpei = EditInterface()) pmpei->SetVariableType(idName, pdt);
 }
 

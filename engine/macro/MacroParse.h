@@ -8,6 +8,7 @@
 #include "core/base/Lexer.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
+#include "core/meta/ClassDeclaration.h"
 
 class CDataType;
 class CMacroProgram;
@@ -76,6 +77,8 @@ extern const CLexerTableEntry mac_altOperators[];
 extern const CLexerTableEntry mac_altKeywords[];
 
 struct CMacroError {
+  MD_DECLARE_STRUCT(CMacroError)
+public:
   CString mer_strErrorDescription;
   CString mer_strSourceCode;
   INDEX mer_iLineNumber = 0;
@@ -101,6 +104,8 @@ const CMacroError &macGetError(INDEX iError);
 // Parse state set-up: the lexer over the text (null to clear) and the program whose source takes markers.
 void macSetParserLexer(CLexer *plex);
 CLexer *macGetParserLexer();
+// Counts the lexers set: what a parse remembers about its text is valid while the count stays.
+INDEX macGetParseSerial();
 void macSetCurrentProgram(CMacroProgram *pmp);
 CMacroProgram *macGetCurrentProgram();
 void macSetHintClass(CDataType *pdt);

@@ -131,16 +131,23 @@ CMacroProgram::CMacroProgram() {
 }
 
 void CMacroProgram::WriteSource() {
-  mp_msProgramSource.Clear();
-  CMacroProgram *pmpSaved = macGetCurrentProgram();
+  // However the writing ends, the text gathered so far becomes the source and the parse state is restored.
+  struct CWriteScope {
+    CMacroSource &ws_msrc;
+    CMacroProgram *ws_pmpSaved = macGetCurrentProgram();
+    explicit CWriteScope(CMacroSource &msrc) : ws_msrc(msrc) { ws_msrc.BeginWrite(); }
+    ~CWriteScope() {
+      ws_msrc.EndWrite();
+      macSetCurrentProgram(ws_pmpSaved);
+      macSetHintClass(nullptr);
+    }
+  } ws(mp_msProgramSource);
   macSetCurrentProgram(this);
   for (auto &pmf : mp_cmfFunctions) {
     pmf->WriteSource(mp_msProgramSource);
     mp_msProgramSource.NewLine();
   }
   mp_msProgramSource.Append(" ");
-  macSetCurrentProgram(pmpSaved);
-  macSetHintClass(nullptr);
 }
 
 CMacroFunction *CMacroProgram::FindFunction(IDENT idName) const {

@@ -11,6 +11,7 @@
 
 void CMacroSource::Clear() {
   msrc_strSource.Clear();
+  msrc_strPending.clear();
   msrc_cmsmMarkers.clear();
   msrc_ahvHintedVars.Clear();
   msrc_iCurrentLine = 0;
@@ -19,27 +20,57 @@ void CMacroSource::Clear() {
   msrc_bNewLine = FALSE;
 }
 
+void CMacroSource::BeginWrite() {
+  Clear();
+  msrc_bWriting = TRUE;
+}
+
+void CMacroSource::EndWrite() {
+  if (!msrc_bWriting) return;
+  msrc_bWriting = FALSE;
+  msrc_strSource = msrc_strPending.c_str();
+  msrc_strPending = std::string();
+}
+
+void CMacroSource::AppendText(const char *str, INDEX ctBytes) {
+  if (ctBytes <= 0) return;
+  if (msrc_bWriting) {
+    msrc_strPending.append(str, size_t(ctBytes));
+  } else {
+    msrc_strSource += CString(str, ctBytes).ConstData();
+  }
+}
+
 void CMacroSource::Append(const CString &strText) {
-  // Line breaks come only from NewLine, so the line counter stays true.
-  CString strCopy = strText;
-  strCopy.ReplaceSubstr("\n", "");
   if (msrc_bNewLine) {
     msrc_bNewLine = FALSE;
     auto *pmsm = memNew<CStatementSourceMarker>();
     pmsm->msm_iStartLine = msrc_iCurrentLine;
     pmsm->msm_iStartPos = msrc_iCurrentCharInLine;
-    if (msrc_iCurrentIndentation > 0) msrc_strSource += CString(msrc_iCurrentIndentation, ' ').ConstData();
-    msrc_iCurrentCharInLine += msrc_iCurrentIndentation > 0 ? msrc_iCurrentIndentation : 0;
+    if (msrc_iCurrentIndentation > 0) {
+      const std::string strIndent(size_t(msrc_iCurrentIndentation), ' ');
+      AppendText(strIndent.data(), msrc_iCurrentIndentation);
+      msrc_iCurrentCharInLine += msrc_iCurrentIndentation;
+    }
     pmsm->msm_iEndLine = msrc_iCurrentLine;
     pmsm->msm_iEndPos = msrc_iCurrentCharInLine - 1;
     AddMarker(pmsm);
   }
-  msrc_strSource += strCopy.ConstData();
-  msrc_iCurrentCharInLine += strCopy.Length();
+  // Line breaks come only from NewLine, so the line counter stays true.
+  const char *str = strText.ConstData();
+  INDEX ctAppended = 0;
+  for (const char *pch = str;; pch++) {
+    if (*pch != '\n' && *pch != 0) continue;
+    AppendText(str, INDEX(pch - str));
+    ctAppended += INDEX(pch - str);
+    if (*pch == 0) break;
+    str = pch + 1;
+  }
+  msrc_iCurrentCharInLine += ctAppended;
 }
 
 void CMacroSource::NewLine() {
-  msrc_strSource += "\n";
+  AppendText("\n", 1);
   msrc_iCurrentLine++;
   msrc_iCurrentCharInLine = 0;
   msrc_bNewLine = TRUE;

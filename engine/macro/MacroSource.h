@@ -10,6 +10,7 @@
 #include "engine/macro/MacroOwned.h"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class CDataType;
@@ -182,8 +183,15 @@ public:
   CStaticStackArray<CMSHintedVar> msrc_ahvHintedVars;
   CMacroProgramEditInterface *msrc_pmpeiEditInterface = nullptr; // not owned
   CMacroProgram *msrc_pmpOwner = nullptr;
+  // Between BeginWrite and EndWrite the text gathers here and msrc_strSource takes it once at the end: the
+  // engine string keeps no spare room, so appending to it piece by piece copies the whole text every time.
+  std::string msrc_strPending;
+  BOOL msrc_bWriting = FALSE;
 
   void Clear();
+  // A whole write-back: clears the source, and EndWrite makes the gathered text msrc_strSource.
+  void BeginWrite();
+  void EndWrite();
   void Append(const CString &strText);
   void NewLine();
   void Indent() { msrc_iCurrentIndentation += 2; }
@@ -194,6 +202,8 @@ public:
   void AddMarker(CMacroSourceMarker *pmsm);
   // Create-begin-append-end-add in one step.
   void AppendMarked(CMacroSourceMarker *pmsm, const CString &strText);
+  // Bytes as they are, to the pending text while writing, else to msrc_strSource; no line counting.
+  void AppendText(const char *str, INDEX ctBytes);
 
   void ClearHintedVars() { msrc_ahvHintedVars.Clear(); }
   void AddHintedVar(const CString &strName);

@@ -412,6 +412,14 @@ void CMacroStatementIf::AssignIDs() {
   }
 }
 
+void CMacroStatementIf::OnEnter() {
+  if (if_pbmeCondition != nullptr) if_pbmeCondition->OnEnter();
+}
+
+void CMacroStatementIf::OnLeave() {
+  if (if_pbmeCondition != nullptr) if_pbmeCondition->OnLeave();
+}
+
 void CMacroStatementIf::AfterLoad() {
   if (!if_cifcClauses.empty()) return;
   auto pifc = macNew<CMacroStatementIfClause>();

@@ -281,6 +281,26 @@ TEST_F(MacroInterpreterTest, AnActionWaitsWhenItsFunctionBeginsALatentOperation)
   g_mlidTestAction.Reset();
 }
 
+TEST_F(MacroInterpreterTest, AWaitingThreadKeepsItsProgramWhenTheHostLetsItGo) {
+  CMacroThread *pmt = nullptr;
+  {
+    auto pmp = mactParse(mactProgram({"Wait 1 sec", "Print 5"}));
+    pmt = Start(*pmp);
+    mit_mi.RunAll(); // reaches the Wait
+    mit_mi.RunAll(); // the Wait takes its start time
+    ASSERT_TRUE(pmt->mt_bBlockedByWait);
+    EXPECT_EQ(pmp->so_slReferences, 2) << "the host's reference and the thread's";
+  }
+  // The host's reference is gone: the thread's own keeps the program and its statements.
+  ASSERT_NE(pmt->mt_pmpMacro.Get(), nullptr);
+  EXPECT_EQ(pmt->mt_pmpMacro->so_slReferences, 1);
+  mit_tw.Advance(2.0f);
+  CLogWatch lw;
+  mit_mi.RunAll();
+  EXPECT_EQ(mactPrints(lw), std::vector<std::string>{"5"});
+  EXPECT_TRUE(pmt->IsFinished());
+}
+
 TEST_F(MacroInterpreterTest, ALatentIDOutlivingItsThreadIsIgnored) {
   auto pmp = mactParse(mactProgram({"Action mactBeginLatent()", "Print 1"}));
   {

@@ -37,6 +37,7 @@ TEST_F(MacroParseTest, ExpressionsParseByPrecedenceAndWriteBackBracketed) {
       {"Print :", "Print NULL"},
       {"Print .", "Print This"},
       {"Print 3.14159", "Print 3.14"},
+      {"Print foo(-2147483648, 2147483647)", "Print foo(-2147483648,2147483647)"},
       {"Print \"a\\\"b\\nc\"", "Print \"a\\\"b\\nc\""},
       {"Wait a or b and c", "Wait ((a) or ((b) and (c)))"},
       {"Wait a and then b or c", "Wait ((a) and then ((b) or (c)))"},
@@ -84,6 +85,10 @@ TEST_F(MacroParseTest, BadLinesKeepTheirTextAndTheErrorMessage) {
       {"Action f(;", "')' expected after action argument list.", "Action f(; "},
       {"Wait event x.Hit", "'(' expected et the begining of event list.", "Wait event x.Hit "},
       {"RunAsync each x.Go", "Unknown object type.", "RunAsync each x.Go "},
+      {"Print (a<b).Go()", "Object expression expected.", "Print (a<b).Go() "},
+      {"Wait (event(a.B).Go())", "Object expression expected.", nullptr},
+      {"Print foo(-2147483649)", "Integer constant out of range.", "Print foo(-2147483649) "},
+      {"Print foo(-4294967295)", "Integer constant out of range.", "Print foo(-4294967295) "},
       {"Print ((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
        "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((",
        "Expression nested too deeply.", nullptr},
@@ -206,6 +211,33 @@ TEST_F(MacroParseTest, AMacFileLoadsLinksAndWritesBack) {
 
   CMacroProgram mpMissing;
   EXPECT_THROW(mpMissing.Load(td.File("missing.mac").c_str()), CException);
+}
+
+// Operators group to the left, so a flat chain is as deep a tree as it is long: a chain of a thousand
+// operators reads and writes back, a longer one is an error that keeps its line, and the program goes on.
+TEST_F(MacroParseTest, FlatChainsAreBoundedInLength) {
+  struct Case {
+    int ctOperators;
+    const char *strOperator;
+    bool bError;
+  };
+  const Case acases[] = {{1000, "+", false}, {1001, "+", true}, {30000, "+", true}, {3000, "*", true},
+                         {3000, " and ", true}};
+  for (const Case &c : acases) {
+    std::string strLine = "Print x";
+    for (int i = 0; i < c.ctOperators; i++) strLine += std::string(c.strOperator) + "x";
+    if (std::string(c.strOperator) == " and ") strLine = "Wait " + strLine.substr(6);
+    auto pmp = mactParse(mactProgram({strLine, "Print 1"}));
+    EXPECT_EQ(bool(pmp->mp_bHasErrors), c.bError) << c.ctOperators << c.strOperator;
+    if (c.bError) {
+      ASSERT_FALSE(pmp->mp_aiErrors.empty());
+      EXPECT_EQ(std::string(macGetError(pmp->mp_aiErrors.front()).mer_strErrorDescription.ConstData()),
+                "Expression too long.");
+      EXPECT_EQ(mactBody(*pmp), "{\n  " + strLine + " \n  Print 1\n}\n ");
+    } else {
+      EXPECT_EQ(mactBody(*pmp), "{\n  " + strLine + "\n  Print 1\n}\n ");
+    }
+  }
 }
 
 TEST_F(MacroParseTest, DeeplyNestedBlocksEndInAnError) {

@@ -4,6 +4,7 @@
 
 #include "MacroTestSupport.h"
 
+#include "core/base/CodeGuard.h"
 #include "core/base/ElementBlock.h"
 #include "core/base/TextPrimitives.h"
 #include "core/io/FileSystem.h"
@@ -36,7 +37,22 @@ class CMacroCompletionAbstract : public CObject {
   MD_DECLARE_CLASS(CMacroCompletionAbstract)
 };
 
+// A condition that counts the enter and leave calls it hears.
+class CMacroCountingCondition : public CBoolMacroExpression {
+  MD_DECLARE_CLASS(CMacroCountingCondition)
+public:
+  INDEX mcc_ctEntered = 0;
+  INDEX mcc_ctLeft = 0;
+  const char *GetClassName() const override { return "CMacroCountingCondition"; }
+  BOOL Evaluate() override { return TRUE; }
+  void OnEnter() override { mcc_ctEntered++; }
+  void OnLeave() override { mcc_ctLeft++; }
+};
+
 MD_MODULE("MacroTest");
+
+MD_BEGIN_CLASS(CMacroCountingCondition, CBoolMacroExpression, 1, MDO_CREATABLE)
+MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMacroCompletionBase, CObject, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -395,6 +411,101 @@ TEST_F(MacroResourceTest, FunctionAndEventPlacesOfferWhatTheClassDeclares) {
   msmEvents.esm_pdtType = nullptr;
   msmEvents.GetCompletionList(aItems);
   EXPECT_TRUE(aItems.empty());
+}
+
+TEST_F(MacroResourceTest, AnIfOfTheOlderFormPassesEnterAndLeaveToItsCondition) {
+  auto pIf = macNew<CMacroStatementIf>();
+  auto *pCondition = memNew<CMacroCountingCondition>();
+  pIf->if_pbmeCondition.reset(pCondition);
+  pIf->if_pmsStatementBlock = macNew<CMacroStatementBlock>(FALSE);
+  pIf->OnEnter();
+  pIf->OnLeave();
+  pIf->OnLeave();
+  EXPECT_EQ(pCondition->mcc_ctEntered, 1);
+  EXPECT_EQ(pCondition->mcc_ctLeft, 2);
+  // After the load the condition belongs to a clause, which the If evaluates only when it chooses a branch.
+  pIf->AfterLoad();
+  ASSERT_EQ(pIf->if_cifcClauses.size(), 1u);
+  EXPECT_EQ(pIf->if_cifcClauses[0]->ifc_pbmeCondition.get(), pCondition);
+  pIf->OnEnter();
+  pIf->OnLeave();
+  EXPECT_EQ(pCondition->mcc_ctEntered, 1);
+  EXPECT_EQ(pCondition->mcc_ctLeft, 2);
+}
+
+// The editor shows a statement by its caption (the class's describe operation); the class's display name holds
+// its description. The async forms have no caption of their own: their base's shows their keyword.
+TEST_F(MacroResourceTest, StatementClassesCarryTheirCaptionsAndDescriptions) {
+  struct Case {
+    const char *strClass;
+    const char *strCaption;
+    const char *strDescription;
+  };
+  const Case acases[] = {
+      {"CMacroStatementBlock", "Block", ""},
+      {"CMacroStatementComment", "Comment", "Comment"},
+      {"CMacroStatementNewLine", "Blank line", "Blank line"},
+      {"CMacroStatementError", "ERROR", ""},
+      {"CMacroStatementRunMacro", "Run", "Run Object.Macro"},
+      {"CMacroStatementRunAsyncMacro", "RunAsync", "RunAsync Object.Macro"},
+      {"CObjectActionStatement", "Action", "Action Object.Function()"},
+      {"CObjectActionAsyncStatement", "ActionAsync", "ActionAsync Object.Function()"},
+      {"CMacroStatementWait", "Wait", "Wait ?"},
+      {"CMacroStatementNotify", "Send event", "Send event Object.Event"},
+      {"CMacroStatementPrint", "Print", "Print <quoted text>"},
+      {"CMacroStatementIf", "If", ""},
+      {"CMacroStatementForeach", "foreach", ""},
+      {"CMacroStatementFor", "for", ""},
+      {"CMacroStatementBreak", "Break", ""},
+      {"CMacroStatementExitThread", "ExitThread", ""},
+      {"CMacroStatementExitAllThreads", "ExitAllThreads", ""},
+      {"CVarTypeHintStatement", "Var Type Hint", "var Type Name"},
+      {"CVarAssignmentStatement", "Var =", "var ="},
+      {"COnHandler", "On", ""},
+      {"COnHandlerError", "ERROR", ""},
+  };
+  for (const Case &c : acases) {
+    CDataType *pdt = mdtFindTypeByName(c.strClass);
+    ASSERT_NE(pdt, nullptr) << c.strClass;
+    ASSERT_NE(pdt->AsStruct(), nullptr) << c.strClass;
+    EXPECT_STREQ(pdt->AsStruct()->dst_idDisplayName.ConstData(), c.strDescription) << c.strClass;
+    const CMetaPointer mp = mdtNewObject(CTypePtr(pdt));
+    ASSERT_NE(mp.mp_pObject, nullptr) << c.strClass;
+    EXPECT_EQ(std::string(mdtGetObjectDescription(pdt, mp.mp_pObject).ConstData()), c.strCaption) << c.strClass;
+    memDeleteObject(static_cast<CObject *>(mp.mp_pObject));
+  }
+}
+
+TEST_F(MacroResourceTest, ParseErrorsAreMetadataRecords) {
+  CDataType *pdt = mdtFindTypeByName("CMacroError");
+  ASSERT_NE(pdt, nullptr);
+  const CDataType_Struct *pdts = pdt->AsStruct();
+  ASSERT_NE(pdts, nullptr);
+  EXPECT_EQ(pdt->dt_iFormat, 1);
+  EXPECT_EQ(pdts->GetBase(), nullptr);
+  ASSERT_EQ(pdts->dst_ctMembers, 3);
+  const char *astrMembers[] = {"mer_strErrorDescription", "mer_strSourceCode", "mer_iLineNumber"};
+  for (INDEX i = 0; i < 3; i++) {
+    const CDataType_StructMember *psm = pdts->FindMember(astrMembers[i]);
+    ASSERT_NE(psm, nullptr) << astrMembers[i];
+  }
+}
+
+// The queries about declared variables need the program being parsed: without one each reports once.
+TEST_F(MacroResourceTest, VariableQueriesWithoutAProgramReportOnce) {
+  static INDEX s_ctReports = 0;
+  s_ctReports = 0;
+  dbgRearmCodeGuards();
+  const FCodeGuardHook pfOld = dbgSetCodeGuardHook([](const char *, int) { s_ctReports++; });
+  macSetCurrentProgram(nullptr);
+  for (INDEX i = 0; i < 2; i++) {
+    EXPECT_FALSE(macEnvHasVariable(IDENT("x")));
+    EXPECT_FALSE(macEnvIsVariableValid(IDENT("x")));
+    macEnvSetVariable(IDENT("x"), CVariant::FromINDEX(1));
+    macEnvSetVariableType(IDENT("x"), nullptr);
+  }
+  dbgSetCodeGuardHook(pfOld);
+  EXPECT_EQ(s_ctReports, 4);
 }
 
 } // namespace

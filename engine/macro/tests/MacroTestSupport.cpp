@@ -69,8 +69,8 @@ CMacroTestWorld::~CMacroTestWorld() {
   macSetPlacementQuery(nullptr);
 }
 
-std::unique_ptr<CMacroProgram> mactParse(const std::string &strText) {
-  auto pmp = std::make_unique<CMacroProgram>();
+CMactProgram mactParse(const std::string &strText) {
+  CMactProgram pmp(memNew<CMacroProgram>());
   pmp->ParseText(strText.c_str(), "test.mac");
   return pmp;
 }

@@ -50,7 +50,13 @@ public:
 // the written text reads back to the same program. (A blank line in a block keeps its indentation.)
 extern const char *const mact_strEveryKind;
 
-std::unique_ptr<CMacroProgram> mactParse(const std::string &strText);
+// A program on the engine heap held by a counted reference, as a host holds one: threads keep their own.
+class CMactProgram : public Ptr<CMacroProgram> {
+public:
+  using Ptr<CMacroProgram>::Ptr;
+  CMacroProgram *get() const { return Get(); }
+};
+CMactProgram mactParse(const std::string &strText);
 std::string mactWritten(CMacroProgram &mp);
 // The text of the program's first function's body as written, without the header line.
 std::string mactBody(CMacroProgram &mp);
