@@ -119,5 +119,6 @@ void prfUnfreezeProfiler() {
 }
 
 CProfileSampleManual::~CProfileSampleManual() {
-  if (prf_bShowProfiler) prfEndSection();
+  // Only a section that this sample opened is closed: the profiler may have been switched on or off since.
+  if (psm_ulValue != 0) prfEndSection();
 }

@@ -135,7 +135,7 @@ void scrCompileFor(CScriptNode *pn) {
   if (bCondition) sbOut = scrEmitBranch(OP_BRA_NE, CompileCondition(pnCondition));
   CompileBody(pnBody);
   const ULONG ulContinue = vm_ulIP;
-  if (pnStep != nullptr && pnStep->sn_eKind != SNK_NONE) scrCompileExpression(pnStep);
+  if (pnStep != nullptr && pnStep->sn_eKind != SNK_NONE) scrCompileDiscardedExpression(pnStep);
   scrEmitJumpTo(ulTop);
   if (bCondition) scrLandBranch(sbOut, vm_ulIP);
   CloseLoop(ulContinue, vm_ulIP);
@@ -239,25 +239,37 @@ void scrCompileDelete(CScriptNode *pn) {
 }
 
 
-void scrCompileCopy(CScriptNode *pn) {
-  const INDEX iTo = scrCompileExpression(pn->GetChild(0));
-  const INDEX iFrom = scrCompileExpression(pn->GetChild(1));
-  CDataType *pdtTo = scrGetSymbolType(iTo);
-  CDataType *pdtFrom = scrGetSymbolType(iFrom);
-  auto IsObject = [](CDataType *pdt) {
-    return IsKind(pdt, DTT_STRUCT) || IsKind(pdt, DTT_POINTER) || IsKind(pdt, DTT_HANDLE);
-  };
-  if (!IsObject(pdtTo)) {
-    scrError("copy destination type is not a struct, pointer or a handle. Type is: %1", scrQuotedType(pdtTo));
+void scrCompileProfile(CScriptNode *pn) {
+  CDataType *pdtSample = scrFindType("CProfileSampleManual");
+  if (pdtSample == nullptr) {
+    scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual\" an unknown type.");
   }
-  if (!IsObject(pdtFrom)) {
-    scrError("copy source type is not a struct, pointer or a handle. Type is: %1", scrQuotedType(pdtFrom));
+  scrRegisterUsedType(pdtSample);
+  CMetaGlobal *pmgSetName = scrFindGlobalByString("CProfileSampleManual::SetSectionName");
+  const INDEX iGlobal = scrFindImportedGlobal(pmgSetName);
+  if (pmgSetName == nullptr || iGlobal < 0) {
+    scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual::SetSectionName\" an unknown "
+             "function.");
   }
-  scrError("can't copy object of type %1 to object of type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+  scrNumberDataInstance(pmgSetName);
+  const CString strSection = pn->sn_ptokToken != nullptr ? pn->sn_ptokToken->tok_strText : CString();
+  const INDEX iName = scrSymbols().AddStringConstant(strSection);
+  // The sample is a local of the enclosing block: its end, where the block's locals are destroyed, closes the
+  // section, which so covers the rest of the block.
+  const CString strVariable = "#PROFILE: " + strSection;
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.InternName(IDENT(strVariable.ConstData()));
+  const INDEX iSample = sst.DeclareSymbol(strVariable.ConstData(), SSK_ARGUMENT, pdtSample);
+  scrEmitConstruction(pdtSample, iSample, FALSE);
+  scrEmitPush(iName);
+  scrEmit(OP_CALL_EXTERN, {iSample, scrAddSlongConstant(SLONG(iGlobal))});
+  // The name's slot and the object word that the call left.
+  scrEmit(OP_CALL_EXIT, {scrAddSlongConstant(vmSlotBytes(SLONG(sizeof(CString))) + VM_SLOT)});
 }
 
-
 void scrCompileStatement(CScriptNode *pn) {
+  static INDEX s_ctDepth = 0;
+  const CScriptNestingGuard sng(s_ctDepth, SCR_MAX_STATEMENT_DEPTH, "statements nested too deeply.");
   if (pn == nullptr) return;
   scr_iSourceLine = LineOf(pn);
   if (vm_pscmCurrent != nullptr) {
@@ -286,20 +298,18 @@ void scrCompileStatement(CScriptNode *pn) {
   case SNK_PRINT: scrCompilePrint(pn); return;
   case SNK_VMTRACE: scrCompileVmTrace(pn); return;
   case SNK_VMBREAK: scrEmitOpcode(OP_BREAK, 0); return;
-  case SNK_PROFILE:
-    if (scrFindType("CProfileSampleManual") == nullptr) {
-      scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual\" an unknown type.");
-    }
-    scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual::SetSectionName\" an unknown "
-             "function.");
+  case SNK_PROFILE: scrCompileProfile(pn); return;
   case SNK_DECLARATION: scrDeclareVariable(pn); return;
   case SNK_LABEL: scrCompileLabel(pn); return;
   case SNK_OPERATOR:
   case SNK_CALL: {
     sst.OpenScope();
     const INDEX iScope = sst.GetCurrentScope();
-    scrCompileExpression(pn);
+    const INDEX ctSymbols = sst.CountSymbols();
+    scrCompileDiscardedExpression(pn);
     scrEmitScopeDestruction(iScope);
+    // The statement's values are all consumed: its temporaries' bytes serve the statements after it.
+    sst.ReleaseTemporaries(ctSymbols, -1);
     sst.CloseScope();
     return;
   }
@@ -371,7 +381,13 @@ void CompileTopLevelItem(CScriptNode *pn) {
     if (scr_bCommandMode) scrError("Invalid statement.");
     scrDeclareClass(pn);
     return;
-  case SNK_DECLARATION: scrDeclareVariable(pn); return;
+  case SNK_DECLARATION:
+    if (scr_bModuleLevel) {
+      scrDeclareModuleVariable(pn);
+    } else {
+      scrDeclareVariable(pn);
+    }
+    return;
   case SNK_ENUM: scrDeclareEnum(pn); return;
   case SNK_STATEMENT:
   case SNK_BLOCK:

@@ -119,6 +119,12 @@ INDEX DistanceOperand(UWORD uwOpcode) {
   case OP_BRA_EQ:
   case OP_BRA_NE: return 1;
   case OP_JUMP: return 0;
+  case OP_BRA_NOT_EQ_L:
+  case OP_BRA_NOT_NE_L:
+  case OP_BRA_NOT_GT_LS:
+  case OP_BRA_NOT_GE_LS:
+  case OP_BRA_NOT_LT_LS:
+  case OP_BRA_NOT_LE_LS: return 2;
   default: return -1;
   }
 }
