@@ -558,18 +558,35 @@ UWORD BranchUnless(UWORD uwCompare) {
 
 } // namespace
 
+// The comparison that holds exactly when the given one does not.
+UWORD NegatedComparison(UWORD uwCompare) {
+  switch (uwCompare) {
+  case OP_CMP_EQ_L: return OP_CMP_NE_L;
+  case OP_CMP_NE_L: return OP_CMP_EQ_L;
+  case OP_CMP_GT_LS: return OP_CMP_LE_LS;
+  case OP_CMP_GE_LS: return OP_CMP_LT_LS;
+  case OP_CMP_LT_LS: return OP_CMP_GE_LS;
+  case OP_CMP_LE_LS: return OP_CMP_GT_LS;
+  default: return 0;
+  }
+}
+
 CScriptBranch scrEmitBranch(UWORD uwOpcode, INDEX iCondition) {
   // A branch on a comparison's temporary that the instruction just before computed becomes one instruction
-  // that compares and branches; the temporary is then never written, and nothing else reads it.
+  // that compares and branches; the temporary is then never written, and nothing else reads it. A branch
+  // taken when the comparison holds is the one taken unless its negation holds.
   const CLastInstruction &li = g_liLast;
-  if (uwOpcode == OP_BRA_NE && iCondition >= 0 && li.li_pscm == vm_pscmCurrent && vm_pscmCurrent != nullptr &&
+  const UWORD uwFused = uwOpcode == OP_BRA_NE   ? BranchUnless(li.li_uwOpcode)
+                        : uwOpcode == OP_BRA_EQ ? BranchUnless(NegatedComparison(li.li_uwOpcode))
+                                                : UWORD(0);
+  if (uwFused != 0 && iCondition >= 0 && li.li_pscm == vm_pscmCurrent && vm_pscmCurrent != nullptr &&
       li.li_ulEnd == vm_ulIP && INDEX(li.li_ulEnd) == vm_pscmCurrent->scm_aubCode.ssa_ctUsed &&
-      li.li_ctOperands == 3 && li.li_aiOperands[0] == iCondition && BranchUnless(li.li_uwOpcode) != 0 &&
+      li.li_ctOperands == 3 && li.li_aiOperands[0] == iCondition &&
       scrGetSymbol(iCondition).ss_iKind == SSK_TEMPORARY) {
     vm_ulIP = li.li_ulStart;
     vm_pscmCurrent->scm_aubCode.ssa_ctUsed = INDEX(li.li_ulStart);
     g_liLast.li_ulEnd = 0xFFFFFFFFu;
-    scrEmitOpcode(BranchUnless(li.li_uwOpcode), 0);
+    scrEmitOpcode(uwFused, 0);
     scrEmitSymbolOperand(li.li_aiOperands[1]);
     scrEmitSymbolOperand(li.li_aiOperands[2]);
     const SLONG slZero = 0;

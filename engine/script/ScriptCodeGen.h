@@ -71,6 +71,8 @@ INDEX scrGetValueTypeIndex(CDataType *pdt);
 // The operator-by-type opcodes (-1 not allowed, SCR_OP_NONE allowed without an instruction) and the
 // conversion moves (-1 none).
 inline constexpr INDEX SCR_OP_NONE = 252;
+// The operation number of '&&' in the operator table.
+inline constexpr INDEX SCR_OPERATION_LOG_AND = 23;
 INDEX scrGetOperationOpcode(INDEX iOperation, INDEX iValueType);
 INDEX scrGetConversionOpcode(INDEX iFrom, INDEX iTo);
 

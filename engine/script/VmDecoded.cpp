@@ -84,6 +84,13 @@ bool DecodeOperand(const CScriptModule &scm, UBYTE ubMode, const UBYTE *pubOpera
     os.os_sqValue = Load<SWORD>(pubOperand);
     os.os_ulWidth = 0xFFFFFFFFu;
     return true;
+  case OPM_FRAME_POINTER_S32:
+    // The element that an array access addressed: a pointer in the frame like the mode above, with a wider
+    // offset.
+    os.os_ubKind = VOK_POINTER;
+    os.os_sqValue = Load<SLONG>(pubOperand);
+    os.os_ulWidth = 0xFFFFFFFFu;
+    return true;
   case OPM_THIS:
     os.os_ubKind = VOK_THIS;
     os.os_sqValue = Load<SWORD>(pubOperand);

@@ -62,6 +62,17 @@ namespace vmi {
 
 void AssignString(UBYTE *pubD, UBYTE *pubA) {
   if (!HasText(pubD) || !HasText(pubA) || pubD == pubA) return;
+  // A text that fits in the destination's own buffer is copied into it (a string's buffer holds at least its
+  // text): strings moved about among others of their length, as a sort does, then need no allocation.
+  const char *strA = StringAt(pubA).ConstData();
+  char *strD = StringAt(pubD).Data();
+  if (strA[0] != 0 && strD[0] != 0) {
+    const size_t ctA = std::strlen(strA);
+    if (ctA <= std::strlen(strD)) {
+      std::memmove(strD, strA, ctA + 1);
+      return;
+    }
+  }
   StringAt(pubD) = StringAt(pubA);
 }
 

@@ -224,4 +224,56 @@ TEST_F(ScriptProgramTest, ProfileSectionCoversTheRestOfItsBlock) {
   }
 }
 
+// ---- the compiler's shorter code -------------------------------------------------------------------------
+
+TEST_F(ScriptProgramTest, ShortenedCodeKeepsWhatTheProgramsCompute) {
+  struct Case {
+    const char *strBody;
+    SLONG slResult;
+  };
+  // Conditions tested at the bottom of loops, '&&' terms as branches of their own, comparisons fused with their
+  // branches, results written straight into variables, '++' without its copy, and array elements addressed in
+  // one instruction, each where it changes a result when done wrong.
+  const Case cases[] = {
+      {"var SLONG n = 0; var SLONG i = 10; while (i < 5) { n++; } return n;", 0},
+      {"var SLONG n = 0; for (var SLONG i = 0; i < 10; i++) { if (i == 2) { continue; } if (i == 7) { break; } n += i; }"
+       " return n;",
+       0 + 1 + 3 + 4 + 5 + 6},
+      {"var SLONG n = 0; var SLONG i = 0; while (i >= 0 && i < 6) { i++; n += 10; } return n + i;", 66},
+      {"var SLONG n = 0; var SLONG j = 3; while (j > 0 && n != 2) { n++; j--; } return n * 10 + j;", 21},
+      {"var SLONG n = 0; var SLONG i = 9; do { n++; i--; } while (i > 5); return n;", 4},
+      {"var SLONG n = 0; while (1) { n++; if (n >= 4) { break; } } return n;", 4},
+      {"var SLONG a = 0; var SLONG b = 1; var SLONG r = 5; r = a && b; var SLONG q = 5; q = b || a; return r * 10 + q;",
+       1},
+      {"var SLONG x = 4; x = x * x + x; return x;", 20},
+      {"var SLONG i = 5; var SLONG j = i++; i++; return i * 10 + j;", 75},
+      {"var SLONG a[3]; a[0] = 1; a[1] = 2; a[2] = 3; a[5] = 9; a[-1] = 9; return a[0] + a[1] * 10 + a[2] * 100 + a[7];",
+       321},
+      {"var UBYTE b[4]; var DOUBLE d[2]; b[3] = 200; d[1] = 0.5; return b[3] + d[1] * 4;", 202},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(CompileAndRun(std::string("function SLONG F() { ") + c.strBody + " }\n", "F"), c.slResult)
+        << c.strBody;
+  }
+}
+
+TEST_F(ScriptProgramTest, StringsCopiedAndAppendedInPlaceKeepTheirTexts) {
+  struct Case {
+    const char *strBody;
+    const char *strExpected;
+  };
+  const Case cases[] = {
+      {"var CString a = \"a longer text\"; var CString b = \"ab\"; a = b; b = \"xyz\";", "ab"},
+      {"var CString a = \"ab\"; var CString b = \"a longer text\"; a = b;", "a longer text"},
+      {"var CString a = \"abc\"; var CString b = \"\"; a = b; a = a + \"d\";", "d"},
+      {"var CString a = \"ab\"; a = a + a; a = a + \"c\" + a;", "ababcabab"},
+      {"var CString a = \"n\"; for (var SLONG i = 0; i < 3; i++) { a = a + i; }", "n012"},
+  };
+  for (const Case &c : cases) {
+    const std::string strSource =
+        std::string("function SLONG F() { ") + c.strBody + " if (a == \"" + c.strExpected + "\") { return 1; } return 0; }\n";
+    EXPECT_EQ(CompileAndRun(strSource, "F"), 1) << c.strBody;
+  }
+}
+
 } // namespace
