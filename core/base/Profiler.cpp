@@ -119,6 +119,5 @@ void prfUnfreezeProfiler() {
 }
 
 CProfileSampleManual::~CProfileSampleManual() {
-  // Only a section that this sample opened is closed: the profiler may have been switched on or off since.
-  if (psm_ulValue != 0) prfEndSection();
+  if (prf_bShowProfiler) prfEndSection();
 }

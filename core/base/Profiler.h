@@ -74,5 +74,5 @@ public:
   CProfileSampleManual &operator=(const CProfileSampleManual &) = delete;
   ~CProfileSampleManual();
 
-  ULONG psm_ulValue = 0; // 1 while the sample has a section open
+  ULONG psm_ulValue = 0;
 };

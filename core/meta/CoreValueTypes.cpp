@@ -187,10 +187,8 @@ void SetSectionNameStub() {
   std::memcpy(&strText, pubName, sizeof(strText));
   if (strText == nullptr) return;
   CString &strName = *reinterpret_cast<CString *>(pubName);
-  if (ppsm != nullptr && ppsm->psm_ulValue == 0 && prf_bShowProfiler) {
-    prfBeginSection(strName.ConstData(), 1);
-    ppsm->psm_ulValue = 1;
-  }
+  // The sample's end closes the current section while the profiler shows, as this opens one.
+  if (ppsm != nullptr && prf_bShowProfiler) prfBeginSection(strName.ConstData(), 1);
   strName.~CString();
   strText = nullptr;
   std::memcpy(pubName, &strText, sizeof(strText));

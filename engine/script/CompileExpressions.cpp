@@ -1199,7 +1199,8 @@ INDEX scrCompileCall(CScriptNode *pn) {
 INDEX scrCompileExpression(CScriptNode *pn) {
   if (pn == nullptr) scrError("Invalid expression.");
   static INDEX s_ctDepth = 0;
-  const CScriptNestingGuard sng(s_ctDepth, SCR_MAX_EXPRESSION_DEPTH, "expression too deeply nested.");
+  const CScriptNestingGuard sng(s_ctDepth, SCR_MAX_EXPRESSION_DEPTH,
+                                [] { scrThrowError("expression too deeply nested."); });
   const INDEX iSpecial = scrCompileSpecialExpression(pn);
   if (iSpecial >= 0 || pn->sn_eKind == SNK_CALL) return iSpecial;
   const CToken *ptok = pn->sn_ptokToken;

@@ -313,7 +313,8 @@ void scrCompileProfile(CScriptNode *pn) {
 
 void scrCompileStatement(CScriptNode *pn) {
   static INDEX s_ctDepth = 0;
-  const CScriptNestingGuard sng(s_ctDepth, SCR_MAX_STATEMENT_DEPTH, "statements nested too deeply.");
+  const CScriptNestingGuard sng(s_ctDepth, SCR_MAX_STATEMENT_DEPTH,
+                                [] { scrThrowError("statements nested too deeply."); });
   if (pn == nullptr) return;
   scr_iSourceLine = LineOf(pn);
   if (vm_pscmCurrent != nullptr) {

@@ -159,20 +159,6 @@ void scrDeclareVariable(CScriptNode *pn);
 // A variable declared at module level of a compiled module: it lives in the module's data, shared by all the
 // module's functions, and starts as zero or as its constant initial value.
 void scrDeclareModuleVariable(CScriptNode *pn);
-// Counts one level of nesting for as long as it lives; past the bound it raises the compile error.
-class CScriptNestingGuard {
-public:
-  CScriptNestingGuard(INDEX &ctDepth, INDEX ctMax, const char *strError) : sng_ctDepth(ctDepth) {
-    if (sng_ctDepth >= ctMax) scrThrowError(strError);
-    sng_ctDepth++;
-  }
-  ~CScriptNestingGuard() { sng_ctDepth--; }
-  CScriptNestingGuard(const CScriptNestingGuard &) = delete;
-  CScriptNestingGuard &operator=(const CScriptNestingGuard &) = delete;
-
-private:
-  INDEX &sng_ctDepth;
-};
 inline constexpr SLONG SCR_MAX_MODULE_VARIABLE_BYTES = 64 * 1024 * 1024;
 // Set while the declaration pass of a module (not of a typed command) runs.
 extern BOOL scr_bModuleLevel;

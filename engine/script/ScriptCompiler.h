@@ -23,6 +23,21 @@ inline constexpr INDEX SCR_MAX_EXPRESSION_DEPTH = 8000;
 // Parentheses directly inside parentheses are parsed without nesting calls, so they may go deeper.
 inline constexpr INDEX SCR_MAX_PARENTHESES = 16000;
 inline constexpr INDEX SCR_MAX_STATEMENT_DEPTH = 1000;
+// Counts one level of nesting for as long as it lives; past the bound it calls fFail, which reports the error
+// (a parse error or a compile error) by throwing.
+template <class FFail> class CScriptNestingGuard {
+public:
+  CScriptNestingGuard(INDEX &ctDepth, INDEX ctMax, FFail fFail) : sng_ctDepth(ctDepth) {
+    if (sng_ctDepth >= ctMax) fFail();
+    sng_ctDepth++;
+  }
+  ~CScriptNestingGuard() { sng_ctDepth--; }
+  CScriptNestingGuard(const CScriptNestingGuard &) = delete;
+  CScriptNestingGuard &operator=(const CScriptNestingGuard &) = delete;
+
+private:
+  INDEX &sng_ctDepth;
+};
 
 class CScriptCompiler {
 public:

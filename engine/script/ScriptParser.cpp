@@ -9,25 +9,6 @@
 
 // ---- the compiler object and its reset ------------------------------------------------------------------
 
-namespace {
-
-// One level of nested parsing for as long as it lives; past the bound a parse error.
-class CParseDepth {
-public:
-  CParseDepth(CScriptCompiler &sc, INDEX &ctDepth, INDEX ctMax, const char *strError) : pd_ctDepth(ctDepth) {
-    if (pd_ctDepth >= ctMax) sc.ParseError(strError);
-    pd_ctDepth++;
-  }
-  ~CParseDepth() { pd_ctDepth--; }
-  CParseDepth(const CParseDepth &) = delete;
-  CParseDepth &operator=(const CParseDepth &) = delete;
-
-private:
-  INDEX &pd_ctDepth;
-};
-
-} // namespace
-
 CScriptCompiler::CScriptCompiler() : sc_bParseOK(TRUE), sc_bInState(FALSE), sc_plexLexer(memNew<CLexer>()) {
   sc_apnParseResults.ssa_ctGrowStep = 16;
 }
@@ -243,7 +224,8 @@ CScriptNode *CScriptCompiler::ParseBlock() {
 }
 
 CScriptNode *CScriptCompiler::ParseStatement() {
-  CParseDepth pd(*this, sc_ctStatementDepth, SCR_MAX_STATEMENT_DEPTH, "statements nested too deeply.");
+  const CScriptNestingGuard sng(sc_ctStatementDepth, SCR_MAX_STATEMENT_DEPTH,
+                                [this] { ParseError("statements nested too deeply."); });
   CToken *ptok = CurrentToken();
   CNodePtr pn;
   BOOL bStatement = TRUE;
@@ -702,7 +684,8 @@ BOOL EndsExpression(INDEX iKind) {
 } // namespace
 
 CScriptNode *CScriptCompiler::ParseExpression(INDEX iMinPrecedence) {
-  CParseDepth pd(*this, sc_ctExpressionDepth, SCR_MAX_EXPRESSION_DEPTH, "expression too deeply nested.");
+  const CScriptNestingGuard sng(sc_ctExpressionDepth, SCR_MAX_EXPRESSION_DEPTH,
+                                [this] { ParseError("expression too deeply nested."); });
   return ParseExpressionAfter(ParseOperand(), iMinPrecedence);
 }
 
