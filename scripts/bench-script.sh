@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The script machine's speed against Lua 5.4 on the same small programs (engine/script/bench/): builds the
-# release benchmark, runs each program a few times in both and prints one line per program,
+# The script machine's speed against Lua 5.4 on the same small programs (engine/script/bench/), compiled from
+# script source by the project's compiler: builds the release benchmark, runs each program a few times in
+# both and prints one line per program,
 #   NAME vm/lua speed ratio: X
 # where X is Lua's time divided by the machine's (the best of the runs of each), so 1.0 is Lua's speed.
 set -euo pipefail
@@ -49,3 +50,6 @@ report fibonacci Fibonacci fib 27
 report loop NumericLoop loop 10000000
 report array-sum ArraySum array 2000
 report string-building StringBuilding string 10000
+report sieve Sieve sieve 2000000
+report string-sort StringSort sort 50
+

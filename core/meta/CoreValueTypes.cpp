@@ -2,10 +2,13 @@
 // the collision primitive, the profiler's scoped sample and the console's message levels. Each member is
 // declared at its field's offset, with the persistent IDs 1, 2, ... in the stored order.
 
+#include "core/meta/CallStub.h"
 #include "core/meta/CoreTypes.h"
 
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
+
+#include <cstring>
 
 MD_MODULE("Core");
 
@@ -168,6 +171,36 @@ MD_END_CLASS();
 MD_BEGIN_TYPE(CProfileSampleManual, 1, MDO_CREATABLE)
   MD_FLAGS(DTF_COREMARK)
 MD_END_CLASS();
+
+namespace {
+
+// "CProfileSampleManual::SetSectionName", which the script language's PROFILE statement calls on its sample:
+// the section of that name opens (while the profiler shows), and the sample's end closes it. The name's slot
+// holds a string that the calling code made for the call alone; this entry is its last user and destroys it.
+void SetSectionNameStub() {
+  CCallStack &cs = *mdGetCallStack();
+  UBYTE *pubObject = cs.cs_pubData + cs.cs_iTop - mdStackSlotSize(sizeof(void *));
+  UBYTE *pubName = pubObject - mdStackSlotSize(sizeof(CString));
+  CProfileSampleManual *ppsm;
+  std::memcpy(&ppsm, pubObject, sizeof(ppsm));
+  const char *strText;
+  std::memcpy(&strText, pubName, sizeof(strText));
+  if (strText == nullptr) return;
+  CString &strName = *reinterpret_cast<CString *>(pubName);
+  // The sample's end closes the current section while the profiler shows, as this opens one.
+  if (ppsm != nullptr && prf_bShowProfiler) prfBeginSection(strName.ConstData(), 1);
+  strName.~CString();
+  strText = nullptr;
+  std::memcpy(pubName, &strText, sizeof(strText));
+}
+
+} // namespace
+
+MD_REGISTRATION_("CProfileSampleManual::SetSectionName", MD_UNIQUE_(mdDeclareFunction)) {
+  CDataType_Function *pdtf = mdtNewFunctionType("SetSectionName", CTypePtr("void"), {CTypePtr("CString")});
+  pdtf->df_tpOwner = CTypePtr("CProfileSampleManual");
+  mdDeclareFunction("CProfileSampleManual::SetSectionName", &SetSectionNameStub, pdtf, 2);
+}
 
 MD_BEGIN_ENUM(ConsoleMessageType)
   MD_VALUE(CMT_NONE, "None")

@@ -236,6 +236,7 @@ CScriptNode *MakeDefaultConstructorNode(CScriptNode *pnClass, INDEX iDestructor)
 
 void scrDeclareConstructor(CScriptNode *pn, CTypePtr *ptpSlot, const CString &strClassName) {
   vm_slSP = 0;
+  scrSymbols().ForgetFreeTemporaries();
   scrSymbols().InternName(IDENT("#ReturnValue"));
   const BOOL bDestructor = pn->sn_eKind == SNK_DESTRUCTOR;
   const char *strName = bDestructor ? "Destructor" : "Constructor";

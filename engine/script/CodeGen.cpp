@@ -44,6 +44,7 @@ BOOL scrIsLValue(INDEX iSymbol) {
   case SSK_FRAME_OFFSET:
   case SSK_GLOBAL:
   case SSK_MEMBER:
+  case SSK_MODULE_VARIABLE:
   case SSK_REFERENCE: return TRUE;
   default: return FALSE;
   }
@@ -60,7 +61,11 @@ BOOL scrEmitSymbolOperand(INDEX iSymbol) {
   case SSK_FRAME_ADDRESS: return scrEmitModeOperand(OPM_FRAME_POINTER_S32, slValue);
   case SSK_VARIABLE:
   case SSK_ARGUMENT:
-  case SSK_TEMPORARY: return scrEmitOperand(SWORD(slValue), FALSE, FALSE);
+  case SSK_TEMPORARY:
+    // A frame word is addressed by 16 bits: a frame that grew past them can't be addressed at all.
+    if (slValue < -32768 || slValue > 32767) scrError("function frame too large.");
+    return scrEmitOperand(SWORD(slValue), FALSE, FALSE);
+  case SSK_MODULE_VARIABLE: return scrEmitModeOperand(OPM_DATA, slValue);
   case SSK_FRAME_OFFSET: return scrEmitModeOperand(OPM_FRAME_RELATIVE, slValue);
   case SSK_CONSTANT:
   case SSK_LABEL: return scrEmitImmediate(&ss.ss_ulValue, 4);
@@ -104,10 +109,80 @@ void scrReleaseNumbering(CScriptModule *pscm) {
   pscm->scm_amgNumberedInstances.Clear();
 }
 
+namespace {
+
+// The instruction scrEmit made last, while nothing has been emitted after it: an assignment of its result can
+// have it write the assigned variable instead of a temporary that a move would copy.
+struct CLastInstruction {
+  ULONG li_ulStart = 0;
+  ULONG li_ulEnd = 0xFFFFFFFFu;
+  CScriptModule *li_pscm = nullptr;
+  UWORD li_uwOpcode = 0;
+  INDEX li_ctOperands = 0;
+  INDEX li_aiOperands[4] = {};
+};
+CLastInstruction g_liLast;
+
+// Instructions that only write their first operand, after reading all the others: the arithmetic,
+// conversions, comparisons, logic and bit operations of plain values (and the concatenation of strings).
+BOOL WritesOnlyItsResult(UWORD uwOpcode) {
+  switch (uwOpcode) {
+  case OP_INC_L:
+  case OP_DEC_L:
+  case OP_INC_LS:
+  case OP_DEC_LS:
+  case OP_INC_W:
+  case OP_DEC_W:
+  case OP_INC_WS:
+  case OP_DEC_WS:
+  case OP_INC_B:
+  case OP_DEC_B:
+  case OP_INC_BS:
+  case OP_DEC_BS:
+  case OP_ADD_L2PTR:
+  case OP_MOV_S2ID:
+  case OP_MOV_ID2S: return FALSE;
+  default: break;
+  }
+  return (uwOpcode >= OP_ADD_D && uwOpcode <= OP_MOV_BS2S) || (uwOpcode >= OP_CMP_EQ_D && uwOpcode <= OP_BIT_SHR_B);
+}
+
+} // namespace
+
 void scrEmit(UWORD uwOpcode, std::initializer_list<INDEX> aiOperands) {
+  const ULONG ulStart = vm_ulIP;
   scrEmitOpcode(uwOpcode, 0);
   for (INDEX iSymbol : aiOperands)
     scrEmitSymbolOperand(iSymbol);
+  g_liLast.li_ulStart = ulStart;
+  g_liLast.li_ulEnd = vm_ulIP;
+  g_liLast.li_pscm = vm_pscmCurrent;
+  g_liLast.li_uwOpcode = uwOpcode;
+  g_liLast.li_ctOperands = 0;
+  for (INDEX iSymbol : aiOperands) {
+    if (g_liLast.li_ctOperands < 4) g_liLast.li_aiOperands[g_liLast.li_ctOperands++] = iSymbol;
+  }
+}
+
+void scrForgetLastInstruction() { g_liLast.li_ulEnd = 0xFFFFFFFFu; }
+
+BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {
+  CLastInstruction &li = g_liLast;
+  if (li.li_pscm != vm_pscmCurrent || vm_pscmCurrent == nullptr || li.li_ulEnd != vm_ulIP ||
+      INDEX(li.li_ulEnd) != vm_pscmCurrent->scm_aubCode.ssa_ctUsed || li.li_ctOperands == 0 ||
+      li.li_aiOperands[0] != iResult || !WritesOnlyItsResult(li.li_uwOpcode)) {
+    return FALSE;
+  }
+  if (scrGetSymbol(iResult).ss_iKind != SSK_TEMPORARY) return FALSE;
+  // The instruction is emitted again in its place with the target as its result.
+  vm_ulIP = li.li_ulStart;
+  vm_pscmCurrent->scm_aubCode.ssa_ctUsed = INDEX(li.li_ulStart);
+  scrEmitOpcode(li.li_uwOpcode, 0);
+  scrEmitSymbolOperand(iTarget);
+  for (INDEX i = 1; i < li.li_ctOperands; i++) scrEmitSymbolOperand(li.li_aiOperands[i]);
+  li.li_aiOperands[0] = iTarget;
+  li.li_ulEnd = vm_ulIP;
+  return TRUE;
 }
 
 // ---- types --------------------------------------------------------------------------------------------------
@@ -472,7 +547,59 @@ void scrEmitScopeDestruction(INDEX iScope) {
 
 // ---- jumps --------------------------------------------------------------------------------------------------
 
+namespace {
+
+// The branch that is taken unless the comparison holds, for the comparisons that have one.
+UWORD BranchUnless(UWORD uwCompare) {
+  switch (uwCompare) {
+  case OP_CMP_EQ_L: return OP_BRA_NOT_EQ_L;
+  case OP_CMP_NE_L: return OP_BRA_NOT_NE_L;
+  case OP_CMP_GT_LS: return OP_BRA_NOT_GT_LS;
+  case OP_CMP_GE_LS: return OP_BRA_NOT_GE_LS;
+  case OP_CMP_LT_LS: return OP_BRA_NOT_LT_LS;
+  case OP_CMP_LE_LS: return OP_BRA_NOT_LE_LS;
+  default: return 0;
+  }
+}
+
+} // namespace
+
+// The comparison that holds exactly when the given one does not.
+UWORD NegatedComparison(UWORD uwCompare) {
+  switch (uwCompare) {
+  case OP_CMP_EQ_L: return OP_CMP_NE_L;
+  case OP_CMP_NE_L: return OP_CMP_EQ_L;
+  case OP_CMP_GT_LS: return OP_CMP_LE_LS;
+  case OP_CMP_GE_LS: return OP_CMP_LT_LS;
+  case OP_CMP_LT_LS: return OP_CMP_GE_LS;
+  case OP_CMP_LE_LS: return OP_CMP_GT_LS;
+  default: return 0;
+  }
+}
+
 CScriptBranch scrEmitBranch(UWORD uwOpcode, INDEX iCondition) {
+  // A branch on a comparison's temporary that the instruction just before computed becomes one instruction
+  // that compares and branches; the temporary is then never written, and nothing else reads it. A branch
+  // taken when the comparison holds is the one taken unless its negation holds.
+  const CLastInstruction &li = g_liLast;
+  const UWORD uwFused = uwOpcode == OP_BRA_NE   ? BranchUnless(li.li_uwOpcode)
+                        : uwOpcode == OP_BRA_EQ ? BranchUnless(NegatedComparison(li.li_uwOpcode))
+                                                : UWORD(0);
+  if (uwFused != 0 && iCondition >= 0 && li.li_pscm == vm_pscmCurrent && vm_pscmCurrent != nullptr &&
+      li.li_ulEnd == vm_ulIP && INDEX(li.li_ulEnd) == vm_pscmCurrent->scm_aubCode.ssa_ctUsed &&
+      li.li_ctOperands == 3 && li.li_aiOperands[0] == iCondition &&
+      scrGetSymbol(iCondition).ss_iKind == SSK_TEMPORARY) {
+    vm_ulIP = li.li_ulStart;
+    vm_pscmCurrent->scm_aubCode.ssa_ctUsed = INDEX(li.li_ulStart);
+    g_liLast.li_ulEnd = 0xFFFFFFFFu;
+    scrEmitOpcode(uwFused, 0);
+    scrEmitSymbolOperand(li.li_aiOperands[1]);
+    scrEmitSymbolOperand(li.li_aiOperands[2]);
+    const SLONG slZero = 0;
+    const ULONG ulData = scrAddDataConstant(&slZero, 4);
+    scrEmitImmediate(&ulData, 4);
+    return {ulData, vm_ulIP};
+  }
   scrEmitOpcode(uwOpcode, 0);
   if (iCondition >= 0) scrEmitSymbolOperand(iCondition);
   const SLONG slZero = 0;

@@ -29,7 +29,7 @@ enum : INDEX {
   OPN_ASSIGN = 11,
   OPN_CMP_FIRST = 17,
   OPN_CMP_LAST = 22,
-  OPN_LOG_AND = 23,
+  OPN_LOG_AND = SCR_OPERATION_LOG_AND,
   OPN_LOG_OR = 24,
 };
 
@@ -438,6 +438,10 @@ INDEX scrEmitAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
   const INDEX iFrom = IsKind(pdtFrom, DTT_VALUEFIELD) ? SVT_SLONG : scrGetValueTypeIndex(pdtFrom);
   const INDEX iOpcode = scrGetConversionOpcode(iFrom, iTo);
   if (iOpcode < 0) scrError("unsupported type in assignment");
+  // A value that the instruction just before computed into a temporary goes straight into the variable.
+  const BOOL bCopy = iOpcode == OP_MOV_D2D || iOpcode == OP_MOV_F2F || iOpcode == OP_MOV_L2L ||
+                     iOpcode == OP_MOV_W2W || iOpcode == OP_MOV_B2B || iOpcode == OP_MOV_S;
+  if (bCopy && scrRetargetLastResult(iRight, iLeft)) return iLeft;
   scrEmit(UWORD(iOpcode), {iLeft, iRight});
   return iLeft;
 }
@@ -545,6 +549,7 @@ INDEX scrCompileAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
 INDEX scrCompileBinaryOperator(CScriptNode *pn) {
   const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
   const BOOL bShortCircuit = iOperation == OPN_LOG_AND || iOperation == OPN_LOG_OR;
+  const INDEX ctSymbols = scrSymbols().CountSymbols();
   const INDEX iLeft = scrCompileExpression(pn->GetChild(0));
   ULONG ulMove = 0;
   ULONG ulBranch = 0;
@@ -571,9 +576,16 @@ INDEX scrCompileBinaryOperator(CScriptNode *pn) {
       iResult = scrEmitHandleOperation(pn, iLeft, iRight);
     } else {
       iResult = scrEmitArithmeticOperation(pn, iLeft, iRight);
+      // The operands are consumed by the operation: their bytes serve the temporaries made after it, so a
+      // long expression needs a few frame words, not one per operator. The '&&' and '||' result is written
+      // before its right operand runs, so theirs stay.
+      if (!bShortCircuit && iResult >= 0 && scrGetSymbol(iResult).ss_iKind == SSK_TEMPORARY) {
+        scrSymbols().ReleaseTemporaries(ctSymbols, iResult);
+      }
     }
   }
   if (bShortCircuit) {
+    scrForgetLastInstruction();
     scr_ctShortCircuitDepth--;
     if (iResult < 0 || scrGetSymbol(iResult).ss_iKind != SSK_TEMPORARY) scrError("invalid expression (infix operation).");
     const ULONG ulEnd = vm_ulIP;
@@ -666,11 +678,31 @@ INDEX scrCompilePrefixOperator(CScriptNode *pn) {
 }
 
 
+namespace {
+// The expression whose value no one reads (a statement's, a loop step's), while it is compiled.
+const CScriptNode *g_pnDiscarded = nullptr;
+} // namespace
+
+INDEX scrCompileDiscardedExpression(CScriptNode *pn) {
+  const CScriptNode *pnOuter = g_pnDiscarded;
+  g_pnDiscarded = pn;
+  try {
+    const INDEX iValue = scrCompileExpression(pn);
+    g_pnDiscarded = pnOuter;
+    return iValue;
+  } catch (...) {
+    g_pnDiscarded = pnOuter;
+    throw;
+  }
+}
+
 INDEX scrCompilePostfixOperator(CScriptNode *pn) {
   const INDEX iOperand = scrCompileExpression(pn->GetChild(0));
   if (iOperand < 0) scrError("invalid expression (postfix operation).");
   CDataType *pdt = scrGetSymbolType(iOperand);
-  const INDEX iResult = scrAddTemporary(pdt);
+  // 'i++' whose old value no one reads is 'i += 1'.
+  const BOOL bDiscarded = pn == g_pnDiscarded;
+  const INDEX iResult = bDiscarded ? iOperand : scrAddTemporary(pdt);
   INDEX iColumn;
   INDEX iStep;
   if (IsKind(pdt, DTT_POINTER)) {
@@ -683,7 +715,7 @@ INDEX scrCompilePostfixOperator(CScriptNode *pn) {
   const INDEX iOpcode = scrGetOperationOpcode(pn->sn_peoOperator->eo_iOperation, iColumn);
   if (iColumn < 0 || iOpcode < 0) scrError("postfix operation on non-integral type.");
   if (iOpcode == SCR_OP_NONE) return iResult;
-  scrEmit(UWORD(scrGetConversionOpcode(iColumn, iColumn)), {iResult, iOperand});
+  if (!bDiscarded) scrEmit(UWORD(scrGetConversionOpcode(iColumn, iColumn)), {iResult, iOperand});
   scrEmit(UWORD(iOpcode), {iOperand, iStep});
   return iResult;
 }
@@ -885,6 +917,43 @@ INDEX scrCompileMemberAccess(CScriptNode *pn, BOOL bCall) {
   return iGlobal >= 0 ? iGlobal : AliasSymbol(SSK_LABEL, 0, pdtFunction);
 }
 
+void scrCompileCopy(CScriptNode *pn) {
+  const INDEX iTo = scrCompileExpression(pn->GetChild(0));
+  const INDEX iFrom = scrCompileExpression(pn->GetChild(1));
+  if (iTo < 0 || iFrom < 0) scrError("error in expression");
+  CDataType *pdtTo = scrGetSymbolType(iTo);
+  CDataType *pdtFrom = scrGetSymbolType(iFrom);
+  auto isObject = [](CDataType *pdt) {
+    return IsKind(pdt, DTT_STRUCT) || IsKind(pdt, DTT_POINTER) || IsKind(pdt, DTT_HANDLE);
+  };
+  if (!isObject(pdtTo)) {
+    scrError("copy destination type is not a struct, pointer or a handle. Type is: %1", scrQuotedType(pdtTo));
+  }
+  if (!isObject(pdtFrom)) {
+    scrError("copy source type is not a struct, pointer or a handle. Type is: %1", scrQuotedType(pdtFrom));
+  }
+  auto classOf = [](CDataType *pdt) { return IsKind(pdt, DTT_STRUCT) ? pdt : scrStripTypedefs(scrGetBaseType(pdt)); };
+  CDataType *pdtClass = classOf(pdtFrom);
+  if (pdtClass == nullptr || pdtClass != classOf(pdtTo)) {
+    scrError("can't copy object of type %1 to object of type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+  }
+  // Both sides as frame words that point to the objects: the instruction's operands are the objects.
+  CDataType *pdtClassTo = nullptr;
+  CDataType *pdtClassFrom = nullptr;
+  const INDEX iDest = PrepareMemberAccess(iTo, pdtClassTo);
+  const INDEX iSource = PrepareMemberAccess(iFrom, pdtClassFrom);
+  const INDEX iDestObject = AliasSymbol(SSK_REFERENCE, scrGetSymbol(iDest).ss_ulValue, pdtClass);
+  const INDEX iSourceObject = AliasSymbol(SSK_REFERENCE, scrGetSymbol(iSource).ss_ulValue, pdtClass);
+  const INDEX iModule = scrFindModuleType(pdtClass);
+  if (iModule >= 0) {
+    scrEmit(OP_COPY, {iDestObject, iSourceObject, scrAddSlongConstant(SLONG(iModule))});
+    return;
+  }
+  const INDEX iImported = scrFindImportedType(pdtClass);
+  if (iImported < 0) scrError("unknown data type: %1\n", scrQuotedType(pdtClass));
+  scrEmit(OP_COPY_EXTERN, {iDestObject, iSourceObject, scrAddSlongConstant(SLONG(iImported))});
+}
+
 namespace {
 
 INDEX CompileArrayAccess(CScriptNode *pn) {
@@ -899,6 +968,15 @@ INDEX CompileArrayAccess(CScriptNode *pn) {
   if (iIndex < 0) scrError("error in expression");
   CDataType *pdtSlong = scr_sbtBasic.sbt_apdtValues[SVT_SLONG];
   if (!scrIsSameType(scrGetSymbolType(iIndex), pdtSlong)) scrConvertSymbol(pdtSlong, iIndex);
+  // Elements of 1, 4 and 8 bytes (bytes, longs and floats, doubles, strings and pointers) are addressed by one
+  // instruction, which also checks the index.
+  const SLONG slElement = pdtElement->dt_slSize;
+  if (slElement == 1 || slElement == 4 || slElement == 8) {
+    const INDEX iAddress = scrAddTemporary(scr_sbtBasic.sbt_pdtVoidPointer);
+    const UWORD uwOpcode = slElement == 1 ? OP_ARRAY_AT_1 : slElement == 4 ? OP_ARRAY_AT_4 : OP_ARRAY_AT_8;
+    scrEmit(uwOpcode, {iAddress, iArray, iIndex, scrAddSlongConstant(pda->da_piDimensions[0])});
+    return AliasSymbol(SSK_FRAME_ADDRESS, scrGetSymbol(iAddress).ss_ulValue, pdtElement);
+  }
   // The check turns an index outside the array into -1, which the address computation refuses.
   scrEmit(OP_ARRAY_CHECK, {scrAddSlongConstant(pda->da_piDimensions[0]), iIndex, iIndex});
   INDEX iBase;
@@ -1124,6 +1202,9 @@ INDEX scrCompileCall(CScriptNode *pn) {
 
 INDEX scrCompileExpression(CScriptNode *pn) {
   if (pn == nullptr) scrError("Invalid expression.");
+  static INDEX s_ctDepth = 0;
+  const CScriptNestingGuard sng(s_ctDepth, SCR_MAX_EXPRESSION_DEPTH,
+                                [] { scrThrowError("expression too deeply nested."); });
   const INDEX iSpecial = scrCompileSpecialExpression(pn);
   if (iSpecial >= 0 || pn->sn_eKind == SNK_CALL) return iSpecial;
   const CToken *ptok = pn->sn_ptokToken;
@@ -1152,20 +1233,27 @@ INDEX scrCompileExpression(CScriptNode *pn) {
 
 // ---- variables ----------------------------------------------------------------------------------------------
 
-void scrDeclareVariable(CScriptNode *pn) {
+namespace {
+
+// What a declaration declares: the name, the laid-out type (its dimensions applied) and the initialiser.
+struct CDeclared {
+  CString d_strName;
+  CDataType *d_pdt;
+  CScriptNode *d_pnInitialiser;
+};
+
+CDeclared ResolveDeclaration(CScriptNode *pn) {
   CScriptNode *pnType = pn->GetChild(0);
   CScriptNode *pnVariable = pn->GetChild(1);
   if (pnVariable == nullptr) scrError("Invalid statement.");
-  const CString strName = TokenText(pnVariable->sn_ptokToken);
-  CScriptSymbolTable &sst = scrSymbols();
-  if (sst.IsDeclaredInCurrentScope(strName.ConstData())) {
-    scrError("multiple defition of %1. Already defined in this scope.", strName);
+  CDeclared d = {TokenText(pnVariable->sn_ptokToken), nullptr, nullptr};
+  if (scrSymbols().IsDeclaredInCurrentScope(d.d_strName.ConstData())) {
+    scrError("multiple defition of %1. Already defined in this scope.", d.d_strName);
   }
   CTypePtr tp = scrResolveTypeNode(pnType);
-  CScriptNode *pnInitialiser = nullptr;
   BOOL bDimensions = FALSE;
   for (CScriptNode *pnChild = pnVariable->FirstChild(); pnChild != nullptr; pnChild = pnChild->NextSibling()) {
-    if (pnChild->sn_eKind == SNK_OPERATOR) pnInitialiser = pnChild;
+    if (pnChild->sn_eKind == SNK_OPERATOR) d.d_pnInitialiser = pnChild;
     if (pnChild->sn_eKind == SNK_DIMENSION) bDimensions = TRUE;
   }
   // A variable's storage is laid out now: its type (and an array's element) must be known already.
@@ -1179,13 +1267,100 @@ void scrDeclareVariable(CScriptNode *pn) {
     scrError("unknown data type in variable declaration: %1.", strType);
   }
   tp = scrApplyDeclarators(tp, pnVariable);
-  CDataType *pdt = tp.tp_pdtType;
-  scrLayOutType(pdt);
-  sst.InternName(IDENT(strName.ConstData()));
-  const INDEX iSymbol = sst.DeclareSymbol(strName.ConstData(), SSK_ARGUMENT, pdt);
-  if ((pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) scrRegisterUsedType(pdt);
-  if (scrIsManagedType(pdt)) scrEmitConstruction(pdt, iSymbol, FALSE);
-  if (pnInitialiser != nullptr) scrCompileInitialiser(pnInitialiser);
+  d.d_pdt = tp.tp_pdtType;
+  scrLayOutType(d.d_pdt);
+  return d;
+}
+
+// The constant that a module-level initialiser names, as a number: a numeric constant, or one negated.
+BOOL ConstantInitialValue(CScriptNode *pnValue, DOUBLE &dValue, BOOL &bInteger) {
+  BOOL bNegate = FALSE;
+  if (pnValue != nullptr && pnValue->sn_eKind == SNK_OPERATOR && pnValue->GetTokenKind() == '-' &&
+      pnValue->CountChildren() == 1) {
+    bNegate = TRUE;
+    pnValue = pnValue->FirstChild();
+  }
+  if (pnValue == nullptr || pnValue->sn_eKind != SNK_CONSTANT || pnValue->sn_ptokToken == nullptr) return FALSE;
+  const CToken *ptok = pnValue->sn_ptokToken;
+  if (ptok->tok_iKind == TID_CONST_INT) {
+    dValue = DOUBLE(SLONG(ptok->tok_ulValue));
+    bInteger = TRUE;
+  } else if (ptok->tok_iKind == TID_CONST_FLOAT) {
+    dValue = DOUBLE(ptok->tok_fValue);
+    bInteger = FALSE;
+  } else {
+    return FALSE;
+  }
+  if (bNegate) dValue = -dValue;
+  return TRUE;
+}
+
+// Stores a constant initial value into a module variable's bytes, converted as an assignment would.
+void StoreInitialValue(UBYTE *pub, CDataType *pdt, CScriptNode *pnInitialiser) {
+  DOUBLE dValue = 0;
+  BOOL bInteger = TRUE;
+  if (pnInitialiser->sn_peoOperator == nullptr || pnInitialiser->sn_peoOperator->eo_iOperation != OPN_ASSIGN) {
+    scrError("'=' expected to mark identifier initialization");
+  }
+  const INDEX iType = IsKind(pdt, DTT_VALUEFIELD) ? INDEX(SVT_SLONG) : scrGetValueTypeIndex(pdt);
+  if (iType < 0 || iType >= SVT_STRING || !ConstantInitialValue(pnInitialiser->GetChild(1), dValue, bInteger)) {
+    scrError("the initial value of a module-level variable must be a numeric constant.");
+  }
+  // Integers wrap to the variable's width as the machine's moves do; a float is truncated.
+  const SLONG slValue = dValue > -9.0e18 && dValue < 9.0e18 ? SLONG(ULONG(SQUAD(dValue))) : 0;
+  (void)bInteger;
+  switch (iType) {
+  case SVT_DOUBLE: std::memcpy(pub, &dValue, 8); break;
+  case SVT_FLOAT: {
+    const FLOAT f = FLOAT(dValue);
+    std::memcpy(pub, &f, 4);
+    break;
+  }
+  case SVT_ULONG:
+  case SVT_SLONG: std::memcpy(pub, &slValue, 4); break;
+  case SVT_UWORD:
+  case SVT_SWORD: {
+    const UWORD uw = UWORD(slValue);
+    std::memcpy(pub, &uw, 2);
+    break;
+  }
+  default: *pub = UBYTE(slValue); break;
+  }
+}
+
+} // namespace
+
+void scrDeclareVariable(CScriptNode *pn) {
+  const CDeclared d = ResolveDeclaration(pn);
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.InternName(IDENT(d.d_strName.ConstData()));
+  const INDEX iSymbol = sst.DeclareSymbol(d.d_strName.ConstData(), SSK_ARGUMENT, d.d_pdt);
+  if ((d.d_pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) scrRegisterUsedType(d.d_pdt);
+  if (scrIsManagedType(d.d_pdt)) scrEmitConstruction(d.d_pdt, iSymbol, FALSE);
+  if (d.d_pnInitialiser != nullptr) scrCompileInitialiser(d.d_pnInitialiser);
+}
+
+void scrDeclareModuleVariable(CScriptNode *pn) {
+  const CDeclared d = ResolveDeclaration(pn);
+  // Module data is plain bytes that no code constructs or destroys, and a compiled file keeps them as they
+  // are: a value that needs construction can't live there.
+  if (scrIsManagedType(d.d_pdt)) {
+    scrError("module-level variable %1 can't be of type %2, which needs construction.", d.d_strName,
+             scrQuotedType(d.d_pdt));
+  }
+  const SLONG slSize = d.d_pdt->dt_slSize;
+  if (slSize < 0 || slSize > SCR_MAX_MODULE_VARIABLE_BYTES) {
+    scrError("module-level variable %1 is too large.", d.d_strName);
+  }
+  const ULONG ulOffset = scrAddDataSpace(ULONG(slSize), ULONG(VM_SLOT));
+  if (d.d_pnInitialiser != nullptr) {
+    StoreInitialValue(vm_pscmCurrent->scm_aubData.ssa_pElements + ulOffset, d.d_pdt, d.d_pnInitialiser);
+  }
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.InternName(IDENT(d.d_strName.ConstData()));
+  const INDEX iSymbol = sst.DeclareSymbol(d.d_strName.ConstData(), SSK_MODULE_VARIABLE, d.d_pdt);
+  if (iSymbol >= 0) sst.GetSymbol(iSymbol).ss_ulValue = ulOffset;
+  if ((d.d_pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) scrRegisterUsedType(d.d_pdt);
 }
 
 void scrCompileInitialiser(CScriptNode *pnInitialiser) {

@@ -75,32 +75,70 @@ void CloseLoop(ULONG ulContinue, ULONG ulEnd) {
   scr_asjJumps.ssa_ctUsed = sl.sl_iFirstJump;
 }
 
+// The branches that a control statement takes when its condition is false. A condition of '&&' terms is
+// tested term by term, each with a branch of its own, rather than computed as a value first: the first false
+// term leaves at once, as the value's short-circuit would. The terms after the first are under the same rule
+// as the right operand of '&&' (no objects constructed in them).
+void EmitFalseBranches(CScriptNode *pn, CStaticStackArray<CScriptBranch> &asb) {
+  if (pn != nullptr && pn->sn_eKind == SNK_OPERATOR && pn->sn_peoOperator != nullptr &&
+      pn->sn_peoOperator->eo_iOperation == SCR_OPERATION_LOG_AND && pn->CountChildren() == 2) {
+    EmitFalseBranches(pn->GetChild(0), asb);
+    scr_ctShortCircuitDepth++;
+    EmitFalseBranches(pn->GetChild(1), asb);
+    scr_ctShortCircuitDepth--;
+    return;
+  }
+  asb.Push(scrEmitBranch(OP_BRA_NE, CompileCondition(pn)));
+}
+
+void LandBranches(const CStaticStackArray<CScriptBranch> &asb, ULONG ulTarget) {
+  for (INDEX i = 0; i < asb.Count(); i++) scrLandBranch(asb[i], ulTarget);
+}
+
+// The test at the bottom of a loop: back to the top while the condition holds. The terms of '&&' but the
+// last leave the loop when false (asbOut); the last branches back when true.
+void EmitLoopTest(CScriptNode *pn, ULONG ulTop, CStaticStackArray<CScriptBranch> &asbOut) {
+  if (pn != nullptr && pn->sn_eKind == SNK_OPERATOR && pn->sn_peoOperator != nullptr &&
+      pn->sn_peoOperator->eo_iOperation == SCR_OPERATION_LOG_AND && pn->CountChildren() == 2) {
+    EmitFalseBranches(pn->GetChild(0), asbOut);
+    scr_ctShortCircuitDepth++;
+    EmitLoopTest(pn->GetChild(1), ulTop, asbOut);
+    scr_ctShortCircuitDepth--;
+    return;
+  }
+  scrLandBranch(scrEmitBranch(OP_BRA_EQ, CompileCondition(pn)), ulTop);
+}
+
 } // namespace
 
 void scrCompileIf(CScriptNode *pn) {
-  const INDEX iCondition = CompileCondition(pn->GetChild(0));
-  const CScriptBranch sbElse = scrEmitBranch(OP_BRA_NE, iCondition);
+  CStaticStackArray<CScriptBranch> asbElse;
+  EmitFalseBranches(pn->GetChild(0), asbElse);
   CompileBody(pn->GetChild(1));
   CScriptNode *pnElse = pn->GetChild(2);
   if (pnElse == nullptr) {
-    scrLandBranch(sbElse, vm_ulIP);
+    LandBranches(asbElse, vm_ulIP);
     return;
   }
   const CScriptBranch sbEnd = scrEmitBranch(OP_JUMP, -1);
-  scrLandBranch(sbElse, vm_ulIP);
+  LandBranches(asbElse, vm_ulIP);
   CompileBody(pnElse);
   scrLandBranch(sbEnd, vm_ulIP);
 }
 
+// A loop tests its condition at its bottom, after a first jump there: each round then runs one branch
+// back to its top rather than a branch out and a jump back.
 void scrCompileWhile(CScriptNode *pn) {
+  const CScriptBranch sbToTest = scrEmitBranch(OP_JUMP, -1);
   const ULONG ulTop = vm_ulIP;
   OpenLoop(FALSE);
-  const INDEX iCondition = CompileCondition(pn->GetChild(0));
-  const CScriptBranch sbOut = scrEmitBranch(OP_BRA_NE, iCondition);
   CompileBody(pn->GetChild(1));
-  scrEmitJumpTo(ulTop);
-  scrLandBranch(sbOut, vm_ulIP);
-  CloseLoop(ulTop, vm_ulIP);
+  const ULONG ulTest = vm_ulIP;
+  scrLandBranch(sbToTest, ulTest);
+  CStaticStackArray<CScriptBranch> asbOut;
+  EmitLoopTest(pn->GetChild(0), ulTop, asbOut);
+  LandBranches(asbOut, vm_ulIP);
+  CloseLoop(ulTest, vm_ulIP);
 }
 
 void scrCompileDo(CScriptNode *pn) {
@@ -128,16 +166,22 @@ void scrCompileFor(CScriptNode *pn) {
   } else if (pnInit != nullptr && pnInit->sn_eKind != SNK_NONE) {
     scrCompileExpression(pnInit);
   }
+  const BOOL bCondition = pnCondition != nullptr && pnCondition->sn_eKind != SNK_NONE;
+  CScriptBranch sbToTest = {0, 0};
+  if (bCondition) sbToTest = scrEmitBranch(OP_JUMP, -1);
   const ULONG ulTop = vm_ulIP;
   OpenLoop(FALSE);
-  CScriptBranch sbOut = {0, 0};
-  const BOOL bCondition = pnCondition != nullptr && pnCondition->sn_eKind != SNK_NONE;
-  if (bCondition) sbOut = scrEmitBranch(OP_BRA_NE, CompileCondition(pnCondition));
   CompileBody(pnBody);
   const ULONG ulContinue = vm_ulIP;
-  if (pnStep != nullptr && pnStep->sn_eKind != SNK_NONE) scrCompileExpression(pnStep);
-  scrEmitJumpTo(ulTop);
-  if (bCondition) scrLandBranch(sbOut, vm_ulIP);
+  if (pnStep != nullptr && pnStep->sn_eKind != SNK_NONE) scrCompileDiscardedExpression(pnStep);
+  CStaticStackArray<CScriptBranch> asbOut;
+  if (bCondition) {
+    scrLandBranch(sbToTest, vm_ulIP);
+    EmitLoopTest(pnCondition, ulTop, asbOut);
+  } else {
+    scrEmitJumpTo(ulTop);
+  }
+  LandBranches(asbOut, vm_ulIP);
   CloseLoop(ulContinue, vm_ulIP);
   scrEmitScopeDestruction(iScope);
   sst.CloseScope();
@@ -239,25 +283,38 @@ void scrCompileDelete(CScriptNode *pn) {
 }
 
 
-void scrCompileCopy(CScriptNode *pn) {
-  const INDEX iTo = scrCompileExpression(pn->GetChild(0));
-  const INDEX iFrom = scrCompileExpression(pn->GetChild(1));
-  CDataType *pdtTo = scrGetSymbolType(iTo);
-  CDataType *pdtFrom = scrGetSymbolType(iFrom);
-  auto IsObject = [](CDataType *pdt) {
-    return IsKind(pdt, DTT_STRUCT) || IsKind(pdt, DTT_POINTER) || IsKind(pdt, DTT_HANDLE);
-  };
-  if (!IsObject(pdtTo)) {
-    scrError("copy destination type is not a struct, pointer or a handle. Type is: %1", scrQuotedType(pdtTo));
+void scrCompileProfile(CScriptNode *pn) {
+  CDataType *pdtSample = scrFindType("CProfileSampleManual");
+  if (pdtSample == nullptr) {
+    scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual\" an unknown type.");
   }
-  if (!IsObject(pdtFrom)) {
-    scrError("copy source type is not a struct, pointer or a handle. Type is: %1", scrQuotedType(pdtFrom));
+  scrRegisterUsedType(pdtSample);
+  CMetaGlobal *pmgSetName = scrFindGlobalByString("CProfileSampleManual::SetSectionName");
+  const INDEX iGlobal = scrFindImportedGlobal(pmgSetName);
+  if (pmgSetName == nullptr || iGlobal < 0) {
+    scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual::SetSectionName\" an unknown "
+             "function.");
   }
-  scrError("can't copy object of type %1 to object of type %2.", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+  scrNumberDataInstance(pmgSetName);
+  const CString strSection = pn->sn_ptokToken != nullptr ? pn->sn_ptokToken->tok_strText : CString();
+  const INDEX iName = scrSymbols().AddStringConstant(strSection);
+  // The sample is a local of the enclosing block: its end, where the block's locals are destroyed, closes the
+  // section, which so covers the rest of the block.
+  const CString strVariable = "#PROFILE: " + strSection;
+  CScriptSymbolTable &sst = scrSymbols();
+  sst.InternName(IDENT(strVariable.ConstData()));
+  const INDEX iSample = sst.DeclareSymbol(strVariable.ConstData(), SSK_ARGUMENT, pdtSample);
+  scrEmitConstruction(pdtSample, iSample, FALSE);
+  scrEmitPush(iName);
+  scrEmit(OP_CALL_EXTERN, {iSample, scrAddSlongConstant(SLONG(iGlobal))});
+  // The name's slot and the object word that the call left.
+  scrEmit(OP_CALL_EXIT, {scrAddSlongConstant(vmSlotBytes(SLONG(sizeof(CString))) + VM_SLOT)});
 }
 
-
 void scrCompileStatement(CScriptNode *pn) {
+  static INDEX s_ctDepth = 0;
+  const CScriptNestingGuard sng(s_ctDepth, SCR_MAX_STATEMENT_DEPTH,
+                                [] { scrThrowError("statements nested too deeply."); });
   if (pn == nullptr) return;
   scr_iSourceLine = LineOf(pn);
   if (vm_pscmCurrent != nullptr) {
@@ -286,20 +343,18 @@ void scrCompileStatement(CScriptNode *pn) {
   case SNK_PRINT: scrCompilePrint(pn); return;
   case SNK_VMTRACE: scrCompileVmTrace(pn); return;
   case SNK_VMBREAK: scrEmitOpcode(OP_BREAK, 0); return;
-  case SNK_PROFILE:
-    if (scrFindType("CProfileSampleManual") == nullptr) {
-      scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual\" an unknown type.");
-    }
-    scrError("Unable to generate code for PROFILE because is \"CProfileSampleManual::SetSectionName\" an unknown "
-             "function.");
+  case SNK_PROFILE: scrCompileProfile(pn); return;
   case SNK_DECLARATION: scrDeclareVariable(pn); return;
   case SNK_LABEL: scrCompileLabel(pn); return;
   case SNK_OPERATOR:
   case SNK_CALL: {
     sst.OpenScope();
     const INDEX iScope = sst.GetCurrentScope();
-    scrCompileExpression(pn);
+    const INDEX ctSymbols = sst.CountSymbols();
+    scrCompileDiscardedExpression(pn);
     scrEmitScopeDestruction(iScope);
+    // The statement's values are all consumed: its temporaries' bytes serve the statements after it.
+    sst.ReleaseTemporaries(ctSymbols, -1);
     sst.CloseScope();
     return;
   }
@@ -371,7 +426,13 @@ void CompileTopLevelItem(CScriptNode *pn) {
     if (scr_bCommandMode) scrError("Invalid statement.");
     scrDeclareClass(pn);
     return;
-  case SNK_DECLARATION: scrDeclareVariable(pn); return;
+  case SNK_DECLARATION:
+    if (scr_bModuleLevel) {
+      scrDeclareModuleVariable(pn);
+    } else {
+      scrDeclareVariable(pn);
+    }
+    return;
   case SNK_ENUM: scrDeclareEnum(pn); return;
   case SNK_STATEMENT:
   case SNK_BLOCK:

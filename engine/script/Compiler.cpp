@@ -30,6 +30,7 @@ INDEX scr_iSourceIndex = -1;
 INDEX scr_iSourceLine = -1;
 BOOL scr_bPrintResults = FALSE;
 BOOL scr_bCommandMode = FALSE;
+BOOL scr_bModuleLevel = FALSE;
 CScriptBasicTypes scr_sbtBasic = {};
 CStaticStackArray<CScriptJump> scr_asjJumps;
 CStaticStackArray<CScriptLoop> scr_aslLoops;
@@ -366,6 +367,7 @@ BOOL scrCompileModule(CScriptModule *pscm) {
   scrImportGlobalNames();
   vmResetStack();
   vm_slSP = 0;
+  scrSymbols().ForgetFreeTemporaries();
   vm_slFP = 0;
   scrEmitOpcode(OP_END, 0);
   for (INDEX i = 0; i < pscm->scm_astrSources.Count(); i++) {
@@ -384,7 +386,14 @@ BOOL scrCompileModule(CScriptModule *pscm) {
     if (!bParsed) conTrace("\n\nCode generation skipped: errors in parsing\n");
   }
   if (scr_bCompileOK) {
-    scrCompileDeclarations();
+    scr_bModuleLevel = TRUE;
+    try {
+      scrCompileDeclarations();
+    } catch (...) {
+      scr_bModuleLevel = FALSE;
+      throw;
+    }
+    scr_bModuleLevel = FALSE;
     // Layout errors end the compilation: they leave as exceptions.
     if (scr_bCompileOK) scrFinishModuleTypes();
     if (scr_bCompileOK) scrCompileFunctionBodies();
@@ -419,6 +428,7 @@ BOOL scrCompileCommand(CScriptModule *pscm, const CString &strCommand) {
   if (scr_bCompileOK) {
     vmResetStack();
     vm_slSP = 0;
+    scrSymbols().ForgetFreeTemporaries();
     vm_slFP = 0;
     scrEmitOpcode(OP_END, 0);
     const ULONG ulEntry = vm_ulIP;

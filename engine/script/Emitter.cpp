@@ -90,3 +90,16 @@ ULONG scrAddDataConstant(const void *pBytes, ULONG ctBytes) {
   for (ULONG i = 0; i < ctBytes; i++) aub.Push(static_cast<const UBYTE *>(pBytes)[i]);
   return ulOffset;
 }
+
+ULONG scrAddDataSpace(ULONG ctBytes, ULONG ulAlign) {
+  CStaticStackArray<UBYTE> &aub = vm_pscmCurrent->scm_aubData;
+  const ULONG ulOffset = (ULONG(aub.ssa_ctUsed) + ulAlign - 1) / ulAlign * ulAlign;
+  const INDEX ctNeeded = INDEX(ulOffset + ctBytes);
+  if (ctNeeded > aub.ssa_ctAllocated) {
+    const INDEX ctStep = aub.ssa_ctGrowStep > 0 ? aub.ssa_ctGrowStep : 1;
+    aub.Resize((ctNeeded + ctStep - 1) / ctStep * ctStep);
+  }
+  std::memset(aub.ssa_pElements + aub.ssa_ctUsed, 0, size_t(ctNeeded - aub.ssa_ctUsed));
+  aub.ssa_ctUsed = ctNeeded;
+  return ulOffset;
+}

@@ -19,3 +19,6 @@ BOOL scrEmitImmediate(const void *pBytes, ULONG ctBytes);
 BOOL scrEmitModeOperand(UBYTE ubMode, SLONG slValue);
 // Appends a 4-byte constant to the current module's data; returns its offset.
 ULONG scrAddDataConstant(const void *pBytes, ULONG ctBytes);
+// Appends ctBytes zero bytes to the current module's data at the next multiple of ulAlign; returns their
+// offset. Module-level variables live there, shared by every function of the module.
+ULONG scrAddDataSpace(ULONG ctBytes, ULONG ulAlign);

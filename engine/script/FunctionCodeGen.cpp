@@ -317,6 +317,7 @@ void CompileStateBody(const CFunctionBodyEntry &fbe, CDataType_ScriptState *pdss
     DeclareFrameWord("this", scrMakePointerType(CTypePtr(pdtOwner)).tp_pdtType, VM_FRAME_THIS);
     fbe.fbe_pmgRecord->mg_iCodePosition = INDEX(vm_ulIP);
     vm_slSP = 0;
+    scrSymbols().ForgetFreeTemporaries();
     pdss->dss_pLabels[0].sl_ulFirst = vm_ulIP;
     pdss->dss_pLabels[0].sl_ulSecond = 0;
     g_ctPlacedLabels = 1;
@@ -507,6 +508,7 @@ void scrCompileFunctionBody(const CFunctionBodyEntry &fbe) {
     const ULONG ulAfterHeader = vm_ulIP;
     pmg->mg_iCodePosition = INDEX(ulHeader);
     vm_slSP = 0;
+    scrSymbols().ForgetFreeTemporaries();
     if (pdtOwner != nullptr) {
       DeclareFrameWord("this", scrMakePointerType(CTypePtr(pdtOwner)).tp_pdtType, VM_FRAME_THIS);
       CDataType_Struct *pdtsSuper = pdtOwner->AsStruct() != nullptr ? pdtOwner->AsStruct()->GetBase() : nullptr;

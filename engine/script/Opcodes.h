@@ -297,7 +297,19 @@
   VM_OPCODE(260, BREAK, Break, 0, "", "nothing")                                                            \
   VM_OPCODE(261, CHECKPOINT, Checkpoint, 0, "", "report the checkpoint and run the covered instruction")   \
   VM_OPCODE(262, CALL_IMPORTED, CallImported, 2, "object:P global:L",                                         \
-            "script call of another module's function, named by a global")
+            "script call of another module's function, named by a global")                                   \
+  VM_OPCODE(263, ARRAY_AT_1, ArrayAt1, 4, "d:P a i:LS count:L",                                               \
+            "d = a + i, 1-byte elements; an i outside 0..count-1: error, d = null")                           \
+  VM_OPCODE(264, ARRAY_AT_4, ArrayAt4, 4, "d:P a i:LS count:L",                                               \
+            "d = a + 4 * i, 4-byte elements; an i outside 0..count-1: error, d = null")                       \
+  VM_OPCODE(265, ARRAY_AT_8, ArrayAt8, 4, "d:P a i:LS count:L",                                               \
+            "d = a + 8 * i, 8-byte elements; an i outside 0..count-1: error, d = null")                       \
+  VM_OPCODE(266, BRA_NOT_EQ_L, BraNotEqL, 3, "a:L b:L distance:LS", "branch unless a == b")                 \
+  VM_OPCODE(267, BRA_NOT_NE_L, BraNotNeL, 3, "a:L b:L distance:LS", "branch unless a != b")                 \
+  VM_OPCODE(268, BRA_NOT_GT_LS, BraNotGtLS, 3, "a:LS b:LS distance:LS", "branch unless a > b, signed")      \
+  VM_OPCODE(269, BRA_NOT_GE_LS, BraNotGeLS, 3, "a:LS b:LS distance:LS", "branch unless a >= b, signed")     \
+  VM_OPCODE(270, BRA_NOT_LT_LS, BraNotLtLS, 3, "a:LS b:LS distance:LS", "branch unless a < b, signed")      \
+  VM_OPCODE(271, BRA_NOT_LE_LS, BraNotLeLS, 3, "a:LS b:LS distance:LS", "branch unless a <= b, signed")
 
 #include "core/base/Types.h"
 
@@ -309,5 +321,5 @@ enum EOpcode : UWORD {
 };
 
 // The size of the opcode table; entry 252 is empty.
-inline constexpr INDEX VM_OPCODE_COUNT = 263;
+inline constexpr INDEX VM_OPCODE_COUNT = 272;
 inline constexpr UWORD VM_OPCODE_PLACEHOLDER = 252;

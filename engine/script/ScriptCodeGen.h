@@ -71,6 +71,8 @@ INDEX scrGetValueTypeIndex(CDataType *pdt);
 // The operator-by-type opcodes (-1 not allowed, SCR_OP_NONE allowed without an instruction) and the
 // conversion moves (-1 none).
 inline constexpr INDEX SCR_OP_NONE = 252;
+// The operation number of '&&' in the operator table.
+inline constexpr INDEX SCR_OPERATION_LOG_AND = 23;
 INDEX scrGetOperationOpcode(INDEX iOperation, INDEX iValueType);
 INDEX scrGetConversionOpcode(INDEX iFrom, INDEX iTo);
 
@@ -104,6 +106,12 @@ INDEX scrNumberImportedGlobal(INDEX iGlobal);
 void scrReleaseNumbering(CScriptModule *pscm);
 // An instruction with symbol operands.
 void scrEmit(UWORD uwOpcode, std::initializer_list<INDEX> aiOperands);
+// When the last instruction emitted (and nothing after it) wrote the temporary iResult as a plain value
+// operation, emits it again writing iTarget instead; FALSE, with nothing changed, otherwise.
+BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget);
+// Keeps the last instruction from being emitted again: its result is also written elsewhere (the left value
+// of '&&' and '||', moved into it before the right operand runs).
+void scrForgetLastInstruction();
 
 // ---- types ---------------------------------------------------------------------------------------------
 CDataType *scrStripTypedefs(CDataType *pdt);
@@ -153,11 +161,19 @@ void scrCompileFunctionBodies();
 void scrCompileStatement(CScriptNode *pn);
 void scrCompileBlock(CScriptNode *pn);
 void scrDeclareVariable(CScriptNode *pn);
+// A variable declared at module level of a compiled module: it lives in the module's data, shared by all the
+// module's functions, and starts as zero or as its constant initial value.
+void scrDeclareModuleVariable(CScriptNode *pn);
+inline constexpr SLONG SCR_MAX_MODULE_VARIABLE_BYTES = 64 * 1024 * 1024;
+// Set while the declaration pass of a module (not of a typed command) runs.
+extern BOOL scr_bModuleLevel;
 // The '=' node under a variable: the plain assignment in initialisation mode.
 void scrCompileInitialiser(CScriptNode *pnInitialiser);
 void scrDeclareEnum(CScriptNode *pn);
 // The value of an expression; -1 for one without a value.
 INDEX scrCompileExpression(CScriptNode *pn);
+// The same for an expression whose value is not used (a statement, a loop's step): 'i++' needs no copy.
+INDEX scrCompileDiscardedExpression(CScriptNode *pn);
 void scrCompilePrint(CScriptNode *pn);
 // A call statement or expression: the arguments pushed, the call (a module function, a member function
 // through the class's table, or an engine function) and the result popped; its result symbol or -1.
@@ -196,6 +212,8 @@ void scrCompileSwitch(CScriptNode *pn);
 void scrCompileVmTrace(CScriptNode *pn);
 void scrCompileDelete(CScriptNode *pn);
 void scrCompileCopy(CScriptNode *pn);
+// PROFILE("name"): a profile sample, local to the block, that opens the named section until the block ends.
+void scrCompileProfile(CScriptNode *pn);
 
 // ---- the types that declarations name, and their layout ----------------------------------------------------
 class CToken;

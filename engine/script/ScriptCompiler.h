@@ -17,6 +17,28 @@ class CLexer;
 class CStream;
 class CToken;
 
+// How deep expressions and statements may nest. The parser and the compiler walk them recursively, so the
+// bounds keep a hostile or generated source from exhausting the stack; legal programs stay far below them.
+inline constexpr INDEX SCR_MAX_EXPRESSION_DEPTH = 8000;
+// Parentheses directly inside parentheses are parsed without nesting calls, so they may go deeper.
+inline constexpr INDEX SCR_MAX_PARENTHESES = 16000;
+inline constexpr INDEX SCR_MAX_STATEMENT_DEPTH = 1000;
+// Counts one level of nesting for as long as it lives; past the bound it calls fFail, which reports the error
+// (a parse error or a compile error) by throwing.
+template <class FFail> class CScriptNestingGuard {
+public:
+  CScriptNestingGuard(INDEX &ctDepth, INDEX ctMax, FFail fFail) : sng_ctDepth(ctDepth) {
+    if (sng_ctDepth >= ctMax) fFail();
+    sng_ctDepth++;
+  }
+  ~CScriptNestingGuard() { sng_ctDepth--; }
+  CScriptNestingGuard(const CScriptNestingGuard &) = delete;
+  CScriptNestingGuard &operator=(const CScriptNestingGuard &) = delete;
+
+private:
+  INDEX &sng_ctDepth;
+};
+
 class CScriptCompiler {
 public:
   BOOL sc_bParseOK;
@@ -26,6 +48,9 @@ public:
   CScriptSymbolTable sc_sstSymbols;
   CString sc_strCurrentClass;
   CString sc_strCurrentState;
+  INDEX sc_ctExpressionDepth = 0; // expressions being parsed inside one another
+  INDEX sc_ctParentheses = 0;     // parentheses open around the expression being parsed
+  INDEX sc_ctStatementDepth = 0;  // statements being parsed inside one another
 
   CScriptCompiler();
   ~CScriptCompiler();
@@ -91,6 +116,8 @@ public:
 
   // Expressions: each leaves the first token that does not continue it current.
   CScriptNode *ParseExpression(INDEX iMinPrecedence);
+  // The operators that follow an operand already parsed, at or above the precedence; takes the operand.
+  CScriptNode *ParseExpressionAfter(CScriptNode *pnOperand, INDEX iMinPrecedence);
   CScriptNode *ParseOperand();
   CScriptNode *ParseCallArguments();
   CScriptNode *ParseCast();

@@ -8,11 +8,12 @@
 #include <cstdio>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 static_assert(std::is_standard_layout_v<CScriptNode>, "nodes are found from their sibling link by offset");
 
 CScriptNode::CScriptNode(CToken *ptok, ESyntaxNodeKind eKind)
-    : sn_ptokToken(ptok), sn_eKind(eKind), sn_ulData(0), sn_peoOperator(nullptr) {}
+    : sn_ptokToken(ptok), sn_eKind(eKind), sn_ulData(0), sn_peoOperator(nullptr), sn_ctHeight(1) {}
 
 CScriptNode::~CScriptNode() {
   Clear();
@@ -24,18 +25,32 @@ CScriptNode *CScriptNode::FromSibling(CIntrusiveListNode *pln) {
 
 void CScriptNode::AddChild(CScriptNode *pnChild) {
   sn_lhChildren.AddTail(pnChild->sn_lnSibling);
+  if (pnChild->sn_ctHeight >= sn_ctHeight) sn_ctHeight = pnChild->sn_ctHeight + 1;
 }
 
 void CScriptNode::AddChildInFront(CScriptNode *pnChild) {
   sn_lhChildren.Head().InsertAfter(pnChild->sn_lnSibling);
+  if (pnChild->sn_ctHeight >= sn_ctHeight) sn_ctHeight = pnChild->sn_ctHeight + 1;
 }
 
 void CScriptNode::Clear() {
-  while (!sn_lhChildren.IsEmpty()) {
-    CScriptNode *pnChild = FromSibling(sn_lhChildren.First());
-    pnChild->sn_lnSibling.Remove();
-    scrDeleteNode(pnChild);
+  // The descendants are taken apart one level at a time into a list of their own, so a deep tree (a long
+  // chain of operators) is freed without a call per level.
+  std::vector<CScriptNode *> apnPending;
+  auto detachChildren = [&apnPending](CScriptNode *pn) {
+    while (!pn->sn_lhChildren.IsEmpty()) {
+      CScriptNode *pnChild = FromSibling(pn->sn_lhChildren.First());
+      pnChild->sn_lnSibling.Remove();
+      apnPending.push_back(pnChild);
+    }
+  };
+  detachChildren(this);
+  // Children go in order, as before: the list is used as a queue of the nodes to free.
+  for (size_t i = 0; i < apnPending.size(); i++) {
+    detachChildren(apnPending[i]);
+    scrDeleteNode(apnPending[i]);
   }
+  sn_ctHeight = 1;
   sn_ptokToken = nullptr;
   sn_ulData = 0;
   sn_peoOperator = nullptr;

@@ -74,6 +74,9 @@ public:
   CIntrusiveList sn_lhChildren;
   CIntrusiveListNode sn_lnSibling;
   const CExpressionOperator *sn_peoOperator;
+  // Levels of nodes from this one down to its deepest leaf (1 for a leaf): what walking the tree recursively
+  // costs, which the parser bounds.
+  INDEX sn_ctHeight;
 
   CScriptNode(CToken *ptok, ESyntaxNodeKind eKind);
   ~CScriptNode();
@@ -82,7 +85,8 @@ public:
 
   void AddChild(CScriptNode *pnChild);        // at the end
   void AddChildInFront(CScriptNode *pnChild); // right after the list head
-  // Deletes every child in order, clears the node's own fields and unlinks it from its parent.
+  // Deletes every child in order (however deep the tree, without recursion), clears the node's own fields and
+  // unlinks it from its parent.
   void Clear();
 
   // Walking the children: for (CScriptNode *pn = n.FirstChild(); pn != nullptr; pn = pn->NextSibling())

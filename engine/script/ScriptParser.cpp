@@ -38,6 +38,9 @@ void CScriptCompiler::ResetParser() {
   sc_sstSymbols.Clear();
   sc_strCurrentClass = CString();
   sc_strCurrentState = CString();
+  sc_ctExpressionDepth = 0;
+  sc_ctParentheses = 0;
+  sc_ctStatementDepth = 0;
 }
 
 CScriptCompiler::CNodePtr CScriptCompiler::NewNode(CToken *ptok, ESyntaxNodeKind eKind) {
@@ -221,6 +224,8 @@ CScriptNode *CScriptCompiler::ParseBlock() {
 }
 
 CScriptNode *CScriptCompiler::ParseStatement() {
+  const CScriptNestingGuard sng(sc_ctStatementDepth, SCR_MAX_STATEMENT_DEPTH,
+                                [this] { ParseError("statements nested too deeply."); });
   CToken *ptok = CurrentToken();
   CNodePtr pn;
   BOOL bStatement = TRUE;
@@ -611,10 +616,29 @@ CScriptNode *CScriptCompiler::ParseOperand() {
     return memNew<CScriptNode>(ptok, SNK_IDENTIFIER);
   }
   if (ptok->tok_iKind == '(') {
-    NextToken();
+    // A run of open brackets is counted rather than parsed by a call each: the innermost expression is
+    // parsed first, then each bracket's remaining operators as its ')' closes it.
+    INDEX ctOpen = 0;
+    while (IsCurrent('(')) {
+      if (sc_ctParentheses + ctOpen >= SCR_MAX_PARENTHESES) ParseError("expression too deeply nested.");
+      ctOpen++;
+      NextToken();
+    }
+    sc_ctParentheses += ctOpen;
+    struct CParenthesesOpen {
+      INDEX &po_ct;
+      INDEX &po_ctOpen;
+      ~CParenthesesOpen() { po_ct -= po_ctOpen; }
+    } po = {sc_ctParentheses, ctOpen};
     CNodePtr pnInner(ParseExpression(1));
-    if (!IsCurrent(')')) ParseError("closed bracket expected in expression.");
-    NextToken();
+    for (;;) {
+      if (!IsCurrent(')')) ParseError("closed bracket expected in expression.");
+      NextToken();
+      ctOpen--;
+      sc_ctParentheses--;
+      if (ctOpen == 0) break;
+      pnInner.reset(ParseExpressionAfter(pnInner.release(), 1));
+    }
     return pnInner.release();
   }
   if (const CExpressionOperator *peo = scrFindPrefixOperator(ptok->tok_iKind, scr_aeoOperators)) {
@@ -660,8 +684,16 @@ BOOL EndsExpression(INDEX iKind) {
 } // namespace
 
 CScriptNode *CScriptCompiler::ParseExpression(INDEX iMinPrecedence) {
-  CNodePtr pnLeft(ParseOperand());
+  const CScriptNestingGuard sng(sc_ctExpressionDepth, SCR_MAX_EXPRESSION_DEPTH,
+                                [this] { ParseError("expression too deeply nested."); });
+  return ParseExpressionAfter(ParseOperand(), iMinPrecedence);
+}
+
+CScriptNode *CScriptCompiler::ParseExpressionAfter(CScriptNode *pnOperand, INDEX iMinPrecedence) {
+  CNodePtr pnLeft(pnOperand);
   for (;;) {
+    // A chain of operators grows the tree without nesting the parse: its height is bounded as well.
+    if (pnLeft->sn_ctHeight > SCR_MAX_EXPRESSION_DEPTH) ParseError("expression too deeply nested.");
     CToken *ptok = CurrentToken();
     const INDEX iKind = ptok->tok_iKind;
     if (ptok->tok_pOperator == nullptr && iKind != TID_KWD_CROSS && iKind != TID_KWD_DOT) {

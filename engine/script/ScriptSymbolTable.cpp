@@ -30,6 +30,29 @@ SLONG SizeOf(const CDataType *pdt) {
   return pdt != nullptr ? pdt->dt_slSize : 0;
 }
 
+// Whether the type (or an array's element) is an object that code in the engine reads in place (a string, an
+// identifier, a counted pointer, a class): those need their natural alignment, the pointer width.
+BOOL IsObject(CDataType *pdt) {
+  for (INDEX ct = 0; pdt != nullptr && ct < 64; ct++) {
+    switch (pdt->dt_eKind) {
+    case DTT_TYPEDEF:
+    case DTT_ARRAY: pdt = scrGetBaseType(pdt); continue;
+    case DTT_STRUCT:
+    case DTT_SMARTPOINTER: return TRUE;
+    default: {
+      const CString strName = pdt->GetNameText();
+      return strName == "CString" || strName == "IDENT";
+    }
+    }
+  }
+  return FALSE;
+}
+
+// The frame offset of a new symbol of the type: the frame's top, moved up to the type's alignment.
+void AlignFrameFor(CDataType *pdt) {
+  if (IsObject(pdt)) vm_slSP = (vm_slSP + SLONG(sizeof(void *)) - 1) & ~(SLONG(sizeof(void *)) - 1);
+}
+
 void LogUnsupportedConstant() {
   conError("Unsupported constant type in expression!\n");
 }
@@ -63,6 +86,7 @@ CScriptSymbolTable::CScriptSymbolTable() {
 CScriptSymbolTable::~CScriptSymbolTable() = default;
 
 void CScriptSymbolTable::Clear() {
+  sst_afsFree.ssa_ctUsed = 0;
   sst_asnNames.ssa_ctUsed = 0;
   sst_asdDeclarations.ssa_ctUsed = 0;
   sst_assSymbols.ssa_ctUsed = 0;
@@ -154,6 +178,7 @@ INDEX CScriptSymbolTable::Declare(const char *strName, const CScriptSymbol &ss) 
 INDEX CScriptSymbolTable::DeclareSymbol(const char *strName, INDEX iKind, CDataType *pdtType) {
   CScriptSymbol ss = {iKind, 0, pdtType};
   if (iKind == SSK_ARGUMENT || iKind == SSK_TEMPORARY || iKind == SSK_FRAME_OFFSET) {
+    AlignFrameFor(pdtType);
     ss.ss_ulValue = ULONG(vm_slSP);
   } else if (iKind == SSK_LABEL) {
     ss.ss_ulValue = vm_ulIP;
@@ -263,11 +288,51 @@ void CScriptSymbolTable::RegisterUsedType(CDataType *pdt) {
 INDEX CScriptSymbolTable::AddTemporary(CDataType *pdtType) {
   const INDEX iSymbol = sst_assSymbols.Count();
   sst_asdDeclarations.Push({-1, -1, iSymbol});
-  AppendSymbol(SSK_TEMPORARY, ULONG(vm_slSP), pdtType);
-  vm_slSP += SizeOf(pdtType);
+  const SLONG slBytes = SizeOf(pdtType);
+  // Bytes that a consumed temporary gave back are taken first; only plain values share them.
+  INDEX iFree = -1;
+  if (slBytes > 0 && !IsObject(pdtType)) {
+    for (INDEX i = sst_afsFree.Count() - 1; i >= 0; i--) {
+      const CFreeSlot &fs = sst_afsFree[i];
+      if (fs.fs_slBytes == slBytes && SQUAD(fs.fs_ulOffset) + slBytes <= SQUAD(vm_slSP)) {
+        iFree = i;
+        break;
+      }
+    }
+  }
+  if (iFree >= 0) {
+    AppendSymbol(SSK_TEMPORARY, sst_afsFree[iFree].fs_ulOffset, pdtType);
+    sst_afsFree[iFree] = sst_afsFree[sst_afsFree.Count() - 1];
+    sst_afsFree.ssa_ctUsed--;
+  } else {
+    AlignFrameFor(pdtType);
+    AppendSymbol(SSK_TEMPORARY, ULONG(vm_slSP), pdtType);
+    vm_slSP += slBytes;
+  }
+  sst_assSymbols[iSymbol].ss_slOwnBytes = slBytes;
   RegisterUsedType(pdtType);
   if (pdtType != nullptr) RegisterUsedType(scrGetBaseType(pdtType));
   return iSymbol;
+}
+
+void CScriptSymbolTable::ReleaseTemporaries(INDEX ctSymbols, INDEX iKept) {
+  SQUAD sqKeptFrom = 0;
+  SQUAD sqKeptTo = 0;
+  if (iKept >= 0 && iKept < sst_assSymbols.Count()) {
+    const CScriptSymbol &ssKept = sst_assSymbols[iKept];
+    sqKeptFrom = SQUAD(SLONG(ssKept.ss_ulValue));
+    sqKeptTo = sqKeptFrom + (SizeOf(ssKept.ss_pdtType) > 0 ? SizeOf(ssKept.ss_pdtType) : 1);
+  }
+  for (INDEX i = ctSymbols; i < sst_assSymbols.Count(); i++) {
+    CScriptSymbol &ss = sst_assSymbols[i];
+    // A temporary whose symbol was turned into something else (a reference, an alias) keeps its bytes.
+    if (i == iKept || ss.ss_iKind != SSK_TEMPORARY || ss.ss_slOwnBytes <= 0) continue;
+    if (SizeOf(ss.ss_pdtType) != ss.ss_slOwnBytes || IsObject(ss.ss_pdtType)) continue;
+    const SQUAD sqFrom = SQUAD(SLONG(ss.ss_ulValue));
+    if (sqFrom < sqKeptTo && sqKeptFrom < sqFrom + ss.ss_slOwnBytes) continue;
+    sst_afsFree.Push({ss.ss_ulValue, ss.ss_slOwnBytes});
+    ss.ss_slOwnBytes = 0;
+  }
 }
 
 // ---- scopes and lookups

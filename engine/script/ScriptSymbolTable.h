@@ -31,6 +31,7 @@ enum : INDEX {
   SSK_IDENT = 12,
   SSK_NAMED_CONSTANT = 13,
   SSK_REFERENCE_ARGUMENT = 14,
+  SSK_MODULE_VARIABLE = 15, // a module-level variable: its offset in the module's data
 };
 
 // Constant kinds of AddConstant.
@@ -61,6 +62,7 @@ struct CScriptSymbol {
   INDEX ss_iKind;
   ULONG ss_ulValue; // frame offset, constant-data offset, member offset, table index or code position
   CDataType *ss_pdtType;
+  SLONG ss_slOwnBytes = 0; // a temporary's own frame bytes (0 for a symbol that took none)
 };
 
 struct CScriptScopeMark {
@@ -91,6 +93,12 @@ public:
   INDEX AddIdentConstant(const IDENT *pidValue);
   INDEX AddConstantFromToken(const CToken *ptok);
   INDEX AddTemporary(CDataType *pdtType);
+  // Gives the frame bytes of the temporaries made since the symbol count was ctSymbols back for reuse, all but
+  // those that overlap the kept symbol's (-1 for none). Only temporaries of plain values go back: an object
+  // in the frame is destroyed at the end of its scope, so its bytes stay its own until then.
+  void ReleaseTemporaries(INDEX ctSymbols, INDEX iKept);
+  // Forgets the frame bytes given back; a new frame (a function, a state, a command) starts without any.
+  void ForgetFreeTemporaries() { sst_afsFree.ssa_ctUsed = 0; }
 
   void OpenScope();
   void CloseScope();
@@ -128,4 +136,9 @@ private:
   CStaticStackArray<CScriptDeclaration> sst_asdDeclarations;
   CStaticStackArray<CScriptSymbol> sst_assSymbols;
   CStaticStackArray<CScriptScopeMark> sst_asmScopes;
+  struct CFreeSlot {
+    ULONG fs_ulOffset;
+    SLONG fs_slBytes;
+  };
+  CStaticStackArray<CFreeSlot> sst_afsFree;
 };

@@ -84,6 +84,13 @@ bool DecodeOperand(const CScriptModule &scm, UBYTE ubMode, const UBYTE *pubOpera
     os.os_sqValue = Load<SWORD>(pubOperand);
     os.os_ulWidth = 0xFFFFFFFFu;
     return true;
+  case OPM_FRAME_POINTER_S32:
+    // The element that an array access addressed: a pointer in the frame like the mode above, with a wider
+    // offset.
+    os.os_ubKind = VOK_POINTER;
+    os.os_sqValue = Load<SLONG>(pubOperand);
+    os.os_ulWidth = 0xFFFFFFFFu;
+    return true;
   case OPM_THIS:
     os.os_ubKind = VOK_THIS;
     os.os_sqValue = Load<SWORD>(pubOperand);
@@ -119,6 +126,12 @@ INDEX DistanceOperand(UWORD uwOpcode) {
   case OP_BRA_EQ:
   case OP_BRA_NE: return 1;
   case OP_JUMP: return 0;
+  case OP_BRA_NOT_EQ_L:
+  case OP_BRA_NOT_NE_L:
+  case OP_BRA_NOT_GT_LS:
+  case OP_BRA_NOT_GE_LS:
+  case OP_BRA_NOT_LT_LS:
+  case OP_BRA_NOT_LE_LS: return 2;
   default: return -1;
   }
 }

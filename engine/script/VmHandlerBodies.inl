@@ -235,6 +235,28 @@ VM_HANDLER_(ArrayCheck) {
   vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
   vmi::Store<SLONG>(pubIndex, -1);
 }
+// Element i of the array at a, in one instruction: the check and the address that OP_ARRAY_CHECK, OP_LADDR
+// and OP_ARRAY make in three.
+#ifndef VM_ARRAY_AT_
+#define VM_ARRAY_AT_
+template <ULONG ulSize, class Run> VM_INLINE void vmArrayAt(Run &r) {
+  UBYTE *pubD = r.template Out<UBYTE *>();
+  UBYTE *pubBase;
+  const bool bBase = r.Decode(pubBase, 0, false);
+  const SLONG slIndex = r.template Get<SLONG>();
+  const ULONG ulCount = r.template Get<ULONG>();
+  if (__builtin_expect(bBase && slIndex >= 0 && ULONG(slIndex) < ulCount, 1)) {
+    vmi::Store<UBYTE *>(pubD, pubBase + UQUAD(ULONG(slIndex)) * ulSize);
+    return;
+  }
+  r.Save();
+  if (bBase) vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
+  vmi::Store<UBYTE *>(pubD, nullptr);
+}
+#endif
+VM_HANDLER_(ArrayAt1) { vmArrayAt<1>(r); }
+VM_HANDLER_(ArrayAt4) { vmArrayAt<4>(r); }
+VM_HANDLER_(ArrayAt8) { vmArrayAt<8>(r); }
 VM_HANDLER_(AddL2Ptr) {
   UBYTE *pubD = r.Out<UBYTE *>();
   UBYTE *pubA = r.Get<UBYTE *>();
@@ -260,7 +282,68 @@ VM_HANDLER_(BraNe) {
   const SLONG slDistance = r.Get<SLONG>();
   if (ulCondition == 0) r.Branch(slDistance);
 }
+// Strings: the operands are decoded here, the text work is done out of line. The registers are saved first,
+// as making a string may fail.
+VM_HANDLER_(MovS) {
+  UBYTE *pubD = r.Src(INDEX(sizeof(CString)));
+  UBYTE *pubA = r.Src(INDEX(sizeof(CString)));
+  r.Save();
+  vmi::AssignString(pubD, pubA);
+}
+VM_HANDLER_(AddS) {
+  UBYTE *pubD;
+  const bool bD = r.Decode(pubD, INDEX(sizeof(CString)), true);
+  UBYTE *pubA = r.Src(INDEX(sizeof(CString)));
+  UBYTE *pubB = r.Src(INDEX(sizeof(CString)));
+  if (!bD) return;
+  r.Save();
+  vmi::ConcatStrings(pubD, pubA, pubB);
+}
+VM_HANDLER_(MovL2S) {
+  UBYTE *pubD = r.Dst(INDEX(sizeof(CString)));
+  const ULONG ul = r.Get<ULONG>();
+  r.Save();
+  vmi::FormatUnsignedIntoString(pubD, ul);
+}
+VM_HANDLER_(MovLS2S) {
+  UBYTE *pubD = r.Dst(INDEX(sizeof(CString)));
+  const SLONG sl = r.Get<SLONG>();
+  r.Save();
+  vmi::FormatSignedIntoString(pubD, sl);
+}
+#define VM_CMP_S_(Name, Operator)                                                                             \
+  VM_HANDLER_(Name) {                                                                                         \
+    UBYTE *pubD = r.Out<ULONG>();                                                                    \
+    UBYTE *pubA = r.Src(INDEX(sizeof(void *)));                                                               \
+    UBYTE *pubB = r.Src(INDEX(sizeof(void *)));                                                               \
+    bool bNull = false;                                                                                       \
+    const INDEX i = vmi::CompareStringSlots(pubA, pubB, bNull);                                               \
+    vmi::Store<ULONG>(pubD, !bNull && i Operator 0 ? 1u : 0u);                                                \
+  }
+VM_CMP_S_(CmpEqS, ==)
+VM_CMP_S_(CmpNeS, !=)
+VM_CMP_S_(CmpGtS, >)
+VM_CMP_S_(CmpGeS, >=)
+VM_CMP_S_(CmpLtS, <)
+VM_CMP_S_(CmpLeS, <=)
+#undef VM_CMP_S_
 VM_HANDLER_(Jump) { r.Branch(r.Get<SLONG>()); }
+// A comparison and the branch on its result in one instruction: the branch of a loop or an if that is taken
+// when its condition is false.
+#define VM_BRA_NOT_(Name, T, Operator)                                                                        \
+  VM_HANDLER_(Name) {                                                                                         \
+    const T a = r.Get<T>();                                                                                   \
+    const T b = r.Get<T>();                                                                                   \
+    const SLONG slDistance = r.Get<SLONG>();                                                                  \
+    if (!(a Operator b)) r.Branch(slDistance);                                                                \
+  }
+VM_BRA_NOT_(BraNotEqL, ULONG, ==)
+VM_BRA_NOT_(BraNotNeL, ULONG, !=)
+VM_BRA_NOT_(BraNotGtLS, SLONG, >)
+VM_BRA_NOT_(BraNotGeLS, SLONG, >=)
+VM_BRA_NOT_(BraNotLtLS, SLONG, <)
+VM_BRA_NOT_(BraNotLeLS, SLONG, <=)
+#undef VM_BRA_NOT_
 VM_HANDLER_(End) { r.r_bStop = true; }
 VM_HANDLER_(Break) {}
 

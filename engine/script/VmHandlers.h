@@ -48,6 +48,14 @@ SLONG FindDataTypeOffset(CDataType_Struct *pdts);
 CMetaGlobal *ResolveVirtual(CDataType_Struct *pdts, const UBYTE *pubTypeMember, ULONG ulFunction);
 // Calls an engine stub with the object word on the stack.
 void CallStub(void *pObject, void *pStub);
+// The string work of the string handlers, on their decoded operands: a slot that was never constructed (a
+// null text) is left alone and reads as no text.
+void AssignString(UBYTE *pubD, UBYTE *pubA);
+void ConcatStrings(UBYTE *pubD, UBYTE *pubA, UBYTE *pubB);
+void FormatSignedIntoString(UBYTE *pubD, SLONG sl);
+void FormatUnsignedIntoString(UBYTE *pubD, ULONG ul);
+// strCompareNoCase of the two texts; bNull set when either is no text.
+INDEX CompareStringSlots(const UBYTE *pubA, const UBYTE *pubB, bool &bNull);
 } // namespace vmi
 
 // The handlers on the byte code. Each also gets a form without arguments (the opcode table's, and
@@ -86,13 +94,13 @@ void CallStub(void *pObject, void *pStub);
 VM_EXTERN_HANDLER_(PrintD) VM_EXTERN_HANDLER_(PrintF) VM_EXTERN_HANDLER_(PrintL) VM_EXTERN_HANDLER_(PrintLS)
 VM_EXTERN_HANDLER_(PrintW) VM_EXTERN_HANDLER_(PrintWS) VM_EXTERN_HANDLER_(PrintB) VM_EXTERN_HANDLER_(PrintBS)
 VM_EXTERN_HANDLER_(PrintS) VM_EXTERN_HANDLER_(PrintID) VM_EXTERN_HANDLER_(PrintLN)
-VM_EXTERN_HANDLER_(AddS) VM_EXTERN_HANDLER_(MovS2ID) VM_EXTERN_HANDLER_(MovID2S)
-VM_EXTERN_HANDLER_(MovID2ID) VM_EXTERN_HANDLER_(MovD2S) VM_EXTERN_HANDLER_(MovF2S) VM_EXTERN_HANDLER_(MovL2S)
-VM_EXTERN_HANDLER_(MovLS2S) VM_EXTERN_HANDLER_(MovW2S) VM_EXTERN_HANDLER_(MovWS2S) VM_EXTERN_HANDLER_(MovB2S)
-VM_EXTERN_HANDLER_(MovBS2S) VM_EXTERN_HANDLER_(MovL2SP) VM_EXTERN_HANDLER_(MovS) VM_EXTERN_HANDLER_(MovN)
+VM_EXTERN_HANDLER_(MovS2ID) VM_EXTERN_HANDLER_(MovID2S)
+VM_EXTERN_HANDLER_(MovID2ID) VM_EXTERN_HANDLER_(MovD2S) VM_EXTERN_HANDLER_(MovF2S) 
+VM_EXTERN_HANDLER_(MovW2S) VM_EXTERN_HANDLER_(MovWS2S) VM_EXTERN_HANDLER_(MovB2S)
+VM_EXTERN_HANDLER_(MovBS2S) VM_EXTERN_HANDLER_(MovL2SP) VM_EXTERN_HANDLER_(MovN)
 VM_EXTERN_HANDLER_(StosB) 
-VM_EXTERN_HANDLER_(CmpEqS) VM_EXTERN_HANDLER_(CmpNeS) VM_EXTERN_HANDLER_(CmpGtS) VM_EXTERN_HANDLER_(CmpGeS)
-VM_EXTERN_HANDLER_(CmpLtS) VM_EXTERN_HANDLER_(CmpLeS)
+
+
 VM_EXTERN_HANDLER_(PushS) VM_EXTERN_HANDLER_(PushID) VM_EXTERN_HANDLER_(PushN) VM_EXTERN_HANDLER_(PushSP)
 VM_EXTERN_HANDLER_(PopS) VM_EXTERN_HANDLER_(PopID) VM_EXTERN_HANDLER_(PopN)
 VM_EXTERN_HANDLER_(CallExtern) VM_EXTERN_HANDLER_(CallVirtual) VM_EXTERN_HANDLER_(CallVirtualExtern)

@@ -47,17 +47,6 @@ template <class T, class F> void MoveToString(F fFormat) {
   StringAt(pubD) = fFormat(a);
 }
 
-template <class F> void CompareStrings(F fRelation) {
-  UBYTE *pubD = vmi::Out<ULONG>();
-  const char *strA = vmi::Load<const char *>(vmi::Src(INDEX(sizeof(void *))));
-  const char *strB = vmi::Load<const char *>(vmi::Src(INDEX(sizeof(void *))));
-  if (strA == nullptr || strB == nullptr) {
-    vmi::Store<ULONG>(pubD, 0);
-    return;
-  }
-  vmi::Store<ULONG>(pubD, fRelation(strCompareNoCase(strA, strB)) ? 1u : 0u);
-}
-
 // A block operand of n bytes: checked as a whole where it lies on the stack.
 UBYTE *BlockOperand(bool bWrite, ULONG ulBytes) {
   if (ulBytes > ULONG(VM_STACK_SIZE) * 16) errThrowF("Block of %1 bytes is too large at %2.", ulBytes, ULONG(vm_ulModeWord - 2));
@@ -68,6 +57,51 @@ UBYTE *BlockOperand(bool bWrite, ULONG ulBytes) {
 bool IsDummy(const UBYTE *pub) { return pub == vmi::g_aubReadDummy || pub == vmi::g_aubWriteDummy; }
 
 } // namespace
+
+namespace vmi {
+
+void AssignString(UBYTE *pubD, UBYTE *pubA) {
+  if (!HasText(pubD) || !HasText(pubA) || pubD == pubA) return;
+  // A text that fits in the destination's own buffer is copied into it (a string's buffer holds at least its
+  // text): strings moved about among others of their length, as a sort does, then need no allocation.
+  const char *strA = StringAt(pubA).ConstData();
+  char *strD = StringAt(pubD).Data();
+  if (strA[0] != 0 && strD[0] != 0) {
+    const size_t ctA = std::strlen(strA);
+    if (ctA <= std::strlen(strD)) {
+      std::memmove(strD, strA, ctA + 1);
+      return;
+    }
+  }
+  StringAt(pubD) = StringAt(pubA);
+}
+
+void ConcatStrings(UBYTE *pubD, UBYTE *pubA, UBYTE *pubB) {
+  if (!HasText(pubD) || !HasText(pubA) || !HasText(pubB)) return;
+  // Appending to the string in place ('s = s + t') spares a copy of all that it held.
+  if (pubD == pubA && pubD != pubB) {
+    StringAt(pubD) += StringAt(pubB).ConstData();
+    return;
+  }
+  StringAt(pubD) = StringAt(pubA) + StringAt(pubB);
+}
+
+void FormatSignedIntoString(UBYTE *pubD, SLONG sl) {
+  if (HasText(pubD)) StringAt(pubD) = strPrintF("%1", sl);
+}
+
+void FormatUnsignedIntoString(UBYTE *pubD, ULONG ul) {
+  if (HasText(pubD)) StringAt(pubD) = strPrintF("%1", ul);
+}
+
+INDEX CompareStringSlots(const UBYTE *pubA, const UBYTE *pubB, bool &bNull) {
+  const char *strA = Load<const char *>(pubA);
+  const char *strB = Load<const char *>(pubB);
+  bNull = strA == nullptr || strB == nullptr;
+  return bNull ? 0 : strCompareNoCase(strA, strB);
+}
+
+} // namespace vmi
 
 void vmOpPrintD() { PrintValue<DOUBLE>([](DOUBLE v) { return " " + FormatNumber(v) + " "; }); }
 void vmOpPrintF() { PrintValue<FLOAT>([](FLOAT v) { return " " + FormatNumber(v) + " "; }); }
@@ -89,16 +123,6 @@ void vmOpPrintID() {
 }
 void vmOpPrintLN() { PrintAtLevel(vmi::Get<ULONG>(), "\n"); }
 
-void vmOpAddS() {
-  UBYTE *pubD;
-  const bool bD = vmi::Decode(pubD, INDEX(sizeof(CString)), true);
-  UBYTE *pubA = vmi::Src(INDEX(sizeof(CString)));
-  UBYTE *pubB = vmi::Src(INDEX(sizeof(CString)));
-  if (!bD || !HasText(pubD) || !HasText(pubA) || !HasText(pubB)) return;
-  StringAt(pubD) = StringAt(pubA) + StringAt(pubB);
-}
-
-
 void vmOpMovS2ID() {
   UBYTE *pubD = vmi::Out<IDENT>();
   const char *str = vmi::Load<const char *>(vmi::Src(INDEX(sizeof(CString))));
@@ -119,19 +143,10 @@ void vmOpMovID2ID() {
 }
 void vmOpMovD2S() { MoveToString<DOUBLE>([](DOUBLE a) { return FormatNumber(a); }); }
 void vmOpMovF2S() { MoveToString<FLOAT>([](FLOAT a) { return FormatNumber(a); }); }
-void vmOpMovL2S() { MoveToString<ULONG>([](ULONG a) { return strPrintF("%1", a); }); }
-void vmOpMovLS2S() { MoveToString<SLONG>([](SLONG a) { return strPrintF("%1", a); }); }
 void vmOpMovW2S() { MoveToString<UWORD>([](UWORD a) { return strPrintF("%1", SLONG(a)); }); }
 void vmOpMovWS2S() { MoveToString<SWORD>([](SWORD a) { return strPrintF("%1", SLONG(a)); }); }
 void vmOpMovB2S() { MoveToString<UBYTE>([](UBYTE a) { return strPrintF("%1", SLONG(a)); }); }
 void vmOpMovBS2S() { MoveToString<SBYTE>([](SBYTE a) { return strPrintF("%1", SLONG(a)); }); }
-
-void vmOpMovS() {
-  UBYTE *pubD = vmi::Src(INDEX(sizeof(CString)));
-  UBYTE *pubA = vmi::Src(INDEX(sizeof(CString)));
-  if (!HasText(pubD) || !HasText(pubA) || pubD == pubA) return;
-  StringAt(pubD) = StringAt(pubA);
-}
 
 void vmOpMovL2SP() {
   UBYTE *pubD = vmi::Out<CSmartObject *>();
@@ -165,12 +180,6 @@ void vmOpStosB() {
 
 
 
-void vmOpCmpEqS() { CompareStrings([](INDEX i) { return i == 0; }); }
-void vmOpCmpNeS() { CompareStrings([](INDEX i) { return i != 0; }); }
-void vmOpCmpGtS() { CompareStrings([](INDEX i) { return i > 0; }); }
-void vmOpCmpGeS() { CompareStrings([](INDEX i) { return i >= 0; }); }
-void vmOpCmpLtS() { CompareStrings([](INDEX i) { return i < 0; }); }
-void vmOpCmpLeS() { CompareStrings([](INDEX i) { return i <= 0; }); }
 
 void vmOpPushS() {
   const char *str = vmi::Load<const char *>(vmi::Src(INDEX(sizeof(CString))));

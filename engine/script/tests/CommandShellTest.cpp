@@ -182,9 +182,10 @@ TEST_F(CommandShellTest, ConversionsAndBalancingEmitTheirOpcodes) {
       {"var SLONG i; var ULONG u; u = i;", {"OP_MOV_L2L", "OP_PRINT_L", "OP_PRINT_LN"}},
       {"var SWORD s; var UWORD w; w = s;", {"OP_MOV_W2W", "OP_PRINT_W", "OP_PRINT_LN"}},
       // (SWORD, FLOAT): the SWORD operand becomes a FLOAT before the addition.
-      {"var SWORD s; var FLOAT f; var FLOAT r; r = s + f;", {"OP_MOV_WS2F", "OP_ADD_F", "OP_MOV_F2F", "OP_PRINT_F", "OP_PRINT_LN"}},
-      {"var SWORD a; var SWORD b; var ULONG r; r = a < b;", {"OP_CMP_LT_WS", "OP_MOV_L2L", "OP_PRINT_L", "OP_PRINT_LN"}},
-      {"var SWORD a; var SWORD b; var ULONG r; r = a == b;", {"OP_CMP_EQ_W", "OP_MOV_L2L", "OP_PRINT_L", "OP_PRINT_LN"}},
+      // An operation whose result is assigned writes the variable itself: no move follows it.
+      {"var SWORD s; var FLOAT f; var FLOAT r; r = s + f;", {"OP_MOV_WS2F", "OP_ADD_F", "OP_PRINT_F", "OP_PRINT_LN"}},
+      {"var SWORD a; var SWORD b; var ULONG r; r = a < b;", {"OP_CMP_LT_WS", "OP_PRINT_L", "OP_PRINT_LN"}},
+      {"var SWORD a; var SWORD b; var ULONG r; r = a == b;", {"OP_CMP_EQ_W", "OP_PRINT_L", "OP_PRINT_LN"}},
       // Unary '+' emits nothing.
       {"var FLOAT f; var FLOAT g; g = +f;", {"OP_MOV_F2F", "OP_PRINT_F", "OP_PRINT_LN"}},
       // A compound assignment converts its right operand to the left one's type, then operates in that type.

@@ -119,7 +119,7 @@ TEST(EmitterTest, EveryOpcodeHasItsNameAndTheTableOneEntryPerNumber) {
     EXPECT_STREQ(pop[i].op_strName.ConstData(), vmGetOpcodeName(UWORD(i)));
     ctDefined += pop[i].op_pHandler != nullptr ? 1 : 0;
   }
-  EXPECT_EQ(ctDefined, 262) << "all but the placeholder 252";
+  EXPECT_EQ(ctDefined, VM_OPCODE_COUNT - 1) << "all but the placeholder 252";
   EXPECT_EQ(pop[252].op_pHandler, nullptr);
   EXPECT_STREQ(vmGetOpcodeName(OP_CALL_EXTERN), "OP_CALL_EXTERN");
   EXPECT_STREQ(vmGetOpcodeName(OP_CHECKPOINT), "OP_CHECKPOINT");

@@ -100,8 +100,11 @@ TEST_F(TypeLayoutTest, PointerTypesAreSharedAndEachArrayDeclarationMakesItsOwnTy
 }
 
 TEST_F(TypeLayoutTest, TemplatesMakeHandleAndSmartPointerTypesOnce) {
-  const std::vector<std::string> astrErrors = Compile("var Ptr<CModule> r;\n"
-                                                      "var Ptr<CModule> s;\n"
+  // Counted pointers need construction, which module-level variables never get: they are a function's locals.
+  const std::vector<std::string> astrErrors = Compile("function void F() {\n"
+                                                      "  var Ptr<CModule> r;\n"
+                                                      "  var Ptr<CModule> s;\n"
+                                                      "}\n"
                                                       "var Handle<CModule> h;\n");
   ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
   const std::vector<CDataType *> apdtSmart = TypesNamed("Ptr<CModule>");

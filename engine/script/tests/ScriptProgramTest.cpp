@@ -1,0 +1,279 @@
+// Whole programs compiled from source and run: module-level variables shared by the module's functions,
+// expressions and statements nested deeper than a parse should follow, long expressions whose temporaries
+// share frame words, string temporaries beside odd-sized locals, and copying one object into another.
+
+#include "engine/script/tests/ScriptCompileFixture.h"
+
+#include "core/base/Profiler.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class ScriptProgramTest : public CScriptCompileTest {
+protected:
+  std::vector<std::string> Compile(const std::string &strSource) {
+    return CompileFiles({{"Scripts/Program.ssc", strSource}});
+  }
+  // Compiles the source and runs the global function without arguments; its SLONG result.
+  SLONG CompileAndRun(const std::string &strSource, const char *strFunction) {
+    const std::vector<std::string> astrErrors = Compile(strSource);
+    EXPECT_TRUE(astrErrors.empty()) << astrErrors[0];
+    if (!astrErrors.empty()) return -999;
+    return sctRunRecord(strFunction, {});
+  }
+};
+
+// ---- module-level variables ---------------------------------------------------------------------------------
+
+TEST_F(ScriptProgramTest, ModuleVariableIsSharedByTheFunctionsThatUseIt) {
+  // AddTen's update is seen by its caller, and the call's result slot is not the variable.
+  const char *strSource = "var SLONG g = 11;\n"
+                          "function SLONG AddTen() { g = g + 10; return 3; }\n"
+                          "function SLONG Main() { var SLONG r = AddTen(); return g * 100 + r; }\n";
+  EXPECT_EQ(CompileAndRun(strSource, "Main"), 2103);
+  // The value stays in the module between runs: a second run adds another ten.
+  EXPECT_EQ(sctRunRecord("Main", {}), 3103);
+}
+
+TEST_F(ScriptProgramTest, ModuleVariablesTakeTheirConstantInitialValues) {
+  const char *strSource = "var UBYTE b = 300;\n"
+                          "var SWORD w = -7;\n"
+                          "var FLOAT f = -2.5;\n"
+                          "var DOUBLE d = 0.25;\n"
+                          "var SLONG n;\n"
+                          "function SLONG Main() { return b * 10000 + w * 100 + f * 10 + d * 8 + n; }\n";
+  // 300 wraps to 44 in a byte: 440000 - 700 - 25 + 2 + 0.
+  EXPECT_EQ(CompileAndRun(strSource, "Main"), 439277);
+}
+
+TEST_F(ScriptProgramTest, TwoMegabyteModuleArrayIsFilledByOneFunctionAndSummedByAnother) {
+  const char *strSource = "var SLONG big[524288];\n"
+                          "function void Fill() { for (var SLONG i = 0; i < 524288; i++) { big[i] = i % 7; } }\n"
+                          "function SLONG Sum() { var SLONG s = 0;\n"
+                          "  for (var SLONG i = 0; i < 524288; i++) { s += big[i]; } return s; }\n"
+                          "function SLONG Main() { Fill(); return Sum(); }\n";
+  // 524288 = 7 * 74898 + 2: 74898 full rounds of 0..6 (21 each), then 0 and 1.
+  EXPECT_EQ(CompileAndRun(strSource, "Main"), 74898 * 21 + 1);
+}
+
+TEST_F(ScriptProgramTest, ModuleVariablesThatCantLiveInPlainBytesAreRefused) {
+  struct Case {
+    const char *strSource;
+    const char *strError;
+  };
+  const Case cases[] = {
+      {"var CString s;\n", "module-level variable s can't be of type \"CString\", which needs construction."},
+      {"var SLONG a;\nvar SLONG c = a;\n", "the initial value of a module-level variable must be a numeric constant."},
+      {"var SLONG *p = 5;\n", "the initial value of a module-level variable must be a numeric constant."},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> astrErrors = Compile(c.strSource);
+    ASSERT_EQ(astrErrors.size(), 1u) << c.strSource;
+    EXPECT_EQ(astrErrors[0], c.strError);
+  }
+}
+
+// ---- nesting ----------------------------------------------------------------------------------------------
+
+std::string Nested(INDEX ctLevels, const char *strOpen, const std::string &strInner, const char *strClose) {
+  std::string str;
+  for (INDEX i = 0; i < ctLevels; i++) str += strOpen;
+  str += strInner;
+  for (INDEX i = 0; i < ctLevels; i++) str += strClose;
+  return str;
+}
+
+std::string Chain(INDEX ctOperators, const char *strTerm, const char *strOperator) {
+  std::string str = strTerm;
+  for (INDEX i = 0; i < ctOperators; i++) {
+    str += strOperator;
+    str += strTerm;
+  }
+  return str;
+}
+
+TEST_F(ScriptProgramTest, TooDeeplyNestedExpressionsAndStatementsAreCompileErrors) {
+  struct Case {
+    std::string strSource;
+    const char *strError;
+  };
+  const Case cases[] = {
+      {"function SLONG F() { return " + Nested(20000, "(", "1", ")") + "; }\n", "expression too deeply nested."},
+      {"function SLONG F() { return " + Chain(20000, "1", " + ") + "; }\n", "expression too deeply nested."},
+      {"function SLONG F() { return " + Nested(20000, "- ", "1", "") + "; }\n", "expression too deeply nested."},
+      {"function void F() " + Nested(2000, "{ ", "", "} ") + "\n", "statements nested too deeply."},
+      {"function void F() { " + Nested(2000, "if (1) { ", "", "} ") + " }\n", "statements nested too deeply."},
+  };
+  for (const Case &c : cases) {
+    const std::vector<std::string> astrErrors = Compile(c.strSource);
+    ASSERT_FALSE(astrErrors.empty()) << c.strSource.substr(0, 40);
+    EXPECT_EQ(astrErrors[0], c.strError) << c.strSource.substr(0, 40);
+  }
+}
+
+TEST_F(ScriptProgramTest, DeepButLegalExpressionsCompileAndRun) {
+  struct Case {
+    std::string strExpression;
+    SLONG slResult;
+  };
+  const Case cases[] = {
+      {Nested(10000, "(", "7", ")"), 7},
+      {Nested(5000, "(", "2 * " + Nested(5000, "(", "3", ")"), ")") + " - 1", 5},
+      {Nested(3000, "(1 + ", "1", ")"), 3001},
+      {Chain(7000, "1", " + "), 7001},
+      {Nested(3000, "- ", "1", ""), 1},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(CompileAndRun("function SLONG F() { return " + c.strExpression + "; }\n", "F"), c.slResult)
+        << c.strExpression.substr(0, 40);
+  }
+}
+
+TEST_F(ScriptProgramTest, LongExpressionsReuseTheirTemporariesFrameWords) {
+  struct Case {
+    std::string strBody;
+    SLONG slResult;
+  };
+  // Each would need a frame word per operator (tens of kilobytes of frame) if temporaries were never reused.
+  const Case cases[] = {
+      {"var SLONG x = 1; return " + Chain(5000, "x", " + ") + ";", 5001},
+      {"var SLONG x = 3; return " + Chain(5000, "x * 2", " - ") + " + 30000;", 6 - 5000 * 6 + 30000},
+      {"var DOUBLE d = 0.5; var DOUBLE r = " + Chain(5000, "d", " + ") + "; return r;", 2500},
+      // 3001 ones, doubled, less 3001 ones.
+      {"var SLONG x = 1; return " + Nested(3000, "(x + ", "x", ")") + " * 2 - " + Chain(3000, "x", " - ") + ";",
+       3001},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(CompileAndRun("function SLONG F() { " + c.strBody + " }\n", "F"), c.slResult)
+        << c.strBody.substr(0, 40);
+  }
+}
+
+// ---- objects in the frame -------------------------------------------------------------------------------
+
+TEST_F(ScriptProgramTest, StringTemporariesBesideOddSizedLocalsRun) {
+  // The byte and word locals leave the frame's top at odd offsets; the strings must still sit where a string
+  // can be used (the sanitiser stops a misaligned one).
+  const char *strSource = "function SLONG F() {\n"
+                          "  var UBYTE b = 1; var SWORD w = 2; var UBYTE c = 3;\n"
+                          "  var CString s = \"ab\" + \"cd\";\n"
+                          "  var UBYTE e = 4;\n"
+                          "  var CString t = s + \"ef\" + s;\n"
+                          "  if (t == \"abcdefabcd\") { return b + w + c + e; }\n"
+                          "  return -1;\n"
+                          "}\n";
+  EXPECT_EQ(CompileAndRun(strSource, "F"), 10);
+}
+
+TEST_F(ScriptProgramTest, CopyCopiesAnObjectOfTheSameClass) {
+  const char *strSource = "ver(1) struct CCopied {\n"
+                          "  var SLONG c_slA;\n"
+                          "  var FLOAT c_fB;\n"
+                          "};\n"
+                          "function SLONG F() {\n"
+                          "  var CCopied a; var CCopied b;\n"
+                          "  a.c_slA = 7; a.c_fB = 2.5; b.c_slA = 1;\n"
+                          "  copy(b, a);\n"
+                          "  a.c_slA = 9;\n"
+                          "  return b.c_slA * 10 + b.c_fB * 2;\n"
+                          "}\n";
+  EXPECT_EQ(CompileAndRun(strSource, "F"), 75);
+}
+
+TEST_F(ScriptProgramTest, CopyRefusesObjectsOfOtherClassesAndValues) {
+  struct Case {
+    const char *strStatement;
+    const char *strError;
+  };
+  const Case cases[] = {
+      {"copy(a, o);", "can't copy object of type \"COther\" to object of type \"CCopied\"."},
+      {"copy(a, n);", "copy source type is not a struct, pointer or a handle. Type is: \"SLONG\""},
+      {"copy(n, a);", "copy destination type is not a struct, pointer or a handle. Type is: \"SLONG\""},
+  };
+  for (const Case &c : cases) {
+    const std::string strSource = std::string("ver(1) struct CCopied { var SLONG c_slA; };\n"
+                                              "ver(1) struct COther { var SLONG o_slA; };\n"
+                                              "function void F() { var CCopied a; var COther o; var SLONG n; ") +
+                                  c.strStatement + " }\n";
+    const std::vector<std::string> astrErrors = Compile(strSource);
+    ASSERT_EQ(astrErrors.size(), 1u) << c.strStatement;
+    EXPECT_EQ(astrErrors[0], c.strError);
+  }
+}
+
+TEST_F(ScriptProgramTest, ProfileSectionCoversTheRestOfItsBlock) {
+  const char *strSource = "function SLONG F() {\n"
+                          "  var SLONG s = 0;\n"
+                          "  for (var SLONG i = 0; i < 4; i++) { PROFILE(\"step\"); s += i; }\n"
+                          "  PROFILE(\"end\");\n"
+                          "  return s;\n"
+                          "}\n";
+  const std::vector<std::string> astrErrors = Compile(strSource);
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  // With the profiler showing, each sample opens its section and its block's end closes it again; without
+  // it nothing opens. Either way the program's result is the same and no section is left open.
+  for (const BOOL bShow : {FALSE, TRUE}) {
+    const BOOL bOld = prf_bShowProfiler;
+    prf_bShowProfiler = bShow;
+    EXPECT_EQ(sctRunRecord("F", {}), 6);
+    prf_bShowProfiler = bOld;
+  }
+}
+
+// ---- the compiler's shorter code -------------------------------------------------------------------------
+
+TEST_F(ScriptProgramTest, ShortenedCodeKeepsWhatTheProgramsCompute) {
+  struct Case {
+    const char *strBody;
+    SLONG slResult;
+  };
+  // Conditions tested at the bottom of loops, '&&' terms as branches of their own, comparisons fused with their
+  // branches, results written straight into variables, '++' without its copy, and array elements addressed in
+  // one instruction, each where it changes a result when done wrong.
+  const Case cases[] = {
+      {"var SLONG n = 0; var SLONG i = 10; while (i < 5) { n++; } return n;", 0},
+      {"var SLONG n = 0; for (var SLONG i = 0; i < 10; i++) { if (i == 2) { continue; } if (i == 7) { break; } n += i; }"
+       " return n;",
+       0 + 1 + 3 + 4 + 5 + 6},
+      {"var SLONG n = 0; var SLONG i = 0; while (i >= 0 && i < 6) { i++; n += 10; } return n + i;", 66},
+      {"var SLONG n = 0; var SLONG j = 3; while (j > 0 && n != 2) { n++; j--; } return n * 10 + j;", 21},
+      {"var SLONG n = 0; var SLONG i = 9; do { n++; i--; } while (i > 5); return n;", 4},
+      {"var SLONG n = 0; while (1) { n++; if (n >= 4) { break; } } return n;", 4},
+      {"var SLONG a = 0; var SLONG b = 1; var SLONG r = 5; r = a && b; var SLONG q = 5; q = b || a; return r * 10 + q;",
+       1},
+      {"var SLONG x = 4; x = x * x + x; return x;", 20},
+      {"var SLONG i = 5; var SLONG j = i++; i++; return i * 10 + j;", 75},
+      {"var SLONG a[3]; a[0] = 1; a[1] = 2; a[2] = 3; a[5] = 9; a[-1] = 9; return a[0] + a[1] * 10 + a[2] * 100 + a[7];",
+       321},
+      {"var UBYTE b[4]; var DOUBLE d[2]; b[3] = 200; d[1] = 0.5; return b[3] + d[1] * 4;", 202},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(CompileAndRun(std::string("function SLONG F() { ") + c.strBody + " }\n", "F"), c.slResult)
+        << c.strBody;
+  }
+}
+
+TEST_F(ScriptProgramTest, StringsCopiedAndAppendedInPlaceKeepTheirTexts) {
+  struct Case {
+    const char *strBody;
+    const char *strExpected;
+  };
+  const Case cases[] = {
+      {"var CString a = \"a longer text\"; var CString b = \"ab\"; a = b; b = \"xyz\";", "ab"},
+      {"var CString a = \"ab\"; var CString b = \"a longer text\"; a = b;", "a longer text"},
+      {"var CString a = \"abc\"; var CString b = \"\"; a = b; a = a + \"d\";", "d"},
+      {"var CString a = \"ab\"; a = a + a; a = a + \"c\" + a;", "ababcabab"},
+      {"var CString a = \"n\"; for (var SLONG i = 0; i < 3; i++) { a = a + i; }", "n012"},
+  };
+  for (const Case &c : cases) {
+    const std::string strSource =
+        std::string("function SLONG F() { ") + c.strBody + " if (a == \"" + c.strExpected + "\") { return 1; } return 0; }\n";
+    EXPECT_EQ(CompileAndRun(strSource, "F"), 1) << c.strBody;
+  }
+}
+
+} // namespace
