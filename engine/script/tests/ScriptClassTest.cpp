@@ -12,6 +12,7 @@
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
 #include "engine/script/tests/ScriptCompileFixture.h"
+#include "engine/script/tests/ScriptTestActor.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
@@ -27,13 +28,6 @@ SLONG scls_ctDestroyed = 0;
 MD_MODULE("ScriptClassTestGlobals");
 MD_VARIABLE_AS(scls_ctDestroyed, "SLONG", 2);
 
-// The engine class under script classes whose objects handles refer to.
-class CSvActor : public CObject {
-  MD_DECLARE_CLASS(CSvActor)
-public:
-  CDataType *ena_ulDataType = nullptr;
-  INDEX ena_iCurrentState = 0;
-};
 MD_BEGIN_CLASS(CSvActor, CObject, 1, MDO_CREATABLE)
 MD_MEMBER(ena_ulDataType, "1")
 MD_MEMBER(ena_iCurrentState, "2")

@@ -92,6 +92,16 @@ protected:
     }
   }
 
+  // A first load with every switch on: compiles the module and saves its compiled file. Whether it compiled.
+  bool CompileAndSave(const char *strDefinition) {
+    SetSwitches(TRUE, TRUE, TRUE);
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load(strDefinition, lw);
+    const bool bCompiled = psmf != nullptr && psmf->smf_pscmModule->scm_bCompiled;
+    memDeleteObject(psmf);
+    return bCompiled;
+  }
+
   void SetSwitches(BOOL bAllow, BOOL bForce, BOOL bSave) {
     scc_bAllowCompile = bAllow;
     scc_bForceCompile = bForce;
@@ -148,14 +158,7 @@ TEST_F(ScriptModuleFileTest, TheSwitchesDecideBetweenReadingAndCompiling) {
   Write("Scripts/A.ssc", g_strSource);
   Write("Mods/Answer.scm", "Scripts/A.ssc\n");
   // A first compilation makes the compiled file that the cases read; it is the sources' age then.
-  SetSwitches(TRUE, TRUE, TRUE);
-  {
-    CLogWatch lw;
-    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
-    ASSERT_NE(psmf, nullptr);
-    ASSERT_TRUE(psmf->smf_pscmModule->scm_bCompiled);
-    memDeleteObject(psmf);
-  }
+  ASSERT_TRUE(CompileAndSave("Mods/Answer.scm"));
   ASSERT_TRUE(Exists("Bin/Mods/Answer.scb"));
   ASSERT_TRUE(Exists("Mods/Answer_dep.lst"));
   Age("Scripts/A.ssc", -100);
@@ -259,13 +262,7 @@ TEST_F(ScriptModuleFileTest, UnreadableTimesCompileInsteadOfTrustingTheCompiledF
   Write("Scripts/A.ssc", g_strSource);
   Write("Mods/Answer.scm", "Scripts/A.ssc\nScripts/Gone.ssc\n");
   Write("Scripts/Gone.ssc", "");
-  SetSwitches(TRUE, TRUE, TRUE);
-  {
-    CLogWatch lw;
-    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
-    ASSERT_NE(psmf, nullptr);
-    memDeleteObject(psmf);
-  }
+  ASSERT_TRUE(CompileAndSave("Mods/Answer.scm"));
   ASSERT_TRUE(Exists("Bin/Mods/Answer.scb"));
   std::filesystem::remove(mf_td.File(Game("Scripts/Gone.ssc")));
   SetSwitches(TRUE, FALSE, FALSE);
@@ -470,13 +467,7 @@ TEST_F(ScriptModuleFileTest, ReleasingTheBaseModulesFileReleasesTheUserModuleFir
 TEST_F(ScriptModuleFileTest, AReadReportsItsStatisticsWhenAsked) {
   Write("Scripts/A.ssc", g_strSource);
   Write("Mods/Answer.scm", "Scripts/A.ssc\n");
-  SetSwitches(TRUE, TRUE, TRUE);
-  {
-    CLogWatch lw;
-    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
-    ASSERT_NE(psmf, nullptr);
-    memDeleteObject(psmf);
-  }
+  ASSERT_TRUE(CompileAndSave("Mods/Answer.scm"));
   const std::string strCompiled = std::string(scrGetCompiledModulePath("Mods/Answer.scm").ConstData());
   SetSwitches(FALSE, FALSE, FALSE);
   for (const BOOL bReport : {FALSE, TRUE}) {
@@ -579,14 +570,7 @@ TEST_F(ScriptModuleFileTest, AnEngineChangeTheModuleDoesNotReachLeavesItsCompile
   CDataType_Struct *pdtsUnrelated = NewType("CFxUnrelated", 1);
   Write("Scripts/A.ssc", "function SLONG Answer() { conLog(1); return 42; }\n");
   Write("Mods/Answer.scm", "Scripts/A.ssc\n");
-  SetSwitches(TRUE, TRUE, TRUE);
-  {
-    CLogWatch lw;
-    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
-    ASSERT_NE(psmf, nullptr);
-    ASSERT_TRUE(psmf->smf_pscmModule->scm_bCompiled);
-    memDeleteObject(psmf);
-  }
+  ASSERT_TRUE(CompileAndSave("Mods/Answer.scm"));
   enum EChange { GONE, CHANGED, JOINED };
   for (const EChange eChange : {GONE, CHANGED, JOINED}) {
     CDataType_Struct *pdtsNow = nullptr;

@@ -13,6 +13,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
 #include "engine/script/tests/ScriptCompileFixture.h"
+#include "engine/script/tests/ScriptTestActor.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
 
@@ -26,19 +27,6 @@
 SLONG lt_slLog = 0;
 MD_MODULE("ScriptModuleLifetimeTestGlobals");
 MD_VARIABLE_AS(lt_slLog, "SLONG", 2);
-
-// An engine class that script classes extend, so that the engine can delete their objects as its own.
-class CLtActor : public CObject {
-  MD_DECLARE_CLASS(CLtActor)
-public:
-  CDataType *ena_ulDataType = nullptr;
-  INDEX ena_iCurrentState = 0;
-};
-MD_BEGIN_CLASS(CLtActor, CObject, 1, MDO_CREATABLE)
-MD_MEMBER(ena_ulDataType, "1")
-MD_MEMBER(ena_iCurrentState, "2")
-MD_FLAGS(DTF_ADAPTER)
-MD_END_CLASS();
 
 namespace {
 
@@ -72,6 +60,8 @@ protected:
   void RegisterOnce() override {
     static const bool s_bDone = [] {
       mdRunRegistrations("ScriptModuleLifetimeTestGlobals");
+      // The engine class that script classes extend (CSvActor).
+      mdRunRegistrations("ScriptClassTestGlobals");
       return true;
     }();
     (void)s_bDone;
@@ -303,7 +293,7 @@ namespace {
 // sanitizer stops a write to the freed block), and its memory leaves the statistics it was charged to
 // without a code-guard report.
 TEST_F(ScriptModuleLifetimeTest, AnObjectTheEngineDeletesLeavesTheLiveList) {
-  CScriptModule *pscm = Make("LtActors.scm", "ver(1) struct CLtWalker : CLtActor {\n"
+  CScriptModule *pscm = Make("LtActors.scm", "ver(1) struct CLtWalker : CSvActor {\n"
                                              "  var SLONG w_slSteps;\n"
                                              "  constructor { w_slSteps = 4; }\n"
                                              "  destructor { lt_slLog = lt_slLog * 10 + 3; }\n"
