@@ -6,6 +6,7 @@
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
+#include "engine/script/VmDecoded.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,17 +35,6 @@ struct COpcodeRule {
   INDEX ocr_iOffset = -1;
 };
 
-ULONG WidthOfType(std::string_view strType) {
-  if (strType == "D") return 8;
-  if (strType == "F" || strType == "L" || strType == "LS" || strType == "H") return 4;
-  if (strType == "W" || strType == "WS") return 2;
-  if (strType == "B" || strType == "BS") return 1;
-  if (strType == "S") return ULONG(sizeof(CString));
-  if (strType == "ID") return ULONG(sizeof(IDENT));
-  if (strType == "P") return ULONG(sizeof(void *));
-  return 0;
-}
-
 COpcodeRule MakeRule(UWORD uwOpcode) {
   COpcodeRule ocr;
   const INDEX ctOperands = vmGetOperandCount(uwOpcode);
@@ -64,7 +54,7 @@ COpcodeRule MakeRule(UWORD uwOpcode) {
     if (iColon != std::string_view::npos) orr.or_strType = strWord.substr(iColon + 1);
     // The object of a call or a state operation is the operand's address itself, whatever its type says.
     if (orr.or_strName == "object") orr.or_strType = std::string_view();
-    orr.or_ulWidth = WidthOfType(orr.or_strType);
+    orr.or_ulWidth = vmi::WidthOfOperandType(orr.or_strType.data(), orr.or_strType.size());
     // The table's convention: the operand named d is written, every other one is read.
     orr.or_bWritten = orr.or_strName == "d";
     if (orr.or_strName == "n") ocr.ocr_iCount = iOperand;

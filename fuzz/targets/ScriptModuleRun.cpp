@@ -14,14 +14,6 @@
 
 #include <memory>
 
-namespace {
-
-struct CModuleDeleter {
-  void operator()(CScriptModule *pscm) const { memDelete(pscm); }
-};
-
-} // namespace
-
 TELMORA_FUZZ_TARGET(script_module_run) {
   fuzRegisterMetadata();
   static const bool s_bStarted = [] {
@@ -31,7 +23,7 @@ TELMORA_FUZZ_TARGET(script_module_run) {
     return true;
   }();
   (void)s_bStarted;
-  std::unique_ptr<CScriptModule, CModuleDeleter> pscm(memNew<CScriptModule>());
+  std::unique_ptr<CScriptModule, CFuzzModuleDeleter> pscm(memNew<CScriptModule>());
   CStream strm;
   fuzOpenMemoryStream(strm, pubData, slSize);
   if (!scrReadModuleBinary(pscm.get(), strm)) return;

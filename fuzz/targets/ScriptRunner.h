@@ -8,6 +8,13 @@
 
 #include <cstring>
 
+#include "core/base/Memory.h"
+
+// Frees a target's module whatever way the input ends.
+struct CFuzzModuleDeleter {
+  void operator()(CScriptModule *pscm) const { memDelete(pscm); }
+};
+
 inline void fuzRunModuleCode(CScriptModule *pscm) {
   constexpr SQUAD FUZ_INSTRUCTIONS = 20000;
   CScriptModule *pscmSaved = vm_pscmCurrent;

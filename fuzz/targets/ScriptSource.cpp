@@ -13,14 +13,6 @@
 
 #include <memory>
 
-namespace {
-
-struct CModuleDeleter {
-  void operator()(CScriptModule *pscm) const { memDelete(pscm); }
-};
-
-} // namespace
-
 TELMORA_FUZZ_TARGET(script_source) {
   fuzRegisterMetadata();
   static const bool s_bStarted = [] {
@@ -31,7 +23,7 @@ TELMORA_FUZZ_TARGET(script_source) {
   (void)s_bStarted;
   const std::string strPath = fuzWriteFile("Scripts/Fuzz.ssc", pubData, slSize);
   CScriptModule *pscmSaved = vm_pscmCurrent;
-  std::unique_ptr<CScriptModule, CModuleDeleter> pscm(memNew<CScriptModule>());
+  std::unique_ptr<CScriptModule, CFuzzModuleDeleter> pscm(memNew<CScriptModule>());
   pscm->AddSourceFile(CString(strPath.c_str()));
   try {
     scrCompileModule(pscm.get());
