@@ -6,6 +6,7 @@
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
+#include "engine/script/VmDecoded.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,17 +35,6 @@ struct COpcodeRule {
   INDEX ocr_iOffset = -1;
 };
 
-ULONG WidthOfType(std::string_view strType) {
-  if (strType == "D") return 8;
-  if (strType == "F" || strType == "L" || strType == "LS" || strType == "H") return 4;
-  if (strType == "W" || strType == "WS") return 2;
-  if (strType == "B" || strType == "BS") return 1;
-  if (strType == "S") return ULONG(sizeof(CString));
-  if (strType == "ID") return ULONG(sizeof(IDENT));
-  if (strType == "P") return ULONG(sizeof(void *));
-  return 0;
-}
-
 COpcodeRule MakeRule(UWORD uwOpcode) {
   COpcodeRule ocr;
   const INDEX ctOperands = vmGetOperandCount(uwOpcode);
@@ -64,7 +54,7 @@ COpcodeRule MakeRule(UWORD uwOpcode) {
     if (iColon != std::string_view::npos) orr.or_strType = strWord.substr(iColon + 1);
     // The object of a call or a state operation is the operand's address itself, whatever its type says.
     if (orr.or_strName == "object") orr.or_strType = std::string_view();
-    orr.or_ulWidth = WidthOfType(orr.or_strType);
+    orr.or_ulWidth = vmi::WidthOfOperandType(orr.or_strType.data(), orr.or_strType.size());
     // The table's convention: the operand named d is written, every other one is read.
     orr.or_bWritten = orr.or_strName == "d";
     if (orr.or_strName == "n") ocr.ocr_iCount = iOperand;
@@ -94,8 +84,8 @@ struct CRegion {
   const CMetaGlobal *rg_pmg = nullptr;
   ERegionKind rg_eKind = RK_PROLOGUE;
   // The frame bytes its operands may reach, frame + lo up to frame + hi; this lies at VM_FRAME_THIS.
-  SLONG rg_slFrameLo = 0;
-  SLONG rg_slFrameHi = 0;
+  SQUAD rg_sqFrameLo = 0;
+  SQUAD rg_sqFrameHi = 0;
   // The bytes of the object this points at; -1 when the code runs on no object.
   SLONG rg_slThisSize = -1;
 };
@@ -113,10 +103,12 @@ struct CInstruction {
   COperand in_aop[4];
 };
 
-SLONG SlotBytesOf(CDataType *pdt) {
+// The stack bytes of a value of the type; a size from a file that no stack could hold counts as just more
+// than the stack, so that sums of them stay exact.
+SQUAD SlotBytesOf(CDataType *pdt) {
   pdt = scrStripTypedefs(pdt);
   if (pdt == nullptr || pdt->dt_eKind == DTT_VOID || pdt->dt_slSize <= 0) return 0;
-  return vmSlotBytes(pdt->dt_slSize);
+  return vmSlotBytes(std::min<SLONG>(pdt->dt_slSize, VM_STACK_SIZE + VM_SLOT));
 }
 
 CDataType_Function *FunctionTypeOf(const CMetaGlobal *pmg) {
@@ -125,10 +117,10 @@ CDataType_Function *FunctionTypeOf(const CMetaGlobal *pmg) {
 }
 
 // The bytes a function's caller pushes for its arguments (not its result slot).
-SLONG ArgumentBytesOf(const CDataType_Function *pdtf) {
-  SLONG slBytes = 0;
-  for (INDEX i = 0; i < pdtf->df_ctArguments; i++) slBytes += SlotBytesOf(pdtf->df_pArguments[i].fa_tpType.GetType());
-  return slBytes;
+SQUAD ArgumentBytesOf(const CDataType_Function *pdtf) {
+  SQUAD sqBytes = 0;
+  for (INDEX i = 0; i < pdtf->df_ctArguments; i++) sqBytes += SlotBytesOf(pdtf->df_pArguments[i].fa_tpType.GetType());
+  return sqBytes;
 }
 
 // The class whose object a record's code runs on: the owner of a function, of the latent or the state that
@@ -246,12 +238,12 @@ void CVerifier::MakeRegions() {
     if (pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION) {
       const auto *pdtf = static_cast<CDataType_Function *>(pdt);
       rg.rg_eKind = RK_FUNCTION;
-      rg.rg_slFrameLo = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType()) - ArgumentBytesOf(pdtf);
+      rg.rg_sqFrameLo = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType()) - ArgumentBytesOf(pdtf);
       CDataType *pdtClass = ObjectClassOf(pdtf->df_tpOwner.GetType());
       if (pdtClass != nullptr) rg.rg_slThisSize = std::max<SLONG>(pdtClass->dt_slSize, 0);
     } else if (pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE) {
       rg.rg_eKind = RK_STATE;
-      rg.rg_slFrameLo = VM_FRAME_THIS;
+      rg.rg_sqFrameLo = VM_FRAME_THIS;
       CDataType *pdtClass = ObjectClassOf(pdt);
       if (pdtClass != nullptr) rg.rg_slThisSize = std::max<SLONG>(pdtClass->dt_slSize, 0);
     } else {
@@ -357,7 +349,7 @@ void CVerifier::CheckEntry(CRegion &rg) {
   }
   const SLONG slLocals = RequireConstant(in, 0, "frame size");
   if (slLocals < 0 || slLocals > VM_STACK_SIZE) Fail(in.in_ulAt, "frame size %1 does not fit the stack", slLocals);
-  rg.rg_slFrameHi = vmSlotBytes(slLocals);
+  rg.rg_sqFrameHi = vmSlotBytes(slLocals);
 }
 
 bool CVerifier::ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValue) const {
@@ -379,9 +371,9 @@ SLONG CVerifier::RequireConstant(const CInstruction &in, INDEX iOperand, const c
 
 void CVerifier::CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqTo, bool bWritten) {
   const CRegion &rg = *vf_prg;
-  if (sqFrom < rg.rg_slFrameLo || sqTo > rg.rg_slFrameHi) {
+  if (sqFrom < rg.rg_sqFrameLo || sqTo > rg.rg_sqFrameHi) {
     Fail(in.in_ulAt, "operand %1 reaches frame bytes %2 to %3, outside the frame (%4 to %5)", iOperand, sqFrom, sqTo,
-         rg.rg_slFrameLo, rg.rg_slFrameHi);
+         rg.rg_sqFrameLo, rg.rg_sqFrameHi);
   }
   // The return word and the caller's frame pointer belong to the call, and this to the caller.
   const SQUAD sqLinkFrom = bWritten ? VM_FRAME_THIS : VM_FRAME_RETURN;
@@ -505,8 +497,8 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   case OP_STATE_ENTER: {
     if (vf_prg->rg_eKind != RK_STATE) Fail(in.in_ulAt, "a state entry stands outside a state");
     const SLONG slLocals = RequireConstant(in, 0, "frame size");
-    if (vmSlotBytes(slLocals) != vf_prg->rg_slFrameHi || slLocals < 0) {
-      Fail(in.in_ulAt, "the state entry sets up %1 frame bytes, not the state's %2", slLocals, vf_prg->rg_slFrameHi);
+    if (slLocals < 0 || slLocals > VM_STACK_SIZE || vmSlotBytes(slLocals) != vf_prg->rg_sqFrameHi) {
+      Fail(in.in_ulAt, "the state entry sets up %1 frame bytes, not the state's %2", slLocals, vf_prg->rg_sqFrameHi);
     }
     break;
   }
@@ -528,16 +520,16 @@ void CVerifier::CheckCall(const CInstruction &in, size_t iInstruction) {
   const CMetaGlobal *pmg = vf_scm.scm_afnFunctions.ssa_pElements[slFunction];
   const CDataType_Function *pdtf = FunctionTypeOf(pmg);
   if (pdtf == nullptr || pmg->mg_iCodePosition < 0) Fail(in.in_ulAt, "the call names function %1, which has no code", slFunction);
-  const SLONG slArguments = ArgumentBytesOf(pdtf);
-  SLONG slDropped = 0;
+  const SQUAD sqArguments = ArgumentBytesOf(pdtf);
+  SQUAD sqDropped = 0;
   for (size_t i = iInstruction + 1; i < vf_ain.size() && i <= iInstruction + 2; i++) {
     if (vf_ain[i].in_uwOpcode != OP_CALL_EXIT) continue;
-    slDropped = vmSlotBytes(SLONG(UWORD(RequireConstant(vf_ain[i], 0, "argument size"))));
+    sqDropped = vmSlotBytes(SLONG(UWORD(RequireConstant(vf_ain[i], 0, "argument size"))));
     break;
   }
-  if (slDropped != slArguments) {
+  if (sqDropped != sqArguments) {
     Fail(in.in_ulAt, "the call of %1 drops %2 argument bytes, but the function takes %3",
-         CString(pmg->mg_idName.ConstData()), slDropped, slArguments);
+         CString(pmg->mg_idName.ConstData()), sqDropped, sqArguments);
   }
 }
 

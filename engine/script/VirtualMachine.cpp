@@ -68,6 +68,15 @@ INDEX g_ctRunDepth = 0;
 SQUAD g_ctInstructionsLeft = 0;
 constexpr SQUAD VM_NO_BUDGET = SQUAD(0x7FFFFFFFFFFFFFFF);
 
+// The budget is looked at before the instructions that a loop or a recursion must pass (branches, calls,
+// returns and the end of a run, and every instruction run out of line), not before each one, which would cost
+// the dispatch a comparison everywhere: a run stops at the first of them past its budget, after at most the
+// straight code of one function more.
+constexpr bool TransfersControl(INDEX iOpcode) {
+  return iOpcode == OP_BRA_EQ || iOpcode == OP_BRA_NE || iOpcode == OP_JUMP || iOpcode == OP_CALL ||
+         iOpcode == OP_RET || iOpcode == OP_END;
+}
+
 [[noreturn]] void ThrowBudgetSpent() {
   errThrowF("Script run stopped: it has executed its budget of %1 instructions.", vm_ctMaxInstructions);
 }
@@ -388,7 +397,6 @@ BOOL vmExecute() {
     r.Load();
 #define VM_NEXT_()                                                                                            \
   ctSamples++;                                                                                               \
-  if (__builtin_expect(ctSamples > ctLimit, 0)) goto l_budget;                                               \
   r.r_pinsn = r.Next();                                                                                      \
   r.r_bJumped = false;                                                                                       \
   r.r_iOperand = 0;                                                                                          \
@@ -397,6 +405,9 @@ BOOL vmExecute() {
 #define VM_OPCODE_BODY_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                           \
   l_##Name : if constexpr (vmIsInline##Handler) {                                                            \
     if (__builtin_expect(!r.FrameFits(), 0)) goto l_raw;                                                     \
+    if constexpr (TransfersControl(iNumber)) {                                                               \
+      if (__builtin_expect(ctSamples > ctLimit, 0)) goto l_budget;                                           \
+    }                                                                                                        \
     vmOp##Handler(r);                                                                                        \
     if (r.r_bStop) goto l_done;                                                                              \
     VM_NEXT_();                                                                                              \
@@ -413,6 +424,7 @@ BOOL vmExecute() {
       ctSamples--; // the end of the code is no instruction
       goto l_end;
     }
+    if (ctSamples > ctLimit) goto l_budget;
     g_ctInstructionsLeft = ctLimit - ctSamples;
     RunByteCodeInstruction();
     ctLimit = g_ctInstructionsLeft + ctSamples;

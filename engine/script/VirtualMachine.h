@@ -202,8 +202,9 @@ const CVmStateHooks &vmGetStateHooks();
 
 // The instruction budget: the most instructions that a run, with the runs nested in it, may execute; past it
 // the run ends as for the other run-time errors ("Script run stopped: ..." logged with the script stack) and
-// the machine stays usable. 0, the default for game code, is no limit. A run takes the budget when it
-// starts as the outermost run.
+// the machine stays usable. It is looked at before every branch, call, return and end, so a run may go past
+// it by the straight code of one function. 0, the default for game code, is no limit. A run takes the
+// budget when it starts as the outermost run.
 extern SQUAD vm_ctMaxInstructions;
 // The budget of each command the shell runs (a console variable; 0 for none).
 extern INDEX vm_ctCommandInstructions;

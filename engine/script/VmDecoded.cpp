@@ -10,11 +10,7 @@
 
 namespace vmi {
 
-namespace {
-
-// The bytes an operand of a type letter of the opcode table takes; an operand without a type is an address
-// that nothing is read from.
-ULONG WidthOfType(const char *strType, size_t ctChars) {
+ULONG WidthOfOperandType(const char *strType, size_t ctChars) {
   const std::string_view strv(strType, ctChars);
   if (strv == "D") return 8;
   if (strv == "F" || strv == "L" || strv == "LS" || strv == "H") return 4;
@@ -25,6 +21,8 @@ ULONG WidthOfType(const char *strType, size_t ctChars) {
   if (strv == "P") return ULONG(sizeof(void *));
   return 0;
 }
+
+namespace {
 
 // The widths of an opcode's operands from its operand text ("d:L a:L b:L").
 void OperandWidths(UWORD uwOpcode, ULONG (&aulWidth)[4]) {
@@ -37,7 +35,7 @@ void OperandWidths(UWORD uwOpcode, ULONG (&aulWidth)[4]) {
     while (*pchEnd != 0 && *pchEnd != ' ') pchEnd++;
     const char *pchColon = pch;
     while (pchColon < pchEnd && *pchColon != ':') pchColon++;
-    if (pchColon < pchEnd) aulWidth[i] = WidthOfType(pchColon + 1, size_t(pchEnd - pchColon - 1));
+    if (pchColon < pchEnd) aulWidth[i] = WidthOfOperandType(pchColon + 1, size_t(pchEnd - pchColon - 1));
     pch = pchEnd;
   }
 }

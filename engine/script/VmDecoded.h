@@ -22,6 +22,10 @@
 
 namespace vmi {
 
+// The bytes an operand of a type letter of the opcode table takes ("L" 4, "D" 8, "S" a CString...); an operand
+// without a type is an address that nothing is read from (0).
+ULONG WidthOfOperandType(const char *strType, size_t ctChars);
+
 // How a decoded operand yields its address.
 enum EVmOperandKind : UBYTE {
   VOK_FRAME = 0,   // frame + value

@@ -29,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,55 @@ TEST_F(ScriptModuleFileTest, MissingAndDamagedCompiledFilesFailOrRecompile) {
   ASSERT_NE(psmf, nullptr);
   EXPECT_TRUE(lw.Has(CMT_LOG, "Script module successfully loaded.\n"));
   memDeleteObject(psmf);
+}
+
+// A compiled file whose code fails the check is refused like a damaged one: the check's message names the
+// function and offset, and the module is compiled again from its sources when allowed.
+TEST_F(ScriptModuleFileTest, ACompiledFileWithInvalidCodeIsRefusedAndCompiledAgain) {
+  Write("Scripts/A.ssc", g_strSource);
+  Write("Mods/Answer.scm", "Scripts/A.ssc\n");
+  SetSwitches(TRUE, TRUE, TRUE);
+  {
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr);
+    memDeleteObject(psmf);
+  }
+  // Answer's code starts behind the OP_END at 0: its first opcode becomes one the machine does not have.
+  const std::string strPath = mf_td.File(Game("Bin/Mods/Answer.scb"));
+  std::string strFile;
+  {
+    std::ifstream in(strPath, std::ios::binary);
+    strFile.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const size_t iCode = strFile.find("CODE");
+  ASSERT_NE(iCode, std::string::npos);
+  strFile[iCode + 8 + 4] = char(0xE7);
+  strFile[iCode + 8 + 5] = char(0x03);
+  {
+    std::ofstream out(strPath, std::ios::binary | std::ios::trunc);
+    out << strFile;
+  }
+  Age("Scripts/A.ssc", -100);
+  Age("Mods/Answer.scm", -100);
+  const char *strRefusal = "Script module code is invalid in Answer at offset 4: opcode 999 is not an instruction of the machine.";
+  {
+    SetSwitches(FALSE, FALSE, TRUE);
+    CLogWatch lw;
+    EXPECT_EQ(Load("Mods/Answer.scm", lw), nullptr);
+    EXPECT_EQ(lw.CountContaining(strRefusal), 1);
+    EXPECT_TRUE(lw.Has(CMT_ERROR, "Script module failed to load.\n"));
+    EXPECT_EQ(mdFindGlobal("Answer"), nullptr) << "nothing of the refused module stays registered";
+  }
+  {
+    SetSwitches(TRUE, FALSE, TRUE);
+    CLogWatch lw;
+    CScriptModuleFile *psmf = Load("Mods/Answer.scm", lw);
+    ASSERT_NE(psmf, nullptr);
+    EXPECT_EQ(lw.CountContaining(strRefusal), 1);
+    EXPECT_TRUE(psmf->smf_pscmModule->scm_bCompiled);
+    memDeleteObject(psmf);
+  }
 }
 
 TEST_F(ScriptModuleFileTest, UnreadableTimesCompileInsteadOfTrustingTheCompiledFile) {

@@ -1,0 +1,51 @@
+#pragma once
+// Runs the code of a script module as its callers would, so that the fuzz targets reach the machine's
+// run-time faults too: every function from its entry on zeroed arguments and no object, every state from its
+// start, each under an instruction budget so that a loop without end is a finished run.
+
+#include "engine/script/ScriptModule.h"
+#include "engine/script/VirtualMachine.h"
+
+#include <cstring>
+
+#include "core/base/Memory.h"
+
+// Frees a target's module whatever way the input ends.
+struct CFuzzModuleDeleter {
+  void operator()(CScriptModule *pscm) const { memDelete(pscm); }
+};
+
+inline void fuzRunModuleCode(CScriptModule *pscm) {
+  constexpr SQUAD FUZ_INSTRUCTIONS = 20000;
+  CScriptModule *pscmSaved = vm_pscmCurrent;
+  const SQUAD ctBudgetSaved = vm_ctMaxInstructions;
+  vm_ctMaxInstructions = FUZ_INSTRUCTIONS;
+  for (INDEX iRecord = 0; iRecord < pscm->scm_afnFunctions.Count(); iRecord++) {
+    const CMetaGlobal *pmg = pscm->scm_afnFunctions[iRecord];
+    CDataType *pdt = pmg != nullptr && pmg->mg_iCodePosition >= 0 ? pmg->mg_tpType.GetType() : nullptr;
+    if (pdt == nullptr || (pdt->dt_eKind != DTT_FUNCTION && pdt->dt_eKind != DTT_SCRIPTSTATE)) continue;
+    vmResetStack();
+    vm_slSP = 0;
+    vm_slFP = 0;
+    // Room for any arguments and result below the object word: the callee finds zeros there.
+    std::memset(vmPushBytes(32 * VM_SLOT), 0, size_t(32 * VM_SLOT));
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // no object
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the return word: to offset 0
+    if (pdt->dt_eKind == DTT_SCRIPTSTATE) {
+      // State code finds its frame made by its caller.
+      std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT));
+      vm_slFP = vm_slSP;
+    }
+    vm_pscmCurrent = pscm;
+    vm_ulIP = ULONG(pmg->mg_iCodePosition);
+    vmExecute();
+    vm_bStop = FALSE;
+    vm_bSuspend = FALSE;
+    vm_bTraceExecute = FALSE;
+    vm_bTraceDecode = FALSE;
+  }
+  vm_ctMaxInstructions = ctBudgetSaved;
+  vm_pscmCurrent = pscmSaved;
+  vm_slSP = 0;
+  vm_slFP = 0;
+}
