@@ -60,11 +60,16 @@ protected:
     dt_aptd.clear();
     CGuiTestFixture::TearDown();
   }
-  // A wizard-page style dialog: modal, held in a holder under the root.
-  CTestDialog *NewPage(const char *strIdent) {
-    CTestDialog *ptd = memNew<CTestDialog>();
+  // A dialog of the class without a host, held by the test until its end.
+  template <class TDialog = CTestDialog> TDialog *NewDialog() {
+    TDialog *ptd = memNew<TDialog>();
     CSmartObject::AddRef(ptd);
     dt_aptd.push_back(ptd);
+    return ptd;
+  }
+  // A wizard-page style dialog: modal, held in a holder under the root.
+  CTestDialog *NewPage(const char *strIdent) {
+    CTestDialog *ptd = NewDialog();
     IGuiNode *pin = ptd->Create(CGNodeRect(Box2l{0, 0, 100, 80}), "", IDENT(strIdent), DCF_MODAL | 0x4,
                                 IDENT("Control.Holder"), nullptr);
     EXPECT_NE(pin, nullptr);
@@ -208,9 +213,7 @@ TEST_F(DialogTest, ASecondCreateIsRefusedAndTheFirstHostStays) {
 }
 
 TEST_F(DialogTest, AHostStyleThatMakesNoNodeLeavesNothingBehind) {
-  CTestDialog *ptd = memNew<CTestDialog>();
-  CSmartObject::AddRef(ptd);
-  dt_aptd.push_back(ptd);
+  CTestDialog *ptd = NewDialog<CTestDialog>();
   const INDEX ctBefore = RootChildren();
   EXPECT_EQ(ptd->Create(CGNodeRect(Box2l{0, 0, 10, 10}), "", IDENT("X"), 0x44, IDENT("Augment.Hover"), nullptr),
             nullptr);
@@ -235,8 +238,8 @@ public:
   BOOL OnMenuTerminated(IDENT idMenu) override { return Note(std::string("terminated ") + idMenu.ConstData()); }
   BOOL OnPaint(CDrawPort *) override { return Note("paint"); }
   BOOL OnMouse(MouseEventType, Vector2l vPoint) override {
-    vPoint.x = -1; // the dialog's copy: the host's point stays
-    return Note("mouse");
+    vPoint.x += 1; // the dialog's copy: the host's point stays
+    return Note("mouse at " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
   }
   BOOL OnPreMouse(MouseEventType, Vector2l vPoint) override {
     return Note("pre-mouse at " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
@@ -260,9 +263,7 @@ INDEX SendWithArguments(CGuiNode *pgn, const char *strMessage, const CMetaHandle
 }
 
 TEST_F(DialogTest, TheHostsEventsReachTheDialogsOperations) {
-  CEventDialog *ped = memNew<CEventDialog>();
-  CSmartObject::AddRef(ped);
-  dt_aptd.push_back(ped);
+  CEventDialog *ped = NewDialog<CEventDialog>();
   ASSERT_NE(ped->Create(CGNodeRect(Box2l{0, 0, 100, 80}), "", IDENT("Events"), 0, IDENT("Control.Holder"), nullptr),
             nullptr);
   CGuiNode *pgnHost = ped->GetHost();
@@ -281,7 +282,7 @@ TEST_F(DialogTest, TheHostsEventsReachTheDialogsOperations) {
   EXPECT_NE(guiSendMouseEvent(pgnHost, IDENT("Event.PreMouse"), MET_MOUSE_MOVE, vPoint), 0);
   EXPECT_EQ(ped->td_astrCalls, (Calls{"hover gained", "hover lost", "logical size", "begin drag", "end drag", "drop",
                                       "fill Menu.File of the host", "spawned Menu.File", "terminated Menu.File",
-                                      "paint", "mouse", "pre-mouse at 7,9"}));
+                                      "paint", "mouse at 8,9", "pre-mouse at 7,9"}));
 
   // A menu message without its name is refused with a report, and the dialog hears nothing of it. The host, a
   // control, refuses each too: two reports of its own beside the dialog's two.
@@ -295,9 +296,7 @@ TEST_F(DialogTest, TheHostsEventsReachTheDialogsOperations) {
 }
 
 TEST_F(DialogTest, TheBoxesAreTheHostsAndEmptyWithoutAHost) {
-  CTestDialog *ptd = memNew<CTestDialog>();
-  CSmartObject::AddRef(ptd);
-  dt_aptd.push_back(ptd);
+  CTestDialog *ptd = NewDialog<CTestDialog>();
   Box2l box{1, 2, 3, 4};
   SLONG slWidth = 5, slHeight = 6;
   {
@@ -344,13 +343,9 @@ TEST_F(DialogTest, AHostThatCannotBeBoundIsRefusedAndTakenAway) {
   guiRegisterObjectKind(IDENT("Test.BoundHolder"), IDENT("Control.Base"), pgok->gok_pfCreateObject,
                         pgok->gok_pfCreateInterface, &InitializeBoundHolder, pgok->gok_pfComplete,
                         pgok->gok_pfClassInit);
-  CTestDialog *ptdFirst = memNew<CTestDialog>();
-  CSmartObject::AddRef(ptdFirst);
-  dt_aptd.push_back(ptdFirst);
+  CTestDialog *ptdFirst = NewDialog<CTestDialog>();
   g_pdlgFirstBinder = ptdFirst;
-  CTestDialog *ptd = memNew<CTestDialog>();
-  CSmartObject::AddRef(ptd);
-  dt_aptd.push_back(ptd);
+  CTestDialog *ptd = NewDialog<CTestDialog>();
   const INDEX ctBefore = RootChildren();
   CLogWatch lw;
   dbgRearmCodeGuards();
@@ -382,9 +377,7 @@ TEST_F(DialogTest, CreationFlagsAttachTheirAugmentsOrNameTheMissingKindOnce) {
     SCOPED_TRACE(c.strKind);
     CLogWatch lw;
     for (INDEX iDialog = 0; iDialog < 2; iDialog++) {
-      CTestDialog *ptd = memNew<CTestDialog>();
-      CSmartObject::AddRef(ptd);
-      dt_aptd.push_back(ptd);
+      CTestDialog *ptd = NewDialog<CTestDialog>();
       ASSERT_NE(ptd->Create(CGNodeRect(Box2l{0, 0, 50, 50}), "", IDENT("Flagged"), c.ulFlag, IDENT("Control.Holder"),
                             nullptr),
                 nullptr);
@@ -413,9 +406,7 @@ TEST_F(DialogTest, AModalPageRunsUntilEnterOrEscapeAnswersIt) {
 }
 
 TEST_F(DialogTest, DoModalWithoutTheModalFlagReportsAndReturns) {
-  CTestDialog *ptd = memNew<CTestDialog>();
-  CSmartObject::AddRef(ptd);
-  dt_aptd.push_back(ptd);
+  CTestDialog *ptd = NewDialog<CTestDialog>();
   ASSERT_NE(ptd->Create(CGNodeRect(Box2l{0, 0, 10, 10}), "", IDENT("P"), 0, IDENT("Control.Holder"), nullptr), nullptr);
   CLogWatch lw;
   dbgRearmCodeGuards();
