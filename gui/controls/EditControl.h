@@ -110,6 +110,8 @@ public:
   BOOL ApplyText(BOOL bForce);
   // The "..." button beside the box for a member with the browse flag.
   void AttachBrowseButton();
+  // The value-change control beside the box, which a "_VC" style asks for.
+  void AttachValueChange();
   // The value-change control's drag amount: steps a floating or integer value and applies it.
   void ChangeValue(FLOAT fAmount);
   // The step of a floating value for a drag by one unit.
@@ -192,6 +194,10 @@ class IEditControl : public IBaseControl {
 
 // The control behind an interface, or null.
 CEditControl *guiGetEditControl(IGuiObject *pgoi);
+// The drag amount of the value-change control that sends an event (its first component steps the box's value);
+// the advanced controls install it with their kind. Answers the reader before.
+using FValueChangeAmount = Vector2f (*)(CGuiObject *pgoValueChange);
+FValueChangeAmount guiSetValueChangeAmountReader(FValueChangeAmount pfReader);
 // A text box of the kind (one of the "Control.TextBox" styles) made in the toolkit's order under the parent;
 // null, reported, for another kind.
 IEditControl *guiCreateEditControl(CGuiNode *pgnParent, IDENT idKind, const CGNodeRect &rc, IDENT idIdentifier);

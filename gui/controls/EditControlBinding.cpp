@@ -104,6 +104,16 @@ BOOL SameValue(const EditValue &ev1, const EditValue &ev2) {
   return FALSE;
 }
 
+// The value read from the member, through the setter of its kind.
+void ShowValue(CEditControl *pec, const EditValue &ev) {
+  switch (ev.ev_eKind) {
+  case EVK_TEXT: pec->SetValueText(ev.ev_strText); break;
+  case EVK_FLOAT: pec->SetValueFloat(ev.ev_fValue); break;
+  case EVK_INTEGER: pec->SetValueInteger(ev.ev_iValue); break;
+  case EVK_IDENT: pec->SetValueIdent(ev.ev_idValue); break;
+  }
+}
+
 } // namespace
 
 void CEditControl::ReplaceValue(const EditValue &ev) {
@@ -269,12 +279,7 @@ void CEditControl::LoadFromData() {
     return;
   }
   ec_strMemberType = mp.mp_pdtDataType->GetNameText();
-  switch (ev.ev_eKind) {
-  case EVK_TEXT: SetValueText(ev.ev_strText); break;
-  case EVK_FLOAT: SetValueFloat(ev.ev_fValue); break;
-  case EVK_INTEGER: SetValueInteger(ev.ev_iValue); break;
-  case EVK_IDENT: SetValueIdent(ev.ev_idValue); break;
-  }
+  ShowValue(this, ev);
 }
 
 void CEditControl::StoreToData() {
@@ -298,12 +303,7 @@ BOOL CEditControl::UpdateFromData() {
   if (!ReadMember(mp, ev)) return FALSE;
   if (ec_pevValue != nullptr && SameValue(ev, *ec_pevValue)) return FALSE;
   ec_strMemberType = mp.mp_pdtDataType->GetNameText();
-  switch (ev.ev_eKind) {
-  case EVK_TEXT: SetValueText(ev.ev_strText); break;
-  case EVK_FLOAT: SetValueFloat(ev.ev_fValue); break;
-  case EVK_INTEGER: SetValueInteger(ev.ev_iValue); break;
-  case EVK_IDENT: SetValueIdent(ev.ev_idValue); break;
-  }
+  ShowValue(this, ev);
   Invalidate();
   return TRUE;
 }

@@ -3,7 +3,6 @@
 #include "gui/controls/EditControlParts.h"
 
 #include "core/base/CodeGuard.h"
-#include "core/base/Console.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/KeyboardFocusAugment.h"
 #include "gui/augments/SelectionAugment.h"
@@ -11,6 +10,10 @@
 #include "gui/controls/LabelControl.h"
 #include "gui/core/CommandRouterAugment.h"
 #include "gui/core/CursorAugment.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/GuiUtilities.h"
+#include "gui/core/ResourceFileSaving.h"
+#include "gui/core/ResourceMasks.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/LayoutQueues.h"
@@ -75,15 +78,89 @@ void CEditControl::SetLabelWidth(INDEX pixWidth) {
 
 namespace {
 
-// The common file browser is not part of this toolkit yet: the button says so instead of browsing.
+// The file dialog starts at the value's path; a chosen file is applied at once, a cancelled dialog changes
+// nothing. Without the common dialogs the browse reports that none is installed and chooses nothing.
 INDEX OnBrowse(void *pContext, CGuiObject *) {
   CEditControl *pec = edcEditControlOf(pContext);
   if (pec == nullptr) return 0;
-  conWarning("Edit control: no file browser is available to browse for \"%1\".\n", pec->GetValueText());
+  ResourceMask rm;
+  rm.rm_strCaption = "All files";
+  rm.rm_strFileMask = "*.*";
+  CStaticStackArray<ResourceMask> arm;
+  arm.Push(rm);
+  CStaticStackArray<VirtualResource> avrChosen;
+  if (!guiBrowseFiles("Browse file", IDENT("Edit control directory"), RBP_OPEN_RESOURCE, pec->GetValueText(), arm,
+                      avrChosen, FALSE, FALSE, FALSE, 465.0f, 400.0f) ||
+      avrChosen.Count() == 0) {
+    return 1;
+  }
+  pec->SetValueText(avrChosen[0].vr_strFileName);
+  pec->ApplyText(TRUE);
+  return 1;
+}
+
+// A control of the kind filling the holder's node; null, reported, when the kind makes no control.
+CBaseControl *CreateFillingControl(IHolderDecorator *pihd, IDENT idKind, IDENT idIdentifier) {
+  IGuiObject *pgoi = guiCreateObject(idKind);
+  CBaseControl *pbc = guiGetControl(pgoi);
+  if (pbc == nullptr) {
+    if (pgoi != nullptr) guiDestroyObject(pgoi);
+    DBG_CODEGUARD_ONCE();
+    return nullptr;
+  }
+  guiInitializeObject(pgoi);
+  guiPreInitializeNode(pbc);
+  guiSetParent(pbc, pihd->GetNode());
+  const SLONG aslFull[4] = {0, 0, 300000, 300000};
+  guiSetRelativeRect(pbc, guiRectFromLegacyValues(aslFull));
+  guiSetNodeIdent(pbc, idIdentifier);
+  pbc->ApplyStyle(idKind);
+  guiInitializeNode(pbc);
+  guiCompleteObject(pgoi);
+  return pbc;
+}
+
+FValueChangeAmount &ValueChangeAmountReader() {
+  static FValueChangeAmount s_pf = nullptr;
+  return s_pf;
+}
+
+// The cursor is hidden while the value is dragged: the text changes under it with every step.
+INDEX OnValueChangeBegin(void *pContext, CGuiObject *) {
+  CEditControl *pec = edcEditControlOf(pContext);
+  if (pec == nullptr) return 0;
+  pec->ec_bValueDragging = TRUE;
+  pec->Invalidate();
+  return 1;
+}
+
+INDEX OnValueChangeEnd(void *pContext, CGuiObject *) {
+  CEditControl *pec = edcEditControlOf(pContext);
+  if (pec == nullptr) return 0;
+  pec->ec_bValueDragging = FALSE;
+  pec->Invalidate();
+  return 1;
+}
+
+INDEX OnValueChange(void *pContext, CGuiObject *pgoSender) {
+  CEditControl *pec = edcEditControlOf(pContext);
+  if (pec == nullptr) return 0;
+  const FValueChangeAmount pf = ValueChangeAmountReader();
+  if (pf == nullptr) {
+    guiReportMissingOnce("Control.ValueChange", "The drag amount of \"%1\" cannot be read: no reader is installed\n");
+    return 0;
+  }
+  pec->ChangeValue(pf(pgoSender).x);
   return 1;
 }
 
 } // namespace
+
+FValueChangeAmount guiSetValueChangeAmountReader(FValueChangeAmount pfReader) {
+  const FValueChangeAmount pfOld = ValueChangeAmountReader();
+  ValueChangeAmountReader() = pfReader;
+  return pfOld;
+}
 
 void CEditControl::AttachBrowseButton() {
   IHolderDecorator *pihd = IHolderDecorator::Attach(InterfaceOf(this), GNS_RIGHT, 20, IDENT(EDC_BROWSE_HOLDER));
@@ -91,24 +168,26 @@ void CEditControl::AttachBrowseButton() {
   IBorderDecorator *pibd = IBorderDecorator::Find(InterfaceOf(this), IDENT());
   if (pibd != nullptr) pibd->SetBorderType(IDENT("NoBorder"));
   if (guiFindObjectKind(IDENT("Control.Button")) == nullptr) return;
-  IGuiObject *pgoi = guiCreateObject(IDENT("Control.Button"));
-  CBaseControl *pbc = guiGetControl(pgoi);
-  if (pbc == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  guiInitializeObject(pgoi);
-  guiPreInitializeNode(pbc);
-  guiSetParent(pbc, pihd->GetNode());
-  const SLONG aslFull[4] = {0, 0, 300000, 300000};
-  guiSetRelativeRect(pbc, guiRectFromLegacyValues(aslFull));
-  guiSetNodeIdent(pbc, IDENT(BROWSE_BUTTON));
-  pbc->ApplyStyle(IDENT("Control.Button"));
-  guiInitializeNode(pbc);
-  guiCompleteObject(pgoi);
+  CBaseControl *pbc = CreateFillingControl(pihd, IDENT("Control.Button"), IDENT(BROWSE_BUTTON));
+  if (pbc == nullptr) return;
   pbc->SetCaption("...");
   guiSubscribeEvent(pbc, IDENT("Execute event"), this, &OnBrowse, "Desc.EditControl");
+}
+
+void CEditControl::AttachValueChange() {
+  const IDENT idKind("Control.ValueChange");
+  if (guiFindObjectKind(idKind) == nullptr) {
+    // The advanced controls bring the kind: until then the box edits its value as text only.
+    guiReportMissingOnce("Control.ValueChange", "Control kind \"%1\" is not registered: text boxes go without it\n");
+    return;
+  }
+  IHolderDecorator *pihd = IHolderDecorator::Attach(InterfaceOf(this), GNS_RIGHT, 18, IDENT());
+  if (pihd == nullptr) return;
+  CBaseControl *pbc = CreateFillingControl(pihd, idKind, IDENT());
+  if (pbc == nullptr) return;
+  guiSubscribeEvent(pbc, IDENT("Value change begin event"), this, &OnValueChangeBegin, "Desc.EditControl");
+  guiSubscribeEvent(pbc, IDENT("Value change event"), this, &OnValueChange, "Desc.EditControl");
+  guiSubscribeEvent(pbc, IDENT("Value change end event"), this, &OnValueChangeEnd, "Desc.EditControl");
 }
 
 namespace {
@@ -172,8 +251,7 @@ void CEditControl::ApplyStyle(IDENT idStyle) {
       }
     }
   }
-  // The value-change control belongs to the advanced controls, which this toolkit does not have yet: a "_VC"
-  // style edits its value as text only (ChangeValue is there for the control when it comes).
+  if (ec_bWantsValueChange) AttachValueChange();
 
   IActivationAugment *piaa = IActivationAugment::Attach(this);
   if (piaa != nullptr) {

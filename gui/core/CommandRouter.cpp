@@ -221,158 +221,128 @@ void guiDetachSubRouter(CCommandRouter *pcrParent, CCommandRouter *pcrChild, IDE
     DBG_CODEGUARD_ONCE();
     return;
   }
-  const INDEX i = CCommandRouter::FindSubRouter(pcrParent, idType);
-  if (i >= 0) pcrParent->cr_acrSubRouters.Delete(i);
-  pcrChild->cr_pcrTarget = nullptr;
+  // Only the child's own entry goes: taking the first entry of the type could remove a sibling's entry while
+  // the child's stayed, and the parent's walks would then enter the child after it was freed.
+  CStaticStackArray<CommandSubRouter> &acsr = pcrParent->cr_acrSubRouters;
+  for (INDEX i = 0; i < acsr.Count(); i++) {
+    if (acsr[i].csr_pcrRouter == pcrChild && acsr[i].csr_idType == idType) {
+      acsr.Delete(i);
+      pcrChild->cr_pcrTarget = nullptr;
+      return;
+    }
+  }
+  DBG_CODEGUARD_ONCE();
 }
 
-INDEX CCommandRouter::RouteCommand(CCommandRouter *pcr, IDENT idCommand) {
+namespace {
+
+// What tells the walks apart. Every walk asks the pre sub-routers, the router's own step and the post
+// sub-routers in that order, and ends at the first answer; they differ in the flag that lets a router take
+// part, the flag that blocks and whether that block falls before the post sub-routers or after them.
+struct CRouterWalk {
+  ULONG rw_ulTakesPart;       // 0: every router takes part
+  ULONG rw_ulBlocks;          // 0: nothing blocks
+  BOOL rw_bBlocksBeforePost;
+};
+
+const CRouterWalk WALK_COMMAND = {0, CRF_BLOCK_COMMANDS, FALSE};
+const CRouterWalk WALK_TOOLTIP = {0, 0, FALSE};
+const CRouterWalk WALK_SHORTCUT = {CRF_HANDLE_SHORTCUTS, CRF_BLOCK_KEYBOARD, TRUE};
+const CRouterWalk WALK_KEY = {0, CRF_BLOCK_KEYBOARD, TRUE};
+
+// The answer of the first sub-router of one side that gives one, 0 when none does. A block in front of the
+// router ends the walk as blocked: the command did not run, and callers that act on "handled" must not take
+// it for run.
+template <class TResult, class FOwn>
+TResult WalkSide(CCommandRouter *pcr, BOOL bPost, const CRouterWalk &rw, FOwn &fnOwn);
+
+// One walk from the router down; the own step answers non-zero when the router itself took the call.
+template <class TResult, class FOwn> TResult Walk(CCommandRouter *pcr, const CRouterWalk &rw, FOwn &fnOwn) {
   if (pcr == nullptr) return 0;
+  const BOOL bTakesPart = rw.rw_ulTakesPart == 0 || (pcr->cr_ulFlags & rw.rw_ulTakesPart) != 0;
+  const BOOL bBlocks = (pcr->cr_ulFlags & rw.rw_ulBlocks) != 0;
+  if (bTakesPart) {
+    const TResult pre = WalkSide<TResult>(pcr, FALSE, rw, fnOwn);
+    if (pre != 0) return pre;
+    const TResult own = fnOwn(pcr);
+    if (own != 0) return own;
+  }
+  if (bBlocks && rw.rw_bBlocksBeforePost) return TResult(-1);
+  if (bTakesPart) {
+    const TResult post = WalkSide<TResult>(pcr, TRUE, rw, fnOwn);
+    if (post != 0) return post;
+  }
+  return bBlocks ? TResult(-1) : TResult(0);
+}
+
+template <class TResult, class FOwn>
+TResult WalkSide(CCommandRouter *pcr, BOOL bPost, const CRouterWalk &rw, FOwn &fnOwn) {
   CStaticStackArray<CCommandRouter *> apcr;
-  SubRouters(pcr, FALSE, apcr);
+  SubRouters(pcr, bPost, apcr);
   for (CCommandRouter *pcrSub : apcr) {
     if (!StillUnder(pcr, pcrSub)) continue;
-    // A block in front of the router ends the walk as blocked: the command did not run, and callers that
-    // act on "handled" must not take it for run.
-    const INDEX iResult = RouteCommand(pcrSub, idCommand);
-    if (iResult != 0) return iResult;
+    const TResult result = Walk<TResult>(pcrSub, rw, fnOwn);
+    if (result != 0) return result;
   }
-  if (AllowsCommands(pcr) && (pcr->cr_ulFlags & CRF_HANDLE_COMMANDS)) {
+  return 0;
+}
+
+} // namespace
+
+INDEX CCommandRouter::RouteCommand(CCommandRouter *pcr, IDENT idCommand) {
+  auto fnOwn = [idCommand](CCommandRouter *pcrAt) -> INDEX {
+    if (!AllowsCommands(pcrAt) || !(pcrAt->cr_ulFlags & CRF_HANDLE_COMMANDS)) return 0;
     void *pvTarget;
-    CCommandHandler *pch = HandlerOf(pcr, pvTarget);
-    if (pch != nullptr && pch->ExecuteCommand(pvTarget, idCommand, nullptr, nullptr) != 0) return 1;
-  }
-  apcr.Clear();
-  SubRouters(pcr, TRUE, apcr);
-  for (CCommandRouter *pcrSub : apcr) {
-    if (!StillUnder(pcr, pcrSub)) continue;
-    const INDEX iResult = RouteCommand(pcrSub, idCommand);
-    if (iResult != 0) return iResult;
-  }
-  return (pcr->cr_ulFlags & CRF_BLOCK_COMMANDS) ? -1 : 0;
+    CCommandHandler *pch = HandlerOf(pcrAt, pvTarget);
+    return pch != nullptr && pch->ExecuteCommand(pvTarget, idCommand, nullptr, nullptr) != 0 ? 1 : 0;
+  };
+  return Walk<INDEX>(pcr, WALK_COMMAND, fnOwn);
 }
 
 INDEX CCommandRouter::RouteCommandEnabled(CCommandRouter *pcr, IDENT idCommand) {
-  if (pcr == nullptr) return 0;
-  CStaticStackArray<CCommandRouter *> apcr;
-  SubRouters(pcr, FALSE, apcr);
-  for (CCommandRouter *pcrSub : apcr) {
-    if (!StillUnder(pcr, pcrSub)) continue;
-    const INDEX iResult = RouteCommandEnabled(pcrSub, idCommand);
-    if (iResult != 0) return iResult;
-  }
-  void *pvTarget;
-  CCommandHandler *pch = HandlerOf(pcr, pvTarget);
-  if (pch != nullptr && pch->IsCommandEnabled(pvTarget, idCommand) != 0) return 1;
-  apcr.Clear();
-  SubRouters(pcr, TRUE, apcr);
-  for (CCommandRouter *pcrSub : apcr) {
-    if (!StillUnder(pcr, pcrSub)) continue;
-    const INDEX iResult = RouteCommandEnabled(pcrSub, idCommand);
-    if (iResult != 0) return iResult;
-  }
-  return (pcr->cr_ulFlags & CRF_BLOCK_COMMANDS) ? -1 : 0;
+  auto fnOwn = [idCommand](CCommandRouter *pcrAt) -> INDEX {
+    void *pvTarget;
+    CCommandHandler *pch = HandlerOf(pcrAt, pvTarget);
+    return pch != nullptr && pch->IsCommandEnabled(pvTarget, idCommand) != 0 ? 1 : 0;
+  };
+  return Walk<INDEX>(pcr, WALK_COMMAND, fnOwn);
 }
 
 ULONG CCommandRouter::RouteCommandShortcut(CCommandRouter *pcr, IDENT idCommand) {
-  if (pcr == nullptr) return 0;
-  CStaticStackArray<CCommandRouter *> apcr;
-  SubRouters(pcr, FALSE, apcr);
-  for (CCommandRouter *pcrSub : apcr) {
-    if (!StillUnder(pcr, pcrSub)) continue;
-    const ULONG ulResult = RouteCommandShortcut(pcrSub, idCommand);
-    if (ulResult != 0) return ulResult;
-  }
-  void *pvTarget;
-  CCommandHandler *pch = HandlerOf(pcr, pvTarget);
-  if (pch != nullptr) {
-    const ULONG ulKey = pch->GetCommandShortcut(pvTarget, idCommand);
-    if (ulKey != 0) return ulKey;
-  }
-  apcr.Clear();
-  SubRouters(pcr, TRUE, apcr);
-  for (CCommandRouter *pcrSub : apcr) {
-    if (!StillUnder(pcr, pcrSub)) continue;
-    const ULONG ulResult = RouteCommandShortcut(pcrSub, idCommand);
-    if (ulResult != 0) return ulResult;
-  }
-  return (pcr->cr_ulFlags & CRF_BLOCK_COMMANDS) ? ULONG(-1) : 0;
+  auto fnOwn = [idCommand](CCommandRouter *pcrAt) -> ULONG {
+    void *pvTarget;
+    CCommandHandler *pch = HandlerOf(pcrAt, pvTarget);
+    return pch != nullptr ? pch->GetCommandShortcut(pvTarget, idCommand) : 0;
+  };
+  return Walk<ULONG>(pcr, WALK_COMMAND, fnOwn);
 }
 
 INDEX CCommandRouter::RouteCommandTooltip(CCommandRouter *pcr, IDENT idCommand, CString &strTooltip) {
-  if (pcr == nullptr) return 0;
-  CStaticStackArray<CCommandRouter *> apcr;
-  SubRouters(pcr, FALSE, apcr);
-  for (CCommandRouter *pcrSub : apcr) {
-    if (!StillUnder(pcr, pcrSub)) continue;
-    const INDEX iResult = RouteCommandTooltip(pcrSub, idCommand, strTooltip);
-    if (iResult != 0) return iResult;
-  }
-  void *pvTarget;
-  CCommandHandler *pch = HandlerOf(pcr, pvTarget);
-  if (pch != nullptr && pch->GetCommandTooltip(pvTarget, idCommand, strTooltip)) return 1;
-  apcr.Clear();
-  SubRouters(pcr, TRUE, apcr);
-  for (CCommandRouter *pcrSub : apcr) {
-    if (!StillUnder(pcr, pcrSub)) continue;
-    const INDEX iResult = RouteCommandTooltip(pcrSub, idCommand, strTooltip);
-    if (iResult != 0) return iResult;
-  }
-  return 0;
+  auto fnOwn = [idCommand, &strTooltip](CCommandRouter *pcrAt) -> INDEX {
+    void *pvTarget;
+    CCommandHandler *pch = HandlerOf(pcrAt, pvTarget);
+    return pch != nullptr && pch->GetCommandTooltip(pvTarget, idCommand, strTooltip) ? 1 : 0;
+  };
+  return Walk<INDEX>(pcr, WALK_TOOLTIP, fnOwn);
 }
 
 INDEX CCommandRouter::RouteShortcut(CCommandRouter *pcr, ULONG ulKeyCode, CommandActivationEvent cae,
                                     const char *strOrigin) {
-  if (pcr == nullptr) return 0;
-  const BOOL bHandles = (pcr->cr_ulFlags & CRF_HANDLE_SHORTCUTS) != 0;
-  CStaticStackArray<CCommandRouter *> apcr;
-  if (bHandles) {
-    SubRouters(pcr, FALSE, apcr);
-    for (CCommandRouter *pcrSub : apcr) {
-      if (!StillUnder(pcr, pcrSub)) continue;
-    if (!StillUnder(pcr, pcrSub)) continue;
-      const INDEX iResult = RouteShortcut(pcrSub, ulKeyCode, cae, strOrigin);
-      if (iResult != 0) return iResult;
-    }
-    if (AllowsKeys(pcr)) {
-      void *pvTarget;
-      CCommandHandler *pch = HandlerOf(pcr, pvTarget);
-      if (pch != nullptr && pch->ExecuteShortcut(pvTarget, ulKeyCode, cae)) return 1;
-    }
-  }
-  if (pcr->cr_ulFlags & CRF_BLOCK_KEYBOARD) return -1;
-  if (bHandles) {
-    apcr.Clear();
-    SubRouters(pcr, TRUE, apcr);
-    for (CCommandRouter *pcrSub : apcr) {
-      if (!StillUnder(pcr, pcrSub)) continue;
-    if (!StillUnder(pcr, pcrSub)) continue;
-      const INDEX iResult = RouteShortcut(pcrSub, ulKeyCode, cae, strOrigin);
-      if (iResult != 0) return iResult;
-    }
-  }
-  return 0;
+  (void)strOrigin;
+  auto fnOwn = [ulKeyCode, cae](CCommandRouter *pcrAt) -> INDEX {
+    if (!AllowsKeys(pcrAt)) return 0;
+    void *pvTarget;
+    CCommandHandler *pch = HandlerOf(pcrAt, pvTarget);
+    return pch != nullptr && pch->ExecuteShortcut(pvTarget, ulKeyCode, cae) ? 1 : 0;
+  };
+  return Walk<INDEX>(pcr, WALK_SHORTCUT, fnOwn);
 }
 
 INDEX CCommandRouter::RouteKeyboard(CCommandRouter *pcr, KeyboardEventType ket, INDEX iKey, INDEX iRepeat) {
-  if (pcr == nullptr) return 0;
-  CStaticStackArray<CCommandRouter *> apcr;
-  SubRouters(pcr, FALSE, apcr);
-  for (CCommandRouter *pcrSub : apcr) {
-    if (!StillUnder(pcr, pcrSub)) continue;
-    const INDEX iResult = RouteKeyboard(pcrSub, ket, iKey, iRepeat);
-    if (iResult != 0) return iResult;
-  }
-  if (AllowsKeys(pcr) && pcr->cr_pfnOnKey(pcr->cr_pvData, ket, iKey, iRepeat) != 0) return 1;
-  if (pcr->cr_ulFlags & CRF_BLOCK_KEYBOARD) return -1;
-  apcr.Clear();
-  SubRouters(pcr, TRUE, apcr);
-  for (CCommandRouter *pcrSub : apcr) {
-    if (!StillUnder(pcr, pcrSub)) continue;
-    const INDEX iResult = RouteKeyboard(pcrSub, ket, iKey, iRepeat);
-    if (iResult != 0) return iResult;
-  }
-  return 0;
+  auto fnOwn = [ket, iKey, iRepeat](CCommandRouter *pcrAt) -> INDEX {
+    return AllowsKeys(pcrAt) && pcrAt->cr_pfnOnKey(pcrAt->cr_pvData, ket, iKey, iRepeat) != 0 ? 1 : 0;
+  };
+  return Walk<INDEX>(pcr, WALK_KEY, fnOwn);
 }
 
 void guiSetRouterFilters(FRouterAllows pfAllowsCommands, FRouterAllows pfAllowsKeys) {

@@ -118,8 +118,8 @@ void guiAttachSubRouter(CCommandRouter *pcrParent, CCommandRouter *pcrChild, IDE
                         BOOL bPostRouter);
 // Takes the router out of its parent's list; a null router or one without a parent is reported.
 void guiDetachCommandRouter(CCommandRouter *pcr);
-// Takes the parent's first entry of the type and clears the child's parent when the child hangs under this
-// parent; reported otherwise.
+// Takes the child's own entry from the parent's list and clears the child's parent; a child that does not hang
+// under this parent, or does not hang there under this type, is reported and left as it is.
 void guiDetachSubRouter(CCommandRouter *pcrParent, CCommandRouter *pcrChild, IDENT idType);
 
 // The command controller's say over a router's commands and keys; TRUE while no controller exists.

@@ -15,7 +15,9 @@
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/DataDrag.h"
+#include "gui/core/DocumentPanel.h"
 #include "gui/core/EventControllers.h"
+#include "gui/core/GuiEnvironment.h"
 #include "gui/core/GuiTimers.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
@@ -24,6 +26,8 @@
 #include "gui/core/ScheduledActions.h"
 
 #include <map>
+#include <set>
+#include <string>
 #include <vector>
 
 MD_MODULE("EngineGui");
@@ -86,6 +90,8 @@ struct CEngineGuiState {
   CCallbackList<FDataChangeListener> eg_clDataPostChange;
   FGuiShellOpen eg_pfShellOpen = nullptr;
   std::map<const char *, FGuiAction> eg_mapEffects; // by the command's interned text
+  FGuiSaveAll eg_pfSaveAll = nullptr;
+  std::set<std::string> eg_setReportedMissing; // names reported by guiReportMissingOnce since the start
   std::vector<FGuiAction> eg_apfBeforeControllers;
   std::vector<FGuiAction> eg_apfAfterControllers;
 };
@@ -97,7 +103,11 @@ CEngineGuiState &State() {
 
 void RunEffect(const char *strCommand) {
   auto it = State().eg_mapEffects.find(IDENT(strCommand).ConstData());
-  if (it != State().eg_mapEffects.end() && it->second != nullptr) it->second();
+  if (it != State().eg_mapEffects.end() && it->second != nullptr) {
+    it->second();
+    return;
+  }
+  guiReportMissingOnce(strCommand, "Command \"%1\" does nothing: the layer that carries it out is not installed\n");
 }
 
 INDEX ExitApplication(void *) {
@@ -146,9 +156,16 @@ INDEX ShellOpenExternal(void *) {
   return 1;
 }
 
+// Only saved documents count as handled: a caller that saves before it quits must not take a save that did not
+// happen for one.
 INDEX SaveAllDocuments(void *) {
-  RunEffect("SaveAllDocuments");
-  return 1;
+  FGuiSaveAll pf = State().eg_pfSaveAll;
+  if (pf == nullptr) {
+    guiReportMissingOnce("SaveAllDocuments",
+                         "Command \"%1\" does nothing: the layer that carries it out is not installed\n");
+    return 0;
+  }
+  return pf() ? 1 : 0;
 }
 
 struct CBuiltInCommand {
@@ -206,10 +223,13 @@ void DeleteDestroyedObjectsWhenNoDialog(void *) {
 
 void RunFrameCallbacks(void *) { sysRunPerFrameCallbacks(); }
 
+// An undo or redo changes a document without telling its view: the document shown is drawn again. The
+// active document comes from the document layer's reader, and without one there is none to draw.
 void WatchJournal(void *) {
   const INDEX iChange = guiGetJournalChangeCount();
   if (iChange == State().eg_iLastJournalChange) return;
-  RunEffect("Journal.Changed");
+  CDocumentPanel *pdp = guiGetActiveDocument();
+  if (pdp != nullptr) guiInvalidateNode(pdp);
   State().eg_iLastJournalChange = iChange;
 }
 
@@ -267,6 +287,7 @@ void guiStartEngineGui(const char *strApplicationName) {
   eg.eg_strApplicationName = strApplicationName != nullptr ? strApplicationName : "";
   eg.eg_bWindowless = gui_bWindowlessMode;
   eg.eg_bQuitRequested = FALSE;
+  eg.eg_setReportedMissing.clear();
   const IDENT idGroup("Group.EngineGUI");
   svcSetGroupRunLevel(idGroup, 10);
   svcSetGroupRunLevel(idGroup, 20);
@@ -443,6 +464,21 @@ FGuiAction guiSetBuiltInCommandEffect(IDENT idCommand, FGuiAction pfEffect) {
   const FGuiAction pfOld = pf;
   pf = pfEffect;
   return pfOld;
+}
+
+FGuiSaveAll guiSetSaveAllDocumentsFunction(FGuiSaveAll pfSaveAll) {
+  const FGuiSaveAll pfOld = State().eg_pfSaveAll;
+  State().eg_pfSaveAll = pfSaveAll;
+  return pfOld;
+}
+
+void guiReportMissingOnce(const char *strName, const char *strFormat) {
+  if (strName == nullptr || strFormat == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  if (!State().eg_setReportedMissing.insert(strName).second) return;
+  conWarning(strFormat, strName);
 }
 
 void guiAddStartRegistration(FGuiAction pfRegister, BOOL bAfterControllers) {

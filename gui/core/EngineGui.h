@@ -85,9 +85,17 @@ FGuiShellOpen guiSetShellOpenFunction(FGuiShellOpen pfShellOpen);
 BOOL guiOpenExternalLink(const CString &strLink);
 using FGuiAction = void (*)();
 // The effects of built-in commands that belong to layers above the core (the debug flags of the preferences,
-// the control highlights, the main work panel, the documents); each layer installs its own, and a command whose
-// effect is missing does nothing. "Command.DestroyApplication" runs its effect before it terminates the root.
+// the control highlights, the main work panel); each layer installs its own, and a command whose effect is
+// missing does nothing but say so once. "Command.DestroyApplication" runs its effect (the dialogs' layer
+// destroys the main work panel) before it terminates the root.
 FGuiAction guiSetBuiltInCommandEffect(IDENT idCommand, FGuiAction pfEffect);
+// What "SaveAllDocuments" runs, installed by the document layer: TRUE when every open document was saved. The
+// command answers handled only then; without the function it answers not handled and says so once.
+using FGuiSaveAll = BOOL (*)();
+FGuiSaveAll guiSetSaveAllDocumentsFunction(FGuiSaveAll pfSaveAll);
+// Logs the format with the name as its one argument, once per name from one start of the GUI to the next: a
+// hook or kind that an upper layer provides and this build lacks shows in the log without flooding it.
+void guiReportMissingOnce(const char *strName, const char *strFormat);
 // How many modal dialogs run; the dialogs' layer installs it. Destroyed objects are deleted at idle only while
 // none runs.
 using FGetModalDepth = INDEX (*)();

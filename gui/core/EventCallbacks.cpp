@@ -154,6 +154,10 @@ void CICEHolder::RemoveMouse(IDENT idEvent, void *pContext, FMouseICE pfFunction
   MarkDeleted(this, iceh_cmice, idEvent, pContext, pfFunction, &CMouseICE::mice_pfFunction);
 }
 
+void CICEHolder::RemovePaint(IDENT idEvent, void *pContext, FPaintICE pfFunction) {
+  MarkDeleted(this, iceh_cpice, idEvent, pContext, pfFunction, &CPaintICE::pice_pfFunction);
+}
+
 INDEX CICEHolder::SendSimple(IDENT idEvent, CGuiObject *pgoSender) {
   return Dispatch(iceh_csice, idEvent, &CSimpleICE::sice_pfFunction,
                   [&](FSimpleICE pf, void *pContext) { return pf(pContext, pgoSender); });
@@ -253,6 +257,14 @@ void guiUnsubscribeMouse(CGuiObject *pgo, IDENT idEvent, void *pContext, FMouseI
     return;
   }
   pgo->go_pgop->gop_piceh->RemoveMouse(idEvent, pContext, pfFunction);
+}
+
+void guiUnsubscribePaint(CGuiObject *pgo, IDENT idEvent, void *pContext, FPaintICE pfFunction) {
+  if (pgo == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  pgo->go_pgop->gop_piceh->RemovePaint(idEvent, pContext, pfFunction);
 }
 
 INDEX guiSendMessage(CGuiObject *pgo, IDENT idMessage) {

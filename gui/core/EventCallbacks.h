@@ -85,6 +85,7 @@ public:
   // pending list whether or not one matched.
   void RemoveSimple(IDENT idEvent, void *pContext, FSimpleICE pfFunction);
   void RemoveMouse(IDENT idEvent, void *pContext, FMouseICE pfFunction);
+  void RemovePaint(IDENT idEvent, void *pContext, FPaintICE pfFunction);
 
   INDEX SendSimple(IDENT idEvent, CGuiObject *pgoSender);
   INDEX SendPaint(IDENT idEvent, CGuiObject *pgoSender, CDrawPort *pdp);
@@ -106,6 +107,7 @@ void guiSubscribeMouse(CGuiObject *pgo, IDENT idEvent, void *pContext, FMouseICE
                        const char *strDesc = nullptr);
 void guiUnsubscribeEvent(CGuiObject *pgo, IDENT idEvent, void *pContext, FSimpleICE pfFunction);
 void guiUnsubscribeMouse(CGuiObject *pgo, IDENT idEvent, void *pContext, FMouseICE pfFunction);
+void guiUnsubscribePaint(CGuiObject *pgo, IDENT idEvent, void *pContext, FPaintICE pfFunction);
 // CGuiObject::SendMessage: the object's HandleMessage OR the simple callbacks of the message.
 INDEX guiSendMessage(CGuiObject *pgo, IDENT idMessage);
 

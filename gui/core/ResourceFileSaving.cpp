@@ -1,5 +1,7 @@
 #include "gui/core/ResourceFileSaving.h"
 
+#include "gui/core/EngineGui.h"
+
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
@@ -86,6 +88,7 @@ BOOL guiBrowseFiles(const char *strCaption, IDENT idInstance, ULONG ulPurpose, c
   if (pfBrowse == nullptr) {
     // The program was built without the common dialogs.
     DBG_CODEGUARD_ONCE();
+    guiReportMissingOnce("file dialog", "No %1 is installed: nothing can be chosen\n");
     return FALSE;
   }
   return pfBrowse(strCaption, idInstance, ulPurpose, strStartPath, arm, avrChosen, bUseStartPath,

@@ -87,6 +87,8 @@ INDEX OnHostTerminate(void *pContext, CGuiObject *) {
   }
   BOOL b = pdlg->OnHostTerminate();
   b |= pdlg->OnDialogEnded();
+  // A quiet end (a page taking its host away) is over with the host.
+  pdi->di_ulFlags &= ~DIF_QUIETCLOSE;
   pdi->di_ulFlags |= DIF_ENDED;
   pdi->di_hgnHost = Handle<CGuiNode>();
   return b;
@@ -149,11 +151,67 @@ INDEX OnDelayedReject(void *pContext, CGuiObject *) {
 DIALOG_EVENT(OnHostIdle, OnIdle)
 DIALOG_EVENT(OnHostUpdate, OnUpdate)
 DIALOG_EVENT(OnHostResized, OnResized)
+DIALOG_EVENT(OnHostLogicalSizeChanged, OnLogicalSizeChanged)
 DIALOG_EVENT(OnHostActivate, OnActivate)
 DIALOG_EVENT(OnHostDeactivate, OnDeactivate)
+DIALOG_EVENT(OnHostHoverGained, OnHoverGained)
+DIALOG_EVENT(OnHostHoverLost, OnHoverLost)
 DIALOG_EVENT(OnHostSetModal, OnSetModal)
 DIALOG_EVENT(OnHostSetModeless, OnSetModeless)
+DIALOG_EVENT(OnHostBeginDataDrag, OnBeginDataDrag)
+DIALOG_EVENT(OnHostEndDataDrag, OnEndDataDrag)
+DIALOG_EVENT(OnHostDropData, OnDropData)
 #undef DIALOG_EVENT
+
+// The name in argument i, or the empty identifier when it is missing, of another kind or empty.
+IDENT MenuNameArgument(INDEX i) {
+  if (guiGetCmdArgDepth() == 0 || i >= guiGetCmdArgCount()) return IDENT();
+  const CVariant var = guiGetCmdArg(i);
+  if (!guiCmdArgsOK() || !var.IsString() || var.GetString().Length() == 0) return IDENT();
+  return IDENT(var.GetString().ConstData());
+}
+
+INDEX OnHostFillMenuPanel(void *pContext, CGuiObject *) {
+  CDialog *pdlg = DialogOf(pContext);
+  if (pdlg == nullptr) return 0;
+  CObject *pMenuPanel = nullptr;
+  if (guiGetCmdArgDepth() > 0 && guiGetCmdArgCount() >= 2) {
+    const CVariant var = guiGetCmdArg(0);
+    if (guiCmdArgsOK() && var.IsHANDLE()) pMenuPanel = var.GetHandle().GetObject();
+  }
+  const IDENT idMenu = MenuNameArgument(1);
+  if (pMenuPanel == nullptr || idMenu == IDENT()) {
+    DBG_CODEGUARD_ONCE();
+    return 0;
+  }
+  return pdlg->OnFillMenuPanel(pMenuPanel, idMenu);
+}
+
+INDEX OnHostMenu(void *pContext, BOOL bSpawned) {
+  CDialog *pdlg = DialogOf(pContext);
+  if (pdlg == nullptr) return 0;
+  const IDENT idMenu = MenuNameArgument(0);
+  if (idMenu == IDENT()) {
+    DBG_CODEGUARD_ONCE();
+    return 0;
+  }
+  return bSpawned ? pdlg->OnMenuSpawned(idMenu) : pdlg->OnMenuTerminated(idMenu);
+}
+INDEX OnHostMenuSpawned(void *pContext, CGuiObject *) { return OnHostMenu(pContext, TRUE); }
+INDEX OnHostMenuTerminated(void *pContext, CGuiObject *) { return OnHostMenu(pContext, FALSE); }
+
+INDEX OnHostPaint(void *pContext, CGuiObject *, CDrawPort *pdp) {
+  CDialog *pdlg = DialogOf(pContext);
+  return pdlg == nullptr ? 0 : INDEX(pdlg->OnPaint(pdp));
+}
+INDEX OnHostMouse(void *pContext, CGuiObject *, MouseEventType met, Vector2l &vPoint) {
+  CDialog *pdlg = DialogOf(pContext);
+  return pdlg == nullptr ? 0 : INDEX(pdlg->OnMouse(met, vPoint));
+}
+INDEX OnHostPreMouse(void *pContext, CGuiObject *, MouseEventType met, Vector2l &vPoint) {
+  CDialog *pdlg = DialogOf(pContext);
+  return pdlg == nullptr ? 0 : INDEX(pdlg->OnPreMouse(met, vPoint));
+}
 
 struct CHostEvent {
   const char *he_strEvent;
@@ -168,11 +226,30 @@ const CHostEvent HOST_EVENTS[] = {
     {"Event.Close", &OnHostClose},
     {"Event.Activate", &OnHostActivate},
     {"Event.Deactivate", &OnHostDeactivate},
+    {"Message.HoverStatusGained", &OnHostHoverGained},
+    {"Message.HoverStatusLost", &OnHostHoverLost},
+    {"Message.LogicalSizeChanged", &OnHostLogicalSizeChanged},
     {"Message.SetModal", &OnHostSetModal},
     {"Message.SetModeless", &OnHostSetModeless},
+    {"Message.BeginDataDrag", &OnHostBeginDataDrag},
+    {"Message.EndDataDrag", &OnHostEndDataDrag},
+    {"Message.DropData", &OnHostDropData},
+    {"Message.FillMenuPanel", &OnHostFillMenuPanel},
+    {"Message.MenuSpawned", &OnHostMenuSpawned},
+    {"Message.MenuTerminated", &OnHostMenuTerminated},
     {"Message.DelayedAcceptDialog", &OnDelayedAccept},
     {"Message.DelayedRejectDialog", &OnDelayedReject},
 };
+
+struct CHostMouseEvent {
+  const char *hme_strEvent;
+  FMouseICE hme_pfFunction;
+};
+const CHostMouseEvent HOST_MOUSE_EVENTS[] = {
+    {"Event.Mouse", &OnHostMouse},
+    {"Event.PreMouse", &OnHostPreMouse},
+};
+const char *const HOST_PAINT_EVENT = "Event.Paint";
 
 INDEX RunDialogCallback(void *pContext, CGuiObject *pgoSender) {
   const CDialogCallback *pdc = static_cast<const CDialogCallback *>(pContext);
@@ -201,6 +278,10 @@ CDialog::~CDialog() {
   CGuiNode *pgnHost = dlg_pdi->di_hgnHost.Get();
   if (pgnHost != nullptr) {
     for (const CHostEvent &he : HOST_EVENTS) guiUnsubscribeEvent(pgnHost, IDENT(he.he_strEvent), this, he.he_pfFunction);
+    for (const CHostMouseEvent &hme : HOST_MOUSE_EVENTS) {
+      guiUnsubscribeMouse(pgnHost, IDENT(hme.hme_strEvent), this, hme.hme_pfFunction);
+    }
+    guiUnsubscribePaint(pgnHost, IDENT(HOST_PAINT_EVENT), this, &OnHostPaint);
     ICommandRouterAugment *pica = guiFindCommandRouterAugment(pgnHost);
     if (pica != nullptr) {
       pica->SetRouterTarget(IDENT("CommandHandler.Dialog"), nullptr);
@@ -238,15 +319,25 @@ IGuiNode *CDialog::Create(const CGNodeRect &rc, const CString &strCaption, IDENT
   guiSetRelativeRect(pgnHost, rc);
   guiSetNodeIdent(pgnHost, idHost);
   guiInitializeNode(pgnHost);
+  // The host keeps the dialog alive and leads back to it. A host that cannot be bound would carry no dialog
+  // and never end it: it is taken away again.
+  if (guiAttachDialogAugment(pgnHost, this) == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    guiCompleteObject(pgoi);
+    guiDestroyNode(pgnHost);
+    return nullptr;
+  }
   dlg_pdi->di_hgnHost = Handle<CGuiNode>(pgnHost);
   dlg_pdi->di_ulFlags &= ~DIF_ENDED;
   dlg_pdi->di_bAnswered = FALSE;
-  // The host keeps the dialog alive and leads back to it.
-  guiAttachDialogAugment(pgnHost, this);
 
   AddDialogRouter(pgnHost, this, "CommandHandler.Dialog", 999);
   AddDialogRouter(pgnHost, this, "CommandHandler.DialogSniffer", 2500);
   for (const CHostEvent &he : HOST_EVENTS) guiSubscribeEvent(pgnHost, IDENT(he.he_strEvent), this, he.he_pfFunction, DESC_DIALOG);
+  for (const CHostMouseEvent &hme : HOST_MOUSE_EVENTS) {
+    guiSubscribeMouse(pgnHost, IDENT(hme.hme_strEvent), this, hme.hme_pfFunction, DESC_DIALOG);
+  }
+  guiSubscribePaint(pgnHost, IDENT(HOST_PAINT_EVENT), this, &OnHostPaint, DESC_DIALOG);
   guiCompleteObject(pgoi);
 
   const BOOL bResizable = !(ulFlags & DCF_FIXEDSIZE);
@@ -400,9 +491,11 @@ BOOL CDialog::Close() {
     DBG_CODEGUARD_ONCE();
     return FALSE;
   }
+  // Quiet only for this request: a flag left behind would let the next host of this dialog close without
+  // asking OnReject.
   dlg_pdi->di_ulFlags |= DIF_QUIETCLOSE;
   const BOOL bClosed = guiRequestClose(pgnHost, FALSE);
-  if (!bClosed) dlg_pdi->di_ulFlags &= ~DIF_QUIETCLOSE;
+  dlg_pdi->di_ulFlags &= ~DIF_QUIETCLOSE;
   return bClosed;
 }
 
@@ -480,6 +573,28 @@ void CDialog::SetCaption(const CString &strCaption) {
     return;
   }
   pica->SetCaption(strCaption);
+}
+
+void CDialog::GetAbsoluteBox(Box2l &boxAbsolute) {
+  boxAbsolute = Box2l{0, 0, 0, 0};
+  CGuiNode *pgnHost = GetHost();
+  if (pgnHost == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  boxAbsolute = guiGetAbsoluteBox(pgnHost);
+}
+
+void CDialog::GetClientSize(SLONG &slWidth, SLONG &slHeight) {
+  slWidth = slHeight = 0;
+  CGuiNode *pgnHost = GetHost();
+  if (pgnHost == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  const Box2l boxClient = guiGetClientBox(pgnHost);
+  slWidth = boxClient.GetWidth();
+  slHeight = boxClient.GetHeight();
 }
 
 void CDialog::SetRect(const SLONG aslRect[4]) {

@@ -19,6 +19,7 @@
 
 class CBaseControl;
 class CDialog;
+class CDrawPort;
 class IBaseControl;
 
 enum DialogImpFlags : ULONG {
@@ -81,26 +82,42 @@ public:
   CDialog();
   ~CDialog() override;
 
+  // What the dialog does with its host's events; each answers the event's result.
   virtual BOOL CreateControls() { return FALSE; }
   virtual BOOL OnClose() { return TRUE; }
   virtual BOOL OnDialogEnded() { return TRUE; }
   virtual BOOL OnHostTerminate() { return FALSE; }
   virtual BOOL OnActivate() { return FALSE; }
   virtual BOOL OnDeactivate() { return FALSE; }
+  virtual BOOL OnHoverGained() { return FALSE; }
+  virtual BOOL OnHoverLost() { return FALSE; }
   virtual BOOL OnResized() { return FALSE; }
-  virtual BOOL OnIdle() { return FALSE; }
-  virtual BOOL OnUpdate() { return FALSE; }
+  virtual BOOL OnLogicalSizeChanged() { return FALSE; }
   virtual BOOL OnSetModal() { return FALSE; }
   virtual BOOL OnSetModeless() { return FALSE; }
+  virtual BOOL OnBeginDataDrag() { return FALSE; }
+  virtual BOOL OnEndDataDrag() { return FALSE; }
+  virtual BOOL OnDropData() { return FALSE; }
+  virtual BOOL OnIdle() { return FALSE; }
+  virtual BOOL OnUpdate() { return FALSE; }
+  // The menu panel comes as the object its handle names.
+  virtual BOOL OnFillMenuPanel(CObject * /*pMenuPanel*/, IDENT /*idMenu*/) { return FALSE; }
+  virtual BOOL OnMenuSpawned(IDENT /*idMenu*/) { return FALSE; }
+  virtual BOOL OnMenuTerminated(IDENT /*idMenu*/) { return FALSE; }
   // TRUE: agree to end the dialog this way.
   virtual BOOL OnAccept() { return TRUE; }
   virtual BOOL OnReject() { return TRUE; }
   virtual BOOL CanAccept() { return TRUE; }
   virtual BOOL CanReject() { return TRUE; }
+  virtual BOOL OnPaint(CDrawPort * /*pdp*/) { return FALSE; }
+  // The point is the host's, in its content coordinates; the dialog gets a copy.
+  virtual BOOL OnMouse(MouseEventType /*met*/, Vector2l /*vPoint*/) { return FALSE; }
+  virtual BOOL OnPreMouse(MouseEventType /*met*/, Vector2l /*vPoint*/) { return FALSE; }
   virtual BOOL OnAllowClose() { return TRUE; }
 
-  // The host's interface, or null (reported) when the dialog has a live host already or a step fails; a
-  // host made before the failure is destroyed again.
+  // The host's interface, or null (reported) when the dialog has a live host already or a step fails (the
+  // host's kind makes no node, the dialog cannot be bound to it); a host made before the failure is destroyed
+  // again. The creation flags attach their augments; a kind that no layer registered is logged once.
   IGuiNode *Create(const CGNodeRect &rc, const CString &strCaption, IDENT idHost, ULONG ulFlags, IDENT idHostStyle,
                    CGuiNode *pgnParent);
   CGuiNode *GetHost();
@@ -127,6 +144,9 @@ public:
   void EndModal();
   BOOL IsModal();
   void SetCaption(const CString &strCaption);
+  // The host's absolute box and the size of its client box; an empty box and (0, 0) without a host.
+  void GetAbsoluteBox(Box2l &boxAbsolute);
+  void GetClientSize(SLONG &slWidth, SLONG &slHeight);
   void SetRect(const SLONG aslRect[4]);
   // The host takes the box as fixed pixels in its parent's client coordinates; reported without a host.
   void SetBox(const Box2l &box);

@@ -11,6 +11,7 @@
 #include "gui/augments/WindowAugment.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CursorAugment.h"
+#include "gui/core/EngineGui.h"
 #include "gui/core/NodeAugment.h"
 #include "gui/core/ObjectKinds.h"
 
@@ -156,7 +157,10 @@ SVC_DECLARE_SERVICE(BasePanel, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterBase
 
 void guiAttachRegisteredAugment(CGuiNode *pgn, const char *strKind) {
   const IDENT idKind(strKind);
-  if (guiFindObjectKind(idKind) == nullptr) return;
+  if (guiFindObjectKind(idKind) == nullptr) {
+    guiReportMissingOnce(strKind, "Augment kind \"%1\" is not registered: nodes are made without it\n");
+    return;
+  }
   IGuiObject *pgoi = guiCreateAugmentOfKind(pgn, idKind, IGNAugment::mdGetStaticType());
   if (pgoi != nullptr) guiCompleteObject(pgoi);
 }

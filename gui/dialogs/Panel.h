@@ -38,6 +38,6 @@ public:
 // The set-up of every "Panel.Base" object: its window (popup, canvas, handler), and the augments of a panel.
 void guiSetUpPanel(CGuiNode *pgn);
 // Attaches an augment of a kind that another layer registers (holder, close, carrier...) with its defaults, once
-// that layer has registered the kind; nothing before.
+// that layer has registered the kind; before that nothing is attached and the missing kind is logged once.
 void guiAttachRegisteredAugment(CGuiNode *pgn, const char *strKind);
 void guiRegisterBasePanelKind();

@@ -9,6 +9,7 @@
 #include "gui/augments/CaptionAugment.h"
 #include "gui/core/CursorAugment.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/Preferences.h"
 
@@ -78,6 +79,14 @@ void OpenMainWindow(CGuiNode *pgn, const Box2l &box, ULONG ulFlags) {
   piwa->SetBackColor(IDENT("Color.Blue_VeryDark"));
 }
 
+// The work panel's part of "Command.DestroyApplication": the main window goes with its panel before the root
+// is terminated, so nothing of the program stays on the screen.
+void DestroyWorkPanel() {
+  IWorkPanel *piwp = WorkPanelHandle().Get();
+  CGuiNode *pgn = piwp != nullptr ? piwp->GetNode() : nullptr;
+  if (pgn != nullptr && !guiIsTerminated(pgn)) guiDestroyNode(pgn);
+}
+
 } // namespace
 
 ULONG guiWorkPanelWindowFlags(ULONG ulFlags) {
@@ -123,6 +132,7 @@ IWorkPanel *guiCreateWorkPanel(const Box2l &box, const CString &strTitle, ULONG 
 IWorkPanel *guiGetWorkPanel() { return WorkPanelHandle().Get(); }
 
 void guiRegisterWorkPanelKind() {
+  guiSetBuiltInCommandEffect(IDENT("Command.DestroyApplication"), &DestroyWorkPanel);
   guiRegisterObjectKind(WorkPanelKind(), IDENT("Panel.Base"), &CreateWorkPanel, &CreateWorkPanelInterface,
                         &SetUpWorkPanel, nullptr, &RegisterPreferencePage);
 }

@@ -18,7 +18,10 @@
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/MessageBoxRunner.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/ResourceFileSaving.h"
 #include "gui/core/RootNode.h"
+#include "gui/core/ObjectKinds.h"
+#include "core/testing/LogWatch.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
 
@@ -701,6 +704,67 @@ TEST_F(EditControlTest, ABrowsableMemberGetsTheBrowseStrip) {
     ctStrips += guiGetNodeIdent(pec->gn_pgnp->gnp_cgnChildNodes[i]) == IDENT("@@ Edit control browse decorator @@");
   }
   EXPECT_EQ(ctStrips, 1);
+}
+
+// What the file dialog of a test answers, and what it was asked.
+struct BrowseAnswer {
+  BOOL ba_bChosen = FALSE;
+  std::string ba_strChosen;
+  std::vector<std::string> ba_astrAsked;
+};
+BrowseAnswer g_baBrowse;
+BOOL AnswerBrowse(const char *strCaption, IDENT idInstance, ULONG ulPurpose, const CString &strStartPath,
+                  const CStaticStackArray<ResourceMask> &arm, CStaticStackArray<VirtualResource> &avrChosen, BOOL,
+                  BOOL, BOOL, FLOAT fWidth, FLOAT fHeight) {
+  g_baBrowse.ba_astrAsked.push_back(strPrintF("%1|%2|%3|%4|%5 %6|%7x%8", strCaption, idInstance.ConstData(),
+                                              ulPurpose, strStartPath, arm[0].rm_strCaption, arm[0].rm_strFileMask,
+                                              fWidth, fHeight)
+                                        .ConstData());
+  if (g_baBrowse.ba_bChosen) avrChosen.Push(VirtualResource(g_baBrowse.ba_strChosen.c_str(), ""));
+  return g_baBrowse.ba_bChosen;
+}
+
+// The browse button once only logged that nothing could browse: it opens the file dialog at the value's path,
+// applies a chosen file and leaves the value alone when the dialog is cancelled or missing.
+TEST_F(EditControlTest, TheBrowseButtonAppliesTheFileChosenInTheFileDialog) {
+  ect_et.et_strFile = "a.txt";
+  CEditControl *pec = Bound("Control.TextBox_SL", "et_strFile");
+  CGuiNode *pgnButton = guiFindNodeByIdentifier(pec, IDENT("@@ Edit control browse button @@"), TRUE, TRUE);
+  ASSERT_NE(pgnButton, nullptr);
+  const auto Press = [&] { guiSendEvent(pgnButton, IDENT("Execute event")); };
+  {
+    CLogWatch lw;
+    Press();
+    Press();
+    EXPECT_EQ(lw.Count(CMT_WARNING, "No file dialog is installed"), 1);
+  }
+  EXPECT_EQ(std::string(ect_et.et_strFile.ConstData()), "a.txt");
+
+  g_baBrowse = BrowseAnswer();
+  const FGuiBrowseFiles pfOld = guiSetBrowseFilesFunction(&AnswerBrowse);
+  Press(); // cancelled
+  EXPECT_EQ(std::string(ect_et.et_strFile.ConstData()), "a.txt");
+  g_baBrowse.ba_bChosen = TRUE;
+  g_baBrowse.ba_strChosen = "Docs/b.txt";
+  Press();
+  EXPECT_EQ(std::string(ect_et.et_strFile.ConstData()), "Docs/b.txt");
+  EXPECT_EQ(Text(pec), "Docs/b.txt");
+  EXPECT_EQ(g_baBrowse.ba_astrAsked,
+            (std::vector<std::string>{"Browse file|Edit control directory|1|a.txt|All files *.*|465x400",
+                                      "Browse file|Edit control directory|1|a.txt|All files *.*|465x400"}));
+  guiSetBrowseFilesFunction(pfOld);
+}
+
+// The advanced controls bring the value-change control; until they do, a "_VC" box says once a run that it
+// goes without it and still edits its value as text.
+TEST_F(EditControlTest, AValueChangeStyleWithoutItsControlKindSaysSoOnce) {
+  if (guiFindObjectKind(IDENT("Control.ValueChange")) != nullptr) GTEST_SKIP() << "the kind is registered";
+  CLogWatch lw;
+  ect_et.et_fValue = 2.5f;
+  CEditControl *pec = Bound("Control.TextBox_SL_VC", "et_fValue");
+  Bound("Control.TextBox_Naked_SL_VC", "et_fValue");
+  EXPECT_EQ(lw.Count(CMT_WARNING, "Control kind \"Control.ValueChange\" is not registered"), 1);
+  EXPECT_EQ(Text(pec), "2.5");
 }
 
 TEST_F(EditControlTest, ALabelledBoxCarriesItsCaptionInALabelColumnOfTheGivenWidth) {

@@ -284,6 +284,33 @@ TEST_F(CCommandRouterTest, DetachingChecksTheParent) {
   EXPECT_EQ(crChild.cr_acrSubRouters.Count(), 0);
 }
 
+// Detaching B under A's type once removed A's entry and left B's; freeing B then left the parent's list pointing
+// at freed memory for the next walk.
+TEST_F(CCommandRouterTest, DetachingUnderAnotherChildsTypeIsRefused) {
+  CCommandRouter crParent, crA;
+  CCodeGuardWatch cgw;
+  CCommandRouter *pcrB = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  guiAttachSubRouter(&crParent, &crA, IDENT("TypeA"), 10, FALSE);
+  guiAttachSubRouter(&crParent, pcrB, IDENT("TypeB"), 5, FALSE);
+  guiDetachSubRouter(&crParent, pcrB, IDENT("TypeA"));
+  EXPECT_EQ(cgw.Count(), 1);
+  EXPECT_EQ(pcrB->cr_pcrTarget, &crParent);
+  EXPECT_EQ(crA.cr_pcrTarget, &crParent);
+  ASSERT_EQ(crParent.cr_acrSubRouters.Count(), 2);
+  EXPECT_EQ(crParent.cr_acrSubRouters[0].csr_pcrRouter, &crA);
+  EXPECT_EQ(crParent.cr_acrSubRouters[1].csr_pcrRouter, pcrB);
+  // Freeing B takes its entry with it, so a walk of the parent meets only A.
+  guiDestroyCommandRouter(pcrB);
+  ASSERT_EQ(crParent.cr_acrSubRouters.Count(), 1);
+  EXPECT_EQ(crParent.cr_acrSubRouters[0].csr_pcrRouter, &crA);
+  EXPECT_EQ(CCommandRouter::RouteCommand(&crParent, IDENT("Cmd")), 0);
+  // Detaching A under its own type removes just its entry.
+  guiDetachSubRouter(&crParent, &crA, IDENT("TypeA"));
+  EXPECT_EQ(crA.cr_pcrTarget, nullptr);
+  EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 0);
+  EXPECT_EQ(cgw.Count(), 1);
+}
+
 TEST_F(CCommandRouterTest, HandlesOfFreedRoutersResolveToNull) {
   CCommandRouter *pcr = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
   const CCommandRouterHandle hcr(pcr);

@@ -16,6 +16,7 @@
 #include "core/base/Memory.h"
 #include "core/base/StaticSymbol.h"
 #include "core/resources/DynamicModuleFile.h"
+#include "core/testing/LogWatch.h"
 #include "core/platform/Process.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
@@ -101,7 +102,63 @@ TEST_F(CEngineGuiTest, StartsAgainAfterStop) {
   INDEX ctRoot = 0;
   for (INDEX i = 0; i < aidNames.Count(); i++) ctRoot += aidNames[i] == IDENT("CommandHandler.RootNode");
   EXPECT_EQ(ctRoot, 1);
+  // The global handler is made anew too: its command runs, and without the document layer saves nothing.
+  EXPECT_EQ(guiExecuteCommand(IDENT("SaveAllDocuments")), 0);
+}
+
+INDEX g_ctSaveAll = 0;
+BOOL g_bSaveAllSucceeds = FALSE;
+BOOL CountSaveAll() {
+  g_ctSaveAll++;
+  return g_bSaveAllSucceeds;
+}
+
+// The command answered handled whether or not anything was saved, so a caller that saves before it quits took
+// a missing or failed save for a done one.
+TEST_F(CEngineGuiTest, SaveAllDocumentsAnswersHandledOnlyWhenTheDocumentsWereSaved) {
+  StartEngineGui(64, 64);
+  {
+    CLogWatch lw;
+    EXPECT_EQ(guiExecuteCommand(IDENT("SaveAllDocuments")), 0);
+    EXPECT_EQ(guiExecuteCommand(IDENT("SaveAllDocuments")), 0);
+    EXPECT_EQ(lw.Count(CMT_WARNING, "Command \"SaveAllDocuments\" does nothing"), 1);
+  }
+  g_ctSaveAll = 0;
+  const FGuiSaveAll pfOld = guiSetSaveAllDocumentsFunction(&CountSaveAll);
+  g_bSaveAllSucceeds = FALSE;
+  EXPECT_EQ(guiExecuteCommand(IDENT("SaveAllDocuments")), 0);
+  g_bSaveAllSucceeds = TRUE;
   EXPECT_EQ(guiExecuteCommand(IDENT("SaveAllDocuments")), 1);
+  EXPECT_EQ(g_ctSaveAll, 2);
+  guiSetSaveAllDocumentsFunction(pfOld);
+}
+
+void NoteMissingEffect() {}
+
+// A command whose effect no layer installed is named once a run of the GUI, and again after a restart.
+TEST_F(CEngineGuiTest, ACommandWithoutItsEffectIsLoggedOncePerStart) {
+  StartEngineGui(64, 64);
+  const FGuiAction pfOld = guiSetBuiltInCommandEffect(IDENT("ToggleDataPathRouters"), nullptr);
+  const char *strLine = "Command \"ToggleDataPathRouters\" does nothing";
+  {
+    CLogWatch lw;
+    EXPECT_EQ(guiExecuteCommand(IDENT("ToggleDataPathRouters")), 1);
+    EXPECT_EQ(guiExecuteCommand(IDENT("ToggleDataPathRouters")), 1);
+    EXPECT_EQ(lw.Count(CMT_WARNING, strLine), 1);
+    guiSetBuiltInCommandEffect(IDENT("ToggleDataPathRouters"), &NoteMissingEffect);
+    EXPECT_EQ(guiExecuteCommand(IDENT("ToggleDataPathRouters")), 1);
+    EXPECT_EQ(lw.Count(CMT_WARNING, strLine), 1);
+    guiSetBuiltInCommandEffect(IDENT("ToggleDataPathRouters"), nullptr);
+  }
+  StopEngineGui();
+  StartEngineGui(64, 64);
+  guiSetBuiltInCommandEffect(IDENT("ToggleDataPathRouters"), nullptr);
+  {
+    CLogWatch lw;
+    guiExecuteCommand(IDENT("ToggleDataPathRouters"));
+    EXPECT_EQ(lw.Count(CMT_WARNING, strLine), 1);
+  }
+  guiSetBuiltInCommandEffect(IDENT("ToggleDataPathRouters"), pfOld);
 }
 
 TEST_F(CEngineGuiTest, WindowlessStepRunsPhasesAroundTheRootsIdlePass) {

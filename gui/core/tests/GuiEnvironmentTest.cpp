@@ -9,6 +9,7 @@
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/TextureService.h"
 #include "gui/testing/TestFont.h"
+#include "gui/core/ActionJournal.h"
 #include "gui/core/DocumentPanel.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/FlatControlApi.h"
@@ -294,6 +295,35 @@ TEST_F(GuiEnvironmentNodes, ADocumentDestroyedOnTheStackIsNoLongerCurrent) {
   guiPopActiveDocument(nullptr);
   EXPECT_EQ(DocumentJournal(), (std::vector<std::string>{"A+"}));
   EXPECT_EQ(guiGetCurrentDocument(), pdpA);
+}
+
+// The journal watch once saw a change and drew nothing: an undone edit stayed on screen until something else
+// repainted the document.
+TEST_F(GuiEnvironmentNodes, AJournalChangeQueuesARepaintOfTheActiveDocumentOnly) {
+  CDocumentPanel *pdpA = Document("A");
+  CDocumentPanel *pdpB = Document("B");
+  ActiveDocumentNode() = pdpA;
+  StepUntilIdle();
+  const auto Queued = [](CGuiNode *pgn) { return (pgn->gn_pgnp->gnp_ulFlags & GNF_QUEUED_INV) != 0; };
+  ASSERT_FALSE(Queued(pdpA));
+  guiRunIdleCallbacks(); // no change since the last pass
+  EXPECT_FALSE(Queued(pdpA));
+  guiBeginJournalAction();
+  guiAddNullJournalEntry();
+  guiEndJournalAction("Edit", 0);
+  guiRunIdleCallbacks();
+  EXPECT_TRUE(Queued(pdpA));
+  EXPECT_FALSE(Queued(pdpB));
+  // Without an active document a change draws nothing and is still taken as seen.
+  StepUntilIdle();
+  ActiveDocumentNode() = nullptr;
+  guiBeginJournalAction();
+  guiAddNullJournalEntry();
+  guiEndJournalAction("Edit", 0);
+  guiRunIdleCallbacks();
+  ActiveDocumentNode() = pdpB;
+  guiRunIdleCallbacks();
+  EXPECT_FALSE(Queued(pdpB));
 }
 
 TEST_F(GuiEnvironmentNodes, DocumentInterfacesTargetsAndTheCurrentViewFollowTheirNodes) {

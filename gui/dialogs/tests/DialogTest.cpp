@@ -11,6 +11,10 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
+#include "gui/core/CommandArguments.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/NodeAugment.h"
+#include "gui/dialogs/DialogAugment.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -56,11 +60,16 @@ protected:
     dt_aptd.clear();
     CGuiTestFixture::TearDown();
   }
-  // A wizard-page style dialog: modal, held in a holder under the root.
-  CTestDialog *NewPage(const char *strIdent) {
-    CTestDialog *ptd = memNew<CTestDialog>();
+  // A dialog of the class without a host, held by the test until its end.
+  template <class TDialog = CTestDialog> TDialog *NewDialog() {
+    TDialog *ptd = memNew<TDialog>();
     CSmartObject::AddRef(ptd);
     dt_aptd.push_back(ptd);
+    return ptd;
+  }
+  // A wizard-page style dialog: modal, held in a holder under the root.
+  CTestDialog *NewPage(const char *strIdent) {
+    CTestDialog *ptd = NewDialog();
     IGuiNode *pin = ptd->Create(CGNodeRect(Box2l{0, 0, 100, 80}), "", IDENT(strIdent), DCF_MODAL | 0x4,
                                 IDENT("Control.Holder"), nullptr);
     EXPECT_NE(pin, nullptr);
@@ -151,6 +160,23 @@ TEST_F(DialogTest, ARefusedRejectKeepsThePageWhileCloseEndsItQuietly) {
   EXPECT_EQ(ptd->td_astrCalls, (Calls{"close"}));
 }
 
+// The quiet mark of a Close once outlived it, so the dialog's next host closed without asking OnReject.
+TEST_F(DialogTest, ADialogCreatedAgainAfterCloseStillAsksItsReject) {
+  CTestDialog *ptd = NewPage("Page");
+  EXPECT_TRUE(ptd->Close());
+  StepUntilIdle();
+  EXPECT_FALSE(ptd->dlg_pdi->di_ulFlags & DIF_QUIETCLOSE);
+  ASSERT_NE(ptd->Create(CGNodeRect(Box2l{0, 0, 100, 80}), "", IDENT("Page"), DCF_MODAL, IDENT("Control.Holder"),
+                        nullptr),
+            nullptr);
+  StepUntilIdle();
+  ptd->td_bAgreeReject = FALSE;
+  ptd->td_astrCalls.clear();
+  EXPECT_FALSE(guiRequestClose(ptd->GetHost(), FALSE));
+  EXPECT_NE(ptd->GetHost(), nullptr);
+  EXPECT_EQ(ptd->td_astrCalls, (Calls{"reject"}));
+}
+
 TEST_F(DialogTest, WithoutAutoDestructAcceptAsksButKeepsThePage) {
   CTestDialog *ptd = NewPage("Page");
   ptd->DisableAutoDestruct();
@@ -187,15 +213,180 @@ TEST_F(DialogTest, ASecondCreateIsRefusedAndTheFirstHostStays) {
 }
 
 TEST_F(DialogTest, AHostStyleThatMakesNoNodeLeavesNothingBehind) {
-  CTestDialog *ptd = memNew<CTestDialog>();
-  CSmartObject::AddRef(ptd);
-  dt_aptd.push_back(ptd);
+  CTestDialog *ptd = NewDialog<CTestDialog>();
   const INDEX ctBefore = RootChildren();
   EXPECT_EQ(ptd->Create(CGNodeRect(Box2l{0, 0, 10, 10}), "", IDENT("X"), 0x44, IDENT("Augment.Hover"), nullptr),
             nullptr);
   StepUntilIdle();
   EXPECT_EQ(ptd->GetHost(), nullptr);
   EXPECT_EQ(RootChildren(), ctBefore);
+}
+
+// A dialog that writes down which of its operations the host's events reached, with their arguments.
+class CEventDialog : public CTestDialog {
+public:
+  BOOL OnHoverGained() override { return Note("hover gained"); }
+  BOOL OnHoverLost() override { return Note("hover lost"); }
+  BOOL OnLogicalSizeChanged() override { return Note("logical size"); }
+  BOOL OnBeginDataDrag() override { return Note("begin drag"); }
+  BOOL OnEndDataDrag() override { return Note("end drag"); }
+  BOOL OnDropData() override { return Note("drop"); }
+  BOOL OnFillMenuPanel(CObject *pMenuPanel, IDENT idMenu) override {
+    return Note(std::string("fill ") + idMenu.ConstData() + (pMenuPanel == GetHost() ? " of the host" : ""));
+  }
+  BOOL OnMenuSpawned(IDENT idMenu) override { return Note(std::string("spawned ") + idMenu.ConstData()); }
+  BOOL OnMenuTerminated(IDENT idMenu) override { return Note(std::string("terminated ") + idMenu.ConstData()); }
+  BOOL OnPaint(CDrawPort *) override { return Note("paint"); }
+  BOOL OnMouse(MouseEventType, Vector2l vPoint) override {
+    vPoint.x += 1; // the dialog's copy: the host's point stays
+    return Note("mouse at " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
+  }
+  BOOL OnPreMouse(MouseEventType, Vector2l vPoint) override {
+    return Note("pre-mouse at " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
+  }
+
+private:
+  BOOL Note(const std::string &str) {
+    td_astrCalls.push_back(str);
+    return TRUE;
+  }
+};
+
+// The message with a handle argument when one is given, then a name argument when one is given.
+INDEX SendWithArguments(CGuiNode *pgn, const char *strMessage, const CMetaHandle *pmh, const char *strName) {
+  guiPushCmdArgs();
+  if (pmh != nullptr) guiAddCmdArgHandle(*pmh);
+  if (strName != nullptr) guiAddCmdArgString(strName);
+  const INDEX iResult = guiSendMessage(pgn, IDENT(strMessage));
+  guiPopCmdArgs();
+  return iResult;
+}
+
+TEST_F(DialogTest, TheHostsEventsReachTheDialogsOperations) {
+  CEventDialog *ped = NewDialog<CEventDialog>();
+  ASSERT_NE(ped->Create(CGNodeRect(Box2l{0, 0, 100, 80}), "", IDENT("Events"), 0, IDENT("Control.Holder"), nullptr),
+            nullptr);
+  CGuiNode *pgnHost = ped->GetHost();
+  ped->td_astrCalls.clear();
+  const char *astrSimple[] = {"Message.HoverStatusGained", "Message.HoverStatusLost", "Message.LogicalSizeChanged",
+                              "Message.BeginDataDrag",     "Message.EndDataDrag",     "Message.DropData"};
+  for (const char *strMessage : astrSimple) EXPECT_NE(guiSendMessage(pgnHost, IDENT(strMessage)), 0) << strMessage;
+  const CMetaHandle mhHost(pgnHost, pgnHost->mdGetDataType());
+  EXPECT_NE(SendWithArguments(pgnHost, "Message.FillMenuPanel", &mhHost, "Menu.File"), 0);
+  EXPECT_NE(SendWithArguments(pgnHost, "Message.MenuSpawned", nullptr, "Menu.File"), 0);
+  EXPECT_NE(SendWithArguments(pgnHost, "Message.MenuTerminated", nullptr, "Menu.File"), 0);
+  EXPECT_NE(guiSendPaintEvent(pgnHost, IDENT("Event.Paint"), nullptr), 0);
+  Vector2l vPoint{7, 9};
+  EXPECT_NE(guiSendMouseEvent(pgnHost, IDENT("Event.Mouse"), MET_LMOUSE_DOWN, vPoint), 0);
+  EXPECT_EQ(vPoint, (Vector2l{7, 9}));
+  EXPECT_NE(guiSendMouseEvent(pgnHost, IDENT("Event.PreMouse"), MET_MOUSE_MOVE, vPoint), 0);
+  EXPECT_EQ(ped->td_astrCalls, (Calls{"hover gained", "hover lost", "logical size", "begin drag", "end drag", "drop",
+                                      "fill Menu.File of the host", "spawned Menu.File", "terminated Menu.File",
+                                      "paint", "mouse at 8,9", "pre-mouse at 7,9"}));
+
+  // A menu message without its name is refused with a report, and the dialog hears nothing of it. The host, a
+  // control, refuses each too: two reports of its own beside the dialog's two.
+  ped->td_astrCalls.clear();
+  CLogWatch lw;
+  dbgRearmCodeGuards();
+  EXPECT_EQ(SendWithArguments(pgnHost, "Message.MenuSpawned", nullptr, nullptr), 0);
+  EXPECT_EQ(SendWithArguments(pgnHost, "Message.FillMenuPanel", nullptr, "Menu.File"), 0);
+  EXPECT_EQ(lw.CountContaining("Code guard was activated"), 4);
+  EXPECT_TRUE(ped->td_astrCalls.empty());
+}
+
+TEST_F(DialogTest, TheBoxesAreTheHostsAndEmptyWithoutAHost) {
+  CTestDialog *ptd = NewDialog<CTestDialog>();
+  Box2l box{1, 2, 3, 4};
+  SLONG slWidth = 5, slHeight = 6;
+  {
+    CLogWatch lw;
+    dbgRearmCodeGuards();
+    ptd->GetAbsoluteBox(box);
+    ptd->GetClientSize(slWidth, slHeight);
+    EXPECT_EQ(lw.CountContaining("Code guard was activated"), 2);
+  }
+  EXPECT_EQ(box, (Box2l{0, 0, 0, 0}));
+  EXPECT_EQ(slWidth, 0);
+  EXPECT_EQ(slHeight, 0);
+  // A bordered host: the client box lies inside the border on every side.
+  ASSERT_NE(ptd->Create(CGNodeRect(Box2l{10, 20, 110, 100}), "", IDENT("Boxes"), DCF_THINBORDER,
+                        IDENT("Control.Holder"), nullptr),
+            nullptr);
+  StepUntilIdle();
+  ptd->GetAbsoluteBox(box);
+  EXPECT_EQ(box, guiGetAbsoluteBox(ptd->GetHost()));
+  EXPECT_EQ(box.GetWidth(), 100);
+  EXPECT_EQ(box.GetHeight(), 80);
+  ptd->GetClientSize(slWidth, slHeight);
+  const Box2l boxClient = guiGetClientBox(ptd->GetHost());
+  EXPECT_EQ(slWidth, boxClient.GetWidth());
+  EXPECT_EQ(slHeight, boxClient.GetHeight());
+  EXPECT_LT(slWidth, 100);
+  EXPECT_EQ(100 - slWidth, 80 - slHeight);
+}
+
+// A host kind whose objects come bound to another dialog already, so that the new dialog cannot bind its own.
+CDialog *g_pdlgFirstBinder = nullptr;
+FInitializeGuiObject g_pfHolderInitialize = nullptr;
+void InitializeBoundHolder(IDENT idKind, IGuiObject *pgoi) {
+  if (g_pfHolderInitialize != nullptr) g_pfHolderInitialize(idKind, pgoi);
+  guiAttachDialogAugment(static_cast<IGuiNode *>(pgoi)->GetNode(), g_pdlgFirstBinder);
+}
+
+// The dialog's binding to its host went unchecked: a host bound to another dialog came back as this one's, and
+// its events and its end reached the other dialog.
+TEST_F(DialogTest, AHostThatCannotBeBoundIsRefusedAndTakenAway) {
+  const CGuiObjectKind *pgok = guiFindObjectKind(IDENT("Control.Holder"));
+  ASSERT_NE(pgok, nullptr);
+  g_pfHolderInitialize = pgok->gok_pfInitialize;
+  guiRegisterObjectKind(IDENT("Test.BoundHolder"), IDENT("Control.Base"), pgok->gok_pfCreateObject,
+                        pgok->gok_pfCreateInterface, &InitializeBoundHolder, pgok->gok_pfComplete,
+                        pgok->gok_pfClassInit);
+  CTestDialog *ptdFirst = NewDialog<CTestDialog>();
+  g_pdlgFirstBinder = ptdFirst;
+  CTestDialog *ptd = NewDialog<CTestDialog>();
+  const INDEX ctBefore = RootChildren();
+  CLogWatch lw;
+  dbgRearmCodeGuards();
+  EXPECT_EQ(ptd->Create(CGNodeRect(Box2l{0, 0, 10, 10}), "", IDENT("Bound"), 0, IDENT("Test.BoundHolder"), nullptr),
+            nullptr);
+  EXPECT_GE(lw.CountContaining("Code guard was activated"), 1);
+  EXPECT_EQ(ptd->GetHost(), nullptr);
+  StepUntilIdle();
+  EXPECT_EQ(RootChildren(), ctBefore);
+  EXPECT_TRUE(ptd->td_astrCalls.empty());
+  g_pdlgFirstBinder = nullptr;
+}
+
+// The creation flags whose augments other layers register: each attaches its augment when the kind exists,
+// and a kind that does not is named once a run, however many dialogs ask for it.
+TEST_F(DialogTest, CreationFlagsAttachTheirAugmentsOrNameTheMissingKindOnce) {
+  struct Case {
+    ULONG ulFlag;
+    const char *strKind;
+  };
+  const Case acase[] = {
+      {DCF_CARRIER, "Augment.Carrier"},
+      {DCF_DOCKSOURCE, "Augment.DockSource"},
+      {DCF_PERSISTENTPLACEMENT, "Augment.PersistentPlacement"},
+      {DCF_FULLSCREEN, "Augment.FullScreen"},
+      {DCF_LOGICALTRACKER, "Augment.LogicalTracker"},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strKind);
+    CLogWatch lw;
+    for (INDEX iDialog = 0; iDialog < 2; iDialog++) {
+      CTestDialog *ptd = NewDialog<CTestDialog>();
+      ASSERT_NE(ptd->Create(CGNodeRect(Box2l{0, 0, 50, 50}), "", IDENT("Flagged"), c.ulFlag, IDENT("Control.Holder"),
+                            nullptr),
+                nullptr);
+      const BOOL bRegistered = guiFindObjectKind(IDENT(c.strKind)) != nullptr;
+      EXPECT_EQ(guiFindAugment(ptd->GetHost(), IDENT(c.strKind)) != nullptr, bRegistered);
+    }
+    const std::string strLine = std::string("Augment kind \"") + c.strKind + "\" is not registered";
+    EXPECT_EQ(lw.Count(CMT_WARNING, strLine), guiFindObjectKind(IDENT(c.strKind)) != nullptr ? 0 : 1);
+  }
 }
 
 TEST_F(DialogTest, AModalPageRunsUntilEnterOrEscapeAnswersIt) {
@@ -215,9 +406,7 @@ TEST_F(DialogTest, AModalPageRunsUntilEnterOrEscapeAnswersIt) {
 }
 
 TEST_F(DialogTest, DoModalWithoutTheModalFlagReportsAndReturns) {
-  CTestDialog *ptd = memNew<CTestDialog>();
-  CSmartObject::AddRef(ptd);
-  dt_aptd.push_back(ptd);
+  CTestDialog *ptd = NewDialog<CTestDialog>();
   ASSERT_NE(ptd->Create(CGNodeRect(Box2l{0, 0, 10, 10}), "", IDENT("P"), 0, IDENT("Control.Holder"), nullptr), nullptr);
   CLogWatch lw;
   dbgRearmCodeGuards();

@@ -9,6 +9,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/WindowAugment.h"
 #include "gui/controls/EditControl.h"
+#include "gui/core/CommandRouter.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/EventControllers.h"
@@ -346,6 +347,25 @@ TEST_F(WorkPanelTest, AnOsCloseOfTheMainWindowClosesTheRoot) {
   guiDeleteDestroyedObjects();
   EXPECT_EQ(guiGetWorkPanel(), nullptr);
   EXPECT_EQ(hgnOther.Get(), nullptr) << "the whole tree ends, not only the work panel";
+}
+
+std::vector<std::string> g_astrTerminated;
+INDEX NoteTermination(void *pContext, CGuiObject *) {
+  g_astrTerminated.push_back(static_cast<const char *>(pContext));
+  return 0;
+}
+
+// Destroying the application takes the main work panel first, with its window, and then the rest of the tree.
+TEST_F(WorkPanelTest, DestroyingTheApplicationDestroysTheWorkPanelBeforeTheRoot) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 40, 30}, 0x3);
+  ASSERT_NE(piwp, nullptr);
+  g_astrTerminated.clear();
+  guiSubscribeEvent(piwp->GetNode(), IDENT("Event.Terminate"), (void *)"work panel", &NoteTermination);
+  guiSubscribeEvent(guiGetRootNode(), IDENT("Event.Terminate"), (void *)"root", &NoteTermination);
+  EXPECT_EQ(guiExecuteCommand(IDENT("Command.DestroyApplication")), 1);
+  EXPECT_EQ(g_astrTerminated, (std::vector<std::string>{"work panel", "root"}));
+  guiDeleteDestroyedObjects();
+  EXPECT_EQ(guiGetWorkPanel(), nullptr);
 }
 
 TEST_F(WorkPanelTest, AnOsCloseOfAPanelClosesOnlyThePanel) {
