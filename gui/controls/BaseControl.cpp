@@ -230,8 +230,10 @@ CString guiControlGetCaption(IGuiObject *pibc) {
 namespace {
 
 // The augment of the control that an operation works through; null when the object is no control or the
-// control has no such augment, each reported.
-template <class TAugment> TAugment *GuardedAugment(IGuiObject *pibc, TAugment *(*pfFind)(CGuiNode *)) {
+// control has no such augment, each reported. Every operation passes a lambda of its own, which makes an
+// instance of its own and so a report of its own: a missing augment is reported once per operation.
+template <class TAugment, class TSite>
+TAugment *GuardedAugment(IGuiObject *pibc, TAugment *(*pfFind)(CGuiNode *), TSite) {
   CBaseControl *pbc = GuardedControl(pibc);
   if (pbc == nullptr) return nullptr;
   TAugment *pia = pfFind(pbc);
@@ -242,28 +244,28 @@ template <class TAugment> TAugment *GuardedAugment(IGuiObject *pibc, TAugment *(
 } // namespace
 
 void guiControlSetFont(IGuiObject *pibc, IDENT idFont) {
-  ICaptionAugment *pica = GuardedAugment(pibc, &ICaptionAugment::Find);
+  ICaptionAugment *pica = GuardedAugment(pibc, &ICaptionAugment::Find, [] {});
   if (pica != nullptr) pica->SetFont(idFont);
 }
 
 // The control's own background augment takes the setting.
 void guiControlSetBackColor(IGuiObject *pibc, IDENT idColor) {
-  IBackgroundAugment *piba = GuardedAugment(pibc, &guiFindBackgroundAugment);
+  IBackgroundAugment *piba = GuardedAugment(pibc, &guiFindBackgroundAugment, [] {});
   if (piba != nullptr) IBackgroundAugment::SetColor(piba, idColor);
 }
 void guiControlSetBackImage(IGuiObject *pibc, IDENT idImage) {
-  IBackgroundAugment *piba = GuardedAugment(pibc, &guiFindBackgroundAugment);
+  IBackgroundAugment *piba = GuardedAugment(pibc, &guiFindBackgroundAugment, [] {});
   if (piba != nullptr) IBackgroundAugment::SetImage(piba, idImage);
 }
 
 // No control of this toolkit attaches a selection augment by itself; one that was given one is selected
 // through it.
 void guiControlSelect(IGuiObject *pibc, IDENT idGroup) {
-  ISelectionAugment *pisa = GuardedAugment(pibc, &guiFindSelectionAugment);
+  ISelectionAugment *pisa = GuardedAugment(pibc, &guiFindSelectionAugment, [] {});
   if (pisa != nullptr) ISelectionAugment::Select(pisa, idGroup);
 }
 void guiControlDeselect(IGuiObject *pibc, IDENT idGroup) {
-  ISelectionAugment *pisa = GuardedAugment(pibc, &guiFindSelectionAugment);
+  ISelectionAugment *pisa = GuardedAugment(pibc, &guiFindSelectionAugment, [] {});
   if (pisa != nullptr) ISelectionAugment::Deselect(pisa, idGroup);
 }
 
