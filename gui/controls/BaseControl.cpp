@@ -227,59 +227,46 @@ CString guiControlGetCaption(IGuiObject *pibc) {
   return pbc != nullptr ? pbc->GetCaption() : CString("");
 }
 
-void guiControlSetFont(IGuiObject *pibc, IDENT idFont) {
+namespace {
+
+// The augment of the control that an operation works through; null when the object is no control or the
+// control has no such augment, each reported. Every operation passes a lambda of its own, which makes an
+// instance of its own and so a report of its own: a missing augment is reported once per operation.
+template <class TAugment, class TSite>
+TAugment *GuardedAugment(IGuiObject *pibc, TAugment *(*pfFind)(CGuiNode *), TSite) {
   CBaseControl *pbc = GuardedControl(pibc);
-  if (pbc == nullptr) return;
-  ICaptionAugment *pica = ICaptionAugment::Find(pbc);
-  if (pica == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  pica->SetFont(idFont);
+  if (pbc == nullptr) return nullptr;
+  TAugment *pia = pfFind(pbc);
+  if (pia == nullptr) DBG_CODEGUARD_ONCE();
+  return pia;
 }
 
-// The control's own background augment takes the setting; a control without one is reported.
+} // namespace
+
+void guiControlSetFont(IGuiObject *pibc, IDENT idFont) {
+  ICaptionAugment *pica = GuardedAugment(pibc, &ICaptionAugment::Find, [] {});
+  if (pica != nullptr) pica->SetFont(idFont);
+}
+
+// The control's own background augment takes the setting.
 void guiControlSetBackColor(IGuiObject *pibc, IDENT idColor) {
-  CBaseControl *pbc = GuardedControl(pibc);
-  if (pbc == nullptr) return;
-  IBackgroundAugment *piba = guiFindBackgroundAugment(pbc);
-  if (piba == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  IBackgroundAugment::SetColor(piba, idColor);
+  IBackgroundAugment *piba = GuardedAugment(pibc, &guiFindBackgroundAugment, [] {});
+  if (piba != nullptr) IBackgroundAugment::SetColor(piba, idColor);
 }
 void guiControlSetBackImage(IGuiObject *pibc, IDENT idImage) {
-  CBaseControl *pbc = GuardedControl(pibc);
-  if (pbc == nullptr) return;
-  IBackgroundAugment *piba = guiFindBackgroundAugment(pbc);
-  if (piba == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  IBackgroundAugment::SetImage(piba, idImage);
+  IBackgroundAugment *piba = GuardedAugment(pibc, &guiFindBackgroundAugment, [] {});
+  if (piba != nullptr) IBackgroundAugment::SetImage(piba, idImage);
 }
+
 // No control of this toolkit attaches a selection augment by itself; one that was given one is selected
-// through it, any other is reported.
+// through it.
 void guiControlSelect(IGuiObject *pibc, IDENT idGroup) {
-  CBaseControl *pbc = GuardedControl(pibc);
-  if (pbc == nullptr) return;
-  ISelectionAugment *pisa = guiFindSelectionAugment(pbc);
-  if (pisa == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  ISelectionAugment::Select(pisa, idGroup);
+  ISelectionAugment *pisa = GuardedAugment(pibc, &guiFindSelectionAugment, [] {});
+  if (pisa != nullptr) ISelectionAugment::Select(pisa, idGroup);
 }
 void guiControlDeselect(IGuiObject *pibc, IDENT idGroup) {
-  CBaseControl *pbc = GuardedControl(pibc);
-  if (pbc == nullptr) return;
-  ISelectionAugment *pisa = guiFindSelectionAugment(pbc);
-  if (pisa == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  ISelectionAugment::Deselect(pisa, idGroup);
+  ISelectionAugment *pisa = GuardedAugment(pibc, &guiFindSelectionAugment, [] {});
+  if (pisa != nullptr) ISelectionAugment::Deselect(pisa, idGroup);
 }
 
 // The interface forms: callers that hold a control interface call these.
