@@ -14,6 +14,7 @@
 #include "gui/core/ScheduledActions.h"
 #include "gui/dialogs/WorkPanel.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "gui/testing/TestFont.h"
 
 #include <gtest/gtest.h>
 
@@ -184,6 +185,43 @@ TEST_F(MessageBoxTest, ThreeButtonsWithoutTextGiveA344By85ClientArea) {
   EXPECT_EQ(guiShowMessageBox("T", "", IDENT(), astr, 0, 2), 2);
   EXPECT_EQ(boxClient.x1 - boxClient.x0, 344);
   EXPECT_EQ(boxClient.y1 - boxClient.y0, 85);
+}
+
+// The client area a text gives its box, in the test font (letters 7 pixels wide, spaces 3, lines 12 high): the
+// width that fits the text and the row, the height of its lines.
+TEST_F(MessageBoxTest, TheTextBreaksItsLinesAtLineFeedsAndWrapsALongLine) {
+  const CTestFont tf("Font.Default_Normal");
+  const auto ClientOf = [this](const std::string &strText) {
+    Box2l boxClient = {};
+    Script({[&](CMessageBoxDlg *pmbd) {
+      StepUntilIdle();
+      boxClient = guiGetClientBox(pmbd->GetHost());
+      pmbd->Reject();
+    }});
+    CStaticStackArray<CString> astr;
+    astr.Push(CString("&Ok"));
+    guiShowMessageBox("T", CString(strText.c_str()), IDENT(), astr, 0, 0);
+    guiRemoveIdleCallback(&RunStep, this);
+    return Vector2l{boxClient.GetWidth(), boxClient.GetHeight()};
+  };
+  const std::string strWord = "abcdefghij"; // 70 pixels
+  std::string strThree = strWord, strFive = strWord;
+  for (INDEX i = 0; i < 2; i++) strThree += "\n" + strWord;
+  for (INDEX i = 0; i < 4; i++) strFive += "\n" + strWord;
+  const Vector2l vThree = ClientOf(strThree);
+  const Vector2l vFive = ClientOf(strFive);
+  // Two more line feeds, two more lines of 12 pixels; the box keeps its least width of 260.
+  EXPECT_EQ(vFive.y - vThree.y, 2 * TESTFONT_CELL_HEIGHT);
+  EXPECT_EQ(vThree.x, 260);
+  EXPECT_EQ(vFive.x, 260);
+  // Forty words in one line (2,917 pixels) wrap at spaces within the widest text of 440 pixels: six words a
+  // line (435 pixels), seven lines.
+  std::string strLong = strWord;
+  for (INDEX i = 1; i < 40; i++) strLong += " " + strWord;
+  const Vector2l vLong = ClientOf(strLong);
+  EXPECT_LE(vLong.x, 440 + 20);
+  EXPECT_GT(vLong.x, 400);
+  EXPECT_EQ(vLong.y - vFive.y, 2 * TESTFONT_CELL_HEIGHT);
 }
 
 // The buttons of a box in their order in the tree: those of its client area, or (bTitleBar) the stock buttons
