@@ -83,18 +83,15 @@ idle
 save shots/uninstall-finish.tga
 key Enter
 SCRIPT
-TELMORA_VIDEO=offscreen TELMORA_INPUT_SCRIPT="$run/uninstall.script" "$dest/Bin/Uninstall.exe" \
-  > "$run/uninstall.out" 2>&1 || { echo "Uninstall.exe failed:"; tail -n 20 "$run/uninstall.out"; exit 1; }
-# The uninstaller goes on as a copy of itself in the temporary folder: wait until no program of the prefix
-# runs any more.
-running() {
-  for exe in /proc/[0-9]*/exe; do
-    case "$(readlink "$exe" 2>/dev/null)" in "$prefix"/*) return 0 ;; esac
-  done
-  return 1
-}
-for _ in $(seq 600); do running || break; sleep 0.5; done
-if running; then echo "The uninstaller is still running after five minutes."; exit 1; fi
+# The uninstaller goes on as a copy of itself in the temporary folder, which inherits the pipe of its output:
+# the pipe ends when the last of them exits, so reading it to its end waits for the copy too.
+set +e
+TELMORA_VIDEO=offscreen TELMORA_INPUT_SCRIPT="$run/uninstall.script" "$dest/Bin/Uninstall.exe" 2>&1 |
+  timeout 300 cat > "$run/uninstall.out"
+statuses=("${PIPESTATUS[@]}")
+set -e
+if [ "${statuses[0]}" != 0 ]; then echo "Uninstall.exe failed:"; tail -n 20 "$run/uninstall.out"; exit 1; fi
+if [ "${statuses[1]}" = 124 ]; then echo "The uninstaller is still running after five minutes."; exit 1; fi
 snapshot > "$run/after.txt"
 removed=$(LC_ALL=C comm -23 "$run/installed.txt" "$run/after.txt")
 echo "Removed: $(printf '%s\n' "$removed" | grep -c . || true) files," \

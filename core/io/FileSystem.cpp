@@ -15,6 +15,9 @@
 #include "core/platform/Process.h"
 #include "core/platform/ProgramInfo.h"
 
+#include <filesystem>
+#include <system_error>
+
 BOOL fil_bPreferZips = FALSE;
 INDEX fil_iReportStats = 0;
 INDEX fil_iReadFailRange = -1;
@@ -118,8 +121,15 @@ void AddGroupFiles(const char *strOptions) {
   }
 }
 
-// The console opens log files by engine path; their folders are made on the way.
+// The console opens log files by engine path; their folders are made on the way. The platform's own reports
+// (the code guard's, beside the program) name host paths, which no engine path starts like: those are taken
+// as they are, also when relative engine paths do not reach the disk.
 CString ConsolePathHook(const CString &strPath) {
+  if (strPath.GetChar(0) == '/') {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(strPath.ConstData()).parent_path(), ec);
+    return strPath;
+  }
   const CString strSystem = filGetSystemPath(strPath);
   if (!filIsHostPath(strSystem)) throw CFileException(filGetNotOnDiskText(strSystem), strPath);
   filCreateDirectory(strFileDir(strPath));

@@ -51,6 +51,14 @@ void WriteDump(void *const *apFrames) {
   conTrace("\n");
 }
 
+// The channel gives no word of a failed open; the same open of the file tells.
+bool CanAppendTo(const CString &strPath) {
+  std::FILE *pFile = std::fopen(strPath.ConstData(), "a");
+  if (pFile == nullptr) return false;
+  std::fclose(pFile);
+  return true;
+}
+
 } // namespace
 
 CString sysGetCodeGuardReportPath(const char *strProgramPath) {
@@ -66,6 +74,12 @@ void dbgWriteCodeGuardReport(const char * /*strFile*/, int /*iLine*/) {
   if (dbg_bStealthMode) return;
 
   const CString strReport = sysGetCodeGuardReportPath(sysGetProgramPath());
+  // A report that cannot be written (a read-only program folder) names no file: the dump goes to the log.
+  if (!CanAppendTo(strReport)) {
+    conTrace("Cannot write the stack dump to '%1'; it follows here.\n", strReport);
+    WriteDump(apFrames);
+    return;
+  }
   conTrace("Dumping stack to '%1'.\n", strReport);
   conTryOpenChannelFile(CODEGUARD_CHANNEL, strReport, 'a');
   conDisablePrefix(CODEGUARD_CHANNEL);

@@ -410,10 +410,14 @@ CResourceFile *resObtainFile(const CString &strPath) {
     }
     prf->SetFileName(strMapped);
     // Without the time of the file as loaded, a later change by another program could not be told from none.
-    try {
-      prf->RecordFileTime();
-    } catch (const CException &ex) {
-      conWarning("%1\n", ex.GetMessage());
+    // A file with nothing behind it on disk or in an archive (a module linked into the program) has no time
+    // to watch: asking would only warn at every start.
+    if (filGetFileSize(strMapped) >= 0) {
+      try {
+        prf->RecordFileTime();
+      } catch (const CException &ex) {
+        conWarning("%1\n", ex.GetMessage());
+      }
     }
   }
   strm.Close();

@@ -3,6 +3,7 @@
 
 #include "gui/controls/EditControlParts.h"
 
+#include "core/base/CharTables.h"
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
@@ -19,6 +20,18 @@
 #include <cstring>
 
 namespace {
+
+bool IsHighSurrogate(WCHAR wch) { return wch >= 0xD800 && wch <= 0xDBFF; }
+bool IsLowSurrogate(WCHAR wch) { return wch >= 0xDC00 && wch <= 0xDFFF; }
+
+// Typed text keeps every character but the controls. The class table covers only the first code points; a
+// character past it (a CJK letter, a character beyond the BMP) is text all the same, drawn as the font's
+// replacement glyph when the font lacks it, never dropped from what the user typed.
+bool IsTypedTextChar(WCHAR wch, BOOL bPair) {
+  if (bPair) return true;
+  if (IsHighSurrogate(wch) || IsLowSurrogate(wch)) return false;
+  return strIsPrintableW(wch) || wch >= STR_CTWIDECHARS;
+}
 
 const char *const CURSOR_TIMER = "Cursor timer";
 
@@ -42,13 +55,18 @@ BOOL CEditControl::OnKeyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) 
     const CWideString wstrTyped{CString(reinterpret_cast<const char *>(&aubText[0]))};
     BOOL bPrintable = FALSE;
     for (INDEX i = 0; i < wstrTyped.Length(); i++) {
-      const WCHAR wch = wstrTyped.GetChar(i);
-      if (!strIsPrintableW(wch)) continue;
+      // A character beyond the BMP comes as a pair of surrogates and goes in as one.
+      CWideString wstrChar(wstrTyped.GetChar(i));
+      const BOOL bPair = IsHighSurrogate(wstrTyped.GetChar(i)) && i + 1 < wstrTyped.Length() &&
+                         IsLowSurrogate(wstrTyped.GetChar(i + 1));
+      if (bPair) wstrChar += CWideString(wstrTyped.GetChar(i + 1));
+      if (!IsTypedTextChar(wstrTyped.GetChar(i), bPair)) continue;
+      if (bPair) i++;
       bPrintable = TRUE;
       // A replaced selection takes the character at its start.
       const INDEX iAt = HasSelection() ? ec_iSelStart : ec_iCursor;
-      if (InsertText(ec_iCursor, CString(CWideString(wch)))) {
-        ec_iCursor = iAt + 1;
+      if (InsertText(ec_iCursor, CString(wstrChar))) {
+        ec_iCursor = iAt + wstrChar.Length();
         ScrollCursorIntoView();
         ec_bCursorOn = TRUE;
         ClearSelection();

@@ -4,8 +4,11 @@
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "core/platform/SystemWindow.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/CaptionAugment.h"
 #include "gui/augments/CommandAugment.h"
+#include "gui/augments/WindowAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/EngineGui.h"
@@ -40,6 +43,23 @@ MD_END_CLASS();
 namespace {
 
 constexpr SLONG BUTTON_WIDTH = 78;
+// The widest a message's text may make its box before its lines wrap.
+constexpr SLONG MAX_TEXT_WIDTH = 440;
+
+// The size of a label's text wrapped at MAX_TEXT_WIDTH: laid out in its font at that width, with the margins
+// that its unbounded preferred size has around the lines.
+Vector2l WrappedTextSize(CBaseControl *pbc, const Vector2l &vPreferred) {
+  ICaptionAugment *pica = ICaptionAugment::Find(pbc);
+  CGuiObject *pgo = pica == nullptr ? nullptr : pica->goi_pgo;
+  if (!guiIsOfClass(pgo, CCaptionAugment::mdGetStaticType())) return vPreferred;
+  CCaptionAugment *pca = static_cast<CCaptionAugment *>(pgo);
+  CTextAdapter &ta = pca->ca_taAdapter;
+  const Vector2l vLines = ta.GetPreferredSize();
+  const Vector2l vMargins = {vPreferred.x - vLines.x, vPreferred.y - vLines.y};
+  ta.SetClientBox(Box2l{0, 0, MAX_TEXT_WIDTH - vMargins.x, 0x7FFFFFFF});
+  const Vector2l vWrapped = ta.GetLinesSize();
+  return {std::min<SLONG>(vWrapped.x + vMargins.x, MAX_TEXT_WIDTH), vWrapped.y + vMargins.y};
+}
 
 std::vector<CMessageBoxDlg *> &RunningBoxes() {
   static std::vector<CMessageBoxDlg *> s_apmbd;
@@ -88,14 +108,21 @@ BOOL CMessageBoxDlg::CreateControls() {
   IHolderControl *pihcBar = guiCreateHolderControl(pgnHost, guiRectFromLegacyValues(aslBar), IDENT());
   CGuiNode *pgnBar = pihcBar != nullptr ? pihcBar->GetNode() : pgnHost;
 
-  // The text above the bar.
+  // The text above the bar: its lines break at line feeds, and a line longer than the box may be wide wraps
+  // at its last space, so that a long message makes a taller box rather than one wider than the screen.
   Vector2l vText = {0, 0};
   if (guiFindObjectKind(IDENT("Control.Label")) != nullptr) {
     const SLONG aslText[4] = {10, 10, 300000 - 10, 300000 - 42};
     ILabelControl *pilc = guiCreateLabelControl(pgnHost, guiRectFromLegacyValues(aslText), IDENT());
     if (pilc != nullptr) {
-      guiGetControl(pilc)->SetCaption(mbd_strText);
+      CBaseControl *pbc = guiGetControl(pilc);
+      pbc->SetCaption(mbd_strText);
+      if (ICaptionAugment *pica = ICaptionAugment::Find(pbc)) {
+        pica->SetTextFlag4(TRUE);
+        pica->SetTextFlag16(TRUE);
+      }
       vText = guiGetPreferredSize(pilc->GetNode());
+      if (vText.x > MAX_TEXT_WIDTH) vText = WrappedTextSize(pbc, vText);
     }
   }
   vText.x = std::max<SLONG>(vText.x, 0);
@@ -209,6 +236,8 @@ INDEX guiShowMessageBox(const char *strCaption, const CString &strText, IDENT id
   guiGetCenteredBox(box, 100, 100);
   if (pmbd->Create(CGNodeRect(box), strTitle, IDENT(), 0x1275, IDENT("Panel.Base"), nullptr) != nullptr) {
     RunningBoxes().push_back(pmbd);
+    // Over every other window of the program, the one whose question it asks included.
+    if (CSystemWindow *psw = guiFindNodeWindow(pmbd->GetHost())) psw->SetZOrder(SWZ_TOP);
     pmbd->Activate();
     pmbd->DoModal();
     RunningBoxes().erase(std::find(RunningBoxes().begin(), RunningBoxes().end(), pmbd));

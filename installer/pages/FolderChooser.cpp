@@ -6,15 +6,15 @@
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/platform/DriveTable.h"
+#include "core/platform/ShellLink.h"
 #include "core/meta/Registration.h"
-#include "gui/augments/ActivationAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiUtilities.h"
 #include "gui/core/GuiNode.h"
+#include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
-#include "gui/dialogs/WorkPanel.h"
 
 #include <algorithm>
 #include <vector>
@@ -54,9 +54,11 @@ CString EntryCaption(const CString &strEntry) {
   return iSlash < 0 ? str : strMid(str, iSlash + 1, str.Length());
 }
 
+// The lock and the visibility change only when the state does: disabling a disabled node, or showing a
+// shown one, is a fault that the toolkit reports.
 void SetEnabled(IBaseControl *pibc, BOOL bEnabled) {
   CGuiNode *pgn = pibc == nullptr ? nullptr : pibc->GetNode();
-  if (pgn == nullptr) return;
+  if (pgn == nullptr || guiIsNodeEnabled(pgn) == bEnabled) return;
   if (bEnabled) {
     guiEnableNode(pgn);
   } else {
@@ -115,10 +117,6 @@ CInsFolderChooserDlg::~CInsFolderChooserDlg() = default;
 BOOL CInsFolderChooserDlg::CreateControls() {
   CGuiNode *pgnHost = GetHost();
   if (pgnHost == nullptr) return FALSE;
-  // Held in the installer's window like its pages: the host's activation links its routers, so that Enter
-  // and Escape reach it.
-  IActivationAugment *piaa = IActivationAugment::Attach(pgnHost);
-  if (piaa != nullptr) piaa->JoinGroup(IDENT("ActivationGroup.ActiveHolder"), TRUE);
   const SLONG aslFolder[4] = {10, 8, GLUED - 10, 28};
   fcd_pibcFolder = CreateControl(IDENT("Control.Label"), aslFolder, IDENT());
 
@@ -169,17 +167,17 @@ void CInsFolderChooserDlg::ShowFolder(const CString &strFolder) {
 void CInsFolderChooserDlg::UpdateControls() {
   const BOOL bDrives = IsDriveList(fcd_strFolder);
   SetControlCaption(fcd_pibcFolder, bDrives ? CString(strTranslate("VODOInstaller.FolderChooser.Drives=Drives"))
-                                     : filGetSystemPath(fcd_strFolder));
+                                     : sysGetWindowsPath(filGetSystemPath(fcd_strFolder)));
   for (INDEX i = 0; i < ROWS; i++) {
     CGuiNode *pgn = fcd_apibcRows[i] == nullptr ? nullptr : fcd_apibcRows[i]->GetNode();
     if (pgn == nullptr) continue;
     const INDEX iEntry = fcd_iFirst + i;
     if (iEntry < fcd_astrEntries.Count()) {
       SetControlCaption(fcd_apibcRows[i], EntryCaption(fcd_astrEntries[iEntry]));
-      guiShowNodeLegacy(pgn);
+      if (guiIsNodeHidden(pgn)) guiShowNodeLegacy(pgn);
     } else {
       SetControlCaption(fcd_apibcRows[i], "");
-      guiHideNodeLegacy(pgn);
+      if (!guiIsNodeHidden(pgn)) guiHideNodeLegacy(pgn);
     }
   }
   SetEnabled(fcd_pibcUp, !bDrives);
@@ -226,24 +224,27 @@ CInsFolderChooserDlg *insCreateFolderChooser(const CString &strStart, const CStr
   CSmartObject::AddRef(pfcd);
   pfcd->fcd_strTitle = strTitle;
   pfcd->fcd_strFolder = insExistingFolder(strStart);
-  // Inside the installer's window, centred on it; over the whole screen when there is no such window.
-  IWorkPanel *piwp = guiGetWorkPanel();
-  CGuiNode *pgnParent = piwp != nullptr ? piwp->GetNode() : nullptr;
+  // A dialog of its own over the installer's window, as a message box is: its own window with a frame, a
+  // title bar and the panels' background, modal, centred on the work panel (on the screen without one), so
+  // that no control of the page underneath shows through it.
   Box2l box;
-  if (pgnParent != nullptr) {
-    const Box2l boxClient = guiGetClientBox(pgnParent);
-    box.x0 = std::max<SLONG>((boxClient.GetWidth() - CInsFolderChooserDlg::WIDTH) / 2, 0);
-    box.y0 = std::max<SLONG>((boxClient.GetHeight() - CInsFolderChooserDlg::HEIGHT) / 2, 0);
-  } else {
-    guiGetCenteredBox(box, CInsFolderChooserDlg::WIDTH, CInsFolderChooserDlg::HEIGHT);
-  }
-  box.x1 = box.x0 + CInsFolderChooserDlg::WIDTH;
-  box.y1 = box.y0 + CInsFolderChooserDlg::HEIGHT;
-  const ULONG ulFlags = DCF_BORDER | DCF_FIXEDSIZE | DCF_MODAL;
-  if (pfcd->Create(CGNodeRect(box), strTitle, IDENT(), ulFlags, IDENT("Control.Holder"), pgnParent) == nullptr) {
+  guiGetCenteredBox(box, CInsFolderChooserDlg::WIDTH, CInsFolderChooserDlg::HEIGHT);
+  const ULONG ulFlags = DCF_BORDER | DCF_FIXEDSIZE | DCF_TITLEBAR | DCF_MODAL;
+  if (pfcd->Create(CGNodeRect(box), strTitle, IDENT(), ulFlags, IDENT("Panel.Base"), nullptr) == nullptr) {
     CSmartObject::Release(pfcd);
     return nullptr;
   }
+  // The controls are laid out for a client area of WIDTH x HEIGHT: the frame and the title bar come on top.
+  CGuiNode *pgnHost = pfcd->GetHost();
+  const Box2l boxAbs = guiGetAbsoluteBox(pgnHost);
+  const Box2l boxClient = guiGetClientBox(pgnHost);
+  const SLONG slWidth = CInsFolderChooserDlg::WIDTH + boxAbs.GetWidth() - boxClient.GetWidth();
+  const SLONG slHeight = CInsFolderChooserDlg::HEIGHT + boxAbs.GetHeight() - boxClient.GetHeight();
+  Box2l boxWhole;
+  guiGetCenteredBox(boxWhole, slWidth, slHeight);
+  boxWhole.x1 = boxWhole.x0 + slWidth;
+  boxWhole.y1 = boxWhole.y0 + slHeight;
+  guiSetRelativeBox(pgnHost, boxWhole);
   return pfcd;
 }
 

@@ -23,7 +23,7 @@ class CInsFolderChooserDlg : public CDialog {
   MD_DECLARE_CLASS(CInsFolderChooserDlg)
 public:
   static constexpr INDEX ROWS = 8;          // subfolder buttons on a page
-  static constexpr SLONG WIDTH = 360;       // the host's box
+  static constexpr SLONG WIDTH = 360;       // the host's client area, inside its frame and title bar
   static constexpr SLONG HEIGHT = 300;
 
   CInsFolderChooserDlg();
@@ -57,10 +57,10 @@ private:
   void UpdateControls();
 };
 
-// Makes the chooser over the work panel at the start folder (or its nearest existing ancestor) without
+// Makes the chooser, a modal dialog in a window of its own centred on the work panel, at the start folder (or its nearest existing ancestor) without
 // running it; the caller holds one reference. Null, reported, without the button control.
 CInsFolderChooserDlg *insCreateFolderChooser(const CString &strStart, const CString &strTitle);
-// Runs the chooser modally over the work panel at the start folder. TRUE with the chosen folder, FALSE
+// Runs the chooser modally at the start folder. TRUE with the chosen folder, FALSE
 // (the folder untouched) when the user left without a choice or the chooser could not be made.
 BOOL insChooseFolder(const CString &strStart, const CString &strTitle, CString &strFolder);
 // The chooser that insChooseFolder runs now, or null; for tests that answer it from outside the loop.

@@ -82,9 +82,10 @@ BOOL CInstallingPageHost::AskForDisk(INDEX iDiskNo) {
 }
 
 void CInstallingPageHost::OnRollingBack() {
-  // Nothing can be cancelled any more once the changes are being undone.
+  // Nothing can be cancelled any more once the changes are being undone. A Cancel that led here is disabled
+  // already, and a lock taken twice is a fault of its own.
   CBaseControl *pbcCancel = guiGetControl(iph_page.dlg_pibcCancel);
-  if (pbcCancel != nullptr) guiDisableNode(pbcCancel);
+  if (pbcCancel != nullptr && guiIsNodeEnabled(pbcCancel)) guiDisableNode(pbcCancel);
 }
 
 // ---- the page -------------------------------------------------------------------------------------------

@@ -2,6 +2,10 @@
 // choice made and one left without a choice by clicks.
 
 #include "core/io/FileSystem.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
+#include "core/testing/LogWatch.h"
+#include "gui/augments/WindowAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/core/GuiNode.h"
@@ -13,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -115,7 +121,8 @@ TEST_F(FolderChooserGuiTest, TheButtonsWalkTheFoldersAndTheDrives) {
   ASSERT_NE(Open("$C:/Games/Game/"), nullptr);
   EXPECT_EQ(Shown(), "$C:/Games/");
   EXPECT_EQ(Rows(), (std::vector<std::string>{"Alpha", "beta", "Gamma"}));
-  EXPECT_EQ(std::string(guiControlGetCaption(fcg_pfcd->fcd_pibcFolder).ConstData()), gtf_tdPrefix.Path() + "/Games/");
+  // The folder as the user would type it.
+  EXPECT_EQ(std::string(guiControlGetCaption(fcg_pfcd->fcd_pibcFolder).ConstData()), "C:\\Games\\");
   EXPECT_FALSE(Enabled(fcg_pfcd->fcd_pibcPrevious));
   EXPECT_FALSE(Enabled(fcg_pfcd->fcd_pibcNext));
   SaveScreen("FolderChooser");
@@ -184,4 +191,57 @@ TEST_F(FolderChooserGuiTest, EnterTakesTheFolderShownAndEscapeLeavesWithoutAChoi
     EXPECT_EQ(std::string(strFolder.ConstData()), c.strFolder) << c.strKey;
     EXPECT_EQ(insGetRunningFolderChooser(), nullptr);
   }
+}
+
+TEST_F(FolderChooserGuiTest, TheChooserIsAModalWindowOfItsOwnCentredOnTheInstallersWindow) {
+  for (INDEX i = 0; i < 9; i++) gtf_tdPrefix.Write("Games/Folder" + std::to_string(i) + "/x.txt", "x");
+  CLogWatch lw;
+  ASSERT_NE(Open("$C:/Games/"), nullptr);
+  CGuiNode *pgnHost = fcg_pfcd->GetHost();
+  ASSERT_NE(pgnHost, nullptr);
+  IWindowAugment *piwa = IWindowAugment::Find(pgnHost);
+  ASSERT_NE(piwa, nullptr);
+  CSystemWindow *psw = piwa->GetWindow();
+  CSystemWindow *pswMain = ipt_inst.GetMainWindow();
+  ASSERT_NE(psw, nullptr);
+  ASSERT_NE(pswMain, nullptr);
+  EXPECT_NE(psw, pswMain);
+  // Centred on the installer's window (its client area, the work panel), as the backend has the windows.
+  const Box2l boxMain = sysGetWindowBackend().GetClientScreenBox(pswMain->sw_hwHandle);
+  const Box2l boxChooser = sysGetWindowBackend().GetWindowBox(psw->sw_hwHandle);
+  EXPECT_LE(std::abs((boxChooser.x0 + boxChooser.x1) - (boxMain.x0 + boxMain.x1)), 1);
+  EXPECT_LE(std::abs((boxChooser.y0 + boxChooser.y1) - (boxMain.y0 + boxMain.y1)), 1);
+  // Its client area, inside the frame and the title bar it draws, is the size the controls are laid out for:
+  // every row and both buttons lie inside it.
+  const Box2l boxClient = guiGetClientBox(pgnHost);
+  EXPECT_EQ(boxClient.GetWidth(), CInsFolderChooserDlg::WIDTH);
+  EXPECT_EQ(boxClient.GetHeight(), CInsFolderChooserDlg::HEIGHT);
+  std::vector<IBaseControl *> apibc(std::begin(fcg_pfcd->fcd_apibcRows), std::end(fcg_pfcd->fcd_apibcRows));
+  apibc.push_back(fcg_pfcd->fcd_pibcOK);
+  apibc.push_back(fcg_pfcd->fcd_pibcCancel);
+  for (IBaseControl *pibc : apibc) {
+    EXPECT_FALSE(guiIsNodeOrParentHidden(pibc->GetNode()));
+    const Box2l box = guiGetAbsoluteBox(pibc->GetNode());
+    EXPECT_GE(box.y0, 0);
+    EXPECT_LE(box.y1, boxClient.GetHeight()) << guiControlGetCaption(pibc).ConstData();
+  }
+  // The panels' grey is painted across the gap between the last row (at 252) and the buttons (from 268), from
+  // the left edge of the client area to the right: nothing of the page below shows through.
+  CWindowSurface ws;
+  ASSERT_TRUE(sysGetWindowBackend().GetSurface(psw->sw_hwHandle, ws));
+  // The client area's place in the window, which holds the whole box with its frame.
+  const Vector2l vClient = guiClientToRoot(pgnHost, Vector2l{0, 0});
+  const Vector2l vBox = guiLocalToRoot(pgnHost, Vector2l{0, 0});
+  const INDEX y = vClient.y - vBox.y + 260;
+  constexpr COLOR COL_PANEL_GREY = 0xFFD4D0C8;
+  ASSERT_LT(y, ws.ws_iHeight);
+  for (INDEX x = 2; x < CInsFolderChooserDlg::WIDTH - 2; x += 30) {
+    EXPECT_EQ(ws.Row(y)[vClient.x - vBox.x + x], COL_PANEL_GREY) << x;
+  }
+  sysSaveSurfaceTGA(ws, CString(ScreenPath("FolderChooserWindow").c_str()));
+  // Walking the folders and closing it is done without a code-guard report.
+  Press(fcg_pfcd->fcd_pibcNext);
+  Press(fcg_pfcd->fcd_pibcPrevious);
+  Press(fcg_pfcd->fcd_pibcCancel);
+  EXPECT_EQ(lw.CountContaining("Code guard was activated"), 0);
 }

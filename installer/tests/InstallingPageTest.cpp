@@ -294,6 +294,8 @@ TEST_F(InstallingPageTest, AnUnattendedInstallationAbortsAtAFailureWithoutAsking
     EXPECT_EQ(lw.Count(CMT_ERROR, "The installation is unattended: it is aborted after this error, without asking."),
               c.ctQuestions == 0 ? 1 : 0);
     EXPECT_EQ(insExitStatusFor(pdi->dlg_iResult, Record().id_istStatus), c.ctQuestions == 0 ? 1 : 0);
+    // A finishing page has its Cancel disabled from the start; the rollback leaves it so without a report.
+    EXPECT_EQ(lw.CountContaining("Code guard was activated"), 0);
     conCloseChannelFile(INS_LOG_CHANNEL);
   }
 }
@@ -306,9 +308,13 @@ TEST_F(InstallingPageTest, ACancelConfirmedDuringAnActionLetsItFinishThenRollsBa
   Record().AddPendingAction(Action("A"));
   Record().AddPendingAction(pjaB);
   Record().AddPendingAction(Action("C"));
+  CLogWatch lw;
   CInsDlgInstalling *pdi = RunInstalling();
   ASSERT_NE(pdi, nullptr);
   EXPECT_EQ(g_astrPageJournal, (std::vector<std::string>{"do A", "do B", "undo B", "undo A"}));
+  // The rollback disables Cancel once, whether or not the cancel disabled it before.
+  EXPECT_EQ(lw.CountContaining("Code guard was activated"), 0);
+  EXPECT_FALSE(guiIsNodeEnabled(guiGetControl(pdi->dlg_pibcCancel)));
   EXPECT_EQ(pdi->dlg_iResult, IDR_FAILED) << "a cancel during the run ends as a failure, not as a cancel";
   EXPECT_EQ(Record().id_istStatus, IST_ERROR);
   ASSERT_EQ(g_questions.q_astrTexts.size(), 1u);

@@ -2,6 +2,7 @@
 // about the machine and the registry reads of the start of a run.
 
 #include "core/base/Memory.h"
+#include "core/platform/Prefix.h"
 #include "core/platform/Registry.h"
 #include "core/testing/LogWatch.h"
 #include "installer/tests/InstallerFixture.h"
@@ -206,27 +207,35 @@ TEST_F(VariablesTest, BuiltInValuesFollowTheHostEnvironmentAndTheRegistry) {
 }
 
 // A missing entry gives the empty text, never "$" (the engine path of the empty text, the list of drives,
-// which a path built on it would turn into a drive root). Without the DirectX value the version is unknown.
+// which a path built on it would turn into a drive root). Without the DirectX value the version is unknown. A
+// shell folder missing from the registry file reads as the prefix's default folder, never as nothing: a link
+// made below nothing would land at the root of the drive.
 TEST_F(VariablesTest, MissingEntriesGiveEmptyValues) {
   ASSERT_TRUE(regDeleteValue(std::string(g_strShellFoldersCU).append("Programs").c_str()));
   ASSERT_TRUE(regDeleteValue(std::string(g_strShellFoldersLM).append("Common Desktop").c_str()));
   CScopedVariable systemDrive{"SystemDrive", ""};
   CScopedVariable user{"USERNAME", ""};
   it_inst.SetBuiltInVariables();
+  // Without USERNAME the prefix's user is the login name.
+  const std::string strUser = sysGetPrefixUserName().ConstData();
   const struct {
     const char *strName;
-    const char *strExpected;
+    std::string strExpected;
   } cases[] = {
-      {"SystemDrive", ""},          {"User", ""},
-      {"StartPrograms", ""},        {"CommonDesktop", ""},
+      {"SystemDrive", ""},
+      {"User", ""},
+      {"StartPrograms", "$C:/Users/" + strUser + "/Start Menu/Programs"},
+      {"CommonDesktop", "$C:/Users/" + strUser + "/Desktop"},
       {"Desktop", "$C:/Users/tester/Desktop"},
-      {"DXVersionName", "<unknown>"}, {"DXVersionNum", "0"},
+      {"DXVersionName", "<unknown>"},
+      {"DXVersionNum", "0"},
   };
   for (const auto &c : cases) {
     EXPECT_TRUE(it_inst.IsVariablePresent(c.strName)) << c.strName;
     EXPECT_EQ(Get(c.strName), c.strExpected) << c.strName;
   }
-  EXPECT_EQ(std::string(it_inst.ExpandVariables("<StartPrograms>/Game/")), "/Game/");
+  EXPECT_EQ(std::string(it_inst.ExpandVariables("<StartPrograms>/Game/")),
+            "$C:/Users/" + strUser + "/Start Menu/Programs/Game/");
 }
 
 // The start of a run: built-in values, tag files, then the registry reads the tag files ask for. Registry

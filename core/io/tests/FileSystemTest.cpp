@@ -382,4 +382,11 @@ TEST_F(FileSystemTest, TheConsoleOpensLogFilesByEnginePath) {
   conOpenChannelFile(3, "Logs/Deep/test.log", 'w');
   conCloseChannelFile(3);
   EXPECT_TRUE(fs::exists(Root() + "Logs/Deep/test.log"));
+  // A host path (the platform's own reports name them) is the file it names, not one below the root.
+  const std::string strHost = Root() + "Reports/Deep/Game_CodeGuard.rpt";
+  ASSERT_EQ(strHost[0], '/');
+  conOpenChannelFile(3, CString(strHost.c_str()), 'a');
+  conCloseChannelFile(3);
+  EXPECT_TRUE(fs::exists(strHost));
+  EXPECT_FALSE(fs::exists(Root() + Root().substr(1) + "Reports"));
 }

@@ -241,6 +241,14 @@ public:
     }
   }
 
+  void SetZOrder(HostWindow hw, HostWindow hwAfter) override {
+    COffscreenBackend::SetZOrder(hw, hwAfter);
+    // The display stacks its own windows: one put at the top is raised there too, so that a box asked to be
+    // on top is seen over the program's other windows.
+    SDL_Window *pWindow = FindSdlWindow(hw);
+    if (pWindow != nullptr && hwAfter == HZ_TOP) SDL_RaiseWindow(pWindow);
+  }
+
   void SetParent(HostWindow hw, HostWindow hwParent) override {
     COffscreenBackend::SetParent(hw, hwParent);
     SyncWindows();

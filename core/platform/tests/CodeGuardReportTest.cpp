@@ -128,6 +128,19 @@ TEST_F(CodeGuardReportTest, ProgramWithoutExtensionGetsItsNameWithSuffix) {
   EXPECT_EQ(cgt_dir.Read("Game"), "program");
 }
 
+TEST_F(CodeGuardReportTest, AReportThatCannotBeWrittenNamesNoFileAndGoesToTheLog) {
+  // The program's folder lies below a plain file: no report can be made there, not even by the superuser.
+  cgt_dir.Write("NotAFolder", "x");
+  sysSetProgramPath(cgt_dir.File("NotAFolder/Game.exe").c_str());
+  CLogWatch watch;
+  GuardedSite<5>();
+  const std::string strReport = cgt_dir.File("NotAFolder/Game_CodeGuard.rpt");
+  EXPECT_EQ(watch.Count(CMT_TRACE, ("Dumping stack to '" + strReport + "'").c_str()), 0);
+  EXPECT_EQ(watch.Count(CMT_TRACE, ("Cannot write the stack dump to '" + strReport + "'; it follows here.\n").c_str()), 1);
+  EXPECT_EQ(watch.Count(CMT_TRACE, "Dumping stack at: "), 1);
+  EXPECT_EQ(cgt_dir.Read("NotAFolder"), "x");
+}
+
 TEST_F(CodeGuardReportTest, StealthModeWritesNoFile) {
   dbg_bStealthMode = TRUE;
   CLogWatch watch;

@@ -112,6 +112,8 @@ TEST_F(ModuleTest, ALinkedModuleStartsRegistersItsMetadataAndStartsItsServicesAt
     EXPECT_EQ(psvc->svc_ulFlags & SVCF_RUNNING, e.ulFlags) << e.strService;
   }
   EXPECT_EQ(lw.Count(CMT_LOG, "Module 'Bin/TestLinked.module' loaded in '"), 1);
+  // A module linked into the program has no file whose time could be asked: no warning about one.
+  EXPECT_EQ(lw.CountContaining("TestLinked.so"), 0);
 
   ASSERT_EQ(m_ml.ml_ameModules.Count(), 1);
   EXPECT_STREQ(m_ml.ml_ameModules[0].me_strFileName, "Bin/TestLinked.module");

@@ -184,9 +184,15 @@ TEST_F(EditControlTest, NonLatinTextIsKeptAsUtf8FromTypingToTheMember) {
   EXPECT_EQ(pec->ec_iCursor, 2);
   Run("Apply");
   EXPECT_EQ(std::string(ect_et.et_strPath.ConstData()), "\xD0\xB6\xC3\xA9");
-  // A character above the printable table (U+4E2D) types nothing and its key is not consumed.
+  // Characters past the class table are typed all the same, whether or not the font can show them: U+4E2D,
+  // and U+1F600 beyond the BMP, which takes two units of the box's text. A control character types nothing.
   Type(SC_A, "\xE4\xB8\xAD");
-  EXPECT_EQ(pec->TextLength(), 2);
+  Type(SC_A, "\xF0\x9F\x98\x80");
+  Type(SC_A, "\x07");
+  EXPECT_EQ(pec->TextLength(), 5);
+  EXPECT_EQ(pec->ec_iCursor, 5);
+  Run("Apply");
+  EXPECT_EQ(std::string(ect_et.et_strPath.ConstData()), "\xD0\xB6\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
 }
 
 // An input script types its text lines as characters that no key carried; they reach the focused box whole,

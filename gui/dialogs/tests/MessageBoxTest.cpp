@@ -14,6 +14,7 @@
 #include "gui/core/ScheduledActions.h"
 #include "gui/dialogs/WorkPanel.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "gui/testing/TestFont.h"
 
 #include <gtest/gtest.h>
 
@@ -75,6 +76,7 @@ protected:
     CGuiTestFixture::SetUp();
     StartEngineGui(512, 384);
   }
+public:
   // What the nested loop does once the box runs: one step a pass; past the last one the box is ended so that
   // a wrong test fails instead of hanging.
   void Script(std::vector<std::function<void(CMessageBoxDlg *)>> afSteps) {
@@ -96,7 +98,8 @@ protected:
     }
     sysWakeMessageLoop();
   }
-public:
+  void EndScript() { guiRemoveIdleCallback(&RunStep, this); }
+  using CGuiTestFixture::StepUntilIdle;
   void PostKey(INDEX iScanCode) {
     sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScanCode, TRUE);
     sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScanCode, FALSE);
@@ -169,21 +172,56 @@ TEST_F(MessageBoxTest, ABoxWithoutButtonsStillEnds) {
   }
 }
 
-TEST_F(MessageBoxTest, ThreeButtonsWithoutTextGiveA344By85ClientArea) {
-  // 78 * 3 + 90 + 20 = 344 wide; max(0 + 52, 85) = 85 high.
+// The client size of a box with the text and the buttons, rejected once it has settled; the answer goes to
+// piResult when given.
+Vector2l ClientSizeOf(MessageBoxTest &mbt, const CString &strText, const std::vector<const char *> &astrButtons,
+                      INDEX *piResult = nullptr) {
   Box2l boxClient = {};
-  Script({[&](CMessageBoxDlg *pmbd) {
-    StepUntilIdle();
+  mbt.Script({[&](CMessageBoxDlg *pmbd) {
+    mbt.StepUntilIdle();
     boxClient = guiGetClientBox(pmbd->GetHost());
     pmbd->Reject();
   }});
   CStaticStackArray<CString> astr;
-  astr.Push(CString("A"));
-  astr.Push(CString("B"));
-  astr.Push(CString("C"));
-  EXPECT_EQ(guiShowMessageBox("T", "", IDENT(), astr, 0, 2), 2);
-  EXPECT_EQ(boxClient.x1 - boxClient.x0, 344);
-  EXPECT_EQ(boxClient.y1 - boxClient.y0, 85);
+  for (const char *str : astrButtons) astr.Push(CString(str));
+  const INDEX iResult = guiShowMessageBox("T", strText, IDENT(), astr, 0, INDEX(astrButtons.size()) - 1);
+  if (piResult != nullptr) *piResult = iResult;
+  mbt.EndScript();
+  return Vector2l{boxClient.GetWidth(), boxClient.GetHeight()};
+}
+
+TEST_F(MessageBoxTest, ThreeButtonsWithoutTextGiveA344By85ClientArea) {
+  // 78 * 3 + 90 + 20 = 344 wide; max(0 + 52, 85) = 85 high.
+  INDEX iResult = -1;
+  const Vector2l vClient = ClientSizeOf(*this, "", {"A", "B", "C"}, &iResult);
+  EXPECT_EQ(iResult, 2);
+  EXPECT_EQ(vClient.x, 344);
+  EXPECT_EQ(vClient.y, 85);
+}
+
+// The client area a text gives its box, in the test font (letters 7 pixels wide, spaces 3, lines 12 high): the
+// width that fits the text and the row, the height of its lines.
+TEST_F(MessageBoxTest, TheTextBreaksItsLinesAtLineFeedsAndWrapsALongLine) {
+  const CTestFont tf("Font.Default_Normal");
+  const auto ClientOf = [this](const std::string &strText) { return ClientSizeOf(*this, strText.c_str(), {"&Ok"}); };
+  const std::string strWord = "abcdefghij"; // 70 pixels
+  std::string strThree = strWord, strFive = strWord;
+  for (INDEX i = 0; i < 2; i++) strThree += "\n" + strWord;
+  for (INDEX i = 0; i < 4; i++) strFive += "\n" + strWord;
+  const Vector2l vThree = ClientOf(strThree);
+  const Vector2l vFive = ClientOf(strFive);
+  // Two more line feeds, two more lines of 12 pixels; the box keeps its least width of 260.
+  EXPECT_EQ(vFive.y - vThree.y, 2 * TESTFONT_CELL_HEIGHT);
+  EXPECT_EQ(vThree.x, 260);
+  EXPECT_EQ(vFive.x, 260);
+  // Forty words in one line (2,917 pixels) wrap at spaces within the widest text of 440 pixels: six words a
+  // line (435 pixels), seven lines.
+  std::string strLong = strWord;
+  for (INDEX i = 1; i < 40; i++) strLong += " " + strWord;
+  const Vector2l vLong = ClientOf(strLong);
+  EXPECT_LE(vLong.x, 440 + 20);
+  EXPECT_GT(vLong.x, 400);
+  EXPECT_EQ(vLong.y - vFive.y, 2 * TESTFONT_CELL_HEIGHT);
 }
 
 // The buttons of a box in their order in the tree: those of its client area, or (bTitleBar) the stock buttons

@@ -11,13 +11,16 @@
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
 #include "gui/augments/WindowAugment.h"
+#include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/RootNode.h"
+#include "gui/dialogs/MessageBox.h"
 #include "gui/dialogs/WorkPanel.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -114,6 +117,68 @@ TEST_F(WorkPanelDisplayTest, PaintsIntoARealWindowAndFollowsAnInputScript) {
   EXPECT_EQ(aub[iPixel + 0], 0x00);
   EXPECT_EQ(aub[iPixel + 1], 0xFF) << "green where the child painted";
   EXPECT_EQ(aub[iPixel + 2], 0x00);
+}
+
+// Answers a box from the GUI's idle pass once its window is there: records where the backend has the box's
+// window and which window lies at its middle, then closes it.
+struct CBoxProbe {
+  Box2l bp_boxWindow = {0, 0, 0, 0};
+  HostWindow bp_hwBox = 0;
+  HostWindow bp_hwAtMiddle = 0;
+  INDEX bp_ctPasses = 0;
+};
+
+void ProbeBox(void *pArgument) {
+  CBoxProbe &bp = *static_cast<CBoxProbe *>(pArgument);
+  CMessageBoxDlg *pmbd = guiGetRunningMessageBox();
+  if (pmbd == nullptr || pmbd->GetHost() == nullptr) return;
+  CSystemWindow *psw = guiFindNodeWindow(pmbd->GetHost());
+  // A few passes first, so that the box is placed and shown as the user would see it.
+  if (psw == nullptr || ++bp.bp_ctPasses < 5) {
+    sysWakeMessageLoop();
+    return;
+  }
+  CWindowBackend &wb = sysGetWindowBackend();
+  bp.bp_hwBox = psw->sw_hwHandle;
+  bp.bp_boxWindow = wb.GetWindowBox(psw->sw_hwHandle);
+  bp.bp_hwAtMiddle = wb.WindowFromPoint(
+      Vector2l{(bp.bp_boxWindow.x0 + bp.bp_boxWindow.x1) / 2, (bp.bp_boxWindow.y0 + bp.bp_boxWindow.y1) / 2});
+  pmbd->Reject();
+}
+
+TEST_F(WorkPanelDisplayTest, AMessageBoxIsCentredOnTheInstallersWindowAndOnTop) {
+  ASSERT_TRUE(wpd_vd.Use()) << "no display, and Xvfb (scripts/install-deps.sh) could not be started";
+  CWindowBackend *pwb = sysCreateDisplayBackend();
+  ASSERT_NE(pwb, nullptr) << "a display is present, but the display backend did not start";
+  UseWindowBackend(pwb);
+  StartEngineGui(64, 64);
+  IWorkPanel *piwp = guiCreateWorkPanel({120, 90, 620, 465}, "Setup", 0xA);
+  ASSERT_NE(piwp, nullptr);
+  ASSERT_TRUE(StepUntilIdle());
+  CSystemWindow *pswMain = IWindowAugment::Find(piwp->GetNode())->GetWindow();
+  ASSERT_NE(pswMain, nullptr);
+  // The owner is the work panel: the window's client area, below the caption the display gives it.
+  const Box2l boxMain = sysGetWindowBackend().GetClientScreenBox(pswMain->sw_hwHandle);
+
+  CBoxProbe bp;
+  guiAddIdleCallback(&ProbeBox, &bp);
+  CStaticStackArray<CString> astrButtons;
+  astrButtons.Push(CString("&Retry"));
+  astrButtons.Push(CString("&Ignore"));
+  astrButtons.Push(CString("&Abort"));
+  guiShowMessageBox("", "Error while writing to file.\nNo space left on device", IDENT("Icon.Warning"), astrButtons, 0, 2);
+  guiRemoveIdleCallback(&ProbeBox, &bp);
+
+  ASSERT_NE(bp.bp_hwBox, HostWindow(0)) << "the box never showed";
+  EXPECT_NE(bp.bp_hwBox, pswMain->sw_hwHandle);
+  // Its middle is the installer window's middle (a pixel of rounding either way), far from the corner where a
+  // window waits to be placed.
+  EXPECT_LE(std::abs((bp.bp_boxWindow.x0 + bp.bp_boxWindow.x1) - (boxMain.x0 + boxMain.x1)), 2);
+  EXPECT_LE(std::abs((bp.bp_boxWindow.y0 + bp.bp_boxWindow.y1) - (boxMain.y0 + boxMain.y1)), 2);
+  EXPECT_GT(bp.bp_boxWindow.x0, boxMain.x0);
+  EXPECT_GT(bp.bp_boxWindow.y0, boxMain.y0);
+  // Over the installer's window: its middle shows the box.
+  EXPECT_EQ(bp.bp_hwAtMiddle, bp.bp_hwBox);
 }
 
 } // namespace
