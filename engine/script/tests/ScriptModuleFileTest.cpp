@@ -680,7 +680,9 @@ TEST_F(ScriptModuleFileTest, ALatentsPartsAreStoredAsTheirFunctions) {
     }
     EXPECT_EQ(pdsl->dsl_aulScript[2], SCR_LATENT_PART_EMPTY) << bCompile;
     if (bCompile) std::memcpy(aulCompiled, pdsl->dsl_aulScript, sizeof(aulCompiled));
-    if (!bCompile) EXPECT_EQ(std::memcmp(aulCompiled, pdsl->dsl_aulScript, sizeof(aulCompiled)), 0);
+    if (!bCompile) {
+      EXPECT_EQ(std::memcmp(aulCompiled, pdsl->dsl_aulScript, sizeof(aulCompiled)), 0);
+    }
     memDeleteObject(psmf);
   }
   // In the file: behind "LTNT" and the owner's type number, the three records' numbers, each below the

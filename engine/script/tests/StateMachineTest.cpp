@@ -891,7 +891,15 @@ TEST_F(StateMachineTest, TheManagerIsSavedAndLoadedWithItsWaitingObjects) {
   EXPECT_EQ(smeSecond.sme_slBasePointer, 40);
   EXPECT_EQ(smeSecond.sme_iReturnLabel, 5);
   EXPECT_EQ(smeSecond.sme_idNextThinker, IDENT("Patrol"));
-  EXPECT_EQ(smeSecond.sme_slTypeOffset, SLONG(offsetof(CSsmActor, ena_ulDataType)));
+  {
+    // The offset as the class's registration records it: the class is not standard-layout.
+    const CDataType_Struct *pdts = static_cast<CDataType_Struct *>(CSsmActor::md_pdtClassType);
+    SLONG slTypeOffset = -1;
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      if (pdts->dst_pMembers[i].sm_idName == IDENT("ena_ulDataType")) slTypeOffset = pdts->dst_pMembers[i].sm_slOffset;
+    }
+    EXPECT_EQ(smeSecond.sme_slTypeOffset, slTypeOffset);
+  }
   // Each object the manager names is one object after the load, of its class.
   CObject *poA = smeSecond.sme_mhObject.GetObject();
   CObject *poB = smeFirst.sme_mhObject.GetObject();
