@@ -2,12 +2,11 @@
 // changed it. It is loaded and uninstalled in pretend mode, so that the uninstaller's confinement checks every
 // path and registry value it names without removing anything.
 
-#include "fuzz/FuzzTarget.h"
+#include "fuzz/targets/InstallerFuzz.h"
 #include "installer/InstallActions.h"
 #include "installer/InstallerInstance.h"
 
 #include "core/base/Memory.h"
-#include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/ObjectFiles.h"
 
@@ -18,20 +17,10 @@ public:
   InstallFailureAnswer AskAboutFailure(const CString &) override { return IFA_ABORT; }
 };
 
-void RegisterInstaller() {
-  fuzRegisterMetadata();
-  static const bool s_bRegistered = [] {
-    mdRunRegistrations("Installer");
-    return true;
-  }();
-  (void)s_bRegistered;
-  fuzStartGameRoot();
-}
-
 } // namespace
 
 TELMORA_FUZZ_TARGET(installation_record) {
-  RegisterInstaller();
+  fuzStartInstaller();
   fuzWriteFile("Game/Dest/Installation.dat", pubData, slSize);
   // The configuration that the uninstaller carries: what it names is all that it may remove outside its folder.
   CInstallerInstance inst;
