@@ -73,21 +73,24 @@ void CInstallActionCopyFile::Do() {
   CStream strmSource;
   strmSource.Open(ia_strSrcFile, "r");
   // A retry writes over its own first attempt; the file that was there before is kept already.
-  if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strDstFile, FALSE);
+  if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
   try {
     CopyOpenedSource(strmSource);
   } catch (...) {
-    // A copy that failed leaves the destination as it was, whatever the answer to the failure.
-    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
+    // A copy that failed leaves the destination as it was, whatever the answer to the failure. Not done
+    // before the original comes back: an interruption then never deletes the original.
     ia_bNotDone = TRUE;
+    insNoteRollback();
+    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
     throw;
   }
 }
 
 void CInstallActionCopyFile::CopyOpenedSource(CStream &strmSource) {
+  ia_bNotDone = FALSE;
+  insNoteRollback();
   CStream strmDest;
   strmDest.Open(ia_strDstFile, "w");
-  ia_bNotDone = FALSE;
   const SQUAD sqCount = std::min(strmSource.GetSize(), ia_sqMaxSize);
   std::vector<UBYTE> aubBlock(size_t(std::min<SQUAD>(std::max<SQUAD>(sqCount, 0), COPY_BLOCK)));
   for (SQUAD sqPos = 0; sqPos < sqCount;) {
@@ -108,8 +111,10 @@ void CInstallActionCopyFile::Undo() {
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
-    filDeleteFile(ia_strDstFile);
+    // An interrupted run may have noted the copy before it made the file.
+    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) filDeleteFile(ia_strDstFile);
     ia_bNotDone = TRUE;
+    insNoteRollback();
   }
   insRestoreKept(ia_strKeptFile, ia_strDstFile);
   ia_iaCreateDir.Undo();

@@ -45,7 +45,9 @@ BOOL CInstallAction::ReportProgress(FLOAT fDone) {
     prh->rh_fLastProgress = fProgress;
     INDEX iPercent = INDEX(std::ceil(fProgress * 100.0f));
     if (iPercent < 0) iPercent = 0;
-    if (iPercent > 100) iPercent = 100;
+    // The run shows 100% itself when its last action has ended; an action that reports its end, or past it,
+    // is not the end of the run.
+    if (iPercent > 99) iPercent = 99;
     prh->ShowProgress(fProgress, strPrintF("%1%%", iPercent));
   }
   return !prh->IsCancelled();

@@ -3,6 +3,8 @@
 #include "installer/InstallActions.h"
 
 #include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/TextPrimitives.h"
 #include "core/base/Formatter.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
@@ -17,6 +19,7 @@ MD_END_CLASS();
 
 namespace {
 constexpr INDEX MAX_REMOVED_FOLDERS = 100;
+constexpr INDEX MAX_PATH_DEPTH = 1000;
 
 // Whether a folder on the disk has entries. A folder that cannot be listed counts as empty: its removal is
 // then tried, and fails as it should when it cannot be done.
@@ -34,37 +37,56 @@ FLOAT CInstallActionCreateDirectory::GetApproximatedLength() {
   return 0.00001f;
 }
 
-void CInstallActionCreateDirectory::CreateFolder(const CString &strPath) {
-  if (strPath.IsEmpty() || filFileExists(strPath)) {
-    ia_strPathFound = strPath;
-    return;
+// The deepest folder of the path that exists (a file there counts too), the path itself when it exists or is
+// empty. The list of drives is its own parent and counts as existing.
+CString CInstallActionCreateDirectory::FindDeepestExisting(const CString &strPath) {
+  CString strFound = strPath;
+  for (INDEX i = 0; i < MAX_PATH_DEPTH; i++) {
+    if (strFound.IsEmpty() || filFileExists(strFound)) return strFound;
+    const CString strParent = filGetParentDir(strFound);
+    if (strParent == strFound) return strFound;
+    strFound = strParent;
   }
-  const CString strParent = filGetParentDir(strPath);
-  // The list of drives is its own parent; it counts as existing.
-  if (strParent == strPath) {
-    ia_strPathFound = strPath;
-    return;
+  errThrowF("Cannot create directory %1: the path has more than %2 levels.", ia_strPath, MAX_PATH_DEPTH);
+}
+
+void CInstallActionCreateDirectory::CreateBelow(const CString &strFound) {
+  CStaticStackArray<CString> astrMissing;
+  CString strPath = ia_strPath;
+  for (INDEX i = 0; i < MAX_PATH_DEPTH && !strPath.IsEmpty() && !strPath.EqualsNoCase(strFound); i++) {
+    astrMissing.Push(strPath);
+    strPath = filGetParentDir(strPath);
   }
-  CreateFolder(strParent);
-  conLog("Creating directory %1.\n", fmtSpec(strPath.ConstData(), "q"));
-  filCreateDirectory(strPath);
+  for (INDEX i = astrMissing.Count() - 1; i >= 0; i--) {
+    conLog("Creating directory %1.\n", fmtSpec(astrMissing[i].ConstData(), "q"));
+    filCreateDirectory(astrMissing[i]);
+  }
 }
 
 void CInstallActionCreateDirectory::Do() {
   ia_bNotDone = TRUE;
-  const CString strFoundBefore = ia_strPathFound;
-  CreateFolder(ia_strPath);
-  // Both lie on the one path, so the shorter is the shallower.
-  if (ia_bFoundInThisRun && strFoundBefore.Length() < ia_strPathFound.Length()) {
-    ia_strPathFound = strFoundBefore;
-  }
+  const CString strFound = FindDeepestExisting(ia_strPath);
+  // A retry finds the folders of its first try in place; they are still this action's to remove. Both lie
+  // on the one path, so the shorter is the shallower.
+  if (!ia_bFoundInThisRun || strFound.Length() <= ia_strPathFound.Length()) ia_strPathFound = strFound;
   ia_bFoundInThisRun = TRUE;
+  // What the undo may remove is known before the first folder is made, so that a Do that stops half-way is
+  // undone as well.
   ia_bNotDone = FALSE;
+  insNoteRollback();
+  CreateBelow(ia_strPathFound);
 }
 
 void CInstallActionCreateDirectory::Undo() {
   if (ia_bNotDone) return;
   CString strPath = ia_strPath;
+  // Only a Do that ran knows which folders it made. Without the folder it found in place, or with one that
+  // is not on its path, every empty folder up to the drive's root would look like one of its own, the
+  // user's own empty folders too: a rollback removes nothing then. An uninstallation goes on, as far as its
+  // confinement lets it, to remove the empty folders of the installation folder that such a record names.
+  const BOOL bOnThePath = !ia_strPathFound.IsEmpty() && ia_strPathFound.Length() <= strPath.Length() &&
+                          strLeft(strPath, ia_strPathFound.Length()).EqualsNoCase(ia_strPathFound);
+  if (!bOnThePath && !insIsUndoConfined()) strPath = CString();
   for (INDEX i = 0; i < MAX_REMOVED_FOLDERS && !strPath.IsEmpty(); i++) {
     if (strPath.EqualsNoCase(ia_strPathFound)) break;
     insCheckUndoPath(strPath, TRUE, ia_strPathFound);
@@ -83,4 +105,5 @@ void CInstallActionCreateDirectory::Undo() {
     strPath = filGetParentDir(strPath);
   }
   ia_bNotDone = TRUE;
+  insNoteRollback();
 }

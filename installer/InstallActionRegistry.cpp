@@ -42,16 +42,21 @@ void CInstallActionSetRegKey::Do() {
   ia_strOldValue = strOld;
   ia_bCreatedKey = !regHasKey(ia_strKey);
   ia_bCreatedHiveFile = !regHasHiveFile(ia_strKey);
+  // What the write replaces is in the journal before the write.
+  ia_bNotDone = FALSE;
+  insNoteRollback();
   if (!regWriteString(ia_strKey, ia_strValue)) {
+    ia_bNotDone = TRUE;
+    insNoteRollback();
     errThrowF("Cannot set registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
               fmtSpec(ia_strValue.ConstData(), "q"));
   }
-  ia_bNotDone = FALSE;
   ReportProgress(1);
 }
 
 void CInstallActionSetRegKey::Undo() {
   ReportProgress(0);
+  if (!ia_bNotDone) insCheckUndoRegistryValue(ia_strKey);
   if (!ia_bNotDone && ia_bHadOldValue) {
     conLog("Restoring registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
            fmtSpec(ia_strOldValue.ConstData(), "q"));
@@ -61,7 +66,10 @@ void CInstallActionSetRegKey::Undo() {
     }
   } else if (!ia_bNotDone) {
     conLog("Deleting registry key %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
-    if (!regDeleteValue(ia_strKey)) errThrowF("Cannot delete registry string %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
+    // An interrupted run may have noted the write before it was made.
+    if (!regDeleteValue(ia_strKey) && !insIsRecovering()) {
+      errThrowF("Cannot delete registry string %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
+    }
   }
   if (!ia_bNotDone) {
     // Only what this run made, and only when nothing else has come into it since.
@@ -76,5 +84,6 @@ void CInstallActionSetRegKey::Undo() {
     }
   }
   ia_bNotDone = TRUE;
+  insNoteRollback();
   ReportProgress(1);
 }

@@ -91,7 +91,11 @@ void CInstallActionCreateShortcut::WriteInternetShortcut(const CString &strTarge
 
 void CInstallActionCreateShortcut::Do() {
   ia_bNotDone = TRUE;
-  if (!ReportProgress(0)) return;
+  if (!ReportProgress(0)) {
+    // Its folder action has not run either: its undo must not take the folders on the way for its own.
+    ia_iaCreateDir.ia_bNotDone = TRUE;
+    return;
+  }
   ia_iaCreateDir.Do();
   const CString strTarget = ia_bLocalizedTarget ? insGetLocalizedFileName(ia_strTargetFile) : ia_strTargetFile;
   conLog("Creating shortcut %1, linking to %2, with icon %3,%4 and description %5.\n",
@@ -100,9 +104,11 @@ void CInstallActionCreateShortcut::Do() {
   if (IsInternetShortcut(ia_strLinkFile) && (HasLineBreak(strTarget) || HasLineBreak(ia_strIconFile))) {
     WriteInternetShortcut(strTarget); // refuses it before anything is kept aside
   }
-  if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strLinkFile, FALSE);
+  if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strLinkFile, FALSE, ia_strKeptFile);
   const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
-  if (!strEntry.IsEmpty() && ia_strKeptEntry.IsEmpty()) ia_strKeptEntry = insKeepAside(strEntry, FALSE);
+  if (!strEntry.IsEmpty() && ia_strKeptEntry.IsEmpty()) insKeepAside(strEntry, FALSE, ia_strKeptEntry);
+  ia_bNotDone = FALSE;
+  insNoteRollback();
   try {
     if (IsInternetShortcut(ia_strLinkFile)) {
       WriteInternetShortcut(strTarget);
@@ -110,11 +116,12 @@ void CInstallActionCreateShortcut::Do() {
       WriteShellLink(strTarget);
     }
   } catch (...) {
+    ia_bNotDone = TRUE;
+    insNoteRollback();
     insDiscardFailedWrite(ia_strLinkFile, ia_strKeptFile);
     if (!strEntry.IsEmpty()) insDiscardFailedWrite(strEntry, ia_strKeptEntry);
     throw;
   }
-  ia_bNotDone = FALSE;
   ReportProgress(1);
 }
 
@@ -123,10 +130,11 @@ void CInstallActionCreateShortcut::Undo() {
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strLinkFile, FALSE);
     conLog("Deleting shortcut %1.\n", fmtSpec(ia_strLinkFile.ConstData(), "q"));
-    filDeleteFile(ia_strLinkFile);
+    if (!insIsRecovering() || filFileExistsOnDisk(ia_strLinkFile)) filDeleteFile(ia_strLinkFile);
     const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
     if (!strEntry.IsEmpty() && filFileExistsOnDisk(strEntry)) filDeleteFile(strEntry);
     ia_bNotDone = TRUE;
+    insNoteRollback();
   }
   insRestoreKept(ia_strKeptFile, ia_strLinkFile);
   if (!ia_strKeptEntry.IsEmpty()) insRestoreKept(ia_strKeptEntry, DesktopEntryOf(ia_strLinkFile));

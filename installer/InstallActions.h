@@ -21,6 +21,7 @@
 #include <limits>
 
 class CInstallationData;
+class CInstallActionCreateDirectory;
 class CStream;
 
 // ---- the action base -------------------------------------------------------------------------------------
@@ -38,6 +39,13 @@ public:
   // Failures are engine exceptions.
   virtual void Do() = 0;
   virtual void Undo() = 0;
+  // The rollback bookkeeping of the action (InstallRollback.h), named: the base notes its not-done flag.
+  virtual void ExchangeRollbackNotes(CRollbackNotes &rn);
+  // The folder action that makes the action's folder, null when it has none.
+  virtual CInstallActionCreateDirectory *GetFolderAction() { return nullptr; }
+  // Pretend mode's Undo: throws, as Undo would, when the current confinement refuses what Undo would delete
+  // or change; deletes and changes nothing.
+  virtual void CheckUndo();
 
   // Reports the fraction (0 to 1) of this action done to the installing page; false when the page was
   // cancelled or no installation runs.
@@ -91,9 +99,12 @@ public:
   FLOAT GetApproximatedLength() override;
   void Do() override;
   void Undo() override;
+  void CheckUndo() override;
+  void ExchangeRollbackNotes(CRollbackNotes &rn) override;
 
 private:
-  void CreateFolder(const CString &strPath);
+  CString FindDeepestExisting(const CString &strPath);
+  void CreateBelow(const CString &strFound);
 };
 
 class CInstallActionCopyFile : public CInstallAction {
@@ -115,6 +126,8 @@ public:
   FLOAT GetApproximatedLength() override;
   void Do() override;
   void Undo() override;
+  void ExchangeRollbackNotes(CRollbackNotes &rn) override;
+  CInstallActionCreateDirectory *GetFolderAction() override { return &ia_iaCreateDir; }
 
 private:
   void CopyOpenedSource(CStream &strmSource);
@@ -147,6 +160,8 @@ public:
   FLOAT GetApproximatedLength() override;
   void Do() override;
   void Undo() override;
+  void ExchangeRollbackNotes(CRollbackNotes &rn) override;
+  CInstallActionCreateDirectory *GetFolderAction() override { return &ia_iaCreateDir; }
 
 private:
   void WriteShellLink(const CString &strTarget);
@@ -175,6 +190,8 @@ public:
   FLOAT GetApproximatedLength() override;
   void Do() override;
   void Undo() override;
+  void CheckUndo() override;
+  void ExchangeRollbackNotes(CRollbackNotes &rn) override;
 };
 
 class CInstallActionStoreDatFile : public CInstallAction {
@@ -189,6 +206,8 @@ public:
   FLOAT GetApproximatedLength() override;
   void Do() override;
   void Undo() override;
+  void ExchangeRollbackNotes(CRollbackNotes &rn) override;
+  CInstallActionCreateDirectory *GetFolderAction() override { return &ia_iaCreateDir; }
 };
 
 class CInstallActionStoreLogFile : public CInstallAction {
@@ -206,6 +225,8 @@ public:
   FLOAT GetApproximatedLength() override;
   void Do() override;
   void Undo() override;
+  void ExchangeRollbackNotes(CRollbackNotes &rn) override;
+  CInstallActionCreateDirectory *GetFolderAction() override { return &ia_iaCreateDir; }
 };
 
 // Appends one copy action per file entry of a media list to the record's pending list. An entry whose path
@@ -216,6 +237,10 @@ void insCreateCopyActionsFromFileList(CInstallationData *pid, const CString &str
 
 // The log channel of "Installation.log".
 constexpr INDEX INS_LOG_CHANNEL = 3;
+
+// While set, the log action's undo keeps "Installation.log": an uninstallation that could not remove
+// everything leaves the log that tells what and why.
+void insSetKeepLog(BOOL bKeep);
 
 // The log file that the uninstaller's start-up made when it opened its log where the installation had left
 // none (its log action failed and was ignored); empty when it made none. The log action, not done, has
@@ -250,6 +275,10 @@ public:
   // The rollback begins (after an abort or a cancel, and for the whole of an uninstallation): the page
   // takes its Cancel button away.
   virtual void OnRollingBack() {}
+  // The user answered a failure with Ignore: the installation goes on without what the action would have made.
+  virtual void OnIgnored(const CString &strError) { (void)strError; }
+  // An undo step failed with this text; the rollback goes on.
+  virtual void OnUndoFailed(const CString &strError) { (void)strError; }
   // The disk question: true when the user pressed Ok, false when the user gave up (the host then counts as
   // cancelled).
   virtual BOOL AskForDisk(INDEX iDiskNo) {
@@ -271,7 +300,7 @@ enum InstallRunResult : INDEX {
 // Runs a record's actions as the installing page does: with bUninstall undoes every installed action (the
 // record of an earlier installation), else does every pending action, asking the host after each failure, and
 // rolls back on Abort, on a confirmed cancel and on any exception that is not the engine's. With bPretend no
-// Do or Undo runs. Sets the record's status; an undo step that fails is logged and the rollback goes on.
+// Do or Undo runs: an uninstallation checks each undo against its confinement instead (CheckUndo). Sets the record's status; an undo step that fails is logged and the rollback goes on.
 // The rollback's own failures make an uninstallation IRR_UNINSTALL_FAILED.
 InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend);
 
@@ -282,17 +311,27 @@ CInstallationData *insGetRunRecord();
 
 // ---- the uninstall path checks ---------------------------------------------------------------------------
 
-// The folders an uninstallation may delete in: the installation folder (itself included) and the folders
-// below the given shell folders (not those themselves); engine paths ending in "/". An empty installation
-// folder lifts the confinement (installation and rollback).
+// The folders an uninstallation may delete in: the installation folder (itself included) and, for the shortcut
+// files that its configuration names (insAllowUndoOf), the folders below the given shell folders (not those
+// themselves); engine paths ending in "/". An empty installation folder lifts the confinement (installation
+// and rollback).
 void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackArray<CString> &astrShellFolders);
 // Throws, after logging it, when a path may not be deleted under the current confinement. A folder above the
 // installation folder may go only for the folder action that made it, which names the deepest folder it
 // found in place (strFoundFolder): the folder must lie below that one.
 void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder = CString());
+// Whether a confinement holds now (an uninstallation or a recovery runs).
+BOOL insIsUndoConfined();
+// Besides the installation folder, an uninstallation may remove only what its configuration names: these
+// shortcut files (and the folders on their way below a shell folder) and these registry values.
+// insSetUndoConfinement clears both lists.
+void insAllowUndoOf(const CStaticStackArray<CString> &astrLinkFiles, const CStaticStackArray<CString> &astrRegistryValues);
+// Throws, after logging it, when a registry value may not be changed under the current confinement.
+void insCheckUndoRegistryValue(const CString &strValuePath);
 
-// While it lives, an uninstallation of the record is confined to the folder the record was loaded from and
-// the shell folders that the registry names; the confinement before it comes back at its end.
+// While it lives, an uninstallation of the record is confined to the folder the record was loaded from, and
+// outside it to the shortcut files and registry values that the running configuration names; the
+// confinement before it comes back at its end.
 class CUninstallConfinementScope {
 public:
   explicit CUninstallConfinementScope(const CInstallationData &id);
@@ -303,6 +342,8 @@ public:
 private:
   CString ucs_strOldFolder;
   CStaticStackArray<CString> ucs_astrOldShell;
+  CStaticStackArray<CString> ucs_astrOldLinks;
+  CStaticStackArray<CString> ucs_astrOldValues;
 };
 
 // The localized variant of a file name: "ReadMe_ENU.html" becomes "ReadMe_DEU.html" for the current locale

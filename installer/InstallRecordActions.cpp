@@ -46,13 +46,6 @@ CString WrittenPlace(CInstallAction *pia) {
   return CString();
 }
 
-CInstallActionCreateDirectory *FolderActionOf(CInstallAction *pia) {
-  if (auto *piac = dynamic_cast<CInstallActionCopyFile *>(pia)) return &piac->ia_iaCreateDir;
-  if (auto *pias = dynamic_cast<CInstallActionCreateShortcut *>(pia)) return &pias->ia_iaCreateDir;
-  if (auto *piad = dynamic_cast<CInstallActionStoreDatFile *>(pia)) return &piad->ia_iaCreateDir;
-  if (auto *pial = dynamic_cast<CInstallActionStoreLogFile *>(pia)) return &pial->ia_iaCreateDir;
-  return nullptr;
-}
 
 // An installation over an earlier one into the same folder finds the earlier one's folders, registry keys and
 // registry files in place, and by itself would record them as not its own: its uninstallation, which replaces
@@ -102,7 +95,7 @@ private:
       CInstallAction *pia = id.id_ciaInstalledActions[i];
       CInstallAction *piaEarlier = FindEarlier(idEarlier, pia);
       if (pia->ia_bNotDone || piaEarlier == nullptr || piaEarlier->ia_bNotDone) continue;
-      MergeFolder(FolderActionOf(pia), FolderActionOf(piaEarlier));
+      MergeFolder(pia->GetFolderAction(), piaEarlier->GetFolderAction());
       auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia);
       auto *piarEarlier = dynamic_cast<CInstallActionSetRegKey *>(piaEarlier);
       if (piar != nullptr && piarEarlier != nullptr) {
@@ -188,11 +181,12 @@ void CInstallActionStoreDatFile::Do() {
   ia_bNotDone = TRUE;
   ia_iaCreateDir.Do();
   conLog("Storing installation data file at %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
-  if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strDstFile, FALSE);
+  if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
   CInstallerInstance *pinst = insGetInstallerInstance();
   CInstallationData *pid = pinst != nullptr ? pinst->GetInstallationData() : nullptr;
   // The stored record lists this action as done, so that the uninstallation deletes the file.
   ia_bNotDone = FALSE;
+  insNoteRollback();
   try {
     if (pid == nullptr) {
       mdSaveObject(ia_strDstFile, CMetaPointer());
@@ -203,6 +197,7 @@ void CInstallActionStoreDatFile::Do() {
     }
   } catch (...) {
     ia_bNotDone = TRUE;
+    insNoteRollback();
     insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
     throw;
   }
@@ -213,8 +208,12 @@ void CInstallActionStoreDatFile::Undo() {
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting installation data file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
-    filDeleteFile(ia_strDstFile);
+    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) filDeleteFile(ia_strDstFile);
+    // The metadata writer writes beside the file first; an interrupted run may have left that behind.
+    const CString strBeside = ia_strDstFile + ".tmp";
+    if (insIsRecovering() && filFileExistsOnDisk(strBeside)) filDeleteFile(strBeside);
     ia_bNotDone = TRUE;
+    insNoteRollback();
   }
   insRestoreKept(ia_strKeptFile, ia_strDstFile);
   ia_iaCreateDir.Undo();
@@ -225,7 +224,12 @@ void CInstallActionStoreDatFile::Undo() {
 
 namespace {
 CString g_strUninstallLogMade;
+BOOL g_bKeepLog = FALSE;
 } // namespace
+
+void insSetKeepLog(BOOL bKeep) {
+  g_bKeepLog = bKeep;
+}
 
 void insSetUninstallLogMade(const CString &strLogFile) {
   g_strUninstallLogMade = strLogFile;
@@ -250,12 +254,14 @@ void CInstallActionStoreLogFile::Do() {
   conLog("Storing log file at %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
   if (filIsDirectory(ia_strDstFile)) errThrowF("Cannot open the log file %1.", ia_strDstFile);
   // The log of an earlier installation is appended to; a rollback puts it back as it was.
-  if (ia_strKeptFile.IsEmpty()) ia_strKeptFile = insKeepAside(ia_strDstFile, TRUE);
+  if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, TRUE, ia_strKeptFile);
   // Without a keep folder nothing holds the earlier log's text: deleting the file would lose it, so a failure
   // or a rollback leaves it in place, at worst with part of this run's header appended.
   ia_bEarlierLogUnkept = ia_strKeptFile.IsEmpty() && filFileExistsOnDisk(ia_strDstFile);
   // The header goes through a disk stream, so that a full disk or a refused write is this action's failure,
   // which the user answers, and not a log that the console gives up on quietly.
+  ia_bNotDone = FALSE;
+  insNoteRollback();
   try {
     CStream strm;
     strm.Open(ia_strDstFile, "a");
@@ -263,16 +269,19 @@ void CInstallActionStoreLogFile::Do() {
     strm.Write(strHeader.ConstData(), strHeader.Length());
     strm.Close();
   } catch (...) {
+    ia_bNotDone = TRUE;
+    insNoteRollback();
     if (!ia_bEarlierLogUnkept) insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
     throw;
   }
   conOpenChannelFile(INS_LOG_CHANNEL, ia_strDstFile, 'a');
   if (!filFileExistsOnDisk(ia_strDstFile)) {
+    ia_bNotDone = TRUE;
+    insNoteRollback();
     if (!ia_bEarlierLogUnkept) insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
     errThrowF("Cannot open the log file %1.", ia_strDstFile);
   }
   conSetChannelMask(INS_LOG_CHANNEL, ~ULONG(0));
-  ia_bNotDone = FALSE;
 }
 
 void CInstallActionStoreLogFile::Undo() {
@@ -282,11 +291,14 @@ void CInstallActionStoreLogFile::Undo() {
     conCloseChannelFile(INS_LOG_CHANNEL);
     if (ia_bEarlierLogUnkept) {
       conLog("Keeping log file %1: it holds an earlier installation's log.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
+    } else if (g_bKeepLog) {
+      conLog("Keeping log file %1: it tells what could not be removed.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
     } else {
       conLog("Deleting log file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
-      filDeleteFile(ia_strDstFile);
+      if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) filDeleteFile(ia_strDstFile);
     }
     ia_bNotDone = TRUE;
+    insNoteRollback();
   } else if (!g_strUninstallLogMade.IsEmpty() && g_strUninstallLogMade.EqualsNoCase(ia_strDstFile)) {
     // The installation has no log here: the file holds this uninstallation's lines alone.
     insCheckUndoPath(ia_strDstFile, FALSE);

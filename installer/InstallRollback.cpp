@@ -1,20 +1,193 @@
-// Files that an installation replaces, kept aside in the installation's own keep folder so that a rollback
-// can put them back (see InstallRollback.h for the whole of the rollback bookkeeping).
+// The rollback bookkeeping in one place (see InstallRollback.h): what each kind of action notes to be undone,
+// the notes as a line, and the files that an installation replaces, kept aside in the installation's own
+// keep folder so that a rollback can put them back.
 
 #include "installer/InstallRollback.h"
 
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
+#include "core/base/TextPrimitives.h"
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
+#include "installer/InstallActions.h"
 #include "installer/InstallerInstance.h"
 
+#include <string>
 #include <vector>
+
+// ---- what each kind notes ---------------------------------------------------------------------------------
+
+void CInstallAction::ExchangeRollbackNotes(CRollbackNotes &rn) {
+  rn.Note("NotDone", ia_bNotDone);
+}
+
+void CInstallActionCreateDirectory::ExchangeRollbackNotes(CRollbackNotes &rn) {
+  CInstallAction::ExchangeRollbackNotes(rn);
+  rn.Note("Found", ia_strPathFound);
+  rn.Note("FoundInThisRun", ia_bFoundInThisRun);
+}
+
+void CInstallActionCopyFile::ExchangeRollbackNotes(CRollbackNotes &rn) {
+  CInstallAction::ExchangeRollbackNotes(rn);
+  rn.Note("Kept", ia_strKeptFile);
+  rn.Nest("Folder", ia_iaCreateDir);
+}
+
+void CInstallActionCreateShortcut::ExchangeRollbackNotes(CRollbackNotes &rn) {
+  CInstallAction::ExchangeRollbackNotes(rn);
+  rn.Note("Kept", ia_strKeptFile);
+  rn.Note("KeptEntry", ia_strKeptEntry);
+  rn.Nest("Folder", ia_iaCreateDir);
+}
+
+void CInstallActionSetRegKey::ExchangeRollbackNotes(CRollbackNotes &rn) {
+  CInstallAction::ExchangeRollbackNotes(rn);
+  rn.Note("HadOldValue", ia_bHadOldValue);
+  rn.Note("OldValue", ia_strOldValue);
+  rn.Note("CreatedKey", ia_bCreatedKey);
+  rn.Note("CreatedHiveFile", ia_bCreatedHiveFile);
+}
+
+void CInstallActionStoreDatFile::ExchangeRollbackNotes(CRollbackNotes &rn) {
+  CInstallAction::ExchangeRollbackNotes(rn);
+  rn.Note("Kept", ia_strKeptFile);
+  rn.Nest("Folder", ia_iaCreateDir);
+}
+
+void CInstallActionStoreLogFile::ExchangeRollbackNotes(CRollbackNotes &rn) {
+  CInstallAction::ExchangeRollbackNotes(rn);
+  rn.Note("Kept", ia_strKeptFile);
+  rn.Note("EarlierLogUnkept", ia_bEarlierLogUnkept);
+  rn.Nest("Folder", ia_iaCreateDir);
+}
+
+// ---- the notes as a line ----------------------------------------------------------------------------------
+
+namespace {
+
+// Values travel in one line of "name=value" pairs separated by tabs: backslash, tab and line breaks escaped.
+std::string Escape(const char *str) {
+  std::string strOut;
+  for (const char *pch = str; *pch != 0; pch++) {
+    switch (*pch) {
+    case '\\': strOut += "\\\\"; break;
+    case '\t': strOut += "\\t"; break;
+    case '\n': strOut += "\\n"; break;
+    case '\r': strOut += "\\r"; break;
+    default: strOut += *pch;
+    }
+  }
+  return strOut;
+}
+
+BOOL Unescape(const std::string &str, std::string &strOut) {
+  strOut.clear();
+  for (size_t i = 0; i < str.size(); i++) {
+    if (str[i] != '\\') {
+      strOut += str[i];
+      continue;
+    }
+    if (++i >= str.size()) return FALSE;
+    switch (str[i]) {
+    case '\\': strOut += '\\'; break;
+    case 't': strOut += '\t'; break;
+    case 'n': strOut += '\n'; break;
+    case 'r': strOut += '\r'; break;
+    default: return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+} // namespace
+
+BOOL CRollbackNotes::FromLine(const CString &strLine, CRollbackNotes &rn) {
+  rn = CRollbackNotes(RNM_READ);
+  const std::string str = strLine.ConstData();
+  size_t iStart = 0;
+  while (iStart < str.size()) {
+    size_t iEnd = str.find('\t', iStart);
+    if (iEnd == std::string::npos) iEnd = str.size();
+    const std::string strPair = str.substr(iStart, iEnd - iStart);
+    const size_t iEquals = strPair.find('=');
+    std::string strValue;
+    if (iEquals == std::string::npos || iEquals == 0 || !Unescape(strPair.substr(iEquals + 1), strValue)) return FALSE;
+    rn.rn_astrNames.Push(CString(strPair.substr(0, iEquals).c_str()));
+    rn.rn_astrValues.Push(CString(strValue.c_str()));
+    iStart = iEnd + 1;
+  }
+  return TRUE;
+}
+
+const CString *CRollbackNotes::Find(const CString &strName) const {
+  for (INDEX i = 0; i < rn_astrNames.Count(); i++) {
+    if (rn_astrNames[i] == strName) return &rn_astrValues[i];
+  }
+  return nullptr;
+}
+
+void CRollbackNotes::Note(const char *strName, CString &strValue) {
+  const CString strFull = rn_strPrefix + strName;
+  if (rn_eMode == RNM_WRITE) {
+    rn_astrNames.Push(strFull);
+    rn_astrValues.Push(strValue);
+  } else if (rn_eMode == RNM_READ) {
+    const CString *pstr = Find(strFull);
+    if (pstr != nullptr) strValue = *pstr;
+  } else {
+    // Nothing was done: nothing was kept or found yet.
+    strValue = CString();
+  }
+}
+
+void CRollbackNotes::Note(const char *strName, BOOL &bValue) {
+  const CString strFull = rn_strPrefix + strName;
+  if (rn_eMode == RNM_WRITE) {
+    rn_astrNames.Push(strFull);
+    rn_astrValues.Push(bValue ? "1" : "0");
+  } else if (rn_eMode == RNM_READ) {
+    const CString *pstr = Find(strFull);
+    if (pstr != nullptr) bValue = *pstr == "1";
+  } else {
+    bValue = strHasSuffix(strFull, "NotDone") ? TRUE : FALSE;
+  }
+}
+
+void CRollbackNotes::Nest(const char *strName, CInstallAction &ia) {
+  const CString strOld = rn_strPrefix;
+  rn_strPrefix = strOld + strName + ".";
+  ia.ExchangeRollbackNotes(*this);
+  rn_strPrefix = strOld;
+}
+
+CString CRollbackNotes::GetLine() const {
+  std::string str;
+  for (INDEX i = 0; i < rn_astrNames.Count(); i++) {
+    if (i > 0) str += '\t';
+    str += std::string(rn_astrNames[i].ConstData()) + "=" + Escape(rn_astrValues[i].ConstData());
+  }
+  return CString(str.c_str());
+}
+
+CStaticStackArray<CString> CRollbackNotes::GetKeptFiles() const {
+  CStaticStackArray<CString> astrKept;
+  for (INDEX i = 0; i < rn_astrNames.Count(); i++) {
+    const INDEX iDot = strFindCharReverse(rn_astrNames[i], '.');
+    const CString strLast = iDot >= 0 ? strMid(rn_astrNames[i], iDot + 1, rn_astrNames[i].Length()) : rn_astrNames[i];
+    if (strHasPrefix(strLast, "Kept") && !rn_astrValues[i].IsEmpty()) astrKept.Push(rn_astrValues[i]);
+  }
+  return astrKept;
+}
+
+// ---- the keep folder --------------------------------------------------------------------------------------
 
 namespace {
 
 constexpr SLONG COPY_BLOCK = 65536;
+
+// The keep folder of a recovery, which runs without the destination of an installation.
+CString g_strRecoveryKeepFolder;
 
 void CopyBytes(const CString &strFrom, const CString &strTo) {
   CStream strmFrom;
@@ -41,7 +214,12 @@ void RemoveKeepFolderWhenEmpty() {
 
 } // namespace
 
+void insSetRecoveryKeepFolder(const CString &strKeepFolder) {
+  g_strRecoveryKeepFolder = strKeepFolder;
+}
+
 CString insGetKeepFolder() {
+  if (!g_strRecoveryKeepFolder.IsEmpty()) return g_strRecoveryKeepFolder;
   CInstallerInstance *pinst = insGetInstallerInstance();
   if (pinst == nullptr) return CString();
   const CString strDestination = pinst->GetVariable("DestinationFolder");
@@ -49,31 +227,44 @@ CString insGetKeepFolder() {
   return strDestination + "Installation.kept/";
 }
 
-CString insKeepAside(const CString &strFile, BOOL bCopy) {
+void insKeepAside(const CString &strFile, BOOL bCopy, CString &strKept) {
+  strKept = CString();
   const CString strKeep = insGetKeepFolder();
-  if (strKeep.IsEmpty() || !filFileExistsOnDisk(strFile) || filIsDirectory(strFile)) return CString();
+  if (strKeep.IsEmpty() || !filFileExistsOnDisk(strFile) || filIsDirectory(strFile)) return;
   filCreateDirectory(strKeep);
-  const CString strKept = filGetFreeNumberedFileName(strKeep + "File_0000.kept", 4);
-  conLog("Keeping %1 as %2.\n", fmtSpec(strFile.ConstData(), "q"), fmtSpec(strKept.ConstData(), "q"));
+  const CString strName = filGetFreeNumberedFileName(strKeep + "File_0000.kept", 4);
+  conLog("Keeping %1 as %2.\n", fmtSpec(strFile.ConstData(), "q"), fmtSpec(strName.ConstData(), "q"));
+  // In the journal before the file moves: an interruption after the move still finds the original.
+  strKept = strName;
+  insNoteRollback();
   try {
     if (bCopy) {
-      CopyBytes(strFile, strKept);
+      CopyBytes(strFile, strName);
     } else {
-      filRenameFile(strFile, strKept);
+      filRenameFile(strFile, strName);
     }
   } catch (...) {
-    if (filFileExistsOnDisk(strKept)) filDeleteFile(strKept);
+    if (filFileExistsOnDisk(strName)) filDeleteFile(strName);
+    strKept = CString();
+    insNoteRollback();
     RemoveKeepFolderWhenEmpty();
     throw;
   }
-  return strKept;
 }
 
 void insRestoreKept(CString &strKept, const CString &strFile) {
   if (strKept.IsEmpty()) return;
+  // An interrupted run may have stopped before the file moved aside, or after it came back.
+  if (!filFileExistsOnDisk(strKept) && insIsRecovering()) {
+    strKept = CString();
+    insNoteRollback();
+    RemoveKeepFolderWhenEmpty();
+    return;
+  }
   conLog("Restoring %1 from %2.\n", fmtSpec(strFile.ConstData(), "q"), fmtSpec(strKept.ConstData(), "q"));
   filRenameFile(strKept, strFile);
   strKept = CString();
+  insNoteRollback();
   RemoveKeepFolderWhenEmpty();
 }
 
@@ -86,11 +277,20 @@ void insDiscardFailedWrite(const CString &strFile, CString &strKept) {
   }
 }
 
-void insRemoveKeptFiles() {
-  const CString strKeep = insGetKeepFolder();
-  if (strKeep.IsEmpty() || !filIsDirectory(strKeep)) return;
+void insRemoveKeptFiles(CInstallationData &id) {
+  for (CInstallAction *pia : id.id_ciaInstalledActions) {
+    CRollbackNotes rn(CRollbackNotes::RNM_WRITE);
+    pia->ExchangeRollbackNotes(rn);
+    for (const CString &strKept : rn.GetKeptFiles()) {
+      try {
+        if (filFileExistsOnDisk(strKept)) filDeleteFile(strKept);
+      } catch (CException &ex) {
+        conError("%1\n", ex.GetMessage());
+      }
+    }
+  }
   try {
-    filDeleteDirectoryTree(strKeep);
+    RemoveKeepFolderWhenEmpty();
   } catch (CException &ex) {
     conError("%1\n", ex.GetMessage());
   }

@@ -15,21 +15,106 @@
 //   stored; the run's rollback puts it back), and whether its write made the key and the root's registry file
 //   (stored; rollback and uninstallation delete them again once they hold nothing else). The folder action's
 //   deepest folder found in place (ia_strPathFound, stored) is where its Undo stops.
+//
+// Every action names its bookkeeping in one function, CInstallAction::ExchangeRollbackNotes, which both
+// writes it into and reads it back from a line of notes. The journal of an installation in progress uses it:
+// before the first action, "Installation.journal" in the destination holds the whole list of actions; each
+// change of an action's bookkeeping is appended as a line before the change it allows to undo (the file kept
+// aside before the move, the not-done flag cleared before the first write) and after an undo step. When the
+// run is killed, the next installation or uninstallation in that folder reads the journal and rolls the
+// interrupted run back first (insRecoverInterruptedRun), the kept originals put back. The journal goes when
+// the run ends: after a rollback, or, for a completed installation, before its kept copies are deleted, so
+// that no kept original is deleted while a journal could still ask for it.
 
 #include "core/base/String.h"
+#include "core/base/StaticStackArray.h"
 #include "core/base/Types.h"
+
+class CInstallAction;
+class CInstallationData;
+class CInstallRunHost;
 
 // The folder where this run keeps replaced files: "DestinationFolder" + "Installation.kept/".
 CString insGetKeepFolder();
 
-// Moves (or, with bCopy, copies) an existing file into the keep folder and returns where it lies now; the
-// empty text when there is no such file or no keep folder. Logged.
-CString insKeepAside(const CString &strFile, BOOL bCopy);
+// Moves (or, with bCopy, copies) an existing file into the keep folder; strKept becomes where it lies now, the
+// empty text when there is no such file or no keep folder. The name is in the journal before the file moves.
+// Logged.
+void insKeepAside(const CString &strFile, BOOL bCopy, CString &strKept);
 // After a Do failed while writing strFile: deletes what it wrote (when anything) and puts the kept file back.
 // Never throws: a failure here is logged, the Do's own failure is what the user sees.
 void insDiscardFailedWrite(const CString &strFile, CString &strKept);
 // Puts a kept file back in place of strFile and removes the keep folder once it is empty.
 void insRestoreKept(CString &strKept, const CString &strFile);
-// After a successful installation the copies kept for a rollback are no longer needed: deletes the keep
-// folder. Failures are logged.
-void insRemoveKeptFiles();
+// After a successful installation the copies kept for a rollback are no longer needed: deletes those that the
+// record's actions kept, and the keep folder once it is empty. Failures are logged.
+void insRemoveKeptFiles(CInstallationData &id);
+
+// ---- the notes of one action -----------------------------------------------------------------------------
+
+// One action's bookkeeping as named values: written into a line (the journal) or read back from one.
+class CRollbackNotes {
+public:
+  enum Mode : INDEX { RNM_WRITE, RNM_READ, RNM_NOTHINGDONE };
+  explicit CRollbackNotes(Mode eMode) : rn_eMode(eMode) {}
+  // The notes of a journal line, to be read.
+  static BOOL FromLine(const CString &strLine, CRollbackNotes &rn);
+
+  void Note(const char *strName, CString &strValue);
+  void Note(const char *strName, BOOL &bValue);
+  // The notes of an action held by this one (a folder action), under the name as a prefix.
+  void Nest(const char *strName, CInstallAction &ia);
+
+  // Written notes as one line, without a line end.
+  CString GetLine() const;
+  // The kept files that written notes name.
+  CStaticStackArray<CString> GetKeptFiles() const;
+
+private:
+  const CString *Find(const CString &strName) const;
+
+  Mode rn_eMode;
+  CString rn_strPrefix;
+  CStaticStackArray<CString> rn_astrNames;
+  CStaticStackArray<CString> rn_astrValues;
+};
+
+// ---- the journal -----------------------------------------------------------------------------------------
+
+// The journal file of a folder: strFolder + "Installation.journal".
+CString insGetJournalFile(const CString &strFolder);
+// Starts the journal of an installation that is to do the record's pending actions into "DestinationFolder":
+// makes the missing folders of the destination and writes the file. Nothing without a destination (and so in
+// pretend mode, which the caller leaves out). Throws when the file cannot be written.
+void insBeginJournal(CInstallationData &id);
+// Appends the bookkeeping of the action that the run does or undoes now (the last installed one); nothing
+// when no journal is kept. A failure is logged: the action goes on, but its interruption could not be undone.
+void insNoteRollback();
+// Ends the journal: deletes its file and, with bRemoveFolders, the folders that it made when they are empty.
+void insEndJournal(BOOL bRemoveFolders);
+// Closes and deletes the journal's file but keeps what insEndJournal removes later: a rollback does it before
+// it undoes the first action, whose folder would otherwise still hold the journal.
+void insDropJournalFile();
+// Closes the journal and leaves its file for the next run to recover from (a rollback that failed).
+void insCloseJournalKeepingFile();
+// Reads the journal of an interrupted run: the record with the actions that the run had begun in the
+// installed list, their bookkeeping as the journal last noted it. The journal stays open for the notes of
+// its rollback. Throws when the file is no journal or is damaged.
+CInstallationData *insResumeJournal(const CString &strFile);
+void insSetRecovering(BOOL bRecovering);
+// Whether a journal is kept now.
+BOOL insIsJournalOpen();
+// Whether an interrupted run is being rolled back: its undo steps find some of their files already gone or
+// not yet made, which is no failure then.
+BOOL insIsRecovering();
+// The keep folder while a recovery runs (the interrupted run's), the empty text after it.
+void insSetRecoveryKeepFolder(const CString &strKeepFolder);
+
+enum RecoveryResult : INDEX {
+  RCR_NONE = 0,      // no interrupted run in that folder
+  RCR_ROLLEDBACK = 1, // an interrupted run was found and rolled back
+  RCR_FAILED = 2,    // the journal cannot be read or an undo step failed: the journal stays for another try
+};
+// Finds the journal of an interrupted run in the folder and rolls that run back, from its last action to its
+// first, the kept originals put back; then deletes the journal and the keep folder when empty.
+RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHost &host);

@@ -6,7 +6,12 @@
 
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
+#include "core/base/Formatter.h"
+#include "core/base/Memory.h"
+#include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
+#include "core/io/FileSystem.h"
+#include "installer/InstallerInstance.h"
 
 #include <exception>
 #include <optional>
@@ -45,10 +50,14 @@ BOOL DoAction(CInstallationData &id, CInstallRunHost &host, BOOL bPretend) {
     try {
       if (!bPretend) pia->Do();
     } catch (CException &ex) {
-      conError("%1", ex.GetMessage());
+      // One line, whether the message ends in a line break or not.
+      CString strLine = ex.GetMessage();
+      while (strHasSuffix(strLine, "\n")) strLine.RemoveSuffix("\n");
+      conError("%1\n", strLine);
       const InstallFailureAnswer ifa = host.AskAboutFailure(ex.GetMessage());
       if (ifa == IFA_RETRY) continue;
       if (ifa != IFA_IGNORE) return FALSE;
+      host.OnIgnored(strLine);
     } catch (std::exception &ex) {
       // Not an error that the user can answer: the installation is rolled back.
       conError("%1\n", ex.what());
@@ -65,21 +74,33 @@ BOOL DoAction(CInstallationData &id, CInstallRunHost &host, BOOL bPretend) {
 }
 
 // Undoes the installed actions from the last to the first; false when an undo step failed.
-BOOL RollBack(CInstallationData &id, BOOL bPretend) {
+BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend) {
   BOOL bAllUndone = TRUE;
   while (id.id_ciaInstalledActions.Count() > 0) {
+    // The first action's folder is where the journal lies: the journal goes first, so that the folder can.
+    if (id.id_ciaInstalledActions.Count() == 1 && bAllUndone) insDropJournalFile();
     CInstallAction *pia = id.id_ciaInstalledActions[id.id_ciaInstalledActions.Count() - 1];
     id.id_fDoneActionsLength -= pia->ia_fApproximatedLength;
+    // An uninstallation that could not remove everything keeps the log that says what and why.
+    insSetKeepLog(bUninstall && !bAllUndone);
+    CString strFailure;
     try {
-      if (!bPretend) pia->Undo();
+      if (bPretend) {
+        pia->CheckUndo();
+      } else {
+        pia->Undo();
+      }
     } catch (CException &ex) {
-      conError("%1\n", ex.GetMessage());
-      bAllUndone = FALSE;
+      strFailure = ex.GetMessage();
     } catch (std::exception &ex) {
-      conError("%1\n", ex.what());
-      bAllUndone = FALSE;
+      strFailure = ex.what();
     } catch (...) {
-      conError("Unknown error while rolling back.\n");
+      strFailure = "Unknown error while rolling back.";
+    }
+    if (!strFailure.IsEmpty()) {
+      while (strHasSuffix(strFailure, "\n")) strFailure.RemoveSuffix("\n");
+      conError("%1\n", strFailure);
+      host.OnUndoFailed(strFailure);
       bAllUndone = FALSE;
     }
     id.id_ciaInstalledActions.Delete(id.id_ciaInstalledActions.Count() - 1);
@@ -88,7 +109,75 @@ BOOL RollBack(CInstallationData &id, BOOL bPretend) {
   return bAllUndone;
 }
 
+
+// Starts the journal of an installation into "DestinationFolder", after the interrupted run that a journal
+// there tells of is rolled back. False when the installation must not start.
+BOOL PrepareJournal(CInstallationData &id, CInstallRunHost &host) {
+  CInstallerInstance *pinst = insGetInstallerInstance();
+  const CString strDestination = pinst != nullptr ? pinst->GetVariable("DestinationFolder") : CString();
+  if (strDestination.IsEmpty()) return TRUE;
+  if (insRecoverInterruptedRun(strDestination, host) == RCR_FAILED) {
+    // Another run would write its own journal over the one that still knows where the originals are.
+    conError("The installation into %1 does not start: an interrupted installation there could not be rolled "
+             "back.\n",
+             fmtSpec(strDestination.ConstData(), "q"));
+    return FALSE;
+  }
+  try {
+    insBeginJournal(id);
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    return FALSE;
+  }
+  return TRUE;
+}
+
 } // namespace
+
+RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHost &host) {
+  const CString strFile = insGetJournalFile(strFolder);
+  if (filFileExistsOnDisk(strFile + ".tmp")) {
+    // A run interrupted while it wrote its journal had not started any action.
+    conLog("Deleting %1: the run that wrote it had not begun.\n", fmtSpec((strFile + ".tmp").ConstData(), "q"));
+    try {
+      filDeleteFile(strFile + ".tmp");
+    } catch (CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+  }
+  if (!filFileExistsOnDisk(strFile)) return RCR_NONE;
+  conWarning("%1 tells of an installation that was interrupted: it is rolled back first.\n",
+             fmtSpec(strFile.ConstData(), "q"));
+  CInstallationData *pid = nullptr;
+  try {
+    pid = insResumeJournal(strFile);
+  } catch (CException &ex) {
+    conError("The journal of an interrupted installation cannot be read, so it stays: %1\n", ex.GetMessage());
+    return RCR_FAILED;
+  }
+  BOOL bAllUndone = FALSE;
+  {
+    CRunScope rs(host, *pid);
+    // The journal lies in the installation's folder, as a record does, and is confined as one.
+    const CUninstallConfinementScope ucs(*pid);
+    insSetRecovering(TRUE);
+    insSetRecoveryKeepFolder(strFolder + "Installation.kept/");
+    bAllUndone = RollBack(*pid, host, FALSE, FALSE);
+    insSetRecoveryKeepFolder(CString());
+    insSetRecovering(FALSE);
+  }
+  memDeleteObject(pid);
+  if (!bAllUndone) {
+    conError("The interrupted installation in %1 could not be rolled back completely; its journal stays.\n",
+             fmtSpec(strFolder.ConstData(), "q"));
+    // Closed, not deleted: the next run tries again.
+    insCloseJournalKeepingFile();
+    return RCR_FAILED;
+  }
+  insEndJournal(TRUE);
+  conLog("The interrupted installation in %1 was rolled back.\n", fmtSpec(strFolder.ConstData(), "q"));
+  return RCR_ROLLEDBACK;
+}
 
 CInstallRunHost *insGetRunHost() {
   return g_crRun.cr_prh;
@@ -102,6 +191,10 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
   CRunScope rs(host, id);
   id.id_istStatus = IST_INPROGRESS;
   BOOL bRollBack = bUninstall;
+  if (!bUninstall && !bPretend && !PrepareJournal(id, host)) {
+    id.id_istStatus = IST_ERROR;
+    return IRR_ROLLEDBACK;
+  }
   if (!bUninstall) {
     id.id_fTotalActionsLength = 0;
     for (CInstallAction *pia : id.id_ciaPendingActions) {
@@ -117,7 +210,11 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
     }
     if (!bRollBack) {
       id.id_istStatus = IST_INSTALLED;
-      if (!bPretend) insRemoveKeptFiles();
+      // The bar reaches its end only now that the last action has ended.
+      host.ShowProgress(1.0f, "100%");
+      // The journal goes first: once it is gone nothing asks for the kept originals any more.
+      insEndJournal(TRUE);
+      if (!bPretend) insRemoveKeptFiles(id);
       return IRR_INSTALLED;
     }
   }
@@ -125,7 +222,10 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
   host.ShowCaption(strTranslate("VODOInstaller.RollingBack=Rolling back changes..."));
   std::optional<CUninstallConfinementScope> ouc;
   if (bUninstall) ouc.emplace(id);
-  const BOOL bAllUndone = RollBack(id, bPretend);
+  const BOOL bAllUndone = RollBack(id, host, bUninstall, bPretend);
+  insSetKeepLog(FALSE);
+  if (!bUninstall && bAllUndone) insEndJournal(TRUE);
+  if (!bUninstall && !bAllUndone) insCloseJournalKeepingFile();
   if (bUninstall && !host.IsCancelled()) {
     id.id_istStatus = IST_UNINSTALLED;
     return bAllUndone ? IRR_UNINSTALLED : IRR_UNINSTALL_FAILED;

@@ -51,6 +51,12 @@ const FontFile g_affFonts[] = {
 
 enum : INDEX { BORDER_LEFT = 0, BORDER_TOP = 1, BORDER_RIGHT = 2, BORDER_BOTTOM = 3 };
 
+// The host of a rollback that runs before any page: it shows nothing and is never asked.
+class CQuietRunHost : public CInstallRunHost {
+public:
+  InstallFailureAnswer AskAboutFailure(const CString &) override { return IFA_ABORT; }
+};
+
 // The lines of a multi-line variable (line feeds), the empty lines left out.
 CStaticStackArray<CString> SplitLines(const CString &strText) {
   CStaticStackArray<CString> astrLines;
@@ -220,7 +226,20 @@ void CInstallerInstance::StartMode() {
     SetInstallationData(memNew<CInstallationData>());
     strFirstPage = GetVariable(strFirstKey);
   } else {
-    LoadInstallationData(GetVariable("SourceFolder") + "Installation.dat");
+    // An installation into this folder that was interrupted is rolled back first: its kept originals come
+    // back, and an earlier installation's record with them, which is then what this run uninstalls.
+    const CString strFolder = GetVariable("SourceFolder");
+    const CString strRecord = strFolder + "Installation.dat";
+    CQuietRunHost qrh;
+    const RecoveryResult rcr = insRecoverInterruptedRun(strFolder, qrh);
+    if (rcr == RCR_ROLLEDBACK && !filFileExistsOnDisk(strRecord)) {
+      // The interrupted installation was all there was: nothing is left to uninstall.
+      CInstallationData *pid = memNew<CInstallationData>();
+      pid->id_strLoadedFrom = strRecord;
+      SetInstallationData(pid);
+    } else {
+      LoadInstallationData(strRecord);
+    }
     strFirstPage = GetVariable(strFirstKey);
   }
   CreateDialog(strFirstPage);

@@ -93,7 +93,7 @@ CString insGetRestartFolder(const CString &strHomeFolder) {
   return strFolder;
 }
 
-void insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolder) {
+INDEX insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolder) {
   const CString strTemp = insGetTempFolder();
   filCreateDirectory(strTemp);
   CString strCopy;
@@ -113,7 +113,7 @@ void insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolder
          CString("\"") + strFolder + "\"");
   // The folder travels as one argument of the vector; the quotes above are what the command line shows.
   const char *const astrArgs[] = {strFolder.ConstData(), nullptr};
-  sysStartProcess(strCopySystem, astrArgs);
+  return sysStartProcess(strCopySystem, astrArgs);
 }
 
 void insStartInstaller() {
@@ -127,8 +127,11 @@ void insStartInstaller() {
   const BOOL bRestarts = strBaseName.EqualsNoCase("Uninstall") || strBaseName.EqualsNoCase("Setup");
   if (bRestarts && zipGetGroupFileStart(2) < 0) {
     try {
-      insRestartFromTemp(strBaseName, strHomeFolder);
-      sysExit(0);
+      const INDEX hCopy = insRestartFromTemp(strBaseName, strHomeFolder);
+      // The caller of this program (a script, a package manager) learns how the run of the copy ended:
+      // this process waits for it and ends with its status.
+      const INDEX iStatus = hCopy < 0 ? 1 : sysWaitForProcess(hCopy);
+      sysExit(iStatus < 0 ? 1 : iStatus);
     } catch (const CException &ex) {
       conError("%1\n", ex.GetMessage());
     }

@@ -23,8 +23,9 @@ void insSetExitStatus(INDEX iStatus);
 void insRegisterMetadata();
 // Copies the running program to the temporary folder under the first free name "Tmp0000.<base>.exe" to
 // "Tmp1001.<base>.exe" and starts the copy with the host path of the home folder (a trailing "Bin/"
-// removed) as its one argument. Throws when no name is free or the copy cannot be written.
-void insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolder);
+// removed) as its one argument. Returns the copy's process handle, -1 when it did not start. Throws when no
+// name is free or the copy cannot be written.
+INDEX insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolder);
 // The temporary folder as an engine path ending in "/": "TEMP", or the prefix's when it is unset or empty.
 CString insGetTempFolder();
 // The folder that a restarted copy is given: the home folder with a last folder "Bin/" (any case) removed.

@@ -5,18 +5,28 @@
 
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
+#include "core/base/Formatter.h"
 #include "core/base/TextPrimitives.h"
 #include "core/io/FileSystem.h"
 #include "core/platform/HostFiles.h"
 #include "core/platform/Registry.h"
+#include "installer/InstallerInstance.h"
 
 #include <string>
 
 namespace {
 
+constexpr INDEX LIST_NUMBERS = 100;
+// As many as an undo of a folder action removes at most.
+constexpr INDEX MAX_CHECKED_FOLDERS = 100;
+
 struct CConfinement {
   CString cf_strInstallFolder; // empty: none
   CStaticStackArray<CString> cf_astrShellFolders;
+  // What the uninstaller's own configuration could have made outside the installation folder: the shortcut
+  // files of its "Shortcut%1" sections (engine paths) and the registry values of its "RegKey%1" sections.
+  CStaticStackArray<CString> cf_astrLinkFiles;
+  CStaticStackArray<CString> cf_astrRegistryValues;
 };
 CConfinement g_cfUndo;
 
@@ -62,6 +72,17 @@ void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackAr
   for (const CString &strFolder : astrShellFolders) {
     if (!strFolder.IsEmpty()) g_cfUndo.cf_astrShellFolders.Push(strFolder);
   }
+  g_cfUndo.cf_astrLinkFiles.Clear();
+  g_cfUndo.cf_astrRegistryValues.Clear();
+}
+
+void insAllowUndoOf(const CStaticStackArray<CString> &astrLinkFiles, const CStaticStackArray<CString> &astrRegistryValues) {
+  g_cfUndo.cf_astrLinkFiles = astrLinkFiles;
+  g_cfUndo.cf_astrRegistryValues = astrRegistryValues;
+}
+
+BOOL insIsUndoConfined() {
+  return !g_cfUndo.cf_strInstallFolder.IsEmpty();
 }
 
 void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder) {
@@ -78,9 +99,20 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
         LiesBelow(strInstall, strSystem, FALSE) && LiesBelow(strSystem, filGetSystemPath(strFoundFolder), FALSE)) {
       bAllowed = TRUE;
     }
-    for (const CString &strShell : g_cfUndo.cf_astrShellFolders) {
-      const CString strShellSystem = filGetSystemPath(strShell);
-      if (LiesBelow(strSystem, strShellSystem, FALSE) && !PassesALink(strSystem, strShellSystem)) bAllowed = TRUE;
+    // Outside it, only the shortcut files that the configuration names, and the folders on their way below a
+    // shell folder: a record could name anyone's file there (a user's note on the desktop, another product's
+    // link).
+    for (const CString &strLink : g_cfUndo.cf_astrLinkFiles) {
+      const CString strLinkSystem = filGetSystemPath(strLink);
+      if (!bFolder) {
+        if (strSystem.EqualsNoCase(strLinkSystem)) bAllowed = TRUE;
+        continue;
+      }
+      if (!LiesBelow(strLinkSystem, strSystem, FALSE)) continue;
+      for (const CString &strShell : g_cfUndo.cf_astrShellFolders) {
+        const CString strShellSystem = filGetSystemPath(strShell);
+        if (LiesBelow(strSystem, strShellSystem, FALSE) && !PassesALink(strSystem, strShellSystem)) bAllowed = TRUE;
+      }
     }
   }
   if (bAllowed) return;
@@ -88,10 +120,20 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
   errThrowF("Refusing to remove %1: it lies outside the installation folder and the shell folders.", strPath);
 }
 
+void insCheckUndoRegistryValue(const CString &strValuePath) {
+  if (g_cfUndo.cf_strInstallFolder.IsEmpty()) return;
+  for (const CString &strAllowed : g_cfUndo.cf_astrRegistryValues) {
+    if (strAllowed.EqualsNoCase(strValuePath)) return;
+  }
+  conError("Refusing to change registry value %1: the uninstaller's configuration did not set it.\n", strValuePath);
+  errThrowF("Refusing to change registry value %1: the uninstaller's configuration did not set it.", strValuePath);
+}
+
 // While an uninstallation runs, Undo may delete only inside the folder the record was loaded from and below
 // the shell folders; the confinement is lifted again when the run ends.
 CUninstallConfinementScope::CUninstallConfinementScope(const CInstallationData &id)
-    : ucs_strOldFolder(g_cfUndo.cf_strInstallFolder), ucs_astrOldShell(g_cfUndo.cf_astrShellFolders) {
+    : ucs_strOldFolder(g_cfUndo.cf_strInstallFolder), ucs_astrOldShell(g_cfUndo.cf_astrShellFolders),
+      ucs_astrOldLinks(g_cfUndo.cf_astrLinkFiles), ucs_astrOldValues(g_cfUndo.cf_astrRegistryValues) {
   CStaticStackArray<CString> astrShell;
   const char *const astrValues[] = {
       "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\Programs",
@@ -109,9 +151,51 @@ CUninstallConfinementScope::CUninstallConfinementScope(const CInstallationData &
   // A record that was not loaded from a file leaves nothing to confine to: every path is refused.
   const CString strFolder = id.id_strLoadedFrom.IsEmpty() ? CString("<none>/") : strFileDir(id.id_strLoadedFrom);
   insSetUndoConfinement(strFolder, astrShell);
+
+  // The uninstaller carries its configuration: what it names is what an installation of it could have made.
+  CStaticStackArray<CString> astrLinks, astrRegistryValues;
+  CInstallerInstance *pinst = insGetInstallerInstance();
+  for (INDEX i = 0; pinst != nullptr && i < LIST_NUMBERS; i++) {
+    const CString strLink = pinst->GetVariable(strPrintF("Shortcut%1.LinkFile", fmtSpec(i, "02")));
+    if (!strLink.IsEmpty()) astrLinks.Push(pinst->ExpandVariables(strLink));
+    const CString strName = pinst->GetVariable(strPrintF("RegKey%1.Name", fmtSpec(i, "02")));
+    if (!strName.IsEmpty()) astrRegistryValues.Push(pinst->ExpandVariables(strName));
+  }
+  insAllowUndoOf(astrLinks, astrRegistryValues);
 }
 
 CUninstallConfinementScope::~CUninstallConfinementScope() {
   g_cfUndo.cf_strInstallFolder = ucs_strOldFolder;
   g_cfUndo.cf_astrShellFolders = ucs_astrOldShell;
+  g_cfUndo.cf_astrLinkFiles = ucs_astrOldLinks;
+  g_cfUndo.cf_astrRegistryValues = ucs_astrOldValues;
+}
+
+// ---- what an undo would remove, checked without removing it ---------------------------------------------
+
+void CInstallAction::CheckUndo() {
+  if (ia_bNotDone) return;
+  CString strWritten;
+  if (auto *piac = dynamic_cast<CInstallActionCopyFile *>(this)) strWritten = piac->ia_strDstFile;
+  if (auto *pias = dynamic_cast<CInstallActionCreateShortcut *>(this)) strWritten = pias->ia_strLinkFile;
+  if (auto *piad = dynamic_cast<CInstallActionStoreDatFile *>(this)) strWritten = piad->ia_strDstFile;
+  if (auto *pial = dynamic_cast<CInstallActionStoreLogFile *>(this)) strWritten = pial->ia_strDstFile;
+  if (!strWritten.IsEmpty()) insCheckUndoPath(strWritten, FALSE);
+  if (CInstallActionCreateDirectory *piad = GetFolderAction()) piad->CheckUndo();
+}
+
+void CInstallActionCreateDirectory::CheckUndo() {
+  if (ia_bNotDone) return;
+  CString strPath = ia_strPath;
+  for (INDEX i = 0; i < MAX_CHECKED_FOLDERS && !strPath.IsEmpty(); i++) {
+    if (strPath.EqualsNoCase(ia_strPathFound)) break;
+    insCheckUndoPath(strPath, TRUE, ia_strPathFound);
+    const CString strParent = filGetParentDir(strPath);
+    if (strParent == strPath) break;
+    strPath = strParent;
+  }
+}
+
+void CInstallActionSetRegKey::CheckUndo() {
+  if (!ia_bNotDone) insCheckUndoRegistryValue(ia_strKey);
 }

@@ -360,18 +360,29 @@ BOOL CStream::OpenFromHostPath(const CString &strName, const CString &strHostPat
 
 // ---- writing --------------------------------------------------------------------------------------------
 
+namespace {
+// The message names the system's cause ("No space left on device"), which tells the user what to do.
+[[noreturn]] void ThrowWriteError(int iError, const CString &strName) {
+  if (iError == 0) throw CFileException("Error while writing to file.", strName);
+  const CString strMessage = CString("Error while writing to file. ") + std::strerror(iError) + ".";
+  throw CFileException(strMessage.ConstData(), strName);
+}
+} // namespace
+
 // Writes at the position and moves past what was written; slWritten tells how far it got when it throws.
 void CFileStreamWin32::WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWritten) {
   slWritten = 0;
   if (fs_pFile == nullptr || fs_sqPosition < 0 || fseeko(fs_pFile, off_t(fs_sqPosition), SEEK_SET) != 0) {
     throw CFileException("Error while writing to file. Could not offset the file pointer.", GetName());
   }
-  if (sysCheckFault(FOP_WRITE, fs_strHostPath) != 0) throw CFileException("Error while writing to file.", GetName());
+  if (const int iFault = sysCheckFault(FOP_WRITE, fs_strHostPath)) ThrowWriteError(iFault, GetName());
   std::clearerr(fs_pFile);
+  errno = 0;
   slWritten = SLONG(std::fwrite(pvBuffer, 1, size_t(slSize), fs_pFile));
+  const int iError = errno;
   fs_sqPosition += slWritten;
   if (fs_sqPosition > fs_sqSize) fs_sqSize = fs_sqPosition;
-  if (slWritten < slSize) throw CFileException("Error while writing to file.", GetName());
+  if (slWritten < slSize) ThrowWriteError(iError, GetName());
 }
 
 void CFileStreamWin32::WriteOutCache() {
@@ -429,9 +440,8 @@ void CFileStreamWin32::WriteStream(CStream &strmSource) {
 void CFileStreamWin32::Flush() {
   WriteOutCache();
   // The C library holds back bytes of its own; a full disk shows only when they go out.
-  if (fs_pFile != nullptr && !IsReading() && std::fflush(fs_pFile) != 0) {
-    throw CFileException("Error while writing to file.", GetName());
-  }
+  errno = 0;
+  if (fs_pFile != nullptr && !IsReading() && std::fflush(fs_pFile) != 0) ThrowWriteError(errno, GetName());
 }
 
 void CFileStreamWin32::SetSize(SQUAD sqSize) {

@@ -11,6 +11,9 @@
 
 namespace {
 
+// Not an error: the process ends at that operation as a kill ends it.
+constexpr int FAULT_KILL = -1;
+
 struct CFaultRule {
   FaultOperation fr_eOperation;
   INDEX fr_iNth;
@@ -44,6 +47,7 @@ bool ParseError(const std::string &str, int &iError) {
   if (str == "diskfull") iError = ENOSPC;
   else if (str == "denied") iError = EACCES;
   else if (str == "io") iError = EIO;
+  else if (str == "kill") iError = FAULT_KILL;
   else return false;
   return true;
 }
@@ -115,6 +119,8 @@ int sysCheckFault(FaultOperation eOperation, const char *strHostPath) {
     fr.fr_ctSeen++;
     if (fr.fr_ctSeen == fr.fr_iNth && iError == 0) iError = fr.fr_iError;
   }
+  // Nothing is flushed and no destructor runs, as after a kill -9 or a power cut in the middle of the work.
+  if (iError == FAULT_KILL) std::_Exit(137);
   return iError;
 }
 

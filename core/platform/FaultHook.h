@@ -8,7 +8,8 @@
 // sysSetFaultRules. Rules are separated by ";"; each is "<operation>:<n>:<error>:<pattern>":
 //   operation  "write", "rename", "delete" or "mkdir" (the creation of a folder)
 //   n          the rule fails the n-th operation of its kind (counted from 1) on a host path that matches
-//   error      "diskfull", "denied" or "io"
+//   error      "diskfull", "denied" or "io"; or "kill": the process ends there at once, as a kill -9 ends it
+//              (exit status 137, nothing flushed), to test what an interrupted run leaves
 //   pattern    a wildcard over the whole host path ("*" and "?", with case); it may hold ":" itself
 // Example: TELMORA_FAULTS="write:1:diskfull:*/Game/Data/*;delete:2:denied:*.dat"
 // A rule "space:<bytes>:<pattern>" makes a volume look small: the free space asked for a host path that

@@ -14,6 +14,10 @@
 #include "gui/core/NodeAlign.h"
 #include "installer/InstallerInstance.h"
 #include "installer/InstallerMessageBox.h"
+#include "installer/pages/FolderPaths.h"
+#include "core/io/FileSystem.h"
+
+#include <string>
 
 MD_MODULE("Installer");
 
@@ -21,6 +25,9 @@ MD_BEGIN_CLASS(CInsDlgInstalling, CInsDlgCommon, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 namespace {
+
+// The failed undo steps that the page lists; the log holds them all.
+constexpr INDEX MAX_LISTED_FAILURES = 8;
 
 // A coordinate glued n units from the parent's far edge, as a legacy value.
 constexpr SLONG Glued(SLONG sl) { return 300000 - sl; }
@@ -40,7 +47,7 @@ InstallFailureAnswer CInstallingPageHost::AskAboutFailure(const CString &strErro
   if (iph_page.IsUnattended()) {
     // Retry, the box's default, would wait for the same failure forever; Ignore would leave an installation
     // that lacks a part without anyone knowing. Abort leaves the computer as it was.
-    conError("\nThe installation is unattended: it is aborted after this error, without asking.\n");
+    conError("The installation is unattended: it is aborted after this error, without asking.\n");
     iph_page.dlg_iResult = IDR_FAILED;
     return IFA_ABORT;
   }
@@ -79,6 +86,14 @@ BOOL CInstallingPageHost::AskForDisk(INDEX iDiskNo) {
   if (insShowMessageBox("", strText, IDENT("Icon.Warning"), astrButtons, 0, 1) == 0) return TRUE;
   iph_page.Cancel();
   return FALSE;
+}
+
+void CInstallingPageHost::OnIgnored(const CString &strError) {
+  iph_page.dlg_astrSkipped.Push(strError);
+}
+
+void CInstallingPageHost::OnUndoFailed(const CString &strError) {
+  iph_page.dlg_astrNotRemoved.Push(strError);
 }
 
 void CInstallingPageHost::OnRollingBack() {
@@ -129,6 +144,22 @@ void CInsDlgInstalling::PumpOnce() {
   guiStepGui(FALSE);
 }
 
+// The folder page refuses a folder whose volume has less free space than "RequiredSpace"; an unattended
+// installation, which has no folder page, is held to the same.
+BOOL CInsDlgInstalling::HasSpaceForInstallation(CInstallerInstance &inst) {
+  const SQUAD sqRequired = insParseRequiredSpace(inst.GetVariable("RequiredSpace"));
+  const CString strFolder = inst.ExpandVariables(inst.GetVariable("DestinationFolder"));
+  if (sqRequired <= 0 || strFolder.IsEmpty()) return TRUE;
+  const SQUAD sqFree = filGetDiskFreeSpace(strFolder);
+  if (sqFree >= sqRequired) return TRUE;
+  conError("There is not enough space to install into %1: %2 bytes are required, %3 are free.\n",
+           fmtSpec(strFolder.ConstData(), "q"), CString(std::to_string(sqRequired).c_str()),
+           CString(std::to_string(sqFree).c_str()));
+  ShowCaption(strTranslate("VODOInstaller.NotEnoughSpace=There is not enough space to install there. Please free up "
+                           "some disk space or choose another location."));
+  return FALSE;
+}
+
 BOOL CInsDlgInstalling::IsUnattended() const {
   if (dlg_bUninstalling || !dlg_bNextAsFinish || dlg_pinInstance == nullptr) return FALSE;
   return dlg_strName.EqualsNoCase(dlg_pinInstance->GetVariable("InstallMode.FirstDialog"));
@@ -136,6 +167,8 @@ BOOL CInsDlgInstalling::IsUnattended() const {
 
 void CInsDlgInstalling::Run() {
   dlg_iResult = IDR_NONE;
+  dlg_astrNotRemoved.Clear();
+  dlg_astrSkipped.Clear();
   ShowCaption(strTranslate("VODOInstaller.Preparing=Preparing for installation..."));
   LockNext();
   if (GetHost() != nullptr) Activate();
@@ -146,6 +179,11 @@ void CInsDlgInstalling::Run() {
     dlg_iResult = IDR_FAILED;
     return;
   }
+  if (IsUnattended() && !HasSpaceForInstallation(*pinst)) {
+    dlg_iResult = IDR_FAILED;
+    if (pinst->GetInstallationData() != nullptr) pinst->GetInstallationData()->id_istStatus = IST_ERROR;
+    return;
+  }
   if (!dlg_bUninstalling) {
     try {
       pinst->BuildActionList();
@@ -154,6 +192,12 @@ void CInsDlgInstalling::Run() {
       conError("%1\n", ex.GetMessage());
       ShowCaption(ex.GetMessage());
       if (pinst->GetInstallationData() != nullptr) pinst->GetInstallationData()->id_istStatus = IST_ERROR;
+      // The window closes after this page: a user who is there reads why first.
+      if (!IsUnattended()) {
+        CStaticStackArray<CString> astrButtons;
+        astrButtons.Push(strTranslate("VODOInstaller.ButtonOk=&Ok"));
+        insShowMessageBox("", ex.GetMessage(), IDENT("Icon.Stop"), astrButtons, 0, 0);
+      }
       dlg_iResult = IDR_FAILED;
       return;
     }
@@ -170,6 +214,15 @@ void CInsDlgInstalling::Run() {
   dlg_iphHost.rh_fLastProgress = -1.0f;
   dlg_irrLastRun = insRunInstallation(*pid, dlg_iphHost, dlg_bUninstalling, bPretend);
 
+  // The finish page's texts may name "<SkippedItems>": what the user let the installation go on without.
+  if (!dlg_bUninstalling) {
+    CString strSkipped;
+    if (dlg_astrSkipped.Count() > 0) {
+      strSkipped = CString("\n\n") + strTranslate("VODOInstaller.SkippedItems=These items were skipped:");
+      for (const CString &str : dlg_astrSkipped) strSkipped += "\n" + str;
+    }
+    pinst->SetVariable("SkippedItems", strSkipped);
+  }
   switch (dlg_irrLastRun) {
   case IRR_INSTALLED:
   case IRR_UNINSTALLED:
@@ -182,11 +235,25 @@ void CInsDlgInstalling::Run() {
       dlg_strNextDialog = dlg_strNext;
     }
     break;
-  case IRR_UNINSTALL_FAILED:
-    ShowCaption(strTranslate("VODOInstaller.UninstallIncomplete=Some of the installed items could not be removed."));
+  case IRR_UNINSTALL_FAILED: {
+    // What could not be removed, and where the log that tells more stays.
+    CString strText = strTranslate("VODOInstaller.UninstallIncomplete=Some of the installed items could not be removed.");
+    for (INDEX i = 0; i < dlg_astrNotRemoved.Count() && i < MAX_LISTED_FAILURES; i++) {
+      strText += "\n" + dlg_astrNotRemoved[i];
+    }
+    if (dlg_astrNotRemoved.Count() > MAX_LISTED_FAILURES) {
+      strText += "\n" + strPrintF(strTranslate("VODOInstaller.MoreNotRemoved=... and %1 more."),
+                                  dlg_astrNotRemoved.Count() - MAX_LISTED_FAILURES);
+    }
+    const CString strLog = pinst->GetVariable("SourceFolder") + "Installation.log";
+    if (filFileExistsOnDisk(strLog)) {
+      strText += "\n" + strPrintF(strTranslate("VODOInstaller.SeeLog=The log %1 tells more."), filGetSystemPath(strLog));
+    }
+    ShowCaption(strText);
     PumpOnce();
     dlg_iResult = IDR_FAILED;
     break;
+  }
   case IRR_ROLLEDBACK:
   default:
     // A confirmed cancel or a Back during the run ends as a failure as well.

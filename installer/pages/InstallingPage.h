@@ -17,6 +17,7 @@
 #include "installer/InstallActions.h"
 #include "installer/pages/Frame.h"
 
+class CInstallerInstance;
 class IBaseControl;
 class IProgressControl;
 class CInsDlgInstalling;
@@ -32,6 +33,8 @@ public:
   BOOL IsCancelled() override;
   BOOL AskForDisk(INDEX iDiskNo) override;
   void OnRollingBack() override;
+  void OnUndoFailed(const CString &strError) override;
+  void OnIgnored(const CString &strError) override;
 
 private:
   CInsDlgInstalling &iph_page;
@@ -56,11 +59,18 @@ public:
   // a failed action aborts the installation and a missing disk gives up, both rolled back, and the program
   // ends with a non-zero exit status.
   BOOL IsUnattended() const;
+  // False, after the log and the caption said so, when the destination's volume has less free space than
+  // "RequiredSpace" asks.
+  BOOL HasSpaceForInstallation(CInstallerInstance &inst);
 
   IBaseControl *dlg_pibcCaption = nullptr;  // the label of what is being done; belongs to the host
   IBaseControl *dlg_pibcProgress = nullptr; // the progress control; belongs to the host
   BOOL dlg_bUninstalling = FALSE;
   CString dlg_strCaption; // what the caption label was last given
+  // What the installation skipped after Ignore: the texts of the failures.
+  CStaticStackArray<CString> dlg_astrSkipped;
+  // What an uninstallation could not remove: the texts of its failed undo steps.
+  CStaticStackArray<CString> dlg_astrNotRemoved;
   // What the last run ended with, for the program's exit status.
   InstallRunResult dlg_irrLastRun = IRR_INSTALLED;
 

@@ -314,6 +314,61 @@ TEST_F(ActionKindsTest, FolderActionsRemoveExactlyWhatTheyMade) {
   EXPECT_TRUE(std::filesystem::exists(Host("Kept/Sub/x")));
 }
 
+// An empty folder that the user had before the installation is never one of the installation's: the undo of
+// a folder, a copy or a shortcut action stops below it, also when the action's Do never reached its folder
+// action (a shortcut that found the page cancelled, an action that an interrupted run had only begun).
+TEST_F(ActionKindsTest, AUsersEmptyFolderOnThePathOutlivesEveryUndo) {
+  enum Kind { FOLDER, COPY, SHORTCUT };
+  struct Case {
+    Kind kind;
+    BOOL bDo;          // the action's Do runs in a run, which the test then rolls back
+    BOOL bCancelFirst; // the page is cancelled before the action starts
+  };
+  const Case cases[] = {
+      {FOLDER, FALSE, FALSE}, {FOLDER, TRUE, FALSE},   {COPY, FALSE, FALSE},
+      {COPY, TRUE, FALSE},    {SHORTCUT, TRUE, TRUE}, {SHORTCUT, TRUE, FALSE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " do " << c.bDo << " cancelled " << c.bCancelFirst);
+    std::filesystem::create_directories(Host("Mine/Empty"));
+    CInstallAction *pia = nullptr;
+    if (c.kind == FOLDER) {
+      auto *piad = memNew<CInstallActionCreateDirectory>();
+      piad->ia_strPath = "$C:/Mine/Empty/Game/Data/";
+      pia = piad;
+    } else if (c.kind == COPY) {
+      auto *piac = memNew<CInstallActionCopyFile>();
+      piac->SetFiles("$C:/Source/Data/File.txt", "$C:/Mine/Empty/Game/Data/File.txt", -1);
+      // Begun and stopped before it wrote anything, as an interrupted run leaves it.
+      piac->ia_bNotDone = !c.bDo;
+      pia = piac;
+    } else {
+      auto *pias = memNew<CInstallActionCreateShortcut>();
+      pias->SetLinkFile("$C:/Mine/Empty/Game/Data/Play.lnk");
+      pias->SetTargetFile("$C:/Game/Play.exe");
+      pia = pias;
+    }
+    if (c.bDo) {
+      CTestRunHost host;
+      host.trh_bCancelled = c.bCancelFirst;
+      // Every run here ends in a rollback: a cancel, or an abort of the failing action after it.
+      auto *piaFail = memNew<CInstallActionCopyFile>();
+      piaFail->SetFiles("$C:/Source/Missing.txt", "$C:/Elsewhere/Missing.txt", -1);
+      it_inst.SetInstallationData(nullptr);
+      Record().AddPendingAction(pia);
+      Record().AddPendingAction(piaFail);
+      EXPECT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_ROLLEDBACK);
+    } else {
+      pia->Undo();
+      memDeleteObject(pia);
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(Host("Mine/Empty")));
+    EXPECT_FALSE(std::filesystem::exists(Host("Mine/Empty/Game")));
+    EXPECT_FALSE(std::filesystem::exists(Host("Elsewhere")));
+    it_inst.SetInstallationData(nullptr);
+  }
+}
+
 // Under an uninstallation's confinement a folder above the installation folder goes only when the folder
 // action's own record says that it made it; an empty folder that was there before stays.
 TEST_F(ActionKindsTest, FoldersAboveTheInstallationGoOnlyWhenTheirActionMadeThem) {
@@ -509,8 +564,8 @@ TEST_F(ActionKindsTest, ProgressRefreshesOnTimeOrOnAStepOfAHundredth) {
   Record().AddPendingAction(memNew<CIatWeighted>(4.0f));
   ASSERT_EQ(insRunInstallation(Record(), ak_host, FALSE, FALSE), IRR_INSTALLED);
   // 0.5 shows first; 0.505 moves less than a hundredth; 0.561 shows as 57%; 0.562 not, until the time is up;
-  // beyond the end the caption stops at 100%.
-  EXPECT_EQ(ak_host.trh_astrPercent, (std::vector<std::string>{"50%", "57%", "57%", "100%"}));
+  // beyond the end the caption stops at 99%: 100% shows only when the run's last action has ended.
+  EXPECT_EQ(ak_host.trh_astrPercent, (std::vector<std::string>{"50%", "57%", "57%", "99%", "100%"}));
   EXPECT_EQ(CIatReporter::s_abResults, (std::vector<BOOL>{TRUE, TRUE, TRUE, TRUE, TRUE, FALSE}));
 
   // Outside a run there is no page to report to.
@@ -744,6 +799,8 @@ TEST_F(ActionKindsTest, UninstallingFromTheRecordPutsTheRegistryFileBackAsItWas)
       {"a string of theirs in the key", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Other", false, true},
       {"a record stored without the flags", nullptr, true, true},
   };
+  // The uninstaller's configuration names the value: an uninstallation changes no other.
+  it_inst.SetVariable("RegKey00.Name", strPath);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
     std::filesystem::remove(Host("HKEY_LOCAL_MACHINE.reg"));
@@ -807,6 +864,23 @@ TEST_F(ActionKindsTest, AnUninstallationDeletesAnEarlierLogOnlyWhenItKeptACopy) 
     ASSERT_EQ(std::filesystem::exists(Host("Dest/Installation.log")), c.bLogAfter);
     if (c.bLogAfter) {
       EXPECT_EQ(Read("Dest/Installation.log").substr(0, 12), "earlier log\n");
+    }
+  }
+}
+
+// A failed action is one error line, whether its message ends in a line break (the registry's) or not: no
+// empty error line follows it.
+TEST_F(ActionKindsTest, AFailureIsLoggedAsOneLine) {
+  CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
+  piar->SetKey("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Dir", "C:\\Game\\");
+  sysSetFaultRules("rename:1:denied:*HKEY_LOCAL_MACHINE.reg");
+  const CLogWatch lw;
+  EXPECT_EQ(RunAlone(piar), IRR_ROLLEDBACK);
+  sysSetFaultRules(nullptr);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Cannot set registry string"), 1);
+  for (const auto &line : lw.Find("")) {
+    if (line.first == CMT_ERROR) {
+      EXPECT_NE(line.second, "\n") << "an empty error line";
     }
   }
 }

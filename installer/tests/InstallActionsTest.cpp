@@ -466,6 +466,54 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")));
 }
 
+// A record changed after the installation names what lies below the shell folders but is not the
+// installation's (a user's note on the desktop, another product's link in the start menu) and registry values
+// of the system: the uninstaller's configuration names none of them, so each is refused and logged, and the
+// uninstallation still removes what its configuration made. In pretend mode the same refusals are reported
+// and nothing is removed.
+TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationNames) {
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  it_fs.Folder().Write("Users/tester/Desktop/my notes.txt", "the user's notes");
+  it_fs.Folder().Write("Users/tester/Start Menu/Programs/Other/Other.lnk", "another product's link");
+  const char *const strSystem =
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\Common Desktop";
+  const std::string strSystemBefore = RegString(strSystem);
+  ASSERT_NE(strSystemBefore, "<missing>");
+
+  for (const BOOL bPretend : {TRUE, FALSE}) {
+    SCOPED_TRACE(bPretend ? "pretend" : "for real");
+    ResetRecord();
+    it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+    ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+    CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
+    piac->SetFiles("Bin/Game.exe", "$C:/Users/tester/Desktop/my notes.txt", -1);
+    piac->ia_iaCreateDir.ia_strPathFound = "$C:/Users/tester/Desktop/";
+    Record().id_ciaInstalledActions.Add(piac);
+    CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
+    pias->SetLinkFile("$C:/Users/tester/Start Menu/Programs/Other/Other.lnk");
+    pias->ia_iaCreateDir.ia_strPathFound = "$C:/Users/tester/Start Menu/Programs/";
+    Record().id_ciaInstalledActions.Add(pias);
+    CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
+    piar->SetKey(strSystem, "C:\\");
+    piar->ia_bCreatedKey = TRUE;
+    Record().id_ciaInstalledActions.Add(piar);
+
+    CLogWatch lw;
+    CTestRunHost host;
+    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, bPretend), IRR_UNINSTALL_FAILED);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove $C:/Users/tester/Desktop/my notes.txt"), 2);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove $C:/Users/tester/Start Menu/Programs/Other/Other.lnk"), 2);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value"), 2);
+    EXPECT_EQ(Read("Users/tester/Desktop/my notes.txt"), "the user's notes");
+    EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/Other.lnk"), "another product's link");
+    EXPECT_EQ(RegString(strSystem), strSystemBefore);
+    // What the configuration made: its own link and registry string, there in pretend mode, gone for real.
+    EXPECT_EQ(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")), bPretend == TRUE);
+    EXPECT_EQ(RegString(g_strInstallDir) != "<missing>", bPretend == TRUE);
+  }
+}
+
 TEST_F(InstallRunTest, AnExceptionThatIsNotTheEnginesRollsBack) {
   const CTreeSnapshot tsBefore = Snapshot();
   it_inst.BuildActionList();

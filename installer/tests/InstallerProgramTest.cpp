@@ -204,11 +204,11 @@ TEST_F(InstallerProgramTest, AnUninstallerRestartsFromTheTemporaryFolderAndItsCo
   // A copy name that is taken already.
   ipt_tdPrefix.Write("Temp/Tmp0000.Uninstall.exe", "taken");
 
-  // The copy ends in a fatal error (below), which leaves the run's objects behind on purpose.
+  // The copy ends in a fatal error (below), which leaves the run's objects behind on purpose. The program
+  // waits for its copy and ends with the copy's status, so that its caller learns how the uninstallation
+  // ended.
   CScopedVariable asan("ASAN_OPTIONS", "detect_leaks=0");
-  const AdoptedRun ar = tstRunAdoptingCopy([&] { return Run(strUninstall); });
-  EXPECT_EQ(ar.iExit, 0);
-  ASSERT_GT(ar.pidCopy, 0);
+  EXPECT_EQ(Run(strUninstall), 1);
 
   // The copy ran as an uninstaller: it opened the log in the folder above "Bin/", which it was given as
   // one argument in spite of the space, and took it as its source.
@@ -216,8 +216,6 @@ TEST_F(InstallerProgramTest, AnUninstallerRestartsFromTheTemporaryFolderAndItsCo
   EXPECT_NE(strLog.find("setting SourceFolder = $C:/Game Folder/\r\n"), std::string::npos) << strLog;
   EXPECT_EQ(strLog.find("setting SFXInstaller"), std::string::npos) << strLog;
   // No earlier installation left its record here, which ends an uninstallation.
-  ASSERT_TRUE(WIFEXITED(ar.iStatus));
-  EXPECT_EQ(WEXITSTATUS(ar.iStatus), 1);
   EXPECT_NE(strLog.find("Installation.dat"), std::string::npos) << strLog;
   // The pre-actions ran before the mode was chosen; no page did.
   EXPECT_EQ(Journal(), (std::vector<std::string>{"pre"}));

@@ -193,17 +193,10 @@ TEST_F(InstallingPageTest, AnInstallationEndsWithTheResultItsKeysAsk) {
     EXPECT_EQ(Record().id_ciaPendingActions.Count(), 0);
     EXPECT_EQ(gtf_tdPrefix.Read("Dest/Data/One.txt"), "one\n");
     EXPECT_TRUE(pdi->dlg_bNextLocked) << "Next stays locked after the run";
-    // The weights: A 1, the log 0.01, the 4-byte copy 1 (a megabyte at least): 2.01 in all. A's reports at
-    // a half and at the end show 0.5 / 2.01 (25%, rounded up) and 1 / 2.01 (50%); the copy reports at its
-    // start only, 1.01 / 2.01 (51%), less than a hundredth further, which shows only when a tenth of a
-    // second went by since A's end (a slow machine).
+    // The bar reaches its end when the last action has ended, and only then.
     const FLOAT fShown = static_cast<CProgressControl *>(guiGetControl(pdi->dlg_pibcProgress))->pc_fProgress;
-    if (Caption(pdi->dlg_pibcProgress) == "51%") {
-      EXPECT_FLOAT_EQ(fShown, 1.01f / 2.01f);
-    } else {
-      EXPECT_EQ(Caption(pdi->dlg_pibcProgress), "50%");
-      EXPECT_FLOAT_EQ(fShown, 1.0f / 2.01f);
-    }
+    EXPECT_EQ(Caption(pdi->dlg_pibcProgress), "100%");
+    EXPECT_FLOAT_EQ(fShown, 1.0f);
   }
   EXPECT_TRUE(g_questions.q_astrTexts.empty());
 }
@@ -237,6 +230,13 @@ TEST_F(InstallingPageTest, TheErrorBoxRetriesIgnoresAndAborts) {
     EXPECT_EQ(g_questions.q_astrTexts[0], ERROR_TEXT);
     EXPECT_EQ(g_questions.q_aiEnter[0], 0) << "Enter retries";
     EXPECT_EQ(g_questions.q_aiEscape[0], 0) << "Escape retries";
+    // What was skipped after Ignore, for the finish page to say.
+    const std::string strSkipped = ipt_inst.GetVariable("SkippedItems").ConstData();
+    if (c.aiAnswers == std::vector<INDEX>{1}) {
+      EXPECT_EQ(strSkipped, "\n\nThese items were skipped:\nB went wrong");
+    } else if (c.ist == IST_INSTALLED) {
+      EXPECT_EQ(strSkipped, "");
+    }
     if (c.ist == IST_INSTALLED) {
       // Every weight counted once: A, B and C weigh 1 each, the log and the copy theirs.
       EXPECT_FLOAT_EQ(Record().id_fDoneActionsLength, Record().id_fTotalActionsLength);
@@ -388,7 +388,8 @@ TEST_F(InstallingPageTest, AnUnattendedUninstallationWithAFailedUndoAsksNothingA
   EXPECT_EQ(g_astrPageJournal, (std::vector<std::string>{"undo C", "undo B", "undo A"}));
   EXPECT_EQ(lw.Count(CMT_ERROR, "B cannot be undone"), 1);
   EXPECT_EQ(pdi->dlg_iResult, IDR_FAILED);
-  EXPECT_STREQ(pdi->dlg_strCaption.ConstData(), "Some of the installed items could not be removed.");
+  // The page says what could not be removed.
+  EXPECT_STREQ(pdi->dlg_strCaption.ConstData(), "Some of the installed items could not be removed.\nB cannot be undone");
   EXPECT_EQ(insExitStatusFor(pdi->dlg_iResult, Record().id_istStatus), 1);
 }
 
@@ -403,6 +404,9 @@ TEST_F(InstallingPageTest, ARefusedMediaListFailsTheInstallationBeforeAnyAction)
   EXPECT_TRUE(g_astrPageJournal.empty());
   EXPECT_NE(std::string(pdi->dlg_strCaption.ConstData()).find("MediaList.lst(2)"), std::string::npos)
       << pdi->dlg_strCaption.ConstData();
+  // Somebody attends this run: a box says why before the window goes.
+  ASSERT_EQ(g_questions.q_astrTexts.size(), 1u);
+  EXPECT_NE(g_questions.q_astrTexts[0].find("MediaList.lst(2)"), std::string::npos) << g_questions.q_astrTexts[0];
 }
 
 TEST(InstallerExitStatus, FollowsTheLastPageAndTheRecord) {

@@ -19,9 +19,6 @@
 #include <string>
 #include <vector>
 
-// A restarted uninstaller outlives the program that started it; the test adopts it to wait for its end.
-#include <sys/prctl.h>
-#include <sys/wait.h>
 
 namespace {
 
@@ -118,23 +115,13 @@ protected:
     return sysWaitForProcess(sysStartProcess(ut_strSetup.c_str(), astrArgs));
   }
 
-  // Runs the uninstaller that the installation left, and the copy of it that it starts from the temporary
-  // folder; the exit status of the copy, which does the work.
+  // Runs the uninstaller that the installation left, which starts its copy from the temporary folder, waits
+  // for it and ends with its exit status: the copy does the work.
   INDEX Uninstall() {
     const std::string strUninstall = ut_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe");
     EXPECT_TRUE(fs::exists(strUninstall));
-    EXPECT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     const char *const astrNone[] = {nullptr};
-    const INDEX iFirst = sysWaitForProcess(sysStartProcess(strUninstall.c_str(), astrNone));
-    EXPECT_EQ(iFirst, 0) << "the uninstaller only starts its copy";
-    int iStatus = 0;
-    pid_t pidCopy;
-    do {
-      pidCopy = waitpid(-1, &iStatus, 0);
-    } while (pidCopy == -1 && errno == EINTR);
-    prctl(PR_SET_CHILD_SUBREAPER, 0);
-    EXPECT_GT(pidCopy, 0);
-    return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    return sysWaitForProcess(sysStartProcess(strUninstall.c_str(), astrNone));
   }
 
   // The prefix without what every run of a program leaves on its own (the temporary folder, the media).
@@ -288,4 +275,81 @@ TEST_F(UnattendedInstallTest, TheDestinationOfACustomIniMayBeWrittenAsTheUserWou
           << Read("HKEY_LOCAL_MACHINE.reg");
     }
   }
+}
+
+// An installation killed at several points (as kill -9 ends it: nothing flushed, nothing undone) leaves its
+// journal, and the next run in that folder rolls it back first: an installation, which then completes, or
+// the uninstaller that the killed run had copied already. The file of an earlier installation that the
+// killed run had moved aside comes back, and no kept copy is left behind.
+TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNextRun) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const std::string strDest = "Program Files/Maker/Game/";
+  ut_tdPrefix.Write(strDest + "ReadMe.txt", "an older read me\n");
+  const CTreeSnapshot tsBefore = Snapshot();
+  CTreeSnapshot tsWithoutOlder = tsBefore;
+  tsWithoutOlder.erase(strDest + "ReadMe.txt");
+  struct Case {
+    const char *strWhere;
+    const char *strRule; // the fault rule that kills the run
+    bool bUninstall;     // the next run is the uninstaller (else the installation again)
+  };
+  const Case acase[] = {
+      {"the journal being written", "write:1:kill:*/Maker/Game/*", false},
+      {"the journal's first note", "write:2:kill:*/Maker/Game/*", false},
+      {"the log", "write:1:kill:*/Maker/Game/Installation.log", false},
+      {"the uninstaller's copy", "write:3:kill:*/Maker/Game/Bin/Uninstall.exe", false},
+      {"a payload file", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin", true},
+      {"the older file moving aside", "rename:1:kill:*/Maker/Game/ReadMe.txt", true},
+      {"the older file moved aside", "write:1:kill:*/Maker/Game/ReadMe.txt", false},
+      {"the record", "write:1:kill:*/Maker/Game/Installation.dat*", true},
+  };
+  INDEX ctUninstalled = 0;
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhere);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+      ASSERT_EQ(Install(), 137);
+    }
+    // The journal, or at the first write the journal being written, which no action had followed yet.
+    EXPECT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Installation.journal")) ||
+                fs::exists(ut_tdPrefix.File(strDest + "Installation.journal.tmp")));
+    // The uninstaller is there to run once its copy is whole: the copy gives it its run bit last.
+    const std::string strUninstaller = ut_tdPrefix.File(strDest + "Bin/Uninstall.exe");
+    const bool bUninstall = c.bUninstall && fs::exists(strUninstaller) &&
+                            (fs::status(strUninstaller).permissions() & fs::perms::owner_exec) != fs::perms::none;
+    if (bUninstall) {
+      ctUninstalled++;
+      EXPECT_EQ(Uninstall(), 0);
+      const CTreeSnapshot tsAfter = Snapshot();
+      EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+      continue;
+    }
+    ASSERT_EQ(Install(), 0);
+    for (const auto &[strName, strBytes] : Payload()) EXPECT_TRUE(Read(strDest + strName) == strBytes) << strName;
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.journal")));
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.kept")));
+    EXPECT_EQ(Uninstall(), 0);
+    // The completed installation replaced the older file for good; the rest is as it was.
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsWithoutOlder) << iatDiff(tsWithoutOlder, tsAfter);
+    ut_tdPrefix.Write(strDest + "ReadMe.txt", "an older read me\n");
+  }
+  EXPECT_GT(ctUninstalled, 0) << "no kill point left a whole uninstaller";
+}
+
+// The folder page refuses a volume with less free space than "RequiredSpace"; an unattended run, which has
+// no folder page, refuses it the same way before it changes anything.
+TEST_F(UnattendedInstallTest, AnUnattendedRunHonoursTheRequiredSpace) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  {
+    CScopedVariable faults("TELMORA_FAULTS", "space:1048575:*");
+    EXPECT_EQ(Install("RequiredSpace=1MB\n"), 1);
+  }
+  const CTreeSnapshot tsAfter = Snapshot();
+  EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  // Exactly the space required is enough.
+  CScopedVariable faults("TELMORA_FAULTS", "space:1048576:*");
+  EXPECT_EQ(Install("RequiredSpace=1MB\n"), 0);
+  EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Installation.dat")));
 }

@@ -87,15 +87,11 @@ protected:
     return iExit;
   }
 
-  // Runs the uninstaller and waits for its copy in the temporary folder, which does the work and ends with
-  // the exit status: 0 when everything recorded went (folders kept for the user's files included), 1 when
-  // something could not be removed.
+  // Runs the uninstaller, which waits for its copy in the temporary folder (the copy does the work) and ends
+  // with the copy's exit status: 0 when everything recorded went (folders kept for the user's files
+  // included), 1 when something could not be removed.
   void Uninstall(int iExpectedStatus = 0) const {
-    const AdoptedRun ar = tstRunAdoptingCopy([&] { return tstRunProgram(Prefix(g_strGame) + "/Bin/Uninstall.exe", {}); });
-    EXPECT_EQ(ar.iExit, 0);
-    ASSERT_GT(ar.pidCopy, 0);
-    ASSERT_TRUE(WIFEXITED(ar.iStatus));
-    EXPECT_EQ(WEXITSTATUS(ar.iStatus), iExpectedStatus);
+    EXPECT_EQ(tstRunProgram(Prefix(g_strGame) + "/Bin/Uninstall.exe", {}), iExpectedStatus);
   }
 
   // A first run settles what any run makes in the prefix (its folders); the registry files that its

@@ -173,10 +173,7 @@ TEST_F(SampleScreensTest, EveryPageOfTheWizardsInAWindow) {
   EXPECT_TRUE(fs::exists(Prefix("Users/tester/Desktop/Telmora Sample Game.lnk")));
   {
     CScopedVariable script("TELMORA_INPUT_SCRIPT", sst_td.File("uninstall.script").c_str());
-    const AdoptedRun ar = tstRunAdoptingCopy([&] { return tstRunProgram(strGame + "/Bin/Uninstall.exe", {}); });
-    EXPECT_EQ(ar.iExit, 0);
-    ASSERT_GT(ar.pidCopy, 0);
-    EXPECT_TRUE(WIFEXITED(ar.iStatus) && WEXITSTATUS(ar.iStatus) == 0);
+    EXPECT_EQ(tstRunProgram(strGame + "/Bin/Uninstall.exe", {}), 0);
   }
   EXPECT_FALSE(fs::exists(strGame));
 

@@ -437,8 +437,8 @@ TEST_F(DiskFileTest, AFailedCachedWriteIsThrownByFlushAndClose) {
   CStream strm;
   strm.OpenFromHostPath("Data/full.bin", "/dev/full", "w");
   EXPECT_NO_THROW(strm.Write("0123456789", 10)); // still in the cache
-  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Flush(); }), "Error while writing to file. (Data/full.bin)");
-  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Close(); }), "Error while writing to file. (Data/full.bin)");
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Flush(); }), "Error while writing to file. No space left on device. (Data/full.bin)");
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Close(); }), "Error while writing to file. No space left on device. (Data/full.bin)");
   // The stream is closed all the same.
   EXPECT_STREQ(strm.GetName(), "<dummy stream>");
 }
@@ -450,7 +450,7 @@ TEST_F(DiskFileTest, AFailedWriteAtDestructionIsLoggedNotLost) {
     strm.OpenFromHostPath("Data/full.bin", "/dev/full", "w");
     strm.Write("0123456789", 10);
   } // must not throw
-  EXPECT_TRUE(LoggedError("Error while writing to file. (Data/full.bin) (10 bytes not written)"));
+  EXPECT_TRUE(LoggedError("Error while writing to file. No space left on device. (Data/full.bin) (10 bytes not written)"));
 }
 
 TEST_F(DiskFileTest, AnUncachedWriteFailureThrowsAtOnce) {
@@ -459,7 +459,7 @@ TEST_F(DiskFileTest, AnUncachedWriteFailureThrowsAtOnce) {
   CStream strm;
   strm.OpenFromHostPath("Data/full.bin", "/dev/full", "w");
   EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Write("0123456789", 10); }),
-            "Error while writing to file. (Data/full.bin)");
+            "Error while writing to file. No space left on device. (Data/full.bin)");
 }
 
 TEST_F(DiskFileTest, ReadingAWriteStreamIsAReadErrorThroughTheHook) {

@@ -1,0 +1,304 @@
+// The journal of an installation in progress (see InstallRollback.h): the whole list of actions first, then
+// one line of notes for each change of an action's rollback bookkeeping, so that a run killed at any point
+// can be rolled back by the next one in that folder.
+//
+// The file: the line "Telmora installation journal 1", a line of notes with the destination, the deepest
+// folder of it found in place and the record's size, the record as a metadata file, a line end, then lines
+// "<action index><tab><notes>". A line without its line end was cut by the interruption and is not read.
+// The file is made whole under a temporary name ("Installation.journal.tmp") and renamed before the first
+// action; a temporary file that an interruption left is no journal: no action had started.
+
+#include "installer/InstallRollback.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/Formatter.h"
+#include "core/base/Memory.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
+#include "core/io/Stream.h"
+#include "core/meta/MetaFileWriter.h"
+#include "core/meta/TypeTable.h"
+#include "core/resources/ObjectFiles.h"
+#include "installer/InstallActions.h"
+#include "installer/InstallerInstance.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char *const JOURNAL_MAGIC = "Telmora installation journal 1";
+// A record of the sample game takes a few hundred kilobytes; a size past this is no journal of ours.
+constexpr SQUAD MAX_RECORD_SIZE = SQUAD(1) << 28;
+
+struct CJournal {
+  CStream jn_strm;
+  BOOL jn_bOpen = FALSE;
+  BOOL jn_bRecovering = FALSE;
+  BOOL jn_bWriteFailed = FALSE;
+  CString jn_strFile;
+  // The folders that the journal made for itself: the destination's missing ones.
+  CInstallActionCreateDirectory *jn_piadFolder = nullptr;
+};
+
+CJournal &Journal() {
+  static CJournal s_jn;
+  return s_jn;
+}
+
+void WriteText(CStream &strm, const CString &str) {
+  strm.Write(str.ConstData(), str.Length());
+}
+
+// Whether a folder is missing or empty: only then may the journal's own folders go.
+BOOL IsGoneOrEmpty(const CString &strFolder) {
+  return !filIsDirectory(strFolder) || filFindFiles(strFolder, "*").Count() == 0;
+}
+
+void CloseAndDeleteFile(CJournal &jn) {
+  if (!jn.jn_bOpen) return;
+  jn.jn_bOpen = FALSE;
+  try {
+    jn.jn_strm.Close();
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+  try {
+    if (filFileExistsOnDisk(jn.jn_strFile)) filDeleteFile(jn.jn_strFile);
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+} // namespace
+
+CString insGetJournalFile(const CString &strFolder) {
+  return strFolder + "Installation.journal";
+}
+
+BOOL insIsJournalOpen() {
+  return Journal().jn_bOpen;
+}
+
+BOOL insIsRecovering() {
+  return Journal().jn_bRecovering;
+}
+
+void insBeginJournal(CInstallationData &id) {
+  CJournal &jn = Journal();
+  insEndJournal(FALSE);
+  CInstallerInstance *pinst = insGetInstallerInstance();
+  const CString strDestination = pinst != nullptr ? pinst->GetVariable("DestinationFolder") : CString();
+  if (strDestination.IsEmpty()) return;
+
+  jn.jn_piadFolder = memNew<CInstallActionCreateDirectory>();
+  jn.jn_piadFolder->ia_strPath = strDestination;
+  jn.jn_piadFolder->Do();
+  // The first action makes the same folder and would find it in place: it takes over what the journal made,
+  // so that the uninstallation, which undoes it last, removes those folders too.
+  if (id.id_ciaPendingActions.Count() > 0) {
+    CInstallActionCreateDirectory *piad = id.id_ciaPendingActions[0]->GetFolderAction();
+    if (piad != nullptr && piad->ia_strPath.EqualsNoCase(strDestination)) {
+      piad->ia_strPathFound = jn.jn_piadFolder->ia_strPathFound;
+      piad->ia_bFoundInThisRun = TRUE;
+    }
+  }
+
+  CStream strmRecord;
+  strmRecord.OpenMemory();
+  mdWriteMetaFile(strmRecord, id.mdGetDataType(), &id);
+  const SQUAD sqSize = strmRecord.GetSize();
+  std::vector<UBYTE> aub(size_t(sqSize > 0 ? sqSize : 0));
+  strmRecord.SetPos(0);
+  if (sqSize > 0) strmRecord.Read(aub.data(), SLONG(sqSize));
+
+  CRollbackNotes rn(CRollbackNotes::RNM_WRITE);
+  CString strPath = strDestination;
+  CString strFound = jn.jn_piadFolder->ia_strPathFound;
+  CString strSize = std::to_string(sqSize).c_str();
+  rn.Note("Destination", strPath);
+  rn.Note("Found", strFound);
+  rn.Note("RecordSize", strSize);
+
+  // Written beside its place and renamed when whole: a journal is either complete up to its first note or
+  // not there at all, and no action starts before it is there.
+  jn.jn_strFile = insGetJournalFile(strDestination);
+  const CString strTemporary = jn.jn_strFile + ".tmp";
+  try {
+    CStream strm;
+    strm.Open(strTemporary, "w");
+    WriteText(strm, CString(JOURNAL_MAGIC) + "\n" + rn.GetLine() + "\n");
+    if (sqSize > 0) strm.Write(aub.data(), SLONG(sqSize));
+    WriteText(strm, "\n");
+    strm.Close();
+    filRenameFile(strTemporary, jn.jn_strFile);
+    jn.jn_strm.Open(jn.jn_strFile, "a");
+    jn.jn_bOpen = TRUE;
+  } catch (...) {
+    try {
+      if (filFileExistsOnDisk(strTemporary)) filDeleteFile(strTemporary);
+    } catch (CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+    insEndJournal(TRUE);
+    throw;
+  }
+  jn.jn_bWriteFailed = FALSE;
+}
+
+void insNoteRollback() {
+  CJournal &jn = Journal();
+  CInstallationData *pid = insGetRunRecord();
+  if (!jn.jn_bOpen || pid == nullptr || pid->id_ciaInstalledActions.Count() == 0) return;
+  const INDEX iAction = pid->id_ciaInstalledActions.Count() - 1;
+  CRollbackNotes rn(CRollbackNotes::RNM_WRITE);
+  pid->id_ciaInstalledActions[iAction]->ExchangeRollbackNotes(rn);
+  try {
+    WriteText(jn.jn_strm, strPrintF("%1\t", iAction) + rn.GetLine() + "\n");
+    jn.jn_strm.Flush();
+  } catch (CException &ex) {
+    if (!jn.jn_bWriteFailed) {
+      conError("Cannot write the installation journal %1: an interruption from now on cannot be undone. %2\n",
+               fmtSpec(jn.jn_strFile.ConstData(), "q"), ex.GetMessage());
+    }
+    jn.jn_bWriteFailed = TRUE;
+  }
+}
+
+void insCloseJournalKeepingFile() {
+  CJournal &jn = Journal();
+  if (jn.jn_bOpen) {
+    jn.jn_bOpen = FALSE;
+    try {
+      jn.jn_strm.Close();
+    } catch (CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+  }
+  if (jn.jn_piadFolder != nullptr) memDeleteObject(jn.jn_piadFolder);
+  jn.jn_piadFolder = nullptr;
+}
+
+void insDropJournalFile() {
+  CloseAndDeleteFile(Journal());
+}
+
+void insEndJournal(BOOL bRemoveFolders) {
+  CJournal &jn = Journal();
+  CloseAndDeleteFile(jn);
+  if (jn.jn_piadFolder == nullptr) return;
+  if (bRemoveFolders && IsGoneOrEmpty(jn.jn_piadFolder->ia_strPath)) {
+    try {
+      jn.jn_piadFolder->Undo();
+    } catch (CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+  }
+  memDeleteObject(jn.jn_piadFolder);
+  jn.jn_piadFolder = nullptr;
+}
+
+CInstallationData *insResumeJournal(const CString &strFile) {
+  CJournal &jn = Journal();
+  insEndJournal(FALSE);
+  // Read as bytes: the text reading of a stream would turn the tabs between the notes into spaces.
+  std::string strAll;
+  {
+    CStream strm;
+    strm.OpenToMemory(strFile);
+    const SQUAD sqTotal = strm.GetSize();
+    if (sqTotal > MAX_RECORD_SIZE * 4) errThrowF("The journal %1 is damaged: it is too large.", strFile);
+    strAll.resize(size_t(sqTotal));
+    if (sqTotal > 0) strm.Read(strAll.data(), SLONG(sqTotal));
+  }
+  const size_t iMagicEnd = strAll.find('\n');
+  const size_t iHeaderEnd = iMagicEnd == std::string::npos ? std::string::npos : strAll.find('\n', iMagicEnd + 1);
+  if (iHeaderEnd == std::string::npos || strAll.substr(0, iMagicEnd) != JOURNAL_MAGIC) {
+    errThrowF("%1 is no installation journal.", strFile);
+  }
+  CRollbackNotes rnHeader(CRollbackNotes::RNM_READ);
+  if (!CRollbackNotes::FromLine(CString(strAll.substr(iMagicEnd + 1, iHeaderEnd - iMagicEnd - 1).c_str()), rnHeader)) {
+    errThrowF("The journal %1 is damaged: its header cannot be read.", strFile);
+  }
+  CString strDestination, strFound, strSize;
+  rnHeader.Note("Destination", strDestination);
+  rnHeader.Note("Found", strFound);
+  rnHeader.Note("RecordSize", strSize);
+  const std::string strDigits = strSize.ConstData();
+  SQUAD sqSize = -1;
+  if (!strDigits.empty() && strDigits.size() < 19 && strDigits.find_first_not_of("0123456789") == std::string::npos) {
+    sqSize = std::stoll(strDigits);
+  }
+  const size_t iRecord = iHeaderEnd + 1;
+  if (sqSize <= 0 || sqSize > MAX_RECORD_SIZE || SQUAD(strAll.size() - iRecord) < sqSize) {
+    errThrowF("The journal %1 is damaged: the record's size %2 does not fit.", strFile, strSize);
+  }
+  CStream strmRecord;
+  strmRecord.OpenMemory();
+  strmRecord.Write(strAll.data() + iRecord, SLONG(sqSize));
+  strmRecord.SetPos(0);
+  CMetaPointer mp = mdLoadObjectFromStream(strmRecord);
+  if (!mp.IsValid() || !mdtIsDerivedFrom(mp.mp_pdtDataType, CInstallationData::md_pdtClassType)) {
+    if (mp.IsValid()) mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+    errThrowF("The journal %1 holds no installation record.", strFile);
+  }
+  CInstallationData *pid = static_cast<CInstallationData *>(static_cast<CObject *>(mp.mp_pObject));
+  // Nothing of the list is done until a line says otherwise.
+  for (CInstallAction *pia : pid->id_ciaPendingActions) {
+    CRollbackNotes rnNothing(CRollbackNotes::RNM_NOTHINGDONE);
+    pia->ExchangeRollbackNotes(rnNothing);
+  }
+  // The rest: whole lines only.
+  const std::string strRest = strAll.substr(iRecord + size_t(sqSize));
+  INDEX ctBegun = 0;
+  for (size_t iStart = 0; iStart < strRest.size();) {
+    const size_t iEnd = strRest.find('\n', iStart);
+    if (iEnd == std::string::npos) break;
+    const std::string strLine = strRest.substr(iStart, iEnd - iStart);
+    iStart = iEnd + 1;
+    if (strLine.empty()) continue;
+    const size_t iTab = strLine.find('\t');
+    INDEX iAction = -1;
+    CRollbackNotes rn(CRollbackNotes::RNM_READ);
+    if (iTab == std::string::npos || strScanF(CString(strLine.substr(0, iTab).c_str()), "%1", &iAction) < 1 ||
+        iAction < 0 || iAction >= pid->id_ciaPendingActions.Count() ||
+        !CRollbackNotes::FromLine(CString(strLine.substr(iTab + 1).c_str()), rn)) {
+      memDeleteObject(pid);
+      errThrowF("The journal %1 is damaged: the line %2 cannot be read.", strFile,
+                CString(strLine.substr(0, 80).c_str()));
+    }
+    pid->id_ciaPendingActions[iAction]->ExchangeRollbackNotes(rn);
+    if (iAction + 1 > ctBegun) ctBegun = iAction + 1;
+  }
+  // The actions that the interrupted run had begun are the installed ones, in their order.
+  for (INDEX i = 0; i < ctBegun; i++) {
+    CInstallAction *pia = pid->id_ciaPendingActions[0];
+    pid->id_ciaPendingActions.Delete(0);
+    pid->id_ciaInstalledActions.Add(pia);
+  }
+  pid->id_strLoadedFrom = strFile;
+
+  // Further notes go to the same file, so that an interrupted recovery is recovered in its turn.
+  jn.jn_strFile = strFile;
+  jn.jn_piadFolder = memNew<CInstallActionCreateDirectory>();
+  jn.jn_piadFolder->ia_strPath = strDestination;
+  jn.jn_piadFolder->ia_strPathFound = strFound;
+  try {
+    jn.jn_strm.Open(strFile, "a");
+    // A line cut by the interruption ends here, so that the next line starts on its own.
+    WriteText(jn.jn_strm, "\n");
+    jn.jn_strm.Flush();
+    jn.jn_bOpen = TRUE;
+  } catch (...) {
+    memDeleteObject(pid);
+    insEndJournal(FALSE);
+    throw;
+  }
+  jn.jn_bWriteFailed = FALSE;
+  return pid;
+}
+
+void insSetRecovering(BOOL bRecovering) {
+  Journal().jn_bRecovering = bRecovering;
+}
