@@ -5,6 +5,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/meta/Object.h"
+#include "core/resources/MetaHandle.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -260,6 +261,46 @@ void CMacroThread::Run() {
 void CMacroThread::Finish() {
   if (mt_mlidParent.IsValid()) mt_mlidParent.Signal();
   mt_bDeleted = TRUE;
+}
+
+namespace {
+
+// Finds the first statement of a program with a segment ID.
+class CStatementFinder : public CMacroSegmentVisitor {
+public:
+  INDEX sf_iID;
+  CMacroStatement *sf_pms = nullptr;
+  explicit CStatementFinder(INDEX iID) : sf_iID(iID) {}
+  void Visit(CMacroCodeSegment *pmcs) override {
+    if (sf_pms != nullptr || pmcs->mcs_iID != sf_iID) return;
+    sf_pms = dynamic_cast<CMacroStatement *>(pmcs);
+  }
+};
+
+} // namespace
+
+void CMacroThread::AfterLoad() {
+  // Reading the reference resolves a proxy: the reference then holds the actual program.
+  CMacroProgram *pmp = mt_pmpMacro.Get();
+  mt_pmsCurrentStatement = nullptr;
+  if (pmp == nullptr || mt_iCurrentStatement == -1) return;
+  CStatementFinder sf(mt_iCurrentStatement);
+  pmp->Accept(sf);
+  mt_pmsCurrentStatement = sf.sf_pms;
+}
+
+void CMacroThread::Evaluate(CObjectExpression *poe, CVariant &vntOut) {
+  if (poe == nullptr) {
+    vntOut = CVariant();
+    return;
+  }
+  poe->Evaluate(vntOut);
+}
+
+void CMacroVariableInstance::AfterLoad() {
+  if (!mvi_vntValue.IsVoid() || mvi_pobObject == nullptr) return;
+  mvi_vntValue = CVariant::FromHandle(CMetaHandle(mvi_pobObject, mvi_pobObject->mdGetDataType()));
+  mvi_pobObject = nullptr;
 }
 
 CMacroVariableInstance *CMacroThread::FindVariable(IDENT idName) {

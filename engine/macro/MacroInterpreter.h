@@ -47,7 +47,13 @@ public:
 struct CMacroVariableInstance {
   IDENT mvi_idName;
   INDEX mvi_iID = -1;
+  // An object that an older stored state kept in place of a value; AfterLoad turns it into the value.
+  CObject *mvi_pobObject = nullptr;
   CVariant mvi_vntValue;
+
+  // A void value with an object set becomes a handle of that object (with its own data type), and the
+  // object is cleared.
+  void AfterLoad();
 };
 
 // A latent block of a thread: valid while the thread lives and the block number is not negative.
@@ -105,6 +111,12 @@ public:
   void Finish();
   // Whether the thread still has work (not finished).
   BOOL IsFinished() const { return mt_bDeleted; }
+
+  // After a load or a copy of the thread: the program reference is resolved to the actual program, and the
+  // statement whose segment ID is mt_iCurrentStatement becomes the current statement again (null when none).
+  void AfterLoad();
+  // The expression's value, or void without an expression.
+  void Evaluate(CObjectExpression *poe, CVariant &vntOut);
 
   CMacroVariableInstance *FindVariable(IDENT idName);
   void GetVariableValue(IDENT idName, CVariant &vntOut);
