@@ -4,6 +4,7 @@
 // service that enters ".mac" files in the resource-type registry.
 
 #include "engine/macro/MacroCode.h"
+#include "engine/macro/MacroInterpreter.h"
 #include "engine/macro/MacroParse.h"
 #include "engine/macro/MacroProgram.h"
 #include "engine/macro/MacroSource.h"
@@ -130,6 +131,16 @@ MD_BEGIN_CLASS(CMacroProgram, CResource, 5, MDO_CREATABLE)
   MD_MEMBER(mp_msProgramSource, "6").Label("Source")
   MD_HOOK(DTFN_POSTLOAD, AfterLoad)
   MD_OPERATION(DTFN_POSTCHANGE, &PostChangeHook<&CMacroProgram::Link>)
+MD_END_CLASS();
+
+// ------------------------------------------------------------------------------------------------ run time
+
+MD_BEGIN_CLASS(CMacroVariableInstance, void, 1, MDO_CREATABLE)
+  MD_MEMBER(mvi_idName, "1").Label("Var name")
+  MD_MEMBER(mvi_iID, "2")
+  MD_MEMBER(mvi_pobObject, "3")
+  MD_MEMBER(mvi_vntValue, "4")
+  MD_HOOK(DTFN_POSTLOAD, AfterLoad)
 MD_END_CLASS();
 
 // ------------------------------------------------------------------------------------------- the code roots

@@ -45,6 +45,8 @@ public:
 };
 
 struct CMacroVariableInstance {
+  MD_DECLARE_STRUCT(CMacroVariableInstance)
+public:
   IDENT mvi_idName;
   INDEX mvi_iID = -1;
   // An object that an older stored state kept in place of a value; AfterLoad turns it into the value.

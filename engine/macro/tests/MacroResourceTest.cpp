@@ -10,7 +10,9 @@
 #include "core/io/FileSystem.h"
 #include "core/io/ZipArchive.h"
 #include "core/meta/CallStub.h"
+#include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
+#include "core/io/Stream.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "core/meta/TypeTable.h"
@@ -49,7 +51,23 @@ public:
   void OnLeave() override { mcc_ctLeft++; }
 };
 
+// A stored state that keeps a variable of the older form, which names an object of the same file.
+class CMacroTestVariables : public CObject {
+  MD_DECLARE_CLASS(CMacroTestVariables)
+public:
+  CMacroVariableInstance mtv_mviObject;
+  CMacroVariableInstance mtv_mviValue;
+  CMacroTestThing *mtv_pThing = nullptr;
+  ~CMacroTestVariables() override { macDeleteOwned(mtv_pThing); }
+};
+
 MD_MODULE("MacroTest");
+
+MD_BEGIN_CLASS(CMacroTestVariables, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(mtv_mviObject, "1")
+  MD_MEMBER(mtv_mviValue, "2")
+  MD_MEMBER(mtv_pThing, "3").Flags(SMF_OWNED)
+MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMacroCountingCondition, CBoolMacroExpression, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -506,6 +524,42 @@ TEST_F(MacroResourceTest, VariableQueriesWithoutAProgramReportOnce) {
   }
   dbgSetCodeGuardHook(pfOld);
   EXPECT_EQ(s_ctReports, 4);
+}
+
+// Variable instances are metadata records: they read back with their names, numbers and values, and one
+// stored with an object in place of a value holds a handle of that object after the load.
+TEST_F(MacroResourceTest, VariableInstancesReadBackAndTurnStoredObjectsIntoHandles) {
+  for (const BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    md_bSaveAsText = bText;
+    CMacroTestVariables tv;
+    tv.mtv_pThing = memNew<CMacroTestThing>();
+    tv.mtv_pThing->mtt_iTag = 12;
+    tv.mtv_mviObject.mvi_idName = IDENT("target");
+    tv.mtv_mviObject.mvi_iID = 4;
+    tv.mtv_mviObject.mvi_pobObject = tv.mtv_pThing;
+    tv.mtv_mviValue.mvi_idName = IDENT("count");
+    tv.mtv_mviValue.mvi_iID = 5;
+    tv.mtv_mviValue.mvi_vntValue = CVariant::FromINDEX(9);
+    CStream strm;
+    strm.OpenMemory();
+    mdWriteMetaFile(strm, CMacroTestVariables::md_pdtClassType, &tv);
+    strm.SetPos(0);
+    const CMetaPointer mp = mdReadMetaStream(strm);
+    ASSERT_EQ(mp.mp_pdtDataType, CMacroTestVariables::md_pdtClassType);
+    auto *ptvLoaded = static_cast<CMacroTestVariables *>(mp.mp_pObject);
+    ASSERT_NE(ptvLoaded->mtv_pThing, nullptr);
+    EXPECT_EQ(ptvLoaded->mtv_pThing->mtt_iTag, 12);
+    EXPECT_EQ(ptvLoaded->mtv_mviObject.mvi_idName, IDENT("target"));
+    EXPECT_EQ(ptvLoaded->mtv_mviObject.mvi_iID, 4);
+    EXPECT_EQ(ptvLoaded->mtv_mviObject.mvi_pobObject, nullptr);
+    ASSERT_TRUE(ptvLoaded->mtv_mviObject.mvi_vntValue.IsHANDLE());
+    EXPECT_EQ(ptvLoaded->mtv_mviObject.mvi_vntValue.GetHandle().GetObject(), ptvLoaded->mtv_pThing);
+    EXPECT_EQ(ptvLoaded->mtv_mviValue.mvi_idName, IDENT("count"));
+    EXPECT_EQ(ptvLoaded->mtv_mviValue.mvi_iID, 5);
+    EXPECT_EQ(ptvLoaded->mtv_mviValue.mvi_vntValue.GetINDEX(), 9);
+    memDeleteObject(ptvLoaded);
+  }
 }
 
 } // namespace
