@@ -82,12 +82,14 @@ TEST_F(MacroInterpreterTest, GlobalAndThreadVariables) {
   auto pmp = mactParse(mactProgram({"global var CMacroTestThing g", "global var CMacroTestThing g", "g=5", "t=7"}));
   CMacroThread *pmt = Start(*pmp);
   // A thread variable of the global's name does not take the assignment.
-  pmt->mt_cVariables.push_back({IDENT("g"), 99, nullptr, CVariant::FromINDEX(1)});
+  CMacroVariableInstance *pmviShadow = memNew<CMacroVariableInstance>();
+  *pmviShadow = {IDENT("g"), 99, nullptr, CVariant::FromINDEX(1)};
+  pmt->mt_cVariables.emplace_back(pmviShadow);
   mit_mi.RunAll();
   CMacroInterpreterImp &mii = *mit_mi.mi_pmii;
   ASSERT_EQ(mii.mi_cVariables.size(), 1u);
-  EXPECT_EQ(mii.mi_cVariables[0].mvi_vntValue.GetINDEX(), 5);
-  EXPECT_EQ(pmt->mt_cVariables[0].mvi_vntValue.GetINDEX(), 1);
+  EXPECT_EQ(mii.mi_cVariables[0]->mvi_vntValue.GetINDEX(), 5);
+  EXPECT_EQ(pmt->mt_cVariables[0]->mvi_vntValue.GetINDEX(), 1);
   EXPECT_FALSE(mii.HasGlobalVariable(IDENT("t")));
   CVariant vnt;
   pmt->GetVariableValue(IDENT("t"), vnt);
@@ -309,12 +311,12 @@ TEST_F(MacroInterpreterTest, AfterALoadAThreadFindsItsCurrentStatementByNumber) 
   CLogWatch lw;
   mit_mi.RunAll();
   mit_mi.RunAll();
-  ASSERT_NE(pmt->mt_pmsCurrentStatement, nullptr);
-  CMacroStatement *pmsWait = pmt->mt_pmsCurrentStatement;
+  ASSERT_NE(pmt->GetCurrentStatement(), nullptr);
+  CMacroStatement *pmsWait = pmt->GetCurrentStatement();
   EXPECT_STREQ(pmsWait->GetClassName(), "CMacroStatementWait");
-  pmt->mt_pmsCurrentStatement = nullptr;
+  pmt->mt_hmsCurrentStatement = Handle<CMacroStatement>();
   pmt->AfterLoad();
-  EXPECT_EQ(pmt->mt_pmsCurrentStatement, pmsWait);
+  EXPECT_EQ(pmt->GetCurrentStatement(), pmsWait);
   mit_tw.Advance(2.0f);
   mit_mi.RunAll();
   EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "2"}));
@@ -322,7 +324,7 @@ TEST_F(MacroInterpreterTest, AfterALoadAThreadFindsItsCurrentStatementByNumber) 
   // A number that no statement has leaves the thread without one.
   pmt->mt_iCurrentStatement = 100000;
   pmt->AfterLoad();
-  EXPECT_EQ(pmt->mt_pmsCurrentStatement, nullptr);
+  EXPECT_EQ(pmt->GetCurrentStatement(), nullptr);
 }
 
 TEST_F(MacroInterpreterTest, AThreadEvaluatesAnExpressionInItsOwnVariables) {
@@ -335,7 +337,7 @@ TEST_F(MacroInterpreterTest, AThreadEvaluatesAnExpressionInItsOwnVariables) {
   ASSERT_NE(pPrint, nullptr);
   CVariant vnt;
   const CMacroRunContext rc = CMacroRunContext::Save();
-  CMacroRunContext{pmt, mit_mi.mi_pmii, pmp}.Restore();
+  CMacroRunContext{pmt, mit_mi.mi_pmii.get(), pmp}.Restore();
   pmt->Evaluate(pPrint->ms_poeValue.get(), vnt);
   rc.Restore();
   EXPECT_EQ(vnt.GetINDEX(), 13);

@@ -562,4 +562,57 @@ TEST_F(MacroResourceTest, VariableInstancesReadBackAndTurnStoredObjectsIntoHandl
   }
 }
 
+// A running state saves and loads: Main waits in a latent Run for Child, which waits a second. Read into a
+// fresh interpreter, Child finds its Wait again and, once the second has passed, prints and ends; its end
+// resumes Main past the Run, which prints in the same round.
+TEST_F(MacroResourceTest, ARunningStateWithAWaitAndALatentRunReadsBackAndRunsOn) {
+  for (const BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    md_bSaveAsText = bText;
+    CMacroProgram *pmp = Parsed("Macro Main ?\n{\n  Run me.Child\n  Print 2\n}\n"
+                                "Macro Child ?\n{\n  Wait (1.00 sec)\n  Print 1\n}\n");
+    ASSERT_FALSE(pmp->mp_bHasErrors);
+    CMacroProgram *pmpLoaded = SaveAndReload(pmp, bText ? "Data/StateText.mac" : "Data/StateBinary.mac");
+    ASSERT_NE(pmpLoaded, nullptr);
+    CMacroTestWorld tw;
+    CMacroTestThings things;
+    CStream strm;
+    strm.OpenMemory();
+    {
+      CMacroInterpreter mi;
+      mi.mi_pmii->SetGlobalVariable(IDENT("me"), CMacroTestThings::HandleOf(things.New(1)));
+      ASSERT_NE(mi.StartFunction(pmpLoaded, IDENT("Main")), nullptr);
+      CLogWatch lw;
+      mi.RunAll(); // Main starts Child and blocks on the Run
+      mi.RunAll(); // Child enters its Wait, which takes its start time
+      ASSERT_EQ(mi.GetThreadCount(), 2);
+      EXPECT_TRUE(mi.GetThread(0)->mt_bBlockedByLatent);
+      EXPECT_TRUE(mi.GetThread(1)->mt_mlidParent.IsValid());
+      EXPECT_TRUE(mactPrints(lw).empty());
+      mdWriteMetaFile(strm, CMacroInterpreterImp::md_pdtClassType, mi.mi_pmii.get());
+    }
+    strm.SetPos(0);
+    const CMetaPointer mp = mdReadMetaStream(strm);
+    ASSERT_EQ(mp.mp_pdtDataType, CMacroInterpreterImp::md_pdtClassType);
+    CMacroInterpreter mi;
+    mi.mi_pmii.reset(static_cast<CMacroInterpreterImp *>(mp.mp_pObject));
+    ASSERT_EQ(mi.GetThreadCount(), 2);
+    CMacroThread *pmtMain = mi.GetThread(0);
+    CMacroThread *pmtChild = mi.GetThread(1);
+    EXPECT_EQ(pmtMain->GetInterpreterImp(), mi.mi_pmii.get());
+    EXPECT_EQ(pmtMain->mt_pmpMacro.Get(), pmpLoaded);
+    ASSERT_NE(pmtChild->GetCurrentStatement(), nullptr);
+    EXPECT_STREQ(pmtChild->GetCurrentStatement()->GetClassName(), "CMacroStatementWait");
+    EXPECT_EQ(pmtChild->mt_mlidParent.mlid_hThread.Get(), pmtMain);
+    CLogWatch lw;
+    mi.RunAll(); // the second has not passed: nothing moves
+    EXPECT_TRUE(mactPrints(lw).empty());
+    tw.Advance(1.5f);
+    mi.RunAll();
+    EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(pmtChild->IsFinished());
+    EXPECT_TRUE(pmtMain->IsFinished());
+  }
+}
+
 } // namespace
