@@ -101,7 +101,8 @@ CToken *CToken::FromNode(CIntrusiveListNode *pNode) {
 
 CLexer::CLexer()
     : lex_pchText(nullptr), lex_ctAllocated(0), lex_ctText(0), lex_iSourceEnd(0), lex_iPos(0),
-      lex_ubCurrent(LEX_BEFORE_START), lex_iLine(1), lex_ptokCurrent(nullptr), lex_ctTokenText(0),
+      lex_ubCurrent(LEX_BEFORE_START), lex_iLine(1), lex_ptokCurrent(nullptr), lex_ctUsedInLastBlock(0),
+      lex_ctTokenText(0),
       lex_bTokenTextCut(FALSE), lex_ctErrors(0), lex_bReportLineEnds(FALSE), lex_bTrace(FALSE),
       lex_pOperators(nullptr), lex_pOperatorNames(nullptr), lex_ctOperators(0), lex_pKeywords(nullptr),
       lex_pKeywordNames(nullptr), lex_ctKeywords(0) {
@@ -234,8 +235,25 @@ void CLexer::OffsetToLineColumn(INDEX iOffset, INDEX &iLine, INDEX &iColumn) con
 
 // ---- tokens -----------------------------------------------------------------------------------------------
 
+namespace {
+// A lexer of a short text takes one small block; a long text's blocks grow to this many tokens.
+constexpr INDEX LEX_FIRST_BLOCK_TOKENS = 32;
+constexpr INDEX LEX_MAX_BLOCK_TOKENS = 4096;
+
+INDEX TokensInBlock(INDEX iBlock) {
+  INDEX ct = LEX_FIRST_BLOCK_TOKENS;
+  for (INDEX i = 0; i < iBlock && ct < LEX_MAX_BLOCK_TOKENS; i++) ct *= 2;
+  return std::min(ct, LEX_MAX_BLOCK_TOKENS);
+}
+} // namespace
+
 CToken *CLexer::NewToken() {
-  CToken *ptok = memNew<CToken>();
+  const INDEX ctBlocks = lex_aptokBlocks.Count();
+  if (ctBlocks == 0 || lex_ctUsedInLastBlock == TokensInBlock(ctBlocks - 1)) {
+    lex_aptokBlocks.Push(ctrAllocateBlock<CToken>(TokensInBlock(ctBlocks)));
+    lex_ctUsedInLastBlock = 0;
+  }
+  CToken *ptok = lex_aptokBlocks[lex_aptokBlocks.Count() - 1] + lex_ctUsedInLastBlock++;
   ptok->tok_pstrFileName = &lex_strFileName;
   // Every token stays in the list until DeleteTokens: a long text makes hundreds of thousands, so the list
   // doubles rather than growing by its fixed step.
@@ -434,8 +452,11 @@ void CLexer::ForgetHistory() {
 }
 
 void CLexer::DeleteTokens() {
-  for (CToken *ptok : lex_aptokTokens)
-    memDelete(ptok);
+  for (INDEX iBlock = 0; iBlock < lex_aptokBlocks.Count(); iBlock++) {
+    ctrFreeBlock(lex_aptokBlocks[iBlock], TokensInBlock(iBlock));
+  }
+  lex_aptokBlocks.Clear();
+  lex_ctUsedInLastBlock = 0;
   lex_aptokTokens.Clear();
   // The current token was one of them.
   lex_ptokCurrent = nullptr;

@@ -171,6 +171,10 @@ private:
   CString lex_strFileName;
   CToken *lex_ptokCurrent;
   CStaticStackArray<CToken *> lex_aptokTokens;
+  // Tokens are made in blocks, each (up to a limit) twice the one before: one heap block per token made
+  // loading a long text cost more per token the more the heap held.
+  CStaticStackArray<CToken *> lex_aptokBlocks;
+  INDEX lex_ctUsedInLastBlock; // tokens handed out of the last block
   CStaticStackArray<INDEX> lex_aiLineStarts;
   CIntrusiveList lex_lhPushedBack; // to be delivered again, next first
   CIntrusiveList lex_lhHistory;    // already delivered, most recent first

@@ -7,55 +7,88 @@
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
+#include "core/meta/CoreTypes.h"
 #include "core/meta/Object.h"
+#include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/MetaHandle.h"
 
 #include <cmath>
 
-namespace {
-
+// The per-thread states of the conditions that remember something between runs of their thread. A thread's
+// stored state keeps them; the event registrations do not travel with them (they live in the world).
 class CAndThenBoolMacroExpressionInstance : public CMacroExpressionInstance {
+  MD_DECLARE_CLASS(CAndThenBoolMacroExpressionInstance)
 public:
   BOOL mei_bFirstExpressionFulfilled = FALSE;
 };
 
 class CTimeMacroExpressionInstance : public CMacroExpressionInstance {
+  MD_DECLARE_CLASS(CTimeMacroExpressionInstance)
 public:
   Time mei_tmStartTime = macGetSimulationTime();
   BOOL mei_bAlreadyFulfilled = FALSE;
 };
 
 class CCounterMacroExpressionInstance : public CMacroExpressionInstance {
+  MD_DECLARE_CLASS(CCounterMacroExpressionInstance)
 public:
   INDEX mei_ctTimesOccured = 0;
 };
 
 class COnceMacroExpressionInstance : public CMacroExpressionInstance {
+  MD_DECLARE_CLASS(COnceMacroExpressionInstance)
 public:
   INDEX mei_bHasOccured = 0;
 };
 
+namespace {
 struct CEBEArrayMemberFulfillment {
   IDENT amf_idEvent;
   Handle<CObject> amf_hobObject;
   BOOL amf_bFulfilled = FALSE;
   ULONG amf_ulEventID = 0;
 };
+} // namespace
 
 class CEventBoolExpressionInstance : public CMacroExpressionInstance {
+  MD_DECLARE_CLASS(CEventBoolExpressionInstance)
 public:
   std::vector<CEBEArrayMemberFulfillment> ebei_cArrrayMemberFulfillment;
   BOOL ebei_bWasFulfilled = FALSE;
-  // The thread that registered the waits; the registrations are withdrawn in its name.
-  CMacroThread *ebei_pmtOwner = macGetCurrentThread();
+  // The thread that registered the waits; the registrations are withdrawn in its name. A handle, so that
+  // an instance read from a stored thread (made with no thread current) names no thread.
+  Handle<CMacroThread> ebei_hmtOwner = macGetCurrentThread();
 
   ~CEventBoolExpressionInstance() override {
+    CMacroThread *pmtOwner = ebei_hmtOwner.Get();
+    if (pmtOwner == nullptr) return;
     for (const CEBEArrayMemberFulfillment &amf : ebei_cArrrayMemberFulfillment) {
-      macRemoveThreadEvent(ebei_pmtOwner, amf.amf_idEvent, amf.amf_ulEventID);
+      macRemoveThreadEvent(pmtOwner, amf.amf_idEvent, amf.amf_ulEventID);
     }
   }
 };
+
+MD_MODULE("Engine");
+
+MD_BEGIN_CLASS(CAndThenBoolMacroExpressionInstance, CMacroExpressionInstance, 1, MDO_CREATABLE)
+  MD_MEMBER(mei_bFirstExpressionFulfilled, "1").Type("BOOL")
+MD_END_CLASS();
+MD_BEGIN_CLASS(CTimeMacroExpressionInstance, CMacroExpressionInstance, 1, MDO_CREATABLE)
+  MD_MEMBER(mei_tmStartTime, "1")
+  MD_MEMBER(mei_bAlreadyFulfilled, "2").Type("BOOL")
+MD_END_CLASS();
+MD_BEGIN_CLASS(CCounterMacroExpressionInstance, CMacroExpressionInstance, 1, MDO_CREATABLE)
+  MD_MEMBER(mei_ctTimesOccured, "1")
+MD_END_CLASS();
+MD_BEGIN_CLASS(COnceMacroExpressionInstance, CMacroExpressionInstance, 1, MDO_CREATABLE)
+  MD_MEMBER(mei_bHasOccured, "1")
+MD_END_CLASS();
+MD_BEGIN_CLASS(CEventBoolExpressionInstance, CMacroExpressionInstance, 1, MDO_CREATABLE)
+  MD_MEMBER(ebei_bWasFulfilled, "1").Type("BOOL")
+MD_END_CLASS();
+
+namespace {
 
 template <class T> T *GetInstance(const CMacroExpression *pme) {
   BOOL bCreated = FALSE;
@@ -117,7 +150,7 @@ void CAndBoolMacroExpression::WriteSource(CMacroSource &msrc) {
 }
 
 CMacroExpressionInstance *CAndThenBoolMacroExpression::NewInstance() const {
-  return new CAndThenBoolMacroExpressionInstance;
+  return memNew<CAndThenBoolMacroExpressionInstance>();
 }
 
 BOOL CAndThenBoolMacroExpression::Evaluate() {
@@ -196,7 +229,7 @@ CTimeMacroExpression::CTimeMacroExpression(FLOAT fSeconds)
   me_iPrecedence = 4000;
 }
 
-CMacroExpressionInstance *CTimeMacroExpression::NewInstance() const { return new CTimeMacroExpressionInstance; }
+CMacroExpressionInstance *CTimeMacroExpression::NewInstance() const { return memNew<CTimeMacroExpressionInstance>(); }
 
 void CTimeMacroExpression::CollectChildVariables(std::vector<IDENT> &aidVars) {
   if (me_poePeriodValue != nullptr) me_poePeriodValue->CollectVariables(aidVars);
@@ -240,7 +273,7 @@ void CTimeMacroExpression::WriteSource(CMacroSource &msrc) {
 }
 
 CMacroExpressionInstance *CCounterMacroExpression::NewInstance() const {
-  return new CCounterMacroExpressionInstance;
+  return memNew<CCounterMacroExpressionInstance>();
 }
 
 BOOL CCounterMacroExpression::Evaluate() {
@@ -269,7 +302,7 @@ void CCounterMacroExpression::Parse() {
   macUngetToken(1);
 }
 
-CMacroExpressionInstance *COnceMacroExpression::NewInstance() const { return new COnceMacroExpressionInstance; }
+CMacroExpressionInstance *COnceMacroExpression::NewInstance() const { return memNew<COnceMacroExpressionInstance>(); }
 
 BOOL COnceMacroExpression::Evaluate() {
   auto *pmei = GetInstance<COnceMacroExpressionInstance>(this);
@@ -310,7 +343,7 @@ void CEveryMacroExpression::Parse() { ParseCondition(me_pbmeCondition, 5000); }
 
 // ------------------------------------------------------------------------------------------------------ events
 
-CMacroExpressionInstance *CEventBoolExpression::NewInstance() const { return new CEventBoolExpressionInstance; }
+CMacroExpressionInstance *CEventBoolExpression::NewInstance() const { return memNew<CEventBoolExpressionInstance>(); }
 
 void CEventBoolExpression::UpgradeOldForm() {
   if (ebe_bWaitForAll) {

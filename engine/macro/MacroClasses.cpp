@@ -4,6 +4,7 @@
 // service that enters ".mac" files in the resource-type registry.
 
 #include "engine/macro/MacroCode.h"
+#include "engine/macro/MacroInterpreter.h"
 #include "engine/macro/MacroParse.h"
 #include "engine/macro/MacroProgram.h"
 #include "engine/macro/MacroSource.h"
@@ -130,6 +131,72 @@ MD_BEGIN_CLASS(CMacroProgram, CResource, 5, MDO_CREATABLE)
   MD_MEMBER(mp_msProgramSource, "6").Label("Source")
   MD_HOOK(DTFN_POSTLOAD, AfterLoad)
   MD_OPERATION(DTFN_POSTCHANGE, &PostChangeHook<&CMacroProgram::Link>)
+MD_END_CLASS();
+
+// ------------------------------------------------------------------------------------------------ run time
+
+MD_BEGIN_CLASS(CMacroVariableInstance, void, 1, MDO_CREATABLE)
+  MD_MEMBER(mvi_idName, "1").Label("Var name")
+  MD_MEMBER(mvi_iID, "2")
+  MD_MEMBER(mvi_pobObject, "3")
+  MD_MEMBER(mvi_vntValue, "4")
+  MD_HOOK(DTFN_POSTLOAD, AfterLoad)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CMacroExpressionInstance, CObject, 1, MDO_ABSTRACT)
+  MD_MEMBER(mei_iID, "1")
+MD_END_CLASS();
+MD_BEGIN_CLASS(CMacroStatementInstance, CObject, 1, MDO_ABSTRACT)
+  MD_MEMBER(msi_iID, "1")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CMacroLatentID, void, 1, MDO_CREATABLE)
+  MD_MEMBER(mlid_hThread, "1")
+  MD_MEMBER(mlid_ctLatentBlock, "2")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CThreadEvent, void, 1, MDO_CREATABLE)
+  MD_MEMBER(te_hobObject, "1")
+  MD_MEMBER(te_hThread, "2")
+  MD_MEMBER(te_idEvent, "3")
+  MD_MEMBER(te_ulEventID, "4")
+MD_END_CLASS();
+
+// The statement instances are not stored: a loaded thread builds the state of its statements anew. The
+// parent latent ID is, under an ID of its own, so that a thread blocked in a latent Run resumes once the
+// thread it started ends after a load.
+MD_BEGIN_CLASS(CMacroThread, CObject, 11, MDO_CREATABLE)
+  MD_MEMBER(mt_ceiExpressions, "1").Flags(SMF_OWNED)
+  MD_MEMBER(mt_csiStatements, "").Flags(SMF_OWNED | SMF_TEMPORARY)
+  MD_MEMBER(mt_cVariables, "2").Flags(SMF_OWNED)
+  MD_MEMBER(mt_pmpMacro, "3")
+  MD_MEMBER(mt_iCurrentStatement, "4")
+  MD_MEMBER(mt_hmsCurrentStatement, "5").Flags(SMF_TEMPORARY)
+  MD_MEMBER(mt_bDeleted, "7").Type("BOOL")
+  MD_MEMBER(mt_bBlockedByLatent, "8").Type("BOOL")
+  MD_MEMBER(mt_ctLatentBlock, "9")
+  MD_MEMBER(mt_pmiiMacroInterpreterImp, "10")
+  MD_MEMBER(mt_bBlockedByWait, "11").Type("BOOL")
+  MD_MEMBER(mt_hmsThreadStartStatement, "12").Flags(SMF_TEMPORARY)
+  MD_MEMBER(mt_vntThis, "13")
+  MD_MEMBER(mt_mlidParent, "14")
+  MD_MEMBER(mt_bAllowExecution, "15").Type("BOOL")
+  MD_MEMBER(mt_bExecutedAtLeastOnce, "16").Type("BOOL")
+  MD_HOOK(DTFN_POSTLOAD, AfterLoad)
+  MD_HOOK(DTFN_POSTCLONE, AfterLoad)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CMacroInterpreterImp, CObject, 6, MDO_CREATABLE)
+  MD_MEMBER(mi_cVariables, "1").Flags(SMF_OWNED)
+  MD_MEMBER(mi_cThreads, "2").Flags(SMF_OWNED)
+  MD_MEMBER(mi_ctIDCounter, "3")
+  MD_MEMBER(mi_ctRecursionPass, "4")
+  MD_MEMBER(mi_bDeleteSelf, "5").Type("BOOL")
+  MD_MEMBER(mi_pmiMacroInterpreter, "7")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CMacroInterpreter, CObject, 2, MDO_CREATABLE)
+  MD_MEMBER(mi_pmii, "2").Flags(SMF_OWNED)
 MD_END_CLASS();
 
 // ------------------------------------------------------------------------------------------- the code roots

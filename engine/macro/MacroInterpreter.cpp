@@ -5,6 +5,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/meta/Object.h"
+#include "core/resources/MetaHandle.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -31,16 +32,9 @@ INDEX _ctNesting = 0;
 // start threads without end.
 constexpr INDEX THREAD_LIMIT = 1024;
 
-// The live threads by address, with their serials.
-std::unordered_map<const CMacroThread *, UQUAD> &LiveThreads() {
-  static std::unordered_map<const CMacroThread *, UQUAD> s_map;
-  return s_map;
-}
-UQUAD _uqLastSerial = 0;
-
 void MakeCurrent(CMacroThread *pmt) {
   _pmtCurrent = pmt;
-  _pmiiCurrent = pmt->mt_pmiiMacroInterpreterImp;
+  _pmiiCurrent = pmt->GetInterpreterImp();
   _pmpCurrentRun = pmt->mt_pmpMacro;
 }
 
@@ -81,10 +75,10 @@ namespace {
 
 // Expression and statement instances live in parallel lists of the current thread, keyed by the segment's ID.
 template <class TInstance, class TSegment>
-TInstance *FindOrCreateInstance(std::vector<std::unique_ptr<TInstance>> &aInstances, INDEX TInstance::*piID,
+TInstance *FindOrCreateInstance(CMacroOwnedList<TInstance> &aInstances, INDEX TInstance::*piID,
                                 const TSegment *pseg, const char *strNoTypeWarning, BOOL &bCreated) {
-  for (auto &pinst : aInstances) {
-    if ((*pinst).*piID == pseg->mcs_iID) return pinst.get();
+  for (TInstance *pinst : aInstances) {
+    if (pinst->*piID == pseg->mcs_iID) return pinst;
   }
   TInstance *pinst = pseg->NewInstance();
   if (pinst == nullptr) {
@@ -98,13 +92,12 @@ TInstance *FindOrCreateInstance(std::vector<std::unique_ptr<TInstance>> &aInstan
 }
 
 template <class TInstance>
-void RemoveInstance(std::vector<std::unique_ptr<TInstance>> &aInstances, INDEX TInstance::*piID, INDEX iID) {
-  for (size_t i = 0; i < aInstances.size(); i++) {
-    if ((*aInstances[i]).*piID != iID) continue;
+void RemoveInstance(CMacroOwnedList<TInstance> &aInstances, INDEX TInstance::*piID, INDEX iID) {
+  for (TInstance *pinst : aInstances) {
+    if (pinst->*piID != iID) continue;
     // Taken out before it is destroyed: its destructor may ask for instances of the same thread.
-    std::unique_ptr<TInstance> pKill = std::move(aInstances[i]);
-    aInstances[i] = std::move(aInstances.back());
-    aInstances.pop_back();
+    aInstances.Remove(pinst);
+    macDeleteOwned(pinst);
     return;
   }
 }
@@ -146,7 +139,7 @@ void macRemoveStatementInstance(const CMacroStatement *pms) {
 void macSetCurrentStatement(CMacroStatement *pms) {
   CMacroThread *pmt = _pmtCurrent;
   if (pmt == nullptr) return;
-  if (pmt->mt_pmsCurrentStatement != nullptr) pmt->mt_pmsCurrentStatement->OnLeave();
+  if (CMacroStatement *pmsOld = pmt->GetCurrentStatement()) pmsOld->OnLeave();
   if (pms != nullptr) pms->OnEnter();
   macSetCurrentStatementDirect(pms);
 }
@@ -154,16 +147,14 @@ void macSetCurrentStatement(CMacroStatement *pms) {
 void macSetCurrentStatementDirect(CMacroStatement *pms) {
   CMacroThread *pmt = _pmtCurrent;
   if (pmt == nullptr) return;
-  pmt->mt_pmsCurrentStatement = pms;
+  pmt->mt_hmsCurrentStatement = pms;
   pmt->mt_iCurrentStatement = pms != nullptr ? pms->mcs_iID : -1;
 }
 
 // ---------------------------------------------------------------------------------------------------- latent
 
 BOOL CMacroLatentID::IsValid() const {
-  if (mlid_pmtThread == nullptr || mlid_ctLatentBlock < 0) return FALSE;
-  auto it = LiveThreads().find(mlid_pmtThread);
-  return it != LiveThreads().end() && it->second == mlid_uqThreadSerial;
+  return mlid_ctLatentBlock >= 0 && mlid_hThread.Get() != nullptr;
 }
 
 void CMacroLatentID::Begin() {
@@ -171,8 +162,7 @@ void CMacroLatentID::Begin() {
   Signal();
   CMacroThread *pmt = _pmtCurrent;
   if (pmt == nullptr) return;
-  mlid_pmtThread = pmt;
-  mlid_uqThreadSerial = pmt->mt_uqSerial;
+  mlid_hThread = pmt;
   pmt->mt_ctLatentBlock++;
   mlid_ctLatentBlock = pmt->mt_ctLatentBlock;
   pmt->mt_bBlockedByLatent = TRUE;
@@ -181,16 +171,15 @@ void CMacroLatentID::Begin() {
 
 void CMacroLatentID::Signal() {
   if (macIsClientSide() || !IsValid()) return;
-  CMacroThread *pmt = mlid_pmtThread;
-  if (!pmt->mt_bBlockedByLatent || mlid_ctLatentBlock != pmt->mt_ctLatentBlock || pmt->mt_pmsCurrentStatement == nullptr) {
-    return;
-  }
-  if (_pmtCurrent != nullptr && _pmtCurrent->mt_pmsCurrentStatement == pmt->mt_pmsCurrentStatement) return;
+  CMacroThread *pmt = mlid_hThread.Get();
+  CMacroStatement *pms = pmt->GetCurrentStatement();
+  if (!pmt->mt_bBlockedByLatent || mlid_ctLatentBlock != pmt->mt_ctLatentBlock || pms == nullptr) return;
+  if (_pmtCurrent != nullptr && _pmtCurrent->GetCurrentStatement() == pms) return;
   const CMacroRunContext rc = CMacroRunContext::Save();
   MakeCurrent(pmt);
   pmt->mt_bBlockedByLatent = FALSE;
   Reset();
-  if (!pmt->mt_pmsCurrentStatement->Next()) {
+  if (!pms->Next()) {
     if (pmt->mt_mlidParent.IsValid()) pmt->mt_mlidParent.Signal();
     pmt->mt_bDeleted = TRUE;
   } else {
@@ -202,20 +191,19 @@ void CMacroLatentID::Signal() {
 
 // ---------------------------------------------------------------------------------------------------- thread
 
-CMacroThread::CMacroThread() : mt_uqSerial(++_uqLastSerial) { LiveThreads()[this] = mt_uqSerial; }
-
 CMacroThread::~CMacroThread() {
-  LiveThreads().erase(this);
   const CMacroRunContext rc = CMacroRunContext::Save();
   _pmtCurrent = this;
-  _pmiiCurrent = mt_pmiiMacroInterpreterImp;
+  _pmiiCurrent = GetInterpreterImp();
   mt_ceiExpressions.clear();
   mt_csiStatements.clear();
   mt_cVariables.clear();
   // Registrations that outlived their expressions would point at a dead thread.
   if (CMacroDomain *pmd = macGetCurrentDomain()) {
     auto &a = pmd->md_ateEvents;
-    a.erase(std::remove_if(a.begin(), a.end(), [this](const CThreadEvent &te) { return te.te_pmtThread == this; }),
+    a.erase(std::remove_if(a.begin(), a.end(), [this](const CThreadEvent &te) {
+                             return te.te_hThread.Get() == this || te.te_hThread.Get() == nullptr;
+                           }),
             a.end());
   }
   rc.Restore();
@@ -228,19 +216,21 @@ void CMacroThread::Run() {
   const CMacroRunContext rc = CMacroRunContext::Save();
   MakeCurrent(this);
   if (!mt_bExecutedAtLeastOnce) {
-    if (mt_pmsCurrentStatement != nullptr) mt_pmsCurrentStatement->OnEnter();
+    if (CMacroStatement *pms = GetCurrentStatement()) pms->OnEnter();
     mt_bExecutedAtLeastOnce = TRUE;
   }
-  if (mt_pmsCurrentStatement != nullptr) mt_pmsCurrentStatement->CheckHandlers();
+  if (CMacroStatement *pms = GetCurrentStatement()) pms->CheckHandlers();
   const BOOL bEvent = !_idCurrentEvent.IsEmpty();
-  if (mt_pmsCurrentStatement != nullptr && !mt_bDeleted && mt_bAllowExecution &&
+  if (GetCurrentStatement() != nullptr && !mt_bDeleted && mt_bAllowExecution &&
       ((!bEvent && !mt_bBlockedByLatent) || (bEvent && mt_bBlockedByWait))) {
     BOOL bStarting = mt_bYielded;
     mt_bYielded = FALSE;
-    BOOL bDone = mt_pmsCurrentStatement->Execute(bStarting);
+    BOOL bDone = GetCurrentStatement()->Execute(bStarting);
     INDEX ctSteps = 1;
     while (bDone && !mt_bDeleted && mt_bAllowExecution) {
-      if (!mt_pmsCurrentStatement->Next()) {
+      // A statement that went from under the thread (its program was changed) ends the thread.
+      CMacroStatement *pms = GetCurrentStatement();
+      if (pms == nullptr || !pms->Next()) {
         Finish();
         break;
       }
@@ -250,7 +240,12 @@ void CMacroThread::Run() {
         mt_bYielded = TRUE;
         break;
       }
-      bDone = mt_pmsCurrentStatement->Execute(TRUE);
+      CMacroStatement *pmsNext = GetCurrentStatement();
+      if (pmsNext == nullptr) {
+        Finish();
+        break;
+      }
+      bDone = pmsNext->Execute(TRUE);
     }
   }
   rc.Restore();
@@ -262,11 +257,51 @@ void CMacroThread::Finish() {
   mt_bDeleted = TRUE;
 }
 
-CMacroVariableInstance *CMacroThread::FindVariable(IDENT idName) {
-  for (CMacroVariableInstance &mvi : mt_cVariables) {
-    if (mvi.mvi_idName == idName) return &mvi;
+namespace {
+
+// Finds the first statement of a program with a segment ID.
+class CStatementFinder : public CMacroSegmentVisitor {
+public:
+  INDEX sf_iID;
+  CMacroStatement *sf_pms = nullptr;
+  explicit CStatementFinder(INDEX iID) : sf_iID(iID) {}
+  void Visit(CMacroCodeSegment *pmcs) override {
+    if (sf_pms != nullptr || pmcs->mcs_iID != sf_iID) return;
+    sf_pms = dynamic_cast<CMacroStatement *>(pmcs);
   }
-  if (mt_pmiiMacroInterpreterImp != nullptr) return mt_pmiiMacroInterpreterImp->FindGlobalVariable(idName);
+};
+
+} // namespace
+
+void CMacroThread::AfterLoad() {
+  // Reading the reference resolves a proxy: the reference then holds the actual program.
+  CMacroProgram *pmp = mt_pmpMacro.Get();
+  mt_hmsCurrentStatement = Handle<CMacroStatement>();
+  if (pmp == nullptr || mt_iCurrentStatement == -1) return;
+  CStatementFinder sf(mt_iCurrentStatement);
+  pmp->Accept(sf);
+  mt_hmsCurrentStatement = sf.sf_pms;
+}
+
+void CMacroThread::Evaluate(CObjectExpression *poe, CVariant &vntOut) {
+  if (poe == nullptr) {
+    vntOut = CVariant();
+    return;
+  }
+  poe->Evaluate(vntOut);
+}
+
+void CMacroVariableInstance::AfterLoad() {
+  if (!mvi_vntValue.IsVoid() || mvi_pobObject == nullptr) return;
+  mvi_vntValue = CVariant::FromHandle(CMetaHandle(mvi_pobObject, mvi_pobObject->mdGetDataType()));
+  mvi_pobObject = nullptr;
+}
+
+CMacroVariableInstance *CMacroThread::FindVariable(IDENT idName) {
+  for (CMacroVariableInstance *pmvi : mt_cVariables) {
+    if (pmvi->mvi_idName == idName) return pmvi;
+  }
+  if (CMacroInterpreterImp *pmii = GetInterpreterImp()) return pmii->FindGlobalVariable(idName);
   return nullptr;
 }
 
@@ -280,11 +315,12 @@ void CMacroThread::SetVariable(IDENT idName, const CVariant &vnt) {
     pmvi->mvi_vntValue = vnt;
     return;
   }
-  CMacroVariableInstance mvi;
-  mvi.mvi_idName = idName;
-  mvi.mvi_iID = mt_pmiiMacroInterpreterImp != nullptr ? mt_pmiiMacroInterpreterImp->mi_ctIDCounter++ : -1;
-  mvi.mvi_vntValue = vnt;
-  mt_cVariables.push_back(mvi);
+  CMacroVariableInstance *pmvi = memNew<CMacroVariableInstance>();
+  pmvi->mvi_idName = idName;
+  CMacroInterpreterImp *pmii = GetInterpreterImp();
+  pmvi->mvi_iID = pmii != nullptr ? pmii->mi_ctIDCounter++ : -1;
+  pmvi->mvi_vntValue = vnt;
+  mt_cVariables.emplace_back(pmvi);
 }
 
 // ------------------------------------------------------------------------------------------------ interpreter
@@ -298,30 +334,30 @@ CMacroThread *CMacroInterpreterImp::StartThread(CMacroProgram *pmp, CMacroStatem
                                                 BOOL bLatent) {
   if (macIsClientSide() || pmsStart == nullptr) return nullptr;
   INDEX ctLive = 0;
-  for (const auto &pmtOld : mi_cThreads) ctLive += pmtOld->mt_bDeleted ? 0 : 1;
+  for (const CMacroThread *pmtOld : mi_cThreads) ctLive += pmtOld->mt_bDeleted ? 0 : 1;
   if (ctLive >= THREAD_LIMIT) {
     conWarning("Macro thread not started: %1 macro threads are running.\n", ctLive);
     return nullptr;
   }
-  auto pmt = std::make_unique<CMacroThread>();
-  pmt->mt_pmsThreadStartStatement = pmsStart;
-  pmt->mt_pmsCurrentStatement = pmsStart;
+  CMacroThread *pmt = memNew<CMacroThread>();
+  pmt->mt_hmsThreadStartStatement = pmsStart;
+  pmt->mt_hmsCurrentStatement = pmsStart;
   pmt->mt_iCurrentStatement = pmsStart->mcs_iID;
   if (bLatent) pmt->mt_mlidParent.Begin();
   pmt->mt_vntThis = vntThis;
   pmt->mt_pmiiMacroInterpreterImp = this;
   pmt->mt_pmpMacro = pmp;
-  mi_cThreads.push_back(std::move(pmt));
-  return mi_cThreads.back().get();
+  mi_cThreads.emplace_back(pmt);
+  return pmt;
 }
 
 void CMacroInterpreterImp::FinishAllThreads() {
-  for (size_t i = 0; i < mi_cThreads.size(); i++) mi_cThreads[i]->Finish();
+  for (INDEX i = 0; i < mi_cThreads.Count(); i++) mi_cThreads[i]->Finish();
 }
 
 CMacroVariableInstance *CMacroInterpreterImp::FindGlobalVariable(IDENT idName) {
-  for (CMacroVariableInstance &mvi : mi_cVariables) {
-    if (mvi.mvi_idName == idName) return &mvi;
+  for (CMacroVariableInstance *pmvi : mi_cVariables) {
+    if (pmvi->mvi_idName == idName) return pmvi;
   }
   return nullptr;
 }
@@ -335,18 +371,21 @@ void CMacroInterpreterImp::SetGlobalVariable(IDENT idName, const CVariant &vnt) 
     pmvi->mvi_vntValue = vnt;
     return;
   }
-  CMacroVariableInstance mvi;
-  mvi.mvi_idName = idName;
-  mvi.mvi_iID = mi_ctIDCounter++;
-  mvi.mvi_vntValue = vnt;
-  mi_cVariables.push_back(mvi);
+  CMacroVariableInstance *pmvi = memNew<CMacroVariableInstance>();
+  pmvi->mvi_idName = idName;
+  pmvi->mvi_iID = mi_ctIDCounter++;
+  pmvi->mvi_vntValue = vnt;
+  mi_cVariables.emplace_back(pmvi);
 }
 
-CMacroInterpreter::CMacroInterpreter() : mi_pmii(new CMacroInterpreterImp) { mi_pmii->mi_pmiMacroInterpreter = this; }
+// The back-reference is a handle, which only an object on the engine heap can be given: an interpreter on
+// the stack or inside another object leaves it null, and nothing of the run time reads it.
+CMacroInterpreter::CMacroInterpreter() : mi_pmii(macNew<CMacroInterpreterImp>()) {}
 
 CMacroInterpreter::~CMacroInterpreter() {
   mi_pmii->mi_bDeleteSelf = TRUE;
-  if (mi_pmii->mi_ctRecursionPass < 1) delete mi_pmii;
+  // Deferred while a run is inside it: whoever raised the count frees it.
+  if (mi_pmii->mi_ctRecursionPass >= 1) mi_pmii.release();
 }
 
 CMacroThread *CMacroInterpreter::StartFunction(CMacroProgram *pmp, IDENT idFunction, const CVariant &vntThis) {
@@ -362,8 +401,8 @@ CMacroThread *CMacroInterpreter::StartFunction(CMacroProgram *pmp, IDENT idFunct
 void CMacroInterpreter::RunAll() {
   // Threads started during this round run in the next one, so a macro that starts itself cannot keep the
   // round going.
-  const size_t ctThreads = mi_pmii->mi_cThreads.size();
-  for (size_t i = 0; i < ctThreads; i++) mi_pmii->mi_cThreads[i]->Run();
+  const INDEX ctThreads = mi_pmii->mi_cThreads.Count();
+  for (INDEX i = 0; i < ctThreads; i++) mi_pmii->mi_cThreads[i]->Run();
 }
 
 // ------------------------------------------------------------------------------------------------------ events
@@ -376,7 +415,7 @@ ULONG macAddThreadEvent(CObject *pobObject, CMacroThread *pmt, IDENT idEvent) {
   }
   CThreadEvent te;
   te.te_hobObject = pobObject;
-  te.te_pmtThread = pmt;
+  te.te_hThread = pmt;
   te.te_idEvent = idEvent;
   te.te_ulEventID = ++pmd->md_ulUniqueEventID;
   pmd->md_ateEvents.push_back(te);
@@ -391,7 +430,7 @@ void macRemoveThreadEvent(CMacroThread *pmt, IDENT idEvent, ULONG ulEventID) {
   }
   auto &a = pmd->md_ateEvents;
   for (size_t i = 0; i < a.size(); i++) {
-    if (a[i].te_pmtThread == pmt && a[i].te_idEvent == idEvent && a[i].te_ulEventID == ulEventID) {
+    if (a[i].te_hThread.Get() == pmt && a[i].te_idEvent == idEvent && a[i].te_ulEventID == ulEventID) {
       a[i] = a.back();
       a.pop_back();
       return;
@@ -410,15 +449,15 @@ void macSendEvent(CObject *pobSender, IDENT idEvent) {
   if (pmd == nullptr) {
     DBG_CODEGUARD_ONCE();
   } else {
-    std::vector<CMacroThread *> apmt;
+    std::vector<Handle<CMacroThread>> apmt;
     for (const CThreadEvent &te : pmd->md_ateEvents) {
       if (te.te_idEvent != idEvent || te.te_hobObject.Get() != pobSender || pobSender == nullptr) continue;
-      if (te.te_pmtThread == nullptr) continue;
-      if (std::find(apmt.begin(), apmt.end(), te.te_pmtThread) == apmt.end()) apmt.push_back(te.te_pmtThread);
+      if (te.te_hThread.Get() == nullptr) continue;
+      if (std::find(apmt.begin(), apmt.end(), te.te_hThread) == apmt.end()) apmt.push_back(te.te_hThread);
     }
     // A run may end an interpreter (an engine function can): only threads that still live are run.
-    for (CMacroThread *pmt : apmt) {
-      if (LiveThreads().count(pmt) != 0) pmt->Run();
+    for (const Handle<CMacroThread> &hmt : apmt) {
+      if (CMacroThread *pmt = hmt.Get()) pmt->Run();
     }
   }
   _idCurrentEvent = idSavedEvent;

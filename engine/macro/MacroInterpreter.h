@@ -14,6 +14,7 @@
 // cannot start threads without end.
 
 #include "engine/macro/MacroCode.h"
+#include "engine/macro/MacroOwned.h"
 #include "engine/macro/MacroProgram.h"
 
 #include "core/base/Ident.h"
@@ -22,6 +23,7 @@
 #include "core/resources/Handle.h"
 #include "core/resources/SmartObject.h"
 #include "core/resources/Variant.h"
+#include "core/meta/Object.h"
 
 #include <memory>
 #include <vector>
@@ -32,38 +34,47 @@ class CMacroProgram;
 class CMacroThread;
 class CObject;
 
-class CMacroExpressionInstance {
+// The per-thread state of an expression or a statement, keyed by the segment's ID. A concrete class is
+// registered under its segment's class name with "Instance" appended, so a stored thread reads it back.
+class CMacroExpressionInstance : public CObject {
+  MD_DECLARE_CLASS(CMacroExpressionInstance)
 public:
   INDEX mei_iID = -1;
-  virtual ~CMacroExpressionInstance() = default;
 };
 
-class CMacroStatementInstance {
+class CMacroStatementInstance : public CObject {
+  MD_DECLARE_CLASS(CMacroStatementInstance)
 public:
   INDEX msi_iID = -1;
-  virtual ~CMacroStatementInstance() = default;
 };
 
 struct CMacroVariableInstance {
+  MD_DECLARE_STRUCT(CMacroVariableInstance)
+public:
   IDENT mvi_idName;
   INDEX mvi_iID = -1;
+  // An object that an older stored state kept in place of a value; AfterLoad turns it into the value.
+  CObject *mvi_pobObject = nullptr;
   CVariant mvi_vntValue;
+
+  // A void value with an object set becomes a handle of that object (with its own data type), and the
+  // object is cleared.
+  void AfterLoad();
 };
 
-// A latent block of a thread: valid while the thread lives and the block number is not negative.
-class CMacroLatentID {
+// A latent block of a thread: valid while the thread lives and the block number is not negative. The
+// handle resolves to null once the thread is gone, so an ID kept past its thread's end (an engine function
+// that holds it may outlive the interpreter) never reaches a thread made later.
+struct CMacroLatentID {
+  MD_DECLARE_STRUCT(CMacroLatentID)
 public:
-  CMacroThread *mlid_pmtThread = nullptr;
+  Handle<CMacroThread> mlid_hThread;
   INDEX mlid_ctLatentBlock = -1;
-  // The serial of the thread pointed at: an ID kept past its thread's end (the engine function that holds
-  // it may outlive the interpreter) must not reach a thread made later at the same address.
-  UQUAD mlid_uqThreadSerial = 0;
 
   BOOL IsValid() const;
   void Reset() {
-    mlid_pmtThread = nullptr;
+    mlid_hThread = Handle<CMacroThread>();
     mlid_ctLatentBlock = -1;
-    mlid_uqThreadSerial = 0;
   }
   // Opens a new latent block on the current thread and blocks it.
   void Begin();
@@ -71,33 +82,32 @@ public:
   void Signal();
 };
 
-class CMacroThread {
+class CMacroThread : public CObject {
+  MD_DECLARE_CLASS(CMacroThread)
 public:
-  std::vector<std::unique_ptr<CMacroExpressionInstance>> mt_ceiExpressions;
-  std::vector<std::unique_ptr<CMacroStatementInstance>> mt_csiStatements;
-  std::vector<CMacroVariableInstance> mt_cVariables;
+  CMacroOwnedList<CMacroExpressionInstance> mt_ceiExpressions;
+  CMacroOwnedList<CMacroStatementInstance> mt_csiStatements;
+  CMacroOwnedList<CMacroVariableInstance> mt_cVariables;
   // Counted: the host may let its last reference go while the thread still waits in the program.
   Ptr<CMacroProgram> mt_pmpMacro;
   INDEX mt_iCurrentStatement = -1;
-  CMacroStatement *mt_pmsCurrentStatement = nullptr;
+  Handle<CMacroStatement> mt_hmsCurrentStatement;
   BOOL mt_bDeleted = FALSE;
   BOOL mt_bBlockedByLatent = FALSE;
   INDEX mt_ctLatentBlock = 0;
-  CMacroInterpreterImp *mt_pmiiMacroInterpreterImp = nullptr;
+  Handle<CMacroInterpreterImp> mt_pmiiMacroInterpreterImp;
   BOOL mt_bBlockedByWait = FALSE;
-  CMacroStatement *mt_pmsThreadStartStatement = nullptr;
+  Handle<CMacroStatement> mt_hmsThreadStartStatement;
   CVariant mt_vntThis;
+  // Stored too: a thread that a latent Run started must still resume its starter after a load.
   CMacroLatentID mt_mlidParent;
   BOOL mt_bAllowExecution = TRUE;
   BOOL mt_bExecutedAtLeastOnce = FALSE;
   // The run stopped at its step limit after moving to a statement it has not executed yet.
   BOOL mt_bYielded = FALSE;
 
-  // Unique for the process; the registry of live threads answers whether a serial's thread still lives.
-  UQUAD mt_uqSerial;
-
-  CMacroThread();
-  ~CMacroThread();
+  CMacroThread() = default;
+  ~CMacroThread() override;
   CMacroThread(const CMacroThread &) = delete;
   CMacroThread &operator=(const CMacroThread &) = delete;
 
@@ -105,23 +115,32 @@ public:
   void Finish();
   // Whether the thread still has work (not finished).
   BOOL IsFinished() const { return mt_bDeleted; }
+  CMacroStatement *GetCurrentStatement() const { return mt_hmsCurrentStatement.Get(); }
+  CMacroInterpreterImp *GetInterpreterImp() const { return mt_pmiiMacroInterpreterImp.Get(); }
+
+  // After a load or a copy of the thread: the program reference is resolved to the actual program, and the
+  // statement whose segment ID is mt_iCurrentStatement becomes the current statement again (null when none).
+  void AfterLoad();
+  // The expression's value, or void without an expression.
+  void Evaluate(CObjectExpression *poe, CVariant &vntOut);
 
   CMacroVariableInstance *FindVariable(IDENT idName);
   void GetVariableValue(IDENT idName, CVariant &vntOut);
   void SetVariable(IDENT idName, const CVariant &vnt);
 };
 
-class CMacroInterpreterImp {
+class CMacroInterpreterImp : public CObject {
+  MD_DECLARE_CLASS(CMacroInterpreterImp)
 public:
-  std::vector<CMacroVariableInstance> mi_cVariables;
-  std::vector<std::unique_ptr<CMacroThread>> mi_cThreads;
+  CMacroOwnedList<CMacroVariableInstance> mi_cVariables;
+  CMacroOwnedList<CMacroThread> mi_cThreads;
   INDEX mi_ctIDCounter = 0;
   INDEX mi_ctRecursionPass = 0;
   BOOL mi_bDeleteSelf = FALSE;
-  CMacroInterpreter *mi_pmiMacroInterpreter = nullptr;
+  Handle<CMacroInterpreter> mi_pmiMacroInterpreter;
 
   CMacroInterpreterImp() = default;
-  ~CMacroInterpreterImp();
+  ~CMacroInterpreterImp() override;
   CMacroInterpreterImp(const CMacroInterpreterImp &) = delete;
   CMacroInterpreterImp &operator=(const CMacroInterpreterImp &) = delete;
 
@@ -134,11 +153,14 @@ public:
   CMacroVariableInstance *FindGlobalVariable(IDENT idName);
 };
 
-class CMacroInterpreter {
+// A host's interpreter. It may live anywhere (on the stack too); its implementation, which holds every
+// thread and global, is on the engine heap so that threads can name it by handle.
+class CMacroInterpreter : public CObject {
+  MD_DECLARE_CLASS(CMacroInterpreter)
 public:
-  CMacroInterpreterImp *mi_pmii;
+  CMacroOwned<CMacroInterpreterImp> mi_pmii;
   CMacroInterpreter();
-  ~CMacroInterpreter();
+  ~CMacroInterpreter() override;
   CMacroInterpreter(const CMacroInterpreter &) = delete;
   CMacroInterpreter &operator=(const CMacroInterpreter &) = delete;
 
@@ -147,13 +169,15 @@ public:
   // Runs every unfinished thread once, in start order; threads started meanwhile run in the next round.
   void RunAll();
   INDEX GetThreadCount() const { return INDEX(mi_pmii->mi_cThreads.size()); }
-  CMacroThread *GetThread(INDEX i) const { return mi_pmii->mi_cThreads[size_t(i)].get(); }
+  CMacroThread *GetThread(INDEX i) const { return mi_pmii->mi_cThreads[i]; }
 };
 
 // A registration of a thread waiting for an event of an object.
 struct CThreadEvent {
+  MD_DECLARE_STRUCT(CThreadEvent)
+public:
   Handle<CObject> te_hobObject;
-  CMacroThread *te_pmtThread = nullptr;
+  Handle<CMacroThread> te_hThread;
   IDENT te_idEvent;
   ULONG te_ulEventID = 0;
 };

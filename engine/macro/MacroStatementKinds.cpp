@@ -9,6 +9,7 @@
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/meta/Object.h"
+#include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/GenericFunctionCall.h"
 #include "core/resources/MetaHandle.h"
@@ -488,12 +489,21 @@ BOOL CMacroStatementIf::NextAfterChild() {
 
 // ------------------------------------------------------------------------------------------------------- Foreach
 
-namespace {
 class CMacroStatementForeachInstance : public CMacroStatementInstance {
+  MD_DECLARE_CLASS(CMacroStatementForeachInstance)
 public:
   CVariant msi_vntGroupVar;
   INDEX msi_iCurrent = -1;
 };
+
+MD_MODULE("Engine");
+
+MD_BEGIN_CLASS(CMacroStatementForeachInstance, CMacroStatementInstance, 1, MDO_CREATABLE)
+  MD_MEMBER(msi_vntGroupVar, "1")
+  MD_MEMBER(msi_iCurrent, "2")
+MD_END_CLASS();
+
+namespace {
 
 // Reads a variable name after a loop keyword: "?" or an identifier, with its marker.
 void ParseLoopVariable(IDENT &idVar, const char *strMissing) {
@@ -511,7 +521,7 @@ void ParseLoopVariable(IDENT &idVar, const char *strMissing) {
 }
 } // namespace
 
-CMacroStatementInstance *CMacroStatementForeach::NewInstance() const { return new CMacroStatementForeachInstance; }
+CMacroStatementInstance *CMacroStatementForeach::NewInstance() const { return memNew<CMacroStatementForeachInstance>(); }
 
 void CMacroStatementForeach::CollectChildVariables(std::vector<IDENT> &aidVars) {
   if (ms_pmsStatementBlock != nullptr) ms_pmsStatementBlock->CollectVariables(aidVars);

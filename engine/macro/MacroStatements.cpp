@@ -107,7 +107,7 @@ BOOL CMacroStatementBlock::NextAfterChild() {
   CMacroThread *pmt = macGetCurrentThread();
   if (pmt == nullptr) return FALSE;
   for (size_t i = 0; i < mp_cStatements.size(); i++) {
-    if (mp_cStatements[i] != pmt->mt_pmsCurrentStatement) continue;
+    if (mp_cStatements[i] != pmt->GetCurrentStatement()) continue;
     if (i + 1 < mp_cStatements.size()) {
       macSetCurrentStatement(mp_cStatements[i + 1]);
       return TRUE;

@@ -733,6 +733,27 @@ TEST_F(LexerStepBackTest, ANewSourceDropsTokensSteppedBackOver) {
   EXPECT_EQ(Next(), "u1");
 }
 
+// Tokens are made in blocks: a text of many thousands keeps every token where it was made, across block
+// ends, through a step back over all of them and after the tokens are deleted and the text is read again.
+TEST_F(LexerStepBackTest, ManyTokensStayInPlaceAcrossBlocksAndAfterDeletion) {
+  constexpr INDEX CT_TOKENS = 20000;
+  std::string strText;
+  for (INDEX i = 0; i < CT_TOKENS; i++) strText += "w" + std::to_string(i) + " ";
+  for (INDEX iPass = 0; iPass < 2; iPass++) {
+    lt_lex.DeleteTokens();
+    lt_lex.SetSourceText(strText.data(), INDEX(strText.size()), FILE_NAME);
+    std::vector<CToken *> aptok;
+    for (INDEX i = 0; i < CT_TOKENS; i++) aptok.push_back(lt_lex.GetNextToken());
+    lt_lex.UngetTokens(-1);
+    ASSERT_EQ(lt_lex.GetCurrentToken(), aptok[0]);
+    for (INDEX i = 1; i < CT_TOKENS; i++) {
+      CToken *ptok = lt_lex.GetNextToken();
+      ASSERT_EQ(ptok, aptok[size_t(i)]) << i;
+      ASSERT_EQ(std::string(ptok->tok_strText.ConstData()), "w" + std::to_string(i)) << i;
+    }
+  }
+}
+
 TEST_F(LexerStepBackTest, DeletedTokensLeaveNoCurrentToken) {
   Deliver(2);
   lt_lex.DeleteTokens();

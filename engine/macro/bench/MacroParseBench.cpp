@@ -11,8 +11,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -62,13 +62,21 @@ std::string GenerateProgram(INDEX ctLines) {
   return str;
 }
 
+// The processor time of the calling thread: the machine is shared, and time spent waiting for a core is no
+// part of the load.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 // Seconds to parse, link and write back the text once.
 double TimeLoad(const std::string &strText) {
-  const auto tmStart = std::chrono::steady_clock::now();
+  const double fStart = ThreadSeconds();
   CMacroProgram mp;
   mp.ParseText(strText.c_str(), "Bench.mac");
   benchmark::DoNotOptimize(mp.mp_msProgramSource.msrc_strSource.ConstData());
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - tmStart).count();
+  return ThreadSeconds() - fStart;
 }
 
 void ParseAndWriteBack(benchmark::State &state) {

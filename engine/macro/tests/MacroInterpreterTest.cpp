@@ -82,12 +82,14 @@ TEST_F(MacroInterpreterTest, GlobalAndThreadVariables) {
   auto pmp = mactParse(mactProgram({"global var CMacroTestThing g", "global var CMacroTestThing g", "g=5", "t=7"}));
   CMacroThread *pmt = Start(*pmp);
   // A thread variable of the global's name does not take the assignment.
-  pmt->mt_cVariables.push_back({IDENT("g"), 99, CVariant::FromINDEX(1)});
+  CMacroVariableInstance *pmviShadow = memNew<CMacroVariableInstance>();
+  *pmviShadow = {IDENT("g"), 99, nullptr, CVariant::FromINDEX(1)};
+  pmt->mt_cVariables.emplace_back(pmviShadow);
   mit_mi.RunAll();
   CMacroInterpreterImp &mii = *mit_mi.mi_pmii;
   ASSERT_EQ(mii.mi_cVariables.size(), 1u);
-  EXPECT_EQ(mii.mi_cVariables[0].mvi_vntValue.GetINDEX(), 5);
-  EXPECT_EQ(pmt->mt_cVariables[0].mvi_vntValue.GetINDEX(), 1);
+  EXPECT_EQ(mii.mi_cVariables[0]->mvi_vntValue.GetINDEX(), 5);
+  EXPECT_EQ(pmt->mt_cVariables[0]->mvi_vntValue.GetINDEX(), 1);
   EXPECT_FALSE(mii.HasGlobalVariable(IDENT("t")));
   CVariant vnt;
   pmt->GetVariableValue(IDENT("t"), vnt);
@@ -299,6 +301,67 @@ TEST_F(MacroInterpreterTest, AWaitingThreadKeepsItsProgramWhenTheHostLetsItGo) {
   mit_mi.RunAll();
   EXPECT_EQ(mactPrints(lw), std::vector<std::string>{"5"});
   EXPECT_TRUE(pmt->IsFinished());
+}
+
+// A loaded thread knows its current statement by number only; after the load it finds the statement again
+// and goes on from it.
+TEST_F(MacroInterpreterTest, AfterALoadAThreadFindsItsCurrentStatementByNumber) {
+  auto pmp = mactParse(mactProgram({"Print 1", "Wait 1 sec", "Print 2"}));
+  CMacroThread *pmt = Start(*pmp);
+  CLogWatch lw;
+  mit_mi.RunAll();
+  mit_mi.RunAll();
+  ASSERT_NE(pmt->GetCurrentStatement(), nullptr);
+  CMacroStatement *pmsWait = pmt->GetCurrentStatement();
+  EXPECT_STREQ(pmsWait->GetClassName(), "CMacroStatementWait");
+  pmt->mt_hmsCurrentStatement = Handle<CMacroStatement>();
+  pmt->AfterLoad();
+  EXPECT_EQ(pmt->GetCurrentStatement(), pmsWait);
+  mit_tw.Advance(2.0f);
+  mit_mi.RunAll();
+  EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "2"}));
+
+  // A number that no statement has leaves the thread without one.
+  pmt->mt_iCurrentStatement = 100000;
+  pmt->AfterLoad();
+  EXPECT_EQ(pmt->GetCurrentStatement(), nullptr);
+}
+
+TEST_F(MacroInterpreterTest, AThreadEvaluatesAnExpressionInItsOwnVariables) {
+  auto pmp = mactParse(mactProgram({"x=4", "Print x*3+1"}));
+  CMacroThread *pmt = Start(*pmp);
+  mit_mi.RunAll();
+  CMacroFunction *pmf = pmp->FindFunction(IDENT("Main"));
+  auto *pmsb = static_cast<CMacroStatementBlock *>(pmf->mf_pmsbStatementBlock.get());
+  auto *pPrint = dynamic_cast<CMacroStatementPrint *>(pmsb->mp_cStatements[1]);
+  ASSERT_NE(pPrint, nullptr);
+  CVariant vnt;
+  const CMacroRunContext rc = CMacroRunContext::Save();
+  CMacroRunContext{pmt, mit_mi.mi_pmii.get(), pmp}.Restore();
+  pmt->Evaluate(pPrint->ms_poeValue.get(), vnt);
+  rc.Restore();
+  EXPECT_EQ(vnt.GetINDEX(), 13);
+  pmt->Evaluate(nullptr, vnt);
+  EXPECT_TRUE(vnt.IsVoid());
+}
+
+TEST_F(MacroInterpreterTest, AVariableStoredAsAnObjectBecomesAHandleAfterALoad) {
+  CMacroTestThing *pThing = mit_things.New(7);
+  CMacroVariableInstance mvi;
+  mvi.mvi_pobObject = pThing;
+  mvi.AfterLoad();
+  EXPECT_EQ(mvi.mvi_pobObject, nullptr);
+  ASSERT_TRUE(mvi.mvi_vntValue.IsHANDLE());
+  EXPECT_EQ(mvi.mvi_vntValue.GetHandle().GetObject(), pThing);
+  EXPECT_EQ(mvi.mvi_vntValue.GetHandle().GetDataType(), CMacroTestThing::md_pdtClassType);
+
+  // A value that was stored stays; the object is left as it is.
+  CMacroVariableInstance mviValue;
+  mviValue.mvi_vntValue = CVariant::FromINDEX(3);
+  mviValue.mvi_pobObject = pThing;
+  mviValue.AfterLoad();
+  EXPECT_EQ(mviValue.mvi_vntValue.GetINDEX(), 3);
+  EXPECT_EQ(mviValue.mvi_pobObject, pThing);
 }
 
 TEST_F(MacroInterpreterTest, ALatentIDOutlivingItsThreadIsIgnored) {

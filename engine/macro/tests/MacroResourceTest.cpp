@@ -10,7 +10,9 @@
 #include "core/io/FileSystem.h"
 #include "core/io/ZipArchive.h"
 #include "core/meta/CallStub.h"
+#include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
+#include "core/io/Stream.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "core/meta/TypeTable.h"
@@ -49,7 +51,23 @@ public:
   void OnLeave() override { mcc_ctLeft++; }
 };
 
+// A stored state that keeps a variable of the older form, which names an object of the same file.
+class CMacroTestVariables : public CObject {
+  MD_DECLARE_CLASS(CMacroTestVariables)
+public:
+  CMacroVariableInstance mtv_mviObject;
+  CMacroVariableInstance mtv_mviValue;
+  CMacroTestThing *mtv_pThing = nullptr;
+  ~CMacroTestVariables() override { macDeleteOwned(mtv_pThing); }
+};
+
 MD_MODULE("MacroTest");
+
+MD_BEGIN_CLASS(CMacroTestVariables, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(mtv_mviObject, "1")
+  MD_MEMBER(mtv_mviValue, "2")
+  MD_MEMBER(mtv_pThing, "3").Flags(SMF_OWNED)
+MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMacroCountingCondition, CBoolMacroExpression, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -506,6 +524,95 @@ TEST_F(MacroResourceTest, VariableQueriesWithoutAProgramReportOnce) {
   }
   dbgSetCodeGuardHook(pfOld);
   EXPECT_EQ(s_ctReports, 4);
+}
+
+// Variable instances are metadata records: they read back with their names, numbers and values, and one
+// stored with an object in place of a value holds a handle of that object after the load.
+TEST_F(MacroResourceTest, VariableInstancesReadBackAndTurnStoredObjectsIntoHandles) {
+  for (const BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    md_bSaveAsText = bText;
+    CMacroTestVariables tv;
+    tv.mtv_pThing = memNew<CMacroTestThing>();
+    tv.mtv_pThing->mtt_iTag = 12;
+    tv.mtv_mviObject.mvi_idName = IDENT("target");
+    tv.mtv_mviObject.mvi_iID = 4;
+    tv.mtv_mviObject.mvi_pobObject = tv.mtv_pThing;
+    tv.mtv_mviValue.mvi_idName = IDENT("count");
+    tv.mtv_mviValue.mvi_iID = 5;
+    tv.mtv_mviValue.mvi_vntValue = CVariant::FromINDEX(9);
+    CStream strm;
+    strm.OpenMemory();
+    mdWriteMetaFile(strm, CMacroTestVariables::md_pdtClassType, &tv);
+    strm.SetPos(0);
+    const CMetaPointer mp = mdReadMetaStream(strm);
+    ASSERT_EQ(mp.mp_pdtDataType, CMacroTestVariables::md_pdtClassType);
+    auto *ptvLoaded = static_cast<CMacroTestVariables *>(mp.mp_pObject);
+    ASSERT_NE(ptvLoaded->mtv_pThing, nullptr);
+    EXPECT_EQ(ptvLoaded->mtv_pThing->mtt_iTag, 12);
+    EXPECT_EQ(ptvLoaded->mtv_mviObject.mvi_idName, IDENT("target"));
+    EXPECT_EQ(ptvLoaded->mtv_mviObject.mvi_iID, 4);
+    EXPECT_EQ(ptvLoaded->mtv_mviObject.mvi_pobObject, nullptr);
+    ASSERT_TRUE(ptvLoaded->mtv_mviObject.mvi_vntValue.IsHANDLE());
+    EXPECT_EQ(ptvLoaded->mtv_mviObject.mvi_vntValue.GetHandle().GetObject(), ptvLoaded->mtv_pThing);
+    EXPECT_EQ(ptvLoaded->mtv_mviValue.mvi_idName, IDENT("count"));
+    EXPECT_EQ(ptvLoaded->mtv_mviValue.mvi_iID, 5);
+    EXPECT_EQ(ptvLoaded->mtv_mviValue.mvi_vntValue.GetINDEX(), 9);
+    memDeleteObject(ptvLoaded);
+  }
+}
+
+// A running state saves and loads: Main waits in a latent Run for Child, which waits a second. Read into a
+// fresh interpreter, Child finds its Wait again and, once the second has passed, prints and ends; its end
+// resumes Main past the Run, which prints in the same round.
+TEST_F(MacroResourceTest, ARunningStateWithAWaitAndALatentRunReadsBackAndRunsOn) {
+  for (const BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    md_bSaveAsText = bText;
+    CMacroProgram *pmp = Parsed("Macro Main ?\n{\n  Run me.Child\n  Print 2\n}\n"
+                                "Macro Child ?\n{\n  Wait (1.00 sec)\n  Print 1\n}\n");
+    ASSERT_FALSE(pmp->mp_bHasErrors);
+    CMacroProgram *pmpLoaded = SaveAndReload(pmp, bText ? "Data/StateText.mac" : "Data/StateBinary.mac");
+    ASSERT_NE(pmpLoaded, nullptr);
+    CMacroTestWorld tw;
+    CMacroTestThings things;
+    CStream strm;
+    strm.OpenMemory();
+    {
+      CMacroInterpreter mi;
+      mi.mi_pmii->SetGlobalVariable(IDENT("me"), CMacroTestThings::HandleOf(things.New(1)));
+      ASSERT_NE(mi.StartFunction(pmpLoaded, IDENT("Main")), nullptr);
+      CLogWatch lw;
+      mi.RunAll(); // Main starts Child and blocks on the Run
+      mi.RunAll(); // Child enters its Wait, which takes its start time
+      ASSERT_EQ(mi.GetThreadCount(), 2);
+      EXPECT_TRUE(mi.GetThread(0)->mt_bBlockedByLatent);
+      EXPECT_TRUE(mi.GetThread(1)->mt_mlidParent.IsValid());
+      EXPECT_TRUE(mactPrints(lw).empty());
+      mdWriteMetaFile(strm, CMacroInterpreterImp::md_pdtClassType, mi.mi_pmii.get());
+    }
+    strm.SetPos(0);
+    const CMetaPointer mp = mdReadMetaStream(strm);
+    ASSERT_EQ(mp.mp_pdtDataType, CMacroInterpreterImp::md_pdtClassType);
+    CMacroInterpreter mi;
+    mi.mi_pmii.reset(static_cast<CMacroInterpreterImp *>(mp.mp_pObject));
+    ASSERT_EQ(mi.GetThreadCount(), 2);
+    CMacroThread *pmtMain = mi.GetThread(0);
+    CMacroThread *pmtChild = mi.GetThread(1);
+    EXPECT_EQ(pmtMain->GetInterpreterImp(), mi.mi_pmii.get());
+    EXPECT_EQ(pmtMain->mt_pmpMacro.Get(), pmpLoaded);
+    ASSERT_NE(pmtChild->GetCurrentStatement(), nullptr);
+    EXPECT_STREQ(pmtChild->GetCurrentStatement()->GetClassName(), "CMacroStatementWait");
+    EXPECT_EQ(pmtChild->mt_mlidParent.mlid_hThread.Get(), pmtMain);
+    CLogWatch lw;
+    mi.RunAll(); // the second has not passed: nothing moves
+    EXPECT_TRUE(mactPrints(lw).empty());
+    tw.Advance(1.5f);
+    mi.RunAll();
+    EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "2"}));
+    EXPECT_TRUE(pmtChild->IsFinished());
+    EXPECT_TRUE(pmtMain->IsFinished());
+  }
 }
 
 } // namespace
