@@ -4,15 +4,19 @@
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VmOperands.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
-// Grows the used count of the code by the bytes an emission adds, reallocating to the next multiple of the
-// grow step above it, and makes sure the cursor's bytes exist.
+// Makes sure the bytes an emission writes at the cursor exist, reallocating to the next multiple of the grow
+// step above them. The used count reaches to the furthest byte written: an emission over code already there
+// (a branch landed, an instruction rewritten) does not grow it, or the code would end in bytes that no
+// instruction covers.
 void GrowCode(ULONG ctBytes) {
   vm_pscmCurrent->scm_ulCodeVersion++;
   CStaticStackArray<UBYTE> &aub = vm_pscmCurrent->scm_aubCode;
-  INDEX ctUsed = aub.ssa_ctUsed + INDEX(ctBytes);
-  if (INDEX(vm_ulIP + ctBytes) > ctUsed) ctUsed = INDEX(vm_ulIP + ctBytes);
+  const INDEX ctUsed = std::max(aub.ssa_ctUsed, INDEX(vm_ulIP + ctBytes));
   if (ctUsed > aub.ssa_ctAllocated) {
     const INDEX ctStep = aub.ssa_ctGrowStep > 0 ? aub.ssa_ctGrowStep : 1;
     aub.Resize((ctUsed / ctStep + 1) * ctStep);

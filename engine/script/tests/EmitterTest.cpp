@@ -56,7 +56,7 @@ TEST(EmitterTest, ModeNibblesFillTheModeWordOperandByOperand) {
   EXPECT_EQ(CodeOf(tm, ulEmpty), (std::vector<UBYTE>{0xDE, 0x00, 0x00, 0x00})) << "no operands: 4 bytes, mode word 0";
 }
 
-TEST(EmitterTest, AReservedBranchIsFilledInPlaceAndTheUsedCountGrowsAtBothEmissions) {
+TEST(EmitterTest, AReservedBranchIsFilledInPlaceWithoutGrowingTheUsedCount) {
   CVmTestModule tm;
   vm_pscmCurrent = tm.tm_pscm;
   const ULONG ulBranch = tm.Here();
@@ -75,7 +75,8 @@ TEST(EmitterTest, AReservedBranchIsFilledInPlaceAndTheUsedCountGrowsAtBothEmissi
   scrEmitImmediate(&ulConstant, 4);
   EXPECT_EQ(vm_ulIP, ulBody) << "the operands exactly fill the hole";
   EXPECT_EQ(ctUsedBeforeFill, INDEX(ulEnd));
-  EXPECT_EQ(tm.tm_pscm->scm_aubCode.Count(), INDEX(ulEnd) + 4 + 5) << "the fill grows the used count again";
+  // The fill writes over bytes the code has already: no bytes that no instruction covers are added at its end.
+  EXPECT_EQ(tm.tm_pscm->scm_aubCode.Count(), INDEX(ulEnd)) << "the fill leaves the used count as it was";
   tm.tm_ulCursor = ulEnd;
   const std::string strDump = vmDisassemble(*tm.tm_pscm, ulBranch, INDEX(ulEnd)).ConstData();
   EXPECT_EQ(strDump, "00000004  OP_BRA_NE  [fp+0], data[0]\n"

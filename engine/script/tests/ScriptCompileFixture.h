@@ -12,6 +12,7 @@
 #include "core/testing/TempDir.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
+#include "engine/script/Disassembler.h"
 #include "engine/script/ScriptVerifier.h"
 #include "engine/script/VirtualMachine.h"
 
@@ -94,7 +95,8 @@ protected:
       try {
         scrVerifyModuleCode(*pscm);
       } catch (const CException &ex) {
-        ADD_FAILURE() << "the compiled module fails the code check: " << ex.GetMessage();
+        ADD_FAILURE() << "the compiled module fails the code check: " << ex.GetMessage() << "\n"
+                      << vmDisassemble(*pscm, 0).ConstData();
       }
     }
     std::vector<std::string> astrErrors;
