@@ -147,11 +147,13 @@ CScalars RegisterScalars() {
   RegisterUntypedScalar<SQUAD>("SQUAD");
   RegisterScalar<FLOAT>("FLOAT");
   RegisterScalar<DOUBLE>("DOUBLE");
-  // An identifier is a pointer into the identifier table, not raw data; a new cell is the empty identifier.
+  // An identifier is a pointer into the identifier table, not raw data; a new cell is the empty identifier,
+  // and a copy names the same identifier (a clone of a record must keep its names).
   using IdOps = CMetaOperations<IDENT>;
   mdRegisterSimpleType("IDENT", 1,
                        mdNewOperations({{DTFN_NEW, &IdOps::New},
                                         {DTFN_DELETE, &IdOps::Delete},
+                                        {DTFN_COPY, &IdOps::Copy},
                                         {DTFN_READ, &mdReadIdentValue},
                                         {DTFN_SKIP, &mdSkipIdentValue},
                                         {DTFN_WRITE, &mdWriteIdentValue},

@@ -12,6 +12,7 @@
 #include "core/meta/CallStub.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
+#include "core/meta/ObjectCloning.h"
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -584,8 +585,10 @@ TEST_F(MacroResourceTest, ARunningStateWithAWaitAndALatentRunReadsBackAndRunsOn)
       ASSERT_NE(mi.StartFunction(pmpLoaded, IDENT("Main")), nullptr);
       CLogWatch lw;
       mi.RunAll(); // Main starts Child and blocks on the Run
-      mi.RunAll(); // Child enters its Wait, which takes its start time
+      mi.RunAll(); // Child enters its Wait
+      mi.RunAll(); // the Wait's first evaluation takes its start time
       ASSERT_EQ(mi.GetThreadCount(), 2);
+      EXPECT_EQ(mi.GetThread(1)->mt_ceiExpressions.Count(), 1);
       EXPECT_TRUE(mi.GetThread(0)->mt_bBlockedByLatent);
       EXPECT_TRUE(mi.GetThread(1)->mt_mlidParent.IsValid());
       EXPECT_TRUE(mactPrints(lw).empty());
@@ -604,6 +607,8 @@ TEST_F(MacroResourceTest, ARunningStateWithAWaitAndALatentRunReadsBackAndRunsOn)
     ASSERT_NE(pmtChild->GetCurrentStatement(), nullptr);
     EXPECT_STREQ(pmtChild->GetCurrentStatement()->GetClassName(), "CMacroStatementWait");
     EXPECT_EQ(pmtChild->mt_mlidParent.mlid_hThread.Get(), pmtMain);
+    ASSERT_EQ(pmtChild->mt_ceiExpressions.Count(), 1);
+    EXPECT_STREQ(pmtChild->mt_ceiExpressions[0]->mdGetDataType()->GetName().ConstData(), "CTimeMacroExpressionInstance");
     CLogWatch lw;
     mi.RunAll(); // the second has not passed: nothing moves
     EXPECT_TRUE(mactPrints(lw).empty());
@@ -613,6 +618,42 @@ TEST_F(MacroResourceTest, ARunningStateWithAWaitAndALatentRunReadsBackAndRunsOn)
     EXPECT_TRUE(pmtChild->IsFinished());
     EXPECT_TRUE(pmtMain->IsFinished());
   }
+}
+
+// A copy of a running state is a state of its own: its threads find their statements again after the copy
+// and run on, while the source stays where it was.
+TEST_F(MacroResourceTest, ACopyOfARunningStateRunsOnByItself) {
+  CMacroProgram *pmpLoaded = SaveAndReload(Parsed("Macro Main ?\n{\n  Run me.Child\n  Print 2\n}\n"
+                                                  "Macro Child ?\n{\n  Wait (1.00 sec)\n  Print 1\n}\n"),
+                                           "Data/Copied.mac");
+  ASSERT_NE(pmpLoaded, nullptr);
+  CMacroTestWorld tw;
+  CMacroTestThings things;
+  CMacroInterpreter mi;
+  mi.mi_pmii->SetGlobalVariable(IDENT("me"), CMacroTestThings::HandleOf(things.New(1)));
+  ASSERT_NE(mi.StartFunction(pmpLoaded, IDENT("Main")), nullptr);
+  // Main blocks on the Run; Child enters its Wait, whose first evaluation takes its start time.
+  for (INDEX i = 0; i < 3; i++) mi.RunAll();
+  CMetaPointer mp;
+  objCloneObject(mp, CMacroInterpreterImp::md_pdtClassType, mi.mi_pmii.get());
+  ASSERT_EQ(mp.mp_pdtDataType, CMacroInterpreterImp::md_pdtClassType);
+  CMacroInterpreter miCopy;
+  miCopy.mi_pmii.reset(static_cast<CMacroInterpreterImp *>(mp.mp_pObject));
+  ASSERT_EQ(miCopy.GetThreadCount(), 2);
+  CMacroThread *pmtChild = miCopy.GetThread(1);
+  ASSERT_NE(pmtChild->GetCurrentStatement(), nullptr);
+  EXPECT_STREQ(pmtChild->GetCurrentStatement()->GetClassName(), "CMacroStatementWait");
+  EXPECT_EQ(pmtChild->mt_mlidParent.mlid_hThread.Get(), miCopy.GetThread(0));
+  EXPECT_EQ(pmtChild->GetInterpreterImp(), miCopy.mi_pmii.get());
+  EXPECT_EQ(pmtChild->mt_ceiExpressions.Count(), 1);
+  EXPECT_TRUE(miCopy.mi_pmii->HasGlobalVariable(IDENT("me")));
+  tw.Advance(1.5f);
+  CLogWatch lw;
+  miCopy.RunAll();
+  EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"1", "2"}));
+  EXPECT_TRUE(miCopy.GetThread(0)->IsFinished());
+  EXPECT_FALSE(mi.GetThread(0)->IsFinished());
+  EXPECT_FALSE(mi.GetThread(1)->IsFinished());
 }
 
 } // namespace
