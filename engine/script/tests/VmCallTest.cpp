@@ -124,7 +124,8 @@ TEST_F(VmCallTest, EngineFunctionsTakeTheirArgumentsAndLeaveTheirResultsOnTheScr
   tm.Emit(OP_CALL_EXTERN, {F(0), KL(iScale)});
   tm.Emit(OP_POP_F, {F(0)});
   tm.Emit(OP_CALL_EXIT, {KL(16)});
-  // svmGreet("Telmora", "Hello"): strings are constructed in their slots and destroyed by the pops.
+  // svmGreet("Telmora", "Hello"): strings are constructed in their slots; the call ends the arguments, so the
+  // pops after it find empty slots and leave the scratch string as it was.
   tm.Emit(OP_PUSH_S, {M(OPM_STRING, iHello)});
   tm.Emit(OP_PUSH_S, {M(OPM_STRING, iName)});
   tm.Emit(OP_PUSH_S, {M(OPM_STRING, iEmpty)});
@@ -138,7 +139,7 @@ TEST_F(VmCallTest, EngineFunctionsTakeTheirArgumentsAndLeaveTheirResultsOnTheScr
   std::memcpy(&fScaled, vm_pubStack + VM_MAIN_FRAME, 4);
   EXPECT_FLOAT_EQ(fScaled, 10.0f);
   EXPECT_STREQ(tm.tm_pscm->scm_astrStrings[iResult].ConstData(), "Hello Telmora");
-  EXPECT_STREQ(tm.tm_pscm->scm_astrStrings[iScratch].ConstData(), "Hello");
+  EXPECT_STREQ(tm.tm_pscm->scm_astrStrings[iScratch].ConstData(), "");
   EXPECT_EQ(vm_slSP, 0);
 }
 
