@@ -250,7 +250,9 @@ void vmOpCallVirtualExtern() {
   const ULONG ulType = vmi::Get<ULONG>();
   const ULONG ulFunction = vmi::Get<ULONG>();
   if (!bObject) {
-    CDataType_Struct *pdts = StructOf(EngineType(ulType));
+    // The skipped call reports nothing new: a type or entry that isn't there just releases nothing.
+    const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
+    CDataType_Struct *pdts = ulType < ULONG(atn.ssa_ctUsed) ? StructOf(atn.ssa_pElements[ulType].tn_pdtType) : nullptr;
     const bool bEntry = pdts != nullptr && ulFunction < ULONG(pdts->dst_ctVirtualFunctions);
     CallEngineRecord(nullptr, bEntry ? pdts->dst_ppmgVirtualFunctions[ulFunction] : nullptr, false);
     return;
