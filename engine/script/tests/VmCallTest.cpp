@@ -143,6 +143,31 @@ TEST_F(VmCallTest, EngineFunctionsTakeTheirArgumentsAndLeaveTheirResultsOnTheScr
   EXPECT_EQ(vm_slSP, 0);
 }
 
+// A call on a null object is skipped, but the strings pushed for it are still ended: its caller's code only
+// drops their slots.
+TEST_F(VmCallTest, AnEngineCallSkippedForANullObjectStillEndsItsStringArguments) {
+  CVmTestModule tm;
+  const INDEX iGreet = tm.AddGlobal("svmGreet");
+  const INDEX iHello = tm.AddString("Hello");
+  const INDEX iName = tm.AddString("Telmora");
+  const INDEX iEmpty = tm.AddString("");
+  const INDEX iResult = tm.AddString("");
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  // The object is the pointer in the zero-filled local at frame + 8.
+  tm.Emit(OP_PUSH_S, {M(OPM_STRING, iHello)});
+  tm.Emit(OP_PUSH_S, {M(OPM_STRING, iName)});
+  tm.Emit(OP_PUSH_S, {M(OPM_STRING, iEmpty)});
+  tm.Emit(OP_CALL_EXTERN, {M(OPM_FRAME_POINTER, 8), KL(iGreet)});
+  tm.Emit(OP_POP_S, {M(OPM_STRING, iResult)});
+  tm.Emit(OP_CALL_EXIT, {KL(2 * VM_SLOT)});
+  tm.Emit(OP_RET, {});
+  const ULONG ctBefore = memStatsOf<CString>()->as_ctObjects;
+  tm.Run(ulMain);
+  EXPECT_EQ(memStatsOf<CString>()->as_ctObjects, ctBefore);
+  EXPECT_STREQ(tm.tm_pscm->scm_astrStrings[iResult].ConstData(), "");
+  EXPECT_EQ(vm_slSP, 0);
+}
+
 // A script class whose objects hold their class at offset 0 and their state index at 8, with two virtual
 // functions; state 0 overrides function 1.
 class CVirtualFixture {
