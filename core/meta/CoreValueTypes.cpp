@@ -176,7 +176,7 @@ namespace {
 
 // "CProfileSampleManual::SetSectionName", which the script language's PROFILE statement calls on its sample:
 // the section of that name opens (while the profiler shows), and the sample's end closes it. The name's slot
-// holds a string that the calling code made for the call alone; this entry is its last user and destroys it.
+// belongs to the calling code, which ends it after the call; a slot that holds no text names no section.
 void SetSectionNameStub() {
   CCallStack &cs = *mdGetCallStack();
   UBYTE *pubObject = cs.cs_pubData + cs.cs_iTop - mdStackSlotSize(sizeof(void *));
@@ -186,12 +186,9 @@ void SetSectionNameStub() {
   const char *strText;
   std::memcpy(&strText, pubName, sizeof(strText));
   if (strText == nullptr) return;
-  CString &strName = *reinterpret_cast<CString *>(pubName);
+  const CString &strName = *reinterpret_cast<const CString *>(pubName);
   // The sample's end closes the current section while the profiler shows, as this opens one.
   if (ppsm != nullptr && prf_bShowProfiler) prfBeginSection(strName.ConstData(), 1);
-  strName.~CString();
-  strText = nullptr;
-  std::memcpy(pubName, &strText, sizeof(strText));
 }
 
 } // namespace

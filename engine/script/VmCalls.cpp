@@ -2,7 +2,9 @@
 // remotely callable functions.
 
 #include "core/base/Exception.h"
+#include "core/base/TextPrimitives.h"
 #include "core/meta/TypeTable.h"
+#include "core/resources/SmartObject.h"
 #include "engine/script/VmHandlers.h"
 
 namespace {
@@ -62,6 +64,90 @@ const CMetaGlobal *ScriptGlobal(ULONG ulIndex) {
 }
 
 bool PreferNative() { return !vm_pscmCurrent->scm_bPreferScript && vm_bAllowNatives; }
+
+// ---- the arguments of engine calls --------------------------------------------------------------------------
+
+CDataType *WithoutTypedefs(CDataType *pdt) {
+  for (INDEX i = 0; pdt != nullptr && pdt->dt_eKind == DTT_TYPEDEF && i < MD_MAX_BASE_CHAIN; i++) {
+    pdt = static_cast<CDataType_Typedef *>(pdt)->dtd_tpAliased.GetType();
+  }
+  return pdt;
+}
+
+CDataType_Function *FunctionTypeOf(const CMetaGlobal *pmg) {
+  CDataType *pdt = pmg != nullptr ? WithoutTypedefs(pmg->mg_tpType.GetType()) : nullptr;
+  return pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION ? static_cast<CDataType_Function *>(pdt) : nullptr;
+}
+
+bool IsStringType(const CDataType *pdt) {
+  return pdt->dt_slSize == SLONG(sizeof(CString)) && strCompare(pdt->GetNameText(), "CString") == 0;
+}
+
+// Ends the life of one argument the call pushed: a string that OP_PUSH_S made and a counted reference that
+// OP_PUSH_SP took are the caller's; a stub only borrows them. The slot is left as no value, so that nothing
+// can end it twice. Everything else the caller pushes is plain bytes, out parameters are the addresses of the
+// caller's own variables, and those stay as they are.
+void ReleaseArgument(UBYTE *pubSlot, CDataType *pdt) {
+  if (pdt->dt_eKind == DTT_SMARTPOINTER) {
+    CSmartObject *pso = vmi::Load<CSmartObject *>(pubSlot);
+    vmi::Store<CSmartObject *>(pubSlot, nullptr);
+    CSmartObject::Release(pso);
+    return;
+  }
+  if (!IsStringType(pdt) || vmi::Load<const char *>(pubSlot) == nullptr) return;
+  reinterpret_cast<CString *>(pubSlot)->~CString();
+  vmi::Store<const char *>(pubSlot, nullptr);
+}
+
+// Releases the arguments of an engine call whose records end at slRecordsEnd (the top of the stack before
+// the call, less the result slot): the first argument lies highest, the function type's records run from the
+// last argument to the first.
+void ReleaseArguments(const CDataType_Function *pdtf, SLONG slRecordsEnd) {
+  SLONG slOffset = slRecordsEnd;
+  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+    CDataType *pdt = WithoutTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
+    if (pdt == nullptr) return;
+    slOffset -= vmSlotBytes(pdt->dt_slSize);
+    if (slOffset < 0) return;
+    ReleaseArgument(vm_pubStack + slOffset, pdt);
+  }
+}
+
+SLONG RecordsEnd(const CDataType_Function *pdtf) {
+  CDataType *pdtReturn = WithoutTypedefs(pdtf->df_tpReturn.GetType());
+  const SLONG slResult = pdtReturn != nullptr && pdtReturn->dt_eKind != DTT_VOID ? vmSlotBytes(pdtReturn->dt_slSize) : 0;
+  return vm_slSP - slResult;
+}
+
+// An engine call: the stub runs, then the arguments that the caller's code constructed for it are released,
+// also when the stub fails. A call skipped for want of an object (pObject null) releases them as well, since
+// the caller's code releases nothing of what it pushed.
+void CallEngineRecord(UBYTE *pubObject, const CMetaGlobal *pmg, bool bObject) {
+  const CDataType_Function *pdtf = FunctionTypeOf(pmg);
+  const SLONG slRecordsEnd = pdtf != nullptr ? RecordsEnd(pdtf) : -1;
+  try {
+    if (bObject) vmi::CallStub(pubObject, pmg->mg_pAddress);
+  } catch (...) {
+    if (pdtf != nullptr) ReleaseArguments(pdtf, slRecordsEnd);
+    throw;
+  }
+  if (pdtf != nullptr) ReleaseArguments(pdtf, slRecordsEnd);
+}
+
+// Entry g of the global table, or null when there is none: a skipped call looks it up without failing.
+const CMetaGlobal *GlobalRecordOrNull(ULONG ulIndex) {
+  const CStaticStackArray<CScriptGlobalName> &agn = vm_pscmCurrent->scm_agnGlobals;
+  return ulIndex < ULONG(agn.ssa_ctUsed) ? agn.ssa_pElements[ulIndex].gn_pmgGlobal : nullptr;
+}
+
+void CallEngineGlobal(UBYTE *pubObject, ULONG ulGlobal, bool bObject) {
+  if (!bObject) {
+    CallEngineRecord(nullptr, GlobalRecordOrNull(ulGlobal), false);
+    return;
+  }
+  GlobalStub(ulGlobal);
+  CallEngineRecord(pubObject, GlobalRecordOrNull(ulGlobal), true);
+}
 
 using vmi::EngineType;
 using vmi::ModuleType;
@@ -145,8 +231,7 @@ void vmOpCallExtern() {
   UBYTE *pubObject;
   const bool bObject = vmi::Decode(pubObject, 0, false);
   const ULONG ulGlobal = vmi::Get<ULONG>();
-  if (!bObject) return;
-  vmi::CallStub(pubObject, GlobalStub(ulGlobal));
+  CallEngineGlobal(pubObject, ulGlobal, bObject);
 }
 
 void vmOpCallVirtual() {
@@ -164,8 +249,15 @@ void vmOpCallVirtualExtern() {
   const bool bObject = vmi::Decode(pubObject, 0, false);
   const ULONG ulType = vmi::Get<ULONG>();
   const ULONG ulFunction = vmi::Get<ULONG>();
-  if (!bObject) return;
-  vmi::CallStub(pubObject, VirtualEntry(EngineType(ulType), ulFunction)->mg_pAddress);
+  if (!bObject) {
+    // The skipped call reports nothing new: a type or entry that isn't there just releases nothing.
+    const CStaticStackArray<CScriptTypeName> &atn = vm_pscmCurrent->scm_atnTypeNames;
+    CDataType_Struct *pdts = ulType < ULONG(atn.ssa_ctUsed) ? StructOf(atn.ssa_pElements[ulType].tn_pdtType) : nullptr;
+    const bool bEntry = pdts != nullptr && ulFunction < ULONG(pdts->dst_ctVirtualFunctions);
+    CallEngineRecord(nullptr, bEntry ? pdts->dst_ppmgVirtualFunctions[ulFunction] : nullptr, false);
+    return;
+  }
+  CallEngineRecord(pubObject, VirtualEntry(EngineType(ulType), ulFunction), true);
 }
 
 void vmOpCallSuper() {
@@ -183,10 +275,9 @@ void vmOpCallNative() {
   const bool bObject = vmi::Decode(pubObject, 0, false);
   const ULONG ulFunction = vmi::Get<ULONG>();
   const ULONG ulGlobal = vmi::Get<ULONG>();
-  if (!bObject) return;
   if (PreferNative()) {
-    vmi::CallStub(pubObject, GlobalStub(ulGlobal));
-  } else {
+    CallEngineGlobal(pubObject, ulGlobal, bObject);
+  } else if (bObject) {
     CallVirtualScript(pubObject, slTypeOffset, ulFunction);
   }
 }
@@ -197,10 +288,9 @@ void vmOpCallNativeSuper() {
   const bool bObject = vmi::Decode(pubObject, 0, false);
   const ULONG ulFunction = vmi::Get<ULONG>();
   const ULONG ulGlobal = vmi::Get<ULONG>();
-  if (!bObject) return;
   if (PreferNative()) {
-    vmi::CallStub(pubObject, GlobalStub(ulGlobal));
-  } else {
+    CallEngineGlobal(pubObject, ulGlobal, bObject);
+  } else if (bObject) {
     vmi::CallScriptRecord(pubObject, VirtualEntry(ModuleType(ulType), ulFunction));
   }
 }

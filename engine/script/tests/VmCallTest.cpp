@@ -124,7 +124,8 @@ TEST_F(VmCallTest, EngineFunctionsTakeTheirArgumentsAndLeaveTheirResultsOnTheScr
   tm.Emit(OP_CALL_EXTERN, {F(0), KL(iScale)});
   tm.Emit(OP_POP_F, {F(0)});
   tm.Emit(OP_CALL_EXIT, {KL(16)});
-  // svmGreet("Telmora", "Hello"): strings are constructed in their slots and destroyed by the pops.
+  // svmGreet("Telmora", "Hello"): strings are constructed in their slots; the call ends the arguments, so the
+  // pops after it find empty slots and leave the scratch string as it was.
   tm.Emit(OP_PUSH_S, {M(OPM_STRING, iHello)});
   tm.Emit(OP_PUSH_S, {M(OPM_STRING, iName)});
   tm.Emit(OP_PUSH_S, {M(OPM_STRING, iEmpty)});
@@ -138,7 +139,32 @@ TEST_F(VmCallTest, EngineFunctionsTakeTheirArgumentsAndLeaveTheirResultsOnTheScr
   std::memcpy(&fScaled, vm_pubStack + VM_MAIN_FRAME, 4);
   EXPECT_FLOAT_EQ(fScaled, 10.0f);
   EXPECT_STREQ(tm.tm_pscm->scm_astrStrings[iResult].ConstData(), "Hello Telmora");
-  EXPECT_STREQ(tm.tm_pscm->scm_astrStrings[iScratch].ConstData(), "Hello");
+  EXPECT_STREQ(tm.tm_pscm->scm_astrStrings[iScratch].ConstData(), "");
+  EXPECT_EQ(vm_slSP, 0);
+}
+
+// A call on a null object is skipped, but the strings pushed for it are still ended: its caller's code only
+// drops their slots.
+TEST_F(VmCallTest, AnEngineCallSkippedForANullObjectStillEndsItsStringArguments) {
+  CVmTestModule tm;
+  const INDEX iGreet = tm.AddGlobal("svmGreet");
+  const INDEX iHello = tm.AddString("Hello");
+  const INDEX iName = tm.AddString("Telmora");
+  const INDEX iEmpty = tm.AddString("");
+  const INDEX iResult = tm.AddString("");
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  // The object is the pointer in the zero-filled local at frame + 8.
+  tm.Emit(OP_PUSH_S, {M(OPM_STRING, iHello)});
+  tm.Emit(OP_PUSH_S, {M(OPM_STRING, iName)});
+  tm.Emit(OP_PUSH_S, {M(OPM_STRING, iEmpty)});
+  tm.Emit(OP_CALL_EXTERN, {M(OPM_FRAME_POINTER, 8), KL(iGreet)});
+  tm.Emit(OP_POP_S, {M(OPM_STRING, iResult)});
+  tm.Emit(OP_CALL_EXIT, {KL(2 * VM_SLOT)});
+  tm.Emit(OP_RET, {});
+  const ULONG ctBefore = memStatsOf<CString>()->as_ctObjects;
+  tm.Run(ulMain);
+  EXPECT_EQ(memStatsOf<CString>()->as_ctObjects, ctBefore);
+  EXPECT_STREQ(tm.tm_pscm->scm_astrStrings[iResult].ConstData(), "");
   EXPECT_EQ(vm_slSP, 0);
 }
 
