@@ -124,12 +124,17 @@ BOOL insMatchApplicationWindow(const CString &strPattern, const CString &strProg
 }
 
 void CInstallerInstance::Run() {
-  InitVariables();
-  NormaliseDestination(*this);
-  InitGui();
-  RunPreActions();
-  NormaliseDestination(*this);
-  StartMode();
+  try {
+    InitVariables();
+    NormaliseDestination(*this);
+    InitGui();
+    RunPreActions();
+    NormaliseDestination(*this);
+    StartMode();
+  } catch (const CException &ex) {
+    FailStart(ex.GetMessage());
+    return;
+  }
   if (CloseApplications(SplitLines(GetVariable("ApplicationsThatMustBeClosed"))) == 0) {
     // No page and no exit action runs, but the GUI and the graphics still go down in order: leaving them to
     // the engine's shutdown would stop the renderer under a window that still uses it. Nothing was
@@ -139,8 +144,37 @@ void CInstallerInstance::Run() {
     return;
   }
   const INDEX iResult = RunPages();
-  insSetExitStatus(insExitStatusFor(iResult, ii_pidData != nullptr ? INDEX(ii_pidData->id_istStatus) : INDEX(IST_NONE)));
+  const INDEX iStatus =
+      insExitStatusFor(iResult, ii_pidData != nullptr ? INDEX(ii_pidData->id_istStatus) : INDEX(IST_NONE));
+  insSetExitStatus(iStatus == 0 && ii_bRunFailed ? 1 : iStatus);
   if (iResult == IDR_FINISH) RunExitActions();
+  Shutdown();
+}
+
+BOOL CInstallerInstance::IsUnattendedStart() const {
+  const BOOL bUninstall = insIsUninstallProgram(filGetApplicationPath());
+  const CString strFirst = GetVariable(bUninstall ? "UninstallMode.FirstDialog" : "InstallMode.FirstDialog");
+  return !strFirst.IsEmpty() && !GetVariable(strFirst + ".NextAsFinish").IsEmpty();
+}
+
+void CInstallerInstance::FailStart(const CString &strError) {
+  conError("The installer cannot go on: %1\n", strError);
+  insSetExitStatus(1);
+  if (!IsUnattendedStart()) {
+    // Without its window the program would only vanish: the box needs the main window as its owner.
+    if (!ia_bGuiStarted) {
+      try {
+        InitGui();
+      } catch (const CException &ex) {
+        conError("%1\n", ex.GetMessage());
+      }
+    }
+    if (ia_bGuiStarted) {
+      CStaticStackArray<CString> astrButtons;
+      astrButtons.Push(strTranslate("VODOInstaller.ButtonOk=&Ok"));
+      insShowMessageBox("", strError, IDENT("Icon.Stop"), astrButtons, 0, 0);
+    }
+  }
   Shutdown();
 }
 
@@ -217,9 +251,9 @@ void CInstallerInstance::StartMode() {
   // A program whose archives were cut off (an interrupted download) mounts nothing and reads no tag file; the
   // page factory would only say that the empty class is no page.
   if (GetVariable(strFirstKey).IsEmpty()) {
-    sysFatalError("No installer configuration was found (\"%1\" names no page): the program %2 is incomplete or "
-                  "damaged; get it again.\n",
-                  strFirstKey, filGetSystemPath(filGetApplicationPath()));
+    errThrowF("No installer configuration was found (\"%1\" names no page): the program %2 is incomplete or "
+              "damaged; get it again.\n",
+              strFirstKey, filGetSystemPath(filGetApplicationPath()));
   }
   CString strFirstPage;
   if (!bUninstall) {

@@ -45,7 +45,7 @@ public:
   // drive and root, the user name, the shell folders and the DirectX version.
   void SetBuiltInVariables();
   // Fills the table at the start of a run: the built-in values, every tag file, then the registry reads that
-  // the sections "RegRead00" to "RegRead99" ask for. An error in a tag file is fatal.
+  // the sections "RegRead00" to "RegRead99" ask for. Throws on the first error in a tag file.
   void InitVariables();
   // The registry reads: for each "RegRead%1" (00 to 99) whose keys "Name" and "Var" are both set, the
   // registry string that "Name" addresses is stored in the variable that "Var" names.
@@ -77,6 +77,10 @@ public:
   void SetInstallationData(CInstallationData *pid);
 
   // ---- the run (InstallerDialogLoop.cpp) ------------------------------------------------------------------
+  // Marks the run as failed whatever page ends it, for a page that shows a failure and then lets the wizard
+  // go on to its end: the program's exit status is then non-zero.
+  void SetRunFailed() { ii_bRunFailed = TRUE; }
+  BOOL HasRunFailed() const { return ii_bRunFailed; }
 
   // The whole run: variables, main window, pre-actions, the mode, the close-applications check, the pages,
   // the exit actions after Finish and the shutdown. Returns when the wizard has ended.
@@ -88,6 +92,12 @@ public:
   Box2l WindowBox(const Box2l &boxDesktop) const;
   // Chooses install or uninstall mode from the program's path and creates the first page.
   void StartMode();
+  // Ends a run that failed before its first page could run: the log says why, a user who is there reads it in
+  // a box in the main window (started for it when it is not there yet), and the program ends with a failure.
+  void FailStart(const CString &strError);
+  // True when the mode's first page finishes the wizard (the installing page of an unattended run): nobody is
+  // there to answer.
+  BOOL IsUnattendedStart() const;
   // 1 when none of the programs that the patterns ("<program pattern>:<title pattern>") name has a window
   // (at once or after the user closed them), 0 when the user gave up or was not to be asked.
   INDEX CloseApplications(const CStaticStackArray<CString> &astrPatterns);
@@ -122,6 +132,7 @@ private:
 
 private:
   CInstallationData *ii_pidData = nullptr;
+  BOOL ii_bRunFailed = FALSE;
   CInstallerDialog *ia_pidCurrentPage = nullptr;
   BOOL ia_bGuiStarted = FALSE;
   BOOL ia_bGfxStarted = FALSE;

@@ -164,11 +164,8 @@ void CInstallerInstance::SetBuiltInVariables() {
 
 void CInstallerInstance::InitVariables() {
   SetBuiltInVariables();
-  try {
-    LoadIniFiles(FALSE);
-  } catch (const CException &ex) {
-    sysFatalError("%1\n", ex.GetMessage());
-  }
+  // An ini that cannot be read ends the run; the caller says why where the user can read it.
+  LoadIniFiles(FALSE);
   ReadRegistryVariables();
 }
 

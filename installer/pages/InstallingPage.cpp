@@ -251,7 +251,22 @@ void CInsDlgInstalling::Run() {
     }
     ShowCaption(strText);
     PumpOnce();
-    dlg_iResult = IDR_FAILED;
+    conLog("%1\n", strText);
+    pinst->SetRunFailed();
+    // A user who is there must read this before the window closes: the wizard ends on the page its ini gives
+    // for an error here, or else on its next page, that page's text replaced by this one; that page waits for
+    // the user. A page that ends the wizard itself (an unattended run) leaves the failure to the exit status.
+    CString strEndPage = GetKey("OnErrorDialog");
+    if (strEndPage.IsEmpty() || strEndPage.EqualsNoCase("None")) strEndPage = dlg_bNextAsFinish ? CString() : dlg_strNext;
+    if (strEndPage.IsEmpty()) {
+      dlg_iResult = IDR_FAILED;
+      break;
+    }
+    pinst->SetVariable(strEndPage + ".Title",
+                       strTranslate("VODOInstaller.UninstallIncompleteTitle=The uninstallation is incomplete"));
+    pinst->SetVariable(strEndPage + ".Explanation", strText);
+    dlg_iResult = IDR_NEXT;
+    dlg_strNextDialog = strEndPage;
     break;
   }
   case IRR_ROLLEDBACK:

@@ -393,6 +393,44 @@ TEST_F(InstallingPageTest, AnUnattendedUninstallationWithAFailedUndoAsksNothingA
   EXPECT_EQ(insExitStatusFor(pdi->dlg_iResult, Record().id_istStatus), 1);
 }
 
+// An attended uninstallation that could not remove everything ends on the wizard's end page, which says what
+// stayed in place of its usual text and waits for the user; the program still ends with a failure.
+TEST_F(InstallingPageTest, AnAttendedUninstallationWithAFailedUndoEndsOnAPageThatSaysWhatStayed) {
+  struct Case {
+    const char *strWhat;
+    const char *strErrorPage;
+    const char *strEndPage;
+  };
+  const Case acase[] = {
+      {"the next page", "", "DlgBye"},
+      {"the page the ini gives for an error here", "DlgSorry", "DlgSorry"},
+  };
+  Set("DlgInstalling.Uninstalling", "1");
+  Set("DlgInstalling.Next", "DlgBye");
+  Set("DlgBye.Explanation", "Everything is removed.");
+  EXPECT_FALSE(ipt_inst.HasRunFailed());
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhat);
+    Set("DlgInstalling.OnErrorDialog", c.strErrorPage);
+    g_questions = Questions();
+    ipt_inst.SetInstallationData(nullptr);
+    CPageJournalAction *pjaB = Action("B");
+    pjaB->pja_bUndoFails = TRUE;
+    Record().id_ciaInstalledActions.Add(Action("A"));
+    Record().id_ciaInstalledActions.Add(pjaB);
+    CInsDlgInstalling *pdi = RunInstalling();
+    ASSERT_NE(pdi, nullptr);
+    EXPECT_TRUE(g_questions.q_astrTexts.empty());
+    EXPECT_EQ(pdi->dlg_iResult, IDR_NEXT);
+    EXPECT_STREQ(pdi->dlg_strNextDialog.ConstData(), c.strEndPage);
+    const CString strPage = c.strEndPage;
+    EXPECT_STREQ(ipt_inst.GetVariable(strPage + ".Explanation").ConstData(),
+                 "Some of the installed items could not be removed.\nB cannot be undone");
+    EXPECT_STREQ(ipt_inst.GetVariable(strPage + ".Title").ConstData(), "The uninstallation is incomplete");
+    EXPECT_TRUE(ipt_inst.HasRunFailed());
+  }
+}
+
 TEST_F(InstallingPageTest, ARefusedMediaListFailsTheInstallationBeforeAnyAction) {
   gtf_tdPrefix.Write("MediaList.lst", "Data/One.txt\n../Outside.txt\n");
   Set("DlgInstalling.NextAsFinish", "FINISH");

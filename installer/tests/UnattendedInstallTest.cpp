@@ -353,3 +353,59 @@ TEST_F(UnattendedInstallTest, AnUnattendedRunHonoursTheRequiredSpace) {
   EXPECT_EQ(Install("RequiredSpace=1MB\n"), 0);
   EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Installation.dat")));
 }
+
+// A failure before the first page (here a custom ini that cannot be read) ends the run with a failure. A user
+// who is there reads it in a box in the program's window, which waits for an answer; an unattended run, which
+// nobody answers, logs it and ends at once.
+TEST_F(UnattendedInstallTest, AFailureBeforeTheFirstPageIsShownInABoxWhenSomebodyIsThere) {
+  const std::string strShot = ut_tdPrefix.File("Media/box.tga");
+  const std::string strScript = ut_tdPrefix.Write("Media/box.txt", "idle\nsave box.tga\nkey Enter\n");
+  CScopedVariable script("TELMORA_INPUT_SCRIPT", strScript.c_str());
+  {
+    SCOPED_TRACE("attended: the ini named on the command line is missing");
+    const std::string strMissing = ut_tdPrefix.File("Media/Missing.ini");
+    const char *const astrArgs[] = {strMissing.c_str(), nullptr};
+    EXPECT_EQ(sysWaitForProcess(sysStartProcess(ut_strSetup.c_str(), astrArgs)), 1);
+    EXPECT_TRUE(fs::exists(strShot)) << "the window with the box waited for the script";
+  }
+  fs::remove(strShot);
+  {
+    SCOPED_TRACE("unattended: the unattended ini is malformed after its first page was read");
+    const std::string strBroken =
+        ut_tdPrefix.Write("Media/Broken.ini", std::string(g_strUnattendedIni) + "[[Again]]\n");
+    const char *const astrArgs[] = {strBroken.c_str(), nullptr};
+    EXPECT_EQ(sysWaitForProcess(sysStartProcess(ut_strSetup.c_str(), astrArgs)), 1);
+    EXPECT_FALSE(fs::exists(strShot)) << "nobody was asked";
+  }
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game"))) << "nothing was installed";
+}
+
+// An attended uninstallation that cannot remove a file ends on the wizard's last page, which says what stayed
+// and where the log is, and waits for the user; the log is kept and the uninstaller ends with a failure.
+TEST_F(UnattendedInstallTest, APartialUninstallationEndsOnAPageThatWaitsAndKeepsTheLog) {
+  std::string strIni = g_strSetupIni;
+  const std::string strFinishing = "Uninstalling=1\nNextAsFinish=FINISH\n";
+  ASSERT_NE(strIni.find(strFinishing), std::string::npos);
+  strIni.replace(strIni.find(strFinishing), strFinishing.size(),
+                 "Uninstalling=1\nNext=DlgUninstallDone\n"
+                 "[DlgUninstallDone]\nClass=CInsDlgWizard\nExplanation=Everything is removed.\nNextAsFinish=FINISH\n");
+  ut_tdWork.Write("Config/Setup.ini", strIni);
+  const std::string strConfig = ut_tdWork.File("Config");
+  const std::string strPayload = ut_tdWork.File("Payload");
+  const char *const astrPack[] = {TELMORA_INSTALLER_PROGRAM, strConfig.c_str(), strPayload.c_str(),
+                                  ut_strSetup.c_str(), nullptr};
+  ASSERT_EQ(sysWaitForProcess(sysStartProcess(TELMORA_INSTALLER_PACKER, astrPack)), 0);
+  ASSERT_EQ(Install(), 0);
+
+  const std::string strShot = ut_tdPrefix.File("Media/end.tga");
+  const std::string strScript = ut_tdPrefix.Write("Media/end.txt", "idle\nsave end.tga\nkey Enter\n");
+  {
+    CScopedVariable script("TELMORA_INPUT_SCRIPT", strScript.c_str());
+    CScopedVariable faults("TELMORA_FAULTS", "delete:1:denied:*/Maker/Game/ReadMe.txt");
+    EXPECT_EQ(Uninstall(), 1);
+  }
+  EXPECT_TRUE(fs::exists(strShot)) << "the last page waited for the user";
+  EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/ReadMe.txt")));
+  const std::string strLog = Read("Program Files/Maker/Game/Installation.log");
+  EXPECT_NE(strLog.find("ReadMe.txt"), std::string::npos) << strLog;
+}

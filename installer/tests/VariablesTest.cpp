@@ -1,6 +1,7 @@
 // The installer's variables: expansion of "<name>" references, section conditions, the built-in values
 // about the machine and the registry reads of the start of a run.
 
+#include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/platform/Prefix.h"
 #include "core/platform/Registry.h"
@@ -281,8 +282,15 @@ TEST_F(VariablesTest, RegistryReadsFillVariablesAfterTheTagFiles) {
   EXPECT_EQ(Get("User"), "tester");
 }
 
-TEST_F(VariablesTest, ATagFileErrorAtStartIsFatal) {
+// The error goes to the run, which shows it and ends with a failure.
+TEST_F(VariablesTest, ATagFileErrorAtStartEndsTheStartWithTheError) {
   WriteRoot("00_Setup.ini", "[[Setup]]\n[Bad Section]\n");
-  EXPECT_EXIT(it_inst.InitVariables(), testing::ExitedWithCode(1),
-              "00_Setup.ini\\(2\\): invalid tag file section identifier 'Bad Section'");
+  std::string strError;
+  try {
+    it_inst.InitVariables();
+  } catch (const CException &ex) {
+    strError = ex.GetMessage();
+  }
+  EXPECT_NE(strError.find("00_Setup.ini(2): invalid tag file section identifier 'Bad Section'"), std::string::npos)
+      << strError;
 }

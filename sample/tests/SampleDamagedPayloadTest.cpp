@@ -64,11 +64,12 @@ protected:
   }
 
   // Runs a Setup.exe with the unattended file, its output (and that of a copy it restarts as) into a file,
-  // answering an error box with Abort; the exit status of the program that did the work: the restarted
+  // answering an error box with Abort and a box that only tells (a copy that found no configuration, and so
+  // not the unattended file either, cannot know that nobody is there) with its one button; the exit status of the program that did the work: the restarted
   // copy's when there was one.
   INDEX RunSetup(const std::string &strSetup, std::string &strOutput) const {
     const std::string strOut = sdp_td.File("setup.out");
-    CScopedVariable script("TELMORA_INPUT_SCRIPT", sdp_td.Write("abort.script", "key A\n").c_str());
+    CScopedVariable script("TELMORA_INPUT_SCRIPT", sdp_td.Write("abort.script", "key A\nkey Enter\n").c_str());
     const AdoptedRun ar = tstRunAdoptingCopy([&] {
       return tstRunProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" >\"$2\" 2>&1", strSetup, sdp_td.File("Unattended.ini"),
                                        strOut});
