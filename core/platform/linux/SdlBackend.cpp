@@ -423,6 +423,10 @@ private:
       conWarning("SDL window: %1\n", SDL_GetError());
       return;
     }
+    // The first surface of a window may make SDL build its display window anew, where the window was when SDL
+    // last heard from the display: a window moved just before its first picture (a message box, placed as it
+    // opens) went back to where it was created, off-screen. Taking the surface now builds it before any move.
+    SDL_GetWindowSurface(pWindow);
     sb_mapWindows[hw] = pWindow;
     if (GetWindowState(hw) & HWST_VISIBLE) SDL_ShowWindow(pWindow);
   }

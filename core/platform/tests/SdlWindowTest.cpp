@@ -4,6 +4,8 @@
 #include "WindowFixture.h"
 #include "core/testing/VirtualDisplay.h"
 
+#include "XServerWindows.h"
+
 #include <vector>
 
 // The system's D-Bus library, which the video start-up opens, keeps one block until the process ends; the
@@ -61,5 +63,43 @@ TEST(SdlWindow, RealWindowShowsAndReadsBackItsPixels) {
   sysStopWindowSystem();
   EXPECT_EQ(sysGetMainWindow(), nullptr);
   // Later tests get windows in memory again.
+  sysSetWindowBackend(new COffscreenBackend);
+}
+
+
+// A message box's window is made out of sight, shown as it opens and placed by its first layout, just before
+// its first picture: on the display it is where it was placed, not where it was made.
+TEST(SdlWindow, AWindowPlacedJustBeforeItsFirstPictureStaysWhereItWasPlaced) {
+  CVirtualDisplay vd;
+  if (!vd.Use()) GTEST_SKIP() << "No display, and no virtual X server (Xvfb) to start.";
+  CWindowBackend *pwb = sysCreateDisplayBackend();
+  ASSERT_NE(pwb, nullptr) << "A display is present, but the display backend did not start.";
+  sysSetWindowBackend(pwb);
+  CSystemWindow *pswMain = sysCreateWindow(nullptr, "Telmora owner", {100, 100, 600, 475},
+                                           SWF_APPWINDOW | SWF_SHOW, SWP_CLIENT);
+  ASSERT_NE(pswMain, nullptr);
+  sysSetMainWindow(pswMain);
+  EXPECT_EQ(sysProcessMessages(), 1);
+
+  CSystemWindow *pswBox = sysCreateWindow(nullptr, "Telmora box", {-128, -128, -96, -96}, SWF_NOCAPTION, SWP_CLIENT);
+  ASSERT_NE(pswBox, nullptr);
+  pswBox->Show();
+  const Box2l boxPlaced = {240, 230, 460, 345};
+  pswBox->SetRect(boxPlaced, TRUE, FALSE);
+  ASSERT_NE(pswBox->GetDC(), nullptr);
+  pswBox->ReleaseDC();
+  sysProcessMessages();
+
+  const XServerBox xsb = tstXServerBoxOf("Telmora box");
+  const Box2l boxShown = {xsb.x, xsb.y, xsb.x + xsb.w, xsb.y + xsb.h};
+  EXPECT_EQ(boxShown.x0, 240);
+  EXPECT_EQ(boxShown.y0, 230);
+  EXPECT_EQ(boxShown.GetWidth(), 220);
+  EXPECT_EQ(boxShown.GetHeight(), 115);
+  // What the backend reads back agrees with the display.
+  EXPECT_EQ(sysGetWindowBackend().GetClientScreenBox(pswBox->sw_hwHandle), boxShown);
+
+  sysDestroyWindow(pswBox);
+  sysStopWindowSystem();
   sysSetWindowBackend(new COffscreenBackend);
 }
