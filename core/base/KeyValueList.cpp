@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // A list is  name D "=" value D  repeated. Stored names and values never hold the delimiter's first byte (it
@@ -189,14 +190,21 @@ BOOL strExpandListValuesBounded(const char *strText, const char *strOpen, const 
   const CListNames ln(strList, strDelimiter);
   std::string strExpanded;
   const char *pch = strText;
+  // Marks are searched for within the text's known end: a search that measures the rest of the text first
+  // (as a checked strstr does) would make a text of many marks quadratic.
+  const std::string_view svText(strText);
+  const auto Find = [&](const char *pchFrom, const char *strMark, INDEX ctMark) -> const char * {
+    const size_t i = svText.find(std::string_view(strMark, size_t(ctMark)), size_t(pchFrom - strText));
+    return i == std::string_view::npos ? nullptr : strText + i;
+  };
   const char *pchClose = nullptr;
   const char *pchNameEnd = nullptr; // the closing mark with the spaces before it left out
   for (;;) {
-    const char *pchOpen = std::strstr(pch, strOpen);
+    const char *pchOpen = Find(pch, strOpen, ctOpen);
     if (pchOpen == nullptr) break;
     const char *pchName = pchOpen + ctOpen;
     if (pchClose == nullptr || pchClose < pchName) {
-      pchClose = std::strstr(pchName, strClose);
+      pchClose = Find(pchName, strClose, ctClose);
       if (pchClose == nullptr) break;
       pchNameEnd = pchClose;
       while (pchNameEnd > pchName && strIsSpace(pchNameEnd[-1])) pchNameEnd--;

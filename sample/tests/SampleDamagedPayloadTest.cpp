@@ -117,6 +117,22 @@ TEST_F(SampleDamagedPayloadTest, ADamagedArchiveEndsWithAClearErrorAndPutsEveryt
     fs::permissions(strSetup, fs::perms::owner_exec, fs::perm_options::add);
     EXPECT_NE(RunSetup(strSetup, strOutput), 0) << c.strDamage;
     EXPECT_NE(strOutput.find(c.strError), std::string::npos) << c.strDamage << "\n" << strOutput;
-    EXPECT_EQ(sampleTree(sdp_tdPrefix.Path()), mapBefore) << c.strDamage;
+    // The paths that differ, not the trees themselves: a tree holds the files' bytes, too large for a report.
+    // The system's temporary folder is left out: the restarted copy runs there, and what it leaves beside
+    // itself (its code-guard report) is no file of the user's.
+    std::map<std::string, std::string> mapAfter = sampleTree(sdp_tdPrefix.Path());
+    const auto IsTemporary = [](const std::string &strPath) { return strPath.rfind("Temp/", 0) == 0; };
+    std::erase_if(mapAfter, [&](const auto &pr) { return IsTemporary(pr.first); });
+    std::string strDiffering;
+    for (const auto &[strPath, strBytes] : mapBefore) {
+      if (IsTemporary(strPath)) continue;
+      const auto it = mapAfter.find(strPath);
+      if (it == mapAfter.end()) strDiffering += "gone: " + strPath + "\n";
+      else if (it->second != strBytes) strDiffering += "changed: " + strPath + "\n";
+    }
+    for (const auto &[strPath, strBytes] : mapAfter) {
+      if (mapBefore.count(strPath) == 0) strDiffering += "new: " + strPath + "\n";
+    }
+    EXPECT_EQ(strDiffering, "") << c.strDamage;
   }
 }
