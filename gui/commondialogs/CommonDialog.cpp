@@ -45,13 +45,23 @@ BOOL CCommonDialog::RunModal(const CGNodeRect &rcHost, const CString &strCaption
     boxCentred.y1 = boxCentred.y0 + boxAbsolute.GetHeight();
     SetBox(boxCentred);
   }
-  RunningDialogs().push_back(this);
   Activate();
+  DoModalListed();
+  return TRUE;
+}
+
+void CCommonDialog::DoModalListed() {
+  ListRunning();
   DoModal();
+  UnlistRunning();
+}
+
+void CCommonDialog::ListRunning() { RunningDialogs().push_back(this); }
+
+void CCommonDialog::UnlistRunning() {
   std::vector<CCommonDialog *> &apcdl = RunningDialogs();
   const auto it = std::find(apcdl.rbegin(), apcdl.rend(), this);
   if (it != apcdl.rend()) apcdl.erase(std::next(it).base());
-  return TRUE;
 }
 
 Vector2f guiGetDialogTextExtent(const char *strText) {

@@ -20,9 +20,14 @@ public:
   // Creates the host over the box, sizes and centres it when a client size was worked out, activates it and
   // runs it modally. FALSE (reported) when no host could be made.
   BOOL RunModal(const CGNodeRect &rcHost, const CString &strCaption);
+  // The modal run of a dialog whose host is made, listed as running meanwhile.
+  void DoModalListed();
+  // Lists the dialog as running, or takes it off the list (a dialog not listed is left alone).
+  void ListRunning();
+  void UnlistRunning();
 };
 
-// The innermost common dialog in its modal run, or null.
+// The innermost common dialog that runs now (modally, or open without blocking), or null.
 CCommonDialog *guiGetRunningCommonDialog();
 
 // The fractional extent of a text in "Font.Default_Normal", which every common dialog measures with; (0, 0)
