@@ -156,31 +156,34 @@ BOOL CValueEntryDlg::OnAccept() {
   return TRUE;
 }
 
+namespace {
+
+// Runs a prompt made with memNew, hands its value out when it was accepted and frees it.
+template <class TDialog, class FTake> BOOL RunPrompt(TDialog *pdlg, const CString &strCaption, FTake fTake) {
+  CSmartObject::AddRef(pdlg);
+  pdlg->ed_strCaption = strCaption;
+  pdlg->RunModal(CGNodeRect(Box2l{0, 0, 0, 0}), strCaption);
+  const BOOL bResult = pdlg->ed_bResult;
+  if (bResult) fTake(*pdlg);
+  CSmartObject::Release(pdlg);
+  return bResult;
+}
+
+} // namespace
+
 BOOL guiAskForText(const CString &strCaption, const CString &strLabel, CString &strText, BOOL bMultiLine,
                    INDEX ctLines) {
   CTextEntryDlg *pted = memNew<CTextEntryDlg>();
-  CSmartObject::AddRef(pted);
-  pted->ed_strCaption = strCaption;
   pted->ed_strLabel = strLabel;
   pted->ted_strText = strText;
   pted->ted_bMultiLine = bMultiLine;
   pted->ted_ctLines = ctLines;
-  pted->RunModal(CGNodeRect(Box2l{0, 0, 0, 0}), strCaption);
-  const BOOL bResult = pted->ed_bResult;
-  if (bResult) strText = pted->ted_strText;
-  CSmartObject::Release(pted);
-  return bResult;
+  return RunPrompt(pted, strCaption, [&](const CTextEntryDlg &ted) { strText = ted.ted_strText; });
 }
 
 BOOL guiAskForValue(const CString &strCaption, const CString &strLabel, FLOAT &fValue) {
   CValueEntryDlg *pved = memNew<CValueEntryDlg>();
-  CSmartObject::AddRef(pved);
-  pved->ed_strCaption = strCaption;
   pved->ed_strLabel = strLabel;
   pved->ved_fValue = fValue;
-  pved->RunModal(CGNodeRect(Box2l{0, 0, 0, 0}), strCaption);
-  const BOOL bResult = pved->ed_bResult;
-  if (bResult) fValue = pved->ved_fValue;
-  CSmartObject::Release(pved);
-  return bResult;
+  return RunPrompt(pved, strCaption, [&](const CValueEntryDlg &ved) { fValue = ved.ved_fValue; });
 }

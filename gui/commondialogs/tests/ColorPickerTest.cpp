@@ -182,10 +182,7 @@ TEST_F(ColorPickerTest, NearTheBottomRightCornerThePickerIsMovedInside) {
   CColorPickerDlg *pcpd = Open();
   ASSERT_NE(pcpd, nullptr);
   const Box2l box = guiGetAbsoluteBox(pcpd->GetHost());
-  EXPECT_EQ(box.x0, w - 400);
-  EXPECT_EQ(box.y0, h - 350);
-  EXPECT_EQ(box.x1, w);
-  EXPECT_EQ(box.y1, h);
+  ExpectBox(box, w - 400, h - 350, w, h);
 }
 
 TEST_F(ColorPickerTest, ATargetWithoutARootOpensNothing) {

@@ -46,6 +46,13 @@ public:
   static Box2l RelativeBox(CGuiNode *pgn);
   // The client size of the dialog's host.
   static Vector2l ClientSize(CCommonDialog *pcdl);
+  // The box's four sides, each compared on its own so that a failure names the side.
+  static void ExpectBox(const Box2l &box, SLONG x0, SLONG y0, SLONG x1, SLONG y1) {
+    EXPECT_EQ(box.x0, x0);
+    EXPECT_EQ(box.y0, y0);
+    EXPECT_EQ(box.x1, x1);
+    EXPECT_EQ(box.y1, y1);
+  }
   // A press of a button, as its click sends it.
   static void Press(CBaseControl *pbc);
 

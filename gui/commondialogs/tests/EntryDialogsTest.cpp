@@ -167,31 +167,24 @@ Shown Show(CCommonDialogTest &t, BOOL bValue, const char *strCaption, const char
   return s;
 }
 
-void ExpectBox(const Box2l &box, SLONG x0, SLONG y0, SLONG x1, SLONG y1) {
-  EXPECT_EQ(box.x0, x0);
-  EXPECT_EQ(box.y0, y0);
-  EXPECT_EQ(box.x1, x1);
-  EXPECT_EQ(box.y1, y1);
-}
-
 TEST_F(EntryDialogsTest, ALongCaptionWidensTheTextPromptAndTheRowStaysCentred) {
   // Caption "WW" 400 + 80 = 480 wide. Label "Find what:" 66 x 12; the sample is 194 wide and the empty text
   // adds nothing: row 194 + 66 + 12 = 272 from 240 - 136 = 104. Buttons 42 + 32 = 74 by 22, 40 from the top.
   const Shown s = Show(*this, FALSE, "WW", "Find what:", "", 0);
   EXPECT_EQ(s.vClient.x, 480);
   EXPECT_EQ(s.vClient.y, 72);
-  ExpectBox(s.boxLabel, 104, 10, 182, 30);
-  ExpectBox(s.boxBox, 182, 10, 376, 30);
-  ExpectBox(s.boxOk, 150, 40, 224, 62);
-  ExpectBox(s.boxCancel, 256, 40, 330, 62);
+  CCommonDialogTest::ExpectBox(s.boxLabel, 104, 10, 182, 30);
+  CCommonDialogTest::ExpectBox(s.boxBox, 182, 10, 376, 30);
+  CCommonDialogTest::ExpectBox(s.boxOk, 150, 40, 224, 62);
+  CCommonDialogTest::ExpectBox(s.boxCancel, 256, 40, 330, 62);
 }
 
 TEST_F(EntryDialogsTest, ALongTextWidensTheBoxToAQuarterMoreThanItself) {
   // 40 letters: 280 x 1.25 = 350; width 350 + 66 + 96 = 512; row 428 from 256 - 214 = 42.
   const Shown s = Show(*this, FALSE, "Go", "Find what:", std::string(40, 'a').c_str(), 0);
   EXPECT_EQ(s.vClient.x, 512);
-  ExpectBox(s.boxLabel, 42, 10, 120, 30);
-  ExpectBox(s.boxBox, 120, 10, 470, 30);
+  CCommonDialogTest::ExpectBox(s.boxLabel, 42, 10, 120, 30);
+  CCommonDialogTest::ExpectBox(s.boxBox, 120, 10, 470, 30);
 }
 
 TEST_F(EntryDialogsTest, TheNumberBoxIsSizedByItsSampleWhateverTheValue) {
@@ -201,10 +194,10 @@ TEST_F(EntryDialogsTest, TheNumberBoxIsSizedByItsSampleWhateverTheValue) {
     const Shown s = Show(*this, TRUE, "Go to line", "Line:", "", f);
     EXPECT_EQ(s.vClient.x, 256);
     EXPECT_EQ(s.vClient.y, 72);
-    ExpectBox(s.boxLabel, 42, 10, 89, 30);
-    ExpectBox(s.boxBox, 89, 10, 214, 30);
-    ExpectBox(s.boxOk, 38, 40, 112, 62);
-    ExpectBox(s.boxCancel, 144, 40, 218, 62);
+    CCommonDialogTest::ExpectBox(s.boxLabel, 42, 10, 89, 30);
+    CCommonDialogTest::ExpectBox(s.boxBox, 89, 10, 214, 30);
+    CCommonDialogTest::ExpectBox(s.boxOk, 38, 40, 112, 62);
+    CCommonDialogTest::ExpectBox(s.boxCancel, 144, 40, 218, 62);
   }
 }
 

@@ -59,7 +59,9 @@ void RunValidateCases(CFolderListing &fl, const std::vector<ValidateCase> &acase
     fl.fl_bDirectoryMode = c.bDirectory;
     CString strChosen = "untouched";
     EXPECT_EQ(guiValidateBrowserName(fl, c.strTyped.c_str(), c.bSave, strChosen), c.bAccepted);
-    if (c.bAccepted) EXPECT_EQ(std::string(strChosen.ConstData()), c.strChosen);
+    if (c.bAccepted) {
+      EXPECT_EQ(std::string(strChosen.ConstData()), c.strChosen);
+    }
     EXPECT_EQ(fl.fl_strPath, c.strPathAfter);
     EXPECT_EQ(fl.fl_strFocused, c.strFocusAfter);
   }
@@ -112,7 +114,9 @@ TEST_F(FileBrowserTest, TwoSelectedItemsAreAcceptedForOpeningOnly) {
   for (const BOOL bSave : {FALSE, TRUE}) {
     CString strChosen = "untouched";
     EXPECT_EQ(guiValidateBrowserName(fbt_fl, "", bSave, strChosen), !bSave);
-    if (!bSave) EXPECT_EQ(std::string(strChosen.ConstData()), "");
+    if (!bSave) {
+      EXPECT_EQ(std::string(strChosen.ConstData()), "");
+    }
   }
 }
 

@@ -83,17 +83,11 @@ TEST_F(FindDialogTest, TheDialogOpensAt300By200WithItsControlsPlaced) {
   EXPECT_EQ(boxHost.GetWidth(), 300);
   EXPECT_EQ(boxHost.GetHeight(), 200);
   // "Search for files" is 104 x 12; the host is 300 wide, so the buttons sit about 150.
-  EXPECT_EQ(boxFile.x0, 134);
-  EXPECT_EQ(boxFile.y0, 15);
-  EXPECT_EQ(boxFile.x1, 284);
-  EXPECT_EQ(boxFile.y1, 35);
+  ExpectBox(boxFile, 134, 15, 284, 35);
   EXPECT_EQ(boxText.x0, 134);
   EXPECT_EQ(boxText.y0, 57);
   EXPECT_EQ(boxText.y1, 77);
-  EXPECT_EQ(boxFind.x0, 40);
-  EXPECT_EQ(boxFind.x1, 130);
-  EXPECT_EQ(boxFind.y0, vClient.y - 45);
-  EXPECT_EQ(boxFind.y1, vClient.y - 20);
+  ExpectBox(boxFind, 40, vClient.y - 45, 130, vClient.y - 20);
   EXPECT_EQ(boxCancel.x0, 170);
   EXPECT_EQ(boxCancel.x1, 260);
 }

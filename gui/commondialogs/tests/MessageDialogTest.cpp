@@ -144,13 +144,6 @@ Shown ShowBox(CCommonDialogTest &t, const char *strCaption, const char *strText,
   return s;
 }
 
-void ExpectBox(const Box2l &box, SLONG x0, SLONG y0, SLONG x1, SLONG y1) {
-  EXPECT_EQ(box.x0, x0);
-  EXPECT_EQ(box.y0, y0);
-  EXPECT_EQ(box.x1, x1);
-  EXPECT_EQ(box.y1, y1);
-}
-
 TEST_F(MessageDialogTest, TheTestFontMeasuresAsTheLayoutsBelowAssume) {
   EXPECT_EQ(guiGetDialogTextExtent("Hi").x, 14.0f);
   EXPECT_EQ(guiGetDialogTextExtent("Hi").y, 12.0f);
@@ -163,10 +156,10 @@ TEST_F(MessageDialogTest, ALongCaptionWidensTheBoxAndTheTextStartsAt32) {
   const Shown s = ShowBox(*this, "WW", "Hi", MDB_OK, IDENT());
   EXPECT_EQ(s.vClient.x, 400);
   EXPECT_EQ(s.vClient.y, 72);
-  ExpectBox(s.boxText, 32, 10, 62, 30);
+  CCommonDialogTest::ExpectBox(s.boxText, 32, 10, 62, 30);
   EXPECT_TRUE(s.aboxIcons.empty());
   ASSERT_EQ(s.aboxButtons.size(), 1u);
-  ExpectBox(s.aboxButtons[0], 160, 40, 240, 62);
+  CCommonDialogTest::ExpectBox(s.aboxButtons[0], 160, 40, 240, 62);
 }
 
 TEST_F(MessageDialogTest, AShortBoxIsNeverNarrowerThan192) {
@@ -174,7 +167,7 @@ TEST_F(MessageDialogTest, AShortBoxIsNeverNarrowerThan192) {
   const Shown s = ShowBox(*this, "Note", "Hi", MDB_OK, IDENT());
   EXPECT_EQ(s.vClient.x, 192);
   ASSERT_EQ(s.aboxButtons.size(), 1u);
-  ExpectBox(s.aboxButtons[0], 56, 40, 136, 62);
+  CCommonDialogTest::ExpectBox(s.aboxButtons[0], 56, 40, 136, 62);
 }
 
 TEST_F(MessageDialogTest, AnIconMovesTheTextTo96AndSetsTheHeight) {
@@ -186,11 +179,11 @@ TEST_F(MessageDialogTest, AnIconMovesTheTextTo96AndSetsTheHeight) {
   EXPECT_EQ(s.vClient.x, 240);
   EXPECT_EQ(s.vClient.y, 84);
   ASSERT_EQ(s.aboxIcons.size(), 1u);
-  ExpectBox(s.aboxIcons[0], 32, 10, 64, 42);
-  ExpectBox(s.boxText, 96, 10, 126, 30);
+  CCommonDialogTest::ExpectBox(s.aboxIcons[0], 32, 10, 64, 42);
+  CCommonDialogTest::ExpectBox(s.boxText, 96, 10, 126, 30);
   ASSERT_EQ(s.aboxButtons.size(), 2u);
-  ExpectBox(s.aboxButtons[0], 32, 52, 112, 74);
-  ExpectBox(s.aboxButtons[1], 128, 52, 208, 74);
+  CCommonDialogTest::ExpectBox(s.aboxButtons[0], 32, 52, 112, 74);
+  CCommonDialogTest::ExpectBox(s.aboxButtons[1], 128, 52, 208, 74);
 }
 
 TEST_F(MessageDialogTest, ThreeCustomButtonsShareTheWidestCaption) {
@@ -199,9 +192,9 @@ TEST_F(MessageDialogTest, ThreeCustomButtonsShareTheWidestCaption) {
   const Shown s = ShowBox(*this, "Pick", "Hi", MDB_CUSTOM3, IDENT(), "Alpha", "W", nullptr);
   EXPECT_EQ(s.vClient.x, 792);
   ASSERT_EQ(s.aboxButtons.size(), 3u);
-  ExpectBox(s.aboxButtons[0], 32, 40, 264, 62);
-  ExpectBox(s.aboxButtons[1], 280, 40, 512, 62);
-  ExpectBox(s.aboxButtons[2], 528, 40, 760, 62);
+  CCommonDialogTest::ExpectBox(s.aboxButtons[0], 32, 40, 264, 62);
+  CCommonDialogTest::ExpectBox(s.aboxButtons[1], 280, 40, 512, 62);
+  CCommonDialogTest::ExpectBox(s.aboxButtons[2], 528, 40, 760, 62);
 }
 
 } // namespace
