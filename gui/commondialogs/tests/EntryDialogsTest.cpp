@@ -145,7 +145,7 @@ struct Shown {
 };
 
 Shown Show(CCommonDialogTest &t, BOOL bValue, const char *strCaption, const char *strLabel, const char *strText,
-           FLOAT fValue) {
+           FLOAT fValue, BOOL bMultiLine = FALSE, INDEX ctLines = 1) {
   Shown s;
   t.Script({[&](CCommonDialog *pcdl) {
     t.StepUntilIdle();
@@ -162,7 +162,7 @@ Shown Show(CCommonDialogTest &t, BOOL bValue, const char *strCaption, const char
     guiAskForValue(strCaption, strLabel, fValue);
   } else {
     CString str = strText;
-    guiAskForText(strCaption, strLabel, str);
+    guiAskForText(strCaption, strLabel, str, bMultiLine, ctLines);
   }
   return s;
 }
@@ -185,6 +185,18 @@ TEST_F(EntryDialogsTest, ALongTextWidensTheBoxToAQuarterMoreThanItself) {
   EXPECT_EQ(s.vClient.x, 512);
   CCommonDialogTest::ExpectBox(s.boxLabel, 42, 10, 120, 30);
   CCommonDialogTest::ExpectBox(s.boxBox, 120, 10, 470, 30);
+}
+
+TEST_F(EntryDialogsTest, AMultiLineBoxIsThreeSamplesWideAndAsManyLinesHigh) {
+  // The sample 194 x 12 becomes 582 x 36 for three lines. Label "Text:" 35: width 582 + 35 + 96 = 713, height
+  // 36 + 22 + 38 = 96; the row of 629 starts at 356.5 - 314.5 = 42; the buttons 64 from the top about 356.5.
+  const Shown s = Show(*this, FALSE, "Go", "Text:", "", 0, TRUE, 3);
+  EXPECT_EQ(s.vClient.x, 713);
+  EXPECT_EQ(s.vClient.y, 96);
+  CCommonDialogTest::ExpectBox(s.boxLabel, 42, 10, 89, 30);
+  CCommonDialogTest::ExpectBox(s.boxBox, 89, 10, 671, 54);
+  CCommonDialogTest::ExpectBox(s.boxOk, 266, 64, 340, 86);
+  CCommonDialogTest::ExpectBox(s.boxCancel, 372, 64, 446, 86);
 }
 
 TEST_F(EntryDialogsTest, TheNumberBoxIsSizedByItsSampleWhateverTheValue) {
