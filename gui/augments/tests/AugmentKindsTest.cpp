@@ -15,6 +15,7 @@
 #include "gui/augments/KeyboardFocusAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/augments/ModalAugment.h"
+#include "gui/augments/PersistentPlacementAugment.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/augments/SizeHintAugment.h"
 #include "gui/augments/TabStopAugment.h"
@@ -76,6 +77,9 @@ const Kind KINDS[] = {
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloneOffsetAugment(pgn, FALSE, FALSE); }},
     {"Augment.Blocker", [](CGuiNode *pgn) -> IGuiObject * { return guiFindBlockerAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachBlockerAugment(pgn); }},
+    {"Augment.PersistentPlacement",
+     [](CGuiNode *pgn) -> IGuiObject * { return guiFindPersistentPlacementAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachPersistentPlacementAugment(pgn); }},
 };
 
 class AugmentKinds : public CAugmentTest {};
