@@ -8,6 +8,7 @@
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/CloseAugments.h"
 #include "gui/augments/CommandAugment.h"
+#include "gui/augments/FullScreenAugment.h"
 #include "gui/augments/HolderAugment.h"
 #include "gui/augments/HoverAugment.h"
 #include "gui/augments/IconAugment.h"
@@ -77,6 +78,8 @@ const Kind KINDS[] = {
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloneOffsetAugment(pgn, FALSE, FALSE); }},
     {"Augment.Blocker", [](CGuiNode *pgn) -> IGuiObject * { return guiFindBlockerAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachBlockerAugment(pgn); }},
+    {"Augment.FullScreen", [](CGuiNode *pgn) -> IGuiObject * { return guiFindFullScreenAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachFullScreenAugment(pgn); }},
     {"Augment.PersistentPlacement",
      [](CGuiNode *pgn) -> IGuiObject * { return guiFindPersistentPlacementAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachPersistentPlacementAugment(pgn); }},

@@ -13,6 +13,7 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/ObjectKinds.h"
+#include "gui/core/Preferences.h"
 #include "gui/core/RootNode.h"
 #include "gui/dialogs/Dialog.h"
 #include "gui/testing/GuiTestFixture.h"
@@ -231,6 +232,42 @@ TEST_F(PersistentPlacement, AnEntryWithAnEmptyIdentifierServesNoNode) {
   EXPECT_FALSE(guiRestoreNodePlacement(pgn));
   guiStoreNodePlacement(pgn);
   EXPECT_EQ(pppd->ppd_anppdPlacements.Count(), 1);
+}
+
+
+// The placements reach the profile's preference file and come back from it: a second run restores what the
+// first one stored.
+TEST_F(PersistentPlacement, PlacementsComeBackFromThePreferenceFile) {
+  CGuiNode *pgn = Node(nullptr, Box2l{12, 14, 52, 44}, "Dialog.Options");
+  ASSERT_NE(guiAttachPersistentPlacementAugment(pgn), nullptr);
+  ASSERT_TRUE(StepUntilIdle());
+  guiStoreNodePlacement(pgn);
+
+  // The module as the preferences service writes it, the preserved data in its "Gui/PreservedData" section.
+  CModulePreferences *pmp = memNew<CModulePreferences>();
+  pmp->mp_idName = IDENT("EngineGUI");
+  CPreferenceSection *pps = memNew<CPreferenceSection>();
+  pps->ps_idPreferenceName = IDENT("Gui/PreservedData");
+  pmp->mp_cpsSections.Add(pps);
+  CPreservedCustomDataPrefs *ppKept = guiGetPreservedDataPrefs();
+  pps->ps_pbpPreferences = ppKept;
+  EXPECT_TRUE(guiSavePreferenceModule("Profiles/Default/", pmp));
+  pps->ps_pbpPreferences = nullptr;
+  memDelete(pmp);
+  guiSetPreservedDataPrefs(nullptr);
+
+  CModulePreferences *pmpRead = guiLoadPreferenceModule("Profiles/Default/", IDENT("EngineGUI"));
+  ASSERT_NE(pmpRead, nullptr);
+  CPreferenceSection *ppsRead = guiFindPreferenceSection(pmpRead, IDENT("Gui/PreservedData"));
+  ASSERT_NE(ppsRead, nullptr);
+  guiSetPreservedDataPrefs(ppsRead->ps_pbpPreferences);
+  ppsRead->ps_pbpPreferences = nullptr;
+  memDelete(pmpRead);
+
+  guiSetRelativeRect(pgn, CGNodeRect(Box2l{0, 0, 5, 5}));
+  EXPECT_TRUE(guiRestoreNodePlacement(pgn));
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(guiGetAbsoluteBox(pgn), (Box2l{12, 14, 52, 44}));
 }
 
 } // namespace
