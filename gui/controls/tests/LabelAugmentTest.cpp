@@ -64,6 +64,11 @@ TEST_F(LabelAugment, AMeasuredStripIsTheTextsWidthAndSixWithTheTextRightAligned)
   ILabelAugment *pi = guiAttachLabelAugment(pgn, "Name:", -1);
   ASSERT_NE(pi, nullptr);
   EXPECT_EQ(guiFindLabelAugment(pgn), pi);
+  {
+    CGuardCount gc;
+    EXPECT_EQ(guiAttachLabelAugment(pgn, "Other:", 50), nullptr) << "one label a node";
+    EXPECT_EQ(gc.Count(), 1);
+  }
   ASSERT_NE(Label(pgn), nullptr);
   EXPECT_EQ(Shown(pgn), "Name:");
   ASSERT_TRUE(StepUntilIdle());
