@@ -266,3 +266,5 @@ void guiRegisterActionStockAugmentKind() {
   guiRegisterObjectKind(ActionStockKind(), IDENT("Augment.Base"), &CreateActionStockAugment,
                         &CreateActionStockInterface, &InitializeNothing, nullptr, &StartNothing);
 }
+
+IActionStockAugment *IActionStockAugment::Find(CGuiNode *pgn) { return guiFindActionStockAugment(pgn); }

@@ -80,6 +80,9 @@ public:
   // The command when there is one (TRUE when it was executed), else the message to the node (TRUE when the
   // node's handlers answered non-zero); FALSE for an action with neither.
   BOOL ExecuteAction(IDENT idAction);
+  // The same under the names other layers call.
+  BOOL Execute(IDENT idAction) { return ExecuteAction(idAction); }
+  static IActionStockAugment *Find(CGuiNode *pgn);
   // Changes no age: viewers need not rebuild for it.
   void SetDefaultAction(IDENT idAction);
   IDENT GetDefaultAction();

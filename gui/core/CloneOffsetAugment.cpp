@@ -118,3 +118,9 @@ void guiRegisterCloneOffsetAugmentKind() {
   guiRegisterObjectKind(CloneOffsetKind(), IDENT("Augment.Base"), &CreateCloneOffsetAugment,
                         &CreateCloneOffsetInterface, &InitializeNothing, nullptr, &StartNothing);
 }
+
+ICloneOffsetAugment *ICloneOffsetAugment::Find(CGuiNode *pgn) { return guiFindCloneOffsetAugment(pgn); }
+
+ICloneOffsetAugment *ICloneOffsetAugment::Attach(CGuiNode *pgn, BOOL bCloneX, BOOL bCloneY) {
+  return guiAttachCloneOffsetAugment(pgn, bCloneX, bCloneY);
+}

@@ -32,6 +32,9 @@ public:
   // A null or foreign interface is reported once per call site and changes nothing.
   static void SetCloneX(ICloneOffsetAugment *pica, BOOL bClone);
   static void SetCloneY(ICloneOffsetAugment *pica, BOOL bClone);
+  // guiFindCloneOffsetAugment and guiAttachCloneOffsetAugment under the names other layers call.
+  static ICloneOffsetAugment *Find(CGuiNode *pgn);
+  static ICloneOffsetAugment *Attach(CGuiNode *pgn, BOOL bCloneX, BOOL bCloneY);
 };
 
 ICloneOffsetAugment *guiFindCloneOffsetAugment(CGuiNode *pgn);

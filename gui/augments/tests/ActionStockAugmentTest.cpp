@@ -186,4 +186,18 @@ TEST_F(ActionStock, TheCloseAugmentsActionClosesItsNode) {
   EXPECT_EQ(hgnQ.Get(), nullptr);
 }
 
+
+// The names other layers call: Find answers the node's stock without making one, Execute runs an action.
+TEST_F(ActionStock, TheForwardersFindTheStockAndExecuteItsActions) {
+  EXPECT_EQ(IActionStockAugment::Find(pgnN), pias);
+  CGuiNode *pgnBare = Node("Bare", nullptr, Box2l{0, 0, 10, 10});
+  EXPECT_EQ(IActionStockAugment::Find(pgnBare), nullptr);
+  EXPECT_EQ(guiFindActionStockAugment(pgnBare), nullptr) << "nothing was attached";
+  guiSubscribeEvent(pgnN, IDENT("Message.Test.Stock"), nullptr, &HandleMessage);
+  pias->AddAction("x", IDENT("Message.Test.Stock"), nullptr, IDENT(), IDENT("Action.Forwarded"));
+  g_seen = CSeen();
+  EXPECT_EQ(pias->Execute(IDENT("Action.Forwarded")), 7);
+  EXPECT_EQ(g_seen.se_ctCalls, 1);
+}
+
 } // namespace

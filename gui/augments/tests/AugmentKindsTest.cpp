@@ -4,9 +4,11 @@
 #include "gui/augments/AcceleratorAugment.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/BackgroundAugment.h"
+#include "gui/augments/BlockerAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/CloseAugments.h"
 #include "gui/augments/CommandAugment.h"
+#include "gui/augments/FullScreenAugment.h"
 #include "gui/augments/HolderAugment.h"
 #include "gui/augments/HoverAugment.h"
 #include "gui/augments/IconAugment.h"
@@ -14,6 +16,7 @@
 #include "gui/augments/KeyboardFocusAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/augments/ModalAugment.h"
+#include "gui/augments/PersistentPlacementAugment.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/augments/SizeHintAugment.h"
 #include "gui/augments/TabStopAugment.h"
@@ -73,6 +76,13 @@ const Kind KINDS[] = {
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloseAugment(pgn); }},
     {"Augment.CloneOffset", [](CGuiNode *pgn) -> IGuiObject * { return guiFindCloneOffsetAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloneOffsetAugment(pgn, FALSE, FALSE); }},
+    {"Augment.Blocker", [](CGuiNode *pgn) -> IGuiObject * { return guiFindBlockerAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachBlockerAugment(pgn); }},
+    {"Augment.FullScreen", [](CGuiNode *pgn) -> IGuiObject * { return guiFindFullScreenAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachFullScreenAugment(pgn); }},
+    {"Augment.PersistentPlacement",
+     [](CGuiNode *pgn) -> IGuiObject * { return guiFindPersistentPlacementAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachPersistentPlacementAugment(pgn); }},
 };
 
 class AugmentKinds : public CAugmentTest {};

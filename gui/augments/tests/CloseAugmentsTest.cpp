@@ -151,4 +151,23 @@ TEST_F(CloseAugments, ACloneOffsetNodeWithoutParentReportsOnceAndDoesNothing) {
   ASSERT_TRUE(StepUntilIdle());
 }
 
+
+// The names other layers call reach the same augment: attached with its settings, found, and following.
+TEST_F(CloseAugments, TheCloneOffsetForwardersAttachAndFindTheSameAugment) {
+  CGuiNode *pgnP = Node("P", nullptr, Box2l{0, 0, 40, 30});
+  CGuiNode *pgnC = Node("C", pgnP, Box2l{0, 0, 40, 30});
+  for (CGuiNode *pgn : {pgnP, pgnC}) guiSubscribeEvent(pgn, IDENT("Message.CalculateLogicalSize"), nullptr, &BigContent);
+  EXPECT_EQ(ICloneOffsetAugment::Find(pgnC), nullptr);
+  ICloneOffsetAugment *pica = ICloneOffsetAugment::Attach(pgnC, FALSE, TRUE);
+  ASSERT_NE(pica, nullptr);
+  EXPECT_EQ(ICloneOffsetAugment::Find(pgnC), pica);
+  EXPECT_EQ(guiFindCloneOffsetAugment(pgnC), pica);
+  CGuardWatch gw;
+  EXPECT_EQ(ICloneOffsetAugment::Attach(pgnC, TRUE, TRUE), nullptr) << "a second one stays refused";
+  EXPECT_EQ(gw.Count(), 1);
+  ASSERT_TRUE(StepUntilIdle());
+  guiSetPhysicalOffset(pgnP, {25, 15});
+  EXPECT_EQ(guiGetPhysicalOffset(pgnC), (Vector2l{0, 15})) << "the first augment's settings";
+}
+
 } // namespace

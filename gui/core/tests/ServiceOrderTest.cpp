@@ -55,7 +55,7 @@ const CoreService CORE_SERVICES[] = {
     {"GNodeMisc", 1, 100},         {"PlainNode", 1, 100},        {"HolderDecorator", 1, 100},
     {"RootNode", 1, 100},          {"MouseActionHandler", 1, 100}, {"GNodeHandlers", 1, 100},
     {"CommandRouterAugment", 1, 100}, {"CursorAugment", 1, 100}, {"ExtenderNode", 1, 100},
-    {"CloneOffsetAugment", 1, 100},
+    {"CloneOffsetAugment", 1, 100}, {"IdentifierAugment", 1, 100},
 };
 
 std::string ServiceName(const CService *psvc) {
