@@ -394,7 +394,9 @@ BOOL CTextControl::OnKeyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) 
       ptcp->tcp_strFind += strTyped;
       txtOrderMarkers(*tc_ptmCaret, *tc_ptmAnchor);
       tc_bEndSearchOnCaretMove = FALSE;
-      if (!FindNext(TRUE, TRUE)) ptcp->tcp_strFind.SetLength(ctBefore);
+      if (!FindNext(TRUE, TRUE)) {
+        ptcp->tcp_strFind.Delete(ctBefore, ptcp->tcp_strFind.Length() - ctBefore);
+      }
       txtOrderMarkers(*tc_ptmAnchor, *tc_ptmCaret);
       OnCaretMoved();
       tc_bEndSearchOnCaretMove = TRUE;

@@ -1,0 +1,355 @@
+#include "gui/advanced/TextControl.h"
+
+#include "core/base/Memory.h"
+#include "core/meta/ObjectClipboard.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
+#include "engine/gfx/DrawPort.h"
+#include "gui/advanced/TextEditing.h"
+#include "gui/augments/ActivationAugment.h"
+#include "gui/controls/FlatControlFamilies.h"
+#include "gui/core/CommandRouter.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/FlatControlApi.h"
+#include "gui/core/MessageBoxRunner.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/RootNode.h"
+#include "gui/testing/GuiTestFixture.h"
+#include "gui/testing/TestFont.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const INDEX SC_ENTER = 0x1C, SC_BACKSPACE = 0x0E, SC_TAB = 0x0F, SC_HOME = 0x147, SC_DELETE = 0x153, SC_CTRL = 0x1D,
+            SC_A = 0x1E;
+
+std::vector<std::string> &Boxes() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+ULONG RecordBox(const char *strCaption, const CString &strText, ULONG, ULONG) {
+  Boxes().push_back(std::string(strCaption) + ": " + strText.ConstData());
+  return MBF_OK;
+}
+
+class TextControlTest : public CGuiTestFixture {
+protected:
+  void SetUp() override {
+    CGuiTestFixture::SetUp();
+    StartEngineGui(256, 128);
+    tct_pfont = new CTestFont("Font.Test");
+    tct_pfOld = guiSetMessageBoxRunner(&RecordBox);
+    Boxes().clear();
+    guiGetTextControlPreferences()->tcp_iTabSpaces = 2;
+  }
+  void TearDown() override {
+    guiSetMessageBoxRunner(tct_pfOld);
+    StopEngineGui();
+    memDeleteObject(tct_ptxt);
+    delete tct_pfont;
+    CGuiTestFixture::TearDown();
+  }
+
+  // A control of the size at the window's top left editing the text, in the test font, focused.
+  CTextControl *Make(const char *strText, SLONG slWidth = 200, SLONG slHeight = 100) {
+    if (tct_ptxt == nullptr) tct_ptxt = memNew<CText>();
+    tct_ptxt->SetText(strText);
+    tct_ptxt->txt_aatAttributes[0].at_idFont = IDENT("Font.Test");
+    const SLONG aslRect[4] = {0, 0, slWidth, slHeight};
+    CTextControl *ptc = guiCreateTextControl(guiGetRootNode(), guiRectFromLegacyValues(aslRect), IDENT("Text"));
+    EXPECT_NE(ptc, nullptr);
+    ptc->AttachText(tct_ptxt);
+    guiSetFocusedControl(ptc);
+    StepUntilIdle();
+    return ptc;
+  }
+  void Type(INDEX iScan, const char *strText) {
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScan, TRUE, strText);
+    PumpMessages();
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScan, FALSE, "");
+    PumpMessages();
+  }
+  static INDEX Run(const char *strCommand) { return guiExecuteCommand(IDENT(strCommand)); }
+  std::string Text() const {
+    std::string str;
+    for (const CHardLine *phl : tct_ptxt->txt_chlHardLines) str += phl->hl_strLine.ConstData();
+    return str;
+  }
+  static void Place(CTextMarker &tm, INDEX iLine, INDEX iCharacter) {
+    tm.tm_iHardLine = iLine;
+    tm.tm_iCharacter = iCharacter;
+  }
+  static void Caret(CTextControl *ptc, INDEX iLine, INDEX iCharacter) {
+    Place(*ptc->tc_ptmCaret, iLine, iCharacter);
+    ptc->Collapse();
+  }
+  static std::pair<INDEX, INDEX> CaretAt(const CTextControl *ptc) {
+    return {ptc->tc_ptmCaret->tm_iHardLine, ptc->tc_ptmCaret->tm_iCharacter};
+  }
+
+  CText *tct_ptxt = nullptr; // on the engine heap, where handles can mark it
+  CTestFont *tct_pfont = nullptr;
+  FMessageBoxRunner tct_pfOld = nullptr;
+};
+
+TEST_F(TextControlTest, TypingInsertsBytesAndEnterALineFeed) {
+  CTextControl *ptc = Make("");
+  Type(SC_A, "a");
+  Type(SC_A, "b");
+  Type(SC_ENTER, "\r");
+  Type(SC_A, "c");
+  EXPECT_EQ(Text(), "ab\nc");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(1)));
+  EXPECT_EQ(ptc->tc_aiPressedKeys.Count(), 0) << "each consumed press consumed its release";
+  // With Ctrl held the key belongs to the commands: nothing is typed.
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_CTRL, TRUE, "");
+  PumpMessages();
+  Type(SC_A, "a");
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_CTRL, FALSE, "");
+  PumpMessages();
+  EXPECT_EQ(Text().substr(0, 4), "ab\nc");
+  EXPECT_EQ(ptc->tc_aiPressedKeys.Count(), 0);
+}
+
+TEST_F(TextControlTest, OtherOwnersMarkersFollowEdits) {
+  CTextControl *ptc = Make("abcdef\nghij\nklm");
+  CTextMarker tmAfter(tct_ptxt), tmInside(tct_ptxt), tmAtEnd(tct_ptxt), tmBelow(tct_ptxt);
+  CTextMarker *aptm[] = {&tmAfter, &tmInside, &tmAtEnd, &tmBelow};
+  for (CTextMarker *ptm : aptm) txtRegisterMarker(ptm);
+  Place(tmAfter, 0, 4);
+  Place(tmBelow, 2, 1);
+  Caret(ptc, 0, 2);
+  EXPECT_TRUE(ptc->InsertText("X\nYZ"));
+  // "abX\n", "YZcdef\n", ...: the marker keeps its distance (2) to the text after the insertion point.
+  EXPECT_EQ(tmAfter.tm_iHardLine, 1);
+  EXPECT_EQ(tmAfter.tm_iCharacter, 4);
+  EXPECT_EQ(tmBelow.tm_iHardLine, 3);
+
+  // Delete from (1, 1) to (2, 2): the inside marker and the one at the end land on the deletion point, the
+  // one after keeps its distance to the end.
+  Place(tmInside, 1, 3);
+  Place(tmAtEnd, 2, 2);
+  Place(tmAfter, 2, 3);
+  Place(*ptc->tc_ptmAnchor, 1, 1);
+  Place(*ptc->tc_ptmCaret, 2, 2);
+  EXPECT_TRUE(ptc->DeleteSelection());
+  EXPECT_EQ(Text(), "abX\nYij\nklm");
+  EXPECT_EQ(std::make_pair(tmInside.tm_iHardLine, tmInside.tm_iCharacter), std::make_pair(INDEX(1), INDEX(1)));
+  EXPECT_EQ(std::make_pair(tmAtEnd.tm_iHardLine, tmAtEnd.tm_iCharacter), std::make_pair(INDEX(1), INDEX(1)));
+  EXPECT_EQ(std::make_pair(tmAfter.tm_iHardLine, tmAfter.tm_iCharacter), std::make_pair(INDEX(1), INDEX(2)));
+  EXPECT_EQ(tmBelow.tm_iHardLine, 2);
+  for (CTextMarker *ptm : aptm) txtUnregisterMarker(ptm);
+}
+
+TEST_F(TextControlTest, KeysAtTheEdgesTabsAndHome) {
+  CTextControl *ptc = Make("ab\n    cd");
+  const INDEX ctChanges = guiGetJournalChangeCount();
+  Caret(ptc, 0, 0);
+  Type(SC_BACKSPACE, "\b");
+  Caret(ptc, 1, 6);
+  Type(SC_DELETE, "");
+  EXPECT_EQ(Text(), "ab\n    cd");
+  EXPECT_EQ(guiGetJournalChangeCount(), ctChanges) << "nothing was recorded";
+
+  Caret(ptc, 0, 1);
+  Type(SC_BACKSPACE, "\b");
+  EXPECT_EQ(Text(), "b\n    cd");
+
+  // Tab stops every 2 columns: from column 3 one space, from column 4 two.
+  CTextControl *ptc2 = ptc;
+  Caret(ptc2, 1, 3);
+  Type(SC_TAB, "\t");
+  EXPECT_EQ(Text(), "b\n     cd");
+  Caret(ptc2, 1, 4);
+  Type(SC_TAB, "\t");
+  EXPECT_EQ(Text(), "b\n       cd");
+
+  // Home: column 0, then the first non-blank character, then column 0 again.
+  Caret(ptc, 1, 9);
+  Type(SC_HOME, "");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(0)));
+  Type(SC_HOME, "");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(7)));
+  Type(SC_HOME, "");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(0)));
+}
+
+TEST_F(TextControlTest, RowsCopyAsRowsAndCutWithoutSelectionRemovesTheRow) {
+  CTextControl *ptc = Make("one\ntwo\nlast");
+  Caret(ptc, 2, 1);
+  Run("Copy");
+  const CMetaPointer mp = objGetClipboardObject();
+  ASSERT_TRUE(mp.IsValid());
+  EXPECT_EQ(std::string(static_cast<const CString *>(mp.mp_pObject)->ConstData()), "last\n");
+  Caret(ptc, 1, 2);
+  Run("Paste");
+  EXPECT_EQ(Text(), "one\nlast\ntwo\nlast");
+  Caret(ptc, 0, 1);
+  Run("Cut");
+  EXPECT_EQ(Text(), "last\ntwo\nlast");
+}
+
+TEST_F(TextControlTest, BracesSkipNestedPairs) {
+  CTextControl *ptc = Make("f(a(b)c)\n{\n}x");
+  Caret(ptc, 0, 8); // just after the closing parenthesis
+  Run("GoToBrace");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(0), INDEX(1)));
+  Run("GoToBrace");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(0), INDEX(7)));
+  // After the first character of a line whose line above ends in a brace: the brace before the caret.
+  Caret(ptc, 2, 1);
+  Run("GoToBrace");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(0)));
+}
+
+TEST_F(TextControlTest, PageDownKeepsTheCaretOnTheFirstVisibleRow) {
+  std::string str;
+  for (int i = 0; i < 40; i++) str += "line\n";
+  CTextControl *ptc = Make(str.c_str());
+  const INDEX ctPage = ptc->LinesPerPage();
+  ASSERT_GT(ctPage, 2);
+  Caret(ptc, 0, 2);
+  ptc->tc_iPreferredColumn = 2;
+  Run("PageDown");
+  EXPECT_EQ(ptc->GetCaretRowOffset().y, 0);
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(ctPage), INDEX(2)));
+  EXPECT_EQ(ptc->tc_ptmFirstVisible->tm_iHardLine, ctPage);
+}
+
+TEST_F(TextControlTest, LinesWrapAfterTheirLastSpaceAndLongWordsBreak) {
+  // Wrap width: client width minus the margin. "ab cd" is 7+7+3+7+7 = 31 pixels wide.
+  CTextControl *ptc = Make("ab cd\nabcdefgh\na\tb");
+  ptc->tc_bWordWrap = TRUE;
+  struct Case {
+    INDEX iLine;
+    FLOAT fWidth;
+    std::vector<FLOAT> afX;
+  };
+  const Case acase[] = {
+      {0, 1000.0f, {0, 7, 14, 17, 24, 31}},
+      {0, 20.0f, {0, 7, 14, 0, 7, 14}},            // breaks after the space, which stays on the upper row
+      {1, 30.0f, {0, 7, 14, 21, 0, 7, 14, 21, 0}}, // no space: what no longer fits moves down, the line feed too
+      {2, 1000.0f, {0, 7, 10}},              // a tab takes a space's width
+  };
+  for (const Case &c : acase) {
+    const CTextLineLayout tll = ptc->LayoutLine(c.iLine, c.fWidth);
+    ASSERT_EQ(size_t(tll.tll_avCharacters.Count()), c.afX.size()) << c.iLine << " at " << c.fWidth;
+    for (size_t i = 0; i < c.afX.size(); i++) EXPECT_EQ(tll.tll_avCharacters[INDEX(i)].x, c.afX[i]) << c.iLine << ":" << i;
+  }
+  const CTextLineLayout tll = ptc->LayoutLine(0, 20.0f);
+  EXPECT_EQ(tll.tll_avCharacters[3].y, FLOAT(TESTFONT_CELL_HEIGHT));
+  EXPECT_EQ(tll.tll_vSize.y, FLOAT(2 * TESTFONT_CELL_HEIGHT));
+}
+
+TEST_F(TextControlTest, AClickBetweenTwoCharactersTakesTheEarlier) {
+  CTextControl *ptc = Make("abc\ndef");
+  INDEX iLine = -1, iColumn = -1;
+  // Characters start at 8, 15, 22 (the margin is 8): 18.5 is as near to 15 as to 22 ... use whole pixels.
+  ASSERT_TRUE(ptc->HitTest({8 + 7 + 3, 2}, iLine, iColumn)); // 3 from b, 4 from c
+  EXPECT_EQ(std::make_pair(iLine, iColumn), std::make_pair(INDEX(0), INDEX(1)));
+  ASSERT_TRUE(ptc->HitTest({8 + 7 + 4, 2}, iLine, iColumn)); // 4 from b, 3 from c
+  EXPECT_EQ(std::make_pair(iLine, iColumn), std::make_pair(INDEX(0), INDEX(2)));
+  ASSERT_TRUE(ptc->HitTest({8 + 7, TESTFONT_CELL_HEIGHT + 1}, iLine, iColumn));
+  EXPECT_EQ(std::make_pair(iLine, iColumn), std::make_pair(INDEX(1), INDEX(1)));
+}
+
+TEST_F(TextControlTest, FindWrapsAndReplaceAllReplacesEachOldOccurrenceOnce) {
+  CTextControl *ptc = Make("xa\nbxc\nx");
+  guiGetTextControlPreferences()->tcp_strFind = "X";
+  Caret(ptc, 0, 1);
+  EXPECT_TRUE(ptc->FindNext(TRUE, TRUE));
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(2)));
+  EXPECT_TRUE(ptc->FindNext(TRUE, TRUE));
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(2), INDEX(1)));
+  EXPECT_TRUE(ptc->FindNext(TRUE, TRUE)); // wraps to the first
+  EXPECT_EQ(std::make_pair(ptc->tc_ptmAnchor->tm_iHardLine, ptc->tc_ptmAnchor->tm_iCharacter),
+            std::make_pair(INDEX(0), INDEX(0)));
+  EXPECT_TRUE(ptc->FindNext(FALSE, TRUE)); // the previous match, not the current one
+  EXPECT_EQ(std::make_pair(ptc->tc_ptmAnchor->tm_iHardLine, ptc->tc_ptmAnchor->tm_iCharacter),
+            std::make_pair(INDEX(2), INDEX(0)));
+  guiGetTextControlPreferences()->tcp_strFind = "q";
+  EXPECT_FALSE(ptc->FindNext(TRUE, TRUE));
+  EXPECT_EQ(Boxes(), (std::vector<std::string>{"Find: The specified text was not found"}));
+
+  struct Case {
+    const char *strText, *strFind, *strReplacement, *strResult;
+    INDEX ctReplaced;
+  };
+  const Case acase[] = {
+      {"aaa", "a", "aa", "aaaaaa", 3},
+      {"aaaaaaaa", "aaaa", "", "", 2},
+      {"ab\nab", "B", "c", "ac\nac", 2},
+  };
+  for (const Case &c : acase) {
+    tct_ptxt->SetText(c.strText);
+    Boxes().clear();
+    EXPECT_TRUE(ptc->ReplaceAll(c.strFind, c.strReplacement));
+    EXPECT_EQ(Text(), c.strResult) << c.strText;
+    EXPECT_EQ(Boxes(), (std::vector<std::string>{"Replace results: " + std::to_string(c.ctReplaced) +
+                                                  " replacement(s) were made."}))
+        << c.strText;
+  }
+}
+
+TEST_F(TextControlTest, GoToLineLimitsAndTruncatesTheValue) {
+  CTextControl *ptc = Make("a\nb\nc");
+  const struct {
+    FLOAT fValue;
+    INDEX iLine;
+  } acase[] = {{0.0f, 0}, {2.7f, 1}, {99.0f, 2}, {-5.0f, 0}};
+  for (const auto &c : acase) {
+    Caret(ptc, 1, 1);
+    ptc->GoToLineNumber(c.fValue);
+    EXPECT_EQ(CaretAt(ptc), std::make_pair(c.iLine, INDEX(0))) << c.fValue;
+  }
+}
+
+TEST_F(TextControlTest, IncrementalSearchDropsALetterThatFindsNothing) {
+  CTextControl *ptc = Make("hello world");
+  Run("IncrementalSearch");
+  ASSERT_TRUE(ptc->tc_bIncrementalSearch);
+  Type(SC_A, "w");
+  Type(SC_A, "o");
+  EXPECT_EQ(std::string(ptc->GetSelectedText().ConstData()), "wo")
+      << ptc->tc_ptmAnchor->tm_iCharacter << "-" << ptc->tc_ptmCaret->tm_iCharacter << " find "
+      << guiGetTextControlPreferences()->tcp_strFind.ConstData() << " boxes " << Boxes().size();
+  Type(SC_A, "z");
+  EXPECT_EQ(std::string(guiGetTextControlPreferences()->tcp_strFind.ConstData()), "wo");
+  EXPECT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(ptc->tc_bIncrementalSearch);
+  EXPECT_EQ(Text(), "hello world") << "nothing was typed into the text";
+}
+
+TEST_F(TextControlTest, FlatOperationsReachTheControl) {
+  CTextControl *ptc = Make("abc");
+  IGuiObject *pgoi = CGuiObject::GetInterface(ptc);
+  Caret(ptc, 0, 1);
+  EXPECT_TRUE(guiTextEditorInsertText(pgoi, "XY"));
+  EXPECT_EQ(Text(), "aXYbc");
+  EXPECT_TRUE(guiTextEditorFind(pgoi, "bc", TRUE, FALSE));
+  EXPECT_EQ(std::string(guiTextEditorGetSelectedText(pgoi).ConstData()), "bc");
+}
+
+TEST_F(TextControlTest, PaintsSelectionAndCaret) {
+  CTextControl *ptc = Make("abc");
+  Place(*ptc->tc_ptmAnchor, 0, 1);
+  Place(*ptc->tc_ptmCaret, 0, 2);
+  ptc->tc_bCaretShown = TRUE;
+  CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(guiGetAbsoluteBox(ptc));
+  ptc->Paint(&dp);
+  SaveImage();
+  const Box2l box = guiGetClientBox(ptc);
+  const PIX x0 = PIX(box.x0), y0 = PIX(box.y0);
+  SCOPED_TRACE(std::to_string(x0) + "," + std::to_string(y0));
+  // Background white; b selected: its cell at 15..21 has the selection colour where no ink is; the caret
+  // clears two columns at x 21 and 22 (one left of c's start at 22).
+  EXPECT_EQ(Pixel(x0 + 3, y0 + 3), 0xFFFFFFFF);
+  EXPECT_EQ(Pixel(x0 + 15, y0 + 10), 0xFFDFDFDF);
+  EXPECT_EQ(Pixel(x0 + 21, y0 + 5) & 0x00FFFFFF, 0u);
+}
+
+} // namespace
