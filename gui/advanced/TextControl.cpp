@@ -96,13 +96,6 @@ BOOL SameMarkerPosition(const CTextMarker &tmA, const CTextMarker &tmB) {
          tmA.tm_iCharacter == tmB.tm_iCharacter;
 }
 
-char CharAtMarker(const CText &txt, const CTextMarker &tm) {
-  if (tm.tm_iHardLine < 0 || tm.tm_iHardLine >= txt.txt_chlHardLines.Count()) return '\0';
-  const CString &str = txt.txt_chlHardLines[tm.tm_iHardLine]->hl_strLine;
-  if (tm.tm_iCharacter < 0 || tm.tm_iCharacter >= str.Length()) return '\0';
-  return str.ConstData()[tm.tm_iCharacter];
-}
-
 void CopyText(CText &txtTo, const CText &txtFrom) {
   if (&txtTo == &txtFrom) return;
   txtTo.txt_chlHardLines.DeleteAll();
@@ -159,6 +152,8 @@ void CTextControl::Collapse() { txtSetPosition(*tc_ptmAnchor, *tc_ptmCaret); }
 void CTextControl::AttachText(CText *ptxt) {
   tc_ptxtText = ptxt;
   tc_bSizesValid = FALSE;
+  // Another text may carry the stamp the last one had: the next idle step reports the change regardless.
+  tc_uqModification = ~UQUAD(0);
   if (ptxt == nullptr) return;
   txtAddEditListener(this, &CTextControl::OnTextEdited);
   const CString strFile = ptxt->IsInFile() ? ptxt->GetFileName() : CString();

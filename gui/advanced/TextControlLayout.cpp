@@ -88,14 +88,18 @@ void CTextControl::OnTextEdited(void *pUser, CText *ptxt, INDEX iLine, INDEX ctO
     ptc->tc_bSizesValid = FALSE;
     return;
   }
-  // The changed lines are measured again on the next query; the others keep their sizes.
+  // The changed lines are measured again on the next query; the others keep their sizes. Typing within a
+  // line replaces one line by one, which costs nothing here; a change of the line count moves the tail once.
   const Vector2f vUnknown{-1.0f, -1.0f};
-  CStaticStackArray<Vector2f> avNew;
-  avNew.ssa_ctGrowStep = std::max(INDEX(16), av.Count() / 4);
-  for (INDEX i = 0; i < iLine; i++) avNew.Push(av[i]);
-  for (INDEX i = 0; i < ctNew; i++) avNew.Push(vUnknown);
-  for (INDEX i = iLine + ctOld; i < av.Count(); i++) avNew.Push(av[i]);
-  av = static_cast<CStaticStackArray<Vector2f> &&>(avNew);
+  const INDEX ctOldTotal = av.Count();
+  if (ctNew > ctOld) {
+    for (INDEX i = ctOld; i < ctNew; i++) av.Push(vUnknown);
+    std::move_backward(av.begin() + iLine + ctOld, av.begin() + ctOldTotal, av.end());
+  } else if (ctNew < ctOld) {
+    std::move(av.begin() + iLine + ctOld, av.end(), av.begin() + iLine + ctNew);
+    for (INDEX i = ctNew; i < ctOld; i++) av.Delete(av.Count() - 1);
+  }
+  for (INDEX i = iLine; i < iLine + ctNew; i++) av[i] = vUnknown;
   ptc->tc_sqSizesStamp = ptxt->GetModification();
 }
 
@@ -602,7 +606,10 @@ BOOL CTextControl::OnPaint(CDrawPort *pdp) {
   const CTextControlPreferences *ptcp = guiGetTextControlPreferences();
   gfuBeginDrawPort(pdp, TRUE);
   gfuSetBlendType(GFU_BT_TRANSLUCENT);
-  gfuFillDrawPort(ptcp->tcp_colNormalBackColor);
+  // An opaque background looks the same cleared as blended, and a clear costs a fraction of a fill.
+  const COLOR colBack = ptcp->tcp_colNormalBackColor;
+  if ((colBack >> 24) == 0xFF) gfuClearDrawPort(colBack);
+  else gfuFillDrawPort(colBack);
   const CText *ptxt = LinedText();
   if (ptxt != nullptr && ptxt->IsEmpty()) {
     if (tc_bCaretShown) DrawCaret(FLOAT(tc_iLeftMargin), 0.0f, GetLineHeight(GetAttributeFont(0)));

@@ -1,6 +1,9 @@
 #include "gui/advanced/TextControl.h"
 
 #include "core/base/Memory.h"
+#include "core/resources/ResourceFile.h"
+#include "core/testing/LogWatch.h"
+#include "gui/advanced/FindReplaceDialog.h"
 #include "core/meta/ObjectClipboard.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
@@ -9,6 +12,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/controls/FlatControlFamilies.h"
 #include "gui/core/CommandRouter.h"
+#include "gui/core/EventCallbacks.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/MessageBoxRunner.h"
@@ -19,6 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -72,6 +79,14 @@ protected:
     PumpMessages();
     sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, iScan, FALSE, "");
     PumpMessages();
+  }
+  // Steps until the GUI is idle and then through one idle step more: a step that still had a picture to
+  // paint ends before its idle part.
+  void IdleStep() {
+    StepUntilIdle();
+    PumpMessages();
+    guiStepGui(FALSE);
+    StepUntilIdle();
   }
   static INDEX Run(const char *strCommand) { return guiExecuteCommand(IDENT(strCommand)); }
   std::string Text() const {
@@ -350,6 +365,148 @@ TEST_F(TextControlTest, PaintsSelectionAndCaret) {
   EXPECT_EQ(Pixel(x0 + 3, y0 + 3), 0xFFFFFFFF);
   EXPECT_EQ(Pixel(x0 + 15, y0 + 10), 0xFFDFDFDF);
   EXPECT_EQ(Pixel(x0 + 21, y0 + 5) & 0x00FFFFFF, 0u);
+}
+
+TEST_F(TextControlTest, AReadOnlyFilesTextRefusesEditsAndSaysSo) {
+  CTextControl *ptc = Make("");
+  const std::string strHost = gtf_tdPrefix.File("Doc.txt");
+  std::ofstream(strHost) << "keep me";
+  std::filesystem::permissions(strHost, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+  CText *ptxtFile = memNew<CText>();
+  ptxtFile->SetText("keep me");
+  CResourceFile *prf = memNew<CResourceFile>();
+  prf->SetFileName("Doc.txt");
+  prf->AddResource(ptxtFile, -1);
+  ptc->AttachText(ptxtFile);
+  Place(*ptc->tc_ptmAnchor, 0, 0);
+  Place(*ptc->tc_ptmCaret, 0, 4);
+  CLogWatch lw;
+  EXPECT_FALSE(ptc->InsertText("x"));
+  EXPECT_FALSE(ptc->DeleteSelection());
+  EXPECT_FALSE(guiTextEditorInsertText(CGuiObject::GetInterface(ptc), "y"));
+  Type(SC_A, "z");
+  EXPECT_EQ(ptc->tc_aiPressedKeys.Count(), 0) << "the refused key was consumed with its release";
+  EXPECT_EQ(std::string(ptxtFile->txt_chlHardLines[0]->hl_strLine.ConstData()), "keep me");
+  EXPECT_EQ(std::make_pair(ptc->tc_ptmAnchor->tm_iCharacter, ptc->tc_ptmCaret->tm_iCharacter),
+            std::make_pair(INDEX(0), INDEX(4)));
+  INDEX ctWarnings = 0;
+  for (const std::string &str : lw.Texts()) ctWarnings += str.find("Current file is read only.") != std::string::npos;
+  EXPECT_EQ(ctWarnings, 4);
+  ptc->AttachText(nullptr);
+  std::filesystem::permissions(strHost, std::filesystem::perms::owner_all);
+  memDeleteObject(prf);
+}
+
+TEST_F(TextControlTest, ATextWithoutLinesActsAsOneEmptyLine) {
+  CTextControl *ptc = Make("");
+  tct_ptxt->txt_chlHardLines.DeleteAll();
+  INDEX iLine = -1, iColumn = -1;
+  EXPECT_TRUE(ptc->HitTest({30, 30}, iLine, iColumn));
+  EXPECT_EQ(std::make_pair(iLine, iColumn), std::make_pair(INDEX(0), INDEX(0)));
+  CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(guiGetAbsoluteBox(ptc));
+  ptc->Paint(&dp);
+  Run("CursorEnd");
+  Run("DeleteCharLeft");
+  Type(SC_A, "q");
+  EXPECT_EQ(Text(), "q");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(0), INDEX(1)));
+}
+
+TEST_F(TextControlTest, TheHorizontalScrollIgnoresACaretOutsideTheVisibleLines) {
+  std::string str(300, 'w');
+  for (int i = 0; i < 30; i++) str += "\nshort";
+  CTextControl *ptc = Make(str.c_str(), 200, 60);
+  ASSERT_LT(ptc->tc_ptmLastVisible->tm_iHardLine, 25);
+  guiSetPhysicalOffset(ptc, {40, 0});
+  // The caret far below the visible lines, at a column whose pixel position would pull the view right.
+  Place(*ptc->tc_ptmCaret, 28, 5);
+  ptc->ScrollHorizontally();
+  EXPECT_EQ(guiGetPhysicalOffset(ptc).x, 40);
+  Vector2f v;
+  EXPECT_FALSE(ptc->GetCaretPixelPosition(v));
+}
+
+TEST_F(TextControlTest, PaintsWrappedRows) {
+  CTextControl *ptc = Make("aaaa bbbb cccc", 60, 60);
+  ptc->tc_bWordWrap = TRUE;
+  ptc->tc_bCaretShown = FALSE;
+  ptc->UpdateLastVisible();
+  CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(guiGetAbsoluteBox(ptc));
+  ptc->Paint(&dp);
+  SaveImage();
+  // The wrap width is the client width less the margin: "aaaa " is 31 pixels and "aaaa bbbb" would be 59, so
+  // each word has its own row. A glyph's ink is 5 x 7 at (1, 1) in its cell.
+  const Box2l box = guiGetClientBox(ptc);
+  const PIX x0 = PIX(box.x0) + 8, y0 = PIX(box.y0);
+  ASSERT_LT(FLOAT(box.x1 - box.x0 - 8), 59.0f);
+  for (INDEX iRow = 0; iRow < 3; iRow++) {
+    const PIX y = y0 + PIX(iRow * TESTFONT_CELL_HEIGHT) + 3;
+    EXPECT_EQ(Pixel(x0 + 2, y), 0xFF000000) << "ink of the row's first letter, row " << iRow;
+    // The space after a word has ink in the test font (every glyph has), up to 28 + 3 + 1 + 5.
+    EXPECT_EQ(Pixel(x0 + 40, y), 0xFFFFFFFF) << "nothing after the row's word, row " << iRow;
+  }
+}
+
+TEST_F(TextControlTest, TheReplaceDialogFindsThenReplacesAndFollowsItsTarget) {
+  CTextControl *ptc = Make("one two one two");
+  Caret(ptc, 0, 0);
+  Run("Replace");
+  StepUntilIdle();
+  CFindReplaceDlg *pfrd = guiFindReplaceDialog();
+  ASSERT_NE(pfrd, nullptr);
+  EXPECT_EQ(std::string(pfrd->frd_vhFind.vh_value.ConstData()), "one") << "the word at the caret is offered";
+  pfrd->frd_vhFind.vh_value = "TWO";
+  pfrd->frd_vhReplace.vh_value = "2";
+  pfrd->OnReplace(nullptr); // the selection is not the search text: only finds
+  EXPECT_EQ(Text(), "one two one two");
+  EXPECT_EQ(std::string(ptc->GetSelectedText().ConstData()), "two");
+  pfrd->OnReplace(nullptr); // replaces and finds the next
+  EXPECT_EQ(Text(), "one 2 one two");
+  EXPECT_EQ(std::make_pair(ptc->tc_ptmAnchor->tm_iCharacter, ptc->tc_ptmCaret->tm_iCharacter),
+            std::make_pair(INDEX(10), INDEX(13)));
+  // A second Replace keeps the one dialog and its texts, retargeted to the control that opened it.
+  CTextControl *ptc2 = guiCreateTextControl(guiGetRootNode(), guiRectFromLegacyValues(std::array<SLONG, 4>{0, 0, 50, 50}.data()),
+                                            IDENT("Other"));
+  CText *ptxt2 = memNew<CText>();
+  ptxt2->SetText("two");
+  ptc2->AttachText(ptxt2);
+  guiSetFocusedControl(ptc2);
+  Run("Replace");
+  StepUntilIdle();
+  EXPECT_EQ(guiFindReplaceDialog(), pfrd);
+  EXPECT_EQ(pfrd->GetTarget(), ptc2);
+  EXPECT_EQ(std::string(pfrd->frd_vhReplace.vh_value.ConstData()), "2");
+  // The target's destruction closes the dialog at the next idle step.
+  guiDestroyNode(ptc2);
+  IdleStep();
+  EXPECT_EQ(pfrd->GetTarget(), nullptr);
+  EXPECT_EQ(pfrd->GetHost(), nullptr);
+  EXPECT_EQ(guiFindReplaceDialog(), nullptr);
+  memDeleteObject(ptxt2);
+}
+
+INDEX CountEvent(void *pContext, CGuiObject *) {
+  ++*static_cast<INDEX *>(pContext);
+  return 1;
+}
+
+TEST_F(TextControlTest, ANewlyAttachedTextReportsItsChangeAtTheNextIdleStep) {
+  CTextControl *ptc = Make("abc");
+  INDEX ctEvents = 0;
+  guiSubscribeEvent(ptc, IDENT("Text changed"), &ctEvents, &CountEvent, "TextControlTest");
+  CText *ptxt2 = memNew<CText>();
+  ptxt2->SetText("other");
+  ptc->AttachText(ptxt2);
+  IdleStep();
+  EXPECT_EQ(ctEvents, 1);
+  Caret(ptc, 0, 5);
+  ptc->InsertText("!");
+  IdleStep();
+  EXPECT_EQ(ctEvents, 2);
+  IdleStep();
+  EXPECT_EQ(ctEvents, 2) << "no change, no event";
+  ptc->AttachText(tct_ptxt);
+  memDeleteObject(ptxt2);
 }
 
 } // namespace
