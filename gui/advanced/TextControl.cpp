@@ -154,6 +154,7 @@ void CTextControl::AttachText(CText *ptxt) {
   tc_bSizesValid = FALSE;
   // Another text may carry the stamp the last one had: the next idle step reports the change regardless.
   tc_uqModification = ~UQUAD(0);
+  for (CCachedLayout &cl : tc_aclCache) cl.cl_iLine = -1;
   if (ptxt == nullptr) return;
   txtAddEditListener(this, &CTextControl::OnTextEdited);
   const CString strFile = ptxt->IsInFile() ? ptxt->GetFileName() : CString();

@@ -167,6 +167,14 @@ public:
   CStaticStackArray<Vector2f> tc_avLineSizes;
   SQUAD tc_sqSizesStamp = -1;
   BOOL tc_bSizesValid = FALSE;
+  // The text's size from those, kept up to date by measuring only the lines an edit touched.
+  FLOAT tc_fSizesWidth = 0.0f;
+  FLOAT tc_fSizesHeight = 0.0f;
+  BOOL tc_bWidthStale = FALSE;
+  INDEX tc_iUnmeasuredFirst = -1;
+  INDEX tc_iUnmeasuredLast = -1;
+  // Edits seen through the edit listener (attribute fills too, which leave the stamp alone).
+  INDEX tc_ctEditsSeen = 0;
 
 private:
   // The text when it has at least one line.
@@ -176,6 +184,18 @@ private:
   BOOL IsOwnMarker(const CTextMarker *ptm) const;
   static void OnTextEdited(void *pUser, CText *ptxt, INDEX iLine, INDEX ctOld, INDEX ctNew, INDEX iStampDelta);
   void UpdateLineSizes();
+  // A few lines' layouts, valid while the text, the width and the selection's ends stay as they were.
+  struct CCachedLayout {
+    INDEX cl_iLine = -1;
+    INDEX cl_ctEdits = -1;
+    SQUAD cl_sqStamp = -1;
+    FLOAT cl_fWidth = 0.0f;
+    INDEX cl_aiMarks[4] = {-1, -1, -1, -1};
+    CTextLineLayout cl_tll;
+  };
+  mutable CCachedLayout tc_aclCache[8];
+  mutable INDEX tc_iCacheNext = 0;
+  const CTextLineLayout &CachedLayout(INDEX iLine, FLOAT fWrapWidth) const;
   FLOAT CharacterWidth(CFontInstance *pfi, char ch) const;
   void PaintLine(INDEX iLine, const CTextLineLayout &tll, FLOAT fX, FLOAT fY);
   BOOL FindInLine(INDEX iLine, INDEX iFrom, INDEX iTo, BOOL bLast, INDEX &iFound) const;

@@ -80,13 +80,21 @@ FLOAT CTextControl::CharacterWidth(CFontInstance *pfi, char ch) const {
 
 void CTextControl::OnTextEdited(void *pUser, CText *ptxt, INDEX iLine, INDEX ctOld, INDEX ctNew, INDEX iStampDelta) {
   CTextControl *ptc = static_cast<CTextControl *>(pUser);
-  if (ptxt != ptc->tc_ptxtText || !ptc->tc_bSizesValid) return;
+  if (ptxt != ptc->tc_ptxtText) return;
+  ptc->tc_ctEditsSeen++;
+  if (!ptc->tc_bSizesValid) return;
   CStaticStackArray<Vector2f> &av = ptc->tc_avLineSizes;
   const BOOL bInStep = ptc->tc_sqSizesStamp + iStampDelta == ptxt->GetModification() &&
                        av.Count() - ctOld + ctNew == LineCount(*ptxt) && iLine >= 0 && iLine + ctOld <= av.Count();
   if (!bInStep) {
     ptc->tc_bSizesValid = FALSE;
     return;
+  }
+  // The lines that go leave the totals.
+  for (INDEX i = iLine; i < iLine + ctOld; i++) {
+    if (av[i].x < 0.0f) continue;
+    ptc->tc_fSizesHeight -= av[i].y;
+    if (av[i].x >= ptc->tc_fSizesWidth) ptc->tc_bWidthStale = TRUE;
   }
   // The changed lines are measured again on the next query; the others keep their sizes. Typing within a
   // line replaces one line by one, which costs nothing here; a change of the line count moves the tail once.
@@ -100,6 +108,15 @@ void CTextControl::OnTextEdited(void *pUser, CText *ptxt, INDEX iLine, INDEX ctO
     for (INDEX i = ctNew; i < ctOld; i++) av.Delete(av.Count() - 1);
   }
   for (INDEX i = iLine; i < iLine + ctNew; i++) av[i] = vUnknown;
+  // The lines still to measure: those of earlier edits, moved as this edit moved them, and these.
+  auto fMoved = [&](INDEX j) { return j < iLine ? j : (j >= iLine + ctOld ? j + ctNew - ctOld : iLine); };
+  INDEX iFirst = iLine, iLast = iLine + ctNew - 1;
+  if (ptc->tc_iUnmeasuredFirst >= 0) {
+    iFirst = std::min(iFirst, fMoved(ptc->tc_iUnmeasuredFirst));
+    iLast = std::max(iLast, fMoved(ptc->tc_iUnmeasuredLast));
+  }
+  ptc->tc_iUnmeasuredFirst = iFirst;
+  ptc->tc_iUnmeasuredLast = std::min(iLast, av.Count() - 1);
   ptc->tc_sqSizesStamp = ptxt->GetModification();
 }
 
@@ -113,10 +130,29 @@ void CTextControl::UpdateLineSizes() {
     for (INDEX i = 0; i < ctLines; i++) tc_avLineSizes.Push(Vector2f{-1.0f, -1.0f});
     tc_sqSizesStamp = ptxt->GetModification();
     tc_bSizesValid = TRUE;
+    tc_fSizesWidth = 0.0f;
+    tc_fSizesHeight = 0.0f;
+    tc_bWidthStale = FALSE;
+    tc_iUnmeasuredFirst = 0;
+    tc_iUnmeasuredLast = ctLines - 1;
   }
-  for (INDEX i = 0; i < ctLines; i++) {
-    if (tc_avLineSizes[i].x >= 0.0f) continue;
-    tc_avLineSizes[i] = LayoutLine(i, NO_WRAP).tll_vSize;
+  for (INDEX i = std::max(INDEX(0), tc_iUnmeasuredFirst); i <= tc_iUnmeasuredLast && i < ctLines; i++) {
+    Vector2f &v = tc_avLineSizes[i];
+    if (v.x >= 0.0f) {
+      tc_fSizesHeight -= v.y;
+      if (v.x >= tc_fSizesWidth) tc_bWidthStale = TRUE;
+    }
+    v = LayoutLine(i, NO_WRAP).tll_vSize;
+    tc_fSizesHeight += v.y;
+    tc_fSizesWidth = std::max(tc_fSizesWidth, v.x);
+  }
+  tc_iUnmeasuredFirst = -1;
+  tc_iUnmeasuredLast = -1;
+  // Only an edit of the widest line makes the whole text be looked at again.
+  if (tc_bWidthStale) {
+    tc_fSizesWidth = 0.0f;
+    for (const Vector2f &v : tc_avLineSizes) tc_fSizesWidth = std::max(tc_fSizesWidth, v.x);
+    tc_bWidthStale = FALSE;
   }
 }
 
@@ -127,7 +163,34 @@ FLOAT CTextControl::GetWrapWidth() const {
   return FLOAT(guiGetClientBox(const_cast<CTextControl *>(this)).GetWidth() - tc_iLeftMargin);
 }
 
-CTextLineLayout CTextControl::GetLineLayout(INDEX iLine) const { return LayoutLine(iLine, GetWrapWidth()); }
+CTextLineLayout CTextControl::GetLineLayout(INDEX iLine) const { return CachedLayout(iLine, GetWrapWidth()); }
+
+const CTextLineLayout &CTextControl::CachedLayout(INDEX iLine, FLOAT fWrapWidth) const {
+  const SQUAD sqStamp = tc_ptxtText != nullptr ? tc_ptxtText->GetModification() : -1;
+  const BOOL bMarkers = tc_ptmAnchor != nullptr && tc_ptmCaret != nullptr;
+  // The selection's ends matter to a line's runs only where they lie on it.
+  const INDEX aiMarks[4] = {
+      bMarkers && tc_ptmAnchor->tm_iHardLine == iLine ? tc_ptmAnchor->tm_iCharacter : -1,
+      bMarkers && tc_ptmCaret->tm_iHardLine == iLine ? tc_ptmCaret->tm_iCharacter : -1,
+      bMarkers && tc_ptmAnchor->tm_iHardLine == iLine ? 1 : 0,
+      bMarkers && tc_ptmCaret->tm_iHardLine == iLine ? 1 : 0,
+  };
+  for (CCachedLayout &cl : tc_aclCache) {
+    if (cl.cl_iLine == iLine && cl.cl_ctEdits == tc_ctEditsSeen && cl.cl_sqStamp == sqStamp &&
+        cl.cl_fWidth == fWrapWidth && std::equal(aiMarks, aiMarks + 4, cl.cl_aiMarks)) {
+      return cl.cl_tll;
+    }
+  }
+  CCachedLayout &cl = tc_aclCache[tc_iCacheNext];
+  tc_iCacheNext = (tc_iCacheNext + 1) % INDEX(sizeof(tc_aclCache) / sizeof(tc_aclCache[0]));
+  cl.cl_tll = LayoutLine(iLine, fWrapWidth);
+  cl.cl_iLine = iLine;
+  cl.cl_ctEdits = tc_ctEditsSeen;
+  cl.cl_sqStamp = sqStamp;
+  cl.cl_fWidth = fWrapWidth;
+  std::copy(aiMarks, aiMarks + 4, cl.cl_aiMarks);
+  return cl.cl_tll;
+}
 
 CTextLineLayout CTextControl::LayoutLine(INDEX iLine, FLOAT fWrapWidth) const {
   CTextLineLayout tll;
@@ -208,7 +271,7 @@ CTextLineLayout CTextControl::LayoutLine(INDEX iLine, FLOAT fWrapWidth) const {
 
 CVisualRow CTextControl::GetVisualRow(INDEX iLine, INDEX iColumn) const {
   CVisualRow vr;
-  const CTextLineLayout tll = GetLineLayout(iLine);
+  const CTextLineLayout &tll = CachedLayout(iLine, GetWrapWidth());
   const INDEX ctChars = tll.tll_avCharacters.Count();
   iColumn = std::min(iColumn, ctChars - 1);
   if (ctChars == 0 || iColumn < 0) return vr;
@@ -230,7 +293,7 @@ CVisualRow CTextControl::GetVisualRow(INDEX iLine, INDEX iColumn) const {
 }
 
 INDEX CTextControl::CountVisualRows(INDEX iLine) const {
-  const CTextLineLayout tll = GetLineLayout(iLine);
+  const CTextLineLayout &tll = CachedLayout(iLine, GetWrapWidth());
   INDEX ct = 0;
   for (const Vector2f &v : tll.tll_avCharacters) ct += v.x == 0.0f ? 1 : 0;
   return ct;
@@ -563,11 +626,7 @@ Vector2f CTextControl::GetTextSize() const {
   Vector2f vSize{0.0f, 0.0f};
   if (!tc_bWordWrap) {
     const_cast<CTextControl *>(this)->UpdateLineSizes();
-    for (const Vector2f &v : tc_avLineSizes) {
-      vSize.x = std::max(vSize.x, v.x);
-      vSize.y += v.y;
-    }
-    return vSize;
+    return {tc_fSizesWidth, tc_fSizesHeight};
   }
   for (INDEX i = 0; i < LineCount(*ptxt); i++) {
     const CTextLineLayout tll = GetLineLayout(i);

@@ -389,9 +389,21 @@ TEST_F(TextControlTest, AReadOnlyFilesTextRefusesEditsAndSaysSo) {
   EXPECT_EQ(std::string(ptxtFile->txt_chlHardLines[0]->hl_strLine.ConstData()), "keep me");
   EXPECT_EQ(std::make_pair(ptc->tc_ptmAnchor->tm_iCharacter, ptc->tc_ptmCaret->tm_iCharacter),
             std::make_pair(INDEX(0), INDEX(4)));
+  // The replace dialog's refused replacement does not search on: the match stays selected.
+  Run("Replace");
+  StepUntilIdle();
+  CFindReplaceDlg *pfrd = guiFindReplaceDialog();
+  ASSERT_NE(pfrd, nullptr);
+  pfrd->frd_vhFind.vh_value = "KEEP";
+  pfrd->frd_vhReplace.vh_value = "x";
+  pfrd->OnReplace(nullptr);
+  EXPECT_EQ(std::make_pair(ptc->tc_ptmAnchor->tm_iCharacter, ptc->tc_ptmCaret->tm_iCharacter),
+            std::make_pair(INDEX(0), INDEX(4)));
+  EXPECT_FALSE(ptc->ReplaceAll("keep", "x")) << "a refused replacement ends replace-all with FALSE";
+  EXPECT_EQ(std::string(ptxtFile->txt_chlHardLines[0]->hl_strLine.ConstData()), "keep me");
   INDEX ctWarnings = 0;
   for (const std::string &str : lw.Texts()) ctWarnings += str.find("Current file is read only.") != std::string::npos;
-  EXPECT_EQ(ctWarnings, 4);
+  EXPECT_EQ(ctWarnings, 6);
   ptc->AttachText(nullptr);
   std::filesystem::permissions(strHost, std::filesystem::perms::owner_all);
   memDeleteObject(prf);
