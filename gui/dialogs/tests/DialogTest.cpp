@@ -8,6 +8,7 @@
 #include "core/testing/LogWatch.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/ModalAugment.h"
+#include "gui/controls/BaseControl.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
@@ -423,6 +424,26 @@ TEST_F(DialogTest, CallbackRecordsGoWithTheDialogAndEventsReachItsMethods) {
   EXPECT_EQ(ptd->td_astrCalls, (Calls{"data"}));
   EXPECT_EQ(guiFindDialog(IDENT("Page"), TRUE, TRUE), ptd);
   // Freed with the dialog (the leak checker watches the records).
+}
+
+CGuiObject *CreatePlainNode() { return memNew<CGuiNode>(); }
+IGuiObject *CreateControlInterface() { return memNew<IBaseControl>(); }
+void InitializeNothing(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
+
+// A kind that answers a control's interface over an object that is no control makes no control, and the
+// dialog goes on.
+TEST_F(DialogTest, AKindThatMakesNoControlIsRefused) {
+  guiRegisterObjectKind(IDENT("Control.Test.NotAControl"), IDENT("Control.Base"), &CreatePlainNode,
+                        &CreateControlInterface, &InitializeNothing, nullptr, &ClassInitNothing);
+  CTestDialog *ptd = NewPage("Page");
+  const SLONG aslRect[4] = {0, 0, 10, 10};
+  CLogWatch lw;
+  dbgRearmCodeGuards();
+  EXPECT_EQ(ptd->CreateControl(IDENT("Control.Test.NotAControl"), aslRect, IDENT("Nothing")), nullptr);
+  EXPECT_EQ(lw.CountContaining("Code guard was activated"), 1);
+  StepUntilIdle();
+  EXPECT_EQ(ptd->GetControl(IDENT("Nothing"), TRUE, TRUE), nullptr);
 }
 
 } // namespace
