@@ -112,6 +112,15 @@ TELMORA_FUZZ_TARGET(text_edit) {
     for (CTextJournalAction *pja : apja) memDeleteObject(pja);
     apja.clear();
   };
+  // A new edit ends what could be redone.
+  auto fRecord = [&](CTextJournalAction *pja, const CString &str, const CTextMarker &tmS, const CTextMarker &tmE) {
+    pja->tja_htxtText = ptxt;
+    pja->tja_strText = str;
+    pja->tja_tmStart = tmS;
+    pja->tja_tmEnd = tmE;
+    apjaDone.push_back(pja);
+    fForget(apjaUndone);
+  };
 
   CInput in{pubData, slSize};
   for (INDEX iStep = 0; in.More() && iStep < 4096; iStep++) {
@@ -127,13 +136,7 @@ TELMORA_FUZZ_TARGET(text_edit) {
       const CTextMarker tmStart = tmA;
       txtInsertWithUndo(strText, *ptxt, tmStart, tmEnd);
       if (strText.IsEmpty()) break;
-      CTextInsertAction *pja = txtNewJournalAction<CTextInsertAction>();
-      pja->tja_htxtText = ptxt;
-      pja->tja_strText = strText;
-      pja->tja_tmStart = tmStart;
-      pja->tja_tmEnd = tmEnd;
-      apjaDone.push_back(pja);
-      fForget(apjaUndone);
+      fRecord(txtNewJournalAction<CTextInsertAction>(), strText, tmStart, tmEnd);
       txtSetPosition(tmA, tmEnd);
       CheckMarker(tmEnd);
       break;
@@ -144,13 +147,7 @@ TELMORA_FUZZ_TARGET(text_edit) {
       const CString strRange = txtGetRange(*ptxt, tmS, tmE);
       CTextMarker tmOut;
       if (!txtDeleteWithUndo(*ptxt, tmS, tmE, tmOut) || strRange.IsEmpty()) break;
-      CTextDeleteAction *pja = txtNewJournalAction<CTextDeleteAction>();
-      pja->tja_htxtText = ptxt;
-      pja->tja_strText = strRange;
-      pja->tja_tmStart = tmS;
-      pja->tja_tmEnd = tmE;
-      apjaDone.push_back(pja);
-      fForget(apjaUndone);
+      fRecord(txtNewJournalAction<CTextDeleteAction>(), strRange, tmS, tmE);
       txtSetPosition(tmA, tmOut);
       txtSetPosition(tmB, tmOut);
       break;

@@ -184,6 +184,7 @@ private:
   BOOL IsOwnMarker(const CTextMarker *ptm) const;
   static void OnTextEdited(void *pUser, CText *ptxt, INDEX iLine, INDEX ctOld, INDEX ctNew, INDEX iStampDelta);
   void UpdateLineSizes();
+  void FillWindowFrom(BOOL bFromFirst);
   // A few lines' layouts, valid while the text, the width and the selection's ends stay as they were.
   struct CCachedLayout {
     INDEX cl_iLine = -1;

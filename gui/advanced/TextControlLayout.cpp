@@ -409,31 +409,23 @@ INDEX CTextControl::LinesPerPage() const {
   return std::max(INDEX(1), INDEX(slHeight / slLine));
 }
 
-void CTextControl::UpdateLastVisible() {
-  const CText *ptxt = LinedText();
-  if (ptxt == nullptr || ptxt->IsEmpty()) return;
-  txtClampMarker(*tc_ptmFirstVisible);
-  txtClampMarker(*tc_ptmLastVisible);
-  txtSetPosition(*tc_ptmLastVisible, *tc_ptmFirstVisible);
-  for (INDEX i = 0; i < LinesPerPage() - 1; i++) {
-    if (!MoveDownVisualRow(*tc_ptmLastVisible)) break;
-  }
-  MoveToRowEnd(*tc_ptmLastVisible);
-  MoveToRowStart(*tc_ptmFirstVisible);
-  Invalidate();
-}
+void CTextControl::UpdateLastVisible() { FillWindowFrom(TRUE); }
+void CTextControl::UpdateFirstVisible() { FillWindowFrom(FALSE); }
 
-void CTextControl::UpdateFirstVisible() {
+// The window measured from one of its ends: the other end lies a page of rows away, or at the text's edge.
+void CTextControl::FillWindowFrom(BOOL bFromFirst) {
   const CText *ptxt = LinedText();
   if (ptxt == nullptr || ptxt->IsEmpty()) return;
   txtClampMarker(*tc_ptmFirstVisible);
   txtClampMarker(*tc_ptmLastVisible);
-  txtSetPosition(*tc_ptmFirstVisible, *tc_ptmLastVisible);
-  for (INDEX i = 0; i < LinesPerPage() - 1; i++) {
-    if (!MoveUpVisualRow(*tc_ptmFirstVisible)) break;
+  CTextMarker &tmTo = bFromFirst ? *tc_ptmLastVisible : *tc_ptmFirstVisible;
+  txtSetPosition(tmTo, bFromFirst ? *tc_ptmFirstVisible : *tc_ptmLastVisible);
+  const INDEX ctRows = LinesPerPage() - 1;
+  for (INDEX i = 0; i < ctRows; i++) {
+    if (!(bFromFirst ? MoveDownVisualRow(tmTo) : MoveUpVisualRow(tmTo))) break;
   }
-  MoveToRowStart(*tc_ptmFirstVisible);
   MoveToRowEnd(*tc_ptmLastVisible);
+  MoveToRowStart(*tc_ptmFirstVisible);
   Invalidate();
 }
 

@@ -8,6 +8,7 @@
 #include "gui/advanced/FindReplaceDialog.h"
 #include "gui/advanced/TextEditing.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/commondialogs/EntryDialogs.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiUtilities.h"
@@ -15,12 +16,6 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/dialogs/Dialog.h"
 
-#if __has_include("gui/commondialogs/EntryDialogs.h")
-#include "gui/commondialogs/EntryDialogs.h"
-#define TC_HAS_PROMPTS 1
-#else
-#define TC_HAS_PROMPTS 0
-#endif
 
 #include <algorithm>
 #include <cctype>
@@ -181,27 +176,19 @@ void CTextControl::GoToLineNumber(FLOAT fValue) {
 
 void CTextControl::GoToLine() {
   if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return;
-#if TC_HAS_PROMPTS
   FLOAT fValue = FLOAT(tc_ptmCaret->tm_iHardLine + 1);
   const CString strLabel = strPrintF("Line number (1 - %1):", LineCount(*tc_ptxtText));
   if (!guiAskForValue("Go to line", strLabel, fValue)) return;
   GoToLineNumber(fValue);
-#else
-  guiReportMissingOnce("Go to line", "The prompt of \"%1\" is not installed\n");
-#endif
 }
 
 void CTextControl::ShowFindPrompt() {
   if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return;
   CString strText = GetSearchSuggestion();
   if (strText.IsEmpty()) strText = guiGetTextControlPreferences()->tcp_strFind;
-#if TC_HAS_PROMPTS
   if (!guiAskForText("Find", "Find what:", strText)) return;
   guiGetTextControlPreferences()->tcp_strFind = strText;
   FindNext(TRUE, TRUE);
-#else
-  guiReportMissingOnce("Find", "The prompt of \"%1\" is not installed\n");
-#endif
 }
 
 void CTextControl::ShowReplaceDialog() {

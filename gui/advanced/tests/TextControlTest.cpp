@@ -4,9 +4,13 @@
 #include "core/resources/ResourceFile.h"
 #include "core/testing/LogWatch.h"
 #include "gui/advanced/FindReplaceDialog.h"
+#include "gui/commondialogs/CommonDialog.h"
+#include "gui/controls/EditControl.h"
+#include "core/platform/MessagePump.h"
 #include "core/meta/ObjectClipboard.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
+#include "core/platform/SystemWindow.h"
 #include "engine/gfx/DrawPort.h"
 #include "gui/advanced/TextEditing.h"
 #include "gui/augments/ActivationAugment.h"
@@ -48,7 +52,7 @@ protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
     StartEngineGui(256, 128);
-    tct_pfont = new CTestFont("Font.Test");
+    tct_pfont = new CTestFont("Font.Default_Normal");
     tct_pfOld = guiSetMessageBoxRunner(&RecordBox);
     Boxes().clear();
     guiGetTextControlPreferences()->tcp_iTabSpaces = 2;
@@ -65,7 +69,7 @@ protected:
   CTextControl *Make(const char *strText, SLONG slWidth = 200, SLONG slHeight = 100) {
     if (tct_ptxt == nullptr) tct_ptxt = memNew<CText>();
     tct_ptxt->SetText(strText);
-    tct_ptxt->txt_aatAttributes[0].at_idFont = IDENT("Font.Test");
+    tct_ptxt->txt_aatAttributes[0].at_idFont = IDENT("Font.Default_Normal");
     const SLONG aslRect[4] = {0, 0, slWidth, slHeight};
     CTextControl *ptc = guiCreateTextControl(guiGetRootNode(), guiRectFromLegacyValues(aslRect), IDENT("Text"));
     EXPECT_NE(ptc, nullptr);
@@ -519,6 +523,172 @@ TEST_F(TextControlTest, ANewlyAttachedTextReportsItsChangeAtTheNextIdleStep) {
   EXPECT_EQ(ctEvents, 2) << "no change, no event";
   ptc->AttachText(tct_ptxt);
   memDeleteObject(ptxt2);
+}
+
+// Answers the next prompt that runs: its text box gets the text, then Enter accepts it.
+struct CPromptAnswer {
+  std::string pa_strText;
+  std::string pa_strShown;
+  BOOL pa_bDone = FALSE;
+  CSystemWindow *pa_psw = nullptr;
+};
+
+CEditControl *FirstEditControl(CGuiNode *pgn) {
+  CStaticStackArray<CGuiNode *> agn;
+  guiGetChildren(pgn, agn);
+  for (INDEX i = 0; i < agn.Count(); i++) {
+    CEditControl *pec = guiIsOfClass(agn[i], CEditControl::mdGetStaticType()) ? static_cast<CEditControl *>(agn[i])
+                                                                              : FirstEditControl(agn[i]);
+    if (pec != nullptr) return pec;
+  }
+  return nullptr;
+}
+
+void AnswerPrompt(void *pArgument) {
+  CPromptAnswer *ppa = static_cast<CPromptAnswer *>(pArgument);
+  CCommonDialog *pcdl = guiGetRunningCommonDialog();
+  if (!ppa->pa_bDone && pcdl != nullptr && pcdl->GetHost() != nullptr) {
+    CEditControl *pec = FirstEditControl(pcdl->GetHost());
+    if (pec != nullptr) {
+      ppa->pa_strShown = pec->GetText().ConstData();
+      pec->SetText(ppa->pa_strText.c_str());
+    }
+    sysGetWindowBackend().InjectKey(ppa->pa_psw->sw_hwHandle, SC_ENTER, TRUE, "\r");
+    sysGetWindowBackend().InjectKey(ppa->pa_psw->sw_hwHandle, SC_ENTER, FALSE, "");
+    ppa->pa_bDone = TRUE;
+  }
+  sysWakeMessageLoop();
+}
+
+TEST_F(TextControlTest, GoToLineAndFindAskThroughTheirPrompts) {
+  CTextControl *ptc = Make("one\ntwo\nthree");
+  Caret(ptc, 2, 3);
+  CPromptAnswer pa;
+  pa.pa_strText = "2.7";
+  pa.pa_psw = MainWindow();
+  guiAddIdleCallback(&AnswerPrompt, &pa);
+  Run("GoToLine");
+  EXPECT_TRUE(pa.pa_bDone);
+  EXPECT_EQ(pa.pa_strShown.substr(0, 1), "3") << "the caret's line is offered";
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(0)));
+
+  pa = CPromptAnswer();
+  pa.pa_strText = "HRE";
+  pa.pa_psw = MainWindow();
+  Caret(ptc, 0, 1);
+  guiSetFocusedControl(ptc); // the closed prompt had the focus
+  StepUntilIdle();
+  Run("Find");
+  EXPECT_TRUE(pa.pa_bDone);
+  EXPECT_EQ(pa.pa_strShown, "one") << "the word at the caret is offered";
+  EXPECT_EQ(std::string(ptc->GetSelectedText().ConstData()), "hre");
+  guiRemoveIdleCallback(&AnswerPrompt, &pa);
+}
+
+TEST_F(TextControlTest, TheMouseSelectsByDragAndByWordAndTheWheelScrollsWithoutTheCaret) {
+  std::string str = "hello world\nab cd";
+  for (int i = 0; i < 40; i++) str += "\nrow";
+  CTextControl *ptc = Make(str.c_str());
+  const Box2l box = guiGetClientBox(ptc);
+  // Characters start 8 pixels into the client area and are 7 wide (a space 3); rows are 12 high.
+  auto fAt = [&](SLONG x, SLONG y) { return Vector2l{box.x0 + 8 + x, box.y0 + y}; };
+  CWindowBackend &wb = sysGetWindowBackend();
+  const HostWindow hw = MainWindow()->sw_hwHandle;
+  wb.InjectMouseMove(hw, fAt(7 + 1, 2));
+  wb.InjectMouseButton(hw, fAt(7 + 1, 2), HMB_LEFT, TRUE);
+  PumpMessages();
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(0), INDEX(1)));
+  wb.InjectMouseMove(hw, fAt(7 + 7 + 3 + 1, 12 + 2)); // over the c of "ab cd"
+  PumpMessages();
+  wb.InjectMouseButton(hw, fAt(7 + 7 + 3 + 1, 12 + 2), HMB_LEFT, FALSE);
+  PumpMessages();
+  EXPECT_EQ(std::string(ptc->GetSelectedText().ConstData()), "ello world\nab ");
+  EXPECT_EQ(ptc->tc_iPreferredColumn, 3);
+
+  wb.InjectMouseButton(hw, fAt(5 * 7 + 3 + 8, 2), HMB_LEFT, TRUE, TRUE); // a double click on "world"
+  wb.InjectMouseButton(hw, fAt(5 * 7 + 3 + 8, 2), HMB_LEFT, FALSE);
+  PumpMessages();
+  EXPECT_EQ(std::string(ptc->GetSelectedText().ConstData()), "world");
+
+  const auto pairCaret = CaretAt(ptc);
+  const INDEX iFirst = ptc->tc_ptmFirstVisible->tm_iHardLine;
+  wb.InjectWheel(hw, fAt(20, 20), -120);
+  PumpMessages();
+  EXPECT_EQ(ptc->tc_ptmFirstVisible->tm_iHardLine, iFirst + guiGetTextControlPreferences()->tcp_iWheelLines);
+  EXPECT_EQ(CaretAt(ptc), pairCaret);
+}
+
+TEST_F(TextControlTest, EditingAndMovingCommands) {
+  struct Case {
+    const char *strText;
+    INDEX iLine, iCharacter;
+    const char *strCommand;
+    const char *strResult;
+    INDEX iToLine, iToCharacter;
+  };
+  const Case acase[] = {
+      {"ab\ncd", 1, 1, "InsertLine", "ab\n\ncd", 1, 0},
+      {"ab\ncd\nef", 1, 1, "DeleteLine", "ab\nef", 1, 0},
+      {"ab\ncd", 1, 1, "DeleteLine", "ab\n", 1, 0},
+      {"foo bar", 0, 7, "DeleteWordLeft", "foo ", 0, 4},
+      {"foo bar", 0, 0, "DeleteWordRight", "bar", 0, 0},
+      {"ab\ncd", 0, 0, "CursorEnd", "ab\ncd", 0, 2},
+      {"ab\ncd", 1, 0, "CursorEnd", "ab\ncd", 1, 2},
+      {"ab\ncd", 0, 1, "CursorEOF", "ab\ncd", 1, 2},
+      {"ab\ncd", 1, 1, "CursorBOF", "ab\ncd", 0, 0},
+      {"ab\ncd", 1, 0, "CursorLeft", "ab\ncd", 0, 2},
+      {"ab\ncd", 0, 2, "CursorRight", "ab\ncd", 1, 0},
+      {"abc\nd", 0, 2, "CursorDown", "abc\nd", 1, 0}, // no further than the row's last character
+      {"abc\nd", 1, 1, "CursorUp", "abc\nd", 0, 1},
+      {"x(y)", 0, 0, "CursorWordRight", "x(y)", 0, 1},
+  };
+  CTextControl *ptc = Make("");
+  for (const Case &c : acase) {
+    SCOPED_TRACE(std::string(c.strCommand) + " on " + c.strText);
+    tct_ptxt->SetText(c.strText);
+    Caret(ptc, c.iLine, c.iCharacter);
+    ptc->tc_iPreferredColumn = c.iCharacter;
+    EXPECT_EQ(Run(c.strCommand), 1);
+    EXPECT_EQ(Text(), c.strResult);
+    EXPECT_EQ(CaretAt(ptc), std::make_pair(c.iToLine, c.iToCharacter));
+    EXPECT_TRUE(ptc->IsSelectionEmpty());
+  }
+  // A selection collapses to its earlier end on Left, and SelectAll spans the text.
+  tct_ptxt->SetText("ab\ncd");
+  Run("SelectAll");
+  EXPECT_EQ(std::string(ptc->GetSelectedText().ConstData()), "ab\ncd");
+  Run("CursorLeft");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(0), INDEX(0)));
+  EXPECT_TRUE(ptc->IsSelectionEmpty());
+}
+
+TEST_F(TextControlTest, ChangeAttributesCyclesTheSelectionThroughTheTable) {
+  CTextControl *ptc = Make("abc");
+  tct_ptxt->txt_aatAttributes.Push(tct_ptxt->txt_aatAttributes[0]);
+  tct_ptxt->txt_aatAttributes.Push(tct_ptxt->txt_aatAttributes[0]);
+  Place(*ptc->tc_ptmAnchor, 0, 1);
+  Place(*ptc->tc_ptmCaret, 0, 3);
+  const int aiExpected[] = {1, 2, 0, 1};
+  for (int iExpected : aiExpected) {
+    Run("ChangeAttributes");
+    const CStaticStackArray<UBYTE> &aub = tct_ptxt->txt_chlHardLines[0]->hl_aubAttributes;
+    EXPECT_EQ(std::vector<int>({aub[0], aub[1], aub[2]}), std::vector<int>({0, iExpected, iExpected}));
+  }
+}
+
+TEST_F(TextControlTest, PointsAboveAndBelowTheVisibleRowsScrollOneRow) {
+  std::string str = "top";
+  for (int i = 0; i < 40; i++) str += "\nrow";
+  CTextControl *ptc = Make(str.c_str());
+  INDEX iLine = -1, iColumn = -1;
+  const INDEX iLast = ptc->tc_ptmLastVisible->tm_iHardLine;
+  ASSERT_TRUE(ptc->HitTest({20, 5000}, iLine, iColumn));
+  EXPECT_EQ(iLine, iLast);
+  EXPECT_EQ(ptc->tc_ptmFirstVisible->tm_iHardLine, 1);
+  EXPECT_EQ(ptc->tc_ptmLastVisible->tm_iHardLine, iLast + 1);
+  ASSERT_TRUE(ptc->HitTest({8, -3}, iLine, iColumn));
+  EXPECT_EQ(ptc->tc_ptmFirstVisible->tm_iHardLine, 0);
+  EXPECT_EQ(std::make_pair(iLine, iColumn), std::make_pair(INDEX(0), INDEX(0)));
 }
 
 } // namespace
