@@ -16,6 +16,8 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/controls/FlatControlFamilies.h"
 #include "gui/core/CommandRouter.h"
+#include "gui/core/DataPath.h"
+#include "gui/core/DataSource.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/FlatControlApi.h"
@@ -689,6 +691,80 @@ TEST_F(TextControlTest, PointsAboveAndBelowTheVisibleRowsScrollOneRow) {
   ASSERT_TRUE(ptc->HitTest({8, -3}, iLine, iColumn));
   EXPECT_EQ(ptc->tc_ptmFirstVisible->tm_iHardLine, 0);
   EXPECT_EQ(std::make_pair(iLine, iColumn), std::make_pair(INDEX(0), INDEX(0)));
+}
+
+class CTextSource : public CDataSource {
+public:
+  CText *ts_ptxt = nullptr;
+  INDEX GetObjectCount() override { return 1; }
+  CMetaPointer GetObject(INDEX i) override {
+    return i == 0 ? CMetaPointer(CText::mdGetStaticType(), ts_ptxt) : CMetaPointer();
+  }
+};
+
+TEST_F(TextControlTest, ABoundTextIsAttachedAndStoredBack) {
+  CTextControl *ptc = Make("");
+  CText *ptxtBound = memNew<CText>();
+  ptxtBound->SetText("bound");
+  CTextSource ts;
+  ts.ts_ptxt = ptxtBound;
+  ptc->SetDataPath(CDataPath(&ts), "");
+  EXPECT_EQ(ptc->tc_ptxtText, ptxtBound);
+  Caret(ptc, 0, 5);
+  EXPECT_TRUE(ptc->InsertText("!"));
+  ptc->StoreToData();
+  EXPECT_EQ(std::string(ptxtBound->txt_chlHardLines[0]->hl_strLine.ConstData()), "bound!");
+  // The idle refresh of a bound control never reloads the text it edits.
+  EXPECT_FALSE(ptc->UpdateFromData());
+  ptc->ClearDataPath();
+  ptc->AttachText(tct_ptxt);
+  memDeleteObject(ptxtBound);
+}
+
+TEST_F(TextControlTest, TheCaretBlinksEveryHalfSecondWhileFocused) {
+  CTextControl *ptc = Make("abc");
+  const SLONG aslOther[4] = {0, 100, 50, 120};
+  CTextControl *ptcOther = guiCreateTextControl(guiGetRootNode(), guiRectFromLegacyValues(aslOther), IDENT("Other"));
+  guiSetFocusedControl(ptcOther);
+  StepUntilIdle();
+  EXPECT_FALSE(ptc->tc_bCaretShown) << "losing the focus hides the caret";
+  guiSetFocusedControl(ptc);
+  StepUntilIdle();
+  EXPECT_TRUE(ptc->tc_bCaretShown);
+  AdvanceClock(499);
+  StepUntilIdle();
+  EXPECT_TRUE(ptc->tc_bCaretShown);
+  AdvanceClock(2);
+  StepUntilIdle();
+  EXPECT_FALSE(ptc->tc_bCaretShown);
+  AdvanceClock(500);
+  StepUntilIdle();
+  EXPECT_TRUE(ptc->tc_bCaretShown);
+  // A caret move shows the caret and starts the period again.
+  AdvanceClock(500);
+  StepUntilIdle();
+  ASSERT_FALSE(ptc->tc_bCaretShown);
+  Run("CursorRight");
+  EXPECT_TRUE(ptc->tc_bCaretShown);
+  AdvanceClock(400);
+  StepUntilIdle();
+  EXPECT_TRUE(ptc->tc_bCaretShown);
+}
+
+TEST_F(TextControlTest, EnterKeepsTheReplaceDialogAndEscapeClosesIt) {
+  Make("abc");
+  Run("Replace");
+  StepUntilIdle();
+  CFindReplaceDlg *pfrd = guiFindReplaceDialog();
+  ASSERT_NE(pfrd, nullptr);
+  EXPECT_FALSE(pfrd->Accept());
+  Type(SC_ENTER, "\r");
+  IdleStep();
+  EXPECT_EQ(guiFindReplaceDialog(), pfrd);
+  ASSERT_NE(pfrd->GetHost(), nullptr);
+  Type(0x01, ""); // Escape
+  IdleStep();
+  EXPECT_EQ(guiFindReplaceDialog(), nullptr);
 }
 
 } // namespace
