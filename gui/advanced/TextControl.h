@@ -185,7 +185,7 @@ private:
   static void OnTextEdited(void *pUser, CText *ptxt, INDEX iLine, INDEX ctOld, INDEX ctNew, INDEX iStampDelta);
   void UpdateLineSizes();
   void FillWindowFrom(BOOL bFromFirst);
-  // A few lines' layouts, valid while the text, the width and the selection's ends stay as they were.
+  // Line layouts, each valid while the text, the width and the selection's ends on its line stay as they were.
   struct CCachedLayout {
     INDEX cl_iLine = -1;
     INDEX cl_ctEdits = -1;
@@ -194,8 +194,9 @@ private:
     INDEX cl_aiMarks[4] = {-1, -1, -1, -1};
     CTextLineLayout cl_tll;
   };
-  mutable CCachedLayout tc_aclCache[8];
-  mutable INDEX tc_iCacheNext = 0;
+  // One place per line number modulo the count, so that a page of lines stays in it while it is painted.
+  static constexpr INDEX CACHED_LAYOUTS = 64;
+  mutable CCachedLayout tc_aclCache[CACHED_LAYOUTS];
   const CTextLineLayout &CachedLayout(INDEX iLine, FLOAT fWrapWidth) const;
   FLOAT CharacterWidth(CFontInstance *pfi, char ch) const;
   void PaintLine(INDEX iLine, const CTextLineLayout &tll, FLOAT fX, FLOAT fY);

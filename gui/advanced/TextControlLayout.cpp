@@ -175,14 +175,11 @@ const CTextLineLayout &CTextControl::CachedLayout(INDEX iLine, FLOAT fWrapWidth)
       bMarkers && tc_ptmAnchor->tm_iHardLine == iLine ? 1 : 0,
       bMarkers && tc_ptmCaret->tm_iHardLine == iLine ? 1 : 0,
   };
-  for (CCachedLayout &cl : tc_aclCache) {
-    if (cl.cl_iLine == iLine && cl.cl_ctEdits == tc_ctEditsSeen && cl.cl_sqStamp == sqStamp &&
-        cl.cl_fWidth == fWrapWidth && std::equal(aiMarks, aiMarks + 4, cl.cl_aiMarks)) {
-      return cl.cl_tll;
-    }
+  CCachedLayout &cl = tc_aclCache[std::max(INDEX(0), iLine) % CACHED_LAYOUTS];
+  if (cl.cl_iLine == iLine && cl.cl_ctEdits == tc_ctEditsSeen && cl.cl_sqStamp == sqStamp &&
+      cl.cl_fWidth == fWrapWidth && std::equal(aiMarks, aiMarks + 4, cl.cl_aiMarks)) {
+    return cl.cl_tll;
   }
-  CCachedLayout &cl = tc_aclCache[tc_iCacheNext];
-  tc_iCacheNext = (tc_iCacheNext + 1) % INDEX(sizeof(tc_aclCache) / sizeof(tc_aclCache[0]));
   cl.cl_tll = LayoutLine(iLine, fWrapWidth);
   cl.cl_iLine = iLine;
   cl.cl_ctEdits = tc_ctEditsSeen;
@@ -674,8 +671,10 @@ BOOL CTextControl::OnPaint(CDrawPort *pdp) {
       const INDEX iLastLine = std::min(tc_ptmLastVisible->tm_iHardLine, LineCount(*ptxt) - 1);
       const INDEX iPaintTo = std::min(iLastLine + 1, LineCount(*ptxt) - 1);
       FLOAT fY = 0.0f;
+      const FLOAT fWrapWidth = GetWrapWidth();
       for (INDEX iLine = tmFirst.tm_iHardLine; iLine <= iPaintTo; iLine++) {
-        const CTextLineLayout tll = GetLineLayout(iLine);
+        // Painting a line lays out nothing, so the cached layout stays in place meanwhile.
+        const CTextLineLayout &tll = CachedLayout(iLine, fWrapWidth);
         if (iLine == tmFirst.tm_iHardLine) fY = -tll.tll_avCharacters[tmFirst.tm_iCharacter].y;
         PaintLine(iLine, tll, FLOAT(tc_iLeftMargin), fY);
         fY += tll.tll_vSize.y;
