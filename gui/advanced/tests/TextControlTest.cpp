@@ -767,4 +767,34 @@ TEST_F(TextControlTest, EnterKeepsTheReplaceDialogAndEscapeClosesIt) {
   EXPECT_EQ(guiFindReplaceDialog(), nullptr);
 }
 
+class CPreferencesSource : public CDataSource {
+public:
+  INDEX GetObjectCount() override { return 1; }
+  CMetaPointer GetObject(INDEX i) override {
+    return i == 0 ? CMetaPointer(CTextControlPreferences::mdGetStaticType(), guiGetTextControlPreferences())
+                  : CMetaPointer();
+  }
+};
+
+TEST_F(TextControlTest, EditedPreferenceColoursGoToEveryTextsPlainCharacters) {
+  Make("abc");
+  CText *ptxtOther = memNew<CText>();
+  CTextControlPreferences *ptcp = guiGetTextControlPreferences();
+  const COLOR colInk = ptcp->tcp_colNormalTextColor, colPaper = ptcp->tcp_colNormalBackColor;
+  CPreferencesSource ps;
+  CDataPath dp;
+  ASSERT_TRUE(CDataPath(&ps).FindByCodeName(dp, "tcp_colNormalTextColor"));
+  ptcp->tcp_colNormalTextColor = 0xFF112233;
+  ptcp->tcp_colNormalBackColor = 0xFF445566;
+  CDataPath::PostChange(dp, 0);
+  for (CText *ptxt : {tct_ptxt, ptxtOther}) {
+    EXPECT_EQ(ptxt->txt_aatAttributes[0].at_colInk, 0xFF112233u);
+    EXPECT_EQ(ptxt->txt_aatAttributes[0].at_colPaper, 0xFF445566u);
+  }
+  ptcp->tcp_colNormalTextColor = colInk;
+  ptcp->tcp_colNormalBackColor = colPaper;
+  CDataPath::PostChange(dp, 0);
+  memDeleteObject(ptxtOther);
+}
+
 } // namespace
