@@ -574,17 +574,30 @@ void guiTextureDisplayGetView(IGuiObject *, Vector2f &, FLOAT &) {
   FLAT_MISSING_FAMILY();
 }
 
-BOOL guiTextEditorFind(IGuiObject *, const CString &, BOOL, BOOL) {
-  FLAT_MISSING_FAMILY(FALSE);
+namespace {
+CTextEditorHooks &TextEditorHooks() {
+  static CTextEditorHooks s_teh;
+  return s_teh;
 }
-void guiTextEditorReplaceAll(IGuiObject *, const CString &, const CString &) {
-  FLAT_MISSING_FAMILY();
+} // namespace
+
+void guiSetTextEditorHooks(const CTextEditorHooks &teh) { TextEditorHooks() = teh; }
+
+BOOL guiTextEditorFind(IGuiObject *pibc, const CString &strText, BOOL bForward, BOOL bShowMessage) {
+  if (TextEditorHooks().teh_pfFind == nullptr) FLAT_MISSING_FAMILY(FALSE);
+  return TextEditorHooks().teh_pfFind(pibc, strText, bForward, bShowMessage);
 }
-BOOL guiTextEditorInsertText(IGuiObject *, const CString &) {
-  FLAT_MISSING_FAMILY(FALSE);
+void guiTextEditorReplaceAll(IGuiObject *pibc, const CString &strText, const CString &strReplacement) {
+  if (TextEditorHooks().teh_pfReplaceAll == nullptr) FLAT_MISSING_FAMILY();
+  TextEditorHooks().teh_pfReplaceAll(pibc, strText, strReplacement);
 }
-CString guiTextEditorGetSelectedText(IGuiObject *) {
-  FLAT_MISSING_FAMILY(CString(""));
+BOOL guiTextEditorInsertText(IGuiObject *pibc, const CString &strText) {
+  if (TextEditorHooks().teh_pfInsertText == nullptr) FLAT_MISSING_FAMILY(FALSE);
+  return TextEditorHooks().teh_pfInsertText(pibc, strText);
+}
+CString guiTextEditorGetSelectedText(IGuiObject *pibc) {
+  if (TextEditorHooks().teh_pfGetSelectedText == nullptr) FLAT_MISSING_FAMILY(CString(""));
+  return TextEditorHooks().teh_pfGetSelectedText(pibc);
 }
 
 // No node is a view control yet, so each answers as it does for any other node.

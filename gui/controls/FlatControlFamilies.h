@@ -210,6 +210,15 @@ void guiTextureDisplayResetView(IGuiObject *pibc);
 void guiTextureDisplayGetView(IGuiObject *pibc, Vector2f &vPosition, FLOAT &fZoom);
 
 // Text editor.
+// The text editor lives in a layer above the controls: its kind installs these, and until then the four
+// forwarders below answer as for a node of no family.
+struct CTextEditorHooks {
+  BOOL (*teh_pfFind)(IGuiObject *pibc, const CString &strText, BOOL bForward, BOOL bShowMessage) = nullptr;
+  void (*teh_pfReplaceAll)(IGuiObject *pibc, const CString &strText, const CString &strReplacement) = nullptr;
+  BOOL (*teh_pfInsertText)(IGuiObject *pibc, const CString &strText) = nullptr;
+  CString (*teh_pfGetSelectedText)(IGuiObject *pibc) = nullptr;
+};
+void guiSetTextEditorHooks(const CTextEditorHooks &teh);
 BOOL guiTextEditorFind(IGuiObject *pibc, const CString &strText, BOOL bFlag1, BOOL bFlag2);
 void guiTextEditorReplaceAll(IGuiObject *pibc, const CString &strText, const CString &strReplacement);
 BOOL guiTextEditorInsertText(IGuiObject *pibc, const CString &strText);

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The GUI's benchmarks: builds the release benchmarks they need, runs each on one core and prints its lines.
+# Each control's benchmark is one function below, listed in BENCHES with the build target it needs.
+#
+# The text control (gui/advanced/bench/TextControlBench.cpp) prints
+#   text control ratio: X
+# the time of an edit with its repaint on a 100,000-line text over the same on a 100-line text (the sum of
+# the medians of its four edits; the larger of word wrap off and on), then the medians at 100,000 lines and
+# the shares of edit, layout and paint in them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# name of the function, build target
+BENCHES=(
+  "bench_text_control gui_advanced_bench"
+)
+
+targets=()
+for entry in "${BENCHES[@]}"; do targets+=("${entry#* }"); done
+cmake --preset release >/dev/null
+cmake --build build/release --target "${targets[@]}" -j3 >/dev/null
+
+# Runs a command on one core when the machine can pin it.
+one_core() {
+  if command -v taskset >/dev/null 2>&1; then taskset -c 0 "$@"; else "$@"; fi
+}
+
+# A Google Benchmark CSV (header line first) as "name counter=value ..." lines, counters by header name.
+csv_rows() {
+  awk -F, '
+    /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[i] = h }; n = NF; header = 1; next }
+    header && NF >= n {
+      name = $1; gsub(/"/, "", name); line = name
+      for (i = 2; i <= n; i++) if (col[i] ~ /_us$/) line = line " " col[i] "=" $i
+      print line
+    }'
+}
+
+bench_text_control() {
+  local rows
+  rows=$(one_core build/release/gui/advanced/gui_advanced_bench --benchmark_filter='BM_TextControl' \
+    --benchmark_format=csv 2>/dev/null | csv_rows)
+  printf '%s\n' "$rows" | awk '
+    function value(line, key,   a, i, n) {
+      n = split(line, a, " ")
+      for (i = 2; i <= n; i++) if (index(a[i], key "=") == 1) return substr(a[i], length(key) + 2)
+      return 0
+    }
+    {
+      split($1, p, "/"); edit = p[2]; lines = p[3]; wrap = p[4]
+      sub(/lines:/, "", lines); sub(/wrap:/, "", wrap)
+      total[lines, wrap] += value($0, "median_us")
+      med[lines, wrap, edit] = value($0, "median_us")
+      if (lines == 100000) {
+        e[wrap] += value($0, "edit_us"); l[wrap] += value($0, "layout_us"); pt[wrap] += value($0, "paint_us")
+      }
+    }
+    END {
+      ratio = 0
+      for (w = 0; w <= 1; w++) if (total[100, w] > 0 && total[100000, w] / total[100, w] > ratio)
+        ratio = total[100000, w] / total[100, w]
+      printf "text control ratio: %.2f\n", ratio
+      for (w = 0; w <= 1; w++) {
+        printf "text control at 100000 lines, wrap %s: type %.0f us, backspace %.0f us, page down %.0f us, jump %.0f us" \
+          " (100 lines: %.0f, %.0f, %.0f, %.0f us)\n", (w ? "on" : "off"),
+          med[100000, w, "type"], med[100000, w, "backspace"], med[100000, w, "page_down"], med[100000, w, "jump"],
+          med[100, w, "type"], med[100, w, "backspace"], med[100, w, "page_down"], med[100, w, "jump"]
+        s = e[w] + l[w] + pt[w]
+        if (s > 0) printf "text control shares at 100000 lines, wrap %s: edit %.0f%%, layout %.0f%%, paint %.0f%%\n",
+          (w ? "on" : "off"), 100 * e[w] / s, 100 * l[w] / s, 100 * pt[w] / s
+      }
+    }'
+}
+
+for entry in "${BENCHES[@]}"; do "${entry%% *}"; done
