@@ -332,8 +332,3 @@ CTreeGridControl *guiGetTreeGridControl(IGuiObject *pgoi);
 // The kinds and control types "Control.TreeGrid" and "Control.TreeGrid_NC" with their type initialiser (the
 // preference page "Gui/Controls/TreeGridControl" and the command handler "CommandHandler.TreeGridControl").
 void guiRegisterTreeGridControl();
-
-// The find prompt the search command asks through (caption, label, text in and out; TRUE when accepted).
-// The common dialogs install it; without it the command does nothing.
-using FAskForText = BOOL (*)(const CString &strCaption, const CString &strLabel, CString &strText);
-FAskForText tgcSetTextPrompt(FAskForText pfAsk);

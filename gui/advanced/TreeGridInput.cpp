@@ -11,6 +11,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/KeyboardFocusAugment.h"
 #include "gui/augments/TabStopAugment.h"
+#include "gui/commondialogs/EntryDialogs.h"
 #include "gui/core/ColumnBar.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
@@ -42,23 +43,12 @@ CTreeGridControlPreferences *&CurrentPreferences() {
   return s_ptgcp;
 }
 
-FAskForText &TextPrompt() {
-  static FAskForText s_pf = nullptr;
-  return s_pf;
-}
-
 } // namespace
 
 CTreeGridControlPreferences *tgcGetPreferences() {
   // Before the page is registered (a tree grid made outside a running GUI) the defaults hold.
   static CTreeGridControlPreferences s_tgcpDefaults;
   return CurrentPreferences() != nullptr ? CurrentPreferences() : &s_tgcpDefaults;
-}
-
-FAskForText tgcSetTextPrompt(FAskForText pfAsk) {
-  const FAskForText pfOld = TextPrompt();
-  TextPrompt() = pfAsk;
-  return pfOld;
 }
 
 // ---- Hit test and display order ----
@@ -352,8 +342,7 @@ TREE_COMMAND(CmdFindPrev, {
   return 1;
 })
 TREE_COMMAND(CmdFind, {
-  if (TextPrompt() == nullptr) return 1;
-  if (!TextPrompt()("Find", "Find what:", ptgc->tgc_strLastSearch)) return 1;
+  if (!guiAskForText("Find", "Find what:", ptgc->tgc_strLastSearch, FALSE, 1)) return 1;
   FocusAndReveal(ptgc, ptgc->FindNode(FALSE));
   FocusTheTree(ptgc);
   return 1;

@@ -5,7 +5,12 @@
 
 #include "core/base/Memory.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/commondialogs/CommonDialog.h"
 #include "gui/controls/FlatControlFamilies.h"
+#include "gui/core/EngineGui.h"
+#include "core/platform/MessagePump.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/NodeInterface.h"
@@ -255,6 +260,69 @@ TEST_F(TreeGridInputTest, SearchingBackwardsVisitsAParentBeforeItsChildren) {
   EXPECT_EQ(Focused(ptt), "A");
   // From A backwards the children of A come after it.
   EXPECT_EQ(ptt->FindNode(TRUE), ptt->Row("A1"));
+}
+
+// Answers the find prompt once it shows: types the text (none to cancel) and ends it with Enter or Escape.
+struct CPromptAnswer {
+  CSystemWindow *pa_psw;
+  std::string pa_strTyped;
+  BOOL pa_bAccept;
+  INDEX pa_iStep = 0;
+  std::string pa_strShown;
+  static void Step(void *pArgument) {
+    CPromptAnswer *ppa = static_cast<CPromptAnswer *>(pArgument);
+    CCommonDialog *pcdl = guiGetRunningCommonDialog();
+    if (pcdl == nullptr || pcdl->GetHost() == nullptr) return;
+    if (ppa->pa_iStep > 1) {
+      // The keys did not end it: end it here rather than hang the run.
+      if (ppa->pa_iStep++ > 40) {
+        ADD_FAILURE() << "the prompt did not end";
+        pcdl->Reject();
+        if (pcdl->GetHost() != nullptr) pcdl->Destroy();
+      }
+      sysWakeMessageLoop();
+      return;
+    }
+    CWindowBackend &wb = sysGetWindowBackend();
+    if (ppa->pa_iStep++ == 0) {
+      // Ctrl+F opened the prompt with Ctrl still down: let it go first, or the letters would be shortcuts.
+      wb.InjectKey(ppa->pa_psw->sw_hwHandle, SC_CTRL, FALSE, "");
+      for (char ch : ppa->pa_strTyped) {
+        wb.InjectKey(ppa->pa_psw->sw_hwHandle, SC_A, TRUE, std::string(1, ch).c_str());
+        wb.InjectKey(ppa->pa_psw->sw_hwHandle, SC_A, FALSE, "");
+      }
+    } else {
+      const INDEX iKey = ppa->pa_bAccept ? SC_ENTER : 0x01;
+      wb.InjectKey(ppa->pa_psw->sw_hwHandle, iKey, TRUE, "");
+      wb.InjectKey(ppa->pa_psw->sw_hwHandle, iKey, FALSE, "");
+    }
+    sysWakeMessageLoop();
+  }
+};
+
+TEST_F(TreeGridInputTest, TheFindPromptSearchesForwardsForTheTextItWasGiven) {
+  struct Case {
+    const char *strTyped;
+    BOOL bAccept;
+    const char *strFocused;
+    const char *strLastSearch;
+  };
+  const Case acase[] = {{"a2", TRUE, "A2", "a2"}, {"b", FALSE, "A", ""}};
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strTyped);
+    CTestTree *ptt = MakeInputTree();
+    FocusTree(ptt);
+    ptt->SetFocusedNode(ptt->Row("A"));
+    CPromptAnswer pa{MainWindow(), c.strTyped, c.bAccept};
+    guiAddIdleCallback(&CPromptAnswer::Step, &pa);
+    PressKeys({SC_CTRL, 0x21}); // Ctrl+F
+    guiRemoveIdleCallback(&CPromptAnswer::Step, &pa);
+    EXPECT_GE(pa.pa_iStep, 2);
+    EXPECT_EQ(Focused(ptt), c.strFocused);
+    EXPECT_STREQ(ptt->tgc_strLastSearch.ConstData(), c.strLastSearch);
+    guiDestroyObject(guiGetNodeInterface(ptt));
+    ASSERT_TRUE(StepUntilIdle());
+  }
 }
 
 TEST_F(TreeGridInputTest, TheTypeRegistersItsHandlerAndPreferencePage) {
