@@ -474,7 +474,10 @@ void CTreeGridControl::ApplyStyle(IDENT idStyle) {
   CreateColumns();
 }
 
+void tgcInstallFlatHooks();
+
 void guiRegisterTreeGridControl() {
+  tgcInstallFlatHooks();
   for (const char *strType : TREE_GRID_TYPES) {
     const IDENT idType(strType);
     if (guiFindObjectKind(idType) == nullptr) {
