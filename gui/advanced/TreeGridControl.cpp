@@ -245,9 +245,17 @@ CTreeGridControl::CTreeGridControl()
   bc_ulControlFlags |= BCF_CANHAVEFOCUS | BCF_SYNC_ALLWAYS;
 }
 
+namespace {
+// Frees a row and everything under it, children first, without asking anyone.
+void FreeSubtree(CTreeGridNode *ptgn) {
+  while (CTreeGridNode *ptgnChild = ptgn->FirstChild()) FreeSubtree(ptgnChild);
+  memDelete(ptgn);
+}
+} // namespace
+
 CTreeGridControl::~CTreeGridControl() {
   // Rows left by a control that never terminated (a subclass used without the node tree).
-  while (CTreeGridNode *ptgn = tgnFirstOf(tgc_lhRoots)) memDelete(ptgn);
+  while (CTreeGridNode *ptgn = tgnFirstOf(tgc_lhRoots)) FreeSubtree(ptgn);
   tgc_atgnSelection.Clear();
 }
 

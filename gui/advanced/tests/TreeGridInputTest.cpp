@@ -197,6 +197,21 @@ TEST_F(TreeGridInputTest, ArrowsHomeAndEndMoveTheFocusInDisplayOrder) {
   }
 }
 
+TEST_F(TreeGridInputTest, EnterExecutesTheFocusedRowAndCtrlRRebuildsTheTree) {
+  CTestTree *ptt = MakeInputTree();
+  FocusTree(ptt);
+  ptt->SetFocusedNode(ptt->Row("B"));
+  CEventLog el(ptt, "Node execute by double click");
+  PressKeys({SC_ENTER});
+  EXPECT_EQ(ptt->TakeLog(), "execute1:B fill:B");
+  EXPECT_EQ(el.Count(), 1u);
+  EXPECT_EQ(Shown(ptt), "A A1 A2 B B1");
+  PressKeys({SC_CTRL, 0x13}); // Ctrl+R
+  EXPECT_EQ(ptt->TakeLog(), "deleted:A1 deleted:A2 deleted:A deleted:B1 deleted:B");
+  EXPECT_EQ(Shown(ptt), "A B");
+  EXPECT_EQ(Focused(ptt), "A");
+}
+
 TEST_F(TreeGridInputTest, SelectionCommandsWorkOnTheFocusedRowsList) {
   struct Case {
     std::initializer_list<INDEX> aiKeys;

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The GUI's benchmarks: builds the release benchmarks they need, runs each on one core and prints its lines.
+# Each control's benchmark is one function below, listed in BENCHES with the build target it needs.
+#
+# The tree grid (gui/advanced/bench/TreeGridBench.cpp) prints
+#   tree grid ratio: X
+# the paint time of a screen of a 101,000-row tree over the same on a 110-row tree (the sum of the medians at
+# the top, in the middle and a page further down), then the medians at 101,000 rows and the median time of
+# expanding or collapsing one root of the large tree with the layout that follows.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# name of the function, build target
+BENCHES=(
+  "bench_tree_grid gui_advanced_bench"
+)
+
+targets=()
+for entry in "${BENCHES[@]}"; do targets+=("${entry#* }"); done
+cmake --preset release >/dev/null
+cmake --build build/release --target "${targets[@]}" -j3 >/dev/null
+
+# Runs a command on one core when the machine can pin it.
+one_core() {
+  if command -v taskset >/dev/null 2>&1; then taskset -c 0 "$@"; else "$@"; fi
+}
+
+# A Google Benchmark CSV (header line first) as "name counter=value ..." lines, counters by header name.
+csv_rows() {
+  awk -F, '
+    /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[i] = h }; n = NF; header = 1; next }
+    header && NF >= n {
+      name = $1; gsub(/"/, "", name); line = name
+      for (i = 2; i <= n; i++) if (col[i] ~ /_us$/) line = line " " col[i] "=" $i
+      print line
+    }'
+}
+
+bench_tree_grid() {
+  local rows
+  rows=$(one_core build/release/gui/advanced/gui_advanced_bench --benchmark_filter='BM_TreeGrid' \
+    --benchmark_format=csv 2>/dev/null | csv_rows)
+  printf '%s\n' "$rows" | awk '
+    function value(line, key,   a, i, n) {
+      n = split(line, a, " ")
+      for (i = 2; i <= n; i++) if (index(a[i], key "=") == 1) return substr(a[i], length(key) + 2)
+      return 0
+    }
+    $1 ~ /^BM_TreeGridPaint/ {
+      split($1, p, "/"); roots = p[2]; view = p[4]
+      sub(/roots:/, "", roots); sub(/view:/, "", view)
+      total[roots] += value($0, "median_us"); med[roots, view] = value($0, "median_us")
+    }
+    $1 ~ /^BM_TreeGridRelayout/ { relayout = value($0, "median_us") }
+    END {
+      if (total[10] > 0) printf "tree grid ratio: %.2f\n", total[1000] / total[10]
+      printf "tree grid paint at 101000 rows: top %.0f us, middle %.0f us, page down %.0f us" \
+        " (110 rows: %.0f, %.0f, %.0f us)\n", med[1000, 0], med[1000, 1], med[1000, 2], med[10, 0], med[10, 1], med[10, 2]
+      printf "tree grid expand or collapse of one root at 101000 rows with its layout: %.0f us\n", relayout
+    }'
+}
+
+for entry in "${BENCHES[@]}"; do "${entry%% *}"; done
