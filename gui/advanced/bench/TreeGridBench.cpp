@@ -1,7 +1,7 @@
 // The tree grid's paint and re-layout on a large tree against the same on a small one, in one run: an
 // 800 x 600 offscreen window with the software renderer and a tree grid filling it, three text columns, every
 // root expanded. The large tree has 1,000 roots of 100 rows each (101,000 rows), the small one 10 roots of 10.
-// A screen is painted with the view at the top, in the middle, and a page further down, as PageDown moves it.
+// A screen (the tree grid with its border, headers and scroll bar) is painted with the view at the top, in the middle, and a page further down, as PageDown moves it.
 // Expanding and collapsing one root of the large tree measures the re-layout that follows a change of shape.
 //
 // Counters: median_us, the median microseconds of one screen's paint (or of one change with its layout).
@@ -13,9 +13,11 @@
 #include "core/meta/Registration.h"
 #include "core/platform/OffscreenBackend.h"
 #include "core/platform/SystemWindow.h"
+#include "core/resources/MetaFileType.h"
 #include "core/resources/ResourceTypes.h"
 #include "engine/gfx/Canvas.h"
 #include "engine/gfx/DrawPort.h"
+#include "engine/gfx/DefaultFont.h"
 #include "engine/gfx/Font.h"
 #include "engine/gfx/GfxStartup.h"
 #include "gui/advanced/TreeGridControl.h"
@@ -194,8 +196,8 @@ void BM_TreeGridPaint(benchmark::State &state) {
   std::vector<double> adUs;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    if (pdp != nullptr) guiGetRootNode()->Paint(pdp);
-    else pbt->Paint(nullptr);
+    // The tree grid covers the window from its corner: the window's port is the tree's own.
+    pbt->Paint(pdp);
     const double dSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     state.SetIterationTime(dSeconds);
     adUs.push_back(dSeconds * 1e6);
