@@ -1,6 +1,7 @@
 #include "gui/advanced/TabBarControl.h"
 
 #include "core/base/CodeGuard.h"
+#include "gui/advanced/ControlCreation.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -273,22 +274,9 @@ void ITabBarControl::SetRotated(BOOL bRotated) {
 }
 
 ITabBarControl *guiCreateTabBarControl(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier) {
-  IGuiObject *pgoi = guiCreateObject(IDENT("Control.TabBar"));
-  if (pgoi == nullptr || !guiIsOfClass(pgoi, ITabBarControl::mdGetStaticType()) || TabBarOf(pgoi) == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
-    DBG_CODEGUARD_ONCE();
-    return nullptr;
-  }
-  ITabBarControl *pitb = static_cast<ITabBarControl *>(pgoi);
-  guiInitializeObject(pitb);
-  CGuiNode *pgn = pitb->GetNode();
-  guiPreInitializeNode(pgn);
-  pitb->SetParent(pgnParent);
-  pitb->SetIdent(idIdentifier);
-  pitb->SetRelativeRect(rc);
-  guiInitializeNode(pgn);
-  guiCompleteObject(pitb);
-  return pitb;
+  return static_cast<ITabBarControl *>(gacCreateControl(IDENT("Control.TabBar"), ITabBarControl::mdGetStaticType(),
+                                                        CTabBarControl::mdGetStaticType(), pgnParent, rc,
+                                                        idIdentifier));
 }
 
 ITabBarControl *guiFindTabBarControl(CGuiNode *pgn, IDENT idIdentifier) {

@@ -1,6 +1,7 @@
 #include "gui/advanced/TabControl.h"
 
 #include "core/base/CodeGuard.h"
+#include "gui/advanced/ControlCreation.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -66,22 +67,8 @@ IDENT MakeTabIdent(const CTabControl *ptc) {
 
 // A new page of the kind under the control, filling it; null when the kind makes no node.
 IGuiNode *CreatePage(CTabControl *ptc, IDENT idKind, IDENT idTab) {
-  IGuiObject *pgoi = guiCreateObject(idKind);
-  if (pgoi == nullptr) return nullptr;
-  if (!guiIsOfClass(pgoi, IGuiNode::mdGetStaticType()) || !guiIsOfClass(pgoi->goi_pgo, CGuiNode::mdGetStaticType())) {
-    guiDestroyObject(pgoi);
-    return nullptr;
-  }
-  IGuiNode *pign = static_cast<IGuiNode *>(pgoi);
-  guiInitializeObject(pign);
-  CGuiNode *pgn = pign->GetNode();
-  guiPreInitializeNode(pgn);
-  pign->SetParent(ptc);
-  pign->SetIdent(idTab);
-  pign->SetRelativeRect(gnrFull());
-  guiInitializeNode(pgn);
-  guiCompleteObject(pign);
-  return pign;
+  return static_cast<IGuiNode *>(gacCreateControl(idKind, IGuiNode::mdGetStaticType(), CGuiNode::mdGetStaticType(),
+                                                  ptc, gnrFull(), idTab));
 }
 
 } // namespace
@@ -325,23 +312,13 @@ void ITabControl::SetRotated(BOOL bRotated) {
 }
 
 ITabControl *guiCreateTabControl(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier, BOOL bRotated) {
-  IGuiObject *pgoi = guiCreateObject(IDENT("Control.Tab"));
-  if (pgoi == nullptr || !guiIsOfClass(pgoi, ITabControl::mdGetStaticType()) || TabControlOf(pgoi) == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
-    DBG_CODEGUARD_ONCE();
-    return nullptr;
-  }
-  ITabControl *pitc = static_cast<ITabControl *>(pgoi);
-  guiInitializeObject(pitc);
-  CGuiNode *pgn = pitc->GetNode();
-  guiPreInitializeNode(pgn);
-  pitc->SetParent(pgnParent);
-  pitc->SetIdent(idIdentifier);
-  pitc->SetRelativeRect(rc);
-  pitc->SetRotated(bRotated);
-  guiInitializeNode(pgn);
-  guiCompleteObject(pitc);
-  return pitc;
+  // The rotation is read when the node initialises: it is set before.
+  auto pfRotate = [](IGuiObject *pgoi, void *pContext) {
+    static_cast<ITabControl *>(pgoi)->SetRotated(*static_cast<BOOL *>(pContext));
+  };
+  return static_cast<ITabControl *>(gacCreateControl(IDENT("Control.Tab"), ITabControl::mdGetStaticType(),
+                                                     CTabControl::mdGetStaticType(), pgnParent, rc, idIdentifier,
+                                                     pfRotate, &bRotated));
 }
 
 void guiRegisterTabControl() {

@@ -1,6 +1,7 @@
 #include "gui/advanced/TabItemControl.h"
 
 #include "core/base/CodeGuard.h"
+#include "gui/advanced/ControlCreation.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -181,22 +182,9 @@ void ITabItemControl::SetRotated(BOOL bRotated) {
 }
 
 ITabItemControl *guiCreateTabItemControl(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier) {
-  IGuiObject *pgoi = guiCreateObject(IDENT("Control.TabItem"));
-  if (pgoi == nullptr || !guiIsOfClass(pgoi, ITabItemControl::mdGetStaticType()) || TabItemOf(pgoi) == nullptr) {
-    if (pgoi != nullptr) guiDestroyObject(pgoi);
-    DBG_CODEGUARD_ONCE();
-    return nullptr;
-  }
-  ITabItemControl *piti = static_cast<ITabItemControl *>(pgoi);
-  guiInitializeObject(piti);
-  CGuiNode *pgn = piti->GetNode();
-  guiPreInitializeNode(pgn);
-  piti->SetParent(pgnParent);
-  piti->SetIdent(idIdentifier);
-  piti->SetRelativeRect(rc);
-  guiInitializeNode(pgn);
-  guiCompleteObject(piti);
-  return piti;
+  return static_cast<ITabItemControl *>(gacCreateControl(IDENT("Control.TabItem"), ITabItemControl::mdGetStaticType(),
+                                                         CTabItemControl::mdGetStaticType(), pgnParent, rc,
+                                                         idIdentifier));
 }
 
 void guiRegisterTabItemControl() {

@@ -680,25 +680,28 @@ void CTreeGridControl::SetUseExpandIcon(BOOL bUse) {
 
 // ---- Walks and restore data ----
 
-BOOL CTreeGridControl::WalkForwards(const CIntrusiveList &il, FWalk pfWalk, void *pContext) {
-  for (CTreeGridNode *ptgn = tgnFirstOf(il); ptgn != nullptr;) {
-    // The function may expand the row: its children are read after it ran.
+namespace {
+
+// The rows of a list in either direction: the function runs on each row before its children are read, so a
+// row it expands is walked into with the children it got.
+BOOL WalkList(const CIntrusiveList &il, CTreeGridControl::FWalk pfWalk, void *pContext, BOOL bBackwards) {
+  for (CTreeGridNode *ptgn = bBackwards ? tgnLastOf(il) : tgnFirstOf(il); ptgn != nullptr;) {
     const INDEX iAnswer = pfWalk(ptgn, pContext);
     if (iAnswer == -1) return TRUE;
-    if (iAnswer == 1 && WalkForwards(ptgn->tgn_lhChildren, pfWalk, pContext)) return TRUE;
-    ptgn = ptgn->Next();
+    if (iAnswer == 1 && WalkList(ptgn->tgn_lhChildren, pfWalk, pContext, bBackwards)) return TRUE;
+    ptgn = bBackwards ? ptgn->Previous() : ptgn->Next();
   }
   return FALSE;
 }
 
+} // namespace
+
+BOOL CTreeGridControl::WalkForwards(const CIntrusiveList &il, FWalk pfWalk, void *pContext) {
+  return WalkList(il, pfWalk, pContext, FALSE);
+}
+
 BOOL CTreeGridControl::WalkBackwards(const CIntrusiveList &il, FWalk pfWalk, void *pContext) {
-  for (CTreeGridNode *ptgn = tgnLastOf(il); ptgn != nullptr;) {
-    const INDEX iAnswer = pfWalk(ptgn, pContext);
-    if (iAnswer == -1) return TRUE;
-    if (iAnswer == 1 && WalkBackwards(ptgn->tgn_lhChildren, pfWalk, pContext)) return TRUE;
-    ptgn = ptgn->Previous();
-  }
-  return FALSE;
+  return WalkList(il, pfWalk, pContext, TRUE);
 }
 
 namespace {

@@ -227,6 +227,10 @@ TEST_F(TabControlTest, APageOfNoTabIsRefusedWithAReport) {
   EXPECT_GE(gr.Count(), 3);
   EXPECT_EQ(pitc->GetActiveTab(), IDENT("A"));
   EXPECT_EQ(pitc->GetPageOfTabItem(nullptr), nullptr);
+  // A page kind that makes no node adds no tab.
+  EXPECT_EQ(pitc->InsertTab("x", IDENT("Kind.Unknown"), IDENT("X"), -1, FALSE, nullptr, 1), nullptr);
+  EXPECT_EQ(Control(pitc)->tc_ctmMembers.Count(), 1);
+  EXPECT_EQ(BarControl(pitc)->tbc_atbmMembers.Count(), 1);
 }
 
 // The test font: letters 7 wide, "." 2 wide. Captions of 30, 50 and 20 pixels, each item 10 wider.
