@@ -248,8 +248,10 @@ public:
   virtual void CreateColumns() {}
   virtual void FillTree() {}
   virtual void FillNode(CTreeGridNode * /*ptgn*/) {}
-  // Just before the row is destroyed: the place to free what the user data refers to.
-  virtual void OnNodeDeleted(CTreeGridNode * /*ptgn*/) {}
+  // Just before the row is destroyed: the place to free what the user data refers to. Its default hands the
+  // row to ReleaseNodeData, the name some subclasses give this step.
+  virtual void OnNodeDeleted(CTreeGridNode *ptgn) { ReleaseNodeData(ptgn); }
+  virtual void ReleaseNodeData(CTreeGridNode * /*ptgn*/) {}
   virtual BOOL OnNodeExecute(CTreeGridNode * /*ptgn*/, TreeGridNodeExecuteType /*tgnet*/) { return FALSE; }
   virtual void OnNodeSelected(CTreeGridNode * /*ptgn*/) {}
   virtual void OnNodeDeselected(CTreeGridNode * /*ptgn*/) {}

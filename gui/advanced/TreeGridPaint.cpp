@@ -240,6 +240,8 @@ void CTreeGridControl::PaintNode(CTreeGridNode *ptgn, CDrawPort *pdp, SLONG slPo
     ITreeGridValue *ptgv = ptgn->tgc_atgvValues[c].tgv_ptgvValue;
     if (ptgv == nullptr || ptgv->tgv_tgvtValueType != TGVT_TEXT) continue;
     const CTreeGridTextValue *ptgtv = static_cast<const CTreeGridTextValue *>(ptgv);
+    // A cell with neither icon nor text shows nothing: its clip and draw calls would be wasted.
+    if (ptgtv->tgtv_idIcon.IsEmpty() && ptgtv->tgtv_strText.IsEmpty()) continue;
     const SLONG slX = pc.pc_aslLeft[c];
     guiPushClipRect(Box2l{slX, slTop, slX + pc.pc_aslWidth[c], slTop + slH});
     if (!ptgtv->tgtv_idIcon.IsEmpty()) guiDrawIcon(pdp, ptgtv->tgtv_slIconX, ptgtv->tgtv_slIconY, ptgtv->tgtv_idIcon);

@@ -310,6 +310,37 @@ TEST_F(TreeGridModelTest, ARebuildRestoresExpansionSelectionFocusAndScrollByIden
   EXPECT_EQ(guiGetPhysicalOffset(ptt).y, 45);
 }
 
+// Every walk over the rows recurses once a level: a filler that nests without end is stopped at 1,000 levels.
+TEST_F(TreeGridModelTest, RowsNestAtMostAThousandLevelsDeep) {
+  CTestTree *ptt = MakeSampleTree();
+  CTreeGridNode *ptgn = nullptr;
+  for (INDEX i = 0; i < 1000; i++) {
+    ptgn = ptt->AddNode(ptgn, TRUE, FALSE, FALSE, IDENT());
+    ASSERT_NE(ptgn, nullptr) << i;
+    ptgn->tgn_ulFlags |= TGNF_EXPANDED;
+  }
+  CGuardReports gr;
+  EXPECT_EQ(ptt->AddNode(ptgn, FALSE, FALSE, FALSE, IDENT()), nullptr);
+  EXPECT_EQ(gr.Count(), 1);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(tgnFirstOf(ptt->tgc_lhRoots)->tgn_slBottom, 15000);
+  ptt->ClearAll();
+  EXPECT_EQ(tgnFirstOf(ptt->tgc_lhRoots), nullptr);
+}
+
+// A subclass that names the deletion step ReleaseNodeData hears of every deleted row too.
+TEST_F(TreeGridModelTest, ReleaseNodeDataHearsOfDeletedRows) {
+  struct CReleasingTree : public CTreeGridControl {
+    INDEX rt_ctReleased = 0;
+    void ReleaseNodeData(CTreeGridNode *) override { rt_ctReleased++; }
+  };
+  CReleasingTree *prt = MakeTree<CReleasingTree>(Box2l{0, 0, 202, 200});
+  CTreeGridNode *ptgn = prt->AddNode(nullptr, TRUE, FALSE, FALSE, IDENT("P"));
+  prt->AddNode(ptgn, FALSE, FALSE, FALSE, IDENT("C"));
+  prt->DeleteNode(ptgn, FALSE);
+  EXPECT_EQ(prt->rt_ctReleased, 2);
+}
+
 TEST_F(TreeGridModelTest, WithoutRestoringARebuildFocusesTheFirstRootAndExpandsAutoRoots) {
   CTestTree *ptt = MakeSampleTree();
   ptt->tgc_ulFlags |= TGF_ROOT_EXPAND;
