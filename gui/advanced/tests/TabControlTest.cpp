@@ -81,6 +81,13 @@ TEST_F(TabControlTest, TheControlCarriesItsBarInATwentyPixelHolderAtTheBottomOrO
     pitc->SetRotated(!c.bRotated);
     ASSERT_TRUE(StepUntilIdle());
     EXPECT_EQ(guiGetAbsoluteBox(pihd->GetNode()), c.boxHolder);
+    // A hidden bar is still the control's bar; the pages then fill the whole control.
+    IGuiNode *pgni = Insert(pitc, "a", "A", TRUE);
+    pitc->HideTabBar();
+    ASSERT_TRUE(StepUntilIdle());
+    EXPECT_TRUE(pihd->IsHidden());
+    EXPECT_NE(Bar(pitc), nullptr);
+    EXPECT_EQ(guiGetAbsoluteBox(pgni->GetNode()), (Box2l{0, 0, 200, 100}));
     guiDestroyObject(pitc);
     ASSERT_TRUE(StepUntilIdle());
   }
