@@ -12,11 +12,21 @@
 
 MD_MODULE("ValueControlsTest");
 
+namespace {
+
+INDEX OwnerChanged(CDataType *, void *pObject, CDataType *, void *) {
+  static_cast<CGraphOwner *>(pObject)->go_ctAnnounced++;
+  return 0;
+}
+
+} // namespace
+
 MD_BEGIN_CLASS(CGraphOwner, void, 1, 0)
   MD_MEMBER(go_pgrFirst, "1").Label("First graph").Flags(SMF_NEW | SMF_NONE | SMF_OWNED)
   MD_MEMBER(go_pgrSecond, "2").Label("Second graph").Flags(SMF_NEW | SMF_NONE | SMF_OWNED)
   MD_MEMBER(go_ghHolder, "3").Label("Holder")
   MD_MEMBER(go_gradColors, "4").Label("Colors")
+  MD_OPERATION(DTFN_POSTCHANGE, &OwnerChanged)
 MD_END_CLASS();
 
 CGraphOwner::~CGraphOwner() {

@@ -26,6 +26,7 @@ public:
   CGraph *go_pgrSecond = nullptr; // owned
   CGraphHolder go_ghHolder;
   CGradient go_gradColors;
+  INDEX go_ctAnnounced = 0; // changes announced to the owner through a data path
 };
 
 // The owner as the one object of the source.
