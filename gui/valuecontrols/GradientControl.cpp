@@ -251,6 +251,7 @@ BOOL CGradientControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
 }
 
 void guiRegisterGradientControlKind() {
+  guiRegisterControlLink(IDENT("CGradient"), IDENT("Control.Gradient"));
   if (guiFindObjectKind(IDENT("Control.Gradient")) != nullptr) return;
   guiRegisterObjectKind(IDENT("Control.Gradient"), IDENT("Control.Base"), &CreateGradientControl,
                         &CreateBaseInterface, &InitializeNothing, nullptr, &ClassInitNothing);
