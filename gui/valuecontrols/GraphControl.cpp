@@ -364,7 +364,7 @@ void CGraphControl::FitStretchRanges() {
 }
 
 BOOL CGraphControl::FitAllControlPoints() {
-  CGraphView gv{gc_bFitX ? 0.0f : 3e38f, gc_bFitY ? 0.0f : 3e38f, gc_bFitX ? 1.0f : -3e38f, gc_bFitY ? 1.0f : -3e38f};
+  CGraphFit gf(gc_bFitX, gc_bFitY);
   for (INDEX i = 0; i < gc_adpGraphs.Count(); i++) {
     CGraph *pgr = GetGraph(i);
     if (pgr == nullptr) continue;
@@ -372,32 +372,11 @@ BOOL CGraphControl::FitAllControlPoints() {
     for (INDEX j = 0; j < ct; j++) {
       const CControlPoint *pcp = pgr->GetControlPoint(j);
       if (pcp == nullptr) continue;
-      const FLOAT fX = gc_bFitX ? pcp->cp_vPos.x : pcp->cp_vPos.x * pgr->gr_fStretchX;
-      const FLOAT fY = gc_bFitY ? pcp->cp_vPos.y : pcp->cp_vPos.y * pgr->gr_fStretchY;
-      // Points that are no number or infinite would make the whole view so: they are left out of the fit.
-      if (std::isfinite(fX)) {
-        if (fX < gv.gv_fMinX) gv.gv_fMinX = fX;
-        if (fX > gv.gv_fMaxX) gv.gv_fMaxX = fX;
-      }
-      if (std::isfinite(fY)) {
-        if (fY < gv.gv_fMinY) gv.gv_fMinY = fY;
-        if (fY > gv.gv_fMaxY) gv.gv_fMaxY = fY;
-      }
+      gf.Add(gc_bFitX ? pcp->cp_vPos.x : pcp->cp_vPos.x * pgr->gr_fStretchX,
+             gc_bFitY ? pcp->cp_vPos.y : pcp->cp_vPos.y * pgr->gr_fStretchY);
     }
   }
-  if (gv.gv_fMaxY < gv.gv_fMinY || gv.gv_fMaxX < gv.gv_fMinX) {
-    gv = CGraphView{};
-  } else {
-    if (gv.gv_fMinX == gv.gv_fMaxX) {
-      gv.gv_fMinX -= 0.5f;
-      gv.gv_fMaxX += 0.5f;
-    }
-    if (gv.gv_fMinY == gv.gv_fMaxY) {
-      gv.gv_fMinY -= 0.5f;
-      gv.gv_fMaxY += 0.5f;
-    }
-  }
-  gc_gvView = gv;
+  gc_gvView = gf.GetView();
   const Box2l box = guiGetClientBox(this);
   gc_gvView.AddMargin(box.GetWidth(), box.GetHeight());
   guiQueueRepaint(this);

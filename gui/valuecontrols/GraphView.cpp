@@ -64,6 +64,35 @@ void CGraphView::ZoomCentre(const Vector2f &p, FLOAT fFactor) {
   gv_fMaxY = p.y + fH * fS;
 }
 
+CGraphFit::CGraphFit(BOOL bFitX, BOOL bFitY)
+    : gf_gv{bFitX ? 0.0f : 3e38f, bFitY ? 0.0f : 3e38f, bFitX ? 1.0f : -3e38f, bFitY ? 1.0f : -3e38f} {}
+
+void CGraphFit::Add(FLOAT fX, FLOAT fY) {
+  // A point that is no number or infinite would make the whole view so.
+  if (std::isfinite(fX)) {
+    if (fX < gf_gv.gv_fMinX) gf_gv.gv_fMinX = fX;
+    if (fX > gf_gv.gv_fMaxX) gf_gv.gv_fMaxX = fX;
+  }
+  if (std::isfinite(fY)) {
+    if (fY < gf_gv.gv_fMinY) gf_gv.gv_fMinY = fY;
+    if (fY > gf_gv.gv_fMaxY) gf_gv.gv_fMaxY = fY;
+  }
+}
+
+CGraphView CGraphFit::GetView() const {
+  CGraphView gv = gf_gv;
+  if (gv.gv_fMaxY < gv.gv_fMinY || gv.gv_fMaxX < gv.gv_fMinX) return CGraphView{};
+  if (gv.gv_fMinX == gv.gv_fMaxX) {
+    gv.gv_fMinX -= 0.5f;
+    gv.gv_fMaxX += 0.5f;
+  }
+  if (gv.gv_fMinY == gv.gv_fMaxY) {
+    gv.gv_fMinY -= 0.5f;
+    gv.gv_fMaxY += 0.5f;
+  }
+  return gv;
+}
+
 CGridLines gvGridLines(FLOAT fMin, FLOAT fMax, SLONG slBudget) {
   CGridLines gl;
   const DOUBLE dRange = DOUBLE(fMax) - fMin;

@@ -30,6 +30,19 @@ struct CGraphView {
   void ZoomCentre(const Vector2f &vPoint, FLOAT fFactor);
 };
 
+// The view that shows a set of points: the smallest box around them (points that are not finite left out),
+// an axis of one value widened by 0.5 either way, 0..1 on both axes when no point came; an axis fitted to the
+// graph's own units always covers 0..1.
+class CGraphFit {
+public:
+  CGraphFit(BOOL bFitX, BOOL bFitY);
+  void Add(FLOAT fX, FLOAT fY);
+  CGraphView GetView() const;
+
+private:
+  CGraphView gf_gv;
+};
+
 // The smallest factor a zoom takes; smaller ones (and ones that are no number) are raised to it.
 inline constexpr FLOAT GV_MIN_ZOOM_FACTOR = 1.2e-7f;
 // A zoom drag moves the view by at most this factor (or its inverse) in one step.
