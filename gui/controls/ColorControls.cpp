@@ -160,6 +160,30 @@ COLOR SliderColor(ColorComponent cc, const CColorComponents &ccs, FLOAT t) {
 
 } // namespace
 
+void CColorComponents::UpdateColorFromHSV() {
+  cc_col = (colHSVToRGB(cc_slH, cc_slS, cc_slV) & 0x00FFFFFF) | (COLOR(cc_slA) << 24);
+}
+
+void CColorComponents::UpdateColorFromRGB() {
+  cc_col = (COLOR(cc_slA) << 24) | (COLOR(cc_slR) << 16) | (COLOR(cc_slG) << 8) | COLOR(cc_slB);
+}
+
+void CColorComponents::UpdateRGBFromColor() {
+  cc_slR = SLONG((cc_col >> 16) & 0xFF);
+  cc_slG = SLONG((cc_col >> 8) & 0xFF);
+  cc_slB = SLONG(cc_col & 0xFF);
+  cc_slA = SLONG((cc_col >> 24) & 0xFF);
+}
+
+void CColorComponents::UpdateHSVFromColor() {
+  UBYTE ubH = 0, ubS = 0, ubV = 0;
+  colRGBToHSV(cc_col, ubH, ubS, ubV);
+  cc_slH = ubH;
+  cc_slS = ubS;
+  cc_slV = ubV;
+  cc_slA = SLONG((cc_col >> 24) & 0xFF);
+}
+
 SLONG CColorComponents::GetComponent(const CColorComponents &ccs, INDEX iComponent) {
   switch (iComponent) {
   case GUI_CC_R: return ccs.cc_slR;

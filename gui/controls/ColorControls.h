@@ -38,14 +38,23 @@ enum ColorControlFlags : ULONG {
 };
 MD_DECLARE_ENUM(ColorControlFlags);
 
-// The components of one colour as the colour picker edits them, each 0 to 255, and the colour.
+// The components of one colour as the colour picker edits them, each 0 to 255, and the colour. A new record
+// is all 0 (transparent black); its owner keeps the two halves consistent with the conversions below.
 class CColorComponents : public CObject {
   MD_DECLARE_CLASS(CColorComponents)
 public:
   SLONG cc_slH = 0, cc_slS = 0, cc_slV = 0;
   SLONG cc_slR = 0, cc_slG = 0, cc_slB = 0;
-  SLONG cc_slA = 255;
-  COLOR cc_col = 0xFF000000;
+  SLONG cc_slA = 0;
+  COLOR cc_col = 0;
+
+  // The colour from hue, saturation and value, or from red, green and blue (not masked: the callers clamp
+  // the components first), each with the alpha.
+  void UpdateColorFromHSV();
+  void UpdateColorFromRGB();
+  // Red, green, blue and alpha, or hue, saturation, value and alpha, from the colour.
+  void UpdateRGBFromColor();
+  void UpdateHSVFromColor();
 
   // Component i by the numbers of ColorComponent; 0 for any other number.
   static SLONG GetComponent(const CColorComponents &ccs, INDEX iComponent);

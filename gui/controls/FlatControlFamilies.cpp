@@ -8,6 +8,7 @@
 #include "gui/controls/CheckBoxControl.h"
 #include "gui/controls/ListControl.h"
 #include "gui/controls/RadioControl.h"
+#include "gui/controls/ValueChangeControl.h"
 #include "gui/core/DataPath.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventControllers.h"
@@ -392,11 +393,14 @@ INDEX guiListGetSelectedCount(IGuiObject *pibc) {
   return plc->GetSelectedCount();
 }
 
+Vector2f guiValueChangeGetRange(IGuiObject *pibc) {
+  FLAT_CONTROL(CValueChangeControl, pvcc, pibc, (Vector2f{0.0f, 0.0f}));
+  const Vector2l v = pvcc->GetDelta();
+  return {FLOAT(v.x), FLOAT(v.y)};
+}
+
 // ---- Families whose controls this toolkit does not have yet ----
 
-Vector2f guiValueChangeGetRange(IGuiObject *) {
-  FLAT_MISSING_FAMILY((Vector2f{0.0f, 0.0f}));
-}
 
 void guiTreeGridAddColumn(IGuiObject *, const CString &, IDENT, FLOAT, IDENT) {
   FLAT_MISSING_FAMILY();

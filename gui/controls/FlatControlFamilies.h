@@ -134,7 +134,7 @@ INDEX guiListGetSelectedCount(IGuiObject *pibc);
 
 // ---- Families whose controls this toolkit does not have yet: each refuses with one report ----
 
-// Value change: the control's pair of values; (0, 0) here.
+// Value change: the drag's last movement (across, down), which listeners of "Value change event" read.
 Vector2f guiValueChangeGetRange(IGuiObject *pibc);
 
 // Tree grid.

@@ -372,8 +372,14 @@ IBaseControl *CDialog::CreateControl(IDENT idType, const SLONG aslRect[4], IDENT
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }
-  guiInitializeObject(pibc);
+  // A kind whose interface says control but whose object is none would be styled through a null pointer.
   CBaseControl *pbc = guiGetControl(pibc);
+  if (pbc == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    guiDestroyObject(pibc);
+    return nullptr;
+  }
+  guiInitializeObject(pibc);
   guiPreInitializeNode(pbc);
   guiSetParent(pbc, pgnHost);
   guiSetRelativeRect(pbc, guiRectFromLegacyValues(aslRect));
