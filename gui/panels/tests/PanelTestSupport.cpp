@@ -1,6 +1,9 @@
 #include "gui/panels/tests/PanelTestSupport.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
+#include "gui/augments/WindowAugment.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/RootNode.h"
@@ -47,6 +50,33 @@ void CPanelTest::Click(PIX x, PIX y, INDEX iButton) {
   InjectMouseMove(x, y);
   InjectMouseButton(x, y, iButton, TRUE);
   InjectMouseButton(x, y, iButton, FALSE);
+}
+
+namespace {
+
+HostWindow WindowOf(CGuiNode *pgnPanel) {
+  IWindowAugment *piwa = pgnPanel == nullptr ? nullptr : IWindowAugment::Find(pgnPanel);
+  CSystemWindow *psw = piwa == nullptr ? nullptr : piwa->GetWindow();
+  EXPECT_NE(psw, nullptr) << "the panel has no window";
+  return psw == nullptr ? HostWindow() : psw->sw_hwHandle;
+}
+
+} // namespace
+
+void CPanelTest::MoveIn(CGuiNode *pgnPanel, PIX x, PIX y) {
+  sysGetWindowBackend().InjectMouseMove(WindowOf(pgnPanel), {x, y});
+  PumpMessages();
+}
+
+void CPanelTest::ButtonIn(CGuiNode *pgnPanel, PIX x, PIX y, INDEX iButton, BOOL bDown) {
+  sysGetWindowBackend().InjectMouseButton(WindowOf(pgnPanel), {x, y}, iButton, bDown);
+  PumpMessages();
+}
+
+void CPanelTest::ClickIn(CGuiNode *pgnPanel, PIX x, PIX y, INDEX iButton) {
+  MoveIn(pgnPanel, x, y);
+  ButtonIn(pgnPanel, x, y, iButton, TRUE);
+  ButtonIn(pgnPanel, x, y, iButton, FALSE);
 }
 
 Box2l CPanelTest::BoxOf(IMenuPanel *pimp) { return pimp == nullptr ? Box2l{} : guiGetAbsoluteBox(pimp->GetNode()); }

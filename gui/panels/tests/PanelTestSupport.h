@@ -20,6 +20,10 @@ protected:
 
   CGuiNode *Node(const char *strName, CGuiNode *pgnParent, Box2l box);
   void Click(PIX x, PIX y, INDEX iButton = 0);
+  // The mouse in the OS window of a panel, at a point of the panel's own box; each step followed by a pump pass.
+  void MoveIn(CGuiNode *pgnPanel, PIX x, PIX y);
+  void ClickIn(CGuiNode *pgnPanel, PIX x, PIX y, INDEX iButton = 0);
+  void ButtonIn(CGuiNode *pgnPanel, PIX x, PIX y, INDEX iButton, BOOL bDown);
   // A key of the main window pressed and released (9-bit scan code).
   void Key(INDEX iScanCode) { PressKeys({iScanCode}); }
   // The window box of the menu (root coordinates).
