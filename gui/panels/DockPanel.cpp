@@ -88,10 +88,10 @@ void CDockPanel2::AdjustParentClientBox(Box2l &boxParentClient) {
 // The strip it cut, inside the box it cut from. The layout wants absolute boxes, so the parent's origin is
 // added to the box it cut from, which is in the parent's own coordinates.
 Box2l CDockPanel2::CalculateBox() {
+  // The parent is laid out before its children: its cached box is the one of this pass.
   CGuiNode *pgnParent = guiGetParent(this);
-  const Vector2l vOrigin = pgnParent != nullptr ? Vector2l{guiGetAbsoluteBox(pgnParent).x0,
-                                                           guiGetAbsoluteBox(pgnParent).y0}
-                                                : Vector2l{0, 0};
+  const Box2l boxParent = pgnParent != nullptr ? pgnParent->gn_pgnp->gnp_boxAbsolute : GN_INVALID_BOX;
+  const Vector2l vOrigin = IsInvalid(boxParent) ? Vector2l{0, 0} : Vector2l{boxParent.x0, boxParent.y0};
   // Before the parent's first layout there is no box to cut from: an empty box at the parent's origin.
   if (pgnParent == nullptr || IsInvalid(dp_boxPhysical)) return Box2l{vOrigin.x, vOrigin.y, vOrigin.x, vOrigin.y};
   const Box2l boxFrom{0, 0, dp_boxPhysical.GetWidth(), dp_boxPhysical.GetHeight()};
