@@ -13,6 +13,8 @@
 #include "gui/augments/InfoTipAugment.h"
 #include "gui/augments/KeyboardFocusAugment.h"
 #include "gui/augments/LockerAugment.h"
+#include "gui/augments/LogicalTrackerAugment.h"
+#include "gui/augments/MasterAugment.h"
 #include "gui/augments/ModalAugment.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/augments/SizeHintAugment.h"
@@ -73,6 +75,10 @@ const Kind KINDS[] = {
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloseAugment(pgn); }},
     {"Augment.CloneOffset", [](CGuiNode *pgn) -> IGuiObject * { return guiFindCloneOffsetAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloneOffsetAugment(pgn, FALSE, FALSE); }},
+    {"Augment.Master", [](CGuiNode *pgn) -> IGuiObject * { return guiFindMasterAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachMasterAugment(pgn); }},
+    {"Augment.LogicalTracker", [](CGuiNode *pgn) -> IGuiObject * { return guiFindLogicalTrackerAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachLogicalTrackerAugment(pgn); }},
 };
 
 class AugmentKinds : public CAugmentTest {};
@@ -141,6 +147,8 @@ TEST_F(AugmentKinds, WrappersReportAForeignInterfaceOncePerCallSite) {
       {"Select", [](IGuiObject *p) { ISelectionAugment::Select(reinterpret_cast<ISelectionAugment *>(p), IDENT("G")); }},
       {"SetCloneX", [](IGuiObject *p) { ICloneOffsetAugment::SetCloneX(reinterpret_cast<ICloneOffsetAugment *>(p), TRUE); }},
       {"SetSimpleText", [](IGuiObject *p) { IInfoTipAugment::SetSimpleText(reinterpret_cast<IInfoTipAugment *>(p), "t"); }},
+      {"SetMaster", [](IGuiObject *p) { IMasterAugment::SetMaster(reinterpret_cast<IMasterAugment *>(p), nullptr); }},
+      {"GetMaster", [](IGuiObject *p) { IMasterAugment::GetMaster(reinterpret_cast<IMasterAugment *>(p)); }},
   };
   for (const Wrapper &wr : awr) {
     SCOPED_TRACE(wr.strName);
