@@ -14,6 +14,11 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinRegistries.h"
+#include "gui/commondialogs/ColorPicker.h"
+#include "gui/core/EventControllers.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuPanel.h"
+#include "gui/valuecontrols/ValueMenus.h"
 
 #include <algorithm>
 
@@ -23,6 +28,8 @@ MD_BEGIN_CLASS(CGradientControl, CBaseControl, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 namespace {
+
+void FillGradientMenu(CBaseControl *pbc, IMenuPanel *pimp) { static_cast<CGradientControl *>(pbc)->FillContextMenu(pimp); }
 
 CGuiObject *CreateGradientControl() { return memNew<CGradientControl>(); }
 IGuiObject *CreateBaseInterface() { return memNew<IBaseControl>(); }
@@ -136,7 +143,19 @@ BOOL CGradientControl::PickColorAtContextPoint() {
   CDataPath dpColor;
   if (GetGradient() == nullptr || !HitTestKeyFrame(gc_vContextPoint, iKey)) return FALSE;
   if (!FindKeyFrameColorPath(iKey, dpColor)) return FALSE;
+  guiPickColor(dpColor);
   return TRUE;
+}
+
+void CGradientControl::FillContextMenu(IMenuPanel *pimp) {
+  gc_vContextPoint = guiRootToClient(this, guiGetMousePosition());
+  INDEX iKey;
+  if (!HitTestKeyFrame(gc_vContextPoint, iKey)) {
+    pimp->AddMessageItem("&Insert key frame", this, IDENT("Message.InsertKeyFrame"), nullptr, IDENT());
+    return;
+  }
+  pimp->AddMessageItem("&Delete key frame", this, IDENT("Message.DeleteKeyFrame"), nullptr, IDENT());
+  pimp->AddMessageItem("&Pick color", this, IDENT("Message.PickColor"), nullptr, IDENT());
 }
 
 INDEX CGradientControl::HandleMessage(IDENT idMessage) {
@@ -240,6 +259,10 @@ BOOL CGradientControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
     if (guiIsMouseCaptured()) guiReleaseMouseCapture();
     gc_vContextPoint = vPoint;
     PickColorAtContextPoint();
+    return TRUE;
+  case MET_RMOUSE_DOWN:
+  case MET_RMOUSE_DOWN2X:
+    vcSpawnContextMenu(this, &FillGradientMenu);
     return TRUE;
   case MET_MOUSE_MOVE:
     if (gc_bDragging && pgrad != nullptr) DragTo(*pgrad, vPoint);

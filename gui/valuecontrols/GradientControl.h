@@ -13,6 +13,8 @@
 #include "engine/model/Gradient.h"
 #include "gui/controls/BaseControl.h"
 
+class IMenuPanel;
+
 class CGradientControl : public CBaseControl {
   MD_DECLARE_CLASS(CGradientControl)
 public:
@@ -37,6 +39,8 @@ public:
   BOOL InsertKeyAtContextPoint();
   BOOL DeleteKeyAtContextPoint();
   BOOL PickColorAtContextPoint();
+  // The context menu's items for the context point: insert there, or delete and pick the key there.
+  void FillContextMenu(IMenuPanel *pimp);
 
   SLONG gc_slHalfWidth = 2;
   BOOL gc_bDragging = FALSE;

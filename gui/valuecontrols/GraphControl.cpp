@@ -23,6 +23,8 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
+#include "gui/panels/MenuEntries.h"
+#include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/GraphDirector.h"
 
 #include <algorithm>
@@ -293,6 +295,27 @@ void CGraphControl::ToggleFitX() {
 void CGraphControl::ToggleFitY() {
   gc_bFitY = !gc_bFitY;
   guiQueueRepaint(this);
+}
+
+void CGraphControl::FillContextMenu(IMenuPanel *pimp) {
+  const struct {
+    const char *strCaption;
+    const char *strCommand;
+    BOOL bChecked;
+  } aChecks[] = {
+      {"&Advanced options", "GraphControl.OnToggleAdvancedOptions",
+       GetDirector() != nullptr && GetDirector()->gdc_bAdvancedOptions},
+      {"Fit to &X", "GraphControl.OnToggleFitX", gc_bFitX},
+      {"Fit to &Y", "GraphControl.OnToggleFitY", gc_bFitY},
+  };
+  // Outside a director there are no advanced options to offer.
+  for (INDEX i = GetDirector() != nullptr ? 0 : 1; i < 3; i++) {
+    const auto &c = aChecks[i];
+    IMenuCheck *pimc = pimp->AddCheck(c.strCaption);
+    if (pimc == nullptr) continue;
+    pimc->SetCommand(IDENT(c.strCommand), nullptr);
+    if (c.bChecked) pimc->Check();
+  }
 }
 
 void CGraphControl::ValidateSelection() {

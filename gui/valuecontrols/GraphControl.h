@@ -20,6 +20,7 @@
 #include "gui/valuecontrols/GraphView.h"
 
 class CGraph;
+class IMenuPanel;
 class CGraphDirectorControl;
 
 class CGraphControl : public CBaseControl {
@@ -59,6 +60,8 @@ public:
   BOOL DeleteSelected();
   void ToggleFitX();
   void ToggleFitY();
+  // The context menu: the director's advanced options (inside a director) and the two fits.
+  void FillContextMenu(IMenuPanel *pimp);
 
   // Mouse editing (GraphControlMouse.cpp).
   BOOL HitTestControlPoint(const Vector2l &vPixel, INDEX &iPoint);

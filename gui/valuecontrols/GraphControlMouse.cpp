@@ -11,6 +11,7 @@
 #include "gui/core/Captures.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/LayoutQueues.h"
+#include "gui/valuecontrols/ValueMenus.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -20,6 +21,8 @@ namespace {
 constexpr ULONG MOD_CTRL = 1UL << 31, MOD_ALT = 1UL << 30, MOD_SHIFT = 1UL << 29;
 
 BOOL Has(ULONG ulModifiers, ULONG ulMask) { return (ulModifiers & ulMask) == ulMask; }
+
+void FillGraphMenu(CBaseControl *pbc, IMenuPanel *pimp) { static_cast<CGraphControl *>(pbc)->FillContextMenu(pimp); }
 
 // A deep copy of the current graph, put back into the graph when a step is refused.
 class CGraphUndo {
@@ -126,8 +129,11 @@ BOOL CGraphControl::OnRightPress(const Vector2l &vPixel, ULONG ulModifiers) {
       DeselectAll();
       if (iNew >= 0) SelectControlPoint(iNew);
     }
+  } else {
+    // The menu takes the mouse from here on.
+    if (guiIsMouseCaptured()) guiReleaseMouseCapture();
+    vcSpawnContextMenu(this, &FillGraphMenu);
   }
-  // Otherwise the context menu, which comes with the menu augment.
   guiQueueRepaint(this);
   return TRUE;
 }

@@ -27,6 +27,9 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/Preferences.h"
 #include "gui/core/SkinRegistries.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/EventControllers.h"
+#include "gui/panels/MenuPanel.h"
 
 #include <cmath>
 
@@ -234,6 +237,32 @@ void CTextureDisplayControl::CenterMouse() {
   tdc_bIgnoreNextMouseEvent = TRUE;
 }
 
+void CTextureDisplayControl::OpenContextMenu() {
+  // Looked up before the panel is made, so that a missing enum leaves no empty panel behind.
+  CDataType *pdt = mdtFindType(IDENT("TextureChannels"));
+  if (pdt == nullptr || pdt->dt_eKind != DTT_VALUEFIELD) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  IMenuPanel *pimp = guiCreateMenuPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(0, 0, 10, 10), this, IDENT());
+  if (pimp == nullptr) return;
+  const IDENT idCheck("Icon.Check_Enabled");
+  const CDataType_ValueField *pdvf = static_cast<const CDataType_ValueField *>(pdt);
+  for (INDEX i = 0; i < pdvf->dvf_ctEntries; i++) {
+    const CDataType_ValueFieldEntry &vfe = pdvf->dvf_pEntries[i];
+    const CCmdArgHolder cah(i);
+    pimp->AddItem(vfe.vfe_strDisplayName, IDENT("TextureDisplayControl.SetTextureChannel"), cah.cah_pcalList,
+                  vfe.vfe_iValue == tdc_iChannel ? idCheck : IDENT());
+  }
+  pimp->AddSeparator();
+  pimp->AddItem("&Auto align", IDENT("TextureDisplayControl.AlignTextureToDrawPort"), nullptr, IDENT());
+  pimp->AddItem("&Tiling", IDENT("TextureDisplayControl.ToggleTextureTiling"), nullptr, tdc_bTiling ? idCheck : IDENT());
+  pimp->AddItem("&Bilinear", IDENT("TextureDisplayControl.ToggleBilinearFiltering"), nullptr,
+                tdc_bBilinear ? idCheck : IDENT());
+  const Vector2l vMouse = guiGetMousePosition();
+  pimp->Spawn(Box2l{vMouse.x, vMouse.y, vMouse.x, vMouse.y}, GNS_RIGHT);
+}
+
 BOOL CTextureDisplayControl::OnPaint(CDrawPort *pdp) {
   CTexture *ptx = tdc_ptxTexture.Get();
   if (ptx == nullptr || tdc_iChannel == TC_NONE_CHANNEL) return TRUE;
@@ -320,8 +349,9 @@ BOOL CTextureDisplayControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
       tdc_bZooming = TRUE;
       return TRUE;
     }
-    // The context menu comes with the menus.
-    return met == MET_RMOUSE_DOWN;
+    if (met == MET_RMOUSE_DOWN2X) return FALSE;
+    OpenContextMenu();
+    return TRUE;
   case MET_MOUSE_MOVE:
     if (bSpace && tdc_bPanning) {
       const Vector2f a = GetTexCoordAt(tdc_vLastMouse), b = GetTexCoordAt(vPoint);

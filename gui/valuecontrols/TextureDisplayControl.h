@@ -56,6 +56,8 @@ public:
   Box2f GetVisibleRect(FLOAT fViewAspect, FLOAT fTextureAspect) const;
   Vector2f GetTexCoordAt(const Vector2l &vPoint);
   void CenterMouse();
+  // The channels, alignment, tiling and filtering at the mouse cursor.
+  void OpenContextMenu();
 
   Ptr<CTexture> tdc_ptxTexture;
   INDEX tdc_iChannel = 1; // TC_RGBA

@@ -5,6 +5,10 @@
 #include "gui/valuecontrols/GradientControl.h"
 
 #include "core/platform/WindowBackend.h"
+#include "gui/commondialogs/ColorPicker.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/tests/ValueControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +51,18 @@ protected:
 
   CGradientControl *pgc = nullptr;
 };
+
+// The captions of the open menu's entries, joined by "|".
+std::string MenuCaptions() {
+  IMenuPanel *pimp = guiGetTopMenu();
+  if (pimp == nullptr) return "(no menu)";
+  CStaticStackArray<CGuiNode *> apgn;
+  pimp->GetEntries(apgn);
+  std::string str;
+  for (CGuiNode *pgn : apgn) str += std::string(str.empty() ? "" : "|") + guiGetNodeCaption(pgn).ConstData();
+  return str;
+}
+
 
 TEST_F(GradientControlTest, AClickBetweenKeysInsertsTheColourThatIsThere) {
   SetKeys({{0.0f, BLACK}, {1.0f, WHITE}});
@@ -124,6 +140,40 @@ TEST_F(GradientControlTest, TheColourOfAKeyIsFoundBelowThePath) {
   Release(25, 10);
   pgc->gc_vContextPoint = Vector2l{25, 10};
   EXPECT_TRUE(pgc->PickColorAtContextPoint());
+}
+
+TEST_F(GradientControlTest, TheMenuOffersWhatFitsThePointUnderTheMouse) {
+  SetKeys({{0.0f, BLACK}, {0.5f, RED}, {1.0f, WHITE}});
+  InjectMouseButton(ORIGIN + 50, ORIGIN + 10, HMB_RIGHT, TRUE);
+  InjectMouseButton(ORIGIN + 50, ORIGIN + 10, HMB_RIGHT, FALSE);
+  EXPECT_EQ(MenuCaptions(), "&Delete key frame|&Pick color");
+  // Deleting through the menu's message: the key under the context point goes, announced.
+  const INDEX ctBefore = vct_go.go_ctAnnounced;
+  pgc->HandleMessage(IDENT("Message.DeleteKeyFrame"));
+  ExpectKeys({{0, BLACK}, {100, WHITE}});
+  EXPECT_EQ(vct_go.go_ctAnnounced, ctBefore + 1);
+  PressKeys({0x01}); // Escape closes the menu
+  InjectMouseButton(ORIGIN + 30, ORIGIN + 10, HMB_RIGHT, TRUE);
+  InjectMouseButton(ORIGIN + 30, ORIGIN + 10, HMB_RIGHT, FALSE);
+  EXPECT_EQ(MenuCaptions(), "&Insert key frame");
+  EXPECT_EQ(pgc->HandleMessage(IDENT("Message.InsertKeyFrame")), TRUE);
+  // 0.3 · 255 = 76.5 -> 76 (the even one), weight 76: 255 · 76 >> 8 = 75.
+  ExpectKeys({{0, BLACK}, {30, 0xFF4B4B4B}, {100, WHITE}});
+}
+
+TEST_F(GradientControlTest, ADoubleClickOnEmptySpaceInsertsAndPicks) {
+  SetKeys({{0.0f, BLACK}, {1.0f, WHITE}});
+  ASSERT_EQ(guiGetRunningCommonDialog(), nullptr);
+  Press(25, 10);
+  Release(25, 10);
+  // The window reports the second press as a double click.
+  Vector2l v{25, 10};
+  EXPECT_TRUE(pgc->OnMouse(MET_LMOUSE_DOWN2X, v));
+  EXPECT_EQ(vct_go.go_gradColors.grad_ackfColorKeyFrames.Count(), 3);
+  EXPECT_EQ(pgc->gc_vContextPoint.x, 25);
+  CColorPickerDlg *pcpd = dynamic_cast<CColorPickerDlg *>(guiGetRunningCommonDialog());
+  ASSERT_NE(pcpd, nullptr);
+  EXPECT_EQ(pcpd->cpd_dpTarget.Resolve(0).mp_pObject, &vct_go.go_gradColors.grad_ackfColorKeyFrames[1].ckf_colColor);
 }
 
 TEST_F(GradientControlTest, AKeyAtZeroIsMarkedInside) {

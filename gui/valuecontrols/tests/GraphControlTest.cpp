@@ -8,6 +8,9 @@
 #include "core/platform/WindowBackend.h"
 #include "engine/model/LinearGraph.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuEntries.h"
+#include "gui/panels/MenuPanel.h"
 #include "gui/core/GuiNode.h"
 #include "gui/valuecontrols/GraphView.h"
 #include "gui/valuecontrols/tests/ValueControlsTestSupport.h"
@@ -330,6 +333,24 @@ TEST_F(GraphControlTest, AnArmedBandReleasedInPlaceTogglesThePointUnderIt) {
   Release(250, 120);
   InjectKey(SCAN_SHIFT, FALSE);
   EXPECT_FALSE(pgc->gc_bBandActive);
+}
+
+TEST_F(GraphControlTest, APlainRightClickOffersTheFits) {
+  ShowFirst(Linear({{0, 0}}));
+  pgc->ToggleFitY();
+  Press(200, 20, HMB_RIGHT);
+  Release(200, 20, HMB_RIGHT);
+  IMenuPanel *pimp = guiGetTopMenu();
+  ASSERT_NE(pimp, nullptr);
+  CStaticStackArray<CGuiNode *> apgn;
+  pimp->GetEntries(apgn);
+  // Outside a director there are no advanced options.
+  ASSERT_EQ(apgn.Count(), 2);
+  EXPECT_EQ(guiGetNodeCaption(apgn[0]), CString("Fit to &X"));
+  EXPECT_EQ(guiGetNodeCaption(apgn[1]), CString("Fit to &Y"));
+  EXPECT_FALSE(guiFindMenuCheck(pimp->GetNode(), guiGetNodeIdent(apgn[0])) != nullptr &&
+               guiFindMenuCheck(pimp->GetNode(), guiGetNodeIdent(apgn[0]))->IsChecked());
+  PressKeys({0x01});
 }
 
 TEST_F(GraphControlTest, WheelZoomKeepsThePointUnderThePointer) {

@@ -12,6 +12,7 @@
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/tests/ValueControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -207,6 +208,31 @@ TEST_F(TextureDisplayControlTest, TheChannelCommandWantsItsIndex) {
   EXPECT_TRUE(ptdc->tdc_bTiling);
   EXPECT_EQ(RunCommand("TextureDisplayControl.ToggleBilinearFiltering", &calEmpty), 1);
   EXPECT_FALSE(ptdc->tdc_bBilinear);
+}
+
+TEST_F(TextureDisplayControlTest, ARightClickOpensTheChannelsAndSwitches) {
+  ptdc->SetChannel(TC_G);
+  InjectMouseButton(ORIGIN + 20, ORIGIN + 20, HMB_RIGHT, TRUE);
+  InjectMouseButton(ORIGIN + 20, ORIGIN + 20, HMB_RIGHT, FALSE);
+  IMenuPanel *pimp = guiGetTopMenu();
+  ASSERT_NE(pimp, nullptr);
+  CStaticStackArray<CGuiNode *> apgn;
+  pimp->GetEntries(apgn);
+  // Seven channels, a separator and the three switches.
+  ASSERT_EQ(apgn.Count(), 11);
+  const char *astrCaptions[] = {"None", "RGBA", "RGB", "R", "G", "B", "A"};
+  for (INDEX i = 0; i < 7; i++) EXPECT_EQ(guiGetNodeCaption(apgn[i]), CString(astrCaptions[i])) << i;
+  EXPECT_EQ(guiGetNodeCaption(apgn[8]), CString("&Auto align"));
+  EXPECT_EQ(guiGetNodeCaption(apgn[10]), CString("&Bilinear"));
+  // With Space held the right button starts a zoom drag instead.
+  PressKeys({0x01});
+  EXPECT_EQ(guiGetTopMenu(), nullptr);
+  InjectKey(SCAN_SPACE, TRUE);
+  InjectMouseButton(ORIGIN + 20, ORIGIN + 20, HMB_RIGHT, TRUE);
+  EXPECT_EQ(guiGetTopMenu(), nullptr);
+  EXPECT_TRUE(ptdc->tdc_bZooming);
+  InjectMouseButton(ORIGIN + 20, ORIGIN + 20, HMB_RIGHT, FALSE);
+  InjectKey(SCAN_SPACE, FALSE);
 }
 
 TEST_F(TextureDisplayControlTest, TheFlatFunctionsReachTheControl) {
