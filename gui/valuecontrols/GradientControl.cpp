@@ -19,6 +19,7 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/ValueMenus.h"
+#include "gui/valuecontrols/ValueControlKinds.h"
 
 #include <algorithm>
 
@@ -32,10 +33,6 @@ namespace {
 void FillGradientMenu(CBaseControl *pbc, IMenuPanel *pimp) { static_cast<CGradientControl *>(pbc)->FillContextMenu(pimp); }
 
 CGuiObject *CreateGradientControl() { return memNew<CGradientControl>(); }
-IGuiObject *CreateBaseInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
-INDEX TypeInitNothing(IDENT) { return 1; }
 
 void Line(FLOAT fX0, FLOAT fY0, FLOAT fX1, FLOAT fY1, COLOR col) {
   gfuDrawLine(Vector3f{fX0, fY0, 0.0f}, Vector3f{fX1, fY1, 0.0f}, col, GFU_LINE_SOLID);
@@ -275,11 +272,7 @@ BOOL CGradientControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
 
 void guiRegisterGradientControlKind() {
   guiRegisterControlLink(IDENT("CGradient"), IDENT("Control.Gradient"));
-  if (guiFindObjectKind(IDENT("Control.Gradient")) != nullptr) return;
-  guiRegisterObjectKind(IDENT("Control.Gradient"), IDENT("Control.Base"), &CreateGradientControl,
-                        &CreateBaseInterface, &InitializeNothing, nullptr, &ClassInitNothing);
-  guiRegisterControlType(IDENT("Control.Gradient"), IDENT("Control.Base"), &CreateGradientControl, &TypeInitNothing,
-                         nullptr);
+  vcRegisterControlKind("Control.Gradient", &CreateGradientControl, nullptr);
 }
 
 SVC_DECLARE_SERVICE(GradientControl, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterGradientControlKind, nullptr);

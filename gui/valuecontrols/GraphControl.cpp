@@ -26,6 +26,7 @@
 #include "gui/panels/MenuEntries.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/GraphDirector.h"
+#include "gui/valuecontrols/ValueControlKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,9 +124,6 @@ INDEX InitGraphControlType(IDENT) {
 }
 
 CGuiObject *CreateGraphControl() { return memNew<CGraphControl>(); }
-IGuiObject *CreateBaseInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
 
 COLOR Dimmed(COLOR col) { return (col & 0x00FFFFFF) | 0x80000000; }
 
@@ -531,12 +529,9 @@ void CGraphControl::PaintMoveCursor() {
 }
 
 void guiRegisterGraphControlKind() {
-  RegisterGraphColors();
-  if (guiFindObjectKind(IDENT("Control.Graph")) != nullptr) return;
-  guiRegisterObjectKind(IDENT("Control.Graph"), IDENT("Control.Base"), &CreateGraphControl, &CreateBaseInterface,
-                        &InitializeNothing, nullptr, &ClassInitNothing);
-  guiRegisterControlType(IDENT("Control.Graph"), IDENT("Control.Base"), &CreateGraphControl, &InitGraphControlType,
-                         nullptr);
+  // Every start: a restarted GUI has fresh colour preferences and an empty handler registry.
+  InitGraphControlType(IDENT());
+  vcRegisterControlKind("Control.Graph", &CreateGraphControl, &InitGraphControlType);
 }
 
 SVC_DECLARE_SERVICE(GraphControl, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterGraphControlKind, nullptr);

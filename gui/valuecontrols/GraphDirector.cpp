@@ -15,6 +15,7 @@
 #include "gui/core/PaintingPrimitives.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/valuecontrols/GraphControl.h"
+#include "gui/valuecontrols/ValueControlKinds.h"
 
 MD_MODULE("EngineGui");
 
@@ -46,10 +47,6 @@ public:
 };
 
 CGuiObject *CreateDirector() { return memNew<CGraphDirectorControl>(); }
-IGuiObject *CreateBaseInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
-INDEX TypeInitNothing(IDENT) { return 1; }
 
 CGraphDirectorControl *DirectorOf(CDialog *pdlg) {
   CBaseControl *pbc = pdlg->GetControl(IDENT(DIRECTOR), TRUE, TRUE);
@@ -256,11 +253,7 @@ BOOL guiOpenGraphDialog(const CDataPath &dp) {
 }
 
 void guiRegisterGraphDirectorKind() {
-  if (guiFindObjectKind(IDENT("Control.GraphDirector")) != nullptr) return;
-  guiRegisterObjectKind(IDENT("Control.GraphDirector"), IDENT("Control.Base"), &CreateDirector,
-                        &CreateBaseInterface, &InitializeNothing, nullptr, &ClassInitNothing);
-  guiRegisterControlType(IDENT("Control.GraphDirector"), IDENT("Control.Base"), &CreateDirector, &TypeInitNothing,
-                         nullptr);
+  vcRegisterControlKind("Control.GraphDirector", &CreateDirector, nullptr);
 }
 
 SVC_DECLARE_SERVICE(GraphDirector, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterGraphDirectorKind, nullptr);

@@ -14,6 +14,7 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/valuecontrols/GraphDirector.h"
+#include "gui/valuecontrols/ValueControlKinds.h"
 
 #include <cstring>
 
@@ -41,10 +42,6 @@ INDEX OpenFromIcon(void *pContext, CGuiObject *) {
 }
 
 CGuiObject *CreateHolder() { return memNew<CGraphHolderControl>(); }
-IGuiObject *CreateBaseInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
-INDEX TypeInitNothing(IDENT) { return 1; }
 
 } // namespace
 
@@ -125,11 +122,7 @@ BOOL CGraphHolderControl::OpenGraphDialog() {
 
 void guiRegisterGraphHolderKind() {
   guiRegisterControlLink(IDENT("CGraphHolder"), IDENT("Control.GraphHolder"));
-  if (guiFindObjectKind(IDENT("Control.GraphHolder")) != nullptr) return;
-  guiRegisterObjectKind(IDENT("Control.GraphHolder"), IDENT("Control.Base"), &CreateHolder, &CreateBaseInterface,
-                        &InitializeNothing, nullptr, &ClassInitNothing);
-  guiRegisterControlType(IDENT("Control.GraphHolder"), IDENT("Control.Base"), &CreateHolder, &TypeInitNothing,
-                         nullptr);
+  vcRegisterControlKind("Control.GraphHolder", &CreateHolder, nullptr);
 }
 
 SVC_DECLARE_SERVICE(GraphHolderControl, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterGraphHolderKind, nullptr);

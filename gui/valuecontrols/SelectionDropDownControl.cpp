@@ -20,6 +20,7 @@
 #include "gui/core/SkinRegistries.h"
 #include "gui/panels/MenuEntries.h"
 #include "gui/panels/MenuPanel.h"
+#include "gui/valuecontrols/ValueControlKinds.h"
 #include "gui/valuecontrols/ValueMenus.h"
 
 #include <algorithm>
@@ -80,10 +81,6 @@ struct CObjectRow {
 };
 
 CGuiObject *CreateDropDown() { return memNew<CSelectionDropDownControl>(); }
-IGuiObject *CreateBaseInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
-INDEX TypeInitNothing(IDENT) { return 1; }
 
 } // namespace
 
@@ -279,12 +276,7 @@ void CSelectionDropDownControl::FillDefaultMenu(IMenuPanel *pimp) {
 void CSelectionDropDownControl::FillActionsMenu(IMenuPanel *pimp) { AddItems(pimp, sdd_accActionCommands); }
 
 void guiRegisterSelectionDropDownKinds() {
-  for (const char *strKind : {SINGLE, MULTI}) {
-    if (guiFindObjectKind(IDENT(strKind)) != nullptr) continue;
-    guiRegisterObjectKind(IDENT(strKind), IDENT("Control.Base"), &CreateDropDown, &CreateBaseInterface,
-                          &InitializeNothing, nullptr, &ClassInitNothing);
-    guiRegisterControlType(IDENT(strKind), IDENT("Control.Base"), &CreateDropDown, &TypeInitNothing, nullptr);
-  }
+  for (const char *strKind : {SINGLE, MULTI}) vcRegisterControlKind(strKind, &CreateDropDown, nullptr);
 }
 
 SVC_DECLARE_SERVICE(SelectionDropDownControl, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterSelectionDropDownKinds,

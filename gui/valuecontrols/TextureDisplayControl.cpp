@@ -30,6 +30,7 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventControllers.h"
 #include "gui/panels/MenuPanel.h"
+#include "gui/valuecontrols/ValueControlKinds.h"
 
 #include <cmath>
 
@@ -125,9 +126,6 @@ INDEX InitTextureDisplayType(IDENT) {
 }
 
 CGuiObject *CreateTextureDisplay() { return memNew<CTextureDisplayControl>(); }
-IGuiObject *CreateBaseInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
 
 // The flat API's forwarders reach the control through these.
 CBaseControl *ResolveDisplay(IGuiObject *pi) { return DisplayOf(guiGetControl(pi)); }
@@ -378,11 +376,7 @@ BOOL CTextureDisplayControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
 void guiRegisterTextureDisplayKind() {
   guiSetTextureDisplayForwarders(&Forwarders());
   InitTextureDisplayType(IDENT());
-  if (guiFindObjectKind(IDENT("Control.TextureDisplay")) != nullptr) return;
-  guiRegisterObjectKind(IDENT("Control.TextureDisplay"), IDENT("Control.Base"), &CreateTextureDisplay,
-                        &CreateBaseInterface, &InitializeNothing, nullptr, &ClassInitNothing);
-  guiRegisterControlType(IDENT("Control.TextureDisplay"), IDENT("Control.Base"), &CreateTextureDisplay,
-                         &InitTextureDisplayType, nullptr);
+  vcRegisterControlKind("Control.TextureDisplay", &CreateTextureDisplay, &InitTextureDisplayType);
 }
 
 SVC_DECLARE_SERVICE(TextureDisplayControl, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterTextureDisplayKind,

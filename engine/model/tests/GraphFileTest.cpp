@@ -11,20 +11,11 @@
 #include "core/meta/TypeTable.h"
 #include "engine/model/Gradient.h"
 #include "engine/model/LinearGraph.h"
+#include "engine/model/tests/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-void RegisterOnce() {
-  static const bool s_bDone = [] {
-    mdtRegisterCoreTypes();
-    mdRunRegistrations("Core");
-    mdRunRegistrations("Engine");
-    return true;
-  }();
-  (void)s_bDone;
-}
 
 // The object written in the form and read back; the empty pair when reading threw.
 CMetaPointer RoundTrip(CDataType *pdt, void *pObject, BOOL bText) {
@@ -43,7 +34,7 @@ CMetaPointer RoundTrip(CDataType *pdt, void *pObject, BOOL bText) {
 }
 
 TEST(GraphFileTest, APolylineComesBackWithItsPointsAndStretch) {
-  RegisterOnce();
+  mdltRegisterMetadata();
   for (BOOL bText : {FALSE, TRUE}) {
     CLinearGraph lg;
     lg.AddControlPoint(2.0f, 3.0f, -1);
@@ -64,7 +55,7 @@ TEST(GraphFileTest, APolylineComesBackWithItsPointsAndStretch) {
 }
 
 TEST(GraphFileTest, AGradientComesBackWithItsKeys) {
-  RegisterOnce();
+  mdltRegisterMetadata();
   for (BOOL bText : {FALSE, TRUE}) {
     CGradient grad(0xFF000000);
     grad.AddKey(1.0f, 0xFFFFFFFF);

@@ -9,6 +9,7 @@
 #include "core/testing/LogWatch.h"
 #include "engine/model/Graph.h"
 #include "engine/model/LinearGraph.h"
+#include "engine/model/tests/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -16,16 +17,6 @@
 #include <limits>
 
 namespace {
-
-void RegisterOnce() {
-  static const bool s_bDone = [] {
-    mdtRegisterCoreTypes();
-    mdRunRegistrations("Core");
-    mdRunRegistrations("Engine");
-    return true;
-  }();
-  (void)s_bDone;
-}
 
 CStaticStackArray<INDEX> Indices(std::initializer_list<INDEX> ai) {
   CStaticStackArray<INDEX> aiOut;
@@ -51,7 +42,7 @@ TEST(GraphTest, AValueGraphIsItsStretchedPointEverywhere) {
 }
 
 TEST(GraphTest, EditingTheSingleValueThroughTheMetadataMovesThePoint) {
-  RegisterOnce();
+  mdltRegisterMetadata();
   CValueGraph vg;
   vg.SetStretchY(2.0f);
   const INDEX ctBefore = vg.gr_ctChanges;
@@ -205,7 +196,7 @@ TEST(GraphTest, AMovePastANeighbourIsRefusedWithoutAChange) {
 }
 
 TEST(GraphTest, ACloneIsADeepCopyOfTheSameClass) {
-  RegisterOnce();
+  mdltRegisterMetadata();
   CLinearGraph lg;
   SetPoints(lg, {{0, 0}, {1, 3}});
   lg.lg_fRepeatFactor = 3.0f;
@@ -222,7 +213,7 @@ TEST(GraphTest, ACloneIsADeepCopyOfTheSameClass) {
 }
 
 TEST(GraphTest, AHolderOwnsItsGraph) {
-  RegisterOnce();
+  mdltRegisterMetadata();
   CDataType *pdt = CGraphHolder::mdGetStaticType();
   CMetaPointer mp = mdtNewObject(CTypePtr(pdt));
   ASSERT_NE(mp.mp_pObject, nullptr);

@@ -121,6 +121,21 @@ TEST_F(TextureDisplayControlTest, ChannelsShowWhatTheyName) {
   EXPECT_EQ(ctViewChanged, 0);
 }
 
+TEST_F(TextureDisplayControlTest, TransparentTexelsShowTheChecksOnlyInRGBA) {
+  // One fully transparent texel over the whole port: what shows is the checkerboard of 8-pixel cells.
+  MakeTexture(1, 1, TXF_RGBA8, {0x00000000});
+  PaintAll();
+  SaveImage("TextureDisplayChecks");
+  EXPECT_EQ(Pixel(ORIGIN + 2, ORIGIN + 2), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 2), 0xFFC8C8C8u);
+  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 10), 0xFFFFFFFFu);
+  // RGB shows the texel's colour, opaque, and no checks.
+  ptdc->SetChannel(TC_RGB);
+  PaintAll();
+  EXPECT_EQ(Pixel(ORIGIN + 2, ORIGIN + 2), 0xFF000000u);
+  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 2), 0xFF000000u);
+}
+
 TEST_F(TextureDisplayControlTest, ATextureWithoutTexelsDrawsNothing) {
   MakeTexture(2, 1, TXF_RGB8, {RED, BLUE});
   ptdc->SetChannel(TC_NONE);
