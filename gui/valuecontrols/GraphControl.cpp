@@ -281,7 +281,9 @@ BOOL CGraphControl::InvertSelection() {
 BOOL CGraphControl::DeleteSelected() {
   CGraph *pgr = GetCurrentGraph();
   if (pgr == nullptr) return FALSE;
+  CDataPath::PreChange(gc_adpGraphs[gc_iCurrentGraph], 0);
   if (pgr->DeleteControlPoints(gc_aiSelection)) DeselectAll();
+  CDataPath::PostChange(gc_adpGraphs[gc_iCurrentGraph], 0);
   return TRUE;
 }
 

@@ -100,6 +100,7 @@ public:
   CStaticStackArray<CDataPath> gc_adpGraphs;
   CStaticStackArray<INDEX> gc_actSnapshots;
   INDEX gc_iCurrentGraph = 0;
+  BOOL gc_bEditAnnounced = FALSE; // a drag's change was announced to start and not yet to end
 
 private:
   void PaintGrid(SLONG slWidth, SLONG slHeight, BOOL bFocused);
@@ -113,6 +114,9 @@ private:
   BOOL OnLeftPress(const Vector2l &vPixel, ULONG ulModifiers);
   BOOL OnRightPress(const Vector2l &vPixel, ULONG ulModifiers);
   void ReplaceDragStart(CGraph *pgr);
+  // Edits of the current graph announced through its path, so that its owner hears of them.
+  void AnnounceEditStart();
+  void AnnounceEditEnd();
 };
 
 // The graph a path names: the graph held by a CGraph* member (or the graph the path names itself); null

@@ -51,11 +51,13 @@ BOOL CGraphControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
     return OnRightPress(vPoint, ulModifiers);
   case MET_LMOUSE_UP:
     if (guiIsMouseCaptured()) guiReleaseMouseCapture();
+    AnnounceEditEnd();
     gc_bPointDrag = gc_bPan = gc_bScaleDrag = gc_bBandActive = gc_bBandArmed = FALSE;
     guiQueueRepaint(this);
     return TRUE;
   case MET_RMOUSE_UP:
     if (guiIsMouseCaptured()) guiReleaseMouseCapture();
+    AnnounceEditEnd();
     gc_bZoomDrag = gc_bPointDrag = FALSE;
     guiQueueRepaint(this);
     return TRUE;
@@ -238,6 +240,22 @@ void CGraphControl::DragScale(const Vector2l &vPixel) {
 void CGraphControl::ReplaceDragStart(CGraph *pgr) {
   memDeleteObject(gc_pgrDragStart);
   gc_pgrDragStart = pgr->Clone();
+  AnnounceEditStart();
+}
+
+void CGraphControl::AnnounceEditStart() {
+  if (gc_bEditAnnounced || GetCurrentGraph() == nullptr) return;
+  CDataPath::PreChange(gc_adpGraphs[gc_iCurrentGraph], 0);
+  gc_bEditAnnounced = TRUE;
+}
+
+void CGraphControl::AnnounceEditEnd() {
+  if (!gc_bEditAnnounced) return;
+  gc_bEditAnnounced = FALSE;
+  // The graph may have gone meanwhile; its path is still the one the start was announced on.
+  if (gc_iCurrentGraph >= 0 && gc_iCurrentGraph < gc_adpGraphs.Count()) {
+    CDataPath::PostChange(gc_adpGraphs[gc_iCurrentGraph], 0);
+  }
 }
 
 BOOL CGraphControl::BeginPointDrag(const Vector2l &vPixel) {
@@ -352,5 +370,8 @@ void CGraphControl::DeleteControlPoint(INDEX iPoint) {
     if (i > iPoint) i--;
   }
   CGraph *pgr = GetCurrentGraph();
-  if (pgr != nullptr) pgr->DeleteControlPoint(iPoint);
+  if (pgr == nullptr) return;
+  CDataPath::PreChange(gc_adpGraphs[gc_iCurrentGraph], 0);
+  pgr->DeleteControlPoint(iPoint);
+  CDataPath::PostChange(gc_adpGraphs[gc_iCurrentGraph], 0);
 }

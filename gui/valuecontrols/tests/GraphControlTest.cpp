@@ -240,8 +240,11 @@ TEST_F(GraphControlTest, ARefusedDragFollowsThePointerOnlyVertically) {
   Move(150, 60);
   EXPECT_NEAR(PointOf(plg, 1).x, 1.5f, 1e-5);
   EXPECT_NEAR(PointOf(plg, 1).y, 0.9f, 1e-5);
+  const INDEX ctAnnounced = vct_go.go_ctAnnounced;
   Release(150, 60);
   EXPECT_FALSE(pgc->gc_bPointDrag);
+  // The finished drag is announced to the graph's owner once.
+  EXPECT_EQ(vct_go.go_ctAnnounced, ctAnnounced + 1);
 }
 
 TEST_F(GraphControlTest, CtrlShiftDragScalesDistancesFromThePress) {
@@ -297,10 +300,12 @@ TEST_F(GraphControlTest, ShiftRightClickAddsAPointOnlyToAPolyline) {
   EXPECT_FLOAT_EQ(PointOf(plg, 1).y, 1.0f);
   ASSERT_EQ(pgc->gc_aiSelection.Count(), 1);
   EXPECT_EQ(pgc->gc_aiSelection[0], 1);
-  // On the point again: it goes.
+  // On the point again: it goes, and the owner hears of it.
+  const INDEX ctAnnounced = vct_go.go_ctAnnounced;
   Press(100, 50, HMB_RIGHT);
   Release(100, 50, HMB_RIGHT);
   EXPECT_EQ(plg->GetControlPointCount(), 2);
+  EXPECT_EQ(vct_go.go_ctAnnounced, ctAnnounced + 1);
   InjectKey(SCAN_SHIFT, FALSE);
   // A single-value graph takes no point, and nothing is left selected.
   pgc->RemoveAllGraphs();
