@@ -153,7 +153,19 @@ CGraphControl::CGraphControl() {
   gc_boxBand = Box2l{0, 0, 0, 0};
 }
 
-CGraphControl::~CGraphControl() { memDeleteObject(gc_pgrDragStart); }
+CGraphControl::~CGraphControl() {
+  RemoveAllGraphs();
+  memDeleteObject(gc_pgrDragStart);
+}
+
+void CGraphControl::OnDataSourceDestroyed(CDataSource *pds) {
+  for (CDataPath &dp : gc_adpGraphs) {
+    if (dp.GetRoot() != pds) continue;
+    pds->RemoveControl(this);
+    dp.dp_pdsSource = nullptr;
+  }
+  CBaseControl::OnDataSourceDestroyed(pds);
+}
 
 void CGraphControl::ApplyStyle(IDENT) {
   IBorderDecorator::Attach(guiGetNodeInterface(this), IDENT("3DInBorder"), FALSE, IDENT());
@@ -197,6 +209,8 @@ BOOL CGraphControl::AddGraph(CDataPath dp) {
     if (dpShown == dp) return FALSE;
   }
   gc_adpGraphs.Push(dp);
+  // The graph dialog outlives the editors whose data it shows: the source tells the control when it dies.
+  if (dp.HasRoot()) dp.GetRoot()->AddControl(this);
   SetCurrentGraph(gc_adpGraphs.Count() - 1);
   gc_actSnapshots.Push(0);
   FitAllControlPoints();
@@ -204,6 +218,9 @@ BOOL CGraphControl::AddGraph(CDataPath dp) {
 }
 
 void CGraphControl::RemoveAllGraphs() {
+  for (const CDataPath &dp : gc_adpGraphs) {
+    if (dp.HasRoot()) dp.GetRoot()->RemoveControl(this);
+  }
   gc_adpGraphs.Clear();
   gc_actSnapshots.Clear();
   gc_iCurrentGraph = -1;

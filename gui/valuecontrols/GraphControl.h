@@ -37,6 +37,9 @@ public:
   BOOL UpdateFromData() override { return TRUE; }
   BOOL OnActivate() override;
   BOOL OnDeactivate() override;
+  // The graphs whose paths start at the dying source are no longer shown; their list places stay, so the
+  // director's list still matches.
+  void OnDataSourceDestroyed(CDataSource *pds) override;
 
   // FALSE for a path that is shown already.
   BOOL AddGraph(CDataPath dp);

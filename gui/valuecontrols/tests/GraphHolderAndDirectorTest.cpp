@@ -176,4 +176,25 @@ TEST_F(GraphHolderAndDirectorTest, TheSourcesOfferTheCurrentGraphAndTheSelectedP
   EXPECT_EQ(pgdc->gdc_sgdsGraphs.GetObject(0).mp_pObject, nullptr);
 }
 
+TEST_F(GraphHolderAndDirectorTest, AGraphWhoseSourceDiesIsNoLongerShown) {
+  CBaseControl *pbc = MakeControl("Control.GraphDirector", Box2l{0, 0, 300, 150}, "Director");
+  ASSERT_NE(pbc, nullptr);
+  CGraphDirectorControl *pgdc = static_cast<CGraphDirectorControl *>(pbc);
+  vct_go.go_pgrFirst = memNew<CLinearGraph>();
+  {
+    COwnerSource osShortLived;
+    osShortLived.os_pgo = &vct_go;
+    CDataPath dp;
+    ASSERT_TRUE(CDataPath(&osShortLived).AppendMember(dp, "go_pgrFirst"));
+    ASSERT_TRUE(pgdc->AddGraph(dp));
+    EXPECT_EQ(pgdc->GetGraphControl()->GetGraph(0), vct_go.go_pgrFirst);
+  }
+  // The dialog's graph came from an editor that has closed: nothing of it is resolved, painted or edited.
+  EXPECT_EQ(pgdc->GetGraphControl()->GetGraph(0), nullptr);
+  EXPECT_EQ(pgdc->GetGraphControl()->gc_adpGraphs.Count(), 1);
+  EXPECT_TRUE(pgdc->GetGraphControl()->OnIdle());
+  PaintAll();
+  EXPECT_FALSE(pgdc->GetGraphControl()->SelectAll());
+}
+
 } // namespace
