@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr INDEX SCAN_CTRL = 0x1D, SCAN_SHIFT = 0x2A, SCAN_SPACE = 0x39;
+constexpr INDEX SCAN_CTRL = 0x1D, SCAN_SHIFT = 0x2A, SCAN_SPACE = 0x39, SCAN_ALT = 0x38;
 constexpr PIX ORIGIN = 12; // the client box's corner in the window
 
 CLinearGraph *Linear(std::initializer_list<Vector2f> av) {
@@ -356,6 +356,41 @@ TEST_F(GraphControlTest, APlainRightClickOffersTheFits) {
   EXPECT_FALSE(guiFindMenuCheck(pimp->GetNode(), guiGetNodeIdent(apgn[0])) != nullptr &&
                guiFindMenuCheck(pimp->GetNode(), guiGetNodeIdent(apgn[0]))->IsChecked());
   PressKeys({0x01});
+}
+
+TEST_F(GraphControlTest, CtrlAltClickMakesTheNearestCurveCurrent) {
+  vct_go.go_pgrFirst = Linear({{0, 0.2f}});
+  vct_go.go_pgrSecond = Linear({{0, 1.2f}});
+  ASSERT_TRUE(pgc->AddGraph(PathTo("go_pgrFirst")));
+  ASSERT_TRUE(pgc->AddGraph(PathTo("go_pgrSecond")));
+  pgc->gc_gvView = CGraphView{0.0f, 0.0f, 3.0f, 1.5f};
+  pgc->SelectControlPoint(0);
+  // Row 120 is y 0.3: the first curve (0.2) lies nearer than the second (1.2).
+  InjectKey(SCAN_CTRL, TRUE);
+  InjectKey(SCAN_ALT, TRUE);
+  Press(150, 120);
+  Release(150, 120);
+  InjectKey(SCAN_ALT, FALSE);
+  InjectKey(SCAN_CTRL, FALSE);
+  EXPECT_EQ(pgc->gc_iCurrentGraph, 0);
+  EXPECT_EQ(pgc->gc_aiSelection.Count(), 0);
+  EXPECT_EQ(pgc->FindNearestGraph(Vector2l{150, 20}), 1);
+}
+
+TEST_F(GraphControlTest, ASpaceDragPansTheView) {
+  ShowFirst(Linear({{0, 0}}));
+  InjectKey(SCAN_SPACE, TRUE);
+  Press(100, 100);
+  ASSERT_TRUE(pgc->gc_bPan);
+  // 50 pixels left and 20 down move the view half a unit right and 0.2 up.
+  Move(50, 120);
+  Release(50, 120);
+  InjectKey(SCAN_SPACE, FALSE);
+  EXPECT_NEAR(pgc->gc_gvView.gv_fMinX, 0.5f, 1e-5);
+  EXPECT_NEAR(pgc->gc_gvView.gv_fMaxX, 3.5f, 1e-5);
+  EXPECT_NEAR(pgc->gc_gvView.gv_fMinY, 0.2f, 1e-5);
+  EXPECT_NEAR(pgc->gc_gvView.gv_fMaxY, 1.7f, 1e-5);
+  EXPECT_FALSE(pgc->gc_bPan);
 }
 
 TEST_F(GraphControlTest, WheelZoomKeepsThePointUnderThePointer) {

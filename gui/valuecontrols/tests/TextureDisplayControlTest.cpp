@@ -163,6 +163,20 @@ TEST_F(TextureDisplayControlTest, AZoomDragOfTenPixelsMultipliesByOnePointOne) {
   EXPECT_FALSE(ptdc->tdc_bZooming);
 }
 
+TEST_F(TextureDisplayControlTest, ASpaceDragMovesTheTextureWithThePointer) {
+  MakeTexture(2, 2, TXF_RGB8, {RED, BLUE, BLUE, RED});
+  InjectKey(SCAN_SPACE, TRUE);
+  InjectMouseButton(ORIGIN + 32, ORIGIN + 32, HMB_LEFT, TRUE);
+  ASSERT_TRUE(ptdc->tdc_bPanning);
+  // 16 pixels right of 64 are a quarter of the texture: the centre moves a quarter left.
+  InjectMouseMove(ORIGIN + 48, ORIGIN + 32);
+  EXPECT_FLOAT_EQ(ptdc->tdc_fCenterU, 0.25f);
+  EXPECT_FLOAT_EQ(ptdc->tdc_fCenterV, 0.5f);
+  InjectMouseButton(ORIGIN + 48, ORIGIN + 32, HMB_LEFT, FALSE);
+  InjectKey(SCAN_SPACE, FALSE);
+  EXPECT_FALSE(ptdc->tdc_bPanning);
+}
+
 TEST_F(TextureDisplayControlTest, TheZoomStaysWithinItsBounds) {
   struct Case {
     FLOAT fZoom, fExpected;
