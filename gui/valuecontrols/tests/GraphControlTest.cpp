@@ -8,6 +8,7 @@
 #include "core/platform/WindowBackend.h"
 #include "engine/model/LinearGraph.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/core/GuiObject.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/panels/MenuEntries.h"
 #include "gui/panels/MenuPanel.h"
@@ -353,8 +354,12 @@ TEST_F(GraphControlTest, APlainRightClickOffersTheFits) {
   ASSERT_EQ(apgn.Count(), 2);
   EXPECT_EQ(guiGetNodeCaption(apgn[0]), CString("Fit to &X"));
   EXPECT_EQ(guiGetNodeCaption(apgn[1]), CString("Fit to &Y"));
-  EXPECT_FALSE(guiFindMenuCheck(pimp->GetNode(), guiGetNodeIdent(apgn[0])) != nullptr &&
-               guiFindMenuCheck(pimp->GetNode(), guiGetNodeIdent(apgn[0]))->IsChecked());
+  // Fit to Y is on, fit to X off.
+  for (INDEX i = 0; i < 2; i++) {
+    IGuiNode *pin = guiGetNodeInterface(apgn[i]);
+    ASSERT_TRUE(guiIsOfClass(pin, IMenuCheck::mdGetStaticType()));
+    EXPECT_EQ(static_cast<IMenuCheck *>(pin)->IsChecked(), i == 1) << i;
+  }
   PressKeys({0x01});
 }
 

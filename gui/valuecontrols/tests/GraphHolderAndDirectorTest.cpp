@@ -8,7 +8,11 @@
 #include "engine/model/LinearGraph.h"
 #include "gui/controls/ListControl.h"
 #include "gui/core/EngineGui.h"
+#include "core/platform/WindowBackend.h"
+#include "gui/core/GuiObject.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuEntries.h"
+#include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/tests/ValueControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -152,6 +156,20 @@ TEST_F(GraphHolderAndDirectorTest, WithoutAdvancedOptionsTheGraphTakesTheWholeDi
   pgdc->ToggleAdvancedOptions();
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_FALSE(guiIsNodeHidden(pbcList));
+  // Inside a director the graph's menu offers the advanced options first, checked while they show.
+  InjectMouseButton(150, 50, HMB_RIGHT, TRUE);
+  InjectMouseButton(150, 50, HMB_RIGHT, FALSE);
+  IMenuPanel *pimp = guiGetTopMenu();
+  ASSERT_NE(pimp, nullptr);
+  CStaticStackArray<CGuiNode *> apgn;
+  pimp->GetEntries(apgn);
+  ASSERT_EQ(apgn.Count(), 3);
+  EXPECT_EQ(guiGetNodeCaption(apgn[0]), CString("&Advanced options"));
+  IGuiNode *pin = guiGetNodeInterface(apgn[0]);
+  ASSERT_TRUE(guiIsOfClass(pin, IMenuCheck::mdGetStaticType()));
+  IMenuCheck *pimc = static_cast<IMenuCheck *>(pin);
+  EXPECT_TRUE(pimc->IsChecked());
+  PressKeys({0x01});
 }
 
 TEST_F(GraphHolderAndDirectorTest, TheSourcesOfferTheCurrentGraphAndTheSelectedPoints) {

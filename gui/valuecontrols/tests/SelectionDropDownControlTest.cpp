@@ -6,6 +6,7 @@
 #include "core/platform/WindowBackend.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/core/CommandArguments.h"
+#include "gui/core/GuiObject.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/SelectionList.h"
 #include "gui/panels/MenuEntries.h"
@@ -81,9 +82,10 @@ protected:
     pimp->GetEntries(apgn);
     std::string str;
     for (CGuiNode *pgn : apgn) {
-      const IMenuCheck *pimc = guiFindMenuCheck(pimp->GetNode(), guiGetNodeIdent(pgn));
-      str += std::string(str.empty() ? "" : "|") + guiGetNodeCaption(pgn).ConstData() +
-             (pimc != nullptr && const_cast<IMenuCheck *>(pimc)->IsChecked() ? "*" : "");
+      IGuiNode *pin = guiGetNodeInterface(pgn);
+      const BOOL bChecked =
+          guiIsOfClass(pin, IMenuCheck::mdGetStaticType()) && static_cast<IMenuCheck *>(pin)->IsChecked();
+      str += std::string(str.empty() ? "" : "|") + guiGetNodeCaption(pgn).ConstData() + (bChecked ? "*" : "");
     }
     return str;
   }
