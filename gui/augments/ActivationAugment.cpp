@@ -7,6 +7,7 @@
 #include "core/meta/Service.h"
 #include "core/meta/TypeTable.h"
 #include "gui/augments/HoverAugment.h"
+#include "gui/augments/MasterAugment.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CursorAugment.h"
 #include "gui/core/Decorators.h"
@@ -21,6 +22,7 @@
 #include "gui/core/ScheduledActions.h"
 
 #include <deque>
+#include <unordered_set>
 #include <vector>
 
 MD_MODULE("EngineGui");
@@ -131,8 +133,9 @@ BOOL HasKeyboardFocusAugment(CGuiNode *pgn) {
   return guiFindAugment(pgn, IDENT("Augment.KeyboardFocus")) != nullptr;
 }
 
+// Lying under follows masters as well as parents, so that a popup menu sides with the node that opened it.
 BOOL Related(CGuiNode *pgn1, CGuiNode *pgn2) {
-  return guiIsDescendantOf(pgn1, pgn2, TRUE) || guiIsDescendantOf(pgn2, pgn1, TRUE);
+  return guiIsNodeMasteredBy(pgn1, pgn2, TRUE) || guiIsNodeMasteredBy(pgn2, pgn1, TRUE);
 }
 
 // Whether the node may take part in hierarchy activation: no node activated in this run, nor one waiting in
@@ -157,13 +160,25 @@ BOOL IsAllowed(CGuiNode *pgnX) {
   return TRUE;
 }
 
-// Search 1: the group's active node found from the node upwards through its parents, or downwards through its
-// shown children (the first hit in child order).
-CGuiNode *FindActiveInHierarchy(CGuiNode *pgn, IDENT idGroup, BOOL bUp) {
-  if (pgn == nullptr) return nullptr;
+// Search 1: the group's active node found from the node upwards through its master and then its parents, or
+// downwards through its shown children (the first hit in child order). Upwards the master links may have been
+// made into a loop by a later re-parenting; the nodes passed are kept so that such a loop ends.
+CGuiNode *FindActiveUpwards(CGuiNode *pgn, IDENT idGroup, std::unordered_set<CGuiNode *> &setPassed) {
+  if (pgn == nullptr || !setPassed.insert(pgn).second) return nullptr;
   CActivationGroup *pag = MembershipOf(pgn, idGroup);
   if (pag != nullptr && pag->ag_bState && IsAllowed(pgn)) return pgn;
-  if (bUp) return FindActiveInHierarchy(guiGetParent(pgn), idGroup, TRUE);
+  CGuiNode *pgnFound = FindActiveUpwards(guiGetNodeMaster(pgn), idGroup, setPassed);
+  return pgnFound != nullptr ? pgnFound : FindActiveUpwards(guiGetParent(pgn), idGroup, setPassed);
+}
+
+CGuiNode *FindActiveInHierarchy(CGuiNode *pgn, IDENT idGroup, BOOL bUp) {
+  if (pgn == nullptr) return nullptr;
+  if (bUp) {
+    std::unordered_set<CGuiNode *> setPassed;
+    return FindActiveUpwards(pgn, idGroup, setPassed);
+  }
+  CActivationGroup *pag = MembershipOf(pgn, idGroup);
+  if (pag != nullptr && pag->ag_bState && IsAllowed(pgn)) return pgn;
   CStaticStackArray<CGuiNode *> apgn;
   guiGetVisibleChildren(pgn, apgn);
   for (INDEX i = 0; i < apgn.Count(); i++) {

@@ -1,5 +1,7 @@
 #include "gui/augments/ModalAugment.h"
 
+#include "gui/augments/MasterAugment.h"
+
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
@@ -47,7 +49,8 @@ BOOL IsInsideRun(CModalAugment *pma, CGuiNode *pgn) {
   if (pma == nullptr || !pma->ma_bActive || pgn == nullptr) return FALSE;
   CGuiNode *pgnModal = pma->gna_pgnNode;
   if (pgnModal == nullptr) return FALSE;
-  return pgn == pgnModal || guiIsDescendantOf(pgn, pgnModal, TRUE);
+  // Popups mastered from inside the dialog (its menus) count as inside.
+  return pgn == pgnModal || guiIsNodeMasteredBy(pgn, pgnModal, TRUE);
 }
 
 BOOL AllowsRouter(CModalAugment *pma, CCommandRouter *pcr) {

@@ -585,29 +585,53 @@ void guiBrowseListGetItems(IGuiObject *, CStaticStackArray<VirtualResource> &) {
   FLAT_MISSING_FAMILY();
 }
 
-void guiTextureDisplaySetTexture(IGuiObject *, CTexture *) {
-  FLAT_MISSING_FAMILY();
+namespace {
+
+const CTextureDisplayForwarders *&TextureDisplayForwarders() {
+  static const CTextureDisplayForwarders *s_ptdf = nullptr;
+  return s_ptdf;
 }
-void guiTextureDisplaySetChannels(IGuiObject *, TextureChannels) {
-  FLAT_MISSING_FAMILY();
+
+} // namespace
+
+void guiSetTextureDisplayForwarders(const CTextureDisplayForwarders *ptdf) { TextureDisplayForwarders() = ptdf; }
+
+#define TEXTURE_DISPLAY(pibc, result)                                                                        \
+  const CTextureDisplayForwarders *ptdf = TextureDisplayForwarders();                                         \
+  CBaseControl *pbc = ptdf != nullptr ? ptdf->tdf_pfResolve(pibc) : nullptr;                                 \
+  if (pbc == nullptr) FLAT_MISSING_FAMILY(result)
+
+void guiTextureDisplaySetTexture(IGuiObject *pibc, CTexture *ptex) {
+  TEXTURE_DISPLAY(pibc, );
+  ptdf->tdf_pfSetTexture(pbc, ptex);
 }
-TextureChannels guiTextureDisplayGetChannels(IGuiObject *) {
-  FLAT_MISSING_FAMILY(TC_NONE);
+void guiTextureDisplaySetChannels(IGuiObject *pibc, TextureChannels tc) {
+  TEXTURE_DISPLAY(pibc, );
+  ptdf->tdf_pfSetChannels(pbc, tc);
 }
-void guiTextureDisplaySetTiling(IGuiObject *, BOOL) {
-  FLAT_MISSING_FAMILY();
+TextureChannels guiTextureDisplayGetChannels(IGuiObject *pibc) {
+  TEXTURE_DISPLAY(pibc, TC_NONE);
+  return ptdf->tdf_pfGetChannels(pbc);
 }
-void guiTextureDisplaySetZoom(IGuiObject *, FLOAT) {
-  FLAT_MISSING_FAMILY();
+void guiTextureDisplaySetTiling(IGuiObject *pibc, BOOL bOn) {
+  TEXTURE_DISPLAY(pibc, );
+  ptdf->tdf_pfSetTiling(pbc, bOn);
 }
-void guiTextureDisplaySetViewPosition(IGuiObject *, FLOAT, FLOAT) {
-  FLAT_MISSING_FAMILY();
+void guiTextureDisplaySetZoom(IGuiObject *pibc, FLOAT fZoom) {
+  TEXTURE_DISPLAY(pibc, );
+  ptdf->tdf_pfSetZoom(pbc, fZoom);
 }
-void guiTextureDisplayResetView(IGuiObject *) {
-  FLAT_MISSING_FAMILY();
+void guiTextureDisplaySetViewPosition(IGuiObject *pibc, FLOAT fX, FLOAT fY) {
+  TEXTURE_DISPLAY(pibc, );
+  ptdf->tdf_pfSetViewPosition(pbc, fX, fY);
 }
-void guiTextureDisplayGetView(IGuiObject *, Vector2f &, FLOAT &) {
-  FLAT_MISSING_FAMILY();
+void guiTextureDisplayResetView(IGuiObject *pibc) {
+  TEXTURE_DISPLAY(pibc, );
+  ptdf->tdf_pfResetView(pbc);
+}
+void guiTextureDisplayGetView(IGuiObject *pibc, Vector2f &vPosition, FLOAT &fZoom) {
+  TEXTURE_DISPLAY(pibc, );
+  ptdf->tdf_pfGetView(pbc, vPosition, fZoom);
 }
 
 namespace {

@@ -231,6 +231,21 @@ CString guiBrowseListGetFocusedName(IGuiObject *pibc);
 void guiBrowseListGetItems(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr);
 
 // Texture display.
+// The texture display lives in a library above this one: it installs what the forwarders below call. Until
+// it does, the forwarders report once and do nothing. pfResolve answers null for an interface that is no
+// texture display.
+struct CTextureDisplayForwarders {
+  CBaseControl *(*tdf_pfResolve)(IGuiObject *pibc);
+  void (*tdf_pfSetTexture)(CBaseControl *pbc, CTexture *ptex);
+  void (*tdf_pfSetChannels)(CBaseControl *pbc, TextureChannels tc);
+  TextureChannels (*tdf_pfGetChannels)(CBaseControl *pbc);
+  void (*tdf_pfSetTiling)(CBaseControl *pbc, BOOL bOn);
+  void (*tdf_pfSetZoom)(CBaseControl *pbc, FLOAT fZoom);
+  void (*tdf_pfSetViewPosition)(CBaseControl *pbc, FLOAT fX, FLOAT fY);
+  void (*tdf_pfResetView)(CBaseControl *pbc);
+  void (*tdf_pfGetView)(CBaseControl *pbc, Vector2f &vPosition, FLOAT &fZoom);
+};
+void guiSetTextureDisplayForwarders(const CTextureDisplayForwarders *ptdf);
 void guiTextureDisplaySetTexture(IGuiObject *pibc, CTexture *ptex);
 void guiTextureDisplaySetChannels(IGuiObject *pibc, TextureChannels tc);
 TextureChannels guiTextureDisplayGetChannels(IGuiObject *pibc);

@@ -15,6 +15,8 @@
 #include "gui/augments/InfoTipAugment.h"
 #include "gui/augments/KeyboardFocusAugment.h"
 #include "gui/augments/LockerAugment.h"
+#include "gui/augments/LogicalTrackerAugment.h"
+#include "gui/augments/MasterAugment.h"
 #include "gui/augments/ModalAugment.h"
 #include "gui/augments/PersistentPlacementAugment.h"
 #include "gui/augments/SelectionAugment.h"
@@ -83,6 +85,10 @@ const Kind KINDS[] = {
     {"Augment.PersistentPlacement",
      [](CGuiNode *pgn) -> IGuiObject * { return guiFindPersistentPlacementAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachPersistentPlacementAugment(pgn); }},
+    {"Augment.Master", [](CGuiNode *pgn) -> IGuiObject * { return guiFindMasterAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachMasterAugment(pgn); }},
+    {"Augment.LogicalTracker", [](CGuiNode *pgn) -> IGuiObject * { return guiFindLogicalTrackerAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachLogicalTrackerAugment(pgn); }},
 };
 
 class AugmentKinds : public CAugmentTest {};
@@ -151,6 +157,8 @@ TEST_F(AugmentKinds, WrappersReportAForeignInterfaceOncePerCallSite) {
       {"Select", [](IGuiObject *p) { ISelectionAugment::Select(reinterpret_cast<ISelectionAugment *>(p), IDENT("G")); }},
       {"SetCloneX", [](IGuiObject *p) { ICloneOffsetAugment::SetCloneX(reinterpret_cast<ICloneOffsetAugment *>(p), TRUE); }},
       {"SetSimpleText", [](IGuiObject *p) { IInfoTipAugment::SetSimpleText(reinterpret_cast<IInfoTipAugment *>(p), "t"); }},
+      {"SetMaster", [](IGuiObject *p) { IMasterAugment::SetMaster(reinterpret_cast<IMasterAugment *>(p), nullptr); }},
+      {"GetMaster", [](IGuiObject *p) { IMasterAugment::GetMaster(reinterpret_cast<IMasterAugment *>(p)); }},
   };
   for (const Wrapper &wr : awr) {
     SCOPED_TRACE(wr.strName);

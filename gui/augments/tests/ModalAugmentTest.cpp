@@ -4,6 +4,7 @@
 
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/HoverAugment.h"
+#include "gui/augments/MasterAugment.h"
 #include "gui/augments/ModalAugment.h"
 #include "gui/augments/tests/AugmentTestSupport.h"
 #include "core/base/Memory.h"
@@ -224,6 +225,36 @@ TEST_F(Modal, OnlyRoutersOwnedInsideTheModalNodeAndTheSuperRouterTakeCommands) {
   RunModal(pgnM);
   fCheck(FALSE);
   for (CCommandRouter *pcr : apcr) guiDestroyCommandRouter(pcr);
+}
+
+// A popup under the root whose master is the button inside the modal node, as a menu opened from it is.
+TEST_F(Modal, APopupMasteredFromInsideTakesClicksAndCommands) {
+  CGuiNode *pgnPopup = Node("Popup", nullptr, Box2l{35, 0, 60, 20});
+  CGuiNode *pgnEntry = Node("Entry", pgnPopup, Box2l{2, 2, 20, 15});
+  guiSubscribeMouse(pgnEntry, IDENT("Event.Mouse"), this, &CountPress, "Desc.Test");
+  IMasterAugment::SetMaster(guiAttachMasterAugment(pgnPopup), pgnB);
+  CCommandRouter *pcrPopup = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  CCommandRouter::SetOwnerNode(pcrPopup, pgnEntry);
+  CCommandRouter *pcrOutside = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  CCommandRouter::SetOwnerNode(pcrOutside, pgnO);
+  ASSERT_TRUE(StepUntilIdle());
+  BOOL bPopupCommands = FALSE, bOutsideCommands = TRUE;
+  Script({
+      [&] { PostClick(40, 8); }, // the popup's entry
+      [&] { PostClick(50, 50); }, // O
+      [&] {
+        bPopupCommands = guiGetCommandController()->AllowsCommands(pcrPopup);
+        bOutsideCommands = guiGetCommandController()->AllowsCommands(pcrOutside);
+        EndModal(pgnM);
+      },
+  });
+  RunModal(pgnM);
+  EXPECT_EQ(m_mapPresses["Entry"], 1);
+  EXPECT_EQ(m_mapPresses["O"], 0);
+  EXPECT_TRUE(bPopupCommands);
+  EXPECT_FALSE(bOutsideCommands);
+  guiDestroyCommandRouter(pcrPopup);
+  guiDestroyCommandRouter(pcrOutside);
 }
 
 int g_ctOutsideCommand = 0;

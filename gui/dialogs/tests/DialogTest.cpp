@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -388,6 +389,19 @@ TEST_F(DialogTest, CreationFlagsAttachTheirAugmentsOrNameTheMissingKindOnce) {
     const std::string strLine = std::string("Augment kind \"") + c.strKind + "\" is not registered";
     EXPECT_EQ(lw.Count(CMT_WARNING, strLine), guiFindObjectKind(IDENT(c.strKind)) != nullptr ? 0 : 1);
   }
+}
+
+// A dialog made with the logical-tracker flag hears its host's content growing as its own notification.
+TEST_F(DialogTest, ALogicalTrackerFlagTurnsAResizeIntoTheLogicalSizeNotification) {
+  CEventDialog *ped = NewDialog<CEventDialog>();
+  ASSERT_NE(ped->Create(CGNodeRect(Box2l{0, 0, 50, 40}), "", IDENT("Tracked"), DCF_LOGICALTRACKER,
+                        IDENT("Control.Holder"), nullptr),
+            nullptr);
+  StepUntilIdle();
+  ped->td_astrCalls.clear();
+  guiSetRelativeBox(ped->GetHost(), Box2l{0, 0, 60, 45});
+  StepUntilIdle();
+  EXPECT_EQ(std::count(ped->td_astrCalls.begin(), ped->td_astrCalls.end(), "logical size"), 1);
 }
 
 TEST_F(DialogTest, AModalPageRunsUntilEnterOrEscapeAnswersIt) {

@@ -1,0 +1,59 @@
+#pragma once
+// The input arrays of shader execution: numbered slots, each an array of vertex elements with the name the
+// shader looks it up by, and the primitives to draw from them. A caller clears the slots, sets the ones it
+// needs (slot 0 holds the positions and gives the vertex count), names the primitives and runs a shader:
+//
+//   shaClearInputArrays();
+//   shaSetInputArray(0, nullptr, GFX_FLOAT3, avPositions, 48, 12, IDENT());
+//   shaSetInputArray(5, nullptr, GFX_FLOAT3, avTexCoords, 48, 12, IDENT("UVMap"));
+//   shaSetPrimitives(GFX_QUADS, 1);
+//   ExecShader(shaGetTextureLayerShader(), shaGetTextureLayerShaderArgs());
+//
+// The arrays are not copied: they must live until the shader has run. Main thread only.
+
+#include "core/base/Ident.h"
+#include "core/base/Types.h"
+#include "engine/gfx/GfxEnums.h"
+#include "engine/gfx/GfxFunctionTable.h"
+
+inline constexpr INDEX SHA_INPUT_SLOTS = 16;
+
+struct CShaderInputArray {
+  GfxUsageType sia_eFormat = GFX_FLOAT3;
+  const void *sia_pData = nullptr; // null: the slot is empty
+  SLONG sia_slSize = 0;            // in bytes
+  SLONG sia_slStride = 0;
+  IDENT sia_idName;
+};
+
+// Every slot emptied, no vertices and no primitives.
+void shaClearInputArrays();
+// One slot; a slot outside the table is reported once and ignored. pVertexBuffer is for hardware buffers,
+// which this renderer does not have: the data are always taken from pData.
+void shaSetInputArray(INDEX iSlot, void *pVertexBuffer, GfxUsageType eFormat, const void *pData, SLONG slSize,
+                      SLONG slStride, IDENT idName);
+void shaSetPrimitives(GfxPrimitive ePrimitive, INDEX ctPrimitives);
+
+// What a shader reads.
+const CShaderInputArray &shaGetInputArray(INDEX iSlot);
+// The slot carrying the name, or -1.
+INDEX shaFindInputArray(IDENT idName);
+INDEX shaGetVertexCount();
+GfxPrimitive shaGetPrimitive();
+INDEX shaGetPrimitiveCount();
+
+// A shader's arguments; each shader derives its own.
+class CShaderArgs {
+public:
+  virtual ~CShaderArgs() = default;
+};
+
+// A shader: the function that draws the current input arrays with its arguments.
+using FShaderRender = void (*)(CShaderArgs *psa);
+struct CShader {
+  const char *sh_strName = "";
+  FShaderRender sh_pfRender = nullptr;
+};
+
+// Runs the shader on the current input arrays; nothing for a null shader or arguments.
+void ExecShader(CShader *psh, CShaderArgs *psa);

@@ -1,0 +1,44 @@
+// The shader input arrays and the texture-layer shader's texels.
+
+#include "engine/render/ShaderInputs.h"
+#include "engine/render/TextureLayerShader.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ShaderInputsTest, ThePositionsGiveTheVertexCountAndNamesFindTheirSlot) {
+  const FLOAT afData[12] = {};
+  shaClearInputArrays();
+  EXPECT_EQ(shaGetVertexCount(), 0);
+  shaSetInputArray(0, nullptr, GFX_FLOAT3, afData, 48, 12, IDENT());
+  shaSetInputArray(5, nullptr, GFX_FLOAT3, afData, 48, 12, IDENT("UVMap"));
+  shaSetPrimitives(GFX_QUADS, 1);
+  EXPECT_EQ(shaGetVertexCount(), 4);
+  EXPECT_EQ(shaFindInputArray(IDENT("UVMap")), 5);
+  EXPECT_EQ(shaFindInputArray(IDENT("Other")), -1);
+  EXPECT_EQ(shaGetPrimitiveCount(), 1);
+  // A slot outside the table changes nothing; a zero stride gives no vertices.
+  shaSetInputArray(SHA_INPUT_SLOTS, nullptr, GFX_FLOAT3, afData, 48, 12, IDENT("Far"));
+  EXPECT_EQ(shaFindInputArray(IDENT("Far")), -1);
+  shaSetInputArray(0, nullptr, GFX_FLOAT3, afData, 48, 0, IDENT());
+  EXPECT_EQ(shaGetVertexCount(), 0);
+  shaClearInputArrays();
+  EXPECT_EQ(shaFindInputArray(IDENT("UVMap")), -1);
+  // Nothing runs without a shader or arguments.
+  ExecShader(nullptr, shaGetTextureLayerShaderArgs());
+  ExecShader(shaGetTextureLayerShader(), nullptr);
+}
+
+TEST(ShaderInputsTest, ChannelsBecomeGreyOrOpaque) {
+  struct Case {
+    SLONG slChannel;
+    COLOR colExpected;
+  };
+  const COLOR col = 0x80112233;
+  const Case cases[] = {{TLC_RGBA, 0x80112233}, {TLC_RGB, 0xFF112233}, {TLC_R, 0xFF111111},
+                        {TLC_G, 0xFF222222},    {TLC_B, 0xFF333333},   {TLC_A, 0xFF808080}};
+  for (const Case &c : cases) EXPECT_EQ(shaTextureLayerTexel(col, c.slChannel), c.colExpected) << c.slChannel;
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+// The open chain of menus: keys close the innermost menu or do nothing in the top one, a chosen item closes all
+// and gives the activation back, clicks inside keep the menus and clicks outside close them, hovering another
+// entry closes an open sub-menu, and navigation wraps and skips what cannot be highlighted.
+
+#include "gui/augments/ActivationAugment.h"
+#include "gui/core/CommandHandler.h"
+#include "gui/core/CommandRouter.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/EventCallbacks.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuEntries.h"
+#include "gui/panels/MenuFillers.h"
+#include "gui/panels/MenuPanel.h"
+#include "gui/panels/tests/PanelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> g_astrRun;
+
+INDEX RunX(void *) {
+  g_astrRun.push_back("X");
+  return 1;
+}
+
+// Innermost: the items X and Y.
+void FillInner(ULONG, IMenuPanel *pimp) {
+  pimp->AddItem("X", IDENT("Command.Test.X"), nullptr, IDENT());
+  pimp->AddItem("Y", IDENT(), nullptr, IDENT());
+}
+// Middle: a spawner B of the innermost, then an item (one without a command would be locked, and hovering a
+// locked node does nothing).
+void FillMiddle(ULONG, IMenuPanel *pimp) {
+  CCustomMenuFiller cmf(0, &FillInner);
+  pimp->AddSubMenu("B", &cmf);
+  pimp->AddItem("M2", IDENT("Command.Test.X"), nullptr, IDENT());
+}
+// Top: a spawner A of the middle, a section, an item, a separator, an item.
+void FillTop(ULONG, IMenuPanel *pimp) {
+  CCustomMenuFiller cmf(0, &FillMiddle);
+  pimp->AddSubMenu("A", &cmf);
+  pimp->AddSection("Part");
+  pimp->AddItem("T2", IDENT(), nullptr, IDENT());
+  pimp->AddSeparator();
+  pimp->AddItem("T3", IDENT(), nullptr, IDENT());
+}
+
+class MenuHierarchy : public CPanelTest {
+protected:
+  void SetUp() override {
+    CPanelTest::SetUp();
+    g_astrRun.clear();
+    CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.X", "", &RunX, nullptr);
+    // The button that opens the menus holds the focus before they open.
+    pgnButton = Node("Button", nullptr, Box2l{10, 10, 40, 20});
+    IActivationAugment *piaa = IActivationAugment::Attach(pgnButton);
+    piaa->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
+    piaa->Activate(IDENT());
+    ASSERT_TRUE(StepUntilIdle());
+    ASSERT_EQ(guiGetFocusedControl(), pgnButton);
+  }
+
+  // The top menu below the button with its first entry highlighted; Arrow Right twice opens the other two.
+  void OpenThree() {
+    CCustomMenuFiller cmf(0, &FillTop);
+    pimpTop = guiSpawnMenu(guiGetNodeInterface(guiGetRootNode()), &cmf, pgnButton, Box2l{10, 10, 40, 20},
+                           GNS_BOTTOM, TRUE);
+    ASSERT_NE(pimpTop, nullptr);
+    ASSERT_TRUE(StepUntilIdle());
+    Key(SCAN_RIGHT);
+    ASSERT_TRUE(StepUntilIdle());
+    Key(SCAN_RIGHT);
+    ASSERT_TRUE(StepUntilIdle());
+    ASSERT_EQ(Chain(), (std::vector<std::string>{"A", "B", "X"}));
+  }
+
+  // The highlighted entry of each open menu, from the top ("-" for none); an opened spawner counts.
+  std::vector<std::string> Chain() {
+    std::vector<std::string> astr;
+    for (IMenuPanel *pimp = guiGetTopMenu(); pimp != nullptr; pimp = pimp->GetSubMenu()) {
+      CGuiNode *pgn = pimp->GetSelectedEntry();
+      CMenuPanel2 *pmp = PanelOf(pimp);
+      if (pgn == nullptr && pmp != nullptr) pgn = pmp->mp_hgnOpened.Get();
+      astr.push_back(pgn == nullptr ? "-" : guiGetNodeCaption(pgn).ConstData());
+    }
+    return astr;
+  }
+
+  CGuiNode *pgnButton = nullptr;
+  IMenuPanel *pimpTop = nullptr;
+};
+
+TEST_F(MenuHierarchy, EscapeAndArrowLeftCloseOnlyTheInnermostAndNeverTheTopOnArrowLeft) {
+  struct Case {
+    INDEX iScanCode;
+    std::vector<std::string> astrAfter;
+  };
+  const Case acases[] = {
+      {SCAN_ESCAPE, {"A", "B"}},
+      {SCAN_LEFT, {"A"}},
+      {SCAN_LEFT, {"A"}}, // the top menu stays
+      {SCAN_ESCAPE, {}},
+  };
+  OpenThree();
+  for (const Case &c : acases) {
+    Key(c.iScanCode);
+    ASSERT_TRUE(StepUntilIdle());
+    EXPECT_EQ(Chain(), c.astrAfter);
+    EXPECT_EQ(MenuCount(), INDEX(c.astrAfter.size()));
+  }
+  EXPECT_EQ(guiGetFocusedControl(), pgnButton);
+}
+
+TEST_F(MenuHierarchy, AnItemChosenInTheInnermostClosesAllAndGivesTheFocusBack) {
+  OpenThree();
+  Key(SCAN_ENTER);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(MenuCount(), 0);
+  EXPECT_EQ(guiGetTopMenu(), nullptr);
+  EXPECT_EQ(g_astrRun, (std::vector<std::string>{"X"}));
+  EXPECT_EQ(guiGetFocusedControl(), pgnButton);
+}
+
+TEST_F(MenuHierarchy, ArrowsWrapAndHomeAndEndSkipSectionsAndSeparators) {
+  CCustomMenuFiller cmf(0, &FillTop);
+  pimpTop = guiSpawnMenu(guiGetNodeInterface(guiGetRootNode()), &cmf, pgnButton, Box2l{10, 10, 40, 20}, GNS_BOTTOM,
+                         TRUE);
+  ASSERT_TRUE(StepUntilIdle());
+  struct Case {
+    INDEX iScanCode;
+    const char *strSelected;
+  };
+  const Case acases[] = {
+      {SCAN_DOWN, "T2"}, {SCAN_DOWN, "T3"}, {SCAN_DOWN, "A"}, {SCAN_UP, "T3"},
+      {SCAN_HOME, "A"},  {SCAN_END, "T3"},  {SCAN_UP, "T2"},
+  };
+  for (const Case &c : acases) {
+    Key(c.iScanCode);
+    ASSERT_TRUE(StepUntilIdle());
+    CGuiNode *pgn = pimpTop->GetSelectedEntry();
+    EXPECT_EQ(pgn == nullptr ? "" : std::string(guiGetNodeCaption(pgn).ConstData()), c.strSelected);
+  }
+}
+
+TEST_F(MenuHierarchy, ClicksInsideKeepTheMenusAndAClickOnTheButtonReachesItAndClosesThem) {
+  int ctButtonPresses = 0;
+  guiSubscribeMouse(pgnButton, IDENT("Event.Mouse"), &ctButtonPresses,
+                    [](void *pContext, CGuiObject *, MouseEventType met, Vector2l &) -> INDEX {
+                      if (met == MET_LMOUSE_DOWN) (*static_cast<int *>(pContext))++;
+                      return 0;
+                    });
+  OpenThree();
+  // The frame of the innermost menu: inside a menu, and nothing to choose.
+  ClickIn(guiGetTopMenu()->GetSubMenu()->GetSubMenu()->GetNode(), 1, 1);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(MenuCount(), 3);
+  Click(20, 15);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(ctButtonPresses, 1);
+  EXPECT_EQ(MenuCount(), 0);
+}
+
+TEST_F(MenuHierarchy, HoveringAnotherEntryClosesTheOpenSubMenu) {
+  OpenThree();
+  IMenuPanel *pimpMiddle = guiGetTopMenu()->GetSubMenu();
+  // Onto the middle menu's second entry, an item, below the frame and the first entry (12 + 3 high).
+  MoveIn(pimpMiddle->GetNode(), 10, 2 + 15 + 5);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(MenuCount(), 2);
+  EXPECT_EQ(Chain(), (std::vector<std::string>{"A", "M2"}));
+}
+
+} // namespace
