@@ -153,7 +153,9 @@ TEST_F(MenuAugment, TheFillerOrElseTheNodeFillsTheMenu) {
   EXPECT_EQ(guiGetNodeCaption(apgn[0]), CString("From the node"));
 
   strFilled.clear();
-  CCustomMenuFiller cmf(0, [](ULONG, IMenuPanel *pimp) { pimp->AddItem("From the filler", IDENT(), nullptr, IDENT()); });
+  CCustomMenuFiller cmf(0, [](ULONG, IMenuPanel *pimp) {
+    pimp->AddItem("From the filler", IDENT(), nullptr, IDENT());
+  });
   pima->SetMenuFiller(&cmf, DefaultMenu());
   pima->SpawnMenu(DefaultMenu(), nullptr);
   ASSERT_TRUE(StepUntilIdle());

@@ -100,7 +100,9 @@ TEST_F(MenuEntries, ShortcutsShowShortOrLongAndWidenTheItem) {
 }
 
 TEST_F(MenuEntries, APressDraggedOffAnItemChoosesNothing) {
-  IMenuPanel *pimp = Open([](ULONG, IMenuPanel *pimp) { pimp->AddItem("Run", IDENT("Command.Test.Run"), nullptr, IDENT()); });
+  IMenuPanel *pimp = Open([](ULONG, IMenuPanel *pimp) {
+    pimp->AddItem("Run", IDENT("Command.Test.Run"), nullptr, IDENT());
+  });
   CGuiNode *pgnMenu = pimp->GetNode();
   // The item lies below the 2-pixel frame, 15 high.
   MoveIn(pgnMenu, 10, 8);
