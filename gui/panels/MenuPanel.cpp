@@ -347,14 +347,15 @@ void CreateMenuCommandHandler() {
   };
   const CommandActivationEvent caePress = CAE_DIRECT_KEYPRESS, caeHeld = CAE_DIRECT_PRESSANDHELD;
   const CCommandRow acr[] = {
-      {"Command.GotoFirstMenuItem", "Goto first menu item", &CmdGotoFirst, {KEY_HOME, 0}, CAE_DIRECT_KEYPRESS},
-      {"Command.GotoLastMenuItem", "Goto last menu item", &CmdGotoLast, {KEY_END, 0}, CAE_DIRECT_KEYPRESS},
-      {"Command.GotoNextMenuItem", "Goto next menu item", &CmdGotoNext, {KEY_DOWN, 0}, CAE_DIRECT_PRESSANDHELD},
-      {"Command.GotoPrevMenuItem", "Goto prev menu item", &CmdGotoPrev, {KEY_UP, 0}, CAE_DIRECT_PRESSANDHELD},
-      {"Command.ExecuteMenuItem", "Execute active menu item", &CmdExecute, {KEY_ENTER, KEY_NUMENTER},
-       CAE_DIRECT_KEYPRESS},
-      {"Command.CancelMenuPanel", "Close active menu panel", &CmdCancel, {KEY_ESCAPE, 0}, CAE_DIRECT_PRESSANDHELD},
-      {"Command.ColapseMenuPanel", "Colapse menu panel", &CmdColapse, {KEY_LEFT, 0}, CAE_DIRECT_PRESSANDHELD},
+      {"Command.GotoFirstMenuItem", "Goto first menu item", &CmdOnPanel<&CMenuPanel2::GotoFirst>, {KEY_HOME, 0},
+       caePress},
+      {"Command.GotoLastMenuItem", "Goto last menu item", &CmdOnPanel<&CMenuPanel2::GotoLast>, {KEY_END, 0}, caePress},
+      {"Command.GotoNextMenuItem", "Goto next menu item", &CmdOnPanel<&CMenuPanel2::GotoNext>, {KEY_DOWN, 0}, caeHeld},
+      {"Command.GotoPrevMenuItem", "Goto prev menu item", &CmdOnPanel<&CMenuPanel2::GotoPrev>, {KEY_UP, 0}, caeHeld},
+      {"Command.ExecuteMenuItem", "Execute active menu item", &CmdExecute, {KEY_ENTER, KEY_NUMENTER}, caePress},
+      {"Command.CancelMenuPanel", "Close active menu panel", &CmdOnPanel<&CMenuPanel2::Cancel>, {KEY_ESCAPE, 0},
+       caeHeld},
+      {"Command.ColapseMenuPanel", "Colapse menu panel", &CmdColapse, {KEY_LEFT, 0}, caeHeld},
   };
   for (const CCommandRow &cr : acr) {
     CCommandHandler::RegisterCommand(pch, cr.cr_strCommand, cr.cr_strDescription, cr.cr_pf, nullptr);
