@@ -72,7 +72,7 @@ TEST_F(MenuEntries, ASpawnerOutsideAnyMenuOpensAMenuOfItsOwnUnderTheRoot) {
 }
 
 TEST_F(MenuEntries, ShortcutsShowShortOrLongAndWidenTheItem) {
-  const ULONG ulKeyS = ULONG(kbdCharToKey('s'));
+  const ULONG ulKeyS = 49; // the key S
   CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.Save", "", &CountRun, nullptr);
   CCommandHandler::BindShortcut(guiGetSuperCommandHandler(), "Command.Test.Save", "",
                                 ulKeyS | KEY_MOD_CTRL | KEY_MOD_SHIFT, CAE_DIRECT_KEYPRESS, nullptr);
@@ -85,17 +85,17 @@ TEST_F(MenuEntries, ShortcutsShowShortOrLongAndWidenTheItem) {
   ASSERT_NE(pica, nullptr);
   CString strKey, strModifiers;
   pica->GetShortcutText(strKey, strModifiers, TRUE);
+  EXPECT_EQ(strKey, CString("S"));
   EXPECT_EQ(strModifiers, CString("cs"));
-  const CString strShortKey = strKey;
   pica->GetShortcutText(strKey, strModifiers, FALSE);
-  EXPECT_EQ(strKey, CString("Ctrl+Shift+") + kbdGetKeyName(INDEX(ulKeyS), FALSE));
+  EXPECT_EQ(strKey, CString("Ctrl+Shift+S"));
   EXPECT_EQ(strModifiers, CString(""));
 
-  // Every character of the test font is 7 wide; the caption is 28 wide and 12 high, the margins 15.
-  const SLONG slLongKey = 7 * SLONG(strKey.Length());
-  EXPECT_EQ(pgnSave->GetPreferredSize(), (Vector2l{28 + 30 + slLongKey + 15 + 3, 15})) << "entries of a panel: long";
+  // Every character of the test font is 7 wide; the caption is 28 wide and 12 high, the margins 15. Entries
+  // of a panel show the long form: 28 + 30 + 84 + 15 + 3.
+  EXPECT_EQ(pgnSave->GetPreferredSize(), (Vector2l{160, 15}));
   static_cast<IMenuItem *>(CGuiObject::GetInterface(pgnSave))->UseLongShortcuts(FALSE);
-  EXPECT_EQ(pgnSave->GetPreferredSize(), (Vector2l{28 + 30 + 7 * SLONG(strShortKey.Length()) + 14 + 15 + 3, 15}));
+  EXPECT_EQ(pgnSave->GetPreferredSize(), (Vector2l{28 + 30 + 7 + 14 + 15 + 3, 15}));
   EXPECT_EQ(Entry(pimp, 1)->GetPreferredSize(), (Vector2l{28 + 30 + 3, 15})) << "no shortcut";
 }
 
