@@ -59,6 +59,7 @@ public:
   CCmdArgList *mic_pcalArgList = nullptr;
   BOOL mi_bShortShortcuts = TRUE;     // "cs" + short key name rather than "Ctrl+Shift+S"
   SLONG mi_slTextOffset = 15;
+  BOOL mi_bPressedOver = FALSE;       // a held press is over the item
 
   ~CMenuItem() override;
   INDEX HandleMessage(IDENT idMessage) override;
@@ -77,6 +78,7 @@ public:
   CCmdArgList *mic_pcalArgList = nullptr;
   BOOL mcc_bShortShortcuts = TRUE;
   SLONG mcc_slTextOffset = 15;
+  BOOL mcc_bPressedOver = FALSE;
 
   ~CMenuCheck() override;
   INDEX HandleMessage(IDENT idMessage) override;

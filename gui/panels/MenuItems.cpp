@@ -203,12 +203,18 @@ BOOL CMenuItem::OnMouse(MouseEventType met, Vector2l &vPoint) {
   switch (met) {
   case MET_LMOUSE_DOWN:
     if (!HoldsCapture(this)) guiCaptureMouse(this, FALSE);
+    mi_bPressedOver = TRUE;
     return TRUE;
+  case MET_MOUSE_MOVE:
+    // The moves of a held press say whether it is still over the item; the release's own position is not
+    // trusted, since some window systems report it from the window that holds the grab.
+    if (HoldsCapture(this)) mi_bPressedOver = guiIsMouseOverNode(this);
+    return CBaseControl::OnMouse(met, vPoint);
   case MET_LMOUSE_UP:
     if (!HoldsCapture(this)) return TRUE;
     guiReleaseMouseCapture();
     // A press that was dragged off the item and let go elsewhere chooses nothing.
-    if (guiIsMouseOverNode(this)) ExecuteItem();
+    if (mi_bPressedOver) ExecuteItem();
     return TRUE;
   default:
     return CBaseControl::OnMouse(met, vPoint);
@@ -256,12 +262,16 @@ BOOL CMenuCheck::OnMouse(MouseEventType met, Vector2l &vPoint) {
   case MET_LMOUSE_DOWN:
   case MET_RMOUSE_DOWN:
     if (!HoldsCapture(this)) guiCaptureMouse(this, FALSE);
+    mcc_bPressedOver = TRUE;
     return TRUE;
+  case MET_MOUSE_MOVE:
+    if (HoldsCapture(this)) mcc_bPressedOver = guiIsMouseOverNode(this);
+    return CBaseControl::OnMouse(met, vPoint);
   case MET_LMOUSE_UP:
   case MET_RMOUSE_UP: {
     if (!HoldsCapture(this)) return TRUE;
     guiReleaseMouseCapture();
-    if (!guiIsMouseOverNode(this)) return TRUE;
+    if (!mcc_bPressedOver) return TRUE;
     const BOOL bShift = (guiGetKeyModifierState() & KEY_MOD_SHIFT) != 0;
     const Handle<CGuiNode> hgnSelf(this);
     Toggle();

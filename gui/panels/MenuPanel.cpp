@@ -318,30 +318,14 @@ CMenuPanel2 *CommandPanel(void *pContext) {
   return pmp;
 }
 
-INDEX CmdGotoFirst(void *pContext) {
-  if (CMenuPanel2 *pmp = CommandPanel(pContext)) pmp->GotoFirst();
-  return 1;
-}
-INDEX CmdGotoLast(void *pContext) {
-  if (CMenuPanel2 *pmp = CommandPanel(pContext)) pmp->GotoLast();
-  return 1;
-}
-INDEX CmdGotoNext(void *pContext) {
-  if (CMenuPanel2 *pmp = CommandPanel(pContext)) pmp->GotoNext();
-  return 1;
-}
-INDEX CmdGotoPrev(void *pContext) {
-  if (CMenuPanel2 *pmp = CommandPanel(pContext)) pmp->GotoPrev();
+template <void (CMenuPanel2::*pfOperation)()> INDEX CmdOnPanel(void *pContext) {
+  if (CMenuPanel2 *pmp = CommandPanel(pContext)) (pmp->*pfOperation)();
   return 1;
 }
 INDEX CmdExecute(void *pContext) {
   CMenuPanel2 *pmp = CommandPanel(pContext);
   CGuiNode *pgnSelected = pmp == nullptr ? nullptr : pmp->mp_hgnSelected.Get();
   if (pgnSelected != nullptr) guiSendMessage(pgnSelected, IDENT("Message.Execute"));
-  return 1;
-}
-INDEX CmdCancel(void *pContext) {
-  if (CMenuPanel2 *pmp = CommandPanel(pContext)) pmp->Cancel();
   return 1;
 }
 INDEX CmdColapse(void *pContext) {
@@ -361,15 +345,17 @@ void CreateMenuCommandHandler() {
     ULONG cr_aulKeys[2];
     CommandActivationEvent cr_cae;
   };
+  const CommandActivationEvent caePress = CAE_DIRECT_KEYPRESS, caeHeld = CAE_DIRECT_PRESSANDHELD;
   const CCommandRow acr[] = {
-      {"Command.GotoFirstMenuItem", "Goto first menu item", &CmdGotoFirst, {KEY_HOME, 0}, CAE_DIRECT_KEYPRESS},
-      {"Command.GotoLastMenuItem", "Goto last menu item", &CmdGotoLast, {KEY_END, 0}, CAE_DIRECT_KEYPRESS},
-      {"Command.GotoNextMenuItem", "Goto next menu item", &CmdGotoNext, {KEY_DOWN, 0}, CAE_DIRECT_PRESSANDHELD},
-      {"Command.GotoPrevMenuItem", "Goto prev menu item", &CmdGotoPrev, {KEY_UP, 0}, CAE_DIRECT_PRESSANDHELD},
-      {"Command.ExecuteMenuItem", "Execute active menu item", &CmdExecute, {KEY_ENTER, KEY_NUMENTER},
-       CAE_DIRECT_KEYPRESS},
-      {"Command.CancelMenuPanel", "Close active menu panel", &CmdCancel, {KEY_ESCAPE, 0}, CAE_DIRECT_PRESSANDHELD},
-      {"Command.ColapseMenuPanel", "Colapse menu panel", &CmdColapse, {KEY_LEFT, 0}, CAE_DIRECT_PRESSANDHELD},
+      {"Command.GotoFirstMenuItem", "Goto first menu item", &CmdOnPanel<&CMenuPanel2::GotoFirst>, {KEY_HOME, 0},
+       caePress},
+      {"Command.GotoLastMenuItem", "Goto last menu item", &CmdOnPanel<&CMenuPanel2::GotoLast>, {KEY_END, 0}, caePress},
+      {"Command.GotoNextMenuItem", "Goto next menu item", &CmdOnPanel<&CMenuPanel2::GotoNext>, {KEY_DOWN, 0}, caeHeld},
+      {"Command.GotoPrevMenuItem", "Goto prev menu item", &CmdOnPanel<&CMenuPanel2::GotoPrev>, {KEY_UP, 0}, caeHeld},
+      {"Command.ExecuteMenuItem", "Execute active menu item", &CmdExecute, {KEY_ENTER, KEY_NUMENTER}, caePress},
+      {"Command.CancelMenuPanel", "Close active menu panel", &CmdOnPanel<&CMenuPanel2::Cancel>, {KEY_ESCAPE, 0},
+       caeHeld},
+      {"Command.ColapseMenuPanel", "Colapse menu panel", &CmdColapse, {KEY_LEFT, 0}, caeHeld},
   };
   for (const CCommandRow &cr : acr) {
     CCommandHandler::RegisterCommand(pch, cr.cr_strCommand, cr.cr_strDescription, cr.cr_pf, nullptr);
@@ -644,7 +630,9 @@ void CMenuPanel2::CloseSubMenu(BOOL bReactivate) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  for (const CSubMenuEvent &sme : SUBMENU_EVENTS) guiUnsubscribeEvent(pmpSub, IDENT(sme.sme_strEvent), this, sme.sme_pf);
+  for (const CSubMenuEvent &sme : SUBMENU_EVENTS) {
+    guiUnsubscribeEvent(pmpSub, IDENT(sme.sme_strEvent), this, sme.sme_pf);
+  }
   mp_hmpiSubMenu = nullptr;
   DestroyPanel(pmpSub);
   CGuiNode *pgnOpened = mp_hgnOpened.Get();

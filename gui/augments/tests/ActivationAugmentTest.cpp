@@ -3,6 +3,7 @@
 // nodes lose it, and the history gives the activation back after a dialog has gone.
 
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/MasterAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/augments/tests/AugmentTestSupport.h"
 #include "gui/core/EngineGui.h"
@@ -217,6 +218,24 @@ TEST_F(Activation, RestoringAfterADialogGivesThePanelAndItsFocusBack) {
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(guiGetActiveNode(g_idPanel), pgnP);
   EXPECT_EQ(guiGetFocusedControl(), pgnC2);
+}
+
+// A popup that belongs to a control of the active panel (its master) lies inside that panel: focusing a
+// control of the popup finds the active panel above it through the master, and an auto-activating panel
+// membership of the popup itself takes nothing from it.
+TEST_F(Activation, APopupMasteredFromThePanelKeepsThatPanelActive) {
+  guiActivateNode(pgnP);
+  ASSERT_EQ(guiGetActiveNode(g_idPanel), pgnP);
+  CGuiNode *pgnPopup = Node("Popup", nullptr, Box2l{0, 45, 30, 60});
+  IActivationAugment *piaa = IActivationAugment::Attach(pgnPopup);
+  piaa->JoinGroup(g_idPanel, TRUE);
+  piaa->SetAutoActivate(g_idPanel, TRUE);
+  IMasterAugment::SetMaster(guiAttachMasterAugment(pgnPopup), pgnC);
+  CGuiNode *pgnE = Control("E", pgnPopup, Box2l{2, 2, 20, 12});
+  ASSERT_TRUE(StepUntilIdle());
+  guiSetFocusedControl(pgnE);
+  EXPECT_EQ(guiGetFocusedControl(), pgnE);
+  EXPECT_EQ(guiGetActiveNode(g_idPanel), pgnP);
 }
 
 TEST_F(Activation, TheHistoryKeepsTheLast64RecordedActivations) {

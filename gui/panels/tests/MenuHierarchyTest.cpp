@@ -6,6 +6,7 @@
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/EventControllers.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/panels/MenuEntries.h"
@@ -172,6 +173,37 @@ TEST_F(MenuHierarchy, HoveringAnotherEntryClosesTheOpenSubMenu) {
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(MenuCount(), 2);
   EXPECT_EQ(Chain(), (std::vector<std::string>{"A", "M2"}));
+}
+
+TEST_F(MenuHierarchy, WhileMenusAreOpenFocusAndCommandsStayInsideThemButTheSuperRouter) {
+  CCommandRouter *pcrButton = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  CCommandRouter::SetOwnerNode(pcrButton, pgnButton);
+  CCommandRouter *pcrNone = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  OpenThree();
+  IMenuPanel *pimpMiddle = guiGetTopMenu()->GetSubMenu();
+  CStaticStackArray<CGuiNode *> apgnMiddle;
+  pimpMiddle->GetEntries(apgnMiddle);
+  CCommandRouter *pcrMiddle = guiCreateCommandRouter(nullptr, nullptr, nullptr, nullptr);
+  CCommandRouter::SetOwnerNode(pcrMiddle, apgnMiddle[1]);
+
+  IKeyboardController *pikc = guiGetKeyboardController();
+  ICommandController *picc = guiGetCommandController();
+  EXPECT_FALSE(pikc->IsNodeAllowed(pgnButton)) << "the node that opened the menus";
+  EXPECT_TRUE(pikc->IsNodeAllowed(guiGetTopMenu()->GetNode()));
+  EXPECT_TRUE(pikc->IsNodeAllowed(apgnMiddle[1])) << "an entry of a sub-menu";
+  EXPECT_FALSE(picc->AllowsCommands(pcrButton));
+  EXPECT_FALSE(picc->AllowsCommands(pcrNone)) << "a router of no node";
+  EXPECT_TRUE(picc->AllowsCommands(pcrMiddle));
+  EXPECT_TRUE(picc->AllowsCommands(guiGetSuperCommandRouter()));
+
+  Key(SCAN_ESCAPE);
+  Key(SCAN_ESCAPE);
+  Key(SCAN_ESCAPE);
+  ASSERT_TRUE(StepUntilIdle());
+  ASSERT_EQ(MenuCount(), 0);
+  EXPECT_TRUE(pikc->IsNodeAllowed(pgnButton));
+  EXPECT_TRUE(picc->AllowsCommands(pcrButton));
+  for (CCommandRouter *pcr : {pcrButton, pcrNone, pcrMiddle}) guiDestroyCommandRouter(pcr);
 }
 
 } // namespace

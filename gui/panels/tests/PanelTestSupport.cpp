@@ -9,16 +9,11 @@
 #include "gui/core/RootNode.h"
 #include "gui/panels/MenuPanel.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 void CPanelTest::SetUp() {
   CGuiTestFixture::SetUp();
-  if (getenv("PANEL_TEST_GUARDS") != nullptr) {
-    dbgSetCodeGuardHook([](const char *strFile, int iLine) { fprintf(stderr, "GUARD %s:%d\n", strFile, iLine); });
-  }
   // The default cursor sheet, so that the cursor chosen after every mouse event exists: a blank 32-bit TGA as
   // wide as the sheet's 13 cursors.
   const std::string strFolder = gtf_tdPrefix.Path() + "/Content/TelmoraEditor2/Gui/Default/Cursors";
