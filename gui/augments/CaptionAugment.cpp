@@ -339,6 +339,19 @@ Vector2l ICaptionAugment::GetPreferredSize() {
   return pca->ca_taAdapter.GetPreferredSize();
 }
 
+Vector2l ICaptionAugment::GetTextSize() {
+  CCaptionAugment *pca = CaptionOf(this);
+  if (pca == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return {0, 0};
+  }
+  const Vector2l vSize = pca->ca_taAdapter.GetPreferredSize();
+  if (vSize.x == 0 && vSize.y == 0) return vSize;
+  const Box2l &boxMargin = pca->ca_taAdapter.ta_tai->tai_boxMargin;
+  return {std::max<SLONG>(0, vSize.x - boxMargin.x0 - boxMargin.x1),
+          std::max<SLONG>(0, vSize.y - boxMargin.y0 - boxMargin.y1)};
+}
+
 CGNodeAlign ICaptionAugment::GetAlignment() {
   CCaptionAugment *pca = CaptionOf(this);
   if (pca == nullptr) {

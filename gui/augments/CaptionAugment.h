@@ -80,6 +80,8 @@ public:
 
   Vector2l GetLinesSize();
   Vector2l GetPreferredSize();
+  // The displayed text's own extent in an unbounded box, without the margins.
+  Vector2l GetTextSize();
   CGNodeAlign GetAlignment();
 
   // Lays the text out in the whole draw port and paints it; disabled text in "Color.Text_Disabled".

@@ -13,6 +13,7 @@
 #include "gui/core/ExtenderNode.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiBorders.h"
+#include "gui/core/IdentifierAugment.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinPreferences.h"
@@ -174,7 +175,7 @@ BOOL CColumnBar::ResizeColumn(INDEX iColumn, SLONG slDelta) {
 }
 
 void CColumnBar::StoreColumns() {
-  const IDENT idPersistent = guiGetNodeIdent(this);
+  const IDENT idPersistent = guiResolveNodeIdent(this);
   if (idPersistent.IsEmpty()) return;
   // The holder is asked for anew: while preserving is forbidden each request replaces it.
   CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
@@ -198,7 +199,7 @@ void CColumnBar::StoreColumns() {
 }
 
 BOOL CColumnBar::LoadColumns() {
-  const IDENT idPersistent = guiGetNodeIdent(this);
+  const IDENT idPersistent = guiResolveNodeIdent(this);
   if (idPersistent.IsEmpty() || guiGetPreservedDataPrefs() == nullptr) return FALSE;
   auto *ppd = static_cast<CColumnBarPData *>(
       guiFindCustomData(guiGetPreservedDataHolder(), CColumnBarPData::mdGetStaticType(), idPersistent));

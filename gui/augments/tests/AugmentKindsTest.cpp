@@ -4,6 +4,7 @@
 #include "gui/augments/AcceleratorAugment.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/BackgroundAugment.h"
+#include "gui/augments/BlockerAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/CloseAugments.h"
 #include "gui/augments/CommandAugment.h"
@@ -73,6 +74,8 @@ const Kind KINDS[] = {
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloseAugment(pgn); }},
     {"Augment.CloneOffset", [](CGuiNode *pgn) -> IGuiObject * { return guiFindCloneOffsetAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloneOffsetAugment(pgn, FALSE, FALSE); }},
+    {"Augment.Blocker", [](CGuiNode *pgn) -> IGuiObject * { return guiFindBlockerAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachBlockerAugment(pgn); }},
 };
 
 class AugmentKinds : public CAugmentTest {};
