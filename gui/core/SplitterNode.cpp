@@ -9,6 +9,7 @@
 #include "gui/core/Captures.h"
 #include "gui/core/CursorAugment.h"
 #include "gui/core/EventControllers.h"
+#include "gui/core/IdentifierAugment.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/PaintingPrimitives.h"
@@ -64,8 +65,6 @@ void InitializeSplitter(IDENT, IGuiObject *pgoi) {
 
 void ClassInitSplitter() { guiRegisterColor(IDENT("Color.Splitter"), 0xFFD4D0C8); }
 
-IDENT PersistentIdent(CGuiNode *pgn) { return guiGetNodeIdent(pgn); }
-
 // The splitter's stored record; null when there is none (or no holder, which the lookup reports).
 CPersistentSplitterData *FindRecord(IDENT idPersistent) {
   CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
@@ -105,7 +104,7 @@ void CSplitterNode::LayOut() {
 }
 
 void CSplitterNode::StoreRatio() {
-  const IDENT idPersistent = PersistentIdent(this);
+  const IDENT idPersistent = guiResolveNodeIdent(this);
   if (idPersistent.IsEmpty()) return;
   // The holder is asked for anew: while preserving is forbidden each request replaces it.
   CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
@@ -123,7 +122,7 @@ void CSplitterNode::StoreRatio() {
 }
 
 void CSplitterNode::RestoreRatio() {
-  const IDENT idPersistent = PersistentIdent(this);
+  const IDENT idPersistent = guiResolveNodeIdent(this);
   if (idPersistent.IsEmpty()) return;
   const CPersistentSplitterData *ppsd = FindRecord(idPersistent);
   if (ppsd == nullptr) return;
