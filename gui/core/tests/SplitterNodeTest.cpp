@@ -7,6 +7,9 @@
 #include "gui/core/Captures.h"
 #include "gui/core/CursorAugment.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/IdentifierAugment.h"
+#include "gui/core/NodeAugment.h"
+#include "gui/core/ObjectKinds.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/Profiles.h"
@@ -106,6 +109,59 @@ TEST_F(SplitterNodeTest, ADragMovesTheBarAndThePaneTiedToItAndStoresTheRatio) {
   // A dragged bar's near side lies at the ratio itself.
   EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), (Box2l{200, 0, 202, 100}));
   EXPECT_EQ(guiGetAbsoluteBox(piLeft->GetNode()), (Box2l{0, 0, 200, 100}));
+}
+
+// The splitter is known by its identifier augment's identifier when it has one, even an empty one.
+TEST_F(SplitterNodeTest, TheRatioIsKeptUnderTheSubstituteIdentifier) {
+  struct Case {
+    const char *strName;
+    const char *strSubstitute;
+    const char *strStoredUnder; // null: nothing is stored
+  };
+  const Case acase[] = {
+      {"a substitute identifier", "Shared", "Shared"},
+      {"an empty substitute identifier", "", nullptr},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    CGuiNode *pgnP = StartWithParent(512, 128, {0, 0, 500, 100});
+    ASSERT_NE(pgnP, nullptr);
+    ISplitterNode *pisn = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
+    ASSERT_NE(pisn, nullptr);
+    IGuiObject *pgoi = guiCreateObjectOfClass(IDENT("Augment.Identifier"), IIdentifierAugment::mdGetStaticType());
+    ASSERT_NE(pgoi, nullptr);
+    guiInitializeObject(pgoi);
+    static_cast<CIdentifierAugment *>(IGNAugment::GetAugment(pgoi))->ia_idIdentifier = IDENT(c.strSubstitute);
+    guiAttachAugment(pisn->GetNode(), static_cast<CIdentifierAugment *>(IGNAugment::GetAugment(pgoi)));
+    guiCompleteObject(pgoi);
+    StepUntilIdle();
+    const INDEX ctRecords = RecordCount();
+    InjectMouseMove(149, 50);
+    InjectMouseButton(149, 50, HMB_LEFT, TRUE);
+    InjectMouseMove(199, 50);
+    InjectMouseButton(199, 50, HMB_LEFT, FALSE);
+    StepUntilIdle();
+    EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, 0.4f) << "the drag itself works either way";
+    EXPECT_EQ(Record(IDENT("Split")), nullptr) << "never under the node's own identifier";
+    if (c.strStoredUnder != nullptr) {
+      ASSERT_NE(Record(IDENT(c.strStoredUnder)), nullptr);
+      EXPECT_FLOAT_EQ(Record(IDENT(c.strStoredUnder))->psd_fRatio, 0.4f);
+      // A splitter of another name with the same substitute takes the ratio.
+      ISplitterNode *pisnOther = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT(c.strStoredUnder));
+      ASSERT_NE(pisnOther, nullptr);
+      ISplitterNode::RestoreRatio(pisnOther);
+      EXPECT_FLOAT_EQ(Splitter(pisnOther)->sn_fRatio, 0.4f);
+    } else {
+      EXPECT_EQ(RecordCount(), ctRecords);
+      Splitter(pisn)->sn_fRatio = 0.25f;
+      ISplitterNode::RestoreRatio(pisn);
+      EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, 0.25f);
+    }
+    for (INDEX i = RecordCount() - 1; i >= 0; i--) {
+      guiRemoveCustomData(guiGetPreservedDataHolder(), guiGetPreservedDataHolder()->cdh_ccdCustomDatas[i]);
+    }
+    StopEngineGui();
+  }
 }
 
 TEST_F(SplitterNodeTest, RestoringTakesAFiniteStoredRatioAndCreatesNothing) {
