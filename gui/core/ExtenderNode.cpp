@@ -238,3 +238,8 @@ IExtenderNode *guiCreateExtenderNode(CGuiNode *pgnParent, const CGNodeRect &rc, 
   if (pien == nullptr) DBG_CODEGUARD_ONCE();
   return pien;
 }
+
+IExtenderNode *IExtenderNode::Create(CGuiNode *pgnParent, const CGNodeRect &rc, GNodeDirection gnd,
+                                     IDENT idIdentifier) {
+  return guiCreateExtenderNode(pgnParent, rc, gnd, idIdentifier);
+}
