@@ -215,6 +215,15 @@ void SetMaximizeMessage(CGuiNode *pgn, const char *strMessage) {
   if (pias != nullptr) pias->SetMessage(IDENT(MAXIMIZE_ACTION), IDENT(strMessage));
 }
 
+template <class I> I *FindKind(CGuiNode *pgn, IDENT idKind) {
+  return static_cast<I *>(guiFindAugmentOfKind(pgn, idKind, I::mdGetStaticType()));
+}
+template <class I> I *AttachKind(CGuiNode *pgn, IDENT idKind) {
+  I *pi = static_cast<I *>(guiCreateAugmentOfKind(pgn, idKind, I::mdGetStaticType()));
+  if (pi != nullptr) guiCompleteObject(pi);
+  return pi;
+}
+
 CGuiObject *CreateManager() { return memNew<CShiftManagerAugment>(); }
 IGuiObject *CreateManagerInterface() { return memNew<IShiftManagerAugment>(); }
 CGuiObject *CreateClient() { return memNew<CShiftClientAugment>(); }
@@ -607,27 +616,14 @@ void IShiftManagerAugment::SetForceSystemEvents(BOOL b) {
 }
 
 IShiftManagerAugment *guiFindShiftManagerAugment(CGuiNode *pgn) {
-  return static_cast<IShiftManagerAugment *>(
-      guiFindAugmentOfKind(pgn, ManagerKind(), IShiftManagerAugment::mdGetStaticType()));
+  return FindKind<IShiftManagerAugment>(pgn, ManagerKind());
 }
-
 IShiftManagerAugment *guiAttachShiftManagerAugment(CGuiNode *pgn) {
-  auto *pi = static_cast<IShiftManagerAugment *>(
-      guiCreateAugmentOfKind(pgn, ManagerKind(), IShiftManagerAugment::mdGetStaticType()));
-  if (pi != nullptr) guiCompleteObject(pi);
-  return pi;
+  return AttachKind<IShiftManagerAugment>(pgn, ManagerKind());
 }
-
-IShiftClientAugment *guiFindShiftClientAugment(CGuiNode *pgn) {
-  return static_cast<IShiftClientAugment *>(
-      guiFindAugmentOfKind(pgn, ClientKind(), IShiftClientAugment::mdGetStaticType()));
-}
-
+IShiftClientAugment *guiFindShiftClientAugment(CGuiNode *pgn) { return FindKind<IShiftClientAugment>(pgn, ClientKind()); }
 IShiftClientAugment *guiAttachShiftClientAugment(CGuiNode *pgn) {
-  auto *pi = static_cast<IShiftClientAugment *>(
-      guiCreateAugmentOfKind(pgn, ClientKind(), IShiftClientAugment::mdGetStaticType()));
-  if (pi != nullptr) guiCompleteObject(pi);
-  return pi;
+  return AttachKind<IShiftClientAugment>(pgn, ClientKind());
 }
 
 void guiRegisterShiftManagerAugmentKind() {

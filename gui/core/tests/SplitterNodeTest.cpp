@@ -43,6 +43,19 @@ protected:
         guiFindCustomData(guiGetPreservedDataHolder(), CPersistentSplitterData::mdGetStaticType(), id));
   }
   static INDEX RecordCount() { return guiGetPreservedDataHolder()->cdh_ccdCustomDatas.Count(); }
+  static void ClearRecords() {
+    for (INDEX i = RecordCount() - 1; i >= 0; i--) {
+      guiRemoveCustomData(guiGetPreservedDataHolder(), guiGetPreservedDataHolder()->cdh_ccdCustomDatas[i]);
+    }
+  }
+  // A left-button drag along a row of the window, one event a pump pass.
+  void Drag(PIX xFrom, PIX xTo, PIX y) {
+    InjectMouseMove(xFrom, y);
+    InjectMouseButton(xFrom, y, HMB_LEFT, TRUE);
+    InjectMouseMove(xTo, y);
+    InjectMouseButton(xTo, y, HMB_LEFT, FALSE);
+    StepUntilIdle();
+  }
 };
 
 // P is 200 x 100 at (20, 20) of the window.
@@ -136,11 +149,7 @@ TEST_F(SplitterNodeTest, TheRatioIsKeptUnderTheSubstituteIdentifier) {
     guiCompleteObject(pgoi);
     StepUntilIdle();
     const INDEX ctRecords = RecordCount();
-    InjectMouseMove(149, 50);
-    InjectMouseButton(149, 50, HMB_LEFT, TRUE);
-    InjectMouseMove(199, 50);
-    InjectMouseButton(199, 50, HMB_LEFT, FALSE);
-    StepUntilIdle();
+    Drag(149, 199, 50);
     EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, 0.4f) << "the drag itself works either way";
     EXPECT_EQ(Record(IDENT("Split")), nullptr) << "never under the node's own identifier";
     if (c.strStoredUnder != nullptr) {
@@ -157,9 +166,7 @@ TEST_F(SplitterNodeTest, TheRatioIsKeptUnderTheSubstituteIdentifier) {
       ISplitterNode::RestoreRatio(pisn);
       EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, 0.25f);
     }
-    for (INDEX i = RecordCount() - 1; i >= 0; i--) {
-      guiRemoveCustomData(guiGetPreservedDataHolder(), guiGetPreservedDataHolder()->cdh_ccdCustomDatas[i]);
-    }
+    ClearRecords();
     StopEngineGui();
   }
 }
@@ -201,9 +208,7 @@ TEST_F(SplitterNodeTest, RestoringTakesAFiniteStoredRatioAndCreatesNothing) {
     const SLONG x = SLONG(std::lround(c.fExpected * 200.0f)) - 2;
     EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), (Box2l{x, 0, x + 2, 100}));
     // Each case starts from an empty holder.
-    for (INDEX i = RecordCount() - 1; i >= 0; i--) {
-      guiRemoveCustomData(guiGetPreservedDataHolder(), guiGetPreservedDataHolder()->cdh_ccdCustomDatas[i]);
-    }
+    ClearRecords();
     StopEngineGui();
   }
 }
