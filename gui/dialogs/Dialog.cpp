@@ -9,6 +9,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/ModalAugment.h"
+#include "gui/augments/PersistentPlacementAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CommandRegistry.h"
@@ -348,7 +349,11 @@ IGuiNode *CDialog::Create(const CGNodeRect &rc, const CString &strCaption, IDENT
   if (ulFlags & DCF_TITLEBAR) ITitleBarDecorator::Attach(pin, IDENT("Ident.DialogTitleBar"));
   if (ulFlags & DCF_SCROLLBARS) IScrollDecorator::Attach(pin, SB_ONDEMAND, SB_ONDEMAND, IDENT("Ident.DialogScrollBar"));
   if (ulFlags & DCF_MODAL) IModalAugment::Attach(pgnHost);
-  if (ulFlags & DCF_PERSISTENTPLACEMENT) guiAttachRegisteredAugment(pgnHost, "Augment.PersistentPlacement");
+  if (ulFlags & DCF_PERSISTENTPLACEMENT) {
+    guiAttachRegisteredAugment(pgnHost, "Augment.PersistentPlacement");
+    // Where the user left the last dialog of this identifier, before anything lays the host out.
+    guiRestoreNodePlacement(pgnHost);
+  }
   if (ulFlags & DCF_CARRIER) guiAttachRegisteredAugment(pgnHost, "Augment.Carrier");
   if (ulFlags & DCF_DOCKSOURCE) guiAttachRegisteredAugment(pgnHost, "Augment.DockSource");
   if (ulFlags & DCF_CLOSE) guiAttachRegisteredAugment(pgnHost, "Augment.Close");

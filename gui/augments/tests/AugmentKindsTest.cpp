@@ -8,6 +8,7 @@
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/CloseAugments.h"
 #include "gui/augments/CommandAugment.h"
+#include "gui/augments/FullScreenAugment.h"
 #include "gui/augments/HolderAugment.h"
 #include "gui/augments/HoverAugment.h"
 #include "gui/augments/IconAugment.h"
@@ -15,6 +16,7 @@
 #include "gui/augments/KeyboardFocusAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/augments/ModalAugment.h"
+#include "gui/augments/PersistentPlacementAugment.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/augments/ShiftManagerAugment.h"
 #include "gui/augments/SizeHintAugment.h"
@@ -81,6 +83,11 @@ const Kind KINDS[] = {
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachShiftManagerAugment(pgn); }},
     {"Augment.ShiftClient", [](CGuiNode *pgn) -> IGuiObject * { return guiFindShiftClientAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachShiftClientAugment(pgn); }},
+    {"Augment.FullScreen", [](CGuiNode *pgn) -> IGuiObject * { return guiFindFullScreenAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachFullScreenAugment(pgn); }},
+    {"Augment.PersistentPlacement",
+     [](CGuiNode *pgn) -> IGuiObject * { return guiFindPersistentPlacementAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachPersistentPlacementAugment(pgn); }},
 };
 
 class AugmentKinds : public CAugmentTest {};

@@ -1,0 +1,120 @@
+// The GUI's preference file of a profile ("EngineGUI.prefs") lies in the user's folder, where anything may
+// have changed it; the node placements kept in it are applied to windows as they open. The bytes are loaded
+// as that file on a running GUI, and every identifier its placement record names is restored onto a node of
+// that identifier, then laid out.
+
+#include "fuzz/FuzzTarget.h"
+
+#include "core/base/Memory.h"
+#include "core/io/FileSystem.h"
+#include "core/meta/Registration.h"
+#include "core/platform/MessagePump.h"
+#include "core/platform/OffscreenBackend.h"
+#include "core/platform/SystemWindow.h"
+#include "engine/gfx/Canvas.h"
+#include "engine/gfx/DrawPort.h"
+#include "engine/gfx/GfxStartup.h"
+#include "gui/augments/PersistentPlacementAugment.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/GuiWindowEvents.h"
+#include "gui/core/LayoutQueues.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/NodeRect.h"
+#include "gui/core/ObjectKinds.h"
+#include "gui/core/Preferences.h"
+#include "gui/core/Profiles.h"
+#include "gui/core/RootNode.h"
+
+#include <vector>
+
+namespace {
+
+// A GUI on an offscreen window for the length of one input.
+class CFuzzGui {
+public:
+  CFuzzGui() {
+    sysSetWindowBackend(new COffscreenBackend);
+    fg_psw = sysCreateWindow(nullptr, "Fuzz", {0, 0, 256, 256}, SWF_NOCAPTION, SWP_CLIENT);
+    sysSetMainWindow(fg_psw);
+    gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
+    fg_pwc = gfxCreateWindowCanvas(fg_psw, GFX_DMAIN);
+    sysSetWindowHandler(fg_psw, &guiHandleWindowEvent, nullptr);
+    guiSetContentPath("");
+    guiStartEngineGui("Fuzz");
+  }
+  ~CFuzzGui() {
+    guiStopEngineGui();
+    // A quit that the input's steps asked for is taken here, not left for the next input.
+    while (sysProcessMessages() == 0) {
+    }
+    if (fg_pwc != nullptr) gfxDestroyCanvas(fg_pwc);
+    gfxShutdown();
+    sysSetMainWindow(nullptr);
+    sysDestroyWindow(fg_psw);
+    sysStopWindowSystem();
+  }
+  CFuzzGui(const CFuzzGui &) = delete;
+  CFuzzGui &operator=(const CFuzzGui &) = delete;
+
+private:
+  CSystemWindow *fg_psw = nullptr;
+  CWindowCanvas *fg_pwc = nullptr;
+};
+
+// The preserved-data preferences of the module's "Gui/PreservedData" section, or null; the section keeps them.
+CPreservedCustomDataPrefs *PreservedDataOf(CModulePreferences &mp) {
+  CPreferenceSection *pps = guiFindPreferenceSection(&mp, IDENT("Gui/PreservedData"));
+  return pps != nullptr ? dynamic_cast<CPreservedCustomDataPrefs *>(pps->ps_pbpPreferences) : nullptr;
+}
+
+void RestoreEveryIdentifier() {
+  const CPlacementPData *pppd =
+      guiObtainPlacementPData(guiGetPreservedDataHolder(), IDENT("PersistantData.NodePlacement"), FALSE);
+  if (pppd == nullptr) return;
+  std::vector<IDENT> aid;
+  for (INDEX i = 0; i < pppd->ppd_anppdPlacements.Count(); i++) aid.push_back(pppd->ppd_anppdPlacements[i].nppd_idIdentifer);
+  for (const IDENT &id : aid) {
+    IPlainNode *pi = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 10, 10}), id);
+    if (pi == nullptr) continue;
+    CGuiNode *pgn = pi->GetNode();
+    guiAttachPersistentPlacementAugment(pgn);
+    guiRestoreNodePlacement(pgn);
+    guiStepGui(FALSE);
+    guiDestroyNode(pgn);
+    guiStepGui(FALSE);
+  }
+}
+
+} // namespace
+
+TELMORA_FUZZ_TARGET(preserved_data) {
+  fuzRegisterMetadata();
+  static const bool s_bRegistered = [] {
+    mdRunRegistrations("EngineGui");
+    return true;
+  }();
+  (void)s_bRegistered;
+  fuzStartGameRoot();
+  fuzWriteFile("Game/Profiles/Fuzz/EngineGUI.prefs", pubData, slSize);
+
+  CFuzzGui fg;
+  // A file the reader refuses ends here with its exception; the GUI stops on the way out.
+  CModulePreferences *pmp = guiLoadPreferenceModule("Profiles/Fuzz/", IDENT("EngineGUI"));
+  if (pmp == nullptr) return;
+  CPreservedCustomDataPrefs *ppFile = PreservedDataOf(*pmp);
+  if (guiGetPreservedDataPrefs() == nullptr) guiSetPreservedDataPrefs(guiCreatePreservedDataPrefs());
+  CPreservedCustomDataPrefs *ppRun = guiGetPreservedDataPrefs();
+  if (ppFile != nullptr && ppRun != nullptr) {
+    // The file's records stand in for the run's while the nodes restore, as if the run had read this file.
+    // Preserving stays allowed meanwhile: a forbidding run would replace the file's holder on every request.
+    CCustomDataHolder *pcdhRun = ppRun->pcdp_pcdhDataHolder;
+    const BOOL bForbiddenRun = ppRun->pcdp_bForbiden;
+    ppRun->pcdp_pcdhDataHolder = ppFile->pcdp_pcdhDataHolder;
+    ppRun->pcdp_bForbiden = FALSE;
+    RestoreEveryIdentifier();
+    ppFile->pcdp_pcdhDataHolder = ppRun->pcdp_pcdhDataHolder;
+    ppRun->pcdp_pcdhDataHolder = pcdhRun;
+    ppRun->pcdp_bForbiden = bForbiddenRun;
+  }
+  memDelete(pmp);
+}
