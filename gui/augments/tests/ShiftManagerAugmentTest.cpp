@@ -273,6 +273,25 @@ TEST_F(ShiftManager, AClientMovesWithItsParentAndDestroyingTheClientsEmptiesTheM
   ASSERT_TRUE(StepUntilIdle());
 }
 
+// The clients' handlers point at the manager: a manager that goes before its clients takes them along, so
+// that a client's messages afterwards reach nothing that is gone.
+TEST_F(ShiftManager, ClientsOutliveTheirManagerWithoutCallingIntoIt) {
+  CGuiNode *pgnM = Manager();
+  CGuiNode *pgnA = Client("A", pgnM);
+  CGuiNode *pgnB = Client("B", pgnM);
+  guiDestroyObject(Of(pgnM));
+  StepUntilIdle();
+  ASSERT_EQ(Of(pgnM), nullptr);
+  for (const char *strMessage : {"Message.MaximizeNode", "Message.RestoreNode", "Message.PleaseShowNode",
+                                 "Message.MinimizeNode"}) {
+    EXPECT_EQ(guiSendMessage(pgnB, IDENT(strMessage)), 0) << strMessage;
+  }
+  guiSendEvent(pgnA, IDENT("Event.Activate"));
+  EXPECT_TRUE(guiIsNodeHidden(pgnB)) << "nothing shows it any more";
+  guiDestroyNode(pgnA);
+  ASSERT_TRUE(StepUntilIdle());
+}
+
 TEST_F(ShiftManager, AClientAddedTwiceIsReportedAndKeepsOneRecord) {
   CGuiNode *pgnM = Manager();
   CGuiNode *pgnA = Client("A", pgnM);

@@ -12,6 +12,7 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/NodeRect.h"
+#include "gui/core/Preferences.h"
 #include "gui/core/Profiles.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/SplitterNode.h"
@@ -211,6 +212,44 @@ TEST_F(SplitterNodeTest, RestoringTakesAFiniteStoredRatioAndCreatesNothing) {
     ClearRecords();
     StopEngineGui();
   }
+}
+
+// The ratio reaches the profile's preference file with the preserved data and comes back from it.
+TEST_F(SplitterNodeTest, TheRatioComesBackFromThePreferenceFile) {
+  CGuiNode *pgnP = StartWithParent(512, 128, {0, 0, 500, 100});
+  ASSERT_NE(pgnP, nullptr);
+  ISplitterNode *pisn = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
+  ASSERT_NE(pisn, nullptr);
+  StepUntilIdle();
+  Drag(149, 199, 50);
+  ASSERT_NE(Record(IDENT("Split")), nullptr);
+
+  // The module as the preferences service writes it, the preserved data in its "Gui/PreservedData" section.
+  CModulePreferences *pmp = memNew<CModulePreferences>();
+  pmp->mp_idName = IDENT("EngineGUI");
+  CPreferenceSection *pps = memNew<CPreferenceSection>();
+  pps->ps_idPreferenceName = IDENT("Gui/PreservedData");
+  pmp->mp_cpsSections.Add(pps);
+  pps->ps_pbpPreferences = guiGetPreservedDataPrefs();
+  EXPECT_TRUE(guiSavePreferenceModule("Profiles/Default/", pmp));
+  pps->ps_pbpPreferences = nullptr;
+  memDelete(pmp);
+  guiSetPreservedDataPrefs(nullptr);
+
+  CModulePreferences *pmpRead = guiLoadPreferenceModule("Profiles/Default/", IDENT("EngineGUI"));
+  ASSERT_NE(pmpRead, nullptr);
+  CPreferenceSection *ppsRead = guiFindPreferenceSection(pmpRead, IDENT("Gui/PreservedData"));
+  ASSERT_NE(ppsRead, nullptr);
+  guiSetPreservedDataPrefs(ppsRead->ps_pbpPreferences);
+  ppsRead->ps_pbpPreferences = nullptr;
+  memDelete(pmpRead);
+
+  ISplitterNode *pisnAgain = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
+  ASSERT_NE(pisnAgain, nullptr);
+  ISplitterNode::RestoreRatio(pisnAgain);
+  EXPECT_FLOAT_EQ(Splitter(pisnAgain)->sn_fRatio, 0.4f);
+  StepUntilIdle();
+  EXPECT_EQ(guiGetAbsoluteBox(pisnAgain->GetNode()), (Box2l{198, 0, 200, 100}));
 }
 
 TEST_F(SplitterNodeTest, AMoveWhileAnotherNodeHoldsTheCaptureChangesNothing) {
