@@ -1,7 +1,7 @@
 // The GUI's preference file of a profile ("EngineGUI.prefs") lies in the user's folder, where anything may
 // have changed it; the node placements kept in it are applied to windows as they open. The bytes are loaded
 // as that file on a running GUI, and every identifier its placement record names is restored onto a node of
-// that identifier, then laid out.
+// that identifier, then laid out; so is every splitter ratio the file keeps, onto a splitter of its identifier.
 
 #include "fuzz/FuzzTarget.h"
 
@@ -24,6 +24,7 @@
 #include "gui/core/Preferences.h"
 #include "gui/core/Profiles.h"
 #include "gui/core/RootNode.h"
+#include "gui/core/SplitterNode.h"
 
 #include <vector>
 
@@ -85,6 +86,25 @@ void RestoreEveryIdentifier() {
   }
 }
 
+// Each splitter record's ratio onto a splitter of its identifier, laid out in a parent of some width.
+void RestoreEverySplitter() {
+  std::vector<IDENT> aid;
+  const CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
+  for (INDEX i = 0; pcdh != nullptr && i < pcdh->cdh_ccdCustomDatas.Count(); i++) {
+    const CCustomData *pcd = pcdh->cdh_ccdCustomDatas[i];
+    if (guiIsOfClass(pcd, CPersistentSplitterData::mdGetStaticType())) aid.push_back(pcd->cd_idIdentifier);
+  }
+  for (const IDENT &id : aid) {
+    IPlainNode *pi = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 200, 100}), IDENT());
+    if (pi == nullptr) continue;
+    ISplitterNode *pisn = guiCreateSplitter(pi->GetNode(), 0.5f, GND_HORIZONTAL, id);
+    if (pisn != nullptr) ISplitterNode::RestoreRatio(pisn);
+    guiStepGui(FALSE);
+    guiDestroyNode(pi->GetNode());
+    guiStepGui(FALSE);
+  }
+}
+
 } // namespace
 
 TELMORA_FUZZ_TARGET(preserved_data) {
@@ -112,6 +132,7 @@ TELMORA_FUZZ_TARGET(preserved_data) {
     ppRun->pcdp_pcdhDataHolder = ppFile->pcdp_pcdhDataHolder;
     ppRun->pcdp_bForbiden = FALSE;
     RestoreEveryIdentifier();
+    RestoreEverySplitter();
     ppFile->pcdp_pcdhDataHolder = ppRun->pcdp_pcdhDataHolder;
     ppRun->pcdp_pcdhDataHolder = pcdhRun;
     ppRun->pcdp_bForbiden = bForbiddenRun;

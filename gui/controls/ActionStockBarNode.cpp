@@ -83,8 +83,14 @@ void CActionStockBar::Rebuild() {
   if (pias != nullptr) {
     CStaticStackArray<IDENT> aidActions;
     pias->GetActionIdents(aidActions);
-    // An empty stock leaves the rectangle and the age: the next idle pass looks again.
-    if (aidActions.Count() == 0) return;
+    // An empty stock's age is recorded too, so that idle passes stay quiet until the stock changes instead of
+    // building nothing again on every pass; the bar then lies along its side without thickness, which also
+    // gives a bar built first on an empty stock a rectangle at all.
+    if (aidActions.Count() == 0) {
+      asb_ulLastStockAge = pias->GetAge();
+      LayOutBySide();
+      return;
+    }
     asb_slSize = 13 * aidActions.Count() + 2;
     for (INDEX i = 0; i < aidActions.Count(); i++) BuildButton(this, pias, aidActions[i], i);
     asb_ulLastStockAge = pias->GetAge();

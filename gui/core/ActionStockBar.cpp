@@ -2,6 +2,7 @@
 
 #include "core/base/CodeGuard.h"
 #include "core/meta/Registration.h"
+#include "gui/core/AuxiliaryNodes.h"
 #include "gui/core/ObjectKinds.h"
 
 MD_MODULE("EngineGui");
@@ -11,20 +12,12 @@ MD_END_CLASS();
 
 IActionStockBar *guiCreateActionStockBar(CGuiNode *pgnParent, CGuiNode *pgnTarget, GNodeSide gns,
                                          IDENT idIdentifier) {
-  IActionStockBar *pi = guiCreateObjectOfClass<IActionStockBar>(IDENT("AuxNode.ActionStockBar"));
-  if (pi == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return nullptr;
-  }
-  guiInitializeObject(pi);
-  CGuiNode *pgn = pi->GetNode();
-  guiPreInitializeNode(pgn);
-  pi->SetParent(pgnParent);
-  pi->SetIdent(idIdentifier);
-  pi->SetTarget(pgnTarget);
-  pi->SetSide(gns);
-  guiInitializeNode(pgn);
-  guiCompleteObject(pi);
+  IActionStockBar *pi = guiCreateAuxiliaryNodeOf<IActionStockBar>(IDENT("AuxNode.ActionStockBar"), pgnParent,
+                                                                   idIdentifier, [&](IActionStockBar *piBar) {
+                                                                     piBar->SetTarget(pgnTarget);
+                                                                     piBar->SetSide(gns);
+                                                                   });
+  if (pi == nullptr) DBG_CODEGUARD_ONCE();
   return pi;
 }
 

@@ -5,6 +5,7 @@
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "gui/core/AuxiliaryNodes.h"
 #include "gui/core/BorderDecorator.h"
 #include "gui/core/Captures.h"
 #include "gui/core/CommandArguments.h"
@@ -198,7 +199,8 @@ void IExtenderNode::SetInvisible(IExtenderNode *pien, BOOL bInvisible) {
   if (bInvisible) {
     IBorderDecorator *pibd = IBorderDecorator::Find(pien, BorderIdent());
     if (pibd != nullptr) guiDestroyObject(pibd);
-  } else {
+  } else if (IBorderDecorator::Find(pien, BorderIdent()) == nullptr) {
+    // A visible extender has its border already: a second one would frame it twice and narrow its client box.
     IBorderDecorator::Attach(pien, IDENT("Border.ExtenderNode"), FALSE, BorderIdent());
   }
   pen->en_bInvisible = bInvisible;
@@ -228,19 +230,16 @@ void IExtenderNode::SetSize(IExtenderNode *pien, SLONG slSize) {
 
 IExtenderNode *guiCreateExtenderNode(CGuiNode *pgnParent, const CGNodeRect &rc, GNodeDirection gnd,
                                      IDENT idIdentifier) {
-  IExtenderNode *pien = guiCreateObjectOfClass<IExtenderNode>(ExtenderKind());
-  if (pien == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return nullptr;
-  }
-  guiInitializeObject(pien);
-  CGuiNode *pgn = pien->GetNode();
-  guiPreInitializeNode(pgn);
-  pien->SetParent(pgnParent);
-  pien->SetIdent(idIdentifier);
-  pien->SetRelativeRect(rc);
-  IExtenderNode::SetDirection(pien, gnd);
-  guiInitializeNode(pgn);
-  guiCompleteObject(pien);
+  IExtenderNode *pien = guiCreateAuxiliaryNodeOf<IExtenderNode>(ExtenderKind(), pgnParent, idIdentifier,
+                                                                [&](IExtenderNode *pi) {
+                                                                  pi->SetRelativeRect(rc);
+                                                                  IExtenderNode::SetDirection(pi, gnd);
+                                                                });
+  if (pien == nullptr) DBG_CODEGUARD_ONCE();
   return pien;
+}
+
+IExtenderNode *IExtenderNode::Create(CGuiNode *pgnParent, const CGNodeRect &rc, GNodeDirection gnd,
+                                     IDENT idIdentifier) {
+  return guiCreateExtenderNode(pgnParent, rc, gnd, idIdentifier);
 }

@@ -48,6 +48,8 @@ public:
 class IExtenderNode : public IGuiNode {
   MD_DECLARE_CLASS(IExtenderNode)
 public:
+  // guiCreateExtenderNode under the name the panels use.
+  static IExtenderNode *Create(CGuiNode *pgnParent, const CGNodeRect &rc, GNodeDirection gnd, IDENT idIdentifier);
   // Sets the axis and the cursor that shows it ("Cursor.SizeNS" for GND_VERTICAL, "Cursor.SizeWE" else).
   static void SetDirection(IExtenderNode *pien, GNodeDirection gnd);
   // TRUE drops the border, FALSE puts one around the node. Reported and ignored once invisible.

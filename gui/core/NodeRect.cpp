@@ -61,6 +61,18 @@ void CGNodeRect::DeleteSides() {
   DeleteCoord(py1);
 }
 
+void CGNodeRect::SetLeft(const CGNodeCoord &gnc) {
+  CGNodeCoord *pgnc = gnc.Clone();
+  DeleteCoord(px0);
+  px0 = pgnc;
+}
+
+void CGNodeRect::SetTop(const CGNodeCoord &gnc) {
+  CGNodeCoord *pgnc = gnc.Clone();
+  DeleteCoord(py0);
+  py0 = pgnc;
+}
+
 void CGNodeRect::SetRight(const CGNodeCoord &gnc) {
   CGNodeCoord *pgnc = gnc.Clone();
   DeleteCoord(px1);

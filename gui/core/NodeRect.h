@@ -19,6 +19,8 @@ public:
   ~CGNodeRect();
 
   // Replace one side with a clone of the coordinate.
+  void SetLeft(const CGNodeCoord &gnc);
+  void SetTop(const CGNodeCoord &gnc);
   void SetRight(const CGNodeCoord &gnc);
   void SetBottom(const CGNodeCoord &gnc);
 

@@ -21,6 +21,7 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/PaintingPrimitives.h"
 #include "gui/core/Preferences.h"
+#include "gui/core/SplitterNode.h"
 
 #include <algorithm>
 
@@ -63,7 +64,8 @@ constexpr SLONG BUTTON_WIDTH = 78;
 constexpr SLONG BUTTON_GAP = 4;
 constexpr SLONG BAR_HEIGHT = 32; // the buttons' strip at the bottom
 constexpr SLONG ROW_HEIGHT = 22; // a row of the default page editor
-// Three tenths of the width for the section list, as a legacy ratio coordinate.
+// Three tenths of the width for the section list, as a legacy ratio coordinate: where the list ends when
+// there is no splitter to tie it to.
 constexpr SLONG LIST_RIGHT = 893000;
 
 CPreferencesDialog *&RunningDialog() {
@@ -249,15 +251,27 @@ BOOL CPreferencesDialog::CreateControls() {
   RegisterCommand("Command.Reject2", "", &ExecuteReject, nullptr);
   BindShortcut("Command.ResetToDefaults", 0x23, CAE_DIRECT_KEYPRESS);
 
+  // The list and the pages share the width by a splitter that the user drags and that remembers its ratio; the
+  // list ends at the bar's left side and the pages begin at its right side.
+  ISplitterNode *pisn = guiCreateSplitter(pgnHost, 0.3f, GND_HORIZONTAL, IDENT("Ident.PreferencesSplitter"));
+  if (pisn != nullptr) ISplitterNode::RestoreRatio(pisn);
+  CGuiNode *pgnSplitter = pisn != nullptr ? pisn->GetNode() : nullptr;
   const SLONG aslList[4] = {4, 4, LIST_RIGHT, 300000 - BAR_HEIGHT};
   IBaseControl *pibcList = CreateControl(IDENT("Control.List"), aslList, IDENT("PreferencesDialog.SectionTreeControl"));
   pd_plcSections = guiGetListControl(pibcList);
+  if (pd_plcSections != nullptr && pgnSplitter != nullptr) {
+    CGNodeRect rcList = guiRectFromLegacyValues(aslList);
+    rcList.SetRight(CGNCTarget(pgnSplitter, GNS_LEFT, 0));
+    guiSetRelativeRect(pd_plcSections, rcList);
+  }
   if (pd_plcSections != nullptr) {
     pd_plcSections->AddColumn("Sections", 1.0f, TRUE, TRUE, TRUE, -1, TRUE, TRUE);
     guiSubscribeEvent(pd_plcSections, IDENT("Focus changed"), this, &OnSectionFocused, "CPreferencesDialog");
   }
   const SLONG aslPages[4] = {LIST_RIGHT + 0, 4, 300000 - 4, 300000 - BAR_HEIGHT};
-  IHolderControl *pihcPages = guiCreateHolderControl(pgnHost, guiRectFromLegacyValues(aslPages), IDENT());
+  CGNodeRect rcPages = guiRectFromLegacyValues(aslPages);
+  if (pgnSplitter != nullptr) rcPages.SetLeft(CGNCTarget(pgnSplitter, GNS_RIGHT, 0));
+  IHolderControl *pihcPages = guiCreateHolderControl(pgnHost, rcPages, IDENT());
   pd_pgnPages = pihcPages != nullptr ? pihcPages->GetNode() : nullptr;
 
   // The buttons at the bottom right, Help last.

@@ -20,6 +20,7 @@
 #include "gui/augments/ModalAugment.h"
 #include "gui/augments/PersistentPlacementAugment.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/augments/ShiftManagerAugment.h"
 #include "gui/augments/SizeHintAugment.h"
 #include "gui/augments/TabStopAugment.h"
 #include "gui/augments/WindowAugment.h"
@@ -80,6 +81,10 @@ const Kind KINDS[] = {
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachCloneOffsetAugment(pgn, FALSE, FALSE); }},
     {"Augment.Blocker", [](CGuiNode *pgn) -> IGuiObject * { return guiFindBlockerAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachBlockerAugment(pgn); }},
+    {"Augment.ShiftManager", [](CGuiNode *pgn) -> IGuiObject * { return guiFindShiftManagerAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachShiftManagerAugment(pgn); }},
+    {"Augment.ShiftClient", [](CGuiNode *pgn) -> IGuiObject * { return guiFindShiftClientAugment(pgn); },
+     [](CGuiNode *pgn) -> IGuiObject * { return guiAttachShiftClientAugment(pgn); }},
     {"Augment.FullScreen", [](CGuiNode *pgn) -> IGuiObject * { return guiFindFullScreenAugment(pgn); },
      [](CGuiNode *pgn) -> IGuiObject * { return guiAttachFullScreenAugment(pgn); }},
     {"Augment.PersistentPlacement",

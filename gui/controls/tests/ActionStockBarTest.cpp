@@ -209,6 +209,32 @@ TEST_F(ActionStockBar, ATargetThatGoesTakesTheButtonsAndTheBarKeepsItsThickness)
   EXPECT_EQ(guiGetAbsoluteBox(pasb), (Box2l{0, 0, 100, 28}));
 }
 
+TEST_F(ActionStockBar, AnEmptyStockIsLookedAtOnceAndThenOnlyWhenItChanges) {
+  CGuiNode *pgnN = MakeNode();
+  ASSERT_NE(pgnN, nullptr);
+  IActionStockAugment *pias = guiObtainActionStockAugment(pgnN);
+  ASSERT_NE(pias, nullptr);
+  IActionStockBar *pi = guiCreateActionStockBar(pgnN, pgnN, GNS_RIGHT, IDENT("Bar"));
+  ASSERT_NE(pi, nullptr);
+  CActionStockBar *pasb = static_cast<CActionStockBar *>(pi->GetNode());
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(pasb->asb_ulLastStockAge, pias->GetAge()) << "the empty stock's age is recorded";
+  // Idle passes find nothing new: they answer 0 and build nothing.
+  EXPECT_FALSE(pasb->OnIdle());
+  EXPECT_FALSE(pasb->OnIdle());
+  EXPECT_TRUE(Buttons(pasb).empty());
+  EXPECT_EQ(pasb->asb_slSize, 0);
+  EXPECT_EQ(guiGetAbsoluteBox(pasb), (Box2l{100, 0, 100, 50})) << "no thickness at the right edge";
+
+  pias->AddAction("A", IDENT("Message.Test.Bar"), nullptr, IDENT(), IDENT("A"));
+  EXPECT_TRUE(pasb->OnIdle()) << "a changed stock is built";
+  EXPECT_EQ(Buttons(pasb).size(), 1u);
+  EXPECT_EQ(pasb->asb_slSize, 15);
+  EXPECT_FALSE(pasb->OnIdle());
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(guiGetAbsoluteBox(pasb), (Box2l{85, 0, 100, 50}));
+}
+
 class TitleBarStock : public ActionStockBar {
 protected:
   // N with a title bar and a close augment; the bar's button lies at the strip's right end.

@@ -184,6 +184,28 @@ TEST_F(ExtenderNodeTest, InvisibleStaysInvisible) {
   EXPECT_EQ(guiGetClientBox(pien->GetNode()), (Box2l{0, 0, 20, 60})) << "no border came back";
 }
 
+TEST_F(ExtenderNodeTest, MakingAVisibleExtenderVisibleAgainKeepsItsSingleBorder) {
+  CGuiNode *pgnParent = StartWithParent();
+  ASSERT_NE(pgnParent, nullptr);
+  IExtenderNode *pien = guiCreateExtenderNode(pgnParent, CGNodeRect(40, 10, 60, 70), GND_HORIZONTAL, IDENT("E"));
+  ASSERT_NE(pien, nullptr);
+  for (int i = 0; i < 2; i++) IExtenderNode::SetInvisible(pien, FALSE);
+  StepUntilIdle();
+  // One border of one pixel a side: a second would leave 2,2 to 18,58.
+  EXPECT_EQ(guiGetClientBox(pien->GetNode()), (Box2l{1, 1, 19, 59}));
+  CStaticStackArray<CGuiNode *> agn;
+  guiGetChildren(pien->GetNode(), agn);
+  INDEX ctBorders = 0;
+  for (INDEX i = 0; i < agn.Count(); i++) {
+    if (guiGetNodeIdent(agn[i]) == IDENT("ExtenderNode.BorderDecorator")) ctBorders++;
+  }
+  EXPECT_EQ(ctBorders, 1);
+  // Made invisible, it loses that one border entirely.
+  IExtenderNode::SetInvisible(pien, TRUE);
+  StepUntilIdle();
+  EXPECT_EQ(guiGetClientBox(pien->GetNode()), (Box2l{0, 0, 20, 60}));
+}
+
 // P's client box is 0,0 to 200,100; a 5-pixel strip on each side in turn.
 TEST_F(ExtenderNodeTest, DecoratorModeTakesTheStripOutOfTheParentsClientBox) {
   struct Case {

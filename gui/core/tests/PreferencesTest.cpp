@@ -173,9 +173,9 @@ TEST_F(FullStartTest, AStartedGuiCarriesTheDefaultStyleAndItsStopKeepsColoursFon
 
   StartEngineGui(64, 64);
   EXPECT_EQ(guiGetValue(IDENT("ActiveNormalScrollSize")), 14.0f);
-  // The default style's 143 colours, the title bar decorator's 11 and the extender's 1, each once after the
-  // restart.
-  EXPECT_EQ(guiGetColorPreferences()->cp_arcolColors.Count(), 143 + 11 + 1);
+  // The default style's 143 colours, the title bar decorator's 11, the extender's 1 and the splitter's 1, each
+  // once after the restart.
+  EXPECT_EQ(guiGetColorPreferences()->cp_arcolColors.Count(), 143 + 11 + 1 + 1);
 }
 
 } // namespace

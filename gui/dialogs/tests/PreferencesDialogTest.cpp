@@ -27,6 +27,8 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/Preferences.h"
 #include "gui/core/Profiles.h"
+#include "gui/core/SplitterNode.h"
+#include "gui/core/Captures.h"
 #include "gui/dialogs/MessageBox.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
@@ -339,6 +341,69 @@ TEST_F(PreferencesDialogTest, DefaultAndRPutTheCurrentPageBackToItsDefaults) {
     EXPECT_EQ(g_ptppApplied->tpp_iHidden, 5); // SetDefaults leaves it
     EXPECT_EQ(strShown, CString("7"));
   }
+}
+
+// The section list and the pages share the dialog by a splitter; dragged 30 pixels to the right, it comes
+// back there when the dialog is opened again.
+TEST_F(PreferencesDialogTest, TheDialogReopensWithTheDraggedSplit) {
+  const auto Splitter = [] {
+    return static_cast<CSplitterNode *>(guiFindChild(Dialog()->GetHost(), IDENT("Ident.PreferencesSplitter"), 0));
+  };
+  SLONG slListRight = 0, slBarLeft = 0;
+  Vector2l vPress = {0, 0};
+  FLOAT fDragged = 0.0f;
+  Script({[&] {
+            CSplitterNode *psn = Splitter();
+            ASSERT_NE(psn, nullptr);
+            EXPECT_FLOAT_EQ(psn->sn_fRatio, 0.3f);
+            EXPECT_EQ(psn->sn_gndDirection, GND_HORIZONTAL);
+            const Box2l boxBar = guiGetAbsoluteBox(psn);
+            slBarLeft = boxBar.x0;
+            slListRight = guiGetAbsoluteBox(Dialog()->pd_plcSections).x1;
+            EXPECT_EQ(slListRight, boxBar.x0) << "the list ends at the bar";
+            EXPECT_EQ(guiGetAbsoluteBox(Dialog()->pd_pgnPages).x0, boxBar.x1) << "the pages begin after it";
+            const Box2l box = guiGetNodeWindowBox(psn);
+            vPress = {(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+            CWindowBackend &wb = sysGetWindowBackend();
+            wb.InjectMouseMove(DialogWindow()->sw_hwHandle, vPress);
+            wb.InjectMouseButton(DialogWindow()->sw_hwHandle, vPress, HMB_LEFT, TRUE);
+          },
+          // The drag reads the mouse's position when each event is handled: one event a pass.
+          [&] {
+            if (guiGetMouseCapture() != Splitter()) return Retry();
+            sysGetWindowBackend().InjectMouseMove(DialogWindow()->sw_hwHandle, {vPress.x + 30, vPress.y});
+          },
+          [&] {
+            if (Splitter()->sn_fRatio == 0.3f) return Retry();
+            sysGetWindowBackend().InjectMouseButton(DialogWindow()->sw_hwHandle, {vPress.x + 30, vPress.y}, HMB_LEFT,
+                                                    FALSE);
+          },
+          [&] {
+            CSplitterNode *psn = Splitter();
+            if (guiGetMouseCapture() == psn) return Retry();
+            if (psn->sn_fRatio == 0.3f) return Retry();
+            fDragged = psn->sn_fRatio;
+            // While dragged, the bar's left side lies at the ratio itself, 2 pixels past its laid-out place.
+            EXPECT_EQ(guiGetAbsoluteBox(psn).x0, slBarLeft + 32);
+            Click(Button("OK"));
+          }});
+  guiShowPreferencesDialog();
+  guiRemoveIdleCallback(&RunStep, this);
+  EXPECT_GT(fDragged, 0.3f);
+
+  SLONG slListRightAgain = 0;
+  FLOAT fRestored = 0.0f;
+  Script({[&] {
+    CSplitterNode *psn = Splitter();
+    ASSERT_NE(psn, nullptr);
+    fRestored = psn->sn_fRatio;
+    slListRightAgain = guiGetAbsoluteBox(Dialog()->pd_plcSections).x1;
+    Click(Button("OK"));
+  }});
+  guiShowPreferencesDialog();
+  guiRemoveIdleCallback(&RunStep, this);
+  EXPECT_FLOAT_EQ(fRestored, fDragged);
+  EXPECT_NEAR(slListRightAgain, slListRight + 30, 1);
 }
 
 // A press of button i of the running message box (0 Yes, 1 No, 2 Cancel), as its button sends it.

@@ -1,0 +1,291 @@
+// The splitter on a running GUI: where its bar lies for a direction and ratio, the cursor it shows, a drag
+// injected with the mouse that moves it and the pane tied to it and stores the ratio under its identifier,
+// restoring a stored ratio (and refusing a damaged one), and the drags that must change nothing.
+
+#include "core/base/Memory.h"
+#include "core/platform/WindowBackend.h"
+#include "gui/core/Captures.h"
+#include "gui/core/CursorAugment.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/IdentifierAugment.h"
+#include "gui/core/NodeAugment.h"
+#include "gui/core/ObjectKinds.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/NodeRect.h"
+#include "gui/core/Preferences.h"
+#include "gui/core/Profiles.h"
+#include "gui/core/RootNode.h"
+#include "gui/core/SplitterNode.h"
+#include "gui/testing/GuiTestFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class SplitterNodeTest : public CGuiTestFixture {
+protected:
+  void TearDown() override {
+    StopEngineGui();
+    CGuiTestFixture::TearDown();
+  }
+  // A GUI with the plain node P at the box of the root.
+  CGuiNode *StartWithParent(PIX pixWidth, PIX pixHeight, const Box2l &box) {
+    StartEngineGui(pixWidth, pixHeight);
+    IPlainNode *pi = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(box), IDENT("P"));
+    EXPECT_NE(pi, nullptr);
+    return pi != nullptr ? pi->GetNode() : nullptr;
+  }
+  static CSplitterNode *Splitter(ISplitterNode *pisn) { return static_cast<CSplitterNode *>(pisn->GetNode()); }
+  static CPersistentSplitterData *Record(IDENT id) {
+    return static_cast<CPersistentSplitterData *>(
+        guiFindCustomData(guiGetPreservedDataHolder(), CPersistentSplitterData::mdGetStaticType(), id));
+  }
+  static INDEX RecordCount() { return guiGetPreservedDataHolder()->cdh_ccdCustomDatas.Count(); }
+  static void ClearRecords() {
+    for (INDEX i = RecordCount() - 1; i >= 0; i--) {
+      guiRemoveCustomData(guiGetPreservedDataHolder(), guiGetPreservedDataHolder()->cdh_ccdCustomDatas[i]);
+    }
+  }
+  // A left-button drag along a row of the window, one event a pump pass.
+  void Drag(PIX xFrom, PIX xTo, PIX y) {
+    InjectMouseMove(xFrom, y);
+    InjectMouseButton(xFrom, y, HMB_LEFT, TRUE);
+    InjectMouseMove(xTo, y);
+    InjectMouseButton(xTo, y, HMB_LEFT, FALSE);
+    StepUntilIdle();
+  }
+};
+
+// P is 200 x 100 at (20, 20) of the window.
+TEST_F(SplitterNodeTest, TheBarLiesAtTheRatioAcrossTheParentWithTheCursorOfItsDirection) {
+  struct Case {
+    const char *strName;
+    FLOAT fRatio;
+    GNodeDirection gnd;
+    Box2l boxBar;      // in P
+    Vector2l vOnBar;   // a window point on the bar
+    const char *strCursor;
+  };
+  const Case acase[] = {
+      {"one above the other, at half the height", 0.5f, GND_VERTICAL, {0, 48, 200, 50}, {120, 69}, "Cursor.SizeNS"},
+      {"side by side, at 30% of the width", 0.3f, GND_HORIZONTAL, {58, 0, 60, 100}, {79, 70}, "Cursor.SizeWE"},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    CGuiNode *pgnP = StartWithParent(256, 256, {20, 20, 220, 120});
+    ASSERT_NE(pgnP, nullptr);
+    ISplitterNode *pisn = guiCreateSplitter(pgnP, c.fRatio, c.gnd, IDENT("Split"));
+    ASSERT_NE(pisn, nullptr);
+    EXPECT_EQ(Splitter(pisn)->sn_gndDirection, c.gnd);
+    EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, c.fRatio);
+    StepUntilIdle();
+    EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), c.boxBar);
+    InjectMouseMove(PIX(c.vOnBar.x), PIX(c.vOnBar.y));
+    EXPECT_STREQ(guiChooseCursor().ConstData(), c.strCursor);
+    // The direction's cursor replaces the one before instead of stacking on it.
+    ICursorAugment *pica = guiFindCursorAugment(pisn->GetNode());
+    ASSERT_NE(pica, nullptr);
+    EXPECT_EQ(static_cast<CCursorAugment *>(IGuiObject::GetObject(pica))->ca_aidCursorStack.Count(), 1);
+    StopEngineGui();
+  }
+}
+
+TEST_F(SplitterNodeTest, ADragMovesTheBarAndThePaneTiedToItAndStoresTheRatio) {
+  // P is 500 x 100 at the window's origin; from 0.3 the bar lies at 148 to 150.
+  CGuiNode *pgnP = StartWithParent(512, 128, {0, 0, 500, 100});
+  ASSERT_NE(pgnP, nullptr);
+  ISplitterNode *pisn = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
+  ASSERT_NE(pisn, nullptr);
+  IPlainNode *piLeft = guiCreatePlainNode(
+      pgnP, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCTarget(pisn->GetNode(), GNS_LEFT, 0), CGNCGlued(0)),
+      IDENT("Left"));
+  ASSERT_NE(piLeft, nullptr);
+  StepUntilIdle();
+  EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), (Box2l{148, 0, 150, 100}));
+  EXPECT_EQ(guiGetAbsoluteBox(piLeft->GetNode()), (Box2l{0, 0, 148, 100}));
+  EXPECT_EQ(Record(IDENT("Split")), nullptr);
+
+  InjectMouseMove(149, 50);
+  InjectMouseButton(149, 50, HMB_LEFT, TRUE);
+  EXPECT_EQ(guiGetMouseCapture(), pisn->GetNode());
+  InjectMouseMove(174, 60);
+  InjectMouseMove(199, 70); // 50 pixels right of the press; up and down count for nothing
+  InjectMouseButton(199, 70, HMB_LEFT, FALSE);
+  StepUntilIdle();
+  EXPECT_FALSE(guiIsMouseCaptured());
+  // (50 + 0.3 * 500) / 500
+  EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, 0.4f);
+  ASSERT_NE(Record(IDENT("Split")), nullptr);
+  EXPECT_FLOAT_EQ(Record(IDENT("Split"))->psd_fRatio, 0.4f);
+  // A dragged bar's near side lies at the ratio itself.
+  EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), (Box2l{200, 0, 202, 100}));
+  EXPECT_EQ(guiGetAbsoluteBox(piLeft->GetNode()), (Box2l{0, 0, 200, 100}));
+}
+
+// The splitter is known by its identifier augment's identifier when it has one, even an empty one.
+TEST_F(SplitterNodeTest, TheRatioIsKeptUnderTheSubstituteIdentifier) {
+  struct Case {
+    const char *strName;
+    const char *strSubstitute;
+    const char *strStoredUnder; // null: nothing is stored
+  };
+  const Case acase[] = {
+      {"a substitute identifier", "Shared", "Shared"},
+      {"an empty substitute identifier", "", nullptr},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    CGuiNode *pgnP = StartWithParent(512, 128, {0, 0, 500, 100});
+    ASSERT_NE(pgnP, nullptr);
+    ISplitterNode *pisn = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
+    ASSERT_NE(pisn, nullptr);
+    IGuiObject *pgoi = guiCreateObjectOfClass(IDENT("Augment.Identifier"), IIdentifierAugment::mdGetStaticType());
+    ASSERT_NE(pgoi, nullptr);
+    guiInitializeObject(pgoi);
+    static_cast<CIdentifierAugment *>(IGNAugment::GetAugment(pgoi))->ia_idIdentifier = IDENT(c.strSubstitute);
+    guiAttachAugment(pisn->GetNode(), static_cast<CIdentifierAugment *>(IGNAugment::GetAugment(pgoi)));
+    guiCompleteObject(pgoi);
+    StepUntilIdle();
+    const INDEX ctRecords = RecordCount();
+    Drag(149, 199, 50);
+    EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, 0.4f) << "the drag itself works either way";
+    EXPECT_EQ(Record(IDENT("Split")), nullptr) << "never under the node's own identifier";
+    if (c.strStoredUnder != nullptr) {
+      ASSERT_NE(Record(IDENT(c.strStoredUnder)), nullptr);
+      EXPECT_FLOAT_EQ(Record(IDENT(c.strStoredUnder))->psd_fRatio, 0.4f);
+      // A splitter of another name with the same substitute takes the ratio.
+      ISplitterNode *pisnOther = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT(c.strStoredUnder));
+      ASSERT_NE(pisnOther, nullptr);
+      ISplitterNode::RestoreRatio(pisnOther);
+      EXPECT_FLOAT_EQ(Splitter(pisnOther)->sn_fRatio, 0.4f);
+    } else {
+      EXPECT_EQ(RecordCount(), ctRecords);
+      Splitter(pisn)->sn_fRatio = 0.25f;
+      ISplitterNode::RestoreRatio(pisn);
+      EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, 0.25f);
+    }
+    ClearRecords();
+    StopEngineGui();
+  }
+}
+
+TEST_F(SplitterNodeTest, RestoringTakesAFiniteStoredRatioAndCreatesNothing) {
+  struct Case {
+    const char *strName;
+    const char *strIdent;  // the splitter's
+    const char *strStored; // the record's identifier, or null for none
+    FLOAT fStored;
+    FLOAT fExpected;
+  };
+  const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN();
+  const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
+  const Case acase[] = {
+      {"a stored ratio", "Split", "Split", 0.7f, 0.7f},
+      {"no identifier", "", "Split", 0.7f, 0.3f},
+      {"no record of its identifier", "Split", "Other", 0.7f, 0.3f},
+      {"no record at all", "Split", nullptr, 0.0f, 0.3f},
+      {"a damaged record: not a number", "Split", "Split", fNaN, 0.3f},
+      {"a damaged record: infinite", "Split", "Split", -fInf, 0.3f},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    CGuiNode *pgnP = StartWithParent(256, 256, {0, 0, 200, 100});
+    ASSERT_NE(pgnP, nullptr);
+    if (c.strStored != nullptr) {
+      CPersistentSplitterData *ppsd = memNew<CPersistentSplitterData>();
+      ppsd->psd_fRatio = c.fStored;
+      ASSERT_TRUE(guiAddCustomData(guiGetPreservedDataHolder(), ppsd, IDENT(c.strStored)));
+    }
+    const INDEX ctRecords = RecordCount();
+    ISplitterNode *pisn = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT(c.strIdent));
+    ASSERT_NE(pisn, nullptr);
+    ISplitterNode::RestoreRatio(pisn);
+    EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, c.fExpected);
+    EXPECT_EQ(RecordCount(), ctRecords) << "restoring creates no record";
+    StepUntilIdle();
+    const SLONG x = SLONG(std::lround(c.fExpected * 200.0f)) - 2;
+    EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), (Box2l{x, 0, x + 2, 100}));
+    // Each case starts from an empty holder.
+    ClearRecords();
+    StopEngineGui();
+  }
+}
+
+// The ratio reaches the profile's preference file with the preserved data and comes back from it.
+TEST_F(SplitterNodeTest, TheRatioComesBackFromThePreferenceFile) {
+  CGuiNode *pgnP = StartWithParent(512, 128, {0, 0, 500, 100});
+  ASSERT_NE(pgnP, nullptr);
+  ISplitterNode *pisn = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
+  ASSERT_NE(pisn, nullptr);
+  StepUntilIdle();
+  Drag(149, 199, 50);
+  ASSERT_NE(Record(IDENT("Split")), nullptr);
+
+  // The module as the preferences service writes it, the preserved data in its "Gui/PreservedData" section.
+  CModulePreferences *pmp = memNew<CModulePreferences>();
+  pmp->mp_idName = IDENT("EngineGUI");
+  CPreferenceSection *pps = memNew<CPreferenceSection>();
+  pps->ps_idPreferenceName = IDENT("Gui/PreservedData");
+  pmp->mp_cpsSections.Add(pps);
+  pps->ps_pbpPreferences = guiGetPreservedDataPrefs();
+  EXPECT_TRUE(guiSavePreferenceModule("Profiles/Default/", pmp));
+  pps->ps_pbpPreferences = nullptr;
+  memDelete(pmp);
+  guiSetPreservedDataPrefs(nullptr);
+
+  CModulePreferences *pmpRead = guiLoadPreferenceModule("Profiles/Default/", IDENT("EngineGUI"));
+  ASSERT_NE(pmpRead, nullptr);
+  CPreferenceSection *ppsRead = guiFindPreferenceSection(pmpRead, IDENT("Gui/PreservedData"));
+  ASSERT_NE(ppsRead, nullptr);
+  guiSetPreservedDataPrefs(ppsRead->ps_pbpPreferences);
+  ppsRead->ps_pbpPreferences = nullptr;
+  memDelete(pmpRead);
+
+  ISplitterNode *pisnAgain = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
+  ASSERT_NE(pisnAgain, nullptr);
+  ISplitterNode::RestoreRatio(pisnAgain);
+  EXPECT_FLOAT_EQ(Splitter(pisnAgain)->sn_fRatio, 0.4f);
+  StepUntilIdle();
+  EXPECT_EQ(guiGetAbsoluteBox(pisnAgain->GetNode()), (Box2l{198, 0, 200, 100}));
+}
+
+TEST_F(SplitterNodeTest, AMoveWhileAnotherNodeHoldsTheCaptureChangesNothing) {
+  CGuiNode *pgnP = StartWithParent(256, 256, {0, 0, 200, 100});
+  ASSERT_NE(pgnP, nullptr);
+  ISplitterNode *pisn = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
+  ASSERT_NE(pisn, nullptr);
+  IPlainNode *piOther = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(210, 0, 250, 40), IDENT("Other"));
+  ASSERT_NE(piOther, nullptr);
+  StepUntilIdle();
+  ASSERT_TRUE(guiCaptureMouse(piOther->GetNode(), FALSE));
+  Vector2l v{80, 50};
+  EXPECT_TRUE(Splitter(pisn)->OnMouse(MET_MOUSE_MOVE, v)) << "answered as handled";
+  EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, 0.3f);
+  EXPECT_EQ(Record(IDENT("Split")), nullptr);
+  guiReleaseMouseCapture();
+}
+
+// A parent with no width gives the drag nothing to divide by: the bar keeps its ratio, nothing is stored, and
+// no infinite or undefined number reaches the layout or the preferences.
+TEST_F(SplitterNodeTest, ADragInAParentWithoutExtentKeepsTheRatioAndStoresNothing) {
+  CGuiNode *pgnP = StartWithParent(256, 256, {20, 20, 20, 120});
+  ASSERT_NE(pgnP, nullptr);
+  ISplitterNode *pisn = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
+  ASSERT_NE(pisn, nullptr);
+  StepUntilIdle();
+  InjectMouseMove(20, 50);
+  Vector2l v{0, 30};
+  ASSERT_TRUE(Splitter(pisn)->OnMouse(MET_LMOUSE_DOWN, v));
+  ASSERT_EQ(guiGetMouseCapture(), pisn->GetNode());
+  InjectMouseMove(70, 50);
+  InjectMouseButton(70, 50, HMB_LEFT, FALSE);
+  StepUntilIdle();
+  EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, 0.3f);
+  EXPECT_TRUE(std::isfinite(Splitter(pisn)->sn_fRatio));
+  EXPECT_EQ(Record(IDENT("Split")), nullptr);
+}
+
+} // namespace
