@@ -205,7 +205,10 @@ CStaticStackArray<CGuiNode *> NodesByLevel(CLayoutRun &run) {
 
 void ComputeNode(CGuiNode *pgn) {
   CGNodePrivate &gnp = *pgn->gn_pgnp;
-  const Box2l boxAbsolute = pgn->CalculateBox();
+  Box2l boxAbsolute = pgn->CalculateBox();
+  // A box that cannot be calculated (a side of the rectangle is missing, reported where that was found) lays
+  // out as an empty box at the origin: the sentinel's corners are far apart, and its extent overflows.
+  if (boxAbsolute == GN_INVALID_BOX) boxAbsolute = Box2l{0, 0, 0, 0};
   Box2l boxClient = {0, 0, boxAbsolute.GetWidth(), boxAbsolute.GetHeight()};
   const Vector2l vKeptOffset = gnp.gnp_vPhysicalOffset;
   gnp.gnp_vPhysicalOffset = GN_INVALID_VECTOR;

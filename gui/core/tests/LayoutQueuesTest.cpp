@@ -101,6 +101,20 @@ TEST_F(LayoutQueues, ABoxReadWhileInvalidIsComputedAtOnce) {
   EXPECT_TRUE(gtnJournalWith("B:OnResized").empty());
 }
 
+// A rectangle missing a side cannot be calculated: it is reported, and the node and its children lay out as
+// empty boxes rather than as extents taken from the sentinel box's far corners.
+TEST_F(LayoutQueues, ARectangleMissingASideLaysOutEmpty) {
+  CCodeGuardWatch cgw;
+  CGtNode *pgnRoot = Node("root", nullptr, CGNodeRect(0, 0, 100, 100));
+  CGtNode *pgnA = Node("A", pgnRoot, CGNodeRect());
+  CGtNode *pgnB = Node("B", pgnA, CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(0), CGNCGlued(0)));
+  EXPECT_EQ(guiGetAbsoluteBox(pgnA), (Box2l{0, 0, 0, 0}));
+  EXPECT_EQ(guiGetClientBox(pgnA), (Box2l{0, 0, 0, 0}));
+  EXPECT_EQ(guiGetLogicalSize(pgnA), (Vector2l{0, 0}));
+  EXPECT_EQ(guiGetAbsoluteBox(pgnB), (Box2l{0, 0, 0, 0}));
+  EXPECT_GE(cgw.Count(), 1);
+}
+
 TEST_F(LayoutQueues, ALongLadderOfTargetsKeepsItsOrder) {
   // Node i stands right of node i − 1 and one below node i − 2: each node has two nodes depending on it, so
   // the levels grow like the Fibonacci numbers (beyond 10^24 here). The children are in the reverse order.
