@@ -10,6 +10,8 @@
 #include "engine/gfx/DrawPort.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/controls/FlatControlFamilies.h"
+#include "gui/controls/ValueChangeControl.h"
+#include "gui/core/Captures.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/DataSource.h"
 #include "gui/core/Decorators.h"
@@ -763,14 +765,36 @@ TEST_F(EditControlTest, TheBrowseButtonAppliesTheFileChosenInTheFileDialog) {
 
 // The advanced controls bring the value-change control; until they do, a "_VC" box says once a run that it
 // goes without it and still edits its value as text.
-TEST_F(EditControlTest, AValueChangeStyleWithoutItsControlKindSaysSoOnce) {
-  if (guiFindObjectKind(IDENT("Control.ValueChange")) != nullptr) GTEST_SKIP() << "the kind is registered";
+TEST_F(EditControlTest, DraggingTheValueHandleStepsTheBoundValueByTheHandsMovementAcross) {
   CLogWatch lw;
-  ect_et.et_fValue = 2.5f;
+  ect_et.et_fValue = 990.0f;
   CEditControl *pec = Bound("Control.TextBox_SL_VC", "et_fValue");
-  Bound("Control.TextBox_Naked_SL_VC", "et_fValue");
-  EXPECT_EQ(lw.Count(CMT_WARNING, "Control kind \"Control.ValueChange\" is not registered"), 1);
-  EXPECT_EQ(Text(pec), "2.5");
+  EXPECT_EQ(lw.CountContaining("\"Control.ValueChange\""), 0);
+  EXPECT_EQ(Text(pec), "990");
+  // The handle is the 18 pixels at the box's right, across x 100 to 120 whatever the border takes: x 110 is on it.
+  InjectMouseMove(110, 20);
+  InjectMouseButton(110, 20, HMB_LEFT, TRUE);
+  CGuiNode *pgnCapture = guiGetMouseCapture();
+  ASSERT_TRUE(guiIsOfClass(pgnCapture, CValueChangeControl::mdGetStaticType()));
+  EXPECT_TRUE(pec->ec_bValueDragging);
+  // 15 to the right: below 1000 a pixel steps by 1, so 990 + 15.
+  InjectMouseMove(125, 20);
+  EXPECT_EQ(ect_et.et_fValue, 1005.0f);
+  EXPECT_EQ(Text(pec), "1005");
+  EXPECT_TRUE(pec->ec_bValueDragging);
+  // 10 back to the left: from 1000 up a pixel steps by 10, so 1005 - 100.
+  InjectMouseMove(115, 20);
+  EXPECT_EQ(ect_et.et_fValue, 905.0f);
+  // Moving down only changes nothing: the box takes the movement across.
+  InjectMouseMove(115, 30);
+  EXPECT_EQ(ect_et.et_fValue, 905.0f);
+  EXPECT_TRUE(pec->ec_bValueDragging);
+  InjectMouseButton(115, 30, HMB_LEFT, FALSE);
+  EXPECT_FALSE(pec->ec_bValueDragging);
+  EXPECT_EQ(guiGetMouseCapture(), nullptr);
+  EXPECT_EQ(ect_et.et_fValue, 905.0f);
+  EXPECT_EQ(Text(pec), "905");
+  EXPECT_EQ(lw.CountContaining("\"Control.ValueChange\""), 0);
 }
 
 TEST_F(EditControlTest, ALabelledBoxCarriesItsCaptionInALabelColumnOfTheGivenWidth) {
