@@ -7,12 +7,19 @@
 # the time of an edit with its repaint on a 100,000-line text over the same on a 100-line text (the sum of
 # the medians of its four edits; the larger of word wrap off and on), then the medians at 100,000 lines and
 # the shares of edit, layout and paint in them.
+#
+# The tree grid (gui/advanced/bench/TreeGridBench.cpp) prints
+#   tree grid ratio: X
+# the paint time of a screen of a 101,000-row tree over the same on a 110-row tree (the sum of the medians at
+# the top, in the middle and a page further down), then the medians at 101,000 rows and the median time of
+# expanding or collapsing one root of the large tree with the layout that follows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # name of the function, build target
 BENCHES=(
   "bench_text_control gui_advanced_bench"
+  "bench_tree_grid gui_advanced_bench"
 )
 
 targets=()
@@ -69,6 +76,30 @@ bench_text_control() {
         if (s > 0) printf "text control shares at 100000 lines, wrap %s: edit %.0f%%, layout %.0f%%, paint %.0f%%\n",
           (w ? "on" : "off"), 100 * e[w] / s, 100 * l[w] / s, 100 * pt[w] / s
       }
+    }'
+}
+
+bench_tree_grid() {
+  local rows
+  rows=$(one_core build/release/gui/advanced/gui_advanced_bench --benchmark_filter='BM_TreeGrid' \
+    --benchmark_format=csv 2>/dev/null | csv_rows)
+  printf '%s\n' "$rows" | awk '
+    function value(line, key,   a, i, n) {
+      n = split(line, a, " ")
+      for (i = 2; i <= n; i++) if (index(a[i], key "=") == 1) return substr(a[i], length(key) + 2)
+      return 0
+    }
+    $1 ~ /^BM_TreeGridPaint/ {
+      split($1, p, "/"); roots = p[2]; view = p[4]
+      sub(/roots:/, "", roots); sub(/view:/, "", view)
+      total[roots] += value($0, "median_us"); med[roots, view] = value($0, "median_us")
+    }
+    $1 ~ /^BM_TreeGridRelayout/ { relayout = value($0, "median_us") }
+    END {
+      if (total[10] > 0) printf "tree grid ratio: %.2f\n", total[1000] / total[10]
+      printf "tree grid paint at 101000 rows: top %.0f us, middle %.0f us, page down %.0f us" \
+        " (110 rows: %.0f, %.0f, %.0f us)\n", med[1000, 0], med[1000, 1], med[1000, 2], med[10, 0], med[10, 1], med[10, 2]
+      printf "tree grid expand or collapse of one root at 101000 rows with its layout: %.0f us\n", relayout
     }'
 }
 

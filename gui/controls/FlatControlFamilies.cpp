@@ -402,68 +402,101 @@ Vector2f guiValueChangeGetRange(IGuiObject *pibc) {
 // ---- Families whose controls this toolkit does not have yet ----
 
 
-void guiTreeGridAddColumn(IGuiObject *, const CString &, IDENT, FLOAT, IDENT) {
-  FLAT_MISSING_FAMILY();
+CTreeGridFlatHooks &guiGetTreeGridFlatHooks() {
+  static CTreeGridFlatHooks s_tgfh;
+  return s_tgfh;
+}
+
+// The hook when the tree grid's layer filled it in, else the refusal of a missing family.
+#define TREE_GRID_HOOK(pf, member, result)                                                                   \
+  const auto pf = guiGetTreeGridFlatHooks().member;                                                          \
+  if (pf == nullptr) FLAT_MISSING_FAMILY(result)
+
+void guiTreeGridAddColumn(IGuiObject *pibc, const CString &strCaption, IDENT idTag, FLOAT fWidthRatio,
+                          IDENT idColumn) {
+  TREE_GRID_HOOK(pf, tgfh_pfAddColumn, );
+  pf(pibc, strCaption, idTag, fWidthRatio, idColumn);
 }
 void guiTreeGridClearColumns(IGuiObject *) {
   FLAT_MISSING_FAMILY();
 }
-CTreeGridItem *guiTreeGridAddItem(IGuiObject *, CTreeGridItem *, BOOL, BOOL, BOOL, IDENT) {
-  FLAT_MISSING_FAMILY(nullptr);
+CTreeGridItem *guiTreeGridAddItem(IGuiObject *pibc, CTreeGridItem *ptgiParent, BOOL bA, BOOL bB, BOOL bC,
+                                  IDENT idItem) {
+  TREE_GRID_HOOK(pf, tgfh_pfAddItem, nullptr);
+  return pf(pibc, ptgiParent, bA, bB, bC, idItem);
 }
-void guiTreeGridSetItemText(CTreeGridItem *, IDENT, const CString &, ULONG) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridSetItemText(CTreeGridItem *ptgi, IDENT idColumn, const CString &strText, ULONG) {
+  TREE_GRID_HOOK(pf, tgfh_pfSetItemText, );
+  pf(ptgi, idColumn, strText);
 }
-CString guiTreeGridGetItemText(CTreeGridItem *, IDENT) {
-  FLAT_MISSING_FAMILY(CString(""));
+CString guiTreeGridGetItemText(CTreeGridItem *ptgi, IDENT idColumn) {
+  TREE_GRID_HOOK(pf, tgfh_pfGetItemText, CString(""));
+  return pf(ptgi, idColumn);
 }
-CBaseControl *guiTreeGridSetItemControl(CTreeGridItem *, IDENT, IDENT, IDENT) {
-  FLAT_MISSING_FAMILY(nullptr);
+CBaseControl *guiTreeGridSetItemControl(CTreeGridItem *ptgi, IDENT idColumn, IDENT idControlType, IDENT) {
+  TREE_GRID_HOOK(pf, tgfh_pfSetItemControl, nullptr);
+  return pf(ptgi, idColumn, idControlType);
 }
-CBaseControl *guiTreeGridGetItemControl(CTreeGridItem *, IDENT) {
-  FLAT_MISSING_FAMILY(nullptr);
+CBaseControl *guiTreeGridGetItemControl(CTreeGridItem *ptgi, IDENT idColumn) {
+  TREE_GRID_HOOK(pf, tgfh_pfGetItemControl, nullptr);
+  return pf(ptgi, idColumn);
 }
-void guiTreeGridSetItemData(CTreeGridItem *, ULONG) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridSetItemData(CTreeGridItem *ptgi, ULONG ulData) {
+  TREE_GRID_HOOK(pf, tgfh_pfItemData, );
+  if (ULONG *pul = pf(ptgi)) *pul = ulData;
 }
-ULONG guiTreeGridGetItemData(CTreeGridItem *) {
-  FLAT_MISSING_FAMILY(0);
+ULONG guiTreeGridGetItemData(CTreeGridItem *ptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfItemData, 0);
+  const ULONG *pul = pf(ptgi);
+  return pul != nullptr ? *pul : 0;
 }
-IDENT guiGetItemIdentifier(CTreeGridItem *) {
-  FLAT_MISSING_FAMILY(IDENT());
+IDENT guiGetItemIdentifier(CTreeGridItem *ptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfItemIdent, IDENT());
+  return pf(ptgi);
 }
-void guiTreeGridGetChildItems(IGuiObject *, CTreeGridItem *, CStaticStackArray<CTreeGridItem *> &) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridGetChildItems(IGuiObject *pibc, CTreeGridItem *ptgiParent, CStaticStackArray<CTreeGridItem *> &aptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfGetChildItems, );
+  pf(pibc, ptgiParent, aptgi);
 }
-CTreeGridItem *guiTreeGridGetPreviousItem(CTreeGridItem *) {
-  FLAT_MISSING_FAMILY(nullptr);
+CTreeGridItem *guiTreeGridGetPreviousItem(CTreeGridItem *ptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfGetSibling, nullptr);
+  return pf(ptgi, FALSE);
 }
-CTreeGridItem *guiTreeGridGetNextItem(CTreeGridItem *) {
-  FLAT_MISSING_FAMILY(nullptr);
+CTreeGridItem *guiTreeGridGetNextItem(CTreeGridItem *ptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfGetSibling, nullptr);
+  return pf(ptgi, TRUE);
 }
-void guiTreeGridClear(IGuiObject *) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridClear(IGuiObject *pibc) {
+  TREE_GRID_HOOK(pf, tgfh_pfTreeOperation, );
+  pf(pibc, 0);
 }
-void guiTreeGridRebuild(IGuiObject *) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridRebuild(IGuiObject *pibc) {
+  TREE_GRID_HOOK(pf, tgfh_pfTreeOperation, );
+  pf(pibc, 1);
 }
-void guiTreeGridSelectItem(IGuiObject *, CTreeGridItem *) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridSelectItem(IGuiObject *pibc, CTreeGridItem *ptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfItemOperation, );
+  pf(pibc, ptgi, 0);
 }
-void guiTreeGridDeselectItem(IGuiObject *, CTreeGridItem *) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridDeselectItem(IGuiObject *pibc, CTreeGridItem *ptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfItemOperation, );
+  pf(pibc, ptgi, 1);
 }
-BOOL guiTreeGridIsItemSelected(IGuiObject *, CTreeGridItem *) {
-  FLAT_MISSING_FAMILY(FALSE);
+BOOL guiTreeGridIsItemSelected(IGuiObject *pibc, CTreeGridItem *ptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfItemOperation, FALSE);
+  return pf(pibc, ptgi, 3);
 }
-void guiTreeGridSetFocusedItem(IGuiObject *, CTreeGridItem *) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridSetFocusedItem(IGuiObject *pibc, CTreeGridItem *ptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfItemOperation, );
+  pf(pibc, ptgi, 2);
 }
-CTreeGridItem *guiTreeGridGetFocusedItem(IGuiObject *) {
-  FLAT_MISSING_FAMILY(nullptr);
+CTreeGridItem *guiTreeGridGetFocusedItem(IGuiObject *pibc) {
+  TREE_GRID_HOOK(pf, tgfh_pfGetFocusedItem, nullptr);
+  return pf(pibc);
 }
-void guiTreeGridGetSelectedItems(IGuiObject *, CStaticStackArray<CTreeGridItem *> &) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridGetSelectedItems(IGuiObject *pibc, CStaticStackArray<CTreeGridItem *> &aptgi) {
+  TREE_GRID_HOOK(pf, tgfh_pfGetSelectedItems, );
+  pf(pibc, aptgi);
 }
 void guiTreeGridSetFlag1(IGuiObject *, BOOL) {
   FLAT_MISSING_FAMILY();
@@ -471,14 +504,17 @@ void guiTreeGridSetFlag1(IGuiObject *, BOOL) {
 void guiTreeGridSetExpandOnClick(IGuiObject *, BOOL) {
   FLAT_MISSING_FAMILY();
 }
-void guiTreeGridLayoutColumns(IGuiObject *) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridLayoutColumns(IGuiObject *pibc) {
+  TREE_GRID_HOOK(pf, tgfh_pfTreeOperation, );
+  pf(pibc, 2);
 }
-void guiTreeGridShowGrid(IGuiObject *, BOOL) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridShowGrid(IGuiObject *pibc, BOOL bOn) {
+  TREE_GRID_HOOK(pf, tgfh_pfSetFlag, );
+  pf(pibc, 0, bOn);
 }
-void guiTreeGridUseExpandIcon(IGuiObject *, BOOL) {
-  FLAT_MISSING_FAMILY();
+void guiTreeGridUseExpandIcon(IGuiObject *pibc, BOOL bOn) {
+  TREE_GRID_HOOK(pf, tgfh_pfSetFlag, );
+  pf(pibc, 1, bOn);
 }
 
 void guiMetaTreeGetSelectedPaths(IGuiObject *, CStaticStackArray<CDataPath> &) {

@@ -6,8 +6,8 @@
 //
 // Every forwarder resolves the interface to its control and tests the control's class first. A null
 // interface, an object of another class, or a control of a family whose class this toolkit does not have
-// yet (tree grid, metadata tree, resource browser, texture display, text editor, value change, view control,
-// document panel) is reported once per function through the code guard, and the call does nothing, answering
+// yet (metadata tree, resource browser, texture display, text editor, value change, view control, document
+// panel) is reported once per function through the code guard, and the call does nothing, answering
 // 0, FALSE, null, the empty string or the empty identifier.
 //
 // The check box's state and auto-caption forwarders are in CheckBoxControl.h, the drop-down's in
@@ -30,8 +30,9 @@ class CDataSource;
 class CGuiNode;
 class CTexture;
 class IGuiObject;
-// Of the advanced controls, which this toolkit does not have yet.
-class CTreeGridItem;
+// A tree grid's row (gui/advanced/TreeGridControl.h).
+class CTreeGridNode;
+using CTreeGridItem = CTreeGridNode;
 struct VirtualResource;
 struct ResourceMask;
 
@@ -137,14 +138,44 @@ INDEX guiListGetSelectedCount(IGuiObject *pibc);
 // Value change: the drag's last movement (across, down), which listeners of "Value change event" read.
 Vector2f guiValueChangeGetRange(IGuiObject *pibc);
 
-// Tree grid.
+// Tree grid. The tree grid's layer fills these hooks in at start-up; until it has, every tree-grid forwarder
+// is refused as a missing family. The forwarders without a hook (clearing the columns, "flag 1", expanding
+// on click) are refused always: the tree grid has no such operation.
+struct CTreeGridFlatHooks {
+  void (*tgfh_pfAddColumn)(IGuiObject *pibc, const CString &strCaption, IDENT idTag, FLOAT fWidthRatio,
+                           IDENT idColumn) = nullptr;
+  CTreeGridItem *(*tgfh_pfAddItem)(IGuiObject *pibc, CTreeGridItem *ptgiParent, BOOL bExpandable, BOOL bAutoExpand,
+                                   BOOL bResident, IDENT idItem) = nullptr;
+  void (*tgfh_pfSetItemText)(CTreeGridItem *ptgi, IDENT idColumn, const CString &strText) = nullptr;
+  CString (*tgfh_pfGetItemText)(CTreeGridItem *ptgi, IDENT idColumn) = nullptr;
+  CBaseControl *(*tgfh_pfSetItemControl)(CTreeGridItem *ptgi, IDENT idColumn, IDENT idControlType) = nullptr;
+  CBaseControl *(*tgfh_pfGetItemControl)(CTreeGridItem *ptgi, IDENT idColumn) = nullptr;
+  void (*tgfh_pfGetChildItems)(IGuiObject *pibc, CTreeGridItem *ptgiParent,
+                               CStaticStackArray<CTreeGridItem *> &aptgi) = nullptr;
+  CTreeGridItem *(*tgfh_pfGetSibling)(CTreeGridItem *ptgi, BOOL bNext) = nullptr;
+  // The row's user-data word, and its identifier.
+  ULONG *(*tgfh_pfItemData)(CTreeGridItem *ptgi) = nullptr;
+  IDENT (*tgfh_pfItemIdent)(CTreeGridItem *ptgi) = nullptr;
+  // 0 clear, 1 rebuild, 2 lay the columns out.
+  void (*tgfh_pfTreeOperation)(IGuiObject *pibc, INDEX iOperation) = nullptr;
+  // 0 select, 1 deselect, 2 focus; an answer only for 3 (whether the row is selected).
+  BOOL (*tgfh_pfItemOperation)(IGuiObject *pibc, CTreeGridItem *ptgi, INDEX iOperation) = nullptr;
+  CTreeGridItem *(*tgfh_pfGetFocusedItem)(IGuiObject *pibc) = nullptr;
+  void (*tgfh_pfGetSelectedItems)(IGuiObject *pibc, CStaticStackArray<CTreeGridItem *> &aptgi) = nullptr;
+  // 0 the grid lines, 1 the expand icon.
+  void (*tgfh_pfSetFlag)(IGuiObject *pibc, INDEX iFlag, BOOL bOn) = nullptr;
+};
+CTreeGridFlatHooks &guiGetTreeGridFlatHooks();
+
 void guiTreeGridAddColumn(IGuiObject *pibc, const CString &strCaption, IDENT idTag, FLOAT fWidthRatio,
                           IDENT idColumn);
 void guiTreeGridClearColumns(IGuiObject *pibc);
 CTreeGridItem *guiTreeGridAddItem(IGuiObject *pibc, CTreeGridItem *ptgiParent, BOOL bA, BOOL bB, BOOL bC,
                                   IDENT idItem);
+// The last argument is accepted and not used.
 void guiTreeGridSetItemText(CTreeGridItem *ptgi, IDENT idColumn, const CString &strText, ULONG ulData);
 CString guiTreeGridGetItemText(CTreeGridItem *ptgi, IDENT idColumn);
+// The new control has no identifier: idItem is accepted and not used.
 CBaseControl *guiTreeGridSetItemControl(CTreeGridItem *ptgi, IDENT idColumn, IDENT idControlType,
                                         IDENT idItem);
 CBaseControl *guiTreeGridGetItemControl(CTreeGridItem *ptgi, IDENT idColumn);
