@@ -300,7 +300,7 @@ inline __m128 ChainWide(FLOAT &f, FLOAT fStep) {
 // addresses, sampling, modulation and blending) works on the four pixels together. The values stay in
 // registers from the coordinates to the store: going through memory between scalar and vector stores would
 // stall every group.
-template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
+template <BOOL bAlphaMix> void ShadeTextureSpanWideBy(const CRasterSpan &rsp, COLOR colColor) {
   const CRasterState &rs = ras_rsState;
   const CShadeDraw sd = s_sd;
   COLOR *pcolRow = rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth;
@@ -310,7 +310,7 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
   const __m128 xConstantW = _mm_set1_ps(1.0f / fOneOverW);
   const FLOAT fTexUDX = rsp.rsp_avAttributeDX[GFU_SSI_TEX].x, fTexVDX = rsp.rsp_avAttributeDX[GFU_SSI_TEX].y;
   FLOAT fTexU = rsp.rsp_avAttribute[GFU_SSI_TEX].x, fTexV = rsp.rsp_avAttribute[GFU_SSI_TEX].y;
-  const __m128i xColor = _mm_unpacklo_epi8(_mm_set1_epi32(SLONG(sd.sd_colColor)), _mm_setzero_si128());
+  const __m128i xColor = _mm_unpacklo_epi8(_mm_set1_epi32(SLONG(colColor)), _mm_setzero_si128());
   const __m128i xMaskX = _mm_set1_epi32(sd.sd_slMaskX), xMaskY = _mm_set1_epi32(sd.sd_slMaskY);
   const __m128i xOne = _mm_set1_epi32(1);
   // The pitch is the width, a power of two: a row's first texel is the row shifted by its logarithm.
@@ -527,7 +527,7 @@ struct CTexelGroup {
 // pass per group would stall on each group's chain of coordinates, addresses and loads.
 constexpr SLONG GROUPS_PER_RUN = 8;
 
-template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8(const CRasterSpan &rsp) {
+template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8By(const CRasterSpan &rsp, COLOR colColor) {
   const CRasterState &rs = ras_rsState;
   const CShadeDraw sd = s_sd;
   COLOR *pcolRow = rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth;
@@ -588,7 +588,7 @@ template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8(const C
         }
       }
     }
-    const __m256i yColor = _mm256_cvtepu8_epi16(_mm_set1_epi32(SLONG(sd.sd_colColor)));
+    const __m256i yColor = _mm256_cvtepu8_epi16(_mm_set1_epi32(SLONG(colColor)));
     const __m256i yZero = _mm256_setzero_si256();
     for (SLONG iGroup = 0; iGroup < ctGroups; iGroup++) {
       const CTexelGroup &tg = atg[iGroup];
@@ -629,6 +629,50 @@ template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8(const C
   }
 }
 #undef SWR_AVX2
+#endif
+
+#if defined(__SSE2__)
+// The textured spans modulated by the current colour.
+template <BOOL bAlphaMix> void ShadeTextureSpan(const CRasterSpan &rsp) {
+#if defined(RAS_AVX2)
+  if (ras_bUseAvx2) {
+    ShadeTextureSpan8By<bAlphaMix>(rsp, s_sd.sd_colColor);
+    return;
+  }
+#endif
+  ShadeTextureSpanWideBy<bAlphaMix>(rsp, s_sd.sd_colColor);
+}
+
+// The colour that ShadeSpan gives every pixel of a span shaded by its vertex colour, when that is one colour:
+// w does not change along the span and neither does the colour (premultiplied by 1/w). Adding a zero step
+// leaves a channel as it was (−0 may become +0, which packs the same), so each pixel's colour is the first
+// pixel's, packed once. FALSE when the span's colour may change from pixel to pixel.
+inline BOOL ConstantSpanColor(const CRasterSpan &rsp, COLOR &col) {
+  const Vector4f &vDX = rsp.rsp_avAttributeDX[GFU_SSI_COL];
+  if (rsp.rsp_fOneOverWDX != 0.0f || vDX.x != 0.0f || vDX.y != 0.0f || vDX.z != 0.0f || vDX.w != 0.0f) {
+    return FALSE;
+  }
+  col = rasPackColor(rsp.rsp_avAttribute[GFU_SSI_COL] * (1.0f / rsp.rsp_fOneOverW));
+  return TRUE;
+}
+
+// A texture times the vertex colour, otherwise as ShadeTextureSpan: the glyphs of text, whose corners all
+// carry the text's colour. A span whose colour is one colour goes through the textured span with that colour,
+// which multiplies texel and colour as colMultiply does; any other goes pixel by pixel as ShadeSpan.
+template <BOOL bAlphaMix> void ShadeTextureVertexSpan(const CRasterSpan &rsp) {
+  COLOR col;
+  if (!ConstantSpanColor(rsp, col)) {
+    ShadeSpan<SHADE_TEXTURE_VERTEX, FALSE, FALSE, bAlphaMix ? BLEND_ALPHA : BLEND_NONE>(rsp);
+    return;
+  }
+#if defined(RAS_AVX2)
+  if (ras_bUseAvx2) {
+    ShadeTextureSpan8By<bAlphaMix>(rsp, col);
+    return;
+  }
+#endif
+  ShadeTextureSpanWideBy<bAlphaMix>(rsp, col);
+}
 #endif
 
 // A constant colour without depth test and blending, written whole: a plain fill.
@@ -732,14 +776,12 @@ FRasterSpanFunction sfwChooseShadeSpan() {
     return FillSpan;
   }
 #if defined(__SSE2__)
-  if (iShade == SHADE_TEXTURE && sd.sd_bMaskAddressing && !bDepth && !bAlphaTest && iBlend != BLEND_GENERAL &&
-      sd.sd_bFullMask) {
-#if defined(RAS_AVX2)
-    if (ras_bUseAvx2) {
-      return iBlend == BLEND_ALPHA ? ShadeTextureSpan8<TRUE> : ShadeTextureSpan8<FALSE>;
+  if ((iShade == SHADE_TEXTURE || iShade == SHADE_TEXTURE_VERTEX) && sd.sd_bMaskAddressing && !bDepth &&
+      !bAlphaTest && iBlend != BLEND_GENERAL && sd.sd_bFullMask) {
+    if (iShade == SHADE_TEXTURE_VERTEX) {
+      return iBlend == BLEND_ALPHA ? ShadeTextureVertexSpan<TRUE> : ShadeTextureVertexSpan<FALSE>;
     }
-#endif
-    return iBlend == BLEND_ALPHA ? ShadeTextureSpanWide<TRUE> : ShadeTextureSpanWide<FALSE>;
+    return iBlend == BLEND_ALPHA ? ShadeTextureSpan<TRUE> : ShadeTextureSpan<FALSE>;
   }
 #endif
   return SPAN_TABLE[size_t(SpanIndex(iShade, bDepth, bAlphaTest, iBlend))];
