@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -211,6 +212,59 @@ template <INDEX iShade, BOOL bDepth, BOOL bAlphaTest, INDEX iBlend> void ShadeSp
       if (sd.sd_bDepthWrite) pulDepthRow[slX] = ulZ;
     }
   }
+}
+
+// The colour that ShadeSpan gives every pixel of a span shaded by its vertex colour, when that is one colour:
+// w does not change along the span and neither does the colour (premultiplied by 1/w). Adding a zero step
+// leaves a channel as it was (−0 may become +0, which packs the same), so each pixel's colour is the first
+// pixel's, packed once. FALSE when the span's colour may change from pixel to pixel.
+// The spans of one triangle, and of all the glyphs of one text, mostly start with the same colour and 1/w, so
+// the last packing is kept and reused for the same bits.
+struct CSpanColorCache {
+  FLOAT scc_afKey[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}; // the colour's four channels (premultiplied), then 1/w
+  COLOR scc_col = 0;
+  BOOL scc_bValid = FALSE;
+};
+
+CSpanColorCache s_scc;
+
+inline BOOL ConstantSpanColor(const CRasterSpan &rsp, COLOR &col) {
+  const Vector4f &vDX = rsp.rsp_avAttributeDX[GFU_SSI_COL];
+  if (rsp.rsp_fOneOverWDX != 0.0f || vDX.x != 0.0f || vDX.y != 0.0f || vDX.z != 0.0f || vDX.w != 0.0f) {
+    return FALSE;
+  }
+  const Vector4f &v = rsp.rsp_avAttribute[GFU_SSI_COL];
+  const FLOAT afKey[5] = {v.x, v.y, v.z, v.w, rsp.rsp_fOneOverW};
+  if (!s_scc.scc_bValid || std::memcmp(afKey, s_scc.scc_afKey, sizeof(afKey)) != 0) {
+    std::memcpy(s_scc.scc_afKey, afKey, sizeof(afKey));
+    s_scc.scc_col = rasPackColor(v * (1.0f / rsp.rsp_fOneOverW));
+    s_scc.scc_bValid = TRUE;
+  }
+  col = s_scc.scc_col;
+  return TRUE;
+}
+
+// A vertex colour that is one colour over the span shades as the current colour would: filled where nothing
+// but the colour is stored, otherwise through ShadeSpan's constant colour loop with the span's colour in place
+// of the current one. Flat rectangles take this way.
+template <BOOL bDepth, BOOL bAlphaTest, INDEX iBlend> void ShadeVertexSpan(const CRasterSpan &rsp) {
+  COLOR col;
+  if (!ConstantSpanColor(rsp, col)) {
+    ShadeSpan<SHADE_VERTEX, bDepth, bAlphaTest, iBlend>(rsp);
+    return;
+  }
+  if constexpr (!bDepth && !bAlphaTest && iBlend == BLEND_NONE) {
+    if (s_sd.sd_bFullMask) {
+      const CRasterState &rs = ras_rsState;
+      rasFillWords(rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth + rsp.rsp_slFirst,
+                   rsp.rsp_slEnd - rsp.rsp_slFirst, rasPrepareFill(col));
+      return;
+    }
+  }
+  const COLOR colCurrent = s_sd.sd_colColor;
+  s_sd.sd_colColor = col;
+  ShadeSpan<SHADE_CONSTANT, bDepth, bAlphaTest, iBlend>(rsp);
+  s_sd.sd_colColor = colCurrent;
 }
 
 #if defined(__SSE2__)
@@ -632,28 +686,21 @@ template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8By(const
 #endif
 
 #if defined(__SSE2__)
-// The textured spans modulated by the current colour.
-template <BOOL bAlphaMix> void ShadeTextureSpan(const CRasterSpan &rsp) {
+// A textured span modulated by a colour. Spans of up to four pixels (the short rows of glyphs) go four at a
+// time even with AVX2: both give the same bytes, and the shorter form has less to set up.
+template <BOOL bAlphaMix> void ShadeTextureSpanBy(const CRasterSpan &rsp, COLOR colColor) {
 #if defined(RAS_AVX2)
-  if (ras_bUseAvx2) {
-    ShadeTextureSpan8By<bAlphaMix>(rsp, s_sd.sd_colColor);
+  if (ras_bUseAvx2 && rsp.rsp_slEnd - rsp.rsp_slFirst > 4) {
+    ShadeTextureSpan8By<bAlphaMix>(rsp, colColor);
     return;
   }
 #endif
-  ShadeTextureSpanWideBy<bAlphaMix>(rsp, s_sd.sd_colColor);
+  ShadeTextureSpanWideBy<bAlphaMix>(rsp, colColor);
 }
 
-// The colour that ShadeSpan gives every pixel of a span shaded by its vertex colour, when that is one colour:
-// w does not change along the span and neither does the colour (premultiplied by 1/w). Adding a zero step
-// leaves a channel as it was (−0 may become +0, which packs the same), so each pixel's colour is the first
-// pixel's, packed once. FALSE when the span's colour may change from pixel to pixel.
-inline BOOL ConstantSpanColor(const CRasterSpan &rsp, COLOR &col) {
-  const Vector4f &vDX = rsp.rsp_avAttributeDX[GFU_SSI_COL];
-  if (rsp.rsp_fOneOverWDX != 0.0f || vDX.x != 0.0f || vDX.y != 0.0f || vDX.z != 0.0f || vDX.w != 0.0f) {
-    return FALSE;
-  }
-  col = rasPackColor(rsp.rsp_avAttribute[GFU_SSI_COL] * (1.0f / rsp.rsp_fOneOverW));
-  return TRUE;
+// The textured spans modulated by the current colour.
+template <BOOL bAlphaMix> void ShadeTextureSpan(const CRasterSpan &rsp) {
+  ShadeTextureSpanBy<bAlphaMix>(rsp, s_sd.sd_colColor);
 }
 
 // A texture times the vertex colour, otherwise as ShadeTextureSpan: the glyphs of text, whose corners all
@@ -665,13 +712,7 @@ template <BOOL bAlphaMix> void ShadeTextureVertexSpan(const CRasterSpan &rsp) {
     ShadeSpan<SHADE_TEXTURE_VERTEX, FALSE, FALSE, bAlphaMix ? BLEND_ALPHA : BLEND_NONE>(rsp);
     return;
   }
-#if defined(RAS_AVX2)
-  if (ras_bUseAvx2) {
-    ShadeTextureSpan8By<bAlphaMix>(rsp, col);
-    return;
-  }
-#endif
-  ShadeTextureSpanWideBy<bAlphaMix>(rsp, col);
+  ShadeTextureSpanBy<bAlphaMix>(rsp, col);
 }
 #endif
 
@@ -691,11 +732,19 @@ constexpr INDEX SpanIndex(INDEX iShade, BOOL bDepth, BOOL bAlphaTest, INDEX iBle
 
 constexpr INDEX SPAN_FUNCTIONS = SHADE_COUNT * 2 * 2 * BLEND_COUNT;
 
+template <INDEX iShade, BOOL bDepth, BOOL bAlphaTest, INDEX iBlend> constexpr FRasterSpanFunction SpanFunction() {
+  if constexpr (iShade == SHADE_VERTEX) {
+    return &ShadeVertexSpan<bDepth, bAlphaTest, iBlend>;
+  } else {
+    return &ShadeSpan<iShade, bDepth, bAlphaTest, iBlend>;
+  }
+}
+
 template <INDEX... aiIndex>
 constexpr std::array<FRasterSpanFunction, SPAN_FUNCTIONS>
 MakeSpanTable(std::integer_sequence<INDEX, aiIndex...>) {
-  return {&ShadeSpan<aiIndex / (BLEND_COUNT * 4), BOOL((aiIndex / (BLEND_COUNT * 2)) % 2),
-                     BOOL((aiIndex / BLEND_COUNT) % 2), aiIndex % BLEND_COUNT>...};
+  return {SpanFunction<aiIndex / (BLEND_COUNT * 4), BOOL((aiIndex / (BLEND_COUNT * 2)) % 2),
+                       BOOL((aiIndex / BLEND_COUNT) % 2), aiIndex % BLEND_COUNT>()...};
 }
 
 constexpr std::array<FRasterSpanFunction, SPAN_FUNCTIONS> SPAN_TABLE =
