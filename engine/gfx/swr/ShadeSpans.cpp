@@ -445,12 +445,19 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWideBy(const CRasterSpan &rsp, CO
         sample(xTop01, xBottom01, wcWeightX.wc_lo, wcInverseX.wc_lo, wcWeightY.wc_lo, wcInverseY.wc_lo),
         sample(xTop23, xBottom23, wcWeightX.wc_hi, wcInverseX.wc_hi, wcWeightY.wc_hi, wcInverseY.wc_hi)};
     COLOR *pcol = pcolRow + slX;
-    if (ctPixels == 4) {
+    if (ctPixels == 4 || pcol + 4 <= sd.sd_pcolBufferEnd) [[likely]] {
+      // A group that reaches past the span's end stores the words beyond it as they were, as long as they
+      // lie within the buffer.
+      const __m128i xStored = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pcol));
       if constexpr (bAlphaMix) {
-        const CWideColors wcStored = Widen(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pcol)));
-        wcNew = LerpWide(wcStored, wcNew, {AlphaWeightWide(wcNew.wc_lo), AlphaWeightWide(wcNew.wc_hi)});
+        wcNew = LerpWide(Widen(xStored), wcNew, {AlphaWeightWide(wcNew.wc_lo), AlphaWeightWide(wcNew.wc_hi)});
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), Narrow(wcNew));
+      __m128i xResult = Narrow(wcNew);
+      if (ctPixels < 4) {
+        const __m128i xKeep = _mm_cmpgt_epi32(_mm_set1_epi32(ctPixels), _mm_setr_epi32(0, 1, 2, 3));
+        xResult = _mm_or_si128(_mm_and_si128(xKeep, xResult), _mm_andnot_si128(xKeep, xStored));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), xResult);
     } else {
       alignas(16) COLOR acol[4] = {0, 0, 0, 0};
       std::copy(pcol, pcol + ctPixels, acol);

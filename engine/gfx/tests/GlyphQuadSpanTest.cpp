@@ -45,6 +45,16 @@ const CQuad QUADS[] = {
     {8.7f, 10.4f, 17.9f, 11.3f, 0xB0F08020, 2.0f, 2.0f, 4.0f, 4.0f},
 };
 
+// The rest of the render state: tests, blending beyond the plain mix, the colour mask.
+struct CTests {
+  BOOL bDepthTest = FALSE;
+  BOOL bDepthWrite = FALSE;
+  BOOL bAlphaTest = FALSE;
+  GfxBlend eSource = GFX_SRC_ALPHA;
+  GfxBlend eDestination = GFX_INV_SRC_ALPHA;
+  COLOR colMask = 0xFFFFFFFF;
+};
+
 class GlyphQuadSpanTest : public CRasterFixture {
 protected:
   std::vector<COLOR> gq_acolTexels = std::vector<COLOR>(8 * 8);
@@ -66,13 +76,16 @@ protected:
   // The quads drawn as a text batch draws them (top left, bottom left, bottom right, top right; two
   // triangles sharing the diagonal), through the span functions or the pixel function. With a w other than 1
   // every position is scaled by it, which lands it on the same pixel.
-  CRasterTarget Draw(BOOL bSpans, GfuSimpleShader eShader, BOOL bBlend, FLOAT fW, BOOL bClip) {
+  CRasterTarget Draw(BOOL bSpans, GfuSimpleShader eShader, BOOL bBlend, FLOAT fW, BOOL bClip,
+                     const CTests &t = CTests()) {
     ras_rsState = CRasterState();
     gfx_grsRenderState = CGfxRenderState();
     CRasterTarget rt(WIDTH, HEIGHT);
     for (SLONG y = 0; y < HEIGHT; y++) {
-      for (SLONG x = 0; x < WIDTH; x++)
+      for (SLONG x = 0; x < WIDTH; x++) {
         rt.Color(x, y) = Background(x, y);
+        rt.Depth(x, y) = FloatBits(FLOAT((x * 7 + y * 3) % 17) / 16.0f);
+      }
     }
     rt.Bind();
     std::vector<Vector3f> avPositions;
@@ -92,15 +105,9 @@ protected:
       for (INDEX i : {0, 1, 2, 0, 2, 3})
         auwIndices.push_back(UWORD(uwFirst + i));
     }
-    // Clip x = x / w and y = y / w of the pixel projection; w is the position's third value.
-    Matrix44f m = PixelProjection(WIDTH, HEIGHT);
-    m.m03 = 0.0f;
-    m.m13 = 0.0f;
-    m.m02 = -1.0f;
-    m.m12 = 1.0f;
-    m.m22 = 0.0f;
-    m.m32 = 1.0f;
-    m.m33 = 0.0f;
+    Matrix44f m = PixelProjectionOverW(WIDTH, HEIGHT);
+    // Clip z = 0.3 · w: every quad lies at depth 0.65, in front of some stored depths and behind others.
+    m.m22 = 0.3f;
     ras_rsState.rs_mProjection = m;
     rasSetArray(GFU_SSI_POS, 0, GFX_FLOAT3, sizeof(Vector3f), avPositions.data());
     if (eShader == GFU_SHD_POS_TEX_COL) {
@@ -112,8 +119,15 @@ protected:
     grs.grs_eSimpleShader = eShader;
     grs.grs_colColor = 0x90406080;
     grs.grs_bBlend = bBlend;
-    grs.grs_eBlendSource = GFX_SRC_ALPHA;
-    grs.grs_eBlendDestination = GFX_INV_SRC_ALPHA;
+    grs.grs_eBlendSource = t.eSource;
+    grs.grs_eBlendDestination = t.eDestination;
+    grs.grs_bDepthTest = t.bDepthTest;
+    grs.grs_eDepthFunc = GFX_LESS;
+    grs.grs_bDepthWrite = t.bDepthWrite;
+    grs.grs_bAlphaTest = t.bAlphaTest;
+    grs.grs_eAlphaFunc = GFX_GREATER;
+    grs.grs_slAlphaRef = 100;
+    grs.grs_colWriteMask = t.colMask;
     grs.grs_eCullFace = GFX_NONE;
     if (bClip) {
       // Cuts through several quads, on odd columns and rows.
@@ -171,8 +185,8 @@ TEST_F(GlyphQuadSpanTest, AnOpaqueRectangleStoresItsColourOverExactlyItsPixels) 
   gfx_grsRenderState = CGfxRenderState();
   CRasterTarget rt(WIDTH, HEIGHT);
   rt.Bind();
-  const std::vector<Vector3f> avPositions = {{2.5f, 3.2f, 0.0f}, {2.5f, 5.8f, 0.0f}, {6.5f, 5.8f, 0.0f},
-                                             {6.5f, 3.2f, 0.0f}};
+  const std::vector<Vector3f> avPositions = {
+      {2.5f, 3.2f, 0.0f}, {2.5f, 5.8f, 0.0f}, {6.5f, 5.8f, 0.0f}, {6.5f, 3.2f, 0.0f}};
   const std::vector<COLOR> acol(4, 0xFF336699);
   const std::vector<UWORD> auwIndices = {0, 1, 2, 0, 2, 3};
   ras_rsState.rs_mProjection = PixelProjection(WIDTH, HEIGHT);
@@ -189,6 +203,43 @@ TEST_F(GlyphQuadSpanTest, AnOpaqueRectangleStoresItsColourOverExactlyItsPixels) 
     }
   }
   EXPECT_TRUE(rt.GuardsIntact());
+}
+
+TEST_F(GlyphQuadSpanTest, OneColouredQuadsUnderTestsBlendingAndMasksDrawTheBytesOfThePixelPath) {
+  // Depth-tested quads pass where the stored depth lies above theirs and are written where the test passes;
+  // the alpha test keeps the pixels whose alpha exceeds 100; additive blending and a mask that keeps red and
+  // blue go through the general blend and the masked store.
+  const CTests aTests[] = {
+      {TRUE, TRUE, FALSE, GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA, 0xFFFFFFFF},
+      {FALSE, FALSE, TRUE, GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA, 0xFFFFFFFF},
+      {FALSE, FALSE, FALSE, GFX_ONE, GFX_ONE, 0xFFFFFFFF},
+      {FALSE, FALSE, FALSE, GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA, 0x00FF00FF},
+      {TRUE, FALSE, TRUE, GFX_ONE, GFX_ONE, 0xFF00FF00},
+  };
+  for (const CTests &t : aTests) {
+    for (GfuSimpleShader eShader : {GFU_SHD_POS_TEX_COL, GFU_SHD_POS_COL}) {
+      for (BOOL bBlend : {FALSE, TRUE}) {
+        for (FLOAT fW : {1.0f, 2.5f}) {
+          CRasterTarget rtPixels = Draw(FALSE, eShader, bBlend, fW, TRUE, t);
+          for (BOOL bAvx2 : {TRUE, FALSE}) {
+            SCOPED_TRACE("shader " + std::to_string(eShader) + (bBlend ? " blended" : "") + " w " +
+                         std::to_string(fW) + (t.bDepthTest ? " depth" : "") +
+                         (t.bAlphaTest ? " alpha" : "") + " blend " + std::to_string(t.eSource) + " mask " +
+                         std::to_string(t.colMask) + (bAvx2 ? "" : " without AVX2"));
+            rasAllowAvx2(bAvx2);
+            CRasterTarget rtSpans = Draw(TRUE, eShader, bBlend, fW, TRUE, t);
+            rasAllowAvx2(TRUE);
+            for (SLONG y = 0; y < HEIGHT; y++) {
+              for (SLONG x = 0; x < WIDTH; x++) {
+                ASSERT_EQ(rtPixels.Color(x, y), rtSpans.Color(x, y)) << "at " << x << ", " << y;
+                ASSERT_EQ(rtPixels.Depth(x, y), rtSpans.Depth(x, y)) << "at " << x << ", " << y;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
 }
 
 } // namespace
