@@ -161,6 +161,19 @@ void TransformVertices(INDEX iFirst, INDEX ct) {
   }
 }
 
+// How far a clip-space point lies inside the plane k · c <= w of one axis; negative outside.
+inline FLOAT ClipDistance(const Vector4f &v, INDEX iAxis, FLOAT fK) {
+  return v.w - fK * Coordinate(v, iAxis);
+}
+
+// The planes of the view volume in the order the clipper takes them: z <= w, z >= −w, y <= w, y >= −w,
+// x <= w, x >= −w.
+struct CClipPlane {
+  INDEX cp_iAxis;
+  FLOAT cp_fK;
+};
+constexpr CClipPlane CLIP_PLANES[] = {{2, 1.0f}, {2, -1.0f}, {1, 1.0f}, {1, -1.0f}, {0, 1.0f}, {0, -1.0f}};
+
 // Clips a polygon against the plane k · c <= w of one axis; returns the number of corners written. A shared
 // edge clips to the same point from both sides: the crossing is always interpolated from the outside corner.
 // Rounding can make a nearly flat polygon cross a plane more than twice; the output is then capped at the
@@ -172,9 +185,7 @@ INDEX rasClipPolygon(const CRasterVertex *prvIn, INDEX ctIn, CRasterVertex *prvO
     if (ctOut < CLIP_BUFFER_SIZE) prvOut[ctOut] = rv;
     ctOut++;
   };
-  auto distance = [&](const CRasterVertex &rv) {
-    return Position(rv).w - fK * Coordinate(Position(rv), iAxis);
-  };
+  auto distance = [&](const CRasterVertex &rv) { return ClipDistance(Position(rv), iAxis, fK); };
   auto crossing = [&](const CRasterVertex &rvOut, FLOAT fDOut, const CRasterVertex &rvIn, FLOAT fDIn) {
     const FLOAT fT = fDOut / (fDOut - fDIn);
     CRasterVertex rv = rvOut;
@@ -208,19 +219,29 @@ INDEX rasClipPolygon(const CRasterVertex *prvIn, INDEX ctIn, CRasterVertex *prvO
 // Clips the polygon in the first clip buffer against the view volume; returns the buffer that holds the
 // result and its corner count (0 when nothing is left).
 CRasterVertex *ClipToViewVolume(INDEX &ctCorners) {
-  // z <= w, z >= −w, y <= w, y >= −w, x <= w, x >= −w.
-  static const struct {
-    INDEX iAxis;
-    FLOAT fK;
-  } aPlanes[] = {{2, 1.0f}, {2, -1.0f}, {1, 1.0f}, {1, -1.0f}, {0, 1.0f}, {0, -1.0f}};
   INDEX iBuffer = 0;
-  for (const auto &plane : aPlanes) {
+  for (const CClipPlane &cp : CLIP_PLANES) {
     ctCorners = rasClipPolygon(s_arvClipBuffers[iBuffer], ctCorners, s_arvClipBuffers[1 - iBuffer],
-                               plane.iAxis, plane.fK);
+                               cp.cp_iAxis, cp.cp_fK);
     iBuffer = 1 - iBuffer;
     if (ctCorners == 0) break;
   }
   return s_arvClipBuffers[iBuffer];
+}
+
+// TRUE when clipping would leave nothing of a triangle, found without copying and clipping it: a plane has
+// all three corners outside while every plane the clipper takes before it has all three inside. Those planes
+// hand the corners on unchanged (only starting from another one), and this one then keeps none, by the very
+// distances the clipper computes. Text and lists draw many glyphs and rows wholly beyond the view's edges.
+BOOL ClippedAway(const CRasterVertex *const aprv[3]) {
+  for (const CClipPlane &cp : CLIP_PLANES) {
+    INDEX ctInside = 0;
+    for (INDEX i = 0; i < 3; i++)
+      ctInside += ClipDistance(Position(*aprv[i]), cp.cp_iAxis, cp.cp_fK) >= 0.0f ? 1 : 0;
+    if (ctInside == 0) return TRUE;
+    if (ctInside < 3) return FALSE;
+  }
+  return FALSE;
 }
 
 void ProjectCorner(CRasterVertex &rv) {
@@ -591,6 +612,7 @@ void DrawIndexedTriangle(const INDEX aiIndex[3], INDEX iFirst, INDEX ctVertices)
     rasDrawTriangle(prvProjected[aiIndex[0]], prvProjected[aiIndex[1]], prvProjected[aiIndex[2]]);
     return;
   }
+  if (ClippedAway(aprv)) return;
   INDEX ctCorners = 3;
   CRasterVertex *prvCorners = s_arvClipBuffers[0];
   for (INDEX i = 0; i < 3; i++)

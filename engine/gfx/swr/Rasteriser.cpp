@@ -38,11 +38,18 @@ void rasAllowAvx2(BOOL bAllow) {
 
 namespace {
 
+// Every frame starts with a clear of the whole picture, so the words go four to a store; rows that span the
+// whole pitch are one run.
 void FillRows(ULONG *pulBuffer, SLONG slPitch, SLONG slX0, SLONG slY0, SLONG slX1, SLONG slY1,
               ULONG ulValue) {
+  const CRasterFill fill = rasPrepareFill(COLOR(ulValue));
+  if (slX0 == 0 && slX1 == slPitch && SQUAD(slPitch) * (slY1 - slY0) <= SQUAD(0x7FFFFFFF)) {
+    rasFillWords(pulBuffer + size_t(slY0) * size_t(slPitch), slPitch * (slY1 - slY0), fill);
+    return;
+  }
   for (SLONG slY = slY0; slY < slY1; slY++) {
     ULONG *pulRow = pulBuffer + size_t(slY) * size_t(slPitch);
-    std::fill(pulRow + slX0, pulRow + slX1, ulValue);
+    rasFillWords(pulRow + slX0, slX1 - slX0, fill);
   }
 }
 

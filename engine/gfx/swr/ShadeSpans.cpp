@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -213,6 +214,59 @@ template <INDEX iShade, BOOL bDepth, BOOL bAlphaTest, INDEX iBlend> void ShadeSp
   }
 }
 
+// The colour that ShadeSpan gives every pixel of a span shaded by its vertex colour, when that is one colour:
+// w does not change along the span and neither does the colour (premultiplied by 1/w). Adding a zero step
+// leaves a channel as it was (−0 may become +0, which packs the same), so each pixel's colour is the first
+// pixel's, packed once. FALSE when the span's colour may change from pixel to pixel.
+// The spans of one triangle, and of all the glyphs of one text, mostly start with the same colour and 1/w, so
+// the last packing is kept and reused for the same bits.
+struct CSpanColorCache {
+  FLOAT scc_afKey[5] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f}; // the colour's four channels (premultiplied), then 1/w
+  COLOR scc_col = 0;
+  BOOL scc_bValid = FALSE;
+};
+
+CSpanColorCache s_scc;
+
+inline BOOL ConstantSpanColor(const CRasterSpan &rsp, COLOR &col) {
+  const Vector4f &vDX = rsp.rsp_avAttributeDX[GFU_SSI_COL];
+  if (rsp.rsp_fOneOverWDX != 0.0f || vDX.x != 0.0f || vDX.y != 0.0f || vDX.z != 0.0f || vDX.w != 0.0f) {
+    return FALSE;
+  }
+  const Vector4f &v = rsp.rsp_avAttribute[GFU_SSI_COL];
+  const FLOAT afKey[5] = {v.x, v.y, v.z, v.w, rsp.rsp_fOneOverW};
+  if (!s_scc.scc_bValid || std::memcmp(afKey, s_scc.scc_afKey, sizeof(afKey)) != 0) {
+    std::memcpy(s_scc.scc_afKey, afKey, sizeof(afKey));
+    s_scc.scc_col = rasPackColor(v * (1.0f / rsp.rsp_fOneOverW));
+    s_scc.scc_bValid = TRUE;
+  }
+  col = s_scc.scc_col;
+  return TRUE;
+}
+
+// A vertex colour that is one colour over the span shades as the current colour would: filled where nothing
+// but the colour is stored, otherwise through ShadeSpan's constant colour loop with the span's colour in place
+// of the current one. Flat rectangles take this way.
+template <BOOL bDepth, BOOL bAlphaTest, INDEX iBlend> void ShadeVertexSpan(const CRasterSpan &rsp) {
+  COLOR col;
+  if (!ConstantSpanColor(rsp, col)) {
+    ShadeSpan<SHADE_VERTEX, bDepth, bAlphaTest, iBlend>(rsp);
+    return;
+  }
+  if constexpr (!bDepth && !bAlphaTest && iBlend == BLEND_NONE) {
+    if (s_sd.sd_bFullMask) {
+      const CRasterState &rs = ras_rsState;
+      rasFillWords(rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth + rsp.rsp_slFirst,
+                   rsp.rsp_slEnd - rsp.rsp_slFirst, rasPrepareFill(col));
+      return;
+    }
+  }
+  const COLOR colCurrent = s_sd.sd_colColor;
+  s_sd.sd_colColor = col;
+  ShadeSpan<SHADE_CONSTANT, bDepth, bAlphaTest, iBlend>(rsp);
+  s_sd.sd_colColor = colCurrent;
+}
+
 #if defined(__SSE2__)
 // Four 32-bit colours widened to 16-bit lanes: the first two in the low register, the last two in the high.
 struct CWideColors {
@@ -300,7 +354,7 @@ inline __m128 ChainWide(FLOAT &f, FLOAT fStep) {
 // addresses, sampling, modulation and blending) works on the four pixels together. The values stay in
 // registers from the coordinates to the store: going through memory between scalar and vector stores would
 // stall every group.
-template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
+template <BOOL bAlphaMix> void ShadeTextureSpanWideBy(const CRasterSpan &rsp, COLOR colColor) {
   const CRasterState &rs = ras_rsState;
   const CShadeDraw sd = s_sd;
   COLOR *pcolRow = rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth;
@@ -310,7 +364,7 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
   const __m128 xConstantW = _mm_set1_ps(1.0f / fOneOverW);
   const FLOAT fTexUDX = rsp.rsp_avAttributeDX[GFU_SSI_TEX].x, fTexVDX = rsp.rsp_avAttributeDX[GFU_SSI_TEX].y;
   FLOAT fTexU = rsp.rsp_avAttribute[GFU_SSI_TEX].x, fTexV = rsp.rsp_avAttribute[GFU_SSI_TEX].y;
-  const __m128i xColor = _mm_unpacklo_epi8(_mm_set1_epi32(SLONG(sd.sd_colColor)), _mm_setzero_si128());
+  const __m128i xColor = _mm_unpacklo_epi8(_mm_set1_epi32(SLONG(colColor)), _mm_setzero_si128());
   const __m128i xMaskX = _mm_set1_epi32(sd.sd_slMaskX), xMaskY = _mm_set1_epi32(sd.sd_slMaskY);
   const __m128i xOne = _mm_set1_epi32(1);
   // The pitch is the width, a power of two: a row's first texel is the row shifted by its logarithm.
@@ -391,12 +445,19 @@ template <BOOL bAlphaMix> void ShadeTextureSpanWide(const CRasterSpan &rsp) {
         sample(xTop01, xBottom01, wcWeightX.wc_lo, wcInverseX.wc_lo, wcWeightY.wc_lo, wcInverseY.wc_lo),
         sample(xTop23, xBottom23, wcWeightX.wc_hi, wcInverseX.wc_hi, wcWeightY.wc_hi, wcInverseY.wc_hi)};
     COLOR *pcol = pcolRow + slX;
-    if (ctPixels == 4) {
+    if (ctPixels == 4 || pcol + 4 <= sd.sd_pcolBufferEnd) [[likely]] {
+      // A group that reaches past the span's end stores the words beyond it as they were, as long as they
+      // lie within the buffer.
+      const __m128i xStored = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pcol));
       if constexpr (bAlphaMix) {
-        const CWideColors wcStored = Widen(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pcol)));
-        wcNew = LerpWide(wcStored, wcNew, {AlphaWeightWide(wcNew.wc_lo), AlphaWeightWide(wcNew.wc_hi)});
+        wcNew = LerpWide(Widen(xStored), wcNew, {AlphaWeightWide(wcNew.wc_lo), AlphaWeightWide(wcNew.wc_hi)});
       }
-      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), Narrow(wcNew));
+      __m128i xResult = Narrow(wcNew);
+      if (ctPixels < 4) {
+        const __m128i xKeep = _mm_cmpgt_epi32(_mm_set1_epi32(ctPixels), _mm_setr_epi32(0, 1, 2, 3));
+        xResult = _mm_or_si128(_mm_and_si128(xKeep, xResult), _mm_andnot_si128(xKeep, xStored));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i *>(pcol), xResult);
     } else {
       alignas(16) COLOR acol[4] = {0, 0, 0, 0};
       std::copy(pcol, pcol + ctPixels, acol);
@@ -527,7 +588,7 @@ struct CTexelGroup {
 // pass per group would stall on each group's chain of coordinates, addresses and loads.
 constexpr SLONG GROUPS_PER_RUN = 8;
 
-template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8(const CRasterSpan &rsp) {
+template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8By(const CRasterSpan &rsp, COLOR colColor) {
   const CRasterState &rs = ras_rsState;
   const CShadeDraw sd = s_sd;
   COLOR *pcolRow = rs.rs_pcolViewColor + rsp.rsp_slRow * rs.rs_slBufferWidth;
@@ -588,7 +649,7 @@ template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8(const C
         }
       }
     }
-    const __m256i yColor = _mm256_cvtepu8_epi16(_mm_set1_epi32(SLONG(sd.sd_colColor)));
+    const __m256i yColor = _mm256_cvtepu8_epi16(_mm_set1_epi32(SLONG(colColor)));
     const __m256i yZero = _mm256_setzero_si256();
     for (SLONG iGroup = 0; iGroup < ctGroups; iGroup++) {
       const CTexelGroup &tg = atg[iGroup];
@@ -631,6 +692,37 @@ template <BOOL bAlphaMix> [[gnu::target("avx2")]] void ShadeTextureSpan8(const C
 #undef SWR_AVX2
 #endif
 
+#if defined(__SSE2__)
+// A textured span modulated by a colour. Spans of up to four pixels (the short rows of glyphs) go four at a
+// time even with AVX2: both give the same bytes, and the shorter form has less to set up.
+template <BOOL bAlphaMix> void ShadeTextureSpanBy(const CRasterSpan &rsp, COLOR colColor) {
+#if defined(RAS_AVX2)
+  if (ras_bUseAvx2 && rsp.rsp_slEnd - rsp.rsp_slFirst > 4) {
+    ShadeTextureSpan8By<bAlphaMix>(rsp, colColor);
+    return;
+  }
+#endif
+  ShadeTextureSpanWideBy<bAlphaMix>(rsp, colColor);
+}
+
+// The textured spans modulated by the current colour.
+template <BOOL bAlphaMix> void ShadeTextureSpan(const CRasterSpan &rsp) {
+  ShadeTextureSpanBy<bAlphaMix>(rsp, s_sd.sd_colColor);
+}
+
+// A texture times the vertex colour, otherwise as ShadeTextureSpan: the glyphs of text, whose corners all
+// carry the text's colour. A span whose colour is one colour goes through the textured span with that colour,
+// which multiplies texel and colour as colMultiply does; any other goes pixel by pixel as ShadeSpan.
+template <BOOL bAlphaMix> void ShadeTextureVertexSpan(const CRasterSpan &rsp) {
+  COLOR col;
+  if (!ConstantSpanColor(rsp, col)) {
+    ShadeSpan<SHADE_TEXTURE_VERTEX, FALSE, FALSE, bAlphaMix ? BLEND_ALPHA : BLEND_NONE>(rsp);
+    return;
+  }
+  ShadeTextureSpanBy<bAlphaMix>(rsp, col);
+}
+#endif
+
 // A constant colour without depth test and blending, written whole: a plain fill.
 void FillSpan(const CRasterSpan &rsp) {
   const CRasterState &rs = ras_rsState;
@@ -647,11 +739,19 @@ constexpr INDEX SpanIndex(INDEX iShade, BOOL bDepth, BOOL bAlphaTest, INDEX iBle
 
 constexpr INDEX SPAN_FUNCTIONS = SHADE_COUNT * 2 * 2 * BLEND_COUNT;
 
+template <INDEX iShade, BOOL bDepth, BOOL bAlphaTest, INDEX iBlend> constexpr FRasterSpanFunction SpanFunction() {
+  if constexpr (iShade == SHADE_VERTEX) {
+    return &ShadeVertexSpan<bDepth, bAlphaTest, iBlend>;
+  } else {
+    return &ShadeSpan<iShade, bDepth, bAlphaTest, iBlend>;
+  }
+}
+
 template <INDEX... aiIndex>
 constexpr std::array<FRasterSpanFunction, SPAN_FUNCTIONS>
 MakeSpanTable(std::integer_sequence<INDEX, aiIndex...>) {
-  return {&ShadeSpan<aiIndex / (BLEND_COUNT * 4), BOOL((aiIndex / (BLEND_COUNT * 2)) % 2),
-                     BOOL((aiIndex / BLEND_COUNT) % 2), aiIndex % BLEND_COUNT>...};
+  return {SpanFunction<aiIndex / (BLEND_COUNT * 4), BOOL((aiIndex / (BLEND_COUNT * 2)) % 2),
+                       BOOL((aiIndex / BLEND_COUNT) % 2), aiIndex % BLEND_COUNT>()...};
 }
 
 constexpr std::array<FRasterSpanFunction, SPAN_FUNCTIONS> SPAN_TABLE =
@@ -732,14 +832,12 @@ FRasterSpanFunction sfwChooseShadeSpan() {
     return FillSpan;
   }
 #if defined(__SSE2__)
-  if (iShade == SHADE_TEXTURE && sd.sd_bMaskAddressing && !bDepth && !bAlphaTest && iBlend != BLEND_GENERAL &&
-      sd.sd_bFullMask) {
-#if defined(RAS_AVX2)
-    if (ras_bUseAvx2) {
-      return iBlend == BLEND_ALPHA ? ShadeTextureSpan8<TRUE> : ShadeTextureSpan8<FALSE>;
+  if ((iShade == SHADE_TEXTURE || iShade == SHADE_TEXTURE_VERTEX) && sd.sd_bMaskAddressing && !bDepth &&
+      !bAlphaTest && iBlend != BLEND_GENERAL && sd.sd_bFullMask) {
+    if (iShade == SHADE_TEXTURE_VERTEX) {
+      return iBlend == BLEND_ALPHA ? ShadeTextureVertexSpan<TRUE> : ShadeTextureVertexSpan<FALSE>;
     }
-#endif
-    return iBlend == BLEND_ALPHA ? ShadeTextureSpanWide<TRUE> : ShadeTextureSpanWide<FALSE>;
+    return iBlend == BLEND_ALPHA ? ShadeTextureSpan<TRUE> : ShadeTextureSpan<FALSE>;
   }
 #endif
   return SPAN_TABLE[size_t(SpanIndex(iShade, bDepth, bAlphaTest, iBlend))];

@@ -89,6 +89,19 @@ inline Matrix44f PixelProjection(SLONG slWidth, SLONG slHeight) {
   return m;
 }
 
+// The pixel projection for positions (x · w, y · w, w), which land on pixel (x, y) with that w; clip z is 0.
+inline Matrix44f PixelProjectionOverW(SLONG slWidth, SLONG slHeight) {
+  Matrix44f m = PixelProjection(slWidth, slHeight);
+  m.m02 = -1.0f;
+  m.m03 = 0.0f;
+  m.m12 = 1.0f;
+  m.m13 = 0.0f;
+  m.m22 = 0.0f;
+  m.m32 = 1.0f;
+  m.m33 = 0.0f;
+  return m;
+}
+
 // Records of the pixel-function calls of a draw, by viewport-relative pixel.
 struct CPixelRecorder {
   SLONG pr_slWidth = 0;

@@ -113,6 +113,10 @@ TEST_F(RasteriserTest, ClearFillsTheRectangleOfEachChosenBuffer) {
       {"whole buffer", RAS_CLEAR_COLOR | RAS_CLEAR_DEPTH, FALSE, {}, {0, 0, 8, 8}},
       {"colour in a rectangle", RAS_CLEAR_COLOR, TRUE, {2, 3, 5, 7}, {2, 3, 5, 7}},
       {"depth in a rectangle", RAS_CLEAR_DEPTH, TRUE, {2, 3, 5, 7}, {2, 3, 5, 7}},
+      // Rows of six and of seven words, more than one store of four, and whole rows in the middle.
+      {"a wide rectangle", RAS_CLEAR_COLOR | RAS_CLEAR_DEPTH, TRUE, {1, 2, 7, 5}, {1, 2, 7, 5}},
+      {"rows but their first word", RAS_CLEAR_COLOR, TRUE, {1, 0, 8, 8}, {1, 0, 8, 8}},
+      {"whole rows", RAS_CLEAR_COLOR | RAS_CLEAR_DEPTH, TRUE, {0, 2, 8, 4}, {0, 2, 8, 4}},
       {"zero height", RAS_CLEAR_COLOR | RAS_CLEAR_DEPTH, TRUE, {2, 3, 5, 3}, {0, 0, 0, 0}},
       {"zero width", RAS_CLEAR_COLOR | RAS_CLEAR_DEPTH, TRUE, {4, 1, 4, 7}, {0, 0, 0, 0}},
       {"upside down", RAS_CLEAR_COLOR | RAS_CLEAR_DEPTH, TRUE, {5, 6, 2, 1}, {0, 0, 0, 0}},

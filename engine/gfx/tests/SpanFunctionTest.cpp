@@ -358,12 +358,7 @@ protected:
         v.x *= v.z;
         v.y *= v.z;
       }
-      m.m02 = -1.0f;
-      m.m03 = 0.0f;
-      m.m12 = 1.0f;
-      m.m13 = 0.0f;
-      m.m32 = 1.0f;
-      m.m33 = 0.0f;
+      m = PixelProjectionOverW(WIDTH, HEIGHT);
     }
     ras_rsState.rs_mProjection = m;
     rasSetArray(GFU_SSI_POS, 0, GFX_FLOAT3, sizeof(Vector3f), avPositions.data());
