@@ -19,10 +19,13 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiWindowEvents.h"
 #include "gui/core/LayoutQueues.h"
+#include "gui/core/Preferences.h"
+#include "gui/core/Profiles.h"
 #include "gui/core/ScheduledActions.h"
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -230,4 +233,43 @@ void CGuiTestFixture::KeepImage(const std::string &strFile, const std::string &s
   std::filesystem::create_directories(strKeep, ec);
   std::filesystem::copy_file(strFile, std::filesystem::path(strKeep) / (strName + ".tga"),
                              std::filesystem::copy_options::overwrite_existing, ec);
+}
+
+void CGuiTestFixture::WriteBlankCursorSheet() const {
+  const std::string strFolder = gtf_tdPrefix.Path() + "/Content/TelmoraEditor2/Gui/Default/Cursors";
+  std::filesystem::create_directories(strFolder);
+  std::ofstream ofs(strFolder + "/Cursors.tga", std::ios::binary);
+  const int iWidth = 13 * 32, iHeight = 32;
+  const unsigned char aubHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, UBYTE(iWidth & 0xFF), UBYTE(iWidth >> 8),
+                                       UBYTE(iHeight), 0, 32, 0x28};
+  ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
+  const std::string strPixels(size_t(iWidth) * iHeight * 4, '\0');
+  ofs.write(strPixels.data(), std::streamsize(strPixels.size()));
+}
+
+BOOL CGuiTestFixture::SavePreservedDataAndReadItBack(const char *strProfileFolder) {
+  CModulePreferences *pmp = memNew<CModulePreferences>();
+  pmp->mp_idName = IDENT("EngineGUI");
+  CPreferenceSection *pps = memNew<CPreferenceSection>();
+  pps->ps_idPreferenceName = IDENT("Gui/PreservedData");
+  pmp->mp_cpsSections.Add(pps);
+  pps->ps_pbpPreferences = guiGetPreservedDataPrefs();
+  const BOOL bSaved = guiSavePreferenceModule(strProfileFolder, pmp);
+  // The section only lent the GUI's data: it stays the GUI's to forget.
+  pps->ps_pbpPreferences = nullptr;
+  memDelete(pmp);
+  guiSetPreservedDataPrefs(nullptr);
+  if (!bSaved) return FALSE;
+
+  CModulePreferences *pmpRead = guiLoadPreferenceModule(strProfileFolder, IDENT("EngineGUI"));
+  if (pmpRead == nullptr) return FALSE;
+  CPreferenceSection *ppsRead = guiFindPreferenceSection(pmpRead, IDENT("Gui/PreservedData"));
+  BOOL bRead = FALSE;
+  if (ppsRead != nullptr && ppsRead->ps_pbpPreferences != nullptr) {
+    guiSetPreservedDataPrefs(ppsRead->ps_pbpPreferences);
+    ppsRead->ps_pbpPreferences = nullptr;
+    bRead = TRUE;
+  }
+  memDelete(pmpRead);
+  return bRead;
 }

@@ -86,6 +86,13 @@ protected:
   void AdvanceClock(SQUAD sqMilliseconds);
   // The main window.
   CSystemWindow *MainWindow() const { return gtf_psw; }
+  // The default cursor sheet in the prefix's content folder, so that the cursor chosen after every mouse event
+  // exists: a blank 32-bit TGA as wide as the sheet's 13 cursors of 32 x 32.
+  void WriteBlankCursorSheet() const;
+  // The GUI's preserved data written to the profile folder's "EngineGUI" preference file in its
+  // "Gui/PreservedData" section, as the preferences service writes it, then forgotten and read back from that
+  // file; FALSE when the file was not written or did not come back.
+  static BOOL SavePreservedDataAndReadItBack(const char *strProfileFolder);
 
   // Saves the canvas as "Temp/Screens/<name>.tga" in the prefix ("<suite>.<test>" for an empty name); returns
   // the picture's host path.

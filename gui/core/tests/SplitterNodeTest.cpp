@@ -224,25 +224,7 @@ TEST_F(SplitterNodeTest, TheRatioComesBackFromThePreferenceFile) {
   Drag(149, 199, 50);
   ASSERT_NE(Record(IDENT("Split")), nullptr);
 
-  // The module as the preferences service writes it, the preserved data in its "Gui/PreservedData" section.
-  CModulePreferences *pmp = memNew<CModulePreferences>();
-  pmp->mp_idName = IDENT("EngineGUI");
-  CPreferenceSection *pps = memNew<CPreferenceSection>();
-  pps->ps_idPreferenceName = IDENT("Gui/PreservedData");
-  pmp->mp_cpsSections.Add(pps);
-  pps->ps_pbpPreferences = guiGetPreservedDataPrefs();
-  EXPECT_TRUE(guiSavePreferenceModule("Profiles/Default/", pmp));
-  pps->ps_pbpPreferences = nullptr;
-  memDelete(pmp);
-  guiSetPreservedDataPrefs(nullptr);
-
-  CModulePreferences *pmpRead = guiLoadPreferenceModule("Profiles/Default/", IDENT("EngineGUI"));
-  ASSERT_NE(pmpRead, nullptr);
-  CPreferenceSection *ppsRead = guiFindPreferenceSection(pmpRead, IDENT("Gui/PreservedData"));
-  ASSERT_NE(ppsRead, nullptr);
-  guiSetPreservedDataPrefs(ppsRead->ps_pbpPreferences);
-  ppsRead->ps_pbpPreferences = nullptr;
-  memDelete(pmpRead);
+  ASSERT_TRUE(SavePreservedDataAndReadItBack("Profiles/Default/"));
 
   ISplitterNode *pisnAgain = guiCreateSplitter(pgnP, 0.3f, GND_HORIZONTAL, IDENT("Split"));
   ASSERT_NE(pisnAgain, nullptr);

@@ -243,26 +243,7 @@ TEST_F(PersistentPlacement, PlacementsComeBackFromThePreferenceFile) {
   ASSERT_TRUE(StepUntilIdle());
   guiStoreNodePlacement(pgn);
 
-  // The module as the preferences service writes it, the preserved data in its "Gui/PreservedData" section.
-  CModulePreferences *pmp = memNew<CModulePreferences>();
-  pmp->mp_idName = IDENT("EngineGUI");
-  CPreferenceSection *pps = memNew<CPreferenceSection>();
-  pps->ps_idPreferenceName = IDENT("Gui/PreservedData");
-  pmp->mp_cpsSections.Add(pps);
-  CPreservedCustomDataPrefs *ppKept = guiGetPreservedDataPrefs();
-  pps->ps_pbpPreferences = ppKept;
-  EXPECT_TRUE(guiSavePreferenceModule("Profiles/Default/", pmp));
-  pps->ps_pbpPreferences = nullptr;
-  memDelete(pmp);
-  guiSetPreservedDataPrefs(nullptr);
-
-  CModulePreferences *pmpRead = guiLoadPreferenceModule("Profiles/Default/", IDENT("EngineGUI"));
-  ASSERT_NE(pmpRead, nullptr);
-  CPreferenceSection *ppsRead = guiFindPreferenceSection(pmpRead, IDENT("Gui/PreservedData"));
-  ASSERT_NE(ppsRead, nullptr);
-  guiSetPreservedDataPrefs(ppsRead->ps_pbpPreferences);
-  ppsRead->ps_pbpPreferences = nullptr;
-  memDelete(pmpRead);
+  ASSERT_TRUE(SavePreservedDataAndReadItBack("Profiles/Default/"));
 
   guiSetRelativeRect(pgn, CGNodeRect(Box2l{0, 0, 5, 5}));
   EXPECT_TRUE(guiRestoreNodePlacement(pgn));

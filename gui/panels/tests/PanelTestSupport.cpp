@@ -14,18 +14,7 @@
 
 void CPanelTest::SetUp() {
   CGuiTestFixture::SetUp();
-  // The default cursor sheet, so that the cursor chosen after every mouse event exists: a blank 32-bit TGA as
-  // wide as the sheet's 13 cursors.
-  const std::string strFolder = gtf_tdPrefix.Path() + "/Content/TelmoraEditor2/Gui/Default/Cursors";
-  std::filesystem::create_directories(strFolder);
-  std::ofstream ofs(strFolder + "/Cursors.tga", std::ios::binary);
-  const int iWidth = 13 * 32, iHeight = 32;
-  const unsigned char aubHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, UBYTE(iWidth & 0xFF), UBYTE(iWidth >> 8),
-                                       UBYTE(iHeight), 0, 32, 0x28};
-  ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
-  const std::string strPixels(size_t(iWidth) * iHeight * 4, '\0');
-  ofs.write(strPixels.data(), std::streamsize(strPixels.size()));
-  ofs.close();
+  WriteBlankCursorSheet();
   StartEngineGui(200, 200);
   pt_ptf = std::make_unique<CTestFont>("Font.Default_Normal");
 }
