@@ -86,6 +86,8 @@ protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
     mdRunRegistrations("GuiControlsTest");
+    // The mouse tests set the cursor after each event: its sheet must exist, or each would report a malfunction.
+    WriteBlankCursorSheet();
     StartEngineGui(128, 64);
     ect_pfont = new CTestFont("Font.Test");
     ect_ds.es_pet = &ect_et;
