@@ -4,9 +4,11 @@
 #include "editor/ToolsHandler.h"
 #include "editor/ViewConfigPreferences.h"
 #include "editor/tests/EditorToolsTestSupport.h"
+#include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/Preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +261,39 @@ TEST_F(BaseEditor, EditorDataOwnsItsValueOnlyWhenItSaysSoAndHandsThatOverOnAMove
   }
   EXPECT_EQ(edtLiveToolCount(), 1);
   memDeleteObject(ptl);
+}
+
+} // namespace
+
+namespace {
+
+// An editor that uses the key 30 and has a handler of its own.
+class CKeyEditor : public CRecordingEditor {
+public:
+  BOOL OnViewKeyboard(KeyboardEventType ket, INDEX iKey) override {
+    edtNote("OnViewKeyboard " + std::to_string(iKey));
+    return ket == KET_DIRECT_KEY_PRESS && iKey == 30;
+  }
+};
+
+TEST_F(BaseEditor, TheEditorsRouterServesItsHandlerAndHandsItsKeysToTheEditor) {
+  CKeyEditor *pke = memNew<CKeyEditor>();
+  CCommandHandler *pch = guiCreateCommandHandler(IDENT("CommandHandler.KeyEditor"));
+  CCommandRouter *pcr = pke->GetCommandRouter();
+  EXPECT_EQ(pcr->cr_pfnGetHandler(pcr->cr_pvData), nullptr);
+  pke->be_pcmdhCommandHandler = pch;
+  EXPECT_EQ(pcr->cr_pfnGetHandler(pcr->cr_pvData), pch);
+  EXPECT_EQ(pcr->cr_pfnOnKey(pcr->cr_pvData, KET_DIRECT_KEY_PRESS, 30, 0), 1);
+  EXPECT_EQ(pcr->cr_pfnOnKey(pcr->cr_pvData, KET_DIRECT_KEY_PRESS, 31, 0), 0);
+  EXPECT_EQ(edtJournal(), (Strings{"OnViewKeyboard 30", "OnViewKeyboard 31"}));
+  memDeleteObject(pke);
+}
+
+TEST_F(BaseEditor, TheGuisStartRegistersThePageEditorsOfEditingKit) {
+  CPreferenceSection *pps = guiFindPreferenceSection(guiFindPreferenceModule(IDENT("EditingKit")), IDENT("Editors"));
+  ASSERT_NE(pps, nullptr);
+  EXPECT_NE(guiGetEditorPreferences(), nullptr);
+  EXPECT_EQ(static_cast<CBasePreferences *>(guiGetEditorPreferences()), pps->ps_pbpPreferences);
 }
 
 } // namespace
