@@ -89,6 +89,15 @@ std::string CEditorSettingsFixture::DescribeRect(const CGNodeRect &rc) {
 }
 
 BOOL CEditorSettingsFixture::SaveViewConfigAndReadItBack(const char *strProfileFolder) {
+  // The module files are written and read on behalf of a preference holder (an empty one of this call's own).
+  const BOOL bOwnHolder = guiGetPreferenceHolder() == nullptr;
+  if (bOwnHolder) guiStartPreferences();
+  const BOOL bResult = SaveAndReadBack(strProfileFolder);
+  if (bOwnHolder) guiStopPreferences();
+  return bResult;
+}
+
+BOOL CEditorSettingsFixture::SaveAndReadBack(const char *strProfileFolder) {
   CModulePreferences *pmp = memNew<CModulePreferences>();
   pmp->mp_idName = IDENT("EngineGUI");
   CPreferenceSection *pps = memNew<CPreferenceSection>();

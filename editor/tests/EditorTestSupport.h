@@ -27,4 +27,7 @@ protected:
   // The current preferences written to the profile folder's "EngineGUI" preference file in their section
   // "Gui/View config", then replaced by what is read back from it; FALSE when that failed.
   static BOOL SaveViewConfigAndReadItBack(const char *strProfileFolder);
+
+private:
+  static BOOL SaveAndReadBack(const char *strProfileFolder);
 };
