@@ -11,8 +11,6 @@
 #include "gui/controls/FlatControlFamilies.h"
 #include "gui/controls/ObjectListDataSource.h"
 #include "gui/core/CommandRouter.h"
-#include "gui/core/EngineGui.h"
-#include "gui/core/SkinRegistries.h"
 #include "gui/core/GuiUtilities.h"
 #include "gui/core/PaintingPrimitives.h"
 
@@ -74,15 +72,8 @@ void CTool::FillProperties(CGuiNode *pgnHolder) {
     return;
   }
   CDataSource *pds = GetPropertySource();
-  const IDENT idTree("Control.MetaTree");
-  if (guiFindControlType(idTree) == nullptr) {
-    // A program without the meta tree still binds the tool to the holder, where a tree added later finds it.
-    guiReportMissingOnce(idTree.ConstData(), "Tool properties are shown without a '%1'.\n");
-    guiControlSetDataPath(CGuiObject::GetInterface(pgnHolder), pds, IDENT());
-    return;
-  }
   const SLONG aslWhole[4] = {0, 0, 300000, 300000};
-  CBaseControl *pbc = guiCreateControlLegacy(pgnHolder, idTree, aslWhole, IDENT());
+  CBaseControl *pbc = guiCreateControlLegacy(pgnHolder, IDENT("Control.MetaTree"), aslWhole, IDENT());
   if (pbc == nullptr) return; // reported by the creation
   guiControlSetDataPath(CGuiObject::GetInterface(pbc), pds, IDENT());
 }

@@ -300,21 +300,25 @@ TEST_F(ToolsHandler, ThePropertySheetShowsTheLeadToolInANewHolderAfterEachChange
   CToolsHandler th;
   th.th_hhciPropertySheet = phciSheet;
 
-  // The object that the control showing the properties edits: the holder's own path without a meta tree,
-  // else the tree's inside it.
-  auto shown = [&th]() -> void * {
+  // The object that the meta tree filling the holder edits.
+  auto shown = [this, &th]() -> void * {
+    EXPECT_TRUE(StepUntilIdle());
     IHolderControl *phci = th.th_hhciPropertyHolder.Get();
     if (phci == nullptr) return nullptr;
-    CBaseControl *pbc = phci->GetControl();
     CStaticStackArray<CGuiNode *> agn;
     guiGetChildren(phci->GetNode(), agn);
-    if (agn.Count() > 0) pbc = dynamic_cast<CBaseControl *>(agn[0]);
-    if (pbc == nullptr || !pbc->GetDataPath()->HasRoot()) return nullptr;
+    if (agn.Count() != 1) return nullptr;
+    CBaseControl *pbc = dynamic_cast<CBaseControl *>(agn[0]);
+    if (pbc == nullptr || pbc->GetControlIdent() != IDENT("Control.MetaTree")) return nullptr;
+    if (!(guiGetAbsoluteBox(pbc) == guiGetAbsoluteBox(phci->GetNode()))) return nullptr;
+    if (!pbc->GetDataPath()->HasRoot() || pbc->GetDataPath()->GetObjectCount() != 1) return nullptr;
     return pbc->GetDataPath()->GetRoot()->GetObject(0).mp_pObject;
   };
   ASSERT_TRUE(CToolsHandler::StartTool(&th, CToolsHandler::CreateTool(IDENT("Tool.A"))));
   EXPECT_EQ(shown(), th.th_ptlDefaultTool);
   IHolderControl *phciFirst = th.th_hhciPropertyHolder.Get();
+  // The holder fills the sheet, and the tree fills the holder.
+  EXPECT_EQ(guiGetAbsoluteBox(phciFirst->GetNode()), (Box2l{0, 0, 64, 64}));
   ASSERT_TRUE(CToolsHandler::StartTool(&th, CToolsHandler::CreateTool(IDENT("Tool.B"))));
   EXPECT_EQ(shown(), th.th_ptlActionTool);
   EXPECT_NE(th.th_hhciPropertyHolder.Get(), phciFirst);
