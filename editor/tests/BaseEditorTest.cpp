@@ -6,6 +6,7 @@
 #include "editor/tests/EditorToolsTestSupport.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
+#include "gui/core/Decorators.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/Preferences.h"
@@ -294,6 +295,33 @@ TEST_F(BaseEditor, TheGuisStartRegistersThePageEditorsOfEditingKit) {
   ASSERT_NE(pps, nullptr);
   EXPECT_NE(guiGetEditorPreferences(), nullptr);
   EXPECT_EQ(static_cast<CBasePreferences *>(guiGetEditorPreferences()), pps->ps_pbpPreferences);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BaseEditor, ThePrimaryProtocolOpensAndBlocksTheToolsSheetAndReleasingACurrentEditorSwitchesItsToolsOff) {
+  CTestDocument *ptd = MakeDocument(FALSE);
+  CRecordingEditor *pre = edtNewEditorWithTools();
+  IHolderControl *phciSheet = MakeSheet();
+  CToolsHandler &th = pre->re_prhHolder->tho_thHandler;
+  th.th_hhciPropertySheet = phciSheet;
+  const IDENT idState("BlockState.InaccessibleItem");
+  pre->UnsetAsPrimary(ptd);
+  EXPECT_TRUE(guiIsNodeBlocked(phciSheet->GetNode(), idState));
+  pre->SetAsPrimary(ptd);
+  EXPECT_FALSE(guiIsNodeBlocked(phciSheet->GetNode(), idState));
+
+  pre->re_idDefaultTool = IDENT("Tool.A");
+  pre->SetAsCurrent(ptd, nullptr, nullptr);
+  ASSERT_NE(th.th_ptlDefaultTool, nullptr);
+  EXPECT_TRUE(th.th_ptlDefaultTool->tl_ulFlags & TLF_ACTIVE);
+  edtJournal().clear();
+  pre->ReleaseTools(ptd);
+  EXPECT_EQ(edtJournal(), (Strings{"holder Release", "holder UnsetCurrent", "Tool.A OnDeactivate"}));
+  EXPECT_FALSE(th.th_ptlDefaultTool->tl_ulFlags & TLF_ACTIVE);
+  memDeleteObject(pre);
 }
 
 } // namespace
