@@ -1,6 +1,8 @@
 #include "core/base/Memory.h"
 #include "core/base/tests/CodeGuardCounter.h"
+#include "core/platform/WindowBackend.h"
 #include "editor/BaseEditor.h"
+#include "editor/EditorInfoTip.h"
 #include "editor/ToolsHandler.h"
 #include "editor/ViewConfigPreferences.h"
 #include "editor/tests/EditorToolsTestSupport.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -322,6 +325,33 @@ TEST_F(BaseEditor, ThePrimaryProtocolOpensAndBlocksTheToolsSheetAndReleasingACur
   EXPECT_EQ(edtJournal(), (Strings{"holder Release", "holder UnsetCurrent", "Tool.A OnDeactivate"}));
   EXPECT_FALSE(th.th_ptlDefaultTool->tl_ulFlags & TLF_ACTIVE);
   memDeleteObject(pre);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BaseEditor, AnEditorThatTakesTheViewsRequestForATipOffersItsOwnTipAndOtherEventsOfferNone) {
+  WriteBlankCursorSheet();
+  CTestDocument *ptd = MakeDocument(FALSE);
+  CRecordingEditor *pre = memNew<CRecordingEditor>();
+  MakeCurrent(ptd, pre);
+  InjectMouseButton(20, 20, HMB_LEFT, TRUE);
+  InjectMouseButton(20, 20, HMB_LEFT, FALSE);
+  // The editor took the press, and offered no tip for it.
+  EXPECT_NE(std::find(edtJournal().begin(), edtJournal().end(), "OnViewMouse"), edtJournal().end());
+  EXPECT_EQ(guiGetPendingInfoTip(), nullptr);
+  edtJournal().clear();
+  InjectMouseMove(21, 20);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_NE(std::find(edtJournal().begin(), edtJournal().end(), "OnViewMouse"), edtJournal().end());
+  CEditorInfoTip *peit = dynamic_cast<CEditorInfoTip *>(guiGetPendingInfoTip());
+  ASSERT_NE(peit, nullptr);
+  EXPECT_EQ(peit->eit_hbeEditor.Get(), pre);
+  ptd->td_pbeCurrent = nullptr;
+  memDeleteObject(pre);
+  // A tip whose editor went away makes nothing.
+  EXPECT_EQ(peit->CreateInfoTip(), 0);
 }
 
 } // namespace

@@ -165,6 +165,11 @@ INDEX CRecordingEditor::OnEndViewEvent() {
   return 0;
 }
 
+BOOL CTestDocument::OnMouse(MouseEventType met, Vector2l &vPoint) {
+  if (td_pbeCurrent != nullptr && td_pbeCurrent->ViewMouse(nullptr, met, vPoint)) return TRUE;
+  return CDocumentPanel::OnMouse(met, vPoint);
+}
+
 CRecordingEditor *edtNewEditorWithTools() {
   CRecordingEditor *pre = memNew<CRecordingEditor>();
   pre->re_prhHolder = new CRecordingHolder;

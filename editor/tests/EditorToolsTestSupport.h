@@ -92,6 +92,8 @@ class CTestDocument : public CDocumentPanel {
 public:
   CBaseEditor *td_pbeCurrent = nullptr;
   CBaseEditor *GetCurrentEditor() override { return td_pbeCurrent; }
+  // Mouse events go to the current editor first, as a view hands them on.
+  BOOL OnMouse(MouseEventType met, Vector2l &vPoint) override;
 };
 
 // The GUI on a 64 x 64 window with the tool kinds registered; a document under the root (with a command
