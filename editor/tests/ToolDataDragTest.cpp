@@ -29,6 +29,8 @@ public:
     edtNote("drop");
     return TRUE;
   }
+  // Takes the data drag and nothing else.
+  BOOL OnMouse(MouseEventType met, const Vector2l &) override { return met == MET_DATA_DRAG_OVER; }
 };
 
 MD_MODULE("EditorTest");
@@ -56,6 +58,7 @@ protected:
     CEditorToolDragSource *ptds = edGetToolDragSource();
     ptds->tds_ptoTool = ptl;
     InjectMouseButton(10, 10, HMB_LEFT, TRUE);
+    edtJournal().clear(); // the press itself went to the editor
     return guiStartDragSource(ptds, DE_MOVE | DE_COPY, DE_COPY);
   }
   CRecordingEditor *m_pre = nullptr;
@@ -67,8 +70,12 @@ TEST_F(ToolDataDrag, TheAdaptersAreInstalledWhileTheGuiRunsAndHandTheToolItsCall
   CDragTestTool *pdttSource = memNew<CDragTestTool>();
   CDragTestTool *pdttTarget = memNew<CDragTestTool>();
   ASSERT_TRUE(StartDrag(pdttSource));
-  guiAcceptToolDataDrop(pdttTarget, nullptr);
+  // A mouse event the tool does not take, and one it takes that is no drag, make no target.
+  EXPECT_FALSE(toolHandleMouse(pdttTarget, MET_MOUSE_MOVE, Vector2l{20, 20}));
+  EXPECT_EQ(guiGetCurrentDropTarget(), nullptr);
+  EXPECT_TRUE(toolHandleMouse(pdttTarget, MET_DATA_DRAG_OVER, Vector2l{20, 20}));
   EXPECT_EQ(guiGetCurrentDropTarget(), edGetToolDropTarget());
+  EXPECT_EQ(edGetToolDropTarget()->tdt_ptoTool, pdttTarget);
   guiDropDragData();
   EXPECT_EQ(edtJournal(), (Strings{"OnBeginViewEvent", "begin drag", "OnEndViewEvent", "OnBeginViewEvent", "drop",
                                    "OnEndViewEvent", "OnBeginViewEvent", "end drag", "OnEndViewEvent"}));

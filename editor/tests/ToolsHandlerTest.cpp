@@ -10,6 +10,7 @@
 #include "gui/core/CommandRouter.h"
 #include "gui/core/DataPath.h"
 #include "gui/core/DataSource.h"
+#include "gui/core/GuiEnvironment.h"
 #include "gui/core/GuiNode.h"
 #include "gui/core/NodeInterface.h"
 #include "core/base/tests/CodeGuardCounter.h"
@@ -358,6 +359,31 @@ TEST_F(ToolsHandler, ThePropertySheetIsBlockedAndUnblockedOnceWhateverTheCallCou
   CToolsHandler::UnblockPropertySheet(&th);
   EXPECT_TRUE(guiIsNodeBlocked(pgnSheet, idState));
   EXPECT_EQ(cgc.Count(), 0);
+}
+
+TEST_F(ToolsHandler, ACommandToolRunsInsideTheCurrentViewsEventBracket) {
+  CRecordingEditor *pre = edtNewEditorWithTools();
+  CTestDocument *ptd = MakeDocument(FALSE);
+  MakeCurrent(ptd, pre);
+  struct Case {
+    const char *strWhat;
+    BOOL bView;
+    Strings astrJournal;
+  };
+  const Case acase[] = {
+      {"without a current view", FALSE, {"Tool.Cmd Start", "Tool.Cmd deleted"}},
+      {"with one", TRUE, {"OnBeginViewEvent", "Tool.Cmd Start", "Tool.Cmd deleted", "OnEndViewEvent"}},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhat);
+    guiSetCurrentView(c.bView ? ptd : nullptr);
+    edtJournal().clear();
+    EXPECT_TRUE(CToolsHandler::StartToolByName(IDENT("Tool.Cmd")));
+    EXPECT_EQ(edtJournal(), c.astrJournal);
+  }
+  guiSetCurrentView(nullptr);
+  ptd->td_pbeCurrent = nullptr;
+  memDeleteObject(pre);
 }
 
 } // namespace
