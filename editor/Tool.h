@@ -67,6 +67,8 @@ public:
   virtual INDEX OnEditorNotification(IDENT /*idNotification*/) { return 0; }
   // A mouse event of the view; TRUE when the tool used it.
   virtual BOOL OnMouse(MouseEventType /*met*/, const Vector2l & /*vPoint*/) { return FALSE; }
+  // The name the views call it by.
+  BOOL OnViewMouse(MouseEventType met, const Vector2l &vPoint) { return OnMouse(met, vPoint); }
   // Mouse and keys while the view flies its camera.
   virtual INDEX OnFlyMouse(MouseEventType /*met*/, const Vector2l & /*vPoint*/) { return 0; }
   virtual INDEX OnViewKeyboard(KeyboardEventType /*ket*/, INDEX /*iKey*/) { return 0; }

@@ -355,3 +355,30 @@ TEST_F(BaseEditor, AnEditorThatTakesTheViewsRequestForATipOffersItsOwnTipAndOthe
 }
 
 } // namespace
+
+namespace {
+
+// An editor with a scene selection (never looked into here) whose switch the test installs.
+INDEX g_iSelection = 0;
+class CSelectingEditor : public CRecordingEditor {
+public:
+  CSceneSelection *GetSceneSelection() override { return reinterpret_cast<CSceneSelection *>(&g_iSelection); }
+};
+void NoteSelectionSwitch(CSceneSelection *pss, BOOL bActive) {
+  edtNote(std::string(bActive ? "selection on" : "selection off") +
+          (pss == reinterpret_cast<CSceneSelection *>(&g_iSelection) ? "" : " (another selection)"));
+}
+
+TEST_F(BaseEditor, TheSceneSelectionFollowsTheEditorsActivation) {
+  CTestDocument *ptd = MakeDocument(TRUE);
+  CSelectingEditor *pse = memNew<CSelectingEditor>();
+  const FSceneSelectionSwitch pfOld = edSetSceneSelectionSwitch(&NoteSelectionSwitch);
+  pse->Activate(ptd, nullptr);
+  pse->Deactivate(ptd, nullptr);
+  EXPECT_EQ(edtJournal(), (Strings{"OnActivate", "selection on", "msg Message.EditorActivated", "selection off",
+                                   "OnDeactivate", "msg Message.EditorDeactivated"}));
+  edSetSceneSelectionSwitch(pfOld);
+  memDeleteObject(pse);
+}
+
+} // namespace
