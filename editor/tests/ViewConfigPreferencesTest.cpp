@@ -5,6 +5,7 @@
 #include "EditorTestSupport.h"
 
 #include "core/base/Memory.h"
+#include "core/meta/MetaFileWriter.h"
 #include "editor/PerEditorViewSettings.h"
 #include "editor/ViewConfigPreferences.h"
 #include "gui/core/NodeCoordinates.h"
@@ -13,12 +14,38 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 const IDENT g_idHolder("Holder.Document");
+
+// The block that starts at the first "<strHead> {" from iFrom, through its closing brace and line end.
+void EraseBlock(std::string &str, const std::string &strHead, size_t iFrom = 0) {
+  const size_t iStart = str.find(strHead + " {", iFrom);
+  ASSERT_NE(iStart, std::string::npos) << strHead;
+  const size_t iLineStart = str.rfind('\n', iStart) + 1;
+  INDEX ctDepth = 0;
+  for (size_t i = iStart; i < str.size(); i++) {
+    if (str[i] == '{') ctDepth++;
+    if (str[i] == '}' && --ctDepth == 0) {
+      str.erase(iLineStart, str.find('\n', i) + 1 - iLineStart);
+      return;
+    }
+  }
+  FAIL() << "unbalanced " << strHead;
+}
+
+void ReplaceAfter(std::string &str, const std::string &strAnchor, const std::string &strOld, const std::string &strNew) {
+  const size_t iAnchor = str.find(strAnchor);
+  ASSERT_NE(iAnchor, std::string::npos) << strAnchor;
+  const size_t i = str.find(strOld, iAnchor);
+  ASSERT_NE(i, std::string::npos) << strOld;
+  str.replace(i, strOld.size(), strNew);
+}
 
 class ViewConfigPreferencesTest : public CEditorSettingsFixture {};
 
@@ -242,6 +269,54 @@ TEST_F(ViewConfigPreferencesTest, ALayoutSurvivesTheProfilesPreferenceFile) {
       guiFindStoredEditorViewSettings(Configuration(g_idHolder, 4), 1, IDENT("Animation editor view settings")));
   ASSERT_NE(paevsRead, nullptr);
   EXPECT_EQ(ULONG(paevsRead->aevs_rmRenderModifiers), ULONG(ASRM_KEYFRAME_AXIS | ASRM_SELECTION));
+}
+
+TEST_F(ViewConfigPreferencesTest, AViewOfTheFirstRecordFormatGetsRatioCoordinatesFromItsBox) {
+  AddHolderType(g_idHolder);
+  CViewConfiguration *pvc = Configuration(g_idHolder, 0);
+  guiSetStoredViewCount(g_idHolder, 0, 2);
+  guiFillNewStoredViews();
+  pvc->vc_asvdViews[0].svd_boxView = Box2f{0.0f, 0.0f, 0.5f, 1.0f};
+  pvc->vc_asvdViews[1].svd_boxView = Box2f{0.5f, 0.0f, 1.0f, 1.0f};
+  // The older records had no rectangle: written without coordinates, the member is dropped from the text below.
+  for (CStoredViewData &svd : pvc->vc_asvdViews) svd.svd_rcRelative = CGNodeRect();
+
+  // The layout as text, then made into what the first format wrote: the record's format 1, its description
+  // without member "5", and its data without the rectangle.
+  md_bSaveAsText = TRUE;
+  const BOOL bSaved = SaveViewConfigAndReadItBack("Profiles/Default/");
+  md_bSaveAsText = FALSE;
+  ASSERT_TRUE(bSaved);
+  const std::string strFile = gtf_tdPrefix.Path() + "/Profiles/Default/EngineGUI.prefs";
+  std::stringstream ss;
+  ss << std::ifstream(strFile).rdbuf();
+  std::string str = ss.str();
+  const std::string strType = "Name: \"CStoredViewData\"";
+  ReplaceAfter(str, strType, "Format: 2", "Format: 1");
+  ReplaceAfter(str, strType, "StructMembers 5 {", "StructMembers 4 {");
+  const size_t iMember = str.find("Name: \"5\"", str.find(strType));
+  ASSERT_NE(iMember, std::string::npos);
+  EraseBlock(str, "Member", str.rfind("Member {", iMember));
+  while (str.find("svd_rcRelative {") != std::string::npos) EraseBlock(str, "svd_rcRelative");
+  std::ofstream(strFile, std::ios::trunc) << str;
+
+  guiSetViewConfigPreferences(nullptr);
+  guiStartPreferences();
+  CModulePreferences *pmp = guiLoadPreferenceModule("Profiles/Default/", IDENT("EngineGUI"));
+  ASSERT_NE(pmp, nullptr);
+  CPreferenceSection *pps = guiFindPreferenceSection(pmp, IDENT("Gui/View config"));
+  ASSERT_NE(pps, nullptr);
+  guiSetViewConfigPreferences(dynamic_cast<CViewConfigPreferences *>(pps->ps_pbpPreferences));
+  pps->ps_pbpPreferences = nullptr;
+  memDelete(pmp);
+  guiStopPreferences();
+
+  pvc = Configuration(g_idHolder, 0);
+  ASSERT_NE(pvc, nullptr);
+  ASSERT_EQ(pvc->vc_asvdViews.Count(), 2);
+  EXPECT_EQ(DescribeRect(pvc->vc_asvdViews[0].svd_rcRelative), "ratio 0+0, ratio 0+0, ratio 0.5+0, ratio 1+0");
+  EXPECT_EQ(DescribeRect(pvc->vc_asvdViews[1].svd_rcRelative), "ratio 0.5+0, ratio 0+0, ratio 1+0, ratio 1+0");
+  EXPECT_EQ(Kinds(pvc->vc_asvdViews[1]), std::vector<std::string>{"E:Base editor view settings"});
 }
 
 } // namespace
