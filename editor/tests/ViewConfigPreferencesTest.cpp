@@ -319,4 +319,40 @@ TEST_F(ViewConfigPreferencesTest, AViewOfTheFirstRecordFormatGetsRatioCoordinate
   EXPECT_EQ(Kinds(pvc->vc_asvdViews[1]), std::vector<std::string>{"E:Base editor view settings"});
 }
 
+TEST_F(ViewConfigPreferencesTest, ADamagedLayoutIsUsedAsFarAsItGoes) {
+  // As a changed preference file may leave it: three configurations, indices out of range, a view without
+  // coordinates, an entry without settings, a holder type that nothing registers.
+  CViewHolderConfig *pvhc = AddHolderType(g_idHolder);
+  pvhc->vhc_avcConfigs.Resize(3);
+  pvhc->vhc_iDefaultView = 77;
+  AddHolderType(IDENT("Holder.NobodyRegistersThis"));
+  guiSetStoredViewCount(g_idHolder, 2, 2);
+  guiFillNewStoredViews();
+  CViewConfiguration *pvc = Configuration(g_idHolder, 2);
+  pvc->vc_iMaximized = 12345;
+  pvc->vc_asvdViews[0].svd_rcRelative = CGNodeRect();
+  pvc->vc_asvdViews[1].dvs_asevsEditorSettings.Add(nullptr);
+
+  EXPECT_EQ(Configuration(g_idHolder, 3), nullptr);
+  guiSetStoredViewCount(g_idHolder, 5, 1);
+  guiFillNewStoredViews();
+  RegisterTestViewKind(IDENT("Test view settings"));
+  EXPECT_EQ(Kinds(pvc->vc_asvdViews[1]),
+            (std::vector<std::string>{"Test view settings", "E:Base editor view settings", "E:(null entry)"}));
+  EXPECT_NE(guiFindStoredEditorViewSettings(pvc, 1, IDENT(BASE_EDITOR_VIEW_SETTINGS)), nullptr);
+  CViewSettings vsSource;
+  guiStoreViewSettings(pvc, 1, IDENT("Test view settings"), &vsSource);
+  const CStoredViewData svdCopy = pvc->vc_asvdViews[0];
+  EXPECT_EQ(DescribeRect(svdCopy.svd_rcRelative), "null, null, null, null");
+
+  // It is saved and read back as it is.
+  ASSERT_TRUE(SaveViewConfigAndReadItBack("Profiles/Default/"));
+  pvc = Configuration(g_idHolder, 2);
+  ASSERT_NE(pvc, nullptr);
+  EXPECT_EQ(guiFindViewHolderConfig(g_idHolder)->vhc_avcConfigs.Count(), 3);
+  EXPECT_EQ(pvc->vc_iMaximized, 12345);
+  EXPECT_EQ(DescribeRect(pvc->vc_asvdViews[0].svd_rcRelative), "null, null, null, null");
+  EXPECT_NE(guiFindViewHolderConfig(IDENT("Holder.NobodyRegistersThis")), nullptr);
+}
+
 } // namespace
