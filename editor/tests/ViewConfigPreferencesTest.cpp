@@ -39,7 +39,8 @@ void EraseBlock(std::string &str, const std::string &strHead, size_t iFrom = 0) 
   FAIL() << "unbalanced " << strHead;
 }
 
-void ReplaceAfter(std::string &str, const std::string &strAnchor, const std::string &strOld, const std::string &strNew) {
+void ReplaceAfter(std::string &str, const std::string &strAnchor, const std::string &strOld,
+                  const std::string &strNew) {
   const size_t iAnchor = str.find(strAnchor);
   ASSERT_NE(iAnchor, std::string::npos) << strAnchor;
   const size_t i = str.find(strOld, iAnchor);
@@ -165,7 +166,8 @@ TEST_F(ViewConfigPreferencesTest, AMissingHolderOrConfigurationChangesNothing) {
   // Nothing was left pending: a resize goes through.
   guiSetStoredViewCount(g_idHolder, 0, 1);
   guiFillNewStoredViews();
-  EXPECT_EQ(Kinds(Configuration(g_idHolder, 0)->vc_asvdViews[0]), std::vector<std::string>{"E:Base editor view settings"});
+  EXPECT_EQ(Kinds(Configuration(g_idHolder, 0)->vc_asvdViews[0]),
+            std::vector<std::string>{"E:Base editor view settings"});
 
   // Without preferences every operation finds nothing.
   guiSetViewConfigPreferences(nullptr);
@@ -264,7 +266,8 @@ TEST_F(ViewConfigPreferencesTest, ALayoutSurvivesTheProfilesPreferenceFile) {
   EXPECT_EQ(svdRead.svd_idViewType, IDENT("Control.View3D"));
   EXPECT_EQ(svdRead.svd_boxView, (Box2f{0.5f, 0.0f, 1.0f, 0.5f}));
   EXPECT_EQ(DescribeRect(svdRead.svd_rcRelative), "ratio 0.5+2, fixed 3, glued 4, fixed 40");
-  EXPECT_EQ(Kinds(svdRead), (std::vector<std::string>{"E:Base editor view settings", "E:Animation editor view settings"}));
+  EXPECT_EQ(Kinds(svdRead),
+            (std::vector<std::string>{"E:Base editor view settings", "E:Animation editor view settings"}));
   const auto *paevsRead = dynamic_cast<const CAnimationEditorViewSettings *>(
       guiFindStoredEditorViewSettings(Configuration(g_idHolder, 4), 1, IDENT("Animation editor view settings")));
   ASSERT_NE(paevsRead, nullptr);

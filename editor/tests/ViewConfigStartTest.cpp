@@ -36,7 +36,8 @@ TEST_F(ViewConfigStartTest, TheStartRegistersThePageAndTheBaseEditorKindOnce) {
   StartEngineGui(64, 64);
   CViewConfigPreferences *pvcp = guiGetViewConfigPreferences();
   ASSERT_NE(pvcp, nullptr);
-  CPreferenceSection *pps = guiFindPreferenceSection(guiFindPreferenceModule(IDENT("EngineGUI")), IDENT("Gui/View config"));
+  CPreferenceSection *pps =
+      guiFindPreferenceSection(guiFindPreferenceModule(IDENT("EngineGUI")), IDENT("Gui/View config"));
   ASSERT_NE(pps, nullptr);
   EXPECT_EQ(pps->ps_pbpPreferences, pvcp);
   EXPECT_EQ(pvcp->vcp_aHolderConfigs.Count(), 0);
