@@ -6,6 +6,8 @@
 
 #include "core/base/Memory.h"
 #include "core/meta/MetaFileWriter.h"
+#include "core/meta/ObjectCloning.h"
+#include "core/meta/ValueOperations.h"
 #include "editor/PerEditorViewSettings.h"
 #include "editor/ViewConfigPreferences.h"
 #include "gui/core/NodeCoordinates.h"
@@ -356,6 +358,59 @@ TEST_F(ViewConfigPreferencesTest, ADamagedLayoutIsUsedAsFarAsItGoes) {
   EXPECT_EQ(pvc->vc_iMaximized, 12345);
   EXPECT_EQ(DescribeRect(pvc->vc_asvdViews[0].svd_rcRelative), "null, null, null, null");
   EXPECT_NE(guiFindViewHolderConfig(IDENT("Holder.NobodyRegistersThis")), nullptr);
+}
+
+// The back colours of the stored views' "Test view settings", in view order ("-" for none).
+std::vector<std::string> BackColors(CViewConfiguration *pvc) {
+  std::vector<std::string> astr;
+  for (INDEX i = 0; i < pvc->vc_asvdViews.Count(); i++) {
+    const CViewSettings *pvs = guiFindStoredViewSettings(pvc, i, IDENT("Test view settings"));
+    astr.push_back(pvs != nullptr ? pvs->vs_idBackColor.ConstData() : "-");
+  }
+  return astr;
+}
+
+TEST_F(ViewConfigPreferencesTest, ThePropertyEditorsArrayOperationsMoveViewsWithSettingsOfTheirOwn) {
+  RegisterTestViewKind(IDENT("Test view settings"));
+  AddHolderType(g_idHolder);
+  CViewConfiguration *pvc = Configuration(g_idHolder, 0);
+  guiSetStoredViewCount(g_idHolder, 0, 3);
+  guiFillNewStoredViews();
+  for (INDEX i = 0; i < 3; i++) {
+    guiFindStoredViewSettings(pvc, i, IDENT("Test view settings"))->vs_idBackColor = IDENT(strPrintF("C%1", i).ConstData());
+  }
+  const CDataType_Struct *pdts = static_cast<const CDataType_Struct *>(CViewConfiguration::md_pdtClassType);
+  CDataType *pdtViews = nullptr;
+  for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+    if (std::string(pdts->dst_pMembers[i].GetName()) == "vc_asvdViews") pdtViews = pdts->dst_pMembers[i].sm_tpType.Resolve();
+  }
+  ASSERT_NE(pdtViews, nullptr);
+
+  // Growing past the storage copies every record into new storage and destroys the old ones.
+  mdtSetStackArrayCount(pdtViews, &pvc->vc_asvdViews, 20);
+  ASSERT_EQ(pvc->vc_asvdViews.Count(), 20);
+  EXPECT_EQ(BackColors(pvc)[2], "C2");
+  mdtSetStackArrayCount(pdtViews, &pvc->vc_asvdViews, 3);
+  mdtStackArrayMoveUp(pdtViews, &pvc->vc_asvdViews, 2);
+  EXPECT_EQ(BackColors(pvc), (std::vector<std::string>{"C0", "C2", "C1"}));
+  mdtStackArrayRemove(pdtViews, &pvc->vc_asvdViews, 0);
+  EXPECT_EQ(BackColors(pvc), (std::vector<std::string>{"C2", "C1"}));
+  EXPECT_EQ(DescribeRect(pvc->vc_asvdViews[1].svd_rcRelative), "fixed 0, fixed 0, glued 0, glued 0");
+  // Each view's settings are its own: a change to one shows nowhere else.
+  guiFindStoredViewSettings(pvc, 0, IDENT("Test view settings"))->vs_idBackColor = IDENT("Changed");
+  EXPECT_EQ(BackColors(pvc), (std::vector<std::string>{"Changed", "C1"}));
+
+  // A clone of the whole layout maps every owned object to its own copy.
+  CMetaPointer mpClone;
+  objCloneObject(mpClone, CViewConfigPreferences::md_pdtClassType, guiGetViewConfigPreferences());
+  ASSERT_NE(mpClone.mp_pObject, nullptr);
+  CViewConfigPreferences *pvcpClone = static_cast<CViewConfigPreferences *>(mpClone.mp_pObject);
+  CViewConfiguration *pvcClone = &pvcpClone->vcp_aHolderConfigs[0].vhc_avcConfigs[0];
+  EXPECT_EQ(BackColors(pvcClone), (std::vector<std::string>{"Changed", "C1"}));
+  EXPECT_NE(guiFindStoredViewSettings(pvcClone, 1, IDENT("Test view settings")),
+            guiFindStoredViewSettings(pvc, 1, IDENT("Test view settings")));
+  EXPECT_NE(pvcClone->vc_asvdViews[1].svd_rcRelative.px0, pvc->vc_asvdViews[1].svd_rcRelative.px0);
+  memDeleteObject(pvcpClone);
 }
 
 } // namespace
