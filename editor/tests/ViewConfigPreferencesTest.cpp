@@ -377,12 +377,14 @@ TEST_F(ViewConfigPreferencesTest, ThePropertyEditorsArrayOperationsMoveViewsWith
   guiSetStoredViewCount(g_idHolder, 0, 3);
   guiFillNewStoredViews();
   for (INDEX i = 0; i < 3; i++) {
-    guiFindStoredViewSettings(pvc, i, IDENT("Test view settings"))->vs_idBackColor = IDENT(strPrintF("C%1", i).ConstData());
+    CViewSettings *pvs = guiFindStoredViewSettings(pvc, i, IDENT("Test view settings"));
+    pvs->vs_idBackColor = IDENT(strPrintF("C%1", i).ConstData());
   }
   const CDataType_Struct *pdts = static_cast<const CDataType_Struct *>(CViewConfiguration::md_pdtClassType);
   CDataType *pdtViews = nullptr;
   for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
-    if (std::string(pdts->dst_pMembers[i].GetName()) == "vc_asvdViews") pdtViews = pdts->dst_pMembers[i].sm_tpType.Resolve();
+    const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+    if (std::string(sm.GetName()) == "vc_asvdViews") pdtViews = sm.sm_tpType.Resolve();
   }
   ASSERT_NE(pdtViews, nullptr);
 
