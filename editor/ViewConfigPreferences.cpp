@@ -83,7 +83,7 @@ void CopyStoredViewData(CDataType *pdtDest, void *pDest, CDataType *pdtSource, c
   *static_cast<CStoredViewData *>(pDest) = *static_cast<const CStoredViewData *>(pSource);
 }
 
-// The settings of one stored view, resize pending between guiSetStoredViewCount and guiFillNewStoredViews.
+// A resize of one configuration's stored views, pending between guiSetStoredViewCount and guiFillNewStoredViews.
 struct CPendingResize {
   INDEX pr_iFirstNew = -1;
   INDEX pr_iEnd = -1;
