@@ -10,6 +10,7 @@
 #include "gui/core/GuiNode.h"
 #include "gui/core/GuiObject.h"
 #include "gui/core/GuiPreferences.h"
+#include "gui/core/ObjectKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,10 @@ protected:
     SetCodeNames(FALSE);
     CMetaTreeTest::TearDown();
   }
-  static void SetCodeNames(BOOL bOn) {
+  static void SetCodeNames(BOOL bOn, BOOL bModifiers = TRUE) {
     CGuiPreferences *pgp = static_cast<CGuiPreferences *>(guiCreateGuiPreferences());
     pgp->gp_bForceMDCodeNames = bOn;
+    pgp->gp_bUseMetaTreeModifiers = bModifiers;
     guiSetGuiPreferences(pgp);
   }
   CMetaTreeControl *BuiltTree() {
@@ -297,4 +299,73 @@ TEST_F(MetaTreeControlTest, TheSelectedPathsAreReadThroughTheFlatInterfaceInSele
   EXPECT_STREQ(adp[1].dp_adpeElements[0].dpe_strCodeName.ConstData(), "mto_eMode");
   EXPECT_STREQ(adp[2].dp_adpeElements[0].dpe_strCodeName.ConstData(), "mto_fSpeed");
   EXPECT_TRUE(adp[2].GetRoot() == &mct_src);
+}
+
+TEST_F(MetaTreeControlTest, AModifierFillsAndCountsTheRowsOfItsTypeWhileModifiersAreOn) {
+  CMetaTreeModifier mtm;
+  mtm.mtm_ulTypeKind = DTT_STRUCT;
+  mtm.mtm_idTypeName = IDENT("CMtTestPair");
+  mtm.mtm_pFillRow = [](const CMetaTreeRowContext &mtrc) -> BOOL {
+    mtrc.mtrc_pmtc->SetTextValue(mtrc.mtrc_ptgn, IDENT("Column meta name"), "Custom pair", IDENT());
+    return TRUE;
+  };
+  // -1 counts as no children.
+  mtm.mtm_pCountChildren = [](const CMetaTreeRowContext &, INDEX *pct) -> BOOL {
+    *pct = -1;
+    return TRUE;
+  };
+  // An entry of another type comes first: it must not be taken for the pair.
+  CMetaTreeModifier mtmOther = mtm;
+  mtmOther.mtm_idTypeName = IDENT("CMtTestItem");
+  mtmOther.mtm_pFillRow = [](const CMetaTreeRowContext &mtrc) -> BOOL {
+    mtrc.mtrc_pmtc->SetTextValue(mtrc.mtrc_ptgn, IDENT("Column meta name"), "Wrong entry", IDENT());
+    return TRUE;
+  };
+  edGetMetaTreeModifiers().Push(mtmOther);
+  edGetMetaTreeModifiers().Push(mtm);
+  struct Case {
+    BOOL bModifiers;
+    const char *strName;
+    BOOL bExpandable;
+  };
+  const Case acase[] = {{TRUE, "Custom pair", FALSE}, {FALSE, "Pair", TRUE}};
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    SetCodeNames(FALSE, c.bModifiers);
+    CMetaTreeControl *pmtc = BuiltTree();
+    CTreeGridNode *ptgnPair = mttChild(pmtc, Root(pmtc), c.strName);
+    ASSERT_NE(ptgnPair, nullptr);
+    EXPECT_EQ((ptgnPair->tgn_ulFlags & TGNF_EXPANDABLE) != 0, c.bExpandable != FALSE);
+    EXPECT_EQ(pmtc->GetRowData(ptgnPair)->mtnd_ctChildren, c.bExpandable ? 2 : 0);
+    EXPECT_FALSE(pmtc->UpdateFromData());
+    guiDestroyObject(CGuiObject::GetInterface(pmtc));
+    ASSERT_TRUE(StepUntilIdle());
+  }
+  edGetMetaTreeModifiers().Clear();
+}
+
+// A tree 302 wide: a one-pixel border each side leaves a client of 300. Each column takes its ratio of the
+// client (0.6, 0.4 and 0.5 for name, value and type), so they start at 0, 180 and 300 and the type column lies
+// beyond the client, 450 wide in all; a cell starts 4 into its column.
+TEST_F(MetaTreeControlTest, TheNameValueAndTypeColumnsTakeSixFourAndFiveTenthsOfTheWidth) {
+  CMetaTreeControl *pmtc = MakeTree(&mct_src, Box2l{0, 0, 302, 400});
+  ASSERT_TRUE(StepUntilIdle());
+  PaintAll();
+  SaveImage();
+  ASSERT_EQ(guiGetClientBox(pmtc).GetWidth(), 300);
+  EXPECT_EQ(pmtc->GetColumnIndex(IDENT("Column meta name")), 0);
+  EXPECT_EQ(pmtc->GetColumnIndex(IDENT("Column meta value")), 1);
+  EXPECT_EQ(pmtc->GetColumnIndex(IDENT("Column meta type")), 2);
+  CTreeGridNode *ptgnCount = mttChild(pmtc, Root(pmtc), "Count");
+  ASSERT_NE(ptgnCount, nullptr);
+  EXPECT_EQ(ptgnCount->GetValue(1)->tgv_slPosX, 184);
+  EXPECT_EQ(ptgnCount->GetValue(2)->tgv_slPosX, 304);
+  EXPECT_EQ(guiGetLogicalSize(pmtc).x, 450);
+  // The value's editor lies in its cell, on the row.
+  CBaseControl *pbc = ptgnCount->GetValue(1)->GetCellControl();
+  ASSERT_NE(pbc, nullptr);
+  const Box2l box = guiGetAbsoluteBox(pbc);
+  EXPECT_EQ(box.x0, 184);
+  EXPECT_EQ(box.y0, ptgnCount->tgn_slTop);
+  EXPECT_EQ(box.y1, ptgnCount->tgn_slBottom);
 }
