@@ -90,8 +90,8 @@ BOOL LeadsBackOnItsWay(const CDataPath &dp) {
 
 // The first modifier for the value's type, from an index on; null when modifiers are off or none applies.
 CMetaTreeModifier *FindModifier(CDataType *pdt, INDEX &iFrom) {
-  if (pdt == nullptr || !guiGetUseMetaTreeModifiers()) return nullptr;
   CStaticStackArray<CMetaTreeModifier> &amtm = edGetMetaTreeModifiers();
+  if (pdt == nullptr || iFrom >= amtm.Count() || !guiGetUseMetaTreeModifiers()) return nullptr;
   for (; iFrom < amtm.Count(); iFrom++) {
     CMetaTreeModifier &mtm = amtm[iFrom];
     if (mtm.mtm_ulTypeKind == ULONG(pdt->dt_eKind) && mtm.mtm_idTypeName == pdt->GetName()) return &mtm;
