@@ -35,7 +35,7 @@ const char *const COLUMN_TYPE = "Column meta type";
 
 // Rows deeper than this are refused: a chain of references that the data builds (each object pointing at a
 // new one) would otherwise grow the tree for as long as the user or an automatic expansion opens it.
-constexpr INDEX MTC_MAX_PATH_DEPTH = 256;
+constexpr INDEX MTC_MAX_PATH_DEPTH = 128;
 // Auto-routing that keeps finding a single child is cut here and the row shows its own value.
 constexpr INDEX MTC_MAX_ROUTING_DEPTH = 32;
 

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class MetaTreeControlTest : public CMetaTreeTest {
@@ -368,4 +370,42 @@ TEST_F(MetaTreeControlTest, TheNameValueAndTypeColumnsTakeSixFourAndFiveTenthsOf
   EXPECT_EQ(box.x0, 184);
   EXPECT_EQ(box.y0, ptgnCount->tgn_slTop);
   EXPECT_EQ(box.y1, ptgnCount->tgn_slBottom);
+}
+
+TEST_F(MetaTreeControlTest, AMemberFlaggedSoShowsItsOwnersNameAndATopMemberKeepsItsOwn) {
+  CMtTestRouting r;
+  CMtTestSource src;
+  src.Add(&r);
+  CMetaTreeControl *pmtc = MakeTree(&src);
+  ASSERT_TRUE(StepUntilIdle());
+  CTreeGridNode *ptgnRoot = Root(pmtc);
+  // One level under the object there is no owner element to name.
+  EXPECT_NE(mttChild(pmtc, ptgnRoot, "Owned"), nullptr);
+  CTreeGridNode *ptgnHolder = mttChild(pmtc, ptgnRoot, "Holder");
+  ASSERT_NE(ptgnHolder, nullptr);
+  if (!ptgnHolder->IsExpanded()) pmtc->ExpandNode(ptgnHolder);
+  EXPECT_EQ(mttChildNames(pmtc, ptgnHolder), "Holder");
+  EXPECT_EQ(mttCell(pmtc, ptgnHolder->FirstChild(), 2), "INDEX");
+}
+
+TEST_F(MetaTreeControlTest, AChainThatOpensByItselfStopsAtTheDepthLimitWithAnError) {
+  // 100 links: each opens to its object, whose member opens to the next, two levels a link.
+  std::vector<CMtTestChain> achain(100);
+  for (size_t i = 0; i + 1 < achain.size(); i++) achain[i].mtc_pNext = &achain[i + 1];
+  CMtTestSource src;
+  src.Add(&achain[0]);
+  CLogWatch lw;
+  CMetaTreeControl *pmtc = MakeTree(&src);
+  ASSERT_TRUE(StepUntilIdle());
+  INDEX ctDepth = 0;
+  CTreeGridNode *ptgnDeepest = Root(pmtc);
+  while (ptgnDeepest != nullptr && ptgnDeepest->FirstChild() != nullptr) {
+    ptgnDeepest = ptgnDeepest->FirstChild();
+    ctDepth++;
+  }
+  // The root row has no elements: its deepest descendant has 128.
+  EXPECT_EQ(ctDepth, 128);
+  EXPECT_EQ(pmtc->GetRowData(ptgnDeepest)->mtnd_pdpPath->GetElementCount(), 128);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Property rows deeper than 128 levels are not shown.\n"), 1);
+  EXPECT_FALSE(pmtc->UpdateFromData());
 }
