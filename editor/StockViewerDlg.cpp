@@ -218,7 +218,8 @@ INDEX guiRecordStockState(void *) {
 
 INDEX guiToggleStockViewer(void *) {
   CStockViewerDlg *psvdOpen = OpenDialog().Get();
-  if (psvdOpen != nullptr) {
+  // A dialog whose host is already gone is on its way out: it counts as closed.
+  if (psvdOpen != nullptr && psvdOpen->GetHost() != nullptr) {
     psvdOpen->Close();
     OpenDialog() = nullptr;
     return TRUE;
@@ -248,10 +249,8 @@ void guiRegisterStockViewerCommands() {
 
 void guiShutdownStockViewer() {
   CStockViewerDlg *psvd = OpenDialog().Get();
-  if (psvd != nullptr) {
-    psvd->Close();
-    OpenDialog() = nullptr;
-  }
+  if (psvd != nullptr && psvd->GetHost() != nullptr) psvd->Close();
+  OpenDialog() = nullptr;
   CStaticStackArray<CStaticStackArray<CString> *> &apastr = RecordedStates();
   for (INDEX i = 0; i < apastr.Count(); i++) memDelete(apastr[i]);
   apastr.Clear();

@@ -179,6 +179,13 @@ TEST_F(StockViewerDlgTest, TheCommandClosesAnOpenViewerAndOpensAFreshOneNextTime
   ASSERT_NE(psvd, nullptr);
   const std::vector<std::string> astrExpected = {"Data/First.res", "Data/Second.res"};
   EXPECT_EQ(OurRows(TreeOfTab(psvd, 0)), astrExpected);
+  // Closed by its own window, the viewer is gone: the command opens a new one.
+  psvd->Close();
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(guiGetStockViewer(), nullptr);
+  ASSERT_TRUE(Run("Command.OpenStockViewer"));
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_NE(guiGetStockViewer(), nullptr);
 }
 
 TEST_F(StockViewerDlgTest, AResourceRowShowsItsResourceInThePropertyViewAndAFileRowEmptiesIt) {
