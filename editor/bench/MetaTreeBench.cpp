@@ -89,8 +89,8 @@ void StartGui() {
   mdRunRegistrations("MetaTreeBench");
   filSetRootDirectory(CString((std::string(strTemplate) + "/").c_str()));
   sysSetWindowBackend(new COffscreenBackend);
-  CSystemWindow *psw =
-      sysCreateWindow(nullptr, "MetaTreeBench", {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT}, SWF_NOCAPTION, SWP_CLIENT);
+  CSystemWindow *psw = sysCreateWindow(nullptr, "MetaTreeBench", {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT},
+                                       SWF_NOCAPTION, SWP_CLIENT);
   sysSetMainWindow(psw);
   gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
   gfxCreateWindowCanvas(psw, GFX_DMAIN);
@@ -123,7 +123,8 @@ public:
     CTreeGridNode *ptgnArray = ptgnRoot != nullptr ? ptgnRoot->FirstChild() : nullptr;
     if (ptgnArray == nullptr) std::abort();
     s_pmtc->ExpandNode(ptgnArray);
-    for (CTreeGridNode *ptgn = ptgnArray->FirstChild(); ptgn != nullptr; ptgn = ptgn->Next()) s_pmtc->ExpandNode(ptgn);
+    for (CTreeGridNode *ptgn = ptgnArray->FirstChild(); ptgn != nullptr; ptgn = ptgn->Next())
+      s_pmtc->ExpandNode(ptgn);
     CollectPaths(s_pmtc->tgc_lhRoots);
     if (s_adp.size() < 10000) std::abort();
     for (INDEX i = 0; i < 20; i++) guiStepGui(FALSE);

@@ -100,8 +100,9 @@ TEST_F(MetaTreeControlTest, AnObjectGivesOneOpenRootRowAndARowPerLabelledMemberO
 
   CTreeGridNode *ptgnItems = mttChild(pmtc, ptgnRoot, "Items [3]");
   pmtc->ExpandNode(ptgnItems);
-  ExpectRows(pmtc, ptgnItems,
-             {{"[0]", "CMtTestItem", "", TRUE}, {"[1]", "CMtTestItem", "", TRUE}, {"[2]", "CMtTestItem", "", TRUE}});
+  ExpectRows(
+      pmtc, ptgnItems,
+      {{"[0]", "CMtTestItem", "", TRUE}, {"[1]", "CMtTestItem", "", TRUE}, {"[2]", "CMtTestItem", "", TRUE}});
   // The pointer has one child, the object, whose own member comes before its base's.
   CTreeGridNode *ptgnSet = mttChild(pmtc, ptgnRoot, "Set pointer");
   pmtc->ExpandNode(ptgnSet);
@@ -116,9 +117,10 @@ TEST_F(MetaTreeControlTest, WithCodeNamesForcedEveryMemberShowsItsCodeName) {
   CMetaTreeControl *pmtc = BuiltTree();
   CTreeGridNode *ptgnRoot = Root(pmtc);
   ASSERT_NE(ptgnRoot, nullptr);
-  EXPECT_EQ(mttChildNames(pmtc, ptgnRoot),
-            "mto_fSpeed, mto_fOther, mto_iCount, mto_iHidden, mto_ptNull, mto_ptSet, mto_prsTexture, mto_prsAny, "
-            "mto_prsSound, mto_aItems [3], mto_eFlags, mto_eMode, mto_pair, mtb_iBase");
+  EXPECT_EQ(
+      mttChildNames(pmtc, ptgnRoot),
+      "mto_fSpeed, mto_fOther, mto_iCount, mto_iHidden, mto_ptNull, mto_ptSet, mto_prsTexture, mto_prsAny, "
+      "mto_prsSound, mto_aItems [3], mto_eFlags, mto_eMode, mto_pair, mtb_iBase");
   CTreeGridNode *ptgnFlags = mttChild(pmtc, ptgnRoot, "mto_eFlags");
   EXPECT_EQ(mttEditorOf(ptgnFlags), "Control.BitField_Naked");
   EXPECT_EQ(mttCell(pmtc, ptgnFlags, 2), "WFLAGS");
@@ -347,8 +349,8 @@ TEST_F(MetaTreeControlTest, AModifierFillsAndCountsTheRowsOfItsTypeWhileModifier
 }
 
 // A tree 302 wide: a one-pixel border each side leaves a client of 300. Each column takes its ratio of the
-// client (0.6, 0.4 and 0.5 for name, value and type), so they start at 0, 180 and 300 and the type column lies
-// beyond the client, 450 wide in all; a cell starts 4 into its column.
+// client (0.6, 0.4 and 0.5 for name, value and type), so they start at 0, 180 and 300 and the type column
+// lies beyond the client, 450 wide in all; a cell starts 4 into its column.
 TEST_F(MetaTreeControlTest, TheNameValueAndTypeColumnsTakeSixFourAndFiveTenthsOfTheWidth) {
   CMetaTreeControl *pmtc = MakeTree(&mct_src, Box2l{0, 0, 302, 400});
   ASSERT_TRUE(StepUntilIdle());

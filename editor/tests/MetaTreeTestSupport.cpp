@@ -183,7 +183,8 @@ void CMetaTreeTest::TearDown() {
 }
 
 CMetaTreeControl *CMetaTreeTest::MakeTree(CDataSource *pds, const Box2l &box) {
-  CBaseControl *pbc = guiCreateControl(mtt_pgnPage, IDENT("Control.MetaTree"), CGNodeRect(box), IDENT("Tree"));
+  CBaseControl *pbc =
+      guiCreateControl(mtt_pgnPage, IDENT("Control.MetaTree"), CGNodeRect(box), IDENT("Tree"));
   CMetaTreeControl *pmtc = edGetMetaTreeControl(pbc != nullptr ? CGuiObject::GetInterface(pbc) : nullptr);
   EXPECT_NE(pmtc, nullptr);
   if (pmtc != nullptr && pds != nullptr) pmtc->SetDataPath(CDataPath(pds), "");
