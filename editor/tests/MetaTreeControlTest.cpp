@@ -10,8 +10,11 @@
 #include "gui/core/GuiNode.h"
 #include "gui/core/GuiObject.h"
 #include "gui/core/GuiPreferences.h"
+#include "gui/core/ObjectKinds.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace {
 
@@ -28,9 +31,10 @@ protected:
     SetCodeNames(FALSE);
     CMetaTreeTest::TearDown();
   }
-  static void SetCodeNames(BOOL bOn) {
+  static void SetCodeNames(BOOL bOn, BOOL bModifiers = TRUE) {
     CGuiPreferences *pgp = static_cast<CGuiPreferences *>(guiCreateGuiPreferences());
     pgp->gp_bForceMDCodeNames = bOn;
+    pgp->gp_bUseMetaTreeModifiers = bModifiers;
     guiSetGuiPreferences(pgp);
   }
   CMetaTreeControl *BuiltTree() {
@@ -96,8 +100,9 @@ TEST_F(MetaTreeControlTest, AnObjectGivesOneOpenRootRowAndARowPerLabelledMemberO
 
   CTreeGridNode *ptgnItems = mttChild(pmtc, ptgnRoot, "Items [3]");
   pmtc->ExpandNode(ptgnItems);
-  ExpectRows(pmtc, ptgnItems,
-             {{"[0]", "CMtTestItem", "", TRUE}, {"[1]", "CMtTestItem", "", TRUE}, {"[2]", "CMtTestItem", "", TRUE}});
+  ExpectRows(
+      pmtc, ptgnItems,
+      {{"[0]", "CMtTestItem", "", TRUE}, {"[1]", "CMtTestItem", "", TRUE}, {"[2]", "CMtTestItem", "", TRUE}});
   // The pointer has one child, the object, whose own member comes before its base's.
   CTreeGridNode *ptgnSet = mttChild(pmtc, ptgnRoot, "Set pointer");
   pmtc->ExpandNode(ptgnSet);
@@ -112,9 +117,10 @@ TEST_F(MetaTreeControlTest, WithCodeNamesForcedEveryMemberShowsItsCodeName) {
   CMetaTreeControl *pmtc = BuiltTree();
   CTreeGridNode *ptgnRoot = Root(pmtc);
   ASSERT_NE(ptgnRoot, nullptr);
-  EXPECT_EQ(mttChildNames(pmtc, ptgnRoot),
-            "mto_fSpeed, mto_fOther, mto_iCount, mto_iHidden, mto_ptNull, mto_ptSet, mto_prsTexture, mto_prsAny, "
-            "mto_prsSound, mto_aItems [3], mto_eFlags, mto_eMode, mto_pair, mtb_iBase");
+  EXPECT_EQ(
+      mttChildNames(pmtc, ptgnRoot),
+      "mto_fSpeed, mto_fOther, mto_iCount, mto_iHidden, mto_ptNull, mto_ptSet, mto_prsTexture, mto_prsAny, "
+      "mto_prsSound, mto_aItems [3], mto_eFlags, mto_eMode, mto_pair, mtb_iBase");
   CTreeGridNode *ptgnFlags = mttChild(pmtc, ptgnRoot, "mto_eFlags");
   EXPECT_EQ(mttEditorOf(ptgnFlags), "Control.BitField_Naked");
   EXPECT_EQ(mttCell(pmtc, ptgnFlags, 2), "WFLAGS");
@@ -297,4 +303,133 @@ TEST_F(MetaTreeControlTest, TheSelectedPathsAreReadThroughTheFlatInterfaceInSele
   EXPECT_STREQ(adp[1].dp_adpeElements[0].dpe_strCodeName.ConstData(), "mto_eMode");
   EXPECT_STREQ(adp[2].dp_adpeElements[0].dpe_strCodeName.ConstData(), "mto_fSpeed");
   EXPECT_TRUE(adp[2].GetRoot() == &mct_src);
+}
+
+TEST_F(MetaTreeControlTest, AModifierFillsAndCountsTheRowsOfItsTypeWhileModifiersAreOn) {
+  CMetaTreeModifier mtm;
+  mtm.mtm_ulTypeKind = DTT_STRUCT;
+  mtm.mtm_idTypeName = IDENT("CMtTestPair");
+  mtm.mtm_pFillRow = [](const CMetaTreeRowContext &mtrc) -> BOOL {
+    mtrc.mtrc_pmtc->SetTextValue(mtrc.mtrc_ptgn, IDENT("Column meta name"), "Custom pair", IDENT());
+    return TRUE;
+  };
+  // -1 counts as no children.
+  mtm.mtm_pCountChildren = [](const CMetaTreeRowContext &, INDEX *pct) -> BOOL {
+    *pct = -1;
+    return TRUE;
+  };
+  // An entry of another type comes first: it must not be taken for the pair.
+  CMetaTreeModifier mtmOther = mtm;
+  mtmOther.mtm_idTypeName = IDENT("CMtTestItem");
+  mtmOther.mtm_pFillRow = [](const CMetaTreeRowContext &mtrc) -> BOOL {
+    mtrc.mtrc_pmtc->SetTextValue(mtrc.mtrc_ptgn, IDENT("Column meta name"), "Wrong entry", IDENT());
+    return TRUE;
+  };
+  edGetMetaTreeModifiers().Push(mtmOther);
+  edGetMetaTreeModifiers().Push(mtm);
+  struct Case {
+    BOOL bModifiers;
+    const char *strName;
+    BOOL bExpandable;
+  };
+  const Case acase[] = {{TRUE, "Custom pair", FALSE}, {FALSE, "Pair", TRUE}};
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    SetCodeNames(FALSE, c.bModifiers);
+    CMetaTreeControl *pmtc = BuiltTree();
+    CTreeGridNode *ptgnPair = mttChild(pmtc, Root(pmtc), c.strName);
+    ASSERT_NE(ptgnPair, nullptr);
+    EXPECT_EQ((ptgnPair->tgn_ulFlags & TGNF_EXPANDABLE) != 0, c.bExpandable != FALSE);
+    EXPECT_EQ(pmtc->GetRowData(ptgnPair)->mtnd_ctChildren, c.bExpandable ? 2 : 0);
+    EXPECT_FALSE(pmtc->UpdateFromData());
+    guiDestroyObject(CGuiObject::GetInterface(pmtc));
+    ASSERT_TRUE(StepUntilIdle());
+  }
+  edGetMetaTreeModifiers().Clear();
+}
+
+// A tree 302 wide: a one-pixel border each side leaves a client of 300. Each column takes its ratio of the
+// client (0.6, 0.4 and 0.5 for name, value and type), so they start at 0, 180 and 300 and the type column
+// lies beyond the client, 450 wide in all; a cell starts 4 into its column.
+TEST_F(MetaTreeControlTest, TheNameValueAndTypeColumnsTakeSixFourAndFiveTenthsOfTheWidth) {
+  CMetaTreeControl *pmtc = MakeTree(&mct_src, Box2l{0, 0, 302, 400});
+  ASSERT_TRUE(StepUntilIdle());
+  PaintAll();
+  SaveImage();
+  ASSERT_EQ(guiGetClientBox(pmtc).GetWidth(), 300);
+  EXPECT_EQ(pmtc->GetColumnIndex(IDENT("Column meta name")), 0);
+  EXPECT_EQ(pmtc->GetColumnIndex(IDENT("Column meta value")), 1);
+  EXPECT_EQ(pmtc->GetColumnIndex(IDENT("Column meta type")), 2);
+  CTreeGridNode *ptgnCount = mttChild(pmtc, Root(pmtc), "Count");
+  ASSERT_NE(ptgnCount, nullptr);
+  EXPECT_EQ(ptgnCount->GetValue(1)->tgv_slPosX, 184);
+  EXPECT_EQ(ptgnCount->GetValue(2)->tgv_slPosX, 304);
+  EXPECT_EQ(guiGetLogicalSize(pmtc).x, 450);
+  // The value's editor lies in its cell, on the row.
+  CBaseControl *pbc = ptgnCount->GetValue(1)->GetCellControl();
+  ASSERT_NE(pbc, nullptr);
+  const Box2l box = guiGetAbsoluteBox(pbc);
+  EXPECT_EQ(box.x0, 184);
+  EXPECT_EQ(box.y0, ptgnCount->tgn_slTop);
+  EXPECT_EQ(box.y1, ptgnCount->tgn_slBottom);
+}
+
+TEST_F(MetaTreeControlTest, AMemberFlaggedSoShowsItsOwnersNameAndATopMemberKeepsItsOwn) {
+  CMtTestRouting r;
+  CMtTestSource src;
+  src.Add(&r);
+  CMetaTreeControl *pmtc = MakeTree(&src);
+  ASSERT_TRUE(StepUntilIdle());
+  CTreeGridNode *ptgnRoot = Root(pmtc);
+  // One level under the object there is no owner element to name.
+  EXPECT_NE(mttChild(pmtc, ptgnRoot, "Owned"), nullptr);
+  CTreeGridNode *ptgnHolder = mttChild(pmtc, ptgnRoot, "Holder");
+  ASSERT_NE(ptgnHolder, nullptr);
+  if (!ptgnHolder->IsExpanded()) pmtc->ExpandNode(ptgnHolder);
+  EXPECT_EQ(mttChildNames(pmtc, ptgnHolder), "Holder");
+  EXPECT_EQ(mttCell(pmtc, ptgnHolder->FirstChild(), 2), "INDEX");
+}
+
+TEST_F(MetaTreeControlTest, AChainThatOpensByItselfStopsAtTheDepthLimitWithAnError) {
+  // 100 links: each opens to its object, whose member opens to the next, two levels a link.
+  std::vector<CMtTestChain> achain(100);
+  for (size_t i = 0; i + 1 < achain.size(); i++) achain[i].mtc_pNext = &achain[i + 1];
+  CMtTestSource src;
+  src.Add(&achain[0]);
+  CLogWatch lw;
+  CMetaTreeControl *pmtc = MakeTree(&src);
+  ASSERT_TRUE(StepUntilIdle());
+  INDEX ctDepth = 0;
+  CTreeGridNode *ptgnDeepest = Root(pmtc);
+  while (ptgnDeepest != nullptr && ptgnDeepest->FirstChild() != nullptr) {
+    ptgnDeepest = ptgnDeepest->FirstChild();
+    ctDepth++;
+  }
+  // The root row has no elements: its deepest descendant has 128.
+  EXPECT_EQ(ctDepth, 128);
+  EXPECT_EQ(pmtc->GetRowData(ptgnDeepest)->mtnd_pdpPath->GetElementCount(), 128);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Property rows deeper than 128 levels are not shown.\n"), 1);
+  EXPECT_FALSE(pmtc->UpdateFromData());
+}
+
+TEST_F(MetaTreeControlTest, RowsWhoseValuesDisappearedAreDroppedWithTheirSavedStateAtTheNextPass) {
+  CMetaTreeControl *pmtc = BuiltTree();
+  CTreeGridNode *ptgnItems = mttChild(pmtc, Root(pmtc), "Items [3]");
+  pmtc->ExpandNode(ptgnItems);
+  pmtc->ExpandNode(mttChild(pmtc, ptgnItems, "[2]"));
+  pmtc->SelectNode(mttChild(pmtc, ptgnItems, "[2]"));
+  pmtc->SelectNode(mttChild(pmtc, ptgnItems, "[0]"));
+  pmtc->SetFocusedNode(mttChild(pmtc, ptgnItems, "[2]"));
+  // The last element goes, unannounced: the shape check notices and the rows of [2] are not made again.
+  mct_o.mto_aItems.Delete(2);
+  EXPECT_TRUE(pmtc->UpdateFromData());
+  ptgnItems = mttChild(pmtc, Root(pmtc), "Items [2]");
+  ASSERT_NE(ptgnItems, nullptr);
+  EXPECT_TRUE(ptgnItems->IsExpanded());
+  EXPECT_EQ(mttChildNames(pmtc, ptgnItems), "[0], [1]");
+  ASSERT_EQ(pmtc->tgc_atgnSelection.Count(), 1);
+  EXPECT_EQ(pmtc->tgc_atgnSelection[0], mttChild(pmtc, ptgnItems, "[0]"));
+  // The focus had no row to come back to: it stays on the first root.
+  EXPECT_EQ(pmtc->tgc_ptgnFocused, Root(pmtc));
+  EXPECT_FALSE(pmtc->UpdateFromData());
 }
