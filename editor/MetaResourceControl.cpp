@@ -193,7 +193,11 @@ void CMetaResourceControl::LoadFromData() {
   if (!mp.IsValid()) return;
   const ULONG ulMemberFlags = bc_pdpDataPath->GetFlags(0);
   const CMetaPointer mpValue = GetResourceValue();
-  if (!mpValue.IsValid()) return;
+  // A value of another kind is loaded too: without its stamp every idle pass would load it again.
+  if (!mpValue.IsValid()) {
+    mrc_iOBIAge = INDEX(bc_pdpDataPath->GetRoot()->GetStamp());
+    return;
+  }
   mrc_strResourceType = edReferencedClass(mpValue.mp_pdtDataType)->GetNameText();
   edSetCaptionIfChanged(this, ComputeCaption(GetResource()));
   ULONG ulFlags = 0;

@@ -8,6 +8,8 @@
 #include "core/base/Memory.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/TypeTable.h"
+#include "core/platform/WindowBackend.h"
+#include "core/resources/MetaFileType.h"
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceStock.h"
 #include "editor/tests/MetaControlsTestSupport.h"
@@ -409,6 +411,105 @@ TEST_F(MetaResourceControlTest, MetaFunctionsOfTheClassAreOfferedAndRunByIndex) 
   guiPopCmdArgs();
   EXPECT_EQ(SendWithText(pmrc, "Message.CustomMetaFunction", "1"), 0);
   EXPECT_EQ(g_ctMetaCalls, 1);
+  guiClearMetaFunctions();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MetaResourceControlTest, AValueOfAnotherKindIsLoadedOnceUntilTheStampMoves) {
+  mct_es.MarkChanged();
+  mct_es.MarkChanged();
+  CMetaResourceControl *pmrc = Make("eo_iPlain");
+  ASSERT_NE(pmrc, nullptr);
+  EXPECT_EQ(pmrc->mrc_iOBIAge, INDEX(mct_es.GetStamp()));
+  EXPECT_EQ(pmrc->mrc_strResourceType, CString(""));
+  EXPECT_FALSE(pmrc->UpdateFromData());
+}
+
+TEST_F(MetaResourceControlTest, SaveAsOverALoadedFileSavesThatFileAndSaveAsElsewhereMakesOne) {
+  resRegisterResourceFileType();
+  CResourceFile *prfLoaded = MakeFile("Textures/Loaded.tex", {""});
+  CEmTexture *ptexLoaded = static_cast<CEmTexture *>(prfLoaded->GetDefaultResource().Get());
+  ptexLoaded->et_iValue = 1;
+  CMetaResourceControl *pmrc = Make("eo_ptexFull");
+  ASSERT_NE(pmrc, nullptr);
+  SendWithText(pmrc, "Message.MRC_Create", "CEmTexture");
+  mct_aeo[0].eo_ptexFull->et_iValue = 5;
+  g_bs.bs_strAnswer = "Textures/Loaded.tex";
+  Send(pmrc, "Message.MRC_SaveAs");
+  EXPECT_TRUE(g_astrBoxes.empty());
+  EXPECT_EQ(mct_aeo[0].eo_ptexFull.Get(), ptexLoaded);
+  EXPECT_EQ(ptexLoaded->et_iValue, 5);
+  INDEX ctOfPath = 0;
+  for (CResourceFile *prf : resGetFiles()) ctOfPath += prf->GetFileName() == CString("Textures/Loaded.tex") ? 1 : 0;
+  EXPECT_EQ(ctOfPath, 1);
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(gtf_tdPrefix.Path()) / "Textures" / "Loaded.tex"));
+  // A path no file is loaded from gets a file of its own holding a copy.
+  ptexLoaded->et_iValue = 9;
+  g_bs.bs_strAnswer = "Textures/Fresh.tex";
+  Send(pmrc, "Message.MRC_SaveAs");
+  CEmTexture *ptexFresh = mct_aeo[0].eo_ptexFull.Get();
+  ASSERT_NE(ptexFresh, nullptr);
+  EXPECT_NE(ptexFresh, ptexLoaded);
+  EXPECT_EQ(ptexFresh->et_iValue, 9);
+  EXPECT_EQ(ptexFresh->GetFileName(), CString("Textures/Fresh.tex"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(gtf_tdPrefix.Path()) / "Textures" / "Fresh.tex"));
+  mct_aprfFiles.push_back(ptexFresh->GetFile());
+  EXPECT_EQ(Shown(pmrc), "Fresh.tex");
+}
+
+} // namespace
+
+namespace {
+
+// Files that the metadata and resource-file readers are fuzzed with, dropped by name: each is refused with
+// the loader's error and the member keeps its resource.
+TEST_F(MetaResourceControlTest, DroppedFuzzCorpusFilesAreRefusedWithTheLoadersError) {
+  resRegisterResourceFileType();
+  CResourceFile *prfWall = MakeFile("Textures/Wall.tex", {""});
+  CMetaResourceControl *pmrc = Make("eo_ptexFull");
+  ASSERT_NE(pmrc, nullptr);
+  mct_aeo[0].eo_ptexFull = static_cast<CEmTexture *>(prfWall->GetDefaultResource().Get());
+  const std::filesystem::path pathCorpus = std::filesystem::path(gtf_tdPrefix.Path()) / "Corpus";
+  std::filesystem::create_directories(pathCorpus);
+  INDEX ctFiles = 0;
+  for (const char *strTarget : {"metadata", "resource_file"}) {
+    for (const auto &de : std::filesystem::directory_iterator(std::filesystem::path(TELMORA_FUZZ_CORPUS_DIR) / strTarget)) {
+      const std::string strName = std::string(strTarget) + "-" + de.path().filename().string();
+      std::filesystem::copy_file(de.path(), pathCorpus / strName);
+      for (const std::string &strDropped : {"Corpus/" + strName, "Corpus/" + strName + "|Bark"}) {
+        MarkLog();
+        EXPECT_TRUE(DragOver(pmrc, {strDropped}, TRUE)) << strDropped;
+        EXPECT_TRUE(Logged(CMT_ERROR, "")) << strDropped;
+        EXPECT_EQ(mct_aeo[0].eo_ptexFull.Get(), prfWall->GetDefaultResource().Get()) << strDropped;
+      }
+      ctFiles++;
+    }
+  }
+  EXPECT_GT(ctFiles, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MetaResourceControlTest, TheLeftButtonOpensTheStandardMenuAndTheRightButtonTheAdditionalOne) {
+  CMetaResourceControl *pmrc = Make("eo_ptexNoSave", "Control.MetaResource");
+  ASSERT_NE(pmrc, nullptr);
+  SendWithText(pmrc, "Message.MRC_Create", "CEmTexture");
+  guiRegisterMetaFunction(CEmTexture::mdGetStaticType(), "Sharpen", &RecordMetaFunction, nullptr);
+  EXPECT_TRUE(StepUntilIdle());
+  InjectMouseButton(50, 18, HMB_LEFT, TRUE);
+  InjectMouseButton(50, 18, HMB_LEFT, FALSE);
+  EXPECT_EQ(TopMenuCaptions(), "S&hare|N&one|A&dditional");
+  Send(pmrc, "Message.ModificationRequested");
+  EXPECT_EQ(TopMenuCaptions(), "S&hare|N&one|A&dditional");
+  guiDestroyObject(guiGetTopMenu());
+  InjectMouseButton(50, 18, HMB_RIGHT, TRUE);
+  InjectMouseButton(50, 18, HMB_RIGHT, FALSE);
+  EXPECT_EQ(TopMenuCaptions(), "Sharpen");
   guiClearMetaFunctions();
 }
 
