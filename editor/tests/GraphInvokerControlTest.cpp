@@ -1,7 +1,10 @@
 // The graph invoker bound to a graph pointer of a test owner: what it builds for each kind of graph, when it
-// rebuilds, the caption it blocks, and the dialog its icon opens.
+// rebuilds, the caption it blocks, the dialog its icon opens and that dialog's property trees.
 
 #include "editor/GraphInvokerControl.h"
+
+#include "editor/MetaTreeControl.h"
+#include "gui/valuecontrols/GraphControl.h"
 
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
@@ -168,6 +171,45 @@ TEST_F(GraphInvokerControlTest, TheIconOpensTheGraphDialogOnThePointer) {
   EXPECT_EQ(guiFindDialog(IDENT("Graph dialog identifier"), TRUE, FALSE), nullptr);
   pbcIcon->Execute();
   EXPECT_NE(guiFindDialog(IDENT("Graph dialog identifier"), TRUE, FALSE), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The graph dialog opened from the row: its two property trees are meta trees over the current graph and
+// over the selected control points.
+TEST_F(GraphInvokerControlTest, TheDialogsPropertyTreesShowTheCurrentGraphAndTheSelectedPoints) {
+  CLinearGraph *plg = WithPoints(memNew<CLinearGraph>(), 3);
+  git_go.go_pgrGraph = plg;
+  git_pgic->UpdateFromData();
+  ASSERT_TRUE(git_pgic->OpenGraphDialog());
+  CDialog *pdlg = guiFindDialog(IDENT("Graph dialog identifier"), TRUE, FALSE);
+  ASSERT_NE(pdlg, nullptr);
+  CGraphDirectorControl *pgdc = static_cast<CGraphDirectorControl *>(
+      pdlg->GetControl(IDENT("Graph director control identifier"), TRUE, TRUE));
+  ASSERT_NE(pgdc, nullptr);
+  CMetaTreeControl *pmtcGraph =
+      edGetMetaTreeControl(CGuiObject::GetInterface(pgdc->GetChild("Meta tree control for selected graphs")));
+  CMetaTreeControl *pmtcPoints =
+      edGetMetaTreeControl(CGuiObject::GetInterface(pgdc->GetChild("Meta tree control for selected control points")));
+  ASSERT_NE(pmtcGraph, nullptr);
+  ASSERT_NE(pmtcPoints, nullptr);
+  CGraphControl *pgc = pgdc->GetGraphControl();
+  ASSERT_NE(pgc, nullptr);
+  pgc->SetCurrentGraph(0);
+  EXPECT_TRUE(StepUntilIdle());
+  CTreeGridNode *ptgnGraph = tgnFirstOf(pmtcGraph->tgc_lhRoots);
+  ASSERT_NE(ptgnGraph, nullptr);
+  EXPECT_EQ(pmtcGraph->GetRowData(ptgnGraph)->mtnd_pdpPath->Resolve(0).mp_pObject, static_cast<CGraph *>(plg));
+  // No point selected: the lower tree has no object to show.
+  EXPECT_EQ(pgdc->gdc_scpdsPoints.GetObjectCount(), 0);
+  EXPECT_EQ(tgnFirstOf(pmtcPoints->tgc_lhRoots), nullptr);
+  pgc->SelectControlPoint(1);
+  EXPECT_TRUE(StepUntilIdle());
+  CTreeGridNode *ptgnPoint = tgnFirstOf(pmtcPoints->tgc_lhRoots);
+  ASSERT_NE(ptgnPoint, nullptr);
+  EXPECT_EQ(pmtcPoints->GetRowData(ptgnPoint)->mtnd_pdpPath->Resolve(0).mp_pObject, plg->GetControlPoint(1));
 }
 
 } // namespace
