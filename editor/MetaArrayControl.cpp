@@ -9,6 +9,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
 #include "editor/MetaControlSupport.h"
+#include "gui/valuecontrols/ValueMenus.h"
 #include "gui/advanced/TreeGridControl.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/controls/FlatControlFamilies.h"
@@ -189,13 +190,8 @@ CMetaArrayControl::CMetaArrayControl() : mac_ulResourceFlags(0) { bc_ulControlFl
 void CMetaArrayControl::ApplyStyle(IDENT) {
   const IDENT idMenu("Menu.Default");
   if (guiFindMenuAugment(this) == nullptr) {
-    IMenuAugment *pima = guiAttachMenuAugment(this, idMenu);
-    if (pima != nullptr) {
-      pima->DisableSpawnAtCursor(idMenu);
-      CMenuFiller *pmf = edNewControlMenuFiller(this, &FillDefault);
-      pima->SetMenuFiller(pmf, idMenu);
-      memDeleteObject(pmf);
-    }
+    // Opened only by the add button, beside the control.
+    if (IMenuAugment *pima = vcAddControlMenu(this, idMenu, &FillDefault)) pima->DisableSpawnAtCursor(idMenu);
   }
   if (guiFindSelectionAugment(this) == nullptr) guiAttachSelectionAugment(this);
 }

@@ -2,10 +2,8 @@
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
-#include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
-#include "core/resources/Handle.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/IconAugment.h"
 #include "gui/controls/BaseControl.h"
@@ -13,57 +11,7 @@
 #include "gui/core/GuiObject.h"
 #include "gui/panels/MenuFillers.h"
 #include "gui/panels/MenuPanel.h"
-
-MD_MODULE("EngineGui");
-
-namespace {
-
-// A filler bound to one control; the control is held by handle, so a filler that outlives it fills nothing.
-class CMetaControlMenuFiller : public CMenuFiller {
-  MD_DECLARE_CLASS(CMetaControlMenuFiller)
-public:
-  Handle<CGuiObject> mcmf_hgoControl;
-  FFillMetaControlMenu mcmf_pfFill = nullptr;
-
-  void CopyFrom(const CMenuFiller &mf) override {
-    if (!guiIsOfClass(const_cast<CMenuFiller *>(&mf), mdGetStaticType())) {
-      DBG_CODEGUARD_ONCE();
-      return;
-    }
-    const CMetaControlMenuFiller &mcmf = static_cast<const CMetaControlMenuFiller &>(mf);
-    mcmf_hgoControl = mcmf.mcmf_hgoControl;
-    mcmf_pfFill = mcmf.mcmf_pfFill;
-  }
-  CMenuFiller *Clone() const override {
-    CMetaControlMenuFiller *pmcmf = memNew<CMetaControlMenuFiller>();
-    pmcmf->CopyFrom(*this);
-    return pmcmf;
-  }
-  void Fill(IMenuPanel *pimp) override {
-    CGuiObject *pgo = mcmf_hgoControl.Get();
-    if (mcmf_pfFill == nullptr || !guiIsOfClass(pgo, CBaseControl::mdGetStaticType())) return;
-    mcmf_pfFill(static_cast<CBaseControl *>(pgo), pimp);
-  }
-};
-
-} // namespace
-
-MD_BEGIN_CLASS(CMetaControlMenuFiller, CMenuFiller, 1, MDO_CREATABLE)
-MD_END_CLASS();
-
-CMenuFiller *edNewControlMenuFiller(CBaseControl *pbc, FFillMetaControlMenu pfFill) {
-  CMetaControlMenuFiller *pmcmf = memNew<CMetaControlMenuFiller>();
-  pmcmf->mcmf_hgoControl = pbc;
-  pmcmf->mcmf_pfFill = pfFill;
-  return pmcmf;
-}
-
-void edAddControlSubMenu(IMenuPanel *pimp, const CString &strCaption, CBaseControl *pbc,
-                         FFillMetaControlMenu pfFill) {
-  CMenuFiller *pmf = edNewControlMenuFiller(pbc, pfFill);
-  pimp->AddSubMenu(strCaption, pmf);
-  memDeleteObject(pmf);
-}
+#include "gui/valuecontrols/ValueMenus.h"
 
 CString edClassCaption(CDataType *pdt) {
   if (pdt == nullptr) return CString();

@@ -1,7 +1,6 @@
 #pragma once
-// What the meta resource, pointer and array controls share: their menus are filled by the control that owns
-// them (found again by handle, so a control that dies with its menu open fills nothing), the "New" lists of
-// concrete classes, and the caption-and-arrow look of a drop-down row.
+// What the meta resource, pointer and array controls share beside their menus (gui/valuecontrols/ValueMenus.h):
+// the "New" lists of concrete classes and the caption-and-arrow look of a drop-down row.
 
 #include "core/base/Ident.h"
 #include "core/base/String.h"
@@ -11,15 +10,7 @@
 class CBaseControl;
 class CDrawPort;
 class CGuiObject;
-class CMenuFiller;
 class IMenuPanel;
-
-using FFillMetaControlMenu = void (*)(CBaseControl *pbc, IMenuPanel *pimp);
-
-// A new filler (the caller deletes it with memDeleteObject) that calls the function with the control.
-CMenuFiller *edNewControlMenuFiller(CBaseControl *pbc, FFillMetaControlMenu pfFill);
-// A sub-menu of the open menu filled by the function with the control.
-void edAddControlSubMenu(IMenuPanel *pimp, const CString &strCaption, CBaseControl *pbc, FFillMetaControlMenu pfFill);
 
 // A class's caption in menus: its display name when it has one, else its type name.
 CString edClassCaption(CDataType *pdt);

@@ -8,6 +8,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
 #include "editor/MetaControlSupport.h"
+#include "gui/valuecontrols/ValueMenus.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/BlockerAugment.h"
 #include "gui/augments/SelectionAugment.h"
@@ -102,8 +103,7 @@ void CMetaPointerControl::ApplyStyle(IDENT) {
   if (guiFindTabStopAugment(this) == nullptr) guiAttachTabStopAugment(this);
   edStyleDropDownRow(this);
   const IDENT idMenu("Menu.Default");
-  IMenuAugment *pima = guiFindMenuAugment(this);
-  if (pima == nullptr) pima = guiAttachMenuAugment(this, idMenu);
+  IMenuAugment *pima = guiFindMenuAugment(this) == nullptr ? vcAddControlMenu(this, idMenu, &FillDefault) : nullptr;
   if (pima != nullptr) {
     for (MouseEventType met : {MET_LMOUSE_DOWN, MET_LMOUSE_DOWN2X, MET_RMOUSE_DOWN, MET_RMOUSE_DOWN2X}) {
       // Every modifier state but Ctrl+Alt, whose presses are the pointing gestures.
@@ -115,9 +115,6 @@ void CMetaPointerControl::ApplyStyle(IDENT) {
     pima->EnableAutoSpawn(idMenu);
     pima->EnableSpawnOnExecute(idMenu);
     pima->DisableSpawnAtCursor(idMenu);
-    CMenuFiller *pmf = edNewControlMenuFiller(this, &FillDefault);
-    pima->SetMenuFiller(pmf, idMenu);
-    memDeleteObject(pmf);
   }
   if (guiFindSelectionAugment(this) == nullptr) guiAttachSelectionAugment(this);
 }
@@ -162,7 +159,7 @@ void CMetaPointerControl::LoadFromData() { RefreshState(); }
 BOOL CMetaPointerControl::UpdateFromData() { return RefreshState(); }
 
 void CMetaPointerControl::FillDefaultMenu(IMenuPanel *pimp) {
-  if (mpc_ulFlags & MPCF_ALLOW_NEW) edAddControlSubMenu(pimp, "New", this, &FillNew);
+  if (mpc_ulFlags & MPCF_ALLOW_NEW) vcAddControlSubMenu(pimp, "New", this, &FillNew);
   if (mpc_ulFlags & MPCF_ALLOW_NONE) {
     pimp->AddMessageItem("None", this, IDENT("Message.ClearMetaPointer"), nullptr, IDENT());
   }

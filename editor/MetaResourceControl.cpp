@@ -16,6 +16,7 @@
 #include "core/resources/ResourceStock.h"
 #include "core/resources/ResourceTypes.h"
 #include "editor/MetaControlSupport.h"
+#include "gui/valuecontrols/ValueMenus.h"
 #include "gui/augments/InfoTips.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/core/CommandArguments.h"
@@ -100,8 +101,7 @@ void AddMessage(IMenuPanel *pimp, const char *strCaption, CBaseControl *pbc, con
   pimp->AddMessageItem(strCaption, pbc, IDENT(strMessage), nullptr, IDENT());
 }
 
-void AddMenuEntry(IMenuAugment *pima, IDENT idMenu, MouseEventType metPress, MouseEventType metDouble) {
-  pima->AddMenuEntry(idMenu);
+void AutoSpawn(IMenuAugment *pima, IDENT idMenu, MouseEventType metPress, MouseEventType metDouble) {
   // Any modifier state: the control has no gestures of its own.
   for (ULONG ulKeys = 0; ulKeys < 8; ulKeys++) {
     const ULONG ulState = ulKeys << 29;
@@ -137,18 +137,13 @@ void CMetaResourceControl::ApplyStyle(IDENT idStyle) {
   if (idStyle == IDENT(FRAMED)) IBorderDecorator::Attach(guiGetNodeInterface(this), IDENT("Thin3DBorder"), FALSE, IDENT());
   edStyleDropDownRow(this);
   if (guiFindMenuAugment(this) == nullptr) {
-    IMenuAugment *pima = guiAttachMenuAugment(this, IDENT());
-    if (pima != nullptr) {
-      const IDENT idStandard("Menu.Standard"), idAdditional("Menu.Additional");
-      AddMenuEntry(pima, idStandard, MET_LMOUSE_DOWN, MET_LMOUSE_DOWN2X);
+    const IDENT idStandard("Menu.Standard"), idAdditional("Menu.Additional");
+    if (IMenuAugment *pima = vcAddControlMenu(this, idStandard, &FillStandard)) {
+      AutoSpawn(pima, idStandard, MET_LMOUSE_DOWN, MET_LMOUSE_DOWN2X);
       pima->EnableSpawnOnExecute(idStandard);
-      CMenuFiller *pmf = edNewControlMenuFiller(this, &FillStandard);
-      pima->SetMenuFiller(pmf, idStandard);
-      memDeleteObject(pmf);
-      AddMenuEntry(pima, idAdditional, MET_RMOUSE_DOWN, MET_RMOUSE_DOWN2X);
-      pmf = edNewControlMenuFiller(this, &FillAdditional);
-      pima->SetMenuFiller(pmf, idAdditional);
-      memDeleteObject(pmf);
+    }
+    if (IMenuAugment *pima = vcAddControlMenu(this, idAdditional, &FillAdditional)) {
+      AutoSpawn(pima, idAdditional, MET_RMOUSE_DOWN, MET_RMOUSE_DOWN2X);
     }
   }
   if (guiFindSelectionAugment(this) == nullptr) guiAttachSelectionAugment(this);
@@ -235,7 +230,7 @@ void CMetaResourceControl::FillStandardMenu(IMenuPanel *pimp) {
   const ULONG ulFlags = mrc_ulResourceFlags;
   CResource *prs = GetResource();
   const BOOL bUsable = prs != nullptr && !prs->IsReplacement();
-  if (bAll || (ulFlags & RCF_ALLOW_NEW)) edAddControlSubMenu(pimp, "&New", this, &FillNew);
+  if (bAll || (ulFlags & RCF_ALLOW_NEW)) vcAddControlSubMenu(pimp, "&New", this, &FillNew);
   if (bAll || (ulFlags & RCF_ALLOW_BROWSE)) {
     AddMessage(pimp, "&Browse...", this, "Message.MRC_Browse");
     AddMessage(pimp, "&Locate...", this, "Message.MRC_Locate");
@@ -253,7 +248,7 @@ void CMetaResourceControl::FillStandardMenu(IMenuPanel *pimp) {
     AddMessage(pimp, "Save &As...", this, "Message.MRC_SaveAs");
   }
   if (prs != nullptr && guiCountMetaFunctions(prs->mdGetDataType()) > 0) {
-    edAddControlSubMenu(pimp, "A&dditional", this, &FillAdditional);
+    vcAddControlSubMenu(pimp, "A&dditional", this, &FillAdditional);
   }
 }
 
