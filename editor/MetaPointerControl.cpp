@@ -159,6 +159,8 @@ void CMetaPointerControl::LoadFromData() { RefreshState(); }
 BOOL CMetaPointerControl::UpdateFromData() { return RefreshState(); }
 
 void CMetaPointerControl::FillDefaultMenu(IMenuPanel *pimp) {
+  // The value may have changed since the last idle pass: the menu offers what it holds now.
+  RefreshState();
   if (mpc_ulFlags & MPCF_ALLOW_NEW) vcAddControlSubMenu(pimp, "New", this, &FillNew);
   if (mpc_ulFlags & MPCF_ALLOW_NONE) {
     pimp->AddMessageItem("None", this, IDENT("Message.ClearMetaPointer"), nullptr, IDENT());

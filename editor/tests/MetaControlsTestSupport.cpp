@@ -59,6 +59,7 @@ MD_BEGIN_CLASS(CEmOwner, void, 1, 0)
   MD_MEMBER(eo_cshShapes, "10").Label("Shapes").Flags(SMF_RESIZE | SMF_REARRANGE | SMF_OWNED)
   MD_MEMBER(eo_cshCircles, "11").Label("Circles").Flags(SMF_RESIZE | SMF_OWNED)
   MD_MEMBER(eo_iPlain, "12").Label("Plain")
+  MD_MEMBER(eo_hshShape, "13").Label("Handle").Flags(SMF_NEW | SMF_NONE | SMF_DELETE)
   MD_OPERATION(DTFN_POSTCHANGE, &OwnerChanged)
 MD_END_CLASS();
 

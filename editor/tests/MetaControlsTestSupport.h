@@ -8,6 +8,7 @@
 #include "core/base/StaticArray.h"
 #include "core/base/StaticStackArray.h"
 #include "core/meta/ClassDeclaration.h"
+#include "core/resources/Handle.h"
 #include "core/resources/Resource.h"
 #include "gui/core/DataPath.h"
 #include "gui/core/DataSource.h"
@@ -70,6 +71,7 @@ public:
   CStaticArray<INDEX> eo_aiStatic;        // resize and rearrange
   CDynamicContainer<CEmShape> eo_cshShapes; // resize, rearrange, owned
   CDynamicContainer<CEmShape> eo_cshCircles; // resize; its "BaseClass" names the circle
+  Handle<CEmShape> eo_hshShape;  // new, none, delete
   INDEX eo_iPlain = 0;
   INDEX eo_ctAnnounced = 0; // changes announced to the owner through a data path
 };

@@ -221,3 +221,26 @@ TEST_F(MetaPointerControlTest, ADragStartsBeyondFifteenPixelsAndOnlyAFittingPoin
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MetaPointerControlTest, AHandleMemberIsCreatedClearedAndDeletedThroughTheHandleTable) {
+  CMetaPointerControl *pmpc = Make("eo_hshShape");
+  ASSERT_NE(pmpc, nullptr);
+  EXPECT_EQ(Shown(pmpc), "(none)");
+  EXPECT_EQ(Menu(pmpc), "New");
+  const INDEX ctAlive = CEmShape::es_ctAlive;
+  SendWithText(pmpc, "Message.CreateMetaPointerObject", "CEmCircle");
+  CEmShape *psh = mct_aeo[0].eo_hshShape.Get();
+  ASSERT_NE(psh, nullptr);
+  EXPECT_EQ(Shown(pmpc), "Round shape");
+  EXPECT_EQ(Menu(pmpc), "None|Delete");
+  Send(pmpc, "Message.DeleteMetaPointerObject");
+  EXPECT_TRUE(mct_aeo[0].eo_hshShape.IsNull());
+  EXPECT_EQ(CEmShape::es_ctAlive, ctAlive);
+  // A request for modification opens the menu.
+  Send(pmpc, "Message.ModificationRequested");
+  EXPECT_EQ(TopMenuCaptions(), "New");
+}
+
+} // namespace

@@ -514,3 +514,39 @@ TEST_F(MetaResourceControlTest, TheLeftButtonOpensTheStandardMenuAndTheRightButt
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MetaResourceControlTest, TheInfoTipAndTheSourceFilesAreTheResources) {
+  CResourceFile *prfWall = MakeFile("Textures/Wall.tex", {""});
+  CMetaResourceControl *pmrc = Make("eo_ptexFull");
+  ASSERT_NE(pmrc, nullptr);
+  Vector2l v{5, 5};
+  CStaticStackArray<CString> astrFiles;
+  // Without a resource there is nothing to show or open.
+  EXPECT_FALSE(pmrc->OnMouse(MET_REQUEST_INFOTIP, v));
+  EXPECT_FALSE(pmrc->OnCreateInfoTip());
+  EXPECT_FALSE(pmrc->GetSourceFiles(astrFiles, FALSE));
+  EXPECT_EQ(astrFiles.Count(), 0);
+  mct_aeo[0].eo_ptexFull = static_cast<CEmTexture *>(prfWall->GetDefaultResource().Get());
+  EXPECT_TRUE(pmrc->OnMouse(MET_REQUEST_INFOTIP, v));
+  EXPECT_TRUE(pmrc->GetSourceFiles(astrFiles, FALSE));
+  ASSERT_EQ(astrFiles.Count(), 1);
+  EXPECT_EQ(astrFiles[0], CString("Textures/Wall.tex"));
+}
+
+TEST_F(MetaResourceControlTest, BadChosenNamesAreLoggedAndLeaveTheMember) {
+  CResourceFile *prfWall = MakeFile("Textures/Wall.tex", {""});
+  CMetaResourceControl *pmrc = Make("eo_ptexFull");
+  ASSERT_NE(pmrc, nullptr);
+  mct_aeo[0].eo_ptexFull = static_cast<CEmTexture *>(prfWall->GetDefaultResource().Get());
+  for (const char *strBad : {"", "|", "Textures/Missing.tex"}) {
+    MarkLog();
+    g_bs.bs_strAnswer = strBad;
+    Send(pmrc, "Message.MRC_Browse");
+    EXPECT_TRUE(Logged(CMT_ERROR, "")) << strBad;
+    EXPECT_EQ(mct_aeo[0].eo_ptexFull.Get(), prfWall->GetDefaultResource().Get()) << strBad;
+  }
+}
+
+} // namespace
