@@ -633,6 +633,10 @@ void SelectedPathsOfTree(IGuiObject *pibc, CStaticStackArray<CDataPath> &adp) {
 
 void edRegisterMetaTreeControl() {
   guiSetMetaTreeSelectedPathsFunction(&SelectedPathsOfTree);
+  // The data paths list every member, labelled or not, while the GUI shows code names; a query installed
+  // by another layer first is kept.
+  const FDataPathCodeNamesQuery pfBefore = guiSetDataPathCodeNamesQuery(&guiGetForceMDCodeNames);
+  if (pfBefore != nullptr) guiSetDataPathCodeNamesQuery(pfBefore);
   const IDENT idType("Control.MetaTree");
   if (guiFindObjectKind(idType) == nullptr) {
     guiRegisterObjectKind(idType, IDENT("Control.TreeGrid"), &CreateMetaTree, &CreateMetaTreeInterface,
