@@ -11,6 +11,11 @@
 #include "core/meta/TypeTable.h"
 #include "core/platform/WindowBackend.h"
 #include "editor/tests/MetaControlsTestSupport.h"
+#include "engine/gfx/Draw2D.h"
+#include "engine/gfx/DrawPort.h"
+#include "gui/augments/BlockerAugment.h"
+#include "gui/core/SkinPreferences.h"
+#include "gui/testing/TestFont.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRouter.h"
@@ -241,6 +246,44 @@ TEST_F(MetaPointerControlTest, AHandleMemberIsCreatedClearedAndDeletedThroughThe
   // A request for modification opens the menu.
   Send(pmpc, "Message.ModificationRequested");
   EXPECT_EQ(TopMenuCaptions(), "New");
+}
+
+} // namespace
+
+namespace {
+
+// The caption's glyphs, painted in the test font, are the lit pixels left of the arrow; a blocked caption
+// leaves the row dark.
+TEST_F(MetaPointerControlTest, TheCaptionIsPaintedUnlessItIsBlocked) {
+  const CTestFont tf("Font.Default_Normal");
+  mct_aeo[0].eo_pshShape = memNew<CEmCircle>();
+  CMetaPointerControl *pmpc = Make("eo_pshShape");
+  ASSERT_NE(pmpc, nullptr);
+  pmpc->UpdateFromData();
+  // The row painted alone into a 160 x 18 port at the canvas's corner, over a colour unlike the text's.
+  const COLOR colText = guiGetColor(IDENT("Color.Text_Normal"));
+  const COLOR colBack = (~colText) | 0xFF000000;
+  auto LitPixels = [&]() {
+    CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(Box2l{0, 0, 160, 18});
+    gfuBeginDrawPort(&dp, TRUE);
+    gfuFillDrawPort(colBack);
+    gfuPopDrawPort();
+    EXPECT_TRUE(pmpc->OnPaint(&dp));
+    INDEX ct = 0;
+    // The arrow keeps to the last 20 pixels.
+    for (PIX y = 0; y < 18; y++) {
+      for (PIX x = 0; x < 140; x++) ct += Pixel(x, y) == colText ? 1 : 0;
+    }
+    return ct;
+  };
+  const INDEX ctShown = LitPixels();
+  SaveImage("MetaPointerCaptionShown");
+  // "Round shape": every glyph lights 5 x 7 texels from one past its cell's left; the space advances only 3,
+  // so the "s" after it covers all but the space's first 3 columns: 10 x 35 + 3 x 7.
+  EXPECT_EQ(ctShown, 10 * TESTFONT_INK_WIDTH * TESTFONT_INK_HEIGHT + 3 * TESTFONT_INK_HEIGHT);
+  guiBlockNode(pmpc, IDENT("NodeState.ForbidenCaption"));
+  EXPECT_EQ(LitPixels(), 0);
+  SaveImage("MetaPointerCaptionBlocked");
 }
 
 } // namespace
