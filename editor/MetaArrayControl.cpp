@@ -9,7 +9,6 @@
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
 #include "editor/MetaControlSupport.h"
-#include "gui/valuecontrols/ValueMenus.h"
 #include "gui/advanced/TreeGridControl.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/controls/FlatControlFamilies.h"
@@ -23,6 +22,7 @@
 #include "gui/panels/MenuFillers.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/ValueControlKinds.h"
+#include "gui/valuecontrols/ValueMenus.h"
 
 #include <algorithm>
 #include <cstdint>

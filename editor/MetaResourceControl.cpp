@@ -16,7 +16,6 @@
 #include "core/resources/ResourceStock.h"
 #include "core/resources/ResourceTypes.h"
 #include "editor/MetaControlSupport.h"
-#include "gui/valuecontrols/ValueMenus.h"
 #include "gui/augments/InfoTips.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/core/CommandArguments.h"
@@ -38,6 +37,7 @@
 #include "gui/panels/MenuFillers.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/ValueControlKinds.h"
+#include "gui/valuecontrols/ValueMenus.h"
 
 MD_MODULE("EngineGui");
 

@@ -18,8 +18,8 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/NodeRect.h"
 #include "gui/dialogs/Dialog.h"
-#include "gui/valuecontrols/GraphDirector.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "gui/valuecontrols/GraphDirector.h"
 
 #include <gtest/gtest.h>
 

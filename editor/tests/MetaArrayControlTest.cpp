@@ -5,10 +5,10 @@
 
 #include "core/base/Console.h"
 #include "core/base/Memory.h"
-#include "gui/controls/FlatControlFamilies.h"
-#include "gui/core/EngineGui.h"
 #include "editor/MetaTreeControl.h"
 #include "editor/tests/MetaControlsTestSupport.h"
+#include "gui/controls/FlatControlFamilies.h"
+#include "gui/core/EngineGui.h"
 #include "gui/core/GuiNode.h"
 #include "gui/core/GuiPreferences.h"
 #include "gui/core/NodeInterface.h"

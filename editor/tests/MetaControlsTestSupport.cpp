@@ -8,10 +8,10 @@
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/FlatControlFamilies.h"
 #include "gui/core/CommandArguments.h"
+#include "gui/core/EngineGui.h"
 #include "gui/core/GuiObject.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/NodeRect.h"
-#include "gui/core/EngineGui.h"
 #include "gui/panels/MenuPanel.h"
 
 MD_MODULE("EditorMetaControlsTest");

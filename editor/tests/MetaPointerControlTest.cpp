@@ -6,22 +6,22 @@
 
 #include "core/base/Console.h"
 #include "core/base/Memory.h"
-#include "gui/controls/FlatControlFamilies.h"
-#include "gui/core/EngineGui.h"
 #include "core/meta/TypeTable.h"
 #include "core/platform/WindowBackend.h"
 #include "editor/tests/MetaControlsTestSupport.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
 #include "gui/augments/BlockerAugment.h"
-#include "gui/core/SkinPreferences.h"
-#include "gui/testing/TestFont.h"
+#include "gui/controls/FlatControlFamilies.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/DataDrag.h"
+#include "gui/core/EngineGui.h"
 #include "gui/core/MetaContainer.h"
+#include "gui/core/SkinPreferences.h"
 #include "gui/panels/MenuPanel.h"
+#include "gui/testing/TestFont.h"
 
 #include <gtest/gtest.h>
 
