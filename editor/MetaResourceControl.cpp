@@ -267,8 +267,8 @@ void CMetaResourceControl::FillAdditionalMenu(IMenuPanel *pimp) {
   for (CRegisteredMetaFunction *prmf : aprmf) {
     CCmdArgHolder cah(CMetaPointer(CRegisteredMetaFunction::mdGetStaticType(), prmf));
     cah.Add(CVariant::FromMetaPointer(CMetaPointer(prs->mdGetDataType(), prs)));
-    cah.Add(CVariant::FromMetaPointer(
-        CMetaPointer(CDataPath::mdGetStaticType(), bc_pdpDataPath->HasRoot() ? bc_pdpDataPath : nullptr)));
+    cah.Add(CVariant::FromMetaPointer(bc_pdpDataPath->HasRoot() ? CMetaPointer(CDataPath::mdGetStaticType(), bc_pdpDataPath)
+                                                                : CMetaPointer()));
     pimp->AddItem(prmf->rmf_strCaption, IDENT("Command.CustomMetaFunction"), cah.cah_pcalList, IDENT());
   }
 }

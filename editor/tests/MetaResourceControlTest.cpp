@@ -21,6 +21,7 @@
 #include "gui/core/MessageBoxRunner.h"
 #include "gui/core/MetaContainer.h"
 #include "gui/core/ResourceFileSaving.h"
+#include "gui/panels/MenuEntries.h"
 #include "gui/panels/MenuPanel.h"
 
 #include <gtest/gtest.h>
@@ -510,6 +511,17 @@ TEST_F(MetaResourceControlTest, TheLeftButtonOpensTheStandardMenuAndTheRightButt
   InjectMouseButton(50, 18, HMB_RIGHT, TRUE);
   InjectMouseButton(50, 18, HMB_RIGHT, FALSE);
   EXPECT_EQ(TopMenuCaptions(), "Sharpen");
+  // Its item runs the function through the command, with the resource and the control's data path.
+  CStaticStackArray<CGuiNode *> apgn;
+  guiGetTopMenu()->GetEntries(apgn);
+  ASSERT_EQ(apgn.Count(), 1);
+  ASSERT_TRUE(guiIsOfClass(apgn[0], CMenuItem::mdGetStaticType()));
+  g_ctMetaCalls = 0;
+  static_cast<CMenuItem *>(apgn[0])->ExecuteItem();
+  EXPECT_TRUE(StepUntilIdle());
+  EXPECT_EQ(g_ctMetaCalls, 1);
+  EXPECT_EQ(g_pMetaTarget, mct_aeo[0].eo_ptexNoSave.Get());
+  EXPECT_EQ(g_pMetaContext, pmrc->GetDataPath());
   guiClearMetaFunctions();
 }
 
