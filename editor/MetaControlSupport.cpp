@@ -66,7 +66,8 @@ CString edClassNameArgument() {
 
 void edStyleDropDownRow(CBaseControl *pbc) {
   ICaptionAugment *pica = ICaptionAugment::Find(pbc);
-  if (pica == nullptr) pica = ICaptionAugment::Attach(pbc, "DropDown");
+  // Empty until the data gives the row its text: a value that does not resolve shows nothing.
+  if (pica == nullptr) pica = ICaptionAugment::Attach(pbc, "");
   if (pica != nullptr) {
     pica->SetMargin(Box2l{2, 0, 9, 0});
     pica->SetTextFlag8(TRUE);

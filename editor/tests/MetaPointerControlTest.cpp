@@ -287,3 +287,17 @@ TEST_F(MetaPointerControlTest, TheCaptionIsPaintedUnlessItIsBlocked) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MetaPointerControlTest, AValueThatIsNoPointerLeavesTheRowEmpty) {
+  CMetaPointerControl *pmpc = Make("eo_iPlain");
+  ASSERT_NE(pmpc, nullptr);
+  EXPECT_FALSE(pmpc->UpdateFromData());
+  EXPECT_EQ(std::string(pmpc->GetCaption().ConstData()), "");
+  EXPECT_EQ(Menu(pmpc), "");
+  EXPECT_EQ(Send(pmpc, "Message.DeleteMetaPointerObject"), 1);
+  EXPECT_EQ(mct_aeo[0].eo_iPlain, 0);
+}
+
+} // namespace
