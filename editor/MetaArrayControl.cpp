@@ -198,9 +198,13 @@ void CMetaArrayControl::ApplyStyle(IDENT) {
 
 void CMetaArrayControl::DestroyButtons() {
   for (const CArrayButton &ab : g_aabButtons) {
+    // Every button of the identifier goes; one that outlives its destruction (it is being destroyed already)
+    // ends the search rather than being found again and again.
+    CBaseControl *pbcLast = nullptr;
     for (;;) {
       CBaseControl *pbc = guiFindControl(this, IDENT(ab.ab_strIdent), TRUE, TRUE);
-      if (pbc == nullptr) break;
+      if (pbc == nullptr || pbc == pbcLast) break;
+      pbcLast = pbc;
       guiDestroyNode(pbc);
     }
   }
