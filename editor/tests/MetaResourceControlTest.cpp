@@ -12,6 +12,7 @@
 #include "core/resources/MetaFileType.h"
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceStock.h"
+#include "core/resources/ResourceTypes.h"
 #include "editor/tests/MetaControlsTestSupport.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CommandHandler.h"
@@ -559,6 +560,35 @@ TEST_F(MetaResourceControlTest, BadChosenNamesAreLoggedAndLeaveTheMember) {
     EXPECT_TRUE(Logged(CMT_ERROR, "")) << strBad;
     EXPECT_EQ(mct_aeo[0].eo_ptexFull.Get(), prfWall->GetDefaultResource().Get()) << strBad;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MetaResourceControlTest, SaveWritesTheResourcesOwnFileAndAPrivateResourceIsSavedAs) {
+  resRegisterResourceFileType();
+  CResourceFile *prfWall = MakeFile("Textures/Wall.tex", {""});
+  CMetaResourceControl *pmrc = Make("eo_ptexFull");
+  ASSERT_NE(pmrc, nullptr);
+  mct_aeo[0].eo_ptexFull = static_cast<CEmTexture *>(prfWall->GetDefaultResource().Get());
+  const std::filesystem::path pathWall = std::filesystem::path(gtf_tdPrefix.Path()) / "Textures" / "Wall.tex";
+  EXPECT_FALSE(std::filesystem::exists(pathWall));
+  Send(pmrc, "Message.MRC_Save");
+  EXPECT_EQ(g_bs.bs_ctCalls, 0);
+  EXPECT_TRUE(std::filesystem::exists(pathWall));
+  // A resource of no file has nothing to save into: Save asks for a name as Save As does.
+  // The dialog is captioned with the group of the class's resource type.
+  resCreateResourceTypeRegistry();
+  resRegisterResourceType("CEmTexture", "Test textures", "*.tex", "CEmTexture", "Test texture");
+  SendWithText(pmrc, "Message.MRC_Create", "CEmTexture");
+  g_bs.bs_bCancel = true;
+  Send(pmrc, "Message.MRC_Save");
+  resDeleteResourceTypeRegistry();
+  EXPECT_EQ(g_bs.bs_ctCalls, 1);
+  EXPECT_EQ(g_bs.bs_ulPurpose, ULONG(RBP_SAVE_RESOURCE));
+  EXPECT_EQ(g_bs.bs_strCaption, "Save Test textures as...");
+  EXPECT_FALSE(mct_aeo[0].eo_ptexFull->IsInFile());
 }
 
 } // namespace
