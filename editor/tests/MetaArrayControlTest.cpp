@@ -1,10 +1,13 @@
 // The meta array control bound to array and container members of test owners: which buttons it shows and
-// where, adding to each kind of array, and the menu of classes a container offers.
+// where, adding to each kind of array, the menu of classes a container offers, and, inside a meta tree,
+// deleting and moving the selected elements; also which control the tree gives each reference row.
 
 #include "editor/MetaArrayControl.h"
 
 #include "core/base/Console.h"
 #include "core/base/Memory.h"
+#include "editor/MetaPointerControl.h"
+#include "editor/MetaResourceControl.h"
 #include "editor/MetaTreeControl.h"
 #include "editor/tests/MetaControlsTestSupport.h"
 #include "gui/controls/FlatControlFamilies.h"
@@ -296,6 +299,33 @@ TEST_F(MetaArrayInTreeTest, ARowThatIsNoElementOfTheArrayIsWarnedAboutAndLeftAlo
   Press(ArrayOf(ptgnArray), DELETE_BUTTON);
   EXPECT_TRUE(Logged(CMT_WARNING, "Invalid member selected"));
   EXPECT_EQ(Statics(), (std::vector<INDEX>{10, 20}));
+}
+
+// The meta tree gives the rows of smart pointers, pointers and arrays the three controls, bound to the rows'
+// members.
+TEST_F(MetaArrayInTreeTest, TheTreeGivesEachReferenceAndArrayRowItsControl) {
+  MakeTree();
+  struct Case {
+    const char *strMember;
+    CDataType *pdtControl;
+  };
+  const Case acs[] = {
+      {"eo_ptexFull", CMetaResourceControl::mdGetStaticType()},
+      {"eo_pshShape", CMetaPointerControl::mdGetStaticType()},
+      {"eo_cshShapes", CMetaArrayControl::mdGetStaticType()},
+  };
+  for (const Case &c : acs) {
+    CTreeGridNode *ptgn = MemberRow(c.strMember);
+    ASSERT_NE(ptgn, nullptr) << c.strMember;
+    CBaseControl *pbc = nullptr;
+    for (INDEX i = 0; i < ptgn->tgc_atgvValues.Count() && pbc == nullptr; i++) {
+      ITreeGridValue *ptgv = ptgn->GetValue(i);
+      if (ptgv != nullptr) pbc = ptgv->GetCellControl();
+    }
+    ASSERT_NE(pbc, nullptr) << c.strMember;
+    EXPECT_TRUE(guiIsOfClass(pbc, c.pdtControl)) << c.strMember;
+    EXPECT_EQ(*pbc->GetDataPath(), PathTo(c.strMember)) << c.strMember;
+  }
 }
 
 } // namespace
