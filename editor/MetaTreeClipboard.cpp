@@ -107,7 +107,8 @@ void PasteIntoObject(const CDataPath &dp, INDEX iObject, const CMetaPointer &mpC
     CDataType *pdtS = mpSource.mp_pdtDataType;
     CDataType *pdtT = ReferencedClass(pdtTargetPointer);
     if (pdtS == nullptr || pdtT == nullptr || !mdtIsDerivedFrom(pdtS, pdtT)) {
-      conError("Cannot paste pointer to %1 over pointer to %2.\n", mdtGetTypeName(pdtS), mdtGetTypeName(pdtT));
+      conError("Cannot paste pointer to %1 over pointer to %2.\n", mdtGetTypeName(pdtS),
+               mdtGetTypeName(pdtT));
       return;
     }
     CValueChange vc(dp, iObject);

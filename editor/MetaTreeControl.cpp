@@ -35,7 +35,7 @@ const char *const COLUMN_TYPE = "Column meta type";
 
 // Rows deeper than this are refused: a chain of references that the data builds (each object pointing at a
 // new one) would otherwise grow the tree for as long as the user or an automatic expansion opens it.
-constexpr INDEX MTC_MAX_PATH_DEPTH = 256;
+constexpr INDEX MTC_MAX_PATH_DEPTH = 128;
 // Auto-routing that keeps finding a single child is cut here and the row shows its own value.
 constexpr INDEX MTC_MAX_ROUTING_DEPTH = 32;
 
@@ -62,7 +62,8 @@ CDataType *DeclaredTarget(CDataType *pdt) {
 // The object a reference value refers to, as its actual class; an empty object when it refers to nothing.
 CMetaPointer ActualTarget(CDataType *pdt, void *pValue) {
   const CMetaPointer mp = mdtGetPointerTarget(pdt, pValue);
-  if (mp.mp_pObject == nullptr || mp.mp_pdtDataType == nullptr) return CMetaPointer(DeclaredTarget(pdt), nullptr);
+  if (mp.mp_pObject == nullptr || mp.mp_pdtDataType == nullptr)
+    return CMetaPointer(DeclaredTarget(pdt), nullptr);
   return mdtGetMostDerived(mp.mp_pdtDataType, mp.mp_pObject);
 }
 
@@ -90,8 +91,8 @@ BOOL LeadsBackOnItsWay(const CDataPath &dp) {
 
 // The first modifier for the value's type, from an index on; null when modifiers are off or none applies.
 CMetaTreeModifier *FindModifier(CDataType *pdt, INDEX &iFrom) {
-  if (pdt == nullptr || !guiGetUseMetaTreeModifiers()) return nullptr;
   CStaticStackArray<CMetaTreeModifier> &amtm = edGetMetaTreeModifiers();
+  if (pdt == nullptr || iFrom >= amtm.Count() || !guiGetUseMetaTreeModifiers()) return nullptr;
   for (; iFrom < amtm.Count(); iFrom++) {
     CMetaTreeModifier &mtm = amtm[iFrom];
     if (mtm.mtm_ulTypeKind == ULONG(pdt->dt_eKind) && mtm.mtm_idTypeName == pdt->GetName()) return &mtm;
@@ -239,7 +240,8 @@ CRowTexts ComputeTexts(const CMetaTreeRowContext &mtrc) {
 // its own class gets the generic one.
 IDENT EditorKind(const CString &strKey) {
   IDENT idKind = guiGetControlLink(IDENT(strKey.ConstData()));
-  if (idKind.IsEmpty() && strKey.Length() > 0 && strKey.ConstData()[0] == '*') idKind = guiGetControlLink(IDENT("*"));
+  if (idKind.IsEmpty() && strKey.Length() > 0 && strKey.ConstData()[0] == '*')
+    idKind = guiGetControlLink(IDENT("*"));
   return idKind;
 }
 
@@ -366,12 +368,14 @@ void CMetaTreeControl::FillRowValuesAt(const CMetaTreeRowContext &mtrc, INDEX iD
 
   if (bAutoRouted) {
     CStaticStackArray<CDataPath *> apdp;
-    if (!LeadsBackOnItsWay(dp)) ListDefaultChildren(dp, CMetaPointer(mtrc.mtrc_pdtType, mtrc.mtrc_pValue), apdp);
+    if (!LeadsBackOnItsWay(dp))
+      ListDefaultChildren(dp, CMetaPointer(mtrc.mtrc_pdtType, mtrc.mtrc_pValue), apdp);
     const CMetaPointer mpChild = apdp.Count() == 1 ? apdp[0]->Resolve(0, 0) : CMetaPointer();
     // A single child that leads back to an object on the way is not filled in again: the row stays its own.
     const BOOL bLeadsBack = apdp.Count() == 1 && LeadsBackOnItsWay(*apdp[0]);
     if (mpChild.IsValid() && !bLeadsBack && iDepth < MTC_MAX_ROUTING_DEPTH) {
-      const CMetaTreeRowContext mtrcChild{this, mtrc.mtrc_ptgn, apdp[0], mpChild.mp_pdtDataType, mpChild.mp_pObject};
+      const CMetaTreeRowContext mtrcChild{this, mtrc.mtrc_ptgn, apdp[0], mpChild.mp_pdtDataType,
+                                          mpChild.mp_pObject};
       FillRowValuesAt(mtrcChild, iDepth + 1);
       guiDeleteDataPathArray(apdp);
       return;
@@ -458,7 +462,8 @@ BOOL CMetaTreeControl::UpdateFromData() {
 
 namespace {
 
-void CollectExpandedPaths(CMetaTreeControl *pmtc, const CIntrusiveList &il, CStaticStackArray<CDataPath> &adp) {
+void CollectExpandedPaths(CMetaTreeControl *pmtc, const CIntrusiveList &il,
+                          CStaticStackArray<CDataPath> &adp) {
   for (CTreeGridNode *ptgn = tgnFirstOf(il); ptgn != nullptr; ptgn = ptgn->Next()) {
     if (!ptgn->IsExpanded()) continue;
     CMetaTreeNodeData *pmtnd = pmtc->GetRowData(ptgn);
@@ -573,7 +578,8 @@ void CMetaTreeControl::GetSelectedDataPaths(CStaticStackArray<CDataPath> &adp) {
 CMetaTreeControl *edGetMetaTreeControl(IGuiObject *pgoi) {
   if (pgoi == nullptr) return nullptr;
   CGuiObject *pgo = IGuiObject::GetObject(pgoi);
-  return guiIsOfClass(pgo, CMetaTreeControl::mdGetStaticType()) ? static_cast<CMetaTreeControl *>(pgo) : nullptr;
+  return guiIsOfClass(pgo, CMetaTreeControl::mdGetStaticType()) ? static_cast<CMetaTreeControl *>(pgo)
+                                                                : nullptr;
 }
 
 // ---- Kind, commands and the flat interface ----
@@ -582,7 +588,8 @@ namespace {
 
 CMetaTreeControl *TreeOf(void *pContext) {
   CGuiObject *pgo = static_cast<CGuiObject *>(pContext);
-  return guiIsOfClass(pgo, CMetaTreeControl::mdGetStaticType()) ? static_cast<CMetaTreeControl *>(pgo) : nullptr;
+  return guiIsOfClass(pgo, CMetaTreeControl::mdGetStaticType()) ? static_cast<CMetaTreeControl *>(pgo)
+                                                                : nullptr;
 }
 
 INDEX CmdCopy(void *pContext) {
@@ -645,7 +652,8 @@ void edRegisterMetaTreeControl() {
   // The skin's types are emptied when the GUI stops; each start registers the type (and so makes the
   // handler) again.
   if (guiFindControlType(idType) == nullptr) {
-    guiRegisterControlType(idType, IDENT("Control.TreeGrid"), &CreateMetaTree, &InitializeMetaTreeType, nullptr);
+    guiRegisterControlType(idType, IDENT("Control.TreeGrid"), &CreateMetaTree, &InitializeMetaTreeType,
+                           nullptr);
   }
 }
 

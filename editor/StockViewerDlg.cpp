@@ -93,7 +93,8 @@ CStockViewerDlg::~CStockViewerDlg() {
 BOOL CStockViewerDlg::CreateControls() {
   CGuiNode *pgnHost = GetHost();
   if (pgnHost == nullptr) return FALSE;
-  ISplitterNode *pisn = guiCreateSplitter(pgnHost, 0.5f, GND_HORIZONTAL, IDENT("Ident.StockViewerDlgSplitter"));
+  ISplitterNode *pisn =
+      guiCreateSplitter(pgnHost, 0.5f, GND_HORIZONTAL, IDENT("Ident.StockViewerDlgSplitter"));
   if (pisn != nullptr) ISplitterNode::RestoreRatio(pisn);
   CGuiNode *pgnSplitter = pisn != nullptr ? pisn->GetNode() : nullptr;
 
@@ -104,7 +105,8 @@ BOOL CStockViewerDlg::CreateControls() {
   CGNodeRect rcView(CGNCFixed(5), CGNCFixed(5), CGNCGlued(5), CGNCGlued(5));
   if (pgnSplitter != nullptr) rcView.SetLeft(CGNCTarget(pgnSplitter, GNS_RIGHT, 2));
   CBaseControl *pbcView = guiCreateControl(pgnHost, IDENT("Control.MetaTree"), rcView, IDENT());
-  svd_pmtcPropertyView = edGetMetaTreeControl(pbcView != nullptr ? CGuiObject::GetInterface(pbcView) : nullptr);
+  svd_pmtcPropertyView =
+      edGetMetaTreeControl(pbcView != nullptr ? CGuiObject::GetInterface(pbcView) : nullptr);
   if (svd_pmtcPropertyView != nullptr) svd_pmtcPropertyView->SetDataPath(CDataPath(&svd_srldsSelection), "");
 
   if (pitc == nullptr) return TRUE;
@@ -177,8 +179,8 @@ void CStockViewerDlg::AddResourceRows(const CStaticStackArray<Ptr<CResource>> &a
     // tabs made before this one.
     INDEX &ctHeld = svd_mapHeldReferences[prs];
     const CString strRow = strPrintF("Type = '%1', RefCount = '%2', Name = '%3', ID = '%4'",
-                                     pdt != nullptr ? pdt->GetNameText() : "", prs->so_slReferences - 1 - ctHeld,
-                                     prs->GetName(), prs->rs_iID);
+                                     pdt != nullptr ? pdt->GetNameText() : "",
+                                     prs->so_slReferences - 1 - ctHeld, prs->GetName(), prs->rs_iID);
     CTreeGridNode *ptgnResource = ptgc->AddNode(ptgnFile, FALSE, FALSE, TRUE, IDENT());
     if (ptgnResource == nullptr) continue;
     ptgc->SetTextValue(ptgnResource, IDENT(COLUMN_NAME), strRow, IDENT());
@@ -195,7 +197,8 @@ INDEX CStockViewerDlg::OnFocusChanged(void *pContext, CGuiObject *pgoSender) {
   CStockViewerDlg *psvd = static_cast<CStockViewerDlg *>(pContext);
   if (psvd == nullptr) return TRUE;
   psvd->svd_srldsSelection.Clear();
-  CTreeGridControl *ptgc = guiGetTreeGridControl(pgoSender != nullptr ? CGuiObject::GetInterface(pgoSender) : nullptr);
+  CTreeGridControl *ptgc =
+      guiGetTreeGridControl(pgoSender != nullptr ? CGuiObject::GetInterface(pgoSender) : nullptr);
   CTreeGridNode *ptgn = ptgc != nullptr ? ptgc->tgc_ptgnFocused : nullptr;
   if (ptgn == nullptr) return TRUE;
   const ULONG ulRecord = ptgn->tgn_ulUserData;
@@ -212,13 +215,15 @@ INDEX guiGetStockStateCount() { return RecordedStates().Count(); }
 INDEX guiRecordStockState(void *) {
   CWaitCursorGuard wcg;
   RecordedStates().Push(resGetStockFileNames());
-  conInfo("Stock state '%1', recorded. Stock diff can be examined with StockViewer.\n", RecordedStates().Count());
+  conInfo("Stock state '%1', recorded. Stock diff can be examined with StockViewer.\n",
+          RecordedStates().Count());
   return TRUE;
 }
 
 INDEX guiToggleStockViewer(void *) {
   CStockViewerDlg *psvdOpen = OpenDialog().Get();
-  if (psvdOpen != nullptr) {
+  // A dialog whose host is already gone is on its way out: it counts as closed.
+  if (psvdOpen != nullptr && psvdOpen->GetHost() != nullptr) {
     psvdOpen->Close();
     OpenDialog() = nullptr;
     return TRUE;
@@ -229,8 +234,8 @@ INDEX guiToggleStockViewer(void *) {
   OpenDialog() = psvd;
   Box2l box;
   guiGetCenteredBox(box, 640, 480);
-  if (psvd->Create(CGNodeRect(box), "Stock viewer", IDENT("Ident.StockViewerDlg"), 0x1271, IDENT("Panel.Base"),
-                   nullptr) != nullptr) {
+  if (psvd->Create(CGNodeRect(box), "Stock viewer", IDENT("Ident.StockViewerDlg"), 0x1271,
+                   IDENT("Panel.Base"), nullptr) != nullptr) {
     psvd->Activate();
   }
   CSmartObject::Release(psvd);
@@ -248,10 +253,8 @@ void guiRegisterStockViewerCommands() {
 
 void guiShutdownStockViewer() {
   CStockViewerDlg *psvd = OpenDialog().Get();
-  if (psvd != nullptr) {
-    psvd->Close();
-    OpenDialog() = nullptr;
-  }
+  if (psvd != nullptr && psvd->GetHost() != nullptr) psvd->Close();
+  OpenDialog() = nullptr;
   CStaticStackArray<CStaticStackArray<CString> *> &apastr = RecordedStates();
   for (INDEX i = 0; i < apastr.Count(); i++) memDelete(apastr[i]);
   apastr.Clear();

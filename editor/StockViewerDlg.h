@@ -52,7 +52,8 @@ public:
 
   BOOL CreateControls() override;
   // A snapshot is a list of file paths; null for the complete listing.
-  void AddStateTab(const CString &strCaption, ITabControl *pitc, const CStaticStackArray<CString> *pastrSnapshot);
+  void AddStateTab(const CString &strCaption, ITabControl *pitc,
+                   const CStaticStackArray<CString> *pastrSnapshot);
   void FillStockTree(const CStaticStackArray<CString> *pastrSnapshot, CTreeGridControl *ptgc);
   void AddFileResources(CResourceFile *prf, CTreeGridControl *ptgc, CTreeGridNode *ptgnFile);
   static INDEX OnFocusChanged(void *pContext, CGuiObject *pgoSender);

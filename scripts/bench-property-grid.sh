@@ -14,12 +14,11 @@ one_core() {
   if command -v taskset >/dev/null 2>&1; then taskset -c 0 "$@"; else "$@"; fi
 }
 
-one_core build/release/editor/editor_bench --benchmark_filter='BM_MetaTree' --benchmark_format=csv 2>/dev/null |
+one_core build/release/editor/editor_bench --benchmark_filter='BM_MetaTreeIdleCheck' --benchmark_format=csv 2>/dev/null |
   awk -F, '
-    /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); if (h == "median_us") col = i }; next }
-    col && $1 ~ /BM_MetaTreeIdleCheck/ { idle = $col }
-    col && $1 ~ /BM_MetaTreeResolveLoop/ { loop = $col }
+    /^name,/ { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i }; next }
+    col["ratio"] && $1 ~ /BM_MetaTreeIdleCheck/ { idle = $col["idle_us"]; loop = $col["loop_us"]; ratio = $col["ratio"] }
     END {
-      if (loop > 0) printf "meta tree idle ratio: %.2f\n", idle / loop
+      printf "meta tree idle ratio: %.2f\n", ratio
       printf "meta tree idle check of 10002 open rows: %.0f us; resolving and counting the same paths: %.0f us\n", idle, loop
     }'

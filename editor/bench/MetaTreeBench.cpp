@@ -3,7 +3,8 @@
 // their 8,000 members). The idle check with nothing changed resolves every row's path and counts its value's
 // children; the baseline loop does the same over the same paths without the tree.
 //
-// Counters: median_us, the median microseconds of one idle check (or of one pass of the loop).
+// Counters: idle_us and loop_us, the median microseconds of one idle check and of one pass of the loop, and
+// ratio, the first over the second.
 
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
@@ -88,8 +89,8 @@ void StartGui() {
   mdRunRegistrations("MetaTreeBench");
   filSetRootDirectory(CString((std::string(strTemplate) + "/").c_str()));
   sysSetWindowBackend(new COffscreenBackend);
-  CSystemWindow *psw =
-      sysCreateWindow(nullptr, "MetaTreeBench", {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT}, SWF_NOCAPTION, SWP_CLIENT);
+  CSystemWindow *psw = sysCreateWindow(nullptr, "MetaTreeBench", {0, 0, WINDOW_WIDTH, WINDOW_HEIGHT},
+                                       SWF_NOCAPTION, SWP_CLIENT);
   sysSetMainWindow(psw);
   gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
   gfxCreateWindowCanvas(psw, GFX_DMAIN);
@@ -122,7 +123,8 @@ public:
     CTreeGridNode *ptgnArray = ptgnRoot != nullptr ? ptgnRoot->FirstChild() : nullptr;
     if (ptgnArray == nullptr) std::abort();
     s_pmtc->ExpandNode(ptgnArray);
-    for (CTreeGridNode *ptgn = ptgnArray->FirstChild(); ptgn != nullptr; ptgn = ptgn->Next()) s_pmtc->ExpandNode(ptgn);
+    for (CTreeGridNode *ptgn = ptgnArray->FirstChild(); ptgn != nullptr; ptgn = ptgn->Next())
+      s_pmtc->ExpandNode(ptgn);
     CollectPaths(s_pmtc->tgc_lhRoots);
     if (s_adp.size() < 10000) std::abort();
     for (INDEX i = 0; i < 20; i++) guiStepGui(FALSE);
@@ -153,39 +155,35 @@ CScene &Scene() {
   return s_scene;
 }
 
-void ReportMedian(benchmark::State &state, std::vector<double> &adUs) {
-  if (adUs.empty()) return;
-  std::sort(adUs.begin(), adUs.end());
-  state.counters["median_us"] = adUs[adUs.size() / 2];
+double Median(std::vector<double> &ad) {
+  if (ad.empty()) return 0.0;
+  std::sort(ad.begin(), ad.end());
+  return ad[ad.size() / 2];
 }
 
+// The two are timed in turn within each iteration, so that a busy machine slows both alike.
 void BM_MetaTreeIdleCheck(benchmark::State &state) {
   Scene();
-  std::vector<double> adUs;
+  std::vector<double> adIdleUs, adLoopUs;
   for (auto _ : state) {
-    const auto t0 = Clock::now();
+    auto t0 = Clock::now();
     const BOOL bRebuilt = CScene::s_pmtc->UpdateFromData();
-    adUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    adIdleUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     if (bRebuilt) state.SkipWithError("the idle check rebuilt an unchanged tree");
-  }
-  ReportMedian(state, adUs);
-}
-BENCHMARK(BM_MetaTreeIdleCheck)->Iterations(40);
 
-void BM_MetaTreeResolveLoop(benchmark::State &state) {
-  Scene();
-  std::vector<double> adUs;
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
+    t0 = Clock::now();
     INDEX ctTotal = 0;
     for (const CDataPath &dp : CScene::s_adp) {
       if (dp.Resolve(0, 0).IsValid()) ctTotal += dp.GetVisibleChildCount();
     }
-    adUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+    adLoopUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     benchmark::DoNotOptimize(ctTotal);
   }
-  ReportMedian(state, adUs);
+  const double dIdle = Median(adIdleUs), dLoop = Median(adLoopUs);
+  state.counters["idle_us"] = dIdle;
+  state.counters["loop_us"] = dLoop;
+  state.counters["ratio"] = dLoop > 0.0 ? dIdle / dLoop : 0.0;
 }
-BENCHMARK(BM_MetaTreeResolveLoop)->Iterations(40);
+BENCHMARK(BM_MetaTreeIdleCheck)->Iterations(60);
 
 } // namespace

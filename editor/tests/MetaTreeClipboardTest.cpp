@@ -213,7 +213,8 @@ TEST_F(MetaTreeClipboardTest, ALinkPastesTheResourceItselfWithinItsFileAndIsRefu
   memDeleteObject(prfB);
 }
 
-TEST_F(MetaTreeClipboardTest, CopyLinkRefusesWithoutASavedFileAndOnAValueThatIsNoResourceLeavingTheClipboard) {
+TEST_F(MetaTreeClipboardTest,
+       CopyLinkRefusesWithoutASavedFileAndOnAValueThatIsNoResourceLeavingTheClipboard) {
   CResourceFile *prfUnsaved = memNew<CResourceFile>();
   prfUnsaved->AddResource(memNew<CMtTestSound>(), -1);
   prfUnsaved->MakeUnnamed();

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 class MetaTreeControlTest : public CMetaTreeTest {
@@ -98,8 +100,9 @@ TEST_F(MetaTreeControlTest, AnObjectGivesOneOpenRootRowAndARowPerLabelledMemberO
 
   CTreeGridNode *ptgnItems = mttChild(pmtc, ptgnRoot, "Items [3]");
   pmtc->ExpandNode(ptgnItems);
-  ExpectRows(pmtc, ptgnItems,
-             {{"[0]", "CMtTestItem", "", TRUE}, {"[1]", "CMtTestItem", "", TRUE}, {"[2]", "CMtTestItem", "", TRUE}});
+  ExpectRows(
+      pmtc, ptgnItems,
+      {{"[0]", "CMtTestItem", "", TRUE}, {"[1]", "CMtTestItem", "", TRUE}, {"[2]", "CMtTestItem", "", TRUE}});
   // The pointer has one child, the object, whose own member comes before its base's.
   CTreeGridNode *ptgnSet = mttChild(pmtc, ptgnRoot, "Set pointer");
   pmtc->ExpandNode(ptgnSet);
@@ -114,9 +117,10 @@ TEST_F(MetaTreeControlTest, WithCodeNamesForcedEveryMemberShowsItsCodeName) {
   CMetaTreeControl *pmtc = BuiltTree();
   CTreeGridNode *ptgnRoot = Root(pmtc);
   ASSERT_NE(ptgnRoot, nullptr);
-  EXPECT_EQ(mttChildNames(pmtc, ptgnRoot),
-            "mto_fSpeed, mto_fOther, mto_iCount, mto_iHidden, mto_ptNull, mto_ptSet, mto_prsTexture, mto_prsAny, "
-            "mto_prsSound, mto_aItems [3], mto_eFlags, mto_eMode, mto_pair, mtb_iBase");
+  EXPECT_EQ(
+      mttChildNames(pmtc, ptgnRoot),
+      "mto_fSpeed, mto_fOther, mto_iCount, mto_iHidden, mto_ptNull, mto_ptSet, mto_prsTexture, mto_prsAny, "
+      "mto_prsSound, mto_aItems [3], mto_eFlags, mto_eMode, mto_pair, mtb_iBase");
   CTreeGridNode *ptgnFlags = mttChild(pmtc, ptgnRoot, "mto_eFlags");
   EXPECT_EQ(mttEditorOf(ptgnFlags), "Control.BitField_Naked");
   EXPECT_EQ(mttCell(pmtc, ptgnFlags, 2), "WFLAGS");
@@ -345,8 +349,8 @@ TEST_F(MetaTreeControlTest, AModifierFillsAndCountsTheRowsOfItsTypeWhileModifier
 }
 
 // A tree 302 wide: a one-pixel border each side leaves a client of 300. Each column takes its ratio of the
-// client (0.6, 0.4 and 0.5 for name, value and type), so they start at 0, 180 and 300 and the type column lies
-// beyond the client, 450 wide in all; a cell starts 4 into its column.
+// client (0.6, 0.4 and 0.5 for name, value and type), so they start at 0, 180 and 300 and the type column
+// lies beyond the client, 450 wide in all; a cell starts 4 into its column.
 TEST_F(MetaTreeControlTest, TheNameValueAndTypeColumnsTakeSixFourAndFiveTenthsOfTheWidth) {
   CMetaTreeControl *pmtc = MakeTree(&mct_src, Box2l{0, 0, 302, 400});
   ASSERT_TRUE(StepUntilIdle());
@@ -368,4 +372,42 @@ TEST_F(MetaTreeControlTest, TheNameValueAndTypeColumnsTakeSixFourAndFiveTenthsOf
   EXPECT_EQ(box.x0, 184);
   EXPECT_EQ(box.y0, ptgnCount->tgn_slTop);
   EXPECT_EQ(box.y1, ptgnCount->tgn_slBottom);
+}
+
+TEST_F(MetaTreeControlTest, AMemberFlaggedSoShowsItsOwnersNameAndATopMemberKeepsItsOwn) {
+  CMtTestRouting r;
+  CMtTestSource src;
+  src.Add(&r);
+  CMetaTreeControl *pmtc = MakeTree(&src);
+  ASSERT_TRUE(StepUntilIdle());
+  CTreeGridNode *ptgnRoot = Root(pmtc);
+  // One level under the object there is no owner element to name.
+  EXPECT_NE(mttChild(pmtc, ptgnRoot, "Owned"), nullptr);
+  CTreeGridNode *ptgnHolder = mttChild(pmtc, ptgnRoot, "Holder");
+  ASSERT_NE(ptgnHolder, nullptr);
+  if (!ptgnHolder->IsExpanded()) pmtc->ExpandNode(ptgnHolder);
+  EXPECT_EQ(mttChildNames(pmtc, ptgnHolder), "Holder");
+  EXPECT_EQ(mttCell(pmtc, ptgnHolder->FirstChild(), 2), "INDEX");
+}
+
+TEST_F(MetaTreeControlTest, AChainThatOpensByItselfStopsAtTheDepthLimitWithAnError) {
+  // 100 links: each opens to its object, whose member opens to the next, two levels a link.
+  std::vector<CMtTestChain> achain(100);
+  for (size_t i = 0; i + 1 < achain.size(); i++) achain[i].mtc_pNext = &achain[i + 1];
+  CMtTestSource src;
+  src.Add(&achain[0]);
+  CLogWatch lw;
+  CMetaTreeControl *pmtc = MakeTree(&src);
+  ASSERT_TRUE(StepUntilIdle());
+  INDEX ctDepth = 0;
+  CTreeGridNode *ptgnDeepest = Root(pmtc);
+  while (ptgnDeepest != nullptr && ptgnDeepest->FirstChild() != nullptr) {
+    ptgnDeepest = ptgnDeepest->FirstChild();
+    ctDepth++;
+  }
+  // The root row has no elements: its deepest descendant has 128.
+  EXPECT_EQ(ctDepth, 128);
+  EXPECT_EQ(pmtc->GetRowData(ptgnDeepest)->mtnd_pdpPath->GetElementCount(), 128);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Property rows deeper than 128 levels are not shown.\n"), 1);
+  EXPECT_FALSE(pmtc->UpdateFromData());
 }

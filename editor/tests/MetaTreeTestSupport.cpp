@@ -80,12 +80,21 @@ MD_BEGIN_CLASS(CMtTestObject, CMtTestBase, 1, MDO_CREATABLE)
   MD_MEMBER(mto_pair, "13").Label("Pair")
 MD_END_CLASS();
 
+MD_BEGIN_CLASS(CMtTestOwned, void, 1, MDO_CREATABLE)
+  MD_MEMBER(mtow_iValue, "1").Label("Value").Flags(SMF_SHOWOWNERNAME)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CMtTestChain, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(mtc_pNext, "1").Label("Next").Flags(SMF_AUTOEXPAND)
+MD_END_CLASS();
+
 MD_BEGIN_CLASS(CMtTestRouting, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(mtr_oneRouted, "1").Label("One routed").Flags(SMF_AUTOROUTED)
   MD_MEMBER(mtr_pairRouted, "2").Label("Pair routed").Flags(SMF_AUTOROUTED)
   MD_MEMBER(mtr_pSelf, "3").Label("Self").Flags(SMF_AUTOEXPAND)
   MD_MEMBER(mtr_pRouted, "4").Label("Routed self").Flags(SMF_AUTOROUTED | SMF_AUTOEXPAND)
   MD_MEMBER(mtr_iOwned, "5").Label("Owned").Flags(SMF_SHOWOWNERNAME)
+  MD_MEMBER(mtr_owned, "6").Label("Holder")
 MD_END_CLASS();
 
 const void *mtt_pFragileFailsAt = nullptr;
@@ -174,7 +183,8 @@ void CMetaTreeTest::TearDown() {
 }
 
 CMetaTreeControl *CMetaTreeTest::MakeTree(CDataSource *pds, const Box2l &box) {
-  CBaseControl *pbc = guiCreateControl(mtt_pgnPage, IDENT("Control.MetaTree"), CGNodeRect(box), IDENT("Tree"));
+  CBaseControl *pbc =
+      guiCreateControl(mtt_pgnPage, IDENT("Control.MetaTree"), CGNodeRect(box), IDENT("Tree"));
   CMetaTreeControl *pmtc = edGetMetaTreeControl(pbc != nullptr ? CGuiObject::GetInterface(pbc) : nullptr);
   EXPECT_NE(pmtc, nullptr);
   if (pmtc != nullptr && pds != nullptr) pmtc->SetDataPath(CDataPath(pds), "");

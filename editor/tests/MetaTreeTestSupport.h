@@ -98,6 +98,20 @@ public:
   CMtTestPair mto_pair;
 };
 
+// A member that shows its owner's name.
+struct CMtTestOwned {
+  MD_DECLARE_STRUCT(CMtTestOwned)
+public:
+  INDEX mtow_iValue = 0;
+};
+
+// A link of a chain that opens by itself as far as it goes.
+class CMtTestChain : public CObject {
+  MD_DECLARE_CLASS(CMtTestChain)
+public:
+  CMtTestChain *mtc_pNext = nullptr;
+};
+
 // Members that only show with the meta-tree modifiers on, and references that lead back.
 class CMtTestRouting : public CObject {
   MD_DECLARE_CLASS(CMtTestRouting)
@@ -107,6 +121,7 @@ public:
   CMtTestRouting *mtr_pSelf = nullptr;   // auto-expanding
   CMtTestRouting *mtr_pRouted = nullptr; // auto-routed and auto-expanding
   INDEX mtr_iOwned = 0;                  // shows its owner's name
+  CMtTestOwned mtr_owned;
 };
 
 // A value whose copy throws when its destination is the one the test names.

@@ -85,7 +85,8 @@ protected:
     std::vector<std::string> astr;
     for (CTreeGridNode *ptgn = tgnFirstOf(ptgc->tgc_lhRoots); ptgn != nullptr; ptgn = ptgn->Next()) {
       const std::string strFile = ptgc->GetNodeText(ptgn, 0).ConstData();
-      if (strFile.size() < 5 || (strFile.compare(0, 5, "Data/") != 0 && strFile.compare(0, 5, "data/") != 0)) continue;
+      if (strFile.size() < 5 || (strFile.compare(0, 5, "Data/") != 0 && strFile.compare(0, 5, "data/") != 0))
+        continue;
       astr.push_back(strFile);
       for (CTreeGridNode *ptgnRes = ptgn->FirstChild(); ptgnRes != nullptr; ptgnRes = ptgnRes->Next()) {
         astr.push_back(std::string("  ") + ptgc->GetNodeText(ptgnRes, 0).ConstData());
@@ -146,10 +147,12 @@ TEST_F(StockViewerDlgTest, EachRecordedStateGetsATabOfTheFilesLoadedSinceCaseIgn
     std::vector<std::string> astrRows;
   };
   const Case acase[] = {
-      {0, {"Data/Last.res", "Data/Later.res", "  Type = 'CMtTestSound', RefCount = '0', Name = '', ID = '1'"}},
+      {0,
+       {"Data/Last.res", "Data/Later.res", "  Type = 'CMtTestSound', RefCount = '0', Name = '', ID = '1'"}},
       {1, {"Data/Last.res"}},
-      {2, {"data/CASE.RES", "Data/Last.res", "Data/Later.res",
-           "  Type = 'CMtTestSound', RefCount = '0', Name = '', ID = '1'"}},
+      {2,
+       {"data/CASE.RES", "Data/Last.res", "Data/Later.res",
+        "  Type = 'CMtTestSound', RefCount = '0', Name = '', ID = '1'"}},
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.iTab);
@@ -179,6 +182,13 @@ TEST_F(StockViewerDlgTest, TheCommandClosesAnOpenViewerAndOpensAFreshOneNextTime
   ASSERT_NE(psvd, nullptr);
   const std::vector<std::string> astrExpected = {"Data/First.res", "Data/Second.res"};
   EXPECT_EQ(OurRows(TreeOfTab(psvd, 0)), astrExpected);
+  // Closed by its own window, the viewer is gone: the command opens a new one.
+  psvd->Close();
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(guiGetStockViewer(), nullptr);
+  ASSERT_TRUE(Run("Command.OpenStockViewer"));
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_NE(guiGetStockViewer(), nullptr);
 }
 
 TEST_F(StockViewerDlgTest, AResourceRowShowsItsResourceInThePropertyViewAndAFileRowEmptiesIt) {
