@@ -69,10 +69,12 @@ void CGraphInvokerControl::Want(const char *strIdent, BOOL bWanted) {
   const BOOL bStandardIcon = std::strcmp(strIdent, STANDARD_ICON) == 0;
   const BOOL bIcon = bStandardIcon || std::strcmp(strIdent, SINGLE_VALUE_ICON) == 0;
   const char *strType =
-      bIcon ? "Control.Button" : (std::strcmp(strIdent, LABEL) == 0 ? "Control.Label" : "Control.TextBox_Naked_SL_VC");
+      bIcon ? "Control.Button"
+            : (std::strcmp(strIdent, LABEL) == 0 ? "Control.Label" : "Control.TextBox_Naked_SL_VC");
   const SLONG slRight = DROPDOWN_WIDTH + ICON_WIDTH;
-  const CGNodeRect rc = bIcon ? CGNodeRect(CGNCGlued(slRight), CGNCFixed(0), CGNCGlued(DROPDOWN_WIDTH), CGNCGlued(0))
-                              : CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(slRight), CGNCGlued(0));
+  const CGNodeRect rc =
+      bIcon ? CGNodeRect(CGNCGlued(slRight), CGNCFixed(0), CGNCGlued(DROPDOWN_WIDTH), CGNCGlued(0))
+            : CGNodeRect(CGNCFixed(0), CGNCFixed(0), CGNCGlued(slRight), CGNCGlued(0));
   pbc = guiCreateControl(this, IDENT(strType), rc, IDENT(strIdent));
   if (pbc == nullptr || !bIcon) return;
   pbc->SetCaption("");
@@ -146,4 +148,5 @@ void edRegisterGraphInvokerKind() {
 }
 
 // After the meta pointer's kind, on which it builds.
-SVC_DECLARE_SERVICE(GraphInvokerControl, EngineGUI, 1, 110, SST_AUTOMATIC, edRegisterGraphInvokerKind, nullptr);
+SVC_DECLARE_SERVICE(GraphInvokerControl, EngineGUI, 1, 110, SST_AUTOMATIC, edRegisterGraphInvokerKind,
+                    nullptr);

@@ -69,7 +69,8 @@ BOOL IsArrayKind(CDataType *pdt) {
 }
 
 CMetaArrayControl *ArrayControlOf(CBaseControl *pbc) {
-  return guiIsOfClass(pbc, CMetaArrayControl::mdGetStaticType()) ? static_cast<CMetaArrayControl *>(pbc) : nullptr;
+  return guiIsOfClass(pbc, CMetaArrayControl::mdGetStaticType()) ? static_cast<CMetaArrayControl *>(pbc)
+                                                                 : nullptr;
 }
 
 void FillDefault(CBaseControl *pbc, IMenuPanel *pimp) {
@@ -158,8 +159,8 @@ INDEX OnButtonExecuted(void *pContext, CGuiObject *pgoSender) {
 // until the button's event is over.
 INDEX RebuildTree(void *pArgument) {
   CObject *po = hdlGetObject(ULONG(reinterpret_cast<uintptr_t>(pArgument)));
-  CTreeGridControl *ptgc = guiIsOfClass(po, CTreeGridControl::mdGetStaticType()) ? static_cast<CTreeGridControl *>(po)
-                                                                                 : nullptr;
+  CTreeGridControl *ptgc =
+      guiIsOfClass(po, CTreeGridControl::mdGetStaticType()) ? static_cast<CTreeGridControl *>(po) : nullptr;
   if (ptgc != nullptr) ptgc->Rebuild();
   return 1;
 }
@@ -217,7 +218,8 @@ void CMetaArrayControl::CreateButtons() {
   for (const CArrayButton &ab : g_aabButtons) {
     if (!bAll && (mac_ulResourceFlags & ab.ab_ulShownBy) == 0) continue;
     const SLONG aslRect[4] = {GLUED - (BUTTON_WIDTH + BUTTON_STEP * k), 0, GLUED - BUTTON_STEP * k, GLUED};
-    CBaseControl *pbc = guiCreateControlLegacy(this, IDENT("Control.Button_Flat"), aslRect, IDENT(ab.ab_strIdent));
+    CBaseControl *pbc =
+        guiCreateControlLegacy(this, IDENT("Control.Button_Flat"), aslRect, IDENT(ab.ab_strIdent));
     k++;
     if (pbc == nullptr) continue;
     IGuiObject *pgoi = CGuiObject::GetInterface(pbc);
@@ -256,7 +258,8 @@ CDataType *CMetaArrayControl::ClassToCreate(CDataType *pdtContainer) {
   const CDataPathElement &dpe = bc_pdpDataPath->dp_adpeElements[bc_pdpDataPath->GetElementCount() - 1];
   CDataType *pdtOwner = mdtFindTypeByName(dpe.dpe_strClassName.ConstData());
   CDataType_Struct *pdts = pdtOwner != nullptr ? pdtOwner->AsStruct() : nullptr;
-  const CDataType_StructMember *psm = pdts != nullptr ? pdts->FindMember(dpe.dpe_strCodeName.ConstData()) : nullptr;
+  const CDataType_StructMember *psm =
+      pdts != nullptr ? pdts->FindMember(dpe.dpe_strCodeName.ConstData()) : nullptr;
   if (psm == nullptr) return pdtElement;
   const CString strBase = psm->GetHint("BaseClass");
   CDataType *pdtBase = strBase.IsEmpty() ? nullptr : mdtFindTypeByName(strBase.ConstData());
@@ -357,7 +360,8 @@ BOOL CMetaArrayControl::GetSelectedElements(CStaticStackArray<INDEX> &aiElements
       continue;
     }
     const INDEX iElement = dp.dp_adpeElements[dp.GetElementCount() - 1].dpe_iElement;
-    if (std::find(aiElements.begin(), aiElements.end(), iElement) == aiElements.end()) aiElements.Push(iElement);
+    if (std::find(aiElements.begin(), aiElements.end(), iElement) == aiElements.end())
+      aiElements.Push(iElement);
   }
   return TRUE;
 }
@@ -431,9 +435,13 @@ void CMetaArrayControl::MoveSelected(BOOL bUp) {
   }
   for (CTreeGridNode *ptgn : aptgnSelect) ptgc->SelectNode(ptgn);
   if (ptgnFocus != nullptr) ptgc->SetFocusedNode(ptgnFocus);
-  guiScheduleCallback(&RebuildTree, reinterpret_cast<void *>(uintptr_t(hdlGetHandle(ptgc))), nullptr, SAO_AFTER);
+  guiScheduleCallback(&RebuildTree, reinterpret_cast<void *>(uintptr_t(hdlGetHandle(ptgc))), nullptr,
+                      SAO_AFTER);
 }
 
-void edRegisterMetaArrayControlKind() { vcRegisterControlKind("Control.MetaArray", &CreateArrayControl, nullptr); }
+void edRegisterMetaArrayControlKind() {
+  vcRegisterControlKind("Control.MetaArray", &CreateArrayControl, nullptr);
+}
 
-SVC_DECLARE_SERVICE(MetaArrayControl, EngineGUI, 1, 100, SST_AUTOMATIC, edRegisterMetaArrayControlKind, nullptr);
+SVC_DECLARE_SERVICE(MetaArrayControl, EngineGUI, 1, 100, SST_AUTOMATIC, edRegisterMetaArrayControlKind,
+                    nullptr);

@@ -16,7 +16,8 @@
 CString edClassCaption(CDataType *pdt) {
   if (pdt == nullptr) return CString();
   const CDataType_Struct *pdts = pdt->AsStruct();
-  if (pdts != nullptr && !pdts->dst_idDisplayName.IsEmpty()) return CString(pdts->dst_idDisplayName.ConstData());
+  if (pdts != nullptr && !pdts->dst_idDisplayName.IsEmpty())
+    return CString(pdts->dst_idDisplayName.ConstData());
   return CString(pdt->GetNameText());
 }
 
@@ -74,7 +75,8 @@ void edStyleDropDownRow(CBaseControl *pbc) {
   }
   if (guiFindIconAugment(pbc) == nullptr) {
     IIconAugment *piia = guiAttachIconAugment(pbc);
-    if (piia != nullptr) IIconAugment::SetIcon(piia, IDENT("DropDown.Icon"), IDENT("Icon.Direction.Down_Enabled"));
+    if (piia != nullptr)
+      IIconAugment::SetIcon(piia, IDENT("DropDown.Icon"), IDENT("Icon.Direction.Down_Enabled"));
   }
 }
 
@@ -83,7 +85,8 @@ void edPaintDropDownRow(CBaseControl *pbc, CDrawPort *pdp, BOOL bCaption) {
     if (ICaptionAugment *pica = ICaptionAugment::Find(pbc)) pica->PaintCaption(pdp, !pbc->IsEnabled());
   }
   if (IIconAugment *piia = guiFindIconAugment(pbc)) {
-    IIconAugment::PaintIcon(piia, pdp, CGNodeAlign{GNAH_RIGHT, GNAV_CENTER}, Vector2l{4, 0}, IDENT("DropDown.Icon"));
+    IIconAugment::PaintIcon(piia, pdp, CGNodeAlign{GNAH_RIGHT, GNAV_CENTER}, Vector2l{4, 0},
+                            IDENT("DropDown.Icon"));
   }
 }
 

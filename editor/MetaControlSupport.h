@@ -1,6 +1,7 @@
 #pragma once
-// What the meta resource, pointer and array controls share beside their menus (gui/valuecontrols/ValueMenus.h):
-// the "New" lists of concrete classes and the caption-and-arrow look of a drop-down row.
+// What the meta resource, pointer and array controls share beside their menus
+// (gui/valuecontrols/ValueMenus.h): the "New" lists of concrete classes and the caption-and-arrow look of a
+// drop-down row.
 
 #include "core/base/Ident.h"
 #include "core/base/String.h"

@@ -75,7 +75,8 @@ CMetaPointer MostDerived(const CMetaPointer &mp) {
 // entry; else the empty pair.
 CMetaPointer SingleDraggedObject() {
   const CMetaPointer mp = guiGetDragData();
-  if (!mp.IsValid() || !mdtIsDerivedFrom(mp.mp_pdtDataType, CMetaContainer::mdGetStaticType())) return CMetaPointer();
+  if (!mp.IsValid() || !mdtIsDerivedFrom(mp.mp_pdtDataType, CMetaContainer::mdGetStaticType()))
+    return CMetaPointer();
   const CMetaContainer *pmc = static_cast<const CMetaContainer *>(static_cast<CObject *>(mp.mp_pObject));
   if (pmc->Count() != 1 || !pmc->Get(0).IsValid()) return CMetaPointer();
   return pmc->Get(0);
@@ -103,12 +104,13 @@ void CMetaPointerControl::ApplyStyle(IDENT) {
   if (guiFindTabStopAugment(this) == nullptr) guiAttachTabStopAugment(this);
   edStyleDropDownRow(this);
   const IDENT idMenu("Menu.Default");
-  IMenuAugment *pima = guiFindMenuAugment(this) == nullptr ? vcAddControlMenu(this, idMenu, &FillDefault) : nullptr;
+  IMenuAugment *pima =
+      guiFindMenuAugment(this) == nullptr ? vcAddControlMenu(this, idMenu, &FillDefault) : nullptr;
   if (pima != nullptr) {
     for (MouseEventType met : {MET_LMOUSE_DOWN, MET_LMOUSE_DOWN2X, MET_RMOUSE_DOWN, MET_RMOUSE_DOWN2X}) {
       // Every modifier state but Ctrl+Alt, whose presses are the pointing gestures.
-      for (ULONG ulKeys : {ULONG(0), MODIFIER_SHIFT, MODIFIER_CTRL, MODIFIER_ALT, MODIFIER_CTRL | MODIFIER_SHIFT,
-                           MODIFIER_ALT | MODIFIER_SHIFT}) {
+      for (ULONG ulKeys : {ULONG(0), MODIFIER_SHIFT, MODIFIER_CTRL, MODIFIER_ALT,
+                           MODIFIER_CTRL | MODIFIER_SHIFT, MODIFIER_ALT | MODIFIER_SHIFT}) {
         pima->AddAutoSpawnEvent(ulKeys, met, idMenu);
       }
     }
@@ -234,7 +236,8 @@ void CMetaPointerControl::DeleteObject() {
     for (INDEX i = 1; i < ctObjects; i++) {
       const CMetaPointer mp = bc_pdpDataPath->Resolve(i);
       if (!mp.IsValid() || !IsPointerKind(mp.mp_pdtDataType)) continue;
-      if (mdtGetPointerTarget(mp.mp_pdtDataType, mp.mp_pObject).mp_pObject == mpTarget.mp_pObject) aiSharing.Push(i);
+      if (mdtGetPointerTarget(mp.mp_pdtDataType, mp.mp_pObject).mp_pObject == mpTarget.mp_pObject)
+        aiSharing.Push(i);
     }
   }
   CDataPath::PreChange(*bc_pdpDataPath, 0);
@@ -291,7 +294,8 @@ const CPointGesture g_apgGestures[] = {
 };
 
 BOOL IsButtonPress(MouseEventType met) {
-  return met == MET_LMOUSE_DOWN || met == MET_LMOUSE_DOWN2X || met == MET_RMOUSE_DOWN || met == MET_RMOUSE_DOWN2X;
+  return met == MET_LMOUSE_DOWN || met == MET_LMOUSE_DOWN2X || met == MET_RMOUSE_DOWN ||
+         met == MET_RMOUSE_DOWN2X;
 }
 
 } // namespace
@@ -323,8 +327,10 @@ BOOL CMetaPointerControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
   }
   if (met == MET_MOUSE_MOVE && (ulModifiers & MODIFIER_LEFT_BUTTON) && guiGetActiveDragSource() == nullptr) {
     const SLONG slDX = vPoint.x - m_vDragStartMousePos.x, slDY = vPoint.y - m_vDragStartMousePos.y;
-    const BOOL bFar = slDX > DRAG_THRESHOLD || slDX < -DRAG_THRESHOLD || slDY > DRAG_THRESHOLD || slDY < -DRAG_THRESHOLD;
-    if (bFar && GetPointedObject().mp_pObject != nullptr && guiStartDataDrag(this, DE_MOVE | DE_COPY, DE_COPY)) {
+    const BOOL bFar =
+        slDX > DRAG_THRESHOLD || slDX < -DRAG_THRESHOLD || slDY > DRAG_THRESHOLD || slDY < -DRAG_THRESHOLD;
+    if (bFar && GetPointedObject().mp_pObject != nullptr &&
+        guiStartDataDrag(this, DE_MOVE | DE_COPY, DE_COPY)) {
       return TRUE;
     }
     return CGuiNode::OnMouse(met, vPoint);
@@ -389,4 +395,5 @@ void edRegisterMetaPointerControlKind() {
   vcRegisterControlKind("Control.MetaPointer", &CreatePointerControl, nullptr);
 }
 
-SVC_DECLARE_SERVICE(MetaPointerControl, EngineGUI, 1, 100, SST_AUTOMATIC, edRegisterMetaPointerControlKind, nullptr);
+SVC_DECLARE_SERVICE(MetaPointerControl, EngineGUI, 1, 100, SST_AUTOMATIC, edRegisterMetaPointerControlKind,
+                    nullptr);

@@ -83,7 +83,8 @@ CResource *ResourceAt(void *pObject) { return static_cast<CResource *>(static_ca
 CResource *Dereferenced(CResource *prs) {
   if (prs == nullptr || (prs->so_ulFlags & SOF_RESOLVE) == 0) return prs;
   CSmartObject *psoActual = prs->GetActualObject();
-  if (psoActual == nullptr || !mdtIsDerivedFrom(psoActual->mdGetDataType(), CResource::mdGetStaticType())) return prs;
+  if (psoActual == nullptr || !mdtIsDerivedFrom(psoActual->mdGetDataType(), CResource::mdGetStaticType()))
+    return prs;
   return static_cast<CResource *>(psoActual);
 }
 
@@ -134,7 +135,8 @@ CMetaResourceControl::CMetaResourceControl() : mrc_iOBIAge(0), mrc_ulResourceFla
 }
 
 void CMetaResourceControl::ApplyStyle(IDENT idStyle) {
-  if (idStyle == IDENT(FRAMED)) IBorderDecorator::Attach(guiGetNodeInterface(this), IDENT("Thin3DBorder"), FALSE, IDENT());
+  if (idStyle == IDENT(FRAMED))
+    IBorderDecorator::Attach(guiGetNodeInterface(this), IDENT("Thin3DBorder"), FALSE, IDENT());
   edStyleDropDownRow(this);
   if (guiFindMenuAugment(this) == nullptr) {
     const IDENT idStandard("Menu.Standard"), idAdditional("Menu.Additional");
@@ -155,7 +157,8 @@ CMetaPointer CMetaResourceControl::GetResourceValue() {
   CDataType *pdt = mdtStripTypedefs(mp.mp_pdtDataType);
   if (pdt == nullptr || pdt->dt_eKind != DTT_SMARTPOINTER) return CMetaPointer();
   CDataType *pdtReferenced = edReferencedClass(pdt);
-  if (pdtReferenced == nullptr || !mdtIsDerivedFrom(pdtReferenced, CResource::mdGetStaticType())) return CMetaPointer();
+  if (pdtReferenced == nullptr || !mdtIsDerivedFrom(pdtReferenced, CResource::mdGetStaticType()))
+    return CMetaPointer();
   return CMetaPointer(pdt, mp.mp_pObject);
 }
 
@@ -267,8 +270,9 @@ void CMetaResourceControl::FillAdditionalMenu(IMenuPanel *pimp) {
   for (CRegisteredMetaFunction *prmf : aprmf) {
     CCmdArgHolder cah(CMetaPointer(CRegisteredMetaFunction::mdGetStaticType(), prmf));
     cah.Add(CVariant::FromMetaPointer(CMetaPointer(prs->mdGetDataType(), prs)));
-    cah.Add(CVariant::FromMetaPointer(bc_pdpDataPath->HasRoot() ? CMetaPointer(CDataPath::mdGetStaticType(), bc_pdpDataPath)
-                                                                : CMetaPointer()));
+    cah.Add(CVariant::FromMetaPointer(bc_pdpDataPath->HasRoot()
+                                          ? CMetaPointer(CDataPath::mdGetStaticType(), bc_pdpDataPath)
+                                          : CMetaPointer()));
     pimp->AddItem(prmf->rmf_strCaption, IDENT("Command.CustomMetaFunction"), cah.cah_pcalList, IDENT());
   }
 }
@@ -299,7 +303,8 @@ INDEX CMetaResourceControl::HandleMessage(IDENT idMessage) {
 
 void CMetaResourceControl::StoreResource(const CMetaPointer &mpValue, CResource *prs) {
   CDataPath::PreChange(*bc_pdpDataPath, 0);
-  mdtSetPointerTarget(mpValue.mp_pdtDataType, mpValue.mp_pObject, prs != nullptr ? prs->mdGetDataType() : nullptr, prs);
+  mdtSetPointerTarget(mpValue.mp_pdtDataType, mpValue.mp_pObject,
+                      prs != nullptr ? prs->mdGetDataType() : nullptr, prs);
   CDataPath::PostChange(*bc_pdpDataPath, 0);
 }
 
@@ -373,14 +378,15 @@ void CMetaResourceControl::UnshareResource() {
 void CMetaResourceControl::BrowseResource(BOOL bLocate) {
   CResourceTypeInfo rti;
   resGetResourceTypeInfo(mrc_strResourceType.ConstData(), rti, TRUE);
-  const CStaticStackArray<ResourceMask> arm = guiGetResourceFileMasks(mdtFindTypeByName(mrc_strResourceType.ConstData()));
+  const CStaticStackArray<ResourceMask> arm =
+      guiGetResourceFileMasks(mdtFindTypeByName(mrc_strResourceType.ConstData()));
   CString strStart;
   CResource *prs = GetResource();
   if (prs != nullptr && prs->IsInFile() && !prs->GetFile()->IsUnnamed()) strStart = prs->GetFileName();
   CStaticStackArray<VirtualResource> avr;
   const CString strCaption = strPrintF("Obtain some %1", rti.rti_strGroup);
-  if (!guiBrowseFiles(strCaption.ConstData(), IDENT(rti.rti_strSingular.ConstData()), RBP_OPEN_RESOURCE, strStart, arm,
-                      avr, bLocate, TRUE, FALSE, BROWSER_WIDTH, BROWSER_HEIGHT)) {
+  if (!guiBrowseFiles(strCaption.ConstData(), IDENT(rti.rti_strSingular.ConstData()), RBP_OPEN_RESOURCE,
+                      strStart, arm, avr, bLocate, TRUE, FALSE, BROWSER_WIDTH, BROWSER_HEIGHT)) {
     return;
   }
   if (avr.Count() != 1) return;
@@ -414,7 +420,8 @@ void CMetaResourceControl::SaveResource(BOOL bSaveAs) {
       return;
     }
     if (filFileExists(strPath) &&
-        ShowBox("File \"" + strPath + "\" already exists.\nDo you want to replace it?", MBF_OKCANCEL, MBF_OK) != MBF_OK) {
+        ShowBox("File \"" + strPath + "\" already exists.\nDo you want to replace it?", MBF_OKCANCEL,
+                MBF_OK) != MBF_OK) {
       return;
     }
     CString strMapped;

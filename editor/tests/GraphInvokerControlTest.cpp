@@ -103,14 +103,17 @@ protected:
     std::string str;
     for (const char *strIdent : {TEXT_BOX, LABEL, STANDARD_ICON, SINGLE_VALUE_ICON}) {
       if (Child(strIdent) == nullptr) continue;
-      str += std::string(str.empty() ? "" : "|") +
-             (strIdent == TEXT_BOX ? "text" : strIdent == LABEL ? "label" : strIdent == STANDARD_ICON ? "icon" : "single icon");
+      str += std::string(str.empty() ? "" : "|") + (strIdent == TEXT_BOX        ? "text"
+                                                    : strIdent == LABEL         ? "label"
+                                                    : strIdent == STANDARD_ICON ? "icon"
+                                                                                : "single icon");
     }
     return str;
   }
   static CLinearGraph *WithPoints(CLinearGraph *plg, INDEX ct) {
     // A new linear graph has points of its own already.
-    while (plg->GetControlPointCount() < ct) plg->AddControlPoint(FLOAT(plg->GetControlPointCount() + 1), 1.0f, -1);
+    while (plg->GetControlPointCount() < ct)
+      plg->AddControlPoint(FLOAT(plg->GetControlPointCount() + 1), 1.0f, -1);
     return plg;
   }
 
@@ -191,8 +194,8 @@ TEST_F(GraphInvokerControlTest, TheDialogsPropertyTreesShowTheCurrentGraphAndThe
   ASSERT_NE(pgdc, nullptr);
   CMetaTreeControl *pmtcGraph =
       edGetMetaTreeControl(CGuiObject::GetInterface(pgdc->GetChild("Meta tree control for selected graphs")));
-  CMetaTreeControl *pmtcPoints =
-      edGetMetaTreeControl(CGuiObject::GetInterface(pgdc->GetChild("Meta tree control for selected control points")));
+  CMetaTreeControl *pmtcPoints = edGetMetaTreeControl(
+      CGuiObject::GetInterface(pgdc->GetChild("Meta tree control for selected control points")));
   ASSERT_NE(pmtcGraph, nullptr);
   ASSERT_NE(pmtcPoints, nullptr);
   CGraphControl *pgc = pgdc->GetGraphControl();
@@ -201,7 +204,8 @@ TEST_F(GraphInvokerControlTest, TheDialogsPropertyTreesShowTheCurrentGraphAndThe
   EXPECT_TRUE(StepUntilIdle());
   CTreeGridNode *ptgnGraph = tgnFirstOf(pmtcGraph->tgc_lhRoots);
   ASSERT_NE(ptgnGraph, nullptr);
-  EXPECT_EQ(pmtcGraph->GetRowData(ptgnGraph)->mtnd_pdpPath->Resolve(0).mp_pObject, static_cast<CGraph *>(plg));
+  EXPECT_EQ(pmtcGraph->GetRowData(ptgnGraph)->mtnd_pdpPath->Resolve(0).mp_pObject,
+            static_cast<CGraph *>(plg));
   // No point selected: the lower tree has no object to show.
   EXPECT_EQ(pgdc->gdc_scpdsPoints.GetObjectCount(), 0);
   EXPECT_EQ(tgnFirstOf(pmtcPoints->tgc_lhRoots), nullptr);

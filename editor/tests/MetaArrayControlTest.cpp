@@ -183,7 +183,8 @@ protected:
     for (INDEX i = 0; i < ptgn->tgc_atgvValues.Count(); i++) {
       ITreeGridValue *ptgv = ptgn->GetValue(i);
       CBaseControl *pbc = ptgv != nullptr ? ptgv->GetCellControl() : nullptr;
-      if (guiIsOfClass(pbc, CMetaArrayControl::mdGetStaticType())) return static_cast<CMetaArrayControl *>(pbc);
+      if (guiIsOfClass(pbc, CMetaArrayControl::mdGetStaticType()))
+        return static_cast<CMetaArrayControl *>(pbc);
     }
     return nullptr;
   }
@@ -201,7 +202,8 @@ protected:
     for (INDEX i = 0; i < adp.Count(); i++) {
       const INDEX ct = adp[i].GetElementCount();
       const BOOL bElement = ct > 0 && adp[i].dp_adpeElements[ct - 1].dpe_ulKind != DTT_STRUCT;
-      str += (str.empty() ? "" : " ") + (bElement ? std::to_string(adp[i].dp_adpeElements[ct - 1].dpe_iElement) : "-");
+      str += (str.empty() ? "" : " ") +
+             (bElement ? std::to_string(adp[i].dp_adpeElements[ct - 1].dpe_iElement) : "-");
     }
     return str;
   }

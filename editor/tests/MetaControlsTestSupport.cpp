@@ -89,8 +89,8 @@ void CMetaControlTest::SetUp() {
     static CDataType_Hint s_hBase;
     s_hBase.h_strName = "BaseClass";
     s_hBase.h_strValue = "CEmCircle";
-    CDataType_StructMember *psm =
-        const_cast<CDataType_StructMember *>(CEmOwner::mdGetStaticType()->AsStruct()->FindMember("eo_cshCircles"));
+    CDataType_StructMember *psm = const_cast<CDataType_StructMember *>(
+        CEmOwner::mdGetStaticType()->AsStruct()->FindMember("eo_cshCircles"));
     psm->sm_ctHints = 1;
     psm->sm_pHints = &s_hBase;
     return true;
@@ -129,7 +129,8 @@ CBaseControl *CMetaControlTest::MakeBound(const char *strType, const char *strMe
   return pbc;
 }
 
-CResourceFile *CMetaControlTest::MakeFile(const char *strPath, std::initializer_list<const char *> astrNames) {
+CResourceFile *CMetaControlTest::MakeFile(const char *strPath,
+                                          std::initializer_list<const char *> astrNames) {
   CResourceFile *prf = memNew<CResourceFile>();
   for (const char *strName : astrNames) {
     CEmTexture *ptex = memNew<CEmTexture>();
@@ -182,7 +183,8 @@ bool CMetaControlTest::Logged(ULONG ulLevel, const std::string &strPart) {
 }
 
 IMenuPanel *emNewMenuPanel() {
-  return guiCreateMenuPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(0, 0, 10, 10), nullptr, IDENT());
+  return guiCreateMenuPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(0, 0, 10, 10), nullptr,
+                            IDENT());
 }
 
 void emDestroyMenuPanel(IMenuPanel *pimp) { guiDestroyObject(pimp); }

@@ -150,7 +150,8 @@ TEST_F(MetaPointerControlTest, DeleteClearsTheOtherObjectsThatPointedAtTheDelete
 }
 
 TEST_F(MetaPointerControlTest, CtrlAltGesturesHandTheObjectToThePointCommand) {
-  CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.PointObject", "", &RecordPointObject, nullptr);
+  CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.PointObject", "", &RecordPointObject,
+                                   nullptr);
   CMetaPointerControl *pmpc = Make("eo_pshShape");
   ASSERT_NE(pmpc, nullptr);
   struct Case {
@@ -194,8 +195,10 @@ TEST_F(MetaPointerControlTest, ADragStartsBeyondFifteenPixelsAndOnlyAFittingPoin
   CEmShape *psh = memNew<CEmCircle>();
   mct_aeo[0].eo_pshShape = psh;
   CMetaPointerControl *pmpcSource = Make("eo_pshShape");
-  CMetaPointerControl *pmpcLamp = static_cast<CMetaPointerControl *>(MakeBound("Control.MetaPointer", "eo_plmLamp"));
-  CMetaPointerControl *pmpcShape = static_cast<CMetaPointerControl *>(MakeBound("Control.MetaPointer", "eo_pshNewDelete"));
+  CMetaPointerControl *pmpcLamp =
+      static_cast<CMetaPointerControl *>(MakeBound("Control.MetaPointer", "eo_plmLamp"));
+  CMetaPointerControl *pmpcShape =
+      static_cast<CMetaPointerControl *>(MakeBound("Control.MetaPointer", "eo_pshNewDelete"));
   ASSERT_NE(pmpcSource, nullptr);
   // The left button held, pressed where nothing takes it.
   InjectMouseButton(250, 120, HMB_LEFT, TRUE);

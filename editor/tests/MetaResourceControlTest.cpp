@@ -251,7 +251,8 @@ TEST_F(MetaResourceControlTest, TheMenuFollowsTheMemberFlags) {
   }
 }
 
-TEST_F(MetaResourceControlTest, CreatingSharesIntoTheOwnersFileOnlyForAutoSharedMembersAndRefusesOtherClasses) {
+TEST_F(MetaResourceControlTest,
+       CreatingSharesIntoTheOwnersFileOnlyForAutoSharedMembersAndRefusesOtherClasses) {
   mct_es.es_prfOwner = MakeFile("Levels/Castle.wld", {""});
   CMetaResourceControl *pmrcAuto = Make("eo_ptexAuto");
   ASSERT_NE(pmrcAuto, nullptr);
@@ -343,10 +344,13 @@ TEST_F(MetaResourceControlTest, BrowseAndLocateAskTheFileDialogAndTakeTheChosenR
 
 TEST_F(MetaResourceControlTest, SaveAsRefusesReadOnlyFilesOtherClassesAndACancelledReplaceAndWritesNothing) {
   std::filesystem::create_directories(std::filesystem::path(gtf_tdPrefix.Path()) / "Textures");
-  const std::filesystem::path pathLocked = std::filesystem::path(gtf_tdPrefix.Path()) / "Textures" / "Locked.tex";
-  const std::filesystem::path pathTaken = std::filesystem::path(gtf_tdPrefix.Path()) / "Textures" / "Taken.tex";
+  const std::filesystem::path pathLocked =
+      std::filesystem::path(gtf_tdPrefix.Path()) / "Textures" / "Locked.tex";
+  const std::filesystem::path pathTaken =
+      std::filesystem::path(gtf_tdPrefix.Path()) / "Textures" / "Taken.tex";
   for (const std::filesystem::path &path : {pathLocked, pathTaken}) std::ofstream(path) << "old";
-  std::filesystem::permissions(pathLocked, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+  std::filesystem::permissions(pathLocked, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::remove);
   CResourceFile *prfSound = memNew<CResourceFile>();
   prfSound->AddResource(memNew<CEmSound>(), -1);
   prfSound->SetFileName("Sounds/Bell.tex");
@@ -361,7 +365,8 @@ TEST_F(MetaResourceControlTest, SaveAsRefusesReadOnlyFilesOtherClassesAndACancel
     const char *strBox;
   };
   const Case acs[] = {
-      {"Textures/Locked.tex", "File \"Textures/Locked.tex\" is read only.\nCan't perform \"Save As\" operation."},
+      {"Textures/Locked.tex",
+       "File \"Textures/Locked.tex\" is read only.\nCan't perform \"Save As\" operation."},
       {"Textures/Taken.tex", "File \"Textures/Taken.tex\" already exists.\nDo you want to replace it?"},
       {"Sounds/Bell.tex", "You can't save over resource of different type."},
   };
@@ -385,7 +390,8 @@ TEST_F(MetaResourceControlTest, SaveAsRefusesReadOnlyFilesOtherClassesAndACancel
   CString strMapped;
   EXPECT_EQ(resFindFile("Textures/Taken.tex", strMapped), nullptr);
   EXPECT_EQ(resFindFile("Textures/Locked.tex", strMapped), nullptr);
-  std::filesystem::permissions(pathLocked, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  std::filesystem::permissions(pathLocked, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
 }
 
 TEST_F(MetaResourceControlTest, MetaFunctionsOfTheClassAreOfferedAndRunByIndex) {
@@ -445,9 +451,11 @@ TEST_F(MetaResourceControlTest, SaveAsOverALoadedFileSavesThatFileAndSaveAsElsew
   EXPECT_EQ(mct_aeo[0].eo_ptexFull.Get(), ptexLoaded);
   EXPECT_EQ(ptexLoaded->et_iValue, 5);
   INDEX ctOfPath = 0;
-  for (CResourceFile *prf : resGetFiles()) ctOfPath += prf->GetFileName() == CString("Textures/Loaded.tex") ? 1 : 0;
+  for (CResourceFile *prf : resGetFiles())
+    ctOfPath += prf->GetFileName() == CString("Textures/Loaded.tex") ? 1 : 0;
   EXPECT_EQ(ctOfPath, 1);
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(gtf_tdPrefix.Path()) / "Textures" / "Loaded.tex"));
+  EXPECT_TRUE(
+      std::filesystem::exists(std::filesystem::path(gtf_tdPrefix.Path()) / "Textures" / "Loaded.tex"));
   // A path no file is loaded from gets a file of its own holding a copy.
   ptexLoaded->et_iValue = 9;
   g_bs.bs_strAnswer = "Textures/Fresh.tex";
@@ -478,7 +486,8 @@ TEST_F(MetaResourceControlTest, DroppedFuzzCorpusFilesAreRefusedWithTheLoadersEr
   std::filesystem::create_directories(pathCorpus);
   INDEX ctFiles = 0;
   for (const char *strTarget : {"metadata", "resource_file"}) {
-    for (const auto &de : std::filesystem::directory_iterator(std::filesystem::path(TELMORA_FUZZ_CORPUS_DIR) / strTarget)) {
+    for (const auto &de :
+         std::filesystem::directory_iterator(std::filesystem::path(TELMORA_FUZZ_CORPUS_DIR) / strTarget)) {
       const std::string strName = std::string(strTarget) + "-" + de.path().filename().string();
       std::filesystem::copy_file(de.path(), pathCorpus / strName);
       for (const std::string &strDropped : {"Corpus/" + strName, "Corpus/" + strName + "|Bark"}) {

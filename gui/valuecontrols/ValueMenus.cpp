@@ -64,7 +64,8 @@ IMenuAugment *vcAddControlMenu(CBaseControl *pbc, IDENT idMenu, FFillControlMenu
   return pima;
 }
 
-void vcAddControlSubMenu(IMenuPanel *pimp, const char *strCaption, CBaseControl *pbc, FFillControlMenu pfFill) {
+void vcAddControlSubMenu(IMenuPanel *pimp, const char *strCaption, CBaseControl *pbc,
+                         FFillControlMenu pfFill) {
   CMenuFiller *pmf = vcNewControlMenuFiller(pbc, pfFill);
   pimp->AddSubMenu(strCaption, pmf);
   memDeleteObject(pmf);

@@ -24,6 +24,7 @@ CMenuFiller *vcNewControlMenuFiller(CBaseControl *pbc, FFillControlMenu pfFill);
 // how the entry opens is the caller's to set. Null when no augment can be attached.
 IMenuAugment *vcAddControlMenu(CBaseControl *pbc, IDENT idMenu, FFillControlMenu pfFill);
 // A sub-menu of an open menu filled by the function with the control.
-void vcAddControlSubMenu(IMenuPanel *pimp, const char *strCaption, CBaseControl *pbc, FFillControlMenu pfFill);
+void vcAddControlSubMenu(IMenuPanel *pimp, const char *strCaption, CBaseControl *pbc,
+                         FFillControlMenu pfFill);
 // The panel of the control's open menu when that menu is the one of the identifier, else null.
 IMenuPanel *vcGetOpenControlMenu(CBaseControl *pbc, IDENT idMenu);
