@@ -17,10 +17,12 @@
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/DataDrag.h"
+#include "gui/core/Decorators.h"
 #include "gui/core/GuiPreferences.h"
 #include "gui/core/GuiUtilities.h"
 #include "gui/core/MessageBoxRunner.h"
 #include "gui/core/MetaContainer.h"
+#include "gui/core/NodeInterface.h"
 #include "gui/core/ResourceFileSaving.h"
 #include "gui/panels/MenuEntries.h"
 #include "gui/panels/MenuPanel.h"
@@ -598,6 +600,24 @@ TEST_F(MetaResourceControlTest, SaveWritesTheResourcesOwnFileAndAPrivateResource
   EXPECT_EQ(g_bs.bs_ulPurpose, ULONG(RBP_SAVE_RESOURCE));
   EXPECT_EQ(g_bs.bs_strCaption, "Save Test textures as...");
   EXPECT_FALSE(mct_aeo[0].eo_ptexFull->IsInFile());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MetaResourceControlTest, OnlyTheFramedKindHasABorder) {
+  struct Case {
+    const char *strKind;
+    bool bFramed;
+  };
+  const Case acs[] = {{"Control.MetaResource", true}, {"Control.MetaResource_Naked", false}};
+  for (const Case &c : acs) {
+    CMetaResourceControl *pmrc = Make("eo_ptexFull", c.strKind);
+    ASSERT_NE(pmrc, nullptr);
+    EXPECT_EQ(IBorderDecorator::Find(guiGetNodeInterface(pmrc), IDENT()) != nullptr, c.bFramed) << c.strKind;
+    guiDestroyNode(pmrc);
+  }
 }
 
 } // namespace
