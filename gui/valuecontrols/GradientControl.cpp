@@ -18,6 +18,7 @@
 #include "gui/core/EventControllers.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/panels/MenuPanel.h"
+#include "gui/panels/MenuAugment.h"
 #include "gui/valuecontrols/ValueMenus.h"
 #include "gui/valuecontrols/ValueControlKinds.h"
 
@@ -64,6 +65,12 @@ void CGradientControl::ApplyStyle(IDENT) {
   IBorderDecorator::Attach(guiGetNodeInterface(this), IDENT("Thin3DBorder"), FALSE, IDENT());
   IActivationAugment *piaa = IActivationAugment::Attach(this);
   if (piaa != nullptr) piaa->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
+  const IDENT idMenu("Menu.Default");
+  if (IMenuAugment *pima = vcAddControlMenu(this, idMenu, &FillGradientMenu)) {
+    pima->AddAutoSpawnEvent(0, MET_RMOUSE_DOWN, idMenu);
+    pima->AddAutoSpawnEvent(0, MET_RMOUSE_DOWN2X, idMenu);
+    pima->EnableAutoSpawn(idMenu);
+  }
 }
 
 CGradient *CGradientControl::GetGradient() {
@@ -259,7 +266,7 @@ BOOL CGradientControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
     return TRUE;
   case MET_RMOUSE_DOWN:
   case MET_RMOUSE_DOWN2X:
-    vcSpawnContextMenu(this, &FillGradientMenu);
+    // The menu augment opens "Menu.Default" on the same press.
     return TRUE;
   case MET_MOUSE_MOVE:
     if (gc_bDragging && pgrad != nullptr) DragTo(*pgrad, vPoint);

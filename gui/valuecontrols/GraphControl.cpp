@@ -27,6 +27,7 @@
 #include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/GraphDirector.h"
 #include "gui/valuecontrols/ValueControlKinds.h"
+#include "gui/valuecontrols/ValueMenus.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,8 @@ MD_BEGIN_CLASS(CGraphControl, CBaseControl, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 namespace {
+
+void FillGraphMenu(CBaseControl *pbc, IMenuPanel *pimp) { static_cast<CGraphControl *>(pbc)->FillContextMenu(pimp); }
 
 const char *const HANDLER = "CommandHandler.GraphControl";
 
@@ -183,6 +186,8 @@ void CGraphControl::ApplyStyle(IDENT) {
   ICommandRouterAugment *picra = guiFindCommandRouterAugment(this);
   if (picra == nullptr) picra = guiGetCommandRouterAugment(this);
   if (picra != nullptr) picra->AddRouter(guiGetGlobalCommandRouter(), 1000, FALSE, IDENT(HANDLER), TRUE);
+  // Opened by the control's own right press (the mouse editing decides when).
+  vcAddControlMenu(this, IDENT("Menu.Default"), &FillGraphMenu);
 }
 
 BOOL CGraphControl::OnActivate() {

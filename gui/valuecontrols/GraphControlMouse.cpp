@@ -11,7 +11,7 @@
 #include "gui/core/Captures.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/LayoutQueues.h"
-#include "gui/valuecontrols/ValueMenus.h"
+#include "gui/panels/MenuAugment.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -22,7 +22,6 @@ constexpr ULONG MOD_CTRL = 1UL << 31, MOD_ALT = 1UL << 30, MOD_SHIFT = 1UL << 29
 
 BOOL Has(ULONG ulModifiers, ULONG ulMask) { return (ulModifiers & ulMask) == ulMask; }
 
-void FillGraphMenu(CBaseControl *pbc, IMenuPanel *pimp) { static_cast<CGraphControl *>(pbc)->FillContextMenu(pimp); }
 
 // A deep copy of the current graph, put back into the graph when a step is refused.
 class CGraphUndo {
@@ -134,7 +133,8 @@ BOOL CGraphControl::OnRightPress(const Vector2l &vPixel, ULONG ulModifiers) {
   } else {
     // The menu takes the mouse from here on.
     if (guiIsMouseCaptured()) guiReleaseMouseCapture();
-    vcSpawnContextMenu(this, &FillGraphMenu);
+    IMenuAugment *pima = guiFindMenuAugment(this);
+    if (pima != nullptr) pima->SpawnMenu(IDENT("Menu.Default"), nullptr);
   }
   guiQueueRepaint(this);
   return TRUE;

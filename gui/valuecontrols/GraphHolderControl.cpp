@@ -5,6 +5,7 @@
 #include "core/meta/Service.h"
 #include "engine/model/Graph.h"
 #include "gui/augments/ActivationAugment.h"
+#include "gui/augments/BlockerAugment.h"
 #include "gui/controls/FlatControlFamilies.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/GuiObject.h"
@@ -46,6 +47,8 @@ CGuiObject *CreateHolder() { return memNew<CGraphHolderControl>(); }
 } // namespace
 
 CGraphHolderControl::CGraphHolderControl() { bc_ulControlFlags |= 0x8; }
+
+void CGraphHolderControl::ApplyStyle(IDENT) { guiBlockNode(this, IDENT("NodeState.ForbidenCaption")); }
 
 CBaseControl *CGraphHolderControl::Child(const char *strIdent) {
   CGuiNode *pgn = guiFindChild(this, IDENT(strIdent), 0);

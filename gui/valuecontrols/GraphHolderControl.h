@@ -21,6 +21,8 @@ public:
   CGraphHolderControl();
 
   IDENT GetControlIdent() override { return IDENT("Control.GraphHolder"); }
+  // The row shows what its children show: its own caption is blocked.
+  void ApplyStyle(IDENT idStyle) override;
   BOOL UpdateFromData() override;
   BOOL OnActivate() override;
   // FALSE when the holder's path has no graph member.

@@ -18,6 +18,7 @@
 #include "gui/core/PaintingPrimitives.h"
 #include "gui/core/SelectionList.h"
 #include "gui/core/SkinRegistries.h"
+#include "gui/panels/MenuAugment.h"
 #include "gui/panels/MenuEntries.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/ValueControlKinds.h"
@@ -111,6 +112,20 @@ void CSelectionDropDownControl::ApplyStyle(IDENT idStyle) {
     pica->SetTextFlags64And128(TRUE, FALSE);
   }
   guiAttachBackgroundAugment(this);
+  const IDENT idDefault("Menu.Default"), idAdditional("Menu.Additional");
+  if (IMenuAugment *pima = vcAddControlMenu(this, idDefault, &FillDefault)) {
+    pima->AddAutoSpawnEvent(0, MET_LMOUSE_DOWN, idDefault);
+    pima->AddAutoSpawnEvent(0, MET_LMOUSE_DOWN2X, idDefault);
+    pima->EnableAutoSpawn(idDefault);
+    pima->EnableSpawnOnExecute(idDefault);
+    pima->DisableSpawnAtCursor(idDefault);
+  }
+  if (IMenuAugment *pima = vcAddControlMenu(this, idAdditional, &FillActions)) {
+    pima->AddAutoSpawnEvent(0, MET_RMOUSE_DOWN, idAdditional);
+    pima->AddAutoSpawnEvent(0, MET_RMOUSE_DOWN2X, idAdditional);
+    pima->EnableAutoSpawn(idAdditional);
+    pima->DisableSpawnAtCursor(idAdditional);
+  }
 }
 
 void CSelectionDropDownControl::SetSource(ISelectionList *psl) {
@@ -150,14 +165,14 @@ BOOL CSelectionDropDownControl::OnIdle() {
     sdd_slSeenSecondCounter = slSecond;
     sdd_slSeenFirstCounter = slFirst;
   }
-  IMenuPanel *pimp = sdd_bDefaultMenuOpen ? vcGetOpenControlMenu(this) : nullptr;
+  IMenuPanel *pimp = vcGetOpenControlMenu(this, IDENT("Menu.Default"));
   if (pimp == nullptr) return TRUE;
   const SLONG ctObjects = sdd_psl->GetObjectCount();
   for (INDEX i = 0; i < ctObjects; i++) {
     IMenuCheck *pimc = guiFindMenuCheck(pimp->GetNode(), IDENT(strPrintF("Object %1", i).ConstData()));
     // An object without an entry: the menu no longer shows the list as it is.
     if (pimc == nullptr) {
-      vcCloseControlMenu(this);
+      CloseMenu();
       return FALSE;
     }
     const BOOL bSelected = sdd_psl->IsObjectSelected(i);
@@ -202,7 +217,7 @@ INDEX CSelectionDropDownControl::HandleMessage(IDENT idMessage) {
   } else if (!bShift) {
     sdd_psl->DeselectAll();
     sdd_psl->SelectObject(iObject);
-    vcCloseControlMenu(this);
+    CloseMenu();
   } else {
     sdd_psl->DeselectAll();
     if (!bSelected) sdd_psl->SelectObject(iObject);
@@ -223,27 +238,9 @@ BOOL CSelectionDropDownControl::OnPaint(CDrawPort *pdp) {
   return TRUE;
 }
 
-BOOL CSelectionDropDownControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
-  switch (met) {
-  case MET_LMOUSE_DOWN:
-  case MET_LMOUSE_DOWN2X:
-    sdd_bDefaultMenuOpen = TRUE;
-    vcSpawnControlMenu(this, &FillDefault);
-    return TRUE;
-  case MET_RMOUSE_DOWN:
-  case MET_RMOUSE_DOWN2X:
-    sdd_bDefaultMenuOpen = FALSE;
-    vcSpawnControlMenu(this, &FillActions);
-    return TRUE;
-  default:
-    return CBaseControl::OnMouse(met, vPoint);
-  }
-}
-
-BOOL CSelectionDropDownControl::OnExecute() {
-  sdd_bDefaultMenuOpen = TRUE;
-  vcSpawnControlMenu(this, &FillDefault);
-  return TRUE;
+void CSelectionDropDownControl::CloseMenu() {
+  IMenuAugment *pima = guiFindMenuAugment(this);
+  if (pima != nullptr && pima->GetMenu() != nullptr) pima->CloseMenu();
 }
 
 void CSelectionDropDownControl::FillDefaultMenu(IMenuPanel *pimp) {
@@ -269,7 +266,7 @@ void CSelectionDropDownControl::FillDefaultMenu(IMenuPanel *pimp) {
   }
   if (sdd_accActionCommands.Count() > 0) {
     pimp->AddSeparator();
-    vcAddControlSubMenu(pimp, "Actions", &FillActions);
+    vcAddControlSubMenu(pimp, "Actions", this, &FillActions);
   }
 }
 

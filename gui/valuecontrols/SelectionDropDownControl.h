@@ -42,8 +42,6 @@ public:
   INDEX HandleMessage(IDENT idMessage) override;
   BOOL OnIdle() override;
   BOOL OnPaint(CDrawPort *pdp) override;
-  BOOL OnMouse(MouseEventType met, Vector2l &vPoint) override;
-  BOOL OnExecute() override;
   IDENT GetControlIdent() override { return IDENT("Control.SelectionDropDown"); }
   void ApplyStyle(IDENT idStyle) override;
 
@@ -55,6 +53,8 @@ public:
   void UpdateCaption();
   void FillDefaultMenu(IMenuPanel *pimp);
   void FillActionsMenu(IMenuPanel *pimp);
+  // Closes the control's open menu, when it has one.
+  void CloseMenu();
 
   SLONG sdd_slSeenSecondCounter = -1;
   SLONG sdd_slSeenFirstCounter = -1;
@@ -62,7 +62,6 @@ public:
   ISelectionList *sdd_psl = nullptr;
   CStaticStackArray<CSDDCustomCommands> sdd_accMenuCommands;
   CStaticStackArray<CSDDCustomCommands> sdd_accActionCommands;
-  BOOL sdd_bDefaultMenuOpen = FALSE; // the menu the control opened last is the left-click one
 };
 
 void guiRegisterSelectionDropDownKinds();

@@ -1,87 +1,78 @@
 #include "gui/valuecontrols/ValueMenus.h"
 
+#include "core/base/CodeGuard.h"
+#include "core/base/Memory.h"
+#include "core/meta/Registration.h"
 #include "core/resources/Handle.h"
 #include "gui/controls/BaseControl.h"
-#include "gui/core/EngineGui.h"
-#include "gui/core/EventControllers.h"
-#include "gui/core/LayoutQueues.h"
-#include "gui/core/NodeInterface.h"
+#include "gui/core/GuiObject.h"
+#include "gui/panels/MenuAugment.h"
 #include "gui/panels/MenuFillers.h"
 #include "gui/panels/MenuPanel.h"
 
+MD_MODULE("EngineGui");
+
 namespace {
 
-struct CMenuOwner {
-  Handle<CGuiNode> mo_hgnControl;
-  Handle<IMenuPanel> mo_hmpiMenu;
-};
+class CControlMenuFiller : public CMenuFiller {
+  MD_DECLARE_CLASS(CControlMenuFiller)
+public:
+  Handle<CGuiObject> cmf_hgoControl;
+  FFillControlMenu cmf_pfFill = nullptr;
 
-CMenuOwner &Owner() {
-  static CMenuOwner s_mo;
-  return s_mo;
-}
-
-// The fill functions by number: the data word of a filler names one of them.
-FFillControlMenu &FillFunction(ULONG ul) {
-  static FFillControlMenu s_apf[8] = {};
-  return s_apf[ul & 7];
-}
-
-ULONG NumberOf(FFillControlMenu pfFill) {
-  for (ULONG ul = 0; ul < 8; ul++) {
-    if (FillFunction(ul) == pfFill) return ul;
-    if (FillFunction(ul) == nullptr) {
-      FillFunction(ul) = pfFill;
-      return ul;
+  void CopyFrom(const CMenuFiller &mf) override {
+    if (!guiIsOfClass(&mf, mdGetStaticType())) {
+      DBG_CODEGUARD_ONCE();
+      return;
     }
+    const CControlMenuFiller &cmf = static_cast<const CControlMenuFiller &>(mf);
+    cmf_hgoControl = cmf.cmf_hgoControl;
+    cmf_pfFill = cmf.cmf_pfFill;
   }
-  return 0;
-}
-
-void FillForControl(ULONG ulData, IMenuPanel *pimp) {
-  CBaseControl *pbc = vcGetMenuControl();
-  FFillControlMenu pf = FillFunction(ulData);
-  if (pbc != nullptr && pf != nullptr) pf(pbc, pimp);
-}
-
-IMenuPanel *Spawn(CBaseControl *pbc, FFillControlMenu pfFill, const Box2l &boxAnchor, GNodeSide gns) {
-  Owner().mo_hgnControl = Handle<CGuiNode>(pbc);
-  CCustomMenuFiller cmf(NumberOf(pfFill), &FillForControl);
-  IMenuPanel *pimp = guiSpawnMenu(guiGetNodeInterface(guiGetRootNode()), &cmf, pbc, boxAnchor, gns, FALSE);
-  Owner().mo_hmpiMenu = Handle<IMenuPanel>(pimp);
-  return pimp;
-}
+  CMenuFiller *Clone() const override {
+    CControlMenuFiller *pcmf = memNew<CControlMenuFiller>();
+    pcmf->CopyFrom(*this);
+    return pcmf;
+  }
+  void Fill(IMenuPanel *pimp) override {
+    CGuiObject *pgo = cmf_hgoControl.Get();
+    if (cmf_pfFill == nullptr || !guiIsOfClass(pgo, CBaseControl::mdGetStaticType())) return;
+    cmf_pfFill(static_cast<CBaseControl *>(pgo), pimp);
+  }
+};
 
 } // namespace
 
-IMenuPanel *vcSpawnContextMenu(CBaseControl *pbc, FFillControlMenu pfFill) {
-  const Vector2l v = guiGetMousePosition();
-  return Spawn(pbc, pfFill, Box2l{v.x, v.y, v.x, v.y}, GNS_RIGHT);
+MD_BEGIN_CLASS(CControlMenuFiller, CMenuFiller, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+CMenuFiller *vcNewControlMenuFiller(CBaseControl *pbc, FFillControlMenu pfFill) {
+  CControlMenuFiller *pcmf = memNew<CControlMenuFiller>();
+  pcmf->cmf_hgoControl = pbc;
+  pcmf->cmf_pfFill = pfFill;
+  return pcmf;
 }
 
-IMenuPanel *vcSpawnControlMenu(CBaseControl *pbc, FFillControlMenu pfFill) {
-  return Spawn(pbc, pfFill, guiGetNodeScreenBox(pbc), GNS_BOTTOM);
+IMenuAugment *vcAddControlMenu(CBaseControl *pbc, IDENT idMenu, FFillControlMenu pfFill) {
+  IMenuAugment *pima = guiFindMenuAugment(pbc);
+  if (pima == nullptr) pima = guiAttachMenuAugment(pbc, IDENT());
+  if (pima == nullptr) return nullptr;
+  pima->AddMenuEntry(idMenu);
+  CMenuFiller *pmf = vcNewControlMenuFiller(pbc, pfFill);
+  pima->SetMenuFiller(pmf, idMenu);
+  memDeleteObject(pmf);
+  return pima;
 }
 
-void vcAddControlSubMenu(IMenuPanel *pimp, const char *strCaption, FFillControlMenu pfFill) {
-  const CCustomMenuFiller cmf(NumberOf(pfFill), &FillForControl);
-  pimp->AddSubMenu(strCaption, &cmf);
+void vcAddControlSubMenu(IMenuPanel *pimp, const char *strCaption, CBaseControl *pbc,
+                         FFillControlMenu pfFill) {
+  CMenuFiller *pmf = vcNewControlMenuFiller(pbc, pfFill);
+  pimp->AddSubMenu(strCaption, pmf);
+  memDeleteObject(pmf);
 }
 
-CBaseControl *vcGetMenuControl() {
-  CGuiNode *pgn = Owner().mo_hgnControl.Get();
-  return guiIsOfClass(pgn, CBaseControl::mdGetStaticType()) ? static_cast<CBaseControl *>(pgn) : nullptr;
-}
-
-IMenuPanel *vcGetOpenControlMenu(CBaseControl *pbc) {
-  if (pbc == nullptr || vcGetMenuControl() != pbc) return nullptr;
-  IMenuPanel *pimp = Owner().mo_hmpiMenu.Get();
-  return pimp != nullptr && pimp == guiGetTopMenu() ? pimp : nullptr;
-}
-
-void vcCloseControlMenu(CBaseControl *pbc) {
-  IMenuPanel *pimp = vcGetOpenControlMenu(pbc);
-  if (pimp == nullptr) return;
-  CMenuPanel2 *pmp = guiGetMenuPanel(pimp->GetNode());
-  if (pmp != nullptr) pmp->GoalAchieved();
+IMenuPanel *vcGetOpenControlMenu(CBaseControl *pbc, IDENT idMenu) {
+  IMenuAugment *pima = guiFindMenuAugment(pbc);
+  if (pima == nullptr || pima->GetMenuIdent() != idMenu) return nullptr;
+  return pima->GetMenu();
 }

@@ -8,6 +8,7 @@
 #include "gui/commondialogs/ColorPicker.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuAugment.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/tests/ValueControlsTestSupport.h"
 
@@ -156,6 +157,10 @@ TEST_F(GradientControlTest, TheMenuOffersWhatFitsThePointUnderTheMouse) {
   InjectMouseButton(ORIGIN + 30, ORIGIN + 10, HMB_RIGHT, TRUE);
   InjectMouseButton(ORIGIN + 30, ORIGIN + 10, HMB_RIGHT, FALSE);
   EXPECT_EQ(MenuCaptions(), "&Insert key frame");
+  // The menu is the control's "Menu.Default", opened by plain right presses only.
+  IMenuAugment *pima = guiFindMenuAugment(pgc);
+  ASSERT_NE(pima, nullptr);
+  EXPECT_EQ(pima->GetMenuIdent(), IDENT("Menu.Default"));
   EXPECT_EQ(pgc->HandleMessage(IDENT("Message.InsertKeyFrame")), TRUE);
   // 0.3 · 255 = 76.5 -> 76 (the even one), weight 76: 255 · 76 >> 8 = 75.
   ExpectKeys({{0, BLACK}, {30, 0xFF4B4B4B}, {100, WHITE}});

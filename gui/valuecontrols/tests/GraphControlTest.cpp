@@ -11,6 +11,7 @@
 #include "gui/core/GuiObject.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/panels/MenuEntries.h"
+#include "gui/panels/MenuAugment.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/core/GuiNode.h"
 #include "gui/valuecontrols/GraphView.h"
@@ -360,6 +361,10 @@ TEST_F(GraphControlTest, APlainRightClickOffersTheFits) {
     ASSERT_TRUE(guiIsOfClass(pin, IMenuCheck::mdGetStaticType()));
     EXPECT_EQ(static_cast<IMenuCheck *>(pin)->IsChecked(), i == 1) << i;
   }
+  // It is the control's own "Menu.Default".
+  IMenuAugment *pima = guiFindMenuAugment(pgc);
+  ASSERT_NE(pima, nullptr);
+  EXPECT_EQ(pima->GetMenuIdent(), IDENT("Menu.Default"));
   PressKeys({0x01});
 }
 

@@ -6,6 +6,7 @@
 #include "gui/valuecontrols/GraphHolderControl.h"
 
 #include "engine/model/LinearGraph.h"
+#include "gui/augments/BlockerAugment.h"
 #include "gui/controls/ListControl.h"
 #include "gui/core/EngineGui.h"
 #include "core/platform/WindowBackend.h"
@@ -71,6 +72,14 @@ TEST_F(GraphHolderAndDirectorTest, AHolderWithoutAGraphEditsItsValue) {
   EXPECT_EQ(Child(pghc, "Icon for standard graph in graph Holder"), nullptr);
   EXPECT_EQ(Child(pghc, "Icon for graph which can editing first control point in meta tree"), nullptr);
   EXPECT_EQ(Child(pghc, "Label control in graph Holder"), nullptr);
+}
+
+TEST_F(GraphHolderAndDirectorTest, TheHolderBlocksItsOwnCaption) {
+  CGraphHolderControl *pghc = MakeHolder();
+  ASSERT_NE(pghc, nullptr);
+  IBlockerAugment *piba = guiFindBlockerAugment(pghc);
+  ASSERT_NE(piba, nullptr);
+  EXPECT_TRUE(piba->IsBlocked(IDENT("NodeState.ForbidenCaption")));
 }
 
 TEST_F(GraphHolderAndDirectorTest, TheRowFollowsTheKindOfGraph) {

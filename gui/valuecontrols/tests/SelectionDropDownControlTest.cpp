@@ -10,6 +10,7 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/SelectionList.h"
 #include "gui/panels/MenuEntries.h"
+#include "gui/panels/MenuAugment.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/valuecontrols/tests/ValueControlsTestSupport.h"
 
@@ -202,6 +203,14 @@ TEST_F(SelectionDropDownControlTest, RightClickOffersTheActionsAlone) {
   InjectMouseButton(20, 20, HMB_RIGHT, TRUE);
   InjectMouseButton(20, 20, HMB_RIGHT, FALSE);
   EXPECT_EQ(MenuCaptions(), "Delete");
+  // Both are the entries of the control's menu augment; executing the control opens the first.
+  IMenuAugment *pima = guiFindMenuAugment(psdd);
+  ASSERT_NE(pima, nullptr);
+  EXPECT_EQ(pima->GetMenuIdent(), IDENT("Menu.Additional"));
+  PressKeys({0x01});
+  psdd->Execute();
+  EXPECT_EQ(pima->GetMenuIdent(), IDENT("Menu.Default"));
+  EXPECT_EQ(MenuCaptions(), "a|CMenuSeparator|Actions");
 }
 
 TEST_F(SelectionDropDownControlTest, ABadMessageIsNotHandled) {
