@@ -3,7 +3,11 @@
 // save and load, and records that a preference file damaged placing each node once at most.
 
 #include "core/base/Memory.h"
+#include "gui/core/IdentifierAugment.h"
+#include "gui/core/NodeAugment.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/ObjectAugment.h"
+#include "gui/core/ObjectKinds.h"
 #include "gui/core/Profiles.h"
 #include "gui/panels/tests/CarrierTestSupport.h"
 
@@ -172,6 +176,35 @@ TEST_F(CarrierPlacementRecords, DamagedRecordsPlaceEachNodeOnce) {
   // Storing C afresh forgets both of its entries and drops the empty record on the way.
   picp->StoreCargo(pgnC);
   EXPECT_EQ(Lists(Record()), (Strings{"<empty> Unknown B", "<empty> C A"}));
+}
+
+// The kind has no attach operation: created by kind and attached like any augment.
+void GiveIdentifier(CGuiNode *pgn, const char *strIdentifier) {
+  IGuiObject *pgoi = guiCreateObjectOfClass(IDENT("Augment.Identifier"), IIdentifierAugment::mdGetStaticType());
+  ASSERT_NE(pgoi, nullptr);
+  guiInitializeObject(pgoi);
+  auto *pia = static_cast<CIdentifierAugment *>(IGNAugment::GetAugment(pgoi));
+  pia->ia_idIdentifier = IDENT(strIdentifier);
+  guiAttachAugment(pgn, pia);
+  guiCompleteObject(pgoi);
+}
+
+TEST_F(CarrierPlacementRecords, IdentifierAugmentsNameTheCarriersRecordAndItsNodes) {
+  ICarrierPanel *picp = Carrier("Carrier.Own");
+  GiveIdentifier(picp->GetNode(), "Carrier.Shared");
+  CGuiNode *pgnA = Cargo("A");
+  GiveIdentifier(pgnA, "Tool.Browser");
+  picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
+  picp->StoreCargo(pgnA);
+  EXPECT_EQ(Record("Carrier.Own"), nullptr);
+  EXPECT_EQ(Lists(Record("Carrier.Shared")), (Strings{"Tool.Browser"}));
+
+  // Another node of the same substitute identifier takes the stored place.
+  picp->RemoveCargo(pgnA, FALSE);
+  CGuiNode *pgnOther = Cargo("Other");
+  GiveIdentifier(pgnOther, "Tool.Browser");
+  EXPECT_TRUE(picp->RestoreCargo(pgnOther));
+  EXPECT_EQ(Decks(picp), (Strings{"Other"}));
 }
 
 } // namespace
