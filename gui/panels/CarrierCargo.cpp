@@ -138,6 +138,23 @@ void SetActivePage(CCarrierPanel *pcp, CCarrierCargoDeck *pccd, CCarrierPanelCar
   pcp->cp_bModifying = bOld;
 }
 
+// Brings the cargo's tab forward, showing the cargo first when it is hidden; bActivate lets the tab change
+// activate the node.
+INDEX BringCargoForward(CCarrierPanel *pcp, CGuiNode *pgn, BOOL bActivate) {
+  if (pcp->FindCargo(pgn) == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return FALSE;
+  }
+  if (!pcp->FindCargo(pgn)->cpc_bVisible && guiIsNodeHidden(pgn)) guiShowNode(pgn);
+  // Showing the node runs its "Event.Show", which may have taken it out of the carrier.
+  CCarrierCargoDeck *pccd = pcp->FindDeckOfNode(pgn);
+  CCarrierPanelCargo *pcpc = pcp->FindCargo(pgn);
+  if (pcpc == nullptr) return FALSE;
+  if (!pcpc->cpc_bVisible) pcp->ShowCargo(pgn, TRUE);
+  SetActivePage(pcp, pccd, pcpc, bActivate ? pcp->cp_bModifying : TRUE);
+  return TRUE;
+}
+
 } // namespace
 
 // ---- Adding and removing ----
@@ -382,23 +399,6 @@ INDEX CCarrierPanel::OnCargoActivated(void *pContext, CGuiObject *pgoSender) {
   pcp->SetTitle(CargoCaption(pgn));
   if (pcp->cp_cgnLastActive.GetIndex(pgn) >= 0) pcp->cp_cgnLastActive.RemoveOrdered(pgn);
   pcp->cp_cgnLastActive.Add(pgn);
-  return TRUE;
-}
-
-// Brings the cargo's tab forward, showing the cargo first when it is hidden; bActivate lets the tab change
-// activate the node.
-static INDEX BringCargoForward(CCarrierPanel *pcp, CGuiNode *pgn, BOOL bActivate) {
-  if (pcp->FindCargo(pgn) == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return FALSE;
-  }
-  if (!pcp->FindCargo(pgn)->cpc_bVisible && guiIsNodeHidden(pgn)) guiShowNode(pgn);
-  // Showing the node runs its "Event.Show", which may have taken it out of the carrier.
-  CCarrierCargoDeck *pccd = pcp->FindDeckOfNode(pgn);
-  CCarrierPanelCargo *pcpc = pcp->FindCargo(pgn);
-  if (pcpc == nullptr) return FALSE;
-  if (!pcpc->cpc_bVisible) pcp->ShowCargo(pgn, TRUE);
-  SetActivePage(pcp, pccd, pcpc, bActivate ? pcp->cp_bModifying : TRUE);
   return TRUE;
 }
 
