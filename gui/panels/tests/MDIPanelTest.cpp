@@ -14,6 +14,8 @@
 #include "gui/core/GuiNode.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/panels/MDIPanel.h"
+#include "gui/panels/MenuAugment.h"
+#include "gui/panels/MenuFillers.h"
 #include "gui/panels/tests/MDITestSupport.h"
 #include "gui/panels/tests/PanelTestSupport.h"
 
@@ -356,6 +358,27 @@ TEST_F(MDIPanel, AllowCloseWithBrokenArgumentsIsReportedAndNotAnswered) {
     EXPECT_TRUE(bAllow);
   }
   EXPECT_EQ(CScriptedSaveQuestion::ssq_ctAsked, 0);
+}
+
+TEST_F(MDIPanel, TheRightButtonOpensTheFileMenusShiftChoosingTheRecentFiles) {
+  CMenuAugment *pma = static_cast<CMenuAugment *>(IGuiObject::GetObject(guiFindMenuAugment(pgnMDI)));
+  ASSERT_NE(pma, nullptr);
+  struct Case {
+    const char *strEntry, *strContextMenu;
+    ULONG ulKeyStates;
+  };
+  const Case acases[] = {{"Menu.Default", "Menu_File", 0}, {"Menu.Additional", "Menu_File_Recent", 0x20000000}};
+  for (const Case &c : acases) {
+    const CMenuEntry *pme = pma->FindEntry(IDENT(c.strEntry));
+    ASSERT_NE(pme, nullptr) << c.strEntry;
+    EXPECT_TRUE(pme->me_bAutoSpawn);
+    ASSERT_EQ(pme->me_maseEvents.Count(), 2);
+    EXPECT_EQ(pme->me_maseEvents[0].mase_met, MET_RMOUSE_DOWN);
+    EXPECT_EQ(pme->me_maseEvents[1].mase_met, MET_RMOUSE_DOWN2X);
+    for (INDEX i = 0; i < 2; i++) EXPECT_EQ(pme->me_maseEvents[i].mase_ulKeyStates, c.ulKeyStates);
+    ASSERT_TRUE(guiIsOfClass(pme->me_pmfFiller, CContextMenuFiller::mdGetStaticType()));
+    EXPECT_EQ(static_cast<CContextMenuFiller *>(pme->me_pmfFiller)->cmf_idContextMenu, IDENT(c.strContextMenu));
+  }
 }
 
 TEST_F(MDIPanel, TheApplicationsPanelIsFoundUntilItGoes) {

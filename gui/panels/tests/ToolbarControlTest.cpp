@@ -11,6 +11,7 @@
 #include "gui/core/CommandRouterAugment.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuEntries.h"
 #include "gui/panels/MenuFillers.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/panels/ToolbarControl.h"
@@ -211,6 +212,25 @@ TEST_F(ToolbarControl, ClosingTheSubMenuAndTheToolbarLeaveNoMenuBehind) {
   guiDestroyNode(pgnToolbar);
   StepUntilIdle();
   EXPECT_EQ(MenuCount(), 0);
+}
+
+TEST_F(ToolbarControl, AnItemChosenInTheSubMenuClosesItAndLeavesTheToolbar) {
+  Items("AB");
+  Activate();
+  CCustomMenuFiller cmf(0, &FillOne);
+  IMenuPanel *pimp = pitc->OpenSubMenu(Item("B"), &cmf);
+  ASSERT_NE(pimp, nullptr);
+  Activate();
+  CStaticStackArray<CGuiNode *> apgn;
+  pimp->GetEntries(apgn);
+  ASSERT_EQ(apgn.Count(), 1);
+  // The whole menu hierarchy collapses: the sub-menu goes and the toolbar is left.
+  static_cast<CMenuItem *>(apgn[0])->ExecuteItem();
+  StepUntilIdle();
+  EXPECT_EQ(MenuCount(), 0);
+  EXPECT_EQ(pitc->GetSubMenu(), nullptr);
+  EXPECT_EQ(pitc->GetOpenedItem(), nullptr);
+  EXPECT_FALSE(IActivationAugment::Find(pgnToolbar)->IsActive(IDENT("ActivationGroup.ActiveToolbar")));
 }
 
 TEST_F(ToolbarControl, TheMainToolbarIsFoundUntilItGoes) {
