@@ -16,6 +16,7 @@
 #include "gui/core/Preferences.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/dialogs/Panel.h"
+#include "gui/panels/CarrierPanel.h"
 #include "gui/panels/MenuPanel.h"
 
 MD_MODULE("EngineGui");
@@ -233,6 +234,18 @@ BOOL IsShown(const CDevEnvNode &den) {
 void ShowNode(CDevEnvNode &den) {
   CGuiNode *pgn = den.den_hgnNode.Get();
   if (pgn != nullptr && guiIsNodeHidden(pgn)) guiShowNode(pgn);
+}
+
+// The carrier whose cargo holds the node: the finder the docking layer installs, else the nearest carrier
+// above the node that counts it among its cargo. The walk up is bounded like every walk over the tree.
+IBasePanel *CarrierOf(CGuiNode *pgn) {
+  if (CarrierFinder() != nullptr) return CarrierFinder()(pgn);
+  CGuiNode *pgnUp = guiGetParent(pgn);
+  for (INDEX iDepth = 0; pgnUp != nullptr && iDepth < 256; iDepth++, pgnUp = guiGetParent(pgnUp)) {
+    ICarrierPanel *picp = guiGetCarrierPanelInterface(pgnUp);
+    if (picp != nullptr && picp->GetDeckIndexOfNode(pgn) >= 0) return picp;
+  }
+  return nullptr;
 }
 
 BOOL ActivateUnlessActive(CGuiNode *pgn) {
@@ -467,7 +480,7 @@ void CDevEnv::ShowGroup(IDENT idGroup) {
     const CDevEnvNode &den = de_adenNodes[i];
     CGuiNode *pgn = den.den_hgnNode.Get();
     if (den.den_idGroup != idGroup || !den.den_bAccessible || den.den_bUndesired || pgn == nullptr) continue;
-    IBasePanel *pibpCarrier = CarrierFinder() == nullptr ? nullptr : CarrierFinder()(pgn);
+    IBasePanel *pibpCarrier = CarrierOf(pgn);
     if (pibpCarrier != nullptr) {
       pibpCarrier->Activate();
       return;

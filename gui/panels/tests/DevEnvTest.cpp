@@ -13,6 +13,7 @@
 #include "gui/core/Profiles.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/RootNode.h"
+#include "gui/panels/CarrierPanel.h"
 #include "gui/panels/DevEnv.h"
 #include "gui/panels/MenuEntries.h"
 #include "gui/panels/MenuFillers.h"
@@ -254,6 +255,25 @@ TEST_F(DevEnv, TogglingOneNodeHidesItAsUnwantedAndBringsItBack) {
   pide->ToggleNode(IDENT("B"));
   StepUntilIdle();
   EXPECT_EQ(Shown({pgnA, pgnB}), "A");
+}
+
+TEST_F(DevEnv, ShowingAGroupCarriedByACarrierActivatesTheCarrier) {
+  ICarrierPanel *picp =
+      guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(Box2l{20, 20, 180, 180}), 1, IDENT("Tools"));
+  ASSERT_NE(picp, nullptr);
+  // Nodes that cannot be activated themselves: the carrier that holds the first of them is.
+  CGuiNode *pgnA = Node("A", pgnFrame, Box2l{0, 0, 20, 20});
+  CGuiNode *pgnB = Node("B", pgnFrame, Box2l{0, 0, 20, 20});
+  pide->AddManagedNode(pgnA, IDENT("A"), IDENT(GROUP_PROPERTY), "Node A", TRUE);
+  pide->AddManagedNode(pgnB, IDENT("B"), IDENT(GROUP_PROPERTY), "Node B", TRUE);
+  ASSERT_NE(picp->AddCargo(pgnB, nullptr, GNO_NEXT, nullptr, GNO_NEXT), nullptr);
+  pide->HideGroup(IDENT(GROUP_PROPERTY));
+  StepUntilIdle();
+  EXPECT_NE(guiGetActiveNode(IDENT("ActivationGroup.ActiveCarrier")), picp->GetNode());
+  pide->ShowGroup(IDENT(GROUP_PROPERTY));
+  StepUntilIdle();
+  EXPECT_EQ(Shown({pgnA, pgnB}), "A B");
+  EXPECT_EQ(guiGetActiveNode(IDENT("ActivationGroup.ActiveCarrier")), picp->GetNode());
 }
 
 TEST_F(DevEnv, ActivationOrdersTheNodesMostRecentLast) {
