@@ -276,6 +276,32 @@ TEST_F(DevEnv, ShowingAGroupCarriedByACarrierActivatesTheCarrier) {
   EXPECT_EQ(guiGetActiveNode(IDENT("ActivationGroup.ActiveCarrier")), picp->GetNode());
 }
 
+TEST_F(DevEnv, InATabOutOfViewTogglingBringsTheNodeForwardInsteadOfHidingIt) {
+  ICarrierPanel *picp =
+      guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(Box2l{20, 20, 180, 180}), 1, IDENT("Tools"));
+  ASSERT_NE(picp, nullptr);
+  CGuiNode *pgnA = Managed("A", GROUP_OUTPUT);
+  CGuiNode *pgnB = Managed("B", GROUP_OUTPUT);
+  CCarrierCargoDeck *pccd = picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
+  ASSERT_NE(picp->AddCargo(pgnB, pccd, GNO_EXACT, pgnA, GNO_NEXT), nullptr);
+  StepUntilIdle();
+  // One tab in view: the other's page is hidden, the node itself is not.
+  CGuiNode *pgnInView = guiIsNodeOrParentHidden(pgnA) ? pgnB : pgnA;
+  CGuiNode *pgnOutOfView = pgnInView == pgnA ? pgnB : pgnA;
+  ASSERT_TRUE(guiIsNodeOrParentHidden(pgnOutOfView));
+  ASSERT_FALSE(guiIsNodeHidden(pgnOutOfView));
+  ASSERT_EQ(guiGetDevEnvPrefs()->m_nhmToggleStyle, NTS_VISIBLE);
+  pide->ToggleNode(guiGetNodeIdent(pgnOutOfView));
+  StepUntilIdle();
+  EXPECT_FALSE(guiIsNodeOrParentHidden(pgnOutOfView)) << "its tab came to the front";
+  EXPECT_FALSE(Record(guiGetNodeIdent(pgnOutOfView).ConstData()).den_bUndesired);
+  // In view now: the next toggle hides it.
+  pide->ToggleNode(guiGetNodeIdent(pgnOutOfView));
+  StepUntilIdle();
+  EXPECT_TRUE(guiIsNodeHidden(pgnOutOfView));
+  EXPECT_TRUE(Record(guiGetNodeIdent(pgnOutOfView).ConstData()).den_bUndesired);
+}
+
 TEST_F(DevEnv, ActivationOrdersTheNodesMostRecentLast) {
   CGuiNode *apgn[3] = {Managed("A", GROUP_OUTPUT), Managed("B", GROUP_OUTPUT), Managed("C", GROUP_PROPERTY)};
   for (INDEX i : {1, 2, 0, 2}) {
