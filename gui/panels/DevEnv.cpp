@@ -309,9 +309,11 @@ void CDevEnv::RegisterGroup(IDENT idGroup, const CString &strInfo, ULONG ulShort
     const CString strShow = Formatted("Command.ShowManagedGroup[%1]", idGroup);
     const CString strHide = Formatted("Command.HideManagedGroup[%1]", idGroup);
     const CString strToggle = Formatted("Command.ToggleManagedGroup[%1]", idGroup);
-    CCommandHandler::RegisterCommand(pch, strShow.ConstData(), Formatted("Show all nodes in %1 group", idGroup).ConstData(),
+    CCommandHandler::RegisterCommand(pch, strShow.ConstData(),
+                                     Formatted("Show all nodes in %1 group", idGroup).ConstData(),
                                      &CmdOnCurrent<&CDevEnv::ShowGroup>, nullptr);
-    CCommandHandler::RegisterCommand(pch, strHide.ConstData(), Formatted("Hide all nodes in %1 group", idGroup).ConstData(),
+    CCommandHandler::RegisterCommand(pch, strHide.ConstData(),
+                                     Formatted("Hide all nodes in %1 group", idGroup).ConstData(),
                                      &CmdOnCurrent<&CDevEnv::HideGroup>, nullptr);
     CCommandHandler::RegisterCommand(pch, strToggle.ConstData(),
                                      Formatted("Toggle all nodes in %1 group", idGroup).ConstData(),
@@ -388,7 +390,9 @@ void CDevEnv::AddManagedNode(CGuiNode *pgn, IDENT idName, IDENT idGroup, const C
     CCommandHandler::RegisterCommand(pch, strToggle.ConstData(), ("Toggle " + strInfo).ConstData(),
                                      &CmdOnCurrent<&CDevEnv::ToggleNode>, nullptr);
   }
-  if (guiGetDevEnvPrefs()->m_bCloseActiveTabOnly && !guiIsNodeBlocked(pgn, CloseState())) guiBlockNode(pgn, CloseState());
+  if (guiGetDevEnvPrefs()->m_bCloseActiveTabOnly && !guiIsNodeBlocked(pgn, CloseState())) {
+    guiBlockNode(pgn, CloseState());
+  }
 }
 
 void CDevEnv::NodeActivated(INDEX iNode) {

@@ -307,7 +307,9 @@ void CToolbarControl2::AddItem(CGuiNode *pgnItem) {
 
 IMenuPanel *CToolbarControl2::OpenSubMenu(CGuiNode *pgnItem, CMenuFiller *pmf) {
   BOOL bListed = FALSE;
-  for (INDEX i = 0; i < tc_ahgnItems.Count() && !bListed; i++) bListed = pgnItem != nullptr && tc_ahgnItems[i].Get() == pgnItem;
+  for (INDEX i = 0; i < tc_ahgnItems.Count() && !bListed; i++) {
+    bListed = pgnItem != nullptr && tc_ahgnItems[i].Get() == pgnItem;
+  }
   if (!bListed) {
     DBG_CODEGUARD_ONCE();
     return nullptr;
@@ -496,8 +498,8 @@ CGuiNode *guiGetMainToolbar() {
 }
 
 IToolbarControl *guiCreateToolbarControl(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIdentifier) {
-  return static_cast<IToolbarControl *>(
-      guiCreateControlOfClass(IDENT("Control.Toolbar"), IToolbarControl::mdGetStaticType(), pgnParent, rc, idIdentifier));
+  return static_cast<IToolbarControl *>(guiCreateControlOfClass(
+      IDENT("Control.Toolbar"), IToolbarControl::mdGetStaticType(), pgnParent, rc, idIdentifier));
 }
 
 void guiRegisterToolbarControlKind() {

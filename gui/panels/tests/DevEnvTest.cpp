@@ -76,7 +76,8 @@ protected:
   static INDEX RunWithName(const CString &strCommand, const char *strName) {
     guiPushCmdArgs();
     guiAddCmdArgString(strName);
-    const INDEX i = guiGetGlobalCommandHandler()->ExecuteCommand(nullptr, IDENT(strCommand.ConstData()), nullptr, nullptr);
+    const INDEX i =
+        guiGetGlobalCommandHandler()->ExecuteCommand(nullptr, IDENT(strCommand.ConstData()), nullptr, nullptr);
     guiPopCmdArgs();
     return i;
   }
@@ -258,8 +259,8 @@ TEST_F(DevEnv, TogglingOneNodeHidesItAsUnwantedAndBringsItBack) {
 }
 
 TEST_F(DevEnv, ShowingAGroupCarriedByACarrierActivatesTheCarrier) {
-  ICarrierPanel *picp =
-      guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(Box2l{20, 20, 180, 180}), 1, IDENT("Tools"));
+  ICarrierPanel *picp = guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()),
+                                              CGNodeRect(Box2l{20, 20, 180, 180}), 1, IDENT("Tools"));
   ASSERT_NE(picp, nullptr);
   // Nodes that cannot be activated themselves: the carrier that holds the first of them is.
   CGuiNode *pgnA = Node("A", pgnFrame, Box2l{0, 0, 20, 20});
@@ -277,8 +278,8 @@ TEST_F(DevEnv, ShowingAGroupCarriedByACarrierActivatesTheCarrier) {
 }
 
 TEST_F(DevEnv, InATabOutOfViewTogglingBringsTheNodeForwardInsteadOfHidingIt) {
-  ICarrierPanel *picp =
-      guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(Box2l{20, 20, 180, 180}), 1, IDENT("Tools"));
+  ICarrierPanel *picp = guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()),
+                                              CGNodeRect(Box2l{20, 20, 180, 180}), 1, IDENT("Tools"));
   ASSERT_NE(picp, nullptr);
   CGuiNode *pgnA = Managed("A", GROUP_OUTPUT);
   CGuiNode *pgnB = Managed("B", GROUP_OUTPUT);
