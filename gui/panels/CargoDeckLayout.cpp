@@ -38,6 +38,12 @@ void DestroyExtender(CCarrierCargoDeck *pccd) {
   pccd->ccd_peniExtender = nullptr;
 }
 
+// The extender whose drag the start weights belong to.
+Handle<CGuiNode> &DraggedExtender() {
+  static Handle<CGuiNode> s_hgn;
+  return s_hgn;
+}
+
 // A coordinate at r times the carrier's logical size along the axis, plus o pixels.
 CGNCRatio At(FLOAT fRatio, SLONG slOffset) { return CGNCRatio(fRatio, slOffset, GNCM_LOGICAL); }
 
@@ -186,9 +192,12 @@ INDEX CCarrierPanel::OnExtenderMoved(void *pContext, CGuiObject *pgoSender) {
   // A carrier of no extent has nothing to share out.
   if (slExtent <= 0) return FALSE;
 
-  if (cp_afDragStartWeights[0] == CP_NO_DRAG_WEIGHT) {
+  // A drag whose end never came (its extender went with a rebalancing, or its carrier with the drag) would
+  // leave its start weights to the next drag of any carrier: a drag of another extender starts afresh.
+  if (cp_afDragStartWeights[0] == CP_NO_DRAG_WEIGHT || DraggedExtender().Get() != pgoSender) {
     cp_afDragStartWeights[0] = pccdI->ccd_fSizeWeight;
     cp_afDragStartWeights[1] = pccdJ->ccd_fSizeWeight;
+    DraggedExtender() = Handle<CGuiNode>(static_cast<CGuiNode *>(pgoSender));
   }
   const FLOAT fDelta = FLOAT(iDistance) / FLOAT(slExtent) * fTotal;
   // Each of the two decks keeps at least a few pixels' share: a deck dragged to nothing or past it could not
@@ -205,5 +214,6 @@ INDEX CCarrierPanel::OnExtenderMoved(void *pContext, CGuiObject *pgoSender) {
 INDEX CCarrierPanel::OnExtensionComplete(void *, CGuiObject *) {
   cp_afDragStartWeights[0] = CP_NO_DRAG_WEIGHT;
   cp_afDragStartWeights[1] = CP_NO_DRAG_WEIGHT;
+  DraggedExtender() = Handle<CGuiNode>();
   return TRUE;
 }

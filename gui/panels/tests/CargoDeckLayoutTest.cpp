@@ -132,6 +132,20 @@ TEST_F(CargoDeckLayout, ADragLeavesEachDeckAtLeastSixteenPixels) {
   EXPECT_EQ(DeckBox(picp, 0), (Box2l{0, 0, 14, 200}));
 }
 
+TEST_F(CargoDeckLayout, ADragThatNeverEndedDoesNotLendItsStartToTheNextExtender) {
+  ICarrierPanel *picp = CarrierWithDecks({"A", "B"});
+  EXPECT_NE(Drag(Extender(picp, 0), 50), 0);
+  ExpectWeights(Weights(picp), {0.75f, 0.25f});
+  // A third deck comes mid-drag: the rebalancing makes new extenders, and the old one's end never comes.
+  picp->AddCargo(Cargo("C"), nullptr, GNO_NEXT, nullptr, GNO_NEXT);
+  ExpectWeights(Weights(picp), {0.75f - 1.0f / 6, 0.25f - 1.0f / 6, 1.0f / 3});
+  ASSERT_TRUE(StepUntilIdle());
+  // 20 of 200 pixels with a total of 1 is 0.1, from the second and third decks' weights of now.
+  EXPECT_NE(Drag(Extender(picp, 1), 20), 0);
+  ExpectWeights(Weights(picp), {0.75f - 1.0f / 6, 0.25f - 1.0f / 6 + 0.1f, 1.0f / 3 - 0.1f});
+  EndDrag(Extender(picp, 1));
+}
+
 TEST_F(CargoDeckLayout, ADragByTheMouseMovesTheBoundary) {
   ICarrierPanel *picp = CarrierWithDecks({"A", "B"});
   CGuiNode *pgnCarrier = picp->GetNode();

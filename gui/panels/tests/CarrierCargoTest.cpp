@@ -3,6 +3,7 @@
 
 #include "gui/advanced/TabBarControl.h"
 #include "gui/advanced/TabControl.h"
+#include "gui/augments/ActionStockAugment.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/BlockerAugment.h"
 #include "gui/augments/CaptionAugment.h"
@@ -13,6 +14,8 @@
 #include "gui/core/Decorators.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/RootNode.h"
+#include "gui/panels/ActionStockMenuFiller.h"
+#include "gui/panels/MenuAugment.h"
 #include "gui/panels/tests/CarrierTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -278,6 +281,13 @@ TEST_F(CarrierCargo, ARightPressOnATabActivatesItsNodeAndALeftPressIsNotTheCarri
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_TRUE(IsActive(pgnA));
   EXPECT_EQ(ActiveTabs(picp), (Strings{"A"}));
+
+  // A left press is the tab's own: it brings the tab forward, and the tab change activates the node.
+  const Box2l boxItemB = guiGetNodeWindowBox(TabItemOf(pccd, 1));
+  ClickIn(picp->GetNode(), (boxItemB.x0 + boxItemB.x1) / 2, (boxItemB.y0 + boxItemB.y1) / 2, 0);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_TRUE(IsActive(pgnB));
+  EXPECT_EQ(ActiveTabs(picp), (Strings{"B"}));
 }
 
 TEST_F(CarrierCargo, ClosingRefusesForAnInactiveNodeThatMayCloseOnlyWhenActive) {
@@ -384,6 +394,57 @@ TEST_F(CarrierCargo, TheKindFindsAndNamesCarriersAndBarModeBlocksTheTitleStates)
   picp->SetBarMode(FALSE);
   EXPECT_FALSE(guiIsNodeBlocked(picp->GetNode(), IDENT("NodeState.UseBarModeTitleBar")));
   EXPECT_TRUE(picp->CanGiveCargo());
+}
+
+TEST_F(CarrierCargo, ATabOfANodeWithActionsOpensTheirMenuOnARightPress) {
+  ICarrierPanel *picp = Carrier();
+  CGuiNode *pgnActions = Cargo("Actions"), *pgnPlain = Cargo("Plain");
+  ASSERT_NE(guiObtainActionStockAugment(pgnActions), nullptr);
+  CCarrierCargoDeck *pccd = picp->AddCargo(pgnActions, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
+  picp->AddCargo(pgnPlain, pccd, GNO_EXACT, nullptr, GNO_NEXT);
+  EXPECT_EQ(guiFindMenuAugment(TabItemOf(pccd, 1)), nullptr);
+  IMenuAugment *pima = guiFindMenuAugment(TabItemOf(pccd, 0));
+  ASSERT_NE(pima, nullptr);
+  CMenuEntry *pme = static_cast<CMenuAugment *>(pima->goi_pgo)->FindEntry(IDENT("Menu.Default"));
+  ASSERT_NE(pme, nullptr);
+  EXPECT_TRUE(pme->me_bAutoSpawn);
+  ASSERT_EQ(pme->me_maseEvents.Count(), 2);
+  EXPECT_EQ(pme->me_maseEvents[0].mase_ulKeyStates, 0u);
+  EXPECT_EQ(pme->me_maseEvents[0].mase_met, MET_RMOUSE_DOWN);
+  EXPECT_EQ(pme->me_maseEvents[1].mase_met, MET_RMOUSE_DOWN2X);
+  auto *pasmf = dynamic_cast<CActionStockMenuFiller *>(pme->me_pmfFiller);
+  ASSERT_NE(pasmf, nullptr);
+  EXPECT_EQ(pasmf->asmf_hgnTarget.Get(), pgnActions);
+}
+
+TEST_F(CarrierCargo, AResizedCargoRecordsTheCarriersSize) {
+  ICarrierPanel *picp = Carrier("Carrier.Tools", Box2l{100, 100, 500, 400});
+  CGuiNode *pgnA = Cargo("A");
+  CCarrierCargoDeck *pccd = picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(pccd->ccd_ccpcCargo[0]->cpc_vSize, (Vector2l{400, 300}));
+  guiSetRelativeBox(picp->GetNode(), Box2l{100, 100, 350, 420});
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(pccd->ccd_ccpcCargo[0]->cpc_vSize, (Vector2l{250, 320}));
+}
+
+TEST_F(CarrierCargo, ShowingVisibleOrHidingHiddenCargoIsReported) {
+  ICarrierPanel *picp = Carrier();
+  CGuiNode *pgnA = Cargo("A");
+  CCarrierCargoDeck *pccd = picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
+  CCarrierPanel *pcp = Object(picp);
+  CGuardWatch gw;
+  pcp->ShowCargo(pgnA, TRUE);
+  EXPECT_EQ(gw.Count(), 1);
+  pcp->HideCargo(pgnA, FALSE);
+  EXPECT_FALSE(pccd->ccd_ccpcCargo[0]->cpc_bVisible);
+  pcp->HideCargo(pgnA, FALSE);
+  EXPECT_EQ(gw.Count(), 2);
+  // Without cleanup the carrier stays shown though nothing in it is.
+  EXPECT_FALSE(guiIsNodeHidden(picp->GetNode()));
+  pcp->ShowCargo(pgnA, FALSE);
+  EXPECT_TRUE(pccd->ccd_ccpcCargo[0]->cpc_bVisible);
+  EXPECT_EQ(gw.Count(), 2);
 }
 
 } // namespace
