@@ -10,6 +10,8 @@
 #include "gui/core/CommandRouter.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/Preferences.h"
+#include "gui/core/SkinRegistries.h"
 #include "gui/core/Profiles.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/RootNode.h"
@@ -118,6 +120,20 @@ TEST_F(DevEnv, TheDefaultGroupsAreRegisteredOnceWithTheirShortcuts) {
   pide->RegisterGroup(IDENT(), "Nameless", 0, GNS_LEFT, GNO_EXACT, IDENT());
   EXPECT_EQ(gw.Count(), 1);
   EXPECT_EQ(Object()->de_adegGroups.Count(), 5);
+}
+
+TEST_F(DevEnv, ThePreferencePageAndTheMenuAreRegisteredAndTheCurrentOneGoesWithItsObject) {
+  CPreferenceSection *pps = guiFindPreferenceSection(nullptr, IDENT("Gui/DevEnv"));
+  ASSERT_NE(pps, nullptr);
+  EXPECT_EQ(pps->ps_pbpPreferences, guiGetDevEnvPrefs()) << "the page's object is the one in force";
+  EXPECT_TRUE(guiIsOfClass(pps->ps_pbpPreferences, CDevEnvPrefs::mdGetStaticType()));
+  const CRegisteredContextMenu *prcm = guiGetContextMenu(IDENT("ContextMenu.AppView"));
+  ASSERT_NE(prcm, nullptr);
+  EXPECT_EQ(prcm->rcm_pfFill, &guiFillAppViewMenu);
+  EXPECT_EQ(guiGetCurrentDevEnv(), pide);
+  guiDestroyObject(pide);
+  pide = nullptr;
+  EXPECT_EQ(guiGetCurrentDevEnv(), nullptr);
 }
 
 TEST_F(DevEnv, ToggleShowsTheWantedHiddenNodesAndToggleAgainHidesThemAll) {
