@@ -79,6 +79,9 @@ protected:
 
 TEST_F(MDIPanel, TabsWithCtrlHeldCycleTheDocumentsInTheirOrderAndTheReleaseKeepsTheLastOneInFront) {
   ThreeDocuments();
+  // The first document is maximized and hides the others: each step swaps the maximized one, which must not
+  // be taken for a malfunction.
+  CGuardWatch gw;
   InjectKey(SCAN_LCTRL, TRUE);
   struct Step {
     const char *strOrder, *strActive;
@@ -108,6 +111,7 @@ TEST_F(MDIPanel, TabsWithCtrlHeldCycleTheDocumentsInTheirOrderAndTheReleaseKeeps
   StepUntilIdle();
   EXPECT_EQ(mdtChildOrder(pgnMDI), "A C B");
   EXPECT_EQ(ActiveDocument(), "A");
+  EXPECT_EQ(gw.Count(), 0);
 }
 
 TEST_F(MDIPanel, CtrlShiftTabBrowsesBackwardFromTheLastDocument) {
