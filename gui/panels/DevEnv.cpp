@@ -318,9 +318,12 @@ void CDevEnv::RegisterGroup(IDENT idGroup, const CString &strInfo, ULONG ulShort
     CCommandHandler::RegisterCommand(pch, strToggle.ConstData(),
                                      Formatted("Toggle all nodes in %1 group", idGroup).ConstData(),
                                      &CmdOnCurrent<&CDevEnv::ToggleGroup>, nullptr);
-    const CCmdArgHolder cahGroup(idGroup.ConstData());
-    CCommandHandler::BindShortcut(pch, strToggle.ConstData(), "", ulShortcut, CAE_DIRECT_KEYPRESS,
-                                  cahGroup.cah_pcalList);
+    // A group without a shortcut is toggled from the menu only.
+    if (ulShortcut != 0) {
+      const CCmdArgHolder cahGroup(idGroup.ConstData());
+      CCommandHandler::BindShortcut(pch, strToggle.ConstData(), "", ulShortcut, CAE_DIRECT_KEYPRESS,
+                                    cahGroup.cah_pcalList);
+    }
   } else {
     DBG_CODEGUARD_ONCE();
   }

@@ -120,6 +120,13 @@ TEST_F(DevEnv, TheDefaultGroupsAreRegisteredOnceWithTheirShortcuts) {
   pide->RegisterGroup(IDENT(), "Nameless", 0, GNS_LEFT, GNO_EXACT, IDENT());
   EXPECT_EQ(gw.Count(), 1);
   EXPECT_EQ(Object()->de_adegGroups.Count(), 5);
+  // A group of the application's own, without a shortcut: its toggle is bound to no key.
+  pide->RegisterGroup(IDENT("ManagedGroup.Own"), "Own group", 0, GNS_TOP, GNO_PREV, IDENT("ManagedGroup.Output"));
+  ASSERT_EQ(Object()->de_adegGroups.Count(), 6);
+  EXPECT_EQ(Object()->de_adegGroups[5].deg_idDockToGroup, IDENT("ManagedGroup.Output"));
+  EXPECT_EQ(guiGetGlobalCommandHandler()->GetCommandShortcut(nullptr, IDENT("Command.ToggleManagedGroup[ManagedGroup.Own]")),
+            0u);
+  EXPECT_EQ(gw.Count(), 1);
 }
 
 TEST_F(DevEnv, ThePreferencePageAndTheMenuAreRegisteredAndTheCurrentOneGoesWithItsObject) {
