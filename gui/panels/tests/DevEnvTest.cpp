@@ -124,8 +124,8 @@ TEST_F(DevEnv, TheDefaultGroupsAreRegisteredOnceWithTheirShortcuts) {
   pide->RegisterGroup(IDENT("ManagedGroup.Own"), "Own group", 0, GNS_TOP, GNO_PREV, IDENT("ManagedGroup.Output"));
   ASSERT_EQ(Object()->de_adegGroups.Count(), 6);
   EXPECT_EQ(Object()->de_adegGroups[5].deg_idDockToGroup, IDENT("ManagedGroup.Output"));
-  EXPECT_EQ(guiGetGlobalCommandHandler()->GetCommandShortcut(nullptr, IDENT("Command.ToggleManagedGroup[ManagedGroup.Own]")),
-            0u);
+  const IDENT idOwnToggle("Command.ToggleManagedGroup[ManagedGroup.Own]");
+  EXPECT_EQ(guiGetGlobalCommandHandler()->GetCommandShortcut(nullptr, idOwnToggle), 0u);
   EXPECT_EQ(gw.Count(), 1);
 }
 
