@@ -149,6 +149,20 @@ TEST_F(MDIPanel, EscapeEndsTheBrowseAndOtherKeysAreSwallowed) {
   InjectKey(SCAN_LCTRL, FALSE);
 }
 
+TEST_F(MDIPanel, TheRightControlKeyBrowsesAndEndsTheBrowseLikeTheLeftOne) {
+  ThreeDocuments();
+  constexpr INDEX SCAN_RCTRL = 0x11D;
+  InjectKey(SCAN_RCTRL, TRUE);
+  TabWithCtrlHeld(FALSE);
+  TabWithCtrlHeld(FALSE);
+  EXPECT_EQ(guiGetKeyboardCapture(), pgnMDI);
+  InjectKey(SCAN_RCTRL, FALSE);
+  StepUntilIdle();
+  EXPECT_FALSE(guiIsKeyboardCaptured());
+  EXPECT_EQ(mdtChildOrder(pgnMDI), "C A B");
+  EXPECT_EQ(ActiveDocument(), "C");
+}
+
 TEST_F(MDIPanel, WithOneDocumentCtrlTabTakesNoCaptureAndABrowseIsRefusedWhileACaptureRuns) {
   mdtMakeDocument(pimdi, "A");
   pimdi->Activate();
