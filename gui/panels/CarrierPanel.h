@@ -125,7 +125,7 @@ public:
   void UpdateLayout();
   void Reweight(INDEX iDeck, BOOL bRemoved);
   // The weights of the two decks at the start of the extender drag in progress, shared by all carriers;
-  // CP_NO_DRAG_WEIGHT when no drag runs.
+  // -3.0e38 when no drag runs.
   static FLOAT cp_afDragStartWeights[2];
 
   // Placement records.
@@ -141,10 +141,10 @@ public:
 class ICarrierPanel : public IBasePanel {
   MD_DECLARE_CLASS(ICarrierPanel)
 public:
-  // The deck that now holds the node (null on failure). A new deck is made unless the deck order is
-  // GNO_EXACT with a deck of this carrier; it goes before (GNO_PREV) or after (GNO_NEXT) the given deck, or
-  // last. The node's tab goes before or after the neighbour's when the neighbour is cargo of that deck,
-  // else last.
+  // The deck that now holds the node (null on failure). With GNO_EXACT and a deck the node joins that deck,
+  // which must be this carrier's; otherwise a new deck is made before (GNO_PREV) or after (GNO_NEXT) the
+  // given deck, or last. The node's tab goes before or after the neighbour's when the neighbour is cargo of
+  // that deck, else last. A node that is cargo already, or the carrier or one above it, is refused.
   CCarrierCargoDeck *AddCargo(CGuiNode *pgn, CCarrierCargoDeck *pccd, GNodeOrder gnoDeck, CGuiNode *pgnNeighbour,
                               GNodeOrder gnoNode);
   // Gives the node back to its former parent and rectangle. With cleanup a carrier left without decks is

@@ -7,7 +7,11 @@
 #include "gui/core/Decorators.h"
 #include "gui/core/ExtenderNode.h"
 #include "gui/augments/WindowAugment.h"
+#include "engine/gfx/Canvas.h"
+#include "gui/core/EventCallbacks.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/PaintingPrimitives.h"
+#include "gui/core/SkinPreferences.h"
 #include "gui/panels/tests/CarrierTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -144,6 +148,43 @@ TEST_F(CargoDeckLayout, ADragThatNeverEndedDoesNotLendItsStartToTheNextExtender)
   EXPECT_NE(Drag(Extender(picp, 1), 20), 0);
   ExpectWeights(Weights(picp), {0.75f - 1.0f / 6, 0.25f - 1.0f / 6 + 0.1f, 1.0f / 3 - 0.1f});
   EndDrag(Extender(picp, 1));
+}
+
+// Fills the node with the colour its context names.
+INDEX PaintSolid(void *pContext, CGuiObject *, CDrawPort *pdp) {
+  guiFillRect(pdp, IDENT(static_cast<const char *>(pContext)), nullptr);
+  return 1;
+}
+
+TEST_F(CargoDeckLayout, TheDecksPaintTheirCargoSideBySideWithTheGapBetween) {
+  guiRegisterColor(IDENT("Color.Test_Red"), 0xFFFF0000);
+  guiRegisterColor(IDENT("Color.Test_Blue"), 0xFF0000FF);
+  ICarrierPanel *picp = CarrierWithDecks({"A", "B"});
+  guiSubscribePaint(picp->GetCargoNode(picp->GetDeck(0), 0), IDENT("Event.Paint"), (void *)"Color.Test_Red",
+                    &PaintSolid);
+  guiSubscribePaint(picp->GetCargoNode(picp->GetDeck(1), 0), IDENT("Event.Paint"), (void *)"Color.Test_Blue",
+                    &PaintSolid);
+  guiInvalidateNode(picp->GetNode());
+  ASSERT_TRUE(StepUntilIdle());
+  CCanvas *pcnv = IWindowAugment::Find(picp->GetNode())->GetCanvas();
+  ASSERT_NE(pcnv, nullptr);
+  const Box2l boxClient = guiGetClientBox(picp->GetNode());
+  ASSERT_EQ(pcnv->cv_pixWidth, guiGetAbsoluteBox(picp->GetNode()).GetWidth());
+  const COLOR *pcol = static_cast<const COLOR *>(pcnv->cv_pgsSurface->gs_pColorBits);
+  // A point of the client area, at its middle height (above the tab bars along the bottom).
+  auto fPixel = [&](PIX x) { return pcol[(boxClient.y0 + 100) * pcnv->cv_pixWidth + boxClient.x0 + x]; };
+  struct Case {
+    PIX x;
+    BOOL bRed, bBlue;
+  };
+  // The first deck ends at 98, the extender fills 98 and 99 without painting, the second deck starts at 102.
+  const Case acases[] = {{0, TRUE, FALSE},   {97, TRUE, FALSE},  {98, FALSE, FALSE}, {100, FALSE, FALSE},
+                         {101, FALSE, FALSE}, {102, FALSE, TRUE}, {199, FALSE, TRUE}};
+  for (const Case &c : acases) {
+    SCOPED_TRACE(c.x);
+    EXPECT_EQ(fPixel(c.x) == 0xFFFF0000, c.bRed != FALSE);
+    EXPECT_EQ(fPixel(c.x) == 0xFF0000FF, c.bBlue != FALSE);
+  }
 }
 
 TEST_F(CargoDeckLayout, ADragByTheMouseMovesTheBoundary) {
