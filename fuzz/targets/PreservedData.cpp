@@ -3,6 +3,8 @@
 // as that file on a running GUI, and every identifier its placement record names is restored onto a node of
 // that identifier, then laid out; so is every splitter ratio the file keeps, onto a splitter of its identifier,
 // and every carrier record, onto a carrier of its identifier that restores the nodes its decks list.
+// Every node a dev-env record names comes under a dev-env's management with the visibility recorded for it, and
+// the groups are toggled both ways over them.
 
 #include "fuzz/FuzzTarget.h"
 
@@ -27,6 +29,7 @@
 #include "gui/core/RootNode.h"
 #include "gui/core/SplitterNode.h"
 #include "gui/panels/CarrierPanel.h"
+#include "gui/panels/DevEnv.h"
 
 #include <vector>
 
@@ -146,6 +149,36 @@ void RestoreEveryCarrier() {
   }
 }
 
+// The names are taken first: managing the nodes writes to the same record.
+void RestoreDevEnv() {
+  const auto *pdepd = static_cast<const CDevEnvPData *>(
+      guiFindCustomData(guiGetPreservedDataHolder(), CDevEnvPData::mdGetStaticType(), IDENT("PersistantData.DevEnv")));
+  if (pdepd == nullptr) return;
+  std::vector<IDENT> aid;
+  for (INDEX i = 0; i < pdepd->depd_amnpdNodes.Count(); i++) aid.push_back(pdepd->depd_amnpdNodes[i].pmnd_idNode);
+  IDevEnv *pide = guiCreateDevEnv();
+  IPlainNode *piFrame = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 200, 100}), IDENT());
+  if (pide == nullptr || piFrame == nullptr) return;
+  guiSetCurrentDevEnv(pide);
+  const IDENT aidGroups[2] = {IDENT("ManagedGroup.Output"), IDENT("ManagedGroup.Property")};
+  for (size_t i = 0; i < aid.size(); i++) {
+    IPlainNode *pi = guiCreatePlainNode(piFrame->GetNode(), CGNodeRect(Box2l{0, 0, 20, 20}), IDENT());
+    // An empty name or one listed twice is refused; the first record of a name is the one applied.
+    if (pi != nullptr) pide->AddManagedNode(pi->GetNode(), aid[i], aidGroups[i % 2], "Node", TRUE);
+  }
+  guiStepGui(FALSE);
+  for (const IDENT &idGroup : aidGroups) {
+    pide->ToggleGroup(idGroup);
+    guiStepGui(FALSE);
+    pide->ToggleGroup(idGroup);
+    guiStepGui(FALSE);
+  }
+  guiSetCurrentDevEnv(nullptr);
+  guiDestroyObject(pide);
+  guiDestroyNode(piFrame->GetNode());
+  guiStepGui(FALSE);
+}
+
 } // namespace
 
 TELMORA_FUZZ_TARGET(preserved_data) {
@@ -175,6 +208,7 @@ TELMORA_FUZZ_TARGET(preserved_data) {
     RestoreEveryIdentifier();
     RestoreEverySplitter();
     RestoreEveryCarrier();
+    RestoreDevEnv();
     ppFile->pcdp_pcdhDataHolder = ppRun->pcdp_pcdhDataHolder;
     ppRun->pcdp_pcdhDataHolder = pcdhRun;
     ppRun->pcdp_bForbiden = bForbiddenRun;

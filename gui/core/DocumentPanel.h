@@ -15,6 +15,10 @@ public:
   virtual void OnCeaseCurrent() {}
   // The editor the panel has made current (the editor framework's panels answer); none here.
   virtual CBaseEditor *GetCurrentEditor() { return nullptr; }
+  // The document's current editor steps aside while a modal question about all documents runs, and comes
+  // back after it; the editor's panels fill them.
+  virtual void SuspendCurrentEditor() {}
+  virtual void ResumeCurrentEditor() {}
 };
 
 class IDocumentPanel : public IGuiNode {
@@ -22,4 +26,7 @@ class IDocumentPanel : public IGuiNode {
 public:
   // The panel behind the interface, or null (reported) when it is none.
   CDocumentPanel *GetPanel();
+  // Forwarded to the panel; a foreign interface is reported and nothing happens.
+  void SuspendCurrentEditor();
+  void ResumeCurrentEditor();
 };
