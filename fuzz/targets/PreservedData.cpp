@@ -2,6 +2,8 @@
 // have changed it; the node placements kept in it are applied to windows as they open. The bytes are loaded
 // as that file on a running GUI, and every identifier its placement record names is restored onto a node of
 // that identifier, then laid out; so is every splitter ratio the file keeps, onto a splitter of its identifier.
+// Every stored dock source and docked node is restored onto a dockable node of its identifier, with the
+// targets that the stored layouts name standing by.
 
 #include "fuzz/FuzzTarget.h"
 
@@ -25,6 +27,8 @@
 #include "gui/core/Profiles.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/SplitterNode.h"
+#include "gui/panels/DockSourceAugment.h"
+#include "gui/panels/DockTargetAugment.h"
 
 #include <vector>
 
@@ -105,6 +109,61 @@ void RestoreEverySplitter() {
   }
 }
 
+// A file may hold many records; a few of each kind find what there is to find.
+constexpr size_t MAX_RESTORES = 32;
+
+CGuiNode *NewNode(IDENT id) {
+  IPlainNode *pi = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 40, 30}), id);
+  return pi != nullptr ? pi->GetNode() : nullptr;
+}
+
+void RestoreDockable(IDENT id, CGuiNode *pgnTarget) {
+  CGuiNode *pgn = NewNode(id);
+  if (pgn == nullptr) return;
+  IDockSourceAugment *pids = guiAttachDockSourceAugment(pgn);
+  if (pids != nullptr) pids->Restore();
+  IDockTargetAugment *pidt = pgnTarget != nullptr ? guiFindDockTargetAugment(pgnTarget) : nullptr;
+  if (pidt != nullptr && pids != nullptr && !pids->IsDocked()) pidt->RestoreDockedNode(pgn);
+  guiStepGui(FALSE);
+  guiDestroyNode(pgn);
+  guiStepGui(FALSE);
+}
+
+void RestoreEveryDockable() {
+  CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
+  std::vector<CGuiNode *> apgnTargets;
+  std::vector<IDENT> aidTargets, aidDocked;
+  for (INDEX i = 0; pcdh != nullptr && i < pcdh->cdh_ccdCustomDatas.Count(); i++) {
+    const CCustomData *pcd = pcdh->cdh_ccdCustomDatas[i];
+    if (!guiIsOfClass(pcd, CDockTargetPData::mdGetStaticType())) continue;
+    aidTargets.push_back(pcd->cd_idIdentifier);
+    const auto *pdtpd = static_cast<const CDockTargetPData *>(pcd);
+    for (INDEX j = 0; j < pdtpd->dtpd_andspdSources.Count() && aidDocked.size() < MAX_RESTORES; j++) {
+      aidDocked.push_back(pdtpd->dtpd_andspdSources[j].ndspd_idIdentifier);
+    }
+  }
+  for (size_t i = 0; i < aidTargets.size() && i < MAX_RESTORES; i++) {
+    CGuiNode *pgn = NewNode(aidTargets[i]);
+    if (pgn == nullptr) continue;
+    guiSetRelativeRect(pgn, CGNodeRect(Box2l{0, 0, 200, 200}));
+    guiAttachDockTargetAugment(pgn);
+    apgnTargets.push_back(pgn);
+  }
+  guiStepGui(FALSE);
+  CGuiNode *pgnFirstTarget = apgnTargets.empty() ? nullptr : apgnTargets.front();
+  std::vector<IDENT> aidSources;
+  const auto *pdspd = static_cast<const CDockSourcePData *>(
+      pcdh == nullptr ? nullptr
+                      : guiFindCustomData(pcdh, CDockSourcePData::mdGetStaticType(), IDENT("PersistantData.DockSource")));
+  for (INDEX i = 0; pdspd != nullptr && i < pdspd->dspd_andtpdTargets.Count() && aidSources.size() < MAX_RESTORES; i++) {
+    aidSources.push_back(pdspd->dspd_andtpdTargets[i].ndtpd_idIdentifier);
+  }
+  for (const IDENT &id : aidSources) RestoreDockable(id, nullptr);
+  for (const IDENT &id : aidDocked) RestoreDockable(id, pgnFirstTarget);
+  for (CGuiNode *pgn : apgnTargets) guiDestroyNode(pgn);
+  guiStepGui(FALSE);
+}
+
 } // namespace
 
 TELMORA_FUZZ_TARGET(preserved_data) {
@@ -133,6 +192,7 @@ TELMORA_FUZZ_TARGET(preserved_data) {
     ppRun->pcdp_bForbiden = FALSE;
     RestoreEveryIdentifier();
     RestoreEverySplitter();
+    RestoreEveryDockable();
     ppFile->pcdp_pcdhDataHolder = ppRun->pcdp_pcdhDataHolder;
     ppRun->pcdp_pcdhDataHolder = pcdhRun;
     ppRun->pcdp_bForbiden = bForbiddenRun;
