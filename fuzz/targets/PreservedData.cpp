@@ -1,7 +1,8 @@
 // The GUI's preference file of a profile ("EngineGUI.prefs") lies in the user's folder, where anything may
 // have changed it; the node placements kept in it are applied to windows as they open. The bytes are loaded
 // as that file on a running GUI, and every identifier its placement record names is restored onto a node of
-// that identifier, then laid out; so is every splitter ratio the file keeps, onto a splitter of its identifier.
+// that identifier, then laid out; so is every splitter ratio the file keeps, onto a splitter of its identifier,
+// and every carrier record, onto a carrier of its identifier that restores the nodes its decks list.
 // Every stored dock source and docked node is restored onto a dockable node of its identifier, with the
 // targets that the stored layouts name standing by.
 
@@ -27,6 +28,7 @@
 #include "gui/core/Profiles.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/SplitterNode.h"
+#include "gui/panels/CarrierPanel.h"
 #include "gui/panels/DockSourceAugment.h"
 #include "gui/panels/DockTargetAugment.h"
 
@@ -105,6 +107,45 @@ void RestoreEverySplitter() {
     if (pisn != nullptr) ISplitterNode::RestoreRatio(pisn);
     guiStepGui(FALSE);
     guiDestroyNode(pi->GetNode());
+    guiStepGui(FALSE);
+  }
+}
+
+// Each carrier record onto a carrier of its identifier: a node for each identifier its decks list (a few at
+// most), each restored, then laid out, stored again and torn down.
+void RestoreEveryCarrier() {
+  std::vector<IDENT> aidCarriers;
+  const CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
+  for (INDEX i = 0; pcdh != nullptr && i < pcdh->cdh_ccdCustomDatas.Count(); i++) {
+    const CCustomData *pcd = pcdh->cdh_ccdCustomDatas[i];
+    if (guiIsOfClass(pcd, CCarrierPanelPData::mdGetStaticType())) aidCarriers.push_back(pcd->cd_idIdentifier);
+  }
+  constexpr size_t MAX_NODES = 8;
+  for (const IDENT &idCarrier : aidCarriers) {
+    const CCarrierPanelPData *pcppd = guiFindCarrierPanelPData(guiGetPreservedDataHolder(), idCarrier, FALSE);
+    if (pcppd == nullptr) continue;
+    std::vector<IDENT> aidNodes;
+    for (INDEX iDeck = 0; iDeck < pcppd->cppd_acdpdDecks.Count() && aidNodes.size() < MAX_NODES; iDeck++) {
+      const CStaticStackArray<IDENT> &aid = pcppd->cppd_acdpdDecks[iDeck].cdpd_aidCargoNodes;
+      for (INDEX i = 0; i < aid.Count() && aidNodes.size() < MAX_NODES; i++) aidNodes.push_back(aid[i]);
+    }
+    ICarrierPanel *picp = guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()),
+                                                CGNodeRect(Box2l{0, 0, 200, 100}), 1, idCarrier);
+    if (picp == nullptr) continue;
+    IPlainNode *piHome = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 10, 10}), IDENT());
+    std::vector<Handle<CGuiNode>> ahgn;
+    for (const IDENT &id : aidNodes) {
+      IPlainNode *pi = guiCreatePlainNode(piHome->GetNode(), CGNodeRect(Box2l{0, 0, 10, 10}), id);
+      if (pi == nullptr) continue;
+      ahgn.push_back(Handle<CGuiNode>(pi->GetNode()));
+      picp->RestoreCargo(pi->GetNode());
+    }
+    guiStepGui(FALSE);
+    for (const Handle<CGuiNode> &hgn : ahgn) {
+      if (hgn.Get() != nullptr) picp->StoreCargo(hgn.Get());
+    }
+    guiDestroyNode(picp->GetNode());
+    guiDestroyNode(piHome->GetNode());
     guiStepGui(FALSE);
   }
 }
@@ -192,6 +233,7 @@ TELMORA_FUZZ_TARGET(preserved_data) {
     ppRun->pcdp_bForbiden = FALSE;
     RestoreEveryIdentifier();
     RestoreEverySplitter();
+    RestoreEveryCarrier();
     RestoreEveryDockable();
     ppFile->pcdp_pcdhDataHolder = ppRun->pcdp_pcdhDataHolder;
     ppRun->pcdp_pcdhDataHolder = pcdhRun;
