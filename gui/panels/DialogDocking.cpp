@@ -3,6 +3,7 @@
 
 #include "core/meta/Service.h"
 #include "gui/dialogs/Dialog.h"
+#include "gui/panels/CarrierAugment.h"
 #include "gui/panels/DockSourceAugment.h"
 
 MD_MODULE("EngineGui");
@@ -10,6 +11,10 @@ MD_MODULE("EngineGui");
 namespace {
 
 void RestoreDialogHost(CGuiNode *pgnHost, ULONG ulFlags) {
+  if (ulFlags & DCF_CARRIER) {
+    ICarrierAugment *pica = guiFindCarrierAugment(pgnHost);
+    if (pica != nullptr && !pica->Restore()) pica->Carry(nullptr, nullptr, GNO_EXACT, nullptr, GNO_NEXT, TRUE);
+  }
   if (ulFlags & DCF_DOCKSOURCE) {
     IDockSourceAugment *pids = guiFindDockSourceAugment(pgnHost);
     if (pids != nullptr) pids->Restore();

@@ -18,6 +18,8 @@
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
+#include "gui/panels/CarrierAugment.h"
+#include "gui/panels/CarrierPanel.h"
 #include "gui/panels/DockTargetAugment.h"
 
 MD_MODULE("EngineGui");
@@ -191,6 +193,58 @@ BOOL FreeMove(CGuiNode *pgn, CDockSourceAugment &dsa, const Vector2l &vMouse) {
   guiInvalidateNodeLayout(pgn);
   dsa.Store();
   return TRUE;
+}
+
+// A docked node hangs centred under the cursor, 10 pixels below its top edge, and a new drag of it starts.
+void FloatAway(CGuiNode *pgn, CDockSourceAugment &dsa, const Vector2l &vMouse) {
+  guiReleaseMouseCapture();
+  CGuiNode *pgnOldTarget = dsa.GetTarget();
+  guiUndockNode(pgn);
+  IDockTargetAugment *pidt = pgnOldTarget != nullptr ? guiFindDockTargetAugment(pgnOldTarget) : nullptr;
+  if (pidt != nullptr) pidt->StoreDockedNode(pgn);
+  guiRecalculateNode(pgn);
+  const Box2l box = guiGetAbsoluteBox(pgn);
+  const SLONG w = box.x0 <= box.x1 ? SLONG(SQUAD(box.x1) - box.x0) : 0;
+  const SLONG h = box.y0 <= box.y1 ? SLONG(SQUAD(box.y1) - box.y0) : 0;
+  const Vector2l vAt = guiRootToClient(guiGetParent(pgn), vMouse);
+  guiSetRelativeRect(pgn, CGNodeRect(vAt.x - w / 2, vAt.y - 10, vAt.x + w / 2, vAt.y - 10 + h));
+  dsa.Store();
+  dsa.StartDrag();
+}
+
+// A dragged carrier panel over another one hands it all its cargo, and the drag goes on as a drag of the
+// first cargo node; away from every panel a docked one floats off.
+BOOL MoveCarrierPanel(CGuiNode *pgn, ICarrierPanel *pcpi, CDockSourceAugment &dsa, const Vector2l &vMouse) {
+  CStaticStackArray<CGuiNode *> agn;
+  guiGetNodesUnderPoint(agn, vMouse);
+  BOOL bOverItself = FALSE;
+  for (INDEX i = agn.Count() - 1; i >= 0; i--) {
+    ICarrierPanel *pcpiUnder = guiGetCarrierPanelInterface(agn[i]);
+    if (pcpiUnder == nullptr) continue;
+    if (pcpiUnder == pcpi) {
+      bOverItself = TRUE;
+      continue;
+    }
+    if (!pcpiUnder->CanReceiveCargo() || !pcpi->CanGiveCargo()) continue;
+    Handle<CGuiNode> hgnFirst;
+    if (pcpi->GetDeckCount() > 0 && pcpi->GetCargoCount(pcpi->GetDeck(0)) > 0) {
+      hgnFirst = pcpi->GetCargoNode(pcpi->GetDeck(0), 0);
+    }
+    guiReleaseMouseCapture();
+    guiMoveCarrierCargo(pcpi, pcpiUnder, nullptr, GNO_EXACT);
+    CGuiNode *pgnFirst = hgnFirst.Get();
+    ICarrierAugment *pica = pgnFirst != nullptr && !CGuiObject::IsTerminating(pgnFirst) ? guiFindCarrierAugment(pgnFirst) : nullptr;
+    if (pica != nullptr) {
+      guiSendMessage(pgnFirst, IDENT("Message.PleaseShowNode"));
+      pica->StartDrag();
+    }
+    return TRUE;
+  }
+  if (dsa.GetTarget() != nullptr && !bOverItself) {
+    FloatAway(pgn, dsa, vMouse);
+    return TRUE;
+  }
+  return FreeMove(pgn, dsa, vMouse);
 }
 
 BOOL HasDockSource(CGuiNode *pgn) { return guiFindDockSourceAugment(pgn) != nullptr; }
@@ -408,6 +462,8 @@ INDEX CDockSourceAugmentMouseCapture::OnCapturedMouse(MouseEventType met) {
   const Vector2l vMouse = guiGetMousePosition();
   if (guiGetModifierState() & MODIFIER_CTRL) return FreeMove(pgn, *pdsa, vMouse);
   if (DockUnderMouse(pgn, *pdsa, vMouse)) return TRUE;
+  ICarrierPanel *pcpi = guiGetCarrierPanelInterface(pgn);
+  if (pcpi != nullptr) return MoveCarrierPanel(pgn, pcpi, *pdsa, vMouse);
   CDockDrag &dd = Drag();
   if (!dd.dd_bWarned) {
     conWarning("Not implemented yet\n");
