@@ -28,6 +28,7 @@
 #include "gui/core/Profiles.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/SplitterNode.h"
+#include "gui/panels/CarrierAugment.h"
 #include "gui/panels/CarrierPanel.h"
 #include "gui/panels/DockSourceAugment.h"
 #include "gui/panels/DockTargetAugment.h"
@@ -205,6 +206,32 @@ void RestoreEveryDockable() {
   guiStepGui(FALSE);
 }
 
+// Each stored carried node onto a node of its identifier, in a home of its own; the panels the restores find
+// or make go with the home.
+void RestoreEveryCarried() {
+  CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
+  const auto *pcapd = static_cast<const CCarrierAugmentPData *>(
+      pcdh == nullptr ? nullptr
+                      : guiFindCustomData(pcdh, CCarrierAugmentPData::mdGetStaticType(), IDENT("PersistantData.CarrierAugment")));
+  std::vector<IDENT> aid;
+  for (INDEX i = 0; pcapd != nullptr && i < pcapd->capd_actpdTargets.Count() && aid.size() < MAX_RESTORES; i++) {
+    aid.push_back(pcapd->capd_actpdTargets[i].ctpd_idNode);
+  }
+  for (const IDENT &id : aid) {
+    CGuiNode *pgn = NewNode(id);
+    if (pgn == nullptr) continue;
+    const Handle<CGuiNode> hgn(pgn); // the panel may take the node with it
+    ICarrierAugment *pica = guiAttachCarrierAugment(pgn);
+    if (pica != nullptr) pica->Restore();
+    guiStepGui(FALSE);
+    ICarrierPanel *picp = pica != nullptr ? pica->GetCarrier() : nullptr;
+    if (picp != nullptr) guiDestroyNode(picp->GetNode());
+    guiStepGui(FALSE);
+    if (hgn.Get() != nullptr && !CGuiObject::IsTerminating(hgn.Get())) guiDestroyNode(hgn.Get());
+    guiStepGui(FALSE);
+  }
+}
+
 } // namespace
 
 TELMORA_FUZZ_TARGET(preserved_data) {
@@ -235,6 +262,7 @@ TELMORA_FUZZ_TARGET(preserved_data) {
     RestoreEverySplitter();
     RestoreEveryCarrier();
     RestoreEveryDockable();
+    RestoreEveryCarried();
     ppFile->pcdp_pcdhDataHolder = ppRun->pcdp_pcdhDataHolder;
     ppRun->pcdp_pcdhDataHolder = pcdhRun;
     ppRun->pcdp_bForbiden = bForbiddenRun;
