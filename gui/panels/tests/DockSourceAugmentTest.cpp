@@ -12,7 +12,9 @@
 #include "gui/core/EventControllers.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/RootNode.h"
 #include "gui/dialogs/Dialog.h"
+#include "gui/panels/CarrierPanel.h"
 #include "gui/panels/DockPanel.h"
 #include "gui/panels/DockSourceAugment.h"
 #include "gui/panels/DockTargetAugment.h"
@@ -141,6 +143,47 @@ TEST_F(DockSourceAugment, ADockedNodeIsNotMovedByADragOutsideTheZones) {
   EndDrag({100, 100});
   EXPECT_EQ(guiGetParent(pgn), pgnPanel);
   EXPECT_EQ(guiGetAbsoluteBox(pgn), boxBefore);
+}
+
+TEST_F(DockSourceAugment, ATargetInsideTheDraggedNodeIsPassedOver) {
+  CGuiNode *pgn = Dockable("Tool", nullptr, Box2l{0, 100, 60, 160});
+  CGuiNode *pgnInner = Target("Inner", pgn, Box2l{0, 0, 60, 60});
+  ASSERT_TRUE(StepUntilIdle());
+  CGuardWatch gw;
+  // The inner target's left band, well away from the outer target.
+  DragTo(pgn, {30, 130}, {4, 130});
+  EndDrag({4, 130});
+  EXPECT_EQ(guiGetNodeDockSide(pgn), -1);
+  EXPECT_EQ(PanelCount(pgnInner), 0);
+  EXPECT_EQ(gw.Count(), 0);
+}
+
+TEST_F(DockSourceAugment, ADockedCarrierPanelFloatsOffOnlyWhenTheMouseLeavesIt) {
+  ICarrierPanel *picp = guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(Box2l{0, 0, 40, 80}),
+                                              0, IDENT("Carrier.Tools"));
+  ASSERT_NE(picp, nullptr);
+  CGuiNode *pgnPanel = picp->GetNode();
+  ASSERT_NE(guiAttachDockSourceAugment(pgnPanel), nullptr);
+  CGuiNode *pgnCargo = Node("Cargo", nullptr, Box2l{0, 0, 30, 30});
+  ASSERT_NE(picp->AddCargo(pgnCargo, nullptr, GNO_EXACT, nullptr, GNO_NEXT), nullptr);
+  ASSERT_TRUE(StepUntilIdle());
+  guiDockNode(pgnTarget, pgnPanel, GNS_RIGHT, nullptr, FALSE);
+  ASSERT_TRUE(StepUntilIdle());
+  // The strip holds the panel at x 120 to 160, y 40 to 160 of the window.
+  ASSERT_EQ(guiGetNodeScreenBox(guiGetParent(pgnPanel)), (Box2l{120, 40, 160, 160}));
+  // Over the panel itself (where the GUI finds it on screen): it stays.
+  const Box2l boxPanel = guiGetNodeScreenBox(pgnPanel);
+  const Vector2l vOver{(boxPanel.x0 + boxPanel.x1) / 2, (boxPanel.y0 + boxPanel.y1) / 2};
+  DragTo(pgnPanel, vOver, {vOver.x + 1, vOver.y - 3});
+  EXPECT_EQ(guiGetNodeDockSide(pgnPanel), INDEX(GNS_RIGHT));
+  // Outside every panel and band: it hangs under the cursor, as wide as its strip and as high as it was.
+  InjectMouseMove(20, 180);
+  EXPECT_EQ(guiGetNodeDockSide(pgnPanel), -1);
+  EXPECT_EQ(guiGetParent(pgnPanel), guiGetRootNode());
+  EXPECT_EQ(guiGetDockSourceCapture()->dsamc_pgnCapturer.Get(), pgnPanel);
+  ASSERT_TRUE(StepUntilIdle());
+  EXPECT_EQ(guiGetAbsoluteBox(pgnPanel), (Box2l{0, 170, 40, 250}));
+  EndDrag({20, 180});
 }
 
 TEST_F(DockSourceAugment, OnlyOneDragRunsAtATime) {
