@@ -7,6 +7,8 @@
 #include "core/platform/WindowBackend.h"
 #include "core/testing/LogWatch.h"
 #include "gui/core/Captures.h"
+#include "gui/core/CommandArguments.h"
+#include "gui/core/EventCallbacks.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventControllers.h"
@@ -262,6 +264,32 @@ TEST_F(DockSourceAugment, StoredRecordsThatCannotBeTrustedLeaveTheNodeWhereItIs)
   }
   CGuiNode *pgnUnknown = Dockable("Unknown", nullptr, Box2l{5, 5, 35, 35});
   EXPECT_FALSE(guiFindDockSourceAugment(pgnUnknown)->Restore());
+}
+
+TEST_F(DockSourceAugment, ADockMessageWithBrokenArgumentsIsNotHandled) {
+  CGuiNode *pgn = Dockable("Tool", nullptr, Box2l{0, 0, 30, 30});
+  CGuiNode *pgnOther = Node("Other", nullptr, Box2l{0, 0, 10, 10});
+  struct Case {
+    const char *strMessage;
+    CGuiNode *pgnFirst, *pgnSecond; // null: the argument is missing
+  };
+  const Case acases[] = {
+      {"Message.NodeDocked_internal", nullptr, nullptr},
+      {"Message.NodeDocked_internal", pgn, nullptr},
+      {"Message.NodeDocked_internal", pgnOther, pgnTarget}, // not the augment's own node
+      {"Message.NodeDocked_internal", pgn, pgnOther},       // no dock target there
+      {"Message.NodeUndocked_internal", pgn, pgnTarget},    // not the target it is docked on
+  };
+  for (const Case &c : acases) {
+    CGuardWatch gw;
+    guiPushCmdArgs();
+    if (c.pgnFirst != nullptr) guiAddCmdArgMetaPointer(guiGetMetaPointer(c.pgnFirst));
+    if (c.pgnSecond != nullptr) guiAddCmdArgMetaPointer(guiGetMetaPointer(c.pgnSecond));
+    EXPECT_EQ(guiSendMessage(pgn, IDENT(c.strMessage)), 0) << c.strMessage;
+    guiPopCmdArgs();
+    EXPECT_EQ(gw.Count(), 1) << c.strMessage;
+    EXPECT_EQ(guiFindDockSourceAugment(pgn)->GetTarget(), nullptr);
+  }
 }
 
 TEST_F(DockSourceAugment, TheDecoratorsSeeTheDockState) {
