@@ -269,6 +269,23 @@ TEST_F(CarrierAugment, APanelDraggedOverAnotherHandsOverItsCargoAndTheDragGoesOn
   EXPECT_EQ(LivePanelCount(), 1);
 }
 
+TEST_F(CarrierAugment, APanelInBarModeTakesNoCargo) {
+  CGuiNode *pgnA = Carriable("A", Box2l{10, 10, 90, 90});
+  CGuiNode *pgnB = Carriable("B", Box2l{110, 110, 190, 190});
+  ASSERT_TRUE(StepUntilIdle());
+  ICarrierPanel *pcpiA = Carried(pgnA);
+  ICarrierPanel *pcpiB = Carried(pgnB);
+  pcpiA->SetBarMode(TRUE);
+  ASSERT_TRUE(StepUntilIdle());
+  InjectMouseMove(150, 112);
+  ASSERT_TRUE(guiFindDockSourceAugment(PanelNode(pcpiB))->StartDrag());
+  InjectMouseMove(50, 50);
+  EndAt({50, 50});
+  EXPECT_EQ(CarrierOf(pgnA), pcpiA);
+  EXPECT_EQ(CarrierOf(pgnB), pcpiB);
+  EXPECT_EQ(LivePanelCount(), 2);
+}
+
 TEST_F(CarrierAugment, ADialogOfTheCarrierFlagComesBackInItsPanelMadeAnewWhenGone) {
   CGuiNode *pgnDialog = Dialog("Dialog.Tool", Box2l{20, 20, 100, 100}, DCF_CARRIER);
   ICarrierPanel *pcpi = CarrierOf(pgnDialog);
