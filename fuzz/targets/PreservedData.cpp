@@ -5,6 +5,8 @@
 // and every carrier record, onto a carrier of its identifier that restores the nodes its decks list.
 // Every node a dev-env record names comes under a dev-env's management with the visibility recorded for it, and
 // the groups are toggled both ways over them.
+// Every stored dock source and docked node is restored onto a dockable node of its identifier, with the
+// targets that the stored layouts name standing by.
 
 #include "fuzz/FuzzTarget.h"
 
@@ -28,8 +30,11 @@
 #include "gui/core/Profiles.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/SplitterNode.h"
+#include "gui/panels/CarrierAugment.h"
 #include "gui/panels/CarrierPanel.h"
 #include "gui/panels/DevEnv.h"
+#include "gui/panels/DockSourceAugment.h"
+#include "gui/panels/DockTargetAugment.h"
 
 #include <vector>
 
@@ -179,6 +184,87 @@ void RestoreDevEnv() {
   guiStepGui(FALSE);
 }
 
+// A file may hold many records; a few of each kind find what there is to find.
+constexpr size_t MAX_RESTORES = 32;
+
+CGuiNode *NewNode(IDENT id) {
+  IPlainNode *pi = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 40, 30}), id);
+  return pi != nullptr ? pi->GetNode() : nullptr;
+}
+
+void RestoreDockable(IDENT id, CGuiNode *pgnTarget) {
+  CGuiNode *pgn = NewNode(id);
+  if (pgn == nullptr) return;
+  IDockSourceAugment *pids = guiAttachDockSourceAugment(pgn);
+  if (pids != nullptr) pids->Restore();
+  IDockTargetAugment *pidt = pgnTarget != nullptr ? guiFindDockTargetAugment(pgnTarget) : nullptr;
+  if (pidt != nullptr && pids != nullptr && !pids->IsDocked()) pidt->RestoreDockedNode(pgn);
+  guiStepGui(FALSE);
+  guiDestroyNode(pgn);
+  guiStepGui(FALSE);
+}
+
+void RestoreEveryDockable() {
+  CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
+  std::vector<CGuiNode *> apgnTargets;
+  std::vector<IDENT> aidTargets, aidDocked;
+  for (INDEX i = 0; pcdh != nullptr && i < pcdh->cdh_ccdCustomDatas.Count(); i++) {
+    const CCustomData *pcd = pcdh->cdh_ccdCustomDatas[i];
+    if (!guiIsOfClass(pcd, CDockTargetPData::mdGetStaticType())) continue;
+    aidTargets.push_back(pcd->cd_idIdentifier);
+    const auto *pdtpd = static_cast<const CDockTargetPData *>(pcd);
+    for (INDEX j = 0; j < pdtpd->dtpd_andspdSources.Count() && aidDocked.size() < MAX_RESTORES; j++) {
+      aidDocked.push_back(pdtpd->dtpd_andspdSources[j].ndspd_idIdentifier);
+    }
+  }
+  for (size_t i = 0; i < aidTargets.size() && i < MAX_RESTORES; i++) {
+    CGuiNode *pgn = NewNode(aidTargets[i]);
+    if (pgn == nullptr) continue;
+    guiSetRelativeRect(pgn, CGNodeRect(Box2l{0, 0, 200, 200}));
+    guiAttachDockTargetAugment(pgn);
+    apgnTargets.push_back(pgn);
+  }
+  guiStepGui(FALSE);
+  CGuiNode *pgnFirstTarget = apgnTargets.empty() ? nullptr : apgnTargets.front();
+  std::vector<IDENT> aidSources;
+  const auto *pdspd = static_cast<const CDockSourcePData *>(
+      pcdh == nullptr ? nullptr
+                      : guiFindCustomData(pcdh, CDockSourcePData::mdGetStaticType(), IDENT("PersistantData.DockSource")));
+  for (INDEX i = 0; pdspd != nullptr && i < pdspd->dspd_andtpdTargets.Count() && aidSources.size() < MAX_RESTORES; i++) {
+    aidSources.push_back(pdspd->dspd_andtpdTargets[i].ndtpd_idIdentifier);
+  }
+  for (const IDENT &id : aidSources) RestoreDockable(id, nullptr);
+  for (const IDENT &id : aidDocked) RestoreDockable(id, pgnFirstTarget);
+  for (CGuiNode *pgn : apgnTargets) guiDestroyNode(pgn);
+  guiStepGui(FALSE);
+}
+
+// Each stored carried node onto a node of its identifier, in a home of its own; the panels the restores find
+// or make go with the home.
+void RestoreEveryCarried() {
+  CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
+  const auto *pcapd = static_cast<const CCarrierAugmentPData *>(
+      pcdh == nullptr ? nullptr
+                      : guiFindCustomData(pcdh, CCarrierAugmentPData::mdGetStaticType(), IDENT("PersistantData.CarrierAugment")));
+  std::vector<IDENT> aid;
+  for (INDEX i = 0; pcapd != nullptr && i < pcapd->capd_actpdTargets.Count() && aid.size() < MAX_RESTORES; i++) {
+    aid.push_back(pcapd->capd_actpdTargets[i].ctpd_idNode);
+  }
+  for (const IDENT &id : aid) {
+    CGuiNode *pgn = NewNode(id);
+    if (pgn == nullptr) continue;
+    const Handle<CGuiNode> hgn(pgn); // the panel may take the node with it
+    ICarrierAugment *pica = guiAttachCarrierAugment(pgn);
+    if (pica != nullptr) pica->Restore();
+    guiStepGui(FALSE);
+    ICarrierPanel *picp = pica != nullptr ? pica->GetCarrier() : nullptr;
+    if (picp != nullptr) guiDestroyNode(picp->GetNode());
+    guiStepGui(FALSE);
+    if (hgn.Get() != nullptr && !CGuiObject::IsTerminating(hgn.Get())) guiDestroyNode(hgn.Get());
+    guiStepGui(FALSE);
+  }
+}
+
 } // namespace
 
 TELMORA_FUZZ_TARGET(preserved_data) {
@@ -209,6 +295,8 @@ TELMORA_FUZZ_TARGET(preserved_data) {
     RestoreEverySplitter();
     RestoreEveryCarrier();
     RestoreDevEnv();
+    RestoreEveryDockable();
+    RestoreEveryCarried();
     ppFile->pcdp_pcdhDataHolder = ppRun->pcdp_pcdhDataHolder;
     ppRun->pcdp_pcdhDataHolder = pcdhRun;
     ppRun->pcdp_bForbiden = bForbiddenRun;

@@ -292,6 +292,19 @@ CDialog::~CDialog() {
   memDelete(dlg_pdi);
 }
 
+namespace {
+FDialogHostCreated &DialogHostCreatedHook() {
+  static FDialogHostCreated s_pf = nullptr;
+  return s_pf;
+}
+} // namespace
+
+FDialogHostCreated guiSetDialogHostCreatedHook(FDialogHostCreated pfHook) {
+  const FDialogHostCreated pfOld = DialogHostCreatedHook();
+  DialogHostCreatedHook() = pfHook;
+  return pfOld;
+}
+
 CGuiNode *CDialog::GetHost() { return dlg_pdi->di_hgnHost.Get(); }
 
 IGuiNode *CDialog::Create(const CGNodeRect &rc, const CString &strCaption, IDENT idHost, ULONG ulFlags,
@@ -360,6 +373,7 @@ IGuiNode *CDialog::Create(const CGNodeRect &rc, const CString &strCaption, IDENT
   if (ulFlags & DCF_NOCLOSE) guiAttachRegisteredAugment(pgnHost, "Augment.NoClose");
   if (ulFlags & DCF_FULLSCREEN) guiAttachRegisteredAugment(pgnHost, "Augment.FullScreen");
   if (ulFlags & DCF_LOGICALTRACKER) guiAttachRegisteredAugment(pgnHost, "Augment.LogicalTracker");
+  if (DialogHostCreatedHook() != nullptr) DialogHostCreatedHook()(pgnHost, ulFlags);
 
   if (strCaption.Length() > 0) SetCaption(strCaption);
   CreateControls();

@@ -165,3 +165,8 @@ public:
 // The dialog whose host has the identifier under the root, or null.
 CDialog *guiFindDialog(IDENT id, BOOL bRecursive, BOOL bHidden);
 void guiStartDialogService();
+// The docking layer puts a new host where its carrier and dock-source augments say (by the creation flags),
+// after every augment of the flags is attached and before the controls are made. It installs the hook at
+// start-up; returns the hook it replaced.
+using FDialogHostCreated = void (*)(CGuiNode *pgnHost, ULONG ulFlags);
+FDialogHostCreated guiSetDialogHostCreatedHook(FDialogHostCreated pfHook);

@@ -85,19 +85,17 @@ void CDockPanel2::AdjustParentClientBox(Box2l &boxParentClient) {
   }
 }
 
-// The strip it cut, inside the box it cut from. The layout wants absolute boxes, so the parent's origin is
-// added to the box it cut from, which is in the parent's own coordinates.
+// The strip it cut, inside the box it cut from. Like every box of a child, it lies in the parent's own frame
+// (the frames chain up to the root), so the parent's origin is not added: adding it would count the
+// parent's offset twice for a parent away from its own parent's corner.
 Box2l CDockPanel2::CalculateBox() {
-  // The parent is laid out before its children: its cached box is the one of this pass.
   CGuiNode *pgnParent = guiGetParent(this);
-  const Box2l boxParent = pgnParent != nullptr ? pgnParent->gn_pgnp->gnp_boxAbsolute : GN_INVALID_BOX;
-  const Vector2l vOrigin = IsInvalid(boxParent) ? Vector2l{0, 0} : Vector2l{boxParent.x0, boxParent.y0};
   // Before the parent's first layout there is no box to cut from: an empty box at the parent's origin.
-  if (pgnParent == nullptr || IsInvalid(dp_boxPhysical)) return Box2l{vOrigin.x, vOrigin.y, vOrigin.x, vOrigin.y};
+  if (pgnParent == nullptr || IsInvalid(dp_boxPhysical)) return Box2l{0, 0, 0, 0};
   const Box2l boxFrom{0, 0, dp_boxPhysical.GetWidth(), dp_boxPhysical.GetHeight()};
   const Box2l box = guiCalculateRect(this, gn_pgnp->gnp_rcRelative, boxFrom, boxFrom,
                                      Vector2l{boxFrom.x1, boxFrom.y1});
-  const SLONG slX = vOrigin.x + dp_boxPhysical.x0, slY = vOrigin.y + dp_boxPhysical.y0;
+  const SLONG slX = dp_boxPhysical.x0, slY = dp_boxPhysical.y0;
   return Box2l{box.x0 + slX, box.y0 + slY, box.x1 + slX, box.y1 + slY};
 }
 

@@ -75,7 +75,7 @@ TEST_F(DockPanel, BeforeTheParentsFirstLayoutTheBoxIsEmptyAtTheParentsOrigin) {
   // As before the parent's first pass: no box cut from yet.
   CDockPanel2 *pdp = static_cast<CDockPanel2 *>(pidp->GetNode());
   pdp->dp_boxPhysical = GN_INVALID_BOX;
-  EXPECT_EQ(pdp->CalculateBox(), (Box2l{40, 50, 40, 50}));
+  EXPECT_EQ(pdp->CalculateBox(), (Box2l{0, 0, 0, 0})); // in the parent's own frame
 }
 
 TEST_F(DockPanel, AForeignInterfaceAnswersNoSideAndNoSize) {
