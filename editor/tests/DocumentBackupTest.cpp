@@ -213,6 +213,15 @@ TEST_F(DocumentBackupTest, TheNextBackupFollowsTheHighestNumberAndTheOldestGoBey
     }
     EXPECT_EQ(Disk(DOC), OLD) << "the document itself stays";
   }
+
+  // Past the highest number there is none left: reported, and no backup.
+  FreshDisk();
+  gtf_tdPrefix.Write("Temp/DocumentBackup_999999999.bak", "kept");
+  CLogWatch lw;
+  CString strBackup;
+  EXPECT_FALSE(guiCreateDocumentBackup(DOC, strBackup));
+  EXPECT_EQ(lw.Count(CMT_ERROR, "no free backup number is left"), 1);
+  EXPECT_EQ(TempNames(), std::vector<std::string>{"DocumentBackup_999999999.bak"});
 }
 
 TEST_F(DocumentBackupTest, AReadOnlyFileIsReportedAndGetsNeitherBackupNorRecordButTheSaveGoesOn) {
