@@ -148,6 +148,24 @@ TEST_F(DocumentBackupTest, TheFirstSaveKeepsTheOldBytesAsBackup0000WithThePathBe
   EXPECT_FALSE(OnDisk(RECORD));
 }
 
+// A stand-in that an earlier save left behind is never taken for the new file: (how the file type saves).
+TEST_F(DocumentBackupTest, AStandInLeftByAnEarlierSaveIsNotTakenForTheNewFile) {
+  for (const ENoteSave eSave : {NS_WRITE, NS_REPLACE_ITSELF}) {
+    SCOPED_TRACE(int(eSave));
+    FreshDisk();
+    gtf_tdPrefix.Write("Docs/Plan.note.saving", "NOTE\nstale");
+    CResourceFile *prf = Document("new");
+    db_pft->nft_eSave = eSave;
+    ASSERT_TRUE(guiSaveResourceFile(prf));
+    EXPECT_EQ(Disk(DOC), NEW);
+    EXPECT_FALSE(OnDisk("Docs/Plan.note.saving"));
+    // The save is no outside change of the file, however it was written.
+    ecSetNoteText(prf, "newer");
+    ASSERT_TRUE(guiSaveResourceFile(prf));
+    EXPECT_EQ(Disk(DOC), "NOTE\nnewer");
+  }
+}
+
 TEST_F(DocumentBackupTest, AFileNotYetOnDiskIsSavedWithoutBackupOrRecord) {
   CResourceFile *prf = Document("fresh");
   bool bRecordDuring = true;

@@ -3,6 +3,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
 #include "core/resources/ResourceFile.h"
@@ -39,6 +40,15 @@ void CEcNoteFileType::Save(CResourceFile *prf) {
   if (nft_eSave == NS_THROW_OTHER) throw std::runtime_error("out of something");
   const Ptr<CResource> prs = prf->GetDefaultResource();
   const std::string strBytes = std::string("NOTE\n") + static_cast<CEcNote *>(prs.Get())->nt_strText.ConstData();
+  if (nft_eSave == NS_REPLACE_ITSELF) {
+    const CString strOwn = prf->GetFileName() + ".own";
+    CStream strm;
+    strm.Open(strOwn, "w");
+    strm.Write(strBytes.data(), SLONG(strBytes.size()));
+    strm.Close();
+    filReplaceFile(strOwn, prf->GetFileName());
+    return;
+  }
   CStream strm;
   strm.Open(prf->GetFileName(), "w");
   if (nft_eSave == NS_HALF_THEN_THROW) {

@@ -52,6 +52,7 @@ enum ENoteSave {
   NS_THROW_ENGINE,       // an engine exception before anything is written
   NS_THROW_OTHER,        // a standard exception before anything is written
   NS_HALF_THEN_THROW,    // half the bytes written to the file, then an engine exception
+  NS_REPLACE_ITSELF,     // written to a file of its own beside the file, which then replaces the file
 };
 
 // "*.note" files: "NOTE\n" and the text of the note that is the file's default resource.

@@ -85,6 +85,9 @@ void SaveThroughStandIn(CResourceFile *prf) {
     return;
   }
   const CString strStandIn = strFile + ".saving";
+  // A stand-in that an earlier save left (its process ended in the middle) must not be taken for this save's:
+  // a file type that replaces the file by itself writes none. Failing to remove it stops the save here.
+  if (filFileExistsOnDisk(strStandIn)) filDeleteFile(strStandIn);
   try {
     {
       CWriteRedirectGuard wrg(strFile, strStandIn);
