@@ -204,8 +204,18 @@ void EndBackup(const CString &) { guiDeleteAutoRecovery(); }
 void RestoreBackup(const CString &) { guiAutoRecover(); }
 const CGuiDocumentBackup g_dbEditor{&BeginBackup, &EndBackup, &RestoreBackup};
 
-// A save that a crash cut short is offered back when the GUI starts.
-void OfferRecoveryAtStart() { arcOfferRecovery(TRUE); }
+// A save that a crash cut short is offered back when the GUI starts. A windowless run has nobody to answer:
+// the record waits for a start with a window.
+void OfferRecoveryAtStart() {
+  if (guiIsWindowless()) {
+    if (filFileExistsOnDisk(RECORD_FILE)) {
+      conWarning("An unfinished save is recorded in %1; it is offered at the next start with a window.\n",
+                 RECORD_FILE);
+    }
+    return;
+  }
+  arcOfferRecovery(TRUE);
+}
 
 const bool g_bBackupInstalled =
     (guiSetDocumentBackup(&g_dbEditor), guiAddStartRegistration(&OfferRecoveryAtStart, TRUE), true);

@@ -422,6 +422,12 @@ TEST_F(DocumentBackupTest, TheNextStartAsksYesRestoresNoDropsAndNoAnswerKeepsThe
     EXPECT_EQ(OnDisk(RECORD), c.bRecordKept);
     EXPECT_EQ(Disk("Temp/DocumentBackup_0000.bak"), OLD) << "the backup stays a backup";
   }
+  // A windowless start has nobody to ask: the record waits.
+  StopEngineGui();
+  Boxes() = CScriptedBoxes();
+  StartEngineGui(64, 64, TRUE);
+  EXPECT_TRUE(Boxes().sb_astrShown.empty());
+  EXPECT_TRUE(OnDisk(RECORD));
   // Without a record nothing is asked.
   StopEngineGui();
   fs::remove(gtf_tdPrefix.File(RECORD));
