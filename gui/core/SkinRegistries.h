@@ -75,7 +75,8 @@ struct CRegisteredTool {
   FSetUpTool rt_pfSetUp = nullptr;
 };
 
-using FCreateViewSettings = CGuiObject *(*)();
+// The creator of a settings kind; the settings classes have no common root, so it answers an untyped object.
+using FCreateViewSettings = void *(*)();
 using FViewSettingsClassInit = INDEX (*)(IDENT idName);
 using FViewSettingsFurther = void (*)();
 using FApplyViewSettings = void (*)(void *pViewData, INDEX iIndex, INDEX iFurther);
