@@ -23,6 +23,7 @@
 
 class CGuiObject;
 class CTexture;
+class CTool;
 struct CFontInstance;
 
 struct RegisteredValue {
@@ -67,8 +68,9 @@ struct CRegisteredContextToolbar {
   FFillContextMenu rctb_pfFill = nullptr;
 };
 
-using FCreateTool = CGuiObject *(*)();
-using FSetUpTool = void (*)(IDENT idTool, CGuiObject *pgoTool);
+// Tools are the editor framework's own objects (CTool), not GUI objects.
+using FCreateTool = CTool *(*)();
+using FSetUpTool = void (*)(IDENT idTool, CTool *ptlTool);
 struct CRegisteredTool {
   IDENT rt_idName;
   FCreateTool rt_pfCreate = nullptr;
