@@ -517,8 +517,22 @@ void guiTreeGridUseExpandIcon(IGuiObject *pibc, BOOL bOn) {
   pf(pibc, 1, bOn);
 }
 
-void guiMetaTreeGetSelectedPaths(IGuiObject *, CStaticStackArray<CDataPath> &) {
-  FLAT_MISSING_FAMILY();
+namespace {
+FMetaTreeSelectedPaths &MetaTreeSelectedPaths() {
+  static FMetaTreeSelectedPaths s_pf = nullptr;
+  return s_pf;
+}
+} // namespace
+
+FMetaTreeSelectedPaths guiSetMetaTreeSelectedPathsFunction(FMetaTreeSelectedPaths pf) {
+  const FMetaTreeSelectedPaths pfOld = MetaTreeSelectedPaths();
+  MetaTreeSelectedPaths() = pf;
+  return pfOld;
+}
+
+void guiMetaTreeGetSelectedPaths(IGuiObject *pibc, CStaticStackArray<CDataPath> &adp) {
+  if (MetaTreeSelectedPaths() == nullptr) FLAT_MISSING_FAMILY();
+  MetaTreeSelectedPaths()(pibc, adp);
 }
 
 void guiBrowserGetSelectedResources(IGuiObject *, CStaticStackArray<VirtualResource> &) {

@@ -203,6 +203,10 @@ void guiTreeGridUseExpandIcon(IGuiObject *pibc, BOOL bOn);
 
 // Metadata tree.
 void guiMetaTreeGetSelectedPaths(IGuiObject *pibc, CStaticStackArray<CDataPath> &adp);
+// The editor's meta tree installs the operation behind guiMetaTreeGetSelectedPaths; until it has, the
+// forwarder is refused as a missing family. Returns the operation installed before.
+using FMetaTreeSelectedPaths = void (*)(IGuiObject *pibc, CStaticStackArray<CDataPath> &adp);
+FMetaTreeSelectedPaths guiSetMetaTreeSelectedPathsFunction(FMetaTreeSelectedPaths pf);
 
 // Resource browser.
 void guiBrowserGetSelectedResources(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr);
