@@ -1,0 +1,4 @@
+#include "editor/DebugCommands.h"
+#include "gui/core/CommandHandler.h"
+
+void guiRegisterDebugDialogCommands(CCommandHandler *) {}
