@@ -104,26 +104,38 @@ void AddResultRow(CTreeGridControl *ptgcTree, const CResultColumns &rc, CTreeGri
   ptgcResult->SetTextValue(ptgnRow, IDENT(COLUMN_DESC), ptgcTree->GetNodeText(ptgn, rc.rc_iDesc), IDENT());
 }
 
-// Depth first over every row, matched or not. The command trees are two levels deep; the walk keeps its own
-// stack so that no tree can take it deeper than memory.
+// The row's text in a column without a copy; "" for a cell that holds no text.
+const char *CellText(CTreeGridNode *ptgn, INDEX iColumn) {
+  if (iColumn < 0 || iColumn >= ptgn->tgc_atgvValues.sa_ctCount) return "";
+  ITreeGridValue *ptgv = ptgn->tgc_atgvValues[iColumn].tgv_ptgvValue;
+  if (ptgv == nullptr || ptgv->tgv_tgvtValueType != TGVT_TEXT) return "";
+  return static_cast<CTreeGridTextValue *>(ptgv)->tgtv_strText.ConstData();
+}
+
+// Depth first over every row, matched or not. The walk keeps its own stack of rows still to visit, so that
+// no tree can take it deeper than memory; a keystroke's search runs it over every command.
 template <class FMatch> void WalkTree(CTreeGridControl *ptgcTree, CTreeGridControl *ptgcResult, FMatch fMatch) {
   const CResultColumns rc = {ptgcTree->GetColumnIndex(IDENT(COLUMN_COMMAND)),
                              ptgcTree->GetColumnIndex(IDENT(COLUMN_SHORTCUT)),
                              ptgcTree->GetColumnIndex(IDENT(COLUMN_DESC))};
   const IDENT idShortcut(ITEM_SHORTCUT), idCommand(ITEM_COMMAND);
-  CStaticStackArray<CTreeGridNode *> aptgnStack;
-  CStaticStackArray<CTreeGridNode *> aptgnChildren;
-  ptgcTree->GetChildNodes(nullptr, aptgnChildren);
-  for (INDEX i = aptgnChildren.Count() - 1; i >= 0; i--) aptgnStack.Push(aptgnChildren[i]);
-  while (aptgnStack.Count() > 0) {
-    CTreeGridNode *ptgn = aptgnStack[aptgnStack.Count() - 1];
-    aptgnStack.ssa_ctUsed--;
+  // The next row to visit at each open level.
+  CStaticStackArray<CTreeGridNode *> aptgnNext;
+  CTreeGridNode *ptgnFirst = tgnFirstOf(ptgcTree->tgc_lhRoots);
+  if (ptgnFirst != nullptr) aptgnNext.Push(ptgnFirst);
+  while (aptgnNext.Count() > 0) {
+    CTreeGridNode *&ptgnAt = aptgnNext[aptgnNext.Count() - 1];
+    CTreeGridNode *ptgn = ptgnAt;
+    if (ptgn == nullptr) {
+      aptgnNext.ssa_ctUsed--;
+      continue;
+    }
+    ptgnAt = ptgn->Next();
     if ((ptgn->tgn_idIdentifier == idShortcut || ptgn->tgn_idIdentifier == idCommand) && fMatch(ptgn, rc)) {
       AddResultRow(ptgcTree, rc, ptgn, ptgcResult);
     }
-    aptgnChildren.ssa_ctUsed = 0;
-    ptgcTree->GetChildNodes(ptgn, aptgnChildren);
-    for (INDEX i = aptgnChildren.Count() - 1; i >= 0; i--) aptgnStack.Push(aptgnChildren[i]);
+    CTreeGridNode *ptgnChild = ptgn->FirstChild();
+    if (ptgnChild != nullptr) aptgnNext.Push(ptgnChild);
   }
 }
 
@@ -147,8 +159,7 @@ void guiCommandListSearchText(CTreeGridControl *ptgcTree, const CString &strText
   if (strNeedle.empty()) return;
   for (char &ch : strNeedle) ch = Lower(ch);
   WalkTree(ptgcTree, ptgcResult, [&](CTreeGridNode *ptgn, const CResultColumns &rc) {
-    const CString strCommand = ptgcTree->GetNodeText(ptgn, rc.rc_iCommand);
-    return ContainsNoCase(strCommand.ConstData(), strNeedle.data(), strNeedle.size());
+    return ContainsNoCase(CellText(ptgn, rc.rc_iCommand), strNeedle.data(), strNeedle.size());
   });
 }
 
