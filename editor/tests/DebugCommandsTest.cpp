@@ -40,6 +40,16 @@ BOOL HangsUnderSuper(CCommandRouter *pcr) {
          pcr->cr_pcrTarget == guiGetSuperCommandRouter();
 }
 
+// The lines of the watch without the toolkit's once-per-run reports of missing skin images (a test run has no
+// content folder): those depend on which test of the process came first.
+std::vector<std::string> OwnLines(const CLogWatch &lw) {
+  std::vector<std::string> astr;
+  for (const std::string &str : lw.Texts()) {
+    if (str.rfind("Code guard was activated", 0) != 0) astr.push_back(str);
+  }
+  return astr;
+}
+
 class DebugCommandsTest : public CDebugToolsTest {};
 
 TEST_F(DebugCommandsTest, TheSwitchHangsTheRouterInAndOutWithOneLineEachTime) {
@@ -176,22 +186,22 @@ TEST_F(DebugCommandsTest, SeparatorAndMemoryTrackerLines) {
   {
     CLogWatch lw;
     PressKeys({SC_CTRL, SC_T});
-    EXPECT_EQ(lw.Texts(), (std::vector<std::string>{SEPARATOR}));
+    EXPECT_EQ(OwnLines(lw), (std::vector<std::string>{SEPARATOR}));
   }
   {
     CLogWatch lw;
     PressKeys({SC_CTRL, SC_SHIFT, SC_B});
-    EXPECT_EQ(lw.Texts(), (std::vector<std::string>{TRACKER_OFF, "Setting begin age as 0\n", TRACKER_OFF}));
+    EXPECT_EQ(OwnLines(lw), (std::vector<std::string>{TRACKER_OFF, "Setting begin age as 0\n", TRACKER_OFF}));
   }
   {
     CLogWatch lw;
     EXPECT_EQ(guiExecuteCommand(IDENT("Command.MemTracking_SetEndAge")), 1);
-    EXPECT_EQ(lw.Texts(), (std::vector<std::string>{TRACKER_OFF, TRACKER_OFF, "End age set as 0\n"}));
+    EXPECT_EQ(OwnLines(lw), (std::vector<std::string>{TRACKER_OFF, TRACKER_OFF, "End age set as 0\n"}));
   }
   {
     CLogWatch lw;
     EXPECT_EQ(guiExecuteCommand(IDENT("Command.MemTracking_DumpStackTrace")), 1);
-    EXPECT_EQ(lw.Texts(), (std::vector<std::string>{TRACKER_OFF}));
+    EXPECT_EQ(OwnLines(lw), (std::vector<std::string>{TRACKER_OFF}));
   }
 }
 
