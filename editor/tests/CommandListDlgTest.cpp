@@ -5,6 +5,8 @@
 #include "editor/tests/DebugToolsTestSupport.h"
 
 #include "core/base/Memory.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
 #include "core/testing/LogWatch.h"
 #include "editor/CommandListDlg.h"
 #include "gui/advanced/TabControl.h"
@@ -120,6 +122,23 @@ TEST_F(CommandListDlgTest, TypingATextListsEveryBindingOfTheCommandsContainingIt
   }
   pcld->SearchText("");
   EXPECT_TRUE(Results(FALSE).empty());
+}
+
+TEST_F(CommandListDlgTest, TheCommandBoxSearchesAsTheTextIsTyped) {
+  CCommandListDlg *pcld = Open();
+  guiSetFocusedControl(pcld->cld_pbcCommandBox);
+  StepUntilIdle();
+  // S, A, V, E typed one after the other: each keystroke searches again.
+  for (const char *str : {"s", "a", "v", "e"}) {
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_A, TRUE, str);
+    PumpMessages();
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_A, FALSE, "");
+    PumpMessages();
+  }
+  StepUntilIdle();
+  EXPECT_EQ(std::string(guiEditGetEnteredText(CGuiObject::GetInterface(pcld->cld_pbcCommandBox)).ConstData()),
+            "save");
+  EXPECT_EQ(Results().size(), 3u) << ::testing::PrintToString(Results());
 }
 
 TEST_F(CommandListDlgTest, APressedKeyListsItsBindingsAndIgnoringModifiersTheKeysOthers) {
