@@ -161,3 +161,40 @@ TEST_F(GNodeSpyDlgTest, TheActiveNodesListHasOneEntryPerGroupWithAnActiveNode) {
 }
 
 } // namespace
+
+namespace {
+
+CGuiNode *FindRootChild(const char *strIdent) {
+  CStaticStackArray<CGuiNode *> agn;
+  guiGetChildren(guiGetRootNode(), agn);
+  for (CGuiNode *pgn : agn) {
+    if (guiGetNodeIdent(pgn) == IDENT(strIdent)) return pgn;
+  }
+  return nullptr;
+}
+
+// With the debug router in, Ctrl+Shift+S and Ctrl+Shift+A open their dialogs modally; Escape ends each run.
+TEST_F(GNodeSpyDlgTest, TheShortcutsOpenTheSpyAndTheActiveNodesWhileTheRouterIsIn) {
+  PressDebugSwitch();
+  struct Case {
+    INDEX iScan;
+    const char *strHost;
+  };
+  for (const Case &c : {Case{SC_S, "Ident.GNodeSpy"}, Case{SC_A, "Ident.ActiveNodesDebugDialog"}}) {
+    BOOL bSeen = FALSE;
+    Script({[] {}, [&] {
+              bSeen = FindRootChild(c.strHost) != nullptr;
+              PostKeys({SC_ESC});
+            },
+            [] {}},
+           [&] { return FindRootChild(c.strHost) != nullptr; });
+    PostKeys({SC_CTRL, SC_SHIFT, c.iScan});
+    PumpMessages();
+    EndScript();
+    StepUntilIdle();
+    EXPECT_TRUE(bSeen) << c.strHost;
+    EXPECT_EQ(FindRootChild(c.strHost), nullptr) << c.strHost;
+  }
+}
+
+} // namespace
