@@ -9,6 +9,7 @@
 #include "gui/advanced/TreeGridControl.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
+#include "gui/augments/HoverAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/FlatControlFamilies.h"
 #include "gui/core/EngineGui.h"
@@ -195,6 +196,25 @@ TEST_F(GNodeSpyDlgTest, TheShortcutsOpenTheSpyAndTheActiveNodesWhileTheRouterIsI
     EXPECT_TRUE(bSeen) << c.strHost;
     EXPECT_EQ(FindRootChild(c.strHost), nullptr) << c.strHost;
   }
+}
+
+// With the hovered-node preview on, the list starts at the node under the mouse.
+TEST_F(GNodeSpyDlgTest, WithThePreviewOnTheSpyStartsAtTheHoveredNode) {
+  CGuiNode *pgnHovered = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{100, 100, 200, 200}),
+                                            IDENT("Ident.SpyHovered"))->GetNode();
+  IHoverAugment::Attach(pgnHovered);
+  StepUntilIdle();
+  InjectMouseMove(150, 150);
+  StepUntilIdle();
+  guiUpdateHover();
+  ASSERT_EQ(guiGetHoveredNode(), pgnHovered);
+  if (!guiIsHoveredNodePreviewOn()) guiToggleHoveredNodePreview();
+  CGNodeSpyDialog *pgnsd = Open<CGNodeSpyDialog>("Ident.GNodeSpy");
+  guiToggleHoveredNodePreview();
+  const std::vector<std::string> astr = Rows(List(pgnsd), IDENT("TreeColumn.NodeName"));
+  ASSERT_FALSE(astr.empty());
+  EXPECT_EQ(astr[0].find("CPlainNode - [Ident: 'Ident.SpyHovered']"), astr[0].find_first_not_of('+'))
+      << ::testing::PrintToString(astr);
 }
 
 } // namespace
