@@ -33,6 +33,7 @@ MD_BEGIN_CLASS(CActiveNodeDbg, void, 1, MDO_CREATABLE)
   MD_MEMBER(m_idGroup, "1")
   MD_MEMBER(m_idNodeID, "2").Label("Ident")
   MD_MEMBER(m_hgnNode, "3").Label("Node")
+  MD_DESCRIBE(GetDescription)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CActiveNodesDialog, CDialog, 1, MDO_CREATABLE)
@@ -248,6 +249,10 @@ INDEX CGNodeSpyDialog::OnFocusChanged(void *pContext, CGuiObject *) {
   pgnsd->gnsd_sosSelected.sos_ampObjects.Push(pgnsd->gnsd_ampRowObjects[ulData - 1]);
   pgnsd->gnsd_sosSelected.MarkChanged();
   return TRUE;
+}
+
+CString CActiveNodeDbg::GetDescription() const {
+  return strPrintF("%1 [%2]", CString(m_idGroup.ConstData()), CString(m_idNodeID.ConstData()));
 }
 
 CActiveNodesDialog::CActiveNodesDialog() {

@@ -54,6 +54,9 @@ public:
   IDENT m_idGroup;
   IDENT m_idNodeID;
   Handle<CGuiNode> m_hgnNode;
+
+  // "<group> [<node identifier>]", as the property view names the entry.
+  CString GetDescription() const;
 };
 
 class CActiveNodesDialog : public CDialog {

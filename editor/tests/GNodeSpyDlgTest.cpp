@@ -4,6 +4,7 @@
 #include "editor/tests/DebugToolsTestSupport.h"
 
 #include "core/base/Memory.h"
+#include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
 #include "editor/GNodeSpyDlg.h"
 #include "gui/advanced/TreeGridControl.h"
@@ -159,6 +160,12 @@ TEST_F(GNodeSpyDlgTest, TheActiveNodesListHasOneEntryPerGroupWithAnActiveNode) {
   EXPECT_NE(std::find(astr.begin(), astr.end(), "ActivationGroup.SpyTestA Ident.SpyActiveA"), astr.end())
       << ::testing::PrintToString(astr);
   for (const std::string &str : astr) EXPECT_EQ(str.find("SpyTestB"), std::string::npos) << str;
+  for (INDEX i = 0; i < pand->m_aandActiveList.Count(); i++) {
+    CActiveNodeDbg &and_ = pand->m_aandActiveList[i];
+    if (and_.m_idGroup != IDENT("ActivationGroup.SpyTestA")) continue;
+    EXPECT_EQ(std::string(mdtGetObjectDescription(CActiveNodeDbg::mdGetStaticType(), &and_).ConstData()),
+              "ActivationGroup.SpyTestA [Ident.SpyActiveA]");
+  }
 }
 
 } // namespace
