@@ -8,6 +8,7 @@
 #include "core/meta/Service.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/CommandRouter.h"
+#include "gui/core/GuiDebugger.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/EventControllers.h"
@@ -55,6 +56,8 @@ BOOL IsInsideRun(CModalAugment *pma, CGuiNode *pgn) {
 
 BOOL AllowsRouter(CModalAugment *pma, CCommandRouter *pcr) {
   if (pcr != nullptr && pcr == guiGetSuperCommandRouter()) return TRUE;
+  // The developer commands work inside modal runs and menus while a developer has switched them in.
+  if (pcr != nullptr && pcr == guiGetDebugCommandRouter()) return TRUE;
   if (pcr == nullptr || pma == nullptr || !pma->ma_bActive) return FALSE;
   return IsInsideRun(pma, CCommandRouter::GetOwnerNode(pcr));
 }

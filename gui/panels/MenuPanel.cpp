@@ -16,6 +16,7 @@
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
+#include "gui/core/GuiDebugger.h"
 #include "gui/core/CommandRouterAugment.h"
 #include "gui/core/CursorAugment.h"
 #include "gui/core/Decorators.h"
@@ -119,6 +120,8 @@ BOOL BelongsToMenus(CGuiNode *pgn) {
 
 BOOL AllowsRouter(CCommandRouter *pcr) {
   if (pcr != nullptr && pcr == guiGetSuperCommandRouter()) return TRUE;
+  // The developer commands work inside modal runs and menus while a developer has switched them in.
+  if (pcr != nullptr && pcr == guiGetDebugCommandRouter()) return TRUE;
   CGuiNode *pgnOwner = pcr == nullptr ? nullptr : CCommandRouter::GetOwnerNode(pcr);
   if (pgnOwner == nullptr) return FALSE;
   CMenuPanel2 *pmpTop = TopPanel();
