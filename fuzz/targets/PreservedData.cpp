@@ -1,7 +1,10 @@
 // The GUI's preference file of a profile ("EngineGUI.prefs") lies in the user's folder, where anything may
 // have changed it; the node placements kept in it are applied to windows as they open. The bytes are loaded
 // as that file on a running GUI, and every identifier its placement record names is restored onto a node of
-// that identifier, then laid out; so is every splitter ratio the file keeps, onto a splitter of its identifier.
+// that identifier, then laid out; so is every splitter ratio the file keeps, onto a splitter of its identifier,
+// and every carrier record, onto a carrier of its identifier that restores the nodes its decks list.
+// Every node a dev-env record names comes under a dev-env's management with the visibility recorded for it, and
+// the groups are toggled both ways over them.
 
 #include "fuzz/FuzzTarget.h"
 
@@ -25,6 +28,8 @@
 #include "gui/core/Profiles.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/SplitterNode.h"
+#include "gui/panels/CarrierPanel.h"
+#include "gui/panels/DevEnv.h"
 
 #include <vector>
 
@@ -105,6 +110,75 @@ void RestoreEverySplitter() {
   }
 }
 
+// Each carrier record onto a carrier of its identifier: a node for each identifier its decks list (a few at
+// most), each restored, then laid out, stored again and torn down.
+void RestoreEveryCarrier() {
+  std::vector<IDENT> aidCarriers;
+  const CCustomDataHolder *pcdh = guiGetPreservedDataHolder();
+  for (INDEX i = 0; pcdh != nullptr && i < pcdh->cdh_ccdCustomDatas.Count(); i++) {
+    const CCustomData *pcd = pcdh->cdh_ccdCustomDatas[i];
+    if (guiIsOfClass(pcd, CCarrierPanelPData::mdGetStaticType())) aidCarriers.push_back(pcd->cd_idIdentifier);
+  }
+  constexpr size_t MAX_NODES = 8;
+  for (const IDENT &idCarrier : aidCarriers) {
+    const CCarrierPanelPData *pcppd = guiFindCarrierPanelPData(guiGetPreservedDataHolder(), idCarrier, FALSE);
+    if (pcppd == nullptr) continue;
+    std::vector<IDENT> aidNodes;
+    for (INDEX iDeck = 0; iDeck < pcppd->cppd_acdpdDecks.Count() && aidNodes.size() < MAX_NODES; iDeck++) {
+      const CStaticStackArray<IDENT> &aid = pcppd->cppd_acdpdDecks[iDeck].cdpd_aidCargoNodes;
+      for (INDEX i = 0; i < aid.Count() && aidNodes.size() < MAX_NODES; i++) aidNodes.push_back(aid[i]);
+    }
+    ICarrierPanel *picp = guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()),
+                                                CGNodeRect(Box2l{0, 0, 200, 100}), 1, idCarrier);
+    if (picp == nullptr) continue;
+    IPlainNode *piHome = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 10, 10}), IDENT());
+    std::vector<Handle<CGuiNode>> ahgn;
+    for (const IDENT &id : aidNodes) {
+      IPlainNode *pi = guiCreatePlainNode(piHome->GetNode(), CGNodeRect(Box2l{0, 0, 10, 10}), id);
+      if (pi == nullptr) continue;
+      ahgn.push_back(Handle<CGuiNode>(pi->GetNode()));
+      picp->RestoreCargo(pi->GetNode());
+    }
+    guiStepGui(FALSE);
+    for (const Handle<CGuiNode> &hgn : ahgn) {
+      if (hgn.Get() != nullptr) picp->StoreCargo(hgn.Get());
+    }
+    guiDestroyNode(picp->GetNode());
+    guiDestroyNode(piHome->GetNode());
+    guiStepGui(FALSE);
+  }
+}
+
+// The names are taken first: managing the nodes writes to the same record.
+void RestoreDevEnv() {
+  const auto *pdepd = static_cast<const CDevEnvPData *>(
+      guiFindCustomData(guiGetPreservedDataHolder(), CDevEnvPData::mdGetStaticType(), IDENT("PersistantData.DevEnv")));
+  if (pdepd == nullptr) return;
+  std::vector<IDENT> aid;
+  for (INDEX i = 0; i < pdepd->depd_amnpdNodes.Count(); i++) aid.push_back(pdepd->depd_amnpdNodes[i].pmnd_idNode);
+  IDevEnv *pide = guiCreateDevEnv();
+  IPlainNode *piFrame = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 200, 100}), IDENT());
+  if (pide == nullptr || piFrame == nullptr) return;
+  guiSetCurrentDevEnv(pide);
+  const IDENT aidGroups[2] = {IDENT("ManagedGroup.Output"), IDENT("ManagedGroup.Property")};
+  for (size_t i = 0; i < aid.size(); i++) {
+    IPlainNode *pi = guiCreatePlainNode(piFrame->GetNode(), CGNodeRect(Box2l{0, 0, 20, 20}), IDENT());
+    // An empty name or one listed twice is refused; the first record of a name is the one applied.
+    if (pi != nullptr) pide->AddManagedNode(pi->GetNode(), aid[i], aidGroups[i % 2], "Node", TRUE);
+  }
+  guiStepGui(FALSE);
+  for (const IDENT &idGroup : aidGroups) {
+    pide->ToggleGroup(idGroup);
+    guiStepGui(FALSE);
+    pide->ToggleGroup(idGroup);
+    guiStepGui(FALSE);
+  }
+  guiSetCurrentDevEnv(nullptr);
+  guiDestroyObject(pide);
+  guiDestroyNode(piFrame->GetNode());
+  guiStepGui(FALSE);
+}
+
 } // namespace
 
 TELMORA_FUZZ_TARGET(preserved_data) {
@@ -133,6 +207,8 @@ TELMORA_FUZZ_TARGET(preserved_data) {
     ppRun->pcdp_bForbiden = FALSE;
     RestoreEveryIdentifier();
     RestoreEverySplitter();
+    RestoreEveryCarrier();
+    RestoreDevEnv();
     ppFile->pcdp_pcdhDataHolder = ppRun->pcdp_pcdhDataHolder;
     ppRun->pcdp_pcdhDataHolder = pcdhRun;
     ppRun->pcdp_bForbiden = bForbiddenRun;

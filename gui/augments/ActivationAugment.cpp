@@ -365,7 +365,11 @@ BOOL ActivateInGroup(const CGroupNode &gnRequest) {
       if (pgn == nullptr || guiIsTerminated(pgn) || guiIsNodeOrParentHidden(pgn)) return FALSE;
     }
   }
-  if (CGuiNode *pgnOld = hgnOld.Get()) Deactivate(pgnOld, pgn, idGroup);
+  // Showing the node may have moved the group already (a document area that swaps its maximized document hides
+  // the one before, which loses the group): the node that holds it now is the one to deactivate.
+  pan = FindRecord(idGroup);
+  CGuiNode *pgnOld = pan == nullptr ? nullptr : pan->an_hgnNode.Get();
+  if (pgnOld != nullptr && pgnOld != pgn) Deactivate(pgnOld, pgn, idGroup);
   if (!gnRequest.gn_bNamed) return TRUE;
   // The deactivation's handlers may have changed the node; a node that can no longer take the group leaves it
   // empty, which is a change all the same.

@@ -11,6 +11,10 @@ class CDocumentPanel : public CGuiNode {
 public:
   virtual void OnBecomeCurrent() {}
   virtual void OnCeaseCurrent() {}
+  // The document's current editor steps aside while a modal question about all documents runs, and comes
+  // back after it; the editor's panels fill them.
+  virtual void SuspendCurrentEditor() {}
+  virtual void ResumeCurrentEditor() {}
 };
 
 class IDocumentPanel : public IGuiNode {
@@ -18,4 +22,7 @@ class IDocumentPanel : public IGuiNode {
 public:
   // The panel behind the interface, or null (reported) when it is none.
   CDocumentPanel *GetPanel();
+  // Forwarded to the panel; a foreign interface is reported and nothing happens.
+  void SuspendCurrentEditor();
+  void ResumeCurrentEditor();
 };
