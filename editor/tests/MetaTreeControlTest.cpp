@@ -411,3 +411,25 @@ TEST_F(MetaTreeControlTest, AChainThatOpensByItselfStopsAtTheDepthLimitWithAnErr
   EXPECT_EQ(lw.Count(CMT_ERROR, "Property rows deeper than 128 levels are not shown.\n"), 1);
   EXPECT_FALSE(pmtc->UpdateFromData());
 }
+
+TEST_F(MetaTreeControlTest, RowsWhoseValuesDisappearedAreDroppedWithTheirSavedStateAtTheNextPass) {
+  CMetaTreeControl *pmtc = BuiltTree();
+  CTreeGridNode *ptgnItems = mttChild(pmtc, Root(pmtc), "Items [3]");
+  pmtc->ExpandNode(ptgnItems);
+  pmtc->ExpandNode(mttChild(pmtc, ptgnItems, "[2]"));
+  pmtc->SelectNode(mttChild(pmtc, ptgnItems, "[2]"));
+  pmtc->SelectNode(mttChild(pmtc, ptgnItems, "[0]"));
+  pmtc->SetFocusedNode(mttChild(pmtc, ptgnItems, "[2]"));
+  // The last element goes, unannounced: the shape check notices and the rows of [2] are not made again.
+  mct_o.mto_aItems.Delete(2);
+  EXPECT_TRUE(pmtc->UpdateFromData());
+  ptgnItems = mttChild(pmtc, Root(pmtc), "Items [2]");
+  ASSERT_NE(ptgnItems, nullptr);
+  EXPECT_TRUE(ptgnItems->IsExpanded());
+  EXPECT_EQ(mttChildNames(pmtc, ptgnItems), "[0], [1]");
+  ASSERT_EQ(pmtc->tgc_atgnSelection.Count(), 1);
+  EXPECT_EQ(pmtc->tgc_atgnSelection[0], mttChild(pmtc, ptgnItems, "[0]"));
+  // The focus had no row to come back to: it stays on the first root.
+  EXPECT_EQ(pmtc->tgc_ptgnFocused, Root(pmtc));
+  EXPECT_FALSE(pmtc->UpdateFromData());
+}

@@ -6,6 +6,8 @@
 #include "gui/core/GuiNode.h"
 #include "gui/core/NodeInterface.h"
 
+class CBaseEditor;
+
 class CDocumentPanel : public CGuiNode {
   MD_DECLARE_CLASS(CDocumentPanel)
 public:
@@ -15,6 +17,8 @@ public:
   // back after it; the editor's panels fill them.
   virtual void SuspendCurrentEditor() {}
   virtual void ResumeCurrentEditor() {}
+  // The editor the panel has made current (the editor framework's panels answer); none here.
+  virtual CBaseEditor *GetCurrentEditor() { return nullptr; }
 };
 
 class IDocumentPanel : public IGuiNode {
