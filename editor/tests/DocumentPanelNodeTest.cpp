@@ -8,6 +8,7 @@
 #include "editor/BaseEditor.h"
 #include "editor/DocumentPanelNode.h"
 #include "editor/tests/EditorToolsTestSupport.h"
+#include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/WindowAugment.h"
 #include "gui/core/CommandArguments.h"
@@ -19,6 +20,7 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinPreferences.h"
+#include "gui/dialogs/WorkPanel.h"
 #include "engine/gfx/Canvas.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
@@ -363,6 +365,41 @@ TEST_F(DocumentPanelNode, TheInterfaceOfAnotherObjectIsReportedAndAnswersNeutral
   CCustomDataHolder *pcdh = ptp->GetCustomData();
   EXPECT_NE(pcdh, nullptr);
   EXPECT_EQ(ptp->GetCustomData(), pcdh);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentPanelNode, ActivatingThePanelMakesItTheActiveDocumentAndTitlesTheWorkPanel) {
+  CTestPanel *ptp = MakePanel(TRUE);
+  CKeyEditor *pke = GiveEditor(ptp);
+  const std::string strHost = gtf_tdPrefix.Write("Data/ro.txt", "document");
+  std::filesystem::permissions(strHost, std::filesystem::perms::owner_read);
+  ptp->tp_strFile = "Data/ro.txt";
+  IWorkPanel *piwp = guiCreateWorkPanel({0, 0, 160, 120}, "Work", WPF_CANVAS);
+  ASSERT_NE(piwp, nullptr);
+  CGuiNode *pgnWork = guiGetWorkPanelNode();
+  ICaptionAugment *picaWork = pgnWork != nullptr ? ICaptionAugment::Find(pgnWork) : nullptr;
+  ASSERT_NE(picaWork, nullptr);
+  const IDENT idModifier("CaptionModifier.ActiveDocument");
+
+  IActivationAugment::Find(ptp)->Activate(IDENT("ActivationGroup.ActivePanel"));
+  EXPECT_EQ(guiGetActiveDocument(), ptp);
+  EXPECT_TRUE(ptp->dcp_ulPanelFlags & DCPF_CURRENT);
+  EXPECT_TRUE(pke->be_ulEditorFlags & EF_PRIMARY);
+  EXPECT_TRUE(picaWork->HasModifier(idModifier));
+  const std::string strWork = picaWork->GetText().ConstData();
+  EXPECT_NE(strWork.find("Data/ro.txt - [Read only]"), std::string::npos) << strWork;
+  EXPECT_EQ(std::string(ICaptionAugment::Find(ptp)->GetCaption().ConstData()), "Data/ro.txt - [Read only]");
+
+  // Another document taking over removes the modifier again and the editor steps down.
+  CTestPanel *ptpOther = MakePanel(TRUE);
+  IActivationAugment::Find(ptpOther)->Activate(IDENT("ActivationGroup.ActivePanel"));
+  EXPECT_EQ(guiGetActiveDocument(), ptpOther);
+  EXPECT_FALSE(ptp->dcp_ulPanelFlags & DCPF_CURRENT);
+  EXPECT_FALSE(pke->be_ulEditorFlags & (EF_PRIMARY | EF_ACTIVE));
+  std::filesystem::permissions(strHost, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 } // namespace
