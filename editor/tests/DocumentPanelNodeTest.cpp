@@ -11,6 +11,7 @@
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/WindowAugment.h"
+#include "gui/core/ActionStockBar.h"
 #include "gui/core/CommandArguments.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
@@ -19,8 +20,10 @@
 #include "gui/core/GuiEnvironment.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
+#include "gui/core/RootNode.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/dialogs/WorkPanel.h"
+#include "gui/panels/ToolbarControl.h"
 #include "engine/gfx/Canvas.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
@@ -400,6 +403,51 @@ TEST_F(DocumentPanelNode, ActivatingThePanelMakesItTheActiveDocumentAndTitlesThe
   EXPECT_FALSE(ptp->dcp_ulPanelFlags & DCPF_CURRENT);
   EXPECT_FALSE(pke->be_ulEditorFlags & (EF_PRIMARY | EF_ACTIVE));
   std::filesystem::permissions(strHost, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentPanelNode, AMaximizedViewPutsTheDocumentsActionBarOnTheMainToolbarUntilRestored) {
+  CTestPanel *ptp = MakePanel(TRUE);
+  // Without a main toolbar both messages only pass on.
+  EXPECT_EQ(guiGetMainToolbar(), nullptr);
+  ptp->HandleMessage(IDENT("Message.ShiftClientMaximized"));
+  IPlainNode *pipn = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 150, 200, 180}), IDENT("Toolbar"));
+  ASSERT_NE(pipn, nullptr);
+  CGuiNode *pgnToolbar = pipn->GetNode();
+  guiSetMainToolbar(pgnToolbar);
+  const IDENT idBar("Ident.DocumentActionStockBar");
+  ptp->HandleMessage(IDENT("Message.ShiftClientMaximized"));
+  EXPECT_NE(guiFindActionStockBar(pgnToolbar, idBar, 0), nullptr);
+  ptp->HandleMessage(IDENT("Message.ShiftClientRestored"));
+  ASSERT_TRUE(StepUntilIdle());
+  IActionStockBar *pasb = guiFindActionStockBar(pgnToolbar, idBar, 0);
+  EXPECT_TRUE(pasb == nullptr || CGuiObject::IsTerminating(pasb->GetNode()));
+  guiSetMainToolbar(nullptr);
+}
+
+TEST_F(DocumentPanelNode, AutoActivationBringsBackOnlyTheActiveDocumentAsThePanel) {
+  CTestPanel *ptpA = MakePanel(TRUE);
+  CTestPanel *ptpB = MakePanel(TRUE);
+  IActivationAugment::Find(ptpA)->Activate(IDENT("ActivationGroup.ActivePanel"));
+  ASSERT_EQ(guiGetActiveDocument(), ptpA);
+  // A panel that is no document takes the panel group; the document group stays with A.
+  IPlainNode *pipn = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{100, 100, 150, 150}), IDENT("Tool"));
+  ASSERT_NE(pipn, nullptr);
+  IActivationAugment *piaa = IActivationAugment::Attach(pipn->GetNode());
+  ASSERT_NE(piaa, nullptr);
+  piaa->JoinGroup(IDENT("ActivationGroup.ActivePanel"), TRUE);
+  piaa->Activate(IDENT("ActivationGroup.ActivePanel"));
+  ASSERT_EQ(guiGetActiveDocument(), ptpA);
+  ASSERT_FALSE(guiIsNodeActive(ptpA, IDENT("ActivationGroup.ActivePanel")));
+  // B is not the active document: the message is not its to take.
+  ptpB->HandleMessage(IDENT("Message.AutoActivate"));
+  EXPECT_FALSE(guiIsNodeActive(ptpB, IDENT("ActivationGroup.ActivePanel")));
+  EXPECT_EQ(guiGetActiveDocument(), ptpA);
+  EXPECT_EQ(ptpA->HandleMessage(IDENT("Message.AutoActivate")), 1);
+  EXPECT_TRUE(guiIsNodeActive(ptpA, IDENT("ActivationGroup.ActivePanel")));
 }
 
 } // namespace
