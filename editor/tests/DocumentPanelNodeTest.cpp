@@ -16,6 +16,7 @@
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiBorders.h"
 #include "gui/core/GuiEnvironment.h"
 #include "gui/core/NodeInterface.h"
@@ -448,6 +449,41 @@ TEST_F(DocumentPanelNode, AutoActivationBringsBackOnlyTheActiveDocumentAsThePane
   EXPECT_EQ(guiGetActiveDocument(), ptpA);
   EXPECT_EQ(ptpA->HandleMessage(IDENT("Message.AutoActivate")), 1);
   EXPECT_TRUE(guiIsNodeActive(ptpA, IDENT("ActivationGroup.ActivePanel")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(DocumentPanelNode, AViewLeavingTheDocumentLeavesItsEditorsToo) {
+  CTestPanel *ptp = MakePanel(TRUE);
+  CKeyEditor *pke = GiveEditor(ptp);
+  ILabelControl *pilc = guiCreateLabelControl(ptp, CGNodeRect(Box2l{0, 0, 20, 10}), IDENT("View"));
+  ASSERT_NE(pilc, nullptr);
+  CBaseControl *pbc = static_cast<CBaseControl *>(pilc->GetNode());
+  ASSERT_NE(pke->AddView(pbc, nullptr, -1), nullptr);
+  ASSERT_EQ(pke->be_abevEditorViews.Count(), 1);
+
+  struct Case {
+    const char *strMessage;
+    BOOL bNode;
+    INDEX iResult, ctGuards, ctViewsAfter;
+  };
+  const Case acases[] = {
+      {"Message.ShiftClientAdded", TRUE, 1, 0, 1},
+      {"Message.ShiftClientAdded", FALSE, 0, 1, 1},
+      {"Message.ShiftClientRemoved", TRUE, 1, 0, 0},
+  };
+  for (const Case &c : acases) {
+    CLogWatch lw;
+    dbgRearmCodeGuards();
+    guiPushCmdArgs();
+    guiAddCmdArgMetaPointer(c.bNode ? guiGetMetaPointer(pbc) : CMetaPointer());
+    EXPECT_EQ(ptp->HandleMessage(IDENT(c.strMessage)), c.iResult) << c.strMessage;
+    guiPopCmdArgs();
+    EXPECT_EQ(lw.CountContaining("Code guard was activated"), c.ctGuards) << c.strMessage;
+    EXPECT_EQ(pke->be_abevEditorViews.Count(), c.ctViewsAfter) << c.strMessage;
+  }
 }
 
 } // namespace
