@@ -1,0 +1,151 @@
+#pragma once
+// The editor's document panel: one open document inside the MDI panel, with its own window, border, title bar
+// and caption, the document's views (clients of the panel's own shift manager) and the editors that work on
+// it. Every document type names a class derived from it; the class loads, titles, describes and saves its
+// document through the virtual operations below.
+//
+// The panel is the GUI core's document node (gui/core/DocumentPanel.h), so the current-document stack calls
+// OnBecomeCurrent/OnCeaseCurrent on it. Until the document is initialised the panel only paints a loading
+// note and takes no input. Main thread only.
+
+#include "core/base/DynamicContainer.h"
+#include "core/base/Ident.h"
+#include "core/base/StaticStackArray.h"
+#include "core/base/String.h"
+#include "core/base/Types.h"
+#include "gui/core/DocumentPanel.h"
+
+class CBaseControl;
+class CBaseEditor;
+class CCustomDataHolder;
+class CEditorData;
+class CResource;
+struct VirtualResource;
+
+enum DocumentPanelFlags : ULONG {
+  DCPF_CURRENT = 1,     // the current document; its current editor is activated
+  DCPF_INITIALIZED = 2, // InitializeDocument succeeded
+};
+MD_DECLARE_ENUM(DocumentPanelFlags);
+
+// One editor of a panel: the name its kind is registered under, the control that holds its own user
+// interface, and the editor object, which the instance owns.
+class EditorInstance {
+  MD_DECLARE_STRUCT(EditorInstance)
+public:
+  IDENT ei_idRegisteredEditor;
+  CBaseControl *ei_pbcEditorHolder = nullptr;
+  CBaseEditor *ei_pbeEditor = nullptr; // owned
+  EditorInstance() = default;
+  EditorInstance(const EditorInstance &) = delete;
+  EditorInstance &operator=(const EditorInstance &) = delete;
+  ~EditorInstance();
+};
+
+// A default editor and a list of editor names.
+class CDocumentEditorList {
+  MD_DECLARE_STRUCT(CDocumentEditorList)
+public:
+  IDENT del_idDefaut;
+  CStaticStackArray<IDENT> del_aidEditors;
+};
+CDocumentEditorList &guiGetDocumentEditorList();
+
+class CEditorDocumentPanel : public CDocumentPanel {
+  MD_DECLARE_CLASS(CEditorDocumentPanel)
+public:
+  IDENT dcp_idDocumentType;
+  ULONG dcp_ulPanelFlags = 0;
+  CDynamicContainer<CBaseControl> dcp_abcViews;     // declared; the views are the shift manager's clients
+  CBaseControl *dcp_pbcActiveView = nullptr;         // declared
+  EditorInstance *dcp_pdeCurrent = nullptr;           // one of dcp_adeEditors, or null
+  CDynamicContainer<EditorInstance> dcp_adeEditors;   // owned
+  CCustomDataHolder *dcp_pcdhCustomData = nullptr;    // owned; made on first request
+  INDEX dcp_iViewConfiguration = -1;
+
+  CEditorDocumentPanel();
+  ~CEditorDocumentPanel() override;
+  CEditorDocumentPanel(const CEditorDocumentPanel &) = delete;
+  CEditorDocumentPanel &operator=(const CEditorDocumentPanel &) = delete;
+
+  INDEX HandleMessage(IDENT idMessage) override;
+  void OnInitialize() override;
+  BOOL Idle() override;
+  BOOL PreIdle() override;
+  BOOL Update() override;
+  BOOL Paint(CDrawPort *pdp) override;
+  BOOL Mouse(MouseEventType met, Vector2l &vPoint) override;
+  BOOL Keyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) override;
+  void OnBecomeCurrent() override;
+  void OnCeaseCurrent() override;
+  CBaseEditor *GetCurrentEditor() override;
+
+  // The document's own operations; a derived document class overrides them.
+  virtual void SetDocumentType(IDENT idType) { dcp_idDocumentType = idType; }
+  // The control kind of a view made without a stored type.
+  virtual IDENT GetViewControlKind();
+  // Builds the default view layout; the base has none to build and succeeds.
+  virtual BOOL InitializeDocument() { return TRUE; }
+  virtual BOOL OnDocumentActivated();
+  virtual BOOL OnDocumentDeactivated();
+  virtual void OnViewsCreated() {}
+  virtual void OnCreatingViews() {}
+  virtual CCustomDataHolder *GetDocumentCustomData() { return nullptr; }
+  virtual void GetDocumentTitle(CString &strTitle) { GetFileName(strTitle); }
+  virtual void GetFileName(CString &strFileName) { strFileName = ""; }
+  virtual CResource *GetResource() { return nullptr; }
+  virtual BOOL NeedsIdleWhenInactive() { return FALSE; }
+  // Appends what the document hands to the editor of that name when it is activated or made current.
+  virtual void GetEditorData(IDENT /*idEditor*/, CStaticStackArray<CEditorData> & /*aedData*/) {}
+  virtual void ReleaseEditorData(IDENT /*idEditor*/) {}
+  // A class that overrides none of the three can be neither created nor opened.
+  virtual BOOL InitializeNew() { return FALSE; }
+  virtual BOOL LoadFromFile(const VirtualResource & /*vr*/) { return FALSE; }
+  virtual BOOL LoadFromResource(CResource * /*pres*/) { return FALSE; }
+  virtual BOOL OnTerminateDocument() { return TRUE; }
+  virtual BOOL ExecuteSelectedData() { return FALSE; }
+
+  // GetDocumentCustomData when the document supplies one, else the panel's own holder.
+  CCustomDataHolder *GetCustomData();
+  CCustomDataHolder *GetCustomDataHolder() { return GetCustomData(); }
+  // The title in the panel's caption and, unless leaving, in the work panel's caption modifier.
+  void UpdateCaptions(BOOL bLeaving);
+  // The title with the read-only mark when the document's file is read-only.
+  CString GetDecoratedTitle();
+  BOOL IsInitialized() const { return (dcp_ulPanelFlags & DCPF_INITIALIZED) != 0; }
+
+private:
+  // Runs a node pass with the panel pushed as the current document.
+  template <class F> BOOL AsCurrent(F f);
+  BOOL IdleAllowed();
+  // The current editor with the document's data for it, activated or deactivated.
+  void SwitchCurrentEditorActive(BOOL bActivate);
+};
+
+class IEditorDocumentPanel : public IDocumentPanel {
+  MD_DECLARE_CLASS(IEditorDocumentPanel)
+public:
+  // The panel behind the interface; null, reported once, when there is none.
+  CEditorDocumentPanel *GetDocument();
+  BOOL InitializeNew();
+  BOOL LoadFromFile(const VirtualResource &vr);
+  BOOL LoadFromResource(CResource *pres);
+  // InitializeDocument; on success the panel is initialised.
+  BOOL Initialize();
+  CString GetFileName();
+  CResource *GetResource();
+};
+
+// The panel's custom data; null, reported, for a null panel.
+CCustomDataHolder *guiGetDocumentCustomData(CEditorDocumentPanel *pdcp);
+// The node's interface when it is an editor document panel, else null.
+IEditorDocumentPanel *guiGetDocumentPanel(CGuiNode *pgn);
+
+// Whether a document may close: the save questions about it. Nothing installed allows every close. The
+// hook answers FALSE when the user cancelled. Returns the previous hook.
+using FAllowDocumentClose = BOOL (*)(IEditorDocumentPanel *pidp);
+FAllowDocumentClose guiSetAllowDocumentCloseHook(FAllowDocumentClose pfHook);
+BOOL guiAllowDocumentClose(IEditorDocumentPanel *pidp);
+
+// The kind "Document.Base", its command handler and border (the "BaseDocument" service does this).
+void guiRegisterDocumentPanelKind();
