@@ -266,13 +266,12 @@ void OnTextureChanged(void *pArgument, CDataType *, void *pParent, CDataType *, 
 
 } // namespace
 
-BOOL guiCreateTextureFromSource(const CString &strSource) {
+Ptr<CCreateTextureDlg> ctxPrepareDialog(const CString &strSource) {
   const CString strExt = strFileExt(strSource.ConstData());
   if (!strExt.EqualsNoCase(".tga") && !strExt.EqualsNoCase(".tex")) {
     conWarning("Wrong extension provided for create texture. File: %1.\n", strSource);
-    return FALSE;
+    return Ptr<CCreateTextureDlg>();
   }
-  if (OpenDialog().Get() != nullptr) return FALSE;
   Ptr<CCreateTextureDlg> pctd(memNew<CCreateTextureDlg>());
   CTextureSourceNames tsn = ctxNameSource(strSource);
   ULONG ulFlags = TXF_MIPMAPS;
@@ -310,14 +309,22 @@ BOOL guiCreateTextureFromSource(const CString &strSource) {
     ptx->Upload();
   } catch (const CException &e) {
     conWarning("Can't load texture from its source file: %1\n", e.GetMessage());
-    return FALSE;
+    return Ptr<CCreateTextureDlg>();
   }
   pctd->ctd_strTextureFile = tsn.tsn_strTextureFile;
   pctd->ctd_strSourceBase = tsn.tsn_strBase;
   pctd->ctd_ptxTexture = ptx;
   pctd->ctd_dsTexture.ctsrc_ptx = ptx.Get();
+  return pctd;
+}
+
+BOOL guiCreateTextureFromSource(const CString &strSource) {
+  if (OpenDialog().Get() != nullptr) return FALSE;
+  Ptr<CCreateTextureDlg> pctd = ctxPrepareDialog(strSource);
+  if (pctd.Get() == nullptr) return FALSE;
+  CBaseTexture *ptx = pctd->ctd_ptxTexture.Get();
   OpenDialog() = pctd;
-  guiAddDataPostChangeListener(&OnTextureChanged, ptx.Get());
+  guiAddDataPostChangeListener(&OnTextureChanged, ptx);
   Box2l box;
   guiGetCenteredBox(box, 660, 404);
   CString strCaption;
@@ -327,7 +334,7 @@ BOOL guiCreateTextureFromSource(const CString &strSource) {
     pctd->DoModal();
   }
   const BOOL bResult = pctd->ctd_bResult;
-  guiRemoveDataPostChangeListener(&OnTextureChanged, ptx.Get());
+  guiRemoveDataPostChangeListener(&OnTextureChanged, ptx);
   // A cancelled texture belongs to no file: it goes with the dialog.
   pctd->ForgetTexture();
   OpenDialog() = nullptr;

@@ -77,6 +77,9 @@ public:
   Ptr<CBaseTexture> ctd_ptxTexture; // a file keeps it once saved into one
 };
 
+// The dialog of a source with its new texture made from the pictures and the settings of an existing
+// ".tex", not yet shown; null, with the warning logged, for a source that cannot make one.
+Ptr<CCreateTextureDlg> ctxPrepareDialog(const CString &strSource);
 // Makes a ".tex" from a ".tga" source, or again from the pictures of a ".tex"; TRUE when a file was written.
 BOOL guiCreateTextureFromSource(const CString &strSource);
 // The open create-texture dialog, or null.

@@ -6,6 +6,8 @@
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/io/FileSystem.h"
+#include "core/resources/ResourceFile.h"
+#include "gui/core/EngineGui.h"
 #include "core/testing/LogWatch.h"
 #include "editor/tests/MetaTreeTestSupport.h"
 #include "engine/gfx/Texture.h"
@@ -146,6 +148,52 @@ TEST_F(CreateTextureDlgTest, CreateSavesTheTextureAndCancelAnswersFalse) {
     EXPECT_EQ(pctd->ctd_ptxTexture.Get(), bCreate ? nullptr : static_cast<CBaseTexture *>(pstx));
     pctd->ForgetTexture();
   }
+}
+
+TEST_F(CreateTextureDlgTest, ACubeSourceMakesACubeMapNamedBeforeTheMarker) {
+  for (INDEX i = 0; i < 6; i++) WritePicture(ctxFacePicture("Data/Sky_cube_", i).ConstData(), 16, 16, 0xFF3080C0, FALSE);
+  Ptr<CCreateTextureDlg> pctd = ctxPrepareDialog("Data/Sky_cube_N.tga");
+  ASSERT_NE(pctd.Get(), nullptr);
+  CBaseTexture *ptx = pctd->ctd_ptxTexture.Get();
+  ASSERT_NE(ptx, nullptr);
+  EXPECT_EQ(pctd->ctd_strTextureFile, CString("Data/Sky.tex"));
+  EXPECT_EQ(ptx->GetFlags() & (TXF_CUBEMAP | TXF_MIPMAPS), ULONG(TXF_CUBEMAP | TXF_MIPMAPS));
+  EXPECT_EQ(ptx->GetWrapU(), GFX_CLAMP);
+  EXPECT_EQ(ptx->GetWrapV(), GFX_CLAMP);
+  EXPECT_EQ(ptx->GetFormat(), TXF_RGBc);
+  EXPECT_EQ(ptx->CountFaces(), 6);
+  // A plain picture repeats.
+  WritePicture("Data/Plain.tga", 16, 16, 0xFF3080C0, FALSE);
+  Ptr<CCreateTextureDlg> pctdPlain = ctxPrepareDialog("Data/Plain.tga");
+  ASSERT_NE(pctdPlain.Get(), nullptr);
+  EXPECT_EQ(pctdPlain->ctd_ptxTexture->GetWrapU(), GFX_REPEAT);
+  EXPECT_EQ(pctdPlain->ctd_ptxTexture->GetFlags() & TXF_CUBEMAP, 0u);
+}
+
+TEST_F(CreateTextureDlgTest, AnExistingTextureKeepsItsSettingsAndKind) {
+  WritePicture("Data/Floor_cube_E.tga", 16, 16, 0xFF3080C0, FALSE);
+  WritePicture("Data/Floor.tga", 16, 16, 0xFF3080C0, FALSE);
+  // The file in the stock: a plain texture of its own format, wrapping and border.
+  CResourceFile *prf = memNew<CResourceFile>();
+  prf->SetFileName("Data/Floor.tex");
+  CStaticTexture *pstx = memNew<CStaticTexture>();
+  pstx->Create(16, 16, TXF_RGBA8, 0);
+  pstx->SetWrap(GFX_CLAMP, GFX_CLAMP);
+  pstx->SetBorderColor(0xFF112233);
+  prf->AddResource(pstx, -1);
+  gtf_tdPrefix.Write("Data/Floor.tex", "stands for the file on disk");
+  {
+    // The cube name loses to the file's plain kind; the pictures come from "Data/Floor.tga".
+    Ptr<CCreateTextureDlg> pctd = ctxPrepareDialog("Data/Floor_cube_E.tga");
+    ASSERT_NE(pctd.Get(), nullptr);
+    CBaseTexture *ptx = pctd->ctd_ptxTexture.Get();
+    EXPECT_EQ(pctd->ctd_strSourceBase, CString("Data/Floor"));
+    EXPECT_EQ(ptx->GetFormat(), TXF_RGBA8);
+    EXPECT_EQ(ptx->GetFlags() & (TXF_CUBEMAP | TXF_MIPMAPS), 0u);
+    EXPECT_EQ(ptx->GetWrapU(), GFX_CLAMP);
+    EXPECT_EQ(ptx->GetBorderColor(), COLOR(0xFF112233));
+  }
+  memDeleteObject(prf);
 }
 
 } // namespace
