@@ -13,6 +13,7 @@
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/TgaFile.h"
 #include "gui/core/GuiUtilities.h"
+#include "gui/core/MessageBoxRunner.h"
 
 #include <gtest/gtest.h>
 
@@ -194,6 +195,32 @@ TEST_F(CreateTextureDlgTest, AnExistingTextureKeepsItsSettingsAndKind) {
     EXPECT_EQ(ptx->GetBorderColor(), COLOR(0xFF112233));
   }
   memDeleteObject(prf);
+}
+
+ULONG g_ulAnswer = 0;
+INDEX g_ctAsked = 0;
+ULONG AnswerBox(const char *, const CString &strText, ULONG, ULONG) {
+  g_ctAsked++;
+  EXPECT_EQ(strText, CString("File: Data/Bad.tex already exists.\nDo you want to replace it?"));
+  return g_ulAnswer;
+}
+
+TEST_F(CreateTextureDlgTest, AnUnreadableTextureFileIsReplacedOnlyAfterYes) {
+  WritePicture("Data/Bad.tga", 8, 8, 0xFF3080C0, FALSE);
+  const std::string strDamaged = "damaged texture file";
+  gtf_tdPrefix.Write("Data/Bad.tex", strDamaged);
+  FMessageBoxRunner pfOld = guiSetMessageBoxRunner(&AnswerBox);
+  for (const ULONG ulAnswer : {ULONG(MBF_NO), ULONG(MBF_YES)}) {
+    SCOPED_TRACE(ulAnswer == MBF_YES ? "yes" : "no");
+    g_ulAnswer = ulAnswer;
+    g_ctAsked = 0;
+    Ptr<CCreateTextureDlg> pctd = ctxPrepareDialog("Data/Bad.tga");
+    ASSERT_NE(pctd.Get(), nullptr);
+    EXPECT_EQ(pctd->Save(), ulAnswer == MBF_YES);
+    EXPECT_EQ(g_ctAsked, 1);
+    EXPECT_EQ(gtf_tdPrefix.Read("Data/Bad.tex") == strDamaged, ulAnswer == MBF_NO);
+  }
+  guiSetMessageBoxRunner(pfOld);
 }
 
 } // namespace
