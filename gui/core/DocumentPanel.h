@@ -6,11 +6,15 @@
 #include "gui/core/GuiNode.h"
 #include "gui/core/NodeInterface.h"
 
+class CBaseEditor;
+
 class CDocumentPanel : public CGuiNode {
   MD_DECLARE_CLASS(CDocumentPanel)
 public:
   virtual void OnBecomeCurrent() {}
   virtual void OnCeaseCurrent() {}
+  // The editor the panel has made current (the editor framework's panels answer); none here.
+  virtual CBaseEditor *GetCurrentEditor() { return nullptr; }
 };
 
 class IDocumentPanel : public IGuiNode {

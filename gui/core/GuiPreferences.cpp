@@ -132,5 +132,11 @@ void guiSetBrowserInstanceData(const CResourceBrowserInstanceData &rbid) {
   else pgp->gp_arbidBrowserInstanceData.Push(rbid);
 }
 
+void guiStoreBrowserInstanceData(IDENT idRequester, const CResourceBrowserInstanceData &rbid) {
+  CResourceBrowserInstanceData rbidStored = rbid;
+  rbidStored.rbid_idBrowserID = idRequester;
+  guiSetBrowserInstanceData(rbidStored);
+}
+
 // At the GUI start, after the preference holder exists.
 SVC_DECLARE_SERVICE(GuiPreferences, EngineGUI, 0, 100, SST_AUTOMATIC, guiRegisterGuiPreferences, nullptr);

@@ -71,3 +71,6 @@ void guiRemoveRecentFile(const CString &strPath);
 CResourceBrowserInstanceData *guiFindBrowserInstanceData(IDENT idBrowser);
 // Replaces the record of the browser named in it, or appends one.
 void guiSetBrowserInstanceData(const CResourceBrowserInstanceData &rbid);
+// The same under the requester's name: the requester's record takes the fields of the given one (its
+// requester becomes the given requester), else a copy is appended.
+void guiStoreBrowserInstanceData(IDENT idRequester, const CResourceBrowserInstanceData &rbid);

@@ -23,6 +23,7 @@
 
 class CGuiObject;
 class CTexture;
+class CTool;
 struct CFontInstance;
 
 struct RegisteredValue {
@@ -67,15 +68,17 @@ struct CRegisteredContextToolbar {
   FFillContextMenu rctb_pfFill = nullptr;
 };
 
-using FCreateTool = CGuiObject *(*)();
-using FSetUpTool = void (*)(IDENT idTool, CGuiObject *pgoTool);
+// Tools are the editor framework's own objects (CTool), not GUI objects.
+using FCreateTool = CTool *(*)();
+using FSetUpTool = void (*)(IDENT idTool, CTool *ptlTool);
 struct CRegisteredTool {
   IDENT rt_idName;
   FCreateTool rt_pfCreate = nullptr;
   FSetUpTool rt_pfSetUp = nullptr;
 };
 
-using FCreateViewSettings = CGuiObject *(*)();
+// The creator of a settings kind; the settings classes have no common root, so it answers an untyped object.
+using FCreateViewSettings = void *(*)();
 using FViewSettingsClassInit = INDEX (*)(IDENT idName);
 using FViewSettingsFurther = void (*)();
 using FApplyViewSettings = void (*)(void *pViewData, INDEX iIndex, INDEX iFurther);

@@ -204,7 +204,7 @@ TEST_F(FileBrowserTest, TypesPassByNameBaseOrStarAndNoTypesExcludeAll) {
     EXPECT_EQ(guiFailsClassFilter(c.strType, astr), c.bExcluded) << c.strType << " " << c.strTypes;
   }
   CStaticStackArray<CString> astr;
-  guiFillMasksFromFilter(ResourceFilter{"M", "*.a;*.b", "", ""}, astr);
+  guiFillMasksFromFilter(ResourceFilter("M", "*.a;*.b", ""), astr);
   EXPECT_EQ(astr.Count(), 2);
 }
 
