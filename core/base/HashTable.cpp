@@ -29,6 +29,11 @@ void CHashTable::Insert(const void *pKey, INDEX iElement) {
   }
 }
 
+void CHashTable::Clear() {
+  for (CHashBucket &hb : ht_aBuckets) hb = CHashBucket();
+  ht_ctElements = 0;
+}
+
 // Elements / (5 × buckets) at most 0.85, in integers: 4 × elements at most 17 × buckets.
 bool CHashTable::IsBelowGrowLoad() const {
   return SQUAD(ht_ctElements) * 4 <= SQUAD(ht_ctBuckets) * 17;

@@ -31,6 +31,8 @@ public:
   // The element index of a key, -1 when missing.
   INDEX Find(const void *pKey) const;
   void Insert(const void *pKey, INDEX iElement);
+  // Forgets every element; the buckets stay allocated.
+  void Clear();
 
   INDEX Count() const { return ht_ctElements; }
   INDEX BucketCount() const { return ht_ctBuckets; }

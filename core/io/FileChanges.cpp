@@ -104,6 +104,17 @@ void filRenameFile(const CString &strFrom, const CString &strTo) {
   }
 }
 
+void filReplaceFile(const CString &strFrom, const CString &strTo) {
+  const CString strSystemFrom = filGetSystemPath(strFrom);
+  const CString strSystemTo = filGetSystemPath(strTo);
+  const bool bOnDisk = filIsHostPath(strSystemFrom) && filIsHostPath(strSystemTo);
+  if (!bOnDisk || !sysReplaceFile(strSystemFrom, strSystemTo)) {
+    const CString strError = filIsHostPath(strSystemFrom) ? ErrorText(strSystemTo) : ErrorText(strSystemFrom);
+    errThrowF(strTranslate("VODOFileSystemWin32.CannotRenameFile=Cannot rename file %1 to %2. %3"), strSystemFrom,
+              strSystemTo, strError);
+  }
+}
+
 void filDeleteDirectory(const CString &strDir) {
   const CString strSystem = filGetSystemPath(strDir);
   if (!filIsHostPath(strSystem) || !sysRemoveDirectory(filStripTrailingSlash(strSystem))) {

@@ -64,6 +64,13 @@ void SettleCodec(CStream &strm) {
   if (IsUTF8BeyondASCII(strBytes)) strm.UseUTF8Encoding();
 }
 
+// The write redirect of this thread (filSetWriteRedirect): the target's engine path and its stand-in's.
+struct CWriteRedirect {
+  CString wr_strTarget;
+  CString wr_strStandIn;
+};
+thread_local CWriteRedirect t_wrRedirect;
+
 bool IsHighSurrogate(UWORD wch) { return wch >= 0xD800 && wch <= 0xDBFF; }
 bool IsLowSurrogate(UWORD wch) { return wch >= 0xDC00 && wch <= 0xDFFF; }
 
@@ -94,6 +101,14 @@ void CStream::Open(const CString &strName, const char *strMode) {
   }
 
   if (bWrite) {
+    const CWriteRedirect &wr = t_wrRedirect;
+    if (chMode == 'w' && !wr.wr_strTarget.IsEmpty() && strName == wr.wr_strTarget) {
+      // The stand-in is written under the target's name, so that whatever the write says names the target.
+      const CString strSystem = filGetSystemPath(wr.wr_strStandIn);
+      if (!filIsHostPath(strSystem)) throw CFileException(filGetNotOnDiskText(strSystem), strName);
+      OpenFromHostPath(strName, strSystem, strLetter);
+      return;
+    }
     OpenFromDisk(strOpen, strLetter);
     return;
   }
@@ -119,6 +134,11 @@ void CStream::Open(const CString &strName, const char *strMode) {
     }
   }
   throw CFileException(strTranslate("VODOStream.CannotOpenFile=Could not open file!"), strOpen);
+}
+
+void filSetWriteRedirect(const CString &strTarget, const CString &strStandIn) {
+  t_wrRedirect.wr_strTarget = strStandIn.IsEmpty() ? CString() : strTarget;
+  t_wrRedirect.wr_strStandIn = strTarget.IsEmpty() ? CString() : strStandIn;
 }
 
 BOOL CStream::OpenFromDisk(const CString &strName, const char *strMode) {

@@ -91,10 +91,21 @@ BOOL filCreateDirectory(const CString &strDirPath);
 void filDeleteFile(const CString &strName);
 // Fails when the target exists; creates the target's directory first.
 void filRenameFile(const CString &strFrom, const CString &strTo);
+// Puts a file in the target's place in one step, replacing a file that is there (never a folder): whoever
+// looks finds the old target or the new one, whole. Both paths are in the same folder or volume.
+void filReplaceFile(const CString &strFrom, const CString &strTo);
 void filDeleteDirectory(const CString &strDir);
 // Deletes a directory with everything in it. Symbolic links are removed as links and never followed, so the
 // walk never leaves the tree; a drive root is refused.
 void filDeleteDirectoryTree(const CString &strDir);
+
+// ---- a save that leaves its target whole ------------------------------------------------------------------
+
+// While set, this thread's opening of the target for writing ("w") writes the stand-in instead; the stream
+// keeps the target's name, so that its messages name the target. The saver then puts the finished stand-in
+// in the target's place (filReplaceFile), and a save cut short leaves the target as it was. Empty texts clear
+// it; other threads and every other path are never redirected.
+void filSetWriteRedirect(const CString &strTarget, const CString &strStandIn);
 
 // ---- rename history and numbered names --------------------------------------------------------------------
 

@@ -33,6 +33,9 @@ BOOL sysDeleteFile(const CString &strPath);
 BOOL sysRemoveDirectory(const CString &strPath);
 // Renames or moves a file or folder; fails when the target exists. A file moves across volumes by a copy.
 BOOL sysMoveFile(const CString &strFrom, const CString &strTo);
+// Renames a file over the target in one step, replacing a file that is there: the target is the old file or
+// the new one at every moment. Refuses to move a folder.
+BOOL sysReplaceFile(const CString &strFrom, const CString &strTo);
 // Gives a copied file the run permission of the file it was copied from (a program stays runnable); the other
 // permissions stay. False when either file is missing.
 BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo);

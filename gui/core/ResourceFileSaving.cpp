@@ -57,15 +57,63 @@ BOOL IsChangedOnDisk(CResourceFile *prf) {
   return prf->IsModifiedOnDisk();
 }
 
-// Saves with the backup around the save: a save that throws puts the backup back before its error goes on.
+// Removes a stand-in that a failed save left; a failure is logged, the save's own error is what counts.
+void RemoveStandIn(const CString &strStandIn) {
+  if (!filFileExistsOnDisk(strStandIn)) return;
+  try {
+    filDeleteFile(strStandIn);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+// Ends the write redirect however the save ends.
+struct CWriteRedirectGuard {
+  CWriteRedirectGuard(const CString &strTarget, const CString &strStandIn) {
+    filSetWriteRedirect(strTarget, strStandIn);
+  }
+  ~CWriteRedirectGuard() { filSetWriteRedirect(CString(), CString()); }
+};
+
+// Saves a file that exists on disk through a stand-in beside it, which takes the file's place in one step
+// once it is whole: a save that fails or is cut short leaves the file as it was. A file type that replaces
+// the file by itself writes no stand-in. A new file has nothing to keep and is written directly.
+void SaveThroughStandIn(CResourceFile *prf) {
+  const CString strFile = prf->GetFileName();
+  if (!filFileExistsOnDisk(strFile)) {
+    prf->Save();
+    return;
+  }
+  const CString strStandIn = strFile + ".saving";
+  // A stand-in that an earlier save left (its process ended in the middle) must not be taken for this save's:
+  // a file type that replaces the file by itself writes none. Failing to remove it stops the save here.
+  if (filFileExistsOnDisk(strStandIn)) filDeleteFile(strStandIn);
+  try {
+    {
+      CWriteRedirectGuard wrg(strFile, strStandIn);
+      prf->Save();
+    }
+    if (filFileExistsOnDisk(strStandIn)) {
+      filReplaceFile(strStandIn, strFile);
+      // The time the save recorded was the old file's.
+      prf->RecordFileTime();
+    }
+  } catch (...) {
+    RemoveStandIn(strStandIn);
+    throw;
+  }
+}
+
+// Saves with the backup around the save: a save that throws, whatever it throws, puts the backup back before
+// its error goes on.
 void SaveWithBackup(CResourceFile *prf) {
   const CGuiDocumentBackup *pdb = Hooks().sh_pdbBackup;
   CString strBackup;
   const BOOL bBackup =
       pdb != nullptr && pdb->db_pfBegin != nullptr && pdb->db_pfBegin(prf->GetFileName(), strBackup);
   try {
-    prf->Save();
-  } catch (const CException &) {
+    SaveThroughStandIn(prf);
+  } catch (...) {
     if (bBackup && pdb->db_pfRestore != nullptr) pdb->db_pfRestore(strBackup);
     throw;
   }

@@ -29,9 +29,9 @@ BOOL guiBrowseFiles(const char *strCaption, IDENT idInstance, ULONG ulPurpose, c
                     const CStaticStackArray<ResourceMask> &arm, CStaticStackArray<VirtualResource> &avrChosen,
                     BOOL bUseStartPath, BOOL bResourceList, BOOL bDirectoryMode, FLOAT fWidth, FLOAT fHeight);
 
-// The document backup around a save. Begin moves the file on disk aside when a backup of it is wanted and
-// answers TRUE with the backup's path; after a good save End lets the backup go; after a failed save Restore
-// puts the backup back in place of what the save left.
+// The document backup around a save. Begin copies the file on disk aside when a backup of it is wanted and
+// answers TRUE with the backup's path; after a good save End lets the backup go; after a failed save (whatever
+// it threw) Restore puts the backup back in place of what the save left.
 struct CGuiDocumentBackup {
   BOOL (*db_pfBegin)(const CString &strFile, CString &strBackup) = nullptr;
   void (*db_pfEnd)(const CString &strBackup) = nullptr;
@@ -48,6 +48,7 @@ FGuiDocumentTypeOfFile guiSetDocumentTypeReader(FGuiDocumentTypeOfFile pfReader)
 // with a type, and exactly one name chosen in the file dialog), or when the file on disk changed since it was
 // loaded or saved: "File '%1' was modified externally after it was last loaded or saved.\nIt should be
 // reloaded before it may be saved.\n". A good save logs "'%1' saved successfully in %2 seconds.\n" and, when
-// a document type opens the file, puts it among the recent files. A failure of the save itself is thrown by
-// the resource system as it is, after the backup, if one was made, was put back.
+// a document type opens the file, puts it among the recent files. A file that exists is saved through a
+// stand-in beside it that takes its place only when whole, so a failed save leaves it as it was. A failure of
+// the save itself is thrown by the resource system as it is, after the backup, if one was made, was put back.
 BOOL guiSaveResourceFile(CResourceFile *prf);

@@ -104,3 +104,20 @@ TEST_F(HashTable, GrowsByTheStepBeyondTheLoadAndKeepsEveryElement) {
     }
   }
 }
+
+TEST_F(HashTable, ClearForgetsEveryElementAndKeepsTheBuckets) {
+  CHashTable &ht = Make();
+  for (INDEX i = 0; i < 12; i++) Add("key" + std::to_string(i));
+  const INDEX ctBuckets = ht.BucketCount();
+  ht.Clear();
+  EXPECT_EQ(ht.Count(), 0);
+  EXPECT_EQ(ht.BucketCount(), ctBuckets);
+  EXPECT_EQ(ht.Find("key0"), -1);
+  EXPECT_EQ(ht.Find("key11"), -1);
+  // Filled again from nothing, without a rehash of the old owner's keys.
+  g_astrKeys.clear();
+  const INDEX ctRehashes = g_ctRehashes;
+  Add("again");
+  EXPECT_EQ(ht.Find("again"), 0);
+  EXPECT_EQ(g_ctRehashes, ctRehashes);
+}

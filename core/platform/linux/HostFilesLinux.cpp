@@ -4,6 +4,7 @@
 #include "core/platform/FaultHook.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -113,6 +114,30 @@ bool CopyFile(const std::string &strFrom, const std::string &strTo) {
   return bOK;
 }
 
+// Renames without ever replacing what is at the target: where the host can, the test and the rename are one
+// step, so a file that appears at the target meanwhile is not lost. On failure errno says why.
+bool RenameNoReplace(const char *strFrom, const char *strTo) {
+  if (renameat2(AT_FDCWD, strFrom, AT_FDCWD, strTo, RENAME_NOREPLACE) == 0) return true;
+  // File systems without the flag: the test made before is all there is.
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  if (Exists(strTo)) {
+    errno = EEXIST;
+    return false;
+  }
+  return rename(strFrom, strTo) == 0;
+}
+
+// Flushes a folder's entries, so that a rename into it outlives a crash of the machine. Failures are ignored:
+// the rename itself has happened.
+void SyncFolderOf(const std::string &strPath) {
+  const size_t iSlash = strPath.find_last_of('/');
+  const std::string strFolder = iSlash == std::string::npos ? std::string(".") : strPath.substr(0, iSlash + 1);
+  const int fd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
 // The entry of a folder whose name equals strName ignoring the case of A-Z; the first in byte order.
 bool FindNameNoCase(const std::string &strFolder, const std::string &strName, std::string &strFound) {
   DIR *pDir = opendir(strFolder.empty() ? "." : strFolder.c_str());
@@ -176,7 +201,7 @@ BOOL sysMoveFile(const CString &strFrom, const CString &strTo) {
   if (!Exists(strFrom.ConstData())) return Fail(errno);
   if (Exists(strTo.ConstData())) return Fail(EEXIST);
   if (const int iFault = sysCheckFault(FOP_RENAME, strFrom)) return Fail(iFault);
-  if (rename(strFrom, strTo) == 0) return TRUE;
+  if (RenameNoReplace(strFrom.ConstData(), strTo.ConstData())) return TRUE;
   if (errno != EXDEV) return Fail(errno);
   if (!CopyFile(strFrom.ConstData(), strTo.ConstData())) return Fail(errno);
   if (unlink(strFrom) != 0) {
@@ -184,6 +209,17 @@ BOOL sysMoveFile(const CString &strFrom, const CString &strTo) {
     unlink(strTo);
     return Fail(iError);
   }
+  return TRUE;
+}
+
+BOOL sysReplaceFile(const CString &strFrom, const CString &strTo) {
+  struct stat st;
+  if (lstat(strFrom, &st) != 0) return Fail(errno);
+  // A folder in the target's place is never replaced by a file.
+  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  if (const int iFault = sysCheckFault(FOP_RENAME, strFrom)) return Fail(iFault);
+  if (rename(strFrom, strTo) != 0) return Fail(errno);
+  SyncFolderOf(strTo.ConstData());
   return TRUE;
 }
 

@@ -1,0 +1,378 @@
+#include "editor/DocumentBackup.h"
+
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
+#include "core/io/Stream.h"
+#include "gui/core/EngineGui.h"
+#include "gui/core/MessageBoxRunner.h"
+#include "gui/core/ResourceFileSaving.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char *BACKUP_FOLDER = "Temp/";
+constexpr const char *BACKUP_PREFIX = "Temp/DocumentBackup_";
+constexpr const char *BACKUP_EXT = ".bak";
+constexpr const char *INFO_EXT = ".nfo";
+constexpr const char *RECORD_FILE = "Temp/AutoRecovery.txt";
+constexpr INDEX BACKUPS_KEPT = 10;
+// A number has at most nine digits, so that the next one still fits an INDEX.
+constexpr INDEX MAX_NUMBER_DIGITS = 9;
+constexpr INDEX MAX_NUMBER = 999999999;
+// Numbers tried past the highest one when files that no listing shows (an info file, a temporary copy) hold
+// the next names.
+constexpr INDEX MAX_NUMBER_TRIES = 1000;
+// A record is two paths; anything far longer is not one.
+constexpr SQUAD MAX_RECORD_BYTES = 65536;
+constexpr SLONG COPY_CHUNK = 65536;
+
+// The number that every character of the text reads as: -1 unless they are 1 to 9 digits.
+INDEX ReadNumber(const char *str) {
+  const INDEX ct = INDEX(std::char_traits<char>::length(str));
+  if (ct == 0 || ct > MAX_NUMBER_DIGITS) return -1;
+  INDEX iNumber = 0;
+  for (INDEX i = 0; i < ct; i++) {
+    if (!strIsDigit(str[i])) return -1;
+    iNumber = iNumber * 10 + (str[i] - '0');
+  }
+  return iNumber;
+}
+
+CString NumberedName(INDEX iNumber, const char *strExt) {
+  CString str;
+  str.PrintF("%1%2%3", BACKUP_PREFIX, fmtSpec(iNumber, "04"), strExt);
+  return str;
+}
+
+// Deletes a file when it is on disk; a failure is logged. TRUE when the file is gone.
+BOOL DeleteQuietly(const CString &strFile) {
+  if (!filFileExistsOnDisk(strFile)) return TRUE;
+  try {
+    filDeleteFile(strFile);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Copies a file's bytes into a new file (replacing one there); throws what the streams throw.
+void CopyBytes(const CString &strFrom, const CString &strTo) {
+  CStream strmIn;
+  strmIn.Open(strFrom, "r");
+  CStream strmOut;
+  strmOut.Open(strTo, "w");
+  const SQUAD sqSize = strmIn.GetSize();
+  std::vector<UBYTE> aubChunk(static_cast<size_t>(COPY_CHUNK));
+  for (SQUAD sqDone = 0; sqDone < sqSize;) {
+    const SLONG slChunk = SLONG(std::min<SQUAD>(COPY_CHUNK, sqSize - sqDone));
+    strmIn.Read(aubChunk.data(), slChunk);
+    strmOut.Write(aubChunk.data(), slChunk);
+    sqDone += slChunk;
+  }
+  // Closing writes out what the stream holds back: a full disk is an error here, not in a destructor.
+  strmOut.Close();
+  strmIn.Close();
+}
+
+// Writes text lines, each ending in CR LF, as bytes (paths are UTF-8 and must come back as written).
+void WriteLines(const CString &strFile, std::initializer_list<const char *> astrLines) {
+  std::string strBytes;
+  for (const char *strLine : astrLines) {
+    strBytes += strLine;
+    strBytes += "\r\n";
+  }
+  CStream strm;
+  strm.Open(strFile, "w");
+  strm.Write(strBytes.data(), SLONG(strBytes.size()));
+  strm.Close();
+}
+
+BOOL HasLineBreak(const CString &str) { return strFindFirstOf(str, "\r\n") >= 0; }
+
+// Puts the backup's bytes in place of the file: a stand-in beside the file takes its place in one step, so
+// the file is never missing or half-written. Reported and FALSE on failure, the file as it was.
+BOOL PutBackupBack(const CString &strBackup, const CString &strFile) {
+  const CString strStandIn = strFile + ".recovering";
+  try {
+    CopyBytes(strBackup, strStandIn);
+    filReplaceFile(strStandIn, strFile);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    conError("Auto recovery of %1 failed.\n", strFile);
+    DeleteQuietly(strStandIn);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL IsBackupName(const CString &strPath) {
+  if (!strHasPrefix(strPath, BACKUP_PREFIX) || !strHasSuffix(strPath, BACKUP_EXT)) return FALSE;
+  const INDEX iStart = INDEX(std::char_traits<char>::length(BACKUP_PREFIX));
+  const INDEX ctDigits = strPath.Length() - iStart - INDEX(std::char_traits<char>::length(BACKUP_EXT));
+  if (ctDigits <= 0) return FALSE;
+  return ReadNumber(strMid(strPath, iStart, ctDigits)) >= 0;
+}
+
+// A path that stays where it says: no "." or ".." part, no empty part, not a folder.
+BOOL IsPlainFilePath(const CString &strPath) {
+  const std::string str = strPath.ConstData();
+  if (str.empty() || str.back() == '/' || str.back() == '\\') return FALSE;
+  size_t iStart = 0;
+  while (iStart <= str.size()) {
+    size_t iEnd = str.find_first_of("/\\", iStart);
+    if (iEnd == std::string::npos) iEnd = str.size();
+    const std::string strPart = str.substr(iStart, iEnd - iStart);
+    // The first part of an absolute path is "$C:" and may not be empty either.
+    if (strPart.empty() || strPart == "." || strPart == "..") return FALSE;
+    iStart = iEnd + 1;
+  }
+  for (const char ch : str) {
+    if (UBYTE(ch) < 0x20) return FALSE;
+  }
+  return TRUE;
+}
+
+// Reads and checks the record; a damaged one is reported (the reason) and FALSE.
+BOOL ReadRecord(CString &strBackup, CString &strFile) {
+  const auto Damaged = [](const char *strWhy) {
+    conError("The auto recovery record %1 is damaged (%2); it is deleted.\n", RECORD_FILE, strWhy);
+    return FALSE;
+  };
+  std::string strBytes;
+  try {
+    CStream strm;
+    strm.Open(RECORD_FILE, "r");
+    const SQUAD sqSize = strm.GetSize();
+    if (sqSize > MAX_RECORD_BYTES) return Damaged("too long");
+    strBytes.resize(size_t(sqSize));
+    if (sqSize > 0) strm.Read(strBytes.data(), SLONG(sqSize));
+    strm.Close();
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    return Damaged("unreadable");
+  }
+  std::vector<std::string> astrLines;
+  size_t iStart = 0;
+  while (iStart < strBytes.size()) {
+    const size_t iEnd = strBytes.find("\r\n", iStart);
+    if (iEnd == std::string::npos) return Damaged("a line without its CR LF");
+    astrLines.push_back(strBytes.substr(iStart, iEnd - iStart));
+    iStart = iEnd + 2;
+  }
+  if (astrLines.size() != 2) return Damaged("not two lines");
+  for (const std::string &strLine : astrLines) {
+    if (strLine.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) return Damaged("a stray line break");
+  }
+  strBackup = astrLines[0].c_str();
+  strFile = astrLines[1].c_str();
+  if (!IsBackupName(strBackup)) return Damaged("not a backup of the folder");
+  if (!IsPlainFilePath(strFile)) return Damaged("not a plain file path");
+  if (!filIsHostPath(filGetSystemPath(strFile)) || filIsDirectory(strFile)) return Damaged("not a file of the disk");
+  // The backups and the record are this module's own files, never a document's.
+  if (strHasPrefix(strFile, BACKUP_PREFIX) || strFile.EqualsNoCase(RECORD_FILE)) {
+    return Damaged("a file of the backup folder");
+  }
+  return TRUE;
+}
+
+// The record and its backup when both are sound; otherwise reported, the record deleted, FALSE.
+BOOL TakeRecord(CString &strBackup, CString &strFile) {
+  if (!ReadRecord(strBackup, strFile)) {
+    guiDeleteAutoRecovery();
+    return FALSE;
+  }
+  if (!filFileExistsOnDisk(strBackup)) {
+    conError("Auto recovery of %1 is not possible because backup file %2 is missing.\n", strFile, strBackup);
+    guiDeleteAutoRecovery();
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The backup around the toolkit's save: the record exists only when the backup and the record were made.
+BOOL BeginBackup(const CString &strFile, CString &strBackup) {
+  if (!guiCreateDocumentBackup(strFile, strBackup)) return FALSE;
+  return guiWriteAutoRecovery(strBackup, strFile);
+}
+void EndBackup(const CString &) { guiDeleteAutoRecovery(); }
+void RestoreBackup(const CString &) { guiAutoRecover(); }
+const CGuiDocumentBackup g_dbEditor{&BeginBackup, &EndBackup, &RestoreBackup};
+
+// A save that a crash cut short is offered back when the GUI starts. A windowless run has nobody to answer:
+// the record waits for a start with a window.
+void OfferRecoveryAtStart() {
+  if (guiIsWindowless()) {
+    if (filFileExistsOnDisk(RECORD_FILE)) {
+      conWarning("An unfinished save is recorded in %1; it is offered at the next start with a window.\n",
+                 RECORD_FILE);
+    }
+    return;
+  }
+  arcOfferRecovery(TRUE);
+}
+
+const bool g_bBackupInstalled =
+    (guiSetDocumentBackup(&g_dbEditor), guiAddStartRegistration(&OfferRecoveryAtStart, TRUE), true);
+
+} // namespace
+
+BOOL guiMoveFileToBackup(const CString &strFile, const CString &strBackup) {
+  if (!filFileExistsOnDisk(strFile)) {
+    conWarning("Can't create backup file because file %1 not exists. \n", strFile);
+    return FALSE;
+  }
+  if (filIsReadOnly(strFile)) {
+    conError("Can't create backup file because file %1 is read-only.\n", strFile);
+    return FALSE;
+  }
+  const CString strTemporary = strBackup + ".tmp";
+  try {
+    CopyBytes(strFile, strTemporary);
+    filRenameFile(strTemporary, strBackup);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    conWarning("Backup file is not created. \n");
+    DeleteQuietly(strTemporary);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void guiListDocumentBackups(const CString &strFolder, const CString &strPrefix, const CString &strBackupExt,
+                            const CString &strInfoExt, CStaticStackArray<CDocumentBackupInfo> &adbi) {
+  adbi.Clear();
+  CString strDir = strFolder;
+  if (!strDir.IsEmpty() && !strHasSuffix(strDir, "/")) strDir += "/";
+  const CStaticStackArray<CString> astrEntries = filFindFiles(strDir, CString("*"));
+  const INDEX ctPrefix = strPrefix.Length();
+  const INDEX ctExt = strBackupExt.Length();
+  for (const CString &strEntry : astrEntries) {
+    if (!strHasPrefix(strEntry, strPrefix) || !strHasSuffix(strEntry, strBackupExt)) continue;
+    const INDEX ctMiddle = strEntry.Length() - ctPrefix - ctExt;
+    if (ctMiddle < 0) continue; // the prefix and the extension overlap
+    CDocumentBackupInfo dbi;
+    dbi.dbi_strBackupFile = strEntry;
+    dbi.dbi_strInfoFile = strLeft(strEntry, strEntry.Length() - ctExt) + strInfoExt;
+    dbi.dbi_iNumber = ReadNumber(strMid(strEntry, ctPrefix, ctMiddle));
+    adbi.Push(dbi);
+  }
+}
+
+void guiDeleteOldDocumentBackups(CStaticStackArray<CDocumentBackupInfo> &adbi, INDEX ctKeep) {
+  std::stable_sort(adbi.begin(), adbi.end(), [](const CDocumentBackupInfo &dbi1, const CDocumentBackupInfo &dbi2) {
+    return dbi1.dbi_iNumber > dbi2.dbi_iNumber;
+  });
+  INDEX ctRemove = adbi.Count() - ctKeep + 1;
+  if (ctRemove > adbi.Count()) ctRemove = adbi.Count();
+  for (; ctRemove > 0; ctRemove--) {
+    const CDocumentBackupInfo dbi = adbi[adbi.Count() - 1];
+    adbi.Delete(adbi.Count() - 1);
+    for (const CString &strFile : {dbi.dbi_strBackupFile, dbi.dbi_strInfoFile}) {
+      if (!filFileExistsOnDisk(strFile)) continue;
+      try {
+        filDeleteFile(strFile);
+      } catch (const CException &ex) {
+        conError("%1\n", ex.GetMessage());
+        conError("Can't delete old backup file. Make sure the file is not read only. \n");
+      }
+    }
+  }
+}
+
+BOOL guiCreateDocumentBackup(const CString &strFile, CString &strBackup) {
+  if (!filFileExistsOnDisk(strFile)) return FALSE;
+  CStaticStackArray<CDocumentBackupInfo> adbi;
+  guiListDocumentBackups(BACKUP_FOLDER, BACKUP_PREFIX, BACKUP_EXT, INFO_EXT, adbi);
+  guiDeleteOldDocumentBackups(adbi, BACKUPS_KEPT);
+  guiListDocumentBackups(BACKUP_FOLDER, BACKUP_PREFIX, BACKUP_EXT, INFO_EXT, adbi);
+  INDEX iHighest = -1;
+  for (const CDocumentBackupInfo &dbi : adbi) iHighest = std::max(iHighest, dbi.dbi_iNumber);
+
+  // No backup takes the name of a file that is there already.
+  INDEX iNumber = iHighest + 1;
+  const INDEX iLastTry = std::min<INDEX>(MAX_NUMBER, iNumber + MAX_NUMBER_TRIES);
+  for (;; iNumber++) {
+    if (iNumber > iLastTry) {
+      conError("Can't create backup file for %1: no free backup number is left in %2.\n", strFile, BACKUP_FOLDER);
+      return FALSE;
+    }
+    const CString strBak = NumberedName(iNumber, BACKUP_EXT);
+    if (!filFileExistsOnDisk(strBak) && !filFileExistsOnDisk(NumberedName(iNumber, INFO_EXT)) &&
+        !filFileExistsOnDisk(strBak + ".tmp")) {
+      break;
+    }
+  }
+  strBackup = NumberedName(iNumber, BACKUP_EXT);
+  const CString strInfo = NumberedName(iNumber, INFO_EXT);
+  if (!guiMoveFileToBackup(strFile, strBackup)) return FALSE;
+
+  try {
+    if (HasLineBreak(strFile)) errThrowF("The path %1 holds a line break.", strFile);
+    WriteLines(strInfo, {strFile.ConstData()});
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    conWarning("Backup info file is not properly created. \n");
+    // A backup that says not whose it is helps nobody.
+    DeleteQuietly(strInfo);
+    DeleteQuietly(strBackup);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL guiWriteAutoRecovery(const CString &strBackup, const CString &strFile) {
+  const CString strTemporary = CString(RECORD_FILE) + ".tmp";
+  try {
+    if (HasLineBreak(strBackup) || HasLineBreak(strFile)) {
+      errThrowF("The auto recovery record can't hold the path %1 or %2.", strBackup, strFile);
+    }
+    WriteLines(strTemporary, {strBackup.ConstData(), strFile.ConstData()});
+    filReplaceFile(strTemporary, RECORD_FILE);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    conError("Auto recovery file is not created. \n");
+    DeleteQuietly(strTemporary);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void guiDeleteAutoRecovery() { DeleteQuietly(RECORD_FILE); }
+
+BOOL guiAutoRecover() {
+  if (!filFileExistsOnDisk(RECORD_FILE)) {
+    conError("Auto recovery is not possible because %1 is missing.\n", RECORD_FILE);
+    return FALSE;
+  }
+  CString strBackup, strFile;
+  if (!TakeRecord(strBackup, strFile)) return FALSE;
+  return PutBackupBack(strBackup, strFile);
+}
+
+BOOL arcOfferRecovery(BOOL bAsk) {
+  if (!filFileExistsOnDisk(RECORD_FILE)) return FALSE;
+  CString strBackup, strFile;
+  if (!TakeRecord(strBackup, strFile)) return FALSE;
+  if (bAsk) {
+    CString strQuestion;
+    strQuestion.PrintF("The last save of %1 did not finish.\nDo you want to restore the file from its backup %2?",
+                       strFile, strBackup);
+    const ULONG ulAnswer = guiRunMessageBox("Auto recovery", strQuestion, MBF_YESNO | MBF_QUESTION_IMG, MBF_YES);
+    if (ulAnswer == MBF_NO) {
+      guiDeleteAutoRecovery();
+      return FALSE;
+    }
+    // No answer: the question comes again at the next start.
+    if (ulAnswer != MBF_YES) return FALSE;
+  }
+  if (!PutBackupBack(strBackup, strFile)) return FALSE;
+  conLog("%1 was restored from its backup %2.\n", strFile, strBackup);
+  guiDeleteAutoRecovery();
+  return TRUE;
+}
