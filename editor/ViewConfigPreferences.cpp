@@ -3,6 +3,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
 #include "core/meta/MetaDataReading.h"
+#include "core/meta/ObjectCloning.h"
 #include "core/meta/Registration.h"
 #include "engine/gfx/GfxMetaReading.h"
 #include "gui/core/EngineGui.h"
@@ -18,6 +19,9 @@ namespace {
 // The stored views of the first format kept only the box; later formats keep a node rectangle beside it.
 void ReadStoredViewData(CMetaFrame &mf);
 void SkipStoredViewData(CMetaFrame &mf);
+// The metadata's array operations move records by copying them and destroying the originals: a record owns
+// its entries and coordinates, so a copy outside a clone holds copies of its own rather than shared ones.
+void CopyStoredViewData(CDataType *pdtDest, void *pDest, CDataType *pdtSource, const void *pSource);
 
 } // namespace
 
@@ -39,6 +43,7 @@ MD_BEGIN_CLASS(CStoredViewData, void, 2, MDO_CREATABLE)
   MD_MEMBER(svd_rcRelative, "5")
   MD_OPERATION(DTFN_READ, &ReadStoredViewData)
   MD_OPERATION(DTFN_SKIP, &SkipStoredViewData)
+  MD_OPERATION(DTFN_COPY, &CopyStoredViewData)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CViewConfiguration, void, 1, MDO_CREATABLE)
@@ -70,7 +75,15 @@ void ReadStoredViewData(CMetaFrame &mf) {
 
 void SkipStoredViewData(CMetaFrame &mf) { mdSkipStructChain(mf, nullptr); }
 
-// The settings of one stored view, resize pending between guiSetStoredViewCount and guiFillNewStoredViews.
+void CopyStoredViewData(CDataType *pdtDest, void *pDest, CDataType *pdtSource, const void *pSource) {
+  if (objIsCloneCopying() || pdtSource != pdtDest) {
+    mdCopyData(pdtDest, pDest, pdtSource, pSource, 0);
+    return;
+  }
+  *static_cast<CStoredViewData *>(pDest) = *static_cast<const CStoredViewData *>(pSource);
+}
+
+// A resize of one configuration's stored views, pending between guiSetStoredViewCount and guiFillNewStoredViews.
 struct CPendingResize {
   INDEX pr_iFirstNew = -1;
   INDEX pr_iEnd = -1;

@@ -382,6 +382,8 @@ CMetaPointer objCloneObject(CMetaPointer &mpTarget, CDataType *pdtSource, void *
   return mpTarget;
 }
 
+BOOL objIsCloneCopying() { return !g_apcmActive.empty(); }
+
 void mdCopyData(CDataType *pdtDest, void *pDest, CDataType *pdtSource, const void *pSource, ULONG ulMemberFlags) {
   if (pdtDest == nullptr || pDest == nullptr || pSource == nullptr) return;
   if (pdtSource == nullptr) pdtSource = pdtDest;

@@ -25,6 +25,10 @@ extern BOOL md_bCloneKeepHandles;
 // Clones the source. When mpTarget holds an object, that object receives the copy instead of a new one. The
 // result is also stored in mpTarget. A null source type or object gives an empty pair.
 CMetaPointer objCloneObject(CMetaPointer &mpTarget, CDataType *pdtSource, void *pSource);
+// Whether a clone is copying its objects now. A class's copy operation (DTFN_COPY) that owns objects through
+// its members leaves them to the clone's mapping then (mdCopyData), since the clone has made their copies
+// already; outside a clone (the array operations moving elements) it copies what it owns itself.
+BOOL objIsCloneCopying();
 
 // Copies one value by the destination type's kind, mapping references through the targets of the clone being
 // copied (outside a clone: the object copies of the collection tables). A class replaces it for its own type

@@ -40,7 +40,6 @@ TEST_F(PerEditorViewSettingsTest, NewSettingsHoldTheDefaultsAndTheirSourcesAnswe
       {&fevs.fevs_dsCharsFlags, &fevs.fevs_fcfCharsFlags, 0, "FontCharacterFlags"},
   };
   for (const Value &v : aval) {
-    EXPECT_EQ(sizeof(ULONG), 4u);
     EXPECT_EQ(*static_cast<const ULONG *>(v.pValue), v.ulDefault) << v.strEnum;
     EXPECT_EQ(v.pds->GetObjectCount(), 1) << v.strEnum;
     const CMetaPointer mp = v.pds->GetObject(0);
@@ -56,7 +55,8 @@ TEST_F(PerEditorViewSettingsTest, NewSettingsHoldTheDefaultsAndTheirSourcesAnswe
     // The constructor announced the value.
     EXPECT_GT(v.pds->GetChangeCount(), 0) << v.strEnum;
   }
-  EXPECT_EQ(ULONG(aevs.aevs_rmRenderModifiers), ULONG(ASRM_ENVELOPES | ASRM_SELECTION | ASRM_MOTION_PATH | ASRM_KEYFRAMES));
+  EXPECT_EQ(ULONG(aevs.aevs_rmRenderModifiers),
+            ULONG(ASRM_ENVELOPES | ASRM_SELECTION | ASRM_MOTION_PATH | ASRM_KEYFRAMES));
   const CFontViewSettings fvs;
   EXPECT_EQ(fvs.vs_idBackColor, IDENT("View.BackColor"));
 
@@ -168,8 +168,8 @@ TEST_F(PerEditorViewSettingsTest, AStoredWorldLayoutKeepsTheModifiersAndResetsTh
   AddStoredViewSettings(Configuration(idHolder, 0), 0, IDENT("Font view settings"), pfvs);
 
   ASSERT_TRUE(SaveViewConfigAndReadItBack("Profiles/Default/"));
-  const auto *pwevsRead =
-      dynamic_cast<const CWorldEditorViewSettings *>(guiFindStoredEditorViewSettings(Configuration(idHolder, 0), 0, idKind));
+  const auto *pwevsRead = dynamic_cast<const CWorldEditorViewSettings *>(
+      guiFindStoredEditorViewSettings(Configuration(idHolder, 0), 0, idKind));
   ASSERT_NE(pwevsRead, nullptr);
   EXPECT_EQ(pwevsRead->wevs_wsrsmRenderModifiers, WSRSM_SELECTIONRANGES);
   EXPECT_EQ(pwevsRead->wevs_wsrsRenderStyle, WSRS_SHADER);

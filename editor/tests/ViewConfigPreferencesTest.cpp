@@ -5,6 +5,9 @@
 #include "EditorTestSupport.h"
 
 #include "core/base/Memory.h"
+#include "core/meta/MetaFileWriter.h"
+#include "core/meta/ObjectCloning.h"
+#include "core/meta/ValueOperations.h"
 #include "editor/PerEditorViewSettings.h"
 #include "editor/ViewConfigPreferences.h"
 #include "gui/core/NodeCoordinates.h"
@@ -13,12 +16,39 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 const IDENT g_idHolder("Holder.Document");
+
+// The block that starts at the first "<strHead> {" from iFrom, through its closing brace and line end.
+void EraseBlock(std::string &str, const std::string &strHead, size_t iFrom = 0) {
+  const size_t iStart = str.find(strHead + " {", iFrom);
+  ASSERT_NE(iStart, std::string::npos) << strHead;
+  const size_t iLineStart = str.rfind('\n', iStart) + 1;
+  INDEX ctDepth = 0;
+  for (size_t i = iStart; i < str.size(); i++) {
+    if (str[i] == '{') ctDepth++;
+    if (str[i] == '}' && --ctDepth == 0) {
+      str.erase(iLineStart, str.find('\n', i) + 1 - iLineStart);
+      return;
+    }
+  }
+  FAIL() << "unbalanced " << strHead;
+}
+
+void ReplaceAfter(std::string &str, const std::string &strAnchor, const std::string &strOld,
+                  const std::string &strNew) {
+  const size_t iAnchor = str.find(strAnchor);
+  ASSERT_NE(iAnchor, std::string::npos) << strAnchor;
+  const size_t i = str.find(strOld, iAnchor);
+  ASSERT_NE(i, std::string::npos) << strOld;
+  str.replace(i, strOld.size(), strNew);
+}
 
 class ViewConfigPreferencesTest : public CEditorSettingsFixture {};
 
@@ -138,7 +168,8 @@ TEST_F(ViewConfigPreferencesTest, AMissingHolderOrConfigurationChangesNothing) {
   // Nothing was left pending: a resize goes through.
   guiSetStoredViewCount(g_idHolder, 0, 1);
   guiFillNewStoredViews();
-  EXPECT_EQ(Kinds(Configuration(g_idHolder, 0)->vc_asvdViews[0]), std::vector<std::string>{"E:Base editor view settings"});
+  EXPECT_EQ(Kinds(Configuration(g_idHolder, 0)->vc_asvdViews[0]),
+            std::vector<std::string>{"E:Base editor view settings"});
 
   // Without preferences every operation finds nothing.
   guiSetViewConfigPreferences(nullptr);
@@ -237,11 +268,151 @@ TEST_F(ViewConfigPreferencesTest, ALayoutSurvivesTheProfilesPreferenceFile) {
   EXPECT_EQ(svdRead.svd_idViewType, IDENT("Control.View3D"));
   EXPECT_EQ(svdRead.svd_boxView, (Box2f{0.5f, 0.0f, 1.0f, 0.5f}));
   EXPECT_EQ(DescribeRect(svdRead.svd_rcRelative), "ratio 0.5+2, fixed 3, glued 4, fixed 40");
-  EXPECT_EQ(Kinds(svdRead), (std::vector<std::string>{"E:Base editor view settings", "E:Animation editor view settings"}));
+  EXPECT_EQ(Kinds(svdRead),
+            (std::vector<std::string>{"E:Base editor view settings", "E:Animation editor view settings"}));
   const auto *paevsRead = dynamic_cast<const CAnimationEditorViewSettings *>(
       guiFindStoredEditorViewSettings(Configuration(g_idHolder, 4), 1, IDENT("Animation editor view settings")));
   ASSERT_NE(paevsRead, nullptr);
   EXPECT_EQ(ULONG(paevsRead->aevs_rmRenderModifiers), ULONG(ASRM_KEYFRAME_AXIS | ASRM_SELECTION));
+}
+
+TEST_F(ViewConfigPreferencesTest, AViewOfTheFirstRecordFormatGetsRatioCoordinatesFromItsBox) {
+  AddHolderType(g_idHolder);
+  CViewConfiguration *pvc = Configuration(g_idHolder, 0);
+  guiSetStoredViewCount(g_idHolder, 0, 2);
+  guiFillNewStoredViews();
+  pvc->vc_asvdViews[0].svd_boxView = Box2f{0.0f, 0.0f, 0.5f, 1.0f};
+  pvc->vc_asvdViews[1].svd_boxView = Box2f{0.5f, 0.0f, 1.0f, 1.0f};
+  // The older records had no rectangle: written without coordinates, the member is dropped from the text below.
+  for (CStoredViewData &svd : pvc->vc_asvdViews) svd.svd_rcRelative = CGNodeRect();
+
+  // The layout as text, then made into what the first format wrote: the record's format 1, its description
+  // without member "5", and its data without the rectangle.
+  md_bSaveAsText = TRUE;
+  const BOOL bSaved = SaveViewConfigAndReadItBack("Profiles/Default/");
+  md_bSaveAsText = FALSE;
+  ASSERT_TRUE(bSaved);
+  const std::string strFile = gtf_tdPrefix.Path() + "/Profiles/Default/EngineGUI.prefs";
+  std::stringstream ss;
+  ss << std::ifstream(strFile).rdbuf();
+  std::string str = ss.str();
+  const std::string strType = "Name: \"CStoredViewData\"";
+  ReplaceAfter(str, strType, "Format: 2", "Format: 1");
+  ReplaceAfter(str, strType, "StructMembers 5 {", "StructMembers 4 {");
+  const size_t iMember = str.find("Name: \"5\"", str.find(strType));
+  ASSERT_NE(iMember, std::string::npos);
+  EraseBlock(str, "Member", str.rfind("Member {", iMember));
+  while (str.find("svd_rcRelative {") != std::string::npos) EraseBlock(str, "svd_rcRelative");
+  std::ofstream(strFile, std::ios::trunc) << str;
+
+  guiSetViewConfigPreferences(nullptr);
+  guiStartPreferences();
+  CModulePreferences *pmp = guiLoadPreferenceModule("Profiles/Default/", IDENT("EngineGUI"));
+  ASSERT_NE(pmp, nullptr);
+  CPreferenceSection *pps = guiFindPreferenceSection(pmp, IDENT("Gui/View config"));
+  ASSERT_NE(pps, nullptr);
+  guiSetViewConfigPreferences(dynamic_cast<CViewConfigPreferences *>(pps->ps_pbpPreferences));
+  pps->ps_pbpPreferences = nullptr;
+  memDelete(pmp);
+  guiStopPreferences();
+
+  pvc = Configuration(g_idHolder, 0);
+  ASSERT_NE(pvc, nullptr);
+  ASSERT_EQ(pvc->vc_asvdViews.Count(), 2);
+  EXPECT_EQ(DescribeRect(pvc->vc_asvdViews[0].svd_rcRelative), "ratio 0+0, ratio 0+0, ratio 0.5+0, ratio 1+0");
+  EXPECT_EQ(DescribeRect(pvc->vc_asvdViews[1].svd_rcRelative), "ratio 0.5+0, ratio 0+0, ratio 1+0, ratio 1+0");
+  EXPECT_EQ(Kinds(pvc->vc_asvdViews[1]), std::vector<std::string>{"E:Base editor view settings"});
+}
+
+TEST_F(ViewConfigPreferencesTest, ADamagedLayoutIsUsedAsFarAsItGoes) {
+  // As a changed preference file may leave it: three configurations, indices out of range, a view without
+  // coordinates, an entry without settings, a holder type that nothing registers.
+  CViewHolderConfig *pvhc = AddHolderType(g_idHolder);
+  pvhc->vhc_avcConfigs.Resize(3);
+  pvhc->vhc_iDefaultView = 77;
+  AddHolderType(IDENT("Holder.NobodyRegistersThis"));
+  guiSetStoredViewCount(g_idHolder, 2, 2);
+  guiFillNewStoredViews();
+  CViewConfiguration *pvc = Configuration(g_idHolder, 2);
+  pvc->vc_iMaximized = 12345;
+  pvc->vc_asvdViews[0].svd_rcRelative = CGNodeRect();
+  pvc->vc_asvdViews[1].dvs_asevsEditorSettings.Add(nullptr);
+
+  EXPECT_EQ(Configuration(g_idHolder, 3), nullptr);
+  guiSetStoredViewCount(g_idHolder, 5, 1);
+  guiFillNewStoredViews();
+  RegisterTestViewKind(IDENT("Test view settings"));
+  EXPECT_EQ(Kinds(pvc->vc_asvdViews[1]),
+            (std::vector<std::string>{"Test view settings", "E:Base editor view settings", "E:(null entry)"}));
+  EXPECT_NE(guiFindStoredEditorViewSettings(pvc, 1, IDENT(BASE_EDITOR_VIEW_SETTINGS)), nullptr);
+  CViewSettings vsSource;
+  guiStoreViewSettings(pvc, 1, IDENT("Test view settings"), &vsSource);
+  const CStoredViewData svdCopy = pvc->vc_asvdViews[0];
+  EXPECT_EQ(DescribeRect(svdCopy.svd_rcRelative), "null, null, null, null");
+
+  // It is saved and read back as it is.
+  ASSERT_TRUE(SaveViewConfigAndReadItBack("Profiles/Default/"));
+  pvc = Configuration(g_idHolder, 2);
+  ASSERT_NE(pvc, nullptr);
+  EXPECT_EQ(guiFindViewHolderConfig(g_idHolder)->vhc_avcConfigs.Count(), 3);
+  EXPECT_EQ(pvc->vc_iMaximized, 12345);
+  EXPECT_EQ(DescribeRect(pvc->vc_asvdViews[0].svd_rcRelative), "null, null, null, null");
+  EXPECT_NE(guiFindViewHolderConfig(IDENT("Holder.NobodyRegistersThis")), nullptr);
+}
+
+// The back colours of the stored views' "Test view settings", in view order ("-" for none).
+std::vector<std::string> BackColors(CViewConfiguration *pvc) {
+  std::vector<std::string> astr;
+  for (INDEX i = 0; i < pvc->vc_asvdViews.Count(); i++) {
+    const CViewSettings *pvs = guiFindStoredViewSettings(pvc, i, IDENT("Test view settings"));
+    astr.push_back(pvs != nullptr ? pvs->vs_idBackColor.ConstData() : "-");
+  }
+  return astr;
+}
+
+TEST_F(ViewConfigPreferencesTest, ThePropertyEditorsArrayOperationsMoveViewsWithSettingsOfTheirOwn) {
+  RegisterTestViewKind(IDENT("Test view settings"));
+  AddHolderType(g_idHolder);
+  CViewConfiguration *pvc = Configuration(g_idHolder, 0);
+  guiSetStoredViewCount(g_idHolder, 0, 3);
+  guiFillNewStoredViews();
+  for (INDEX i = 0; i < 3; i++) {
+    CViewSettings *pvs = guiFindStoredViewSettings(pvc, i, IDENT("Test view settings"));
+    pvs->vs_idBackColor = IDENT(strPrintF("C%1", i).ConstData());
+  }
+  const CDataType_Struct *pdts = static_cast<const CDataType_Struct *>(CViewConfiguration::md_pdtClassType);
+  CDataType *pdtViews = nullptr;
+  for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+    const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+    if (std::string(sm.GetName()) == "vc_asvdViews") pdtViews = sm.sm_tpType.Resolve();
+  }
+  ASSERT_NE(pdtViews, nullptr);
+
+  // Growing past the storage copies every record into new storage and destroys the old ones.
+  mdtSetStackArrayCount(pdtViews, &pvc->vc_asvdViews, 20);
+  ASSERT_EQ(pvc->vc_asvdViews.Count(), 20);
+  EXPECT_EQ(BackColors(pvc)[2], "C2");
+  mdtSetStackArrayCount(pdtViews, &pvc->vc_asvdViews, 3);
+  mdtStackArrayMoveUp(pdtViews, &pvc->vc_asvdViews, 2);
+  EXPECT_EQ(BackColors(pvc), (std::vector<std::string>{"C0", "C2", "C1"}));
+  mdtStackArrayRemove(pdtViews, &pvc->vc_asvdViews, 0);
+  EXPECT_EQ(BackColors(pvc), (std::vector<std::string>{"C2", "C1"}));
+  EXPECT_EQ(DescribeRect(pvc->vc_asvdViews[1].svd_rcRelative), "fixed 0, fixed 0, glued 0, glued 0");
+  // Each view's settings are its own: a change to one shows nowhere else.
+  guiFindStoredViewSettings(pvc, 0, IDENT("Test view settings"))->vs_idBackColor = IDENT("Changed");
+  EXPECT_EQ(BackColors(pvc), (std::vector<std::string>{"Changed", "C1"}));
+
+  // A clone of the whole layout maps every owned object to its own copy.
+  CMetaPointer mpClone;
+  objCloneObject(mpClone, CViewConfigPreferences::md_pdtClassType, guiGetViewConfigPreferences());
+  ASSERT_NE(mpClone.mp_pObject, nullptr);
+  CViewConfigPreferences *pvcpClone = static_cast<CViewConfigPreferences *>(mpClone.mp_pObject);
+  CViewConfiguration *pvcClone = &pvcpClone->vcp_aHolderConfigs[0].vhc_avcConfigs[0];
+  EXPECT_EQ(BackColors(pvcClone), (std::vector<std::string>{"Changed", "C1"}));
+  EXPECT_NE(guiFindStoredViewSettings(pvcClone, 1, IDENT("Test view settings")),
+            guiFindStoredViewSettings(pvc, 1, IDENT("Test view settings")));
+  EXPECT_NE(pvcClone->vc_asvdViews[1].svd_rcRelative.px0, pvc->vc_asvdViews[1].svd_rcRelative.px0);
+  memDeleteObject(pvcpClone);
 }
 
 } // namespace

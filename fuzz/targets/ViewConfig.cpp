@@ -79,7 +79,12 @@ TELMORA_FUZZ_TARGET(view_config) {
   fuzStartGameRoot();
   fuzWriteFile("Game/Profiles/Fuzz/EngineGUI.prefs", pubData, slSize);
 
-  // A file the reader refuses ends here with its exception.
+  // The module is read on behalf of a preference holder, which holds nothing else; a file the reader refuses
+  // ends here with its exception.
+  struct CHolder {
+    CHolder() { guiStartPreferences(); }
+    ~CHolder() { guiStopPreferences(); }
+  } holder;
   CModulePreferences *pmp = guiLoadPreferenceModule("Profiles/Fuzz/", IDENT("EngineGUI"));
   if (pmp == nullptr) return;
   CPreferenceSection *pps = guiFindPreferenceSection(pmp, IDENT("Gui/View config"));
