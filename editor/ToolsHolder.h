@@ -40,3 +40,5 @@ public:
 
 // The current editor's tools holder; null without a current editor or when it has none.
 CToolsHolder *guiGetCurrentToolsHolder();
+// The tool state of the active editor, which the views' tool dispatch reaches; null without one.
+inline CToolsHolder *edGetActiveEditorTools() { return guiGetCurrentToolsHolder(); }
