@@ -3,21 +3,29 @@
 #include "editor/BaseEditor.h"
 
 void CToolsHolder::SetCurrent() {
-  tho_bCurrent = TRUE;
+  tho_ulFlags |= THF_CURRENT;
+  OnEditorCurrent();
   CToolsHandler::ActivateTools(GetToolsHandler());
 }
 
 void CToolsHolder::UnsetCurrent() {
-  tho_bCurrent = FALSE;
+  tho_ulFlags &= ~THF_CURRENT;
+  OnEditorNotCurrent();
   CToolsHandler::DeactivateTools(GetToolsHandler());
 }
 
-void CToolsHolder::SetPrimary() { CToolsHandler::UnblockPropertySheet(GetToolsHandler()); }
+void CToolsHolder::SetPrimary() {
+  OnEditorPrimary();
+  CToolsHandler::UnblockPropertySheet(GetToolsHandler());
+}
 
-void CToolsHolder::UnsetPrimary() { CToolsHandler::BlockPropertySheet(GetToolsHandler()); }
+void CToolsHolder::UnsetPrimary() {
+  CToolsHandler::BlockPropertySheet(GetToolsHandler());
+  OnEditorNotPrimary();
+}
 
 void CToolsHolder::Release() {
-  if (tho_bCurrent) UnsetCurrent();
+  if (IsCurrent()) UnsetCurrent();
 }
 
 CToolsHolder *guiGetCurrentToolsHolder() {

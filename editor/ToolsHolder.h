@@ -10,7 +10,8 @@
 class CToolsHolder {
 public:
   CToolsHandler tho_thHandler;
-  BOOL tho_bCurrent = FALSE; // the editor is current
+  ULONG tho_ulFlags = 0; // THF_CURRENT while the editor is current
+  static constexpr ULONG THF_CURRENT = 1;
 
   CToolsHolder() = default;
   virtual ~CToolsHolder() = default;
@@ -18,15 +19,26 @@ public:
   CToolsHolder &operator=(const CToolsHolder &) = delete;
 
   virtual CToolsHandler *GetToolsHandler() { return &tho_thHandler; }
-  // Marks itself current and switches the tools on; UnsetCurrent the reverse.
+  // Marks itself current, tells OnEditorCurrent and switches on the lead tool and then every modifier tool
+  // that is not on yet; UnsetCurrent clears the mark, tells OnEditorNotCurrent and switches them off.
   virtual void SetCurrent();
   virtual void UnsetCurrent();
-  // The property sheet becomes accessible; UnsetPrimary blocks it again.
+  // OnEditorPrimary, then the property sheet becomes accessible; UnsetPrimary blocks it again and then tells
+  // OnEditorNotPrimary.
   virtual void SetPrimary();
   virtual void UnsetPrimary();
   // The editor goes away: a current holder switches its tools off.
   virtual void Release();
+  BOOL IsCurrent() const { return (tho_ulFlags & THF_CURRENT) != 0 ? TRUE : FALSE; }
+
+  // What a holder of a concrete editor adds to each change of its editor's standing; nothing here.
+  virtual void OnEditorCurrent() {}
+  virtual void OnEditorNotCurrent() {}
+  virtual void OnEditorPrimary() {}
+  virtual void OnEditorNotPrimary() {}
 };
 
 // The current editor's tools holder; null without a current editor or when it has none.
 CToolsHolder *guiGetCurrentToolsHolder();
+// The tool state of the active editor, which the views' tool dispatch reaches; null without one.
+inline CToolsHolder *edGetActiveEditorTools() { return guiGetCurrentToolsHolder(); }

@@ -111,22 +111,10 @@ BOOL CTestTool::OnDeactivate() {
 
 INDEX edtLiveToolCount() { return g_ctLiveTools; }
 
-void CRecordingHolder::SetCurrent() {
-  edtNote("holder SetCurrent");
-  CToolsHolder::SetCurrent();
-}
-void CRecordingHolder::UnsetCurrent() {
-  edtNote("holder UnsetCurrent");
-  CToolsHolder::UnsetCurrent();
-}
-void CRecordingHolder::SetPrimary() {
-  edtNote("holder SetPrimary");
-  CToolsHolder::SetPrimary();
-}
-void CRecordingHolder::UnsetPrimary() {
-  edtNote("holder UnsetPrimary");
-  CToolsHolder::UnsetPrimary();
-}
+void CRecordingHolder::OnEditorCurrent() { edtNote("holder SetCurrent"); }
+void CRecordingHolder::OnEditorNotCurrent() { edtNote("holder UnsetCurrent"); }
+void CRecordingHolder::OnEditorPrimary() { edtNote("holder SetPrimary"); }
+void CRecordingHolder::OnEditorNotPrimary() { edtNote("holder UnsetPrimary"); }
 void CRecordingHolder::Release() {
   edtNote("holder Release");
   CToolsHolder::Release();

@@ -49,13 +49,13 @@ public:
 // How many test tools live now.
 INDEX edtLiveToolCount();
 
-// A holder that writes "holder <call>" and then does what the base does.
+// A holder that writes "holder <call>" from the hooks of its editor's standing and on release.
 class CRecordingHolder : public CToolsHolder {
 public:
-  void SetCurrent() override;
-  void UnsetCurrent() override;
-  void SetPrimary() override;
-  void UnsetPrimary() override;
+  void OnEditorCurrent() override;
+  void OnEditorNotCurrent() override;
+  void OnEditorPrimary() override;
+  void OnEditorNotPrimary() override;
   void Release() override;
 };
 

@@ -675,29 +675,51 @@ CString guiTextEditorGetSelectedText(IGuiObject *pibc) {
 }
 
 // No node is a view control yet, so each answers as it does for any other node.
-void guiViewControlAttach(CGuiNode *, CGuiNode *) {}
-void guiViewControlDetach(CGuiNode *, CGuiNode *) {}
-CGuiNode *guiViewControlGetDocument(CGuiNode *) {
-  FLAT_MISSING_FAMILY(nullptr);
+namespace {
+CViewControlOperations &ViewOperations() {
+  static CViewControlOperations s_vco;
+  return s_vco;
+}
+} // namespace
+
+void guiSetViewControlOperations(const CViewControlOperations &vco) { ViewOperations() = vco; }
+
+void guiViewControlAttach(CGuiNode *pgnView, CGuiNode *pgnDocument) {
+  if (ViewOperations().vco_pfAttach != nullptr) ViewOperations().vco_pfAttach(pgnView, pgnDocument);
+}
+void guiViewControlDetach(CGuiNode *pgnView, CGuiNode *pgnDocument) {
+  if (ViewOperations().vco_pfDetach != nullptr) ViewOperations().vco_pfDetach(pgnView, pgnDocument);
+}
+CGuiNode *guiViewControlGetDocument(CGuiNode *pgnView) {
+  if (ViewOperations().vco_pfGetDocument == nullptr) FLAT_MISSING_FAMILY(nullptr);
+  return ViewOperations().vco_pfGetDocument(pgnView);
 }
 CGuiNode *guiViewControlGetTarget(CGuiNode *pgn) {
-  return pgn;
+  if (ViewOperations().vco_pfGetTarget == nullptr) return pgn;
+  return ViewOperations().vco_pfGetTarget(pgn);
 }
-IDENT guiViewControlGetSettingsName(CGuiNode *) {
-  return IDENT();
+IDENT guiViewControlGetSettingsName(CGuiNode *pgnView) {
+  if (ViewOperations().vco_pfGetSettingsName == nullptr) return IDENT();
+  return ViewOperations().vco_pfGetSettingsName(pgnView);
 }
-CObject *guiViewControlGetSettings(CGuiNode *) {
-  FLAT_MISSING_FAMILY(nullptr);
+void *guiViewControlGetSettings(CGuiNode *pgnView) {
+  if (ViewOperations().vco_pfGetSettings == nullptr) FLAT_MISSING_FAMILY(nullptr);
+  return ViewOperations().vco_pfGetSettings(pgnView);
 }
-void guiViewControlApplySettings(CGuiNode *, CObject *) {
-  FLAT_MISSING_FAMILY();
+void guiViewControlApplySettings(CGuiNode *pgnView, void *pSettings) {
+  if (ViewOperations().vco_pfApplySettings == nullptr) FLAT_MISSING_FAMILY();
+  ViewOperations().vco_pfApplySettings(pgnView, pSettings);
 }
-void guiViewControlSettingsApplied(CGuiNode *) {}
-BOOL guiViewControlBeginAction(CGuiNode *) {
-  return FALSE;
+void guiViewControlSettingsApplied(CGuiNode *pgnView) {
+  if (ViewOperations().vco_pfSettingsApplied != nullptr) ViewOperations().vco_pfSettingsApplied(pgnView);
 }
-BOOL guiViewControlEndAction(CGuiNode *) {
-  return FALSE;
+BOOL guiViewControlBeginAction(CGuiNode *pgnView) {
+  if (ViewOperations().vco_pfBeginAction == nullptr) return FALSE;
+  return ViewOperations().vco_pfBeginAction(pgnView);
+}
+BOOL guiViewControlEndAction(CGuiNode *pgnView) {
+  if (ViewOperations().vco_pfEndAction == nullptr) return FALSE;
+  return ViewOperations().vco_pfEndAction(pgnView);
 }
 
 CGuiNode *guiGetDocumentSelectedNode(CGuiNode *) {

@@ -274,15 +274,30 @@ void guiTextEditorReplaceAll(IGuiObject *pibc, const CString &strText, const CSt
 BOOL guiTextEditorInsertText(IGuiObject *pibc, const CString &strText);
 CString guiTextEditorGetSelectedText(IGuiObject *pibc);
 
-// View control. Every node is "not a view" here: GetTarget answers the node itself, GetSettingsName the
-// empty identifier; GetDocument, GetSettings and ApplySettings report once; the others do nothing.
+// View control. The views live in the editor layer, which installs their operations; until then every node
+// is "not a view": GetTarget answers the node itself, GetSettingsName the empty identifier; GetDocument,
+// GetSettings and ApplySettings report once; the others do nothing. A view's settings are no CObject: they
+// travel untyped and are the settings class of the view's kind.
+struct CViewControlOperations {
+  void (*vco_pfAttach)(CGuiNode *pgnView, CGuiNode *pgnDocument) = nullptr;
+  void (*vco_pfDetach)(CGuiNode *pgnView, CGuiNode *pgnDocument) = nullptr;
+  CGuiNode *(*vco_pfGetDocument)(CGuiNode *pgnView) = nullptr;
+  CGuiNode *(*vco_pfGetTarget)(CGuiNode *pgn) = nullptr;
+  IDENT (*vco_pfGetSettingsName)(CGuiNode *pgnView) = nullptr;
+  void *(*vco_pfGetSettings)(CGuiNode *pgnView) = nullptr;
+  void (*vco_pfApplySettings)(CGuiNode *pgnView, void *pSettings) = nullptr;
+  void (*vco_pfSettingsApplied)(CGuiNode *pgnView) = nullptr;
+  BOOL (*vco_pfBeginAction)(CGuiNode *pgnView) = nullptr;
+  BOOL (*vco_pfEndAction)(CGuiNode *pgnView) = nullptr;
+};
+void guiSetViewControlOperations(const CViewControlOperations &vco);
 void guiViewControlAttach(CGuiNode *pgnView, CGuiNode *pgnDocument);
 void guiViewControlDetach(CGuiNode *pgnView, CGuiNode *pgnDocument);
 CGuiNode *guiViewControlGetDocument(CGuiNode *pgnView);
 CGuiNode *guiViewControlGetTarget(CGuiNode *pgn);
 IDENT guiViewControlGetSettingsName(CGuiNode *pgnView);
-CObject *guiViewControlGetSettings(CGuiNode *pgnView);
-void guiViewControlApplySettings(CGuiNode *pgnView, CObject *pSettings);
+void *guiViewControlGetSettings(CGuiNode *pgnView);
+void guiViewControlApplySettings(CGuiNode *pgnView, void *pSettings);
 void guiViewControlSettingsApplied(CGuiNode *pgnView);
 BOOL guiViewControlBeginAction(CGuiNode *pgnView);
 BOOL guiViewControlEndAction(CGuiNode *pgnView);

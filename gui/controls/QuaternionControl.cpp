@@ -35,65 +35,6 @@ BOOL SameBits(FLOAT f1, FLOAT f2) { return std::memcmp(&f1, &f2, sizeof(FLOAT)) 
 
 } // namespace
 
-// ---- The watched value --------------------------------------------------------------------------------------
-
-CMetaPointer CWatchedValue::CValueSource::GetObject(INDEX i) {
-  if (i < 0 || i >= vs_apfValues.Count() || vs_pwv == nullptr) return CMetaPointer();
-  return CMetaPointer(vs_pwv->wv_pdtType, vs_apfValues[i]);
-}
-
-CWatchedValue::CWatchedValue() { wv_vsSource.vs_pwv = this; }
-
-CWatchedValue::~CWatchedValue() {
-  wv_ulFlags &= ~1UL;
-  if (wv_bRegistered) guiRemoveIdleCallback(&CWatchedValue::IdleStep, this);
-  wv_bRegistered = FALSE;
-  wv_alListeners.Clear();
-}
-
-void CWatchedValue::Setup(CDataType *pdt, const FLOAT *pfInitial, BOOL bWatch) {
-  wv_pdtType = pdt;
-  wv_fValue = *pfInitial;
-  wv_vsSource.vs_apfValues.Push(&wv_fValue);
-  wv_vsSource.MarkChanged();
-  wv_fLastSeen = wv_fValue;
-  if (bWatch) wv_ulFlags |= 1UL;
-}
-
-void CWatchedValue::AddListener(void *pObject, FListener pfListener) {
-  if (wv_alListeners.Count() == 0 && (wv_ulFlags & 1UL) && !wv_bRegistered) {
-    guiAddIdleCallback(&CWatchedValue::IdleStep, this);
-    wv_bRegistered = TRUE;
-  }
-  Listener l;
-  l.l_pObject = pObject;
-  l.l_pfListener = pfListener;
-  wv_alListeners.Push(l);
-}
-
-void CWatchedValue::OnChanged() {
-  for (INDEX i = 0; i < wv_alListeners.Count(); i++) {
-    if (wv_alListeners[i].l_ulFlags & 1UL) continue;
-    wv_alListeners[i].l_ulFlags |= 1UL;
-    wv_alListeners[i].l_pfListener(wv_alListeners[i].l_pObject);
-    wv_alListeners[i].l_ulFlags &= ~1UL;
-  }
-}
-
-void CWatchedValue::SetSeen(FLOAT fValue) {
-  wv_fValue = fValue;
-  wv_fLastSeen = fValue;
-}
-
-BOOL CWatchedValue::CheckChanged() {
-  if (SameBits(wv_fValue, wv_fLastSeen)) return FALSE;
-  wv_fLastSeen = wv_fValue;
-  OnChanged();
-  return TRUE;
-}
-
-void CWatchedValue::IdleStep(void *pwv) { static_cast<CWatchedValue *>(pwv)->CheckChanged(); }
-
 // ---- The control --------------------------------------------------------------------------------------------
 
 CQuaternionControl::CQuaternionControl() { bc_ulControlFlags |= BCF_CANHAVEFOCUS; }
@@ -113,7 +54,7 @@ void CQuaternionControl::ApplyStyle(IDENT) {
     IEditControl *piec =
         guiCreateEditControl(this, IDENT("Control.TextBox_Thin_SL"), guiRectFromLegacyValues(aslRect), IDENT());
     const FLOAT fInitial = 0.0f;
-    qc_awvAngles[i].Setup(pdtFloat, &fInitial, TRUE);
+    qc_awvAngles[i].Setup(pdtFloat, fInitial, TRUE);
     CEditControl *pec = guiGetEditControl(piec);
     if (pec != nullptr) pec->SetDataPath(CDataPath(qc_awvAngles[i].GetSource()), "");
   }
