@@ -504,19 +504,28 @@ void DrawOutline() {
   }
 }
 
-// Sets up and scans one projected triangle.
-void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const CRasterVertex &rvC) {
+// A projected triangle set up for scanning with its interpolated values.
+struct CTriangleScan {
+  CRasterGradients ts_rg;
+  CRasterEdge ts_reLong, ts_reUpper, ts_reLower;
+  BOOL ts_bLongIsLeft;
+};
+
+// Sets up one projected triangle. FALSE when nothing is left to scan: the triangle covers nothing, is culled,
+// or was drawn already as an outline or by its spans' extents alone.
+BOOL SetupTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const CRasterVertex &rvC,
+                   CTriangleScan &ts) {
   const CRasterState &rs = ras_rsState;
   const CGfxRenderState &grs = gfx_grsRenderState;
   // A non-finite area means a corner that projected to no point (w = 0, or NaN or infinite input).
   const FLOAT fArea = DoubleArea(Position(rvA), Position(rvB), Position(rvC));
-  if (!std::isfinite(fArea) || std::fabs(fArea) <= MIN_DOUBLE_AREA) return;
+  if (!std::isfinite(fArea) || std::fabs(fArea) <= MIN_DOUBLE_AREA) return FALSE;
   const GfxPolyFace eFace =
       fArea > 0.0f ? s_td.td_ePositiveFace : (s_td.td_ePositiveFace == GFX_FRONT ? GFX_BACK : GFX_FRONT);
-  if (eFace == grs.grs_eCullFace) return;
+  if (eFace == grs.grs_eCullFace) return FALSE;
   if (grs.grs_ePolyMode == GFX_LINE) {
     DrawOutline();
-    return;
+    return FALSE;
   }
 
   Vector4f avCorner[3] = {Position(rvA), Position(rvB), Position(rvC)};
@@ -528,15 +537,15 @@ void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const C
   // The gradients describe the plane through the clamped corners, so they are divided by those corners' own
   // area: clamping can shrink a triangle or even turn it over, and one that it flattens covers nothing.
   const FLOAT fClampedArea = DoubleArea(avCorner[0], avCorner[1], avCorner[2]);
-  if (std::fabs(fClampedArea) <= MIN_DOUBLE_AREA) return;
+  if (std::fabs(fClampedArea) <= MIN_DOUBLE_AREA) return FALSE;
   if (rs.rs_bSpanExtentOnly) {
     ScanTriangleExtents(avCorner);
-    return;
+    return FALSE;
   }
   CRasterVertex arv[3] = {rvA, rvB, rvC};
   for (INDEX i = 0; i < 3; i++)
     Position(arv[i]) = avCorner[i];
-  CRasterGradients rg;
+  CRasterGradients &rg = ts.ts_rg;
   ComputeGradients(arv[0], arv[1], arv[2], fClampedArea, rg);
 
   FLOAT fFactor = grs.grs_fOffsetFactor, fUnits = grs.grs_fOffsetUnits;
@@ -553,30 +562,167 @@ void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const C
   if (Position(*prvBottom).y < Position(*prvMid).y) std::swap(prvBottom, prvMid);
   if (Position(*prvMid).y < Position(*prvTop).y) std::swap(prvMid, prvTop);
 
-  CRasterEdge reLong, reUpper, reLower;
-  rasSetupEdge(*prvTop, *prvBottom, rg, slUnits, fSlope, reLong);
-  rasSetupEdge(*prvTop, *prvMid, rg, slUnits, fSlope, reUpper);
-  rasSetupEdge(*prvMid, *prvBottom, rg, slUnits, fSlope, reLower);
-
-  if (rs.rs_pfSpanFunction != nullptr) {
-    CRasterSpan &rsp = s_rsp;
-    rsp.rsp_fDepthDX = rg.rg_fDepthDX;
-    rsp.rsp_fOneOverWDX = rg.rg_fOneOverWDX;
-    for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
-      const INDEX iSlot = s_td.td_aiAttributes[i];
-      rsp.rsp_avAttributeDX[iSlot] = rg.rg_avAttributeDX[iSlot];
-    }
-  }
+  rasSetupEdge(*prvTop, *prvBottom, rg, slUnits, fSlope, ts.ts_reLong);
+  rasSetupEdge(*prvTop, *prvMid, rg, slUnits, fSlope, ts.ts_reUpper);
+  rasSetupEdge(*prvMid, *prvBottom, rg, slUnits, fSlope, ts.ts_reLower);
   const Vector4f &vT = Position(*prvTop), &vM = Position(*prvMid), &vB = Position(*prvBottom);
-  const BOOL bLongIsLeft = (vM.x - vT.x) * (vB.y - vT.y) - (vM.y - vT.y) * (vB.x - vT.x) > 0.0f;
-  for (CRasterEdge *preShort : {&reUpper, &reLower}) {
-    CRasterEdge &reL = bLongIsLeft ? reLong : *preShort;
-    CRasterEdge &reR = bLongIsLeft ? *preShort : reLong;
+  ts.ts_bLongIsLeft = (vM.x - vT.x) * (vB.y - vT.y) - (vM.y - vT.y) * (vB.x - vT.x) > 0.0f;
+  return TRUE;
+}
+
+// Hands a span function a triangle's changes per pixel, which hold for all its spans.
+void SetSpanGradients(const CRasterGradients &rg, CRasterSpan &rsp) {
+  rsp.rsp_fDepthDX = rg.rg_fDepthDX;
+  rsp.rsp_fOneOverWDX = rg.rg_fOneOverWDX;
+  for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+    const INDEX iSlot = s_td.td_aiAttributes[i];
+    rsp.rsp_avAttributeDX[iSlot] = rg.rg_avAttributeDX[iSlot];
+  }
+}
+
+void ScanTriangle(CTriangleScan &ts) {
+  const CRasterGradients &rg = ts.ts_rg;
+  if (ras_rsState.rs_pfSpanFunction != nullptr) SetSpanGradients(rg, s_rsp);
+  for (CRasterEdge *preShort : {&ts.ts_reUpper, &ts.ts_reLower}) {
+    CRasterEdge &reL = ts.ts_bLongIsLeft ? ts.ts_reLong : *preShort;
+    CRasterEdge &reR = ts.ts_bLongIsLeft ? *preShort : ts.ts_reLong;
     while (preShort->re_ctRows > 0) {
       rasDrawSpan(reL, reR, rg);
       StepEdge(reL);
       StepEdgeExtent(reR);
     }
+  }
+}
+
+// Sets up and scans one projected triangle.
+void rasDrawTriangle(const CRasterVertex &rvA, const CRasterVertex &rvB, const CRasterVertex &rvC) {
+  CTriangleScan ts;
+  if (SetupTriangle(rvA, rvB, rvC, ts)) ScanTriangle(ts);
+}
+
+// The span of a triangle's current row, with its values at the first pixel, as rasDrawSpan hands it to the
+// span function; then steps the triangle to its next row. FALSE when the row has no pixels to draw.
+BOOL NextRowSpan(CTriangleScan &ts, CRasterSpan &rsp) {
+  CRasterEdge &reShort = ts.ts_reUpper.re_ctRows > 0 ? ts.ts_reUpper : ts.ts_reLower;
+  CRasterEdge &reL = ts.ts_bLongIsLeft ? ts.ts_reLong : reShort;
+  CRasterEdge &reR = ts.ts_bLongIsLeft ? reShort : ts.ts_reLong;
+  const CRasterState &rs = ras_rsState;
+  const CRasterGradients &rg = ts.ts_rg;
+  const SLONG slRow = reL.re_slRow;
+  BOOL bSpan = FALSE;
+  if (slRow >= rs.rs_slScissorY0 && slRow < rs.rs_slScissorY1) {
+    SLONG slFirst, slEnd;
+    SpanColumns(reL.re_fX, reR.re_fX, rs.rs_slViewWidth, rs.rs_slScissorX0, rs.rs_slScissorX1, slFirst, slEnd);
+    if (slEnd > slFirst) {
+      const FLOAT fPrestepX = FLOAT(slFirst) - (reL.re_fX - 0.5f);
+      rsp.rsp_slRow = slRow;
+      rsp.rsp_slFirst = slFirst;
+      rsp.rsp_slEnd = slEnd;
+      rsp.rsp_fDepth = reL.re_fDepth + fPrestepX * rg.rg_fDepthDX;
+      rsp.rsp_fOneOverW = reL.re_fOneOverW + fPrestepX * rg.rg_fOneOverWDX;
+      for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+        const INDEX iSlot = s_td.td_aiAttributes[i];
+        rsp.rsp_avAttribute[iSlot] = reL.re_avAttribute[iSlot] + rg.rg_avAttributeDX[iSlot] * fPrestepX;
+      }
+      bSpan = TRUE;
+    }
+  }
+  StepEdge(reL);
+  StepEdgeExtent(reR);
+  return bSpan;
+}
+
+BOOL SameBits(FLOAT f1, FLOAT f2) {
+  return rasFloatBits(f1) == rasFloatBits(f2);
+}
+
+// TRUE when two triangles hand their spans the same changes per pixel, bit for bit.
+BOOL SameGradients(const CRasterGradients &rg1, const CRasterGradients &rg2) {
+  if (!SameBits(rg1.rg_fDepthDX, rg2.rg_fDepthDX) || !SameBits(rg1.rg_fOneOverWDX, rg2.rg_fOneOverWDX)) {
+    return FALSE;
+  }
+  for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+    const Vector4f &v1 = rg1.rg_avAttributeDX[s_td.td_aiAttributes[i]];
+    const Vector4f &v2 = rg2.rg_avAttributeDX[s_td.td_aiAttributes[i]];
+    if (!SameBits(v1.x, v2.x) || !SameBits(v1.y, v2.y) || !SameBits(v1.z, v2.z) || !SameBits(v1.w, v2.w)) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+// A value stepped pixel by pixel across a span, as the span functions step it.
+FLOAT StepAcross(FLOAT f, FLOAT fStep, SLONG ctPixels) {
+  for (SLONG i = 0; i < ctPixels; i++)
+    f += fStep;
+  return f;
+}
+
+// TRUE when the right span starts where the left one ends and with the very values that stepping the left
+// one's across gives there, so that one span over both gives every pixel the same bytes. The two triangles'
+// changes per pixel must be the same.
+BOOL SpanGoesOn(const CRasterSpan &rspL, const CRasterSpan &rspR) {
+  if (rspL.rsp_slEnd != rspR.rsp_slFirst) return FALSE;
+  const SLONG ct = rspL.rsp_slEnd - rspL.rsp_slFirst;
+  if (!SameBits(StepAcross(rspL.rsp_fOneOverW, rspL.rsp_fOneOverWDX, ct), rspR.rsp_fOneOverW) ||
+      !SameBits(StepAcross(rspL.rsp_fDepth, rspL.rsp_fDepthDX, ct), rspR.rsp_fDepth)) {
+    return FALSE;
+  }
+  for (INDEX i = 0; i < s_td.td_ctAttributes; i++) {
+    const INDEX iSlot = s_td.td_aiAttributes[i];
+    const Vector4f &vL = rspL.rsp_avAttribute[iSlot], &vDX = rspL.rsp_avAttributeDX[iSlot];
+    const Vector4f &vR = rspR.rsp_avAttribute[iSlot];
+    if (!SameBits(StepAcross(vL.x, vDX.x, ct), vR.x) || !SameBits(StepAcross(vL.y, vDX.y, ct), vR.y) ||
+        !SameBits(StepAcross(vL.z, vDX.z, ct), vR.z) || !SameBits(StepAcross(vL.w, vDX.w, ct), vR.w)) {
+      return FALSE;
+    }
+  }
+  return TRUE;
+}
+
+CRasterSpan s_rspSecond;
+
+// Draws two projected triangles that share an edge, such as the halves of a glyph's quad, row by row together:
+// where one's span goes on seamlessly from the other's, the span function draws the row once. Every pixel
+// gets the same bytes as drawing the triangles one after the other: their pixels are apart, each row's spans
+// go in the triangles' order, and a span is joined only where its values are those that the other's give.
+void rasDrawTrianglePair(const CRasterVertex *const aprvFirst[3], const CRasterVertex *const aprvSecond[3]) {
+  CTriangleScan ts1, ts2;
+  const BOOL bScan1 = SetupTriangle(*aprvFirst[0], *aprvFirst[1], *aprvFirst[2], ts1);
+  const BOOL bScan2 = SetupTriangle(*aprvSecond[0], *aprvSecond[1], *aprvSecond[2], ts2);
+  // Row by row together only when both cover the same rows.
+  if (!bScan1 || !bScan2 || ts1.ts_reLong.re_slRow != ts2.ts_reLong.re_slRow ||
+      ts1.ts_reLong.re_ctRows != ts2.ts_reLong.re_ctRows) {
+    if (bScan1) ScanTriangle(ts1);
+    if (bScan2) ScanTriangle(ts2);
+    return;
+  }
+  const FRasterSpanFunction pfSpan = ras_rsState.rs_pfSpanFunction;
+  CRasterSpan &rsp1 = s_rsp, &rsp2 = s_rspSecond;
+  SetSpanGradients(ts1.ts_rg, rsp1);
+  SetSpanGradients(ts2.ts_rg, rsp2);
+  const BOOL bJoinable = SameGradients(ts1.ts_rg, ts2.ts_rg);
+  for (SLONG ctRows = ts1.ts_reLong.re_ctRows; ctRows > 0; ctRows--) {
+    const BOOL bSpan1 = NextRowSpan(ts1, rsp1);
+    const BOOL bSpan2 = NextRowSpan(ts2, rsp2);
+    if (bSpan1 && bSpan2 && bJoinable) {
+      if (SpanGoesOn(rsp1, rsp2)) {
+        const SLONG slEnd = rsp1.rsp_slEnd;
+        rsp1.rsp_slEnd = rsp2.rsp_slEnd;
+        pfSpan(rsp1);
+        rsp1.rsp_slEnd = slEnd;
+        continue;
+      }
+      if (SpanGoesOn(rsp2, rsp1)) {
+        const SLONG slEnd = rsp2.rsp_slEnd;
+        rsp2.rsp_slEnd = rsp1.rsp_slEnd;
+        pfSpan(rsp2);
+        rsp2.rsp_slEnd = slEnd;
+        continue;
+      }
+    }
+    if (bSpan1) pfSpan(rsp1);
+    if (bSpan2) pfSpan(rsp2);
   }
 }
 
@@ -625,6 +771,24 @@ void DrawIndexedTriangle(const INDEX aiIndex[3], INDEX iFirst, INDEX ctVertices)
   }
 }
 
+// Draws two triangles that share an edge the way a quad's two halves do (the second starts with the first's
+// last corner and shares its middle one) row by row together, when all four corners need no clipping.
+// FALSE, having drawn nothing, for any other pair.
+BOOL DrawQuadPair(const INDEX aiFirst[3], const INDEX aiSecond[3], INDEX iFirst, INDEX ctVertices) {
+  if (aiSecond[0] != aiFirst[2] || aiSecond[1] != aiFirst[1]) return FALSE;
+  const CRasterVertex *aprvFirst[3], *aprvSecond[3];
+  for (INDEX i = 0; i < 3; i++) {
+    for (const INDEX iIndex : {aiFirst[i], aiSecond[i]}) {
+      if (iIndex < iFirst || iIndex - iFirst >= ctVertices) return FALSE;
+      if (s_savCache.ssa_pElements[iIndex].rv_ulNeedsClipping) return FALSE;
+    }
+    aprvFirst[i] = &s_savProjected.ssa_pElements[aiFirst[i]];
+    aprvSecond[i] = &s_savProjected.ssa_pElements[aiSecond[i]];
+  }
+  rasDrawTrianglePair(aprvFirst, aprvSecond);
+  return TRUE;
+}
+
 } // namespace
 
 void rasDrawTriangles(INDEX ctTriangles, const void *pIndices, INDEX iIndexWidth, INDEX ctVertices,
@@ -653,10 +817,23 @@ void rasDrawTriangles(INDEX ctTriangles, const void *pIndices, INDEX iIndexWidth
   // A fill needs the colour buffer that it stores into.
   if (ras_rsState.rs_pcolViewColor == nullptr) ras_rsState.rs_bSpanFill = FALSE;
   TransformVertices(iFirstVertex, ctVertices);
+  // Pairs of triangles go row by row together only through a span function, and not as outlines, whose
+  // corners are saved triangle by triangle.
+  const BOOL bPairs = ras_rsState.rs_pfSpanFunction != nullptr && !ras_rsState.rs_bSpanExtentOnly &&
+                      grs.grs_ePolyMode != GFX_LINE;
   for (INDEX iTriangle = 0; iTriangle < ctTriangles; iTriangle++) {
     const INDEX aiIndex[3] = {ReadIndex(pIndices, iIndexWidth, 3 * iTriangle),
                               ReadIndex(pIndices, iIndexWidth, 3 * iTriangle + 1),
                               ReadIndex(pIndices, iIndexWidth, 3 * iTriangle + 2)};
+    if (bPairs && iTriangle + 1 < ctTriangles) {
+      const INDEX aiNext[3] = {ReadIndex(pIndices, iIndexWidth, 3 * iTriangle + 3),
+                               ReadIndex(pIndices, iIndexWidth, 3 * iTriangle + 4),
+                               ReadIndex(pIndices, iIndexWidth, 3 * iTriangle + 5)};
+      if (DrawQuadPair(aiIndex, aiNext, iFirstVertex, ctVertices)) {
+        iTriangle++;
+        continue;
+      }
+    }
     DrawIndexedTriangle(aiIndex, iFirstVertex, ctVertices);
   }
   s_savCache.ssa_ctUsed = 0;

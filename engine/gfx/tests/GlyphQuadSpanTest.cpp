@@ -242,4 +242,74 @@ TEST_F(GlyphQuadSpanTest, OneColouredQuadsUnderTestsBlendingAndMasksDrawTheBytes
   }
 }
 
+// A draw's triangles that share an edge as a quad's halves do are scanned row by row together, and a row whose
+// two spans go on seamlessly is drawn as one span. Drawing each triangle in a draw of its own must give the
+// same bytes: for slanted quads, whose halves start and end on different rows, for quads whose halves' values
+// meet exactly and for those whose don't, and for a pair whose second triangle lies over its first, where the
+// pixels they share are mixed twice, first by the first triangle.
+TEST_F(GlyphQuadSpanTest, TrianglePairsDrawTheBytesOfTrianglesDrawnOneByOne) {
+  const std::vector<Vector3f> avPositions = {
+      // A glyph at whole pixels, eight texels wide over eight pixels: its halves' values meet exactly.
+      {2.0f, 2.0f, 0.0f}, {2.0f, 10.0f, 0.0f}, {10.0f, 10.0f, 0.0f}, {10.0f, 2.0f, 0.0f},
+      // A slanted glyph at fractions of pixels.
+      {15.7f, 1.3f, 0.0f}, {13.2f, 11.6f, 0.0f}, {19.9f, 11.6f, 0.0f}, {22.4f, 1.3f, 0.0f},
+      // A stretched glyph.
+      {24.3f, 13.1f, 0.0f}, {24.3f, 27.4f, 0.0f}, {39.6f, 27.4f, 0.0f}, {39.6f, 13.1f, 0.0f},
+      // The second triangle over the first: corners 0, 1, 2 and then 2, 1, 3 with 3 inside the first.
+      {3.0f, 14.0f, 0.0f}, {20.0f, 15.0f, 0.0f}, {4.0f, 27.0f, 0.0f}, {8.0f, 18.0f, 0.0f},
+  };
+  const std::vector<Vector2f> avTexCoords = {
+      {0.0f, 0.0f},   {0.0f, 1.0f},   {1.0f, 1.0f},   {1.0f, 0.0f},   {0.125f, 0.0f}, {0.125f, 0.875f},
+      {0.75f, 0.875f}, {0.75f, 0.0f}, {0.25f, 0.25f}, {0.25f, 0.5f},  {0.5f, 0.5f},   {0.5f, 0.25f},
+      {0.0f, 0.0f},   {1.0f, 0.25f},  {0.1f, 0.9f},   {0.3f, 0.4f},
+  };
+  const std::vector<COLOR> acolVertices = {
+      0xC0FFFFFF, 0xC0FFFFFF, 0xC0FFFFFF, 0xC0FFFFFF, 0xFF2080F0, 0xFF2080F0, 0xFF2080F0, 0xFF2080F0,
+      0x80F0E0D0, 0x80F0E0D0, 0x80F0E0D0, 0x80F0E0D0, 0x9010FF40, 0x9010FF40, 0x9010FF40, 0x9010FF40,
+  };
+  const std::vector<UWORD> auwIndices = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7, 8, 9, 10, 8, 10, 11, 12, 13, 14, 14, 13, 15};
+  const auto draw = [&](BOOL bOneByOne) {
+    ras_rsState = CRasterState();
+    gfx_grsRenderState = CGfxRenderState();
+    CRasterTarget rt(WIDTH, HEIGHT);
+    for (SLONG y = 0; y < HEIGHT; y++) {
+      for (SLONG x = 0; x < WIDTH; x++)
+        rt.Color(x, y) = Background(x, y);
+    }
+    rt.Bind();
+    ras_rsState.rs_mProjection = PixelProjection(WIDTH, HEIGHT);
+    rasSetArray(GFU_SSI_POS, 0, GFX_FLOAT3, sizeof(Vector3f), avPositions.data());
+    rasSetArray(GFU_SSI_TEX, 0, GFX_FLOAT2, sizeof(Vector2f), avTexCoords.data());
+    rasSetArray(GFU_SSI_COL, 0, GFX_UBYTE4N, sizeof(COLOR), acolVertices.data());
+    rasSetTexture(0, gq_acolTexels.data(), 8, 8);
+    CGfxRenderState &grs = gfx_grsRenderState;
+    grs.grs_eSimpleShader = GFU_SHD_POS_TEX_COL;
+    grs.grs_bBlend = TRUE;
+    grs.grs_eCullFace = GFX_NONE;
+    rasSetPixelFunction(sfwShadePixel, sfwChooseShadeSpan);
+    const INDEX ctTriangles = INDEX(auwIndices.size() / 3);
+    if (bOneByOne) {
+      for (INDEX i = 0; i < ctTriangles; i++)
+        rasDrawTriangles(1, auwIndices.data() + 3 * i, 1, INDEX(avPositions.size()), 0);
+    } else {
+      rasDrawTriangles(ctTriangles, auwIndices.data(), 1, INDEX(avPositions.size()), 0);
+    }
+    EXPECT_TRUE(rt.GuardsIntact());
+    return rt;
+  };
+  for (BOOL bAvx2 : {TRUE, FALSE}) {
+    SCOPED_TRACE(bAvx2 ? "with AVX2" : "without AVX2");
+    rasAllowAvx2(bAvx2);
+    CRasterTarget rtOneByOne = draw(TRUE);
+    CRasterTarget rtPairs = draw(FALSE);
+    rasAllowAvx2(TRUE);
+    // The pixel at (12, 17), whose centre lies inside both triangles of the overlapping pair, is drawn.
+    EXPECT_NE(Background(12, 17), rtOneByOne.Color(12, 17));
+    for (SLONG y = 0; y < HEIGHT; y++) {
+      for (SLONG x = 0; x < WIDTH; x++)
+        ASSERT_EQ(rtOneByOne.Color(x, y), rtPairs.Color(x, y)) << "at " << x << ", " << y;
+    }
+  }
+}
+
 } // namespace
