@@ -16,7 +16,7 @@
 #include "gui/core/RootNode.h"
 #include "gui/dialogs/MessageBox.h"
 #include "gui/dialogs/WorkPanel.h"
-#include "gui/testing/GuiTestFixture.h"
+#include "gui/testing/GuiDisplayTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,16 +48,12 @@ void CountKeys(const CHostMessage &msg, void *pData) {
   if (msg.hm_eType == HM_KEYDOWN) (*static_cast<INDEX *>(pData))++;
 }
 
-class WorkPanelDisplayTest : public CGuiTestFixture {
+class WorkPanelDisplayTest : public CGuiDisplayTestFixture {
 protected:
   void TearDown() override {
     sysStopInputScript();
-    CGuiTestFixture::TearDown();
-    // Later tests get windows in memory again, before the server goes.
-    sysSetWindowBackend(new COffscreenBackend);
+    CGuiDisplayTestFixture::TearDown();
   }
-  // Declared here so that the server outlives the fixture's tear-down, which still talks to it.
-  CVirtualDisplay wpd_vd;
 };
 
 COLOR SurfacePixel(CSystemWindow *psw, INDEX x, INDEX y) {
@@ -67,10 +63,7 @@ COLOR SurfacePixel(CSystemWindow *psw, INDEX x, INDEX y) {
 }
 
 TEST_F(WorkPanelDisplayTest, PaintsIntoARealWindowAndFollowsAnInputScript) {
-  ASSERT_TRUE(wpd_vd.Use()) << "no display, and Xvfb (scripts/install-deps.sh) could not be started";
-  CWindowBackend *pwb = sysCreateDisplayBackend();
-  ASSERT_NE(pwb, nullptr) << "a display is present, but the display backend did not start";
-  UseWindowBackend(pwb);
+  ASSERT_TRUE(UseDisplay());
   StartEngineGui(64, 64);
   ASSERT_STREQ(sysGetWindowBackend().GetName(), "sdl");
 
@@ -147,10 +140,7 @@ void ProbeBox(void *pArgument) {
 }
 
 TEST_F(WorkPanelDisplayTest, AMessageBoxIsCentredOnTheInstallersWindowAndOnTop) {
-  ASSERT_TRUE(wpd_vd.Use()) << "no display, and Xvfb (scripts/install-deps.sh) could not be started";
-  CWindowBackend *pwb = sysCreateDisplayBackend();
-  ASSERT_NE(pwb, nullptr) << "a display is present, but the display backend did not start";
-  UseWindowBackend(pwb);
+  ASSERT_TRUE(UseDisplay());
   StartEngineGui(64, 64);
   IWorkPanel *piwp = guiCreateWorkPanel({120, 90, 620, 465}, "Setup", 0xA);
   ASSERT_NE(piwp, nullptr);

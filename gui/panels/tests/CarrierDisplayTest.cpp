@@ -15,7 +15,7 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/RootNode.h"
 #include "gui/panels/CarrierPanel.h"
-#include "gui/testing/GuiTestFixture.h"
+#include "gui/testing/GuiDisplayTestFixture.h"
 #include "gui/testing/TestFont.h"
 
 #include <gtest/gtest.h>
@@ -30,28 +30,8 @@ namespace {
 
 constexpr INDEX SCAN_LCTRL = 0x1D, SCAN_PAGEUP = 0x149, SCAN_PAGEDOWN = 0x151;
 
-class CarrierDisplayTest : public CGuiTestFixture {
+class CarrierDisplayTest : public CGuiDisplayTestFixture {
 protected:
-  void TearDown() override {
-    cdt_ptf.reset();
-    CGuiTestFixture::TearDown();
-    // Later tests get windows in memory again, before the server goes.
-    sysSetWindowBackend(new COffscreenBackend);
-  }
-
-  // Pumps the real windows' events and steps the GUI until the condition holds. The X server answers in its
-  // own time: the wait is bounded by the clock, polling a few milliseconds apart.
-  BOOL PumpUntil(const std::function<bool()> &fDone) {
-    const auto tmEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < tmEnd) {
-      PumpMessages();
-      StepUntilIdle();
-      if (fDone()) return TRUE;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return FALSE;
-  }
-
   CGuiNode *Cargo(CGuiNode *pgnHome, const char *strName) {
     IPlainNode *pi = guiCreatePlainNode(pgnHome, CGNodeRect(Box2l{0, 0, 40, 40}), IDENT(strName));
     CGuiNode *pgn = pi->GetNode();
@@ -69,18 +49,13 @@ protected:
     wb.InjectKey(hw, SCAN_LCTRL, FALSE);
   }
 
-  CVirtualDisplay cdt_vd; // outlives the fixture's tear-down, which still talks to it
-  std::unique_ptr<CTestFont> cdt_ptf;
 };
 
 TEST_F(CarrierDisplayTest, CtrlPageDownAndUpStepThroughTheActiveNodesDeck) {
-  ASSERT_TRUE(cdt_vd.Use()) << "no display, and Xvfb (scripts/install-deps.sh) could not be started";
-  CWindowBackend *pwb = sysCreateDisplayBackend();
-  ASSERT_NE(pwb, nullptr) << "a display is present, but the display backend did not start";
-  UseWindowBackend(pwb);
+  ASSERT_TRUE(UseDisplay());
   WriteBlankCursorSheet();
   StartEngineGui(64, 64);
-  cdt_ptf = std::make_unique<CTestFont>("Font.Default_Normal");
+  UseTestFont();
 
   IPlainNode *piHome = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 50, 50}), IDENT("Home"));
   ICarrierPanel *picp = guiCreateCarrierPanel(guiGetNodeInterface(guiGetRootNode()),

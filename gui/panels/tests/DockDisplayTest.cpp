@@ -20,7 +20,7 @@
 #include "gui/panels/DockPanel.h"
 #include "gui/panels/DockSourceAugment.h"
 #include "gui/panels/DockTargetAugment.h"
-#include "gui/testing/GuiTestFixture.h"
+#include "gui/testing/GuiDisplayTestFixture.h"
 #include "gui/testing/TestFont.h"
 
 #include <gtest/gtest.h>
@@ -32,28 +32,8 @@
 
 namespace {
 
-class DockDisplayTest : public CGuiTestFixture {
+class DockDisplayTest : public CGuiDisplayTestFixture {
 protected:
-  void TearDown() override {
-    ddt_ptf.reset();
-    CGuiTestFixture::TearDown();
-    // Later tests get windows in memory again, before the server goes.
-    sysSetWindowBackend(new COffscreenBackend);
-  }
-
-  // Pumps the real windows' events and steps the GUI until the condition holds. The X server answers in its
-  // own time: the wait is bounded by the clock, polling a few milliseconds apart.
-  BOOL PumpUntil(const std::function<bool()> &fDone) {
-    const auto tmEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < tmEnd) {
-      PumpMessages();
-      StepUntilIdle();
-      if (fDone()) return TRUE;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return FALSE;
-  }
-
   static HostWindow WindowOf(CGuiNode *pgn) {
     IWindowAugment *piwa = pgn == nullptr ? nullptr : IWindowAugment::Find(pgn);
     CSystemWindow *psw = piwa == nullptr ? nullptr : piwa->GetWindow();
@@ -65,18 +45,13 @@ protected:
     return {vRoot.x - box.x0, vRoot.y - box.y0};
   }
 
-  CVirtualDisplay ddt_vd; // outlives the fixture's tear-down, which still talks to it
-  std::unique_ptr<CTestFont> ddt_ptf;
 };
 
 TEST_F(DockDisplayTest, ACarrierPanelDraggedByItsTitleBarIntoATargetsBandDocksThere) {
-  ASSERT_TRUE(ddt_vd.Use()) << "no display, and Xvfb (scripts/install-deps.sh) could not be started";
-  CWindowBackend *pwb = sysCreateDisplayBackend();
-  ASSERT_NE(pwb, nullptr) << "a display is present, but the display backend did not start";
-  UseWindowBackend(pwb);
+  ASSERT_TRUE(UseDisplay());
   WriteBlankCursorSheet();
   StartEngineGui(64, 64);
-  ddt_ptf = std::make_unique<CTestFont>("Font.Default_Normal");
+  UseTestFont();
   guiRegisterFont(IDENT("Font.Default_Bold"), "Font.Default_Normal.fnt");
 
   IWorkPanel *piwp = guiCreateWorkPanel({40, 40, 340, 240}, "Frame", 0xA);

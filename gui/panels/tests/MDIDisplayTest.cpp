@@ -13,7 +13,7 @@
 #include "gui/dialogs/WorkPanel.h"
 #include "gui/panels/MDIPanel.h"
 #include "gui/panels/tests/MDITestSupport.h"
-#include "gui/testing/GuiTestFixture.h"
+#include "gui/testing/GuiDisplayTestFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -25,34 +25,10 @@ namespace {
 
 constexpr INDEX SCAN_LCTRL = 0x1D, SCAN_TAB = 0x0F;
 
-class MDIDisplayTest : public CGuiTestFixture {
-protected:
-  void TearDown() override {
-    CGuiTestFixture::TearDown();
-    // Later tests get windows in memory again, before the server goes.
-    sysSetWindowBackend(new COffscreenBackend);
-  }
-
-  // The X server answers in its own time: the wait is bounded by the clock, polling a few milliseconds apart.
-  BOOL PumpUntil(const std::function<bool()> &fDone) {
-    const auto tmEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < tmEnd) {
-      PumpMessages();
-      StepUntilIdle();
-      if (fDone()) return TRUE;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return FALSE;
-  }
-
-  CVirtualDisplay mdt_vd; // outlives the fixture's tear-down, which still talks to it
-};
+class MDIDisplayTest : public CGuiDisplayTestFixture {};
 
 TEST_F(MDIDisplayTest, TwoTabsWithCtrlHeldBringTheThirdDocumentToTheFront) {
-  ASSERT_TRUE(mdt_vd.Use()) << "no display, and Xvfb (scripts/install-deps.sh) could not be started";
-  CWindowBackend *pwb = sysCreateDisplayBackend();
-  ASSERT_NE(pwb, nullptr) << "a display is present, but the display backend did not start";
-  UseWindowBackend(pwb);
+  ASSERT_TRUE(UseDisplay());
   StartEngineGui(64, 64);
 
   IWorkPanel *piwp = guiCreateWorkPanel({40, 40, 280, 200}, "Documents", 0xA);

@@ -17,7 +17,7 @@
 #include "gui/dialogs/WorkPanel.h"
 #include "gui/panels/MenuFillers.h"
 #include "gui/panels/MenuPanel.h"
-#include "gui/testing/GuiTestFixture.h"
+#include "gui/testing/GuiDisplayTestFixture.h"
 #include "gui/testing/TestFont.h"
 
 #include <gtest/gtest.h>
@@ -47,44 +47,19 @@ void FillTop(ULONG, IMenuPanel *pimp) {
   pimp->AddItem("Other", IDENT("Command.Test.Run"), nullptr, IDENT());
 }
 
-class MenuDisplayTest : public CGuiTestFixture {
+class MenuDisplayTest : public CGuiDisplayTestFixture {
 protected:
-  void TearDown() override {
-    mdt_ptf.reset();
-    CGuiTestFixture::TearDown();
-    // Later tests get windows in memory again, before the server goes.
-    sysSetWindowBackend(new COffscreenBackend);
-  }
-
-  // Pumps the real windows' events and steps the GUI until the condition holds. The X server answers in its
-  // own time: the wait is bounded by the clock, polling a few milliseconds apart.
-  BOOL PumpUntil(const std::function<bool()> &fDone) {
-    const auto tmEnd = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < tmEnd) {
-      PumpMessages();
-      StepUntilIdle();
-      if (fDone()) return TRUE;
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return FALSE;
-  }
-
   static HostWindow WindowOf(IMenuPanel *pimp) {
     CSystemWindow *psw = pimp == nullptr ? nullptr : IWindowAugment::Find(pimp->GetNode())->GetWindow();
     return psw == nullptr ? HostWindow(0) : psw->sw_hwHandle;
   }
 
-  CVirtualDisplay mdt_vd; // outlives the fixture's tear-down, which still talks to it
-  std::unique_ptr<CTestFont> mdt_ptf;
 };
 
 TEST_F(MenuDisplayTest, HoverOpensTheSubMenuAClickInItsPopupRunsTheItemAndAClickOutsideClosesAll) {
-  ASSERT_TRUE(mdt_vd.Use()) << "no display, and Xvfb (scripts/install-deps.sh) could not be started";
-  CWindowBackend *pwb = sysCreateDisplayBackend();
-  ASSERT_NE(pwb, nullptr) << "a display is present, but the display backend did not start";
-  UseWindowBackend(pwb);
+  ASSERT_TRUE(UseDisplay());
   StartEngineGui(64, 64);
-  mdt_ptf = std::make_unique<CTestFont>("Font.Default_Normal");
+  UseTestFont();
   g_ctRuns = 0;
   CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.Run", "", &CountRun, nullptr);
 
