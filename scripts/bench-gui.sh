@@ -24,13 +24,8 @@ BENCHES=(
 
 targets=()
 for entry in "${BENCHES[@]}"; do targets+=("${entry#* }"); done
-cmake --preset release >/dev/null
-cmake --build build/release --target "${targets[@]}" -j3 >/dev/null
-
-# Runs a command on one core when the machine can pin it.
-one_core() {
-  if command -v taskset >/dev/null 2>&1; then taskset -c 0 "$@"; else "$@"; fi
-}
+source scripts/bench-lib.sh
+build_release_targets "${targets[@]}"
 
 # A Google Benchmark CSV (header line first) as "name counter=value ..." lines, counters by header name.
 csv_rows() {

@@ -7,12 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset release >/dev/null
-cmake --build build/release --target editor_bench -j3 >/dev/null
-
-one_core() {
-  if command -v taskset >/dev/null 2>&1; then taskset -c 0 "$@"; else "$@"; fi
-}
+source scripts/bench-lib.sh
+build_release_targets editor_bench
 
 one_core build/release/editor/editor_bench --benchmark_filter='BM_MetaTreeIdleCheck' --benchmark_format=csv 2>/dev/null |
   awk -F, '
