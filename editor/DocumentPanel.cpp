@@ -93,6 +93,23 @@ CDocumentPanel *PanelOfContext(void *pContext) {
 
 INDEX AnswerFalse(void *) { return FALSE; }
 
+INDEX CmdSwitchToEditor(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  if (pdcp == nullptr) return TRUE;
+  const CString strName = guiGetCmdArgString(0);
+  if (strName.Length() == 0) {
+    pdcp->ShowEditorList();
+  } else {
+    pdcp->SelectEditor(IDENT(strName.ConstData()));
+  }
+  return TRUE;
+}
+
+INDEX CmdToggleEditorsList(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr && pdcp->ShowEditorList();
+}
+
 INDEX CmdExecuteSelectedData(void *pContext) {
   if (CDocumentPanel *pdcp = PanelOfContext(pContext)) pdcp->ExecuteSelectedData();
   return TRUE;
@@ -121,9 +138,9 @@ void CreateCommandHandler() {
       {"MaximizeDocument", "", &AnswerFalse, &AnswerFalse, {0, 0}},
       {"RestoreDocument", "", &AnswerFalse, &AnswerFalse, {0, 0}},
       {"ToggleMaximizePanel", "", &AnswerFalse, nullptr, {0, 0}},
-      {"Command.SwitchToEditor", "Switch to another editor", &CmdNotYet, nullptr, {0, 0}},
+      {"Command.SwitchToEditor", "Switch to another editor", &CmdSwitchToEditor, nullptr, {0, 0}},
       {"Command.ExecuteSelectedData", "Execute selected data", &CmdExecuteSelectedData, nullptr, {KC_E, 0}},
-      {"ToggleEditorsList", "Choose current editor", &CmdNotYet, nullptr, {KC_SHIFT | KC_E, 0}},
+      {"ToggleEditorsList", "Choose current editor", &CmdToggleEditorsList, nullptr, {KC_SHIFT | KC_E, 0}},
       {"CloseDocument", "Close active document", &CmdCloseDocument, nullptr, {KC_CTRL | KC_F4, KC_ALT | KC_Q}},
       {"SaveDocument", "Save active document", &CmdNotYet, nullptr, {KC_CTRL | KC_S, 0}},
       {"SaveAsDocument", "Save active document with a new name", &CmdNotYet, nullptr,
@@ -224,6 +241,7 @@ CDocumentEditorList &guiGetDocumentEditorList() {
 CDocumentPanel::CDocumentPanel() {
   dcp_abcViews.ssa_ctGrowStep = 16;
   dcp_adeEditors.ssa_ctGrowStep = 16;
+  dcp_eclEditors.AddSelectionChangedCallback(this, &SwitchEditorCallback);
 }
 
 CDocumentPanel::~CDocumentPanel() {
@@ -335,6 +353,8 @@ INDEX CDocumentPanel::HandleMessage(IDENT idMessage) {
         guiCreateActionStockBar(pgnToolbar, this, GNS_TOP, IDENT(STOCK_BAR));
       }
     }
+  } else if (idMessage == IDENT("Event.PreTerminate")) {
+    dcp_eclEditors.DeselectAll();
   } else if (idMessage == IDENT("Message.ShiftClientRestored")) {
     if (CGuiNode *pgnToolbar = guiGetMainToolbar()) {
       if (IActionStockBar *pasb = guiFindActionStockBar(pgnToolbar, IDENT(STOCK_BAR), 0)) {
@@ -367,7 +387,9 @@ void CDocumentPanel::SwitchCurrentEditorActive(BOOL bActivate) {
   if (dcp_pdeCurrent == nullptr || dcp_pdeCurrent->ei_pbeEditor == nullptr) return;
   CBaseEditor *pbe = dcp_pdeCurrent->ei_pbeEditor;
   CStaticStackArray<CEditorData> aed;
-  GetEditorData(dcp_pdeCurrent->ei_idRegisteredEditor, aed);
+  IDENT idEditor;
+  pbe->GetEditorType(idEditor);
+  GetEditorData(idEditor, aed);
   CEditorData *ped = aed.Count() > 0 ? &aed[0] : nullptr;
   if (bActivate) {
     pbe->Activate(this, ped);
@@ -393,9 +415,7 @@ template <class F> BOOL CDocumentPanel::AsCurrent(F f) {
   return b;
 }
 
-void CDocumentPanel::SuspendCurrentEditor() {}
 
-void CDocumentPanel::ResumeCurrentEditor() {}
 
 BOOL CDocumentPanel::IdleAllowed() {
   return IsInitialized() && (guiGetActiveDocument() == this || NeedsIdleWhenInactive());

@@ -14,6 +14,7 @@
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
+#include "editor/DocumentEditors.h"
 #include "gui/dialogs/Panel.h"
 
 class CBaseControl;
@@ -63,6 +64,8 @@ public:
   CDynamicContainer<EditorInstance> dcp_adeEditors;   // owned
   CCustomDataHolder *dcp_pcdhCustomData = nullptr;    // owned; made on first request
   INDEX dcp_iViewConfiguration = -1;
+  // Its selection decides the current editor: every change switches to the first selected editor.
+  CEditorChoiceList dcp_eclEditors;
 
   CDocumentPanel();
   ~CDocumentPanel() override;
@@ -77,6 +80,8 @@ public:
   BOOL Paint(CDrawPort *pdp) override;
   BOOL Mouse(MouseEventType met, Vector2l &vPoint) override;
   BOOL Keyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) override;
+  // Removes the views and destroys the editors, the last first.
+  void OnPreTerminate() override;
   // The editor the panel has made current, or null.
   virtual CBaseEditor *GetCurrentEditor();
 
@@ -105,7 +110,9 @@ public:
   virtual BOOL LoadFromFile(const VirtualResource & /*vr*/) { return FALSE; }
   virtual BOOL LoadFromResource(CResource * /*pres*/) { return FALSE; }
   virtual BOOL OnTerminateDocument() { return TRUE; }
-  virtual BOOL ExecuteSelectedData() { return FALSE; }
+  // The current editor executes; failing that the first editor becomes current, or, already on it, the
+  // editor list opens when there are others.
+  virtual BOOL ExecuteSelectedData();
 
   // GetDocumentCustomData when the document supplies one, else the panel's own holder.
   CCustomDataHolder *GetCustomData();
@@ -119,12 +126,28 @@ public:
   void SuspendCurrentEditor();
   void ResumeCurrentEditor();
 
+  // Appends an editor (owned from now) under its registered name, with the control that holds its own user
+  // interface (may be null), and its item in the choice list (the caption defaults to the name). Null,
+  // reported, without a name or an editor.
+  EditorInstance *AddEditor(IDENT idEditor, CBaseEditor *pbeEditor, CBaseControl *pbcHolder, IDENT idCaption);
+  // Only the first item of that name stays selected; an empty or unlisted name leaves no current editor.
+  BOOL SelectEditor(IDENT idEditor);
+  // Opens the editors drop-down below the panel's editor holder; FALSE without them.
+  BOOL ShowEditorList();
+
 private:
   // Runs a node pass with the panel pushed as the current document.
   template <class F> BOOL AsCurrent(F f);
   BOOL IdleAllowed();
   // The current editor with the document's data for it, activated or deactivated.
   void SwitchCurrentEditorActive(BOOL bActivate);
+  // The editor switch that follows the choice list's selection.
+  static void SwitchEditorCallback(void *pPanel);
+  void SwitchEditor();
+  BOOL IsActiveDocument();
+  void RemoveEditorCaption();
+  // The hook for every client of the panel's shift manager: the client when it is a control, else null.
+  void ForEachViewClient(void (CBaseEditor::*pfHook)(CBaseControl *), CBaseEditor *pbe);
 };
 
 class IDocumentPanel : public IBasePanel {
