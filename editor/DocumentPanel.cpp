@@ -122,9 +122,57 @@ INDEX CmdCloseDocument(void *pContext) {
   return TRUE;
 }
 
-// Commands whose work lies with the editors, the views or the saving of documents: declared here so that
-// their keys and descriptions exist; they do nothing until those are in place.
+// Commands whose work lies with the saving of documents: declared here so that their keys and descriptions
+// exist; they do nothing until saving is in place.
 INDEX CmdNotYet(void *) { return FALSE; }
+
+INDEX CmdToggleMaximizeView(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  IShiftManagerAugment *pism = pdcp != nullptr ? IShiftManagerAugment::Find(pdcp) : nullptr;
+  if (pism != nullptr) pism->ToggleMaximize();
+  return TRUE;
+}
+
+INDEX CmdActivateDefaultLayout(void *pContext) {
+  if (CDocumentPanel *pdcp = PanelOfContext(pContext)) {
+    pdcp->ActivateViewConfiguration(pdcp->GetDefaultViewConfiguration());
+  }
+  return TRUE;
+}
+
+INDEX CmdSaveAsDefaultLayout(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr && pdcp->SaveViewConfigurationAsDefault();
+}
+
+// The layout number of argument 0; FALSE, reported, when the arguments are bad.
+BOOL LayoutArgument(INDEX &iLayout) {
+  iLayout = guiGetCmdArgINDEX(0);
+  if (guiCmdArgsOK()) return TRUE;
+  DBG_CODEGUARD_ONCE();
+  return FALSE;
+}
+
+INDEX CmdActivateViewLayout(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  INDEX iLayout = -1;
+  if (pdcp == nullptr || !LayoutArgument(iLayout)) return FALSE;
+  pdcp->ActivateViewConfiguration(iLayout);
+  return TRUE;
+}
+
+INDEX CmdSaveAsViewLayout(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  INDEX iLayout = -1;
+  if (pdcp == nullptr || !LayoutArgument(iLayout)) return FALSE;
+  pdcp->SaveViewConfiguration(iLayout);
+  return TRUE;
+}
+
+INDEX CmdSaveCurrentLayout(void *pContext) {
+  if (CDocumentPanel *pdcp = PanelOfContext(pContext)) pdcp->SaveViewConfiguration(pdcp->dcp_iViewConfiguration);
+  return TRUE;
+}
 
 void CreateCommandHandler() {
   if (guiFindCommandHandler(IDENT(HANDLER)) != nullptr) return;
@@ -145,9 +193,9 @@ void CreateCommandHandler() {
       {"SaveDocument", "Save active document", &CmdNotYet, nullptr, {KC_CTRL | KC_S, 0}},
       {"SaveAsDocument", "Save active document with a new name", &CmdNotYet, nullptr,
        {KC_CTRL | KC_SHIFT | KC_S, 0}},
-      {"ToggleMaximizeView", "", &CmdNotYet, nullptr, {KC_NUM0, 0}},
-      {"Command.ActivateDefaultLayout", "", &CmdNotYet, nullptr, {KC_NUMSLASH, 0}},
-      {"Command.SaveAsDefaultLayout", "", &CmdNotYet, nullptr, {KC_CTRL | KC_NUMSLASH, 0}},
+      {"ToggleMaximizeView", "", &CmdToggleMaximizeView, nullptr, {KC_NUM0, 0}},
+      {"Command.ActivateDefaultLayout", "", &CmdActivateDefaultLayout, nullptr, {KC_NUMSLASH, 0}},
+      {"Command.SaveAsDefaultLayout", "", &CmdSaveAsDefaultLayout, nullptr, {KC_CTRL | KC_NUMSLASH, 0}},
   };
   for (const CCommandRow &cr : acr) {
     CCommandHandler::RegisterCommand(pch, cr.cr_strCommand, cr.cr_strDescription, cr.cr_pfExecute,
@@ -165,14 +213,15 @@ void CreateCommandHandler() {
     const CString strActivate = "Command.ActivateViewLayout[" + strNumber + "]";
     const CString strSaveDesc = "Save current layout under number " + strNumber + ".";
     const CString strActivateDesc = "Activate view layout " + strNumber + ".";
-    CCommandHandler::RegisterCommand(pch, strSave.ConstData(), strSaveDesc.ConstData(), &CmdNotYet, nullptr);
-    CCommandHandler::BindShortcut(pch, strSave.ConstData(), "", KC_CTRL | ulNum, CAE_DIRECT_KEYPRESS, &cal);
-    CCommandHandler::RegisterCommand(pch, strActivate.ConstData(), strActivateDesc.ConstData(), &CmdNotYet,
+    CCommandHandler::RegisterCommand(pch, strSave.ConstData(), strSaveDesc.ConstData(), &CmdSaveAsViewLayout,
                                      nullptr);
+    CCommandHandler::BindShortcut(pch, strSave.ConstData(), "", KC_CTRL | ulNum, CAE_DIRECT_KEYPRESS, &cal);
+    CCommandHandler::RegisterCommand(pch, strActivate.ConstData(), strActivateDesc.ConstData(),
+                                     &CmdActivateViewLayout, nullptr);
     CCommandHandler::BindShortcut(pch, strActivate.ConstData(), "", ulNum, CAE_DIRECT_KEYPRESS, &cal);
   }
-  CCommandHandler::RegisterCommand(pch, "Command.SaveCurrentLayout", "Save current view layout", &CmdNotYet,
-                                   nullptr);
+  CCommandHandler::RegisterCommand(pch, "Command.SaveCurrentLayout", "Save current view layout",
+                                   &CmdSaveCurrentLayout, nullptr);
   CCommandHandler::BindShortcut(pch, "Command.SaveCurrentLayout", "", KC_CTRL | KC_NUMSTAR, CAE_DIRECT_KEYPRESS,
                                 nullptr);
 }
@@ -289,16 +338,13 @@ void CDocumentPanel::OnInitialize() {
 
 INDEX CDocumentPanel::HandleMessage(IDENT idMessage) {
   if (idMessage == IDENT("Message.ShiftClientAdded")) {
-    return NodeArgument(0) != nullptr;
+    CGuiNode *pgn = NodeArgument(0);
+    if (pgn == nullptr) return FALSE;
+    OnViewJoined(pgn);
+    return TRUE;
   }
   if (idMessage == IDENT("Message.ShiftClientRemoved")) {
-    CGuiNode *pgn = NodeArgument(0);
-    if (pgn != nullptr && guiIsOfClass(pgn, CBaseControl::mdGetStaticType())) {
-      for (INDEX i = 0; i < dcp_adeEditors.Count(); i++) {
-        CBaseEditor *pbe = dcp_adeEditors[i]->ei_pbeEditor;
-        if (pbe != nullptr) pbe->RemoveView(static_cast<CBaseControl *>(pgn));
-      }
-    }
+    if (CGuiNode *pgn = NodeArgument(0)) OnViewLeft(pgn);
     return TRUE;
   }
   if (idMessage == IDENT("Message.AllowClose")) {

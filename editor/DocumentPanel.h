@@ -89,8 +89,8 @@ public:
   virtual void SetDocumentType(IDENT idType) { dcp_idDocumentType = idType; }
   // The control kind of a view made without a stored type.
   virtual IDENT GetViewControlKind();
-  // Builds the default view layout; the base has none to build and succeeds.
-  virtual BOOL InitializeDocument() { return TRUE; }
+  // Makes the panel active, builds the views of the default layout and ensures a current editor.
+  virtual BOOL InitializeDocument();
   virtual BOOL OnDocumentActivated();
   virtual BOOL OnDocumentDeactivated();
   virtual void OnBecomeCurrent();
@@ -135,6 +135,21 @@ public:
   // Opens the editors drop-down below the panel's editor holder; FALSE without them.
   BOOL ShowEditorList();
 
+  // Views and layouts: the stored layouts of the view holder type "Control.ViewHolder".
+  // The default layout's index; -1, reported, without the holder type's record.
+  INDEX GetDefaultViewConfiguration();
+  // Replaces the views by the layout's; a layout that does not exist is reported and changes nothing.
+  void ActivateViewConfiguration(INDEX iConfig);
+  // Stores the views' places (a maximized one's restore rectangle), settings and the current editor's view
+  // settings into the layout and saves the preferences; a missing layout is reported and changes nothing.
+  void SaveViewConfiguration(INDEX iConfig);
+  // Makes the layout in use the default; FALSE, reported, when none is in use.
+  BOOL SaveViewConfigurationAsDefault();
+  // The last active view, else the maximized one, else the first; null when it is no control.
+  CBaseControl *GetActiveView();
+  // The settings type of the current editor's editor view of the control, or the empty identifier.
+  IDENT GetEditorViewSettingsType(CBaseControl *pbcView);
+
 private:
   // Runs a node pass with the panel pushed as the current document.
   template <class F> BOOL AsCurrent(F f);
@@ -148,6 +163,12 @@ private:
   void RemoveEditorCaption();
   // The hook for every client of the panel's shift manager: the client when it is a control, else null.
   void ForEachViewClient(void (CBaseEditor::*pfHook)(CBaseControl *), CBaseEditor *pbe);
+  // The editor of the current instance (not the overridable GetCurrentEditor).
+  CBaseEditor *CurrentInstanceEditor() { return dcp_pdeCurrent != nullptr ? dcp_pdeCurrent->ei_pbeEditor : nullptr; }
+  // A client of the panel's shift manager joined or left: the view learns its document, the editors drop
+  // their editor views of it.
+  void OnViewJoined(CGuiNode *pgnClient);
+  void OnViewLeft(CGuiNode *pgnClient);
 };
 
 class IDocumentPanel : public IBasePanel {

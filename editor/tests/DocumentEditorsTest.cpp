@@ -78,6 +78,8 @@ public:
     if (idEditor == IDENT("Editor.B")) aed.Push(CEditorData());
   }
   void ReleaseEditorData(IDENT idEditor) override { Note(std::string("release ") + idEditor.ConstData()); }
+  // A document without views that leaves its activation to the test.
+  BOOL InitializeDocument() override { return TRUE; }
   BOOL OnTerminateDocument() override {
     Note("terminate document");
     return TRUE;
