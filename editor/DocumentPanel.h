@@ -145,7 +145,7 @@ public:
   void SaveViewConfiguration(INDEX iConfig);
   // Makes the layout in use the default; FALSE, reported, when none is in use.
   BOOL SaveViewConfigurationAsDefault();
-  // The last active view, else the maximized one, else the first; null when it is no control.
+  // The last active view, else the maximized one, else the first; null when it is no view control.
   CBaseControl *GetActiveView();
   // The settings type of the current editor's editor view of the control, or the empty identifier.
   IDENT GetEditorViewSettingsType(CBaseControl *pbcView);

@@ -6,6 +6,7 @@
 #include "editor/BaseEditor.h"
 #include "editor/DocumentPanel.h"
 #include "editor/ViewConfigPreferences.h"
+#include "editor/ViewControl.h"
 #include "editor/ViewSettings.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/ShiftManagerAugment.h"
@@ -159,7 +160,8 @@ CBaseControl *CDocumentPanel::GetActiveView() {
     pism->GetClients(apgn);
     if (apgn.Count() > 0) pgn = apgn[0];
   }
-  return AsControl(pgn);
+  // Callers treat the answer as a view: another kind of control is no active view.
+  return guiIsOfClass(pgn, CViewControl::mdGetStaticType()) ? static_cast<CViewControl *>(pgn) : nullptr;
 }
 
 void CDocumentPanel::OnViewJoined(CGuiNode *pgnClient) {

@@ -286,4 +286,18 @@ TEST_F(DocumentViews, AViewJoiningAndLeavingTellsTheCurrentEditor) {
   EXPECT_EQ(pnv->vc_pdcpDocument, nullptr);
 }
 
+TEST_F(DocumentViews, OnlyAViewControlIsTheActiveView) {
+  CViewsPanel *pvp = MakePanel(FALSE);
+  EXPECT_EQ(pvp->GetActiveView(), nullptr);
+  // A client that is a control but no view: the first client, yet no active view.
+  CBaseControl *pbc = guiCreateControl(pvp, IDENT("Control.Base"), CGNodeRect(Box2l{0, 0, 20, 20}), IDENT("Plain"));
+  ASSERT_NE(pbc, nullptr);
+  guiAttachShiftClientAugment(pbc);
+  ASSERT_EQ(IShiftManagerAugment::Find(pvp)->GetClientCount(), 1);
+  EXPECT_EQ(pvp->GetActiveView(), nullptr);
+  StoreLayout(8, {Box2l{0, 0, 60, 60}}, -1);
+  pvp->ActivateViewConfiguration(8);
+  EXPECT_EQ(pvp->GetActiveView(), Views(pvp)[0]);
+}
+
 } // namespace
