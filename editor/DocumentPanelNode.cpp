@@ -7,6 +7,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "editor/BaseEditor.h"
+#include "editor/DocumentSaving.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/CloseAugments.h"
@@ -105,6 +106,16 @@ INDEX CmdCloseDocument(void *pContext) {
   return TRUE;
 }
 
+INDEX CmdSaveDocument(void *pContext) {
+  CEditorDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr ? guiExecuteSaveDocument(guiGetDocumentPanel(pdcp), FALSE) : FALSE;
+}
+
+INDEX CmdSaveAsDocument(void *pContext) {
+  CEditorDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr ? guiExecuteSaveDocument(guiGetDocumentPanel(pdcp), TRUE) : FALSE;
+}
+
 // Commands whose work lies with the editors, the views or the saving of documents: declared here so that
 // their keys and descriptions exist; they do nothing until those are in place.
 INDEX CmdNotYet(void *) { return FALSE; }
@@ -125,8 +136,8 @@ void CreateCommandHandler() {
       {"Command.ExecuteSelectedData", "Execute selected data", &CmdExecuteSelectedData, nullptr, {KC_E, 0}},
       {"ToggleEditorsList", "Choose current editor", &CmdNotYet, nullptr, {KC_SHIFT | KC_E, 0}},
       {"CloseDocument", "Close active document", &CmdCloseDocument, nullptr, {KC_CTRL | KC_F4, KC_ALT | KC_Q}},
-      {"SaveDocument", "Save active document", &CmdNotYet, nullptr, {KC_CTRL | KC_S, 0}},
-      {"SaveAsDocument", "Save active document with a new name", &CmdNotYet, nullptr,
+      {"SaveDocument", "Save active document", &CmdSaveDocument, nullptr, {KC_CTRL | KC_S, 0}},
+      {"SaveAsDocument", "Save active document with a new name", &CmdSaveAsDocument, nullptr,
        {KC_CTRL | KC_SHIFT | KC_S, 0}},
       {"ToggleMaximizeView", "", &CmdNotYet, nullptr, {KC_NUM0, 0}},
       {"Command.ActivateDefaultLayout", "", &CmdNotYet, nullptr, {KC_NUMSLASH, 0}},
@@ -506,6 +517,20 @@ CString IEditorDocumentPanel::GetFileName() {
 CResource *IEditorDocumentPanel::GetResource() {
   CEditorDocumentPanel *pdcp = GetDocument();
   return pdcp != nullptr ? pdcp->GetResource() : nullptr;
+}
+
+void IEditorDocumentPanel::CollectSavingCandidates(DocumentCollectMethod dcm,
+                                                   CDynamicContainer<CSavingCandidate> &cscOut) {
+  if (CEditorDocumentPanel *pdcp = GetDocument()) pdcp->CollectSavingCandidates(dcm, cscOut);
+}
+
+BOOL IEditorDocumentPanel::SaveCandidates(const CStaticStackArray<CSavingCandidate *> &apsc) {
+  CEditorDocumentPanel *pdcp = GetDocument();
+  return pdcp != nullptr && pdcp->SaveCandidates(apsc);
+}
+
+void IEditorDocumentPanel::ResolveCandidate(CSavingCandidate *psc) {
+  if (CEditorDocumentPanel *pdcp = GetDocument()) pdcp->ResolveCandidate(psc);
 }
 
 IEditorDocumentPanel *guiGetDocumentPanel(CGuiNode *pgn) {
