@@ -5,7 +5,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
-#include "editor/DocumentPanelNode.h"
+#include "editor/DocumentPanel.h"
 #include "editor/ResolveCandidatesDlg.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
@@ -71,22 +71,22 @@ struct CCollectionGroup {
   ~CCollectionGroup() { cg_cscCandidates.DeleteAll(); }
 
   // The panel's interface; null, reported, when the panel went away.
-  IEditorDocumentPanel *Panel() const {
-    IEditorDocumentPanel *pidp = guiGetDocumentPanel(cg_hPanel.Get());
+  IDocumentPanel *Panel() const {
+    IDocumentPanel *pidp = guiGetDocumentPanel(cg_hPanel.Get());
     if (pidp == nullptr) DBG_CODEGUARD_ONCE();
     return pidp;
   }
 };
 using CGroups = std::vector<std::unique_ptr<CCollectionGroup>>;
 
-void AddGroup(CGroups &agroups, IEditorDocumentPanel *pidp) {
+void AddGroup(CGroups &agroups, IDocumentPanel *pidp) {
   auto pgroup = std::make_unique<CCollectionGroup>();
   pgroup->cg_hPanel = pidp->GetNode();
   agroups.push_back(std::move(pgroup));
 }
 
 // The groups of the operation's documents; FALSE without an MDI panel when every document is meant.
-BOOL MakeGroups(IEditorDocumentPanel *pidp, CGroups &agroups) {
+BOOL MakeGroups(IDocumentPanel *pidp, CGroups &agroups) {
   if (pidp != nullptr) {
     AddGroup(agroups, pidp);
     return TRUE;
@@ -98,11 +98,7 @@ BOOL MakeGroups(IEditorDocumentPanel *pidp, CGroups &agroups) {
   }
   CStaticStackArray<IDocumentPanel *> apidp;
   pimdi->GetDocuments(apidp);
-  for (INDEX i = 0; i < apidp.Count(); i++) {
-    // A document panel of another framework has no files to offer.
-    IEditorDocumentPanel *pidpEditor = guiGetDocumentPanel(apidp[i] != nullptr ? apidp[i]->GetNode() : nullptr);
-    if (pidpEditor != nullptr) AddGroup(agroups, pidpEditor);
-  }
+  for (INDEX i = 0; i < apidp.Count(); i++) AddGroup(agroups, apidp[i]);
   return TRUE;
 }
 
@@ -126,7 +122,7 @@ BOOL NeedsDecision(const CStaticStackArray<CSavingCandidate *> &apsc) {
 
 void ResolveTicked(const CGroups &agroups) {
   for (const auto &pgroup : agroups) {
-    IEditorDocumentPanel *pidp = nullptr;
+    IDocumentPanel *pidp = nullptr;
     BOOL bLooked = FALSE;
     for (CSavingCandidate *psc : pgroup->cg_cscCandidates) {
       if (!psc->sc_bSaveCandidate || !psc->IsFlagged()) continue;
@@ -178,7 +174,7 @@ BOOL SaveTicked(const CGroups &agroups) {
       if (psc->sc_bSaveCandidate) apscSave.Push(psc);
     }
     if (apscSave.Count() == 0) continue;
-    IEditorDocumentPanel *pidp = pgroup->Panel();
+    IDocumentPanel *pidp = pgroup->Panel();
     BOOL bSaved = FALSE;
     if (pidp != nullptr) {
       try {
@@ -199,7 +195,7 @@ BOOL SaveTicked(const CGroups &agroups) {
 }
 
 // The panel forms refuse a missing panel: null would mean every document.
-BOOL PanelGiven(IEditorDocumentPanel *pidp) {
+BOOL PanelGiven(IDocumentPanel *pidp) {
   if (pidp != nullptr) return TRUE;
   DBG_CODEGUARD_ONCE();
   return FALSE;
@@ -253,14 +249,14 @@ CString guiDescribeSavingCandidate(const CSavingCandidate &sc) {
 
 // ---- The operations ----
 
-BOOL guiResolveAndSaveDocuments(IEditorDocumentPanel *pidp, DocumentCollectMethod dcm, const CString &strMessage,
+BOOL guiResolveAndSaveDocuments(IDocumentPanel *pidp, DocumentCollectMethod dcm, const CString &strMessage,
                                 BOOL bAsk) {
   CWaitCursorGuard wcg;
   CGroups agroups;
   if (!MakeGroups(pidp, agroups)) return FALSE;
   CStaticStackArray<CSavingCandidate *> apsc;
   for (const auto &pgroup : agroups) {
-    IEditorDocumentPanel *pidpGroup = pgroup->Panel();
+    IDocumentPanel *pidpGroup = pgroup->Panel();
     if (pidpGroup == nullptr) continue;
     pidpGroup->CollectSavingCandidates(dcm, pgroup->cg_cscCandidates);
     for (CSavingCandidate *psc : pgroup->cg_cscCandidates) apsc.Push(psc);
@@ -289,17 +285,17 @@ BOOL guiResolveAndSaveDocuments(IEditorDocumentPanel *pidp, DocumentCollectMetho
   return bAllSavable && bAllSaved;
 }
 
-BOOL guiSaveDocument(IEditorDocumentPanel *pidp, BOOL bQuiet) {
+BOOL guiSaveDocument(IDocumentPanel *pidp, BOOL bQuiet) {
   if (!PanelGiven(pidp)) return FALSE;
   return guiResolveAndSaveDocuments(pidp, DCM_SAVE, MESSAGE_RESOLVE, !bQuiet);
 }
 
-BOOL guiSaveDocumentAs(IEditorDocumentPanel *pidp) {
+BOOL guiSaveDocumentAs(IDocumentPanel *pidp) {
   if (!PanelGiven(pidp)) return FALSE;
   return guiResolveAndSaveDocuments(pidp, DCM_SAVEAS, MESSAGE_RESOLVE, TRUE);
 }
 
-BOOL guiAskDocumentClose(IEditorDocumentPanel *pidp) {
+BOOL guiAskDocumentClose(IDocumentPanel *pidp) {
   if (!PanelGiven(pidp)) return FALSE;
   return guiResolveAndSaveDocuments(pidp, DCM_CLOSE, MESSAGE_CLOSE, TRUE);
 }
@@ -310,13 +306,13 @@ BOOL guiSaveAllDocuments(BOOL bQuiet) {
 
 BOOL guiAllowCloseAllDocuments() { return guiResolveAndSaveDocuments(nullptr, DCM_CLOSE, MESSAGE_CLOSE, TRUE); }
 
-INDEX guiExecuteSaveDocument(IEditorDocumentPanel *pidp, BOOL bSaveAs) {
+INDEX guiExecuteSaveDocument(IDocumentPanel *pidp, BOOL bSaveAs) {
   if (!PanelGiven(pidp)) return FALSE;
   const Handle<CGuiNode> hPanel(pidp->GetNode());
   const BOOL bResult = bSaveAs ? guiSaveDocumentAs(pidp) : guiSaveDocument(pidp, FALSE);
   // The panel may have closed while a dialog ran.
-  IEditorDocumentPanel *pidpNow = guiGetDocumentPanel(hPanel.Get());
-  CEditorDocumentPanel *pdcp = pidpNow != nullptr ? pidpNow->GetDocument() : nullptr;
+  IDocumentPanel *pidpNow = guiGetDocumentPanel(hPanel.Get());
+  CDocumentPanel *pdcp = pidpNow != nullptr ? pidpNow->GetDocument() : nullptr;
   if (pdcp != nullptr) {
     pdcp->UpdateCaptions(FALSE);
     guiSendEvent(pdcp, IDENT("Message.DocumentSaved"));

@@ -21,7 +21,7 @@
 
 class CResourceFile;
 class CTreeGridNode;
-class IEditorDocumentPanel;
+class IDocumentPanel;
 
 enum CandidateResolveMethod : INDEX {
   CRM_SAVEAS = 0,
@@ -103,16 +103,16 @@ CString guiDescribeSavingCandidate(const CSavingCandidate &sc);
 // Asks the panel (null: every document of the MDI panel) for its candidates and resolves and saves them.
 // TRUE when the caller may go on; FALSE when the user cancelled, there is no MDI panel, a file chosen for
 // saving was not saved (each is logged), or a quiet save met a file that needs a decision.
-BOOL guiResolveAndSaveDocuments(IEditorDocumentPanel *pidp, DocumentCollectMethod dcm, const CString &strMessage,
+BOOL guiResolveAndSaveDocuments(IDocumentPanel *pidp, DocumentCollectMethod dcm, const CString &strMessage,
                                 BOOL bAsk);
-BOOL guiSaveDocument(IEditorDocumentPanel *pidp, BOOL bQuiet);
-BOOL guiSaveDocumentAs(IEditorDocumentPanel *pidp);
+BOOL guiSaveDocument(IDocumentPanel *pidp, BOOL bQuiet);
+BOOL guiSaveDocumentAs(IDocumentPanel *pidp);
 // The close question of one panel; the document panel's close hook.
-BOOL guiAskDocumentClose(IEditorDocumentPanel *pidp);
+BOOL guiAskDocumentClose(IDocumentPanel *pidp);
 BOOL guiSaveAllDocuments(BOOL bQuiet);
 // The question before every document closes; the MDI panel's hook.
 BOOL guiAllowCloseAllDocuments();
 
 // The panel commands "SaveDocument" and "SaveAsDocument": the operation, then the captions and the event
 // "Message.DocumentSaved"; the operation's answer.
-INDEX guiExecuteSaveDocument(IEditorDocumentPanel *pidp, BOOL bSaveAs);
+INDEX guiExecuteSaveDocument(IDocumentPanel *pidp, BOOL bSaveAs);

@@ -26,10 +26,10 @@
 
 MD_MODULE("EngineGui");
 
-MD_BEGIN_CLASS(CResourceDocument, CEditorDocumentPanel, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(CResourceDocument, CDocumentPanel, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
-MD_BEGIN_CLASS(IResourceDocument, IEditorDocumentPanel, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(IResourceDocument, IDocumentPanel, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CResourceOBIData, CCustomData, 1, MDO_CREATABLE)
@@ -63,8 +63,7 @@ BOOL IsFileEditedElsewhere(CResourceDocument *prdSelf, CResourceFile *prf) {
   CStaticStackArray<IDocumentPanel *> apidp;
   pimdi->GetDocuments(apidp);
   for (IDocumentPanel *pidp : apidp) {
-    IEditorDocumentPanel *pidpEditor = guiGetDocumentPanel(pidp != nullptr ? pidp->GetNode() : nullptr);
-    CEditorDocumentPanel *pdcp = pidpEditor != nullptr ? pidpEditor->GetDocument() : nullptr;
+    CDocumentPanel *pdcp = pidp->GetDocument();
     if (pdcp == nullptr || pdcp == prdSelf) continue;
     if (pdcp->GetResource() == prsDefault) return TRUE;
   }

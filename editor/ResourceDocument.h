@@ -13,14 +13,14 @@
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "core/resources/Resource.h"
-#include "editor/DocumentPanelNode.h"
+#include "editor/DocumentPanel.h"
 #include "editor/DocumentSaving.h"
 #include "gui/core/Profiles.h"
 
 class CResourceFile;
 class CResourceListDataSource;
 
-class CResourceDocument : public CEditorDocumentPanel {
+class CResourceDocument : public CDocumentPanel {
   MD_DECLARE_CLASS(CResourceDocument)
 public:
   CCustomDataHolder *GetDocumentCustomData() override;
@@ -41,7 +41,7 @@ public:
   static void UpdateReadOnly(CSavingCandidate *psc);
 };
 
-class IResourceDocument : public IEditorDocumentPanel {
+class IResourceDocument : public IDocumentPanel {
   MD_DECLARE_CLASS(IResourceDocument)
 };
 

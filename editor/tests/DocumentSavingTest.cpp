@@ -91,7 +91,7 @@ TEST_F(DocumentSaving, EachRoadShowsTheDialogOnlyWhenItMustAndSavesWhatTheAnswer
 TEST_F(DocumentSaving, TheFiveFormsCollectForTheirMethodAndAskAsNamed) {
   CSvFakeDocument *pfd = MakeFakeDocument("Doc");
   pfd->fd_afiles = {{"a", SCF_READONLY}};
-  IEditorDocumentPanel *pidp = guiGetDocumentPanel(pfd);
+  IDocumentPanel *pidp = guiGetDocumentPanel(pfd);
   struct Case {
     const char *strName;
     std::function<BOOL()> fRun;

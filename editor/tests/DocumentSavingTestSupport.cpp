@@ -11,6 +11,7 @@
 #include "gui/augments/WindowAugment.h"
 #include "gui/controls/ButtonControl.h"
 #include "gui/core/EngineGui.h"
+#include "gui/core/GuiEnvironment.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/ObjectKinds.h"
@@ -27,7 +28,7 @@ constexpr INDEX SETTLE_PASSES = 3;
 constexpr INDEX STUCK_PASSES = 60;
 
 CGuiObject *CreateFake() { return memNew<CSvFakeDocument>(); }
-IGuiObject *CreateFakeInterface() { return memNew<IEditorDocumentPanel>(); }
+IGuiObject *CreateFakeInterface() { return memNew<IDocumentPanel>(); }
 void InitializeNothing(IDENT, IGuiObject *) {}
 void ClassInitNothing() {}
 
@@ -38,6 +39,23 @@ void CollectButtons(CGuiNode *pgn, std::vector<CButtonControl *> &apbtc) {
     if (guiIsOfClass(apgn[i], CButtonControl::md_pdtClassType)) apbtc.push_back(static_cast<CButtonControl *>(apgn[i]));
     CollectButtons(apgn[i], apbtc);
   }
+}
+
+// The document hooks the GUI had; the test's own note the editor stepping aside and call them.
+CDocumentHooks &OldHooks() {
+  static CDocumentHooks s_dh;
+  return s_dh;
+}
+void NoteCall(CGuiNode *pgn, const char *strCall) {
+  if (CSvFakeDocument *pfd = dynamic_cast<CSvFakeDocument *>(pgn)) pfd->fd_astrCalls.push_back(strCall);
+}
+void NoteSuspend(CGuiNode *pgn) {
+  NoteCall(pgn, "suspend");
+  if (OldHooks().dh_pfSuspendEditor != nullptr) OldHooks().dh_pfSuspendEditor(pgn);
+}
+void NoteResume(CGuiNode *pgn) {
+  NoteCall(pgn, "resume");
+  if (OldHooks().dh_pfResumeEditor != nullptr) OldHooks().dh_pfResumeEditor(pgn);
 }
 
 CSvSeenDialog SeeDialog(CResolveCandidatesDlg *prcd) {
@@ -93,6 +111,11 @@ void CSavingFixture::SetUp() {
     guiRegisterObjectKind(IDENT("SavingTest.Document"), IDENT("Document.Base"), &CreateFake, &CreateFakeInterface,
                           &InitializeNothing, nullptr, &ClassInitNothing);
   }
+  OldHooks() = guiSetDocumentHooks(CDocumentHooks());
+  CDocumentHooks dh = OldHooks();
+  dh.dh_pfSuspendEditor = &NoteSuspend;
+  dh.dh_pfResumeEditor = &NoteResume;
+  guiSetDocumentHooks(dh);
   sv_pimdi = guiCreateMDIPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(Box2l{0, 0, 640, 480}),
                                IDENT("MDI"));
   ASSERT_NE(sv_pimdi, nullptr);
@@ -102,12 +125,13 @@ void CSavingFixture::SetUp() {
 void CSavingFixture::TearDown() {
   guiRemoveIdleCallback(&RunStep, this);
   guiSetMDIPanel(nullptr);
+  guiSetDocumentHooks(OldHooks());
   StopEngineGui();
   sv_ptf.reset();
   CGuiTestFixture::TearDown();
 }
 
-CEditorDocumentPanel *CSavingFixture::MakeDocument(IDENT idKind, const char *strName) {
+CDocumentPanel *CSavingFixture::MakeDocument(IDENT idKind, const char *strName) {
   IGuiObject *pgoi = guiCreateObject(idKind);
   EXPECT_NE(pgoi, nullptr) << idKind.ConstData();
   if (pgoi == nullptr) return nullptr;
@@ -119,10 +143,10 @@ CEditorDocumentPanel *CSavingFixture::MakeDocument(IDENT idKind, const char *str
   guiSetRelativeBox(pgn, Box2l{10, 10, 210, 160});
   guiInitializeNode(pgn);
   guiCompleteObject(pgoi);
-  IEditorDocumentPanel *pidp = guiGetDocumentPanel(pgn);
+  IDocumentPanel *pidp = guiGetDocumentPanel(pgn);
   EXPECT_NE(pidp, nullptr);
   if (pidp != nullptr) EXPECT_TRUE(pidp->Initialize());
-  return static_cast<CEditorDocumentPanel *>(pgn);
+  return static_cast<CDocumentPanel *>(pgn);
 }
 
 CSvFakeDocument *CSavingFixture::MakeFakeDocument(const char *strName) {

@@ -4,7 +4,7 @@
 // resolve-candidates dialog from inside its modal loop with clicks and keys, noting every dialog it saw.
 
 #include "core/base/Types.h"
-#include "editor/DocumentPanelNode.h"
+#include "editor/DocumentPanel.h"
 #include "editor/DocumentSaving.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
@@ -29,19 +29,18 @@ struct CSvFakeFile {
 };
 
 // A document whose candidates, resolution and save are the test's, and which notes what it was asked.
-class CSvFakeDocument : public CEditorDocumentPanel {
+class CSvFakeDocument : public CDocumentPanel {
 public:
   std::vector<CSvFakeFile> fd_afiles;
   // What a resolution does; by default it clears the candidate's flags.
   std::function<void(CSavingCandidate *)> fd_fResolve;
   BOOL fd_bSaveAnswer = TRUE;
   std::vector<std::string> fd_astrCalls; // "collect 2", "resolve a", "save a b", "suspend", "resume"
+  // (the last two as the document area steps its editor aside and back)
 
   void CollectSavingCandidates(DocumentCollectMethod dcm, CDynamicContainer<CSavingCandidate> &cscOut) override;
   BOOL SaveCandidates(const CStaticStackArray<CSavingCandidate *> &apsc) override;
   void ResolveCandidate(CSavingCandidate *psc) override;
-  void SuspendCurrentEditor() override { fd_astrCalls.push_back("suspend"); }
-  void ResumeCurrentEditor() override { fd_astrCalls.push_back("resume"); }
 };
 
 // One appearance of the dialog as the script saw it on its first pass: the caption and the row texts.
@@ -59,7 +58,7 @@ public:
   // A fake document in the document area, initialised.
   CSvFakeDocument *MakeFakeDocument(const char *strName);
   // Makes an editor document panel of a registered kind in the document area, initialised.
-  CEditorDocumentPanel *MakeDocument(IDENT idKind, const char *strName);
+  CDocumentPanel *MakeDocument(IDENT idKind, const char *strName);
 
   // The answers, one for each appearance of the dialog: steps, each run on its own pass once the dialog has
   // settled. An appearance past the last answer is cancelled and fails the test, so that a wrong test ends

@@ -4,16 +4,17 @@
 // it. Every document type names a class derived from it; the class loads, titles, describes and saves its
 // document through the virtual operations below.
 //
-// The panel is the GUI core's document node (gui/core/DocumentPanel.h), so the current-document stack calls
-// OnBecomeCurrent/OnCeaseCurrent on it. Until the document is initialised the panel only paints a loading
-// note and takes no input. Main thread only.
+// The GUI core knows document panels by the class and the calls that the "BaseDocument" service installs
+// (guiSetDocumentHooks), so its current-document stack calls OnBecomeCurrent/OnCeaseCurrent on them; the typed
+// forms of its document operations are below. Until the document is initialised the panel only paints a
+// loading note and takes no input. Main thread only.
 
 #include "core/base/DynamicContainer.h"
 #include "core/base/Ident.h"
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
-#include "gui/core/DocumentPanel.h"
+#include "gui/dialogs/Panel.h"
 
 class CBaseControl;
 class CBaseEditor;
@@ -53,8 +54,8 @@ public:
 };
 CDocumentEditorList &guiGetDocumentEditorList();
 
-class CEditorDocumentPanel : public CDocumentPanel {
-  MD_DECLARE_CLASS(CEditorDocumentPanel)
+class CDocumentPanel : public CPanel {
+  MD_DECLARE_CLASS(CDocumentPanel)
 public:
   IDENT dcp_idDocumentType;
   ULONG dcp_ulPanelFlags = 0;
@@ -65,10 +66,10 @@ public:
   CCustomDataHolder *dcp_pcdhCustomData = nullptr;    // owned; made on first request
   INDEX dcp_iViewConfiguration = -1;
 
-  CEditorDocumentPanel();
-  ~CEditorDocumentPanel() override;
-  CEditorDocumentPanel(const CEditorDocumentPanel &) = delete;
-  CEditorDocumentPanel &operator=(const CEditorDocumentPanel &) = delete;
+  CDocumentPanel();
+  ~CDocumentPanel() override;
+  CDocumentPanel(const CDocumentPanel &) = delete;
+  CDocumentPanel &operator=(const CDocumentPanel &) = delete;
 
   INDEX HandleMessage(IDENT idMessage) override;
   void OnInitialize() override;
@@ -78,9 +79,8 @@ public:
   BOOL Paint(CDrawPort *pdp) override;
   BOOL Mouse(MouseEventType met, Vector2l &vPoint) override;
   BOOL Keyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) override;
-  void OnBecomeCurrent() override;
-  void OnCeaseCurrent() override;
-  CBaseEditor *GetCurrentEditor() override;
+  // The editor the panel has made current, or null.
+  virtual CBaseEditor *GetCurrentEditor();
 
   // The document's own operations; a derived document class overrides them.
   virtual void SetDocumentType(IDENT idType) { dcp_idDocumentType = idType; }
@@ -90,6 +90,8 @@ public:
   virtual BOOL InitializeDocument() { return TRUE; }
   virtual BOOL OnDocumentActivated();
   virtual BOOL OnDocumentDeactivated();
+  virtual void OnBecomeCurrent();
+  virtual void OnCeaseCurrent();
   virtual void OnViewsCreated() {}
   virtual void OnCreatingViews() {}
   virtual CCustomDataHolder *GetDocumentCustomData() { return nullptr; }
@@ -122,6 +124,9 @@ public:
   // The title with the read-only mark when the document's file is read-only.
   CString GetDecoratedTitle();
   BOOL IsInitialized() const { return (dcp_ulPanelFlags & DCPF_INITIALIZED) != 0; }
+  // The current editor steps aside while a modal question about all documents runs, and comes back after it.
+  void SuspendCurrentEditor();
+  void ResumeCurrentEditor();
 
 private:
   // Runs a node pass with the panel pushed as the current document.
@@ -131,11 +136,11 @@ private:
   void SwitchCurrentEditorActive(BOOL bActivate);
 };
 
-class IEditorDocumentPanel : public IDocumentPanel {
-  MD_DECLARE_CLASS(IEditorDocumentPanel)
+class IDocumentPanel : public IBasePanel {
+  MD_DECLARE_CLASS(IDocumentPanel)
 public:
   // The panel behind the interface; null, reported once, when there is none.
-  CEditorDocumentPanel *GetDocument();
+  CDocumentPanel *GetDocument();
   BOOL InitializeNew();
   BOOL LoadFromFile(const VirtualResource &vr);
   BOOL LoadFromResource(CResource *pres);
@@ -147,18 +152,28 @@ public:
   void CollectSavingCandidates(DocumentCollectMethod dcm, CDynamicContainer<CSavingCandidate> &cscOut);
   BOOL SaveCandidates(const CStaticStackArray<CSavingCandidate *> &apsc);
   void ResolveCandidate(CSavingCandidate *psc);
+  void SuspendCurrentEditor();
+  void ResumeCurrentEditor();
 };
 
+// The typed forms of the GUI core's document operations (gui/core/GuiEnvironment.h).
+CDocumentPanel *guiGetActiveDocument();
+CDocumentPanel *guiGetCurrentDocument();
+void guiPushCurrentDocument(CDocumentPanel *pdcp);
+void guiPopCurrentDocument(CDocumentPanel *pdcp);
+// Tells the GUI core which nodes are document panels and how to reach them; the "BaseDocument" service does it.
+void guiInstallDocumentHooks();
+
 // The panel's custom data; null, reported, for a null panel.
-CCustomDataHolder *guiGetDocumentCustomData(CEditorDocumentPanel *pdcp);
-// The node's interface when it is an editor document panel, else null.
-IEditorDocumentPanel *guiGetDocumentPanel(CGuiNode *pgn);
+CCustomDataHolder *guiGetDocumentCustomData(CDocumentPanel *pdcp);
+// The node's interface when it is a document panel, else null.
+IDocumentPanel *guiGetDocumentPanel(CGuiNode *pgn);
 
 // Whether a document may close: the save questions about it. Nothing installed allows every close. The
 // hook answers FALSE when the user cancelled. Returns the previous hook.
-using FAllowDocumentClose = BOOL (*)(IEditorDocumentPanel *pidp);
+using FAllowDocumentClose = BOOL (*)(IDocumentPanel *pidp);
 FAllowDocumentClose guiSetAllowDocumentCloseHook(FAllowDocumentClose pfHook);
-BOOL guiAllowDocumentClose(IEditorDocumentPanel *pidp);
+BOOL guiAllowDocumentClose(IDocumentPanel *pidp);
 
 // The kind "Document.Base", its command handler and border (the "BaseDocument" service does this).
 void guiRegisterDocumentPanelKind();
