@@ -209,7 +209,7 @@ void CResolveCandidatesDlg::RefreshRow(CSavingCandidate *psc) {
     else guiDisableNode(pbcCheck);
   }
   const BOOL bShow = psc->IsFlagged() && psc->sc_bSaveCandidate;
-  if (bShow != !pbcMethod->IsHidden()) {
+  if (bShow == guiIsNodeHidden(pbcMethod)) {
     if (bShow) guiShowNode(pbcMethod);
     else guiHideNode(pbcMethod);
   }
