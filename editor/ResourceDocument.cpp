@@ -174,7 +174,7 @@ void SaveFileOfCandidate(CResourceFile *prf, const CString &strName) {
     fs.Restore(prf);
     throw;
   }
-  conLog("'%1' saved successfully.\n", strName);
+  conInfo("'%1' saved successfully.\n", strName);
   if (bRecorded) {
     arcClearRecord();
     DisarmRecoveryRecord();
@@ -183,6 +183,9 @@ void SaveFileOfCandidate(CResourceFile *prf, const CString &strName) {
 
 CGuiObject *CreateResourceDocument() { return memNew<CResourceDocument>(); }
 IGuiObject *CreateResourceDocumentInterface() { return memNew<IResourceDocument>(); }
+// The kind has no steps of its own; the registry wants a function for each.
+void InitializeNothing(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
 
 void StartResourceDocument() { guiRegisterResourceDocumentKind(); }
 void StopResourceDocument() {}
@@ -195,7 +198,7 @@ SVC_DECLARE_SERVICE(ResourceDocument, EngineGUI, 1, 100, SST_AUTOMATIC, StartRes
 void guiRegisterResourceDocumentKind() {
   if (guiFindObjectKind(IDENT("Document.Resource")) != nullptr) return;
   guiRegisterObjectKind(IDENT("Document.Resource"), IDENT("Document.Base"), &CreateResourceDocument,
-                        &CreateResourceDocumentInterface, nullptr, nullptr, nullptr);
+                        &CreateResourceDocumentInterface, &InitializeNothing, nullptr, &ClassInitNothing);
 }
 
 // ---- The document ----

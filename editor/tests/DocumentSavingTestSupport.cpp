@@ -1,6 +1,7 @@
 #include "editor/tests/DocumentSavingTestSupport.h"
 
 #include "core/base/Memory.h"
+#include "core/meta/Registration.h"
 #include "core/platform/MessagePump.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
@@ -16,9 +17,15 @@
 #include "gui/core/NodeRect.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/RootNode.h"
+#include "gui/dialogs/MessageBox.h"
 #include "gui/panels/MDIPanel.h"
 
 #include <gtest/gtest.h>
+
+MD_MODULE("SavingTest");
+
+MD_BEGIN_CLASS(CSvFakeDocument, CDocumentPanel, 1, MDO_CREATABLE)
+MD_END_CLASS();
 
 namespace {
 
@@ -104,6 +111,11 @@ void CSvFakeDocument::ResolveCandidate(CSavingCandidate *psc) {
 
 void CSavingFixture::SetUp() {
   CGuiTestFixture::SetUp();
+  static const bool s_bRegistered = [] {
+    mdRunRegistrations("SavingTest");
+    return true;
+  }();
+  (void)s_bRegistered;
   WriteBlankCursorSheet();
   StartEngineGui(640, 480);
   sv_ptf = std::make_unique<CTestFont>("Font.Default_Normal");
@@ -163,8 +175,50 @@ void CSavingFixture::Answer(std::vector<std::vector<FAnswer>> aafAnswers) {
   guiAddIdleCallback(&RunStep, this);
 }
 
+void CSavingFixture::AnswerBoxes(std::vector<std::string> astrButtons) {
+  sv_astrBoxAnswers = std::move(astrButtons);
+  sv_astrBoxTexts.clear();
+  sv_ulLastBox = 0;
+  sv_ctBoxPasses = 0;
+  guiRemoveIdleCallback(&RunStep, this);
+  guiAddIdleCallback(&RunStep, this);
+}
+
 void CSavingFixture::RunStep(void *pArgument) {
   CSavingFixture *psf = static_cast<CSavingFixture *>(pArgument);
+  // A box runs over everything else: it is answered first.
+  CMessageBoxDlg *pmbd = guiGetRunningMessageBox();
+  CGuiNode *pgnBox = pmbd != nullptr ? pmbd->GetHost() : nullptr;
+  if (pgnBox != nullptr) {
+    const ULONG ulBox = Handle<CGuiNode>(pgnBox).GetHandle();
+    if (ulBox != psf->sv_ulLastBox) {
+      psf->sv_ulLastBox = ulBox;
+      psf->sv_ctBoxPasses = 0;
+      psf->sv_astrBoxTexts.push_back(pmbd->mbd_strText.ConstData());
+    }
+    const size_t iBox = psf->sv_astrBoxTexts.size() - 1;
+    if (++psf->sv_ctBoxPasses == SETTLE_PASSES) {
+      if (iBox < psf->sv_astrBoxAnswers.size()) {
+        std::vector<CButtonControl *> apbtc;
+        CollectButtons(pgnBox, apbtc);
+        CButtonControl *pbtcAnswer = nullptr;
+        for (CButtonControl *pbtc : apbtc) {
+          if (pbtc->GetCaption() == psf->sv_astrBoxAnswers[iBox].c_str()) pbtcAnswer = pbtc;
+        }
+        EXPECT_NE(pbtcAnswer, nullptr) << psf->sv_astrBoxAnswers[iBox];
+        if (pbtcAnswer != nullptr) Click(pbtcAnswer);
+      } else {
+        ADD_FAILURE() << "an unexpected box: " << psf->sv_astrBoxTexts.back();
+        PostKey(pgnBox, SVT_SC_ESCAPE);
+      }
+    } else if (psf->sv_ctBoxPasses > STUCK_PASSES) {
+      ADD_FAILURE() << "the box did not end";
+      pmbd->EndModal();
+      pmbd->Destroy();
+    }
+    sysWakeMessageLoop();
+    return;
+  }
   CResolveCandidatesDlg *prcd = guiGetResolveCandidatesDlg();
   CGuiNode *pgnHost = prcd != nullptr ? prcd->GetHost() : nullptr;
   if (pgnHost != nullptr) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CButtonControl;
+class CMessageBoxDlg;
 class CResolveCandidatesDlg;
 class IMDIPanel;
 
@@ -30,6 +31,7 @@ struct CSvFakeFile {
 
 // A document whose candidates, resolution and save are the test's, and which notes what it was asked.
 class CSvFakeDocument : public CDocumentPanel {
+  MD_DECLARE_CLASS(CSvFakeDocument)
 public:
   std::vector<CSvFakeFile> fd_afiles;
   // What a resolution does; by default it clears the candidate's flags.
@@ -65,6 +67,9 @@ public:
   // instead of hanging.
   using FAnswer = std::function<void(CSavingFixture &, CResolveCandidatesDlg *)>;
   void Answer(std::vector<std::vector<FAnswer>> aafAnswers);
+  // The answers to message boxes, one a box, in order: the caption of the button to click ("&Yes", "&No").
+  // A box past the last answer is escaped and fails the test. Each box's text is noted.
+  void AnswerBoxes(std::vector<std::string> astrButtons);
   static void RunStep(void *pArgument);
 
   // Input for the dialog's window (or the main window when it has none of its own).
@@ -78,6 +83,10 @@ public:
   std::unique_ptr<CTestFont> sv_ptf;
   std::vector<std::vector<FAnswer>> sv_aafAnswers;
   std::vector<CSvSeenDialog> sv_asdSeen;
+  std::vector<std::string> sv_astrBoxAnswers;
+  std::vector<std::string> sv_astrBoxTexts;
+  ULONG sv_ulLastBox = 0;
+  INDEX sv_ctBoxPasses = 0;
   ULONG sv_ulLastHost = 0;
   size_t sv_iStep = 0;
   INDEX sv_ctPasses = 0;
