@@ -7,6 +7,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "editor/BaseEditor.h"
+#include "editor/DocumentSaving.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/CloseAugments.h"
@@ -122,9 +123,15 @@ INDEX CmdCloseDocument(void *pContext) {
   return TRUE;
 }
 
-// Commands whose work lies with the saving of documents: declared here so that their keys and descriptions
-// exist; they do nothing until saving is in place.
-INDEX CmdNotYet(void *) { return FALSE; }
+INDEX CmdSaveDocument(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr ? guiExecuteSaveDocument(guiGetDocumentPanel(pdcp), FALSE) : FALSE;
+}
+
+INDEX CmdSaveAsDocument(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr ? guiExecuteSaveDocument(guiGetDocumentPanel(pdcp), TRUE) : FALSE;
+}
 
 INDEX CmdToggleMaximizeView(void *pContext) {
   CDocumentPanel *pdcp = PanelOfContext(pContext);
@@ -190,8 +197,8 @@ void CreateCommandHandler() {
       {"Command.ExecuteSelectedData", "Execute selected data", &CmdExecuteSelectedData, nullptr, {KC_E, 0}},
       {"ToggleEditorsList", "Choose current editor", &CmdToggleEditorsList, nullptr, {KC_SHIFT | KC_E, 0}},
       {"CloseDocument", "Close active document", &CmdCloseDocument, nullptr, {KC_CTRL | KC_F4, KC_ALT | KC_Q}},
-      {"SaveDocument", "Save active document", &CmdNotYet, nullptr, {KC_CTRL | KC_S, 0}},
-      {"SaveAsDocument", "Save active document with a new name", &CmdNotYet, nullptr,
+      {"SaveDocument", "Save active document", &CmdSaveDocument, nullptr, {KC_CTRL | KC_S, 0}},
+      {"SaveAsDocument", "Save active document with a new name", &CmdSaveAsDocument, nullptr,
        {KC_CTRL | KC_SHIFT | KC_S, 0}},
       {"ToggleMaximizeView", "", &CmdToggleMaximizeView, nullptr, {KC_NUM0, 0}},
       {"Command.ActivateDefaultLayout", "", &CmdActivateDefaultLayout, nullptr, {KC_NUMSLASH, 0}},
@@ -577,6 +584,20 @@ CString IDocumentPanel::GetFileName() {
 CResource *IDocumentPanel::GetResource() {
   CDocumentPanel *pdcp = GetDocument();
   return pdcp != nullptr ? pdcp->GetResource() : nullptr;
+}
+
+void IDocumentPanel::CollectSavingCandidates(DocumentCollectMethod dcm,
+                                                   CDynamicContainer<CSavingCandidate> &cscOut) {
+  if (CDocumentPanel *pdcp = GetDocument()) pdcp->CollectSavingCandidates(dcm, cscOut);
+}
+
+BOOL IDocumentPanel::SaveCandidates(const CStaticStackArray<CSavingCandidate *> &apsc) {
+  CDocumentPanel *pdcp = GetDocument();
+  return pdcp != nullptr && pdcp->SaveCandidates(apsc);
+}
+
+void IDocumentPanel::ResolveCandidate(CSavingCandidate *psc) {
+  if (CDocumentPanel *pdcp = GetDocument()) pdcp->ResolveCandidate(psc);
 }
 
 void IDocumentPanel::SuspendCurrentEditor() {

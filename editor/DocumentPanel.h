@@ -22,7 +22,9 @@ class CBaseEditor;
 class CCustomDataHolder;
 class CEditorData;
 class CResource;
+class CSavingCandidate;
 struct VirtualResource;
+enum DocumentCollectMethod : INDEX;
 
 enum DocumentPanelFlags : ULONG {
   DCPF_CURRENT = 1,     // the current document; its current editor is activated
@@ -113,6 +115,13 @@ public:
   // The current editor executes; failing that the first editor becomes current, or, already on it, the
   // editor list opens when there are others.
   virtual BOOL ExecuteSelectedData();
+  // Saving (editor/DocumentSaving.h): appends a new candidate (owned by the container) for each file that
+  // saving, saving under a new name or closing would write; writes the given candidates, TRUE only when every
+  // one was written; makes one flagged candidate savable by its resolve method. The base has no files.
+  virtual void CollectSavingCandidates(DocumentCollectMethod /*dcm*/,
+                                       CDynamicContainer<CSavingCandidate> & /*cscOut*/) {}
+  virtual BOOL SaveCandidates(const CStaticStackArray<CSavingCandidate *> & /*apsc*/) { return FALSE; }
+  virtual void ResolveCandidate(CSavingCandidate * /*psc*/) {}
 
   // GetDocumentCustomData when the document supplies one, else the panel's own holder.
   CCustomDataHolder *GetCustomData();
@@ -183,6 +192,10 @@ public:
   BOOL Initialize();
   CString GetFileName();
   CResource *GetResource();
+  // Forwarded to the panel; without one nothing is collected or resolved and nothing is saved (FALSE).
+  void CollectSavingCandidates(DocumentCollectMethod dcm, CDynamicContainer<CSavingCandidate> &cscOut);
+  BOOL SaveCandidates(const CStaticStackArray<CSavingCandidate *> &apsc);
+  void ResolveCandidate(CSavingCandidate *psc);
   void SuspendCurrentEditor();
   void ResumeCurrentEditor();
 };

@@ -320,16 +320,9 @@ void RemoveTemporaryFile(const CString &strTemp) {
 }
 
 // Puts the finished temporary file in the target's place in one step, so that the target is either the old
-// file or the new one, never a part of either.
-void ReplaceByTemporaryFile(const CString &strTemp, const CString &strPath) {
-  const CString strSystemTemp = filGetSystemPath(strTemp);
-  const CString strSystemPath = filGetSystemPath(strPath);
-  const bool bOnDisk = filIsHostPath(strSystemTemp) && filIsHostPath(strSystemPath);
-  if (bOnDisk && std::rename(strSystemTemp.ConstData(), strSystemPath.ConstData()) == 0) return;
-  const CString strError = bOnDisk ? CString(std::strerror(errno)) : CString("The file is not on the disk.");
-  errThrowF(strTranslate("VODOFileSystemWin32.CannotRenameFile=Cannot rename file %1 to %2. %3"), strSystemTemp,
-            strSystemPath, strError);
-}
+// file or the new one, never a part of either. The file layer's replace is the one that the disk fault rules
+// reach, so a failing rename can be tested like a failing write.
+void ReplaceByTemporaryFile(const CString &strTemp, const CString &strPath) { filReplaceFile(strTemp, strPath); }
 
 // Writes the bytes to a temporary file beside the target, flushed out, and renames it over the target. A
 // failure on the way (a full disk) leaves the target as it was and no temporary file behind.
