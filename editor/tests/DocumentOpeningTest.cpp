@@ -345,7 +345,11 @@ TEST_F(DocumentOpening, TheWindowMenuNumbersTheFirstNineDocuments) {
   IMenuPanel *pimp = guiCreateMenuPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(Box2l{0, 0, 100, 100}),
                                         guiGetRootNode(), IDENT("Menu"));
   ASSERT_NE(pimp, nullptr);
-  guiFillAppWindowMenu(pimp);
+  // Filled as the window's context menu is, through its registration.
+  const CRegisteredContextMenu *prcm = guiGetContextMenu(IDENT("ContextMenu.AppWindow"));
+  ASSERT_TRUE(prcm != nullptr && prcm->rcm_pfFill != nullptr);
+  EXPECT_EQ(prcm->rcm_ulData, 0u);
+  prcm->rcm_pfFill(prcm->rcm_ulData, IGuiObject::GetObject(pimp));
   CStaticStackArray<CGuiNode *> apgn;
   pimp->GetEntries(apgn);
   std::vector<std::string> astrDocuments;
@@ -362,6 +366,8 @@ TEST_F(DocumentOpening, TheWindowMenuNumbersTheFirstNineDocuments) {
   }
   EXPECT_EQ(guiGetNodeCaption(apgn[0]), CString("&Tile &Horizontally"));
   EXPECT_EQ(guiGetNodeCaption(apgn[apgn.Count() - 1]), CString("&Documents ..."));
+  // Three arranging entries, two sizing, one closing, each group with its separator, the documents, the picker.
+  EXPECT_EQ(apgn.Count(), 3 + 1 + 2 + 1 + 1 + 1 + 10 + 1);
 }
 
 TEST_F(DocumentOpening, EveryFuzzCorpusFileOpensAsADocumentOrGivesTheError) {
