@@ -177,6 +177,8 @@ TEST_F(DocumentViews, InitialisingBuildsTheDefaultLayoutWithSettingsEditorViewsA
               apnv[1]->GetSettings()->vs_idBackColor != IDENT("Color.TestViewBack"));
   EXPECT_EQ(FixedBox(guiGetRelativeRect(apnv[0])), (Box2l{0, 0, 100, 80}));
   EXPECT_EQ(IShiftManagerAugment::Find(pvp)->GetMaximizedClient(), apnv[1]);
+  // No view was active before: the maximized one is activated.
+  EXPECT_EQ(IShiftManagerAugment::Find(pvp)->GetLastActiveClient(), apnv[1]);
   EXPECT_EQ(pvp->GetActiveView(), apnv[1]);
 }
 
