@@ -22,6 +22,7 @@
 #include "gui/core/GuiUtilities.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
+#include "gui/core/Profiles.h"
 #include "gui/core/ResourceFileSaving.h"
 
 #include <gtest/gtest.h>
@@ -528,6 +529,26 @@ TEST_F(ResourceDocument, AChangedDocumentIsSavedByCtrlSUnderANewNameByCtrlShiftS
   EXPECT_EQ(sv_asdSeen[0].sd_astrRows, std::vector<std::string>{"Data/Renamed.rsc"});
   EXPECT_NE(Bytes("Data/Renamed.rsc").find("third"), std::string::npos);
   EXPECT_EQ(hDocument.Get(), nullptr);
+}
+
+TEST_F(ResourceDocument, ANewDocumentNamesItsFileByAPlaceholderAndKeepsItsDataWithTheResource) {
+  const std::vector<CSvtNote *> apn = NewFile("Data/Fresh.rsc", {"fresh"});
+  CSvtNoteDocument *pnd = MakeNoteDocument(apn[0]);
+  // The holder is made on the first request and is the resource's own.
+  CCustomDataHolder *pcdh = pnd->GetDocumentCustomData();
+  EXPECT_NE(pcdh, nullptr);
+  EXPECT_EQ(pcdh, guiGetCustomDataHolder(apn[0], FALSE));
+  EXPECT_TRUE(pnd->InitializeNew());
+  EXPECT_TRUE(apn[0]->GetFile()->IsUnnamed());
+  CString strName;
+  pnd->GetFileName(strName);
+  EXPECT_EQ(strName, apn[0]->GetFile()->GetFileName());
+  // Without a resource there is no file to name and no data to keep.
+  pnd->nd_prs = nullptr;
+  EXPECT_FALSE(pnd->InitializeNew());
+  EXPECT_EQ(pnd->GetDocumentCustomData(), nullptr);
+  pnd->GetFileName(strName);
+  EXPECT_EQ(strName, CString());
 }
 
 TEST_F(ResourceDocument, TheKindAndTheRecordsStartAsDeclared) {
