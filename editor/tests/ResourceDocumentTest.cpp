@@ -13,6 +13,7 @@
 #include "core/resources/ResourceStock.h"
 #include "core/testing/LogWatch.h"
 #include "editor/ResolveCandidatesDlg.h"
+#include "editor/DocumentBackup.h"
 #include "editor/ObjectListSources.h"
 #include "editor/ResourceDocument.h"
 #include "gui/augments/ActivationAugment.h"
@@ -452,6 +453,12 @@ TEST_F(ResourceDocument, EveryDiskFaultLeavesTheFileTheNameAndTheChangesAsTheyWe
       EXPECT_TRUE(prf->IsUnnamed());
       EXPECT_TRUE(apn[0]->IsModified());
       EXPECT_EQ(OnDisk("Temp/AutoRecovery.txt"), c.bRecordLeft);
+      // The recovery that is offered puts back the file as it was.
+      if (c.bRecordLeft) {
+        EXPECT_TRUE(arcOfferRecovery(FALSE));
+        EXPECT_EQ(Bytes(strTarget), strOriginal);
+        EXPECT_FALSE(OnDisk("Temp/AutoRecovery.txt"));
+      }
     }
     memDelete(psc);
     guiDestroyNode(pnd);
