@@ -94,6 +94,23 @@ CDocumentPanel *PanelOfContext(void *pContext) {
 
 INDEX AnswerFalse(void *) { return FALSE; }
 
+INDEX CmdSwitchToEditor(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  if (pdcp == nullptr) return TRUE;
+  const CString strName = guiGetCmdArgString(0);
+  if (strName.Length() == 0) {
+    pdcp->ShowEditorList();
+  } else {
+    pdcp->SelectEditor(IDENT(strName.ConstData()));
+  }
+  return TRUE;
+}
+
+INDEX CmdToggleEditorsList(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr && pdcp->ShowEditorList();
+}
+
 INDEX CmdExecuteSelectedData(void *pContext) {
   if (CDocumentPanel *pdcp = PanelOfContext(pContext)) pdcp->ExecuteSelectedData();
   return TRUE;
@@ -116,9 +133,53 @@ INDEX CmdSaveAsDocument(void *pContext) {
   return pdcp != nullptr ? guiExecuteSaveDocument(guiGetDocumentPanel(pdcp), TRUE) : FALSE;
 }
 
-// Commands whose work lies with the editors, the views or the saving of documents: declared here so that
-// their keys and descriptions exist; they do nothing until those are in place.
-INDEX CmdNotYet(void *) { return FALSE; }
+INDEX CmdToggleMaximizeView(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  IShiftManagerAugment *pism = pdcp != nullptr ? IShiftManagerAugment::Find(pdcp) : nullptr;
+  if (pism != nullptr) pism->ToggleMaximize();
+  return TRUE;
+}
+
+INDEX CmdActivateDefaultLayout(void *pContext) {
+  if (CDocumentPanel *pdcp = PanelOfContext(pContext)) {
+    pdcp->ActivateViewConfiguration(pdcp->GetDefaultViewConfiguration());
+  }
+  return TRUE;
+}
+
+INDEX CmdSaveAsDefaultLayout(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr && pdcp->SaveViewConfigurationAsDefault();
+}
+
+// The layout number of argument 0; FALSE, reported, when the arguments are bad.
+BOOL LayoutArgument(INDEX &iLayout) {
+  iLayout = guiGetCmdArgINDEX(0);
+  if (guiCmdArgsOK()) return TRUE;
+  DBG_CODEGUARD_ONCE();
+  return FALSE;
+}
+
+INDEX CmdActivateViewLayout(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  INDEX iLayout = -1;
+  if (pdcp == nullptr || !LayoutArgument(iLayout)) return FALSE;
+  pdcp->ActivateViewConfiguration(iLayout);
+  return TRUE;
+}
+
+INDEX CmdSaveAsViewLayout(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  INDEX iLayout = -1;
+  if (pdcp == nullptr || !LayoutArgument(iLayout)) return FALSE;
+  pdcp->SaveViewConfiguration(iLayout);
+  return TRUE;
+}
+
+INDEX CmdSaveCurrentLayout(void *pContext) {
+  if (CDocumentPanel *pdcp = PanelOfContext(pContext)) pdcp->SaveViewConfiguration(pdcp->dcp_iViewConfiguration);
+  return TRUE;
+}
 
 void CreateCommandHandler() {
   if (guiFindCommandHandler(IDENT(HANDLER)) != nullptr) return;
@@ -132,16 +193,16 @@ void CreateCommandHandler() {
       {"MaximizeDocument", "", &AnswerFalse, &AnswerFalse, {0, 0}},
       {"RestoreDocument", "", &AnswerFalse, &AnswerFalse, {0, 0}},
       {"ToggleMaximizePanel", "", &AnswerFalse, nullptr, {0, 0}},
-      {"Command.SwitchToEditor", "Switch to another editor", &CmdNotYet, nullptr, {0, 0}},
+      {"Command.SwitchToEditor", "Switch to another editor", &CmdSwitchToEditor, nullptr, {0, 0}},
       {"Command.ExecuteSelectedData", "Execute selected data", &CmdExecuteSelectedData, nullptr, {KC_E, 0}},
-      {"ToggleEditorsList", "Choose current editor", &CmdNotYet, nullptr, {KC_SHIFT | KC_E, 0}},
+      {"ToggleEditorsList", "Choose current editor", &CmdToggleEditorsList, nullptr, {KC_SHIFT | KC_E, 0}},
       {"CloseDocument", "Close active document", &CmdCloseDocument, nullptr, {KC_CTRL | KC_F4, KC_ALT | KC_Q}},
       {"SaveDocument", "Save active document", &CmdSaveDocument, nullptr, {KC_CTRL | KC_S, 0}},
       {"SaveAsDocument", "Save active document with a new name", &CmdSaveAsDocument, nullptr,
        {KC_CTRL | KC_SHIFT | KC_S, 0}},
-      {"ToggleMaximizeView", "", &CmdNotYet, nullptr, {KC_NUM0, 0}},
-      {"Command.ActivateDefaultLayout", "", &CmdNotYet, nullptr, {KC_NUMSLASH, 0}},
-      {"Command.SaveAsDefaultLayout", "", &CmdNotYet, nullptr, {KC_CTRL | KC_NUMSLASH, 0}},
+      {"ToggleMaximizeView", "", &CmdToggleMaximizeView, nullptr, {KC_NUM0, 0}},
+      {"Command.ActivateDefaultLayout", "", &CmdActivateDefaultLayout, nullptr, {KC_NUMSLASH, 0}},
+      {"Command.SaveAsDefaultLayout", "", &CmdSaveAsDefaultLayout, nullptr, {KC_CTRL | KC_NUMSLASH, 0}},
   };
   for (const CCommandRow &cr : acr) {
     CCommandHandler::RegisterCommand(pch, cr.cr_strCommand, cr.cr_strDescription, cr.cr_pfExecute,
@@ -159,14 +220,15 @@ void CreateCommandHandler() {
     const CString strActivate = "Command.ActivateViewLayout[" + strNumber + "]";
     const CString strSaveDesc = "Save current layout under number " + strNumber + ".";
     const CString strActivateDesc = "Activate view layout " + strNumber + ".";
-    CCommandHandler::RegisterCommand(pch, strSave.ConstData(), strSaveDesc.ConstData(), &CmdNotYet, nullptr);
-    CCommandHandler::BindShortcut(pch, strSave.ConstData(), "", KC_CTRL | ulNum, CAE_DIRECT_KEYPRESS, &cal);
-    CCommandHandler::RegisterCommand(pch, strActivate.ConstData(), strActivateDesc.ConstData(), &CmdNotYet,
+    CCommandHandler::RegisterCommand(pch, strSave.ConstData(), strSaveDesc.ConstData(), &CmdSaveAsViewLayout,
                                      nullptr);
+    CCommandHandler::BindShortcut(pch, strSave.ConstData(), "", KC_CTRL | ulNum, CAE_DIRECT_KEYPRESS, &cal);
+    CCommandHandler::RegisterCommand(pch, strActivate.ConstData(), strActivateDesc.ConstData(),
+                                     &CmdActivateViewLayout, nullptr);
     CCommandHandler::BindShortcut(pch, strActivate.ConstData(), "", ulNum, CAE_DIRECT_KEYPRESS, &cal);
   }
-  CCommandHandler::RegisterCommand(pch, "Command.SaveCurrentLayout", "Save current view layout", &CmdNotYet,
-                                   nullptr);
+  CCommandHandler::RegisterCommand(pch, "Command.SaveCurrentLayout", "Save current view layout",
+                                   &CmdSaveCurrentLayout, nullptr);
   CCommandHandler::BindShortcut(pch, "Command.SaveCurrentLayout", "", KC_CTRL | KC_NUMSTAR, CAE_DIRECT_KEYPRESS,
                                 nullptr);
 }
@@ -235,6 +297,7 @@ CDocumentEditorList &guiGetDocumentEditorList() {
 CDocumentPanel::CDocumentPanel() {
   dcp_abcViews.ssa_ctGrowStep = 16;
   dcp_adeEditors.ssa_ctGrowStep = 16;
+  dcp_eclEditors.AddSelectionChangedCallback(this, &SwitchEditorCallback);
 }
 
 CDocumentPanel::~CDocumentPanel() {
@@ -282,16 +345,13 @@ void CDocumentPanel::OnInitialize() {
 
 INDEX CDocumentPanel::HandleMessage(IDENT idMessage) {
   if (idMessage == IDENT("Message.ShiftClientAdded")) {
-    return NodeArgument(0) != nullptr;
+    CGuiNode *pgn = NodeArgument(0);
+    if (pgn == nullptr) return FALSE;
+    OnViewJoined(pgn);
+    return TRUE;
   }
   if (idMessage == IDENT("Message.ShiftClientRemoved")) {
-    CGuiNode *pgn = NodeArgument(0);
-    if (pgn != nullptr && guiIsOfClass(pgn, CBaseControl::mdGetStaticType())) {
-      for (INDEX i = 0; i < dcp_adeEditors.Count(); i++) {
-        CBaseEditor *pbe = dcp_adeEditors[i]->ei_pbeEditor;
-        if (pbe != nullptr) pbe->RemoveView(static_cast<CBaseControl *>(pgn));
-      }
-    }
+    if (CGuiNode *pgn = NodeArgument(0)) OnViewLeft(pgn);
     return TRUE;
   }
   if (idMessage == IDENT("Message.AllowClose")) {
@@ -346,6 +406,8 @@ INDEX CDocumentPanel::HandleMessage(IDENT idMessage) {
         guiCreateActionStockBar(pgnToolbar, this, GNS_TOP, IDENT(STOCK_BAR));
       }
     }
+  } else if (idMessage == IDENT("Event.PreTerminate")) {
+    dcp_eclEditors.DeselectAll();
   } else if (idMessage == IDENT("Message.ShiftClientRestored")) {
     if (CGuiNode *pgnToolbar = guiGetMainToolbar()) {
       if (IActionStockBar *pasb = guiFindActionStockBar(pgnToolbar, IDENT(STOCK_BAR), 0)) {
@@ -378,7 +440,9 @@ void CDocumentPanel::SwitchCurrentEditorActive(BOOL bActivate) {
   if (dcp_pdeCurrent == nullptr || dcp_pdeCurrent->ei_pbeEditor == nullptr) return;
   CBaseEditor *pbe = dcp_pdeCurrent->ei_pbeEditor;
   CStaticStackArray<CEditorData> aed;
-  GetEditorData(dcp_pdeCurrent->ei_idRegisteredEditor, aed);
+  IDENT idEditor;
+  pbe->GetEditorType(idEditor);
+  GetEditorData(idEditor, aed);
   CEditorData *ped = aed.Count() > 0 ? &aed[0] : nullptr;
   if (bActivate) {
     pbe->Activate(this, ped);
@@ -404,9 +468,7 @@ template <class F> BOOL CDocumentPanel::AsCurrent(F f) {
   return b;
 }
 
-void CDocumentPanel::SuspendCurrentEditor() {}
 
-void CDocumentPanel::ResumeCurrentEditor() {}
 
 BOOL CDocumentPanel::IdleAllowed() {
   return IsInitialized() && (guiGetActiveDocument() == this || NeedsIdleWhenInactive());

@@ -14,6 +14,7 @@
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
+#include "editor/DocumentEditors.h"
 #include "gui/dialogs/Panel.h"
 
 class CBaseControl;
@@ -65,6 +66,8 @@ public:
   CDynamicContainer<EditorInstance> dcp_adeEditors;   // owned
   CCustomDataHolder *dcp_pcdhCustomData = nullptr;    // owned; made on first request
   INDEX dcp_iViewConfiguration = -1;
+  // Its selection decides the current editor: every change switches to the first selected editor.
+  CEditorChoiceList dcp_eclEditors;
 
   CDocumentPanel();
   ~CDocumentPanel() override;
@@ -79,6 +82,8 @@ public:
   BOOL Paint(CDrawPort *pdp) override;
   BOOL Mouse(MouseEventType met, Vector2l &vPoint) override;
   BOOL Keyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) override;
+  // Removes the views and destroys the editors, the last first.
+  void OnPreTerminate() override;
   // The editor the panel has made current, or null.
   virtual CBaseEditor *GetCurrentEditor();
 
@@ -86,8 +91,8 @@ public:
   virtual void SetDocumentType(IDENT idType) { dcp_idDocumentType = idType; }
   // The control kind of a view made without a stored type.
   virtual IDENT GetViewControlKind();
-  // Builds the default view layout; the base has none to build and succeeds.
-  virtual BOOL InitializeDocument() { return TRUE; }
+  // Makes the panel active, builds the views of the default layout and ensures a current editor.
+  virtual BOOL InitializeDocument();
   virtual BOOL OnDocumentActivated();
   virtual BOOL OnDocumentDeactivated();
   virtual void OnBecomeCurrent();
@@ -107,7 +112,9 @@ public:
   virtual BOOL LoadFromFile(const VirtualResource & /*vr*/) { return FALSE; }
   virtual BOOL LoadFromResource(CResource * /*pres*/) { return FALSE; }
   virtual BOOL OnTerminateDocument() { return TRUE; }
-  virtual BOOL ExecuteSelectedData() { return FALSE; }
+  // The current editor executes; failing that the first editor becomes current, or, already on it, the
+  // editor list opens when there are others.
+  virtual BOOL ExecuteSelectedData();
   // Saving (editor/DocumentSaving.h): appends a new candidate (owned by the container) for each file that
   // saving, saving under a new name or closing would write; writes the given candidates, TRUE only when every
   // one was written; makes one flagged candidate savable by its resolve method. The base has no files.
@@ -128,12 +135,49 @@ public:
   void SuspendCurrentEditor();
   void ResumeCurrentEditor();
 
+  // Appends an editor (owned from now) under its registered name, with the control that holds its own user
+  // interface (may be null), and its item in the choice list (the caption defaults to the name). Null,
+  // reported, without a name or an editor.
+  EditorInstance *AddEditor(IDENT idEditor, CBaseEditor *pbeEditor, CBaseControl *pbcHolder, IDENT idCaption);
+  // Only the first item of that name stays selected; an empty or unlisted name leaves no current editor.
+  BOOL SelectEditor(IDENT idEditor);
+  // Opens the editors drop-down below the panel's editor holder; FALSE without them.
+  BOOL ShowEditorList();
+
+  // Views and layouts: the stored layouts of the view holder type "Control.ViewHolder".
+  // The default layout's index; -1, reported, without the holder type's record.
+  INDEX GetDefaultViewConfiguration();
+  // Replaces the views by the layout's; a layout that does not exist is reported and changes nothing.
+  void ActivateViewConfiguration(INDEX iConfig);
+  // Stores the views' places (a maximized one's restore rectangle), settings and the current editor's view
+  // settings into the layout and saves the preferences; a missing layout is reported and changes nothing.
+  void SaveViewConfiguration(INDEX iConfig);
+  // Makes the layout in use the default; FALSE, reported, when none is in use.
+  BOOL SaveViewConfigurationAsDefault();
+  // The last active view, else the maximized one, else the first; null when it is no view control.
+  CBaseControl *GetActiveView();
+  // The settings type of the current editor's editor view of the control, or the empty identifier.
+  IDENT GetEditorViewSettingsType(CBaseControl *pbcView);
+
 private:
   // Runs a node pass with the panel pushed as the current document.
   template <class F> BOOL AsCurrent(F f);
   BOOL IdleAllowed();
   // The current editor with the document's data for it, activated or deactivated.
   void SwitchCurrentEditorActive(BOOL bActivate);
+  // The editor switch that follows the choice list's selection.
+  static void SwitchEditorCallback(void *pPanel);
+  void SwitchEditor();
+  BOOL IsActiveDocument();
+  void RemoveEditorCaption();
+  // The hook for every client of the panel's shift manager: the client when it is a control, else null.
+  void ForEachViewClient(void (CBaseEditor::*pfHook)(CBaseControl *), CBaseEditor *pbe);
+  // The editor of the current instance (not the overridable GetCurrentEditor).
+  CBaseEditor *CurrentInstanceEditor() { return dcp_pdeCurrent != nullptr ? dcp_pdeCurrent->ei_pbeEditor : nullptr; }
+  // A client of the panel's shift manager joined or left: the view learns its document, the editors drop
+  // their editor views of it.
+  void OnViewJoined(CGuiNode *pgnClient);
+  void OnViewLeft(CGuiNode *pgnClient);
 };
 
 class IDocumentPanel : public IBasePanel {

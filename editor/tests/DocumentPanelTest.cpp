@@ -67,6 +67,8 @@ public:
   BOOL NeedsIdleWhenInactive() override { return tp_bIdleInactive; }
   BOOL OnIdle() override { tp_ctIdle++; return FALSE; }
   BOOL OnUpdate() override { tp_ctUpdate++; return FALSE; }
+  // A document without views that leaves its activation to the test.
+  BOOL InitializeDocument() override { return TRUE; }
   BOOL ExecuteSelectedData() override { tp_ctSelected++; return TRUE; }
   void GetEditorData(IDENT, CStaticStackArray<CEditorData> &aed) override {
     if (tp_bHandsData) aed.Push(CEditorData());
