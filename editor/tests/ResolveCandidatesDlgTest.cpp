@@ -10,9 +10,14 @@
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/ButtonControl.h"
 #include "gui/core/NodeInterface.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
+#include "gui/augments/WindowAugment.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -161,6 +166,48 @@ TEST_F(ResolveCandidatesDlg, YesAndEnterWaitForATickedFile) {
   EXPECT_EQ(Run(), INDEX(RCR_SAVE));
   EXPECT_EQ(abYesLocked, (std::vector<BOOL>{TRUE, FALSE}));
   EXPECT_TRUE(rcd_apsc[0]->sc_bSaveCandidate);
+}
+
+// The dialog's window pixels that are darker than mid grey inside a box of window coordinates; -1 without them.
+INDEX DarkPixels(CGuiNode *pgnInWindow, const Box2l &box) {
+  CWindowSurface ws;
+  CSystemWindow *psw = guiFindNodeWindow(pgnInWindow);
+  if (psw == nullptr || !sysGetWindowBackend().GetSurface(psw->sw_hwHandle, ws)) return -1;
+  INDEX ct = 0;
+  for (SLONG y = std::max<SLONG>(box.y0, 0); y < std::min<SLONG>(box.y1, ws.ws_iHeight); y++) {
+    for (SLONG x = std::max<SLONG>(box.x0, 0); x < std::min<SLONG>(box.x1, ws.ws_iWidth); x++) {
+      const ULONG ul = ws.Row(y)[x];
+      if (((ul >> 16) & 0xFF) + ((ul >> 8) & 0xFF) + (ul & 0xFF) < 3 * 0x80) ct++;
+    }
+  }
+  return ct;
+}
+
+TEST_F(ResolveCandidatesDlg, TheMethodIsDrawnOnlyInTheRowThatShowsIt) {
+  Candidates({{"flagged", SCF_READONLY}, {"clean"}});
+  INDEX ctShown = -1, ctHidden = -1;
+  Answer({{[&](CSavingFixture &, CResolveCandidatesDlg *prcd) {
+             CBaseControl *pbcShown = Cell(prcd, rcd_apsc[0], "Column.ResolveMethod");
+             const Box2l boxShown = guiGetNodeWindowBox(pbcShown);
+             // The same cell one row lower, where the clean file's method is hidden.
+             Box2l boxHidden = boxShown;
+             const SLONG slRow = rcd_apsc[1]->sc_ptgnRow->tgn_slTop - rcd_apsc[0]->sc_ptgnRow->tgn_slTop;
+             boxHidden.y0 += slRow;
+             boxHidden.y1 += slRow;
+             ctShown = DarkPixels(prcd->GetHost(), boxShown);
+             ctHidden = DarkPixels(prcd->GetHost(), boxHidden);
+             CWindowSurface ws;
+             if (sysGetWindowBackend().GetSurface(guiFindNodeWindow(prcd->GetHost())->sw_hwHandle, ws)) {
+               std::filesystem::create_directories(gtf_tdPrefix.File("Temp/Screens"));
+               const std::string strHost = gtf_tdPrefix.File("Temp/Screens/ResolveCandidatesDlg.tga");
+               sysSaveSurfaceTGA(ws, strHost.c_str());
+               KeepImage(strHost, "ResolveCandidatesDlg");
+             }
+           },
+           Press("Cancel")}});
+  EXPECT_EQ(Run(), INDEX(RCR_CANCEL));
+  EXPECT_GT(ctShown, 0);
+  EXPECT_EQ(ctHidden, 0);
 }
 
 TEST_F(ResolveCandidatesDlg, OneDialogAtATime) {

@@ -13,6 +13,7 @@
 #include "core/resources/ResourceStock.h"
 #include "core/testing/LogWatch.h"
 #include "editor/ResolveCandidatesDlg.h"
+#include "editor/DocumentBackup.h"
 #include "editor/ObjectListSources.h"
 #include "editor/ResourceDocument.h"
 #include "gui/augments/ActivationAugment.h"
@@ -22,6 +23,7 @@
 #include "gui/core/GuiUtilities.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
+#include "gui/core/Profiles.h"
 #include "gui/core/ResourceFileSaving.h"
 
 #include <gtest/gtest.h>
@@ -451,6 +453,12 @@ TEST_F(ResourceDocument, EveryDiskFaultLeavesTheFileTheNameAndTheChangesAsTheyWe
       EXPECT_TRUE(prf->IsUnnamed());
       EXPECT_TRUE(apn[0]->IsModified());
       EXPECT_EQ(OnDisk("Temp/AutoRecovery.txt"), c.bRecordLeft);
+      // The recovery that is offered puts back the file as it was.
+      if (c.bRecordLeft) {
+        EXPECT_TRUE(arcOfferRecovery(FALSE));
+        EXPECT_EQ(Bytes(strTarget), strOriginal);
+        EXPECT_FALSE(OnDisk("Temp/AutoRecovery.txt"));
+      }
     }
     memDelete(psc);
     guiDestroyNode(pnd);
@@ -528,6 +536,26 @@ TEST_F(ResourceDocument, AChangedDocumentIsSavedByCtrlSUnderANewNameByCtrlShiftS
   EXPECT_EQ(sv_asdSeen[0].sd_astrRows, std::vector<std::string>{"Data/Renamed.rsc"});
   EXPECT_NE(Bytes("Data/Renamed.rsc").find("third"), std::string::npos);
   EXPECT_EQ(hDocument.Get(), nullptr);
+}
+
+TEST_F(ResourceDocument, ANewDocumentNamesItsFileByAPlaceholderAndKeepsItsDataWithTheResource) {
+  const std::vector<CSvtNote *> apn = NewFile("Data/Fresh.rsc", {"fresh"});
+  CSvtNoteDocument *pnd = MakeNoteDocument(apn[0]);
+  // The holder is made on the first request and is the resource's own.
+  CCustomDataHolder *pcdh = pnd->GetDocumentCustomData();
+  EXPECT_NE(pcdh, nullptr);
+  EXPECT_EQ(pcdh, guiGetCustomDataHolder(apn[0], FALSE));
+  EXPECT_TRUE(pnd->InitializeNew());
+  EXPECT_TRUE(apn[0]->GetFile()->IsUnnamed());
+  CString strName;
+  pnd->GetFileName(strName);
+  EXPECT_EQ(strName, apn[0]->GetFile()->GetFileName());
+  // Without a resource there is no file to name and no data to keep.
+  pnd->nd_prs = nullptr;
+  EXPECT_FALSE(pnd->InitializeNew());
+  EXPECT_EQ(pnd->GetDocumentCustomData(), nullptr);
+  pnd->GetFileName(strName);
+  EXPECT_EQ(strName, CString());
 }
 
 TEST_F(ResourceDocument, TheKindAndTheRecordsStartAsDeclared) {
