@@ -169,7 +169,8 @@ CView3DControl::~CView3DControl() { AbortFlight(); }
 
 void CView3DControl::OnInitialize() {
   CViewControl::OnInitialize();
-  ICommandRouterAugment *picra = guiGetCommandRouterAugment(this);
+  ICommandRouterAugment *picra = guiFindCommandRouterAugment(this);
+  if (picra == nullptr) picra = guiGetCommandRouterAugment(this);
   if (picra != nullptr) picra->AddRouter(guiGetGlobalCommandRouter(), 1000, FALSE, IDENT(HANDLER_NAME), TRUE);
   guiSubscribeEvent(this, IDENT("Event.Hide"), this, &CView3DControl::OnHidden);
   guiSubscribeEvent(this, IDENT("Event.BecomeHidden"), this, &CView3DControl::OnHidden);
@@ -399,66 +400,100 @@ void CView3DControl::GetPickPoint(Vector3f &vPoint, const Vector2l &) { GetTarge
 
 // ---- Grid ----
 
-void CView3DControl::PaintGrid(CDrawPort *pdp) {
-  if (pdp == nullptr) return;
-  Vector3f vTarget, vOrientation;
-  GetTarget(vTarget);
-  GetOrientation(vOrientation);
-  const FLOAT fDistance = GetDistance();
-  const ViewProjection vp = GetProjection();
-  const CGridLayout &gl = GridLayout(vp);
+namespace {
 
+// The grid's plane and extent for the view's camera.
+struct CGridPlacement {
+  Matrix34f gp_mPlacement;
+  Vector3f gp_vCentre;
+  FLOAT gp_fExtent;
+};
+
+CGridPlacement GridPlacementOf(CView3DControl *pv3d) {
+  Vector3f vTarget, vOrientation;
+  pv3d->GetTarget(vTarget);
+  pv3d->GetOrientation(vOrientation);
+  const FLOAT fDistance = pv3d->GetDistance();
+  const ViewProjection vp = pv3d->GetProjection();
+  const CGridLayout &gl = GridLayout(vp);
   Matrix33f mGrid;
   mthMatrixFromEuler(mGrid, gl.gl_vAngles);
-  FLOAT fExtent = fDistance;
+  CGridPlacement gp;
+  gp.gp_fExtent = fDistance;
   if (vp == VCP_PERSPECTIVE) {
+    // The camera's height above the grid, so that a camera far above it still sees its edges.
     Matrix33f mR;
     mthMatrixFromEuler(mR, vOrientation);
-    fExtent = std::max(fDistance, std::fabs(vTarget.y + mR.m12 * fDistance));
+    gp.gp_fExtent = std::max(fDistance, std::fabs(vTarget.y + mR.m12 * fDistance));
   }
-  const Vector3f vCentre = Transposed(mGrid) * vTarget;
+  gp.gp_vCentre = Transposed(mGrid) * vTarget;
+  gp.gp_mPlacement = Matrix34f::FromRotation(mGrid, gl.gl_vPosition);
+  return gp;
+}
 
+} // namespace
+
+void CView3DControl::GetGridLabels(CDrawPort *pdp, CStaticStackArray<CGridLabel> &agl) {
+  agl.Clear();
+  if (pdp == nullptr) return;
+  const IDENT idFont(GRID_LETTER_FONT);
+  const SLONG slW = pdp->GetWidth(), slH = pdp->GetHeight();
+  const ViewProjection vp = GetProjection();
+  if (vp != VCP_PERSPECTIVE) {
+    const CGridLayout &gl = GridLayout(vp);
+    struct Edge {
+      const char *strText;
+      FLOAT fx, fy;
+    };
+    const Edge aedge[] = {
+        {gl.gl_strRight, 1.0f, 0.5f}, {gl.gl_strLeft, 0.0f, 0.5f}, {gl.gl_strTop, 0.5f, 0.0f},
+        {gl.gl_strBottom, 0.5f, 1.0f}};
+    // Each letter keeps inside the port: the fraction of the port less the same fraction of the text.
+    for (const Edge &e : aedge) {
+      const SLONG slTW = guiGetTextWidth(e.strText, idFont), slTH = guiGetTextHeight(e.strText, idFont);
+      agl.Push({e.strText, SLONG(FLOAT(slW) * e.fx - FLOAT(slTW) * e.fx),
+                SLONG(FLOAT(slH) * e.fy - FLOAT(slTH) * e.fy)});
+    }
+    return;
+  }
+  const CGridPlacement gp = GridPlacementOf(this);
   Matrix34f mView;
   Matrix44f mProjection;
   GetViewMatrix(mView);
   GetProjectionMatrix(mProjection, pdp);
-  // The matrices of the caller come back with the pop.
+  struct Middle {
+    const char *strText;
+    INDEX iDX, iDZ;
+  };
+  const Middle amiddle[] = {{"+X", 1, 0}, {"-X", -1, 0}, {"+Z", 0, 1}, {"-Z", 0, -1}};
+  for (const Middle &m : amiddle) {
+    Vector3f vEdge;
+    gridEdgePoint(vEdge, gp.gp_vCentre, gp.gp_fExtent, m.iDX, m.iDZ);
+    SLONG slX, slY;
+    if (!mthProjectToScreen(mView, mProjection, vEdge, slW, slH, slX, slY)) continue;
+    const SLONG slTW = guiGetTextWidth(m.strText, idFont), slTH = guiGetTextHeight(m.strText, idFont);
+    agl.Push({m.strText, slX - slTW / 2, slY - slTH});
+  }
+}
+
+void CView3DControl::PaintGrid(CDrawPort *pdp) {
+  if (pdp == nullptr) return;
+  const CGridPlacement gp = GridPlacementOf(this);
+  Matrix34f mView;
+  Matrix44f mProjection;
+  GetViewMatrix(mView);
+  GetProjectionMatrix(mProjection, pdp);
+  CStaticStackArray<CGridLabel> agl;
+  GetGridLabels(pdp, agl);
+  // The caller's draw port and matrices come back with the pop.
   gfuBeginDrawPort(pdp, FALSE);
   gfxSetViewMatrix(mView);
   gfxSetProjectionMatrix(&mProjection.m00);
-  gridPaint(Matrix34f::FromRotation(mGrid, gl.gl_vPosition), vCentre, fExtent);
-
+  gridPaint(gp.gp_mPlacement, gp.gp_vCentre, gp.gp_fExtent);
   gfuSetOrthoProjection();
-  const IDENT idFont(GRID_LETTER_FONT), idColor(GRID_LETTER_COLOR);
-  const SLONG slW = pdp->GetWidth(), slH = pdp->GetHeight();
-  if (vp != VCP_PERSPECTIVE) {
-    struct Label {
-      const char *strText;
-      FLOAT fx, fy;
-    };
-    const Label alabel[] = {
-        {gl.gl_strRight, 1.0f, 0.5f}, {gl.gl_strLeft, 0.0f, 0.5f}, {gl.gl_strTop, 0.5f, 0.0f},
-        {gl.gl_strBottom, 0.5f, 1.0f}};
-    for (const Label &l : alabel) {
-      const SLONG slTW = guiGetTextWidth(l.strText, idFont), slTH = guiGetTextHeight(l.strText, idFont);
-      const SLONG slX = SLONG(FLOAT(slW) * l.fx - FLOAT(slTW) * l.fx);
-      const SLONG slY = SLONG(FLOAT(slH) * l.fy - FLOAT(slTH) * l.fy);
-      guiDrawText(pdp, slX, slY, idFont, l.strText, idColor, TRUE);
-    }
-  } else {
-    struct Edge {
-      const char *strText;
-      INDEX iDX, iDZ;
-    };
-    const Edge aedge[] = {{"+X", 1, 0}, {"-X", -1, 0}, {"+Z", 0, 1}, {"-Z", 0, -1}};
-    for (const Edge &e : aedge) {
-      Vector3f vEdge;
-      gridEdgePoint(vEdge, vCentre, fExtent, e.iDX, e.iDZ);
-      SLONG slX, slY;
-      if (!mthProjectToScreen(mView, mProjection, vEdge, slW, slH, slX, slY)) continue;
-      const SLONG slTW = guiGetTextWidth(e.strText, idFont), slTH = guiGetTextHeight(e.strText, idFont);
-      guiDrawText(pdp, slX - slTW / 2, slY - slTH, idFont, e.strText, idColor, TRUE);
-    }
+  for (INDEX i = 0; i < agl.Count(); i++) {
+    guiDrawText(pdp, agl[i].gl_slX, agl[i].gl_slY, IDENT(GRID_LETTER_FONT), agl[i].gl_strText,
+                IDENT(GRID_LETTER_COLOR), TRUE);
   }
   gfuPopDrawPort();
 }

@@ -80,6 +80,12 @@ private:
 // The kind the 3D settings are registered and stored under.
 inline constexpr const char *VIEW_3D_SETTINGS_KIND = "View 3D settings";
 
+// One axis letter of the grid: its text and the top-left corner of the text in the draw port.
+struct CGridLabel {
+  const char *gl_strText;
+  SLONG gl_slX, gl_slY;
+};
+
 class CView3DControl : public CViewControl {
   MD_DECLARE_CLASS(CView3DControl)
 public:
@@ -128,6 +134,9 @@ public:
   void SetDistance(FLOAT fDistance);
   void SetFOV(FLOAT fFOV);
   void PaintGrid(CDrawPort *pdp);
+  // The letters PaintGrid draws over a draw port of that size: the four edges of an axis view, or the visible
+  // middles of the grid's edges in perspective.
+  void GetGridLabels(CDrawPort *pdp, CStaticStackArray<CGridLabel> &agl);
   // The world point under a cursor position; the 3D view answers its target.
   virtual void GetPickPoint(Vector3f &vPoint, const Vector2l &vCursor);
   BOOL FlyMouse(MouseEventType met, const Vector2l &vPoint);
