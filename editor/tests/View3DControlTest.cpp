@@ -15,6 +15,7 @@
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/Preferences.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
 
@@ -54,6 +55,11 @@ TEST_F(View3DControl, TheKindRegistersItsSettingsColourAndEightCommandsWithTheir
   EXPECT_NE(v3_pv->bc_ulControlFlags & BCF_AUTOFOCUS, 0u);
   EXPECT_NE(guiFindViewSettings(IDENT("View 3D settings")), nullptr);
   EXPECT_EQ(guiGetColor(IDENT("Color.GridAxisLetter")), COLOR(0xFF000000));
+  // The fly-mode preference page hands its object over at once; a new object flies the mouse the plain way.
+  EXPECT_NE(guiFindPreferenceSection(guiFindPreferenceModule(IDENT("EngineGUI")), IDENT("Gui/Controls/View3d")),
+            nullptr);
+  ASSERT_NE(viewGetView3DPreferences(), nullptr);
+  EXPECT_FALSE(viewGetView3DPreferences()->vp_bInvertedMouseY);
   IDENT idKind;
   v3_pv->GetSettingsKind(idKind);
   EXPECT_EQ(idKind, IDENT("View 3D settings"));

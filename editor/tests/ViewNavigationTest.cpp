@@ -9,6 +9,7 @@
 #include "gui/core/EventControllers.h"
 #include "gui/core/GuiNode.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/Preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -35,14 +36,21 @@ protected:
     vn_ptd = MakeDocument(FALSE);
     vn_pv = MakeView(vn_ptd, Box2l{0, 0, 64, 64}, vn_ptd, VCP_PERSPECTIVE, SP_NONE);
     ASSERT_NE(vn_pv, nullptr);
-    viewSetView3DPreferences(nullptr);
     TakeCodeGuards();
   }
   void TearDown() override {
     if (vn_pv != nullptr && vn_pv->IsFlying()) vn_pv->ToggleFlyMode();
     if (vn_pv != nullptr) vn_pv->vc_vpPlacement.vp_pvpmManager = nullptr;
-    viewSetView3DPreferences(nullptr);
+    // The page's section gets an object again before the preferences are saved at the stop.
+    UsePreferences(static_cast<CView3DPreferences *>(viewCreateView3DPreferences()));
     CView3DFixture::TearDown();
+  }
+  // The page's object, as the preference system hands it over; null for none.
+  static void UsePreferences(CView3DPreferences *pvp) {
+    viewSetView3DPreferences(pvp);
+    CPreferenceSection *pps =
+        guiFindPreferenceSection(guiFindPreferenceModule(IDENT("EngineGUI")), IDENT("Gui/Controls/View3d"));
+    if (pps != nullptr) pps->ps_pbpPreferences = pvp;
   }
   // The view's client box on the window, its width and centre.
   Box2l Client() { return guiGetClientBox(vn_pv); }
@@ -334,6 +342,7 @@ TEST_F(ViewNavigation, TwoWheelNotchesMakeEveryViewFlyFourTimesAsFastWithinTheLi
 }
 
 TEST_F(ViewNavigation, MouseLookTurnsByItsRateAndTheInvertedPreferenceFlipsThePitch) {
+  UsePreferences(nullptr);
   InjectMouseMove(30, 30);
   vn_pv->ToggleFlyMode();
   ASSERT_TRUE(vn_pv->IsFlying());
@@ -346,7 +355,7 @@ TEST_F(ViewNavigation, MouseLookTurnsByItsRateAndTheInvertedPreferenceFlipsThePi
   CView3DPreferences *pvp = static_cast<CView3DPreferences *>(viewCreateView3DPreferences());
   EXPECT_FALSE(pvp->vp_bInvertedMouseY);
   pvp->vp_bInvertedMouseY = TRUE;
-  viewSetView3DPreferences(pvp);
+  UsePreferences(pvp);
   InjectMouseMove(40, 38);
   EXPECT_NEAR(v.y, vStart.y, 1e-5f);
   // Leaving keeps the turn: the orbit looks the way the flight looked.
