@@ -215,6 +215,33 @@ TEST_F(ViewNavigation, TheCaptureLastsUntilTheLastButtonGoesUpAndWithoutSpaceNot
   EXPECT_EQ(vn_pv->GetDistance(), 10.0f);
 }
 
+TEST_F(ViewNavigation, AReleaseClearsTheSinglePressBitBeforeTheDoubleClickBit) {
+  struct Case {
+    std::vector<MouseEventType> amet;
+    ULONG ulBits;
+  };
+  const Case ac[] = {
+      {{MET_LMOUSE_DOWN2X}, VMC_LEFT_DOUBLE},
+      {{MET_LMOUSE_DOWN, MET_LMOUSE_DOWN2X}, VMC_LEFT | VMC_LEFT_DOUBLE},
+      {{MET_LMOUSE_DOWN, MET_LMOUSE_DOWN2X, MET_LMOUSE_UP}, VMC_LEFT_DOUBLE},
+      {{MET_RMOUSE_DOWN, MET_RMOUSE_DOWN2X, MET_RMOUSE_UP}, VMC_RIGHT_DOUBLE},
+      {{MET_RMOUSE_DOWN2X, MET_LMOUSE_DOWN, MET_RMOUSE_UP}, VMC_LEFT},
+  };
+  for (const Case &c : ac) {
+    Vector2l v{10, 10};
+    for (MouseEventType met : c.amet) EXPECT_TRUE(vn_pv->OnMouse(met, v));
+    EXPECT_EQ(vn_pv->vc_ulMouseCapture, c.ulBits) << c.amet.size();
+    EXPECT_EQ(guiGetMouseCapture(), vn_pv);
+    // The remaining bits go with releases of both buttons.
+    for (MouseEventType met : {MET_LMOUSE_UP, MET_LMOUSE_UP, MET_RMOUSE_UP, MET_RMOUSE_UP}) vn_pv->OnMouse(met, v);
+    EXPECT_EQ(vn_pv->vc_ulMouseCapture, 0u);
+    EXPECT_EQ(guiGetMouseCapture(), nullptr);
+  }
+  // Events the orbit does not use are left to the editor.
+  Vector2l v{10, 10};
+  EXPECT_FALSE(vn_pv->OnViewMouse(MET_MOUSEWHEELUP, v));
+}
+
 TEST_F(ViewNavigation, AViewWithoutWidthIgnoresDrags) {
   CView3DControl *pv = MakeView(vn_ptd, Box2l{40, 0, 40, 64}, vn_ptd, VCP_TOP, SP_NONE);
   ASSERT_NE(pv, nullptr);
@@ -242,6 +269,8 @@ TEST_F(ViewNavigation, FlyingStartsAtTheOrbitCameraAndAStepIsFactorTimesSecondsT
   vn_pv->ToggleFlyMode();
   ASSERT_TRUE(vn_pv->IsFlying());
   const View3DFlyPlacement &vfp = vn_pv->vc_vfpFlyPlacement;
+  // While flying every idle pass asks for a picture.
+  EXPECT_TRUE(vn_pv->OnViewIdle());
   EXPECT_NEAR(vfp.vfp_vPosition.x, 0, 1e-5f);
   EXPECT_NEAR(vfp.vfp_vPosition.y, 10 * S45, 1e-5f);
   EXPECT_NEAR(vfp.vfp_vPosition.z, 10 * S45, 1e-5f);
