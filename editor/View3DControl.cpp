@@ -8,7 +8,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "editor/BaseEditor.h"
-#include "editor/DocumentPanelNode.h"
+#include "editor/DocumentPanel.h"
 #include "editor/EditorGrid.h"
 #include "editor/ToolsHandler.h"
 #include "editor/ViewConfigPreferences.h"
@@ -305,12 +305,7 @@ CView3DPlacement *CView3DControl::GetPlacement() {
   }
   const INDEX iShared = pvs->vs_Placement;
   if (iShared < SP_0 || iShared > SP_15) return &vc_vpPlacement;
-  if (!guiIsOfClass(vc_pdcpDocument, CEditorDocumentPanel::mdGetStaticType())) {
-    // A document without custom data cannot share a camera.
-    DBG_CODEGUARD_ONCE();
-    return &vc_vpPlacement;
-  }
-  CCustomDataHolder *pcdh = static_cast<CEditorDocumentPanel *>(vc_pdcpDocument)->GetCustomDataHolder();
+  CCustomDataHolder *pcdh = vc_pdcpDocument->GetCustomDataHolder();
   CPlacementData *ppd = viewFindPlacementData(pcdh, viewSharedPlacementName(iShared), TRUE);
   return ppd != nullptr ? &ppd->pd_vpPlacement : &vc_vpPlacement;
 }

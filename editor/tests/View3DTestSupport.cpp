@@ -3,7 +3,7 @@
 #include "core/base/CodeGuard.h"
 #include <string>
 #include "core/base/Memory.h"
-#include "editor/DocumentPanelNode.h"
+#include "editor/DocumentPanel.h"
 #include "gui/controls/FlatControlFamilies.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/ObjectKinds.h"
@@ -21,10 +21,6 @@ void CountCodeGuard(const char *strFile, int) {
   if (str.find("editor/View") != std::string::npos) g_ctCodeGuards++;
 }
 
-CGuiObject *CreatePanel() { return memNew<CEditorDocumentPanel>(); }
-IGuiObject *CreatePanelInterface() { return memNew<IEditorDocumentPanel>(); }
-void InitializePanel(IDENT, IGuiObject *) {}
-void ClassInitPanel() {}
 
 } // namespace
 
@@ -49,10 +45,6 @@ void CView3DFixture::SetUp() {
   dbgRearmCodeGuards();
   g_ctCodeGuards = 0;
   viewSetFlySpeedFactor(1.0f);
-  if (guiFindObjectKind(IDENT("View3DTest.Document")) == nullptr) {
-    guiRegisterObjectKind(IDENT("View3DTest.Document"), IDENT("Document.Base"), &CreatePanel, &CreatePanelInterface,
-                          &InitializePanel, nullptr, &ClassInitPanel);
-  }
 }
 
 void CView3DFixture::TearDown() {
@@ -77,17 +69,6 @@ CView3DControl *CView3DFixture::MakeView(CGuiNode *pgnParent, const Box2l &box, 
   return pv3d;
 }
 
-CEditorDocumentPanel *CView3DFixture::MakeEditorDocument() {
-  IGuiObject *pgoi = guiCreateObject(IDENT("View3DTest.Document"));
-  guiInitializeObject(pgoi);
-  CGuiNode *pgn = static_cast<IGuiNode *>(pgoi)->GetNode();
-  guiPreInitializeNode(pgn);
-  guiSetParent(pgn, guiGetRootNode());
-  guiSetRelativeBox(pgn, Box2l{0, 0, 64, 64});
-  guiInitializeNode(pgn);
-  guiCompleteObject(pgoi);
-  return static_cast<CEditorDocumentPanel *>(pgn);
-}
 
 void CView3DFixture::AdvanceSeconds(DOUBLE dSeconds) { g_sqTimeStamp += SQUAD(dSeconds * 1e9); }
 

@@ -1,7 +1,6 @@
 #pragma once
-// What the 3D view tests share: the editor fixture with the default font baked, a clock the test moves, an
-// editor document panel kind (whose custom data holds shared cameras), 3D views made the way a document makes
-// them, and a count of code-guard reports.
+// What the 3D view tests share: the editor fixture with the default font baked, a clock the test moves, 3D views
+// made the way a document makes them, and a count of code-guard reports.
 
 #include "core/base/Timer.h"
 #include "core/base/Types.h"
@@ -10,8 +9,6 @@
 #include "gui/testing/TestFont.h"
 
 #include <memory>
-
-class CEditorDocumentPanel;
 
 // Settings with the given projection and shared placement, the other values as new.
 CView3DSettings *v3tNewSettings(ViewProjection vp, SharedPlacement sp);
@@ -24,8 +21,6 @@ protected:
   // A 3D view under the parent at the box, showing the document, with a copy of the settings when given.
   CView3DControl *MakeView(CGuiNode *pgnParent, const Box2l &box, CDocumentPanel *pdp, ViewProjection vp,
                            SharedPlacement sp);
-  // An editor document panel under the root.
-  CEditorDocumentPanel *MakeEditorDocument();
   // The clock moves by that many seconds (it runs at 1 GHz and stands still otherwise).
   static void AdvanceSeconds(DOUBLE dSeconds);
   // Code-guard reports since the last call.

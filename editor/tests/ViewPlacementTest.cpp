@@ -1,5 +1,5 @@
 #include "core/base/Memory.h"
-#include "editor/DocumentPanelNode.h"
+#include "editor/DocumentPanel.h"
 #include "editor/ViewPlacement.h"
 #include "editor/tests/View3DTestSupport.h"
 #include "gui/core/Profiles.h"
@@ -55,13 +55,13 @@ class ViewPlacement : public CView3DFixture {
 protected:
   void SetUp() override {
     CView3DFixture::SetUp();
-    vpt_pdcp = MakeEditorDocument();
+    vpt_pdcp = MakeDocument(FALSE);
     TakeCodeGuards();
   }
   CView3DControl *View(SharedPlacement sp) {
     return MakeView(vpt_pdcp, Box2l{0, 0, 32, 32}, vpt_pdcp, VCP_PERSPECTIVE, sp);
   }
-  CEditorDocumentPanel *vpt_pdcp = nullptr;
+  CTestDocument *vpt_pdcp = nullptr;
 };
 
 TEST_F(ViewPlacement, SettingTheOrientationStoresItFolded) {
