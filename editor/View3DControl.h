@@ -123,7 +123,8 @@ public:
   void GetProjectionMatrix(Matrix44f &mProjection, CDrawPort *pdp);
   // The camera in use: the document's shared one or the view's own.
   CView3DPlacement *GetPlacement();
-  // The placement's values through its manager when it has one; not-finite values read as the defaults.
+  // The placement's values through its manager when it has one. Components that are not finite read as 0, a
+  // distance that is not finite as 10, and the distance stays within 1e-5..1e6.
   void GetTarget(Vector3f &vTarget);
   void GetOrientation(Vector3f &vOrientation);
   FLOAT GetDistance();
