@@ -1,4 +1,5 @@
 #include "core/base/Memory.h"
+#include "core/meta/Registration.h"
 #include "core/base/Rotation.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
@@ -257,6 +258,64 @@ TEST_F(ViewNavigation, AViewWithoutWidthIgnoresDrags) {
   Vector3f vTarget;
   pv->GetTarget(vTarget);
   EXPECT_EQ(vTarget, (Vector3f{0, 0, 0}));
+}
+
+} // namespace
+
+// A view whose scene has one point to hit wherever the cursor is.
+class CPickingView : public CView3DControl {
+  MD_DECLARE_CLASS(CPickingView)
+public:
+  void GetPickPoint(Vector3f &vPoint, const Vector2l &) override { vPoint = {5, 6, 7}; }
+};
+
+MD_MODULE("EditorTest");
+MD_BEGIN_CLASS(CPickingView, CView3DControl, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
+namespace {
+
+TEST_F(ViewNavigation, ClicksWithSpaceMoveTheTargetToThePointHitAndOnlyCtrlClicksCentreTheCursor) {
+  CPickingView *ppv = memNew<CPickingView>();
+  guiPreInitializeNode(ppv);
+  guiSetParent(ppv, vn_ptd);
+  guiSetRelativeBox(ppv, Box2l{0, 0, 64, 64});
+  guiInitializeNode(ppv);
+  ppv->SetDocument(vn_ptd);
+  CView3DSettings vs;
+  vs.vs_Placement = SP_NONE;
+  ppv->SetSettings(vs);
+  struct Case {
+    std::vector<INDEX> aiKeys;
+    MouseEventType met;
+    BOOL bTargetMoves, bCursorCentred;
+  };
+  const Case ac[] = {
+      {{SCAN_SPACE}, MET_LMOUSE_DOWN2X, TRUE, FALSE},
+      {{SCAN_SPACE}, MET_LMOUSE_DOWN, FALSE, FALSE},
+      {{SCAN_LCTRL, SCAN_SPACE}, MET_LMOUSE_DOWN, TRUE, TRUE},
+      {{SCAN_LCTRL, SCAN_SPACE}, MET_LMOUSE_DOWN2X, TRUE, TRUE},
+      {{}, MET_LMOUSE_DOWN2X, FALSE, FALSE},
+  };
+  const Box2l box = guiGetClientBox(ppv);
+  const Vector2l vCentre = guiClientToRoot(ppv, Vector2l{box.GetWidth() / 2, box.GetHeight() / 2});
+  for (const Case &c : ac) {
+    ppv->SetTarget({0, 0, 0});
+    InjectMouseMove(5, 50);
+    const Vector2l vBefore = guiGetMousePosition();
+    for (INDEX iKey : c.aiKeys) Key(iKey, TRUE);
+    Vector2l v{5, 50};
+    EXPECT_TRUE(ppv->OnMouse(c.met, v));
+    const Vector2l vAfter = guiGetMousePosition();
+    EXPECT_TRUE(ppv->OnMouse(MET_LMOUSE_UP, v));
+    for (INDEX iKey : c.aiKeys) Key(iKey, FALSE);
+    Vector3f vTarget;
+    ppv->GetTarget(vTarget);
+    EXPECT_EQ(vTarget, (c.bTargetMoves ? Vector3f{5, 6, 7} : Vector3f{0, 0, 0})) << c.aiKeys.size() << " " << c.met;
+    EXPECT_EQ(vAfter, c.bCursorCentred ? vCentre : vBefore) << c.aiKeys.size() << " " << c.met;
+    EXPECT_EQ(guiGetMouseCapture(), nullptr);
+  }
+  guiDestroyNode(ppv);
 }
 
 // ---- Fly mode ----
