@@ -192,6 +192,25 @@ TEST_F(ResourceTreeControlTest, EnteringAndLeavingDirectoriesChangesThePathWithT
   EXPECT_NE(Row("Stock"), nullptr);
 }
 
+TEST_F(ResourceTreeControlTest, ADoubleClickOnADirectoryRowEntersItOnceTheMouseHandlerIsDone) {
+  CResourceTreeControl *prtc = Tree();
+  ASSERT_NE(prtc, nullptr);
+  prtc->SetPath("Assets/");
+  StepUntilIdle();
+  CTreeGridNode *ptgnModels = Row("Models");
+  ASSERT_NE(ptgnModels, nullptr);
+  ASSERT_TRUE(ptgnModels->IsOpenable());
+  Vector2l vPoint{20, ptgnModels->tgn_slTop + 2};
+  ASSERT_EQ(prtc->FindNodeAt(vPoint), ptgnModels);
+  ForgetEvents();
+  EXPECT_TRUE(prtc->OnMouse(MET_LMOUSE_DOWN2X, vPoint));
+  EXPECT_EQ(Events("Path changed"), 0);
+  StepUntilIdle();
+  EXPECT_EQ(Events("Path changed"), 2);
+  EXPECT_STREQ(prtc->rtc_strCurrentPath.ConstData(), "Assets/Models/");
+  EXPECT_EQ(Names()[1], "Wood");
+}
+
 TEST_F(ResourceTreeControlTest, TheStockListsItsClassesAndAClassItsResourcesWhenTheClassListAdmitsIt) {
   CResourceTreeControl *prtc = Tree();
   ASSERT_NE(prtc, nullptr);
