@@ -90,12 +90,14 @@ protected:
     ADD_FAILURE() << "no row " << strName;
     return nullptr;
   }
-  // Double-clicks a row and lets the GUI run what it scheduled.
+  // Double-clicks a directory row and lets the GUI run what it scheduled: the path changes with two events.
   void Enter(const std::string &strName) {
     CTreeGridNode *ptgn = Row(strName);
     if (ptgn == nullptr) return;
+    const int ctBefore = Events("Path changed");
     rtt_prtc->ExecuteNode(ptgn, TGNET_DOUBLE_CLICK);
     StepUntilIdle();
+    EXPECT_EQ(Events("Path changed") - ctBefore, 2) << strName;
   }
   int Events(const char *strEvent) { return rtt_mapEvents[strEvent]; }
   void ForgetEvents() {
