@@ -413,6 +413,34 @@ TEST_F(BrowserPathsTest, ADiskFolderCopiesInAsADirectoryOfReferencesOnce) {
   EXPECT_EQ(Dir(LEVELS + "Maps/Models/")->ctd_cctfCustomTreeFiles.Count(), 1);
 }
 
+TEST_F(BrowserPathsTest, CopiesAndSearchesOfDeeplyNestedFoldersStopAtTheDepthLimitWithAWarning) {
+  std::string strDeep = "Content/Deep/";
+  for (int i = 0; i < 70; i++) {
+    strDeep += "d/";
+    if (i == 9) Write(strDeep + "Near.mdl", "near");
+  }
+  Write(strDeep + "Far.mdl", "far");
+  {
+    CLogWatch lw;
+    EXPECT_TRUE(guiCopyToCustomDirectory("Content/Deep/", LEVELS.c_str()));
+    EXPECT_EQ(lw.Count(CMT_WARNING, "Copy stops at "), 1);
+  }
+  // The folder itself and 64 levels below it.
+  std::string strTree = LEVELS + "Deep/";
+  for (int i = 0; i < 64; i++) strTree += "d/";
+  EXPECT_NE(Dir(strTree), nullptr);
+  EXPECT_EQ(Dir(strTree + "d/"), nullptr);
+  EXPECT_EQ(Dir(LEVELS + "Deep/d/d/d/d/d/d/d/d/d/d/")->ctd_cctfCustomTreeFiles.Count(), 1);
+
+  CLogWatch lw;
+  CStaticStackArray<CMetaPointer> amp;
+  EXPECT_TRUE(guiFindBrowserFiles("Content/Deep/", "*.mdl", amp));
+  ASSERT_EQ(amp.Count(), 1);
+  EXPECT_STREQ(static_cast<CString *>(amp[0].mp_pObject)->ConstData(), "Content/Deep/d/d/d/d/d/d/d/d/d/d/Near.mdl");
+  EXPECT_EQ(lw.Count(CMT_WARNING, "Search stops at "), 1);
+  guiDeleteBrowserFiles(amp);
+}
+
 TEST_F(BrowserPathsTest, TreeDirectoriesCopyDeeplyButRootsReadOnlyTargetsAndOtherSourcesAreRefused) {
   EXPECT_TRUE(guiCopyToCustomDirectory((LEVELS + "Maps/").c_str(), (LEVELS + "Maps/Old/").c_str()));
   const CCustomTreeDirectory *pctdCopy = Dir(LEVELS + "Maps/Old/Maps/");
