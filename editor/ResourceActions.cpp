@@ -29,9 +29,13 @@ CResource *AsResource(const CMetaPointer &mp) {
   return static_cast<CResource *>(mp.mp_pObject);
 }
 
+// The caption goes through the controls' own setter: a tip's rows need no caption hook of the tips' layer.
 void AddCentredRow(CInfoTipData *pitd, const CString &strText) {
-  CGuiNode *pgn = CInfoTipData::AddLabel(pitd, strText);
-  if (pgn != nullptr) guiLabelSetAlignment(CGuiObject::GetInterface(pgn), LTA_CENTER);
+  CGuiNode *pgn = CInfoTipData::AddControl(pitd, IDENT("Control.Label"), -1, -1);
+  if (pgn == nullptr) return;
+  IGuiObject *pgoi = CGuiObject::GetInterface(pgn);
+  guiSetControlCaption(pgoi, strText);
+  guiLabelSetAlignment(pgoi, LTA_CENTER);
 }
 
 // The meta-function forms of the handlers: one per command word, as the menus call them with the object alone.
