@@ -60,6 +60,9 @@ class SourceControlTest : public CGuiTestFixture {
 protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
+    // The commands run under the GUI, which shows the wait cursor meanwhile.
+    WriteBlankCursorSheet();
+    StartEngineGui(64, 64);
     g_aulAnswers.clear();
     g_astrAsked.clear();
     sct_pfOldBox = guiSetMessageBoxRunner(&AnswerBox);
