@@ -7,7 +7,8 @@
 #include "core/meta/ObjectClipboard.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/Resource.h"
-#include "editor/DocumentTypes.h"
+#include "editor/DocumentOpening.h"
+#include "editor/DocumentPanel.h"
 #include "editor/SourceControl.h"
 #include "gui/augments/InfoTips.h"
 #include "gui/controls/FlatControlFamilies.h"
@@ -17,11 +18,6 @@
 #include "gui/core/GuiObject.h"
 
 namespace {
-
-FOpenResourceDocument &ResourceDocumentOpener() {
-  static FOpenResourceDocument s_pfOpen = nullptr;
-  return s_pfOpen;
-}
 
 // The resource behind the pointer, or null (unreported: each caller reports at its own site).
 CResource *AsResource(const CMetaPointer &mp) {
@@ -88,24 +84,8 @@ void guiOpenResourceInDocument(const CMetaPointer &mpObject) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  const IDENT idType = guiFindDocumentTypeForResource(pres);
-  if (idType.IsEmpty()) {
-    const CString strName = pres->IsInFile() ? pres->GetFileName() : CString(pres->mdGetDataType()->GetNameText());
-    conError("There is no registered document type that can open '%1' resource.\n", strName);
-    return;
-  }
-  const FOpenResourceDocument pfOpen = ResourceDocumentOpener();
-  if (pfOpen == nullptr) {
-    guiReportMissingOnce("The document opener", "%1 is not installed: resources do not open in documents.\n");
-    return;
-  }
-  pfOpen(pres, idType);
-}
-
-FOpenResourceDocument guiSetResourceDocumentOpener(FOpenResourceDocument pfOpen) {
-  const FOpenResourceDocument pfOld = ResourceDocumentOpener();
-  ResourceDocumentOpener() = pfOpen;
-  return pfOld;
+  IDocumentPanel *pidp = guiOpenResourceDocument(pres, IDENT(), nullptr);
+  if (pidp != nullptr) pidp->Activate();
 }
 
 void guiCopyResourcePath(const CMetaPointer &mpObject) {

@@ -12,7 +12,6 @@
 #include "core/meta/DataType.h"
 
 class CInfoTipData;
-class CResource;
 
 // TRUE when the object is a resource of a file and that file's default resource: the source-control actions
 // work on whole files.
@@ -21,13 +20,9 @@ BOOL guiCanRunPerforceOnResource(const CMetaPointer &mpObject);
 // resource that is not its file's default resource warns "This is not default resource.\n" and runs nothing.
 void guiRunPerforceOnResource(const CString &strCommand, const CMetaPointer &mpObject);
 
-// Opens the resource in a document of the type registered for its class and activates the document's panel.
-// Without such a type: "There is no registered document type that can open '%1' resource.\n" (the resource's
-// file, else its class) at the error level.
+// Opens the resource in a document (the type registered for its class, a file's default resource as its
+// file) and activates the document's panel; what cannot open is reported by the opening itself.
 void guiOpenResourceInDocument(const CMetaPointer &mpObject);
-// How a resource opens as a document of a type: the document layer installs it. Answers the previous one.
-using FOpenResourceDocument = BOOL (*)(CResource *pres, IDENT idDocumentType);
-FOpenResourceDocument guiSetResourceDocumentOpener(FOpenResourceDocument pfOpen);
 
 // Puts a new string holding the operating-system path of the resource's file on the engine clipboard (which
 // also puts it on the system clipboard as text). A resource of no file has no path: a warning, the clipboard

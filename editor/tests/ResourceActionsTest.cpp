@@ -10,6 +10,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/resources/ResourceFile.h"
 #include "core/testing/LogWatch.h"
+#include "editor/DocumentPanel.h"
 #include "editor/DocumentTypes.h"
 #include "editor/tests/MetaControlsTestSupport.h"
 #include "editor/tests/SourceControlFake.h"
@@ -20,7 +21,10 @@
 #include "gui/core/CommandHandler.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiNode.h"
+#include "gui/core/GuiEnvironment.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/core/ObjectKinds.h"
+#include "gui/panels/MDIPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -31,26 +35,30 @@ namespace {
 
 const char *const CODE_GUARD = "Code guard was activated";
 
-struct Opening {
-  CResource *o_pres;
-  IDENT o_idType;
+// A document that shows a loaded resource.
+class CEmTextureDocument : public CDocumentPanel {
+public:
+  CResource *etd_pres = nullptr;
+  BOOL InitializeDocument() override { return TRUE; }
+  CResource *GetResource() override { return etd_pres; }
+  BOOL LoadFromResource(CResource *pres) override {
+    etd_pres = pres;
+    return TRUE;
+  }
 };
-std::vector<Opening> g_aOpenings;
-BOOL RecordOpening(CResource *pres, IDENT idType) {
-  g_aOpenings.push_back({pres, idType});
-  return TRUE;
-}
+CGuiObject *CreateEmTextureDocument() { return memNew<CEmTextureDocument>(); }
+IGuiObject *CreateDocumentInterface() { return memNew<IDocumentPanel>(); }
+void InitializeNothing(IDENT, IGuiObject *) {}
+void ClassInitNothing() {}
 
 class ResourceActionsTest : public CMetaControlTest {
 protected:
   void SetUp() override {
     CMetaControlTest::SetUp();
-    g_aOpenings.clear();
-    rat_pfOldOpener = guiSetResourceDocumentOpener(&RecordOpening);
     dbgRearmCodeGuards();
   }
   void TearDown() override {
-    guiSetResourceDocumentOpener(rat_pfOldOpener);
+    guiSetMDIPanel(nullptr);
     guiGetDocumentTypeTable().Clear();
     CMetaControlTest::TearDown();
   }
@@ -76,7 +84,6 @@ protected:
   // An object of a class that is no resource.
   CMetaPointer LampPointer() { return CMetaPointer(rat_lamp.mdGetDataType(), &rat_lamp); }
 
-  FOpenResourceDocument rat_pfOldOpener = nullptr;
   CEmLamp rat_lamp;
 };
 
@@ -178,28 +185,41 @@ TEST_F(ResourceActionsTest, CopyPathPutsTheFilesHostPathOnTheClipboard) {
   EXPECT_EQ(lw.Count(CMT_WARNING, "no path to copy"), 1);
 }
 
-TEST_F(ResourceActionsTest, OpenInDocumentFindsTheTypeByClass) {
-  CResourceFile *prf = MakeFile("Textures/Wall.tex", {""});
-  CResource *pres = prf->GetDefaultResource().Get();
+TEST_F(ResourceActionsTest, OpenInDocumentOpensTheTypeOfTheClassAndActivatesIt) {
+  IMDIPanel *pimdi =
+      guiCreateMDIPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(Box2l{0, 0, 256, 128}), IDENT("MDI"));
+  ASSERT_NE(pimdi, nullptr);
+  guiSetMDIPanel(pimdi);
+  if (guiFindObjectKind(IDENT("ResourceActionsTest.EmTexture")) == nullptr) {
+    guiRegisterObjectKind(IDENT("ResourceActionsTest.EmTexture"), IDENT("Document.Base"), &CreateEmTextureDocument,
+                          &CreateDocumentInterface, &InitializeNothing, nullptr, &ClassInitNothing);
+  }
+  CEmTexture *ptexLocal = memNew<CEmTexture>();
+  Ptr<CResource> presLocal(ptexLocal);
   {
     CLogWatch lw;
-    guiOpenResourceInDocument(Pointer(pres));
-    EXPECT_TRUE(lw.Has(CMT_ERROR, "There is no registered document type that can open 'Textures/Wall.tex' resource.\n"));
-    EXPECT_TRUE(g_aOpenings.empty());
+    guiOpenResourceInDocument(Pointer(ptexLocal));
+    EXPECT_EQ(lw.CountContaining("There is no registered document type that can open"), 1);
   }
   CDocumentTypeInfo *pdti = guiAddDocumentType();
   pdti->dti_idDocumentType = IDENT("DocumentType.EmTexture");
+  pdti->dti_idPanelKind = IDENT("ResourceActionsTest.EmTexture");
   pdti->dti_strMaskDescription = "Test textures";
   pdti->dti_strMaskClass = "CEmTexture";
-  guiOpenResourceInDocument(Pointer(pres));
-  ASSERT_EQ(g_aOpenings.size(), 1u);
-  EXPECT_EQ(g_aOpenings[0].o_pres, pres);
-  EXPECT_EQ(g_aOpenings[0].o_idType, IDENT("DocumentType.EmTexture"));
+  guiOpenResourceInDocument(Pointer(ptexLocal));
+  StepUntilIdle();
+  CStaticStackArray<IDocumentPanel *> apidp;
+  pimdi->GetDocuments(apidp);
+  ASSERT_EQ(apidp.Count(), 1);
+  EXPECT_EQ(apidp[0]->GetResource(), ptexLocal);
+  EXPECT_EQ(guiGetActiveDocumentNode(), apidp[0]->GetNode());
 
   CLogWatch lw;
-  guiOpenResourceInDocument(CMetaPointer());
-  EXPECT_EQ(g_aOpenings.size(), 1u);
+  guiOpenResourceInDocument(LampPointer());
   EXPECT_EQ(lw.CountContaining(CODE_GUARD), 1);
+  apidp.Clear();
+  pimdi->GetDocuments(apidp);
+  EXPECT_EQ(apidp.Count(), 1);
 }
 
 TEST_F(ResourceActionsTest, TheInfoTipShowsKindReferencesAndFile) {
