@@ -134,6 +134,9 @@ void guiShowPerforceResult(const CString &strResultFile) {
 }
 
 void guiGetPerforceFileStatus(const CStaticStackArray<CString> &astrFiles, CStaticStackArray<INDEX> &aiStatus) {
+  aiStatus.Clear();
+  // Without files the client would answer about its own arguments, not about any file.
+  if (astrFiles.Count() == 0) return;
   guiRunPerforceCommand("fstat", astrFiles, FALSE);
   const std::vector<UBYTE> aubBytes = ReadResultFile(guiGetPerforceResultFile());
   guiParsePerforceFileStatus(aubBytes.data(), SLONG(aubBytes.size()), astrFiles.Count(), aiStatus);
@@ -194,6 +197,8 @@ BOOL guiPerforceAllOpened(const CStaticStackArray<INDEX> &aiStatus) { return All
 void guiListSourceControlItems(const CStaticStackArray<CString> &astrPaths, BOOL bHasDirectory,
                                CStaticStackArray<CSourceControlMenuItem> &aItems) {
   aItems.Clear();
+  // No rows, no actions: the predicates would hold for an empty selection.
+  if (astrPaths.Count() == 0) return;
   for (INDEX i = 0; i < astrPaths.Count(); i++) {
     if (std::strchr(astrPaths[i].ConstData(), '|') != nullptr) return;
   }

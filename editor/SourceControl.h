@@ -37,7 +37,8 @@ void guiRunPerforceCommand(const CString &strCommand, const CStaticStackArray<CS
 // when no line is kept (an empty or missing file as well), "Operation is not successfull!\n" at the error level.
 void guiShowPerforceResult(const CString &strResultFile);
 
-// Runs "fstat" on the files and reads one status per file from the result (guiParsePerforceFileStatus).
+// Runs "fstat" on the files and reads one status per file from the result (guiParsePerforceFileStatus). No
+// files: no statuses, and the client is not run.
 void guiGetPerforceFileStatus(const CStaticStackArray<CString> &astrFiles, CStaticStackArray<INDEX> &aiStatus);
 
 // Reads statuses from the client's output: its blank-separated words, compared whole and without case.
@@ -62,7 +63,7 @@ struct CSourceControlMenuItem {
 };
 
 // The items of the "Perforce" sub-menu for the rows' operating-system paths, bHasDirectory when one of them is
-// a directory. A path holding "|" (a resource inside a file) gives no items. With a directory: exactly one path
+// a directory. No paths, or a path holding "|" (a resource inside a file), give no items. With a directory: exactly one path
 // gives "Sync to head revision" and "Open for edit", more give none. Otherwise the files' statuses decide:
 // "Properties..." for exactly one path; "Sync to head revision" when all are controlled; "Open for add" when
 // none is in the depot; "Open for edit" and "Open for delete" when all are in the depot; "Revert" and "Submit"

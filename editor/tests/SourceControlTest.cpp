@@ -284,6 +284,7 @@ TEST_F(SourceControlTest, TheSubMenuFollowsTheStatuses) {
        "Sync to head revision=ResourceBrowser.SyncToHeadRevision|Open for edit=ResourceBrowser.OpenForEdit"},
       {"two directories", Paths({"/x/d/", "/x/e/"}), TRUE, "", ""},
       {"a resource inside a file", Paths({"/x/a.mdl|Bark"}), FALSE, strInDepot, ""},
+      {"no rows", Paths({}), FALSE, "error: Missing/wrong number of arguments.\n", ""},
   };
   for (const Case &c : cases) {
     CSourceControlFake scf;
@@ -292,8 +293,8 @@ TEST_F(SourceControlTest, TheSubMenuFollowsTheStatuses) {
     guiListSourceControlItems(c.astrPaths, c.bHasDirectory, aItems);
     EXPECT_EQ(Items(aItems), c.strItems) << c.strWhat;
     // Directories and resources inside files are not asked about.
-    const bool bInsideFile = std::string(c.astrPaths[0].ConstData()).find('|') != std::string::npos;
-    EXPECT_EQ(scf.Ran(), !c.bHasDirectory && !bInsideFile) << c.strWhat;
+    const bool bAsks = c.astrPaths.Count() > 0 && std::string(c.astrPaths[0].ConstData()).find('|') == std::string::npos;
+    EXPECT_EQ(scf.Ran(), !c.bHasDirectory && bAsks) << c.strWhat;
   }
 }
 
