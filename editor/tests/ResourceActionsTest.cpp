@@ -112,6 +112,11 @@ TEST_F(ResourceActionsTest, EveryResourceOffersTheActionsInMenuOrder) {
     EXPECT_TRUE(pf(mpDefault, nullptr)) << i;
     EXPECT_FALSE(pf(mpBark, nullptr)) << i;
   }
+
+  // A restarted GUI offers them once, not twice.
+  StopEngineGui();
+  StartEngineGui(256, 128);
+  EXPECT_EQ(guiCountMetaFunctions(CEmTexture::mdGetStaticType()), 9);
 }
 
 TEST_F(ResourceActionsTest, SourceControlServesOnlyAFilesDefaultResource) {
