@@ -115,6 +115,22 @@ TEST_F(NewDocumentDlgTest, TheCommandIsBoundToCtrlN) {
   EXPECT_EQ(std::string(strTooltip.ConstData()), "Create document...");
 }
 
+TEST_F(NewDocumentDlgTest, CtrlNOpensTheDialogAndCancelClosesIt) {
+  bool bOpened = false;
+  Script({[&] {
+            bOpened = true;
+            guiExecuteCommand(IDENT("Command.Reject"));
+          }},
+         [] { return GroupTree() != nullptr; });
+  constexpr INDEX SC_N = 0x31;
+  PressKeys({SC_CTRL, SC_N});
+  EndScript();
+  StepUntilIdle();
+  EXPECT_TRUE(bOpened);
+  EXPECT_EQ(GroupTree(), nullptr);
+  EXPECT_TRUE(g_astrCreated.empty());
+}
+
 TEST_F(NewDocumentDlgTest, OpensOnTheStandardGroupAndADoubleClickedTypeIsCreated) {
   std::vector<std::string> astrGroups, astrTypes;
   bool bShownAndFocused = false;
