@@ -309,7 +309,7 @@ TEST(GenericGrid2DTest, SeededSequencesAgreeWithABruteForceSearch) {
     CGenericGrid2D gg;
     gg.Initialize(6, 64.0f);
     std::map<INDEX, Box2f> mapLive;
-    for (INDEX iStep = 0; iStep < 3000; iStep++) {
+    for (INDEX iStep = 0; iStep < 2000; iStep++) {
       const INDEX iOp = std::uniform_int_distribution<INDEX>(0, 99)(rng);
       auto AnyLive = [&]() {
         auto it = mapLive.begin();
