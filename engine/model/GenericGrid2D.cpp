@@ -377,6 +377,9 @@ CString CGenericGrid2D::FindInconsistency() const {
     INDEX iNode, iLevel, ix, iy;
   };
   std::vector<UBYTE> abNodeReached(size_t(ctNodes), 0), abLinkReached(size_t(ctLinks), 0);
+  // The node in which each entry was last seen: an entry linked twice into one cell would keep a link there
+  // when it is removed, and the next query would return an entry that is gone.
+  std::vector<INDEX> aiSeenInNode(size_t(ctEntries), -1);
   std::vector<CNodeAt> aToVisit = {{0, 0, 0, 0}};
   abNodeReached[0] = 1;
   while (!aToVisit.empty()) {
@@ -396,6 +399,10 @@ CString CGenericGrid2D::FindInconsistency() const {
       if (ge.ge_iSubLevel != na.iLevel || !ContainsCell(ge, na.ix, na.iy)) {
         return strPrintF("The link %1 of entry %2 is in a cell outside the entry's range.", iLink, iEntry);
       }
+      if (aiSeenInNode[size_t(iEntry)] == na.iNode) {
+        return strPrintF("Entry %1 is linked twice into node %2.", iEntry, na.iNode);
+      }
+      aiSeenInNode[size_t(iEntry)] = na.iNode;
     }
     for (INDEX iSlot = 0; iSlot < 4; iSlot++) {
       const INDEX iChild = gn.gn_aiChild[iSlot];

@@ -93,8 +93,8 @@ public:
   CGridEntry2D GetCellRange(const Box2f &box) const;
   // What is wrong with the grid's arrays, or the empty text when they form a consistent grid: levels 0 to
   // 30, a positive finite size, indices in range, no node or link reached twice, free stacks naming only
-  // free items, every link in a cell of its entry's range at the entry's level. The metadata runs it after
-  // reading a grid and fails the read with it.
+  // free items, every link in a cell of its entry's range at the entry's level and no entry linked twice
+  // into one cell. The metadata runs it after reading a grid and fails the read with it.
   CString FindInconsistency() const;
 
   CStaticArray<CGridNode2D> gg_agnNodes; // node 0 is the root, covering the whole square

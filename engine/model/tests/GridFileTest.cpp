@@ -138,6 +138,14 @@ TEST(GridFileTest, ADamagedGridFailsItsReadNamingTheFile) {
        [](CGenericGrid2D &gg) { gg.gg_aglLinks[gg.gg_agnNodes[DeepCellNode(gg)].gn_iFirstLink].gl_iEntry = 2; }},
       {"a link in a cell outside its entry's range",
        [](CGenericGrid2D &gg) { gg.gg_aglEntries[0].ge_ix0 = gg.gg_aglEntries[0].ge_ix1 = 1027; }},
+      {"an entry linked twice into one cell",
+       [](CGenericGrid2D &gg) {
+         CGridNode2D &gn = gg.gg_agnNodes[DeepCellNode(gg)];
+         const INDEX iFree = gg.gg_aiFreeLinks[0];
+         gg.gg_aiFreeLinks.Delete(0);
+         gg.gg_aglLinks[iFree] = CGridLink2D{0, gn.gn_iFirstLink};
+         gn.gn_iFirstLink = iFree;
+       }},
       {"an entry outside its level", [](CGenericGrid2D &gg) { gg.gg_aglEntries[1].ge_ix1 = 128; }},
       {"an entry's range reversed", [](CGenericGrid2D &gg) { gg.gg_aglEntries[1].ge_iy0 = 65; }},
       {"an entry at level 13", [](CGenericGrid2D &gg) { gg.gg_aglEntries[0].ge_iSubLevel = 13; }},
