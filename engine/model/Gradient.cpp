@@ -36,8 +36,7 @@ COLOR CGradient::GetColor(FLOAT fRatio) const {
     // blend's range (or be no number at all).
     if (!(fT >= 0.0f)) fT = 0.0f;
     if (fT > 1.0f) fT = 1.0f;
-    // The factor is kept as a FLOAT and scaled in double precision, then rounded half to even.
-    return colLerp(ckfA.ckf_colColor, ckfB.ckf_colColor, INDEX(std::nearbyint(double(fT) * 255.0)));
+    return colLerp(ckfA.ckf_colColor, ckfB.ckf_colColor, INDEX(std::nearbyint(fT * 255.0f)));
   }
   return GRAD_MISSING_COLOR;
 }
