@@ -402,6 +402,10 @@ void CResourceBrowserControl::SelectDriveOf(const CString &strPath) {
   pddc->SelectMember(IDENT(strRoot.ConstData()), FALSE, FALSE);
 }
 
+BOOL rbcIsDragDistance(const Vector2l &vPress, const Vector2l &vNow) {
+  return std::abs(vNow.x - vPress.x) >= 16 || std::abs(vNow.y - vPress.y) >= 16;
+}
+
 void CResourceBrowserControl::Browse(const CString &strPath) { SetPath(strPath, TRUE); }
 void CResourceBrowserControl::Refresh() { SetPath(rbc_strPath, TRUE); }
 void CResourceBrowserControl::GoUp() { SetPath(guiGetBrowserParentPath(rbc_strPath, rbc_bAllowVirtualDrives), TRUE); }
@@ -747,8 +751,7 @@ BOOL CResourceBrowserControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
       SetFocusedItem(rbc_iDragItem, FALSE, TRUE);
       SelectFocusedOnly();
     }
-    const SLONG dx = std::abs(vPoint.x - rbc_vDragStart.x), dy = std::abs(vPoint.y - rbc_vDragStart.y);
-    if (guiGetActiveDragSource() == nullptr && (dx >= 16 || dy >= 16) && !(bCtrl && bShift)) {
+    if (guiGetActiveDragSource() == nullptr && rbcIsDragDistance(rbc_vDragStart, vPoint) && !(bCtrl && bShift)) {
       rbc_iDragItem = -1;
       guiStartDataDrag(this, 3, 2);
     }

@@ -147,5 +147,7 @@ void rbcSplitExtendedPath(const CString &strExtended, CString &strPath, CString 
 // file when there are no masks or one matches its name (a name without extension is tried with "." added).
 BOOL rbcAcceptsEntry(const CString &strEntry, const CStaticStackArray<CString> &astrMasks,
                      const CStaticStackArray<CString> &astrClasses);
+// Whether the mouse went far enough from the press for a drag: 16 units on either axis.
+BOOL rbcIsDragDistance(const Vector2l &vPress, const Vector2l &vNow);
 // The two control kinds, the browser's command handler and the flat forwarders' operations.
 void guiRegisterResourceBrowserKinds();
