@@ -17,6 +17,9 @@
 #include "gui/core/GuiPreferences.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/NodeRect.h"
+#include "gui/core/CommandArguments.h"
+#include "gui/panels/MenuEntries.h"
+#include "gui/panels/MenuPanel.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -481,6 +484,63 @@ TEST_F(ResourceBrowserControlTest, TheFlatForwardersReachTheBrowser) {
   EXPECT_STREQ(guiBrowseListGetSubFolderName(pi).ConstData(), "Levels");
   guiBrowserSetInstanceData(pi, IDENT("Browser.Test"));
   ASSERT_NE(guiFindBrowserInstanceData(IDENT("Browser.Test")), nullptr);
+}
+
+// The captions of a menu's entries ("-" for a separator) and the caption of the selected one.
+struct CMenuSeen {
+  std::vector<std::string> ms_astrCaptions;
+  std::vector<std::string> ms_astrArguments;
+  std::string ms_strSelected;
+};
+
+CMenuSeen Fill(CResourceBrowserControl *prbc, BOOL bHistory) {
+  IMenuPanel *pimp = guiCreateMenuPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(0, 0, 10, 10), nullptr, IDENT());
+  if (bHistory) prbc->FillHistoryMenu(pimp);
+  else prbc->FillFavoritesMenu(pimp);
+  CMenuSeen ms;
+  CStaticStackArray<CGuiNode *> apgn;
+  pimp->GetEntries(apgn);
+  for (INDEX i = 0; i < apgn.Count(); i++) {
+    CMenuItem *pmi = dynamic_cast<CMenuItem *>(apgn[i]);
+    ms.ms_astrCaptions.emplace_back(pmi != nullptr ? pmi->GetCaption().ConstData() : "-");
+    const BOOL bArg = pmi != nullptr && pmi->mic_pcalArgList != nullptr && pmi->mic_pcalArgList->Count() > 0;
+    ms.ms_astrArguments.emplace_back(bArg ? pmi->mic_pcalArgList->cal_avarVariants[0].GetString().ConstData() : "");
+    if (apgn[i] == pimp->GetSelectedEntry()) ms.ms_strSelected = ms.ms_astrCaptions.back();
+  }
+  guiDestroyObject(pimp);
+  return ms;
+}
+
+TEST_F(ResourceBrowserControlTest, MenusDropVanishedFoldersAndSelectTheCurrentOne) {
+  CResourceBrowserControl *prbc = Make("Control.ResourceBrowseList");
+  CResourceBrowserPreferences &rbp = *rbpGetPreferences();
+  for (const char *strPath : {"Art/", "Gone/", "", "Mods/", "Art/Sub/"}) {
+    CUserVirtualDir uvd;
+    uvd.uvd_strVirtualDir = strPath;
+    uvd.uvd_strName = CString((std::string("N:") + strPath).c_str());
+    rbp.rbp_auvdHistory.Push(uvd);
+    rbp.rbp_auvdFavorites.Push(uvd);
+  }
+  prbc->SetPath(CString("Mods/"), FALSE);
+  CMenuSeen ms = Fill(prbc, TRUE);
+  // An empty path from the profile goes as a vanished one does.
+  EXPECT_EQ(ms.ms_astrCaptions, std::vector<std::string>({"N:Art/", "N:Mods/", "N:Art/Sub/"}));
+  EXPECT_EQ(ms.ms_astrArguments[0], "Art/");
+  EXPECT_EQ(ms.ms_strSelected, "N:Mods/");
+  EXPECT_EQ(rbp.rbp_auvdHistory.Count(), 3);
+  // Outside the history the last entry is selected.
+  prbc->SetPath(CString("Art/Sub/"), FALSE);
+  rbp.rbp_auvdHistory.Delete(2);
+  EXPECT_EQ(Fill(prbc, TRUE).ms_strSelected, "N:Mods/");
+
+  ms = Fill(prbc, FALSE);
+  EXPECT_EQ(ms.ms_astrCaptions, std::vector<std::string>({"N:Art/", "N:Mods/", "N:Art/Sub/", "-", "&Remove from favorites"}));
+  EXPECT_EQ(ms.ms_astrArguments.back(), "RemoveCurrDirFromFavorites");
+  EXPECT_EQ(ms.ms_strSelected, "&Remove from favorites");
+  prbc->SetPath(CString("Art/Missing/"), FALSE); // no folder: the top
+  ms = Fill(prbc, FALSE);
+  EXPECT_EQ(ms.ms_astrCaptions.back(), "&Add to favorites");
+  EXPECT_EQ(ms.ms_astrArguments.back(), "AddToFavorites");
 }
 
 } // namespace
