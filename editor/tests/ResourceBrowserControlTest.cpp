@@ -10,6 +10,7 @@
 #include "editor/ResourceBrowserControl.h"
 #include "editor/ResourceBrowserItems.h"
 #include "editor/ResourceBrowserPreferences.h"
+#include "gui/controls/DropDownControl.h"
 #include "gui/controls/FlatControlFamilies.h"
 #include "gui/core/BrowserPaths.h"
 #include "gui/core/EngineGui.h"
@@ -431,6 +432,20 @@ TEST_F(ResourceBrowserControlTest, InstanceDataComesBackWithTheFolderTheStyleAnd
   EXPECT_EQ(prbcOther->rbc_bvsViewStyle, BVS_THUMBNAILS_DETAIL);
   EXPECT_EQ(rbpGetPreferences()->rbp_auvdHistory.Count(), 0);
 
+  // A drive folder round trip: "$Z:/" is the host's "/".
+  const std::string strDrive = "$Z:" + std::string(filGetRootDirectory().ConstData()) + "Art/";
+  prbcOther->Browse(CString(strDrive.c_str()));
+  ASSERT_STREQ(prbcOther->GetPath().ConstData(), strDrive.c_str());
+  // The rows of a folder under the root carry the root's own paths.
+  ASSERT_TRUE(prbcOther->FocusPath(CString("Art/B.tex"))) << ::testing::PrintToString(Paths(prbcOther));
+  prbcOther->SelectFocusedOnly();
+  CResourceBrowserInstanceData rbidDrive;
+  prbcOther->StoreInstanceData(rbidDrive);
+  EXPECT_EQ(std::string(rbidDrive.rbid_strExtendedPath.ConstData()), strDrive + ":Art/B.tex");
+  prbc->ApplyInstanceData(rbidDrive);
+  EXPECT_STREQ(prbc->GetPath().ConstData(), strDrive.c_str());
+  EXPECT_STREQ(prbc->GetFocusedPath().ConstData(), "Art/B.tex");
+
   // The split keeps a drive folder's own ":".
   struct Case {
     const char *strExtended, *strPath, *strItem;
@@ -447,6 +462,32 @@ TEST_F(ResourceBrowserControlTest, InstanceDataComesBackWithTheFolderTheStyleAnd
     rbcSplitExtendedPath(CString(c.strExtended), strPath, strItem);
     EXPECT_STREQ(strPath.ConstData(), c.strPath) << c.strExtended;
     EXPECT_STREQ(strItem.ConstData(), c.strItem) << c.strExtended;
+  }
+}
+
+TEST_F(ResourceBrowserControlTest, TheDrivesListHoldsTheDrivesTheDriveListAndInTheFullBrowserTheTop) {
+  struct Case {
+    const char *strStyle;
+    std::vector<std::string> astrLabels;
+  };
+  const Case cases[] = {
+      {"Control.ResourceBrowseList", {"C:/", "Z:/", "/", "@"}},
+      {"Control.ResourceBrowseListSystem", {"C:/", "Z:/", "/"}},
+  };
+  for (const Case &c : cases) {
+    CResourceBrowserControl *prbc = Make(c.strStyle);
+    CDropDownControl *pddc = dynamic_cast<CDropDownControl *>(guiFindControl(prbc, IDENT("Drives")));
+    ASSERT_NE(pddc, nullptr) << c.strStyle;
+    std::vector<std::string> astrLabels;
+    for (INDEX i = 0; i < pddc->ddc_addmMembers.Count(); i++) {
+      astrLabels.emplace_back(pddc->ddc_addmMembers[i].ddm_strName.ConstData());
+    }
+    EXPECT_EQ(astrLabels, c.astrLabels) << c.strStyle;
+    // Listing selects the root of the path; choosing an entry browses there.
+    prbc->Browse(CString("$/"));
+    EXPECT_EQ(pddc->ddc_idSelected, IDENT("$/")) << c.strStyle;
+    pddc->SelectMember(IDENT("$Z:/"), FALSE, TRUE);
+    EXPECT_STREQ(prbc->GetPath().ConstData(), "$Z:/") << c.strStyle;
   }
 }
 
