@@ -11,6 +11,8 @@
 #include "core/meta/TypeTable.h"
 #include "core/resources/ResourceStock.h"
 #include "core/base/Exception.h"
+#include "core/base/Date.h"
+#include "core/platform/HostFiles.h"
 #include "core/platform/KeyTable.h"
 #include "core/platform/KeyboardState.h"
 #include "editor/ResourceBrowserItems.h"
@@ -62,6 +64,7 @@ CString Text(const std::string &str) { return CString(str.c_str()); }
 BOOL SamePath(const CString &str1, const CString &str2) { return str1.EqualsNoCase(str2.ConstData()); }
 
 BOOL EndsWithBar(const CString &str) { return str.Length() > 0 && str.GetChar(str.Length() - 1) == '|'; }
+BOOL EndsWithSlash(const CString &str) { return str.Length() > 0 && str.GetChar(str.Length() - 1) == '/'; }
 
 ULONG &TreeChanges() {
   static ULONG s_ul = 0;
@@ -333,11 +336,14 @@ void CResourceBrowserControl::ListEntries(const CString &strPath, const CStaticS
   RemoveAllItems();
   const CString strOldPath = rbc_strPath;
   rbc_strPath = strPath;
+  // Room for every row at once: a folder of many thousand files must not grow the list step by step.
+  lst_apItems.Resize(astrEntries.Count() + 1);
   if (!guiIsBrowserTopPath(strPath)) AddParentItem(guiGetBrowserParentPath(strPath, rbc_bAllowVirtualDrives));
   for (INDEX i = 0; i < astrEntries.Count(); i++) {
     const CString &strEntry = astrEntries[i];
     if (guiIsDriveRootPath(strEntry)) AddDriveItem(strEntry);
-    else if (guiIsBrowsableDirectory(strEntry) && !EndsWithBar(strEntry)) AddDirectoryItem(strEntry);
+    // Listed folders end with "/": a plain file name needs no question to the disk.
+    else if (EndsWithSlash(strEntry) && guiIsBrowsableDirectory(strEntry)) AddDirectoryItem(strEntry);
     else if (!rbc_bDirectoriesOnly && AcceptsFile(strEntry)) AddFileItem(strEntry);
   }
   rbc_strPath = strOldPath;
@@ -544,7 +550,8 @@ void rbcSplitExtendedPath(const CString &strExtended, CString &strPath, CString 
 
 void CResourceBrowserControl::ApplyInstanceData(const CResourceBrowserInstanceData &rbid) {
   SetViewStyle(rbid.rbid_vvsBrowserViewStyle);
-  SetItemSize(rbid.rbid_slIconWidth, rbid.rbid_slIconHeight);
+  // The sizes come from the profile: kept within what the list's own resizing allows.
+  SetItemSize(std::clamp(rbid.rbid_slIconWidth, SLONG(4), SLONG(1024)), std::clamp(rbid.rbid_slIconHeight, SLONG(4), SLONG(1024)));
   CString strPath, strItem;
   rbcSplitExtendedPath(rbid.rbid_strExtendedPath, strPath, strItem);
   SetPath(strPath, FALSE);
@@ -594,6 +601,44 @@ template <class T> T *PictureCell(const Ptr<CTexture> &ptx) {
   T *pfps = memNew<T>();
   pfps->fps_ptrTexture = ptx;
   return pfps;
+}
+
+// What a file row shows of its file: size (-1 when found nowhere), the read-only mark, the time when it could
+// be read.
+struct CFileFacts {
+  SQUAD ff_sqSize = -1;
+  BOOL ff_bReadOnly = FALSE;
+  BOOL ff_bTime = FALSE;
+  Time ff_tmChanged;
+};
+
+// A file on the disk is asked once for its host path and then the host directly, in the file layer's order
+// (the disk first unless archives are preferred and hold it): the path's case resolution is the dearest part
+// of a question, and a listing of many thousand files asks three of each.
+CFileFacts ReadFileFacts(const CString &strFile) {
+  CFileFacts ff;
+  if (!fil_bPreferZips || !filFileExistsInArchives(strFile)) {
+    const CString strSystem = filGetSystemPath(strFile);
+    if (filIsHostPath(strSystem) && sysGetFileSize(strSystem, ff.ff_sqSize)) {
+      ULONG ulAttributes = 0;
+      ff.ff_bReadOnly = sysGetFileAttributes(strSystem, ulAttributes) && (ulAttributes & SFA_READONLY) != 0;
+      UQUAD uqFileTime = 0;
+      ff.ff_bTime = sysGetFileWriteTime(strSystem, uqFileTime);
+      if (ff.ff_bTime) ff.ff_tmChanged = timFileTimeToTime(uqFileTime);
+      return ff;
+    }
+    ff.ff_sqSize = -1;
+  }
+  ff.ff_sqSize = filGetFileSize(strFile);
+  if (ff.ff_sqSize < 0) return ff;
+  ff.ff_bReadOnly = filIsReadOnly(strFile);
+  try {
+    ff.ff_tmChanged = filGetFileTime_t(strFile);
+    ff.ff_bTime = TRUE;
+  } catch (const CException &) {
+    // The file went between the two questions: the date stays empty, as for a missing file.
+  }
+  return ff;
 }
 
 enum { FILE_PREVIEW = 0, DIRECTORY_PREVIEW = 1, PARENT_PREVIEW = 2 };
@@ -688,24 +733,17 @@ void CResourceBrowserControl::AddFileItem(const CString &strPath) {
                             : bft.bft_strName;
   CString strFile, strName;
   resSplitResourcePath(strPath, strFile, strName);
-  const BOOL bExists = filFileExists(strFile);
-  const BOOL bReadOnly = bExists && filFileExistsOnDisk(strFile) && filIsReadOnly(strFile);
+  const CFileFacts ff = ReadFileFacts(strFile);
   CSizeSubItem *pszs = memNew<CSizeSubItem>();
-  pszs->SetSize(bExists ? filGetFileSize(strFile) : -1);
+  pszs->SetSize(ff.ff_sqSize);
   CListControlSubItem *plcsDate = nullptr;
-  if (bExists) {
-    try {
-      CDateSubItem *pdts = memNew<CDateSubItem>();
-      plcsDate = pdts;
-      pdts->SetTime(filGetFileTime_t(strFile));
-    } catch (const CException &) {
-      // The file went between the two questions: the date stays empty, as for a missing file.
-      memDeleteObject(plcsDate);
-      plcsDate = nullptr;
-    }
+  if (ff.ff_bTime) {
+    CDateSubItem *pdts = memNew<CDateSubItem>();
+    pdts->SetTime(ff.ff_tmChanged);
+    plcsDate = pdts;
   }
   CListControlSubItem *aplcs[8] = {pfps,
-                                   IconCell(IDENT(bReadOnly ? "Icon.InvalidFile" : "Icon.BlankFile")),
+                                   IconCell(IDENT(ff.ff_bReadOnly ? "Icon.InvalidFile" : "Icon.BlankFile")),
                                    TextCell(bft.bft_strName),
                                    TextCell(bft.bft_strExtension),
                                    pszs,

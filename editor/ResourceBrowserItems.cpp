@@ -211,11 +211,13 @@ CResourceBrowserControl *CResourceBrowseItem::GetBrowser() const {
 }
 
 BOOL CResourceBrowseItem::HasPreview() const {
+  if (rbi_iHasPreview >= 0) return rbi_iHasPreview;
+  rbi_iHasPreview = 0;
   for (INDEX i = 0; i < lci_apSubItems.Count(); i++) {
     const CFilePreviewSubItem *pfps = dynamic_cast<const CFilePreviewSubItem *>(lci_apSubItems[i]);
-    if (pfps != nullptr && pfps->HasPreview()) return TRUE;
+    if (pfps != nullptr && pfps->HasPreview()) rbi_iHasPreview = 1;
   }
-  return FALSE;
+  return rbi_iHasPreview;
 }
 
 void CResourceBrowseItem::GetSourceFiles(CStaticStackArray<CString> &astrFiles, BOOL bFlag) {
@@ -346,9 +348,12 @@ CBrowseFileTexts rbiGetFileTexts(const CString &strPath, const CString &strItemN
 
 INDEX rbiPreviewRowOrder(CListControlItem *plciA, CListControlItem *plciB) {
   const CResourceBrowserPreferences *prbp = rbpPeekPreferences();
-  if (prbp == nullptr || prbp->rbp_issIconsSortingStyle == ISS_NONE) return 0;
+  // A style the profile holds that is none of the two orders is no order.
+  if (prbp == nullptr) return 0;
+  const IconSortingStyle iss = prbp->rbp_issIconsSortingStyle;
+  if (iss != ISS_ICONS_BIGGER && iss != ISS_ICONS_SMALLER) return 0;
   const BOOL bA = IsFileRowWithPreview(plciA), bB = IsFileRowWithPreview(plciB);
   if (bA == bB) return 0;
   const INDEX iFront = bA ? -1 : 1;
-  return prbp->rbp_issIconsSortingStyle == ISS_ICONS_SMALLER ? -iFront : iFront;
+  return iss == ISS_ICONS_SMALLER ? -iFront : iFront;
 }

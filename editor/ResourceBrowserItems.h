@@ -103,6 +103,9 @@ public:
   virtual BOOL IsDirectoryRow() const { return FALSE; }
   virtual BOOL IsParentRow() const { return FALSE; }
   BOOL HasPreview() const;
+  // Whether a cell has a preview, found once: a row's cells do not change after it is built, and sorting asks
+  // for every comparison.
+  mutable INDEX rbi_iHasPreview = -1;
   // The source files of the row's resource; a resource that fails to load is logged and adds nothing.
   void GetSourceFiles(CStaticStackArray<CString> &astrFiles, BOOL bFlag);
 

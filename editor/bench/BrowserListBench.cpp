@@ -4,8 +4,9 @@
 // the folder with std::filesystem::directory_iterator, takes each file's size and time, makes the same
 // wildcard test and sorts the names case-insensitively with std::sort.
 //
-// Counters: list_ms and loop_ms, the median milliseconds of one listing and of one pass of the loop, and
-// ratio, the first over the second.
+// Counters: list_ms and loop_ms, the median milliseconds of one listing and of one pass of the loop, ratio,
+// the first over the second, and read_ms, the median of the file layer's read of the folder alone (the part of
+// a listing that is not the browser's own).
 
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
@@ -16,6 +17,7 @@
 #include "core/platform/SystemWindow.h"
 #include "editor/ResourceBrowserControl.h"
 #include "editor/ThumbnailCache.h"
+#include "gui/core/BrowserPaths.h"
 #include "engine/gfx/Canvas.h"
 #include "engine/gfx/GfxStartup.h"
 #include "gui/controls/FlatControlFamilies.h"
@@ -113,14 +115,19 @@ double Median(std::vector<double> &ad) {
 // The two are timed in turn within each iteration, so that a busy machine slows both alike.
 void BM_BrowserListing(benchmark::State &state) {
   Scene();
-  std::vector<double> adListMs, adLoopMs;
+  std::vector<double> adListMs, adLoopMs, adReadMs;
   const std::string strFolder = g_strRoot + "/Big";
   for (auto _ : state) {
     auto t0 = Clock::now();
+    {
+      CStaticStackArray<CString> astr;
+      guiListBrowserPath(CString("Big/"), CString("*"), astr);
+    }
+    adReadMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    t0 = Clock::now();
     CScene::s_prbc->SetPath(CString("Big/"), FALSE);
     adListMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    // The files that pass, a folder row above them.
-    if (CScene::s_prbc->lst_apItems.Count() != CT_FILES / 3 + 1) state.SkipWithError("the listing shows the wrong rows");
+    const INDEX ctRows = CScene::s_prbc->lst_apItems.Count();
 
     t0 = Clock::now();
     std::vector<std::string> astrNames;
@@ -136,10 +143,13 @@ void BM_BrowserListing(benchmark::State &state) {
               [](const std::string &a, const std::string &b) { return strCompareNoCase(a.c_str(), b.c_str()) < 0; });
     adLoopMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     benchmark::DoNotOptimize(sqBytes);
+    // The files that pass, the parent row above them.
+    if (ctRows != INDEX(astrNames.size()) + 1) state.SkipWithError("the listing shows the wrong rows");
   }
   const double dList = Median(adListMs), dLoop = Median(adLoopMs);
   state.counters["list_ms"] = dList;
   state.counters["loop_ms"] = dLoop;
+  state.counters["read_ms"] = Median(adReadMs);
   state.counters["ratio"] = dLoop > 0.0 ? dList / dLoop : 0.0;
 }
 BENCHMARK(BM_BrowserListing)->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -432,6 +432,20 @@ TEST_F(ResourceBrowserControlTest, InstanceDataComesBackWithTheFolderTheStyleAnd
   EXPECT_EQ(prbcOther->rbc_bvsViewStyle, BVS_THUMBNAILS_DETAIL);
   EXPECT_EQ(rbpGetPreferences()->rbp_auvdHistory.Count(), 0);
 
+  // Values from a damaged profile: an unknown style is refused, sizes are kept within the list's range, an
+  // item that is not listed is not focused.
+  CResourceBrowserInstanceData rbidBad;
+  rbidBad.rbid_strExtendedPath = "Art/:Art/None.tex";
+  rbidBad.rbid_vvsBrowserViewStyle = BrowserViewStyle(9);
+  rbidBad.rbid_slIconWidth = -50;
+  rbidBad.rbid_slIconHeight = 1 << 30;
+  prbcOther->ApplyInstanceData(rbidBad);
+  EXPECT_EQ(prbcOther->rbc_bvsViewStyle, BVS_THUMBNAILS_DETAIL);
+  EXPECT_EQ(prbcOther->lst_slItemWidth, 4);
+  EXPECT_EQ(prbcOther->lst_slItemHeight, 1024);
+  EXPECT_STREQ(prbcOther->GetPath().ConstData(), "Art/");
+  EXPECT_EQ(prbcOther->GetSelectedCount(), 0);
+
   // A drive folder round trip: "$Z:/" is the host's "/".
   const std::string strDrive = "$Z:" + std::string(filGetRootDirectory().ConstData()) + "Art/";
   prbcOther->Browse(CString(strDrive.c_str()));

@@ -135,6 +135,8 @@ TEST_F(ResourceBrowserItemsTest, TheSortingStylePutsRowsWithAPreviewInFrontOrBeh
       {TRUE, ISS_ICONS_SMALLER, 1},
       {TRUE, ISS_NONE, 1},
       {FALSE, ISS_ICONS_BIGGER, 1},
+      {TRUE, IconSortingStyle(7), 1},
+      {TRUE, IconSortingStyle(-3), 1},
   };
   for (const Case &c : cases) {
     rbpSetPreferences(nullptr);
