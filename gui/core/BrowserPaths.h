@@ -40,8 +40,9 @@ EBrowserPathKind guiGetBrowserPathKind(const CString &strPath);
 CString guiGetBrowserPathRoot(const CString &strPath);
 
 // The path one level up. With bTopAboveRoot the mounted root's parent is "@" (a browser that offers custom
-// trees); without it the file layer's parent. Following parents from any path ends, within as many steps as
-// the path has characters, at a path that is its own parent ("@", "$/", a network server root).
+// trees); without it the file layer's parent. Following parents from any path ends at a path that is its own
+// parent ("@", "$/", a network server root), each step dropping one component of the path or of its
+// system form.
 CString guiGetBrowserParentPath(const CString &strPath, BOOL bTopAboveRoot);
 
 // "@" or "$/".
@@ -76,7 +77,8 @@ BOOL guiListBrowserPath(const CString &strPath, const CString &strMask, CStaticS
 
 // Appends, for every file below the path whose name matches the wildcard, a CMetaPointer to a new CString
 // holding its path (the caller owns them: guiDeleteBrowserFiles). Symbolic links are not followed and the
-// search stops at a depth limit. FALSE when a tree path does not resolve.
+// search stops at a depth limit. FALSE when a tree path does not resolve, for a network path, and when a
+// disk directory cannot be listed.
 BOOL guiFindBrowserFiles(const CString &strPath, const CString &strWildcard, CStaticStackArray<CMetaPointer> &ampFound);
 // Deletes the strings that guiFindBrowserFiles made and empties the list.
 void guiDeleteBrowserFiles(CStaticStackArray<CMetaPointer> &ampFound);
