@@ -33,6 +33,7 @@
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiEnvironment.h"
 #include "gui/core/LayoutQueues.h"
+#include "gui/core/MetaContainer.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/panels/MenuAugment.h"
@@ -406,6 +407,19 @@ void CResourceBrowserControl::SelectDriveOf(const CString &strPath) {
   if (pddc == nullptr || pddc->ddc_idSelected == IDENT(strRoot.ConstData())) return;
   if (pddc->FindMember(IDENT(strRoot.ConstData())) < 0) return;
   pddc->SelectMember(IDENT(strRoot.ConstData()), FALSE, FALSE);
+}
+
+BOOL rbcIsPathListData(const CMetaPointer &mp) {
+  if (mp.mp_pObject == nullptr || mp.mp_pdtDataType != CMetaContainer::mdGetStaticType()) return FALSE;
+  const CMetaContainer &mc = *static_cast<const CMetaContainer *>(mp.mp_pObject);
+  for (INDEX i = 0; i < mc.Count(); i++) {
+    const CMetaPointer &mpElement = mc.Get(i);
+    if (mpElement.mp_pObject == nullptr || mpElement.mp_pdtDataType == nullptr ||
+        mpElement.mp_pdtDataType->dt_idName != IDENT("CString")) {
+      return FALSE;
+    }
+  }
+  return TRUE;
 }
 
 BOOL rbcIsDragDistance(const Vector2l &vPress, const Vector2l &vNow) {
@@ -795,6 +809,11 @@ BOOL CResourceBrowserControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
     }
     return TRUE;
   }
+  case MET_DATA_DRAG_OVER:
+    // With Ctrl a drag of paths is this browser's (the keyboard stays with the drag, which decides the
+    // operation); any other data is refused here.
+    if (!bCtrl) break;
+    return rbcIsPathListData(guiGetDragData());
   default: break;
   }
   return CListControl::OnMouse(met, vPoint);

@@ -16,6 +16,7 @@
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "core/base/Vector.h"
+#include "core/meta/DataType.h"
 #include "core/resources/SmartObject.h"
 #include "gui/commondialogs/FileBrowseList.h"
 #include "gui/controls/ListControl.h"
@@ -149,5 +150,7 @@ BOOL rbcAcceptsEntry(const CString &strEntry, const CStaticStackArray<CString> &
                      const CStaticStackArray<CString> &astrClasses);
 // Whether the mouse went far enough from the press for a drag: 16 units on either axis.
 BOOL rbcIsDragDistance(const Vector2l &vPress, const Vector2l &vNow);
+// Whether dragged data is a list of paths: a CMetaContainer whose every element is a CString.
+BOOL rbcIsPathListData(const CMetaPointer &mp);
 // The two control kinds, the browser's command handler and the flat forwarders' operations.
 void guiRegisterResourceBrowserKinds();

@@ -3,6 +3,8 @@
 // distance.
 
 #include "core/base/Memory.h"
+#include "core/meta/TypeTable.h"
+#include "gui/core/MetaContainer.h"
 #include "editor/ResourceBrowserControl.h"
 #include "editor/ResourceBrowserItems.h"
 #include "editor/ResourceBrowserPreferences.h"
@@ -256,6 +258,29 @@ TEST_F(ResourceBrowserItemsTest, ADragStartsAtSixteenUnitsOnEitherAxis) {
       {{115, 115}, FALSE}, {{84, 100}, TRUE},  {{100, 100}, FALSE},
   };
   for (const Case &c : cases) EXPECT_EQ(rbcIsDragDistance(vPress, c.vNow), c.bDrag) << c.vNow.x << "," << c.vNow.y;
+}
+
+TEST_F(ResourceBrowserItemsTest, OnlyAListOfTextsCountsAsDraggedPaths) {
+  CDataType *pdtString = mdtFindTypeByName("CString");
+  ASSERT_NE(pdtString, nullptr);
+  auto NewText = [&](const char *str) {
+    const CMetaPointer mp = mdtCreateValue(pdtString);
+    *static_cast<CString *>(mp.mp_pObject) = str;
+    return mp;
+  };
+  CMetaContainer mcTexts;
+  mcTexts.Add(NewText("Art/a.tga"));
+  mcTexts.Add(NewText("Art/b.tga"));
+  EXPECT_TRUE(rbcIsPathListData(CMetaPointer(CMetaContainer::mdGetStaticType(), &mcTexts)));
+  CMetaContainer mcEmpty;
+  EXPECT_TRUE(rbcIsPathListData(CMetaPointer(CMetaContainer::mdGetStaticType(), &mcEmpty)));
+  CMetaContainer mcMixed;
+  mcMixed.Add(NewText("Art/a.tga"));
+  mcMixed.Add(CMetaPointer(CMetaContainer::mdGetStaticType(), memNew<CMetaContainer>()));
+  EXPECT_FALSE(rbcIsPathListData(CMetaPointer(CMetaContainer::mdGetStaticType(), &mcMixed)));
+  CString strAlone("Art/a.tga");
+  EXPECT_FALSE(rbcIsPathListData(CMetaPointer(pdtString, &strAlone)));
+  EXPECT_FALSE(rbcIsPathListData(CMetaPointer()));
 }
 
 } // namespace
