@@ -12,6 +12,7 @@
 #include "core/platform/DriveTable.h"
 #include "core/platform/HostFiles.h"
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <utility>
@@ -78,6 +79,12 @@ struct CListedEntry {
 
 // The disk entries of a directory (the listing's steps on the disk) whose engine paths match the pattern,
 // then for "Bin/" the modules.
+// Before a push: a list of many thousand entries grows by its own size rather than by its fixed step, so that
+// listing a big folder stays linear.
+template <class T> void GrowWith(CStaticStackArray<T> &a) {
+  if (a.Count() == a.ssa_ctAllocated) a.ssa_ctGrowStep = std::max(a.ssa_ctGrowStep, a.Count());
+}
+
 void ListDisk(const CString &strDir, const CString &strPattern, CStaticStackArray<CListedEntry> &aleOut) {
   CString strSystem = filGetSystemPath(strDir);
   if (!strSystem.IsEmpty() && !strHasSuffix(strSystem, "/")) strSystem += "/";
@@ -92,7 +99,9 @@ void ListDisk(const CString &strDir, const CString &strPattern, CStaticStackArra
     le.le_strPath = strEngineDir + hde.hde_strName;
     if (hde.hde_ulAttributes & SFA_DIRECTORY) le.le_strPath += "/";
     le.le_id = {hde.hde_uqDevice, hde.hde_uqNode};
-    if (strMatchesWildcard(le.le_strPath, strPattern)) aleOut.Push(le);
+    if (!strMatchesWildcard(le.le_strPath, strPattern)) continue;
+    GrowWith(aleOut);
+    aleOut.Push(le);
   }
 
   if (!strDir.EqualsNoCase("Bin/")) return;
@@ -211,6 +220,7 @@ CStaticStackArray<CString> filFindFiles(const CString &strDir, const CString &st
   CStaticStackArray<CListedEntry> ale;
   ListDisk(strDir, strPattern, ale);
   CStaticStackArray<CString> astrResult;
+  astrResult.Resize(ale.Count());
   for (const CListedEntry &le : ale) astrResult.Push(le.le_strPath);
 
   CStaticStackArray<CString> astrArchive = zipListDirectories(strDir, strPattern);

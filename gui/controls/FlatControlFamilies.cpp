@@ -535,68 +535,113 @@ void guiMetaTreeGetSelectedPaths(IGuiObject *pibc, CStaticStackArray<CDataPath> 
   MetaTreeSelectedPaths()(pibc, adp);
 }
 
-void guiBrowserGetSelectedResources(IGuiObject *, CStaticStackArray<VirtualResource> &) {
-  FLAT_MISSING_FAMILY();
+namespace {
+
+CBrowserFlatOperations &BrowserOperations() {
+  static CBrowserFlatOperations s_bfo;
+  return s_bfo;
 }
-void guiBrowserGetFocusedResources(IGuiObject *, CStaticStackArray<VirtualResource> &) {
-  FLAT_MISSING_FAMILY();
+
+void *ResolveBrowser(IGuiObject *pibc) {
+  const CBrowserFlatOperations &bfo = BrowserOperations();
+  return bfo.bfo_pfResolve != nullptr ? bfo.bfo_pfResolve(pibc) : nullptr;
 }
-void guiBrowserSetInstanceData(IGuiObject *, IDENT) {
-  FLAT_MISSING_FAMILY();
+
+} // namespace
+
+#define BROWSER(pibc, op, result)                                                                              \
+  void *pBrowser = ResolveBrowser(pibc);                                                                       \
+  const auto pf = BrowserOperations().op;                                                                      \
+  if (pBrowser == nullptr || pf == nullptr) FLAT_MISSING_FAMILY(result)
+
+void guiSetBrowserFlatOperations(const CBrowserFlatOperations *pbfo) {
+  BrowserOperations() = pbfo != nullptr ? *pbfo : CBrowserFlatOperations();
 }
-BOOL guiBrowserApplyInstanceData(IGuiObject *, IDENT) {
-  FLAT_MISSING_FAMILY(FALSE);
+
+void guiBrowserGetSelectedResources(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr) {
+  BROWSER(pibc, bfo_pfGetResources, );
+  pf(pBrowser, avr, FALSE);
 }
-CString guiBrowserGetPath(IGuiObject *) {
-  FLAT_MISSING_FAMILY(CString(""));
+void guiBrowserGetFocusedResources(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr) {
+  BROWSER(pibc, bfo_pfGetResources, );
+  pf(pBrowser, avr, TRUE);
 }
-void guiBrowserSetPath(IGuiObject *, const CString &) {
-  FLAT_MISSING_FAMILY();
+void guiBrowserSetInstanceData(IGuiObject *pibc, IDENT idBrowser) {
+  BROWSER(pibc, bfo_pfStoreState, );
+  pf(pBrowser, idBrowser);
 }
-void guiBrowserSelectResource(IGuiObject *, const CString &) {
-  FLAT_MISSING_FAMILY();
+BOOL guiBrowserApplyInstanceData(IGuiObject *pibc, IDENT idBrowser) {
+  BROWSER(pibc, bfo_pfRestoreState, FALSE);
+  return pf(pBrowser, idBrowser);
 }
-void guiBrowserSetFileName(IGuiObject *, const CString &) {
-  FLAT_MISSING_FAMILY();
+CString guiBrowserGetPath(IGuiObject *pibc) {
+  BROWSER(pibc, bfo_pfGetPath, CString(""));
+  return pf(pBrowser);
 }
-void guiBrowserSetMask(IGuiObject *, const ResourceMask &) {
-  FLAT_MISSING_FAMILY();
+void guiBrowserSetPath(IGuiObject *pibc, const CString &strPath) {
+  BROWSER(pibc, bfo_pfSetPath, );
+  pf(pBrowser, strPath);
 }
-CString guiBrowserGetChosenNames(IGuiObject *) {
-  FLAT_MISSING_FAMILY(CString(""));
+void guiBrowserSelectResource(IGuiObject *pibc, const CString &strPath) {
+  BROWSER(pibc, bfo_pfSelectPath, );
+  pf(pBrowser, strPath);
 }
-void guiBrowserRemoveNamedEntry(const CString &) {
-  FLAT_MISSING_FAMILY();
+void guiBrowserSetFileName(IGuiObject *pibc, const CString &strName) {
+  BROWSER(pibc, bfo_pfSelectPath, );
+  pf(pBrowser, strName);
 }
-void guiBrowseListSetMultiSelect(IGuiObject *, BOOL) {
-  FLAT_MISSING_FAMILY();
+void guiBrowserSetMask(IGuiObject *pibc, const ResourceMask &rm) {
+  BROWSER(pibc, bfo_pfSetResourceMask, );
+  pf(pBrowser, rm);
 }
-void guiBrowseListSetDirectoryMode(IGuiObject *, BOOL) {
-  FLAT_MISSING_FAMILY();
+CString guiBrowserGetChosenNames(IGuiObject *pibc) {
+  BROWSER(pibc, bfo_pfGetChosenNames, CString(""));
+  return pf(pBrowser);
 }
-BOOL guiBrowseListIsDirectoryMode(IGuiObject *) {
-  FLAT_MISSING_FAMILY(FALSE);
+void guiBrowserRemoveNamedEntry(const CString &strName) {
+  const auto pf = BrowserOperations().bfo_pfRemoveNamedEntry;
+  if (pf == nullptr) FLAT_MISSING_FAMILY();
+  pf(strName);
 }
-void guiBrowseListSetSubFolderName(IGuiObject *, const CString &) {
-  FLAT_MISSING_FAMILY();
+void guiBrowseListSetMultiSelect(IGuiObject *pibc, BOOL bOn) {
+  BROWSER(pibc, bfo_pfSetOption, );
+  pf(pBrowser, 0, bOn, CString(""));
 }
-CString guiBrowseListGetSubFolderName(IGuiObject *) {
-  FLAT_MISSING_FAMILY(CString(""));
+void guiBrowseListSetDirectoryMode(IGuiObject *pibc, BOOL bOn) {
+  BROWSER(pibc, bfo_pfSetOption, );
+  pf(pBrowser, 1, bOn, CString(""));
 }
-INDEX guiBrowseListGetSelectedCount(IGuiObject *) {
-  FLAT_MISSING_FAMILY(0);
+BOOL guiBrowseListIsDirectoryMode(IGuiObject *pibc) {
+  BROWSER(pibc, bfo_pfGetCount, FALSE);
+  return pf(pBrowser, 0) != 0;
 }
-CString guiBrowseListGetFilterText(IGuiObject *) {
-  FLAT_MISSING_FAMILY(CString(""));
+void guiBrowseListSetSubFolderName(IGuiObject *pibc, const CString &strName) {
+  BROWSER(pibc, bfo_pfSetOption, );
+  pf(pBrowser, 2, FALSE, strName);
 }
-void guiBrowseListSetUserFilter(IGuiObject *, const CString &) {
-  FLAT_MISSING_FAMILY();
+CString guiBrowseListGetSubFolderName(IGuiObject *pibc) {
+  BROWSER(pibc, bfo_pfGetText, CString(""));
+  return pf(pBrowser, 0);
 }
-CString guiBrowseListGetFocusedName(IGuiObject *) {
-  FLAT_MISSING_FAMILY(CString(""));
+INDEX guiBrowseListGetSelectedCount(IGuiObject *pibc) {
+  BROWSER(pibc, bfo_pfGetCount, 0);
+  return pf(pBrowser, 1);
 }
-void guiBrowseListGetItems(IGuiObject *, CStaticStackArray<VirtualResource> &) {
-  FLAT_MISSING_FAMILY();
+CString guiBrowseListGetFilterText(IGuiObject *pibc) {
+  BROWSER(pibc, bfo_pfGetText, CString(""));
+  return pf(pBrowser, 1);
+}
+void guiBrowseListSetUserFilter(IGuiObject *pibc, const CString &strFilter) {
+  BROWSER(pibc, bfo_pfSetOption, );
+  pf(pBrowser, 3, FALSE, strFilter);
+}
+CString guiBrowseListGetFocusedName(IGuiObject *pibc) {
+  BROWSER(pibc, bfo_pfGetText, CString(""));
+  return pf(pBrowser, 2);
+}
+void guiBrowseListGetItems(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr) {
+  BROWSER(pibc, bfo_pfGetItems, );
+  pf(pBrowser, avr);
 }
 
 namespace {

@@ -208,7 +208,31 @@ void guiMetaTreeGetSelectedPaths(IGuiObject *pibc, CStaticStackArray<CDataPath> 
 using FMetaTreeSelectedPaths = void (*)(IGuiObject *pibc, CStaticStackArray<CDataPath> &adp);
 FMetaTreeSelectedPaths guiSetMetaTreeSelectedPathsFunction(FMetaTreeSelectedPaths pf);
 
-// Resource browser.
+// Resource browser. The browser lives in the editor, which installs these operations at start; until then,
+// and for a control that is no browser (pfResolve answers null), every forwarder below is refused as a
+// missing family. guiBrowserRemoveNamedEntry needs no control and runs as soon as it is installed.
+struct CBrowserFlatOperations {
+  void *(*bfo_pfResolve)(IGuiObject *pibc) = nullptr;
+  // bFocused: the focused item only; else the selected ones (the focused one when none is selected).
+  void (*bfo_pfGetResources)(void *pBrowser, CStaticStackArray<VirtualResource> &avr, BOOL bFocused) = nullptr;
+  void (*bfo_pfStoreState)(void *pBrowser, IDENT idBrowser) = nullptr;
+  BOOL (*bfo_pfRestoreState)(void *pBrowser, IDENT idBrowser) = nullptr;
+  CString (*bfo_pfGetPath)(void *pBrowser) = nullptr;
+  void (*bfo_pfSetPath)(void *pBrowser, const CString &strPath) = nullptr;
+  void (*bfo_pfSelectPath)(void *pBrowser, const CString &strPath) = nullptr;
+  void (*bfo_pfSetResourceMask)(void *pBrowser, const ResourceMask &rm) = nullptr;
+  CString (*bfo_pfGetChosenNames)(void *pBrowser) = nullptr;
+  BOOL (*bfo_pfRemoveNamedEntry)(const CString &strName) = nullptr;
+  // 0 multiple selection, 1 folders only, 2 the sub-folder name (its text), 3 the typed filter (its text).
+  void (*bfo_pfSetOption)(void *pBrowser, INDEX iOption, BOOL bOn, const CString &strText) = nullptr;
+  // 0 folders only, 1 the selected count.
+  INDEX (*bfo_pfGetCount)(void *pBrowser, INDEX iQuestion) = nullptr;
+  // 0 the sub-folder name, 1 the filter text, 2 the focused item's path.
+  CString (*bfo_pfGetText)(void *pBrowser, INDEX iQuestion) = nullptr;
+  void (*bfo_pfGetItems)(void *pBrowser, CStaticStackArray<VirtualResource> &avr) = nullptr;
+};
+// Copies the table (null: none).
+void guiSetBrowserFlatOperations(const CBrowserFlatOperations *pbfo);
 void guiBrowserGetSelectedResources(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr);
 void guiBrowserGetFocusedResources(IGuiObject *pibc, CStaticStackArray<VirtualResource> &avr);
 void guiBrowserSetInstanceData(IGuiObject *pibc, IDENT idBrowser);

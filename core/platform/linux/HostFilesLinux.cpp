@@ -3,6 +3,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/platform/FaultHook.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -251,6 +252,8 @@ BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &
     if (!ReadAttributes(strFolder + pEntry->d_name, hde.hde_ulAttributes, st)) continue;
     hde.hde_uqDevice = UQUAD(st.st_dev);
     hde.hde_uqNode = UQUAD(st.st_ino);
+    // A folder of many thousand entries: the list grows by its own size, so that listing stays linear.
+    if (aEntries.Count() == aEntries.ssa_ctAllocated) aEntries.ssa_ctGrowStep = std::max(aEntries.ssa_ctGrowStep, aEntries.Count());
     aEntries.Push(hde);
   }
   closedir(pDir);
