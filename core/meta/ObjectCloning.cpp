@@ -14,6 +14,7 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 BOOL md_bCloneKeepHandles = FALSE;
@@ -54,14 +55,30 @@ CDataType *TargetTypeOf(CDataType *pdt) {
 // time it copies, so that a copy operation may clone a value of its own meanwhile.
 using CCloneMap = std::unordered_map<const void *, CMetaPointer>;
 std::vector<const CCloneMap *> g_apcmActive;
+// Beside each active map: the targets that the copy has stored under an owning or a counted reference, which
+// are their referrers' to free.
+using CReferredSet = std::unordered_set<const void *>;
+std::vector<CReferredSet *> g_apsetReferred;
 
 class CActiveCloneScope {
 public:
-  explicit CActiveCloneScope(const CCloneMap *pcm) { g_apcmActive.push_back(pcm); }
-  ~CActiveCloneScope() { g_apcmActive.pop_back(); }
+  CActiveCloneScope(const CCloneMap *pcm, CReferredSet *psetReferred) {
+    g_apcmActive.push_back(pcm);
+    g_apsetReferred.push_back(psetReferred);
+  }
+  ~CActiveCloneScope() {
+    g_apsetReferred.pop_back();
+    g_apcmActive.pop_back();
+  }
   CActiveCloneScope(const CActiveCloneScope &) = delete;
   CActiveCloneScope &operator=(const CActiveCloneScope &) = delete;
 };
+
+// Notes that a reference the copy stored owns or counts the object.
+void NoteReferred(const void *pObject) {
+  if (pObject == nullptr || g_apsetReferred.empty()) return;
+  g_apsetReferred.back()->insert(pObject);
+}
 
 // The target of a source object by its address; false when the object is not in the source graph. Outside
 // a clone the clone targets of the collection tables are used.
@@ -132,7 +149,10 @@ void CopyBytes(CDataType *pdt, void *pDest, const void *pSource) {
 
 void CopyPointer(CDataType *pdtDest, void **ppDest, CDataType *pdtSource, void *const *ppSource, ULONG ulFlags) {
   const CMetaPointer mpNew = CloneTargetOf(TargetTypeOf(pdtSource), *ppSource);
-  if (ulFlags & SMF_OWNED) DeleteReplaced(TargetTypeOf(pdtDest), *ppDest, mpNew.mp_pObject);
+  if (ulFlags & SMF_OWNED) {
+    DeleteReplaced(TargetTypeOf(pdtDest), *ppDest, mpNew.mp_pObject);
+    NoteReferred(mpNew.mp_pObject);
+  }
   *ppDest = mpNew.mp_pObject;
 }
 
@@ -142,6 +162,7 @@ void CopyHandle(CDataType *pdtDest, void *pDest, CDataType *pdtSource, const voi
   if (ulFlags & SMF_OWNED) {
     const CMetaPointer mpOld = mdtGetPointerTarget(pdtDest, pDest);
     DeleteReplaced(mpOld.mp_pdtDataType, mpOld.mp_pObject, mpNew.mp_pObject);
+    NoteReferred(mpNew.mp_pObject);
   }
   if (mpNew.mp_pObject == nullptr && md_bCloneKeepHandles) {
     *static_cast<ULONG *>(pDest) = *static_cast<const ULONG *>(pSource);
@@ -249,7 +270,9 @@ void CopyContainer(CDataType *pdtDest, void *pDest, CDataType *pdtSource, const 
   if (pssaSource->ssa_ctUsed > 0) pssaDest->Resize(pssaSource->ssa_ctUsed);
   for (INDEX i = 0; i < pssaSource->ssa_ctUsed; i++) {
     const CMetaPointer mpTarget = CloneTargetOf(pdtSourceElement, pssaSource->ssa_pElements[i]);
-    if (mpTarget.mp_pObject != nullptr) pssaDest->Push(mpTarget.mp_pObject);
+    if (mpTarget.mp_pObject == nullptr) continue;
+    pssaDest->Push(mpTarget.mp_pObject);
+    if (ulFlags & SMF_OWNED) NoteReferred(mpTarget.mp_pObject);
   }
 }
 
@@ -329,10 +352,11 @@ struct CClonePair {
   CMetaPointer cp_mpTarget;
 };
 
-// Collects the source graph and gives each object its target; the pairs in collection order. When the
-// source gets no target the objects made are deleted again (nothing could reach them) and the list is
-// empty.
-std::vector<CClonePair> CollectAndCreate(const CMetaPointer &mpGiven, CDataType *pdtSource, void *pSource) {
+// Collects the source graph and gives each object its target; the pairs in collection order, and the objects
+// made for them. When the source gets no target the objects made are deleted again (nothing could reach
+// them) and both lists are empty.
+std::vector<CClonePair> CollectAndCreate(const CMetaPointer &mpGiven, CDataType *pdtSource, void *pSource,
+                                         std::vector<CMetaPointer> &ampCreated) {
   CCloneCollection cc;
   mdCollectObject(pdtSource, pSource, SMF_OWNED);
   mdCollectPending();
@@ -342,10 +366,11 @@ std::vector<CClonePair> CollectAndCreate(const CMetaPointer &mpGiven, CDataType 
         mpGiven.mp_pdtDataType != nullptr ? mpGiven.mp_pdtDataType : mdGetCollectedObject(0).mp_pdtDataType;
     mdSetObjectCopy(CMetaPointer(pdtGiven, mpGiven.mp_pObject), 0);
   }
-  const std::vector<CMetaPointer> ampCreated = CreateTargets();
+  ampCreated = CreateTargets();
   std::vector<CClonePair> acp;
   if (mdGetObjectCopy(0).mp_pObject == nullptr) {
     for (const CMetaPointer &mp : ampCreated) mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+    ampCreated.clear();
     return acp;
   }
   for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
@@ -354,11 +379,22 @@ std::vector<CClonePair> CollectAndCreate(const CMetaPointer &mpGiven, CDataType 
   return acp;
 }
 
+// After a failed copy nobody receives the objects made for it. As after a failed read: an object that a
+// reference of the copy owns or counts is left to its referrer, which goes itself (or is the caller's given
+// target); every other object made is deleted here, and takes what it owns or counts with it.
+void DeleteAbandonedTargets(const std::vector<CMetaPointer> &ampCreated, const CReferredSet &setReferred) {
+  for (auto it = ampCreated.rbegin(); it != ampCreated.rend(); ++it) {
+    if (setReferred.count(it->mp_pObject) != 0) continue;
+    mdtDeleteValue(it->mp_pdtDataType, it->mp_pObject);
+  }
+}
+
 } // namespace
 
 CMetaPointer objCloneObject(CMetaPointer &mpTarget, CDataType *pdtSource, void *pSource) {
   if (pdtSource == nullptr || pSource == nullptr) return CMetaPointer();
-  const std::vector<CClonePair> acp = CollectAndCreate(mpTarget, pdtSource, pSource);
+  std::vector<CMetaPointer> ampCreated;
+  const std::vector<CClonePair> acp = CollectAndCreate(mpTarget, pdtSource, pSource, ampCreated);
   if (acp.empty()) {
     mpTarget = CMetaPointer();
     return mpTarget;
@@ -367,17 +403,23 @@ CMetaPointer objCloneObject(CMetaPointer &mpTarget, CDataType *pdtSource, void *
   cm.reserve(acp.size());
   for (const CClonePair &cp : acp) cm.emplace(cp.cp_mpSource.mp_pObject, cp.cp_mpTarget);
 
-  // Every object is copied before any hook runs, so a hook sees its whole copy.
-  std::vector<CMetaPointer> ampCopied;
-  {
-    CActiveCloneScope acs(&cm);
-    for (const CClonePair &cp : acp) {
-      if (cp.cp_mpTarget.mp_pObject == nullptr || cp.cp_mpTarget.mp_pObject == cp.cp_mpSource.mp_pObject) continue;
-      CopyObject(cp.cp_mpTarget, cp.cp_mpSource);
-      ampCopied.push_back(cp.cp_mpTarget);
+  CReferredSet setReferred;
+  try {
+    // Every object is copied before any hook runs, so a hook sees its whole copy.
+    std::vector<CMetaPointer> ampCopied;
+    {
+      CActiveCloneScope acs(&cm, &setReferred);
+      for (const CClonePair &cp : acp) {
+        if (cp.cp_mpTarget.mp_pObject == nullptr || cp.cp_mpTarget.mp_pObject == cp.cp_mpSource.mp_pObject) continue;
+        CopyObject(cp.cp_mpTarget, cp.cp_mpSource);
+        ampCopied.push_back(cp.cp_mpTarget);
+      }
     }
+    for (const CMetaPointer &mp : ampCopied) mdtNotifyPostClone(mp.mp_pdtDataType, mp.mp_pObject);
+  } catch (...) {
+    DeleteAbandonedTargets(ampCreated, setReferred);
+    throw;
   }
-  for (const CMetaPointer &mp : ampCopied) mdtNotifyPostClone(mp.mp_pdtDataType, mp.mp_pObject);
   mpTarget = acp[0].cp_mpTarget;
   return mpTarget;
 }
@@ -404,6 +446,7 @@ void mdCopyData(CDataType *pdtDest, void *pDest, CDataType *pdtSource, const voi
     void *psoSource = *static_cast<void *const *>(pSource);
     const CMetaPointer mpNew = CloneTargetOf(TargetTypeOf(pdtSource), psoSource);
     mdtSetPointerTarget(pdtDest, pDest, mpNew.mp_pdtDataType, mpNew.mp_pObject);
+    NoteReferred(mpNew.mp_pObject);
     return;
   }
   case DTT_HANDLE: CopyHandle(pdtDest, pDest, pdtSource, pSource, ulMemberFlags); return;
@@ -422,6 +465,9 @@ void mdCopyData(CDataType *pdtDest, void *pDest, CDataType *pdtSource, const voi
 
 void mdCloneReference(CMetaPointer &mpDest, CDataType *pdtSource, void *pSource, ULONG ulMemberFlags) {
   const CMetaPointer mpNew = CloneTargetOf(pdtSource, pSource);
-  if (ulMemberFlags & SMF_OWNED) DeleteReplaced(mpDest.mp_pdtDataType, mpDest.mp_pObject, mpNew.mp_pObject);
+  if (ulMemberFlags & SMF_OWNED) {
+    DeleteReplaced(mpDest.mp_pdtDataType, mpDest.mp_pObject, mpNew.mp_pObject);
+    NoteReferred(mpNew.mp_pObject);
+  }
   mpDest = mpNew;
 }

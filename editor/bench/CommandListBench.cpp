@@ -13,6 +13,7 @@
 #include "core/meta/Registration.h"
 #include "core/platform/OffscreenBackend.h"
 #include "core/platform/SystemWindow.h"
+#include "core/testing/BenchSupport.h"
 #include "editor/CommandListDlg.h"
 #include "engine/gfx/Canvas.h"
 #include "engine/gfx/GfxStartup.h"
@@ -121,12 +122,6 @@ CScene &Scene() {
   return s_scene;
 }
 
-double Median(std::vector<double> &ad) {
-  if (ad.empty()) return 0.0;
-  std::sort(ad.begin(), ad.end());
-  return ad[ad.size() / 2];
-}
-
 // The two are timed in turn within each iteration, so that a busy machine slows both alike.
 void BM_CommandListSearch(benchmark::State &state) {
   Scene();
@@ -154,7 +149,7 @@ void BM_CommandListSearch(benchmark::State &state) {
     adLoopUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     benchmark::DoNotOptimize(ctFound);
   }
-  const double dSearch = Median(adSearchUs), dLoop = Median(adLoopUs);
+  const double dSearch = benchMedian(adSearchUs), dLoop = benchMedian(adLoopUs);
   state.counters["search_us"] = dSearch;
   state.counters["loop_us"] = dLoop;
   state.counters["ratio"] = dLoop > 0.0 ? dSearch / dLoop : 0.0;

@@ -13,6 +13,7 @@
 #include "core/meta/Registration.h"
 #include "core/platform/OffscreenBackend.h"
 #include "core/platform/SystemWindow.h"
+#include "core/testing/BenchSupport.h"
 #include "editor/MetaTreeControl.h"
 #include "engine/gfx/Canvas.h"
 #include "engine/gfx/GfxStartup.h"
@@ -155,12 +156,6 @@ CScene &Scene() {
   return s_scene;
 }
 
-double Median(std::vector<double> &ad) {
-  if (ad.empty()) return 0.0;
-  std::sort(ad.begin(), ad.end());
-  return ad[ad.size() / 2];
-}
-
 // The two are timed in turn within each iteration, so that a busy machine slows both alike.
 void BM_MetaTreeIdleCheck(benchmark::State &state) {
   Scene();
@@ -179,7 +174,7 @@ void BM_MetaTreeIdleCheck(benchmark::State &state) {
     adLoopUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
     benchmark::DoNotOptimize(ctTotal);
   }
-  const double dIdle = Median(adIdleUs), dLoop = Median(adLoopUs);
+  const double dIdle = benchMedian(adIdleUs), dLoop = benchMedian(adLoopUs);
   state.counters["idle_us"] = dIdle;
   state.counters["loop_us"] = dLoop;
   state.counters["ratio"] = dLoop > 0.0 ? dIdle / dLoop : 0.0;

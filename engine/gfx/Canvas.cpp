@@ -11,6 +11,7 @@
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/gfx/OcclusionQueries.h"
+#include "engine/gfx/WindowCanvasList.h"
 
 CWindowCanvas *gfx_pwcMainCanvas = nullptr;
 INDEX gfx_iGlobalFrame = 0;
@@ -265,7 +266,9 @@ CWindowCanvas *gfxCreateWindowCanvas(CSystemWindow *pswWindow, GfxColorFormat eD
   GfxSurface *pgs = gfxCreateWindowSurface(pswWindow, eDepthFormat);
   if (pgs == nullptr) return nullptr;
   const Box2l boxClient = pswWindow->GetClientRect();
-  return new CWindowCanvas(pgs, pswWindow, boxClient.GetWidth(), boxClient.GetHeight());
+  CWindowCanvas *pwc = new CWindowCanvas(pgs, pswWindow, boxClient.GetWidth(), boxClient.GetHeight());
+  gfxAddWindowCanvas(pwc);
+  return pwc;
 }
 
 CTextureCanvas *gfxCreateTextureCanvas(PIX pixWidth, PIX pixHeight, INDEX iReserved,
@@ -300,6 +303,7 @@ BOOL gfxResizeWindowCanvas(CWindowCanvas *pwc) {
 void gfxDestroyCanvas(CCanvas *pcv) {
   if (pcv == nullptr) return;
   if (pcv == gfx_pwcMainCanvas && IsFullScreen()) return;
+  gfxRemoveWindowCanvas(dynamic_cast<const CWindowCanvas *>(pcv));
   delete pcv;
 }
 

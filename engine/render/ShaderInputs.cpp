@@ -52,7 +52,19 @@ INDEX shaGetVertexCount() { return Inputs().si_ctVertices; }
 GfxPrimitive shaGetPrimitive() { return Inputs().si_ePrimitive; }
 INDEX shaGetPrimitiveCount() { return Inputs().si_ctPrimitives; }
 
-void ExecShader(CShader *psh, CShaderArgs *psa) {
-  if (psh == nullptr || psa == nullptr || psh->sh_pfRender == nullptr) return;
-  psh->sh_pfRender(psa);
+INDEX gfxFindVertexStream(IDENT idName) {
+  if (idName == IDENT()) return 0;
+  const INDEX iSlot = shaFindInputArray(idName);
+  return iSlot < 0 ? 0 : iSlot;
 }
+
+void gfxBindVertexStream(INDEX iChannel, INDEX iStream) {
+  const CShaderInputArray &sia = shaGetInputArray(iStream);
+  if (sia.sia_pData == nullptr) {
+    gfxDisableStream(iChannel);
+    return;
+  }
+  gfxSetStream(iChannel, sia.sia_pData, sia.sia_eFormat, sia.sia_slSize, sia.sia_slStride);
+}
+
+void gfxDrawStreams() { gfxDrawPrimitives(shaGetPrimitive(), shaGetPrimitiveCount(), 0); }

@@ -1,13 +1,14 @@
 #pragma once
 // The input arrays of shader execution: numbered slots, each an array of vertex elements with the name the
 // shader looks it up by, and the primitives to draw from them. A caller clears the slots, sets the ones it
-// needs (slot 0 holds the positions and gives the vertex count), names the primitives and runs a shader:
+// needs (slot 0 holds the positions and gives the vertex count), names the primitives and runs a shader
+// (Shader.h):
 //
 //   shaClearInputArrays();
 //   shaSetInputArray(0, nullptr, GFX_FLOAT3, avPositions, 48, 12, IDENT());
 //   shaSetInputArray(5, nullptr, GFX_FLOAT3, avTexCoords, 48, 12, IDENT("UVMap"));
 //   shaSetPrimitives(GFX_QUADS, 1);
-//   ExecShader(shaGetTextureLayerShader(), shaGetTextureLayerShaderArgs());
+//   ExecShader(pshShader, psaArguments);
 //
 // The arrays are not copied: they must live until the shader has run. Main thread only.
 
@@ -42,18 +43,11 @@ INDEX shaGetVertexCount();
 GfxPrimitive shaGetPrimitive();
 INDEX shaGetPrimitiveCount();
 
-// A shader's arguments; each shader derives its own.
-class CShaderArgs {
-public:
-  virtual ~CShaderArgs() = default;
-};
-
-// A shader: the function that draws the current input arrays with its arguments.
-using FShaderRender = void (*)(CShaderArgs *psa);
-struct CShader {
-  const char *sh_strName = "";
-  FShaderRender sh_pfRender = nullptr;
-};
-
-// Runs the shader on the current input arrays; nothing for a null shader or arguments.
-void ExecShader(CShader *psh, CShaderArgs *psa);
+// The input arrays as the graphics API's vertex streams, for a shader's render function. A stream index is
+// an input-array slot.
+// The slot of the stream with the name; 0 (the positions) for the empty name or a name no slot carries.
+INDEX gfxFindVertexStream(IDENT idName);
+// Hands the input array of the slot to the API's stream channel; an empty slot disables the channel.
+void gfxBindVertexStream(INDEX iChannel, INDEX iStream);
+// Draws the primitives that shaSetPrimitives named from the bound streams.
+void gfxDrawStreams();

@@ -1,5 +1,6 @@
 #include "gui/testing/GuiTestFixture.h"
 
+#include "core/base/Console.h"
 #include "core/base/Memory.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/CoreTypes.h"
@@ -16,6 +17,7 @@
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/TgaFile.h"
+#include "engine/gfx/WindowCanvasList.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiWindowEvents.h"
 #include "gui/core/LayoutQueues.h"
@@ -26,6 +28,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,6 +37,30 @@ namespace {
 SQUAD g_sqClockMilliseconds = 0;
 // Rounded up, so that the window layer's rounding down gives the milliseconds back.
 Time TestClock() { return Time{(g_sqClockMilliseconds * 4294967296LL + 999) / 1000}; }
+
+// Log files that a test opens on the console's channels land in the prefix, as they do under the started
+// file system, and never in the folder the test program runs in.
+CString MapConsolePath(const CString &strPath) { return filGetSystemPath(strPath); }
+
+// The canvas of every window shown besides the main one, beside the main picture; the pictures' names.
+std::vector<std::string> SavePopupImages(const std::string &strFile, const CSystemWindow *pswMain,
+                                         const CCanvas *pcvMain) {
+  std::vector<std::string> astrSaved;
+  INDEX iPopup = 0;
+  for (INDEX i = 0; i < gfxGetWindowCanvasCount(); i++) {
+    const CWindowCanvas *pwc = gfxGetWindowCanvas(i);
+    const CSystemWindow *psw = pwc->wc_pswWindow;
+    if (pwc == pcvMain || psw == nullptr || psw == pswMain || !(psw->sw_ulFlags & SWF_SHOW)) continue;
+    if (pwc->cv_pgsSurface == nullptr || pwc->cv_pgsSurface->gs_pColorBits == nullptr) continue;
+    if (pwc->cv_pixWidth <= 0 || pwc->cv_pixHeight <= 0) continue;
+    const std::string strPopup = strFile + ".popup" + std::to_string(++iPopup);
+    const std::string strRelative = "Temp/Screens/" + strPopup + ".tga";
+    texSaveTGA(CString(strRelative.c_str()), static_cast<const COLOR *>(pwc->cv_pgsSurface->gs_pColorBits),
+               pwc->cv_pixWidth, pwc->cv_pixHeight, FALSE);
+    astrSaved.push_back(strPopup);
+  }
+  return astrSaved;
+}
 
 } // namespace
 
@@ -64,11 +92,13 @@ void CGuiTestFixture::SetUp() {
   gtfRegisterMetadata();
   gtf_strOldRoot = filGetRootDirectory().ConstData();
   filSetRootDirectory(CString((gtf_tdPrefix.Path() + "/").c_str()));
+  gtf_pfOldConsolePath = conSetPathHook(&MapConsolePath);
 }
 
 void CGuiTestFixture::TearDown() {
   StopEngineGui();
   StopCanvas();
+  conSetPathHook(gtf_pfOldConsolePath);
   filSetRootDirectory(CString(gtf_strOldRoot.c_str()));
 }
 
@@ -222,8 +252,12 @@ std::string CGuiTestFixture::SaveImage(const std::string &strName) const {
   texSaveTGA(CString(strRelative.c_str()), static_cast<const COLOR *>(gtf_pwc->cv_pgsSurface->gs_pColorBits),
              CanvasWidth(), CanvasHeight(), FALSE);
   KeepImage(gtf_tdPrefix.File(strRelative), strFile);
+  for (const std::string &strPopup : SavePopupImages(strFile, gtf_psw, gtf_pwc)) {
+    KeepImage(gtf_tdPrefix.File("Temp/Screens/" + strPopup + ".tga"), strPopup);
+  }
   return gtf_tdPrefix.File(strRelative);
 }
+
 
 void CGuiTestFixture::KeepImage(const std::string &strFile, const std::string &strName) {
   // The prefix goes with the test; a folder named by TELMORA_TEST_SCREENS keeps a copy for people to look at.

@@ -22,6 +22,7 @@
 //   PressKeys({0x38, 0x3E});          // Alt+F4: down in order, up in reverse order
 //   EXPECT_EQ(guiRunModalLoop(), 0);  // the quit came
 
+#include "core/base/Console.h"
 #include "core/base/Types.h"
 #include "core/testing/TempDir.h"
 #include "engine/gfx/GfxFunctionTable.h"
@@ -94,8 +95,9 @@ protected:
   // file; FALSE when the file was not written or did not come back.
   static BOOL SavePreservedDataAndReadItBack(const char *strProfileFolder);
 
-  // Saves the canvas as "Temp/Screens/<name>.tga" in the prefix ("<suite>.<test>" for an empty name); returns
-  // the picture's host path.
+  // Saves the canvas as "Temp/Screens/<name>.tga" in the prefix ("<suite>.<test>" for an empty name), and the
+  // canvas of every other window shown (popups, dialogs) as "Temp/Screens/<name>.popup<n>.tga", n counting
+  // from 1 in the order the canvases were made; returns the main picture's host path.
   std::string SaveImage(const std::string &strName = "") const;
   // A copy of a saved picture in the folder that TELMORA_TEST_SCREENS names, when it names one.
   static void KeepImage(const std::string &strFile, const std::string &strName);
@@ -110,4 +112,5 @@ private:
   CSystemWindow *gtf_psw = nullptr;
   CWindowCanvas *gtf_pwc = nullptr;
   std::string gtf_strOldRoot;
+  FConsolePathHook gtf_pfOldConsolePath = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/TextureFormat.h"
+#include "engine/render/ShaderInputs.h"
 #include "engine/render/TextureLayerShader.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/controls/FlatControlFamilies.h"
@@ -278,13 +279,18 @@ BOOL CTextureDisplayControl::OnPaint(CDrawPort *pdp) {
   if (tdc_iChannel == TC_RGBA_CHANNEL && bAlpha && ptdcp->tdcp_bBcgChecks) {
     gfuFillCheckerboard(ptdcp->tdcp_pixCheckSize, ptdcp->tdcp_colChecksColor1, ptdcp->tdcp_colChecksColor2);
   }
-  CTextureLayerShaderArgs *ptlsa = shaGetTextureLayerShaderArgs();
-  ptlsa->tlsa_slChannel = tdc_iChannel;
-  ptlsa->tlsa_ptxTexture = ptx;
-  ptlsa->tlsa_idUVMap = IDENT(UV_MAP);
-  ptlsa->tlsa_colColor = 0xFFFFFFFF;
-  ptlsa->tlsa_bTiling = tdc_bTiling;
-  ptlsa->tlsa_bBilinear = tdc_bBilinear;
+  // Without the graphics group's shader service there is nothing to draw with.
+  CTextureLayerShaderArgs *ptlsa = shaTextureLayerShaderArgs;
+  if (ptlsa == nullptr || shaTextureLayerShader.Get() == nullptr) {
+    gfuPopDrawPort();
+    return TRUE;
+  }
+  ptlsa->tlsa_valMode.value = tdc_iChannel;
+  ptlsa->tlsa_valTexture.value = ptx;
+  ptlsa->tlsa_valUVMap.value = IDENT(UV_MAP);
+  ptlsa->tlsa_valTint.value = 0xFFFFFFFF;
+  ptlsa->tlsa_valRepeat.value = tdc_bTiling;
+  ptlsa->tlsa_valBilinear.value = tdc_bBilinear;
   const FLOAT fW = FLOAT(pixW), fH = FLOAT(pixH);
   const Vector3f avPositions[4] = {{0, 0, 0}, {0, fH, 0}, {fW, fH, 0}, {fW, 0, 0}};
   Vector3f avTexCoords[4] = {
@@ -298,9 +304,9 @@ BOOL CTextureDisplayControl::OnPaint(CDrawPort *pdp) {
   shaSetInputArray(5, nullptr, GFX_FLOAT3, avTexCoords, 48, 12, IDENT(UV_MAP));
   shaSetPrimitives(GFX_QUADS, 1);
   gfuSetOrthoProjection();
-  ExecShader(shaGetTextureLayerShader(), ptlsa);
+  ExecShader(shaTextureLayerShader, ptlsa);
   // The shared arguments hold no texture between paints: a texture lives only as long as its owners keep it.
-  ptlsa->tlsa_ptxTexture = nullptr;
+  ptlsa->tlsa_valTexture.value = nullptr;
   shaClearInputArrays();
   gfuPopDrawPort();
   return TRUE;

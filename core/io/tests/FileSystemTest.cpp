@@ -51,6 +51,23 @@ TEST_F(FileSystemTest, NamesAreFoundWithoutRegardToTheCaseOfLatinLetters) {
   EXPECT_EQ(Read("Game/Data/Sub/New.txt"), "new");
 }
 
+TEST_F(FileSystemTest, ANameAddedLaterIsFoundInAFolderLookedThroughBefore) {
+  // A folder last changed long ago, whose names are looked through for a missing one (the listing kept).
+  Write("Game/Data/Alpha.txt", "a");
+  const std::filesystem::path pathFolder(Prefix() + "/Game/Data");
+  std::filesystem::last_write_time(pathFolder, std::filesystem::last_write_time(pathFolder) - std::chrono::seconds(60));
+  EXPECT_TRUE(filFileExists("data/ALPHA.TXT"));
+  EXPECT_FALSE(filFileExists("data/beta.txt"));
+  EXPECT_FALSE(filFileExists("data/beta.txt"));
+  // Adding a name changes the folder: the next lookup sees it, in any case.
+  Write("Game/Data/Beta.txt", "b");
+  EXPECT_TRUE(filFileExists("data/BETA.txt"));
+  EXPECT_EQ(std::string(filGetSystemPath("DATA/beta.TXT").ConstData()), Root() + "Data/Beta.txt");
+  // Removing one too.
+  std::filesystem::remove(Prefix() + "/Game/Data/Alpha.txt");
+  EXPECT_FALSE(filFileExists("data/ALPHA.TXT"));
+}
+
 TEST_F(FileSystemTest, OnlyLatinLettersFoldCase) {
   Write("Game/Data/\xC3\x84pfel.txt", "apple"); // "Äpfel"
   EXPECT_FALSE(filFileExists("Data/\xC3\xA4pfel.txt")); // "äpfel"

@@ -1,5 +1,6 @@
 #include "core/meta/tests/CollectionTestClasses.h"
 
+#include "core/base/Exception.h"
 #include "core/meta/ObjectCloning.h"
 #include "core/meta/ObjectCollection.h"
 #include "core/meta/Registration.h"
@@ -27,6 +28,12 @@ void CopyCopying(CDataType *, void *pDest, CDataType *, const void *pSource) {
   }
   mdCopyData(CMcNode::md_pdtClassType, pDest, CMcNode::md_pdtClassType, pSource, MCM_OBJECTFRAME);
   pcpDest->cp_iValue = pcpSource->cp_iValue * 10;
+}
+
+void CopyBomb(CDataType *, void *pDest, CDataType *, const void *pSource) {
+  const CMcBomb *pbmSource = static_cast<const CMcBomb *>(pSource);
+  if (pbmSource->bm_bArmed) errThrowF("The bomb went off.");
+  *static_cast<CMcBomb *>(pDest) = *pbmSource;
 }
 
 void CollectRawPoint(CMetaFrame &mf) {
@@ -127,6 +134,17 @@ MD_BEGIN_CLASS(CMcPlainArray, CMcTracked, 1, MDO_CREATABLE)
   MD_MEMBER(pa_iValue, "2")
 MD_END_CLASS();
 
+MD_BEGIN_CLASS(CMcBomb, void, 1, MDO_CREATABLE)
+  MD_MEMBER(bm_bArmed, "1")
+  MD_OPERATION(DTFN_COPY, &CopyBomb)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CMcOwner, CMcTracked, 1, MDO_CREATABLE)
+  MD_MEMBER(ow_pFirst, "1").Flags(SMF_OWNED)
+  MD_MEMBER(ow_bmBomb, "2")
+  MD_MEMBER(ow_pSecond, "3").Flags(SMF_OWNED)
+MD_END_CLASS();
+
 std::vector<std::string> &mcCalls() {
   static std::vector<std::string> s_astrCalls;
   return s_astrCalls;
@@ -145,3 +163,9 @@ void CMcHookedNode::OnPostClone() {
 }
 
 CMcWithDefault::CMcWithDefault() : wd_pChild(memNew<CMcNode>()) { wd_pChild->nd_strName = "default"; }
+
+CMcOwner::~CMcOwner() {
+  for (CMcTracked *pt : {ow_pFirst, ow_pSecond}) {
+    if (pt != nullptr && IsLive(pt)) memDeleteObject(pt);
+  }
+}

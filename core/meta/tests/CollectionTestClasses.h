@@ -193,5 +193,23 @@ public:
   INDEX pa_iValue = 0;
 };
 
+// A record whose copy operation throws while its source is armed: a member copy that fails halfway through
+// a clone.
+struct CMcBomb {
+  MD_DECLARE_STRUCT(CMcBomb)
+public:
+  INDEX bm_bArmed = 0;
+};
+
+// An owner that deletes the children it owns (while they are live), as the engine's classes do.
+class CMcOwner : public CMcTracked {
+  MD_DECLARE_CLASS(CMcOwner)
+public:
+  CMcTracked *ow_pFirst = nullptr; // owned
+  CMcBomb ow_bmBomb;
+  CMcTracked *ow_pSecond = nullptr; // owned
+  ~CMcOwner() override;
+};
+
 // What the hooks and collect operations of these classes record, in order.
 std::vector<std::string> &mcCalls();

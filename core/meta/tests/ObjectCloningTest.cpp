@@ -3,6 +3,7 @@
 #include "core/meta/MetaCollection.h"
 #include "core/meta/tests/CollectionTestSupport.h"
 #include "core/testing/LogWatch.h"
+#include "core/testing/ThrownMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -372,4 +373,48 @@ TEST_F(ObjectCloningTest, CloneReferenceTakesTheTargetAndDeletesAnOwnedOldValue)
   mdCloneReference(mpNull, CMcNode::md_pdtClassType, nullptr, 0);
   EXPECT_EQ(mpNull.mp_pdtDataType, CMcNode::md_pdtClassType);
   EXPECT_EQ(mpNull.mp_pObject, nullptr);
+}
+
+TEST_F(ObjectCloningTest, AFailedMemberCopyFreesTheObjectsItMadeAndPassesTheError) {
+  // The source: R owns A (an owner too) and B; a bomb member that goes off when its source is armed.
+  struct Case {
+    const char *strWhere;
+    bool bRootArmed;
+    bool bGivenTarget;
+  };
+  const Case cases[] = {
+      {"in the root, before its second child is stored", true, false},
+      {"in a child, after the root is whole", false, false},
+      {"in a target given by the caller", true, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhere);
+    CMcOwner *powR = memNew<CMcOwner>();
+    CMcOwner *powA = memNew<CMcOwner>();
+    powR->ow_pFirst = powA;
+    powR->ow_pSecond = Node("B");
+    (c.bRootArmed ? powR : powA)->ow_bmBomb.bm_bArmed = 1;
+    CMcOwner *powGiven = c.bGivenTarget ? memNew<CMcOwner>() : nullptr;
+    const INDEX ctLive = CountLive();
+
+    CMetaPointer mpTarget(CMcOwner::md_pdtClassType, powGiven);
+    const std::string strError =
+        tstMessageOf([&] { objCloneObject(mpTarget, CMcOwner::md_pdtClassType, powR); });
+    EXPECT_EQ(strError, "The bomb went off.");
+    EXPECT_EQ(mpTarget.mp_pObject, powGiven);
+    EXPECT_FALSE(objIsCloneCopying());
+    if (!c.bGivenTarget) {
+      EXPECT_EQ(CountLive(), ctLive);
+    } else {
+      // The copy of A was stored in the caller's object, which owns it now; the copy of B was not.
+      ASSERT_NE(powGiven->ow_pFirst, nullptr);
+      EXPECT_NE(powGiven->ow_pFirst, powA);
+      EXPECT_EQ(CountLive(), ctLive + 1);
+      memDeleteObject(powGiven);
+      EXPECT_EQ(CountLive(), ctLive - 1);
+    }
+    // The source is untouched.
+    EXPECT_EQ(powR->ow_pFirst, powA);
+    memDeleteObject(powR);
+  }
 }

@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <unordered_map>
 
 namespace {
 
@@ -139,18 +142,73 @@ void SyncFolderOf(const std::string &strPath) {
   close(fd);
 }
 
-// The entry of a folder whose name equals strName ignoring the case of A-Z; the first in byte order.
-bool FindNameNoCase(const std::string &strFolder, const std::string &strName, std::string &strFound) {
-  DIR *pDir = opendir(strFolder.empty() ? "." : strFolder.c_str());
+std::string LowerAZ(const char *str) {
+  std::string strLower(str);
+  for (char &ch : strLower) {
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  }
+  return strLower;
+}
+
+// A folder's names by their A-Z lower-case form, each the first in byte order of the names that share it.
+struct CFolderListing {
+  timespec fl_tsModified{};
+  std::unordered_map<std::string, std::string> fl_mapNames;
+};
+
+// Looking up a missing name (a file looked for beside every item of a large folder) would read the whole
+// folder each time. A listing is kept while the folder's modification time stays and lay at least two seconds
+// before the listing was read: a change made within the same tick of that time could not be told from it, so
+// such a listing is read again at every lookup. Bounded; loader threads look up names too.
+constexpr size_t MAX_CACHED_FOLDERS = 256;
+constexpr time_t LISTING_SETTLE_SECONDS = 2;
+
+std::mutex &ListingLock() {
+  static std::mutex s_mx;
+  return s_mx;
+}
+std::unordered_map<std::string, CFolderListing> &Listings() {
+  static std::unordered_map<std::string, CFolderListing> s_map;
+  return s_map;
+}
+
+bool ReadListing(const std::string &strFolder, CFolderListing &fl) {
+  DIR *pDir = opendir(strFolder.c_str());
   if (pDir == nullptr) return false;
-  bool bFound = false;
   while (const dirent *pEntry = readdir(pDir)) {
-    if (strCompareNoCase(pEntry->d_name, strName.c_str()) != 0) continue;
-    if (!bFound || std::strcmp(pEntry->d_name, strFound.c_str()) < 0) strFound = pEntry->d_name;
-    bFound = true;
+    auto [it, bNew] = fl.fl_mapNames.emplace(LowerAZ(pEntry->d_name), pEntry->d_name);
+    if (!bNew && std::strcmp(pEntry->d_name, it->second.c_str()) < 0) it->second = pEntry->d_name;
   }
   closedir(pDir);
-  return bFound;
+  return true;
+}
+
+// The entry of a folder whose name equals strName ignoring the case of A-Z; the first in byte order.
+bool FindNameNoCase(const std::string &strFolderGiven, const std::string &strName, std::string &strFound) {
+  const std::string strFolder = strFolderGiven.empty() ? std::string(".") : strFolderGiven;
+  struct stat st;
+  if (stat(strFolder.c_str(), &st) != 0) return false;
+  const std::string strKey = LowerAZ(strName.c_str());
+  std::lock_guard<std::mutex> lg(ListingLock());
+  std::unordered_map<std::string, CFolderListing> &mapListings = Listings();
+  auto it = mapListings.find(strFolder);
+  const bool bCurrent = it != mapListings.end() && it->second.fl_tsModified.tv_sec == st.st_mtim.tv_sec &&
+                        it->second.fl_tsModified.tv_nsec == st.st_mtim.tv_nsec;
+  CFolderListing flRead;
+  const CFolderListing *pfl = bCurrent ? &it->second : &flRead;
+  if (!bCurrent) {
+    if (it != mapListings.end()) mapListings.erase(it);
+    flRead.fl_tsModified = st.st_mtim;
+    if (!ReadListing(strFolder, flRead)) return false;
+    if (time(nullptr) - st.st_mtim.tv_sec >= LISTING_SETTLE_SECONDS) {
+      if (mapListings.size() >= MAX_CACHED_FOLDERS) mapListings.clear();
+      pfl = &mapListings.emplace(strFolder, std::move(flRead)).first->second;
+    }
+  }
+  const auto itName = pfl->fl_mapNames.find(strKey);
+  if (itName == pfl->fl_mapNames.end()) return false;
+  strFound = itName->second;
+  return true;
 }
 
 // The status of a file read through a handle opened for reading, as the size and time queries read it. On

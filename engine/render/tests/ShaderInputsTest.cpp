@@ -1,5 +1,6 @@
 // The shader input arrays and the texture-layer shader's texels.
 
+#include "engine/render/Shader.h"
 #include "engine/render/ShaderInputs.h"
 #include "engine/render/TextureLayerShader.h"
 
@@ -17,6 +18,10 @@ TEST(ShaderInputsTest, ThePositionsGiveTheVertexCountAndNamesFindTheirSlot) {
   EXPECT_EQ(shaGetVertexCount(), 4);
   EXPECT_EQ(shaFindInputArray(IDENT("UVMap")), 5);
   EXPECT_EQ(shaFindInputArray(IDENT("Other")), -1);
+  // As a vertex stream, a name that no slot carries and the empty name mean the positions.
+  EXPECT_EQ(gfxFindVertexStream(IDENT("UVMap")), 5);
+  EXPECT_EQ(gfxFindVertexStream(IDENT("Other")), 0);
+  EXPECT_EQ(gfxFindVertexStream(IDENT()), 0);
   EXPECT_EQ(shaGetPrimitiveCount(), 1);
   // A slot outside the table changes nothing; a zero stride gives no vertices.
   shaSetInputArray(SHA_INPUT_SLOTS, nullptr, GFX_FLOAT3, afData, 48, 12, IDENT("Far"));
@@ -26,8 +31,11 @@ TEST(ShaderInputsTest, ThePositionsGiveTheVertexCountAndNamesFindTheirSlot) {
   shaClearInputArrays();
   EXPECT_EQ(shaFindInputArray(IDENT("UVMap")), -1);
   // Nothing runs without a shader or arguments.
-  ExecShader(nullptr, shaGetTextureLayerShaderArgs());
-  ExecShader(shaGetTextureLayerShader(), nullptr);
+  CTextureLayerShaderArgs tlsa;
+  CShader sh;
+  EXPECT_EQ(ExecShader(nullptr, &tlsa), 0);
+  EXPECT_EQ(ExecShader(&sh, nullptr), 0);
+  EXPECT_EQ(ExecShader(&sh, &tlsa), 0);
 }
 
 TEST(ShaderInputsTest, ChannelsBecomeGreyOrOpaque) {

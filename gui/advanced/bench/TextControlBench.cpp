@@ -16,6 +16,7 @@
 #include "core/platform/SystemWindow.h"
 #include "core/resources/MetaFileType.h"
 #include "core/resources/ResourceTypes.h"
+#include "core/testing/BenchSupport.h"
 #include "engine/gfx/DefaultFont.h"
 #include "engine/gfx/Canvas.h"
 #include "engine/gfx/DrawPort.h"
@@ -172,12 +173,6 @@ public:
   CDrawPort sc_dp;
 };
 
-double Median(std::vector<double> ad) {
-  if (ad.empty()) return 0.0;
-  std::nth_element(ad.begin(), ad.begin() + std::ptrdiff_t(ad.size() / 2), ad.end());
-  return ad[ad.size() / 2];
-}
-
 void BM_TextControl(benchmark::State &state, BenchEdit be) {
   const INDEX ctLines = INDEX(state.range(0));
   CScene sc(ctLines, state.range(1) != 0);
@@ -218,10 +213,10 @@ void BM_TextControl(benchmark::State &state, BenchEdit be) {
     adPaint.push_back(dPaint);
     adTotal.push_back(dEdit + dLayout + dPaint);
   }
-  state.counters["median_us"] = Median(adTotal);
-  state.counters["edit_us"] = Median(adEdit);
-  state.counters["layout_us"] = Median(adLayout);
-  state.counters["paint_us"] = Median(adPaint);
+  state.counters["median_us"] = benchMedian(adTotal);
+  state.counters["edit_us"] = benchMedian(adEdit);
+  state.counters["layout_us"] = benchMedian(adLayout);
+  state.counters["paint_us"] = benchMedian(adPaint);
 }
 
 void Sizes(benchmark::internal::Benchmark *pb) {

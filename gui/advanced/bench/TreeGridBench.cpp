@@ -15,6 +15,7 @@
 #include "core/platform/SystemWindow.h"
 #include "core/resources/MetaFileType.h"
 #include "core/resources/ResourceTypes.h"
+#include "core/testing/BenchSupport.h"
 #include "engine/gfx/Canvas.h"
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/DefaultFont.h"
@@ -176,8 +177,7 @@ enum ViewPlace { VP_TOP, VP_MIDDLE, VP_PAGE_DOWN };
 
 void ReportMedian(benchmark::State &state, std::vector<double> &adUs) {
   if (adUs.empty()) return;
-  std::sort(adUs.begin(), adUs.end());
-  state.counters["median_us"] = adUs[adUs.size() / 2];
+  state.counters["median_us"] = benchMedian(adUs);
 }
 
 void BM_TreeGridPaint(benchmark::State &state) {

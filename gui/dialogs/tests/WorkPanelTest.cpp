@@ -1,3 +1,5 @@
+#include "core/base/Exception.h"
+#include "core/base/Memory.h"
 #include "core/platform/MessagePump.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
@@ -6,6 +8,7 @@
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/GfxStartup.h"
+#include "engine/gfx/TgaFile.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/WindowAugment.h"
 #include "gui/controls/EditControl.h"
@@ -24,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -474,3 +478,43 @@ TEST_F(WorkPanelTest, AChangeOfParentWindowRecreatesTheWindow) {
 }
 
 } // namespace
+
+TEST_F(WorkPanelTest, SavedPicturesShowTheShownWindowsBesideTheMainCanvas) {
+  IWorkPanel *piwp = StartWithWorkPanel({0, 0, 64, 48}, 0xA);
+  ASSERT_NE(piwp, nullptr);
+  IPlainNode *pi = guiCreatePlainNode(piwp->GetNode(), CGNodeRect(Box2l{8, 8, 24, 20}), IDENT("Child"));
+  ASSERT_NE(pi, nullptr);
+  bool bFill = true;
+  guiSubscribePaint(pi->GetNode(), IDENT("Event.Paint"), &bFill, &FillGreen);
+  ASSERT_TRUE(StepUntilIdle());
+
+  SaveImage("Windows");
+  EXPECT_TRUE(std::filesystem::exists(gtf_tdPrefix.File("Temp/Screens/Windows.tga")));
+  EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File("Temp/Screens/Windows.popup2.tga")));
+  PIX pixW = 0, pixH = 0;
+  BOOL bAlpha = FALSE;
+  COLOR *pcol = nullptr;
+  try {
+    pcol = texLoadTGA("Temp/Screens/Windows.popup1.tga", pixW, pixH, bAlpha);
+  } catch (const CException &ex) {
+    FAIL() << ex.GetMessage();
+  }
+  // The panel's own canvas, its client area: the child painted green on the panel's background.
+  const CCanvas *pcv = Augment(piwp->GetNode())->wa_pcnvCanvas;
+  ASSERT_NE(pcv, nullptr);
+  ASSERT_EQ(pixW, pcv->cv_pixWidth);
+  ASSERT_EQ(pixH, pcv->cv_pixHeight);
+  ASSERT_GT(pixW, 24);
+  ASSERT_GT(pixH, 20);
+  EXPECT_EQ(pcol[2 * pixW + 2] | 0xFF000000, COL_WORKPANEL_BACK);
+  EXPECT_EQ(pcol[8 * pixW + 8] | 0xFF000000, COL_GREEN);
+  EXPECT_EQ(pcol[19 * pixW + 23] | 0xFF000000, COL_GREEN);
+  EXPECT_EQ(pcol[20 * pixW + 23] | 0xFF000000, COL_WORKPANEL_BACK);
+  memHeapFree(pcol);
+
+  // A hidden window has no picture.
+  guiHideNode(piwp->GetNode());
+  SaveImage("Hidden");
+  EXPECT_TRUE(std::filesystem::exists(gtf_tdPrefix.File("Temp/Screens/Hidden.tga")));
+  EXPECT_FALSE(std::filesystem::exists(gtf_tdPrefix.File("Temp/Screens/Hidden.popup1.tga")));
+}
