@@ -1,6 +1,9 @@
 #include "engine/world/Aspect.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/io/Stream.h"
+#include "core/meta/MetaFileReader.h"
+#include "core/meta/MetaFileWriter.h"
 #include "core/meta/ObjectCloning.h"
 #include "core/meta/ObjectCollection.h"
 #include "core/testing/LogWatch.h"
@@ -309,6 +312,56 @@ TEST_F(AspectTest, ACopyOfAChildNeverCopiesItsParentAndStandsWhereTheOriginalSto
   for (INDEX i = 0; i < ampInternal.Count(); i++) bParentInside |= ampInternal[i].mp_pObject == pasParent;
   EXPECT_FALSE(bParentInside);
   EXPECT_EQ(ampInternal.Count(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Writes an aspect with what it owns to a metadata file in memory and reads it back.
+CTestAspect *SaveAndLoad(CTestAspect *pas, BOOL bText) {
+  const BOOL bOldText = md_bSaveAsText;
+  md_bSaveAsText = bText;
+  CStream strm;
+  strm.OpenMemory();
+  mdWriteMetaFile(strm, pas->mdGetDataType(), pas);
+  md_bSaveAsText = bOldText;
+  strm.SetPos(0);
+  const CMetaPointer mp = mdReadMetaStream(strm);
+  return static_cast<CTestAspect *>(mp.mp_pObject);
+}
+
+TEST_F(AspectTest, ALoadedTreeComputesItsPlacementsAndALoadedLoopEnds) {
+  for (const BOOL bText : {FALSE, TRUE}) {
+    CTestAspect *pasRoot = wldtNewAspect("R", QV_TURNED, nullptr, false);
+    wldtNewAspect("C", wldtPlacement(Quaternion4f::Identity(), 1, 0, 0), pasRoot, false);
+    CTestAspect *pasLoaded = SaveAndLoad(pasRoot, bText);
+    ASSERT_NE(pasLoaded, nullptr);
+    CAspect *pasChild = pasLoaded->as_pasFirstChild;
+    ASSERT_NE(pasChild, nullptr);
+    EXPECT_EQ(pasChild->as_pasParent, pasLoaded);
+    EXPECT_TRUE(wldtSamePlacement(pasLoaded->as_qvAbsPlacement, QV_TURNED));
+    EXPECT_TRUE(wldtSamePlacement(pasChild->as_qvAbsPlacement, wldtPlacement(QV_TURNED.q, 1, 3, 3)));
+    TearDown();
+
+    // A root whose child is also its parent, as a damaged file may hold it.
+    CTestAspect *pasA = wldtNewAspect("A", wldtPlacement(Quaternion4f::Identity(), 1, 0, 0), nullptr, false);
+    CTestAspect *pasB = wldtNewAspect("B", wldtPlacement(Quaternion4f::Identity(), 10, 0, 0), pasA, false);
+    pasA->as_pasParent = pasB;
+    CLogWatch lw;
+    dbgRearmCodeGuards();
+    CTestAspect *pasLoop = SaveAndLoad(pasA, bText);
+    pasA->as_pasParent = nullptr;
+    ASSERT_NE(pasLoop, nullptr);
+    EXPECT_EQ(pasLoop->as_qvAbsPlacement.v.x, 11.0f);
+    EXPECT_GE(lw.CountContaining(CODE_GUARD_TEXT), 1);
+    // Reparenting under its own child is refused; cutting the loop lets the tree go.
+    pasLoop->SetParent(pasLoop->as_pasFirstChild);
+    EXPECT_EQ(pasLoop->as_pasFirstChild->as_pasNextSibling, nullptr);
+    pasLoop->as_pasParent = nullptr;
+    aspDeleteAspectTree(pasLoop);
+    TearDown();
+  }
 }
 
 } // namespace
