@@ -55,8 +55,10 @@ TEST_F(AspectTest, MovingBetweenParentsAndDetachingKeepsTheWorldPlacement) {
     QuatVect qvRel;  // the child under the first
   };
   const Case acs[] = {
-      {QV_TURNED, wldtPlacement(wldtRotation(180, 1, 0, 0), 0, 5, 0), wldtPlacement(wldtRotation(30, 0, 1, 0), 1, 1, 1)},
-      {wldtPlacement(wldtRotation(45, 0, 1, 0), -3, 0, 2), QV_TURNED, wldtPlacement(Quaternion4f::Identity(), 0, 0, -7)},
+      {QV_TURNED, wldtPlacement(wldtRotation(180, 1, 0, 0), 0, 5, 0),
+       wldtPlacement(wldtRotation(30, 0, 1, 0), 1, 1, 1)},
+      {wldtPlacement(wldtRotation(45, 0, 1, 0), -3, 0, 2), QV_TURNED,
+       wldtPlacement(Quaternion4f::Identity(), 0, 0, -7)},
       {QuatVect::Identity(), wldtPlacement(wldtRotation(-120, 0.6f, 0.8f, 0), 9, 9, 9), QuatVect::Identity()},
   };
   for (const Case &cs : acs) {
@@ -119,7 +121,8 @@ TEST_F(AspectTest, AnUninitialisedChildStopsThePropagationBelowIt) {
   // The uninitialised child is placed but not told; its own child keeps its old placement.
   EXPECT_TRUE(wldtSamePlacement(pasU->as_qvAbsPlacement, wldtPlacement(QV_TURNED.q, 1, 2, 4)));
   EXPECT_EQ(pasU1->as_qvAbsPlacement, qvU1Before);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"R.OnPlacementChanged", "A.OnPlacementChanged", "A1.OnPlacementChanged"}));
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"R.OnPlacementChanged", "A.OnPlacementChanged", "A1.OnPlacementChanged"}));
 }
 
 TEST_F(AspectTest, DestroyingAParentLeavesItsChildrenAsRootsInPlace) {
@@ -134,7 +137,8 @@ TEST_F(AspectTest, DestroyingAParentLeavesItsChildrenAsRootsInPlace) {
     EXPECT_EQ(pas->as_pasNextSibling, nullptr);
   }
   EXPECT_TRUE(wldtSamePlacement(pasA->as_qvRelPlacement, wldtPlacement(QV_TURNED.q, 1, 4, 3)));
-  EXPECT_TRUE(wldtSamePlacement(pasB->as_qvRelPlacement, wldtPlacement(QV_TURNED.q * wldtRotation(90, 1, 0, 0), 1, 2, 8)));
+  EXPECT_TRUE(
+      wldtSamePlacement(pasB->as_qvRelPlacement, wldtPlacement(QV_TURNED.q * wldtRotation(90, 1, 0, 0), 1, 2, 8)));
   // The grandchild stays under its parent.
   EXPECT_EQ(pasGrand->as_pasParent, pasB);
   EXPECT_EQ(pasB->as_pasFirstChild, pasGrand);

@@ -72,7 +72,9 @@ TEST(PointerPairTableTest, EveryEntryOfACrowdedChainIsFoundTheLastToo) {
   CPointerPairTable ppt;
   // Three different seconds in one bucket: each, even the one at the chain's end, finds its own first.
   for (INDEX i = 0; i < 3; i++) ppt.Add(At(0x500 + uintptr_t(i) * 8), Crowded(i));
-  for (INDEX i = 0; i < 3; i++) EXPECT_EQ(FirstsBySecond(ppt, Crowded(i)), (std::vector<void *>{At(0x500 + uintptr_t(i) * 8)}));
+  for (INDEX i = 0; i < 3; i++) {
+    EXPECT_EQ(FirstsBySecond(ppt, Crowded(i)), (std::vector<void *>{At(0x500 + uintptr_t(i) * 8)}));
+  }
   EXPECT_EQ(ppt.ppt_ppiSecond.ppi_aeEntries.Count(), 1002);
 }
 
