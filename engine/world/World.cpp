@@ -16,6 +16,8 @@
 #include "engine/world/PointerPairTable.h"
 #include "engine/world/ScriptingDomain.h"
 
+#include <unordered_set>
+
 MD_MODULE("Engine");
 
 MD_BEGIN_CLASS(CWorldSaveData, void, 1, MDO_CREATABLE)
@@ -40,6 +42,7 @@ MD_MEMBER(wo_vDampingCoeff, "11")
 MD_MEMBER(wo_iGridSubdivision, "16")
 MD_MEMBER(wo_fGridWorldSize, "17")
 MD_HOOK(DTFN_PRESAVE, OnBeforeWrite)
+MD_HOOK(DTFN_POSTLOAD, OnAfterRead)
 MD_END_CLASS();
 
 SVC_DECLARE_SERVICE(World, Application, 11, 100, SST_AUTOMATIC, wldRegisterWorldType, wldUnregisterWorldType);
@@ -342,6 +345,68 @@ void CWorld::FinalizeWorld(ULONG ulPlatformMask) {
   }
 
   FreeUnusedResources(this);
+}
+
+void CWorld::OnAfterRead() {
+  // A damaged file may list an object twice, share one entity between records, or link records into loops
+  // or to records the world does not hold; every deletion and walk below relies on none of that, so the
+  // lists and the tree are made consistent here, once.
+  std::unordered_set<const void *> setSeen;
+  INDEX ctDropped = 0;
+  auto Dedup = [&](auto &c) {
+    for (INDEX i = 0; i < c.Count();) {
+      if (c[i] == nullptr || !setSeen.insert(c[i]).second) {
+        c.Delete(i);
+        ctDropped++;
+      } else {
+        i++;
+      }
+    }
+  };
+  Dedup(wo_cepProperties);
+  Dedup(wo_cepHidden);
+  std::unordered_set<const CEntity *> setEntities;
+  for (INDEX i = 0; i < wo_cenEntities.Count();) {
+    if (wo_cenEntities[i] == nullptr || !setEntities.insert(wo_cenEntities[i]).second) {
+      wo_cenEntities.Delete(i);
+      ctDropped++;
+    } else {
+      i++;
+    }
+  }
+  std::unordered_set<const CEntity *> setClaimed;
+  CStaticStackArray<CEntityProperties *> apepAll;
+  for (INDEX i = 0; i < wo_cepProperties.Count(); i++) apepAll.Push(wo_cepProperties[i]);
+  for (INDEX i = 0; i < wo_cepHidden.Count(); i++) apepAll.Push(wo_cepHidden[i]);
+  for (INDEX i = 0; i < apepAll.Count(); i++) {
+    CEntityProperties *pep = apepAll[i];
+    if (pep->ep_penEntity != nullptr &&
+        (!setEntities.contains(pep->ep_penEntity) || !setClaimed.insert(pep->ep_penEntity).second)) {
+      pep->ep_penEntity = nullptr;
+      ctDropped++;
+    }
+    if (pep->ep_pepParent != nullptr && !setSeen.contains(pep->ep_pepParent)) {
+      pep->ep_pepParent = nullptr;
+      ctDropped++;
+    }
+    pep->ep_pepFirstChild = nullptr;
+    pep->ep_pepNextSibling = nullptr;
+  }
+  // The child lists again from the parent links, a link that would close a loop dropped.
+  for (INDEX i = 0; i < apepAll.Count(); i++) {
+    CEntityProperties *pep = apepAll[i];
+    CEntityProperties *pepParent = pep->ep_pepParent;
+    if (pepParent == nullptr) continue;
+    pep->ep_pepParent = nullptr;
+    if (pepParent == pep || IsDescendantOf(pepParent, pep)) {
+      ctDropped++;
+      continue;
+    }
+    pep->ep_pepParent = pepParent;
+    pep->ep_pepNextSibling = pepParent->ep_pepFirstChild;
+    pepParent->ep_pepFirstChild = pep;
+  }
+  if (ctDropped > 0) conWarning("World file had %1 broken entity links; they were dropped.\n", ctDropped);
 }
 
 void wldRegisterWorldType() {

@@ -95,6 +95,9 @@ public:
   BOOL CanBeReferenced() override { return FALSE; }
   // Counts one more save; run before every write of the world.
   void OnBeforeWrite() { wo_ulSaveCounter++; }
+  // Makes what a file brought consistent: no object listed twice, no entity shared, no broken or looping
+  // parent links (a warning says how many were dropped).
+  void OnAfterRead();
 };
 
 CWorld *wldGetCurrentWorld();

@@ -243,6 +243,38 @@ TEST_F(WorldTest, FinalisingBreaksALoadedCycleOfParents) {
   EXPECT_TRUE(Logged(lw, "Entity \"b\" would be its own ancestor; it is made a root.\n"));
 }
 
+TEST_F(WorldTest, WhatADamagedFileBroughtIsMadeConsistentAfterReading) {
+  CWtProperties *pepA = AddRecord("a");
+  CWtProperties *pepB = AddRecord("b");
+  CWtProperties *pepC = AddRecord("c");
+  CreateEntityFromProperties(pepA);
+  // Listed twice, an entity shared by two records, a loop of parents, a parent the world does not hold, and
+  // a child list that names a stranger.
+  wt_pwo->wo_cepProperties.Add(pepA);
+  wt_pwo->wo_cenEntities.Add(pepA->ep_penEntity);
+  pepB->ep_penEntity = pepA->ep_penEntity;
+  pepA->ep_pepParent = pepB;
+  pepB->ep_pepParent = pepA;
+  CWtProperties *pepStranger = wtNewRecord("stranger");
+  pepC->ep_pepParent = pepStranger;
+  pepC->ep_pepFirstChild = pepStranger;
+  CLogWatch lw;
+  wt_pwo->OnAfterRead();
+  EXPECT_EQ(wt_pwo->wo_cepProperties.Count(), 3);
+  EXPECT_EQ(wt_pwo->wo_cenEntities.Count(), 1);
+  EXPECT_NE(pepA->ep_penEntity, nullptr);
+  EXPECT_EQ(pepB->ep_penEntity, nullptr);
+  // a's link is dropped (it would close the loop), b's kept: b under a.
+  EXPECT_EQ(pepA->ep_pepParent, nullptr);
+  EXPECT_EQ(pepB->ep_pepParent, pepA);
+  EXPECT_EQ(pepA->ep_pepFirstChild, pepB);
+  EXPECT_EQ(pepC->ep_pepParent, nullptr);
+  EXPECT_EQ(pepC->ep_pepFirstChild, nullptr);
+  // Listed twice, entity listed twice, entity shared, loop, stranger parent.
+  EXPECT_TRUE(Logged(lw, "World file had 5 broken entity links; they were dropped.\n"));
+  entDeleteProperties(pepStranger);
+}
+
 TEST_F(WorldTest, FinalisingAWorldWithoutRecordsChangesNothing) {
   CScriptingDomain *psd = wt_pwo->wo_psdScripting;
   Ptr<CWorld> pwo = wt_pwo;
