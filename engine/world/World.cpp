@@ -15,6 +15,7 @@
 #include "engine/world/Entity.h"
 #include "engine/world/PointerPairTable.h"
 #include "engine/world/ScriptingDomain.h"
+#include "engine/world/Simulation.h"
 
 #include <unordered_set>
 
@@ -85,7 +86,15 @@ CMacroDomain *CurrentMacroDomain() {
   return pwo != nullptr ? pwo->wo_pmdMacro : nullptr;
 }
 
+Time CurrentSimulationTime() {
+  // Macros run in the editor too, where no simulation runs: their time stands at 0 there.
+  return simGetCurrentSimulation() != nullptr ? simGetSimulationTime() : Time();
+}
+
+void ClearCurrentWorld() { wldSetCurrentWorld(nullptr); }
+
 CString ScreenShotBase() {
+  if (simGetCurrentSimulation() != nullptr) return simGetSimulationWorldName();
   CWorld *pwo = wldGetCurrentWorld();
   if (pwo == nullptr || pwo->rs_prf == nullptr) return "";
   return pwo->rs_prf->GetFileName();
@@ -94,7 +103,9 @@ CString ScreenShotBase() {
 void InstallHooks() {
   CMacroWorldHooks mwh;
   mwh.mwh_pfGetDomain = &CurrentMacroDomain;
+  mwh.mwh_pfGetSimulationTime = &CurrentSimulationTime;
   macSetWorldHooks(mwh);
+  simSetClearWorldHook(&ClearCurrentWorld);
   gfuSetScreenShotBaseHook(&ScreenShotBase);
 }
 

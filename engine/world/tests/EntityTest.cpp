@@ -5,7 +5,7 @@
 #include "core/testing/LogWatch.h"
 #include "engine/world/PointerPairTable.h"
 #include "engine/world/World.h"
-#include "engine/world/tests/WorldTestSupport.h"
+#include "engine/world/tests/EntityTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,11 +6,13 @@
 #include "core/meta/MetaFileWriter.h"
 #include "core/resources/ResourceTypes.h"
 #include "core/testing/LogWatch.h"
+#include "engine/macro/MacroInterpreter.h"
 #include "engine/script/StateMachine.h"
+#include "engine/world/Simulation.h"
 #include "engine/world/PointerPairTable.h"
 #include "engine/world/ScriptingDomain.h"
 #include "engine/world/World.h"
-#include "engine/world/tests/WorldTestSupport.h"
+#include "engine/world/tests/EntityTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,20 @@ TEST_F(WorldTest, MakingAWorldCurrentActivatesItsStateManager) {
   pwoOther = nullptr;
   EXPECT_EQ(wldGetCurrentWorld(), wt_pwo.Get());
   EXPECT_EQ(stmGetStateManager(), wt_pwo->wo_psdScripting->sd_pstmStateManager);
+}
+
+TEST_F(WorldTest, MacrosAndTheSimulationReachTheCurrentWorld) {
+  EXPECT_EQ(macGetCurrentDomain(), wt_pwo->wo_pmdMacro);
+  EXPECT_EQ(macGetSimulationTime().value, 0);
+  CSimulation *psim = memNew<CSimulation>();
+  simSetCurrentSimulation(psim);
+  psim->sim_tmCurrent.value = 0x300000000LL; // three seconds
+  EXPECT_EQ(macGetSimulationTime().value, 0x300000000LL);
+  // Destroying the current simulation leaves no world current.
+  memDelete(psim);
+  EXPECT_EQ(wldGetCurrentWorld(), nullptr);
+  EXPECT_EQ(macGetCurrentDomain(), nullptr);
+  EXPECT_EQ(stmGetStateManager(), nullptr);
 }
 
 TEST_F(WorldTest, EverySaveRaisesTheCounterInBothForms) {
