@@ -4,6 +4,7 @@
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
+#include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceTypes.h"
 #include "core/testing/LogWatch.h"
 #include "engine/macro/MacroInterpreter.h"
@@ -289,6 +290,34 @@ TEST_F(WorldTest, WhatADamagedFileBroughtIsMadeConsistentAfterReading) {
   // Listed twice, entity listed twice, entity shared, loop, stranger parent.
   EXPECT_TRUE(Logged(lw, "World file had 5 broken entity links; they were dropped.\n"));
   entDeleteProperties(pepStranger);
+}
+
+TEST_F(WorldTest, FinalisingDeletesTheUnusedResourcesOfTheWorldsFile) {
+  CResourceFile *prf = memNew<CResourceFile>();
+  Ptr<CWorld> pwo = memNew<CWorld>();
+  prf->AddResource(pwo);
+  CEntityClass *pecUnused = memNew<CEntityClass>();
+  prf->AddResource(pecUnused);
+  Ptr<CEntityClass> pecUsed = memNew<CEntityClass>();
+  prf->AddResource(pecUsed);
+  prf->rf_ulFlags |= RFF_OLDFORMATS;
+  pwo->wo_cepProperties.Add(wtNewRecord("r"));
+  CLogWatch lw;
+  pwo->Finalize(PLA_PC, FALSE);
+  ASSERT_EQ(prf->rf_crsShared.Count(), 2);
+  EXPECT_EQ(prf->rf_crsShared.GetIndex(pwo.Get()), 0);
+  EXPECT_EQ(prf->rf_crsShared.GetIndex(pecUsed.Get()), 1);
+  EXPECT_EQ(prf->rf_ulFlags & RFF_OLDFORMATS, 0u);
+  const std::vector<std::string> astr = lw.Texts();
+  EXPECT_EQ(std::count_if(astr.begin(), astr.end(),
+                          [](const std::string &str) {
+                            return str.starts_with("Deleting 1 unused resources, worth ") &&
+                                   str.ends_with(" bytes of memory.\n");
+                          }),
+            1);
+  pwo = nullptr;
+  pecUsed = nullptr;
+  memDeleteObject(prf);
 }
 
 TEST_F(WorldTest, FinalisingAWorldWithoutRecordsChangesNothing) {
