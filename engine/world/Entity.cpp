@@ -36,6 +36,9 @@ MD_BEGIN_CLASS(CEntityClass, CResource, 1, MDO_CREATABLE)
 MD_DESCRIBE(GetDescription)
 MD_END_CLASS();
 
+MD_BEGIN_CLASS(CEntityIterator, void, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
 MD_BEGIN_CLASS(CEntity, CObject, 1, MDO_ABSTRACT)
 MD_MEMBER(en_ulEntityID, "1")
 MD_MEMBER(en_pecClass, "2")
@@ -325,7 +328,10 @@ CEntityClass::~CEntityClass() {
   }
 }
 
-CString CEntityClass::GetThumbnail() { return ""; }
+CString CEntityClass::GetThumbnail() {
+  const CDataType_Struct *pdts = dynamic_cast<const CDataType_Struct *>(ec_pdtProperties);
+  return pdts != nullptr ? pdts->GetHint("thumbnail") : CString("");
+}
 
 CEntityProperties *CEntityClass::CreateProperties() {
   if (ec_pdtProperties == nullptr || mdtIsAbstract(ec_pdtProperties)) {

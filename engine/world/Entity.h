@@ -15,6 +15,7 @@
 #include "core/resources/Resource.h"
 #include "core/resources/SmartObject.h"
 
+class CAspect;
 class CDataType;
 class CEntityClass;
 class CEntityProperties;
@@ -57,6 +58,11 @@ public:
   virtual void OnEntityIDSet(ULONG ulEntityID) { (void)ulEntityID; }
   // The placement of the entity in the world; the record's absolute placement unless a class knows better.
   virtual QuatVect GetPlacement() { return QuatVect::Identity(); }
+  // Whether the entity can be seen from the viewer's aspect; visible unless a class knows better.
+  virtual BOOL IsVisible(CAspect *pasViewer) {
+    (void)pasViewer;
+    return TRUE;
+  }
   // Whether the entity takes part in a network session.
   BOOL IsNetworkObject() { return GetNetBehavior() > NEB_NONE; }
 };
@@ -103,6 +109,14 @@ public:
   // A new record of this class, holding a counted reference on it.
   virtual CEntityProperties *CreateProperties();
   CString GetDescription() const;
+};
+
+// Walks entities for the modules that run them; the base visits nothing.
+struct CEntityIterator {
+  MD_DECLARE_STRUCT(CEntityIterator)
+public:
+  virtual ~CEntityIterator() = default;
+  virtual void Visit(CEntity *pen) { (void)pen; }
 };
 
 // The class that a data type refers back to, or null.
