@@ -1,6 +1,9 @@
 #include "engine/world/Aspect.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/io/Stream.h"
+#include "core/meta/MetaFileReader.h"
+#include "core/meta/MetaFileWriter.h"
 #include "core/meta/ObjectCloning.h"
 #include "core/meta/ObjectCollection.h"
 #include "core/testing/LogWatch.h"
@@ -52,8 +55,10 @@ TEST_F(AspectTest, MovingBetweenParentsAndDetachingKeepsTheWorldPlacement) {
     QuatVect qvRel;  // the child under the first
   };
   const Case acs[] = {
-      {QV_TURNED, wldtPlacement(wldtRotation(180, 1, 0, 0), 0, 5, 0), wldtPlacement(wldtRotation(30, 0, 1, 0), 1, 1, 1)},
-      {wldtPlacement(wldtRotation(45, 0, 1, 0), -3, 0, 2), QV_TURNED, wldtPlacement(Quaternion4f::Identity(), 0, 0, -7)},
+      {QV_TURNED, wldtPlacement(wldtRotation(180, 1, 0, 0), 0, 5, 0),
+       wldtPlacement(wldtRotation(30, 0, 1, 0), 1, 1, 1)},
+      {wldtPlacement(wldtRotation(45, 0, 1, 0), -3, 0, 2), QV_TURNED,
+       wldtPlacement(Quaternion4f::Identity(), 0, 0, -7)},
       {QuatVect::Identity(), wldtPlacement(wldtRotation(-120, 0.6f, 0.8f, 0), 9, 9, 9), QuatVect::Identity()},
   };
   for (const Case &cs : acs) {
@@ -116,7 +121,8 @@ TEST_F(AspectTest, AnUninitialisedChildStopsThePropagationBelowIt) {
   // The uninitialised child is placed but not told; its own child keeps its old placement.
   EXPECT_TRUE(wldtSamePlacement(pasU->as_qvAbsPlacement, wldtPlacement(QV_TURNED.q, 1, 2, 4)));
   EXPECT_EQ(pasU1->as_qvAbsPlacement, qvU1Before);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"R.OnPlacementChanged", "A.OnPlacementChanged", "A1.OnPlacementChanged"}));
+  EXPECT_EQ(Journal(),
+            (std::vector<std::string>{"R.OnPlacementChanged", "A.OnPlacementChanged", "A1.OnPlacementChanged"}));
 }
 
 TEST_F(AspectTest, DestroyingAParentLeavesItsChildrenAsRootsInPlace) {
@@ -131,7 +137,8 @@ TEST_F(AspectTest, DestroyingAParentLeavesItsChildrenAsRootsInPlace) {
     EXPECT_EQ(pas->as_pasNextSibling, nullptr);
   }
   EXPECT_TRUE(wldtSamePlacement(pasA->as_qvRelPlacement, wldtPlacement(QV_TURNED.q, 1, 4, 3)));
-  EXPECT_TRUE(wldtSamePlacement(pasB->as_qvRelPlacement, wldtPlacement(QV_TURNED.q * wldtRotation(90, 1, 0, 0), 1, 2, 8)));
+  EXPECT_TRUE(
+      wldtSamePlacement(pasB->as_qvRelPlacement, wldtPlacement(QV_TURNED.q * wldtRotation(90, 1, 0, 0), 1, 2, 8)));
   // The grandchild stays under its parent.
   EXPECT_EQ(pasGrand->as_pasParent, pasB);
   EXPECT_EQ(pasB->as_pasFirstChild, pasGrand);
@@ -309,6 +316,56 @@ TEST_F(AspectTest, ACopyOfAChildNeverCopiesItsParentAndStandsWhereTheOriginalSto
   for (INDEX i = 0; i < ampInternal.Count(); i++) bParentInside |= ampInternal[i].mp_pObject == pasParent;
   EXPECT_FALSE(bParentInside);
   EXPECT_EQ(ampInternal.Count(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Writes an aspect with what it owns to a metadata file in memory and reads it back.
+CTestAspect *SaveAndLoad(CTestAspect *pas, BOOL bText) {
+  const BOOL bOldText = md_bSaveAsText;
+  md_bSaveAsText = bText;
+  CStream strm;
+  strm.OpenMemory();
+  mdWriteMetaFile(strm, pas->mdGetDataType(), pas);
+  md_bSaveAsText = bOldText;
+  strm.SetPos(0);
+  const CMetaPointer mp = mdReadMetaStream(strm);
+  return static_cast<CTestAspect *>(mp.mp_pObject);
+}
+
+TEST_F(AspectTest, ALoadedTreeComputesItsPlacementsAndALoadedLoopEnds) {
+  for (const BOOL bText : {FALSE, TRUE}) {
+    CTestAspect *pasRoot = wldtNewAspect("R", QV_TURNED, nullptr, false);
+    wldtNewAspect("C", wldtPlacement(Quaternion4f::Identity(), 1, 0, 0), pasRoot, false);
+    CTestAspect *pasLoaded = SaveAndLoad(pasRoot, bText);
+    ASSERT_NE(pasLoaded, nullptr);
+    CAspect *pasChild = pasLoaded->as_pasFirstChild;
+    ASSERT_NE(pasChild, nullptr);
+    EXPECT_EQ(pasChild->as_pasParent, pasLoaded);
+    EXPECT_TRUE(wldtSamePlacement(pasLoaded->as_qvAbsPlacement, QV_TURNED));
+    EXPECT_TRUE(wldtSamePlacement(pasChild->as_qvAbsPlacement, wldtPlacement(QV_TURNED.q, 1, 3, 3)));
+    TearDown();
+
+    // A root whose child is also its parent, as a damaged file may hold it.
+    CTestAspect *pasA = wldtNewAspect("A", wldtPlacement(Quaternion4f::Identity(), 1, 0, 0), nullptr, false);
+    CTestAspect *pasB = wldtNewAspect("B", wldtPlacement(Quaternion4f::Identity(), 10, 0, 0), pasA, false);
+    pasA->as_pasParent = pasB;
+    CLogWatch lw;
+    dbgRearmCodeGuards();
+    CTestAspect *pasLoop = SaveAndLoad(pasA, bText);
+    pasA->as_pasParent = nullptr;
+    ASSERT_NE(pasLoop, nullptr);
+    EXPECT_EQ(pasLoop->as_qvAbsPlacement.v.x, 11.0f);
+    EXPECT_GE(lw.CountContaining(CODE_GUARD_TEXT), 1);
+    // Reparenting under its own child is refused; cutting the loop lets the tree go.
+    pasLoop->SetParent(pasLoop->as_pasFirstChild);
+    EXPECT_EQ(pasLoop->as_pasFirstChild->as_pasNextSibling, nullptr);
+    pasLoop->as_pasParent = nullptr;
+    aspDeleteAspectTree(pasLoop);
+    TearDown();
+  }
 }
 
 } // namespace

@@ -72,7 +72,9 @@ TEST(PointerPairTableTest, EveryEntryOfACrowdedChainIsFoundTheLastToo) {
   CPointerPairTable ppt;
   // Three different seconds in one bucket: each, even the one at the chain's end, finds its own first.
   for (INDEX i = 0; i < 3; i++) ppt.Add(At(0x500 + uintptr_t(i) * 8), Crowded(i));
-  for (INDEX i = 0; i < 3; i++) EXPECT_EQ(FirstsBySecond(ppt, Crowded(i)), (std::vector<void *>{At(0x500 + uintptr_t(i) * 8)}));
+  for (INDEX i = 0; i < 3; i++) {
+    EXPECT_EQ(FirstsBySecond(ppt, Crowded(i)), (std::vector<void *>{At(0x500 + uintptr_t(i) * 8)}));
+  }
   EXPECT_EQ(ppt.ppt_ppiSecond.ppi_aeEntries.Count(), 1002);
 }
 
@@ -121,6 +123,31 @@ TEST(PointerPairTableTest, RemovingBySecondDropsThePairsFromBothSides) {
   EXPECT_EQ(ppt.ppt_ppiFirst.ppi_ctEntries, 1);
   ppt.RemoveByFirst(At(0x100));
   EXPECT_TRUE(FirstsBySecond(ppt, At(0x400)).empty());
+}
+
+TEST(PointerPairTableTest, SteadyUseReusesEveryFreedSlotInsteadOfGrowing) {
+  CPointerPairTable ppt;
+  // 1,000 pairs fill four steps of the store; all share one second, and their firsts crowd two buckets.
+  auto Fill = [&ppt] {
+    for (INDEX i = 0; i < 1000; i++) ppt.Add(i % 2 == 0 ? Crowded(i) : At(0x20000 + uintptr_t(i) * 8000), At(0x40));
+  };
+  Fill();
+  const INDEX ctPairs = ppt.ppt_aPairs.Count();
+  const INDEX ctFirstEntries = ppt.ppt_ppiFirst.ppi_aeEntries.Count();
+  const INDEX ctSecondEntries = ppt.ppt_ppiSecond.ppi_aeEntries.Count();
+  EXPECT_EQ(ctPairs, 1024);
+  // Each crowded bucket holds 500 pairs: the bucket and 499 appended entries each, on both sides alike.
+  EXPECT_EQ(ctFirstEntries, 1000 + 2 * 499);
+  EXPECT_EQ(ctSecondEntries, 1000 + 999);
+  for (INDEX iRound = 0; iRound < 3; iRound++) {
+    ppt.RemoveBySecond(At(0x40));
+    EXPECT_TRUE(FirstsBySecond(ppt, At(0x40)).empty());
+    Fill();
+    EXPECT_EQ(ppt.ppt_aPairs.Count(), ctPairs);
+    EXPECT_EQ(ppt.ppt_ppiFirst.ppi_aeEntries.Count(), ctFirstEntries);
+    EXPECT_EQ(ppt.ppt_ppiSecond.ppi_aeEntries.Count(), ctSecondEntries);
+    EXPECT_EQ(INDEX(FirstsBySecond(ppt, At(0x40)).size()), 1000);
+  }
 }
 
 } // namespace

@@ -30,7 +30,9 @@ public:
   CTestAspect() { s_setLive.insert(this); }
   ~CTestAspect() override { s_setLive.erase(this); }
 
-  void Note(const char *strOperation) { s_astrJournal.push_back(std::string(ta_strName.ConstData()) + "." + strOperation); }
+  void Note(const char *strOperation) {
+    s_astrJournal.push_back(std::string(ta_strName.ConstData()) + "." + strOperation);
+  }
   void Activate(CDataType *pdt, void *pObject) override {
     Note("Activate");
     CAspect::Activate(pdt, pObject);
