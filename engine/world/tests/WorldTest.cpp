@@ -120,6 +120,31 @@ TEST_F(WorldTest, MacrosAndTheSimulationReachTheCurrentWorld) {
   EXPECT_EQ(stmGetStateManager(), nullptr);
 }
 
+class CCountingListener : public CWorldListener {
+public:
+  INDEX cl_ctCalls = 0;
+  void OnWorldWithoutInfo() override { cl_ctCalls++; }
+};
+
+TEST_F(WorldTest, TheListenerHearsOfAFileWorldWithoutInformationEntity) {
+  Ptr<CCountingListener> pcl = memNew<CCountingListener>();
+  wldSetWorldListener(pcl);
+  // Not in a file: nothing to tell.
+  Ptr<CWorld> pwoLoose = memNew<CWorld>();
+  wldSetCurrentWorld(pwoLoose);
+  EXPECT_EQ(pcl->cl_ctCalls, 0);
+  CResourceFile *prf = memNew<CResourceFile>();
+  Ptr<CWorld> pwoFile = memNew<CWorld>();
+  prf->AddResource(pwoFile);
+  wldSetCurrentWorld(pwoFile);
+  EXPECT_EQ(pcl->cl_ctCalls, 1);
+  wldSetCurrentWorld(nullptr);
+  EXPECT_EQ(pcl->cl_ctCalls, 1);
+  wldSetWorldListener(nullptr);
+  pwoFile = nullptr;
+  memDeleteObject(prf);
+}
+
 TEST_F(WorldTest, EverySaveRaisesTheCounterInBothForms) {
   for (BOOL bText : {FALSE, TRUE}) {
     Ptr<CWorld> pwo = memNew<CWorld>();
