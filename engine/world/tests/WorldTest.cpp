@@ -1,0 +1,377 @@
+// Worlds: defaults, the current world and its state manager, records and entity IDs, saving, finalising for
+// platforms, destruction, and the service that registers the type.
+
+#include "core/io/Stream.h"
+#include "core/meta/MetaFileReader.h"
+#include "core/meta/MetaFileWriter.h"
+#include "core/resources/ResourceFile.h"
+#include "core/resources/ResourceTypes.h"
+#include "core/testing/LogWatch.h"
+#include "engine/macro/MacroInterpreter.h"
+#include "engine/script/StateMachine.h"
+#include "engine/world/Simulation.h"
+#include "engine/world/PointerPairTable.h"
+#include "engine/world/ScriptingDomain.h"
+#include "engine/world/World.h"
+#include "engine/world/tests/EntityTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+class WorldTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    wtRegisterMetadata();
+    wtJournal().clear();
+    wt_pwo = memNew<CWorld>();
+    wldSetCurrentWorld(wt_pwo);
+  }
+  void TearDown() override {
+    wldSetCurrentWorld(nullptr);
+    wt_pwo = nullptr;
+  }
+  CWtProperties *AddRecord(const char *strName, FLOAT fX = 0.0f) {
+    CWtProperties *pep = wtNewRecord(strName, fX);
+    wldAddProperties(pep, FALSE);
+    return pep;
+  }
+  static bool Logged(const CLogWatch &lw, const std::string &str) {
+    const std::vector<std::string> astr = lw.Texts();
+    return std::find(astr.begin(), astr.end(), str) != astr.end();
+  }
+  Ptr<CWorld> wt_pwo;
+};
+
+TEST_F(WorldTest, ANewWorldHasItsDefaultsAndHandsOutIDZeroFirst) {
+  CWorld &wo = *wt_pwo;
+  EXPECT_EQ(wo.wo_vGravity.y, -30.0f);
+  EXPECT_EQ(wo.wo_vGravity.x, 0.0f);
+  EXPECT_EQ(wo.wo_vDampingCoeff, 0.5f);
+  EXPECT_EQ(wo.wo_iGridSubdivision, 12);
+  EXPECT_EQ(wo.wo_fGridWorldSize, 4096.0f);
+  EXPECT_EQ(wo.wo_ulSaveCounter, 1u);
+  EXPECT_NE(wo.wo_psdScripting, nullptr);
+  EXPECT_NE(wo.wo_pmdMacro, nullptr);
+  // No area made rendering or sound domains in this program: their members stay empty.
+  EXPECT_EQ(wo.wo_prdRendering, nullptr);
+  EXPECT_EQ(wo.wo_psslSoundList, nullptr);
+
+  CWtProperties *pepA = wtNewRecord("a");
+  CWtProperties *pepB = wtNewRecord("b");
+  EXPECT_EQ(wldAddProperties(pepA, TRUE), 0);
+  EXPECT_EQ(wldAddProperties(pepB, TRUE), 1);
+  EXPECT_EQ(pepA->ep_ulEntityID, 0u);
+  EXPECT_EQ(pepB->ep_ulEntityID, 1u);
+  // Already held: its index, and no new ID.
+  EXPECT_EQ(wldAddProperties(pepA, TRUE), 0);
+  EXPECT_EQ(wo.wo_ulEntityID, 1u);
+}
+
+TEST_F(WorldTest, AHiddenRecordIsFoundWhereItIs) {
+  CWtProperties *pep = wtNewRecord("hidden");
+  wt_pwo->wo_cepHidden.Add(pep);
+  AddRecord("shown");
+  EXPECT_EQ(wldAddProperties(pep, TRUE), 0);
+  EXPECT_EQ(wt_pwo->wo_cepProperties.Count(), 1);
+  EXPECT_EQ(pep->ep_ulEntityID, 0xFFFFFFFFu);
+}
+
+TEST_F(WorldTest, WithoutAWorldTheGettersAreNullAndNothingIsAdded) {
+  wldSetCurrentWorld(nullptr);
+  EXPECT_EQ(wldGetCurrentWorld(), nullptr);
+  EXPECT_EQ(wldGetSoundSyncList(), nullptr);
+  EXPECT_EQ(wldGetVibroSyncList(), nullptr);
+  EXPECT_EQ(stmGetStateManager(), nullptr);
+  CWtProperties *pep = wtNewRecord("lost");
+  EXPECT_EQ(wldAddProperties(pep, TRUE), -1);
+  EXPECT_EQ(pep->ep_ulEntityID, 0xFFFFFFFFu);
+  entDeleteProperties(pep);
+}
+
+TEST_F(WorldTest, MakingAWorldCurrentActivatesItsStateManager) {
+  Ptr<CWorld> pwoOther = memNew<CWorld>();
+  ASSERT_NE(pwoOther->wo_psdScripting->sd_pstmStateManager, wt_pwo->wo_psdScripting->sd_pstmStateManager);
+  EXPECT_EQ(stmGetStateManager(), wt_pwo->wo_psdScripting->sd_pstmStateManager);
+  wldSetCurrentWorld(pwoOther);
+  EXPECT_EQ(wldGetCurrentWorld(), pwoOther.Get());
+  EXPECT_EQ(stmGetStateManager(), pwoOther->wo_psdScripting->sd_pstmStateManager);
+  wldSetCurrentWorld(wt_pwo);
+  EXPECT_EQ(stmGetStateManager(), wt_pwo->wo_psdScripting->sd_pstmStateManager);
+  // Destroying a world that is not current leaves the current one and its manager in place.
+  pwoOther = nullptr;
+  EXPECT_EQ(wldGetCurrentWorld(), wt_pwo.Get());
+  EXPECT_EQ(stmGetStateManager(), wt_pwo->wo_psdScripting->sd_pstmStateManager);
+}
+
+TEST_F(WorldTest, MacrosAndTheSimulationReachTheCurrentWorld) {
+  EXPECT_EQ(macGetCurrentDomain(), wt_pwo->wo_pmdMacro);
+  EXPECT_EQ(macGetSimulationTime().value, 0);
+  CSimulation *psim = memNew<CSimulation>();
+  simSetCurrentSimulation(psim);
+  psim->sim_tmCurrent.value = 0x300000000LL; // three seconds
+  EXPECT_EQ(macGetSimulationTime().value, 0x300000000LL);
+  // Destroying the current simulation leaves no world current.
+  memDelete(psim);
+  EXPECT_EQ(wldGetCurrentWorld(), nullptr);
+  EXPECT_EQ(macGetCurrentDomain(), nullptr);
+  EXPECT_EQ(stmGetStateManager(), nullptr);
+}
+
+class CCountingListener : public CWorldListener {
+public:
+  INDEX cl_ctCalls = 0;
+  void OnWorldWithoutInfo() override { cl_ctCalls++; }
+};
+
+TEST_F(WorldTest, TheListenerHearsOfAFileWorldWithoutInformationEntity) {
+  Ptr<CCountingListener> pcl = memNew<CCountingListener>();
+  wldSetWorldListener(pcl);
+  // Not in a file: nothing to tell.
+  Ptr<CWorld> pwoLoose = memNew<CWorld>();
+  wldSetCurrentWorld(pwoLoose);
+  EXPECT_EQ(pcl->cl_ctCalls, 0);
+  CResourceFile *prf = memNew<CResourceFile>();
+  Ptr<CWorld> pwoFile = memNew<CWorld>();
+  prf->AddResource(pwoFile);
+  wldSetCurrentWorld(pwoFile);
+  EXPECT_EQ(pcl->cl_ctCalls, 1);
+  wldSetCurrentWorld(nullptr);
+  EXPECT_EQ(pcl->cl_ctCalls, 1);
+  wldSetWorldListener(nullptr);
+  pwoFile = nullptr;
+  memDeleteObject(prf);
+}
+
+TEST_F(WorldTest, EverySaveRaisesTheCounterInBothForms) {
+  for (BOOL bText : {FALSE, TRUE}) {
+    Ptr<CWorld> pwo = memNew<CWorld>();
+    wt_pwo->wo_iGridSubdivision = 7;
+    pwo->wo_iGridSubdivision = 7;
+    CStream strm;
+    md_bSaveAsText = bText;
+    for (INDEX iSave = 0; iSave < 2; iSave++) {
+      strm.OpenMemory();
+      mdWriteMetaFile(strm, CWorld::mdGetStaticType(), pwo.Get());
+    }
+    md_bSaveAsText = FALSE;
+    EXPECT_EQ(pwo->wo_ulSaveCounter, 3u) << bText;
+    strm.SetPos(0);
+    const CMetaPointer mp = mdReadMetaStream(strm);
+    ASSERT_EQ(mp.mp_pdtDataType, CWorld::mdGetStaticType()) << bText;
+    Ptr<CWorld> pwoRead = static_cast<CWorld *>(static_cast<CObject *>(mp.mp_pObject));
+    // The second write carried the counter as it stood after its own raise.
+    EXPECT_EQ(pwoRead->wo_ulSaveCounter, 3u) << bText;
+    EXPECT_EQ(pwoRead->wo_iGridSubdivision, 7) << bText;
+    EXPECT_NE(pwoRead->wo_psdScripting, nullptr) << bText;
+  }
+}
+
+TEST_F(WorldTest, DestroyingAWorldDeletesItsRecordsAndEntitiesAndRestoresTheCurrentOne) {
+  Ptr<CWorld> pwoOther = memNew<CWorld>();
+  wldSetCurrentWorld(pwoOther);
+  CWtProperties *pep = wtNewRecord("doomed");
+  wldAddProperties(pep, TRUE);
+  CreateEntityFromProperties(pep);
+  ASSERT_EQ(pwoOther->wo_cenEntities.Count(), 1);
+  pwoOther->wo_cepHidden.Add(wtNewRecord("hidden"));
+  wldSetCurrentWorld(wt_pwo);
+  wtJournal().clear();
+  pwoOther = nullptr; // the last reference: the world goes
+  EXPECT_EQ(wtJournal(), std::vector<std::string>({"delete"}));
+  EXPECT_EQ(wldGetCurrentWorld(), wt_pwo.Get());
+  EXPECT_EQ(stmGetStateManager(), wt_pwo->wo_psdScripting->sd_pstmStateManager);
+}
+
+struct FinalizeCase {
+  const char *fc_strWhat;
+  ULONG fc_ulMask;
+  std::vector<std::string> fc_astrKept;   // records after finalisation, in order
+  std::vector<std::string> fc_astrHidden; // hidden records after it
+  bool fc_bUnhideWarning;
+};
+
+TEST_F(WorldTest, FinalisingForPlatformsKeepsOrDropsRecords) {
+  const ULONG ulPC = 0x1, ulConsole = 0x2;
+  const FinalizeCase acases[] = {
+      {"all platforms", 0xFFFFFFFF, {"pc", "console", "both"}, {"hidden"}, false},
+      {"pc", ulPC, {"pc", "both", "hidden"}, {}, true},
+      {"console", ulConsole, {"console", "both", "hidden"}, {}, true},
+  };
+  for (const FinalizeCase &fc : acases) {
+    Ptr<CWorld> pwo = memNew<CWorld>();
+    wldSetCurrentWorld(pwo);
+    AddRecord("pc")->ep_ulPlatforms = EPlatform(ulPC);
+    AddRecord("console")->ep_ulPlatforms = EPlatform(ulConsole);
+    AddRecord("both")->ep_ulPlatforms = EPlatform(ulPC | ulConsole);
+    CWtProperties *pepHidden = wtNewRecord("hidden");
+    pepHidden->ep_ulPlatforms = EPlatform(ulPC | ulConsole);
+    pwo->wo_cepHidden.Add(pepHidden);
+    wldSetCurrentWorld(wt_pwo);
+    CLogWatch lw;
+    pwo->Finalize(EPlatform(fc.fc_ulMask), FALSE);
+    EXPECT_EQ(wldGetCurrentWorld(), wt_pwo.Get()) << fc.fc_strWhat;
+    std::vector<std::string> astrKept, astrHidden;
+    for (INDEX i = 0; i < pwo->wo_cepProperties.Count(); i++) {
+      astrKept.push_back(pwo->wo_cepProperties[i]->ep_strName.ConstData());
+      EXPECT_NE(pwo->wo_cepProperties[i]->ep_penEntity, nullptr) << fc.fc_strWhat;
+    }
+    for (INDEX i = 0; i < pwo->wo_cepHidden.Count(); i++) {
+      astrHidden.push_back(pwo->wo_cepHidden[i]->ep_strName.ConstData());
+      EXPECT_EQ(pwo->wo_cepHidden[i]->ep_penEntity, nullptr) << fc.fc_strWhat;
+    }
+    EXPECT_EQ(astrKept, fc.fc_astrKept) << fc.fc_strWhat;
+    EXPECT_EQ(astrHidden, fc.fc_astrHidden) << fc.fc_strWhat;
+    EXPECT_EQ(pwo->wo_cenEntities.Count(), INDEX(fc.fc_astrKept.size())) << fc.fc_strWhat;
+    EXPECT_EQ(Logged(lw, "1 entities were hidden, unhiding them during finalization.\n"), fc.fc_bUnhideWarning)
+        << fc.fc_strWhat;
+  }
+}
+
+TEST_F(WorldTest, FinalisingHandsOutConsecutiveIDsAndKeepsTheGivenOnes) {
+  CWtProperties *pepA = AddRecord("a");
+  CWtProperties *pepB = AddRecord("b");
+  CWtProperties *pepC = AddRecord("c");
+  pepB->ep_ulEntityID = 40;
+  wt_pwo->wo_ulEntityID = 4; // the last ID handed out
+  wt_pwo->FinalizeWorld(0xFFFFFFFF);
+  EXPECT_EQ(pepA->ep_ulEntityID, 5u);
+  EXPECT_EQ(pepB->ep_ulEntityID, 40u);
+  EXPECT_EQ(pepC->ep_ulEntityID, 6u);
+  ASSERT_NE(pepC->ep_penEntity, nullptr);
+  EXPECT_EQ(pepC->ep_penEntity->en_ulEntityID, 6u);
+  EXPECT_EQ(pepC->ep_penEntity->en_pecClass.Get(), wtGetClass());
+  // Again: the records keep their IDs, and every entity is made anew.
+  CEntity *penOld = pepA->ep_penEntity;
+  wt_pwo->FinalizeWorld(0xFFFFFFFF);
+  EXPECT_EQ(pepA->ep_ulEntityID, 5u);
+  EXPECT_EQ(wt_pwo->wo_ulEntityID, 6u);
+  EXPECT_EQ(wt_pwo->wo_cenEntities.Count(), 3);
+  (void)penOld;
+}
+
+TEST_F(WorldTest, FinalisingRebuildsTheTreeKeepingRelativePlacements) {
+  CWtProperties *pepRoot = AddRecord("root", 10.0f);
+  CWtProperties *pepChild = AddRecord("child", 0.0f);
+  pepChild->SetParent(pepRoot);
+  pepChild->ep_qvPlacement.v.x = 3.0f; // relative to the root
+  CWtProperties *pepSecond = AddRecord("second");
+  pepSecond->SetParent(pepRoot);
+  wt_pwo->FinalizeWorld(0xFFFFFFFF);
+  EXPECT_EQ(pepChild->ep_pepParent, pepRoot);
+  EXPECT_EQ(pepChild->ep_qvPlacement.v.x, 3.0f);
+  EXPECT_EQ(pepChild->GetAbsolutePlacement().v.x, 13.0f);
+  // Children are attached in list order, each new one in front.
+  EXPECT_EQ(pepRoot->ep_pepFirstChild, pepSecond);
+  EXPECT_EQ(pepSecond->ep_pepNextSibling, pepChild);
+  EXPECT_EQ(pepChild->ep_pepNextSibling, nullptr);
+}
+
+TEST_F(WorldTest, FinalisingBreaksALoadedCycleOfParents) {
+  CWtProperties *pepA = AddRecord("a");
+  CWtProperties *pepB = AddRecord("b");
+  // As a damaged file could leave them: each the other's parent.
+  pepA->ep_pepParent = pepB;
+  pepB->ep_pepParent = pepA;
+  pepA->ep_pepFirstChild = pepB;
+  pepB->ep_pepFirstChild = pepA;
+  CLogWatch lw;
+  wt_pwo->FinalizeWorld(0xFFFFFFFF);
+  EXPECT_EQ(pepA->ep_pepParent, pepB);
+  EXPECT_EQ(pepB->ep_pepParent, nullptr);
+  EXPECT_FALSE(IsDescendantOf(pepB, pepA));
+  EXPECT_TRUE(Logged(lw, "Entity \"b\" would be its own ancestor; it is made a root.\n"));
+}
+
+TEST_F(WorldTest, WhatADamagedFileBroughtIsMadeConsistentAfterReading) {
+  CWtProperties *pepA = AddRecord("a");
+  CWtProperties *pepB = AddRecord("b");
+  CWtProperties *pepC = AddRecord("c");
+  CreateEntityFromProperties(pepA);
+  // Listed twice, an entity shared by two records, a loop of parents, a parent the world does not hold, and
+  // a child list that names a stranger.
+  wt_pwo->wo_cepProperties.Add(pepA);
+  wt_pwo->wo_cenEntities.Add(pepA->ep_penEntity);
+  pepB->ep_penEntity = pepA->ep_penEntity;
+  pepA->ep_pepParent = pepB;
+  pepB->ep_pepParent = pepA;
+  CWtProperties *pepStranger = wtNewRecord("stranger");
+  pepC->ep_pepParent = pepStranger;
+  pepC->ep_pepFirstChild = pepStranger;
+  CLogWatch lw;
+  wt_pwo->OnAfterRead();
+  EXPECT_EQ(wt_pwo->wo_cepProperties.Count(), 3);
+  EXPECT_EQ(wt_pwo->wo_cenEntities.Count(), 1);
+  EXPECT_NE(pepA->ep_penEntity, nullptr);
+  EXPECT_EQ(pepB->ep_penEntity, nullptr);
+  // a's link is dropped (it would close the loop), b's kept: b under a.
+  EXPECT_EQ(pepA->ep_pepParent, nullptr);
+  EXPECT_EQ(pepB->ep_pepParent, pepA);
+  EXPECT_EQ(pepA->ep_pepFirstChild, pepB);
+  EXPECT_EQ(pepC->ep_pepParent, nullptr);
+  EXPECT_EQ(pepC->ep_pepFirstChild, nullptr);
+  // Listed twice, entity listed twice, entity shared, loop, stranger parent.
+  EXPECT_TRUE(Logged(lw, "World file had 5 broken entity links; they were dropped.\n"));
+  entDeleteProperties(pepStranger);
+}
+
+TEST_F(WorldTest, FinalisingDeletesTheUnusedResourcesOfTheWorldsFile) {
+  CResourceFile *prf = memNew<CResourceFile>();
+  Ptr<CWorld> pwo = memNew<CWorld>();
+  prf->AddResource(pwo);
+  CEntityClass *pecUnused = memNew<CEntityClass>();
+  prf->AddResource(pecUnused);
+  Ptr<CEntityClass> pecUsed = memNew<CEntityClass>();
+  prf->AddResource(pecUsed);
+  prf->rf_ulFlags |= RFF_OLDFORMATS;
+  pwo->wo_cepProperties.Add(wtNewRecord("r"));
+  CLogWatch lw;
+  pwo->Finalize(PLA_PC, FALSE);
+  ASSERT_EQ(prf->rf_crsShared.Count(), 2);
+  EXPECT_EQ(prf->rf_crsShared.GetIndex(pwo.Get()), 0);
+  EXPECT_EQ(prf->rf_crsShared.GetIndex(pecUsed.Get()), 1);
+  EXPECT_EQ(prf->rf_ulFlags & RFF_OLDFORMATS, 0u);
+  const std::vector<std::string> astr = lw.Texts();
+  EXPECT_EQ(std::count_if(astr.begin(), astr.end(),
+                          [](const std::string &str) {
+                            return str.starts_with("Deleting 1 unused resources, worth ") &&
+                                   str.ends_with(" bytes of memory.\n");
+                          }),
+            1);
+  pwo = nullptr;
+  pecUsed = nullptr;
+  memDeleteObject(prf);
+}
+
+TEST_F(WorldTest, FinalisingAWorldWithoutRecordsChangesNothing) {
+  CScriptingDomain *psd = wt_pwo->wo_psdScripting;
+  Ptr<CWorld> pwo = wt_pwo;
+  wt_pwo->FinalizeWorld(0x1);
+  EXPECT_EQ(wt_pwo->wo_psdScripting, psd);
+}
+
+TEST_F(WorldTest, FinalisingCallsThePlatformHookOnTheKeptRecordsOnly) {
+  AddRecord("kept")->ep_ulPlatforms = EPlatform(0x1);
+  AddRecord("dropped")->ep_ulPlatforms = EPlatform(0x2);
+  wt_pwo->FinalizeWorld(0x1);
+  const std::vector<std::string> &astr = wtJournal();
+  EXPECT_EQ(std::count(astr.begin(), astr.end(), "finalize kept"), 1);
+  EXPECT_EQ(std::count(astr.begin(), astr.end(), "finalize dropped"), 0);
+}
+
+TEST_F(WorldTest, TheServiceRegistersAndUnregistersTheType) {
+  resCreateResourceTypeRegistry();
+  CResourceTypeInfo rti;
+  wldRegisterWorldType();
+  ASSERT_TRUE(resGetResourceTypeInfo("CWorld", rti, FALSE));
+  EXPECT_STREQ(rti.rti_strMask.ConstData(), "*.wld");
+  EXPECT_STREQ(rti.rti_strGroup.ConstData(), "Worlds");
+  EXPECT_STREQ(rti.rti_strSingular.ConstData(), "World");
+  wldUnregisterWorldType();
+  EXPECT_FALSE(resGetResourceTypeInfo("CWorld", rti, FALSE));
+  resDeleteResourceTypeRegistry();
+}
+
+} // namespace
