@@ -1,5 +1,8 @@
 #include "engine/render/BitmapFilters.h"
 
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
+#include "core/resources/ResourceStock.h"
 #include "core/resources/SmartObject.h"
 #include "engine/gfx/ColorFunctions.h"
 #include "engine/gfx/Texture.h"
@@ -217,4 +220,23 @@ FLOAT rasSampleNoise(FLOAT fU, FLOAT fV, FLOAT /*fW*/, FLOAT fScale, CTexture *p
   };
   const PIX x = Index(fU * fScale, pixWidth), y = Index(fV * fScale, pixHeight);
   return FLOAT(pcol[SQUAD(y) * pixWidth + x] >> 24) * (1.0f / 255.0f);
+}
+
+Ptr<CTexture> texObtainTexture(const CString &strFile) {
+  const Ptr<CResource> pres = resObtainResource(CTexture::md_pdtClassType, strFile, "");
+  CTexture *ptex = dynamic_cast<CTexture *>(pres.Get());
+  if (ptex == nullptr) throw CSimpleException("Not a texture");
+  return Ptr<CTexture>(ptex);
+}
+
+void rasLoadNoiseTexture(const CString &strFile) {
+  try {
+    s_ptexNoise = texObtainTexture(strFile);
+  } catch (const CException &ex) {
+    conWarning("%1\n", ex.GetMessage());
+  }
+}
+
+void rasEnsureNoiseTexture() {
+  if (s_ptexNoise.Get() == nullptr) rasLoadNoiseTexture(RAS_NOISE_TEXTURE_FILE);
 }

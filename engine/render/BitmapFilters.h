@@ -4,7 +4,9 @@
 // shrink; and the sampling of a tiling noise texture. Nothing is reported: bitmaps too small for an operation
 // are copied or left alone. Module-wide state (kernel cache, noise texture) is used by one caller at a time.
 
+#include "core/base/String.h"
 #include "core/base/Types.h"
+#include "core/resources/SmartObject.h"
 
 class CTexture;
 
@@ -31,3 +33,13 @@ void texShrinkBitmap(const COLOR *pcolSource, COLOR *pcolDest, INDEX iWidth, IND
 FLOAT rasSampleNoise(FLOAT fU, FLOAT fV, FLOAT fW, FLOAT fScale, CTexture *ptex);
 // Makes the given texture the noise texture (null releases it).
 void rasSetNoiseTexture(CTexture *ptex);
+
+// The file the noise texture comes from, installed with the engine's content.
+inline constexpr const char *RAS_NOISE_TEXTURE_FILE = "Content/TelmoraEditor2/Shared/RandomNoise.tga";
+// The texture of a file, through the resource stock; a file that cannot be loaded is thrown (CException).
+Ptr<CTexture> texObtainTexture(const CString &strFile);
+// Loads a texture as the noise texture. A failure is logged as a warning and leaves the noise texture as it
+// was.
+void rasLoadNoiseTexture(const CString &strFile);
+// Loads the noise texture from its file unless one is held.
+void rasEnsureNoiseTexture();

@@ -150,4 +150,16 @@ TEST(BitmapFiltersTest, NoiseTilesEveryOneOverScale) {
   rasSetNoiseTexture(nullptr);
 }
 
+TEST(BitmapFiltersTest, FailedNoiseLoadKeepsTheHeldTexture) {
+  Ptr<CStaticTexture> ptx = memNew<CStaticTexture>();
+  ptx->Create(4, 4, TXF_RGBA8, 0);
+  const Bitmap acol(16, 0x80000000);
+  ptx->SetPixels(acol.data());
+  rasSetNoiseTexture(ptx.Get());
+  rasLoadNoiseTexture("Content/NoSuchFolder/Missing.tga");
+  rasEnsureNoiseTexture();
+  EXPECT_FLOAT_EQ(rasSampleNoise(0.7f, 0.2f, 0.0f, 1.0f, nullptr), 128.0f / 255.0f);
+  rasSetNoiseTexture(nullptr);
+}
+
 } // namespace
