@@ -191,3 +191,5 @@ BOOL rasBeginDraw() {
   rs.rs_vCurrentColor = rasUnpackColor(grs.grs_colColor);
   return TRUE;
 }
+
+const COLOR *rasGetWhiteTexel() { return &s_colWhiteTexel; }

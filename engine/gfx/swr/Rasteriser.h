@@ -181,3 +181,6 @@ void rasDrawIndexedLines(INDEX ctLines, const void *pIndices, INDEX iIndexWidth,
 // iFirstVertex .. iFirstVertex + ctVertices − 1 are transformed, and every index names one of them.
 void rasDrawTriangles(INDEX ctTriangles, const void *pIndices, INDEX iIndexWidth, INDEX ctVertices,
                       INDEX iFirstVertex);
+// The texel that a null texture binds: pixel functions compare a slot's texel pointer with it to tell that
+// nothing was bound.
+const COLOR *rasGetWhiteTexel();
