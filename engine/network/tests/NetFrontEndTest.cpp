@@ -3,6 +3,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/resources/Handle.h"
 #include "core/testing/LogWatch.h"
+#include "engine/network/NetScriptSession.h"
 #include "engine/network/tests/NetTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -177,6 +178,24 @@ TEST(NetSlots, TakeAndReleaseRestoreCountsAndTellTheService) {
   EXPECT_EQ(os.os_iFirst, 5);
   EXPECT_EQ(os.os_iSecond, 7);
   EXPECT_EQ(os.os_iInfo1, 3);
+}
+
+TEST(NetScriptCalls, SentAsTheirKindOfMessage) {
+  CFakeSession fs;
+  fs.fs_bClientSideMode = TRUE;
+  netAttachScriptSession(TRUE);
+  CScriptNetSession *psns = scrGetNetSession();
+  ASSERT_NE(psns, nullptr);
+  EXPECT_TRUE(psns->IsClientSide());
+  EXPECT_TRUE(psns->IsSecondClientMode());
+  EXPECT_EQ(psns->GetStringIndex("four"), 4);
+  CStaticStackArray<UBYTE> aub;
+  aub.Push(1);
+  psns->SendRPC(TRUE, TRUE, 5, 2, aub);
+  psns->SendRPC(FALSE, TRUE, 5, 2, aub);
+  EXPECT_EQ(fs.fs_aiSentTypes, (std::vector<INDEX>{NMT_RELIABLE_RPC, NMT_UNRELIABLE_RPC}));
+  netAttachScriptSession(FALSE);
+  EXPECT_EQ(scrGetNetSession(), nullptr);
 }
 
 } // namespace
