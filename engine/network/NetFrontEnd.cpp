@@ -6,7 +6,11 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Timer.h"
+#include "core/meta/CallStub.h"
+#include "core/meta/Registration.h"
 #include "core/resources/Handle.h"
+
+MD_MODULE("Engine");
 
 INetworkSession *net_pnsSession = nullptr;
 IOnlineService *onl_posService = nullptr;
@@ -53,6 +57,51 @@ BOOL onl_bAutoLogin = FALSE;
 FLOAT onl_fVoiceThroughSpeakersVolume = 0.9f;
 BOOL onl_bCheckForUpdates = TRUE;
 
+// Settings of the network component, for the console and the configuration files.
+MD_VARIABLE(net_bCablePluggedIn, 6);
+MD_VARIABLE(net_fUpdateTimeLimit, 6);
+MD_VARIABLE_AS(net_bDebuggingEnabled, "BOOL", 6);
+MD_VARIABLE_AS(net_bClientsMayPause, "BOOL", 6);
+MD_VARIABLE(net_slUDPBlockSize, 6);
+MD_VARIABLE(net_slMaxPacketSize, 6);
+MD_VARIABLE(net_iCompression, 6);
+MD_VARIABLE_AS(net_bLookupHostNames, "BOOL", 6);
+MD_VARIABLE_AS(net_bUseLatencyEmulation, "BOOL", 6);
+MD_VARIABLE(net_fDropPackets, 6);
+MD_VARIABLE(net_fBandwidthInterval, 6);
+MD_VARIABLE(net_fEnumerationInterval, 6);
+MD_VARIABLE(net_fMaxEnumerationAge, 6);
+MD_VARIABLE(net_iEnumerationSpread, 6);
+MD_VARIABLE_AS(net_bReportPackets, "BOOL", 6);
+MD_VARIABLE_AS(net_bReportICMPErrors, "BOOL", 6);
+MD_VARIABLE_AS(net_bReportCommErrors, "BOOL", 6);
+MD_VARIABLE_AS(net_bReportSocketErrors, "BOOL", 6);
+MD_VARIABLE_AS(net_bReportUnknownErrors, "BOOL", 6);
+MD_VARIABLE_AS(net_bReportMiscErrors, "BOOL", 6);
+MD_VARIABLE(net_ulServerAddress, 6);
+MD_VARIABLE(net_uwServerPort, 6);
+MD_VARIABLE(net_strLocalHost, 6);
+MD_VARIABLE(net_strConnectPassword, 6);
+MD_VARIABLE(net_strAdminPassword, 6);
+MD_VARIABLE(net_strVIPPassword, 6);
+MD_VARIABLE(net_strObserverPassword, 6);
+MD_VARIABLE(net_iVIPReserve, 6);
+MD_VARIABLE(net_iMaxObservers, 6);
+MD_VARIABLE(net_iMaxClients, 6);
+MD_VARIABLE(net_fConnectionTimeout, 6);
+MD_VARIABLE(net_fProblemsTimeout, 6);
+MD_VARIABLE(net_fDisconnectPeriod, 6);
+MD_VARIABLE(net_fMessageDelayLimit, 6);
+MD_VARIABLE(net_ulMaxUpdateDuration, 6);
+MD_VARIABLE(net_ctUpdateTimeCheckStep, 6);
+MD_VARIABLE(net_fRelevantTestsInterval, 6);
+MD_VARIABLE(net_fMaxRelevantDistance, 6);
+MD_VARIABLE_AS(onl_bAutoLogin, "BOOL", 6);
+MD_VARIABLE(onl_fVoiceThroughSpeakersVolume, 6);
+MD_VARIABLE_AS(onl_bCheckForUpdates, "BOOL", 6);
+MD_FUNCTION(serKickClient, 2, "kick");
+MD_FUNCTION(cliDisconnect, 2, "disconnect");
+
 namespace {
 FShowProjectMessage _pfShowMessage = nullptr;
 
@@ -94,7 +143,7 @@ void netOnEntityDeleted(ULONG ulEntityHandle) {
   if (netIsServerSide()) net_pnsSession->OnEntityDeleted(ulEntityHandle);
 }
 
-void serKickClient(INetworkSession &ns, INDEX iClient, const CString &strExplanation) {
+void serKickSessionClient(INetworkSession &ns, INDEX iClient, const CString &strExplanation) {
   CNetClientRecord *pcr = ns.GetClientRecord(iClient);
   if (pcr == nullptr) {
     DBG_CODEGUARD_ONCE();
@@ -117,7 +166,7 @@ void serKickClient(INDEX iClient) {
     conInfo("Invalid client index.\n");
     return;
   }
-  serKickClient(*net_pnsSession, iClient, "VODOServer.Kicked=Kicked by the server.");
+  serKickSessionClient(*net_pnsSession, iClient, "VODOServer.Kicked=Kicked by the server.");
 }
 
 void cliDisconnect() {

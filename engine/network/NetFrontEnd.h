@@ -33,7 +33,7 @@ void netOnEntityDeleted(ULONG ulEntityHandle);
 void serKickClient(INDEX iClient);
 void cliDisconnect();
 // Kicks one client of the session with the explanation; a client already being disconnected is left alone.
-void serKickClient(INetworkSession &ns, INDEX iClient, const CString &strExplanation);
+void serKickSessionClient(INetworkSession &ns, INDEX iClient, const CString &strExplanation);
 
 // The periodic connection check, once per drawn frame.
 void netOnConnectionStateMessage();
