@@ -144,6 +144,19 @@ TEST(NetRPC, CloneResetAndDump) {
                                       "  Stack size: 2"}));
 }
 
+TEST(NetRPC, DumpOnAClientMakesNoMapping) {
+  CFakeSession fs;
+  fs.fs_bClient = TRUE;
+  CReliableRPCMessage rpc;
+  CStream strm;
+  strm.OpenMemory();
+  rpc.Init(TRUE, 0x3000001, 0, strm);
+  CLogWatch lw;
+  rpc.Dump();
+  EXPECT_EQ(lw.CountContaining("  Function:   \"Unknown\""), 1);
+  EXPECT_EQ(fs.fs_rtRemap.Count(), 0);
+}
+
 // Function 1 of every target is latest-call-only.
 ULONG LatestOnlyFunctionOne(ULONG, BOOL, INDEX iFunction) { return iFunction == 1 ? NET_RPC_LATEST_CALL_ONLY : 0; }
 
