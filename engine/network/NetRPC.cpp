@@ -62,11 +62,19 @@ CRPCMessage::CRPCMessage(INDEX iType, BOOL bScript) : rpc_iOwnType(iType) {
 CRPCMessage::~CRPCMessage() { SetStack(nullptr, 0); }
 
 void CRPCMessage::SetStack(const UBYTE *pubBytes, INDEX ctBytes) {
-  if (rpc_pubStack != nullptr) memFree(rpc_pubStack);
-  rpc_pubStack = nullptr;
+  if (ctBytes <= 0 || ctBytes > rpc_ctStackAllocated) {
+    if (rpc_pubStack != nullptr) memFree(rpc_pubStack);
+    rpc_pubStack = nullptr;
+    rpc_ctStackAllocated = 0;
+  }
   rpc_ctStackSize = 0;
   if (ctBytes <= 0) return;
-  rpc_pubStack = static_cast<UBYTE *>(memAllocate(size_t(ctBytes), memStatsOf<CRPCMessage>()));
+  if (rpc_pubStack == nullptr) {
+    // Whole 256-byte steps, so that the usual small stacks of one reader share one block.
+    const INDEX ctAllocate = (ctBytes + 255) & ~INDEX(255);
+    rpc_pubStack = static_cast<UBYTE *>(memAllocate(size_t(ctAllocate), memStatsOf<CRPCMessage>()));
+    rpc_ctStackAllocated = ctAllocate;
+  }
   if (pubBytes != nullptr) memcpy(rpc_pubStack, pubBytes, size_t(ctBytes));
   rpc_ctStackSize = ctBytes;
 }

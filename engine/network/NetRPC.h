@@ -36,6 +36,8 @@ public:
   BOOL rpc_bScript = FALSE;
 
 protected:
+  // The stack's allocated size: a message that is read again and again keeps its block.
+  INDEX rpc_ctStackAllocated = 0;
   explicit CRPCMessage(INDEX iType, BOOL bScript);
   void SetStack(const UBYTE *pubBytes, INDEX ctBytes);
   // The name that the dump prints for the called function.

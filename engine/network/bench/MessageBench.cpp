@@ -23,7 +23,7 @@ std::vector<CNetworkMessage *> &Messages() {
     for (INDEX iStack = 0; iStack <= 256; iStack += 8) {
       CStream strm;
       strm.OpenMemory();
-      std::vector<UBYTE> aub(size_t(iStack));
+      std::vector<UBYTE> aub(static_cast<size_t>(iStack));
       for (INDEX i = 0; i < iStack; i++) aub[size_t(i)] = UBYTE(i * 13);
       if (iStack > 0) strm.Write(aub.data(), iStack);
       CRPCMessage *prpc = iStack % 16 == 0 ? static_cast<CRPCMessage *>(netNewMessage<CReliableRPCMessage>())
