@@ -70,6 +70,18 @@ TEST(NetRPC, LargeStackRoundTripsInBothForms) {
   EXPECT_FALSE(rpcBuffer.rpc_bScript);
   EXPECT_EQ(std::vector<UBYTE>(rpcBuffer.rpc_pubStack, rpcBuffer.rpc_pubStack + 40000), aubStack);
 
+  // The same message read again with a small stack, then an empty one: sizes and bytes follow the wire.
+  const UBYTE aubSmall[15] = {14, 1, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 7, 8, 9};
+  pubRead = aubSmall;
+  ASSERT_TRUE(rpcBuffer.ReadFromBuffer(pubRead, 15));
+  EXPECT_EQ(rpcBuffer.rpc_ctStackSize, 3);
+  EXPECT_EQ(std::vector<UBYTE>(rpcBuffer.rpc_pubStack, rpcBuffer.rpc_pubStack + 3), (std::vector<UBYTE>{7, 8, 9}));
+  const UBYTE aubEmpty[12] = {14, 1, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0};
+  pubRead = aubEmpty;
+  ASSERT_TRUE(rpcBuffer.ReadFromBuffer(pubRead, 12));
+  EXPECT_EQ(rpcBuffer.rpc_ctStackSize, 0);
+  EXPECT_EQ(rpcBuffer.GetSize(), 12);
+
   CStream strm;
   strm.OpenMemory();
   rpc.WriteToStream(strm);
