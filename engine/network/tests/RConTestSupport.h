@@ -77,3 +77,29 @@ inline CRConOutput rcontReadOutput(CStream &strm) {
   ro.ro_strText = str.ConstData();
   return ro;
 }
+
+#include "core/base/Timer.h"
+
+// The clock that the engine's time reads, moved by the test. The timer is not initialised in these tests,
+// so the time-stamp counter counts at 1 GHz.
+class CFakeClock {
+public:
+  CFakeClock() {
+    fc_tsSaved = timGetSources();
+    CTimerSources ts = fc_tsSaved;
+    ts.ts_pfReadTimeStamp = [] { return Ticks(); };
+    timSetSources(ts);
+    Ticks() = 1000 * SQUAD(1000000000);
+  }
+  ~CFakeClock() { timSetSources(fc_tsSaved); }
+  CFakeClock(const CFakeClock &) = delete;
+  CFakeClock &operator=(const CFakeClock &) = delete;
+  void Advance(DOUBLE fSeconds) { Ticks() += SQUAD(fSeconds * 1e9); }
+  static SQUAD &Ticks() {
+    static SQUAD s_sq = 0;
+    return s_sq;
+  }
+
+private:
+  CTimerSources fc_tsSaved;
+};
