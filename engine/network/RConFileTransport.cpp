@@ -123,6 +123,10 @@ BOOL rconIsSafeRemoteName(const CString &strName) {
 
 CRConFileTransport::~CRConFileTransport() {
   if (!ft_bClient) {
+    // The client records belong to the server end that accepted them.
+    CStaticStackArray<CRConFileClient *> &apfc = rconGetFileClients();
+    for (CRConFileClient *pfc : apfc) memDelete(pfc);
+    apfc.Clear();
     try {
       if (filFileExists(MarkerName("ServerActive.rcon"))) filDeleteFile(MarkerName("ServerActive.rcon"));
     } catch (const CException &ex) {

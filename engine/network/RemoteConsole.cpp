@@ -46,17 +46,10 @@ CMutex &ServerLock() {
 CRConTransport *_prtLocal = nullptr;
 CRConTransport *_prtFile = nullptr;
 
-// Runs one received message. Anything malformed is reported and dropped.
+// Runs one received message. Anything malformed is reported by the caller and dropped.
 void HandleServerMessage(CStream &strm) {
-  if (strm.GetSize() < 4) {
-    conWarning("RCon: message of %1 bytes dropped, too short for its type.\n", strm.GetSize());
-    return;
-  }
-  strm.SetPos(0);
-  const ULONG ulType = strm.ReadULONG();
-  if (ulType != RCM_COMMAND) return;
   CString strCommand;
-  strCommand.Read(strm);
+  if (!rconReadCommand(strm, strCommand)) return;
   strm.Close();
   conInfo("> %1\n", strCommand);
   try {
@@ -83,6 +76,28 @@ void StopTransportService(CRConTransport *&prtGlobal, const char *strName, const
 }
 
 } // namespace
+
+// ---- Reading messages ----
+
+ULONG rconReadMessageType(CStream &strm) {
+  strm.SetPos(0);
+  if (strm.GetSize() < 4) strm.Throw("Remote console message of %1 bytes is too short for its type.", strm.GetSize());
+  return strm.ReadULONG();
+}
+
+BOOL rconReadCommand(CStream &strm, CString &strCommand) {
+  if (rconReadMessageType(strm) != RCM_COMMAND) return FALSE;
+  strCommand.Read(strm);
+  return TRUE;
+}
+
+BOOL rconReadOutput(CStream &strm, ULONG &ulLevel, CString &strText) {
+  if (rconReadMessageType(strm) != RCM_OUTPUT) return FALSE;
+  if (strm.GetSize() - strm.GetPos() < 4) strm.Throw("Remote console output message is cut short.");
+  ulLevel = strm.ReadULONG();
+  strText.Read(strm);
+  return TRUE;
+}
 
 // ---- Server ------------------------------------------------------------------------------------------------
 
@@ -294,8 +309,7 @@ void rconReceiveClientMessages(CRConClient *prcc) {
     INDEX iClient = -1;
     if (!prt->Receive(strm, iClient)) return;
     try {
-      strm.SetPos(0);
-      const ULONG ulType = strm.ReadULONG();
+      const ULONG ulType = rconReadMessageType(strm);
       // A listener may remove itself (or others) while it runs: walk a copy, calling those still listed.
       const CStaticStackArray<CRConClient::CListener> alCopy = prcc->rcc_pimp->ci_alListeners;
       for (const CRConClient::CListener &l : alCopy) {

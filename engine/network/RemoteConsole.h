@@ -34,6 +34,15 @@ void rconStopLocalTransport();
 void rconStartFileTransport();
 void rconStopFileTransport();
 
+// Readers of received messages, from position 0. Each checks every length against what the message holds
+// and throws the stream's exception for a message that is cut short or malformed.
+// The message type; a message shorter than its type is refused.
+ULONG rconReadMessageType(CStream &strm);
+// The command line of an RCM_COMMAND message; FALSE for a message of another type.
+BOOL rconReadCommand(CStream &strm, CString &strCommand);
+// The level and text of an RCM_OUTPUT message; FALSE for a message of another type.
+BOOL rconReadOutput(CStream &strm, ULONG &ulLevel, CString &strText);
+
 // ---- Client ------------------------------------------------------------------------------------------------
 
 // Receives (data, message type, the message positioned after the type). The message came from the other
