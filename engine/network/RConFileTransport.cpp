@@ -50,16 +50,21 @@ void ReadMailbox(const CString &strName, CRConBuffer &rb) {
   filDeleteFile(strName);
 }
 
-// Writes the first queued message into a new mailbox.
+// Writes the first queued message into a new mailbox. The peer takes a mailbox as soon as it exists, so the
+// bytes go to a side file first and the mailbox appears whole, in one rename.
 void WriteMailbox(const CString &strName, CRConBuffer &rb) {
   CStream strmMessage;
   strmMessage.OpenMemory();
   rb.Pop(strmMessage);
   strmMessage.SetPos(0);
-  CStream strm;
-  strm.Open(strName, "w");
-  if (strmMessage.GetSize() > 0) strm.WriteStream(strmMessage);
-  strm.Close();
+  const CString strPart = strName + ".part";
+  {
+    CStream strm;
+    strm.Open(strPart, "w");
+    if (strmMessage.GetSize() > 0) strm.WriteStream(strmMessage);
+    strm.Close();
+  }
+  filRenameFile(strPart, strName);
 }
 
 void WriteEmptyFile(const CString &strName) {
@@ -206,10 +211,15 @@ void CRConFileTransport::TryConnect() {
     return;
   }
   try {
-    CStream strm;
-    strm.Open(C2SName(ft_pfcOwn->fc_ulID), "w");
-    strm.WriteULONG(RCM_HELLO);
-    strm.Close();
+    // Any earlier mailbox of this ID is replaced; the hello appears whole.
+    const CString strC2S = C2SName(ft_pfcOwn->fc_ulID);
+    {
+      CStream strm;
+      strm.Open(strC2S + ".part", "w");
+      strm.WriteULONG(RCM_HELLO);
+      strm.Close();
+    }
+    filReplaceFile(strC2S + ".part", strC2S);
     WriteEmptyFile(MarkerName("NewClient.rcon"));
   } catch (const CException &ex) {
     ft_bConnected = FALSE;

@@ -10,6 +10,7 @@
 #include "core/meta/Registration.h"
 #include "engine/network/RConTransport.h"
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,8 @@ struct CRConOutput {
   std::string ro_strText;
   bool operator==(const CRConOutput &) const = default;
 };
+
+inline void PrintTo(const CRConOutput &ro, std::ostream *pos) { *pos << ro.ro_ulLevel << ":\"" << ro.ro_strText << "\""; }
 
 inline CRConOutput rcontReadOutput(CStream &strm) {
   strm.SetPos(0);
