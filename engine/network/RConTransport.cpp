@@ -29,23 +29,29 @@ void CRConBuffer::Clear() {
   rb_slTotal = 0;
 }
 
-void CRConBuffer::Push(CStream &strmMessage) {
+BOOL CRConBuffer::Push(CStream &strmMessage, CString *pstrError) {
   if (rb_slTotal > rcon_slMaxBufferSize) {
     const INDEX ct = rb_apEntries.Count();
     if (ct == 0 || rb_apEntries[ct - 1] != nullptr) rb_apEntries.Push(nullptr);
-    return;
+    return TRUE;
   }
   CStaticArray<UBYTE> *paub = memNew<CStaticArray<UBYTE>>();
   try {
     strmMessage.ReadAll(*paub);
   } catch (const CException &ex) {
     // A part of a message would be read as a different message: drop all of it.
-    conWarning("RCon: message dropped, it could not be read whole (%1).\n", ex.GetMessage());
+    const CString strError = strPrintF("RCon: message dropped, it could not be read whole (%1).\n", ex.GetMessage());
+    if (pstrError != nullptr) {
+      *pstrError = strError;
+    } else {
+      conWarning("%1", strError);
+    }
     memDelete(paub);
-    return;
+    return FALSE;
   }
   rb_apEntries.Push(paub);
   rb_slTotal += paub->sa_ctCount;
+  return TRUE;
 }
 
 void CRConBuffer::Pop(CStream &strmOut) {
@@ -146,26 +152,33 @@ void CRConLocalTransport::DumpConnections() {
 }
 
 void CRConLocalTransport::Send(INDEX iClient, CStream &strmMessage) {
-  CScopedLock sl(LocalLock());
-  if (lt_bClient) {
-    lt_rbClientToServer.Push(strmMessage);
-    return;
+  CString strError;
+  BOOL bUnknown = FALSE;
+  {
+    CScopedLock sl(LocalLock());
+    CStaticStackArray<CRConLocalTransport *> &aplt = LocalClients();
+    if (lt_bClient) {
+      lt_rbClientToServer.Push(strmMessage, &strError);
+    } else if (iClient == -1) {
+      lt_rbServerToClient.Push(strmMessage, &strError);
+    } else if (iClient < 0 || iClient >= aplt.Count()) {
+      bUnknown = TRUE;
+    } else {
+      aplt[iClient]->lt_rbServerToClient.Push(strmMessage, &strError);
+    }
   }
-  if (iClient == -1) {
-    lt_rbServerToClient.Push(strmMessage);
-    return;
-  }
-  CStaticStackArray<CRConLocalTransport *> &aplt = LocalClients();
-  if (iClient < 0 || iClient >= aplt.Count()) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  aplt[iClient]->lt_rbServerToClient.Push(strmMessage);
+  // Reported outside the lock: the console's listeners broadcast through it.
+  if (bUnknown) DBG_CODEGUARD_ONCE();
+  if (!strError.IsEmpty()) conWarning("%1", strError);
 }
 
 void CRConLocalTransport::Broadcast(CStream &strmMessage) {
-  CScopedLock sl(LocalLock());
-  for (CRConLocalTransport *plt : LocalClients()) plt->lt_rbServerToClient.Push(strmMessage);
+  CString strError;
+  {
+    CScopedLock sl(LocalLock());
+    for (CRConLocalTransport *plt : LocalClients()) plt->lt_rbServerToClient.Push(strmMessage, &strError);
+  }
+  if (!strError.IsEmpty()) conWarning("%1", strError);
 }
 
 BOOL CRConLocalTransport::Receive(CStream &strmMessage, INDEX &iClient) {

@@ -38,8 +38,9 @@ public:
   CRConBuffer &operator=(const CRConBuffer &) = delete;
 
   // Copies the whole stream, from its start, as one message. A stream that cannot be read whole is dropped
-  // with a warning: a part of a message is never delivered.
-  void Push(CStream &strmMessage);
+  // (a part of a message is never delivered) and the reason goes to *pstrError for the caller to report:
+  // the caller may hold a lock that the console's listeners also take. TRUE unless it was dropped so.
+  BOOL Push(CStream &strmMessage, CString *pstrError = nullptr);
   // Writes the first message into the stream and rewinds it; nothing on an empty queue. The overflow entry
   // comes out as an output message at the error level holding RCON_OVERFLOW_TEXT.
   void Pop(CStream &strmOut);

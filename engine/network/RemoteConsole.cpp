@@ -300,6 +300,9 @@ void rconSendCommand(CRConClient *prcc, const CString &strCommand) {
   }
 }
 
+void rconSendLine(CRConClient *prcc, const CString &strLine) { rconSendCommand(prcc, strLine); }
+void rconSendCommand(CRConClient *prcc) { rconPingServer(prcc); }
+
 void rconReceiveClientMessages(CRConClient *prcc) {
   for (;;) {
     CRConTransport *prt = prcc->rcc_pimp->ci_prtTransport;

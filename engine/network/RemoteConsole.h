@@ -79,6 +79,9 @@ BOOL rconIsClientConnected(CRConClient *prcc);
 // Sends the hello message.
 void rconPingServer(CRConClient *prcc);
 void rconSendCommand(CRConClient *prcc, const CString &strCommand);
+// The names other parts of the engine call: a line of text is a command; without a text, the hello.
+void rconSendLine(CRConClient *prcc, const CString &strLine);
+void rconSendCommand(CRConClient *prcc);
 void rconReceiveClientMessages(CRConClient *prcc);
 void rconUpdateClient(CRConClient *prcc);
 void rconDisconnectClient(CRConClient *prcc);

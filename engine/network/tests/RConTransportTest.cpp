@@ -78,6 +78,32 @@ TEST_F(RConTransportTest, PopOnAnEmptyBufferLeavesTheStreamAlone) {
   EXPECT_EQ(rcontReadBytes(strm), "keep");
 }
 
+// A stream that refuses to be read (here one that is not open) gives no message at all, not an empty or
+// partial one that the other end would take for a whole message.
+TEST_F(RConTransportTest, MessageThatCannotBeReadWholeIsNotQueued) {
+  CRConBuffer rb;
+  CStream strmClosed;
+  CString strError;
+  EXPECT_FALSE(rb.Push(strmClosed, &strError));
+  EXPECT_TRUE(rb.IsEmpty());
+  EXPECT_EQ(rb.GetTotal(), 0);
+  EXPECT_FALSE(strError.IsEmpty());
+
+  CRConLocalTransport ltServer;
+  ltServer.StartServer();
+  CRConLocalTransport ltClient;
+  ltClient.Connect("");
+  {
+    CLogWatch lw;
+    ltClient.Send(-1, strmClosed);
+    EXPECT_EQ(lw.Texts().size(), 1u);
+  }
+  CStream strm;
+  INDEX iClient = -1;
+  EXPECT_FALSE(ltServer.Receive(strm, iClient));
+  ltClient.Disconnect();
+}
+
 TEST_F(RConTransportTest, RegistryFindsNamesWithoutCaseAndRefusesOtherClasses) {
   rconRegisterTransportType("local", "CRConLocalTransport");
   rconRegisterTransportType("notransport", "CService");
