@@ -78,7 +78,7 @@ void ReleaseWrapper() {
   fs.fs_bDeviceCreated = FALSE;
   if (fs.fs_pdlWrapper == nullptr) return;
   if (fs.fs_pdlWrapper->IsLoaded()) fs.fs_pdlWrapper->Unload();
-  delete fs.fs_pdlWrapper;
+  memDelete(fs.fs_pdlWrapper);
   fs.fs_pdlWrapper = nullptr;
 }
 
@@ -172,11 +172,16 @@ CString ffbFindProjectFile() {
   try {
     CString strText;
     strText.LoadText(FFB_LIST);
-    for (INDEX iLine = 0; iLine < FFB_MAX_LIST_LINES && !strText.IsEmpty(); iLine++) {
-      CString strLine = strExtractLine(strText);
-      if (!strLine.IsEmpty() && strLine.ConstData()[strLine.Length() - 1] == '\r') {
-        strLine.SetLength(strLine.Length() - 1);
-      }
+    // Walked in place: cutting each line off the front would copy the rest of a large file every time.
+    const char *pchLine = strText.ConstData();
+    for (INDEX iLine = 0; iLine < FFB_MAX_LIST_LINES && *pchLine != 0; iLine++) {
+      const char *pchEnd = std::strchr(pchLine, '\n');
+      if (pchEnd == nullptr) pchEnd = pchLine + std::strlen(pchLine);
+      const char *pchNext = *pchEnd == '\n' ? pchEnd + 1 : pchEnd;
+      // A line break of two characters leaves its carriage return behind.
+      if (pchEnd > pchLine && pchEnd[-1] == '\r') pchEnd--;
+      const CString strLine(pchLine, INDEX(pchEnd - pchLine));
+      pchLine = pchNext;
       INDEX ich = 0;
       CString strDevice;
       CString strFile;

@@ -24,7 +24,8 @@ inline CString ffbGetProjectName() { return ffbFindProjectFile(); }
 BOOL ffbLoadProject(const CString &strFileName);
 
 // The loader made for the wrapper: CDynamicLoader::Create unless set otherwise, which tests do to stand in
-// for the wrapper. Null restores the default.
+// for the wrapper. A loader is freed with memDelete, so the factory allocates it as CDynamicLoader::Create
+// does, charged to CDynamicLoader. Null restores the default.
 using FFeedbackLoaderFactory = CDynamicLoader *(*)();
 void ffbSetLoaderFactory(FFeedbackLoaderFactory pfCreate);
 
