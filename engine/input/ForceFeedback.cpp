@@ -130,6 +130,7 @@ BOOL ffbStartup(void **phInstance, void **phWindow) {
 
   try {
     fs.fs_pdlWrapper = fs.fs_pfCreateLoader != nullptr ? fs.fs_pfCreateLoader() : CDynamicLoader::Create();
+    if (fs.fs_pdlWrapper == nullptr) throw CSimpleException("No loader for the wrapper module");
     fs.fs_pdlWrapper->Load(FFB_WRAPPER);
     ResolveAll(*fs.fs_pdlWrapper, fs.fs_entries);
   } catch (const CException &ex) {

@@ -24,7 +24,7 @@ bool &Started() {
 }
 
 // The devices hold host resources (the keyboard device watches the message pump), so they go before the
-// process does; registered after the first devices exist, this runs before their own statics are torn down.
+// process does.
 void ShutdownAtExit() { inpShutdown(); }
 
 const bool g_bHookFilled = [] {
@@ -40,6 +40,12 @@ void inpRegisterDevice(CInputDevice *pid) {
   for (INDEX i = 0; i < apid.Count(); i++) {
     if (apid[i] == pid) return;
   }
+  // Arranged at the first registration, after the device's own statics exist, so it runs before they go.
+  static const bool s_bAtExit = [] {
+    std::atexit(&ShutdownAtExit);
+    return true;
+  }();
+  (void)s_bAtExit;
   apid.Push(pid);
   pid->id_bRegistered = TRUE;
 }
@@ -55,11 +61,6 @@ CControlBlockTable *inpGetControlBlockTable() { return ControlBlocks(); }
 
 void inpStartup() {
   if (Started()) return;
-  static const bool s_bAtExit = [] {
-    std::atexit(&ShutdownAtExit);
-    return true;
-  }();
-  (void)s_bAtExit;
   Started() = true;
   inpRegisterDevice(new CNullInputDevice);
   inpRegisterDevice(new CKeyboardMouseDevice);

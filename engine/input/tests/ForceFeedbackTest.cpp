@@ -185,6 +185,14 @@ TEST_F(ForceFeedbackTest, AMissingWrapperDisablesForceFeedback) {
   EXPECT_FALSE(ffbLoadProject("Data/Default.ifr"));
 }
 
+TEST_F(ForceFeedbackTest, AFactoryWithoutALoaderDisablesForceFeedback) {
+  ffbSetLoaderFactory([]() -> CDynamicLoader * { return nullptr; });
+  CLogWatch lw;
+  EXPECT_FALSE(Start());
+  EXPECT_EQ(lw.CountContaining("IFeel disabled"), 1);
+  EXPECT_STREQ(ffbGetProductName(), "");
+}
+
 TEST_F(ForceFeedbackTest, TheProgramWithoutTheWrapperModuleRunsOnWithoutIt) {
   // The real loader, and no "Bin/ImmWrapper.module" under the root.
   ffbSetLoaderFactory(nullptr);
