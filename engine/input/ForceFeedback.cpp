@@ -17,6 +17,8 @@ constexpr const char *FFB_WRAPPER = "Bin/ImmWrapper.module";
 constexpr const char *FFB_LIST = "Data/IFeel.txt";
 constexpr const char *FFB_DEFAULT_PROJECT = "Data/Default.ifr";
 constexpr INDEX FFB_NAME_BUFFER = 260;
+// At most this many lines of the list are looked at.
+constexpr INDEX FFB_MAX_LIST_LINES = 1000;
 
 using FCreateDevice = INDEX (*)(void **phInstance, void **phWindow);
 using FDeleteDevice = void (*)();

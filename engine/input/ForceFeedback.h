@@ -28,6 +28,3 @@ BOOL ffbLoadProject(const CString &strFileName);
 // does, charged to CDynamicLoader. Null restores the default.
 using FFeedbackLoaderFactory = CDynamicLoader *(*)();
 void ffbSetLoaderFactory(FFeedbackLoaderFactory pfCreate);
-
-// At most this many lines of "Data/IFeel.txt" are looked at.
-inline constexpr INDEX FFB_MAX_LIST_LINES = 1000;
