@@ -26,6 +26,7 @@ namespace {
 struct FakeWrapper {
   bool fw_bModuleMissing = false;
   std::string fw_strMissingSymbol;
+  bool fw_bMissingAsNull = false; // as a wrapper linked into the program answers
   INDEX fw_iCreateAnswer = 1;
   std::string fw_strProduct = "Mouse1";
   bool fw_bFillWholeBuffer = false;
@@ -98,6 +99,7 @@ public:
     };
     const auto it = s_mapSymbols.find(strName.ConstData());
     if (it == s_mapSymbols.end() || Fake().fw_strMissingSymbol == strName.ConstData()) {
+      if (Fake().fw_bMissingAsNull) return nullptr;
       throw CSimpleException(strPrintF("Symbol %1 not found!", fmtSpec(strName, "q")));
     }
     return it->second;
@@ -205,9 +207,17 @@ TEST_F(ForceFeedbackTest, TheProgramWithoutTheWrapperModuleRunsOnWithoutIt) {
 }
 
 TEST_F(ForceFeedbackTest, AWrapperLackingOneEntryPointKeepsNoneOfThem) {
-  for (const char *strMissing : {"Imm_CreateDevice", "Imm_StopEffect", "Imm_ChangeGain"}) {
+  struct MissingCase {
+    const char *strMissing;
+    bool bAsNull;
+  };
+  const MissingCase cases[] = {
+      {"Imm_CreateDevice", false}, {"Imm_StopEffect", false}, {"Imm_ChangeGain", false}, {"Imm_LoadFile", true}};
+  for (const MissingCase &c : cases) {
+    const char *strMissing = c.strMissing;
     Fake() = FakeWrapper();
     Fake().fw_strMissingSymbol = strMissing;
+    Fake().fw_bMissingAsNull = c.bAsNull;
     CLogWatch lw;
     EXPECT_FALSE(Start()) << strMissing;
     EXPECT_EQ(lw.CountContaining("Symbol \"" + std::string(strMissing) + "\" not found!"), 1) << strMissing;
