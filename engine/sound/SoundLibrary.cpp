@@ -101,6 +101,8 @@ void DeleteModuleVoice(SfxVoice &sv) {
 
 SFXHANDLE sfxCreateStaticBuffer(const void *pvData, SLONG slSize, INDEX iFrequency, INDEX ctChannels,
                                 SfxFormat eFormat) {
+  // A module would read a negative size or a channel-less buffer as garbage.
+  if (slSize < 0 || ctChannels < 1) return 0;
   void *pvObject = sfxFunctionTable.pCreateStaticBuffer(pvData, slSize, iFrequency, ctChannels, eFormat);
   if (pvObject == nullptr) return 0;
   const INDEX i = TakeBufferEntry();
@@ -120,6 +122,7 @@ SFXHANDLE sfxCreateStaticBuffer(const void *pvData, SLONG slSize, INDEX iFrequen
 
 SFXHANDLE sfxCreateStreamBuffer(INDEX iFrequency, INDEX ctChannels) {
   ClampStreamingSettings();
+  if (ctChannels < 1) return 0;
   const SLONG slPacket = sfx_iStreamingPacketSize * 1024;
   const INDEX ctPackets = sfx_ctStreamingPackets;
   void *pvObject = sfxFunctionTable.pCreateStreamBuffer(slPacket, ctPackets, iFrequency, ctChannels);

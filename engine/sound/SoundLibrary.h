@@ -60,7 +60,7 @@ constexpr INDEX SFX_MAX_VOICE_INDEX = 4096;
 extern INDEX sfx_ctStreamingPackets;
 extern INDEX sfx_iStreamingPacketSize;
 
-// Buffers.
+// Buffers. A negative size or fewer than one channel gives no buffer (handle 0).
 SFXHANDLE sfxCreateStaticBuffer(const void *pvData, SLONG slSize, INDEX iFrequency, INDEX ctChannels,
                                 SfxFormat eFormat);
 SFXHANDLE sfxCreateStreamBuffer(INDEX iFrequency, INDEX ctChannels);

@@ -168,6 +168,18 @@ TEST_F(SoundLibraryTest, AFailedCreationGivesNoHandle) {
   EXPECT_EQ(sfxGetVoiceTableSize(), 0);
 }
 
+TEST_F(SoundLibraryTest, NonsenseSizesAndChannelCountsReachNoModule) {
+  UseFake();
+  static const short asSamples[4] = {};
+  EXPECT_EQ(sfxCreateStaticBuffer(asSamples, -8, 22050, 1, SFX_PCM), 0);
+  EXPECT_EQ(sfxCreateStaticBuffer(asSamples, 8, 22050, 0, SFX_PCM), 0);
+  EXPECT_EQ(sfxCreateStreamBuffer(22050, 0), 0);
+  EXPECT_EQ(sfxAttachStreamVoice(22050, -1, 0, -1), -1);
+  EXPECT_EQ(FakeModule::astrCalls, Calls{});
+  EXPECT_EQ(sfxGetBufferTableSize(), 0);
+  EXPECT_EQ(sfxGetVoiceTableSize(), 0);
+}
+
 TEST_F(SoundLibraryTest, DeletingABufferReleasesItsVoices) {
   UseFake();
   const SFXHANDLE hStream = sfxCreateStreamBuffer(22050, 1);
