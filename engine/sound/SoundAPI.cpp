@@ -20,16 +20,30 @@ namespace {
 constexpr ULONG _aulDummyContext[2] = {0, 0};
 
 // The dummy's buffer "object": any non-null value tells the library that the creation succeeded.
-void *DummyObject() { return reinterpret_cast<void *>(static_cast<std::uintptr_t>(1)); }
+void *DummyObject() {
+  return reinterpret_cast<void *>(static_cast<std::uintptr_t>(1));
+}
 
 void DummyNothing() {}
-void *DummyCreateStaticBuffer(const void *, SLONG, INDEX, INDEX, SfxFormat) { return DummyObject(); }
-void *DummyCreateStreamBuffer(SLONG, INDEX, INDEX, INDEX) { return DummyObject(); }
+void *DummyCreateStaticBuffer(const void *, SLONG, INDEX, INDEX, SfxFormat) {
+  return DummyObject();
+}
+void *DummyCreateStreamBuffer(SLONG, INDEX, INDEX, INDEX) {
+  return DummyObject();
+}
 void DummyDeleteBuffer(SfxBuffer *) {}
-BOOL DummyVoiceWantsPacket(SfxVoice *) { return 0; }
-BOOL DummySubmitPacket(SfxVoice *, const void *) { return 1; }
-BOOL DummyStopVoice(SfxVoice *, INDEX) { return 1; }
-void *DummyCreateVoice(SfxBuffer *, INDEX) { return nullptr; }
+BOOL DummyVoiceWantsPacket(SfxVoice *) {
+  return 0;
+}
+BOOL DummySubmitPacket(SfxVoice *, const void *) {
+  return 1;
+}
+BOOL DummyStopVoice(SfxVoice *, INDEX) {
+  return 1;
+}
+void *DummyCreateVoice(SfxBuffer *, INDEX) {
+  return nullptr;
+}
 void DummyDeleteVoice(SfxVoice *) {}
 
 constexpr SfxFunctionTable DummyTable() {

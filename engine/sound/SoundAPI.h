@@ -1,9 +1,9 @@
 #pragma once
 // The interface between the sound library and the sound API module that plays its buffers and voices.
 //
-// A module fills sfxFunctionTable and sfxAPIInfo when it starts. The buffer and voice arguments are entries of
-// the library's own tables (engine/sound/SoundLibrary.h), which the module reads and writes. When no module
-// is loaded the built-in dummy fills the table: it accepts everything and plays nothing.
+// A module fills sfxFunctionTable and sfxAPIInfo when it starts. The buffer and voice arguments are entries
+// of the library's own tables (engine/sound/SoundLibrary.h), which the module reads and writes. When no
+// module is loaded the built-in dummy fills the table: it accepts everything and plays nothing.
 
 #include "core/base/String.h"
 #include "core/base/Types.h"
@@ -49,22 +49,22 @@ struct SfxFunctionTable {
 };
 
 // Capability flags of SfxAPIInfo::ai_ulFlags.
-constexpr ULONG SFXAF_ENVIRONMENT = 1UL << 0;        // environment effects supported
-constexpr ULONG SFXAF_ENVIRONMENT_ON = 1UL << 1;     // environment effects enabled
-constexpr ULONG SFXAF_EMULATED = 1UL << 2;           // the device is emulated
+constexpr ULONG SFXAF_ENVIRONMENT = 1UL << 0;         // environment effects supported
+constexpr ULONG SFXAF_ENVIRONMENT_ON = 1UL << 1;      // environment effects enabled
+constexpr ULONG SFXAF_EMULATED = 1UL << 2;            // the device is emulated
 constexpr ULONG SFXAF_ENVIRONMENT_NOINIT = 1UL << 29; // environment effects not initialised
 
 constexpr INDEX SFX_MAX_DEVICES = 8;
 
 // What the module tells about itself, for the sound information print.
 struct SfxAPIInfo {
-  INDEX ai_iAPI = 0;               // 0 none, 1 OpenAL, any other DirectSound
-  ULONG ai_ulFlags = 0;            // SFXAF_*
-  BOOL ai_bQuiet = 0;              // no dummy message and no statistics in the information print
-  INDEX ai_iEnvironment = 0;       // the current environment
-  INDEX ai_iMixerFrequency = 0;    // Hz
+  INDEX ai_iAPI = 0;            // 0 none, 1 OpenAL, any other DirectSound
+  ULONG ai_ulFlags = 0;         // SFXAF_*
+  BOOL ai_bQuiet = 0;           // no dummy message and no statistics in the information print
+  INDEX ai_iEnvironment = 0;    // the current environment
+  INDEX ai_iMixerFrequency = 0; // Hz
   INDEX ai_ctHardwareVoices = 0;
-  INDEX ai_iDevice = -1;           // into ai_astrDevices, -1 before one is chosen
+  INDEX ai_iDevice = -1; // into ai_astrDevices, -1 before one is chosen
   CString ai_astrDevices[SFX_MAX_DEVICES];
 };
 

@@ -37,7 +37,9 @@ SfxBuffer *StreamBufferOf(const SfxVoice &sv) {
   return psb != nullptr && psb->sb_ctPackets >= 2 ? psb : nullptr;
 }
 
-void ClearVoice(SfxVoice &sv) { std::memset(&sv, 0, sizeof(sv)); }
+void ClearVoice(SfxVoice &sv) {
+  std::memset(&sv, 0, sizeof(sv));
+}
 
 // The first free buffer entry, else a new one at the end; cleared.
 INDEX TakeBufferEntry() {
@@ -51,7 +53,9 @@ INDEX TakeBufferEntry() {
 }
 
 // Whether a voice index may be used: -1 (any free entry) or an index the table may grow to.
-bool VoiceIndexAllowed(INDEX iVoice) { return iVoice == -1 || (iVoice >= 0 && iVoice <= SFX_MAX_VOICE_INDEX); }
+bool VoiceIndexAllowed(INDEX iVoice) {
+  return iVoice == -1 || (iVoice >= 0 && iVoice <= SFX_MAX_VOICE_INDEX);
+}
 
 // The voice entry for an attachment: with -1 the first one without a buffer (cleared) or a new cleared one;
 // an index past the end grows the table to it. -1 when the index is refused or the table is full.
@@ -73,7 +77,8 @@ INDEX PickVoice(INDEX iVoice) {
     const INDEX ctNew = iVoice + 1;
     if (ctNew > _asvVoices.ssa_ctAllocated) _asvVoices.Resize((ctNew + ctStep - 1) / ctStep * ctStep);
     _asvVoices.ssa_ctUsed = ctNew;
-    for (INDEX i = ctOld; i < ctNew; i++) ClearVoice(_asvVoices[i]);
+    for (INDEX i = ctOld; i < ctNew; i++)
+      ClearVoice(_asvVoices[i]);
   }
   return iVoice;
 }
@@ -281,18 +286,26 @@ SfxBuffer *sfxGetBuffer(SFXHANDLE hBuffer) {
   return &_asbBuffers[hBuffer - 1];
 }
 
-SfxVoice *sfxGetVoice(INDEX iVoice) { return VoiceAt(iVoice); }
+SfxVoice *sfxGetVoice(INDEX iVoice) {
+  return VoiceAt(iVoice);
+}
 
-INDEX sfxGetBufferTableSize() { return _asbBuffers.Count(); }
+INDEX sfxGetBufferTableSize() {
+  return _asbBuffers.Count();
+}
 
-INDEX sfxGetVoiceTableSize() { return _asvVoices.Count(); }
+INDEX sfxGetVoiceTableSize() {
+  return _asvVoices.Count();
+}
 
 void sfxClearTables() {
   for (SfxVoice &sv : _asvVoices) {
-    if (sv.sv_pModuleVoice != nullptr && sfxFunctionTable.pDeleteVoice != nullptr) sfxFunctionTable.pDeleteVoice(&sv);
+    if (sv.sv_pModuleVoice != nullptr && sfxFunctionTable.pDeleteVoice != nullptr)
+      sfxFunctionTable.pDeleteVoice(&sv);
   }
   for (SfxBuffer &sb : _asbBuffers) {
-    if (sb.sb_pModuleBuffer != nullptr && sfxFunctionTable.pDeleteBuffer != nullptr) sfxFunctionTable.pDeleteBuffer(&sb);
+    if (sb.sb_pModuleBuffer != nullptr && sfxFunctionTable.pDeleteBuffer != nullptr)
+      sfxFunctionTable.pDeleteBuffer(&sb);
   }
   _asvVoices.Clear();
   _asbBuffers.Clear();

@@ -39,12 +39,12 @@ constexpr ULONG SFXVF_MODULE = (1UL << 20) | 0xF8000000UL;
 // One voice. A zero buffer handle marks a free entry.
 struct SfxVoice {
   void *sv_pModuleVoice;
-  ULONG sv_aulModuleA[2];  // module's; zeroed when a stream voice is attached
-  ULONG sv_ulModuleB;      // module's
-  ULONG sv_aulModuleC[2];  // module's; zeroed when a stream voice is attached and when a voice stops
+  ULONG sv_aulModuleA[2]; // module's; zeroed when a stream voice is attached
+  ULONG sv_ulModuleB;     // module's
+  ULONG sv_aulModuleC[2]; // module's; zeroed when a stream voice is attached and when a voice stops
   SFXHANDLE sv_hBuffer;
-  FLOAT sv_afGain[2];      // 1.0 at attachment
-  ULONG sv_aulModuleD[15]; // module's
+  FLOAT sv_afGain[2];         // 1.0 at attachment
+  ULONG sv_aulModuleD[15];    // module's
   const ULONG *sv_pulContext; // the module's voice context, copied at attachment
   ULONG sv_ulModuleE;         // module's
   ULONG sv_aulContext[2];     // the two context words at attachment

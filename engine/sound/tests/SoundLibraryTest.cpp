@@ -25,14 +25,15 @@ struct FakeModule {
   static void *NewObject() { return &aiObjects[iNextObject++ % 64]; }
   static void Log(const std::string &str) { astrCalls.push_back(str); }
 
-  static void *CreateStatic(const void *, SLONG slSize, INDEX iFrequency, INDEX ctChannels, SfxFormat eFormat) {
-    Log("static " + std::to_string(slSize) + " " + std::to_string(iFrequency) + " " + std::to_string(ctChannels) +
-        " " + std::to_string(eFormat));
+  static void *CreateStatic(const void *, SLONG slSize, INDEX iFrequency, INDEX ctChannels,
+                            SfxFormat eFormat) {
+    Log("static " + std::to_string(slSize) + " " + std::to_string(iFrequency) + " " +
+        std::to_string(ctChannels) + " " + std::to_string(eFormat));
     return bFailCreate ? nullptr : NewObject();
   }
   static void *CreateStream(SLONG slPacket, INDEX ctPackets, INDEX iFrequency, INDEX ctChannels) {
-    Log("stream " + std::to_string(slPacket) + " " + std::to_string(ctPackets) + " " + std::to_string(iFrequency) +
-        " " + std::to_string(ctChannels));
+    Log("stream " + std::to_string(slPacket) + " " + std::to_string(ctPackets) + " " +
+        std::to_string(iFrequency) + " " + std::to_string(ctChannels));
     return bFailCreate ? nullptr : NewObject();
   }
   static void DeleteBuffer(SfxBuffer *psb) {
@@ -204,7 +205,8 @@ TEST_F(SoundLibraryTest, StreamingSettingsAreClampedAndWrittenBack) {
   UseFake();
   struct Case {
     INDEX ctPackets, iSize, ctClamped, iSizeClamped;
-  } aCases[] = {{40, 100, 16, 32}, {0, 0, 2, 1}, {-3, -1, 2, 1}, {5, 3, 5, 3}, {16, 32, 16, 32}, {2, 1, 2, 1}};
+  } aCases[] = {{40, 100, 16, 32}, {0, 0, 2, 1},     {-3, -1, 2, 1},
+                {5, 3, 5, 3},      {16, 32, 16, 32}, {2, 1, 2, 1}};
   for (const Case &c : aCases) {
     sfx_ctStreamingPackets = c.ctPackets;
     sfx_iStreamingPacketSize = c.iSize;
@@ -273,7 +275,8 @@ TEST_F(SoundLibraryTest, AStreamVoiceGetsAModuleVoiceAndClearedWords) {
   EXPECT_EQ(FakeModule::astrCalls, (Calls{"stream 8192 8 22050 1", "voice 8192"}));
   psv = sfxGetVoice(2);
   EXPECT_EQ(psv->sv_ulFlags, ATTACH_BITS | SFXVF_SPEECH | SFXVF_3D | SFXVF_LOOPING | SFXVF_STARTED);
-  EXPECT_EQ(psv->sv_aulModuleA[0] | psv->sv_aulModuleA[1] | psv->sv_aulModuleC[0] | psv->sv_aulModuleC[1], 0u);
+  EXPECT_EQ(psv->sv_aulModuleA[0] | psv->sv_aulModuleA[1] | psv->sv_aulModuleC[0] | psv->sv_aulModuleC[1],
+            0u);
   EXPECT_EQ(psv->sv_ulModuleB, 4u);
   EXPECT_NE(psv->sv_pModuleVoice, nullptr);
   EXPECT_EQ(psv->sv_hBuffer, 2);
@@ -341,7 +344,8 @@ TEST_F(SoundLibraryTest, StoppingAVoice) {
     UseFake();
     FakeModule::bKeepsVoice = c.bModuleKeeps;
     const SFXHANDLE h = c.bStream ? sfxCreateStreamBuffer(22050, 1) : Static();
-    INDEX iVoice = c.bStream ? sfxAttachStreamVoice(22050, 1, 0, -1) : sfxAttachStaticVoice(h, SFXVF_STARTED, -1);
+    INDEX iVoice =
+        c.bStream ? sfxAttachStreamVoice(22050, 1, 0, -1) : sfxAttachStaticVoice(h, SFXVF_STARTED, -1);
     ASSERT_EQ(iVoice, 0) << c.strWhat;
     SfxVoice *psv = sfxGetVoice(iVoice);
     // The module's own voice object of a static voice, as made when it plays.
@@ -378,7 +382,8 @@ TEST_F(SoundLibraryTest, ChangedSettingsRecreateTheStreamOnPoll) {
   FakeModule::astrCalls.clear();
   EXPECT_EQ(sfxPollStreamVoice(iVoice), 0);
   EXPECT_EQ(sfx_ctStreamingPackets, 16);
-  EXPECT_EQ(FakeModule::astrCalls, (Calls{"delete voice", "delete buffer", "stream 8192 16 32000 2", "voice 8192"}));
+  EXPECT_EQ(FakeModule::astrCalls,
+            (Calls{"delete voice", "delete buffer", "stream 8192 16 32000 2", "voice 8192"}));
   EXPECT_EQ(sfxGetStreamPacketCount(iVoice), 16);
   const SfxVoice &sv = *sfxGetVoice(iVoice);
   EXPECT_NE(sv.sv_pModuleVoice, nullptr);
