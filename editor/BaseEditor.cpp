@@ -11,7 +11,7 @@
 #include "gui/controls/BaseControl.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/CommandRouterAugment.h"
-#include "gui/core/DocumentPanel.h"
+#include "editor/DocumentPanel.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/GuiEnvironment.h"
 #include "gui/core/Preferences.h"

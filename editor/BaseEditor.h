@@ -143,6 +143,8 @@ public:
   // Around every view event that the current editor handles.
   virtual INDEX OnBeginViewEvent() { return 0; }
   virtual INDEX OnEndViewEvent() { return 0; }
+  // "Execute selected data" of the document: TRUE when the editor did it.
+  virtual BOOL OnExecuteSelectedData() { return FALSE; }
 
   void Activate(CDocumentPanel *pdcp, CEditorData *ped);
   void Deactivate(CDocumentPanel *pdcp, CEditorData *ped);

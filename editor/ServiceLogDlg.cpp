@@ -200,3 +200,6 @@ void guiShutdownServicesLog() {
     OpenDialog() = nullptr;
   }
 }
+
+SVC_DECLARE_SERVICE(ServiceLogDlg, EngineGUI, 10, 100, SST_AUTOMATIC, guiRegisterServicesLogCommand,
+                    guiShutdownServicesLog);

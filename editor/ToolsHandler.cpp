@@ -57,7 +57,7 @@ CTool *LeadTool(const CToolsHandler *pth) {
 class CViewEventBracket {
 public:
   CViewEventBracket() {
-    if (guiGetCurrentDocument() == nullptr || guiGetCurrentView() == nullptr) return;
+    if (guiGetCurrentDocumentNode() == nullptr || guiGetCurrentView() == nullptr) return;
     veb_pbeEditor = edGetActiveEditor();
     if (veb_pbeEditor != nullptr) veb_pbeEditor->OnBeginViewEvent();
   }

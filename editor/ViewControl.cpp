@@ -19,7 +19,7 @@
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/CommandRouterAugment.h"
-#include "gui/core/DocumentPanel.h"
+#include "editor/DocumentPanel.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiEnvironment.h"
 #include "gui/core/LayoutQueues.h"

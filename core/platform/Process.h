@@ -24,6 +24,15 @@ INDEX sysSystem(const char *strCommand);
 // ended by a null pointer (null for none). Returns the process handle, or -1 after logging
 // "sysStartProcess("%1") - '%2'" at the error level with the program and the system's error text.
 INDEX sysStartProcess(const char *strProgram, const char *const *astrArguments = nullptr);
+// Runs a program with an argument vector and waits for it to end. A name without "/" is looked up on the search
+// path (PATH). The arguments reach the program exactly as given (no shell, no quoting, no splitting);
+// astrArguments is a list of texts ended by a null pointer (null for none). The program's standard output and
+// standard error both go to the host file strOutputFile, which is created or emptied before the program starts
+// (null discards them); its standard input is empty, so it never waits for a reader. Returns the exit code (128
+// plus the signal number when a signal ended it), or -1 after logging "sysRunProgram("%1") - '%2'" at the error
+// level with the program and the system's error text when it cannot be run (not found, the file cannot be
+// opened).
+INDEX sysRunProgram(const char *strProgram, const char *const *astrArguments, const char *strOutputFile);
 // Waits until a started process ends and returns its exit code (128 plus the signal number when a signal
 // ended it), or -1 when waiting fails; -1 as the handle returns -1 at once.
 INDEX sysWaitForProcess(INDEX hProcess);

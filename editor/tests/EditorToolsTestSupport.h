@@ -7,7 +7,7 @@
 #include "editor/BaseEditor.h"
 #include "editor/Tool.h"
 #include "editor/ToolsHolder.h"
-#include "gui/core/DocumentPanel.h"
+#include "editor/DocumentPanel.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <string>
@@ -87,9 +87,12 @@ public:
 // A recording editor with a recording holder.
 CRecordingEditor *edtNewEditorWithTools();
 
-// A document panel whose current editor is whatever the test sets.
+// A document panel whose current editor is whatever the test sets: a bare node, ready from the start, that
+// idles while it is not the active document too.
 class CTestDocument : public CDocumentPanel {
 public:
+  void OnInitialize() override { dcp_ulPanelFlags |= DCPF_INITIALIZED; }
+  BOOL NeedsIdleWhenInactive() override { return TRUE; }
   CBaseEditor *td_pbeCurrent = nullptr;
   CBaseEditor *GetCurrentEditor() override { return td_pbeCurrent; }
   // Mouse events go to the current editor first, as a view hands them on.

@@ -107,6 +107,9 @@ class MetaResourceControlTest : public CMetaControlTest {
 protected:
   void SetUp() override {
     CMetaControlTest::SetUp();
+    // The menus are checked against this file's own meta functions: the actions that every resource gets at
+    // the GUI's start have tests of their own.
+    guiClearMetaFunctions();
     g_bs = CBrowseScript();
     g_astrBoxes.clear();
     g_ulBoxAnswer = MBF_CANCEL;

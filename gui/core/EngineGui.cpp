@@ -15,7 +15,6 @@
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/DataDrag.h"
-#include "gui/core/DocumentPanel.h"
 #include "gui/core/EventControllers.h"
 #include "gui/core/GuiEnvironment.h"
 #include "gui/core/GuiTimers.h"
@@ -228,8 +227,8 @@ void RunFrameCallbacks(void *) { sysRunPerFrameCallbacks(); }
 void WatchJournal(void *) {
   const INDEX iChange = guiGetJournalChangeCount();
   if (iChange == State().eg_iLastJournalChange) return;
-  CDocumentPanel *pdp = guiGetActiveDocument();
-  if (pdp != nullptr) guiInvalidateNode(pdp);
+  CGuiNode *pgnDocument = guiGetActiveDocumentNode();
+  if (pgnDocument != nullptr) guiInvalidateNode(pgnDocument);
   State().eg_iLastJournalChange = iChange;
 }
 

@@ -13,7 +13,6 @@
 #include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/Texture.h"
 #include "gui/core/CursorAugment.h"
-#include "gui/core/DocumentPanel.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/NodeAugment.h"
 #include "gui/core/NodeInterface.h"
@@ -22,18 +21,13 @@
 
 MD_MODULE("EngineGui");
 
-MD_BEGIN_CLASS(CDocumentPanel, CGuiNode, 1, MDO_CREATABLE)
-MD_END_CLASS();
-
-MD_BEGIN_CLASS(IDocumentPanel, IGuiNode, 1, MDO_CREATABLE)
-MD_END_CLASS();
-
 namespace {
 
 struct CEnvironmentState {
   FGetActiveNode es_pfActiveNode = nullptr;
   FGetGuiNode es_pfHoveredNode = nullptr;
   FGetGuiNode es_pfWorkPanelNode = nullptr;
+  CDocumentHooks es_dhDocuments;
   // The stack of temporarily current documents and the document-target override live for the whole run; a
   // node is held by its handle, so one destroyed meanwhile reads as null instead of freed memory.
   CStaticStackArray<Handle<CGuiNode>> es_ahgnDocuments;
@@ -49,12 +43,13 @@ CEnvironmentState &Env() {
   return s_es;
 }
 
-CDocumentPanel *AsDocument(CGuiNode *pgn) {
-  if (pgn == nullptr || CGuiObject::IsTerminating(pgn)) return nullptr;
-  return guiIsOfClass(pgn, CDocumentPanel::md_pdtClassType) ? static_cast<CDocumentPanel *>(pgn) : nullptr;
-}
+CGuiNode *AsDocument(CGuiNode *pgn) { return guiIsDocumentNode(pgn) ? pgn : nullptr; }
 
-CDocumentPanel *DocumentAt(INDEX i) { return AsDocument(Env().es_ahgnDocuments[i].Get()); }
+CGuiNode *DocumentAt(INDEX i) { return AsDocument(Env().es_ahgnDocuments[i].Get()); }
+
+void CallDocument(FDocumentCall pf, CGuiNode *pgn) {
+  if (pf != nullptr && pgn != nullptr) pf(pgn);
+}
 
 Vector2l &SavedMousePosition() {
   static Vector2l v{0, 0};
@@ -166,29 +161,42 @@ CGuiNode *guiGetHoveredControl() {
   return guiIsOfClass(CGuiObject::GetInterface(pgn), IBaseControl::md_pdtClassType) ? pgn : nullptr;
 }
 
-CDocumentPanel *guiGetActiveDocument() {
+CDocumentHooks guiSetDocumentHooks(const CDocumentHooks &dh) {
+  const CDocumentHooks dhOld = Env().es_dhDocuments;
+  Env().es_dhDocuments = dh;
+  return dhOld;
+}
+
+BOOL guiIsDocumentNode(CGuiNode *pgn) {
+  CDataType *pdtClass = Env().es_dhDocuments.dh_pdtNodeClass;
+  if (pgn == nullptr || pdtClass == nullptr || CGuiObject::IsTerminating(pgn)) return FALSE;
+  return guiIsOfClass(pgn, pdtClass);
+}
+
+CGuiNode *guiGetActiveDocumentNode() {
   if (Env().es_pfActiveNode == nullptr) return nullptr;
   return AsDocument(Env().es_pfActiveNode(IDENT("ActivationGroup.ActiveDocument")));
 }
 
-CDocumentPanel *guiGetCurrentDocument() {
+CGuiNode *guiGetCurrentDocumentNode() {
   const INDEX ct = Env().es_ahgnDocuments.Count();
-  return ct == 0 ? guiGetActiveDocument() : DocumentAt(ct - 1);
+  return ct == 0 ? guiGetActiveDocumentNode() : DocumentAt(ct - 1);
 }
 
-void guiPushActiveDocument(CDocumentPanel *pdp) {
-  if (pdp == nullptr) {
+void guiPushActiveDocument(CGuiNode *pgnDocument) {
+  if (!guiIsDocumentNode(pgnDocument)) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  CDocumentPanel *pdpPrevious = guiGetCurrentDocument();
-  Env().es_ahgnDocuments.Push(Handle<CGuiNode>(pdp));
-  if (pdpPrevious == pdp) return;
-  if (pdpPrevious != nullptr) pdpPrevious->OnCeaseCurrent();
-  pdp->OnBecomeCurrent();
+  CGuiNode *pgnPrevious = guiGetCurrentDocumentNode();
+  Env().es_ahgnDocuments.Push(Handle<CGuiNode>(pgnDocument));
+  if (pgnPrevious == pgnDocument) return;
+  const CDocumentHooks &dh = Env().es_dhDocuments;
+  CallDocument(dh.dh_pfCeaseCurrent, pgnPrevious);
+  CallDocument(dh.dh_pfBecomeCurrent, pgnDocument);
 }
 
-void guiPopActiveDocument(CDocumentPanel *pdp) {
+void guiPopActiveDocument(CGuiNode *pgnDocument) {
   CStaticStackArray<Handle<CGuiNode>> &ahgn = Env().es_ahgnDocuments;
   const INDEX ct = ahgn.Count();
   if (ct == 0) {
@@ -196,26 +204,23 @@ void guiPopActiveDocument(CDocumentPanel *pdp) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  CDocumentPanel *pdpBelow = ct >= 2 ? DocumentAt(ct - 2) : guiGetActiveDocument();
-  if (pdpBelow == pdp) {
+  CGuiNode *pgnBelow = ct >= 2 ? DocumentAt(ct - 2) : guiGetActiveDocumentNode();
+  if (pgnBelow == pgnDocument) {
     ahgn.Delete(ct - 1);
     return;
   }
-  if (pdp != nullptr) pdp->OnCeaseCurrent();
+  const CDocumentHooks &dh = Env().es_dhDocuments;
+  CallDocument(dh.dh_pfCeaseCurrent, AsDocument(pgnDocument));
   ahgn.Delete(ct - 1);
-  if (pdpBelow != nullptr) pdpBelow->OnBecomeCurrent();
+  CallDocument(dh.dh_pfBecomeCurrent, pgnBelow);
 }
 
-IDocumentPanel *guiGetDocumentPanelInterface(CGuiNode *pgn) {
-  if (pgn == nullptr) return nullptr;
-  IGuiObject *pgoi = CGuiObject::GetInterface(pgn);
-  return guiIsOfClass(pgoi, IDocumentPanel::md_pdtClassType) ? static_cast<IDocumentPanel *>(pgoi) : nullptr;
+void guiSuspendDocumentEditor(CGuiNode *pgnDocument) {
+  if (guiIsDocumentNode(pgnDocument)) CallDocument(Env().es_dhDocuments.dh_pfSuspendEditor, pgnDocument);
 }
 
-CDocumentPanel *IDocumentPanel::GetPanel() {
-  CDocumentPanel *pdp = AsDocument(GetNode());
-  if (pdp == nullptr) DBG_CODEGUARD_ONCE();
-  return pdp;
+void guiResumeDocumentEditor(CGuiNode *pgnDocument) {
+  if (guiIsDocumentNode(pgnDocument)) CallDocument(Env().es_dhDocuments.dh_pfResumeEditor, pgnDocument);
 }
 
 void guiSetDocumentTarget(CGuiNode *pgn) { Env().es_hgnDocumentTarget = Handle<CGuiNode>(pgn); }

@@ -16,11 +16,9 @@
 #include "core/resources/SmartObject.h"
 
 class CDataType;
-class CDocumentPanel;
 class CGuiNode;
 class CGuiObject;
 class CTexture;
-class IDocumentPanel;
 class IGNAugment;
 
 // Readers of the layers above the core.
@@ -74,17 +72,34 @@ private:
 // The node under the mouse when it is a control, else null.
 CGuiNode *guiGetHoveredControl();
 
-// Documents. The active document is the active node of "ActivationGroup.ActiveDocument" when it is a document
-// panel. A stack of temporarily current documents lies over it: the current document is its top, or the active
-// document when it is empty; each change of the current document tells the old one OnCeaseCurrent and the new
-// one OnBecomeCurrent.
-CDocumentPanel *guiGetActiveDocument();
-CDocumentPanel *guiGetCurrentDocument();
-void guiPushActiveDocument(CDocumentPanel *pdp);
+// Documents. The core knows document panels only by the node class that the layer defining them installs,
+// and reaches them through the calls installed with it; without hooks no node is a document. The active
+// document is the active node of "ActivationGroup.ActiveDocument" when it is a document panel. A stack of
+// temporarily current documents lies over it: the current document is its top, or the active document when it
+// is empty; each change of the current document tells the old one it ceased to be current and the new one that
+// it became current.
+using FDocumentCall = void (*)(CGuiNode *pgnDocument);
+struct CDocumentHooks {
+  CDataType *dh_pdtNodeClass = nullptr;   // the class every document panel derives from
+  FDocumentCall dh_pfBecomeCurrent = nullptr;
+  FDocumentCall dh_pfCeaseCurrent = nullptr;
+  // The document's current editor steps aside while a modal question about all documents runs, and comes back.
+  FDocumentCall dh_pfSuspendEditor = nullptr;
+  FDocumentCall dh_pfResumeEditor = nullptr;
+};
+// Installs the hooks and returns the previous ones.
+CDocumentHooks guiSetDocumentHooks(const CDocumentHooks &dh);
+// Whether the node is a live document panel.
+BOOL guiIsDocumentNode(CGuiNode *pgn);
+CGuiNode *guiGetActiveDocumentNode();
+CGuiNode *guiGetCurrentDocumentNode();
+// A node that is no document panel is reported and not pushed.
+void guiPushActiveDocument(CGuiNode *pgnDocument);
 // Drops the top of the stack, which should be the document.
-void guiPopActiveDocument(CDocumentPanel *pdp);
-// The node's interface when the node is a document panel, else null.
-IDocumentPanel *guiGetDocumentPanelInterface(CGuiNode *pgn);
+void guiPopActiveDocument(CGuiNode *pgnDocument);
+// The document's current editor steps aside or comes back; nothing for a node that is no document.
+void guiSuspendDocumentEditor(CGuiNode *pgnDocument);
+void guiResumeDocumentEditor(CGuiNode *pgnDocument);
 // The node that commands on "the document" act on: the override when one is set, else null.
 void guiSetDocumentTarget(CGuiNode *pgn);
 CGuiNode *guiGetDocumentTarget();

@@ -18,7 +18,6 @@
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
 #include "gui/core/CommandRouterAugment.h"
-#include "gui/core/DocumentPanel.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiEnvironment.h"
 #include "gui/core/NodeInterface.h"
@@ -44,8 +43,8 @@ constexpr ULONG MOD_CTRL_ONLY = 0x80000000, MOD_CTRL_SHIFT = 0xA0000000;
 // One browse at a time in the whole program: the documents in the order they had when it began, and the one
 // browsed to last.
 struct CBrowseState {
-  CStaticStackArray<Handle<IDocumentPanel>> bs_ahidpList;
-  Handle<IDocumentPanel> bs_hidpAnchor;
+  CStaticStackArray<Handle<IBasePanel>> bs_ahidpList;
+  Handle<IBasePanel> bs_hidpAnchor;
 };
 CBrowseState &Browsing() {
   static CBrowseState s_bs;
@@ -85,7 +84,7 @@ INDEX ClientCount(CMDIPanel2 *pmdi) {
   return pism == nullptr ? 0 : pism->GetClientCount();
 }
 
-CGuiNode *NodeOf(IDocumentPanel *pidp) { return pidp == nullptr ? nullptr : pidp->GetNode(); }
+CGuiNode *NodeOf(IBasePanel *pidp) { return pidp == nullptr ? nullptr : pidp->GetNode(); }
 
 // ---- Commands ----
 
@@ -304,7 +303,7 @@ BOOL CMDIPanel2::OnKeyboard(KeyboardEventType ket, INDEX iKey, INDEX /*iRepeat*/
   return TRUE;
 }
 
-void CMDIPanel2::GetDocumentPanels(CStaticStackArray<IDocumentPanel *> &apidp) {
+void CMDIPanel2::GetDocumentPanels(CStaticStackArray<IBasePanel *> &apidp) {
   IShiftManagerAugment *pism = ManagerOf(this);
   if (pism == nullptr) return;
   CStaticStackArray<CGuiNode *> apgnClients, apgnChildren;
@@ -314,8 +313,9 @@ void CMDIPanel2::GetDocumentPanels(CStaticStackArray<IDocumentPanel *> &apidp) {
     CGuiNode *pgn = apgnChildren[i];
     BOOL bClient = FALSE;
     for (INDEX j = 0; j < apgnClients.Count() && !bClient; j++) bClient = apgnClients[j] == pgn;
-    IDocumentPanel *pidp = bClient ? guiGetDocumentPanelInterface(pgn) : nullptr;
-    if (pidp != nullptr && !CGuiObject::IsTerminating(pgn)) apidp.Push(pidp);
+    if (!bClient || !guiIsDocumentNode(pgn)) continue;
+    IGuiObject *pgoi = CGuiObject::GetInterface(pgn);
+    if (guiIsOfClass(pgoi, IBasePanel::mdGetStaticType())) apidp.Push(static_cast<IBasePanel *>(pgoi));
   }
 }
 
@@ -326,10 +326,10 @@ BOOL CMDIPanel2::Browse(INDEX iDirection) {
   // A browse that ended without the panel hearing of it (a capture taken away) may have left its anchor: every
   // browse starts from the front document.
   bs.bs_hidpAnchor = nullptr;
-  CStaticStackArray<IDocumentPanel *> apidp;
+  CStaticStackArray<IBasePanel *> apidp;
   GetDocumentPanels(apidp);
   if (apidp.Count() < 2) return FALSE;
-  for (INDEX i = 0; i < apidp.Count(); i++) bs.bs_ahidpList.Push(Handle<IDocumentPanel>(apidp[i]));
+  for (INDEX i = 0; i < apidp.Count(); i++) bs.bs_ahidpList.Push(Handle<IBasePanel>(apidp[i]));
   guiCaptureMouse(this, TRUE);
   guiCaptureKeyboard(this);
   BrowseStep(iDirection);
@@ -343,7 +343,7 @@ void CMDIPanel2::BrowseStep(INDEX iDirection) {
     DBG_CODEGUARD_ONCE();
     return;
   }
-  IDocumentPanel *pidpAnchor = bs.bs_hidpAnchor.Get();
+  IBasePanel *pidpAnchor = bs.bs_hidpAnchor.Get();
   INDEX iAnchor = 0;
   for (INDEX i = 0; i < ct && pidpAnchor != nullptr; i++) {
     if (bs.bs_ahidpList[i].Get() == pidpAnchor) {
@@ -352,7 +352,7 @@ void CMDIPanel2::BrowseStep(INDEX iDirection) {
     }
   }
   const INDEX iTarget = (iAnchor + (iDirection == 1 ? 1 : -1) + ct) % ct;
-  IDocumentPanel *pidpTarget = bs.bs_ahidpList[iTarget].Get();
+  IBasePanel *pidpTarget = bs.bs_ahidpList[iTarget].Get();
   bs.bs_hidpAnchor = pidpTarget;
   CGuiNode *pgnTarget = NodeOf(pidpTarget);
   // A document closed during the browse is passed over where it stood.
@@ -379,7 +379,7 @@ void CMDIPanel2::EndBrowse() {
 }
 
 void CMDIPanel2::TileDocuments(INDEX iOrientation) {
-  CStaticStackArray<IDocumentPanel *> apidp;
+  CStaticStackArray<IBasePanel *> apidp;
   GetDocumentPanels(apidp);
   CStaticStackArray<CGuiNode *> apgn;
   for (INDEX i = 0; i < apidp.Count(); i++) {
@@ -391,13 +391,13 @@ void CMDIPanel2::TileDocuments(INDEX iOrientation) {
 
 void CMDIPanel2::CloseAllDocuments() {
   if (!guiAskToCloseAllDocuments()) return;
-  CStaticStackArray<IDocumentPanel *> apidp;
+  CStaticStackArray<IBasePanel *> apidp;
   GetDocumentPanels(apidp);
   // Destroying one document may take others with it: each is looked up again before it goes.
-  CStaticStackArray<Handle<IDocumentPanel>> ahidp;
-  for (INDEX i = 0; i < apidp.Count(); i++) ahidp.Push(Handle<IDocumentPanel>(apidp[i]));
+  CStaticStackArray<Handle<IBasePanel>> ahidp;
+  for (INDEX i = 0; i < apidp.Count(); i++) ahidp.Push(Handle<IBasePanel>(apidp[i]));
   for (INDEX i = ahidp.Count() - 1; i >= 0; i--) {
-    IDocumentPanel *pidp = ahidp[i].Get();
+    IBasePanel *pidp = ahidp[i].Get();
     if (pidp != nullptr && !CGuiObject::IsTerminating(IGuiObject::GetObject(pidp))) guiDestroyObject(pidp);
   }
 }
@@ -411,23 +411,23 @@ void CMDIPanel2::CloseAllDocuments() {
     return;                                                                                                    \
   }
 
-void IMDIPanel::GetDocumentPanels(CStaticStackArray<IDocumentPanel *> &apidp) {
+void IMDIPanel::GetDocumentPanels(CStaticStackArray<IBasePanel *> &apidp) {
   MDI_RESOLVE(pmdi);
   pmdi->GetDocumentPanels(apidp);
 }
 
 void IMDIPanel::SuspendDocumentEditors() {
   MDI_RESOLVE(pmdi);
-  CStaticStackArray<IDocumentPanel *> apidp;
+  CStaticStackArray<IBasePanel *> apidp;
   pmdi->GetDocumentPanels(apidp);
-  for (INDEX i = 0; i < apidp.Count(); i++) apidp[i]->SuspendCurrentEditor();
+  for (INDEX i = 0; i < apidp.Count(); i++) guiSuspendDocumentEditor(apidp[i]->GetNode());
 }
 
 void IMDIPanel::ResumeDocumentEditors() {
   MDI_RESOLVE(pmdi);
-  CStaticStackArray<IDocumentPanel *> apidp;
+  CStaticStackArray<IBasePanel *> apidp;
   pmdi->GetDocumentPanels(apidp);
-  for (INDEX i = 0; i < apidp.Count(); i++) apidp[i]->ResumeCurrentEditor();
+  for (INDEX i = 0; i < apidp.Count(); i++) guiResumeDocumentEditor(apidp[i]->GetNode());
 }
 
 FAllowCloseAllDocuments guiSetAllowCloseAllDocumentsHook(FAllowCloseAllDocuments pfHook) {

@@ -17,14 +17,20 @@
 #include "gui/core/NodeRect.h"
 #include "gui/dialogs/Panel.h"
 
-class IDocumentPanel;
-
 class IMDIPanel : public IBasePanel {
   MD_DECLARE_CLASS(IMDIPanel)
 public:
-  // Appends the panel's document panels in child order (index 0 is the front one).
-  void GetDocumentPanels(CStaticStackArray<IDocumentPanel *> &apidp);
-  void GetDocuments(CStaticStackArray<IDocumentPanel *> &apidp) { GetDocumentPanels(apidp); }
+  // Appends the interfaces of the panel's document panels in child order (index 0 is the front one). The
+  // document layer defines their interface class, which derives from IBasePanel; GetDocuments hands them out
+  // typed where that class is known.
+  void GetDocumentPanels(CStaticStackArray<IBasePanel *> &apidp);
+  template <class TDocument> void GetDocuments(CStaticStackArray<TDocument *> &apidp) {
+    CStaticStackArray<IBasePanel *> apbp;
+    GetDocumentPanels(apbp);
+    for (INDEX i = 0; i < apbp.Count(); i++) {
+      if (guiIsOfClass(apbp[i], TDocument::mdGetStaticType())) apidp.Push(static_cast<TDocument *>(apbp[i]));
+    }
+  }
   // Each document panel's current editor steps aside, and back; the editor brackets its modal save question
   // with them.
   void SuspendDocumentEditors();
@@ -41,8 +47,8 @@ public:
   BOOL OnMouse(MouseEventType met, Vector2l &vPoint) override;
   BOOL OnKeyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) override;
 
-  // The children that are shift clients with a document panel's interface, in child order.
-  void GetDocumentPanels(CStaticStackArray<IDocumentPanel *> &apidp);
+  // The children that are shift clients and document panels with a panel's interface, in child order.
+  void GetDocumentPanels(CStaticStackArray<IBasePanel *> &apidp);
   // Starts a browse (iDirection 1 forward, else backward) and makes its first step; FALSE, changing nothing,
   // while any capture is active or with fewer than two documents.
   BOOL Browse(INDEX iDirection);

@@ -16,7 +16,7 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/PaintingPrimitives.h"
-#include "gui/core/SelectionList.h"
+#include "gui/core/SDDSelectionSource.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/panels/MenuAugment.h"
 #include "gui/panels/MenuEntries.h"
@@ -128,7 +128,7 @@ void CSelectionDropDownControl::ApplyStyle(IDENT idStyle) {
   }
 }
 
-void CSelectionDropDownControl::SetSource(ISelectionList *psl) {
+void CSelectionDropDownControl::SetSource(ISDDSelectionSource *psl) {
   sdd_psl = psl;
   sdd_slSeenFirstCounter = sdd_slSeenSecondCounter = -1;
 }

@@ -15,7 +15,7 @@
 #include "gui/controls/BaseControl.h"
 #include "gui/core/CommandArguments.h"
 
-class ISelectionList;
+class ISDDSelectionSource;
 class IMenuPanel;
 
 enum SelectionDDControlFlags : ULONG {
@@ -46,7 +46,7 @@ public:
   void ApplyStyle(IDENT idStyle) override;
 
   // The list to show (not owned); null clears it. The caption follows on the next idle pass.
-  void SetSource(ISelectionList *psl);
+  void SetSource(ISDDSelectionSource *psl);
   // The arguments are copied (null for none).
   void AddMenuCommand(const CString &strCaption, IDENT idCommand, const CCmdArgList *pcal);
   void AddActionCommand(const CString &strCaption, IDENT idCommand, const CCmdArgList *pcal);
@@ -59,7 +59,7 @@ public:
   SLONG sdd_slSeenSecondCounter = -1;
   SLONG sdd_slSeenFirstCounter = -1;
   ULONG sdd_ulFlags = 0;
-  ISelectionList *sdd_psl = nullptr;
+  ISDDSelectionSource *sdd_psl = nullptr;
   CStaticStackArray<CSDDCustomCommands> sdd_accMenuCommands;
   CStaticStackArray<CSDDCustomCommands> sdd_accActionCommands;
 };

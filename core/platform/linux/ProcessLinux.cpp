@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 extern char **environ;
@@ -18,6 +20,60 @@ namespace {
 INDEX ExitCodeOf(int iStatus) {
   if (WIFEXITED(iStatus)) return WEXITSTATUS(iStatus);
   if (WIFSIGNALED(iStatus)) return 128 + WTERMSIG(iStatus);
+  return -1;
+}
+
+std::vector<char *> ArgumentVector(const char *strProgram, const char *const *astrArguments) {
+  // Argument 0 is the program itself; a vector needs no quotes around it, whatever the path holds.
+  std::vector<char *> apchArgs;
+  apchArgs.push_back(const_cast<char *>(strProgram));
+  for (INDEX i = 0; astrArguments != nullptr && astrArguments[i] != nullptr; i++) {
+    apchArgs.push_back(const_cast<char *>(astrArguments[i]));
+  }
+  apchArgs.push_back(nullptr);
+  return apchArgs;
+}
+
+INDEX WaitForChild(pid_t pid) {
+  int iStatus = 0;
+  pid_t pidDone;
+  do {
+    pidDone = waitpid(pid, &iStatus, 0);
+  } while (pidDone == -1 && errno == EINTR);
+  if (pidDone == -1) return -1;
+  return ExitCodeOf(iStatus);
+}
+
+// Closes a descriptor when it goes out of scope.
+class CDescriptor {
+public:
+  explicit CDescriptor(int iFD) : d_iFD(iFD) {}
+  ~CDescriptor() {
+    if (d_iFD >= 0) close(d_iFD);
+  }
+  CDescriptor(const CDescriptor &) = delete;
+  CDescriptor &operator=(const CDescriptor &) = delete;
+  int Get() const { return d_iFD; }
+
+private:
+  int d_iFD;
+};
+
+// The same for the spawn's file actions.
+class CSpawnActions {
+public:
+  CSpawnActions() { posix_spawn_file_actions_init(&sa_fa); }
+  ~CSpawnActions() { posix_spawn_file_actions_destroy(&sa_fa); }
+  CSpawnActions(const CSpawnActions &) = delete;
+  CSpawnActions &operator=(const CSpawnActions &) = delete;
+  posix_spawn_file_actions_t *Get() { return &sa_fa; }
+
+private:
+  posix_spawn_file_actions_t sa_fa;
+};
+
+INDEX ReportRunFailure(const char *strProgram, int iError) {
+  conError("sysRunProgram(\"%1\") - '%2'\n", strProgram, std::strerror(iError));
   return -1;
 }
 
@@ -34,13 +90,7 @@ INDEX sysSystem(const char *strCommand) {
 
 INDEX sysStartProcess(const char *strProgram, const char *const *astrArguments) {
   if (strProgram == nullptr) strProgram = "";
-  // Argument 0 is the program itself; a vector needs no quotes around it, whatever the path holds.
-  std::vector<char *> apchArgs;
-  apchArgs.push_back(const_cast<char *>(strProgram));
-  for (INDEX i = 0; astrArguments != nullptr && astrArguments[i] != nullptr; i++) {
-    apchArgs.push_back(const_cast<char *>(astrArguments[i]));
-  }
-  apchArgs.push_back(nullptr);
+  std::vector<char *> apchArgs = ArgumentVector(strProgram, astrArguments);
   pid_t pid = 0;
   const int iError = posix_spawn(&pid, strProgram, nullptr, nullptr, apchArgs.data(), environ);
   if (iError != 0) {
@@ -50,13 +100,25 @@ INDEX sysStartProcess(const char *strProgram, const char *const *astrArguments) 
   return INDEX(pid);
 }
 
+INDEX sysRunProgram(const char *strProgram, const char *const *astrArguments, const char *strOutputFile) {
+  if (strProgram == nullptr || strProgram[0] == 0) return ReportRunFailure("", ENOENT);
+  // The file is emptied before anything else, so that a program that cannot run leaves no stale output behind.
+  const char *strTarget = strOutputFile != nullptr ? strOutputFile : "/dev/null";
+  const CDescriptor fdOutput(open(strTarget, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (fdOutput.Get() < 0) return ReportRunFailure(strProgram, errno);
+
+  CSpawnActions sa;
+  posix_spawn_file_actions_addopen(sa.Get(), 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(sa.Get(), fdOutput.Get(), 1);
+  posix_spawn_file_actions_adddup2(sa.Get(), fdOutput.Get(), 2);
+  std::vector<char *> apchArgs = ArgumentVector(strProgram, astrArguments);
+  pid_t pid = 0;
+  const int iError = posix_spawnp(&pid, strProgram, sa.Get(), nullptr, apchArgs.data(), environ);
+  if (iError != 0) return ReportRunFailure(strProgram, iError);
+  return WaitForChild(pid);
+}
+
 INDEX sysWaitForProcess(INDEX hProcess) {
   if (hProcess <= 0) return -1;
-  int iStatus = 0;
-  pid_t pid;
-  do {
-    pid = waitpid(pid_t(hProcess), &iStatus, 0);
-  } while (pid == -1 && errno == EINTR);
-  if (pid == -1) return -1;
-  return ExitCodeOf(iStatus);
+  return WaitForChild(pid_t(hProcess));
 }

@@ -1,6 +1,7 @@
 #include "core/platform/Process.h"
 
 #include "core/base/Console.h"
+#include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/TempDir.h"
 
 #include <cstdio>
@@ -147,6 +148,82 @@ TEST_F(ProcessTest, SystemRunsAShellCommand) {
   EXPECT_EQ(sysSystem(("printf 'a b' > '" + strOut + "'; exit 4").c_str()), 4);
   EXPECT_EQ(pt_dir.Read("out"), "a b");
   EXPECT_EQ(sysSystem("true"), 0);
+}
+
+// A program found on the search path that writes each argument it gets, followed by a NUL byte, into "args"
+// beside itself, then prints to both outputs and ends with the exit code its first argument names.
+std::string WriteRecordingProgram(const CTempDir &dir, const std::string &strName) {
+  const std::string strScript = "#!/bin/sh\n"
+                                "printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                                "echo out\n"
+                                "echo err >&2\n"
+                                "exit \"$1\"\n";
+  const std::string strProgram = dir.Write("bin/" + strName, strScript);
+  std::filesystem::permissions(strProgram, std::filesystem::perms::owner_exec, std::filesystem::perm_options::add);
+  return strProgram;
+}
+
+TEST_F(ProcessTest, RunProgramFindsTheProgramOnThePathAndPassesEveryArgumentWhole) {
+  WriteRecordingProgram(pt_dir, "recorder");
+  const CScopedVariable svPath("PATH", (pt_dir.File("bin") + ":/usr/bin:/bin").c_str());
+  const std::string strOut = pt_dir.File("result dir/out.txt");
+  std::filesystem::create_directories(pt_dir.File("result dir"));
+  const std::vector<std::string> astrArgs = {
+      "3", "C:\\Program Files\\a b.txt", "say \"hi\"", "a;touch injected", "$HOME", "`touch injected`",
+      "$(touch injected)", "two\nlines", "",
+  };
+  std::vector<const char *> apchArgs;
+  for (const std::string &strArg : astrArgs) apchArgs.push_back(strArg.c_str());
+  apchArgs.push_back(nullptr);
+
+  EXPECT_EQ(sysRunProgram("recorder", apchArgs.data(), strOut.c_str()), 3);
+
+  std::string strExpected;
+  for (const std::string &strArg : astrArgs) strExpected += strArg + '\0';
+  EXPECT_EQ(pt_dir.Read("bin/args"), strExpected);
+  EXPECT_EQ(pt_dir.Read("result dir/out.txt"), "out\nerr\n");
+  EXPECT_FALSE(std::filesystem::exists("injected"));
+  EXPECT_FALSE(std::filesystem::exists(pt_dir.File("bin/injected")));
+}
+
+TEST_F(ProcessTest, RunProgramEmptiesTheOutputFileEvenWhenTheProgramIsMissing) {
+  const CScopedVariable svPath("PATH", pt_dir.Path().c_str());
+  const std::string strOut = pt_dir.Write("out.txt", "what the last run left behind\n");
+  const char *const astrArgs[] = {"-s", nullptr};
+
+  EXPECT_EQ(sysRunProgram("no-such-client", astrArgs, strOut.c_str()), -1);
+
+  EXPECT_EQ(pt_dir.Read("out.txt"), "");
+  ULONG ulLevel = CMT_NONE;
+  EXPECT_EQ(NewestLogLine(&ulLevel), "sysRunProgram(\"no-such-client\") - 'No such file or directory'\n");
+  EXPECT_EQ(ulLevel, ULONG(CMT_ERROR));
+}
+
+TEST_F(ProcessTest, RunProgramReportsAnOutputFileItCannotOpen) {
+  const std::string strOut = pt_dir.File("missing folder/out.txt");
+  const char *const astrArgs[] = {"-c", "exit 0", nullptr};
+  EXPECT_EQ(sysRunProgram("/bin/sh", astrArgs, strOut.c_str()), -1);
+  EXPECT_EQ(NewestLogLine(), "sysRunProgram(\"/bin/sh\") - 'No such file or directory'\n");
+}
+
+TEST_F(ProcessTest, RunProgramWaitsAndAnswersTheExitStatus) {
+  struct Case {
+    const char *strScript;
+    INDEX iExpected;
+  };
+  const Case cases[] = {
+      {"exit 0", 0},
+      {"exit 9", 9},
+      {"kill -KILL $$", 128 + 9},
+      // The input is empty: a program that reads it ends instead of waiting.
+      {"cat; echo read-all > \"$0\"", 0},
+  };
+  const std::string strMarker = pt_dir.File("marker");
+  for (const Case &c : cases) {
+    const char *const astrArgs[] = {"-c", c.strScript, strMarker.c_str(), nullptr};
+    EXPECT_EQ(sysRunProgram("sh", astrArgs, nullptr), c.iExpected) << c.strScript;
+  }
+  EXPECT_EQ(pt_dir.Read("marker"), "read-all\n");
 }
 
 TEST_F(ProcessTest, ShellOpenOpensEachQuotedItem) {

@@ -3,6 +3,7 @@
 // current documents, the current view and the document target, textures and resource actions.
 
 #include "core/base/Memory.h"
+#include "core/meta/Registration.h"
 #include "core/platform/Cursor.h"
 #include "core/resources/Resource.h"
 #include "core/testing/LogWatch.h"
@@ -10,7 +11,6 @@
 #include "engine/gfx/TextureService.h"
 #include "gui/testing/TestFont.h"
 #include "gui/core/ActionJournal.h"
-#include "gui/core/DocumentPanel.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiUtilities.h"
@@ -27,6 +27,16 @@
 
 #include <string>
 #include <vector>
+
+// A node class of its own, so that documents are told apart from the other nodes only by the installed class.
+class CJournalingDocument : public CGuiNode {
+  MD_DECLARE_CLASS(CJournalingDocument)
+};
+
+MD_MODULE("GuiEnvironmentTest");
+
+MD_BEGIN_CLASS(CJournalingDocument, CGuiNode, 1, MDO_CREATABLE)
+MD_END_CLASS();
 
 namespace {
 
@@ -115,14 +125,14 @@ std::vector<std::string> &DocumentJournal() {
   return s_astr;
 }
 
-class CJournalingDocument : public CDocumentPanel {
-public:
-  void OnBecomeCurrent() override { DocumentJournal().push_back(guiGetNodeIdent(this).ConstData() + std::string("+")); }
-  void OnCeaseCurrent() override { DocumentJournal().push_back(guiGetNodeIdent(this).ConstData() + std::string("-")); }
-};
+// The document class and calls that the core learns from the hooks, as the editor installs its own.
+void NoteBecomeCurrent(CGuiNode *pgn) { DocumentJournal().push_back(guiGetNodeIdent(pgn).ConstData() + std::string("+")); }
+void NoteCeaseCurrent(CGuiNode *pgn) { DocumentJournal().push_back(guiGetNodeIdent(pgn).ConstData() + std::string("-")); }
+void NoteSuspend(CGuiNode *pgn) { DocumentJournal().push_back(guiGetNodeIdent(pgn).ConstData() + std::string(" suspend")); }
+void NoteResume(CGuiNode *pgn) { DocumentJournal().push_back(guiGetNodeIdent(pgn).ConstData() + std::string(" resume")); }
 
 CGuiObject *CreateDocument() { return memNew<CJournalingDocument>(); }
-IGuiObject *CreateDocumentInterface() { return memNew<IDocumentPanel>(); }
+IGuiObject *CreateDocumentInterface() { return memNew<IGuiNode>(); }
 CGuiObject *CreateControlNode() { return memNew<CPlainNode>(); }
 IGuiObject *CreateControlInterface() { return memNew<IBaseControl>(); }
 void InitializeNothing(IDENT, IGuiObject *) {}
@@ -158,8 +168,16 @@ protected:
                             &InitializeNothing, nullptr, &ClassInitNothing);
       guiRegisterObjectKind(IDENT("Test.Control"), IDENT(), &CreateControlNode, &CreateControlInterface,
                             &InitializeNothing, nullptr, &ClassInitNothing);
+      mdRunRegistrations("GuiEnvironmentTest");
       s_bRegistered = TRUE;
     }
+    CDocumentHooks dh;
+    dh.dh_pdtNodeClass = CJournalingDocument::mdGetStaticType();
+    dh.dh_pfBecomeCurrent = &NoteBecomeCurrent;
+    dh.dh_pfCeaseCurrent = &NoteCeaseCurrent;
+    dh.dh_pfSuspendEditor = &NoteSuspend;
+    dh.dh_pfResumeEditor = &NoteResume;
+    gen_dhOld = guiSetDocumentHooks(dh);
     ActiveDocumentNode() = HoveredNode() = WorkPanelNode() = nullptr;
     gen_pfOldActive = guiSetActiveNodeReader(&ReadActiveNode);
     gen_pfOldHovered = guiSetHoveredNodeReader(&ReadHoveredNode);
@@ -170,6 +188,7 @@ protected:
     guiSetActiveNodeReader(gen_pfOldActive);
     guiSetHoveredNodeReader(gen_pfOldHovered);
     guiSetWorkPanelNodeReader(gen_pfOldWorkPanel);
+    guiSetDocumentHooks(gen_dhOld);
     CGuiTestFixture::TearDown();
   }
   // A node of the kind under the root, named, at a box in root coordinates.
@@ -185,13 +204,12 @@ protected:
     guiCompleteObject(pgoi);
     return pgn;
   }
-  static CDocumentPanel *Document(const char *strName) {
-    return static_cast<CDocumentPanel *>(Make("Test.Document", strName, Box2l{0, 0, 10, 10}));
-  }
+  static CGuiNode *Document(const char *strName) { return Make("Test.Document", strName, Box2l{0, 0, 10, 10}); }
 
   FGetActiveNode gen_pfOldActive = nullptr;
   FGetGuiNode gen_pfOldHovered = nullptr;
   FGetGuiNode gen_pfOldWorkPanel = nullptr;
+  CDocumentHooks gen_dhOld;
 };
 
 TEST_F(GuiEnvironmentNodes, TheMouseIsRecentredWithinThirtyFivePixelsOfTheWorkPanelsEdges) {
@@ -244,22 +262,22 @@ TEST_F(GuiEnvironmentNodes, TheHoveredNodeCountsOnlyWhenItIsAControl) {
 }
 
 TEST_F(GuiEnvironmentNodes, TheCurrentDocumentChangesOnlyWhenTheStackChangesIt) {
-  CDocumentPanel *pdpA = Document("A");
-  CDocumentPanel *pdpB = Document("B");
-  CDocumentPanel *pdpC = Document("C");
+  CGuiNode *pdpA = Document("A");
+  CGuiNode *pdpB = Document("B");
+  CGuiNode *pdpC = Document("C");
   ActiveDocumentNode() = pdpA;
-  ASSERT_EQ(guiGetActiveDocument(), pdpA);
+  ASSERT_EQ(guiGetActiveDocumentNode(), pdpA);
   // A node that is no document panel is not the active document.
   ActiveDocumentNode() = Make("Test.Control", "Control", Box2l{0, 0, 10, 10});
-  EXPECT_EQ(guiGetActiveDocument(), nullptr);
+  EXPECT_EQ(guiGetActiveDocumentNode(), nullptr);
   ActiveDocumentNode() = pdpA;
 
   enum Op { PUSH, POP };
   struct Step {
     Op op;
-    CDocumentPanel *pdp;
+    CGuiNode *pdp;
     std::vector<std::string> astrCalls;
-    CDocumentPanel *pdpCurrent;
+    CGuiNode *pdpCurrent;
   };
   const Step astep[] = {
       {PUSH, pdpA, {}, pdpA},           // the active document on an empty stack: nobody is told
@@ -278,30 +296,30 @@ TEST_F(GuiEnvironmentNodes, TheCurrentDocumentChangesOnlyWhenTheStackChangesIt) 
     if (s.op == PUSH) guiPushActiveDocument(s.pdp);
     else guiPopActiveDocument(s.pdp);
     EXPECT_EQ(DocumentJournal(), s.astrCalls) << "step " << i;
-    EXPECT_EQ(guiGetCurrentDocument(), s.pdpCurrent) << "step " << i;
+    EXPECT_EQ(guiGetCurrentDocumentNode(), s.pdpCurrent) << "step " << i;
   }
 }
 
 TEST_F(GuiEnvironmentNodes, ADocumentDestroyedOnTheStackIsNoLongerCurrent) {
-  CDocumentPanel *pdpA = Document("A");
-  CDocumentPanel *pdpB = Document("B");
+  CGuiNode *pdpA = Document("A");
+  CGuiNode *pdpB = Document("B");
   ActiveDocumentNode() = pdpA;
   guiPushActiveDocument(pdpB);
   guiDestroyNode(pdpB);
   guiDeleteDestroyedObjects();
-  EXPECT_EQ(guiGetCurrentDocument(), nullptr);
+  EXPECT_EQ(guiGetCurrentDocumentNode(), nullptr);
   DocumentJournal().clear();
   // Popping the stale entry tells only the document below.
   guiPopActiveDocument(nullptr);
   EXPECT_EQ(DocumentJournal(), (std::vector<std::string>{"A+"}));
-  EXPECT_EQ(guiGetCurrentDocument(), pdpA);
+  EXPECT_EQ(guiGetCurrentDocumentNode(), pdpA);
 }
 
 // The journal watch once saw a change and drew nothing: an undone edit stayed on screen until something else
 // repainted the document.
 TEST_F(GuiEnvironmentNodes, AJournalChangeQueuesARepaintOfTheActiveDocumentOnly) {
-  CDocumentPanel *pdpA = Document("A");
-  CDocumentPanel *pdpB = Document("B");
+  CGuiNode *pdpA = Document("A");
+  CGuiNode *pdpB = Document("B");
   ActiveDocumentNode() = pdpA;
   StepUntilIdle();
   const auto Queued = [](CGuiNode *pgn) { return (pgn->gn_pgnp->gnp_ulFlags & GNF_QUEUED_INV) != 0; };
@@ -326,14 +344,31 @@ TEST_F(GuiEnvironmentNodes, AJournalChangeQueuesARepaintOfTheActiveDocumentOnly)
   EXPECT_FALSE(Queued(pdpB));
 }
 
-TEST_F(GuiEnvironmentNodes, DocumentInterfacesTargetsAndTheCurrentViewFollowTheirNodes) {
-  CDocumentPanel *pdp = Document("Doc");
+TEST_F(GuiEnvironmentNodes, OnlyNodesOfTheInstalledClassAreDocumentsAndReachTheirCalls) {
+  CGuiNode *pgnDocument = Document("Doc");
   CGuiNode *pgnControl = Make("Test.Control", "Control", Box2l{0, 0, 10, 10});
-  IDocumentPanel *pidp = guiGetDocumentPanelInterface(pdp);
-  ASSERT_NE(pidp, nullptr);
-  EXPECT_EQ(pidp->GetPanel(), pdp);
-  EXPECT_EQ(guiGetDocumentPanelInterface(pgnControl), nullptr);
-  EXPECT_EQ(guiGetDocumentPanelInterface(nullptr), nullptr);
+  EXPECT_TRUE(guiIsDocumentNode(pgnDocument));
+  EXPECT_FALSE(guiIsDocumentNode(pgnControl));
+  EXPECT_FALSE(guiIsDocumentNode(nullptr));
+  guiSuspendDocumentEditor(pgnDocument);
+  guiSuspendDocumentEditor(pgnControl);
+  guiResumeDocumentEditor(pgnDocument);
+  guiResumeDocumentEditor(nullptr);
+  EXPECT_EQ(DocumentJournal(), (std::vector<std::string>{"Doc suspend", "Doc resume"}));
+  // A node that is no document is not pushed: the current document stays the active one.
+  ActiveDocumentNode() = pgnDocument;
+  guiPushActiveDocument(pgnControl);
+  EXPECT_EQ(guiGetCurrentDocumentNode(), pgnDocument);
+
+  // Without hooks the core knows no documents at all.
+  const CDocumentHooks dhInstalled = guiSetDocumentHooks(CDocumentHooks());
+  EXPECT_FALSE(guiIsDocumentNode(pgnDocument));
+  EXPECT_EQ(guiGetActiveDocumentNode(), nullptr);
+  guiSetDocumentHooks(dhInstalled);
+}
+
+TEST_F(GuiEnvironmentNodes, TargetsAndTheCurrentViewFollowTheirNodes) {
+  CGuiNode *pdp = Document("Doc");
 
   struct Case {
     void (*pfSet)(CGuiNode *);

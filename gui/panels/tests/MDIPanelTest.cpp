@@ -193,7 +193,7 @@ TEST_F(MDIPanel, OnlyShiftClientsWithADocumentInterfaceAreDocuments) {
   mdtMakeDocument(pimdi, "Loose", FALSE); // not a client of the manager
   mdtMakeDocument(pimdi, "B");
   ASSERT_TRUE(StepUntilIdle());
-  CStaticStackArray<IDocumentPanel *> apidp;
+  CStaticStackArray<IBasePanel *> apidp;
   pimdi->GetDocumentPanels(apidp);
   std::string str;
   for (INDEX i = 0; i < apidp.Count(); i++) str += guiGetNodeIdent(apidp[i]->GetNode()).ConstData();

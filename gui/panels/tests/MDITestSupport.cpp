@@ -4,19 +4,22 @@
 #include "core/meta/Registration.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/ShiftManagerAugment.h"
+#include "gui/core/GuiEnvironment.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/panels/MDIPanel.h"
 
 MD_MODULE("PanelsTest");
 
-MD_BEGIN_CLASS(CTestDocument, CDocumentPanel, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(CTestDocument, CPanel, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 namespace {
 
 CGuiObject *CreateDocument() { return memNew<CTestDocument>(); }
-IGuiObject *CreateDocumentInterface() { return memNew<IDocumentPanel>(); }
+IGuiObject *CreateDocumentInterface() { return memNew<IBasePanel>(); }
+void CountSuspend(CGuiNode *pgn) { static_cast<CTestDocument *>(pgn)->td_ctSuspended++; }
+void CountResume(CGuiNode *pgn) { static_cast<CTestDocument *>(pgn)->td_ctResumed++; }
 void InitializeNothing(IDENT, IGuiObject *) {}
 void ClassInitNothing() {}
 
@@ -30,6 +33,11 @@ BOOL AnswerScripted() {
 CTestDocument *mdtMakeDocument(IMDIPanel *pimdi, const char *strName, bool bClient) {
   static const bool s_bRegistered = [] {
     mdRunRegistrations("PanelsTest");
+    CDocumentHooks dh;
+    dh.dh_pdtNodeClass = CTestDocument::mdGetStaticType();
+    dh.dh_pfSuspendEditor = &CountSuspend;
+    dh.dh_pfResumeEditor = &CountResume;
+    guiSetDocumentHooks(dh);
     return true;
   }();
   (void)s_bRegistered;

@@ -2,17 +2,16 @@
 // What the document-area tests share: document panels that count what their editors are told, made under an
 // MDI panel as clients of its shift manager, the scripted save question, and the child order read as names.
 
-#include "gui/core/DocumentPanel.h"
+#include "gui/dialogs/Panel.h"
 
 #include <string>
 
 class IMDIPanel;
 
-class CTestDocument : public CDocumentPanel {
+// The document layer above the panels is not linked here: the test installs its own document class and calls.
+class CTestDocument : public CPanel {
   MD_DECLARE_CLASS(CTestDocument)
 public:
-  void SuspendCurrentEditor() override { td_ctSuspended++; }
-  void ResumeCurrentEditor() override { td_ctResumed++; }
   int td_ctSuspended = 0;
   int td_ctResumed = 0;
 };

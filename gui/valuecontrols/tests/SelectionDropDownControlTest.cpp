@@ -8,7 +8,7 @@
 #include "gui/core/CommandArguments.h"
 #include "gui/core/GuiObject.h"
 #include "gui/core/NodeInterface.h"
-#include "gui/core/SelectionList.h"
+#include "gui/core/SDDSelectionSource.h"
 #include "gui/panels/MenuEntries.h"
 #include "gui/panels/MenuAugment.h"
 #include "gui/panels/MenuPanel.h"
@@ -23,7 +23,7 @@ namespace {
 
 constexpr INDEX SCAN_SHIFT = 0x2A;
 
-class CTestSelection : public ISelectionList {
+class CTestSelection : public ISDDSelectionSource {
 public:
   std::vector<std::string> ts_astrNames;
   std::vector<BOOL> ts_abSelected;

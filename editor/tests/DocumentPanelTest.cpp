@@ -6,7 +6,7 @@
 #include "core/meta/Object.h"
 #include "core/testing/LogWatch.h"
 #include "editor/BaseEditor.h"
-#include "editor/DocumentPanelNode.h"
+#include "editor/DocumentPanel.h"
 #include "editor/tests/EditorToolsTestSupport.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
@@ -57,7 +57,7 @@ public:
 };
 
 // A document whose file, idle need and data are the test's.
-class CTestPanel : public CEditorDocumentPanel {
+class CTestPanel : public CDocumentPanel {
 public:
   CString tp_strFile;
   BOOL tp_bIdleInactive = FALSE;
@@ -67,6 +67,8 @@ public:
   BOOL NeedsIdleWhenInactive() override { return tp_bIdleInactive; }
   BOOL OnIdle() override { tp_ctIdle++; return FALSE; }
   BOOL OnUpdate() override { tp_ctUpdate++; return FALSE; }
+  // A document without views that leaves its activation to the test.
+  BOOL InitializeDocument() override { return TRUE; }
   BOOL ExecuteSelectedData() override { tp_ctSelected++; return TRUE; }
   void GetEditorData(IDENT, CStaticStackArray<CEditorData> &aed) override {
     if (tp_bHandsData) aed.Push(CEditorData());
@@ -74,18 +76,18 @@ public:
 };
 
 CGuiObject *CreateTestPanel() { return memNew<CTestPanel>(); }
-IGuiObject *CreateTestPanelInterface() { return memNew<IEditorDocumentPanel>(); }
+IGuiObject *CreateTestPanelInterface() { return memNew<IDocumentPanel>(); }
 void InitializeNothing(IDENT, IGuiObject *) {}
 void ClassInitNothing() {}
 
 BOOL s_bAllowClose = TRUE;
 INDEX s_ctAsked = 0;
-BOOL ScriptedCloseQuestion(IEditorDocumentPanel *) {
+BOOL ScriptedCloseQuestion(IDocumentPanel *) {
   s_ctAsked++;
   return s_bAllowClose;
 }
 
-class DocumentPanelNode : public CGuiTestFixture {
+class DocumentPanel : public CGuiTestFixture {
 protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
@@ -135,7 +137,7 @@ protected:
   FAllowDocumentClose dpn_pfOldHook = nullptr;
 };
 
-TEST_F(DocumentPanelNode, BeforeInitialisationPaintsTheLoadingNoteAndTakesNothing) {
+TEST_F(DocumentPanel, BeforeInitialisationPaintsTheLoadingNoteAndTakesNothing) {
   CTestPanel *ptp = MakePanel(FALSE);
   GiveEditor(ptp);
   ASSERT_TRUE(StepUntilIdle());
@@ -169,7 +171,7 @@ TEST_F(DocumentPanelNode, BeforeInitialisationPaintsTheLoadingNoteAndTakesNothin
   EXPECT_FALSE(ptp->dcp_ulPanelFlags & DCPF_INITIALIZED);
 }
 
-TEST_F(DocumentPanelNode, AnInactiveDocumentIdlesOnlyWhenItAsksTo) {
+TEST_F(DocumentPanel, AnInactiveDocumentIdlesOnlyWhenItAsksTo) {
   CTestPanel *ptp = MakePanel(TRUE);
   ASSERT_NE(guiGetActiveDocument(), ptp);
   struct Case {
@@ -187,7 +189,7 @@ TEST_F(DocumentPanelNode, AnInactiveDocumentIdlesOnlyWhenItAsksTo) {
   }
 }
 
-TEST_F(DocumentPanelNode, AKeyThePanelLeavesGoesToItsEditorWhileItIsCurrent) {
+TEST_F(DocumentPanel, AKeyThePanelLeavesGoesToItsEditorWhileItIsCurrent) {
   CTestPanel *ptp = MakePanel(TRUE);
   GiveEditor(ptp);
   EXPECT_FALSE(ptp->Keyboard(KET_DIRECT_KEY_PRESS, 57, 0));
@@ -198,7 +200,7 @@ TEST_F(DocumentPanelNode, AKeyThePanelLeavesGoesToItsEditorWhileItIsCurrent) {
   EXPECT_EQ(guiGetCurrentDocument(), guiGetActiveDocument());
 }
 
-TEST_F(DocumentPanelNode, BecomingCurrentActivatesTheEditorWithTheDocumentsData) {
+TEST_F(DocumentPanel, BecomingCurrentActivatesTheEditorWithTheDocumentsData) {
   CTestPanel *ptp = MakePanel(TRUE);
   CKeyEditor *pke = GiveEditor(ptp);
   ptp->tp_bHandsData = TRUE;
@@ -212,7 +214,7 @@ TEST_F(DocumentPanelNode, BecomingCurrentActivatesTheEditorWithTheDocumentsData)
   EXPECT_EQ(Journal(), astrExpected);
 }
 
-TEST_F(DocumentPanelNode, TheCloseQuestionAnswersOnlyForThePanelAndClearsTheAnswerOnlyOnCancel) {
+TEST_F(DocumentPanel, TheCloseQuestionAnswersOnlyForThePanelAndClearsTheAnswerOnlyOnCancel) {
   CTestPanel *ptp = MakePanel(TRUE);
   CTestPanel *ptpOther = MakePanel(TRUE);
   struct Case {
@@ -242,7 +244,7 @@ TEST_F(DocumentPanelNode, TheCloseQuestionAnswersOnlyForThePanelAndClearsTheAnsw
   }
 }
 
-TEST_F(DocumentPanelNode, TheCloseQuestionWithBrokenArgumentsIsReportedAndRefused) {
+TEST_F(DocumentPanel, TheCloseQuestionWithBrokenArgumentsIsReportedAndRefused) {
   CTestPanel *ptp = MakePanel(TRUE);
   INDEX iValue = 1;
   BOOL bAllow = TRUE;
@@ -270,7 +272,7 @@ TEST_F(DocumentPanelNode, TheCloseQuestionWithBrokenArgumentsIsReportedAndRefuse
   EXPECT_EQ(s_ctAsked, 0);
 }
 
-TEST_F(DocumentPanelNode, AReadOnlyFileIsMarkedInTheCaption) {
+TEST_F(DocumentPanel, AReadOnlyFileIsMarkedInTheCaption) {
   CTestPanel *ptp = MakePanel(TRUE);
   const std::string strHost = gtf_tdPrefix.Write("Data/doc.txt", "document");
   struct Case {
@@ -293,7 +295,7 @@ TEST_F(DocumentPanelNode, AReadOnlyFileIsMarkedInTheCaption) {
   fs::permissions(strHost, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-TEST_F(DocumentPanelNode, TheKeyTableReachesItsCommands) {
+TEST_F(DocumentPanel, TheKeyTableReachesItsCommands) {
   CCommandHandler *pch = guiFindCommandHandler(IDENT("CommandHandler.DocumentPanel"));
   ASSERT_NE(pch, nullptr);
   // Ctrl is bit 31, Alt bit 30, Shift bit 29 over the key number.
@@ -332,7 +334,7 @@ TEST_F(DocumentPanelNode, TheKeyTableReachesItsCommands) {
   EXPECT_TRUE(hgn.Get() == nullptr || CGuiObject::IsTerminating(hgn.Get()));
 }
 
-TEST_F(DocumentPanelNode, TheBorderHasFourLinesOnEachSide) {
+TEST_F(DocumentPanel, TheBorderHasFourLinesOnEachSide) {
   const CGuiBorder *pgb = guiGetBorder(IDENT("GBorders.DocumentPanel"));
   ASSERT_NE(pgb, nullptr);
   SLONG asl[4];
@@ -346,11 +348,11 @@ TEST_F(DocumentPanelNode, TheBorderHasFourLinesOnEachSide) {
   EXPECT_EQ(pgb->gb_acolY1[3], 0xD4D0C8FFu);
 }
 
-TEST_F(DocumentPanelNode, TheInterfaceOfAnotherObjectIsReportedAndAnswersNeutrally) {
+TEST_F(DocumentPanel, TheInterfaceOfAnotherObjectIsReportedAndAnswersNeutrally) {
   CLogWatch lw;
   dbgRearmCodeGuards();
   // An interface without its object stands for one whose object is no document panel.
-  IEditorDocumentPanel *pidpBare = memNew<IEditorDocumentPanel>();
+  IDocumentPanel *pidpBare = memNew<IDocumentPanel>();
   EXPECT_EQ(pidpBare->GetDocument(), nullptr);
   EXPECT_FALSE(pidpBare->Initialize());
   EXPECT_EQ(std::string(pidpBare->GetFileName().ConstData()), "");
@@ -361,7 +363,7 @@ TEST_F(DocumentPanelNode, TheInterfaceOfAnotherObjectIsReportedAndAnswersNeutral
   // Each call site reports once.
   EXPECT_EQ(lw.CountContaining("Code guard was activated"), 2);
   CTestPanel *ptp = MakePanel(FALSE);
-  IEditorDocumentPanel *pidp = guiGetDocumentPanel(ptp);
+  IDocumentPanel *pidp = guiGetDocumentPanel(ptp);
   ASSERT_NE(pidp, nullptr);
   // The base document can be neither created nor loaded.
   EXPECT_FALSE(pidp->InitializeNew());
@@ -375,7 +377,7 @@ TEST_F(DocumentPanelNode, TheInterfaceOfAnotherObjectIsReportedAndAnswersNeutral
 
 namespace {
 
-TEST_F(DocumentPanelNode, ActivatingThePanelMakesItTheActiveDocumentAndTitlesTheWorkPanel) {
+TEST_F(DocumentPanel, ActivatingThePanelMakesItTheActiveDocumentAndTitlesTheWorkPanel) {
   CTestPanel *ptp = MakePanel(TRUE);
   CKeyEditor *pke = GiveEditor(ptp);
   const std::string strHost = gtf_tdPrefix.Write("Data/ro.txt", "document");
@@ -410,7 +412,7 @@ TEST_F(DocumentPanelNode, ActivatingThePanelMakesItTheActiveDocumentAndTitlesThe
 
 namespace {
 
-TEST_F(DocumentPanelNode, AMaximizedViewPutsTheDocumentsActionBarOnTheMainToolbarUntilRestored) {
+TEST_F(DocumentPanel, AMaximizedViewPutsTheDocumentsActionBarOnTheMainToolbarUntilRestored) {
   CTestPanel *ptp = MakePanel(TRUE);
   // Without a main toolbar both messages only pass on.
   EXPECT_EQ(guiGetMainToolbar(), nullptr);
@@ -429,7 +431,7 @@ TEST_F(DocumentPanelNode, AMaximizedViewPutsTheDocumentsActionBarOnTheMainToolba
   guiSetMainToolbar(nullptr);
 }
 
-TEST_F(DocumentPanelNode, AutoActivationBringsBackOnlyTheActiveDocumentAsThePanel) {
+TEST_F(DocumentPanel, AutoActivationBringsBackOnlyTheActiveDocumentAsThePanel) {
   CTestPanel *ptpA = MakePanel(TRUE);
   CTestPanel *ptpB = MakePanel(TRUE);
   IActivationAugment::Find(ptpA)->Activate(IDENT("ActivationGroup.ActivePanel"));
@@ -455,7 +457,7 @@ TEST_F(DocumentPanelNode, AutoActivationBringsBackOnlyTheActiveDocumentAsThePane
 
 namespace {
 
-TEST_F(DocumentPanelNode, AViewLeavingTheDocumentLeavesItsEditorsToo) {
+TEST_F(DocumentPanel, AViewLeavingTheDocumentLeavesItsEditorsToo) {
   CTestPanel *ptp = MakePanel(TRUE);
   CKeyEditor *pke = GiveEditor(ptp);
   ILabelControl *pilc = guiCreateLabelControl(ptp, CGNodeRect(Box2l{0, 0, 20, 10}), IDENT("View"));

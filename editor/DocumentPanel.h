@@ -4,16 +4,18 @@
 // it. Every document type names a class derived from it; the class loads, titles, describes and saves its
 // document through the virtual operations below.
 //
-// The panel is the GUI core's document node (gui/core/DocumentPanel.h), so the current-document stack calls
-// OnBecomeCurrent/OnCeaseCurrent on it. Until the document is initialised the panel only paints a loading
-// note and takes no input. Main thread only.
+// The GUI core knows document panels by the class and the calls that the "BaseDocument" service installs
+// (guiSetDocumentHooks), so its current-document stack calls OnBecomeCurrent/OnCeaseCurrent on them; the typed
+// forms of its document operations are below. Until the document is initialised the panel only paints a
+// loading note and takes no input. Main thread only.
 
 #include "core/base/DynamicContainer.h"
 #include "core/base/Ident.h"
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
-#include "gui/core/DocumentPanel.h"
+#include "editor/DocumentEditors.h"
+#include "gui/dialogs/Panel.h"
 
 class CBaseControl;
 class CBaseEditor;
@@ -51,8 +53,8 @@ public:
 };
 CDocumentEditorList &guiGetDocumentEditorList();
 
-class CEditorDocumentPanel : public CDocumentPanel {
-  MD_DECLARE_CLASS(CEditorDocumentPanel)
+class CDocumentPanel : public CPanel {
+  MD_DECLARE_CLASS(CDocumentPanel)
 public:
   IDENT dcp_idDocumentType;
   ULONG dcp_ulPanelFlags = 0;
@@ -62,11 +64,13 @@ public:
   CDynamicContainer<EditorInstance> dcp_adeEditors;   // owned
   CCustomDataHolder *dcp_pcdhCustomData = nullptr;    // owned; made on first request
   INDEX dcp_iViewConfiguration = -1;
+  // Its selection decides the current editor: every change switches to the first selected editor.
+  CEditorChoiceList dcp_eclEditors;
 
-  CEditorDocumentPanel();
-  ~CEditorDocumentPanel() override;
-  CEditorDocumentPanel(const CEditorDocumentPanel &) = delete;
-  CEditorDocumentPanel &operator=(const CEditorDocumentPanel &) = delete;
+  CDocumentPanel();
+  ~CDocumentPanel() override;
+  CDocumentPanel(const CDocumentPanel &) = delete;
+  CDocumentPanel &operator=(const CDocumentPanel &) = delete;
 
   INDEX HandleMessage(IDENT idMessage) override;
   void OnInitialize() override;
@@ -76,18 +80,21 @@ public:
   BOOL Paint(CDrawPort *pdp) override;
   BOOL Mouse(MouseEventType met, Vector2l &vPoint) override;
   BOOL Keyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) override;
-  void OnBecomeCurrent() override;
-  void OnCeaseCurrent() override;
-  CBaseEditor *GetCurrentEditor() override;
+  // Removes the views and destroys the editors, the last first.
+  void OnPreTerminate() override;
+  // The editor the panel has made current, or null.
+  virtual CBaseEditor *GetCurrentEditor();
 
   // The document's own operations; a derived document class overrides them.
   virtual void SetDocumentType(IDENT idType) { dcp_idDocumentType = idType; }
   // The control kind of a view made without a stored type.
   virtual IDENT GetViewControlKind();
-  // Builds the default view layout; the base has none to build and succeeds.
-  virtual BOOL InitializeDocument() { return TRUE; }
+  // Makes the panel active, builds the views of the default layout and ensures a current editor.
+  virtual BOOL InitializeDocument();
   virtual BOOL OnDocumentActivated();
   virtual BOOL OnDocumentDeactivated();
+  virtual void OnBecomeCurrent();
+  virtual void OnCeaseCurrent();
   virtual void OnViewsCreated() {}
   virtual void OnCreatingViews() {}
   virtual CCustomDataHolder *GetDocumentCustomData() { return nullptr; }
@@ -103,7 +110,9 @@ public:
   virtual BOOL LoadFromFile(const VirtualResource & /*vr*/) { return FALSE; }
   virtual BOOL LoadFromResource(CResource * /*pres*/) { return FALSE; }
   virtual BOOL OnTerminateDocument() { return TRUE; }
-  virtual BOOL ExecuteSelectedData() { return FALSE; }
+  // The current editor executes; failing that the first editor becomes current, or, already on it, the
+  // editor list opens when there are others.
+  virtual BOOL ExecuteSelectedData();
 
   // GetDocumentCustomData when the document supplies one, else the panel's own holder.
   CCustomDataHolder *GetCustomData();
@@ -113,6 +122,33 @@ public:
   // The title with the read-only mark when the document's file is read-only.
   CString GetDecoratedTitle();
   BOOL IsInitialized() const { return (dcp_ulPanelFlags & DCPF_INITIALIZED) != 0; }
+  // The current editor steps aside while a modal question about all documents runs, and comes back after it.
+  void SuspendCurrentEditor();
+  void ResumeCurrentEditor();
+
+  // Appends an editor (owned from now) under its registered name, with the control that holds its own user
+  // interface (may be null), and its item in the choice list (the caption defaults to the name). Null,
+  // reported, without a name or an editor.
+  EditorInstance *AddEditor(IDENT idEditor, CBaseEditor *pbeEditor, CBaseControl *pbcHolder, IDENT idCaption);
+  // Only the first item of that name stays selected; an empty or unlisted name leaves no current editor.
+  BOOL SelectEditor(IDENT idEditor);
+  // Opens the editors drop-down below the panel's editor holder; FALSE without them.
+  BOOL ShowEditorList();
+
+  // Views and layouts: the stored layouts of the view holder type "Control.ViewHolder".
+  // The default layout's index; -1, reported, without the holder type's record.
+  INDEX GetDefaultViewConfiguration();
+  // Replaces the views by the layout's; a layout that does not exist is reported and changes nothing.
+  void ActivateViewConfiguration(INDEX iConfig);
+  // Stores the views' places (a maximized one's restore rectangle), settings and the current editor's view
+  // settings into the layout and saves the preferences; a missing layout is reported and changes nothing.
+  void SaveViewConfiguration(INDEX iConfig);
+  // Makes the layout in use the default; FALSE, reported, when none is in use.
+  BOOL SaveViewConfigurationAsDefault();
+  // The last active view, else the maximized one, else the first; null when it is no control.
+  CBaseControl *GetActiveView();
+  // The settings type of the current editor's editor view of the control, or the empty identifier.
+  IDENT GetEditorViewSettingsType(CBaseControl *pbcView);
 
 private:
   // Runs a node pass with the panel pushed as the current document.
@@ -120,13 +156,26 @@ private:
   BOOL IdleAllowed();
   // The current editor with the document's data for it, activated or deactivated.
   void SwitchCurrentEditorActive(BOOL bActivate);
+  // The editor switch that follows the choice list's selection.
+  static void SwitchEditorCallback(void *pPanel);
+  void SwitchEditor();
+  BOOL IsActiveDocument();
+  void RemoveEditorCaption();
+  // The hook for every client of the panel's shift manager: the client when it is a control, else null.
+  void ForEachViewClient(void (CBaseEditor::*pfHook)(CBaseControl *), CBaseEditor *pbe);
+  // The editor of the current instance (not the overridable GetCurrentEditor).
+  CBaseEditor *CurrentInstanceEditor() { return dcp_pdeCurrent != nullptr ? dcp_pdeCurrent->ei_pbeEditor : nullptr; }
+  // A client of the panel's shift manager joined or left: the view learns its document, the editors drop
+  // their editor views of it.
+  void OnViewJoined(CGuiNode *pgnClient);
+  void OnViewLeft(CGuiNode *pgnClient);
 };
 
-class IEditorDocumentPanel : public IDocumentPanel {
-  MD_DECLARE_CLASS(IEditorDocumentPanel)
+class IDocumentPanel : public IBasePanel {
+  MD_DECLARE_CLASS(IDocumentPanel)
 public:
   // The panel behind the interface; null, reported once, when there is none.
-  CEditorDocumentPanel *GetDocument();
+  CDocumentPanel *GetDocument();
   BOOL InitializeNew();
   BOOL LoadFromFile(const VirtualResource &vr);
   BOOL LoadFromResource(CResource *pres);
@@ -134,18 +183,28 @@ public:
   BOOL Initialize();
   CString GetFileName();
   CResource *GetResource();
+  void SuspendCurrentEditor();
+  void ResumeCurrentEditor();
 };
 
+// The typed forms of the GUI core's document operations (gui/core/GuiEnvironment.h).
+CDocumentPanel *guiGetActiveDocument();
+CDocumentPanel *guiGetCurrentDocument();
+void guiPushCurrentDocument(CDocumentPanel *pdcp);
+void guiPopCurrentDocument(CDocumentPanel *pdcp);
+// Tells the GUI core which nodes are document panels and how to reach them; the "BaseDocument" service does it.
+void guiInstallDocumentHooks();
+
 // The panel's custom data; null, reported, for a null panel.
-CCustomDataHolder *guiGetDocumentCustomData(CEditorDocumentPanel *pdcp);
-// The node's interface when it is an editor document panel, else null.
-IEditorDocumentPanel *guiGetDocumentPanel(CGuiNode *pgn);
+CCustomDataHolder *guiGetDocumentCustomData(CDocumentPanel *pdcp);
+// The node's interface when it is a document panel, else null.
+IDocumentPanel *guiGetDocumentPanel(CGuiNode *pgn);
 
 // Whether a document may close: the save questions about it. Nothing installed allows every close. The
 // hook answers FALSE when the user cancelled. Returns the previous hook.
-using FAllowDocumentClose = BOOL (*)(IEditorDocumentPanel *pidp);
+using FAllowDocumentClose = BOOL (*)(IDocumentPanel *pidp);
 FAllowDocumentClose guiSetAllowDocumentCloseHook(FAllowDocumentClose pfHook);
-BOOL guiAllowDocumentClose(IEditorDocumentPanel *pidp);
+BOOL guiAllowDocumentClose(IDocumentPanel *pidp);
 
 // The kind "Document.Base", its command handler and border (the "BaseDocument" service does this).
 void guiRegisterDocumentPanelKind();

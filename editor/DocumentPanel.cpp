@@ -1,4 +1,4 @@
-#include "editor/DocumentPanelNode.h"
+#include "editor/DocumentPanel.h"
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
@@ -50,7 +50,7 @@ MD_BEGIN_CLASS(CDocumentEditorList, void, 1, MDO_CREATABLE)
   MD_MEMBER(del_aidEditors, "2").Label("Editor list")
 MD_END_CLASS();
 
-MD_BEGIN_CLASS(CEditorDocumentPanel, CDocumentPanel, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(CDocumentPanel, CPanel, 1, MDO_CREATABLE)
   MD_MEMBER(dcp_idDocumentType, "1")
   MD_MEMBER(dcp_ulPanelFlags, "2").Type("DocumentPanelFlags")
   MD_MEMBER(dcp_abcViews, "3")
@@ -60,7 +60,7 @@ MD_BEGIN_CLASS(CEditorDocumentPanel, CDocumentPanel, 1, MDO_CREATABLE)
   MD_MEMBER(dcp_pcdhCustomData, "7")
 MD_END_CLASS();
 
-MD_BEGIN_CLASS(IEditorDocumentPanel, IDocumentPanel, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(IDocumentPanel, IBasePanel, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 namespace {
@@ -82,32 +82,97 @@ FAllowDocumentClose &AllowCloseHook() {
   return s_pf;
 }
 
-CEditorDocumentPanel *PanelOfContext(void *pContext) {
+CDocumentPanel *PanelOfContext(void *pContext) {
   CGuiObject *pgo = static_cast<CGuiObject *>(pContext);
-  if (!guiIsOfClass(pgo, CEditorDocumentPanel::mdGetStaticType())) {
+  if (!guiIsOfClass(pgo, CDocumentPanel::mdGetStaticType())) {
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }
-  return static_cast<CEditorDocumentPanel *>(pgo);
+  return static_cast<CDocumentPanel *>(pgo);
 }
 
 INDEX AnswerFalse(void *) { return FALSE; }
 
+INDEX CmdSwitchToEditor(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  if (pdcp == nullptr) return TRUE;
+  const CString strName = guiGetCmdArgString(0);
+  if (strName.Length() == 0) {
+    pdcp->ShowEditorList();
+  } else {
+    pdcp->SelectEditor(IDENT(strName.ConstData()));
+  }
+  return TRUE;
+}
+
+INDEX CmdToggleEditorsList(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr && pdcp->ShowEditorList();
+}
+
 INDEX CmdExecuteSelectedData(void *pContext) {
-  if (CEditorDocumentPanel *pdcp = PanelOfContext(pContext)) pdcp->ExecuteSelectedData();
+  if (CDocumentPanel *pdcp = PanelOfContext(pContext)) pdcp->ExecuteSelectedData();
   return TRUE;
 }
 
 INDEX CmdCloseDocument(void *pContext) {
-  CEditorDocumentPanel *pdcp = PanelOfContext(pContext);
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
   if (pdcp == nullptr) return TRUE;
   if (guiRequestClose(pdcp, FALSE)) guiRestoreActivation(FALSE);
   return TRUE;
 }
 
-// Commands whose work lies with the editors, the views or the saving of documents: declared here so that
-// their keys and descriptions exist; they do nothing until those are in place.
+// Commands whose work lies with the saving of documents: declared here so that their keys and descriptions
+// exist; they do nothing until saving is in place.
 INDEX CmdNotYet(void *) { return FALSE; }
+
+INDEX CmdToggleMaximizeView(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  IShiftManagerAugment *pism = pdcp != nullptr ? IShiftManagerAugment::Find(pdcp) : nullptr;
+  if (pism != nullptr) pism->ToggleMaximize();
+  return TRUE;
+}
+
+INDEX CmdActivateDefaultLayout(void *pContext) {
+  if (CDocumentPanel *pdcp = PanelOfContext(pContext)) {
+    pdcp->ActivateViewConfiguration(pdcp->GetDefaultViewConfiguration());
+  }
+  return TRUE;
+}
+
+INDEX CmdSaveAsDefaultLayout(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  return pdcp != nullptr && pdcp->SaveViewConfigurationAsDefault();
+}
+
+// The layout number of argument 0; FALSE, reported, when the arguments are bad.
+BOOL LayoutArgument(INDEX &iLayout) {
+  iLayout = guiGetCmdArgINDEX(0);
+  if (guiCmdArgsOK()) return TRUE;
+  DBG_CODEGUARD_ONCE();
+  return FALSE;
+}
+
+INDEX CmdActivateViewLayout(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  INDEX iLayout = -1;
+  if (pdcp == nullptr || !LayoutArgument(iLayout)) return FALSE;
+  pdcp->ActivateViewConfiguration(iLayout);
+  return TRUE;
+}
+
+INDEX CmdSaveAsViewLayout(void *pContext) {
+  CDocumentPanel *pdcp = PanelOfContext(pContext);
+  INDEX iLayout = -1;
+  if (pdcp == nullptr || !LayoutArgument(iLayout)) return FALSE;
+  pdcp->SaveViewConfiguration(iLayout);
+  return TRUE;
+}
+
+INDEX CmdSaveCurrentLayout(void *pContext) {
+  if (CDocumentPanel *pdcp = PanelOfContext(pContext)) pdcp->SaveViewConfiguration(pdcp->dcp_iViewConfiguration);
+  return TRUE;
+}
 
 void CreateCommandHandler() {
   if (guiFindCommandHandler(IDENT(HANDLER)) != nullptr) return;
@@ -121,16 +186,16 @@ void CreateCommandHandler() {
       {"MaximizeDocument", "", &AnswerFalse, &AnswerFalse, {0, 0}},
       {"RestoreDocument", "", &AnswerFalse, &AnswerFalse, {0, 0}},
       {"ToggleMaximizePanel", "", &AnswerFalse, nullptr, {0, 0}},
-      {"Command.SwitchToEditor", "Switch to another editor", &CmdNotYet, nullptr, {0, 0}},
+      {"Command.SwitchToEditor", "Switch to another editor", &CmdSwitchToEditor, nullptr, {0, 0}},
       {"Command.ExecuteSelectedData", "Execute selected data", &CmdExecuteSelectedData, nullptr, {KC_E, 0}},
-      {"ToggleEditorsList", "Choose current editor", &CmdNotYet, nullptr, {KC_SHIFT | KC_E, 0}},
+      {"ToggleEditorsList", "Choose current editor", &CmdToggleEditorsList, nullptr, {KC_SHIFT | KC_E, 0}},
       {"CloseDocument", "Close active document", &CmdCloseDocument, nullptr, {KC_CTRL | KC_F4, KC_ALT | KC_Q}},
       {"SaveDocument", "Save active document", &CmdNotYet, nullptr, {KC_CTRL | KC_S, 0}},
       {"SaveAsDocument", "Save active document with a new name", &CmdNotYet, nullptr,
        {KC_CTRL | KC_SHIFT | KC_S, 0}},
-      {"ToggleMaximizeView", "", &CmdNotYet, nullptr, {KC_NUM0, 0}},
-      {"Command.ActivateDefaultLayout", "", &CmdNotYet, nullptr, {KC_NUMSLASH, 0}},
-      {"Command.SaveAsDefaultLayout", "", &CmdNotYet, nullptr, {KC_CTRL | KC_NUMSLASH, 0}},
+      {"ToggleMaximizeView", "", &CmdToggleMaximizeView, nullptr, {KC_NUM0, 0}},
+      {"Command.ActivateDefaultLayout", "", &CmdActivateDefaultLayout, nullptr, {KC_NUMSLASH, 0}},
+      {"Command.SaveAsDefaultLayout", "", &CmdSaveAsDefaultLayout, nullptr, {KC_CTRL | KC_NUMSLASH, 0}},
   };
   for (const CCommandRow &cr : acr) {
     CCommandHandler::RegisterCommand(pch, cr.cr_strCommand, cr.cr_strDescription, cr.cr_pfExecute,
@@ -148,14 +213,15 @@ void CreateCommandHandler() {
     const CString strActivate = "Command.ActivateViewLayout[" + strNumber + "]";
     const CString strSaveDesc = "Save current layout under number " + strNumber + ".";
     const CString strActivateDesc = "Activate view layout " + strNumber + ".";
-    CCommandHandler::RegisterCommand(pch, strSave.ConstData(), strSaveDesc.ConstData(), &CmdNotYet, nullptr);
-    CCommandHandler::BindShortcut(pch, strSave.ConstData(), "", KC_CTRL | ulNum, CAE_DIRECT_KEYPRESS, &cal);
-    CCommandHandler::RegisterCommand(pch, strActivate.ConstData(), strActivateDesc.ConstData(), &CmdNotYet,
+    CCommandHandler::RegisterCommand(pch, strSave.ConstData(), strSaveDesc.ConstData(), &CmdSaveAsViewLayout,
                                      nullptr);
+    CCommandHandler::BindShortcut(pch, strSave.ConstData(), "", KC_CTRL | ulNum, CAE_DIRECT_KEYPRESS, &cal);
+    CCommandHandler::RegisterCommand(pch, strActivate.ConstData(), strActivateDesc.ConstData(),
+                                     &CmdActivateViewLayout, nullptr);
     CCommandHandler::BindShortcut(pch, strActivate.ConstData(), "", ulNum, CAE_DIRECT_KEYPRESS, &cal);
   }
-  CCommandHandler::RegisterCommand(pch, "Command.SaveCurrentLayout", "Save current view layout", &CmdNotYet,
-                                   nullptr);
+  CCommandHandler::RegisterCommand(pch, "Command.SaveCurrentLayout", "Save current view layout",
+                                   &CmdSaveCurrentLayout, nullptr);
   CCommandHandler::BindShortcut(pch, "Command.SaveCurrentLayout", "", KC_CTRL | KC_NUMSTAR, CAE_DIRECT_KEYPRESS,
                                 nullptr);
 }
@@ -183,13 +249,14 @@ void ClassInit() {
   RegisterBorder();
 }
 
-CGuiObject *CreatePanel() { return memNew<CEditorDocumentPanel>(); }
-IGuiObject *CreatePanelInterface() { return memNew<IEditorDocumentPanel>(); }
+CGuiObject *CreatePanel() { return memNew<CDocumentPanel>(); }
+IGuiObject *CreatePanelInterface() { return memNew<IDocumentPanel>(); }
 void InitializePanel(IDENT, IGuiObject *) {}
 
 // A kind registered in an earlier run of the GUI does not run its class init again, while the GUI's stop
 // dropped the command handlers and borders: the start makes what is missing itself.
 void StartBaseDocument() {
+  guiInstallDocumentHooks();
   guiRegisterDocumentPanelKind();
   ClassInit();
 }
@@ -220,21 +287,22 @@ CDocumentEditorList &guiGetDocumentEditorList() {
 
 // ---- The panel ----
 
-CEditorDocumentPanel::CEditorDocumentPanel() {
+CDocumentPanel::CDocumentPanel() {
   dcp_abcViews.ssa_ctGrowStep = 16;
   dcp_adeEditors.ssa_ctGrowStep = 16;
+  dcp_eclEditors.AddSelectionChangedCallback(this, &SwitchEditorCallback);
 }
 
-CEditorDocumentPanel::~CEditorDocumentPanel() {
+CDocumentPanel::~CDocumentPanel() {
   if (dcp_pcdhCustomData != nullptr) memDelete(dcp_pcdhCustomData);
   dcp_pdeCurrent = nullptr;
   dcp_adeEditors.DeleteAll();
   dcp_abcViews.Clear();
 }
 
-IDENT CEditorDocumentPanel::GetViewControlKind() { return IDENT("Control.View"); }
+IDENT CDocumentPanel::GetViewControlKind() { return IDENT("Control.View"); }
 
-void CEditorDocumentPanel::OnInitialize() {
+void CDocumentPanel::OnInitialize() {
   if (IWindowAugment *piwa = IWindowAugment::Attach(this)) {
     piwa->OpenWindow(SWF_SHOW | SWF_NOCAPTION, "Document", TRUE);
     if (piwa->GetWindow() != nullptr) piwa->CreateCanvas();
@@ -268,18 +336,15 @@ void CEditorDocumentPanel::OnInitialize() {
   guiGetCursorAugment(this, IDENT("Cursor.Arrow"));
 }
 
-INDEX CEditorDocumentPanel::HandleMessage(IDENT idMessage) {
+INDEX CDocumentPanel::HandleMessage(IDENT idMessage) {
   if (idMessage == IDENT("Message.ShiftClientAdded")) {
-    return NodeArgument(0) != nullptr;
+    CGuiNode *pgn = NodeArgument(0);
+    if (pgn == nullptr) return FALSE;
+    OnViewJoined(pgn);
+    return TRUE;
   }
   if (idMessage == IDENT("Message.ShiftClientRemoved")) {
-    CGuiNode *pgn = NodeArgument(0);
-    if (pgn != nullptr && guiIsOfClass(pgn, CBaseControl::mdGetStaticType())) {
-      for (INDEX i = 0; i < dcp_adeEditors.Count(); i++) {
-        CBaseEditor *pbe = dcp_adeEditors[i]->ei_pbeEditor;
-        if (pbe != nullptr) pbe->RemoveView(static_cast<CBaseControl *>(pgn));
-      }
-    }
+    if (CGuiNode *pgn = NodeArgument(0)) OnViewLeft(pgn);
     return TRUE;
   }
   if (idMessage == IDENT("Message.AllowClose")) {
@@ -298,7 +363,7 @@ INDEX CEditorDocumentPanel::HandleMessage(IDENT idMessage) {
       return FALSE;
     }
     BOOL &bAllow = *static_cast<BOOL *>(mpAllow.mp_pObject);
-    IEditorDocumentPanel *pidp = guiGetDocumentPanel(this);
+    IDocumentPanel *pidp = guiGetDocumentPanel(this);
     if (!guiAllowDocumentClose(pidp)) bAllow = FALSE;
     return TRUE;
   }
@@ -334,6 +399,8 @@ INDEX CEditorDocumentPanel::HandleMessage(IDENT idMessage) {
         guiCreateActionStockBar(pgnToolbar, this, GNS_TOP, IDENT(STOCK_BAR));
       }
     }
+  } else if (idMessage == IDENT("Event.PreTerminate")) {
+    dcp_eclEditors.DeselectAll();
   } else if (idMessage == IDENT("Message.ShiftClientRestored")) {
     if (CGuiNode *pgnToolbar = guiGetMainToolbar()) {
       if (IActionStockBar *pasb = guiFindActionStockBar(pgnToolbar, IDENT(STOCK_BAR), 0)) {
@@ -341,32 +408,34 @@ INDEX CEditorDocumentPanel::HandleMessage(IDENT idMessage) {
       }
     }
   }
-  return CDocumentPanel::HandleMessage(idMessage);
+  return CPanel::HandleMessage(idMessage);
 }
 
-BOOL CEditorDocumentPanel::OnDocumentActivated() {
+BOOL CDocumentPanel::OnDocumentActivated() {
   OnBecomeCurrent();
   if (CBaseEditor *pbe = GetCurrentEditor()) pbe->SetAsPrimary(this);
   UpdateCaptions(FALSE);
   return TRUE;
 }
 
-BOOL CEditorDocumentPanel::OnDocumentDeactivated() {
+BOOL CDocumentPanel::OnDocumentDeactivated() {
   UpdateCaptions(TRUE);
   if (CBaseEditor *pbe = GetCurrentEditor()) pbe->UnsetAsPrimary(this);
   OnCeaseCurrent();
   return TRUE;
 }
 
-CBaseEditor *CEditorDocumentPanel::GetCurrentEditor() {
+CBaseEditor *CDocumentPanel::GetCurrentEditor() {
   return dcp_pdeCurrent != nullptr ? dcp_pdeCurrent->ei_pbeEditor : nullptr;
 }
 
-void CEditorDocumentPanel::SwitchCurrentEditorActive(BOOL bActivate) {
-  CBaseEditor *pbe = GetCurrentEditor();
-  if (pbe == nullptr) return;
+void CDocumentPanel::SwitchCurrentEditorActive(BOOL bActivate) {
+  if (dcp_pdeCurrent == nullptr || dcp_pdeCurrent->ei_pbeEditor == nullptr) return;
+  CBaseEditor *pbe = dcp_pdeCurrent->ei_pbeEditor;
   CStaticStackArray<CEditorData> aed;
-  GetEditorData(dcp_pdeCurrent->ei_idRegisteredEditor, aed);
+  IDENT idEditor;
+  pbe->GetEditorType(idEditor);
+  GetEditorData(idEditor, aed);
   CEditorData *ped = aed.Count() > 0 ? &aed[0] : nullptr;
   if (bActivate) {
     pbe->Activate(this, ped);
@@ -375,43 +444,45 @@ void CEditorDocumentPanel::SwitchCurrentEditorActive(BOOL bActivate) {
   }
 }
 
-void CEditorDocumentPanel::OnBecomeCurrent() {
+void CDocumentPanel::OnBecomeCurrent() {
   dcp_ulPanelFlags |= DCPF_CURRENT;
   SwitchCurrentEditorActive(TRUE);
 }
 
-void CEditorDocumentPanel::OnCeaseCurrent() {
+void CDocumentPanel::OnCeaseCurrent() {
   dcp_ulPanelFlags &= ~ULONG(DCPF_CURRENT);
   SwitchCurrentEditorActive(FALSE);
 }
 
-template <class F> BOOL CEditorDocumentPanel::AsCurrent(F f) {
-  guiPushActiveDocument(this);
+template <class F> BOOL CDocumentPanel::AsCurrent(F f) {
+  guiPushCurrentDocument(this);
   const BOOL b = f();
-  guiPopActiveDocument(this);
+  guiPopCurrentDocument(this);
   return b;
 }
 
-BOOL CEditorDocumentPanel::IdleAllowed() {
+
+
+BOOL CDocumentPanel::IdleAllowed() {
   return IsInitialized() && (guiGetActiveDocument() == this || NeedsIdleWhenInactive());
 }
 
-BOOL CEditorDocumentPanel::Idle() {
+BOOL CDocumentPanel::Idle() {
   if (!IdleAllowed()) return FALSE;
-  return AsCurrent([this] { return CDocumentPanel::Idle(); });
+  return AsCurrent([this] { return CPanel::Idle(); });
 }
 
-BOOL CEditorDocumentPanel::PreIdle() {
+BOOL CDocumentPanel::PreIdle() {
   if (!IdleAllowed()) return FALSE;
-  return AsCurrent([this] { return CDocumentPanel::PreIdle(); });
+  return AsCurrent([this] { return CPanel::PreIdle(); });
 }
 
-BOOL CEditorDocumentPanel::Update() {
+BOOL CDocumentPanel::Update() {
   if (!IdleAllowed()) return FALSE;
-  return AsCurrent([this] { return CDocumentPanel::Update(); });
+  return AsCurrent([this] { return CPanel::Update(); });
 }
 
-BOOL CEditorDocumentPanel::Paint(CDrawPort *pdp) {
+BOOL CDocumentPanel::Paint(CDrawPort *pdp) {
   if (!IsInitialized()) {
     if (pdp == nullptr) return TRUE;
     guiFillRect(pdp, IDENT("Color.Text_Normal"), nullptr);
@@ -419,31 +490,31 @@ BOOL CEditorDocumentPanel::Paint(CDrawPort *pdp) {
                 TRUE);
     return TRUE;
   }
-  return AsCurrent([this, pdp] { return CDocumentPanel::Paint(pdp); });
+  return AsCurrent([this, pdp] { return CPanel::Paint(pdp); });
 }
 
-BOOL CEditorDocumentPanel::Mouse(MouseEventType met, Vector2l &vPoint) {
+BOOL CDocumentPanel::Mouse(MouseEventType met, Vector2l &vPoint) {
   if (!IsInitialized()) return FALSE;
-  return AsCurrent([this, met, &vPoint] { return CDocumentPanel::Mouse(met, vPoint); });
+  return AsCurrent([this, met, &vPoint] { return CPanel::Mouse(met, vPoint); });
 }
 
-BOOL CEditorDocumentPanel::Keyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) {
+BOOL CDocumentPanel::Keyboard(KeyboardEventType ket, INDEX iKey, INDEX iRepeat) {
   if (!IsInitialized()) return FALSE;
   return AsCurrent([this, ket, iKey, iRepeat] {
-    if (CDocumentPanel::Keyboard(ket, iKey, iRepeat)) return TRUE;
+    if (CPanel::Keyboard(ket, iKey, iRepeat)) return TRUE;
     // Keys nobody in the panel took are the current editor's to use; the pass still counts as unhandled.
     if (CBaseEditor *pbe = guiGetCurrentEditor()) pbe->ViewKeyboard(ket, iKey);
     return FALSE;
   });
 }
 
-CCustomDataHolder *CEditorDocumentPanel::GetCustomData() {
+CCustomDataHolder *CDocumentPanel::GetCustomData() {
   if (CCustomDataHolder *pcdh = GetDocumentCustomData()) return pcdh;
   if (dcp_pcdhCustomData == nullptr) dcp_pcdhCustomData = memNew<CCustomDataHolder>();
   return dcp_pcdhCustomData;
 }
 
-CString CEditorDocumentPanel::GetDecoratedTitle() {
+CString CDocumentPanel::GetDecoratedTitle() {
   CString strTitle;
   GetDocumentTitle(strTitle);
   CString strFile;
@@ -452,7 +523,7 @@ CString CEditorDocumentPanel::GetDecoratedTitle() {
   return strTitle;
 }
 
-void CEditorDocumentPanel::UpdateCaptions(BOOL bLeaving) {
+void CDocumentPanel::UpdateCaptions(BOOL bLeaving) {
   const CString strTitle = GetDecoratedTitle();
   CGuiNode *pgnWork = guiGetWorkPanelNode();
   if (ICaptionAugment *pica = pgnWork != nullptr ? ICaptionAugment::Find(pgnWork) : nullptr) {
@@ -465,53 +536,61 @@ void CEditorDocumentPanel::UpdateCaptions(BOOL bLeaving) {
 
 // ---- The interface ----
 
-CEditorDocumentPanel *IEditorDocumentPanel::GetDocument() {
-  IEditorDocumentPanel *pidp = this;
+CDocumentPanel *IDocumentPanel::GetDocument() {
+  IDocumentPanel *pidp = this;
   CGuiObject *pgo = IGuiObject::GetObject(pidp);
-  if (!guiIsOfClass(pgo, CEditorDocumentPanel::mdGetStaticType())) {
+  if (!guiIsOfClass(pgo, CDocumentPanel::mdGetStaticType())) {
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }
-  return static_cast<CEditorDocumentPanel *>(pgo);
+  return static_cast<CDocumentPanel *>(pgo);
 }
 
-BOOL IEditorDocumentPanel::InitializeNew() {
-  CEditorDocumentPanel *pdcp = GetDocument();
+BOOL IDocumentPanel::InitializeNew() {
+  CDocumentPanel *pdcp = GetDocument();
   return pdcp != nullptr && pdcp->InitializeNew();
 }
 
-BOOL IEditorDocumentPanel::LoadFromFile(const VirtualResource &vr) {
-  CEditorDocumentPanel *pdcp = GetDocument();
+BOOL IDocumentPanel::LoadFromFile(const VirtualResource &vr) {
+  CDocumentPanel *pdcp = GetDocument();
   return pdcp != nullptr && pdcp->LoadFromFile(vr);
 }
 
-BOOL IEditorDocumentPanel::LoadFromResource(CResource *pres) {
-  CEditorDocumentPanel *pdcp = GetDocument();
+BOOL IDocumentPanel::LoadFromResource(CResource *pres) {
+  CDocumentPanel *pdcp = GetDocument();
   return pdcp != nullptr && pdcp->LoadFromResource(pres);
 }
 
-BOOL IEditorDocumentPanel::Initialize() {
-  CEditorDocumentPanel *pdcp = GetDocument();
+BOOL IDocumentPanel::Initialize() {
+  CDocumentPanel *pdcp = GetDocument();
   if (pdcp == nullptr || !pdcp->InitializeDocument()) return FALSE;
   pdcp->dcp_ulPanelFlags |= DCPF_INITIALIZED;
   return TRUE;
 }
 
-CString IEditorDocumentPanel::GetFileName() {
+CString IDocumentPanel::GetFileName() {
   CString str;
-  if (CEditorDocumentPanel *pdcp = GetDocument()) pdcp->GetFileName(str);
+  if (CDocumentPanel *pdcp = GetDocument()) pdcp->GetFileName(str);
   return str;
 }
 
-CResource *IEditorDocumentPanel::GetResource() {
-  CEditorDocumentPanel *pdcp = GetDocument();
+CResource *IDocumentPanel::GetResource() {
+  CDocumentPanel *pdcp = GetDocument();
   return pdcp != nullptr ? pdcp->GetResource() : nullptr;
 }
 
-IEditorDocumentPanel *guiGetDocumentPanel(CGuiNode *pgn) {
+void IDocumentPanel::SuspendCurrentEditor() {
+  if (CDocumentPanel *pdcp = GetDocument()) pdcp->SuspendCurrentEditor();
+}
+
+void IDocumentPanel::ResumeCurrentEditor() {
+  if (CDocumentPanel *pdcp = GetDocument()) pdcp->ResumeCurrentEditor();
+}
+
+IDocumentPanel *guiGetDocumentPanel(CGuiNode *pgn) {
   if (pgn == nullptr) return nullptr;
   IGuiObject *pgoi = CGuiObject::GetInterface(pgn);
-  return guiIsOfClass(pgoi, IEditorDocumentPanel::mdGetStaticType()) ? static_cast<IEditorDocumentPanel *>(pgoi)
+  return guiIsOfClass(pgoi, IDocumentPanel::mdGetStaticType()) ? static_cast<IDocumentPanel *>(pgoi)
                                                                       : nullptr;
 }
 
@@ -521,7 +600,7 @@ FAllowDocumentClose guiSetAllowDocumentCloseHook(FAllowDocumentClose pfHook) {
   return pfOld;
 }
 
-BOOL guiAllowDocumentClose(IEditorDocumentPanel *pidp) {
+BOOL guiAllowDocumentClose(IDocumentPanel *pidp) {
   FAllowDocumentClose pf = AllowCloseHook();
   return pf == nullptr ? TRUE : pf(pidp);
 }
@@ -531,10 +610,51 @@ void guiRegisterDocumentPanelKind() {
                         &InitializePanel, nullptr, &ClassInit);
 }
 
-CCustomDataHolder *guiGetDocumentCustomData(CEditorDocumentPanel *pdcp) {
+CCustomDataHolder *guiGetDocumentCustomData(CDocumentPanel *pdcp) {
   if (pdcp == nullptr) {
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }
   return pdcp->GetCustomData();
 }
+
+// ---- The GUI core's document operations, typed ----
+
+namespace {
+
+CDocumentPanel *AsPanel(CGuiNode *pgn) {
+  return guiIsDocumentNode(pgn) ? static_cast<CDocumentPanel *>(pgn) : nullptr;
+}
+
+void HookBecomeCurrent(CGuiNode *pgn) {
+  if (CDocumentPanel *pdcp = AsPanel(pgn)) pdcp->OnBecomeCurrent();
+}
+void HookCeaseCurrent(CGuiNode *pgn) {
+  if (CDocumentPanel *pdcp = AsPanel(pgn)) pdcp->OnCeaseCurrent();
+}
+void HookSuspendEditor(CGuiNode *pgn) {
+  if (CDocumentPanel *pdcp = AsPanel(pgn)) pdcp->SuspendCurrentEditor();
+}
+void HookResumeEditor(CGuiNode *pgn) {
+  if (CDocumentPanel *pdcp = AsPanel(pgn)) pdcp->ResumeCurrentEditor();
+}
+
+} // namespace
+
+void guiInstallDocumentHooks() {
+  CDocumentHooks dh;
+  dh.dh_pdtNodeClass = CDocumentPanel::mdGetStaticType();
+  dh.dh_pfBecomeCurrent = &HookBecomeCurrent;
+  dh.dh_pfCeaseCurrent = &HookCeaseCurrent;
+  dh.dh_pfSuspendEditor = &HookSuspendEditor;
+  dh.dh_pfResumeEditor = &HookResumeEditor;
+  guiSetDocumentHooks(dh);
+}
+
+CDocumentPanel *guiGetActiveDocument() { return AsPanel(guiGetActiveDocumentNode()); }
+
+CDocumentPanel *guiGetCurrentDocument() { return AsPanel(guiGetCurrentDocumentNode()); }
+
+void guiPushCurrentDocument(CDocumentPanel *pdcp) { guiPushActiveDocument(pdcp); }
+
+void guiPopCurrentDocument(CDocumentPanel *pdcp) { guiPopActiveDocument(pdcp); }

@@ -1,15 +1,15 @@
 #pragma once
-// ISelectionList: a numbered list of named objects of which some are selected, kept by its owner (an
-// editor's selection of scene objects, a document's items) and shown and changed by controls that do not own
-// it. Objects are addressed by their index in the list, from 0. The two change counters move whenever the
+// ISDDSelectionSource: the source of the selection drop-down, a numbered list of named objects of which some
+// are selected, kept by its owner (an editor's selection of scene objects, a document's editors) and shown and
+// changed by controls that do not own it. Objects are addressed by their index in the list, from 0. The two change counters move whenever the
 // objects or their selection change, so that a control notices by comparing them with the values it saw.
 
 #include "core/base/Ident.h"
 #include "core/base/Types.h"
 
-class ISelectionList {
+class ISDDSelectionSource {
 public:
-  virtual ~ISelectionList() = default;
+  virtual ~ISDDSelectionSource() = default;
 
   virtual SLONG GetObjectCount() = 0;
   virtual SLONG GetSelectedCount() = 0;
