@@ -14,6 +14,9 @@
 #include "gui/core/CustomTrees.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/MetaContainer.h"
+#include "gui/core/MessageBoxRunner.h"
+#include "gui/commondialogs/CommonDialog.h"
+#include "gui/commondialogs/EntryDialogs.h"
 #include "gui/core/NodeRect.h"
 #include "gui/testing/GuiTestFixture.h"
 
@@ -34,6 +37,16 @@ CMetaContainer *PathList(std::initializer_list<const char *> astr) {
   return pmc;
 }
 
+std::vector<ULONG> g_aulBoxAnswers;
+std::vector<std::string> g_astrBoxes;
+ULONG AnswerBox(const char *strCaption, const CString &strText, ULONG ulFlags, ULONG) {
+  g_astrBoxes.push_back(std::string(strCaption) + ":" + strText.ConstData() + ":" + std::to_string(ulFlags));
+  if (g_aulBoxAnswers.empty()) return MBF_CANCEL;
+  const ULONG ul = g_aulBoxAnswers.front();
+  g_aulBoxAnswers.erase(g_aulBoxAnswers.begin());
+  return ul;
+}
+
 class ResourceBrowserEditingTest : public CGuiTestFixture {
 protected:
   void SetUp() override {
@@ -45,8 +58,12 @@ protected:
     Write("Art/Sub/c.tga", "c");
     WriteBlankCursorSheet();
     StartEngineGui(400, 300);
+    g_aulBoxAnswers.clear();
+    g_astrBoxes.clear();
+    rbe_pfOldBox = guiSetMessageBoxRunner(&AnswerBox);
   }
   void TearDown() override {
+    guiSetMessageBoxRunner(rbe_pfOldBox);
     guiDeleteCustomTrees();
     CGuiTestFixture::TearDown();
     rbpSetPreferences(nullptr);
@@ -66,6 +83,12 @@ protected:
     std::vector<std::string> a;
     for (INDEX i = 0; i < astr.Count(); i++) a.emplace_back(astr[i].ConstData());
     return a;
+  }
+  FMessageBoxRunner rbe_pfOldBox = nullptr;
+  // Runs the key through the browser's own bindings, as a key press on the focused browser does.
+  static BOOL Key(CResourceBrowserControl *prbc, ULONG ulKey) {
+    CCommandHandler *pch = guiFindCommandHandler(IDENT("CommandHandler.ResourceBrowserControl"));
+    return pch != nullptr && pch->ExecuteShortcut(prbc, ulKey, CAE_DIRECT_KEYPRESS);
   }
   static BOOL Has(const std::vector<std::string> &a, const std::string &str) {
     for (const std::string &s : a) {
@@ -209,4 +232,38 @@ TEST_F(ResourceBrowserEditingTest, DeletingOnlyTheParentRowWithAskingOnDoesNothi
   prbc->DeleteSelected();
   EXPECT_EQ(rbcGetTreeChangeCounter(), ulBefore);
   EXPECT_TRUE(guiIsBrowsableDirectory(strSub));
+}
+
+TEST_F(ResourceBrowserEditingTest, DeleteAsksWithTheDirectoryNameAndOnlyOkRemoves) {
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  CCustomTree *pct = guiCreateCustomTree(CString("Kit"));
+  ASSERT_NE(pct, nullptr);
+  CString strDir;
+  ASSERT_TRUE(guiCreateBrowserDirectory(pct->GetRootPath(), CString("Tools"), strDir));
+  rbpGetPreferences()->rbp_bAskForDelete = TRUE;
+  for (ULONG ulAnswer : {ULONG(MBF_CANCEL), ULONG(MBF_OK)}) {
+    prbc->Browse(pct->GetRootPath());
+    ASSERT_TRUE(prbc->FocusPath(strDir));
+    prbc->SelectFocusedOnly();
+    g_aulBoxAnswers = {ulAnswer};
+    g_astrBoxes.clear();
+    const ULONG ulBefore = rbcGetTreeChangeCounter();
+    EXPECT_TRUE(Key(prbc, 0x85));
+    ASSERT_EQ(g_astrBoxes.size(), 1u);
+    EXPECT_EQ(g_astrBoxes[0], std::string(guiGetApplicationName().ConstData()) +
+                                  ":Do you really want to delete selected item(s) from Kit/?:" +
+                                  std::to_string(MBF_OKCANCEL | MBF_QUESTION_IMG));
+    EXPECT_EQ(guiIsBrowsableDirectory(strDir), ulAnswer != MBF_OK);
+    EXPECT_EQ(rbcGetTreeChangeCounter(), ulBefore + (ulAnswer == MBF_OK ? 1 : 0));
+  }
+  // On disk nothing is asked and nothing goes.
+  prbc->Browse(CString("Art/"));
+  ASSERT_TRUE(prbc->FocusPath(CString("Art/a.tga")));
+  g_astrBoxes.clear();
+  CLogWatch lw;
+  EXPECT_TRUE(Key(prbc, 0x58));
+  EXPECT_TRUE(g_astrBoxes.empty());
+  EXPECT_FALSE(lw.Find("Can't delete anything from disk.\n").empty());
+  EXPECT_TRUE(filFileExists(CString("Art/a.tga")));
 }
