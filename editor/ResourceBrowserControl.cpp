@@ -92,6 +92,9 @@ void FillHistory(ULONG ulKey, IMenuPanel *pimp) {
 void FillFavorites(ULONG ulKey, IMenuPanel *pimp) {
   if (CResourceBrowserControl *prbc = BrowserOfKey(ulKey)) prbc->FillFavoritesMenu(pimp);
 }
+void FillContext(ULONG ulKey, IMenuPanel *pimp) {
+  if (CResourceBrowserControl *prbc = BrowserOfKey(ulKey)) prbc->FillContextMenu(pimp);
+}
 
 BOOL KeepBrowsable(const CString &strPath) { return strPath.Length() > 0 && guiIsBrowsableDirectory(strPath); }
 
@@ -125,9 +128,9 @@ BUTTON_ACTION(OnBackButton, prbc->WalkHistory(-1))
 BUTTON_ACTION(OnForwardButton, prbc->WalkHistory(1))
 BUTTON_ACTION(OnFavoritesButton, prbc->SpawnBrowserMenu(IDENT("Menu.FavoritesMenu"), IDENT("Ident.FavoritesButton")))
 BUTTON_ACTION(OnHistoryButton, prbc->SpawnBrowserMenu(IDENT("Menu.HistoryMenu"), IDENT("Ident.HistoryButton")))
-BUTTON_ACTION(OnMenuButton, prbc->SpawnBrowserMenu(IDENT("Menu.ContextMenu"), IDENT()))
-BUTTON_ACTION(OnFindButton, guiExecuteCommand(IDENT("ResourceBrowser.Find")))
-BUTTON_ACTION(OnNewDirectoryButton, guiExecuteCommand(IDENT("ResourceBrowser.AddDirectory")))
+BUTTON_ACTION(OnMenuButton, prbc->OpenContextMenu())
+BUTTON_ACTION(OnFindButton, prbc->Search())
+BUTTON_ACTION(OnNewDirectoryButton, prbc->AddDirectory())
 
 struct ToolbarButton {
   SLONG tb_aslRect[4];
@@ -190,6 +193,7 @@ void EnsureBrowserHandler() {
   CCommandHandler::RegisterCommand(pch, "ResourceBrowser.OnHistoryWalkForward", "", &CmdWalkForward, nullptr);
   CCommandHandler::RegisterCommand(pch, "ResourceBrowser.HistoryMenu", "", &CmdHistoryMenu, nullptr);
   CCommandHandler::RegisterCommand(pch, "ResourceBrowser.FavoritesMenu", "", &CmdFavoritesMenu, nullptr);
+  rbcRegisterBrowserCommands(pch);
 }
 
 CCmdArgList *StringArgs(const CString &str) {
@@ -209,9 +213,12 @@ CResourceBrowserControl::CResourceBrowserControl() {
 }
 
 CResourceBrowserControl::~CResourceBrowserControl() {
+  if (rbc_pmcDragged != nullptr) memDelete(rbc_pmcDragged);
   std::vector<CResourceBrowserControl *> &aprbc = LiveBrowsers();
   aprbc.erase(std::remove(aprbc.begin(), aprbc.end(), this), aprbc.end());
 }
+
+CResourceBrowserControl *rbcFindBrowserByMenuKey(ULONG ulKey) { return BrowserOfKey(ulKey); }
 
 ULONG rbcGetTreeChangeCounter() { return TreeChanges(); }
 void rbcNoteTreeChange() { TreeChanges()++; }
@@ -236,7 +243,7 @@ void CResourceBrowserControl::ApplyStyle(IDENT idStyle) {
     if (pima == nullptr) pima = guiAttachMenuAugment(this, IDENT());
     if (pima != nullptr) {
       pima->AddMenuEntry(IDENT("Menu.ContextMenu"));
-      const CContextMenuFiller cmfContext(IDENT("Menu.ResourceBrowser"));
+      const CCustomMenuFiller cmfContext(rbc_ulMenuKey, &FillContext);
       pima->SetMenuFiller(&cmfContext, IDENT("Menu.ContextMenu"));
       pima->AddMenuEntry(IDENT("Menu.HistoryMenu"));
       const CCustomMenuFiller cmfHistory(rbc_ulMenuKey, &FillHistory);
@@ -778,6 +785,14 @@ BOOL CResourceBrowserControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
   switch (met) {
   case MET_RMOUSE_DOWN:
     if (bCtrl || bAlt || bShift) break;
+    {
+      // The row under the mouse becomes the focus; an unselected one makes the menu act on it alone.
+      const INDEX iRow = ItemAt(vPoint);
+      if (iRow >= 0 && iRow < lst_apItems.Count()) {
+        if (!lst_apItems[iRow]->lci_bSelected) DeselectAll();
+        SetFocusedItem(iRow, FALSE, TRUE);
+      }
+    }
     if (guiFindMenuAugment(this) != nullptr) SpawnBrowserMenu(IDENT("Menu.ContextMenu"), IDENT());
     return TRUE;
   case MET_LMOUSE_DOWN2X:

@@ -24,6 +24,8 @@
 #include "gui/core/ResourceMasks.h"
 
 class CTexture;
+class CMetaContainer;
+class CCommandHandler;
 class IMenuPanel;
 
 class CResourceBrowserControl : public CListControl, public CFileBrowseListOps {
@@ -44,6 +46,8 @@ public:
   BOOL rbc_bPreview = FALSE;
   ULONG rbc_ulTreeChanges = 0;
   Vector2l rbc_vDragStart = {0, 0};
+  // The paths this browser is dragging (owned until the drag ends).
+  CMetaContainer *rbc_pmcDragged = nullptr;
   INDEX rbc_iDragItem = -1;
   CString rbc_strOwnerData;
   // The key of this browser for its menu fillers (a filler carries a word, not a pointer).
@@ -101,6 +105,30 @@ public:
   // toolbar button that stands for it, or over the list.
   void SpawnBrowserMenu(IDENT idMenu, IDENT idButton);
 
+  // Editing custom trees (and making disk directories). Every change that happens raises the change counter
+  // and saves the trees; a refusal leaves both alone.
+  void AddDirectory();
+  void RenameDirectory();
+  void InsertFiles();
+  void InsertPairs(const CStaticStackArray<VirtualResource> &avrChosen);
+  BOOL InsertPaths(const CMetaContainer &mcPaths);
+  void DeleteSelected();
+  BOOL RemovePaths(const CMetaContainer &mcPaths);
+  void Search();
+  // The rows a command or menu acts on: the selected ones, else the focused one.
+  void GetActedPaths(CStaticStackArray<CString> &astrPaths);
+  BOOL OnBeginDataDrag() override;
+  BOOL OnEndDataDrag() override;
+  BOOL OnDropData() override;
+
+  // Commands and menus.
+  void FillContextMenu(IMenuPanel *pimp);
+  void FillSourceControlMenu(IMenuPanel *pimp);
+  void RunSourceControlAction(const CString &strAction);
+  void OpenContextMenu();
+  // Runs the meta function of the command's first argument on the resource of the row in its second.
+  void LoadResourceForMetaFunction();
+
   // What the file dialogs ask of their list.
   void SetMultiSelect(BOOL bOn) override;
   void SetDirectoryMode(BOOL bOn) override;
@@ -152,5 +180,24 @@ BOOL rbcAcceptsEntry(const CString &strEntry, const CStaticStackArray<CString> &
 BOOL rbcIsDragDistance(const Vector2l &vPress, const Vector2l &vNow);
 // Whether dragged data is a list of paths: a CMetaContainer whose every element is a CString.
 BOOL rbcIsPathListData(const CMetaPointer &mp);
+// The search-results tree and the results directory of a file mask in it.
+const char *rbcGetSearchResultsRoot();
+CString rbcGetSearchResultsDirectory(const CString &strFileMask);
+// Whether a file mask may be searched for: not empty, and no "/", "\\", "|", "<", ">", ":" or control character.
+BOOL rbcIsValidSearchMask(const CString &strMask);
+// The question asked before removing rows from the directory of that display name.
+CString rbcGetDeleteQuestion(const CString &strDisplayName);
+// The browser's key table: the command, the binding's name and the key code.
+struct CBrowserKey {
+  const char *bk_strCommand;
+  const char *bk_strBinding;
+  ULONG bk_ulKeyCode;
+};
+INDEX rbcCountBrowserKeys();
+const CBrowserKey &rbcGetBrowserKey(INDEX i);
+// The live browser of a menu key, or null.
+CResourceBrowserControl *rbcFindBrowserByMenuKey(ULONG ulKey);
+// The browser's commands and their keys, registered on its handler.
+void rbcRegisterBrowserCommands(CCommandHandler *pch);
 // The two control kinds, the browser's command handler and the flat forwarders' operations.
 void guiRegisterResourceBrowserKinds();
