@@ -20,7 +20,18 @@ INDEX GraphMemberChanged(CDataType *, void *pObject, CDataType *pdtMember, void 
 }
 
 void GraphLoaded(CDataType *, void *pObject) {
-  if (pObject != nullptr) GraphOf(pObject)->UpdateInverseStretch();
+  if (pObject != nullptr) GraphOf(pObject)->AfterLoad();
+}
+
+// A stretch divides on the way in or is undone by a division: 0 and values that are no finite number would
+// spread infinities and NaNs through every value and edit.
+bool IsUsableStretch(FLOAT f) { return std::isfinite(f) && f != 0.0f; }
+
+// A stretch that a file or an editor brought in unusable becomes 1.0, with a warning naming it.
+void RepairStretch(FLOAT &fStretch, const char *strName) {
+  if (IsUsableStretch(fStretch)) return;
+  conWarning("Graph's %1 of %2 is unusable (0 or not a finite number): 1.0 is used instead.\n", strName, fStretch);
+  fStretch = 1.0f;
 }
 
 CString GraphDescription(CDataType *, void *) { return ""; }
@@ -66,8 +77,16 @@ MD_END_CLASS();
 
 void CGraph::UpdateInverseStretch() { gr_fInvStretchX = 1.0f / gr_fStretchX; }
 
+void CGraph::AfterLoad() {
+  RepairStretch(gr_fStretchX, "stretch X");
+  RepairStretch(gr_fStretchY, "stretch Y");
+  UpdateInverseStretch();
+}
+
 void CGraph::OnMemberChanged(const void *pMember) {
   if (pMember == nullptr) return;
+  RepairStretch(gr_fStretchX, "stretch X");
+  RepairStretch(gr_fStretchY, "stretch Y");
   if (pMember == &gr_fSingleValue) ApplySingleValue();
   gr_ctChanges++;
   UpdateInverseStretch();
@@ -75,6 +94,10 @@ void CGraph::OnMemberChanged(const void *pMember) {
 }
 
 void CGraph::SetStretchX(FLOAT fStretch) {
+  if (!IsUsableStretch(fStretch)) {
+    conInfo("Stretch X of %1 refused: a graph's stretch is a finite number other than 0.\n", fStretch);
+    return;
+  }
   gr_fStretchX = fStretch;
   gr_ctChanges++;
   UpdateInverseStretch();
@@ -82,6 +105,10 @@ void CGraph::SetStretchX(FLOAT fStretch) {
 }
 
 void CGraph::SetStretchY(FLOAT fStretch) {
+  if (!IsUsableStretch(fStretch)) {
+    conInfo("Stretch Y of %1 refused: a graph's stretch is a finite number other than 0.\n", fStretch);
+    return;
+  }
   gr_fStretchY = fStretch;
   NoteChange();
 }
@@ -172,7 +199,15 @@ void CValueGraph::ApplySingleValue() { vg_cpControlPoint.cp_vPos.y = gr_fSingleV
 
 void CValueGraph::UpdateSingleValue() { gr_fSingleValue = vg_cpControlPoint.cp_vPos.y * gr_fStretchY; }
 
-CString CValueGraph::GetDisplayName() { return strPrintF("%1", fmtSpec(GetValue(0.0f), ".2f")); }
+CString CValueGraph::GetDisplayName() {
+  const FLOAT fValue = GetValue(0.0f);
+  // The formatter prints a zero (and a value too small for a normal float) as a bare "0" whatever the
+  // format; a graph's name shows two decimals for every value, so that a default combination reads
+  // 0.00+0.00.
+  const int iClass = std::fpclassify(fValue);
+  if (iClass == FP_ZERO || iClass == FP_SUBNORMAL) return "0.00";
+  return strPrintF("%1", fmtSpec(fValue, ".2f"));
+}
 
 void CValueGraph::CopyFrom(const CGraph &gr) {
   const CValueGraph *pvg = dynamic_cast<const CValueGraph *>(&gr);

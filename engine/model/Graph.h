@@ -52,8 +52,12 @@ public:
   ~CGraph() override = default;
 
   virtual void UpdateInverseStretch();
+  // What the metadata runs after reading a graph: an unusable stretch becomes 1.0 (with a warning), and the
+  // cached inverse, which is never saved, is recomputed.
+  void AfterLoad();
   // After a property editor changed a member of this graph (the metadata's member-changed operation).
   virtual void OnMemberChanged(const void *pMember);
+  // A stretch of 0 or one that is no finite number is refused (logged) and the old one kept.
   virtual void SetStretchX(FLOAT fStretch);
   virtual void SetStretchY(FLOAT fStretch);
   virtual void DeleteControlPoint(INDEX iPoint);

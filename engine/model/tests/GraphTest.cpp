@@ -90,6 +90,43 @@ TEST(GraphTest, SnappingRoundsHalvesUpBeforeUnstretching) {
   EXPECT_FALSE(vg.MoveControlPoint(1, 0.0f, 0.0f, FALSE));
 }
 
+TEST(GraphTest, AStretchOfZeroOrNoFiniteNumberIsRefused) {
+  const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN();
+  const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
+  for (FLOAT fBad : {0.0f, -0.0f, fNaN, fInf, -fInf}) {
+    CLogWatch lw;
+    CValueGraph vg(1.0f);
+    vg.SetStretchX(2.0f);
+    vg.SetStretchY(3.0f);
+    const INDEX ctBefore = vg.gr_ctChanges;
+    vg.SetStretchX(fBad);
+    vg.SetStretchY(fBad);
+    EXPECT_EQ(vg.gr_fStretchX, 2.0f) << fBad;
+    EXPECT_EQ(vg.gr_fInvStretchX, 0.5f) << fBad;
+    EXPECT_EQ(vg.gr_fStretchY, 3.0f) << fBad;
+    EXPECT_EQ(vg.gr_ctChanges, ctBefore) << fBad;
+    EXPECT_EQ(vg.GetValue(0.0f), 3.0f) << fBad;
+    EXPECT_EQ(lw.CountContaining("refused"), 2) << fBad;
+  }
+  // A negative stretch mirrors the axis: it is a usable number.
+  CValueGraph vg(1.0f);
+  vg.SetStretchY(-2.0f);
+  EXPECT_EQ(vg.GetValue(5.0f), -2.0f);
+}
+
+TEST(GraphTest, AStretchEditedToZeroBecomesOne) {
+  mdltRegisterMetadata();
+  CLogWatch lw;
+  CValueGraph vg(1.0f);
+  vg.SetStretchY(4.0f);
+  vg.gr_fStretchY = 0.0f;
+  mdtCallPostChange(vg.mdGetDataType(), &vg, CTypePtr("FLOAT").GetType(), &vg.gr_fStretchY);
+  EXPECT_EQ(vg.gr_fStretchY, 1.0f);
+  EXPECT_EQ(vg.GetValue(0.0f), 1.0f);
+  EXPECT_EQ(vg.gr_fSingleValue, 1.0f);
+  EXPECT_EQ(lw.CountContaining("stretch Y"), 1);
+}
+
 TEST(GraphTest, OnlyThePolylineTakesNewPoints) {
   CLogWatch lw;
   CValueGraph vg;
