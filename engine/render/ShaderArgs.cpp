@@ -59,6 +59,7 @@ MD_BEGIN_CLASS(CShaderArgValBlendType, CShaderArgumentValue, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CShaderArgs, CObject, 2, MDO_ABSTRACT)
+  MD_MEMBER(sa_smlModifiers, "1").Label("Shader modifiers")
 MD_END_CLASS();
 
 MD_BEGIN_ENUM(GfxComp)

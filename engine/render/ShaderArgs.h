@@ -22,6 +22,7 @@
 #include "core/meta/Object.h"
 #include "core/resources/SmartObject.h"
 #include "engine/gfx/GfxFunctionTable.h"
+#include "engine/render/ShaderModifiers.h"
 
 class CTexture;
 
@@ -130,10 +131,16 @@ public:
   CShaderArgumentValue *Clone() const override;
 };
 
-// The base of argument sets. The base part itself holds nothing that a copy takes over.
+// The base of argument sets. Its modifiers compute values each time the shader runs; they belong to the set
+// where the preset put them, so copies and clones of a set never take them over.
 class CShaderArgs : public CObject {
   MD_DECLARE_CLASS(CShaderArgs)
 public:
+  CShaderModifierList sa_smlModifiers;
+
+  CShaderArgs() = default;
+  CShaderArgs(const CShaderArgs &) = delete;
+  CShaderArgs &operator=(const CShaderArgs &) = delete;
   // Copies every argument value of another set of the same class.
   virtual void Copy(const CShaderArgs &sa) = 0;
   // A new set of the same class with the same values, owned by the caller (memDeleteObject).

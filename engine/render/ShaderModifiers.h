@@ -1,22 +1,61 @@
 #pragma once
-// Shader inputs: named argument values published for the shader about to draw. They live in a stack of
-// input frames; each frame starts as a copy of the one below it, so what an outer level publishes stays
-// visible to the inner ones until the inner frame is popped. An argument set takes its values from the top
-// frame (CShaderArgs::FetchInputs):
+// Shader modifiers and shader inputs. A modifier computes one argument value at draw time and publishes it
+// under a name as a shader input. Inputs live in a stack of input frames; each frame starts as a copy of the
+// one below it, so what an outer list publishes stays visible to the inner ones until the inner frame is
+// popped. An argument set takes its values from the top frame (CShaderArgs::FetchInputs):
 //
-//   shaPushInputs();
-//   shaSetInput(IDENT(), IDENT("Tint"), &savcMine);
+//   shaPushInputs(&psa->sa_smlModifiers);   // a frame, and the list's modifiers applied to it
 //   psa->FetchInputs();
 //   shaPopInputs();
 //
 // Inputs point at values they do not own: a frame is popped before the values it names are destroyed.
 // Main thread only.
 
+#include "core/base/DynamicContainer.h"
 #include "core/base/Ident.h"
 #include "core/base/Types.h"
+#include "core/meta/ClassDeclaration.h"
+#include "core/meta/Object.h"
 
 class CDataType;
+class CModelInstance;
 class CShaderArgumentValue;
+
+// The base of the modifiers. The platforms a modifier is meant for are kept for the tools that prepare
+// files; applying a list does not consult them.
+class CShaderModifier : public CObject {
+  MD_DECLARE_CLASS(CShaderModifier)
+public:
+  ULONG sm_ulPlatforms = 0xFFFFFFFF; // every platform
+
+  // Copies the modifier's own members from another modifier of the same class (not the platforms).
+  virtual void Copy(const CShaderModifier &smOther) = 0;
+  // A new modifier of the same class, copied from this one, owned by the caller; its platforms are all.
+  virtual CShaderModifier *Clone() const = 0;
+  // Publishes the modifier's output in the top input frame.
+  virtual void Apply() = 0;
+  // Run for every modifier of a model instance's list when its model is prepared, with the instance's 3x4
+  // placement; nothing for the modifiers that compute their values at draw time.
+  virtual void Bake(CModelInstance *pmi, const FLOAT afPlacement[12]);
+};
+
+// An owning list of modifiers, applied in order.
+class CShaderModifierList {
+  MD_DECLARE_STRUCT(CShaderModifierList)
+public:
+  CDynamicContainer<CShaderModifier> sml_csmModifiers;
+
+  CShaderModifierList() = default;
+  // Modifiers are owned: a list copies through Copy, never by sharing pointers.
+  CShaderModifierList(const CShaderModifierList &) = delete;
+  CShaderModifierList &operator=(const CShaderModifierList &) = delete;
+  ~CShaderModifierList();
+
+  // Deletes this list's modifiers and appends a clone of each of the other's, in order.
+  void Copy(const CShaderModifierList &smlOther);
+  // A new list holding clones of the other's modifiers, owned by the caller; null for an empty list.
+  static CShaderModifierList *Clone(const CShaderModifierList &smlOther);
+};
 
 struct CShaderInput {
   IDENT si_idName;
@@ -24,8 +63,9 @@ struct CShaderInput {
   CDataType *si_pdtType = nullptr;              // the value's class
 };
 
-// Pushes a frame holding the inputs of the frame below, or an empty one on an empty stack.
-void shaPushInputs();
+// Pushes a frame holding the inputs of the frame below (an empty one on an empty stack) and applies the
+// list's modifiers to it in order; the list may be null. Every push is paired with one pop.
+void shaPushInputs(CShaderModifierList *psml);
 // Pops the top frame; nothing on an empty stack.
 void shaPopInputs();
 // Publishes a value in the top frame under the destination name. With a source name, an input of that name

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 MD_MODULE("RenderArgsTest");
 
@@ -54,6 +55,32 @@ public:
   }
 };
 
+// Publishes its value under its name; its trace records the order modifiers ran in.
+class CTestModifier : public CShaderModifier {
+  MD_DECLARE_CLASS(CTestModifier)
+public:
+  IDENT tm_idDst;
+  CShaderArgValFLOAT tm_savf;
+  static inline std::string tm_strTrace;
+  void Copy(const CShaderModifier &sm) override {
+    const auto &tm = dynamic_cast<const CTestModifier &>(sm);
+    tm_idDst = tm.tm_idDst;
+    tm_savf.Copy(tm.tm_savf);
+  }
+  CShaderModifier *Clone() const override {
+    auto *p = memNew<CTestModifier>();
+    p->Copy(*this);
+    return p;
+  }
+  void Apply() override {
+    tm_strTrace += tm_idDst.ConstData();
+    shaSetInput(IDENT(), tm_idDst, &tm_savf);
+  }
+};
+
+MD_BEGIN_CLASS(CTestModifier, CShaderModifier, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
 MD_BEGIN_CLASS(CTestBaseArgs, CShaderArgs, 1, MDO_CREATABLE)
   MD_MEMBER(tba_valTint, "1").Label("Tint")
   MD_MEMBER(tba_valHidden, "2")
@@ -79,6 +106,13 @@ protected:
     while (shaGetInputFrameCount() > 0) shaPopInputs();
   }
 };
+
+CTestModifier *NewModifier(const char *strDst, FLOAT f) {
+  auto *ptm = memNew<CTestModifier>();
+  ptm->tm_idDst = IDENT(strDst);
+  ptm->tm_savf.value = f;
+  return ptm;
+}
 
 // Made by class name, as a preset file makes them; deleted through the same path.
 CObject *NewByName(const char *strClass) {
@@ -129,6 +163,11 @@ TEST_F(ShaderArgsTest, ValuesMadeByNameHoldTheirDefaults) {
   CDataType *pdtArgs = mdtFindTypeByName("CShaderArgs");
   ASSERT_NE(pdtArgs, nullptr);
   EXPECT_EQ(pdtArgs->dt_iFormat, 2);
+  // The modifiers are stored with the set under their label.
+  const CDataType_StructMember *psm = static_cast<CDataType_Struct *>(pdtArgs)->FindMember("sa_smlModifiers");
+  ASSERT_NE(psm, nullptr);
+  EXPECT_STREQ(psm->GetLabel(), "Shader modifiers");
+  EXPECT_EQ(psm->sm_tpType.GetType(), mdtFindTypeByName("CShaderModifierList"));
   EXPECT_EQ(NewByName("CShaderArgumentValue"), nullptr);
 }
 
@@ -201,10 +240,10 @@ TEST_F(ShaderArgsTest, FramesStartAsCopiesAndPoppingRestoresTheFrameBelow) {
   EXPECT_EQ(shaGetInputFrameCount(), 0);
   EXPECT_EQ(shaGetInputCount(), 0);
 
-  shaPushInputs();
+  shaPushInputs(nullptr);
   EXPECT_EQ(shaGetInputCount(), 0);
   shaSetInput(IDENT(), IDENT("Alpha"), &savf);
-  shaPushInputs();
+  shaPushInputs(nullptr);
   ASSERT_EQ(shaGetInputCount(), 1);
   EXPECT_EQ(shaGetInput(0).si_idName, IDENT("Alpha"));
   EXPECT_EQ(shaGetInput(0).si_psavValue, &savf);
@@ -243,7 +282,7 @@ TEST_F(ShaderArgsTest, FetchTakesTheFirstInputOfTheNameAndClass) {
   shaFetchInput(IDENT("Scale"), &savfTarget);
   EXPECT_EQ(savfTarget.value, 5.0f);
 
-  shaPushInputs();
+  shaPushInputs(nullptr);
   shaSetInput(IDENT(), IDENT("Scale"), &savl); // right name, other class
   shaSetInput(IDENT(), IDENT("Scale"), &savfFirst);
   shaSetInput(IDENT(), IDENT("Scale"), &savfSecond);
@@ -278,7 +317,7 @@ TEST_F(ShaderArgsTest, SetsFetchEveryLabelledMemberOfTheirClassAndItsBases) {
   ASSERT_NE(p, nullptr);
   auto *pta = static_cast<CTestArgs *>(p);
   pta->tba_valHidden.value = 1.0f;
-  shaPushInputs();
+  shaPushInputs(nullptr);
   shaSetInput(IDENT(), IDENT("Tint"), &savc);
   shaSetInput(IDENT(), IDENT("Scale"), &savfScale);
   shaSetInput(IDENT(), IDENT(), &savfHidden);
@@ -289,7 +328,7 @@ TEST_F(ShaderArgsTest, SetsFetchEveryLabelledMemberOfTheirClassAndItsBases) {
   EXPECT_TRUE(pta->ta_valUVMap.value.IsEmpty()); // not published
 
   // A later frame that publishes the UV map adds to what the set already took.
-  shaPushInputs();
+  shaPushInputs(nullptr);
   shaSetInput(IDENT(), IDENT("UVMap"), &savuv);
   pta->FetchInputs();
   EXPECT_EQ(pta->ta_valUVMap.value, IDENT("Second"));
@@ -301,6 +340,63 @@ TEST_F(ShaderArgsTest, SetsFetchEveryLabelledMemberOfTheirClassAndItsBases) {
   EXPECT_EQ(static_cast<CTestArgs *>(psaClone)->ta_valScale.value, 3.5f);
   memDeleteObject(psaClone);
   memDeleteObject(p);
+}
+
+TEST_F(ShaderArgsTest, PushingAListAppliesItsModifiersInOrderAndCopiesNeverTakeThem) {
+  CObject *p = NewByName("CTestArgs");
+  ASSERT_NE(p, nullptr);
+  auto *pta = static_cast<CTestArgs *>(p);
+  // Both publish "Scale": the first one published is the one fetched.
+  pta->sa_smlModifiers.sml_csmModifiers.Add(NewModifier("Scale", 2.0f));
+  pta->sa_smlModifiers.sml_csmModifiers.Add(nullptr); // an empty slot, as a damaged file may leave
+  pta->sa_smlModifiers.sml_csmModifiers.Add(NewModifier("Scale", 4.0f));
+  CTestModifier::tm_strTrace.clear();
+  shaPushInputs(&pta->sa_smlModifiers);
+  EXPECT_EQ(CTestModifier::tm_strTrace, "ScaleScale");
+  EXPECT_EQ(shaGetInputCount(), 2);
+  pta->FetchInputs();
+  EXPECT_EQ(pta->ta_valScale.value, 2.0f);
+  shaPopInputs();
+
+  // The values come over, the modifiers do not; copying onto a set keeps that set's own.
+  CShaderArgs *psaClone = pta->Clone();
+  EXPECT_EQ(static_cast<CTestArgs *>(psaClone)->ta_valScale.value, 2.0f);
+  EXPECT_EQ(psaClone->sa_smlModifiers.sml_csmModifiers.Count(), 0);
+  psaClone->sa_smlModifiers.sml_csmModifiers.Add(NewModifier("Tint", 1.0f));
+  psaClone->Copy(*pta);
+  EXPECT_EQ(psaClone->sa_smlModifiers.sml_csmModifiers.Count(), 1);
+  // The sets delete their modifiers (the sanitiser's leak check sees any left).
+  memDeleteObject(psaClone);
+  memDeleteObject(p);
+}
+
+TEST_F(ShaderArgsTest, ListsCopyByCloningTheirModifiers) {
+  CShaderModifierList smlEmpty;
+  EXPECT_EQ(CShaderModifierList::Clone(smlEmpty), nullptr);
+
+  CShaderModifierList sml;
+  CTestModifier *ptmA = NewModifier("A", 1.0f);
+  ptmA->sm_ulPlatforms = 0x2;
+  sml.sml_csmModifiers.Add(ptmA);
+  sml.sml_csmModifiers.Add(NewModifier("B", 2.0f));
+  CShaderModifierList *psmlClone = CShaderModifierList::Clone(sml);
+  ASSERT_NE(psmlClone, nullptr);
+  ASSERT_EQ(psmlClone->sml_csmModifiers.Count(), 2);
+  auto *ptmClone = static_cast<CTestModifier *>(psmlClone->sml_csmModifiers[0]);
+  EXPECT_NE(ptmClone, ptmA);
+  EXPECT_EQ(ptmClone->tm_idDst, IDENT("A"));
+  EXPECT_EQ(ptmClone->sm_ulPlatforms, 0xFFFFFFFFu); // the platforms are not copied
+  EXPECT_EQ(static_cast<CTestModifier *>(psmlClone->sml_csmModifiers[1])->tm_savf.value, 2.0f);
+
+  // Copy replaces what the list held; a list copied onto itself keeps its modifiers.
+  CShaderModifierList smlOther;
+  smlOther.sml_csmModifiers.Add(NewModifier("C", 3.0f));
+  psmlClone->Copy(smlOther);
+  ASSERT_EQ(psmlClone->sml_csmModifiers.Count(), 1);
+  EXPECT_EQ(static_cast<CTestModifier *>(psmlClone->sml_csmModifiers[0])->tm_idDst, IDENT("C"));
+  psmlClone->Copy(*psmlClone);
+  ASSERT_EQ(psmlClone->sml_csmModifiers.Count(), 1);
+  memDelete(psmlClone);
 }
 
 } // namespace
