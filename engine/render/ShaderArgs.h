@@ -14,6 +14,7 @@
 // (ShaderModifiers.h): each argument value whose member label names an input of the value's own class
 // takes that input's value (FetchInputs).
 
+#include "core/base/DynamicContainer.h"
 #include "core/base/Ident.h"
 #include "core/base/Matrix.h"
 #include "core/base/Types.h"
@@ -22,9 +23,27 @@
 #include "core/meta/Object.h"
 #include "core/resources/SmartObject.h"
 #include "engine/gfx/GfxFunctionTable.h"
-#include "engine/render/ShaderModifiers.h"
 
 class CTexture;
+
+// An owning list of modifiers (ShaderModifiers.h); declared here because argument sets embed one.
+class CShaderModifier;
+class CShaderModifierList {
+  MD_DECLARE_STRUCT(CShaderModifierList)
+public:
+  CDynamicContainer<CShaderModifier> sml_csmModifiers;
+
+  CShaderModifierList() = default;
+  // Modifiers are owned: a list copies through Copy, never by sharing pointers.
+  CShaderModifierList(const CShaderModifierList &) = delete;
+  CShaderModifierList &operator=(const CShaderModifierList &) = delete;
+  ~CShaderModifierList();
+
+  // Deletes this list's modifiers and appends a clone of each of the other's, in order.
+  void Copy(const CShaderModifierList &smlOther);
+  // A new list holding clones of the other's modifiers, owned by the caller; null for an empty list.
+  static CShaderModifierList *Clone(const CShaderModifierList &smlOther);
+};
 
 MD_DECLARE_ENUM(GfxComp);
 MD_DECLARE_ENUM(GfuBlendType);

@@ -12,14 +12,21 @@
 // Main thread only.
 
 #include "core/base/DynamicContainer.h"
+#include "core/base/Time.h"
 #include "core/base/Ident.h"
 #include "core/base/Types.h"
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/Object.h"
+#include "engine/model/Gradient.h"
+#include "engine/render/ShaderArgs.h"
 
 class CDataType;
+class CGraph;
 class CModelInstance;
 class CShaderArgumentValue;
+
+// The time the animated modifiers read, kept by the animation code.
+extern Time aniCurrentTime;
 
 // The base of the modifiers. The platforms a modifier is meant for are kept for the tools that prepare
 // files; applying a list does not consult them.
@@ -39,23 +46,65 @@ public:
   virtual void Bake(CModelInstance *pmi, const FLOAT afPlacement[12]);
 };
 
-// An owning list of modifiers, applied in order.
-class CShaderModifierList {
-  MD_DECLARE_STRUCT(CShaderModifierList)
+// A modifier with a source name passes an input of that name and of its value's class through under the
+// destination name when the frame has one, and supplies its own value only when it has not.
+
+// Publishes a fixed value (nothing while it has none).
+class CConstantShaderModifier : public CShaderModifier {
+  MD_DECLARE_CLASS(CConstantShaderModifier)
 public:
-  CDynamicContainer<CShaderModifier> sml_csmModifiers;
+  IDENT csm_idSrc;
+  IDENT csm_idDst;
+  CShaderArgumentValue *csm_psav = nullptr; // owned
 
-  CShaderModifierList() = default;
-  // Modifiers are owned: a list copies through Copy, never by sharing pointers.
-  CShaderModifierList(const CShaderModifierList &) = delete;
-  CShaderModifierList &operator=(const CShaderModifierList &) = delete;
-  ~CShaderModifierList();
-
-  // Deletes this list's modifiers and appends a clone of each of the other's, in order.
-  void Copy(const CShaderModifierList &smlOther);
-  // A new list holding clones of the other's modifiers, owned by the caller; null for an empty list.
-  static CShaderModifierList *Clone(const CShaderModifierList &smlOther);
+  CConstantShaderModifier() = default;
+  CConstantShaderModifier(const CConstantShaderModifier &) = delete;
+  CConstantShaderModifier &operator=(const CConstantShaderModifier &) = delete;
+  ~CConstantShaderModifier() override;
+  void Copy(const CShaderModifier &smOther) override;
+  CShaderModifier *Clone() const override;
+  void Apply() override;
 };
+
+// Publishes a graph's value over a loop of the animation time (at 0 without a positive period).
+class CFloatGraphShaderModifier : public CShaderModifier {
+  MD_DECLARE_CLASS(CFloatGraphShaderModifier)
+public:
+  IDENT fgsm_idSrc;
+  IDENT fgsm_idDst;
+  CGraph *fgsm_pgrGraph = nullptr; // owned; a constant 0 graph when made
+  FLOAT fgsm_fLoopPeriod = 0.0f;
+  CShaderArgValFLOAT fgsm_savfValue; // the output, recomputed by every Apply
+
+  CFloatGraphShaderModifier();
+  CFloatGraphShaderModifier(const CFloatGraphShaderModifier &) = delete;
+  CFloatGraphShaderModifier &operator=(const CFloatGraphShaderModifier &) = delete;
+  ~CFloatGraphShaderModifier() override;
+  void Copy(const CShaderModifier &smOther) override;
+  CShaderModifier *Clone() const override;
+  void Apply() override;
+};
+
+// Publishes a gradient's colour over a loop of the animation time.
+class CGradientShaderModifier : public CShaderModifier {
+  MD_DECLARE_CLASS(CGradientShaderModifier)
+public:
+  IDENT gsm_idSrc;
+  IDENT gsm_idDst;
+  CGradient gsm_gradGradient{0xFFFFFFFF};
+  FLOAT gsm_fLoopPeriod = 0.0f;
+  CShaderArgValCOLOR gsm_savcColor; // the output, recomputed by every Apply
+
+  void Copy(const CShaderModifier &smOther) override;
+  CShaderModifier *Clone() const override;
+  void Apply() override;
+};
+
+// Where in a loop of the period the time lies, in [0, 1); 0 for a period that is not a positive finite
+// number. The fraction and the two halves of the whole seconds are reduced separately, so that single
+// precision keeps the fraction's detail however long the clock has run.
+FLOAT shaLoopParameter(Time tm, FLOAT fPeriod);
+
 
 struct CShaderInput {
   IDENT si_idName;
