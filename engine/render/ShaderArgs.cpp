@@ -172,8 +172,15 @@ void shaFetchInput(IDENT idName, CShaderArgumentValue *psav) {
 void CShaderArgs::FetchInputs() {
   CDataType *pdtArgs = CShaderArgs::md_pdtClassType;
   CDataType *pdtValue = CShaderArgumentValue::md_pdtClassType;
+  // Class chains are short; the bound keeps a chain that loops (a damaged script class) from hanging.
+  constexpr INDEX MAX_CLASS_DEPTH = 256;
+  INDEX iDepth = 0;
   for (CDataType_Struct *pdts = dynamic_cast<CDataType_Struct *>(mdGetDataType());
        pdts != nullptr && pdts != pdtArgs; pdts = pdts->GetBase()) {
+    if (++iDepth > MAX_CLASS_DEPTH) {
+      DBG_CODEGUARD_ONCE();
+      return;
+    }
     for (INDEX iMember = 0; iMember < pdts->dst_ctMembers; iMember++) {
       const CDataType_StructMember &sm = pdts->dst_pMembers[iMember];
       if (sm.sm_idLabel.IsEmpty()) continue;
