@@ -12,8 +12,8 @@
 // Main thread only.
 
 #include "core/base/DynamicContainer.h"
-#include "core/base/Time.h"
 #include "core/base/Ident.h"
+#include "core/base/Time.h"
 #include "core/base/Types.h"
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/Object.h"
