@@ -238,7 +238,7 @@ CTextureLayerShaderArgs::CTextureLayerShaderArgs() {
   tlsa_valBilinear.value = TRUE;
 }
 
-void CTextureLayerShaderArgs::CopyFrom(const CShaderArgs &sa) {
+void CTextureLayerShaderArgs::Copy(const CShaderArgs &sa) {
   const CTextureLayerShaderArgs *ptlsa = dynamic_cast<const CTextureLayerShaderArgs *>(&sa);
   if (ptlsa == nullptr) {
     DBG_CODEGUARD_ONCE();
@@ -254,7 +254,7 @@ void CTextureLayerShaderArgs::CopyFrom(const CShaderArgs &sa) {
 
 CShaderArgs *CTextureLayerShaderArgs::Clone() const {
   CTextureLayerShaderArgs *ptlsa = memNew<CTextureLayerShaderArgs>();
-  ptlsa->CopyFrom(*this);
+  ptlsa->Copy(*this);
   return ptlsa;
 }
 

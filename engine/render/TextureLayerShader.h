@@ -42,7 +42,7 @@ public:
   CShaderArgValBOOL tlsa_valRepeat;     // FALSE: clamped to the border
   CShaderArgValBOOL tlsa_valBilinear;   // TRUE
 
-  void CopyFrom(const CShaderArgs &sa) override;
+  void Copy(const CShaderArgs &sa) override;
   CShaderArgs *Clone() const override;
 };
 

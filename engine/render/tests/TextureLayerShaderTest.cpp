@@ -31,7 +31,7 @@ void RegisterMetadata() {
 // A set of another class than the shader's.
 class CForeignArgs : public CShaderArgs {
 public:
-  void CopyFrom(const CShaderArgs &) override {}
+  void Copy(const CShaderArgs &) override {}
   CShaderArgs *Clone() const override { return memNew<CForeignArgs>(); }
 };
 
@@ -364,12 +364,12 @@ TEST_F(TextureLayerShaderTest, CopiesTakeEveryValueAndShareTheTexture) {
   // A set of another class copies nothing (a broken expectation, reported).
   dbgRearmCodeGuards();
   CForeignArgs fa;
-  tlsa.CopyFrom(fa);
+  tlsa.Copy(fa);
   EXPECT_EQ(tlsa.tlsa_valTint.value, 0x12345678u);
   // Values copy within their class only.
   CShaderArgValCOLOR savColor;
   savColor.Copy(tlsa.tlsa_valMode);
-  EXPECT_EQ(savColor.value, 0u);
+  EXPECT_EQ(savColor.value, 0xFFFFFFFFu); // its own default, untouched
   CShaderArgumentValue *psavClone = tlsa.tlsa_valTint.Clone();
   ASSERT_NE(dynamic_cast<CShaderArgValCOLOR *>(psavClone), nullptr);
   EXPECT_EQ(static_cast<CShaderArgValCOLOR *>(psavClone)->value, 0x12345678u);
