@@ -61,22 +61,73 @@ public:
   FShaderRelease sh_pfnRelease = nullptr;
   FShaderGetState sh_pfnGetState = nullptr;
 
-  // A shader without functions or arguments (as the metadata makes one).
+  // A shader without functions or arguments (as the metadata makes one while reading a file); it is never
+  // entered in the shader list.
   CShader() = default;
-  // Runs the setup function with the new shader.
+  // Enters the shader in the shader list, then runs the setup function with it.
   explicit CShader(FShaderSetup pfSetup);
   CShader(const CShader &) = delete;
   CShader &operator=(const CShader &) = delete;
-  // Deletes the argument sets. The graphics objects are the owner's: it runs the release function first.
+  // Leaves the shader list and deletes the argument sets. The graphics objects are the owner's: it runs the
+  // release function first.
   ~CShader() override;
 };
 
-// Runs the shader's render function on the current input arrays with the arguments and answers its result.
-// A set of another class than the shader's default set is replaced by the default set, so that a shader
-// never reads a set it does not know. Nothing runs (answer 0) for a null shader or arguments or a shader
-// without a render function.
+// Console settings read by the material code: a debug rendering mode (negative renders normally) and a
+// wire overlay drawn over every material.
+extern INDEX sha_iRenderingMode;
+extern BOOL sha_bWireOverlay;
+
+// The shaders built with a setup function, in order of creation until one leaves (the last one then takes
+// its place).
+INDEX shaGetShaderCount();
+CShader *shaGetShader(INDEX iShader);
+
+// Make every listed shader's graphics objects (after storing the pixel program version in use) and free
+// them again; the graphics start-up and shut-down call them through the hooks that the "Shader" service
+// installs. A reload frees every shader's objects before any is made again.
+void shaInitShaders();
+void shaEndShaders();
+void shaReloadShaders();
+
+// The shader that runs for ExecShader with a null shader, and its arguments; the default shader's service
+// sets them (both null until then: a null shader then draws nothing).
+void shaSetDefaultShader(CShader *psh, CShaderArgs *psa);
+CShader *shaGetDefaultShader();
+CShaderArgs *shaGetDefaultShaderArgs();
+
+// While a forced shader is set, every ExecShader runs it with its own set instead of what it was given
+// (passes that draw every surface alike). A shader is forced together with a set; two nulls clear it.
+void shaSetForcedShader(CShader *psh, CShaderArgs *psa);
+CShader *shaGetForcedShader();
+CShaderArgs *shaGetForcedShaderArgs();
+
+// Runs a shader on the current input arrays and answers its render result (passes drawn, 0 when it failed,
+// -1 when nothing was visible). The forced shader runs in its place when one is set; a null shader runs
+// the default shader with its own set. The set's modifiers publish their inputs in a frame of their own,
+// and the inputs of the top frame fill a working copy of the set; the frame is popped and the working copy
+// restored on every way out, a throwing render function included. A set of another class than the
+// shader's default set, or a null set, is replaced by the default set, so that a shader never reads a set
+// it does not know. Nothing runs (answer 0) without a shader or for one without a render function.
 INDEX ExecShader(CShader *psh, CShaderArgs *psa);
 
-// Lets the shader fill the state record for the arguments (replaced as ExecShader replaces them); the
-// caller has set the defaults. Nothing for a null shader or one without a state function.
+// Lets the shader fill the state record for the arguments (replaced as ExecShader replaces them, with the
+// inputs already on the stack); the caller has set the defaults. Nothing for a null shader or one without a
+// state function.
 void GetShaderState(CShader *psh, CShaderArgs *psa, CShaderState &ss);
+
+// One configuration of a material: the shader and the set it draws with.
+struct CShaderConfiguration {
+  CShader *sc_psh = nullptr;
+  CShaderArgs *sc_psa = nullptr;
+};
+
+// Merges the states of a material's configurations into the record, whose fields the caller has set to
+// their defaults: single-sided if any is, unlit if all are, the smallest bone limit (0 when none reports
+// fewer than 999), and opaque once a configuration covers what lies behind it without an alpha test; the
+// blend and alpha-test fields come from the configurations that decide. Nothing for no configurations.
+void shaGetShaderPresetState(const CShaderConfiguration *asc, INDEX ctConfigurations, CShaderState &ss);
+
+// The "Shader" service's start and stop: the resource type of shaders, and the graphics hooks above.
+void shaRegisterShaderType();
+void shaUnregisterShaderType();

@@ -328,12 +328,14 @@ TEST_F(TextureLayerShaderTest, ASetOfAnotherClassIsDrawnWithTheDefaultSet) {
   EXPECT_EQ(af[0], 1.0f);
   EXPECT_EQ(af[1], 0.0f);
   EXPECT_FLOAT_EQ(af[3], 128.0f / 255.0f);
-  // Without arguments the render function draws nothing; nothing runs without a shader or a set.
+  // Without arguments the render function draws nothing; nothing runs without a shader (no default shader
+  // is set here), and a null set draws with the shader's default set.
   CGfxRecorder::gr_aCalls.clear();
   EXPECT_EQ(shaTextureLayerShader->sh_pfnRender(nullptr), -1);
   EXPECT_EQ(ExecShader(nullptr, shaTextureLayerShaderArgs), 0);
-  EXPECT_EQ(ExecShader(shaTextureLayerShader, nullptr), 0);
   EXPECT_EQ(CGfxRecorder::Count("DrawPrimitives"), 0);
+  EXPECT_EQ(ExecShader(shaTextureLayerShader, nullptr), 1);
+  EXPECT_EQ(CGfxRecorder::Count("DrawPrimitives"), 1);
 }
 
 TEST_F(TextureLayerShaderTest, CopiesTakeEveryValueAndShareTheTexture) {
