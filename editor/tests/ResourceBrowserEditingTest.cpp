@@ -19,9 +19,13 @@
 #include "gui/commondialogs/EntryDialogs.h"
 #include "gui/core/NodeRect.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "core/platform/MessagePump.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -266,4 +270,197 @@ TEST_F(ResourceBrowserEditingTest, DeleteAsksWithTheDirectoryNameAndOnlyOkRemove
   EXPECT_TRUE(g_astrBoxes.empty());
   EXPECT_FALSE(lw.Find("Can't delete anything from disk.\n").empty());
   EXPECT_TRUE(filFileExists(CString("Art/a.tga")));
+}
+
+namespace {
+
+// Answers the name prompt from inside its own modal run: the first idle pass of the prompt notes what it shows,
+// types the answer and accepts (or cancels). A prompt that does not end is cancelled after a bounded number of
+// passes, so that a wrong test fails instead of hanging.
+struct PromptAnswer {
+  std::string strAnswer;
+  BOOL bAccept = TRUE;
+  std::vector<std::string> astrShown; // "caption:label:text" per prompt
+  INDEX ctPasses = 0;
+  static void Step(void *pArgument) {
+    PromptAnswer *ppa = static_cast<PromptAnswer *>(pArgument);
+    CTextEntryDlg *pted = dynamic_cast<CTextEntryDlg *>(guiGetRunningCommonDialog());
+    if (pted != nullptr && pted->GetHost() != nullptr && pted->ed_pibcEdit != nullptr) {
+      if (++ppa->ctPasses == 1) {
+        ppa->astrShown.push_back(std::string(pted->ed_strCaption.ConstData()) + ":" + pted->ed_strLabel.ConstData() +
+                                 ":" + guiEditGetEnteredText(pted->ed_pibcEdit).ConstData());
+        guiEditSetValueText(pted->ed_pibcEdit, CString(ppa->strAnswer.c_str()));
+        if (ppa->bAccept) {
+          pted->Accept();
+        } else {
+          pted->Reject();
+        }
+      } else if (ppa->ctPasses > 40) {
+        ADD_FAILURE() << "the prompt did not end";
+        pted->Reject();
+      }
+    }
+    sysWakeMessageLoop();
+  }
+};
+
+class ScopedPromptAnswer {
+public:
+  explicit ScopedPromptAnswer(PromptAnswer &pa) : spa_ppa(&pa) { guiAddIdleCallback(&PromptAnswer::Step, spa_ppa); }
+  ~ScopedPromptAnswer() { guiRemoveIdleCallback(&PromptAnswer::Step, spa_ppa); }
+  ScopedPromptAnswer(const ScopedPromptAnswer &) = delete;
+  ScopedPromptAnswer &operator=(const ScopedPromptAnswer &) = delete;
+
+private:
+  PromptAnswer *spa_ppa;
+};
+
+std::string ReadHostFile(const CString &strEnginePath) {
+  std::ifstream is(filGetSystemPath(strEnginePath).ConstData(), std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(is), std::istreambuf_iterator<char>());
+}
+
+void SetHostReadOnly(const CString &strEnginePath, bool bReadOnly) {
+  namespace fs = std::filesystem;
+  const fs::path path(filGetSystemPath(strEnginePath).ConstData());
+  fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  bReadOnly ? fs::perm_options::remove : fs::perm_options::add);
+}
+
+} // namespace
+
+// F7 per path kind: "@" makes a tree with its ".ctr", a tree gets a directory, a disk path a real directory, a
+// read-only tree refuses; the counter rises only when something was made.
+TEST_F(ResourceBrowserEditingTest, F7AddsADirectoryPerPathKind) {
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  CCustomTree *pctOpen = guiCreateCustomTree(CString("Open"));
+  CCustomTree *pctLocked = guiCreateCustomTree(CString("Locked"));
+  ASSERT_NE(pctOpen, nullptr);
+  ASSERT_NE(pctLocked, nullptr);
+  const CString strOpen = pctOpen->GetRootPath(), strLocked = pctLocked->GetRootPath();
+  const CString strOpenFile = pctOpen->ct_strFileName, strLockedFile = pctLocked->ct_strFileName;
+  guiSaveCustomTrees();
+  SetHostReadOnly(strLockedFile, true);
+  const struct {
+    const char *strName;
+    CString strPath;
+    const char *strAnswer;
+    BOOL bMade;
+    const char *strMessage;
+  } cases[] = {
+      {"top", CString("@"), "Fresh", TRUE, ""},
+      {"tree", strOpen, "Inner", TRUE, ""},
+      {"read-only tree", strLocked, "Inner", FALSE, "Custom tree \"Locked\" is read-only.\n"},
+      {"disk", CString("Art/"), "Made", TRUE, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.strName);
+    prbc->Browse(c.strPath);
+    PromptAnswer pa;
+    pa.strAnswer = c.strAnswer;
+    const ULONG ulBefore = rbcGetTreeChangeCounter();
+    CLogWatch lw;
+    {
+      ScopedPromptAnswer spa(pa);
+      EXPECT_TRUE(Key(prbc, 0x57));
+    }
+    ASSERT_EQ(pa.astrShown.size(), 1u);
+    EXPECT_EQ(pa.astrShown[0], std::string(guiGetApplicationName().ConstData()) + ":New directory:");
+    EXPECT_EQ(rbcGetTreeChangeCounter(), ulBefore + (c.bMade ? 1 : 0));
+    if (c.strMessage[0] != 0) {
+      EXPECT_FALSE(lw.Find(c.strMessage).empty());
+    }
+    const BOOL bFocused = prbc->GetFocusedItem() != nullptr &&
+                          std::string(prbc->GetFocusedPath().ConstData()).find(c.strAnswer) != std::string::npos;
+    EXPECT_EQ(bFocused, c.bMade);
+  }
+  // What was made is where it belongs, and the trees were saved.
+  EXPECT_TRUE(filFileExists(CString("Content/TelmoraEditor2/CustomTrees/Fresh.ctr")));
+  EXPECT_NE(ReadHostFile(strOpenFile).find("Inner"), std::string::npos);
+  EXPECT_EQ(ReadHostFile(strLockedFile).find("Inner"), std::string::npos);
+  EXPECT_TRUE(filIsDirectory(CString("Art/Made/")));
+  SetHostReadOnly(strLockedFile, false);
+}
+
+// A cancelled prompt makes nothing.
+TEST_F(ResourceBrowserEditingTest, F7CancelledMakesNothing) {
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  prbc->Browse(CString("@"));
+  PromptAnswer pa;
+  pa.strAnswer = "Never";
+  pa.bAccept = FALSE;
+  const ULONG ulBefore = rbcGetTreeChangeCounter();
+  {
+    ScopedPromptAnswer spa(pa);
+    EXPECT_TRUE(Key(prbc, 0x57));
+  }
+  EXPECT_EQ(pa.astrShown.size(), 1u);
+  EXPECT_EQ(rbcGetTreeChangeCounter(), ulBefore);
+  EXPECT_FALSE(filFileExists(CString("Content/TelmoraEditor2/CustomTrees/Never.ctr")));
+}
+
+// F2 per path kind: only a directory inside a writable tree is renamed; the prompt shows the old name.
+TEST_F(ResourceBrowserEditingTest, F2RenamesOnlyDirectoriesInWritableTrees) {
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  CCustomTree *pctOpen = guiCreateCustomTree(CString("Open"));
+  CCustomTree *pctLocked = guiCreateCustomTree(CString("Locked"));
+  ASSERT_NE(pctOpen, nullptr);
+  ASSERT_NE(pctLocked, nullptr);
+  const CString strOpen = pctOpen->GetRootPath(), strLocked = pctLocked->GetRootPath();
+  const CString strOpenFile = pctOpen->ct_strFileName, strLockedFile = pctLocked->ct_strFileName;
+  CString strOpenDir, strLockedDir;
+  ASSERT_TRUE(guiCreateBrowserDirectory(strOpen, CString("Old"), strOpenDir));
+  ASSERT_TRUE(guiCreateBrowserDirectory(strLocked, CString("Old"), strLockedDir));
+  guiSaveCustomTrees();
+  SetHostReadOnly(strLockedFile, true);
+  const struct {
+    const char *strName;
+    CString strPath, strFocus;
+    const char *strShown; // empty: no prompt
+    BOOL bRenamed;
+    const char *strMessage;
+  } cases[] = {
+      {"top", CString("@"), strOpen, "Rename directory:Enter new name:Open", FALSE, ""},
+      {"tree", strOpen, strOpenDir, "Rename directory:Enter new name:Old", TRUE, ""},
+      {"read-only tree", strLocked, strLockedDir, "Rename directory:Enter new name:Old", FALSE,
+       "Custom tree \"Locked\" is read-only.\n"},
+      {"disk", CString("Art/"), CString("Art/Sub/"), "Rename directory:Enter new name:Sub", FALSE,
+       "Can't rename directory on disk.\n"},
+      {"disk file", CString("Art/"), CString("Art/a.tga"), "", FALSE, "Only directory can be renamed.\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.strName);
+    prbc->Browse(c.strPath);
+    ASSERT_TRUE(prbc->FocusPath(c.strFocus));
+    PromptAnswer pa;
+    pa.strAnswer = "New";
+    const ULONG ulBefore = rbcGetTreeChangeCounter();
+    CLogWatch lw;
+    {
+      ScopedPromptAnswer spa(pa);
+      EXPECT_TRUE(Key(prbc, 0x52));
+    }
+    if (c.strShown[0] == 0) {
+      EXPECT_TRUE(pa.astrShown.empty());
+    } else {
+      ASSERT_EQ(pa.astrShown.size(), 1u);
+      EXPECT_EQ(pa.astrShown[0], c.strShown);
+    }
+    EXPECT_EQ(rbcGetTreeChangeCounter(), ulBefore + (c.bRenamed ? 1 : 0));
+    if (c.strMessage[0] != 0) {
+      EXPECT_FALSE(lw.Find(c.strMessage).empty());
+    }
+    if (c.bRenamed) {
+      EXPECT_STREQ(guiGetBrowserItemName(prbc->GetFocusedPath()).ConstData(), "New");
+    }
+  }
+  EXPECT_NE(ReadHostFile(strOpenFile).find("New"), std::string::npos);
+  EXPECT_EQ(ReadHostFile(strLockedFile).find("New"), std::string::npos);
+  EXPECT_TRUE(guiIsBrowsableDirectory(strLockedDir));
+  EXPECT_TRUE(filIsDirectory(CString("Art/Sub/")));
+  EXPECT_TRUE(filFileExists(CString("Content/TelmoraEditor2/CustomTrees/Open.ctr")));
+  SetHostReadOnly(strLockedFile, false);
 }
