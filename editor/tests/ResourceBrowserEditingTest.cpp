@@ -18,6 +18,7 @@
 #include "gui/commondialogs/CommonDialog.h"
 #include "gui/commondialogs/EntryDialogs.h"
 #include "gui/core/NodeRect.h"
+#include "gui/core/ResourceFileSaving.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "core/platform/MessagePump.h"
 
@@ -27,6 +28,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -462,5 +464,96 @@ TEST_F(ResourceBrowserEditingTest, F2RenamesOnlyDirectoriesInWritableTrees) {
   EXPECT_TRUE(guiIsBrowsableDirectory(strLockedDir));
   EXPECT_TRUE(filIsDirectory(CString("Art/Sub/")));
   EXPECT_TRUE(filFileExists(CString("Content/TelmoraEditor2/CustomTrees/Open.ctr")));
+  SetHostReadOnly(strLockedFile, false);
+}
+
+namespace {
+
+// The file dialog replaced by a script: it notes how it was asked and chooses the set files.
+std::vector<std::string> g_astrChooserCalls;
+std::vector<std::pair<std::string, std::string>> g_aChosen;
+BOOL ScriptedChooser(const char *strCaption, IDENT idInstance, ULONG ulPurpose, const CString &strStartPath,
+                     const CStaticStackArray<ResourceMask> &arm, CStaticStackArray<VirtualResource> &avrChosen,
+                     BOOL bUseStartPath, BOOL bResourceList, BOOL bDirectoryMode, FLOAT fWidth, FLOAT fHeight) {
+  std::string str = std::string(strCaption) + ":" + idInstance.ConstData() + ":" + std::to_string(ulPurpose) +
+                    ":" + strStartPath.ConstData() + ":" + std::to_string(arm.Count());
+  if (arm.Count() == 1) {
+    str += std::string(":") + arm[0].rm_strCaption.ConstData() + ":" + arm[0].rm_strFileMask.ConstData() + ":" +
+           arm[0].rm_strClasses.ConstData();
+  }
+  str += ":" + std::to_string(bUseStartPath) + std::to_string(bResourceList) + std::to_string(bDirectoryMode) + ":" +
+         std::to_string(int(fWidth)) + "x" + std::to_string(int(fHeight));
+  g_astrChooserCalls.push_back(str);
+  for (const auto &p : g_aChosen) {
+    VirtualResource vr;
+    vr.vr_strFileName = p.first.c_str();
+    vr.vr_strResourceName = p.second.c_str();
+    avrChosen.Push(vr);
+  }
+  return !g_aChosen.empty();
+}
+
+} // namespace
+
+// Ctrl+Shift+Insert per path kind: only a writable tree asks the file dialog's choice in; a resource inside a
+// file is joined to its file with "|"; the counter rises only when something went in.
+TEST_F(ResourceBrowserEditingTest, CtrlShiftInsertTakesTheChosenFilesIntoWritableTreesOnly) {
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  CCustomTree *pctOpen = guiCreateCustomTree(CString("Open"));
+  CCustomTree *pctLocked = guiCreateCustomTree(CString("Locked"));
+  ASSERT_NE(pctOpen, nullptr);
+  ASSERT_NE(pctLocked, nullptr);
+  const CString strOpen = pctOpen->GetRootPath(), strLocked = pctLocked->GetRootPath();
+  const CString strOpenFile = pctOpen->ct_strFileName, strLockedFile = pctLocked->ct_strFileName;
+  CString strDir;
+  ASSERT_TRUE(guiCreateBrowserDirectory(strLocked, CString("Keep"), strDir));
+  ASSERT_TRUE(guiCreateBrowserDirectory(strOpen, CString("Keep"), strDir));
+  guiSaveCustomTrees();
+  SetHostReadOnly(strLockedFile, true);
+  const FGuiBrowseFiles pfOld = guiSetBrowseFilesFunction(&ScriptedChooser);
+  const struct {
+    const char *strName;
+    CString strPath;
+    BOOL bAsked, bInserted;
+    const char *strMessage;
+  } cases[] = {
+      {"top", CString("@"), FALSE, FALSE, "Items can be inserted only to custom directory.\n"},
+      {"disk", CString("Art/"), FALSE, FALSE, "Items can be inserted only to custom directory.\n"},
+      {"read-only tree", strLocked, TRUE, FALSE, "Current custom tree is read-only.\n"},
+      {"tree", strOpen, TRUE, TRUE, ""},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.strName);
+    prbc->Browse(c.strPath);
+    ASSERT_GT(prbc->lst_apItems.Count(), 0);
+    prbc->SetFocusedItem(0, FALSE, TRUE);
+    g_astrChooserCalls.clear();
+    g_aChosen = {{"Art/a.tga", ""}, {"Art/b.tga", "Inner"}};
+    const ULONG ulBefore = rbcGetTreeChangeCounter();
+    CLogWatch lw;
+    EXPECT_TRUE(Key(prbc, 0xa0000084));
+    if (c.bAsked) {
+      ASSERT_EQ(g_astrChooserCalls.size(), 1u);
+      EXPECT_EQ(g_astrChooserCalls[0], "Insert items:Custom tree:2::1:All files:*.*:*:000:465x400");
+    } else {
+      EXPECT_TRUE(g_astrChooserCalls.empty());
+    }
+    EXPECT_EQ(rbcGetTreeChangeCounter(), ulBefore + (c.bInserted ? 1 : 0));
+    if (c.strMessage[0] != 0) {
+      EXPECT_FALSE(lw.Find(c.strMessage).empty());
+    }
+  }
+  const std::vector<std::string> a = Entries(strOpen);
+  EXPECT_TRUE(Has(a, "a.tga"));
+  EXPECT_TRUE(Has(a, "b.tga|Inner"));
+  EXPECT_NE(ReadHostFile(strOpenFile).find("Art/b.tga|Inner"), std::string::npos);
+  EXPECT_EQ(ReadHostFile(strLockedFile).find("a.tga"), std::string::npos);
+  // A dialog closed without a choice changes nothing.
+  g_aChosen.clear();
+  const ULONG ulBefore = rbcGetTreeChangeCounter();
+  EXPECT_TRUE(Key(prbc, 0xa0000084));
+  EXPECT_EQ(rbcGetTreeChangeCounter(), ulBefore);
+  guiSetBrowseFilesFunction(pfOld);
   SetHostReadOnly(strLockedFile, false);
 }
