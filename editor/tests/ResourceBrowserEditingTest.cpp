@@ -17,6 +17,7 @@
 #include "gui/core/MessageBoxRunner.h"
 #include "gui/commondialogs/CommonDialog.h"
 #include "gui/commondialogs/EntryDialogs.h"
+#include "gui/commondialogs/FindDialog.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/ResourceFileSaving.h"
 #include "gui/testing/GuiTestFixture.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -286,6 +288,21 @@ struct PromptAnswer {
   INDEX ctPasses = 0;
   static void Step(void *pArgument) {
     PromptAnswer *ppa = static_cast<PromptAnswer *>(pArgument);
+    if (CFindDlg *pfd = dynamic_cast<CFindDlg *>(guiGetRunningCommonDialog())) {
+      // The search prompt: the answer is the file mask.
+      if (pfd->GetHost() != nullptr && pfd->fd_pibcFileMask != nullptr && ++ppa->ctPasses == 1) {
+        ppa->astrShown.push_back(std::string("Find:") + guiEditGetEnteredText(pfd->fd_pibcFileMask).ConstData());
+        guiEditSetValueText(pfd->fd_pibcFileMask, CString(ppa->strAnswer.c_str()));
+        if (ppa->bAccept) {
+          pfd->Accept();
+        } else {
+          pfd->Reject();
+        }
+      } else if (ppa->ctPasses > 40) {
+        ADD_FAILURE() << "the search prompt did not end";
+        pfd->Reject();
+      }
+    }
     CTextEntryDlg *pted = dynamic_cast<CTextEntryDlg *>(guiGetRunningCommonDialog());
     if (pted != nullptr && pted->GetHost() != nullptr && pted->ed_pibcEdit != nullptr) {
       if (++ppa->ctPasses == 1) {
@@ -556,4 +573,60 @@ TEST_F(ResourceBrowserEditingTest, CtrlShiftInsertTakesTheChosenFilesIntoWritabl
   EXPECT_EQ(rbcGetTreeChangeCounter(), ulBefore);
   guiSetBrowseFilesFunction(pfOld);
   SetHostReadOnly(strLockedFile, false);
+}
+
+namespace {
+
+std::vector<std::string> Sorted(std::vector<std::string> a) {
+  std::sort(a.begin(), a.end());
+  return a;
+}
+
+} // namespace
+
+// Searching with one mask twice leaves one results directory holding the newer finds; a mask that matches
+// nothing leaves its directory empty and the browser where it was; a mask with a path in it is refused.
+TEST_F(ResourceBrowserEditingTest, SearchesKeepOneResultsDirectoryPerMask) {
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  const CString strRoot(rbcGetSearchResultsRoot());
+  const CString strTga = rbcGetSearchResultsDirectory(CString("*.tga"));
+  auto Search = [&](const char *strMask) {
+    prbc->Browse(CString("Art/"));
+    PromptAnswer pa;
+    pa.strAnswer = strMask;
+    ScopedPromptAnswer spa(pa);
+    EXPECT_TRUE(Key(prbc, 0x40000057));
+    EXPECT_EQ(pa.astrShown.size(), 1u);
+  };
+  auto Names = [](const CString &strDir) {
+    std::vector<std::string> a;
+    for (const std::string &s : Entries(strDir)) {
+      const size_t i = s.find_last_of("/|");
+      a.push_back(i == std::string::npos ? s : s.substr(i + 1));
+    }
+    return Sorted(a);
+  };
+  Search("*.tga");
+  EXPECT_STREQ(prbc->rbc_strPath.ConstData(), strTga.ConstData());
+  EXPECT_EQ(Names(strTga), (std::vector<std::string>{"a.tga", "b.tga", "c.tga"}));
+  Write("Art/d.tga", "d");
+  Search("*.tga");
+  EXPECT_EQ(Entries(strRoot), std::vector<std::string>{std::string(strTga.ConstData())});
+  EXPECT_EQ(Names(strTga), (std::vector<std::string>{"a.tga", "b.tga", "c.tga", "d.tga"}));
+  // No match: an empty directory of its own, the browser stays.
+  Search("*.wav");
+  EXPECT_STREQ(prbc->rbc_strPath.ConstData(), "Art/");
+  const CString strWav = rbcGetSearchResultsDirectory(CString("*.wav"));
+  EXPECT_TRUE(guiIsBrowsableDirectory(strWav));
+  EXPECT_TRUE(Entries(strWav).empty());
+  EXPECT_EQ(Names(strTga).size(), 4u);
+  // A path is refused and makes nothing.
+  {
+    CLogWatch lw;
+    Search("Sub/*.tga");
+    EXPECT_FALSE(lw.Find("Sub/*.tga is not valid string for searching.\n").empty());
+  }
+  EXPECT_STREQ(prbc->rbc_strPath.ConstData(), "Art/");
+  EXPECT_EQ(Entries(strRoot).size(), 2u);
 }
