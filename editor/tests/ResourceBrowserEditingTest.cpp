@@ -12,6 +12,7 @@
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CustomTrees.h"
+#include "gui/core/DataDrag.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/MetaContainer.h"
 #include "gui/core/MessageBoxRunner.h"
@@ -629,4 +630,62 @@ TEST_F(ResourceBrowserEditingTest, SearchesKeepOneResultsDirectoryPerMask) {
   }
   EXPECT_STREQ(prbc->rbc_strPath.ConstData(), "Art/");
   EXPECT_EQ(Entries(strRoot).size(), 2u);
+}
+
+// A drag of rows from one tree folder to another: a move takes the rows from the source, a copy leaves them,
+// and a move that the target refused (a disk path) leaves the source whole.
+TEST_F(ResourceBrowserEditingTest, DraggingRowsBetweenTreeFoldersMovesOrCopies) {
+  CCustomTree *pct = guiCreateCustomTree(CString("Moves"));
+  ASSERT_NE(pct, nullptr);
+  CString strA, strB;
+  ASSERT_TRUE(guiCreateBrowserDirectory(pct->GetRootPath(), CString("A"), strA));
+  ASSERT_TRUE(guiCreateBrowserDirectory(pct->GetRootPath(), CString("B"), strB));
+  CResourceBrowserControl *prbcSource = Make();
+  CResourceBrowserControl *prbcTarget = Make();
+  ASSERT_NE(prbcSource, nullptr);
+  ASSERT_NE(prbcTarget, nullptr);
+  const struct {
+    const char *strName;
+    INDEX iEffect;
+    const char *strTarget; // empty: the folder B
+    std::vector<std::string> astrA, astrB;
+  } cases[] = {
+      {"move", DE_MOVE, "", {"b.tga"}, {"a.tga"}},
+      {"copy", DE_COPY, "", {"b.tga"}, {"a.tga", "b.tga"}},
+      {"move refused", DE_MOVE, "Art/", {"b.tga"}, {"a.tga", "b.tga"}},
+  };
+  auto Names = [](const CString &strDir) {
+    std::vector<std::string> a;
+    for (const std::string &s : Entries(strDir)) a.push_back(s.substr(s.find_last_of('/') + 1));
+    std::sort(a.begin(), a.end());
+    return a;
+  };
+  prbcSource->Browse(strA);
+  CMetaContainer *pmc = PathList({"Art/a.tga", "Art/b.tga"});
+  ASSERT_TRUE(prbcSource->InsertPaths(*pmc));
+  memDelete(pmc);
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.strName);
+    prbcSource->Browse(strA);
+    prbcSource->DeselectAll();
+    // The moved row is a.tga; the later cases drag b.tga, which stays in A.
+    std::string strRow = c.iEffect == DE_MOVE && c.strTarget[0] == 0 ? "a.tga" : "b.tga";
+    CString strRowPath;
+    for (const std::string &s : Entries(strA)) {
+      if (Has({s}, strRow)) strRowPath = s.c_str();
+    }
+    ASSERT_TRUE(prbcSource->FocusPath(strRowPath));
+    prbcSource->SelectFocusedOnly();
+    prbcTarget->Browse(c.strTarget[0] == 0 ? strB : CString(c.strTarget));
+    const ULONG ulBefore = rbcGetTreeChangeCounter();
+    ASSERT_TRUE(guiStartDataDrag(prbcSource, DE_MOVE | DE_COPY, c.iEffect));
+    guiAcceptDataDrop(prbcTarget);
+    guiDropDragData();
+    EXPECT_EQ(guiGetActiveDragSource(), nullptr);
+    EXPECT_EQ(Names(strA), c.astrA);
+    EXPECT_EQ(Names(strB), c.astrB);
+    EXPECT_EQ(rbcGetTreeChangeCounter() > ulBefore, c.strTarget[0] == 0);
+  }
+  EXPECT_TRUE(filFileExists(CString("Art/a.tga")));
+  EXPECT_TRUE(filFileExists(CString("Art/b.tga")));
 }
