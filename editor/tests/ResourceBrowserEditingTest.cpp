@@ -20,6 +20,8 @@
 #include "gui/commondialogs/EntryDialogs.h"
 #include "gui/commondialogs/FindDialog.h"
 #include "gui/core/NodeRect.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuPanel.h"
 #include "gui/core/ResourceFileSaving.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "core/platform/MessagePump.h"
@@ -688,4 +690,57 @@ TEST_F(ResourceBrowserEditingTest, DraggingRowsBetweenTreeFoldersMovesOrCopies) 
   }
   EXPECT_TRUE(filFileExists(CString("Art/a.tga")));
   EXPECT_TRUE(filFileExists(CString("Art/b.tga")));
+}
+
+// The context menu by path kind: tree commands first at "@" and in a tree, view styles first on disk; one row
+// offers "Copy path", several do not.
+TEST_F(ResourceBrowserEditingTest, TheContextMenuDependsOnThePathKindAndTheRows) {
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  CCustomTree *pct = guiCreateCustomTree(CString("Menus"));
+  ASSERT_NE(pct, nullptr);
+  CString strDir;
+  ASSERT_TRUE(guiCreateBrowserDirectory(pct->GetRootPath(), CString("Inner"), strDir));
+  auto Captions = [&] {
+    IMenuPanel *pimp = guiCreateMenuPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(0, 0, 10, 10), nullptr,
+                                          IDENT());
+    if (pimp == nullptr) return std::vector<std::string>{"(no panel)"};
+    prbc->FillContextMenu(pimp);
+    CStaticStackArray<CGuiNode *> apgn;
+    pimp->GetEntries(apgn);
+    std::vector<std::string> a;
+    for (CGuiNode *pgn : apgn) a.emplace_back(guiGetNodeCaption(pgn).ConstData());
+    guiDestroyObject(pimp);
+    return a;
+  };
+  auto Contains = [](const std::vector<std::string> &a, const char *str) {
+    return std::find(a.begin(), a.end(), std::string(str)) != a.end();
+  };
+  const struct {
+    const char *strName;
+    CString strPath, strFocus;
+    const char *strFirst;
+    BOOL bRename;
+  } cases[] = {
+      {"top", CString("@"), pct->GetRootPath(), "Add directory", FALSE},
+      {"tree", pct->GetRootPath(), strDir, "Add directory", TRUE},
+      {"disk", CString("Art/"), CString("Art/a.tga"), "View as files", FALSE},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.strName);
+    prbc->Browse(c.strPath);
+    ASSERT_TRUE(prbc->FocusPath(c.strFocus));
+    prbc->SelectFocusedOnly();
+    const std::vector<std::string> a = Captions();
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a[0], c.strFirst);
+    EXPECT_EQ(Contains(a, "Rename directory"), bool(c.bRename));
+    EXPECT_EQ(Contains(a, "Insert files"), c.strPath != CString("Art/"));
+    EXPECT_TRUE(Contains(a, "Copy path"));
+    EXPECT_TRUE(Contains(a, "Refresh"));
+  }
+  // Two rows: no "Copy path".
+  prbc->Browse(CString("Art/"));
+  prbc->SelectAll();
+  EXPECT_FALSE(Contains(Captions(), "Copy path"));
 }
