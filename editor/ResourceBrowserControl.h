@@ -110,7 +110,7 @@ public:
   void AddDirectory();
   void RenameDirectory();
   void InsertFiles();
-  void InsertPairs(const CStaticStackArray<VirtualResource> &avrChosen);
+  BOOL InsertPairs(const CStaticStackArray<VirtualResource> &avrChosen);
   BOOL InsertPaths(const CMetaContainer &mcPaths);
   void DeleteSelected();
   BOOL RemovePaths(const CMetaContainer &mcPaths);

@@ -28,6 +28,7 @@
 #include "gui/core/GuiEnvironment.h"
 #include "gui/core/MessageBoxRunner.h"
 #include "gui/core/MetaContainer.h"
+#include "gui/core/ResourceFileSaving.h"
 #include "gui/panels/MenuFillers.h"
 #include "gui/panels/MenuPanel.h"
 
@@ -155,31 +156,34 @@ void CResourceBrowserControl::InsertFiles() {
   rm.rm_strClasses = "*";
   arm.Push(rm);
   CStaticStackArray<VirtualResource> avr;
-  if (!guiShowFileBrowser("Insert items", IDENT("Custom tree"), 2, CString(""), arm, avr, FALSE, FALSE, FALSE, 465.0f,
-                          400.0f) ||
+  if (!guiBrowseFiles("Insert items", IDENT("Custom tree"), 2, CString(""), arm, avr, FALSE, FALSE, FALSE, 465.0f,
+                      400.0f) ||
       avr.Count() == 0) {
     return;
   }
-  InsertPairs(avr);
+  // A refused insert (a read-only tree) changed nothing, so other browsers need not refresh.
+  if (!InsertPairs(avr)) return;
   rbcNoteTreeChange();
   rbc_ulTreeChanges = rbcGetTreeChangeCounter();
 }
 
-void CResourceBrowserControl::InsertPairs(const CStaticStackArray<VirtualResource> &avrChosen) {
-  if (guiGetBrowserPathKind(rbc_strPath) != BPK_CUSTOMTREE) return;
+BOOL CResourceBrowserControl::InsertPairs(const CStaticStackArray<VirtualResource> &avrChosen) {
+  if (guiGetBrowserPathKind(rbc_strPath) != BPK_CUSTOMTREE) return FALSE;
   CCustomTree *pct = guiFindCustomTree(rbc_strPath);
   if (pct != nullptr && filIsReadOnly(pct->ct_strFileName)) {
     conWarning("Current custom tree is read-only.\n");
-    return;
+    return FALSE;
   }
+  BOOL bAny = FALSE;
   for (INDEX i = 0; i < avrChosen.Count(); i++) {
     const VirtualResource &vr = avrChosen[i];
     const CString strPath = vr.vr_strResourceName.Length() == 0 ? vr.vr_strFileName
                                                                  : vr.vr_strFileName + "|" + vr.vr_strResourceName;
-    guiAddFileToCustomDirectory(rbc_strPath, strPath);
+    bAny |= guiAddFileToCustomDirectory(rbc_strPath, strPath);
   }
   guiSaveCustomTrees();
   Refresh();
+  return bAny;
 }
 
 BOOL CResourceBrowserControl::InsertPaths(const CMetaContainer &mcPaths) {
