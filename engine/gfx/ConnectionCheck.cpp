@@ -20,7 +20,9 @@ CConnectionCheckPacer::CConnectionCheckPacer() : ccp_tmLast(timGetTime()) {}
 
 void CConnectionCheckPacer::Tick() {
   const Time tmNow = timGetTime();
-  if (tmNow - ccp_tmLast < Time::FromSeconds(GFX_CONNECTION_CHECK_PERIOD)) return;
+  // Whole units: a tenth of a second made from a FLOAT lies a few units above the clock's own tenth.
+  const Time tmPeriod{(GFX_CONNECTION_CHECK_PERIOD_MS << 32) / 1000};
+  if (tmNow - ccp_tmLast < tmPeriod) return;
   ccp_tmLast = tmNow;
   gfxCheckConnection();
 }

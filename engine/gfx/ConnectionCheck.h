@@ -13,9 +13,9 @@ FConnectionCheck gfxSetConnectionCheckHook(FConnectionCheck pfCheck);
 // Runs the check once, when there is one.
 void gfxCheckConnection();
 
-// Paces the check inside a long loop: Tick runs it when at least GFX_CONNECTION_CHECK_PERIOD has passed
+// Paces the check inside a long loop: Tick runs it when at least GFX_CONNECTION_CHECK_PERIOD_MS has passed
 // since the last check (or since the pacer was made), so a quick loop does not check at all.
-inline constexpr FLOAT GFX_CONNECTION_CHECK_PERIOD = 0.1f;
+inline constexpr SQUAD GFX_CONNECTION_CHECK_PERIOD_MS = 100;
 class CConnectionCheckPacer {
 public:
   CConnectionCheckPacer();
