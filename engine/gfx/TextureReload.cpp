@@ -4,6 +4,7 @@
 #include "core/meta/CallStub.h"
 #include "core/platform/SystemWindow.h"
 #include "engine/gfx/Canvas.h"
+#include "engine/gfx/ConnectionCheck.h"
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/gfx/Texture.h"
@@ -79,7 +80,9 @@ void texReloadTextures() {
   const std::vector<Ptr<CTexture>> aptx = texTakeOwnedTextures();
   const INDEX ctTextures = INDEX(aptx.size());
   CReloadProgress rp(ctTextures);
+  CConnectionCheckPacer ccp;
   for (INDEX i = 0; i < ctTextures; i++) {
+    ccp.Tick();
     CTexture *ptx = static_cast<CTexture *>(aptx[size_t(i)].GetRawObject());
     if (ptx->ReloadContent(FALSE)) ptx->Upload();
     rp.Show(i);

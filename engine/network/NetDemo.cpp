@@ -12,6 +12,7 @@
 #include "core/meta/CallStub.h"
 #include "core/meta/Registration.h"
 #include "engine/network/NetFrontEnd.h"
+#include "engine/world/Simulation.h"
 
 MD_MODULE("Engine");
 
@@ -29,7 +30,9 @@ CStream &DemoStream() {
 BOOL _bRecording = FALSE;
 Time _tmSimulationStart{};
 Time _tmRealStart{};
-FSimulationTime _pfSimulationTime = nullptr;
+// A demo may be started with no simulation running (in a menu): its start time is 0 then.
+Time CurrentSimulationTime() { return simGetCurrentSimulation() != nullptr ? simGetSimulationTime() : Time{}; }
+FSimulationTime _pfSimulationTime = &CurrentSimulationTime;
 
 // A demo name stays inside the root: relative, without a parent step.
 BOOL IsSafeName(const CString &strName) {

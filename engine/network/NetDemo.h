@@ -24,7 +24,7 @@ BOOL netIsRecordingDemo();
 void macStartDemoRecording(const CString &strDemoFilename);
 void macStopDemoRecording();
 
-// The simulation time that a demo starts at; the world installs it. Returns the previous one; without one
-// the start time is 0.
+// The simulation time that a demo starts at: the current simulation's (0 without one) unless a test installs
+// another source. Returns the previous one; null makes the start time 0.
 using FSimulationTime = Time (*)();
 FSimulationTime netSetSimulationTimeHook(FSimulationTime pfTime);

@@ -9,6 +9,10 @@
 #include "core/meta/CallStub.h"
 #include "core/meta/Registration.h"
 #include "core/resources/Handle.h"
+#include "engine/gfx/ConnectionCheck.h"
+#include "engine/macro/MacroInterpreter.h"
+#include "engine/world/Entity.h"
+#include "engine/world/Project.h"
 
 MD_MODULE("Engine");
 
@@ -103,11 +107,28 @@ MD_FUNCTION(serKickClient, 2, "kick");
 MD_FUNCTION(cliDisconnect, 2, "disconnect");
 
 namespace {
-FShowProjectMessage _pfShowMessage = nullptr;
+void ShowThroughProject(const char *strMessage, ULONG ulFlags) { prjShowMessage(CString(strMessage), ulFlags); }
+
+// Shown through the current project unless a test installs something else.
+FShowProjectMessage _pfShowMessage = &ShowThroughProject;
 
 void ShowMessage(const char *strMessage) {
   if (_pfShowMessage != nullptr) _pfShowMessage(strMessage, 0);
 }
+
+void EntityDeleted(CEntity *pen) { netOnEntityDeleted(hdlGetHandle(pen)); }
+
+// The layers below reach the session through entries they leave empty for it. This file is linked with
+// anything that uses the network (every areas' objects are linked whole), so a program that has the
+// network gets them filled without calling anything.
+const bool g_bLowerLayersHooked = [] {
+  CEntityNetworkHooks &enh = entGetNetworkHooks();
+  enh.enh_pfIsClientSide = &netIsClientSide;
+  enh.enh_pfIsServerSide = &netIsServerSide;
+  enh.enh_pfEntityDeleted = &EntityDeleted;
+  gfxSetConnectionCheckHook(&netOnConnectionStateMessage);
+  return true;
+}();
 } // namespace
 
 INetworkSession *netGetSession() { return net_pnsSession; }

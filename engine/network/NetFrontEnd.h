@@ -37,8 +37,8 @@ void serKickSessionClient(INetworkSession &ns, INDEX iClient, const CString &str
 
 // The periodic connection check, once per drawn frame.
 void netOnConnectionStateMessage();
-// Shows a project message ("Message.Network.ConnectionLost"); the project layer installs it. Returns the
-// previous one; null shows nothing.
+// Shows a project message ("Message.Network.ConnectionLost"): through the current project (prjShowMessage)
+// unless a test installs another. Returns the previous one; null shows nothing.
 using FShowProjectMessage = void (*)(const char *strMessage, ULONG ulFlags);
 FShowProjectMessage netSetShowMessageHook(FShowProjectMessage pfShow);
 

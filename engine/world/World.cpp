@@ -91,6 +91,12 @@ Time CurrentSimulationTime() {
   return simGetCurrentSimulation() != nullptr ? simGetSimulationTime() : Time();
 }
 
+// Macros ask the same question of the network as entity deletion does, through the entry the network fills.
+BOOL CurrentIsClientSide() {
+  const CEntityNetworkHooks &enh = entGetNetworkHooks();
+  return enh.enh_pfIsClientSide != nullptr && enh.enh_pfIsClientSide();
+}
+
 void ClearCurrentWorld() { wldSetCurrentWorld(nullptr); }
 
 CString ScreenShotBase() {
@@ -104,6 +110,7 @@ void InstallHooks() {
   CMacroWorldHooks mwh;
   mwh.mwh_pfGetDomain = &CurrentMacroDomain;
   mwh.mwh_pfGetSimulationTime = &CurrentSimulationTime;
+  mwh.mwh_pfIsClientSide = &CurrentIsClientSide;
   macSetWorldHooks(mwh);
   simSetClearWorldHook(&ClearCurrentWorld);
   gfuSetScreenShotBaseHook(&ScreenShotBase);
