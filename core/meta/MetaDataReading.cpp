@@ -187,7 +187,9 @@ void ReadStruct(CMetaFrame &mf) {
     CDataType *pdtStored = Resolved(smFile.sm_tpType);
     const CDataType_StructMember *psm = smFile.sm_psmMatch;
     if (psm == nullptr) {
-      mdReadBeginBlock(smFile.GetName(), "");
+      // The text form names the block by the writer's member name, which the description does not carry
+      // (it stores the persistent ID): any block name is taken for data that is only passed over.
+      mdReadBeginBlock(nullptr, "");
       Skip(pdtStored);
       mdReadEndBlock();
       continue;

@@ -286,10 +286,8 @@ CMetaPointer CreateObject(CDataType *pdtFile) {
   }
 }
 
-INDEX ReadInternalObjectTypes(const CReadState &rs, INDEX ctExternal) {
-  INDEX ct = 0;
-  mdReadBeginList(MDF_NAME_INTERNALOBJECTTYPES, MDF_ID_INTERNALOBJECTTYPES, ct);
-  if (ct < 0 || SQUAD(ct) + ctExternal > rs.rs_ctObjects) mdReadError("Invalid number of internal objects");
+// Creates the objects that a list of (object, type) entries names, each as an internal object of the file.
+void CreateListedObjects(INDEX ct) {
   for (INDEX i = 0; i < ct; i++) {
     INDEX iObject = -1, iType = -1;
     mdReadInteger("Object", iObject);
@@ -300,29 +298,44 @@ INDEX ReadInternalObjectTypes(const CReadState &rs, INDEX ctExternal) {
     loe.loe_bFilled = true;
     loe.loe_bInternal = true;
   }
+}
+
+INDEX ReadInternalObjectTypes(const CReadState &rs, INDEX ctExternal) {
+  INDEX ct = 0;
+  mdReadBeginList(MDF_NAME_INTERNALOBJECTTYPES, MDF_ID_INTERNALOBJECTTYPES, ct);
+  if (ct < 0 || SQUAD(ct) + ctExternal > rs.rs_ctObjects) mdReadError("Invalid number of internal objects");
+  CreateListedObjects(ct);
   mdReadEndList();
   return ct;
 }
 
-void ReadEditObjectTypes(const CReadState &rs, INDEX ctOthers) {
-  if (mdReadGetVersion() < MDF_VERSION_EDITOBJECTS) return;
+// The edit objects are made only while the editor-data switch is on; else their entries are read and
+// dropped. Returns how many were made.
+INDEX ReadEditObjectTypes(const CReadState &rs, INDEX ctOthers) {
+  if (mdReadGetVersion() < MDF_VERSION_EDITOBJECTS) return 0;
   INDEX ct = 0;
   mdReadBeginList(MDF_NAME_EDITOBJECTTYPES, MDF_ID_EDITOBJECTTYPES, ct);
   if (ct < 0 || SQUAD(ct) + ctOthers > rs.rs_ctObjects) mdReadError("Invalid number of edit objects");
-  // This system keeps no editor data: the entries are read and dropped.
-  for (INDEX i = 0; i < ct; i++) {
-    INDEX iIgnored = -1;
-    mdReadInteger("Object", iIgnored);
-    mdReadInteger("Type", iIgnored);
+  if (md_bEditorData) {
+    CreateListedObjects(ct);
+  } else {
+    for (INDEX i = 0; i < ct; i++) {
+      INDEX iIgnored = -1;
+      mdReadInteger("Object", iIgnored);
+      mdReadInteger("Type", iIgnored);
+    }
+    ct = 0;
   }
   mdReadEndList();
+  return ct;
 }
 
-void ReadInternalObjects(INDEX ctInternal) {
+// The data of the objects that a type list made: OBJS for OBTY, EDOB for EDTY.
+void ReadObjectData(const char *strName, const char *strID, INDEX ctExpected, const char *strCountError) {
   CMetaLoadTables &lt = mdLoadTables();
   INDEX ct = 0;
-  mdReadBeginList(MDF_NAME_INTERNALOBJECTS, MDF_ID_INTERNALOBJECTS, ct);
-  if (ct != ctInternal) mdReadError("Inconsistent number of internal objects");
+  mdReadBeginList(strName, strID, ct);
+  if (ct != ctExpected) mdReadError(strCountError);
   for (INDEX i = 0; i < ct; i++) {
     INDEX iObject = -1, iType = -1;
     mdReadInteger("Object", iObject);
@@ -447,9 +460,13 @@ CMetaPointer ReadFile(CStream &strm) {
   ReadInternalTypes(rs, ctExternalTypes);
   const INDEX ctExternal = ReadExternalObjects(rs);
   const INDEX ctInternal = ReadInternalObjectTypes(rs, ctExternal);
-  ReadEditObjectTypes(rs, ctExternal + ctInternal);
-  ReadInternalObjects(ctInternal);
-  // This system keeps no editor data: reading stops here, before EDOB and the trailer.
+  const INDEX ctEdit = ReadEditObjectTypes(rs, ctExternal + ctInternal);
+  ReadObjectData(MDF_NAME_INTERNALOBJECTS, MDF_ID_INTERNALOBJECTS, ctInternal,
+                 "Inconsistent number of internal objects");
+  // Without editor data reading stops here, before EDOB and the trailer.
+  if (md_bEditorData && mdReadGetVersion() >= MDF_VERSION_EDITOBJECTS) {
+    ReadObjectData(MDF_NAME_EDITOBJECTS, MDF_ID_EDITOBJECTS, ctEdit, "Inconsistent number of edit objects");
+  }
   return FinishObjects(rs);
 }
 

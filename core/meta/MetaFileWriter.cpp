@@ -28,6 +28,8 @@ BOOL md_bSaveAsText = FALSE;
 BOOL md_bStripEditData = FALSE;
 INDEX md_ePlatform = 0;
 
+BOOL mdKeepsEditData() { return md_bEditorData && !md_bStripEditData; }
+
 namespace {
 
 // A resource file that external objects of the graph belong to.
@@ -100,7 +102,9 @@ void CollectDescribedReferences(CDataType *pdt) {
   CollectReferencedType(pdts->dst_tpBase);
   for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
     const CDataType_StructMember &sm = pdts->dst_pMembers[i];
-    if (!(sm.sm_ulFlags & (SMF_TEMPORARY | SMF_EDIT))) CollectReferencedType(sm.sm_tpType);
+    if (sm.sm_ulFlags & SMF_TEMPORARY) continue;
+    if ((sm.sm_ulFlags & SMF_EDIT) && !mdKeepsEditData()) continue;
+    CollectReferencedType(sm.sm_tpType);
   }
 }
 
@@ -169,7 +173,7 @@ std::vector<CReferencedFile> CollectFiles(std::vector<INDEX> &aiObjectFile, std:
 
 void WriteInfo(CMetaWriter &mw, INDEX ctFiles) {
   mw.BeginBlock(MDF_NAME_INFO, MDF_ID_INFO);
-  mw.WriteInteger("EditDataStripped", 1);
+  mw.WriteInteger("EditDataStripped", mdKeepsEditData() ? 0 : 1);
   mw.WriteInteger("ResourceFiles", ctFiles);
   mw.WriteInteger("Idents", mdGetCollectedIdentCount());
   mw.WriteInteger("Types", mdGetCollectedTypeCount());

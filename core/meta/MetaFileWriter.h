@@ -17,6 +17,10 @@ extern BOOL md_bStripEditData; // edit objects left out (EDTY and EDOB empty); o
 // file name ending in ".ogg" is written with ".wma".
 extern INDEX md_ePlatform;
 
+// Whether the write under way stores editor-only members (SMF_EDIT) and the edit objects they own: the
+// editor-data switch is on and edit data is not stripped. The file's INFO tells a reader which it was.
+BOOL mdKeepsEditData();
+
 // Writes the graph of (type, object) to the stream from its position. Throws on failure, after the
 // collection has ended and the writer is gone; what was written so far stays in the stream. A write may not
 // start while another is under way.

@@ -33,7 +33,13 @@ CDataType *Target(CDataType *pdt) {
   return ptp != nullptr ? ptp->Resolve() : nullptr;
 }
 
-BOOL IsStored(const CDataType_StructMember &sm) { return (sm.sm_ulFlags & (SMF_TEMPORARY | SMF_EDIT)) == 0; }
+// Editor-only members go into the file only while edit data is kept, as the file's INFO says.
+BOOL IsStoredFlags(ULONG ulFlags) {
+  if (ulFlags & SMF_TEMPORARY) return FALSE;
+  return !(ulFlags & SMF_EDIT) || mdKeepsEditData();
+}
+
+BOOL IsStored(const CDataType_StructMember &sm) { return IsStoredFlags(sm.sm_ulFlags); }
 
 // The index of the object that a reference names; -1 for null and for an object that was not collected.
 // The collection keeps an object under its most derived address, a proxy under its own.
@@ -167,7 +173,7 @@ void WriteSimple(CDataType *pdt, void *pData) {
 }
 
 void WriteValue(CDataType *pdt, void *pData, ULONG ulFlags) {
-  if (pdt == nullptr || (ulFlags & (SMF_TEMPORARY | SMF_EDIT))) return;
+  if (pdt == nullptr || !IsStoredFlags(ulFlags)) return;
   const FTypeFrame pfWrite = reinterpret_cast<FTypeFrame>(pdt->GetOperation(DTFN_WRITE));
   if (pfWrite != nullptr) {
     CMetaFrame mf(pdt, pData, ulFlags);

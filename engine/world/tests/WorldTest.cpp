@@ -169,6 +169,133 @@ TEST_F(WorldTest, EverySaveRaisesTheCounterInBothForms) {
   }
 }
 
+// Turns the editor-data switch on (or off) for a scope, as an editor process has it, and back when it ends.
+class CEditorDataSwitch {
+public:
+  explicit CEditorDataSwitch(BOOL bOn) : eds_bOld(md_bEditorData) { md_bEditorData = bOn; }
+  ~CEditorDataSwitch() { md_bEditorData = eds_bOld; }
+  CEditorDataSwitch(const CEditorDataSwitch &) = delete;
+  CEditorDataSwitch &operator=(const CEditorDataSwitch &) = delete;
+
+private:
+  BOOL eds_bOld;
+};
+
+// What a read world holds, in a form a test compares at once: each record's name and its parent's name
+// ("-" for a root), visible ones first, then "hidden:" ones.
+std::vector<std::string> RecordTree(const CWorld &wo) {
+  std::vector<std::string> astr;
+  auto Add = [&](const CDynamicContainer<CEntityProperties> &c, const char *strPrefix) {
+    for (INDEX i = 0; i < c.Count(); i++) {
+      const CEntityProperties *pep = c[i];
+      astr.push_back(std::string(strPrefix) + pep->ep_strName.ConstData() + "<" +
+                     (pep->ep_pepParent != nullptr ? pep->ep_pepParent->ep_strName.ConstData() : "-"));
+    }
+  };
+  Add(wo.wo_cepProperties, "");
+  Add(wo.wo_cepHidden, "hidden:");
+  return astr;
+}
+
+// Writes the world to memory with the switches given and reads it back with the editor-data switch as
+// given; null when the file's root is no world.
+Ptr<CWorld> WriteAndRead(CWorld *pwo, BOOL bText, BOOL bEditorWrite, BOOL bStrip, BOOL bEditorRead) {
+  CStream strm;
+  strm.OpenMemory();
+  {
+    CEditorDataSwitch eds(bEditorWrite);
+    md_bSaveAsText = bText;
+    md_bStripEditData = bStrip;
+    mdWriteMetaFile(strm, CWorld::mdGetStaticType(), pwo);
+    md_bSaveAsText = FALSE;
+    md_bStripEditData = FALSE;
+  }
+  strm.SetPos(0);
+  CEditorDataSwitch eds(bEditorRead);
+  const CMetaPointer mp = mdReadMetaStream(strm);
+  if (mp.mp_pdtDataType != CWorld::mdGetStaticType()) return nullptr;
+  return static_cast<CWorld *>(static_cast<CObject *>(mp.mp_pObject));
+}
+
+TEST_F(WorldTest, AWorldWithRecordsRoundTripsInBothFormsWhileEditorDataIsKept) {
+  // A chain root > child > grandchild, a second root, and a hidden record under the root.
+  CWtProperties *pepRoot = AddRecord("root", 10.0f);
+  CWtProperties *pepChild = AddRecord("child");
+  pepChild->SetParent(pepRoot);
+  pepChild->ep_qvPlacement.v.x = 3.0f;
+  CWtProperties *pepGrand = AddRecord("grand");
+  pepGrand->SetParent(pepChild);
+  pepGrand->ep_qvPlacement.v.x = 1.0f;
+  CWtProperties *pepOther = AddRecord("other", -5.0f);
+  pepOther->wp_pepTarget = pepGrand;
+  CWtProperties *pepHidden = wtNewRecord("ghost");
+  wt_pwo->wo_cepHidden.Add(pepHidden);
+  pepHidden->SetParent(pepRoot);
+  pepHidden->ep_qvPlacement.v.x = 2.0f;
+  pepHidden->ep_ulEntityID = 77;
+  wt_pwo->wo_iGridSubdivision = 9;
+  const std::vector<std::string> astrTree = {"root<-", "child<root", "grand<child", "other<-", "hidden:ghost<root"};
+  ASSERT_EQ(RecordTree(*wt_pwo), astrTree);
+
+  for (BOOL bText : {FALSE, TRUE}) {
+    Ptr<CWorld> pwoRead = WriteAndRead(wt_pwo.Get(), bText, TRUE, FALSE, TRUE);
+    ASSERT_NE(pwoRead, nullptr) << bText;
+    EXPECT_EQ(RecordTree(*pwoRead), astrTree) << bText;
+    EXPECT_EQ(pwoRead->wo_iGridSubdivision, 9) << bText;
+    ASSERT_EQ(pwoRead->wo_cepProperties.Count(), 4) << bText;
+    ASSERT_EQ(pwoRead->wo_cepHidden.Count(), 1) << bText;
+    CEntityProperties *pepRootRead = pwoRead->wo_cepProperties[0];
+    CEntityProperties *pepChildRead = pwoRead->wo_cepProperties[1];
+    CEntityProperties *pepGrandRead = pwoRead->wo_cepProperties[2];
+    CEntityProperties *pepGhostRead = pwoRead->wo_cepHidden[0];
+    // The child lists come back as they were: the newest child first.
+    EXPECT_EQ(pepRootRead->ep_pepFirstChild, pepGhostRead) << bText;
+    EXPECT_EQ(pepGhostRead->ep_pepNextSibling, pepChildRead) << bText;
+    EXPECT_EQ(pepChildRead->ep_pepFirstChild, pepGrandRead) << bText;
+    // 10 + 3 + 1 along the chain; the hidden record 10 + 2.
+    EXPECT_EQ(pepGrandRead->GetAbsolutePlacement().v.x, 14.0f) << bText;
+    EXPECT_EQ(pepGhostRead->GetAbsolutePlacement().v.x, 12.0f) << bText;
+    EXPECT_EQ(pepGhostRead->ep_ulEntityID, 77u) << bText;
+    // A reference between records leads to the read record, not to the written one.
+    EXPECT_EQ(static_cast<CWtProperties *>(pwoRead->wo_cepProperties[3])->wp_pepTarget, pepGrandRead) << bText;
+  }
+}
+
+struct EditDataCase {
+  const char *ec_strWhat;
+  BOOL ec_bEditorWrite, ec_bStrip, ec_bEditorRead;
+  bool ec_bRecordsBack;
+};
+
+TEST_F(WorldTest, RecordsTravelOnlyWhenBothSidesKeepEditorData) {
+  AddRecord("root", 1.0f);
+  wt_pwo->wo_cepHidden.Add(wtNewRecord("ghost"));
+  wt_pwo->wo_iGridSubdivision = 5;
+  const EditDataCase acases[] = {
+      {"kept and read", TRUE, FALSE, TRUE, true},
+      // A file with editor data stays readable where it is not kept: the records are passed over.
+      {"kept, read without", TRUE, FALSE, FALSE, false},
+      // Stripped as for a target platform: nothing of them is in the file.
+      {"stripped", TRUE, TRUE, TRUE, false},
+      {"written without", FALSE, FALSE, TRUE, false},
+  };
+  for (const EditDataCase &ec : acases) {
+    for (BOOL bText : {FALSE, TRUE}) {
+      Ptr<CWorld> pwoRead;
+      try {
+        pwoRead = WriteAndRead(wt_pwo.Get(), bText, ec.ec_bEditorWrite, ec.ec_bStrip, ec.ec_bEditorRead);
+      } catch (CException &ex) {
+        ADD_FAILURE() << ec.ec_strWhat << bText << ": " << ex.GetMessage();
+        continue;
+      }
+      ASSERT_NE(pwoRead, nullptr) << ec.ec_strWhat << bText;
+      EXPECT_EQ(pwoRead->wo_iGridSubdivision, 5) << ec.ec_strWhat << bText;
+      EXPECT_EQ(pwoRead->wo_cepProperties.Count(), ec.ec_bRecordsBack ? 1 : 0) << ec.ec_strWhat << bText;
+      EXPECT_EQ(pwoRead->wo_cepHidden.Count(), ec.ec_bRecordsBack ? 1 : 0) << ec.ec_strWhat << bText;
+    }
+  }
+}
+
 TEST_F(WorldTest, DestroyingAWorldDeletesItsRecordsAndEntitiesAndRestoresTheCurrentOne) {
   Ptr<CWorld> pwoOther = memNew<CWorld>();
   wldSetCurrentWorld(pwoOther);
