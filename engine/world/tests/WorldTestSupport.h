@@ -6,7 +6,7 @@
 #include "core/base/Quaternion.h"
 #include "core/base/String.h"
 #include "core/base/Memory.h"
-#include "engine/world/Aspect.h"
+#include "engine/world/PlacementNode.h"
 
 #include <cmath>
 #include <set>

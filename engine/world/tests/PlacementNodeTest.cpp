@@ -1,4 +1,4 @@
-#include "engine/world/Aspect.h"
+#include "engine/world/PlacementNode.h"
 
 #include "core/base/CodeGuard.h"
 #include "core/io/Stream.h"
@@ -18,7 +18,7 @@ namespace {
 
 const char *const CODE_GUARD_TEXT = "Code guard was activated";
 
-class AspectTest : public ::testing::Test {
+class PlacementNodeTest : public ::testing::Test {
 protected:
   void SetUp() override {
     wldtRegisterMetadata();
@@ -35,7 +35,7 @@ protected:
 // 90 degrees about Z at (1, 2, 3): its rotation takes X to Y and Y to -X.
 const QuatVect QV_TURNED = wldtPlacement(wldtRotation(90, 0, 0, 1), 1, 2, 3);
 
-TEST_F(AspectTest, ReparentingUnderATurnedParentKeepsTheWorldPlacement) {
+TEST_F(PlacementNodeTest, ReparentingUnderATurnedParentKeepsTheWorldPlacement) {
   CTestAspect *pasParent = wldtNewAspect("P", QV_TURNED);
   CTestAspect *pasChild = wldtNewAspect("C", wldtPlacement(Quaternion4f::Identity(), 4, 0, 0));
   pasChild->SetParent(pasParent);
@@ -48,7 +48,7 @@ TEST_F(AspectTest, ReparentingUnderATurnedParentKeepsTheWorldPlacement) {
   EXPECT_TRUE(wldtSamePlacement(pasChild->GetAbsolutePlacementFromChain(), pasChild->as_qvAbsPlacement));
 }
 
-TEST_F(AspectTest, MovingBetweenParentsAndDetachingKeepsTheWorldPlacement) {
+TEST_F(PlacementNodeTest, MovingBetweenParentsAndDetachingKeepsTheWorldPlacement) {
   struct Case {
     QuatVect qvFrom; // the first parent
     QuatVect qvTo;   // the second parent
@@ -81,7 +81,7 @@ TEST_F(AspectTest, MovingBetweenParentsAndDetachingKeepsTheWorldPlacement) {
   }
 }
 
-TEST_F(AspectTest, TheNewestChildIsVisitedFirstAndAnyChildLeavesTheListCleanly) {
+TEST_F(PlacementNodeTest, TheNewestChildIsVisitedFirstAndAnyChildLeavesTheListCleanly) {
   CTestAspect *pasParent = wldtNewAspect("P");
   CTestAspect *pasA = wldtNewAspect("A");
   CTestAspect *pasB = wldtNewAspect("B");
@@ -102,7 +102,7 @@ TEST_F(AspectTest, TheNewestChildIsVisitedFirstAndAnyChildLeavesTheListCleanly) 
   EXPECT_EQ(pasParent->as_pasFirstChild, nullptr);
 }
 
-TEST_F(AspectTest, AnUninitialisedChildStopsThePropagationBelowIt) {
+TEST_F(PlacementNodeTest, AnUninitialisedChildStopsThePropagationBelowIt) {
   CTestAspect *pasRoot = wldtNewAspect("R");
   CTestAspect *pasA = wldtNewAspect("A", wldtPlacement(Quaternion4f::Identity(), 1, 0, 0), pasRoot);
   CTestAspect *pasA1 = wldtNewAspect("A1", wldtPlacement(Quaternion4f::Identity(), 0, 1, 0), pasA);
@@ -125,7 +125,7 @@ TEST_F(AspectTest, AnUninitialisedChildStopsThePropagationBelowIt) {
             (std::vector<std::string>{"R.OnPlacementChanged", "A.OnPlacementChanged", "A1.OnPlacementChanged"}));
 }
 
-TEST_F(AspectTest, DestroyingAParentLeavesItsChildrenAsRootsInPlace) {
+TEST_F(PlacementNodeTest, DestroyingAParentLeavesItsChildrenAsRootsInPlace) {
   CTestAspect *pasParent = wldtNewAspect("P", QV_TURNED);
   CTestAspect *pasA = wldtNewAspect("A", wldtPlacement(Quaternion4f::Identity(), 2, 0, 0), pasParent);
   CTestAspect *pasB = wldtNewAspect("B", wldtPlacement(wldtRotation(90, 1, 0, 0), 0, 0, 5), pasParent);
@@ -144,7 +144,7 @@ TEST_F(AspectTest, DestroyingAParentLeavesItsChildrenAsRootsInPlace) {
   EXPECT_EQ(pasB->as_pasFirstChild, pasGrand);
 }
 
-TEST_F(AspectTest, DeletingATreeKeepsAForeignOwnedGrandchildAsARootInPlace) {
+TEST_F(PlacementNodeTest, DeletingATreeKeepsAForeignOwnedGrandchildAsARootInPlace) {
   int iEntityA = 0;
   int iEntityB = 0;
   CEntity *penA = reinterpret_cast<CEntity *>(&iEntityA);
@@ -170,7 +170,7 @@ TEST_F(AspectTest, DeletingATreeKeepsAForeignOwnedGrandchildAsARootInPlace) {
   (void)pasA1;
 }
 
-TEST_F(AspectTest, ReparentingUnderAnActiveParentWakesTheSubtree) {
+TEST_F(PlacementNodeTest, ReparentingUnderAnActiveParentWakesTheSubtree) {
   for (const bool bActive : {true, false}) {
     CTestAspect *pasParent = wldtNewAspect("P");
     if (bActive) pasParent->as_ulFlags |= ASF_ACTIVE;
@@ -184,7 +184,7 @@ TEST_F(AspectTest, ReparentingUnderAnActiveParentWakesTheSubtree) {
   }
 }
 
-TEST_F(AspectTest, SetParentRefusesTheAspectItselfAndItsDescendants) {
+TEST_F(PlacementNodeTest, SetParentRefusesTheAspectItselfAndItsDescendants) {
   CTestAspect *pasTop = wldtNewAspect("T");
   CTestAspect *pasRoot = wldtNewAspect("R", QuatVect::Identity(), pasTop);
   CTestAspect *pasChild = wldtNewAspect("C", QuatVect::Identity(), pasRoot);
@@ -202,7 +202,7 @@ TEST_F(AspectTest, SetParentRefusesTheAspectItselfAndItsDescendants) {
   }
 }
 
-TEST_F(AspectTest, ALoopingOrDeepParentChainEndsAndIsReported) {
+TEST_F(PlacementNodeTest, ALoopingOrDeepParentChainEndsAndIsReported) {
   // A deep chain, each link one unit along X: no stack is used up, and the sum is exact in floats.
   const INDEX ctDeep = 100000;
   CTestAspect *pasDeep = wldtNewAspect("D0", wldtPlacement(Quaternion4f::Identity(), 1, 0, 0));
@@ -232,7 +232,7 @@ TEST_F(AspectTest, ALoopingOrDeepParentChainEndsAndIsReported) {
   }
 }
 
-TEST_F(AspectTest, ALoopingOrTooDeepChildTreeStopsTheWalksWithAReport) {
+TEST_F(PlacementNodeTest, ALoopingOrTooDeepChildTreeStopsTheWalksWithAReport) {
   // A sibling list that loops back to its first child.
   CTestAspect *pasParent = wldtNewAspect("P");
   CTestAspect *pasA = wldtNewAspect("A", QuatVect::Identity(), pasParent);
@@ -257,7 +257,7 @@ TEST_F(AspectTest, ALoopingOrTooDeepChildTreeStopsTheWalksWithAReport) {
   pasY->as_pasFirstChild = nullptr;
 }
 
-TEST_F(AspectTest, VelocitiesComeFromTheNearestMovingAncestor) {
+TEST_F(PlacementNodeTest, VelocitiesComeFromTheNearestMovingAncestor) {
   CTestMover *pasMover = memNew<CTestMover>();
   pasMover->tm_vVelocity = Vector3f{1, 2, 3};
   pasMover->tm_vAngularVelocity = Vector3f{0, 0, 4};
@@ -271,7 +271,7 @@ TEST_F(AspectTest, VelocitiesComeFromTheNearestMovingAncestor) {
   EXPECT_EQ(v, (Vector3f{0, 0, 4}));
 }
 
-TEST_F(AspectTest, ASweepReachesTheInitialisedChildrenComposedWithTheirPlacements) {
+TEST_F(PlacementNodeTest, ASweepReachesTheInitialisedChildrenComposedWithTheirPlacements) {
   CTestAspect *pasRoot = wldtNewAspect("R");
   CTestSweeper *pswHit = memNew<CTestSweeper>();
   pswHit->as_qvRelPlacement = wldtPlacement(Quaternion4f::Identity(), 1, 0, 0);
@@ -288,7 +288,7 @@ TEST_F(AspectTest, ASweepReachesTheInitialisedChildrenComposedWithTheirPlacement
   EXPECT_EQ(pHit, pswHit);
 }
 
-TEST_F(AspectTest, ACopyOfAChildNeverCopiesItsParentAndStandsWhereTheOriginalStood) {
+TEST_F(PlacementNodeTest, ACopyOfAChildNeverCopiesItsParentAndStandsWhereTheOriginalStood) {
   CTestAspect *pasParent = wldtNewAspect("P", QV_TURNED);
   CTestAspect *pasChild = wldtNewAspect("C", wldtPlacement(Quaternion4f::Identity(), 1, 0, 0), pasParent);
   wldtNewAspect("C1", QuatVect::Identity(), pasChild);
@@ -335,7 +335,7 @@ CTestAspect *SaveAndLoad(CTestAspect *pas, BOOL bText) {
   return static_cast<CTestAspect *>(mp.mp_pObject);
 }
 
-TEST_F(AspectTest, ALoadedTreeComputesItsPlacementsAndALoadedLoopEnds) {
+TEST_F(PlacementNodeTest, ALoadedTreeComputesItsPlacementsAndALoadedLoopEnds) {
   for (const BOOL bText : {FALSE, TRUE}) {
     CTestAspect *pasRoot = wldtNewAspect("R", QV_TURNED, nullptr, false);
     wldtNewAspect("C", wldtPlacement(Quaternion4f::Identity(), 1, 0, 0), pasRoot, false);

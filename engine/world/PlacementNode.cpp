@@ -1,4 +1,4 @@
-#include "engine/world/Aspect.h"
+#include "engine/world/PlacementNode.h"
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
