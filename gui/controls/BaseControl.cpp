@@ -8,6 +8,7 @@
 #include "gui/augments/BackgroundAugment.h"
 #include "gui/augments/CaptionAugment.h"
 #include "gui/augments/HoverAugment.h"
+#include "gui/augments/InfoTips.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/augments/SelectionAugment.h"
 #include "gui/core/CommandArguments.h"
@@ -292,10 +293,20 @@ void InitializeNothing(IDENT, IGuiObject *) {}
 void ClassInitNothing() {}
 void UnbindControl(CBaseControl *pbc, CDataSource *pdsDying) { pbc->OnDataSourceDestroyed(pdsDying); }
 
+// The label of a text tip is made by the augment layer, which knows no controls: it captions it through here.
+void SetTipCaption(CGuiNode *pgn, const CString &strCaption) {
+  if (pgn == nullptr || !guiIsOfClass(pgn, CBaseControl::mdGetStaticType())) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  static_cast<CBaseControl *>(pgn)->SetCaption(strCaption);
+}
+
 } // namespace
 
 void guiRegisterBaseControlKind() {
   guiSetDataSourceUnbindHook(&UnbindControl);
+  guiSetInfoTipCaptionSetter(&SetTipCaption);
   guiRegisterObjectKind(IDENT("Control.Base"), IDENT(), &CreateControl, &CreateControlInterface, &InitializeNothing,
                         nullptr, &ClassInitNothing);
 }

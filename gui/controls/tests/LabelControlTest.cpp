@@ -5,6 +5,7 @@
 #include "core/base/Memory.h"
 #include "gui/augments/BackgroundAugment.h"
 #include "gui/augments/CaptionAugment.h"
+#include "gui/augments/InfoTips.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/controls/tests/ControlTestSupport.h"
 #include "gui/core/EngineGui.h"
@@ -289,6 +290,18 @@ TEST_F(LabelTest, AValueThatResolvesLaterIsShownAtTheNextIdlePassAndKeptWhenUnbo
   i = 5;
   StepUntilIdle();
   EXPECT_EQ(Caption(plc), "-3") << "the last caption stays";
+}
+
+// A text tip's label is made by the tip layer, which knows no controls: the controls' start-up lets it caption
+// the label, so the tip shows its text and not the label's default caption.
+TEST_F(LabelTest, ATipLabelShowsTheTipText) {
+  CInfoTipData itd;
+  itd.itd_hgnPanel = MakeLabel(); // any node serves as the tip's panel
+  CGuiNode *pgn = CInfoTipData::AddLabel(&itd, "Saved 3 files");
+  ASSERT_NE(pgn, nullptr);
+  ASSERT_TRUE(guiIsOfClass(pgn, CLabelControl::mdGetStaticType()));
+  EXPECT_EQ(Caption(static_cast<CLabelControl *>(pgn)), "Saved 3 files");
+  EXPECT_EQ(itd.itd_aitcControls.Count(), 1);
 }
 
 } // namespace
