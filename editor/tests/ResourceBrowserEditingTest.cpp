@@ -3,6 +3,8 @@
 
 #include "core/io/FileSystem.h"
 #include "core/meta/TypeTable.h"
+#include "core/resources/Resource.h"
+#include "core/resources/TextFileType.h"
 #include "core/testing/LogWatch.h"
 #include "editor/ResourceBrowserControl.h"
 #include "editor/ResourceBrowserItems.h"
@@ -21,7 +23,9 @@
 #include "gui/commondialogs/FindDialog.h"
 #include "gui/core/NodeRect.h"
 #include "gui/core/NodeInterface.h"
+#include "gui/panels/MenuAugment.h"
 #include "gui/panels/MenuPanel.h"
+#include "editor/tests/SourceControlFake.h"
 #include "gui/core/ResourceFileSaving.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "core/platform/MessagePump.h"
@@ -743,4 +747,143 @@ TEST_F(ResourceBrowserEditingTest, TheContextMenuDependsOnThePathKindAndTheRows)
   prbc->Browse(CString("Art/"));
   prbc->SelectAll();
   EXPECT_FALSE(Contains(Captions(), "Copy path"));
+}
+
+namespace {
+
+std::vector<std::string> MenuCaptions(IMenuPanel *pimp) {
+  std::vector<std::string> a;
+  if (pimp == nullptr) return a;
+  CStaticStackArray<CGuiNode *> apgn;
+  pimp->GetEntries(apgn);
+  for (CGuiNode *pgn : apgn) a.emplace_back(guiGetNodeCaption(pgn).ConstData());
+  return a;
+}
+
+bool Contains(const std::vector<std::string> &a, const char *str) {
+  return std::find(a.begin(), a.end(), std::string(str)) != a.end();
+}
+
+void RecordNothing(const CMetaPointer &, void *) {}
+
+// The middle of the row in the list's own coordinates, where the list's mouse handling looks for rows.
+Vector2l RowPoint(CResourceBrowserControl *prbc, INDEX iRow) {
+  const Box2l &box = prbc->lst_apItems[iRow]->lci_boxItem;
+  return Vector2l{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2};
+}
+
+} // namespace
+
+// A right click on a row that is not selected makes the menu act on that row alone; a click on one of several
+// selected rows keeps them all.
+TEST_F(ResourceBrowserEditingTest, RightClickingAnUnselectedRowActsOnItAlone) {
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  prbc->Browse(CString("Art/"));
+  ASSERT_TRUE(StepUntilIdle());
+  ASSERT_TRUE(prbc->FocusPath(CString("Art/a.tga")));
+  const INDEX iA = prbc->lst_iFocused;
+  ASSERT_TRUE(prbc->FocusPath(CString("Art/b.tga")));
+  const INDEX iB = prbc->lst_iFocused;
+  prbc->SelectFocusedOnly();
+  IMenuAugment *pima = guiFindMenuAugment(prbc);
+  ASSERT_NE(pima, nullptr);
+  auto RightClick = [&](INDEX iRow) {
+    Vector2l v = RowPoint(prbc, iRow);
+    ASSERT_EQ(prbc->ItemAt(v), iRow);
+    EXPECT_TRUE(prbc->OnMouse(MET_RMOUSE_DOWN, v));
+    ASSERT_TRUE(StepUntilIdle());
+  };
+
+  RightClick(iA);
+  CStaticStackArray<CString> astr;
+  prbc->GetActedPaths(astr);
+  ASSERT_EQ(astr.Count(), 1);
+  EXPECT_STREQ(astr[0].ConstData(), "Art/a.tga");
+  EXPECT_FALSE(prbc->lst_apItems[iB]->lci_bSelected);
+  EXPECT_TRUE(Contains(MenuCaptions(pima->GetMenuPanel()), "Copy path")) << "the menu is open and acts on one row";
+  SaveImage("RightClickMenu");
+  pima->CloseMenu();
+  ASSERT_TRUE(StepUntilIdle());
+
+  prbc->SelectAll();
+  RightClick(iA);
+  astr.Clear();
+  prbc->GetActedPaths(astr);
+  EXPECT_EQ(astr.Count(), prbc->lst_apItems.Count() - 1) << "every row but the parent row";
+  EXPECT_TRUE(prbc->lst_apItems[iB]->lci_bSelected);
+  EXPECT_FALSE(Contains(MenuCaptions(pima->GetMenuPanel()), "Copy path"));
+  pima->CloseMenu();
+  ASSERT_TRUE(StepUntilIdle());
+}
+
+// A file whose resource has meta functions lists them instead of "Copy path" and has no source-control menu.
+TEST_F(ResourceBrowserEditingTest, AFileWithMetaFunctionsOffersThemInsteadOfCopyPathAndSourceControl) {
+  Write("Art/note.txt", "hello");
+  resCreateTextFileType();
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  guiRegisterMetaFunction(CResource::mdGetStaticType(), "Inspect", &RecordNothing, nullptr);
+  auto Captions = [&] {
+    IMenuPanel *pimp = guiCreateMenuPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(0, 0, 10, 10), nullptr,
+                                          IDENT());
+    prbc->FillContextMenu(pimp);
+    const std::vector<std::string> a = MenuCaptions(pimp);
+    guiDestroyObject(pimp);
+    return a;
+  };
+  prbc->Browse(CString("Art/"));
+  ASSERT_TRUE(prbc->FocusPath(CString("Art/note.txt")));
+  prbc->SelectFocusedOnly();
+  const std::vector<std::string> a = Captions();
+  EXPECT_TRUE(Contains(a, "Inspect"));
+  EXPECT_FALSE(Contains(a, "Copy path"));
+  EXPECT_FALSE(Contains(a, "Perforce"));
+  EXPECT_TRUE(Contains(a, "Show used resources"));
+  guiClearMetaFunctions();
+  // Without meta functions the same file has both.
+  const std::vector<std::string> aPlain = Captions();
+  EXPECT_TRUE(Contains(aPlain, "Copy path"));
+  EXPECT_TRUE(Contains(aPlain, "Perforce"));
+}
+
+// The browser's source-control menu asks the client about the acted rows and runs its actions on their host
+// paths, a path with spaces and shell characters reaching the client as one argument.
+TEST_F(ResourceBrowserEditingTest, TheSourceControlMenuAndActionsWorkOnTheActedRows) {
+  Write("Art/my file;$(x).tga", "m");
+  CResourceBrowserControl *prbc = Make();
+  ASSERT_NE(prbc, nullptr);
+  CSourceControlFake scf;
+  scf.SetOutput("info1: depotFile //d/x\n");
+  prbc->Browse(CString("Art/"));
+  ASSERT_TRUE(prbc->FocusPath(CString("Art/my file;$(x).tga")));
+  prbc->SelectFocusedOnly();
+  const std::string strHost = filGetSystemPath(CString("Art/my file;$(x).tga")).ConstData();
+  IMenuPanel *pimp =
+      guiCreateMenuPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(0, 0, 10, 10), nullptr, IDENT());
+  ASSERT_NE(pimp, nullptr);
+  prbc->FillSourceControlMenu(pimp);
+  EXPECT_EQ(MenuCaptions(pimp), (std::vector<std::string>{"Properties...", "Sync to head revision", "Open for edit",
+                                                          "Open for delete"}));
+  guiDestroyObject(pimp);
+  EXPECT_EQ(scf.Arguments(), (std::vector<std::string>{"-s", "fstat", strHost}));
+
+  scf.SetOutput("");
+  prbc->RunSourceControlAction(CString("edit"));
+  EXPECT_EQ(scf.Arguments(), (std::vector<std::string>{"-s", "edit", strHost}));
+
+  // A directory row of a tree cannot take part: no menu and the client is not asked.
+  CCustomTree *pct = guiCreateCustomTree(CString("Scm"));
+  ASSERT_NE(pct, nullptr);
+  CString strDir;
+  ASSERT_TRUE(guiCreateBrowserDirectory(pct->GetRootPath(), CString("Inner"), strDir));
+  prbc->Browse(pct->GetRootPath());
+  ASSERT_TRUE(prbc->FocusPath(strDir));
+  prbc->SelectFocusedOnly();
+  scf.ForgetRun();
+  pimp = guiCreateMenuPanel(guiGetNodeInterface(guiGetRootNode()), CGNodeRect(0, 0, 10, 10), nullptr, IDENT());
+  prbc->FillSourceControlMenu(pimp);
+  EXPECT_TRUE(MenuCaptions(pimp).empty());
+  guiDestroyObject(pimp);
+  EXPECT_FALSE(scf.Ran());
 }

@@ -1,6 +1,8 @@
 // A world file: the bytes read as a "*.wld" with a small entity class registered, finalised for the PC and
-// deleted. Whatever the file holds, finalising and deleting must end without a crash, a hang or a leak.
+// deleted, once as the game reads it and once as an editor does (with the editor-only property records).
+// Whatever the file holds, finalising and deleting must end without a crash, a hang or a leak.
 
+#include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/Registration.h"
@@ -47,9 +49,14 @@ void RegisterClasses() {
 
 } // namespace
 
-TELMORA_FUZZ_TARGET(world_file) {
-  fuzStartGameRoot();
-  RegisterClasses();
+// Reads and finalises the file with the editor-data switch as given, putting the switch back afterwards.
+static void ReadWorld(const UBYTE *pubData, SLONG slSize, BOOL bEditorData) {
+  const BOOL bOld = md_bEditorData;
+  md_bEditorData = bEditorData;
+  struct CRestore {
+    BOOL r_bOld;
+    ~CRestore() { md_bEditorData = r_bOld; }
+  } r{bOld};
   CStream strm;
   fuzOpenMemoryStream(strm, pubData, slSize);
   const CMetaPointer mp = mdReadMetaStream(strm);
@@ -61,4 +68,15 @@ TELMORA_FUZZ_TARGET(world_file) {
   }
   Ptr<CWorld> pwo = static_cast<CWorld *>(static_cast<CObject *>(mpActual.mp_pObject));
   pwo->Finalize(PLA_PC, FALSE);
+}
+
+TELMORA_FUZZ_TARGET(world_file) {
+  fuzStartGameRoot();
+  RegisterClasses();
+  // A refusal of the first read must not keep the second from running.
+  try {
+    ReadWorld(pubData, slSize, FALSE);
+  } catch (const CException &) {
+  }
+  ReadWorld(pubData, slSize, TRUE);
 }
