@@ -31,12 +31,20 @@ ULONG DefaultFunctionFlags(ULONG ulTarget, BOOL bScript, INDEX iFunction) {
 
 FRPCFunctionFlags _pfFunctionFlags = &DefaultFunctionFlags;
 
+// Little-endian on the wire whatever the host; written through a local cursor, so the compiler can merge the
+// four bytes into one store or load.
 void PutULONG(UBYTE *&pub, ULONG ul) {
-  for (INDEX i = 0; i < 4; i++) *pub++ = UBYTE(ul >> (8 * i));
+  UBYTE *p = pub;
+  p[0] = UBYTE(ul);
+  p[1] = UBYTE(ul >> 8);
+  p[2] = UBYTE(ul >> 16);
+  p[3] = UBYTE(ul >> 24);
+  pub = p + 4;
 }
 ULONG GetULONG(const UBYTE *&pub) {
-  ULONG ul = 0;
-  for (INDEX i = 0; i < 4; i++) ul |= ULONG(*pub++) << (8 * i);
+  const UBYTE *p = pub;
+  const ULONG ul = ULONG(p[0]) | (ULONG(p[1]) << 8) | (ULONG(p[2]) << 16) | (ULONG(p[3]) << 24);
+  pub = p + 4;
   return ul;
 }
 
@@ -62,7 +70,9 @@ CRPCMessage::CRPCMessage(INDEX iType, BOOL bScript) : rpc_iOwnType(iType) {
 CRPCMessage::~CRPCMessage() { SetStack(nullptr, 0); }
 
 void CRPCMessage::SetStack(const UBYTE *pubBytes, INDEX ctBytes) {
-  if (ctBytes <= 0 || ctBytes > rpc_ctStackAllocated) {
+  // An empty stack keeps the block for the next one (a reader decodes many calls into one message); a null
+  // source with no bytes, as the destructor and Init give, lets it go.
+  if ((ctBytes <= 0 && pubBytes == nullptr) || ctBytes > rpc_ctStackAllocated) {
     if (rpc_pubStack != nullptr) memFree(rpc_pubStack);
     rpc_pubStack = nullptr;
     rpc_ctStackAllocated = 0;
@@ -144,13 +154,14 @@ BOOL CRPCMessage::WriteToBuffer(UBYTE *&pubBuffer, INDEX ctAvailable) const {
     return FALSE;
   }
   WriteHeaderToBuffer(pubBuffer, ctAvailable);
-  *pubBuffer++ = UBYTE(rpc_bScript != 0 ? 1 : 0);
-  PutULONG(pubBuffer, rpc_ulTarget);
-  PutULONG(pubBuffer, ULONG(rpc_iFunction));
-  *pubBuffer++ = UBYTE(rpc_ctStackSize & 0xFF);
-  *pubBuffer++ = UBYTE(rpc_ctStackSize >> 8);
-  if (rpc_ctStackSize > 0) memcpy(pubBuffer, rpc_pubStack, size_t(rpc_ctStackSize));
-  pubBuffer += rpc_ctStackSize;
+  UBYTE *pub = pubBuffer;
+  *pub++ = UBYTE(rpc_bScript != 0 ? 1 : 0);
+  PutULONG(pub, rpc_ulTarget);
+  PutULONG(pub, ULONG(rpc_iFunction));
+  *pub++ = UBYTE(rpc_ctStackSize & 0xFF);
+  *pub++ = UBYTE(rpc_ctStackSize >> 8);
+  if (rpc_ctStackSize > 0) memcpy(pub, rpc_pubStack, size_t(rpc_ctStackSize));
+  pubBuffer = pub + rpc_ctStackSize;
   return TRUE;
 }
 
