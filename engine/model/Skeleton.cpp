@@ -47,8 +47,9 @@ void ValidateSkeleton(const CSkeleton &skl) {
         bFound = slod.slod_asbBones[iParent].sb_idName == sb.sb_idParent;
       }
       if (!bFound) {
-        mdReadErrorF("%1: CSkeleton, LOD %2, bone %3 (\"%4\"): parent \"%5\" is not an earlier bone of the LOD.",
-                     mdGetReadStreamName(), iLOD, iBone, sb.sb_idName, sb.sb_idParent);
+        // The reader's error names the file.
+        mdReadErrorF("CSkeleton, LOD %1, bone %2 (\"%3\"): parent \"%4\" is not an earlier bone of the LOD.", iLOD,
+                     iBone, sb.sb_idName, sb.sb_idParent);
       }
     }
   }
