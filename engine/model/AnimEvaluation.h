@@ -80,6 +80,8 @@ public:
   // After each query's blend. Here: the per-channel adjustments below for every name and every channel the
   // query asks for; TRUE when any of them answered TRUE.
   virtual BOOL Evaluate(CEvaluationQuery &eq);
+  // The same call under the name the pose code uses; bit 0 of the answer says whether anything changed.
+  BOOL Apply(CEvaluationQuery &eq) { return Evaluate(eq); }
   // FALSE and no change here.
   virtual BOOL AdjustPosition(IDENT idEnvelope, CPositionEval &pe, Vector3f &vResult);
   virtual BOOL AdjustRotation(IDENT idEnvelope, CRotationEval &re, Quaternion4f &qResult);

@@ -338,3 +338,33 @@ TEST_F(AnimQueueTest, AQueueReadBackHasFreshInversesAndUnusableTimesAreRefused) 
 }
 
 } // namespace
+
+namespace {
+
+CAnimHost *_pahReleased = nullptr;
+
+TEST_F(AnimQueueTest, AHostSearchesItsSetsInOrderPassingOverEmptyEntries) {
+  Ptr<CAnimSet> pasSecond = atNewSet({atNewAnimation("AqtTen", 0, 3, 5.0f), atNewAnimation("AqtLast", 0, 1, 5.0f)});
+  CTestAnimHost ah;
+  atSetHostSets(ah, {nullptr, aqt_pas.Get(), pasSecond.Get()});
+  // The first set that has the name wins.
+  EXPECT_EQ(ah.FindAnimation("AqtTen"), aqt_pas->as_canAnimations[0]);
+  EXPECT_EQ(ah.FindAnimation("AqtLast"), pasSecond->as_canAnimations[1]);
+  EXPECT_EQ(ah.FindAnimation("AqtNone"), nullptr);
+  CStaticStackArray<CAnimSet *> apas;
+  ah.GetAnimSets(apas);
+  ASSERT_EQ(apas.Count(), 2);
+  EXPECT_EQ(apas[0], aqt_pas.Get());
+  EXPECT_EQ(apas[1], pasSecond.Get());
+}
+
+TEST_F(AnimQueueTest, AHostAsksTheEditorToReleaseItsDataBeforeDeletingIt) {
+  const FAnimHostEditRelease pfOld = aniSetAnimHostEditRelease([](CAnimHost *pah) { _pahReleased = pah; });
+  CAnimHost *pah = memNew<CAnimHost>();
+  pah->ah_peahEdit = memNew<CEditAnimHost>();
+  memDelete(pah);
+  EXPECT_EQ(_pahReleased, pah);
+  aniSetAnimHostEditRelease(pfOld);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // with frames inside and outside the keys, the statistics row, the resource type that exists while the
 // service runs, and the files that are refused.
 
+#include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
@@ -10,6 +11,7 @@
 #include "core/meta/Service.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/ResourceTypes.h"
+#include "core/testing/LogWatch.h"
 #include "engine/model/ModelStatistics.h"
 #include "engine/model/tests/AnimTestSupport.h"
 
@@ -230,6 +232,19 @@ TEST(AnimSetTest, FilesThatTheEvaluationCannotUseAreRefusedNamingWhatIsWrong) {
       EXPECT_NE(strError.find(str), std::string::npos) << c.strWhat << ": " << strError;
     }
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(AnimSetTest, BuildingTablesWithoutASetIsReportedOnceAndDoesNothing) {
+  mdltRegisterMetadata();
+  dbgRearmCodeGuards();
+  CLogWatch lw;
+  BuildLookupTables(nullptr);
+  BuildLookupTables(nullptr);
+  EXPECT_EQ(lw.CountContaining("Code guard was activated"), 1);
 }
 
 } // namespace
