@@ -97,8 +97,9 @@ FAnimHostEditRelease _pfEditRelease = nullptr;
 
 constexpr DOUBLE TIME_UNITS_PER_SECOND = 4294967296.0;
 
+// A start time read from a file may lie anywhere: the difference wraps instead of overflowing.
 DOUBLE SecondsSince(Time tmStart) {
-  return DOUBLE(aniCurrentTime.value - tmStart.value) / TIME_UNITS_PER_SECOND;
+  return DOUBLE(SQUAD(UQUAD(aniCurrentTime.value) - UQUAD(tmStart.value))) / TIME_UNITS_PER_SECOND;
 }
 
 // The inverse kept beside a fade time or a speed; 0 stands for "none" where the value is 0.
@@ -401,6 +402,11 @@ CAnimSampling &aniGetSampling() {
 
 BOOL aniBeginEvaluation(CAnimQueue *paq) {
   CAnimSampling &asg = aniGetSampling();
+  // A sampling left open is closed first, so that its handlers still get their finish call.
+  if (asg.asg_paq != nullptr) {
+    DBG_CODEGUARD_ONCE();
+    aniEndEvaluation();
+  }
   asg.asg_alsLists.ssa_ctUsed = 0;
   asg.asg_aasSamples.ssa_ctUsed = 0;
   asg.asg_paq = paq;

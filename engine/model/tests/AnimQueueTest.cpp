@@ -2,6 +2,7 @@
 // the clock (list fade weights, lists not yet started, frames of looping, held, reversed, stepped and
 // removed animations); missing animations; a queue without a host; queues read back from files.
 
+#include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,47 @@ TEST_F(AnimQueueTest, AHostAsksTheEditorToReleaseItsDataBeforeDeletingIt) {
   memDelete(pah);
   EXPECT_EQ(_pahReleased, pah);
   aniSetAnimHostEditRelease(pfOld);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AnimQueueTest, ASamplingLeftOpenIsClosedWhenTheNextBegins) {
+  CCountingHandler ch;
+  aqt_aq.AddMotionHandler(&ch);
+  CTestAnimQueue aqOther;
+  aqOther.taq_pah = &aqt_ah;
+  dbgRearmCodeGuards();
+  CLogWatch lw;
+  aniBeginEvaluation(&aqt_aq);
+  aniBeginEvaluation(&aqOther);
+  EXPECT_EQ(ch.ch_ctFinished, 1);
+  EXPECT_EQ(aniGetSampling().asg_paq, &aqOther);
+  EXPECT_EQ(lw.CountContaining("Code guard was activated"), 1);
+  aniEndEvaluation();
+  EXPECT_EQ(ch.ch_ctFinished, 1);
+  aqt_aq.RemoveMotionHandler(&ch);
+}
+
+TEST_F(AnimQueueTest, StartTimesFromAnywhereOnTheClockAreSampledWithoutOverflow) {
+  const PlayedList pl = aqt_aq.NewPlayedList(0.5f);
+  aqt_aq.PlayAnimation(pl, "AqtTen", 1.0f, 1.0f, 0.0f, PAF_LOOPING, 0);
+  PlayedListImp &pli = aqt_aq.aq_paqi->aq_aplLists[0];
+  for (SQUAD sqStart : {SQUAD(INT64_MIN), SQUAD(INT64_MAX)}) {
+    pli.pli_tmStartTime.value = sqStart;
+    pli.pli_apaPlayedAnims[0].pai_tmStartTime.value = sqStart;
+    for (SQUAD sqClock : {SQUAD(INT64_MIN), SQUAD(0), SQUAD(INT64_MAX)}) {
+      aniSetAnimationTime(Time{sqClock});
+      aniBeginEvaluation(&aqt_aq);
+      for (const CAnimSample &as : aniGetSampling().asg_aasSamples) {
+        EXPECT_GE(as.as_iFrame, 0);
+        EXPECT_LE(as.as_iFrame, 9);
+      }
+      aniEndEvaluation();
+      aqt_aq.RemoveExpired();
+    }
+  }
 }
 
 } // namespace
