@@ -58,8 +58,6 @@ std::vector<CInputFrame> &Frames() {
 
 } // namespace
 
-Time aniCurrentTime;
-
 void CShaderModifier::Bake(CModelInstance *, const FLOAT[12]) {}
 
 namespace {

@@ -17,6 +17,7 @@
 #include "core/base/Types.h"
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/Object.h"
+#include "engine/model/AnimClock.h"
 #include "engine/model/Gradient.h"
 #include "engine/render/ShaderArgs.h"
 
@@ -24,9 +25,6 @@ class CDataType;
 class CGraph;
 class CModelInstance;
 class CShaderArgumentValue;
-
-// The time the animated modifiers read, kept by the animation code.
-extern Time aniCurrentTime;
 
 // The base of the modifiers. The platforms a modifier is meant for are kept for the tools that prepare
 // files; applying a list does not consult them.

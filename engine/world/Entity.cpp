@@ -7,6 +7,7 @@
 #include "core/meta/ObjectCollection.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
+#include "engine/model/AnimClock.h"
 #include "engine/world/PointerPairTable.h"
 #include "engine/world/ScriptingDomain.h"
 #include "engine/world/World.h"
@@ -201,6 +202,23 @@ void CEntityProperties::SetParent(CEntityProperties *pepNewParent) {
   NotifyReferencingRecords(this);
 }
 
+namespace {
+
+// Holds the animation clock at 0 for its lifetime and puts the previous time back, also when the
+// initialisation throws.
+class CAnimationClockAtZero {
+public:
+  CAnimationClockAtZero() : acz_tmPrevious(mdlAnimationTime) { aniSetAnimationTime(Time{}); }
+  ~CAnimationClockAtZero() { aniSetAnimationTime(acz_tmPrevious); }
+  CAnimationClockAtZero(const CAnimationClockAtZero &) = delete;
+  CAnimationClockAtZero &operator=(const CAnimationClockAtZero &) = delete;
+
+private:
+  Time acz_tmPrevious;
+};
+
+} // namespace
+
 void NotifyReferencingRecords(CEntityProperties *pep) {
   CPointerPairTable *ppt = References();
   if (ppt == nullptr || pep == nullptr) return;
@@ -214,6 +232,8 @@ void NotifyReferencingRecords(CEntityProperties *pep) {
 
 void CreateEntityFromProperties(CEntityProperties *pep) {
   if (pep == nullptr) return;
+  // Animations that the entity starts while it initialises begin at time zero, whatever the clock says.
+  CAnimationClockAtZero acz;
   if (wldGetCurrentWorld() == nullptr) {
     conError("No current world to make an entity in.\n");
     return;

@@ -2,7 +2,9 @@
 // the records that refer to them, deleting records, the client-side deletion warning, and records whose
 // class makes no entity.
 
+#include "core/base/Exception.h"
 #include "core/testing/LogWatch.h"
+#include "engine/model/AnimClock.h"
 #include "engine/world/PointerPairTable.h"
 #include "engine/world/World.h"
 #include "engine/world/tests/EntityTestSupport.h"
@@ -201,6 +203,34 @@ TEST_F(EntityTest, ARecordWithoutAClassIsRepairedFromItsType) {
   EXPECT_EQ(pep->ep_pecClass.Get(), wtGetClass());
   EXPECT_NE(pep->ep_penEntity, nullptr);
   EXPECT_TRUE(Logged(lw, "Invaild ep_pecClass pointer saved. Please report.\n"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EntityTest, AnEntityIsInitialisedWithTheAnimationClockAtZeroAndTheClockIsPutBack) {
+  struct Case {
+    const char *strName;
+    bool bThrows;
+  };
+  const Case cases[] = {{"plain", false}, {"failing", true}};
+  for (const Case &c : cases) {
+    const Time tmBefore = Time::FromWholeSeconds(7);
+    aniSetAnimationTime(tmBefore);
+    wtClockAtCreate() = Time::FromWholeSeconds(99);
+    CWtProperties *pep = AddRecord(c.strName);
+    bool bThrown = false;
+    try {
+      CreateEntityFromProperties(pep);
+    } catch (const CException &) {
+      bThrown = true;
+    }
+    EXPECT_EQ(bThrown, c.bThrows) << c.strName;
+    EXPECT_EQ(wtClockAtCreate(), Time{}) << c.strName;
+    EXPECT_EQ(mdlAnimationTime, tmBefore) << c.strName;
+  }
+  aniSetAnimationTime(Time{});
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "engine/world/tests/EntityTestSupport.h"
 
+#include "core/base/Exception.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
+#include "engine/model/AnimClock.h"
 
 MD_MODULE("EntityTest");
 
@@ -11,6 +13,11 @@ MD_BEGIN_CLASS(CWtProperties, CEntityProperties, 1, MDO_CREATABLE)
 MD_MEMBER(wp_pepTarget, "100")
 MD_END_CLASS();
 
+Time &wtClockAtCreate() {
+  static Time s_tm;
+  return s_tm;
+}
+
 std::vector<std::string> &wtJournal() {
   static std::vector<std::string> s_astr;
   return s_astr;
@@ -18,6 +25,8 @@ std::vector<std::string> &wtJournal() {
 
 void CWtEntity::OnCreate(CEntityProperties *pep) {
   wtJournal().push_back(std::string("create ") + pep->ep_strName.ConstData());
+  wtClockAtCreate() = mdlAnimationTime;
+  if (pep->ep_strName == "failing") errThrowF("The entity \"%1\" cannot be made.", pep->ep_strName);
 }
 void CWtEntity::ApplyProperties(CEntityProperties *pep) {
   wtJournal().push_back(std::string("apply ") + pep->ep_strName.ConstData());

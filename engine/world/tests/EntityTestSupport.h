@@ -3,6 +3,7 @@
 // class (registered under the module "EntityTest"), and a journal of the calls the world makes on them.
 
 #include "core/base/String.h"
+#include "core/base/Time.h"
 #include "core/meta/ClassDeclaration.h"
 #include "engine/world/Entity.h"
 
@@ -29,6 +30,10 @@ public:
 
 // What happened, in order: "create NAME", "apply NAME", "delete NAME", "finalize NAME".
 std::vector<std::string> &wtJournal();
+
+// The animation clock as the last entity creation saw it; a record named "failing" makes its entity's
+// creation throw after noting it.
+Time &wtClockAtCreate();
 
 // Registers the core's, the engine's and the test classes (once per process).
 void wtRegisterMetadata();
