@@ -81,7 +81,9 @@ SLONG ElementSize(GfxUsageType eFormat) {
   return 0;
 }
 
-BOOL IsChannel(INDEX iChannel) { return iChannel >= 0 && iChannel < SHA_INPUT_SLOTS; }
+BOOL IsChannel(INDEX iChannel) {
+  return iChannel >= 0 && iChannel < SHA_INPUT_SLOTS;
+}
 
 void SetSlot(INDEX iChannel, const CShaderInputArray &sia) {
   if (!IsChannel(iChannel)) {
@@ -137,8 +139,8 @@ void shaSetInputArray(INDEX iChannel, ULONG ulVertexBuffer, GfxUsageType eFormat
   SetSlot(iChannel, sia);
 }
 
-void shaSetInputArray(INDEX iChannel, ULONG ulVertexBuffer, GfxUsageType eFormat, SLONG slOffset, SLONG slSize,
-                      SLONG slStride, IDENT idName) {
+void shaSetInputArray(INDEX iChannel, ULONG ulVertexBuffer, GfxUsageType eFormat, SLONG slOffset,
+                      SLONG slSize, SLONG slStride, IDENT idName) {
   CShaderInputArray sia;
   sia.sia_ulVertexBuffer = ulVertexBuffer;
   sia.sia_slOffset = slOffset;
@@ -174,9 +176,15 @@ INDEX shaFindInputArray(IDENT idName) {
   return 0;
 }
 
-INDEX shaGetVertexCount() { return Inputs().si_ctVertices; }
-GfxPrimitive shaGetPrimitive() { return Inputs().si_ePrimitive; }
-INDEX shaGetPrimitiveCount() { return Inputs().si_ctPrimitives; }
+INDEX shaGetVertexCount() {
+  return Inputs().si_ctVertices;
+}
+GfxPrimitive shaGetPrimitive() {
+  return Inputs().si_ePrimitive;
+}
+INDEX shaGetPrimitiveCount() {
+  return Inputs().si_ctPrimitives;
+}
 
 void shaBindInputArray(INDEX iStream, INDEX iChannel) {
   if (!IsChannel(iChannel)) {
@@ -229,4 +237,6 @@ void shaUploadBoneMatrices(INDEX iFirstRegister) {
   gfxSetVertexProgramConstants(iFirstRegister, 3 * _bpPalette.bp_ctBones, &_bpPalette.bp_pmBones->m00);
 }
 
-INDEX shaGetBoneWeightCount() { return _bpPalette.bp_ctBones >= 1 ? _bpPalette.bp_ctWeights : 0; }
+INDEX shaGetBoneWeightCount() {
+  return _bpPalette.bp_ctBones >= 1 ? _bpPalette.bp_ctWeights : 0;
+}

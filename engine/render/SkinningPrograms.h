@@ -50,7 +50,8 @@ const char *shaGetSkinningSnippet(INDEX iSnippet);
 // empty and a warning is logged. Fewer than one weight give the program unchanged.
 void shaBuildSkinnedVertexProgram(CString &strOut, const CString &strSource, INDEX ctWeights,
                                   const CSkinningRegisters &sr);
-inline CString shaBuildSkinningProgram(const CString &strSource, INDEX ctWeights, const CSkinningRegisters &sr) {
+inline CString shaBuildSkinningProgram(const CString &strSource, INDEX ctWeights,
+                                       const CSkinningRegisters &sr) {
   CString strOut;
   shaBuildSkinnedVertexProgram(strOut, strSource, ctWeights, sr);
   return strOut;

@@ -48,108 +48,100 @@ private:
 };
 
 // With 96 constants the snippets' own constant is c95; the palette's rows are read at +20, +21 and +22.
-const char *const BLEND_ONE =
-    "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
-    "D3D: mul  r0.x, v4.z, c95.w \n"
-    "OGL: mul  r0.x, v4.x, c95.w \n"
-    "mov  a0.x, r0.x \n"
-    "mov  r2, c[a0.x +20] \n"
-    "mov  r3, c[a0.x +21] \n"
-    "mov  r4, c[a0.x +22] \n";
-const char *const BLEND_TWO =
-    "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
-    "D3D: mul  r0.xy, v4.zy, c95.w \n"
-    "OGL: mul  r0.xy, v4.xy, c95.w \n"
-    "D3D: mov  r1.x, v3.z \n"
-    "OGL: mov  r1.x, v3.x \n"
-    "add  r1.y, -r1.x, c95.x \n"
-    "mov  a0.x, r0.x \n"
-    "mul  r2, r1.x, c[a0.x +20] \n"
-    "mul  r3, r1.x, c[a0.x +21] \n"
-    "mul  r4, r1.x, c[a0.x +22] \n"
-    "mov  a0.x, r0.y \n"
-    "mad  r2, r1.y, c[a0.x +20], r2 \n"
-    "mad  r3, r1.y, c[a0.x +21], r3 \n"
-    "mad  r4, r1.y, c[a0.x +22], r4 \n";
-const char *const BLEND_THREE =
-    "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
-    "D3D: mul  r0.xyz, v4.zyx, c95.w \n"
-    "OGL: mul  r0.xyz, v4.xyz, c95.w \n"
-    "D3D: mov  r1.xy, v3.zy \n"
-    "OGL: mov  r1.xy, v3.xy \n"
-    "add  r1.z,  r1.x,  r1.y \n"
-    "add  r1.z, -r1.z, c95.x \n"
-    "mov  a0.x, r0.x \n"
-    "mul  r2, r1.x, c[a0.x +20] \n"
-    "mul  r3, r1.x, c[a0.x +21] \n"
-    "mul  r4, r1.x, c[a0.x +22] \n"
-    "mov  a0.x, r0.y \n"
-    "mad  r2, r1.y, c[a0.x +20], r2 \n"
-    "mad  r3, r1.y, c[a0.x +21], r3 \n"
-    "mad  r4, r1.y, c[a0.x +22], r4 \n"
-    "mov  a0.x, r0.z \n"
-    "mad  r2, r1.z, c[a0.x +20], r2 \n"
-    "mad  r3, r1.z, c[a0.x +21], r3 \n"
-    "mad  r4, r1.z, c[a0.x +22], r4 \n";
-const char *const BLEND_FOUR =
-    "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
-    "D3D: mul  r0, v4.zyxw, c95.w \n"
-    "OGL: mul  r0, v4.xyzw, c95.w \n"
-    "D3D: mov  r1.xyz, v3.zyx \n"
-    "OGL: mov  r1.xyz, v3.xyz \n"
-    "dp3  r1.w,  r1,   c95.x \n"
-    "add  r1.w, -r1.w, c95.x \n"
-    "mov  a0.x, r0.x \n"
-    "mul  r2, r1.x, c[a0.x +20] \n"
-    "mul  r3, r1.x, c[a0.x +21] \n"
-    "mul  r4, r1.x, c[a0.x +22] \n"
-    "mov  a0.x, r0.y \n"
-    "mad  r2, r1.y, c[a0.x +20], r2 \n"
-    "mad  r3, r1.y, c[a0.x +21], r3 \n"
-    "mad  r4, r1.y, c[a0.x +22], r4 \n"
-    "mov  a0.x, r0.z \n"
-    "mad  r2, r1.z, c[a0.x +20], r2 \n"
-    "mad  r3, r1.z, c[a0.x +21], r3 \n"
-    "mad  r4, r1.z, c[a0.x +22], r4 \n"
-    "mov  a0.x, r0.w \n"
-    "mad  r2, r1.w, c[a0.x +20], r2 \n"
-    "mad  r3, r1.w, c[a0.x +21], r3 \n"
-    "mad  r4, r1.w, c[a0.x +22], r4 \n";
+const char *const BLEND_ONE = "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
+                              "D3D: mul  r0.x, v4.z, c95.w \n"
+                              "OGL: mul  r0.x, v4.x, c95.w \n"
+                              "mov  a0.x, r0.x \n"
+                              "mov  r2, c[a0.x +20] \n"
+                              "mov  r3, c[a0.x +21] \n"
+                              "mov  r4, c[a0.x +22] \n";
+const char *const BLEND_TWO = "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
+                              "D3D: mul  r0.xy, v4.zy, c95.w \n"
+                              "OGL: mul  r0.xy, v4.xy, c95.w \n"
+                              "D3D: mov  r1.x, v3.z \n"
+                              "OGL: mov  r1.x, v3.x \n"
+                              "add  r1.y, -r1.x, c95.x \n"
+                              "mov  a0.x, r0.x \n"
+                              "mul  r2, r1.x, c[a0.x +20] \n"
+                              "mul  r3, r1.x, c[a0.x +21] \n"
+                              "mul  r4, r1.x, c[a0.x +22] \n"
+                              "mov  a0.x, r0.y \n"
+                              "mad  r2, r1.y, c[a0.x +20], r2 \n"
+                              "mad  r3, r1.y, c[a0.x +21], r3 \n"
+                              "mad  r4, r1.y, c[a0.x +22], r4 \n";
+const char *const BLEND_THREE = "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
+                                "D3D: mul  r0.xyz, v4.zyx, c95.w \n"
+                                "OGL: mul  r0.xyz, v4.xyz, c95.w \n"
+                                "D3D: mov  r1.xy, v3.zy \n"
+                                "OGL: mov  r1.xy, v3.xy \n"
+                                "add  r1.z,  r1.x,  r1.y \n"
+                                "add  r1.z, -r1.z, c95.x \n"
+                                "mov  a0.x, r0.x \n"
+                                "mul  r2, r1.x, c[a0.x +20] \n"
+                                "mul  r3, r1.x, c[a0.x +21] \n"
+                                "mul  r4, r1.x, c[a0.x +22] \n"
+                                "mov  a0.x, r0.y \n"
+                                "mad  r2, r1.y, c[a0.x +20], r2 \n"
+                                "mad  r3, r1.y, c[a0.x +21], r3 \n"
+                                "mad  r4, r1.y, c[a0.x +22], r4 \n"
+                                "mov  a0.x, r0.z \n"
+                                "mad  r2, r1.z, c[a0.x +20], r2 \n"
+                                "mad  r3, r1.z, c[a0.x +21], r3 \n"
+                                "mad  r4, r1.z, c[a0.x +22], r4 \n";
+const char *const BLEND_FOUR = "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
+                               "D3D: mul  r0, v4.zyxw, c95.w \n"
+                               "OGL: mul  r0, v4.xyzw, c95.w \n"
+                               "D3D: mov  r1.xyz, v3.zyx \n"
+                               "OGL: mov  r1.xyz, v3.xyz \n"
+                               "dp3  r1.w,  r1,   c95.x \n"
+                               "add  r1.w, -r1.w, c95.x \n"
+                               "mov  a0.x, r0.x \n"
+                               "mul  r2, r1.x, c[a0.x +20] \n"
+                               "mul  r3, r1.x, c[a0.x +21] \n"
+                               "mul  r4, r1.x, c[a0.x +22] \n"
+                               "mov  a0.x, r0.y \n"
+                               "mad  r2, r1.y, c[a0.x +20], r2 \n"
+                               "mad  r3, r1.y, c[a0.x +21], r3 \n"
+                               "mad  r4, r1.y, c[a0.x +22], r4 \n"
+                               "mov  a0.x, r0.z \n"
+                               "mad  r2, r1.z, c[a0.x +20], r2 \n"
+                               "mad  r3, r1.z, c[a0.x +21], r3 \n"
+                               "mad  r4, r1.z, c[a0.x +22], r4 \n"
+                               "mov  a0.x, r0.w \n"
+                               "mad  r2, r1.w, c[a0.x +20], r2 \n"
+                               "mad  r3, r1.w, c[a0.x +21], r3 \n"
+                               "mad  r4, r1.w, c[a0.x +22], r4 \n";
 // Position into r5, normal into r6, tangent into r7.
-const char *const TRANSFORMS =
-    "dp4  r5.x, v0, r2 \n"
-    "dp4  r5.y, v0, r3 \n"
-    "dp4  r5.z, v0, r4 \n"
-    "mov  r5.w, c95.x \n"
-    "dp3  r6.x, v1, r2 \n"
-    "dp3  r6.y, v1, r3 \n"
-    "dp3  r6.z, v1, r4 \n"
-    "dp3  r6.w, r6, r6 \n"
-    "rsq  r6.w, r6.w \n"
-    "mul  r6.xyz, r6, r6.w \n"
-    "dp3  r7.x, v2, r2 \n"
-    "dp3  r7.y, v2, r3 \n"
-    "dp3  r7.z, v2, r4 \n"
-    "mov  r7.w, v2.w \n"
-    "dp3  r0.w, r7, r7 \n"
-    "rsq  r0.w, r0.w \n"
-    "mul  r7.xyz, r7, r0.w \n";
+const char *const TRANSFORMS = "dp4  r5.x, v0, r2 \n"
+                               "dp4  r5.y, v0, r3 \n"
+                               "dp4  r5.z, v0, r4 \n"
+                               "mov  r5.w, c95.x \n"
+                               "dp3  r6.x, v1, r2 \n"
+                               "dp3  r6.y, v1, r3 \n"
+                               "dp3  r6.z, v1, r4 \n"
+                               "dp3  r6.w, r6, r6 \n"
+                               "rsq  r6.w, r6.w \n"
+                               "mul  r6.xyz, r6, r6.w \n"
+                               "dp3  r7.x, v2, r2 \n"
+                               "dp3  r7.y, v2, r3 \n"
+                               "dp3  r7.z, v2, r4 \n"
+                               "mov  r7.w, v2.w \n"
+                               "dp3  r0.w, r7, r7 \n"
+                               "rsq  r0.w, r0.w \n"
+                               "mul  r7.xyz, r7, r0.w \n";
 
-const char *const PROGRAM_HEAD =
-    "KR\n"
-    "// transforms and lights\n"
-    "def  c90, 0.0, 1.0, 2.0, 3.0 \n";
-const char *const PROGRAM_BODY =
-    "m4x4 oPos, v0, c0 \n"
-    "dp3  r0.x, v1, c4 \n"
-    "mov  oT0, v2 \n"
-    "mov  oT1, v10 \n";
+const char *const PROGRAM_HEAD = "KR\n"
+                                 "// transforms and lights\n"
+                                 "def  c90, 0.0, 1.0, 2.0, 3.0 \n";
+const char *const PROGRAM_BODY = "m4x4 oPos, v0, c0 \n"
+                                 "dp3  r0.x, v1, c4 \n"
+                                 "mov  oT0, v2 \n"
+                                 "mov  oT1, v10 \n";
 // The body reading the skinned temporaries; v10 is another input and keeps its name.
-const char *const SKINNED_BODY =
-    "m4x4 oPos, r5, c0 \n"
-    "dp3  r0.x, r6, c4 \n"
-    "mov  oT0, r7 \n"
-    "mov  oT1, v10 \n";
+const char *const SKINNED_BODY = "m4x4 oPos, r5, c0 \n"
+                                 "dp3  r0.x, r6, c4 \n"
+                                 "mov  oT0, r7 \n"
+                                 "mov  oT1, v10 \n";
 
 TEST_F(SkinningProgramsTest, EachWeightCountInsertsItsBlendAndTheTransformsAfterTheDefinitions) {
   struct Case {
@@ -208,11 +200,10 @@ TEST_F(SkinningProgramsTest, ANormalAndTangentTakeTheFreeRegistersAboveThePositi
 }
 
 TEST_F(SkinningProgramsTest, TheBlockGoesBeforeTheFirstLineAfterTheDefinitionsOrAtTheEnd) {
-  const std::string strBlock = std::string(BLEND_ONE) +
-                               "dp4  r5.x, v0, r2 \n"
-                               "dp4  r5.y, v0, r3 \n"
-                               "dp4  r5.z, v0, r4 \n"
-                               "mov  r5.w, c95.x \n";
+  const std::string strBlock = std::string(BLEND_ONE) + "dp4  r5.x, v0, r2 \n"
+                                                        "dp4  r5.y, v0, r3 \n"
+                                                        "dp4  r5.z, v0, r4 \n"
+                                                        "mov  r5.w, c95.x \n";
   struct Case {
     const char *strBefore; // the source is the two halves; the block goes between them
     const char *strAfter;
@@ -239,7 +230,8 @@ TEST_F(SkinningProgramsTest, TheBlockGoesBeforeTheFirstLineAfterTheDefinitionsOr
 TEST_F(SkinningProgramsTest, InputRegistersAreRenamedAsWholeTokens) {
   CSkinningRegisters sr = PositionOnly();
   sr.skr_iPosition = 1;
-  const std::string strOut = Build("def c90, 0, 0, 0, 0\nadd r0, v1, v10\nmov r1, v1.xyz\nmov r2, v11\n", 1, sr);
+  const std::string strOut =
+      Build("def c90, 0, 0, 0, 0\nadd r0, v1, v10\nmov r1, v1.xyz\nmov r2, v11\n", 1, sr);
   EXPECT_NE(strOut.find("add r0, r5, v10\nmov r1, r5.xyz\nmov r2, v11\n"), std::string::npos) << strOut;
 }
 
