@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -273,6 +278,170 @@ TEST_F(SkinningProgramsTest, TheSnippetGlobalsHoldTheBuildersTexts) {
   EXPECT_STREQ(shaGetSkinningSnippet(SHA_SKINNING_SNIPPETS), "");
   shaFreeSkinningSnippets();
   EXPECT_TRUE(shaSkinningSnippets[0].IsEmpty());
+}
+
+// ------------------------------------------------------------------------------------ what the block does
+
+// Runs the lines of a program that the OpenGL module keeps (the "D3D: " lines dropped, the "OGL: " prefix
+// taken off), for the instructions the skinning block uses, in double precision.
+class CProgramRunner {
+public:
+  using Value = std::array<double, 4>;
+  std::map<std::string, Value> pr_mapRegisters;
+
+  // FALSE with the line when an instruction is not understood.
+  bool Run(const std::string &strProgram, std::string &strFailed) {
+    std::istringstream iss(strProgram);
+    std::string strLine;
+    while (std::getline(iss, strLine)) {
+      if (strLine.rfind("D3D: ", 0) == 0) continue;
+      if (strLine.rfind("OGL: ", 0) == 0) strLine = strLine.substr(5);
+      if (!Step(strLine)) {
+        strFailed = strLine;
+        return false;
+      }
+    }
+    return true;
+  }
+
+private:
+  double pr_fAddress = 0.0;
+
+  static std::string Trim(const std::string &str) {
+    const size_t i0 = str.find_first_not_of(' '), i1 = str.find_last_not_of(' ');
+    return i0 == std::string::npos ? "" : str.substr(i0, i1 - i0 + 1);
+  }
+  static INDEX Component(char ch) { return ch == 'x' ? 0 : ch == 'y' ? 1 : ch == 'z' ? 2 : 3; }
+
+  Value Read(std::string strOperand) {
+    const bool bNegate = strOperand[0] == '-';
+    if (bNegate) strOperand = strOperand.substr(1);
+    std::string strName = strOperand, strSwizzle = "xyzw";
+    if (strOperand.rfind("c[a0.x +", 0) == 0) {
+      const size_t iClose = strOperand.find(']');
+      strName = "c" + std::to_string(INDEX(pr_fAddress) + std::stoi(strOperand.substr(8, iClose - 8)));
+      if (iClose + 1 < strOperand.size()) strSwizzle = strOperand.substr(iClose + 2);
+    } else if (strOperand.find('.') != std::string::npos) {
+      strName = strOperand.substr(0, strOperand.find('.'));
+      strSwizzle = strOperand.substr(strOperand.find('.') + 1);
+    }
+    while (strSwizzle.size() < 4)
+      strSwizzle += strSwizzle.back();
+    const Value &v = pr_mapRegisters.at(strName);
+    Value vOut{};
+    for (INDEX i = 0; i < 4; i++)
+      vOut[size_t(i)] = (bNegate ? -1.0 : 1.0) * v[size_t(Component(strSwizzle[size_t(i)]))];
+    return vOut;
+  }
+
+  void Write(const std::string &strDestination, const Value &v) {
+    const size_t iDot = strDestination.find('.');
+    const std::string strName = strDestination.substr(0, iDot);
+    const std::string strMask = iDot == std::string::npos ? "xyzw" : strDestination.substr(iDot + 1);
+    if (strName == "a0") {
+      pr_fAddress = std::floor(v[0]);
+      return;
+    }
+    Value &vReg = pr_mapRegisters[strName];
+    for (char ch : strMask)
+      vReg[size_t(Component(ch))] = v[size_t(Component(ch))];
+  }
+
+  bool Step(const std::string &strLine) {
+    const std::string strTrimmed = Trim(strLine);
+    if (strTrimmed.empty()) return true;
+    const size_t iSpace = strTrimmed.find(' ');
+    const std::string strOp = strTrimmed.substr(0, iSpace);
+    std::vector<std::string> astrArgs;
+    std::istringstream iss(strTrimmed.substr(iSpace + 1));
+    for (std::string strArg; std::getline(iss, strArg, ',');)
+      astrArgs.push_back(Trim(strArg));
+    const auto Scalar = [](double f) { return Value{f, f, f, f}; };
+    if (strOp == "def" && astrArgs.size() == 5) {
+      pr_mapRegisters[astrArgs[0]] = {std::stod(astrArgs[1]), std::stod(astrArgs[2]), std::stod(astrArgs[3]),
+                                      std::stod(astrArgs[4])};
+      return true;
+    }
+    if (strOp == "mov" && astrArgs.size() == 2) {
+      Write(astrArgs[0], Read(astrArgs[1]));
+      return true;
+    }
+    if (strOp == "rsq" && astrArgs.size() == 2) {
+      Write(astrArgs[0], Scalar(1.0 / std::sqrt(std::fabs(Read(astrArgs[1])[0]))));
+      return true;
+    }
+    if ((strOp == "dp3" || strOp == "dp4") && astrArgs.size() == 3) {
+      const Value v1 = Read(astrArgs[1]), v2 = Read(astrArgs[2]);
+      double f = v1[0] * v2[0] + v1[1] * v2[1] + v1[2] * v2[2];
+      if (strOp == "dp4") f += v1[3] * v2[3];
+      Write(astrArgs[0], Scalar(f));
+      return true;
+    }
+    if ((strOp == "mul" || strOp == "add") && astrArgs.size() == 3) {
+      const Value v1 = Read(astrArgs[1]), v2 = Read(astrArgs[2]);
+      Value v{};
+      for (size_t i = 0; i < 4; i++)
+        v[i] = strOp == "mul" ? v1[i] * v2[i] : v1[i] + v2[i];
+      Write(astrArgs[0], v);
+      return true;
+    }
+    if (strOp == "mad" && astrArgs.size() == 4) {
+      const Value v1 = Read(astrArgs[1]), v2 = Read(astrArgs[2]), v3 = Read(astrArgs[3]);
+      Value v{};
+      for (size_t i = 0; i < 4; i++)
+        v[i] = v1[i] * v2[i] + v3[i];
+      Write(astrArgs[0], v);
+      return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(SkinningProgramsTest, TheBlockBlendsTheBonesByTheirWeightsTheLastOneMinusTheOthers) {
+  // Four bones that move a point by 10 along X, Y and Z and by 100 along all three; the palette from c20.
+  const double afMoves[4][3] = {{10, 0, 0}, {0, 10, 0}, {0, 0, 10}, {100, 100, 100}};
+  struct Case {
+    INDEX ctWeights;
+    std::array<double, 3> afExpected; // where (1, 2, 3) goes
+  };
+  // Bone indices 2, 0, 1, 3 with weights 0.5, 0.25, 0.125: the fourth bone gets 1 - 0.875 = 0.125, so four
+  // weights move the point by 0.25 (10, 0, 0) + 0.125 (0, 10, 0) + 0.5 (0, 0, 10) + 0.125 (100, 100, 100).
+  // Fewer weights give the last bone used what the others leave: two weights 0.5 to bone 2, 0.5 to bone 0.
+  const Case cases[] = {
+      {1, {1, 2, 13}},
+      {2, {6, 2, 8}},
+      {3, {1 + 2.5, 2 + 2.5, 3 + 5}},
+      {4, {1 + 2.5 + 12.5, 2 + 1.25 + 12.5, 3 + 5 + 12.5}},
+  };
+  for (const Case &c : cases) {
+    const std::string strProgram = Build("def  c90, 0.0, 0.0, 0.0, 0.0 \n", c.ctWeights, AllInputs());
+    CProgramRunner pr;
+    for (INDEX iBone = 0; iBone < 4; iBone++) {
+      for (INDEX iRow = 0; iRow < 3; iRow++) {
+        CProgramRunner::Value v{0, 0, 0, afMoves[iBone][iRow]};
+        v[size_t(iRow)] = 1.0;
+        pr.pr_mapRegisters["c" + std::to_string(20 + 3 * iBone + iRow)] = v;
+      }
+    }
+    pr.pr_mapRegisters["v4"] = {2.0 / 255.0, 0.0, 1.0 / 255.0, 3.0 / 255.0};
+    pr.pr_mapRegisters["v3"] = {0.5, 0.25, 0.125, 0.0};
+    pr.pr_mapRegisters["v0"] = {1, 2, 3, 1};
+    pr.pr_mapRegisters["v1"] = {0, 3, 0, 0};
+    pr.pr_mapRegisters["v2"] = {2, 0, 0, -1};
+    std::string strFailed;
+    ASSERT_TRUE(pr.Run(strProgram, strFailed)) << strFailed;
+    const CProgramRunner::Value &vPosition = pr.pr_mapRegisters.at("r5");
+    for (size_t i = 0; i < 3; i++)
+      EXPECT_NEAR(vPosition[i], c.afExpected[i], 1e-9) << c.ctWeights << " weights, axis " << i;
+    EXPECT_EQ(vPosition[3], 1.0);
+    // Moving bones leave directions alone; normal and tangent come out normalised, the tangent's w kept.
+    const CProgramRunner::Value &vNormal = pr.pr_mapRegisters.at("r6"),
+                                &vTangent = pr.pr_mapRegisters.at("r7");
+    EXPECT_NEAR(vNormal[0], 0.0, 1e-9);
+    EXPECT_NEAR(vNormal[1], 1.0, 1e-9);
+    EXPECT_NEAR(vTangent[0], 1.0, 1e-9);
+    EXPECT_EQ(vTangent[3], -1.0);
+  }
 }
 
 } // namespace
