@@ -9,6 +9,7 @@
 #include "engine/gfx/SimpleShaders.h"
 #include "engine/render/ShaderArgs.h"
 #include "engine/render/ShaderModifiers.h"
+#include "engine/render/SkinningPrograms.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -289,6 +290,7 @@ void shaGetShaderPresetState(const CShaderConfiguration *asc, INDEX ctConfigurat
 
 void shaRegisterShaderType() {
   resRegisterResourceType("CShader", "Shaders", "", "CShader", "Shader");
+  shaMakeSkinningSnippets();
   GfxShaderHooks sh;
   sh.sh_pfInitShaders = &shaInitShaders;
   sh.sh_pfEndShaders = &shaEndShaders;
@@ -298,6 +300,7 @@ void shaRegisterShaderType() {
 void shaUnregisterShaderType() {
   gfxSetShaderHooks(_shPreviousHooks);
   _shPreviousHooks = GfxShaderHooks();
+  shaFreeSkinningSnippets();
   resUnregisterResourceType("CShader", "Shaders", "", "CShader", "Shader");
 }
 

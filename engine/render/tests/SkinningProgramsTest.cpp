@@ -3,6 +3,10 @@
 
 #include "engine/render/SkinningPrograms.h"
 
+#include "core/meta/CoreTypes.h"
+#include "core/meta/Registration.h"
+#include "core/meta/Service.h"
+#include "core/resources/ResourceTypes.h"
 #include "engine/gfx/GfxFunctionTable.h"
 
 #include <gtest/gtest.h>
@@ -270,14 +274,27 @@ TEST_F(SkinningProgramsTest, UnusableCountsAndRegistersGiveTheProgramOrNothing) 
   EXPECT_EQ(Build(strSource, 1, AllInputs()), "");
 }
 
-TEST_F(SkinningProgramsTest, TheSnippetGlobalsHoldTheBuildersTexts) {
-  shaMakeSkinningSnippets();
+TEST_F(SkinningProgramsTest, TheShaderServiceFillsTheSnippetGlobalsWithTheBuildersTexts) {
+  mdtRegisterCoreTypes();
+  mdRunRegistrations("Core");
+  mdRunRegistrations("Engine");
+  resCreateResourceTypeRegistry();
+  CService *psvc = svcFindService(IDENT("Service.Shader"));
+  ASSERT_NE(psvc, nullptr);
+  svcStart(psvc);
   for (INDEX i = 0; i < SHA_SKINNING_SNIPPETS; i++) {
     EXPECT_STREQ(shaSkinningSnippets[i].ConstData(), shaGetSkinningSnippet(i)) << i;
   }
+  // The position snippet, for one: four lines, each ending in a blank and a line feed.
+  EXPECT_STREQ(shaSkinningSnippets[4].ConstData(), "dp4  rOutPos.x, vInPos, r2 \n"
+                                                   "dp4  rOutPos.y, vInPos, r3 \n"
+                                                   "dp4  rOutPos.z, vInPos, r4 \n"
+                                                   "mov  rOutPos.w, cLast.x \n");
   EXPECT_STREQ(shaGetSkinningSnippet(SHA_SKINNING_SNIPPETS), "");
-  shaFreeSkinningSnippets();
-  EXPECT_TRUE(shaSkinningSnippets[0].IsEmpty());
+  svcStop(psvc);
+  for (const CString &str : shaSkinningSnippets)
+    EXPECT_TRUE(str.IsEmpty());
+  resDeleteResourceTypeRegistry();
 }
 
 // ------------------------------------------------------------------------------------ what the block does
