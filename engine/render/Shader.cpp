@@ -7,9 +7,9 @@
 #include "core/resources/ResourceTypes.h"
 #include "engine/gfx/GfxStartup.h"
 #include "engine/gfx/SimpleShaders.h"
+#include "engine/render/SkinningPrograms.h"
 #include "engine/render/ShaderArgs.h"
 #include "engine/render/ShaderModifiers.h"
-#include "engine/render/SkinningPrograms.h"
 
 #include <algorithm>
 #include <typeinfo>

@@ -176,15 +176,9 @@ INDEX shaFindInputArray(IDENT idName) {
   return 0;
 }
 
-INDEX shaGetVertexCount() {
-  return Inputs().si_ctVertices;
-}
-GfxPrimitive shaGetPrimitive() {
-  return Inputs().si_ePrimitive;
-}
-INDEX shaGetPrimitiveCount() {
-  return Inputs().si_ctPrimitives;
-}
+INDEX shaGetVertexCount() { return Inputs().si_ctVertices; }
+GfxPrimitive shaGetPrimitive() { return Inputs().si_ePrimitive; }
+INDEX shaGetPrimitiveCount() { return Inputs().si_ctPrimitives; }
 
 void shaBindInputArray(INDEX iStream, INDEX iChannel) {
   if (!IsChannel(iChannel)) {
@@ -237,6 +231,4 @@ void shaUploadBoneMatrices(INDEX iFirstRegister) {
   gfxSetVertexProgramConstants(iFirstRegister, 3 * _bpPalette.bp_ctBones, &_bpPalette.bp_pmBones->m00);
 }
 
-INDEX shaGetBoneWeightCount() {
-  return _bpPalette.bp_ctBones >= 1 ? _bpPalette.bp_ctWeights : 0;
-}
+INDEX shaGetBoneWeightCount() { return _bpPalette.bp_ctBones >= 1 ? _bpPalette.bp_ctWeights : 0; }
