@@ -185,8 +185,9 @@ void shaBindInputArray(INDEX iStream, INDEX iChannel) {
     DBG_CODEGUARD_ONCE();
     return;
   }
+  // A slot that does not say what its elements are holds nothing an API could read.
+  if (!shaIsInputArrayPresent(iChannel)) return;
   const CShaderInputArray &sia = Inputs().si_aArrays[iChannel];
-  if (sia.sia_slSize <= 0) return;
   if (sia.sia_ulVertexBuffer != 0) {
     gfxSetStreamBuffer(iStream, sia.sia_ulVertexBuffer, sia.sia_eFormat, sia.sia_slOffset, sia.sia_slSize,
                        sia.sia_slStride);
