@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -134,6 +135,25 @@ TEST_F(DebugDrawCanvasTest, ATurnedBoxShowsThreeFacesInThreeShades) {
   EXPECT_GT(mapCounts[0xFFFFFFFF], 40);
   EXPECT_GT(mapCounts[0xFFBFBFBF], 20);
   EXPECT_GT(mapCounts[0xFF7F7F7F], 20);
+}
+
+TEST_F(DebugDrawCanvasTest, SizesThatAreNotFiniteOrHugeReachTheRasteriserWithoutHarm) {
+  // Primitives and boxes come from world files: every kind with damaged sizes is drawn as computed, and the
+  // renderer is left as after any shape.
+  const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN(), fInf = std::numeric_limits<FLOAT>::infinity();
+  gfxSetModelMatrix(Matrix34f{1, 0, 0, 16, 0, 1, 0, 16, 0, 0, 1, -50});
+  for (const FLOAT f : {fNaN, fInf, -fInf, 1e30f, -1e30f, 0.0f}) {
+    for (INDEX iType = 0; iType < 7; iType++) {
+      CPrimitiveDesc pd;
+      pd.pd_prtType = PrimitiveType(iType);
+      pd.pd_fSizeX = f;
+      pd.pd_fSizeY = 3.0f;
+      pd.pd_fSizeZ = f;
+      renDrawPrimitive(pd, 0xFFFFFFFF, TRUE);
+    }
+    renDrawAlignedBox(Box3f{0, 0, f, 1, 1, 1}, 0xFFFFFFFF, 0xFF00FF00);
+  }
+  EXPECT_EQ(gfx_scState.sc_eCullFace, GFX_BACK);
 }
 
 } // namespace
