@@ -2,6 +2,7 @@
 // and with the depth test, read back pixel by pixel; the pictures are kept as TGA files.
 
 #include "engine/render/DebugDraw.h"
+#include "engine/render/DebugSectors.h"
 
 #include "core/base/Projection.h"
 #include "engine/gfx/tests/Draw2DTestSupport.h"
@@ -137,9 +138,9 @@ TEST_F(DebugDrawCanvasTest, ATurnedBoxShowsThreeFacesInThreeShades) {
   EXPECT_GT(mapCounts[0xFF7F7F7F], 20);
 }
 
-TEST_F(DebugDrawCanvasTest, SizesThatAreNotFiniteOrHugeReachTheRasteriserWithoutHarm) {
-  // Primitives and boxes come from world files: every kind with damaged sizes is drawn as computed, and the
-  // renderer is left as after any shape.
+TEST_F(DebugDrawCanvasTest, ShapesThatAreNotFiniteOrHugeReachTheRasteriserWithoutHarm) {
+  // Primitives, boxes and joint limits come from world files: every kind with damaged sizes is drawn as
+  // computed, and the renderer is left as after any shape.
   const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN(), fInf = std::numeric_limits<FLOAT>::infinity();
   gfxSetModelMatrix(Matrix34f{1, 0, 0, 16, 0, 1, 0, 16, 0, 0, 1, -50});
   for (const FLOAT f : {fNaN, fInf, -fInf, 1e30f, -1e30f, 0.0f}) {
@@ -152,6 +153,15 @@ TEST_F(DebugDrawCanvasTest, SizesThatAreNotFiniteOrHugeReachTheRasteriserWithout
       renDrawPrimitive(pd, 0xFFFFFFFF, TRUE);
     }
     renDrawAlignedBox(Box3f{0, 0, f, 1, 1, 1}, 0xFFFFFFFF, 0xFF00FF00);
+    // Joint limits with damaged angles, radii or axes.
+    const Vector3f vCentre{0, 0, 0}, vAxisA{1, 0, 0}, vAxisB{0, f, 1};
+    renDrawWireSector(vCentre, vAxisA, vAxisB, 8.0f, f, 0.0f, f, 0xFFFF0000);
+    renDrawFilledSector(vCentre, vAxisA, vAxisB, f, 8.0f, f, 1.0f, 0x80FF0000);
+    renDrawWireConeSector(vCentre, vAxisA, vAxisB, 8.0f, 8.0f, f, 0.0f, 1.0f, 0xFFFF0000);
+    renDrawFilledConeSector(vCentre, vAxisA, vAxisB, 8.0f, 8.0f, f, 0.0f, 1.0f, 0x80FF0000);
+    renDrawWireRectangle(vCentre, vAxisA, vAxisB, f, 4.0f, 0xFFFF0000);
+    renDrawFilledRectangle(vCentre, vAxisA, vAxisB, 4.0f, f, 0x80FF0000);
+    renDrawPieBlock(vCentre, vAxisA, vAxisB, f, 8.0f, 0.0f, f, 2.0f, 0xFFFF0000);
   }
   EXPECT_EQ(gfx_scState.sc_eCullFace, GFX_BACK);
 }
