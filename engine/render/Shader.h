@@ -128,6 +128,7 @@ struct CShaderConfiguration {
 // blend and alpha-test fields come from the configurations that decide. Nothing for no configurations.
 void shaGetShaderPresetState(const CShaderConfiguration *asc, INDEX ctConfigurations, CShaderState &ss);
 
-// The "Shader" service's start and stop: the resource type of shaders, and the graphics hooks above.
+// The "Shader" service's start and stop: the resource type of shaders, the graphics hooks above and the
+// skinning snippets (SkinningPrograms.h).
 void shaRegisterShaderType();
 void shaUnregisterShaderType();
