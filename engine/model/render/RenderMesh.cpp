@@ -6,6 +6,7 @@
 #include "core/meta/MetaReader.h"
 #include "core/meta/Registration.h"
 #include "core/resources/ResourceTasks.h"
+#include "engine/gfx/GfxTables.h"
 
 #include <utility>
 
@@ -475,6 +476,25 @@ CVertexBuffer *mshGetIndexBuffer(CRenderMesh *prm, INDEX iBuffer) {
     return nullptr;
   }
   return GetBuffer(prm->rm_avbIndexBuffers, iBuffer);
+}
+
+const UBYTE *mshLockBufferBytes(CVertexBuffer *pvb, SQUAD &sqSize) {
+  sqSize = 0;
+  if (pvb == nullptr) return nullptr;
+  if (pvb->vb_aubContent.Count() > 0) {
+    sqSize = pvb->vb_aubContent.Count();
+    return pvb->vb_aubContent.begin();
+  }
+  if (pvb->vb_ulBuffer == 0) return nullptr;
+  const void *pBytes = gfxLockVertexBuffer(pvb->vb_ulBuffer, GFX_READONLY, 0, 0);
+  if (pBytes == nullptr) return nullptr;
+  sqSize = gfxGetVertexBufferSize(pvb->vb_ulBuffer);
+  return static_cast<const UBYTE *>(pBytes);
+}
+
+void mshUnlockBufferBytes(CVertexBuffer *pvb) {
+  if (pvb == nullptr || pvb->vb_aubContent.Count() > 0 || pvb->vb_ulBuffer == 0) return;
+  gfxUnlockVertexBuffer(pvb->vb_ulBuffer);
 }
 
 INDEX mshAddVertexBuffer(CRenderMesh *prm, SLONG slBytes) {

@@ -221,6 +221,10 @@ CRenderMeshLOD *mshFindLOD(CRenderMesh *prm, FLOAT fDistance);
 // Null for an index outside the list (or an empty holder); else the buffer, resolved.
 CVertexBuffer *mshGetVertexBuffer(CRenderMesh *prm, INDEX iBuffer);
 CVertexBuffer *mshGetIndexBuffer(CRenderMesh *prm, INDEX iBuffer);
+// The buffer's bytes for reading: those still in system memory, else the graphics API's buffer, locked; null
+// when it has neither. A non-null answer is followed by mshUnlockBufferBytes.
+const UBYTE *mshLockBufferBytes(CVertexBuffer *pvb, SQUAD &sqSize);
+void mshUnlockBufferBytes(CVertexBuffer *pvb);
 // A new static buffer of that many bytes at the end of the list; its index.
 INDEX mshAddVertexBuffer(CRenderMesh *prm, SLONG slBytes);
 // eIndexType is GFX_INDEX16 or GFX_INDEX32.
