@@ -115,6 +115,12 @@ bool IsUsableCornerNormal(const Vector3f &v) {
   return IsFinite(v) && v.x * v.x + v.y * v.y + v.z * v.z > CORNER_NORMAL_MIN_SQUARED;
 }
 
+// Sets the used count of the list, growing its storage once when it must (never per element).
+void SetListCount(CStaticStackArray<INDEX> &ai, INDEX ct) {
+  if (ct > ai.ssa_ctAllocated) ai.Resize(ct + ai.ssa_ctGrowStep);
+  ai.ssa_ctUsed = ct;
+}
+
 // A node to visit and its box.
 struct CNodeVisit {
   INDEX nv_iNode;
@@ -125,7 +131,7 @@ struct CNodeVisit {
 void ListNodeTriangles(CCollisionMesh &cm, const CCollisionMeshNode &mnd, CStaticStackArray<INDEX> &aiTriangles) {
   const INDEX ctTriangles = cldGetTriangleCount(&cm);
   INDEX iNext = aiTriangles.Count();
-  aiTriangles.Resize(iNext + mnd.mnd_ctTriCount);
+  SetListCount(aiTriangles, iNext + mnd.mnd_ctTriCount);
   for (INDEX i = 0; i < mnd.mnd_ctTriCount; i++) {
     const INDEX iEntry = mnd.mnd_iFirstTri + i;
     if (iEntry >= cm.cm_aiTriangles.Count()) {
@@ -142,7 +148,7 @@ void ListNodeTriangles(CCollisionMesh &cm, const CCollisionMeshNode &mnd, CStati
     if ((ubSurface & CM_TRIANGLE_MARK) == 0) iNext++;
     ubSurface |= CM_TRIANGLE_MARK;
   }
-  aiTriangles.Resize(iNext);
+  SetListCount(aiTriangles, iNext);
 }
 
 void QueryTree(CCollisionMesh &cm, const Box3f &box, CStaticStackArray<INDEX> &aiTriangles) {
@@ -280,7 +286,7 @@ void GetCollisionTriangles(CCollisionMesh *pcm, BOOL bUse32BitIndices, const Box
   if (!cld_bUseCollisionMeshTree) {
     const INDEX ct = (bUse32BitIndices ? pcm->cm_aulIndices.Count() : pcm->cm_auwIndices.Count()) / 3;
     const INDEX iFirst = aiTriangles.Count();
-    aiTriangles.Resize(iFirst + ct);
+    SetListCount(aiTriangles, iFirst + ct);
     for (INDEX i = 0; i < ct; i++) aiTriangles[iFirst + i] = i;
   } else {
     QueryTree(*pcm, box, aiTriangles);

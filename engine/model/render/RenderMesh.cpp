@@ -83,7 +83,7 @@ void CollectMapIDs(const CRenderMeshLOD *prml, CStaticStackArray<IDENT> &aid, bo
     for (INDEX j = i + 1; j < aid.Count();) {
       if (aid[j] == aid[i]) {
         aid[j] = aid[aid.Count() - 1];
-        aid.Resize(aid.Count() - 1);
+        aid.ssa_ctUsed--;
       } else {
         j++;
       }
