@@ -2,6 +2,7 @@
 // the statistics row and the edit-mesh calls without an editing component.
 
 #include "core/base/CodeGuard.h"
+#include "core/meta/ObjectCloning.h"
 #include "core/testing/LogWatch.h"
 #include "engine/model/ModelStatistics.h"
 #include "engine/model/render/tests/MeshTestSupport.h"
@@ -253,6 +254,27 @@ TEST(MeshTest, TheStatisticsRowCountsEachLOD) {
   const CResourceStatistics rstEmpty = mshEmpty.GetStatistics();
   EXPECT_STREQ(rstEmpty.rst_strValues.ConstData(), "");
   EXPECT_STREQ(rstEmpty.rst_strFileName.ConstData(), "ModelRelated.csv");
+}
+
+TEST(MeshTest, AClonedMeshLinksItsMastersIntoItsOwnSurfaces) {
+  msht_RegisterMetadata();
+  CMesh *pmsh = SharingMesh(true);
+  CRenderMeshSection &rmsec = pmsh->msh_prmRender->rm_aMeshLODs[0].rml_armsecSections[0];
+  rmsec.rmsec_amsrfSurfaces.Resize(2);
+  rmsec.rmsec_amsrfSurfaces[1].rms_iMasterSurface = 0;
+  mshLinkSectionMasterSurfaces(&rmsec);
+  CMetaPointer mpClone;
+  objCloneObject(mpClone, CMesh::mdGetStaticType(), pmsh);
+  CMesh *pmshClone = static_cast<CMesh *>(static_cast<CObject *>(mpClone.mp_pObject));
+  ASSERT_NE(pmshClone, nullptr);
+  ASSERT_NE(pmshClone->msh_prmRender, pmsh->msh_prmRender);
+  CStaticArray<CRenderMeshSurface> &armsClone =
+      pmshClone->msh_prmRender->rm_aMeshLODs[0].rml_armsecSections[0].rmsec_amsrfSurfaces;
+  ASSERT_EQ(armsClone.Count(), 2);
+  EXPECT_EQ(armsClone[1].rms_prmsMasterSurface, &armsClone[0]);
+  EXPECT_EQ(armsClone[0].rms_prmsMasterSurface, nullptr);
+  msht_DeleteMesh(pmshClone);
+  msht_DeleteMesh(pmsh);
 }
 
 TEST(MeshTest, EditMeshCallsWithoutAnEditingComponentReportAndAnswerNothing) {
