@@ -1,7 +1,6 @@
 // Mesh files: a sound file loads whole; each rule a damaged file can break refuses the whole file with a
 // message naming the class and the element; marks a file brings in are cleared.
 
-#include "core/resources/ResourceReplacement.h"
 #include "engine/model/render/tests/MeshTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -153,18 +152,6 @@ TEST(MeshFileTest, AFileThatBreaksARuleIsRefusedWhole) {
                                strError.find(strCollision) != std::string::npos;
     EXPECT_TRUE(bNamesElement) << c.strName << ": " << strError;
   }
-}
-
-TEST(MeshFileTest, AMeshThatCannotBeLoadedIsReplacedByTheCube) {
-  msht_RegisterMetadata();
-  mshRegisterMeshType();
-  CResource *prs = resCreateReplacement(IDENT("CMesh"));
-  mshUnregisterMeshType();
-  CMesh *pmsh = dynamic_cast<CMesh *>(prs);
-  ASSERT_NE(pmsh, nullptr);
-  EXPECT_EQ(pmsh->msh_prmRender->rm_aMeshLODs[0].rml_armsecSections[0].rmsec_amsrfSurfaces[0].rms_ctTriangles, 12);
-  CSmartObject::AddRef(prs);
-  CSmartObject::Release(prs);
 }
 
 } // namespace

@@ -56,6 +56,16 @@ TEST(MeshTest, TheReplacementIsAUnitCubeOfTwelveOutwardTriangles) {
   EXPECT_EQ(std::memcmp(aubVertices.data() + 576 + 23 * 8, afLastUV, 8), 0);
   const FLOAT afSecondUV[2] = {0.0f, 0.0f};
   EXPECT_EQ(std::memcmp(aubVertices.data() + 576 + 1 * 8, afSecondUV, 8), 0);
+  // Each face maps the whole texture: its four corners take the four corners of UV space.
+  for (INDEX iFace = 0; iFace < 6; iFace++) {
+    int iCornersSeen = 0;
+    for (INDEX i = 0; i < 4; i++) {
+      FLOAT afUV[2];
+      std::memcpy(afUV, aubVertices.data() + 576 + (iFace * 4 + i) * 8, 8);
+      iCornersSeen |= 1 << (int(afUV[0]) + 2 * int(afUV[1]));
+    }
+    EXPECT_EQ(iCornersSeen, 0xF) << iFace;
+  }
 
   // Every triangle turns counter-clockwise about its face's outward normal, which each corner carries, and
   // its corners lie on that face.
