@@ -8,6 +8,8 @@
 #include "core/resources/ResourceTasks.h"
 #include "engine/gfx/GfxTables.h"
 
+#include <set>
+#include <unordered_map>
 #include <utility>
 
 MD_MODULE("Engine");
@@ -65,6 +67,41 @@ void ConvertOldList(CStaticArray<CVertexBuffer> &avbOld, CStaticArray<VBufferHol
   avbOld.Clear();
 }
 
+// Pairwise removal of duplicates: for each entry from the first, every later equal entry is overwritten by
+// the current last entry and the list shrinks by one (the overwritten place is looked at again). The result's
+// order is that rule's, not the order of first appearance. The rule is followed through the positions of
+// each name instead of rescanning the list for every entry, so a list of very many names (a file of many
+// surfaces) is not quadratic.
+void RemoveDuplicateIDs(CStaticStackArray<IDENT> &aid) {
+  std::unordered_map<IDENT, std::set<INDEX>> mapPositions;
+  for (INDEX i = 0; i < aid.Count(); i++) mapPositions[aid[i]].insert(i);
+  INDEX ct = aid.Count();
+  for (INDEX i = 0; i < ct; i++) {
+    const IDENT id = aid[i];
+    std::set<INDEX> &setSame = mapPositions[id];
+    for (auto it = setSame.upper_bound(i); it != setSame.end(); it = setSame.upper_bound(i)) {
+      const INDEX iAt = *it;
+      setSame.erase(it);
+      // Equal entries at the end would be pulled in and removed again.
+      while (ct - 1 > iAt && aid[ct - 1] == id) {
+        setSame.erase(ct - 1);
+        ct--;
+      }
+      if (iAt == ct - 1) {
+        ct--;
+        continue;
+      }
+      const IDENT idLast = aid[ct - 1];
+      std::set<INDEX> &setLast = mapPositions[idLast];
+      setLast.erase(ct - 1);
+      setLast.insert(iAt);
+      aid[iAt] = idLast;
+      ct--;
+    }
+  }
+  aid.ssa_ctUsed = ct;
+}
+
 void CollectMapIDs(const CRenderMeshLOD *prml, CStaticStackArray<IDENT> &aid, bool bColors) {
   if (prml == nullptr) {
     DBG_CODEGUARD_ONCE();
@@ -78,17 +115,7 @@ void CollectMapIDs(const CRenderMeshLOD *prml, CStaticStackArray<IDENT> &aid, bo
       for (INDEX i = 0; i < ct && i < RMS_MAX_MAPS; i++) aid.Push(aidMaps[i]);
     }
   }
-  // Pairwise removal: a later duplicate takes the last entry, which is then looked at again.
-  for (INDEX i = 0; i < aid.Count(); i++) {
-    for (INDEX j = i + 1; j < aid.Count();) {
-      if (aid[j] == aid[i]) {
-        aid[j] = aid[aid.Count() - 1];
-        aid.ssa_ctUsed--;
-      } else {
-        j++;
-      }
-    }
-  }
+  RemoveDuplicateIDs(aid);
 }
 
 INDEX AddBuffer(CStaticArray<VBufferHolder> &avbh, SLONG slBytes, GfxBufferType eType) {

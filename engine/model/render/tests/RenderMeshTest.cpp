@@ -128,6 +128,41 @@ TEST(RenderMeshTest, MapNamesAreCollectedOnceEach) {
   EXPECT_EQ(aidColors[2], IDENT("B"));
 }
 
+// The removal rule as stated, one comparison at a time.
+std::vector<std::string> RemovedPairwise(std::vector<std::string> astr) {
+  for (size_t i = 0; i < astr.size(); i++) {
+    for (size_t j = i + 1; j < astr.size();) {
+      if (astr[j] == astr[i]) {
+        astr[j] = astr.back();
+        astr.pop_back();
+      } else {
+        j++;
+      }
+    }
+  }
+  return astr;
+}
+
+TEST(RenderMeshTest, DuplicateNamesGoByThePairwiseRuleOnAnyList) {
+  // Names already in the list take part as well; a LOD without surfaces appends nothing.
+  const CRenderMeshLOD rml;
+  unsigned uSeed = 12345;
+  for (int iList = 0; iList < 300; iList++) {
+    std::vector<std::string> astr;
+    const int ct = iList % 40;
+    for (int i = 0; i < ct; i++) {
+      uSeed = uSeed * 1103515245u + 12345u;
+      astr.push_back(std::string(1, char('A' + (uSeed >> 16) % (1 + iList % 7))));
+    }
+    CStaticStackArray<IDENT> aid;
+    for (const std::string &str : astr) aid.Push(IDENT(str.c_str()));
+    mshCollectUVMapIDs(&rml, aid);
+    std::vector<std::string> astrGot;
+    for (const IDENT &id : aid) astrGot.push_back(id.ConstData());
+    EXPECT_EQ(astrGot, RemovedPairwise(astr)) << iList;
+  }
+}
+
 TEST(RenderMeshTest, RemovingALODMovesTheLaterOnesWithWhatTheyOwn) {
   msht_RegisterMetadata();
   CRenderMesh *prm = MeshWithLODs({10.0f, 20.0f, 30.0f});
