@@ -157,7 +157,9 @@ void QueryTree(CCollisionMesh &cm, const Box3f &box, CStaticStackArray<INDEX> &a
   // Depth first, the low child before the high one. Children always come after their node (the files are
   // checked for it), so every path ends within the node count; a hand-made tree that breaks the rule is cut
   // off at the offending link.
-  std::vector<CNodeVisit> aVisits;
+  // Queries run on the main thread one at a time: the visit stack keeps its storage between them.
+  static std::vector<CNodeVisit> aVisits;
+  aVisits.clear();
   aVisits.push_back({0, cm.cm_boxMesh});
   while (!aVisits.empty()) {
     const CNodeVisit nv = aVisits.back();
