@@ -234,6 +234,23 @@ TEST(MeshTest, ALoadedSharingCollisionMeshGetsTheNormalsOffsetOfTheFinestLOD) {
   }
 }
 
+TEST(MeshTest, SavingAMeshWithABadCollisionMeshWarnsAndSavesAnyway) {
+  msht_RegisterMetadata();
+  CMesh *pmsh = SharingMesh(false);
+  // Two corners at the same vertex: a flat triangle.
+  pmsh->msh_pcmCollision->cm_auwIndices[2] = 1;
+  CLogWatch lw;
+  const std::string strBytes = msht_Write(CMesh::mdGetStaticType(), pmsh);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "A collision mesh for resource :-1 has errors!"), 1);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "Collision mesh has invalid triangle at coordinates"), 1);
+  std::string strError;
+  CMesh *pmshRead = msht_ReadMesh(strBytes, strError);
+  ASSERT_NE(pmshRead, nullptr) << strError; // a flat triangle is a warning, not a refusal
+  EXPECT_EQ(pmshRead->msh_pcmCollision->cm_auwIndices[2], 1);
+  msht_DeleteMesh(pmshRead);
+  msht_DeleteMesh(pmsh);
+}
+
 TEST(MeshTest, TheStatisticsRowCountsEachLOD) {
   msht_RegisterMetadata();
   CMesh *pmsh = SharingMesh(true);
@@ -285,6 +302,50 @@ TEST(MeshTest, AClonedMeshLinksItsMastersIntoItsOwnSurfaces) {
   EXPECT_EQ(armsClone[0].rms_prmsMasterSurface, nullptr);
   msht_DeleteMesh(pmshClone);
   msht_DeleteMesh(pmsh);
+}
+
+// An editing component that records what it is asked.
+class CTestEditMeshInterface : public IEditMeshInterface {
+public:
+  void Delete(CEditMesh *pem) override {
+    emi_astrCalls.push_back("Delete");
+    memDeleteObject(pem);
+  }
+  void Attach(CEditMesh *, CMesh *pmsh) override {
+    emi_astrCalls.push_back("Attach");
+    emi_pmshAttached = pmsh;
+  }
+  BOOL Query(CEditMesh *) override {
+    emi_astrCalls.push_back("Query");
+    return TRUE;
+  }
+  void Draw(CEditMesh *, ULONG ulDistance) override { emi_astrCalls.push_back("Draw " + std::to_string(ulDistance)); }
+  ULONG RayTest(CEditMesh *, void *) override {
+    emi_astrCalls.push_back("RayTest");
+    return 7;
+  }
+  void GetSourceFile(CEditMesh *, CString &strFile) override { strFile = "Meshes/Crate.ems"; }
+  std::vector<std::string> emi_astrCalls;
+  CMesh *emi_pmshAttached = nullptr;
+};
+
+TEST(MeshTest, EditMeshCallsGoToTheInstalledComponent) {
+  msht_RegisterMetadata();
+  CTestEditMeshInterface emi;
+  IEditMeshInterface *pemiOld = mshSetEditMeshInterface(&emi);
+  {
+    CMesh msh;
+    msh.msh_pemEdit = memNew<CEditMesh>();
+    mshAfterLoad(&msh);
+    EXPECT_EQ(emi.emi_pmshAttached, &msh);
+    EXPECT_TRUE(mshEditMeshQuery(&msh));
+    mshEditMeshCommand(&msh, 12);
+    EXPECT_EQ(mshEditMeshRequest(&msh, nullptr), 7u);
+    EXPECT_STREQ(mshGetEditMeshSourceFile(&msh).ConstData(), "Meshes/Crate.ems");
+  }
+  // The mesh's destruction hands its edit mesh over for deletion.
+  EXPECT_EQ(emi.emi_astrCalls, (std::vector<std::string>{"Attach", "Query", "Draw 12", "RayTest", "Delete"}));
+  mshSetEditMeshInterface(pemiOld);
 }
 
 TEST(MeshTest, EditMeshCallsWithoutAnEditingComponentReportAndAnswerNothing) {
