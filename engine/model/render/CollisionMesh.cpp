@@ -8,6 +8,7 @@
 #include "engine/gfx/VertexBuffer.h"
 #include "engine/model/render/RenderMesh.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -115,9 +116,10 @@ bool IsUsableCornerNormal(const Vector3f &v) {
   return IsFinite(v) && v.x * v.x + v.y * v.y + v.z * v.z > CORNER_NORMAL_MIN_SQUARED;
 }
 
-// Sets the used count of the list, growing its storage once when it must (never per element).
+// Sets the used count of the list. The storage at least doubles when it must grow, so that a query over many
+// nodes copies the list a few times, not once per node.
 void SetListCount(CStaticStackArray<INDEX> &ai, INDEX ct) {
-  if (ct > ai.ssa_ctAllocated) ai.Resize(ct + ai.ssa_ctGrowStep);
+  if (ct > ai.ssa_ctAllocated) ai.Resize(std::max(ct, ai.ssa_ctAllocated * 2) + ai.ssa_ctGrowStep);
   ai.ssa_ctUsed = ct;
 }
 
