@@ -12,6 +12,8 @@
 
 struct CRenderCallOuts {
   // Entries follow, one group per area that fills them.
+  // Physics: draws a joint template at a placement in a colour.
+  void (*rco_pfRenderJointTemplate)(class CJointTemplate *pjt, const struct QuatVect &qvPlacement, COLOR col) = nullptr;
 };
 
 // The process-wide table, for the areas above to fill.
