@@ -102,15 +102,19 @@ public:
   // Builds the joint over both presets and returns what the build over the solver's preset returned (the
   // two builds must agree, also in the joint's bits).
   INDEX Build(CJoint &jo) {
+    return BuildBy([&](CEquationSystem &eqs) { return jo.BuildEquations(eqs); });
+  }
+  // The same for any builder of rows (a limit's, say): fn(system) returns the count of rows it wrote.
+  template <class Fn> INDEX BuildBy(Fn fn) {
     Preset(false);
-    const INDEX ct = jo.BuildEquations(jh_eqs);
+    const INDEX ct = fn(jh_eqs);
     Snapshot(jh_aClean);
     Preset(true);
-    const INDEX ctPoisoned = jo.BuildEquations(jh_eqs);
+    const INDEX ctPoisoned = fn(jh_eqs);
     Snapshot(jh_aPoisoned);
     EXPECT_EQ(ct, ctPoisoned) << "the build depends on what the rows held before";
     Preset(false);
-    jo.BuildEquations(jh_eqs);
+    fn(jh_eqs);
     return ct;
   }
 
@@ -160,7 +164,8 @@ private:
   }
 
   static FLOAT PresetOf(JointHarnessField eField, bool bPoisoned) {
-    if (bPoisoned) return JH_POISON;
+    // The friction index is an INDEX: its poison is a whole number.
+    if (bPoisoned) return eField == JHF_FRICTION ? -12345.0f : JH_POISON;
     if (eField == JHF_LOW) return -PHY_UNBOUNDED;
     if (eField == JHF_HIGH) return PHY_UNBOUNDED;
     if (eField == JHF_FRICTION) return -1.0f;
