@@ -2,6 +2,7 @@
 // threshold, the mass setters, and destruction with joints and hulls.
 
 #include "core/base/CodeGuard.h"
+#include "core/testing/LogWatch.h"
 #include "engine/physics/BallJoint.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/PhysicsDomain.h"
@@ -427,6 +428,25 @@ TEST_F(BodyTest, AListThatNamesAJointOfOtherBodiesStopsThere) {
   EXPECT_EQ(pjoBC->jo_pboSrc, nullptr);
   EXPECT_EQ(pboB->bo_pjoFirst, nullptr);
   EXPECT_EQ(pboC->bo_pjoFirst, nullptr);
+}
+
+TEST_F(BodyTest, AWakeUpAlongAChainLongerThanTheBoundStopsWithAReport) {
+  // A chain of bodies joined one to the next: each wake-up passes on to the next body before it appends
+  // its own, so the depth grows with the chain.
+  const INDEX ctBodies = PHY_MAX_WAKE_DEPTH + 50;
+  std::vector<CBody *> apbo;
+  for (INDEX i = 0; i < ctBodies; i++) apbo.push_back(NewBody());
+  for (INDEX i = 0; i + 1 < ctBodies; i++) Join(apbo[i], apbo[i + 1]);
+  CLogWatch lw;
+  apbo[0]->WakeUp();
+  EXPECT_EQ(INDEX(Active().size()), PHY_MAX_WAKE_DEPTH);
+  EXPECT_TRUE(apbo[0]->as_ulFlags & ASF_ACTIVE);
+  EXPECT_FALSE(apbo[ctBodies - 1]->as_ulFlags & ASF_ACTIVE);
+  bool bReported = false;
+  for (const std::string &str : lw.Texts()) {
+    if (str.find("Code guard was activated") != std::string::npos) bReported = true;
+  }
+  EXPECT_TRUE(bReported);
 }
 
 } // namespace
