@@ -26,18 +26,14 @@ constexpr FLOAT PHY_SAME_POSITION = 0.0174533f;
 constexpr FLOAT PHY_MOTOR_DEADBAND = 0.001f;
 constexpr FLOAT PHY_ANGULAR_MOTOR_CSP = 0.01f;
 
-// Unbounded positions are marked by these exact bit patterns.
-bool IsNoPosition(FLOAT f) {
-  ULONG ul;
-  std::memcpy(&ul, &f, sizeof(ul));
-  return ul == 0xFF61B1E6u;
-}
-
 ULONG BitsOf(FLOAT f) {
   ULONG ul;
   std::memcpy(&ul, &f, sizeof(ul));
   return ul;
 }
+
+// "No desired position" is -3e38 bit for bit, as the unbounded values are everywhere.
+bool IsNoPosition(FLOAT f) { return BitsOf(f) == 0xFF61B1E6u; }
 
 // Writes one equation's Jacobian entries: the axis for the source body at a column and the negated axis for
 // the destination body when it takes them.
