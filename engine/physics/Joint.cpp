@@ -6,6 +6,7 @@
 #include "core/meta/DataType.h"
 #include "core/meta/Registration.h"
 #include "engine/physics/Body.h"
+#include "engine/physics/ChainCount.h"
 #include "engine/physics/EquationSystem.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/world/Simulation.h"
@@ -61,46 +62,13 @@ FLOAT ClampToSpeed(FLOAT v, FLOAT fVelocity) {
   return v;
 }
 
-// Brent's cycle search over a body's joint list: constant memory, each link followed a few times at most.
+// The joints of a body's list, each once; a joint that does not name the body ends the list there.
 INDEX CountList(const CBody *pbo, bool &bLoops, bool &bStranger) {
-  bLoops = false;
   bStranger = false;
-  const CJoint *pjoFirst = pbo->bo_pjoFirst;
-  if (pjoFirst == nullptr) return 0;
-  auto next = [&](const CJoint *pjo) -> const CJoint * {
+  return phyCountChain(pbo->bo_pjoFirst, [&](const CJoint *pjo) -> const CJoint * {
     if (pjo->jo_pboSrc != pbo && pjo->jo_pboDst != pbo) bStranger = true;
     return pjo->GetNextJointOf(pbo);
-  };
-  const CJoint *pjoTortoise = pjoFirst;
-  const CJoint *pjoHare = next(pjoFirst);
-  INDEX ctPower = 1;
-  INDEX ctLength = 1;
-  while (pjoHare != nullptr && pjoHare != pjoTortoise) {
-    if (ctPower == ctLength) {
-      pjoTortoise = pjoHare;
-      ctPower *= 2;
-      ctLength = 0;
-    }
-    pjoHare = next(pjoHare);
-    ctLength++;
-  }
-  if (pjoHare == nullptr) {
-    INDEX ct = 0;
-    for (const CJoint *pjo = pjoFirst; pjo != nullptr; pjo = next(pjo)) ct++;
-    return ct;
-  }
-  // A loop of ctLength links; the joints before it are found by two walkers ctLength apart.
-  bLoops = true;
-  const CJoint *pjoLead = pjoFirst;
-  for (INDEX i = 0; i < ctLength; i++) pjoLead = next(pjoLead);
-  const CJoint *pjoTrail = pjoFirst;
-  INDEX ctBefore = 0;
-  while (pjoTrail != pjoLead) {
-    pjoTrail = next(pjoTrail);
-    pjoLead = next(pjoLead);
-    ctBefore++;
-  }
-  return ctBefore + ctLength;
+  }, bLoops);
 }
 
 // The link of a joint that belongs to a body, for writing.
