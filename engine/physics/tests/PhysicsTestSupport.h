@@ -1,0 +1,56 @@
+#pragma once
+// What the physics tests share: the metadata registered once per process, a current world (with its physics
+// domain) for the length of a test, and the console variables back at their start-up values around it.
+
+#include "core/base/Memory.h"
+#include "core/meta/CoreTypes.h"
+#include "core/meta/Registration.h"
+#include "core/resources/SmartObject.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/world/World.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/physics/Hull.h"
+
+#include <string>
+#include <vector>
+
+// Registers the metadata of the core, the engine and the physics tests' own classes (once).
+void phytRegisterMetadata();
+
+// A hull that notes the operations it receives in a shared journal ("<name>.<operation>").
+class CTestHull : public CHull {
+  MD_DECLARE_CLASS(CTestHull)
+public:
+  std::string th_strName;
+  static inline std::vector<std::string> s_astrJournal;
+
+  void WakeUp() override {
+    s_astrJournal.push_back(th_strName + ".WakeUp");
+    CHull::WakeUp();
+  }
+  void SetBody(CBody *pbo) override {
+    s_astrJournal.push_back(th_strName + (pbo != nullptr ? ".SetBody" : ".SetBody(null)"));
+    CHull::SetBody(pbo);
+  }
+};
+
+// A fixture with a fresh current world; the settings are at their defaults before and after each test.
+class PhysicsWorldFixture : public ::testing::Test {
+protected:
+  void SetUp() override {
+    phytRegisterMetadata();
+    phyResetSettings();
+    pw_pwo = memNew<CWorld>();
+    wldSetCurrentWorld(pw_pwo);
+  }
+  void TearDown() override {
+    wldSetCurrentWorld(nullptr);
+    pw_pwo = nullptr;
+    phyResetSettings();
+  }
+  CPhysicsDomain *Domain() { return pw_pwo->wo_ppdPhysics; }
+
+  Ptr<CWorld> pw_pwo;
+};
