@@ -4,8 +4,10 @@
 
 #include "core/base/String.h"
 #include "core/io/FileSystem.h"
+#include "core/io/ZipArchive.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
+#include "core/platform/ProgramInfo.h"
 #include "core/testing/TempDir.h"
 #include "engine/sound/SoundLibrary.h"
 
@@ -68,19 +70,31 @@ inline std::string sndtRamp(size_t ct) {
   return str;
 }
 
-// A fresh folder as the engine's root for the test.
+// A fresh folder as the root of the file system ("Game/" in a temporary folder), without archives.
 class CSndtRoot {
 public:
-  CSndtRoot() : sr_strOldRoot(filGetRootDirectory()) { filSetRootDirectory(CString((sr_td.Path() + "/").c_str())); }
-  ~CSndtRoot() { filSetRootDirectory(sr_strOldRoot); }
+  CSndtRoot() {
+    zipUnmountAll();
+    sr_td.Write("Game/Bin/telmora", "program");
+    const std::string strProgram = sr_td.File("Game/Bin/telmora");
+    sysSetProgramPath(strProgram.c_str());
+    filStartup(strProgram.c_str(), "nozips");
+  }
+  ~CSndtRoot() {
+    zipUnmountAll();
+    sysSetProgramPath("");
+    filSetRootDirectory("");
+  }
   CSndtRoot(const CSndtRoot &) = delete;
   CSndtRoot &operator=(const CSndtRoot &) = delete;
-  void Write(const std::string &strName, const std::string &strBytes) const { sr_td.Write(strName, strBytes); }
-  const CTempDir &Dir() const { return sr_td; }
+  // Writes a file by its engine path; its host path.
+  std::string Write(const std::string &strName, const std::string &strBytes) const {
+    return sr_td.Write("Game/" + strName, strBytes);
+  }
+  std::string Host(const std::string &strName) const { return sr_td.File("Game/" + strName); }
 
 private:
   CTempDir sr_td;
-  CString sr_strOldRoot;
 };
 
 // ---- a recording module ---------------------------------------------------------------------------------
@@ -90,6 +104,7 @@ private:
 class CSndtRecordingModule {
 public:
   static inline std::vector<std::string> rm_astrPackets;
+  static inline std::vector<std::string> rm_astrStatic; // the data of each static buffer made
   static inline INDEX rm_ctWantsBudget = -1;
   static inline int rm_aiObjects[256];
   static inline int rm_iNext = 0;
@@ -97,9 +112,13 @@ public:
   CSndtRecordingModule() {
     sfxClearTables();
     rm_astrPackets.clear();
+    rm_astrStatic.clear();
     rm_ctWantsBudget = -1;
     rm_iNext = 0;
-    sfxFunctionTable.pCreateStaticBuffer = [](const void *, SLONG, INDEX, INDEX, SfxFormat) { return NewObject(); };
+    sfxFunctionTable.pCreateStaticBuffer = [](const void *pv, SLONG slSize, INDEX, INDEX, SfxFormat) {
+      rm_astrStatic.push_back(pv != nullptr ? std::string(static_cast<const char *>(pv), size_t(slSize)) : "");
+      return NewObject();
+    };
     sfxFunctionTable.pCreateStreamBuffer = [](SLONG, INDEX, INDEX, INDEX) { return NewObject(); };
     sfxFunctionTable.pDeleteBuffer = [](SfxBuffer *psb) { psb->sb_pModuleBuffer = nullptr; };
     sfxFunctionTable.pVoiceWantsPacket = [](SfxVoice *) -> BOOL { return rm_ctWantsBudget != 0 ? 1 : 0; };
