@@ -365,6 +365,20 @@ TEST_F(SoundFeederTest, AFeederThatCannotOpenItsFileWarnsAndHasNoSoundToStart) {
   memDeleteObject(pss);
 }
 
+TEST_F(SoundFeederTest, AnAdpcmWaveIsNotStreamedAsIfItWerePcm) {
+  CSndtRecordingModule rm;
+  m_root.Write("Data/adpcm.wav", sndtWave({0x69, 1, 22050, 4, ""}, sndtRamp(72)));
+  CWAVStreamingSound *pss = memNew<CWAVStreamingSound>();
+  pss->Open("Data/adpcm.wav");
+  CLogWatch lw;
+  CSoundFeeder *psf = pss->CreateFeeder();
+  EXPECT_EQ(lw.CountContaining("Cannot create WAV streaming feeder. (Only 16-bit PCM streams: Data/adpcm.wav)"), 1);
+  EXPECT_EQ(psf->Start(-1, 0), -1);
+  EXPECT_TRUE(rm.rm_astrPackets.empty());
+  memDeleteObject(psf);
+  memDeleteObject(pss);
+}
+
 TEST_F(SoundFeederTest, ChannelFlagsBecomeVoiceFlags) {
   struct Case {
     ULONG ulSndFlags;

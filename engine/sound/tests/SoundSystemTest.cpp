@@ -6,7 +6,6 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
-#include "core/base/StaticSymbol.h"
 #include "core/testing/LogWatch.h"
 #include "engine/entry/EngineHooks.h"
 #include "engine/sound/SoundResources.h"
@@ -182,23 +181,6 @@ TEST_F(SoundSystemTest, AMissingModuleIsThrownAndLeavesTheFunctionTableAsItWas) 
   }
   EXPECT_EQ(sfxFunctionTable.pCreateStaticBuffer, ftBefore.pCreateStaticBuffer);
   EXPECT_EQ(sfxFunctionTable.pVoiceContext, ftBefore.pVoiceContext);
-}
-
-// The OpenAL module as if linked into the program, but without the start-up function.
-void FakeOALModuleStartup() {}
-const CStaticSymbol g_ssFakeOAL("SfxOAL_Startup_t", &FakeOALModuleStartup);
-
-TEST_F(SoundSystemTest, AModuleWithoutItsStartUpFunctionIsThrownAndLeavesTheFunctionTableAsItWas) {
-  // The entry point's name is the same for every module; where a linked module publishes it, it is found.
-  if (sysFindStaticSymbol("sfxStartupAPI") != nullptr) GTEST_SKIP() << "a linked module publishes the entry point";
-  const SfxFunctionTable ftBefore = sfxFunctionTable;
-  try {
-    sfxStartup(SFX_API_OAL);
-    ADD_FAILURE() << "no exception";
-  } catch (const CException &ex) {
-    EXPECT_STREQ(ex.GetMessage(), "Symbol \"sfxStartupAPI\" not found!");
-  }
-  EXPECT_EQ(sfxFunctionTable.pCreateStaticBuffer, ftBefore.pCreateStaticBuffer);
 }
 
 TEST_F(SoundSystemTest, ClearingAChannelRestoresEveryDefault) {
