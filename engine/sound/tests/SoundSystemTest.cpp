@@ -6,6 +6,9 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
+#include "core/meta/DataType.h"
+#include "core/meta/Globals.h"
+#include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
 #include "engine/entry/EngineHooks.h"
 #include "engine/sound/SoundResources.h"
@@ -181,6 +184,61 @@ TEST_F(SoundSystemTest, AMissingModuleIsThrownAndLeavesTheFunctionTableAsItWas) 
   }
   EXPECT_EQ(sfxFunctionTable.pCreateStaticBuffer, ftBefore.pCreateStaticBuffer);
   EXPECT_EQ(sfxFunctionTable.pVoiceContext, ftBefore.pVoiceContext);
+}
+
+TEST_F(SoundSystemTest, TheSettingsAndTheInformationPrintAreKnownToTheConsole) {
+  struct Case {
+    const char *strName;
+    const void *pAddress;
+    DOUBLE dDefault;
+  } cases[] = {
+      {"sfx_iAPI", &sfx_iAPI, 2},
+      {"dsd_bAllowEmulation", &dsd_bAllowEmulation, 1},
+      {"dsd_iDefaultAdapter", &dsd_iDefaultAdapter, 0},
+      {"sfx_bAllowEAX", &sfx_bAllowEAX, 1},
+      {"sfx_iMaxActiveSounds", &sfx_iMaxActiveSounds, 25},
+      {"sfx_iMaxActiveSameSounds", &sfx_iMaxActiveSameSounds, 5},
+      {"sfx_fMasterVolume", &sfx_fMasterVolume, 1.0},
+      {"sfx_fAttenuationByVoice", &sfx_fAttenuationByVoice, 0.8},
+      {"snd_fEffectsVolume", &snd_fEffectsVolume, 0.85},
+      {"snd_fMusicVolume", &snd_fMusicVolume, 0.8},
+      {"snd_fMovieVolume", &snd_fMovieVolume, 0.9},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strName);
+    const CMetaGlobal *pmg = mdFindGlobal(c.strName);
+    ASSERT_NE(pmg, nullptr);
+    EXPECT_EQ(pmg->mg_pAddress, c.pAddress);
+  }
+  // The defaults of the ones no other test changes.
+  EXPECT_EQ(sfx_iAPI, 2);
+  EXPECT_EQ(dsd_bAllowEmulation, 1);
+  EXPECT_FLOAT_EQ(sfx_fAttenuationByVoice, 0.8f);
+  EXPECT_FLOAT_EQ(snd_fMovieVolume, 0.9f);
+  EXPECT_NE(mdFindGlobal("sfxInfo"), nullptr);
+}
+
+TEST_F(SoundSystemTest, EnvironmentsKeepTheirValuesAndLabelsInDeclarationOrder) {
+  auto *pdt = dynamic_cast<CDataType_ValueField *>(mdtFindTypeByName("SfxEnvironment"));
+  ASSERT_NE(pdt, nullptr);
+  struct Entry {
+    INDEX iValue;
+    const char *strLabel;
+  } aEntries[] = {{0, "Padded cell"}, {1, "Generic"},     {2, "Living room"}, {3, "Stone room"},
+                  {17, "Bathroom"},   {4, "Auditorium"},  {5, "Hallway"},     {6, "Arena"},
+                  {7, "Stone hall"},  {8, "Quarry"},      {9, "Mountains"},   {10, "Plain"},
+                  {11, "Cave"},       {12, "Sewer pipe"}, {13, "Hangar"},     {14, "Forest"},
+                  {18, "City"},       {15, "Concert hall"}, {19, "Parking lot"}, {16, "Underwater"}};
+  ASSERT_GE(pdt->dvf_ctEntries, INDEX(std::size(aEntries)));
+  for (INDEX i = 0; i < INDEX(std::size(aEntries)); i++) {
+    SCOPED_TRACE(aEntries[i].strLabel);
+    EXPECT_EQ(pdt->dvf_pEntries[i].vfe_iValue, aEntries[i].iValue);
+    EXPECT_STREQ(pdt->dvf_pEntries[i].vfe_strDisplayName.ConstData(), aEntries[i].strLabel);
+  }
+  auto *pdtFlags = dynamic_cast<CDataType_ValueField *>(mdtFindTypeByName("SndFlags"));
+  ASSERT_NE(pdtFlags, nullptr);
+  EXPECT_TRUE(pdtFlags->dvf_bFlagSet);
+  EXPECT_STREQ(pdtFlags->FindValue(SCF_VOLUMETRIC)->vfe_strDisplayName.ConstData(), "volumetric");
 }
 
 TEST_F(SoundSystemTest, ClearingAChannelRestoresEveryDefault) {
