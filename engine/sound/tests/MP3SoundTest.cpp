@@ -68,6 +68,9 @@ protected:
   }
   // Encodes a tone into "Data/<name>.mp3"; false (with the reason) when that cannot be done here.
   bool MakeToneMP3(const std::string &strName, ULONG ulRate, UWORD uwChannels, DOUBLE dPitch, std::string &strWhy) {
+#if !defined(TELMORA_HAVE_MPG123) || !defined(TELMORA_LAME)
+    (void)strName, (void)ulRate, (void)uwChannels, (void)dPitch;
+#endif
 #if !defined(TELMORA_HAVE_MPG123)
     strWhy = "built without the MP3 decoder";
     return false;
