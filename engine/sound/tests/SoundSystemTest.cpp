@@ -409,6 +409,28 @@ TEST_F(SoundWorldTest, AnEnvironmentIsListedOnceAndLeavesTheListWhenDeleted) {
   EXPECT_EQ(s_ctGuards, 0);
 }
 
+TEST_F(SoundWorldTest, AspectsInitialisedInAnotherWorldLeaveTheListOfTheFirst) {
+  CSoundSource *pss = NewSource(SCF_LOOPING, true);
+  CSoundEnvironment *pse = memNew<CSoundEnvironment>();
+  pss->Initialize();
+  pse->Initialize();
+  CSoundSyncList *psslFirst = &List();
+  Ptr<CWorld> pwoOther = memNew<CWorld>();
+  wldSetCurrentWorld(pwoOther);
+  pss->Initialize();
+  pse->Initialize();
+  EXPECT_EQ(psslFirst->ssl_cscChannels.Count(), 0);
+  EXPECT_EQ(psslFirst->ssl_aseEnvironments.Count(), 0);
+  EXPECT_EQ(List().ssl_cscChannels.Count(), 1);
+  EXPECT_EQ(List().ssl_aseEnvironments.Count(), 1);
+  memDeleteObject(pss);
+  memDeleteObject(pse);
+  EXPECT_EQ(List().ssl_cscChannels.Count(), 0);
+  EXPECT_EQ(List().ssl_aseEnvironments.Count(), 0);
+  wldSetCurrentWorld(m_pwo);
+  EXPECT_EQ(s_ctGuards, 0);
+}
+
 TEST_F(SoundWorldTest, StoppingAChannelStopsItsVoiceAndDeletesItsFeeder) {
   CSndtRecordingModule rm;
   CSoundChannel *psc = memNew<CSoundChannel>();
