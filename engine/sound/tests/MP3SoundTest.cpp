@@ -153,6 +153,18 @@ TEST_F(MP3SoundTest, TheFileTypeLoadsAStreamingSoundAndALoopKeepsPlaying) {
   memDeleteObject(psf);
 }
 
+TEST_F(MP3SoundTest, TheFileTypeTakesMP3AndMP2NamesWithoutCase) {
+  sndRegisterMP3FileType();
+  CMP3ResourceFileType ft;
+  struct Case {
+    const char *strName;
+    BOOL bMatches;
+  } cases[] = {{"Data/a.mp3", TRUE}, {"Data/B.MP2", TRUE}, {"Data/c.Mp3", TRUE}, {"Data/d.mp4", FALSE},
+               {"Data/mp3", FALSE}, {"Data/e.wav", FALSE}};
+  for (const Case &c : cases) EXPECT_EQ(ft.MatchesFileName(c.strName), c.bMatches) << c.strName;
+  EXPECT_FALSE(ft.CanSave(nullptr));
+}
+
 TEST_F(MP3SoundTest, AHeaderTheDecoderRefusesLeavesTheFeederSilent) {
 #ifndef TELMORA_HAVE_MPG123
   GTEST_SKIP() << "built without the MP3 decoder";

@@ -11,6 +11,8 @@
 #include "core/base/MathFunctions.h"
 #include "core/base/TextPrimitives.h"
 #include "core/io/Stream.h"
+#include "core/meta/Globals.h"
+#include "core/meta/Service.h"
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceStock.h"
@@ -235,6 +237,16 @@ TEST_F(SoundResourcesTest, TheReplacementIsAQuarterSecondOfTheGeneratorsNoise) {
 }
 
 TEST_F(SoundResourcesTest, TheSoundServiceRegistersTheTypeTheReplacementAndTheWaveMaker) {
+  const CMetaGlobal *pmg = mdFindGlobal("_svc_Sound");
+  ASSERT_NE(pmg, nullptr);
+  const CService &svc = *static_cast<const CService *>(pmg->mg_pAddress);
+  EXPECT_STREQ(svc.svc_idGroup.ConstData(), "Group.Application");
+  EXPECT_EQ(svc.svc_iRunLevel, 11);
+  EXPECT_EQ(svc.svc_iPriority, 100);
+  EXPECT_EQ(svc.svc_sstType, SST_AUTOMATIC);
+  EXPECT_EQ(svc.svc_pfStart, &sndRegisterSoundType);
+  EXPECT_EQ(svc.svc_pfStop, &sndUnregisterSoundType);
+
   resCreateResourceTypeRegistry();
   resCreateWaveFileType();
   m_root.Write("Data/pcm.wav", sndtWave({1, 2, 44100, 16, "xx"}, sndtRamp(400)));
@@ -375,6 +387,22 @@ TEST_F(SoundFeederTest, AnAdpcmWaveIsNotStreamedAsIfItWerePcm) {
   EXPECT_EQ(lw.CountContaining("Cannot create WAV streaming feeder. (Only 16-bit PCM streams: Data/adpcm.wav)"), 1);
   EXPECT_EQ(psf->Start(-1, 0), -1);
   EXPECT_TRUE(rm.rm_astrPackets.empty());
+  memDeleteObject(psf);
+  memDeleteObject(pss);
+}
+
+TEST_F(SoundFeederTest, AReadThatFailsWarnsAndEndsTheSoundWithSilence) {
+  CSndtRecordingModule rm;
+  CWAVStreamingSound *pss = NewSound(sndtRamp(3000));
+  CSoundFeeder *psf = pss->CreateFeeder();
+  // The file loses its samples after the feeder opened it.
+  m_root.Write("Data/stream.wav", sndtWave({1, 1, 22050, 16, ""}, "").substr(0, 44));
+  CLogWatch lw;
+  psf->Start(-1, 0);
+  EXPECT_EQ(lw.CountContaining("Cannot stream WAV file. ("), 1);
+  ASSERT_EQ(rm.rm_astrPackets.size(), 4u);
+  for (const std::string &strPacket : rm.rm_astrPackets) EXPECT_EQ(strPacket, std::string(1024, '\0'));
+  EXPECT_FALSE(psf->Update());
   memDeleteObject(psf);
   memDeleteObject(pss);
 }
