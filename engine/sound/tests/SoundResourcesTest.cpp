@@ -11,6 +11,7 @@
 #include "core/base/MathFunctions.h"
 #include "core/base/TextPrimitives.h"
 #include "core/io/Stream.h"
+#include "core/platform/Threads.h"
 #include "core/meta/Globals.h"
 #include "core/meta/Service.h"
 #include "core/resources/ResourceFile.h"
@@ -25,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -168,6 +170,28 @@ TEST_F(SoundResourcesTest, AStaticSoundUploadsItsSamplesAndTakesTheBufferLength)
   EXPECT_EQ(sfxGetBufferTableSize(), 1);
   EXPECT_EQ(sfxGetBuffer(1)->sb_pModuleBuffer, nullptr);
   memDeleteObject(pss);
+}
+
+TEST_F(SoundResourcesTest, ASoundLoadedTwiceOnALoaderThreadUploadsOnlyItsLastSamples) {
+  CSndtRecordingModule rm;
+  m_root.Write("Data/one.wav", sndtWave({1, 1, 22050, 16, ""}, sndtRamp(20)));
+  m_root.Write("Data/two.wav", sndtWave({1, 1, 22050, 16, ""}, sndtRamp(40)));
+  // The registry knows this thread as the main one, so the loader's thread queues its tasks.
+  thrStartMultiThreading();
+  thrStartMultiThreadingSystem();
+  CStaticSound *pss = memNew<CStaticSound>();
+  std::thread thLoader([pss] {
+    pss->LoadFromFile("Data/one.wav");
+    pss->LoadFromFile("Data/two.wav");
+  });
+  thLoader.join();
+  EXPECT_EQ(pss->ss_hBuffer, 0);
+  resRunPendingTasks();
+  ASSERT_EQ(rm.rm_astrStatic.size(), 1u);
+  EXPECT_EQ(rm.rm_astrStatic[0], sndtRamp(40));
+  EXPECT_EQ(pss->ss_hBuffer, 1);
+  memDeleteObject(pss);
+  thrStopMultiThreadingSystem();
 }
 
 TEST_F(SoundResourcesTest, AnAcquiredBufferIsNotDeletedWithTheSound) {
