@@ -8,6 +8,7 @@
 #include "core/base/Memory.h"
 #include "core/meta/DataType.h"
 #include "core/meta/Globals.h"
+#include "core/meta/ObjectCloning.h"
 #include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
 #include "engine/entry/EngineHooks.h"
@@ -428,6 +429,36 @@ TEST_F(SoundWorldTest, AspectsInitialisedInAnotherWorldLeaveTheListOfTheFirst) {
   EXPECT_EQ(List().ssl_cscChannels.Count(), 0);
   EXPECT_EQ(List().ssl_aseEnvironments.Count(), 0);
   wldSetCurrentWorld(m_pwo);
+  EXPECT_EQ(s_ctGuards, 0);
+}
+
+TEST_F(SoundWorldTest, ACopiedSourceHasAChannelOfItsOwnWithoutTheFeederOrTheVoice) {
+  CSndtRecordingModule rm;
+  CSoundSource *pss = NewSource(SCF_LOOPING | SCF_MUSIC, true);
+  CSoundChannel &sc = *pss->ss_pscChannel;
+  sc.sc_fVolume = 0.5f;
+  sc.sc_slInnerConeAngle = 90;
+  sc.sc_iVoice = sfxAttachStreamVoice(22050, 1, 0, -1);
+  sc.sc_psfFeeder = memNew<CWAVSoundFeeder>();
+  pss->Initialize();
+
+  CMetaPointer mpTarget;
+  const CMetaPointer mp = objCloneObject(mpTarget, pss->mdGetDataType(), pss);
+  CSoundSource *pssCopy = static_cast<CSoundSource *>(mp.mp_pObject);
+  ASSERT_NE(pssCopy, nullptr);
+  ASSERT_NE(pssCopy->ss_pscChannel, nullptr);
+  const CSoundChannel &scCopy = *pssCopy->ss_pscChannel;
+  EXPECT_NE(&scCopy, &sc);
+  EXPECT_EQ(scCopy.sc_ulFlags, ULONG(SCF_LOOPING | SCF_MUSIC));
+  EXPECT_EQ(scCopy.sc_fVolume, 0.5f);
+  EXPECT_EQ(scCopy.sc_slInnerConeAngle, 90);
+  EXPECT_NE(scCopy.sc_pbsPlaying.Get(), nullptr);
+  // The feeder and the voice belong to the playing original.
+  EXPECT_EQ(scCopy.sc_psfFeeder, nullptr);
+  EXPECT_EQ(scCopy.sc_iVoice, -1);
+  memDeleteObject(pssCopy);
+  memDeleteObject(pss);
+  EXPECT_EQ(List().ssl_cscChannels.Count(), 0);
   EXPECT_EQ(s_ctGuards, 0);
 }
 
