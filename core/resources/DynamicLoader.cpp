@@ -9,7 +9,10 @@
 #include "core/platform/SharedLibrary.h"
 
 CString modGetEntryPointName(const CString &strModuleFile, const char *strSuffix) {
-  return strFileName(strModuleFile) + strSuffix;
+  // "$" marks a library outside the file system ("$amp11lib.dll"); it is no part of a symbol's name.
+  CString strName = strFileName(strModuleFile);
+  if (strName.ConstData()[0] == '$') strName = CString(strName.ConstData() + 1);
+  return strName + strSuffix;
 }
 
 CDynamicLoader *CDynamicLoader::Create() { return memNew<CDynamicLoader>(); }

@@ -36,5 +36,6 @@ public:
   void *dl_hLibrary; // null when the module is linked into the program or nothing is loaded
 };
 
-// The name of a module's entry point: the module file's base name followed by the suffix.
+// The name of a module's entry point: the module file's base name (without a leading "$") followed by the
+// suffix.
 CString modGetEntryPointName(const CString &strModuleFile, const char *strSuffix);

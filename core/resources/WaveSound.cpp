@@ -31,6 +31,9 @@ constexpr SLONG WAV_RIFF_HEADER_SIZE = 12;
 constexpr SLONG WAV_CHUNK_HEADER_SIZE = 8;
 constexpr ULONG WAV_FORMAT_SIZE = 16;
 constexpr INDEX WAV_FORMAT_PCM = 1;
+// ADPCM in blocks of 64 samples, 4 bits each: its block alignment is the encoder's, not channels x bits.
+constexpr INDEX WAV_FORMAT_ADPCM64 = 0x69;
+constexpr INDEX WAV_ADPCM_BITS = 4;
 constexpr INDEX WAV_MAX_SAMPLES_PER_SECOND = 1000000;
 
 
@@ -57,20 +60,21 @@ void ReadFormatChunk(CStream &strm, ULONG ulChunkSize, CWaveFormat &wf) {
 }
 
 void CheckFormat(const CWaveFormat &wf, CStream &strm) {
-  if (wf.wf_iFormatTag != WAV_FORMAT_PCM) {
+  const bool bADPCM = wf.wf_iFormatTag == WAV_FORMAT_ADPCM64 && wf.wf_ctBitsPerSample == WAV_ADPCM_BITS;
+  if (wf.wf_iFormatTag != WAV_FORMAT_PCM && !bADPCM) {
     Refuse(strPrintF("Unsupported wave format %1: only PCM sound is read.", wf.wf_iFormatTag), strm);
   }
   if (wf.wf_ctChannels != 1 && wf.wf_ctChannels != 2) {
     Refuse(strPrintF("Unsupported number of wave channels: %1.", wf.wf_ctChannels), strm);
   }
-  if (wf.wf_ctBitsPerSample != 8 && wf.wf_ctBitsPerSample != 16) {
+  if (wf.wf_ctBitsPerSample != 8 && wf.wf_ctBitsPerSample != 16 && !bADPCM) {
     Refuse(strPrintF("Unsupported wave sample size of %1 bits.", wf.wf_ctBitsPerSample), strm);
   }
   if (wf.wf_iSamplesPerSecond < 1 || wf.wf_iSamplesPerSecond > WAV_MAX_SAMPLES_PER_SECOND) {
     Refuse(strPrintF("Unsupported wave sample rate of %1 per second.", wf.wf_iSamplesPerSecond), strm);
   }
   const INDEX ctBlockAlign = wf.wf_ctChannels * wf.wf_ctBitsPerSample / 8;
-  if (wf.wf_ctBlockAlign != ctBlockAlign) {
+  if (!bADPCM && wf.wf_ctBlockAlign != ctBlockAlign) {
     Refuse(strPrintF("Wave block alignment of %1 bytes does not fit %2 channels of %3 bits.", wf.wf_ctBlockAlign,
                      wf.wf_ctChannels, wf.wf_ctBitsPerSample),
            strm);

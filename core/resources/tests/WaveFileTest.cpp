@@ -116,6 +116,23 @@ TEST_F(WaveFileTest, ReadsTheFormatOfPcmSoundOfEightAndSixteenBitsInOneOrTwoChan
   }
 }
 
+// The engine's sound layer plays 4-bit ADPCM of 64-sample blocks (tag 0x69); its block alignment is the
+// encoder's (36 bytes a channel), so it is let through as stated. The tag with any other depth is refused.
+TEST_F(WaveFileTest, FourBitAdpcmOfSixtyFourSampleBlocksIsReadWithItsOwnBlockAlignment) {
+  const CWaveFormat wf = ReadFormat(WaveFile({0x69, 2, 22050, 4, 72}, std::string(72, '\x11')));
+  EXPECT_EQ(wf.wf_iFormatTag, 0x69);
+  EXPECT_EQ(wf.wf_ctChannels, 2);
+  EXPECT_EQ(wf.wf_ctBitsPerSample, 4);
+  EXPECT_EQ(wf.wf_ctBlockAlign, 72);
+  EXPECT_EQ(wf.wf_ctDataBytes, 72);
+  try {
+    ReadFormat(WaveFile({0x69, 1, 22050, 16, 0}, "ab"), "Data/bad.wav");
+    ADD_FAILURE() << "no exception";
+  } catch (const CFileException &ex) {
+    EXPECT_STREQ(ex.GetMessage(), "Unsupported wave format 105: only PCM sound is read. (Data/bad.wav)");
+  }
+}
+
 TEST_F(WaveFileTest, OtherChunksAreSkippedWithTheirPadByteAndNamesCompareWithoutCase) {
   const std::string strFile = Riff(Chunk("LIST", "abc") + Chunk("FMT ", FormatData(PCM16_STEREO) + "xx", 18) +
                                    Chunk("Data", std::string(8, '\0')) + Chunk("fact", "1234"));
