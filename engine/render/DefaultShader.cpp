@@ -15,6 +15,7 @@
 #include "engine/gfx/TextureUpload.h"
 #include "engine/render/ObjectLighting.h"
 #include "engine/render/ShaderInputs.h"
+#include "engine/render/SkinningPrograms.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,35 +135,62 @@ const std::string &PixelText() {
 
 // The skinned form of a vertex program for one weight a vertex: the palette from c17, the bone indices in
 // v4, the position in v0 and the normal in v1.
-std::string SkinnedText(const std::string &strSource) { return strSource; }
-
-// The weights a vertex when the caller set a bone palette, else 0.
-INDEX BoneWeightCount() { return 0; }
-
-// The palette's rows (three rows of four FLOATs a bone) and bone count; null and 0 without a palette.
-const FLOAT *BoneRows(INDEX &ctBones) {
-  ctBones = 0;
-  return nullptr;
+std::string SkinnedText(const std::string &strSource) {
+  CSkinningRegisters sr;
+  sr.skr_iFirstBone = REGISTER_PALETTE;
+  sr.skr_iIndices = INPUT_INDICES;
+  sr.skr_iWeights = -1;
+  sr.skr_iPosition = 0;
+  sr.skr_iNormal = 1;
+  sr.skr_iTangent = -1;
+  const CString strSkinned = shaBuildSkinningProgram(CString(strSource.c_str()), 1, sr);
+  return strSkinned.ConstData();
 }
 
-// Loads the palette from the register on, as much of it as the API's constant registers hold.
-void UploadBones(INDEX) {}
-
-BOOL IsInputPresent(INDEX iChannel) {
-  if (iChannel < 0 || iChannel >= SHA_INPUT_SLOTS) return FALSE;
-  const CShaderInputArray &sia = shaGetInputArray(iChannel);
-  return sia.sia_pData != nullptr && sia.sia_slSize > 0;
+// Loads the palette from the register on, as much of it as the API's constant registers hold: a palette
+// longer than that would be written past the last register.
+void UploadBones(INDEX iFirstRegister) {
+  INDEX ctBones = 0;
+  const Matrix34f *pmBones = shaGetBoneMatrices(ctBones);
+  const INDEX ctFit = std::max(INDEX(0), (gfx_ctVertexProgramConstants - iFirstRegister) / 3);
+  if (pmBones == nullptr || ctBones <= ctFit) {
+    shaUploadBoneMatrices(iFirstRegister);
+    return;
+  }
+  const INDEX ctWeights = shaGetBoneWeightCount();
+  shaSetBoneMatrices(pmBones, ctFit, ctWeights);
+  shaUploadBoneMatrices(iFirstRegister);
+  shaSetBoneMatrices(pmBones, ctBones, ctWeights);
 }
 
-// The channel carrying the name; outside every channel (-1) when none does.
+// The channel carrying the name; none (-1) for the empty name or a name no channel carries.
 INDEX FindInput(IDENT idName) {
   if (idName.IsEmpty()) return -1;
-  return shaFindInputArray(idName);
+  const INDEX iChannel = shaFindInputArray(idName);
+  return iChannel > 0 ? iChannel : -1;
 }
 
-void BeginStreams() { gfxResetStreams(); }
-void BindInput(INDEX iStream, INDEX iChannel) { gfxBindVertexStream(iStream, iChannel); }
-void DrawInputs() { gfxDrawStreams(); }
+// An input array's elements in memory while the renderer reads them on the CPU: a vertex buffer's are
+// locked for reading meanwhile.
+class CMappedInput {
+public:
+  explicit CMappedInput(INDEX iChannel) : mi_sia(shaGetInputArray(iChannel)) {
+    if (mi_sia.sia_ulVertexBuffer == 0 || mi_sia.sia_slSize <= 0) return;
+    mi_sia.sia_pData = gfxLockVertexBuffer(mi_sia.sia_ulVertexBuffer, GFX_READONLY, mi_sia.sia_slSize,
+                                           mi_sia.sia_slOffset);
+    mi_bLocked = mi_sia.sia_pData != nullptr;
+  }
+  CMappedInput(const CMappedInput &) = delete;
+  CMappedInput &operator=(const CMappedInput &) = delete;
+  ~CMappedInput() {
+    if (mi_bLocked) gfxUnlockVertexBuffer(mi_sia.sia_ulVertexBuffer);
+  }
+  const CShaderInputArray &Get() const { return mi_sia; }
+
+private:
+  CShaderInputArray mi_sia;
+  BOOL mi_bLocked = FALSE;
+};
 
 // ---------------------------------------------------------------------------------------------- arrays
 
@@ -291,16 +319,16 @@ void SetPassState(const CPass &pa, CPassStateRestore &psr) {
 // ------------------------------------------------------------------------------------- with programs
 
 void DrawWithPrograms(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, const std::vector<CPass> &apa) {
-  BeginStreams();
-  BindInput(0, CHANNEL_POSITION);
+  gfxResetStreams();
+  shaBindInputArray(0, CHANNEL_POSITION);
   if (ds.ds_bLit) {
     gfxSetVertexProgramConstants(REGISTER_LIGHTING, 9, &ds.ds_avLighting[0].x);
-    BindInput(1, CHANNEL_NORMAL);
+    shaBindInputArray(1, CHANNEL_NORMAL);
   }
   FLOAT afFactors[4] = {0.0f, 1.0f, 0.0f, 0.0f};
   // The simple shader loads programs of its own: the shader's are selected after it.
   if (ds.ds_iColorChannel >= 0) {
-    BindInput(2, ds.ds_iColorChannel);
+    shaBindInputArray(2, ds.ds_iColorChannel);
     afFactors[0] = 1.0f;
     afFactors[1] = 0.0f;
     gfuSetSimpleShader(GFU_SHD_POS_COL);
@@ -313,13 +341,13 @@ void DrawWithPrograms(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, const
   gfxSetMatrixConstants(GFX_MODELVIEWPROJ, REGISTER_MATRIX);
   if (ds.ds_bSkinned) {
     UploadBones(REGISTER_PALETTE);
-    BindInput(INPUT_INDICES, CHANNEL_INDICES);
+    shaBindInputArray(INPUT_INDICES, CHANNEL_INDICES);
   }
   gfxDisableAlphaTest();
   gfxEnableDepthTest();
   if (ds.ds_ptex != nullptr) {
     gfuSetTexture(0, ds.ds_ptex, 0);
-    BindInput(3, ds.ds_iUVChannel);
+    shaBindInputArray(3, ds.ds_iUVChannel);
     const FLOAT afUV[4] = {dsa.dsa_fScaleU.value, dsa.dsa_fScaleV.value, dsa.dsa_fOffsetU.value,
                            dsa.dsa_fOffsetV.value};
     gfxSetVertexProgramConstants(REGISTER_UV_TRANSFORM, 1, afUV);
@@ -330,10 +358,10 @@ void DrawWithPrograms(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, const
   CPassStateRestore psr;
   for (const CPass &pa : apa) {
     SetPassState(pa, psr);
-    DrawInputs();
+    shaDrawPrimitives();
   }
   // The streams point into the caller's arrays: none stays bound after the draw.
-  BeginStreams();
+  gfxResetStreams();
 }
 
 // -------------------------------------------------------------------------------------- without programs
@@ -368,24 +396,25 @@ Vector4f LightAt(const Vector4f avSH[9], Vector3f vN) {
 
 CVertexInputs ComputeVertexInputs(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, INDEX ctVertices) {
   CVertexInputs vi;
-  const CShaderInputArray &siaPos = shaGetInputArray(CHANNEL_POSITION);
+  const CMappedInput miPos(CHANNEL_POSITION), miNormal(CHANNEL_NORMAL), miIndices(CHANNEL_INDICES);
+  const CMappedInput miColor(std::max(ds.ds_iColorChannel, INDEX(0)));
+  const CMappedInput miUV(std::max(ds.ds_iUVChannel, INDEX(0)));
   INDEX ctBones = 0;
-  const FLOAT *pfPalette = ds.ds_bSkinned ? BoneRows(ctBones) : nullptr;
-  const CShaderInputArray &siaNormal = shaGetInputArray(CHANNEL_NORMAL);
-  const CShaderInputArray &siaIndices = shaGetInputArray(CHANNEL_INDICES);
+  const Matrix34f *pmPalette = ds.ds_bSkinned ? shaGetBoneMatrices(ctBones) : nullptr;
   vi.vi_avPositions.resize(size_t(ctVertices));
   vi.vi_avFactor.resize(size_t(ctVertices), Vector4f{1.0f, 1.0f, 1.0f, 1.0f});
   if (ds.ds_bLit) vi.vi_avLight.resize(size_t(ctVertices));
   if (ds.ds_ptex != nullptr) vi.vi_avUV.resize(size_t(ctVertices));
   for (INDEX i = 0; i < ctVertices; i++) {
-    const Vector4f vP = ReadElement(siaPos, i);
+    const Vector4f vP = ReadElement(miPos.Get(), i);
     Vector3f vPos = {vP.x, vP.y, vP.z};
-    const INDEX iBone = pfPalette != nullptr ? ReadBoneIndex(siaIndices, i) : -1;
-    const FLOAT *pfBone = iBone >= 0 && iBone < ctBones ? pfPalette + 12 * iBone : nullptr;
+    // One bone a vertex, as the programs skin; an index outside the palette leaves the vertex as it is.
+    const INDEX iBone = pmPalette != nullptr ? ReadBoneIndex(miIndices.Get(), i) : -1;
+    const FLOAT *pfBone = iBone >= 0 && iBone < ctBones ? &pmPalette[iBone].m00 : nullptr;
     if (pfBone != nullptr) vPos = Transform(pfBone, vPos, 1.0f);
     vi.vi_avPositions[size_t(i)] = vPos;
     if (ds.ds_bLit) {
-      const Vector4f vN4 = ReadElement(siaNormal, i);
+      const Vector4f vN4 = ReadElement(miNormal.Get(), i);
       Vector3f vN = {vN4.x, vN4.y, vN4.z};
       if (pfBone != nullptr) {
         vN = Transform(pfBone, vN, 0.0f);
@@ -394,9 +423,9 @@ CVertexInputs ComputeVertexInputs(const CDefaultShaderArgs &dsa, const CDrawSetu
       }
       vi.vi_avLight[size_t(i)] = LightAt(ds.ds_avLighting, vN);
     }
-    if (ds.ds_iColorChannel >= 0) vi.vi_avFactor[size_t(i)] = ReadElement(shaGetInputArray(ds.ds_iColorChannel), i);
+    if (ds.ds_iColorChannel >= 0) vi.vi_avFactor[size_t(i)] = ReadElement(miColor.Get(), i);
     if (ds.ds_ptex != nullptr) {
-      const Vector4f vUV = ReadElement(shaGetInputArray(ds.ds_iUVChannel), i);
+      const Vector4f vUV = ReadElement(miUV.Get(), i);
       vi.vi_avUV[size_t(i)] = {vUV.x * dsa.dsa_fScaleU.value + dsa.dsa_fOffsetU.value,
                                vUV.y * dsa.dsa_fScaleV.value + dsa.dsa_fOffsetV.value, 0.0f};
     }
@@ -446,7 +475,7 @@ Ptr<CTexture> DoubledCopy(CTexture &tex) {
 // an untextured pass draws its vertex colours alone.
 INDEX DrawWithoutPrograms(const CDefaultShaderArgs &dsa, CDrawSetup &ds, const std::vector<CPass> &apa) {
   const INDEX ctVertices = shaGetVertexCount();
-  if (ctVertices <= 0 || !IsInputPresent(CHANNEL_POSITION)) return -1;
+  if (ctVertices <= 0 || !shaIsInputArrayPresent(CHANNEL_POSITION)) return -1;
   Ptr<CTexture> ptxDoubled;
   if (ds.ds_ptex != nullptr) {
     ptxDoubled = DoubledCopy(*ds.ds_ptex);
@@ -472,7 +501,7 @@ INDEX DrawWithoutPrograms(const CDefaultShaderArgs &dsa, CDrawSetup &ds, const s
     if (ptxDoubled.Get() != nullptr) {
       gfxSetStream(GFU_SSI_TEX, vi.vi_avUV.data(), GFX_FLOAT3, SLONG(vi.vi_avUV.size() * 12), 12);
     }
-    gfxDrawPrimitives(shaGetPrimitive(), shaGetPrimitiveCount(), 0);
+    shaDrawPrimitives();
   }
   gfxResetStreams();
   return INDEX(apa.size());
@@ -590,15 +619,15 @@ INDEX shaDefaultShaderRender(CShaderArgs *psa) {
   const CDefaultShaderArgs &dsa = *pdsa;
 
   CDrawSetup ds;
-  ds.ds_bSkinned = BoneWeightCount() >= 1;
-  ds.ds_bLit = !dsa.dsa_bUnlit.value && IsInputPresent(CHANNEL_NORMAL);
+  ds.ds_bSkinned = shaGetBoneWeightCount() >= 1;
+  ds.ds_bLit = !dsa.dsa_bUnlit.value && shaIsInputArrayPresent(CHANNEL_NORMAL);
   if (ds.ds_bLit) {
     renComputeObjectLighting();
     renGetObjectSH(ds.ds_avLighting, FALSE);
   }
   // Only colour channels carry vertex colours: a texture-coordinate set named here is no colour.
   const INDEX iColor = FindInput(dsa.dsa_idColorMap.value);
-  if (iColor >= CHANNEL_COLOR_FIRST && iColor <= CHANNEL_COLOR_LAST && IsInputPresent(iColor)) {
+  if (iColor >= CHANNEL_COLOR_FIRST && iColor <= CHANNEL_COLOR_LAST && shaIsInputArrayPresent(iColor)) {
     ds.ds_iColorChannel = iColor;
   }
   CTexture *ptex = dsa.dsa_ptexTexture.value.Get();

@@ -58,6 +58,77 @@ const char *const PIXEL_TEXT = "KRps.1.1  \n"
                                "mul_x2 r0.rgb, t0, v0 \n"
                                "+mul   r0.a,   t0, v0 \n";
 
+// The skinned forms for one bone a vertex: the palette from c17, the indices in v4, the position moved to r5
+// and the normal to r6, with 96 constant registers (the last one c95).
+const char *const PLAIN_SKINNED_TEXT = "KRvs.1.1 \n"
+                                       "def    c0, 0.0, 0.5, 1.0, 3.0 \n"
+                                       "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
+                                       "D3D: mul  r0.x, v4.z, c95.w \n"
+                                       "OGL: mul  r0.x, v4.x, c95.w \n"
+                                       "mov  a0.x, r0.x \n"
+                                       "mov  r2, c[a0.x +17] \n"
+                                       "mov  r3, c[a0.x +18] \n"
+                                       "mov  r4, c[a0.x +19] \n"
+                                       "dp4  r5.x, v0, r2 \n"
+                                       "dp4  r5.y, v0, r3 \n"
+                                       "dp4  r5.z, v0, r4 \n"
+                                       "mov  r5.w, c95.x \n"
+                                       "dp3  r6.x, v1, r2 \n"
+                                       "dp3  r6.y, v1, r3 \n"
+                                       "dp3  r6.z, v1, r4 \n"
+                                       "dp3  r6.w, r6, r6 \n"
+                                       "rsq  r6.w, r6.w \n"
+                                       "mul  r6.xyz, r6, r6.w \n"
+                                       "col    v2 \n"
+                                       "mad    r0, v2, c6.x, c6.y \n"
+                                       "mul    r0, r0, c5 \n"
+                                       "mov   oD0, r0 \n"
+                                       "m4x4 oPos, r5, c1 \n"
+                                       "mov  oFog, c0.x \n"
+                                       "mad   oT0.xy, v3, c7.xy, c7.zw \n";
+
+const char *const LIT_SKINNED_TEXT = "KRvs.1.1 \n"
+                                     "def    c0, 0.0, 0.5, 1.0, 3.0 \n"
+                                     "def  c95, 1.0, 0.5, 0.0, 765.01 \n"
+                                     "D3D: mul  r0.x, v4.z, c95.w \n"
+                                     "OGL: mul  r0.x, v4.x, c95.w \n"
+                                     "mov  a0.x, r0.x \n"
+                                     "mov  r2, c[a0.x +17] \n"
+                                     "mov  r3, c[a0.x +18] \n"
+                                     "mov  r4, c[a0.x +19] \n"
+                                     "dp4  r5.x, v0, r2 \n"
+                                     "dp4  r5.y, v0, r3 \n"
+                                     "dp4  r5.z, v0, r4 \n"
+                                     "mov  r5.w, c95.x \n"
+                                     "dp3  r6.x, v1, r2 \n"
+                                     "dp3  r6.y, v1, r3 \n"
+                                     "dp3  r6.z, v1, r4 \n"
+                                     "dp3  r6.w, r6, r6 \n"
+                                     "rsq  r6.w, r6.w \n"
+                                     "mul  r6.xyz, r6, r6.w \n"
+                                     "col    v2 \n"
+                                     "mov    r0, c8 \n"
+                                     "mul    r1, r6, r6 \n"
+                                     "mul    r2, r6, r6.zxyw \n"
+                                     "mad    r0, r6.x, c9,  r0 \n"
+                                     "mad    r0, r6.y, c10,  r0 \n"
+                                     "mad    r0, r6.z, c11, r0 \n"
+                                     "mad    r0, r2.x, c12, r0 \n"
+                                     "mad    r0, r2.z, c13, r0 \n"
+                                     "mad    r0, r2.y, c14, r0 \n"
+                                     "mad    r2, r1.z, c0.w, -c0.z \n"
+                                     "sub    r1, r1.x, r1.y \n"
+                                     "mad    r0, r2, c15, r0 \n"
+                                     "mad    r0, r1, c16, r0 \n"
+                                     "mul    r0.xyz, r0, c5 \n"
+                                     "mov    r0.w, c5.w \n"
+                                     "mad    r1, v2, c6.x, c6.y \n"
+                                     "mul    r0, r0, r1 \n"
+                                     "mov   oD0, r0 \n"
+                                     "m4x4 oPos, r5, c1 \n"
+                                     "mov  oFog, c0.x \n"
+                                     "mad   oT0.xy, v3, c7.xy, c7.zw \n";
+
 // A set of another class than the shader's.
 class CForeignArgs : public CShaderArgs {
 public:
@@ -168,6 +239,8 @@ TEST_F(DefaultShaderTest, StartPutsTheShaderInTheEngineModuleWithItsPrograms) {
   ASSERT_EQ(rs.rs_astrPrograms.size(), 5u);
   EXPECT_EQ(rs.rs_astrPrograms[0], PLAIN_TEXT);
   EXPECT_EQ(rs.rs_astrPrograms[1], LIT_TEXT);
+  EXPECT_EQ(rs.rs_astrPrograms[2], PLAIN_SKINNED_TEXT);
+  EXPECT_EQ(rs.rs_astrPrograms[3], LIT_SKINNED_TEXT);
   EXPECT_EQ(rs.rs_astrPrograms[4], PIXEL_TEXT);
   const std::vector<BOOL> abKinds = {TRUE, TRUE, TRUE, TRUE, FALSE};
   EXPECT_EQ(rs.rs_abVertexPrograms, abKinds);
@@ -296,8 +369,8 @@ TEST_F(DefaultShaderTest, LightingAndVertexColoursChooseTheProgramAndTheirInputs
     SCOPED_TRACE(c.strName);
     shaClearInputArrays();
     SetQuad();
-    if (c.bNormals) shaSetInputArray(1, nullptr, GFX_FLOAT3, dsf_afNormals, 48, 12, IDENT());
-    if (c.iColorSlot >= 0) shaSetInputArray(c.iColorSlot, nullptr, GFX_UBYTE4N, dsf_acolVertex, 16, 4, IDENT("Paint"));
+    if (c.bNormals) shaSetInputArray(1, 0, GFX_FLOAT3, dsf_afNormals, 48, 12, IDENT());
+    if (c.iColorSlot >= 0) shaSetInputArray(c.iColorSlot, 0, GFX_UBYTE4N, dsf_acolVertex, 16, 4, IDENT("Paint"));
     CDefaultShaderArgs dsa;
     dsa.dsa_bUnlit.value = c.bUnlit;
     dsa.dsa_idColorMap.value = IDENT(c.strColorMap);
@@ -327,6 +400,57 @@ TEST_F(DefaultShaderTest, LightingAndVertexColoursChooseTheProgramAndTheirInputs
   renSetObjectLightsHook(pfPrevious);
 }
 
+TEST_F(DefaultShaderTest, ASkinnedBatchUploadsThePaletteThatFitsTheRegisters) {
+  shaStartDefaultShader();
+  SetQuad();
+  shaSetInputArray(1, 0, GFX_FLOAT3, dsf_afNormals, 48, 12, IDENT());
+  const UBYTE aubIndices[16] = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0};
+  shaSetInputArray(4, 0, GFX_UBYTE4N, aubIndices, 16, 4, IDENT());
+  Matrix34f amBones[3];
+  for (INDEX i = 0; i < 3; i++) {
+    amBones[i] = Matrix34f::Identity();
+    amBones[i].m03 = FLOAT(i + 1);
+  }
+  shaSetBoneMatrices(amBones, 3, 1);
+  struct Case {
+    const char *strName;
+    BOOL bUnlit;
+    INDEX ctRegisters;
+    INDEX iProgram;
+    INDEX ctUploaded;
+  };
+  const Case cases[] = {
+      {"plain, every bone fits", TRUE, 96, 2, 3},
+      {"lit, every bone fits", FALSE, 96, 3, 3},
+      {"two bones fit", TRUE, 24, 2, 2},
+      {"none fits", TRUE, 18, 2, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strName);
+    gfx_ctVertexProgramConstants = c.ctRegisters;
+    CDefaultShaderArgs dsa;
+    dsa.dsa_bUnlit.value = c.bUnlit;
+    EXPECT_EQ(Draw(dsa), 2);
+    const CRecordedState &rs = dstState();
+    ASSERT_EQ(rs.rs_adsDraws.size(), 2u);
+    EXPECT_EQ(rs.rs_adsDraws[0].ds_ulVertexProgram, rs.rs_aulPrograms[size_t(c.iProgram)]);
+    EXPECT_EQ(rs.rs_adsDraws[0].ds_mapStreams.at(4), static_cast<const void *>(aubIndices));
+    // Three registers a bone from c17, never past the last register.
+    for (INDEX iRegister = 17; iRegister < 17 + 9; iRegister++) {
+      const BOOL bLoaded = iRegister < 17 + 3 * c.ctUploaded;
+      EXPECT_EQ(rs.rs_mapConstants.count(iRegister), bLoaded ? 1u : 0u) << iRegister;
+    }
+    if (c.ctUploaded > 1) {
+      EXPECT_EQ(dstState().rs_mapConstants[17 + 3], (std::vector<FLOAT>{1, 0, 0, 2}));
+    }
+    // The batch keeps its whole palette.
+    INDEX ctBones = 0;
+    EXPECT_EQ(shaGetBoneMatrices(ctBones), amBones);
+    EXPECT_EQ(ctBones, 3);
+  }
+  shaSetBoneMatrices(nullptr, 0, 2);
+}
+
 TEST_F(DefaultShaderTest, ATextureWithItsCoordinatesIsBoundElseTheBuiltInTexel) {
   gfxFunctionTable.gfxCreateTexture = [](PIX w, PIX h, PIX d, BOOL, GfxColorFormat e) -> ULONG {
     const INDEX iRecord = gfxAllocateTextureRecord();
@@ -348,7 +472,7 @@ TEST_F(DefaultShaderTest, ATextureWithItsCoordinatesIsBoundElseTheBuiltInTexel) 
   gfx_ulGreyTexture = 0x4242;
   shaStartDefaultShader();
   SetQuad();
-  shaSetInputArray(6, nullptr, GFX_FLOAT2, dsf_afTexCoords, 32, 8, IDENT("UVMap"));
+  shaSetInputArray(6, 0, GFX_FLOAT2, dsf_afTexCoords, 32, 8, IDENT("UVMap"));
   CStaticTexture *pstx = memNew<CStaticTexture>();
   Ptr<CTexture> ptx(pstx);
   const COLOR acol[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};

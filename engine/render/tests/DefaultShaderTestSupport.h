@@ -165,7 +165,7 @@ protected:
 
   // A quad of positions in slot 0, the calls so far forgotten.
   void SetQuad() {
-    shaSetInputArray(0, nullptr, GFX_FLOAT3, dsf_afPositions, 48, 12, IDENT());
+    shaSetInputArray(0, 0, GFX_FLOAT3, dsf_afPositions, 48, 12, IDENT());
     shaSetPrimitives(GFX_QUADS, 1);
   }
   void ForgetCalls() {
