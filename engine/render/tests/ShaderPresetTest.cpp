@@ -8,6 +8,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/ResourceReplacement.h"
+#include "core/resources/ResourceTypes.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/tests/GfxLibraryFixture.h"
 #include "engine/render/MaterialAttributes.h"
@@ -379,5 +380,102 @@ TEST_F(ShaderPresetTest, TemporarySetsAndTheBiasAreUndoneWhenAPassThrows) {
 }
 
 TEST_F(ShaderPresetTest, TheSurfaceCountStartsAtOne) { EXPECT_EQ(sha_ctMeshSurfaces, 1); }
+
+} // namespace
+
+namespace {
+
+Ptr<CTexture> _ptxReplacement;
+CResource *ReplacementTexture() { return _ptxReplacement.Get(); }
+
+TEST_F(ShaderPresetTest, TheReplacementPresetDrawsTheDefaultShaderInWhiteWithTheReplacementTexture) {
+  shaStartDefaultShader();
+  const BOOL bOwnRegistry = resGetResourceClassList() == nullptr;
+  if (bOwnRegistry) resCreateResourceTypeRegistry();
+  mtrRegisterMaterialTypes();
+  _ptxReplacement = memNew<CStaticTexture>();
+  resRegisterReplacementCreator(IDENT("CTexture"), &ReplacementTexture);
+  {
+    const Ptr<CResource> prs(resCreateReplacement(IDENT("CShaderPreset")));
+    auto *psp = dynamic_cast<CShaderPreset *>(prs.Get());
+    ASSERT_NE(psp, nullptr);
+    EXPECT_TRUE(psp->IsReplacement());
+    ASSERT_EQ(psp->sc_ascShaderConfigs.Count(), 1);
+    const CShaderConfig &sc = psp->sc_ascShaderConfigs[0];
+    EXPECT_EQ(sc.sc_pshShader.Get(), shaDefaultShader.Get());
+    EXPECT_EQ(sc.sc_plaPlatform, PLA_ALL);
+    auto *pdsa = dynamic_cast<CDefaultShaderArgs *>(sc.sc_pspParams);
+    ASSERT_NE(pdsa, nullptr);
+    EXPECT_NE(static_cast<CShaderArgs *>(pdsa), shaDefaultShader->sh_psaDefault);
+    EXPECT_EQ(pdsa->dsa_colFrontFill.value, 0xFFFFFFFFu);
+    EXPECT_EQ(pdsa->dsa_colFrontWire.value, 0u);
+    EXPECT_EQ(pdsa->dsa_colBackFill.value, 0u);
+    EXPECT_EQ(pdsa->dsa_colBackWire.value, 0u);
+    EXPECT_EQ(pdsa->dsa_bUnlit.value, FALSE);
+    EXPECT_EQ(pdsa->dsa_idUVMap.value, IDENT("Default"));
+    EXPECT_EQ(pdsa->dsa_ptexTexture.value.Get(), _ptxReplacement.Get());
+    EXPECT_EQ(pdsa->dsa_fScaleU.value, 10.0f);
+    EXPECT_EQ(pdsa->dsa_fScaleV.value, 10.0f);
+    EXPECT_EQ(pdsa->dsa_fOffsetU.value, 0.0f);
+    EXPECT_EQ(pdsa->dsa_fOffsetV.value, 0.0f);
+    EXPECT_EQ(psp->mtr_iMaxBoneMatrices, 26);
+  }
+  resUnregisterReplacementCreator(IDENT("CTexture"), &ReplacementTexture);
+  _ptxReplacement = nullptr;
+
+  // Without the default shader the configuration keeps the plain shader that stands in, and no set.
+  shaEndDefaultShader();
+  {
+    const Ptr<CResource> prs(resCreateReplacement(IDENT("CShaderPreset")));
+    auto *psp = dynamic_cast<CShaderPreset *>(prs.Get());
+    ASSERT_NE(psp, nullptr);
+    ASSERT_EQ(psp->sc_ascShaderConfigs.Count(), 1);
+    EXPECT_NE(psp->sc_ascShaderConfigs[0].sc_pshShader.Get(), nullptr);
+    EXPECT_EQ(psp->sc_ascShaderConfigs[0].sc_pspParams, nullptr);
+  }
+  // Stopped, the service takes its creator away: a plain preset stands in.
+  mtrUnregisterMaterialTypes();
+  {
+    const Ptr<CResource> prs(resCreateReplacement(IDENT("CShaderPreset")));
+    auto *psp = dynamic_cast<CShaderPreset *>(prs.Get());
+    ASSERT_NE(psp, nullptr);
+    EXPECT_EQ(psp->sc_ascShaderConfigs.Count(), 0);
+  }
+  if (bOwnRegistry) resDeleteResourceTypeRegistry();
+}
+
+TEST_F(ShaderPresetTest, LoadingAndEditingLimitTheBonesToWhatTheShadersSkin) {
+  shaStartDefaultShader();
+  struct Case {
+    const char *strName;
+    INDEX ctRegisters;
+    BOOL bWithTestShader; // the test shader skins 40
+    INDEX ctExpected;
+  };
+  const Case cases[] = {
+      {"the default shader with 96 registers", 96, FALSE, 26},
+      {"the default shader with many registers", 1024, FALSE, 255},
+      {"the fewest of two shaders", 1024, TRUE, 40},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strName);
+    gfx_ctVertexProgramConstants = c.ctRegisters;
+    CShaderPreset sp;
+    sp.sc_ascShaderConfigs.New(c.bWithTestShader ? 2 : 1);
+    sp.sc_ascShaderConfigs[0].sc_pshShader = shaDefaultShader;
+    sp.sc_ascShaderConfigs[0].OnShaderChanged(&sp.sc_ascShaderConfigs[0].sc_pshShader);
+    if (c.bWithTestShader) SetConfig(sp.sc_ascShaderConfigs[1], spt_pshTest, 1);
+    sp.mtr_iMaxBoneMatrices = 7;
+    mdtNotifyPostLoad(CShaderPreset::md_pdtClassType, &sp);
+    EXPECT_EQ(sp.mtr_iMaxBoneMatrices, c.ctExpected);
+    sp.mtr_iMaxBoneMatrices = 7;
+    mdtCallPostChange(CShaderPreset::md_pdtClassType, &sp, nullptr, &sp.sc_ascShaderConfigs);
+    EXPECT_EQ(sp.mtr_iMaxBoneMatrices, c.ctExpected);
+  }
+  // No configurations: the renderer may pass as many as it likes.
+  CShaderPreset sp;
+  mdtNotifyPostLoad(CShaderPreset::md_pdtClassType, &sp);
+  EXPECT_EQ(sp.mtr_iMaxBoneMatrices, 255);
+}
 
 } // namespace
