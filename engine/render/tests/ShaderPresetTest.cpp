@@ -4,7 +4,11 @@
 
 #include "engine/render/tests/DefaultShaderTestSupport.h"
 
+#include "core/base/Exception.h"
 #include "core/base/Memory.h"
+#include "core/io/Stream.h"
+#include "core/meta/MetaFileReader.h"
+#include "core/meta/MetaFileWriter.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/ResourceReplacement.h"
@@ -476,6 +480,112 @@ TEST_F(ShaderPresetTest, LoadingAndEditingLimitTheBonesToWhatTheShadersSkin) {
   CShaderPreset sp;
   mdtNotifyPostLoad(CShaderPreset::md_pdtClassType, &sp);
   EXPECT_EQ(sp.mtr_iMaxBoneMatrices, 255);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<UBYTE> WrittenPreset(CShaderPreset &sp, BOOL bText) {
+  md_bSaveAsText = bText;
+  CStream strm;
+  strm.OpenMemory();
+  mdWriteMetaFile(strm, sp.mdGetDataType(), &sp);
+  md_bSaveAsText = FALSE;
+  std::vector<UBYTE> aub(size_t(strm.GetSize()));
+  strm.SetPos(0);
+  strm.Read(aub.data(), SLONG(aub.size()));
+  return aub;
+}
+
+// The object read, or the empty pair with the error's message.
+CMetaPointer ReadPreset(const std::vector<UBYTE> &aub, std::string &strError) {
+  CStream strm;
+  strm.OpenMemory();
+  strm.Write(aub.data(), SLONG(aub.size()));
+  strm.SetPos(0);
+  try {
+    return mdReadMetaStream(strm);
+  } catch (const CException &ex) {
+    strError = ex.GetMessage();
+    return CMetaPointer();
+  }
+}
+
+TEST_F(ShaderPresetTest, APresetFileComesBackWithItsConfigurationsAndANewBoneLimit) {
+  for (BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    Ptr<CShaderPreset> psp = memNew<CShaderPreset>();
+    psp->sc_ascShaderConfigs.New(3);
+    // The default shader's values are not saved: its set comes back as a new one is.
+    auto *pdsa = memNew<CDefaultShaderArgs>();
+    pdsa->dsa_colFrontFill.value = 0xFF123456;
+    psp->sc_ascShaderConfigs[0].sc_pspParams = pdsa;
+    psp->sc_ascShaderConfigs[0].sc_plaPlatform = PLA_PC;
+    SetConfig(psp->sc_ascShaderConfigs[1], nullptr, 4);
+    psp->sc_ascShaderConfigs[1].sc_plaPlatform = PLA_XBOX;
+    psp->mtr_iMaxBoneMatrices = 7;
+
+    const std::vector<UBYTE> aub = WrittenPreset(*psp, bText);
+    std::string strError;
+    const CMetaPointer mp = ReadPreset(aub, strError);
+    ASSERT_TRUE(mp.IsValid()) << strError;
+    Ptr<CShaderPreset> pspRead = dynamic_cast<CShaderPreset *>(static_cast<CObject *>(mp.mp_pObject));
+    ASSERT_NE(pspRead.Get(), nullptr);
+    ASSERT_EQ(pspRead->sc_ascShaderConfigs.Count(), 3);
+    const CShaderConfig &scRead0 = pspRead->sc_ascShaderConfigs[0];
+    EXPECT_EQ(scRead0.sc_plaPlatform, PLA_PC);
+    EXPECT_EQ(scRead0.sc_pshShader.Get(), nullptr);
+    auto *pdsaRead = dynamic_cast<CDefaultShaderArgs *>(scRead0.sc_pspParams);
+    ASSERT_NE(pdsaRead, nullptr);
+    EXPECT_EQ(pdsaRead->dsa_colFrontFill.value, 0xFFAAAAAAu);
+    const CShaderConfig &scRead1 = pspRead->sc_ascShaderConfigs[1];
+    EXPECT_EQ(scRead1.sc_plaPlatform, PLA_XBOX);
+    EXPECT_NE(dynamic_cast<CPresetTestArgs *>(scRead1.sc_pspParams), nullptr);
+    EXPECT_EQ(pspRead->sc_ascShaderConfigs[2].sc_plaPlatform, PLA_ALL);
+    EXPECT_EQ(pspRead->sc_ascShaderConfigs[2].sc_pspParams, nullptr);
+    // A stored limit never survives loading; shaders that report none leave the most.
+    EXPECT_EQ(pspRead->mtr_iMaxBoneMatrices, 255);
+  }
+}
+
+TEST_F(ShaderPresetTest, DamagedPresetFilesFailWithAnError) {
+  Ptr<CShaderPreset> psp = memNew<CShaderPreset>();
+  Fill(*psp, 2);
+  const std::vector<UBYTE> aub = WrittenPreset(*psp, FALSE);
+  // Cut short at every length, and with single bytes changed: an error or a preset, never a crash.
+  std::vector<std::vector<UBYTE>> aaubDamaged;
+  // Cut short (the trailing bytes a reader does not need may go) ...
+  for (size_t ct = 0; ct < aub.size(); ct += 7) aaubDamaged.emplace_back(aub.begin(), aub.begin() + ptrdiff_t(ct));
+  // ... and single bytes changed.
+  for (size_t i = 0; i < aub.size(); i += 5) {
+    aaubDamaged.push_back(aub);
+    aaubDamaged.back()[i] ^= 0xA5;
+  }
+  INDEX ctRefused = 0;
+  for (const std::vector<UBYTE> &aubDamaged : aaubDamaged) {
+    std::string strError;
+    const CMetaPointer mp = ReadPreset(aubDamaged, strError);
+    if (!mp.IsValid()) {
+      EXPECT_FALSE(strError.empty());
+      ctRefused++;
+      continue;
+    }
+    // What was read is still a sound preset: drawing it in any mode works.
+    auto *pspRead = dynamic_cast<CShaderPreset *>(static_cast<CObject *>(mp.mp_pObject));
+    if (pspRead == nullptr) {
+      mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+      continue;
+    }
+    const Ptr<CShaderPreset> pspHeld(pspRead);
+    for (INDEX iMode = -1; iMode <= 8; iMode++) {
+      sha_iRenderingMode = iMode;
+      PrepareShaderParams(pspRead);
+    }
+    sha_iRenderingMode = -1;
+  }
+  // The header alone is enough to refuse most of them.
+  EXPECT_GT(ctRefused, INDEX(aaubDamaged.size() / 2));
 }
 
 } // namespace
