@@ -1,6 +1,8 @@
 #include "engine/render/DefaultShader.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -64,6 +66,8 @@ constexpr INDEX REGISTER_PALETTE = 17;
 constexpr INDEX INPUT_INDICES = 4;
 // The registers the programs use besides the palette, which takes three per bone.
 constexpr INDEX REGISTERS_BESIDES_PALETTE = 18;
+
+constexpr const char *ENGINE_MODULE_FILE = "Bin/Engine.module";
 
 std::string ProgramText(std::initializer_list<const char *> astrLines) {
   std::string str;
@@ -529,6 +533,21 @@ CDefaultShaderArgs *DefaultArgsOf(CShaderArgs *psa) {
 
 CResource *DefaultShaderReplacement() { return shaDefaultShader.Get(); }
 
+// The engine's module file. The engine makes it at start-up without a default resource, which the lookup of
+// a file through its default resource would need, so it is taken by its path. Without it (a program that
+// starts the graphics alone) the shader still serves, belonging to no file.
+CResourceFile *EngineModuleFile() {
+  CString strMapped;
+  CResourceFile *prf = resFindFile(ENGINE_MODULE_FILE, strMapped);
+  if (prf != nullptr) return prf;
+  try {
+    return resObtainFile(ENGINE_MODULE_FILE);
+  } catch (const CException &ex) {
+    conWarning("The default shader belongs to no file: %1\n", ex.GetMessage());
+    return nullptr;
+  }
+}
+
 } // namespace
 
 // --------------------------------------------------------------------------------------------- arguments
@@ -648,9 +667,7 @@ INDEX shaDefaultShaderRender(CShaderArgs *psa) {
 void shaStartDefaultShader() {
   CShader *psh = shaDefaultShader.Get();
   if (psh == nullptr) {
-    // The engine makes its module file at start-up without a default resource, which the lookup of a file
-    // through its default resource would need: the file is taken from the stock by its path.
-    CResourceFile *prf = resObtainFile("Bin/Engine.module");
+    CResourceFile *prf = EngineModuleFile();
     if (prf != nullptr) {
       const Ptr<CResource> prs = prf->GetResourceByID(SHA_DEFAULT_SHADER_ID);
       psh = dynamic_cast<CShader *>(prs.Get());
