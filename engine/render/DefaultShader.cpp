@@ -668,14 +668,22 @@ void shaStartDefaultShader() {
   CShader *psh = shaDefaultShader.Get();
   if (psh == nullptr) {
     CResourceFile *prf = EngineModuleFile();
+    BOOL bIDTaken = FALSE;
     if (prf != nullptr) {
       const Ptr<CResource> prs = prf->GetResourceByID(SHA_DEFAULT_SHADER_ID);
       psh = dynamic_cast<CShader *>(prs.Get());
+      bIDTaken = prs.Get() != nullptr && psh == nullptr;
     }
     if (psh == nullptr) {
       psh = memNew<CShader>(&shaDefaultShaderSetup);
       shaDefaultShader = psh;
-      if (prf != nullptr) prf->AddNamedResource(SHA_DEFAULT_SHADER_ID, "Default", psh);
+      // Two resources of one ID would make the file ambiguous: the shader then belongs to none.
+      if (bIDTaken) {
+        conWarning("Resource %1 of %2 is no shader; the default shader belongs to no file.\n", SHA_DEFAULT_SHADER_ID,
+                   ENGINE_MODULE_FILE);
+      } else if (prf != nullptr) {
+        prf->AddNamedResource(SHA_DEFAULT_SHADER_ID, "Default", psh);
+      }
     }
     shaDefaultShader = psh;
   }
@@ -685,6 +693,8 @@ void shaStartDefaultShader() {
   memDeleteObject(shaDefaultShaderArgs);
   shaDefaultShaderArgs = memNew<CDefaultShaderArgs>();
   shaSetDefaultShader(psh, shaDefaultShaderArgs);
+  // A start over a running shader registers the creator once all the same.
+  resUnregisterReplacementCreator(IDENT("CShader"), &DefaultShaderReplacement);
   resRegisterReplacementCreator(IDENT("CShader"), &DefaultShaderReplacement);
 }
 
