@@ -235,4 +235,31 @@ TEST_F(DefaultShaderPictureTest, ATexturedQuadShowsItsTexelsDoubled) {
   ptx = nullptr;
 }
 
+TEST_F(DefaultShaderPictureTest, ASkinnedQuadFollowsItsBoneAndTintsWithItsVertexColours) {
+  // Every vertex hangs on bone 1, which moves it 32 pixels right; bone 0 would leave it in place.
+  const FLOAT afPositions[12] = {4, 8, 0.5f, 4, 24, 0.5f, 20, 24, 0.5f, 20, 8, 0.5f};
+  const UBYTE aubIndices[16] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  // Half grey, the alpha whole.
+  const COLOR acolVertex[4] = {0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080};
+  Matrix34f amBones[2] = {Matrix34f::Identity(), Matrix34f::Identity()};
+  amBones[1].m03 = 32.0f;
+  shaSetInputArray(0, 0, GFX_FLOAT3, afPositions, 48, 12, IDENT());
+  shaSetInputArray(4, 0, GFX_UBYTE4N, aubIndices, 16, 4, IDENT());
+  shaSetInputArray(14, 0, GFX_UBYTE4N, acolVertex, 16, 4, IDENT("Paint"));
+  shaSetPrimitives(GFX_QUADS, 1);
+  shaSetBoneMatrices(amBones, 2, 1);
+  CDefaultShaderArgs dsa;
+  dsa.dsa_idColorMap.value = IDENT("Paint");
+  dsa.dsa_colFrontFill.value = 0xFF40FF80;
+  dsa.dsa_colFrontWire.value = 0;
+  EXPECT_EQ(ExecShader(shaDefaultShader, &dsa), 1);
+  shaSetBoneMatrices(nullptr, 0, 2);
+  Save("SkinnedQuad");
+  // The fill times the vertex colour: (64, 255, 128) x 128 / 255.
+  const COLOR colTinted = 0xFF208040;
+  EXPECT_TRUE(drwNearColor(Pixel(44, 16), colTinted, 2)) << std::hex << Pixel(44, 16);
+  EXPECT_EQ(Pixel(12, 16), PAPER);
+  EXPECT_TRUE(OnlyInside({36, 8, 52, 24}));
+}
+
 } // namespace
