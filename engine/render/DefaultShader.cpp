@@ -49,13 +49,6 @@ enum DefaultShaderProgram : INDEX {
 
 ULONG g_aulPrograms[DSP_COUNT] = {};
 
-// The input channels the shader reads.
-constexpr INDEX CHANNEL_POSITION = 0;
-constexpr INDEX CHANNEL_NORMAL = 1;
-constexpr INDEX CHANNEL_INDICES = 4;
-constexpr INDEX CHANNEL_COLOR_FIRST = 13;
-constexpr INDEX CHANNEL_COLOR_LAST = 20;
-
 // The vertex-program registers: the palette starts after the nine lighting coefficients.
 constexpr INDEX REGISTER_MATRIX = 1;
 constexpr INDEX REGISTER_PASS_COLOR = 5;
@@ -235,7 +228,11 @@ INDEX ReadBoneIndex(const CShaderInputArray &sia, INDEX iVertex) {
   return INDEX(static_cast<const UBYTE *>(sia.sia_pData)[sqOffset]);
 }
 
-FLOAT Saturate(FLOAT f) { return std::clamp(f, 0.0f, 1.0f); }
+// A value that is no number (from broken normals or coefficients) counts as 0.
+FLOAT Saturate(FLOAT f) {
+  if (!(f > 0.0f)) return 0.0f;
+  return f < 1.0f ? f : 1.0f;
+}
 
 ULONG ToByte(FLOAT f) { return ULONG(std::lround(Saturate(f) * 255.0f)); }
 
@@ -324,10 +321,10 @@ void SetPassState(const CPass &pa, CPassStateRestore &psr) {
 
 void DrawWithPrograms(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, const std::vector<CPass> &apa) {
   gfxResetStreams();
-  shaBindInputArray(0, CHANNEL_POSITION);
+  shaBindInputArray(0, SHA_POSITION);
   if (ds.ds_bLit) {
     gfxSetVertexProgramConstants(REGISTER_LIGHTING, 9, &ds.ds_avLighting[0].x);
-    shaBindInputArray(1, CHANNEL_NORMAL);
+    shaBindInputArray(1, SHA_NORMAL);
   }
   FLOAT afFactors[4] = {0.0f, 1.0f, 0.0f, 0.0f};
   // The simple shader loads programs of its own: the shader's are selected after it.
@@ -345,7 +342,7 @@ void DrawWithPrograms(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, const
   gfxSetMatrixConstants(GFX_MODELVIEWPROJ, REGISTER_MATRIX);
   if (ds.ds_bSkinned) {
     UploadBones(REGISTER_PALETTE);
-    shaBindInputArray(INPUT_INDICES, CHANNEL_INDICES);
+    shaBindInputArray(INPUT_INDICES, SHA_INDICES);
   }
   gfxDisableAlphaTest();
   gfxEnableDepthTest();
@@ -400,7 +397,7 @@ Vector4f LightAt(const Vector4f avSH[9], Vector3f vN) {
 
 CVertexInputs ComputeVertexInputs(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, INDEX ctVertices) {
   CVertexInputs vi;
-  const CMappedInput miPos(CHANNEL_POSITION), miNormal(CHANNEL_NORMAL), miIndices(CHANNEL_INDICES);
+  const CMappedInput miPos(SHA_POSITION), miNormal(SHA_NORMAL), miIndices(SHA_INDICES);
   const CMappedInput miColor(std::max(ds.ds_iColorChannel, INDEX(0)));
   const CMappedInput miUV(std::max(ds.ds_iUVChannel, INDEX(0)));
   INDEX ctBones = 0;
@@ -479,7 +476,7 @@ Ptr<CTexture> DoubledCopy(CTexture &tex) {
 // an untextured pass draws its vertex colours alone.
 INDEX DrawWithoutPrograms(const CDefaultShaderArgs &dsa, CDrawSetup &ds, const std::vector<CPass> &apa) {
   const INDEX ctVertices = shaGetVertexCount();
-  if (ctVertices <= 0 || !shaIsInputArrayPresent(CHANNEL_POSITION)) return -1;
+  if (ctVertices <= 0 || !shaIsInputArrayPresent(SHA_POSITION)) return -1;
   Ptr<CTexture> ptxDoubled;
   if (ds.ds_ptex != nullptr) {
     ptxDoubled = DoubledCopy(*ds.ds_ptex);
@@ -639,14 +636,14 @@ INDEX shaDefaultShaderRender(CShaderArgs *psa) {
 
   CDrawSetup ds;
   ds.ds_bSkinned = shaGetBoneWeightCount() >= 1;
-  ds.ds_bLit = !dsa.dsa_bUnlit.value && shaIsInputArrayPresent(CHANNEL_NORMAL);
+  ds.ds_bLit = !dsa.dsa_bUnlit.value && shaIsInputArrayPresent(SHA_NORMAL);
   if (ds.ds_bLit) {
     renComputeObjectLighting();
     renGetObjectSH(ds.ds_avLighting, FALSE);
   }
   // Only colour channels carry vertex colours: a texture-coordinate set named here is no colour.
   const INDEX iColor = FindInput(dsa.dsa_idColorMap.value);
-  if (iColor >= CHANNEL_COLOR_FIRST && iColor <= CHANNEL_COLOR_LAST && shaIsInputArrayPresent(iColor)) {
+  if (iColor >= SHA_COLOR0 && iColor <= SHA_COLOR7 && shaIsInputArrayPresent(iColor)) {
     ds.ds_iColorChannel = iColor;
   }
   CTexture *ptex = dsa.dsa_ptexTexture.value.Get();
