@@ -500,6 +500,20 @@ TEST_F(ShaderPresetTest, LoadingAndEditingLimitTheBonesToWhatTheShadersSkin) {
     mdtCallPostChange(CShaderPreset::md_pdtClassType, &sp, nullptr, &sp.sc_ascShaderConfigs);
     EXPECT_EQ(sp.mtr_iMaxBoneMatrices, c.ctExpected);
   }
+  // A shader still waiting for its load is not asked while the file is read: the limit waits for the first
+  // draw, which loads it.
+  {
+    StartDefaultShader();
+    CShaderPreset sp;
+    Fill(sp, 1);
+    spt_pshTest->so_ulFlags |= SOF_RESOLVE;
+    mdtNotifyPostLoad(CShaderPreset::md_pdtClassType, &sp);
+    EXPECT_EQ(sp.mtr_iMaxBoneMatrices, 255);
+    EXPECT_TRUE(sp.mtr_bBoneLimitPending);
+    EXPECT_EQ(PrepareShaderParams(&sp), 1);
+    EXPECT_EQ(sp.mtr_iMaxBoneMatrices, 40);
+    EXPECT_FALSE(sp.mtr_bBoneLimitPending);
+  }
   // No configurations: the renderer may pass as many as it likes.
   CShaderPreset sp;
   mdtNotifyPostLoad(CShaderPreset::md_pdtClassType, &sp);
