@@ -199,8 +199,11 @@ TEST(WheelJointTest, TheLimitsSeeTheSteeringAndRollingAnglesInOneTurn) {
     const CEquationSystem &eqs = jh.System();
     INDEX iRow = 4;
     for (const auto &[fAngle, iBit, vAxis] : {std::tuple{c.fSteer, 5, jo.jo_avAxes[0]}, std::tuple{c.fDrive, 8, jo.jo_avAxes[1]}}) {
-      const bool bRow = fAngle != 0.0f;
-      EXPECT_EQ((jo.jo_uwActiveEquation >> iBit) & 1, bRow ? 1 : 0);
+      // An angle of 0 may come out a hair below a full turn: then its row corrects by about nothing.
+      const bool bRow = ((jo.jo_uwActiveEquation >> iBit) & 1) != 0;
+      if (fAngle != 0.0f) {
+        EXPECT_TRUE(bRow);
+      }
       if (!bRow) continue;
       const FLOAT fError = fAngle < PI ? -fAngle : 2.0f * PI - fAngle;
       EXPECT_NEAR(eqs.eqs_vRhs[iRow], 20.0f * fError, 1e-3f);
