@@ -6,6 +6,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "engine/physics/Body.h"
+#include "engine/physics/ChainCount.h"
 
 MD_MODULE("Engine");
 
@@ -17,44 +18,18 @@ namespace {
 thread_local INDEX phy_ctHullDepth = 0;
 } // namespace
 
-INDEX phyCountChildren(const CAspect *pas) {
-  if (pas == nullptr || pas->as_pasFirstChild == nullptr) return 0;
-  // Brent's cycle search: the hare runs ahead, the tortoise jumps to it at each power of two.
-  const CAspect *pasTortoise = pas->as_pasFirstChild;
-  const CAspect *pasHare = pasTortoise->as_pasNextSibling;
-  INDEX ctPower = 1;
-  INDEX ctLength = 1;
-  while (pasHare != nullptr && pasHare != pasTortoise) {
-    if (ctPower == ctLength) {
-      pasTortoise = pasHare;
-      ctPower *= 2;
-      ctLength = 0;
-    }
-    pasHare = pasHare->as_pasNextSibling;
-    ctLength++;
-  }
-  if (pasHare == nullptr) {
-    INDEX ct = 0;
-    for (const CAspect *pasChild = pas->as_pasFirstChild; pasChild != nullptr; pasChild = pasChild->as_pasNextSibling)
-      ct++;
-    return ct;
-  }
-  DBG_CODEGUARD_ONCE();
-  const CAspect *pasLead = pas->as_pasFirstChild;
-  for (INDEX i = 0; i < ctLength; i++) pasLead = pasLead->as_pasNextSibling;
-  const CAspect *pasTrail = pas->as_pasFirstChild;
-  INDEX ctBefore = 0;
-  while (pasTrail != pasLead) {
-    pasTrail = pasTrail->as_pasNextSibling;
-    pasLead = pasLead->as_pasNextSibling;
-    ctBefore++;
-  }
-  return ctBefore + ctLength;
-}
-
 BOOL phyIsHull(const CAspect *pas) {
   if (pas == nullptr || CHull::mdGetStaticType() == nullptr) return FALSE;
   return mdtIsDerivedFrom(pas->mdGetDataType(), CHull::mdGetStaticType());
+}
+
+INDEX phyCountChildren(const CAspect *pas) {
+  if (pas == nullptr) return 0;
+  bool bLoops = false;
+  const INDEX ct = phyCountChain(
+      pas->as_pasFirstChild, [](const CAspect *pasChild) { return pasChild->as_pasNextSibling; }, bLoops);
+  if (bLoops) DBG_CODEGUARD_ONCE();
+  return ct;
 }
 
 void CHull::SetBody(CBody *pbo) {

@@ -6,6 +6,7 @@
 #include "core/meta/DataType.h"
 #include "core/meta/Registration.h"
 #include "engine/physics/Body.h"
+#include "engine/physics/ChainCount.h"
 #include "engine/physics/EquationSystem.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/world/Simulation.h"
@@ -26,18 +27,14 @@ constexpr FLOAT PHY_SAME_POSITION = 0.0174533f;
 constexpr FLOAT PHY_MOTOR_DEADBAND = 0.001f;
 constexpr FLOAT PHY_ANGULAR_MOTOR_CSP = 0.01f;
 
-// Unbounded positions are marked by these exact bit patterns.
-bool IsNoPosition(FLOAT f) {
-  ULONG ul;
-  std::memcpy(&ul, &f, sizeof(ul));
-  return ul == 0xFF61B1E6u;
-}
-
 ULONG BitsOf(FLOAT f) {
   ULONG ul;
   std::memcpy(&ul, &f, sizeof(ul));
   return ul;
 }
+
+// "No desired position" is -3e38 bit for bit, as the unbounded values are everywhere.
+bool IsNoPosition(FLOAT f) { return BitsOf(f) == 0xFF61B1E6u; }
 
 // Writes one equation's Jacobian entries: the axis for the source body at a column and the negated axis for
 // the destination body when it takes them.
@@ -65,46 +62,13 @@ FLOAT ClampToSpeed(FLOAT v, FLOAT fVelocity) {
   return v;
 }
 
-// Brent's cycle search over a body's joint list: constant memory, each link followed a few times at most.
+// The joints of a body's list, each once; a joint that does not name the body ends the list there.
 INDEX CountList(const CBody *pbo, bool &bLoops, bool &bStranger) {
-  bLoops = false;
   bStranger = false;
-  const CJoint *pjoFirst = pbo->bo_pjoFirst;
-  if (pjoFirst == nullptr) return 0;
-  auto next = [&](const CJoint *pjo) -> const CJoint * {
+  return phyCountChain(pbo->bo_pjoFirst, [&](const CJoint *pjo) -> const CJoint * {
     if (pjo->jo_pboSrc != pbo && pjo->jo_pboDst != pbo) bStranger = true;
     return pjo->GetNextJointOf(pbo);
-  };
-  const CJoint *pjoTortoise = pjoFirst;
-  const CJoint *pjoHare = next(pjoFirst);
-  INDEX ctPower = 1;
-  INDEX ctLength = 1;
-  while (pjoHare != nullptr && pjoHare != pjoTortoise) {
-    if (ctPower == ctLength) {
-      pjoTortoise = pjoHare;
-      ctPower *= 2;
-      ctLength = 0;
-    }
-    pjoHare = next(pjoHare);
-    ctLength++;
-  }
-  if (pjoHare == nullptr) {
-    INDEX ct = 0;
-    for (const CJoint *pjo = pjoFirst; pjo != nullptr; pjo = next(pjo)) ct++;
-    return ct;
-  }
-  // A loop of ctLength links; the joints before it are found by two walkers ctLength apart.
-  bLoops = true;
-  const CJoint *pjoLead = pjoFirst;
-  for (INDEX i = 0; i < ctLength; i++) pjoLead = next(pjoLead);
-  const CJoint *pjoTrail = pjoFirst;
-  INDEX ctBefore = 0;
-  while (pjoTrail != pjoLead) {
-    pjoTrail = next(pjoTrail);
-    pjoLead = next(pjoLead);
-    ctBefore++;
-  }
-  return ctBefore + ctLength;
+  }, bLoops);
 }
 
 // The link of a joint that belongs to a body, for writing.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -121,6 +122,21 @@ TEST(BallJointTest, ADegenerateErrorRotationCountsAsNoTurn) {
   jo.SetPlacements(QuatVect::Identity(), {{0, 0, 0, 0}, {0, 0, 0}});
   EXPECT_EQ(jh.Build(jo), 6);
   for (INDEX i = 3; i < 6; i++) EXPECT_EQ(jh.System().eqs_vRhs[i], 0.0f) << i;
+}
+
+TEST(BallJointTest, NonFinitePlacementsBuildRowsWithoutTrouble) {
+  const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN();
+  const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
+  CBallJoint joBall;
+  CFixedJoint joFixed;
+  for (CJoint *pjo : {static_cast<CJoint *>(&joBall), static_cast<CJoint *>(&joFixed)}) {
+    CJointHarness jh(6);
+    pjo->jo_pboSrc = jh.AddBody(0, {{fNaN, 0, 0, fInf}, {fInf, 0, -fInf}});
+    pjo->jo_pboDst = jh.AddBody(1, {{0, 0, 0, 0}, {0, fNaN, 0}});
+    pjo->SetPlacements({{fInf, fInf, 0, 0}, {fNaN, 0, 0}}, QuatVect::Identity());
+    EXPECT_EQ(jh.Build(*pjo), pjo->GetMaxEquations());
+    pjo->jo_pboSrc = pjo->jo_pboDst = nullptr;
+  }
 }
 
 TEST(BallJointTest, ReadingASolutionTakesTheSetBitsAndClearsAll) {

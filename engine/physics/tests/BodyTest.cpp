@@ -430,6 +430,19 @@ TEST_F(BodyTest, AListThatNamesAJointOfOtherBodiesStopsThere) {
   EXPECT_EQ(pboC->bo_pjoFirst, nullptr);
 }
 
+TEST_F(BodyTest, HullsInALoopingSiblingListAreReleasedOnceEach) {
+  CBody *pbo = NewBody();
+  CTestHull *pthFirst = NewHull("first", pbo, pbo);
+  CTestHull *pthSecond = NewHull("second", pbo, pbo);
+  // The list (second, first) is closed into a loop, as a damaged file may have it.
+  pthFirst->as_pasNextSibling = pthSecond;
+  CTestHull::s_astrJournal.clear();
+  Destroy(pbo);
+  EXPECT_EQ(CTestHull::s_astrJournal, (std::vector<std::string>{"second.SetBody(null)", "first.SetBody(null)"}));
+  EXPECT_EQ(pthFirst->hu_pboBody, nullptr);
+  EXPECT_EQ(pthSecond->hu_pboBody, nullptr);
+}
+
 TEST_F(BodyTest, AWakeUpAlongAChainLongerThanTheBoundStopsWithAReport) {
   // A chain of bodies joined one to the next: each wake-up passes on to the next body before it appends
   // its own, so the depth grows with the chain.
