@@ -105,8 +105,7 @@ INDEX CSliderJoint::BuildEquations(CEquationSystem &eqs) {
   eqs.eqs_mJacobianSrc.SetVector3(r + 3, 0, p);
   eqs.eqs_mJacobianSrc.SetVector3(r + 4, 0, q);
   if (bDst) {
-    // The destination's lever: half the distance between the bodies, as an approximation of where the
-    // anchors meet.
+    // The destination body's angular entries take half the vector between the two bodies as its lever.
     const Vector3f d = qvD.v - qvS.v;
     eqs.eqs_mJacobianDst.SetVector3(r + 3, 0, -p);
     eqs.eqs_mJacobianDst.SetVector3(r + 4, 0, -q);
