@@ -12,24 +12,24 @@ TEST(ShaderInputsTest, ThePositionsGiveTheVertexCountAndNamesFindTheirSlot) {
   const FLOAT afData[12] = {};
   shaClearInputArrays();
   EXPECT_EQ(shaGetVertexCount(), 0);
-  shaSetInputArray(0, nullptr, GFX_FLOAT3, afData, 48, 12, IDENT());
-  shaSetInputArray(5, nullptr, GFX_FLOAT3, afData, 48, 12, IDENT("UVMap"));
+  shaSetInputArray(0, 0, GFX_FLOAT3, afData, 48, 12, IDENT());
+  shaSetInputArray(5, 0, GFX_FLOAT3, afData, 48, 12, IDENT("UVMap"));
   shaSetPrimitives(GFX_QUADS, 1);
   EXPECT_EQ(shaGetVertexCount(), 4);
   EXPECT_EQ(shaFindInputArray(IDENT("UVMap")), 5);
-  EXPECT_EQ(shaFindInputArray(IDENT("Other")), -1);
-  // As a vertex stream, a name that no slot carries and the empty name mean the positions.
+  // A name that no slot carries and the empty name both answer the positions' channel.
+  EXPECT_EQ(shaFindInputArray(IDENT("Other")), 0);
   EXPECT_EQ(gfxFindVertexStream(IDENT("UVMap")), 5);
   EXPECT_EQ(gfxFindVertexStream(IDENT("Other")), 0);
   EXPECT_EQ(gfxFindVertexStream(IDENT()), 0);
   EXPECT_EQ(shaGetPrimitiveCount(), 1);
-  // A slot outside the table changes nothing; a zero stride gives no vertices.
-  shaSetInputArray(SHA_INPUT_SLOTS, nullptr, GFX_FLOAT3, afData, 48, 12, IDENT("Far"));
-  EXPECT_EQ(shaFindInputArray(IDENT("Far")), -1);
-  shaSetInputArray(0, nullptr, GFX_FLOAT3, afData, 48, 0, IDENT());
-  EXPECT_EQ(shaGetVertexCount(), 0);
+  // A slot outside the table changes nothing; a zero stride means the element's own size.
+  shaSetInputArray(SHA_INPUT_SLOTS, 0, GFX_FLOAT3, afData, 48, 12, IDENT("Far"));
+  EXPECT_EQ(shaFindInputArray(IDENT("Far")), 0);
+  shaSetInputArray(0, 0, GFX_FLOAT2, afData, 48, 0, IDENT());
+  EXPECT_EQ(shaGetVertexCount(), 6);
   shaClearInputArrays();
-  EXPECT_EQ(shaFindInputArray(IDENT("UVMap")), -1);
+  EXPECT_EQ(shaFindInputArray(IDENT("UVMap")), 0);
   // Nothing runs without a shader or arguments.
   CTextureLayerShaderArgs tlsa;
   CShader sh;
