@@ -10,6 +10,7 @@
 #include "engine/gfx/OcclusionQueries.h"
 #include "engine/render/DebugDraw.h"
 #include "engine/render/Renderable.h"
+#include "engine/render/ShaderFog.h"
 
 MD_MODULE("Engine");
 
@@ -154,8 +155,8 @@ Matrix34f PlacementMatrix(const QuatVect &qv) {
 }
 
 void ShowOccludee(const CRenderableRenCmd &cmd, COLOR col) {
-  const BOOL bFog = gfx_scState.sc_bFog;
-  if (bFog) gfxDisableFog();
+  const BOOL bFog = shaIsFogActive();
+  if (bFog) shaDisableFog();
   FLOAT afRange[2] = {0.0f, 1.0f};
   gfxGetStatus(GFX_DEPTH_RANGE, afRange);
   gfxDepthRange(0.0f, 0.0f);
@@ -166,7 +167,8 @@ void ShowOccludee(const CRenderableRenCmd &cmd, COLOR col) {
   gfxSetModelMatrix(PlacementMatrix(cmd.rrc_qvPlacement));
   renDrawAlignedBox(cmd.rrc_boxLocal, 0, col);
   gfxDepthRange(afRange[0], afRange[1]);
-  if (bFog) gfxEnableFog();
+  // The console's fog setting decides again whether it comes back on.
+  if (bFog) shaSetFog(0, 0.0f, 0.0f);
 }
 
 } // namespace

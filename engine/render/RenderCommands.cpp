@@ -11,11 +11,11 @@
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/DrawPort.h"
 #include "engine/gfx/GfxFunctionTable.h"
-#include "engine/gfx/GfxSettings.h"
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/Renderable.h"
 #include "engine/render/RenderingDomain.h"
+#include "engine/render/ShaderFog.h"
 #include "engine/render/ViewFrustum.h"
 
 CViewRenCmd *renCurrentView = nullptr;
@@ -41,20 +41,6 @@ const std::array<ULONG, 256> &CrcTable() {
   }();
   return s_aul;
 }
-
-// The fog of a view: the stored range is never empty.
-void SetViewFog(COLOR col, FLOAT fStart, FLOAT fEnd) {
-  gfxFogColor(col);
-  gfxFogRange(fStart, std::max(fEnd, fStart + 0.01f));
-  if (efx_bFog) {
-    gfxEnableFog();
-  } else {
-    gfxDisableFog();
-  }
-  gfx_scState.sc_colFog = col;
-}
-
-void DisableViewFog() { gfxDisableFog(); }
 
 BOOL IsUsableLayer(const CHazeLayer &hl) {
   return std::isfinite(hl.hl_fSize) && hl.hl_fSize > 0.0f && std::isfinite(hl.hl_fStrength) &&
@@ -127,7 +113,7 @@ INDEX renCompareCommands(CRenCmd *const *ppcmdA, CRenCmd *const *ppcmdB) {
 
 void renResetViewState() {
   gfxDepthRange(0.0f, 1.0f);
-  DisableViewFog();
+  shaDisableFog();
 }
 
 CViewRenCmd::CViewRenCmd() = default;
@@ -149,15 +135,20 @@ void CViewRenCmd::Setup(const Matrix34f &mView, const Matrix44f &mProjection, FL
   vw_fDepthMin = fDepthMin;
   vw_fDepthMax = fDepthMax;
 
-  // The half field of view from the left plane; a broken projection counts as a right angle rather than
-  // spreading NaN into every distance of the view.
+  // The half field of view is the arc cosine of the left plane's normalised x. Its tangent is taken as the
+  // plane's other components over x, the same value without the rounding of a cosine and an arc cosine; a
+  // broken projection counts as a right angle rather than spreading NaN into every distance of the view.
   const Vector4f v0 = mProjection.GetRow(0), v3 = mProjection.GetRow(3);
   const Vector3f vLeft = {v3.x + v0.x, v3.y + v0.y, v3.z + v0.z};
   const FLOAT fLength = mthLength(vLeft);
   FLOAT fCos = fLength > 0.0f ? vLeft.x / fLength : 0.0f;
   if (!std::isfinite(fCos)) fCos = 0.0f;
   fCos = std::clamp(fCos, -1.0f, 1.0f);
-  vw_fTanHalfFOV = std::tan(std::acos(fCos));
+  if (fCos > 0.0f && std::isfinite(fLength)) {
+    vw_fTanHalfFOV = std::sqrt(vLeft.y * vLeft.y + vLeft.z * vLeft.z) / vLeft.x;
+  } else {
+    vw_fTanHalfFOV = std::tan(std::acos(fCos));
+  }
   vw_fInvTanHalfFOV = 1.0f / vw_fTanHalfFOV;
 
   ULONG ulCrc = renChainKey(REN_CRC_START, ulOwnerId);
@@ -220,9 +211,7 @@ void CViewRenCmd::Apply() {
     const ULONG ulBlue = ULONG(AverageChannel(iBlue, fWeights));
     const ULONG ulAlpha = ULONG(AverageChannel(iAlpha, fWeights));
     vw_colFog = (ulAlpha << 24) | (ulRed << 16) | (ulGreen << 8) | ulBlue;
-    vw_fFogStart = fNear;
-    vw_fFogEnd = fFar;
-    SetViewFog(vw_colFog, fNear, fFar);
+    shaSetFog(vw_colFog, fNear, fFar);
   }
   gfxSetViewMatrix(vw_mView);
   gfxSetProjectionMatrix(&mProjection.m00);

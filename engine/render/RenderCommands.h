@@ -103,9 +103,7 @@ public:
   FLOAT vw_fDepthMax = 1.0f;
   ULONG vw_ulViewKey = 0; // stable from frame to frame
   CStaticStackArray<CHazeLayer> vw_ahlHazeLayers;
-  COLOR vw_colFog = 0;     // from the haze layers at the last Apply; 0 when there were none
-  FLOAT vw_fFogStart = 0.0f; // the fog range set with it
-  FLOAT vw_fFogEnd = 0.0f;
+  COLOR vw_colFog = 0; // from the haze layers at the last Apply; 0 when there were none
 };
 
 // Memory for a command of that size from the render-command allocator.
