@@ -71,8 +71,11 @@ public:
     return 1;
   }
 
-  // At a point, unrotated.
-  void PlaceAt(const Vector3f &v) { as_qvAbsPlacement = {Quaternion4f::Identity(), v}; }
+  // At a point, unrotated (a root: its relative placement is its place in the world).
+  void PlaceAt(const Vector3f &v) {
+    as_qvRelPlacement = {Quaternion4f::Identity(), v};
+    as_qvAbsPlacement = as_qvRelPlacement;
+  }
 };
 
 // A projection with a horizontal field of view of 90 degrees (the tangent of its half exactly 1).
