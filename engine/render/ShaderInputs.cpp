@@ -230,3 +230,8 @@ void shaUploadBoneMatrices(INDEX iFirstRegister) {
 }
 
 INDEX shaGetBoneWeightCount() { return _bpPalette.bp_ctBones >= 1 ? _bpPalette.bp_ctWeights : 0; }
+
+const Matrix34f *shaGetBoneMatrices(INDEX &ctBones) {
+  ctBones = _bpPalette.bp_ctBones;
+  return ctBones > 0 ? _bpPalette.bp_pmBones : nullptr;
+}
