@@ -182,6 +182,8 @@ ULONG renGetOcclusionKey(const CRenderableRenCmd *pcmd) {
   return renFinishKey(renChainKey(renChainKey(REN_CRC_START, ulSerial), ulViewKey));
 }
 
+ULONG CRenderableRenCmd::GetQueryID() const { return renGetOcclusionKey(this); }
+
 BOOL ObjectCulling(CRenderableRenCmd *pcmd, CRenderable *pre, FLOAT fMaxDistance, BOOL bBoxDistance) {
   CProfileScope ps(PRF_OBJECT_CULLING);
   auto reject = [&ps]() {

@@ -25,6 +25,8 @@ class CRenderableRenCmd : public CRenCmd {
 public:
   void Execute() override { TestOcclusionCulling(); }
   void TestOcclusionCulling();
+  // The identity under which its occlusion results are found (renGetOcclusionKey).
+  ULONG GetQueryID() const;
 
   CRenderable *rrc_preRenderable = nullptr;
   QuatVect rrc_qvPlacement = QuatVect::Identity(); // the renderable's absolute placement at culling time

@@ -70,6 +70,37 @@ public:
   }
 };
 
+// A background viewer: prepares a nested view with no clearing, drawn over what the outer view cleared.
+class CBackgroundRenderable : public CTestRenderable {
+  MD_DECLARE_CLASS(CBackgroundRenderable)
+public:
+  void Prepare() override {
+    // Only the outermost view gets a nested one.
+    if (renCurrentView == nullptr || renCurrentView->rc_pvwView != nullptr) return;
+    auto *pvw = new CViewRenCmd;
+    pvw->Setup(Matrix34f::Identity(), rtRightAngleProjection(), 0.9f, 1.0f, re_ulSerial);
+    pvw->rc_ulKey = RCK_VIEW;
+    pvw->vw_ulClearBuffers = 0;
+    pvw->Collect();
+  }
+};
+
+// A haze effect that reaches every view it is prepared in.
+class CHazeRenderable : public CTestRenderable {
+  MD_DECLARE_CLASS(CHazeRenderable)
+public:
+  void Prepare() override {
+    CHazeLayer hl;
+    hl.hl_iRed = 255;
+    hl.hl_iAlpha = 128;
+    hl.hl_fNear = 10.0f;
+    hl.hl_fFar = 100.0f;
+    hl.hl_fStrength = 1.0f;
+    hl.hl_fSize = 10.0f;
+    renCurrentView->vw_ahlHazeLayers.Push(hl);
+  }
+};
+
 class FrameDriverTest : public CSoftwareCanvasFixture {
 protected:
   void SetUp() override {
@@ -199,6 +230,25 @@ TEST_F(FrameDriverTest, AQueryCountsThePixelsThatPassTheDepthTest) {
     gfuPopDrawPort();
     renCommandAllocator.Clear();
     renCommandListPool.Reclaim();
+  }
+}
+
+TEST_F(FrameDriverTest, ANestedViewIsVeiledByTheHazeOfTheViewAroundIt) {
+  for (const BOOL bHaze : {FALSE, TRUE}) {
+    CBackgroundRenderable br;
+    CHazeRenderable hr;
+    Enter(br);
+    if (bHaze) Enter(hr);
+    gfuClearDrawPort(PAPER);
+    Draw();
+    if (bHaze) {
+      // The outer fog colour 0x80FF0000 filled over the cleared black at alpha 128/256: red 255 · 128 >> 8,
+      // alpha 128 · 128 >> 8.
+      EXPECT_EQ(Centre(), 0x407F0000u);
+    } else {
+      // Without haze around it the nested view is not filled.
+      EXPECT_EQ(Centre(), 0u);
+    }
   }
 }
 
