@@ -6,6 +6,7 @@
 #include "engine/gfx/tests/Draw2DTestSupport.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/tests/RenderTestSupport.h"
+#include "engine/world/Entity.h"
 #include "engine/world/World.h"
 
 namespace {
@@ -98,6 +99,17 @@ public:
     hl.hl_fStrength = 1.0f;
     hl.hl_fSize = 10.0f;
     renCurrentView->vw_ahlHazeLayers.Push(hl);
+  }
+};
+
+// An owner that shows only the renderables it is told to.
+class CTestOwner : public CEntity {
+  MD_DECLARE_CLASS(CTestOwner)
+public:
+  BOOL to_bShow = TRUE;
+  BOOL IsVisible(CAspect *pas) override {
+    (void)pas;
+    return to_bShow;
   }
 };
 
@@ -231,6 +243,47 @@ TEST_F(FrameDriverTest, AQueryCountsThePixelsThatPassTheDepthTest) {
     renCommandAllocator.Clear();
     renCommandListPool.Reclaim();
   }
+}
+
+TEST_F(FrameDriverTest, InvisibleAndOwnerHiddenRenderablesAreNotPrepared) {
+  struct Case {
+    const char *strName;
+    ULONG ulFlags;
+    INDEX iOwner; // -1 none, 0 hides, 1 shows
+    INDEX ctPrepared;
+  };
+  const Case cases[] = {
+      {"plain", 0, -1, 1},
+      {"invisible", ASF_INVISIBLE, 1, 0},
+      {"conditional, owner hides", ASF_CONDITIONAL_VISIBILITY, 0, 0},
+      {"conditional, owner shows", ASF_CONDITIONAL_VISIBILITY, 1, 1},
+      {"conditional without an owner", ASF_CONDITIONAL_VISIBILITY, -1, 1},
+      {"owner hides, not conditional", 0, 0, 1},
+  };
+  for (const Case &c : cases) {
+    CTestOwner to;
+    to.to_bShow = c.iOwner == 1;
+    CSquareRenderable sr(0xFF00FF00, {0, 0, -10});
+    sr.as_ulFlags |= c.ulFlags;
+    if (c.iOwner >= 0) sr.as_penOwner = &to;
+    Enter(sr);
+    Draw();
+    EXPECT_EQ(sr.tr_ctPrepared, c.ctPrepared) << c.strName;
+  }
+}
+
+TEST_F(FrameDriverTest, ARenderableOutlivesTheWorldItWasIn) {
+  CSquareRenderable sr(0xFF00FF00, {0, 0, -10});
+  Enter(sr);
+  // Activating again re-enters the domain once.
+  sr.Activate(nullptr, nullptr);
+  EXPECT_EQ(renGetCurrentDomain()->rd_creRenderables.Count(), 1);
+  EXPECT_EQ(renGetCurrentDomain()->rd_creRootRenderables.Count(), 1);
+  // The world and its domain go first; the renderable is in no domain after that.
+  wldSetCurrentWorld(nullptr);
+  fd_pwo = nullptr;
+  EXPECT_EQ(sr.re_prdDomain, nullptr);
+  EXPECT_EQ(sr.as_ulFlags & ASF_ADDEDTODOMAIN, 0u);
 }
 
 TEST_F(FrameDriverTest, ANestedViewIsVeiledByTheHazeOfTheViewAroundIt) {
