@@ -4,8 +4,10 @@
 #include "engine/render/tests/RenderTestSupport.h"
 
 #include "core/meta/Service.h"
+#include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceTypes.h"
 #include "engine/render/DefaultShader.h"
+#include "engine/render/tests/DefaultShaderTestSupport.h"
 
 namespace {
 
@@ -35,6 +37,31 @@ TEST(RenderServicesTest, TheApplicationGroupRegistersTheTypesBeforeAnyGraphicsSe
 
   svcSetGroupRunLevel(IDENT("Group.Application"), -1);
   EXPECT_EQ(psvcDefault->svc_ulFlags & SVCF_RUNNING, 0u);
+}
+
+class RenderServicesGfxTest : public CDefaultShaderFixture {};
+
+TEST_F(RenderServicesGfxTest, RaisingTheGraphicsGroupAgainMakesTheShadersAnew) {
+  const IDENT idGfx("Group.GFX");
+  svcSetGroupRunLevel(idGfx, 10);
+  CShader *pshFirst = shaDefaultShader.Get();
+  ASSERT_NE(pshFirst, nullptr);
+  const INDEX ctPrograms = INDEX(dstState().rs_astrPrograms.size());
+  EXPECT_GT(ctPrograms, 0);
+  // Lowered below the services' level: the shader's graphics objects go and the global is null.
+  svcSetGroupRunLevel(idGfx, -1);
+  EXPECT_EQ(shaDefaultShader.Get(), nullptr);
+  EXPECT_EQ(CGfxRecorder::Count("ReleaseProgram"), ctPrograms);
+  // Raised again: taken again from the engine's module file, its programs made anew.
+  svcSetGroupRunLevel(idGfx, 10);
+  EXPECT_EQ(shaDefaultShader.Get(), pshFirst);
+  EXPECT_EQ(INDEX(dstState().rs_astrPrograms.size()), 2 * ctPrograms);
+  // A shader that cannot be loaded is replaced by it.
+  {
+    const Ptr<CResource> prs(resCreateReplacement(IDENT("CShader")));
+    EXPECT_EQ(prs.Get(), pshFirst);
+  }
+  svcSetGroupRunLevel(idGfx, -1);
 }
 
 } // namespace
