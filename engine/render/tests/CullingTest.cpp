@@ -304,7 +304,7 @@ TEST_F(CullingTest, OccludeesShowTheTestsOutcome) {
   };
   for (const Case &c : cases) {
     CTestRenderable tr;
-    tr.tr_ulKey = RCK_OPAQUE | (c.bTested ? RCF_OCCLUSION_TEST : 0);
+    tr.tr_ulKey = RCK_OPAQUE | (c.bTested ? ULONG(RCF_OCCLUSION_TEST) : 0UL);
     tr.PlaceAt(c.vAt);
     CViewRenCmd *pvw = Collect(tr);
     ASSERT_NE(Command(tr), nullptr) << c.strName;
