@@ -56,7 +56,9 @@ TEST_F(CullingTest, DistanceAndFrustumDecideWhoSurvives) {
     EXPECT_EQ(tr.tr_pcmdLast != nullptr, c.bKept) << c.strName;
     // A rejected command is given back at once: the list holds only survivors.
     EXPECT_EQ(pvw->vw_pacmdCommands->Count(), c.bKept ? 1 : 0) << c.strName;
-    if (c.bKept) EXPECT_NEAR(Command(tr)->rrc_fLODDistance, mthLength(c.vAt), 1e-3f) << c.strName;
+    if (c.bKept) {
+      EXPECT_NEAR(Command(tr)->rrc_fLODDistance, mthLength(c.vAt), 1e-3f) << c.strName;
+    }
     EndView(pvw, FALSE);
   }
 }
@@ -207,7 +209,9 @@ TEST_F(CullingTest, LastFramesResultDecidesHowTheObjectIsDrawn) {
         << c.strName;
     // The colour writes come back on.
     const std::vector<CGfxCall> aMasks = CGfxRecorder::Calls("ColorMask");
-    if (!aMasks.empty()) EXPECT_EQ(aMasks.back().gc_asqArgs, (std::vector<SQUAD>{1, 1, 1, 1})) << c.strName;
+    if (!aMasks.empty()) {
+      EXPECT_EQ(aMasks.back().gc_asqArgs, (std::vector<SQUAD>{1, 1, 1, 1})) << c.strName;
+    }
     gfxReleaseOcclusionQueries();
     gfxInitOcclusionQueries();
   }
@@ -304,7 +308,7 @@ TEST_F(CullingTest, OccludeesShowTheTestsOutcome) {
   };
   for (const Case &c : cases) {
     CTestRenderable tr;
-    tr.tr_ulKey = RCK_OPAQUE | (c.bTested ? ULONG(RCF_OCCLUSION_TEST) : 0UL);
+    tr.tr_ulKey = RCK_OPAQUE | (c.bTested ? RCF_OCCLUSION_TEST : 0UL);
     tr.PlaceAt(c.vAt);
     CViewRenCmd *pvw = Collect(tr);
     ASSERT_NE(Command(tr), nullptr) << c.strName;
