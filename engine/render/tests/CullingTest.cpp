@@ -4,6 +4,8 @@
 
 #include "engine/render/tests/RenderTestSupport.h"
 
+#include "core/base/Profiler.h"
+
 #include <cmath>
 
 namespace {
@@ -345,6 +347,30 @@ TEST_F(CullingTest, OcclusionKeysFollowTheRenderableNotItsAddress) {
   trLater.Prepare();
   EXPECT_NE(renGetOcclusionKey(Command(trLater)), ulFirst);
   EndView(pvw, FALSE);
+}
+
+TEST_F(CullingTest, ProfileSectionsCloseOnEveryPath) {
+  // Kept, rejected, tested, hidden and effect commands in one frame: every section opened is closed again.
+  prf_bShowProfiler = TRUE;
+  CProfileNode *pprnBefore = prfGetCurrentNode();
+  CTestRenderable trKept, trRejected, trTested, trHidden, trEffect, trNoEffect;
+  trKept.PlaceAt({0, 0, -10});
+  trRejected.PlaceAt({0, 0, 10});
+  trTested.tr_ulKey = RCK_OPAQUE | RCF_OCCLUSION_TEST;
+  trTested.PlaceAt({0, 0, -100});
+  trHidden.tr_ulKey = RCK_OPAQUE | RCF_OCCLUSION_TEST;
+  trHidden.PlaceAt({5, 0, -100});
+  trEffect.tr_bEffect = TRUE;
+  trEffect.tr_box = {-1, -1, -1, 1, 1, 1};
+  trNoEffect.tr_bEffect = TRUE;
+  trNoEffect.PlaceAt({0, 0, -10});
+  CViewRenCmd *pvw = BeginView();
+  for (CTestRenderable *ptr : {&trKept, &trRejected, &trTested, &trHidden, &trEffect, &trNoEffect}) ptr->Prepare();
+  gfxAddOcclusionResult(renGetOcclusionKey(Command(trHidden)), FALSE, 0.0f, 2);
+  EndView(pvw, TRUE);
+  prf_bShowProfiler = FALSE;
+  EXPECT_EQ(prfGetCurrentNode(), pprnBefore);
+  EXPECT_EQ(trKept.tr_ctRendered + trTested.tr_ctRendered + trHidden.tr_ctRendered, 2);
 }
 
 TEST_F(CullingTest, EffectsPassWhileTheViewerIsInTheirBox) {
