@@ -361,6 +361,12 @@ void CWAVSoundFeeder::Open(CBaseSound *pbs) {
   Clear();
   CStreamingSound *pss = dynamic_cast<CStreamingSound *>(pbs);
   if (pss == nullptr || pss->sm_strFileName.IsEmpty() || pss->sm_slHeaderSize < 0 || pss->sm_slDataSize <= 0) return;
+  // Stream buffers carry 16-bit samples only; ADPCM bytes would play as loud noise.
+  if (pss->bs_eFormat != SFX_PCM) {
+    conWarning("Cannot create WAV streaming feeder. (%1)\n",
+               strPrintF("Only 16-bit PCM streams: %1", pss->sm_strFileName));
+    return;
+  }
   sf_pbsSound = pss;
   try {
     ssf_pstrm = memNew<CStream>();

@@ -12,8 +12,8 @@ CResourceStatistics CBaseSound::GetStatistics() {
   rst.rst_strHeader = strPrintF("%1,%2,%3,%4,%5", fmtSpec("Size [KB]", "9"), fmtSpec("Freq [KHz]", "11"),
                                 fmtSpec("Bitrate [Kbps]", "15"), fmtSpec("Channels", "9"), fmtSpec("Played", "9"));
   const bool bKnownSize = bs_slDataSize != -1;
-  CString strValues = bKnownSize ? strPrintF("%1,", fmtSpec(DOUBLE(bs_slDataSize) / 1024.0, "9.2")) : CString("       -1,");
-  strValues += strPrintF("%1,", fmtSpec(DOUBLE(bs_iFrequency) * 0.001, "11.2"));
+  CString strValues = bKnownSize ? strPrintF("%1,", fmtSpec(FLOAT(DOUBLE(bs_slDataSize) / 1024.0), "9.2")) : CString("       -1,");
+  strValues += strPrintF("%1,", fmtSpec(FLOAT(DOUBLE(bs_iFrequency) * 0.001), "11.2"));
   // A sound without a length has no bit rate: the division would not give a number.
   INDEX iBitRate = -1;
   if (bKnownSize && bs_tmLength > 0.0f) iBitRate = INDEX(std::floor(DOUBLE(bs_slDataSize) / bs_tmLength * 8.0 * 0.001 + 0.5));

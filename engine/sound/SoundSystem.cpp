@@ -199,8 +199,8 @@ void PrintBufferStatistics() {
     (psb->sb_ulFormat & SFXBF_STEREO ? ctStereo : ctMono)++;
   }
   conInfo("Sound buffers:\n");
-  conInfo("     PCM: %1 (%2 MB)\n", ctPCM, fmtSpec(dPCMBytes / 1048576.0, ".2"));
-  conInfo("   ADPCM: %1 (%2 MB)\n", ctADPCM, fmtSpec(dADPCMBytes / 1048576.0, ".2"));
+  conInfo("     PCM: %1 (%2 MB)\n", ctPCM, fmtSpec(FLOAT(dPCMBytes / 1048576.0), ".2"));
+  conInfo("   ADPCM: %1 (%2 MB)\n", ctADPCM, fmtSpec(FLOAT(dADPCMBytes / 1048576.0), ".2"));
   conInfo("    Mono: %1\n", ctMono);
   conInfo("  Stereo: %1\n", ctStereo);
   conInfo("  Static: %1\n", ctStatic);
@@ -308,7 +308,8 @@ void CSoundSource::Initialize() {
   CSoundChannel &sc = *ss_pscChannel;
   CSoundSyncList *pssl = wldGetSoundSyncList();
   sc.sc_hsslList = pssl;
-  sc.sc_qvPlacement = as_qvAbsPlacement;
+  // The cached placement is set by the base's initialisation below; the chain already knows it.
+  sc.sc_qvPlacement = GetAbsolutePlacementFromChain();
   Vector3f vVelocity;
   sc.sc_vVelocity = *GetVelocity(&vVelocity);
   // Reading through the counted pointer replaces a stale resource by the one that stands for it now.
