@@ -4,6 +4,7 @@
 
 #include "engine/sound/SdlSoundModule.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/SoundSystem.h"
 
 #include "core/base/StaticSymbol.h"
 #include "core/resources/DynamicLoader.h"
@@ -64,6 +65,7 @@ protected:
     swmPauseOutput(TRUE);
   }
   void TearDown() override {
+    sfx_fMasterVolume = 1.0f;
     swmCleanupModule(nullptr);
     sfx_ctStreamingPackets = 8;
     sfx_iStreamingPacketSize = 8;
@@ -176,6 +178,24 @@ TEST_F(SdlSoundModuleTest, StaticVoicesMixAtTheirGains) {
     EXPECT_EQ(Channel(asw, 0), c.aswLeft);
     EXPECT_EQ(Channel(asw, 1), c.aswRight);
     sfxDeleteBuffer(h);
+  }
+}
+
+TEST_F(SdlSoundModuleTest, TheMasterVolumeScalesEveryVoiceFromTheNextUpdate) {
+  const SFXHANDLE h = Buffer(BytesOf({1000, 1000, 1000, 1000}), 44100, 1);
+  Play(h, 1.0f, 0.5f);
+  swmUpdateVoices();
+  EXPECT_EQ(Channel(Mix(1), 1), (Samples{500}));
+  struct Case {
+    FLOAT fMaster;
+    SWORD swLeft, swRight;
+  } aCases[] = {{0.5f, 500, 250}, {2.0f, 1000, 500}, {-1.0f, 0, 0}, {NAN, 0, 0}};
+  for (const Case &c : aCases) {
+    sfx_fMasterVolume = c.fMaster;
+    swmUpdateVoices();
+    const Samples asw = Mix(1);
+    EXPECT_EQ(asw[0], c.swLeft) << c.fMaster;
+    EXPECT_EQ(asw[1], c.swRight) << c.fMaster;
   }
 }
 

@@ -154,6 +154,8 @@ TEST_F(VibrationTest, ASourcesChannelNamesTheWorldsListAndFollowsItsParent) {
   auto *pwo = memNew<CWorld>();
   wldSetCurrentWorld(pwo);
   ASSERT_NE(pwo->wo_pvslVibroList, nullptr);
+  // The movie list comes with the world too.
+  EXPECT_NE(pwo->wo_pmslMovieList, nullptr);
 
   auto *pvsParent = memNew<CVibroSource>();
   pvsParent->as_qvRelPlacement = {Quaternion4f::Identity(), Vector3f(1.0f, 2.0f, 3.0f)};
