@@ -522,6 +522,11 @@ const CStaticSymbol swm_ssCleanup("SfxSWM_Cleanup", reinterpret_cast<FStaticFunc
 } // namespace
 
 void swmStartupAPI() {
+  // Entries made by another module hold objects this one cannot read: they go through their own module first.
+  if (!IsModuleTable() && (sfxGetBufferTableSize() > 0 || sfxGetVoiceTableSize() > 0)) {
+    conWarning("SDL sound: the buffers and voices of the previous sound output are released\n");
+    sfxClearTables();
+  }
   sfxFunctionTable = ModuleTable();
   sfxAPIInfo = SfxAPIInfo();
   sfxAPIInfo.ai_iAPI = 3;

@@ -117,6 +117,32 @@ TEST_F(SdlSoundModuleTest, EntryPointsArePublishedForTheLoadersStaticPath) {
   EXPECT_EQ(sfxAPIInfo.ai_astrDevices[0], CString("dummy"));
 }
 
+TEST_F(SdlSoundModuleTest, TheSoundStartUpLoadsTheModuleThroughTheStaticPath) {
+  swmCleanupModule(nullptr);
+  sfxStartup(SFX_API_SWM);
+  swmPauseOutput(TRUE);
+  EXPECT_EQ(sfxAPIInfo.ai_iAPI, 3);
+  EXPECT_TRUE(swmHasOutput());
+  // The module's own table serves: a buffer without data is refused, where the dummy would take it.
+  EXPECT_EQ(sfxCreateStaticBuffer(nullptr, 100, 44100, 1, SFX_PCM), 0);
+}
+
+TEST_F(SdlSoundModuleTest, EntriesOfThePreviousOutputAreReleasedBeforeTheModuleServes) {
+  swmCleanupModule(nullptr);
+  // The dummy's buffer object is no buffer of this module's.
+  ASSERT_EQ(sfxCreateStaticBuffer(nullptr, 100, 44100, 1, SFX_PCM), 1);
+  ASSERT_GE(sfxAttachStaticVoice(1, SFXVF_STARTED, -1), 0);
+  swmStartupAPI();
+  swmPauseOutput(TRUE);
+  EXPECT_EQ(sfxGetBufferTableSize(), 0);
+  EXPECT_EQ(sfxGetVoiceTableSize(), 0);
+  const SFXHANDLE h = Buffer(BytesOf({300}), 44100, 1);
+  ASSERT_EQ(h, 1);
+  Play(h, 1, 1);
+  swmUpdateVoices();
+  EXPECT_EQ(Channel(Mix(2), 0), (Samples{300, 0}));
+}
+
 TEST_F(SdlSoundModuleTest, AttachedVoicesCopyTheMixerFrequencyAndChannelsAsContext) {
   const SFXHANDLE h = Buffer(BytesOf({1, 2}), 44100, 1);
   const INDEX iVoice = Play(h, 1, 1);
