@@ -221,7 +221,9 @@ CSoundFeeder *CStaticSound::CreateFeeder() {
 
 void CSoundUploadTask::Execute(CResource *prs) {
   CStaticSound *pss = dynamic_cast<CStaticSound *>(prs);
-  if (pss == nullptr) return;
+  // A sound loaded twice before its tasks ran has its samples uploaded by the first task; the later ones
+  // find nothing left to upload.
+  if (pss == nullptr || pss->ss_pvSamples == nullptr) return;
   pss->ss_hBuffer =
       sfxCreateStaticBuffer(pss->ss_pvSamples, pss->bs_slDataSize, pss->bs_iFrequency, pss->bs_ctChannels,
                             pss->bs_eFormat);

@@ -307,6 +307,10 @@ void CSoundSource::Initialize() {
   if (ss_pscChannel == nullptr) ss_pscChannel = memNew<CSoundChannel>();
   CSoundChannel &sc = *ss_pscChannel;
   CSoundSyncList *pssl = wldGetSoundSyncList();
+  // A source initialised again in another world leaves the old world's list, which would keep a dangling
+  // pointer to the channel otherwise.
+  CSoundSyncList *psslOld = ListOf(sc.sc_hsslList);
+  if (psslOld != nullptr && psslOld != pssl && psslOld->ContainsChannel(&sc)) psslOld->RemoveChannel(&sc);
   sc.sc_hsslList = pssl;
   // The cached placement is set by the base's initialisation below; the chain already knows it.
   sc.sc_qvPlacement = GetAbsolutePlacementFromChain();
@@ -336,6 +340,8 @@ CSoundEnvironment::~CSoundEnvironment() {
 
 void CSoundEnvironment::Initialize() {
   CSoundSyncList *pssl = wldGetSoundSyncList();
+  CSoundSyncList *psslOld = ListOf(se_hsslList);
+  if (psslOld != nullptr && psslOld != pssl && psslOld->ContainsEnvironment(this)) psslOld->RemoveEnvironment(this);
   se_hsslList = pssl;
   if (pssl != nullptr && !pssl->ContainsEnvironment(this)) pssl->AddEnvironment(this);
   CAspect::Initialize();

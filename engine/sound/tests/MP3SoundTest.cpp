@@ -68,6 +68,9 @@ protected:
   }
   // Encodes a tone into "Data/<name>.mp3"; false (with the reason) when that cannot be done here.
   bool MakeToneMP3(const std::string &strName, ULONG ulRate, UWORD uwChannels, DOUBLE dPitch, std::string &strWhy) {
+#if !defined(TELMORA_HAVE_MPG123) || !defined(TELMORA_LAME)
+    (void)strName, (void)ulRate, (void)uwChannels, (void)dPitch;
+#endif
 #if !defined(TELMORA_HAVE_MPG123)
     strWhy = "built without the MP3 decoder";
     return false;
@@ -148,6 +151,18 @@ TEST_F(MP3SoundTest, TheFileTypeLoadsAStreamingSoundAndALoopKeepsPlaying) {
     EXPECT_NE(strPacket, std::string(strPacket.size(), '\0'));
   }
   memDeleteObject(psf);
+}
+
+TEST_F(MP3SoundTest, TheFileTypeTakesMP3AndMP2NamesWithoutCase) {
+  sndRegisterMP3FileType();
+  CMP3ResourceFileType ft;
+  struct Case {
+    const char *strName;
+    BOOL bMatches;
+  } cases[] = {{"Data/a.mp3", TRUE}, {"Data/B.MP2", TRUE}, {"Data/c.Mp3", TRUE}, {"Data/d.mp4", FALSE},
+               {"Data/mp3", FALSE}, {"Data/e.wav", FALSE}};
+  for (const Case &c : cases) EXPECT_EQ(ft.MatchesFileName(c.strName), c.bMatches) << c.strName;
+  EXPECT_FALSE(ft.CanSave(nullptr));
 }
 
 TEST_F(MP3SoundTest, AHeaderTheDecoderRefusesLeavesTheFeederSilent) {

@@ -11,6 +11,9 @@
 #include "core/base/MathFunctions.h"
 #include "core/base/TextPrimitives.h"
 #include "core/io/Stream.h"
+#include "core/platform/Threads.h"
+#include "core/meta/Globals.h"
+#include "core/meta/Service.h"
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceStock.h"
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -168,6 +172,28 @@ TEST_F(SoundResourcesTest, AStaticSoundUploadsItsSamplesAndTakesTheBufferLength)
   memDeleteObject(pss);
 }
 
+TEST_F(SoundResourcesTest, ASoundLoadedTwiceOnALoaderThreadUploadsOnlyItsLastSamples) {
+  CSndtRecordingModule rm;
+  m_root.Write("Data/one.wav", sndtWave({1, 1, 22050, 16, ""}, sndtRamp(20)));
+  m_root.Write("Data/two.wav", sndtWave({1, 1, 22050, 16, ""}, sndtRamp(40)));
+  // The registry knows this thread as the main one, so the loader's thread queues its tasks.
+  thrStartMultiThreading();
+  thrStartMultiThreadingSystem();
+  CStaticSound *pss = memNew<CStaticSound>();
+  std::thread thLoader([pss] {
+    pss->LoadFromFile("Data/one.wav");
+    pss->LoadFromFile("Data/two.wav");
+  });
+  thLoader.join();
+  EXPECT_EQ(pss->ss_hBuffer, 0);
+  resRunPendingTasks();
+  ASSERT_EQ(rm.rm_astrStatic.size(), 1u);
+  EXPECT_EQ(rm.rm_astrStatic[0], sndtRamp(40));
+  EXPECT_EQ(pss->ss_hBuffer, 1);
+  memDeleteObject(pss);
+  thrStopMultiThreadingSystem();
+}
+
 TEST_F(SoundResourcesTest, AnAcquiredBufferIsNotDeletedWithTheSound) {
   CSndtRecordingModule rm;
   const SFXHANDLE h = sfxCreateStaticBuffer(nullptr, 64, 22050, 1, SFX_PCM);
@@ -235,6 +261,16 @@ TEST_F(SoundResourcesTest, TheReplacementIsAQuarterSecondOfTheGeneratorsNoise) {
 }
 
 TEST_F(SoundResourcesTest, TheSoundServiceRegistersTheTypeTheReplacementAndTheWaveMaker) {
+  const CMetaGlobal *pmg = mdFindGlobal("_svc_Sound");
+  ASSERT_NE(pmg, nullptr);
+  const CService &svc = *static_cast<const CService *>(pmg->mg_pAddress);
+  EXPECT_STREQ(svc.svc_idGroup.ConstData(), "Group.Application");
+  EXPECT_EQ(svc.svc_iRunLevel, 11);
+  EXPECT_EQ(svc.svc_iPriority, 100);
+  EXPECT_EQ(svc.svc_sstType, SST_AUTOMATIC);
+  EXPECT_EQ(svc.svc_pfStart, &sndRegisterSoundType);
+  EXPECT_EQ(svc.svc_pfStop, &sndUnregisterSoundType);
+
   resCreateResourceTypeRegistry();
   resCreateWaveFileType();
   m_root.Write("Data/pcm.wav", sndtWave({1, 2, 44100, 16, "xx"}, sndtRamp(400)));
@@ -375,6 +411,22 @@ TEST_F(SoundFeederTest, AnAdpcmWaveIsNotStreamedAsIfItWerePcm) {
   EXPECT_EQ(lw.CountContaining("Cannot create WAV streaming feeder. (Only 16-bit PCM streams: Data/adpcm.wav)"), 1);
   EXPECT_EQ(psf->Start(-1, 0), -1);
   EXPECT_TRUE(rm.rm_astrPackets.empty());
+  memDeleteObject(psf);
+  memDeleteObject(pss);
+}
+
+TEST_F(SoundFeederTest, AReadThatFailsWarnsAndEndsTheSoundWithSilence) {
+  CSndtRecordingModule rm;
+  CWAVStreamingSound *pss = NewSound(sndtRamp(3000));
+  CSoundFeeder *psf = pss->CreateFeeder();
+  // The file loses its samples after the feeder opened it.
+  m_root.Write("Data/stream.wav", sndtWave({1, 1, 22050, 16, ""}, "").substr(0, 44));
+  CLogWatch lw;
+  psf->Start(-1, 0);
+  EXPECT_EQ(lw.CountContaining("Cannot stream WAV file. ("), 1);
+  ASSERT_EQ(rm.rm_astrPackets.size(), 4u);
+  for (const std::string &strPacket : rm.rm_astrPackets) EXPECT_EQ(strPacket, std::string(1024, '\0'));
+  EXPECT_FALSE(psf->Update());
   memDeleteObject(psf);
   memDeleteObject(pss);
 }

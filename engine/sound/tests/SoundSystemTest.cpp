@@ -8,6 +8,7 @@
 #include "core/base/Memory.h"
 #include "core/meta/DataType.h"
 #include "core/meta/Globals.h"
+#include "core/meta/ObjectCloning.h"
 #include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
 #include "engine/entry/EngineHooks.h"
@@ -406,6 +407,58 @@ TEST_F(SoundWorldTest, AnEnvironmentIsListedOnceAndLeavesTheListWhenDeleted) {
   wldSetCurrentWorld(m_pwo);
   memDeleteObject(pseB);
   EXPECT_EQ(List().ssl_aseEnvironments.Count(), 0);
+  EXPECT_EQ(s_ctGuards, 0);
+}
+
+TEST_F(SoundWorldTest, AspectsInitialisedInAnotherWorldLeaveTheListOfTheFirst) {
+  CSoundSource *pss = NewSource(SCF_LOOPING, true);
+  CSoundEnvironment *pse = memNew<CSoundEnvironment>();
+  pss->Initialize();
+  pse->Initialize();
+  CSoundSyncList *psslFirst = &List();
+  Ptr<CWorld> pwoOther = memNew<CWorld>();
+  wldSetCurrentWorld(pwoOther);
+  pss->Initialize();
+  pse->Initialize();
+  EXPECT_EQ(psslFirst->ssl_cscChannels.Count(), 0);
+  EXPECT_EQ(psslFirst->ssl_aseEnvironments.Count(), 0);
+  EXPECT_EQ(List().ssl_cscChannels.Count(), 1);
+  EXPECT_EQ(List().ssl_aseEnvironments.Count(), 1);
+  memDeleteObject(pss);
+  memDeleteObject(pse);
+  EXPECT_EQ(List().ssl_cscChannels.Count(), 0);
+  EXPECT_EQ(List().ssl_aseEnvironments.Count(), 0);
+  wldSetCurrentWorld(m_pwo);
+  EXPECT_EQ(s_ctGuards, 0);
+}
+
+TEST_F(SoundWorldTest, ACopiedSourceHasAChannelOfItsOwnWithoutTheFeederOrTheVoice) {
+  CSndtRecordingModule rm;
+  CSoundSource *pss = NewSource(SCF_LOOPING | SCF_MUSIC, true);
+  CSoundChannel &sc = *pss->ss_pscChannel;
+  sc.sc_fVolume = 0.5f;
+  sc.sc_slInnerConeAngle = 90;
+  sc.sc_iVoice = sfxAttachStreamVoice(22050, 1, 0, -1);
+  sc.sc_psfFeeder = memNew<CWAVSoundFeeder>();
+  pss->Initialize();
+
+  CMetaPointer mpTarget;
+  const CMetaPointer mp = objCloneObject(mpTarget, pss->mdGetDataType(), pss);
+  CSoundSource *pssCopy = static_cast<CSoundSource *>(mp.mp_pObject);
+  ASSERT_NE(pssCopy, nullptr);
+  ASSERT_NE(pssCopy->ss_pscChannel, nullptr);
+  const CSoundChannel &scCopy = *pssCopy->ss_pscChannel;
+  EXPECT_NE(&scCopy, &sc);
+  EXPECT_EQ(scCopy.sc_ulFlags, ULONG(SCF_LOOPING | SCF_MUSIC));
+  EXPECT_EQ(scCopy.sc_fVolume, 0.5f);
+  EXPECT_EQ(scCopy.sc_slInnerConeAngle, 90);
+  EXPECT_NE(scCopy.sc_pbsPlaying.Get(), nullptr);
+  // The feeder and the voice belong to the playing original.
+  EXPECT_EQ(scCopy.sc_psfFeeder, nullptr);
+  EXPECT_EQ(scCopy.sc_iVoice, -1);
+  memDeleteObject(pssCopy);
+  memDeleteObject(pss);
+  EXPECT_EQ(List().ssl_cscChannels.Count(), 0);
   EXPECT_EQ(s_ctGuards, 0);
 }
 
