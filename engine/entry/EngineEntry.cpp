@@ -78,6 +78,10 @@ void StopForceFeedback() {
   if (engGetHooks().eh_pfStopForceFeedback != nullptr) engGetHooks().eh_pfStopForceFeedback();
 }
 
+void StopInput() {
+  if (engGetHooks().eh_pfStopInput != nullptr) engGetHooks().eh_pfStopInput();
+}
+
 // One host argument as the splitter reads it back: a run of backslashes is doubled only where a double quote
 // follows it (the argument's own or the closing one), and the quote itself is escaped.
 void AppendArgument(std::string &strLine, const char *strArgument) {
@@ -126,6 +130,7 @@ void engAppMain() {
   svcSetGroupRunLevel(ApplicationGroup(), 10);
   hdlReportHandles();
   StopForceFeedback();
+  StopInput();
 }
 
 void engStartup() {

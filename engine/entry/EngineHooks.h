@@ -30,6 +30,8 @@ struct CEngineHooks {
   BOOL (*eh_pfLoadForceFeedbackProject)(const CString &strProject) = nullptr;
   // Shuts the force-feedback mouse down.
   void (*eh_pfStopForceFeedback)() = nullptr;
+  // Stops input at the engine's shutdown: the devices go while the host's message pump they watch still exists.
+  void (*eh_pfStopInput)() = nullptr;
 };
 
 // The process-wide entries, for the subsystems to fill.

@@ -29,6 +29,7 @@ void ShutdownAtExit() { inpShutdown(); }
 
 const bool g_bHookFilled = [] {
   engGetHooks().eh_pfStartInput = &inpStartup;
+  engGetHooks().eh_pfStopInput = &inpShutdown;
   return true;
 }();
 
@@ -40,12 +41,11 @@ void inpRegisterDevice(CInputDevice *pid) {
   for (INDEX i = 0; i < apid.Count(); i++) {
     if (apid[i] == pid) return;
   }
-  // Arranged at the first registration, after the device's own statics exist, so it runs before they go.
-  static const bool s_bAtExit = [] {
-    std::atexit(&ShutdownAtExit);
-    return true;
-  }();
-  (void)s_bAtExit;
+  // Exit handlers run in the reverse order of their arrangement, and a device's statics (the keyboard's place
+  // among the message pump's observers) may come into being with a later device than the first: arranged
+  // anew with each device, after it was made, the last arrangement runs before any of their statics go. The
+  // engine's shutdown frees the devices itself; this is for programs that register devices without it.
+  std::atexit(&ShutdownAtExit);
   apid.Push(pid);
   pid->id_bRegistered = TRUE;
 }

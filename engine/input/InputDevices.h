@@ -50,5 +50,6 @@ CControlBlockTable *inpGetControlBlockTable();
 // Registers the null device, then the keyboard-and-mouse device, then makes the control block table. A second
 // call while input is running changes nothing. Runs on the main thread.
 void inpStartup();
-// Frees every listed device and the control block table; also run at exit after a start-up.
+// Frees every listed device and the control block table: at the engine's shutdown, and at exit for a program
+// that registered devices without the engine.
 void inpShutdown();

@@ -9,9 +9,11 @@
 #include "core/resources/DynamicModuleFile.h"
 #include "core/resources/Module.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/SoundSystem.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -464,6 +466,13 @@ BOOL IsModuleTable() {
   return sfxFunctionTable.pCreateStaticBuffer == CreateStaticBuffer;
 }
 
+void CloseOutput() {
+  CSwmState &sws = State();
+  if (sws.sws_hOutput == nullptr) return;
+  sysCloseAudioOutput(sws.sws_hOutput);
+  sws.sws_hOutput = nullptr;
+}
+
 void OpenOutput() {
   CSwmState &sws = State();
   if (sws.sws_hOutput != nullptr) return;
@@ -479,18 +488,19 @@ void OpenOutput() {
     std::lock_guard<std::recursive_mutex> lg(sws.sws_mxNoDevice);
     sws.sws_hOutput = hOutput;
   }
+  // A program that ends without the module's clean-up must not leave the device's thread mixing voices whose
+  // statics are going: arranged after the state exists, this runs before it is destroyed.
+  static const bool s_bClosedAtExit = [] {
+    std::atexit(&CloseOutput);
+    return true;
+  }();
+  (void)s_bClosedAtExit;
   sfxAPIInfo.ai_astrDevices[0] = aoi.aoi_strDriver;
   sfxAPIInfo.ai_iDevice = 0;
   conLog("SDL sound: output through driver \"%1\" at %2 Hz\n", aoi.aoi_strDriver, aoi.aoi_iFrequency);
   sysPauseAudioOutput(hOutput, FALSE);
 }
 
-void CloseOutput() {
-  CSwmState &sws = State();
-  if (sws.sws_hOutput == nullptr) return;
-  sysCloseAudioOutput(sws.sws_hOutput);
-  sws.sws_hOutput = nullptr;
-}
 
 void StartupAPIEntry() {
   swmStartupAPI();
@@ -512,6 +522,11 @@ const CStaticSymbol swm_ssCleanup("SfxSWM_Cleanup", reinterpret_cast<FStaticFunc
 } // namespace
 
 void swmStartupAPI() {
+  // Entries made by another module hold objects this one cannot read: they go through their own module first.
+  if (!IsModuleTable() && (sfxGetBufferTableSize() > 0 || sfxGetVoiceTableSize() > 0)) {
+    conWarning("SDL sound: the buffers and voices of the previous sound output are released\n");
+    sfxClearTables();
+  }
   sfxFunctionTable = ModuleTable();
   sfxAPIInfo = SfxAPIInfo();
   sfxAPIInfo.ai_iAPI = 3;
@@ -551,6 +566,8 @@ void swmUpdateVoices() {
     SfxBuffer &sb = *sfxGetBuffer(hBuffer);
     if (sb.sb_pModuleBuffer != nullptr) sb.sb_bPlaying = FALSE;
   }
+  // The master volume scales every voice; a value outside 0..1 (or none at all) is not let through to the mix.
+  const FLOAT fMaster = sfx_fMasterVolume >= 0.0f ? std::min(sfx_fMasterVolume, 1.0f) : 0.0f;
   CSwmLock sl;
   for (INDEX iVoice = 0; iVoice < ctVoices; iVoice++) {
     SfxVoice &sv = *sfxGetVoice(iVoice);
@@ -567,8 +584,8 @@ void swmUpdateVoices() {
         pswv->swv_bEnded = FALSE;
       }
     }
-    pswv->swv_afGain[0] = sv.sv_afGain[0];
-    pswv->swv_afGain[1] = sv.sv_afGain[1];
+    pswv->swv_afGain[0] = sv.sv_afGain[0] * fMaster;
+    pswv->swv_afGain[1] = sv.sv_afGain[1] * fMaster;
     pswv->swv_bLooping = (sv.sv_ulFlags & SFXVF_LOOPING) != 0;
     const ULONG ulPlay = SFXVF_ACTIVE | SFXVF_STARTED;
     pswv->swv_bPlaying = pswb != nullptr && (sv.sv_ulFlags & ulPlay) == ulPlay && !pswv->swv_bEnded;

@@ -15,6 +15,20 @@
 #include <climits>
 #include <vector>
 
+// A decoder that notes the channels handed to it and its own deletion.
+class CMptFeeder : public CMovieFeeder {
+  MD_DECLARE_CLASS(CMptFeeder)
+public:
+  static inline std::vector<CMovieChannel *> s_apmcRead;
+  static inline INDEX s_ctDeleted = 0;
+  ~CMptFeeder() override { s_ctDeleted++; }
+  void OnChannelRead(CMovieChannel *pmc) override { s_apmcRead.push_back(pmc); }
+};
+
+MD_MODULE("SoundTest");
+MD_BEGIN_CLASS(CMptFeeder, CMovieFeeder, 1, MDO_CREATABLE)
+MD_END_CLASS();
+
 namespace {
 
 using Bytes = std::vector<UBYTE>;
@@ -24,6 +38,7 @@ void RegisterOnce() {
     mdtRegisterCoreTypes();
     mdRunRegistrations("Core");
     mdRunRegistrations("Engine");
+    mdRunRegistrations("SoundTest");
     return true;
   }();
   (void)s_bDone;
@@ -266,6 +281,20 @@ TEST_F(MoviePlaybackTest, ADeletedChannelClearsItsTextureAndLetsGoOfItsSound) {
   EXPECT_EQ(pmt->mt_pixWidth, 0);
   EXPECT_EQ(pmt->mt_pixHeight, 0);
   EXPECT_EQ(mpt_pms->so_slReferences, 1);
+}
+
+TEST_F(MoviePlaybackTest, AChannelHandsItselfToItsDecoderAfterReadingAndDeletesIt) {
+  CMptFeeder::s_apmcRead.clear();
+  CMptFeeder::s_ctDeleted = 0;
+  auto *pmc = memNew<CMovieChannel>();
+  // Without a decoder there is nobody to tell.
+  pmc->OnAfterRead();
+  pmc->mc_pmcImp->mci_pmfFeeder = memNew<CMptFeeder>();
+  pmc->OnAfterRead();
+  ASSERT_EQ(CMptFeeder::s_apmcRead.size(), 1u);
+  EXPECT_EQ(CMptFeeder::s_apmcRead[0], pmc);
+  memDeleteObject(pmc);
+  EXPECT_EQ(CMptFeeder::s_ctDeleted, 1);
 }
 
 TEST_F(MoviePlaybackTest, TheMovieServiceRegistersTheResourceType) {

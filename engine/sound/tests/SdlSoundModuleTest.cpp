@@ -4,6 +4,7 @@
 
 #include "engine/sound/SdlSoundModule.h"
 #include "engine/sound/SoundLibrary.h"
+#include "engine/sound/SoundSystem.h"
 
 #include "core/base/StaticSymbol.h"
 #include "core/resources/DynamicLoader.h"
@@ -64,6 +65,7 @@ protected:
     swmPauseOutput(TRUE);
   }
   void TearDown() override {
+    sfx_fMasterVolume = 1.0f;
     swmCleanupModule(nullptr);
     sfx_ctStreamingPackets = 8;
     sfx_iStreamingPacketSize = 8;
@@ -113,6 +115,32 @@ TEST_F(SdlSoundModuleTest, EntryPointsArePublishedForTheLoadersStaticPath) {
   EXPECT_TRUE(swmHasOutput());
   ASSERT_EQ(sfxAPIInfo.ai_iDevice, 0);
   EXPECT_EQ(sfxAPIInfo.ai_astrDevices[0], CString("dummy"));
+}
+
+TEST_F(SdlSoundModuleTest, TheSoundStartUpLoadsTheModuleThroughTheStaticPath) {
+  swmCleanupModule(nullptr);
+  sfxStartup(SFX_API_SWM);
+  swmPauseOutput(TRUE);
+  EXPECT_EQ(sfxAPIInfo.ai_iAPI, 3);
+  EXPECT_TRUE(swmHasOutput());
+  // The module's own table serves: a buffer without data is refused, where the dummy would take it.
+  EXPECT_EQ(sfxCreateStaticBuffer(nullptr, 100, 44100, 1, SFX_PCM), 0);
+}
+
+TEST_F(SdlSoundModuleTest, EntriesOfThePreviousOutputAreReleasedBeforeTheModuleServes) {
+  swmCleanupModule(nullptr);
+  // The dummy's buffer object is no buffer of this module's.
+  ASSERT_EQ(sfxCreateStaticBuffer(nullptr, 100, 44100, 1, SFX_PCM), 1);
+  ASSERT_GE(sfxAttachStaticVoice(1, SFXVF_STARTED, -1), 0);
+  swmStartupAPI();
+  swmPauseOutput(TRUE);
+  EXPECT_EQ(sfxGetBufferTableSize(), 0);
+  EXPECT_EQ(sfxGetVoiceTableSize(), 0);
+  const SFXHANDLE h = Buffer(BytesOf({300}), 44100, 1);
+  ASSERT_EQ(h, 1);
+  Play(h, 1, 1);
+  swmUpdateVoices();
+  EXPECT_EQ(Channel(Mix(2), 0), (Samples{300, 0}));
 }
 
 TEST_F(SdlSoundModuleTest, AttachedVoicesCopyTheMixerFrequencyAndChannelsAsContext) {
@@ -176,6 +204,24 @@ TEST_F(SdlSoundModuleTest, StaticVoicesMixAtTheirGains) {
     EXPECT_EQ(Channel(asw, 0), c.aswLeft);
     EXPECT_EQ(Channel(asw, 1), c.aswRight);
     sfxDeleteBuffer(h);
+  }
+}
+
+TEST_F(SdlSoundModuleTest, TheMasterVolumeScalesEveryVoiceFromTheNextUpdate) {
+  const SFXHANDLE h = Buffer(BytesOf({1000, 1000, 1000, 1000}), 44100, 1);
+  Play(h, 1.0f, 0.5f);
+  swmUpdateVoices();
+  EXPECT_EQ(Channel(Mix(1), 1), (Samples{500}));
+  struct Case {
+    FLOAT fMaster;
+    SWORD swLeft, swRight;
+  } aCases[] = {{0.5f, 500, 250}, {2.0f, 1000, 500}, {-1.0f, 0, 0}, {NAN, 0, 0}};
+  for (const Case &c : aCases) {
+    sfx_fMasterVolume = c.fMaster;
+    swmUpdateVoices();
+    const Samples asw = Mix(1);
+    EXPECT_EQ(asw[0], c.swLeft) << c.fMaster;
+    EXPECT_EQ(asw[1], c.swRight) << c.fMaster;
   }
 }
 
