@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 MD_MODULE("Engine");
 
@@ -35,22 +36,21 @@ void BuildLODLookupTable(CSkeletonLOD &slod) {
 }
 
 // The renderer poses bones in array order, so a parent that is missing or comes later would leave a bone
-// placed from garbage: such a file is refused as a whole.
+// placed from garbage: such a file is refused as a whole. The names seen so far are kept in a set, so that
+// a LOD of very many bones is checked in linear time.
 void ValidateSkeleton(const CSkeleton &skl) {
+  std::unordered_set<IDENT> setEarlier;
   for (INDEX iLOD = 0; iLOD < skl.skl_aslodSkeletonLODs.Count(); iLOD++) {
     const CSkeletonLOD &slod = skl.skl_aslodSkeletonLODs[iLOD];
+    setEarlier.clear();
     for (INDEX iBone = 0; iBone < slod.slod_asbBones.Count(); iBone++) {
       const SkeletonBone &sb = slod.slod_asbBones[iBone];
-      if (sb.sb_idParent.IsEmpty()) continue;
-      bool bFound = false;
-      for (INDEX iParent = 0; iParent < iBone && !bFound; iParent++) {
-        bFound = slod.slod_asbBones[iParent].sb_idName == sb.sb_idParent;
-      }
-      if (!bFound) {
+      if (!sb.sb_idParent.IsEmpty() && setEarlier.count(sb.sb_idParent) == 0) {
         // The reader's error names the file.
         mdReadErrorF("CSkeleton, LOD %1, bone %2 (\"%3\"): parent \"%4\" is not an earlier bone of the LOD.", iLOD,
                      iBone, sb.sb_idName, sb.sb_idParent);
       }
+      setEarlier.insert(sb.sb_idName);
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "engine/render/Shader.h"
 
+#include "core/base/Profiler.h"
 #include "core/meta/CallStub.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -8,6 +9,7 @@
 #include "engine/gfx/SimpleShaders.h"
 #include "engine/render/ShaderArgs.h"
 #include "engine/render/ShaderModifiers.h"
+#include "engine/render/ShaderPreset.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -74,6 +76,35 @@ public:
   CInputFramePop(const CInputFramePop &) = delete;
   CInputFramePop &operator=(const CInputFramePop &) = delete;
   ~CInputFramePop() { shaPopInputs(); }
+};
+
+// Profile sections are known by the address of their name.
+const char PRF_PREPARE_SHADER_PARAMS[] = "PrepareShaderParams()";
+const char PRF_EXEC_SHADER[] = "ExecShader()";
+const char PRF_GET_SHADER_STATE[] = "GetShaderState()";
+
+// A profile section that is open while profiling is on, left however the scope is left.
+class CProfileScope {
+public:
+  explicit CProfileScope(const char *strID) : ps_strID(strID) { Enter(); }
+  CProfileScope(const CProfileScope &) = delete;
+  CProfileScope &operator=(const CProfileScope &) = delete;
+  ~CProfileScope() { Leave(); }
+  void Enter() {
+    if (ps_bOpen || !prf_bShowProfiler) return;
+    prfBeginSection(ps_strID, 0);
+    ps_bOpen = TRUE;
+  }
+  void Leave() {
+    if (!ps_bOpen) return;
+    prfEndSection();
+    ps_bOpen = FALSE;
+  }
+  BOOL IsOpen() const { return ps_bOpen; }
+
+private:
+  const char *ps_strID;
+  BOOL ps_bOpen = FALSE;
 };
 
 void ResetAlphaFields(CShaderState &ss) {
@@ -180,6 +211,8 @@ CShader *shaGetForcedShader() { return _pshForced; }
 CShaderArgs *shaGetForcedShaderArgs() { return _psaForced; }
 
 INDEX ExecShader(CShader *psh, CShaderArgs *psa) {
+  // Declared first so that it closes last, after the frame pop and the scratch restore it also times.
+  CProfileScope psPrepare(PRF_PREPARE_SHADER_PARAMS);
   if (_pshForced != nullptr) {
     psh = _pshForced;
     psa = _psaForced;
@@ -193,20 +226,32 @@ INDEX ExecShader(CShader *psh, CShaderArgs *psa) {
   const CInputFramePop ifp;
   CShaderArgs *psaUsed = PrepareArgs(psh, psa);
   const CScratchRestore sr(psh, psaUsed);
-  gfuSetSimpleShader(GFU_SHD_POS_TEX);
-  gfuSetSimpleShaderColor(0xFFFFFFFF);
-  return psh->sh_pfnRender(psaUsed);
+  psPrepare.Leave();
+  INDEX iResult = 0;
+  {
+    const CProfileScope psExec(PRF_EXEC_SHADER);
+    gfuSetSimpleShader(GFU_SHD_POS_TEX);
+    gfuSetSimpleShaderColor(0xFFFFFFFF);
+    iResult = psh->sh_pfnRender(psaUsed);
+  }
+  // The clean-up is timed with the preparation without counting as another entry.
+  psPrepare.Enter();
+  if (psPrepare.IsOpen()) prfAddSample(0.0f, nullptr, 0);
+  return iResult;
 }
 
 void GetShaderState(CShader *psh, CShaderArgs *psa, CShaderState &ss) {
   if (psh == nullptr || psh->sh_pfnGetState == nullptr) return;
+  const CProfileScope psState(PRF_GET_SHADER_STATE);
   CShaderArgs *psaUsed = PrepareArgs(psh, psa);
   const CScratchRestore sr(psh, psaUsed);
   psh->sh_pfnGetState(psaUsed, ss);
 }
 
-void shaGetShaderPresetState(const CShaderConfiguration *asc, INDEX ctConfigurations, CShaderState &ss) {
-  if (asc == nullptr || ctConfigurations <= 0) return;
+void shaGetShaderPresetState(const CShaderPreset *psp, CShaderState &ss) {
+  if (psp == nullptr || psp->sc_ascShaderConfigs.Count() <= 0) return;
+  const CStaticArray<CShaderConfig> &asc = psp->sc_ascShaderConfigs;
+  const INDEX ctConfigurations = asc.Count();
   ss.ss_dcDepthCompare = GFX_LESS_EQUAL;
   ss.ss_fAlphaReference = 0.0f;
   ss.ss_bUnlit = TRUE;
@@ -216,7 +261,7 @@ void shaGetShaderPresetState(const CShaderConfiguration *asc, INDEX ctConfigurat
   BOOL bSeenBlended = FALSE;
   for (INDEX i = 0; i < ctConfigurations; i++) {
     CShaderState ssConfig;
-    GetShaderState(asc[i].sc_psh, asc[i].sc_psa, ssConfig);
+    GetShaderState(asc[i].sc_pshShader.Get(), asc[i].sc_pspParams, ssConfig);
     ss.ss_bSingleSided = ss.ss_bSingleSided || ssConfig.ss_bSingleSided;
     ss.ss_bUnlit = ss.ss_bUnlit && ssConfig.ss_bUnlit;
     ss.ss_ctMaxBoneMatrices = std::min(ss.ss_ctMaxBoneMatrices, ssConfig.ss_ctMaxBoneMatrices);

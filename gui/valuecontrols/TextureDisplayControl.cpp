@@ -300,8 +300,8 @@ BOOL CTextureDisplayControl::OnPaint(CDrawPort *pdp) {
     for (INDEX i = 0; i < 4; i++) avTexCoords[i] = avCube[i];
   }
   shaClearInputArrays();
-  shaSetInputArray(0, nullptr, GFX_FLOAT3, avPositions, 48, 12, IDENT());
-  shaSetInputArray(5, nullptr, GFX_FLOAT3, avTexCoords, 48, 12, IDENT(UV_MAP));
+  shaSetInputArray(0, 0, GFX_FLOAT3, avPositions, 48, 12, IDENT());
+  shaSetInputArray(5, 0, GFX_FLOAT3, avTexCoords, 48, 12, IDENT(UV_MAP));
   shaSetPrimitives(GFX_QUADS, 1);
   gfuSetOrthoProjection();
   ExecShader(shaTextureLayerShader, ptlsa);

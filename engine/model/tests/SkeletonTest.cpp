@@ -3,6 +3,7 @@
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
+#include "core/base/Memory.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
@@ -151,6 +152,36 @@ TEST(SkeletonTest, LookupTablesAscendByHandleAfterLoadAndClone) {
   DeleteSkeleton(psklRead);
 }
 
+TEST(SkeletonTest, BonesAndLODsComeBackWithTheirValuesInBothForms) {
+  mdltRegisterMetadata();
+  for (BOOL bText : {FALSE, TRUE}) {
+    CSkeleton skl;
+    AddLOD(skl, 25.0f, PLA_XBOX, {{"SklTestRoot", ""}, {"SklTestTip", "SklTestRoot"}});
+    SkeletonBone &sb = skl.skl_aslodSkeletonLODs[0].slod_asbBones[1];
+    sb.sb_fLength = 2.5f;
+    sb.sb_ulIKFlags = SkeletonBoneIKFlags(SIKF_HEADING | SIKF_BANKING);
+    sb.sb_vMinLimit = {-1.0f, -0.5f, 0.0f};
+    sb.sb_qvRelPlacement.v = {0.0f, 3.0f, 0.0f};
+    md_bSaveAsText = bText;
+    std::string strError;
+    CSkeleton *psklRead = ReadBack(skl, strError);
+    md_bSaveAsText = FALSE;
+    ASSERT_NE(psklRead, nullptr) << strError;
+    const CSkeletonLOD &slod = psklRead->skl_aslodSkeletonLODs[0];
+    EXPECT_EQ(slod.slod_fMaxDistance, 25.0f);
+    EXPECT_EQ(INDEX(slod.slod_plaPlatform), INDEX(PLA_XBOX));
+    const SkeletonBone &sbRead = slod.slod_asbBones[1];
+    EXPECT_EQ(sbRead.sb_idParent, IDENT("SklTestRoot"));
+    EXPECT_EQ(sbRead.sb_fLength, 2.5f);
+    EXPECT_EQ(ULONG(sbRead.sb_ulIKFlags), 5u);
+    EXPECT_EQ(sbRead.sb_vMinLimit.y, -0.5f);
+    EXPECT_EQ(sbRead.sb_vMaxLimit.z, 3.14159274f);
+    EXPECT_EQ(sbRead.sb_qvRelPlacement.v.y, 3.0f);
+    EXPECT_EQ(sbRead.sb_qvRelPlacement.q.w, 1.0f);
+    DeleteSkeleton(psklRead);
+  }
+}
+
 TEST(SkeletonTest, ABuiltTableSortsBonesByHandle) {
   mdltRegisterMetadata();
   CSkeleton skl;
@@ -208,6 +239,37 @@ TEST(SkeletonTest, ANewBoneHasUnitLengthFullLimitsAndIdentityPlacements) {
   const CSkeletonLOD slod;
   EXPECT_EQ(slod.slod_fMaxDistance, 1000000.0f);
   EXPECT_EQ(INDEX(slod.slod_plaPlatform), -1);
+}
+
+// An editor's handler that keeps one skeleton's editing data open and counts what it is given to delete.
+class CTestEditHandler : public CSkeletonEditHandler {
+public:
+  BOOL IsOpen(CEditSkeleton *pes) override { return pes == teh_pesOpen; }
+  void DeleteEditData(CEditSkeleton *pes) override {
+    teh_ctDeleted++;
+    memDeleteObject(pes);
+  }
+  CEditSkeleton *teh_pesOpen = nullptr;
+  int teh_ctDeleted = 0;
+};
+
+TEST(SkeletonTest, EditingDataGoesToTheEditorsHandlerOrIsFreedWithoutOne) {
+  mdltRegisterMetadata();
+  CTestEditHandler teh;
+  CSkeletonEditHandler *psehOld = sklSetEditHandler(&teh);
+  {
+    CSkeleton skl;
+    skl.skl_pesEdit = memNew<CEditSkeleton>();
+    EXPECT_FALSE(sklIsBeingEdited(&skl));
+    teh.teh_pesOpen = skl.skl_pesEdit;
+    EXPECT_TRUE(sklIsBeingEdited(&skl));
+  }
+  EXPECT_EQ(teh.teh_ctDeleted, 1);
+  sklSetEditHandler(psehOld);
+  // Without a handler the skeleton frees the data itself (the leak check at exit would see it otherwise).
+  CSkeleton skl;
+  skl.skl_pesEdit = memNew<CEditSkeleton>();
+  EXPECT_FALSE(sklIsBeingEdited(&skl));
 }
 
 TEST(SkeletonTest, AFileWithAParentThatIsNotAnEarlierBoneIsRefused) {

@@ -100,8 +100,8 @@ protected:
   // forgotten.
   void StartWithQuad() {
     shaStartTextureLayerShader();
-    shaSetInputArray(0, nullptr, GFX_FLOAT3, tlst_afPositions, 48, 12, IDENT());
-    shaSetInputArray(5, nullptr, GFX_FLOAT2, tlst_afTexCoords, 32, 8, IDENT("UVMap"));
+    shaSetInputArray(0, 0, GFX_FLOAT3, tlst_afPositions, 48, 12, IDENT());
+    shaSetInputArray(5, 0, GFX_FLOAT2, tlst_afTexCoords, 32, 8, IDENT("UVMap"));
     shaSetPrimitives(GFX_QUADS, 1);
     CGfxRecorder::gr_aCalls.clear();
     g_accConstants.clear();
