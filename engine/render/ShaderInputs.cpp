@@ -237,6 +237,9 @@ void shaUploadBoneMatrices(INDEX iFirstRegister) {
   gfxSetVertexProgramConstants(iFirstRegister, 3 * _bpPalette.bp_ctBones, &_bpPalette.bp_pmBones->m00);
 }
 
-INDEX shaGetBoneWeightCount() {
-  return _bpPalette.bp_ctBones >= 1 ? _bpPalette.bp_ctWeights : 0;
+INDEX shaGetBoneWeightCount() { return _bpPalette.bp_ctBones >= 1 ? _bpPalette.bp_ctWeights : 0; }
+
+const Matrix34f *shaGetBoneMatrices(INDEX &ctBones) {
+  ctBones = _bpPalette.bp_ctBones;
+  return ctBones > 0 ? _bpPalette.bp_pmBones : nullptr;
 }

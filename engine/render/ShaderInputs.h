@@ -114,3 +114,6 @@ inline void gfxBindVertexStream(INDEX iStream, INDEX iChannel) {
 inline void gfxDrawStreams() {
   shaDrawPrimitives();
 }
+
+// The palette of the batch and its bone count (null and 0 without one), for a renderer that skins on the CPU.
+const Matrix34f *shaGetBoneMatrices(INDEX &ctBones);

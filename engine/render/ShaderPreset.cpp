@@ -338,7 +338,8 @@ void CShaderPreset::UpdateMaxBoneMatrices() {
   if (sc_ascShaderConfigs.Count() == 0) return;
   CShaderState ss;
   shaGetShaderPresetState(this, ss);
-  mtr_iMaxBoneMatrices = std::clamp(ss.ss_ctMaxBoneMatrices, INDEX(0), MAX_BONE_MATRICES);
+  // A merged limit of 0 is no shader reporting one.
+  if (ss.ss_ctMaxBoneMatrices > 0) mtr_iMaxBoneMatrices = std::min(ss.ss_ctMaxBoneMatrices, MAX_BONE_MATRICES);
 }
 
 // ---------------------------------------------------------------------------------------------- drawing
