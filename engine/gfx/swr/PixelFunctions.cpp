@@ -54,6 +54,7 @@ void sfwShadePixel() {
 
   const COLOR col = ShadeColor();
   if (grs.grs_bAlphaTest && !rasComparePasses(grs.grs_eAlphaFunc, SLONG(col >> 24), grs.grs_slAlphaRef)) return;
+  if (rs.rs_pulPassedPixels != nullptr) ++*rs.rs_pulPassedPixels;
   if (rs.rs_pcolViewColor != nullptr) {
     COLOR &colStored = rs.rs_pcolViewColor[slIndex];
     colStored = rasOutputColor(grs, col, colStored);

@@ -81,6 +81,7 @@ void PlotLinePoint(FLOAT fX, FLOAT fY, FLOAT fDepth, const Vector4f &vColor) {
   if (grs.grs_bAlphaTest && !rasComparePasses(grs.grs_eAlphaFunc, SLONG(colNew >> 24), grs.grs_slAlphaRef)) {
     return;
   }
+  if (rs.rs_pulPassedPixels != nullptr) ++*rs.rs_pulPassedPixels;
   if (rs.rs_pcolViewColor != nullptr) {
     COLOR &colStored = rs.rs_pcolViewColor[slIndex];
     colStored = rasOutputColor(grs, colNew, colStored);

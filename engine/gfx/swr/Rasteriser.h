@@ -140,6 +140,9 @@ struct CRasterState {
   CRasterFragment rs_rfFragment;
   // The current colour of the draw as four floats 0..1 (r, g, b, a).
   Vector4f rs_vCurrentColor;
+  // While an occlusion query runs: counts the pixels of lines and of the software renderer's pixel function
+  // that pass the depth and alpha tests (whether or not a colour is written). Null counts nothing.
+  ULONG *rs_pulPassedPixels = nullptr;
 };
 
 extern CRasterState ras_rsState;

@@ -21,9 +21,31 @@ void sfwEmpty() {}
 void sfwClipPlane(const FLOAT *) {}
 void sfwFinish(INDEX) {}
 void sfwSetGammaTable(const UWORD *) {}
-void sfwOcclusionQuery(INDEX) {}
-BOOL sfwGetOcclusionQueryResult(INDEX, ULONG *, BOOL) {
-  return FALSE;
+void sfwBeginOcclusionQuery(INDEX iQuery) {
+  CSfwState &sws = sfw_swsState;
+  if (iQuery < 0) return;
+  sws.sws_iRunningQuery = iQuery;
+  sws.sws_ulQueryPixels = 0;
+  ras_rsState.rs_pulPassedPixels = &sws.sws_ulQueryPixels;
+}
+void sfwEndOcclusionQuery(INDEX iQuery) {
+  CSfwState &sws = sfw_swsState;
+  if (iQuery != sws.sws_iRunningQuery) return;
+  CStaticStackArray<ULONG> &aul = sws.sws_aulQueryResults;
+  while (aul.Count() <= iQuery) aul.Push(0);
+  aul[iQuery] = sws.sws_ulQueryPixels;
+  sws.sws_iRunningQuery = -1;
+  ras_rsState.rs_pulPassedPixels = nullptr;
+}
+// Every query is ready as soon as it ends; one that never ran counted nothing.
+BOOL sfwGetOcclusionQueryResult(INDEX iQuery, ULONG *pulVisiblePixels, BOOL) {
+  const CStaticStackArray<ULONG> &aul = sfw_swsState.sws_aulQueryResults;
+  *pulVisiblePixels = iQuery >= 0 && iQuery < aul.Count() ? aul[iQuery] : 0;
+  return TRUE;
+}
+void sfwDeleteOcclusionQuery(INDEX iQuery) {
+  CStaticStackArray<ULONG> &aul = sfw_swsState.sws_aulQueryResults;
+  if (iQuery >= 0 && iQuery < aul.Count()) aul[iQuery] = 0;
 }
 void sfwCompressTexture(const ULONG *, void *, PIX, PIX, INDEX, GfxColorFormat) {}
 void sfwReleaseProgram(GfxProgramRecord *, BOOL) {}
@@ -71,8 +93,9 @@ void FillCapabilities() {
   gfx_iMaxVolumeTextureSize = 1;
   gfx_fLODBiasRange = 0.0f;
   gfx_iMaxAnisotropy = 1;
-  // No gamma ramp, no compression, no occlusion queries.
-  gfx_ulAPIFlags &= ~(0x1EUL | (1UL << 10) | (1UL << 11));
+  // No gamma ramp and no compression; occlusion queries count the pixels that pass the tests.
+  gfx_ulAPIFlags &= ~(0x1EUL | (1UL << 10));
+  gfx_ulAPIFlags |= GFX_OCCLUSION_QUERIES;
 }
 
 // Device 0, a fresh state, and the main window's surface as an empty record: the windows draw through window
@@ -111,6 +134,10 @@ void sfwResetState() {
   sws.sws_uqRasterStreamMask = 0;
   sws.sws_pIndices = nullptr;
   sws.sws_ctIndices = 0;
+  sws.sws_iRunningQuery = -1;
+  sws.sws_ulQueryPixels = 0;
+  sws.sws_aulQueryResults.Clear();
+  ras_rsState.rs_pulPassedPixels = nullptr;
 
   sfwDisableDepthTest();
   sfwDisableDepthWrite();
@@ -170,6 +197,10 @@ void sfwFinalize() {
     gfxResetDisplayMode();
   }
   sfwFreeIndexTables();
+  CSfwState &sws = sfw_swsState;
+  sws.sws_iRunningQuery = -1;
+  sws.sws_aulQueryResults.Clear();
+  ras_rsState.rs_pulPassedPixels = nullptr;
   // The texture memory is the renderer's; nothing may outlive the API that made it.
   sfwFreeTextures();
 }
@@ -210,10 +241,10 @@ void sfwFillFunctionTable() {
   gft.gfxClearRectangle = sfwClearRectangle;
   gft.gfxSetClipRect = sfwSetClipRect;
   gft.gfxSetGammaTable = sfwSetGammaTable;
-  gft.gfxBeginOcclusionQuery = sfwOcclusionQuery;
-  gft.gfxEndOcclusionQuery = sfwOcclusionQuery;
+  gft.gfxBeginOcclusionQuery = sfwBeginOcclusionQuery;
+  gft.gfxEndOcclusionQuery = sfwEndOcclusionQuery;
   gft.gfxGetOcclusionQueryResult = sfwGetOcclusionQueryResult;
-  gft.gfxDeleteOcclusionQuery = sfwOcclusionQuery;
+  gft.gfxDeleteOcclusionQuery = sfwDeleteOcclusionQuery;
   gft.gfxCreateTexture = sfwCreateTexture;
   gft.gfxDeleteTexture = sfwDeleteTexture;
   gft.gfxBindTexture = sfwBindTexture;

@@ -65,7 +65,8 @@ void PrepareDraw() {
     if (bWasOn && !bIsOn) rasClearArray(iChannel);
   }
   sws.sws_uqRasterStreamMask = sws.sws_uqStreamMask;
-  rasSetPixelFunction(sfwShadePixel, sfwChooseShadeSpan);
+  // The span functions count nothing: while a query runs every pixel goes through the pixel function.
+  rasSetPixelFunction(sfwShadePixel, ras_rsState.rs_pulPassedPixels != nullptr ? nullptr : sfwChooseShadeSpan);
   ras_rsState.rs_mModel = gfx_scState.sc_mModel;
   ras_rsState.rs_mView = gfx_scState.sc_mView;
 }

@@ -2,6 +2,7 @@
 // What the software renderer's own files share: its state besides the front end's mirror, and the functions
 // that its fill stores in the function table.
 
+#include "core/base/StaticStackArray.h"
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/gfx/GfxTables.h"
 #include "engine/gfx/swr/Rasteriser.h"
@@ -38,6 +39,11 @@ struct CSfwState {
   // Quad q: 4q+1, 4q+2, 4q, 4q, 4q+2, 4q+3. List: 0, 1, 2, ...
   UWORD *sws_puwQuadIndices = nullptr;
   UWORD *sws_puwListIndices = nullptr;
+  // Occlusion queries: the one running (-1 for none), the pixels it has counted so far, and the count of
+  // every ended query by its index (ready as soon as it ends).
+  INDEX sws_iRunningQuery = -1;
+  ULONG sws_ulQueryPixels = 0;
+  CStaticStackArray<ULONG> sws_aulQueryResults;
 };
 
 extern CSfwState sfw_swsState;

@@ -150,7 +150,9 @@ TEST_F(SoftwareRendererTest, StartFillsTheAPIRecordAndStartState) {
   EXPECT_EQ(gfx_ctTextureUnits, 4);
   EXPECT_FLOAT_EQ(gfx_fMaxPointSize, 63.0f);
   EXPECT_EQ(gfx_iVertexProgramVersion, 11);
-  EXPECT_EQ(gfx_ulAPIFlags & (GFX_GAMMA_RAMP | GFX_TEXTURE_COMPRESSION | GFX_OCCLUSION_QUERIES), 0u);
+  EXPECT_EQ(gfx_ulAPIFlags & (GFX_GAMMA_RAMP | GFX_TEXTURE_COMPRESSION), 0u);
+  // Occlusion queries count the pixels that pass, ready at once.
+  EXPECT_NE(gfx_ulAPIFlags & GFX_OCCLUSION_QUERIES, 0u);
   ASSERT_NE(gfx_pgsMainSurface, nullptr);
   EXPECT_EQ(gfx_pgsMainSurface->gs_ctBuffers, 2);
   EXPECT_EQ(gfx_pgsMainSurface->gs_hBitmap, nullptr);

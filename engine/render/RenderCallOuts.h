@@ -1,0 +1,18 @@
+#pragma once
+// The call-outs through which rendering reaches what lies above it: model instances, the model renderer,
+// collision and physics. Those areas are built on this one, so they fill their entries when they are linked
+// into the program (from a static initialiser, before the entry point) and tests fill them with recorders.
+// An empty entry means "nothing there": the caller skips it and goes on as if the object had nothing to
+// draw or test. Main thread only.
+//
+// Each area appends its entries at the end of the table, on lines of their own, so the table's order is the
+// order in which the areas arrived.
+
+#include "core/base/Types.h"
+
+struct CRenderCallOuts {
+  // Entries follow, one group per area that fills them.
+};
+
+// The process-wide table, for the areas above to fill.
+CRenderCallOuts &renGetCallOuts();
