@@ -31,11 +31,12 @@
 
 class CModelConfiguration;
 
-// Physics' template holders: referred to and released here, never called.
+// Physics' template holders: referred to and released here, never called. Until physics describes them to
+// the metadata, files store the references as references to resources of any class.
 class CMechanismTemplateHolder;
 class CDestructionHolder;
-MD_DECLARE_TYPE_NAME(CMechanismTemplateHolder, "CMechanismTemplateHolder");
-MD_DECLARE_TYPE_NAME(CDestructionHolder, "CDestructionHolder");
+MD_DECLARE_TYPE_NAME(CMechanismTemplateHolder, "CResource");
+MD_DECLARE_TYPE_NAME(CDestructionHolder, "CResource");
 
 // One material override of a mesh: empty names match every surface and every mesh LOD.
 struct CMeshModifier {
