@@ -129,8 +129,8 @@ void CModelEnvelopeProvider::RenderEnvelopeBox(const Matrix34f &m, IDENT idTarge
   if (pmc == nullptr) return;
   const SkeletonBone *psb = FinestBone(pmc, idTarget);
   if (psb == nullptr) return;
-  // Opaque RGBA, chosen by (render, selected).
-  static constexpr COLOR acolChoice[2][2] = {{0x000000FF, 0x003080FF}, {0xFF0000FF, 0xFFFFC0FF}};
+  // Opaque (alpha in the top byte, then red, green, blue), chosen by (render, selected).
+  static constexpr COLOR acolChoice[2][2] = {{0xFF000000, 0xFF003080}, {0xFFFF0000, 0xFFFFFFC0}};
   const COLOR col = acolChoice[bRender ? 1 : 0][bSelected ? 1 : 0];
   // The glyph is drawn in world space with the placement given: the model matrix goes back to the identity
   // and the products made from the old one are dropped.
