@@ -6,6 +6,7 @@
 #include "engine/model/render/ModelEnvelopeProvider.h"
 #include "engine/model/render/ModelInstance.h"
 #include "engine/model/render/tests/ModelConfigTestSupport.h"
+#include "engine/render/ShaderModifiers.h"
 
 #include <gtest/gtest.h>
 
@@ -87,6 +88,46 @@ TEST(ModelInstanceTest, TheInstanceDeletesItsProviderMutatorAndReturnsItsCacheEn
   EXPECT_EQ(mdlGetFreeCacheCount(), 1);
   EXPECT_EQ(mdlGetUsedCacheCount(), 0);
   mdlEndModelCache();
+}
+
+// A modifier that notes each bake: its tag, the instance and the placement's translation along x.
+class CBakeNote : public CShaderModifier {
+public:
+  explicit CBakeNote(INDEX iTag) : bn_iTag(iTag) {}
+  void Copy(const CShaderModifier &) override {}
+  CShaderModifier *Clone() const override { return nullptr; }
+  void Apply() override {}
+  void Bake(CModelInstance *pmi, const FLOAT afPlacement[12]) override {
+    bn_aNotes.push_back({bn_iTag, pmi, afPlacement[3]});
+  }
+  struct Note {
+    INDEX iTag;
+    CModelInstance *pmi;
+    FLOAT fX;
+  };
+  static inline std::vector<Note> bn_aNotes;
+  INDEX bn_iTag;
+};
+
+TEST(ModelInstanceTest, ModifiersBakeInListOrderAndNothingRunsWithoutAList) {
+  msht_RegisterMetadata();
+  CBakeNote::bn_aNotes.clear();
+  CModelInstance mi;
+  const FLOAT afPlacement[12] = {1, 0, 0, 4.5f, 0, 1, 0, 0, 0, 0, 1, 0};
+  CModelInstance::BakeModifiers(&mi, afPlacement);
+  EXPECT_TRUE(CBakeNote::bn_aNotes.empty());
+  mi.mi_psmlModifiers = memNew<CShaderModifierList>();
+  CBakeNote bnFirst(1), bnSecond(2);
+  mi.mi_psmlModifiers->sml_csmModifiers.Add(&bnFirst);
+  mi.mi_psmlModifiers->sml_csmModifiers.Add(&bnSecond);
+  CModelInstance::BakeModifiers(&mi, afPlacement);
+  ASSERT_EQ(CBakeNote::bn_aNotes.size(), 2u);
+  EXPECT_EQ(CBakeNote::bn_aNotes[0].iTag, 1);
+  EXPECT_EQ(CBakeNote::bn_aNotes[1].iTag, 2);
+  EXPECT_EQ(CBakeNote::bn_aNotes[1].pmi, &mi);
+  EXPECT_EQ(CBakeNote::bn_aNotes[1].fX, 4.5f);
+  // The notes live on the stack: the list lets them go before the instance deletes it.
+  mi.mi_psmlModifiers->sml_csmModifiers.Clear();
 }
 
 // The two ends of each line drawn, recorded from the function table.
