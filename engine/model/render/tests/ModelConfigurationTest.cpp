@@ -243,12 +243,28 @@ TEST(ModelConfigurationTest, AFileWithABrokenBoxStretchOrOffsetIsRefused) {
       Ptr<CModelConfiguration> pmcRead = static_cast<CModelConfiguration *>(static_cast<CObject *>(mp.mp_pObject));
       EXPECT_EQ(pmcRead->mc_cmiChildren.Count(), 1);
       EXPECT_EQ(pmcRead->mc_pmahAnimHost->GetOwnerResource(), pmcRead.Get());
+      // The distances were derived after the read: stored as constructed (3e38), an empty model ends at 0.
+      EXPECT_EQ(pmcRead->mc_fFadeOutEnd, 0.0f);
     }
     c.pfBreak(*pmc, fNaN);
     const CMetaPointer mp = msht_Read(msht_Write(CModelConfiguration::mdGetStaticType(), pmc.Get()), strError);
     EXPECT_EQ(mp.mp_pObject, nullptr);
     EXPECT_NE(strError.find(c.strMember), std::string::npos) << strError;
   }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModelConfigurationTest, TheAnimHostsModificationsCountAsTheConfigurations) {
+  msht_RegisterMetadata();
+  Ptr<CModelConfiguration> pmc = memNew<CModelConfiguration>();
+  ASSERT_NE(pmc->mc_pmahAnimHost, nullptr);
+  EXPECT_EQ(pmc->mc_pmahAnimHost->GetOwnerResource(), pmc.Get());
+  pmc->mc_pmahAnimHost->OnModified(3);
+  pmc->mc_pmahAnimHost->OnModified(-1);
+  EXPECT_EQ(pmc->GetModification(), 2);
 }
 
 } // namespace
