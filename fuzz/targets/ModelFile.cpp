@@ -1,0 +1,82 @@
+// A metadata file read as a model configuration: what the read accepts derives its distances, describes
+// itself as a statistics row and lists its sources, is finalised for each platform, and serves an instance:
+// its box, its envelope provider over every bone, and cache entries from a pool started for the run. The
+// checks after the load refuse what the renderer could not use; anything they let through must survive all
+// of this.
+
+#include "core/io/Stream.h"
+#include "core/meta/MetaFileReader.h"
+#include "core/meta/TypeTable.h"
+#include "engine/model/render/InstanceCache.h"
+#include "engine/model/render/ModelConfiguration.h"
+#include "engine/model/render/ModelEnvelopeProvider.h"
+#include "fuzz/FuzzTarget.h"
+
+namespace {
+
+void DriveProvider(CModelInstance &mi) {
+  CModelEnvelopeProvider *pmep = CModelInstance::GetEnvelopeProvider(&mi);
+  CStaticStackArray<CEnvelopeTarget> aet;
+  pmep->GetEnvelopeTargets(aet);
+  aet.Push(CEnvelopeTarget()); // and a name that no bone has
+  for (const CEnvelopeTarget &et : aet) {
+    CStaticStackArray<CChannelDefault> acd;
+    pmep->GetChannelDefaults(et.et_idTargetName, acd);
+    pmep->GetEnvelopeBox(et.et_idTargetName);
+    pmep->ConvertEnvelopeMatrix(et.et_idTargetName, pmep->GetEnvelopeMatrix(et.et_idTargetName));
+    pmep->GetParentTargetName(et.et_idTargetName);
+  }
+}
+
+void DriveCache(CModelInstance &mi) {
+  mdlStartModelCache();
+  CModelInstanceCache *pmic = mdlAcquireCache(&mi);
+  mdlTouchCache(pmic);
+  mdlIsCacheValid(pmic);
+  mdlTrimCache(0);
+  mdlAcquireCache(&mi);
+  mdlEndModelCache();
+}
+
+void DriveConfiguration(CModelConfiguration *pmcRead) {
+  // The instance and this reference keep the configuration; the last of them deletes it.
+  Ptr<CModelConfiguration> pmc = pmcRead;
+  mdlComputeFadeDistances(pmc);
+  pmc->GetStatistics();
+  CStaticStackArray<CString> astrFiles;
+  pmc->GetSourceFiles(astrFiles, FALSE);
+  for (INDEX iMesh = -1; iMesh <= pmc->mc_amshMeshes.Count(); iMesh++) {
+    mdlGetMeshModifierMaterial(pmc, iMesh, IDENT(), IDENT());
+  }
+  CModelInstance *pmi = mdlNewModelInstance();
+  pmi->mi_pmcConfiguration = pmc;
+  CModelInstance::GetBoundingBox(pmi);
+  DriveProvider(*pmi);
+  DriveCache(*pmi);
+  for (INDEX i = 0; i < pmc->mc_cmiChildren.Count(); i++) {
+    CModelInstance &miChild = pmc->mc_cmiChildren[i]->mcc_miChild;
+    CModelInstance::GetBoundingBox(&miChild);
+    DriveProvider(miChild);
+  }
+  pmc->Finalize(PLA_XBOX, FALSE);
+  pmc->Finalize(PLA_PC, FALSE);
+  mdlComputeFadeDistances(pmc);
+  mdlDeleteModelInstance(pmi);
+}
+
+} // namespace
+
+TELMORA_FUZZ_TARGET(model_file) {
+  fuzStartGameRoot();
+  fuzRegisterMetadata();
+  CStream strm;
+  fuzOpenMemoryStream(strm, pubData, slSize);
+  const CMetaPointer mp = mdReadMetaStream(strm);
+  if (mp.mp_pObject == nullptr) return;
+  const CMetaPointer mpActual = mdtGetMostDerived(mp.mp_pdtDataType, mp.mp_pObject);
+  if (mdtIsDerivedFrom(mpActual.mp_pdtDataType, CModelConfiguration::mdGetStaticType())) {
+    DriveConfiguration(static_cast<CModelConfiguration *>(static_cast<CObject *>(mpActual.mp_pObject)));
+    return;
+  }
+  mdtDeleteValue(mpActual.mp_pdtDataType, mpActual.mp_pObject);
+}
