@@ -247,9 +247,11 @@ void renDrawPrimitive(const CPrimitiveDesc &pd, COLOR col, BOOL bDoubleSided) {
 
 namespace {
 
-constexpr UWORD ALIGNED_BOX_LINES[24] = {0, 1, 1, 3, 3, 2, 2, 0, 4, 5, 5, 7, 7, 6, 6, 4, 0, 4, 2, 6, 1, 5, 3, 7};
+constexpr UWORD ALIGNED_BOX_LINES[24] = {0, 1, 1, 3, 3, 2, 2, 0, 4, 5, 5, 7,
+                                         7, 6, 6, 4, 0, 4, 2, 6, 1, 5, 3, 7};
 constexpr UWORD ALIGNED_BOX_TRIANGLES[36] = {
-    1, 3, 0, 0, 3, 2, 6, 7, 4, 4, 7, 5, 2, 6, 0, 0, 6, 4, 7, 3, 5, 5, 3, 1, 0, 4, 1, 1, 4, 5, 3, 7, 2, 2, 7, 6,
+    1, 3, 0, 0, 3, 2, 6, 7, 4, 4, 7, 5, 2, 6, 0, 0, 6, 4,
+    7, 3, 5, 5, 3, 1, 0, 4, 1, 1, 4, 5, 3, 7, 2, 2, 7, 6,
 };
 constexpr INDEX BOX_CORNERS = 8;
 constexpr INDEX BOX_TRIANGLES = 12;

@@ -86,8 +86,8 @@ void RectangleCorners(Vector3f (&avCorners)[4], const Vector3f &vCentre, const V
 
 } // namespace
 
-void renDrawWireSector(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB, FLOAT fRadiusA,
-                       FLOAT fRadiusB, FLOAT fStart, FLOAT fEnd, COLOR col) {
+void renDrawWireSector(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
+                       FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fStart, FLOAT fEnd, COLOR col) {
   DrawWireArc(vCentre, vAxisA, vAxisB, fRadiusA, fRadiusB, Vector3f{}, fStart, fEnd, col);
 }
 
@@ -97,7 +97,8 @@ void renDrawFilledSector(const Vector3f &vCentre, const Vector3f &vAxisA, const 
 }
 
 void renDrawWireConeSector(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
-                           FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fOffset, FLOAT fStart, FLOAT fEnd, COLOR col) {
+                           FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fOffset, FLOAT fStart, FLOAT fEnd,
+                           COLOR col) {
   const Vector3f vLift = mthCross(vAxisA, vAxisB) * fOffset;
   DrawWireArc(vCentre, vAxisA, vAxisB, fRadiusA, fRadiusB, vLift, fStart, fEnd, col);
 }
@@ -131,8 +132,9 @@ void renDrawFilledRectangle(const Vector3f &vCentre, const Vector3f &vAxisA, con
   gfxDisableBlend();
 }
 
-void renDrawPieBlock(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB, FLOAT fInnerRadius,
-                     FLOAT fOuterRadius, FLOAT fStart, FLOAT fEnd, FLOAT fThickness, COLOR col) {
+void renDrawPieBlock(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
+                     FLOAT fInnerRadius, FLOAT fOuterRadius, FLOAT fStart, FLOAT fEnd, FLOAT fThickness,
+                     COLOR col) {
   const CArc arc(fStart, fEnd, col);
   const Vector3f vRaise = mthCross(vAxisB, vAxisA) * fThickness;
   const auto Point = [&](FLOAT fRadius, FLOAT fAngle) {

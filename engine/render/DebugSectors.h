@@ -1,7 +1,7 @@
 #pragma once
 // Debug drawers for joint limits and the pie-slice renderable: elliptic sectors, sectors lifted along the
-// plane's normal (cone slices), rectangles and a solid annular block. Each works in the current model space on
-// the plane of a centre C and two axes A and B, which are used as given (neither normalised nor made
+// plane's normal (cone slices), rectangles and a solid annular block. Each works in the current model space
+// on the plane of a centre C and two axes A and B, which are used as given (neither normalised nor made
 // perpendicular, so they scale and shear the shape).
 //
 // Arcs run through P(t) = C + A * (ra cos t) - B * (rb sin t) in 32 equal steps from the start angle to the
@@ -18,15 +18,16 @@ inline constexpr COLOR REN_REVERSED_ARC_COLOR = 0xFFFFFFFFUL;
 inline constexpr INDEX REN_ARC_STEPS = 32;
 
 // 32 arc lines and the two radii from the centre to the ends.
-void renDrawWireSector(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB, FLOAT fRadiusA,
-                       FLOAT fRadiusB, FLOAT fStart, FLOAT fEnd, COLOR col);
+void renDrawWireSector(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
+                       FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fStart, FLOAT fEnd, COLOR col);
 // 32 translucent triangles from the centre, each in its own draw; leaves depth test and depth write off and
 // culling at GFX_BACK.
 void renDrawFilledSector(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
                          FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fStart, FLOAT fEnd, COLOR col);
 // As the sectors, with the arc lifted by the offset along A x B.
 void renDrawWireConeSector(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
-                           FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fOffset, FLOAT fStart, FLOAT fEnd, COLOR col);
+                           FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fOffset, FLOAT fStart, FLOAT fEnd,
+                           COLOR col);
 void renDrawFilledConeSector(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
                              FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fOffset, FLOAT fStart, FLOAT fEnd,
                              COLOR col);
@@ -37,8 +38,9 @@ void renDrawFilledRectangle(const Vector3f &vCentre, const Vector3f &vAxisA, con
                             FLOAT fSizeA, FLOAT fSizeB, COLOR col);
 // A solid annular sector of the thickness, raised along B x A: 130 quads. Blending, culling and depth are the
 // caller's.
-void renDrawPieBlock(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB, FLOAT fInnerRadius,
-                     FLOAT fOuterRadius, FLOAT fStart, FLOAT fEnd, FLOAT fThickness, COLOR col);
+void renDrawPieBlock(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
+                     FLOAT fInnerRadius, FLOAT fOuterRadius, FLOAT fStart, FLOAT fEnd, FLOAT fThickness,
+                     COLOR col);
 
 // Names other modules use for the same drawers.
 inline void renDrawQuadOutline(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
@@ -63,10 +65,12 @@ inline void renDrawConeSectorOutline(const Vector3f &vCentre, const Vector3f &vA
   renDrawWireConeSector(vCentre, vAxisA, vAxisB, fRadiusA, fRadiusB, fOffset, fStart, fEnd, col);
 }
 inline void renDrawConeSector(const Vector3f &vCentre, const Vector3f &vAxisA, const Vector3f &vAxisB,
-                              FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fOffset, FLOAT fStart, FLOAT fEnd, COLOR col) {
+                              FLOAT fRadiusA, FLOAT fRadiusB, FLOAT fOffset, FLOAT fStart, FLOAT fEnd,
+                              COLOR col) {
   renDrawFilledConeSector(vCentre, vAxisA, vAxisB, fRadiusA, fRadiusB, fOffset, fStart, fEnd, col);
 }
-// The pie-slice renderable's block, on the plane of its placement's X and Z axes; the height is the thickness.
+// The pie-slice renderable's block, on the plane of its placement's X and Z axes; the height is the
+// thickness.
 inline void renDrawPieSlice(const Vector3f &vCentre, const Vector3f &vAxisX, const Vector3f &vAxisZ,
                             FLOAT fInnerRadius, FLOAT fOuterRadius, FLOAT fStart, FLOAT fEnd, FLOAT fHeight,
                             COLOR col) {

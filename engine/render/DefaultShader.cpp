@@ -1,6 +1,8 @@
 #include "engine/render/DefaultShader.h"
 
 #include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
+#include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -47,13 +49,6 @@ enum DefaultShaderProgram : INDEX {
 
 ULONG g_aulPrograms[DSP_COUNT] = {};
 
-// The input channels the shader reads.
-constexpr INDEX CHANNEL_POSITION = 0;
-constexpr INDEX CHANNEL_NORMAL = 1;
-constexpr INDEX CHANNEL_INDICES = 4;
-constexpr INDEX CHANNEL_COLOR_FIRST = 13;
-constexpr INDEX CHANNEL_COLOR_LAST = 20;
-
 // The vertex-program registers: the palette starts after the nine lighting coefficients.
 constexpr INDEX REGISTER_MATRIX = 1;
 constexpr INDEX REGISTER_PASS_COLOR = 5;
@@ -64,6 +59,8 @@ constexpr INDEX REGISTER_PALETTE = 17;
 constexpr INDEX INPUT_INDICES = 4;
 // The registers the programs use besides the palette, which takes three per bone.
 constexpr INDEX REGISTERS_BESIDES_PALETTE = 18;
+
+constexpr const char *ENGINE_MODULE_FILE = "Bin/Engine.module";
 
 std::string ProgramText(std::initializer_list<const char *> astrLines) {
   std::string str;
@@ -231,7 +228,11 @@ INDEX ReadBoneIndex(const CShaderInputArray &sia, INDEX iVertex) {
   return INDEX(static_cast<const UBYTE *>(sia.sia_pData)[sqOffset]);
 }
 
-FLOAT Saturate(FLOAT f) { return std::clamp(f, 0.0f, 1.0f); }
+// A value that is no number (from broken normals or coefficients) counts as 0.
+FLOAT Saturate(FLOAT f) {
+  if (!(f > 0.0f)) return 0.0f;
+  return f < 1.0f ? f : 1.0f;
+}
 
 ULONG ToByte(FLOAT f) { return ULONG(std::lround(Saturate(f) * 255.0f)); }
 
@@ -320,10 +321,10 @@ void SetPassState(const CPass &pa, CPassStateRestore &psr) {
 
 void DrawWithPrograms(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, const std::vector<CPass> &apa) {
   gfxResetStreams();
-  shaBindInputArray(0, CHANNEL_POSITION);
+  shaBindInputArray(0, SHA_POSITION);
   if (ds.ds_bLit) {
     gfxSetVertexProgramConstants(REGISTER_LIGHTING, 9, &ds.ds_avLighting[0].x);
-    shaBindInputArray(1, CHANNEL_NORMAL);
+    shaBindInputArray(1, SHA_NORMAL);
   }
   FLOAT afFactors[4] = {0.0f, 1.0f, 0.0f, 0.0f};
   // The simple shader loads programs of its own: the shader's are selected after it.
@@ -341,7 +342,7 @@ void DrawWithPrograms(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, const
   gfxSetMatrixConstants(GFX_MODELVIEWPROJ, REGISTER_MATRIX);
   if (ds.ds_bSkinned) {
     UploadBones(REGISTER_PALETTE);
-    shaBindInputArray(INPUT_INDICES, CHANNEL_INDICES);
+    shaBindInputArray(INPUT_INDICES, SHA_INDICES);
   }
   gfxDisableAlphaTest();
   gfxEnableDepthTest();
@@ -396,7 +397,7 @@ Vector4f LightAt(const Vector4f avSH[9], Vector3f vN) {
 
 CVertexInputs ComputeVertexInputs(const CDefaultShaderArgs &dsa, const CDrawSetup &ds, INDEX ctVertices) {
   CVertexInputs vi;
-  const CMappedInput miPos(CHANNEL_POSITION), miNormal(CHANNEL_NORMAL), miIndices(CHANNEL_INDICES);
+  const CMappedInput miPos(SHA_POSITION), miNormal(SHA_NORMAL), miIndices(SHA_INDICES);
   const CMappedInput miColor(std::max(ds.ds_iColorChannel, INDEX(0)));
   const CMappedInput miUV(std::max(ds.ds_iUVChannel, INDEX(0)));
   INDEX ctBones = 0;
@@ -475,7 +476,7 @@ Ptr<CTexture> DoubledCopy(CTexture &tex) {
 // an untextured pass draws its vertex colours alone.
 INDEX DrawWithoutPrograms(const CDefaultShaderArgs &dsa, CDrawSetup &ds, const std::vector<CPass> &apa) {
   const INDEX ctVertices = shaGetVertexCount();
-  if (ctVertices <= 0 || !shaIsInputArrayPresent(CHANNEL_POSITION)) return -1;
+  if (ctVertices <= 0 || !shaIsInputArrayPresent(SHA_POSITION)) return -1;
   Ptr<CTexture> ptxDoubled;
   if (ds.ds_ptex != nullptr) {
     ptxDoubled = DoubledCopy(*ds.ds_ptex);
@@ -528,6 +529,21 @@ CDefaultShaderArgs *DefaultArgsOf(CShaderArgs *psa) {
 }
 
 CResource *DefaultShaderReplacement() { return shaDefaultShader.Get(); }
+
+// The engine's module file. The engine makes it at start-up without a default resource, which the lookup of
+// a file through its default resource would need, so it is taken by its path. Without it (a program that
+// starts the graphics alone) the shader still serves, belonging to no file.
+CResourceFile *EngineModuleFile() {
+  CString strMapped;
+  CResourceFile *prf = resFindFile(ENGINE_MODULE_FILE, strMapped);
+  if (prf != nullptr) return prf;
+  try {
+    return resObtainFile(ENGINE_MODULE_FILE);
+  } catch (const CException &ex) {
+    conWarning("The default shader belongs to no file: %1\n", ex.GetMessage());
+    return nullptr;
+  }
+}
 
 } // namespace
 
@@ -620,14 +636,14 @@ INDEX shaDefaultShaderRender(CShaderArgs *psa) {
 
   CDrawSetup ds;
   ds.ds_bSkinned = shaGetBoneWeightCount() >= 1;
-  ds.ds_bLit = !dsa.dsa_bUnlit.value && shaIsInputArrayPresent(CHANNEL_NORMAL);
+  ds.ds_bLit = !dsa.dsa_bUnlit.value && shaIsInputArrayPresent(SHA_NORMAL);
   if (ds.ds_bLit) {
     renComputeObjectLighting();
     renGetObjectSH(ds.ds_avLighting, FALSE);
   }
   // Only colour channels carry vertex colours: a texture-coordinate set named here is no colour.
   const INDEX iColor = FindInput(dsa.dsa_idColorMap.value);
-  if (iColor >= CHANNEL_COLOR_FIRST && iColor <= CHANNEL_COLOR_LAST && shaIsInputArrayPresent(iColor)) {
+  if (iColor >= SHA_COLOR0 && iColor <= SHA_COLOR7 && shaIsInputArrayPresent(iColor)) {
     ds.ds_iColorChannel = iColor;
   }
   CTexture *ptex = dsa.dsa_ptexTexture.value.Get();
@@ -648,17 +664,23 @@ INDEX shaDefaultShaderRender(CShaderArgs *psa) {
 void shaStartDefaultShader() {
   CShader *psh = shaDefaultShader.Get();
   if (psh == nullptr) {
-    // The engine makes its module file at start-up without a default resource, which the lookup of a file
-    // through its default resource would need: the file is taken from the stock by its path.
-    CResourceFile *prf = resObtainFile("Bin/Engine.module");
+    CResourceFile *prf = EngineModuleFile();
+    BOOL bIDTaken = FALSE;
     if (prf != nullptr) {
       const Ptr<CResource> prs = prf->GetResourceByID(SHA_DEFAULT_SHADER_ID);
       psh = dynamic_cast<CShader *>(prs.Get());
+      bIDTaken = prs.Get() != nullptr && psh == nullptr;
     }
     if (psh == nullptr) {
       psh = memNew<CShader>(&shaDefaultShaderSetup);
       shaDefaultShader = psh;
-      if (prf != nullptr) prf->AddNamedResource(SHA_DEFAULT_SHADER_ID, "Default", psh);
+      // Two resources of one ID would make the file ambiguous: the shader then belongs to none.
+      if (bIDTaken) {
+        conWarning("Resource %1 of %2 is no shader; the default shader belongs to no file.\n", SHA_DEFAULT_SHADER_ID,
+                   ENGINE_MODULE_FILE);
+      } else if (prf != nullptr) {
+        prf->AddNamedResource(SHA_DEFAULT_SHADER_ID, "Default", psh);
+      }
     }
     shaDefaultShader = psh;
   }
@@ -668,6 +690,8 @@ void shaStartDefaultShader() {
   memDeleteObject(shaDefaultShaderArgs);
   shaDefaultShaderArgs = memNew<CDefaultShaderArgs>();
   shaSetDefaultShader(psh, shaDefaultShaderArgs);
+  // A start over a running shader registers the creator once all the same.
+  resUnregisterReplacementCreator(IDENT("CShader"), &DefaultShaderReplacement);
   resRegisterReplacementCreator(IDENT("CShader"), &DefaultShaderReplacement);
 }
 

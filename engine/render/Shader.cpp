@@ -7,6 +7,7 @@
 #include "core/resources/ResourceTypes.h"
 #include "engine/gfx/GfxStartup.h"
 #include "engine/gfx/SimpleShaders.h"
+#include "engine/render/SkinningPrograms.h"
 #include "engine/render/ShaderArgs.h"
 #include "engine/render/ShaderModifiers.h"
 #include "engine/render/ShaderPreset.h"
@@ -292,6 +293,7 @@ void shaGetShaderPresetState(const CShaderPreset *psp, CShaderState &ss) {
 
 void shaRegisterShaderType() {
   resRegisterResourceType("CShader", "Shaders", "", "CShader", "Shader");
+  shaMakeSkinningSnippets();
   GfxShaderHooks sh;
   sh.sh_pfInitShaders = &shaInitShaders;
   sh.sh_pfEndShaders = &shaEndShaders;
@@ -301,6 +303,7 @@ void shaRegisterShaderType() {
 void shaUnregisterShaderType() {
   gfxSetShaderHooks(_shPreviousHooks);
   _shPreviousHooks = GfxShaderHooks();
+  shaFreeSkinningSnippets();
   resUnregisterResourceType("CShader", "Shaders", "", "CShader", "Shader");
 }
 

@@ -124,6 +124,7 @@ void GetShaderState(CShader *psh, CShaderArgs *psa, CShaderState &ss);
 // preset or one without configurations.
 void shaGetShaderPresetState(const CShaderPreset *psp, CShaderState &ss);
 
-// The "Shader" service's start and stop: the resource type of shaders, and the graphics hooks above.
+// The "Shader" service's start and stop: the resource type of shaders, the graphics hooks above and the
+// skinning snippets (SkinningPrograms.h).
 void shaRegisterShaderType();
 void shaUnregisterShaderType();

@@ -39,9 +39,12 @@ BOOL FogColorForBlending(COLOR &col) {
     COLOR r_col;
   };
   static const Row arRows[] = {
-      {GFX_DST_COLOR, GFX_SRC_COLOR, 0x7F7F7F}, {GFX_DST_COLOR, GFX_ZERO, 0xFFFFFF},
-      {GFX_ZERO, GFX_SRC_COLOR, 0xFFFFFF},      {GFX_ONE, GFX_ONE, 0},
-      {GFX_SRC_ALPHA, GFX_ONE, 0},              {GFX_ZERO, GFX_INV_SRC_COLOR, 0},
+      {GFX_DST_COLOR, GFX_SRC_COLOR, 0x7F7F7F},
+      {GFX_DST_COLOR, GFX_ZERO, 0xFFFFFF},
+      {GFX_ZERO, GFX_SRC_COLOR, 0xFFFFFF},
+      {GFX_ONE, GFX_ONE, 0},
+      {GFX_SRC_ALPHA, GFX_ONE, 0},
+      {GFX_ZERO, GFX_INV_SRC_COLOR, 0},
   };
   for (const Row &r : arRows) {
     if (r.r_ulSource == ulSource && r.r_ulDestination == ulDestination) {
@@ -74,10 +77,18 @@ void shaDisableFog() {
   _foFog.fo_bActive = FALSE;
 }
 
-BOOL shaIsFogActive() { return _foFog.fo_bActive; }
-COLOR shaGetFogColor() { return _foFog.fo_col; }
-FLOAT shaGetFogStart() { return _foFog.fo_fStart; }
-FLOAT shaGetFogEnd() { return _foFog.fo_fEnd; }
+BOOL shaIsFogActive() {
+  return _foFog.fo_bActive;
+}
+COLOR shaGetFogColor() {
+  return _foFog.fo_col;
+}
+FLOAT shaGetFogStart() {
+  return _foFog.fo_fStart;
+}
+FLOAT shaGetFogEnd() {
+  return _foFog.fo_fEnd;
+}
 
 void shaPrepareFog(FLOAT afFactors[4]) {
   afFactors[0] = 0.0f;
@@ -106,4 +117,6 @@ void shaSetFadeFactor(FLOAT fFactor) {
   _fFadeFactor = std::isnan(fFactor) ? 1.0f : std::clamp(fFactor, 0.0f, 1.0f);
 }
 
-FLOAT shaGetFadeFactor() { return _fFadeFactor; }
+FLOAT shaGetFadeFactor() {
+  return _fFadeFactor;
+}

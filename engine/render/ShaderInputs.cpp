@@ -81,7 +81,9 @@ SLONG ElementSize(GfxUsageType eFormat) {
   return 0;
 }
 
-BOOL IsChannel(INDEX iChannel) { return iChannel >= 0 && iChannel < SHA_INPUT_SLOTS; }
+BOOL IsChannel(INDEX iChannel) {
+  return iChannel >= 0 && iChannel < SHA_INPUT_SLOTS;
+}
 
 void SetSlot(INDEX iChannel, const CShaderInputArray &sia) {
   if (!IsChannel(iChannel)) {
@@ -137,8 +139,8 @@ void shaSetInputArray(INDEX iChannel, ULONG ulVertexBuffer, GfxUsageType eFormat
   SetSlot(iChannel, sia);
 }
 
-void shaSetInputArray(INDEX iChannel, ULONG ulVertexBuffer, GfxUsageType eFormat, SLONG slOffset, SLONG slSize,
-                      SLONG slStride, IDENT idName) {
+void shaSetInputArray(INDEX iChannel, ULONG ulVertexBuffer, GfxUsageType eFormat, SLONG slOffset,
+                      SLONG slSize, SLONG slStride, IDENT idName) {
   CShaderInputArray sia;
   sia.sia_ulVertexBuffer = ulVertexBuffer;
   sia.sia_slOffset = slOffset;
@@ -183,8 +185,9 @@ void shaBindInputArray(INDEX iStream, INDEX iChannel) {
     DBG_CODEGUARD_ONCE();
     return;
   }
+  // A slot that does not say what its elements are holds nothing an API could read.
+  if (!shaIsInputArrayPresent(iChannel)) return;
   const CShaderInputArray &sia = Inputs().si_aArrays[iChannel];
-  if (sia.sia_slSize <= 0) return;
   if (sia.sia_ulVertexBuffer != 0) {
     gfxSetStreamBuffer(iStream, sia.sia_ulVertexBuffer, sia.sia_eFormat, sia.sia_slOffset, sia.sia_slSize,
                        sia.sia_slStride);

@@ -1,8 +1,8 @@
 #pragma once
 // The input arrays of shader execution: one slot per channel, each an array of vertex elements in memory or
-// in a vertex buffer, with the name a shader looks it up by (a UV map's name, say), and the primitives to draw
-// from them. A caller clears the slots, sets the ones it needs (the positions give the vertex count), names
-// the primitives and runs a shader (Shader.h):
+// in a vertex buffer, with the name a shader looks it up by (a UV map's name, say), and the primitives to
+// draw from them. A caller clears the slots, sets the ones it needs (the positions give the vertex count),
+// names the primitives and runs a shader (Shader.h):
 //
 //   shaClearInputArrays();
 //   shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, avPositions, 48, 12, IDENT());
@@ -56,11 +56,11 @@ MD_DECLARE_ENUM(ShaChannel);
 inline constexpr INDEX SHA_INPUT_SLOTS = SHA_CHANNEL_MAX + 1;
 
 struct CShaderInputArray {
-  ULONG sia_ulVertexBuffer = 0;       // 0: the data lie in memory
-  const void *sia_pData = nullptr;    // the data in memory (null for a vertex buffer)
-  SLONG sia_slOffset = 0;             // the data's byte offset in the vertex buffer
-  SLONG sia_slSize = 0;               // in bytes; 0 when the slot is empty
-  SLONG sia_slStride = 0;             // 0 means the element's own size
+  ULONG sia_ulVertexBuffer = 0;               // 0: the data lie in memory
+  const void *sia_pData = nullptr;            // the data in memory (null for a vertex buffer)
+  SLONG sia_slOffset = 0;                     // the data's byte offset in the vertex buffer
+  SLONG sia_slSize = 0;                       // in bytes; 0 when the slot is empty
+  SLONG sia_slStride = 0;                     // 0 means the element's own size
   GfxUsageType sia_eFormat = GfxUsageType(0); // 0 when the slot is empty
   IDENT sia_idName;
 };
@@ -75,8 +75,8 @@ void shaClearInputArrays();
 // channel outside the table is reported once and ignored.
 void shaSetInputArray(INDEX iChannel, ULONG ulVertexBuffer, GfxUsageType eFormat, const void *pData,
                       SLONG slSize, SLONG slStride, IDENT idName);
-void shaSetInputArray(INDEX iChannel, ULONG ulVertexBuffer, GfxUsageType eFormat, SLONG slOffset, SLONG slSize,
-                      SLONG slStride, IDENT idName);
+void shaSetInputArray(INDEX iChannel, ULONG ulVertexBuffer, GfxUsageType eFormat, SLONG slOffset,
+                      SLONG slSize, SLONG slStride, IDENT idName);
 void shaSetPrimitives(GfxPrimitive ePrimitive, INDEX ctPrimitives);
 
 // What a shader reads; an empty slot for a channel outside the table.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <utility>
 
 MD_MODULE("Engine");
@@ -42,18 +43,16 @@ constexpr INDEX MAX_BONE_MATRICES = 255;
 CShaderPreset *_pspCurrent = nullptr;
 
 // A new argument set of the class of the shader's default set, holding its values; null when the shader has
-// no default set or its class makes no argument set.
+// no default set. A class that the metadata cannot make (one registered without creation) is cloned instead.
 CShaderArgs *NewArgumentsFor(const CShader &sh) {
   if (sh.sh_psaDefault == nullptr) return nullptr;
   CDataType *pdt = sh.sh_psaDefault->mdGetDataType();
-  if (pdt == nullptr) return nullptr;
-  const CMetaPointer mp = mdtNewObject(CTypePtr(pdt));
-  if (mp.mp_pObject == nullptr) return nullptr;
+  const CMetaPointer mp = pdt != nullptr ? mdtNewObject(CTypePtr(pdt)) : CMetaPointer();
   CObject *po = static_cast<CObject *>(mp.mp_pObject);
   CShaderArgs *psa = dynamic_cast<CShaderArgs *>(po);
-  if (psa == nullptr) {
+  if (psa == nullptr || typeid(*psa) != typeid(*sh.sh_psaDefault)) {
     memDeleteObject(po);
-    return nullptr;
+    return sh.sh_psaDefault->Clone();
   }
   psa->Copy(*sh.sh_psaDefault);
   return psa;

@@ -87,7 +87,9 @@ public:
 // them, and the surface-count debug mode shows it.
 extern INDEX sha_ctMeshSurfaces;
 
-// Draws the current input arrays with a preset, or in the debug mode set; returns the passes drawn.
+// Draws the current input arrays with a preset, or in the debug mode set. Answers the configurations drawn
+// (1 when the forced or the default shader draws alone, what the mode counts in a debug mode), and 1 more for
+// the wire overlay.
 INDEX PrepareShaderParams(CShaderPreset *psp);
 
 // The preset that PrepareShaderParams is drawing when it lets the forced or the default shader draw it

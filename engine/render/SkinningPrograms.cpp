@@ -139,7 +139,9 @@ void ReplaceAll(std::string &strText, const std::string &strOld, const std::stri
   }
 }
 
-std::string Register(char chBank, SQUAD sqNumber) { return chBank + std::to_string(sqNumber); }
+std::string Register(char chBank, SQUAD sqNumber) {
+  return chBank + std::to_string(sqNumber);
+}
 
 // Where the block goes: at the start of the first line after a "def" line that is neither blank-free empty,
 // a comment nor another "def" line; at the end when the text runs out of line feeds first.
@@ -151,15 +153,17 @@ size_t InsertionPoint(const std::string &strSource) {
     if (iFeed == std::string::npos) return strSource.size();
     if (iFeed > iLine) {
       size_t iFirst = iLine, iLast = iFeed;
-      while (iFirst < iLast && (strSource[iFirst] == ' ' || strSource[iFirst] == '\t')) iFirst++;
-      while (iLast > iFirst && (strSource[iLast - 1] == ' ' || strSource[iLast - 1] == '\t' ||
-                                strSource[iLast - 1] == '\r')) {
+      while (iFirst < iLast && (strSource[iFirst] == ' ' || strSource[iFirst] == '\t'))
+        iFirst++;
+      while (iLast > iFirst &&
+             (strSource[iLast - 1] == ' ' || strSource[iLast - 1] == '\t' || strSource[iLast - 1] == '\r')) {
         iLast--;
       }
       const std::string strLine = strSource.substr(iFirst, iLast - iFirst);
       const BOOL bComment = strLine.compare(0, 2, "//") == 0;
-      const BOOL bDefinition = strLine.size() >= 3 && (strLine[0] | 0x20) == 'd' && (strLine[1] | 0x20) == 'e' &&
-                               (strLine[2] | 0x20) == 'f' && (strLine.size() == 3 || !IsAlphaNumeric(strLine[3]));
+      const BOOL bDefinition = strLine.size() >= 3 && (strLine[0] | 0x20) == 'd' &&
+                               (strLine[1] | 0x20) == 'e' && (strLine[2] | 0x20) == 'f' &&
+                               (strLine.size() == 3 || !IsAlphaNumeric(strLine[3]));
       if (bDefinition) {
         bDefinitionSeen = TRUE;
       } else if (!bComment && bDefinitionSeen) {
@@ -178,8 +182,12 @@ INDEX FreeTemporary(const std::string &strSource, INDEX iAfter) {
   return -1;
 }
 
-BOOL IsRegister(INDEX iRegister) { return iRegister >= 0 && iRegister <= MAX_REGISTER; }
-BOOL IsOptionalRegister(INDEX iRegister) { return iRegister == -1 || IsRegister(iRegister); }
+BOOL IsRegister(INDEX iRegister) {
+  return iRegister >= 0 && iRegister <= MAX_REGISTER;
+}
+BOOL IsOptionalRegister(INDEX iRegister) {
+  return iRegister == -1 || IsRegister(iRegister);
+}
 
 // Why the registers cannot be used, or null.
 const char *CheckRegisters(INDEX ctWeights, const CSkinningRegisters &sr) {

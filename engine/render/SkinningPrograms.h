@@ -37,8 +37,8 @@ struct CSkinningRegisters {
 // "cOfs2" for the palette's first register and the two after it, "cLast" for the last constant register.
 inline constexpr INDEX SHA_SKINNING_SNIPPETS = 7;
 extern CString shaSkinningSnippets[SHA_SKINNING_SNIPPETS];
-// The rendering services fill the globals at start and free them at exit; the builder reads the same texts
-// whether they are filled or not.
+// The "Shader" service fills the globals at its start and empties them at its stop; the builder reads the
+// same texts whether they are filled or not.
 void shaMakeSkinningSnippets();
 void shaFreeSkinningSnippets();
 // A snippet's text; empty outside 0..6.
@@ -50,7 +50,8 @@ const char *shaGetSkinningSnippet(INDEX iSnippet);
 // empty and a warning is logged. Fewer than one weight give the program unchanged.
 void shaBuildSkinnedVertexProgram(CString &strOut, const CString &strSource, INDEX ctWeights,
                                   const CSkinningRegisters &sr);
-inline CString shaBuildSkinningProgram(const CString &strSource, INDEX ctWeights, const CSkinningRegisters &sr) {
+inline CString shaBuildSkinningProgram(const CString &strSource, INDEX ctWeights,
+                                       const CSkinningRegisters &sr) {
   CString strOut;
   shaBuildSkinnedVertexProgram(strOut, strSource, ctWeights, sr);
   return strOut;

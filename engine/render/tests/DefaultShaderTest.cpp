@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -565,4 +566,46 @@ TEST_F(DefaultShaderTest, TheStateFollowsTheAlphasAndTheConstantRegisters) {
   }
 }
 
+TEST_F(DefaultShaderTest, ReleasingAndMakingTheShadersGraphicsObjectsKeepsTheShader) {
+  shaStartDefaultShader();
+  CShader *psh = shaDefaultShader.Get();
+  ASSERT_NE(psh, nullptr);
+  // Between the graphics shutdown and the next start the shader exists without programs.
+  shaEndShaders();
+  EXPECT_EQ(CGfxRecorder::Count("ReleaseProgram"), 5);
+  EXPECT_EQ(shaDefaultShader.Get(), psh);
+  shaInitShaders();
+  EXPECT_EQ(dstState().rs_astrPrograms.size(), 10u);
+  SetQuad();
+  CDefaultShaderArgs dsa;
+  EXPECT_EQ(Draw(dsa), 2);
+  EXPECT_EQ(dstState().rs_adsDraws[0].ds_ulVertexProgram, dstState().rs_aulPrograms[5]);
+}
+
+TEST_F(DefaultShaderTest, ADrawThatThrowsLeavesFillModeBackCullingAndNoBias) {
+  shaStartDefaultShader();
+  SetQuad();
+  gfxFunctionTable.gfxDrawPrimitives = [](GfxPrimitive, INDEX, INDEX) { throw std::runtime_error("lost device"); };
+  CDefaultShaderArgs dsa;
+  dstState().rs_iMode = GFX_POINT;
+  dstState().rs_iCull = GFX_NONE;
+  EXPECT_THROW(Draw(dsa), std::runtime_error);
+  EXPECT_EQ(dstState().rs_iMode, GFX_FILL);
+  EXPECT_EQ(dstState().rs_iCull, GFX_BACK);
+  EXPECT_EQ(dstState().rs_fBias, 0.0f);
+}
+
 } // namespace
+
+class DefaultShaderServiceTest : public GfxLibraryFixture {};
+
+TEST_F(DefaultShaderServiceTest, TheGraphicsStartRunsTheServiceAndTheShutdownStopsIt) {
+  dstEngineModule();
+  gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
+  CShader *psh = shaDefaultShader.Get();
+  ASSERT_NE(psh, nullptr);
+  EXPECT_EQ(shaGetDefaultShader(), psh);
+  gfxShutdown();
+  EXPECT_EQ(shaDefaultShader.Get(), nullptr);
+  EXPECT_EQ(shaGetDefaultShader(), nullptr);
+}

@@ -49,7 +49,8 @@ TEST_F(ShaderFogTest, TheEndLiesAtLeastAHundredthBeyondTheStart) {
     FLOAT fEnd;
     FLOAT fStored;
   };
-  const Case cases[] = {{10.0f, 10.0f, 10.01f}, {10.0f, 50.0f, 50.0f}, {10.0f, 5.0f, 10.01f}, {-4.0f, -4.0f, -3.99f}};
+  const Case cases[] = {
+      {10.0f, 10.0f, 10.01f}, {10.0f, 50.0f, 50.0f}, {10.0f, 5.0f, 10.01f}, {-4.0f, -4.0f, -3.99f}};
   for (const Case &c : cases) {
     shaSetFog(0xFF336699, c.fStart, c.fEnd);
     EXPECT_TRUE(shaIsFogActive());

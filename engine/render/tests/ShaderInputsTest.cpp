@@ -182,14 +182,16 @@ TEST_F(ShaderInputDrawTest, IndicesInMemoryAreBoundAsPointerAndCount) {
   }
 }
 
-TEST_F(ShaderInputDrawTest, SlotsBindFromMemoryOrBufferAndEmptyOnesBindNothing) {
+TEST_F(ShaderInputDrawTest, SlotsBindFromMemoryOrBufferAndEmptyOrUntypedOnesBindNothing) {
   const FLOAT afTexCoords[8] = {};
   shaSetInputArray(SHA_TEXCOORD0, 0, GFX_FLOAT2, afTexCoords, 32, 8, IDENT("UVMap"));
   shaSetInputArray(SHA_NORMAL, 5, GFX_FLOAT3, 96, 48, 12, IDENT());
   shaBindInputArray(1, SHA_TEXCOORD0);
   shaBindInputArray(2, SHA_NORMAL);
+  shaSetInputArray(SHA_TANGENT, 0, GfxUsageType(0), afTexCoords, 32, 8, IDENT());
   shaBindInputArray(3, SHA_COLOR0);
   shaBindInputArray(4, SHA_INPUT_SLOTS);
+  shaBindInputArray(5, SHA_TANGENT);
   ASSERT_EQ(CGfxRecorder::Count("SetStream"), 1);
   EXPECT_EQ(CGfxRecorder::Calls("SetStream")[0].gc_pObject, afTexCoords);
   EXPECT_EQ(Args("SetStream"), (std::vector<SQUAD>{1, GFX_FLOAT2, 32, 8}));

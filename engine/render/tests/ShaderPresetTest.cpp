@@ -123,6 +123,18 @@ INDEX SpyRender(CShaderArgs *psa) {
   return shaDefaultShaderRender(psa);
 }
 
+// A set of a class the metadata does not know.
+class CUnregisteredArgs : public CShaderArgs {
+public:
+  INDEX usa_iValue = 0;
+  void Copy(const CShaderArgs &sa) override { usa_iValue = dynamic_cast<const CUnregisteredArgs &>(sa).usa_iValue; }
+  CShaderArgs *Clone() const override {
+    auto *p = memNew<CUnregisteredArgs>();
+    p->usa_iValue = usa_iValue;
+    return p;
+  }
+};
+
 // A configuration's tag, or -1 without a test set.
 INDEX TagOf(const CShaderConfig &sc) {
   auto *ppta = dynamic_cast<CPresetTestArgs *>(sc.sc_pspParams);
@@ -233,6 +245,18 @@ TEST_F(ShaderPresetTest, EditingTheShaderGivesTheConfigurationAFreshSetOfItsClas
   auto *ppta = dynamic_cast<CPresetTestArgs *>(sc.sc_pspParams);
   ASSERT_NE(ppta, nullptr);
   EXPECT_EQ(ppta->pta_iTag, 99);
+
+  // A shader whose set the metadata cannot make: the configuration gets a copy of its default set.
+  Ptr<CShader> pshPlain = memNew<CShader>();
+  auto *pusa = memNew<CUnregisteredArgs>();
+  pusa->usa_iValue = 12;
+  pshPlain->sh_psaDefault = pusa;
+  sc.sc_pshShader = pshPlain;
+  sc.OnShaderChanged(&sc.sc_pshShader);
+  auto *pusaCopy = dynamic_cast<CUnregisteredArgs *>(sc.sc_pspParams);
+  ASSERT_NE(pusaCopy, nullptr);
+  EXPECT_NE(pusaCopy, pusa);
+  EXPECT_EQ(pusaCopy->usa_iValue, 12);
 
   // No shader: no set.
   sc.sc_pshShader = nullptr;
@@ -475,6 +499,20 @@ TEST_F(ShaderPresetTest, LoadingAndEditingLimitTheBonesToWhatTheShadersSkin) {
     sp.mtr_iMaxBoneMatrices = 7;
     mdtCallPostChange(CShaderPreset::md_pdtClassType, &sp, nullptr, &sp.sc_ascShaderConfigs);
     EXPECT_EQ(sp.mtr_iMaxBoneMatrices, c.ctExpected);
+  }
+  // A shader still waiting for its load is not asked while the file is read: the limit waits for the first
+  // draw, which loads it.
+  {
+    StartDefaultShader();
+    CShaderPreset sp;
+    Fill(sp, 1);
+    spt_pshTest->so_ulFlags |= SOF_RESOLVE;
+    mdtNotifyPostLoad(CShaderPreset::md_pdtClassType, &sp);
+    EXPECT_EQ(sp.mtr_iMaxBoneMatrices, 255);
+    EXPECT_TRUE(sp.mtr_bBoneLimitPending);
+    EXPECT_EQ(PrepareShaderParams(&sp), 1);
+    EXPECT_EQ(sp.mtr_iMaxBoneMatrices, 40);
+    EXPECT_FALSE(sp.mtr_bBoneLimitPending);
   }
   // No configurations: the renderer may pass as many as it likes.
   CShaderPreset sp;

@@ -24,11 +24,14 @@ INDEX ProfiledRender(CShaderArgs *) {
   return 1;
 }
 
-void ProfiledState(CShaderArgs *, CShaderState &) { _strSectionInState = prfGetCurrentNode()->prn_strID; }
+void ProfiledState(CShaderArgs *, CShaderState &) {
+  _strSectionInState = prfGetCurrentNode()->prn_strID;
+}
 
 // The entries of the child section of that name, 0 while it does not exist.
 INDEX EntriesOf(const CProfileNode *pprnParent, const char *strName) {
-  for (const CProfileNode *pprn = pprnParent->prn_pprnFirstChild; pprn != nullptr; pprn = pprn->prn_pprnNextSibling) {
+  for (const CProfileNode *pprn = pprnParent->prn_pprnFirstChild; pprn != nullptr;
+       pprn = pprn->prn_pprnNextSibling) {
     if (std::strcmp(pprn->prn_strID, strName) == 0) return pprn->prn_ctEntries;
   }
   return 0;
@@ -45,7 +48,8 @@ protected:
   }
   void TearDown() override {
     prf_bShowProfiler = spt_bSavedShow;
-    while (shaGetInputFrameCount() > 0) shaPopInputs();
+    while (shaGetInputFrameCount() > 0)
+      shaPopInputs();
     GfxRecorderFixture::TearDown();
   }
 
