@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -257,6 +258,32 @@ TEST_F(JointKindDrawingTest, TheConeTemplateStandsAtItsPlacementComposedWithItsO
   ASSERT_FALSE(s_amModels.empty());
   ExpectNear(gfx_scState.sc_mModel.GetTranslation(), {2, 2, 3});
   ExpectNear(gfx_scState.sc_mModel.GetRotation() * Vector3f{1, 0, 0}, {-1, 0, 0});
+}
+
+TEST_F(JointKindDrawingTest, DamagedTemplatesDrawTheSamePieces) {
+  // Swing angles and twist stops that are zero, huge or not numbers change where the pieces go, not how
+  // many there are.
+  CConeJointTemplate jtDefault;
+  jtDefault.Render(QuatVect::Identity(), 0xFFFFFFFFu);
+  const size_t ctDraws = Draws().size();
+  const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
+  for (const FLOAT f : {0.0f, -1.0f, 3e38f, fInf, std::numeric_limits<FLOAT>::quiet_NaN()}) {
+    SCOPED_TRACE(f);
+    s_ardDraws.clear();
+    s_amModels.clear();
+    CConeJointTemplate jt;
+    jt.jt_fSwingX = f;
+    jt.jt_fSwingY = -f;
+    jt.jt_fTwistLimit_Lo = f;
+    jt.jt_fTwistLimit_Hi = -f;
+    jt.Render({{f, 0, 0, 1}, {0, f, 0}}, 0xFFFFFFFFu);
+    EXPECT_EQ(Draws().size(), ctDraws);
+    s_ardDraws.clear();
+    s_amModels.clear();
+    CGenericMotorJointTemplate jtMotor;
+    jtMotor.Render({{f, 0, 0, 1}, {0, f, 0}}, 0xFFFFFFFFu);
+    EXPECT_EQ(Draws().size(), 5u);
+  }
 }
 
 } // namespace
