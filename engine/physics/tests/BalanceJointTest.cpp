@@ -1,6 +1,7 @@
 // The balance joint: the three angular rows that turn the destination towards the desired relative
 // rotation, their speed and torque bounds, its target and its template.
 
+#include "core/meta/TypeTable.h"
 #include "engine/physics/BalanceJoint.h"
 #include "engine/physics/tests/JointHarness.h"
 
@@ -129,7 +130,13 @@ TEST(BalanceJointTest, TheTargetIsTheDesiredRotationAndWakesTheBodies) {
 }
 
 TEST(BalanceJointTest, TheTemplateGivesItsMotorToNewJoints) {
+  phytRegisterMetadata();
   CBalanceJointTemplate jt;
+  EXPECT_EQ(static_cast<CDataType_Struct *>(jt.mdGetDataType())->dst_idDisplayName, IDENT("Balance joint"));
+  // The base's box.
+  Box3f box;
+  jt.GetBox(box);
+  EXPECT_EQ(box, Box3f::FromCorners({-0.01f, -0.01f, -0.01f}, {0.01f, 0.01f, 0.01f}));
   EXPECT_EQ(jt.jt_fMotorForce, 10000.0f);
   EXPECT_EQ(jt.jt_fMotorVelocity, 1000.0f);
   jt.jt_fMotorVelocity = 3.5f;

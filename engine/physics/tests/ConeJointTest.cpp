@@ -2,6 +2,7 @@
 // twist limit, the swing limit inside, on and outside the cone with its friction, the warm start of the
 // anchors, the target and the template.
 
+#include "core/meta/TypeTable.h"
 #include "engine/physics/ConeJoint.h"
 #include "engine/physics/JointRotation.h"
 #include "engine/physics/tests/JointHarness.h"
@@ -312,7 +313,16 @@ TEST(ConeJointTest, TheTargetIsTheDesiredRotationAndWakesTheBodies) {
 }
 
 TEST(ConeJointTest, TheTemplateGivesAnglesInRadiansAndTheRestUnchanged) {
+  phytRegisterMetadata();
   CConeJointTemplate jt;
+  EXPECT_EQ(static_cast<CDataType_Struct *>(jt.mdGetDataType())->dst_idDisplayName, IDENT("Cone joint"));
+  EXPECT_EQ(jt.jt_fSwingX, 30.0f);
+  EXPECT_EQ(jt.jt_fSwingY, 30.0f);
+  EXPECT_EQ(jt.jt_fTwistLimit_Lo, -30.0f);
+  EXPECT_EQ(jt.jt_fTwistLimit_Hi, 30.0f);
+  EXPECT_EQ(jt.jt_fStiffnessTorque, 0.0f);
+  EXPECT_EQ(jt.jt_fMotorForce, 0.0f);
+  EXPECT_EQ(jt.jt_fMotorVelocity, 0.0f);
   jt.jt_fSwingY = 45.0f;
   jt.jt_fStiffnessTorque = 12.0f;
   jt.jt_fMotorForce = 30.0f;

@@ -1,6 +1,7 @@
 // The generic motor: which limits write rows, the heading and pitch they see, the positions along the
 // destination frame's axes, waking when driven, and the template's stops and picking.
 
+#include "core/meta/TypeTable.h"
 #include "engine/physics/GenericMotorJoint.h"
 #include "engine/physics/RayQuery.h"
 #include "engine/physics/tests/JointHarness.h"
@@ -194,7 +195,9 @@ TEST(GenericMotorJointTest, ItWakesItsBodiesOnlyWhenDriven) {
 }
 
 TEST(GenericMotorJointTest, TheTemplateGivesItsStopsHeadingAndPitchInRadians) {
+  phytRegisterMetadata();
   CGenericMotorJointTemplate jt;
+  EXPECT_EQ(static_cast<CDataType_Struct *>(jt.mdGetDataType())->dst_idDisplayName, IDENT("Generic motor joint"));
   // The defaults are unlimited on every axis.
   CJoint *pjoDefault = jt.CreateJoint();
   auto *pgmDefault = static_cast<CGenericMotorJoint *>(pjoDefault);
