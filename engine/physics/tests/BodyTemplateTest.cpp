@@ -67,7 +67,9 @@ TEST(BodyTemplateTest, TemplatesAreMadeAndDeletedByClassName) {
   for (const char *strClass : {"CKinematicBodyTemplate", "CHibridBodyTemplate", "CDynamicBodyTemplate",
                                "CHingeJointTemplate", "CBallJointTemplate", "CFixedJointTemplate",
                                "CKinematicBody", "CHybridBody", "CDynamicBody", "CHingeJoint", "CBallJoint",
-                               "CFixedJoint", "CJointLimit", "CPhysicsDomain"}) {
+                               "CFixedJoint", "CJointLimit", "CPhysicsDomain",
+                               "CGenericMotorJoint", "CGenericMotorJointTemplate", "CGenericMotorJointValues",
+                               "CBalanceJoint", "CBalanceJointTemplate", "CConeJoint", "CConeJointTemplate"}) {
     SCOPED_TRACE(strClass);
     const CMetaPointer mp = mdtNewObject(CTypePtr(strClass));
     ASSERT_TRUE(mp.IsValid());

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/physics/Hull.h"
+#include "engine/physics/Body.h"
 
 #include <string>
 #include <vector>
@@ -53,4 +54,11 @@ protected:
   CPhysicsDomain *Domain() { return pw_pwo->wo_ppdPhysics; }
 
   Ptr<CWorld> pw_pwo;
+};
+
+// A dynamic body that counts its wake-ups instead of joining a world: what a driven joint wakes.
+class CWakeCountingBody : public CDynamicBody {
+public:
+  void WakeUp() override { wcb_ctWakeUps++; }
+  INDEX wcb_ctWakeUps = 0;
 };
