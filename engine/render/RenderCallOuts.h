@@ -12,6 +12,8 @@
 
 struct CRenderCallOuts {
   // Entries follow, one group per area that fills them.
+  // Collision: the ray query running now (RayQueryState.h), null while none runs.
+  struct CRayQueryState *(*cldRayQueryState)() = nullptr;
 };
 
 // The process-wide table, for the areas above to fill.
