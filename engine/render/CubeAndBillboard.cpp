@@ -160,6 +160,12 @@ void CBillboardRenderable::Prepare() { QueueOpaque(*this); }
 
 void CBillboardRenderable::Render(CRenderableRenCmd *pcmd) {
   ApplyPlacement(pcmd);
+  // Drawn with the opaque commands, so as they are: whatever the draw before it left (the additive
+  // blending of a flare, say) must not reach it.
+  gfxEnableDepthTest();
+  gfxEnableDepthWrite();
+  gfxDisableBlend();
+  gfxDisableAlphaTest();
   gfxCullFace(GFX_NONE);
   Box3f boxPosition;
   GetBoundingBox(boxPosition);
