@@ -220,7 +220,12 @@ void DrawFlare(CFlareRenCmd &cmd, CFlareRenderable &fr, CViewRenCmd &vw) {
   }
   const FLOAT A = S * S;
 
+  // Named by the view it was collected in: a flare seen both in the main view and in a background has a
+  // query in each, though both commands end up in the main view's list.
+  CViewRenCmd *pvwList = cmd.rc_pvwView;
+  cmd.rc_pvwView = &vw;
   const ULONG ulKey = cmd.GetQueryID();
+  cmd.rc_pvwView = pvwList;
   ULONG ulPixels = 0;
   if (!gfxGetOcclusionResult(ulKey, &ulPixels, nullptr, FALSE)) ulPixels = 0;
   if (!gfxBeginOcclusionTest(ulKey, 1.0f, 0)) return;

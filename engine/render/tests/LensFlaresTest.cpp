@@ -22,6 +22,23 @@
 
 namespace {
 
+// A background viewer: a nested view of the same world from a camera three units to the right, drawn
+// behind what the main view draws.
+class CFlareBackground : public CTestRenderable {
+  MD_DECLARE_CLASS(CFlareBackground)
+public:
+  void Prepare() override {
+    if (renCurrentView == nullptr || renCurrentView->rc_pvwView != nullptr) return;
+    auto *pvw = new CViewRenCmd;
+    Matrix34f mView = Matrix34f::Identity();
+    mView.SetTranslation({-3.0f, 0.0f, 0.0f});
+    pvw->Setup(mView, rtRightAngleProjection(1.0f, 100.0f), 0.9f, 1.0f, re_ulSerial);
+    pvw->rc_ulKey = RCK_VIEW;
+    pvw->vw_ulClearBuffers = 0;
+    pvw->Collect();
+  }
+};
+
 Ptr<CStaticTexture> WhiteTexture() {
   Ptr<CStaticTexture> ptx = memNew<CStaticTexture>();
   ptx->Create(4, 4, TXF_RGBA8, 0);
@@ -125,6 +142,25 @@ TEST_F(LensFlaresTest, AFlareIsDrawnFromItsSecondFrameAndHiddenAFrameAfterSometh
   Draw();
   EXPECT_EQ(g_ctTexturedQuads, 0);
   EXPECT_TRUE(drwNearColor(Pixel(32, 16), 0xFF0000FF)) << std::hex << Pixel(32, 16);
+}
+
+TEST_F(LensFlaresTest, AFlareSeenInABackgroundIsDrawnWithTheMainViewFromItsSecondFrame) {
+  AddPart(1.0f, 0.05f); // 3.2 pixels to each side
+  CFlareRenderable fr;
+  fr.re_pfcConfig = lf_pfc.Get();
+  PlaceAt(fr, {0, 0, -10});
+  fr.Initialize();
+  CFlareBackground fb;
+  fb.Initialize();
+  // Frame 1 measures in both views; frame 2 draws the flare at the centre (main view) and, through the
+  // background's camera, 9.6 pixels to the left of it.
+  Draw();
+  EXPECT_EQ(g_ctTexturedQuads, 0);
+  Draw();
+  EXPECT_EQ(g_ctTexturedQuads, 2);
+  EXPECT_TRUE(drwNearColor(Pixel(32, 16), 0xFFFFFFFF)) << std::hex << Pixel(32, 16);
+  EXPECT_TRUE(drwNearColor(Pixel(22, 16), 0xFFFFFFFF)) << std::hex << Pixel(22, 16);
+  EXPECT_EQ(Pixel(27, 16), BLACK) << std::hex << Pixel(27, 16);
 }
 
 TEST_F(LensFlaresTest, QualityChoosesThePartsAndTheGlareAndIsClampedWhenRead) {
