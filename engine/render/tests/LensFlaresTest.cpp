@@ -17,6 +17,7 @@
 #include "engine/world/World.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,61 @@ TEST_F(LensFlaresTest, AFlareSeenInABackgroundIsDrawnWithTheMainViewFromItsSecon
   EXPECT_TRUE(drwNearColor(Pixel(32, 16), 0xFFFFFFFF)) << std::hex << Pixel(32, 16);
   EXPECT_TRUE(drwNearColor(Pixel(22, 16), 0xFFFFFFFF)) << std::hex << Pixel(22, 16);
   EXPECT_EQ(Pixel(27, 16), BLACK) << std::hex << Pixel(27, 16);
+}
+
+// Scripted answers of the occlusion queries, and the width of the square measured last.
+ULONG g_ulScriptedPixels = 0;
+Vector3f g_avLastPositions[4];
+FLOAT g_fMeasuredWidth = 0.0f;
+
+TEST_F(LensFlaresTest, VisibilityIsTheMeasuredShareOfTheSquareUpToItsThreshold) {
+  gfxFunctionTable.gfxGetOcclusionQueryResult = [](INDEX, ULONG *pulPixels, BOOL) -> BOOL {
+    if (pulPixels != nullptr) *pulPixels = g_ulScriptedPixels;
+    return TRUE;
+  };
+  static void (*s_pfnStream)(INDEX, const void *, GfxUsageType, SLONG, SLONG) = gfxFunctionTable.gfxSetStream;
+  gfxFunctionTable.gfxSetStream = [](INDEX iChannel, const void *p, GfxUsageType e, SLONG sl, SLONG slStride) {
+    if (iChannel == GFU_SSI_POS && sl == SLONG(sizeof(g_avLastPositions))) {
+      std::memcpy(g_avLastPositions, p, sizeof(g_avLastPositions));
+      if (gfx_grsRenderState.grs_eSimpleShader == GFU_SHD_POS) {
+        g_fMeasuredWidth = mthLength(g_avLastPositions[3] - g_avLastPositions[0]);
+      }
+    }
+    s_pfnStream(iChannel, p, e, sl, slStride);
+  };
+  AddPart(1.0f);
+  // One world unit is 3.2 pixels at distance 10, so a pixel is 0.3125 units.
+  struct Case {
+    const char *strName;
+    FLOAT fCoverage;
+    ULONG ulPixels;
+    FLOAT fWidth; // of the measured square, in world units
+    COLOR colCentre;
+  };
+  const Case acase[] = {
+      // Too small: a 3 x 3 square (A = 9, T = 1 - 3.3 / 9 = 0.633) of 0.9375 units.
+      {"3 pixels, all seen", 0.01f, 9, 0.9375f, 0xFFFFFFFF},
+      {"3 pixels, 6 seen is above the threshold", 0.01f, 6, 0.9375f, 0xFFFFFFFF},
+      // v = (5 / 9) / 0.633 = 0.877: value 224.
+      {"3 pixels, 5 seen", 0.01f, 5, 0.9375f, 0xFFE0E0E0},
+      // v = (3 / 9) / 0.633 = 0.526: value 134.
+      {"3 pixels, 3 seen", 0.01f, 3, 0.9375f, 0xFF868686},
+      // 32 pixels: A = 1024, T = 1 - 35.2 / 1024 = 0.9656; half seen gives v = 0.518, value 132.
+      {"32 pixels, half seen", 5.0f, 512, 10.0f, 0xFF848484},
+      {"none seen", 0.5f, 0, 1.0f, BLACK},
+  };
+  for (const Case &c : acase) {
+    CFlareRenderable fr;
+    fr.re_pfcConfig = lf_pfc.Get();
+    fr.re_fCoverage = c.fCoverage;
+    PlaceAt(fr, {0, 0, -10});
+    fr.Initialize();
+    g_ulScriptedPixels = c.ulPixels;
+    Draw();
+    Draw();
+    EXPECT_NEAR(g_fMeasuredWidth, c.fWidth, 1e-4f) << c.strName;
+    EXPECT_TRUE(drwNearColor(Pixel(32, 16), c.colCentre)) << c.strName << " " << std::hex << Pixel(32, 16);
+  }
 }
 
 TEST_F(LensFlaresTest, QualityChoosesThePartsAndTheGlareAndIsClampedWhenRead) {
