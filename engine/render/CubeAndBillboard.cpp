@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "core/base/Geometry.h"
-#include "core/base/PrimitiveDesc.h"
 #include "core/meta/Registration.h"
 #include "engine/gfx/Draw2D.h"
 #include "engine/gfx/GfxFunctionTable.h"
@@ -11,7 +9,6 @@
 #include "engine/gfx/SimpleShaders.h"
 #include "engine/gfx/TextureUpload.h"
 #include "engine/render/Culling.h"
-#include "engine/render/RayQueryState.h"
 
 MD_MODULE("Engine");
 
@@ -46,18 +43,6 @@ void ApplyPlacement(const CRenderableRenCmd *pcmd) {
   Matrix34f m;
   mthMatrixFromPlacement(m, pcmd->rrc_qvPlacement);
   gfxSetModelMatrix(m);
-}
-
-// The hit of the current query against an interval of ray parameters.
-BOOL OfferInterval(CRayQueryState &rqs, const Box1f &interval) {
-  if (!(interval.x0 <= interval.x1)) return FALSE;
-  return renOfferRayHit(rqs, interval.x0);
-}
-
-Ray3f LocalRay(const CRayQueryState &rqs, const CRenderable &re) {
-  Ray3f ray;
-  renRayIntoPlacement(rqs, re.as_qvAbsPlacement, ray.pos, ray.dir);
-  return ray;
 }
 
 } // namespace
@@ -138,12 +123,9 @@ void CCubeRenderable::Render(CRenderableRenCmd *pcmd) {
 }
 
 BOOL CCubeRenderable::TestRay() {
-  CRayQueryState *prqs = renGetRayQuery();
-  if (prqs == nullptr) return FALSE;
-  CPrimitiveDesc pd;
-  pd.pd_prtType = PRT_BOX;
-  pd.pd_fSizeX = pd.pd_fSizeY = pd.pd_fSizeZ = re_fSize;
-  return OfferInterval(*prqs, mthIntersectRayPrimitive(LocalRay(*prqs, *this), pd));
+  // The box primitive of edge re_fSize is the bounding box.
+  Box3f box;
+  return renTestRayAgainstBox(this, GetBoundingBox(box));
 }
 
 // -------------------------------------------------------------------------------------------- billboard
@@ -176,9 +158,6 @@ void CBillboardRenderable::Render(CRenderableRenCmd *pcmd) {
 }
 
 BOOL CBillboardRenderable::TestRay() {
-  CRayQueryState *prqs = renGetRayQuery();
-  if (prqs == nullptr) return FALSE;
   Box3f box;
-  GetBoundingBox(box);
-  return OfferInterval(*prqs, mthIntersectRayBox(LocalRay(*prqs, *this), box));
+  return renTestRayAgainstBox(this, GetBoundingBox(box));
 }

@@ -24,15 +24,7 @@ INDEX ren_ctOcclusionPassThreshold = 8;
 FLOAT ren_fOcclusionSizeTreshold = 0.25f;
 FLOAT ren_fLODBias = 1.0f;
 
-MD_VARIABLE_AS(ren_bFrustumCulling, "BOOL", 2);
-MD_VARIABLE_AS(ren_bOcclusionCulling, "BOOL", 6);
-MD_VARIABLE_AS(ren_bVisibilityGroups, "BOOL", 6);
-MD_VARIABLE_AS(ren_bShowOccludees, "BOOL", 2);
-MD_VARIABLE_AS(ren_bFreezeVisibility, "BOOL", 2);
-MD_VARIABLE_AS(ren_bOpaqueOnly, "BOOL", 2);
-MD_VARIABLE(ren_ctOcclusionPassThreshold, 6);
-MD_VARIABLE(ren_fOcclusionSizeTreshold, 6);
-MD_VARIABLE(ren_fLODBias, 6);
+// Registered with the module's other console variables (RenderSettings.cpp), in the console's order.
 
 CVisGroupRenCmd *renCurrentVisGroupCmd = nullptr;
 

@@ -16,6 +16,7 @@
 #include "engine/gfx/SimpleShaders.h"
 #include "engine/gfx/TextureUpload.h"
 #include "engine/render/RenderCommands.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/ShaderFog.h"
 
 MD_MODULE("Engine");
@@ -58,11 +59,6 @@ SVC_DECLARE_SERVICE(FlareConfiguration, Application, 11, 100, SST_AUTOMATIC, ren
                     renUnregisterFlareType);
 
 COLOR renFrameGlareColor = 0;
-
-namespace {
-BOOL FlaresOnByDefault() { return TRUE; }
-} // namespace
-BOOL (*renAreFlaresOn)() = &FlaresOnByDefault;
 
 namespace {
 
@@ -146,7 +142,7 @@ Box3f &CFlareRenderable::GetBoundingBox(Box3f &boxOut) {
 void CFlareRenderable::Prepare() {
   efx_iLensFlareQuality = std::clamp(efx_iLensFlareQuality, INDEX(0), INDEX(3));
   if (re_pfcConfig.Get() == nullptr || efx_iLensFlareQuality == 0) return;
-  if (renAreFlaresOn != nullptr && !renAreFlaresOn()) return;
+  if (!renIsFlagSet(RSF_FLARES)) return;
   if (renCurrentView == nullptr) return;
 
   auto *pcmd = new CFlareRenCmd;

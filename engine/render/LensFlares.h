@@ -88,9 +88,5 @@ void RenderLensFlares(CFlareRenCmd *pcmd);
 // The glare the frame's flares add up, channel by channel, saturating; nothing here reads or clears it.
 extern COLOR renFrameGlareColor;
 
-// Whether the rendering settings let flares be queued. Until the global settings are in place this
-// answers TRUE; they point it at their flares switch.
-extern BOOL (*renAreFlaresOn)();
-
 void renRegisterFlareType();
 void renUnregisterFlareType();

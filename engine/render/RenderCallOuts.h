@@ -9,11 +9,21 @@
 // order in which the areas arrived.
 
 #include "core/base/Types.h"
+#include "core/base/Vector.h"
+
+// The collision module's ray query as renderables answer it: they take the ray into their own space and
+// accept a hit farther than the minimum and nearer than the best so far, which it then becomes.
+struct CRenderRayQuery {
+  Vector3f rrq_vOrigin;
+  Vector3f rrq_vDirection;
+  FLOAT rrq_fMinDistance = 0.0f;   // the ray's start less a tolerance
+  FLOAT rrq_fBestDistance = 3e38f; // lowered by every accepted hit
+};
 
 struct CRenderCallOuts {
   // Entries follow, one group per area that fills them.
-  // Collision: the ray query running now (RayQueryState.h), null while none runs.
-  struct CRayQueryState *(*cldRayQueryState)() = nullptr;
+  // Collision: the ray query that is running now (cldRayQueryState), null when none is.
+  CRenderRayQuery *(*rco_pfRayQueryState)() = nullptr;
 };
 
 // The process-wide table, for the areas above to fill.

@@ -22,23 +22,19 @@ class CDrawPort;
 class CViewRenCmd;
 
 // Sort classes (bits 0-23 of a command's key).
-enum : ULONG {
-  RCK_EFFECT = 0x20000,
-  RCK_OPAQUE = 0x30000,
-  RCK_SHADOWCASTER = 0x40000,
-  RCK_GROUP_OCCLUDED = 0x50000,
-  RCK_VIEW = 0x60000,
-  RCK_TRANSLUCENT = 0x80000,
-  RCK_FLARE = 0x90000,
-  RCK_GROUP_VISIBLE = 0xA0000,
-  RCK_CLASS_MASK = 0xFFFFFF,
-};
+inline constexpr ULONG RCK_EFFECT = 0x20000;
+inline constexpr ULONG RCK_OPAQUE = 0x30000;
+inline constexpr ULONG RCK_SHADOWCASTER = 0x40000;
+inline constexpr ULONG RCK_GROUP_OCCLUDED = 0x50000;
+inline constexpr ULONG RCK_VIEW = 0x60000;
+inline constexpr ULONG RCK_TRANSLUCENT = 0x80000;
+inline constexpr ULONG RCK_FLARE = 0x90000;
+inline constexpr ULONG RCK_GROUP_VISIBLE = 0xA0000;
+inline constexpr ULONG RCK_CLASS_MASK = 0xFFFFFF;
 // Key flags (bits 24-31); they take no part in sorting.
-enum : ULONG {
-  RCF_MEMBER_COLLECTED = 0x1000000, // a command was created inside this visibility group
-  RCF_MEMBER_DRAWN = 0x2000000,     // a command inside this visibility group was drawn
-  RCF_OCCLUSION_TEST = 0x4000000,   // the command is drawn with an occlusion test
-};
+inline constexpr ULONG RCF_MEMBER_COLLECTED = 0x1000000; // a command was created inside this visibility group
+inline constexpr ULONG RCF_MEMBER_DRAWN = 0x2000000;     // a command inside this visibility group was drawn
+inline constexpr ULONG RCF_OCCLUSION_TEST = 0x4000000;   // the command is drawn with an occlusion test
 
 class CRenCmd {
 public:

@@ -10,6 +10,7 @@
 // ReleaseMembers. Visibility groups append TestVisibility.
 
 #include "core/base/Box.h"
+#include "core/base/DynamicContainer.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "core/meta/ClassDeclaration.h"
@@ -96,14 +97,50 @@ public:
   CRenderingDomain *re_prdDomain = nullptr;
 };
 
+// How deep the preparation of groups inside groups may go; the domain never nests them deeper, and a
+// deeper chain (a broken file) prepares nothing more and says so in the log.
+inline constexpr INDEX REN_MAX_PREPARE_DEPTH = 64;
+
 // A renderable that keeps member renderables and decides their visibility as a whole; it tests its own
-// visibility when its group command executes.
+// visibility when its group command executes. The domain chooses the members (RenderingDomain.h).
 class CVisGroupRenderable : public CRenderable {
   MD_DECLARE_CLASS_COMMON_(CVisGroupRenderable)
 public:
   CVisGroupRenderable() { as_ulFlags |= ASF_VISGROUP; }
+  // Leaves the domain first, so that the members go back to the root list or the next enclosing group
+  // while this is still a group.
+  ~CVisGroupRenderable() override;
+
+  // Gives the members back to the domain (as ReleaseMembers) before it enters the domain anew; members
+  // left pointing at a group that no longer lists them would never be prepared again.
+  void Activate(CDataType *pdt, void *pObject) override;
+  void AddMember(CRenderable *pre) override;
+  // The last member takes its place.
+  void RemoveMember(CRenderable *pre) override;
+  // Every member goes back to the root list of the group's domain and gets its group chosen anew; then the
+  // member list is empty.
+  void ReleaseMembers() override;
+  // Prepares the members in list order, each unless it is invisible or its owner hides it.
+  void PrepareMembers();
   virtual void TestVisibility(CVisGroupRenCmd *pcmd) = 0;
+
+  CDynamicContainer<CRenderable> re_creMembers; // "1"
 };
+
+// The aspect class of rendering effects (haze).
+class CRenderingEffect : public CAspect {
+  MD_DECLARE_CLASS(CRenderingEffect)
+public:
+};
+
+enum RenderingEffectFamily : INDEX {
+  REF_DUMMY = 1,
+};
+MD_DECLARE_ENUM(RenderingEffectFamily);
+
+// Tests the running ray query against a box in the renderable's own space (through its absolute
+// placement); TRUE when the box became the best hit. FALSE when no query runs.
+BOOL renTestRayAgainstBox(CRenderable *pre, const Box3f &boxLocal);
 
 // Whether the owner entity lets the renderable be drawn now (TRUE without an owner).
 BOOL renIsShownByOwner(CRenderable *pre);

@@ -86,7 +86,7 @@ public:
       pcmd = QueueRenderCommand(fr_fCullDistance, (fr_ubKind & 0x40) != 0);
     }
     if (pcmd == nullptr) return;
-    pcmd->rc_ulKey |= _aulClasses[fr_ubKind & 7] | ((fr_ubKind & 8) ? RCF_OCCLUSION_TEST : 0);
+    pcmd->rc_ulKey |= _aulClasses[fr_ubKind & 7] | ((fr_ubKind & 8) ? RCF_OCCLUSION_TEST : 0UL);
   }
 };
 

@@ -5,7 +5,6 @@
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/tests/Draw2DTestSupport.h"
 #include "engine/render/CubeAndBillboard.h"
-#include "engine/render/RayQueryState.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/tests/RenderTestSupport.h"
@@ -31,8 +30,8 @@ std::vector<ULONG> g_aulBound;
 void (*g_pfnDraw)(GfxPrimitive, INDEX, INDEX) = nullptr;
 void (*g_pfnBind)(INDEX, ULONG) = nullptr;
 
-CRayQueryState g_rqs;
-CRayQueryState *TheQuery() { return &g_rqs; }
+CRenderRayQuery g_rqs;
+CRenderRayQuery *TheQuery() { return &g_rqs; }
 
 class CubeAndBillboardTest : public CSoftwareCanvasFixture {
 protected:
@@ -54,10 +53,10 @@ protected:
       if (iUnit == 0) g_aulBound.push_back(ul);
       g_pfnBind(iUnit, ul);
     };
-    renGetCallOuts().cldRayQueryState = &TheQuery;
+    renGetCallOuts().rco_pfRayQueryState = &TheQuery;
   }
   void TearDown() override {
-    renGetCallOuts().cldRayQueryState = nullptr;
+    renGetCallOuts().rco_pfRayQueryState = nullptr;
     gfxReleaseOcclusionQueries();
     wldSetCurrentWorld(nullptr);
     cb_pwo = nullptr;
@@ -229,14 +228,14 @@ TEST_F(CubeAndBillboardTest, ARayHitBecomesTheBestOnlyWhenNearerAndBeyondTheMini
     CRenderable &re = c.bCube ? static_cast<CRenderable &>(cr) : br;
     PlaceAt(re, c.vAt, c.q);
     g_rqs = {};
-    g_rqs.rqs_vDirection = c.vDirection;
-    g_rqs.rqs_fBestDistance = c.fBest;
-    g_rqs.rqs_fMinDistance = c.fMin;
+    g_rqs.rrq_vDirection = c.vDirection;
+    g_rqs.rrq_fBestDistance = c.fBest;
+    g_rqs.rrq_fMinDistance = c.fMin;
     EXPECT_EQ(re.TestRay(), c.bHit) << c.strName;
-    EXPECT_NEAR(g_rqs.rqs_fBestDistance, c.fBestAfter, 1e-4f) << c.strName;
+    EXPECT_NEAR(g_rqs.rrq_fBestDistance, c.fBestAfter, 1e-4f) << c.strName;
   }
   // No query running: nothing is hit.
-  renGetCallOuts().cldRayQueryState = nullptr;
+  renGetCallOuts().rco_pfRayQueryState = nullptr;
   CBillboardRenderable br;
   PlaceAt(br, {0, 0, -5});
   EXPECT_FALSE(br.TestRay());

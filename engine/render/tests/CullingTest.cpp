@@ -4,6 +4,8 @@
 
 #include "engine/render/tests/RenderTestSupport.h"
 
+#include "core/base/Profiler.h"
+
 #include <cmath>
 
 namespace {
@@ -56,7 +58,9 @@ TEST_F(CullingTest, DistanceAndFrustumDecideWhoSurvives) {
     EXPECT_EQ(tr.tr_pcmdLast != nullptr, c.bKept) << c.strName;
     // A rejected command is given back at once: the list holds only survivors.
     EXPECT_EQ(pvw->vw_pacmdCommands->Count(), c.bKept ? 1 : 0) << c.strName;
-    if (c.bKept) EXPECT_NEAR(Command(tr)->rrc_fLODDistance, mthLength(c.vAt), 1e-3f) << c.strName;
+    if (c.bKept) {
+      EXPECT_NEAR(Command(tr)->rrc_fLODDistance, mthLength(c.vAt), 1e-3f) << c.strName;
+    }
     EndView(pvw, FALSE);
   }
 }
@@ -207,7 +211,9 @@ TEST_F(CullingTest, LastFramesResultDecidesHowTheObjectIsDrawn) {
         << c.strName;
     // The colour writes come back on.
     const std::vector<CGfxCall> aMasks = CGfxRecorder::Calls("ColorMask");
-    if (!aMasks.empty()) EXPECT_EQ(aMasks.back().gc_asqArgs, (std::vector<SQUAD>{1, 1, 1, 1})) << c.strName;
+    if (!aMasks.empty()) {
+      EXPECT_EQ(aMasks.back().gc_asqArgs, (std::vector<SQUAD>{1, 1, 1, 1})) << c.strName;
+    }
     gfxReleaseOcclusionQueries();
     gfxInitOcclusionQueries();
   }
@@ -304,7 +310,7 @@ TEST_F(CullingTest, OccludeesShowTheTestsOutcome) {
   };
   for (const Case &c : cases) {
     CTestRenderable tr;
-    tr.tr_ulKey = RCK_OPAQUE | (c.bTested ? RCF_OCCLUSION_TEST : 0);
+    tr.tr_ulKey = RCK_OPAQUE | (c.bTested ? RCF_OCCLUSION_TEST : 0UL);
     tr.PlaceAt(c.vAt);
     CViewRenCmd *pvw = Collect(tr);
     ASSERT_NE(Command(tr), nullptr) << c.strName;
@@ -341,6 +347,30 @@ TEST_F(CullingTest, OcclusionKeysFollowTheRenderableNotItsAddress) {
   trLater.Prepare();
   EXPECT_NE(renGetOcclusionKey(Command(trLater)), ulFirst);
   EndView(pvw, FALSE);
+}
+
+TEST_F(CullingTest, ProfileSectionsCloseOnEveryPath) {
+  // Kept, rejected, tested, hidden and effect commands in one frame: every section opened is closed again.
+  prf_bShowProfiler = TRUE;
+  CProfileNode *pprnBefore = prfGetCurrentNode();
+  CTestRenderable trKept, trRejected, trTested, trHidden, trEffect, trNoEffect;
+  trKept.PlaceAt({0, 0, -10});
+  trRejected.PlaceAt({0, 0, 10});
+  trTested.tr_ulKey = RCK_OPAQUE | RCF_OCCLUSION_TEST;
+  trTested.PlaceAt({0, 0, -100});
+  trHidden.tr_ulKey = RCK_OPAQUE | RCF_OCCLUSION_TEST;
+  trHidden.PlaceAt({5, 0, -100});
+  trEffect.tr_bEffect = TRUE;
+  trEffect.tr_box = {-1, -1, -1, 1, 1, 1};
+  trNoEffect.tr_bEffect = TRUE;
+  trNoEffect.PlaceAt({0, 0, -10});
+  CViewRenCmd *pvw = BeginView();
+  for (CTestRenderable *ptr : {&trKept, &trRejected, &trTested, &trHidden, &trEffect, &trNoEffect}) ptr->Prepare();
+  gfxAddOcclusionResult(renGetOcclusionKey(Command(trHidden)), FALSE, 0.0f, 2);
+  EndView(pvw, TRUE);
+  prf_bShowProfiler = FALSE;
+  EXPECT_EQ(prfGetCurrentNode(), pprnBefore);
+  EXPECT_EQ(trKept.tr_ctRendered + trTested.tr_ctRendered + trHidden.tr_ctRendered, 2);
 }
 
 TEST_F(CullingTest, EffectsPassWhileTheViewerIsInTheirBox) {

@@ -12,6 +12,7 @@
 #include "engine/gfx/tests/Draw2DTestSupport.h"
 #include "engine/render/CubeAndBillboard.h"
 #include "engine/render/LensFlares.h"
+#include "engine/render/RenderSettings.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
@@ -344,6 +345,19 @@ TEST_F(LensFlaresTest, NothingIsDrawnWithoutConfigurationOrOcclusionQueries) {
   Draw();
   Draw();
   EXPECT_EQ(g_ctQuads, 0);
+  // Flares switched off in the rendering settings are not even measured.
+  {
+    CFlareRenderable frOff;
+    frOff.re_pfcConfig = lf_pfc.Get();
+    PlaceAt(frOff, {0, 0, -10});
+    frOff.Initialize();
+    const ULONG ulSaved = ren_rs.rs_ulFlags;
+    ren_rs.rs_ulFlags &= ~ULONG(RSF_FLARES);
+    Draw();
+    Draw();
+    ren_rs.rs_ulFlags = ulSaved;
+    EXPECT_EQ(g_ctQuads, 0);
+  }
   // The flare says nothing when queries are gone.
   CFlareRenderable fr;
   fr.re_pfcConfig = lf_pfc.Get();
