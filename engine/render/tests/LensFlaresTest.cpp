@@ -6,6 +6,8 @@
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
+#include "core/meta/Service.h"
+#include "core/resources/ResourceTypes.h"
 #include "engine/gfx/GfxSettings.h"
 #include "engine/gfx/OcclusionQueries.h"
 #include "engine/gfx/Texture.h"
@@ -218,6 +220,50 @@ TEST_F(LensFlaresTest, VisibilityIsTheMeasuredShareOfTheSquareUpToItsThreshold) 
     EXPECT_NEAR(g_fMeasuredWidth, c.fWidth, 1e-4f) << c.strName;
     EXPECT_TRUE(drwNearColor(Pixel(32, 16), c.colCentre)) << c.strName << " " << std::hex << Pixel(32, 16);
   }
+}
+
+TEST_F(LensFlaresTest, AnOffCentreFadeDimsAPartByHalfItsDistanceFromTheCentre) {
+  // Three units aside at distance 10: d = 0.3, o = 0.85, value 255 x 0.85 = 217 (0xD9).
+  struct Case {
+    const char *strName;
+    ULONG ulFlags;
+    COLOR colLit;
+  };
+  const Case acase[] = {
+      {"by intensity", FLF_FADEBYINTENSITY, 0xFFFFFFFF},
+      {"by intensity, off the centre", FLF_FADEBYINTENSITY | FLF_FADEOFFCENTER, 0xFFD9D9D9},
+  };
+  for (const Case &c : acase) {
+    lf_pfc->fc_afpParts.Clear();
+    AddPart(1.0f, 0.05f).fp_ulFlags = FlareFlags(c.ulFlags);
+    CFlareRenderable fr;
+    fr.re_pfcConfig = lf_pfc.Get();
+    PlaceAt(fr, {3, 0, -10});
+    fr.Initialize();
+    Draw();
+    Draw();
+    EXPECT_TRUE(drwNearColor(Pixel(41, 16), c.colLit)) << c.strName << " " << std::hex << Pixel(41, 16);
+  }
+}
+
+TEST_F(LensFlaresTest, TheServiceRegistersTheFlareResourceType) {
+  CService *psvc = svcFindService(IDENT("Service.FlareConfiguration"));
+  ASSERT_NE(psvc, nullptr);
+  EXPECT_EQ(psvc->svc_idGroup, IDENT("Group.Application"));
+  EXPECT_EQ(psvc->svc_iRunLevel, 11);
+  EXPECT_EQ(psvc->svc_iPriority, 100);
+  const BOOL bOwnRegistry = resGetResourceClassList() == nullptr;
+  if (bOwnRegistry) resCreateResourceTypeRegistry();
+  renRegisterFlareType();
+  CResourceTypeInfo rti;
+  ASSERT_TRUE(resGetResourceTypeInfo("CFlareConfiguration", rti, FALSE));
+  EXPECT_EQ(rti.rti_strGroup, CString("Flare"));
+  EXPECT_EQ(rti.rti_strMask, CString("*.lfx"));
+  EXPECT_EQ(rti.rti_strClasses, CString("CFlareConfiguration"));
+  EXPECT_EQ(rti.rti_strSingular, CString("Flare"));
+  renUnregisterFlareType();
+  EXPECT_FALSE(resGetResourceTypeInfo("CFlareConfiguration", rti, FALSE));
+  if (bOwnRegistry) resDeleteResourceTypeRegistry();
 }
 
 TEST_F(LensFlaresTest, QualityChoosesThePartsAndTheGlareAndIsClampedWhenRead) {
