@@ -1,6 +1,10 @@
 // The sky cube and the billboard: their geometry, their faces, what they draw through the frame driver on
 // the software canvas, and their answers to ray queries.
 
+#include "core/io/Stream.h"
+#include "core/meta/MetaFileReader.h"
+#include "core/meta/MetaFileWriter.h"
+#include "core/meta/TypeTable.h"
 #include "engine/gfx/OcclusionQueries.h"
 #include "engine/gfx/Texture.h"
 #include "engine/gfx/tests/Draw2DTestSupport.h"
@@ -129,6 +133,55 @@ TEST_F(CubeAndBillboardTest, NewRenderablesHaveTheirDefaultsAndBoxes) {
   br.re_fSizeY = 2.0f;
   br.GetBoundingBox(box);
   EXPECT_EQ(box, (Box3f{-2, -1, 0, 2, 1, 0}));
+}
+
+// Written and read back through the metadata, in both forms; the copy read is deleted by its owner.
+template <class T> struct CReadBack {
+  CMetaPointer rb_mp;
+  T *rb_p = nullptr;
+  ~CReadBack() {
+    if (rb_mp.mp_pObject != nullptr) mdtDeleteValue(rb_mp.mp_pdtDataType, rb_mp.mp_pObject);
+  }
+};
+template <class T> void RoundTrip(T &obj, BOOL bText, CReadBack<T> &rb) {
+  md_bSaveAsText = bText;
+  CStream strm;
+  strm.OpenMemory();
+  mdWriteMetaFile(strm, obj.mdGetDataType(), &obj);
+  md_bSaveAsText = FALSE;
+  strm.SetPos(0);
+  const CMetaPointer mp = mdReadMetaStream(strm);
+  if (mp.mp_pObject == nullptr) return;
+  rb.rb_mp = mdtGetMostDerived(mp.mp_pdtDataType, mp.mp_pObject);
+  if (mdtIsDerivedFrom(rb.rb_mp.mp_pdtDataType, T::mdGetStaticType())) rb.rb_p = static_cast<T *>(rb.rb_mp.mp_pObject);
+}
+
+TEST_F(CubeAndBillboardTest, CubesAndBillboardsKeepTheirValuesThroughTheirFiles) {
+  for (BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    CCubeRenderable cr;
+    cr.re_fSize = 250.0f;
+    cr.re_fBelowHorizon = 0.25f;
+    cr.re_colModulate = 0x80402010;
+    CReadBack<CCubeRenderable> rbCube;
+    RoundTrip(cr, bText, rbCube);
+    ASSERT_NE(rbCube.rb_p, nullptr);
+    EXPECT_EQ(rbCube.rb_p->re_fSize, 250.0f);
+    EXPECT_EQ(rbCube.rb_p->re_fBelowHorizon, 0.25f);
+    EXPECT_EQ(rbCube.rb_p->re_colModulate, 0x80402010u);
+    EXPECT_EQ(rbCube.rb_p->re_ptxN.Get(), nullptr);
+
+    CBillboardRenderable br;
+    br.re_colColor = 0xFF00FF00;
+    br.re_fSizeX = 3.0f;
+    br.re_fSizeY = 0.5f;
+    CReadBack<CBillboardRenderable> rbBoard;
+    RoundTrip(br, bText, rbBoard);
+    ASSERT_NE(rbBoard.rb_p, nullptr);
+    EXPECT_EQ(rbBoard.rb_p->re_colColor, 0xFF00FF00u);
+    EXPECT_EQ(rbBoard.rb_p->re_fSizeX, 3.0f);
+    EXPECT_EQ(rbBoard.rb_p->re_fSizeY, 0.5f);
+  }
 }
 
 TEST_F(CubeAndBillboardTest, AFloorWithoutTextureIsLeftOutUnderATexturedCeiling) {
