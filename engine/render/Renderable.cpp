@@ -124,7 +124,7 @@ void CVisGroupRenderable::Activate(CDataType *pdt, void *pObject) {
 }
 
 void CVisGroupRenderable::AddMember(CRenderable *pre) {
-  re_creMembers.Add(pre);
+  if (re_creMembers.GetIndex(pre) < 0) re_creMembers.Add(pre);
   pre->re_preVisGroup = this;
 }
 

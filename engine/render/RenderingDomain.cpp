@@ -135,6 +135,9 @@ void CRenderingDomain::AddRenderable(CRenderable *pre) {
   pre->re_preVisGroup = nullptr;
   rd_creRootRenderables.Add(pre);
   if (pre->as_ulFlags & ASF_VISGROUP) {
+    // A group read from a file may bring a member list along; the domain chooses the members anew, and
+    // keeping the old list would list each of them twice.
+    if (auto *pvg = dynamic_cast<CVisGroupRenderable *>(pre)) pvg->re_creMembers.ssa_ctUsed = 0;
     rd_prgVisGroups->Add(pre);
     UpdateVisGroupsAround(pre);
   } else {

@@ -246,6 +246,24 @@ TEST_F(RenderingDomainTest, ReactivatingAGroupKeepsItsMembersListed) {
   EXPECT_EQ(Inconsistency(), "");
 }
 
+TEST_F(RenderingDomainTest, LinksReadFromAFileAreChosenAnew) {
+  // A renderable and a group as a file may bring them: a stale group link, grid entry and member list.
+  CCube cube, stray(0.5f, At({40, 0, 0}));
+  CBox box(4.0f);
+  cube.re_preVisGroup = &box;
+  cube.re_iEntry = 5;
+  box.re_creMembers.Add(&cube);
+  box.re_creMembers.Add(&stray);
+  cube.Initialize();
+  EXPECT_EQ(cube.re_preVisGroup, nullptr);
+  stray.Initialize();
+  box.Initialize();
+  EXPECT_EQ(cube.re_preVisGroup, &box);
+  ASSERT_EQ(box.re_creMembers.Count(), 1);
+  EXPECT_EQ(box.re_creMembers[0], &cube);
+  EXPECT_EQ(Inconsistency(), "");
+}
+
 TEST_F(RenderingDomainTest, HighPriorityRenderablesAreInNoGridAndNoGroup) {
   CBox box(10.0f);
   box.Initialize();

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "engine/gfx/SimpleShaders.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderingDomain.h"
@@ -299,6 +300,45 @@ TEST_F(VisBoxRenderableTest, TheBoxItselfIsShownAndHitOnlyWithTheVisibilityFlag)
     // A nearer hit already found wins.
     s_rrq.rrq_fBestDistance = 5.0f;
     EXPECT_FALSE(box.TestRay());
+  }
+}
+
+TEST_F(VisBoxRenderableTest, OccludeesShowWhatTheBoxDecided) {
+  struct Case {
+    const char *strName;
+    BOOL bHidden;     // scripted hidden before the frame
+    BOOL bOcclusionTest;
+    COLOR colExpected;
+  };
+  const Case cases[] = {
+      {"judged hidden", TRUE, TRUE, REN_VISBOX_HIDDEN},
+      {"visible, a member drawn", FALSE, TRUE, REN_VISBOX_TESTED},
+      {"visible, not testing", FALSE, FALSE, REN_VISBOX_UNTESTED},
+  };
+  // What the simple shader holds for a colour, as the recorded draw reports it.
+  auto held = [](COLOR col) {
+    gfuSetSimpleShaderColor(col);
+    return SQUAD(gfx_grsRenderState.grs_colColor);
+  };
+  for (const Case &c : cases) {
+    CBox box(4.0f, {0, 0, -10});
+    box.re_bOcclusionTest = c.bOcclusionTest;
+    CTestRenderable member;
+    PlaceAt(member, {0, 0, -10});
+    box.Initialize();
+    member.Initialize();
+    CFrame f = Frame();
+    if (c.bHidden) gfxAddOcclusionResult(f.ulQuery, FALSE, 0.0f, 0);
+    ren_bShowOccludees = TRUE;
+    f = Frame();
+    ren_bShowOccludees = FALSE;
+    SQUAD sqLast = -1;
+    for (const CGfxCall &gc : CGfxRecorder::gr_aCalls) {
+      if (gc.gc_strName == "Draw" && gc.gc_asqArgs[0] == GFX_LINES) sqLast = gc.gc_asqArgs[2];
+    }
+    EXPECT_EQ(sqLast, held(c.colExpected)) << c.strName;
+    gfxReleaseOcclusionQueries();
+    gfxInitOcclusionQueries();
   }
 }
 
