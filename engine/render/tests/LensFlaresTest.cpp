@@ -266,6 +266,22 @@ TEST_F(LensFlaresTest, TheServiceRegistersTheFlareResourceType) {
   if (bOwnRegistry) resDeleteResourceTypeRegistry();
 }
 
+TEST_F(LensFlaresTest, AFlareSeenInAVisibilityGroupTellsItsGroupThatAMemberWasDrawn) {
+  AddPart(1.0f);
+  CFlareRenderable fr;
+  fr.re_pfcConfig = lf_pfc.Get();
+  PlaceAt(fr, {0, 0, -10});
+  fr.Initialize();
+  // The flare is collected as if a group were preparing its members.
+  CVisGroupRenCmd vgc;
+  renCurrentVisGroupCmd = &vgc;
+  Draw();
+  EXPECT_EQ(vgc.rc_ulKey & RCF_MEMBER_DRAWN, 0u); // only measured
+  Draw();
+  renCurrentVisGroupCmd = nullptr;
+  EXPECT_EQ(vgc.rc_ulKey & RCF_MEMBER_DRAWN, ULONG(RCF_MEMBER_DRAWN));
+}
+
 TEST_F(LensFlaresTest, QualityChoosesThePartsAndTheGlareAndIsClampedWhenRead) {
   AddPart(1.0f);
   AddPart(1.0005f); // within the tolerance of the light's own place
