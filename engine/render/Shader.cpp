@@ -9,6 +9,7 @@
 #include "engine/gfx/SimpleShaders.h"
 #include "engine/render/ShaderArgs.h"
 #include "engine/render/ShaderModifiers.h"
+#include "engine/render/ShaderPreset.h"
 
 #include <algorithm>
 #include <typeinfo>
@@ -247,8 +248,10 @@ void GetShaderState(CShader *psh, CShaderArgs *psa, CShaderState &ss) {
   psh->sh_pfnGetState(psaUsed, ss);
 }
 
-void shaGetShaderPresetState(const CShaderConfiguration *asc, INDEX ctConfigurations, CShaderState &ss) {
-  if (asc == nullptr || ctConfigurations <= 0) return;
+void shaGetShaderPresetState(const CShaderPreset *psp, CShaderState &ss) {
+  if (psp == nullptr || psp->sc_ascShaderConfigs.Count() <= 0) return;
+  const CStaticArray<CShaderConfig> &asc = psp->sc_ascShaderConfigs;
+  const INDEX ctConfigurations = asc.Count();
   ss.ss_dcDepthCompare = GFX_LESS_EQUAL;
   ss.ss_fAlphaReference = 0.0f;
   ss.ss_bUnlit = TRUE;
@@ -258,7 +261,7 @@ void shaGetShaderPresetState(const CShaderConfiguration *asc, INDEX ctConfigurat
   BOOL bSeenBlended = FALSE;
   for (INDEX i = 0; i < ctConfigurations; i++) {
     CShaderState ssConfig;
-    GetShaderState(asc[i].sc_psh, asc[i].sc_psa, ssConfig);
+    GetShaderState(asc[i].sc_pshShader.Get(), asc[i].sc_pspParams, ssConfig);
     ss.ss_bSingleSided = ss.ss_bSingleSided || ssConfig.ss_bSingleSided;
     ss.ss_bUnlit = ss.ss_bUnlit && ssConfig.ss_bUnlit;
     ss.ss_ctMaxBoneMatrices = std::min(ss.ss_ctMaxBoneMatrices, ssConfig.ss_ctMaxBoneMatrices);

@@ -24,6 +24,7 @@
 
 class CShader;
 class CShaderArgs;
+class CShaderPreset;
 class CTexture;
 
 // What a shader reports of how it draws with a set of arguments. Callers set the defaults (the member
@@ -116,17 +117,12 @@ INDEX ExecShader(CShader *psh, CShaderArgs *psa);
 // state function.
 void GetShaderState(CShader *psh, CShaderArgs *psa, CShaderState &ss);
 
-// One configuration of a material: the shader and the set it draws with.
-struct CShaderConfiguration {
-  CShader *sc_psh = nullptr;
-  CShaderArgs *sc_psa = nullptr;
-};
-
-// Merges the states of a material's configurations into the record, whose fields the caller has set to
-// their defaults: single-sided if any is, unlit if all are, the smallest bone limit (0 when none reports
-// fewer than 999), and opaque once a configuration covers what lies behind it without an alpha test; the
-// blend and alpha-test fields come from the configurations that decide. Nothing for no configurations.
-void shaGetShaderPresetState(const CShaderConfiguration *asc, INDEX ctConfigurations, CShaderState &ss);
+// Merges the states of a material preset's configurations (ShaderPreset.h) into the record, whose fields the
+// caller has set to their defaults: single-sided if any is, unlit if all are, the smallest bone limit (0
+// when none reports fewer than 999), and opaque once a configuration covers what lies behind it without an
+// alpha test; the blend and alpha-test fields come from the configurations that decide. Nothing for a null
+// preset or one without configurations.
+void shaGetShaderPresetState(const CShaderPreset *psp, CShaderState &ss);
 
 // The "Shader" service's start and stop: the resource type of shaders, and the graphics hooks above.
 void shaRegisterShaderType();

@@ -5,6 +5,7 @@
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderArgs.h"
 #include "engine/render/ShaderModifiers.h"
+#include "engine/render/ShaderPreset.h"
 
 #include "core/base/Memory.h"
 #include "core/meta/CoreTypes.h"
@@ -342,17 +343,19 @@ TEST_F(ShaderTest, APresetsStateMergesItsConfigurations) {
        {Row(FALSE, GFU_BT_TRANSLUCENT, 0, GFX_LESS_EQUAL, 10), Row(TRUE, GFU_BT_OPAQUE, 0, GFX_EQUAL, 10)},
        FALSE, GFU_BT_OPAQUE, 0, 3.0f, 10, FALSE, FALSE},
   };
+  // The presets share the shader: the test's own reference keeps it.
+  const Ptr<CShader> pshHeld(psh);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strName);
     _assStates = c.assRows;
-    std::vector<CShaderTestArgs *> apsta;
-    std::vector<CShaderConfiguration> asc;
+    CShaderPreset sp;
+    sp.sc_ascShaderConfigs.New(INDEX(c.assRows.size()));
     for (size_t i = 0; i < c.assRows.size(); i++) {
-      apsta.push_back(NewArgs(FLOAT(i)));
-      asc.push_back({psh, apsta.back()});
+      sp.sc_ascShaderConfigs[INDEX(i)].sc_pshShader = psh;
+      sp.sc_ascShaderConfigs[INDEX(i)].sc_pspParams = NewArgs(FLOAT(i));
     }
     CShaderState ss;
-    shaGetShaderPresetState(asc.data(), INDEX(asc.size()), ss);
+    shaGetShaderPresetState(&sp, ss);
     EXPECT_EQ(ss.ss_bOpaque, c.bOpaque);
     EXPECT_EQ(ss.ss_btBlendType, c.bt);
     EXPECT_EQ(ss.ss_fAlphaReference, c.fAlphaRef);
@@ -361,15 +364,17 @@ TEST_F(ShaderTest, APresetsStateMergesItsConfigurations) {
     EXPECT_EQ(ss.ss_bSingleSided, c.bSingleSided);
     EXPECT_EQ(ss.ss_bUnlit, c.bUnlit);
     EXPECT_EQ(ss.ss_dcDepthCompare, GFX_LESS_EQUAL);
-    for (CShaderTestArgs *psta : apsta) memDeleteObject(psta);
   }
-  // No configurations: the caller's record stays as it was.
+  // No preset, or no configurations: the caller's record stays as it was.
   CShaderState ss;
   ss.ss_ctMaxBoneMatrices = 12;
-  shaGetShaderPresetState(nullptr, 0, ss);
+  shaGetShaderPresetState(nullptr, ss);
   EXPECT_EQ(ss.ss_ctMaxBoneMatrices, 12);
   EXPECT_EQ(ss.ss_bOpaque, TRUE);
-  memDeleteObject(psh);
+  CShaderPreset spEmpty;
+  shaGetShaderPresetState(&spEmpty, ss);
+  EXPECT_EQ(ss.ss_ctMaxBoneMatrices, 12);
+  EXPECT_EQ(ss.ss_bOpaque, TRUE);
 }
 
 TEST_F(ShaderTest, TheServiceRegistersTheTypeAndTheGraphicsHooks) {
