@@ -34,6 +34,15 @@ public:
     s_astrJournal.push_back(th_strName + (pbo != nullptr ? ".SetBody" : ".SetBody(null)"));
     CHull::SetBody(pbo);
   }
+  // A box about the hull's position that does not turn with it.
+  void GetBoundingBox(Box3f *pboxOut) override {
+    const Vector3f &v = as_qvAbsPlacement.v;
+    *pboxOut = Box3f::FromCorners(v - th_vHalfSize, v + th_vHalfSize);
+  }
+  BOOL TestRay() override { return FALSE; }
+  void RenderDebug() override {}
+
+  Vector3f th_vHalfSize{0.5f, 0.5f, 0.5f};
 };
 
 // A fixture with a fresh current world; the settings are at their defaults before and after each test.
