@@ -41,6 +41,7 @@ struct CMeshRay {
   }
   // The scaled corners of a triangle; FALSE for a triangle whose corners lie outside the vertices.
   BOOL Corners(INDEX iTriangle, Vector3f &v0, Vector3f &v1, Vector3f &v2) const {
+    if (iTriangle < 0 || iTriangle >= cldGetTriangleCount(mr_pcm)) return FALSE;
     const INDEX i0 = cldGetCorner(mr_pcm, iTriangle, 0);
     const INDEX i1 = cldGetCorner(mr_pcm, iTriangle, 1);
     const INDEX i2 = cldGetCorner(mr_pcm, iTriangle, 2);
