@@ -37,10 +37,6 @@ const bool cld_bDomainMakerInstalled = [] {
   return true;
 }();
 
-void RemoveUnordered(CDynamicContainer<CHull> &chu, CHull *phu) {
-  if (chu.GetIndex(phu) >= 0) chu.Remove(phu);
-}
-
 } // namespace
 
 CCollisionDomain::CCollisionDomain() {
@@ -53,6 +49,7 @@ CCollisionDomain::~CCollisionDomain() {
   for (CHull *phu : cd_chuHulls) {
     if (phu == nullptr || phu->hu_pcdDomain != this) continue;
     phu->hu_pcdDomain = nullptr;
+    phu->hu_iDomainIndex = -1;
     phu->as_ulFlags &= ~ULONG(ASF_ADDEDTODOMAIN);
     phu->SetGridCells(0, -1, 0, -1, -1);
   }
@@ -64,6 +61,7 @@ CCollisionDomain::~CCollisionDomain() {
 
 void CCollisionDomain::AddHull(CHull *phu) {
   if (phu == nullptr || (phu->as_ulFlags & ASF_ADDEDTODOMAIN)) return;
+  phu->hu_iDomainIndex = cd_chuHulls.Count();
   cd_chuHulls.Add(phu);
   if (cd_pcgCollisionGrid != nullptr) cd_pcgCollisionGrid->AddHull(phu);
   phu->as_ulFlags |= ASF_ADDEDTODOMAIN;
@@ -72,7 +70,16 @@ void CCollisionDomain::AddHull(CHull *phu) {
 
 void CCollisionDomain::RemoveHull(CHull *phu) {
   if (phu == nullptr || !(phu->as_ulFlags & ASF_ADDEDTODOMAIN)) return;
-  RemoveUnordered(cd_chuHulls, phu);
+  // The last hull fills the place; a place that does not hold the hull (a copied flag) is searched for.
+  INDEX i = phu->hu_iDomainIndex;
+  if (i < 0 || i >= cd_chuHulls.Count() || cd_chuHulls[i] != phu) i = cd_chuHulls.GetIndex(phu);
+  if (i >= 0) {
+    CHull *phuLast = cd_chuHulls[cd_chuHulls.Count() - 1];
+    cd_chuHulls[i] = phuLast;
+    if (phuLast != nullptr) phuLast->hu_iDomainIndex = i;
+    cd_chuHulls.Resize(cd_chuHulls.Count() - 1);
+  }
+  phu->hu_iDomainIndex = -1;
   if (cd_pcgCollisionGrid != nullptr) cd_pcgCollisionGrid->RemoveHull(phu);
   phu->as_ulFlags &= ~ULONG(ASF_ADDEDTODOMAIN);
   if (phu->hu_pcdDomain == this) phu->hu_pcdDomain = nullptr;

@@ -83,8 +83,10 @@ public:
   CMechanism *hu_pmchMechanism = nullptr; // "9"; the mechanism the hull is a part of
   INDEX hu_iPartIndex = -1;    // "10"
 
-  // Not saved: the domain whose lists and grid the hull is in, null for none.
+  // Not saved: the domain whose lists and grid the hull is in, null for none, and the hull's place in that
+  // domain's hull list (so that leaving it costs no search).
   CCollisionDomain *hu_pcdDomain = nullptr;
+  INDEX hu_iDomainIndex = -1;
 
 private:
   // The domain the hull is registered in, or else that of the current world; null for neither.

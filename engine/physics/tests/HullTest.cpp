@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -245,6 +246,28 @@ TEST_F(HullTest, ANewHullAndTemplateStartUnregistered) {
   Box3f box;
   pth->GetLocalBox(&box);
   EXPECT_EQ(box, Box3f::FromCorners({-1, -1, -1}, {1, 1, 1}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HullTest, LeavingTheHullListMovesTheLastHullIntoThePlace) {
+  CTestHull *apth[3];
+  for (INDEX i = 0; i < 3; i++) {
+    apth[i] = NewHull("h", {FLOAT(i) * 10, 0, 0});
+    apth[i]->Initialize();
+  }
+  ht_apas.erase(std::find(ht_apas.begin(), ht_apas.end(), apth[0]));
+  memDeleteObject(apth[0]);
+  ASSERT_EQ(Collision()->cd_chuHulls.Count(), 2);
+  EXPECT_EQ(Collision()->cd_chuHulls[0], apth[2]);
+  EXPECT_EQ(Collision()->cd_chuHulls[1], apth[1]);
+  // The moved hull leaves from its new place.
+  Collision()->RemoveHull(apth[2]);
+  ASSERT_EQ(Collision()->cd_chuHulls.Count(), 1);
+  EXPECT_EQ(Collision()->cd_chuHulls[0], apth[1]);
+  EXPECT_EQ(CountLinks(apth[2]), 0);
 }
 
 } // namespace
