@@ -37,6 +37,10 @@ constexpr INDEX CLD_GROW_STEP = 16;
 constexpr INDEX CLD_DEFAULT_LEVELS = 12;
 constexpr FLOAT CLD_DEFAULT_WORLD_SIZE = 4096.0f;
 
+// How many entries a full array grows by: 16 while it is small, then half its size, so that registering many
+// hulls at once copies the arrays a few times rather than once every 16 entries.
+INDEX GrowCount(INDEX ctOld) { return std::max(CLD_GROW_STEP, ctOld / 2); }
+
 INDEX Clamp(INDEX i, INDEX iMin, INDEX iMax) { return std::min(std::max(i, iMin), iMax); }
 
 BOOL IsFiniteBox(const Box3f &box) {
@@ -85,9 +89,10 @@ Box2f CCollisionGrid::GetSquare() const {
 INDEX CCollisionGrid::AllocateNode() {
   if (cgd_aNodesFreeIndices.Count() == 0) {
     const INDEX ctOld = cgd_agndNodes.Count();
-    cgd_agndNodes.Resize(ctOld + CLD_GROW_STEP);
+    const INDEX ctGrow = GrowCount(ctOld);
+    cgd_agndNodes.Resize(ctOld + ctGrow);
     // Pushed from the highest down, so that the lowest new index is taken first.
-    for (INDEX i = ctOld + CLD_GROW_STEP - 1; i >= ctOld; i--) {
+    for (INDEX i = ctOld + ctGrow - 1; i >= ctOld; i--) {
       cgd_agndNodes[i] = CGridNode();
       cgd_aNodesFreeIndices.Push(i);
     }
@@ -101,8 +106,9 @@ INDEX CCollisionGrid::AllocateNode() {
 INDEX CCollisionGrid::AllocateLink() {
   if (cgd_aLinksFreeIndices.Count() == 0) {
     const INDEX ctOld = cgd_aglnkLinks.Count();
-    cgd_aglnkLinks.Resize(ctOld + CLD_GROW_STEP);
-    for (INDEX i = ctOld + CLD_GROW_STEP - 1; i >= ctOld; i--) {
+    const INDEX ctGrow = GrowCount(ctOld);
+    cgd_aglnkLinks.Resize(ctOld + ctGrow);
+    for (INDEX i = ctOld + ctGrow - 1; i >= ctOld; i--) {
       cgd_aglnkLinks[i] = CGridLink();
       cgd_aLinksFreeIndices.Push(i);
     }
