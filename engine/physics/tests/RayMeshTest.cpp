@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 // Two triangles in the plane Z = 0 facing +Z: A over X 0..1 and B over X 2..3. The root splits X at 1.5 and
@@ -125,6 +127,38 @@ TEST_F(RayMeshTest, ABrokenMeshIsAMissAndKeepsTheHitDistance) {
   CCollisionMesh cmEmpty;
   EXPECT_FALSE(cldRayMeshTest(&cmEmpty, nullptr, {1, 1, 1}, Matrix34f::Identity()));
   EXPECT_FALSE(cldRayMeshTest(nullptr, nullptr, {1, 1, 1}, Matrix34f::Identity()));
+}
+
+} // namespace
+
+namespace {
+
+// A ray of radius 0.25 (the radius the ray check would hand the hull's test).
+TEST_F(RayMeshTest, AThickRayTouchesFacesAndEdgesByItsRadius) {
+  struct Case {
+    const char *strWhat;
+    Vector3f vOrigin;
+    BOOL bHit;
+    FLOAT fDistance;
+  };
+  const Case acases[] = {
+      {"onto A's face: the sphere rests 0.25 above it", {0.25f, 0.25f, 5}, TRUE, 4.75f},
+      {"beside A by 0.2: the sphere grazes its edge", {-0.2f, 0.25f, 5}, TRUE, 5 - std::sqrt(0.0625f - 0.04f)},
+      {"beside A by 0.3: it passes", {-0.3f, 0.25f, 5}, FALSE, 100},
+  };
+  for (BOOL bTree : {TRUE, FALSE}) {
+    cld_bUseCollisionMeshTree = bTree;
+    for (const Case &c : acases) {
+      SCOPED_TRACE(testing::Message() << c.strWhat << (bTree ? "" : ", without the tree"));
+      cldResetRay();
+      cldSetRay(c.vOrigin.x, c.vOrigin.y, c.vOrigin.z, 0, 0, -1);
+      cldSetRayDistance(100);
+      cldRayQueryState().rcs_fHullRadius = 0.25f;
+      EXPECT_EQ(cldRayMeshTest(&rm_cm, nullptr, {1, 1, 1}, Matrix34f::Identity()), c.bHit);
+      EXPECT_NEAR(cldGetRayHitDistance(), c.fDistance, 1e-4f);
+    }
+  }
+  cldRayQueryState().rcs_fHullRadius = 0.0f;
 }
 
 } // namespace
