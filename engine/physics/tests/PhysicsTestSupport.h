@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/Geometry.h"
 #include "engine/physics/Hull.h"
 #include "engine/physics/Body.h"
+#include "engine/physics/RayQuery.h"
 
 #include <string>
 #include <vector>
@@ -35,6 +37,28 @@ public:
     s_astrJournal.push_back(th_strName + (pbo != nullptr ? ".SetBody" : ".SetBody(null)"));
     CHull::SetBody(pbo);
   }
+  // A box about the hull's position that does not turn with it.
+  void GetBoundingBox(Box3f *pboxOut) override {
+    const Vector3f &v = as_qvAbsPlacement.v;
+    *pboxOut = Box3f::FromCorners(v - th_vHalfSize, v + th_vHalfSize);
+  }
+  // With a radius set, a sphere about the hull's position that the ray query tests.
+  BOOL TestRay() override {
+    th_ctRayTests++;
+    if (th_fRayRadius <= 0.0f) return FALSE;
+    const Ray3f ray = cldGetRay3f();
+    const Box1f interval = mthIntersectRaySphere({ray.pos - as_qvAbsPlacement.v, ray.dir}, th_fRayRadius);
+    if (mthIsEmptyInterval(interval) || !cldAcceptRayHit(interval.x0)) return FALSE;
+    Vector3f vHit;
+    cldGetRayHitPoint(&vHit);
+    cldSetRayHitNormal(mthSafeNormalize(vHit - as_qvAbsPlacement.v));
+    return TRUE;
+  }
+  void RenderDebug() override {}
+
+  Vector3f th_vHalfSize{0.5f, 0.5f, 0.5f};
+  FLOAT th_fRayRadius = 0.0f;
+  INDEX th_ctRayTests = 0;
 };
 
 // A fixture with a fresh current world; the settings are at their defaults before and after each test.

@@ -1,0 +1,117 @@
+#include "engine/physics/CollisionDomain.h"
+
+#include "core/base/Memory.h"
+#include "core/meta/CoreTypes.h"
+#include "core/meta/Registration.h"
+#include "engine/physics/CollisionGrid.h"
+#include "engine/physics/Hull.h"
+#include "engine/world/World.h"
+
+MD_MODULE("Engine");
+
+BOOL cld_bUseCollisionGrid = TRUE;
+MD_VARIABLE_AS(cld_bUseCollisionGrid, "BOOL", 6);
+
+// The lists and the grid are never copied with the domain (the grid would be shared and deleted twice), and
+// the lists are registered as plain references: deleting a domain must never delete the hulls, which belong to
+// their entities.
+MD_BEGIN_CLASS(CCollisionDomain, void, 4, MDO_CREATABLE)
+  MD_MEMBER(cd_chuHulls, "1").Flags(SMF_DONTCOPY)
+  MD_MEMBER(cd_pcgCollisionGrid, "2").Flags(SMF_DONTCOPY)
+  MD_MEMBER(cd_chuActiveHulls, "3").Flags(SMF_DONTCOPY)
+  MD_MEMBER(cd_bProcessingCollisions, "4").Type("BOOL")
+MD_END_CLASS();
+
+namespace {
+
+// Every world gets its collision domain with its other domains, and its grid follows the world's.
+const bool cld_bDomainMakerInstalled = [] {
+  CWorldDomainMaker<CCollisionDomain> &dm = wldGetDomainMakers().wdm_Collision;
+  dm.dm_pfCreate = []() -> CCollisionDomain * { return memNew<CCollisionDomain>(); };
+  dm.dm_pfDelete = [](CCollisionDomain *pcd) { memDelete(pcd); };
+  dm.dm_pfApplyGrid = [](CCollisionDomain *pcd, INDEX iSubdivision, FLOAT fWorldSize) {
+    if (pcd != nullptr && pcd->cd_pcgCollisionGrid != nullptr) {
+      pcd->cd_pcgCollisionGrid->Initialize(iSubdivision, fWorldSize);
+    }
+  };
+  return true;
+}();
+
+} // namespace
+
+CCollisionDomain::CCollisionDomain() {
+  cd_pcgCollisionGrid = memNew<CCollisionGrid>();
+  cd_pcgCollisionGrid->Initialize(12, 4096.0f);
+}
+
+CCollisionDomain::~CCollisionDomain() {
+  // The hulls outlive the domain: they forget it and their registration, so that none leaves it later.
+  for (CHull *phu : cd_chuHulls) {
+    if (phu == nullptr || phu->hu_pcdDomain != this) continue;
+    phu->hu_pcdDomain = nullptr;
+    phu->hu_iDomainIndex = -1;
+    phu->as_ulFlags &= ~ULONG(ASF_ADDEDTODOMAIN);
+    phu->SetGridCells(0, -1, 0, -1, -1);
+  }
+  cd_chuHulls.Clear();
+  cd_chuActiveHulls.Clear();
+  memDelete(cd_pcgCollisionGrid);
+  cd_pcgCollisionGrid = nullptr;
+}
+
+void CCollisionDomain::AddHull(CHull *phu) {
+  if (phu == nullptr || (phu->as_ulFlags & ASF_ADDEDTODOMAIN)) return;
+  phu->hu_iDomainIndex = cd_chuHulls.Count();
+  cd_chuHulls.Add(phu);
+  if (cd_pcgCollisionGrid != nullptr) cd_pcgCollisionGrid->AddHull(phu);
+  phu->as_ulFlags |= ASF_ADDEDTODOMAIN;
+  phu->hu_pcdDomain = this;
+}
+
+void CCollisionDomain::RemoveHull(CHull *phu) {
+  if (phu == nullptr || !(phu->as_ulFlags & ASF_ADDEDTODOMAIN)) return;
+  // The last hull fills the place; a place that does not hold the hull (a copied flag) is searched for.
+  INDEX i = phu->hu_iDomainIndex;
+  if (i < 0 || i >= cd_chuHulls.Count() || cd_chuHulls[i] != phu) i = cd_chuHulls.GetIndex(phu);
+  if (i >= 0) {
+    CHull *phuLast = cd_chuHulls[cd_chuHulls.Count() - 1];
+    cd_chuHulls[i] = phuLast;
+    if (phuLast != nullptr) phuLast->hu_iDomainIndex = i;
+    cd_chuHulls.Resize(cd_chuHulls.Count() - 1);
+  }
+  phu->hu_iDomainIndex = -1;
+  if (cd_pcgCollisionGrid != nullptr) cd_pcgCollisionGrid->RemoveHull(phu);
+  phu->as_ulFlags &= ~ULONG(ASF_ADDEDTODOMAIN);
+  if (phu->hu_pcdDomain == this) phu->hu_pcdDomain = nullptr;
+}
+
+void CCollisionDomain::UpdateHull(CHull *phu, const QuatVect *, const QuatVect *) {
+  // A hull that has not joined yet has no cells to move; moving it would leave links that nothing removes.
+  if (phu == nullptr || !(phu->as_ulFlags & ASF_ADDEDTODOMAIN) || cd_pcgCollisionGrid == nullptr) return;
+  cd_pcgCollisionGrid->UpdateHull(phu);
+}
+
+void CCollisionDomain::ActivateHull(CHull *phu) {
+  if (phu != nullptr && cd_chuActiveHulls.GetIndex(phu) < 0) cd_chuActiveHulls.Add(phu);
+}
+
+void CCollisionDomain::DeactivateHull(CHull *phu) {
+  const INDEX i = cd_chuActiveHulls.GetIndex(phu);
+  if (phu == nullptr || i < 0) return;
+  if (cd_bProcessingCollisions) {
+    cd_chuActiveHulls[i] = nullptr;
+  } else {
+    cd_chuActiveHulls.Remove(phu);
+  }
+}
+
+CCollisionDomain *cldGetCurrentDomain() {
+  CWorld *pwo = wldGetCurrentWorld();
+  return pwo != nullptr ? pwo->wo_pcdCollision : nullptr;
+}
+
+void cldGetHullsNearBox(CStaticStackArray<CHull *> &aphuOut, const Box3f *pbox) {
+  CCollisionDomain *pcd = cldGetCurrentDomain();
+  if (pcd == nullptr || pcd->cd_pcgCollisionGrid == nullptr) return;
+  pcd->cd_pcgCollisionGrid->GetCollisionHullsNearBox(aphuOut, pbox);
+}
