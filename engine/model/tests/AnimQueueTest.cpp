@@ -2,7 +2,8 @@
 // the clock (list fade weights, lists not yet started, frames of looping, held, reversed, stepped and
 // removed animations); missing animations; a queue without a host; queues read back from files.
 
-#include "core/base/CodeGuard.h"
+#include "core/meta/tests/MetaFileBytes.h"
+#include "core//base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
@@ -302,16 +303,7 @@ TEST_F(AnimQueueTest, FadedOverListsAndEndedAnimationsGo) {
 
 // The implementation written as a file and read back; null with the message when reading threw.
 CAnimQueueImp *ReadBack(CAnimQueueImp &aqi, std::string &strError) {
-  CStream strm;
-  strm.OpenMemory();
-  mdWriteMetaFile(strm, CAnimQueueImp::mdGetStaticType(), &aqi);
-  strm.SetPos(0);
-  try {
-    return static_cast<CAnimQueueImp *>(mdReadMetaStream(strm).mp_pObject);
-  } catch (const CException &ex) {
-    strError = ex.GetMessage();
-    return nullptr;
-  }
+  return static_cast<CAnimQueueImp *>(mdtestReadBack(CAnimQueueImp::mdGetStaticType(), &aqi, strError).mp_pObject);
 }
 
 TEST_F(AnimQueueTest, AQueueReadBackHasFreshInversesAndUnusableTimesAreRefused) {

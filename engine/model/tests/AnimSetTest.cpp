@@ -2,7 +2,8 @@
 // with frames inside and outside the keys, the statistics row, the resource type that exists while the
 // service runs, and the files that are refused.
 
-#include "core/base/CodeGuard.h"
+#include "core/meta/tests/MetaFileBytes.h"
+#include "core//base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
@@ -28,17 +29,8 @@ namespace {
 
 // Written as a binary metadata file and read back; null with the message when reading threw.
 CAnimSet *ReadBack(CAnimSet &as, std::string &strError) {
-  CStream strm;
-  strm.OpenMemory();
-  mdWriteMetaFile(strm, CAnimSet::mdGetStaticType(), &as);
-  strm.SetPos(0);
-  try {
-    const CMetaPointer mp = mdReadMetaStream(strm);
-    return static_cast<CAnimSet *>(static_cast<CObject *>(mp.mp_pObject));
-  } catch (const CException &ex) {
-    strError = ex.GetMessage();
-    return nullptr;
-  }
+  const CMetaPointer mp = mdtestReadBack(CAnimSet::mdGetStaticType(), &as, strError);
+  return static_cast<CAnimSet *>(static_cast<CObject *>(mp.mp_pObject));
 }
 
 struct Row {

@@ -1,7 +1,8 @@
 // Skeletons: LOD choice by distance, platform trimming, lookup tables after load and clone, the accessors'
 // answers to null and out-of-range arguments, and the files that are refused.
 
-#include "core/base/CodeGuard.h"
+#include "core/meta/tests/MetaFileBytes.h"
+#include "core//base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/io/Stream.h"
@@ -45,17 +46,8 @@ void AddLOD(CSkeleton &skl, FLOAT fMaxDistance, INDEX iPlatform, std::vector<Bon
 
 // Written as a binary metadata file and read back; null with the message when reading threw.
 CSkeleton *ReadBack(CSkeleton &skl, std::string &strError) {
-  CStream strm;
-  strm.OpenMemory();
-  mdWriteMetaFile(strm, CSkeleton::mdGetStaticType(), &skl);
-  strm.SetPos(0);
-  try {
-    const CMetaPointer mp = mdReadMetaStream(strm);
-    return static_cast<CSkeleton *>(static_cast<CObject *>(mp.mp_pObject));
-  } catch (const CException &ex) {
-    strError = ex.GetMessage();
-    return nullptr;
-  }
+  const CMetaPointer mp = mdtestReadBack(CSkeleton::mdGetStaticType(), &skl, strError);
+  return static_cast<CSkeleton *>(static_cast<CObject *>(mp.mp_pObject));
 }
 
 void DeleteSkeleton(CSkeleton *pskl) {

@@ -1,7 +1,8 @@
 // Argument sets with their modifiers as metadata files, as material presets store them: every kind of
 // modifier comes back with its settings, and a damaged file fails its read with an error.
 
-#include "core/base/Exception.h"
+#include "core/meta/tests/MetaFileBytes.h"
+#include "core//base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/io/Stream.h"
 #include "core/meta/CoreTypes.h"
@@ -50,30 +51,10 @@ void FillSet(CTextureLayerShaderArgs &tlsa) {
 }
 
 std::vector<UBYTE> Written(CTextureLayerShaderArgs &tlsa, BOOL bText) {
-  md_bSaveAsText = bText;
-  CStream strm;
-  strm.OpenMemory();
-  mdWriteMetaFile(strm, tlsa.mdGetDataType(), &tlsa);
-  md_bSaveAsText = FALSE;
-  std::vector<UBYTE> aub(size_t(strm.GetSize()));
-  strm.SetPos(0);
-  strm.Read(aub.data(), SLONG(aub.size()));
-  return aub;
+  return mdtestWrite(tlsa.mdGetDataType(), &tlsa, bText);
 }
 
-// The object read, or the empty pair with the error's message.
-CMetaPointer Read(const std::vector<UBYTE> &aub, std::string &strError) {
-  CStream strm;
-  strm.OpenMemory();
-  strm.Write(aub.data(), SLONG(aub.size()));
-  strm.SetPos(0);
-  try {
-    return mdReadMetaStream(strm);
-  } catch (const CException &ex) {
-    strError = ex.GetMessage();
-    return CMetaPointer();
-  }
-}
+CMetaPointer Read(const std::vector<UBYTE> &aub, std::string &strError) { return mdtestRead(aub, strError); }
 
 TEST(ShaderModifierFileTest, EveryKindOfModifierComesBackWithItsSettings) {
   RegisterMetadata();

@@ -4,7 +4,8 @@
 
 #include "engine/render/tests/DefaultShaderTestSupport.h"
 
-#include "core/base/Exception.h"
+#include "core/meta/tests/MetaFileBytes.h"
+#include "core//base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
@@ -524,31 +525,9 @@ TEST_F(ShaderPresetTest, LoadingAndEditingLimitTheBonesToWhatTheShadersSkin) {
 
 namespace {
 
-std::vector<UBYTE> WrittenPreset(CShaderPreset &sp, BOOL bText) {
-  md_bSaveAsText = bText;
-  CStream strm;
-  strm.OpenMemory();
-  mdWriteMetaFile(strm, sp.mdGetDataType(), &sp);
-  md_bSaveAsText = FALSE;
-  std::vector<UBYTE> aub(size_t(strm.GetSize()));
-  strm.SetPos(0);
-  strm.Read(aub.data(), SLONG(aub.size()));
-  return aub;
-}
+std::vector<UBYTE> WrittenPreset(CShaderPreset &sp, BOOL bText) { return mdtestWrite(sp.mdGetDataType(), &sp, bText); }
 
-// The object read, or the empty pair with the error's message.
-CMetaPointer ReadPreset(const std::vector<UBYTE> &aub, std::string &strError) {
-  CStream strm;
-  strm.OpenMemory();
-  strm.Write(aub.data(), SLONG(aub.size()));
-  strm.SetPos(0);
-  try {
-    return mdReadMetaStream(strm);
-  } catch (const CException &ex) {
-    strError = ex.GetMessage();
-    return CMetaPointer();
-  }
-}
+CMetaPointer ReadPreset(const std::vector<UBYTE> &aub, std::string &strError) { return mdtestRead(aub, strError); }
 
 TEST_F(ShaderPresetTest, APresetFileComesBackWithItsConfigurationsAndANewBoneLimit) {
   for (BOOL bText : {FALSE, TRUE}) {
