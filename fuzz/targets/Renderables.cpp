@@ -1,5 +1,6 @@
-// Bytes taken as a script of renderables in a world: visibility boxes and plain renderables made with raw
-// float sizes, boxes and placements (NaN, infinities, flat and huge ones all come), entered, moved,
+// Bytes taken as a script of renderables in a world: visibility boxes, plain renderables, primitives, editor
+// primitives, pie slices and haze made with raw float sizes, boxes, colours and placements (NaN, infinities,
+// flat, inverted and huge ones all come; editor kinds shown or not), entered, moved,
 // re-activated, destroyed, ray-tested and drawn in frames with occlusion queries on, the grid settings
 // changed on the way, and the world destroyed before or after them. The domain's promises are checked after
 // every step; nothing may crash, loop or leak.
@@ -11,6 +12,7 @@
 #include "engine/render/RenderCommands.h"
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderableKinds.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/VisBoxRenderable.h"
 #include "engine/world/World.h"
@@ -106,7 +108,9 @@ TELMORA_FUZZ_TARGET(renderables) {
   gfx_ulAPIFlags = GFX_OCCLUSION_QUERIES;
   gfxInitOcclusionQueries();
   renGetCallOuts().rco_pfRayQueryState = [] { return &_rrq; };
-  ren_rs.rs_ulFlags = RSF_DEFAULT | ((b.Byte() & 1) ? RSF_VISIBILITY : 0);
+  const UBYTE ubSettings = b.Byte();
+  ren_rs.rs_ulFlags = RSF_DEFAULT | ((ubSettings & 1) ? ULONG(RSF_VISIBILITY) : 0UL) |
+                      ((ubSettings & 2) ? ULONG(RSF_EDITORMODELS) : 0UL);
   const BOOL bWorldFirst = b.Byte() & 1;
 
   std::vector<std::unique_ptr<CRenderable>> apre;
@@ -115,6 +119,49 @@ TELMORA_FUZZ_TARGET(renderables) {
     const UBYTE ubOp = b.Byte();
     const UBYTE ubWhich = b.Byte();
     CRenderable *pre = apre.empty() ? nullptr : apre[ubWhich % apre.size()].get();
+    // The top operation codes make the plain kinds, with raw values for every member.
+    if (ubOp >= 0xF0) {
+      if (apre.size() >= 48) continue;
+      std::unique_ptr<CRenderable> pNew;
+      switch (ubOp % 4) {
+      case 0:
+      case 1: {
+        CPrimitiveRenderable *ppr = (ubOp % 4 == 0) ? new CPrimitiveRenderable : new CEditorPrimitiveRenderable;
+        ppr->re_pdPrimitive = {PrimitiveType(ubWhich % 8), b.Float(), b.Float(), b.Float()};
+        ppr->re_colColor = ULONG(b.Byte()) << 24 | ULONG(b.Byte()) << 8 | b.Byte();
+        ppr->re_bDoubleSided = ubWhich >> 7;
+        pNew.reset(ppr);
+        break;
+      }
+      case 2: {
+        auto *pps = new CPieSliceRenderable;
+        pps->re_fRMin = b.Float();
+        pps->re_fRMax = b.Float();
+        pps->re_fStartAngle = b.Float();
+        pps->re_fEndAngle = b.Float();
+        pps->re_fHeight = b.Float();
+        pps->re_colColor = ULONG(b.Byte()) << 24 | 0x0000FF;
+        pNew.reset(pps);
+        break;
+      }
+      default: {
+        auto *phz = new CHazeEffectRenderable;
+        phz->re_boxInfluence = {b.Float(), b.Float(), b.Float(), b.Float(), b.Float(), b.Float()};
+        phz->re_fFadeDistance = b.Float();
+        phz->re_fNear = b.Float();
+        phz->re_fFar = b.Float();
+        phz->re_fFarClip = b.Float();
+        pNew.reset(phz);
+        break;
+      }
+      }
+      pNew->as_qvRelPlacement = ReadPlacement(b);
+      pNew->as_qvAbsPlacement = pNew->as_qvRelPlacement;
+      pNew->Initialize();
+      apre.push_back(std::move(pNew));
+      CheckDomain(pwo->wo_prdRendering);
+      continue;
+    }
     switch (ubOp % 8) {
     case 0:
     case 1: {

@@ -1,0 +1,370 @@
+// The primitive, editor primitive, pie slice and haze renderables: their defaults and files, the commands
+// they queue, what they draw in, their answers to ray queries and the haze layers they give a view.
+
+#include "core/io/Stream.h"
+#include "core/meta/MetaFileReader.h"
+#include "core/meta/MetaFileWriter.h"
+#include "core/meta/TypeTable.h"
+#include "engine/render/RenderCallOuts.h"
+#include "engine/render/RenderSettings.h"
+#include "engine/render/RenderableKinds.h"
+#include "engine/render/tests/RenderTestSupport.h"
+#include "engine/world/World.h"
+
+#include <cmath>
+
+namespace {
+
+CRenderRayQuery g_rq;
+CRenderRayQuery *TheQuery() { return &g_rq; }
+
+// A ray from the origin down -Z, with nothing hit yet.
+void ResetRay() {
+  g_rq = {};
+  g_rq.rrq_vOrigin = {0, 0, 0};
+  g_rq.rrq_vDirection = {0, 0, -1};
+}
+
+class RenderableKindsTest : public CRenderRecorderFixture {
+protected:
+  void SetUp() override {
+    CRenderRecorderFixture::SetUp();
+    rk_rsSaved = ren_rs;
+    rk_pwo = memNew<CWorld>();
+    wldSetCurrentWorld(rk_pwo);
+    renGetCallOuts().rco_pfRayQueryState = &TheQuery;
+    ResetRay();
+    GfxFunctionTable &t = gfxFunctionTable;
+    t.gfxEnableBlend = [] { CGfxRecorder::Record("EnableBlend"); };
+    t.gfxDisableBlend = [] { CGfxRecorder::Record("DisableBlend"); };
+    t.gfxEnableDepthWrite = [] { CGfxRecorder::Record("EnableDepthWrite"); };
+    t.gfxDisableDepthWrite = [] { CGfxRecorder::Record("DisableDepthWrite"); };
+    t.gfxDrawPrimitives = [](GfxPrimitive e, INDEX ct, INDEX) {
+      CGfxRecorder::Record("Draw", nullptr, {e, ct, SQUAD(gfx_grsRenderState.grs_colColor)});
+    };
+  }
+  // The alpha byte of every draw's colour, all of them the same; -1 without draws.
+  static SQUAD DrawnAlpha() {
+    SQUAD sqAlpha = -1;
+    for (const CGfxCall &gc : CGfxRecorder::gr_aCalls) {
+      if (gc.gc_strName != "Draw") continue;
+      const SQUAD sq = (gc.gc_asqArgs[2] >> 24) & 0xFF;
+      if (sqAlpha != -1 && sq != sqAlpha) return -2;
+      sqAlpha = sq;
+    }
+    return sqAlpha;
+  }
+  void TearDown() override {
+    renGetCallOuts().rco_pfRayQueryState = nullptr;
+    wldSetCurrentWorld(nullptr);
+    rk_pwo = nullptr;
+    ren_rs = rk_rsSaved;
+    CRenderRecorderFixture::TearDown();
+  }
+  static void SetEditorModels(BOOL bOn) {
+    if (bOn) {
+      ren_rs.rs_ulFlags |= RSF_EDITORMODELS;
+    } else {
+      ren_rs.rs_ulFlags &= ~ULONG(RSF_EDITORMODELS);
+    }
+  }
+  static void PlaceAt(CRenderable &re, const Vector3f &v) {
+    re.as_qvRelPlacement = {Quaternion4f::Identity(), v};
+    re.as_qvAbsPlacement = re.as_qvRelPlacement;
+  }
+  // What one Prepare in a view from the origin looking down -Z queued: the only command, or null.
+  struct CQueued {
+    BOOL q_bAny = FALSE;
+    ULONG q_ulKey = 0;
+    FLOAT q_fDepth = 0.0f;
+    INDEX q_ctCommands = 0;
+  };
+  static CQueued PrepareOnce(CRenderable &re, BOOL bExecute = FALSE) {
+    CGfxRecorder::gr_aCalls.clear();
+    CViewRenCmd *pvw = BeginView();
+    re.Prepare();
+    CQueued q;
+    q.q_ctCommands = pvw->vw_pacmdCommands->ssa_ctUsed;
+    if (q.q_ctCommands > 0) {
+      q.q_bAny = TRUE;
+      q.q_ulKey = (*pvw->vw_pacmdCommands)[0]->rc_ulKey;
+      q.q_fDepth = (*pvw->vw_pacmdCommands)[0]->rc_fDepth;
+    }
+    EndView(pvw, bExecute);
+    return q;
+  }
+
+  CRenderingSettings rk_rsSaved;
+  Ptr<CWorld> rk_pwo;
+};
+
+// Written and read back through the metadata; the copy read is deleted by its owner.
+template <class T> struct CReadBack {
+  CMetaPointer rb_mp;
+  T *rb_p = nullptr;
+  ~CReadBack() {
+    if (rb_mp.mp_pObject != nullptr) mdtDeleteValue(rb_mp.mp_pdtDataType, rb_mp.mp_pObject);
+  }
+};
+template <class T> void RoundTrip(T &obj, BOOL bText, CReadBack<T> &rb) {
+  md_bSaveAsText = bText;
+  CStream strm;
+  strm.OpenMemory();
+  mdWriteMetaFile(strm, obj.mdGetDataType(), &obj);
+  md_bSaveAsText = FALSE;
+  strm.SetPos(0);
+  const CMetaPointer mp = mdReadMetaStream(strm);
+  if (mp.mp_pObject == nullptr) return;
+  rb.rb_mp = mdtGetMostDerived(mp.mp_pdtDataType, mp.mp_pObject);
+  if (mdtIsDerivedFrom(rb.rb_mp.mp_pdtDataType, T::mdGetStaticType())) rb.rb_p = static_cast<T *>(rb.rb_mp.mp_pObject);
+}
+
+TEST_F(RenderableKindsTest, NewKindsHaveTheirDefaultsAndBoxes) {
+  CPrimitiveRenderable pr;
+  EXPECT_EQ(pr.re_pdPrimitive.pd_prtType, PRT_SPHERE);
+  EXPECT_EQ(pr.re_colColor, 0xFFC87878u);
+  EXPECT_FALSE(pr.re_bDoubleSided);
+  Box3f box;
+  pr.re_pdPrimitive = {PRT_BOX, 2.0f, 4.0f, 6.0f};
+  EXPECT_EQ(pr.GetBoundingBox(box), (Box3f{-1, -2, -3, 1, 2, 3}));
+
+  CPieSliceRenderable ps;
+  EXPECT_EQ(ps.re_colColor, 0x190000FFu);
+  EXPECT_EQ(ps.CPrimitiveRenderable::re_colColor, 0xFFC87878u);
+  EXPECT_EQ(ps.re_fEndAngle, 360.0f);
+  ps.re_fRMax = 3.0f;
+  ps.re_fHeight = 2.0f;
+  EXPECT_EQ(ps.GetBoundingBox(box), (Box3f{-3, 0, -3, 3, 2, 3}));
+
+  CHazeEffectRenderable hz;
+  EXPECT_EQ(hz.as_ulFlags & ASF_HIGHPRIORITY, ULONG(ASF_HIGHPRIORITY));
+  EXPECT_EQ(hz.GetBoundingBox(box), (Box3f{3e38f, 3e38f, 3e38f, -3e38f, -3e38f, -3e38f}));
+  EXPECT_EQ(hz.re_fFadeDistance, 0.1f);
+  EXPECT_EQ(hz.re_colHaze, 0x00FFFFFFu);
+  EXPECT_EQ(hz.re_fFar, 100.0f);
+  EXPECT_FALSE(hz.TestRay());
+}
+
+TEST_F(RenderableKindsTest, ThePieSliceKeepsItsOwnColourApartThroughItsFile) {
+  for (BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    CPieSliceRenderable ps;
+    ps.CPrimitiveRenderable::re_colColor = 0xFF112233;
+    ps.re_colColor = 0x80445566;
+    ps.re_fRMin = 0.5f;
+    ps.re_fStartAngle = 45.0f;
+    CReadBack<CPieSliceRenderable> rb;
+    RoundTrip(ps, bText, rb);
+    ASSERT_NE(rb.rb_p, nullptr);
+    EXPECT_EQ(rb.rb_p->re_colColor, 0x80445566u);
+    EXPECT_EQ(rb.rb_p->CPrimitiveRenderable::re_colColor, 0xFF112233u);
+    EXPECT_EQ(rb.rb_p->re_fRMin, 0.5f);
+    EXPECT_EQ(rb.rb_p->re_fStartAngle, 45.0f);
+
+    CHazeEffectRenderable hz;
+    hz.re_boxInfluence = {-1, -2, -3, 4, 5, 6};
+    hz.re_fFarClip = 250.0f;
+    CReadBack<CHazeEffectRenderable> rbHaze;
+    RoundTrip(hz, bText, rbHaze);
+    ASSERT_NE(rbHaze.rb_p, nullptr);
+    EXPECT_EQ(rbHaze.rb_p->re_boxInfluence, (Box3f{-1, -2, -3, 4, 5, 6}));
+    EXPECT_EQ(rbHaze.rb_p->re_fFarClip, 250.0f);
+    EXPECT_EQ(rbHaze.rb_p->as_ulFlags & ASF_HIGHPRIORITY, ULONG(ASF_HIGHPRIORITY));
+  }
+}
+
+// A unit sphere 10 ahead: its near face is 9.5 away; the key and depth sign follow the colour's alpha.
+TEST_F(RenderableKindsTest, APrimitiveIsQueuedOpaqueOrTranslucentByItsAlpha) {
+  struct CCase {
+    COLOR col;
+    ULONG ulKey;
+    FLOAT fDepthSign;
+  };
+  const CCase acs[] = {
+      {0xFFC87878, RCK_OPAQUE, 1.0f},
+      {0xFE000000, RCK_TRANSLUCENT, -1.0f},
+      {0x00FFFFFF, RCK_TRANSLUCENT, -1.0f},
+  };
+  for (const CCase &cs : acs) {
+    SCOPED_TRACE(cs.col);
+    CPrimitiveRenderable pr;
+    PlaceAt(pr, {0, 0, -10});
+    pr.re_colColor = cs.col;
+    const CQueued q = PrepareOnce(pr);
+    ASSERT_TRUE(q.q_bAny);
+    EXPECT_EQ(q.q_ulKey & RCK_CLASS_MASK, cs.ulKey);
+    EXPECT_GT(q.q_fDepth * cs.fDepthSign, 0.0f);
+  }
+}
+
+TEST_F(RenderableKindsTest, APrimitiveDrawsInOpaqueOrBlendedStateInItsColour) {
+  for (COLOR col : {COLOR(0xFF00FF00), COLOR(0x8000FF00)}) {
+    SCOPED_TRACE(col);
+    CPrimitiveRenderable pr;
+    PlaceAt(pr, {0, 0, -10});
+    pr.re_colColor = col;
+    PrepareOnce(pr, TRUE);
+    const BOOL bOpaque = col == 0xFF00FF00;
+    EXPECT_EQ(Sequence({"EnableBlend", "DisableBlend", "EnableDepthWrite", "DisableDepthWrite"}),
+              bOpaque ? "EnableDepthWrite,DisableBlend" : "DisableDepthWrite,EnableBlend");
+    // The shape's vertices carry the colour; the shapes' own tests check them.
+    EXPECT_GE(CGfxRecorder::Count("Draw"), 1);
+  }
+}
+
+// The sphere 10 ahead is hit at 9.5; a hit replaces the best only when beyond the minimum and nearer.
+TEST_F(RenderableKindsTest, APrimitiveRayHitFollowsTheRayRuleAndAlphaZeroIsNeverHit) {
+  CPrimitiveRenderable pr;
+  PlaceAt(pr, {0, 0, -10});
+  EXPECT_TRUE(pr.TestRay());
+  EXPECT_NEAR(g_rq.rrq_fBestDistance, 9.5f, 1e-4f);
+  EXPECT_FALSE(pr.TestRay()); // not nearer than itself
+
+  ResetRay();
+  g_rq.rrq_fMinDistance = 9.6f;
+  EXPECT_FALSE(pr.TestRay());
+
+  ResetRay();
+  pr.re_colColor = 0x00FFFFFF;
+  EXPECT_FALSE(pr.TestRay());
+  EXPECT_EQ(g_rq.rrq_fBestDistance, 3e38f);
+
+  ResetRay();
+  pr.re_colColor = 0x01FFFFFF; // barely visible still counts
+  EXPECT_TRUE(pr.TestRay());
+}
+
+TEST_F(RenderableKindsTest, EditorKindsAreQueuedAndHitOnlyWhileEditorModelsAreShown) {
+  for (BOOL bShown : {FALSE, TRUE}) {
+    SCOPED_TRACE(bShown ? "shown" : "hidden");
+    SetEditorModels(bShown);
+    CEditorPrimitiveRenderable ep;
+    PlaceAt(ep, {0, 0, -10});
+    CPieSliceRenderable ps;
+    PlaceAt(ps, {0, 0, -10});
+    const CQueued qPrimitive = PrepareOnce(ep);
+    const CQueued qSlice = PrepareOnce(ps);
+    EXPECT_EQ(qPrimitive.q_bAny, bShown);
+    EXPECT_EQ(qSlice.q_bAny, bShown);
+    if (bShown) {
+      EXPECT_EQ(qPrimitive.q_ulKey & RCK_CLASS_MASK, RCK_OPAQUE);
+      // The slice sorts by its own, translucent colour, not by the primitive's opaque one.
+      EXPECT_EQ(qSlice.q_ulKey & RCK_CLASS_MASK, RCK_TRANSLUCENT);
+      EXPECT_LT(qSlice.q_fDepth, 0.0f);
+    }
+    ResetRay();
+    EXPECT_EQ(ep.TestRay(), bShown);
+    ResetRay();
+    // The slice answers rays with the inherited unit sphere, as any editor primitive.
+    EXPECT_EQ(ps.TestRay(), bShown);
+    if (bShown) {
+      EXPECT_NEAR(g_rq.rrq_fBestDistance, 9.5f, 1e-4f);
+    }
+  }
+}
+
+TEST_F(RenderableKindsTest, APieSliceDrawsBlendedInItsOwnColour) {
+  SetEditorModels(TRUE);
+  CPieSliceRenderable ps;
+  PlaceAt(ps, {0, 0, -10});
+  ps.re_fRMin = 0.5f;
+  ps.re_fEndAngle = 90.0f;
+  PrepareOnce(ps, TRUE);
+  EXPECT_EQ(Sequence({"EnableBlend", "DisableBlend"}), "EnableBlend");
+  EXPECT_EQ(DrawnAlpha(), 0x19);
+}
+
+// A box from -10 to 10 with a fade distance of 1: full strength within 9 of the centre on every axis,
+// falling over the last unit; an axis only 1 long collapses to its middle.
+TEST_F(RenderableKindsTest, HazeStrengthFallsOverTheFadeDistanceTowardsFacesEdgesAndCorners) {
+  struct CCase {
+    Box3f box;
+    Vector3f vViewer;
+    FLOAT fStrength;
+  };
+  const Box3f boxBig = {-10, -10, -10, 10, 10, 10};
+  const CCase acs[] = {
+      {boxBig, {0, 0, 0}, 1.0f},
+      {boxBig, {9, -9, 9}, 1.0f},       // the shrunken box's corner
+      {boxBig, {9.5f, 0, 0}, 0.5f},      // half way through the band at a face
+      {boxBig, {0, -9.75f, 0}, 0.25f},
+      {boxBig, {9.5f, 9.5f, 0}, 1.0f - std::sqrt(0.5f)}, // near an edge: 0.7071 from the shrunken box
+      {boxBig, {9.9f, 9.9f, 9.9f}, 0.0f}, // near a corner: 1.559 from it
+      {boxBig, {10, 0, 0}, 0.0f},
+      {{-0.5f, -10, -10, 0.5f, 10, 10}, {0.25f, 0, 0}, 0.75f}, // thin X axis: only its middle is full
+      {{NAN, -10, -10, 10, 10, 10}, {0, 0, 0}, 0.0f},
+  };
+  for (const CCase &cs : acs) {
+    SCOPED_TRACE(testing::Message() << cs.vViewer.x << "," << cs.vViewer.y << "," << cs.vViewer.z);
+    EXPECT_NEAR(renHazeStrength(cs.box, 1.0f, cs.vViewer), cs.fStrength, 1e-5f);
+  }
+}
+
+// The viewer at the origin; the haze placed so that the viewer is 9.5 along its X axis.
+TEST_F(RenderableKindsTest, HazeAppendsItsRecordToTheViewWithClampedValues) {
+  ren_rs.rs_ulFlags |= RSF_HAZE;
+  CHazeEffectRenderable hz;
+  PlaceAt(hz, {-9.5f, 0, 0});
+  hz.re_boxInfluence = {-10, -10, -10, 10, 10, 10};
+  hz.re_fFadeDistance = 1.0f;
+  hz.re_colHaze = 0x80102030;
+  hz.re_fNear = 20.0f;
+  hz.re_fFar = 5.0f;
+  hz.re_fFarClip = 300.0f;
+
+  CViewRenCmd *pvw = BeginView();
+  hz.Prepare();
+  ASSERT_EQ(pvw->vw_pacmdCommands->ssa_ctUsed, 1);
+  EXPECT_EQ((*pvw->vw_pacmdCommands)[0]->rc_ulKey & RCK_CLASS_MASK, RCK_EFFECT);
+  ASSERT_EQ(pvw->vw_ahlHazeLayers.ssa_ctUsed, 1);
+  const CHazeLayer hl = pvw->vw_ahlHazeLayers[0];
+  EndView(pvw, FALSE);
+  EXPECT_EQ(hl.hl_iRed, 0x10);
+  EXPECT_EQ(hl.hl_iGreen, 0x20);
+  EXPECT_EQ(hl.hl_iBlue, 0x30);
+  EXPECT_EQ(hl.hl_iAlpha, 0x80);
+  EXPECT_EQ(hl.hl_fNear, 20.0f);
+  EXPECT_EQ(hl.hl_fFar, 20.0f); // raised to the near distance
+  EXPECT_EQ(hz.re_fFar, 20.0f); // and stored
+  EXPECT_EQ(hl.hl_fFarClip, 300.0f);
+  EXPECT_NEAR(hl.hl_fStrength, 0.5f, 1e-5f);
+  EXPECT_NEAR(hl.hl_fSize, std::sqrt(1200.0f), 1e-3f); // the diagonal of a 20-unit cube
+}
+
+TEST_F(RenderableKindsTest, HazeGivesNothingOutsideItsBoxOrWhileHazeIsOffAndMendsItsDistances) {
+  struct CCase {
+    const char *strName;
+    BOOL bHaze;
+    Vector3f vPlace;
+    INDEX ctCommands;
+  };
+  const CCase acs[] = {
+      {"off", FALSE, {0, 0, 0}, 0},
+      {"outside", TRUE, {-12, 0, 0}, 0},
+      {"at the face", TRUE, {-10, 0, 0}, 1}, // queued, but of strength 0
+  };
+  for (const CCase &cs : acs) {
+    SCOPED_TRACE(cs.strName);
+    if (cs.bHaze) {
+      ren_rs.rs_ulFlags |= RSF_HAZE;
+    } else {
+      ren_rs.rs_ulFlags &= ~ULONG(RSF_HAZE);
+    }
+    CHazeEffectRenderable hz;
+    PlaceAt(hz, cs.vPlace);
+    hz.re_boxInfluence = {-10, -10, -10, 10, 10, 10};
+    hz.re_fFadeDistance = 0.0f;
+    hz.re_fFar = NAN;
+    CViewRenCmd *pvw = BeginView();
+    hz.Prepare();
+    EXPECT_EQ(pvw->vw_pacmdCommands->ssa_ctUsed, cs.ctCommands);
+    EXPECT_EQ(pvw->vw_ahlHazeLayers.ssa_ctUsed, 0);
+    EndView(pvw, FALSE);
+    if (cs.ctCommands > 0) {
+      EXPECT_EQ(hz.re_fFadeDistance, 0.001f);
+      EXPECT_EQ(hz.re_fFar, 0.01f);
+    }
+  }
+}
+
+} // namespace
