@@ -10,7 +10,11 @@
 #include "core/meta/Registration.h"
 #include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/GfxStateCache.h"
+#include "engine/model/render/InstanceCollision.h"
+#include "engine/model/render/ModelConfiguration.h"
+#include "engine/model/render/ModelInstance.h"
 #include "engine/physics/PhysicsInertia.h"
+#include "engine/physics/RayMesh.h"
 #include "engine/physics/RayQuery.h"
 #include "engine/physics/TemplateDrawing.h"
 #include "engine/render/DebugDraw.h"
@@ -25,6 +29,10 @@ MD_BEGIN_CLASS(CPrimitiveHull, CHull, 4, MDO_CREATABLE)
   MD_MEMBER(hu_pmaMaterial, "2")
   MD_MEMBER(hu_fBuoyancyAdjustment, "3")
   MD_MEMBER(hu_bUseRollingFriction, "4").Type("BOOL")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CModelHull, CHull, 1, MDO_CREATABLE)
+  MD_MEMBER(hu_pmiModel, "1").Flags(SMF_OWNED)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CForceFieldHull, CHull, 2, MDO_CREATABLE)
@@ -48,6 +56,10 @@ MD_BEGIN_CLASS(CPrimitiveHullTemplate, CHullTemplate, 2, MDO_CREATABLE)
   MD_DISPLAY_NAME("Primitive hull")
   MD_MEMBER(pht_pdPrimitive, "1").Label("Primitive")
   MD_MEMBER(pht_bUseRollingFriction, "2").Type("BOOL").Label("Rolling friction")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CModelHullTemplate, CHullTemplate, 1, MDO_CREATABLE)
+  MD_DISPLAY_NAME("Model hull")
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CForceFieldHullTemplate, CHullTemplate, 1, MDO_CREATABLE)
@@ -202,6 +214,66 @@ void CPrimitiveHull::OnPlacementSet(const QuatVect *pqvFrom, const QuatVect *pqv
   cldSetRayIgnoredMechanism(nullptr);
 }
 
+// Model hull.
+
+CModelHull::CModelHull() : hu_pmiModel(mdlNewModelInstance()) {}
+
+CModelHull::~CModelHull() {
+  mdlDeleteModelInstance(hu_pmiModel);
+  hu_pmiModel = nullptr;
+}
+
+void CModelHull::GetLocalBox(Box3f *pboxOut) {
+  // An instance without a configuration has the empty box, which the code guard would report each frame.
+  if (hu_pmiModel == nullptr || hu_pmiModel->mi_pmcConfiguration.Get() == nullptr) {
+    *pboxOut = Box3f{};
+    return;
+  }
+  *pboxOut = CModelInstance::GetBoundingBox(hu_pmiModel);
+}
+
+void CModelHull::GetBoundingBox(Box3f *pboxOut) {
+  Box3f boxLocal;
+  GetLocalBox(&boxLocal);
+  TransformBox(pboxOut, as_qvAbsPlacement, boxLocal);
+}
+
+namespace {
+
+void AppendTriangle(const Vector3f *pv0, const Vector3f *pv1, const Vector3f *pv2, INDEX, INDEX, INDEX, BOOL,
+                    CMaterialAttributes *, UBYTE, void *pUserData) {
+  CStaticStackArray<Vector3f> &av = *static_cast<CStaticStackArray<Vector3f> *>(pUserData);
+  av.Push(*pv0);
+  av.Push(*pv1);
+  av.Push(*pv2);
+}
+
+} // namespace
+
+void CModelHull::CollectTriangles(const Matrix34f &mFrame, const Box3f *pbox, CStaticStackArray<Vector3f> &avOut) {
+  if (hu_pmiModel == nullptr || pbox == nullptr) return;
+  Matrix34f mFrameInverse;
+  mthMatrix34Inverse(mFrameInverse, mFrame);
+  Matrix34f mAbs;
+  mthMatrixFromPlacement(mAbs, as_qvAbsPlacement);
+  TransformCollisionVertices(hu_pmiModel, mFrameInverse * mAbs, *pbox, &AppendTriangle, &avOut);
+}
+
+BOOL CModelHull::TestRay() {
+  if (hu_pmiModel == nullptr) return FALSE;
+  Matrix34f m;
+  mthMatrixFromPlacement(m, as_qvAbsPlacement);
+  return cldRayMeshTest(hu_pmiModel, m);
+}
+
+void CModelHull::RenderDebug() {
+  if (hu_pmiModel == nullptr) return;
+  Matrix34f m;
+  mthMatrixFromPlacement(m, as_qvAbsPlacement);
+  mdlRenderCollisionMesh(hu_pmiModel, m, GetDebugColor(0x40));
+  mdlRenderCollisionMeshTree(hu_pmiModel, m);
+}
+
 // Force field.
 
 void CForceFieldHull::GetBoundingBox(Box3f *pboxOut) { TransformBox(pboxOut, as_qvAbsPlacement, hu_boxField); }
@@ -294,6 +366,8 @@ BOOL CPrimitiveHullTemplate::HitTest(const QuatVect *pqvPlacement, FLOAT fOrigin
 }
 
 void CPrimitiveHullTemplate::GetBox(Box3f *pboxOut) { pht_pdPrimitive.GetBoundingBox(*pboxOut); }
+
+CHull *CModelHullTemplate::CreateHull(CObject *, FLOAT, const Vector3f *) { return memNew<CModelHull>(); }
 
 CHull *CForceFieldHullTemplate::CreateHull(CObject *, FLOAT, const Vector3f *) { return memNew<CForceFieldHull>(); }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The concrete hulls and their templates: a primitive shape with a surface material, a force field and a fluid
+// The concrete hulls and their templates: a primitive shape with a surface material, a model's collision mesh,
+// a force field and a fluid
 // (boxes that mark regions of space) and a dummy of unit size. Each fills the hull operations (world box, local
 // box, ray test, debug drawing) in its own way; each template creates its kind when a mechanism is built.
 // The primitive hull also sweeps its centre's path between two placements with a ray check.
@@ -9,6 +10,7 @@
 #include "engine/physics/Hull.h"
 
 class CMaterialAttributes;
+class CModelInstance;
 
 class CPrimitiveHull : public CHull {
   MD_DECLARE_CLASS(CPrimitiveHull)
@@ -26,6 +28,25 @@ public:
   Ptr<CMaterialAttributes> hu_pmaMaterial;  // "2"
   FLOAT hu_fBuoyancyAdjustment = 1.0f;      // "3"; the part's density over the material's buoyancy density
   BOOL hu_bUseRollingFriction = FALSE;      // "4"
+};
+
+// The collision mesh of a model instance (the first mesh of its configuration) as the shape. The hull makes
+// its instance and deletes it; a hull without an instance has no triangles and stops no ray.
+class CModelHull : public CHull {
+  MD_DECLARE_CLASS(CModelHull)
+public:
+  CModelHull();
+  ~CModelHull() override;
+  CModelHull(const CModelHull &) = delete;
+  CModelHull &operator=(const CModelHull &) = delete;
+
+  void GetBoundingBox(Box3f *pboxOut) override;
+  void CollectTriangles(const Matrix34f &mFrame, const Box3f *pbox, CStaticStackArray<Vector3f> &avOut) override;
+  BOOL TestRay() override;
+  void RenderDebug() override;
+  void GetLocalBox(Box3f *pboxOut) override;
+
+  CModelInstance *hu_pmiModel = nullptr; // "1"; owned
 };
 
 class CForceFieldHull : public CHull {
@@ -83,6 +104,14 @@ public:
 
   CPrimitiveDesc pht_pdPrimitive;         // "1" "Primitive"
   BOOL pht_bUseRollingFriction = FALSE;   // "2" "Rolling friction"
+};
+
+class CModelHullTemplate : public CHullTemplate {
+  MD_DECLARE_CLASS(CModelHullTemplate)
+public:
+  CHull *CreateHull(CObject *pMaterial, FLOAT fMass, const Vector3f *pvScale) override;
+  void Scale(const Vector3f *) override {}
+  void ComputeMass(FLOAT, FLOAT *, Vector3f *) override {}
 };
 
 class CForceFieldHullTemplate : public CHullTemplate {

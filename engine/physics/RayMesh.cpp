@@ -5,6 +5,9 @@
 #include "core/base/Geometry.h"
 #include "core/base/Profiler.h"
 #include "engine/model/render/CollisionMesh.h"
+#include "engine/model/render/InstanceCollision.h"
+#include "engine/model/render/Mesh.h"
+#include "engine/model/render/ModelInstance.h"
 #include "engine/physics/RayQuery.h"
 
 #include <algorithm>
@@ -216,4 +219,10 @@ BOOL cldRayMeshTest(CCollisionMesh *pcm, CRenderMesh *prm, const Vector3f &vStre
   }
   if (bProfile) prfEndSection();
   return bHit;
+}
+
+BOOL cldRayMeshTest(CModelInstance *pmi, const Matrix34f &mPlacement) {
+  CMesh *pmsh = mdlGetCollisionMeshOwner(pmi);
+  if (pmsh == nullptr) return FALSE;
+  return cldRayMeshTest(pmsh->msh_pcmCollision, pmsh->msh_prmRender, pmi->mi_vStretch, mPlacement);
 }

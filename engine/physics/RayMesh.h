@@ -12,8 +12,12 @@
 #include "core/base/Vector.h"
 
 struct CCollisionMesh;
+class CModelInstance;
 class CRenderMesh;
 
 // TRUE when a triangle of the mesh was accepted (the query's hit distance and hit normal then describe it).
 // prm supplies the vertex buffer of a mesh that uses the rendering geometry; it may be null otherwise.
 BOOL cldRayMeshTest(CCollisionMesh *pcm, CRenderMesh *prm, const Vector3f &vStretch, const Matrix34f &mPlacement);
+// The same for a placed model instance: the collision mesh of its configuration's first mesh under the
+// instance's stretch. FALSE without a configuration, a first mesh or a collision mesh.
+BOOL cldRayMeshTest(CModelInstance *pmi, const Matrix34f &mPlacement);
