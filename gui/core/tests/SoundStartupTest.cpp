@@ -1,4 +1,4 @@
-// A GUI program's engine start-up, run in a child process: sound comes linked in with the GUI, and the
+// A GUI program's engine start-up with sound linked in, run in a child process: the
 // start-up asks for the default sound API, which here is the dummy, registers the MP3 file type after the
 // built-in ones, and wave files become streaming sounds.
 
