@@ -42,3 +42,5 @@ void sysRunPerFrameCallbacks() {
     if (fc.fc_pfCallback != nullptr) fc.fc_pfCallback(fc.fc_ulArgument);
   }
 }
+
+INDEX sysGetPerFrameCallbackCount() { return Callbacks().Count(); }

@@ -11,3 +11,5 @@ void sysRemovePerFrameCallback(FFrameCallback pfCallback, ULONG ulArgument);
 // Calls every function with its argument in list order. The count is taken once before the first call, so
 // a callback that adds another does not run the new one in the same pass.
 void sysRunPerFrameCallbacks();
+// How many pairs the list holds.
+INDEX sysGetPerFrameCallbackCount();

@@ -5,6 +5,7 @@
 
 #include "core/base/Console.h"
 #include "core/base/StaticSymbol.h"
+#include "core/io/FrameCallbacks.h"
 #include "core/platform/AudioOutput.h"
 #include "core/resources/DynamicModuleFile.h"
 #include "core/resources/Module.h"
@@ -129,6 +130,8 @@ struct CSwmState {
   // Serves as the lock while there is no device, so that a caller of swmMix is still safe.
   std::recursive_mutex sws_mxNoDevice;
   std::vector<CSwmVoice *> sws_apswvVoices; // every voice object, playing or not
+  // Whether the voice update is in the engine's per-frame list (once, however often the module starts).
+  BOOL sws_bUpdatedEachFrame = FALSE;
 };
 
 CSwmState &State() {
@@ -502,6 +505,22 @@ void OpenOutput() {
 }
 
 
+void UpdateVoicesEachFrame(ULONG) { swmUpdateVoices(); }
+
+void StartFrameUpdates() {
+  CSwmState &sws = State();
+  if (sws.sws_bUpdatedEachFrame) return;
+  sysAddPerFrameCallback(&UpdateVoicesEachFrame, 0);
+  sws.sws_bUpdatedEachFrame = TRUE;
+}
+
+void StopFrameUpdates() {
+  CSwmState &sws = State();
+  if (!sws.sws_bUpdatedEachFrame) return;
+  sysRemovePerFrameCallback(&UpdateVoicesEachFrame, 0);
+  sws.sws_bUpdatedEachFrame = FALSE;
+}
+
 void StartupAPIEntry() {
   swmStartupAPI();
 }
@@ -532,6 +551,8 @@ void swmStartupAPI() {
   sfxAPIInfo.ai_iAPI = 3;
   sfxAPIInfo.ai_iMixerFrequency = SWM_MIXER_FREQUENCY;
   OpenOutput();
+  // Attachments and gains that the library writes into its tables reach the mix only through the update.
+  StartFrameUpdates();
 }
 
 void swmStartModule(CDynamicModuleFile *pdmf) {
@@ -544,6 +565,7 @@ void swmCleanupModule(CDynamicModuleFile *) {
     sfxClearTables();
     sfxInstallDummyAPI();
   }
+  StopFrameUpdates();
   CloseOutput();
 }
 

@@ -18,7 +18,8 @@ class CDynamicModuleFile;
 constexpr INDEX SWM_MIXER_FREQUENCY = 44100;
 
 // Fills sfxFunctionTable and sfxAPIInfo and opens the output device (published as "sfxStartupAPI"). When the
-// host has no usable output the module still serves, and a warning says that nothing is heard.
+// host has no usable output the module still serves, and a warning says that nothing is heard. The voice
+// update joins the engine's per-frame list (once) until the module's clean-up takes it out.
 void swmStartupAPI();
 // The module file's start and clean-up functions. Clean-up releases every buffer and voice that the library
 // holds, closes the device and gives the table back to the dummy.

@@ -15,12 +15,14 @@ void AddRecord(ULONG ulArgument) { sysAddPerFrameCallback(&Record, ulArgument); 
 
 TEST(FrameCallbacksTest, RunInListOrderAndRemoveOnlyTheFirstMatch) {
   g_aulCalls.clear();
+  const INDEX ctBefore = sysGetPerFrameCallbackCount();
   sysAddPerFrameCallback(&Record, 1);
   sysAddPerFrameCallback(&Record, 2);
   sysAddPerFrameCallback(&Record, 1);
   sysAddPerFrameCallback(&AddRecord, 7);
   sysRemovePerFrameCallback(&Record, 1);
   sysRemovePerFrameCallback(&Record, 5); // not in the list: nothing happens
+  EXPECT_EQ(sysGetPerFrameCallbackCount(), ctBefore + 3);
 
   // The pair that a callback adds runs from the next pass on.
   sysRunPerFrameCallbacks();
@@ -33,6 +35,7 @@ TEST(FrameCallbacksTest, RunInListOrderAndRemoveOnlyTheFirstMatch) {
   for (int i = 0; i < 2; i++) sysRemovePerFrameCallback(&Record, 7);
   sysRemovePerFrameCallback(&Record, 2);
   sysRemovePerFrameCallback(&Record, 1);
+  EXPECT_EQ(sysGetPerFrameCallbackCount(), ctBefore);
   g_aulCalls.clear();
   sysRunPerFrameCallbacks();
   EXPECT_TRUE(g_aulCalls.empty());

@@ -7,6 +7,7 @@
 #include "engine/sound/SoundSystem.h"
 
 #include "core/base/StaticSymbol.h"
+#include "core/io/FrameCallbacks.h"
 #include "core/resources/DynamicLoader.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,32 @@ TEST_F(SdlSoundModuleTest, StaticVoicesMixAtTheirGains) {
     EXPECT_EQ(Channel(asw, 1), c.aswRight);
     sfxDeleteBuffer(h);
   }
+}
+
+// A program never calls the voice update itself: the engine's per-frame list does, while the module serves.
+TEST_F(SdlSoundModuleTest, TheVoiceUpdateRunsOnceAFrameWhileTheModuleServes) {
+  const SFXHANDLE h = Buffer(BytesOf({1000, -2000, 3000}), 44100, 1);
+  ASSERT_NE(h, 0);
+  ASSERT_GE(Play(h, 0.5f, 0.25f), 0);
+  // Not taken over yet: nothing in the mix.
+  EXPECT_EQ(Channel(Mix(3), 0), Samples({0, 0, 0}));
+  sysRunPerFrameCallbacks();
+  const Samples asw = Mix(3);
+  EXPECT_EQ(Channel(asw, 0), Samples({500, -1000, 1500}));
+  EXPECT_EQ(Channel(asw, 1), Samples({250, -500, 750}));
+  sfxDeleteBuffer(h);
+
+  // In the list once however often the module starts, and out of it after the clean-up.
+  const INDEX ctServing = sysGetPerFrameCallbackCount();
+  swmStartupAPI();
+  EXPECT_EQ(sysGetPerFrameCallbackCount(), ctServing);
+  swmCleanupModule(nullptr);
+  EXPECT_EQ(sysGetPerFrameCallbackCount(), ctServing - 1);
+  swmCleanupModule(nullptr);
+  EXPECT_EQ(sysGetPerFrameCallbackCount(), ctServing - 1);
+  swmStartupAPI();
+  swmPauseOutput(TRUE);
+  EXPECT_EQ(sysGetPerFrameCallbackCount(), ctServing);
 }
 
 TEST_F(SdlSoundModuleTest, TheMasterVolumeScalesEveryVoiceFromTheNextUpdate) {
