@@ -94,9 +94,9 @@ void TestThick(CMeshRay &mr, INDEX iTriangle) {
   const FLOAT t = mthSweepSphereTriangle({mr.mr_vOrigin, mr.mr_vDir}, v0, v1, v2, vN, mr.mr_fRadius);
   CRayQuery &rq = cldCurrentRayQuery();
   if (!(t > rq.rq_fNearDistance - rq.rq_fThickness) || !std::isfinite(t) || t >= MTH_INFINITY) return;
-  if (std::fabs(t - rq.rq_fHitDistance) > CLD_TIE) {
-    if (t < rq.rq_fHitDistance) {
-      rq.rq_fHitDistance = t;
+  if (std::fabs(t - rq.rrq_fBestDistance) > CLD_TIE) {
+    if (t < rq.rrq_fBestDistance) {
+      rq.rrq_fBestDistance = t;
       mr.mr_iHitTriangle = iTriangle;
     }
     return;
@@ -110,7 +110,7 @@ void TestThick(CMeshRay &mr, INDEX iTriangle) {
     bAccept = std::fabs(mthDot(vHitN, mr.mr_vDir)) <= std::fabs(mthDot(vN, mr.mr_vDir));
   }
   if (bAccept) {
-    rq.rq_fHitDistance = t;
+    rq.rrq_fBestDistance = t;
     mr.mr_iHitTriangle = iTriangle;
   }
 }
@@ -207,7 +207,7 @@ BOOL cldRayMeshTest(CCollisionMesh *pcm, CRenderMesh *prm, const Vector3f &vStre
       cldUnlockVertices(pcm, prm);
       if (mr.mr_bBroken) {
         conWarning("Collision mesh with a broken tree or index; the ray passes it.\n");
-        cldCurrentRayQuery().rq_fHitDistance = fHitBefore;
+        cldCurrentRayQuery().rrq_fBestDistance = fHitBefore;
       } else if (mr.mr_iHitTriangle >= 0) {
         Vector3f v0, v1, v2;
         mr.Corners(mr.mr_iHitTriangle, v0, v1, v2);

@@ -53,8 +53,8 @@ ULONG CategoryFlags(const CCategoryTable &ct, INDEX ia, INDEX ib) {
 // Clips the ray's X-Z projection to a square (centre, half extent) into [t0, t1].
 Box1f ClipToSquare(const CRayQuery &rq, FLOAT fCX, FLOAT fCZ, FLOAT fHalf) {
   Box1f range{0.0f, CLD_FAR};
-  const FLOAT afO[2] = {rq.rq_vOrigin.x, rq.rq_vOrigin.z};
-  const FLOAT afD[2] = {rq.rq_vDirection.x, rq.rq_vDirection.z};
+  const FLOAT afO[2] = {rq.rrq_vOrigin.x, rq.rrq_vOrigin.z};
+  const FLOAT afD[2] = {rq.rrq_vDirection.x, rq.rrq_vDirection.z};
   const FLOAT afC[2] = {fCX, fCZ};
   for (INDEX iAxis = 0; iAxis < 2; iAxis++) {
     const FLOAT fRel = afO[iAxis] - afC[iAxis];
@@ -108,7 +108,7 @@ void VisitRayNode(const CCollisionGrid &cg, INDEX iNode, FLOAT fCX, FLOAT fCZ, F
        iLink = cg.cgd_aglnkLinks[iLink].glnk_iNextLink) {
     TestHull(rcs, cg.cgd_aglnkLinks[iLink].glnk_pHull);
   }
-  const INDEX s = (std::signbit(rq.rq_vDirection.z) ? 2 : 0) + (std::signbit(rq.rq_vDirection.x) ? 1 : 0);
+  const INDEX s = (std::signbit(rq.rrq_vDirection.z) ? 2 : 0) + (std::signbit(rq.rrq_vDirection.x) ? 1 : 0);
   const FLOAT fChildHalf = fHalf * 0.5f;
   // Thick rays reach into the neighbouring cells by their radius.
   const FLOAT fMargin = std::fabs(rq.rq_fThickness) > CLD_PARALLEL ? std::fabs(rq.rq_fThickness) : 0.0f;
@@ -119,7 +119,7 @@ void VisitRayNode(const CCollisionGrid &cg, INDEX iNode, FLOAT fCX, FLOAT fCZ, F
     const FLOAT fChildCX = fCX + ((c & 1) ? fChildHalf : -fChildHalf);
     const FLOAT fChildCZ = fCZ + ((c & 2) ? fChildHalf : -fChildHalf);
     const Box1f range = ClipToSquare(rq, fChildCX, fChildCZ, fChildHalf + fMargin);
-    if (range.x1 > rq.rq_fNearDistance && range.x0 < rq.rq_fHitDistance) {
+    if (range.x1 > rq.rq_fNearDistance && range.x0 < rq.rrq_fBestDistance) {
       VisitRayNode(cg, iChild, fChildCX, fChildCZ, fChildHalf, iDepth + 1);
     }
   }
@@ -131,6 +131,21 @@ CRayQuery &cldCurrentRayQuery() {
   static CRayQuery s_rq;
   return s_rq;
 }
+
+namespace {
+
+// Rendering and the model code test themselves against this query through the call-out filled here; the
+// minimum they compare with follows the near distance and the thickness, which only tests ever change.
+const bool cld_bRayQueryCallOut = [] {
+  renGetCallOuts().rco_pfRayQueryState = []() -> CRenderRayQuery * {
+    CRayQuery &rq = cldCurrentRayQuery();
+    rq.rrq_fMinDistance = rq.rq_fNearDistance - rq.rq_fThickness;
+    return &rq;
+  };
+  return true;
+}();
+
+} // namespace
 
 CRayCheckState &cldRayQueryState() {
   static CRayCheckState s_rcs;
@@ -156,39 +171,39 @@ void cldResetRay() {
     pln->Remove();
     if (pln->rln_prqlOwner != nullptr) pln->rln_prqlOwner->OnRayReset();
   }
-  rq.rq_vOrigin = {0.0f, 0.0f, 0.0f};
-  rq.rq_vDirection = {0.0f, 0.0f, -1.0f};
+  rq.rrq_vOrigin = {0.0f, 0.0f, 0.0f};
+  rq.rrq_vDirection = {0.0f, 0.0f, -1.0f};
   rq.rq_fNearDistance = 0.0f;
   rq.rq_fThickness = 0.0f;
-  rq.rq_fHitDistance = CLD_FAR;
+  rq.rrq_fBestDistance = CLD_FAR;
 }
 
 void cldSetRay(FLOAT fOriginX, FLOAT fOriginY, FLOAT fOriginZ, FLOAT fDirX, FLOAT fDirY, FLOAT fDirZ) {
   CRayQuery &rq = cldCurrentRayQuery();
-  rq.rq_vOrigin = {fOriginX, fOriginY, fOriginZ};
-  rq.rq_vDirection = {fDirX, fDirY, fDirZ};
+  rq.rrq_vOrigin = {fOriginX, fOriginY, fOriginZ};
+  rq.rrq_vDirection = {fDirX, fDirY, fDirZ};
 }
 
 void cldGetRay(FLOAT *pfOut) {
   const CRayQuery &rq = cldCurrentRayQuery();
-  pfOut[0] = rq.rq_vOrigin.x;
-  pfOut[1] = rq.rq_vOrigin.y;
-  pfOut[2] = rq.rq_vOrigin.z;
-  pfOut[3] = rq.rq_vDirection.x;
-  pfOut[4] = rq.rq_vDirection.y;
-  pfOut[5] = rq.rq_vDirection.z;
+  pfOut[0] = rq.rrq_vOrigin.x;
+  pfOut[1] = rq.rrq_vOrigin.y;
+  pfOut[2] = rq.rrq_vOrigin.z;
+  pfOut[3] = rq.rrq_vDirection.x;
+  pfOut[4] = rq.rrq_vDirection.y;
+  pfOut[5] = rq.rrq_vDirection.z;
 }
 
-Ray3f cldGetRay3f() { return {cldCurrentRayQuery().rq_vOrigin, cldCurrentRayQuery().rq_vDirection}; }
+Ray3f cldGetRay3f() { return {cldCurrentRayQuery().rrq_vOrigin, cldCurrentRayQuery().rrq_vDirection}; }
 
-void cldSetRayDistance(FLOAT fLength) { cldCurrentRayQuery().rq_fHitDistance = fLength; }
-FLOAT cldGetRayHitDistance() { return cldCurrentRayQuery().rq_fHitDistance; }
+void cldSetRayDistance(FLOAT fLength) { cldCurrentRayQuery().rrq_fBestDistance = fLength; }
+FLOAT cldGetRayHitDistance() { return cldCurrentRayQuery().rrq_fBestDistance; }
 FLOAT cldGetRayThickness() { return cldCurrentRayQuery().rq_fThickness; }
 FLOAT cldGetRayNearDistance() { return cldCurrentRayQuery().rq_fNearDistance; }
 
 Vector3f *cldGetRayHitPoint(Vector3f *pvOut) {
   const CRayQuery &rq = cldCurrentRayQuery();
-  *pvOut = rq.rq_vOrigin + rq.rq_vDirection * rq.rq_fHitDistance;
+  *pvOut = rq.rrq_vOrigin + rq.rrq_vDirection * rq.rrq_fBestDistance;
   return pvOut;
 }
 
@@ -220,8 +235,8 @@ void cldForgetHull(CHull *phu) {
 
 BOOL cldAcceptRayHit(FLOAT fDistance) {
   CRayQuery &rq = cldCurrentRayQuery();
-  if (!(fDistance > rq.rq_fNearDistance - rq.rq_fThickness) || !(fDistance < rq.rq_fHitDistance)) return FALSE;
-  rq.rq_fHitDistance = fDistance;
+  if (!(fDistance > rq.rq_fNearDistance - rq.rq_fThickness) || !(fDistance < rq.rrq_fBestDistance)) return FALSE;
+  rq.rrq_fBestDistance = fDistance;
   return TRUE;
 }
 
@@ -251,7 +266,7 @@ BOOL cldCheckRay() {
   BOOL bHit = FALSE;
   if (rcs.rcs_phuHit != nullptr) {
     CRayQuery &rq = cldCurrentRayQuery();
-    if (rq.rq_fHitDistance < 0.0f) rq.rq_fHitDistance = 0.0f;
+    if (rq.rrq_fBestDistance < 0.0f) rq.rrq_fBestDistance = 0.0f;
     bHit = TRUE;
   }
   if (bProfile) prfEndSection();

@@ -12,6 +12,7 @@
 #include "core/base/Ray.h"
 #include "core/base/StaticStackArray.h"
 #include "core/base/Types.h"
+#include "engine/render/RenderCallOuts.h"
 
 class CEntity;
 class CHull;
@@ -37,13 +38,17 @@ public:
   CRayListenerNode rql_lnNode;
 };
 
-// The query itself.
-struct CRayQuery {
-  Vector3f rq_vOrigin{0.0f, 0.0f, 0.0f};
-  Vector3f rq_vDirection{0.0f, 0.0f, -1.0f};
+// The query itself. Rendering and the model code see it as their own ray query (origin, direction, the
+// best distance, which is the hit distance here, and the minimum, which is the near distance less the
+// thickness, brought up to date whenever they ask for the query), so a hit they accept shortens this ray.
+struct CRayQuery : public CRenderRayQuery {
+  CRayQuery() {
+    rrq_vOrigin = {0.0f, 0.0f, 0.0f};
+    rrq_vDirection = {0.0f, 0.0f, -1.0f};
+    rrq_fBestDistance = 3e38f; // the ray's length, then the distance of the nearest accepted hit
+  }
   FLOAT rq_fNearDistance = 0.0f; // hits must lie beyond the near distance less the thickness
   FLOAT rq_fThickness = 0.0f;    // radius of a thick ray; 0 for a thin one
-  FLOAT rq_fHitDistance = 3e38f; // the ray's length, then the distance of the nearest accepted hit
   CIntrusiveList rq_lListeners;
 };
 

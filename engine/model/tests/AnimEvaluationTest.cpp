@@ -1,9 +1,7 @@
 // Envelope evaluation: animation weights within a list, lists fading in over older ones, the rotation and
 // colour blends, loop wrapping between the last and the first key, kinds left alone, positions relative to
-// lengths, single strength channels, and the motion handlers (the default dispatch and the
-// inverse-kinematics handler).
+// lengths, single strength channels, and the default motion handler dispatch.
 
-#include "engine/model/IKMotionHandler.h"
 #include "engine/model/tests/AnimTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -14,38 +12,6 @@
 #include <vector>
 
 namespace {
-
-// A query for the names, sorted by identifier address, with the kinds asked for; every value starts at 0
-// (the identity for rotations).
-struct QueryKinds {
-  bool bPositions = false;
-  bool bRotations = false;
-  bool bStrengths = false;
-  bool bColors = false;
-  bool bLengths = false;
-};
-void FillQuery(CEvaluationQuery &eq, std::vector<const char *> astrNames, QueryKinds qk) {
-  eq.Clear();
-  std::vector<IDENT> aid;
-  for (const char *str : astrNames) aid.push_back(IDENT(str));
-  std::sort(aid.begin(), aid.end(), [](const IDENT &a, const IDENT &b) {
-    return reinterpret_cast<std::uintptr_t>(a.ConstData()) < reinterpret_cast<std::uintptr_t>(b.ConstData());
-  });
-  for (const IDENT &id : aid) {
-    eq.eq_aidEnvelopes.Push(id);
-    if (qk.bPositions) eq.eq_apePositions.Push(CPositionEval());
-    if (qk.bRotations) eq.eq_areRotations.Push(CRotationEval());
-    if (qk.bStrengths) eq.eq_aseStrengths.Push(CStrengthEval());
-    if (qk.bColors) eq.eq_aceColors.Push(CColorEval());
-    if (qk.bLengths) eq.eq_afPosLengths.Push(3.0f);
-  }
-}
-INDEX IndexOf(const CEvaluationQuery &eq, const char *strName) {
-  for (INDEX i = 0; i < eq.eq_aidEnvelopes.Count(); i++) {
-    if (eq.eq_aidEnvelopes[i] == IDENT(strName)) return i;
-  }
-  return -1;
-}
 
 class AnimEvaluationTest : public ::testing::Test {
 protected:
@@ -93,7 +59,7 @@ protected:
 
 TEST_F(AnimEvaluationTest, AnAnimationContributesWithItsStrength) {
   aet_aq.PlayAnimation(aet_aq.NewPlayedList(0.0f), "AetOne", 1.0f, 0.5f, 0.0f, PAF_LOOPING, 0);
-  FillQuery(aet_eq, {"AetFace"}, {.bStrengths = true});
+  atFillQuery(aet_eq, {"AetFace"}, {.bStrengths = true});
   Evaluate(aet_eq, 0.5);
   EXPECT_EQ(aet_eq.eq_aseStrengths[0].er_vTemporary, 0.5f);
   EXPECT_EQ(aet_eq.eq_aseStrengths[0].er_vResult, 0.5f);
@@ -103,7 +69,7 @@ TEST_F(AnimEvaluationTest, ANewerListFadesItsValueInOverTheOlderResult) {
   aet_aq.PlayAnimation(aet_aq.NewPlayedList(0.0f), "AetOne", 1.0f, 1.0f, 0.0f, PAF_LOOPING, 0);
   atSetClock(1.0);
   aet_aq.PlayAnimation(aet_aq.NewPlayedList(0.5f), "AetZero", 1.0f, 1.0f, 0.0f, PAF_LOOPING, 0);
-  FillQuery(aet_eq, {"AetFace"}, {.bStrengths = true});
+  atFillQuery(aet_eq, {"AetFace"}, {.bStrengths = true});
   // A quarter of the newer list's fade: 1.0 faded a quarter toward 0.0.
   Evaluate(aet_eq, 1.125);
   EXPECT_EQ(aet_eq.eq_aseStrengths[0].er_vResult, 0.75f);
@@ -120,14 +86,14 @@ TEST_F(AnimEvaluationTest, ANewerListFadesItsValueInOverTheOlderResult) {
 
 TEST_F(AnimEvaluationTest, ALoopingAnimationBlendsFromItsLastKeyRoundToItsFirst) {
   aet_aq.PlayAnimation(aet_aq.NewPlayedList(0.0f), "AetWrap", 1.0f, 1.0f, 0.0f, PAF_LOOPING, 0);
-  FillQuery(aet_eq, {"AetFace"}, {.bStrengths = true});
+  atFillQuery(aet_eq, {"AetFace"}, {.bStrengths = true});
   // Frame 9.5: halfway from the key at 9 (1.0) to the key at 0 of the next loop (0.0).
   Evaluate(aet_eq, 4.75);
   EXPECT_EQ(aet_eq.eq_aseStrengths[0].er_vResult, 0.5f);
   // Held instead: the last key alone.
   aet_aq.StopList({0, &aet_aq});
   aet_aq.PlayAnimation(aet_aq.NewPlayedList(0.0f), "AetWrap", 1.0f, 1.0f, 0.0f, 0, 0);
-  FillQuery(aet_eq, {"AetFace"}, {.bStrengths = true});
+  atFillQuery(aet_eq, {"AetFace"}, {.bStrengths = true});
   Evaluate(aet_eq, 4.75 + 4.75);
   EXPECT_EQ(aet_eq.eq_aseStrengths[0].er_vResult, 1.0f);
 }
@@ -135,10 +101,10 @@ TEST_F(AnimEvaluationTest, ALoopingAnimationBlendsFromItsLastKeyRoundToItsFirst)
 TEST_F(AnimEvaluationTest, EveryKindIsInterpolatedAndAShortArrayIsLeftAlone) {
   aet_aq.PlayAnimation(aet_aq.NewPlayedList(0.0f), "AetMove", 1.0f, 1.0f, 0.0f, 0, 0);
   // Frame 1: halfway between the keys at 0 and 2.
-  FillQuery(aet_eq, {"AetArm", "AetLeg"}, {.bPositions = true, .bRotations = true, .bColors = true});
+  atFillQuery(aet_eq, {"AetArm", "AetLeg"}, {.bPositions = true, .bRotations = true, .bColors = true});
   Evaluate(aet_eq, 1.0);
-  const INDEX iArm = IndexOf(aet_eq, "AetArm");
-  const INDEX iLeg = IndexOf(aet_eq, "AetLeg");
+  const INDEX iArm = atIndexOf(aet_eq, "AetArm");
+  const INDEX iLeg = atIndexOf(aet_eq, "AetLeg");
   EXPECT_EQ(aet_eq.eq_apePositions[iArm].er_vResult, Vector3f({2, 4, -1}));
   // Identity toward a half turn about z: a quarter turn, sin and cos of 45 degrees, not normalised.
   const Quaternion4f qArm = aet_eq.eq_areRotations[iArm].er_vResult;
@@ -151,18 +117,18 @@ TEST_F(AnimEvaluationTest, EveryKindIsInterpolatedAndAShortArrayIsLeftAlone) {
   EXPECT_EQ(aet_eq.eq_apePositions[iLeg].er_vResult, Vector3f({0, 0, 0}));
 
   // One rotation evaluator for two names: no rotation is evaluated, the positions still are.
-  FillQuery(aet_eq, {"AetArm", "AetLeg"}, {.bPositions = true});
+  atFillQuery(aet_eq, {"AetArm", "AetLeg"}, {.bPositions = true});
   CRotationEval re;
   re.er_vResult = {0.5f, 0.5f, 0.5f, 0.5f};
   aet_eq.eq_areRotations.Push(re);
   Evaluate(aet_eq, 1.0);
   EXPECT_EQ(aet_eq.eq_areRotations[0].er_vResult, Quaternion4f({0.5f, 0.5f, 0.5f, 0.5f}));
-  EXPECT_EQ(aet_eq.eq_apePositions[IndexOf(aet_eq, "AetArm")].er_vResult, Vector3f({2, 4, -1}));
+  EXPECT_EQ(aet_eq.eq_apePositions[atIndexOf(aet_eq, "AetArm")].er_vResult, Vector3f({2, 4, -1}));
 
   // With lengths the length-relative keys are used: (2, 2, 0) at frame 1, times 3 × 0.5.
-  FillQuery(aet_eq, {"AetArm", "AetLeg"}, {.bPositions = true, .bLengths = true});
+  atFillQuery(aet_eq, {"AetArm", "AetLeg"}, {.bPositions = true, .bLengths = true});
   Evaluate(aet_eq, 1.0);
-  EXPECT_EQ(aet_eq.eq_apePositions[IndexOf(aet_eq, "AetArm")].er_vResult, Vector3f({3, 3, 0}));
+  EXPECT_EQ(aet_eq.eq_apePositions[atIndexOf(aet_eq, "AetArm")].er_vResult, Vector3f({3, 3, 0}));
 }
 
 TEST_F(AnimEvaluationTest, TheRotationAndColourBlendsFollowTheirRules) {
@@ -220,7 +186,7 @@ public:
 
 TEST_F(AnimEvaluationTest, TheDefaultHandlerAsksForEveryRequestedChannel) {
   struct Case {
-    QueryKinds qk;
+    CQueryKinds qk;
     std::vector<std::string> astrCalls;
   };
   const Case cases[] = {
@@ -233,56 +199,20 @@ TEST_F(AnimEvaluationTest, TheDefaultHandlerAsksForEveryRequestedChannel) {
   };
   for (const Case &c : cases) {
     CRecordingHandler rh;
-    FillQuery(aet_eq, {"AetArm"}, c.qk);
+    atFillQuery(aet_eq, {"AetArm"}, c.qk);
     EXPECT_FALSE(rh.Evaluate(aet_eq));
     EXPECT_EQ(rh.rh_astrCalls, c.astrCalls);
   }
   // Any TRUE makes the answer TRUE; every channel is still asked.
   CRecordingHandler rh;
   rh.rh_idAnswerTrue = IDENT("AetArm");
-  FillQuery(aet_eq, {"AetArm", "AetLeg"}, {.bPositions = true, .bStrengths = true});
+  atFillQuery(aet_eq, {"AetArm", "AetLeg"}, {.bPositions = true, .bStrengths = true});
   EXPECT_TRUE(rh.Evaluate(aet_eq));
   EXPECT_EQ(rh.rh_astrCalls.size(), 4u);
   // A handler without overrides leaves everything and answers FALSE.
   CMotionHandler mh;
-  FillQuery(aet_eq, {"AetArm"}, {.bPositions = true, .bRotations = true, .bStrengths = true, .bColors = true});
+  atFillQuery(aet_eq, {"AetArm"}, {.bPositions = true, .bRotations = true, .bStrengths = true, .bColors = true});
   EXPECT_FALSE(mh.Evaluate(aet_eq));
-}
-
-TEST_F(AnimEvaluationTest, TheIKHandlerReplacesThePlacementOfItsEnvelopesOnly) {
-  CIKMotionHandler ikmh;
-  for (const char *strName : {"AetArm", "AetLeg"}) {
-    CIKEnvelopeData ike;
-    ike.ike_idEnvelope = IDENT(strName);
-    ike.ike_qvEnvelope = {{0, 0, 1, 0}, {7, 8, 9}};
-    ikmh.ikmh_aikeEnvelopeData.Push(ike);
-  }
-  // A later entry of the same name wins.
-  ikmh.ikmh_aikeEnvelopeData[1].ike_qvEnvelope.v = {1, 2, 3};
-  CIKEnvelopeData ikeLater = ikmh.ikmh_aikeEnvelopeData[1];
-  ikeLater.ike_qvEnvelope.v = {4, 5, 6};
-  ikmh.ikmh_aikeEnvelopeData.Push(ikeLater);
-
-  FillQuery(aet_eq, {"AetLeg", "AetHead"}, {.bPositions = true, .bRotations = true});
-  EXPECT_TRUE(ikmh.Evaluate(aet_eq));
-  const INDEX iLeg = IndexOf(aet_eq, "AetLeg");
-  const INDEX iHead = IndexOf(aet_eq, "AetHead");
-  EXPECT_EQ(aet_eq.eq_apePositions[iLeg].er_vResult, Vector3f({4, 5, 6}));
-  EXPECT_EQ(aet_eq.eq_areRotations[iLeg].er_vResult, Quaternion4f({0, 0, 1, 0}));
-  EXPECT_EQ(aet_eq.eq_apePositions[iHead].er_vResult, Vector3f({0, 0, 0}));
-  EXPECT_EQ(aet_eq.eq_areRotations[iHead].er_vResult, Quaternion4f::Identity());
-
-  FillQuery(aet_eq, {"AetHead"}, {.bPositions = true, .bRotations = true});
-  EXPECT_FALSE(ikmh.Evaluate(aet_eq));
-  EXPECT_EQ(aet_eq.eq_apePositions[0].er_vResult, Vector3f({0, 0, 0}));
-
-  // In a queue it runs after the blend: the blended leg rotation is replaced, only rotations asked for.
-  aet_aq.PlayAnimation(aet_aq.NewPlayedList(0.0f), "AetMove", 1.0f, 1.0f, 0.0f, 0, 0);
-  aet_aq.AddMotionHandler(&ikmh);
-  FillQuery(aet_eq, {"AetLeg", "AetArm"}, {.bRotations = true});
-  Evaluate(aet_eq, 1.0);
-  EXPECT_EQ(aet_eq.eq_areRotations[IndexOf(aet_eq, "AetLeg")].er_vResult, Quaternion4f({0, 0, 1, 0}));
-  aet_aq.RemoveMotionHandler(&ikmh);
 }
 
 } // namespace

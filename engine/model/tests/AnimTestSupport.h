@@ -9,6 +9,8 @@
 #include "engine/model/AnimSet.h"
 #include "engine/model/tests/ModelTestSupport.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -68,4 +70,36 @@ inline void atSetHostSets(CAnimHost &ah, std::initializer_list<CAnimSet *> apas)
   ah.ah_aasiAnimSets.New(INDEX(apas.size()));
   INDEX i = 0;
   for (CAnimSet *pas : apas) ah.ah_aasiAnimSets[i++].asi_pasAnimSet = pas;
+}
+
+// A query for the names, sorted by identifier address, with the kinds asked for; every value starts at 0
+// (the identity for rotations).
+struct CQueryKinds {
+  bool bPositions = false;
+  bool bRotations = false;
+  bool bStrengths = false;
+  bool bColors = false;
+  bool bLengths = false;
+};
+inline void atFillQuery(CEvaluationQuery &eq, std::vector<const char *> astrNames, CQueryKinds qk) {
+  eq.Clear();
+  std::vector<IDENT> aid;
+  for (const char *str : astrNames) aid.push_back(IDENT(str));
+  std::sort(aid.begin(), aid.end(), [](const IDENT &a, const IDENT &b) {
+    return reinterpret_cast<std::uintptr_t>(a.ConstData()) < reinterpret_cast<std::uintptr_t>(b.ConstData());
+  });
+  for (const IDENT &id : aid) {
+    eq.eq_aidEnvelopes.Push(id);
+    if (qk.bPositions) eq.eq_apePositions.Push(CPositionEval());
+    if (qk.bRotations) eq.eq_areRotations.Push(CRotationEval());
+    if (qk.bStrengths) eq.eq_aseStrengths.Push(CStrengthEval());
+    if (qk.bColors) eq.eq_aceColors.Push(CColorEval());
+    if (qk.bLengths) eq.eq_afPosLengths.Push(3.0f);
+  }
+}
+inline INDEX atIndexOf(const CEvaluationQuery &eq, const char *strName) {
+  for (INDEX i = 0; i < eq.eq_aidEnvelopes.Count(); i++) {
+    if (eq.eq_aidEnvelopes[i] == IDENT(strName)) return i;
+  }
+  return -1;
 }

@@ -5,6 +5,7 @@
 #include "engine/physics/CollisionDomain.h"
 #include "engine/physics/RayQuery.h"
 #include "engine/physics/tests/PhysicsTestSupport.h"
+#include "engine/render/RenderableKinds.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,32 @@ TEST_F(RayQueryTest, TheQueryUnderTheCallersNames) {
   EXPECT_EQ(afRay[5], 1.0f);
   Vector3f vHit;
   EXPECT_EQ(*cldGetQueryHitPoint(&vHit), Vector3f(1, 2, 7));
+}
+
+// Renderables answer the same query through rendering's call-out: a sphere primitive (radius 0.5) 10 ahead
+// shortens the collision ray to 9.5, behind a hull hit at 4 it is refused, and past a raised near distance
+// it is refused too.
+TEST_F(RayQueryTest, ARenderableTestedAgainstTheQueryShortensTheSameRay) {
+  CPrimitiveRenderable pr;
+  pr.as_qvRelPlacement = {Quaternion4f::Identity(), {0, 0, -10}};
+  pr.as_qvAbsPlacement = pr.as_qvRelPlacement;
+
+  Cast({0, 0, 0}, {0, 0, -1}, 100);
+  EXPECT_TRUE(pr.TestRay());
+  EXPECT_NEAR(cldGetRayHitDistance(), 9.5f, 1e-4f);
+
+  Sphere({0, 0, -5}, 1);
+  Cast({0, 0, 0}, {0, 0, -1}, 100);
+  ASSERT_TRUE(cldCheckRay());
+  EXPECT_NEAR(cldGetRayHitDistance(), 4.0f, 1e-4f);
+  EXPECT_FALSE(pr.TestRay());
+  EXPECT_NEAR(cldGetRayHitDistance(), 4.0f, 1e-4f);
+
+  Cast({0, 0, 0}, {0, 0, -1}, 100);
+  cldCurrentRayQuery().rq_fNearDistance = 9.7f;
+  cldCurrentRayQuery().rq_fThickness = 0.1f; // hits must lie beyond 9.6
+  EXPECT_FALSE(pr.TestRay());
+  EXPECT_EQ(cldGetRayHitDistance(), 100.0f);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-// A GUI program's engine start-up with sound linked in, run in a child process: the
+// A GUI program's engine start-up (every GUI program has sound linked in), run in a child process: the
 // start-up asks for the default sound API, which here is the dummy, registers the MP3 file type after the
 // built-in ones, and wave files become streaming sounds.
 
@@ -53,6 +53,8 @@ TEST(SoundStartupTest, TheEngineStartsTheDummySoundAndRegistersTheMP3TypeAndTheW
     ASSERT_LT(i, astrLog.size()) << "missing or out of order: " << strExpected << "\n" << strText;
     iFrom = i + 1;
   }
+  // Everything the sound start-up brings along describes its types completely.
+  EXPECT_EQ(strText.find("Undeclared type"), std::string::npos) << strText;
 }
 
 } // namespace

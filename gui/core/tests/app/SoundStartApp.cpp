@@ -1,6 +1,6 @@
-// A GUI program's engine entry with sound linked in, for the test of what the start-up makes of sound:
-// its first argument is the host path of the log file to write, its second the host path of
-// a file named like an MP3. The user main logs the running sound API, prints the sound system's
+// A GUI program's engine entry (sound comes with every GUI program), for the test of what the start-up
+// makes of sound: its first argument is the host path of the log file to write, its second the host path
+// of a file named like an MP3. The user main logs the running sound API, prints the sound system's
 // information, and logs who loads the MP3 file and who makes wave resources.
 
 #include "core/base/Console.h"

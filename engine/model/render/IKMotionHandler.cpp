@@ -1,10 +1,8 @@
-#include "engine/model/IKMotionHandler.h"
+#include "engine/model/render/IKMotionHandler.h"
 
 #include "core/meta/DataType.h"
 #include "core/meta/Registration.h"
-
-// The model instance is described by its own module; the handler only refers to it by name.
-MD_DECLARE_TYPE_NAME(CModelInstance, "CModelInstance");
+#include "engine/model/render/ModelInstance.h"
 
 MD_MODULE("Engine");
 
