@@ -2,6 +2,7 @@
 // its material and buoyancy, and what the templates create, weigh and pick.
 
 #include "core/base/CodeGuard.h"
+#include "core/resources/ResourceFile.h"
 #include "engine/physics/CollisionDomain.h"
 #include "engine/physics/HullKinds.h"
 #include "engine/physics/RayQuery.h"
@@ -199,6 +200,21 @@ TEST_F(HullKindsTest, AMaterialIsCopiedAndSetsTheBuoyancy) {
   phu->SetMaterial(nullptr, 500);
   EXPECT_EQ(phu->hu_pmaMaterial.Get(), pmaBefore);
   EXPECT_FLOAT_EQ(phu->hu_fBuoyancyAdjustment, 1.0f);
+
+  // A material that belongs to a resource file is shared, not copied: editing the file's material reaches
+  // every hull made from it.
+  CResourceFile *prf = memNew<CResourceFile>();
+  prf->SetFileName("Data/Materials.rsc");
+  Ptr<CMaterialAttributes> pmaFile = memNew<CMaterialAttributes>();
+  pmaFile->ma_fBuoyancyDensity = 250;
+  prf->AddResource(pmaFile.Get(), -1);
+  ASSERT_TRUE(pmaFile->IsInFile());
+  phu->SetMaterial(pmaFile.Get(), 1000);
+  EXPECT_EQ(phu->hu_pmaMaterial.Get(), pmaFile.Get());
+  EXPECT_FLOAT_EQ(phu->hu_fBuoyancyAdjustment, 4.0f); // a unit box: 1000 / 1 / 250
+  phu->hu_pmaMaterial = nullptr;
+  pmaFile = nullptr;
+  memDeleteObject(prf);
 }
 
 TEST_F(HullKindsTest, ThePrimitiveTemplateCreatesWeighsAndScales) {

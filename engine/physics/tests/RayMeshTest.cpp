@@ -3,6 +3,7 @@
 
 #include "core/base/CodeGuard.h"
 #include "engine/model/render/CollisionMesh.h"
+#include "engine/model/render/tests/MeshTestSupport.h"
 #include "engine/physics/RayMesh.h"
 #include "engine/physics/RayQuery.h"
 #include "engine/physics/tests/PhysicsTestSupport.h"
@@ -159,6 +160,80 @@ TEST_F(RayMeshTest, AThickRayTouchesFacesAndEdgesByItsRadius) {
     }
   }
   cldRayQueryState().rcs_fHullRadius = 0.0f;
+}
+
+// A thick ray of radius 0.25 straight down at (0.25, 0.25) from Z = 5 touches the flat triangle A and, at the
+// same distance 4.75, the top edge (Y = 0.25, Z = 0) of a triangle G that slopes down and away from it
+// (normal along (0, 1, 1)). The tie goes to the triangle that faces the ray more directly, A, in either order;
+// a rule that kept the first one tested would take G when G comes first.
+TEST_F(RayMeshTest, AThickTieGoesToTheTriangleThatFacesTheRayMoreDirectly) {
+  for (BOOL bSlopeFirst : {TRUE, FALSE}) {
+    SCOPED_TRACE(bSlopeFirst ? "the slope first" : "the flat triangle first");
+    const Vector3f avFlat[] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    const Vector3f avSlope[] = {{-1, 0.25f, 0}, {2, 0.25f, 0}, {0.25f, 1.25f, -1}};
+    CCollisionMesh cm;
+    cm.cm_avPositions.New(6);
+    for (INDEX i = 0; i < 3; i++) {
+      cm.cm_avPositions[i] = bSlopeFirst ? avSlope[i] : avFlat[i];
+      cm.cm_avPositions[i + 3] = bSlopeFirst ? avFlat[i] : avSlope[i];
+    }
+    cm.cm_auwIndices.New(6);
+    for (INDEX i = 0; i < 6; i++) cm.cm_auwIndices[i] = UWORD(i);
+    cm.cm_aiTriangles.New(2);
+    cm.cm_aiTriangles[0] = 0;
+    cm.cm_aiTriangles[1] = 1;
+    cm.cm_aNodes.New(1);
+    cm.cm_aNodes[0] = {UWORD(0xC000), 0, 2, 0}; // one leaf with both triangles
+    cm.cm_boxMesh = Box3f::FromCorners({-1, 0, -1}, {2, 1.25f, 1});
+
+    cldResetRay();
+    cldSetRay(0.25f, 0.25f, 5, 0, 0, -1);
+    cldSetRayDistance(100);
+    cldRayQueryState().rcs_fHullRadius = 0.25f;
+    EXPECT_TRUE(cldRayMeshTest(&cm, nullptr, {1, 1, 1}, Matrix34f::Identity()));
+    EXPECT_NEAR(cldGetRayHitDistance(), 4.75f, 1e-4f);
+    Vector3f vN;
+    cldGetRayHitNormal(&vN);
+    EXPECT_NEAR(vN.z, 1.0f, 1e-5f);
+    EXPECT_NEAR(vN.y, 0.0f, 1e-5f);
+  }
+  cldRayQueryState().rcs_fHullRadius = 0.0f;
+}
+
+// A mesh that shares its positions with the render mesh reads them from the locked window of its vertex
+// buffer: triangle A moved up to Z = 2 there is hit at 3 from Z = 5. A window that runs past the buffer locks
+// nothing, and the ray passes.
+TEST_F(RayMeshTest, SharedPositionsComeFromTheRenderMeshBuffer) {
+  msht_RegisterMetadata();
+  CRenderMesh *prm = mshNewRenderMesh();
+  // Two floats of padding, then A's corners at Z = 2.
+  msht_AddVertexBuffer<FLOAT>(prm, {7, 7, 0, 0, 2, 1, 0, 2, 0, 1, 2});
+  CCollisionMesh cm;
+  cm.cm_bUseRenderingGeometry = TRUE;
+  cm.cm_ubVtxBufferIndex = 0;
+  cm.cm_ulPositionsOffset = 8;
+  cm.cm_ctVertices = 3;
+  cm.cm_auwIndices.New(3);
+  for (INDEX i = 0; i < 3; i++) cm.cm_auwIndices[i] = UWORD(i);
+  cm.cm_aiTriangles.New(1);
+  cm.cm_aiTriangles[0] = 0;
+  cm.cm_aNodes.New(1);
+  cm.cm_aNodes[0] = {UWORD(0xC000), 0, 1, 0};
+  cm.cm_boxMesh = Box3f::FromCorners({0, 0, 1}, {1, 1, 3});
+
+  cldResetRay();
+  cldSetRay(0.25f, 0.25f, 5, 0, 0, -1);
+  cldSetRayDistance(100);
+  EXPECT_TRUE(cldRayMeshTest(&cm, prm, {1, 1, 1}, Matrix34f::Identity()));
+  EXPECT_NEAR(cldGetRayHitDistance(), 3.0f, 1e-5f);
+
+  cm.cm_ctVertices = 4;
+  cldResetRay();
+  cldSetRay(0.25f, 0.25f, 5, 0, 0, -1);
+  cldSetRayDistance(100);
+  EXPECT_FALSE(cldRayMeshTest(&cm, prm, {1, 1, 1}, Matrix34f::Identity()));
+  EXPECT_EQ(cldGetRayHitDistance(), 100.0f);
+  mshDeleteRenderMesh(prm);
 }
 
 } // namespace
