@@ -232,7 +232,9 @@ TEST_F(DocumentOpening, BadFilesGiveNullWithTheReasonAndLeaveNoPanel) {
     guiAddRecentFile(c.strFile);
     CLogWatch lw;
     EXPECT_EQ(Open(c.strFile), nullptr) << c.strFile;
-    if (c.strLogged[0] != 0) EXPECT_TRUE(Logged(lw, c.strLogged)) << c.strFile;
+    if (c.strLogged[0] != 0) {
+      EXPECT_TRUE(Logged(lw, c.strLogged)) << c.strFile;
+    }
     EXPECT_EQ(OpenCount(), 0) << c.strFile;
     const std::vector<std::string> astr = RecentFiles();
     const BOOL bRecent = std::find(astr.begin(), astr.end(), c.strFile) != astr.end();

@@ -157,7 +157,9 @@ CDocumentPanel *CSavingFixture::MakeDocument(IDENT idKind, const char *strName) 
   guiCompleteObject(pgoi);
   IDocumentPanel *pidp = guiGetDocumentPanel(pgn);
   EXPECT_NE(pidp, nullptr);
-  if (pidp != nullptr) EXPECT_TRUE(pidp->Initialize());
+  if (pidp != nullptr) {
+    EXPECT_TRUE(pidp->Initialize());
+  }
   return static_cast<CDocumentPanel *>(pgn);
 }
 

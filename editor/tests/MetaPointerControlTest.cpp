@@ -80,7 +80,9 @@ TEST_F(MetaPointerControlTest, TheLineAndTheMenuFollowTheFlagsAndTheValue) {
   for (const Case &c : acs) {
     CMetaPointerControl *pmpc = Make(c.strMember);
     ASSERT_NE(pmpc, nullptr);
-    if (c.bSet) EXPECT_EQ(SendWithText(pmpc, "Message.CreateMetaPointerObject", "CEmCircle"), 1);
+    if (c.bSet) {
+      EXPECT_EQ(SendWithText(pmpc, "Message.CreateMetaPointerObject", "CEmCircle"), 1);
+    }
     EXPECT_EQ(Shown(pmpc), c.strShown) << c.strMember;
     EXPECT_EQ(Menu(pmpc), c.strMenu) << c.strMember;
     guiDestroyNode(pmpc);

@@ -307,7 +307,9 @@ TEST_F(ResourceDocument, ANewNameIsChosenInTheFileDialogAndRefusedWhenItCantTake
     pnd->ResolveCandidate(psc);
     EXPECT_EQ(std::string(psc->sc_strFileName.ConstData()), c.strName2[0] != 0 ? c.strName2 : strPlaceholder.ConstData());
     EXPECT_EQ(psc->sc_ulFlags, c.ulFlags);
-    if (c.strError[0] != 0) EXPECT_EQ(lw.Count(CMT_ERROR, c.strError), 1);
+    if (c.strError[0] != 0) {
+      EXPECT_EQ(lw.Count(CMT_ERROR, c.strError), 1);
+    }
     EXPECT_EQ(sv_astrBoxTexts.size(), c.astrBoxes.size());
     // Nothing is written and the file keeps its name until it is saved.
     EXPECT_EQ(prf->GetFileName(), strPlaceholder);

@@ -61,10 +61,6 @@ void Activate(CGuiNode *pgn) {
   if (piaa != nullptr) piaa->Activate(IDENT());
 }
 
-CGuiNode *PageNode(const CCarrierPanelCargo *pcpc) {
-  return pcpc->cpc_phciHolder == nullptr ? nullptr : pcpc->cpc_phciHolder->GetNode();
-}
-
 CGuiNode *TabControlNode(const CCarrierCargoDeck *pccd) {
   return pccd->ccd_ptciHolder == nullptr ? nullptr : pccd->ccd_ptciHolder->GetNode();
 }

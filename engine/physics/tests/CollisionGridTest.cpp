@@ -294,7 +294,9 @@ private:
       bHasSomething = TRUE;
       Walk(gnd.gnd_aiChild[c], iLevel + 1, 2 * ix + (c & 1), 2 * iy + (c >> 1), mapFound, setNodes, setLinks);
     }
-    if (iNode != 0) ASSERT_TRUE(bHasSomething) << "an empty node was kept";
+    if (iNode != 0) {
+      ASSERT_TRUE(bHasSomething) << "an empty node was kept";
+    }
   }
 
   const CCollisionGrid &go_cg;

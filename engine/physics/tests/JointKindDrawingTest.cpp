@@ -87,7 +87,9 @@ protected:
     for (COLOR colVertex : wd.wd_acolVertices) {
       EXPECT_EQ(colVertex & 0xFF000000u, col & 0xFF000000u);
       for (INDEX iShift : {0, 8, 16}) {
-        if (((col >> iShift) & 0xFF) == 0) EXPECT_EQ((colVertex >> iShift) & 0xFF, 0u) << std::hex << colVertex;
+        if (((col >> iShift) & 0xFF) == 0) {
+          EXPECT_EQ((colVertex >> iShift) & 0xFF, 0u) << std::hex << colVertex;
+        }
       }
     }
   }
@@ -211,7 +213,9 @@ TEST_F(JointKindDrawingTest, TheConeTemplateDrawsItsPiecesInOrder) {
     SCOPED_TRACE(p.strWhat);
     for (INDEX i = 0; i < p.ctDraws; i++, iDraw++) {
       ASSERT_LT(iDraw, awd.size());
-      if (p.col != 0) EXPECT_EQ(awd[iDraw].wd_col, p.col) << iDraw;
+      if (p.col != 0) {
+        EXPECT_EQ(awd[iDraw].wd_col, p.col) << iDraw;
+      }
     }
   }
   EXPECT_EQ(awd.size(), iDraw);

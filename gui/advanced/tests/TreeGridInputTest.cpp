@@ -328,7 +328,7 @@ TEST_F(TreeGridInputTest, TheFindPromptSearchesForwardsForTheTextItWasGiven) {
     CTestTree *ptt = MakeInputTree();
     FocusTree(ptt);
     ptt->SetFocusedNode(ptt->Row("A"));
-    CPromptAnswer pa{MainWindow(), c.strTyped, c.bAccept};
+    CPromptAnswer pa{MainWindow(), c.strTyped, c.bAccept, 0, ""};
     guiAddIdleCallback(&CPromptAnswer::Step, &pa);
     PressKeys({SC_CTRL, 0x21}); // Ctrl+F
     guiRemoveIdleCallback(&CPromptAnswer::Step, &pa);

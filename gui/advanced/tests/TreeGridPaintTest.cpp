@@ -155,7 +155,9 @@ TEST_F(TreeGridPaintTest, RowsAreFilledByTheirStateAndWhetherTheTreeHasTheInput)
       // The middle of each row, right of its text; a filled row has a grid line on its top.
       const PIX y = 17 + 15 * i + 7;
       EXPECT_EQ(Pixel(150, y), c.acolRows[i]) << i << std::hex << " " << Pixel(150, y);
-      if (c.acolRows[i] != WHITE) EXPECT_EQ(Pixel(150, 17 + 15 * i), GRID) << i;
+      if (c.acolRows[i] != WHITE) {
+        EXPECT_EQ(Pixel(150, 17 + 15 * i), GRID) << i;
+      }
     }
     EXPECT_EQ(Pixel(150, 17 + 45 + 7), WHITE) << "below the rows";
   }

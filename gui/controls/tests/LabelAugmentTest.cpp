@@ -137,7 +137,9 @@ TEST_F(LabelAugment, AnAutomaticCaptionShowsTheNodesCaptionOrNoLabel) {
     SCOPED_TRACE(c.strName);
     CGuiNode *pgn = Field();
     ASSERT_NE(pgn, nullptr);
-    if (c.strNodeCaption != nullptr) ASSERT_NE(ICaptionAugment::Attach(pgn, c.strNodeCaption), nullptr);
+    if (c.strNodeCaption != nullptr) {
+      ASSERT_NE(ICaptionAugment::Attach(pgn, c.strNodeCaption), nullptr);
+    }
     ILabelAugment *pi = guiAttachLabelAugment(pgn, "Ignored", 110);
     ASSERT_NE(pi, nullptr);
     // Set through the metadata: the kind has no setter for it.

@@ -112,7 +112,9 @@ TEST_F(IdentifierAugment, AColumnBarKeepsItsWidthsUnderTheSubstitute) {
     IColumnBar::AddItem(picb, "Name", IDENT(), 0.5f, IDENT("Col.Name"));
     IColumnBar::AddItem(picb, "Size", IDENT(), 0.5f, IDENT("Col.Size"));
     auto *pcb = static_cast<CColumnBar *>(picb->GetNode());
-    if (c.strSubstitute != nullptr) ASSERT_NE(GiveIdentifier(pcb, c.strSubstitute), nullptr);
+    if (c.strSubstitute != nullptr) {
+      ASSERT_NE(GiveIdentifier(pcb, c.strSubstitute), nullptr);
+    }
     ASSERT_TRUE(StepUntilIdle());
     // 20 pixels of a 200-pixel bar: a tenth more for the first column.
     ASSERT_TRUE(pcb->ResizeColumn(0, 20));
