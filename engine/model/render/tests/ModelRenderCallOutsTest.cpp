@@ -1,6 +1,7 @@
 // The model renderable over real model instances, through the call-outs the models fill: its instance's
 // life, the configuration's box and distances, its file, the motion handlers and the envelope provider.
 
+#include "core/meta/ObjectCloning.h"
 #include "engine/model/AnimEvaluation.h"
 #include "engine/model/render/ModelConfiguration.h"
 #include "engine/model/render/ModelInstance.h"
@@ -81,6 +82,21 @@ TEST(ModelRenderCallOutsTest, TheInstanceTravelsWithTheRenderableThroughItsFile)
     EXPECT_FALSE(pmr->mr_bBoxDistance);
     mdtDeleteValue(mpMost.mp_pdtDataType, mpMost.mp_pObject);
   }
+}
+
+// A clone gets an instance of its own, the one its constructor made given way.
+TEST(ModelRenderCallOutsTest, AClonedRenderableOwnsACopyOfTheInstance) {
+  msht_RegisterMetadata();
+  CModelRenderable mr;
+  mr.mr_pmiModelInstance->mi_vStretch = {1, 5, 1};
+  CMetaPointer mpTarget;
+  const CMetaPointer mp = objCloneObject(mpTarget, mr.mdGetDataType(), &mr);
+  ASSERT_NE(mp.mp_pObject, nullptr);
+  auto *pmr = static_cast<CModelRenderable *>(mp.mp_pObject);
+  ASSERT_NE(pmr->mr_pmiModelInstance, nullptr);
+  EXPECT_NE(pmr->mr_pmiModelInstance, mr.mr_pmiModelInstance);
+  EXPECT_EQ(pmr->mr_pmiModelInstance->mi_vStretch, (Vector3f{1, 5, 1}));
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
 }
 
 } // namespace
