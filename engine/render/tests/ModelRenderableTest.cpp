@@ -187,6 +187,27 @@ TEST_F(ModelRenderableTest, ANewModelOwnsAnInstanceAndDeletesItBeforeItsEnvelope
   EXPECT_EQ(Names(), "");
 }
 
+// A file may hold a model renderable whose instance is null: it is drawn as the stand-in box would be
+// culled, and asks nothing of the models.
+TEST_F(ModelRenderableTest, AModelWithoutAnInstanceAsksNothingOfTheModels) {
+  Configure(100.0f, 80.0f);
+  CModelRenderable mr;
+  mr.mr_pmiModelInstance = nullptr; // the recorded instance needs no deletion
+  PlaceAt(mr, {0, 0, -10});
+  mr.as_ulFlags |= ASF_STATICSHADOW;
+  g_amc.clear();
+  const CQueued q = PrepareOnce(mr, TRUE);
+  EXPECT_TRUE(q.q_bAny);
+  EXPECT_EQ(q.q_ulKey, RCK_OPAQUE);
+  EXPECT_FALSE(mr.TestRay());
+  mr.RenderShadowCaster();
+  mr.Bake();
+  mr.RemoveMotionHandler(nullptr);
+  Box3f box;
+  EXPECT_EQ(mr.GetBoundingBox(box), (Box3f{-0.55f, -0.55f, -0.55f, 0.55f, 0.55f, 0.55f}));
+  EXPECT_EQ(Names(), "");
+}
+
 TEST_F(ModelRenderableTest, BoxAndDescriptionComeFromTheConfigurationOrTheirDefaults) {
   CModelRenderable mr;
   Box3f box;
