@@ -373,6 +373,27 @@ TEST_F(RenderableKindsTest, HazeGivesNothingOutsideItsBoxOrWhileHazeIsOffAndMend
   }
 }
 
+// Files name the kinds: each is made by its class name, and the background keeps its distance.
+TEST_F(RenderableKindsTest, TheFurtherKindsAreMadeByNameAndTheBackgroundKeepsItsDistance) {
+  for (const char *strClass : {"CSimpleBackgroundViewerRenderable", "CSimpleBackgroundViewer", "CJointRenderable",
+                               "CModelRenderable", "CEditorModelRenderable", "CModelRenderableEnvelopeProvider"}) {
+    SCOPED_TRACE(strClass);
+    const CMetaPointer mp = mdtNewObject(CTypePtr(strClass));
+    ASSERT_TRUE(mp.IsValid());
+    mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+  }
+  for (BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    CSimpleBackgroundViewerRenderable bv;
+    bv.bv_fDistance = 750.0f;
+    CReadBack<CSimpleBackgroundViewerRenderable> rb;
+    RoundTrip(bv, bText, rb);
+    ASSERT_NE(rb.rb_p, nullptr);
+    EXPECT_EQ(rb.rb_p->bv_fDistance, 750.0f);
+    EXPECT_FALSE(rb.rb_p->bv_bBusy);
+  }
+}
+
 // The viewer at the origin looking down -Z; the background stands at (5, 0, 0) with a distance of 500.
 TEST_F(RenderableKindsTest, ABackgroundCollectsItsViewBehindTheParentsOnce) {
   ren_rs.rs_ulFlags |= RSF_BACKGROUND;
