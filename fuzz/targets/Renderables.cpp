@@ -1,18 +1,23 @@
 // Bytes taken as a script of renderables in a world: visibility boxes, plain renderables, primitives, editor
-// primitives, pie slices and haze made with raw float sizes, boxes, colours and placements (NaN, infinities,
-// flat, inverted and huge ones all come; editor kinds shown or not), entered, moved,
+// primitives, pie slices, haze, models and editor models (over real instances, with or without a
+// configuration), background viewers and joints (with or without a real template) made with raw float sizes,
+// boxes, colours, distances, stretches and placements (NaN, infinities, flat, inverted and huge ones all
+// come; editor kinds shown or not), entered, moved,
 // re-activated, destroyed, ray-tested and drawn in frames with occlusion queries on, the grid settings
 // changed on the way, and the world destroyed before or after them. The domain's promises are checked after
 // every step; nothing may crash, loop or leak.
 
 #include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/OcclusionQueries.h"
+#include "engine/model/render/ModelConfiguration.h"
+#include "engine/model/render/ModelInstance.h"
 #include "engine/render/Culling.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderCommands.h"
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderableKinds.h"
+#include "engine/render/ModelRenderable.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/VisBoxRenderable.h"
 #include "engine/world/World.h"
@@ -111,6 +116,7 @@ TELMORA_FUZZ_TARGET(renderables) {
   const UBYTE ubSettings = b.Byte();
   ren_rs.rs_ulFlags = RSF_DEFAULT | ((ubSettings & 1) ? ULONG(RSF_VISIBILITY) : 0UL) |
                       ((ubSettings & 2) ? ULONG(RSF_EDITORMODELS) : 0UL);
+  if (ubSettings & 4) ren_rs.rs_ulFlags &= ~ULONG(RSF_BACKGROUND);
   const BOOL bWorldFirst = b.Byte() & 1;
 
   std::vector<std::unique_ptr<CRenderable>> apre;
@@ -119,6 +125,53 @@ TELMORA_FUZZ_TARGET(renderables) {
     const UBYTE ubOp = b.Byte();
     const UBYTE ubWhich = b.Byte();
     CRenderable *pre = apre.empty() ? nullptr : apre[ubWhich % apre.size()].get();
+    // The next codes make the kinds that stand on models and physics.
+    if (ubOp >= 0xE0 && ubOp < 0xF0) {
+      if (apre.size() >= 48) continue;
+      std::unique_ptr<CRenderable> pNew;
+      switch (ubOp % 4) {
+      case 0:
+      case 1: {
+        CModelRenderable *pmr = (ubOp % 4 == 0) ? new CModelRenderable : new CEditorModelRenderable;
+        pNew.reset(pmr);
+        pmr->mr_fCullDistance = b.Float();
+        pmr->mr_fFadeLength = b.Float();
+        pmr->mr_bBoxDistance = ubWhich & 1;
+        pmr->as_ulFlags |= ULONG(ubWhich & 0x84) << 16; // dynamic and static shadow
+        if (pmr->mr_pmiModelInstance != nullptr) {
+          pmr->mr_pmiModelInstance->mi_vStretch = {b.Float(), b.Float(), b.Float()};
+          if (ubWhich & 2) {
+            Ptr<CModelConfiguration> pmc = memNew<CModelConfiguration>();
+            pmc->mc_boxBoundingBox = {b.Float(), b.Float(), b.Float(), b.Float(), b.Float(), b.Float()};
+            pmc->mc_fMaxDistance = b.Float();
+            pmc->mc_fFadeOutStart = b.Float();
+            pmr->mr_pmiModelInstance->mi_pmcConfiguration = pmc;
+          }
+        }
+        break;
+      }
+      case 2: {
+        auto *pbv = new CSimpleBackgroundViewerRenderable;
+        pbv->bv_fDistance = b.Float();
+        pNew.reset(pbv);
+        break;
+      }
+      default: {
+        auto *pjr = new CJointRenderable;
+        static const char *const astrClasses[] = {"CBallJointTemplate", "CHingeJointTemplate", "CJointTemplate",
+                                                  "CModelRenderable"};
+        if (auto pf = renGetCallOuts().rco_pfNewJointTemplate) pjr->jr_pjtJointToRender = pf(astrClasses[ubWhich % 4]);
+        pNew.reset(pjr);
+        break;
+      }
+      }
+      pNew->as_qvRelPlacement = ReadPlacement(b);
+      pNew->as_qvAbsPlacement = pNew->as_qvRelPlacement;
+      pNew->Initialize();
+      apre.push_back(std::move(pNew));
+      CheckDomain(pwo->wo_prdRendering);
+      continue;
+    }
     // The top operation codes make the plain kinds, with raw values for every member.
     if (ubOp >= 0xF0) {
       if (apre.size() >= 48) continue;
@@ -207,7 +260,10 @@ TELMORA_FUZZ_TARGET(renderables) {
       break;
     case 5:
       _rrq = CRenderRayQuery{{b.Float(), b.Float(), b.Float()}, {b.Float(), b.Float(), b.Float()}, 0.0f, 3e38f};
-      for (auto &p : apre) p->TestRay();
+      for (auto &p : apre) {
+        p->TestRay();
+        p->Bake();
+      }
       break;
     case 6:
       ren_ctOcclusionPassThreshold = INDEX(b.Byte());

@@ -15,6 +15,7 @@
 #include "engine/render/CubeAndBillboard.h"
 #include "engine/render/LensFlares.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderableKinds.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
@@ -165,6 +166,29 @@ TEST_F(LensFlaresTest, AFlareSeenInABackgroundIsDrawnWithTheMainViewFromItsSecon
   EXPECT_TRUE(drwNearColor(Pixel(32, 16), 0xFFFFFFFF)) << std::hex << Pixel(32, 16);
   EXPECT_TRUE(drwNearColor(Pixel(22, 16), 0xFFFFFFFF)) << std::hex << Pixel(22, 16);
   EXPECT_EQ(Pixel(27, 16), BLACK) << std::hex << Pixel(27, 16);
+}
+
+// The same with the engine's own background viewer three units to the right: its view sees the flare
+// 9.6 pixels left of the centre, and hands it to the main view.
+TEST_F(LensFlaresTest, AFlareSeenThroughABackgroundViewerIsDrawnWithTheMainView) {
+  const CRenderingSettings rsSaved = ren_rs;
+  ren_rs.rs_ulFlags |= RSF_BACKGROUND;
+  AddPart(1.0f, 0.05f);
+  CFlareRenderable fr;
+  fr.re_pfcConfig = lf_pfc.Get();
+  PlaceAt(fr, {0, 0, -10});
+  fr.Initialize();
+  CSimpleBackgroundViewerRenderable bv;
+  bv.bv_fDistance = 50.0f;
+  PlaceAt(bv, {3, 0, 0});
+  bv.Initialize();
+  Draw();
+  EXPECT_EQ(g_ctTexturedQuads, 0);
+  Draw();
+  EXPECT_EQ(g_ctTexturedQuads, 2);
+  EXPECT_TRUE(drwNearColor(Pixel(32, 16), 0xFFFFFFFF)) << std::hex << Pixel(32, 16);
+  EXPECT_TRUE(drwNearColor(Pixel(22, 16), 0xFFFFFFFF)) << std::hex << Pixel(22, 16);
+  ren_rs = rsSaved;
 }
 
 // Scripted answers of the occlusion queries, and the width of the square measured last.

@@ -1,17 +1,23 @@
-// The primitive, editor primitive, pie slice and haze renderables: their defaults and files, the commands
-// they queue, what they draw in, their answers to ray queries and the haze layers they give a view.
+// The primitive, editor primitive, pie slice, haze, background viewer and joint renderables: their defaults
+// and files, the commands and views they queue, what they draw in, their answers to ray queries and the haze
+// layers they give a view.
 
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/TypeTable.h"
+#include "engine/gfx/SimpleShaders.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/RenderableKinds.h"
+#include "engine/render/Shader.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -365,6 +371,216 @@ TEST_F(RenderableKindsTest, HazeGivesNothingOutsideItsBoxOrWhileHazeIsOffAndMend
       EXPECT_EQ(hz.re_fFar, 0.01f);
     }
   }
+}
+
+// Files name the kinds: each is made by its class name, and the background keeps its distance.
+TEST_F(RenderableKindsTest, TheFurtherKindsAreMadeByNameAndTheBackgroundKeepsItsDistance) {
+  for (const char *strClass : {"CSimpleBackgroundViewerRenderable", "CSimpleBackgroundViewer", "CJointRenderable",
+                               "CModelRenderable", "CEditorModelRenderable", "CModelRenderableEnvelopeProvider"}) {
+    SCOPED_TRACE(strClass);
+    const CMetaPointer mp = mdtNewObject(CTypePtr(strClass));
+    ASSERT_TRUE(mp.IsValid());
+    mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+  }
+  for (BOOL bText : {FALSE, TRUE}) {
+    SCOPED_TRACE(bText ? "text" : "binary");
+    CSimpleBackgroundViewerRenderable bv;
+    bv.bv_fDistance = 750.0f;
+    CReadBack<CSimpleBackgroundViewerRenderable> rb;
+    RoundTrip(bv, bText, rb);
+    ASSERT_NE(rb.rb_p, nullptr);
+    EXPECT_EQ(rb.rb_p->bv_fDistance, 750.0f);
+    EXPECT_FALSE(rb.rb_p->bv_bBusy);
+  }
+}
+
+// The viewer at the origin looking down -Z; the background stands at (5, 0, 0) with a distance of 500.
+TEST_F(RenderableKindsTest, ABackgroundCollectsItsViewBehindTheParentsOnce) {
+  ren_rs.rs_ulFlags |= RSF_BACKGROUND;
+  CSimpleBackgroundViewerRenderable bv;
+  EXPECT_EQ(bv.bv_fDistance, 0.0f);
+  Box3f box;
+  EXPECT_EQ(bv.GetBoundingBox(box), (Box3f{-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f}));
+  EXPECT_FALSE(bv.TestRay());
+  bv.bv_fDistance = 500.0f;
+  PlaceAt(bv, {5, 0, 0});
+  bv.Initialize(); // in the world's domain: its own view would find it again
+  CTestRenderable tr;
+  tr.PlaceAt({5, 0, -100});
+  tr.Initialize();
+
+  CViewRenCmd *pvw = BeginView();
+  bv.Prepare();
+  EXPECT_FALSE(bv.bv_bBusy);
+  EXPECT_EQ(pvw->vw_fDepthMin, 0.0f);
+  EXPECT_EQ(pvw->vw_fDepthMax, 0.9f);
+  EXPECT_EQ(pvw->vw_ulClearBuffers, ULONG(GFX_ALL_BUFFERS & ~GFX_COLOR_BUFFER));
+  ASSERT_EQ(pvw->vw_pacmdCommands->ssa_ctUsed, 1);
+  auto *pvwSub = dynamic_cast<CViewRenCmd *>((*pvw->vw_pacmdCommands)[0]);
+  ASSERT_NE(pvwSub, nullptr);
+  EXPECT_EQ(pvwSub->rc_ulKey, RCK_VIEW);
+  EXPECT_EQ(pvwSub->rc_pvwView, pvw);
+  EXPECT_EQ(pvwSub->vw_fDepthMin, 0.9f);
+  EXPECT_EQ(pvwSub->vw_fDepthMax, 1.0f);
+  EXPECT_EQ(pvwSub->vw_ulClearBuffers, 0u);
+  EXPECT_NEAR(mthGetNearDistance(pvwSub->vw_mProjection), 0.01f, 1e-5f);
+  // Read back through a projection whose planes lie 1e5 apart: only to a few parts in a thousand.
+  EXPECT_NEAR(mthGetFarDistance(pvwSub->vw_mProjection), 1000.0f, 3.0f);
+  EXPECT_EQ(pvwSub->vw_mView, Matrix34f::FromRotation(Matrix33f::Identity(), {-5, 0, 0}));
+  // The test renderable once, and no second background view inside the first.
+  ASSERT_EQ(pvwSub->vw_pacmdCommands->ssa_ctUsed, 1);
+  EXPECT_EQ(dynamic_cast<CViewRenCmd *>((*pvwSub->vw_pacmdCommands)[0]), nullptr);
+  EXPECT_EQ(tr.tr_ctPrepared, 1);
+  EndView(pvw, FALSE);
+}
+
+// The camera of the background turns with the viewer's and with the background's own rotation.
+TEST_F(RenderableKindsTest, ABackgroundsCameraCombinesTheViewersAndItsOwnRotation) {
+  ren_rs.rs_ulFlags |= RSF_BACKGROUND;
+  CSimpleBackgroundViewerRenderable bv;
+  bv.bv_fDistance = 100.0f;
+  // The viewer turned a quarter about Y: the view maps world -X to view -Z.
+  const Matrix33f mTurn = {0, 0, -1, 0, 1, 0, 1, 0, 0};
+  PlaceAt(bv, {0, 7, 0});
+  CViewRenCmd *pvw = BeginView(Matrix34f::FromRotation(mTurn, {0, 0, 0}));
+  bv.Prepare();
+  ASSERT_EQ(pvw->vw_pacmdCommands->ssa_ctUsed, 1);
+  auto *pvwSub = static_cast<CViewRenCmd *>((*pvw->vw_pacmdCommands)[0]);
+  // The camera: the viewer's rotation at the background's place; the view is its inverse.
+  EXPECT_EQ(pvwSub->vw_mView, Matrix34f::FromRotation(mTurn, {0, -7, 0}));
+  EndView(pvw, FALSE);
+}
+
+// Each of two backgrounds gets its view in the main one, and neither collects the other inside its view:
+// otherwise the views would multiply with every further background.
+TEST_F(RenderableKindsTest, BackgroundsDoNotNestInEachOthersViews) {
+  ren_rs.rs_ulFlags |= RSF_BACKGROUND;
+  CSimpleBackgroundViewerRenderable bvA, bvB;
+  for (CSimpleBackgroundViewerRenderable *pbv : {&bvA, &bvB}) {
+    pbv->bv_fDistance = 100.0f;
+    pbv->Initialize();
+  }
+  CViewRenCmd *pvw = BeginView();
+  pvw->Collect();
+  ASSERT_EQ(pvw->vw_pacmdCommands->ssa_ctUsed, 2);
+  for (CRenCmd *pcmd : *pvw->vw_pacmdCommands) {
+    auto *pvwSub = dynamic_cast<CViewRenCmd *>(pcmd);
+    ASSERT_NE(pvwSub, nullptr);
+    EXPECT_EQ(pvwSub->vw_pacmdCommands->ssa_ctUsed, 0);
+  }
+  EndView(pvw, FALSE);
+}
+
+TEST_F(RenderableKindsTest, ABackgroundCollectsNothingWhenOffBusyInAModeOrWithoutDepth) {
+  struct CCase {
+    const char *strName;
+    BOOL bFlag;
+    INDEX iMode;
+    BOOL bBusy;
+    FLOAT fDistance;
+  };
+  const CCase acs[] = {
+      {"backgrounds off", FALSE, -1, FALSE, 500.0f},
+      {"a rendering mode", TRUE, 0, FALSE, 500.0f},
+      {"busy", TRUE, -1, TRUE, 500.0f},
+      {"distance 0: far plane at 0", TRUE, -1, FALSE, 0.0f},
+      {"far plane at the near one", TRUE, -1, FALSE, 0.005f},
+      {"negative distance", TRUE, -1, FALSE, -10.0f},
+      {"distance not a number", TRUE, -1, FALSE, NAN},
+      {"infinite distance", TRUE, -1, FALSE, INFINITY},
+  };
+  const INDEX iSavedMode = sha_iRenderingMode;
+  for (const CCase &cs : acs) {
+    SCOPED_TRACE(cs.strName);
+    if (cs.bFlag) {
+      ren_rs.rs_ulFlags |= RSF_BACKGROUND;
+    } else {
+      ren_rs.rs_ulFlags &= ~ULONG(RSF_BACKGROUND);
+    }
+    sha_iRenderingMode = cs.iMode;
+    CSimpleBackgroundViewerRenderable bv;
+    bv.bv_fDistance = cs.fDistance;
+    bv.bv_bBusy = cs.bBusy;
+    CViewRenCmd *pvw = BeginView();
+    bv.Prepare();
+    EXPECT_EQ(pvw->vw_pacmdCommands->ssa_ctUsed, 0);
+    EXPECT_EQ(pvw->vw_fDepthMax, 1.0f);
+    EXPECT_EQ(pvw->vw_ulClearBuffers, ULONG(GFX_ALL_BUFFERS));
+    EXPECT_EQ(bv.bv_bBusy, cs.bBusy);
+    EndView(pvw, FALSE);
+  }
+  sha_iRenderingMode = iSavedMode;
+}
+
+// A joint template is never looked into here: any address will do, and physics' entries are recorded.
+alignas(16) char g_aubJoint[16];
+CJointTemplate *FakeJoint() { return reinterpret_cast<CJointTemplate *>(g_aubJoint); }
+std::vector<std::string> g_astrJointCalls;
+// The colours and the farthest point of the shapes drawn since the last reset.
+std::vector<COLOR> g_acolStreamed;
+FLOAT g_fFarthest = 0.0f;
+
+TEST_F(RenderableKindsTest, AJointDrawsItsTemplateOrAGreenSphereOnlyForTheEditor) {
+  const CRenderCallOuts rcoSaved = renGetCallOuts();
+  renGetCallOuts().rco_pfRenderJointTemplate = [](CJointTemplate *pjt, const QuatVect &qv, COLOR col) {
+    g_astrJointCalls.push_back(std::string(pjt == FakeJoint() ? "Draw" : "DrawOther") + " " +
+                               std::to_string(qv.v.x) + " " + std::to_string(col));
+  };
+  renGetCallOuts().rco_pfDeleteJointTemplate = [](CJointTemplate *pjt) {
+    g_astrJointCalls.push_back(pjt == FakeJoint() ? "Delete" : "DeleteOther");
+  };
+  g_astrJointCalls.clear();
+  gfxFunctionTable.gfxSetStream = [](INDEX iChannel, const void *p, GfxUsageType, SLONG sl, SLONG slStride) {
+    if (iChannel == GFU_SSI_COL) {
+      for (SLONG i = 0; i < sl / slStride; i++) g_acolStreamed.push_back(static_cast<const COLOR *>(p)[i]);
+    } else if (iChannel == GFU_SSI_POS) {
+      for (SLONG i = 0; i < sl / slStride; i++) {
+        g_fFarthest = std::max(g_fFarthest, mthLength(static_cast<const Vector3f *>(p)[i]));
+      }
+    }
+  };
+  {
+    CJointRenderable jr;
+    EXPECT_EQ(jr.jr_pjtJointToRender, nullptr);
+    Box3f box;
+    EXPECT_EQ(jr.GetBoundingBox(box), (Box3f{-1e6f, -1e6f, -1e6f, 1e6f, 1e6f, 1e6f}));
+    PlaceAt(jr, {0, 0, -10});
+
+    SetEditorModels(FALSE);
+    EXPECT_FALSE(PrepareOnce(jr).q_bAny);
+    EXPECT_FALSE(jr.TestRay());
+
+    SetEditorModels(TRUE);
+    g_acolStreamed.clear();
+    g_fFarthest = 0.0f;
+    const CQueued q = PrepareOnce(jr, TRUE);
+    ASSERT_TRUE(q.q_bAny);
+    EXPECT_EQ(q.q_ulKey, RCK_OPAQUE);
+    // Without a template: a small sphere in opaque green.
+    EXPECT_EQ(Sequence({"EnableBlend", "DisableBlend", "EnableDepthWrite", "DisableDepthWrite"}),
+              "EnableDepthWrite,DisableBlend");
+    ASSERT_FALSE(g_acolStreamed.empty());
+    // Shaded green: opaque, without red or blue.
+    for (COLOR col : g_acolStreamed) {
+      EXPECT_EQ(col & 0xFFFF00FFu, 0xFF000000u) << std::hex << col;
+      EXPECT_NE(col & 0x0000FF00u, 0u) << std::hex << col;
+    }
+    EXPECT_NEAR(g_fFarthest, 0.1f, 1e-5f); // a sphere 0.2 across
+    EXPECT_TRUE(g_astrJointCalls.empty());
+    // Its ray test is a sphere of size 0.2: hit at 9.9.
+    EXPECT_TRUE(jr.TestRay());
+    EXPECT_NEAR(g_rq.rrq_fBestDistance, 9.9f, 1e-4f);
+
+    jr.jr_pjtJointToRender = FakeJoint();
+    PrepareOnce(jr, TRUE);
+    EXPECT_EQ(CGfxRecorder::Count("Draw"), 0);
+    ASSERT_EQ(g_astrJointCalls.size(), 1u);
+    EXPECT_EQ(g_astrJointCalls[0], "Draw 0.000000 " + std::to_string(0x80FFFF00u));
+    g_astrJointCalls.clear();
+  }
+  // The renderable owns its template.
+  EXPECT_EQ(g_astrJointCalls, std::vector<std::string>{"Delete"});
+  renGetCallOuts() = rcoSaved;
 }
 
 } // namespace
