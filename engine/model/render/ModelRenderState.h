@@ -140,6 +140,7 @@ public:
   CStaticStackArray<INDEX> mrs_aiChainIndex;
   CStaticStackArray<INDEX> mrs_actChainBones;
   CStaticStackArray<BoneLookup> mrs_ablChainLookups;
+  CStaticStackArray<INDEX> mrs_aiChainFirstRow;
   // The lookup rows of the reduced chain, referred to by the model entries until the next reduction.
   CStaticStackArray<BoneLookup> mrs_ablReducedLookups;
 
