@@ -5,6 +5,7 @@
 #include "engine/model/render/ModelConfiguration.h"
 #include "engine/model/render/ModelEnvelopeProvider.h"
 #include "engine/model/render/ModelInstance.h"
+#include "engine/model/render/ModelRenderer.h"
 #include "engine/render/RenderCallOuts.h"
 
 namespace {
@@ -37,6 +38,10 @@ const bool mdl_bRenderCallOuts = [] {
   };
   rco.rco_pfGetEnvelopeProvider = [](CModelInstance *pmi) -> CEnvelopeProvider * {
     return CModelInstance::GetEnvelopeProvider(pmi);
+  };
+  rco.rco_pfRenderModel = &RenderModel;
+  rco.rco_pfUpdateModifiersPlacement = [](CModelInstance *pmi, const Matrix34f &mPlacement) {
+    mdlUpdateModifiersPlacement(pmi, &mPlacement);
   };
   return true;
 }();
