@@ -1,16 +1,23 @@
 // A bar skinned over two bones drawn on the software canvas with the default shader: straight at rest, and
 // with the upper bone turned a quarter about the joint, skinned by the vertex-program stand-in and by the
-// processor. The pictures are saved as TGA (in the folder that TELMORA_TEST_SCREENS names, else in the
+// processor; first from a posed render state filled by hand, then as a model that RenderModel poses from an
+// animation set. The pictures are saved as TGA (in the folder that TELMORA_TEST_SCREENS names, else in the
 // test's temporary folder).
 
 #include "engine/gfx/tests/Draw2DTestSupport.h"
 #include "engine/render/tests/DefaultShaderTestSupport.h"
 
 #include "engine/gfx/GfxStateCache.h"
+#include "engine/model/AnimClock.h"
+#include "engine/model/render/InstanceCache.h"
+#include "engine/model/render/ModelConfiguration.h"
 #include "engine/model/render/ModelInstance.h"
+#include "engine/model/render/ModelRenderer.h"
+#include "engine/model/render/ModelServices.h"
 #include "engine/model/render/ModelRenderState.h"
 #include "engine/model/render/SurfaceDrawing.h"
-#include "engine/model/render/tests/MeshTestSupport.h"
+#include "engine/model/render/tests/ModelRenderTestSupport.h"
+#include "engine/model/tests/AnimTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +67,8 @@ CRenderMesh *NewBarMesh() {
   mshSetElementPath(prms->rms_rmepPositions, RMEF_FLOAT3, iVB, 0);
   mshSetElementPath(prms->rms_rmepBoneWeights, RMEF_UBYTE4N, iVB, 96);
   mshSetElementPath(prms->rms_rmepBoneIndices, RMEF_UBYTE4N, iVB, 128);
+  prms->rms_aidWeightMaps.Push(IDENT("Hip"));
+  prms->rms_aidWeightMaps.Push(IDENT("Knee"));
   return prm;
 }
 
@@ -183,6 +192,64 @@ TEST_F(ModelPictureTest, TheUpperHalfFollowsItsBoneAndTheLowerHalfStays) {
       }
     }
   }
+}
+
+// The same bar as a model: a configuration of the bar's mesh and a skeleton of two bones, "Hip" at the foot
+// and "Knee" at the joint, drawn by RenderModel at rest and while an animation set turns the knee a quarter.
+TEST_F(ModelPictureTest, RenderModelBendsTheBarByItsAnimation) {
+  mdlStartModelCache();
+  atSetClock(1.0);
+  CMesh *pmsh = memNew<CMesh>();
+  pmsh->msh_prmRender = mpt_prm;
+  mpt_prm = nullptr; // the mesh owns it now
+  Ptr<CModelConfiguration> pmc = mct_NewConfiguration({pmsh});
+  pmc->mc_psklSkeletion = mrt_NewSkeleton({{1000.0f, {{"Hip", ""}, {"Knee", "Hip", mrt_At(0, 1, 0)}}}});
+  mdlComputeFadeDistances(pmc);
+  CAnimation *pan = atNewAnimation("Bend", 0, 1, 10.0f);
+  const Quaternion4f qQuarter{0.0f, 0.0f, std::sqrt(0.5f), std::sqrt(0.5f)};
+  atAddEnvelope<CQuatAnimEnvelope, Quaternion4f>(*pan, "Knee", {{0, qQuarter}, {1, qQuarter}});
+  Ptr<CAnimSet> pas = atNewSet({pan});
+  atSetHostSets(*pmc->mc_pmahAnimHost, {pas.Get()});
+  CModelInstance *pmiRest = mdlNewModelInstance();
+  pmiRest->mi_pmcConfiguration = pmc;
+  CModelInstance *pmiBent = mdlNewModelInstance();
+  pmiBent->mi_pmcConfiguration = pmc;
+  CAnimQueue &aq = pmiBent->mi_aqAnimQueue;
+  aq.PlayAnimation(aq.NewPlayedList(0.0f), IDENT("Bend"), 1.0f, 1.0f, 0.0f, PAF_LOOPING, 0);
+
+  const INDEX bSavedHardware = mdl_bHardwareSkinning;
+  for (BOOL bHardware : {TRUE, FALSE}) {
+    const std::string strSkin = bHardware ? "Program" : "Processor";
+    mdl_bHardwareSkinning = bHardware;
+    gfuClearDrawPort(PAPER);
+    gfxClearDrawPort(GFX_DEPTH_BUFFER, 0, 1.0f, 0);
+    RenderModel(pmiRest, BAR_PLACEMENT, 0.0f, FALSE);
+    Save("ModelAtRest" + strSkin);
+    const std::vector<COLOR> acolRest = Pixels();
+    for (PIX y : {14, 17}) EXPECT_NE(Pixel(34, y), PAPER) << strSkin << " " << y;
+    EXPECT_EQ(Pixel(26, 18), PAPER) << strSkin;
+
+    gfuClearDrawPort(PAPER);
+    gfxClearDrawPort(GFX_DEPTH_BUFFER, 0, 1.0f, 0);
+    RenderModel(pmiBent, BAR_PLACEMENT, 0.0f, FALSE);
+    Save("ModelBent" + strSkin);
+    const std::vector<COLOR> acolBent = Pixels();
+    for (PIX y : {14, 17}) EXPECT_EQ(Pixel(34, y), PAPER) << strSkin << " " << y;
+    EXPECT_NE(Pixel(26, 18), PAPER) << strSkin;
+    EXPECT_NE(Pixel(26, 22), PAPER) << strSkin;
+    for (PIX y = 26; y < CANVAS_HEIGHT; y++) {
+      for (PIX x = 0; x < CANVAS_WIDTH; x++) {
+        EXPECT_EQ(acolBent[size_t(y * CANVAS_WIDTH + x)], acolRest[size_t(y * CANVAS_WIDTH + x)])
+            << strSkin << " " << x << ", " << y;
+      }
+    }
+  }
+  mdl_bHardwareSkinning = bSavedHardware;
+  mdlDeleteModelInstance(pmiRest);
+  mdlDeleteModelInstance(pmiBent);
+  atSetHostSets(*pmc->mc_pmahAnimHost, {});
+  pmc = nullptr;
+  mdlEndModelCache();
 }
 
 } // namespace
