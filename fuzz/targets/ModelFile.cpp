@@ -10,6 +10,8 @@
 #include "engine/model/render/InstanceCache.h"
 #include "engine/model/render/ModelConfiguration.h"
 #include "engine/model/render/ModelEnvelopeProvider.h"
+#include "engine/model/render/ModelRayTest.h"
+#include "engine/render/RenderCallOuts.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace {
@@ -38,6 +40,28 @@ void DriveCache(CModelInstance &mi) {
   mdlEndModelCache();
 }
 
+CRenderRayQuery fuz_rrqQuery;
+CRenderRayQuery *FuzzRayQuery() { return &fuz_rrqQuery; }
+
+// Rays down onto the model and slanting through it, with and without the box test, under a mirroring stretch
+// too.
+void DriveRayTest(CModelInstance &mi) {
+  CRenderCallOuts &rco = renGetCallOuts();
+  CRenderRayQuery *(*pfSaved)() = rco.rco_pfRayQueryState;
+  rco.rco_pfRayQueryState = &FuzzRayQuery;
+  const Vector3f avDirections[] = {{0.0f, 0.0f, -1.0f}, {0.5f, 0.25f, 0.125f}};
+  const Vector3f vStretch = mi.mi_vStretch;
+  for (const Vector3f &v : avDirections) {
+    for (BOOL bSkipBox : {FALSE, TRUE}) {
+      fuz_rrqQuery = CRenderRayQuery{Vector3f{0.1f - 50 * v.x, 0.2f - 50 * v.y, 0.3f - 50 * v.z}, v, 0.0f, 3e38f};
+      mdlCastRay(&mi, Matrix34f::Identity(), bSkipBox);
+      mi.mi_vStretch = Vector3f{-vStretch.x, vStretch.y, vStretch.z};
+    }
+  }
+  mi.mi_vStretch = vStretch;
+  rco.rco_pfRayQueryState = pfSaved;
+}
+
 void DriveConfiguration(CModelConfiguration *pmcRead) {
   // The instance and this reference keep the configuration; the last of them deletes it.
   Ptr<CModelConfiguration> pmc = pmcRead;
@@ -53,6 +77,7 @@ void DriveConfiguration(CModelConfiguration *pmcRead) {
   CModelInstance::GetBoundingBox(pmi);
   DriveProvider(*pmi);
   DriveCache(*pmi);
+  DriveRayTest(*pmi);
   for (INDEX i = 0; i < pmc->mc_cmiChildren.Count(); i++) {
     CModelInstance &miChild = pmc->mc_cmiChildren[i]->mcc_miChild;
     CModelInstance::GetBoundingBox(&miChild);
