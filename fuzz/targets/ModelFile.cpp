@@ -1,19 +1,21 @@
 // A metadata file read as a model configuration: what the read accepts derives its distances, describes
 // itself as a statistics row and lists its sources, is finalised for each platform, and serves an instance:
-// its box, its envelope provider over every bone, cache entries from a pool started for the run, and drawing
-// on the dummy graphics API. The checks after the load refuse what the renderer could not use; anything they
+// its box, its envelope provider over every bone, cache entries from a pool started for the run, drawing on
+// the dummy graphics API and rays cast at it. The checks after the load refuse what the renderer could not use; anything they
 // let through must survive all of this.
 
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/TypeTable.h"
+#include "engine/gfx/GfxFunctionTable.h"
+#include "engine/gfx/GfxTables.h"
 #include "engine/model/render/InstanceCache.h"
 #include "engine/model/render/ModelConfiguration.h"
 #include "engine/model/render/ModelEnvelopeProvider.h"
-#include "engine/model/render/ModelRenderer.h"
+#include "engine/model/render/ModelRayTest.h"
 #include "engine/model/render/ModelRenderState.h"
-#include "engine/gfx/GfxFunctionTable.h"
-#include "engine/gfx/GfxTables.h"
+#include "engine/model/render/ModelRenderer.h"
+#include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderSettings.h"
 #include "fuzz/FuzzTarget.h"
 
@@ -64,6 +66,28 @@ void DriveRenderer(CModelInstance &mi) {
   gfxFunctionTable = gftSaved;
 }
 
+CRenderRayQuery fuz_rrqQuery;
+CRenderRayQuery *FuzzRayQuery() { return &fuz_rrqQuery; }
+
+// Rays down onto the model and slanting through it, with and without the box test, under a mirroring stretch
+// too.
+void DriveRayTest(CModelInstance &mi) {
+  CRenderCallOuts &rco = renGetCallOuts();
+  CRenderRayQuery *(*pfSaved)() = rco.rco_pfRayQueryState;
+  rco.rco_pfRayQueryState = &FuzzRayQuery;
+  const Vector3f avDirections[] = {{0.0f, 0.0f, -1.0f}, {0.5f, 0.25f, 0.125f}};
+  const Vector3f vStretch = mi.mi_vStretch;
+  for (const Vector3f &v : avDirections) {
+    for (BOOL bSkipBox : {FALSE, TRUE}) {
+      fuz_rrqQuery = CRenderRayQuery{Vector3f{0.1f - 50 * v.x, 0.2f - 50 * v.y, 0.3f - 50 * v.z}, v, 0.0f, 3e38f};
+      mdlCastRay(&mi, Matrix34f::Identity(), bSkipBox);
+      mi.mi_vStretch = Vector3f{-vStretch.x, vStretch.y, vStretch.z};
+    }
+  }
+  mi.mi_vStretch = vStretch;
+  rco.rco_pfRayQueryState = pfSaved;
+}
+
 void DriveConfiguration(CModelConfiguration *pmcRead) {
   // The instance and this reference keep the configuration; the last of them deletes it.
   Ptr<CModelConfiguration> pmc = pmcRead;
@@ -80,6 +104,7 @@ void DriveConfiguration(CModelConfiguration *pmcRead) {
   DriveProvider(*pmi);
   DriveCache(*pmi);
   DriveRenderer(*pmi);
+  DriveRayTest(*pmi);
   for (INDEX i = 0; i < pmc->mc_cmiChildren.Count(); i++) {
     CModelInstance &miChild = pmc->mc_cmiChildren[i]->mcc_miChild;
     CModelInstance::GetBoundingBox(&miChild);
