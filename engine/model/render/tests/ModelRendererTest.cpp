@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/Profiler.h"
+
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -115,6 +118,28 @@ TEST_F(ModelRendererTest, ACallThatCannotDrawLeavesTheOverridesAsTheCallerSetThe
   CCodeGuardCounter cgc;
   RenderModel(nullptr, Matrix34f::Identity(), 0.0f, FALSE);
   EXPECT_EQ(cgc.Count(), 1);
+}
+
+// How often a section of that name under the current one was entered (0 before the first time).
+INDEX SectionEntries(const char *strID) {
+  for (CProfileNode *pprn = prfGetCurrentNode()->prn_pprnFirstChild; pprn != nullptr;
+       pprn = pprn->prn_pprnNextSibling) {
+    if (std::strcmp(pprn->prn_strID, strID) == 0) return pprn->prn_ctEntries;
+  }
+  return 0;
+}
+
+TEST_F(ModelRendererTest, OnlyACallThatMayDrawOpensItsProfilingSection) {
+  const BOOL bSavedProfiler = prf_bShowProfiler;
+  prf_bShowProfiler = TRUE;
+  const INDEX ctBefore = SectionEntries("RenderModel()");
+  mdl_bAllowRendering = FALSE;
+  RenderModel(&mrt_mi, Matrix34f::Identity(), 0.0f, FALSE);
+  EXPECT_EQ(SectionEntries("RenderModel()"), ctBefore);
+  mdl_bAllowRendering = TRUE;
+  RenderModel(&mrt_mi, Matrix34f::Identity(), 0.0f, FALSE);
+  EXPECT_EQ(SectionEntries("RenderModel()"), ctBefore + 1);
+  prf_bShowProfiler = bSavedProfiler;
 }
 
 TEST_F(ModelRendererTest, ADrawnModelLeavesTheOverridesUnsetAndTheStateFree) {

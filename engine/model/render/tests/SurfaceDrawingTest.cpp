@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/Profiler.h"
+
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -56,6 +59,15 @@ void SetupRecorder(CShader *psh) {
   psh->sh_pfnGetState = &RecordState;
   psh->sh_psaDefault = memNew<CDefaultShaderArgs>();
   psh->sh_psaScratch = memNew<CDefaultShaderArgs>();
+}
+
+// The value a sample of that name has gathered under the current profiling section (0 before the first).
+FLOAT SampleValue(const char *strID) {
+  for (CProfileNode *pprn = prfGetCurrentNode()->prn_pprnFirstChild; pprn != nullptr;
+       pprn = pprn->prn_pprnNextSibling) {
+    if (std::strcmp(pprn->prn_strID, strID) == 0) return pprn->prn_fValue;
+  }
+  return 0.0f;
 }
 
 class SurfaceDrawingTest : public GfxRecorderFixture {
@@ -216,14 +228,18 @@ TEST_F(SurfaceDrawingTest, TheMutatorsMaterialReplacesOrJoinsTheSurfaces) {
   Ptr<CShaderPreset> pspMutator = memNew<CShaderPreset>();
   MakePreset(*pspSurface, 0xFF0000AA, 255);
   MakePreset(*pspMutator, 0xFF0000BB, 255);
+  // The statistics count the quad's 2 triangles and 4 vertices once for every pass drawn.
+  const BOOL bSavedProfiler = prf_bShowProfiler;
+  prf_bShowProfiler = TRUE;
   struct Case {
     bool bMutatorMaterial;
     BOOL bCombine;
     std::vector<COLOR> acolDrawn;
+    FLOAT fTriangles, fVertices;
   } cases[] = {
-      {false, FALSE, {0xFF0000AA}},
-      {true, FALSE, {0xFF0000BB}},
-      {true, TRUE, {0xFF0000AA, 0xFF0000BB}},
+      {false, FALSE, {0xFF0000AA}, 2, 4},
+      {true, FALSE, {0xFF0000BB}, 2, 4},
+      {true, TRUE, {0xFF0000AA, 0xFF0000BB}, 4, 8},
   };
   for (const Case &c : cases) {
     CModelInstance mi;
@@ -232,12 +248,17 @@ TEST_F(SurfaceDrawingTest, TheMutatorsMaterialReplacesOrJoinsTheSurfaces) {
     mi.mi_pmmMutator->mm_bCombineMaterials = c.bCombine;
     _adsDrawn.clear();
     mdt_FillState(sdt_prm, &mi, FALSE, {}, {}, pspSurface);
+    const FLOAT fTrianglesBefore = SampleValue("surfaces:triangles");
+    const FLOAT fVerticesBefore = SampleValue("shaders:vertices");
     mdlRenderModelEntries();
     std::vector<COLOR> acol;
     for (const CDrawnSurface &ds : _adsDrawn) acol.push_back(ds.ds_colTag);
     EXPECT_EQ(acol, c.acolDrawn);
+    EXPECT_EQ(SampleValue("surfaces:triangles") - fTrianglesBefore, c.fTriangles);
+    EXPECT_EQ(SampleValue("shaders:vertices") - fVerticesBefore, c.fVertices);
     mdlEmptyRenderState();
   }
+  prf_bShowProfiler = bSavedProfiler;
 }
 
 TEST_F(SurfaceDrawingTest, EachMeshDrawsInItsFadeAndModifierFramesWhichAreUndoneAfterwards) {
