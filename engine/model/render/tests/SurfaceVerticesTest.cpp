@@ -255,4 +255,19 @@ TEST_F(SurfaceVerticesTest, WhatTheVertexProgramSkinsMakesNoTemporaryBuffer) {
   }
 }
 
+TEST_F(SurfaceVerticesTest, TheScratchArraysKeepTheirStorageFromSurfaceToSurface) {
+  mdl_iMaxWeightsPerVertex = 2;
+  ModelRenderState &mrs = mdlGetRenderState();
+  const Vector3f *apvFirst[2] = {};
+  for (INDEX iRound = 0; iRound < 2; iRound++) {
+    mdt_FillState(svt_prm, &svt_mi, TRUE, mdt_TwoBonePalette());
+    Process(0x7F);
+    apvFirst[iRound] = mrs.mrs_pvOutPositions;
+    mdlReleaseSurface();
+    EXPECT_EQ(mrs.mrs_avSkinPositions.Count(), 0);
+  }
+  ASSERT_NE(apvFirst[0], nullptr);
+  EXPECT_EQ(apvFirst[1], apvFirst[0]);
+}
+
 } // namespace
