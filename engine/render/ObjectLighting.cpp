@@ -24,6 +24,9 @@ struct LightRecord {
   FLOAT lr_fOuterAngle = FULL_CIRCLE;
   UBYTE lr_ubKind = 0;
   UBYTE lr_ubDark = 0;
+  // Marks a record made by the default construction, so that a record never filled in stands out in a
+  // memory dump.
+  UWORD lr_uwMarker = 0xDEAD;
 };
 
 struct DirectionRecord {

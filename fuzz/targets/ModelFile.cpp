@@ -1,15 +1,22 @@
 // A metadata file read as a model configuration: what the read accepts derives its distances, describes
 // itself as a statistics row and lists its sources, is finalised for each platform, and serves an instance:
-// its box, its envelope provider over every bone, and cache entries from a pool started for the run. The
-// checks after the load refuse what the renderer could not use; anything they let through must survive all
-// of this.
+// its box, its envelope provider over every bone, cache entries from a pool started for the run, drawing on
+// the dummy graphics API and rays cast at it. The checks after the load refuse what the renderer could not use; anything they
+// let through must survive all of this.
 
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/TypeTable.h"
+#include "engine/gfx/GfxFunctionTable.h"
+#include "engine/gfx/GfxTables.h"
 #include "engine/model/render/InstanceCache.h"
 #include "engine/model/render/ModelConfiguration.h"
 #include "engine/model/render/ModelEnvelopeProvider.h"
+#include "engine/model/render/ModelRayTest.h"
+#include "engine/model/render/ModelRenderState.h"
+#include "engine/model/render/ModelRenderer.h"
+#include "engine/render/RenderCallOuts.h"
+#include "engine/render/RenderSettings.h"
 #include "fuzz/FuzzTarget.h"
 
 namespace {
@@ -38,6 +45,49 @@ void DriveCache(CModelInstance &mi) {
   mdlEndModelCache();
 }
 
+// Draws the instance on the dummy API's recording tables: near and far, mirrored, with its skeletons shown
+// and its shadow asked for, under the renderable's overrides.
+void DriveRenderer(CModelInstance &mi) {
+  const GfxFunctionTable gftSaved = gfxFunctionTable;
+  const ULONG ulSavedFlags = ren_rs.rs_ulFlags;
+  gfxSetDummyAPI(GFX_API_NULL);
+  ren_rs.rs_ulFlags |= RSF_SKELETON;
+  mdlStartModelCache();
+  const Vector3f vStretch = mi.mi_vStretch;
+  for (FLOAT fDistance : {0.0f, 50.0f, 1e6f}) {
+    mdlSetFadeLengthOverride(5.0f);
+    mdlSetCullDistanceOverride(100.0f);
+    RenderModel(&mi, Matrix34f::Identity(), fDistance, TRUE);
+    mi.mi_vStretch = {-vStretch.x, vStretch.y, vStretch.z};
+  }
+  mi.mi_vStretch = vStretch;
+  mdlEndModelCache();
+  ren_rs.rs_ulFlags = ulSavedFlags;
+  gfxFunctionTable = gftSaved;
+}
+
+CRenderRayQuery fuz_rrqQuery;
+CRenderRayQuery *FuzzRayQuery() { return &fuz_rrqQuery; }
+
+// Rays down onto the model and slanting through it, with and without the box test, under a mirroring stretch
+// too.
+void DriveRayTest(CModelInstance &mi) {
+  CRenderCallOuts &rco = renGetCallOuts();
+  CRenderRayQuery *(*pfSaved)() = rco.rco_pfRayQueryState;
+  rco.rco_pfRayQueryState = &FuzzRayQuery;
+  const Vector3f avDirections[] = {{0.0f, 0.0f, -1.0f}, {0.5f, 0.25f, 0.125f}};
+  const Vector3f vStretch = mi.mi_vStretch;
+  for (const Vector3f &v : avDirections) {
+    for (BOOL bSkipBox : {FALSE, TRUE}) {
+      fuz_rrqQuery = CRenderRayQuery{Vector3f{0.1f - 50 * v.x, 0.2f - 50 * v.y, 0.3f - 50 * v.z}, v, 0.0f, 3e38f};
+      mdlCastRay(&mi, Matrix34f::Identity(), bSkipBox);
+      mi.mi_vStretch = Vector3f{-vStretch.x, vStretch.y, vStretch.z};
+    }
+  }
+  mi.mi_vStretch = vStretch;
+  rco.rco_pfRayQueryState = pfSaved;
+}
+
 void DriveConfiguration(CModelConfiguration *pmcRead) {
   // The instance and this reference keep the configuration; the last of them deletes it.
   Ptr<CModelConfiguration> pmc = pmcRead;
@@ -53,6 +103,8 @@ void DriveConfiguration(CModelConfiguration *pmcRead) {
   CModelInstance::GetBoundingBox(pmi);
   DriveProvider(*pmi);
   DriveCache(*pmi);
+  DriveRenderer(*pmi);
+  DriveRayTest(*pmi);
   for (INDEX i = 0; i < pmc->mc_cmiChildren.Count(); i++) {
     CModelInstance &miChild = pmc->mc_cmiChildren[i]->mcc_miChild;
     CModelInstance::GetBoundingBox(&miChild);

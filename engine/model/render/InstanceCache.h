@@ -22,6 +22,8 @@
 #include "core/meta/ClassDeclaration.h"
 #include "core/resources/SmartObject.h"
 
+#include <cstdint>
+
 class CModelConfigChild;
 class CModelInstance;
 class CShaderPreset;
@@ -44,7 +46,8 @@ public:
 // tells it is still current.
 struct CModelCacheRecord {
   BOOL mcr_bAnimated = FALSE;
-  ULONG mcr_ulKey = 0;
+  // The address of the skeleton LOD the matrices were made with: it needs the width of a pointer.
+  std::uintptr_t mcr_ulKey = 0;
 };
 
 class CModelInstanceCache {

@@ -40,12 +40,6 @@ SkeletonBone *FinestBone(CModelConfiguration *pmc, IDENT idBone) {
 
 } // namespace
 
-// The model renderer poses bones; until it is linked in, no bone can be placed.
-BOOL mdlGetBonePlacement(CModelInstance *, IDENT, Matrix34f &mPlacement) {
-  mPlacement = Matrix34f::Identity();
-  return FALSE;
-}
-
 CAnimHost *CModelEnvelopeProvider::GetAnimHost() {
   CModelConfiguration *pmc = maq_pmiModel != nullptr ? maq_pmiModel->mi_pmcConfiguration.Get() : nullptr;
   return pmc != nullptr ? pmc->mc_pmahAnimHost : nullptr;

@@ -5,6 +5,9 @@
 #include "engine/model/render/ModelConfiguration.h"
 #include "engine/model/render/ModelEnvelopeProvider.h"
 #include "engine/model/render/ModelInstance.h"
+#include "engine/model/render/ModelRenderer.h"
+#include "engine/model/render/ModelRayTest.h"
+#include "engine/model/render/ModelRenderState.h"
 #include "engine/render/RenderCallOuts.h"
 
 namespace {
@@ -38,6 +41,14 @@ const bool mdl_bRenderCallOuts = [] {
   rco.rco_pfGetEnvelopeProvider = [](CModelInstance *pmi) -> CEnvelopeProvider * {
     return CModelInstance::GetEnvelopeProvider(pmi);
   };
+  rco.rco_pfRenderModel = &RenderModel;
+  rco.rco_pfUpdateModifiersPlacement = [](CModelInstance *pmi, const Matrix34f &mPlacement) {
+    mdlUpdateModifiersPlacement(pmi, &mPlacement);
+  };
+  rco.rco_pfTestModelRay = &mdlCastRay;
+  rco.rco_pfSetFadeLengthOverride = &mdlSetFadeLengthOverride;
+  rco.rco_pfSetCullDistanceOverride = &mdlSetCullDistanceOverride;
+  rco.rco_pfSetCurrentFadeDistance = [](FLOAT fFadeDistance) { mdlCurrentFadeDistance = fFadeDistance; };
   return true;
 }();
 

@@ -120,19 +120,25 @@ TEST_F(ModelEnvelopeProviderTest, BoxesFollowTheBoneLength) {
   EXPECT_TRUE(mep_pmep->GetEnvelopeBox(IDENT("Tail")).IsEmpty());
 }
 
-TEST_F(ModelEnvelopeProviderTest, MatricesThatCannotBePlacedAreZeroAndConversionsKeepThePlacement) {
+TEST_F(ModelEnvelopeProviderTest, MatricesAreTheBonesPosedPlacementsAndConversionsAreRelativeToTheParent) {
   const Matrix34f mZero;
   const Matrix34f m = {0, -1, 0, 5, 1, 0, 0, 6, 0, 0, 1, 7};
+  // At rest the hips stand at the origin, the spine and the head at (1, 2, 3); an unknown bone is all zeros.
   struct Case {
     const char *strBone;
-  } cases[] = {{"Hips"}, {"Spine"}, {"Tail"}};
+    Matrix34f mPlaced;
+    Matrix34f mConverted;
+  } cases[] = {
+      {"Hips", Matrix34f::Identity(), m},                // a root: the placement unchanged
+      {"Spine", {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3}, m}, // relative to the hips at the origin
+      {"Head", {1, 0, 0, 1, 0, 1, 0, 2, 0, 0, 1, 3}, {0, -1, 0, 4, 1, 0, 0, 4, 0, 0, 1, 4}},
+      {"Tail", mZero, m},
+  };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strBone);
     const Matrix34f mGot = mep_pmep->GetEnvelopeMatrix(IDENT(c.strBone));
-    EXPECT_EQ(std::memcmp(&mGot, &mZero, sizeof(Matrix34f)), 0);
-    // A root, a bone whose parent is not posed, and an unknown bone: the placement unchanged.
-    const Matrix34f mConverted = mep_pmep->ConvertEnvelopeMatrix(IDENT(c.strBone), m);
-    EXPECT_EQ(std::memcmp(&mConverted, &m, sizeof(Matrix34f)), 0);
+    EXPECT_EQ(mGot, c.mPlaced);
+    EXPECT_EQ(mep_pmep->ConvertEnvelopeMatrix(IDENT(c.strBone), m), c.mConverted);
   }
 }
 
