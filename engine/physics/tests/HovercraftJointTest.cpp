@@ -111,9 +111,11 @@ TEST_F(HovercraftTest, JetsThatReachTheGroundPushUpAndTheDrivesAreWrittenWhateve
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
-    CJointHarness jh(12);
+    // Building from row 1; the destination body takes no part in any of these rows.
+    CJointHarness jh(12, 0.01f, 1);
     CHovercraftJoint jo;
     jo.jo_pboSrc = jh.AddBody(0, {c.q, {0, c.fY, 0}});
+    jo.jo_pboDst = jh.AddBody(1, {Turn(30, 1, 0, 0), {0, 5, 0}});
     jo.jo_fMaxFrontHeight = c.fFrontReach;
     jo.jo_fMaxRearHeight = c.fRearReach;
     jo.jo_fMaxPropulsionJetForce = c.fPropulsionForce;
@@ -122,7 +124,7 @@ TEST_F(HovercraftTest, JetsThatReachTheGroundPushUpAndTheDrivesAreWrittenWhateve
     jo.jo_fSideJetVel = -2.0f;
     jo.jo_uwActiveEquation = 0x4000; // a bit no build touches
 
-    INDEX r = 0;
+    INDEX r = 1;
     for (const auto &[fRhs, vAngular] : {std::pair{c.fFrontRhs, c.vFrontAngular}, std::pair{c.fRearRhs, c.vRearAngular}}) {
       if (fRhs < 0.0f) continue;
       jh.ExpectColumns3(JHF_JSRC, r, 0, {0, 1, 0});
@@ -145,7 +147,7 @@ TEST_F(HovercraftTest, JetsThatReachTheGroundPushUpAndTheDrivesAreWrittenWhateve
       jh.Expect(JHF_CSP, r, 0, 0.0f);
       r++;
     }
-    ASSERT_EQ(r, c.ctRows);
+    ASSERT_EQ(r - 1, c.ctRows);
     EXPECT_EQ(jh.Build(jo), c.ctRows);
     jh.Check();
     EXPECT_NEAR(jo.jo_fFrontJetHitDist, c.fFrontDist, 1e-5f);
@@ -158,6 +160,7 @@ TEST_F(HovercraftTest, JetsThatReachTheGroundPushUpAndTheDrivesAreWrittenWhateve
     mthMatrixFromQuaternion(m, c.q);
     EXPECT_LT(mthLength(jo.jo_vHeadingAxis - m.GetColumn(1)), 1e-5f);
     EXPECT_LT(mthLength(jo.jo_vBankingAxis - m.GetColumn(2)), 1e-5f);
+    jo.jo_pboDst = nullptr;
   }
 }
 
