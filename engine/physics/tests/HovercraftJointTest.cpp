@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,33 @@ TEST_F(HovercraftTest, WithoutASourceBodyItBuildsNothing) {
   jh.Check();
   EXPECT_EQ(jo.jo_uwActiveEquation, 0);
   jo.jo_pboDst = nullptr;
+}
+
+TEST_F(HovercraftTest, HostileFramesAndReachesOverRealGroundStayWithinTheRows) {
+  const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN();
+  const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
+  for (const FLOAT f : {fNaN, fInf, -fInf, 1e30f, -1e30f, 0.0f}) {
+    SCOPED_TRACE(f);
+    // Two rows before the joint's and two after.
+    CJointHarness jh(14, 0.01f, 2);
+    CHovercraftJoint jo;
+    jo.jo_pboSrc = jh.AddBody(0, {{0, 0, 0, 1}, {0, 0.5f, 0}});
+    for (const QuatVect &qv : {QuatVect{{f, 0, 0, 1}, {0, 0.5f, 0}}, QuatVect{{0, 0, 0, 1}, {f, f, f}}}) {
+      jo.SetPlacements(qv, qv);
+      jo.jo_fMaxFrontHeight = jo.jo_fMaxRearHeight = f;
+      jo.jo_fJetFrontOffset = -f;
+      jo.jo_fMaxSlopeAngle = f;
+      const INDEX ct = jh.Build(jo);
+      EXPECT_GE(ct, 0);
+      EXPECT_LE(ct, jo.GetMaxEquations());
+      const CEquationSystem &eqs = jh.System();
+      for (INDEX r : {0, 1, 12, 13}) {
+        EXPECT_EQ(eqs.eqs_vRhs[r], 0.0f);
+        EXPECT_EQ(eqs.eqs_vLow[r], -PHY_UNBOUNDED);
+        EXPECT_EQ(eqs.eqs_mJacobianSrc.At(r, 1), 0.0f);
+      }
+    }
+  }
 }
 
 // Wake-ups need the physics domain of the current world and a simulation clock.
