@@ -7,6 +7,9 @@
 #include "engine/physics/SliderJoint.h"
 #include "engine/physics/TurretJoint.h"
 #include "engine/physics/WheelJoint.h"
+#include "engine/physics/HovercraftJoint.h"
+#include "engine/physics/AircraftJoint.h"
+#include "engine/physics/ParachutingJoint.h"
 #include "engine/physics/tests/JointHarness.h"
 #include "engine/world/Simulation.h"
 
@@ -115,6 +118,49 @@ TEST_F(JointBadMembersTest, BuildingDrivingAndDrawingStayWithinBounds) {
          CSliderJointTemplate *pjt = memNew<CSliderJointTemplate>();
          pjt->jt_fLoLimit = f;
          pjt->jt_fHiLimit = -f;
+         return pjt;
+       }},
+      {"hovercraft",
+       [&](FLOAT f) {
+         CHovercraftJoint *pjo = memNew<CHovercraftJoint>();
+         SetLimit(pjo->jo_jolHeadingLimit, f);
+         SetLimit(pjo->jo_jolBankingLimit, f);
+         pjo->jo_vHeadingAxis = pjo->jo_vBankingAxis = {f, f, f};
+         pjo->jo_fMaxFrontHeight = pjo->jo_fJetFrontOffset = pjo->jo_fMaxRearHeight = f;
+         pjo->jo_fJetRearOffset = pjo->jo_fPropulsionJetVel = pjo->jo_fMaxPropulsionJetForce = f;
+         pjo->jo_fMaxSideJetForce = pjo->jo_fSideJetVel = pjo->jo_fc = pjo->jo_fk = f;
+         pjo->jo_fMaxSlopeAngle = pjo->jo_fFrontJetHitDist = pjo->jo_fRearJetHitDist = f;
+         pjo->jo_bPropulsionVelUpdated = pjo->jo_bSideJetVelUpdated = TRUE;
+         return pjo;
+       },
+       [](FLOAT f) {
+         CHovercraftJointTemplate *pjt = memNew<CHovercraftJointTemplate>();
+         pjt->jt_fMaxHeightFront = pjt->jt_fJetFrontOffset = pjt->jt_fMaxHeightRear = f;
+         pjt->jt_fJetRearOffset = pjt->jt_fMaxSlopeAngle = f;
+         return pjt;
+       }},
+      {"aircraft",
+       [&](FLOAT f) {
+         CAircraftJoint *pjo = memNew<CAircraftJoint>();
+         SetLimit(pjo->jo_jolHeadingLimit, f);
+         SetLimit(pjo->jo_jolBankingLimit, f);
+         SetLimit(pjo->jo_jolPitchLimit, f);
+         pjo->jo_vFrontAxis = pjo->jo_vRightAxis = pjo->jo_vUpAxis = {f, f, f};
+         pjo->jo_fUpAxisDeccelForce = pjo->jo_fUpAxisAccelForce = pjo->jo_fUpAxisVel = f;
+         pjo->jo_fFrontAxisDeccelForce = pjo->jo_fFrontAxisAccelForce = pjo->jo_fFrontAxisVel = f;
+         pjo->jo_fRightAxisDeccelForce = pjo->jo_fRightAxisAccelForce = pjo->jo_fRightAxisVel = f;
+         return pjo;
+       },
+       [](FLOAT) { return memNew<CAircraftJointTemplate>(); }},
+      {"parachuting",
+       [&](FLOAT f) {
+         CParachutingJoint *pjo = memNew<CParachutingJoint>();
+         pjo->jo_fParachuteCoefficient = f;
+         return pjo;
+       },
+       [](FLOAT f) {
+         CParachutingJointTemplate *pjt = memNew<CParachutingJointTemplate>();
+         pjt->jt_fParachuteCoefficient = f;
          return pjt;
        }},
   };
