@@ -10,11 +10,12 @@
 // change.
 
 #include "core/base/Random.h"
+#include "engine/physics/AngularMotionJoint.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/ContactJoint.h"
 #include "engine/physics/EquationSystem.h"
+#include "engine/physics/LinearMotionJoint.h"
 #include "engine/physics/ManipulatorJoint.h"
-#include "engine/physics/MotionJoint.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/render/MaterialAttributes.h"
 #include "fuzz/FuzzTarget.h"

@@ -6,7 +6,8 @@
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/TypeTable.h"
-#include "engine/physics/MotionJoint.h"
+#include "engine/physics/AngularMotionJoint.h"
+#include "engine/physics/LinearMotionJoint.h"
 #include "engine/physics/tests/JointHarness.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,10 @@
 // their rows must neither crash nor write outside the rows the joint reports through GetMaxEquations.
 
 #include "core/meta/TypeTable.h"
+#include "engine/physics/AngularMotionJoint.h"
 #include "engine/physics/ContactJoint.h"
+#include "engine/physics/LinearMotionJoint.h"
 #include "engine/physics/ManipulatorJoint.h"
-#include "engine/physics/MotionJoint.h"
 #include "engine/physics/tests/JointHarness.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,9 @@
 #pragma once
-// Two small motor joints that drive a body with velocity targets along world directions and hold no
-// position. The linear motion joint drives the source body relative to the destination (or the world) along
-// a direction with separate accelerating and braking forces, and resists sliding along a side direction and,
-// when asked, an up direction: what a vehicle moving over the ground needs. The angular motion joint drives
-// the relative angular velocity about an axis with a bounded torque. The controlling code sets the axes,
-// velocities and forces; neither joint draws, keeps impulses or wakes its bodies by itself.
+// The linear motion joint: a motor that drives the source body relative to the destination body (or the
+// world) along a world direction with separate accelerating and braking forces, and resists sliding along a
+// side direction and, when asked, an up direction: what a vehicle moving over the ground needs. It holds no
+// position; the controlling code sets the axes, velocity and forces. It draws nothing, keeps no impulses and
+// never wakes its bodies by itself.
 
 #include "engine/physics/AnchoredJoint.h"
 #include "engine/physics/JointTemplate.h"
@@ -37,24 +36,5 @@ class CLinearMotionJointTemplate : public CJointTemplate {
   MD_DECLARE_CLASS(CLinearMotionJointTemplate)
 public:
   // A joint driving along (0, 0, -1) and resisting along (1, 0, 0), with two equations.
-  CJoint *CreateJoint() override;
-};
-
-class CAngularMotionJoint : public CAnchoredJoint {
-  MD_DECLARE_CLASS(CAngularMotionJoint)
-public:
-  INDEX GetMaxEquations() override { return 3; }
-  INDEX GetFixedEquations() override { return 0; }
-  // Three angular rows asking for the angular speed about the axis; 0 without bodies or without room.
-  INDEX BuildEquations(CEquationSystem &eqs) override;
-
-  FLOAT jo_fAngVelocity = 0.0f;  // wanted angular speed about the axis
-  FLOAT jo_fTorque = 0.0f;       // torque bound of each row
-  Vector3f jo_vRotAxis{1, 0, 0}; // world rotation axis, of any length
-};
-
-class CAngularMotionJointTemplate : public CJointTemplate {
-  MD_DECLARE_CLASS(CAngularMotionJointTemplate)
-public:
   CJoint *CreateJoint() override;
 };

@@ -1,4 +1,4 @@
-#include "engine/physics/MotionJoint.h"
+#include "engine/physics/LinearMotionJoint.h"
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
@@ -7,9 +7,6 @@
 #include "core/meta/Registration.h"
 #include "engine/physics/Body.h"
 #include "engine/physics/EquationSystem.h"
-#include "engine/physics/PhysicsSettings.h"
-
-#include <cmath>
 
 MD_MODULE("Engine");
 
@@ -30,29 +27,7 @@ MD_BEGIN_CLASS(CLinearMotionJointTemplate, CJointTemplate, 1, MDO_CREATABLE)
   MD_DISPLAY_NAME("Linear motion joint")
 MD_END_CLASS();
 
-MD_BEGIN_CLASS(CAngularMotionJoint, CJoint, 1, MDO_CREATABLE)
-  MD_MEMBER(jo_qvPosInSrc, "1")
-  MD_MEMBER(jo_qvPosInDst, "2")
-  MD_MEMBER(jo_fAngVelocity, "3")
-  MD_MEMBER(jo_fTorque, "4")
-  MD_MEMBER(jo_vRotAxis, "5")
-MD_END_CLASS();
-
-MD_BEGIN_CLASS(CAngularMotionJointTemplate, CJointTemplate, 1, MDO_CREATABLE)
-  MD_DISPLAY_NAME("Angular motion joint")
-MD_END_CLASS();
-
 namespace {
-
-// The checks before a motion joint writes: something to drive, and room for its rows (reported when not).
-bool CanDrive(const CJoint &jo, const CEquationSystem &eqs, INDEX ctRows) {
-  if (jo.jo_pboSrc == nullptr && jo.jo_pboDst == nullptr) return false;
-  if (!eqs.HasRoom(ctRows)) {
-    DBG_CODEGUARD_ONCE();
-    return false;
-  }
-  return true;
-}
 
 // One linear row along a world axis: the source along it, the destination (when there is one) against it.
 void WriteLinearRow(CEquationSystem &eqs, INDEX iRow, const Vector3f &vAxis, bool bDst, FLOAT fLow, FLOAT fHigh,
@@ -65,9 +40,6 @@ void WriteLinearRow(CEquationSystem &eqs, INDEX iRow, const Vector3f &vAxis, boo
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------------------------------------
-// The linear motion joint.
 
 void CLinearMotionJoint::SetPlacements(const QuatVect &qvInSrc, const QuatVect &qvInDst) {
   CAnchoredJoint::SetPlacements(qvInSrc, qvInDst);
@@ -90,8 +62,12 @@ INDEX CLinearMotionJoint::GetMaxEquations() {
 }
 
 INDEX CLinearMotionJoint::BuildEquations(CEquationSystem &eqs) {
+  if (jo_pboSrc == nullptr && jo_pboDst == nullptr) return 0;
   const INDEX ct = GetMaxEquations();
-  if (!CanDrive(*this, eqs, ct)) return 0;
+  if (!eqs.HasRoom(ct)) {
+    DBG_CODEGUARD_ONCE();
+    return 0;
+  }
   const INDEX r = eqs.eqs_iEquation;
   const bool bDst = jo_pboDst != nullptr;
   // The driven row brakes with up to the braking force and accelerates with up to the accelerating one.
@@ -109,24 +85,3 @@ CJoint *CLinearMotionJointTemplate::CreateJoint() {
   pjo->jo_im = 2;
   return pjo;
 }
-
-// ---------------------------------------------------------------------------------------------------------
-// The angular motion joint.
-
-INDEX CAngularMotionJoint::BuildEquations(CEquationSystem &eqs) {
-  if (!CanDrive(*this, eqs, 3)) return 0;
-  const INDEX r = eqs.eqs_iEquation;
-  eqs.eqs_mJacobianSrc.SetBlock33(r, 3, Matrix33f::Identity());
-  if (jo_pboDst != nullptr) eqs.eqs_mJacobianDst.SetBlock33(r, 3, Matrix33f::Identity() * -1.0f);
-  // A zero axis asks for no turn: its length's inverse is capped, and times zero gives zero.
-  FLOAT fInverse = 1.0f / mthLength(jo_vRotAxis);
-  if (!(fInverse <= PHY_UNBOUNDED)) fInverse = PHY_UNBOUNDED;
-  const Vector3f u = jo_vRotAxis * fInverse;
-  eqs.eqs_vRhs.SetVector3(r, u * jo_fAngVelocity);
-  eqs.eqs_vLow.SetVector3(r, Vector3f{-jo_fTorque, -jo_fTorque, -jo_fTorque});
-  eqs.eqs_vHigh.SetVector3(r, Vector3f{jo_fTorque, jo_fTorque, jo_fTorque});
-  eqs.eqs_vCsp.SetVector3(r, Vector3f{phy_fBallCsp, phy_fBallCsp, phy_fBallCsp});
-  return 3;
-}
-
-CJoint *CAngularMotionJointTemplate::CreateJoint() { return memNew<CAngularMotionJoint>(); }
