@@ -47,15 +47,17 @@ Quaternion4f ErrorTurn(const Quaternion4f &qA, const Quaternion4f &qB) {
   return e;
 }
 
-} // namespace
-
-Vector3f phyCapLength(const Vector3f &v, FLOAT fCap) {
+// A vector shortened to a length when it is longer: scaled by 1/|v| (capped at 3e38) times the length, so a
+// capped correction keeps its direction and a zero vector stays zero.
+Vector3f CapLength(const Vector3f &v, FLOAT fCap) {
   const FLOAT fLength = mthLength(v);
   if (!(fLength > fCap)) return v;
   FLOAT fInverse = 1.0f / fLength;
   if (!(fInverse <= PHY_UNBOUNDED)) fInverse = PHY_UNBOUNDED;
   return v * (fInverse * fCap);
 }
+
+} // namespace
 
 INDEX CManipulatorJoint::BuildEquations(CEquationSystem &eqs) {
   if (!CanBuild(eqs, GetMaxEquations())) return 0;
@@ -80,7 +82,7 @@ INDEX CManipulatorJoint::BuildEquations(CEquationSystem &eqs) {
     eqs.eqs_mJacobianDst.SetBlock33(r, 0, Matrix33f::Identity() * -1.0f);
     eqs.eqs_mJacobianDst.SetBlock33(r, 3, mCross);
   }
-  eqs.eqs_vRhs.SetVector3(r, phyCapLength((vB - vA) * k, jo_fMaxLinVel));
+  eqs.eqs_vRhs.SetVector3(r, CapLength((vB - vA) * k, jo_fMaxLinVel));
   const FLOAT F = jo_fMaxForce;
   eqs.eqs_vLow.SetVector3(r, Vector3f{-PHY_MANIPULATOR_SIDE_FACTOR * F, -F, -PHY_MANIPULATOR_SIDE_FACTOR * F});
   eqs.eqs_vHigh.SetVector3(r, Vector3f{PHY_MANIPULATOR_SIDE_FACTOR * F, PHY_MANIPULATOR_UP_FACTOR * F,
@@ -93,7 +95,7 @@ INDEX CManipulatorJoint::BuildEquations(CEquationSystem &eqs) {
   const Quaternion4f e = ErrorTurn(qvS.q * jo_qvPosInSrc.q, qvD.q * jo_qvPosInDst.q);
   // The error is turned into the world by the source body's rotation alone, not by the grip frame's.
   const Vector3f vOmega = mthRotateVector(qvS.q, Vector3f{e.x, e.y, e.z} * (2.0f * k));
-  eqs.eqs_vRhs.SetVector3(r + 3, phyCapLength(vOmega, jo_fMaxAngVel));
+  eqs.eqs_vRhs.SetVector3(r + 3, CapLength(vOmega, jo_fMaxAngVel));
   const FLOAT T = jo_fMaxTorque;
   eqs.eqs_vLow.SetVector3(r + 3, Vector3f{-T, -T, -T});
   eqs.eqs_vHigh.SetVector3(r + 3, Vector3f{T, T, T});

@@ -35,6 +35,3 @@ public:
   FLOAT jt_fMaxTorque = 3e38f;
 };
 
-// A vector shortened to a length when it is longer: scaled by 1/|v| (capped at 3e38) times the length, so a
-// capped correction keeps its direction and a zero vector stays zero.
-Vector3f phyCapLength(const Vector3f &v, FLOAT fCap);
