@@ -31,6 +31,10 @@ BOOL phy_bTunnelingProtection;
 BOOL phy_bContactReduction;
 BOOL phy_iContactClusters;
 BOOL phy_bDisableSphereInertiaForcing;
+BOOL phy_bBouncing;
+BOOL phy_bFrictionRandomized;
+BOOL phy_bFrictionlessContact;
+BOOL phy_bDepthCorrection;
 
 void phyResetSettings() {
   phy_bAdaptiveIterations = TRUE;
@@ -60,6 +64,10 @@ void phyResetSettings() {
   phy_bContactReduction = TRUE;
   phy_iContactClusters = 3;
   phy_bDisableSphereInertiaForcing = FALSE;
+  phy_bBouncing = TRUE;
+  phy_bFrictionRandomized = TRUE;
+  phy_bFrictionlessContact = FALSE;
+  phy_bDepthCorrection = TRUE;
 }
 
 namespace {
@@ -96,3 +104,7 @@ MD_VARIABLE_AS(phy_bTunnelingProtection, "BOOL", 6);
 MD_VARIABLE_AS(phy_bContactReduction, "BOOL", 6);
 MD_VARIABLE_AS(phy_iContactClusters, "BOOL", 6);
 MD_VARIABLE_AS(phy_bDisableSphereInertiaForcing, "BOOL", 6);
+MD_VARIABLE_AS(phy_bBouncing, "BOOL", 6);
+MD_VARIABLE_AS(phy_bFrictionRandomized, "BOOL", 6);
+MD_VARIABLE_AS(phy_bFrictionlessContact, "BOOL", 6);
+MD_VARIABLE_AS(phy_bDepthCorrection, "BOOL", 6);

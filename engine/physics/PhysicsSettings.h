@@ -34,5 +34,12 @@ extern BOOL phy_bContactReduction;
 extern BOOL phy_iContactClusters;
 extern BOOL phy_bDisableSphereInertiaForcing;
 
+// The contact joint's switches: restitution, randomly turned friction directions for bodies that ask for
+// them, contacts without friction, and the depth brought up to date from the bodies' current positions.
+extern BOOL phy_bBouncing;
+extern BOOL phy_bFrictionRandomized;
+extern BOOL phy_bFrictionlessContact;
+extern BOOL phy_bDepthCorrection;
+
 // Puts every variable back to its start-up value.
 void phyResetSettings();

@@ -58,6 +58,10 @@ TEST_F(PhysicsSettingsTest, EveryVariableIsDeclaredWithItsTypeAndDefault) {
       {"phy_bContactReduction", "BOOL", 1},
       {"phy_iContactClusters", "BOOL", 3},
       {"phy_bDisableSphereInertiaForcing", "BOOL", 0},
+      {"phy_bBouncing", "BOOL", 1},
+      {"phy_bFrictionRandomized", "BOOL", 1},
+      {"phy_bFrictionlessContact", "BOOL", 0},
+      {"phy_bDepthCorrection", "BOOL", 1},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strName);
