@@ -255,3 +255,21 @@ TEST_F(ModelRayCastTest, WithoutAQueryAConfigurationOrTheStateNothingIsHit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModelRayCastTest, ASurfaceWithoutPositionsIsReportedOnceAndMissed) {
+  CRenderMeshSurface *prms = mshGetSurface(mshGetSection(mshGetLOD(mrc_pmsh->msh_prmRender, 0), 0), 0);
+  prms->rms_rmepPositions = CRenderMeshElementPath();
+  CCodeGuardCounter cgc;
+  Query({0.2f, 0.3f, 10}, {0, 0, -1});
+  EXPECT_FALSE(mdlCastRay(&mrc_mi, Matrix34f::Identity(), FALSE));
+  const INDEX ctReports = cgc.Count();
+  EXPECT_GE(ctReports, 1);
+  EXPECT_FALSE(mdlCastRay(&mrc_mi, Matrix34f::Identity(), FALSE));
+  EXPECT_EQ(cgc.Count(), ctReports);
+  EXPECT_EQ(g_rrq.rrq_fBestDistance, 3e38f);
+  EXPECT_FALSE(mdlIsRenderStateInUse());
+}
+
+} // namespace
