@@ -1,0 +1,6 @@
+#include "engine/render/LightSource.h"
+
+void CPointLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBakerLightMap *ptb) {
+  (void)ptbt;
+  (void)ptb;
+}
