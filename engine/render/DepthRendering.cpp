@@ -185,8 +185,11 @@ CShaderArgs *CInverseShaderArgsSWR::Clone() const {
 // ------------------------------------------------------------------------------------------ depth buffer
 
 BOOL renSetDepthBufferSize(INDEX pixWidth, INDEX pixHeight, INDEX ctViews) {
-  const SQUAD sqNeeded = SQUAD(pixWidth) * pixHeight * ctViews;
-  if (pixWidth <= 0 || pixHeight <= 0 || ctViews <= 0 || sqNeeded > REN_MAX_DEPTH_BUFFER_ELEMENTS) {
+  // Multiplied step by step, each factor already bounded, so that no product overflows.
+  const BOOL bPositive = pixWidth > 0 && pixHeight > 0 && ctViews > 0;
+  const SQUAD sqLayer = bPositive ? SQUAD(pixWidth) * pixHeight : 0;
+  const SQUAD sqNeeded = sqLayer <= REN_MAX_DEPTH_BUFFER_ELEMENTS ? sqLayer * ctViews : sqLayer;
+  if (!bPositive || sqNeeded > REN_MAX_DEPTH_BUFFER_ELEMENTS) {
     conPrint(CMT_ERROR, "Depth buffer of %1 x %2 x %3 refused: each size must be positive and the whole "
                         "at most %4 elements.\n",
              pixWidth, pixHeight, ctViews, SQUAD(REN_MAX_DEPTH_BUFFER_ELEMENTS));
