@@ -282,7 +282,11 @@ void renRenderShadowCasters() {
   if (prd == nullptr) return;
   renSetFrustumPlanes(renPassProjectionMatrix);
   renFrustumViewMatrix = renPassViewMatrix;
-  shaSetForcedShader(renDepthShader, shaDefaultShaderArgs);
+  // The depth shader reads no argument; its own set stands in while the default shader's set is missing,
+  // since half a pair would force nothing and let every material draw itself into the depth target.
+  CShaderArgs *psaDepth = shaDefaultShaderArgs;
+  if (psaDepth == nullptr && renDepthShader.Get() != nullptr) psaDepth = renDepthShader->sh_psaDefault;
+  shaSetForcedShader(renDepthShader, psaDepth);
   // The forced shader is cleared however the drawing ends.
   struct CUnforce {
     ~CUnforce() { shaSetForcedShader(nullptr, nullptr); }

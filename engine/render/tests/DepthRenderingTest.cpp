@@ -112,6 +112,9 @@ protected:
     renStopInverseRendering();
     renStopDepthRendering();
     dr_pshMaterial = nullptr;
+    renPassViewMatrix = Matrix34f::Identity();
+    renPassProjectionMatrix = Matrix44f::Identity();
+    gfxSetModelMatrix(Matrix34f::Identity());
     CRenderRecorderFixture::TearDown();
   }
   // An 8 × 8 depth target, cleared.
