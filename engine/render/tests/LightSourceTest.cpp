@@ -8,6 +8,11 @@
 #include <limits>
 #include <numbers>
 
+#include "core/io/Stream.h"
+#include "core/io/tests/StreamBytes.h"
+#include "core/meta/MetaFileReader.h"
+#include "core/meta/MetaFileWriter.h"
+#include "core/meta/TypeTable.h"
 #include "engine/render/LightGrid.h"
 #include "engine/render/ObjectLighting.h"
 #include "engine/render/RenderingDomain.h"
@@ -278,6 +283,39 @@ TEST_F(LightSourceTest, ApplyingAddsTheLightOnlyToObjectsWithinReach) {
     pl.ApplyLighting();
     EXPECT_EQ(renCountObjectLights(), c.ctExpected) << c.vObject.z;
   }
+}
+
+TEST_F(LightSourceTest, ALightReadFromAFileKeepsItsValuesAndGetsAFreshEntry) {
+  CPointAt pl({3, 4, 5}, 7.0f);
+  pl.ls_colDiffuse = 0x00C08040;
+  pl.ls_bDontCastShadows = TRUE;
+  pl.ls_fHotSpot = 2.0f;
+  pl.ls_fConeAngle = 1.5f;
+  pl.ls_iEntry = 9;
+  const BOOL bOldText = md_bSaveAsText;
+  md_bSaveAsText = TRUE;
+  CStream strmOut;
+  strmOut.OpenMemory();
+  mdWriteMetaFile(strmOut, CPointLightSource::md_pdtClassType, &pl);
+  md_bSaveAsText = bOldText;
+  CStream strmIn;
+  tstFillMemory(strmIn, tstMemoryBytes(strmOut));
+  const CMetaPointer mp = mdReadMetaStream(strmIn);
+  ASSERT_EQ(mp.mp_pdtDataType, CPointLightSource::md_pdtClassType);
+  auto *pplRead = static_cast<CPointLightSource *>(mp.mp_pObject);
+  EXPECT_EQ(pplRead->ls_colDiffuse, 0x00C08040u);
+  EXPECT_TRUE(pplRead->ls_bDontCastShadows);
+  EXPECT_EQ(pplRead->ls_fHotSpot, 2.0f);
+  EXPECT_EQ(pplRead->ls_fFallOff, 7.0f);
+  EXPECT_EQ(pplRead->ls_fConeAngle, 1.5f);
+  EXPECT_EQ(pplRead->ls_iEntry, 9);
+  // Entering replaces the stored entry with the grid's own; deleting takes it out of the domain.
+  pplRead->Initialize();
+  EXPECT_EQ(pplRead->ls_iEntry, 0);
+  EXPECT_EQ(Grid().lg_clsLights[0], pplRead);
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+  EXPECT_EQ(Domain().rd_cliLights.Count(), 0);
+  EXPECT_FALSE(Finds(pl, Box3f{-100, -100, -100, 100, 100, 100}));
 }
 
 TEST_F(LightSourceTest, TheDomainNeverDeletesOrCopiesItsLightsThroughTheMetadata) {
