@@ -249,6 +249,25 @@ TEST_F(DepthRenderingTest, ForcedOutsideAMaterialTheDepthShaderDrawsOpaque) {
   EXPECT_NEAR(ren_pfDepthBuffer[0], 0.5f, 1e-3f);
 }
 
+TEST_F(DepthRenderingTest, ACubesDepthImageIsItsNearFace) {
+  // A cube of half size 1 at z −3 seen straight on through an orthographic pass of ±2 and depth 0 to 4: its
+  // near face (z −2) covers the middle half of the target at depth 2 / 4.
+  mthOrthoProjection(renPassProjectionMatrix, -2, 2, 2, -2, 0, 4);
+  Vector3f av[8];
+  for (INDEX i = 0; i < 8; i++) av[i] = {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : -1.0f};
+  const UWORD auw[36] = {0, 2, 3, 0, 3, 1, 4, 5, 7, 4, 7, 6, 0, 1, 5, 0, 5, 4,
+                         2, 6, 7, 2, 7, 3, 0, 4, 6, 0, 6, 2, 1, 3, 7, 1, 7, 5};
+  DepthTarget();
+  renRasteriseDepth({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -3}, 12, 8, auw, TRUE, TRUE, av, nullptr, nullptr);
+  for (INDEX y = 0; y < 8; y++) {
+    std::string strRow;
+    for (INDEX x = 0; x < 8; x++) strRow += ren_pfDepthBuffer[y * 8 + x] < 1.0f ? '#' : '.';
+    EXPECT_EQ(strRow, (y >= 2 && y < 6) ? "..####.." : "........") << y;
+  }
+  EXPECT_NEAR(ren_pfDepthBuffer[3 * 8 + 3], 0.5f, 1e-4f);
+  EXPECT_NEAR(ren_pfDepthBuffer[4 * 8 + 4], 0.5f, 1e-4f);
+}
+
 TEST_F(DepthRenderingTest, TheDepthBiasFollowsTheSidednessAndIsResetAfter) {
   // A flat quad has no slope: the bias is the constant offset on the depth's bit pattern, for every
   // triangle (single-sided) or for one facing only (two-sided).

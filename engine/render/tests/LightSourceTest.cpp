@@ -285,6 +285,32 @@ TEST_F(LightSourceTest, ApplyingAddsTheLightOnlyToObjectsWithinReach) {
   }
 }
 
+TEST_F(LightSourceTest, ASpotLightShinesAlongItsNegativeZAxis) {
+  // A narrow spot at the origin: unturned it shines down −Z, turned half round about Y it shines down +Z.
+  struct Case {
+    FLOAT fYaw;
+    FLOAT fObjectZ;
+    BOOL bLit;
+  };
+  const Case acases[] = {{0.0f, -5.0f, TRUE},
+                         {0.0f, 5.0f, FALSE},
+                         {std::numbers::pi_v<FLOAT>, 5.0f, TRUE},
+                         {std::numbers::pi_v<FLOAT>, -5.0f, FALSE}};
+  for (const Case &c : acases) {
+    CPointAt pl({0, 0, 0}, 10.0f, c.fYaw);
+    pl.ls_colDiffuse = 0x00FFFFFF;
+    pl.ls_fConeAngle = 0.5f;
+    pl.ls_fSoftAngle = 0.6f;
+    renSetLitObject(Matrix34f::FromRotation(Matrix33f::Identity(), {0, 0, c.fObjectZ}), Box3f{-1, -1, -1, 1, 1, 1});
+    renResetObjectLights();
+    pl.ApplyLighting();
+    Vector3f vDir;
+    BOOL bDark = FALSE;
+    const COLOR col = renGetObjectLight(0, vDir, bDark);
+    EXPECT_EQ(col != 0, bool(c.bLit)) << c.fYaw << " " << c.fObjectZ << " " << std::hex << col;
+  }
+}
+
 TEST_F(LightSourceTest, ALightReadFromAFileKeepsItsValuesAndGetsAFreshEntry) {
   CPointAt pl({3, 4, 5}, 7.0f);
   pl.ls_colDiffuse = 0x00C08040;
