@@ -128,6 +128,11 @@ void CPointLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBakerLigh
       ctViews = 6;
     }
   }
+  // Angles that are no number give a frustum that is none: nothing is drawn through it.
+  if (!std::isfinite(fLeft) || !std::isfinite(fRight) || !std::isfinite(fTop) || !std::isfinite(fBottom) ||
+      !std::isfinite(fNear) || fRight == fLeft || fTop == fBottom) {
+    return;
+  }
   // 7: the pass matrices.
   renPassViewMatrix = mView;
   mthFrustumProjection(renPassProjectionMatrix, fLeft, fRight, fTop, fBottom, fNear, fFar);
@@ -171,7 +176,8 @@ void CPointLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBakerLigh
   rasSetTexture(0, reinterpret_cast<const COLOR *>(ren_pfDepthBuffer), pixSize, pixSize * ctViews);
 
   // 11: the light's registers.
-  const FLOAT fH = std::max(ls_fHotSpot, 0.0f);
+  // Written so that a hot spot that is no number counts as 0.
+  const FLOAT fH = ls_fHotSpot > 0.0f ? ls_fHotSpot : 0.0f;
   const FLOAT fF = std::max(ls_fFallOff, fH + 0.01f);
   FLOAT fCosCone = std::cos(0.5f * ls_fConeAngle);
   const FLOAT fCosSoft = std::cos(0.5f * ls_fSoftAngle);

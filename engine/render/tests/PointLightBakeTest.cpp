@@ -262,6 +262,7 @@ TEST_F(PointLightBakeTest, BadNumbersBakeNothing) {
     FLOAT fPrecision;
     Box3f box;
     BOOL bLightMap;
+    FLOAT fSoftAngle = 1.5f;
   };
   const Case acases[] = {
       {"fall-off NaN", fNaN, 0.5f, {-1, -1, -5, 1, 1, -4}, TRUE},
@@ -271,10 +272,11 @@ TEST_F(PointLightBakeTest, BadNumbersBakeNothing) {
       {"box NaN", 10.0f, 0.5f, {-1, fNaN, -5, 1, 1, -4}, TRUE},
       {"box huge", 10.0f, 0.5f, {-1, -1, -fInf, 1, 1, -4}, TRUE},
       {"not in light maps", 10.0f, 0.5f, {-1, -1, -5, 1, 1, -4}, FALSE},
+      {"soft angle NaN", 10.0f, 0.5f, {-1, -1, -5, 1, 1, -4}, TRUE, fNaN},
   };
   for (const Case &c : acases) {
     CPointLightSource pl;
-    MakeSpot(pl, 1.0f, 1.5f);
+    MakeSpot(pl, 1.0f, c.fSoftAngle);
     pl.ls_fFallOff = c.fFallOff;
     pl.ls_bLightMap = c.bLightMap;
     pb_tb.tb_fDepthPrecision = c.fPrecision;
