@@ -317,4 +317,26 @@ TEST_F(PointLightBakeTest, APointLightOverAQuadBakesItsRoundFallOffAndABoxCastsA
   EXPECT_EQ(Red(12, 8), iLitSide);
 }
 
+TEST_F(PointLightBakeTest, ALightThatSeesTheWholeQuadInOneViewShadowsItThere) {
+  // From 10 above, the quad's light-space box spans ±4 at depth 10: it fits one view (k = 1/10).
+  _bDrawQuad = TRUE;
+  _boxModel = {-4, -0.01f, -4, 4, 0.01f, 4};
+  CPointLightSource pl;
+  pl.ls_colDiffuse = 0x00FFFFFF;
+  pl.ls_fFallOff = 14.0f;
+  pl.as_qvRelPlacement = pl.as_qvAbsPlacement = {Quaternion4f::Identity(), {0, 10, 0}};
+  CCaster caster(0.25f, {0, 5.0f, 0}, TRUE);
+  caster.Initialize();
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  EXPECT_EQ(ren_ctDepthBufferViews, 1);
+  ASSERT_EQ(caster.c_amViews.size(), 1u);
+  auto Red = [&](INDEX x, INDEX y) { return INDEX((pb_aulTexels[y * 16 + x] >> 16) & 0xFF); };
+  // The square's shadow reaches about 0.5 from the centre on the quad: texel 8 lies in it, texel 12 (2
+  // away) and 3 do not.
+  EXPECT_EQ(Red(8, 8), 0);
+  EXPECT_GT(Red(12, 8), 0);
+  EXPECT_GT(Red(3, 8), 0);
+  EXPECT_EQ(Red(12, 8), Red(8, 12));
+}
+
 } // namespace
