@@ -5,7 +5,10 @@
 #include "engine/render/LightSource.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -133,6 +136,24 @@ protected:
   static void MakeSpot(CPointLightSource &pl, FLOAT fCone, FLOAT fSoft) {
     pl.ls_fConeAngle = fCone;
     pl.ls_fSoftAngle = fSoft;
+  }
+
+  // Writes the 16 × 16 light map as a TGA file named after the test (and a suffix) into the folder
+  // TELMORA_TEST_SCREENS names, or into the test's temporary folder, for a look.
+  void SavePicture(const char *strSuffix) const {
+    const ::testing::TestInfo *pti = ::testing::UnitTest::GetInstance()->current_test_info();
+    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
+    const std::filesystem::path pathFolder = strKeep != nullptr && *strKeep != 0
+                                                 ? std::filesystem::path(strKeep)
+                                                 : std::filesystem::path(::testing::TempDir());
+    std::filesystem::create_directories(pathFolder);
+    const std::filesystem::path pathFile =
+        pathFolder / (std::string(pti->test_suite_name()) + "." + pti->name() + strSuffix + ".tga");
+    // Uncompressed true colour with alpha, rows from the top, pixels stored blue, green, red, alpha.
+    const UBYTE aubHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 32, 0x28};
+    std::ofstream ofs(pathFile, std::ios::binary);
+    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
+    ofs.write(reinterpret_cast<const char *>(pb_aulTexels.data()), std::streamsize(pb_aulTexels.size() * 4));
   }
 
   Ptr<CWorld> pb_pwo;
@@ -296,6 +317,7 @@ TEST_F(PointLightBakeTest, APointLightOverAQuadBakesItsRoundFallOffAndABoxCastsA
   pl.ls_fFallOff = 5.0f;
   pl.as_qvRelPlacement = pl.as_qvAbsPlacement = {Quaternion4f::Identity(), {0, 3, 0}};
   pl.BakeLightMap(&pb_tbt, &pb_tb);
+  SavePicture("");
   auto Red = [&](INDEX x, INDEX y) { return INDEX((pb_aulTexels[y * 16 + x] >> 16) & 0xFF); };
   for (ULONG ul : pb_aulTexels) ASSERT_EQ(ul >> 24, 0xFFu);
   // Under the light (distance 3 of 5) it is lit; a corner (distance √(3.75² × 2 + 9) ≈ 6.1) is beyond the
@@ -313,6 +335,7 @@ TEST_F(PointLightBakeTest, APointLightOverAQuadBakesItsRoundFallOffAndABoxCastsA
   caster.Initialize();
   pb_aulTexels.assign(16 * 16, 0);
   pl.BakeLightMap(&pb_tbt, &pb_tb);
+  SavePicture(".Shadowed");
   EXPECT_LT(Red(8, 8), iLitCentre);
   EXPECT_EQ(Red(12, 8), iLitSide);
 }
@@ -328,6 +351,7 @@ TEST_F(PointLightBakeTest, ALightThatSeesTheWholeQuadInOneViewShadowsItThere) {
   CCaster caster(0.25f, {0, 5.0f, 0}, TRUE);
   caster.Initialize();
   pl.BakeLightMap(&pb_tbt, &pb_tb);
+  SavePicture("");
   EXPECT_EQ(ren_ctDepthBufferViews, 1);
   ASSERT_EQ(caster.c_amViews.size(), 1u);
   auto Red = [&](INDEX x, INDEX y) { return INDEX((pb_aulTexels[y * 16 + x] >> 16) & 0xFF); };
