@@ -285,6 +285,28 @@ TEST_F(LightSourceTest, ApplyingAddsTheLightOnlyToObjectsWithinReach) {
   }
 }
 
+TEST_F(LightSourceTest, TheRendererGetsTheColourScaledByTheDynamicFactor) {
+  // Inside the hot spot the light reaches the object at full strength, so its colour is what was handed on.
+  struct Case {
+    FLOAT fDynamic;
+    COLOR colExpected;
+  };
+  const Case acases[] = {{1.0f, 0xFF808080}, {0.5f, 0x00404040}};
+  for (const Case &c : acases) {
+    CPointAt pl({0, 0, 0}, 40.0f);
+    pl.ls_fHotSpot = 20.0f;
+    pl.ls_colDiffuse = 0xFF808080;
+    pl.ls_fDynamic = c.fDynamic;
+    renSetLitObject(Matrix34f::FromRotation(Matrix33f::Identity(), {0, 0, 5}), Box3f{-1, -1, -1, 1, 1, 1});
+    renResetObjectLights();
+    pl.ApplyLighting();
+    Vector3f vDir;
+    BOOL bDark = TRUE;
+    EXPECT_EQ(renGetObjectLight(0, vDir, bDark), c.colExpected) << c.fDynamic;
+    EXPECT_FALSE(bDark);
+  }
+}
+
 TEST_F(LightSourceTest, ASpotLightShinesAlongItsNegativeZAxis) {
   // A narrow spot at the origin: unturned it shines down −Z, turned half round about Y it shines down +Z.
   struct Case {
