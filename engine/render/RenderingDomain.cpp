@@ -6,6 +6,8 @@
 #include "core/meta/Registration.h"
 #include "engine/render/Culling.h"
 #include "engine/render/DefaultShader.h"
+#include "engine/render/LightGrid.h"
+#include "engine/render/LightSource.h"
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/Renderable.h"
 #include "engine/render/Shader.h"
@@ -21,6 +23,8 @@ MD_BEGIN_CLASS(CRenderingDomain, void, 9, MDO_CREATABLE)
   MD_MEMBER(rd_prgRenderables, "7").Flags(SMF_OWNED | SMF_DONTCOPY)
   MD_MEMBER(rd_creHiPriRenderables, "9").Flags(SMF_DONTCOPY)
   MD_MEMBER(rd_creRootRenderables, "8").Flags(SMF_DONTCOPY)
+  MD_MEMBER(rd_cliLights, "3").Flags(SMF_DONTCOPY)
+  MD_MEMBER(rd_plgLightGrid, "5").Flags(SMF_OWNED | SMF_DONTCOPY)
 MD_END_CLASS();
 
 namespace {
@@ -104,6 +108,7 @@ CRenderingDomain::CRenderingDomain() {
   rd_prgRenderables = memNew<CRenderableGrid>();
   rd_prgVisGroups->Initialize(DEFAULT_GRID_LEVELS, DEFAULT_GRID_SIZE);
   rd_prgRenderables->Initialize(DEFAULT_GRID_LEVELS, DEFAULT_GRID_SIZE);
+  rd_plgLightGrid = memNew<CLightGrid>();
 }
 
 CRenderingDomain::~CRenderingDomain() {
@@ -114,13 +119,47 @@ CRenderingDomain::~CRenderingDomain() {
     pre->re_preVisGroup = nullptr;
     if (auto *pvg = dynamic_cast<CVisGroupRenderable *>(pre)) pvg->re_creMembers.Clear();
   }
+  for (CLightSource *pls : rd_cliLights) {
+    pls->as_ulFlags &= ~ULONG(ASF_ADDEDTODOMAIN);
+    pls->ls_prdDomain = nullptr;
+    pls->ls_iEntry = -1;
+  }
   memDelete(rd_prgVisGroups);
   memDelete(rd_prgRenderables);
+  memDelete(rd_plgLightGrid);
 }
 
 void CRenderingDomain::ApplyGrid(INDEX ctLevels, FLOAT fWorldSize) {
   rd_prgVisGroups->Rebuild(ctLevels, fWorldSize);
   rd_prgRenderables->Rebuild(ctLevels, fWorldSize);
+  rd_plgLightGrid->Rebuild(ctLevels, fWorldSize);
+}
+
+void CRenderingDomain::AddLight(CLightSource *pls) {
+  if (pls == nullptr || (pls->as_ulFlags & ASF_ADDEDTODOMAIN)) return;
+  pls->as_ulFlags |= ASF_ADDEDTODOMAIN;
+  pls->ls_prdDomain = this;
+  rd_cliLights.Add(pls);
+  rd_plgLightGrid->AddLight(pls);
+}
+
+void CRenderingDomain::RemoveLight(CLightSource *pls) {
+  if (pls == nullptr || !(pls->as_ulFlags & ASF_ADDEDTODOMAIN)) return;
+  pls->as_ulFlags &= ~ULONG(ASF_ADDEDTODOMAIN);
+  pls->ls_prdDomain = nullptr;
+  if (rd_cliLights.GetIndex(pls) >= 0) rd_cliLights.Remove(pls);
+  rd_plgLightGrid->RemoveLight(pls);
+}
+
+void CRenderingDomain::MoveLight(CLightSource *pls, const QuatVect *pqvNew, const QuatVect *pqvOld) {
+  (void)pqvNew;
+  (void)pqvOld;
+  if (pls == nullptr) return;
+  rd_plgLightGrid->MoveLight(pls);
+}
+
+INDEX CRenderingDomain::GetLightsInBox(CDynamicContainer<CLightSource> &cliOut, const Box3f &box) {
+  return rd_plgLightGrid->GetLightsInBox(cliOut, box);
 }
 
 void CRenderingDomain::AddRenderable(CRenderable *pre) {
@@ -243,7 +282,11 @@ void renRenderShadowCasters() {
   if (prd == nullptr) return;
   renSetFrustumPlanes(renPassProjectionMatrix);
   renFrustumViewMatrix = renPassViewMatrix;
-  shaSetForcedShader(renDepthShader, shaDefaultShaderArgs);
+  // The depth shader reads no argument; its own set stands in while the default shader's set is missing,
+  // since half a pair would force nothing and let every material draw itself into the depth target.
+  CShaderArgs *psaDepth = shaDefaultShaderArgs;
+  if (psaDepth == nullptr && renDepthShader.Get() != nullptr) psaDepth = renDepthShader->sh_psaDefault;
+  shaSetForcedShader(renDepthShader, psaDepth);
   // The forced shader is cleared however the drawing ends.
   struct CUnforce {
     ~CUnforce() { shaSetForcedShader(nullptr, nullptr); }

@@ -5,8 +5,9 @@
 // groups and one of the other renderables. It also decides which visibility group holds each renderable
 // (the smallest one whose box contains it) and keeps that current as renderables and groups move.
 //
-// The domain never deletes a renderable: their owners do, and each one leaves the domain it entered when it
-// is destroyed; a domain destroyed first tells its renderables that they are in none. The world makes its
+// The domain never deletes a renderable or a light: their owners do, and each one leaves the domain it
+// entered when it is destroyed; a domain destroyed first tells its renderables and lights that they are in
+// none. The world makes its
 // domain through the maker that RenderingDomain.cpp installs. Main thread only.
 
 #include "core/base/Box.h"
@@ -17,6 +18,8 @@
 #include "engine/render/RenderableGrid.h"
 #include "engine/render/ViewFrustum.h"
 
+class CLightGrid;
+class CLightSource;
 class CRenderable;
 
 // How far a renderable may stick out of a group's box and still count as inside it.
@@ -56,6 +59,17 @@ public:
   // Out of its group, or out of the root list.
   void DetachFromGroup(CRenderable *pre);
 
+  // Enters a light: listed and in the light grid. Nothing for one that is in a domain already.
+  void AddLight(CLightSource *pls);
+  // Takes a light out of the list (the last element takes its place) and the grid. Nothing for one that is
+  // in no domain.
+  void RemoveLight(CLightSource *pls);
+  // Called after a light's absolute placement changed; brings its grid entry up to date (the placements
+  // passed are not consulted). A light the grid has dropped is entered again.
+  void MoveLight(CLightSource *pls, const QuatVect *pqvNew, const QuatVect *pqvOld);
+  // Appends every light whose grid rectangle the grid finds for the box; answers how many.
+  INDEX GetLightsInBox(CDynamicContainer<CLightSource> &cliOut, const Box3f &box);
+
   // Sets the grids to that many levels over a square of that side (the world's grid settings).
   void ApplyGrid(INDEX ctLevels, FLOAT fWorldSize);
 
@@ -64,6 +78,8 @@ public:
   CRenderableGrid *rd_prgRenderables = nullptr;          // owned; the others except high-priority ones
   CDynamicContainer<CRenderable> rd_creHiPriRenderables; // prepared first, every frame
   CDynamicContainer<CRenderable> rd_creRootRenderables;  // those in no visibility group
+  CDynamicContainer<CLightSource> rd_cliLights;          // every light in the domain
+  CLightGrid *rd_plgLightGrid = nullptr;                 // owned; the lights
 
 private:
   // Query results, kept between calls and only emptied.

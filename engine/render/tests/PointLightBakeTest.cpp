@@ -1,0 +1,366 @@
+// The point light's light-map bake with the model renderer stood in for: which views, depths and buffer
+// sizes a bake chooses, the registers it hands the span routine, what it restores, bad numbers that bake
+// nothing, and the texels of a ground quad lit round the light and shadowed by a box above it.
+
+#include "engine/render/LightSource.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "core/base/Projection.h"
+#include "engine/gfx/GfxStateCache.h"
+#include "engine/gfx/swr/GfxRenderState.h"
+#include "engine/gfx/swr/Rasteriser.h"
+#include "engine/render/DepthRendering.h"
+#include "engine/render/RenderCallOuts.h"
+#include "engine/render/RenderGlobals.h"
+#include "engine/render/RenderingDomain.h"
+#include "engine/render/ShaderInputs.h"
+#include "engine/render/TextureBakeTarget.h"
+#include "engine/render/tests/RenderTestSupport.h"
+#include "engine/world/World.h"
+
+namespace {
+
+// What the model renderer was asked to draw, and the state it found.
+struct CModelDraw {
+  Matrix34f md_mPlacement;
+  CShader *md_pshForced;
+  IDENT md_idUVMap;
+  GfxPolyFace md_eCull;
+};
+std::vector<CModelDraw> _amdDraws;
+Box3f _boxModel;
+// The ground quad the stand-in draws: x and z from −4 to 4 at y 0, facing up, its UVs over the square.
+BOOL _bDrawQuad = FALSE;
+
+struct CGroundQuad {
+  Vector3f av[4] = {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}};
+  Vector3f avNormals[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
+  FLOAT afUV[8] = {0, 0, 1, 0, 1, 1, 0, 1};
+  UWORD auw[6] = {0, 1, 2, 0, 2, 3};
+} _gq;
+
+BOOL StandInModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
+  rmi.rmi_boxBounds = _boxModel;
+  return TRUE;
+}
+
+void StandInRenderModel(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
+  _amdDraws.push_back({mPlacement, shaGetForcedShader(),
+                       renInverseShaderArgs != nullptr ? renInverseShaderArgs->sp_idUVMap.value : IDENT(),
+                       gfx_grsRenderState.grs_eCullFace});
+  if (!_bDrawQuad) return;
+  gfxSetModelMatrix(mPlacement);
+  shaClearInputArrays();
+  shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, _gq.av, sizeof(_gq.av), 12, IDENT());
+  shaSetInputArray(SHA_NORMAL, 0, GFX_FLOAT3, _gq.avNormals, sizeof(_gq.avNormals), 12, IDENT());
+  shaSetInputArray(SHA_TEXCOORD0, 0, GFX_FLOAT2, _gq.afUV, sizeof(_gq.afUV), 8, idtFromString("LightMap"));
+  shaSetInputArray(SHA_INDEX, 0, GFX_UWORD, _gq.auw, sizeof(_gq.auw), 2, IDENT());
+  shaSetPrimitives(GFX_TRIANGLES, 2);
+  ExecShader(nullptr, nullptr);
+}
+
+// A shadow caster: notes the view of each depth pass; with a size, also draws its top face (a square of
+// that half size) through the forced depth shader.
+class CCaster : public CTestRenderable {
+public:
+  CCaster(FLOAT fHalf, const Vector3f &v, BOOL bDraw) : c_bDraw(bDraw) {
+    tr_box = {-fHalf, -fHalf, -fHalf, fHalf, fHalf, fHalf};
+    as_qvRelPlacement = as_qvAbsPlacement = {Quaternion4f::Identity(), v};
+    const FLOAT h = fHalf;
+    const Vector3f av[4] = {{-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h}};
+    std::memcpy(c_av, av, sizeof(av));
+  }
+  void RenderShadowCaster() override {
+    c_amViews.push_back(renPassViewMatrix);
+    if (!c_bDraw) return;
+    Matrix34f m;
+    mthMatrixFromPlacement(m, as_qvAbsPlacement);
+    gfxSetModelMatrix(m);
+    shaClearInputArrays();
+    shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, c_av, sizeof(c_av), 12, IDENT());
+    shaSetInputArray(SHA_INDEX, 0, GFX_UWORD, c_auw, sizeof(c_auw), 2, IDENT());
+    shaSetPrimitives(GFX_TRIANGLES, 2);
+    ExecShader(nullptr, nullptr);
+  }
+  BOOL c_bDraw;
+  Vector3f c_av[4];
+  UWORD c_auw[6] = {0, 1, 2, 0, 2, 3};
+  std::vector<Matrix34f> c_amViews;
+};
+
+class PointLightBakeTest : public CRenderRecorderFixture {
+protected:
+  void SetUp() override {
+    CRenderRecorderFixture::SetUp();
+    pb_pwo = memNew<CWorld>();
+    wldSetCurrentWorld(pb_pwo);
+    renStartDepthRendering();
+    renStartInverseRendering();
+    pb_rcoSaved = renGetCallOuts();
+    renGetCallOuts().rco_pfGetModelInfo = &StandInModelInfo;
+    renGetCallOuts().rco_pfRenderModel = &StandInRenderModel;
+    _amdDraws.clear();
+    _bDrawQuad = FALSE;
+    _boxModel = {-1, -1, -5, 1, 1, -4};
+    pb_aulTexels.assign(16 * 16, 0);
+    pb_tbt.tbt_pixWidth = 16;
+    pb_tbt.tbt_pixHeight = 16;
+    pb_tbt.tbt_pulTexels = pb_aulTexels.data();
+    pb_tbt.tbt_pmiModel = reinterpret_cast<CModelInstance *>(&pb_aulTexels); // never read but by the stand-in
+    pb_tbt.tbt_idUVMap = idtFromString("LightMap");
+  }
+  void TearDown() override {
+    renGetCallOuts() = pb_rcoSaved;
+    rasSetBuffers(nullptr, nullptr, 0, 0);
+    rasSetTexture(0, nullptr, 0, 0);
+    shaClearInputArrays();
+    renFreeDepthBuffer();
+    renPassViewMatrix = Matrix34f::Identity();
+    renPassProjectionMatrix = Matrix44f::Identity();
+    gfxSetModelMatrix(Matrix34f::Identity());
+    renStopInverseRendering();
+    renStopDepthRendering();
+    wldSetCurrentWorld(nullptr);
+    pb_pwo = nullptr;
+    CRenderRecorderFixture::TearDown();
+  }
+  // A spot light at the origin shining down −Z.
+  static void MakeSpot(CPointLightSource &pl, FLOAT fCone, FLOAT fSoft) {
+    pl.ls_fConeAngle = fCone;
+    pl.ls_fSoftAngle = fSoft;
+  }
+
+  // Writes the 16 × 16 light map as a TGA file named after the test (and a suffix) into the folder
+  // TELMORA_TEST_SCREENS names, or into the test's temporary folder, for a look.
+  void SavePicture(const char *strSuffix) const {
+    const ::testing::TestInfo *pti = ::testing::UnitTest::GetInstance()->current_test_info();
+    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
+    const std::filesystem::path pathFolder = strKeep != nullptr && *strKeep != 0
+                                                 ? std::filesystem::path(strKeep)
+                                                 : std::filesystem::path(::testing::TempDir());
+    std::filesystem::create_directories(pathFolder);
+    const std::filesystem::path pathFile =
+        pathFolder / (std::string(pti->test_suite_name()) + "." + pti->name() + strSuffix + ".tga");
+    // Uncompressed true colour with alpha, rows from the top, pixels stored blue, green, red, alpha.
+    const UBYTE aubHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 32, 0x28};
+    std::ofstream ofs(pathFile, std::ios::binary);
+    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
+    ofs.write(reinterpret_cast<const char *>(pb_aulTexels.data()), std::streamsize(pb_aulTexels.size() * 4));
+  }
+
+  Ptr<CWorld> pb_pwo;
+  CRenderCallOuts pb_rcoSaved;
+  std::vector<ULONG> pb_aulTexels;
+  CTextureBakeTarget pb_tbt;
+  CTextureBakerLightMap pb_tb;
+};
+
+TEST_F(PointLightBakeTest, AModelBehindTheLightBakesNothing) {
+  CPointLightSource pl;
+  MakeSpot(pl, 1.0f, 1.5f);
+  _boxModel = {-1, -1, 4, 1, 1, 5};
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  EXPECT_TRUE(_amdDraws.empty());
+  EXPECT_EQ(ren_pfDepthBuffer, nullptr);
+  EXPECT_EQ(pb_aulTexels[0], 0u);
+}
+
+TEST_F(PointLightBakeTest, ASurroundingModelBakesSixViewsToTheFallOff) {
+  CPointLightSource pl;
+  _boxModel = {-2, -2, -2, 2, 2, 2};
+  CCaster caster(3.0f, {0, 0, 0}, FALSE);
+  caster.Initialize();
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  EXPECT_EQ(ren_ctDepthBufferViews, 6);
+  // far = fall-off 10; near = max(min(5, 0.01), log10(10) − 1) = 0.01.
+  EXPECT_NEAR(mthGetFarDistance(renPassProjectionMatrix), 10.0f, 1e-2f);
+  EXPECT_NEAR(mthGetNearDistance(renPassProjectionMatrix), 0.01f, 1e-4f);
+  // A 16 × 16 map: s0 = 16, × precision 0.5 = 8, raised to 32.
+  EXPECT_EQ(ren_pixDepthBufferWidth, 32);
+  EXPECT_EQ(ren_pixDepthBufferHeight, 32);
+  // The light is unturned at the model's centre, so each view is the table's rotation alone.
+  const Matrix34f amExpected[6] = {{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0},  {-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0},
+                                   {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0}, {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0},
+                                   {1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0}, {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0}};
+  ASSERT_EQ(caster.c_amViews.size(), 6u);
+  for (INDEX k = 0; k < 6; k++) EXPECT_EQ(caster.c_amViews[k], amExpected[k]) << k;
+  EXPECT_EQ(renPassViewMatrix, Matrix34f::Identity());
+  ASSERT_EQ(_amdDraws.size(), 1u);
+}
+
+TEST_F(PointLightBakeTest, ASpotLightsSoftAngleIsCappedBelowAHalfTurn) {
+  CPointLightSource pl;
+  MakeSpot(pl, 1.0f, 2 * std::numbers::pi_v<FLOAT>);
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  // e = tan(3.1101768) × near, frustum (−e, e, e, −e): m00 = 2 near / 2e = 1 / tan(3.1101768), about −31.8
+  // (π would make it unbounded).
+  EXPECT_NEAR(renPassProjectionMatrix.m00, 1.0f / std::tan(3.1101768f), 1e-2f);
+  EXPECT_NEAR(renPassProjectionMatrix.m00, -31.82f, 0.05f);
+  // far = min(5, 10), the model's far side; near = max(min(2.5, 0.01), log10(5) − 1) = 0.01.
+  EXPECT_NEAR(mthGetFarDistance(renPassProjectionMatrix), 5.0f, 1e-2f);
+  EXPECT_NEAR(mthGetNearDistance(renPassProjectionMatrix), 0.01f, 1e-4f);
+  EXPECT_EQ(ren_ctDepthBufferViews, 1);
+}
+
+TEST_F(PointLightBakeTest, PrecisionIsClampedAndStoredBack) {
+  CPointLightSource pl;
+  MakeSpot(pl, 1.0f, 1.5f);
+  pb_tb.tb_fDepthPrecision = 5.0f;
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  EXPECT_EQ(pb_tb.tb_fDepthPrecision, 2.0f);
+  // s0 16 × 2 × a ratio of at most 1: at most 32, and never below 32.
+  EXPECT_EQ(ren_pixDepthBufferWidth, 32);
+  pb_tb.tb_fDepthPrecision = 0.0f;
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  EXPECT_EQ(pb_tb.tb_fDepthPrecision, 0.1f);
+}
+
+TEST_F(PointLightBakeTest, TheLightsRegistersAndTheRestoredState) {
+  CPointLightSource pl;
+  pl.ls_colDiffuse = 0x00FF8040;
+  pl.ls_colAmbient = 0x00102030;
+  pl.ls_bDarkLight = TRUE;
+  pl.ls_fHotSpot = 2.0f;
+  pl.ls_fFallOff = 6.0f;
+  MakeSpot(pl, std::numbers::pi_v<FLOAT>, 1.5f * std::numbers::pi_v<FLOAT>);
+  pb_tbt.tbt_mModelPlacement = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, -1};
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  const Vector4f *av = ras_rsState.rs_avConstants;
+  ULONG aul[3];
+  std::memcpy(aul, &av[11], sizeof(aul));
+  EXPECT_EQ(aul[0], 0x00FF8040u);
+  EXPECT_EQ(aul[1], 0x00102030u);
+  EXPECT_EQ(aul[2], 1u);
+  EXPECT_EQ(av[11].w, 0.0f);
+  EXPECT_FLOAT_EQ(av[12].x, 2.0f);
+  EXPECT_FLOAT_EQ(av[12].y, 6.0f);
+  EXPECT_FLOAT_EQ(av[12].z, 0.25f);
+  EXPECT_FLOAT_EQ(av[12].w, 4.0f);
+  // cos(π/2) = 0 and cos(3π/4) = −√½.
+  EXPECT_NEAR(av[13].x, 0.0f, 1e-6f);
+  EXPECT_NEAR(av[13].y, -0.70710678f, 1e-6f);
+  EXPECT_NEAR(av[13].z, -1.41421356f, 1e-4f);
+  EXPECT_FLOAT_EQ(av[13].w, 36.0f);
+
+  // The model was drawn in light space through the inverse shader, on its UV map, without culling.
+  ASSERT_EQ(_amdDraws.size(), 1u);
+  EXPECT_EQ(_amdDraws[0].md_mPlacement, pb_tbt.tbt_mModelPlacement);
+  EXPECT_EQ(_amdDraws[0].md_pshForced, renInverseShader.Get());
+  EXPECT_EQ(_amdDraws[0].md_idUVMap, idtFromString("LightMap"));
+  EXPECT_EQ(_amdDraws[0].md_eCull, GFX_NONE);
+  EXPECT_EQ(shaGetForcedShader(), nullptr);
+  EXPECT_TRUE(renInverseShaderArgs->sp_idUVMap.value.IsEmpty());
+  EXPECT_EQ(gfx_grsRenderState.grs_eCullFace, GFX_BACK);
+}
+
+TEST_F(PointLightBakeTest, LightsThatCastNoShadowsSkipTheDepthPass) {
+  CPointLightSource pl;
+  MakeSpot(pl, 1.0f, 1.5f);
+  CCaster caster(3.0f, {0, 0, -4}, FALSE);
+  caster.Initialize();
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  EXPECT_EQ(caster.c_amViews.size(), 1u);
+  pl.ls_bDontCastShadows = TRUE;
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  EXPECT_EQ(caster.c_amViews.size(), 1u);
+  EXPECT_EQ(_amdDraws.size(), 2u);
+}
+
+TEST_F(PointLightBakeTest, BadNumbersBakeNothing) {
+  const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN();
+  const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
+  struct Case {
+    const char *strName;
+    FLOAT fFallOff;
+    FLOAT fPrecision;
+    Box3f box;
+    BOOL bLightMap;
+    FLOAT fSoftAngle = 1.5f;
+  };
+  const Case acases[] = {
+      {"fall-off NaN", fNaN, 0.5f, {-1, -1, -5, 1, 1, -4}, TRUE},
+      {"fall-off negative", -3.0f, 0.5f, {-1, -1, -5, 1, 1, -4}, TRUE},
+      {"fall-off infinite", fInf, 0.5f, {-1, -1, -5, 1, 1, -4}, TRUE},
+      {"precision NaN", 10.0f, fNaN, {-1, -1, -5, 1, 1, -4}, TRUE},
+      {"box NaN", 10.0f, 0.5f, {-1, fNaN, -5, 1, 1, -4}, TRUE},
+      {"box huge", 10.0f, 0.5f, {-1, -1, -fInf, 1, 1, -4}, TRUE},
+      {"not in light maps", 10.0f, 0.5f, {-1, -1, -5, 1, 1, -4}, FALSE},
+      {"soft angle NaN", 10.0f, 0.5f, {-1, -1, -5, 1, 1, -4}, TRUE, fNaN},
+  };
+  for (const Case &c : acases) {
+    CPointLightSource pl;
+    MakeSpot(pl, 1.0f, c.fSoftAngle);
+    pl.ls_fFallOff = c.fFallOff;
+    pl.ls_bLightMap = c.bLightMap;
+    pb_tb.tb_fDepthPrecision = c.fPrecision;
+    _boxModel = c.box;
+    pl.BakeLightMap(&pb_tbt, &pb_tb);
+    EXPECT_TRUE(_amdDraws.empty()) << c.strName;
+    EXPECT_EQ(ren_pfDepthBuffer, nullptr) << c.strName;
+  }
+}
+
+// Texel (x, y) of the 16 × 16 map lies at world (x + 0.5) / 2 − 4 along X and (y + 0.5) / 2 − 4 along Z.
+TEST_F(PointLightBakeTest, APointLightOverAQuadBakesItsRoundFallOffAndABoxCastsAShadow) {
+  _bDrawQuad = TRUE;
+  _boxModel = {-4, -0.01f, -4, 4, 0.01f, 4};
+  CPointLightSource pl;
+  pl.ls_colDiffuse = 0x00FFFFFF;
+  pl.ls_fFallOff = 5.0f;
+  pl.as_qvRelPlacement = pl.as_qvAbsPlacement = {Quaternion4f::Identity(), {0, 3, 0}};
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  SavePicture("");
+  auto Red = [&](INDEX x, INDEX y) { return INDEX((pb_aulTexels[y * 16 + x] >> 16) & 0xFF); };
+  for (ULONG ul : pb_aulTexels) ASSERT_EQ(ul >> 24, 0xFFu);
+  // Under the light (distance 3 of 5) it is lit; a corner (distance √(3.75² × 2 + 9) ≈ 6.1) is beyond the
+  // fall-off; at the same distance the light is as strong every way round.
+  EXPECT_GT(Red(8, 8), 0);
+  EXPECT_EQ(Red(0, 0), 0);
+  EXPECT_EQ(Red(15, 15), 0);
+  EXPECT_GT(Red(8, 8), Red(12, 8));
+  EXPECT_EQ(Red(12, 8), Red(8, 12));
+  EXPECT_EQ(Red(12, 8), Red(3, 8));
+  const INDEX iLitCentre = Red(8, 8), iLitSide = Red(12, 8);
+
+  // A small square 1.5 above the quad hides the light from the texels under it only.
+  CCaster caster(0.25f, {0, 1.5f, 0}, TRUE);
+  caster.Initialize();
+  pb_aulTexels.assign(16 * 16, 0);
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  SavePicture(".Shadowed");
+  EXPECT_LT(Red(8, 8), iLitCentre);
+  EXPECT_EQ(Red(12, 8), iLitSide);
+}
+
+TEST_F(PointLightBakeTest, ALightThatSeesTheWholeQuadInOneViewShadowsItThere) {
+  // From 10 above, the quad's light-space box spans ±4 at depth 10: it fits one view (k = 1/10).
+  _bDrawQuad = TRUE;
+  _boxModel = {-4, -0.01f, -4, 4, 0.01f, 4};
+  CPointLightSource pl;
+  pl.ls_colDiffuse = 0x00FFFFFF;
+  pl.ls_fFallOff = 14.0f;
+  pl.as_qvRelPlacement = pl.as_qvAbsPlacement = {Quaternion4f::Identity(), {0, 10, 0}};
+  CCaster caster(0.25f, {0, 5.0f, 0}, TRUE);
+  caster.Initialize();
+  pl.BakeLightMap(&pb_tbt, &pb_tb);
+  SavePicture("");
+  EXPECT_EQ(ren_ctDepthBufferViews, 1);
+  ASSERT_EQ(caster.c_amViews.size(), 1u);
+  auto Red = [&](INDEX x, INDEX y) { return INDEX((pb_aulTexels[y * 16 + x] >> 16) & 0xFF); };
+  // The square's shadow reaches about 0.5 from the centre on the quad: texel 8 lies in it, texel 12 (2
+  // away) and 3 do not.
+  EXPECT_EQ(Red(8, 8), 0);
+  EXPECT_GT(Red(12, 8), 0);
+  EXPECT_GT(Red(3, 8), 0);
+  EXPECT_EQ(Red(12, 8), Red(8, 12));
+}
+
+} // namespace
