@@ -136,10 +136,10 @@ void mdlRenderModelEntry(INDEX iEntry) {
       const BOOL bMorphing = rme.rme_bAnimated && rse.rse_bMorphsActive;
       const BOOL bTangents = HasTangentBuffer(prms);
       ULONG ulChannels = 0;
-      if (bMorphing) ulChannels = MLC_POSITIONS | MLC_NORMALS | (bTangents ? MLC_TANGENTS : 0);
+      if (bMorphing) ulChannels = MLC_POSITIONS | MLC_NORMALS | (bTangents ? ULONG(MLC_TANGENTS) : 0UL);
       const INDEX ctLimit = mdlGetHardwareBoneLimit(rse.rse_pspMaterial);
       const INDEX ctBones = SkinnedBones(rme, rse);
-      if (ctBones > 0 && !HardwareSkins(ctBones, ctLimit)) ulChannels |= MLC_POSITIONS | MLC_NORMALS | MLC_BONEWEIGHTS | MLC_BONEINDICES | (bTangents ? MLC_TANGENTS : 0);
+      if (ctBones > 0 && !HardwareSkins(ctBones, ctLimit)) ulChannels |= MLC_POSITIONS | MLC_NORMALS | MLC_BONEWEIGHTS | MLC_BONEINDICES | (bTangents ? ULONG(MLC_TANGENTS) : 0UL);
       mdlLockSurfaceStreams(iSurface, ulChannels);
       mrs.mrs_ctHardwareBones = ctLimit;
       mdlProcessSurfaceVertices();

@@ -174,7 +174,9 @@ TEST_F(DepthRenderingTest, TheDepthBufferKeepsABlockThatIsLargeEnough) {
     // Another block held meanwhile keeps the allocator from handing the same address back.
     std::vector<FLOAT> afNeighbour(64);
     ASSERT_TRUE(renSetDepthBufferSize(c.w, c.h, c.ct));
-    if (pfBefore != nullptr && c.bSameBlock) EXPECT_EQ(ren_pfDepthBuffer, pfBefore) << c.w << " " << c.ct;
+    if (pfBefore != nullptr && c.bSameBlock) {
+      EXPECT_EQ(ren_pfDepthBuffer, pfBefore) << c.w << " " << c.ct;
+    }
     EXPECT_EQ(ren_ctDepthBufferElements, c.ctElements);
     EXPECT_EQ(ren_pixDepthBufferWidth, c.w);
     EXPECT_EQ(ren_ctDepthBufferViews, c.ct);
@@ -236,7 +238,9 @@ TEST_F(DepthRenderingTest, MaterialsDecideWhatTheDepthShaderDraws) {
     }
     DrawMaterial();
     EXPECT_EQ(DrawnColumns(), c.strExpected) << c.strName;
-    if (std::string(c.strExpected) != "........") EXPECT_NEAR(ren_pfDepthBuffer[3 * 8], 0.5f, 1e-3f) << c.strName;
+    if (std::string(c.strExpected) != "........") {
+      EXPECT_NEAR(ren_pfDepthBuffer[3 * 8], 0.5f, 1e-3f) << c.strName;
+    }
   }
   // The material's UVs were copied for the transform, never changed.
   EXPECT_EQ(dr_quad.afUV[2], 1.0f);

@@ -335,7 +335,9 @@ TEST_F(LensFlaresTest, QualityChoosesThePartsAndTheGlareAndIsClampedWhenRead) {
     EXPECT_EQ(g_ctTexturedQuads, c.ctParts);
     // At the centre d = 0: g = 0.5, q = 128, alpha 128 x 0x80 / 256 = 0x40 with the light's own colour.
     EXPECT_EQ(renFrameGlareColor, c.bGlare ? 0x40FF8040u : 0u) << std::hex << renFrameGlareColor;
-    if (c.iStored == 0) EXPECT_EQ(g_ctQuads, 0); // not even measured
+    if (c.iStored == 0) {
+      EXPECT_EQ(g_ctQuads, 0); // not even measured
+    }
   }
 }
 

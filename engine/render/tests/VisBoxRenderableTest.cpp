@@ -239,7 +239,9 @@ TEST_F(VisBoxRenderableTest, SwitchesThatLetEveryMemberThrough) {
     gfx_ulAPIFlags = c.ulAPIFlags;
     f = Frame();
     EXPECT_EQ(f.ctGroupCommands, c.ctGroupCommands) << c.strName;
-    if (c.ctGroupCommands > 0) EXPECT_EQ(Class(f.ulKey), RCK_GROUP_VISIBLE) << c.strName;
+    if (c.ctGroupCommands > 0) {
+      EXPECT_EQ(Class(f.ulKey), RCK_GROUP_VISIBLE) << c.strName;
+    }
     EXPECT_EQ(member.tr_ctPrepared, 2) << c.strName;
     EXPECT_EQ(f.ctQueries, 0) << c.strName;
     ren_bVisibilityGroups = TRUE;

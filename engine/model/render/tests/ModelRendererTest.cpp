@@ -184,7 +184,9 @@ TEST_F(ModelRendererTest, ANegativeStretchMirrorsThePlacementAndFlipsTheFrontFac
     ASSERT_EQ(INDEX(s_aiFaces.size()), c.ctFlips) << c.vStretch.x << " " << c.vStretch.y;
     for (INDEX e : s_aiFaces) EXPECT_EQ(e, GFX_FLIP);
     // Flipped before the surface is drawn, back after it.
-    if (c.ctFlips > 0) EXPECT_EQ(s_ctDrawsAtFlip, 0);
+    if (c.ctFlips > 0) {
+      EXPECT_EQ(s_ctDrawsAtFlip, 0);
+    }
     Matrix34f mLit;
     Box3f boxLit;
     renGetLitObject(mLit, boxLit);

@@ -310,7 +310,9 @@ TEST_F(SurfaceDrawingTest, APlaceholderShowsOnlyWhenAMeshWasMissingAndNothingEls
     shaSetForcedShader(nullptr, nullptr);
     EXPECT_EQ(!s_amAtDraw.empty(), c.bPlaceholder) << c.ctMissing << c.bMesh << c.bForced;
     // In the top model's space.
-    if (!s_amAtDraw.empty()) EXPECT_EQ(s_amAtDraw[0].m03, 5.0f);
+    if (!s_amAtDraw.empty()) {
+      EXPECT_EQ(s_amAtDraw[0].m03, 5.0f);
+    }
     mdlEmptyRenderState();
   }
   memDeleteObject(pdsa);

@@ -71,9 +71,15 @@ TEST_F(SurfaceVerticesTest, LockingFollowsTheMaskAndUnlockingLeavesNoLockBehind)
     EXPECT_EQ(mrs.mrs_pubBoneWeights != nullptr, c.bWeights);
     EXPECT_EQ(mrs.mrs_pubBoneIndices != nullptr, c.bBones);
     EXPECT_EQ(mrs.mrs_pvTangents != nullptr, c.bTangents);
-    if (c.bIndices) EXPECT_EQ(mrs.mrs_puwIndices16[5], 3);
-    if (c.bPositions) EXPECT_TRUE(mdt_Near(mrs.mrs_pvPositions[2], {0, 0, 1}));
-    if (c.bTangents) EXPECT_EQ(mrs.mrs_pvTangents[1].w, 0.0f);
+    if (c.bIndices) {
+      EXPECT_EQ(mrs.mrs_puwIndices16[5], 3);
+    }
+    if (c.bPositions) {
+      EXPECT_TRUE(mdt_Near(mrs.mrs_pvPositions[2], {0, 0, 1}));
+    }
+    if (c.bTangents) {
+      EXPECT_EQ(mrs.mrs_pvTangents[1].w, 0.0f);
+    }
     mdlUnlockSurfaceStreams(c.ulChannels);
     EXPECT_EQ(Locks(mshGetVertexBuffer(svt_prm, 0)), 0);
     EXPECT_EQ(Locks(mshGetIndexBuffer(svt_prm, 0)), 0);
