@@ -15,6 +15,9 @@
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderCommands.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/Shader.h"
+#include "core/base/Console.h"
+#include "core/base/Projection.h"
 
 MD_MODULE("Engine");
 
@@ -46,6 +49,17 @@ MD_BEGIN_CLASS(CHazeEffectRenderable, CRenderable, 3, MDO_CREATABLE)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CHazeEffect, CRenderingEffect, 4, MDO_CREATABLE)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CSimpleBackgroundViewerRenderable, CRenderable, 1, MDO_CREATABLE)
+  MD_MEMBER(bv_fDistance, "1").Label("Distance")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CSimpleBackgroundViewer, CObject, 2, MDO_CREATABLE)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CJointRenderable, CRenderable, 2, MDO_CREATABLE)
+  MD_MEMBER(jr_pjtJointToRender, "2").Label("Joint").Flags(SMF_OWNED)
 MD_END_CLASS();
 
 namespace {
@@ -219,4 +233,113 @@ void CHazeEffectRenderable::Prepare() {
   hl.hl_fStrength = fStrength;
   hl.hl_fSize = mthLength(re_boxInfluence.GetSize());
   pcmd->rc_pvwView->vw_ahlHazeLayers.Push(hl);
+}
+
+// ------------------------------------------------------------------------------------ background viewer
+
+Box3f &CSimpleBackgroundViewerRenderable::GetBoundingBox(Box3f &boxOut) {
+  boxOut = {-1000000.0f, -1000000.0f, -1000000.0f, 1000000.0f, 1000000.0f, 1000000.0f};
+  return boxOut;
+}
+
+namespace {
+// Set while any background's view collects. Backgrounds do not nest: with each one collecting every other
+// one again, a world with a few of them would collect a number of views that grows with their factorial.
+BOOL _bCollectingBackground = FALSE;
+} // namespace
+
+void CSimpleBackgroundViewerRenderable::Prepare() {
+  if (bv_bBusy || _bCollectingBackground || !renIsFlagSet(RSF_BACKGROUND) || sha_iRenderingMode >= 0) return;
+  CViewRenCmd *pvwParent = renCurrentView;
+  if (pvwParent == nullptr) return;
+  // A far plane at or before the near one gives a projection that maps nothing (or everything) into
+  // depth; such a background shows nothing, and the enclosing view keeps clearing its colour.
+  const FLOAT fNear = 0.01f;
+  const FLOAT fFar = 2.0f * bv_fDistance;
+  if (!(fFar > fNear) || !std::isfinite(fFar)) {
+    conPrintOnce(CMT_WARNING, "A background viewer's distance (%1) leaves nothing to see; it is skipped.\n",
+                 bv_fDistance);
+    return;
+  }
+  bv_bBusy = TRUE;
+  _bCollectingBackground = TRUE;
+  struct CBusy {
+    BOOL &b_bBusy;
+    ~CBusy() {
+      b_bBusy = FALSE;
+      _bCollectingBackground = FALSE;
+    }
+  } busy{bv_bBusy};
+
+  auto *pvw = new CViewRenCmd;
+  pvwParent->vw_fDepthMin = 0.0f;
+  pvwParent->vw_fDepthMax = 0.9f;
+  pvwParent->vw_ulClearBuffers &= ~ULONG(GFX_COLOR_BUFFER);
+
+  Matrix33f mOwn;
+  mthMatrixFromQuaternion(mOwn, as_qvAbsPlacement.q);
+  Matrix33f mParent;
+  mthTransposeMatrix33(mParent, pvwParent->vw_mView.GetRotation());
+  const Matrix34f mCamera = Matrix34f::FromRotation(mParent * mOwn, as_qvAbsPlacement.v);
+  Matrix34f mView;
+  mthInvertPlacement(mView, mCamera);
+
+  Matrix44f mProjection;
+  mthSetProjectionDepthRange(mProjection, pvwParent->vw_mProjection, fNear, fFar);
+
+  pvw->Setup(mView, mProjection, 0.9f, 1.0f, re_ulSerial);
+  pvw->rc_ulKey = RCK_VIEW;
+  pvw->vw_ulClearBuffers = 0;
+  pvw->Collect();
+}
+
+// ------------------------------------------------------------------------------------------------ joint
+
+CJointRenderable::~CJointRenderable() {
+  if (jr_pjtJointToRender == nullptr) return;
+  if (auto pf = renGetCallOuts().rco_pfDeleteJointTemplate) {
+    pf(jr_pjtJointToRender);
+  } else {
+    // Only physics makes templates, so it is linked whenever one exists; say so if it is not.
+    conPrintOnce(CMT_ERROR, "A joint template outlived the physics that made it; it is not deleted.\n");
+  }
+  jr_pjtJointToRender = nullptr;
+}
+
+Box3f &CJointRenderable::GetBoundingBox(Box3f &boxOut) {
+  boxOut = {-1000000.0f, -1000000.0f, -1000000.0f, 1000000.0f, 1000000.0f, 1000000.0f};
+  return boxOut;
+}
+
+void CJointRenderable::Prepare() {
+  if (!EditorModelsShown()) return;
+  CRenderableRenCmd *pcmd = QueueRenderCommand(3e38f, TRUE);
+  if (pcmd != nullptr) pcmd->rc_ulKey = RCK_OPAQUE;
+}
+
+void CJointRenderable::Render(CRenderableRenCmd *pcmd) {
+  (void)pcmd;
+  auto pfDraw = renGetCallOuts().rco_pfRenderJointTemplate;
+  if (jr_pjtJointToRender != nullptr && pfDraw != nullptr) {
+    pfDraw(jr_pjtJointToRender, as_qvAbsPlacement, 0x80FFFF00);
+    return;
+  }
+  Matrix34f m;
+  mthMatrixFromPlacement(m, as_qvAbsPlacement);
+  gfxSetModelMatrix(m);
+  SetStateFor(0xFF00FF00);
+  CPrimitiveDesc pd;
+  pd.pd_prtType = PRT_SPHERE;
+  pd.pd_fSizeX = 0.2f;
+  pd.pd_fSizeY = 0.0f;
+  pd.pd_fSizeZ = 0.0f;
+  renDrawPrimitive(pd, 0xFF00FF00, FALSE);
+}
+
+BOOL CJointRenderable::TestRay() {
+  if (!EditorModelsShown()) return FALSE;
+  CPrimitiveDesc pd;
+  pd.pd_prtType = PRT_SPHERE;
+  pd.pd_fSizeX = pd.pd_fSizeY = pd.pd_fSizeZ = 0.2f;
+  return TestRayAgainstPrimitive(*this, pd);
 }

@@ -3,6 +3,7 @@
 // slice, and haze. Each changes only the operations it declares; the rest are CRenderable's.
 
 #include "core/base/PrimitiveDesc.h"
+#include "core/meta/Object.h"
 #include "engine/render/Renderable.h"
 
 // A primitive shape in one colour, drawn with the opaque commands when its colour is opaque and sorted far
@@ -79,3 +80,44 @@ public:
 // by the fade distance, falling linearly to 0 at that distance from the shrunken box (0 beyond, and 0
 // when the box or point is not a number).
 FLOAT renHazeStrength(const Box3f &boxInfluence, FLOAT fFadeDistance, const Vector3f &vViewer);
+
+// Renders a second, distant part of the world behind everything the view draws: from the viewer's own
+// direction, standing where this renderable stands, out to twice bv_fDistance. Its view draws in the depth
+// range 0.9 to 1 and the enclosing view's in 0 to 0.9.
+class CSimpleBackgroundViewerRenderable : public CRenderable {
+  MD_DECLARE_CLASS(CSimpleBackgroundViewerRenderable)
+public:
+  Box3f &GetBoundingBox(Box3f &boxOut) override;
+  void Prepare() override;
+  BOOL TestRay() override { return FALSE; }
+
+  FLOAT bv_fDistance = 0.0f; // "1"
+  // Set while its own view collects, so that the background does not collect itself again inside it.
+  BOOL bv_bBusy = FALSE;
+};
+
+// A type of its own that nothing uses; files may name it.
+class CSimpleBackgroundViewer : public CObject {
+  MD_DECLARE_CLASS(CSimpleBackgroundViewer)
+public:
+};
+
+// The joint class lives with physics; files name it, and physics registers it.
+class CJointTemplate;
+MD_DECLARE_TYPE_NAME(CJointTemplate, "CJointTemplate");
+
+// Shows a physics joint for the editor (only with RSF_EDITORMODELS): its template draws itself, and a
+// renderable without one draws a small green sphere.
+class CJointRenderable : public CRenderable {
+  MD_DECLARE_CLASS(CJointRenderable)
+public:
+  // Deletes the template.
+  ~CJointRenderable() override;
+
+  Box3f &GetBoundingBox(Box3f &boxOut) override;
+  void Prepare() override;
+  void Render(CRenderableRenCmd *pcmd) override;
+  BOOL TestRay() override;
+
+  CJointTemplate *jr_pjtJointToRender = nullptr; // "2", owned
+};
