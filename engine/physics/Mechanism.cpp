@@ -89,13 +89,12 @@ void CollectDeletedTree(CAspect *pasRoot, std::unordered_set<CAspect *> &setDele
   while (!apasStack.empty()) {
     CAspect *pas = apasStack.back();
     apasStack.pop_back();
-    INDEX ctChildren = 0;
+    // A sibling list that loops ends at the first child it shows again.
+    std::unordered_set<CAspect *> setSiblings;
     for (CAspect *pasChild = pas->as_pasFirstChild; pasChild != nullptr; pasChild = pasChild->as_pasNextSibling) {
-      // A sibling list that loops is cut off where aspDeleteAspectTree cuts it: at an aspect met before.
-      if (++ctChildren > ASP_MAX_TREE_DEPTH * 1000) break;
+      if (!setSiblings.insert(pasChild).second) break;
       if (pasChild->as_penOwner != pas->as_penOwner) continue;
-      if (!setDeleted.insert(pasChild).second) break;
-      apasStack.push_back(pasChild);
+      if (setDeleted.insert(pasChild).second) apasStack.push_back(pasChild);
     }
   }
 }
@@ -146,13 +145,14 @@ CMechanism::~CMechanism() {
     CMechanismPart &mp = mch_aptMechanismParts[iPart];
     if (mp.mp_pjoJoint != nullptr && setDeletedObjects.insert(mp.mp_pjoJoint).second) memDeleteObject(mp.mp_pjoJoint);
     mp.mp_pjoJoint = nullptr;
-    for (CAspect **ppas : {reinterpret_cast<CAspect **>(&mp.mp_pboBody), reinterpret_cast<CAspect **>(&mp.mp_phuHull)}) {
-      CAspect *pas = *ppas;
-      *ppas = nullptr;
+    // The body's tree first, then the main hull's, unless the body's took it along.
+    for (CAspect *pas : {static_cast<CAspect *>(mp.mp_pboBody), static_cast<CAspect *>(mp.mp_phuHull)}) {
       if (pas == nullptr || setDeletedAspects.count(pas) != 0) continue;
       CollectDeletedTree(pas, setDeletedAspects);
       aspDeleteAspectTree(pas);
     }
+    mp.mp_pboBody = nullptr;
+    mp.mp_phuHull = nullptr;
     if (mp.mp_pmppParameters != nullptr && setDeletedObjects.insert(mp.mp_pmppParameters).second) {
       memDeleteObject(mp.mp_pmppParameters);
     }
