@@ -203,7 +203,7 @@ void SeedRawFlag(CDataType *pdt) {
   pdt->dt_ulFlags |= DTF_RAWDATA;
 }
 
-// No description may contain itself (a typedef of itself, a struct that is its own base or member, an
+// No description may contain itself (a typedef of itself, a struct that is its own base or member, a fixed
 // array of itself), and nesting is limited: every walk over descriptions recurses.
 class CDescriptionCheck {
 public:
@@ -232,11 +232,21 @@ private:
       return;
     }
     case DTT_TYPEDEF:
-    case DTT_ARRAY:
+    case DTT_ARRAY: Visit(TargetOf(pdt), iDepth); return;
     case DTT_STATICARRAY:
-    case DTT_STATICSTACKARRAY: Visit(TargetOf(pdt), iDepth); return;
+    case DTT_STATICSTACKARRAY: VisitHeldElements(TargetOf(pdt), iDepth); return;
     default: return;
     }
+  }
+
+  // The elements of these arrays live in a block of their own, so a type may hold an array of itself (a
+  // tree of parts stored by value): meeting it again on the path through such an array is no containment.
+  void VisitHeldElements(CDataType *pdt, INDEX iDepth) {
+    if (pdt != nullptr && IsFromFile(pdt)) {
+      const auto it = dc_mapStates.find(pdt);
+      if (it != dc_mapStates.end() && it->second == 1) return;
+    }
+    Visit(pdt, iDepth);
   }
 
   std::unordered_map<CDataType *, int> dc_mapStates;

@@ -80,6 +80,8 @@ CJoint **LinkOf(CJoint *pjo, const CBody *pbo) {
 
 void UnlinkFromList(CJoint *pjo, CBody *pbo, CJoint *pjoNext) {
   if (pbo == nullptr) return;
+  // A damaged link back to the joint itself would leave the joint in the list it is leaving.
+  if (pjoNext == pjo) pjoNext = nullptr;
   if (pbo->bo_pjoFirst == pjo) {
     pbo->bo_pjoFirst = pjoNext;
     return;
