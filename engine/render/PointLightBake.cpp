@@ -23,8 +23,10 @@
 namespace {
 
 constexpr FLOAT FULL_CIRCLE = 6.2831855f;
-// The largest half angle a spot light's frustum is built with.
-constexpr FLOAT MAX_SPOT_HALF_ANGLE = 3.1101768f;
+// The widest soft angle a spot light's frustum is built with, a little under a half turn. It caps the whole
+// angle: capping the half angle there would pass angles beyond a quarter turn to the tangent, whose negative
+// values mirror the frustum into a sliver, so every spot wider than a half turn would shadow almost nothing.
+constexpr FLOAT MAX_SPOT_SOFT_ANGLE = 3.1101768f;
 constexpr INDEX MIN_DEPTH_SIZE = 32;
 constexpr INDEX MAX_DEPTH_SIZE = 2048;
 
@@ -102,7 +104,7 @@ void CPointLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBakerLigh
   FLOAT fLeft, fRight, fTop, fBottom;
   INDEX ctViews = 1;
   if (!bOmni) {
-    const FLOAT fE = std::tan(std::min(0.5f * ls_fSoftAngle, MAX_SPOT_HALF_ANGLE)) * fNear;
+    const FLOAT fE = std::tan(0.5f * std::min(ls_fSoftAngle, MAX_SPOT_SOFT_ANGLE)) * fNear;
     fLeft = -fE;
     fRight = fE;
     fTop = fE;

@@ -197,14 +197,24 @@ TEST_F(PointLightBakeTest, ASurroundingModelBakesSixViewsToTheFallOff) {
 }
 
 TEST_F(PointLightBakeTest, ASpotLightsSoftAngleIsCappedBelowAHalfTurn) {
+  // e = tan(½ min(soft, 3.1101768)) × near, frustum (−e, e, e, −e): m00 = 2 near / 2e = 1 / tan(½ min(...)).
+  // A quarter turn gives 1; a half turn and a full turn are both capped at 3.1101768, tan(1.5550884) = 63.66,
+  // a frustum just under a half turn wide (never a mirrored one).
+  struct Case {
+    FLOAT fSoft;
+    FLOAT fM00;
+  };
+  const FLOAT fPi = std::numbers::pi_v<FLOAT>;
+  for (const Case &c : {Case{0.5f * fPi, 1.0f}, Case{fPi, 0.015708f}, Case{2 * fPi, 0.015708f}}) {
+    SCOPED_TRACE(c.fSoft);
+    CPointLightSource pl;
+    MakeSpot(pl, 1.0f, c.fSoft);
+    pl.BakeLightMap(&pb_tbt, &pb_tb);
+    EXPECT_NEAR(renPassProjectionMatrix.m00, c.fM00, 1e-4f);
+  }
   CPointLightSource pl;
-  MakeSpot(pl, 1.0f, 2 * std::numbers::pi_v<FLOAT>);
+  MakeSpot(pl, 1.0f, 2 * fPi);
   pl.BakeLightMap(&pb_tbt, &pb_tb);
-  // e = tan(3.1101768) × near, frustum (−e, e, e, −e): m00 = 2 near / 2e = 1 / tan(3.1101768), about −31.8
-  // (π would make it unbounded).
-  EXPECT_NEAR(renPassProjectionMatrix.m00, 1.0f / std::tan(3.1101768f), 1e-2f);
-  EXPECT_NEAR(renPassProjectionMatrix.m00, -31.82f, 0.05f);
-  // far = min(5, 10), the model's far side; near = max(min(2.5, 0.01), log10(5) − 1) = 0.01.
   EXPECT_NEAR(mthGetFarDistance(renPassProjectionMatrix), 5.0f, 1e-2f);
   EXPECT_NEAR(mthGetNearDistance(renPassProjectionMatrix), 0.01f, 1e-4f);
   EXPECT_EQ(ren_ctDepthBufferViews, 1);
