@@ -6,6 +6,7 @@
 #include "core/base/tests/CodeGuardCounter.h"
 #include "core/io/Stream.h"
 #include "core/meta/Globals.h"
+#include "core/meta/ObjectCollection.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/Service.h"
@@ -459,4 +460,14 @@ TEST(DestructionTest, AModelConfigurationRefersToItsHolderByTheHoldersType) {
   ASSERT_EQ(pdtPtr->dt_eKind, DTT_SMARTPOINTER);
   CDataType *pdtElement = pdtPtr->dsp_tpPointed.GetType();
   EXPECT_EQ(pdtElement, CDestructionHolder::mdGetStaticType());
+
+  // A configuration holds one reference to its holder, walks it as metadata and lets it go when deleted.
+  Ptr<CDestructionHolder> pdh = NewHolder();
+  {
+    Ptr<CModelConfiguration> pmc = memNew<CModelConfiguration>();
+    pmc->mc_pdhDestructions = pdh;
+    EXPECT_EQ(pdh->so_slReferences, 2);
+    EXPECT_NO_THROW(objGetMemorySize(pmc.Get()));
+  }
+  EXPECT_EQ(pdh->so_slReferences, 1);
 }
