@@ -8,6 +8,7 @@
 #include "core/meta/Globals.h"
 #include "core/meta/ObjectCollection.h"
 #include "core/meta/MetaFileReader.h"
+#include "core/meta/ObjectCloning.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/Service.h"
 #include "core/meta/TypeTable.h"
@@ -393,6 +394,26 @@ TEST(DestructionTest, AHolderReadsBackFromBothFileForms) {
     pdh->Finalize(PLA_PC, FALSE);
     EXPECT_EQ(ConfigNames(*pdh), (std::vector<std::string>{"Shatter", "Default"}));
   }
+  EXPECT_EQ(LiveHolderObjects(), actBefore);
+}
+
+TEST(DestructionTest, AClonedHolderOwnsCopiesOfEverything) {
+  phytRegisterMetadata();
+  dtnt_astrJournal.clear();
+  const std::vector<ULONG> actBefore = LiveHolderObjects();
+  {
+    Ptr<CDestructionHolder> pdhSource = NewHolder();
+    CMetaPointer mpTarget;
+    const CMetaPointer mp = objCloneObject(mpTarget, CDestructionHolder::mdGetStaticType(), pdhSource.Get());
+    ASSERT_NE(mp.mp_pObject, nullptr);
+    Ptr<CDestructionHolder> pdh = static_cast<CDestructionHolder *>(static_cast<CObject *>(mp.mp_pObject));
+    ExpectHolderAsMade(*pdh);
+    EXPECT_NE(pdh->dh_cdcConfigs[0], pdhSource->dh_cdcConfigs[0]);
+    EXPECT_NE(pdh->dh_cdcConfigs[0]->dc_cdeEffects[0], pdhSource->dh_cdcConfigs[0]->dc_cdeEffects[0]);
+    EXPECT_NE(pdh->dh_cdcConfigs[1]->dc_pdcCustomData, pdhSource->dh_cdcConfigs[1]->dc_pdcCustomData);
+  }
+  // Four effects and one custom data in each of the two, each gone once.
+  EXPECT_EQ(dtnt_astrJournal.size(), 10u);
   EXPECT_EQ(LiveHolderObjects(), actBefore);
 }
 
