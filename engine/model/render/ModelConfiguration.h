@@ -36,7 +36,8 @@ class CModelConfiguration;
 class CMechanismTemplateHolder;
 class CDestructionHolder;
 MD_DECLARE_TYPE_NAME(CMechanismTemplateHolder, "CResource");
-MD_DECLARE_TYPE_NAME(CDestructionHolder, "CResource");
+// Physics describes the destruction holder; this area, below physics, knows it by its registered name only.
+MD_DECLARE_TYPE_NAME(CDestructionHolder, "CDestructionHolder");
 
 // One material override of a mesh: empty names match every surface and every mesh LOD.
 struct CMeshModifier {
