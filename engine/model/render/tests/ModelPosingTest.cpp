@@ -307,3 +307,37 @@ TEST_F(ModelPosingTest, AnUnknownBoneStopsThePrecacheAfterFlattening) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModelPosingTest, TheFadeDistanceOverrideDecidesCullingButNotTheLevelOfDetail) {
+  CMesh *pmsh = mct_NewMesh({{"Near", 10.0f, {"S"}}, {"Far", 1000.0f, {"S"}}}, 20.0f);
+  pmsh->msh_prmRender->rm_fCullDistance = 50.0f;
+  mpt_pmc->mc_amshMeshes.New(1);
+  mpt_pmc->mc_amshMeshes[0].mshi_spMesh = pmsh;
+  struct Case {
+    FLOAT fDistance, fOverride;
+    BOOL bDrawn;
+    const char *strLOD;
+    FLOAT fFade;
+  } cases[] = {
+      {5, -1, TRUE, "Near", 1.0f},
+      {5, 60, FALSE, "", 0},       // culled by the override
+      {5, 40, TRUE, "Near", 0.5f}, // faded by it, the LOD still from 5
+      {60, 0, TRUE, "Far", 1.0f},  // 0 is an override too
+      {60, -1, FALSE, "", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(testing::Message() << c.fDistance << " " << c.fOverride);
+    mdlCurrentFadeDistance = c.fOverride;
+    PrecacheModelData(mpt_pmi, Matrix34f::Identity(), c.fDistance);
+    ASSERT_EQ(State().mrs_armheMeshes.Count(), c.bDrawn ? 1 : 0);
+    if (c.bDrawn) {
+      EXPECT_EQ(State().mrs_armheMeshes[0].rmhe_prmlLOD->rml_idName, IDENT(c.strLOD));
+      EXPECT_NEAR(State().mrs_armheMeshes[0].rmhe_fFadeFactor, c.fFade, 1e-6f);
+    }
+    mdlEmptyRenderState();
+  }
+}
+
+} // namespace

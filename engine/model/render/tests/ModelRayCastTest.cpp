@@ -255,3 +255,77 @@ TEST_F(ModelRayCastTest, WithoutAQueryAConfigurationOrTheStateNothingIsHit) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ModelRayCastTest, ASurfaceWithoutPositionsIsReportedOnceAndMissed) {
+  CRenderMeshSurface *prms = mshGetSurface(mshGetSection(mshGetLOD(mrc_pmsh->msh_prmRender, 0), 0), 0);
+  prms->rms_rmepPositions = CRenderMeshElementPath();
+  CCodeGuardCounter cgc;
+  Query({0.2f, 0.3f, 10}, {0, 0, -1});
+  EXPECT_FALSE(mdlCastRay(&mrc_mi, Matrix34f::Identity(), FALSE));
+  const INDEX ctReports = cgc.Count();
+  EXPECT_GE(ctReports, 1);
+  EXPECT_FALSE(mdlCastRay(&mrc_mi, Matrix34f::Identity(), FALSE));
+  EXPECT_EQ(cgc.Count(), ctReports);
+  EXPECT_EQ(g_rrq.rrq_fBestDistance, 3e38f);
+  EXPECT_FALSE(mdlIsRenderStateInUse());
+}
+
+} // namespace
+
+namespace {
+
+// An editing component that claims every edit mesh and answers rays with a set value.
+class CClaimingEditMeshes : public IEditMeshInterface {
+public:
+  void Delete(CEditMesh *pem) override { memDeleteObject(pem); }
+  void Attach(CEditMesh *, CMesh *) override {}
+  BOOL Query(CEditMesh *) override { return TRUE; }
+  void Draw(CEditMesh *, ULONG) override {}
+  ULONG RayTest(CEditMesh *, void *) override {
+    cem_ctRays++;
+    return cem_ulAnswer;
+  }
+  void GetSourceFile(CEditMesh *, CString &) override {}
+  ULONG cem_ulAnswer = 0;
+  INDEX cem_ctRays = 0;
+};
+
+TEST_F(ModelRayCastTest, AClaimedEditMeshIsListedApartAndAnswersTheRayItself) {
+  CClaimingEditMeshes cem;
+  IEditMeshInterface *pemiOld = mshSetEditMeshInterface(&cem);
+  {
+    CMesh *pmshEdit = NewCapsMesh(FALSE);
+    pmshEdit->msh_pemEdit = memNew<CEditMesh>();
+    Ptr<CModelConfiguration> pmc = mct_NewConfiguration({pmshEdit});
+    pmc->mc_boxBoundingBox = Box3f{-1, -1, -1, 1, 1, 1};
+    CModelInstance mi;
+    mi.mi_pmcConfiguration = pmc;
+    mi.mi_vStretch = Vector3f{2, 2, 2};
+
+    mdlBeginRenderState(Matrix34f::Identity());
+    mdlAddModel(&mi, nullptr, 0, 6.0f, 6.0f);
+    ASSERT_EQ(mdlGetEditMeshEntryCount(), 1);
+    EXPECT_EQ(mdlGetMeshEntryCount(), 0);
+    EXPECT_EQ(mdlGetEditMeshEntry(0)->reme_fDistance, 3.0f); // in the model's space
+    EXPECT_EQ(mdlGetEditMeshEntry(0)->reme_pmshMesh, pmshEdit);
+    mdlEmptyRenderState();
+
+    struct Case {
+      ULONG ulAnswer;
+      BOOL bHit;
+    } cases[] = {{0, FALSE}, {5, TRUE}};
+    for (const Case &c : cases) {
+      cem.cem_ulAnswer = c.ulAnswer;
+      Query({0.2f, 0.3f, 10}, {0, 0, -1});
+      EXPECT_EQ(mdlCastRay(&mi, Matrix34f::Identity(), FALSE), c.bHit);
+      EXPECT_EQ(mdlGetRayHit().mrh_prmMesh, nullptr);
+      EXPECT_EQ(mdlGetRayHit().mrh_iTriangle, -1);
+    }
+    EXPECT_EQ(cem.cem_ctRays, 2);
+  }
+  mshSetEditMeshInterface(pemiOld);
+}
+
+} // namespace
