@@ -123,7 +123,8 @@ void FindShadowHulls(const Matrix34f &mLight, const Box3f &boxVolume) {
   mthTransformBox(boxWorld, mLight, boxVolume);
   CStaticStackArray<CHull *> &aphu = mdlGetShadowHulls();
   const auto pfFind = renGetCallOuts().rco_pfGetHullsNearBox;
-  if (pfFind != nullptr) pfFind(aphu, boxWorld);
+  // A placement that is not finite gives no box to search the grid with.
+  if (pfFind != nullptr && IsFiniteBox(boxWorld)) pfFind(aphu, boxWorld);
   if (sps.IsOpen()) prfAddSample(FLOAT(aphu.Count()), nullptr, 1);
 }
 
@@ -188,7 +189,7 @@ void RenderModelShadow(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT f
   if (mdlGetShadowHulls().Count() == 0) return;
 
   // One texel more on each side, so that the image's black frame falls outside the volume.
-  const FLOAT e = 1.0f + 1.0f / FLOAT(ren_pixDynamicShadowSize);
+  const FLOAT e = 1.0f + 1.0f / FLOAT(std::max(ren_pixDynamicShadowSize, INDEX(1)));
   Matrix44f mProjection;
   mthOrthoProjection(mProjection, boxVolume.x0 * e, boxVolume.x1 * e, boxVolume.y1 * e, boxVolume.y0 * e,
                      0.0f, -boxVolume.z0);
@@ -203,6 +204,7 @@ void RenderBlobShadow(const Matrix34f &mPlacement, const Box3f &boxModel, COLOR 
   if (!(h > 0.0f) || !std::isfinite(h)) return;
   Vector3f vOrigin = mPlacement * boxModel.GetCenter();
   vOrigin.y += h / 2.0f;
+  if (!std::isfinite(vOrigin.x) || !std::isfinite(vOrigin.y) || !std::isfinite(vOrigin.z)) return;
 
   const auto pfCast = renGetCallOuts().rco_pfCastShadowRay;
   if (pfCast == nullptr) return;

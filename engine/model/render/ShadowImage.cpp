@@ -122,6 +122,7 @@ struct CShadowReceiver {
 // The image canvas for the current size, made again when the size changed; null when it cannot be made.
 CTextureCanvas *ImageCanvas() {
   const PIX pixSize = ren_pixDynamicShadowSize;
+  if (pixSize < 1) return nullptr;
   if (_ptcShadowImage != nullptr && _ptcShadowImage->cv_pixWidth != pixSize) {
     gfxDestroyCanvas(_ptcShadowImage);
     _ptcShadowImage = nullptr;

@@ -270,4 +270,31 @@ TEST_F(ModelShadowTest, TheBlobFadesWithTheHeightAndTheSlopeAndLiesOnTheHit) {
   }
 }
 
+TEST_F(ModelShadowTest, APlacementThatIsNotFiniteCastsNoRayAndSearchesNoHulls) {
+  const FLOAT fNaN = std::nanf("");
+  for (INDEX iQuality : {1, 2}) {
+    CShadowRecorder::sr_aCalls.clear();
+    CFakeCollision::fc_aboxSearched.clear();
+    CFakeCollision::fc_afrCast.clear();
+    ren_iDynamicShadowQuality = iQuality;
+    RenderModelShadow(mst_pmi, Matrix34f{1, 0, 0, fNaN, 0, 1, 0, 0, 0, 0, 1, 0}, 1.0f);
+    EXPECT_TRUE(CFakeCollision::fc_afrCast.empty()) << iQuality;
+    EXPECT_TRUE(CFakeCollision::fc_aboxSearched.empty()) << iQuality;
+    EXPECT_EQ(Draws(), 0) << iQuality;
+  }
+}
+
+TEST_F(ModelShadowTest, AnImageSizeBelowOnePixelStillProjectsTheSpotAtLevelTwo) {
+  const INDEX iSaved = ren_pixDynamicShadowSize;
+  ren_iDynamicShadowQuality = 2;
+  ren_pixDynamicShadowSize = 0;
+  RenderModelShadow(mst_pmi, Matrix34f::Identity(), 1.0f);
+  ren_pixDynamicShadowSize = iSaved;
+  EXPECT_GT(Draws(), 0);
+  for (const CShadowCall &sc : CShadowRecorder::Calls("SetVertexProgramConstants")) {
+    for (double d : sc.sc_adArgs)
+      EXPECT_TRUE(std::isfinite(d));
+  }
+}
+
 } // namespace
