@@ -53,6 +53,23 @@ public:
   CShadowHullsUse &operator=(const CShadowHullsUse &) = delete;
 };
 
+// A mirrored model's image is drawn with the front face flipped, and the face is flipped back on every way
+// out.
+class CFrontFaceFlip {
+public:
+  explicit CFrontFaceFlip(BOOL bFlip) : fff_bFlip(bFlip) {
+    if (fff_bFlip) gfxFrontFace(GFX_FLIP);
+  }
+  ~CFrontFaceFlip() {
+    if (fff_bFlip) gfxFrontFace(GFX_FLIP);
+  }
+  CFrontFaceFlip(const CFrontFaceFlip &) = delete;
+  CFrontFaceFlip &operator=(const CFrontFaceFlip &) = delete;
+
+private:
+  BOOL fff_bFlip;
+};
+
 FLOAT SignOf(FLOAT f) {
   return std::signbit(f) ? -1.0f : 1.0f;
 }
@@ -184,6 +201,9 @@ void RenderModelShadow(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT f
   const Box3f boxVolume{boxLight.x0 - cx, boxLight.y0 - cy, boxLight.z0 - boxLight.z1,
                         boxLight.x1 - cx, boxLight.y1 - cy, 0.0f};
 
+  // A model without width, height or depth as the light sees it has no shadow to project.
+  if (!(boxVolume.x1 > boxVolume.x0) || !(boxVolume.y1 > boxVolume.y0) || !(boxVolume.z0 < 0.0f)) return;
+
   if (shd_bShowLightbox) DrawLightbox(mLight, boxVolume);
   FindShadowHulls(mLight, boxVolume);
   if (mdlGetShadowHulls().Count() == 0) return;
@@ -193,10 +213,8 @@ void RenderModelShadow(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT f
   Matrix44f mProjection;
   mthOrthoProjection(mProjection, boxVolume.x0 * e, boxVolume.x1 * e, boxVolume.y1 * e, boxVolume.y0 * e,
                      0.0f, -boxVolume.z0);
-  const BOOL bMirrored = SignOf(vStretch.x) * SignOf(vStretch.y) * SignOf(vStretch.z) < 0.0f;
-  if (bMirrored) gfxFrontFace(GFX_FLIP);
+  const CFrontFaceFlip fff(SignOf(vStretch.x) * SignOf(vStretch.y) * SignOf(vStretch.z) < 0.0f);
   CreateShadowImage(boxVolume, mLight, mProjection, colShadow);
-  if (bMirrored) gfxFrontFace(GFX_FLIP);
 }
 
 void RenderBlobShadow(const Matrix34f &mPlacement, const Box3f &boxModel, COLOR colShadow) {

@@ -270,6 +270,16 @@ TEST_F(ModelShadowTest, TheBlobFadesWithTheHeightAndTheSlopeAndLiesOnTheHit) {
   }
 }
 
+TEST_F(ModelShadowTest, AModelWithoutWidthAsTheLightSeesItProjectsNothing) {
+  // Straight down, the light's y axis is the world's x: the model is a wall of no thickness along it.
+  CModelInstance *pmiWall = sht_NewInstance(nullptr, Box3f{0, 0, -2, 0, 4, 2});
+  ren_iDynamicShadowQuality = 2;
+  RenderModelShadow(pmiWall, Matrix34f::Identity(), 1.0f);
+  EXPECT_EQ(Draws(), 0);
+  EXPECT_TRUE(CFakeCollision::fc_aboxSearched.empty());
+  mdlDeleteModelInstance(pmiWall);
+}
+
 TEST_F(ModelShadowTest, APlacementThatIsNotFiniteCastsNoRayAndSearchesNoHulls) {
   const FLOAT fNaN = std::nanf("");
   for (INDEX iQuality : {1, 2}) {
