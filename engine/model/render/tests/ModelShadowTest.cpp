@@ -270,6 +270,25 @@ TEST_F(ModelShadowTest, TheBlobFadesWithTheHeightAndTheSlopeAndLiesOnTheHit) {
   }
 }
 
+TEST_F(ModelShadowTest, TheLightboxShowsTheVolumeTranslucentAndItsOriginAsAPoint) {
+  const INDEX bSaved = shd_bShowLightbox;
+  ren_iDynamicShadowQuality = 2;
+  shd_bShowLightbox = TRUE;
+  RenderModelShadow(mst_pmi, Matrix34f::Identity(), 1.0f);
+  shd_bShowLightbox = bSaved;
+  const std::vector<CShadowCall> ascDraws = CShadowRecorder::Calls("DrawPrimitives");
+  std::vector<double> adPoint{GFX_POINTS, 1};
+  bool bPoint = false;
+  for (const CShadowCall &sc : ascDraws)
+    bPoint = bPoint || sc.sc_adArgs == adPoint;
+  EXPECT_TRUE(bPoint);
+  const std::vector<CShadowCall> ascBlends = CShadowRecorder::Calls("BlendFunc");
+  ASSERT_FALSE(ascBlends.empty());
+  EXPECT_EQ(ascBlends.front().sc_adArgs, (std::vector<double>{GFX_SRC_ALPHA, GFX_INV_SRC_ALPHA}));
+  // The projection still follows.
+  EXPECT_EQ(ascBlends.back().sc_adArgs, (std::vector<double>{GFX_ZERO, GFX_INV_SRC_COLOR}));
+}
+
 TEST_F(ModelShadowTest, AModelWithoutWidthAsTheLightSeesItProjectsNothing) {
   // Straight down, the light's y axis is the world's x: the model is a wall of no thickness along it.
   CModelInstance *pmiWall = sht_NewInstance(nullptr, Box3f{0, 0, -2, 0, 4, 2});
