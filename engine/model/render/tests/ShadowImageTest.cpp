@@ -224,6 +224,18 @@ TEST_F(ShadowImageTest, TheImageCanvasIsMadeOnDirect3DOnlyAndMadeAgainWhenItsSiz
     EXPECT_EQ(Draws(), 1);
     EXPECT_EQ(CShadowRecorder::Calls("BindTexture").back().sc_adArgs, (std::vector<double>{0, 55}));
   }
+
+  // The polygon view renders no image into the canvas it keeps.
+  CGfxRecorder::gr_aCalls.clear();
+  shd_bShowPolys = TRUE;
+  Cast({AsHull(pfh)});
+  EXPECT_EQ(CGfxRecorder::Count("SetClipRect"), 0);
+  EXPECT_EQ(CGfxRecorder::Count("CreateRenderTargetSurface"), 0);
+  EXPECT_EQ(Draws(), 1);
+  // The service's stop frees the canvas.
+  CGfxRecorder::gr_aCalls.clear();
+  mdlStopModelShadow();
+  EXPECT_EQ(CGfxRecorder::Count("DestroySurface"), 1);
 }
 
 TEST_F(ShadowImageTest, ThePolygonViewMultipliesByGreyAndTheSpotIsProjectedAtLevelTwo) {
