@@ -289,6 +289,23 @@ TEST_F(ModelShadowTest, TheLightboxShowsTheVolumeTranslucentAndItsOriginAsAPoint
   EXPECT_EQ(ascBlends.back().sc_adArgs, (std::vector<double>{GFX_ZERO, GFX_INV_SRC_COLOR}));
 }
 
+TEST_F(ModelShadowTest, TheRendererCastsTheShadowOnlyWhenAskedAndAboveLevelZero) {
+  mdlComputeFadeDistances(mst_pmi->mi_pmcConfiguration);
+  const Matrix34f mPlacement{1, 0, 0, 5, 0, 1, 0, 1, 0, 0, 1, -3};
+  struct Case {
+    BOOL bShadow;
+    INDEX iQuality;
+    size_t ctRays;
+  } cases[] = {{TRUE, 1, 1}, {FALSE, 1, 0}, {TRUE, 0, 0}};
+  for (const Case &c : cases) {
+    CFakeCollision::fc_afrCast.clear();
+    ren_iDynamicShadowQuality = c.iQuality;
+    RenderModel(mst_pmi, mPlacement, 1.0f, c.bShadow);
+    ASSERT_EQ(CFakeCollision::fc_afrCast.size(), c.ctRays) << c.bShadow << c.iQuality;
+    if (c.ctRays == 1) EXPECT_EQ(CFakeCollision::fc_afrCast[0].fr_vOrigin, (Vector3f{5, 5, -3}));
+  }
+}
+
 TEST_F(ModelShadowTest, AModelWithoutWidthAsTheLightSeesItProjectsNothing) {
   // Straight down, the light's y axis is the world's x: the model is a wall of no thickness along it.
   CModelInstance *pmiWall = sht_NewInstance(nullptr, Box3f{0, 0, -2, 0, 4, 2});
