@@ -9,7 +9,9 @@
 // order in which the areas arrived.
 
 #include "core/base/Box.h"
+#include "core/base/Ident.h"
 #include "core/base/Matrix.h"
+#include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "core/base/Vector.h"
@@ -73,6 +75,17 @@ struct CRenderCallOuts {
   // deletion of one through its actual class (null is ignored).
   CJointTemplate *(*rco_pfNewJointTemplate)(const char *strClass) = nullptr;
   void (*rco_pfDeleteJointTemplate)(CJointTemplate *pjt) = nullptr;
+  // Collision, for the model shadows: a fresh query of the ray (unit direction) over the length, skipping the
+  // entity's hulls (null: none) and matching the category; TRUE on a hit, with its point and normal.
+  BOOL (*rco_pfCastShadowRay)(const Vector3f &vOrigin, const Vector3f &vDirection, FLOAT fLength,
+                              class CEntity *penIgnored, IDENT idCategory, Vector3f &vHitPoint,
+                              Vector3f &vHitNormal) = nullptr;
+  // Collision: appends, each once, the current world's hulls near the world box (nothing without a world).
+  void (*rco_pfGetHullsNearBox)(CStaticStackArray<class CHull *> &aphuOut, const Box3f &box) = nullptr;
+  // Collision: what a shadow receiver needs of a model hull: its category, its model instance and its
+  // absolute placement; FALSE for null or a hull of another kind.
+  BOOL (*rco_pfGetModelHullInfo)(class CHull *phu, IDENT &idCategory, CModelInstance *&pmiModel,
+                                 struct QuatVect &qvAbsPlacement) = nullptr;
 };
 
 // The process-wide table, for the areas above to fill.

@@ -15,6 +15,7 @@
 #include "engine/model/render/ModelRayTest.h"
 #include "engine/model/render/ModelRenderState.h"
 #include "engine/model/render/ModelRenderer.h"
+#include "engine/model/render/ShadowImage.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderSettings.h"
 #include "fuzz/FuzzTarget.h"
@@ -88,6 +89,48 @@ void DriveRayTest(CModelInstance &mi) {
   rco.rco_pfRayQueryState = pfSaved;
 }
 
+// The instance itself stands in for a solid model hull under the shadow, so that every technique's
+// projection walks the loaded collision mesh; the blob's ray hits halfway down its length.
+CModelInstance *fuz_pmiReceiver = nullptr;
+
+void DriveShadows(CModelInstance &mi) {
+  const GfxFunctionTable gftSaved = gfxFunctionTable;
+  const GfxAPI eSavedAPI = gfx_iCurrentAPI;
+  const INDEX iSavedQuality = ren_iDynamicShadowQuality;
+  CRenderCallOuts &rco = renGetCallOuts();
+  const CRenderCallOuts rcoSaved = rco;
+  gfxSetDummyAPI(GFX_API_D3D);
+  gfx_iCurrentAPI = GFX_API_D3D;
+  fuz_pmiReceiver = &mi;
+  rco.rco_pfGetHullsNearBox = [](CStaticStackArray<CHull *> &aphu, const Box3f &) {
+    aphu.Push(reinterpret_cast<CHull *>(fuz_pmiReceiver));
+  };
+  rco.rco_pfGetModelHullInfo = [](CHull *phu, IDENT &idCategory, CModelInstance *&pmi, QuatVect &qv) -> BOOL {
+    idCategory = IDENT("solid");
+    pmi = reinterpret_cast<CModelInstance *>(phu);
+    qv = QuatVect::Identity();
+    return TRUE;
+  };
+  rco.rco_pfCastShadowRay = [](const Vector3f &vOrigin, const Vector3f &vDirection, FLOAT fLength, CEntity *,
+                               IDENT, Vector3f &vHit, Vector3f &vNormal) -> BOOL {
+    vHit = vOrigin + vDirection * (fLength / 2.0f);
+    vNormal = Vector3f{0.0f, 1.0f, 0.0f};
+    return TRUE;
+  };
+  mdlStartModelCache();
+  mdlStartModelShadow();
+  for (INDEX iQuality : {1, 2, 3}) {
+    ren_iDynamicShadowQuality = iQuality;
+    RenderModel(&mi, Matrix34f::Identity(), 1.0f, TRUE);
+  }
+  mdlStopModelShadow();
+  mdlEndModelCache();
+  rco = rcoSaved;
+  ren_iDynamicShadowQuality = iSavedQuality;
+  gfx_iCurrentAPI = eSavedAPI;
+  gfxFunctionTable = gftSaved;
+}
+
 void DriveConfiguration(CModelConfiguration *pmcRead) {
   // The instance and this reference keep the configuration; the last of them deletes it.
   Ptr<CModelConfiguration> pmc = pmcRead;
@@ -105,6 +148,7 @@ void DriveConfiguration(CModelConfiguration *pmcRead) {
   DriveCache(*pmi);
   DriveRenderer(*pmi);
   DriveRayTest(*pmi);
+  DriveShadows(*pmi);
   for (INDEX i = 0; i < pmc->mc_cmiChildren.Count(); i++) {
     CModelInstance &miChild = pmc->mc_cmiChildren[i]->mcc_miChild;
     CModelInstance::GetBoundingBox(&miChild);

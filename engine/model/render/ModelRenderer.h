@@ -19,6 +19,6 @@ void RenderModel(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT fDistan
 // Gives each shader modifier of the instance, in list order, the instance's placement.
 void mdlUpdateModifiersPlacement(CModelInstance *pmi, const Matrix34f *pmPlacement);
 
-// The model's dynamic shadow, cast from the posed render state. It draws nothing until model shadows are
-// built; the renderer already calls it where the shadow belongs.
+// The model's dynamic shadow, cast from the posed render state right after the model is drawn
+// (ModelShadow.h); mPlacement is the placement the model was drawn at, mirrored where its stretch is negative.
 void RenderModelShadow(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT fDistance);

@@ -6,6 +6,7 @@
 #include "engine/model/render/InstanceCache.h"
 #include "engine/model/render/ModelConfiguration.h"
 #include "engine/model/render/ModelServices.h"
+#include "engine/model/render/ShadowImage.h"
 
 MD_MODULE("Engine");
 
@@ -29,9 +30,9 @@ MD_VARIABLE_AS(mdl_bAllowRendering, "BOOL", 2);
 MD_VARIABLE_AS(mdl_bCacheAnimations, "BOOL", 6);
 MD_VARIABLE(mdl_ctMaxCachedModels, 6);
 
-// Model shadows have nothing to set up until their renderer is linked in.
-void mdlStartModelShadows() {}
-void mdlEndModelShadows() {}
+// The shadow service makes and frees the projection's programs and the shadow image.
+void mdlStartModelShadows() { mdlStartModelShadow(); }
+void mdlEndModelShadows() { mdlStopModelShadow(); }
 
 SVC_DECLARE_SERVICE(ModelConfig, Application, 11, 100, SST_AUTOMATIC, mdlRegisterModelType, mdlUnregisterModelType);
 SVC_DECLARE_SERVICE(ModelShadow, GFX, 2, 100, SST_AUTOMATIC, mdlStartModelShadows, mdlEndModelShadows);
