@@ -35,9 +35,10 @@ class CModelConfiguration;
 // the metadata, files store the references as references to resources of any class.
 class CMechanismTemplateHolder;
 class CDestructionHolder;
+// Physics describes both holders; this area lies below physics, so a configuration holds them as the
+// resources they are, and programs without physics still read and write configurations.
 MD_DECLARE_TYPE_NAME(CMechanismTemplateHolder, "CResource");
-// Physics describes the destruction holder; this area, below physics, knows it by its registered name only.
-MD_DECLARE_TYPE_NAME(CDestructionHolder, "CDestructionHolder");
+MD_DECLARE_TYPE_NAME(CDestructionHolder, "CResource");
 
 // One material override of a mesh: empty names match every surface and every mesh LOD.
 struct CMeshModifier {

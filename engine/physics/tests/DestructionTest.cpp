@@ -470,7 +470,9 @@ TEST(DestructionTest, TheServiceMakesDestructionFilesAResourceType) {
   resDeleteResourceTypeRegistry();
 }
 
-TEST(DestructionTest, AModelConfigurationRefersToItsHolderByTheHoldersType) {
+// The model area lies below physics: a configuration refers to its holder as to a resource, so programs
+// without physics still describe configurations completely.
+TEST(DestructionTest, AModelConfigurationHoldsItsHolderAsAResource) {
   phytRegisterMetadata();
   const CDataType_Struct *pdtModel = static_cast<CDataType_Struct *>(CModelConfiguration::mdGetStaticType());
   ASSERT_NE(pdtModel, nullptr);
@@ -480,7 +482,7 @@ TEST(DestructionTest, AModelConfigurationRefersToItsHolderByTheHoldersType) {
   ASSERT_NE(pdtPtr, nullptr);
   ASSERT_EQ(pdtPtr->dt_eKind, DTT_SMARTPOINTER);
   CDataType *pdtElement = pdtPtr->dsp_tpPointed.GetType();
-  EXPECT_EQ(pdtElement, CDestructionHolder::mdGetStaticType());
+  EXPECT_EQ(pdtElement, CResource::mdGetStaticType());
 
   // A configuration holds one reference to its holder, walks it as metadata and lets it go when deleted.
   Ptr<CDestructionHolder> pdh = NewHolder();

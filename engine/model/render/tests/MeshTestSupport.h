@@ -10,7 +10,6 @@
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
-#include "core/resources/Resource.h"
 #include "engine/model/render/Mesh.h"
 
 #include <cstring>
@@ -22,11 +21,6 @@ inline void msht_RegisterMetadata() {
     mdtRegisterCoreTypes();
     mdRunRegistrations("Core");
     mdRunRegistrations("Engine");
-    // Configurations name physics' destruction holder, which these tests do not link: a stand-in of that
-    // name lets them be measured and written.
-    if (mdtFindTypeByName("CDestructionHolder") == nullptr) {
-      mdRegisterTypedef("CDestructionHolder", CTypePtr("CResource"), SLONG(sizeof(CResource)));
-    }
     return true;
   }();
   (void)s_bDone;

@@ -204,7 +204,7 @@ TEST_F(ModelShadowTest, AModelMirroredInAnOddNumberOfAxesFlipsTheFrontFaceAround
     std::vector<size_t> aiFlips, aiDraws;
     for (size_t i = 0; i < CShadowRecorder::sr_aCalls.size(); i++) {
       const CShadowCall &sc = CShadowRecorder::sr_aCalls[i];
-      if (sc.sc_strName == "FrontFace" && sc.sc_adArgs[0] == GFX_FLIP) aiFlips.push_back(i);
+      if (sc.sc_strName == "FrontFace" && sc.sc_adArgs[0] == double(GFX_FLIP)) aiFlips.push_back(i);
       if (sc.sc_strName == "DrawPrimitives") aiDraws.push_back(i);
     }
     ASSERT_EQ(INDEX(aiFlips.size()), c.ctFlips) << c.vStretch.x << c.vStretch.y << c.vStretch.z;
@@ -302,7 +302,9 @@ TEST_F(ModelShadowTest, TheRendererCastsTheShadowOnlyWhenAskedAndAboveLevelZero)
     ren_iDynamicShadowQuality = c.iQuality;
     RenderModel(mst_pmi, mPlacement, 1.0f, c.bShadow);
     ASSERT_EQ(CFakeCollision::fc_afrCast.size(), c.ctRays) << c.bShadow << c.iQuality;
-    if (c.ctRays == 1) EXPECT_EQ(CFakeCollision::fc_afrCast[0].fr_vOrigin, (Vector3f{5, 5, -3}));
+    if (c.ctRays == 1) {
+      EXPECT_EQ(CFakeCollision::fc_afrCast[0].fr_vOrigin, (Vector3f{5, 5, -3}));
+    }
   }
 }
 

@@ -214,8 +214,12 @@ TEST_F(ShadowImageTest, TheImageCanvasIsMadeOnDirect3DOnlyAndMadeAgainWhenItsSiz
     Cast({AsHull(pfh)});
     const std::vector<CGfxCall> agcCreated = CGfxRecorder::Calls("CreateRenderTargetSurface");
     ASSERT_EQ(INDEX(agcCreated.size()), s.ctCreated) << s.iSize;
-    if (s.ctCreated == 1) EXPECT_EQ(agcCreated[0].gc_asqArgs[0], s.iSize);
-    if (s.ctCreated == 1) EXPECT_EQ(agcCreated[0].gc_asqArgs[1], s.iSize);
+    if (s.ctCreated == 1) {
+      EXPECT_EQ(agcCreated[0].gc_asqArgs[0], s.iSize);
+    }
+    if (s.ctCreated == 1) {
+      EXPECT_EQ(agcCreated[0].gc_asqArgs[1], s.iSize);
+    }
     EXPECT_EQ(CGfxRecorder::Count("DestroySurface"), s.ctDestroyed) << s.iSize;
     // The image is cleared inside a one-pixel frame, then projected with the image's texture.
     const std::vector<CGfxCall> agcClips = CGfxRecorder::Calls("SetClipRect");
@@ -288,8 +292,8 @@ TEST_F(ShadowImageTest, WithoutProgramsEachVertexCarriesThePlaceInTheImageAndThe
     Cast({AsHull(pfh)}, 0xC0C0C0);
     std::vector<double> adTex, adCol;
     for (const CShadowCall &sc : CShadowRecorder::Calls("SetStream")) {
-      if (sc.sc_adArgs[0] == GFU_SSI_TEX) adTex.assign(sc.sc_adArgs.begin() + 4, sc.sc_adArgs.end());
-      if (sc.sc_adArgs[0] == GFU_SSI_COL) adCol.assign(sc.sc_adArgs.begin() + 4, sc.sc_adArgs.end());
+      if (sc.sc_adArgs[0] == double(GFU_SSI_TEX)) adTex.assign(sc.sc_adArgs.begin() + 4, sc.sc_adArgs.end());
+      if (sc.sc_adArgs[0] == double(GFU_SSI_COL)) adCol.assign(sc.sc_adArgs.begin() + 4, sc.sc_adArgs.end());
     }
     ASSERT_EQ(adCol.size(), 6u) << c.fY;
     ASSERT_EQ(adTex.size(), 12u) << c.fY;
