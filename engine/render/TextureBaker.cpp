@@ -39,6 +39,8 @@ namespace {
 
 // The side of a texture that an oven finds without a size.
 constexpr PIX DEFAULT_BAKE_SIZE = 256;
+// The most texels a bake allocates: a texture read from a file may claim any size.
+constexpr SQUAD MAX_BAKE_TEXELS = SQUAD(8192) * 8192;
 
 } // namespace
 
@@ -98,8 +100,15 @@ void CTextureOvenShaderModifier::Bake(CModelInstance *pmi, const FLOAT afPlaceme
   }
   const PIX pixW = ptex->GetWidth();
   const PIX pixH = ptex->GetHeight();
-  if (pixW < 1 || pixH < 1) {
-    conError("Texture oven: the texture could not be given a size to bake into.\n");
+  // Bakers fill one face; the texture takes every face of a cube map from the buffer, which would be read
+  // past its end.
+  if (ptex->IsCubeMap()) {
+    conWarning("Texture oven: \"%1\" is a cube map; only flat textures are baked.\n", ptex->GetOwnerFileName());
+    return;
+  }
+  if (pixW < 1 || pixH < 1 || SQUAD(pixW) * pixH > MAX_BAKE_TEXELS) {
+    conError("Texture oven: \"%1\" has a size (%2 x %3) that cannot be baked.\n", ptex->GetOwnerFileName(), pixW,
+             pixH);
     return;
   }
 
