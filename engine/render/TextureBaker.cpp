@@ -154,6 +154,14 @@ BOOL IsFiniteBox(const Box3f &box) {
          std::isfinite(box.y1) && std::isfinite(box.z1);
 }
 
+BOOL IsFiniteMatrix(const Matrix34f &m) {
+  const FLOAT *pf = &m.m00;
+  for (INDEX i = 0; i < 12; i++) {
+    if (!std::isfinite(pf[i])) return FALSE;
+  }
+  return TRUE;
+}
+
 } // namespace
 
 void terRenderHeightField(const Matrix34f &mPlacement, INDEX pixWidth, INDEX pixHeight, const Box3f &boxModel,
@@ -186,8 +194,14 @@ void terRenderHeightField(const Matrix34f &mPlacement, INDEX pixWidth, INDEX pix
     conWarning("Height field: the model box is empty or flat; nothing is drawn.\n");
     return;
   }
+  Matrix34f mView;
+  mthInvertPlacement(mView, mCamera);
+  if (!IsFiniteMatrix(mView)) {
+    conError("Height field: the model placement is not finite; nothing is drawn.\n");
+    return;
+  }
   mthOrthoProjection(renPassProjectionMatrix, fLeft, fRight, fTop, fBottom, 0.0f, fFar);
-  mthInvertPlacement(renPassViewMatrix, mCamera);
+  renPassViewMatrix = mView;
 
   // 4-5: everything of the current world inside the box, into the depth buffer.
   if (!renSetDepthBufferSize(pixWidth, pixHeight, 1)) return;

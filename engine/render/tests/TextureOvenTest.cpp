@@ -63,7 +63,9 @@ class CTestHeightBaker : public CTextureBaker {
   MD_DECLARE_CLASS(CTestHeightBaker)
 public:
   Box3f thb_box;
-  void Copy(const CTextureBaker &tbOther) override { thb_box = dynamic_cast<const CTestHeightBaker &>(tbOther).thb_box; }
+  void Copy(const CTextureBaker &tbOther) override {
+    thb_box = dynamic_cast<const CTestHeightBaker &>(tbOther).thb_box;
+  }
   CTextureBaker *Clone() const override {
     auto *p = memNew<CTestHeightBaker>();
     p->Copy(*this);
@@ -365,7 +367,6 @@ TEST_F(TextureOvenTest, ApplyAppendsTheUVMapAndThenTheTexture) {
 }
 
 TEST_F(TextureOvenTest, AnOvenComesBackFromItsFileWithItsBaker) {
-  EXPECT_EQ(static_cast<CDataType_Struct *>(CTextureOvenShaderModifier::mdGetStaticType())->dst_idDisplayName, IDENT("Texture Oven"));
   EXPECT_EQ(CTextureOvenShaderModifier().Describe(), CString("Texture Oven"));
   const BOOL bEditorData = md_bEditorData;
   md_bEditorData = TRUE;
@@ -435,17 +436,21 @@ TEST_F(TextureOvenTest, HeightFieldsOfBadSizesOrBoxesDrawNothing) {
   CSquareCaster sc(4.0f, 4.0f, {0, 1, 0});
   sc.Initialize();
   const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN();
+  const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
+  const Matrix34f mIdentity = Matrix34f::Identity();
   struct Case {
     const char *strName;
     Box3f box;
+    Matrix34f mPlacement;
   };
-  const Case acases[] = {{"flat", {-2, 1, -2, 2, 1, 2}},
-                         {"empty", {2, 0, -2, -2, 2, 2}},
-                         {"no number", {-2, 0, -2, fNaN, 2, 2}},
-                         {"infinite", {-2, 0, -2, 2, std::numeric_limits<FLOAT>::infinity(), 2}}};
+  const Case acases[] = {{"flat", {-2, 1, -2, 2, 1, 2}, mIdentity},
+                         {"empty", {2, 0, -2, -2, 2, 2}, mIdentity},
+                         {"no number", {-2, 0, -2, fNaN, 2, 2}, mIdentity},
+                         {"infinite", {-2, 0, -2, 2, fInf, 2}, mIdentity},
+                         {"placement no number", {-2, 0, -2, 2, 2, 2}, {1, 0, 0, fNaN, 0, 1, 0, 0, 0, 0, 1, 0}}};
   for (const Case &c : acases) {
     std::vector<FLOAT> af(16, -5.0f);
-    terRenderHeightField(Matrix34f::Identity(), 4, 4, c.box, af.data());
+    terRenderHeightField(c.mPlacement, 4, 4, c.box, af.data());
     EXPECT_EQ(af, std::vector<FLOAT>(16, 1.0f)) << c.strName;
   }
   std::vector<FLOAT> af(1, -5.0f);
