@@ -74,7 +74,8 @@ public:
 // The top view of everything the current world draws inside a model box: W × H depths in afOut, 0 where a
 // surface touches the box's top, 1 at its bottom and 1.0 where nothing is drawn (bakers take 1 − depth as
 // the height). The box is in the coordinates of the model placed at mPlacement. A size that is not positive
-// or too big for the depth buffer, or a box that is not finite, leaves afOut at 1.0 with an error in the log.
+// or too big for the depth buffer, a box or placement that is not finite, or an empty or flat box leaves
+// afOut at 1.0 with a message in the log.
 void terRenderHeightField(const Matrix34f &mPlacement, INDEX pixWidth, INDEX pixHeight, const Box3f &boxModel,
                           FLOAT *afOut);
 
