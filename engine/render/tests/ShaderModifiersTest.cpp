@@ -74,7 +74,8 @@ TEST_F(ShaderModifiersTest, ModifiersMadeByNameHoldTheirDefaultsAndDisplayNames)
   };
   const Case cases[] = {{"CConstantShaderModifier", "Constant Shader"},
                         {"CFloatGraphShaderModifier", "Float graph shader"},
-                        {"CGradientShaderModifier", "Gradient shader"}};
+                        {"CGradientShaderModifier", "Gradient shader"},
+                        {"CTextureOvenShaderModifier", "Texture Oven"}};
   for (const Case &c : cases) {
     auto *pdts = static_cast<CDataType_Struct *>(mdtFindTypeByName(c.strClass));
     ASSERT_NE(pdts, nullptr) << c.strClass;
