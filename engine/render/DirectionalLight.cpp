@@ -102,9 +102,11 @@ void CShadowBuffer::Downsample(INDEX iMaximum) {
   if (sb_pixWidth <= 0 || sb_pixHeight <= 0 || iMaximum <= 0) return;
   const FLOAT fScale = std::min(FLOAT(iMaximum) / FLOAT(sb_pixHeight), FLOAT(iMaximum) / FLOAT(sb_pixWidth));
   if (!(fScale < 1.0f)) return;
-  // At least one texel a side: a very thin buffer must not end up with no size and a division by it.
-  const INDEX pixW = std::max(INDEX(1), INDEX(FLOAT(sb_pixWidth) * fScale));
-  const INDEX pixH = std::max(INDEX(1), INDEX(FLOAT(sb_pixHeight) * fScale));
+  // The products are taken exactly: the factor, rounded to a FLOAT, lies a hair below its real value, and
+  // 3000 × (2048 / 3000) must truncate to 2047, not round to 2048 first. At least one texel a side: a very
+  // thin buffer must not end up with no size and a division by it.
+  const INDEX pixW = std::max(INDEX(1), INDEX(DOUBLE(sb_pixWidth) * DOUBLE(fScale)));
+  const INDEX pixH = std::max(INDEX(1), INDEX(DOUBLE(sb_pixHeight) * DOUBLE(fScale)));
   // Content that does not match the size is no image to sample: the buffer keeps only its new size.
   if (!HasContent()) {
     sb_auwContent.Clear();
