@@ -24,20 +24,6 @@ struct CTextureBakeTarget {
   IDENT tbt_idUVMap;
 };
 
-// The settings of a light-map bake that the lights read while they bake (the light map's baker owns the bake
-// itself). tb_fDepthPrecision scales the shadow buffers: the lights clamp it to 0.1 .. 2.0 and keep the
-// clamped value here.
-class CTextureBakerLightMap {
-public:
-  FLOAT tb_fBlurStrength = 0.5f;
-  BOOL tb_bAntiAliasing = TRUE;
-  FLOAT tb_fDepthPrecision = 0.5f;
-  FLOAT tb_fAmbientBrightness = 0.0f;
-  BOOL tb_bAmbientOcclusion = TRUE;
-  FLOAT tb_fOcclusionRadius = 25.0f;
-  INDEX tb_iOcclusionBlurRadius = 12;
-  INDEX tb_ctNumSamples = 36;
-  FLOAT tb_fFillBrightness = 0.3f;
-  FLOAT tb_fMaskPrecision = 0.5f;
-  FLOAT tb_fContrast = 1.0f;
-};
+// The light-map baker, whose settings the lights read while they bake.
+#include "engine/render/LightMapBaker.h"
+
