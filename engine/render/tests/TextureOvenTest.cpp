@@ -245,7 +245,9 @@ TEST_F(TextureOvenTest, OvensWithoutABakerOrAStaticTextureLeaveTheTextureAlone) 
       ptcb = nullptr;
     }
     tosm.Bake(nullptr, _afPlacement);
-    if (ptcb != nullptr) EXPECT_EQ(ptcb->tcb_ctBakes, 0) << c.strName;
+    if (ptcb != nullptr) {
+      EXPECT_EQ(ptcb->tcb_ctBakes, 0) << c.strName;
+    }
     EXPECT_EQ(ptexStatic->GetWidth(), 0) << c.strName;
     EXPECT_EQ(ptexStatic->GetModification(), 0) << c.strName;
     EXPECT_EQ(ptexColour->GetModification(), 0) << c.strName;
