@@ -232,11 +232,17 @@ private:
       return;
     }
     case DTT_TYPEDEF:
-    case DTT_ARRAY:
+    case DTT_ARRAY: Visit(TargetOf(pdt), iDepth); return;
+    // Their elements live in storage of their own, so a struct may hold such an array of itself (a tree):
+    // meeting the struct again on that path is no containment.
     case DTT_STATICARRAY:
-    case DTT_STATICSTACKARRAY: Visit(TargetOf(pdt), iDepth); return;
+    case DTT_STATICSTACKARRAY: VisitHeld(TargetOf(pdt), iDepth); return;
     default: return;
     }
+  }
+  void VisitHeld(CDataType *pdt, INDEX iDepth) {
+    if (IsFromFile(pdt) && dc_mapStates[pdt] == 1) return;
+    Visit(pdt, iDepth);
   }
 
   std::unordered_map<CDataType *, int> dc_mapStates;
