@@ -43,9 +43,6 @@ MD_END_CLASS();
 MD_BEGIN_CLASS(CShadowBufferBaker, CRenderable, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
-INDEX bkr_iMaxOcclusionMapSize = 2048;
-MD_VARIABLE(bkr_iMaxOcclusionMapSize, 2);
-
 namespace {
 
 // The most texels a side of a shadow buffer may have on a platform other than the PC.
