@@ -641,4 +641,20 @@ TEST_F(LightMapBakerTest, TheMaskOfAnOpenQuadIsFullAndOfACoveredOneTheFill) {
   }
 }
 
+TEST_F(LightMapBakerTest, ASingleSampleLooksFromBelowInsteadOfDividingByZero) {
+  // Set in code, past the ranges a change or a load would enforce: the one view stands at the lower pole,
+  // from where the quad facing +z shows its back. Every texel is covered and gets nothing: with no fill
+  // the mask is 0 (a view lost to a division by zero would leave the texels uncovered, at 127).
+  CTextureBakerLightMap tb;
+  tb.tb_ctNumSamples = 1;
+  tb.tb_fFillBrightness = 0.0f;
+  tb.tb_iOcclusionBlurRadius = 0;
+  tb.UpdateAmbientMask(&lb_tbt);
+  EXPECT_EQ(_ctModelDraws, 1);
+  ASSERT_NE(tb.tb_pamcDirectionalAmbientMask, nullptr);
+  const CAmbientMaskCache &amc = *tb.tb_pamcDirectionalAmbientMask;
+  ASSERT_NE(amc.GetMask(), nullptr);
+  for (INDEX i = 0; i < amc.amc_aubMask.Count(); i++) ASSERT_EQ(amc.amc_aubMask[i], 0) << "texel " << i;
+}
+
 } // namespace
