@@ -1,10 +1,12 @@
 // A metadata file read into objects: a directional light with its shadow buffer (or a shadow buffer alone)
 // has the buffer limited and finalised for the second platform, lights objects at points around and inside
-// its influence box, has its buffer baked by a child baker, and bakes its light onto a test box's 16 × 16
-// light map (drawn by a stand-in for the model renderer). Buffers whose content does not match their size,
+// its influence box, has its buffer baked by a child baker with a test box in front of the light casting a
+// shadow, and bakes its light onto a test box's 16 × 16 light map (drawn by a stand-in for the model
+// renderer). Buffers whose content does not match their size,
 // projections with any values and boxes that are empty, flat or no numbers must neither crash nor read
 // outside the buffer.
 
+#include "core/base/Quaternion.h"
 #include "core/io/Stream.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/MetaFileReader.h"
@@ -14,6 +16,7 @@
 #include "engine/render/DepthRendering.h"
 #include "engine/render/DirectionalLight.h"
 #include "engine/render/LightMapBaker.h"
+#include "engine/render/ModelRenderable.h"
 #include "engine/render/ObjectLighting.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderGlobals.h"
@@ -123,7 +126,26 @@ void ExerciseLight(CDirectionalLightSource &dl) {
   const std::vector<Vector3f> av = PointsAround(dl.ls_boxInfluence);
   for (const Vector3f &v : av) LightAt(dl, v);
 
-  // The buffer baked anew from the world's (here no) shadow casters, then sampled again.
+  // A model in front of the light casts a shadow: the test box drawn by the stand-in renderer. Without the
+  // model area's instances it gets a stand-in one, only ever handed to the stand-ins and taken away before
+  // the renderable is destroyed.
+  CModelRenderable mr;
+  CModelInstance *pmiOwn = mr.mr_pmiModelInstance;
+  if (pmiOwn == nullptr) mr.mr_pmiModelInstance = reinterpret_cast<CModelInstance *>(&mr);
+  mr.as_ulFlags |= ASF_STATICSHADOW;
+  Matrix34f mLight;
+  mthMatrixFromPlacement(mLight, dl.as_qvAbsPlacement);
+  // Turned as the light is, so that the box's two faces face it.
+  mr.as_qvRelPlacement = {dl.as_qvAbsPlacement.q,
+                          mLight.GetTranslation() - Vector3f{mLight.m02, mLight.m12, mLight.m22} * 3.0f};
+  mr.Initialize();
+  struct CForget {
+    CModelRenderable &f_mr;
+    CModelInstance *f_pmiOwn;
+    ~CForget() { f_mr.mr_pmiModelInstance = f_pmiOwn; }
+  } forget{mr, pmiOwn};
+
+  // The buffer baked anew from the world's shadow casters, then sampled again.
   if (CShadowBuffer *psb = dl.ls_psbDepth.Get()) {
     if (psb->sb_pixWidth > MAX_FUZZ_BUFFER_SIDE || psb->sb_pixWidth < 0) psb->sb_pixWidth = MAX_FUZZ_BUFFER_SIDE;
     CShadowBufferBaker baker;
