@@ -20,8 +20,8 @@
 #include "engine/render/LightSource.h"
 #include "engine/render/Renderable.h"
 
-// The largest side of a shadow buffer after loading, and of a light's occlusion maps; kept to 128 .. 2048
-// by every reader, which writes the clamped value back.
+// The largest side of a shadow buffer after loading (a console variable of the bakers, LightMapBaker.h);
+// kept to 128 .. 2048 by every reader, which writes the clamped value back.
 extern INDEX bkr_iMaxOcclusionMapSize;
 // The variable clamped to its range and written back.
 INDEX renClampMaxOcclusionMapSize();

@@ -16,6 +16,7 @@
 #include "engine/gfx/swr/Rasteriser.h"
 #include "engine/render/BakePixels.h"
 #include "engine/render/DepthRendering.h"
+#include "engine/render/LightMapBaker.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/RenderingDomain.h"
@@ -98,6 +99,20 @@ void CDirectionalLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBak
   rco.rco_pfGetModelInfo(ptbt->tbt_pmiModel, rmi);
   if (!IsFiniteBox(rmi.rmi_boxBounds) || rmi.rmi_boxBounds.IsEmpty()) return;
 
+  // 2: the baker's directional ambient-occlusion mask for this target. A mask whose bytes do not match its
+  // size is not used.
+  const UBYTE *pubMask = nullptr;
+  INDEX pixMaskX = 0, pixMaskY = 0;
+  if (ptb->tb_bAmbientOcclusion) {
+    ptb->UpdateAmbientMask(ptbt);
+    if (const CAmbientMaskCache *pamc = ptb->tb_pamcDirectionalAmbientMask.Get()) {
+      pubMask = pamc->GetMask();
+      pixMaskX = pamc->amc_pixSizeX;
+      pixMaskY = pamc->amc_pixSizeY;
+    }
+    if (pixMaskX <= 0 || pixMaskY <= 0) pubMask = nullptr;
+  }
+
   // 3: the model in the light's frame.
   Matrix34f mLight, mView;
   mthMatrixFromPlacement(mLight, as_qvAbsPlacement);
@@ -155,7 +170,15 @@ void CDirectionalLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBak
   rasSetViewport(0, 0, pixW, pixH);
   rasSetPixelFunction(&renBakeDirectionalLightPixel);
   rasSetTexture(0, reinterpret_cast<const COLOR *>(ren_pfDepthBuffer), pixWd, pixHd);
-  rasSetTexture(1, nullptr, 0, 0);
+  // The span routine reads the mask as bytes, mask width to a row, within the size register 13 gives.
+  if (pubMask != nullptr) {
+    rasSetTexture(1, reinterpret_cast<const COLOR *>(pubMask), pixMaskX, pixMaskY);
+    const FLOAT afMask[4] = {FLOAT(pixMaskX) / FLOAT(pixW), FLOAT(pixMaskY) / FLOAT(pixH), Word(ULONG(pixMaskX)),
+                             Word(ULONG(pixMaskY))};
+    rasSetConstants(13, 1, afMask);
+  } else {
+    rasSetTexture(1, nullptr, 0, 0);
+  }
 
   // 10: the direction towards the light in model space; a mirrored axis of the model turns it round.
   const Vector3f vStretchSigns{Sign(rmi.rmi_vStretch.x), Sign(rmi.rmi_vStretch.y), Sign(rmi.rmi_vStretch.z)};

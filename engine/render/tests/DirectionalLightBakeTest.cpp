@@ -19,6 +19,7 @@
 #include "engine/gfx/swr/GfxRenderState.h"
 #include "engine/gfx/swr/Rasteriser.h"
 #include "engine/render/DepthRendering.h"
+#include "engine/render/LightMapBaker.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/RenderingDomain.h"
@@ -123,6 +124,8 @@ protected:
     db_tbt.tbt_pmiModel = reinterpret_cast<CModelInstance *>(&db_aulTexels); // read by the stand-ins only
     db_tbt.tbt_idUVMap = idtFromString("LightMap");
     db_dl.ls_boxInfluence = {-10, -10, -20, 10, 10, 0};
+    // The occlusion mask draws the model from many sides; the tests that want it turn it on.
+    db_tb.tb_bAmbientOcclusion = FALSE;
   }
   void TearDown() override {
     renGetCallOuts() = db_rcoSaved;
@@ -403,6 +406,68 @@ TEST_F(DirectionalLightBakeTest, ABoxOnAFloorBakesItsShadowIntoTheFloorsLightMap
   db_dl.ls_bDontCastShadows = TRUE;
   Bake();
   EXPECT_EQ(Red(8, 8), 63 + 127);
+}
+
+TEST_F(DirectionalLightBakeTest, TheOcclusionMaskDimsTheAmbientLight) {
+  _bDrawFloor = TRUE;
+  _boxModel = {-4, -0.01f, -4, 4, 0.01f, 4};
+  db_dl.as_qvRelPlacement = db_dl.as_qvAbsPlacement = DownFrom(10.0f);
+  // A cached 8 × 8 mask (a 16 × 16 map at mask precision 0.5) that lets half of the ambient light through
+  // on its left half and all of it on its right half.
+  db_tb.tb_bAmbientOcclusion = TRUE;
+  db_tb.tb_fMaskPrecision = 0.5f;
+  db_tb.tb_pamcDirectionalAmbientMask = memNew<CAmbientMaskCache>();
+  CAmbientMaskCache &amc = *db_tb.tb_pamcDirectionalAmbientMask;
+  amc.amc_pixSizeX = 8;
+  amc.amc_pixSizeY = 8;
+  amc.amc_aubMask.New(64);
+  for (INDEX i = 0; i < 64; i++) amc.amc_aubMask[i] = i % 8 < 4 ? 128 : 255;
+  Bake();
+  SavePicture();
+  // The cached mask was current: the floor was drawn once, for the light.
+  EXPECT_EQ(_amdDraws.size(), 1u);
+  const Vector4f &vMask = ras_rsState.rs_avConstants[13];
+  EXPECT_EQ(vMask.x, 0.5f);
+  EXPECT_EQ(vMask.y, 0.5f);
+  EXPECT_EQ(Bits(vMask.z), 8u);
+  EXPECT_EQ(Bits(vMask.w), 8u);
+  auto Red = [&](INDEX x, INDEX y) { return INDEX((db_aulTexels[y * 16 + x] >> 16) & 0xFF); };
+  // Left: 63 × 128 >> 8 = 31 of the ambient, then the diffuse 127; right: 63 × 255 >> 8 = 62 of it.
+  EXPECT_EQ(Red(1, 8), 31 + 127);
+  EXPECT_EQ(Red(14, 8), 62 + 127);
+
+  // With the occlusion off no mask is bound: the ambient light goes in undimmed.
+  db_tb.tb_bAmbientOcclusion = FALSE;
+  db_aulTexels.assign(16 * 16, 0);
+  Bake();
+  EXPECT_EQ(ras_rsState.rs_artTextures[1].rt_pcolTexels, rasGetWhiteTexel());
+  EXPECT_EQ(Red(1, 8), 63 + 127);
+}
+
+// The light-map baker finds the light in the world's domain and bakes it into the floor's map with the
+// shadow of the box standing on it, the occlusion mask made from the floor itself.
+TEST_F(DirectionalLightBakeTest, TheLightMapBakerBakesTheBoxsShadowIntoTheFloor) {
+  _bDrawFloor = TRUE;
+  _boxModel = {-4, -0.01f, -4, 4, 0.01f, 4};
+  db_dl.as_qvRelPlacement = db_dl.as_qvAbsPlacement = DownFrom(10.0f);
+  db_dl.Initialize();
+  CBoxCaster caster(1.0f, {0, 1, 0});
+  caster.Initialize();
+  CTextureBakerLightMap tb;
+  tb.tb_bAntiAliasing = FALSE;
+  tb.tb_fBlurStrength = 0.0f;
+  tb.tb_bAmbientOcclusion = TRUE;
+  tb.Bake(&db_tbt);
+  SavePicture();
+  auto Red = [&](INDEX x, INDEX y) { return INDEX((db_aulTexels[y * 16 + x] >> 16) & 0xFF); };
+  ASSERT_NE(tb.tb_pamcDirectionalAmbientMask.Get(), nullptr);
+  EXPECT_EQ(tb.tb_pamcDirectionalAmbientMask->amc_pixSizeX, 8);
+  // Under the box only the (masked) ambient light remains; beside it the diffuse light comes on top.
+  EXPECT_LE(Red(8, 8), 63);
+  EXPECT_LE(Red(7, 7), 63);
+  EXPECT_GE(Red(1, 1), 127);
+  EXPECT_GE(Red(14, 8), 127);
+  EXPECT_GE(Red(10, 8), 127);
 }
 
 } // namespace

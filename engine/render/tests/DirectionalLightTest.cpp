@@ -26,6 +26,7 @@
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/ShaderInputs.h"
+#include "engine/render/TextureBaker.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
 
@@ -601,6 +602,21 @@ TEST_F(ShadowBufferBakerTest, TheBufferLooksAlongTheLightsPlacement) {
   EXPECT_NEAR(Word(48, 16), UWORD(5.0f / 30.0f * 65535.0f), 64);
   EXPECT_EQ(Word(48, 48), 65535);
   EXPECT_EQ(Word(16, 16), 65535);
+}
+
+TEST_F(ShadowBufferBakerTest, BakingTheWorldRendersTheBufferOfALightWithABaker) {
+  CSquareCaster caster(-4.0f, -4.0f, 0.0f, 0.0f, -2.5f);
+  caster.Initialize();
+  sbb_baker.Initialize();
+  sbb_dl.ls_psbDepth->sb_pixWidth = 64;
+  renBakeWorld();
+  const CShadowBuffer &sb = *sbb_dl.ls_psbDepth;
+  ASSERT_TRUE(sb.HasContent());
+  // The square covers the lower left quarter at a quarter of the depth.
+  EXPECT_NEAR(Word(16, 48), 16383, 64);
+  EXPECT_EQ(Word(48, 16), 65535);
+  EXPECT_EQ(CDirectionalLightSource::ShadowFactor(sb, {-2, -2, -5}), 0.1f);
+  EXPECT_EQ(CDirectionalLightSource::ShadowFactor(sb, {2, 2, -5}), 1.0f);
 }
 
 } // namespace
