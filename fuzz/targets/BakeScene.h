@@ -7,6 +7,7 @@
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/gfx/swr/Rasteriser.h"
 #include "engine/render/DepthRendering.h"
+#include "engine/render/LightMapBaker.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/ShaderInputs.h"
@@ -62,12 +63,14 @@ void DrawBox(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
   ExecShader(nullptr, nullptr);
 }
 
-// The services, the stand-ins and a current world for one input; everything is put back after it.
+// The services, the stand-ins and a current world for one input; everything is put back after it, the
+// occlusion-map size limit as well. A target may draw the box its own way.
 struct CBakeScene {
-  CBakeScene() {
+  explicit CBakeScene(decltype(CRenderCallOuts::rco_pfRenderModel) pfDraw = &DrawBox) {
     bs_rcoSaved = renGetCallOuts();
+    bs_iMaxSaved = bkr_iMaxOcclusionMapSize;
     renGetCallOuts().rco_pfGetModelInfo = &BoxInfo;
-    renGetCallOuts().rco_pfRenderModel = &DrawBox;
+    renGetCallOuts().rco_pfRenderModel = pfDraw;
     renStartDepthRendering();
     renStartInverseRendering();
     bs_pwo = memNew<CWorld>();
@@ -78,6 +81,7 @@ struct CBakeScene {
     bs_pwo = nullptr;
     rasSetBuffers(nullptr, nullptr, 0, 0);
     rasSetTexture(0, nullptr, 0, 0);
+    rasSetTexture(1, nullptr, 0, 0);
     shaClearInputArrays();
     renFreeDepthBuffer();
     renStopInverseRendering();
@@ -85,8 +89,10 @@ struct CBakeScene {
     renGetCallOuts() = bs_rcoSaved;
     renPassViewMatrix = Matrix34f::Identity();
     renPassProjectionMatrix = Matrix44f::Identity();
+    bkr_iMaxOcclusionMapSize = bs_iMaxSaved;
   }
   CRenderCallOuts bs_rcoSaved;
+  INDEX bs_iMaxSaved;
   Ptr<CWorld> bs_pwo;
 };
 

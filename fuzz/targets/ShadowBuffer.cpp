@@ -25,6 +25,7 @@
 #include "engine/render/TextureBakeTarget.h"
 #include "engine/world/World.h"
 #include "fuzz/FuzzTarget.h"
+#include "fuzz/targets/BakeScene.h"
 
 #include <cmath>
 #include <vector>
@@ -35,13 +36,8 @@ namespace {
 // per input would only slow the search down.
 constexpr INDEX MAX_FUZZ_BUFFER_SIDE = 128;
 
-BOOL BoxInfo(CModelInstance *, CRenderModelInfo &rmi) {
-  rmi.rmi_boxBounds = Box3f{-1, -1, -1, 1, 1, 1};
-  return TRUE;
-}
-
 // The two faces of the test box seen along Z, side by side in the light map.
-void DrawBox(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
+void DrawTwoFaces(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
   static const Vector3f s_av[8] = {{-1, -1, 1},  {1, -1, 1},  {1, 1, 1},  {-1, 1, 1},
                                    {-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};
   static const Vector3f s_avNormals[8] = {{0, 0, 1},  {0, 0, 1},  {0, 0, 1},  {0, 0, 1},
@@ -58,38 +54,6 @@ void DrawBox(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
   shaSetPrimitives(GFX_TRIANGLES, 4);
   ExecShader(nullptr, nullptr);
 }
-
-// The services, the stand-ins and a current world for one input; everything is put back after it.
-struct CBakeScene {
-  CBakeScene() {
-    bs_rcoSaved = renGetCallOuts();
-    bs_iMaxSaved = bkr_iMaxOcclusionMapSize;
-    renGetCallOuts().rco_pfGetModelInfo = &BoxInfo;
-    renGetCallOuts().rco_pfRenderModel = &DrawBox;
-    renStartDepthRendering();
-    renStartInverseRendering();
-    bs_pwo = memNew<CWorld>();
-    wldSetCurrentWorld(bs_pwo);
-  }
-  ~CBakeScene() {
-    wldSetCurrentWorld(nullptr);
-    bs_pwo = nullptr;
-    rasSetBuffers(nullptr, nullptr, 0, 0);
-    rasSetTexture(0, nullptr, 0, 0);
-    rasSetTexture(1, nullptr, 0, 0);
-    shaClearInputArrays();
-    renFreeDepthBuffer();
-    renStopInverseRendering();
-    renStopDepthRendering();
-    renGetCallOuts() = bs_rcoSaved;
-    renPassViewMatrix = Matrix34f::Identity();
-    renPassProjectionMatrix = Matrix44f::Identity();
-    bkr_iMaxOcclusionMapSize = bs_iMaxSaved;
-  }
-  CRenderCallOuts bs_rcoSaved;
-  INDEX bs_iMaxSaved;
-  Ptr<CWorld> bs_pwo;
-};
 
 void LimitAndFinalize(CShadowBuffer &sb) {
   sb.LimitSize();
@@ -115,7 +79,7 @@ void LightAt(CDirectionalLightSource &dl, const Vector3f &v) {
 }
 
 void ExerciseLight(CDirectionalLightSource &dl) {
-  const CBakeScene bs;
+  const CBakeScene bs(&DrawTwoFaces);
   // Whatever tree the file gave it, the light stands alone here.
   dl.as_pasParent = nullptr;
   dl.as_pasFirstChild = nullptr;

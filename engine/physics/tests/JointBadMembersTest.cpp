@@ -37,24 +37,6 @@ protected:
     CSoftwareCanvasFixture::TearDown();
   }
 
-  // Every entry of the rows before iFirst and from iEnd on holds what the solver preset there.
-  static void ExpectRowsOutsideUntouched(const CEquationSystem &eqs, INDEX iFirst, INDEX iEnd, INDEX ctRows) {
-    for (INDEX r = 0; r < ctRows; r++) {
-      if (r >= iFirst && r < iEnd) continue;
-      SCOPED_TRACE(r);
-      for (INDEX c = 0; c < 6; c++) {
-        EXPECT_EQ(eqs.eqs_mJacobianSrc.At(r, c), 0.0f);
-        EXPECT_EQ(eqs.eqs_mJacobianDst.At(r, c), 0.0f);
-      }
-      EXPECT_EQ(eqs.eqs_vRhs[r], 0.0f);
-      EXPECT_EQ(eqs.eqs_vCsp[r], 0.0f);
-      EXPECT_EQ(eqs.eqs_vCfm[r], 0.0f);
-      EXPECT_EQ(eqs.eqs_vLow[r], -PHY_UNBOUNDED);
-      EXPECT_EQ(eqs.eqs_vHigh[r], PHY_UNBOUNDED);
-      EXPECT_EQ(eqs.eqs_vFrictionIndex[r], -1);
-    }
-  }
-
   CSimulation bm_sim;
   Ptr<CWorld> bm_pwo;
 };
@@ -183,7 +165,7 @@ TEST_F(JointBadMembersTest, BuildingDrivingAndDrawingStayWithinBounds) {
       const INDEX ct = jh.Build(*pjo);
       EXPECT_GE(ct, pjo->GetFixedEquations());
       EXPECT_LE(ct, ctMax);
-      ExpectRowsOutsideUntouched(jh.System(), 2, 2 + ctMax, ctRows);
+      jhExpectRowsOutsideUntouched(jh.System(), 2, 2 + ctMax, ctRows);
 
       pjo->SetTargetPlacement(qvBad);
       pjo->WakeIfDriven();

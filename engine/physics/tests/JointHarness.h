@@ -255,3 +255,22 @@ private:
   std::vector<CEntry> jh_aClean;
   std::vector<CEntry> jh_aPoisoned;
 };
+
+// Every entry of the first ctRows rows outside rows iFirst .. iEnd - 1 holds what the solver preset there:
+// for joints whose members are too wild to name each written entry, only that nothing strayed.
+inline void jhExpectRowsOutsideUntouched(const CEquationSystem &eqs, INDEX iFirst, INDEX iEnd, INDEX ctRows) {
+  for (INDEX r = 0; r < ctRows; r++) {
+    if (r >= iFirst && r < iEnd) continue;
+    SCOPED_TRACE(r);
+    for (INDEX c = 0; c < 6; c++) {
+      EXPECT_EQ(eqs.eqs_mJacobianSrc.At(r, c), 0.0f);
+      EXPECT_EQ(eqs.eqs_mJacobianDst.At(r, c), 0.0f);
+    }
+    EXPECT_EQ(eqs.eqs_vRhs[r], 0.0f);
+    EXPECT_EQ(eqs.eqs_vCsp[r], 0.0f);
+    EXPECT_EQ(eqs.eqs_vCfm[r], 0.0f);
+    EXPECT_EQ(eqs.eqs_vLow[r], -PHY_UNBOUNDED);
+    EXPECT_EQ(eqs.eqs_vHigh[r], PHY_UNBOUNDED);
+    EXPECT_EQ(eqs.eqs_vFrictionIndex[r], -1);
+  }
+}

@@ -20,24 +20,6 @@ namespace {
 constexpr INDEX FIRST_ROW = 1;
 constexpr INDEX ROWS = 8;
 
-// Every entry outside rows iFirst .. iEnd - 1 holds what the solver preset there.
-void ExpectRowsOutsideUntouched(const CEquationSystem &eqs, INDEX iFirst, INDEX iEnd) {
-  for (INDEX r = 0; r < ROWS; r++) {
-    if (r >= iFirst && r < iEnd) continue;
-    SCOPED_TRACE(r);
-    for (INDEX c = 0; c < 6; c++) {
-      EXPECT_EQ(eqs.eqs_mJacobianSrc.At(r, c), 0.0f);
-      EXPECT_EQ(eqs.eqs_mJacobianDst.At(r, c), 0.0f);
-    }
-    EXPECT_EQ(eqs.eqs_vRhs[r], 0.0f);
-    EXPECT_EQ(eqs.eqs_vCsp[r], 0.0f);
-    EXPECT_EQ(eqs.eqs_vCfm[r], 0.0f);
-    EXPECT_EQ(eqs.eqs_vLow[r], -PHY_UNBOUNDED);
-    EXPECT_EQ(eqs.eqs_vHigh[r], PHY_UNBOUNDED);
-    EXPECT_EQ(eqs.eqs_vFrictionIndex[r], -1);
-  }
-}
-
 TEST(MotorAndContactBadMembersTest, HostileMembersStayWithinTheReportedRows) {
   const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN();
   const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
@@ -112,7 +94,7 @@ TEST(MotorAndContactBadMembersTest, HostileMembersStayWithinTheReportedRows) {
           const INDEX ct = jh.Build(*pjo);
           EXPECT_GE(ct, 0);
           EXPECT_LE(ct, ctMax);
-          ExpectRowsOutsideUntouched(jh.System(), FIRST_ROW, FIRST_ROW + ct);
+          jhExpectRowsOutsideUntouched(jh.System(), FIRST_ROW, FIRST_ROW + ct, ROWS);
           pjo->WakeIfDriven();
           pjo->RenderDebug();
           pjo->jo_pboSrc = pjo->jo_pboDst = nullptr;

@@ -26,30 +26,6 @@
 
 namespace {
 
-// The warnings printed while it lives.
-class CWarnings {
-public:
-  CWarnings() {
-    Lines().clear();
-    conAddListener(&OnLine, 0);
-  }
-  ~CWarnings() { conRemoveListener(&OnLine, 0); }
-  CWarnings(const CWarnings &) = delete;
-  CWarnings &operator=(const CWarnings &) = delete;
-  static std::vector<std::string> &Lines() {
-    static std::vector<std::string> s_astr;
-    return s_astr;
-  }
-
-private:
-  static void OnLine(ULONG) {
-    ULONG ulLevel = CMT_NONE;
-    CString strLine;
-    conGetLine(0, &ulLevel, &strLine);
-    if (ulLevel == CMT_WARNING) Lines().push_back(strLine.ConstData());
-  }
-};
-
 // A quad over the whole pass (x and y from −1 to 1 at depth z), its UVs running 0 to 1 along x and y.
 struct CQuad {
   Vector3f av[4] = {{-1, -1, -1}, {1, -1, -1}, {1, 1, -1}, {-1, 1, -1}};

@@ -25,29 +25,18 @@
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/ShaderInputs.h"
 #include "engine/render/TextureBakeTarget.h"
+#include "engine/render/tests/LightBakeTestSupport.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
 
 namespace {
 
-struct CModelDraw {
-  Matrix34f md_mPlacement;
-  CShader *md_pshForced;
-  IDENT md_idUVMap;
-  GfxPolyFace md_eCull;
-};
 std::vector<CModelDraw> _amdDraws;
 Box3f _boxModel;
 Vector3f _vStretch{1, 1, 1};
 // The floor the stand-in draws: x and z from −4 to 4 at y 0, facing up, its UVs over the square.
 BOOL _bDrawFloor = FALSE;
-
-struct CFloor {
-  Vector3f av[4] = {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}};
-  Vector3f avNormals[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
-  FLOAT afUV[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-  UWORD auw[6] = {0, 1, 2, 0, 2, 3};
-} _floor;
+const CBakeQuad _floor = rtGroundQuad();
 
 BOOL StandInModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
   rmi.rmi_boxBounds = _boxModel;
@@ -56,18 +45,9 @@ BOOL StandInModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
 }
 
 void StandInRenderModel(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
-  _amdDraws.push_back({mPlacement, shaGetForcedShader(),
-                       renInverseShaderArgs != nullptr ? renInverseShaderArgs->sp_idUVMap.value : IDENT(),
-                       gfx_grsRenderState.grs_eCullFace});
+  _amdDraws.push_back(rtModelDrawNow(mPlacement));
   if (!_bDrawFloor) return;
-  gfxSetModelMatrix(mPlacement);
-  shaClearInputArrays();
-  shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, _floor.av, sizeof(_floor.av), 12, IDENT());
-  shaSetInputArray(SHA_NORMAL, 0, GFX_FLOAT3, _floor.avNormals, sizeof(_floor.avNormals), 12, IDENT());
-  shaSetInputArray(SHA_TEXCOORD0, 0, GFX_FLOAT2, _floor.afUV, sizeof(_floor.afUV), 8, idtFromString("LightMap"));
-  shaSetInputArray(SHA_INDEX, 0, GFX_UWORD, _floor.auw, sizeof(_floor.auw), 2, IDENT());
-  shaSetPrimitives(GFX_TRIANGLES, 2);
-  ExecShader(nullptr, nullptr);
+  rtDrawBakeQuad(_floor, mPlacement);
 }
 
 // A box of a half size at a place that draws its top face into the depth pass, and notes each pass.
@@ -76,23 +56,15 @@ public:
   CBoxCaster(FLOAT fHalf, const Vector3f &v) {
     tr_box = {-fHalf, -fHalf, -fHalf, fHalf, fHalf, fHalf};
     PlaceAt(v);
-    const FLOAT h = fHalf;
-    const Vector3f av[4] = {{-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h}};
-    for (INDEX i = 0; i < 4; i++) bc_av[i] = av[i];
+    rtBoxTopFace(fHalf, bc_av);
   }
   void RenderShadowCaster() override {
     bc_ctDrawn++;
     Matrix34f m;
     mthMatrixFromPlacement(m, as_qvAbsPlacement);
-    gfxSetModelMatrix(m);
-    shaClearInputArrays();
-    shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, bc_av, sizeof(bc_av), 12, IDENT());
-    shaSetInputArray(SHA_INDEX, 0, GFX_UWORD, bc_auw, sizeof(bc_auw), 2, IDENT());
-    shaSetPrimitives(GFX_TRIANGLES, 2);
-    ExecShader(nullptr, nullptr);
+    rtDrawCasterSquare(bc_av, m);
   }
   Vector3f bc_av[4];
-  UWORD bc_auw[6] = {0, 1, 2, 0, 2, 3};
   INDEX bc_ctDrawn = 0;
 };
 

@@ -27,6 +27,7 @@
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/ShaderInputs.h"
 #include "engine/render/TextureBaker.h"
+#include "engine/render/tests/LightBakeTestSupport.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
 
@@ -371,15 +372,9 @@ public:
   }
   void RenderShadowCaster() override {
     sc_ctDrawn++;
-    gfxSetModelMatrix(Matrix34f::Identity());
-    shaClearInputArrays();
-    shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, sc_av, sizeof(sc_av), 12, IDENT());
-    shaSetInputArray(SHA_INDEX, 0, GFX_UWORD, sc_auw, sizeof(sc_auw), 2, IDENT());
-    shaSetPrimitives(GFX_TRIANGLES, 2);
-    ExecShader(nullptr, nullptr);
+    rtDrawCasterSquare(sc_av, Matrix34f::Identity());
   }
   Vector3f sc_av[4];
-  UWORD sc_auw[6] = {0, 1, 2, 0, 2, 3};
   INDEX sc_ctDrawn = 0;
 };
 

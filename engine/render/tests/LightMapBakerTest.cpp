@@ -29,6 +29,7 @@
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/ShaderInputs.h"
+#include "engine/render/tests/LightBakeTestSupport.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
 
@@ -72,12 +73,7 @@ public:
 // drawn over the whole UV square.
 BOOL _bConfigured = TRUE;
 INDEX _ctModelDraws = 0;
-struct CQuad {
-  Vector3f av[4] = {{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}};
-  Vector3f avNormals[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
-  FLOAT afUV[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-  UWORD auw[6] = {0, 1, 2, 0, 2, 3};
-} _q;
+const CBakeQuad _q = {{{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};
 
 BOOL StandInModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
   rmi.rmi_boxBounds = {-4, -4, 0, 4, 4, 0};
@@ -87,14 +83,7 @@ BOOL StandInModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
 
 void StandInRenderModel(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
   _ctModelDraws++;
-  gfxSetModelMatrix(mPlacement);
-  shaClearInputArrays();
-  shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, _q.av, sizeof(_q.av), 12, IDENT());
-  shaSetInputArray(SHA_NORMAL, 0, GFX_FLOAT3, _q.avNormals, sizeof(_q.avNormals), 12, IDENT());
-  shaSetInputArray(SHA_TEXCOORD0, 0, GFX_FLOAT2, _q.afUV, sizeof(_q.afUV), 8, idtFromString("LightMap"));
-  shaSetInputArray(SHA_INDEX, 0, GFX_UWORD, _q.auw, sizeof(_q.auw), 2, IDENT());
-  shaSetPrimitives(GFX_TRIANGLES, 2);
-  ExecShader(nullptr, nullptr);
+  rtDrawBakeQuad(_q, mPlacement);
 }
 
 // A shadow caster: a square of half size 40 at a height above the quad, drawn through the depth shader.
@@ -106,16 +95,8 @@ public:
     const Vector3f av[4] = {{-40, -40, fZ}, {40, -40, fZ}, {40, 40, fZ}, {-40, 40, fZ}};
     std::memcpy(r_av, av, sizeof(av));
   }
-  void RenderShadowCaster() override {
-    gfxSetModelMatrix(Matrix34f::Identity());
-    shaClearInputArrays();
-    shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, r_av, sizeof(r_av), 12, IDENT());
-    shaSetInputArray(SHA_INDEX, 0, GFX_UWORD, r_auw, sizeof(r_auw), 2, IDENT());
-    shaSetPrimitives(GFX_TRIANGLES, 2);
-    ExecShader(nullptr, nullptr);
-  }
+  void RenderShadowCaster() override { rtDrawCasterSquare(r_av, Matrix34f::Identity()); }
   Vector3f r_av[4];
-  UWORD r_auw[6] = {0, 1, 2, 0, 2, 3};
 };
 
 class LightMapBakerTest : public CRenderRecorderFixture {

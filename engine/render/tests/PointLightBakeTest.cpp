@@ -23,29 +23,18 @@
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/ShaderInputs.h"
 #include "engine/render/TextureBakeTarget.h"
+#include "engine/render/tests/LightBakeTestSupport.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
 
 namespace {
 
 // What the model renderer was asked to draw, and the state it found.
-struct CModelDraw {
-  Matrix34f md_mPlacement;
-  CShader *md_pshForced;
-  IDENT md_idUVMap;
-  GfxPolyFace md_eCull;
-};
 std::vector<CModelDraw> _amdDraws;
 Box3f _boxModel;
 // The ground quad the stand-in draws: x and z from −4 to 4 at y 0, facing up, its UVs over the square.
 BOOL _bDrawQuad = FALSE;
-
-struct CGroundQuad {
-  Vector3f av[4] = {{-4, 0, -4}, {4, 0, -4}, {4, 0, 4}, {-4, 0, 4}};
-  Vector3f avNormals[4] = {{0, 1, 0}, {0, 1, 0}, {0, 1, 0}, {0, 1, 0}};
-  FLOAT afUV[8] = {0, 0, 1, 0, 1, 1, 0, 1};
-  UWORD auw[6] = {0, 1, 2, 0, 2, 3};
-} _gq;
+const CBakeQuad _gq = rtGroundQuad();
 
 BOOL StandInModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
   rmi.rmi_boxBounds = _boxModel;
@@ -53,18 +42,9 @@ BOOL StandInModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
 }
 
 void StandInRenderModel(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
-  _amdDraws.push_back({mPlacement, shaGetForcedShader(),
-                       renInverseShaderArgs != nullptr ? renInverseShaderArgs->sp_idUVMap.value : IDENT(),
-                       gfx_grsRenderState.grs_eCullFace});
+  _amdDraws.push_back(rtModelDrawNow(mPlacement));
   if (!_bDrawQuad) return;
-  gfxSetModelMatrix(mPlacement);
-  shaClearInputArrays();
-  shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, _gq.av, sizeof(_gq.av), 12, IDENT());
-  shaSetInputArray(SHA_NORMAL, 0, GFX_FLOAT3, _gq.avNormals, sizeof(_gq.avNormals), 12, IDENT());
-  shaSetInputArray(SHA_TEXCOORD0, 0, GFX_FLOAT2, _gq.afUV, sizeof(_gq.afUV), 8, idtFromString("LightMap"));
-  shaSetInputArray(SHA_INDEX, 0, GFX_UWORD, _gq.auw, sizeof(_gq.auw), 2, IDENT());
-  shaSetPrimitives(GFX_TRIANGLES, 2);
-  ExecShader(nullptr, nullptr);
+  rtDrawBakeQuad(_gq, mPlacement);
 }
 
 // A shadow caster: notes the view of each depth pass; with a size, also draws its top face (a square of
@@ -74,25 +54,17 @@ public:
   CCaster(FLOAT fHalf, const Vector3f &v, BOOL bDraw) : c_bDraw(bDraw) {
     tr_box = {-fHalf, -fHalf, -fHalf, fHalf, fHalf, fHalf};
     as_qvRelPlacement = as_qvAbsPlacement = {Quaternion4f::Identity(), v};
-    const FLOAT h = fHalf;
-    const Vector3f av[4] = {{-h, h, -h}, {h, h, -h}, {h, h, h}, {-h, h, h}};
-    std::memcpy(c_av, av, sizeof(av));
+    rtBoxTopFace(fHalf, c_av);
   }
   void RenderShadowCaster() override {
     c_amViews.push_back(renPassViewMatrix);
     if (!c_bDraw) return;
     Matrix34f m;
     mthMatrixFromPlacement(m, as_qvAbsPlacement);
-    gfxSetModelMatrix(m);
-    shaClearInputArrays();
-    shaSetInputArray(SHA_POSITION, 0, GFX_FLOAT3, c_av, sizeof(c_av), 12, IDENT());
-    shaSetInputArray(SHA_INDEX, 0, GFX_UWORD, c_auw, sizeof(c_auw), 2, IDENT());
-    shaSetPrimitives(GFX_TRIANGLES, 2);
-    ExecShader(nullptr, nullptr);
+    rtDrawCasterSquare(c_av, m);
   }
   BOOL c_bDraw;
   Vector3f c_av[4];
-  UWORD c_auw[6] = {0, 1, 2, 0, 2, 3};
   std::vector<Matrix34f> c_amViews;
 };
 

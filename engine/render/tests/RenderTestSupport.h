@@ -1,9 +1,12 @@
 #pragma once
 // What the render-command and culling tests share: the recording function table with the entries these
 // tests read added to it, the module state put back after each test, and a renderable whose box, cull
-// distance and key the test sets and which notes what it was asked to do.
+// distance and key the test sets and which notes what it was asked to do; and a listener that keeps the
+// warnings printed while it lives.
 
 #include "core/base/CodeGuard.h"
+#include "core/base/Console.h"
+#include "core/base/String.h"
 #include "core/base/Projection.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
@@ -162,4 +165,28 @@ private:
   std::vector<INDEX> rrf_aSaved;
   FLOAT rrf_fSavedSize = 0.0f;
   FLOAT rrf_fSavedBias = 0.0f;
+};
+
+// The warnings printed while it lives, each as the console holds it (with its line feed).
+class CWarnings {
+public:
+  CWarnings() {
+    Lines().clear();
+    conAddListener(&OnLine, 0);
+  }
+  ~CWarnings() { conRemoveListener(&OnLine, 0); }
+  CWarnings(const CWarnings &) = delete;
+  CWarnings &operator=(const CWarnings &) = delete;
+  static std::vector<std::string> &Lines() {
+    static std::vector<std::string> s_astr;
+    return s_astr;
+  }
+
+private:
+  static void OnLine(ULONG) {
+    ULONG ulLevel = CMT_NONE;
+    CString strLine;
+    conGetLine(0, &ulLevel, &strLine);
+    if (ulLevel == CMT_WARNING) Lines().push_back(strLine.ConstData());
+  }
 };

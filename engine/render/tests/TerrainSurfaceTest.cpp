@@ -21,30 +21,6 @@
 
 namespace {
 
-// The warnings printed while it lives.
-class CWarnings {
-public:
-  CWarnings() {
-    Lines().clear();
-    conAddListener(&OnLine, 0);
-  }
-  ~CWarnings() { conRemoveListener(&OnLine, 0); }
-  CWarnings(const CWarnings &) = delete;
-  CWarnings &operator=(const CWarnings &) = delete;
-  static std::vector<std::string> &Lines() {
-    static std::vector<std::string> s_astr;
-    return s_astr;
-  }
-
-private:
-  static void OnLine(ULONG) {
-    ULONG ulLevel = CMT_NONE;
-    CString strLine;
-    conGetLine(0, &ulLevel, &strLine);
-    if (ulLevel == CMT_WARNING) Lines().push_back(strLine.ConstData());
-  }
-};
-
 // ---- building surface-map files -------------------------------------------------------------------------
 
 std::string Word(ULONG ul) {
