@@ -28,11 +28,16 @@ Vector3f Normalize(const Vector3f &v) {
   return v * fInverse;
 }
 
-// Nearest integer, ties to even, kept to a colour intensity.
+// Nearest integer, ties to even, kept to a colour intensity: what rounds to 0 or less (and what is no
+// number) gives 0, what rounds above 255 gives 255. Between those, adding and taking away 2^23 leaves no
+// fraction bits, which rounds to nearest even without a library call; this runs for every texel of every
+// light.
 SLONG RoundIntensity(FLOAT f) {
-  const FLOAT fRounded = std::nearbyint(f);
-  if (!(fRounded > 0.0f)) return 0;
-  return fRounded > 255.0f ? 255 : SLONG(fRounded);
+  if (!(f > 0.5f)) return 0;
+  if (f >= 255.5f) return 255;
+  constexpr FLOAT TWO_TO_23 = 8388608.0f;
+  const FLOAT fRounded = (f + TWO_TO_23) - TWO_TO_23;
+  return SLONG(fRounded);
 }
 
 FLOAT Clamp01(FLOAT f) { return f < 0.0f ? 0.0f : f > 1.0f ? 1.0f : f; }

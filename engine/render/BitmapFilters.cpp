@@ -62,6 +62,43 @@ void texGetFilterKernel(SLONG &slCorner, SLONG &slEdge, SLONG &slCentre, SLONG &
   slScale = s_kernel.k_slScale;
 }
 
+namespace {
+
+// A buffer kept between calls, so that repeated bakes do not map and fault in fresh pages every time.
+std::vector<COLOR> &ScratchBuffer(size_t ctWords) {
+  thread_local std::vector<COLOR> s_acol;
+  if (s_acol.size() < ctWords) s_acol.resize(ctWords);
+  return s_acol;
+}
+
+// The weighted 3x3 sum of one channel rounded, clamped to 16 bits, scaled and kept to a byte.
+COLOR FilteredChannel(SLONG slSum, SLONG slScale) {
+  SLONG sl = slSum + 7;
+  sl = sl > 32767 ? 32767 : sl < -32768 ? -32768 : sl;
+  // The upper half of the signed 32-bit product.
+  sl = SLONG((SQUAD(sl) * slScale) >> 16);
+  return COLOR(sl < 0 ? 0 : sl > 255 ? 255 : sl);
+}
+
+// One output pixel from the three columns xl, x, xr of the rows above, at and below. The weights are
+// symmetric, so the corners and the edges are summed first and weighted once: integer sums, the same result.
+COLOR FilteredPixel(const COLOR *pcolUp, const COLOR *pcolMid, const COLOR *pcolDown, INDEX xl, INDEX x, INDEX xr,
+                    SLONG slCorner, SLONG slEdge, SLONG slCentre, SLONG slScale) {
+  const COLOR colUL = pcolUp[xl], colU = pcolUp[x], colUR = pcolUp[xr];
+  const COLOR colL = pcolMid[xl], colC = pcolMid[x], colR = pcolMid[xr];
+  const COLOR colDL = pcolDown[xl], colD = pcolDown[x], colDR = pcolDown[xr];
+  COLOR colOut = 0;
+  for (INDEX c = 0; c < 32; c += 8) {
+    auto Ch = [c](COLOR col) { return SLONG((col >> c) & 0xFF); };
+    const SLONG slCorners = Ch(colUL) + Ch(colUR) + Ch(colDL) + Ch(colDR);
+    const SLONG slEdges = Ch(colU) + Ch(colL) + Ch(colR) + Ch(colD);
+    colOut |= FilteredChannel(slCorner * slCorners + slEdge * slEdges + slCentre * Ch(colC), slScale) << c;
+  }
+  return colOut;
+}
+
+} // namespace
+
 void texFilterBitmap(INDEX iStrength, const COLOR *pcolSource, COLOR *pcolDest, INDEX iWidth, INDEX iHeight,
                      INDEX iPitch, INDEX ctRowsToCopy) {
   if (pcolSource == nullptr || pcolDest == nullptr || iWidth < 1 || iHeight < 1) return;
@@ -72,40 +109,27 @@ void texFilterBitmap(INDEX iStrength, const COLOR *pcolSource, COLOR *pcolDest, 
     return;
   }
   texSetupFilterKernel(iStrength);
-  const SLONG aslWeights[3][3] = {{s_kernel.k_slCorner, s_kernel.k_slEdge, s_kernel.k_slCorner},
-                                  {s_kernel.k_slEdge, s_kernel.k_slCentre, s_kernel.k_slEdge},
-                                  {s_kernel.k_slCorner, s_kernel.k_slEdge, s_kernel.k_slCorner}};
+  const SLONG slCorner = s_kernel.k_slCorner, slEdge = s_kernel.k_slEdge, slCentre = s_kernel.k_slCentre;
   const SLONG slScale = s_kernel.k_slScale;
   // Two rows of results: a row is written back only after the row below it has been computed, so in-place
   // filtering reads nothing but unfiltered source.
-  std::vector<COLOR> acolRows(size_t(iWidth) * 2);
+  COLOR *pcolRows = ScratchBuffer(size_t(iWidth) * 2).data();
   for (INDEX y = 0; y <= iHeight; y++) {
     if (y < iHeight) {
-      COLOR *pcolRow = acolRows.data() + size_t(y & 1) * iWidth;
-      for (INDEX x = 0; x < iWidth; x++) {
-        SLONG aslSum[4] = {0, 0, 0, 0};
-        for (INDEX dy = -1; dy <= 1; dy++) {
-          const COLOR *pcolSrcRow = pcolSource + SQUAD(ClampIndex(y + dy, iHeight)) * iPitch;
-          for (INDEX dx = -1; dx <= 1; dx++) {
-            const COLOR col = pcolSrcRow[ClampIndex(x + dx, iWidth)];
-            const SLONG slW = aslWeights[dy + 1][dx + 1];
-            for (INDEX c = 0; c < 4; c++) aslSum[c] += slW * SLONG((col >> (c * 8)) & 0xFF);
-          }
-        }
-        COLOR colOut = 0;
-        for (INDEX c = 0; c < 4; c++) {
-          SLONG sl = aslSum[c] + 7;
-          sl = sl > 32767 ? 32767 : sl < -32768 ? -32768 : sl;
-          // The upper half of the signed 32-bit product.
-          sl = SLONG((SQUAD(sl) * slScale) >> 16);
-          sl = sl < 0 ? 0 : sl > 255 ? 255 : sl;
-          colOut |= COLOR(sl) << (c * 8);
-        }
-        pcolRow[x] = colOut;
+      COLOR *pcolRow = pcolRows + size_t(y & 1) * iWidth;
+      const COLOR *pcolUp = pcolSource + SQUAD(ClampIndex(y - 1, iHeight)) * iPitch;
+      const COLOR *pcolMid = pcolSource + SQUAD(y) * iPitch;
+      const COLOR *pcolDown = pcolSource + SQUAD(ClampIndex(y + 1, iHeight)) * iPitch;
+      // The edge columns repeat themselves outside the bitmap.
+      pcolRow[0] = FilteredPixel(pcolUp, pcolMid, pcolDown, 0, 0, 1, slCorner, slEdge, slCentre, slScale);
+      for (INDEX x = 1; x < iWidth - 1; x++) {
+        pcolRow[x] = FilteredPixel(pcolUp, pcolMid, pcolDown, x - 1, x, x + 1, slCorner, slEdge, slCentre, slScale);
       }
+      pcolRow[iWidth - 1] = FilteredPixel(pcolUp, pcolMid, pcolDown, iWidth - 2, iWidth - 1, iWidth - 1, slCorner,
+                                          slEdge, slCentre, slScale);
     }
     if (y > 0) {
-      const COLOR *pcolDone = acolRows.data() + size_t((y - 1) & 1) * iWidth;
+      const COLOR *pcolDone = pcolRows + size_t((y - 1) & 1) * iWidth;
       std::memcpy(pcolDest + SQUAD(y - 1) * iPitch, pcolDone, size_t(iWidth) * sizeof(COLOR));
     }
   }
@@ -118,23 +142,33 @@ void texDilateBitmap(COLOR *pcolBitmap, INDEX iWidth, INDEX iHeight) {
   while ((SQUAD(1) << iLog) < iMax) iLog++;
   const INDEX ctPasses = iLog - 4 > 3 ? iLog - 4 : 3;
   const size_t ctPixels = size_t(iWidth) * size_t(iHeight);
-  std::vector<COLOR> acolTemp(ctPixels);
+  // Each pass reads the bitmap as it was before the pass. An empty pixel takes the colour of the covered
+  // neighbour that comes last in row order, among those not on the bitmap's border; it is looked up from the
+  // empty pixel's side, so the covered bulk of a light map costs one test a pixel.
+  const COLOR *pcolOld = ScratchBuffer(ctPixels).data();
   for (INDEX iPass = 0; iPass < ctPasses; iPass++) {
-    std::memcpy(acolTemp.data(), pcolBitmap, ctPixels * sizeof(COLOR));
-    for (INDEX y = 1; y < iHeight - 1; y++) {
-      for (INDEX x = 1; x < iWidth - 1; x++) {
-        const COLOR col = pcolBitmap[size_t(y) * iWidth + x];
-        if ((col >> 24) == 0) continue;
-        for (INDEX dy = -1; dy <= 1; dy++) {
-          for (INDEX dx = -1; dx <= 1; dx++) {
-            if (dx == 0 && dy == 0) continue;
-            const size_t i = size_t(y + dy) * iWidth + size_t(x + dx);
-            if ((pcolBitmap[i] >> 24) == 0) acolTemp[i] = col;
-          }
+    std::memcpy(const_cast<COLOR *>(pcolOld), pcolBitmap, ctPixels * sizeof(COLOR));
+    BOOL bChanged = FALSE;
+    for (INDEX y = 0; y < iHeight; y++) {
+      const size_t iRow = size_t(y) * iWidth;
+      for (INDEX x = 0; x < iWidth; x++) {
+        if ((pcolOld[iRow + x] >> 24) != 0) continue;
+        // Neighbours from the last in row order to the first.
+        static constexpr INDEX s_aiOffsets[8][2] = {{1, 1},  {1, 0},  {1, -1},  {0, 1},
+                                                    {0, -1}, {-1, 1}, {-1, 0}, {-1, -1}};
+        for (const auto &ai : s_aiOffsets) {
+          const INDEX yn = y + ai[0], xn = x + ai[1];
+          if (yn < 1 || yn > iHeight - 2 || xn < 1 || xn > iWidth - 2) continue;
+          const COLOR col = pcolOld[size_t(yn) * iWidth + xn];
+          if ((col >> 24) == 0) continue;
+          pcolBitmap[iRow + x] = col;
+          bChanged = TRUE;
+          break;
         }
       }
     }
-    std::memcpy(pcolBitmap, acolTemp.data(), ctPixels * sizeof(COLOR));
+    // A pass that filled nothing leaves every later pass nothing to fill.
+    if (!bChanged) break;
   }
 }
 

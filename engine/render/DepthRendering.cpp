@@ -43,6 +43,13 @@ INDEX ren_ctDepthBufferElements = 0;
 
 namespace {
 
+// The elements the current depth buffer's block holds, and a freed block kept for reuse with its size.
+SQUAD s_sqDepthBufferCapacity = 0;
+FLOAT *s_pfSpareDepthBuffer = nullptr;
+SQUAD s_sqSpareDepthBufferCapacity = 0;
+// Blocks above this many elements (32 MB) go back to the system rather than stay held.
+constexpr SQUAD MAX_SPARE_DEPTH_ELEMENTS = SQUAD(8) << 20;
+
 // One UV of the unit square may lie this far outside it before the map counts as reaching past the edges.
 constexpr FLOAT UV_EDGE_TOLERANCE = 1.0f / 2048.0f;
 
@@ -196,9 +203,16 @@ BOOL renSetDepthBufferSize(INDEX pixWidth, INDEX pixHeight, INDEX ctViews) {
     renFreeDepthBuffer();
     return FALSE;
   }
-  if (ren_pfDepthBuffer == nullptr || ren_ctDepthBufferElements < sqNeeded) {
+  if (ren_pfDepthBuffer == nullptr && s_pfSpareDepthBuffer != nullptr) {
+    ren_pfDepthBuffer = s_pfSpareDepthBuffer;
+    s_sqDepthBufferCapacity = s_sqSpareDepthBufferCapacity;
+    s_pfSpareDepthBuffer = nullptr;
+    s_sqSpareDepthBufferCapacity = 0;
+  }
+  if (ren_pfDepthBuffer == nullptr || s_sqDepthBufferCapacity < sqNeeded) {
     ren_pfDepthBuffer =
         static_cast<FLOAT *>(memReallocate(ren_pfDepthBuffer, size_t(sqNeeded) * sizeof(FLOAT)));
+    s_sqDepthBufferCapacity = sqNeeded;
   }
   ren_pixDepthBufferWidth = pixWidth;
   ren_pixDepthBufferHeight = pixHeight;
@@ -213,7 +227,20 @@ void renClearDepthBuffer() {
 }
 
 void renFreeDepthBuffer() {
-  if (ren_pfDepthBuffer != nullptr) memFree(ren_pfDepthBuffer);
+  if (ren_pfDepthBuffer != nullptr) {
+    // The block is kept aside for the next pass instead of going back to the system: a light-map bake frees
+    // its depth buffer at the end, and a fresh block for every bake costs more in page faults than the
+    // rendering itself. Only one block of moderate size is kept; a larger one replaces it.
+    if (s_sqDepthBufferCapacity <= MAX_SPARE_DEPTH_ELEMENTS &&
+        (s_pfSpareDepthBuffer == nullptr || s_sqSpareDepthBufferCapacity < s_sqDepthBufferCapacity)) {
+      if (s_pfSpareDepthBuffer != nullptr) memFree(s_pfSpareDepthBuffer);
+      s_pfSpareDepthBuffer = ren_pfDepthBuffer;
+      s_sqSpareDepthBufferCapacity = s_sqDepthBufferCapacity;
+    } else {
+      memFree(ren_pfDepthBuffer);
+    }
+  }
+  s_sqDepthBufferCapacity = 0;
   ren_pfDepthBuffer = nullptr;
   ren_pixDepthBufferWidth = 0;
   ren_pixDepthBufferHeight = 0;
