@@ -1,11 +1,14 @@
 #include "engine/physics/CollisionDomain.h"
 
+#include "core/base/Console.h"
 #include "core/base/Memory.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "engine/physics/CollisionGrid.h"
 #include "engine/physics/Hull.h"
 #include "engine/world/World.h"
+
+#include <unordered_set>
 
 MD_MODULE("Engine");
 
@@ -14,12 +17,13 @@ MD_VARIABLE_AS(cld_bUseCollisionGrid, "BOOL", 6);
 
 // The lists and the grid are never copied with the domain (the grid would be shared and deleted twice), and
 // the lists are registered as plain references: deleting a domain must never delete the hulls, which belong to
-// their entities.
+// their entities. The grid is the domain's own: a read replaces the constructor's grid by the stored one.
 MD_BEGIN_CLASS(CCollisionDomain, void, 4, MDO_CREATABLE)
   MD_MEMBER(cd_chuHulls, "1").Flags(SMF_DONTCOPY)
-  MD_MEMBER(cd_pcgCollisionGrid, "2").Flags(SMF_DONTCOPY)
+  MD_MEMBER(cd_pcgCollisionGrid, "2").Flags(SMF_OWNED | SMF_DONTCOPY)
   MD_MEMBER(cd_chuActiveHulls, "3").Flags(SMF_DONTCOPY)
   MD_MEMBER(cd_bProcessingCollisions, "4").Type("BOOL")
+  MD_HOOK(DTFN_POSTLOAD, OnAfterRead)
 MD_END_CLASS();
 
 namespace {
@@ -103,6 +107,73 @@ void CCollisionDomain::DeactivateHull(CHull *phu) {
   } else {
     cd_chuActiveHulls.Remove(phu);
   }
+}
+
+namespace {
+
+// Drops the null entries and all but the first of each hull; with a filter, also the hulls it refuses.
+// Returns whether anything was dropped.
+template <class Keep> BOOL KeepHullsOnce(CDynamicContainer<CHull> &chu, Keep bKeep) {
+  std::unordered_set<CHull *> setSeen;
+  INDEX ctKept = 0;
+  for (INDEX i = 0; i < chu.Count(); i++) {
+    CHull *phu = chu[i];
+    if (phu == nullptr || !bKeep(phu) || !setSeen.insert(phu).second) continue;
+    chu[ctKept++] = phu;
+  }
+  const BOOL bDropped = ctKept != chu.Count();
+  chu.Resize(ctKept);
+  return bDropped;
+}
+
+} // namespace
+
+void CCollisionDomain::OnAfterRead() {
+  CString strFault;
+  if (cd_pcgCollisionGrid == nullptr) {
+    cd_pcgCollisionGrid = memNew<CCollisionGrid>();
+    cd_pcgCollisionGrid->Initialize(12, 4096.0f);
+    strFault = "it has no grid";
+  }
+  // The grid may have had its own turn already; if not, it has it now (and says what it drops).
+  CCollisionGrid &cg = *cd_pcgCollisionGrid;
+  cg.OnAfterRead();
+  BOOL bRebuild = cg.cgd_bContentDropped;
+  if (KeepHullsOnce(cd_chuHulls, [](CHull *) { return true; }) && strFault.IsEmpty()) {
+    strFault = "a hull is listed twice";
+  }
+  // A hull another domain of the same read has taken stays with that one: two domains sharing a hull would
+  // leave one of them holding it after it is gone.
+  const auto bOurs = [this](CHull *phu) { return phu->hu_pcdDomain == nullptr || phu->hu_pcdDomain == this; };
+  if (KeepHullsOnce(cd_chuHulls, bOurs) && strFault.IsEmpty()) {
+    strFault = "a hull belongs to another domain";
+  }
+  if (!bRebuild && strFault.IsEmpty()) strFault = cg.FindRegistrationFault(cd_chuHulls);
+  if (!strFault.IsEmpty()) {
+    conWarning("Collision domain: %1; its grid is rebuilt from its hulls.\n", strFault);
+    bRebuild = TRUE;
+  }
+  if (bRebuild) {
+    cg.DropContent();
+    for (CHull *phu : cd_chuHulls) {
+      phu->SetGridCells(0, -1, 0, -1, -1);
+      cg.AddHull(phu);
+    }
+  }
+  cg.cgd_bContentDropped = FALSE;
+  for (INDEX i = 0; i < cd_chuHulls.Count(); i++) {
+    CHull *phu = cd_chuHulls[i];
+    phu->hu_pcdDomain = this;
+    phu->hu_iDomainIndex = i;
+    phu->as_ulFlags |= ASF_ADDEDTODOMAIN;
+    // A query marks the hulls it has met and clears only those; a mark read from a file would hide the hull.
+    phu->hu_bHullTested = FALSE;
+  }
+  // An entry for a hull outside the domain would never be taken out when that hull goes.
+  const std::unordered_set<CHull *> setHulls(cd_chuHulls.begin(), cd_chuHulls.end());
+  KeepHullsOnce(cd_chuActiveHulls, [&](CHull *phu) { return setHulls.count(phu) > 0; });
+  // No pass over the active hulls runs while a file is read.
+  cd_bProcessingCollisions = FALSE;
 }
 
 CCollisionDomain *cldGetCurrentDomain() {

@@ -34,6 +34,11 @@ public:
   // Off the active list (the last one fills its place); while collisions are processed its entry becomes null
   // instead, keeping the list's length.
   void DeactivateHull(CHull *phu);
+  // After a read: a domain without a grid gets one; a grid whose structure or links do not agree with the
+  // hulls' own registrations (a damaged file) is said so in the log and rebuilt from the hulls. Afterwards
+  // every hull is registered here once, knows the domain (and leaves it when it goes), and the active list
+  // holds only hulls of the domain, once each.
+  void OnAfterRead();
 
   CDynamicContainer<CHull> cd_chuHulls;       // "1"
   CCollisionGrid *cd_pcgCollisionGrid = nullptr; // "2"; owned

@@ -2,6 +2,7 @@
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
+#include "core/base/DynamicContainer.h"
 #include "core/base/Profiler.h"
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
@@ -9,6 +10,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
 
 MD_MODULE("Engine");
 
@@ -29,6 +34,7 @@ MD_BEGIN_CLASS(CCollisionGrid, void, 2, MDO_CREATABLE)
   MD_MEMBER(cgd_aLinksFreeIndices, "4")
   MD_MEMBER(cgd_iGridLevels, "5")
   MD_MEMBER(cgd_fGridWorldSize, "6")
+  MD_HOOK(DTFN_POSTLOAD, OnAfterRead)
 MD_END_CLASS();
 
 namespace {
@@ -53,6 +59,35 @@ BOOL InRange(const CGridRange &gr, INDEX ix, INDEX iy) {
 }
 
 INDEX ChildOnPath(INDEX ix, INDEX iy, INDEX iBit) { return 2 * ((iy >> iBit) & 1) + ((ix >> iBit) & 1); }
+
+BOOL LevelsUsable(INDEX ctLevels) { return ctLevels >= 0 && ctLevels <= CLD_MAX_GRID_LEVELS; }
+// A size so small that its halves underflow would make every cell coordinate 0/0.
+BOOL SizeUsable(FLOAT fSize) { return std::isfinite(fSize) && fSize >= 1e-3f; }
+
+// One node met on a walk of the tree: its cell at its level.
+struct CCellVisit {
+  INDEX cv_iNode;
+  INDEX cv_iLevel;
+  INDEX cv_ix;
+  INDEX cv_iy;
+};
+
+// Checks one free stack against the entries in use: every index in range, not in use, listed once, and
+// together with the ones in use accounting for every entry. The root is never free.
+CString FreeStackFault(const CStaticStackArray<INDEX> &aiFree, std::vector<bool> &abSeen, const char *strWhat) {
+  for (INDEX i = 0; i < aiFree.Count(); i++) {
+    const INDEX iFree = aiFree[i];
+    if (iFree < 0 || iFree >= INDEX(abSeen.size())) {
+      return strPrintF("free %1 index %2 is out of range", strWhat, iFree);
+    }
+    if (abSeen[size_t(iFree)]) return strPrintF("free %1 %2 is in use or listed twice", strWhat, iFree);
+    abSeen[size_t(iFree)] = true;
+  }
+  for (size_t i = 0; i < abSeen.size(); i++) {
+    if (!abSeen[i]) return strPrintF("%1 %2 is neither in use nor free", strWhat, INDEX(i));
+  }
+  return CString();
+}
 
 // The box query's state: one query at a time, as the hulls' marks allow.
 struct CBoxQuery {
@@ -79,6 +114,122 @@ void CCollisionGrid::Initialize(INDEX ctLevels, FLOAT fWorldSize) {
   cgd_aLinksFreeIndices.Clear();
   const INDEX iRoot = AllocateNode();
   if (iRoot != 0) DBG_CODEGUARD_ONCE();
+}
+
+CString CCollisionGrid::FindFault() const {
+  if (!LevelsUsable(cgd_iGridLevels)) return strPrintF("%1 levels are out of range", cgd_iGridLevels);
+  if (!SizeUsable(cgd_fGridWorldSize)) return strPrintF("world size %1 is not usable", cgd_fGridWorldSize);
+  const INDEX ctNodes = cgd_agndNodes.Count();
+  const INDEX ctLinks = cgd_aglnkLinks.Count();
+  if (ctNodes == 0) {
+    // Never initialised: nothing may be listed anywhere.
+    if (ctLinks > 0 || cgd_aNodesFreeIndices.Count() > 0 || cgd_aLinksFreeIndices.Count() > 0) {
+      return "links or free entries without a root";
+    }
+    return CString();
+  }
+  std::vector<bool> abNodeSeen(size_t(ctNodes), false);
+  std::vector<bool> abLinkSeen(size_t(ctLinks), false);
+  // Each node is taken at most once, so the walk ends after ctNodes steps whatever the indices say.
+  std::vector<CCellVisit> acvToVisit = {{0, 0, 0, 0}};
+  abNodeSeen[0] = true;
+  while (!acvToVisit.empty()) {
+    const CCellVisit cv = acvToVisit.back();
+    acvToVisit.pop_back();
+    const CGridNode &gnd = cgd_agndNodes[cv.cv_iNode];
+    BOOL bHasSomething = FALSE;
+    for (INDEX iLink = gnd.gnd_iFirstLink; iLink != -1; iLink = cgd_aglnkLinks[iLink].glnk_iNextLink) {
+      if (iLink < 0 || iLink >= ctLinks) {
+        return strPrintF("link index %1 of node %2 is out of range", iLink, cv.cv_iNode);
+      }
+      if (abLinkSeen[size_t(iLink)]) return strPrintF("link %1 is reached twice", iLink);
+      abLinkSeen[size_t(iLink)] = true;
+      if (cgd_aglnkLinks[iLink].glnk_pHull == nullptr) return strPrintF("link %1 is in use but holds no hull", iLink);
+      bHasSomething = TRUE;
+    }
+    for (INDEX c = 0; c < 4; c++) {
+      const INDEX iChild = gnd.gnd_aiChild[c];
+      if (iChild == -1) continue;
+      if (iChild < 0 || iChild >= ctNodes) {
+        return strPrintF("child index %1 of node %2 is out of range", iChild, cv.cv_iNode);
+      }
+      if (abNodeSeen[size_t(iChild)]) return strPrintF("node %1 is reached twice", iChild);
+      if (cv.cv_iLevel >= cgd_iGridLevels) return strPrintF("the tree is deeper than its %1 levels", cgd_iGridLevels);
+      abNodeSeen[size_t(iChild)] = true;
+      acvToVisit.push_back({iChild, cv.cv_iLevel + 1, 2 * cv.cv_ix + (c & 1), 2 * cv.cv_iy + (c >> 1)});
+      bHasSomething = TRUE;
+    }
+    if (cv.cv_iNode != 0 && !bHasSomething) return strPrintF("node %1 is empty but in use", cv.cv_iNode);
+  }
+  CString strFault = FreeStackFault(cgd_aNodesFreeIndices, abNodeSeen, "node");
+  if (strFault.IsEmpty()) strFault = FreeStackFault(cgd_aLinksFreeIndices, abLinkSeen, "link");
+  return strFault;
+}
+
+CString CCollisionGrid::FindRegistrationFault(const CDynamicContainer<CHull> &chuHulls) const {
+  // For each hull of the domain: the cells of its range still to be met.
+  std::unordered_map<const CHull *, INDEX> mapToMeet;
+  for (INDEX i = 0; i < chuHulls.Count(); i++) {
+    const CHull *phu = chuHulls[i];
+    if (phu == nullptr) continue;
+    if (mapToMeet.count(phu) > 0) return strPrintF("hull %1 of the domain is listed twice", i);
+    const INDEX iLevel = phu->hu_iSubLevel;
+    if (iLevel < 0 || iLevel > cgd_iGridLevels) return strPrintF("hull %1 has level %2", i, iLevel);
+    const INDEX n = INDEX(1) << iLevel;
+    // Both ends inside the square first: only then is the width below free of overflow. A hull spans at most
+    // two cells each way at its level.
+    const BOOL bInSquare = phu->hu_ix0 >= 0 && phu->hu_ix1 < n && phu->hu_iy0 >= 0 && phu->hu_iy1 < n;
+    if (!bInSquare || phu->hu_ix0 > phu->hu_ix1 || phu->hu_ix1 - phu->hu_ix0 > 1 || phu->hu_iy0 > phu->hu_iy1 ||
+        phu->hu_iy1 - phu->hu_iy0 > 1) {
+      return strPrintF("hull %1 has cells that are not a range of its level", i);
+    }
+    mapToMeet[phu] = (phu->hu_ix1 - phu->hu_ix0 + 1) * (phu->hu_iy1 - phu->hu_iy0 + 1);
+  }
+  if (cgd_agndNodes.Count() == 0) return mapToMeet.empty() ? CString() : CString("the hulls have no cells");
+  // The structure is sound (FindFault), so this walk meets every node once.
+  std::set<std::tuple<const CHull *, INDEX, INDEX>> setMet;
+  std::vector<CCellVisit> acvToVisit = {{0, 0, 0, 0}};
+  while (!acvToVisit.empty()) {
+    const CCellVisit cv = acvToVisit.back();
+    acvToVisit.pop_back();
+    const CGridNode &gnd = cgd_agndNodes[cv.cv_iNode];
+    for (INDEX iLink = gnd.gnd_iFirstLink; iLink >= 0; iLink = cgd_aglnkLinks[iLink].glnk_iNextLink) {
+      const CHull *phu = cgd_aglnkLinks[iLink].glnk_pHull;
+      const auto it = mapToMeet.find(phu);
+      if (it == mapToMeet.end()) return strPrintF("link %1 lists a hull that is not in the domain", iLink);
+      const BOOL bInRange = cv.cv_iLevel == phu->hu_iSubLevel && cv.cv_ix >= phu->hu_ix0 && cv.cv_ix <= phu->hu_ix1 &&
+                            cv.cv_iy >= phu->hu_iy0 && cv.cv_iy <= phu->hu_iy1;
+      if (!bInRange) return strPrintF("link %1 lists a hull outside its cells", iLink);
+      if (!setMet.insert({phu, cv.cv_ix, cv.cv_iy}).second) {
+        return strPrintF("link %1 lists a hull twice in a cell", iLink);
+      }
+      it->second--;
+    }
+    for (INDEX c = 0; c < 4; c++) {
+      const INDEX iChild = gnd.gnd_aiChild[c];
+      if (iChild >= 0) {
+        acvToVisit.push_back({iChild, cv.cv_iLevel + 1, 2 * cv.cv_ix + (c & 1), 2 * cv.cv_iy + (c >> 1)});
+      }
+    }
+  }
+  for (INDEX i = 0; i < chuHulls.Count(); i++) {
+    const CHull *phu = chuHulls[i];
+    if (phu != nullptr && mapToMeet[phu] != 0) return strPrintF("hull %1 is missing from some of its cells", i);
+  }
+  return CString();
+}
+
+void CCollisionGrid::DropContent() {
+  Initialize(LevelsUsable(cgd_iGridLevels) ? cgd_iGridLevels : CLD_DEFAULT_LEVELS,
+             SizeUsable(cgd_fGridWorldSize) ? cgd_fGridWorldSize : CLD_DEFAULT_WORLD_SIZE);
+}
+
+void CCollisionGrid::OnAfterRead() {
+  const CString strFault = FindFault();
+  if (strFault.IsEmpty()) return;
+  conWarning("Collision grid: %1; its content is dropped.\n", strFault);
+  DropContent();
+  cgd_bContentDropped = TRUE;
 }
 
 Box2f CCollisionGrid::GetSquare() const {
@@ -137,8 +288,10 @@ CGridRange CCollisionGrid::GetRange(const Box3f &box) const {
   const FLOAT s1 = (x1 - sq.x0) / fSide;
   const FLOAT t0 = (z0 - sq.y0) / fSide;
   const FLOAT t1 = (z1 - sq.y0) / fSide;
-  const FLOAT e = std::max({s1 - s0, t1 - t0, std::ldexp(1.0f, -cgd_iGridLevels)});
-  const INDEX iLevel = Clamp(INDEX(std::floor(-std::log2(e))), 0, cgd_iGridLevels);
+  // The level count is checked where it is set; the shift below must never see more all the same.
+  const INDEX ctLevels = Clamp(cgd_iGridLevels, 0, CLD_MAX_GRID_LEVELS);
+  const FLOAT e = std::max({s1 - s0, t1 - t0, std::ldexp(1.0f, -ctLevels)});
+  const INDEX iLevel = Clamp(INDEX(std::floor(-std::log2(e))), 0, ctLevels);
   const INDEX n = INDEX(1) << iLevel;
   const FLOAT fN = FLOAT(n);
   gr.gr_ix0 = Clamp(INDEX(std::floor(fN * s0)), 0, n - 1);
@@ -150,11 +303,11 @@ CGridRange CCollisionGrid::GetRange(const Box3f &box) const {
 }
 
 INDEX CCollisionGrid::FindCell(INDEX ix, INDEX iy, INDEX iLevel) const {
-  if (cgd_agndNodes.Count() == 0) return -1;
+  if (cgd_agndNodes.Count() == 0 || iLevel < 0 || iLevel > cgd_iGridLevels) return -1;
   INDEX iNode = 0;
   for (INDEX iBit = iLevel - 1; iBit >= 0; iBit--) {
     iNode = cgd_agndNodes[iNode].gnd_aiChild[ChildOnPath(ix, iy, iBit)];
-    if (iNode < 0) return -1;
+    if (iNode < 0 || iNode >= cgd_agndNodes.Count()) return -1;
   }
   return iNode;
 }
@@ -165,7 +318,7 @@ void CCollisionGrid::AddToCell(CHull *phu, INDEX ix, INDEX iy, INDEX iLevel) {
   for (INDEX iBit = iLevel - 1; iBit >= 0; iBit--) {
     const INDEX iChild = ChildOnPath(ix, iy, iBit);
     INDEX iNext = cgd_agndNodes[iNode].gnd_aiChild[iChild];
-    if (iNext < 0) {
+    if (iNext < 0 || iNext >= cgd_agndNodes.Count()) {
       // Allocation may move the array: read the parent again afterwards.
       iNext = AllocateNode();
       cgd_agndNodes[iNode].gnd_aiChild[iChild] = iNext;
@@ -181,7 +334,7 @@ void CCollisionGrid::AddToCell(CHull *phu, INDEX ix, INDEX iy, INDEX iLevel) {
 }
 
 void CCollisionGrid::RemoveFromCell(CHull *phu, INDEX ix, INDEX iy, INDEX iLevel) {
-  if (cgd_agndNodes.Count() == 0 || iLevel < 0 || iLevel > cgd_iGridLevels) return;
+  if (cgd_agndNodes.Count() == 0 || iLevel < 0 || iLevel > cgd_iGridLevels || iLevel > CLD_MAX_GRID_LEVELS) return;
   struct CStep {
     INDEX st_iParent;
     INDEX st_iChild;
@@ -192,14 +345,19 @@ void CCollisionGrid::RemoveFromCell(CHull *phu, INDEX ix, INDEX iy, INDEX iLevel
   for (INDEX iBit = iLevel - 1; iBit >= 0; iBit--) {
     const INDEX iChild = ChildOnPath(ix, iy, iBit);
     const INDEX iNext = cgd_agndNodes[iNode].gnd_aiChild[iChild];
-    if (iNext < 0) return;
+    if (iNext < 0 || iNext >= cgd_agndNodes.Count()) return;
     astPath[ctSteps++] = {iNode, iChild};
     iNode = iNext;
   }
   // Unlink the hull's first link in the cell's list.
   INDEX *piPrev = &cgd_agndNodes[iNode].gnd_iFirstLink;
-  while (*piPrev >= 0 && cgd_aglnkLinks[*piPrev].glnk_pHull != phu) piPrev = &cgd_aglnkLinks[*piPrev].glnk_iNextLink;
-  if (*piPrev >= 0) {
+  // Bounded by the link count, so that a list that loops (never made here) cannot hold the walk.
+  INDEX ctLinksWalked = 0;
+  while (*piPrev >= 0 && *piPrev < cgd_aglnkLinks.Count() && cgd_aglnkLinks[*piPrev].glnk_pHull != phu &&
+         ctLinksWalked++ < cgd_aglnkLinks.Count()) {
+    piPrev = &cgd_aglnkLinks[*piPrev].glnk_iNextLink;
+  }
+  if (*piPrev >= 0 && *piPrev < cgd_aglnkLinks.Count() && cgd_aglnkLinks[*piPrev].glnk_pHull == phu) {
     const INDEX iLink = *piPrev;
     *piPrev = cgd_aglnkLinks[iLink].glnk_iNextLink;
     cgd_aglnkLinks[iLink] = CGridLink();
@@ -275,7 +433,11 @@ void VisitBoxNode(const CCollisionGrid &cg, CBoxQuery &bq, INDEX iNode, const Bo
     return;
   }
   const CGridNode &gnd = cg.cgd_agndNodes[iNode];
-  for (INDEX iLink = gnd.gnd_iFirstLink; iLink >= 0; iLink = cg.cgd_aglnkLinks[iLink].glnk_iNextLink) {
+  // Bounded by the link count, so that a list that loops (never made here) cannot hold the walk.
+  INDEX ctSteps = 0;
+  for (INDEX iLink = gnd.gnd_iFirstLink; iLink >= 0 && iLink < cg.cgd_aglnkLinks.Count() &&
+                                         ctSteps++ < cg.cgd_aglnkLinks.Count();
+       iLink = cg.cgd_aglnkLinks[iLink].glnk_iNextLink) {
     CHull *phu = cg.cgd_aglnkLinks[iLink].glnk_pHull;
     if (phu == nullptr || phu->hu_bHullTested) continue;
     bq.bq_paphuOut->Push(phu);

@@ -11,10 +11,12 @@
 #include "core/base/Box.h"
 #include "core/base/StaticArray.h"
 #include "core/base/StaticStackArray.h"
+#include "core/base/String.h"
 #include "core/base/Types.h"
 #include "core/meta/ClassDeclaration.h"
 
 class CHull;
+template <class Type> class CDynamicContainer;
 
 struct CGridNode {
   MD_DECLARE_STRUCT(CGridNode)
@@ -67,12 +69,28 @@ public:
   // The square that node 0 covers: (x0, z0) to (x1, z1) in a Box2f's (x0, y0, x1, y1).
   Box2f GetSquare() const;
 
+  // A grid read from a file may hold anything. The first thing wrong with its structure, "" when there is
+  // none: the level count and size usable, every child and link index in range, the tree no deeper than
+  // the levels, no node or link reached twice (so no loop), every node and link either in use or on its
+  // free stack exactly once, and every link in use holding a hull.
+  CString FindFault() const;
+  // With a sound structure: the first way in which the links differ from the registrations that the hulls
+  // keep (a hull listed in every cell of its range once and nowhere else, every listed hull one of these, each
+  // of them once), "" when they agree.
+  CString FindRegistrationFault(const CDynamicContainer<CHull> &chuHulls) const;
+  // Leaves the root alone, with the level count and size kept where they are usable (else the defaults).
+  void DropContent();
+  // After a read: a grid with a fault says so in the log and drops its content (cgd_bContentDropped tells its
+  // domain to register the hulls again).
+  void OnAfterRead();
+
   CStaticArray<CGridNode> cgd_agndNodes;           // "1"; node 0 is the root
   CStaticStackArray<INDEX> cgd_aNodesFreeIndices;  // "2"
   CStaticArray<CGridLink> cgd_aglnkLinks;          // "3"
   CStaticStackArray<INDEX> cgd_aLinksFreeIndices;  // "4"
   INDEX cgd_iGridLevels = 12;                      // "5"; level L has 2^L by 2^L cells
   FLOAT cgd_fGridWorldSize = 4096.0f;              // "6"; side of the square
+  BOOL cgd_bContentDropped = FALSE;                // not stored
 
 private:
   INDEX AllocateNode();

@@ -73,11 +73,6 @@ Quaternion4f RotationOfDegrees(FLOAT fHeading, FLOAT fPitch, FLOAT fBanking) {
   return q;
 }
 
-// v times min(1/|v|, 3e38).
-Vector3f ClampedUnit(const Vector3f &v, FLOAT fLength) {
-  return v * std::min(1.0f / fLength, MTH_INFINITY);
-}
-
 } // namespace
 
 void CDisturbOrientation::GetRandomRotation(Quaternion4f &qOut) const {
@@ -109,7 +104,7 @@ void CDFXDistribution::GetDirection(Vector3f &vOut, const Vector3f &vOrigin, con
     vOut = mthRotateVector(qvPlacement.q, Vector3f{0.0f, 0.0f, -1.0f});
     return;
   }
-  vOut = ClampedUnit(vDelta, fLength);
+  vOut = mthSafeNormalize(vDelta);
 }
 
 INDEX CDFXDistributionSphere::GetPlacementCount() const {
@@ -165,7 +160,7 @@ void CDFXDistributionBox::GetPlacement(QuatVect &qvOut, INDEX) const {
   Quaternion4f q = Quaternion4f::Identity();
   const FLOAT fLength = mthLength(qvOut.v);
   if (!dfxdl_bResetOrientation && fLength > DFX_ZERO_LENGTH) {
-    const Vector3f u = ClampedUnit(qvOut.v, fLength);
+    const Vector3f u = mthSafeNormalize(qvOut.v);
     const FLOAT fPitch = std::asin(std::clamp(u.y, -1.0f, 1.0f));
     // Straight up or down the heading is undefined; take 0 rather than the noise of x and z.
     const FLOAT fHeading = (u.y > 0.99f || u.y < -0.99f) ? 0.0f : std::atan2(-u.x, -u.z);

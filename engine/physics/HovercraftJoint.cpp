@@ -61,8 +61,6 @@ namespace {
 // Each limit starts at +-185 degrees: wider than a full turn, so only its motor (or joint friction) acts.
 constexpr FLOAT PHY_HOVER_STOP = 3.2288592f;
 constexpr UWORD PHY_HOVER_PROPULSION_BIT = UWORD(1u << 8);
-// The largest factor by which a short heading axis is stretched to unit length; a zero one stays zero.
-constexpr FLOAT PHY_HOVER_MAX_SCALE = 3e38f;
 // A hit this close to the reach is drawn as a miss.
 constexpr FLOAT PHY_HOVER_DRAW_MISS = 0.0001f;
 
@@ -149,9 +147,7 @@ INDEX CHovercraftJoint::BuildEquations(CEquationSystem &eqs) {
   jo_jolBankingLimit.AddAngularEquations(eqs, jo_vBankingAxis, fBanking, 0, jo_pboDst, r, jo_uwActiveEquation, 3);
 
   // The jets push along world up; their lever arm turns the craft about the heading axis' normal.
-  const FLOAT fAxisLength = mthLength(jo_vHeadingAxis);
-  const FLOAT fScale = fAxisLength > 1.0f / PHY_HOVER_MAX_SCALE ? 1.0f / fAxisLength : PHY_HOVER_MAX_SCALE;
-  const Vector3f n = jo_vHeadingAxis * fScale;
+  const Vector3f n = mthSafeNormalize(jo_vHeadingAxis);
   const auto AddJet = [&](FLOAT fOffset, FLOAT fReach, FLOAT fHitDist) {
     const FLOAT fDepth = fReach - fHitDist;
     if (!(fDepth > 0.0f)) return;

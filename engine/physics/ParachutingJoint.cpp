@@ -24,9 +24,6 @@ MD_END_CLASS();
 
 namespace {
 
-// The largest factor by which a short braking direction is stretched to unit length; a zero one stays zero.
-constexpr FLOAT PHY_PARACHUTE_MAX_SCALE = 3e38f;
-
 // The linear velocity of a body in the system; zero (reported) for a body whose entries are not there.
 Vector3f LinearVelocityOf(const CEquationSystem &eqs, const CBody *pbo) {
   const INDEX i = pbo->bo_iSolverIndex;
@@ -46,12 +43,10 @@ INDEX CParachutingJoint::BuildEquations(CEquationSystem &eqs) {
   Matrix33f m;
   mthMatrixFromQuaternion(m, eqs.GetBodyPlacement(jo_pboSrc).q * jo_qvPosInSrc.q);
   const Vector3f n = m.GetColumn(1);
-  const FLOAT fLength = mthLength(n);
-  const FLOAT fScale = fLength > 1.0f / PHY_PARACHUTE_MAX_SCALE ? 1.0f / fLength : PHY_PARACHUTE_MAX_SCALE;
   const Vector3f v = LinearVelocityOf(eqs, jo_pboSrc);
   const FLOAT s2 = v.x * v.x + v.y * v.y + v.z * v.z;
 
-  eqs.eqs_mJacobianSrc.SetVector3(r, 0, n * fScale);
+  eqs.eqs_mJacobianSrc.SetVector3(r, 0, mthSafeNormalize(n));
   eqs.eqs_vLow[r] = 0.0f;
   eqs.eqs_vHigh[r] = jo_fParachuteCoefficient * s2;
   eqs.eqs_vRhs[r] = 0.0f;

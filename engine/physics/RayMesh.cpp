@@ -21,11 +21,6 @@ constexpr INDEX CLD_MAX_MESH_DEPTH = 256;
 
 FLOAT Axis(const Vector3f &v, INDEX i) { return i == 0 ? v.x : (i == 1 ? v.y : v.z); }
 
-Vector3f SafeNormalize(const Vector3f &v) {
-  const FLOAT fLength = mthLength(v);
-  return v * std::min(fLength > 0.0f ? 1.0f / fLength : 3e38f, 3e38f);
-}
-
 struct CMeshRay {
   const CCollisionMesh *mr_pcm;
   const Vector3f *mr_pvPositions;
@@ -90,7 +85,7 @@ void TestThick(CMeshRay &mr, INDEX iTriangle) {
     mr.mr_bBroken = TRUE;
     return;
   }
-  const Vector3f vN = SafeNormalize(mthCross(v1 - v0, v2 - v0));
+  const Vector3f vN = mthSafeNormalize(mthCross(v1 - v0, v2 - v0));
   const FLOAT t = mthSweepSphereTriangle({mr.mr_vOrigin, mr.mr_vDir}, v0, v1, v2, vN, mr.mr_fRadius);
   CRayQuery &rq = cldCurrentRayQuery();
   if (!(t > rq.rq_fNearDistance - rq.rq_fThickness) || !std::isfinite(t) || t >= MTH_INFINITY) return;
@@ -106,7 +101,7 @@ void TestThick(CMeshRay &mr, INDEX iTriangle) {
   if (!bAccept) {
     Vector3f w0, w1, w2;
     mr.Corners(mr.mr_iHitTriangle, w0, w1, w2);
-    const Vector3f vHitN = SafeNormalize(mthCross(w1 - w0, w2 - w0));
+    const Vector3f vHitN = mthSafeNormalize(mthCross(w1 - w0, w2 - w0));
     bAccept = std::fabs(mthDot(vHitN, mr.mr_vDir)) <= std::fabs(mthDot(vN, mr.mr_vDir));
   }
   if (bAccept) {
@@ -211,8 +206,8 @@ BOOL cldRayMeshTest(CCollisionMesh *pcm, CRenderMesh *prm, const Vector3f &vStre
       } else if (mr.mr_iHitTriangle >= 0) {
         Vector3f v0, v1, v2;
         mr.Corners(mr.mr_iHitTriangle, v0, v1, v2);
-        const Vector3f vN = SafeNormalize(mthCross(v1 - v0, v2 - v0));
-        cldSetRayHitNormal(SafeNormalize(mM * vN));
+        const Vector3f vN = mthSafeNormalize(mthCross(v1 - v0, v2 - v0));
+        cldSetRayHitNormal(mthSafeNormalize(mM * vN));
         bHit = TRUE;
       }
     }

@@ -103,8 +103,11 @@ void VisitRayNode(const CCollisionGrid &cg, INDEX iNode, FLOAT fCX, FLOAT fCZ, F
   }
   CRayCheckState &rcs = cldRayQueryState();
   const CRayQuery &rq = cldCurrentRayQuery();
-  // A hull's test may not change the grid; the links are read by index all the same.
-  for (INDEX iLink = cg.cgd_agndNodes[iNode].gnd_iFirstLink; iLink >= 0;
+  // A hull's test may not change the grid; the links are read by index all the same, and no further than the
+  // link count (a loaded grid is checked after its read, but a walk must never be held by a loop).
+  INDEX ctSteps = 0;
+  for (INDEX iLink = cg.cgd_agndNodes[iNode].gnd_iFirstLink;
+       iLink >= 0 && iLink < cg.cgd_aglnkLinks.Count() && ctSteps++ < cg.cgd_aglnkLinks.Count();
        iLink = cg.cgd_aglnkLinks[iLink].glnk_iNextLink) {
     TestHull(rcs, cg.cgd_aglnkLinks[iLink].glnk_pHull);
   }

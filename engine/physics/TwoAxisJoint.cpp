@@ -7,8 +7,6 @@
 namespace {
 
 constexpr FLOAT PHY_FULL_TURN = 6.2831855f;
-// The largest factor by which a short normal is stretched to unit length; a zero one stays zero.
-constexpr FLOAT PHY_MAX_NORMAL_SCALE = 3e38f;
 
 Matrix33f MatrixOf(const Quaternion4f &q) {
   Matrix33f m;
@@ -53,10 +51,8 @@ CTwoAxisState CTwoAxisJoint::BuildAxisEquations(CEquationSystem &eqs, FLOAT k) c
   tas.tas_vTurningAxis = u;
 
   const Vector3f n = mthCross(u, s);
-  const FLOAT fLength = mthLength(n);
   // Parallel axes leave no direction to turn about: zero columns rather than a division by zero.
-  const FLOAT fScale = fLength > 1.0f / PHY_MAX_NORMAL_SCALE ? 1.0f / fLength : PHY_MAX_NORMAL_SCALE;
-  const Vector3f vNormal = n * fScale;
+  const Vector3f vNormal = mthSafeNormalize(n);
   eqs.eqs_mJacobianSrc.SetVector3(r + 3, 3, vNormal);
   if (bDst) eqs.eqs_mJacobianDst.SetVector3(r + 3, 3, -vNormal);
   eqs.eqs_vRhs[r + 3] = -k * mthDot(u, s);
