@@ -34,7 +34,6 @@ constexpr INDEX WAV_FORMAT_PCM = 1;
 // ADPCM in blocks of 64 samples, 4 bits each: its block alignment is the encoder's, not channels x bits.
 constexpr INDEX WAV_FORMAT_ADPCM64 = 0x69;
 constexpr INDEX WAV_ADPCM_BITS = 4;
-constexpr INDEX WAV_MAX_SAMPLES_PER_SECOND = 1000000;
 
 
 // A chunk name as messages show it: bytes that are not printable read as "?".
@@ -46,8 +45,8 @@ CString ChunkName(const UBYTE *pub) {
 
 [[noreturn]] void Refuse(const CString &strMessage, CStream &strm) { throw CFileException(strMessage, strm.GetName()); }
 
-void ReadFormatChunk(CStream &strm, ULONG ulChunkSize, CWaveFormat &wf) {
-  if (ulChunkSize < WAV_FORMAT_SIZE) Refuse(strPrintF("Wave format chunk of %1 bytes is too short.", ulChunkSize), strm);
+// The fields of a format chunk of at least 16 bytes.
+void ReadFormatChunk(CStream &strm, CWaveFormat &wf) {
   UBYTE aub[WAV_FORMAT_SIZE];
   strm.Read(aub, WAV_FORMAT_SIZE);
   wf.wf_iFormatTag = bytReadUWORD(aub);
@@ -57,6 +56,24 @@ void ReadFormatChunk(CStream &strm, ULONG ulChunkSize, CWaveFormat &wf) {
   wf.wf_iBytesPerSecond = INDEX(std::min<ULONG>(bytReadULONG(aub + 8), 0x7FFFFFFF));
   wf.wf_ctBlockAlign = bytReadUWORD(aub + 12);
   wf.wf_ctBitsPerSample = bytReadUWORD(aub + 14);
+}
+
+// The core's own wording of a failed chunk walk.
+CString ChunkMessage(const CWaveChunkError &wce) {
+  switch (wce.wce_eError) {
+  case WCE_FORMAT_TOO_SHORT:
+    return strPrintF("Wave format chunk of %1 bytes is too short.", wce.wce_ulSize);
+  case WCE_CHUNK_PAST_END:
+    return strPrintF("Wave chunk \"%1\" of %2 bytes runs past the end of the file.", wce.wce_strChunk,
+                     wce.wce_ulSize);
+  case WCE_NO_FORMAT:
+    return "Wave file has no format chunk.";
+  case WCE_DATA_TOO_LARGE:
+    return strPrintF("Wave data chunk of %1 bytes is too large.", wce.wce_ulSize);
+  case WCE_NO_DATA:
+    break;
+  }
+  return "Wave file has no data chunk.";
 }
 
 void CheckFormat(const CWaveFormat &wf, CStream &strm) {
@@ -90,6 +107,47 @@ bool wavIsChunkName(const UBYTE *pubName, const char *strID) {
   return true;
 }
 
+void wavReadChunks(CStream &strm, CWaveFormat &wf, FWaveChunkMessage pfMessage) {
+  const auto Fail = [&](WaveChunkError eError, const UBYTE *pubChunk, ULONG ulSize) {
+    CWaveChunkError wce;
+    wce.wce_eError = eError;
+    wce.wce_strChunk = pubChunk != nullptr ? ChunkName(pubChunk) : CString();
+    wce.wce_ulSize = ulSize;
+    throw CFileException(pfMessage(wce), strm.GetName());
+  };
+  const SQUAD sqSize = strm.GetSize();
+  CWaveFormat wfRead;
+  bool bFormat = false;
+  bool bData = false;
+  // Each step moves at least past a chunk header, so the walk ends. What follows the two chunks it needs is
+  // not looked at: trailing tags, even cut short, do not spoil the sound.
+  SQUAD sqPos = strm.GetPos();
+  while (sqPos + WAV_CHUNK_HEADER_SIZE <= sqSize && !(bFormat && bData)) {
+    UBYTE aubChunk[WAV_CHUNK_HEADER_SIZE];
+    strm.SetPos(sqPos);
+    strm.Read(aubChunk, WAV_CHUNK_HEADER_SIZE);
+    const ULONG ulChunkSize = bytReadULONG(aubChunk + 4);
+    const SQUAD sqData = sqPos + WAV_CHUNK_HEADER_SIZE;
+    if (SQUAD(ulChunkSize) > sqSize - sqData) Fail(WCE_CHUNK_PAST_END, aubChunk, ulChunkSize);
+    if (!bFormat && wavIsChunkName(aubChunk, "fmt ")) {
+      if (ulChunkSize < WAV_FORMAT_SIZE) Fail(WCE_FORMAT_TOO_SHORT, aubChunk, ulChunkSize);
+      ReadFormatChunk(strm, wfRead);
+      bFormat = true;
+    } else if (!bData && wavIsChunkName(aubChunk, "data")) {
+      if (SQUAD(ulChunkSize) > WAV_MAX_DATA_BYTES || sqData > WAV_MAX_DATA_BYTES) {
+        Fail(WCE_DATA_TOO_LARGE, aubChunk, ulChunkSize);
+      }
+      wfRead.wf_iDataOffset = INDEX(sqData);
+      wfRead.wf_ctDataBytes = INDEX(ulChunkSize);
+      bData = true;
+    }
+    sqPos = sqData + SQUAD(ulChunkSize) + SQUAD(ulChunkSize & 1);
+  }
+  if (!bFormat) Fail(WCE_NO_FORMAT, nullptr, 0);
+  if (!bData) Fail(WCE_NO_DATA, nullptr, 0);
+  wf = wfRead;
+}
+
 void wavReadFormat(CStream &strm, CWaveFormat &wf) {
   const SQUAD sqSize = strm.GetSize();
   if (sqSize < WAV_RIFF_HEADER_SIZE) Refuse("Wave file header is incomplete.", strm);
@@ -99,34 +157,8 @@ void wavReadFormat(CStream &strm, CWaveFormat &wf) {
   if (!wavIsChunkName(aubRiff, "RIFF") || !wavIsChunkName(aubRiff + 8, "WAVE")) {
     Refuse("Not a RIFF/WAVE file.", strm);
   }
-
   CWaveFormat wfRead;
-  bool bFormat = false;
-  bool bData = false;
-  // Each step moves at least past a chunk header, so the walk ends.
-  SQUAD sqPos = WAV_RIFF_HEADER_SIZE;
-  while (sqPos + WAV_CHUNK_HEADER_SIZE <= sqSize) {
-    UBYTE aubChunk[WAV_CHUNK_HEADER_SIZE];
-    strm.SetPos(SLONG(sqPos));
-    strm.Read(aubChunk, WAV_CHUNK_HEADER_SIZE);
-    const ULONG ulChunkSize = bytReadULONG(aubChunk + 4);
-    const SQUAD sqData = sqPos + WAV_CHUNK_HEADER_SIZE;
-    if (SQUAD(ulChunkSize) > sqSize - sqData) {
-      Refuse(strPrintF("Wave chunk \"%1\" of %2 bytes runs past the end of the file.", ChunkName(aubChunk), ulChunkSize),
-             strm);
-    }
-    if (!bFormat && wavIsChunkName(aubChunk, "fmt ")) {
-      ReadFormatChunk(strm, ulChunkSize, wfRead);
-      bFormat = true;
-    } else if (!bData && wavIsChunkName(aubChunk, "data")) {
-      wfRead.wf_iDataOffset = INDEX(sqData);
-      wfRead.wf_ctDataBytes = INDEX(ulChunkSize);
-      bData = true;
-    }
-    sqPos = sqData + SQUAD(ulChunkSize) + SQUAD(ulChunkSize & 1);
-  }
-  if (!bFormat) Refuse("Wave file has no format chunk.", strm);
-  if (!bData) Refuse("Wave file has no data chunk.", strm);
+  wavReadChunks(strm, wfRead, &ChunkMessage);
   CheckFormat(wfRead, strm);
   wf = wfRead;
 }

@@ -2,9 +2,11 @@
 
 #include "core/base/Memory.h"
 #include "core/platform/KeyboardMouseDevice.h"
+#include "core/platform/MessagePump.h"
 #include "engine/entry/EngineHooks.h"
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -27,6 +29,23 @@ bool &Started() {
 // process does.
 void ShutdownAtExit() { inpShutdown(); }
 
+// Exit handlers run in the reverse order of their arrangement, interleaved with the destruction of statics:
+// arranged once, after the first device was made, the handler runs before any static that came into being
+// earlier goes (the start-up makes all of its devices before it lists the first). The engine's shutdown
+// frees the devices itself; this is for programs that register devices without it, and one arrangement is
+// enough because a shutdown that finds nothing listed does nothing.
+// The message pump's observer list is brought into being first: a device registered by the program before
+// the keyboard device exists would otherwise arrange the handler before that list, which then goes first and
+// leaves the keyboard device removing itself from a destroyed list.
+void ArrangeShutdownAtExit() {
+  static const bool s_bArranged = [] {
+    sysRemoveMessageObserver(nullptr, nullptr);
+    std::atexit(&ShutdownAtExit);
+    return true;
+  }();
+  (void)s_bArranged;
+}
+
 const bool g_bHookFilled = [] {
   engGetHooks().eh_pfStartInput = &inpStartup;
   engGetHooks().eh_pfStopInput = &inpShutdown;
@@ -41,11 +60,7 @@ void inpRegisterDevice(CInputDevice *pid) {
   for (INDEX i = 0; i < apid.Count(); i++) {
     if (apid[i] == pid) return;
   }
-  // Exit handlers run in the reverse order of their arrangement, and a device's statics (the keyboard's place
-  // among the message pump's observers) may come into being with a later device than the first: arranged
-  // anew with each device, after it was made, the last arrangement runs before any of their statics go. The
-  // engine's shutdown frees the devices itself; this is for programs that register devices without it.
-  std::atexit(&ShutdownAtExit);
+  ArrangeShutdownAtExit();
   apid.Push(pid);
   pid->id_bRegistered = TRUE;
 }
@@ -61,9 +76,13 @@ CControlBlockTable *inpGetControlBlockTable() { return ControlBlocks(); }
 
 void inpStartup() {
   if (Started()) return;
+  // Both are made before either is listed; the null device is held until then, so that a keyboard device
+  // that fails to start frees it and leaves input not started.
+  std::unique_ptr<CInputDevice> pidNull = std::make_unique<CNullInputDevice>();
+  CInputDevice *pidKeyboard = new CKeyboardMouseDevice;
   Started() = true;
-  inpRegisterDevice(new CNullInputDevice);
-  inpRegisterDevice(new CKeyboardMouseDevice);
+  inpRegisterDevice(pidNull.release());
+  inpRegisterDevice(pidKeyboard);
   ControlBlocks() = memNew<CControlBlockTable>();
 }
 

@@ -85,7 +85,15 @@ void alInitLibrary() {
   std::call_once(s_once, [] { mpg123_init(); });
 }
 
-void alEndLibrary() {}
+// Ending the library frees every stream still open: the engine never uses handles of an earlier load.
+void alEndLibrary() {
+  std::lock_guard<std::mutex> lock(Table().st_mutex);
+  for (auto &[h, ss] : Table().st_mapStreams) {
+    mpg123_close(ss.ss_pmh);
+    mpg123_delete(ss.ss_pmh);
+  }
+  Table().st_mapStreams.clear();
+}
 
 INDEX alOpenInputFile(const char *strSystemPath) {
   if (strSystemPath == nullptr) return 0;

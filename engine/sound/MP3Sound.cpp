@@ -48,14 +48,17 @@ struct MP3Entries {
   FALDecGetLen pfGetLength = nullptr;
 };
 
-// The library and its entry points; loading may happen on a loader thread, so it is done under a lock, and
-// the entry points are only read once the loaded flag is set.
+// The library and its entry points. Sounds are opened on loader threads while the main thread reads their
+// packets, and the library may be dropped meanwhile (another file chosen): every call of an entry point is
+// made under the lock, after checking that the library is still loaded. Nothing is logged under the lock.
 struct MP3Library {
   std::mutex ml_mutex;
   CString ml_strFile = MP3_LIBRARY_FILE;
   CDynamicLoader *ml_pdl = nullptr;
   MP3Entries ml_entries;
   bool ml_bLoaded = false;
+  // Bumped by every load: handles a feeder opened belong to the load it recorded and die with it.
+  INDEX ml_iGeneration = 0;
 };
 
 MP3Library &Library() {
@@ -63,7 +66,17 @@ MP3Library &Library() {
   return s_ml;
 }
 
-const MP3Entries &Entries() { return Library().ml_entries; }
+// Calls f with the entry points and the load's generation under the library's lock; false (f not called)
+// while it is not loaded, or when iGeneration is not MP3_ANY_GENERATION and names an earlier load.
+constexpr INDEX MP3_ANY_GENERATION = -1;
+template <class F> bool WithEntries(INDEX iGeneration, F f) {
+  MP3Library &ml = Library();
+  std::lock_guard<std::mutex> lock(ml.ml_mutex);
+  if (!ml.ml_bLoaded) return false;
+  if (iGeneration != MP3_ANY_GENERATION && iGeneration != ml.ml_iGeneration) return false;
+  f(static_cast<const MP3Entries &>(ml.ml_entries), ml.ml_iGeneration);
+  return true;
+}
 
 // What the library says it wrote, kept within the buffer it was given.
 INDEX Clamped(INDEX ct, INDEX ctMax) { return std::max<INDEX>(0, std::min(ct, ctMax)); }
@@ -89,6 +102,7 @@ void ResolveAll(CDynamicLoader &dl, MP3Entries &me) {
 
 // Drops the entry points and the library; the caller holds the lock.
 void ReleaseLibrary(MP3Library &ml) {
+  if (ml.ml_bLoaded) ml.ml_entries.pfEnd();
   ml.ml_bLoaded = false;
   ml.ml_entries = MP3Entries();
   if (ml.ml_pdl != nullptr) memDelete(ml.ml_pdl);
@@ -109,22 +123,30 @@ const bool g_bHookFilled = [] {
 
 BOOL sndLoadMP3Library() {
   MP3Library &ml = Library();
-  std::lock_guard<std::mutex> lock(ml.ml_mutex);
-  if (ml.ml_bLoaded) return TRUE;
-  try {
-    ml.ml_pdl = CDynamicLoader::Create();
-    ml.ml_pdl->Load(ml.ml_strFile);
-    MP3Entries me;
-    ResolveAll(*ml.ml_pdl, me);
-    me.pfInit();
-    ml.ml_entries = me;
-    ml.ml_bLoaded = true;
-    conLog("%1", strTranslate("ETRSMP3Decoder.LibLoaded=Amp11lib loaded, MP3 playing enabled\n"));
-  } catch (const CException &ex) {
-    ReleaseLibrary(ml);
-    conLog(strTranslate("ETRSMP3Decoder.Disabled=MP3 playing disabled: %1\n"), ex.GetMessage());
+  CString strFailure;
+  {
+    std::lock_guard<std::mutex> lock(ml.ml_mutex);
+    if (ml.ml_bLoaded) return TRUE;
+    try {
+      ml.ml_pdl = CDynamicLoader::Create();
+      ml.ml_pdl->Load(ml.ml_strFile);
+      MP3Entries me;
+      ResolveAll(*ml.ml_pdl, me);
+      me.pfInit();
+      ml.ml_entries = me;
+      ml.ml_bLoaded = true;
+      ml.ml_iGeneration = ml.ml_iGeneration == 0x7FFFFFFF ? 0 : ml.ml_iGeneration + 1;
+    } catch (const CException &ex) {
+      ReleaseLibrary(ml);
+      strFailure = ex.GetMessage();
+    }
   }
-  return ml.ml_bLoaded ? TRUE : FALSE;
+  if (strFailure.IsEmpty()) {
+    conLog("%1", strTranslate("ETRSMP3Decoder.LibLoaded=Amp11lib loaded, MP3 playing enabled\n"));
+    return TRUE;
+  }
+  conLog(strTranslate("ETRSMP3Decoder.Disabled=MP3 playing disabled: %1\n"), strFailure);
+  return FALSE;
 }
 
 BOOL sndIsMP3LibraryLoaded() {
@@ -175,61 +197,64 @@ CSoundFeeder *CMP3StreamingSound::CreateFeeder() {
 CMP3SoundFeeder::~CMP3SoundFeeder() { CloseDecoder(); }
 
 void CMP3SoundFeeder::CloseDecoder() {
-  if (sndIsMP3LibraryLoaded()) {
-    if (mf_hDecoder != 0) Entries().pfClose(mf_hDecoder);
-    if (mf_hInput != 0) Entries().pfClose(mf_hInput);
-  }
+  // Handles of an earlier load went with it and are not closed through the current one.
+  WithEntries(mf_iGeneration, [this](const MP3Entries &me, INDEX) {
+    if (mf_hDecoder != 0) me.pfClose(mf_hDecoder);
+    if (mf_hInput != 0) me.pfClose(mf_hInput);
+  });
   mf_hDecoder = 0;
   mf_hInput = 0;
+  mf_iGeneration = MP3_ANY_GENERATION;
 }
 
 void CMP3SoundFeeder::Open(CBaseSound *pbs) {
   CloseDecoder();
   Clear();
   CStreamingSound *pss = dynamic_cast<CStreamingSound *>(pbs);
-  if (pss == nullptr || !sndIsMP3LibraryLoaded()) return;
+  if (pss == nullptr) return;
   if (pss->sm_strFileName.IsEmpty() || pss->sm_slHeaderSize < 0 || pss->sm_slDataSize < 1) return;
-  sf_pbsSound = pss;
-  const MP3Entries &me = Entries();
   const CString strSystemPath = filGetSystemPath(pss->sm_strFileName);
-  mf_hInput = me.pfOpenInput(strSystemPath.ConstData());
-  if (mf_hInput == 0) {
-    sf_pbsSound = nullptr;
-    return;
-  }
+  bool bHeaderRefused = false;
+  DOUBLE dLength = 0;
   INDEX aiHeader[5] = {};
-  if (!me.pfGetHeader(mf_hInput, &aiHeader[0], &aiHeader[1], &aiHeader[2], &aiHeader[3], &aiHeader[4])) {
-    conWarning(strTranslate("ETRSMP3Decoder.UnsupportedFormat=MP3 file (%1) header is of unsupported format.\n"),
-               pss->sm_strFileName);
-    CloseDecoder();
-    sf_pbsSound = nullptr;
-    return;
+  WithEntries(MP3_ANY_GENERATION, [&](const MP3Entries &me, INDEX iGeneration) {
+    mf_iGeneration = iGeneration;
+    mf_hInput = me.pfOpenInput(strSystemPath.ConstData());
+    if (mf_hInput == 0) return;
+    if (!me.pfGetHeader(mf_hInput, &aiHeader[0], &aiHeader[1], &aiHeader[2], &aiHeader[3], &aiHeader[4])) {
+      bHeaderRefused = true;
+    } else {
+      mf_hDecoder = me.pfOpenDecoder(mf_hInput);
+      if (mf_hDecoder != 0) dLength = me.pfGetLength(mf_hDecoder);
+    }
+    if (mf_hDecoder != 0) return;
+    me.pfClose(mf_hInput);
+    mf_hInput = 0;
+  });
+  if (bHeaderRefused) {
+    conWarning(
+        strTranslate("ETRSMP3Decoder.UnsupportedFormat=MP3 file (%1) header is of unsupported format.\n"),
+        pss->sm_strFileName);
   }
-  mf_hDecoder = me.pfOpenDecoder(mf_hInput);
-  if (mf_hDecoder == 0) {
-    CloseDecoder();
-    sf_pbsSound = nullptr;
-    return;
-  }
-  pss->bs_tmLength = FLOAT(me.pfGetLength(mf_hDecoder));
+  if (mf_hDecoder == 0) return;
+  sf_pbsSound = pss;
+  pss->bs_tmLength = FLOAT(dLength);
   pss->bs_iFrequency = aiHeader[2];
   pss->bs_ctChannels = aiHeader[3] != 0 ? 2 : 1;
 }
 
 BOOL CMP3SoundFeeder::ReadPacket() {
   const INDEX ctPacket = ssf_slPacketSize;
-  if (sf_pbsSound == nullptr || mf_hDecoder == 0 || !sndIsMP3LibraryLoaded()) {
-    std::memset(ssf_pubPacket, 0, size_t(ctPacket));
-    return FALSE;
+  INDEX ctRead = 0;
+  if (sf_pbsSound != nullptr && mf_hDecoder != 0) {
+    WithEntries(mf_iGeneration, [&](const MP3Entries &me, INDEX) {
+      ctRead = Clamped(me.pfRead(mf_hDecoder, ssf_pubPacket, ctPacket), ctPacket);
+      if (ctRead == ctPacket || !ssf_bLooping) return;
+      me.pfSeek(mf_hDecoder, 0.0f);
+      ctRead += Clamped(me.pfRead(mf_hDecoder, ssf_pubPacket + ctRead, ctPacket - ctRead), ctPacket - ctRead);
+    });
   }
-  const MP3Entries &me = Entries();
-  INDEX ctRead = Clamped(me.pfRead(mf_hDecoder, ssf_pubPacket, ctPacket), ctPacket);
   if (ctRead == ctPacket) return TRUE;
-  if (ssf_bLooping) {
-    me.pfSeek(mf_hDecoder, 0.0f);
-    ctRead += Clamped(me.pfRead(mf_hDecoder, ssf_pubPacket + ctRead, ctPacket - ctRead), ctPacket - ctRead);
-    if (ctRead == ctPacket) return TRUE;
-  }
   std::memset(ssf_pubPacket + ctRead, 0, size_t(ctPacket - ctRead));
   return FALSE;
 }

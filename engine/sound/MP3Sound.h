@@ -19,6 +19,7 @@ class CMP3SoundFeeder : public CStreamingSoundFeeder {
 public:
   INDEX mf_hInput = 0;   // the library's input handle, 0 for none
   INDEX mf_hDecoder = 0; // the library's decoder handle, 0 for none
+  INDEX mf_iGeneration = -1; // the library load the handles came from; a later load leaves them dead
 
   CMP3SoundFeeder() = default;
   CMP3SoundFeeder(const CMP3SoundFeeder &) = delete;

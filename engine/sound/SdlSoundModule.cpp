@@ -9,6 +9,7 @@
 #include "core/platform/AudioOutput.h"
 #include "core/resources/DynamicModuleFile.h"
 #include "core/resources/Module.h"
+#include "engine/sound/AdpcmDecoder.h"
 #include "engine/sound/SoundLibrary.h"
 #include "engine/sound/SoundSystem.h"
 
@@ -31,60 +32,14 @@ constexpr INDEX SWM_DEVICE_FRAMES = 1024;
 constexpr INDEX SWM_CHUNK_FRAMES = 256;
 constexpr UQUAD SWM_ONE = UQUAD(1) << 32;
 
-// Blocks of 64 samples per channel: a 4-byte header (the predictor as a little-endian 16-bit value, the step
-// index, a reserved byte) for each channel, then the 4-bit codes, low nibble first, in runs of four bytes
-// (eight samples) that alternate between the channels. The header only seeds the decoder; the 64 codes give
-// the 64 samples.
-constexpr INDEX ADPCM_BLOCK_SAMPLES = 64;
-constexpr INDEX ADPCM_CHANNEL_BYTES = 36;
-
-constexpr SWORD _aswAdpcmSteps[89] = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,    21,    23,    25,    28,
-    31,    34,    37,    41,    45,    50,    55,    60,    66,    73,    80,    88,    97,    107,   118,
-    130,   143,   157,   173,   190,   209,   230,   253,   279,   307,   337,   371,   408,   449,   494,
-    544,   598,   658,   724,   796,   876,   963,   1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,
-    2272,  2499,  2749,  3024,  3327,  3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,
-    9493,  10442, 11487, 12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr INDEX _aiAdpcmIndexSteps[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
-
-struct CAdpcmChannel {
-  INDEX ac_iPredictor;
-  INDEX ac_iStep;
-
-  SWORD Decode(UBYTE ubCode) {
-    const INDEX iStep = _aswAdpcmSteps[ac_iStep];
-    INDEX iDiff = iStep >> 3;
-    if (ubCode & 4) iDiff += iStep;
-    if (ubCode & 2) iDiff += iStep >> 1;
-    if (ubCode & 1) iDiff += iStep >> 2;
-    ac_iPredictor += (ubCode & 8) ? -iDiff : iDiff;
-    ac_iPredictor = std::clamp(ac_iPredictor, -32768, 32767);
-    ac_iStep = std::clamp(ac_iStep + _aiAdpcmIndexSteps[ubCode & 7], 0, 88);
-    return SWORD(ac_iPredictor);
-  }
-};
-
 // Decodes the whole blocks of the data into interleaved frames; a trailing partial block is dropped.
 std::vector<SWORD> DecodeAdpcm(const UBYTE *pubData, SLONG slSize, INDEX ctChannels) {
-  const SLONG slBlock = ADPCM_CHANNEL_BYTES * ctChannels;
+  const SLONG slBlock = sndAdpcmBlockSize(ctChannels);
   const SLONG ctBlocks = slSize / slBlock;
-  std::vector<SWORD> asw(size_t(ctBlocks) * ADPCM_BLOCK_SAMPLES * ctChannels);
+  std::vector<SWORD> asw(size_t(ctBlocks) * SND_ADPCM_BLOCK_SAMPLES * ctChannels);
   for (SLONG iBlock = 0; iBlock < ctBlocks; iBlock++) {
-    const UBYTE *pubBlock = pubData + iBlock * slBlock;
-    SWORD *pswBlock = asw.data() + size_t(iBlock) * ADPCM_BLOCK_SAMPLES * ctChannels;
-    for (INDEX iChannel = 0; iChannel < ctChannels; iChannel++) {
-      const UBYTE *pubHeader = pubBlock + 4 * iChannel;
-      // A corrupt step index would read past the table: the decoder keeps it in range.
-      CAdpcmChannel ac = {SWORD(UWORD(pubHeader[0] | (pubHeader[1] << 8))), std::min<INDEX>(pubHeader[2], 88)};
-      const UBYTE *pubCodes = pubBlock + 4 * ctChannels;
-      for (INDEX iSample = 0; iSample < ADPCM_BLOCK_SAMPLES; iSample++) {
-        const INDEX iRun = iSample / 8;
-        const INDEX iInRun = iSample % 8;
-        const UBYTE ub = pubCodes[(iRun * ctChannels + iChannel) * 4 + iInRun / 2];
-        const UBYTE ubCode = (iInRun & 1) ? (ub >> 4) : (ub & 0x0F);
-        pswBlock[iSample * ctChannels + iChannel] = ac.Decode(ubCode);
-      }
-    }
+    sndDecodeAdpcmBlock(pubData + iBlock * slBlock, ctChannels,
+                        asw.data() + size_t(iBlock) * SND_ADPCM_BLOCK_SAMPLES * ctChannels);
   }
   return asw;
 }
@@ -548,7 +503,7 @@ void swmStartupAPI() {
   }
   sfxFunctionTable = ModuleTable();
   sfxAPIInfo = SfxAPIInfo();
-  sfxAPIInfo.ai_iAPI = 3;
+  sfxAPIInfo.ai_iAPI = SFX_API_SWM;
   sfxAPIInfo.ai_iMixerFrequency = SWM_MIXER_FREQUENCY;
   OpenOutput();
   // Attachments and gains that the library writes into its tables reach the mix only through the update.

@@ -58,7 +58,7 @@ constexpr INDEX SFX_MAX_DEVICES = 8;
 
 // What the module tells about itself, for the sound information print.
 struct SfxAPIInfo {
-  INDEX ai_iAPI = 0;            // 0 none, 1 OpenAL, any other DirectSound
+  INDEX ai_iAPI = 0;            // 0 none, 1 OpenAL, 3 the software mixer, any other DirectSound
   ULONG ai_ulFlags = 0;         // SFXAF_*
   BOOL ai_bQuiet = 0;           // no dummy message and no statistics in the information print
   INDEX ai_iEnvironment = 0;    // the current environment

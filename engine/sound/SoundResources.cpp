@@ -52,9 +52,8 @@ SVC_DECLARE_SERVICE(Sound, Application, 11, 100, SST_AUTOMATIC, sndRegisterSound
 
 namespace {
 
-constexpr UWORD WAVE_TAG_PCM = 1;
-constexpr UWORD WAVE_TAG_ADPCM64 = 0x69;
-constexpr ULONG WAVE_FORMAT_SIZE = 16;
+constexpr INDEX WAVE_TAG_PCM = 1;
+constexpr INDEX WAVE_TAG_ADPCM64 = 0x69;
 
 constexpr INDEX DEFAULT_SOUND_SAMPLES = 11025;
 constexpr INDEX DEFAULT_SOUND_FREQUENCY = 44100;
@@ -73,28 +72,27 @@ constexpr const char *REPLACED_SOUND_CLASSES[] = {"CBaseSound", "CStaticSound"};
 // Bytes from the current position to the end of the stream.
 SQUAD BytesLeft(CStream &strm) { return strm.GetSize() - strm.GetPos(); }
 
-void ReadExactly(CStream &strm, void *pv, SQUAD sqSize) {
-  if (sqSize > BytesLeft(strm)) Refuse("VODOSfxLibrary.WaveHeaderIncomplete=Wave header is incomplete.", strm);
-  strm.Read(pv, SLONG(sqSize));
-}
-
-ULONG ReadLong(CStream &strm) {
-  UBYTE aub[4];
-  ReadExactly(strm, aub, 4);
-  return ULONG(aub[0]) | ULONG(aub[1]) << 8 | ULONG(aub[2]) << 16 | ULONG(aub[3]) << 24;
-}
-
-UWORD ReadWord(CStream &strm) {
-  UBYTE aub[2];
-  ReadExactly(strm, aub, 2);
-  return UWORD(aub[0] | aub[1] << 8);
-}
-
-bool ReadChunkID(CStream &strm, char (&achID)[5]) {
-  std::memset(achID, 0, sizeof(achID));
-  if (BytesLeft(strm) < 4) return false;
-  strm.Read(achID, 4);
-  return true;
+// The sound layer's wording of a failed chunk walk: the texts its translations know.
+CString ChunkMessage(const CWaveChunkError &wce) {
+  switch (wce.wce_eError) {
+  case WCE_FORMAT_TOO_SHORT:
+    return strTranslate("VODOSfxLibrary.UnsupportedWaveFormat=Unsupported wave format.");
+  case WCE_CHUNK_PAST_END:
+    if (wce.wce_strChunk.EqualsNoCase("data")) {
+      return strTranslate("VODOSfxLibrary.FileSizeExceeded=Samples data size exceeds file size.");
+    }
+    if (wce.wce_strChunk.EqualsNoCase("fmt ")) {
+      return strTranslate("VODOSfxLibrary.WaveHeaderIncomplete=Wave header is incomplete.");
+    }
+    break;
+  case WCE_NO_FORMAT:
+    return strTranslate("VODOSfxLibrary.WaveHeaderIncomplete=Wave header is incomplete.");
+  case WCE_DATA_TOO_LARGE:
+    return strTranslate("VODOSfxLibrary.DataTooLarge=Samples data is too large.");
+  case WCE_NO_DATA:
+    break;
+  }
+  return strTranslate("VODOSfxLibrary.NoWaveData=Wave file has no data.");
 }
 
 } // namespace
@@ -104,55 +102,36 @@ bool ReadChunkID(CStream &strm, char (&achID)[5]) {
 
 SLONG sndParseWave(CStream &strm, SLONG &slDataSize, INDEX &iFrequency, INDEX &ctChannels, SfxFormat &eFormat) {
   strm.ExpectID("RIFF");
-  ReadLong(strm);
+  UBYTE aubRiffSize[4];
+  if (BytesLeft(strm) < 4) Refuse("VODOSfxLibrary.WaveHeaderIncomplete=Wave header is incomplete.", strm);
+  strm.Read(aubRiffSize, 4); // the RIFF size is not relied on
   strm.ExpectID("WAVE");
-  strm.ExpectID("fmt ");
-  const ULONG ulFormatSize = ReadLong(strm);
-  if (ulFormatSize < WAVE_FORMAT_SIZE) {
+  // The core walks the chunks; which formats a sound can play is decided here, with the sound's own texts.
+  CWaveFormat wf;
+  wavReadChunks(strm, wf, &ChunkMessage);
+  if (wf.wf_iFormatTag != WAVE_TAG_PCM && wf.wf_iFormatTag != WAVE_TAG_ADPCM64) {
     Refuse("VODOSfxLibrary.UnsupportedWaveFormat=Unsupported wave format.", strm);
   }
-  const UWORD uwTag = ReadWord(strm);
-  const UWORD uwChannels = ReadWord(strm);
-  const ULONG ulRate = ReadLong(strm);
-  ReadLong(strm); // byte rate, not examined
-  ReadWord(strm); // block align, not examined
-  const UWORD uwBits = ReadWord(strm);
-  if (uwTag != WAVE_TAG_PCM && uwTag != WAVE_TAG_ADPCM64) {
-    Refuse("VODOSfxLibrary.UnsupportedWaveFormat=Unsupported wave format.", strm);
-  }
-  if (uwChannels != 1 && uwChannels != 2) Refuse("VODOSfxLibrary.NoMonoNoStereo=Not in mono or stereo.", strm);
+  if (wf.wf_ctChannels != 1 && wf.wf_ctChannels != 2)
+    Refuse("VODOSfxLibrary.NoMonoNoStereo=Not in mono or stereo.", strm);
   // Each format has one sample size the sound layer can play.
-  const UWORD uwExpectedBits = uwTag == WAVE_TAG_PCM ? 16 : 4;
-  if (uwBits != uwExpectedBits) Refuse("VODOSfxLibrary.UnsupportedBitsNumber=Unsupported number of bits.", strm);
-  if (ulRate == 0 || ulRate > 0x7FFFFFFF) {
+  const INDEX ctExpectedBits = wf.wf_iFormatTag == WAVE_TAG_PCM ? 16 : 4;
+  if (wf.wf_ctBitsPerSample != ctExpectedBits) {
+    Refuse("VODOSfxLibrary.UnsupportedBitsNumber=Unsupported number of bits.", strm);
+  }
+  // The decoder reads blocks of the one size it knows; blocks of another size would be decoded out of step.
+  if (wf.wf_iFormatTag == WAVE_TAG_ADPCM64 && wf.wf_ctBlockAlign != sndAdpcmBlockSize(wf.wf_ctChannels)) {
+    Refuse("VODOSfxLibrary.UnsupportedBlockAlign=Unsupported ADPCM block alignment.", strm);
+  }
+  if (wf.wf_iSamplesPerSecond < 1 || wf.wf_iSamplesPerSecond > WAV_MAX_SAMPLES_PER_SECOND) {
     Refuse("VODOSfxLibrary.UnsupportedFrequency=Unsupported sampling frequency.", strm);
   }
-  const SQUAD sqFormatRest = SQUAD(ulFormatSize) - WAVE_FORMAT_SIZE + (ulFormatSize & 1);
-  if (sqFormatRest > BytesLeft(strm)) Refuse("VODOSfxLibrary.WaveHeaderIncomplete=Wave header is incomplete.", strm);
-  strm.SeekRelative(sqFormatRest);
-
-  // Every other chunk is skipped with the pad byte that follows an odd size; each step moves on by at least a
-  // chunk header, so the walk ends at the end of the stream.
-  char achID[5];
-  while (true) {
-    if (!ReadChunkID(strm, achID)) Refuse("VODOSfxLibrary.NoWaveData=Wave file has no data.", strm);
-    const ULONG ulSize = ReadLong(strm);
-    if (std::strcmp(achID, "data") == 0) {
-      // A size past the end of the file is refused before anyone allocates for it.
-      if (ulSize > 0x7FFFFFFF || SQUAD(ulSize) > BytesLeft(strm)) {
-        Refuse("VODOSfxLibrary.FileSizeExceeded=Samples data size exceeds file size.", strm);
-      }
-      slDataSize = SLONG(ulSize);
-      break;
-    }
-    const SQUAD sqSkip = SQUAD(ulSize) + (ulSize & 1);
-    if (sqSkip > BytesLeft(strm)) Refuse("VODOSfxLibrary.NoWaveData=Wave file has no data.", strm);
-    strm.SeekRelative(sqSkip);
-  }
-  ctChannels = uwChannels;
-  iFrequency = INDEX(ulRate);
-  eFormat = uwTag == WAVE_TAG_PCM ? SFX_PCM : SFX_ADPCM64;
-  return SLONG(strm.GetPos());
+  strm.SetPos(wf.wf_iDataOffset);
+  slDataSize = wf.wf_ctDataBytes;
+  ctChannels = wf.wf_ctChannels;
+  iFrequency = wf.wf_iSamplesPerSecond;
+  eFormat = wf.wf_iFormatTag == WAVE_TAG_PCM ? SFX_PCM : SFX_ADPCM64;
+  return wf.wf_iDataOffset;
 }
 
 void *sndLoadWaveSamples(const CString &strFileName, SLONG &slDataSize, INDEX &iFrequency, INDEX &ctChannels,
@@ -257,7 +236,11 @@ void CWAVStreamingSound::Open(const CString &strFileName) {
   sm_slDataSize = slDataSize;
   strm.Close();
   sm_strFileName = strFileName;
-  bs_tmLength = FLOAT(DOUBLE(sm_slDataSize) / (DOUBLE(bs_iFrequency) * bs_ctChannels * 2));
+  // ADPCM plays 64 samples for every whole block; PCM has 16-bit samples.
+  const DOUBLE dSamples = bs_eFormat == SFX_ADPCM64
+                              ? DOUBLE(sndAdpcmSampleCount(sm_slDataSize, bs_ctChannels))
+                              : DOUBLE(sm_slDataSize) / (DOUBLE(bs_ctChannels) * 2);
+  bs_tmLength = FLOAT(dSamples / DOUBLE(bs_iFrequency));
 }
 
 CSoundFeeder *CWAVStreamingSound::CreateFeeder() {
@@ -361,12 +344,14 @@ BOOL CStreamingSoundFeeder::Update() {
 
 void CWAVSoundFeeder::Open(CBaseSound *pbs) {
   Clear();
+  wf_slBlockBytes = 0;
+  wf_slBlockRead = 0;
   CStreamingSound *pss = dynamic_cast<CStreamingSound *>(pbs);
   if (pss == nullptr || pss->sm_strFileName.IsEmpty() || pss->sm_slHeaderSize < 0 || pss->sm_slDataSize <= 0) return;
-  // Stream buffers carry 16-bit samples only; ADPCM bytes would play as loud noise.
-  if (pss->bs_eFormat != SFX_PCM) {
+  const bool bChannelsKnown = pss->bs_ctChannels == 1 || pss->bs_ctChannels == 2;
+  if ((pss->bs_eFormat != SFX_PCM && pss->bs_eFormat != SFX_ADPCM64) || !bChannelsKnown) {
     conWarning("Cannot create WAV streaming feeder. (%1)\n",
-               strPrintF("Only 16-bit PCM streams: %1", pss->sm_strFileName));
+               strPrintF("Unknown sample format: %1", pss->sm_strFileName));
     return;
   }
   sf_pbsSound = pss;
@@ -383,34 +368,67 @@ void CWAVSoundFeeder::Open(CBaseSound *pbs) {
 }
 
 BOOL CWAVSoundFeeder::ReadPacket() {
-  const size_t ctPacket = size_t(ssf_slPacketSize);
-  CStreamingSound *pss = static_cast<CStreamingSound *>(sf_pbsSound);
+  const CStreamingSound *pss = static_cast<CStreamingSound *>(sf_pbsSound);
   if (pss == nullptr || ssf_pstrm == nullptr) {
-    std::memset(ssf_pubPacket, 0, ctPacket);
+    std::memset(ssf_pubPacket, 0, size_t(ssf_slPacketSize));
     return FALSE;
   }
-  const SQUAD sqEnd = SQUAD(pss->sm_slHeaderSize) + pss->sm_slDataSize;
   try {
-    SLONG slFilled = 0;
-    // A looping sound shorter than a packet wraps as often as the packet needs.
-    while (slFilled < ssf_slPacketSize) {
-      const SQUAD sqLeft = std::max<SQUAD>(0, sqEnd - ssf_pstrm->GetPos());
-      const SLONG slRead = SLONG(std::min<SQUAD>(ssf_slPacketSize - slFilled, sqLeft));
-      ssf_pstrm->Read(ssf_pubPacket + slFilled, slRead);
-      slFilled += slRead;
-      if (slFilled == ssf_slPacketSize) break;
-      if (!ssf_bLooping) {
+    return pss->bs_eFormat == SFX_ADPCM64 ? ReadAdpcmPacket(*pss) : ReadPcmPacket(*pss);
+  } catch (const CException &ex) {
+    conWarning("Cannot stream WAV file. (%1)\n", ex.GetMessage());
+    std::memset(ssf_pubPacket, 0, size_t(ssf_slPacketSize));
+    return FALSE;
+  }
+}
+
+BOOL CWAVSoundFeeder::ReadPcmPacket(const CStreamingSound &ss) {
+  const SQUAD sqEnd = SQUAD(ss.sm_slHeaderSize) + ss.sm_slDataSize;
+  SLONG slFilled = 0;
+  // A looping sound shorter than a packet wraps as often as the packet needs.
+  while (slFilled < ssf_slPacketSize) {
+    const SQUAD sqLeft = std::max<SQUAD>(0, sqEnd - ssf_pstrm->GetPos());
+    const SLONG slRead = SLONG(std::min<SQUAD>(ssf_slPacketSize - slFilled, sqLeft));
+    ssf_pstrm->Read(ssf_pubPacket + slFilled, slRead);
+    slFilled += slRead;
+    if (slFilled == ssf_slPacketSize) break;
+    if (!ssf_bLooping) {
+      std::memset(ssf_pubPacket + slFilled, 0, size_t(ssf_slPacketSize - slFilled));
+      return FALSE;
+    }
+    ssf_pstrm->SetPos(ss.sm_slHeaderSize);
+  }
+  return TRUE;
+}
+
+BOOL CWAVSoundFeeder::ReadAdpcmPacket(const CStreamingSound &ss) {
+  const INDEX ctChannels = ss.bs_ctChannels;
+  const SLONG slBlock = sndAdpcmBlockSize(ctChannels);
+  // A trailing part of a block is not played, as with static buffers.
+  const SQUAD sqEnd = SQUAD(ss.sm_slHeaderSize) + SQUAD(ss.sm_slDataSize) / slBlock * slBlock;
+  SLONG slFilled = 0;
+  while (slFilled < ssf_slPacketSize) {
+    if (wf_slBlockRead == wf_slBlockBytes) {
+      // Without one whole block a loop would never get anywhere: such a sound is only silence.
+      const bool bAtEnd = ssf_pstrm->GetPos() + slBlock > sqEnd;
+      if (bAtEnd && (!ssf_bLooping || sqEnd == ss.sm_slHeaderSize)) {
         std::memset(ssf_pubPacket + slFilled, 0, size_t(ssf_slPacketSize - slFilled));
         return FALSE;
       }
-      ssf_pstrm->SetPos(pss->sm_slHeaderSize);
+      if (bAtEnd) ssf_pstrm->SetPos(ss.sm_slHeaderSize);
+      UBYTE aubBlock[sndAdpcmBlockSize(2)];
+      ssf_pstrm->Read(aubBlock, slBlock);
+      sndDecodeAdpcmBlock(aubBlock, ctChannels, wf_aswBlock);
+      wf_slBlockBytes = SLONG(SND_ADPCM_BLOCK_SAMPLES * ctChannels * sizeof(SWORD));
+      wf_slBlockRead = 0;
     }
-    return TRUE;
-  } catch (const CException &ex) {
-    conWarning("Cannot stream WAV file. (%1)\n", ex.GetMessage());
-    std::memset(ssf_pubPacket, 0, ctPacket);
-    return FALSE;
+    const SLONG slCopy = std::min(ssf_slPacketSize - slFilled, wf_slBlockBytes - wf_slBlockRead);
+    std::memcpy(ssf_pubPacket + slFilled, reinterpret_cast<const UBYTE *>(wf_aswBlock) + wf_slBlockRead,
+                size_t(slCopy));
+    slFilled += slCopy;
+    wf_slBlockRead += slCopy;
   }
+  return TRUE;
 }
 
 // ---------------------------------------------------------------------------------------------------------

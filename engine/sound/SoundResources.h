@@ -7,6 +7,7 @@
 
 #include "core/base/String.h"
 #include "core/resources/ResourceTasks.h"
+#include "engine/sound/AdpcmDecoder.h"
 #include "engine/sound/SoundSystem.h"
 
 class CStream;
@@ -97,20 +98,30 @@ public:
   void Clear();
 };
 
+// Streams a wave file's samples; ADPCM is decoded block by block, as the stream buffers take 16-bit samples.
 class CWAVSoundFeeder : public CStreamingSoundFeeder {
   MD_DECLARE_CLASS(CWAVSoundFeeder)
 public:
+  SWORD wf_aswBlock[2 * SND_ADPCM_BLOCK_SAMPLES]; // the decoded ADPCM block being handed out
+  SLONG wf_slBlockBytes = 0;                      // bytes of decoded samples in it
+  SLONG wf_slBlockRead = 0;                       // of them already put into packets
+
   void Open(CBaseSound *pbs) override;
   BOOL ReadPacket() override;
+
+private:
+  BOOL ReadPcmPacket(const CStreamingSound &ss);
+  BOOL ReadAdpcmPacket(const CStreamingSound &ss);
 };
 
 // The voice flags of the sound library for a channel's SndFlags.
 ULONG sndStaticVoiceFlags(ULONG ulSndFlags);
 ULONG sndStreamVoiceFlags(ULONG ulSndFlags, INDEX ctChannels);
 
-// Reads a RIFF/WAVE header up to the first sample: the data size, frequency, channels and format; returns
-// where the samples begin. Only 16-bit PCM and 4-bit ADPCM of 64-sample blocks in one or two channels are
-// taken; every refusal is a CFileException naming the stream.
+// Reads a RIFF/WAVE header ("RIFF", a size, "WAVE", then the chunks as the core's wave reader walks them):
+// the data size, frequency, channels and format; returns where the samples begin and leaves the stream there.
+// Only 16-bit PCM and 4-bit ADPCM of 64-sample blocks in one or two channels are taken; every refusal is a
+// CFileException naming the stream, in the sound layer's own words.
 SLONG sndParseWave(CStream &strm, SLONG &slDataSize, INDEX &iFrequency, INDEX &ctChannels, SfxFormat &eFormat);
 // The samples of a wave file on the engine heap (the caller frees them with memFree).
 void *sndLoadWaveSamples(const CString &strFileName, SLONG &slDataSize, INDEX &iFrequency, INDEX &ctChannels,

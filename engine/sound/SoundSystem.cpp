@@ -380,10 +380,12 @@ void sfxInfo() {
     return;
   }
   conInfo("\n");
-  if (ai.ai_iAPI == 1) {
+  if (ai.ai_iAPI == SFX_API_OAL) {
     conInfo("      Sound API: OpenAL\n");
   } else {
-    conInfo("      Sound API: DirectSound%1\n", (ai.ai_ulFlags & SFXAF_EMULATED) ? " (emulated)" : "");
+    // The mixer over the host's audio output is no DirectSound; kinds nobody knows keep the old answer.
+    const char *strAPI = ai.ai_iAPI == SFX_API_SWM ? "Software mixer" : "DirectSound";
+    conInfo("      Sound API: %1%2\n", strAPI, (ai.ai_ulFlags & SFXAF_EMULATED) ? " (emulated)" : "");
   }
   const bool bDevice = ai.ai_iDevice >= 0 && ai.ai_iDevice < SFX_MAX_DEVICES;
   conInfo("         Device: %1\n", bDevice ? ai.ai_astrDevices[ai.ai_iDevice] : CString());

@@ -7,7 +7,7 @@
 TELMORA_FUZZ_TARGET(fault_rules) {
   const std::string strRules = fuzText(pubData, slSize);
   sysSetFaultRules(strRules.c_str());
-  const FaultOperation aeOperations[] = {FOP_WRITE, FOP_RENAME, FOP_DELETE, FOP_MKDIR};
+  const FaultOperation aeOperations[] = {FOP_WRITE, FOP_RENAME, FOP_DELETE, FOP_MKDIR, FOP_LIST};
   for (const char *strPath : {"/a", "/game/Data/x.dat", ""}) {
     for (FaultOperation eOperation : aeOperations) {
       for (int i = 0; i < 3; i++) sysCheckFault(eOperation, strPath);

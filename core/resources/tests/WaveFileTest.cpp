@@ -143,6 +143,14 @@ TEST_F(WaveFileTest, OtherChunksAreSkippedWithTheirPadByteAndNamesCompareWithout
   EXPECT_EQ(wf.wf_ctChannels, 2);
 }
 
+// Trailing tags after the samples are often cut short by tools that append them; once the format and the
+// samples are found, the rest of the file is not looked at.
+TEST_F(WaveFileTest, AChunkCutShortAfterTheSamplesIsNotLookedAt) {
+  const CWaveFormat wf = ReadFormat(WaveFile(PCM16_STEREO, "abcd") + "LIST" + Long(1000) + "ab");
+  EXPECT_EQ(wf.wf_iDataOffset, 44);
+  EXPECT_EQ(wf.wf_ctDataBytes, 4);
+}
+
 TEST_F(WaveFileTest, MalformedFilesAreRefusedWithAMessageNamingTheFile) {
   const std::string strFormat = Chunk("fmt ", FormatData(PCM16_STEREO));
   const std::string strData = Chunk("data", "abcd");
@@ -361,3 +369,30 @@ TEST_F(WaveExportTest, AMissingEncoderIsAnError) {
 }
 
 } // namespace
+
+// Data sizes past 32 signed bits are refused rather than wrapped into negative counts. The files are sparse:
+// only their headers take room on disk.
+TEST_F(WaveFileTest, ADataChunkBeyondTwoGigabytesIsRefused) {
+  struct Case {
+    ULONG ulDataSize;
+    const char *strMessage;
+  } cases[] = {
+      {0x80000000, "Wave data chunk of 2147483648 bytes is too large. (Data/huge.wav)"},
+      {0xFFFFFFF0, "Wave data chunk of 4294967280 bytes is too large. (Data/huge.wav)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.ulDataSize);
+    const std::string strHeader = Riff(Chunk("fmt ", FormatData(PCM16_STEREO)) + Chunk("data", "", c.ulDataSize));
+    m_fs.Write("Data/huge.wav", strHeader);
+    std::filesystem::resize_file(m_fs.Host("Data/huge.wav"), strHeader.size() + c.ulDataSize);
+    try {
+      CStream strm;
+      strm.Open("Data/huge.wav", "r");
+      CWaveFormat wf;
+      wavReadFormat(strm, wf);
+      ADD_FAILURE() << "no exception";
+    } catch (const CFileException &ex) {
+      EXPECT_STREQ(ex.GetMessage(), c.strMessage);
+    }
+  }
+}

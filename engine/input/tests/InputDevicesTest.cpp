@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 // A device that counts how many of its kind were destroyed.
@@ -104,4 +107,50 @@ TEST_F(InputDevicesTest, ShutdownFreesEveryDeviceAndInputStartsAgain) {
   inpStartup();
   ASSERT_EQ(inpGetDeviceCount(), 2);
   EXPECT_STREQ(inpGetDevice(0)->GetDeviceName(), "None");
+}
+
+TEST_F(InputDevicesTest, ManyRegistrationsAndARepeatedShutdownFreeEachDeviceOnce) {
+  int ctDestroyed = 0;
+  inpStartup();
+  CCountedDevice *pcdFirst = new CCountedDevice(ctDestroyed);
+  inpRegisterDevice(pcdFirst);
+  for (int i = 1; i < 200; i++) {
+    inpRegisterDevice(new CCountedDevice(ctDestroyed));
+    inpRegisterDevice(pcdFirst);
+  }
+  ASSERT_EQ(inpGetDeviceCount(), 2 + 200);
+  inpShutdown();
+  inpShutdown();
+  EXPECT_EQ(ctDestroyed, 200);
+  EXPECT_EQ(inpGetDeviceCount(), 0);
+  EXPECT_EQ(inpGetControlBlockTable(), nullptr);
+}
+
+// A program that ends without the engine's shutdown still frees its devices once, the keyboard's among them,
+// in a process of its own where the registry and the message pump start from nothing.
+namespace {
+// ctBefore of the program's own devices are registered before input starts (the first of them then comes
+// before the message pump's observer list that the keyboard device joins), the rest after it.
+void RegisterAndExit(int ctBefore) {
+  struct CReportingDevice : CNullInputDevice {
+    ~CReportingDevice() override {
+      static int s_ctFreed = 0;
+      std::fprintf(stderr, "freed %d\n", ++s_ctFreed);
+    }
+  };
+  for (int i = 0; i < ctBefore; i++)
+    inpRegisterDevice(new CReportingDevice);
+  inpStartup();
+  for (int i = ctBefore; i < 3; i++)
+    inpRegisterDevice(new CReportingDevice);
+  std::exit(0);
+}
+} // namespace
+
+TEST(InputDevicesDeathTest, DevicesLeftAtExitAreFreedOnce) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  for (int ctBefore : {0, 1, 3}) {
+    SCOPED_TRACE(ctBefore);
+    EXPECT_EXIT(RegisterAndExit(ctBefore), testing::ExitedWithCode(0), "freed 3\n$");
+  }
 }

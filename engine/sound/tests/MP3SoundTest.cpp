@@ -10,12 +10,17 @@
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceStock.h"
 #include "core/testing/LogWatch.h"
+#include "engine/sound/MP3Decoder.h"
 #include "engine/sound/MP3Sound.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -202,6 +207,47 @@ TEST_F(MP3SoundTest, WithoutTheDecoderMP3PlayingIsDisabledAtEveryAttempt) {
 #ifdef TELMORA_HAVE_MPG123
   EXPECT_TRUE(sndLoadMP3Library());
 #endif
+}
+
+// The library may be dropped and loaded again on another thread (another decoder file chosen) while a feeder
+// reads: every read finds the decoder's entry points whole, or the library gone and a silent packet. The
+// feeder's decoder went with the load it was opened in, so afterwards it plays silence, while a feeder opened
+// in the new load plays the tone.
+TEST_F(MP3SoundTest, AFeederReadsSafelyWhileAnotherThreadReloadsTheLibrary) {
+  std::string strWhy;
+  if (!MakeToneMP3("tone", 44100, 1, 440.0, strWhy)) GTEST_SKIP() << strWhy;
+  CSndtRecordingModule rm;
+  CMP3StreamingSound *pss = memNew<CMP3StreamingSound>();
+  pss->Open("Data/tone.mp3");
+  CMP3SoundFeeder *psf = static_cast<CMP3SoundFeeder *>(pss->CreateFeeder());
+  rm.rm_ctWantsBudget = 1;
+  ASSERT_GE(psf->Start(-1, SCF_LOOPING), 0);
+  ASSERT_GT(psf->ssf_slPacketSize, 0);
+  std::atomic<bool> bDone{false};
+  std::thread thReloader([&bDone] {
+    for (INDEX i = 0; i < 300; i++) {
+      const CString strFile = sndSetMP3LibraryFile(MP3_LIBRARY_FILE);
+      sndLoadMP3Library();
+    }
+    bDone = true;
+  });
+  while (!bDone)
+    psf->ReadPacket();
+  thReloader.join();
+  EXPECT_TRUE(sndLoadMP3Library());
+  std::memset(psf->ssf_pubPacket, 0x55, size_t(psf->ssf_slPacketSize));
+  EXPECT_FALSE(psf->ReadPacket());
+  EXPECT_EQ(std::count(psf->ssf_pubPacket, psf->ssf_pubPacket + psf->ssf_slPacketSize, 0),
+            psf->ssf_slPacketSize);
+  memDeleteObject(psf);
+  // A looping read through the loaded library always fills its packet, and the tone is not silence.
+  CMP3SoundFeeder *psfNew = static_cast<CMP3SoundFeeder *>(pss->CreateFeeder());
+  ASSERT_GE(psfNew->Start(-1, SCF_LOOPING), 0);
+  EXPECT_TRUE(psfNew->ReadPacket());
+  EXPECT_LT(std::count(psfNew->ssf_pubPacket, psfNew->ssf_pubPacket + psfNew->ssf_slPacketSize, 0),
+            psfNew->ssf_slPacketSize);
+  memDeleteObject(psfNew);
+  memDeleteObject(pss);
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,10 +80,20 @@ TEST_F(SoundResourcesTest, TheWaveHeaderGivesTheFormatAndWhereTheSamplesBegin) {
   } cases[] = {
       // 12 + format (8 + 18) + LIST (8 + 3 + its pad byte) + the data chunk's header (8).
       {"18-byte format and a LIST chunk",
-       sndtRiff(sndtFormatChunk({1, 2, 44100, 16, "xx"}) + sndtChunk("LIST", "abc") + sndtChunk("data", sndtRamp(8))),
+       sndtRiff(sndtFormatChunk({1, 2, 44100, 16, "xx"}) + sndtChunk("LIST", "abc") +
+                sndtChunk("data", sndtRamp(8))),
        58, 8, 44100, 2, SFX_PCM},
       {"plain 16-bit mono", sndtWave({1, 1, 22050, 16, ""}, sndtRamp(6)), 44, 6, 22050, 1, SFX_PCM},
       {"4-bit ADPCM", sndtWave({0x69, 1, 11025, 4, ""}, sndtRamp(36)), 44, 36, 11025, 1, SFX_ADPCM64},
+      // Chunk names compare without case, and the format need not come first: 12 + LIST (8 + 2) + format
+      // (8 + 16) + the data chunk's header (8).
+      {"a chunk before the format, names in capitals",
+       sndtRiff(sndtChunk("LIST", "ab") + sndtFormatChunk({1, 1, 22050, 16, ""}) +
+                sndtChunk("DATA", sndtRamp(4))),
+       54, 4, 22050, 1, SFX_PCM},
+      // What follows the samples is not looked at, even a chunk cut short.
+      {"a cut chunk after the data", sndtWave({1, 1, 22050, 16, ""}, sndtRamp(4)) + "LIST" + sndtLong(1000),
+       44, 4, 22050, 1, SFX_PCM},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
@@ -99,6 +110,12 @@ TEST_F(SoundResourcesTest, TheWaveHeaderGivesTheFormatAndWhereTheSamplesBegin) {
 
 TEST_F(SoundResourcesTest, UnplayableOrBrokenWavesAreRefusedWithTheirTexts) {
   const std::string strData = sndtChunk("data", sndtRamp(4));
+  // 4-bit ADPCM whose blocks are not the 36 bytes per channel the decoder reads.
+  const auto AdpcmAligned = [&](UWORD uwChannels, UWORD uwAlign) {
+    return sndtRiff(sndtChunk("fmt ", sndtWord(0x69) + sndtWord(uwChannels) + sndtLong(22050) +
+                                          sndtLong(22050 * 36) + sndtWord(uwAlign) + sndtWord(4)) +
+                    sndtChunk("data", sndtRamp(72)));
+  };
   struct Case {
     const char *strWhat;
     std::string strFile;
@@ -107,20 +124,31 @@ TEST_F(SoundResourcesTest, UnplayableOrBrokenWavesAreRefusedWithTheirTexts) {
       {"floating point", sndtWave({3, 1, 22050, 32, ""}, "abcd"), "Unsupported wave format. (Data/snd.wav)"},
       {"8-bit PCM", sndtWave({1, 1, 22050, 8, ""}, "abcd"), "Unsupported number of bits. (Data/snd.wav)"},
       {"4-bit PCM", sndtWave({1, 1, 22050, 4, ""}, "abcd"), "Unsupported number of bits. (Data/snd.wav)"},
-      {"16-bit ADPCM", sndtWave({0x69, 1, 22050, 16, ""}, "abcd"), "Unsupported number of bits. (Data/snd.wav)"},
+      {"16-bit ADPCM", sndtWave({0x69, 1, 22050, 16, ""}, "abcd"),
+       "Unsupported number of bits. (Data/snd.wav)"},
+      {"ADPCM without a block alignment", AdpcmAligned(1, 0),
+       "Unsupported ADPCM block alignment. (Data/snd.wav)"},
+      {"mono ADPCM in stereo blocks", AdpcmAligned(1, 72), "Unsupported ADPCM block alignment. (Data/snd.wav)"},
+      {"stereo ADPCM in mono blocks", AdpcmAligned(2, 36), "Unsupported ADPCM block alignment. (Data/snd.wav)"},
       {"no channels", sndtWave({1, 0, 22050, 16, ""}, "abcd"), "Not in mono or stereo. (Data/snd.wav)"},
       {"three channels", sndtWave({1, 3, 22050, 16, ""}, "abcd"), "Not in mono or stereo. (Data/snd.wav)"},
-      {"zero frequency", sndtWave({1, 1, 0, 16, ""}, "abcd"), "Unsupported sampling frequency. (Data/snd.wav)"},
+      {"zero frequency", sndtWave({1, 1, 0, 16, ""}, "abcd"),
+       "Unsupported sampling frequency. (Data/snd.wav)"},
+      {"absurd frequency", sndtWave({1, 1, 0xFFFFFFFF, 16, ""}, "abcd"),
+       "Unsupported sampling frequency. (Data/snd.wav)"},
+      {"no format chunk", sndtRiff(strData), "Wave header is incomplete. (Data/snd.wav)"},
       {"data past the end", sndtRiff(sndtFormatChunk({}) + sndtChunk("data", "abcd", 5)),
        "Samples data size exceeds file size. (Data/snd.wav)"},
       {"absurd data size", sndtRiff(sndtFormatChunk({}) + sndtChunk("data", "abcd", 0xFFFFFFF0)),
        "Samples data size exceeds file size. (Data/snd.wav)"},
-      {"no data chunk", sndtRiff(sndtFormatChunk({}) + sndtChunk("LIST", "abc")), "Wave file has no data. (Data/snd.wav)"},
+      {"no data chunk", sndtRiff(sndtFormatChunk({}) + sndtChunk("LIST", "abc")),
+       "Wave file has no data. (Data/snd.wav)"},
       {"a chunk past the end", sndtRiff(sndtFormatChunk({}) + sndtChunk("LIST", "ab", 0x7FFFFFFF) + strData),
        "Wave file has no data. (Data/snd.wav)"},
       {"format chunk too short", sndtRiff(sndtChunk("fmt ", std::string(14, '\1')) + strData),
        "Unsupported wave format. (Data/snd.wav)"},
-      {"cut in the format", sndtRiff(sndtFormatChunk({})).substr(0, 30), "Wave header is incomplete. (Data/snd.wav)"},
+      {"cut in the format", sndtRiff(sndtFormatChunk({})).substr(0, 30),
+       "Wave header is incomplete. (Data/snd.wav)"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
@@ -401,18 +429,126 @@ TEST_F(SoundFeederTest, AFeederThatCannotOpenItsFileWarnsAndHasNoSoundToStart) {
   memDeleteObject(pss);
 }
 
-TEST_F(SoundFeederTest, AnAdpcmWaveIsNotStreamedAsIfItWerePcm) {
-  CSndtRecordingModule rm;
-  m_root.Write("Data/adpcm.wav", sndtWave({0x69, 1, 22050, 4, ""}, sndtRamp(72)));
-  CWAVStreamingSound *pss = memNew<CWAVStreamingSound>();
-  pss->Open("Data/adpcm.wav");
-  CLogWatch lw;
-  CSoundFeeder *psf = pss->CreateFeeder();
-  EXPECT_EQ(lw.CountContaining("Cannot create WAV streaming feeder. (Only 16-bit PCM streams: Data/adpcm.wav)"), 1);
-  EXPECT_EQ(psf->Start(-1, 0), -1);
-  EXPECT_TRUE(rm.rm_astrPackets.empty());
-  memDeleteObject(psf);
-  memDeleteObject(pss);
+// An ADPCM block whose codes are all 0 at the smallest step holds each channel's predictor 64 times over.
+std::string ConstantAdpcmBlock(SWORD swLeft, SWORD swRight, INDEX ctChannels) {
+  std::string str = sndtWord(UWORD(swLeft)) + std::string(2, '\0');
+  if (ctChannels == 2) str += sndtWord(UWORD(swRight)) + std::string(2, '\0');
+  return str + std::string(size_t(32 * ctChannels), '\0');
+}
+
+// ct frames of 16-bit samples, one or two channels.
+std::string Frames(SWORD swLeft, SWORD swRight, INDEX ctChannels, size_t ct) {
+  std::string str;
+  for (size_t i = 0; i < ct; i++)
+    str += ctChannels == 2 ? sndtWord(UWORD(swLeft)) + sndtWord(UWORD(swRight)) : sndtWord(UWORD(swLeft));
+  return str;
+}
+
+TEST_F(SoundFeederTest, AnAdpcmStreamIsFedAsItsDecodedSamples) {
+  const std::string strMono =
+      ConstantAdpcmBlock(100, 0, 1) + ConstantAdpcmBlock(-200, 0, 1) + ConstantAdpcmBlock(300, 0, 1);
+  const std::string strStereo = ConstantAdpcmBlock(1000, -1000, 2) + ConstantAdpcmBlock(-5, 5, 2);
+  const std::string strSilence(1024, '\0');
+  struct Case {
+    const char *strWhat;
+    INDEX ctChannels;
+    std::string strData;
+    ULONG ulFlags;
+    INDEX ctWanted;
+    std::vector<std::string> astrPackets; // of 1024 bytes
+    BOOL bGoesOn;                         // what the next update answers
+  } cases[] = {
+      // Three blocks of 64 samples, then zeros; the partial block at the end is not played.
+      {"mono, once, with a partial block",
+       1,
+       strMono + std::string(20, '\x55'),
+       0,
+       -1,
+       {Frames(100, 0, 1, 64) + Frames(-200, 0, 1, 64) + Frames(300, 0, 1, 64) + std::string(640, '\0'),
+        strSilence, strSilence, strSilence},
+       FALSE},
+      // A packet is eight mono blocks: the loop wraps inside it and goes on in the next.
+      {"mono, looping",
+       1,
+       strMono,
+       SCF_LOOPING,
+       2,
+       {Frames(100, 0, 1, 64) + Frames(-200, 0, 1, 64) + Frames(300, 0, 1, 64) + Frames(100, 0, 1, 64) +
+            Frames(-200, 0, 1, 64) + Frames(300, 0, 1, 64) + Frames(100, 0, 1, 64) + Frames(-200, 0, 1, 64),
+        Frames(300, 0, 1, 64) + Frames(100, 0, 1, 64) + Frames(-200, 0, 1, 64) + Frames(300, 0, 1, 64) +
+            Frames(100, 0, 1, 64) + Frames(-200, 0, 1, 64) + Frames(300, 0, 1, 64) + Frames(100, 0, 1, 64)},
+       TRUE},
+      {"stereo, looping",
+       2,
+       strStereo,
+       SCF_LOOPING,
+       1,
+       {Frames(1000, -1000, 2, 64) + Frames(-5, 5, 2, 64) + Frames(1000, -1000, 2, 64) +
+        Frames(-5, 5, 2, 64)},
+       TRUE},
+      // Not one whole block: a loop would never get anywhere, so the sound is silence and ends.
+      {"less than a block, looping",
+       1,
+       std::string(30, '\x11'),
+       SCF_LOOPING,
+       -1,
+       {strSilence, strSilence, strSilence, strSilence},
+       FALSE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    CSndtRecordingModule rm;
+    m_root.Write("Data/adpcm.wav", sndtWave({0x69, UWORD(c.ctChannels), 22050, 4, ""}, c.strData));
+    CWAVStreamingSound *pss = memNew<CWAVStreamingSound>();
+    pss->Open("Data/adpcm.wav");
+    CSoundFeeder *psf = pss->CreateFeeder();
+    rm.rm_ctWantsBudget = c.ctWanted;
+    EXPECT_EQ(psf->Start(-1, c.ulFlags), 0);
+    ASSERT_EQ(rm.rm_astrPackets.size(), c.astrPackets.size());
+    for (size_t i = 0; i < c.astrPackets.size(); i++)
+      EXPECT_EQ(rm.rm_astrPackets[i], c.astrPackets[i]) << i;
+    rm.rm_ctWantsBudget = -1;
+    EXPECT_EQ(psf->Update(), c.bGoesOn);
+    memDeleteObject(psf);
+    memDeleteObject(pss);
+  }
+}
+
+TEST_F(SoundFeederTest, AStreamsLengthCountsItsSamples) {
+  struct Case {
+    const char *strWhat;
+    SndtFormat f;
+    size_t ctBytes;
+    FLOAT fLength;
+  } cases[] = {
+      // 8820 bytes of 16-bit mono at 22050 Hz: 4410 samples.
+      {"PCM mono", {1, 1, 22050, 16, ""}, 8820, 0.2f},
+      {"PCM stereo", {1, 2, 44100, 16, ""}, 17640, 0.1f},
+      // 250 blocks of 36 bytes (and 20 bytes of a block that is not played) are 16000 samples at 8000 Hz.
+      {"ADPCM mono", {0x69, 1, 8000, 4, ""}, 250 * 36 + 20, 2.0f},
+      // 10 blocks of 72 bytes: 640 frames at 3200 Hz.
+      {"ADPCM stereo", {0x69, 2, 3200, 4, ""}, 10 * 72, 0.2f},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    m_root.Write("Data/length.wav", sndtWave(c.f, std::string(c.ctBytes, '\0')));
+    CWAVStreamingSound ss;
+    ss.Open("Data/length.wav");
+    EXPECT_FLOAT_EQ(ss.bs_tmLength, c.fLength);
+  }
+}
+
+// Nearly 2 GiB of ADPCM holds more samples than 32 bits count. The file is sparse: only its header takes room.
+TEST_F(SoundFeederTest, TheLengthOfANearlyTwoGigabyteAdpcmStreamIsCountedWithoutOverflow) {
+  // 0x7FFFFFF0 bytes are 59652323 whole mono blocks (and 4 bytes more): 3817748672 samples at 8000 Hz.
+  const std::string strHeader = sndtRiff(sndtFormatChunk({0x69, 1, 8000, 4, ""}) + sndtChunk("data", "", 0x7FFFFFF0));
+  m_root.Write("Data/long.wav", strHeader);
+  std::filesystem::resize_file(m_root.Host("Data/long.wav"), strHeader.size() + 0x7FFFFFF0);
+  CWAVStreamingSound ss;
+  ss.Open("Data/long.wav");
+  EXPECT_FLOAT_EQ(ss.bs_tmLength, 477218.584f);
+  EXPECT_EQ(sndAdpcmSampleCount(0x7FFFFFF0, 1), SQUAD(3817748672));
+  EXPECT_EQ(sndAdpcmSampleCount(0x7FFFFFF0, 2), SQUAD(1908874304));
 }
 
 TEST_F(SoundFeederTest, AReadThatFailsWarnsAndEndsTheSoundWithSilence) {

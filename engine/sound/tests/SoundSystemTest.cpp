@@ -153,6 +153,11 @@ TEST_F(SoundSystemTest, TheInformationPrintNamesTheApiAndTheStateOfEnvironmentEf
       {"the first environment", 2, SFXAF_ENVIRONMENT | SFXAF_ENVIRONMENT_ON, 0, 0,
        {"      Sound API: DirectSound\n", "         Device: Card\n", " Environment FX: enabled\n",
         "Current environment: Padded cell\n"}},
+      {"the software mixer", 3, 0, 0, 0,
+       {"      Sound API: Software mixer\n", "         Device: Card\n", " Environment FX: not supported\n"}},
+      {"an emulated software mixer", 3, SFXAF_EMULATED, 0, 0,
+       {"      Sound API: Software mixer (emulated)\n", "         Device: Card\n",
+        " Environment FX: not supported\n"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
