@@ -12,7 +12,6 @@
 #include "core/resources/ResourceStock.h"
 #include "core/base/Exception.h"
 #include "core/base/Date.h"
-#include "core/platform/HostFiles.h"
 #include "core/platform/KeyTable.h"
 #include "core/platform/KeyboardState.h"
 #include "editor/ResourceBrowserItems.h"
@@ -42,6 +41,7 @@
 #include "gui/panels/MenuPanel.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -371,15 +371,16 @@ BOOL CResourceBrowserControl::AcceptsFile(const CString &strEntry) {
 
 BOOL rbcAcceptsEntry(const CString &strEntry, const CStaticStackArray<CString> &astrMasks,
                      const CStaticStackArray<CString> &astrClasses) {
-  const std::string str = Str(strEntry);
-  const size_t iBar = str.find('|');
-  if (iBar != std::string::npos) {
-    const std::string strClass = str.substr(iBar + 1);
-    if (mdtFindTypeByName(strClass.c_str()) == nullptr) return TRUE;
-    return !guiFailsClassFilter(Text(strClass), astrClasses);
+  // Asked of every entry of a folder: the name is the one copy made.
+  const char *pchEntry = strEntry.ConstData();
+  const char *pchBar = std::strchr(pchEntry, '|');
+  if (pchBar != nullptr) {
+    const char *strClass = pchBar + 1;
+    if (mdtFindTypeByName(strClass) == nullptr) return TRUE;
+    return !guiFailsClassFilter(CString(strClass), astrClasses);
   }
-  const size_t iSlash = str.find_last_of('/');
-  const CString strName = Text(iSlash == std::string::npos ? str : str.substr(iSlash + 1));
+  const char *pchSlash = std::strrchr(pchEntry, '/');
+  const CString strName(pchSlash != nullptr ? pchSlash + 1 : pchEntry);
   return !guiFailsMaskFilter(strName, astrMasks);
 }
 
@@ -633,22 +634,16 @@ struct CFileFacts {
   Time ff_tmChanged;
 };
 
-// A file on the disk is asked once for its host path and then the host directly, in the file layer's order
-// (the disk first unless archives are preferred and hold it): the path's case resolution is the dearest part
-// of a question, and a listing of many thousand files asks three of each.
+// A file on the disk is asked one question of the host, in the file layer's order (the disk first unless
+// archives are preferred and hold it): a listing of many thousand files would otherwise resolve each path's
+// case and ask three questions of each.
 CFileFacts ReadFileFacts(const CString &strFile) {
   CFileFacts ff;
   if (!fil_bPreferZips || !filFileExistsInArchives(strFile)) {
-    const CString strSystem = filGetSystemPath(strFile);
-    if (filIsHostPath(strSystem) && sysGetFileSize(strSystem, ff.ff_sqSize)) {
-      ULONG ulAttributes = 0;
-      ff.ff_bReadOnly = sysGetFileAttributes(strSystem, ulAttributes) && (ulAttributes & SFA_READONLY) != 0;
-      UQUAD uqFileTime = 0;
-      ff.ff_bTime = sysGetFileWriteTime(strSystem, uqFileTime);
-      if (ff.ff_bTime) ff.ff_tmChanged = timFileTimeToTime(uqFileTime);
+    if (filGetDiskFileFacts(strFile, ff.ff_sqSize, ff.ff_bReadOnly, ff.ff_tmChanged)) {
+      ff.ff_bTime = TRUE;
       return ff;
     }
-    ff.ff_sqSize = -1;
   }
   ff.ff_sqSize = filGetFileSize(strFile);
   if (ff.ff_sqSize < 0) return ff;
@@ -736,6 +731,8 @@ void CResourceBrowserControl::AddDirectoryItem(const CString &strPath) {
 }
 
 void CResourceBrowserControl::AddFileItem(const CString &strPath) {
+  static const IDENT s_idFileIcon("Icon.BlankFile");
+  static const IDENT s_idReadOnlyIcon("Icon.InvalidFile");
   CResourceBrowseFileItem *prbi = memNew<CResourceBrowseFileItem>();
   prbi->SetPath(strPath);
   CBrowseFileTexts bft = rbiGetFileTexts(strPath, guiGetBrowserItemName(strPath));
@@ -749,12 +746,17 @@ void CResourceBrowserControl::AddFileItem(const CString &strPath) {
   } else {
     pfps = PictureCell<CFilePreviewSubItem>(PreviewPicture(FILE_PREVIEW));
   }
-  bft.bft_strFileName = bft.bft_strExtension.Length() > 0
-                            ? Text(Str(bft.bft_strName) + "." + Str(bft.bft_strExtension))
-                            : bft.bft_strName;
+  // The texts already hold the file name of the item's own name; only a thumbnail's name makes another.
+  if (ptbn != nullptr && ptbn->tbn_strUserName.Length() > 0) {
+    bft.bft_strFileName = bft.bft_strExtension.Length() > 0
+                              ? Text(Str(bft.bft_strName) + "." + Str(bft.bft_strExtension))
+                              : bft.bft_strName;
+  }
+  // A plain file's path is its file part as it is; only a resource path is split.
+  const bool bResourcePath = std::strchr(strPath.ConstData(), '|') != nullptr;
   CString strFile, strName;
-  resSplitResourcePath(strPath, strFile, strName);
-  const CFileFacts ff = ReadFileFacts(strFile);
+  if (bResourcePath) resSplitResourcePath(strPath, strFile, strName);
+  const CFileFacts ff = ReadFileFacts(bResourcePath ? strFile : strPath);
   CSizeSubItem *pszs = memNew<CSizeSubItem>();
   pszs->SetSize(ff.ff_sqSize);
   CListControlSubItem *plcsDate = nullptr;
@@ -764,7 +766,7 @@ void CResourceBrowserControl::AddFileItem(const CString &strPath) {
     plcsDate = pdts;
   }
   CListControlSubItem *aplcs[8] = {pfps,
-                                   IconCell(IDENT(ff.ff_bReadOnly ? "Icon.InvalidFile" : "Icon.BlankFile")),
+                                   IconCell(ff.ff_bReadOnly ? s_idReadOnlyIcon : s_idFileIcon),
                                    TextCell(bft.bft_strName),
                                    TextCell(bft.bft_strExtension),
                                    pszs,

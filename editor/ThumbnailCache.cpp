@@ -1,6 +1,8 @@
 #include "editor/ThumbnailCache.h"
 
+#include "core/base/CharTables.h"
 #include "core/base/Console.h"
+#include "core/base/Date.h"
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
@@ -18,6 +20,10 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 MD_MODULE("EngineGui");
@@ -76,9 +82,35 @@ CThumbnailsBase *&Base() {
   return s_ptbnb;
 }
 
-std::vector<CThumbnailList> &Lists() {
-  static std::vector<CThumbnailList> s_atl;
-  return s_atl;
+// The parsed lists by path, without case.
+std::unordered_map<CString, CThumbnailList, CThumbnailNameHash, CThumbnailNameEqual> &Lists() {
+  static std::unordered_map<CString, CThumbnailList, CThumbnailNameHash, CThumbnailNameEqual> s_mapLists;
+  return s_mapLists;
+}
+
+// The lists that one folder on the disk holds, as a listing of it found them, while the folder's last-write
+// time stays what it was: a list that appears in it or goes changes that time. The time is trusted only once it
+// lies a few seconds in the past, since a change within the same tick of the file system's clock would leave
+// it as it was; until then every request looks for its list.
+struct CFolderLists {
+  Time fl_tmFolder;
+  bool fl_bSettled = false;
+  bool fl_bListed = false;
+  std::unordered_set<CString, CThumbnailNameHash, CThumbnailNameEqual> fl_setNames; // the lists' file names
+};
+constexpr SQUAD FOLDER_LISTS_SETTLE_SECONDS = 2;
+// Folders remembered at most; past it they are forgotten together (each is listed again).
+constexpr size_t MAX_REMEMBERED_FOLDERS = 256;
+
+std::unordered_map<CString, CFolderLists, CThumbnailNameHash, CThumbnailNameEqual> &FolderLists() {
+  static std::unordered_map<CString, CFolderLists, CThumbnailNameHash, CThumbnailNameEqual> s_mapFolders;
+  return s_mapFolders;
+}
+
+// The folders of the lists parsed so far: a parsed list stays in use when its file goes.
+std::unordered_set<CString, CThumbnailNameHash, CThumbnailNameEqual> &FoldersOfParsedLists() {
+  static std::unordered_set<CString, CThumbnailNameHash, CThumbnailNameEqual> s_setFolders;
+  return s_setFolders;
 }
 
 void ApplyThumbnailsPreferences(CBasePreferences *pbp) {
@@ -144,16 +176,65 @@ void ReadList(CThumbnailList &tl) {
   }
 }
 
-// The parsed list of a path: parsed once per run, looked for again on every request while it is missing.
-const CThumbnailList *FindList(const CString &strListPath) {
-  std::vector<CThumbnailList> &atl = Lists();
-  for (const CThumbnailList &tl : atl) {
-    if (tl.tl_strPath.EqualsNoCase(strListPath)) return &tl;
+// What a folder holds of lists, brought up to the folder's time on the disk; null when the folder is not on the
+// disk (then nothing is remembered and every request looks for its list).
+CFolderLists *ListsOfFolder(const CString &strFolder) {
+  Time tmFolder;
+  if (!filGetDiskTime(strFolder, tmFolder)) return nullptr;
+  auto &mapFolders = FolderLists();
+  auto it = mapFolders.find(strFolder);
+  if (it == mapFolders.end()) {
+    if (mapFolders.size() >= MAX_REMEMBERED_FOLDERS) mapFolders.clear();
+    it = mapFolders.emplace(strFolder, CFolderLists()).first;
+    it->second.fl_tmFolder = tmFolder;
   }
+  CFolderLists &fl = it->second;
+  if (fl.fl_tmFolder != tmFolder) {
+    fl.fl_tmFolder = tmFolder;
+    fl.fl_bSettled = false;
+    fl.fl_bListed = false;
+    fl.fl_setNames.clear();
+  }
+  if (!fl.fl_bSettled) {
+    fl.fl_bSettled = timGetSystemTime() - tmFolder >= Time::FromWholeSeconds(FOLDER_LISTS_SETTLE_SECONDS);
+  }
+  // The folder's time was read before it is listed: a list made after that changes the time again.
+  // A folder that could not be read (out of handles, a disk error) stays unlisted: its lists are looked for
+  // one by one, and the next request tries the listing again.
+  if (fl.fl_bSettled && !fl.fl_bListed) {
+    try {
+      CStaticStackArray<CString> astrLists;
+      if (filTryFindFiles(strFolder, "*.thl", astrLists)) {
+        for (const CString &str : astrLists) {
+          if (!strHasSuffix(str, "/")) fl.fl_setNames.insert(strFileNameWithExt(str));
+        }
+        fl.fl_bListed = true;
+      }
+    } catch (const CException &e) {
+      conWarning("%1\n", e.GetMessage());
+      fl.fl_setNames.clear();
+    }
+  }
+  return &fl;
+}
+
+// Whether a folder is known to hold no list, none of its lists parsed before.
+bool HoldsNoList(const CFolderLists *pfl, const CString &strFolder) {
+  return pfl != nullptr && pfl->fl_bListed && pfl->fl_setNames.empty() && !FoldersOfParsedLists().contains(strFolder);
+}
+
+// The parsed list of a path: parsed once per run, looked for again on every request while it is missing (a
+// listing of its folder, still current, tells without looking).
+const CThumbnailList *FindList(const CString &strListPath, const CFolderLists *pfl) {
+  auto &mapLists = Lists();
+  const auto it = mapLists.find(strListPath);
+  if (it != mapLists.end()) return &it->second;
+  if (pfl != nullptr && pfl->fl_bListed && !pfl->fl_setNames.contains(strFileNameWithExt(strListPath))) return nullptr;
   if (!filFileExists(strListPath)) return nullptr;
-  atl.push_back({strListPath, {}});
-  ReadList(atl.back());
-  return &atl.back();
+  CThumbnailList &tl = mapLists.emplace(strListPath, CThumbnailList{strListPath, {}}).first->second;
+  FoldersOfParsedLists().insert(strFileDir(strListPath));
+  ReadList(tl);
+  return &tl;
 }
 
 BOOL IsPowerOfTwo(PIX pix) { return pix > 0 && (pix & (pix - 1)) == 0; }
@@ -243,11 +324,46 @@ CThumbnailsDirectory *NewDirectory(const CString &strFolder, ULONG ulHash, INDEX
   return ptbd;
 }
 
+void IndexThumbnails(CThumbnailsDirectory &tbd) {
+  const CDynamicContainer<CThumbnail> &ctbn = tbd.tbd_ctbnThumbnails;
+  tbd.tbd_mapFirstByName.clear();
+  tbd.tbd_mapFirstByName.reserve(size_t(ctbn.Count()));
+  for (INDEX i = 0; i < ctbn.Count(); i++) {
+    if (ctbn[i] != nullptr) tbd.tbd_mapFirstByName.emplace(ctbn[i]->tbn_strFile, i);
+  }
+  tbd.tbd_ctIndexed = ctbn.Count();
+}
+
+// The place of the first thumbnail of the file, or -1.
+INDEX FirstThumbnailOf(CThumbnailsDirectory &tbd, const CString &strFile) {
+  const CDynamicContainer<CThumbnail> &ctbn = tbd.tbd_ctbnThumbnails;
+  if (tbd.tbd_ctIndexed != ctbn.Count()) IndexThumbnails(tbd);
+  auto it = tbd.tbd_mapFirstByName.find(strFile);
+  if (it == tbd.tbd_mapFirstByName.end()) return -1;
+  const INDEX i = it->second;
+  if (i < ctbn.Count() && ctbn[i] != nullptr && ctbn[i]->tbn_strFile.EqualsNoCase(strFile)) return i;
+  IndexThumbnails(tbd);
+  it = tbd.tbd_mapFirstByName.find(strFile);
+  return it == tbd.tbd_mapFirstByName.end() ? -1 : it->second;
+}
+
+void AddThumbnail(CThumbnailsDirectory &tbd, CThumbnail *ptbn) {
+  CDynamicContainer<CThumbnail> &ctbn = tbd.tbd_ctbnThumbnails;
+  const bool bIndexCurrent = tbd.tbd_ctIndexed == ctbn.Count();
+  ctbn.Add(ptbn);
+  if (!bIndexCurrent) return;
+  tbd.tbd_mapFirstByName.emplace(ptbn->tbn_strFile, ctbn.Count() - 1);
+  tbd.tbd_ctIndexed = ctbn.Count();
+}
+
 // A thumbnail whose time cannot be read is passed over; an outdated one is removed when thumbnails are made
 // on demand. Null when the folder has none for the file.
 CThumbnail *FindThumbnail(CThumbnailsDirectory &tbd, const CString &strFile, BOOL bAutoCache) {
   CDynamicContainer<CThumbnail> &ctbn = tbd.tbd_ctbnThumbnails;
-  for (INDEX i = 0; i < ctbn.Count(); i++) {
+  const INDEX iFirst = FirstThumbnailOf(tbd, strFile);
+  if (iFirst < 0) return nullptr;
+  // Past the first one, only a thumbnail whose time could not be read leads on to another of the same file.
+  for (INDEX i = iFirst; i < ctbn.Count(); i++) {
     CThumbnail *ptbn = ctbn[i];
     if (ptbn == nullptr || !ptbn->tbn_strFile.EqualsNoCase(strFile)) continue;
     Time tmFile;
@@ -260,6 +376,8 @@ CThumbnail *FindThumbnail(CThumbnailsDirectory &tbd, const CString &strFile, BOO
     if (tmFile == ptbn->tbn_tmFileTime || !bAutoCache) return ptbn;
     ctbn.Delete(i);
     memDelete(ptbn);
+    // The places after it moved: the index is built again at the next request.
+    tbd.tbd_ctIndexed = -1;
     return nullptr;
   }
   return nullptr;
@@ -290,6 +408,16 @@ CThumbnail *MakeThumbnail(const CString &strFile, const CString &strResource, PI
 // ---------------------------------------------------------------------------------------------------------
 // The records.
 
+// FNV-1a over the bytes as the file layer compares them.
+size_t CThumbnailNameHash::operator()(const CString &strName) const {
+  size_t h = 14695981039346656037ULL;
+  for (const char *pch = strName.ConstData(); *pch != 0; pch++) {
+    h ^= size_t(UBYTE(strLowerChar(*pch)));
+    h *= 1099511628211ULL;
+  }
+  return h;
+}
+
 CThumbnailsDirectory::CThumbnailsDirectory() { tbd_ctbnThumbnails.ssa_ctGrowStep = 16; }
 
 CThumbnailsDirectory::CThumbnailsDirectory(const CThumbnailsDirectory &tbd) : CThumbnailsDirectory() { *this = tbd; }
@@ -305,6 +433,8 @@ CThumbnailsDirectory &CThumbnailsDirectory::operator=(const CThumbnailsDirectory
   tbd_ulHash = tbd.tbd_ulHash;
   tbd_strHashFileName = tbd.tbd_strHashFileName;
   tbd_bChanged = tbd.tbd_bChanged;
+  tbd_mapFirstByName.clear();
+  tbd_ctIndexed = -1;
   return *this;
 }
 
@@ -313,6 +443,8 @@ CThumbnailsDirectory::~CThumbnailsDirectory() { DeleteThumbnails(); }
 void CThumbnailsDirectory::DeleteThumbnails() {
   for (INDEX i = 0; i < tbd_ctbnThumbnails.Count(); i++) memDelete(tbd_ctbnThumbnails[i]);
   tbd_ctbnThumbnails.Clear();
+  tbd_mapFirstByName.clear();
+  tbd_ctIndexed = -1;
 }
 
 CThumbnailsBase::CThumbnailsBase() { tbnb_ctbdThumbnailDirectories.ssa_ctGrowStep = 16; }
@@ -346,8 +478,11 @@ void guiRegisterThumbnailPreferences() {
 void guiResolveThumbnailSource(const CString &strPath, CString &strFile, CString &strResource) {
   strFile = "";
   strResource = "";
-  CString strFilePart, strResourcePart;
-  resSplitResourcePath(strPath, strFilePart, strResourcePart);
+  // Most items are plain files: their path is the file part as it is, without a copy.
+  const bool bResourcePath = std::strchr(strPath.ConstData(), '|') != nullptr;
+  CString strFilePartCopy, strResourcePart;
+  if (bResourcePath) resSplitResourcePath(strPath, strFilePartCopy, strResourcePart);
+  const CString &strFilePart = bResourcePath ? strFilePartCopy : strPath;
   if (strResourcePart.Length() != 0) {
     Ptr<CResource> prs;
     try {
@@ -360,8 +495,17 @@ void guiResolveThumbnailSource(const CString &strPath, CString &strFile, CString
     strResource = strResourcePart;
     if (strFile.Length() != 0) return;
   }
-  const CString strListPath = strNoExt(strFilePart) + ".thl";
-  const CThumbnailList *ptl = FindList(strListPath);
+  // The file layer takes "\\" for "/": an item spelled with it belongs to the folder it names, not to the root.
+  const bool bBackslashes = std::strchr(strFilePart.ConstData(), '\\') != nullptr;
+  CString strSlashedCopy;
+  if (bBackslashes) {
+    strSlashedCopy = strFilePart;
+    strSlashedCopy.ReplaceAllCase("\\", "/");
+  }
+  const CString &strListFile = bBackslashes ? strSlashedCopy : strFilePart;
+  const CString strFolder = strFileDir(strListFile);
+  const CFolderLists *pfl = ListsOfFolder(strFolder);
+  const CThumbnailList *ptl = HoldsNoList(pfl, strFolder) ? nullptr : FindList(strNoExt(strListFile) + ".thl", pfl);
   if (ptl != nullptr) {
     for (const CThumbnailListLine &tll : ptl->tl_atllLines) {
       if (!tll.tll_strItem.EqualsNoCase(strPath)) continue;
@@ -370,6 +514,8 @@ void guiResolveThumbnailSource(const CString &strPath, CString &strFile, CString
       return;
     }
   }
+  // The suffix test first spares a copy of the extension for most items.
+  if (!strHasSuffix(strPath, ".tex") && !strHasSuffix(strPath, ".tga")) return;
   const CString strExt = strFileExt(strPath);
   if (strExt.EqualsNoCase(".tex") || strExt.EqualsNoCase(".tga")) strFile = strPath;
 }
@@ -413,7 +559,7 @@ CThumbnail *guiGetThumbnail(const CString &strPath) {
     if (!ptbnp->tbnp_bAutoCache) return nullptr;
     ptbn = MakeThumbnail(strFile, strResource, ptbnp->tbnp_pixThumbSize);
     if (ptbn == nullptr) return nullptr;
-    ptbd->tbd_ctbnThumbnails.Add(ptbn);
+    AddThumbnail(*ptbd, ptbn);
     ptbd->tbd_bChanged = 1;
   }
   ptbn->tbn_uqLastUsed = uqNow;
@@ -476,4 +622,6 @@ void guiFreeThumbnailCache() {
   memDelete(Base());
   Base() = nullptr;
   Lists().clear();
+  FolderLists().clear();
+  FoldersOfParsedLists().clear();
 }

@@ -23,6 +23,9 @@
 #include "core/resources/SmartObject.h"
 #include "gui/core/BasePreferences.h"
 
+#include <cstddef>
+#include <unordered_map>
+
 class CTexture;
 
 using PIX = SLONG;
@@ -49,6 +52,14 @@ public:
   UQUAD tbn_uqLastUsed = 0;      // not stored: the use stamp of the last request that returned or made it
 };
 
+// File names as the file layer compares them: without regard to case.
+struct CThumbnailNameHash {
+  size_t operator()(const CString &strName) const;
+};
+struct CThumbnailNameEqual {
+  bool operator()(const CString &str1, const CString &str2) const { return str1.EqualsNoCase(str2); }
+};
+
 // The thumbnails of the texture files of one folder; it owns them.
 class CThumbnailsDirectory {
   MD_DECLARE_STRUCT(CThumbnailsDirectory)
@@ -58,6 +69,11 @@ public:
   ULONG tbd_ulHash = 0;         // strHash of the folder (without case)
   CString tbd_strHashFileName;  // its cache file
   ULONG tbd_bChanged = 1;       // made in this run or given a new thumbnail: a writer would save it
+  // Not stored: the place of the first thumbnail of each file, so that a request needs no walk over the
+  // folder's thumbnails. It stands for the thumbnails as they were when it was built with tbd_ctIndexed of
+  // them; the cache builds it again when the count differs or a place no longer holds its file.
+  std::unordered_map<CString, INDEX, CThumbnailNameHash, CThumbnailNameEqual> tbd_mapFirstByName;
+  INDEX tbd_ctIndexed = -1;
 
   CThumbnailsDirectory();
   CThumbnailsDirectory(const CThumbnailsDirectory &tbd);

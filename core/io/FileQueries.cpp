@@ -21,16 +21,27 @@ namespace {
 
 bool IsModuleName(const CString &strName) { return strFileExt(strName).EqualsNoCase(".module"); }
 
+// A question to the host about an engine path on the disk: asked of the path as spelled first, which names the
+// file whenever it exists under that spelling, and only then of the path with its case resolved (the dearer
+// part, a question per component). False when the path names nothing on the disk or the host says no.
+template <class FAsk> bool AskDisk(const CString &strName, FAsk fAsk) {
+  const CString strSpelled = filGetSystemPathAsSpelled(strName);
+  if (!filIsHostPath(strSpelled)) return false;
+  if (fAsk(strSpelled)) return true;
+  const CString strResolved = sysResolvePathCase(strSpelled);
+  // Compared with case: the resolved path differs from the spelled one by case alone.
+  return strCompare(strResolved, strSpelled) != 0 && fAsk(strResolved);
+}
+
 // The attributes of an engine path on the disk; false when it names nothing there.
 bool GetDiskAttributes(const CString &strName, ULONG &ulAttributes) {
-  const CString strSystem = filGetSystemPath(strName);
-  if (!filIsHostPath(strSystem)) return false;
-  return sysGetFileAttributes(filStripTrailingSlash(strSystem), ulAttributes);
+  return AskDisk(strName, [&](const CString &strSystem) {
+    return sysGetFileAttributes(filStripTrailingSlash(strSystem), ulAttributes) != FALSE;
+  });
 }
 
 bool GetDiskSize(const CString &strName, SQUAD &sqSize) {
-  const CString strSystem = filGetSystemPath(strName);
-  return filIsHostPath(strSystem) && sysGetFileSize(strSystem, sqSize);
+  return AskDisk(strName, [&](const CString &strSystem) { return sysGetFileSize(strSystem, sqSize) != FALSE; });
 }
 
 bool GetArchiveSize(const CString &strName, SQUAD &sqSize) {
@@ -41,9 +52,10 @@ bool GetArchiveSize(const CString &strName, SQUAD &sqSize) {
 }
 
 bool GetDiskTime(const CString &strName, Time &tm) {
-  const CString strSystem = filGetSystemPath(strName);
   UQUAD uqFileTime = 0;
-  if (!filIsHostPath(strSystem) || !sysGetFileWriteTime(strSystem, uqFileTime)) return false;
+  if (!AskDisk(strName, [&](const CString &strSystem) { return sysGetFileWriteTime(strSystem, uqFileTime) != FALSE; })) {
+    return false;
+  }
   tm = timFileTimeToTime(uqFileTime);
   return true;
 }
@@ -85,13 +97,16 @@ template <class T> void GrowWith(CStaticStackArray<T> &a) {
   if (a.Count() == a.ssa_ctAllocated) a.ssa_ctGrowStep = std::max(a.ssa_ctGrowStep, a.Count());
 }
 
-void ListDisk(const CString &strDir, const CString &strPattern, CStaticStackArray<CListedEntry> &aleOut) {
+// FALSE when the folder could not be read (nothing of it is listed then); a folder that is not on the disk
+// is not a failure of its own.
+bool ListDisk(const CString &strDir, const CString &strPattern, CStaticStackArray<CListedEntry> &aleOut) {
   CString strSystem = filGetSystemPath(strDir);
   if (!strSystem.IsEmpty() && !strHasSuffix(strSystem, "/")) strSystem += "/";
   const CString strEngineDir = strSystem.GetChar(0) == '<' ? strDir : filGetEnginePath(strSystem);
 
+  // Kinds only: a listing tells files from folders, and the identities of folders guard the recursive walk.
   CStaticStackArray<CHostDirEntry> ahde;
-  if (filIsHostPath(strSystem)) sysListDirectory(strSystem, ahde);
+  const bool bListed = !filIsHostPath(strSystem) || sysListDirectoryKinds(strSystem, ahde);
   for (const CHostDirEntry &hde : ahde) {
     // Windows never lists a name that ends with a dot.
     if (strHasSuffix(hde.hde_strName, ".")) continue;
@@ -104,7 +119,7 @@ void ListDisk(const CString &strDir, const CString &strPattern, CStaticStackArra
     aleOut.Push(le);
   }
 
-  if (!strDir.EqualsNoCase("Bin/")) return;
+  if (!strDir.EqualsNoCase("Bin/")) return bListed;
   CStaticStackArray<CHostDirEntry> ahdeModules;
   const CString strBinary = filGetSystemPath(filGetBinarySoftPath());
   if (filIsHostPath(strBinary)) sysListDirectory(strBinary, ahdeModules);
@@ -114,6 +129,7 @@ void ListDisk(const CString &strDir, const CString &strPattern, CStaticStackArra
     le.le_strPath = "Bin/" + strFileName(hde.hde_strName) + ".module";
     aleOut.Push(le);
   }
+  return bListed;
 }
 
 bool ContainsNoCase(const CStaticStackArray<CString> &astr, const CString &str) {
@@ -195,6 +211,20 @@ Time filGetFileTime_t(const CString &strName) {
   throw CFileException("(filGetFileTime_t): Could not open file.", filGetSystemPath(strName));
 }
 
+BOOL filGetDiskTime(const CString &strName, Time &tmChanged) { return GetDiskTime(strName, tmChanged); }
+
+BOOL filGetDiskFileFacts(const CString &strName, SQUAD &sqSize, BOOL &bReadOnly, Time &tmChanged) {
+  CHostFileFacts hff;
+  if (!AskDisk(strName, [&](const CString &strSystem) { return sysGetFileFacts(strSystem, hff) != FALSE; })) {
+    return FALSE;
+  }
+  if (hff.hff_ulAttributes & SFA_DIRECTORY) return FALSE;
+  sqSize = hff.hff_sqSize;
+  bReadOnly = (hff.hff_ulAttributes & SFA_READONLY) != 0;
+  tmChanged = timFileTimeToTime(hff.hff_uqWriteTime);
+  return TRUE;
+}
+
 SQUAD filGetDiskFreeSpace(const CString &strPath) {
   CString strExisting = strPath;
   for (INDEX i = 0; i < 100 && !filFileExists(strExisting); i++) {
@@ -214,12 +244,15 @@ SQUAD filGetDiskFreeSpace(const CString &strPath) {
   return sqFree;
 }
 
-CStaticStackArray<CString> filFindFiles(const CString &strDir, const CString &strPattern) {
-  if (IsDriveList(strDir)) return ListDrives();
+BOOL filTryFindFiles(const CString &strDir, const CString &strPattern, CStaticStackArray<CString> &astrResult) {
+  astrResult.Clear();
+  if (IsDriveList(strDir)) {
+    astrResult = ListDrives();
+    return TRUE;
+  }
 
   CStaticStackArray<CListedEntry> ale;
-  ListDisk(strDir, strPattern, ale);
-  CStaticStackArray<CString> astrResult;
+  const bool bListed = ListDisk(strDir, strPattern, ale);
   astrResult.Resize(ale.Count());
   for (const CListedEntry &le : ale) astrResult.Push(le.le_strPath);
 
@@ -230,6 +263,12 @@ CStaticStackArray<CString> filFindFiles(const CString &strDir, const CString &st
   }
   RemoveNamesOnDisk(astrArchive, astrResult);
   for (const CString &str : astrArchive) astrResult.Push(str);
+  return bListed;
+}
+
+CStaticStackArray<CString> filFindFiles(const CString &strDir, const CString &strPattern) {
+  CStaticStackArray<CString> astrResult;
+  filTryFindFiles(strDir, strPattern, astrResult);
   return astrResult;
 }
 

@@ -15,6 +15,7 @@
 #include "core/platform/Process.h"
 #include "core/platform/ProgramInfo.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -69,13 +70,33 @@ CString MapModuleName(const CString &strPath) {
 }
 
 // The host path of an absolute engine path without its "$".
-CString AbsoluteSystemPath(const CString &strPath) {
-  if (!IsDriveShaped(strPath)) return sysResolvePathCase(strPath);
+CString AbsoluteSystemPath(const CString &strPath, bool bResolveCase) {
+  if (!IsDriveShaped(strPath)) return bResolveCase ? sysResolvePathCase(strPath) : strPath;
   CString strDriveRoot;
   // A drive without a mapping keeps its Windows shape, which filIsHostPath refuses.
   if (!sysGetDriveRoot(strPath.GetChar(0), strDriveRoot)) return strPath;
   const CString strRest = strPath.Length() > 2 ? strMid(strPath, 2, strPath.Length()) : CString("/");
-  return sysResolvePathCase(strDriveRoot + strRest);
+  return bResolveCase ? sysResolvePathCase(strDriveRoot + strRest) : strDriveRoot + strRest;
+}
+
+CString SystemPath(const CString &strEnginePath, bool bResolveCase) {
+  // Copies only where the path changes: a question about a file asks this first, many thousand times in a
+  // listing.
+  const CString *pstrPath = &strEnginePath;
+  CString strChanged;
+  if (std::strchr(strEnginePath.ConstData(), '\\') != nullptr) {
+    strChanged = WithSlashes(strEnginePath);
+    pstrPath = &strChanged;
+  }
+  if (strHasSuffix(*pstrPath, ".module") && strFileExt(*pstrPath).EqualsNoCase(".module")) {
+    strChanged = MapModuleName(*pstrPath);
+    pstrPath = &strChanged;
+  }
+  const CString &strPath = *pstrPath;
+  if (strPath.GetChar(0) == '$') return AbsoluteSystemPath(strMid(strPath, 1, strPath.Length()), bResolveCase);
+  const CString strSystem = Paths().fsp_strRoot + strPath;
+  if (!bResolveCase || !filIsHostPath(strSystem)) return strSystem;
+  return sysResolvePathCase(strSystem);
 }
 
 // Finds the root candidate: the parent of the first folder named "Bin" among the program folder and the two
@@ -175,14 +196,9 @@ CString filGetApplicationPath() {
   return filGetEnginePath(paths.fsp_strBinaryHardPath + paths.fsp_strBinaryName);
 }
 
-CString filGetSystemPath(const CString &strEnginePath) {
-  CString strPath = WithSlashes(strEnginePath);
-  if (strFileExt(strPath).EqualsNoCase(".module")) strPath = MapModuleName(strPath);
-  if (strPath.GetChar(0) == '$') return AbsoluteSystemPath(strMid(strPath, 1, strPath.Length()));
-  const CString strSystem = Paths().fsp_strRoot + strPath;
-  if (!filIsHostPath(strSystem)) return strSystem;
-  return sysResolvePathCase(strSystem);
-}
+CString filGetSystemPath(const CString &strEnginePath) { return SystemPath(strEnginePath, true); }
+
+CString filGetSystemPathAsSpelled(const CString &strEnginePath) { return SystemPath(strEnginePath, false); }
 
 CString filGetEnginePath(const CString &strSystemPath) {
   CString strPath = WithSlashes(strSystemPath);

@@ -70,6 +70,13 @@ BOOL filIsReadOnly(const CString &strName);
 SQUAD filGetFileSize(const CString &strName);
 // The time of the last change; throws a CFileException when the file is found nowhere.
 Time filGetFileTime_t(const CString &strName);
+// The last-write time of a file or folder on the disk (never the archives); false when the disk holds nothing
+// there that can be opened for reading. One question to the host when the path is spelled as on the disk.
+BOOL filGetDiskTime(const CString &strName, Time &tmChanged);
+// The size, read-only mark and last-write time of a file on the disk (never the archives) that can be opened
+// for reading, in one question to the host when the path is spelled as on the disk; false for a folder or when
+// the disk holds no such file. A listing asks this of each of its files.
+BOOL filGetDiskFileFacts(const CString &strName, SQUAD &sqSize, BOOL &bReadOnly, Time &tmChanged);
 // Bytes free for the caller on the volume of a path (its nearest existing parent); 0 on failure.
 SQUAD filGetDiskFreeSpace(const CString &strPath);
 
@@ -79,6 +86,9 @@ SQUAD filGetDiskFreeSpace(const CString &strPath);
 // directories end with "/"), then for "Bin/" the modules, then the archive's directories and files that the
 // disk does not hold. "$/" lists the drives ("$C:/", "$Z:/").
 CStaticStackArray<CString> filFindFiles(const CString &strDir, const CString &strPattern);
+// The same listing into the list; FALSE when the folder is on the disk but could not be read (a missing
+// folder too), so that a caller that remembers the listing can tell an empty folder from a failed one.
+BOOL filTryFindFiles(const CString &strDir, const CString &strPattern, CStaticStackArray<CString> &astrResult);
 // Replaces the list's contents with the fixed drives, "$C:/" and so on (what filFindFiles lists for "$/").
 void filGetDrives(CStaticStackArray<CString> &astrDrives);
 // Appends every file below a directory, on the disk and in the archives, whose name with extension matches.

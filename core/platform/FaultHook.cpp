@@ -39,6 +39,7 @@ bool ParseOperation(const std::string &str, FaultOperation &eOperation) {
   else if (str == "rename") eOperation = FOP_RENAME;
   else if (str == "delete") eOperation = FOP_DELETE;
   else if (str == "mkdir") eOperation = FOP_MKDIR;
+  else if (str == "list") eOperation = FOP_LIST;
   else return false;
   return true;
 }

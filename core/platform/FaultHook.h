@@ -1,12 +1,13 @@
 #pragma once
 // The one fault hook for tests of what happens when the disk fails: the disk streams, the file changes
 // (delete, rename, a new folder) and the registry files ask it before each write, rename, delete or folder
-// creation, and fail as told. It is built into every program and does nothing unless rules are set, so a test
+// creation, the folder listings before each reading of a folder, and fail as told. It is built into every program and does nothing unless rules are set, so a test
 // can make the real program, run as a child process, fail at a chosen point.
 //
 // Rules come from the environment variable TELMORA_FAULTS (read at the first question) or from
 // sysSetFaultRules. Rules are separated by ";"; each is "<operation>:<n>:<error>:<pattern>":
-//   operation  "write", "rename", "delete" or "mkdir" (the creation of a folder)
+//   operation  "write", "rename", "delete", "mkdir" (the creation of a folder) or "list" (the reading of a
+//              folder's entries)
 //   n          the rule fails the n-th operation of its kind (counted from 1) on a host path that matches
 //   error      "diskfull", "denied" or "io"; or "kill": the process ends there at once, as a kill -9 ends it
 //              (exit status 137, nothing flushed), to test what an interrupted run leaves
@@ -26,6 +27,7 @@ enum FaultOperation : INDEX {
   FOP_DELETE = 2,
   FOP_SPACE = 3,
   FOP_MKDIR = 4,
+  FOP_LIST = 5,
 };
 
 // The errno value (ENOSPC, EACCES or EIO) to fail this operation with, or 0 to go on.

@@ -45,8 +45,22 @@ BOOL sysCopyFile(const CString &strFrom, const CString &strTo);
 // The entries of a folder except "." and "..", in the order the host gives them; symbolic links are reported,
 // never entered.
 BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries);
+// The same entries with less said of each, for listings that only tell files from folders: the attributes
+// hold SFA_DIRECTORY and SFA_LINK alone, and the identity is that of folders (0 for anything else). The host
+// is asked about an entry only when the folder's listing does not tell its kind (a link, or a file system that
+// lists no kinds), so a folder of many thousand files is read without a question per file.
+BOOL sysListDirectoryKinds(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries);
 // Bytes available to the caller on the volume that holds the path.
 BOOL sysGetDiskFreeSpace(const CString &strPath, SQUAD &sqFree);
+// What one question tells of a file that can be opened for reading (symbolic links followed).
+struct CHostFileFacts {
+  ULONG hff_ulAttributes = 0; // SFA_DIRECTORY and SFA_READONLY of what the path leads to
+  SQUAD hff_sqSize = 0;
+  UQUAD hff_uqWriteTime = 0;  // the last-write time as a Win32 file time
+};
+// The facts of a file (or folder) that can be opened for reading. Where the permission bits already say that
+// it can, the host is asked once and nothing is opened; a name that leads to a pipe never waits for a writer.
+BOOL sysGetFileFacts(const CString &strPath, CHostFileFacts &hff);
 // The size of a regular file that can be opened for reading.
 BOOL sysGetFileSize(const CString &strPath, SQUAD &sqSize);
 // The last-write time of a file that can be opened for reading, as a Win32 file time (100-ns ticks since

@@ -7,6 +7,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/meta/MetaFileWriter.h"
+#include "core/platform/FaultHook.h"
 #include "core/resources/MetaFileType.h"
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceStock.h"
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -38,6 +40,7 @@ protected:
     tct_ptbnp->tbnp_bAutoCache = TRUE;
   }
   void TearDown() override {
+    sysSetFaultRules(nullptr);
     guiFreeThumbnailCache();
     resFreeUnusedStock();
     StopEngineGui();
@@ -170,6 +173,84 @@ TEST_F(ThumbnailCacheTest, AListIsReadOnceButLookedForUntilItExists) {
   EXPECT_EQ(Source("Props/Barrel.mdl"), "Props/Barrel.tex#");
   WriteText("Props/Barrel.thl", "Props/Barrel.mdl Props/Changed.tex \"\"\n");
   EXPECT_EQ(Source("Props/Barrel.mdl"), "Props/Barrel.tex#");
+}
+
+TEST_F(ThumbnailCacheTest, ListsAddedToAFolderLongUnchangedAreFoundAndAParsedOneOutlivesItsFile) {
+  // A folder last changed long ago is listed once and trusted while its time stays.
+  const auto Settle = [&] {
+    const std::filesystem::path pathFolder(HostPath("Props"));
+    std::filesystem::last_write_time(pathFolder, std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60));
+  };
+  WriteText("Props/Readme.txt", "");
+  Settle();
+  EXPECT_EQ(Source("Props/Barrel.mdl"), "#");
+  EXPECT_EQ(Source("Props/Barrel.mdl"), "#");
+  // Added under another case, the list changes the folder and is found at the next request.
+  WriteText("Props/BARREL.THL", "Props/Barrel.mdl Props/Barrel.tex \"\"\n");
+  EXPECT_EQ(Source("Props/Barrel.mdl"), "Props/Barrel.tex#");
+  // With one list in the folder, another item's missing list is still missing; added, it is found.
+  Settle();
+  EXPECT_EQ(Source("Props/Crate.mdl"), "#");
+  WriteText("Props/Crate.thl", "Props/Crate.mdl Props/Crate.tex \"\"\n");
+  EXPECT_EQ(Source("Props/Crate.mdl"), "Props/Crate.tex#");
+  // A list read once stays in use after its file goes, as it did before the folder was listed again.
+  std::filesystem::remove(HostPath("Props/BARREL.THL"));
+  std::filesystem::remove(HostPath("Props/Crate.thl"));
+  Settle();
+  EXPECT_EQ(Source("Props/Barrel.mdl"), "Props/Barrel.tex#");
+  EXPECT_EQ(Source("Props/Crate.mdl"), "Props/Crate.tex#");
+}
+
+TEST_F(ThumbnailCacheTest, AFolderThatCannotBeListedStillHasItsListsFound) {
+  WriteText("Props/Barrel.thl", "Props/Barrel.mdl Props/Barrel.tex \"\"\n");
+  WriteText("Props/Crate.thl", "Props/Crate.mdl Props/Crate.tex \"\"\n");
+  std::filesystem::last_write_time(HostPath("Props"), std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60));
+  // The folder's time is read, then its reading fails (as when the process is out of handles).
+  sysSetFaultRules("list:1:io:*/Props/");
+  EXPECT_EQ(Source("Props/Barrel.mdl"), "Props/Barrel.tex#");
+  sysSetFaultRules(nullptr);
+  // The failed listing was not remembered as a folder without lists.
+  EXPECT_EQ(Source("Props/Crate.mdl"), "Props/Crate.tex#");
+}
+
+TEST_F(ThumbnailCacheTest, AnItemSpelledWithBackslashesFindsTheListOfItsFolder) {
+  WriteText("Props/Barrel.thl", "Props\\Barrel.mdl Props/Barrel.tex \"\"\n");
+  // The root holds no list and is long unchanged: its listing is trusted.
+  std::filesystem::last_write_time(gtf_tdPrefix.Path(),
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::seconds(60));
+  EXPECT_EQ(Source("Root.mdl"), "#");
+  EXPECT_EQ(Source("Props\\Barrel.mdl"), "Props/Barrel.tex#");
+}
+
+TEST_F(ThumbnailCacheTest, AChangedTextureIsMadeAgainAndTheOthersOfItsFolderAreStillFound) {
+  SaveTexture("Tex/a.tex", 16, 16);
+  SaveTexture("Tex/b.tex", 16, 16);
+  SaveTexture("Tex/c.tex", 16, 16);
+  ASSERT_NE(guiGetThumbnail("Tex/a.tex"), nullptr);
+  CThumbnail *ptbnB = guiGetThumbnail("Tex/b.tex");
+  CThumbnail *ptbnC = guiGetThumbnail("Tex/c.tex");
+  ASSERT_NE(ptbnB, nullptr);
+  ASSERT_NE(ptbnC, nullptr);
+  // The first one changes on the disk (a later time, another size): its thumbnail is made again, and the two
+  // after it, moved up a place, are still the ones made before.
+  resFreeUnusedStock();
+  SaveTexture("Tex/a.tex", 32, 32);
+  std::filesystem::last_write_time(HostPath("Tex/a.tex"),
+                                   std::filesystem::last_write_time(HostPath("Tex/a.tex")) + std::chrono::seconds(10));
+  CThumbnail *ptbnA = guiGetThumbnail("TEX/A.TEX");
+  ASSERT_NE(ptbnA, nullptr);
+  EXPECT_EQ(ptbnA->tbn_ptxTexture->GetWidth(), 32);
+  EXPECT_EQ(guiGetThumbnail("tex/B.tex"), ptbnB);
+  EXPECT_EQ(guiGetThumbnail("Tex/c.TEX"), ptbnC);
+  ASSERT_EQ(FolderCount(), 1);
+  EXPECT_EQ(Folder(0)->tbd_ctbnThumbnails.Count(), 3);
+  EXPECT_EQ(Folder(0)->tbd_ctbnThumbnails[2], ptbnA);
+  // A file that went: its time cannot be read, an error says so and no thumbnail comes back.
+  std::filesystem::remove(HostPath("Tex/b.tex"));
+  CLogWatch lw;
+  EXPECT_EQ(guiGetThumbnail("Tex/b.tex"), nullptr);
+  EXPECT_EQ(lw.Count(CMT_ERROR, ""), 1);
+  EXPECT_EQ(guiGetThumbnail("Tex/c.tex"), ptbnC);
 }
 
 TEST_F(ThumbnailCacheTest, AResourceIsLookedUpInTheListOfItsFileUnderTheWholePath) {

@@ -4,11 +4,14 @@
 
 #include "core/base/Console.h"
 #include "core/io/LocaleTables.h"
+#include "core/platform/FaultHook.h"
 #include "core/base/StaticStackArray.h"
 #include "core/testing/TextArrays.h"
 #include "core/testing/ThrownMessage.h"
 
 #include <chrono>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <filesystem>
 #include <vector>
 
@@ -98,6 +101,23 @@ TEST_F(FileSystemTest, ListingMatchesWildcardsAgainstEnginePaths) {
   const std::vector<std::string> astrExpected = {"Data/Sub/Deeper/e.txt", "Data/Sub/d.txt", "Data/a.txt",
                                                  "Data/b.TXT"};
   EXPECT_EQ(tstSortedTexts(astrAll), astrExpected);
+}
+
+TEST_F(FileSystemTest, AFolderThatCannotBeReadIsReportedApartFromAnEmptyOne) {
+  Write("Game/Data/Empty/.keep", "");
+  fs::remove(Root() + "Data/Empty/.keep");
+  Write("Game/Data/Full/a.thl", "");
+  CStaticStackArray<CString> astr;
+  EXPECT_TRUE(filTryFindFiles("Data/Empty/", "*", astr));
+  EXPECT_EQ(astr.Count(), 0);
+  // Out of handles while the folder is there: the listing fails once, then reads the folder again.
+  sysSetFaultRules("list:1:io:*/Data/Full/");
+  EXPECT_FALSE(filTryFindFiles("Data/Full/", "*.thl", astr));
+  EXPECT_EQ(astr.Count(), 0);
+  EXPECT_TRUE(filTryFindFiles("Data/Full/", "*.thl", astr));
+  EXPECT_EQ(tstSortedTexts(astr), std::vector<std::string>{"Data/Full/a.thl"});
+  sysSetFaultRules(nullptr);
+  EXPECT_FALSE(filTryFindFiles("Data/Missing/", "*", astr));
 }
 
 TEST_F(FileSystemTest, RecursiveListingSurvivesALinkToItsOwnParent) {
@@ -336,6 +356,31 @@ TEST_F(FileSystemTest, FileTimesAndSizesComeFromTheDisk) {
   EXPECT_EQ(filGetFileTime_t("data/T.txt").GetWholeSeconds(), 1577836800);
   EXPECT_EQ(filGetFileSize("Data/t.txt"), 5);
   EXPECT_EQ(filGetFileSize("Data/"), -1);
+}
+
+TEST_F(FileSystemTest, APipeAndAnUnreadableFileAreAnsweredWithoutWaiting) {
+  Write("Game/Data/x.txt", "");
+  // A pipe without a writer: opening it to read its time would wait for a writer that never comes.
+  ASSERT_EQ(mkfifo((Root() + "Data/Pipe").c_str(), 0644), 0);
+  fs::last_write_time(Root() + "Data/Pipe", std::chrono::file_clock::from_sys(std::chrono::sys_seconds(std::chrono::seconds(1577836800))));
+  EXPECT_EQ(filGetFileTime_t("data/PIPE").GetWholeSeconds(), 1577836800);
+  EXPECT_EQ(filGetFileSize("Data/Pipe"), 0);
+  // A file nobody may read has no size or time, found under any spelling; a privileged user reads it still.
+  Write("Game/Data/Locked.txt", "123");
+  fs::permissions(Root() + "Data/Locked.txt", fs::perms::none);
+  const bool bPrivileged = geteuid() == 0;
+  EXPECT_EQ(filGetFileSize("data/locked.TXT"), bPrivileged ? 3 : -1);
+  SQUAD sqSize = 0;
+  BOOL bReadOnly = FALSE;
+  Time tm;
+  EXPECT_EQ(filGetDiskFileFacts("Data/Locked.txt", sqSize, bReadOnly, tm) != FALSE, bPrivileged);
+  fs::permissions(Root() + "Data/Locked.txt", fs::perms::owner_read);
+  ASSERT_TRUE(filGetDiskFileFacts("DATA/locked.txt", sqSize, bReadOnly, tm));
+  EXPECT_EQ(sqSize, 3);
+  EXPECT_TRUE(bReadOnly);
+  // A folder is no file.
+  EXPECT_FALSE(filGetDiskFileFacts("Data/", sqSize, bReadOnly, tm));
+  EXPECT_TRUE(filGetDiskTime("data/", tm));
 }
 
 TEST_F(FileSystemTest, TextRoundTripsAsUTF8) {

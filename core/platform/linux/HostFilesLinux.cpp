@@ -211,16 +211,27 @@ bool FindNameNoCase(const std::string &strFolderGiven, const std::string &strNam
   return true;
 }
 
-// The status of a file read through a handle opened for reading, as the size and time queries read it. On
-// failure errno says why.
-bool StatOpenedFile(const char *strPath, struct stat &st) {
-  const int fd = open(strPath, O_RDONLY);
+// Whether the permission bits alone show that this process may read a file. A "no" is not final (another
+// group of the process, privileges): the caller then asks by opening. Both group and other must allow it for
+// someone else's file, since which of the two applies depends on groups not looked at here.
+bool ReadableByPermissions(const struct stat &st) {
+  static const uid_t s_uid = geteuid();
+  static const gid_t s_gid = getegid();
+  if (st.st_uid == s_uid) return (st.st_mode & S_IRUSR) != 0;
+  if (st.st_gid == s_gid && (st.st_mode & S_IRGRP) != 0) return true;
+  return (st.st_mode & S_IRGRP) != 0 && (st.st_mode & S_IROTH) != 0;
+}
+
+// The status of a file that can be opened for reading, as the size and time queries read it: one stat where
+// the permission bits settle it, else an open that never blocks (a pipe without a writer would wait forever).
+// On failure errno says why.
+bool StatReadableFile(const char *strPath, struct stat &st) {
+  if (stat(strPath, &st) != 0) return false;
+  if (ReadableByPermissions(st)) return true;
+  const int fd = open(strPath, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
-  const bool bStat = fstat(fd, &st) == 0;
-  const int iError = errno;
   close(fd);
-  errno = iError;
-  return bStat;
+  return true;
 }
 
 } // namespace
@@ -296,8 +307,13 @@ BOOL sysCopyFile(const CString &strFrom, const CString &strTo) {
   return TRUE;
 }
 
-BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries) {
+namespace {
+
+// Lists a folder. With bAll, every entry's attributes and identity are read; otherwise only the kind the
+// listing reports is kept for plain files, and folders, links and unknown kinds are asked for what they are.
+BOOL ListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries, bool bAll) {
   std::string strFolder = strPath.IsEmpty() ? std::string(".") : std::string(strPath.ConstData());
+  if (const int iFault = sysCheckFault(FOP_LIST, strFolder.c_str())) return Fail(iFault);
   DIR *pDir = opendir(strFolder.c_str());
   if (pDir == nullptr) return Fail(errno);
   if (strFolder.back() != '/') strFolder += '/';
@@ -305,17 +321,36 @@ BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &
     if (std::strcmp(pEntry->d_name, ".") == 0 || std::strcmp(pEntry->d_name, "..") == 0) continue;
     CHostDirEntry hde;
     hde.hde_strName = pEntry->d_name;
-    struct stat st;
-    // An entry that vanished since readdir is left out.
-    if (!ReadAttributes(strFolder + pEntry->d_name, hde.hde_ulAttributes, st)) continue;
-    hde.hde_uqDevice = UQUAD(st.st_dev);
-    hde.hde_uqNode = UQUAD(st.st_ino);
+    if (bAll || pEntry->d_type != DT_REG) {
+      struct stat st;
+      ULONG ulAttributes = 0;
+      // An entry that vanished since readdir is left out.
+      if (!ReadAttributes(strFolder + pEntry->d_name, ulAttributes, st)) continue;
+      hde.hde_ulAttributes = bAll ? ulAttributes : ulAttributes & (SFA_DIRECTORY | SFA_LINK);
+      // Folders keep their identity for walks that must not go round a loop.
+      if (bAll || (ulAttributes & SFA_DIRECTORY)) {
+        hde.hde_uqDevice = UQUAD(st.st_dev);
+        hde.hde_uqNode = UQUAD(st.st_ino);
+      }
+    }
     // A folder of many thousand entries: the list grows by its own size, so that listing stays linear.
-    if (aEntries.Count() == aEntries.ssa_ctAllocated) aEntries.ssa_ctGrowStep = std::max(aEntries.ssa_ctGrowStep, aEntries.Count());
+    if (aEntries.Count() == aEntries.ssa_ctAllocated) {
+      aEntries.ssa_ctGrowStep = std::max(aEntries.ssa_ctGrowStep, aEntries.Count());
+    }
     aEntries.Push(hde);
   }
   closedir(pDir);
   return TRUE;
+}
+
+} // namespace
+
+BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries) {
+  return ListDirectory(strPath, aEntries, true);
+}
+
+BOOL sysListDirectoryKinds(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries) {
+  return ListDirectory(strPath, aEntries, false);
 }
 
 BOOL sysGetDiskFreeSpace(const CString &strPath, SQUAD &sqFree) {
@@ -328,18 +363,27 @@ BOOL sysGetDiskFreeSpace(const CString &strPath, SQUAD &sqFree) {
   return TRUE;
 }
 
-BOOL sysGetFileSize(const CString &strPath, SQUAD &sqSize) {
+BOOL sysGetFileFacts(const CString &strPath, CHostFileFacts &hff) {
   struct stat st;
-  if (!StatOpenedFile(strPath, st)) return Fail(errno);
-  if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
-  sqSize = SQUAD(st.st_size);
+  if (!StatReadableFile(strPath, st)) return Fail(errno);
+  hff.hff_ulAttributes = AttributesOf(st);
+  hff.hff_sqSize = SQUAD(st.st_size);
+  hff.hff_uqWriteTime = ToFileTime(st.st_mtim);
+  return TRUE;
+}
+
+BOOL sysGetFileSize(const CString &strPath, SQUAD &sqSize) {
+  CHostFileFacts hff;
+  if (!sysGetFileFacts(strPath, hff)) return FALSE;
+  if (hff.hff_ulAttributes & SFA_DIRECTORY) return Fail(EISDIR);
+  sqSize = hff.hff_sqSize;
   return TRUE;
 }
 
 BOOL sysGetFileWriteTime(const CString &strPath, UQUAD &uqFileTime) {
-  struct stat st;
-  if (!StatOpenedFile(strPath, st)) return Fail(errno);
-  uqFileTime = ToFileTime(st.st_mtim);
+  CHostFileFacts hff;
+  if (!sysGetFileFacts(strPath, hff)) return FALSE;
+  uqFileTime = hff.hff_uqWriteTime;
   return TRUE;
 }
 

@@ -59,6 +59,8 @@ TEST_F(FaultHookTest, TheNthMatchingOperationFailsOnceWithItsError) {
       {"write:4294967297:io:*;write:2147483648:io:*;write:99999999999999999999:io:*;write:+1:io:/b",
        {{FOP_WRITE, "/a", 0}, {FOP_WRITE, "/a", 0}, {FOP_WRITE, "/b", EIO}}},
       {"write:2147483647:io:*", {{FOP_WRITE, "/a", 0}}},
+      // Readings of folders count apart from the changes to them.
+      {"list:1:io:*/Props/", {{FOP_MKDIR, "/g/Props/", 0}, {FOP_LIST, "/g/Props/", EIO}, {FOP_LIST, "/g/Props/", 0}}},
   };
   for (const Case &c : aCases) {
     sysSetFaultRules(c.strRules);
