@@ -85,9 +85,6 @@ FLOAT mthClampDnF(FLOAT f, FLOAT fLow) {
 SLONG mthClampDnL(SLONG sl, SLONG slLow) {
   return mthMaxL(sl, slLow);
 }
-FLOAT mthClampF(FLOAT f, FLOAT fLow, FLOAT fHigh) {
-  return mthMinF(mthMaxF(f, fLow), fHigh);
-}
 SLONG mthClampL(SLONG sl, SLONG slLow, SLONG slHigh) {
   return mthMinL(mthMaxL(sl, slLow), slHigh);
 }

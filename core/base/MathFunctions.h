@@ -30,7 +30,11 @@ FLOAT mthClampUpF(FLOAT f, FLOAT fHigh);
 SLONG mthClampUpL(SLONG sl, SLONG slHigh);
 FLOAT mthClampDnF(FLOAT f, FLOAT fLow);
 SLONG mthClampDnL(SLONG sl, SLONG slLow);
-FLOAT mthClampF(FLOAT f, FLOAT fLow, FLOAT fHigh);
+// Inline: the bakers' pixel functions clamp every texel with it. What is no number gives the low end.
+inline FLOAT mthClampF(FLOAT f, FLOAT fLow, FLOAT fHigh) {
+  const FLOAT fAbove = f > fLow ? f : fLow;
+  return fAbove < fHigh ? fAbove : fHigh;
+}
 SLONG mthClampL(SLONG sl, SLONG slLow, SLONG slHigh);
 
 FLOAT mthFmodF(FLOAT f1, FLOAT f2);

@@ -24,4 +24,7 @@
 
 void renBakeDirectionalLightPixel();
 void renBakePointLightPixel();
+// The span chooser that goes with renBakePointLightPixel (rasSetPixelFunction(renBakePointLightPixel,
+// renChoosePointLightSpan)): a span routine that reads the registers once a draw and writes the same bytes.
+FRasterSpanFunction renChoosePointLightSpan();
 void renBakeVisibilityPixel();

@@ -6,6 +6,7 @@
 #include "core/resources/SmartObject.h"
 #include "engine/gfx/ColorFunctions.h"
 #include "engine/gfx/Texture.h"
+#include "engine/render/ScratchWords.h"
 
 #include <cmath>
 #include <cstring>
@@ -64,13 +65,6 @@ void texGetFilterKernel(SLONG &slCorner, SLONG &slEdge, SLONG &slCentre, SLONG &
 
 namespace {
 
-// A buffer kept between calls, so that repeated bakes do not map and fault in fresh pages every time.
-std::vector<COLOR> &ScratchBuffer(size_t ctWords) {
-  thread_local std::vector<COLOR> s_acol;
-  if (s_acol.size() < ctWords) s_acol.resize(ctWords);
-  return s_acol;
-}
-
 // The weighted 3x3 sum of one channel rounded, clamped to 16 bits, scaled and kept to a byte.
 COLOR FilteredChannel(SLONG slSum, SLONG slScale) {
   SLONG sl = slSum + 7;
@@ -99,6 +93,18 @@ COLOR FilteredPixel(const COLOR *pcolUp, const COLOR *pcolMid, const COLOR *pcol
 
 } // namespace
 
+// One buffer a thread and a function: threads never share one, and a bake's small filter request never lets
+// go of the whole-bitmap buffer its dilation keeps for the next bake.
+CScratchWords &texFilterScratch() {
+  thread_local CScratchWords t_sw;
+  return t_sw;
+}
+
+CScratchWords &texDilateScratch() {
+  thread_local CScratchWords t_sw;
+  return t_sw;
+}
+
 void texFilterBitmap(INDEX iStrength, const COLOR *pcolSource, COLOR *pcolDest, INDEX iWidth, INDEX iHeight,
                      INDEX iPitch, INDEX ctRowsToCopy) {
   if (pcolSource == nullptr || pcolDest == nullptr || iWidth < 1 || iHeight < 1) return;
@@ -113,7 +119,7 @@ void texFilterBitmap(INDEX iStrength, const COLOR *pcolSource, COLOR *pcolDest, 
   const SLONG slScale = s_kernel.k_slScale;
   // Two rows of results: a row is written back only after the row below it has been computed, so in-place
   // filtering reads nothing but unfiltered source.
-  COLOR *pcolRows = ScratchBuffer(size_t(iWidth) * 2).data();
+  COLOR *pcolRows = texFilterScratch().Get(size_t(iWidth) * 2);
   for (INDEX y = 0; y <= iHeight; y++) {
     if (y < iHeight) {
       COLOR *pcolRow = pcolRows + size_t(y & 1) * iWidth;
@@ -145,9 +151,9 @@ void texDilateBitmap(COLOR *pcolBitmap, INDEX iWidth, INDEX iHeight) {
   // Each pass reads the bitmap as it was before the pass. An empty pixel takes the colour of the covered
   // neighbour that comes last in row order, among those not on the bitmap's border; it is looked up from the
   // empty pixel's side, so the covered bulk of a light map costs one test a pixel.
-  const COLOR *pcolOld = ScratchBuffer(ctPixels).data();
+  COLOR *pcolOld = texDilateScratch().Get(ctPixels);
   for (INDEX iPass = 0; iPass < ctPasses; iPass++) {
-    std::memcpy(const_cast<COLOR *>(pcolOld), pcolBitmap, ctPixels * sizeof(COLOR));
+    std::memcpy(pcolOld, pcolBitmap, ctPixels * sizeof(COLOR));
     BOOL bChanged = FALSE;
     for (INDEX y = 0; y < iHeight; y++) {
       const size_t iRow = size_t(y) * iWidth;

@@ -8,6 +8,7 @@
 #include "core/base/Types.h"
 #include "core/resources/SmartObject.h"
 
+class CScratchWords;
 class CTexture;
 
 // Strength 1..6 blurs (6 the most), −1..−6 sharpens, 0 copies. A pitch of 0 means the width, rows to copy 0
@@ -21,6 +22,9 @@ void texSetupFilterKernel(INDEX iStrength);
 void texGetFilterKernel(SLONG &slCorner, SLONG &slEdge, SLONG &slCentre, SLONG &slScale);
 // Pushes pixels of non-zero alpha into zero-alpha neighbours, in place, over a few passes.
 void texDilateBitmap(COLOR *pcolBitmap, INDEX iWidth, INDEX iHeight);
+// The calling thread's buffers kept between calls by the filter and by the dilation, each its own.
+CScratchWords &texFilterScratch();
+CScratchWords &texDilateScratch();
 // Bilinear resample that tiles the source; the first and last destination rows and columns map to 0 and to
 // the full scaled size. A destination side of 1 maps to 0.
 void texResampleBitmap(const COLOR *pcolSource, COLOR *pcolDest, INDEX iSourceWidth, INDEX iSourceHeight,

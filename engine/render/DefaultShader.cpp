@@ -3,6 +3,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
+#include "core/base/MathFunctions.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -229,12 +230,9 @@ INDEX ReadBoneIndex(const CShaderInputArray &sia, INDEX iVertex) {
 }
 
 // A value that is no number (from broken normals or coefficients) counts as 0.
-FLOAT Saturate(FLOAT f) {
-  if (!(f > 0.0f)) return 0.0f;
-  return f < 1.0f ? f : 1.0f;
+ULONG ToByte(FLOAT f) {
+  return ULONG(std::lround(mthClampF(f, 0.0f, 1.0f) * 255.0f));
 }
-
-ULONG ToByte(FLOAT f) { return ULONG(std::lround(Saturate(f) * 255.0f)); }
 
 COLOR PackColor(const Vector4f &v) {
   return (ToByte(v.w) << 24) | (ToByte(v.x) << 16) | (ToByte(v.y) << 8) | ToByte(v.z);

@@ -429,6 +429,12 @@ void renStartInverseRendering() {
   if (renInverseShaderArgs == nullptr) renInverseShaderArgs = memNew<CInverseShaderArgsSWR>();
 }
 
+CLightMapPassRestore::~CLightMapPassRestore() {
+  if (renInverseShaderArgs != nullptr) renInverseShaderArgs->sp_idUVMap.value = IDENT();
+  shaSetForcedShader(nullptr, nullptr);
+  gfx_grsRenderState.grs_eCullFace = GFX_BACK;
+}
+
 void renStopInverseRendering() {
   CShader *psh = renInverseShader.Get();
   if (psh != nullptr && psh->sh_pfnRelease != nullptr) psh->sh_pfnRelease();

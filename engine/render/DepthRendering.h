@@ -59,6 +59,16 @@ void renRasteriseDepth(const Matrix34f &mModel, INDEX ctTriangles, INDEX ctVerti
                        BOOL b16BitIndices, BOOL bSingleSided, const Vector3f *pvPositions, CTexture *ptexAlpha,
                        const FLOAT *pfUVs);
 
+// Puts back, however a light-map pass ends, what the pass changes to draw a model through the inverse
+// shader: the UV map of its arguments, the forced shader and the culling (back faces again).
+class CLightMapPassRestore {
+public:
+  CLightMapPassRestore() = default;
+  CLightMapPassRestore(const CLightMapPassRestore &) = delete;
+  CLightMapPassRestore &operator=(const CLightMapPassRestore &) = delete;
+  ~CLightMapPassRestore();
+};
+
 // The services "InverseRendering" and "DepthRendering" of the graphics group.
 void renStartInverseRendering();
 void renStopInverseRendering();

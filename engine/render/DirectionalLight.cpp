@@ -13,6 +13,7 @@
 #include "engine/render/DepthRendering.h"
 #include "engine/render/ObjectLighting.h"
 #include "engine/render/RenderGlobals.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/RenderingDomain.h"
 
 MD_MODULE("Engine");
@@ -47,18 +48,6 @@ namespace {
 
 // The most texels a side of a shadow buffer may have on a platform other than the PC.
 constexpr INDEX CONSOLE_SHADOW_BUFFER_SIZE = 256;
-
-BOOL IsFinite(const Box3f &box) {
-  return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.z0) && std::isfinite(box.x1) &&
-         std::isfinite(box.y1) && std::isfinite(box.z1);
-}
-
-// A float size brought to an integer inside the bounds; a value that is no number counts as the minimum.
-INDEX ClampedSize(FLOAT f, INDEX iMin, INDEX iMax) {
-  if (!(f >= FLOAT(iMin))) return iMin;
-  if (f >= FLOAT(iMax)) return iMax;
-  return INDEX(f);
-}
 
 } // namespace
 
@@ -224,7 +213,7 @@ void CShadowBufferBaker::Bake() {
   }
   const Box3f &box = pdl->ls_boxInfluence;
   // Inverted, flat or unbounded boxes give no projection to render through.
-  if (!IsFinite(box) || !(box.x1 > box.x0) || !(box.y1 > box.y0) || !(box.z1 > box.z0)) {
+  if (!renIsFiniteBox(box) || !(box.x1 > box.x0) || !(box.y1 > box.y0) || !(box.z1 > box.z0)) {
     conWarning("Warning! A directional light's influence box is empty or flat: its shadow buffer is not "
                "baked.\n");
     return;
@@ -236,8 +225,9 @@ void CShadowBufferBaker::Bake() {
   mthMatrix34Inverse(mView, mLight);
 
   const FLOAT fHeight = (box.y1 - box.y0) * FLOAT(psb->sb_pixWidth) / (box.x1 - box.x0);
-  const INDEX pixW = ClampedSize(FLOAT(psb->sb_pixWidth), REN_MIN_SHADOW_BUFFER_SIZE, REN_MAX_SHADOW_BUFFER_SIZE);
-  const INDEX pixH = ClampedSize(fHeight, REN_MIN_SHADOW_BUFFER_SIZE, REN_MAX_SHADOW_BUFFER_SIZE);
+  const INDEX pixW =
+      renClampedSize(FLOAT(psb->sb_pixWidth), REN_MIN_SHADOW_BUFFER_SIZE, REN_MAX_SHADOW_BUFFER_SIZE);
+  const INDEX pixH = renClampedSize(fHeight, REN_MIN_SHADOW_BUFFER_SIZE, REN_MAX_SHADOW_BUFFER_SIZE);
   if (!renSetDepthBufferSize(pixW, pixH, 1)) return;
   psb->sb_mLightProjection = mProjection * Matrix44f::FromMatrix34(mView);
   psb->sb_pixWidth = pixW;

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/base/Console.h"
+#include "core/base/MathFunctions.h"
 #include "core/base/Projection.h"
 #include "core/base/Quaternion.h"
 #include "engine/gfx/ColorFunctions.h"
@@ -19,6 +20,7 @@
 #include "engine/render/LightMapBaker.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderGlobals.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/ShLighting.h"
 #include "engine/render/TextureBakeTarget.h"
@@ -29,30 +31,6 @@ constexpr INDEX MIN_DEPTH_SIZE = 64;
 constexpr INDEX MAX_DEPTH_SIZE = 4096;
 // How far the baked box reaches past the model and the influence box on each side.
 constexpr FLOAT BOX_MARGIN = 0.001f;
-
-BOOL IsFiniteBox(const Box3f &box) {
-  return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.z0) && std::isfinite(box.x1) &&
-         std::isfinite(box.y1) && std::isfinite(box.z1);
-}
-
-INDEX ClampedSize(FLOAT f, INDEX iMin, INDEX iMax) {
-  if (!(f >= FLOAT(iMin))) return iMin;
-  if (f >= FLOAT(iMax)) return iMax;
-  return INDEX(f);
-}
-
-FLOAT Word(ULONG ul) { return std::bit_cast<FLOAT>(ul); }
-
-FLOAT Sign(FLOAT f) { return std::signbit(f) ? -1.0f : 1.0f; }
-
-// The state the light-map pass changes, put back however the pass ends.
-struct CLightMapPassRestore {
-  ~CLightMapPassRestore() {
-    if (renInverseShaderArgs != nullptr) renInverseShaderArgs->sp_idUVMap.value = IDENT();
-    shaSetForcedShader(nullptr, nullptr);
-    gfx_grsRenderState.grs_eCullFace = GFX_BACK;
-  }
-};
 
 } // namespace
 
@@ -88,7 +66,7 @@ void CDirectionalLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBak
   if (rco.rco_pfGetModelInfo == nullptr || rco.rco_pfRenderModel == nullptr) return;
   if (renInverseShader.Get() == nullptr || renInverseShaderArgs == nullptr) return;
   const Box3f &boxInfluence = ls_boxInfluence;
-  if (!IsFiniteBox(boxInfluence) || !(boxInfluence.x1 > boxInfluence.x0) ||
+  if (!renIsFiniteBox(boxInfluence) || !(boxInfluence.x1 > boxInfluence.x0) ||
       !(boxInfluence.y1 > boxInfluence.y0) || !(boxInfluence.z1 > boxInfluence.z0)) {
     conWarning("Warning! A directional light's influence box is empty or flat: it bakes nothing into the light "
                "map.\n");
@@ -97,7 +75,7 @@ void CDirectionalLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBak
   if (!std::isfinite(ptb->tb_fDepthPrecision) || !std::isfinite(ptb->tb_fAmbientBrightness)) return;
   CRenderModelInfo rmi;
   rco.rco_pfGetModelInfo(ptbt->tbt_pmiModel, rmi);
-  if (!IsFiniteBox(rmi.rmi_boxBounds) || rmi.rmi_boxBounds.IsEmpty()) return;
+  if (!renIsFiniteBox(rmi.rmi_boxBounds) || rmi.rmi_boxBounds.IsEmpty()) return;
 
   // 2: the baker's directional ambient-occlusion mask for this target. A mask whose bytes do not match its
   // size is not used.
@@ -120,7 +98,7 @@ void CDirectionalLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBak
   const Matrix34f &mModel = ptbt->tbt_mModelPlacement;
   Box3f boxLight;
   mthTransformBox(boxLight, mView * mModel, rmi.rmi_boxBounds);
-  if (!IsFiniteBox(boxLight)) return;
+  if (!renIsFiniteBox(boxLight)) return;
 
   // 4: the part of the model the light reaches, with a margin.
   const FLOAT fMinX = std::max(boxLight.x0, boxInfluence.x0) - BOX_MARGIN;
@@ -146,8 +124,8 @@ void CDirectionalLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBak
   const FLOAT fS0 = std::trunc(std::ceil(std::sqrt(FLOAT(SQUAD(pixW) * pixH))));
   const FLOAT fWd = std::trunc(fS0 * ptb->tb_fDepthPrecision);
   const FLOAT fHd = std::trunc((fMaxY - fMinY) * fWd / (fMaxX - fMinX));
-  const INDEX pixWd = ClampedSize(fWd, MIN_DEPTH_SIZE, MAX_DEPTH_SIZE);
-  const INDEX pixHd = ClampedSize(fHd, MIN_DEPTH_SIZE, MAX_DEPTH_SIZE);
+  const INDEX pixWd = renClampedSize(fWd, MIN_DEPTH_SIZE, MAX_DEPTH_SIZE);
+  const INDEX pixHd = renClampedSize(fHd, MIN_DEPTH_SIZE, MAX_DEPTH_SIZE);
   if (!renSetDepthBufferSize(pixWd, pixHd, 1)) return;
   renClearDepthBuffer();
 
@@ -173,26 +151,27 @@ void CDirectionalLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBak
   // The span routine reads the mask as bytes, mask width to a row, within the size register 13 gives.
   if (pubMask != nullptr) {
     rasSetTexture(1, reinterpret_cast<const COLOR *>(pubMask), pixMaskX, pixMaskY);
-    const FLOAT afMask[4] = {FLOAT(pixMaskX) / FLOAT(pixW), FLOAT(pixMaskY) / FLOAT(pixH), Word(ULONG(pixMaskX)),
-                             Word(ULONG(pixMaskY))};
+    const FLOAT afMask[4] = {FLOAT(pixMaskX) / FLOAT(pixW), FLOAT(pixMaskY) / FLOAT(pixH),
+                             renRegisterWord(ULONG(pixMaskX)), renRegisterWord(ULONG(pixMaskY))};
     rasSetConstants(13, 1, afMask);
   } else {
     rasSetTexture(1, nullptr, 0, 0);
   }
 
   // 10: the direction towards the light in model space; a mirrored axis of the model turns it round.
-  const Vector3f vStretchSigns{Sign(rmi.rmi_vStretch.x), Sign(rmi.rmi_vStretch.y), Sign(rmi.rmi_vStretch.z)};
-  Vector3f vDirection{mModelToLight.m20 * vStretchSigns.x, mModelToLight.m21 * vStretchSigns.y,
-                      mModelToLight.m22 * vStretchSigns.z};
-  const FLOAT fLength = std::sqrt(mthDot(vDirection, vDirection));
-  vDirection = vDirection * (fLength > 1.0f / 3e38f ? 1.0f / fLength : 3e38f);
+  const Vector3f vStretchSigns{mthSgnNZF(rmi.rmi_vStretch.x), mthSgnNZF(rmi.rmi_vStretch.y),
+                               mthSgnNZF(rmi.rmi_vStretch.z)};
+  const Vector3f vDirection =
+      mthSafeNormalize(Vector3f{mModelToLight.m20 * vStretchSigns.x, mModelToLight.m21 * vStretchSigns.y,
+                                mModelToLight.m22 * vStretchSigns.z});
 
   // 11-12: the light's registers.
   const FLOAT fBrightness = 1.0f + ptb->tb_fAmbientBrightness;
   const COLOR colAmbient = renBrightenAmbient(ls_colAmbient, ptb->tb_fAmbientBrightness);
-  const FLOAT afLight[8] = {vDirection.x,         vDirection.y,      vDirection.z,
-                            ls_fDiffuseBias,      Word(ls_colDiffuse), Word(colAmbient),
-                            Word(ULONG(ls_bDarkLight)), ls_fGINormalSkew};
+  const FLOAT fDiffuse = renRegisterWord(ls_colDiffuse), fAmbient = renRegisterWord(colAmbient);
+  const FLOAT fDark = renRegisterWord(ULONG(ls_bDarkLight));
+  const FLOAT afLight[8] = {vDirection.x, vDirection.y, vDirection.z, ls_fDiffuseBias,
+                            fDiffuse,     fAmbient,     fDark,        ls_fGINormalSkew};
   rasSetConstants(11, 2, afLight);
   FLOAT afSet[36] = {};
   if (CCubeGISHC *pgi = ls_pcgiSHC.Get()) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/MathFunctions.h"
 #include "core/base/Profiler.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -62,12 +63,6 @@ COLOR renFrameGlareColor = 0;
 
 namespace {
 
-// Into the range; a value that is no number takes the low end.
-FLOAT ClampValue(FLOAT f, FLOAT fMin, FLOAT fMax) {
-  if (!(f >= fMin)) return fMin;
-  return f > fMax ? fMax : f;
-}
-
 INDEX ClampByte(FLOAT f) {
   if (!(f > 0.0f)) return 0;
   if (f >= 255.0f) return 255;
@@ -109,13 +104,13 @@ void DrawQuad(const Vector3f *av, const Vector2f *avTex) {
 // ------------------------------------------------------------------------------------------------ parts
 
 void CFlarePart::OnLoaded() {
-  fp_fOffset = ClampValue(fp_fOffset, -2.0f, 2.0f);
-  fp_fSizeOverScreen = ClampValue(fp_fSizeOverScreen, 0.01f, 2.0f);
-  fp_fSizeXOverSizeY = ClampValue(fp_fSizeXOverSizeY, 0.01f, 100.0f);
-  fp_fLightAmplification = ClampValue(fp_fLightAmplification, 0.01f, 10.0f);
-  fp_fLightDesaturation = ClampValue(fp_fLightDesaturation, 0.0f, 1.0f);
-  fp_fFallOffFactor = ClampValue(fp_fFallOffFactor, 0.01f, 10.0f);
-  fp_fRotationFactor = ClampValue(fp_fRotationFactor, 0.0f, 720.0f);
+  fp_fOffset = mthClampF(fp_fOffset, -2.0f, 2.0f);
+  fp_fSizeOverScreen = mthClampF(fp_fSizeOverScreen, 0.01f, 2.0f);
+  fp_fSizeXOverSizeY = mthClampF(fp_fSizeXOverSizeY, 0.01f, 100.0f);
+  fp_fLightAmplification = mthClampF(fp_fLightAmplification, 0.01f, 10.0f);
+  fp_fLightDesaturation = mthClampF(fp_fLightDesaturation, 0.0f, 1.0f);
+  fp_fFallOffFactor = mthClampF(fp_fFallOffFactor, 0.01f, 10.0f);
+  fp_fRotationFactor = mthClampF(fp_fRotationFactor, 0.0f, 720.0f);
   if (!(fp_ulFlags & (FLF_FADEBYSIZE | FLF_FADEBYINTENSITY))) {
     fp_ulFlags = FlareFlags(fp_ulFlags | FLF_FADEBYINTENSITY);
   }
@@ -308,7 +303,7 @@ void DrawFlare(CFlareRenCmd &cmd, CFlareRenderable &fr, CViewRenCmd &vw) {
     DrawQuad(av, avTex);
   }
 
-  fr.re_fGlaring = ClampValue(fr.re_fGlaring, 0.0f, 1.0f);
+  fr.re_fGlaring = mthClampF(fr.re_fGlaring, 0.0f, 1.0f);
   if (iQuality == 3 && fr.re_fGlaring > 0.0f && d < 0.2f) {
     const FLOAT g = (1.0f - 5.0f * d) * fr.re_fGlaring * v;
     const ULONG q = ULONG(std::lround(255.0f * g));

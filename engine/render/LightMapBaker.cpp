@@ -11,6 +11,7 @@
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
+#include "core/base/MathFunctions.h"
 #include "core/base/Projection.h"
 #include "core/base/Quaternion.h"
 #include "core/base/Rotation.h"
@@ -24,6 +25,7 @@
 #include "engine/render/LightSource.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderGlobals.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/world/World.h"
 
@@ -43,34 +45,12 @@ constexpr INDEX MAX_MASK_DEPTH_SIZE = 4096;
 constexpr INDEX MAX_SAMPLES = 256;
 constexpr FLOAT FULL_CIRCLE = 6.2831855f;
 
-// Kept within the limits; a value that is no number takes the lower one.
-FLOAT ClampNumber(FLOAT f, FLOAT fLow, FLOAT fHigh) {
-  if (!(f >= fLow)) return fLow;
-  return f > fHigh ? fHigh : f;
-}
-
 INDEX ClampIndex(INDEX i, INDEX iLow, INDEX iHigh) { return std::clamp(i, iLow, iHigh); }
-
-// A float side truncated into the limits, the lower one for what is no number.
-INDEX SideWithin(FLOAT f, INDEX iLow, INDEX iHigh) {
-  return INDEX(ClampNumber(std::trunc(f), FLOAT(iLow), FLOAT(iHigh)));
-}
-
-BOOL IsFiniteBox(const Box3f &box) {
-  return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.z0) && std::isfinite(box.x1) &&
-         std::isfinite(box.y1) && std::isfinite(box.z1) && !box.IsEmpty();
-}
 
 // Each axis of one reaches the other's.
 BOOL BoxesOverlap(const Box3f &boxA, const Box3f &boxB) {
   return boxA.x1 >= boxB.x0 && boxA.x0 <= boxB.x1 && boxA.y1 >= boxB.y0 && boxA.y0 <= boxB.y1 &&
          boxA.z1 >= boxB.z0 && boxA.z0 <= boxB.z1;
-}
-
-Vector3f Normalised(const Vector3f &v) {
-  const FLOAT fLength = std::sqrt(mthDot(v, v));
-  const FLOAT fInverse = fLength > 1.0f / 3.0e38f ? 1.0f / fLength : 3.0e38f;
-  return v * fInverse;
 }
 
 // What the model instance tells of itself; the model box stays empty when nobody can answer.
@@ -88,15 +68,6 @@ CModelFacts ModelFacts(CModelInstance *pmi) {
   return mf;
 }
 
-// The state the model pass changes, put back however the pass ends.
-struct CModelPassRestore {
-  ~CModelPassRestore() {
-    if (renInverseShaderArgs != nullptr) renInverseShaderArgs->sp_idUVMap.value = IDENT();
-    shaSetForcedShader(nullptr, nullptr);
-    gfx_grsRenderState.grs_eCullFace = GFX_BACK;
-  }
-};
-
 // The target's own buffer and size, given back when the super-sampled bake ends.
 struct CTargetRestore {
   CTextureBakeTarget *tr_ptbt;
@@ -113,10 +84,10 @@ struct CTargetRestore {
 
 void BakeLights(CTextureBakeTarget *ptbt, CTextureBakerLightMap *ptb, const Box3f &boxModel) {
   CRenderingDomain *prd = renGetCurrentDomain();
-  if (prd == nullptr || !IsFiniteBox(boxModel)) return;
+  if (prd == nullptr || !renIsFiniteBox(boxModel) || boxModel.IsEmpty()) return;
   Box3f boxWorld;
   mthTransformBox(boxWorld, ptbt->tbt_mModelPlacement, boxModel);
-  if (!IsFiniteBox(boxWorld)) return;
+  if (!renIsFiniteBox(boxWorld) || boxWorld.IsEmpty()) return;
   CDynamicContainer<CLightSource> cliLights;
   prd->GetLightsInBox(cliLights, boxWorld);
   // Dark lights take light away from what the others brought, so they come after all of them.
@@ -219,16 +190,16 @@ CTextureBaker *CTextureBakerLightMap::Clone() const {
 }
 
 void CTextureBakerLightMap::ClampMembers() {
-  tb_fBlurStrength = ClampNumber(tb_fBlurStrength, 0.0f, 1.0f);
-  tb_fDepthPrecision = ClampNumber(tb_fDepthPrecision, 0.1f, 2.0f);
-  tb_fAmbientBrightness = ClampNumber(tb_fAmbientBrightness, -1.0f, 1.0f);
+  tb_fBlurStrength = mthClampF(tb_fBlurStrength, 0.0f, 1.0f);
+  tb_fDepthPrecision = mthClampF(tb_fDepthPrecision, 0.1f, 2.0f);
+  tb_fAmbientBrightness = mthClampF(tb_fAmbientBrightness, -1.0f, 1.0f);
   // Whole metres; no upper limit is set, but the spiral needs a finite radius.
-  tb_fOcclusionRadius = ClampNumber(std::trunc(tb_fOcclusionRadius), 0.0f, 3.0e38f);
+  tb_fOcclusionRadius = mthClampF(std::trunc(tb_fOcclusionRadius), 0.0f, 3.0e38f);
   tb_iOcclusionBlurRadius = ClampIndex(tb_iOcclusionBlurRadius, 0, 16);
   tb_ctNumSamples = ClampIndex(tb_ctNumSamples, 6, MAX_SAMPLES);
-  tb_fFillBrightness = ClampNumber(tb_fFillBrightness, 0.0f, 1.0f);
-  tb_fMaskPrecision = ClampNumber(tb_fMaskPrecision, 0.1f, 1.0f);
-  tb_fContrast = ClampNumber(tb_fContrast, 0.1f, 10.0f);
+  tb_fFillBrightness = mthClampF(tb_fFillBrightness, 0.0f, 1.0f);
+  tb_fMaskPrecision = mthClampF(tb_fMaskPrecision, 0.1f, 1.0f);
+  tb_fContrast = mthClampF(tb_fContrast, 0.1f, 10.0f);
 }
 
 INDEX CTextureBakerLightMap::OnPostChange(const void *pMember) {
@@ -294,7 +265,7 @@ void CTextureBakerLightMap::Bake(CTextureBakeTarget *ptbt) {
     renFreeDepthBuffer();
     ctUncovered = FillUncovered(ptbt->tbt_pulTexels, ptbt->tbt_pixWidth, ptbt->tbt_pixHeight);
 
-    const FLOAT fThreshold = ClampNumber(bkr_fLowLightMapCoverageReportThreshold, 0.0f, 1.0f);
+    const FLOAT fThreshold = mthClampF(bkr_fLowLightMapCoverageReportThreshold, 0.0f, 1.0f);
     bkr_fLowLightMapCoverageReportThreshold = fThreshold;
     if (FLOAT(ctUncovered) / FLOAT(ctWorked) > fThreshold && mf.mf_bConfigured) {
       conWarning("\"%1\" UV-map has too low lightmap texture coverage in model \"%2\".\n",
@@ -312,7 +283,7 @@ void CTextureBakerLightMap::Bake(CTextureBakeTarget *ptbt) {
     texFilterBitmap(iStrength, reinterpret_cast<const COLOR *>(pulTexels), reinterpret_cast<COLOR *>(pulTexels),
                     pixW, pixH);
   }
-  const SLONG slK = SLONG(std::trunc(ClampNumber(tb_fContrast, 0.1f, 10.0f) * 1024.0f));
+  const SLONG slK = SLONG(std::trunc(mthClampF(tb_fContrast, 0.1f, 10.0f) * 1024.0f));
   if (slK != 1024) ApplyContrast(pulTexels, ctTexels, slK);
 
   if (ptbt->tbt_ptexTexture != nullptr) ptbt->tbt_ptexTexture->tx_ulFlags |= TXF_LIGHTMAP;
@@ -327,9 +298,9 @@ void CTextureBakerLightMap::UpdateAmbientMask(CTextureBakeTarget *ptbt) {
   if (tb_pamcDirectionalAmbientMask == nullptr) tb_pamcDirectionalAmbientMask = memNew<CAmbientMaskCache>();
   CAmbientMaskCache &amc = *tb_pamcDirectionalAmbientMask;
 
-  const FLOAT fPrecision = ClampNumber(tb_fMaskPrecision, 0.1f, 1.0f);
-  INDEX pixSX = SideWithin(FLOAT(std::max(ptbt->tbt_pixWidth, INDEX(0))) * fPrecision, 0, 0x7FFFFFFF);
-  INDEX pixSY = SideWithin(FLOAT(std::max(ptbt->tbt_pixHeight, INDEX(0))) * fPrecision, 0, 0x7FFFFFFF);
+  const FLOAT fPrecision = mthClampF(tb_fMaskPrecision, 0.1f, 1.0f);
+  INDEX pixSX = renClampedSize(FLOAT(std::max(ptbt->tbt_pixWidth, INDEX(0))) * fPrecision, 0, 0x7FFFFFFF);
+  INDEX pixSY = renClampedSize(FLOAT(std::max(ptbt->tbt_pixHeight, INDEX(0))) * fPrecision, 0, 0x7FFFFFFF);
   // The mask follows the light map, not the super-sampled target it is asked for during a bake.
   if (tb_bSuperSampling) {
     pixSX /= 2;
@@ -346,13 +317,14 @@ void CTextureBakerLightMap::UpdateAmbientMask(CTextureBakeTarget *ptbt) {
   const Matrix34f &mPlacement = ptbt->tbt_mModelPlacement;
   const CRenderCallOuts &rco = renGetCallOuts();
   const INDEX ctSamples = std::min(tb_ctNumSamples, MAX_SAMPLES);
-  const BOOL bCanDraw = ctMask > 0 && IsFiniteBox(boxModel) && rco.rco_pfRenderModel != nullptr &&
-                        renInverseShader.Get() != nullptr && renInverseShaderArgs != nullptr;
+  const BOOL bCanDraw = ctMask > 0 && renIsFiniteBox(boxModel) && !boxModel.IsEmpty() &&
+                        rco.rco_pfRenderModel != nullptr && renInverseShader.Get() != nullptr &&
+                        renInverseShaderArgs != nullptr;
   if (bCanDraw) {
     const Vector3f vCentre = mPlacement * boxModel.GetCenter();
     const Vector3f vDiagonal = boxModel.GetSize();
     const FLOAT fRadius = std::sqrt(mthDot(vDiagonal, vDiagonal)) * 0.5f + tb_fOcclusionRadius;
-    const FLOAT fPrecisionDepth = ClampNumber(tb_fDepthPrecision, 0.1f, 2.0f);
+    const FLOAT fPrecisionDepth = mthClampF(tb_fDepthPrecision, 0.1f, 2.0f);
     tb_fDepthPrecision = fPrecisionDepth;
     FLOAT fPhi = 0.0f;
     for (INDEX k = 1; k <= ctSamples && std::isfinite(fRadius); k++) {
@@ -366,7 +338,7 @@ void CTextureBakerLightMap::UpdateAmbientMask(CTextureBakeTarget *ptbt) {
       }
       const Vector3f vD{std::cos(fPhi) * std::sin(fTheta), std::sin(fPhi) * std::sin(fTheta), std::cos(fTheta)};
       Matrix33f mRotation;
-      mthMatrixFromDirection(mRotation, Normalised(vD));
+      mthMatrixFromDirection(mRotation, mthSafeNormalize(vD));
       const Matrix34f mCamera = Matrix34f::FromRotation(mRotation, vCentre + vD * fRadius);
       Matrix34f mView;
       mthInvertPlacement(mView, mCamera);
@@ -375,14 +347,17 @@ void CTextureBakerLightMap::UpdateAmbientMask(CTextureBakeTarget *ptbt) {
       mthTransformBox(boxView, mModelToView, boxModel);
       const FLOAT fWidth = boxView.x1 - boxView.x0, fHeight = boxView.y1 - boxView.y0;
       // A model seen edge-on has no picture from here; the view adds nothing.
-      if (!IsFiniteBox(boxView) || !(fWidth > 0.0f) || !(fHeight > 0.0f) || !(-boxView.z0 > 0.0f)) continue;
+      if (!renIsFiniteBox(boxView) || boxView.IsEmpty() || !(fWidth > 0.0f) || !(fHeight > 0.0f) ||
+          !(-boxView.z0 > 0.0f))
+        continue;
 
       renPassViewMatrix = mView;
       mthOrthoProjection(renPassProjectionMatrix, boxView.x0, boxView.x1, boxView.y0, boxView.y1, 0.0f,
                          -boxView.z0);
       const FLOAT fSide = std::trunc(std::ceil(std::sqrt(FLOAT(ctMask))));
-      const INDEX pixDW = SideWithin(fSide * fPrecisionDepth, MIN_MASK_DEPTH_SIZE, MAX_MASK_DEPTH_SIZE);
-      const INDEX pixDH = SideWithin(fHeight * FLOAT(pixDW) / fWidth, MIN_MASK_DEPTH_SIZE, MAX_MASK_DEPTH_SIZE);
+      const INDEX pixDW = renClampedSize(fSide * fPrecisionDepth, MIN_MASK_DEPTH_SIZE, MAX_MASK_DEPTH_SIZE);
+      const INDEX pixDH =
+          renClampedSize(fHeight * FLOAT(pixDW) / fWidth, MIN_MASK_DEPTH_SIZE, MAX_MASK_DEPTH_SIZE);
       if (!renSetDepthBufferSize(pixDW, pixDH, 1)) continue;
       renClearDepthBuffer();
       rasSetBuffers(nullptr, reinterpret_cast<ULONG *>(ren_pfDepthBuffer), pixDW, pixDH);
@@ -407,11 +382,11 @@ void CTextureBakerLightMap::UpdateAmbientMask(CTextureBakeTarget *ptbt) {
       if (std::signbit(vStretch.x)) vL.x = -vL.x;
       if (std::signbit(vStretch.y)) vL.y = -vL.y;
       if (std::signbit(vStretch.z)) vL.z = -vL.z;
-      vL = Normalised(vL);
+      vL = mthSafeNormalize(vL);
       const FLOAT afL[4] = {vL.x, vL.y, vL.z, 1.0f};
       rasSetConstants(11, 1, afL);
 
-      CModelPassRestore restore;
+      CLightMapPassRestore restore;
       gfx_grsRenderState.grs_eCullFace = GFX_NONE;
       renInverseShaderArgs->sp_idUVMap.value = ptbt->tbt_idUVMap;
       shaSetForcedShader(renInverseShader, renInverseShaderArgs);
@@ -423,7 +398,7 @@ void CTextureBakerLightMap::UpdateAmbientMask(CTextureBakeTarget *ptbt) {
   renFreeDepthBuffer();
 
   // The visibility summed over the views, brightened and lifted by the fill.
-  const FLOAT fFill = ClampNumber(tb_fFillBrightness, 0.0f, 1.0f);
+  const FLOAT fFill = mthClampF(tb_fFillBrightness, 0.0f, 1.0f);
   const FLOAT fSamples = FLOAT(std::max(ctSamples, INDEX(1)));
   for (ULONG &ul : aulA) {
     const FLOAT fValue = fFill * 255.0f + (1.0f - fFill) * (FLOAT(ul & 0x00FFFFFFu) / fSamples) * 4.0f;

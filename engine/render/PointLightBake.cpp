@@ -17,6 +17,7 @@
 #include "engine/render/DepthRendering.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderGlobals.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/TextureBakeTarget.h"
 
@@ -38,26 +39,6 @@ constexpr Matrix33f VIEW_ROTATIONS[6] = {
 
 FLOAT NearFor(FLOAT fFar) { return std::max(std::min(0.5f * fFar, 0.01f), std::log10(fFar) - 1.0f); }
 
-BOOL IsFiniteBox(const Box3f &box) {
-  return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.z0) && std::isfinite(box.x1) &&
-         std::isfinite(box.y1) && std::isfinite(box.z1) && !box.IsEmpty();
-}
-
-FLOAT Word(ULONG ul) {
-  FLOAT f;
-  std::memcpy(&f, &ul, sizeof(f));
-  return f;
-}
-
-// The state the light-map pass changes, put back however the pass ends.
-struct CLightMapPassRestore {
-  ~CLightMapPassRestore() {
-    if (renInverseShaderArgs != nullptr) renInverseShaderArgs->sp_idUVMap.value = IDENT();
-    shaSetForcedShader(nullptr, nullptr);
-    gfx_grsRenderState.grs_eCullFace = GFX_BACK;
-  }
-};
-
 } // namespace
 
 void CPointLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBakerLightMap *ptb) {
@@ -72,7 +53,7 @@ void CPointLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBakerLigh
   CRenderModelInfo rmi;
   rco.rco_pfGetModelInfo(ptbt->tbt_pmiModel, rmi);
   const Box3f boxModel = rmi.rmi_boxBounds;
-  if (!IsFiniteBox(boxModel)) return;
+  if (!renIsFiniteBox(boxModel) || boxModel.IsEmpty()) return;
 
   // 1-3: the light's frame, turned towards the model when it shines every way.
   const Matrix34f &mModel = ptbt->tbt_mModelPlacement;
@@ -95,7 +76,7 @@ void CPointLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBakerLigh
   const Matrix34f mModelToLight = mView * mModel;
   Box3f boxLight;
   mthTransformBox(boxLight, mModelToLight, boxModel);
-  if (!IsFiniteBox(boxLight)) return;
+  if (!renIsFiniteBox(boxLight) || boxLight.IsEmpty()) return;
 
   // 4-6: depth range and frustum.
   FLOAT fFar = std::min(-boxLight.z0, ls_fFallOff);
@@ -174,7 +155,7 @@ void CPointLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBakerLigh
   gfx_grsRenderState.grs_fDepthFar = 1.0f;
   rasSetBuffers(reinterpret_cast<COLOR *>(ptbt->tbt_pulTexels), nullptr, pixW, pixH);
   rasSetViewport(0, 0, pixW, pixH);
-  rasSetPixelFunction(&renBakePointLightPixel);
+  rasSetPixelFunction(&renBakePointLightPixel, &renChoosePointLightSpan);
   rasSetTexture(0, reinterpret_cast<const COLOR *>(ren_pfDepthBuffer), pixSize, pixSize * ctViews);
 
   // 11: the light's registers.
@@ -186,7 +167,9 @@ void CPointLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBakerLigh
   // The span routine takes a cone cosine of −1 for six shadow faces; a light that shines every way but
   // needed only one view is told apart by a cosine a hair above.
   if (ctViews == 1 && fCosCone <= -1.0f) fCosCone = std::nextafter(-1.0f, 0.0f);
-  const FLOAT afRegisters[12] = {Word(ls_colDiffuse), Word(ls_colAmbient), Word(ULONG(ls_bDarkLight)), 0.0f,
+  const FLOAT fDiffuse = renRegisterWord(ls_colDiffuse), fAmbient = renRegisterWord(ls_colAmbient);
+  const FLOAT fDark = renRegisterWord(ULONG(ls_bDarkLight));
+  const FLOAT afRegisters[12] = {fDiffuse, fAmbient, fDark, 0.0f,
                                  fH, fF, 1.0f / (fF - fH), fH * fH,
                                  fCosCone, fCosSoft, 1.0f / (fCosSoft - fCosCone), fF * fF};
   rasSetConstants(11, 3, afRegisters);

@@ -9,6 +9,7 @@
 
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
+#include "core/base/MathFunctions.h"
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
 #include "engine/gfx/ColorFunctions.h"
@@ -21,12 +22,6 @@ namespace {
 // The C runtime's generator, held to the 0..32767 range that the saved values were always drawn from.
 FLOAT DrawRandom() {
   return FLOAT(std::rand() & 0x7FFF) * 3.051851e-5f;
-}
-
-// 0..1; a value that is no number counts as 0.
-FLOAT Clamp01(FLOAT f) {
-  if (!(f > 0.0f)) return 0.0f;
-  return f < 1.0f ? f : 1.0f;
 }
 
 INDEX SurfacePostChange(CDataType *, void *pObject, CDataType *, void *) {
@@ -181,14 +176,15 @@ void CTerrainLayer::ApplyAtLevel(FLOAT fHeight, FLOAT fSlope, FLOAT fU, FLOAT fV
   if (fWeightIn == 0.0f) return;
 
   const FLOAT fNoise = rasSampleNoise(fU, fV, tl_fRandom, tl_fNoiseStretch, tl_ptxNoise.Get());
-  FLOAT fFactor = Clamp01(4.0f * tl_fNoise * tl_fCoverage * fNoise + (1.0f - tl_fNoise) * tl_fCoverage);
+  FLOAT fFactor =
+      mthClampF(4.0f * tl_fNoise * tl_fCoverage * fNoise + (1.0f - tl_fNoise) * tl_fCoverage, 0.0f, 1.0f);
   tl_tlcMinHeight.Apply(TRUE, fU, fV, fHeight, fFactor);
   tl_tlcMaxHeight.Apply(FALSE, fU, fV, fHeight, fFactor);
   tl_tlcMinSlope.Apply(TRUE, fU, fV, fSlope, fFactor);
   tl_tlcMaxSlope.Apply(FALSE, fU, fV, fSlope, fFactor);
 
   // A measure that is no number leaves a factor that is none either: it counts as 0.
-  const FLOAT fWeight255 = Clamp01(fFactor * fWeightIn) * 255.0f;
+  const FLOAT fWeight255 = mthClampF(fFactor * fWeightIn, 0.0f, 1.0f) * 255.0f;
   const INDEX iRounded = std::min<INDEX>(255, INDEX(std::lround(fWeight255)));
   const INDEX iTruncated = std::min<INDEX>(255, INDEX(fWeight255));
   COLOR colNew = colLerp(col, tl_colColor, iRounded);

@@ -12,6 +12,7 @@
 #include "engine/gfx/swr/Rasteriser.h"
 #include "engine/render/DepthRendering.h"
 #include "engine/render/RenderGlobals.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/Renderable.h"
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/TextureBakeTarget.h"
@@ -149,11 +150,6 @@ void CTextureOvenShaderModifier::Bake(CModelInstance *pmi, const FLOAT afPlaceme
 
 namespace {
 
-BOOL IsFiniteBox(const Box3f &box) {
-  return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.z0) && std::isfinite(box.x1) &&
-         std::isfinite(box.y1) && std::isfinite(box.z1);
-}
-
 BOOL IsFiniteMatrix(const Matrix34f &m) {
   const FLOAT *pf = &m.m00;
   for (INDEX i = 0; i < 12; i++) {
@@ -172,7 +168,7 @@ void terRenderHeightField(const Matrix34f &mPlacement, INDEX pixWidth, INDEX pix
   }
   const size_t ctTexels = size_t(pixWidth) * size_t(pixHeight);
   std::fill(afOut, afOut + ctTexels, 1.0f);
-  if (!IsFiniteBox(boxModel)) {
+  if (!renIsFiniteBox(boxModel)) {
     conError("Height field: the model box is not finite; nothing is drawn.\n");
     return;
   }

@@ -6,6 +6,7 @@
 
 #include "core/base/Box.h"
 #include "core/base/Console.h"
+#include "core/base/MathFunctions.h"
 #include "core/base/Vector.h"
 #include "core/meta/Registration.h"
 #include "engine/gfx/ColorFunctions.h"
@@ -109,10 +110,6 @@ void FillTexels(ULONG *pul, SQUAD ct, COLOR col) {
 FLOAT Finite(FLOAT f) {
   return std::isfinite(f) ? f : 0.0f;
 }
-FLOAT Clamp01(FLOAT f) {
-  if (!(f > 0.0f)) return 0.0f;
-  return f < 1.0f ? f : 1.0f;
-}
 
 // The per-byte rules work on the four channels at these shifts.
 constexpr INDEX CHANNEL_SHIFTS[4] = {24, 16, 8, 0};
@@ -161,7 +158,7 @@ void RenderTopView(const CTextureBakeTarget &tbt, std::vector<FLOAT> &afDepths, 
 COLOR DisplacedGradientColor(const CGradient &gr, FLOAT fDisplace, FLOAT fStretch, CTexture *ptxNoise,
                              FLOAT fU, FLOAT fV, FLOAT fRatio) {
   const FLOAT fNoise = rasSampleNoise(fU, fV, 0.0f, Finite(fStretch), ptxNoise);
-  return gr.GetColor(Clamp01((fNoise - 0.5f) * Finite(fDisplace) + Finite(fRatio)));
+  return gr.GetColor(mthClampF((fNoise - 0.5f) * Finite(fDisplace) + Finite(fRatio), 0.0f, 1.0f));
 }
 
 // The slope at a texel of the top view: 0 level, 1 vertical. The normals of the four triangles around the
@@ -190,7 +187,7 @@ FLOAT SlopeAt(const std::vector<FLOAT> &afDepths, INDEX pixWidth, INDEX pixHeigh
     ctNormals++;
   }
   if (ctNormals == 0) return 0.0f;
-  return 1.0f - Clamp01(vSum.y / FLOAT(ctNormals));
+  return 1.0f - mthClampF(vSum.y / FLOAT(ctNormals), 0.0f, 1.0f);
 }
 
 } // namespace

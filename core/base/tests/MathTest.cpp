@@ -283,6 +283,22 @@ TEST(MathTest, ScriptFunctions) {
     EXPECT_NEAR(c.fExpected, c.fResult, 1e-4f) << c.strName;
 }
 
+// The bakers and lights lean on the clamp to turn broken numbers into a usable end of the range.
+TEST(MathTest, AClampTakesTheLowEndForWhatIsNoNumber) {
+  const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
+  struct Case {
+    FLOAT f, fLow, fHigh, fClamped;
+  };
+  const Case cases[] = {
+      {0.25f, 0, 1, 0.25f}, {1, 0, 1, 1},    {1.5f, 0, 1, 1},  {-3, -1, 1, -1},         {NAN, 0, 1, 0},
+      {NAN, 0.1f, 2, 0.1f}, {fInf, 0, 1, 1}, {-fInf, 0, 1, 0}, {fInf, 0, 3e38f, 3e38f},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(mthClampF(c.f, c.fLow, c.fHigh), c.fClamped) << c.f;
+  // A negative zero at a zero low end comes out as the low end itself.
+  EXPECT_FALSE(std::signbit(mthClampF(-0.0f, 0.0f, 1.0f)));
+}
+
 TEST(MathTest, SignsOfZeroAndExtremes) {
   EXPECT_TRUE(std::signbit(mthSgnF(-0.0f)));
   EXPECT_EQ(0.0f, mthSgnF(-0.0f));

@@ -16,6 +16,7 @@
 #include "engine/gfx/swr/SoftwareRenderer.h"
 #include "engine/gfx/tests/GfxRecorder.h"
 #include "engine/gfx/tests/GfxTestSupport.h"
+#include "engine/gfx/tests/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,12 @@ protected:
 
   COLOR Pixel(PIX x, PIX y) const {
     return static_cast<const COLOR *>(scf_pwc->cv_pgsSurface->gs_pColorBits)[y * CANVAS_WIDTH + x];
+  }
+
+  // Saves the canvas under a name for a look (TestPictures.h); returns the host path.
+  std::string SaveCanvas(const std::string &strName) const {
+    return gfxtSaveTestPicture(strName, static_cast<const COLOR *>(scf_pwc->cv_pgsSurface->gs_pColorBits),
+                               CANVAS_WIDTH, CANVAS_HEIGHT);
   }
 
   // The pixels of a box of the canvas as rows of characters: the character of the colour in the legend

@@ -97,23 +97,15 @@ CVertexBuffer *SharedBuffer(CCollisionMesh *pcm, CRenderMesh *prm) {
   return mshGetVertexBuffer(prm, pcm->cm_ubVtxBufferIndex);
 }
 
-Vector3f Cross(const Vector3f &a, const Vector3f &b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
-Vector3f NormalOf(const Vector3f &v) {
-  const FLOAT fLen = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
-  if (fLen == 0.0f) return v;
-  return {v.x / fLen, v.y / fLen, v.z / fLen};
-}
-
-bool IsFinite(const Vector3f &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 // One step below the nearest float to 1e-10.
 constexpr FLOAT CORNER_NORMAL_MIN_SQUARED = 9.9999994e-11f;
 
+// A vector whose squares underflow to a zero length is kept as it is, so the check below refuses it; scaling it
+// up would give a direction the triangle's float corners cannot support.
+Vector3f NormalOf(const Vector3f &v) { return mthDot(v, v) > 0.0f ? mthSafeNormalize(v) : v; }
+
 bool IsUsableCornerNormal(const Vector3f &v) {
-  return IsFinite(v) && v.x * v.x + v.y * v.y + v.z * v.z > CORNER_NORMAL_MIN_SQUARED;
+  return mthIsFiniteVector(v) && v.x * v.x + v.y * v.y + v.z * v.z > CORNER_NORMAL_MIN_SQUARED;
 }
 
 // Sets the used count of the list. The storage at least doubles when it must grow, so that a query over many
@@ -196,11 +188,14 @@ INDEX cldGetTriangleCount(const CCollisionMesh *pcm) {
 }
 
 INDEX cldGetCorner(const CCollisionMesh *pcm, INDEX iTriangle, INDEX iCorner) {
-  const INDEX i = iTriangle * 3 + iCorner;
   if (pcm == nullptr || iTriangle < 0 || iCorner < 0 || iCorner > 2) return -1;
-  if (pcm->cm_auwIndices.Count() > 0) return i < pcm->cm_auwIndices.Count() ? INDEX(pcm->cm_auwIndices[i]) : -1;
+  // Wide, so that a triangle index near the top of the range is refused instead of wrapping into the list.
+  const SQUAD i = SQUAD(iTriangle) * 3 + iCorner;
+  if (pcm->cm_auwIndices.Count() > 0) {
+    return i < pcm->cm_auwIndices.Count() ? INDEX(pcm->cm_auwIndices[INDEX(i)]) : -1;
+  }
   if (i >= pcm->cm_aulIndices.Count()) return -1;
-  const ULONG ul = pcm->cm_aulIndices[i];
+  const ULONG ul = pcm->cm_aulIndices[INDEX(i)];
   return ul > 0x7FFFFFFFu ? -1 : INDEX(ul);
 }
 
@@ -252,7 +247,7 @@ BOOL cldCheckCollisionMesh(CCollisionMesh *pcm, CRenderMesh *prm) {
   }
   BOOL bValid = TRUE;
   for (INDEX i = 0; i < ctVertices; i++) {
-    if (IsFinite(av[i])) continue;
+    if (mthIsFiniteVector(av[i])) continue;
     conWarning("Collision mesh has invalid vertex %1 (%2,%3,%4).\n", i, av[i].x, av[i].y, av[i].z);
     bValid = FALSE;
   }
@@ -266,9 +261,9 @@ BOOL cldCheckCollisionMesh(CCollisionMesh *pcm, CRenderMesh *prm) {
       continue;
     }
     const Vector3f &p0 = av[i0], &p1 = av[i1], &p2 = av[i2];
-    const Vector3f n0 = NormalOf(Cross(p1 - p0, p2 - p0));
-    const Vector3f n1 = NormalOf(Cross(p2 - p1, p0 - p1));
-    const Vector3f n2 = NormalOf(Cross(p0 - p2, p1 - p2));
+    const Vector3f n0 = NormalOf(mthCross(p1 - p0, p2 - p0));
+    const Vector3f n1 = NormalOf(mthCross(p2 - p1, p0 - p1));
+    const Vector3f n2 = NormalOf(mthCross(p0 - p2, p1 - p2));
     if (IsUsableCornerNormal(n0) && IsUsableCornerNormal(n1) && IsUsableCornerNormal(n2)) continue;
     conWarning("Collision mesh has invalid triangle at coordinates (%1,%2,%3), (%4,%5,%6), (%7,%8,%9).\n", p0.x, p0.y,
                p0.z, p1.x, p1.y, p1.z, p2.x, p2.y, p2.z);

@@ -10,6 +10,7 @@
 #include "core/resources/ResourceTypes.h"
 #include "engine/model/render/InstanceCache.h"
 #include "engine/model/render/ModelEnvelopeProvider.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/Shader.h"
 
 #include <algorithm>
@@ -33,15 +34,8 @@ CString DescribeChild(CDataType *, void *pObject) {
   return static_cast<CModelConfigChild *>(pObject)->Describe();
 }
 
-bool IsFinite(const Box3f &box) {
-  return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.z0) && std::isfinite(box.x1) &&
-         std::isfinite(box.y1) && std::isfinite(box.z1);
-}
-
-bool IsFinite(const Vector3f &v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
-
 bool IsFinite(const QuatVect &qv) {
-  return IsFinite(qv.v) && std::isfinite(qv.q.x) && std::isfinite(qv.q.y) && std::isfinite(qv.q.z) &&
+  return mthIsFiniteVector(qv.v) && std::isfinite(qv.q.x) && std::isfinite(qv.q.y) && std::isfinite(qv.q.z) &&
          std::isfinite(qv.q.w);
 }
 
@@ -49,7 +43,9 @@ bool IsFinite(const QuatVect &qv) {
 // are no numbers. The reader's error names the file.
 void ValidateConfiguration(const CModelConfiguration &mc) {
   const Box3f &box = mc.mc_boxBoundingBox;
-  if (!IsFinite(box)) mdReadError("CModelConfiguration, mc_boxBoundingBox: a coordinate is not a finite number.");
+  if (!renIsFiniteBox(box)) {
+    mdReadError("CModelConfiguration, mc_boxBoundingBox: a coordinate is not a finite number.");
+  }
   if (box.x0 > box.x1 || box.y0 > box.y1 || box.z0 > box.z1) {
     mdReadErrorF("CModelConfiguration, mc_boxBoundingBox: the minimum (%1, %2, %3) lies above the maximum "
                  "(%4, %5, %6).",
@@ -61,7 +57,7 @@ void ValidateConfiguration(const CModelConfiguration &mc) {
       mdReadErrorF("CModelConfiguration, child %1 (\"%2\"), mcc_qvTargetOffset: not a finite placement.", i,
                    mcc.mcc_idName);
     }
-    if (!IsFinite(mcc.mcc_miChild.mi_vStretch)) {
+    if (!mthIsFiniteVector(mcc.mcc_miChild.mi_vStretch)) {
       mdReadErrorF("CModelConfiguration, child %1 (\"%2\"), mi_vStretch: not a finite stretch.", i, mcc.mcc_idName);
     }
   }
@@ -83,7 +79,7 @@ void ConfigurationLoaded(CDataType *pdt, void *pObject) {
 void InstanceLoaded(CDataType *, void *pObject) {
   if (pObject == nullptr) return;
   const CModelInstance &mi = *static_cast<CModelInstance *>(pObject);
-  if (!IsFinite(mi.mi_vStretch)) mdReadError("CModelInstance, mi_vStretch: not a finite stretch.");
+  if (!mthIsFiniteVector(mi.mi_vStretch)) mdReadError("CModelInstance, mi_vStretch: not a finite stretch.");
 }
 
 BOOL IsTranslucent(CShaderPreset *psp) {

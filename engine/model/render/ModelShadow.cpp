@@ -1,5 +1,6 @@
 #include "engine/model/render/ModelShadow.h"
 
+#include "core/base/MathFunctions.h"
 #include "core/base/Profiler.h"
 #include "core/base/Rotation.h"
 #include "core/base/Projection.h"
@@ -17,6 +18,7 @@
 #include "engine/render/ObjectLighting.h"
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderSettings.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/Renderable.h"
 
 #include <algorithm>
@@ -70,10 +72,6 @@ private:
   BOOL fff_bFlip;
 };
 
-FLOAT SignOf(FLOAT f) {
-  return std::signbit(f) ? -1.0f : 1.0f;
-}
-
 INDEX GreyOf(COLOR col) {
   return INDEX((72 * ((col >> 16) & 0xFF) + 152 * ((col >> 8) & 0xFF) + 32 * (col & 0xFF)) >> 8);
 }
@@ -83,11 +81,6 @@ INDEX ColorWeight(FLOAT f) {
   if (!(f > 0.0f)) return 0;
   if (!(f < 1.0f)) return 255;
   return INDEX(std::lround(f * 255.0f));
-}
-
-BOOL IsFiniteBox(const Box3f &box) {
-  return std::isfinite(box.x0) && std::isfinite(box.y0) && std::isfinite(box.z0) && std::isfinite(box.x1) &&
-         std::isfinite(box.y1) && std::isfinite(box.z1) && !box.IsEmpty();
 }
 
 // The size of the model on screen: the half difference of the projected x of two view-space points a box
@@ -116,12 +109,10 @@ Vector3f ShadowDirection(const Matrix34f &mPlacement, const Vector3f &vLight) {
   if (ren_iDynamicShadowQuality < 3) return Vector3f{0.0f, 1.0f, 0.0f};
   const Vector3f vW = mthRotateVector(mPlacement, vLight);
   // Up or down by the light's own side of the model, before the placement turns it.
-  const FLOAT fSide = SignOf(vLight.y);
+  const FLOAT fSide = mthSgnNZF(vLight.y);
   const FLOAT k = ren_fDynamicShadowSlanting;
   const Vector3f vSlanted{k * vW.x, k * (vW.y - fSide) + fSide, k * vW.z};
-  const FLOAT fLength = mthLength(vSlanted);
-  const FLOAT fScale = fLength > 0.0f ? std::min(1.0f / fLength, 3e38f) : 3e38f;
-  return vSlanted * fScale;
+  return mthSafeNormalize(vSlanted);
 }
 
 void DrawLightbox(const Matrix34f &mLight, const Box3f &boxVolume) {
@@ -141,7 +132,7 @@ void FindShadowHulls(const Matrix34f &mLight, const Box3f &boxVolume) {
   CStaticStackArray<CHull *> &aphu = mdlGetShadowHulls();
   const auto pfFind = renGetCallOuts().rco_pfGetHullsNearBox;
   // A placement that is not finite gives no box to search the grid with.
-  if (pfFind != nullptr && IsFiniteBox(boxWorld)) pfFind(aphu, boxWorld);
+  if (pfFind != nullptr && renIsFiniteBox(boxWorld) && !boxWorld.IsEmpty()) pfFind(aphu, boxWorld);
   if (sps.IsOpen()) prfAddSample(FLOAT(aphu.Count()), nullptr, 1);
 }
 
@@ -168,7 +159,7 @@ void RenderModelShadow(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT f
   if (!(s > 0.0f) || !std::isfinite(s)) return;
   const FLOAT d = fDistance / s * ren_fLODBias;
   const Box3f box = CModelInstance::GetBoundingBox(pmi);
-  if (!IsFiniteBox(box)) return;
+  if (!renIsFiniteBox(box) || box.IsEmpty()) return;
 
   const FLOAT fFade = FadeForSize(ProjectedSize(box, d));
   if (!(fFade > 0.0f)) return;
@@ -213,7 +204,7 @@ void RenderModelShadow(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT f
   Matrix44f mProjection;
   mthOrthoProjection(mProjection, boxVolume.x0 * e, boxVolume.x1 * e, boxVolume.y1 * e, boxVolume.y0 * e,
                      0.0f, -boxVolume.z0);
-  const CFrontFaceFlip fff(SignOf(vStretch.x) * SignOf(vStretch.y) * SignOf(vStretch.z) < 0.0f);
+  const CFrontFaceFlip fff(mthSgnNZF(vStretch.x) * mthSgnNZF(vStretch.y) * mthSgnNZF(vStretch.z) < 0.0f);
   CreateShadowImage(boxVolume, mLight, mProjection, colShadow);
 }
 

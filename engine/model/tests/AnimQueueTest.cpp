@@ -3,7 +3,7 @@
 // removed animations); missing animations; a queue without a host; queues read back from files.
 
 #include "core/meta/tests/MetaFileBytes.h"
-#include "core//base/CodeGuard.h"
+#include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"

@@ -3,7 +3,7 @@
 // service runs, and the files that are refused.
 
 #include "core/meta/tests/MetaFileBytes.h"
-#include "core//base/CodeGuard.h"
+#include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"

@@ -2,7 +2,7 @@
 // answers to null and out-of-range arguments, and the files that are refused.
 
 #include "core/meta/tests/MetaFileBytes.h"
-#include "core//base/CodeGuard.h"
+#include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/io/Stream.h"

@@ -1,12 +1,15 @@
 // The light-baking pixel functions drawn as the bakers draw them: small quads through the software
 // rasteriser, registers set with rasSetConstants, shadow images and the pixel function bound through the
 // rasteriser's calls, and the target read back pixel by pixel. The world position of each quad is an affine
-// function of the screen, so every pixel centre lands on a point worked out by hand.
+// function of the screen, so every pixel centre lands on a point worked out by hand. The point light's span
+// routine is drawn over the same meshes as its pixel function, word for word.
 
 #include "engine/gfx/tests/RasterTestSupport.h"
 #include "engine/render/BakePixels.h"
 
 #include <bit>
+#include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -309,6 +312,131 @@ TEST_F(BakePixelsDrawTest, VisibilityWordCarriesIntoTheNextByte) {
     }
     ExpectAll(rt, c.colExpected, c.strName);
   }
+}
+
+// The point light's span routine against its pixel function: a mesh of uneven triangles (the normal and the
+// world position vary across them, and with perspective so does w) drawn once pixel by pixel and once span
+// by span gives the same words everywhere, for spot and omnidirectional lights, add and dark mode, and a
+// shadow image that shadows part of the mesh.
+TEST_F(BakePixelsDrawTest, PointLightSpansWriteWhatThePixelFunctionWrites) {
+  constexpr SLONG W_PIXELS = 24, H_PIXELS = 16;
+  constexpr INDEX CELLS_X = 4, CELLS_Y = 3;
+  struct Case {
+    const char *strName;
+    BOOL bOmni;
+    FLOAT fCone, fSoft; // whole angles of a spot
+    FLOAT fHotSpot, fFallOff;
+    COLOR colAmbient;
+    BOOL bDark;
+  };
+  const Case cases[] = {
+      {"spot with ambient", FALSE, 1.2f, 1.8f, 0.5f, 3.0f, 0x102030, FALSE},
+      {"spot without ambient", FALSE, 0.8f, 2.6f, 0.0f, 2.2f, 0x000000, FALSE},
+      {"dark spot", FALSE, 1.2f, 1.8f, 0.5f, 3.0f, 0x808080, TRUE},
+      {"omnidirectional", TRUE, 0, 0, 0.3f, 4.0f, 0x030201, FALSE},
+      {"dark omnidirectional", TRUE, 0, 0, 0.3f, 4.0f, 0xFFFFFF, TRUE},
+  };
+  for (const Case &c : cases) {
+    for (const BOOL bPerspective : {FALSE, TRUE}) {
+      for (const BOOL bCurved : {FALSE, TRUE}) {
+        const std::string strCase = std::string(c.strName) + (bPerspective ? ", perspective" : ", flat w") +
+                                    (bCurved ? ", curved" : ", one normal");
+        SetUp();
+        gfx_grsRenderState.grs_eCullFace = GFX_NONE;
+        // World to light space: a turn about y and a shift.
+        SetRegister(8, {0.96f, 0, 0.28f, 0.1f});
+        SetRegister(9, {0, 1, 0, -0.2f});
+        SetRegister(10, {-0.28f, 0, 0.96f, -0.5f});
+        SetRegister(11, {W(0xC08040), W(c.colAmbient), W(c.bDark ? 1 : 0), 0});
+        const FLOAT fH = c.fHotSpot, fF = c.fFallOff;
+        SetRegister(12, {fH, fF, 1.0f / (fF - fH), fH * fH});
+        if (c.bOmni) {
+          SetRegister(13, {-1, -1, 0, fF * fF});
+        } else {
+          const FLOAT fCosCone = std::cos(0.5f * c.fCone), fCosSoft = std::cos(0.5f * c.fSoft);
+          SetRegister(13, {fCosCone, fCosSoft, 1.0f / (fCosSoft - fCosCone), fF * fF});
+        }
+        // A frustum along −z with depths 0.8 − 0.15 / distance, over an image of uneven depths.
+        SetRegister(4, {1, 0, 0, 0});
+        SetRegister(5, {0, 1, 0, 0});
+        SetRegister(6, {0, 0, -0.6f, -0.3f});
+        SetRegister(7, {0, 0, -1, 0});
+        std::vector<FLOAT> afDepths;
+        for (INDEX i = 0; i < 17; i++) afDepths.push_back(FLOAT((i * 7) % 17) / 16.0f);
+        SetShadow(8, c.bOmni ? 48 : 8, afDepths);
+
+        std::vector<CBakeVertex> abv;
+        for (INDEX j = 0; j <= CELLS_Y; j++) {
+          for (INDEX i = 0; i <= CELLS_X; i++) {
+            const FLOAT fX = FLOAT(i) * W_PIXELS / CELLS_X + FLOAT((i * 3 + j) % 4) * 0.3f - 0.4f;
+            const FLOAT fY = FLOAT(j) * H_PIXELS / CELLS_Y + FLOAT((i + j * 2) % 3) * 0.4f - 0.5f;
+            const FLOAT fW = bPerspective ? 1.0f + 0.35f * FLOAT((i + 2 * j) % 3) : 1.0f;
+            const Vector3f vNormal = bCurved ? Vector3f{0.3f * FLOAT(i) - 0.6f, 1.0f, 0.25f * FLOAT(j) - 0.3f}
+                                             : Vector3f{0.2f, 0.9f, -0.4f};
+            const Vector3f vWorld{0.8f * FLOAT(i) - 1.7f, 0.35f * FLOAT(j) - 0.4f + 0.1f * FLOAT(i * j),
+                                  -1.2f - 0.5f * FLOAT(j) + 0.2f * FLOAT(i)};
+            abv.push_back({{fX * fW, fY * fW, fW}, vNormal, vWorld});
+          }
+        }
+        // Each cell as a quad's two halves, as a model hands them over.
+        std::vector<UWORD> auw;
+        for (INDEX j = 0; j < CELLS_Y; j++) {
+          for (INDEX i = 0; i < CELLS_X; i++) {
+            const UWORD a = UWORD(j * (CELLS_X + 1) + i), b = UWORD(a + 1), d = UWORD(a + CELLS_X + 1);
+            const UWORD e = UWORD(d + 1);
+            for (const UWORD uw : {a, b, d, d, b, e}) auw.push_back(uw);
+          }
+        }
+        auto Draw = [&](CRasterTarget &rt, FRasterSpanChooser pfChooser) {
+          rt.Bind();
+          ras_rsState.rs_mProjection = PixelProjectionOverW(rt.Width(), rt.Height());
+          const SLONG slStride = sizeof(CBakeVertex), slSize = SLONG(abv.size()) * slStride;
+          rasSetArray(GFU_SSI_POS, slSize, GFX_FLOAT3, slStride, &abv[0].bv_vScreen);
+          rasSetArray(1, slSize, GFX_FLOAT3, slStride, &abv[0].bv_vNormal);
+          rasSetArray(2, slSize, GFX_FLOAT3, slStride, &abv[0].bv_vWorld);
+          rasSetPixelFunction(renBakePointLightPixel, pfChooser);
+          rasDrawTriangles(INDEX(auw.size() / 3), auw.data(), 1, INDEX(abv.size()), 0);
+        };
+        CRasterTarget rtPixels(W_PIXELS, H_PIXELS), rtSpans(W_PIXELS, H_PIXELS);
+        for (SLONG i = 0; i < W_PIXELS * H_PIXELS; i++) {
+          rtPixels.ColorBuffer()[i] = rtSpans.ColorBuffer()[i] = 0x00402000u + COLOR(i * 0x010203);
+        }
+        Draw(rtPixels, nullptr);
+        Draw(rtSpans, renChoosePointLightSpan);
+        ASSERT_NE(ras_rsState.rs_pfSpanFunction, nullptr) << strCase;
+        INDEX ctLit = 0;
+        for (SLONG slY = 0; slY < H_PIXELS; slY++) {
+          for (SLONG slX = 0; slX < W_PIXELS; slX++) {
+            ASSERT_EQ(rtPixels.Color(slX, slY), rtSpans.Color(slX, slY)) << strCase << " at " << slX << ", " << slY;
+            const COLOR colStart = 0xFF402000u + COLOR((slY * W_PIXELS + slX) * 0x010203);
+            if (rtSpans.Color(slX, slY) != colStart) ctLit++;
+          }
+        }
+        // The case lights some texels and leaves others as they were.
+        EXPECT_GT(ctLit, 0) << strCase;
+        EXPECT_LT(ctLit, W_PIXELS * H_PIXELS) << strCase;
+        EXPECT_TRUE(rtSpans.GuardsIntact()) << strCase;
+      }
+    }
+  }
+}
+
+TEST_F(BakePixelsDrawTest, PointLightSpansNeedTheNormalAndThePosition) {
+  // Without a world position the pixel function reads what the fragment last held: the draw stays with it.
+  SetOmniLight(0xFF0000, 0, 1.0f, 2.5f);
+  CRasterTarget rt(2, 2, 0);
+  rt.Bind();
+  ras_rsState.rs_mProjection = PixelProjection(2, 2);
+  const Vector3f av[4] = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}, {2, 2, 0}};
+  rasSetArray(GFU_SSI_POS, sizeof(av), GFX_FLOAT3, sizeof(Vector3f), av);
+  rasSetArray(1, sizeof(av), GFX_FLOAT3, sizeof(Vector3f), av);
+  rasSetPixelFunction(renBakePointLightPixel, renChoosePointLightSpan);
+  const UWORD auw[] = {0, 1, 2, 2, 1, 3};
+  rasDrawTriangles(2, auw, 1, 4, 0);
+  EXPECT_EQ(ras_rsState.rs_pfSpanFunction, nullptr);
+  rasSetArray(2, sizeof(av), GFX_FLOAT3, sizeof(Vector3f), av);
+  rasDrawTriangles(2, auw, 1, 4, 0);
+  EXPECT_NE(ras_rsState.rs_pfSpanFunction, nullptr);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "core/resources/SmartObject.h"
 #include "engine/gfx/Texture.h"
+#include "engine/render/ScratchWords.h"
 
 #include <gtest/gtest.h>
 
@@ -83,12 +84,49 @@ TEST(BitmapFiltersTest, DilationOfALargeBitmapFillsNineByNine) {
     for (INDEX x = 0; x < iSide; x++) {
       const COLOR col = acol[size_t(y * iSide + x)];
       const BOOL bSquare = y >= 96 && y <= 104 && x >= 96 && x <= 104;
-      if (bSquare) EXPECT_EQ(col, 0x80123456u) << x << "," << y;
+      if (bSquare) {
+        EXPECT_EQ(col, 0x80123456u) << x << "," << y;
+      }
       if (col != 0) ctFilled++;
     }
   }
   EXPECT_EQ(ctFilled, 81 + 1);
   EXPECT_EQ(acol[size_t(1 * iSide + 50)], 0u);
+}
+
+// A light-map bake dilates the whole bitmap and then filters it two rows at a time: the filter's small request
+// must not let go of the dilation's 4 MiB buffer, which the next bake of the same size reuses. Only a much
+// smaller dilation lets that peak go; the small bitmaps are still filtered and dilated as usual.
+TEST(BitmapFiltersTest, SmallBitmapsAfterAHugeOneAreFilteredAsUsual) {
+  Bitmap acolHuge(size_t(1024) * 1024, 0);
+  acolHuge[size_t(500 * 1024 + 500)] = 0xFF112233;
+  texDilateBitmap(acolHuge.data(), 1024, 1024);
+  EXPECT_EQ(acolHuge[size_t(494 * 1024 + 494)], 0xFF112233u);
+  const size_t ctDilateHeld = texDilateScratch().Capacity();
+  EXPECT_GE(ctDilateHeld, size_t(1024) * 1024);
+
+  Bitmap acol(8 * 8, 0xFF000000);
+  acol[3 * 8 + 3] = 0xFFFFFFFF;
+  texFilterBitmap(1, acol.data(), acol.data(), 8, 8);
+  EXPECT_EQ(acol[3 * 8 + 3], 0xFFCCCCCCu);
+  EXPECT_EQ(acol[2 * 8 + 3], 0xFF0D0D0Du);
+  EXPECT_EQ(acol[2 * 8 + 2], 0xFF000000u);
+  EXPECT_EQ(texDilateScratch().Capacity(), ctDilateHeld);
+  EXPECT_GE(texFilterScratch().Capacity(), size_t(8) * 2);
+
+  // The next bake of the same size finds the buffer as it was left.
+  Bitmap acolAgain(size_t(1024) * 1024, 0);
+  acolAgain[size_t(10 * 1024 + 1000)] = 0xFF445566;
+  texDilateBitmap(acolAgain.data(), 1024, 1024);
+  EXPECT_EQ(acolAgain[size_t(4 * 1024 + 1006)], 0xFF445566u);
+  EXPECT_EQ(texDilateScratch().Capacity(), ctDilateHeld);
+
+  Bitmap acolSmall(8 * 8, 0);
+  acolSmall[3 * 8 + 3] = 0x80ABCDEF;
+  texDilateBitmap(acolSmall.data(), 8, 8);
+  EXPECT_EQ(acolSmall[2 * 8 + 2], 0x80ABCDEFu);
+  EXPECT_EQ(acolSmall[4 * 8 + 4], 0x80ABCDEFu);
+  EXPECT_LE(texDilateScratch().Capacity() * sizeof(COLOR), CScratchWords::KEEP_BYTES);
 }
 
 TEST(BitmapFiltersTest, ResampleCopiesOrTiles) {

@@ -11,8 +11,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <string>
@@ -39,26 +37,8 @@ protected:
   // The pixel at view coordinates (x, y): rows run down from the top.
   COLOR At(FLOAT x, FLOAT y) const { return Pixel(PIX(x), PIX(FLOAT(CANVAS_HEIGHT) - 1.0f - y)); }
 
-  // Writes the canvas as a TGA file named after the test into the folder TELMORA_TEST_SCREENS names, or
-  // into the test's temporary folder; returns its path.
-  std::string SavePicture() const {
-    const ::testing::TestInfo *pti = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
-    const std::filesystem::path pathFolder = strKeep != nullptr && *strKeep != 0
-                                                 ? std::filesystem::path(strKeep)
-                                                 : std::filesystem::path(::testing::TempDir());
-    std::filesystem::create_directories(pathFolder);
-    const std::filesystem::path pathFile =
-        pathFolder / (std::string(pti->test_suite_name()) + "." + pti->name() + ".tga");
-    // Uncompressed true colour with alpha, rows from the top; the pixels are stored blue, green, red, alpha.
-    const UBYTE aubHeader[18] = {
-        0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, UBYTE(CANVAS_WIDTH), 0, UBYTE(CANVAS_HEIGHT), 0, 32, 0x28};
-    std::ofstream ofs(pathFile, std::ios::binary);
-    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
-    ofs.write(static_cast<const char *>(scf_pwc->cv_pgsSurface->gs_pColorBits),
-              std::streamsize(CANVAS_WIDTH * CANVAS_HEIGHT * 4));
-    return pathFile.string();
-  }
+  // Saves the canvas, named after the test, for a look; returns its path.
+  std::string SavePicture() const { return SaveCanvas(gfxtCurrentTestName()); }
 
   // Whether a channel-wise grey lies within the greys given.
   static bool IsGreyBetween(COLOR col, ULONG ulLow, ULONG ulHigh) {

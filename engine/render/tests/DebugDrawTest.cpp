@@ -134,7 +134,9 @@ TEST_F(DebugDrawTest, RoundShapesAreShadedByLongitudeAndPolesByAFixedGrey) {
       if (fRadius < 1e-3f) {
         // On the axis: a pole, a cap's or a base's centre, or the cone's apex.
         const BOOL bPole = sc.sc_prt == PRT_SPHERE || sc.sc_prt == PRT_ELIPSOID || sc.sc_prt == PRT_CAPSULE;
-        if (bPole) EXPECT_EQ(col, 0xFFBFBFBFu) << "vertex " << i;
+        if (bPole) {
+          EXPECT_EQ(col, 0xFFBFBFBFu) << "vertex " << i;
+        }
         continue;
       }
       // Flat caps and bases keep the colour; the sides are shaded by the longitude they lie on.
@@ -285,7 +287,9 @@ TEST_F(DebugDrawTest, AnAlignedBoxDrawsOnlyThePartsWithAColour) {
     for (const std::vector<SQUAD> &asqArgs : ArgsOf("DrawIndexedPrimitives"))
       asq.push_back(asqArgs[0]);
     EXPECT_EQ(asq, c.asqPrimitives) << c.colFill << " " << c.colWire;
-    if (c.asqPrimitives.empty()) EXPECT_TRUE(CGfxRecorder::gr_aCalls.empty());
+    if (c.asqPrimitives.empty()) {
+      EXPECT_TRUE(CGfxRecorder::gr_aCalls.empty());
+    }
   }
 }
 

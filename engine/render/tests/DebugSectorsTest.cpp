@@ -46,7 +46,9 @@ TEST_F(DebugSectorsTest, AWireSectorIsThirtyTwoArcLinesAndTwoRadii) {
     EXPECT_TRUE(ddNear(al[size_t(k)].l_v0, Vector3f{2 * std::cos(t0), 0, -std::sin(t0)})) << k;
     EXPECT_TRUE(ddNear(al[size_t(k)].l_v1, Vector3f{2 * std::cos(t1), 0, -std::sin(t1)})) << k;
     // Each line runs on from where the last one ended.
-    if (k > 0) EXPECT_TRUE(ddNear(al[size_t(k)].l_v0, al[size_t(k - 1)].l_v1)) << k;
+    if (k > 0) {
+      EXPECT_TRUE(ddNear(al[size_t(k)].l_v0, al[size_t(k - 1)].l_v1)) << k;
+    }
   }
   EXPECT_TRUE(ddNear(al[32].l_v0, CENTRE));
   EXPECT_TRUE(ddNear(al[32].l_v1, Vector3f{2, 0, 0}));
@@ -74,7 +76,9 @@ TEST_F(DebugSectorsTest, ArcsSweptBackwardsAreWhiteAndEqualEndsAreDegenerate) {
     // The arc starts at the start angle whichever way it runs.
     EXPECT_TRUE(ddNear(al[0].l_v0, Vector3f{std::cos(c.fStart), 0, -std::sin(c.fStart)}));
     EXPECT_TRUE(ddNear(al[31].l_v1, Vector3f{std::cos(c.fEnd), 0, -std::sin(c.fEnd)}));
-    if (c.fStart == c.fEnd) EXPECT_TRUE(ddNear(al[7].l_v0, al[7].l_v1));
+    if (c.fStart == c.fEnd) {
+      EXPECT_TRUE(ddNear(al[7].l_v0, al[7].l_v1));
+    }
   }
 }
 

@@ -12,8 +12,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,24 +78,7 @@ protected:
   }
 
   // The canvas as a picture file.
-  void Save(const std::string &strName) const {
-    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
-    const std::filesystem::path pathFolder =
-        strKeep != nullptr && *strKeep != 0 ? std::filesystem::path(strKeep) : std::filesystem::path(::testing::TempDir());
-    std::error_code ec;
-    std::filesystem::create_directories(pathFolder, ec);
-    std::ofstream ofs(pathFolder / ("DefaultShader." + strName + ".tga"), std::ios::binary);
-    const unsigned char aubHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, UBYTE(CANVAS_WIDTH), 0,
-                                         UBYTE(CANVAS_HEIGHT), 0, 32, 0x28};
-    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
-    for (PIX y = 0; y < CANVAS_HEIGHT; y++) {
-      for (PIX x = 0; x < CANVAS_WIDTH; x++) {
-        const COLOR col = Pixel(x, y);
-        ofs.write(reinterpret_cast<const char *>(&col), 4);
-      }
-    }
-    EXPECT_TRUE(ofs.good());
-  }
+  void Save(const std::string &strName) const { SaveCanvas("DefaultShader." + strName); }
 
   // How many pixels are near each colour of the list; pixels near none of them are counted under 0.
   std::map<COLOR, INDEX> Census(const std::vector<COLOR> &acol) const {

@@ -2,13 +2,12 @@
 // the model, the buffer sizes, the registers it hands the span routine, the GI cube projected only after it
 // changed, boxes and numbers that bake nothing, and a box's shadow baked into a floor's light map.
 
+#include "engine/gfx/tests/TestPictures.h"
 #include "engine/render/DirectionalLight.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -101,15 +100,7 @@ protected:
   }
   void TearDown() override {
     renGetCallOuts() = db_rcoSaved;
-    rasSetBuffers(nullptr, nullptr, 0, 0);
-    rasSetTexture(0, nullptr, 0, 0);
-    shaClearInputArrays();
-    renFreeDepthBuffer();
-    renPassViewMatrix = Matrix34f::Identity();
-    renPassProjectionMatrix = Matrix44f::Identity();
-    gfxSetModelMatrix(Matrix34f::Identity());
-    renStopInverseRendering();
-    renStopDepthRendering();
+    rtResetBakeState();
     wldSetCurrentWorld(nullptr);
     db_pwo = nullptr;
     CRenderRecorderFixture::TearDown();
@@ -120,24 +111,10 @@ protected:
     db_tbt.tbt_pixHeight = pixH;
     db_tbt.tbt_pulTexels = db_aulTexels.data();
   }
-  // Writes the light map as a TGA file named after the test into the folder TELMORA_TEST_SCREENS names, or
-  // into the test's temporary folder, for a look.
+  // Saves the light map, named after the test, for a look.
   void SavePicture() const {
-    const ::testing::TestInfo *pti = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
-    const std::filesystem::path pathFolder = strKeep != nullptr && *strKeep != 0
-                                                 ? std::filesystem::path(strKeep)
-                                                 : std::filesystem::path(::testing::TempDir());
-    std::filesystem::create_directories(pathFolder);
-    const std::filesystem::path pathFile =
-        pathFolder / (std::string(pti->test_suite_name()) + "." + pti->name() + ".tga");
-    // Uncompressed true colour with alpha, rows from the top, pixels stored blue, green, red, alpha.
-    const INDEX pixW = db_tbt.tbt_pixWidth, pixH = db_tbt.tbt_pixHeight;
-    const UBYTE aubHeader[18] = {
-        0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, UBYTE(pixW), UBYTE(pixW >> 8), UBYTE(pixH), UBYTE(pixH >> 8), 32, 0x28};
-    std::ofstream ofs(pathFile, std::ios::binary);
-    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
-    ofs.write(reinterpret_cast<const char *>(db_aulTexels.data()), std::streamsize(db_aulTexels.size() * 4));
+    gfxtSaveTestPicture(gfxtCurrentTestName(), db_aulTexels.data(), db_tbt.tbt_pixWidth,
+                        db_tbt.tbt_pixHeight);
   }
   void Bake() { db_dl.BakeLightMap(&db_tbt, &db_tb); }
 

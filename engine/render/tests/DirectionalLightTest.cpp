@@ -3,12 +3,12 @@
 // colours it hands the object lighting, the size limits and platform finalisation of a buffer, the file round
 // trip that limits a loaded buffer, and the baker that renders a buffer from the world's shadow casters.
 
+#include "engine/gfx/tests/TestPictures.h"
 #include "engine/render/DirectionalLight.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -390,51 +390,19 @@ protected:
     sbb_baker.SetParent(&sbb_dl);
   }
   void TearDown() override {
-    rasSetBuffers(nullptr, nullptr, 0, 0);
-    shaClearInputArrays();
-    renFreeDepthBuffer();
-    renPassViewMatrix = Matrix34f::Identity();
-    renPassProjectionMatrix = Matrix44f::Identity();
-    gfxSetModelMatrix(Matrix34f::Identity());
-    renStopDepthRendering();
+    rtResetBakeState();
     sbb_baker.SetParent(nullptr);
     wldSetCurrentWorld(nullptr);
     sbb_pwo = nullptr;
     DirectionalLightTest::TearDown();
   }
-  // Writes the buffer's depth as a grey picture (near dark, far light) named after the test into the folder
-  // TELMORA_TEST_SCREENS names, or into the test's temporary folder, for a look.
+  // Saves the buffer's depth as a grey picture (near dark, far light), named after the test, for a look.
   void SavePicture(const CShadowBuffer &sb) const {
-    const ::testing::TestInfo *pti = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
-    const std::filesystem::path pathFolder = strKeep != nullptr && *strKeep != 0
-                                                 ? std::filesystem::path(strKeep)
-                                                 : std::filesystem::path(::testing::TempDir());
-    std::filesystem::create_directories(pathFolder);
-    const std::filesystem::path pathFile =
-        pathFolder / (std::string(pti->test_suite_name()) + "." + pti->name() + ".tga");
-    // Uncompressed 8-bit grey, rows from the top.
-    const UBYTE aubHeader[18] = {0,
-                                 0,
-                                 3,
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 0,
-                                 UBYTE(sb.sb_pixWidth & 0xFF),
-                                 UBYTE(sb.sb_pixWidth >> 8),
-                                 UBYTE(sb.sb_pixHeight & 0xFF),
-                                 UBYTE(sb.sb_pixHeight >> 8),
-                                 8,
-                                 0x20};
-    std::ofstream ofs(pathFile, std::ios::binary);
-    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
-    for (INDEX i = 0; i < sb.sb_auwContent.Count(); i++) ofs.put(char(sb.sb_auwContent[i] >> 8));
+    std::vector<COLOR> acol(size_t(sb.sb_pixWidth) * sb.sb_pixHeight, 0xFF000000u);
+    for (INDEX i = 0; i < std::min(sb.sb_auwContent.Count(), INDEX(acol.size())); i++) {
+      acol[size_t(i)] = 0xFF000000u | COLOR(sb.sb_auwContent[i] >> 8) * 0x010101u;
+    }
+    gfxtSaveTestPicture(gfxtCurrentTestName(), acol.data(), sb.sb_pixWidth, sb.sb_pixHeight);
   }
   UWORD Word(INDEX c, INDEX r) const { return sbb_dl.ls_psbDepth->sb_auwContent[r * 64 + c]; }
 

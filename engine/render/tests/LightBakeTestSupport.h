@@ -1,13 +1,16 @@
 #pragma once
 // What the light-map bake tests share: a stand-in model renderer's notes of what it was asked to draw, the
 // lit square it draws the way a model hands its surface over (positions, normals, light-map UVs over the
-// whole square), and the square a shadow caster draws through the forced depth shader.
+// whole square), the square a shadow caster draws through the forced depth shader, and the reset of what a
+// bake leaves set.
 
 #include "core/base/Matrix.h"
 #include "core/base/Quaternion.h"
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/gfx/swr/GfxRenderState.h"
+#include "engine/gfx/swr/Rasteriser.h"
 #include "engine/render/DepthRendering.h"
+#include "engine/render/RenderGlobals.h"
 #include "engine/render/Shader.h"
 #include "engine/render/ShaderInputs.h"
 
@@ -69,4 +72,18 @@ inline void rtBoxTopFace(FLOAT fHalf, Vector3f (&av)[4]) {
   av[1] = {h, h, -h};
   av[2] = {h, h, h};
   av[3] = {-h, h, h};
+}
+
+// Puts back what a bake sets and a test may leave behind: the rasteriser's buffers and shadow texture, the
+// input arrays, the depth buffer, the pass and model matrices, and the two off-screen shaders.
+inline void rtResetBakeState() {
+  rasSetBuffers(nullptr, nullptr, 0, 0);
+  rasSetTexture(0, nullptr, 0, 0);
+  shaClearInputArrays();
+  renFreeDepthBuffer();
+  renPassViewMatrix = Matrix34f::Identity();
+  renPassProjectionMatrix = Matrix44f::Identity();
+  gfxSetModelMatrix(Matrix34f::Identity());
+  renStopInverseRendering();
+  renStopDepthRendering();
 }

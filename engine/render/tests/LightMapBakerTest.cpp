@@ -123,15 +123,7 @@ protected:
   void TearDown() override {
     bkr_fLowLightMapCoverageReportThreshold = lb_fSavedThreshold;
     renGetCallOuts() = lb_rcoSaved;
-    rasSetBuffers(nullptr, nullptr, 0, 0);
-    rasSetTexture(0, nullptr, 0, 0);
-    shaClearInputArrays();
-    renFreeDepthBuffer();
-    renPassViewMatrix = Matrix34f::Identity();
-    renPassProjectionMatrix = Matrix44f::Identity();
-    gfxSetModelMatrix(Matrix34f::Identity());
-    renStopInverseRendering();
-    renStopDepthRendering();
+    rtResetBakeState();
     wldSetCurrentWorld(nullptr);
     lb_pwo = nullptr;
     lb_ptex = nullptr;

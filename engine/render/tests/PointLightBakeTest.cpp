@@ -1,20 +1,21 @@
 // The point light's light-map bake with the model renderer stood in for: which views, depths and buffer
 // sizes a bake chooses, the registers it hands the span routine, what it restores, bad numbers that bake
-// nothing, and the texels of a ground quad lit round the light and shadowed by a box above it.
+// nothing, the texels of a ground quad lit round the light and shadowed by a box above it, and the whole map
+// against the lighting worked out texel by texel.
 
 #include "engine/render/LightSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <numbers>
 #include <vector>
 
 #include "core/base/Projection.h"
 #include "engine/gfx/GfxStateCache.h"
+#include "engine/gfx/tests/TestPictures.h"
 #include "engine/gfx/swr/GfxRenderState.h"
 #include "engine/gfx/swr/Rasteriser.h"
 #include "engine/render/DepthRendering.h"
@@ -91,15 +92,7 @@ protected:
   }
   void TearDown() override {
     renGetCallOuts() = pb_rcoSaved;
-    rasSetBuffers(nullptr, nullptr, 0, 0);
-    rasSetTexture(0, nullptr, 0, 0);
-    shaClearInputArrays();
-    renFreeDepthBuffer();
-    renPassViewMatrix = Matrix34f::Identity();
-    renPassProjectionMatrix = Matrix44f::Identity();
-    gfxSetModelMatrix(Matrix34f::Identity());
-    renStopInverseRendering();
-    renStopDepthRendering();
+    rtResetBakeState();
     wldSetCurrentWorld(nullptr);
     pb_pwo = nullptr;
     CRenderRecorderFixture::TearDown();
@@ -110,22 +103,9 @@ protected:
     pl.ls_fSoftAngle = fSoft;
   }
 
-  // Writes the 16 × 16 light map as a TGA file named after the test (and a suffix) into the folder
-  // TELMORA_TEST_SCREENS names, or into the test's temporary folder, for a look.
+  // Saves the 16 × 16 light map, named after the test and a suffix, for a look.
   void SavePicture(const char *strSuffix) const {
-    const ::testing::TestInfo *pti = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
-    const std::filesystem::path pathFolder = strKeep != nullptr && *strKeep != 0
-                                                 ? std::filesystem::path(strKeep)
-                                                 : std::filesystem::path(::testing::TempDir());
-    std::filesystem::create_directories(pathFolder);
-    const std::filesystem::path pathFile =
-        pathFolder / (std::string(pti->test_suite_name()) + "." + pti->name() + strSuffix + ".tga");
-    // Uncompressed true colour with alpha, rows from the top, pixels stored blue, green, red, alpha.
-    const UBYTE aubHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 16, 0, 16, 0, 32, 0x28};
-    std::ofstream ofs(pathFile, std::ios::binary);
-    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
-    ofs.write(reinterpret_cast<const char *>(pb_aulTexels.data()), std::streamsize(pb_aulTexels.size() * 4));
+    gfxtSaveTestPicture(gfxtCurrentTestName(strSuffix), pb_aulTexels.data(), 16, 16);
   }
 
   Ptr<CWorld> pb_pwo;
@@ -343,6 +323,132 @@ TEST_F(PointLightBakeTest, ALightThatSeesTheWholeQuadInOneViewShadowsItThere) {
   EXPECT_GT(Red(12, 8), 0);
   EXPECT_GT(Red(3, 8), 0);
   EXPECT_EQ(Red(12, 8), Red(8, 12));
+}
+
+// The baked light map against the lighting worked out texel by texel in the plainest way: the ground quad's
+// texel centres and normal put into the light's view, the fall-off, cone and cosine, and the four-texel
+// shadow lookup in the depth image the bake left behind. A spot light, an omnidirectional light that sees
+// the quad in one view and one that needs six, each with an ambient colour and a small square casting a
+// shadow. Rounding may differ by one where the bake interpolates what is worked out here exactly.
+TEST_F(PointLightBakeTest, TheBakedMapMatchesALightingWorkedOutTexelByTexel) {
+  struct Case {
+    const char *strName;
+    Vector3f vLight;
+    FLOAT fCone, fSoft; // 2π for an omnidirectional light
+    FLOAT fHotSpot, fFallOff;
+    Vector3f vCaster;
+    INDEX ctViews;
+  };
+  constexpr FLOAT TURN = 6.2831855f;
+  const Case cases[] = {
+      {"spot from the side", {0, 2, 6}, 1.0f, 1.6f, 1.0f, 12.0f, {0, 0.6f, 3}, 1},
+      {"omnidirectional, one view", {0, 10, 0}, TURN, TURN, 2.0f, 14.0f, {0, 5, 0}, 1},
+      {"omnidirectional, six views", {0, 3, 0}, TURN, TURN, 1.0f, 5.0f, {0, 1.5f, 0}, 6},
+  };
+  const COLOR colStart = 0x00203040, colLight = 0x00C0A080, colAmbient = 0x00081018;
+  for (const Case &c : cases) {
+    TearDown();
+    SetUp();
+    _bDrawQuad = TRUE;
+    _boxModel = {-4, -0.01f, -4, 4, 0.01f, 4};
+    CPointLightSource pl;
+    pl.ls_colDiffuse = colLight;
+    pl.ls_colAmbient = colAmbient;
+    pl.ls_fHotSpot = c.fHotSpot;
+    pl.ls_fFallOff = c.fFallOff;
+    pl.ls_fConeAngle = c.fCone;
+    pl.ls_fSoftAngle = c.fSoft;
+    pl.as_qvRelPlacement = pl.as_qvAbsPlacement = {Quaternion4f::Identity(), c.vLight};
+    CCaster caster(0.5f, c.vCaster, TRUE);
+    caster.Initialize();
+    pb_aulTexels.assign(16 * 16, colStart);
+    pl.BakeLightMap(&pb_tbt, &pb_tb);
+    ASSERT_EQ(ren_ctDepthBufferViews, c.ctViews) << c.strName;
+
+    const Matrix34f mView = renPassViewMatrix;
+    const Matrix44f &mP = renPassProjectionMatrix;
+    const INDEX pixSide = ren_pixDepthBufferWidth;
+    const BOOL bOmni = c.fCone >= TURN;
+    const FLOAT fH = c.fHotSpot, fF = c.fFallOff;
+    const FLOAT fCosCone = std::cos(0.5f * c.fCone), fCosSoft = std::cos(0.5f * c.fSoft);
+    // The depth image's visibility of a point in the light's view, on one of its faces.
+    auto Visibility = [&](const Vector3f &p, INDEX iFace) {
+      const FLOAT cx = mP.m00 * p.x + mP.m01 * p.y + mP.m02 * p.z + mP.m03;
+      const FLOAT cy = mP.m10 * p.x + mP.m11 * p.y + mP.m12 * p.z + mP.m13;
+      const FLOAT cz = mP.m20 * p.x + mP.m21 * p.y + mP.m22 * p.z + mP.m23;
+      const FLOAT cw = mP.m30 * p.x + mP.m31 * p.y + mP.m32 * p.z + mP.m33;
+      const FLOAT u = std::clamp(cx / cw * 0.5f + 0.5f, 0.0f, 1.0f);
+      const FLOAT v = std::clamp(1.0f - (cy / cw * 0.5f + 0.5f), 0.0f, 1.0f);
+      const FLOAT d = std::clamp(cz / cw * 0.5f + 0.5f, 0.0f, 1.0f);
+      const FLOAT fx = u * FLOAT(pixSide), fy = v * FLOAT(pixSide);
+      const INDEX i0 = std::min(INDEX(fx), pixSide - 1), j0 = std::min(INDEX(fy), pixSide - 1);
+      const INDEX i1 = std::min(i0 + 1, pixSide - 1), j1 = std::min(j0 + 1, pixSide - 1);
+      const FLOAT a = fx - FLOAT(i0), b = fy - FLOAT(j0);
+      const FLOAT *pf = ren_pfDepthBuffer + iFace * pixSide * pixSide;
+      return (d <= pf[j0 * pixSide + i0] ? (1 - a) * (1 - b) : 0.0f) + (d <= pf[j0 * pixSide + i1] ? a * (1 - b) : 0.0f) +
+             (d <= pf[j1 * pixSide + i0] ? (1 - a) * b : 0.0f) + (d <= pf[j1 * pixSide + i1] ? a * b : 0.0f);
+    };
+    auto Add = [](COLOR col, COLOR colAdd, INDEX n) {
+      COLOR colResult = 0xFF000000u;
+      for (INDEX iShift = 0; iShift < 24; iShift += 8) {
+        const INDEX iSum = INDEX((col >> iShift) & 0xFF) + ((INDEX((colAdd >> iShift) & 0xFF) * (n + 1)) >> 8);
+        colResult |= COLOR(std::min(iSum, INDEX(255))) << iShift;
+      }
+      return colResult;
+    };
+    INDEX ctLit = 0, ctShadowed = 0;
+    for (INDEX y = 0; y < 16; y++) {
+      for (INDEX x = 0; x < 16; x++) {
+        const Vector3f vWorld{(FLOAT(x) + 0.5f) / 2.0f - 4.0f, 0.0f, (FLOAT(y) + 0.5f) / 2.0f - 4.0f};
+        const Vector3f l = mView * vWorld;
+        const Vector3f vNormal{mView.m01, mView.m11, mView.m21}; // the view's turn of (0, 1, 0)
+        COLOR colExpected = colStart | 0xFF000000u;
+        const FLOAT fD = std::sqrt(mthDot(l, l));
+        FLOAT fA = fD > fH ? 1.0f - (fD - fH) / (fF - fH) : 1.0f;
+        const FLOAT fCosA = -l.z / fD;
+        const BOOL bReached = fD * fD >= 0.001f && fD < fF && (bOmni || fCosA >= fCosSoft);
+        if (bReached) {
+          if (!bOmni && fCosA < fCosCone) fA *= 1.0f - (fCosA - fCosCone) / (fCosSoft - fCosCone);
+          colExpected = Add(colExpected, colAmbient, INDEX(std::nearbyint(fA * 255.0f)));
+          const FLOAT fK = mthDot(l * (-1.0f / fD), vNormal * (1.0f / std::sqrt(mthDot(vNormal, vNormal)))) * fA;
+          if (fK >= 0.001f) {
+            Vector3f p = l;
+            INDEX iFace = 0;
+            if (c.ctViews == 6) {
+              const FLOAT ax = std::fabs(l.x), ay = std::fabs(l.y), az = std::fabs(l.z);
+              if (az >= ay && az >= ax) {
+                iFace = l.z < 0 ? 0 : 1;
+                p = iFace == 0 ? l : Vector3f{-l.x, l.y, -l.z};
+              } else if (ay >= ax) {
+                iFace = l.y < 0 ? 5 : 4;
+                p = iFace == 4 ? Vector3f{l.x, l.z, -l.y} : Vector3f{l.x, -l.z, l.y};
+              } else {
+                iFace = l.x < 0 ? 3 : 2;
+                p = iFace == 2 ? Vector3f{l.z, l.y, -l.x} : Vector3f{-l.z, l.y, l.x};
+              }
+            }
+            const FLOAT fVisibility = Visibility(p, iFace);
+            if (fVisibility < 0.999f) ctShadowed++;
+            if (fVisibility >= 0.001f) {
+              colExpected = Add(colExpected, colLight, INDEX(std::nearbyint(fVisibility * fK * 255.0f)));
+              ctLit++;
+            }
+          }
+        }
+        const COLOR colBaked = pb_aulTexels[size_t(y * 16 + x)];
+        EXPECT_EQ(colBaked >> 24, 0xFFu) << c.strName << " at " << x << ", " << y;
+        for (INDEX iShift = 0; iShift < 24; iShift += 8) {
+          const INDEX iBaked = INDEX((colBaked >> iShift) & 0xFF), iExpected = INDEX((colExpected >> iShift) & 0xFF);
+          EXPECT_LE(std::abs(iBaked - iExpected), 1)
+              << c.strName << " at " << x << ", " << y << ", bits " << iShift << ": baked " << std::hex << colBaked
+              << ", worked out " << colExpected;
+        }
+      }
+    }
+    // Each scene has texels in the light and texels in the square's shadow.
+    EXPECT_GT(ctLit, 0) << c.strName;
+    EXPECT_GT(ctShadowed, 0) << c.strName;
+  }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // modifier comes back with its settings, and a damaged file fails its read with an error.
 
 #include "core/meta/tests/MetaFileBytes.h"
-#include "core//base/Exception.h"
+#include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/io/Stream.h"
 #include "core/meta/CoreTypes.h"

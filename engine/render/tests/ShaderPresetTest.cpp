@@ -5,7 +5,7 @@
 #include "engine/render/tests/DefaultShaderTestSupport.h"
 
 #include "core/meta/tests/MetaFileBytes.h"
-#include "core//base/Exception.h"
+#include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"

@@ -2,14 +2,13 @@
 // bakers over a world drawn from above, the mix of two bakers channel by channel and the array of bakers;
 // copies that own their sub-bakers, files, nesting, and a picture of a terrain distribution over hills.
 
+#include "engine/gfx/tests/TestPictures.h"
 #include "engine/render/TextureBakers.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <string>
 #include <vector>
@@ -27,6 +26,7 @@
 #include "engine/render/RenderCallOuts.h"
 #include "engine/render/RenderGlobals.h"
 #include "engine/render/ShaderInputs.h"
+#include "engine/render/tests/LightBakeTestSupport.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
 
@@ -94,13 +94,7 @@ protected:
   void TearDown() override {
     rasSetNoiseTexture(nullptr);
     renGetCallOuts() = tb_rcoSaved;
-    rasSetBuffers(nullptr, nullptr, 0, 0);
-    shaClearInputArrays();
-    renFreeDepthBuffer();
-    renPassViewMatrix = Matrix34f::Identity();
-    renPassProjectionMatrix = Matrix44f::Identity();
-    gfxSetModelMatrix(Matrix34f::Identity());
-    renStopDepthRendering();
+    rtResetBakeState();
     wldSetCurrentWorld(nullptr);
     tb_pwo = nullptr;
     CRenderRecorderFixture::TearDown();
@@ -122,23 +116,9 @@ protected:
     tbt.tbt_pmiModel = reinterpret_cast<CModelInstance *>(&tb_aulTexels); // read only by the stand-in
     return tbt;
   }
-  // Writes texels as a TGA file named after the test into the folder TELMORA_TEST_SCREENS names, or into
-  // the test's temporary folder, for a look.
+  // Saves texels, named after the test, for a look.
   static void SavePicture(const std::vector<ULONG> &aul, INDEX w, INDEX h) {
-    const ::testing::TestInfo *pti = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
-    const std::filesystem::path pathFolder = strKeep != nullptr && *strKeep != 0
-                                                 ? std::filesystem::path(strKeep)
-                                                 : std::filesystem::path(::testing::TempDir());
-    std::filesystem::create_directories(pathFolder);
-    const std::filesystem::path pathFile =
-        pathFolder / (std::string(pti->test_suite_name()) + "." + pti->name() + ".tga");
-    const UBYTE aubHeader[18] = {
-        0,  0,   2, 0, 0, 0, 0, 0, 0, 0, 0, 0, UBYTE(w & 0xFF), UBYTE(w >> 8), UBYTE(h & 0xFF), UBYTE(h >> 8),
-        32, 0x28};
-    std::ofstream ofs(pathFile, std::ios::binary);
-    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
-    ofs.write(reinterpret_cast<const char *>(aul.data()), std::streamsize(aul.size() * 4));
+    gfxtSaveTestPicture(gfxtCurrentTestName(), aul.data(), w, h);
   }
 
   Ptr<CWorld> tb_pwo;

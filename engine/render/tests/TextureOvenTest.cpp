@@ -2,14 +2,13 @@
 // alone, bakes in place over pending edits, copies that own their baker trees, the two published inputs, the
 // file form, the top-view height field of the current world, and baking every renderable of the world.
 
+#include "engine/gfx/tests/TestPictures.h"
 #include "engine/render/TextureBaker.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +23,7 @@
 #include "engine/render/RenderingDomain.h"
 #include "engine/render/ShaderInputs.h"
 #include "engine/render/TextureBakeTarget.h"
+#include "engine/render/tests/LightBakeTestSupport.h"
 #include "engine/render/tests/RenderTestSupport.h"
 #include "engine/world/World.h"
 
@@ -130,13 +130,7 @@ protected:
   }
   void TearDown() override {
     while (shaGetInputFrameCount() > 0) shaPopInputs();
-    rasSetBuffers(nullptr, nullptr, 0, 0);
-    shaClearInputArrays();
-    renFreeDepthBuffer();
-    renPassViewMatrix = Matrix34f::Identity();
-    renPassProjectionMatrix = Matrix44f::Identity();
-    gfxSetModelMatrix(Matrix34f::Identity());
-    renStopDepthRendering();
+    rtResetBakeState();
     wldSetCurrentWorld(nullptr);
     to_pwo = nullptr;
     CRenderRecorderFixture::TearDown();
@@ -155,23 +149,9 @@ protected:
     return std::vector<ULONG>(pcol, pcol + size_t(tx.GetWidth()) * size_t(tx.GetHeight()));
   }
 
-  // Writes texels as a TGA file named after the test into the folder TELMORA_TEST_SCREENS names, or into
-  // the test's temporary folder, for a look.
+  // Saves texels, named after the test, for a look.
   static void SavePicture(const std::vector<ULONG> &aul, INDEX w, INDEX h) {
-    const ::testing::TestInfo *pti = ::testing::UnitTest::GetInstance()->current_test_info();
-    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
-    const std::filesystem::path pathFolder = strKeep != nullptr && *strKeep != 0
-                                                 ? std::filesystem::path(strKeep)
-                                                 : std::filesystem::path(::testing::TempDir());
-    std::filesystem::create_directories(pathFolder);
-    const std::filesystem::path pathFile =
-        pathFolder / (std::string(pti->test_suite_name()) + "." + pti->name() + ".tga");
-    // Uncompressed true colour with alpha, rows from the top.
-    const UBYTE aubHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                 UBYTE(w & 0xFF), UBYTE(w >> 8), UBYTE(h & 0xFF), UBYTE(h >> 8), 32, 0x28};
-    std::ofstream ofs(pathFile, std::ios::binary);
-    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
-    ofs.write(reinterpret_cast<const char *>(aul.data()), std::streamsize(aul.size() * 4));
+    gfxtSaveTestPicture(gfxtCurrentTestName(), aul.data(), w, h);
   }
 
   Ptr<CWorld> to_pwo;

@@ -118,6 +118,8 @@ TEST(CollisionMeshTest, TheCheckFindsMissingVerticesAndBadTriangles) {
       {"two equal corners", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 1}, FALSE, 0, 0, 1},
       {"in a line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, {0, 1, 2}, FALSE, 0, 0, 1},
       {"NaN corner", {{0, 0, 0}, {1, 0, 0}, {fNaN, 1, 0}}, {0, 1, 2}, FALSE, 0, 1, 1},
+      // The cross product (0, 0, 1e-40) has squares that underflow to a zero length: no direction to trust.
+      {"cross product underflows", {{0, 0, 0}, {1e-20f, 0, 0}, {0, 1e-20f, 0}}, {0, 1, 2}, FALSE, 0, 0, 1},
   };
   for (const Case &c : cases) {
     CCollisionMesh cm;
@@ -131,6 +133,43 @@ TEST(CollisionMeshTest, TheCheckFindsMissingVerticesAndBadTriangles) {
     EXPECT_EQ(lw.Count(CMT_WARNING, strVertex), c.ctVertex) << c.strName;
     EXPECT_EQ(lw.Count(CMT_WARNING, strTriangle), c.ctTriangle) << c.strName;
   }
+}
+
+// Two triangles of each index width; the 32-bit list ends in a word too large for an index.
+TEST(CollisionMeshTest, ACornerIsReadOnlyForATriangleAndCornerInsideTheList) {
+  CCollisionMesh cm16, cm32;
+  cm16.cm_auwIndices.New(6);
+  cm32.cm_aulIndices.New(6);
+  const ULONG aul[6] = {4, 5, 6, 7, 8, 0x80000000u};
+  for (INDEX i = 0; i < 6; i++) {
+    cm16.cm_auwIndices[i] = UWORD(aul[i]);
+    cm32.cm_aulIndices[i] = aul[i];
+  }
+  constexpr INDEX MAX = std::numeric_limits<INDEX>::max();
+  struct Case {
+    INDEX iTriangle, iCorner;
+    INDEX i16, i32;
+  };
+  const Case cases[] = {
+      {0, 0, 4, 4},
+      {1, 1, 8, 8},
+      {1, 2, 0, -1}, // 0x80000000 cannot be an index; as 16 bits it is 0
+      {2, 0, -1, -1},
+      {-1, 2, -1, -1},
+      {0, 3, -1, -1},
+      {0, -1, -1, -1},
+      // Times three, plus the corner, these wrap a 32-bit index to -2147483647, -1 and 0: none of them may
+      // reach the list.
+      {0x2AAAAAAB, 0, -1, -1},
+      {0x55555555, 0, -1, -1},
+      {0x55555555, 1, -1, -1},
+      {MAX, 2, -1, -1},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(cldGetCorner(&cm16, c.iTriangle, c.iCorner), c.i16) << c.iTriangle << " " << c.iCorner;
+    EXPECT_EQ(cldGetCorner(&cm32, c.iTriangle, c.iCorner), c.i32) << c.iTriangle << " " << c.iCorner;
+  }
+  EXPECT_EQ(cldGetCorner(nullptr, 0, 0), -1);
 }
 
 TEST(CollisionMeshTest, SharedVerticesAreReadFromTheirWindowOfTheRenderBuffer) {

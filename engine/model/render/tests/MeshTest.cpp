@@ -17,10 +17,6 @@ Vector3f ReadVector(const std::vector<UBYTE> &aub, size_t iOffset) {
   return v;
 }
 
-Vector3f Cross(const Vector3f &a, const Vector3f &b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 TEST(MeshTest, TheReplacementIsAUnitCubeOfTwelveOutwardTriangles) {
   msht_RegisterMetadata();
   CMesh *pmsh = static_cast<CMesh *>(mshCreateReplacementMesh());
@@ -75,7 +71,7 @@ TEST(MeshTest, TheReplacementIsAUnitCubeOfTwelveOutwardTriangles) {
     const Vector3f p0 = ReadVector(aubVertices, auw[0] * 12u);
     const Vector3f p1 = ReadVector(aubVertices, auw[1] * 12u);
     const Vector3f p2 = ReadVector(aubVertices, auw[2] * 12u);
-    const Vector3f vCross = Cross(p1 - p0, p2 - p0);
+    const Vector3f vCross = mthCross(p1 - p0, p2 - p0);
     for (INDEX iCorner = 0; iCorner < 3; iCorner++) {
       EXPECT_EQ(auw[iCorner] / 4, iTri / 2) << iTri; // the face's own vertices
       const Vector3f n = ReadVector(aubVertices, 288 + auw[iCorner] * 12u);

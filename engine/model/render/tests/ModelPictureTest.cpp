@@ -22,8 +22,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -132,25 +130,7 @@ protected:
     mdlEmptyRenderState();
   }
 
-  void Save(const std::string &strName) const {
-    const char *strKeep = std::getenv("TELMORA_TEST_SCREENS");
-    const std::filesystem::path pathFolder = strKeep != nullptr && *strKeep != 0
-                                                 ? std::filesystem::path(strKeep)
-                                                 : std::filesystem::path(::testing::TempDir());
-    std::error_code ec;
-    std::filesystem::create_directories(pathFolder, ec);
-    std::ofstream ofs(pathFolder / ("ModelRenderer." + strName + ".tga"), std::ios::binary);
-    const unsigned char aubHeader[18] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, UBYTE(CANVAS_WIDTH), 0,
-                                         UBYTE(CANVAS_HEIGHT), 0, 32, 0x28};
-    ofs.write(reinterpret_cast<const char *>(aubHeader), sizeof(aubHeader));
-    for (PIX y = 0; y < CANVAS_HEIGHT; y++) {
-      for (PIX x = 0; x < CANVAS_WIDTH; x++) {
-        const COLOR col = Pixel(x, y);
-        ofs.write(reinterpret_cast<const char *>(&col), 4);
-      }
-    }
-    EXPECT_TRUE(ofs.good());
-  }
+  void Save(const std::string &strName) const { SaveCanvas("ModelRenderer." + strName); }
 
   std::vector<COLOR> Pixels() const {
     std::vector<COLOR> acol;
