@@ -35,6 +35,8 @@ function(telmora_tests area label)
   add_executable(${exe} ${T_SOURCES})
   telmora_link(${exe} ${area})
   target_link_libraries(${exe} PRIVATE telmora_testing GTest::gtest GTest::gtest_main)
+  # Parsing the test framework's header is most of the time a small test file takes to compile.
+  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h>)
   # Discovery runs each test program once before its tests; on a busy machine the default 5 s is too short.
   gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label})
 endfunction()

@@ -146,7 +146,9 @@ TEST_F(ShellLinkTest, LinkInformationIsReadOnlyFromInsideItsBlock) {
     slt_prefix.Write("Odd.lnk", strHeader + c.strBlock);
     CShellLinkData sld;
     EXPECT_EQ(bool(sysReadShellLink(Host("Odd.lnk").c_str(), sld)), c.bRead) << c.strBlock.size();
-    if (c.bRead) EXPECT_EQ(std::string(sld.sld_strTarget.ConstData()), c.strTarget);
+    if (c.bRead) {
+      EXPECT_EQ(std::string(sld.sld_strTarget.ConstData()), c.strTarget);
+    }
   }
 }
 

@@ -223,7 +223,9 @@ TEST_F(ObjectLightingTest, SkippedLightsLeaveAmbientAndPrecomputedSets) {
   for (INDEX i = 0; i < 9; i++) {
     EXPECT_EQ(avFull[i].x, avWithout[i].x);
     EXPECT_EQ(avFull[i].z, avWithout[i].z);
-    if (i > 0) EXPECT_EQ(avFull[i].x, 0.0f);
+    if (i > 0) {
+      EXPECT_EQ(avFull[i].x, 0.0f);
+    }
   }
 }
 

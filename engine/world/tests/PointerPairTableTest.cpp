@@ -25,7 +25,9 @@ TEST(PointerPairTableTest, HashFoldsTheWholePointerAndRotates) {
   EXPECT_EQ(CPointerPairIndex::BucketOf(CPointerPairIndex::HashOf(Crowded(5))), 192);
   // The low three bits come round to the top; the high half is folded in.
   EXPECT_EQ(CPointerPairIndex::HashOf(At(0x5)), 0xA0000000u);
-  if (sizeof(void *) == 8) EXPECT_EQ(CPointerPairIndex::HashOf(At(uintptr_t(0x8) << 32 | 0x10)), 0x3u);
+  if (sizeof(void *) == 8) {
+    EXPECT_EQ(CPointerPairIndex::HashOf(At(uintptr_t(0x8) << 32 | 0x10)), 0x3u);
+  }
 }
 
 TEST(PointerPairTableTest, ASelfPairIsIgnoredAndADoublePairIsFoundAndRemovedTwice) {
