@@ -28,17 +28,53 @@ function(telmora_link target area)
   target_link_libraries(${target} PRIVATE ${closure})
 endfunction()
 
+set(TELMORA_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TelmoraSuites.cmake)
+
+# Registers the tests of a test program with CTest, labelled <label>. By default each suite is one CTest test,
+# run in one process: starting a sanitised program costs far more than most tests take, so a process per test
+# would spend the run starting programs. EACH_TEST gives every test its own process instead, for programs
+# whose tests are long enough to be spread over the cores one by one. The list is made when CTest starts, from
+# the built program.
+function(telmora_register_tests exe label)
+  cmake_parse_arguments(R "EACH_TEST" "" "" ${ARGN})
+  if(R_EACH_TEST)
+    # Discovery runs each test program once before its tests; on a busy machine the default 5 s is too short.
+    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label})
+    return()
+  endif()
+  set(ctestFile ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake)
+  set(includeFile ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake)
+  file(GENERATE OUTPUT ${includeFile} CONTENT
+"set(TEST_EXECUTABLE [==[$<TARGET_FILE:${exe}>]==])
+if(EXISTS \"\${TEST_EXECUTABLE}\")
+  if(NOT EXISTS [==[${ctestFile}]==] OR \"\${TEST_EXECUTABLE}\" IS_NEWER_THAN [==[${ctestFile}]==])
+    set(TEST_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
+    set(TEST_LABEL [==[${label}]==])
+    set(CTEST_FILE [==[${ctestFile}]==])
+    include([==[${TELMORA_SUITES_SCRIPT}]==])
+  endif()
+  include([==[${ctestFile}]==])
+else()
+  add_test([==[${exe}_NOT_BUILT]==] [==[${exe}_NOT_BUILT]==])
+endif()
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${includeFile})
+endfunction()
+
 # One test program per area, labelled with the area's name so that `ctest -L <label>` runs it alone.
 function(telmora_tests area label)
-  cmake_parse_arguments(T "" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(T "EACH_TEST" "" "SOURCES" ${ARGN})
   set(exe ${area}_tests)
   add_executable(${exe} ${T_SOURCES})
   telmora_link(${exe} ${area})
   target_link_libraries(${exe} PRIVATE telmora_testing GTest::gtest GTest::gtest_main)
   # Parsing the test framework's header is most of the time a small test file takes to compile.
   target_precompile_headers(${exe} PRIVATE <gtest/gtest.h>)
-  # Discovery runs each test program once before its tests; on a busy machine the default 5 s is too short.
-  gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label})
+  if(T_EACH_TEST)
+    telmora_register_tests(${exe} ${label} EACH_TEST)
+  else()
+    telmora_register_tests(${exe} ${label})
+  endif()
 endfunction()
 
 # Benchmarks of an area, built only in the release preset.

@@ -163,6 +163,9 @@ TEST_F(EditorTips, ASecondOfferedTipIsDroppedAndTipsOfOneEditorCompareEqual) {
   peit2->ReleaseInfoTip();
   peit3->ReleaseInfoTip();
   EXPECT_EQ(edCountEditorInfoTips(), ctBefore + 1);
+  // Offered outside a pass of the service, the first is dropped by the next pass.
+  StepUntilIdle();
+  EXPECT_EQ(edCountEditorInfoTips(), ctBefore);
 }
 
 TEST_F(EditorTips, WithdrawingAnEditorsTipsForgetsItInEveryLiveTipAndLeavesOtherEditorsTips) {

@@ -169,12 +169,18 @@ void DestroyShownPanel() {
 }
 
 // The tip due now. A node tip that its node did not show is still in the node-tip list (a failed show has
-// released it already): it is dropped, so that no request outlives its pass unowned.
+// released it already): it is dropped, so that no request outlives its pass unowned. A tip of any other kind
+// only asks its owner to show a node tip: once asked, nothing holds it any more, and it is released.
 void CreateDueTip(CBaseInfoTip *pbit) {
   CInfoTipState &its = State();
   its.its_pbitPending = nullptr;
+  const BOOL bNodeTip = dynamic_cast<CNodeInfoTip *>(pbit) != nullptr;
   pbit->CreateInfoTip();
   if (its.its_pbitShown == pbit) return;
+  if (!bNodeTip) {
+    pbit->ReleaseInfoTip();
+    return;
+  }
   std::vector<CNodeInfoTip *> &apnit = its.its_apnitNodeTips;
   for (CNodeInfoTip *pnit : apnit) {
     if (static_cast<CBaseInfoTip *>(pnit) != pbit) continue;
@@ -196,7 +202,8 @@ INDEX CInfoTipTimer::OnTimer(IDENT) {
 
 void InfoTipIdle(void *) {
   CInfoTipState &its = State();
-  its.its_pbitRequested = nullptr;
+  // A tip offered since the last pass, outside one, is not this pass's request: it is dropped, not lost.
+  ReleaseRequested(its.its_pbitRequested);
   IMouseController *pimc = guiGetMouseController();
   if (pimc != nullptr) pimc->HandleMouseEvent(MET_REQUEST_INFOTIP);
   CBaseInfoTip *pbitRequested = its.its_pbitRequested;

@@ -4,6 +4,7 @@
 
 #include "gui/augments/InfoTips.h"
 #include "gui/augments/tests/AugmentTestSupport.h"
+#include "core/base/Memory.h"
 #include "core/meta/TypeTable.h"
 #include "gui/core/EngineGui.h"
 #include "gui/core/EventCallbacks.h"
@@ -47,6 +48,21 @@ TEST(InfoTipPlacement, TheMostVisibleOfBelowRightLeftAndAbove) {
   }
 }
 
+// A tip of a kind of its own, not a node's, that counts the live ones and the calls to show it.
+class COwnTip : public CBaseInfoTip {
+public:
+  COwnTip() { ct_iLive++; }
+  ~COwnTip() override { ct_iLive--; }
+  INDEX CreateInfoTip() override {
+    ct_iCreated++;
+    return 1;
+  }
+  BOOL IsSameInfoTip(CBaseInfoTip *pbitOther) override { return dynamic_cast<COwnTip *>(pbitOther) != nullptr; }
+  void ReleaseInfoTip() override { memDelete(this); }
+  static inline INDEX ct_iLive = 0;
+  static inline INDEX ct_iCreated = 0;
+};
+
 class InfoTips : public CAugmentTest {
 protected:
   // T (0,0)-(30,30) and U (34,0)-(64,30) want tips; their content is an INDEX whose value is the line count.
@@ -68,6 +84,10 @@ protected:
   static INDEX OnMouse(void *pContext, CGuiObject *pgo, MouseEventType met, Vector2l &) {
     if (met != MET_REQUEST_INFOTIP) return 0;
     InfoTips *pt = static_cast<InfoTips *>(pContext);
+    if (pt->m_bOfferOwnTip) {
+      guiSetCurrentInfoTip(memNew<COwnTip>());
+      return 1;
+    }
     guiRequestNodeInfoTip(static_cast<CGuiNode *>(pgo));
     // A second node asking in the same pass comes too late.
     if (pt->m_pgnAlsoAsking != nullptr) guiRequestNodeInfoTip(pt->m_pgnAlsoAsking);
@@ -101,6 +121,7 @@ protected:
   }
 
   CGuiNode *pgnT = nullptr, *pgnU = nullptr, *m_pgnAlsoAsking = nullptr;
+  BOOL m_bOfferOwnTip = FALSE;
   INDEX m_iLines = 1;
   std::vector<std::string> m_astrCreated;
 };
@@ -185,6 +206,29 @@ TEST_F(InfoTips, OnlyTheFirstRequestOfAPassCounts) {
   Wait(0);
   Wait(500);
   EXPECT_EQ(m_astrCreated, std::vector<std::string>{"T"});
+}
+
+TEST_F(InfoTips, ATipOfferedOutsideAPassIsReleasedByTheNextPass) {
+  const INDEX ctLive = COwnTip::ct_iLive;
+  EXPECT_TRUE(guiSetCurrentInfoTip(memNew<COwnTip>()));
+  EXPECT_EQ(COwnTip::ct_iLive, ctLive + 1);
+  MoveTo(10, 10);
+  Wait(0);
+  EXPECT_EQ(COwnTip::ct_iLive, ctLive);
+}
+
+TEST_F(InfoTips, ATipThatIsNoNodesIsReleasedOnceItsOwnerWasAskedToShowIt) {
+  m_bOfferOwnTip = TRUE;
+  const INDEX ctLive = COwnTip::ct_iLive;
+  const INDEX ctCreated = COwnTip::ct_iCreated;
+  MoveTo(10, 10);
+  Wait(0);
+  ASSERT_NE(dynamic_cast<COwnTip *>(guiGetPendingInfoTip()), nullptr);
+  EXPECT_EQ(COwnTip::ct_iLive, ctLive + 1);
+  Wait(500);
+  EXPECT_EQ(COwnTip::ct_iCreated, ctCreated + 1);
+  EXPECT_EQ(guiGetPendingInfoTip(), nullptr);
+  EXPECT_EQ(COwnTip::ct_iLive, ctLive);
 }
 
 TEST_F(InfoTips, HidingEndsAShownOrAPendingTip) {
