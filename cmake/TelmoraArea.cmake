@@ -68,8 +68,6 @@ function(telmora_tests area label)
   add_executable(${exe} ${T_SOURCES})
   telmora_link(${exe} ${area})
   target_link_libraries(${exe} PRIVATE telmora_testing GTest::gtest GTest::gtest_main)
-  # Parsing the test framework's header is most of the time a small test file takes to compile.
-  target_precompile_headers(${exe} PRIVATE <gtest/gtest.h>)
   if(T_EACH_TEST)
     telmora_register_tests(${exe} ${label} EACH_TEST)
   else()
