@@ -408,15 +408,8 @@ CThumbnail *MakeThumbnail(const CString &strFile, const CString &strResource, PI
 // ---------------------------------------------------------------------------------------------------------
 // The records.
 
-// FNV-1a over the bytes as the file layer compares them.
-size_t CThumbnailNameHash::operator()(const CString &strName) const {
-  size_t h = 14695981039346656037ULL;
-  for (const char *pch = strName.ConstData(); *pch != 0; pch++) {
-    h ^= size_t(UBYTE(strLowerChar(*pch)));
-    h *= 1099511628211ULL;
-  }
-  return h;
-}
+// The names' hash without case, as the file layer compares them.
+size_t CThumbnailNameHash::operator()(const CString &strName) const { return strHash(strName.ConstData()); }
 
 CThumbnailsDirectory::CThumbnailsDirectory() { tbd_ctbnThumbnails.ssa_ctGrowStep = 16; }
 

@@ -47,8 +47,8 @@ BOOL sysCopyFile(const CString &strFrom, const CString &strTo);
 BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries);
 // The same entries with less said of each, for listings that only tell files from folders: the attributes
 // hold SFA_DIRECTORY and SFA_LINK alone, and the identity is that of folders (0 for anything else). The host
-// is asked about an entry only when the folder's listing does not tell its kind (a link, or a file system that
-// lists no kinds), so a folder of many thousand files is read without a question per file.
+// is asked about a folder (for its identity) and about an entry whose kind the listing does not tell (a link,
+// or a file system that lists no kinds), so a folder of many thousand files is read without a question per file.
 BOOL sysListDirectoryKinds(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries);
 // Bytes available to the caller on the volume that holds the path.
 BOOL sysGetDiskFreeSpace(const CString &strPath, SQUAD &sqFree);

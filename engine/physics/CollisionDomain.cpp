@@ -45,7 +45,7 @@ const bool cld_bDomainMakerInstalled = [] {
 
 CCollisionDomain::CCollisionDomain() {
   cd_pcgCollisionGrid = memNew<CCollisionGrid>();
-  cd_pcgCollisionGrid->Initialize(12, 4096.0f);
+  cd_pcgCollisionGrid->Initialize(CLD_DEFAULT_LEVELS, CLD_DEFAULT_WORLD_SIZE);
 }
 
 CCollisionDomain::~CCollisionDomain() {
@@ -132,7 +132,7 @@ void CCollisionDomain::OnAfterRead() {
   CString strFault;
   if (cd_pcgCollisionGrid == nullptr) {
     cd_pcgCollisionGrid = memNew<CCollisionGrid>();
-    cd_pcgCollisionGrid->Initialize(12, 4096.0f);
+    cd_pcgCollisionGrid->Initialize(CLD_DEFAULT_LEVELS, CLD_DEFAULT_WORLD_SIZE);
     strFault = "it has no grid";
   }
   // The grid may have had its own turn already; if not, it has it now (and says what it drops).
@@ -155,10 +155,7 @@ void CCollisionDomain::OnAfterRead() {
   }
   if (bRebuild) {
     cg.DropContent();
-    for (CHull *phu : cd_chuHulls) {
-      phu->SetGridCells(0, -1, 0, -1, -1);
-      cg.AddHull(phu);
-    }
+    for (CHull *phu : cd_chuHulls) cg.AddHull(phu);
   }
   cg.cgd_bContentDropped = FALSE;
   for (INDEX i = 0; i < cd_chuHulls.Count(); i++) {

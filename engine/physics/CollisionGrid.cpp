@@ -40,8 +40,6 @@ MD_END_CLASS();
 namespace {
 
 constexpr INDEX CLD_GROW_STEP = 16;
-constexpr INDEX CLD_DEFAULT_LEVELS = 12;
-constexpr FLOAT CLD_DEFAULT_WORLD_SIZE = 4096.0f;
 
 // How many entries a full array grows by: 16 while it is small, then half its size, so that registering many
 // hulls at once copies the arrays a few times rather than once every 16 entries.
@@ -98,11 +96,11 @@ struct CBoxQuery {
 } // namespace
 
 void CCollisionGrid::Initialize(INDEX ctLevels, FLOAT fWorldSize) {
-  if (ctLevels < 0 || ctLevels > CLD_MAX_GRID_LEVELS) {
+  if (!LevelsUsable(ctLevels)) {
     conWarning("Collision grid: %1 levels are out of range; using %2.\n", ctLevels, CLD_DEFAULT_LEVELS);
     ctLevels = CLD_DEFAULT_LEVELS;
   }
-  if (!std::isfinite(fWorldSize) || !(fWorldSize > 0.0f)) {
+  if (!SizeUsable(fWorldSize)) {
     conWarning("Collision grid: world size %1 is not usable; using %2.\n", fWorldSize, CLD_DEFAULT_WORLD_SIZE);
     fWorldSize = CLD_DEFAULT_WORLD_SIZE;
   }

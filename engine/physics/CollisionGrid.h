@@ -43,6 +43,9 @@ struct CGridRange {
 
 // The deepest grid a world may ask for: 2^levels cells must fit an INDEX with room to spare.
 inline constexpr INDEX CLD_MAX_GRID_LEVELS = 24;
+// A new domain's grid, and what an unusable stored level count or size is replaced by.
+inline constexpr INDEX CLD_DEFAULT_LEVELS = 12;
+inline constexpr FLOAT CLD_DEFAULT_WORLD_SIZE = 4096.0f;
 
 class CCollisionGrid {
   MD_DECLARE_STRUCT(CCollisionGrid)

@@ -3,6 +3,7 @@
 #include "core/base/MathFunctions.h"
 #include "core/base/Rotation.h"
 #include "core/base/StaticStackArray.h"
+#include "core/base/Vector.h"
 #include "engine/gfx/ColorFunctions.h"
 #include "engine/render/ShLighting.h"
 
@@ -243,9 +244,7 @@ FLOAT renEvaluateLocalLight(COLOR &col, Vector3f &vDir, const Vector3f &vPositio
   if (fHotClamped * fHotClamped < fDistance2) {
     fAttenuation = (fFallClamped - std::sqrt(fDistance2)) / (fFallClamped - fHotClamped);
   }
-  const FLOAT fLength = mthLength(vPosition);
-  const FLOAT fInverse = fLength > 1.0f / MTH_INFINITY ? 1.0f / fLength : MTH_INFINITY;
-  const Vector3f vL = vPosition * fInverse;
+  const Vector3f vL = mthSafeNormalize(vPosition);
 
   FLOAT fInnerClamped, fOuterClamped;
   ClampAngles(fInner, fOuter, fInnerClamped, fOuterClamped);

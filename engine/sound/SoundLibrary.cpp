@@ -4,6 +4,7 @@
 
 #include "core/base/StaticStackArray.h"
 #include "core/meta/Registration.h"
+#include "engine/sound/AdpcmDecoder.h"
 
 #include <cstring>
 
@@ -117,10 +118,11 @@ SFXHANDLE sfxCreateStaticBuffer(const void *pvData, SLONG slSize, INDEX iFrequen
   sb.sb_slSize = slSize;
   sb.sb_ctPackets = 1;
   sb.sb_ulFormat = (ctChannels > 1 ? SFXBF_STEREO : 0) | (eFormat == SFX_ADPCM64 ? SFXBF_ADPCM : 0);
-  // An ADPCM block of 64 samples takes 36 bytes per channel.
   DOUBLE dBytesPerSecond = 0;
   if (eFormat == SFX_PCM) dBytesPerSecond = DOUBLE(iFrequency) * ctChannels * 2;
-  if (eFormat == SFX_ADPCM64) dBytesPerSecond = DOUBLE(iFrequency) * 36 * ctChannels / 64;
+  if (eFormat == SFX_ADPCM64) {
+    dBytesPerSecond = DOUBLE(iFrequency) * sndAdpcmBlockSize(ctChannels) / SND_ADPCM_BLOCK_SAMPLES;
+  }
   sb.sb_fDuration = dBytesPerSecond > 0 ? FLOAT(slSize / dBytesPerSecond) : 0.0f;
   return i + 1;
 }

@@ -4,6 +4,8 @@
 
 #include "engine/gfx/swr/Rasteriser.h"
 
+#include "core/base/MathFunctions.h"
+
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -82,11 +84,7 @@ inline ULONG rasFloatBits(FLOAT f) {
 }
 
 // f clamped to lo..hi; NaN gives lo.
-inline FLOAT rasClampF(FLOAT f, FLOAT fLow, FLOAT fHigh) {
-  // Written as two selections, which compile to single instructions, rather than as early returns.
-  const FLOAT fAbove = f > fLow ? f : fLow;
-  return fAbove < fHigh ? fAbove : fHigh;
-}
+inline FLOAT rasClampF(FLOAT f, FLOAT fLow, FLOAT fHigh) { return mthClampF(f, fLow, fHigh); }
 
 // The largest integer not above f, for f within ±1e9 (so that it converts safely); the same value as
 // std::floor gives there, without a library call in the per-pixel loops.

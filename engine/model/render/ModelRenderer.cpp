@@ -2,6 +2,7 @@
 
 #include "core/base/Box.h"
 #include "core/base/CodeGuard.h"
+#include "core/base/MathFunctions.h"
 #include "core/base/Profiler.h"
 #include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/GfxStateCache.h"
@@ -58,11 +59,9 @@ private:
   BOOL rps_bOpen;
 };
 
-FLOAT StretchSign(FLOAT f) { return std::signbit(f) ? -1.0f : 1.0f; }
-
 // The placement with its rotation's columns mirrored where the stretch is negative.
 Matrix34f MirroredPlacement(const Matrix34f &m, const Vector3f &vStretch) {
-  const FLOAT sx = StretchSign(vStretch.x), sy = StretchSign(vStretch.y), sz = StretchSign(vStretch.z);
+  const FLOAT sx = mthSgnNZF(vStretch.x), sy = mthSgnNZF(vStretch.y), sz = mthSgnNZF(vStretch.z);
   Matrix34f mOut = m;
   mOut.m00 *= sx;
   mOut.m10 *= sx;
@@ -128,7 +127,7 @@ void RenderModel(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT fDistan
   const Vector3f &vStretch = pmi->mi_vStretch;
   const Matrix34f mMirrored = MirroredPlacement(mPlacement, vStretch);
   renSetLitObject(mMirrored, StretchedBox(pmc->mc_boxBoundingBox, vStretch));
-  const BOOL bFlip = StretchSign(vStretch.x) * StretchSign(vStretch.y) * StretchSign(vStretch.z) < 0.0f;
+  const BOOL bFlip = mthSgnNZF(vStretch.x) * mthSgnNZF(vStretch.y) * mthSgnNZF(vStretch.z) < 0.0f;
   if (bFlip) gfxFrontFace(GFX_FLIP);
 
   ModelRenderSettings mrssSaved;
