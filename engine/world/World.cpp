@@ -210,6 +210,9 @@ CWorld::CWorld() { CreateDomains(); }
 CWorld::~CWorld() {
   {
     CUncountedWorldSwitch uws(this);
+    // Deleting a record re-roots the children its own list names; a record whose parent does not list it
+    // would keep a link to the freed parent.
+    MendLinks();
     DeleteAllOf(wo_cepProperties, &entDeleteProperties);
     DeleteAllOf(wo_cepHidden, &entDeleteProperties);
     DeleteAllOf(wo_cenEntities, &entDeleteEntity);
@@ -366,9 +369,15 @@ void CWorld::FinalizeWorld(ULONG ulPlatformMask) {
 }
 
 void CWorld::OnAfterRead() {
-  // A damaged file may list an object twice, share one entity between records, or link records into loops
-  // or to records the world does not hold; every deletion and walk below relies on none of that, so the
-  // lists and the tree are made consistent here, once.
+  const INDEX ctDropped = MendLinks();
+  if (ctDropped > 0) conWarning("World file had %1 broken entity links; they were dropped.\n", ctDropped);
+}
+
+INDEX CWorld::MendLinks() {
+  // A damaged file may list an object twice, share one entity between records, or give a record a parent,
+  // first child and next sibling that disagree, loop, or lead to records the world does not hold; every
+  // deletion and walk relies on none of that, so the lists are made free of repeats and the child lists are
+  // made again from the parent links alone.
   std::unordered_set<const void *> setSeen;
   INDEX ctDropped = 0;
   auto Dedup = [&](auto &c) {
@@ -424,7 +433,7 @@ void CWorld::OnAfterRead() {
     pep->ep_pepNextSibling = pepParent->ep_pepFirstChild;
     pepParent->ep_pepFirstChild = pep;
   }
-  if (ctDropped > 0) conWarning("World file had %1 broken entity links; they were dropped.\n", ctDropped);
+  return ctDropped;
 }
 
 void wldRegisterWorldType() {
