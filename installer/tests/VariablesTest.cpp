@@ -115,14 +115,17 @@ TEST_F(VariablesTest, ValuesPastSixtyFourKibibytesExpand) {
 }
 
 TEST_F(VariablesTest, ARunawaySelfReferenceIsReportedAsAnError) {
-  // Eight references to itself and 64 KiB more each pass: 512 KiB after the first.
+  // Eight references to itself and 64 KiB more each pass.
   it_inst.SetVariable("Big", std::string(65536, 'b').c_str());
   it_inst.SetVariable("Eight", "<Eight><Eight><Eight><Eight><Eight><Eight><Eight><Eight><Big>");
   const CLogWatch lw;
   const std::string strExpanded = it_inst.ExpandVariables("<Eight>").ConstData();
-  // 512 KiB is past the bound already: the first pass is the last, and the text stays as it was.
-  EXPECT_EQ(strExpanded, "<Eight>");
-  EXPECT_EQ(lw.Count(CMT_ERROR, "stopped after 0 passes"), 1);
+  // The bound is 64 KiB past the text and the table (which holds the 64 KiB of "Big"). Pass 1 gives eight
+  // "<Eight>" and a "<Big>", 61 bytes; pass 2 gives eight times those and the 64 KiB, 66,024 bytes; pass 3
+  // would give some 590 KB, so the text of pass 2 is the result.
+  EXPECT_EQ(strExpanded.size(), size_t(8 * 61 + 65536));
+  EXPECT_EQ(std::count(strExpanded.begin(), strExpanded.end(), 'b'), 65536);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "stopped after 2 passes"), 1);
   EXPECT_EQ(lw.Count(CMT_ERROR, "refers to itself"), 1);
 }
 
