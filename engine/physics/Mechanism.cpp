@@ -184,7 +184,7 @@ void CMechanism::MendJointLinks() {
   // mechanism or that its joints name counts: the parts' bodies, the bodies hung in the parts' trees (a
   // file may hang one below a hull) and the bodies at the ends of the parts' joints.
   std::unordered_set<CBody *> setBodies;
-  const CDataType *pdtBody = CBody::mdGetStaticType();
+  CDataType *pdtBody = CBody::mdGetStaticType();
   std::unordered_set<CAspect *> setInTrees;
   for (CMechanismPart &mp : mch_aptMechanismParts) {
     if (mp.mp_pboBody != nullptr) setBodies.insert(mp.mp_pboBody);
@@ -197,7 +197,9 @@ void CMechanism::MendJointLinks() {
     }
   }
   for (CAspect *pas : setInTrees) {
-    if (pdtBody != nullptr && mdtIsDerivedFrom(pas->mdGetDataType(), pdtBody)) setBodies.insert(static_cast<CBody *>(pas));
+    if (pdtBody != nullptr && mdtIsDerivedFrom(pas->mdGetDataType(), pdtBody)) {
+      setBodies.insert(static_cast<CBody *>(pas));
+    }
   }
   for (CBody *pbo : setBodies) CutStrangerJoints(pbo);
   for (CMechanismPart &mp : mch_aptMechanismParts) {

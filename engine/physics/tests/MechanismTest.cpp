@@ -345,11 +345,13 @@ TEST_F(MechanismTest, ABodyHungBelowAPartLosesAJointThatDoesNotNameIt) {
   mpArm.mp_pjoJoint = pjo;
   pmch->mch_aptMechanismParts.Push(mpRoot);
   pmch->mch_aptMechanismParts.Push(mpArm);
-  pmch->MendJointLinks();
+  // What a read does when it has made the mechanism.
+  mdtNotifyPostLoad(CMechanism::mdGetStaticType(), pmch);
   EXPECT_EQ(pboHung->bo_pjoFirst, nullptr);
   // The joint's own bodies keep it.
   EXPECT_EQ(pmch->mch_aptMechanismParts[0].mp_pboBody->bo_pjoFirst, pjo);
   EXPECT_EQ(pjo->jo_pboDst, pmch->mch_aptMechanismParts[1].mp_pboBody);
+  // The same mending before the parts go.
   pboHung->bo_pjoFirst = pjo;
   memDeleteObject(pmch);
 }
