@@ -21,7 +21,10 @@ BOOL sha_bWireOverlay = FALSE;
 
 MD_MODULE("Engine");
 
+// Only the argument sets are described; the functions are filled by the code that builds the shader.
 MD_BEGIN_CLASS(CShader, CResource, 1, MDO_CREATABLE)
+MD_MEMBER(sh_psaDefault, "1")
+MD_MEMBER(sh_psaScratch, "2")
 MD_END_CLASS();
 
 MD_VARIABLE(sha_iRenderingMode, 2);
