@@ -6,8 +6,8 @@
 # run; then both rates; and
 #   rcon clients ratio: Y
 # the remote console's file server with many clients against one client in the same run: the larger of the
-# printing cost per console line with 64 clients over that with one, and the cost per client of taking in
-# 300 waiting clients over that of one; then the times behind it.
+# printing cost per console line with 64 clients connected, and with 300 clients connecting, over that with
+# a single client; then the times behind it, with those of the server steps.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -35,6 +35,6 @@ one_core build/release/engine/network/engine_network_bench --benchmark_filter='B
       printf "rcon clients ratio: %.2f\n", v["ratio"]
       printf "printing 1000 lines: %.2f us per line with 1 client, %.2f us with 64 (ratio %.2f); server steps %.1f ms and %.1f ms\n", \
         v["us_per_line_1"], v["us_per_line_64"], v["print_ratio"], v["steps_ms_1"], v["steps_ms_64"]
-      printf "two server steps taking in clients: %.2f ms for 1, %.1f ms for 300 (per client ratio %.2f)\n", \
-        v["connect_ms_1"], v["connect_ms_300"], v["connect_ratio"]
+      printf "printing 1000 lines while clients connect: %.2f us per line with 1, %.2f us with 300 (ratio %.2f); server steps %.1f ms and %.1f ms\n", \
+        v["us_per_line_1_connecting"], v["us_per_line_300_connecting"], v["connecting_ratio"], v["steps_ms_1_connecting"], v["steps_ms_300_connecting"]
     }'

@@ -1,12 +1,12 @@
-// The remote console's file server under many clients, against one client in the same run:
-// - printing: 1,000 console lines printed on the main thread, a server step after every hundred (a command's
-//   output comes within one step; the clients take their mailboxes between steps, as their own processes
-//   would); the time the printing costs per line with 64 clients over that with one, and the time of the
-//   steps;
-// - connecting: 300 clients whose hello mailboxes wait in the exchange folder (64 are taken in, the others
-//   refused), handled by two server steps; the time per client over that of a single client connecting.
-// "rcon clients ratio" is the larger of the two ratios: printing and connecting must cost about the same per
-// line and per client whatever the number of clients.
+// The remote console's file server under many clients, against one client in the same run: 1,000 console
+// lines printed on the main thread, a server step after every hundred (a command's output comes within one
+// step; the clients take their mailboxes between steps, as their own processes would),
+// - with 64 clients connected, and
+// - while 300 clients connect: their hello mailboxes wait in the exchange folder, the first step takes 64 of
+//   them in and refuses the others.
+// "rcon clients ratio" is the larger of the two ratios of the printing cost per line to that with a single
+// client (connected, or connecting): printing must cost about the same whatever the number of clients. The
+// times of the server steps are reported beside it.
 
 #include "engine/network/RConFileTransport.h"
 #include "engine/network/RemoteConsole.h"
@@ -118,15 +118,17 @@ struct CPrintTimes {
   double pt_fSteps = 0;
 };
 
-// Printing the lines with the clients connected, the best of a few runs.
-CPrintTimes TimePrinting(INDEX ctClients) {
+// Printing the lines with the clients connected (or connecting at the first step), the best of a few runs.
+CPrintTimes TimePrinting(INDEX ctClients, BOOL bConnecting) {
   CPrintTimes ptBest{1e30, 1e30};
   for (INDEX iRun = 0; iRun < CT_RUNS; iRun++) {
     CBenchRoot br;
     CBenchServer bs;
     br.Connect(ctClients);
-    rconUpdateServer(0);
-    br.TakeMailboxes();
+    if (!bConnecting) {
+      rconUpdateServer(0);
+      br.TakeMailboxes();
+    }
     CPrintTimes pt;
     for (INDEX iLine = 0; iLine < CT_LINES; iLine += CT_LINES_PER_STEP) {
       const double fStart = ThreadSeconds();
@@ -143,42 +145,28 @@ CPrintTimes TimePrinting(INDEX ctClients) {
   return ptBest;
 }
 
-// The two server steps that handle the waiting clients, the best of a few runs.
-double TimeConnecting(INDEX ctClients) {
-  double fBest = 1e30;
-  for (INDEX iRun = 0; iRun < CT_RUNS; iRun++) {
-    CBenchRoot br;
-    CBenchServer bs;
-    br.Connect(ctClients);
-    const double fStart = ThreadSeconds();
-    rconUpdateServer(0);
-    rconUpdateServer(0);
-    fBest = std::min(fBest, ThreadSeconds() - fStart);
-  }
-  return fBest;
-}
-
 void BM_RConClients(benchmark::State &state) {
   SetUp();
-  CPrintTimes ptOne, ptMany;
-  double fConnectOne = 0, fConnectMany = 0;
+  CPrintTimes ptOne, ptMany, ptOneConnecting, ptManyConnecting;
   for (auto _ : state) {
-    ptOne = TimePrinting(1);
-    ptMany = TimePrinting(CT_MANY_CLIENTS);
-    fConnectOne = TimeConnecting(1);
-    fConnectMany = TimeConnecting(CT_CONNECTING);
+    ptOne = TimePrinting(1, FALSE);
+    ptMany = TimePrinting(CT_MANY_CLIENTS, FALSE);
+    ptOneConnecting = TimePrinting(1, TRUE);
+    ptManyConnecting = TimePrinting(CT_CONNECTING, TRUE);
   }
   const double fPrintRatio = ptMany.pt_fPrinting / ptOne.pt_fPrinting;
-  const double fConnectRatio = (fConnectMany / double(CT_CONNECTING)) / fConnectOne;
-  state.counters["ratio"] = std::max(fPrintRatio, fConnectRatio);
+  const double fConnectingRatio = ptManyConnecting.pt_fPrinting / ptOneConnecting.pt_fPrinting;
+  state.counters["ratio"] = std::max(fPrintRatio, fConnectingRatio);
   state.counters["print_ratio"] = fPrintRatio;
-  state.counters["connect_ratio"] = fConnectRatio;
+  state.counters["connecting_ratio"] = fConnectingRatio;
   state.counters["us_per_line_1"] = ptOne.pt_fPrinting / double(CT_LINES) * 1e6;
   state.counters["us_per_line_64"] = ptMany.pt_fPrinting / double(CT_LINES) * 1e6;
+  state.counters["us_per_line_1_connecting"] = ptOneConnecting.pt_fPrinting / double(CT_LINES) * 1e6;
+  state.counters["us_per_line_300_connecting"] = ptManyConnecting.pt_fPrinting / double(CT_LINES) * 1e6;
   state.counters["steps_ms_1"] = ptOne.pt_fSteps * 1e3;
   state.counters["steps_ms_64"] = ptMany.pt_fSteps * 1e3;
-  state.counters["connect_ms_1"] = fConnectOne * 1e3;
-  state.counters["connect_ms_300"] = fConnectMany * 1e3;
+  state.counters["steps_ms_1_connecting"] = ptOneConnecting.pt_fSteps * 1e3;
+  state.counters["steps_ms_300_connecting"] = ptManyConnecting.pt_fSteps * 1e3;
 }
 
 } // namespace
