@@ -147,7 +147,7 @@ protected:
   }
 };
 
-// The two argument sets are what the metadata knows of a shader, by their persistent IDs.
+// The two argument sets are what the metadata knows of a shader, by their persistent IDs, as its own.
 TEST_F(ShaderTest, TheArgumentSetsAreTheShadersDescribedMembers) {
   const auto *pdts = static_cast<CDataType_Struct *>(CShader::mdGetStaticType());
   struct Case {
@@ -159,7 +159,7 @@ TEST_F(ShaderTest, TheArgumentSetsAreTheShadersDescribedMembers) {
     const CDataType_StructMember *psm = pdts->FindMember(c.c_strMember);
     ASSERT_NE(psm, nullptr) << c.c_strMember;
     EXPECT_STREQ(psm->sm_idID.ConstData(), c.c_strID);
-    EXPECT_EQ(psm->sm_ulFlags, 0u) << c.c_strMember;
+    EXPECT_EQ(psm->sm_ulFlags & SMF_OWNED, SMF_OWNED) << c.c_strMember;
   }
   EXPECT_EQ(pdts->FindMember("sh_pfnRender"), nullptr);
 }
