@@ -84,6 +84,8 @@ public:
 
   // The text and the selection.
   void AttachText(CText *ptxt);
+  // The attached text; null when none is attached or it has been freed.
+  CText *GetText() const { return tc_htxtText.Get(); }
   BOOL IsSelectionEmpty() const;
   BOOL IsInSelection(INDEX iLine, INDEX iCharacter) const;
   CString GetSelectedText() const;
@@ -145,7 +147,8 @@ public:
   CTextMarker *tc_ptmFirstVisible = nullptr;
   CTextMarker *tc_ptmLastVisible = nullptr;
   CTextMarker tc_tmSearchOrigin;
-  CText *tc_ptxtText = nullptr;
+  // The text by handle: a text freed while the control shows it leaves the control with none.
+  Handle<CText> tc_htxtText;
   UQUAD tc_uqModification = ~UQUAD(0);
   BOOL tc_bIncrementalSearch = FALSE;
   BOOL tc_bDragging = FALSE;

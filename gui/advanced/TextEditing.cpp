@@ -52,6 +52,10 @@ CHardLine *NewLine(const CLineBytes &lb) {
 void InsertLines(CText &txt, INDEX iAfter, const CStaticStackArray<CHardLine *> &aphl) {
   CDynamicContainer<CHardLine> &chl = txt.txt_chlHardLines;
   const INDEX ctOld = chl.Count();
+  // Grown geometrically: the container's fixed step would copy the whole list once per 16 lines of a paste,
+  // and an exact fit would copy it on every Enter.
+  const INDEX ctNeeded = ctOld + aphl.Count();
+  if (ctNeeded > chl.ssa_ctAllocated) chl.Resize(std::max(ctNeeded, chl.ssa_ctAllocated + chl.ssa_ctAllocated / 2));
   for (CHardLine *phl : aphl) chl.Add(phl);
   std::rotate(chl.begin() + iAfter + 1, chl.begin() + ctOld, chl.end());
 }
@@ -142,8 +146,13 @@ void txtClampMarker(CTextMarker &tm) {
     return;
   }
   tm.tm_iHardLine = std::clamp(tm.tm_iHardLine, INDEX(0), ctLines - 1);
-  const INDEX ctLength = LineLength(*ptxt, tm.tm_iHardLine);
-  const INDEX iMax = tm.tm_iHardLine == ctLines - 1 ? ctLength : std::max(INDEX(0), ctLength - 1);
+  const CString &strLine = LineAt(*ptxt, tm.tm_iHardLine).hl_strLine;
+  const INDEX ctLength = strLine.Length();
+  // Never after a line feed, not even one that a text made elsewhere left at the end of its last line:
+  // what is typed there would join a row of its own to that line.
+  const BOOL bEndsInLineFeed = ctLength > 0 && strLine.ConstData()[ctLength - 1] == '\n';
+  const INDEX iMax =
+      tm.tm_iHardLine == ctLines - 1 && !bEndsInLineFeed ? ctLength : std::max(INDEX(0), ctLength - 1);
   tm.tm_iCharacter = std::clamp(tm.tm_iCharacter, INDEX(0), iMax);
 }
 
@@ -310,6 +319,7 @@ void txtInsert(const CString &strText, CText *ptxt, const CTextMarker &tmStart, 
   iPiece = iBreak + 1;
 
   CStaticStackArray<CHardLine *> aphlNew;
+  aphlNew.Resize(INDEX(std::count(strInserted.begin() + std::ptrdiff_t(iPiece), strInserted.end(), '\n')) + 1);
   for (iBreak = strInserted.find('\n', iPiece); iBreak != std::string::npos;
        iBreak = strInserted.find('\n', iPiece)) {
     CLineBytes lb;

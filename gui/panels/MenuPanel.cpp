@@ -279,9 +279,19 @@ INDEX OnEntrySpawnSubMenu(void *pContext, CGuiObject *pgoSender) {
   return 1;
 }
 
+// The sub-menu ended without being closed by its parent (destroyed from outside): as when the parent closes
+// it, the parent forgets it and the entry that opened it (highlighted again), so that this entry or another
+// can open one again.
 INDEX OnSubMenuTerminate(void *pContext, CGuiObject *) {
   CMenuPanel2 *pmp = PanelOfContext(pContext);
-  if (pmp != nullptr) pmp->mp_hmpiSubMenu = nullptr;
+  if (pmp == nullptr) return 1;
+  pmp->mp_hmpiSubMenu = nullptr;
+  CGuiNode *pgnOpened = pmp->mp_hgnOpened.Get();
+  if (pgnOpened != nullptr && !CGuiObject::IsTerminating(pmp) && !CGuiObject::IsTerminating(pgnOpened)) {
+    if (pmp->mp_hgnSelected.Get() != pgnOpened) pmp->SelectEntry(pgnOpened);
+    DeselectEntry(pgnOpened, OpenedGroup());
+  }
+  pmp->mp_hgnOpened = nullptr;
   return 1;
 }
 

@@ -177,4 +177,81 @@ TEST_F(TextEditingTest, AttributeBytesOfLoadedLinesThatDoNotMatchAreEvenedOut) {
   EXPECT_EQ(Attributes(txt, 1), (std::vector<int>{0, 0}));
 }
 
+// The pointer blocks of the line lists belong to no type: each time one grows, its old block is freed and a
+// new one taken. Grown by a fixed step, a paste of n lines would do that about n / 16 times for each list.
+ULONG PointerBlockOperations() { return memStatsOf<void>()->as_ctOperations; }
+
+TEST_F(TextEditingTest, APasteOfManyLinesAndTheUndoOfItsDeletionGrowTheLineListsGeometrically) {
+  const INDEX ctLines = 4000;
+  std::string strPaste;
+  for (INDEX i = 0; i < ctLines; i++) strPaste += "line " + std::to_string(i) + "\n";
+  CText &txt = NewText("head\ntail");
+  // Grown by half each time from 16 lines, 4,000 lines take about 14 new blocks (two operations each); the
+  // list of the new lines is sized once. A fixed step of 16 would take some 250 for each list.
+  const ULONG ulBound = 100;
+  ULONG ulBefore = PointerBlockOperations();
+  CTextMarker tmEnd;
+  txtInsertWithUndo(strPaste.c_str(), txt, At(txt, 1, 0), tmEnd);
+  EXPECT_LT(PointerBlockOperations() - ulBefore, ulBound) << "the paste";
+  ASSERT_EQ(txt.txt_chlHardLines.Count(), ctLines + 2);
+  EXPECT_EQ(tmEnd.tm_iHardLine, ctLines + 1);
+  EXPECT_EQ(std::string(txt.txt_chlHardLines[ctLines]->hl_strLine.ConstData()), "line 3999\n");
+
+  // The deletion of the pasted lines, undone: the lines come back through the same insertion.
+  CText &txtLong = NewText((std::string("head\n") + strPaste + "tail").c_str());
+  CTextDeleteAction del;
+  del.tja_htxtText = &txtLong;
+  del.tja_tmStart = At(txtLong, 1, 0);
+  del.tja_tmEnd = At(txtLong, ctLines + 1, 0);
+  del.tja_strText = txtGetRange(txtLong, del.tja_tmStart, del.tja_tmEnd);
+  del.Redo();
+  ASSERT_EQ(Lines(txtLong), (std::vector<std::string>{"head\n", "tail"}));
+  txtLong.txt_chlHardLines.Resize(2); // as a text that was short from the start
+  ulBefore = PointerBlockOperations();
+  del.Undo();
+  EXPECT_LT(PointerBlockOperations() - ulBefore, ulBound) << "the undo";
+  ASSERT_EQ(txtLong.txt_chlHardLines.Count(), ctLines + 2);
+  EXPECT_EQ(std::string(txtLong.txt_chlHardLines[1]->hl_strLine.ConstData()), "line 0\n");
+}
+
+TEST_F(TextEditingTest, AfterAFinalLineFeedTheTextEndsInAnEmptyLineWhereTypingStartsALineOfItsOwn) {
+  struct Case {
+    const char *strLoaded;
+    std::vector<std::string> astrLines;      // as loaded
+    std::vector<std::string> astrAfterTyping; // "x" typed at the end of the text
+  };
+  const Case acase[] = {
+      {"first\nsecond\n", {"first\n", "second\n", ""}, {"first\n", "second\n", "x"}},
+      {"first\nsecond", {"first\n", "second"}, {"first\n", "secondx"}},
+      {"\n", {"\n", ""}, {"\n", "x"}},
+      {"", {""}, {"x"}},
+      {"a\r\n", {"a\r\n", ""}, {"a\r\n", "x"}},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strLoaded);
+    CText &txt = NewText(c.strLoaded);
+    EXPECT_EQ(Lines(txt), c.astrLines);
+    CTextMarker tmEnd(&txt);
+    txtMoveToEnd(tmEnd);
+    txtInsertWithUndo("x", txt, tmEnd, tmEnd);
+    EXPECT_EQ(Lines(txt), c.astrAfterTyping);
+    // The lines give the bytes back as they were, with the typed one at the end.
+    CTextMarker tmStart(&txt), tmLast(&txt);
+    txtMoveToEnd(tmLast);
+    EXPECT_EQ(std::string(txtGetRange(txt, tmStart, tmLast).ConstData()), std::string(c.strLoaded) + "x");
+  }
+}
+
+// A text made elsewhere may still hold a line feed at the end of its last line: no marker goes after it.
+TEST_F(TextEditingTest, NoMarkerStandsAfterALineFeedThatEndsTheLastLine) {
+  CText &txt = NewText("ab");
+  txt.txt_chlHardLines[0]->hl_strLine = "ab\n";
+  CTextMarker tm = At(txt, 0, 3);
+  txtClampMarker(tm);
+  EXPECT_EQ(tm.tm_iCharacter, 2);
+  CTextMarker tmEnd;
+  txtInsertWithUndo("x", txt, At(txt, 0, 3), tmEnd);
+  EXPECT_EQ(Lines(txt), (std::vector<std::string>{"abx\n"}));
+}
+
 } // namespace
