@@ -165,9 +165,6 @@ void CText::SetText(const char *strText) {
     txt_chlHardLines.Add(memNew<CHardLine>(CString(pchLine, INDEX(pchEnd - pchLine))));
     pchLine = pchEnd;
   }
-  // The last line holds no line feed: after a final one the text ends in an empty line, where the caret and
-  // typed text go, so that the lines are the rows the user sees.
-  if (pchLine != strText && pchLine[-1] == '\n') txt_chlHardLines.Add(memNew<CHardLine>());
   if (txt_chlHardLines.Count() == 0) txt_chlHardLines.Add(memNew<CHardLine>());
 
   txt_chlHardLines.ssa_ctGrowStep = ctOldStep;

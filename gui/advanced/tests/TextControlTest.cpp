@@ -551,19 +551,17 @@ TEST_F(TextControlTest, ATextFreedWhileShownLeavesTheControlWithNone) {
   EXPECT_EQ(ptc->GetText(), tct_ptxt);
 }
 
-// A text that ends in a line feed shows an empty row after it: what is typed there is a line of its own, which
-// going to a line and the line count see as the user does.
-TEST_F(TextControlTest, TypingAfterAFinalLineFeedMakesALineOfItsOwn) {
+// A text that ends in a line feed: its end is before that line feed, so what is typed at the end of the text
+// stays on the last row, and the lines that going to a line and the line count see are the rows shown.
+TEST_F(TextControlTest, TypingAtTheEndOfATextThatEndsInALineFeedStaysOnItsLastLine) {
   CTextControl *ptc = Make("first\nsecond\n");
-  txtMoveToEnd(*ptc->tc_ptmCaret);
-  ptc->Collapse();
-  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(2), INDEX(0)));
+  Caret(ptc, 1, 7); // after the line feed, where a click past the row's end could put it
   Type(SC_A, "x");
-  EXPECT_EQ(Text(), "first\nsecond\nx");
-  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(2), INDEX(1)));
-  EXPECT_EQ(tct_ptxt->txt_chlHardLines.Count(), 3);
-  ptc->GoToLineNumber(3.0f);
-  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(2), INDEX(0)));
+  EXPECT_EQ(Text(), "first\nsecondx\n");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(7)));
+  EXPECT_EQ(tct_ptxt->txt_chlHardLines.Count(), 2);
+  ptc->GoToLineNumber(2.0f);
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(0)));
   EXPECT_EQ(ptc->CountVisualRows(1), 1) << "the second line is one row";
 }
 

@@ -214,44 +214,37 @@ TEST_F(TextEditingTest, APasteOfManyLinesAndTheUndoOfItsDeletionGrowTheLineLists
   EXPECT_EQ(std::string(txtLong.txt_chlHardLines[1]->hl_strLine.ConstData()), "line 0\n");
 }
 
-TEST_F(TextEditingTest, AfterAFinalLineFeedTheTextEndsInAnEmptyLineWhereTypingStartsALineOfItsOwn) {
+// A loaded text may end in a line feed, which then ends its last line: the end of the text is before it, so
+// that what is typed at the end stays on that line, as its row shows it, and the bytes keep their final line
+// feed.
+TEST_F(TextEditingTest, TheEndOfATextThatEndsInALineFeedIsBeforeIt) {
   struct Case {
     const char *strLoaded;
-    std::vector<std::string> astrLines;      // as loaded
-    std::vector<std::string> astrAfterTyping; // "x" typed at the end of the text
+    INDEX iEndLine, iEndCharacter;            // where the end of the text is
+    std::vector<std::string> astrAfterTyping; // "x" typed there
   };
   const Case acase[] = {
-      {"first\nsecond\n", {"first\n", "second\n", ""}, {"first\n", "second\n", "x"}},
-      {"first\nsecond", {"first\n", "second"}, {"first\n", "secondx"}},
-      {"\n", {"\n", ""}, {"\n", "x"}},
-      {"", {""}, {"x"}},
-      {"a\r\n", {"a\r\n", ""}, {"a\r\n", "x"}},
+      {"first\nsecond\n", 1, 6, {"first\n", "secondx\n"}},
+      {"first\nsecond", 1, 6, {"first\n", "secondx"}},
+      {"\n", 0, 0, {"x\n"}},
+      {"", 0, 0, {"x"}},
+      {"a\r\n", 0, 2, {"a\rx\n"}},
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strLoaded);
     CText &txt = NewText(c.strLoaded);
-    EXPECT_EQ(Lines(txt), c.astrLines);
     CTextMarker tmEnd(&txt);
     txtMoveToEnd(tmEnd);
+    EXPECT_EQ(std::make_pair(tmEnd.tm_iHardLine, tmEnd.tm_iCharacter), std::make_pair(c.iEndLine, c.iEndCharacter));
+    EXPECT_TRUE(txtIsAtEnd(tmEnd));
+    EXPECT_FALSE(txtCharRight(tmEnd)) << "nothing lies beyond the end";
+    // A marker left after the line feed is brought back before it.
+    CTextMarker tmPast = At(txt, c.iEndLine, c.iEndCharacter + 1);
+    txtClampMarker(tmPast);
+    EXPECT_EQ(tmPast.tm_iCharacter, c.iEndCharacter);
     txtInsertWithUndo("x", txt, tmEnd, tmEnd);
     EXPECT_EQ(Lines(txt), c.astrAfterTyping);
-    // The lines give the bytes back as they were, with the typed one at the end.
-    CTextMarker tmStart(&txt), tmLast(&txt);
-    txtMoveToEnd(tmLast);
-    EXPECT_EQ(std::string(txtGetRange(txt, tmStart, tmLast).ConstData()), std::string(c.strLoaded) + "x");
   }
-}
-
-// A text made elsewhere may still hold a line feed at the end of its last line: no marker goes after it.
-TEST_F(TextEditingTest, NoMarkerStandsAfterALineFeedThatEndsTheLastLine) {
-  CText &txt = NewText("ab");
-  txt.txt_chlHardLines[0]->hl_strLine = "ab\n";
-  CTextMarker tm = At(txt, 0, 3);
-  txtClampMarker(tm);
-  EXPECT_EQ(tm.tm_iCharacter, 2);
-  CTextMarker tmEnd;
-  txtInsertWithUndo("x", txt, At(txt, 0, 3), tmEnd);
-  EXPECT_EQ(Lines(txt), (std::vector<std::string>{"abx\n"}));
 }
 
 } // namespace
