@@ -165,6 +165,8 @@ public:
   CString tc_strLineClipboard;
   // ApplyStyle ran (creation paths that do not call it get the kind's style when the object completes).
   BOOL tc_bStyled = FALSE;
+
+private:
   // The unwrapped width and height of each line, kept across edits for the sizes of long texts; valid while
   // tc_sqSizesStamp is the text's stamp (an edit from elsewhere makes them measured anew).
   CStaticStackArray<Vector2f> tc_avLineSizes;
@@ -179,7 +181,6 @@ public:
   // Edits seen through the edit listener (attribute fills too, which leave the stamp alone).
   INDEX tc_ctEditsSeen = 0;
 
-private:
   // The text when it has at least one line.
   CText *LinedText() const;
   void MoveOtherMarkersAfterInsert(const CTextMarker &tmStart, const CTextMarker &tmEnd);
