@@ -482,7 +482,10 @@ TEST_F(DocumentBackupTest, ASaveCutShortByTheEndOfItsProcessIsOfferedAtTheNextSt
   EXPECT_EQ(Disk("Temp/DocumentBackup_0000.bak"), OLD);
   EXPECT_EQ(Disk(DOC), OLD) << "the document is whole";
 
-  // Say the document was damaged all the same: the answer Yes at the next start restores it.
+  // Say another program put a damaged document in its place all the same: the answer Yes at the next start
+  // restores it. (The backup is a second name of the old document's bytes: a program that wrote into those
+  // bytes where they lie would change it too; no save of the editor ever does.)
+  fs::remove(gtf_tdPrefix.File(DOC));
   gtf_tdPrefix.Write(DOC, "NOTE\nne");
   StopEngineGui();
   Boxes().sb_ulAnswer = MBF_YES;
@@ -501,7 +504,7 @@ TEST_F(DocumentBackupTest, ASaveKilledAtAnyStepLeavesAWholeFileAndOffersOnlyWhat
     bool bOffered;
   };
   const Case acase[] = {
-      {"list:1:kill:*/Temp", false},
+      {"list:1:kill:*/Temp/", false},
       {"link:1:kill:*/Docs/Plan.note", false},
       {"write:1:kill:*/Temp/DocumentBackup_0000.nfo", false},
       {"write:1:kill:*/Temp/AutoRecovery.txt.tmp", false},

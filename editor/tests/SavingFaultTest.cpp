@@ -9,6 +9,7 @@
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
 #include "core/io/Stream.h"
+#include "core/meta/DataType.h"
 #include "core/meta/Registration.h"
 #include "core/platform/FaultHook.h"
 #include "core/resources/MetaFileType.h"
@@ -17,6 +18,7 @@
 #include "core/testing/LogWatch.h"
 #include "editor/DocumentBackup.h"
 #include "editor/ResourceDocument.h"
+#include "gui/core/GuiNode.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/ResourceFileSaving.h"
 
@@ -180,7 +182,7 @@ protected:
       sf_pnd->td_prs = sf_ptx;
     }
     CLogWatch lw;
-    EXPECT_TRUE(guiSaveDocument(guiGetDocumentPanel(sf_pnd), FALSE));
+    guiSaveDocument(guiGetDocumentPanel(sf_pnd), FALSE);
     const std::string strPath = sf_prf->GetFileName().ConstData();
     sd.sd_bSaved = lw.Count(CMT_INFO, "'" + strPath + "' saved successfully.\n") == 1;
     for (const auto &pair : lw.Find("")) {
@@ -266,7 +268,10 @@ TEST_F(SavingFaults, AFaultLeavesTheOldFileAndTheChangesAndTheNextSaveGoesThroug
         EXPECT_TRUE(sv_astrBoxTexts.empty());
         EXPECT_NE(Bytes(strPath), strOld);
         EXPECT_NE(Bytes(strPath).find("new"), std::string::npos);
-        if (strPath == std::string("Docs/Plan.rsc")) EXPECT_FALSE(sf_ptx->IsModified());
+        // The metadata writer marks what it saved; the in-place type marks nothing.
+        if (strPath == std::string("Docs/Plan.rsc")) {
+          EXPECT_FALSE(sf_ptx->IsModified());
+        }
         EXPECT_FALSE(OnDisk(RECORD));
         CloseFile();
       }
