@@ -116,8 +116,9 @@ void ReadReference(CMetaFrame &mf) {
   INDEX iObject = -1;
   mdReadInteger(pdtFile->dt_eKind == DTT_SMARTPOINTER ? MDF_NAME_SMARTPTR : MDF_NAME_PTR, iObject);
   if (!bPlace) return;
-  const LoadObjectUse eUse =
-      pdtPlace->dt_eKind == DTT_SMARTPOINTER ? LOU_COUNTED : (bOwned ? LOU_OWNED : LOU_PLAIN);
+  LoadObjectUse eUse = bOwned ? LOU_OWNED : LOU_PLAIN;
+  if (pdtPlace->dt_eKind == DTT_SMARTPOINTER) eUse = LOU_COUNTED;
+  if (pdtPlace->dt_eKind == DTT_HANDLE && !bOwned) eUse = LOU_KEEPING;
   const CMetaPointer mp = mdLoadTakeObject(iObject, eUse, ResolvedTarget(pdtPlace));
   mdtSetPointerTarget(pdtPlace, mf.mf_pData, mp.mp_pdtDataType, mp.mp_pObject);
 }
