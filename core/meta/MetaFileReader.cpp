@@ -478,9 +478,12 @@ private:
     return bMay;
   }
 
-  void Elements(CDataType *pdtElement, UBYTE *pubElements, INDEX ct, INDEX iDepth) {
+  // The elements of an array member declared owned own what they point to, as the data reader took them.
+  void Elements(CDataType *pdtElement, UBYTE *pubElements, INDEX ct, ULONG ulFlags, INDEX iDepth) {
     if (pubElements == nullptr || !MayRefer(pdtElement, iDepth) || pdtElement->dt_slSize <= 0) return;
-    for (INDEX i = 0; i < ct; i++) Value(pdtElement, pubElements + size_t(i) * size_t(pdtElement->dt_slSize), 0, iDepth);
+    for (INDEX i = 0; i < ct; i++) {
+      Value(pdtElement, pubElements + size_t(i) * size_t(pdtElement->dt_slSize), ulFlags & SMF_OWNED, iDepth);
+    }
   }
 
   void Container(UBYTE *pubValue, ULONG ulFlags) {
@@ -526,17 +529,17 @@ private:
     }
     case DTT_ARRAY: {
       const CDataType_Array *pdta = static_cast<const CDataType_Array *>(pdt);
-      Elements(TargetOf(pdt), pubValue, pdta->da_ctDimensions > 0 ? pdta->da_piDimensions[0] : 0, iDepth + 1);
+      Elements(TargetOf(pdt), pubValue, pdta->da_ctDimensions > 0 ? pdta->da_piDimensions[0] : 0, ulFlags, iDepth + 1);
       return;
     }
     case DTT_STATICARRAY: {
       CStaticArray<UBYTE> &sa = *reinterpret_cast<CStaticArray<UBYTE> *>(pubValue);
-      Elements(TargetOf(pdt), sa.sa_pElements, sa.sa_ctCount, iDepth + 1);
+      Elements(TargetOf(pdt), sa.sa_pElements, sa.sa_ctCount, ulFlags, iDepth + 1);
       return;
     }
     case DTT_STATICSTACKARRAY: {
       CStaticStackArray<UBYTE> &ssa = *reinterpret_cast<CStaticStackArray<UBYTE> *>(pubValue);
-      Elements(TargetOf(pdt), ssa.ssa_pElements, ssa.ssa_ctUsed, iDepth + 1);
+      Elements(TargetOf(pdt), ssa.ssa_pElements, ssa.ssa_ctUsed, ulFlags, iDepth + 1);
       return;
     }
     default: return;
