@@ -12,7 +12,4 @@ if ! cmake --build build/ci > build/ci/build.log 2>&1; then
 fi
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The leak check that runs as a sanitised test program exits can crash in the sanitiser's own tracer thread while
-# the display library's threads wind down (seen now and then in tests on a real X display, after they passed);
-# a test is run again when it fails, and a failure that comes back three times is reported.
-ctest --test-dir build/ci --output-on-failure --repeat until-pass:3 -j "$(nproc)" "$@"
+ctest --test-dir build/ci --output-on-failure -j "$(nproc)" "$@"
