@@ -8,7 +8,7 @@
 // is the same package. The payload's files add up to exactly the size given; the small files scale with it and
 // the large binaries take what is left. The optional ini file tells the folder page how much space to ask for.
 // With --files=N the small files are N short text files instead (0 to 2047 bytes, about 1 KiB on average),
-// 1000 to a folder: a payload of many files, such as a game with its scripts and sources, for the benchmarks
+// 100 to a folder: a payload of many files, such as a game with its scripts and sources, for the benchmarks
 // of the per-file costs.
 
 #include <algorithm>
@@ -190,12 +190,12 @@ std::vector<File> SmallFiles(int iSizeMiB) {
   return aFiles;
 }
 
-// N short text files, 1000 to a folder, each of a different length from 0 to 2047 bytes.
+// N short text files, 100 to a folder, each of a different length from 0 to 2047 bytes.
 std::vector<File> ManyFiles(int ctFiles) {
   std::vector<File> aFiles;
   aFiles.reserve(size_t(ctFiles));
   for (int i = 0; i < ctFiles; i++) {
-    const std::string strPath = "Scripts/Set" + Number(i / 1000, 3) + "/Script" + Number(i, 6) + ".txt";
+    const std::string strPath = "Scripts/Set" + Number(i / 100, 4) + "/Script" + Number(i, 6) + ".txt";
     aFiles.push_back({strPath, Text(size_t(i) * 7919 % 2048, 6000 + uint64_t(i))});
   }
   return aFiles;
