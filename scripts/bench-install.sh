@@ -21,8 +21,9 @@ csv=$(build/release/installer/installer_bench --benchmark_format=csv 2>/dev/null
 
 # The wall-clock time of a benchmark in seconds.
 seconds() {
-  printf '%s\n' "$csv" | awk -F, -v name="\"$1/iterations:3/real_time\"" '
-    $1 == name {
+  printf '%s\n' "$csv" | awk -F, -v name="$1" '
+    { n = $1; gsub(/"/, "", n); sub(/\/iterations:[0-9]+\/real_time$/, "", n) }
+    n == name {
       t = $3; u = $5; gsub(/"/, "", u)
       s = (u == "ms") ? t / 1e3 : (u == "us") ? t / 1e6 : (u == "ns") ? t / 1e9 : t
       printf "%.6f\n", s

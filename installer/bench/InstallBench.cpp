@@ -33,6 +33,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 extern char **environ;
@@ -230,6 +231,10 @@ void BM_Uninstall(benchmark::State &state) {
       state.SkipWithError("the installation failed");
       break;
     }
+    // An uninstallation comes long after the installation: its files are on the disk by then. Deleting a file
+    // whose bytes are still only in memory costs far less, and more of them are at 10,000 files than at
+    // 100,000, which would measure the disk's write-back instead of the uninstaller.
+    sync();
     state.ResumeTiming();
 
     CInstallerInstance inst;
@@ -288,7 +293,9 @@ void BM_UnzipManyFiles(benchmark::State &state) {
 BENCHMARK(BM_Install)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_InstallCopiesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_InstallManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_UnzipManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_Uninstall)->Arg(MANY_FILES)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Removing the folder of 100,000 files before each run takes minutes on a disk that discards what is freed:
+// the many-file runs are done once.
+BENCHMARK(BM_InstallManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_UnzipManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Uninstall)->Arg(MANY_FILES)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_Uninstall)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
