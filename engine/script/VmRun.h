@@ -12,8 +12,13 @@
 #include "engine/script/VmOperands.h"
 
 // The dispatch loop's handlers and operand decoding are forced inline: as calls, the run's registers would
-// have to live in memory.
+// have to live in memory. Not in an unoptimised build: there every local lives in memory anyway, and forcing
+// every handler into the one loop makes that file take minutes and gigabytes to compile with the sanitisers.
+#ifdef __OPTIMIZE__
 #define VM_INLINE inline __attribute__((always_inline))
+#else
+#define VM_INLINE inline
+#endif
 
 namespace vmi {
 
