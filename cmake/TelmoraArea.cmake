@@ -28,51 +28,43 @@ function(telmora_link target area)
   target_link_libraries(${target} PRIVATE ${closure})
 endfunction()
 
-set(TELMORA_SUITES_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/TelmoraSuites.cmake)
-
-# Registers the tests of a test program with CTest, labelled <label>. By default each suite is one CTest test,
-# run in one process: starting a sanitised program costs far more than most tests take, so a process per test
-# would spend the run starting programs. EACH_TEST gives every test its own process instead, for programs
-# whose tests are long enough to be spread over the cores one by one. The list is made when CTest starts, from
-# the built program.
+# Registers a test program with CTest, labelled <label>. The program runs whole, in one process and in a shuffled
+# order, so that a test that leans on another's leftovers, or leaves the process in a state the next one trips
+# over, fails in every run rather than only when a person happens to run the program alone. SHARDS splits a long
+# program into that many processes (GoogleTest's own sharding: each shard is a fixed part of the list, shuffled
+# within), so that CTest can spread it over the cores. The shuffle's seed is printed at the start of the output
+# ("Randomizing tests' orders with a seed of N"): --gtest_random_seed=N, with the same shard variables, replays it.
 function(telmora_register_tests exe label)
-  cmake_parse_arguments(R "EACH_TEST" "" "" ${ARGN})
-  if(R_EACH_TEST)
-    # Discovery runs each test program once before its tests; on a busy machine the default 5 s is too short.
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${label})
-    return()
+  cmake_parse_arguments(R "" "SHARDS;COST" "" ${ARGN})
+  if(NOT R_SHARDS)
+    set(R_SHARDS 1)
   endif()
-  set(ctestFile ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites.cmake)
-  set(includeFile ${CMAKE_CURRENT_BINARY_DIR}/${exe}_suites_include.cmake)
-  file(GENERATE OUTPUT ${includeFile} CONTENT
-"set(TEST_EXECUTABLE [==[$<TARGET_FILE:${exe}>]==])
-if(EXISTS \"\${TEST_EXECUTABLE}\")
-  if(NOT EXISTS [==[${ctestFile}]==] OR \"\${TEST_EXECUTABLE}\" IS_NEWER_THAN [==[${ctestFile}]==])
-    set(TEST_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
-    set(TEST_LABEL [==[${label}]==])
-    set(CTEST_FILE [==[${ctestFile}]==])
-    include([==[${TELMORA_SUITES_SCRIPT}]==])
+  if(NOT R_COST)
+    set(R_COST 1)
   endif()
-  include([==[${ctestFile}]==])
-else()
-  add_test([==[${exe}_NOT_BUILT]==] [==[${exe}_NOT_BUILT]==])
-endif()
-")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${includeFile})
+  math(EXPR last "${R_SHARDS} - 1")
+  foreach(i RANGE 0 ${last})
+    if(R_SHARDS EQUAL 1)
+      set(name ${label}.${exe})
+    else()
+      math(EXPR n "${i} + 1")
+      set(name ${label}.${exe}.${n}of${R_SHARDS})
+    endif()
+    add_test(NAME ${name} COMMAND ${exe} --gtest_shuffle WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    # CTest starts the dearest tests first when it knows no times of an earlier run.
+    set_tests_properties(${name} PROPERTIES LABELS ${label} COST ${R_COST}
+                         ENVIRONMENT "GTEST_TOTAL_SHARDS=${R_SHARDS};GTEST_SHARD_INDEX=${i}")
+  endforeach()
 endfunction()
 
 # One test program per area, labelled with the area's name so that `ctest -L <label>` runs it alone.
 function(telmora_tests area label)
-  cmake_parse_arguments(T "EACH_TEST" "" "SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS;COST" "SOURCES" ${ARGN})
   set(exe ${area}_tests)
   add_executable(${exe} ${T_SOURCES})
   telmora_link(${exe} ${area})
   target_link_libraries(${exe} PRIVATE telmora_testing GTest::gtest GTest::gtest_main)
-  set(each "")
-  if(T_EACH_TEST)
-    set(each EACH_TEST)
-  endif()
-  telmora_register_tests(${exe} ${label} ${each})
+  telmora_register_tests(${exe} ${label} SHARDS ${T_SHARDS} COST ${T_COST})
 endfunction()
 
 # Benchmarks of an area, built only in the release preset.
@@ -90,7 +82,7 @@ endfunction()
 # An area whose sources, tests and benchmarks are the .cpp files of its directory, of tests/ and of bench/.
 # SOURCE_DIRS names further source subdirectories; TEST_LIBS are linked into the test program only.
 function(telmora_globbed_area name label)
-  cmake_parse_arguments(G "" "" "DEPS;LIBS;SOURCE_DIRS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(G "" "SHARDS;COST" "DEPS;LIBS;SOURCE_DIRS;TEST_LIBS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(dir IN LISTS G_SOURCE_DIRS)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -101,7 +93,7 @@ function(telmora_globbed_area name label)
   if(TELMORA_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)
-      telmora_tests(${name} ${label} SOURCES ${tests})
+      telmora_tests(${name} ${label} SHARDS ${G_SHARDS} COST ${G_COST} SOURCES ${tests})
       if(G_TEST_LIBS)
         target_link_libraries(${name}_tests PRIVATE ${G_TEST_LIBS})
       endif()

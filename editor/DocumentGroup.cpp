@@ -126,6 +126,17 @@ void guiGetDocumentGroups(CStaticStackArray<CDocumentGroup *> &apdg) {
   for (INDEX i = 0; i < dgt.Count(); i++) apdg.Push(dgt.dgt_apdgGroups[i]);
 }
 
+void guiUnregisterDocumentGroup(IDENT idType) {
+  CDocumentGroupTable &dgt = Table();
+  for (INDEX i = 0; i < dgt.Count(); i++) {
+    if (dgt.Differs(i, idType)) continue;
+    CDocumentGroup *pdg = dgt.dgt_apdgGroups[i];
+    dgt.dgt_apdgGroups.Delete(i);
+    memDeleteObject(pdg);
+    return;
+  }
+}
+
 void guiRegisterStandardDocumentGroup() {
   CStandardDocumentGroup *psdg = memNew<CStandardDocumentGroup>();
   psdg->dg_idType = IDENT("DocumentGroup.Standard");

@@ -62,6 +62,9 @@ void guiRegisterDocumentGroup(CDocumentGroup *pdg);
 CDocumentGroup *guiFindDocumentGroup(IDENT idType);
 // Appends every registered group in registration order.
 void guiGetDocumentGroups(CStaticStackArray<CDocumentGroup *> &apdg);
+// Deletes the registered group of the identifier and frees its slot (the others keep their order); nothing
+// when none is registered.
+void guiUnregisterDocumentGroup(IDENT idType);
 void guiRegisterStandardDocumentGroup();
 
 // How the standard group makes a new document of a type: the opening code installs it. Returns the previous.

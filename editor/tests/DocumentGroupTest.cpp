@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -39,8 +40,15 @@ protected:
     StartEngineGui(64, 64);
     g_ctTestGroupsDeleted = 0;
     g_astrCreated.clear();
+    dgt_astrGroupsAtStart = GroupNames();
   }
   void TearDown() override {
+    // The groups a test registered go, so that no later test finds them.
+    for (const std::string &str : GroupNames()) {
+      if (std::find(dgt_astrGroupsAtStart.begin(), dgt_astrGroupsAtStart.end(), str) == dgt_astrGroupsAtStart.end()) {
+        guiUnregisterDocumentGroup(IDENT(str.c_str()));
+      }
+    }
     guiGetDocumentTypeTable().Clear();
     CGuiTestFixture::TearDown();
   }
@@ -57,6 +65,7 @@ protected:
     for (INDEX i = 0; i < apdg.Count(); i++) astr.push_back(apdg[i]->GetType().ConstData());
     return astr;
   }
+  std::vector<std::string> dgt_astrGroupsAtStart;
 };
 
 TEST_F(DocumentGroupTest, TheStandardGroupOffersTheTypesWithoutAGroupMarkerInOrder) {
@@ -107,6 +116,31 @@ TEST_F(DocumentGroupTest, ReplacingAGroupKeepsItsSlotAndDeletesTheOldOne) {
   // Registering the same group again changes nothing.
   guiRegisterDocumentGroup(ptgSecond);
   EXPECT_EQ(g_ctTestGroupsDeleted, 1);
+  EXPECT_EQ(GroupNames(), astrBefore);
+}
+
+TEST_F(DocumentGroupTest, AnUnregisteredGroupIsDeletedAndTheOthersKeepTheirOrder) {
+  const std::vector<std::string> astrBefore = GroupNames();
+  CTestGroup *ptgFirst = memNew<CTestGroup>();
+  ptgFirst->dg_idType = IDENT("DocumentGroup.TestFirst");
+  guiRegisterDocumentGroup(ptgFirst);
+  CTestGroup *ptgSecond = memNew<CTestGroup>();
+  ptgSecond->dg_idType = IDENT("DocumentGroup.TestSecond");
+  guiRegisterDocumentGroup(ptgSecond);
+
+  guiUnregisterDocumentGroup(IDENT("DocumentGroup.TestFirst"));
+  EXPECT_EQ(g_ctTestGroupsDeleted, 1);
+  EXPECT_EQ(guiFindDocumentGroup(IDENT("DocumentGroup.TestFirst")), nullptr);
+  std::vector<std::string> astrExpected = astrBefore;
+  astrExpected.push_back("DocumentGroup.TestSecond");
+  EXPECT_EQ(GroupNames(), astrExpected);
+
+  // An identifier no group has changes nothing.
+  guiUnregisterDocumentGroup(IDENT("DocumentGroup.TestFirst"));
+  EXPECT_EQ(g_ctTestGroupsDeleted, 1);
+  EXPECT_EQ(GroupNames(), astrExpected);
+  guiUnregisterDocumentGroup(IDENT("DocumentGroup.TestSecond"));
+  EXPECT_EQ(g_ctTestGroupsDeleted, 2);
   EXPECT_EQ(GroupNames(), astrBefore);
 }
 

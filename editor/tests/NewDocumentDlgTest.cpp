@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,20 @@ protected:
     g_astrCreated.clear();
     ndt_pfOldCreate = guiSetCreateDocumentFunction(&RecordCreate);
     dbgRearmCodeGuards();
+    CStaticStackArray<CDocumentGroup *> apdg;
+    guiGetDocumentGroups(apdg);
+    for (INDEX i = 0; i < apdg.Count(); i++) ndt_aidGroupsAtStart.push_back(apdg[i]->GetType());
   }
   void TearDown() override {
+    // The groups a test registered go, so that no later test lists them.
+    CStaticStackArray<CDocumentGroup *> apdg;
+    guiGetDocumentGroups(apdg);
+    for (INDEX i = 0; i < apdg.Count(); i++) {
+      const IDENT idType = apdg[i]->GetType();
+      if (std::find(ndt_aidGroupsAtStart.begin(), ndt_aidGroupsAtStart.end(), idType) == ndt_aidGroupsAtStart.end()) {
+        guiUnregisterDocumentGroup(idType);
+      }
+    }
     guiSetCreateDocumentFunction(ndt_pfOldCreate);
     guiGetDocumentTypeTable().Clear();
     CDebugToolsTest::TearDown();
@@ -103,6 +116,7 @@ protected:
   }
 
   FCreateDocument ndt_pfOldCreate = nullptr;
+  std::vector<IDENT> ndt_aidGroupsAtStart;
 };
 
 } // namespace

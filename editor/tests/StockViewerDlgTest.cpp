@@ -5,6 +5,7 @@
 #include "editor/tests/MetaTreeTestSupport.h"
 
 #include "core/resources/ResourceFile.h"
+#include "core/resources/ResourceStock.h"
 #include "core/testing/LogWatch.h"
 #include "editor/MetaTreeControl.h"
 #include "editor/StockViewerDlg.h"
@@ -18,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ namespace {
 
 class StockViewerDlgTest : public CMetaTreeTest {
 protected:
+  void SetUp() override {
+    CMetaTreeTest::SetUp();
+    for (CResourceFile *prf : resGetFiles()) svt_astrFilesBefore.push_back(prf->GetFileName().ConstData());
+  }
   void TearDown() override {
     guiShutdownStockViewer();
     StepUntilIdle();
@@ -80,13 +86,16 @@ protected:
     }
     return nullptr;
   }
-  // The rows of a tree whose text starts with "Data/" (in any case), each file with its resources indented.
-  static std::vector<std::string> OurRows(CTreeGridControl *ptgc) {
+  // The rows of a tree whose text starts with "Data/" (in any case), each file with its resources indented;
+  // files that were in the stock before the test are not its own.
+  std::vector<std::string> OurRows(CTreeGridControl *ptgc) const {
     std::vector<std::string> astr;
     for (CTreeGridNode *ptgn = tgnFirstOf(ptgc->tgc_lhRoots); ptgn != nullptr; ptgn = ptgn->Next()) {
       const std::string strFile = ptgc->GetNodeText(ptgn, 0).ConstData();
       if (strFile.size() < 5 || (strFile.compare(0, 5, "Data/") != 0 && strFile.compare(0, 5, "data/") != 0))
         continue;
+      const auto &astrBefore = svt_astrFilesBefore;
+      if (std::find(astrBefore.begin(), astrBefore.end(), strFile) != astrBefore.end()) continue;
       astr.push_back(strFile);
       for (CTreeGridNode *ptgnRes = ptgn->FirstChild(); ptgnRes != nullptr; ptgnRes = ptgnRes->Next()) {
         astr.push_back(std::string("  ") + ptgc->GetNodeText(ptgnRes, 0).ConstData());
@@ -96,6 +105,7 @@ protected:
   }
 
   std::vector<CResourceFile *> svt_aprf;
+  std::vector<std::string> svt_astrFilesBefore;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "engine/gfx/Texture.h"
 #include "gui/core/SkinRegistries.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -35,6 +36,7 @@ CFontCharacter Glyph(SLONG slAdvance) {
 } // namespace
 
 CTestFont::CTestFont(const char *strName) : tf_idName(strName) {
+  for (CResourceFile *prf : resGetFiles()) tf_aFilesBefore.push_back({prf, prf->GetFileName().ConstData()});
   resCreateResourceTypeRegistry();
   resRegisterResourceFileType();
   fntRegisterFontType();
@@ -77,7 +79,14 @@ CTestFont::CTestFont(const char *strName) : tf_idName(strName) {
 
 CTestFont::~CTestFont() {
   guiClearFonts();
-  for (CResourceFile *prf : resGetFiles()) memDeleteObject(prf);
+  // Only the files that came after the font go: one there before may hold what a running service still uses
+  // (the engine's module file holds the default shader until the graphics end).
+  for (CResourceFile *prf : resGetFiles()) {
+    const std::pair<CResourceFile *, std::string> file{prf, prf->GetFileName().ConstData()};
+    if (std::find(tf_aFilesBefore.begin(), tf_aFilesBefore.end(), file) == tf_aFilesBefore.end()) {
+      memDeleteObject(prf);
+    }
+  }
   fntUnregisterFontType();
   resDeleteResourceTypeRegistry();
 }

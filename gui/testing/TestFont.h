@@ -14,6 +14,12 @@
 #include "core/base/Ident.h"
 #include "core/base/Types.h"
 
+#include <string>
+#include <utility>
+#include <vector>
+
+class CResourceFile;
+
 inline constexpr SLONG TESTFONT_CELL_HEIGHT = 12;
 inline constexpr SLONG TESTFONT_ADVANCE = 7;
 inline constexpr SLONG TESTFONT_DEFAULT_ADVANCE = 5;
@@ -29,10 +35,14 @@ class CTestFont {
 public:
   // Registers the resource types the font file needs, writes "<name>.fnt" in the root and registers it.
   explicit CTestFont(const char *strName);
-  // Empties the font registry and the stock's files and unregisters the types.
+  // Empties the font registry, deletes the stock's files that came after the font (its own file among them;
+  // those that were there before it stay) and unregisters the types.
   ~CTestFont();
   CTestFont(const CTestFont &) = delete;
   CTestFont &operator=(const CTestFont &) = delete;
 
   IDENT tf_idName;
+
+private:
+  std::vector<std::pair<CResourceFile *, std::string>> tf_aFilesBefore;
 };

@@ -7,6 +7,7 @@
 #include "core/meta/PlatformNames.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
+#include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceReplacement.h"
 #include "core/resources/ResourceTasks.h"
 #include "core/resources/ResourceTypes.h"
@@ -297,7 +298,11 @@ void mshAfterLoad(CMesh *pmsh) {
 void mshCheckCollisionMesh(CMesh *pmsh) {
   if (pmsh == nullptr || pmsh->msh_pcmCollision == nullptr) return;
   if (cldCheckCollisionMesh(pmsh->msh_pcmCollision, pmsh->msh_prmRender)) return;
-  conWarning("A collision mesh for resource %1:%2 has errors!\n", pmsh->GetOwnerFileName(), pmsh->rs_iID);
+  // The check runs inside the mesh's save, whose collection an owner search through the stock would wipe
+  // out: only a file the mesh already knows is named.
+  const CResourceFile *prf = pmsh->IsInFile() ? pmsh->rs_prf : pmsh->rs_prfOwner;
+  conWarning("A collision mesh for resource %1:%2 has errors!\n", prf != nullptr ? prf->GetFileName() : CString(),
+             pmsh->rs_iID);
 }
 
 CResource *mshCreateReplacementMesh() {

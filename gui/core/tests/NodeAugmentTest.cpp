@@ -65,6 +65,8 @@ class NodeAugment : public CNodeTestFixture {
 protected:
   void SetUp() override {
     CNodeTestFixture::SetUp();
+    // An augment made without AttachProbe is "aug" whatever name an earlier test's AttachProbe left.
+    NextName() = "aug";
     mdRunRegistrations("GuiAugmentTest");
     guiRegisterObjectKind(idProbe, IDENT("Augment.Base"), &CreateProbe, &CreateProbeInterface, &InitializeNothing,
                           nullptr, &StartNothing);

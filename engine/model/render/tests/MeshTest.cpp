@@ -4,6 +4,8 @@
 #include "core/base/CodeGuard.h"
 #include "core/meta/ObjectCloning.h"
 #include "core/testing/LogWatch.h"
+#include "core/base/Memory.h"
+#include "core/resources/ResourceFile.h"
 #include "engine/model/ModelStatistics.h"
 #include "engine/model/render/tests/MeshTestSupport.h"
 
@@ -245,6 +247,25 @@ TEST(MeshTest, SavingAMeshWithABadCollisionMeshWarnsAndSavesAnyway) {
   EXPECT_EQ(pmshRead->msh_pcmCollision->cm_auwIndices[2], 1);
   msht_DeleteMesh(pmshRead);
   msht_DeleteMesh(pmsh);
+}
+
+TEST(MeshTest, ABadCollisionMeshOfNoFileIsSavedWholeWhileOtherFilesAreInTheStock) {
+  msht_RegisterMetadata();
+  // Any file in the stock: the warning must not search the stock for the mesh's owner in the middle of the save.
+  CResourceFile *prfOther = memNew<CResourceFile>();
+  prfOther->SetFileName("Other.bmf");
+  CMesh *pmsh = SharingMesh(false);
+  pmsh->msh_pcmCollision->cm_auwIndices[2] = 1;
+  CLogWatch lw;
+  const std::string strBytes = msht_Write(CMesh::mdGetStaticType(), pmsh);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "A collision mesh for resource :-1 has errors!"), 1);
+  std::string strError;
+  CMesh *pmshRead = msht_ReadMesh(strBytes, strError);
+  EXPECT_NE(pmshRead, nullptr) << strError;
+  if (pmshRead != nullptr) EXPECT_EQ(pmshRead->msh_pcmCollision->cm_auwIndices[2], 1);
+  msht_DeleteMesh(pmshRead);
+  msht_DeleteMesh(pmsh);
+  memDeleteObject(prfOther);
 }
 
 TEST(MeshTest, TheStatisticsRowCountsEachLOD) {
