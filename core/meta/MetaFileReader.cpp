@@ -413,6 +413,16 @@ std::vector<bool> SurvivingObjects(const CMetaLoadTables &lt, bool bSucceeded) {
   for (const CLoadReference &lr : lt.lt_aReferences) aaplrFrom[size_t(lr.lr_iReferrer)].push_back(&lr);
   std::vector<INDEX> aiToVisit = {0};
   abSurvives[0] = true;
+  // An object that a post-load hook took a count on is kept by it, though the file gave it no keeping member.
+  if (g_bHooksInstalled && g_mrh.mrh_pfIsHeld != nullptr) {
+    for (size_t iObject = 1; iObject < lt.lt_aObjects.size(); iObject++) {
+      const CLoadObjectEntry &loe = lt.lt_aObjects[iObject];
+      if (!loe.loe_bInternal || loe.loe_mp.mp_pObject == nullptr || loe.loe_bOwned || loe.loe_bListed) continue;
+      if (!g_mrh.mrh_pfIsHeld(CurrentTypeOf(loe), loe.loe_mp.mp_pObject)) continue;
+      abSurvives[iObject] = true;
+      aiToVisit.push_back(INDEX(iObject));
+    }
+  }
   while (!aiToVisit.empty()) {
     const INDEX i = aiToVisit.back();
     aiToVisit.pop_back();

@@ -55,6 +55,10 @@ struct CMetaResourceHooks {
   // given (a resource keeps only the file whose list holds it, bListed), so that nothing that goes with the
   // failed read is reached through another one.
   void (*mrh_pfAbandon)(CDataType *pdt, void *pObject, BOOL bListed);
+  // After the post-load hooks: whether an object of the read is held by a count that no stored member gave it
+  // (a class's hook that holds what a plain member names); such an object outlives the read, with what it
+  // keeps. Null: none is.
+  BOOL (*mrh_pfIsHeld)(CDataType *pdt, void *pObject);
 };
 // Null uninstalls. The hooks are copied.
 void mdSetResourceHooks(const CMetaResourceHooks *pmrh);

@@ -270,6 +270,13 @@ BOOL ListHoldsElements(CDataType *pdt, void *pObject, const void *pList) {
 
 // A file of a failed read exposes nothing that the read made (those go with the read, in any order); its
 // resources belong to the file whose list holds them, the others to none.
+// A counted object that something took a count on during the read outlives it.
+BOOL IsHeld(CDataType *pdt, void *pObject) {
+  CDataType *pdtSmart = CSmartObject::md_pdtClassType;
+  if (pObject == nullptr || pdt == nullptr || pdtSmart == nullptr || !mdtIsDerivedFrom(pdt, pdtSmart)) return FALSE;
+  return static_cast<CSmartObject *>(AsObject(pObject))->so_slReferences > 0;
+}
+
 void Abandon(CDataType *pdt, void *pObject, BOOL bListed) {
   if (CResourceFile::md_pdtClassType != nullptr && mdtIsDerivedFrom(pdt, CResourceFile::md_pdtClassType)) {
     static_cast<CResourceFile *>(AsObject(pObject))->rf_crsExposed.Clear();
@@ -309,6 +316,7 @@ const bool g_bHooksInstalled = [] {
   mrh.mrh_pfReleaseExternal = &ReleaseExternal;
   mrh.mrh_pfListHoldsElements = &ListHoldsElements;
   mrh.mrh_pfAbandon = &Abandon;
+  mrh.mrh_pfIsHeld = &IsHeld;
   mdSetResourceHooks(&mrh);
   return true;
 }();
