@@ -116,6 +116,8 @@ void SetFrameRange(CVmInsn &insn, INDEX ctOperands) {
   }
   insn.vi_slFrameLo = SLONG(sqLo);
   insn.vi_ulFrameSpan = ULONG(sqHi - sqLo);
+  insn.vi_sqFrameLo = sqLo;
+  insn.vi_sqFrameHi = sqHi;
 }
 
 // The operand that holds a branch's distance, -1 for other opcodes.

@@ -376,7 +376,7 @@ VM_HANDLER_(CallEnter) {
     r.Save();
     vmi::ThrowOverflow();
   }
-  std::memset(r.Push(slLocals), 0, size_t(slLocals));
+  vmi::ZeroSlots(r.Push(slLocals), slLocals);
 }
 
 VM_HANDLER_(CallExit) { r.Pop(SLONG(r.Get<UWORD>())); }

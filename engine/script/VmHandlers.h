@@ -8,6 +8,7 @@
 #include "engine/script/VmDecoded.h"
 
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 
@@ -22,6 +23,20 @@ template <class F> VM_INLINE SQUAD Truncate(F f) {
 
 // Integer division by zero and the one signed quotient that overflows are reported and give 0.
 void ReportDivision(const char *strProblem);
+
+// Clears a function's locals (whole slots): the few slots of a small function slot by slot in place, as a call
+// of the library's fill would cost more than the stores; larger frames by that call.
+VM_INLINE void ZeroSlots(UBYTE *pub, SLONG ctBytes) {
+  if (ctBytes > 16 * VM_SLOT) {
+    std::memset(pub, 0, size_t(ctBytes));
+    return;
+  }
+  for (UBYTE *pubEnd = pub + ctBytes; pub < pubEnd; pub += VM_SLOT) {
+    Store<UQUAD>(pub, 0);
+    // Keeps the compiler from turning the loop back into the library call.
+    __asm__("" : "+r"(pub));
+  }
+}
 
 // Script call of a code offset on the machine's registers, for the calls made out of line: this and the
 // return pointer go on the stack.
