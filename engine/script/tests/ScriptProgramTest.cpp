@@ -250,11 +250,22 @@ TEST_F(ScriptProgramTest, ShortenedCodeKeepsWhatTheProgramsCompute) {
       {"var SLONG a[3]; a[0] = 1; a[1] = 2; a[2] = 3; a[5] = 9; a[-1] = 9; return a[0] + a[1] * 10 + a[2] * 100 + a[7];",
        321},
       {"var UBYTE b[4]; var DOUBLE d[2]; b[3] = 200; d[1] = 0.5; return b[3] + d[1] * 4;", 202},
+      // Returned values computed straight into the result, beside returns that convert or copy a variable.
+      {"var SLONG x = 3; return x * x + x;", 12},
+      {"var SLONG a = 7; var SLONG b = 2; if (a > b) { return a - b; } return b - a;", 5},
+      {"var SLONG a = 2; var SLONG b = 7; if (a > b) { return a - b; } return b - a;", 5},
+      {"var SLONG x = 6; return x / 4 * 2.5;", 2},
+      {"var SLONG x = 6; return x;", 6},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(CompileAndRun(std::string("function SLONG F() { ") + c.strBody + " }\n", "F"), c.slResult)
         << c.strBody;
   }
+  // Results of other widths computed into the result, through recursion: the sum 1.5 + 2.5 + ... + 4.5 doubled.
+  EXPECT_EQ(CompileAndRun("function DOUBLE H(SLONG n) { if (n == 0) { return 0.0; } return H(n - 1) + n + 0.5; }\n"
+                          "function SLONG F() { return H(4) * 2; }\n",
+                          "F"),
+            24);
 }
 
 TEST_F(ScriptProgramTest, StringsCopiedAndAppendedInPlaceKeepTheirTexts) {
