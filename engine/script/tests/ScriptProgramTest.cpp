@@ -279,11 +279,35 @@ TEST_F(ScriptProgramTest, StringsCopiedAndAppendedInPlaceKeepTheirTexts) {
       {"var CString a = \"abc\"; var CString b = \"\"; a = b; a = a + \"d\";", "d"},
       {"var CString a = \"ab\"; a = a + a; a = a + \"c\" + a;", "ababcabab"},
       {"var CString a = \"n\"; for (var SLONG i = 0; i < 3; i++) { a = a + i; }", "n012"},
+      {"var CString a = \"abc\"; var CString b = \"xyz\"; a = b; b = \"q\";", "xyz"},
+      {"var CString a = \"ab\"; var CString b = \"abc\"; a = b; b = \"q\";", "abc"},
+      {"var CString a = \"\"; var CString b = \"\"; a = b;", ""},
+      {"var CString a = \"\"; var CString b = \"new\"; a = b; b = \"q\";", "new"},
+      {"var CString a = \"old\"; var CString b = \"\"; a = b; a = a + \"x\";", "x"},
   };
   for (const Case &c : cases) {
     const std::string strSource =
         std::string("function SLONG F() { ") + c.strBody + " if (a == \"" + c.strExpected + "\") { return 1; } return 0; }\n";
     EXPECT_EQ(CompileAndRun(strSource, "F"), 1) << c.strBody;
+  }
+}
+
+// Ordering of strings ignores case, also past a common beginning, where a byte order would differ ('Z' < 'a').
+TEST_F(ScriptProgramTest, StringsCompareWithoutRegardToCase) {
+  struct Case {
+    const char *strA, *strB;
+    SLONG slLess, slEqual, slGreater;
+  };
+  const Case cases[] = {
+      {"xxZ", "xxa", 0, 0, 1}, {"xxa", "xxZ", 1, 0, 0}, {"ABC", "abc", 0, 1, 0}, {"ab", "abc", 1, 0, 0},
+      {"abc", "ab", 0, 0, 1},  {"k17", "k170", 1, 0, 0}, {"k2", "k10", 0, 0, 1}, {"", "", 0, 1, 0},
+  };
+  for (const Case &c : cases) {
+    const std::string strSource = std::string("function SLONG F() { var CString a = \"") + c.strA +
+                                  "\"; var CString b = \"" + c.strB +
+                                  "\"; var SLONG r = 0; if (a < b) { r += 100; } if (a == b) { r += 10; }"
+                                  " if (a > b) { r += 1; } return r; }\n";
+    EXPECT_EQ(CompileAndRun(strSource, "F"), c.slLess * 100 + c.slEqual * 10 + c.slGreater) << c.strA << " " << c.strB;
   }
 }
 
