@@ -287,6 +287,7 @@ VM_HANDLER_(BraNe) {
 VM_HANDLER_(MovS) {
   UBYTE *pubD = r.Src(INDEX(sizeof(CString)));
   UBYTE *pubA = r.Src(INDEX(sizeof(CString)));
+  if (vmi::CopyTextInPlace(pubD, pubA)) return;
   r.Save();
   vmi::AssignString(pubD, pubA);
 }

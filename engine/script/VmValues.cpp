@@ -102,20 +102,6 @@ void FormatUnsignedIntoString(UBYTE *pubD, ULONG ul) {
   if (HasText(pubD)) StringAt(pubD) = strPrintF("%1", ul);
 }
 
-INDEX CompareStringSlots(const UBYTE *pubA, const UBYTE *pubB, bool &bNull) {
-  const char *strA = Load<const char *>(pubA);
-  const char *strB = Load<const char *>(pubB);
-  bNull = strA == nullptr || strB == nullptr;
-  if (bNull) return 0;
-  // Equal bytes are equal whatever their case: the comparison that folds case starts at the first difference.
-  while (*strA == *strB) {
-    if (*strA == 0) return 0;
-    strA++;
-    strB++;
-  }
-  return strCompareNoCase(strA, strB);
-}
-
 } // namespace vmi
 
 void vmOpPrintD() { PrintValue<DOUBLE>([](DOUBLE v) { return " " + FormatNumber(v) + " "; }); }

@@ -284,6 +284,11 @@ TEST_F(ScriptProgramTest, StringsCopiedAndAppendedInPlaceKeepTheirTexts) {
       {"var CString a = \"\"; var CString b = \"\"; a = b;", ""},
       {"var CString a = \"\"; var CString b = \"new\"; a = b; b = \"q\";", "new"},
       {"var CString a = \"old\"; var CString b = \"\"; a = b; a = a + \"x\";", "x"},
+      {"var CString a = \"same\"; a = a;", "same"},
+      // A swap through a third element, as a sort makes: shorter texts copied into longer ones and back.
+      {"var CString s[3]; s[0] = \"k9\"; s[1] = \"k10\"; s[2] = s[1]; s[1] = s[0]; s[0] = s[2];"
+       " var CString a = s[0] + s[1] + s[2];",
+       "k10k9k10"},
   };
   for (const Case &c : cases) {
     const std::string strSource =
