@@ -52,7 +52,8 @@ struct CVmInsn {
   ULONG vi_ulFrameSpan;
   SQUAD vi_sqFrameHi; // lo + span
   SQUAD vi_sqFrameLo; // lo, widened for the comparison
-  // A branch's target for the distance its constant held when decoded (null when not known).
+  // A branch's target for the distance its constant held when decoded (null when not known); for a call, the
+  // callee's first instruction and its code offset.
   const CVmInsn *vi_pinsnTarget;
   SLONG vi_slDistance;
   CVmOperandSlot vi_aos[4];
@@ -232,6 +233,12 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
     Store<UBYTE *>(Push(VM_SLOT), pubObject);
     Store<UQUAD>(Push(VM_SLOT), UQUAD(r_pinsn->vi_ulNext));
+    // The callee found when the call was decoded, while the function still starts where it did.
+    if (__builtin_expect(iCodeOffset == r_pinsn->vi_slDistance && r_pinsn->vi_pinsnTarget != nullptr, 1)) {
+      r_bJumped = true;
+      r_pinsnNext = r_pinsn->vi_pinsnTarget;
+      return;
+    }
     GoTo(ULONG(iCodeOffset));
   }
 };
