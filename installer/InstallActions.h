@@ -308,6 +308,10 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
 CInstallRunHost *insGetRunHost();
 // The record of the run in progress, null when none runs.
 CInstallationData *insGetRunRecord();
+// While a run does its actions, those still to do are held apart from the record's pending list; this puts
+// them back in it, in order, so that the record is whole. A Do that reads or stores the whole record calls it
+// first. Nothing when no run is doing actions.
+void insSettlePendingActions();
 
 // ---- the uninstall path checks ---------------------------------------------------------------------------
 

@@ -145,6 +145,7 @@ void insBeginJournal(CInstallationData &id) {
     throw;
   }
   jn.jn_bWriteFailed = FALSE;
+  insCountKeptFiles(id);
 }
 
 void insNoteRollback() {
@@ -271,11 +272,16 @@ CInstallationData *insResumeJournal(const CString &strFile) {
     pid->id_ciaPendingActions[iAction]->ExchangeRollbackNotes(rn);
     if (iAction + 1 > ctBegun) ctBegun = iAction + 1;
   }
-  // The actions that the interrupted run had begun are the installed ones, in their order.
-  for (INDEX i = 0; i < ctBegun; i++) {
-    CInstallAction *pia = pid->id_ciaPendingActions[0];
-    pid->id_ciaPendingActions.Delete(0);
-    pid->id_ciaInstalledActions.Add(pia);
+  // The actions that the interrupted run had begun are the installed ones, in their order; moved in one pass,
+  // not one by one from the front of the pending list.
+  {
+    CDynamicContainer<CInstallAction> &ciaPending = pid->id_ciaPendingActions;
+    CDynamicContainer<CInstallAction> &ciaInstalled = pid->id_ciaInstalledActions;
+    if (ciaInstalled.Count() + ctBegun > ciaInstalled.ssa_ctAllocated) ciaInstalled.Resize(ciaInstalled.Count() + ctBegun);
+    for (INDEX i = 0; i < ctBegun; i++) ciaInstalled.Add(ciaPending[i]);
+    const INDEX ctLeft = ciaPending.Count() - ctBegun;
+    for (INDEX i = 0; i < ctLeft; i++) ciaPending[i] = ciaPending[ctBegun + i];
+    while (ciaPending.Count() > ctLeft) ciaPending.Delete(ciaPending.Count() - 1);
   }
   pid->id_strLoadedFrom = strFile;
 

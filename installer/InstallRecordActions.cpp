@@ -16,6 +16,9 @@
 #include "core/resources/ObjectFiles.h"
 #include "installer/InstallerInstance.h"
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -74,8 +77,17 @@ public:
     mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
   }
   ~CEarlierRecordMerge() {
+    if (!erm_apiaCarried.empty()) {
+      // Out of the list in one pass: removing each by a search would cost the whole list for every one.
+      const std::unordered_set<CInstallAction *> setCarried(erm_apiaCarried.begin(), erm_apiaCarried.end());
+      CDynamicContainer<CInstallAction> &cia = erm_id.id_ciaInstalledActions;
+      INDEX ctKept = 0;
+      for (INDEX i = 0; i < cia.Count(); i++) {
+        if (setCarried.count(cia[i]) == 0) cia[ctKept++] = cia[i];
+      }
+      while (cia.Count() > ctKept) cia.Delete(cia.Count() - 1);
+    }
     for (CInstallAction *pia : erm_apiaCarried) {
-      erm_id.id_ciaInstalledActions.RemoveOrdered(pia);
       erm_id.id_fTotalActionsLength -= pia->ia_fApproximatedLength;
       erm_id.id_fDoneActionsLength -= pia->ia_fApproximatedLength;
       memDeleteObject(pia);
@@ -90,10 +102,19 @@ public:
   CEarlierRecordMerge &operator=(const CEarlierRecordMerge &) = delete;
 
 private:
+  // Places compare without regard to ASCII case.
+  static std::string PlaceKey(const CString &strPlace) { return strToLower(strPlace).ConstData(); }
+
   void Merge(CInstallationData &id, CInstallationData &idEarlier) {
+    // The earlier actions by the place they write to, each place's in their order.
+    std::unordered_map<std::string, std::vector<CInstallAction *>> mapEarlier;
+    for (CInstallAction *piaEarlier : idEarlier.id_ciaInstalledActions) {
+      const CString strPlace = WrittenPlace(piaEarlier);
+      if (!strPlace.IsEmpty()) mapEarlier[PlaceKey(strPlace)].push_back(piaEarlier);
+    }
     for (INDEX i = 0; i < id.id_ciaInstalledActions.Count(); i++) {
       CInstallAction *pia = id.id_ciaInstalledActions[i];
-      CInstallAction *piaEarlier = FindEarlier(idEarlier, pia);
+      CInstallAction *piaEarlier = FindEarlier(mapEarlier, pia);
       if (pia->ia_bNotDone || piaEarlier == nullptr || piaEarlier->ia_bNotDone) continue;
       MergeFolder(pia->GetFolderAction(), piaEarlier->GetFolderAction());
       auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia);
@@ -110,35 +131,38 @@ private:
   // before its last action (the record's own store action, the first one undone), in their order; they leave
   // the earlier record, which then no longer deletes them.
   void CarryUnrepeated(CInstallationData &id, CInstallationData &idEarlier) {
-    // This run's own actions, taken before the carried ones go in among them.
-    std::vector<CInstallAction *> apiaOwn;
-    for (INDEX i = 0; i < id.id_ciaInstalledActions.Count(); i++) apiaOwn.push_back(id.id_ciaInstalledActions[i]);
-    if (apiaOwn.empty()) return;
+    if (id.id_ciaInstalledActions.Count() == 0) return;
+    // The places of this run's own done actions, taken before the carried ones go in among them.
+    std::unordered_set<std::string> setOwn;
+    for (CInstallAction *pia : id.id_ciaInstalledActions) {
+      if (pia->ia_bNotDone) continue;
+      const CString strPlace = WrittenPlace(pia);
+      if (!strPlace.IsEmpty()) setOwn.insert(PlaceKey(strPlace));
+    }
     for (INDEX i = 0; i < idEarlier.id_ciaInstalledActions.Count(); i++) {
       CInstallAction *piaEarlier = idEarlier.id_ciaInstalledActions[i];
       if (piaEarlier == nullptr || piaEarlier->ia_bNotDone) continue;
       const CString strPlace = WrittenPlace(piaEarlier);
-      if (strPlace.IsEmpty()) continue;
-      BOOL bRepeated = FALSE;
-      for (CInstallAction *pia : apiaOwn) {
-        if (!pia->ia_bNotDone && WrittenPlace(pia).EqualsNoCase(strPlace)) bRepeated = TRUE;
-      }
-      if (bRepeated) continue;
+      if (strPlace.IsEmpty() || setOwn.count(PlaceKey(strPlace)) > 0) continue;
       idEarlier.id_ciaInstalledActions[i] = nullptr;
+      if (id.id_ciaInstalledActions.Count() == id.id_ciaInstalledActions.ssa_ctAllocated) {
+        id.id_ciaInstalledActions.Resize(id.id_ciaInstalledActions.Count() * 2);
+      }
       id.id_ciaInstalledActions.Insert(id.id_ciaInstalledActions.Count() - 1, piaEarlier);
       id.id_fTotalActionsLength += piaEarlier->ia_fApproximatedLength;
       id.id_fDoneActionsLength += piaEarlier->ia_fApproximatedLength;
       erm_apiaCarried.push_back(piaEarlier);
     }
   }
-  static CInstallAction *FindEarlier(CInstallationData &idEarlier, CInstallAction *pia) {
+  // The first earlier action of the same kind that wrote to the same place.
+  static CInstallAction *FindEarlier(const std::unordered_map<std::string, std::vector<CInstallAction *>> &mapEarlier,
+                                     CInstallAction *pia) {
     const CString strPlace = WrittenPlace(pia);
     if (strPlace.IsEmpty()) return nullptr;
-    for (INDEX i = 0; i < idEarlier.id_ciaInstalledActions.Count(); i++) {
-      CInstallAction *piaEarlier = idEarlier.id_ciaInstalledActions[i];
-      if (piaEarlier->mdGetDataType() == pia->mdGetDataType() && WrittenPlace(piaEarlier).EqualsNoCase(strPlace)) {
-        return piaEarlier;
-      }
+    const auto it = mapEarlier.find(PlaceKey(strPlace));
+    if (it == mapEarlier.end()) return nullptr;
+    for (CInstallAction *piaEarlier : it->second) {
+      if (piaEarlier->mdGetDataType() == pia->mdGetDataType()) return piaEarlier;
     }
     return nullptr;
   }
@@ -184,6 +208,7 @@ void CInstallActionStoreDatFile::Do() {
   if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
   CInstallerInstance *pinst = insGetInstallerInstance();
   CInstallationData *pid = pinst != nullptr ? pinst->GetInstallationData() : nullptr;
+  insSettlePendingActions();
   // The stored record lists this action as done, so that the uninstallation deletes the file.
   ia_bNotDone = FALSE;
   insNoteRollback();

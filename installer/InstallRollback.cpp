@@ -204,12 +204,45 @@ void CopyBytes(const CString &strFrom, const CString &strTo) {
   strmTo.Close();
 }
 
+// What this process knows of the keep folder, so that neither naming a kept file nor putting one back has to
+// look through all the others: the next number to try for a name, and how many kept files the actions of the
+// run name now. The folder is listed only when that count says it should be empty.
+struct CKeepState {
+  CString ks_strFolder;
+  INDEX ks_iNextNumber = 0;
+  INDEX ks_ctKept = 0;
+};
+CKeepState g_ksKeep;
+
+void UseKeepFolder(const CString &strKeep) {
+  if (g_ksKeep.ks_strFolder == strKeep) return;
+  g_ksKeep.ks_strFolder = strKeep;
+  g_ksKeep.ks_iNextNumber = 0;
+  g_ksKeep.ks_ctKept = 0;
+}
+
+// A name in the keep folder that no file has: "File_0000.kept" and on, numbers past 9999 with more digits. The
+// numbers only go up within a run, so each name is tried once.
+CString FreeKeptName(const CString &strKeep) {
+  UseKeepFolder(strKeep);
+  for (;;) {
+    const CString strName = strKeep + strPrintF("File_%1.kept", fmtSpec(g_ksKeep.ks_iNextNumber, "04"));
+    g_ksKeep.ks_iNextNumber++;
+    if (!filFileExistsOnDisk(strName)) return strName;
+  }
+}
+
+void CountKeptFileGone() {
+  if (g_ksKeep.ks_ctKept > 0) g_ksKeep.ks_ctKept--;
+}
+
 // The keep folder goes as soon as it holds nothing, so that the folders the installation made can be removed.
 void RemoveKeepFolderWhenEmpty() {
   const CString strKeep = insGetKeepFolder();
-  if (!strKeep.IsEmpty() && filIsDirectory(strKeep) && filFindFiles(strKeep, "*").Count() == 0) {
-    filDeleteDirectory(strKeep);
-  }
+  if (strKeep.IsEmpty()) return;
+  UseKeepFolder(strKeep);
+  if (g_ksKeep.ks_ctKept > 0) return;
+  if (filIsDirectory(strKeep) && filFindFiles(strKeep, "*").Count() == 0) filDeleteDirectory(strKeep);
 }
 
 } // namespace
@@ -232,7 +265,7 @@ void insKeepAside(const CString &strFile, BOOL bCopy, CString &strKept) {
   const CString strKeep = insGetKeepFolder();
   if (strKeep.IsEmpty() || !filFileExistsOnDisk(strFile) || filIsDirectory(strFile)) return;
   filCreateDirectory(strKeep);
-  const CString strName = filGetFreeNumberedFileName(strKeep + "File_0000.kept", 4);
+  const CString strName = FreeKeptName(strKeep);
   conLog("Keeping %1 as %2.\n", fmtSpec(strFile.ConstData(), "q"), fmtSpec(strName.ConstData(), "q"));
   // In the journal before the file moves: an interruption after the move still finds the original.
   strKept = strName;
@@ -250,6 +283,7 @@ void insKeepAside(const CString &strFile, BOOL bCopy, CString &strKept) {
     RemoveKeepFolderWhenEmpty();
     throw;
   }
+  g_ksKeep.ks_ctKept++;
 }
 
 void insRestoreKept(CString &strKept, const CString &strFile) {
@@ -258,6 +292,7 @@ void insRestoreKept(CString &strKept, const CString &strFile) {
   if (!filFileExistsOnDisk(strKept) && insIsRecovering()) {
     strKept = CString();
     insNoteRollback();
+    CountKeptFileGone();
     RemoveKeepFolderWhenEmpty();
     return;
   }
@@ -265,7 +300,34 @@ void insRestoreKept(CString &strKept, const CString &strFile) {
   filRenameFile(strKept, strFile);
   strKept = CString();
   insNoteRollback();
+  CountKeptFileGone();
   RemoveKeepFolderWhenEmpty();
+}
+
+void insCountKeptFiles(CInstallationData &id) {
+  const CString strKeep = insGetKeepFolder();
+  if (strKeep.IsEmpty()) return;
+  UseKeepFolder(strKeep);
+  g_ksKeep.ks_ctKept = 0;
+  for (CInstallAction *pia : id.id_ciaInstalledActions) {
+    CRollbackNotes rn(CRollbackNotes::RNM_WRITE);
+    pia->ExchangeRollbackNotes(rn);
+    g_ksKeep.ks_ctKept += rn.GetKeptFiles().Count();
+  }
+}
+
+void insRemoveKeepFolderWhenEmpty(BOOL bOnlyWhenMiscounted) {
+  const CString strKeep = insGetKeepFolder();
+  if (strKeep.IsEmpty()) return;
+  UseKeepFolder(strKeep);
+  // With a count of 0 the last file put back looked already.
+  if (bOnlyWhenMiscounted && g_ksKeep.ks_ctKept == 0) return;
+  g_ksKeep.ks_ctKept = 0;
+  try {
+    RemoveKeepFolderWhenEmpty();
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
 }
 
 void insDiscardFailedWrite(const CString &strFile, CString &strKept) {
@@ -289,9 +351,5 @@ void insRemoveKeptFiles(CInstallationData &id) {
       }
     }
   }
-  try {
-    RemoveKeepFolderWhenEmpty();
-  } catch (CException &ex) {
-    conError("%1\n", ex.GetMessage());
-  }
+  insRemoveKeepFolderWhenEmpty(FALSE);
 }

@@ -49,6 +49,13 @@ void insRestoreKept(CString &strKept, const CString &strFile);
 // After a successful installation the copies kept for a rollback are no longer needed: deletes those that the
 // record's actions kept, and the keep folder once it is empty. Failures are logged.
 void insRemoveKeptFiles(CInstallationData &id);
+// The keep folder is looked at only when the kept files that the run's actions name are all back: a rollback
+// that resumes from a journal counts those of its record first.
+void insCountKeptFiles(CInstallationData &id);
+// Removes the keep folder when it holds nothing, and sets the count to 0. At the end of a rollback
+// (bOnlyWhenMiscounted), only when the count did not come down to 0: a file put back with the count at 0 has
+// looked already. Failures are logged.
+void insRemoveKeepFolderWhenEmpty(BOOL bOnlyWhenMiscounted);
 
 // ---- the notes of one action -----------------------------------------------------------------------------
 

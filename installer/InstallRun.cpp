@@ -15,14 +15,79 @@
 
 #include <exception>
 #include <optional>
+#include <vector>
 
 namespace {
+
+// The actions that a run has still to do. Taking each from the front of the record's pending list would move
+// all the others down one place every time: the run takes the pending list out whole and walks it, and puts
+// what is left back when a Do asks for the whole record (insSettlePendingActions), when the run stops, and
+// before a rollback.
+struct CRunQueue {
+  std::vector<CInstallAction *> rq_apia;
+  size_t rq_iNext = 0;
+};
 
 struct CCurrentRun {
   CInstallRunHost *cr_prh = nullptr;
   CInstallationData *cr_pid = nullptr;
+  CRunQueue *cr_prq = nullptr;
 };
 CCurrentRun g_crRun;
+
+// Room for ct more elements without growing by the containers' small step many times over.
+void Reserve(CDynamicContainer<CInstallAction> &cia, INDEX ctMore) {
+  const INDEX ctNeeded = cia.Count() + ctMore;
+  if (ctNeeded > cia.ssa_ctAllocated) cia.Resize(ctNeeded);
+}
+
+// Puts the queue's actions that are not done yet back at the front of the record's pending list, in order.
+void SettleQueue(CInstallationData &id, CRunQueue &rq) {
+  if (rq.rq_iNext >= rq.rq_apia.size()) {
+    rq.rq_apia.clear();
+    rq.rq_iNext = 0;
+    return;
+  }
+  CDynamicContainer<CInstallAction> ciaLater;
+  ciaLater.Resize(id.id_ciaPendingActions.Count());
+  for (CInstallAction *pia : id.id_ciaPendingActions) ciaLater.Add(pia);
+  id.id_ciaPendingActions.Clear();
+  id.id_ciaPendingActions.Resize(INDEX(rq.rq_apia.size() - rq.rq_iNext) + ciaLater.Count());
+  for (size_t i = rq.rq_iNext; i < rq.rq_apia.size(); i++) id.id_ciaPendingActions.Add(rq.rq_apia[i]);
+  for (CInstallAction *pia : ciaLater) id.id_ciaPendingActions.Add(pia);
+  rq.rq_apia.clear();
+  rq.rq_iNext = 0;
+}
+
+// The next action to do: from the queue, which is refilled from the pending list when it has run out; null
+// when nothing is pending.
+CInstallAction *TakeNext(CInstallationData &id, CRunQueue &rq) {
+  if (rq.rq_iNext >= rq.rq_apia.size()) {
+    rq.rq_apia.assign(id.id_ciaPendingActions.begin(), id.id_ciaPendingActions.end());
+    rq.rq_iNext = 0;
+    id.id_ciaPendingActions.Clear();
+  }
+  if (rq.rq_iNext >= rq.rq_apia.size()) return nullptr;
+  return rq.rq_apia[rq.rq_iNext++];
+}
+
+// The queue of the current run while it lives; settled into the record at its end, whatever ends it.
+class CQueueScope {
+public:
+  CQueueScope(CInstallationData &id) : qs_id(id), qs_prqOld(g_crRun.cr_prq) { g_crRun.cr_prq = &qs_rq; }
+  ~CQueueScope() {
+    SettleQueue(qs_id, qs_rq);
+    g_crRun.cr_prq = qs_prqOld;
+  }
+  CQueueScope(const CQueueScope &) = delete;
+  CQueueScope &operator=(const CQueueScope &) = delete;
+  CRunQueue &Queue() { return qs_rq; }
+
+private:
+  CInstallationData &qs_id;
+  CRunQueue qs_rq;
+  CRunQueue *qs_prqOld;
+};
 
 // Sets the current run while it lives.
 class CRunScope {
@@ -30,6 +95,7 @@ public:
   CRunScope(CInstallRunHost &host, CInstallationData &id) : rs_crOld(g_crRun) {
     g_crRun.cr_prh = &host;
     g_crRun.cr_pid = &id;
+    g_crRun.cr_prq = nullptr;
   }
   ~CRunScope() { g_crRun = rs_crOld; }
   CRunScope(const CRunScope &) = delete;
@@ -41,9 +107,7 @@ private:
 
 // Does one pending action: moves it to the installed list first, then runs Do and answers its failures.
 // Returns false when the installation is to be rolled back.
-BOOL DoAction(CInstallationData &id, CInstallRunHost &host, BOOL bPretend) {
-  CInstallAction *pia = id.id_ciaPendingActions[0];
-  id.id_ciaPendingActions.Delete(0);
+BOOL DoAction(CInstallationData &id, CInstallRunHost &host, CInstallAction *pia, BOOL bPretend) {
   id.id_ciaInstalledActions.Add(pia);
   for (;;) {
     host.ShowCaption(pia->GetProgressCaption());
@@ -76,6 +140,7 @@ BOOL DoAction(CInstallationData &id, CInstallRunHost &host, BOOL bPretend) {
 // Undoes the installed actions from the last to the first; false when an undo step failed.
 BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend) {
   BOOL bAllUndone = TRUE;
+  Reserve(id.id_ciaPendingActions, id.id_ciaInstalledActions.Count());
   while (id.id_ciaInstalledActions.Count() > 0) {
     // The first action's folder is where the journal lies: the journal goes first, so that the folder can.
     if (id.id_ciaInstalledActions.Count() == 1 && bAllUndone) insDropJournalFile();
@@ -106,6 +171,7 @@ BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOO
     id.id_ciaInstalledActions.Delete(id.id_ciaInstalledActions.Count() - 1);
     id.id_ciaPendingActions.Add(pia);
   }
+  if (!bUninstall && !bPretend) insRemoveKeepFolderWhenEmpty(TRUE);
   return bAllUndone;
 }
 
@@ -162,6 +228,7 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
     const CUninstallConfinementScope ucs(*pid);
     insSetRecovering(TRUE);
     insSetRecoveryKeepFolder(strFolder + "Installation.kept/");
+    insCountKeptFiles(*pid);
     bAllUndone = RollBack(*pid, host, FALSE, FALSE);
     insSetRecoveryKeepFolder(CString());
     insSetRecovering(FALSE);
@@ -187,6 +254,10 @@ CInstallationData *insGetRunRecord() {
   return g_crRun.cr_pid;
 }
 
+void insSettlePendingActions() {
+  if (g_crRun.cr_pid != nullptr && g_crRun.cr_prq != nullptr) SettleQueue(*g_crRun.cr_pid, *g_crRun.cr_prq);
+}
+
 InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend) {
   CRunScope rs(host, id);
   id.id_istStatus = IST_INPROGRESS;
@@ -202,10 +273,14 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
       id.id_fTotalActionsLength += pia->ia_fApproximatedLength;
     }
     id.id_fDoneActionsLength = 0;
-    while (id.id_ciaPendingActions.Count() > 0) {
-      if (!DoAction(id, host, bPretend)) {
-        bRollBack = TRUE;
-        break;
+    Reserve(id.id_ciaInstalledActions, id.id_ciaPendingActions.Count());
+    {
+      CQueueScope qs(id);
+      while (CInstallAction *pia = TakeNext(id, qs.Queue())) {
+        if (!DoAction(id, host, pia, bPretend)) {
+          bRollBack = TRUE;
+          break;
+        }
       }
     }
     if (!bRollBack) {

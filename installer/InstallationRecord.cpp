@@ -32,5 +32,9 @@ CInstallationData::~CInstallationData() {
 }
 
 void CInstallationData::AddPendingAction(CInstallAction *pia) {
-  id_ciaPendingActions.Add(pia);
+  // A list of many thousand files grows by half its size, not by the step each time: growing by a fixed step
+  // copies the whole list every few actions.
+  CDynamicContainer<CInstallAction> &cia = id_ciaPendingActions;
+  if (cia.Count() == cia.ssa_ctAllocated && cia.Count() >= 1024) cia.Resize(cia.Count() + cia.Count() / 2);
+  cia.Add(pia);
 }

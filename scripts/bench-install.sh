@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# The install actions against Debian's unzip on the same payload, the sample game's at 200 MiB, packed into a
-# self-contained installer by the real packer (installer/bench/InstallBench.cpp, tools/InstallerPacker):
-# builds the release benchmark with the packer and the program, runs the installation and the extraction
-# a few times each into fresh folders and prints the best times and, as its last line,
-#   install/unzip time ratio: X
-# where X is the installation's best wall-clock time divided by unzip's (1.0 or less: no slower than unzip).
+# The install actions against Debian's unzip on the same payloads, packed into a self-contained installer by
+# the real packer (installer/bench/InstallBench.cpp, tools/InstallerPacker): the sample game's at 200 MiB, and
+# 100,000 short texts. Builds the release benchmark with the packer and the program, runs the installations,
+# the extractions and the uninstallations a few times each into fresh folders and prints the best times and
+#   install/unzip time ratio: X            the game's installation's wall-clock time over unzip's (goal <= 1.0)
+#   install many-files vs unzip: X         the same for the 100,000 files (goal <= 1.0)
+#   uninstall scaling: X                   the uninstallation's time per file at 100,000 files over that at
+#                                          10,000 (goal <= 1.5: the cost of a file does not grow with the count)
+# The machine's other work makes the times noisy; the ratios are of times measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,8 +21,9 @@ csv=$(build/release/installer/installer_bench --benchmark_format=csv 2>/dev/null
 
 # The wall-clock time of a benchmark in seconds.
 seconds() {
-  printf '%s\n' "$csv" | awk -F, -v name="\"$1/iterations:3/real_time\"" '
-    $1 == name {
+  printf '%s\n' "$csv" | awk -F, -v name="$1" '
+    { n = $1; gsub(/"/, "", n); sub(/\/iterations:[0-9]+\/real_time$/, "", n) }
+    n == name {
       t = $3; u = $5; gsub(/"/, "", u)
       s = (u == "ms") ? t / 1e3 : (u == "us") ? t / 1e6 : (u == "ns") ? t / 1e9 : t
       printf "%.6f\n", s
@@ -29,7 +33,17 @@ seconds() {
 install=$(seconds BM_Install)
 copies=$(seconds BM_InstallCopiesOnly)
 unzip=$(seconds BM_Unzip)
+many=$(seconds BM_InstallManyFiles)
+unzipmany=$(seconds BM_UnzipManyFiles)
+uninstall100k=$(seconds BM_Uninstall/100000)
+uninstall10k=$(seconds BM_Uninstall/10000)
 echo "install (log, uninstaller, record): ${install} s"
 echo "install (payload copies only): ${copies} s"
 echo "unzip -o: ${unzip} s"
+echo "install 100,000 files: ${many} s"
+echo "unzip -o 100,000 files: ${unzipmany} s"
+echo "uninstall 100,000 files: ${uninstall100k} s"
+echo "uninstall 10,000 files: ${uninstall10k} s"
+awk -v a="$many" -v b="$unzipmany" 'BEGIN { printf "install many-files vs unzip: %.3f\n", a / b }'
+awk -v a="$uninstall100k" -v b="$uninstall10k" 'BEGIN { printf "uninstall scaling: %.3f\n", (a / 100000) / (b / 10000) }'
 awk -v a="$install" -v b="$unzip" 'BEGIN { printf "install/unzip time ratio: %.3f\n", a / b }'

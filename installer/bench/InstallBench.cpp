@@ -6,6 +6,12 @@
 // progress reports, the log, the uninstaller copy and the record) into a fresh folder each time;
 // BM_InstallCopiesOnly leaves the log, the uninstaller and the record out, to show what they cost;
 // BM_Unzip extracts the payload archive with `unzip -o -q` into a fresh folder.
+//
+// The same on a payload of many small files (100,000 short texts, the generator's --files): BM_InstallManyFiles
+// and BM_UnzipManyFiles. BM_Uninstall/N uninstalls an installation of N such files as the uninstaller does
+// (the record loaded from its file, the log appended to, every action undone within the confinement); the
+// installation before each run is not timed. Per file, the uninstallation of 100,000 files should take no
+// longer than that of 10,000.
 
 #include "core/base/Console.h"
 #include "core/io/FileSystem.h"
@@ -22,19 +28,33 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <spawn.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 extern char **environ;
 
 namespace {
 
-// The sample game's payload at 200 MiB, from its generator (tools/SamplePayload): levels, textures, sounds,
-// text files of several sizes and three large packs.
-constexpr const char *PAYLOAD_MIB = "200";
+// The payloads, from the sample game's generator (tools/SamplePayload): the game's at 200 MiB (levels,
+// textures, sounds, text files of several sizes and three large packs), and N short texts of about 1 KiB with
+// three small packs.
+struct CPayloadKind {
+  INDEX pk_ctManyFiles; // 0: the game's payload
+  bool operator==(const CPayloadKind &) const = default;
+};
+constexpr CPayloadKind PAYLOAD_GAME = {0};
+constexpr const char *GAME_PAYLOAD_MIB = "200";
+constexpr INDEX MANY_FILES = 100000;
+
+// The size in MiB that holds N short texts (1 KiB on average) and three packs of a MiB or so.
+std::string ManyFilesMiB(INDEX ctFiles) {
+  return std::to_string(ctFiles / 1024 + 8);
+}
 
 // Runs a program to its end; false unless it exits with 0.
 bool RunTool(std::vector<std::string> astrArgs) {
@@ -52,14 +72,21 @@ bool RunTool(std::vector<std::string> astrArgs) {
 // the package as a ZIP file of its own for unzip (its offsets count from its own start).
 class CBenchSetup {
 public:
-  CBenchSetup() {
+  explicit CBenchSetup(CPayloadKind pk) : bs_pk(pk) {
     char achFolder[] = "/tmp/telmora-bench-XXXXXX";
     bs_strFolder = mkdtemp(achFolder);
     setenv("TELMORA_PREFIX", bs_strFolder.c_str(), 1);
     const std::string strGenerated = bs_strFolder + "/Generated";
     const std::string strPayloadDir = strGenerated + "/Payload", strConfigDir = strGenerated + "/Config";
     std::filesystem::create_directories(strConfigDir);
-    if (!RunTool({TELMORA_SAMPLE_PAYLOAD_TOOL, strPayloadDir, strConfigDir + "/MediaList.lst", PAYLOAD_MIB})) {
+    std::vector<std::string> astrGenerator = {TELMORA_SAMPLE_PAYLOAD_TOOL, strPayloadDir, strConfigDir + "/MediaList.lst"};
+    if (pk.pk_ctManyFiles > 0) {
+      astrGenerator.push_back(ManyFilesMiB(pk.pk_ctManyFiles));
+      astrGenerator.push_back("--files=" + std::to_string(pk.pk_ctManyFiles));
+    } else {
+      astrGenerator.push_back(GAME_PAYLOAD_MIB);
+    }
+    if (!RunTool(astrGenerator)) {
       std::fprintf(stderr, "The payload generator failed\n");
       std::exit(1);
     }
@@ -75,9 +102,13 @@ public:
     }
     std::filesystem::remove_all(strGenerated);
 
-    mdtRegisterCoreTypes();
-    mdRunRegistrations("Core");
-    mdRunRegistrations("Installer");
+    static const bool s_bRegistered = [] {
+      mdtRegisterCoreTypes();
+      mdRunRegistrations("Core");
+      mdRunRegistrations("Installer");
+      return true;
+    }();
+    (void)s_bRegistered;
     sysSetProgramPath(strProgram.c_str());
     filStartup(strProgram.c_str(), "nozips attachedzip norootdir");
     CutOutPayload(strProgram, zipGetGroupFileStart(1), bs_strFolder + "/Payload.zip");
@@ -98,6 +129,7 @@ public:
     return str;
   }
   const std::string &Folder() const { return bs_strFolder; }
+  CPayloadKind Kind() const { return bs_pk; }
   SQUAD PayloadBytes() const { return bs_sqPayloadBytes; }
 
 private:
@@ -110,13 +142,19 @@ private:
     }
   }
 
+  CPayloadKind bs_pk;
   std::string bs_strFolder;
   SQUAD bs_sqPayloadBytes = 0;
 };
 
-CBenchSetup &Setup() {
-  static CBenchSetup s_bs;
-  return s_bs;
+// One package at a time: a benchmark of another payload replaces it.
+CBenchSetup &Setup(CPayloadKind pk) {
+  static std::unique_ptr<CBenchSetup> s_pbs;
+  if (s_pbs == nullptr || !(s_pbs->Kind() == pk)) {
+    s_pbs.reset();
+    s_pbs = std::make_unique<CBenchSetup>(pk);
+  }
+  return *s_pbs;
 }
 
 // A page that shows nothing and is never cancelled; it counts its refreshes.
@@ -127,8 +165,8 @@ public:
   INDEX bh_ctRefreshes = 0;
 };
 
-void RunInstall(benchmark::State &state, bool bWhole) {
-  CBenchSetup &bs = Setup();
+void RunInstall(benchmark::State &state, CPayloadKind pk, bool bWhole) {
+  CBenchSetup &bs = Setup(pk);
   INDEX ctRefreshes = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -159,16 +197,69 @@ void RunInstall(benchmark::State &state, bool bWhole) {
   state.SetBytesProcessed(int64_t(state.iterations()) * bs.PayloadBytes());
 }
 
+// Installs the whole list of the current package into a fresh folder "Dest"; false when it failed.
+bool InstallUntimed(CBenchSetup &bs) {
+  bs.FreshFolder("Dest");
+  CInstallerInstance inst;
+  inst.SetVariable("SFXInstaller", "1");
+  inst.SetVariable("DestinationFolder", "$C:/Dest/");
+  inst.BuildActionList();
+  CBenchHost host;
+  const bool bInstalled = insRunInstallation(*inst.GetInstallationData(), host, FALSE, FALSE) == IRR_INSTALLED;
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  return bInstalled;
+}
+
 void BM_Install(benchmark::State &state) {
-  RunInstall(state, true);
+  RunInstall(state, PAYLOAD_GAME, true);
 }
 
 void BM_InstallCopiesOnly(benchmark::State &state) {
-  RunInstall(state, false);
+  RunInstall(state, PAYLOAD_GAME, false);
 }
 
-void BM_Unzip(benchmark::State &state) {
-  CBenchSetup &bs = Setup();
+void BM_InstallManyFiles(benchmark::State &state) {
+  RunInstall(state, {MANY_FILES}, true);
+}
+
+// The uninstaller's run on an installation of state.range(0) short texts.
+void BM_Uninstall(benchmark::State &state) {
+  CBenchSetup &bs = Setup({INDEX(state.range(0))});
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!InstallUntimed(bs)) {
+      state.SkipWithError("the installation failed");
+      break;
+    }
+    // An uninstallation comes long after the installation: its files are on the disk by then. Deleting a file
+    // whose bytes are still only in memory costs far less, and more of them are at 10,000 files than at
+    // 100,000, which would measure the disk's write-back instead of the uninstaller.
+    sync();
+    state.ResumeTiming();
+
+    CInstallerInstance inst;
+    inst.SetVariable("SourceFolder", "$C:/Dest/");
+    CBenchHost host;
+    insRecoverInterruptedRun("$C:/Dest/", host);
+    inst.LoadInstallationData("$C:/Dest/Installation.dat");
+    conOpenChannelFile(INS_LOG_CHANNEL, "$C:/Dest/Installation.log", 'a');
+    conSetChannelMask(INS_LOG_CHANNEL, ~ULONG(0));
+    CInstallationData *pid = inst.GetInstallationData();
+    if (pid == nullptr || insRunInstallation(*pid, host, TRUE, FALSE) != IRR_UNINSTALLED) {
+      state.SkipWithError("the uninstallation failed");
+      break;
+    }
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    if (std::filesystem::exists(bs.Folder() + "/Dest")) {
+      state.SkipWithError("the uninstallation left the folder behind");
+      break;
+    }
+  }
+  state.SetItemsProcessed(int64_t(state.iterations()) * state.range(0));
+}
+
+void RunUnzip(benchmark::State &state, CPayloadKind pk) {
+  CBenchSetup &bs = Setup(pk);
   for (auto _ : state) {
     state.PauseTiming();
     const std::string strDest = bs.FreshFolder("Unzipped");
@@ -189,8 +280,22 @@ void BM_Unzip(benchmark::State &state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * bs.PayloadBytes());
 }
 
+void BM_Unzip(benchmark::State &state) {
+  RunUnzip(state, PAYLOAD_GAME);
+}
+
+void BM_UnzipManyFiles(benchmark::State &state) {
+  RunUnzip(state, {MANY_FILES});
+}
+
 } // namespace
 
 BENCHMARK(BM_Install)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_InstallCopiesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Removing the folder of 100,000 files before each run takes minutes on a disk that discards what is freed:
+// the many-file runs are done once.
+BENCHMARK(BM_InstallManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_UnzipManyFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Uninstall)->Arg(MANY_FILES)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Uninstall)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

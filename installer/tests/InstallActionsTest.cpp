@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -524,4 +526,70 @@ TEST_F(InstallRunTest, AnExceptionThatIsNotTheEnginesRollsBack) {
   EXPECT_EQ(Record().id_istStatus, IST_ERROR);
   EXPECT_EQ(Record().id_ciaPendingActions.Count(), 12);
   EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+}
+
+// Files kept aside are numbered on: a keep folder that holds ten thousand files already (left there by an
+// installation whose kept copies could not be deleted) takes the next as number 10000 and does not refuse it,
+// and a rollback puts the replaced file back and leaves the others alone.
+TEST_F(InstallRunTest, KeptFilesAreNumberedPastTenThousand) {
+  it_fs.Folder().Write("Program Files/Game/Data/One.txt", "old one");
+  const std::string strKeep = Host("Program Files/Game/Installation.kept");
+  std::filesystem::create_directories(strKeep);
+  for (int i = 0; i < 10000; i++) {
+    char achName[32];
+    std::snprintf(achName, sizeof(achName), "/File_%04d.kept", i);
+    std::FILE *pFile = std::fopen((strKeep + achName).c_str(), "wb");
+    ASSERT_NE(pFile, nullptr);
+    std::fclose(pFile);
+  }
+  iat_host.trh_aifaAnswers = {IFA_ABORT};
+  // The record is the last action: every file has been copied over when it fails.
+  sysSetFaultRules("write:1:diskfull:*/Program Files/Game/Installation.dat*");
+  CLogWatch lw;
+  EXPECT_EQ(Install(), IRR_ROLLEDBACK);
+  sysSetFaultRules(nullptr);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  ASSERT_EQ(iat_host.trh_astrErrors.size(), 1u);
+  EXPECT_NE(iat_host.trh_astrErrors[0].find("Installation.dat"), std::string::npos) << iat_host.trh_astrErrors[0];
+  EXPECT_EQ(lw.Count(CMT_LOG, "Keeping \"$C:/Program Files/Game/Data/One.txt\" as \"$C:/Program "
+                              "Files/Game/Installation.kept/File_10000.kept\".\n"),
+            1);
+  // The old file is back; the keep folder holds what it held, and the folder holds nothing else.
+  EXPECT_EQ(Read("Program Files/Game/Data/One.txt"), "old one");
+  INDEX ctKept = 0;
+  for (const auto &de : std::filesystem::directory_iterator(strKeep)) ctKept += de.path().filename() != "File_10000.kept";
+  EXPECT_EQ(ctKept, 10000);
+  EXPECT_FALSE(std::filesystem::exists(strKeep + "/File_10000.kept"));
+  std::vector<std::string> astrLeft;
+  for (const auto &de : std::filesystem::recursive_directory_iterator(Host("Program Files/Game"))) {
+    if (!de.path().parent_path().string().ends_with("Installation.kept")) astrLeft.push_back(de.path().filename());
+  }
+  std::sort(astrLeft.begin(), astrLeft.end());
+  EXPECT_EQ(astrLeft, (std::vector<std::string>{"Data", "Installation.kept", "One.txt"}));
+}
+
+// A record action that is not the last one stores the actions after it as still pending, as they are when it
+// runs.
+TEST_F(InstallRunTest, ARecordStoredBeforeTheEndListsTheActionsAfterItAsPending) {
+  it_inst.BuildActionList();
+  CDynamicContainer<CInstallAction> &ciaPending = Record().id_ciaPendingActions;
+  // The record action (the last) goes before the two registry actions.
+  const INDEX ct = ciaPending.Count();
+  ASSERT_GE(ct, 3);
+  CInstallAction *piaRecord = ciaPending[ct - 1];
+  ASSERT_EQ(piaRecord->mdGetDataType(), CInstallActionStoreDatFile::md_pdtClassType);
+  ciaPending.Delete(ct - 1);
+  ciaPending.Insert(ct - 3, piaRecord);
+  ASSERT_EQ(insRunInstallation(Record(), iat_host, FALSE, FALSE), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+
+  ResetRecord();
+  it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+  ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+  EXPECT_EQ(Record().id_ciaInstalledActions.Count(), ct - 2);
+  EXPECT_EQ(Record().id_ciaInstalledActions[ct - 3]->mdGetDataType(), CInstallActionStoreDatFile::md_pdtClassType);
+  ASSERT_EQ(Record().id_ciaPendingActions.Count(), 2);
+  EXPECT_EQ(Record().id_ciaPendingActions[0]->mdGetDataType(), CInstallActionSetRegKey::md_pdtClassType);
+  EXPECT_EQ(static_cast<CInstallActionSetRegKey *>(Record().id_ciaPendingActions[1])->ia_strKey,
+            CString(g_strVersion));
 }

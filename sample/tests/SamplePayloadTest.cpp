@@ -146,3 +146,29 @@ TEST_F(SamplePayloadTest, BadSizesAreRefusedWithoutOutput) {
   EXPECT_EQ(RunGenerator({spt_td.File("Bad/Payload")}), 2);
   EXPECT_FALSE(fs::exists(spt_td.File("Bad")));
 }
+
+// With --files=N the small files are N short texts, 100 to a folder, each 0 to 2047 bytes long (the i-th is
+// i * 7919 modulo 2048), and the three packs take the rest of the size; a count that is no number is refused.
+TEST_F(SamplePayloadTest, ManyFilesAreShortTextsInFoldersOfAHundred) {
+  ASSERT_EQ(RunGenerator({spt_td.File("A/Payload"), spt_td.File("A/MediaList.lst"), "8", "--files=250"}), 0);
+  const std::map<std::string, std::string> mapFiles = Tree(spt_td.File("A/Payload"));
+  EXPECT_EQ(mapFiles.size(), 253u);
+  EXPECT_EQ(TotalSize(mapFiles), 8 * MIB);
+  EXPECT_EQ(MediaEntries(spt_td.Read("A/MediaList.lst")).size(), 253u);
+  const struct {
+    const char *strName;
+    size_t ctBytes;
+  } files[] = {{"Scripts/Set0000/Script000000.txt", 0},
+               {"Scripts/Set0000/Script000001.txt", 7919 - 3 * 2048},
+               {"Scripts/Set0000/Script000099.txt", 99 * 7919 % 2048},
+               {"Scripts/Set0001/Script000100.txt", 100 * 7919 % 2048},
+               {"Scripts/Set0002/Script000249.txt", 249 * 7919 % 2048}};
+  for (const auto &f : files) {
+    ASSERT_EQ(mapFiles.count(f.strName), 1u) << f.strName;
+    EXPECT_EQ(mapFiles.at(f.strName).size(), f.ctBytes) << f.strName;
+  }
+  EXPECT_EQ(mapFiles.count("Scripts/Set0002/Script000250.txt"), 0u);
+  EXPECT_EQ(mapFiles.count("Help/Note00.txt"), 0u);
+  EXPECT_NE(RunGenerator({spt_td.File("B/Payload"), spt_td.File("B/MediaList.lst"), "8", "--files=many"}), 0);
+  EXPECT_NE(RunGenerator({spt_td.File("B/Payload"), spt_td.File("B/MediaList.lst"), "8", "--files=0"}), 0);
+}

@@ -2,11 +2,14 @@
 // as plain data, text files in several sizes, a few large packed binaries), and the media list that names
 // every file of it, for the installer's configuration folder.
 //
-//   SamplePayload <payload folder> <media list file> <size in MiB> [<required-space ini file>]
+//   SamplePayload <payload folder> <media list file> <size in MiB> [<required-space ini file>] [--files=N]
 //
-// The output depends only on the size: the same size gives the same bytes, so a package built twice is the
-// same package. The payload's files add up to exactly the size given; the small files scale with it and the
-// large binaries take what is left. The optional ini file tells the folder page how much space to ask for.
+// The output depends only on the arguments: the same arguments give the same bytes, so a package built twice
+// is the same package. The payload's files add up to exactly the size given; the small files scale with it and
+// the large binaries take what is left. The optional ini file tells the folder page how much space to ask for.
+// With --files=N the small files are N short text files instead (0 to 2047 bytes, about 1 KiB on average),
+// 100 to a folder: a payload of many files, such as a game with its scripts and sources, for the benchmarks
+// of the per-file costs.
 
 #include <algorithm>
 #include <cstdint>
@@ -187,6 +190,17 @@ std::vector<File> SmallFiles(int iSizeMiB) {
   return aFiles;
 }
 
+// N short text files, 100 to a folder, each of a different length from 0 to 2047 bytes.
+std::vector<File> ManyFiles(int ctFiles) {
+  std::vector<File> aFiles;
+  aFiles.reserve(size_t(ctFiles));
+  for (int i = 0; i < ctFiles; i++) {
+    const std::string strPath = "Scripts/Set" + Number(i / 100, 4) + "/Script" + Number(i, 6) + ".txt";
+    aFiles.push_back({strPath, Text(size_t(i) * 7919 % 2048, 6000 + uint64_t(i))});
+  }
+  return aFiles;
+}
+
 void WriteFile(const fs::path &path, const std::string &strBytes) {
   fs::create_directories(path.parent_path());
   std::ofstream ofs(path, std::ios::binary | std::ios::trunc);
@@ -194,9 +208,10 @@ void WriteFile(const fs::path &path, const std::string &strBytes) {
   if (!ofs.flush()) throw std::runtime_error("Cannot write '" + path.string() + "'");
 }
 
-int Generate(const fs::path &pathPayload, const fs::path &pathList, int iSizeMiB, const fs::path &pathSpaceIni) {
+int Generate(const fs::path &pathPayload, const fs::path &pathList, int iSizeMiB, const fs::path &pathSpaceIni,
+             int ctManyFiles) {
   const uint64_t ctTotal = uint64_t(iSizeMiB) * MIB;
-  std::vector<File> aFiles = SmallFiles(iSizeMiB);
+  std::vector<File> aFiles = ctManyFiles > 0 ? ManyFiles(ctManyFiles) : SmallFiles(iSizeMiB);
   uint64_t ctSmall = 0;
   for (const File &f : aFiles) ctSmall += f.strBytes.size();
   if (ctSmall + LARGE_FILES * MIB > ctTotal) throw std::runtime_error("The size is too small for the payload");
@@ -229,10 +244,25 @@ int Generate(const fs::path &pathPayload, const fs::path &pathList, int iSizeMiB
 
 } // namespace
 
+constexpr int MAX_MANY_FILES = 1000000;
+
 int main(int ctArgs, char **astrArgs) {
+  // The option comes last.
+  int ctManyFiles = 0;
+  if (ctArgs >= 5 && std::string(astrArgs[ctArgs - 1]).rfind("--files=", 0) == 0) {
+    const char *strCount = astrArgs[ctArgs - 1] + 8;
+    char *pchCountEnd = nullptr;
+    const long lCount = std::strtol(strCount, &pchCountEnd, 10);
+    if (pchCountEnd == strCount || *pchCountEnd != '\0' || lCount < 1 || lCount > MAX_MANY_FILES) {
+      std::fprintf(stderr, "SamplePayload: the count of files must be a whole number from 1 to %d\n", MAX_MANY_FILES);
+      return 2;
+    }
+    ctManyFiles = int(lCount);
+    ctArgs--;
+  }
   if (ctArgs != 4 && ctArgs != 5) {
     std::fprintf(stderr, "Usage: SamplePayload <payload folder> <media list file> <size in MiB> "
-                         "[<required-space ini file>]\n");
+                         "[<required-space ini file>] [--files=N]\n");
     return 2;
   }
   char *pchEnd = nullptr;
@@ -243,7 +273,8 @@ int main(int ctArgs, char **astrArgs) {
     return 2;
   }
   try {
-    return Generate(astrArgs[1], astrArgs[2], int(lSize), ctArgs == 5 ? fs::path(astrArgs[4]) : fs::path());
+    return Generate(astrArgs[1], astrArgs[2], int(lSize), ctArgs == 5 ? fs::path(astrArgs[4]) : fs::path(),
+                    ctManyFiles);
   } catch (const std::exception &ex) {
     std::fprintf(stderr, "SamplePayload: %s\n", ex.what());
     return 1;

@@ -183,6 +183,32 @@ bool ReadListing(const std::string &strFolder, CFolderListing &fl) {
   return true;
 }
 
+// Whether a name equals a key that is in A-Z lower case already, ignoring the case of A-Z.
+bool EqualsLowerAZ(const char *strName, const std::string &strKey) {
+  size_t i = 0;
+  for (; strName[i] != 0; i++) {
+    char ch = strName[i];
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+    if (i >= strKey.size() || ch != strKey[i]) return false;
+  }
+  return i == strKey.size();
+}
+
+// A folder that changes while it is looked in (a folder being filled) is not kept: its listing is searched as
+// it is read, without making a table of its names for one lookup.
+bool ScanForNameNoCase(const std::string &strFolder, const std::string &strKey, std::string &strFound) {
+  DIR *pDir = opendir(strFolder.c_str());
+  if (pDir == nullptr) return false;
+  bool bFound = false;
+  while (const dirent *pEntry = readdir(pDir)) {
+    if (!EqualsLowerAZ(pEntry->d_name, strKey)) continue;
+    if (!bFound || std::strcmp(pEntry->d_name, strFound.c_str()) < 0) strFound = pEntry->d_name;
+    bFound = true;
+  }
+  closedir(pDir);
+  return bFound;
+}
+
 // The entry of a folder whose name equals strName ignoring the case of A-Z; the first in byte order.
 bool FindNameNoCase(const std::string &strFolderGiven, const std::string &strName, std::string &strFound) {
   const std::string strFolder = strFolderGiven.empty() ? std::string(".") : strFolderGiven;
@@ -198,6 +224,7 @@ bool FindNameNoCase(const std::string &strFolderGiven, const std::string &strNam
   const CFolderListing *pfl = bCurrent ? &it->second : &flRead;
   if (!bCurrent) {
     if (it != mapListings.end()) mapListings.erase(it);
+    if (time(nullptr) - st.st_mtim.tv_sec < LISTING_SETTLE_SECONDS) return ScanForNameNoCase(strFolder, strKey, strFound);
     flRead.fl_tsModified = st.st_mtim;
     if (!ReadListing(strFolder, flRead)) return false;
     if (time(nullptr) - st.st_mtim.tv_sec >= LISTING_SETTLE_SECONDS) {
