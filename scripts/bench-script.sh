@@ -14,7 +14,11 @@ cmake --preset release >/dev/null
 cmake --build build/release --target engine_script_bench >/dev/null
 
 runs=5
-csv=$(build/release/engine/script/engine_script_bench --benchmark_format=csv --benchmark_repetitions=$runs \
+# Both run on the same core (BENCH_CPU, the last one by default), so that the ratio does not depend on where
+# the scheduler puts each.
+pin=()
+if command -v taskset >/dev/null; then pin=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}"); fi
+csv=$("${pin[@]}" build/release/engine/script/engine_script_bench --benchmark_format=csv --benchmark_repetitions=$runs \
   --benchmark_report_aggregates_only=false 2>/dev/null)
 
 # The best CPU time of a benchmark's repetitions, in seconds.
@@ -33,7 +37,7 @@ lua_seconds() {
   local best=""
   for _ in $(seq $runs); do
     local t
-    t=$(lua5.4 "engine/script/bench/$1.lua" "$2" | awk '{print $1}')
+    t=$("${pin[@]}" lua5.4 "engine/script/bench/$1.lua" "$2" | awk '{print $1}')
     best=$(awk -v a="$best" -v b="$t" 'BEGIN { if (a == "" || b < a) print b; else print a }')
   done
   echo "$best"
@@ -52,4 +56,6 @@ report array-sum ArraySum array 2000
 report string-building StringBuilding string 10000
 report sieve Sieve sieve 2000000
 report string-sort StringSort sort 50
+report segmented-sieve SegmentedSieve segsieve 2000000
+report takeuchi Takeuchi tak 24
 

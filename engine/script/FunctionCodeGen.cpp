@@ -594,7 +594,11 @@ void scrCompileReturn(CScriptNode *pn) {
     if (!scrIsSameType(scrGetSymbolType(iValue), pdtReturn)) scrConvertSymbol(pdtReturn, iValue);
     const INDEX k = scrGetValueTypeIndex(pdtReturn);
     if (k >= 0) {
-      scrEmit(UWORD(scrGetOperationOpcode(11, k)), {scr_iReturnValue, iValue});
+      // A value that the instruction just before computed into a temporary goes straight into the result.
+      const UWORD uwMove = UWORD(scrGetOperationOpcode(11, k));
+      const BOOL bCopy = uwMove == OP_MOV_D2D || uwMove == OP_MOV_F2F || uwMove == OP_MOV_L2L ||
+                         uwMove == OP_MOV_W2W || uwMove == OP_MOV_B2B;
+      if (!bCopy || !scrRetargetLastResult(iValue, scr_iReturnValue)) scrEmit(uwMove, {scr_iReturnValue, iValue});
     } else {
       scrEmit(OP_MOVN, {scr_iReturnValue, iValue, scrAddSlongConstant(pdtReturn->dt_slSize)});
     }

@@ -116,6 +116,8 @@ void SetFrameRange(CVmInsn &insn, INDEX ctOperands) {
   }
   insn.vi_slFrameLo = SLONG(sqLo);
   insn.vi_ulFrameSpan = ULONG(sqHi - sqLo);
+  insn.vi_sqFrameLo = sqLo;
+  insn.vi_sqFrameHi = sqHi;
 }
 
 // The operand that holds a branch's distance, -1 for other opcodes.
@@ -132,6 +134,19 @@ INDEX DistanceOperand(UWORD uwOpcode) {
   case OP_BRA_NOT_LE_LS: return 2;
   default: return -1;
   }
+}
+
+// A call's callee as the function table is now: the code offset of its start in vi_slDistance and the
+// instruction there. The call checks the offset against the table's when it runs.
+void DecodeCallTarget(const CScriptModule &scm, const CVmDecodedCode &vdc, CVmInsn &insn) {
+  if (insn.vi_aos[1].os_ubKind != VOK_ADDRESS) return;
+  const ULONG ulFunction = Load<ULONG>(reinterpret_cast<const UBYTE *>(insn.vi_aos[1].os_sqValue));
+  const CStaticStackArray<CMetaGlobal *> &afn = scm.scm_afnFunctions;
+  if (ulFunction >= ULONG(afn.ssa_ctUsed) || afn.ssa_pElements[ulFunction] == nullptr) return;
+  const INDEX iAt = afn.ssa_pElements[ulFunction]->mg_iCodePosition;
+  if (iAt < 0 || ULONG(iAt) >= vdc.vdc_ulCodeSize || vdc.vdc_pulIndex[iAt] == VM_NOT_DECODED) return;
+  insn.vi_slDistance = SLONG(iAt);
+  insn.vi_pinsnTarget = vdc.vdc_pinsn + vdc.vdc_pulIndex[iAt];
 }
 
 } // namespace
@@ -208,7 +223,12 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
   for (INDEX i = 0; i < ctInsns; i++) {
     CVmInsn &insn = pvdc->vdc_pinsn[i];
     if (insn.vi_pLabel == vl.vl_pRaw) continue;
-    const INDEX iDistance = DistanceOperand(Load<UWORD>(pubCode + insn.vi_ulAt));
+    const UWORD uwOpcode = Load<UWORD>(pubCode + insn.vi_ulAt);
+    if (uwOpcode == OP_CALL) {
+      DecodeCallTarget(scm, *pvdc, insn);
+      continue;
+    }
+    const INDEX iDistance = DistanceOperand(uwOpcode);
     if (iDistance < 0 || insn.vi_aos[iDistance].os_ubKind != VOK_ADDRESS) continue;
     insn.vi_slDistance = Load<SLONG>(reinterpret_cast<const UBYTE *>(insn.vi_aos[iDistance].os_sqValue));
     const ULONG ulTarget = insn.vi_ulNext + ULONG(insn.vi_slDistance);

@@ -50,7 +50,10 @@ struct CVmInsn {
   // finds the operand at fault.
   SLONG vi_slFrameLo;
   ULONG vi_ulFrameSpan;
-  // A branch's target for the distance its constant held when decoded (null when not known).
+  SQUAD vi_sqFrameHi; // lo + span
+  SQUAD vi_sqFrameLo; // lo, widened for the comparison
+  // A branch's target for the distance its constant held when decoded (null when not known); for a call, the
+  // callee's first instruction and its code offset.
   const CVmInsn *vi_pinsnTarget;
   SLONG vi_slDistance;
   CVmOperandSlot vi_aos[4];
@@ -110,6 +113,9 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   bool r_bJumped;
   SLONG r_slSP;
   SLONG r_slFP;
+  // The frame offsets that the stack holds with this frame pointer: from -fp up to the stack's size - fp.
+  SQUAD r_sqFrameMin;
+  SQUAD r_sqFrameMax;
   bool r_bStop;
 
   // The whole state from the machine's registers; the next instruction is the one at vm_ulIP.
@@ -177,14 +183,15 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   VM_INLINE void SetFP(SLONG slFP) {
     r_slFP = slFP;
     r_pubFrame = r_pubStack + slFP;
+    r_sqFrameMin = -SQUAD(slFP);
+    r_sqFrameMax = SQUAD(VM_STACK_SIZE) - SQUAD(slFP);
   }
 
   // Whether the frame holds every frame byte the current instruction's operands reach.
+  // The bounds of the frame were worked out when the frame pointer was set, and the instruction's range when
+  // it was decoded (64-bit both, so nothing wraps): two comparisons.
   VM_INLINE bool FrameFits() const {
-    // A negative offset from the stack base turns into a huge unsigned one; the span is taken from the room
-    // left rather than added to the start, so a start just below the base can't wrap round into range.
-    const UQUAD uqLo = UQUAD(SQUAD(r_slFP) + r_pinsn->vi_slFrameLo);
-    return uqLo <= UQUAD(VM_STACK_SIZE) && UQUAD(r_pinsn->vi_ulFrameSpan) <= UQUAD(VM_STACK_SIZE) - uqLo;
+    return r_pinsn->vi_sqFrameLo >= r_sqFrameMin && r_pinsn->vi_sqFrameHi <= r_sqFrameMax;
   }
 
   // The frame bytes were checked for the whole instruction (FrameFits) before its handler runs.
@@ -226,6 +233,12 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
     Store<UBYTE *>(Push(VM_SLOT), pubObject);
     Store<UQUAD>(Push(VM_SLOT), UQUAD(r_pinsn->vi_ulNext));
+    // The callee found when the call was decoded, while the function still starts where it did.
+    if (__builtin_expect(iCodeOffset == r_pinsn->vi_slDistance && r_pinsn->vi_pinsnTarget != nullptr, 1)) {
+      r_bJumped = true;
+      r_pinsnNext = r_pinsn->vi_pinsnTarget;
+      return;
+    }
     GoTo(ULONG(iCodeOffset));
   }
 };

@@ -287,6 +287,7 @@ VM_HANDLER_(BraNe) {
 VM_HANDLER_(MovS) {
   UBYTE *pubD = r.Src(INDEX(sizeof(CString)));
   UBYTE *pubA = r.Src(INDEX(sizeof(CString)));
+  if (vmi::CopyTextInPlace(pubD, pubA)) return;
   r.Save();
   vmi::AssignString(pubD, pubA);
 }
@@ -376,7 +377,7 @@ VM_HANDLER_(CallEnter) {
     r.Save();
     vmi::ThrowOverflow();
   }
-  std::memset(r.Push(slLocals), 0, size_t(slLocals));
+  vmi::ZeroSlots(r.Push(slLocals), slLocals);
 }
 
 VM_HANDLER_(CallExit) { r.Pop(SLONG(r.Get<UWORD>())); }

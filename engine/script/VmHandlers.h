@@ -7,7 +7,11 @@
 
 #include "engine/script/VmDecoded.h"
 
+#include "core/base/CharTables.h"
+#include "core/base/TextPrimitives.h"
+
 #include <cmath>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 
@@ -22,6 +26,20 @@ template <class F> VM_INLINE SQUAD Truncate(F f) {
 
 // Integer division by zero and the one signed quotient that overflows are reported and give 0.
 void ReportDivision(const char *strProblem);
+
+// Clears a function's locals (whole slots): the few slots of a small function slot by slot in place, as a call
+// of the library's fill would cost more than the stores; larger frames by that call.
+VM_INLINE void ZeroSlots(UBYTE *pub, SLONG ctBytes) {
+  if (ctBytes > 16 * VM_SLOT) {
+    std::memset(pub, 0, size_t(ctBytes));
+    return;
+  }
+  for (UBYTE *pubEnd = pub + ctBytes; pub < pubEnd; pub += VM_SLOT) {
+    Store<UQUAD>(pub, 0);
+    // Keeps the compiler from turning the loop back into the library call.
+    __asm__("" : "+r"(pub));
+  }
+}
 
 // Script call of a code offset on the machine's registers, for the calls made out of line: this and the
 // return pointer go on the stack.
@@ -57,8 +75,47 @@ void AssignString(UBYTE *pubD, UBYTE *pubA);
 void ConcatStrings(UBYTE *pubD, UBYTE *pubA, UBYTE *pubB);
 void FormatSignedIntoString(UBYTE *pubD, SLONG sl);
 void FormatUnsignedIntoString(UBYTE *pubD, ULONG ul);
-// strCompareNoCase of the two texts; bNull set when either is no text.
-INDEX CompareStringSlots(const UBYTE *pubA, const UBYTE *pubB, bool &bNull);
+
+// The string moves and comparisons of a sort, done inline: a move where the destination's text is at least as
+// long as the source's is a copy into its buffer, and a comparison looks at bytes until the first difference.
+
+// Copies the text of the string at pubA into the buffer of the one at pubD when it fits there; true when the
+// move is done (also when either slot holds no text, where a move does nothing), false when the destination
+// must be given a new text (by AssignString). Each byte of the destination is checked to be no terminator
+// before it is written, so nothing is written past its buffer.
+VM_INLINE bool CopyTextInPlace(UBYTE *pubD, const UBYTE *pubA) {
+  char *strD = Load<char *>(pubD);
+  const char *strA = Load<const char *>(pubA);
+  if (strD == nullptr || strA == nullptr) return true;
+  if (strD[0] == 0) return strA[0] == 0;
+  for (;; strA++, strD++) {
+    const char ch = *strA;
+    if (ch == 0) {
+      *strD = 0;
+      return true;
+    }
+    if (*strD == 0) return false;
+    *strD = ch;
+  }
+}
+// strCompareNoCase of the two texts; bNull set when either is no text. Equal bytes are equal whatever their
+// case, so case is folded from the first difference on.
+VM_INLINE INDEX CompareStringSlots(const UBYTE *pubA, const UBYTE *pubB, bool &bNull) {
+  const char *strA = Load<const char *>(pubA);
+  const char *strB = Load<const char *>(pubB);
+  bNull = strA == nullptr || strB == nullptr;
+  if (bNull) return 0;
+  while (*strA == *strB) {
+    if (*strA == 0) return 0;
+    strA++;
+    strB++;
+  }
+  const SBYTE sbA = SBYTE(strLowerChar(*strA));
+  const SBYTE sbB = SBYTE(strLowerChar(*strB));
+  if (sbA != sbB) return sbA < sbB ? -1 : 1;
+  if (sbA == 0) return 0;
+  return strCompareNoCase(strA + 1, strB + 1);
+}
 } // namespace vmi
 
 // The handlers on the byte code. Each also gets a form without arguments (the opcode table's, and

@@ -64,14 +64,22 @@ void AssignString(UBYTE *pubD, UBYTE *pubA) {
   if (!HasText(pubD) || !HasText(pubA) || pubD == pubA) return;
   // A text that fits in the destination's own buffer is copied into it (a string's buffer holds at least its
   // text): strings moved about among others of their length, as a sort does, then need no allocation.
+  // One pass over both: each byte of the destination's text is checked to be no terminator before it is
+  // written, so nothing is written past the buffer; a destination found shorter is given a new text whole.
   const char *strA = StringAt(pubA).ConstData();
   char *strD = StringAt(pubD).Data();
-  if (strA[0] != 0 && strD[0] != 0) {
-    const size_t ctA = std::strlen(strA);
-    if (ctA <= std::strlen(strD)) {
-      std::memmove(strD, strA, ctA + 1);
-      return;
+  if (strD[0] != 0) {
+    for (;; strA++, strD++) {
+      const char ch = *strA;
+      if (ch == 0) {
+        *strD = 0;
+        return;
+      }
+      if (*strD == 0) break;
+      *strD = ch;
     }
+  } else if (strA[0] == 0) {
+    return; // both empty
   }
   StringAt(pubD) = StringAt(pubA);
 }
@@ -92,13 +100,6 @@ void FormatSignedIntoString(UBYTE *pubD, SLONG sl) {
 
 void FormatUnsignedIntoString(UBYTE *pubD, ULONG ul) {
   if (HasText(pubD)) StringAt(pubD) = strPrintF("%1", ul);
-}
-
-INDEX CompareStringSlots(const UBYTE *pubA, const UBYTE *pubB, bool &bNull) {
-  const char *strA = Load<const char *>(pubA);
-  const char *strB = Load<const char *>(pubB);
-  bNull = strA == nullptr || strB == nullptr;
-  return bNull ? 0 : strCompareNoCase(strA, strB);
 }
 
 } // namespace vmi

@@ -1,7 +1,8 @@
 #pragma once
 // The benchmark programs as script sources, compiled by the project's compiler the way a game's scripts are:
 // a recursive Fibonacci, a numeric loop, an array sum, string building, a sieve of primes over a module-level
-// array and an insertion sort of strings. The same programs in Lua lie beside this file (*.lua). Each
+// array, an insertion sort of strings, a segmented sieve over a byte array and the Takeuchi function
+// (recursion with three arguments). The same programs in Lua lie beside this file (*.lua). Each
 // program's "Main" returns its result as an SLONG.
 
 #include "core/base/Memory.h"
@@ -85,6 +86,46 @@ inline const CScriptBenchSource sbs_aPrograms[] = {
      "  return bad + 1000 * sbsLength(a[0]);\n"
      "}\n",
      2000},
+    {"segsieve",
+     "var SLONG primes[1415];\n"
+     "var UBYTE small[1415];\n"
+     "var UBYTE mark[32768];\n"
+     "function SLONG Main() {\n"
+     "  var SLONG n = 2000000;\n"
+     "  var SLONG seg = 32768;\n"
+     "  var SLONG np = 0;\n"
+     "  for (var SLONG i = 0; i <= 1414; i++) { small[i] = 0; }\n"
+     "  for (var SLONG i = 2; i <= 1414; i++) {\n"
+     "    if (small[i] == 0) {\n"
+     "      primes[np] = i;\n"
+     "      np++;\n"
+     "      for (var SLONG j = i * i; j <= 1414; j += i) { small[j] = 1; }\n"
+     "    }\n"
+     "  }\n"
+     "  var SLONG count = 0;\n"
+     "  for (var SLONG lo = 2; lo <= n; lo += seg) {\n"
+     "    var SLONG hi = lo + seg - 1;\n"
+     "    if (hi > n) { hi = n; }\n"
+     "    var SLONG top = hi - lo;\n"
+     "    for (var SLONG k = 0; k <= top; k++) { mark[k] = 0; }\n"
+     "    for (var SLONG q = 0; q < np && primes[q] * primes[q] <= hi; q++) {\n"
+     "      var SLONG p = primes[q];\n"
+     "      var SLONG s = (lo + p - 1) / p * p;\n"
+     "      if (s < p * p) { s = p * p; }\n"
+     "      for (var SLONG j = s - lo; j <= top; j += p) { mark[j] = 1; }\n"
+     "    }\n"
+     "    for (var SLONG k = 0; k <= top; k++) { if (mark[k] == 0) { count++; } }\n"
+     "  }\n"
+     "  return count;\n"
+     "}\n",
+     148933},
+    {"tak",
+     "function SLONG tak(SLONG x, SLONG y, SLONG z) {\n"
+     "  if (y >= x) { return z; }\n"
+     "  return tak(tak(x - 1, y, z), tak(y - 1, z, x), tak(z - 1, x, y));\n"
+     "}\n"
+     "function SLONG Main() { return tak(24, 16, 8); }\n",
+     9},
 };
 
 // One program compiled into a module of its own; Run() calls its Main from the stack base.

@@ -49,6 +49,8 @@ void ArraySum(benchmark::State &state) { RunProgram(state, "array"); }
 void StringBuilding(benchmark::State &state) { RunProgram(state, "string"); }
 void Sieve(benchmark::State &state) { RunProgram(state, "sieve"); }
 void StringSort(benchmark::State &state) { RunProgram(state, "sort"); }
+void SegmentedSieve(benchmark::State &state) { RunProgram(state, "segsieve"); }
+void Takeuchi(benchmark::State &state) { RunProgram(state, "tak"); }
 
 } // namespace
 
@@ -58,3 +60,5 @@ BENCHMARK(ArraySum)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringBuilding)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sieve)->Unit(benchmark::kMillisecond);
 BENCHMARK(StringSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(SegmentedSieve)->Unit(benchmark::kMillisecond);
+BENCHMARK(Takeuchi)->Unit(benchmark::kMillisecond);

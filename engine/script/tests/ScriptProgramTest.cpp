@@ -250,11 +250,22 @@ TEST_F(ScriptProgramTest, ShortenedCodeKeepsWhatTheProgramsCompute) {
       {"var SLONG a[3]; a[0] = 1; a[1] = 2; a[2] = 3; a[5] = 9; a[-1] = 9; return a[0] + a[1] * 10 + a[2] * 100 + a[7];",
        321},
       {"var UBYTE b[4]; var DOUBLE d[2]; b[3] = 200; d[1] = 0.5; return b[3] + d[1] * 4;", 202},
+      // Returned values computed straight into the result, beside returns that convert or copy a variable.
+      {"var SLONG x = 3; return x * x + x;", 12},
+      {"var SLONG a = 7; var SLONG b = 2; if (a > b) { return a - b; } return b - a;", 5},
+      {"var SLONG a = 2; var SLONG b = 7; if (a > b) { return a - b; } return b - a;", 5},
+      {"var SLONG x = 6; return x / 4 * 2.5;", 2},
+      {"var SLONG x = 6; return x;", 6},
   };
   for (const Case &c : cases) {
     EXPECT_EQ(CompileAndRun(std::string("function SLONG F() { ") + c.strBody + " }\n", "F"), c.slResult)
         << c.strBody;
   }
+  // Results of other widths computed into the result, through recursion: the sum 1.5 + 2.5 + ... + 4.5 doubled.
+  EXPECT_EQ(CompileAndRun("function DOUBLE H(SLONG n) { if (n == 0) { return 0.0; } return H(n - 1) + n + 0.5; }\n"
+                          "function SLONG F() { return H(4) * 2; }\n",
+                          "F"),
+            24);
 }
 
 TEST_F(ScriptProgramTest, StringsCopiedAndAppendedInPlaceKeepTheirTexts) {
@@ -268,11 +279,40 @@ TEST_F(ScriptProgramTest, StringsCopiedAndAppendedInPlaceKeepTheirTexts) {
       {"var CString a = \"abc\"; var CString b = \"\"; a = b; a = a + \"d\";", "d"},
       {"var CString a = \"ab\"; a = a + a; a = a + \"c\" + a;", "ababcabab"},
       {"var CString a = \"n\"; for (var SLONG i = 0; i < 3; i++) { a = a + i; }", "n012"},
+      {"var CString a = \"abc\"; var CString b = \"xyz\"; a = b; b = \"q\";", "xyz"},
+      {"var CString a = \"ab\"; var CString b = \"abc\"; a = b; b = \"q\";", "abc"},
+      {"var CString a = \"\"; var CString b = \"\"; a = b;", ""},
+      {"var CString a = \"\"; var CString b = \"new\"; a = b; b = \"q\";", "new"},
+      {"var CString a = \"old\"; var CString b = \"\"; a = b; a = a + \"x\";", "x"},
+      {"var CString a = \"same\"; a = a;", "same"},
+      // A swap through a third element, as a sort makes: shorter texts copied into longer ones and back.
+      {"var CString s[3]; s[0] = \"k9\"; s[1] = \"k10\"; s[2] = s[1]; s[1] = s[0]; s[0] = s[2];"
+       " var CString a = s[0] + s[1] + s[2];",
+       "k10k9k10"},
   };
   for (const Case &c : cases) {
     const std::string strSource =
         std::string("function SLONG F() { ") + c.strBody + " if (a == \"" + c.strExpected + "\") { return 1; } return 0; }\n";
     EXPECT_EQ(CompileAndRun(strSource, "F"), 1) << c.strBody;
+  }
+}
+
+// Ordering of strings ignores case, also past a common beginning, where a byte order would differ ('Z' < 'a').
+TEST_F(ScriptProgramTest, StringsCompareWithoutRegardToCase) {
+  struct Case {
+    const char *strA, *strB;
+    SLONG slLess, slEqual, slGreater;
+  };
+  const Case cases[] = {
+      {"xxZ", "xxa", 0, 0, 1}, {"xxa", "xxZ", 1, 0, 0}, {"ABC", "abc", 0, 1, 0}, {"ab", "abc", 1, 0, 0},
+      {"abc", "ab", 0, 0, 1},  {"k17", "k170", 1, 0, 0}, {"k2", "k10", 0, 0, 1}, {"", "", 0, 1, 0},
+  };
+  for (const Case &c : cases) {
+    const std::string strSource = std::string("function SLONG F() { var CString a = \"") + c.strA +
+                                  "\"; var CString b = \"" + c.strB +
+                                  "\"; var SLONG r = 0; if (a < b) { r += 100; } if (a == b) { r += 10; }"
+                                  " if (a > b) { r += 1; } return r; }\n";
+    EXPECT_EQ(CompileAndRun(strSource, "F"), c.slLess * 100 + c.slEqual * 10 + c.slGreater) << c.strA << " " << c.strB;
   }
 }
 

@@ -336,3 +336,23 @@ TEST_F(VmCallTest, ACallOfTheGenericCallThatFailsIsReportedToItsCaller) {
 }
 
 } // namespace
+
+namespace {
+
+// A function's locals start at zero whatever the stack held there before, in small frames (cleared slot by
+// slot) and large ones, and the slot behind them is left alone.
+TEST(VmCallLocalsTest, LocalsAreClearedExactlyOnEntry) {
+  const SLONG aslLocals[] = {8, 24, 120, 128, 136, 1000};
+  for (SLONG slLocals : aslLocals) {
+    SCOPED_TRACE(slLocals);
+    CVmTestModule tm;
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(slLocals), KL(0)});
+    tm.Emit(OP_RET, {});
+    std::memset(vm_pubStack + VM_MAIN_FRAME, 0xAB, size_t(slLocals + VM_SLOT));
+    ASSERT_TRUE(tm.Run(ulMain));
+    for (SLONG sl = 0; sl < slLocals; sl += VM_SLOT) EXPECT_EQ(tm.StackAt<UQUAD>(VM_MAIN_FRAME + sl), 0u) << sl;
+    EXPECT_EQ(tm.StackAt<UQUAD>(VM_MAIN_FRAME + slLocals), 0xABABABABABABABABull);
+  }
+}
+
+} // namespace

@@ -37,7 +37,32 @@ void CheckpointTheSecondInstruction(CVmTestModule &tm, ULONG ulMain) {
   ASSERT_NE(scrAddCheckpoint(scrFindCompiledFile("Gate.ssc"), SecondInstruction(ulMain)), nullptr);
 }
 
+// The start of the second of two functions that write their number into Main's first local.
+ULONG g_ulSecondCallee = 0;
+
+// Main calls function 0, which starts at the first of them.
+ULONG EmitCallOfTheFirstOfTwo(CVmTestModule &tm) {
+  CMetaGlobal *pmg = memNew<CMetaGlobal>("f", nullptr, 0, CTypePtr(), nullptr, MGF_SCRIPT, nullptr);
+  tm.tm_pscm->AddFunction(pmg);
+  // Main's frame at 3 slots, its 16 bytes of locals, this and the return, the caller's frame pointer: Main's
+  // first local lies 40 bytes below a callee's frame.
+  pmg->mg_iCodePosition = INDEX(tm.Emit(OP_CALL_ENTER, {KL(0), KL(0)}));
+  tm.Emit(OP_MOV_L2L, {F(-40), KL(1)});
+  tm.Emit(OP_RET, {});
+  g_ulSecondCallee = tm.Emit(OP_CALL_ENTER, {KL(0), KL(0)});
+  tm.Emit(OP_MOV_L2L, {F(-40), KL(2)});
+  tm.Emit(OP_RET, {});
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_CALL, {F(0), KL(0)});
+  tm.Emit(OP_RET, {});
+  return ulMain;
+}
+
 const Case g_aCases[] = {
+    {"a function moved to another start in the function table",
+     [](CVmTestModule &tm) { return EmitCallOfTheFirstOfTwo(tm); },
+     [](CVmTestModule &tm, ULONG) { tm.tm_pscm->scm_afnFunctions[0]->mg_iCodePosition = INDEX(g_ulSecondCallee); },
+     1, 2, 0},
     {"an instruction rewritten in place through the emitter",
      [](CVmTestModule &tm) { return EmitSevenAndFive(tm, OP_ADD_L); },
      [](CVmTestModule &tm, ULONG ulMain) {
