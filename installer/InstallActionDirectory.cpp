@@ -6,9 +6,15 @@
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
 #include "core/base/Formatter.h"
+#include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
 #include "core/platform/HostFiles.h"
+#include "core/platform/ShellLink.h"
+#include "installer/InstallerInstance.h"
+
+#include <string>
+#include <unordered_set>
 
 MD_MODULE("Installer");
 
@@ -21,6 +27,42 @@ namespace {
 constexpr INDEX MAX_REMOVED_FOLDERS = 100;
 constexpr INDEX MAX_PATH_DEPTH = 1000;
 
+// The folders below the destination that were found to be no link out of it, by host path, for the
+// destination they were checked for.
+struct CCheckedFolders {
+  CString cf_strDestination;
+  std::string cf_strHostDestination; // without a trailing "/"
+  std::string cf_strRealDestination; // the same with its links followed; empty until asked
+  std::unordered_set<std::string> cf_setChecked;
+};
+
+CCheckedFolders &CheckedFolders() {
+  static CCheckedFolders s_cf;
+  return s_cf;
+}
+
+std::string WithoutTrailingSlash(const CString &strPath) {
+  std::string str = strPath.ConstData();
+  while (str.size() > 1 && str.back() == '/') str.pop_back();
+  return str;
+}
+
+BOOL IsBelowOrSame(const std::string &strPath, const std::string &strFolder) {
+  return strPath == strFolder || (strPath.size() > strFolder.size() && strPath.compare(0, strFolder.size(), strFolder) == 0 &&
+                                  strPath[strFolder.size()] == '/');
+}
+
+// Whether a link below the destination leads to a place inside it.
+BOOL LeadsInside(CCheckedFolders &cf, const std::string &strLink) {
+  if (cf.cf_strRealDestination.empty()) {
+    CString strReal;
+    if (!sysGetRealPath(cf.cf_strHostDestination.c_str(), strReal)) return FALSE;
+    cf.cf_strRealDestination = strReal.ConstData();
+  }
+  CString strReal;
+  return sysGetRealPath(strLink.c_str(), strReal) && IsBelowOrSame(strReal.ConstData(), cf.cf_strRealDestination);
+}
+
 // Whether a folder on the disk has entries. A folder that cannot be listed counts as empty: its removal is
 // then tried, and fails as it should when it cannot be done.
 BOOL HoldsAnything(const CString &strPath) {
@@ -28,6 +70,53 @@ BOOL HoldsAnything(const CString &strPath) {
   return sysListDirectory(filGetSystemPath(strPath), ahde) && ahde.Count() > 0;
 }
 } // namespace
+
+void insForgetCheckedFolders() {
+  CCheckedFolders &cf = CheckedFolders();
+  cf.cf_strDestination = CString();
+  cf.cf_strHostDestination.clear();
+  cf.cf_strRealDestination.clear();
+  cf.cf_setChecked.clear();
+}
+
+void insCheckFolderOnTheWay(const CString &strFolder) {
+  CInstallerInstance *pinst = insGetInstallerInstance();
+  const CString strDestination = pinst != nullptr ? pinst->GetVariable("DestinationFolder") : CString();
+  if (strDestination.IsEmpty() || strFolder.IsEmpty()) return;
+  CCheckedFolders &cf = CheckedFolders();
+  if (std::string(cf.cf_strDestination.ConstData()) != strDestination.ConstData()) {
+    insForgetCheckedFolders();
+    cf.cf_strDestination = strDestination;
+    cf.cf_strHostDestination = WithoutTrailingSlash(filGetSystemPath(strDestination));
+  }
+  const std::string strHost = WithoutTrailingSlash(filGetSystemPath(strFolder));
+  // The shell folders and anything else outside the destination are not the installation's own tree.
+  if (strHost == cf.cf_strHostDestination || !IsBelowOrSame(strHost, cf.cf_strHostDestination)) return;
+  if (cf.cf_setChecked.count(strHost) > 0) return;
+  // The folders from the path up to the first one checked already (or the destination), then looked at from
+  // the top down: a folder below a link is not looked at before the link is.
+  std::vector<std::string> astrWay;
+  for (std::string str = strHost; str.size() > cf.cf_strHostDestination.size() && cf.cf_setChecked.count(str) == 0;
+       str = str.substr(0, str.rfind('/'))) {
+    astrWay.push_back(str);
+  }
+  for (auto it = astrWay.rbegin(); it != astrWay.rend(); ++it) {
+    ULONG ulAttributes = 0;
+    // A missing folder is made by this run, and nothing below it exists yet.
+    if (!sysGetFileAttributes(it->c_str(), ulAttributes)) return;
+    if ((ulAttributes & SFA_LINK) != 0 && !LeadsInside(cf, *it)) {
+      CString strTarget;
+      if (!sysGetRealPath(it->c_str(), strTarget)) strTarget = strTranslate("VODOInstaller.Nowhere=nowhere");
+      throw CInstallStop(strPrintF(strTranslate("VODOInstaller.LinkOnTheWay=The installation stops: %1 in the "
+                                                "destination folder is a symbolic link to %2, outside the "
+                                                "destination folder. Nothing is written through it."),
+                                   sysGetWindowsPath(it->c_str()), sysGetWindowsPath(strTarget)));
+    }
+    // A file in a folder's place fails when the folder is made, with its own message.
+    if ((ulAttributes & SFA_DIRECTORY) == 0) return;
+    cf.cf_setChecked.insert(*it);
+  }
+}
 
 CString CInstallActionCreateDirectory::GetProgressCaption() {
   return CString();
@@ -59,12 +148,18 @@ void CInstallActionCreateDirectory::CreateBelow(const CString &strFound) {
   }
   for (INDEX i = astrMissing.Count() - 1; i >= 0; i--) {
     conLog("Creating directory %1.\n", fmtSpec(astrMissing[i].ConstData(), "q"));
-    filCreateDirectory(astrMissing[i]);
+    sysSetLastFileError(0);
+    // A folder that could not be made fails here, with the system's reason, not at the first file in it.
+    if (!filCreateDirectory(astrMissing[i]) || !filIsDirectory(astrMissing[i])) {
+      insThrowFileFailure(strTranslate("VODOInstaller.CannotCreateDirectory=Cannot create the folder"), astrMissing[i]);
+    }
   }
 }
 
 void CInstallActionCreateDirectory::Do() {
   ia_bNotDone = TRUE;
+  // Nothing is made or written through a link that leads out of the destination.
+  insCheckFolderOnTheWay(ia_strPath);
   const CString strFound = FindDeepestExisting(ia_strPath);
   // A retry finds the folders of its first try in place; they are still this action's to remove. Both lie
   // on the one path, so the shorter is the shallower.
@@ -91,6 +186,8 @@ void CInstallActionCreateDirectory::Undo() {
     if (strPath.EqualsNoCase(ia_strPathFound)) break;
     insCheckUndoPath(strPath, TRUE, ia_strPathFound);
     // A folder that an earlier, interrupted undo removed already is not there to fail on again.
+    // The run's own lock file goes with the last change, when the folder holds nothing else.
+    insReleaseLockOfEmptyFolder(strPath);
     if (filIsDirectory(strPath)) {
       // A folder that holds what the user put there (a saved game) stays, and so do the folders that hold
       // it; that is what the user expects of an uninstallation, not a failure of it.
@@ -100,7 +197,7 @@ void CInstallActionCreateDirectory::Undo() {
         break;
       }
       conLog("Removing directory %1.\n", fmtSpec(strPath.ConstData(), "q"));
-      filDeleteDirectory(strPath);
+      insDeleteDirectory(strPath);
     }
     strPath = filGetParentDir(strPath);
   }

@@ -116,6 +116,11 @@ void filDeleteDirectoryTree(const CString &strDir);
 // in the target's place (filReplaceFile), and a save cut short leaves the target as it was. Empty texts clear
 // it; other threads and every other path are never redirected.
 void filSetWriteRedirect(const CString &strTarget, const CString &strStandIn);
+// While set (per thread), a disk file opened for writing whose name is a symbolic link is refused instead of
+// written through ("Too many levels of symbolic links"): a program that writes into a tree that others can
+// change (an installer) opens only what it means to.
+void filSetWriteNoFollow(BOOL bNoFollow);
+BOOL filIsWriteNoFollow();
 
 // ---- rename history and numbered names --------------------------------------------------------------------
 

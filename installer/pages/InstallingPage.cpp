@@ -92,6 +92,16 @@ void CInstallingPageHost::OnIgnored(const CString &strError) {
   iph_page.dlg_astrSkipped.Push(strError);
 }
 
+void CInstallingPageHost::OnStopped(const CString &strReason) {
+  iph_page.ShowCaption(strReason);
+  iph_page.dlg_iResult = IDR_FAILED;
+  // The window closes after this page: a user who is there reads why first.
+  if (iph_page.IsUnattended()) return;
+  CStaticStackArray<CString> astrButtons;
+  astrButtons.Push(strTranslate("VODOInstaller.ButtonOk=&Ok"));
+  insShowMessageBox("", strReason, IDENT("Icon.Stop"), astrButtons, 0, 0);
+}
+
 void CInstallingPageHost::OnUndoFailed(const CString &strError) {
   iph_page.dlg_astrNotRemoved.Push(strError);
 }
@@ -176,6 +186,16 @@ void CInsDlgInstalling::Run() {
 
   CInstallerInstance *pinst = dlg_pinInstance;
   if (pinst == nullptr) {
+    dlg_iResult = IDR_FAILED;
+    return;
+  }
+  // A destination that a custom ini gave as it is: a relative one, one on no drive or one that climbs out of
+  // its drive is named as such, before its free space or anything else is asked of it.
+  CString strBadDestination;
+  if (!dlg_bUninstalling && !insCheckDestinationVariable(pinst->GetVariable("DestinationFolder"), strBadDestination)) {
+    if (pinst->GetInstallationData() != nullptr) pinst->GetInstallationData()->id_istStatus = IST_ERROR;
+    conError("%1\n", strBadDestination);
+    dlg_iphHost.OnStopped(strBadDestination);
     dlg_iResult = IDR_FAILED;
     return;
   }

@@ -460,17 +460,21 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   EXPECT_EQ(Read("Windows/System32/Important.dll"), "system");
   EXPECT_EQ(Read("Program Files/Victim.txt"), "victim");
   EXPECT_EQ(Read("Users/tester/Victim.lnk"), "victim link");
-  // What the installation made is gone all the same (the folder holds the link now).
-  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Bin")));
-  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.dat")));
-  EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")));
+  // All or nothing: a record that names what may not go keeps what the installation made too, its registry
+  // strings with its files, so that the product is neither half on the disk nor on it unregistered.
+  EXPECT_EQ(Read("Program Files/Game/Bin/Game.exe"), PayloadOf("Bin/Game.exe"));
+  EXPECT_TRUE(std::filesystem::exists(Host("Program Files/Game/Installation.dat")));
+  EXPECT_TRUE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")));
+  EXPECT_EQ(RegString(g_strVersion), "1.0");
+  EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+  // Each refusal is what the page lists.
+  EXPECT_EQ(host.trh_astrUndoFailures.size(), 4u);
 }
 
 // A record changed after the installation names what lies below the shell folders but is not the
 // installation's (a user's note on the desktop, another product's link in the start menu) and registry values
 // of the system: the uninstaller's configuration names none of them, so each is refused and logged, and the
-// uninstallation still removes what its configuration made. In pretend mode the same refusals are reported
-// and nothing is removed.
+// uninstallation removes nothing at all, for real as in pretend mode.
 TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationNames) {
   ASSERT_EQ(Install(), IRR_INSTALLED);
   conCloseChannelFile(INS_LOG_CHANNEL);
@@ -508,9 +512,9 @@ TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationN
     EXPECT_EQ(Read("Users/tester/Desktop/my notes.txt"), "the user's notes");
     EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/Other.lnk"), "another product's link");
     EXPECT_EQ(RegString(strSystem), strSystemBefore);
-    // What the configuration made: its own link and registry string, there in pretend mode, gone for real.
-    EXPECT_EQ(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")), bPretend == TRUE);
-    EXPECT_EQ(RegString(g_strInstallDir) != "<missing>", bPretend == TRUE);
+    // What the configuration made stays too, for real as in pretend mode: its own link and registry string.
+    EXPECT_TRUE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")));
+    EXPECT_NE(RegString(g_strInstallDir), "<missing>");
   }
 }
 
