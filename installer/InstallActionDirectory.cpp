@@ -150,8 +150,11 @@ void CInstallActionCreateDirectory::CreateBelow(const CString &strFound) {
     conLog("Creating directory %1.\n", fmtSpec(astrMissing[i].ConstData(), "q"));
     sysSetLastFileError(0);
     // A folder that could not be made fails here, with the system's reason, not at the first file in it.
-    if (!filCreateDirectory(astrMissing[i]) || !filIsDirectory(astrMissing[i])) {
-      insThrowFileFailure(strTranslate("VODOInstaller.CannotCreateDirectory=Cannot create the folder"), astrMissing[i]);
+    const BOOL bMade = filCreateDirectory(astrMissing[i]);
+    const CString strReason = insHostReason();
+    if (!bMade || !filIsDirectory(astrMissing[i])) {
+      errThrowF("%1 %2: %3.", strTranslate("VODOInstaller.CannotCreateDirectory=Cannot create the folder"),
+                insUserPath(astrMissing[i]), strReason);
     }
   }
 }

@@ -381,9 +381,9 @@ TEST_F(ActionKindsTest, FoldersAboveTheInstallationGoOnlyWhenTheirActionMadeThem
   const Case aCases[] = {
       {"made from Program Files", "$C:/Program Files/", true, ""},
       {"found Maker in place", "$C:/Program Files/Maker/", false, ""},
-      {"a record claiming the whole path", "", false, "Refusing to remove $C:/Program Files/Maker/: it lies outside "
+      {"a record claiming the whole path", "", false, "Refusing to remove C:\\Program Files\\Maker\\: it lies outside "
                                                       "the installation folder and the shell folders."},
-      {"a found folder off the path", "$C:/Elsewhere/", false, "Refusing to remove $C:/Program Files/Maker/: it lies "
+      {"a found folder off the path", "$C:/Elsewhere/", false, "Refusing to remove C:\\Program Files\\Maker\\: it lies "
                                                                "outside the installation folder and the shell folders."},
   };
   CStaticStackArray<CString> astrShell;
