@@ -34,6 +34,9 @@ struct CCheckedFolders {
   std::string cf_strHostDestination; // without a trailing "/"
   std::string cf_strRealDestination; // the same with its links followed; empty until asked
   std::unordered_set<std::string> cf_setChecked;
+  // The same by engine path, so that the next file of a folder checked already costs one look-up.
+  std::unordered_set<std::string> cf_setCheckedEngine;
+  BOOL cf_bDestinationRead = FALSE; // in this run
 };
 
 CCheckedFolders &CheckedFolders() {
@@ -77,22 +80,34 @@ void insForgetCheckedFolders() {
   cf.cf_strHostDestination.clear();
   cf.cf_strRealDestination.clear();
   cf.cf_setChecked.clear();
+  cf.cf_setCheckedEngine.clear();
+  cf.cf_bDestinationRead = FALSE;
 }
 
 void insCheckFolderOnTheWay(const CString &strFolder) {
-  CInstallerInstance *pinst = insGetInstallerInstance();
-  const CString strDestination = pinst != nullptr ? pinst->GetVariable("DestinationFolder") : CString();
-  if (strDestination.IsEmpty() || strFolder.IsEmpty()) return;
+  if (strFolder.IsEmpty()) return;
   CCheckedFolders &cf = CheckedFolders();
-  if (std::string(cf.cf_strDestination.ConstData()) != strDestination.ConstData()) {
-    insForgetCheckedFolders();
-    cf.cf_strDestination = strDestination;
-    cf.cf_strHostDestination = WithoutTrailingSlash(filGetSystemPath(strDestination));
+  // The destination is read once a run (insRunInstallation starts each afresh); outside a run each time.
+  const BOOL bInRun = insGetRunRecord() != nullptr;
+  if (!bInRun || !cf.cf_bDestinationRead) {
+    CInstallerInstance *pinst = insGetInstallerInstance();
+    const CString strDestination = pinst != nullptr ? pinst->GetVariable("DestinationFolder") : CString();
+    if (std::string(cf.cf_strDestination.ConstData()) != strDestination.ConstData()) {
+      insForgetCheckedFolders();
+      cf.cf_strDestination = strDestination;
+      cf.cf_strHostDestination = WithoutTrailingSlash(filGetSystemPath(strDestination));
+    }
+    cf.cf_bDestinationRead = bInRun;
   }
+  if (cf.cf_strDestination.IsEmpty()) return;
+  if (cf.cf_setCheckedEngine.count(strFolder.ConstData()) > 0) return;
   const std::string strHost = WithoutTrailingSlash(filGetSystemPath(strFolder));
   // The shell folders and anything else outside the destination are not the installation's own tree.
-  if (strHost == cf.cf_strHostDestination || !IsBelowOrSame(strHost, cf.cf_strHostDestination)) return;
-  if (cf.cf_setChecked.count(strHost) > 0) return;
+  if (strHost == cf.cf_strHostDestination || !IsBelowOrSame(strHost, cf.cf_strHostDestination) ||
+      cf.cf_setChecked.count(strHost) > 0) {
+    cf.cf_setCheckedEngine.insert(strFolder.ConstData());
+    return;
+  }
   // The folders from the path up to the first one checked already (or the destination), then looked at from
   // the top down: a folder below a link is not looked at before the link is.
   std::vector<std::string> astrWay;
@@ -116,6 +131,7 @@ void insCheckFolderOnTheWay(const CString &strFolder) {
     if ((ulAttributes & SFA_DIRECTORY) == 0) return;
     cf.cf_setChecked.insert(*it);
   }
+  cf.cf_setCheckedEngine.insert(strFolder.ConstData());
 }
 
 CString CInstallActionCreateDirectory::GetProgressCaption() {

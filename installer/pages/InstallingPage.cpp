@@ -257,7 +257,13 @@ void CInsDlgInstalling::Run() {
     break;
   case IRR_UNINSTALL_FAILED: {
     // What could not be removed, and where the log that tells more stays.
-    CString strText = strTranslate("VODOInstaller.UninstallIncomplete=Some of the installed items could not be removed.");
+    // A record that names what the uninstaller may not remove is kept whole: nothing was removed then.
+    const BOOL bNothingRemoved = pid->id_istStatus == IST_ERROR;
+    CString strText = bNothingRemoved
+                          ? CString(strTranslate("VODOInstaller.UninstallRefused=Nothing was removed: the installation "
+                                                 "record names items that the uninstaller may not remove."))
+                          : CString(strTranslate("VODOInstaller.UninstallIncomplete=Some of the installed items could "
+                                                 "not be removed."));
     for (INDEX i = 0; i < dlg_astrNotRemoved.Count() && i < MAX_LISTED_FAILURES; i++) {
       strText += "\n" + dlg_astrNotRemoved[i];
     }
