@@ -98,6 +98,19 @@ void CheckFormat(const CWaveFormat &wf, CStream &strm) {
   }
 }
 
+// Whether a chunk header stands at the position: four printable characters as its name and a size that the
+// file holds.
+bool ChunkHeaderAt(CStream &strm, SQUAD sqPos, SQUAD sqSize) {
+  if (sqPos + WAV_CHUNK_HEADER_SIZE > sqSize) return false;
+  UBYTE aubChunk[WAV_CHUNK_HEADER_SIZE];
+  strm.SetPos(sqPos);
+  strm.Read(aubChunk, WAV_CHUNK_HEADER_SIZE);
+  for (INDEX i = 0; i < 4; i++) {
+    if (aubChunk[i] < 0x20 || aubChunk[i] > 0x7E) return false;
+  }
+  return SQUAD(bytReadULONG(aubChunk + 4)) <= sqSize - sqPos - WAV_CHUNK_HEADER_SIZE;
+}
+
 } // namespace
 
 bool wavIsChunkName(const UBYTE *pubName, const char *strID) {
@@ -141,7 +154,12 @@ void wavReadChunks(CStream &strm, CWaveFormat &wf, FWaveChunkMessage pfMessage) 
       wfRead.wf_ctDataBytes = INDEX(ulChunkSize);
       bData = true;
     }
-    sqPos = sqData + SQUAD(ulChunkSize) + SQUAD(ulChunkSize & 1);
+    sqPos = sqData + SQUAD(ulChunkSize);
+    // Odd data is followed by a pad byte, which some writers leave out: the pad is skipped unless only the
+    // reading without it finds the next chunk.
+    if ((ulChunkSize & 1) != 0 && (ChunkHeaderAt(strm, sqPos + 1, sqSize) || !ChunkHeaderAt(strm, sqPos, sqSize))) {
+      sqPos++;
+    }
   }
   if (!bFormat) Fail(WCE_NO_FORMAT, nullptr, 0);
   if (!bData) Fail(WCE_NO_DATA, nullptr, 0);

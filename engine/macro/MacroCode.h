@@ -561,6 +561,12 @@ class CMacroStatement : public CMacroCodeSegment {
   MD_DECLARE_CLASS(CMacroStatement)
 public:
   CMacroStatement *ms_pmsParent = nullptr;
+  // Where the statement stands in its parent block's list, so that stepping to the next statement takes no
+  // search; a block checks it before use and numbers its statements again when it is wrong. Not stored.
+  INDEX ms_iIndexInBlock = -1;
+  // The statement's handle, kept so that a thread moving onto it at every step does not look the object up
+  // in the handle table; checked before use. Not stored.
+  ULONG ms_ulHandle = 0;
 
   virtual void OnEnter() {}
   virtual void OnLeave() {}
@@ -619,6 +625,8 @@ public:
   void OnLeave() override;
   void CheckOwnHandlers() override;
   BOOL NextAfterChild() override;
+  // The statement's place in mp_cStatements, or -1 when it is not there.
+  INDEX FindStatement(CMacroStatement *pms);
 };
 
 class CMacroStatementError : public CMacroStatement {

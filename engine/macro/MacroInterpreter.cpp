@@ -147,7 +147,8 @@ void macSetCurrentStatement(CMacroStatement *pms) {
 void macSetCurrentStatementDirect(CMacroStatement *pms) {
   CMacroThread *pmt = _pmtCurrent;
   if (pmt == nullptr) return;
-  pmt->mt_hmsCurrentStatement = pms;
+  if (pms != nullptr && hdlGetObject(pms->ms_ulHandle) != pms) pms->ms_ulHandle = hdlGetHandle(pms);
+  pmt->mt_hmsCurrentStatement.SetHandle(pms != nullptr ? pms->ms_ulHandle : 0);
   pmt->mt_iCurrentStatement = pms != nullptr ? pms->mcs_iID : -1;
 }
 

@@ -90,8 +90,10 @@ void CMacroStatementBlock::Accept(CMacroSegmentVisitor &v) {
 
 void CMacroStatementBlock::AssignIDs() {
   for (auto &poh : mp_cOnHandlers) macAssignChildIDs(poh);
+  INDEX iIndex = 0;
   for (auto &pms : mp_cStatements) {
     pms->ms_pmsParent = this;
+    pms->ms_iIndexInBlock = iIndex++;
     macAssignChildIDs(pms);
   }
 }
@@ -106,16 +108,29 @@ BOOL CMacroStatementBlock::Execute(BOOL) {
 BOOL CMacroStatementBlock::NextAfterChild() {
   CMacroThread *pmt = macGetCurrentThread();
   if (pmt == nullptr) return FALSE;
-  for (size_t i = 0; i < mp_cStatements.size(); i++) {
-    if (mp_cStatements[i] != pmt->GetCurrentStatement()) continue;
-    if (i + 1 < mp_cStatements.size()) {
-      macSetCurrentStatement(mp_cStatements[i + 1]);
-      return TRUE;
-    }
-    break;
+  // Read once: the current statement is a handle, and every read of it is a look-up in the handle table.
+  const INDEX i = FindStatement(pmt->GetCurrentStatement());
+  if (i >= 0 && i + 1 < INDEX(mp_cStatements.size())) {
+    macSetCurrentStatement(mp_cStatements[i + 1]);
+    return TRUE;
   }
   macSetCurrentStatementDirect(this);
   return Next();
+}
+
+INDEX CMacroStatementBlock::FindStatement(CMacroStatement *pms) {
+  if (pms == nullptr) return -1;
+  const INDEX ctStatements = INDEX(mp_cStatements.size());
+  const INDEX iKnown = pms->ms_iIndexInBlock;
+  if (iKnown >= 0 && iKnown < ctStatements && mp_cStatements[iKnown] == pms) return iKnown;
+  // The list was changed since the places were given (or never numbered): number it again, once.
+  INDEX iFound = -1;
+  for (INDEX i = 0; i < ctStatements; i++) {
+    CMacroStatement *pmsAt = mp_cStatements[i];
+    pmsAt->ms_iIndexInBlock = i;
+    if (iFound < 0 && pmsAt == pms) iFound = i;
+  }
+  return iFound;
 }
 
 void CMacroStatementBlock::OnEnter() {

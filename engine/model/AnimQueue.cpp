@@ -85,6 +85,7 @@ MD_MEMBER(aq_ulPlayedLists, "7")
 MD_MEMBER(aq_ulPlayedAnims, "8")
 MD_MEMBER(aq_ulEventCounter, "5")
 MD_HOOK(DTFN_POSTLOAD, AfterLoad)
+MD_HOOK(DTFN_POSTCLONE, AfterClone)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CAnimQueue, CObject, 2, MDO_ABSTRACT)
@@ -221,7 +222,35 @@ void CAnimHost::GetAnimSets(CStaticStackArray<CAnimSet *> &apas) const {
 // ---------------------------------------------------------------------------------------------------------
 // The queue.
 
+void CAnimQueueOwnedHandlers::TakeListed(const CDynamicContainer<CMotionHandler> &amh) {
+  // What was owned before is gone: a read deletes what an owned list held before it fills it.
+  oh_apmh.Clear();
+  for (CMotionHandler *pmh : amh) {
+    if (pmh == nullptr) continue;
+    BOOL bSeen = FALSE;
+    for (CMotionHandler *pmhOwned : oh_apmh) bSeen = bSeen || pmhOwned == pmh;
+    if (!bSeen) oh_apmh.Push(pmh);
+  }
+}
+
+BOOL CAnimQueueOwnedHandlers::Release(CMotionHandler *pmh) {
+  for (INDEX i = 0; i < oh_apmh.Count(); i++) {
+    if (oh_apmh[i] != pmh) continue;
+    oh_apmh.Delete(i);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void CAnimQueueOwnedHandlers::DeleteAll() {
+  for (CMotionHandler *pmh : oh_apmh) memDeleteObject(pmh);
+  oh_apmh.Clear();
+}
+
+void CAnimQueueImp::AfterClone() { aq_ohOwned.TakeListed(aq_amhMotionHandlers); }
+
 void CAnimQueueImp::AfterLoad() {
+  aq_ohOwned.TakeListed(aq_amhMotionHandlers);
   for (PlayedListImp &pli : aq_aplLists) {
     CheckLoadedValue(pli.pli_fFadeTime, "fade time of list", pli.pli_ulIdent);
     pli.pli_fOoFadeTime = InverseOf(pli.pli_fFadeTime);
@@ -263,7 +292,11 @@ void CAnimQueue::AddMotionHandler(CMotionHandler *pmh) {
 void CAnimQueue::RemoveMotionHandler(CMotionHandler *pmh) {
   CDynamicContainer<CMotionHandler> &amh = aq_paqi->aq_amhMotionHandlers;
   const INDEX i = amh.GetIndex(pmh);
-  if (i >= 0) amh.Delete(i);
+  if (i >= 0) {
+    amh.Delete(i);
+    // Listed once at most, by the rule of the list; a second entry of it keeps it the queue's.
+    if (amh.GetIndex(pmh) < 0) aq_paqi->aq_ohOwned.Release(pmh);
+  }
   NoteChange();
 }
 

@@ -127,20 +127,43 @@ public:
   CAnimEventHandler *aae_paehHandler = nullptr;
 };
 
+// The motion handlers that a queue owns and deletes with itself: those it read from a file, or got as copies
+// when it was cloned through the metadata. A handler that its owner adds stays the owner's. A C++ copy of a
+// queue owns none (the handlers it lists are the original's).
+class CAnimQueueOwnedHandlers {
+public:
+  CAnimQueueOwnedHandlers() = default;
+  CAnimQueueOwnedHandlers(const CAnimQueueOwnedHandlers &) {}
+  CAnimQueueOwnedHandlers &operator=(const CAnimQueueOwnedHandlers &) { return *this; }
+  ~CAnimQueueOwnedHandlers() { DeleteAll(); }
+
+  // The owned ones become exactly those listed (after a read or a clone made the list).
+  void TakeListed(const CDynamicContainer<CMotionHandler> &amh);
+  // Gives up one (it was taken out of the queue: whoever took it out has it); FALSE when it is not owned.
+  BOOL Release(CMotionHandler *pmh);
+  void DeleteAll();
+
+private:
+  CStaticStackArray<CMotionHandler *> oh_apmh;
+};
+
 struct CAnimQueueImp {
   MD_DECLARE_STRUCT(CAnimQueueImp)
 public:
   ULONG aq_ulAge = 0;
   CStaticStackArray<PlayedListImp> aq_aplLists;              // oldest first
-  CDynamicContainer<CMotionHandler> aq_amhMotionHandlers;     // listed, never deleted by the queue
+  CDynamicContainer<CMotionHandler> aq_amhMotionHandlers;     // listed; deleted by the queue when owned below
   CStaticStackArray<ActiveAnimEvent> aq_aaaeActiveEvents;
   ULONG aq_ulPlayedLists = 0;
   ULONG aq_ulPlayedAnims = 0;
   ULONG aq_ulEventCounter = 0;
+  CAnimQueueOwnedHandlers aq_ohOwned; // not stored
 
   // After a read: the inverses recomputed; fade times and speeds that are no finite numbers are refused
-  // through the reader.
+  // through the reader; the handlers read are the queue's own.
   void AfterLoad();
+  // After a metadata clone: the copies of the handlers are the clone's own.
+  void AfterClone();
 };
 
 class CAnimQueue : public CObject {
@@ -158,7 +181,8 @@ public:
 
   // Lists a motion handler after the others; the queue never deletes it.
   void AddMotionHandler(CMotionHandler *pmh);
-  // Takes the handler out, keeping the order of the others; nothing when it is not listed.
+  // Takes the handler out, keeping the order of the others; nothing when it is not listed. A handler that
+  // the queue read from a file is then the caller's to delete.
   void RemoveMotionHandler(CMotionHandler *pmh);
   ULONG GetAge() const { return aq_paqi->aq_ulAge; }
 

@@ -127,6 +127,7 @@ BOOL rconIsSafeRemoteName(const CString &strName) {
 }
 
 CRConFileTransport::~CRConFileTransport() {
+  DropBroadcasts();
   if (!ft_bClient) {
     // The client records belong to the server end that accepted them.
     CStaticStackArray<CRConFileClient *> &apfc = rconGetFileClients();
@@ -161,6 +162,7 @@ BOOL CRConFileTransport::StartServer() {
   ft_pfcOwn = nullptr;
   ft_strBase = "";
   ft_strError = "";
+  DropBroadcasts();
   // The clients of an earlier server are gone with its mailboxes.
   CStaticStackArray<CRConFileClient *> &apfc = rconGetFileClients();
   for (CRConFileClient *pfc : apfc) memDelete(pfc);
@@ -249,25 +251,11 @@ CString CRConFileTransport::GetErrorText() {
 void CRConFileTransport::ExchangeFiles() {
   const Time tmNow = timGetTime();
   if (!ft_bClient) {
+    DistributeBroadcasts();
     for (CRConFileClient *pfc : rconGetFileClients()) {
       if (pfc->fc_tmNextPoll > tmNow) continue;
-      try {
-        if (!pfc->fc_rbOutgoing.IsEmpty() && !filFileExists(S2CName(pfc->fc_ulID))) {
-          WriteMailbox(S2CName(pfc->fc_ulID), pfc->fc_rbOutgoing);
-          pfc->fc_tmLastActivity = tmNow;
-        }
-      } catch (const CException &ex) {
-        conError("%1\n", ex.GetMessage());
-      }
-      try {
-        if (filFileExists(C2SName(pfc->fc_ulID))) {
-          ReadMailbox(C2SName(pfc->fc_ulID), pfc->fc_rbIncoming);
-          pfc->fc_tmLastActivity = tmNow;
-        }
-      } catch (const CException &ex) {
-        conError("%1\n", ex.GetMessage());
-      }
-      Pace(*pfc, tmNow);
+      WriteToClient(*pfc, tmNow);
+      ReadFromClient(*pfc, tmNow);
     }
     return;
   }
@@ -297,6 +285,51 @@ void CRConFileTransport::ExchangeFiles() {
   Pace(fc, tmNow);
 }
 
+void CRConFileTransport::WriteToClient(CRConFileClient &fc, const Time &tmNow) {
+  try {
+    if (!fc.fc_rbOutgoing.IsEmpty() && !filFileExists(S2CName(fc.fc_ulID))) {
+      WriteMailbox(S2CName(fc.fc_ulID), fc.fc_rbOutgoing);
+      fc.fc_tmLastActivity = tmNow;
+    }
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
+void CRConFileTransport::ReadFromClient(CRConFileClient &fc, const Time &tmNow) {
+  try {
+    if (filFileExists(C2SName(fc.fc_ulID))) {
+      ReadMailbox(C2SName(fc.fc_ulID), fc.fc_rbIncoming);
+      fc.fc_tmLastActivity = tmNow;
+    }
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+  Pace(fc, tmNow);
+}
+
+void CRConFileTransport::TellRefusal(ULONG ulID, const CString &strText) {
+  const CString strS2C = S2CName(ulID);
+  try {
+    CStream strmMessage;
+    strmMessage.OpenMemory();
+    strmMessage.WriteULONG(RCM_OUTPUT);
+    strmMessage.WriteULONG(CMT_WARNING);
+    strText.Write(strmMessage);
+    strmMessage.SetPos(0);
+    // Appears whole, in place of an earlier refusal that the client has not taken.
+    {
+      CStream strm;
+      strm.Open(strS2C + ".part", "w");
+      strm.WriteStream(strmMessage);
+      strm.Close();
+    }
+    filReplaceFile(strS2C + ".part", strS2C);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+}
+
 void CRConFileTransport::AcceptNewClients() {
   const CString strNewClient = MarkerName("NewClient.rcon");
   if (!filFileExists(strNewClient)) return;
@@ -319,10 +352,13 @@ void CRConFileTransport::AcceptNewClients() {
       for (CRConFileClient *pfc : apfc) bKnown = bKnown || pfc->fc_ulID == ulID;
       if (bKnown) continue;
       if (apfc.Count() >= RCON_MAX_FILE_CLIENTS) {
-        conWarning("RCon: client '%1' refused, the file server already has %2 clients.\n", CString(strBare, 8),
-                   RCON_MAX_FILE_CLIENTS);
+        // Told to that client alone: as a console line it would go to every listed client, once per refusal.
+        TellRefusal(ulID, strPrintF("RCon: client '%1' refused, the file server already has %2 clients.\n",
+                                    CString(strBare, 8), RCON_MAX_FILE_CLIENTS));
         bRefused = TRUE;
       } else {
+        // What was printed before it came is not for it.
+        DistributeBroadcasts();
         CRConFileClient *pfc = memNew<CRConFileClient>();
         pfc->fc_ulID = ulID;
         apfc.Push(pfc);
@@ -346,6 +382,7 @@ void CRConFileTransport::Update() {
   } catch (const CException &ex) {
     conError("%1\n", ex.GetMessage());
   }
+  DistributeBroadcasts();
   const Time tmNow = timGetTime();
   CStaticStackArray<CRConFileClient *> &apfc = rconGetFileClients();
   for (INDEX i = apfc.Count() - 1; i >= 0; i--) {
@@ -366,11 +403,15 @@ void CRConFileTransport::Send(INDEX iClient, CStream &strmMessage) {
     ExchangeFiles();
     return;
   }
+  // The lines broadcast before it go out before it.
+  DistributeBroadcasts();
   for (CRConFileClient *pfc : rconGetFileClients()) {
     if (pfc->fc_ulID != ULONG(iClient)) continue;
-    if (pfc->fc_rbOutgoing.IsEmpty()) pfc->fc_tmLastActivity = timGetTime();
+    const Time tmNow = timGetTime();
+    if (pfc->fc_rbOutgoing.IsEmpty()) pfc->fc_tmLastActivity = tmNow;
     pfc->fc_rbOutgoing.Push(strmMessage);
-    ExchangeFiles();
+    // A message to one client is written to that client's mailbox alone.
+    if (pfc->fc_tmNextPoll <= tmNow) WriteToClient(*pfc, tmNow);
     return;
   }
   DBG_CODEGUARD_ONCE();
@@ -379,31 +420,86 @@ void CRConFileTransport::Send(INDEX iClient, CStream &strmMessage) {
 void CRConFileTransport::Broadcast(CStream &strmMessage) {
   if (ft_bClient) {
     if (ft_pfcOwn != nullptr) ft_pfcOwn->fc_rbOutgoing.Push(strmMessage);
-  } else {
-    for (CRConFileClient *pfc : rconGetFileClients()) {
-      if (pfc->fc_rbOutgoing.IsEmpty()) pfc->fc_tmLastActivity = timGetTime();
-      pfc->fc_rbOutgoing.Push(strmMessage);
-    }
+    ExchangeFiles();
+    return;
   }
-  ExchangeFiles();
+  // Every console line comes here, on the thread that prints it: it is read once and kept for all clients,
+  // and the server's next Receive queues it for each and writes it, so printing costs the same whatever the
+  // number of clients and never waits for the file system.
+  CString strError;
+  CRConMessage *prm = rconReadMessage(strmMessage, strError);
+  if (prm == nullptr) {
+    conWarning("%1", strError);
+    return;
+  }
+  if (ft_aprmBroadcasts.Count() == 0) ft_tmFirstBroadcast = timGetTime();
+  if (ft_aprmBroadcasts.Count() == ft_aprmBroadcasts.ssa_ctAllocated) {
+    ft_aprmBroadcasts.Resize(ft_aprmBroadcasts.Count() < 8 ? 16 : ft_aprmBroadcasts.Count() * 2);
+  }
+  ft_aprmBroadcasts.Push(prm);
+  ft_slBroadcastBytes += prm->rm_aubBytes.sa_ctCount;
+  // Without server steps the lines would pile up here: past one queue's budget they go to the queues, which
+  // keep to their budgets.
+  if (ft_slBroadcastBytes > rcon_slMaxBufferSize) DistributeBroadcasts();
+}
+
+void CRConFileTransport::DistributeBroadcasts() {
+  if (ft_aprmBroadcasts.Count() == 0) return;
+  for (CRConFileClient *pfc : rconGetFileClients()) {
+    if (pfc->fc_rbOutgoing.IsEmpty()) pfc->fc_tmLastActivity = ft_tmFirstBroadcast;
+    for (CRConMessage *prm : ft_aprmBroadcasts) pfc->fc_rbOutgoing.PushMessage(prm);
+  }
+  DropBroadcasts();
+}
+
+void CRConFileTransport::DropBroadcasts() {
+  for (CRConMessage *prm : ft_aprmBroadcasts) rconReleaseMessage(prm);
+  // The storage stays for the next lines.
+  ft_aprmBroadcasts.ssa_ctUsed = 0;
+  ft_slBroadcastBytes = 0;
 }
 
 BOOL CRConFileTransport::Receive(CStream &strmMessage, INDEX &iClient) {
-  ExchangeFiles();
   if (ft_bClient) {
+    ExchangeFiles();
     if (ft_pfcOwn == nullptr || ft_pfcOwn->fc_rbIncoming.IsEmpty()) return FALSE;
     strmMessage.OpenMemory();
     ft_pfcOwn->fc_rbIncoming.Pop(strmMessage);
     return TRUE;
   }
-  for (CRConFileClient *pfc : rconGetFileClients()) {
-    if (pfc->fc_rbIncoming.IsEmpty()) continue;
-    iClient = INDEX(pfc->fc_ulID);
-    strmMessage.OpenMemory();
-    pfc->fc_rbIncoming.Pop(strmMessage);
-    return TRUE;
+  // The server step asks until the answer is FALSE: the queued output is written at the first question of a
+  // step, once per client, and the mailboxes from the clients are read whenever nothing read is left.
+  const Time tmNow = timGetTime();
+  CStaticStackArray<CRConFileClient *> &apfc = rconGetFileClients();
+  if (ft_bWriteDue) {
+    ft_bWriteDue = FALSE;
+    DistributeBroadcasts();
+    for (CRConFileClient *pfc : apfc) {
+      if (pfc->fc_tmNextPoll <= tmNow) WriteToClient(*pfc, tmNow);
+    }
   }
-  return FALSE;
+  CRConFileClient *pfcWithMessage = FirstWithMessage();
+  if (pfcWithMessage == nullptr) {
+    for (CRConFileClient *pfc : apfc) {
+      if (pfc->fc_tmNextPoll <= tmNow) ReadFromClient(*pfc, tmNow);
+    }
+    pfcWithMessage = FirstWithMessage();
+  }
+  if (pfcWithMessage == nullptr) {
+    ft_bWriteDue = TRUE;
+    return FALSE;
+  }
+  iClient = INDEX(pfcWithMessage->fc_ulID);
+  strmMessage.OpenMemory();
+  pfcWithMessage->fc_rbIncoming.Pop(strmMessage);
+  return TRUE;
+}
+
+CRConFileClient *CRConFileTransport::FirstWithMessage() const {
+  for (CRConFileClient *pfc : rconGetFileClients()) {
+    if (!pfc->fc_rbIncoming.IsEmpty()) return pfc;
+  }
+  return nullptr;
 }
 
 void CRConFileTransport::UploadFile(const CString &strLocalPath, const CString &strRemoteName) {

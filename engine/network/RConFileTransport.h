@@ -48,8 +48,19 @@ public:
   BOOL Receive(CStream &strmMessage, INDEX &iClient) override;
 
   void TryConnect();
+  // Both directions for every client due for a poll (the client end: its own mailboxes).
   void ExchangeFiles();
   void AcceptNewClients();
+  // The server end's halves of the exchange for one client: the next queued message into its empty mailbox,
+  // and its mailbox to the server into the incoming queue (then the next poll is paced).
+  void WriteToClient(CRConFileClient &fc, const Time &tmNow);
+  void ReadFromClient(CRConFileClient &fc, const Time &tmNow);
+  // A refused client hears why in its own mailbox from the server, when that is free.
+  void TellRefusal(ULONG ulID, const CString &strText);
+  CRConFileClient *FirstWithMessage() const;
+  // The lines broadcast since the last call go into every client's outgoing queue (server end).
+  void DistributeBroadcasts();
+  void DropBroadcasts();
 
   // The mailbox names of a client ("%base%folder%ID_C2S.rcon" and "..._S2C.rcon").
   CString C2SName(ULONG ulID) const;
@@ -61,6 +72,14 @@ public:
   CString ft_strBase;
   CString ft_strError;
   CRConFileClient *ft_pfcOwn = nullptr;
+  // Server end: the queued output is written at the next Receive (set again when a Receive answers FALSE,
+  // which ends a server step).
+  BOOL ft_bWriteDue = TRUE;
+  // Server end: the messages broadcast and not yet queued for the clients (one reference each), and when the
+  // first of them came.
+  CStaticStackArray<CRConMessage *> ft_aprmBroadcasts;
+  SLONG ft_slBroadcastBytes = 0;
+  Time ft_tmFirstBroadcast;
 };
 
 // The server end's client records (owned by the list).

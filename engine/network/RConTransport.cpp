@@ -21,58 +21,95 @@ MD_END_CLASS();
 
 // ---- The message queue -------------------------------------------------------------------------------------
 
+CRConMessage *rconReadMessage(CStream &strmMessage, CString &strError) {
+  CRConMessage *prm = memNew<CRConMessage>();
+  try {
+    strmMessage.ReadAll(prm->rm_aubBytes);
+  } catch (const CException &ex) {
+    // A part of a message would be read as a different message: drop all of it.
+    strError = strPrintF("RCon: message dropped, it could not be read whole (%1).\n", ex.GetMessage());
+    memDelete(prm);
+    return nullptr;
+  }
+  return prm;
+}
+
+void rconReleaseMessage(CRConMessage *prm) {
+  if (prm == nullptr || --prm->rm_ctReferences > 0) return;
+  memDelete(prm);
+}
+
 CRConBuffer::~CRConBuffer() { Clear(); }
 
 void CRConBuffer::Clear() {
-  for (CStaticArray<UBYTE> *paub : rb_apEntries) memDelete(paub);
+  for (INDEX i = rb_iFirst; i < rb_apEntries.Count(); i++) rconReleaseMessage(rb_apEntries[i]);
   rb_apEntries.Clear();
+  rb_iFirst = 0;
   rb_slTotal = 0;
 }
 
 BOOL CRConBuffer::Push(CStream &strmMessage, CString *pstrError) {
   if (rb_slTotal > rcon_slMaxBufferSize) {
-    const INDEX ct = rb_apEntries.Count();
-    if (ct == 0 || rb_apEntries[ct - 1] != nullptr) rb_apEntries.Push(nullptr);
+    PushMessage(nullptr);
     return TRUE;
   }
-  CStaticArray<UBYTE> *paub = memNew<CStaticArray<UBYTE>>();
-  try {
-    strmMessage.ReadAll(*paub);
-  } catch (const CException &ex) {
-    // A part of a message would be read as a different message: drop all of it.
-    const CString strError = strPrintF("RCon: message dropped, it could not be read whole (%1).\n", ex.GetMessage());
+  CString strError;
+  CRConMessage *prm = rconReadMessage(strmMessage, strError);
+  if (prm == nullptr) {
     if (pstrError != nullptr) {
       *pstrError = strError;
     } else {
       conWarning("%1", strError);
     }
-    memDelete(paub);
     return FALSE;
   }
-  rb_apEntries.Push(paub);
-  rb_slTotal += paub->sa_ctCount;
+  PushMessage(prm);
+  rconReleaseMessage(prm);
   return TRUE;
 }
 
+void CRConBuffer::PushMessage(CRConMessage *prm) {
+  const INDEX ct = rb_apEntries.Count();
+  const BOOL bOverflow = prm == nullptr || rb_slTotal > rcon_slMaxBufferSize;
+  if (bOverflow && ct > rb_iFirst && rb_apEntries[ct - 1] == nullptr) return;
+  if (ct == rb_apEntries.ssa_ctAllocated) rb_apEntries.Resize(ct < 8 ? 16 : ct * 2);
+  if (bOverflow) {
+    rb_apEntries.Push(nullptr);
+    return;
+  }
+  prm->rm_ctReferences++;
+  rb_apEntries.Push(prm);
+  rb_slTotal += prm->rm_aubBytes.sa_ctCount;
+}
+
 void CRConBuffer::Pop(CStream &strmOut) {
-  if (rb_apEntries.Count() == 0) return;
-  CStaticArray<UBYTE> *paub = rb_apEntries[0];
-  rb_apEntries.Delete(0);
-  if (paub == nullptr) {
+  if (IsEmpty()) return;
+  CRConMessage *prm = rb_apEntries[rb_iFirst];
+  rb_apEntries[rb_iFirst++] = nullptr;
+  const INDEX ct = rb_apEntries.Count();
+  if (rb_iFirst == ct) {
+    rb_apEntries.ssa_ctUsed = 0;
+    rb_iFirst = 0;
+  } else if (rb_iFirst >= ct / 2) {
+    for (INDEX i = rb_iFirst; i < ct; i++) rb_apEntries[i - rb_iFirst] = rb_apEntries[i];
+    rb_apEntries.ssa_ctUsed = ct - rb_iFirst;
+    rb_iFirst = 0;
+  }
+  if (prm == nullptr) {
     strmOut.WriteULONG(RCM_OUTPUT);
     strmOut.WriteULONG(CMT_ERROR);
     CString(RCON_OVERFLOW_TEXT).Write(strmOut);
     strmOut.SetPos(0);
     return;
   }
-  rb_slTotal -= paub->sa_ctCount;
+  rb_slTotal -= prm->rm_aubBytes.sa_ctCount;
   try {
-    strmOut.WriteBytes(*paub);
+    strmOut.WriteBytes(prm->rm_aubBytes);
     strmOut.SetPos(0);
   } catch (const CException &ex) {
     conWarning("RCon: a message could not be written out (%1).\n", ex.GetMessage());
   }
-  memDelete(paub);
+  rconReleaseMessage(prm);
 }
 
 // ---- The transport base ------------------------------------------------------------------------------------

@@ -27,6 +27,17 @@ extern SLONG rcon_slMaxBufferSize;
 inline constexpr const char *RCON_OVERFLOW_TEXT =
     "RCon buffer too small. Size can be ajdusted with 'rcon_slMaxBufferSize' cvar.\n";
 
+// The bytes of one message, shared by every queue it was pushed into: a broadcast to many clients reads its
+// message once. Counted by the queues that hold it; they are used by one thread at a time (their owner's).
+struct CRConMessage {
+  CStaticArray<UBYTE> rm_aubBytes;
+  INDEX rm_ctReferences = 1;
+};
+// Copies the whole stream, from its start, into a new message with one reference. A stream that cannot be
+// read whole gives null (a part of a message is never delivered) and the reason in *pstrError.
+CRConMessage *rconReadMessage(CStream &strmMessage, CString &strError);
+void rconReleaseMessage(CRConMessage *prm);
+
 // A first-in first-out queue of whole messages. A push is taken while the total is within the budget (so one
 // message may take it past); past the budget messages are dropped and a single overflow entry stands for
 // each run of them.
@@ -41,17 +52,22 @@ public:
   // (a part of a message is never delivered) and the reason goes to *pstrError for the caller to report:
   // the caller may hold a lock that the console's listeners also take. TRUE unless it was dropped so.
   BOOL Push(CStream &strmMessage, CString *pstrError = nullptr);
+  // Queues a message read before, taking a reference of its own when it is kept.
+  void PushMessage(CRConMessage *prm);
   // Writes the first message into the stream and rewinds it; nothing on an empty queue. The overflow entry
   // comes out as an output message at the error level holding RCON_OVERFLOW_TEXT.
   void Pop(CStream &strmOut);
-  BOOL IsEmpty() const { return rb_apEntries.Count() == 0; }
+  BOOL IsEmpty() const { return rb_iFirst == rb_apEntries.Count(); }
   SLONG GetTotal() const { return rb_slTotal; }
   void Clear();
 
 private:
   SLONG rb_slTotal = 0;
-  // A null entry is the overflow marker.
-  CStaticStackArray<CStaticArray<UBYTE> *> rb_apEntries;
+  // The entries from rb_iFirst on are queued; the ones before it were taken and are dropped when the queue
+  // runs empty or they are half of it, so a long queue is neither moved at every pop nor grown by steps. A
+  // null entry is the overflow marker.
+  CStaticStackArray<CRConMessage *> rb_apEntries;
+  INDEX rb_iFirst = 0;
 };
 
 // The transport interface. One object is either a server end (after StartServer; it serves any number of

@@ -8,6 +8,8 @@
 #include "engine/physics/PhysicsDomain.h"
 #include "engine/physics/PhysicsInertia.h"
 
+#include <vector>
+
 MD_MODULE("Engine");
 
 namespace {
@@ -15,21 +17,19 @@ namespace {
 // A velocity change this small (0.00316 squared) neither counts nor wakes the body.
 constexpr FLOAT PHY_VELOCITY_CHANGE2 = 9.9856e-6f;
 
-// How deep the wake-up of the current thread has spread.
-thread_local INDEX phy_ctWakeDepth = 0;
-
-class CWakeDepth {
-public:
-  CWakeDepth() { phy_ctWakeDepth++; }
-  ~CWakeDepth() { phy_ctWakeDepth--; }
-  CWakeDepth(const CWakeDepth &) = delete;
-  CWakeDepth &operator=(const CWakeDepth &) = delete;
-  bool TooDeep() const {
-    if (phy_ctWakeDepth <= PHY_MAX_WAKE_DEPTH) return false;
-    DBG_CODEGUARD_ONCE();
-    return true;
-  }
+// A body whose joints the running wake-up has still to pass: the walk takes each joint's destination body,
+// then its source body, then goes on with the next joint of the body's list.
+struct CWakeFrame {
+  CBody *wf_pbo;
+  CJoint *wf_pjo;
+  INDEX wf_iJoint;
+  INDEX wf_ctJoints;
+  INDEX wf_iSide; // 0: the joint's destination is next, 1: its source, 2: the next joint
 };
+
+// The wake-up running on this thread; a body woken while it runs joins its work list instead of starting a
+// walk of its own, so a chain of any length wakes without the stack growing with it.
+thread_local std::vector<CWakeFrame> *phy_pafrWake = nullptr;
 
 Matrix33f Diagonal(FLOAT fX, FLOAT fY, FLOAT fZ) { return {fX, 0, 0, 0, fY, 0, 0, 0, fZ}; }
 
@@ -143,17 +143,43 @@ void CBody::OnPlacementChanged(const QuatVect *pqvOld, const QuatVect *pqvNew) {
 
 void CBody::WakeUp() {
   if (as_ulFlags & ASF_CLUSTERACTIVATED) return;
-  CWakeDepth wd;
-  if (wd.TooDeep()) return;
-  as_ulFlags |= ASF_CLUSTERACTIVATED;
   // Every body marks itself before it passes the wake-up on, so it spreads once over the joined cluster.
-  const INDEX ctJoints = phyCountJointList(this);
-  CJoint *pjo = bo_pjoFirst;
-  for (INDEX i = 0; i < ctJoints && pjo != nullptr; i++) {
-    if (pjo->jo_pboDst != nullptr && pjo->jo_pboDst != this) pjo->jo_pboDst->WakeUp();
-    if (pjo->jo_pboSrc != nullptr && pjo->jo_pboSrc != this) pjo->jo_pboSrc->WakeUp();
-    pjo = pjo->GetNextJointOf(this);
+  as_ulFlags |= ASF_CLUSTERACTIVATED;
+  const CWakeFrame wfOwn{this, bo_pjoFirst, 0, phyCountJointList(this), 0};
+  if (phy_pafrWake != nullptr) {
+    phy_pafrWake->push_back(wfOwn);
+    return;
   }
+  // The walk goes depth first, as calls would: a body joins the active list after the bodies it woke.
+  std::vector<CWakeFrame> afr{wfOwn};
+  phy_pafrWake = &afr;
+  struct CWalkEnd {
+    ~CWalkEnd() { phy_pafrWake = nullptr; }
+  } we;
+  while (!afr.empty()) {
+    CWakeFrame &wf = afr.back();
+    CBody *pbo = wf.wf_pbo;
+    if (wf.wf_iJoint >= wf.wf_ctJoints || wf.wf_pjo == nullptr) {
+      afr.pop_back();
+      pbo->JoinActiveList();
+      continue;
+    }
+    CJoint *pjo = wf.wf_pjo;
+    const INDEX iSide = wf.wf_iSide;
+    if (iSide == 2) {
+      wf.wf_pjo = pjo->GetNextJointOf(pbo);
+      wf.wf_iJoint++;
+      wf.wf_iSide = 0;
+      continue;
+    }
+    wf.wf_iSide++;
+    // The frame may move when the other body joins the list: nothing of it is used after this call.
+    CBody *pboOther = iSide == 0 ? pjo->jo_pboDst : pjo->jo_pboSrc;
+    if (pboOther != nullptr && pboOther != pbo) pboOther->WakeUp();
+  }
+}
+
+void CBody::JoinActiveList() {
   if (as_ulFlags & ASF_ACTIVE) return;
   // Without a current world there is no active list to join; the body stays asleep (ASF_ACTIVE is set
   // exactly while the body is listed).

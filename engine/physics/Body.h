@@ -31,9 +31,6 @@ enum BodyAspectFlags : ULONG {
 };
 MD_DECLARE_ENUM(BodyAspectFlags);
 
-// How far a wake-up may spread from body to body through joints before it stops with a report.
-inline constexpr INDEX PHY_MAX_WAKE_DEPTH = 1000;
-
 class CBody : public CAspect {
   MD_DECLARE_CLASS(CBody)
 public:
@@ -94,6 +91,8 @@ private:
   // The domain of the current world, which the body leaves its old one for; null without a current world.
   CPhysicsDomain *JoinCurrentDomain();
   void LeaveDomain();
+  // The end of a wake-up for this body: it joins the domain's active list and wakes its child aspects.
+  void JoinActiveList();
 };
 
 class CKinematicBody : public CBody {

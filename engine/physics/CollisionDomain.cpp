@@ -34,9 +34,12 @@ const bool cld_bDomainMakerInstalled = [] {
   dm.dm_pfCreate = []() -> CCollisionDomain * { return memNew<CCollisionDomain>(); };
   dm.dm_pfDelete = [](CCollisionDomain *pcd) { memDelete(pcd); };
   dm.dm_pfApplyGrid = [](CCollisionDomain *pcd, INDEX iSubdivision, FLOAT fWorldSize) {
-    if (pcd != nullptr && pcd->cd_pcgCollisionGrid != nullptr) {
-      pcd->cd_pcgCollisionGrid->Initialize(iSubdivision, fWorldSize);
-    }
+    if (pcd == nullptr || pcd->cd_pcgCollisionGrid == nullptr) return;
+    CCollisionGrid &cg = *pcd->cd_pcgCollisionGrid;
+    // A world read from a file applies its settings again: a grid that has them keeps what it holds.
+    if (cg.cgd_iGridLevels == iSubdivision && cg.cgd_fGridWorldSize == fWorldSize) return;
+    cg.Initialize(iSubdivision, fWorldSize);
+    for (CHull *phu : pcd->cd_chuHulls) cg.AddHull(phu);
   };
   return true;
 }();

@@ -168,9 +168,13 @@ void CRayCheckState::OnRayReset() {
 
 void cldResetRay() {
   CRayQuery &rq = cldCurrentRayQuery();
-  // A listener may unlink others while it is reset; take the first one each time.
-  while (!rq.rq_lListeners.IsEmpty()) {
-    CRayListenerNode *pln = static_cast<CRayListenerNode *>(rq.rq_lListeners.First());
+  // The listeners of this query are taken first: one that registers again while it is reset belongs to the
+  // next query, and is not reset again now. A listener may unlink others while it is reset; take the first
+  // one each time.
+  CIntrusiveList lTaken;
+  while (!rq.rq_lListeners.IsEmpty()) lTaken.AddTail(*rq.rq_lListeners.First());
+  while (!lTaken.IsEmpty()) {
+    CRayListenerNode *pln = static_cast<CRayListenerNode *>(lTaken.First());
     pln->Remove();
     if (pln->rln_prqlOwner != nullptr) pln->rln_prqlOwner->OnRayReset();
   }

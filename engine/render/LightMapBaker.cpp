@@ -236,13 +236,13 @@ void CTextureBakerLightMap::Bake(CTextureBakeTarget *ptbt) {
   if (ptbt->tbt_pulTexels == nullptr || pixW <= 0 || pixH <= 0) return;
   const SQUAD ctTexels = SQUAD(pixW) * pixH;
 
-  // Super-sampling quadruples time and memory: a map above the limit bakes at its own size this time, the
-  // setting itself is kept.
-  BOOL bSuperSample = tb_bAntiAliasing;
-  if (bSuperSample && ctTexels > BKR_MAX_SUPERSAMPLED_TEXELS) {
-    bSuperSample = FALSE;
+  // Super-sampling quadruples time and memory: a map above the limit turns anti-aliasing off in the baker for
+  // good, so that its later bakes (and the occlusion mask's size, which follows the setting) agree.
+  if (tb_bAntiAliasing && ctTexels > BKR_MAX_SUPERSAMPLED_TEXELS) {
+    tb_bAntiAliasing = FALSE;
     conInfo("Light map of %1 x %2 texels baked without anti-aliasing.\n", pixW, pixH);
   }
+  const BOOL bSuperSample = tb_bAntiAliasing;
 
   const CModelFacts mf = ModelFacts(ptbt->tbt_pmiModel);
   SQUAD ctUncovered = 0;

@@ -129,10 +129,20 @@ CRenderingDomain::~CRenderingDomain() {
   memDelete(rd_plgLightGrid);
 }
 
+namespace {
+
+// A world read from a file applies its settings again: a grid that has them is not built anew.
+template <class TGrid> void RebuildIfChanged(TGrid *pg, INDEX ctLevels, FLOAT fWorldSize) {
+  if (pg == nullptr || (pg->gg_iGridLevels == ctLevels && pg->gg_fGridWorldSize == fWorldSize)) return;
+  pg->Rebuild(ctLevels, fWorldSize);
+}
+
+} // namespace
+
 void CRenderingDomain::ApplyGrid(INDEX ctLevels, FLOAT fWorldSize) {
-  rd_prgVisGroups->Rebuild(ctLevels, fWorldSize);
-  rd_prgRenderables->Rebuild(ctLevels, fWorldSize);
-  rd_plgLightGrid->Rebuild(ctLevels, fWorldSize);
+  RebuildIfChanged(rd_prgVisGroups, ctLevels, fWorldSize);
+  RebuildIfChanged(rd_prgRenderables, ctLevels, fWorldSize);
+  RebuildIfChanged(rd_plgLightGrid, ctLevels, fWorldSize);
 }
 
 void CRenderingDomain::AddLight(CLightSource *pls) {

@@ -21,7 +21,11 @@ BOOL sha_bWireOverlay = FALSE;
 
 MD_MODULE("Engine");
 
+// Only the argument sets are described; the functions are filled by the code that builds the shader. The
+// sets are the shader's own (its destructor deletes them), so a file read gives each to one shader only.
 MD_BEGIN_CLASS(CShader, CResource, 1, MDO_CREATABLE)
+MD_MEMBER(sh_psaDefault, "1").Flags(SMF_OWNED)
+MD_MEMBER(sh_psaScratch, "2").Flags(SMF_OWNED)
 MD_END_CLASS();
 
 MD_VARIABLE(sha_iRenderingMode, 2);

@@ -140,6 +140,21 @@ const CMetaGlobal *GlobalRecordOrNull(ULONG ulIndex) {
   return ulIndex < ULONG(agn.ssa_ctUsed) ? agn.ssa_pElements[ulIndex].gn_pmgGlobal : nullptr;
 }
 
+// A script call skipped for want of an object: the callee ends the arguments that the caller's code made for
+// it, so without a callee they are ended here, by the function's type (nothing when there is no record).
+void ReleaseSkippedScriptCall(const CMetaGlobal *pmg) {
+  const CDataType_Function *pdtf = FunctionTypeOf(pmg);
+  if (pdtf != nullptr) ReleaseArguments(pdtf, RecordsEnd(pdtf));
+}
+
+// Entry f of the virtual function table of entry t of the module's type list, or null when there is none.
+const CMetaGlobal *ModuleVirtualOrNull(ULONG ulType, ULONG ulFunction) {
+  const CStaticStackArray<CDataType *> &adt = vm_pscmCurrent->scm_adtTypes;
+  CDataType_Struct *pdts = ulType < ULONG(adt.ssa_ctUsed) ? StructOf(adt.ssa_pElements[ulType]) : nullptr;
+  if (pdts == nullptr || ulFunction >= ULONG(pdts->dst_ctVirtualFunctions)) return nullptr;
+  return pdts->dst_ppmgVirtualFunctions[ulFunction];
+}
+
 void CallEngineGlobal(UBYTE *pubObject, ULONG ulGlobal, bool bObject) {
   if (!bObject) {
     CallEngineRecord(nullptr, GlobalRecordOrNull(ulGlobal), false);
@@ -172,6 +187,8 @@ CDataType *EngineType(ULONG ulIndex) {
   return tn.tn_pdtType;
 }
 
+
+void ReleaseSkippedCall(const CMetaGlobal *pmg) { ReleaseSkippedScriptCall(pmg); }
 
 void CallScriptRecord(UBYTE *pubObject, const CMetaGlobal *pmg) {
   auto *pscmTarget = static_cast<CScriptModule *>(pmg->mg_pmodModule);
@@ -265,7 +282,10 @@ void vmOpCallSuper() {
   const bool bObject = vmi::Decode(pubObject, 0, false);
   const ULONG ulType = vmi::Get<ULONG>();
   const ULONG ulFunction = vmi::Get<ULONG>();
-  if (!bObject) return;
+  if (!bObject) {
+    ReleaseSkippedScriptCall(ModuleVirtualOrNull(ulType, ulFunction));
+    return;
+  }
   vmi::CallScriptRecord(pubObject, VirtualEntry(ModuleType(ulType), ulFunction));
 }
 
@@ -279,6 +299,10 @@ void vmOpCallNative() {
     CallEngineGlobal(pubObject, ulGlobal, bObject);
   } else if (bObject) {
     CallVirtualScript(pubObject, slTypeOffset, ulFunction);
+  } else {
+    // Without an object there is no class to find the script version in; the engine version has the same
+    // arguments.
+    ReleaseSkippedScriptCall(GlobalRecordOrNull(ulGlobal));
   }
 }
 
@@ -292,6 +316,8 @@ void vmOpCallNativeSuper() {
     CallEngineGlobal(pubObject, ulGlobal, bObject);
   } else if (bObject) {
     vmi::CallScriptRecord(pubObject, VirtualEntry(ModuleType(ulType), ulFunction));
+  } else {
+    ReleaseSkippedScriptCall(GlobalRecordOrNull(ulGlobal));
   }
 }
 
@@ -321,6 +347,9 @@ void vmOpCallImported() {
   UBYTE *pubObject;
   const bool bObject = vmi::Decode(pubObject, 0, false);
   const ULONG ulGlobal = vmi::Get<ULONG>();
-  if (!bObject) return;
+  if (!bObject) {
+    ReleaseSkippedScriptCall(GlobalRecordOrNull(ulGlobal));
+    return;
+  }
   vmi::CallScriptRecord(pubObject, ScriptGlobal(ulGlobal));
 }

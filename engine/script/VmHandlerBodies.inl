@@ -351,8 +351,14 @@ VM_HANDLER_(Call) {
   UBYTE *pubObject;
   const bool bObject = r.Decode(pubObject, 0, false);
   const ULONG ulFunction = r.Get<ULONG>();
-  if (!bObject) return;
   const CStaticStackArray<CMetaGlobal *> &afn = r.r_pscm->scm_afnFunctions;
+  if (!bObject) {
+    if (ulFunction < ULONG(afn.ssa_ctUsed)) {
+      r.Save();
+      vmi::ReleaseSkippedCall(afn.ssa_pElements[ulFunction]);
+    }
+    return;
+  }
   if (ulFunction >= ULONG(afn.ssa_ctUsed) || afn.ssa_pElements[ulFunction] == nullptr) {
     r.Save();
     vmi::ThrowBadFunction("function", ulFunction);

@@ -33,6 +33,9 @@ inline void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
 // Script call of a function record: within the current module as CallScript; into the record's module when
 // that is another one, with the caller's module in the return word.
 void CallScriptRecord(UBYTE *pubObject, const CMetaGlobal *pmg);
+// A call of a script function skipped for want of an object: ends the string and counted-reference
+// arguments that the caller's code made for it (the callee would have); nothing without a record.
+void ReleaseSkippedCall(const CMetaGlobal *pmg);
 [[noreturn]] void ThrowBadFunction(const char *strWhat, ULONG ulIndex);
 // The current module's type i and engine type name i, checked against their tables.
 CDataType *ModuleType(ULONG ulIndex);

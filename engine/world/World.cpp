@@ -27,15 +27,38 @@ MD_MEMBER(wsd_strWorldFN, "2")
 MD_MEMBER(wsd_ulSaveCounter, "3")
 MD_END_CLASS();
 
-// The rendering, physics, collision, sound, movie and vibration domains are described by their own areas;
-// the macro domain is never stored.
+namespace {
+
+// A pointer to a domain class of an area above this one, which this area knows by name only.
+CTypePtr DomainPointerType(const char *strClass) {
+  return CTypePtr(mdtNewCompositeType(DTT_POINTER, CString(strClass) + "*", CTypePtr(strClass),
+                                      SLONG(sizeof(void *)), 0, nullptr));
+}
+
+} // namespace
+
+// A domain of an area above this one is stored with the world when that area is linked: it has filled the
+// domain's maker before registration runs, and its class is registered in the same module. Without the area
+// the member is always null and is not declared, so that no file needs a class that no one registers.
+#define WLD_DOMAIN_MEMBER(MemberName, strClass, Maker, strID)                                                \
+  ;                                                                                                          \
+  if (wldGetDomainMakers().Maker.dm_pfCreate != nullptr)                                                     \
+  md_mcb.Member(DomainPointerType(strClass), #MemberName, offsetof(md_Class, MemberName), strID)
+
+// The macro domain is never stored.
 MD_BEGIN_CLASS(CWorld, CResource, 1, MDO_CREATABLE)
 MD_MEMBER(wo_pwsdSaveData, "18").Flags(SMF_OWNED)
 MD_MEMBER(wo_cenEntities, "1").Flags(SMF_OWNED)
 MD_MEMBER(wo_cepProperties, "5").Flags(SMF_OWNED | SMF_EDIT)
 MD_MEMBER(wo_cepHidden, "6").Flags(SMF_OWNED | SMF_EDIT)
 MD_MEMBER(wo_henWorldInfo, "7")
+WLD_DOMAIN_MEMBER(wo_prdRendering, "CRenderingDomain", wdm_Rendering, "2").Flags(SMF_OWNED)
+WLD_DOMAIN_MEMBER(wo_ppdPhysics, "CPhysicsDomain", wdm_Physics, "3").Flags(SMF_OWNED)
+WLD_DOMAIN_MEMBER(wo_pcdCollision, "CCollisionDomain", wdm_Collision, "4").Flags(SMF_OWNED)
 MD_MEMBER(wo_psdScripting, "8").Flags(SMF_OWNED)
+WLD_DOMAIN_MEMBER(wo_psslSoundList, "CSoundSyncList", wdm_SoundList, "12").Flags(SMF_OWNED)
+WLD_DOMAIN_MEMBER(wo_pmslMovieList, "CMovieSyncList", wdm_MovieList, "13").Flags(SMF_OWNED | SMF_DONTCOPY)
+WLD_DOMAIN_MEMBER(wo_pvslVibroList, "CVibroSyncList", wdm_VibroList, "14").Flags(SMF_OWNED | SMF_DONTCOPY)
 MD_MEMBER(wo_ulSaveCounter, "19")
 MD_MEMBER(wo_ulEntityID, "9")
 MD_MEMBER(wo_vGravity, "10")
@@ -425,6 +448,9 @@ void CWorld::OnAfterRead() {
     pepParent->ep_pepFirstChild = pep;
   }
   if (ctDropped > 0) conWarning("World file had %1 broken entity links; they were dropped.\n", ctDropped);
+  // The grids follow the stored settings: a file that holds no domains (or domains made with other settings)
+  // would otherwise keep the defaults of the domains the constructor made.
+  ApplyGridParameters();
 }
 
 void wldRegisterWorldType() {

@@ -143,6 +143,34 @@ TEST_F(WaveFileTest, OtherChunksAreSkippedWithTheirPadByteAndNamesCompareWithout
   EXPECT_EQ(wf.wf_ctChannels, 2);
 }
 
+// Some writers leave out the pad byte after odd data: the reading without it is taken when only it finds the
+// next chunk, before the format as well as before the samples.
+TEST_F(WaveFileTest, AnOddChunkWithoutItsPadByteIsSkippedToTheNextChunk) {
+  const std::string strUnpadded = "LIST" + Long(3) + "abc";
+  struct Case {
+    const char *strWhat;
+    std::string strChunks;
+    INDEX iDataOffset;
+  };
+  const Case cases[] = {
+      // 12, fmt (8 + 16), LIST (8 + 3), the data chunk's header (8).
+      {"before the samples", Chunk("fmt ", FormatData(PCM16_STEREO)) + strUnpadded + Chunk("data", std::string(8, '\0')),
+       12 + 24 + 11 + 8},
+      {"before the format", strUnpadded + Chunk("fmt ", FormatData(PCM16_STEREO)) + Chunk("data", std::string(8, '\0')),
+       12 + 11 + 24 + 8},
+      // With its pad byte, as before: 12, LIST (8 + 3 + 1), fmt (8 + 16), the data chunk's header (8).
+      {"padded", Chunk("LIST", "abc") + Chunk("fmt ", FormatData(PCM16_STEREO)) + Chunk("data", std::string(8, '\0')),
+       12 + 12 + 24 + 8},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    const CWaveFormat wf = ReadFormat(Riff(c.strChunks));
+    EXPECT_EQ(wf.wf_iDataOffset, c.iDataOffset);
+    EXPECT_EQ(wf.wf_ctDataBytes, 8);
+    EXPECT_EQ(wf.wf_ctChannels, 2);
+  }
+}
+
 // Trailing tags after the samples are often cut short by tools that append them; once the format and the
 // samples are found, the rest of the file is not looked at.
 TEST_F(WaveFileTest, AChunkCutShortAfterTheSamplesIsNotLookedAt) {

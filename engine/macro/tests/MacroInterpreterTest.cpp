@@ -61,6 +61,39 @@ TEST_F(MacroInterpreterTest, StatementsRunInOrder) {
   }
 }
 
+// A block steps by the places its statements know; an editor that reorders the list or adds a statement
+// after the program was numbered must not make a thread skip, repeat or lose statements.
+TEST_F(MacroInterpreterTest, ABlockChangedAfterNumberingStepsInItsNewOrder) {
+  auto pmp = mactParse(mactProgram({"Print 1", "Print 2", "Print 3"}));
+  auto *pmsb = static_cast<CMacroStatementBlock *>(pmp->FindFunction(IDENT("Main"))->mf_pmsbStatementBlock.get());
+  ASSERT_EQ(pmsb->mp_cStatements.Count(), 3);
+  CMacroStatement *pmsOne = pmsb->mp_cStatements[0];
+  CMacroStatement *pmsThree = pmsb->mp_cStatements[2];
+  pmsb->mp_cStatements[0] = pmsThree;
+  pmsb->mp_cStatements[2] = pmsOne;
+  {
+    CLogWatch lw;
+    Start(*pmp);
+    mit_mi.RunAll();
+    EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"3", "2", "1"}));
+  }
+  // A statement taken from another program's block goes in front; its old place is no place here.
+  auto pmpOther = mactParse(mactProgram({"Print 7", "Print 8"}));
+  auto *pmsbOther =
+      static_cast<CMacroStatementBlock *>(pmpOther->FindFunction(IDENT("Main"))->mf_pmsbStatementBlock.get());
+  CMacroStatement *pmsEight = pmsbOther->mp_cStatements[1];
+  pmsbOther->mp_cStatements.Remove(pmsEight);
+  CMacroOwnedList<CMacroStatement> &cms = pmsb->mp_cStatements;
+  cms.Add(pmsEight);
+  for (INDEX i = cms.Count() - 1; i > 0; i--) cms[i] = cms[i - 1];
+  cms[0] = pmsEight;
+  pmsEight->ms_pmsParent = pmsb;
+  CLogWatch lw;
+  Start(*pmp);
+  mit_mi.RunAll();
+  EXPECT_EQ(mactPrints(lw), (std::vector<std::string>{"8", "3", "2", "1"}));
+}
+
 TEST_F(MacroInterpreterTest, PrintsAreNumberedAcrossTheProcess) {
   auto pmp = mactParse(mactProgram({"Print 7", "Print ?", "Print 8"}));
   Start(*pmp);

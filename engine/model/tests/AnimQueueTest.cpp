@@ -8,6 +8,7 @@
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaFileWriter.h"
+#include "core/meta/ObjectCloning.h"
 #include "core/meta/TypeTable.h"
 #include "core/testing/LogWatch.h"
 #include "engine/model/AnimSampling.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -329,6 +331,43 @@ TEST_F(AnimQueueTest, AQueueReadBackHasFreshInversesAndUnusableTimesAreRefused) 
     EXPECT_NE(strError.find("not a finite number"), std::string::npos) << strError;
     *pf = fKept;
   }
+}
+
+// The handlers a queue read are its own: they go with it, unless one is taken out of the queue, which hands
+// it to whoever took it. A metadata clone owns the copies it made; a handler an owner adds stays the owner's.
+TEST_F(AnimQueueTest, AQueueDeletesTheMotionHandlersItReadWithItself) {
+  CMotionHandler mhOwners;
+  aqt_aq.AddMotionHandler(&mhOwners);
+  const ULONG ctBefore = memStatsOf<CMotionHandler>()->as_ctObjects;
+  std::string strError;
+
+  CAnimQueueImp *paqiRead = ReadBack(*aqt_aq.aq_paqi, strError);
+  ASSERT_NE(paqiRead, nullptr) << strError;
+  ASSERT_EQ(paqiRead->aq_amhMotionHandlers.Count(), 1);
+  EXPECT_NE(paqiRead->aq_amhMotionHandlers[0], &mhOwners);
+  EXPECT_EQ(memStatsOf<CMotionHandler>()->as_ctObjects, ctBefore + 1);
+  CMetaPointer mpClone;
+  objCloneObject(mpClone, CAnimQueueImp::mdGetStaticType(), paqiRead);
+  ASSERT_NE(mpClone.mp_pObject, nullptr);
+  EXPECT_EQ(memStatsOf<CMotionHandler>()->as_ctObjects, ctBefore + 2);
+  mdtDeleteValue(CAnimQueueImp::mdGetStaticType(), mpClone.mp_pObject);
+  EXPECT_EQ(memStatsOf<CMotionHandler>()->as_ctObjects, ctBefore + 1);
+  mdtDeleteValue(CAnimQueueImp::mdGetStaticType(), paqiRead);
+  EXPECT_EQ(memStatsOf<CMotionHandler>()->as_ctObjects, ctBefore);
+
+  // Read into a queue, then taken out of it: the queue goes without it.
+  auto paq = std::make_unique<CTestAnimQueue>();
+  CAnimQueueImp *paqiReadAgain = ReadBack(*aqt_aq.aq_paqi, strError);
+  ASSERT_NE(paqiReadAgain, nullptr) << strError;
+  mdtDeleteValue(CAnimQueueImp::mdGetStaticType(), paq->aq_paqi);
+  paq->aq_paqi = paqiReadAgain;
+  CMotionHandler *pmhRead = paqiReadAgain->aq_amhMotionHandlers[0];
+  paq->RemoveMotionHandler(pmhRead);
+  paq.reset();
+  EXPECT_EQ(memStatsOf<CMotionHandler>()->as_ctObjects, ctBefore + 1);
+  memDeleteObject(pmhRead);
+  EXPECT_EQ(memStatsOf<CMotionHandler>()->as_ctObjects, ctBefore);
+  aqt_aq.RemoveMotionHandler(&mhOwners);
 }
 
 } // namespace

@@ -187,6 +187,83 @@ TEST_F(RConFileTransportTest, ServerRefusesClientsBeyondItsLimit) {
   EXPECT_EQ(ctMailboxes, RCON_MAX_FILE_CLIENTS);
 }
 
+// The refusal is no console line (that would go to every listed client): the refused client alone finds it
+// in its mailbox from the server.
+TEST_F(RConFileTransportTest, ARefusedClientAloneHearsWhy) {
+  CRConFileTransport ftServer;
+  ftServer.StartServer();
+  for (INDEX i = 0; i <= RCON_MAX_FILE_CLIENTS; i++) {
+    ft_td.Write(strPrintF("Temp/RCon/File/%1_C2S.rcon", fmtSpec(ULONG(0x100 + i), "08X")).ConstData(), HELLO);
+  }
+  ft_td.Write("Temp/RCon/File/NewClient.rcon", "");
+  std::vector<std::string> astrLines;
+  {
+    CLogWatch lw;
+    ftServer.Update();
+    astrLines = lw.Texts();
+  }
+  ASSERT_EQ(rconGetFileClients().Count(), RCON_MAX_FILE_CLIENTS);
+  for (const std::string &str : astrLines) EXPECT_EQ(str.find("refused"), std::string::npos) << str;
+  // Which one is refused depends on the folder's listing order: the one that was not taken in.
+  ULONG ulRefused = 0;
+  INDEX ctRefused = 0;
+  for (INDEX i = 0; i <= RCON_MAX_FILE_CLIENTS; i++) {
+    const ULONG ulID = ULONG(0x100 + i);
+    BOOL bListed = FALSE;
+    for (const CRConFileClient *pfc : rconGetFileClients()) bListed = bListed || pfc->fc_ulID == ulID;
+    const std::string strS2C = strPrintF("Temp/RCon/File/%1_S2C.rcon", fmtSpec(ulID, "08X")).ConstData();
+    EXPECT_EQ(Exists(strS2C), !bListed) << ulID;
+    if (bListed) continue;
+    ulRefused = ulID;
+    ctRefused++;
+    CStream strm;
+    rcontWriteBytes(strm, ft_td.Read(strS2C));
+    const CRConOutput ro = rcontReadOutput(strm);
+    EXPECT_EQ(ro.ro_ulLevel, ULONG(CMT_WARNING));
+    EXPECT_EQ(ro.ro_strText, strPrintF("RCon: client '%1' refused, the file server already has 64 clients.\n",
+                                       fmtSpec(ulID, "08X")).ConstData());
+  }
+  EXPECT_EQ(ctRefused, 1);
+  EXPECT_FALSE(Exists(strPrintF("Temp/RCon/File/%1_C2S.rcon", fmtSpec(ulRefused, "08X")).ConstData()));
+}
+
+// Broadcast runs on the thread that prints a console line: it queues and touches no file. The server's next
+// Receive writes the queue, one message per client mailbox and once per server step (a step asks until it
+// hears FALSE); the clients' mailboxes are read whenever nothing read is left.
+TEST_F(RConFileTransportTest, ABroadcastIsWrittenAtTheNextServerStepOncePerClient) {
+  CRConFileTransport ftServer;
+  ftServer.StartServer();
+  ft_td.Write("Temp/RCon/File/0000000A_C2S.rcon", HELLO);
+  ft_td.Write("Temp/RCon/File/0000000B_C2S.rcon", HELLO);
+  ft_td.Write("Temp/RCon/File/NewClient.rcon", "");
+  ftServer.Update();
+  EXPECT_EQ(ReceiveBytes(ftServer), HELLO);
+  EXPECT_EQ(ReceiveBytes(ftServer), HELLO);
+  EXPECT_EQ(ReceiveBytes(ftServer), "<none>");
+
+  for (const char *str : {"line 1", "line 2"}) {
+    CStream strm;
+    rcontWriteBytes(strm, str);
+    ftServer.Broadcast(strm);
+  }
+  EXPECT_FALSE(Exists("Temp/RCon/File/0000000A_S2C.rcon"));
+  EXPECT_FALSE(Exists("Temp/RCon/File/0000000B_S2C.rcon"));
+
+  // The step: A has sent a command meanwhile.
+  ft_td.Write("Temp/RCon/File/0000000A_C2S.rcon", "command");
+  EXPECT_EQ(ReceiveBytes(ftServer), "command");
+  EXPECT_EQ(ft_td.Read("Temp/RCon/File/0000000A_S2C.rcon"), "line 1");
+  EXPECT_EQ(ft_td.Read("Temp/RCon/File/0000000B_S2C.rcon"), "line 1");
+  // A takes its mailbox while the step still asks: the next line waits for the next step.
+  std::filesystem::remove(ft_td.File("Temp/RCon/File/0000000A_S2C.rcon"));
+  EXPECT_EQ(ReceiveBytes(ftServer), "<none>");
+  EXPECT_FALSE(Exists("Temp/RCon/File/0000000A_S2C.rcon"));
+  // The next step: B has not taken its mailbox, so only A gets the second line.
+  EXPECT_EQ(ReceiveBytes(ftServer), "<none>");
+  EXPECT_EQ(ft_td.Read("Temp/RCon/File/0000000A_S2C.rcon"), "line 2");
+  EXPECT_EQ(ft_td.Read("Temp/RCon/File/0000000B_S2C.rcon"), "line 1");
+}
+
 TEST_F(RConFileTransportTest, OversizedMailboxIsDeletedUnread) {
   rcon_slMaxBufferSize = 16;
   CRConFileTransport ftServer;

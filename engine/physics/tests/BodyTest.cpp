@@ -443,23 +443,22 @@ TEST_F(BodyTest, HullsInALoopingSiblingListAreReleasedOnceEach) {
   EXPECT_EQ(pthSecond->hu_pboBody, nullptr);
 }
 
-TEST_F(BodyTest, AWakeUpAlongAChainLongerThanTheBoundStopsWithAReport) {
-  // A chain of bodies joined one to the next: each wake-up passes on to the next body before it appends
-  // its own, so the depth grows with the chain.
-  const INDEX ctBodies = PHY_MAX_WAKE_DEPTH + 50;
+TEST_F(BodyTest, AWakeUpWakesAChainOfAnyLengthWhole) {
+  // A chain of bodies joined one to the next: each wake-up passes on to the next body before it appends its
+  // own, so the last body is listed first and the first body last.
+  const INDEX ctBodies = 1500;
   std::vector<CBody *> apbo;
   for (INDEX i = 0; i < ctBodies; i++) apbo.push_back(NewBody());
   for (INDEX i = 0; i + 1 < ctBodies; i++) Join(apbo[i], apbo[i + 1]);
   CLogWatch lw;
   apbo[0]->WakeUp();
-  EXPECT_EQ(INDEX(Active().size()), PHY_MAX_WAKE_DEPTH);
-  EXPECT_TRUE(apbo[0]->as_ulFlags & ASF_ACTIVE);
-  EXPECT_FALSE(apbo[ctBodies - 1]->as_ulFlags & ASF_ACTIVE);
-  bool bReported = false;
-  for (const std::string &str : lw.Texts()) {
-    if (str.find("Code guard was activated") != std::string::npos) bReported = true;
+  const std::vector<CBody *> apboActive = Active();
+  ASSERT_EQ(INDEX(apboActive.size()), ctBodies);
+  for (INDEX i = 0; i < ctBodies; i++) {
+    EXPECT_EQ(apboActive[size_t(i)], apbo[ctBodies - 1 - i]) << i;
+    EXPECT_TRUE(apbo[i]->as_ulFlags & ASF_ACTIVE) << i;
   }
-  EXPECT_TRUE(bReported);
+  for (const std::string &str : lw.Texts()) EXPECT_EQ(str.find("Code guard was activated"), std::string::npos);
 }
 
 } // namespace

@@ -229,6 +229,32 @@ TEST_F(RayQueryTest, AResetTellsEachListenerOnceAndUnlinksIt) {
   EXPECT_FALSE(clA.rql_lnNode.IsLinked());
 }
 
+// A listener that registers again while it is reset stays for the next query and is not reset twice.
+class CRejoiningListener : public CRayQueryListener {
+public:
+  void OnRayReset() override {
+    rl_ctResets++;
+    cldAddRayListener(this);
+  }
+  INDEX rl_ctResets = 0;
+};
+
+TEST_F(RayQueryTest, AListenerThatRegistersAgainInItsResetStaysForTheNextQuery) {
+  CRejoiningListener rlA;
+  CCountingListener clB;
+  cldAddRayListener(&rlA);
+  cldAddRayListener(&clB);
+  cldResetRay();
+  EXPECT_EQ(rlA.rl_ctResets, 1);
+  EXPECT_EQ(clB.cl_ctResets, 1);
+  EXPECT_TRUE(rlA.rql_lnNode.IsLinked());
+  EXPECT_EQ(cldCurrentRayQuery().rq_lListeners.Count(), 1);
+  cldResetRay();
+  EXPECT_EQ(rlA.rl_ctResets, 2);
+  EXPECT_EQ(clB.cl_ctResets, 1);
+  // It leaves the list when it goes.
+}
+
 TEST_F(RayQueryTest, TheQueryUnderTheCallersNames) {
   cldResetQuery();
   cldSetQueryRay(1, 2, 3, 0, 0, 1);

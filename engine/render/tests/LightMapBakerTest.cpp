@@ -260,15 +260,17 @@ TEST_F(LightMapBakerTest, SuperSamplingAveragesFourTexelsUpToItsLimit) {
   EXPECT_EQ(lb_tbt.tbt_pixWidth, 8);
   EXPECT_FALSE(tb.IsSuperSampling());
 
-  // 1024 x 1024 texels is the most that is super-sampled; one column more bakes at its own size, this
-  // time only. The light paints nothing here, which keeps the large bakes short.
+  // 1024 x 1024 texels is the most that is super-sampled; one column more turns anti-aliasing off in the
+  // baker for good, so a small map baked after it keeps its own size too. The light paints nothing here,
+  // which keeps the large bakes short.
   pl.pl_fX1 = pl.pl_fY1 = 0.0f;
   struct Case {
     INDEX pixW, pixH;
     INDEX pixSeenW;
     INDEX ctNotes;
+    BOOL bAntiAliasingAfter;
   };
-  for (const Case &c : {Case{1024, 1024, 2048, 0}, Case{1025, 1024, 1025, 1}}) {
+  for (const Case &c : {Case{1024, 1024, 2048, 0, TRUE}, Case{1025, 1024, 1025, 1, FALSE}, Case{8, 4, 8, 0, FALSE}}) {
     _abcCalls.clear();
     SetSize(c.pixW, c.pixH);
     CLogWatch lw;
@@ -277,7 +279,7 @@ TEST_F(LightMapBakerTest, SuperSamplingAveragesFourTexelsUpToItsLimit) {
     EXPECT_EQ(_abcCalls[0].bc_pixWidth, c.pixSeenW);
     EXPECT_EQ(lb_aulTexels[0], 0x007F7F7Fu);
     EXPECT_EQ(lw.Count(CMT_INFO, "without anti-aliasing"), c.ctNotes);
-    EXPECT_TRUE(tb.tb_bAntiAliasing);
+    EXPECT_EQ(tb.tb_bAntiAliasing, c.bAntiAliasingAfter) << c.pixW;
   }
 }
 

@@ -147,6 +147,23 @@ protected:
   }
 };
 
+// The two argument sets are what the metadata knows of a shader, by their persistent IDs, as its own.
+TEST_F(ShaderTest, TheArgumentSetsAreTheShadersDescribedMembers) {
+  const auto *pdts = static_cast<CDataType_Struct *>(CShader::mdGetStaticType());
+  struct Case {
+    const char *c_strMember;
+    const char *c_strID;
+  };
+  const Case acases[] = {{"sh_psaDefault", "1"}, {"sh_psaScratch", "2"}};
+  for (const Case &c : acases) {
+    const CDataType_StructMember *psm = pdts->FindMember(c.c_strMember);
+    ASSERT_NE(psm, nullptr) << c.c_strMember;
+    EXPECT_STREQ(psm->sm_idID.ConstData(), c.c_strID);
+    EXPECT_EQ(psm->sm_ulFlags & SMF_OWNED, SMF_OWNED) << c.c_strMember;
+  }
+  EXPECT_EQ(pdts->FindMember("sh_pfnRender"), nullptr);
+}
+
 TEST_F(ShaderTest, TheListHoldsShadersBuiltWithSetupAndLosesThemOnDeletion) {
   const INDEX ctBefore = shaGetShaderCount();
   CShader *pshA = memNew<CShader>(&SetupTestShader<'A'>);

@@ -168,6 +168,55 @@ TEST_F(VmCallTest, AnEngineCallSkippedForANullObjectStillEndsItsStringArguments)
   EXPECT_EQ(vm_slSP, 0);
 }
 
+// A call of a script function on a null object is skipped too; the script function would have ended its
+// string arguments, so the skip ends them: the native calls when the script version is chosen, the imported
+// call and the module's own call.
+TEST_F(VmCallTest, AScriptCallSkippedForANullObjectStillEndsItsStringArguments) {
+  struct Case {
+    const char *c_strWhat;
+    UWORD c_uwOpcode;
+  };
+  const Case acases[] = {
+      {"native, script chosen", OP_CALL_NATIVE},
+      {"native super, script chosen", OP_CALL_NATIVE_SUPER},
+      {"imported", OP_CALL_IMPORTED},
+      {"call", OP_CALL},
+  };
+  for (const Case &c : acases) {
+    CVmTestModule tm;
+    tm.tm_pscm->scm_bPreferScript = TRUE;
+    // The engine function and the script function take the same arguments: two strings, a string result.
+    const INDEX iGreet = tm.AddGlobal("svmGreet");
+    CMetaGlobal &mgScript = *memNew<CMetaGlobal>("greet", nullptr, 0, mdFindGlobal("svmGreet")->mg_tpType, nullptr,
+                                                MGF_SCRIPT, nullptr);
+    tm.tm_pscm->AddFunction(&mgScript);
+    const INDEX iHello = tm.AddString("Hello");
+    const INDEX iName = tm.AddString("Telmora");
+    const INDEX iEmpty = tm.AddString("");
+    const INDEX iResult = tm.AddString("");
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    tm.Emit(OP_PUSH_S, {M(OPM_STRING, iHello)});
+    tm.Emit(OP_PUSH_S, {M(OPM_STRING, iName)});
+    tm.Emit(OP_PUSH_S, {M(OPM_STRING, iEmpty)});
+    // The object is the pointer in the zero-filled local at frame + 8.
+    const auto opObject = M(OPM_FRAME_POINTER, 8);
+    switch (c.c_uwOpcode) {
+    case OP_CALL_NATIVE: tm.Emit(OP_CALL_NATIVE, {KL(0), opObject, KL(0), KL(iGreet)}); break;
+    case OP_CALL_NATIVE_SUPER: tm.Emit(OP_CALL_NATIVE_SUPER, {KL(0), opObject, KL(0), KL(iGreet)}); break;
+    case OP_CALL_IMPORTED: tm.Emit(OP_CALL_IMPORTED, {opObject, KL(iGreet)}); break;
+    default: tm.Emit(OP_CALL, {opObject, KL(0)}); break;
+    }
+    tm.Emit(OP_POP_S, {M(OPM_STRING, iResult)});
+    tm.Emit(OP_CALL_EXIT, {KL(2 * VM_SLOT)});
+    tm.Emit(OP_RET, {});
+    const ULONG ctBefore = memStatsOf<CString>()->as_ctObjects;
+    tm.Run(ulMain);
+    EXPECT_EQ(memStatsOf<CString>()->as_ctObjects, ctBefore) << c.c_strWhat;
+    EXPECT_STREQ(tm.tm_pscm->scm_astrStrings[iResult].ConstData(), "") << c.c_strWhat;
+    EXPECT_EQ(vm_slSP, 0) << c.c_strWhat;
+  }
+}
+
 // A script class whose objects hold their class at offset 0 and their state index at 8, with two virtual
 // functions; state 0 overrides function 1.
 class CVirtualFixture {
