@@ -33,12 +33,12 @@ MD_END_CLASS();
 MD_BEGIN_CLASS(CBaseEditorView, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(bev_pbcView, "1")
   MD_MEMBER(bev_pbeEditor, "2")
-  MD_MEMBER(bev_pbevsSettings, "3")
+  MD_MEMBER(bev_pbevsSettings, "3").Flags(SMF_OWNED)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CBaseEditor, CGuiObject, 1, 0)
   MD_MEMBER(be_ulEditorFlags, "1").Type("EditorFlags")
-  MD_MEMBER(be_abevEditorViews, "2")
+  MD_MEMBER(be_abevEditorViews, "2").Flags(SMF_OWNED)
   MD_MEMBER(be_pcmdhCommandHandler, "3")
   MD_MEMBER(be_pcrCommandRouter, "4")
   MD_MEMBER(be_pdcpDocument, "5")

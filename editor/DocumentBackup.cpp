@@ -10,6 +10,7 @@
 #include "gui/core/ResourceFileSaving.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,10 @@ constexpr const char *BACKUP_EXT = ".bak";
 constexpr const char *INFO_EXT = ".nfo";
 constexpr const char *RECORD_FILE = "Temp/AutoRecovery.txt";
 constexpr INDEX BACKUPS_KEPT = 10;
-// A number has at most nine digits, so that the next one still fits an INDEX.
-constexpr INDEX MAX_NUMBER_DIGITS = 9;
-constexpr INDEX MAX_NUMBER = 999999999;
+// The most digits whose number is kept in an INDEX; longer numbers are ordered by their digits alone.
+constexpr INDEX MAX_INDEX_DIGITS = 9;
+constexpr INDEX LARGEST_INDEX = 0x7FFFFFFF;
+constexpr INDEX NUMBER_DIGITS = 4;
 // Numbers tried past the highest one when files that no listing shows (an info file, a temporary copy) hold
 // the next names.
 constexpr INDEX MAX_NUMBER_TRIES = 1000;
@@ -31,22 +33,53 @@ constexpr INDEX MAX_NUMBER_TRIES = 1000;
 constexpr SQUAD MAX_RECORD_BYTES = 65536;
 constexpr SLONG COPY_CHUNK = 65536;
 
-// The number that every character of the text reads as: -1 unless they are 1 to 9 digits.
-INDEX ReadNumber(const char *str) {
-  const INDEX ct = INDEX(std::char_traits<char>::length(str));
-  if (ct == 0 || ct > MAX_NUMBER_DIGITS) return -1;
-  INDEX iNumber = 0;
-  for (INDEX i = 0; i < ct; i++) {
+// The number that every character of the text reads as, and its digits without leading zeros ("0" for
+// zero): -1 and no digits unless there is at least one character and all are digits. A number too long for
+// an INDEX reads as the largest one.
+INDEX ReadNumber(const char *str, std::string &strDigits) {
+  strDigits.clear();
+  const size_t ct = std::char_traits<char>::length(str);
+  if (ct == 0) return -1;
+  for (size_t i = 0; i < ct; i++) {
     if (!strIsDigit(str[i])) return -1;
-    iNumber = iNumber * 10 + (str[i] - '0');
   }
+  size_t iFirst = 0;
+  while (iFirst + 1 < ct && str[iFirst] == '0') iFirst++;
+  strDigits.assign(str + iFirst, ct - iFirst);
+  if (INDEX(strDigits.size()) > MAX_INDEX_DIGITS) return LARGEST_INDEX;
+  INDEX iNumber = 0;
+  for (const char ch : strDigits) iNumber = iNumber * 10 + (ch - '0');
   return iNumber;
 }
+INDEX ReadNumber(const char *str) {
+  std::string strDigits;
+  return ReadNumber(str, strDigits);
+}
 
-CString NumberedName(INDEX iNumber, const char *strExt) {
-  CString str;
-  str.PrintF("%1%2%3", BACKUP_PREFIX, fmtSpec(iNumber, "04"), strExt);
+// Whether the first backup's number is higher than the second's; one without a number is the lowest.
+BOOL IsHigher(const CDocumentBackupInfo &dbi1, const CDocumentBackupInfo &dbi2) {
+  const INDEX ct1 = dbi1.dbi_strNumber.Length();
+  const INDEX ct2 = dbi2.dbi_strNumber.Length();
+  if (ct1 != ct2) return ct1 > ct2;
+  return strCompare(dbi1.dbi_strNumber, dbi2.dbi_strNumber) > 0;
+}
+
+// The digits of the number one more: "0999" comes after "998" as "999", "999" is followed by "1000".
+std::string NextNumber(const std::string &strDigits) {
+  if (strDigits.empty()) return "0";
+  std::string str = strDigits;
+  size_t i = str.size();
+  while (i > 0 && str[i - 1] == '9') str[--i] = '0';
+  if (i == 0) return "1" + str;
+  str[i - 1]++;
   return str;
+}
+
+// Zero-padded to four digits, as the formatter's "04" writes it; longer numbers are written whole.
+CString NumberedName(const std::string &strDigits, const char *strExt) {
+  std::string strNumber = strDigits;
+  if (INDEX(strNumber.size()) < NUMBER_DIGITS) strNumber.insert(0, size_t(NUMBER_DIGITS) - strNumber.size(), '0');
+  return CString(BACKUP_PREFIX) + strNumber.c_str() + strExt;
 }
 
 // Deletes a file when it is on disk; a failure is logged. TRUE when the file is gone.
@@ -95,12 +128,39 @@ void WriteLines(const CString &strFile, std::initializer_list<const char *> astr
 
 BOOL HasLineBreak(const CString &str) { return strFindFirstOf(str, "\r\n") >= 0; }
 
-// Puts the backup's bytes in place of the file: a stand-in beside the file takes its place in one step, so
-// the file is never missing or half-written. Reported and FALSE on failure, the file as it was.
+// Whether two files on the disk hold the same bytes.
+BOOL HaveSameBytes(const CString &strFile1, const CString &strFile2) {
+  if (!filFileExistsOnDisk(strFile1) || !filFileExistsOnDisk(strFile2)) return FALSE;
+  CStream strm1;
+  strm1.Open(strFile1, "r");
+  CStream strm2;
+  strm2.Open(strFile2, "r");
+  const SQUAD sqSize = strm1.GetSize();
+  if (strm2.GetSize() != sqSize) return FALSE;
+  std::vector<UBYTE> aub1(static_cast<size_t>(COPY_CHUNK)), aub2(static_cast<size_t>(COPY_CHUNK));
+  for (SQUAD sqDone = 0; sqDone < sqSize;) {
+    const SLONG slChunk = SLONG(std::min<SQUAD>(COPY_CHUNK, sqSize - sqDone));
+    strm1.Read(aub1.data(), slChunk);
+    strm2.Read(aub2.data(), slChunk);
+    if (std::memcmp(aub1.data(), aub2.data(), size_t(slChunk)) != 0) return FALSE;
+    sqDone += slChunk;
+  }
+  return TRUE;
+}
+
+// Puts the backup's bytes in place of the file: a stand-in beside the file (a second name of the backup where
+// the disk has links, else a copy flushed to the disk) takes its place in one step, so the file is never
+// missing or half-written. A file that holds those bytes already is left as it is, its time too. Reported and
+// FALSE on failure, the file as it was.
 BOOL PutBackupBack(const CString &strBackup, const CString &strFile) {
   const CString strStandIn = strFile + ".recovering";
   try {
-    CopyBytes(strBackup, strStandIn);
+    if (HaveSameBytes(strBackup, strFile)) return TRUE;
+    if (filFileExistsOnDisk(strStandIn)) filDeleteFile(strStandIn);
+    if (!filLinkFile(strBackup, strStandIn)) {
+      CopyBytes(strBackup, strStandIn);
+      filSyncFile(strStandIn);
+    }
     filReplaceFile(strStandIn, strFile);
   } catch (const CException &ex) {
     conError("%1\n", ex.GetMessage());
@@ -195,12 +255,31 @@ BOOL TakeRecord(CString &strBackup, CString &strFile) {
   return TRUE;
 }
 
-// The backup around the toolkit's save: the record exists only when the backup and the record were made.
+// A record that could not be deleted after a good save must not offer the old file back at the next start:
+// emptied, it reads as damaged and is dropped without restoring anything.
+void DisarmRecord() {
+  if (!filFileExistsOnDisk(RECORD_FILE)) return;
+  try {
+    CStream strm;
+    strm.Open(RECORD_FILE, "w");
+    strm.Close();
+    conWarning("The auto recovery record %1 could not be removed; it was emptied instead.\n", RECORD_FILE);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    conError("The auto recovery record %1 is stale: don't restore from it at the next start.\n", RECORD_FILE);
+  }
+}
+
+// The backup around every save (guiSaveFileWithBackup): the record exists only when the backup and the record
+// were made, and goes after every good save, whether this one made a backup or an earlier one left it.
 BOOL BeginBackup(const CString &strFile, CString &strBackup) {
   if (!guiCreateDocumentBackup(strFile, strBackup)) return FALSE;
   return guiWriteAutoRecovery(strBackup, strFile);
 }
-void EndBackup(const CString &) { guiDeleteAutoRecovery(); }
+void EndBackup(const CString &) {
+  guiDeleteAutoRecovery();
+  DisarmRecord();
+}
 void RestoreBackup(const CString &) { guiAutoRecover(); }
 const CGuiDocumentBackup g_dbEditor{&BeginBackup, &EndBackup, &RestoreBackup};
 
@@ -231,6 +310,9 @@ BOOL guiMoveFileToBackup(const CString &strFile, const CString &strBackup) {
     conError("Can't create backup file because file %1 is read-only.\n", strFile);
     return FALSE;
   }
+  // A second name keeps the bytes without needing any free space; the save then puts a new file in place of
+  // the old name and never writes into the old bytes.
+  if (filLinkFile(strFile, strBackup)) return TRUE;
   const CString strTemporary = strBackup + ".tmp";
   try {
     CopyBytes(strFile, strTemporary);
@@ -259,14 +341,16 @@ void guiListDocumentBackups(const CString &strFolder, const CString &strPrefix, 
     CDocumentBackupInfo dbi;
     dbi.dbi_strBackupFile = strEntry;
     dbi.dbi_strInfoFile = strLeft(strEntry, strEntry.Length() - ctExt) + strInfoExt;
-    dbi.dbi_iNumber = ReadNumber(strMid(strEntry, ctPrefix, ctMiddle));
+    std::string strDigits;
+    dbi.dbi_iNumber = ReadNumber(strMid(strEntry, ctPrefix, ctMiddle), strDigits);
+    dbi.dbi_strNumber = strDigits.c_str();
     adbi.Push(dbi);
   }
 }
 
 void guiDeleteOldDocumentBackups(CStaticStackArray<CDocumentBackupInfo> &adbi, INDEX ctKeep) {
   std::stable_sort(adbi.begin(), adbi.end(), [](const CDocumentBackupInfo &dbi1, const CDocumentBackupInfo &dbi2) {
-    return dbi1.dbi_iNumber > dbi2.dbi_iNumber;
+    return IsHigher(dbi1, dbi2) != FALSE;
   });
   INDEX ctRemove = adbi.Count() - ctKeep + 1;
   if (ctRemove > adbi.Count()) ctRemove = adbi.Count();
@@ -291,25 +375,27 @@ BOOL guiCreateDocumentBackup(const CString &strFile, CString &strBackup) {
   guiListDocumentBackups(BACKUP_FOLDER, BACKUP_PREFIX, BACKUP_EXT, INFO_EXT, adbi);
   guiDeleteOldDocumentBackups(adbi, BACKUPS_KEPT);
   guiListDocumentBackups(BACKUP_FOLDER, BACKUP_PREFIX, BACKUP_EXT, INFO_EXT, adbi);
-  INDEX iHighest = -1;
-  for (const CDocumentBackupInfo &dbi : adbi) iHighest = std::max(iHighest, dbi.dbi_iNumber);
+  const CDocumentBackupInfo *pdbiHighest = nullptr;
+  for (const CDocumentBackupInfo &dbi : adbi) {
+    if (pdbiHighest == nullptr || IsHigher(dbi, *pdbiHighest)) pdbiHighest = &dbi;
+  }
 
-  // No backup takes the name of a file that is there already.
-  INDEX iNumber = iHighest + 1;
-  const INDEX iLastTry = std::min<INDEX>(MAX_NUMBER, iNumber + MAX_NUMBER_TRIES);
-  for (;; iNumber++) {
-    if (iNumber > iLastTry) {
+  // Numbers go on past gaps and past any number, however large. No backup takes the name of a file that is
+  // there already.
+  std::string strNumber = NextNumber(pdbiHighest != nullptr ? pdbiHighest->dbi_strNumber.ConstData() : "");
+  for (INDEX iTry = 0;; iTry++, strNumber = NextNumber(strNumber)) {
+    if (iTry >= MAX_NUMBER_TRIES) {
       conError("Can't create backup file for %1: no free backup number is left in %2.\n", strFile, BACKUP_FOLDER);
       return FALSE;
     }
-    const CString strBak = NumberedName(iNumber, BACKUP_EXT);
-    if (!filFileExistsOnDisk(strBak) && !filFileExistsOnDisk(NumberedName(iNumber, INFO_EXT)) &&
+    const CString strBak = NumberedName(strNumber, BACKUP_EXT);
+    if (!filFileExistsOnDisk(strBak) && !filFileExistsOnDisk(NumberedName(strNumber, INFO_EXT)) &&
         !filFileExistsOnDisk(strBak + ".tmp")) {
       break;
     }
   }
-  strBackup = NumberedName(iNumber, BACKUP_EXT);
-  const CString strInfo = NumberedName(iNumber, INFO_EXT);
+  strBackup = NumberedName(strNumber, BACKUP_EXT);
+  const CString strInfo = NumberedName(strNumber, INFO_EXT);
   if (!guiMoveFileToBackup(strFile, strBackup)) return FALSE;
 
   try {

@@ -57,8 +57,8 @@ MD_BEGIN_CLASS(CDocumentPanel, CPanel, 1, MDO_CREATABLE)
   MD_MEMBER(dcp_abcViews, "3")
   MD_MEMBER(dcp_pbcActiveView, "4")
   MD_MEMBER(dcp_pdeCurrent, "5")
-  MD_MEMBER(dcp_adeEditors, "6")
-  MD_MEMBER(dcp_pcdhCustomData, "7")
+  MD_MEMBER(dcp_adeEditors, "6").Flags(SMF_OWNED)
+  MD_MEMBER(dcp_pcdhCustomData, "7").Flags(SMF_OWNED)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(IDocumentPanel, IBasePanel, 1, MDO_CREATABLE)

@@ -6,13 +6,11 @@
 #include "core/base/FormatArgs.h"
 #include "core/base/Memory.h"
 #include "core/io/FileSystem.h"
-#include "core/io/Stream.h"
 #include "core/meta/ObjectCollection.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "core/resources/ResourceFile.h"
 #include "core/resources/ResourceStock.h"
-#include "editor/DocumentBackup.h"
 #include "editor/ObjectListSources.h"
 #include "gui/core/GuiPreferences.h"
 #include "gui/core/GuiUtilities.h"
@@ -21,8 +19,6 @@
 #include "gui/core/ResourceFileSaving.h"
 #include "gui/core/ResourceMasks.h"
 #include "gui/panels/MDIPanel.h"
-
-#include <vector>
 
 MD_MODULE("EngineGui");
 
@@ -47,7 +43,6 @@ namespace {
 
 constexpr FLOAT BROWSER_WIDTH = 465.0f;
 constexpr FLOAT BROWSER_HEIGHT = 400.0f;
-constexpr const char *RECOVERY_RECORD = "Temp/AutoRecovery.txt";
 
 // The default resource of a file, a proxy resolved to its object; null when the file has none.
 CResource *DefaultResourceOf(CResourceFile *prf) {
@@ -121,64 +116,12 @@ BOOL IsLoadedUnderOtherFile(CResourceFile *prfSelf, const CString &strName) {
   return FALSE;
 }
 
-// What a failed save puts back on the file object: its name, the time it knew the disk by, and the changes of
-// its resources (the writer marks them saved before the bytes reach the disk).
-struct CFileState {
-  CString fs_strName;
-  Time fs_tmFileTime;
-  std::vector<std::pair<CResource *, SQUAD>> fs_aModifications;
-
-  explicit CFileState(CResourceFile *prf) : fs_strName(prf->GetFileName()), fs_tmFileTime(prf->rf_tmFileTime) {
-    for (CResource *prs : prf->rf_crsShared) fs_aModifications.emplace_back(prs, prs->rs_sqModification);
-    for (CResource *prs : prf->rf_crsExposed) fs_aModifications.emplace_back(prs, prs->rs_sqModification);
-  }
-  void Restore(CResourceFile *prf) const {
-    if (prf->GetFileName() != fs_strName) prf->SetFileName(fs_strName);
-    prf->rf_tmFileTime = fs_tmFileTime;
-    for (const auto &pair : fs_aModifications) {
-      if (prf->rf_crsShared.GetIndex(pair.first) >= 0 || prf->rf_crsExposed.GetIndex(pair.first) >= 0) {
-        pair.first->rs_sqModification = pair.second;
-      }
-    }
-  }
-};
-
-// A record that could not be deleted after a good save must not offer the old file back at the next start:
-// emptied, it reads as damaged and is dropped without restoring anything.
-void DisarmRecoveryRecord() {
-  if (!filFileExistsOnDisk(RECOVERY_RECORD)) return;
-  try {
-    CStream strm;
-    strm.Open(RECOVERY_RECORD, "w");
-    strm.Close();
-    conWarning("The auto recovery record %1 could not be removed; it was emptied instead.\n", RECOVERY_RECORD);
-  } catch (const CException &ex) {
-    conError("%1\n", ex.GetMessage());
-    conError("The auto recovery record %1 is stale: don't restore from it at the next start.\n", RECOVERY_RECORD);
-  }
-}
-
-// Saves one file under the candidate's name with a backup around the save. A failure is thrown after the
-// file object got its old state back; the backup then stays recorded, so recovery is offered.
+// Saves one file under the candidate's name with a backup around the save (the one save of the editor and
+// the toolkit). A failure is thrown after the file on disk and the file object got their old state back; a
+// backup that was recorded stays recorded, so recovery is offered.
 void SaveFileOfCandidate(CResourceFile *prf, const CString &strName) {
-  const CFileState fs(prf);
-  BOOL bRecorded = FALSE;
-  try {
-    if (prf->GetFileName() != strName) prf->SetFileName(strName);
-    CString strBackup;
-    if (arcMakeBackup(strName, strBackup)) bRecorded = arcRecordSave(strName, strBackup);
-    prf->Save();
-  } catch (const CException &) {
-    // The backup's bytes go back over whatever the save left; the record stays for the next start.
-    if (bRecorded) guiAutoRecover();
-    fs.Restore(prf);
-    throw;
-  }
+  guiSaveFileWithBackup(prf, strName);
   conInfo("'%1' saved successfully.\n", strName);
-  if (bRecorded) {
-    arcClearRecord();
-    DisarmRecoveryRecord();
-  }
 }
 
 CGuiObject *CreateResourceDocument() { return memNew<CResourceDocument>(); }

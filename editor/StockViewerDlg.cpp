@@ -32,7 +32,7 @@ MD_BEGIN_CLASS(CStockResource, void, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CStockViewerDlg, CDialog, 1, MDO_CREATABLE)
-  MD_MEMBER(m_crhResources, "1")
+  MD_MEMBER(m_crhResources, "1").Flags(SMF_OWNED)
 MD_END_CLASS();
 
 namespace {

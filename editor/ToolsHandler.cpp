@@ -19,10 +19,10 @@
 MD_MODULE("EngineGui");
 
 MD_BEGIN_CLASS(CToolsHandler, void, 1, 0)
-  MD_MEMBER(th_ptlDefaultTool, "1")
-  MD_MEMBER(th_ptlActionTool, "2")
+  MD_MEMBER(th_ptlDefaultTool, "1").Flags(SMF_OWNED)
+  MD_MEMBER(th_ptlActionTool, "2").Flags(SMF_OWNED)
   MD_MEMBER(th_pcrCommandRouter, "3")
-  MD_MEMBER(th_atlModifierTools, "4")
+  MD_MEMBER(th_atlModifierTools, "4").Flags(SMF_OWNED)
   MD_MEMBER(th_hhciPropertySheet, "22")
   MD_MEMBER(th_hhciPropertyHolder, "23")
 MD_END_CLASS();

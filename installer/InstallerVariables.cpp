@@ -23,10 +23,10 @@ namespace {
 
 const char *const g_strDelimiter = "|";
 constexpr INDEX MAX_EXPANSION_PASSES = 10;
-// Values of any length expand (a licence text, a long list of applications); only a value that holds its own
-// references more than once, and so multiplies with every pass, comes near this length, which no
-// configuration needs.
-constexpr INDEX MAX_EXPANDED_LENGTH = 1 << 26;
+// What an expansion may add to the text beyond the values that the table holds: a value of any length (a
+// licence text, a long list of applications) may be inserted, but a value that holds its own references more
+// than once multiplies with every pass, and no configuration needs a text this much longer than its table.
+constexpr INDEX MAX_EXPANSION_GROWTH = 64 * 1024;
 constexpr INDEX LIST_NUMBERS = 100;
 
 CInstallerInstance *g_pInstance = nullptr;
@@ -95,15 +95,17 @@ BOOL CInstallerInstance::IsVariablePresent(const CString &strName) const {
 
 CString CInstallerInstance::ExpandVariables(const CString &strText) const {
   CString strResult = strText;
+  // Each pass stops as soon as its text passes the bound, so a runaway costs no more than the bound.
+  const INDEX ctMaxLength = MAX_EXPANSION_GROWTH + strText.Length() + ia_strVariables.Length();
   for (INDEX iPass = 0; iPass < MAX_EXPANSION_PASSES; iPass++) {
     CString strExpanded;
-    if (!strExpandListValuesBounded(strResult, "<", ">", ia_strVariables, g_strDelimiter, MAX_EXPANDED_LENGTH,
+    if (!strExpandListValuesBounded(strResult, "<", ">", ia_strVariables, g_strDelimiter, ctMaxLength,
                                     strExpanded)) {
       CString strShown = strText;
       if (strShown.Length() > 64) strShown.TrimRight(strShown.Length() - 64);
       conError("Expanding '%1' stopped after %2 passes: the text grows past %3 bytes, as a variable refers to "
                "itself more than once.\n",
-               strShown, iPass, MAX_EXPANDED_LENGTH);
+               strShown, iPass, ctMaxLength);
       break;
     }
     // CString equality ignores case, as the end of the expansion does.

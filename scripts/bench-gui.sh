@@ -8,6 +8,12 @@
 # the medians of its four edits; the larger of word wrap off and on), then the medians at 100,000 lines and
 # the shares of edit, layout and paint in them.
 #
+# The text control's paste (the same source) prints
+#   text paste scaling: X
+# the time per line of a paste of 40,000 lines into a 100-line text over the same for 4,000 lines (with the
+# repaint after it; about 1 when pasting is linear), the same for the undo of the deletion of that many lines
+# as "text undo scaling: X", and the medians.
+#
 # The tree grid (gui/advanced/bench/TreeGridBench.cpp) prints
 #   tree grid ratio: X
 # the paint time of a screen of a 101,000-row tree over the same on a 110-row tree (the sum of the medians at
@@ -19,6 +25,7 @@ cd "$(dirname "$0")/.."
 # name of the function, build target
 BENCHES=(
   "bench_text_control gui_advanced_bench"
+  "bench_text_paste gui_advanced_bench"
   "bench_tree_grid gui_advanced_bench"
 )
 
@@ -71,6 +78,31 @@ bench_text_control() {
         if (s > 0) printf "text control shares at 100000 lines, wrap %s: edit %.0f%%, layout %.0f%%, paint %.0f%%\n",
           (w ? "on" : "off"), 100 * e[w] / s, 100 * l[w] / s, 100 * pt[w] / s
       }
+    }'
+}
+
+bench_text_paste() {
+  local rows
+  rows=$(one_core build/release/gui/advanced/gui_advanced_bench --benchmark_filter='BM_TextPaste' \
+    --benchmark_format=csv 2>/dev/null | csv_rows)
+  printf '%s\n' "$rows" | awk '
+    function value(line, key,   a, i, n) {
+      n = split(line, a, " ")
+      for (i = 2; i <= n; i++) if (index(a[i], key "=") == 1) return substr(a[i], length(key) + 2)
+      return 0
+    }
+    {
+      split($1, p, "/"); edit = p[2]; lines = p[3]; sub(/lines:/, "", lines)
+      med[edit, lines] = value($0, "median_us")
+    }
+    END {
+      if (med["paste", 4000] > 0)
+        printf "text paste scaling: %.2f\n", (med["paste", 40000] / 40000) / (med["paste", 4000] / 4000)
+      if (med["undo_delete", 4000] > 0)
+        printf "text undo scaling: %.2f\n", (med["undo_delete", 40000] / 40000) / (med["undo_delete", 4000] / 4000)
+      printf "text paste of 4000 and 40000 lines: %.1f ms, %.1f ms; undo of their deletion: %.1f ms, %.1f ms\n",
+        med["paste", 4000] / 1000, med["paste", 40000] / 1000, med["undo_delete", 4000] / 1000,
+        med["undo_delete", 40000] / 1000
     }'
 }
 

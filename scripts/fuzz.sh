@@ -30,9 +30,18 @@ if [ ${#missing[@]} -gt 0 ] && ! echo 'int main(){}' | clang++ -x c++ -fsanitize
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
 fi
 
+# The whole tree is instrumented, so the build is long: line tables are all the debug information a report needs,
+# and -O1 keeps the search fast. FUZZ_JOBS limits the compilers run at once (default: ninja's choice); the
+# compiler cache is used where it is installed.
+launcher=()
+if command -v ccache >/dev/null; then
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-  -DCMAKE_CXX_COMPILER=clang++ -DTELMORA_FUZZ=ON -DTELMORA_TESTS=OFF >/dev/null
-cmake --build build/fuzz --target "fuzz_$target"
+  -DCMAKE_CXX_COMPILER=clang++ -DTELMORA_FUZZ=ON -DTELMORA_TESTS=OFF \
+  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" \
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only -DNDEBUG" "${launcher[@]}" >/dev/null
+cmake --build build/fuzz --target "fuzz_$target" ${FUZZ_JOBS:+-j "$FUZZ_JOBS"}
 
 mkdir -p "build/fuzz/corpus/$target" "build/fuzz/findings/$target"
 export ASAN_OPTIONS=detect_leaks=1

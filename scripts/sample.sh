@@ -21,10 +21,31 @@ while [ $# -gt 0 ]; do
 done
 [ -n "${DISPLAY:-}" ] || unattended=1
 
+# The build's steps as they go, one line each time another 5% of them is done, and each step that is not a
+# compile or a link (assembling the payload, packing Setup.exe); the whole output goes to the log.
+progress() {
+  awk 'match($0, /^\[[0-9]+\/[0-9]+\] /) {
+         split(substr($0, 2, RLENGTH - 3), n, "/")
+         what = substr($0, RLENGTH + 1)
+         pct = int(n[1] * 100 / n[2])
+         if (pct >= next5 || n[1] == n[2] || what !~ /^(Building|Linking)/) {
+           printf "  %3d%% (%d of %d steps) %s\n", pct, n[1], n[2], what
+           fflush()
+           if (pct >= next5) next5 = pct - pct % 5 + 5
+         }
+       }'
+}
+
 scripts/install-deps.sh
-echo "Building the release and packing the sample game (${size} MiB payload)..."
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
+echo "Building the release and packing the sample game (${size} MiB payload), $jobs jobs at a time" \
+  "(CMAKE_BUILD_PARALLEL_LEVEL sets how many); the whole log is build/release/sample-build.log"
 cmake --preset release -DTELMORA_SAMPLE_SIZE_MIB="$size" >/dev/null
-if ! cmake --build build/release --target sample_setup > build/release/sample-build.log 2>&1; then
+set +e
+cmake --build build/release --target sample_setup --parallel "$jobs" 2>&1 | tee build/release/sample-build.log | progress
+built=${PIPESTATUS[0]}
+set -e
+if [ "$built" != 0 ]; then
   grep -E 'error|Error' -A5 build/release/sample-build.log | head -n 60
   echo "The build failed; the whole log is build/release/sample-build.log"
   exit 1

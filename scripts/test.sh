@@ -4,15 +4,17 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
+# As many jobs as the cores this process may use (taskset narrows them), unless CMAKE_BUILD_PARALLEL_LEVEL says.
+jobs=$(nproc)
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$jobs}
 cmake --preset ci >/dev/null
+started=$SECONDS
 if ! cmake --build build/ci > build/ci/build.log 2>&1; then
   grep -E 'error|Error' -A5 build/ci/build.log | head -n 200
   echo "The build failed; the whole log is build/ci/build.log"
   exit 1
 fi
+echo "Built in $((SECONDS - started)) s with $CMAKE_BUILD_PARALLEL_LEVEL jobs; the log is build/ci/build.log"
 export ASAN_OPTIONS=detect_leaks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-# The leak check that runs as a sanitised test program exits can crash in the sanitiser's own tracer thread while
-# the display library's threads wind down (seen now and then in tests on a real X display, after they passed);
-# a test is run again when it fails, and a failure that comes back three times is reported.
-ctest --test-dir build/ci --output-on-failure --repeat until-pass:3 -j "$(nproc)" "$@"
+ctest --test-dir build/ci --output-on-failure -j "$jobs" "$@"

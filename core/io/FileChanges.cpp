@@ -115,6 +115,21 @@ void filReplaceFile(const CString &strFrom, const CString &strTo) {
   }
 }
 
+BOOL filLinkFile(const CString &strFrom, const CString &strTo) {
+  const CString strSystemFrom = filGetSystemPath(strFrom);
+  const CString strSystemTo = filGetSystemPath(strTo);
+  if (!filIsHostPath(strSystemFrom) || !filIsHostPath(strSystemTo)) return FALSE;
+  if (!filFileExistsOnDisk(strTo) && !filCreateDirectory(strFileDir(strTo))) return FALSE;
+  return sysLinkFile(strSystemFrom, strSystemTo);
+}
+
+void filSyncFile(const CString &strName) {
+  const CString strSystem = filGetSystemPath(strName);
+  if (!filIsHostPath(strSystem) || !sysSyncFile(strSystem)) {
+    errThrowF("Cannot flush file %1 to the disk. %2", strSystem, ErrorText(strSystem));
+  }
+}
+
 void filDeleteDirectory(const CString &strDir) {
   const CString strSystem = filGetSystemPath(strDir);
   if (!filIsHostPath(strSystem) || !sysRemoveDirectory(filStripTrailingSlash(strSystem))) {

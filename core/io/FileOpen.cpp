@@ -141,6 +141,12 @@ void filSetWriteRedirect(const CString &strTarget, const CString &strStandIn) {
   t_wrRedirect.wr_strStandIn = strTarget.IsEmpty() ? CString() : strStandIn;
 }
 
+CString filGetWriteRedirect(const CString &strTarget) {
+  const CWriteRedirect &wr = t_wrRedirect;
+  if (wr.wr_strTarget.IsEmpty() || strTarget != wr.wr_strTarget) return CString();
+  return wr.wr_strStandIn;
+}
+
 BOOL CStream::OpenFromDisk(const CString &strName, const char *strMode) {
   // A module's stream stands for code that the loader finds by name (a program's linked modules through the
   // static symbol table), so it is opened whether or not relative paths reach the disk.

@@ -104,6 +104,11 @@ void filRenameFile(const CString &strFrom, const CString &strTo);
 // Puts a file in the target's place in one step, replacing a file that is there (never a folder): whoever
 // looks finds the old target or the new one, whole. Both paths are in the same folder or volume.
 void filReplaceFile(const CString &strFrom, const CString &strTo);
+// Gives a file a second name on the disk (a hard link), which needs no free space. FALSE, with nothing
+// changed, where the disk can't: another volume, a file system without links, a target that exists, a refusal.
+BOOL filLinkFile(const CString &strFrom, const CString &strTo);
+// Flushes what was written to a file out to the disk; throws "Cannot flush file %1 to the disk. %2".
+void filSyncFile(const CString &strName);
 void filDeleteDirectory(const CString &strDir);
 // Deletes a directory with everything in it. Symbolic links are removed as links and never followed, so the
 // walk never leaves the tree; a drive root is refused.
@@ -121,6 +126,10 @@ void filSetWriteRedirect(const CString &strTarget, const CString &strStandIn);
 // change (an installer) opens only what it means to.
 void filSetWriteNoFollow(BOOL bNoFollow);
 BOOL filIsWriteNoFollow();
+// The stand-in that this thread's writes of the target go to; empty when they are not redirected. A writer
+// that would put a file of its own in the target's place writes the target directly instead, so that the
+// saver's stand-in gets the bytes.
+CString filGetWriteRedirect(const CString &strTarget);
 
 // ---- rename history and numbered names --------------------------------------------------------------------
 

@@ -116,8 +116,9 @@ void ReadReference(CMetaFrame &mf) {
   INDEX iObject = -1;
   mdReadInteger(pdtFile->dt_eKind == DTT_SMARTPOINTER ? MDF_NAME_SMARTPTR : MDF_NAME_PTR, iObject);
   if (!bPlace) return;
-  const LoadObjectUse eUse =
-      pdtPlace->dt_eKind == DTT_SMARTPOINTER ? LOU_COUNTED : (bOwned ? LOU_OWNED : LOU_PLAIN);
+  LoadObjectUse eUse = bOwned ? LOU_OWNED : LOU_PLAIN;
+  if (pdtPlace->dt_eKind == DTT_SMARTPOINTER) eUse = LOU_COUNTED;
+  if (pdtPlace->dt_eKind == DTT_HANDLE && !bOwned) eUse = LOU_KEEPING;
   const CMetaPointer mp = mdLoadTakeObject(iObject, eUse, ResolvedTarget(pdtPlace));
   mdtSetPointerTarget(pdtPlace, mf.mf_pData, mp.mp_pdtDataType, mp.mp_pObject);
 }
@@ -126,7 +127,9 @@ void SkipStructMembers(CDataType_Struct *pdts) {
   mdReadBeginBlock(MDF_NAME_STRUCT, "");
   for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
     const CDataType_StructMember &sm = pdts->dst_pMembers[i];
-    mdReadBeginBlock(sm.GetName(), "");
+    // As for an unmatched member: the text form names the block by a member name that the description
+    // does not carry.
+    mdReadBeginBlock(nullptr, "");
     Skip(Resolved(sm.sm_tpType), sm.sm_ulFlags);
     mdReadEndBlock();
   }
@@ -228,6 +231,9 @@ void ReadContainer(CMetaFrame &mf) {
   mdReadEndList();
 }
 
+// An array member declared owned owns the objects that its elements point to.
+ULONG ElementFlags(const CMetaFrame &mf) { return mf.mf_ulMemberFlags & SMF_OWNED; }
+
 UBYTE *PrepareArray(CDataType *pdtPlace, void *pArray, INDEX ct) {
   if (pdtPlace->dt_eKind == DTT_STATICARRAY) {
     mdtStaticArrayClear(pdtPlace, pArray);
@@ -264,7 +270,7 @@ void ReadArray(CMetaFrame &mf) {
     mdReadRaw("", pubElements, ct * slElement);
   } else {
     for (INDEX i = 0; i < ct; i++) {
-      CMetaFrame mfElement(pdtStoredElement, pubElements + size_t(i) * size_t(slElement), 0);
+      CMetaFrame mfElement(pdtStoredElement, pubElements + size_t(i) * size_t(slElement), ElementFlags(mf));
       mfElement.mf_pdtDeclared = pdtElement;
       mdReadData(mfElement);
     }
@@ -306,7 +312,7 @@ void ReadFixedArray(CMetaFrame &mf) {
   }
   UBYTE *pubElements = static_cast<UBYTE *>(mf.mf_pData);
   for (INDEX i = 0; i < ctRead; i++) {
-    CMetaFrame mfElement(pdtStoredElement, pubElements + size_t(i) * size_t(pdtElement->dt_slSize), 0);
+    CMetaFrame mfElement(pdtStoredElement, pubElements + size_t(i) * size_t(pdtElement->dt_slSize), ElementFlags(mf));
     mfElement.mf_pdtDeclared = pdtElement;
     mdReadData(mfElement);
   }
@@ -463,4 +469,19 @@ void mdSkipStructChain(CMetaFrame &mf, CDataType *pdtStop) {
     mdSkipStructChain(mfBase, pdtStop);
   }
   SkipStructMembers(pdts);
+}
+
+void mdReadStoredBase(CMetaFrame &mf) {
+  CDataType *pdtFile = mf.mf_pdtDescribed;
+  if (pdtFile == nullptr || !pdtFile->IsStruct()) mdReadErrorF("Cannot resolve type '%1'", "NULL");
+  CDataType_Struct *pdtsFile = static_cast<CDataType_Struct *>(pdtFile);
+  CDataType *pdtFileBase = BaseOf(pdtsFile);
+  if (pdtFileBase == nullptr) return;
+  CDataType *pdtRegistered = pdtsFile->dt_pdtCounterpart;
+  if (mf.mf_pData == nullptr || pdtRegistered == pdtsFile || pdtRegistered == nullptr || !pdtRegistered->IsStruct()) {
+    Skip(pdtFileBase, mf.mf_ulMemberFlags);
+    return;
+  }
+  CNesting nesting;
+  ReadBasePart(pdtFileBase, static_cast<CDataType_Struct *>(pdtRegistered), mf);
 }

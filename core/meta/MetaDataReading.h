@@ -12,6 +12,10 @@ void mdReadData(CMetaFrame &mf);
 // Consumes the value without storing it: the description's own skip operation, nothing when it has an own
 // read operation but no skip operation, else by the description.
 void mdSkipData(CMetaFrame &mf);
+// The stored base part of the frame's file class, read as mdReadData reads it for a struct: into the base
+// classes that the registered class still has, the parts of removed ones skipped (all of it when the
+// address is null). For classes' own read operations that read their members by hand.
+void mdReadStoredBase(CMetaFrame &mf);
 // Skips the stored member blocks of the frame's file class and of every class of its base chain above the
 // stop class (a proper ancestor in the file's hierarchy), outermost first.
 void mdSkipStructChain(CMetaFrame &mf, CDataType *pdtStop);

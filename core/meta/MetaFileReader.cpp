@@ -3,6 +3,8 @@
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Mutex.h"
+#include "core/base/StaticArray.h"
+#include "core/base/StaticStackArray.h"
 #include "core/base/TextPrimitives.h"
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
@@ -17,6 +19,8 @@
 
 #include <cstring>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -391,37 +395,190 @@ CMetaPointer FinishObjects(const CReadState &rs) {
   return mpRoot;
 }
 
-// The objects that the root reaches through references (none when there is no root).
-std::vector<bool> ReachedFromRoot(const CMetaLoadTables &lt, bool bSucceeded) {
-  std::vector<bool> abReached(lt.lt_aObjects.size(), false);
-  if (!bSucceeded || abReached.empty()) return abReached;
-  std::vector<std::vector<INDEX>> aaiReferred(lt.lt_aObjects.size());
-  for (const auto &ref : lt.lt_aReferences) aaiReferred[size_t(ref.first)].push_back(ref.second);
+// Whether a reference of this kind keeps the object it names: an owned or listed object goes with its owner
+// or list, whatever else refers to it; any other is kept by a count, a handle or a class's own reader, but
+// not by a pointer or a container entry that does not own it (nothing would ever delete it).
+bool KeepsObject(const CLoadObjectEntry &loe, LoadObjectUse eUse) {
+  if (loe.loe_bOwned) return eUse == LOU_OWNED;
+  if (loe.loe_bListed) return eUse == LOU_LISTED;
+  return eUse == LOU_COUNTED || eUse == LOU_KEEPING;
+}
+
+// The objects that outlive the read: the root, and what the objects that outlive it keep (nothing when the
+// read failed).
+std::vector<bool> SurvivingObjects(const CMetaLoadTables &lt, bool bSucceeded) {
+  std::vector<bool> abSurvives(lt.lt_aObjects.size(), false);
+  if (!bSucceeded || abSurvives.empty()) return abSurvives;
+  std::vector<std::vector<const CLoadReference *>> aaplrFrom(lt.lt_aObjects.size());
+  for (const CLoadReference &lr : lt.lt_aReferences) aaplrFrom[size_t(lr.lr_iReferrer)].push_back(&lr);
   std::vector<INDEX> aiToVisit = {0};
-  abReached[0] = true;
+  abSurvives[0] = true;
   while (!aiToVisit.empty()) {
     const INDEX i = aiToVisit.back();
     aiToVisit.pop_back();
-    for (INDEX iReferred : aaiReferred[size_t(i)]) {
-      if (abReached[size_t(iReferred)]) continue;
-      abReached[size_t(iReferred)] = true;
-      aiToVisit.push_back(iReferred);
+    for (const CLoadReference *plr : aaplrFrom[size_t(i)]) {
+      const size_t iReferred = size_t(plr->lr_iReferred);
+      if (abSurvives[iReferred] || !KeepsObject(lt.lt_aObjects[iReferred], plr->lr_eUse)) continue;
+      abSurvives[iReferred] = true;
+      aiToVisit.push_back(INDEX(iReferred));
     }
   }
-  return abReached;
+  return abSurvives;
 }
 
-// The end of every read: objects that the result does not reach are deleted, the descriptions go. An object
-// that a referrer owns is left to its referrer, which is deleted itself or kept; one that a referrer counts
-// is freed when the last reference goes. After a failure nothing is reached.
+// Values nest no deeper than their registered types; this bounds a broken registration.
+constexpr INDEX MAX_VALUE_NESTING = 256;
+
+CDataType *TargetOf(CDataType *pdt) {
+  CTypePtr *ptp = mdtGetTargetRef(pdt);
+  return ptp != nullptr ? ptp->GetType() : nullptr;
+}
+
+// Clears, in the objects of a read, the pointers and container entries that do not own what they name and
+// name an object that the end of the read deletes (itself, or through the owner, list or counts that take
+// it along), so that neither a kept object nor the destructor of a deleted one meets it afterwards. Owned
+// places, lists that hold their elements, counted references and handles (which forget a deleted object by
+// themselves) are left alone.
+class CGoingReferences {
+public:
+  explicit CGoingReferences(const std::unordered_set<const void *> &setGoing) : gr_setGoing(setGoing) {}
+
+  void ClearIn(CDataType *pdt, void *pObject) {
+    gr_pdtHolder = pdt;
+    gr_pHolder = pObject;
+    Value(pdt, static_cast<UBYTE *>(pObject), 0, 0);
+  }
+
+private:
+  // Whether a value of the type can hold a pointer or a container at all; plain data is passed over whole.
+  bool MayRefer(CDataType *pdt, INDEX iDepth) {
+    if (pdt == nullptr || iDepth > MAX_VALUE_NESTING || (pdt->dt_ulFlags & DTF_RAWDATA)) return false;
+    const auto it = gr_mapMayRefer.find(pdt);
+    if (it != gr_mapMayRefer.end()) return it->second;
+    gr_mapMayRefer[pdt] = false; // a type met again on its own path adds nothing
+    bool bMay = false;
+    switch (pdt->dt_eKind) {
+    case DTT_POINTER:
+    case DTT_DYNAMICCONTAINER: bMay = true; break;
+    case DTT_TYPEDEF:
+    case DTT_ARRAY:
+    case DTT_STATICARRAY:
+    case DTT_STATICSTACKARRAY: bMay = MayRefer(TargetOf(pdt), iDepth + 1); break;
+    case DTT_STRUCT: {
+      CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdt);
+      bMay = MayRefer(pdts->GetBase(), iDepth + 1);
+      for (INDEX i = 0; !bMay && i < pdts->dst_ctMembers; i++) {
+        bMay = MayRefer(pdts->dst_pMembers[i].sm_tpType.GetType(), iDepth + 1);
+      }
+      break;
+    }
+    default: break;
+    }
+    gr_mapMayRefer[pdt] = bMay;
+    return bMay;
+  }
+
+  // The elements of an array member declared owned own what they point to, as the data reader took them.
+  void Elements(CDataType *pdtElement, UBYTE *pubElements, INDEX ct, ULONG ulFlags, INDEX iDepth) {
+    if (pubElements == nullptr || !MayRefer(pdtElement, iDepth) || pdtElement->dt_slSize <= 0) return;
+    for (INDEX i = 0; i < ct; i++) {
+      Value(pdtElement, pubElements + size_t(i) * size_t(pdtElement->dt_slSize), ulFlags & SMF_OWNED, iDepth);
+    }
+  }
+
+  void Container(UBYTE *pubValue, ULONG ulFlags) {
+    if (ulFlags & SMF_OWNED) return;
+    if (g_bHooksInstalled && g_mrh.mrh_pfListHoldsElements != nullptr &&
+        g_mrh.mrh_pfListHoldsElements(gr_pdtHolder, gr_pHolder, pubValue)) {
+      return;
+    }
+    CStaticStackArray<void *> &c = *reinterpret_cast<CStaticStackArray<void *> *>(pubValue);
+    INDEX ctKept = 0;
+    for (INDEX i = 0; i < c.ssa_ctUsed; i++) {
+      void *pEntry = c.ssa_pElements[i];
+      if (gr_setGoing.count(pEntry) != 0) {
+        // A list that may hold nulls keeps the place of the entry.
+        if (ulFlags & SMF_NONE) c.ssa_pElements[ctKept++] = nullptr;
+        continue;
+      }
+      c.ssa_pElements[ctKept++] = pEntry;
+    }
+    c.ssa_ctUsed = ctKept;
+  }
+
+  void Value(CDataType *pdt, UBYTE *pubValue, ULONG ulFlags, INDEX iDepth) {
+    if (!MayRefer(pdt, iDepth)) return;
+    switch (pdt->dt_eKind) {
+    case DTT_POINTER: {
+      void *&pTarget = *reinterpret_cast<void **>(pubValue);
+      if ((ulFlags & SMF_OWNED) == 0 && gr_setGoing.count(pTarget) != 0) pTarget = nullptr;
+      return;
+    }
+    case DTT_DYNAMICCONTAINER: Container(pubValue, ulFlags); return;
+    case DTT_TYPEDEF: Value(TargetOf(pdt), pubValue, ulFlags, iDepth + 1); return;
+    case DTT_STRUCT: {
+      CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdt);
+      Value(pdts->GetBase(), pubValue, 0, iDepth + 1);
+      for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+        const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+        // Never stored, so never set by the read.
+        if (sm.sm_ulFlags & SMF_TEMPORARY) continue;
+        Value(sm.sm_tpType.GetType(), pubValue + sm.sm_slOffset, sm.sm_ulFlags, iDepth + 1);
+      }
+      return;
+    }
+    case DTT_ARRAY: {
+      const CDataType_Array *pdta = static_cast<const CDataType_Array *>(pdt);
+      Elements(TargetOf(pdt), pubValue, pdta->da_ctDimensions > 0 ? pdta->da_piDimensions[0] : 0, ulFlags, iDepth + 1);
+      return;
+    }
+    case DTT_STATICARRAY: {
+      CStaticArray<UBYTE> &sa = *reinterpret_cast<CStaticArray<UBYTE> *>(pubValue);
+      Elements(TargetOf(pdt), sa.sa_pElements, sa.sa_ctCount, ulFlags, iDepth + 1);
+      return;
+    }
+    case DTT_STATICSTACKARRAY: {
+      CStaticStackArray<UBYTE> &ssa = *reinterpret_cast<CStaticStackArray<UBYTE> *>(pubValue);
+      Elements(TargetOf(pdt), ssa.ssa_pElements, ssa.ssa_ctUsed, ulFlags, iDepth + 1);
+      return;
+    }
+    default: return;
+    }
+  }
+
+  const std::unordered_set<const void *> &gr_setGoing;
+  std::unordered_map<CDataType *, bool> gr_mapMayRefer;
+  CDataType *gr_pdtHolder = nullptr;
+  void *gr_pHolder = nullptr;
+};
+
+// An object goes at the end of the read unless it survives; the ones that no owner, list or count takes
+// along are deleted here.
+bool IsDeletedHere(const CLoadObjectEntry &loe) { return !loe.loe_bOwned && !loe.loe_bCounted && !loe.loe_bListed; }
+
+// The end of every read: objects that do not survive it are deleted, the descriptions go. After a failure
+// nothing survives.
 void FinishTables(bool bSucceeded) {
   CMetaLoadTables &lt = mdLoadTables();
-  const std::vector<bool> abReached = ReachedFromRoot(lt, bSucceeded);
+  const std::vector<bool> abSurvives = SurvivingObjects(lt, bSucceeded);
   const CString strStreamName = mdGetReadStreamName();
   if (!bSucceeded && g_bHooksInstalled && g_mrh.mrh_pfAbandon != nullptr) {
     for (const CLoadObjectEntry &loe : lt.lt_aObjects) {
       if (!loe.loe_bInternal || loe.loe_mp.mp_pObject == nullptr) continue;
       g_mrh.mrh_pfAbandon(CurrentTypeOf(loe), loe.loe_mp.mp_pObject, loe.loe_bListed);
+    }
+  }
+  std::unordered_set<const void *> setGoing;
+  for (size_t iObject = 0; iObject < lt.lt_aObjects.size(); iObject++) {
+    const CLoadObjectEntry &loe = lt.lt_aObjects[iObject];
+    if (loe.loe_bInternal && loe.loe_mp.mp_pObject != nullptr && !abSurvives[iObject]) {
+      setGoing.insert(loe.loe_mp.mp_pObject);
+    }
+  }
+  if (!setGoing.empty()) {
+    CGoingReferences gr(setGoing);
+    for (const CLoadObjectEntry &loe : lt.lt_aObjects) {
+      if (loe.loe_bInternal && loe.loe_mp.mp_pObject != nullptr) gr.ClearIn(CurrentTypeOf(loe), loe.loe_mp.mp_pObject);
     }
   }
   INDEX ctUnused = 0;
@@ -435,8 +592,7 @@ void FinishTables(bool bSucceeded) {
       }
       continue;
     }
-    const bool bKeep = abReached[iObject] || loe.loe_bOwned || loe.loe_bCounted || loe.loe_bListed;
-    if (bKeep) continue;
+    if (abSurvives[iObject] || !IsDeletedHere(loe)) continue;
     mdDisposeUnusedObject(INDEX(iObject), CurrentTypeOf(loe), pObject, strStreamName);
     loe.loe_mp = CMetaPointer();
     ctUnused++;
@@ -541,7 +697,7 @@ CMetaPointer mdLoadTakeObject(INDEX iObject, LoadObjectUse eUse, CDataType *pdtT
     if (loe.loe_bOwned || loe.loe_bListed) mdReadErrorF("Object %1 is owned twice.", iObject);
     loe.loe_bListed = true;
   }
-  if (lt.lt_iReading >= 0) lt.lt_aReferences.push_back({lt.lt_iReading, iObject});
+  if (lt.lt_iReading >= 0) lt.lt_aReferences.push_back({lt.lt_iReading, iObject, eUse});
   return loe.loe_mp;
 }
 
@@ -593,7 +749,8 @@ void mdReadObjectRef(const char *strName, CMetaPointer &mp) {
     mp.mp_pObject = nullptr;
     return;
   }
-  mp = mdLoadTakeObject(iObject, LOU_PLAIN, nullptr);
+  // Where a class's own reader keeps it is not known, so it cannot be cleared: the object stays.
+  mp = mdLoadTakeObject(iObject, LOU_KEEPING, nullptr);
 }
 
 void mdReadTypeRef(const char *strName, CDataType *&pdt) {

@@ -15,6 +15,7 @@
 #include "core/meta/TypeTable.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 BOOL md_bLoadMiscasedTypes = FALSE;
 
@@ -355,6 +356,9 @@ void MatchStructType(CDataType_Struct *pdtsFile) {
     mdMatchFileType(pdtBase);
     if (!IsRaw(pdtBase)) pdtsFile->dt_ulFlags &= ~DTF_RAWDATA;
   }
+  // Each registered member takes the data of one stored member at most: read twice, the second read would
+  // empty what the first filled (an array, an owned container or pointer), under references to it.
+  std::unordered_set<const CDataType_StructMember *> setMatched;
   for (INDEX i = 0; i < pdtsFile->dst_ctMembers; i++) {
     CDataType_StructMember &smFile = pdtsFile->dst_pMembers[i];
     bool bEdit = false;
@@ -363,6 +367,10 @@ void MatchStructType(CDataType_Struct *pdtsFile) {
       if (!bEdit) mdCheckChangedFormat(pdtsFile, pdtsRegistered);
       pdtsFile->dt_ulFlags &= ~DTF_RAWDATA;
       continue;
+    }
+    if (!setMatched.insert(psm).second) {
+      mdReadErrorF("Type '%1' is damaged: two of its stored members are read into member '%2'.",
+                   pdtsFile->dt_idName, psm->GetName());
     }
     smFile.sm_psmMatch = psm;
     psm->sm_psmMatch = &smFile;

@@ -328,18 +328,25 @@ void RemoveTemporaryFile(const CString &strTemp) {
 // reach, so a failing rename can be tested like a failing write.
 void ReplaceByTemporaryFile(const CString &strTemp, const CString &strPath) { filReplaceFile(strTemp, strPath); }
 
+void WriteBytes(const CString &strPath, const void *pvData, SLONG slSize) {
+  CStream strmFile;
+  strmFile.Open(strPath, "w");
+  if (slSize > 0) strmFile.Write(pvData, slSize);
+  // Closing writes out what the stream holds back, so a full disk is an error here.
+  strmFile.Close();
+}
+
 // Writes the bytes to a temporary file beside the target, flushed out, and renames it over the target. A
-// failure on the way (a full disk) leaves the target as it was and no temporary file behind.
+// failure on the way (a full disk) leaves the target as it was and no temporary file behind. A saver that
+// redirects the target's writes to a stand-in of its own puts the stand-in in place itself.
 void WriteReplacingFile(const CString &strPath, const void *pvData, SLONG slSize) {
+  if (!filGetWriteRedirect(strPath).IsEmpty()) {
+    WriteBytes(strPath, pvData, slSize);
+    return;
+  }
   const CString strTemp = TemporaryFileName(strPath);
   try {
-    {
-      CStream strmFile;
-      strmFile.Open(strTemp, "w");
-      if (slSize > 0) strmFile.Write(pvData, slSize);
-      // Closing writes out what the stream holds back, so a full disk is an error here.
-      strmFile.Close();
-    }
+    WriteBytes(strTemp, pvData, slSize);
     ReplaceByTemporaryFile(strTemp, strPath);
   } catch (...) {
     RemoveTemporaryFile(strTemp);

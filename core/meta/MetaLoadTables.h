@@ -28,11 +28,20 @@ struct CLoadTypeEntry {
 
 // How an object is taken from the table by a value that refers to it.
 enum LoadObjectUse {
-  LOU_PLAIN = 0,   // a pointer, handle or container entry that does not own it
+  LOU_PLAIN = 0,   // a pointer or container entry that does not own it
   LOU_OWNED = 1,   // a member flagged SMF_OWNED: the referrer deletes it
   LOU_COUNTED = 2, // a smart pointer: the referrer holds a counted reference
   LOU_LISTED = 3,  // an entry of a list that holds its elements: deleted with the object that has the list,
                    // whatever counted references to it say
+  LOU_KEEPING = 4, // a handle, or a reference that a class's own reader takes: it does not own the object,
+                   // but the object is kept while a kept object refers to it
+};
+
+// A reference from one object of the file to another, as the data of the referrer gave it.
+struct CLoadReference {
+  INDEX lr_iReferrer;
+  INDEX lr_iReferred;
+  LoadObjectUse lr_eUse;
 };
 
 // One object index of the file.
@@ -53,9 +62,9 @@ struct CMetaLoadTables {
   std::vector<CLoadObjectEntry> lt_aObjects;
   std::vector<IDENT> lt_aidIdents;
   // The object whose data are being read (-1 outside the objects' data), and every reference from one
-  // object of the file to another, as (referrer, referred) indices.
+  // object of the file to another.
   INDEX lt_iReading = -1;
-  std::vector<std::pair<INDEX, INDEX>> lt_aReferences;
+  std::vector<CLoadReference> lt_aReferences;
   INDEX lt_iEditDataStripped = 0;
   BOOL lt_bChangedTypes = FALSE;
   // The least number of bytes that a value of a description occupies in the file, by description.

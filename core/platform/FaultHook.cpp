@@ -40,6 +40,8 @@ bool ParseOperation(const std::string &str, FaultOperation &eOperation) {
   else if (str == "delete") eOperation = FOP_DELETE;
   else if (str == "mkdir") eOperation = FOP_MKDIR;
   else if (str == "list") eOperation = FOP_LIST;
+  else if (str == "link") eOperation = FOP_LINK;
+  else if (str == "sync") eOperation = FOP_SYNC;
   else return false;
   return true;
 }

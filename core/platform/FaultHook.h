@@ -1,13 +1,15 @@
 #pragma once
 // The one fault hook for tests of what happens when the disk fails: the disk streams, the file changes
-// (delete, rename, a new folder) and the registry files ask it before each write, rename, delete or folder
-// creation, the folder listings before each reading of a folder, and fail as told. It is built into every program and does nothing unless rules are set, so a test
+// (delete, rename, a hard link, a new folder, a flush to the disk) and the registry files ask it before each
+// write, rename, link, delete, folder creation or flush, the folder listings before each reading of a folder,
+// and fail as told. It is built into every program and does nothing unless rules are set, so a test
 // can make the real program, run as a child process, fail at a chosen point.
 //
 // Rules come from the environment variable TELMORA_FAULTS (read at the first question) or from
 // sysSetFaultRules. Rules are separated by ";"; each is "<operation>:<n>:<error>:<pattern>":
-//   operation  "write", "rename", "delete", "mkdir" (the creation of a folder) or "list" (the reading of a
-//              folder's entries)
+//   operation  "write", "rename", "delete", "mkdir" (the creation of a folder), "list" (the reading of a
+//              folder's entries), "link" (a second name for a file) or "sync" (a file's bytes flushed to the
+//              disk)
 //   n          the rule fails the n-th operation of its kind (counted from 1) on a host path that matches
 //   error      "diskfull", "denied" or "io"; or "kill": the process ends there at once, as a kill -9 ends it
 //              (exit status 137, nothing flushed), to test what an interrupted run leaves
@@ -28,6 +30,8 @@ enum FaultOperation : INDEX {
   FOP_SPACE = 3,
   FOP_MKDIR = 4,
   FOP_LIST = 5,
+  FOP_LINK = 6,
+  FOP_SYNC = 7,
 };
 
 // The errno value (ENOSPC, EACCES or EIO) to fail this operation with, or 0 to go on.

@@ -36,6 +36,13 @@ BOOL sysMoveFile(const CString &strFrom, const CString &strTo);
 // Renames a file over the target in one step, replacing a file that is there: the target is the old file or
 // the new one at every moment. Refuses to move a folder.
 BOOL sysReplaceFile(const CString &strFrom, const CString &strTo);
+// Gives the file a second name, a hard link: both names lead to the same bytes, and no space is needed for
+// them. Fails when the target exists, when the two are on different volumes, and where the file system has no
+// links; nothing is changed then.
+BOOL sysLinkFile(const CString &strFrom, const CString &strTo);
+// Flushes the bytes of a file that were written to it out to the disk, so that they outlive a crash of the
+// machine (a failing disk says so here too).
+BOOL sysSyncFile(const CString &strPath);
 // Gives a copied file the run permission of the file it was copied from (a program stays runnable); the other
 // permissions stay. False when either file is missing.
 BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo);

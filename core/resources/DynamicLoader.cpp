@@ -6,6 +6,7 @@
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
+#include "core/platform/HostFiles.h"
 #include "core/platform/SharedLibrary.h"
 
 CString modGetEntryPointName(const CString &strModuleFile, const char *strSuffix) {
@@ -30,8 +31,11 @@ void CDynamicLoader::Load(const CString &strFileName) {
   dl_hLibrary = sysLoadLibrary(strSystemPath, strError);
   sysSetErrorMode(ulOldMode);
   if (dl_hLibrary != nullptr) return;
-  // The host's reason (a missing dependency, a wrong format) is worth keeping beside the engine's message.
-  conWarning("%1\n", strError);
+  // A library that is there and does not load (a missing dependency, a wrong format) is a fault whose host
+  // reason is worth keeping beside the engine's message. One that is not there may be optional (the
+  // force-feedback wrapper, which this platform lacks): the caller knows, and reports the message.
+  ULONG ulAttributes = 0;
+  if (sysGetFileAttributes(strSystemPath, ulAttributes)) conWarning("%1\n", strError);
   throw CSimpleException(strPrintF(strTranslate("VODODynamicLoader.ModuleNotFound=Dynamic module %1 not found!"),
                                    fmtSpec(strSystemPath, "q")));
 }

@@ -190,6 +190,12 @@ void CResourceFile::Save() {
     errThrowF("Can't save '%1' file because it is was created as replacement for original file.\n", rf_strFileName);
   }
   if (prft == nullptr) errThrowF("Can't save '%1' file because no file type saves it.\n", rf_strFileName);
+  // A saver that writes the file through a stand-in records the time once the stand-in has taken the file's
+  // place; until then the time on disk is the old file's, or there is none.
+  if (!filGetWriteRedirect(rf_strFileName).IsEmpty()) {
+    prft->Save(this);
+    return;
+  }
   try {
     prft->Save(this);
   } catch (const CException &) {

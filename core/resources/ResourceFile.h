@@ -65,7 +65,8 @@ public:
   Ptr<CResource> GetDefaultResource();
 
   // Saves through the file-type handler that takes it; a file that was not properly loaded or that stands in
-  // for one that failed to load is refused. The file time is recorded also when the save fails.
+  // for one that failed to load is refused. The file time is recorded also when the save fails, except while
+  // the file's writes go to a stand-in (filSetWriteRedirect): its saver records it.
   void Save();
   // Whether the file on disk changed since it was loaded or saved; a failure to read its time is thrown.
   BOOL IsModifiedOnDisk();

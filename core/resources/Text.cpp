@@ -36,11 +36,23 @@ MD_END_CLASS();
 MD_BEGIN_CLASS(CTextColorizer, void, 1, MDO_ABSTRACT)
 MD_END_CLASS();
 
+namespace {
+
+// A text from a file keeps what every text has: a line, and the default look as entry 0 of its table.
+void TextLoaded(CDataType *, void *pObject) {
+  CText *ptxt = static_cast<CText *>(static_cast<CObject *>(pObject));
+  if (ptxt->txt_chlHardLines.Count() == 0) ptxt->txt_chlHardLines.Add(memNew<CHardLine>());
+  if (ptxt->txt_aatAttributes.Count() == 0) ptxt->txt_aatAttributes.Push(CAttributes());
+}
+
+} // namespace
+
 MD_BEGIN_CLASS(CText, CResource, 4, MDO_CREATABLE)
-MD_MEMBER(txt_chlHardLines, "1")
+MD_MEMBER(txt_chlHardLines, "1").Flags(SMF_OWNED)
 MD_MEMBER(txt_aatAttributes, "2")
 MD_MEMBER(txt_ctmTextMarkers, "3")
-MD_MEMBER(txt_ptcTextColorizer, "5")
+MD_MEMBER(txt_ptcTextColorizer, "5").Flags(SMF_OWNED)
+MD_OPERATION(DTFN_POSTLOAD, &TextLoaded)
 MD_END_CLASS();
 
 SVC_DECLARE_SERVICE(Text, Application, 11, 100, SST_AUTOMATIC, txtRegisterTextType,

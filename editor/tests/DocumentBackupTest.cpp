@@ -191,6 +191,14 @@ TEST_F(DocumentBackupTest, TheNextBackupFollowsTheHighestNumberAndTheOldestGoBey
   astrAbcd.insert(astrAbcd.end(), {"DocumentBackup_abcd.bak", "DocumentBackup_abcd.nfo"});
   std::sort(astrTenAfter.begin(), astrTenAfter.end());
   std::sort(astrAbcd.begin(), astrAbcd.end());
+  // Nine backups and a stray one of a huge number: it is the newest, the oldest of the nine goes.
+  std::vector<std::string> astrStray(astrAbcd.begin(), astrAbcd.end() - 2), astrStrayAfter;
+  astrStray.push_back("DocumentBackup_999999999.bak");
+  for (const std::string &strName : astrStray) {
+    if (strName.find("_0000.") == std::string::npos) astrStrayAfter.push_back(strName);
+  }
+  astrStrayAfter.insert(astrStrayAfter.end(), {"DocumentBackup_1000000000.bak", "DocumentBackup_1000000000.nfo"});
+  std::sort(astrStrayAfter.begin(), astrStrayAfter.end());
 
   struct Case {
     const char *strWhat;
@@ -214,6 +222,16 @@ TEST_F(DocumentBackupTest, TheNextBackupFollowsTheHighestNumberAndTheOldestGoBey
        {"DocumentBackup_0000.bak", "DocumentBackup_0001.nfo", "DocumentBackup_0002.bak", "DocumentBackup_0002.nfo"}},
       {"another case", {"documentbackup_0004.BAK"}, "Temp/DocumentBackup_0005.bak",
        {"DocumentBackup_0005.bak", "DocumentBackup_0005.nfo", "documentbackup_0004.BAK"}},
+      // Numbers go on past any number, however many digits it has.
+      {"a stray number of nine nines", {"DocumentBackup_999999999.bak"}, "Temp/DocumentBackup_1000000000.bak",
+       {"DocumentBackup_1000000000.bak", "DocumentBackup_1000000000.nfo", "DocumentBackup_999999999.bak"}},
+      {"a number beyond 64 bits", {"DocumentBackup_99999999999999999999.bak", "DocumentBackup_0042.bak"},
+       "Temp/DocumentBackup_100000000000000000000.bak",
+       {"DocumentBackup_0042.bak", "DocumentBackup_100000000000000000000.bak",
+        "DocumentBackup_100000000000000000000.nfo", "DocumentBackup_99999999999999999999.bak"}},
+      {"a gap", {"DocumentBackup_0002.bak", "DocumentBackup_0007.bak"}, "Temp/DocumentBackup_0008.bak",
+       {"DocumentBackup_0002.bak", "DocumentBackup_0007.bak", "DocumentBackup_0008.bak", "DocumentBackup_0008.nfo"}},
+      {"ten with a stray number", astrStray, "Temp/DocumentBackup_1000000000.bak", astrStrayAfter},
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strWhat);
@@ -232,14 +250,17 @@ TEST_F(DocumentBackupTest, TheNextBackupFollowsTheHighestNumberAndTheOldestGoBey
     EXPECT_EQ(Disk(DOC), OLD) << "the document itself stays";
   }
 
-  // Past the highest number there is none left: reported, and no backup.
+  // After the stray number every later save still gets its backup, numbered on from the last.
   FreshDisk();
   gtf_tdPrefix.Write("Temp/DocumentBackup_999999999.bak", "kept");
-  CLogWatch lw;
-  CString strBackup;
-  EXPECT_FALSE(guiCreateDocumentBackup(DOC, strBackup));
-  EXPECT_EQ(lw.Count(CMT_ERROR, "no free backup number is left"), 1);
-  EXPECT_EQ(TempNames(), std::vector<std::string>{"DocumentBackup_999999999.bak"});
+  CResourceFile *prf = Document("new");
+  for (const char *strText : {"newer", "newest"}) {
+    ASSERT_TRUE(guiSaveResourceFile(prf));
+    ecSetNoteText(prf, strText);
+  }
+  EXPECT_EQ(Disk("Temp/DocumentBackup_1000000000.bak"), OLD);
+  EXPECT_EQ(Disk("Temp/DocumentBackup_1000000001.bak"), NEW);
+  EXPECT_FALSE(OnDisk(RECORD));
 }
 
 TEST_F(DocumentBackupTest, AReadOnlyFileIsReportedAndGetsNeitherBackupNorRecordButTheSaveGoesOn) {
@@ -334,7 +355,12 @@ TEST_F(DocumentBackupTest, ARecordThatCannotBeDeletedIsLoggedAndTheGoodSaveIsNot
   EXPECT_EQ(SaveCatching(prf), "");
   EXPECT_EQ(lw.CountContaining("Cannot delete file"), 1);
   EXPECT_EQ(Disk(DOC), NEW);
-  EXPECT_EQ(Disk(RECORD), FIRST_RECORD);
+  // Emptied, it offers nothing at the next start.
+  EXPECT_EQ(Disk(RECORD), "");
+  EXPECT_FALSE(arcOfferRecovery(TRUE));
+  EXPECT_TRUE(Boxes().sb_astrShown.empty());
+  EXPECT_EQ(Disk(DOC), NEW);
+  gtf_tdPrefix.Write(RECORD, FIRST_RECORD);
   guiDeleteAutoRecovery();
   EXPECT_FALSE(OnDisk(RECORD));
   // Nothing to delete is no failure.
@@ -456,7 +482,10 @@ TEST_F(DocumentBackupTest, ASaveCutShortByTheEndOfItsProcessIsOfferedAtTheNextSt
   EXPECT_EQ(Disk("Temp/DocumentBackup_0000.bak"), OLD);
   EXPECT_EQ(Disk(DOC), OLD) << "the document is whole";
 
-  // Say the document was damaged all the same: the answer Yes at the next start restores it.
+  // Say another program put a damaged document in its place all the same: the answer Yes at the next start
+  // restores it. (The backup is a second name of the old document's bytes: a program that wrote into those
+  // bytes where they lie would change it too; no save of the editor ever does.)
+  fs::remove(gtf_tdPrefix.File(DOC));
   gtf_tdPrefix.Write(DOC, "NOTE\nne");
   StopEngineGui();
   Boxes().sb_ulAnswer = MBF_YES;
@@ -466,7 +495,50 @@ TEST_F(DocumentBackupTest, ASaveCutShortByTheEndOfItsProcessIsOfferedAtTheNextSt
   EXPECT_FALSE(OnDisk(RECORD));
 }
 
-// Runs only as the child of the test above.
+// A save ended by a kill at each of its steps, then a new start: (the step, whether the start offers the
+// backup). The document is the old one or the new one, whole; an offer comes only where the new one did not
+// land, and Yes then leaves the old one.
+TEST_F(DocumentBackupTest, ASaveKilledAtAnyStepLeavesAWholeFileAndOffersOnlyWhatDidNotLand) {
+  struct Case {
+    const char *strRule;
+    bool bOffered;
+  };
+  const Case acase[] = {
+      {"list:1:kill:*/Temp/", false},
+      {"link:1:kill:*/Docs/Plan.note", false},
+      {"write:1:kill:*/Temp/DocumentBackup_0000.nfo", false},
+      {"write:1:kill:*/Temp/AutoRecovery.txt.tmp", false},
+      {"rename:1:kill:*/Temp/AutoRecovery.txt.tmp", false},
+      {"write:1:kill:*/Docs/Plan.note.saving", true},
+      {"sync:1:kill:*/Docs/Plan.note.saving", true},
+      {"delete:1:kill:*/Temp/AutoRecovery.txt", true},
+      {"rename:1:kill:*/Docs/Plan.note.saving", false},
+  };
+  const std::string strExe = fs::read_symlink("/proc/self/exe");
+  const std::string strFilter = "--gtest_filter=DocumentBackupChild.SavesUntilItsProcessEnds";
+  const char *astrArgs[] = {strFilter.c_str(), nullptr};
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strRule);
+    FreshDisk();
+    setenv(CHILD_ROOT, gtf_tdPrefix.Path().c_str(), 1);
+    setenv(CHILD_FAULTS, c.strRule, 1);
+    const INDEX iExit = sysWaitForProcess(sysStartProcess(strExe.c_str(), astrArgs));
+    unsetenv(CHILD_ROOT);
+    unsetenv(CHILD_FAULTS);
+    ASSERT_EQ(iExit, 137) << "the save was cut short";
+    EXPECT_EQ(Disk(DOC), OLD) << "the document is whole";
+
+    StopEngineGui();
+    Boxes() = CScriptedBoxes();
+    Boxes().sb_ulAnswer = MBF_YES;
+    StartEngineGui(64, 64);
+    EXPECT_EQ(Boxes().sb_astrShown.size(), c.bOffered ? 1u : 0u);
+    EXPECT_EQ(Disk(DOC), OLD);
+    EXPECT_FALSE(OnDisk(RECORD));
+  }
+}
+
+// Runs only as the child of the tests above.
 class DocumentBackupChild : public DocumentBackupTest {};
 TEST_F(DocumentBackupChild, SavesUntilItsProcessEnds) {
   const char *strRoot = std::getenv(CHILD_ROOT);

@@ -398,12 +398,13 @@ TEST_F(ResourceDocument, EveryDiskFaultLeavesTheFileTheNameAndTheChangesAsTheyWe
   struct Case {
     const char *strRules;
     BOOL bSaved;
-    BOOL bRecordLeft; // a failed save whose backup was made leaves the record, so recovery is offered
+    BOOL bRecordLeft; // a save that failed before its last rename, with a backup made, leaves the record
   };
   const Case acase[] = {
-      {"write:1:diskfull:*/Data/Target.rsc.tmp", FALSE, TRUE},
-      {"rename:1:io:*/Data/Target.rsc.tmp", FALSE, TRUE},
-      {"write:1:diskfull:*/Data/Target.rsc.tmp;delete:1:denied:*/Data/Target.rsc.tmp", FALSE, TRUE},
+      {"write:1:diskfull:*/Data/Target.rsc.saving", FALSE, TRUE},
+      // The stand-in's rename is the last step: the record is gone by then, and the file was never touched.
+      {"rename:1:io:*/Data/Target.rsc.saving", FALSE, FALSE},
+      {"write:1:diskfull:*/Data/Target.rsc.saving;delete:1:denied:*/Data/Target.rsc.saving", FALSE, TRUE},
       // The backup and the record failing: the save goes on without them.
       {"write:1:diskfull:*/Temp/DocumentBackup_*", TRUE, FALSE},
       {"rename:1:denied:*/Temp/DocumentBackup_*", TRUE, FALSE},
@@ -483,7 +484,7 @@ TEST_F(ResourceDocument, OneFailedFileDoesNotStopTheOthersAndIsLeftOutOfTheCount
   CStaticStackArray<CSavingCandidate *> apsc;
   for (CSavingCandidate *psc : csc) apsc.Push(psc);
   CLogWatch lw;
-  sysSetFaultRules("write:1:diskfull:*/Data/A.rsc.tmp");
+  sysSetFaultRules("write:1:diskfull:*/Data/A.rsc.saving");
   EXPECT_EQ(pnd->SaveCandidateFiles(apsc), 1);
   sysSetFaultRules(nullptr);
   EXPECT_EQ(lw.Count(CMT_ERROR, "Data/A.rsc"), 1);
@@ -494,7 +495,7 @@ TEST_F(ResourceDocument, OneFailedFileDoesNotStopTheOthersAndIsLeftOutOfTheCount
   EXPECT_EQ(lw.Count(CMT_INFO, "'Data/A.rsc' saved successfully.\n"), 0);
   EXPECT_EQ(RecentFiles(), std::vector<std::string>{"Data/B.rsc"});
   // The panel's answer is whether every file was saved.
-  sysSetFaultRules("write:1:diskfull:*/Data/A.rsc.tmp");
+  sysSetFaultRules("write:1:diskfull:*/Data/A.rsc.saving");
   EXPECT_FALSE(pnd->SaveCandidates(apsc));
   sysSetFaultRules(nullptr);
   EXPECT_TRUE(pnd->SaveCandidates(apsc));

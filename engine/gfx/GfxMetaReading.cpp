@@ -8,10 +8,8 @@ void gfxReadStoredMembers(CMetaFrame &mf) {
   CDataType *pdtFile = mf.mf_pdtDescribed;
   if (pdtFile == nullptr || !pdtFile->IsStruct()) mdReadErrorF("Cannot resolve type '%1'", "NULL");
   CDataType_Struct *pdtsFile = static_cast<CDataType_Struct *>(pdtFile);
-  if (!pdtsFile->dst_tpBase.IsEmpty()) {
-    CMetaFrame mfBase(pdtsFile->dst_tpBase.Resolve(), mf.mf_pData, mf.mf_ulMemberFlags);
-    mdReadData(mfBase);
-  }
+  // A stored base is read only into a class that the object still derives from.
+  mdReadStoredBase(mf);
   UBYTE *pubObject = static_cast<UBYTE *>(mf.mf_pData);
   mdReadBeginBlock(MDF_NAME_STRUCT, "");
   for (INDEX i = 0; i < pdtsFile->dst_ctMembers; i++) {

@@ -95,6 +95,12 @@ INDEX OffsetAfter(const CToken &tok) {
 INDEX macGetErrorCount() { return INDEX(_amerErrors.size()); }
 const CMacroError &macGetError(INDEX iError) { return _amerErrors.at(size_t(iError)); }
 
+void macNoteBlockError(std::unordered_set<std::string> &setKinds, INDEX iError) {
+  if (iError < 0 || iError >= INDEX(_amerErrors.size())) return;
+  CMacroError &mer = _amerErrors[size_t(iError)];
+  if (!setKinds.insert(mer.mer_strErrorDescription.ConstData()).second) mer.mer_bRepeated = TRUE;
+}
+
 INDEX macGetParseSerial() { return _iParseSerial; }
 
 void macSetParserLexer(CLexer *plex) {

@@ -10,6 +10,9 @@
 #include "core/base/Types.h"
 #include "core/meta/ClassDeclaration.h"
 
+#include <string>
+#include <unordered_set>
+
 class CDataType;
 class CMacroProgram;
 class CMacroSourceMarker;
@@ -84,6 +87,8 @@ public:
   INDEX mer_iLineNumber = 0;
   // The line (from 1) where the error stands in the text, also for errors reported with line 0.
   INDEX mer_iSourceLine = 0;
+  // A repeat of an error already logged for the same block: recorded like any other, but not logged.
+  BOOL mer_bRepeated = FALSE;
 };
 
 class CMacroException : public CException {
@@ -100,6 +105,9 @@ private:
 // The errors recorded since the process started; an error's index stays valid for the process.
 INDEX macGetErrorCount();
 const CMacroError &macGetError(INDEX iError);
+// Marks the error a repeat when the block (whose descriptions so far the set holds) already had one of its
+// description: a hostile text of thousands of equal faults logs each kind once per block.
+void macNoteBlockError(std::unordered_set<std::string> &setKinds, INDEX iError);
 
 // Parse state set-up: the lexer over the text (null to clear) and the program whose source takes markers.
 void macSetParserLexer(CLexer *plex);

@@ -198,6 +198,8 @@ void CMacroProgram::ParseText(const CString &strText, const CString &strFileName
   {
     CParseScope ps(this, strText, strFileName);
     try {
+      // Outside functions too, each kind of error is logged once.
+      std::unordered_set<std::string> setErrorKinds;
       CToken *ptok = macNextToken();
       while (ptok->tok_iKind != TID_EOF) {
         CToken *ptokLine = ptok;
@@ -221,6 +223,7 @@ void CMacroProgram::ParseText(const CString &strText, const CString &strFileName
         } catch (const CMacroException &ex) {
           auto pmf = macNew<CMacroFunctionError>();
           pmf->ms_iMacroError = ex.GetErrorIndex();
+          macNoteBlockError(setErrorKinds, ex.GetErrorIndex());
           pmf->ms_strRestOfLine = Trimmed(macGetSourceText(iStart, macGetTokenEnd()));
           mp_cmfFunctions.push_back(std::move(pmf));
           macSkipLineEnd();
@@ -233,12 +236,20 @@ void CMacroProgram::ParseText(const CString &strText, const CString &strFileName
       conError("%1\n", ex.GetMessage());
     }
   }
+  INDEX ctRepeated = 0;
   for (INDEX i = iFirstError; i < macGetErrorCount(); i++) {
     mp_aiErrors.push_back(i);
     const CMacroError &mer = macGetError(i);
+    if (mer.mer_bRepeated) {
+      ctRepeated++;
+      continue;
+    }
     // Some errors are recorded with line 0; the message names the line where the error stands.
     const INDEX iLine = mer.mer_iLineNumber > 0 ? mer.mer_iLineNumber : mer.mer_iSourceLine;
     conWarning("%1(%2): %3\n", strFileName.ConstData(), iLine, mer.mer_strErrorDescription.ConstData());
+  }
+  if (ctRepeated > 0) {
+    conWarning("%1: %2 more errors repeat those above in the same blocks.\n", strFileName.ConstData(), ctRepeated);
   }
   for (const auto &pmf : mp_cmfFunctions) {
     if (!pmf->IsRealFunction() && dynamic_cast<CMacroFunctionError *>(pmf) != nullptr) mp_bHasErrors = TRUE;

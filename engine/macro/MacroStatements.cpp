@@ -185,6 +185,7 @@ void CMacroStatementBlock::Parse() {
 }
 
 void CMacroStatementBlock::ParseStatements() {
+  std::unordered_set<std::string> setErrorKinds;
   for (;;) {
     CToken *ptok = macCurrentToken();
     if (ptok->tok_iKind == TID_MOP_BR_CURLY_CLOSED || ptok->tok_iKind == TID_EOF) break;
@@ -216,6 +217,7 @@ void CMacroStatementBlock::ParseStatements() {
       pmse->ms_strStatement = Trimmed(strStatement);
       pmse->ms_strRestOfLine = Trimmed(strRest);
       pmse->ms_iMacroError = ex.GetErrorIndex();
+      macNoteBlockError(setErrorKinds, ex.GetErrorIndex());
       pms.reset(pmse);
       // Whatever the error consumed, the loop must move on.
       if (macCurrentToken() == ptok) macNextToken();

@@ -8,6 +8,8 @@
 #include "core/base/Translate.h"
 #include "core/io/Stream.h"
 
+#include <cstring>
+
 namespace {
 
 struct SMessageTypeRow {
@@ -85,6 +87,12 @@ BOOL netReadStringFromBuffer(const UBYTE *&pubBuffer, INDEX ctAvailable, CString
     conError("%1\n", _strCorrupted);
     return FALSE;
   }
+  // A text holds no NUL: a string with one would lose its tail, and the message would no longer measure
+  // what was read.
+  if (memchr(pubBuffer, 0, size_t(ctLength)) != nullptr) {
+    conError("%1\n", _strCorrupted);
+    return FALSE;
+  }
   strText = CString(reinterpret_cast<const char *>(pubBuffer), ctLength);
   pubBuffer += ctLength;
   return TRUE;
@@ -103,6 +111,7 @@ void netReadStringFromStream(CStream &strm, CString &strText) {
   const INDEX ctLength = strm.ReadUWORD();
   CString strRead(ctLength, ' ');
   if (ctLength > 0) strm.Read(strRead.Data(), ctLength);
+  if (strRead.Length() != ctLength) strm.Throw("%1", _strCorrupted);
   strText = strRead;
 }
 

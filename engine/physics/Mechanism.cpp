@@ -180,10 +180,26 @@ CMechanism::~CMechanism() {
 
 void CMechanism::MendJointLinks() {
   // Data from a file may link joints and bodies inconsistently; what is deleted below must find every link
-  // it has to undo, and nothing must still point at what went before it.
+  // it has to undo, and nothing must still point at what went before it. Every body that goes with the
+  // mechanism or that its joints name counts: the parts' bodies, the bodies hung in the parts' trees (a
+  // file may hang one below a hull) and the bodies at the ends of the parts' joints.
   std::unordered_set<CBody *> setBodies;
+  CDataType *pdtBody = CBody::mdGetStaticType();
+  std::unordered_set<CAspect *> setInTrees;
   for (CMechanismPart &mp : mch_aptMechanismParts) {
     if (mp.mp_pboBody != nullptr) setBodies.insert(mp.mp_pboBody);
+    for (CAspect *pas : {static_cast<CAspect *>(mp.mp_pboBody), static_cast<CAspect *>(mp.mp_phuHull)}) {
+      if (pas != nullptr && setInTrees.count(pas) == 0) CollectDeletedTree(pas, setInTrees);
+    }
+    if (mp.mp_pjoJoint != nullptr) {
+      if (mp.mp_pjoJoint->jo_pboSrc != nullptr) setBodies.insert(mp.mp_pjoJoint->jo_pboSrc);
+      if (mp.mp_pjoJoint->jo_pboDst != nullptr) setBodies.insert(mp.mp_pjoJoint->jo_pboDst);
+    }
+  }
+  for (CAspect *pas : setInTrees) {
+    if (pdtBody != nullptr && mdtIsDerivedFrom(pas->mdGetDataType(), pdtBody)) {
+      setBodies.insert(static_cast<CBody *>(pas));
+    }
   }
   for (CBody *pbo : setBodies) CutStrangerJoints(pbo);
   for (CMechanismPart &mp : mch_aptMechanismParts) {
@@ -240,6 +256,9 @@ CModelRenderable *CMechanism::GetRenderable() const {
 }
 
 void CMechanism::MakeIgnoreListsMutual() {
+  // Joints and bodies read from a file agree from the start, so that nothing that runs before the
+  // mechanism goes (or a body that the read itself drops) meets a list that leads to a stranger.
+  MendJointLinks();
   // A list read from a file may name a mechanism twice, or this one, or none; only real others stay.
   CDynamicContainer<CMechanism> cmechRead(std::move(mch_cmechIgnoreList));
   mch_cmechIgnoreList.ssa_ctGrowStep = 16;

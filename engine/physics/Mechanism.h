@@ -98,10 +98,12 @@ public:
   CDynamicContainer<CMechanism> mch_cmechIgnoreList;
 
 private:
-  // Before the parts go: lists cut before joints that do not name their body, and a joint's reference to a
-  // body whose list does not hold it dropped.
+  // After a read and before the parts go: the lists of the parts' bodies, of the bodies in the parts' trees
+  // and of the bodies the parts' joints name are cut before joints that do not name their body, and a
+  // joint's reference to a body whose list does not hold it is dropped.
   void MendJointLinks();
-  // After a read: the mechanism enters the ignore list of each mechanism it lists, so the lists are mutual.
+  // After a read: the joints and bodies are made to agree, and the mechanism enters the ignore list of each
+  // mechanism it lists, so the lists are mutual.
   void MakeIgnoreListsMutual();
 };
 

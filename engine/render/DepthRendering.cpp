@@ -1,6 +1,7 @@
 #include "engine/render/DepthRendering.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -55,7 +56,9 @@ constexpr FLOAT UV_EDGE_TOLERANCE = 1.0f / 2048.0f;
 
 // An input array's elements in memory while they are read on the CPU; a vertex buffer's are locked for
 // reading meanwhile. The count is of whole elements of the expected format that lie inside the array's
-// bytes; an array of another format, or whose stride is shorter than its element, counts none.
+// bytes; an array of another format, whose stride is shorter than its element, or whose start or stride
+// would place an element's numbers off their natural alignment (an element of 4 bytes or more is read as
+// 4-byte numbers), counts none.
 class CLockedInput {
 public:
   CLockedInput(INDEX iChannel, GfxUsageType eFormat, SLONG slElement) : li_sia(shaGetInputArray(iChannel)) {
@@ -68,6 +71,8 @@ public:
     if (li_sia.sia_pData == nullptr) return;
     li_slStride = li_sia.sia_slStride > 0 ? li_sia.sia_slStride : slElement;
     if (li_slStride < slElement) return;
+    const SLONG slAlign = slElement >= 4 ? 4 : slElement;
+    if (li_slStride % slAlign != 0 || reinterpret_cast<uintptr_t>(li_sia.sia_pData) % uintptr_t(slAlign) != 0) return;
     li_ctElements = INDEX(li_sia.sia_slSize / li_slStride);
   }
   CLockedInput(const CLockedInput &) = delete;

@@ -1031,8 +1031,14 @@ BOOL CBinaryReader::Read() {
 
   br_strm.ExpectID("DTTY");
   std::vector<CDataType *> apdtDeclared;
-  for (ULONG i = 0, ct = Count("declared type"); i < ct; i++)
-    apdtDeclared.push_back(UsedType(br_strm.ReadSLONG(), false));
+  std::unordered_set<const CDataType *> setDeclared;
+  for (ULONG i = 0, ct = Count("declared type"); i < ct; i++) {
+    CDataType *pdt = UsedType(br_strm.ReadSLONG(), false);
+    // The module frees each type it declares, once: a type listed twice would be freed twice.
+    if (!setDeclared.insert(pdt).second)
+      br_strm.Throw("Script module binary is damaged: type %1 is declared twice.", CString(pdt->GetNameText()));
+    apdtDeclared.push_back(pdt);
+  }
   br_strm.ExpectID("DTLT");
   for (ULONG i = 0, ct = Count("type table"); i < ct; i++) {
     CScriptTypeName tn;

@@ -12,8 +12,20 @@
 #include "engine/script/VmOperands.h"
 
 // The dispatch loop's handlers and operand decoding are forced inline: as calls, the run's registers would
-// have to live in memory.
+// have to live in memory. Not in an unoptimised or a sanitised build: there speed is not the point, and forcing
+// every handler into the one loop makes that file take many minutes and gigabytes to compile.
+#if defined(__SANITIZE_ADDRESS__)
+#define VM_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VM_SANITIZED 1
+#endif
+#endif
+#if defined(__OPTIMIZE__) && !defined(VM_SANITIZED)
 #define VM_INLINE inline __attribute__((always_inline))
+#else
+#define VM_INLINE inline
+#endif
 
 namespace vmi {
 

@@ -249,7 +249,7 @@ void CSoundChannel::Clear() {
   sc_slInnerConeAngle = 360;
   sc_slOuterConeAngle = 360;
   sc_qvPlacement = QuatVect();
-  sc_vVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+  sc_vVelocity = Vector3f{0.0f, 0.0f, 0.0f};
   sc_iVoice = -1;
 }
 
@@ -259,7 +259,7 @@ void CSoundChannel::Stop() {
   if (sc_psfFeeder != nullptr) memDeleteObject(sc_psfFeeder);
   sc_psfFeeder = nullptr;
   sc_pbsPlaying = nullptr;
-  sc_vVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+  sc_vVelocity = Vector3f{0.0f, 0.0f, 0.0f};
   CSoundSyncList *pssl = ListOf(sc_hsslList);
   if (pssl != nullptr && pssl->ContainsChannel(this)) pssl->RemoveChannel(this);
 }

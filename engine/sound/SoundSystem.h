@@ -143,7 +143,7 @@ public:
   SLONG sc_slInnerConeAngle = 360;
   SLONG sc_slOuterConeAngle = 360;
   QuatVect sc_qvPlacement = QuatVect();
-  Vector3f sc_vVelocity = Vector3f(0.0f, 0.0f, 0.0f);
+  Vector3f sc_vVelocity = Vector3f{0.0f, 0.0f, 0.0f};
   INDEX sc_iVoice = -1; // the sound library's voice, -1 for none
 
   CSoundChannel();

@@ -23,7 +23,7 @@ struct CVibroFeeler {
   MD_DECLARE_STRUCT(CVibroFeeler)
 public:
   FLOAT vf_fVolume = 0.0f;
-  Vector3f vf_vPlacement = Vector3f(0.0f, 0.0f, 0.0f);
+  Vector3f vf_vPlacement = Vector3f{0.0f, 0.0f, 0.0f};
   ULONG vf_ulReserved = 0; // its meaning is the player's
 };
 
@@ -50,7 +50,7 @@ public:
   FLOAT vc_fVolume = 1.0f;
   FLOAT vc_fHotSpot = 1.0f;
   FLOAT vc_fFallOff = 1.0f;
-  Vector3f vc_vPlacement = Vector3f(0.0f, 0.0f, 0.0f);
+  Vector3f vc_vPlacement = Vector3f{0.0f, 0.0f, 0.0f};
   IDENT vc_idEffect;          // the effect to play
   BOOL vc_bLooping = FALSE;
   BOOL vc_bDeployed = FALSE;

@@ -233,6 +233,9 @@ CWorld::CWorld() { CreateDomains(); }
 CWorld::~CWorld() {
   {
     CUncountedWorldSwitch uws(this);
+    // Deleting a record re-roots the children its own list names; a record whose parent does not list it
+    // would keep a link to the freed parent.
+    MendLinks();
     DeleteAllOf(wo_cepProperties, &entDeleteProperties);
     DeleteAllOf(wo_cepHidden, &entDeleteProperties);
     DeleteAllOf(wo_cenEntities, &entDeleteEntity);
@@ -389,9 +392,18 @@ void CWorld::FinalizeWorld(ULONG ulPlatformMask) {
 }
 
 void CWorld::OnAfterRead() {
-  // A damaged file may list an object twice, share one entity between records, or link records into loops
-  // or to records the world does not hold; every deletion and walk below relies on none of that, so the
-  // lists and the tree are made consistent here, once.
+  const INDEX ctDropped = MendLinks();
+  if (ctDropped > 0) conWarning("World file had %1 broken entity links; they were dropped.\n", ctDropped);
+  // The grids follow the stored settings: a file that holds no domains (or domains made with other settings)
+  // would otherwise keep the defaults of the domains the constructor made.
+  ApplyGridParameters();
+}
+
+INDEX CWorld::MendLinks() {
+  // A damaged file may list an object twice, share one entity between records, or give a record a parent,
+  // first child and next sibling that disagree, loop, or lead to records the world does not hold; every
+  // deletion and walk relies on none of that, so the lists are made free of repeats and the child lists are
+  // made again from the parent links alone.
   std::unordered_set<const void *> setSeen;
   INDEX ctDropped = 0;
   auto Dedup = [&](auto &c) {
@@ -447,10 +459,7 @@ void CWorld::OnAfterRead() {
     pep->ep_pepNextSibling = pepParent->ep_pepFirstChild;
     pepParent->ep_pepFirstChild = pep;
   }
-  if (ctDropped > 0) conWarning("World file had %1 broken entity links; they were dropped.\n", ctDropped);
-  // The grids follow the stored settings: a file that holds no domains (or domains made with other settings)
-  // would otherwise keep the defaults of the domains the constructor made.
-  ApplyGridParameters();
+  return ctDropped;
 }
 
 void wldRegisterWorldType() {

@@ -98,6 +98,9 @@ public:
   // Makes what a file brought consistent: no object listed twice, no entity shared, no broken or looping
   // parent links (a warning says how many were dropped).
   void OnAfterRead();
+  // The same, quietly; answers how many objects and links were dropped. A world whose read failed never had
+  // OnAfterRead, so its destruction mends first.
+  INDEX MendLinks();
 };
 
 CWorld *wldGetCurrentWorld();

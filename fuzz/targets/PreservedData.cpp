@@ -146,7 +146,7 @@ void RestoreEveryCarrier() {
     }
     guiStepGui(FALSE);
     for (const Handle<CGuiNode> &hgn : ahgn) {
-      if (hgn.Get() != nullptr) picp->StoreCargo(hgn.Get());
+      if (hgn.Get() != nullptr) picp->StoreNodePlacement(hgn.Get());
     }
     guiDestroyNode(picp->GetNode());
     guiDestroyNode(piHome->GetNode());

@@ -103,7 +103,7 @@ TELMORA_FUZZ_TARGET(text_edit) {
   CText *ptxt = memNew<CText>();
   // The control only lays out here: no window, no focus, no view.
   CTextControl *ptc = memNew<CTextControl>();
-  ptc->tc_ptxtText = ptxt;
+  ptc->tc_htxtText = ptxt;
   ptxt->txt_aatAttributes.Push(CAttributes());
   CTextMarker tmA(ptxt), tmB(ptxt);
   // Records of the edits made, mirrored from what each edit did, so undo and redo run in their order.
@@ -186,7 +186,7 @@ TELMORA_FUZZ_TARGET(text_edit) {
   }
   fForget(apjaDone);
   fForget(apjaUndone);
-  ptc->tc_ptxtText = nullptr;
+  ptc->tc_htxtText = nullptr;
   memDeleteObject(ptc);
   memDeleteObject(ptxt);
 }

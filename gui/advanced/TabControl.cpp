@@ -203,6 +203,11 @@ IGuiNode *ITabControl::InsertTab(const CString &strCaption, IDENT idPageKind, ID
   TAB_CONTROL(ptc, nullptr);
   TAB_BAR_OF(ptc, pitb, nullptr);
   if (idTab.IsEmpty()) idTab = MakeTabIdent(ptc);
+  // The bar and the activation know a tab by its identifier: a second tab of one would show the first's page.
+  if (ptc->FindTab(idTab) != nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return nullptr;
+  }
   IGuiNode *pgniPage = CreatePage(ptc, idPageKind, idTab);
   if (pgniPage == nullptr) {
     DBG_CODEGUARD_ONCE();

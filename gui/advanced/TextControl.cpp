@@ -135,8 +135,9 @@ CTextControl::~CTextControl() {
 }
 
 CText *CTextControl::LinedText() const {
-  if (tc_ptxtText == nullptr || tc_ptxtText->txt_chlHardLines.Count() == 0) return nullptr;
-  return tc_ptxtText;
+  CText *ptxt = GetText();
+  if (ptxt == nullptr || ptxt->txt_chlHardLines.Count() == 0) return nullptr;
+  return ptxt;
 }
 
 BOOL CTextControl::IsOwnMarker(const CTextMarker *ptm) const {
@@ -150,7 +151,7 @@ void CTextControl::Collapse() { txtSetPosition(*tc_ptmAnchor, *tc_ptmCaret); }
 // ---- The text -----------------------------------------------------------------------------------------------
 
 void CTextControl::AttachText(CText *ptxt) {
-  tc_ptxtText = ptxt;
+  tc_htxtText = ptxt;
   tc_bSizesValid = FALSE;
   // Another text may carry the stamp the last one had: the next idle step reports the change regardless.
   tc_uqModification = ~UQUAD(0);
@@ -194,13 +195,14 @@ BOOL CTextControl::IsInSelection(INDEX iLine, INDEX iCharacter) const {
 }
 
 CString CTextControl::GetSelectedText() const {
-  if (tc_ptxtText == nullptr || tc_ptmAnchor == nullptr) return CString();
-  return txtGetRange(*tc_ptxtText, *tc_ptmAnchor, *tc_ptmCaret);
+  const CText *ptxt = GetText();
+  if (ptxt == nullptr || tc_ptmAnchor == nullptr) return CString();
+  return txtGetRange(*ptxt, *tc_ptmAnchor, *tc_ptmCaret);
 }
 
 void CTextControl::MoveOtherMarkersAfterInsert(const CTextMarker &tmStart, const CTextMarker &tmEnd) {
   const INDEX ctAdded = tmEnd.tm_iHardLine - tmStart.tm_iHardLine;
-  for (CTextMarker *ptm : tc_ptxtText->txt_ctmTextMarkers) {
+  for (CTextMarker *ptm : GetText()->txt_ctmTextMarkers) {
     if (IsOwnMarker(ptm)) continue;
     if (ptm->tm_iHardLine > tmStart.tm_iHardLine) ptm->tm_iHardLine += ctAdded;
     if (ptm->tm_iHardLine == tmStart.tm_iHardLine && ptm->tm_iCharacter >= tmStart.tm_iCharacter) {
@@ -215,7 +217,7 @@ void CTextControl::MoveOtherMarkersAfterInsert(const CTextMarker &tmStart, const
 void CTextControl::MoveOtherMarkersAfterDelete(const CTextMarker &tmStart, const CTextMarker &tmEnd,
                                                const CTextMarker &tmAt) {
   const INDEX ctRemoved = tmEnd.tm_iHardLine - tmStart.tm_iHardLine;
-  for (CTextMarker *ptm : tc_ptxtText->txt_ctmTextMarkers) {
+  for (CTextMarker *ptm : GetText()->txt_ctmTextMarkers) {
     if (IsOwnMarker(ptm)) continue;
     if (ptm->tm_iHardLine > tmEnd.tm_iHardLine) {
       ptm->tm_iHardLine -= ctRemoved;
@@ -231,8 +233,9 @@ void CTextControl::MoveOtherMarkersAfterDelete(const CTextMarker &tmStart, const
 }
 
 BOOL CTextControl::InsertText(const CString &strText) {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return FALSE;
-  if (IsReadOnlyText(tc_ptxtText)) {
+  CText *ptxt = GetText();
+  if (ptxt == nullptr || tc_ptmCaret == nullptr) return FALSE;
+  if (IsReadOnlyText(ptxt)) {
     WarnReadOnly();
     return FALSE;
   }
@@ -240,7 +243,7 @@ BOOL CTextControl::InsertText(const CString &strText) {
   txtClampMarker(*tc_ptmCaret);
   const CTextMarker tmStart = *tc_ptmCaret;
   CTextMarker tmEnd;
-  txtInsertWithUndo(strText, *tc_ptxtText, tmStart, tmEnd);
+  txtInsertWithUndo(strText, *ptxt, tmStart, tmEnd);
   txtSetPosition(*tc_ptmAnchor, tmEnd);
   txtSetPosition(*tc_ptmCaret, tmEnd);
   MoveOtherMarkersAfterInsert(tmStart, tmEnd);
@@ -249,13 +252,14 @@ BOOL CTextControl::InsertText(const CString &strText) {
 }
 
 BOOL CTextControl::DeleteSelection() {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return FALSE;
-  if (IsReadOnlyText(tc_ptxtText)) {
+  CText *ptxt = GetText();
+  if (ptxt == nullptr || tc_ptmCaret == nullptr) return FALSE;
+  if (IsReadOnlyText(ptxt)) {
     WarnReadOnly();
     return FALSE;
   }
   CTextMarker tmAt;
-  if (!txtDeleteWithUndo(*tc_ptxtText, *tc_ptmAnchor, *tc_ptmCaret, tmAt)) return FALSE;
+  if (!txtDeleteWithUndo(*ptxt, *tc_ptmAnchor, *tc_ptmCaret, tmAt)) return FALSE;
   CTextMarker tmStart = *tc_ptmAnchor, tmEnd = *tc_ptmCaret;
   txtOrderMarkers(tmStart, tmEnd);
   MoveOtherMarkersAfterDelete(tmStart, tmEnd, tmAt);
@@ -330,8 +334,19 @@ void CTextControl::OnTextChanged() {
 }
 
 BOOL CTextControl::OnIdle() {
-  if (tc_ptxtText == nullptr) return FALSE;
-  const UQUAD uqStamp = UQUAD(tc_ptxtText->GetModification());
+  const CText *ptxt = GetText();
+  if (ptxt == nullptr) {
+    if (tc_htxtText.IsNull()) return FALSE;
+    // The text was freed while shown: the control forgets it and shows nothing.
+    tc_htxtText = nullptr;
+    tc_bSizesValid = FALSE;
+    tc_uqModification = ~UQUAD(0);
+    for (CCachedLayout &cl : tc_aclCache) cl.cl_iLine = -1;
+    guiQueueResize(this);
+    Invalidate();
+    return TRUE;
+  }
+  const UQUAD uqStamp = UQUAD(ptxt->GetModification());
   if (uqStamp == tc_uqModification) return FALSE;
   tc_uqModification = uqStamp;
   OnTextChanged();
@@ -340,7 +355,7 @@ BOOL CTextControl::OnIdle() {
 }
 
 BOOL CTextControl::OnResized() {
-  if (tc_ptxtText == nullptr) {
+  if (GetText() == nullptr) {
     DBG_CODEGUARD_ONCE();
     return FALSE;
   }
@@ -523,11 +538,12 @@ void CTextControl::LoadFromData() {
 
 void CTextControl::StoreToData() {
   const CMetaPointer mp = bc_pdpDataPath->Resolve(0);
-  if (tc_ptxtText == nullptr || !mp.IsValid() || std::strcmp(mp.mp_pdtDataType->GetNameText(), "CText") != 0) {
+  const CText *ptxt = GetText();
+  if (ptxt == nullptr || !mp.IsValid() || std::strcmp(mp.mp_pdtDataType->GetNameText(), "CText") != 0) {
     return;
   }
   CDataPath::PreChange(*bc_pdpDataPath, 0);
-  CopyText(*static_cast<CText *>(mp.mp_pObject), *tc_ptxtText);
+  CopyText(*static_cast<CText *>(mp.mp_pObject), *ptxt);
   CDataPath::PostChange(*bc_pdpDataPath, 0);
 }
 

@@ -84,6 +84,8 @@ public:
 
   // The text and the selection.
   void AttachText(CText *ptxt);
+  // The attached text; null when none is attached or it has been freed.
+  CText *GetText() const { return tc_htxtText.Get(); }
   BOOL IsSelectionEmpty() const;
   BOOL IsInSelection(INDEX iLine, INDEX iCharacter) const;
   CString GetSelectedText() const;
@@ -145,7 +147,8 @@ public:
   CTextMarker *tc_ptmFirstVisible = nullptr;
   CTextMarker *tc_ptmLastVisible = nullptr;
   CTextMarker tc_tmSearchOrigin;
-  CText *tc_ptxtText = nullptr;
+  // The text by handle: a text freed while the control shows it leaves the control with none.
+  Handle<CText> tc_htxtText;
   UQUAD tc_uqModification = ~UQUAD(0);
   BOOL tc_bIncrementalSearch = FALSE;
   BOOL tc_bDragging = FALSE;
@@ -162,6 +165,8 @@ public:
   CString tc_strLineClipboard;
   // ApplyStyle ran (creation paths that do not call it get the kind's style when the object completes).
   BOOL tc_bStyled = FALSE;
+
+private:
   // The unwrapped width and height of each line, kept across edits for the sizes of long texts; valid while
   // tc_sqSizesStamp is the text's stamp (an edit from elsewhere makes them measured anew).
   CStaticStackArray<Vector2f> tc_avLineSizes;
@@ -176,7 +181,6 @@ public:
   // Edits seen through the edit listener (attribute fills too, which leave the stamp alone).
   INDEX tc_ctEditsSeen = 0;
 
-private:
   // The text when it has at least one line.
   CText *LinedText() const;
   void MoveOtherMarkersAfterInsert(const CTextMarker &tmStart, const CTextMarker &tmEnd);

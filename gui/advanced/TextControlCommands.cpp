@@ -20,8 +20,9 @@ CTextControl *ControlOf(void *pContext) {
   if (!guiIsOfClass(pgo, CTextControl::mdGetStaticType())) return nullptr;
   CTextControl *ptc = static_cast<CTextControl *>(pgo);
   // Every command works on the text through the control's markers.
-  if (ptc->tc_ptxtText == nullptr || ptc->tc_ptmCaret == nullptr) return nullptr;
-  if (ptc->tc_ptxtText->txt_chlHardLines.Count() == 0) ptc->tc_ptxtText->txt_chlHardLines.Add(memNew<CHardLine>());
+  CText *ptxt = ptc->GetText();
+  if (ptxt == nullptr || ptc->tc_ptmCaret == nullptr) return nullptr;
+  if (ptxt->txt_chlHardLines.Count() == 0) ptxt->txt_chlHardLines.Add(memNew<CHardLine>());
   txtClampMarker(*ptc->tc_ptmCaret);
   txtClampMarker(*ptc->tc_ptmAnchor);
   return ptc;
@@ -80,7 +81,7 @@ void Home(CTextControl *ptc, BOOL bExtend) {
   ptc->MoveToRowStart(tmCaret);
   if (!bExtend) ptc->Collapse();
   RememberColumn(ptc);
-  const char ch = CharAt(*ptc->tc_ptxtText, tmCaret);
+  const char ch = CharAt(*ptc->GetText(), tmCaret);
   if (tmCaret.tm_iCharacter == iOld && (ch == ' ' || ch == '\t')) {
     txtWordRight(tmCaret);
     if (!bExtend) ptc->Collapse();
@@ -149,7 +150,7 @@ void Page(CTextControl *ptc, BOOL bDown, BOOL bExtend) {
 
 void Brace(CTextControl *ptc, BOOL bExtend) {
   ptc->tc_bCaretShown = TRUE;
-  const CText &txt = *ptc->tc_ptxtText;
+  const CText &txt = *ptc->GetText();
   CTextMarker tm = *ptc->tc_ptmCaret;
   if (txtIsAtEnd(tm)) txtCharLeft(tm);
   const char *const strBrackets = "()[]{}";
@@ -228,7 +229,7 @@ void DeleteLine(CTextControl *ptc) {
 }
 
 void ChangeAttributes(CTextControl *ptc) {
-  CText &txt = *ptc->tc_ptxtText;
+  CText &txt = *ptc->GetText();
   const INDEX ctAttributes = std::max(INDEX(1), txt.txt_aatAttributes.Count());
   ptc->tc_ubAttributeCycle = UBYTE((INDEX(ptc->tc_ubAttributeCycle) + 1) % ctAttributes);
   if (!ptc->IsSelectionEmpty()) txtFillAttribute(txt, *ptc->tc_ptmAnchor, *ptc->tc_ptmCaret, ptc->tc_ubAttributeCycle);

@@ -58,7 +58,7 @@ std::string DrawnText(const char *pch, INDEX ct, BOOL bLineEndsAsSpaces) {
 // ---- Fonts and the per-line sizes ---------------------------------------------------------------------------
 
 CFontInstance *CTextControl::GetAttributeFont(INDEX iAttribute) const {
-  const CText *ptxt = tc_ptxtText;
+  const CText *ptxt = GetText();
   if (ptxt == nullptr || ptxt->txt_aatAttributes.Count() == 0) return guiGetFont(IDENT("Font.Default_Fixed"));
   if (iAttribute < 0 || iAttribute >= ptxt->txt_aatAttributes.Count()) iAttribute = 0;
   CFontInstance *pfi = guiGetFont(ptxt->txt_aatAttributes[iAttribute].at_idFont);
@@ -80,7 +80,7 @@ FLOAT CTextControl::CharacterWidth(CFontInstance *pfi, char ch) const {
 
 void CTextControl::OnTextEdited(void *pUser, CText *ptxt, INDEX iLine, INDEX ctOld, INDEX ctNew, INDEX iStampDelta) {
   CTextControl *ptc = static_cast<CTextControl *>(pUser);
-  if (ptxt != ptc->tc_ptxtText) return;
+  if (ptxt != ptc->GetText()) return;
   ptc->tc_ctEditsSeen++;
   if (!ptc->tc_bSizesValid) return;
   CStaticStackArray<Vector2f> &av = ptc->tc_avLineSizes;
@@ -101,6 +101,10 @@ void CTextControl::OnTextEdited(void *pUser, CText *ptxt, INDEX iLine, INDEX ctO
   const Vector2f vUnknown{-1.0f, -1.0f};
   const INDEX ctOldTotal = av.Count();
   if (ctNew > ctOld) {
+    // Grown geometrically, not by the array's step: a paste of many lines into a short text would copy the
+    // sizes once per step.
+    const INDEX ctNeeded = ctOldTotal + ctNew - ctOld;
+    if (ctNeeded > av.ssa_ctAllocated) av.Resize(std::max(ctNeeded, av.ssa_ctAllocated + av.ssa_ctAllocated / 2));
     for (INDEX i = ctOld; i < ctNew; i++) av.Push(vUnknown);
     std::move_backward(av.begin() + iLine + ctOld, av.begin() + ctOldTotal, av.end());
   } else if (ctNew < ctOld) {
@@ -166,7 +170,8 @@ FLOAT CTextControl::GetWrapWidth() const {
 CTextLineLayout CTextControl::GetLineLayout(INDEX iLine) const { return CachedLayout(iLine, GetWrapWidth()); }
 
 const CTextLineLayout &CTextControl::CachedLayout(INDEX iLine, FLOAT fWrapWidth) const {
-  const SQUAD sqStamp = tc_ptxtText != nullptr ? tc_ptxtText->GetModification() : -1;
+  const CText *ptxtStamped = GetText();
+  const SQUAD sqStamp = ptxtStamped != nullptr ? ptxtStamped->GetModification() : -1;
   const BOOL bMarkers = tc_ptmAnchor != nullptr && tc_ptmCaret != nullptr;
   // The selection's ends matter to a line's runs only where they lie on it.
   const INDEX aiMarks[4] = {
@@ -556,7 +561,7 @@ BOOL CTextControl::GetCaretPixelPosition(Vector2f &vPosition) const {
 BOOL CTextControl::HitTest(const Vector2l &vPoint, INDEX &iLine, INDEX &iColumn) {
   iLine = 0;
   iColumn = 0;
-  if (tc_ptxtText == nullptr) {
+  if (GetText() == nullptr) {
     DBG_CODEGUARD_ONCE();
     return FALSE;
   }
@@ -606,7 +611,7 @@ BOOL CTextControl::HitTest(const Vector2l &vPoint, INDEX &iLine, INDEX &iColumn)
 // ---- Sizes --------------------------------------------------------------------------------------------------
 
 Vector2f CTextControl::GetTextSize() const {
-  if (tc_ptxtText == nullptr) {
+  if (GetText() == nullptr) {
     DBG_CODEGUARD_ONCE();
     return {0.0f, 0.0f};
   }
@@ -626,17 +631,17 @@ Vector2f CTextControl::GetTextSize() const {
 }
 
 Vector2l CTextControl::CalculateLogicalSize(const Box2l &) {
-  if (tc_bWordWrap || tc_ptxtText == nullptr) return {0, 0};
+  if (tc_bWordWrap || GetText() == nullptr) return {0, 0};
   return {SLONG(GetTextSize().x), 0};
 }
 
 SLONG CTextControl::GetPreferredWidth() {
-  if (tc_ptxtText == nullptr) return tc_iLeftMargin;
+  if (GetText() == nullptr) return tc_iLeftMargin;
   return SLONG(FLOAT(tc_iLeftMargin) + GetTextSize().x);
 }
 
 SLONG CTextControl::GetPreferredHeight() {
-  if (tc_ptxtText == nullptr) return 0;
+  if (GetText() == nullptr) return 0;
   return SLONG(GetTextSize().y);
 }
 
@@ -687,7 +692,7 @@ BOOL CTextControl::OnPaint(CDrawPort *pdp) {
 }
 
 void CTextControl::PaintLine(INDEX iLine, const CTextLineLayout &tll, FLOAT fX, FLOAT fY) {
-  const CText &txt = *tc_ptxtText;
+  const CText &txt = *GetText();
   const CTextControlPreferences *ptcp = guiGetTextControlPreferences();
   const CHardLine &hl = LineAt(txt, iLine);
   const char *pch = hl.hl_strLine.ConstData();

@@ -35,7 +35,7 @@ BOOL SameNoCase(char chA, char chB) {
 BOOL CTextControl::FindInLine(INDEX iLine, INDEX iFrom, INDEX iTo, BOOL bLast, INDEX &iFound) const {
   const CString &strFind = guiGetTextControlPreferences()->tcp_strFind;
   const INDEX ctFind = strFind.Length();
-  const CString &strLine = tc_ptxtText->txt_chlHardLines[iLine]->hl_strLine;
+  const CString &strLine = GetText()->txt_chlHardLines[iLine]->hl_strLine;
   const INDEX ctLine = strLine.Length();
   iFrom = std::max(INDEX(0), iFrom);
   iTo = std::min(iTo, ctLine);
@@ -71,13 +71,13 @@ void CTextControl::ShowNotFound() {
 }
 
 BOOL CTextControl::FindNext(BOOL bForward, BOOL bShowMessage) {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr || LineCount(*tc_ptxtText) == 0) return FALSE;
+  if (GetText() == nullptr || tc_ptmCaret == nullptr || LineCount(*GetText()) == 0) return FALSE;
   txtClampMarker(*tc_ptmCaret);
   txtClampMarker(*tc_ptmAnchor);
   if (!bForward && !IsSelectionEmpty()) txtOrderMarkers(*tc_ptmCaret, *tc_ptmAnchor);
   tc_tmSearchOrigin = *tc_ptmCaret;
   const INDEX iOrigin = tc_ptmCaret->tm_iHardLine, iColumn = tc_ptmCaret->tm_iCharacter;
-  const INDEX ctLines = LineCount(*tc_ptxtText);
+  const INDEX ctLines = LineCount(*GetText());
   const INDEX iWhole = 0x7FFFFFFF;
   INDEX iFoundLine = -1, iFound = 0;
   auto fTry = [&](INDEX iLine, INDEX iFrom, INDEX iTo) {
@@ -113,7 +113,7 @@ BOOL CTextControl::FindWithString(const CString &strText, BOOL bForward, BOOL bS
 }
 
 CString CTextControl::GetSearchSuggestion() {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return CString();
+  if (GetText() == nullptr || tc_ptmCaret == nullptr) return CString();
   if (!IsSelectionEmpty()) return GetSelectedText();
   const CTextMarker tmAnchor = *tc_ptmAnchor, tmCaret = *tc_ptmCaret;
   SelectWordAtCaret();
@@ -124,7 +124,7 @@ CString CTextControl::GetSearchSuggestion() {
 }
 
 void CTextControl::FindSelected(BOOL bForward) {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return;
+  if (GetText() == nullptr || tc_ptmCaret == nullptr) return;
   if (IsSelectionEmpty()) SelectWordAtCaret();
   guiGetTextControlPreferences()->tcp_strFind = GetSelectedText();
   if (!bForward) txtOrderMarkers(*tc_ptmCaret, *tc_ptmAnchor);
@@ -132,7 +132,7 @@ void CTextControl::FindSelected(BOOL bForward) {
 }
 
 BOOL CTextControl::ReplaceAll(const CString &strFind, const CString &strReplacement) {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return FALSE;
+  if (GetText() == nullptr || tc_ptmCaret == nullptr) return FALSE;
   tc_ptmCaret->tm_iHardLine = 0;
   tc_ptmCaret->tm_iCharacter = 0;
   Collapse();
@@ -161,8 +161,8 @@ BOOL CTextControl::ReplaceAll(const CString &strFind, const CString &strReplacem
 }
 
 void CTextControl::GoToLineNumber(FLOAT fValue) {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return;
-  const FLOAT fLines = FLOAT(std::max(INDEX(1), LineCount(*tc_ptxtText)));
+  if (GetText() == nullptr || tc_ptmCaret == nullptr) return;
+  const FLOAT fLines = FLOAT(std::max(INDEX(1), LineCount(*GetText())));
   // NaN compares false both ways: it lands on the first line.
   if (!(fValue >= 1.0f)) fValue = 1.0f;
   if (fValue > fLines) fValue = fLines;
@@ -175,15 +175,15 @@ void CTextControl::GoToLineNumber(FLOAT fValue) {
 }
 
 void CTextControl::GoToLine() {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return;
+  if (GetText() == nullptr || tc_ptmCaret == nullptr) return;
   FLOAT fValue = FLOAT(tc_ptmCaret->tm_iHardLine + 1);
-  const CString strLabel = strPrintF("Line number (1 - %1):", LineCount(*tc_ptxtText));
+  const CString strLabel = strPrintF("Line number (1 - %1):", LineCount(*GetText()));
   if (!guiAskForValue("Go to line", strLabel, fValue)) return;
   GoToLineNumber(fValue);
 }
 
 void CTextControl::ShowFindPrompt() {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return;
+  if (GetText() == nullptr || tc_ptmCaret == nullptr) return;
   CString strText = GetSearchSuggestion();
   if (strText.IsEmpty()) strText = guiGetTextControlPreferences()->tcp_strFind;
   if (!guiAskForText("Find", "Find what:", strText)) return;
@@ -192,7 +192,7 @@ void CTextControl::ShowFindPrompt() {
 }
 
 void CTextControl::ShowReplaceDialog() {
-  if (tc_ptxtText == nullptr || tc_ptmCaret == nullptr) return;
+  if (GetText() == nullptr || tc_ptmCaret == nullptr) return;
   CString strText = GetSearchSuggestion();
   if (strText.IsEmpty()) strText = guiGetTextControlPreferences()->tcp_strFind;
   CFindReplaceDlg *pfrd = guiFindReplaceDialog();

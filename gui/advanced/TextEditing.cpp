@@ -52,6 +52,10 @@ CHardLine *NewLine(const CLineBytes &lb) {
 void InsertLines(CText &txt, INDEX iAfter, const CStaticStackArray<CHardLine *> &aphl) {
   CDynamicContainer<CHardLine> &chl = txt.txt_chlHardLines;
   const INDEX ctOld = chl.Count();
+  // Grown geometrically: the container's fixed step would copy the whole list once per 16 lines of a paste,
+  // and an exact fit would copy it on every Enter.
+  const INDEX ctNeeded = ctOld + aphl.Count();
+  if (ctNeeded > chl.ssa_ctAllocated) chl.Resize(std::max(ctNeeded, chl.ssa_ctAllocated + chl.ssa_ctAllocated / 2));
   for (CHardLine *phl : aphl) chl.Add(phl);
   std::rotate(chl.begin() + iAfter + 1, chl.begin() + ctOld, chl.end());
 }
@@ -66,6 +70,17 @@ void RemoveLines(CText &txt, INDEX iFirst, INDEX iLast) {
 }
 
 INDEX LineLength(const CText &txt, INDEX iLine) { return LineAt(txt, iLine).hl_strLine.Length(); }
+
+// The last place a marker may stand on a line: on its line feed, or after the last character of the text's
+// last line. Never after a line feed, not even one that ends the last line (as a loaded text that ends in a
+// line feed has it): what is typed there would join a row of its own to that line, which then counts as one
+// line where the user sees two.
+INDEX LastColumn(const CText &txt, INDEX iLine) {
+  const CString &strLine = LineAt(txt, iLine).hl_strLine;
+  const INDEX ctLength = strLine.Length();
+  const BOOL bEndsInLineFeed = ctLength > 0 && strLine.ConstData()[ctLength - 1] == '\n';
+  return iLine == LineCount(txt) - 1 && !bEndsInLineFeed ? ctLength : std::max(INDEX(0), ctLength - 1);
+}
 
 char CharAt(const CString &str, INDEX i, INDEX ctLength) {
   return i >= 0 && i < ctLength ? str.ConstData()[i] : '\0';
@@ -142,16 +157,14 @@ void txtClampMarker(CTextMarker &tm) {
     return;
   }
   tm.tm_iHardLine = std::clamp(tm.tm_iHardLine, INDEX(0), ctLines - 1);
-  const INDEX ctLength = LineLength(*ptxt, tm.tm_iHardLine);
-  const INDEX iMax = tm.tm_iHardLine == ctLines - 1 ? ctLength : std::max(INDEX(0), ctLength - 1);
-  tm.tm_iCharacter = std::clamp(tm.tm_iCharacter, INDEX(0), iMax);
+  tm.tm_iCharacter = std::clamp(tm.tm_iCharacter, INDEX(0), LastColumn(*ptxt, tm.tm_iHardLine));
 }
 
 BOOL txtIsAtEnd(const CTextMarker &tm) {
   const CText *ptxt = tm.tm_htxtText.Get();
   if (ptxt == nullptr || LineCount(*ptxt) == 0) return TRUE;
   const INDEX iLast = LineCount(*ptxt) - 1;
-  return tm.tm_iHardLine == iLast && tm.tm_iCharacter == LineLength(*ptxt, iLast);
+  return tm.tm_iHardLine == iLast && tm.tm_iCharacter >= LastColumn(*ptxt, iLast);
 }
 
 void txtMoveToEnd(CTextMarker &tm) {
@@ -163,7 +176,7 @@ void txtMoveToEnd(CTextMarker &tm) {
     return;
   }
   tm.tm_iHardLine = LineCount(*ptxt) - 1;
-  tm.tm_iCharacter = LineLength(*ptxt, tm.tm_iHardLine);
+  tm.tm_iCharacter = LastColumn(*ptxt, tm.tm_iHardLine);
 }
 
 BOOL txtCharLeft(CTextMarker &tm) {
@@ -186,7 +199,7 @@ BOOL txtCharRight(CTextMarker &tm) {
   if (tm.tm_iCharacter < ctLength - 1) {
     tm.tm_iCharacter++;
   } else if (tm.tm_iHardLine == LineCount(*ptxt) - 1) {
-    tm.tm_iCharacter = ctLength;
+    tm.tm_iCharacter = LastColumn(*ptxt, tm.tm_iHardLine);
   } else {
     tm.tm_iHardLine++;
     tm.tm_iCharacter = 0;
@@ -201,7 +214,7 @@ BOOL txtWordRight(CTextMarker &tm) {
   const INDEX ctLength = strLine.Length();
   if (tm.tm_iCharacter >= ctLength - 1) {
     if (tm.tm_iHardLine == LineCount(*ptxt) - 1) {
-      tm.tm_iCharacter = ctLength;
+      tm.tm_iCharacter = LastColumn(*ptxt, tm.tm_iHardLine);
     } else {
       tm.tm_iHardLine++;
       tm.tm_iCharacter = 0;
@@ -310,6 +323,7 @@ void txtInsert(const CString &strText, CText *ptxt, const CTextMarker &tmStart, 
   iPiece = iBreak + 1;
 
   CStaticStackArray<CHardLine *> aphlNew;
+  aphlNew.Resize(INDEX(std::count(strInserted.begin() + std::ptrdiff_t(iPiece), strInserted.end(), '\n')) + 1);
   for (iBreak = strInserted.find('\n', iPiece); iBreak != std::string::npos;
        iBreak = strInserted.find('\n', iPiece)) {
     CLineBytes lb;

@@ -3,6 +3,7 @@
 // call site with the neutral answer, as every flat forwarder is.
 
 #include "gui/advanced/TreeGridControl.h"
+#include "gui/advanced/TreeGridInternal.h"
 
 #include "core/base/CodeGuard.h"
 #include "gui/controls/FlatControlFamilies.h"
@@ -10,7 +11,6 @@
 #include "gui/core/GuiObject.h"
 #include "gui/core/NodeInterface.h"
 
-void tgcInstallFlatHooks();
 
 namespace {
 

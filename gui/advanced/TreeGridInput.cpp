@@ -1,55 +1,29 @@
-// The tree grid's mouse handling, navigation, text search, commands and keys, preferences, set-up and kinds.
+// The tree grid's mouse handling, navigation, text search, and its commands and keys.
 
 #include "gui/advanced/TreeGridControl.h"
+#include "gui/advanced/TreeGridInternal.h"
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
-#include "core/meta/Registration.h"
-#include "core/meta/Service.h"
 #include "core/platform/KeyTable.h"
 #include "gui/augments/ActivationAugment.h"
-#include "gui/augments/KeyboardFocusAugment.h"
-#include "gui/augments/TabStopAugment.h"
 #include "gui/commondialogs/EntryDialogs.h"
 #include "gui/core/ColumnBar.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouter.h"
-#include "gui/core/CommandRouterAugment.h"
-#include "gui/core/Decorators.h"
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/GuiObject.h"
 #include "gui/core/NodeInterface.h"
-#include "gui/core/ObjectKinds.h"
-#include "gui/core/Preferences.h"
-#include "gui/core/SkinRegistries.h"
 
 #include <algorithm>
-
-MD_MODULE("EngineGui");
-
-MD_BEGIN_CLASS(CTreeGridControlPreferences, CBasePreferences, 1, MDO_CREATABLE)
-  MD_MEMBER(tgcp_bAutoExpandMembers, "1").Type("BOOL").Label("Auto expand members")
-MD_END_CLASS();
 
 namespace {
 
 constexpr SLONG TG_EXPAND_CLICK_WIDTH = 12;
-const char *const HANDLER_NAME = "CommandHandler.TreeGridControl";
-
-CTreeGridControlPreferences *&CurrentPreferences() {
-  static CTreeGridControlPreferences *s_ptgcp = nullptr;
-  return s_ptgcp;
-}
 
 } // namespace
-
-CTreeGridControlPreferences *tgcGetPreferences() {
-  // Before the page is registered (a tree grid made outside a running GUI) the defaults hold.
-  static CTreeGridControlPreferences s_tgcpDefaults;
-  return CurrentPreferences() != nullptr ? CurrentPreferences() : &s_tgcpDefaults;
-}
 
 // ---- Hit test and display order ----
 
@@ -411,16 +385,12 @@ const CTreeBinding TREE_BINDINGS[] = {
     {"Command.FindPrevNode", "", SH | K_F3, PRESS},
 };
 
-CBasePreferences *CreatePreferences() { return memNew<CTreeGridControlPreferences>(); }
-void ApplyPreferences(CBasePreferences *pbp) {
-  if (CurrentPreferences() != nullptr) memDeleteObject(CurrentPreferences());
-  CurrentPreferences() = static_cast<CTreeGridControlPreferences *>(pbp);
-}
+} // namespace
 
 // The handler registry is emptied when the GUI stops: the handler is made again when it is missing.
-void EnsureTreeGridHandler() {
-  if (guiFindCommandHandler(IDENT(HANDLER_NAME)) != nullptr) return;
-  CCommandHandler *pch = guiCreateCommandHandler(IDENT(HANDLER_NAME));
+void tgcEnsureCommandHandler() {
+  if (guiFindCommandHandler(IDENT(TGC_COMMAND_HANDLER)) != nullptr) return;
+  CCommandHandler *pch = guiCreateCommandHandler(IDENT(TGC_COMMAND_HANDLER));
   for (const CTreeCommand &tc : TREE_COMMANDS) {
     CCommandHandler::RegisterCommand(pch, tc.tc_strCommand, tc.tc_strDescription, tc.tc_pfExecute, nullptr);
   }
@@ -428,68 +398,3 @@ void EnsureTreeGridHandler() {
     CCommandHandler::BindShortcut(pch, tb.tb_strCommand, tb.tb_strShortcut, tb.tb_ulKey, tb.tb_cae, nullptr);
   }
 }
-
-INDEX InitializeTreeGridType(IDENT) {
-  guiRegisterPreferencePage(IDENT("Gui/Controls/TreeGridControl"), "EngineGUI", &CreatePreferences,
-                            &ApplyPreferences, nullptr);
-  EnsureTreeGridHandler();
-  return 1;
-}
-
-CGuiObject *CreateTreeGrid() { return memNew<CTreeGridControl>(); }
-IGuiObject *CreateTreeGridInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
-
-const char *const TREE_GRID_TYPES[] = {"Control.TreeGrid", "Control.TreeGrid_NC"};
-
-} // namespace
-
-// ---- Set-up ----
-
-void CTreeGridControl::ApplyStyle(IDENT idStyle) {
-  IGuiNode *pin = guiGetNodeInterface(this);
-  IBorderDecorator::Attach(pin, IDENT("Thin3DBorder"), FALSE, IDENT());
-  const SLONG slHeader = idStyle == IDENT("Control.TreeGrid_NC") ? 0 : 16;
-  IColumnBar *picb = IColumnBar::Attach(pin, GNS_TOP, slHeader, IDENT("Ident.TGC_ColumnBar"));
-  if (picb != nullptr) {
-    guiSubscribeEvent(IGuiObject::GetObject(picb), IDENT("Event.ColumnsModified"), this,
-                      [](void *pContext, CGuiObject *) -> INDEX {
-                        guiInvalidateNodeLayout(static_cast<CTreeGridControl *>(pContext));
-                        return 0;
-                      },
-                      "Desc.TreeGridControl");
-  }
-  if (guiFindObjectKind(IDENT("Decorator.Scroll")) != nullptr) {
-    IScrollDecorator::Attach(pin, SB_ONDEMAND, SB_ONDEMAND, IDENT());
-  }
-  IActivationAugment *piaa = IActivationAugment::Attach(this);
-  if (piaa != nullptr) piaa->JoinGroup(IDENT("ActivationGroup.FocusedControl"), TRUE);
-  if (guiFindTabStopAugment(this) == nullptr) guiAttachTabStopAugment(this);
-  ICommandRouterAugment *picra = guiFindCommandRouterAugment(this);
-  if (picra == nullptr) picra = guiGetCommandRouterAugment(this);
-  if (picra != nullptr) picra->AddRouter(guiGetGlobalCommandRouter(), 1000, FALSE, IDENT(HANDLER_NAME), TRUE);
-  // Keys reach the command routers of the node that holds the keyboard focus.
-  if (guiFindKeyboardFocusAugment(this) == nullptr) guiAttachKeyboardFocusAugment(this);
-  CreateColumns();
-}
-
-void tgcInstallFlatHooks();
-
-void guiRegisterTreeGridControl() {
-  tgcInstallFlatHooks();
-  for (const char *strType : TREE_GRID_TYPES) {
-    const IDENT idType(strType);
-    if (guiFindObjectKind(idType) == nullptr) {
-      guiRegisterObjectKind(idType, IDENT("Control.Base"), &CreateTreeGrid, &CreateTreeGridInterface,
-                            &InitializeNothing, nullptr, &ClassInitNothing);
-    }
-    // The skin's types are emptied when the GUI stops; each start registers them (and so runs the type
-    // initialiser) again.
-    if (guiFindControlType(idType) == nullptr) {
-      guiRegisterControlType(idType, IDENT("Control.Base"), &CreateTreeGrid, &InitializeTreeGridType, nullptr);
-    }
-  }
-}
-
-SVC_DECLARE_SERVICE(TreeGridControl, EngineGUI, 1, 100, SST_AUTOMATIC, guiRegisterTreeGridControl, nullptr);

@@ -259,6 +259,8 @@ void RegisterInfoTipCommands() {
 void DropAll() {
   CInfoTipState &its = State();
   StopTimer();
+  // A request offered since the last pass goes too: the next start's first pass would release it again.
+  ReleaseRequested(its.its_pbitRequested);
   CBaseInfoTip *pbitPending = its.its_pbitPending;
   its.its_pbitPending = nullptr;
   if (pbitPending != nullptr) pbitPending->ReleaseInfoTip();

@@ -251,6 +251,8 @@ BOOL CopyAt(const CString &strSourcePath, const CString &strTargetPath, INDEX iD
   if (bpkSource == BPK_CUSTOMTREE && bBrowsable) {
     CCustomTreeDirectory *pctdSource = nullptr;
     CCustomTree *pctSource = ResolveTreePath(strSourcePath, pctdSource);
+    // A tree path that names no directory of a loaded tree ("<tree>|" passes as browsable) has nothing to copy.
+    if (pctSource == nullptr || pctdSource == nullptr) return FALSE;
     if (pctdSource == &pctSource->ct_ctdRootDirectory) {
       conWarning("Can not copy/move root directory of custom tree.\n");
       return FALSE;
@@ -508,7 +510,8 @@ BOOL guiAddFileToCustomDirectory(const CString &strDirectoryPath, const CString 
   if (guiGetBrowserPathKind(strDirectoryPath) != BPK_CUSTOMTREE) return FALSE;
   if (!guiIsBrowsableDirectory(strDirectoryPath)) return FALSE;
   CCustomTreeDirectory *pctd = nullptr;
-  ResolveTreePath(strDirectoryPath, pctd);
+  // A path of a tree that is not loaded, or whose tree name is not followed by ">/", names no directory.
+  if (ResolveTreePath(strDirectoryPath, pctd) == nullptr || pctd == nullptr) return FALSE;
   return AddFileToDirectory(*pctd, strFilePath);
 }
 

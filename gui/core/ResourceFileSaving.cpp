@@ -14,6 +14,9 @@
 #include "gui/core/GuiPreferences.h"
 #include "gui/core/GuiUtilities.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 struct CSavingHooks {
@@ -33,7 +36,7 @@ constexpr FLOAT BROWSER_HEIGHT = 400.0f;
 
 // Asks the file dialog for the name of a file that has none; FALSE when there is nothing to name it by or the
 // user did not choose exactly one name.
-BOOL ChooseName(CResourceFile *prf) {
+BOOL ChooseName(CResourceFile *prf, CString &strName) {
   const Ptr<CResource> prsDefault = prf->GetDefaultResource();
   CResource *prs = prsDefault.Get();
   CDataType *pdt = prs != nullptr ? prs->mdGetDataType() : nullptr;
@@ -47,7 +50,7 @@ BOOL ChooseName(CResourceFile *prf) {
     return FALSE;
   }
   if (avr.Count() != 1) return FALSE;
-  prf->SetFileName(avr[0].vr_strFileName);
+  strName = avr[0].vr_strFileName;
   return TRUE;
 }
 
@@ -56,6 +59,48 @@ BOOL IsChangedOnDisk(CResourceFile *prf) {
   if (!filFileExists(prf->GetFileName())) return FALSE;
   return prf->IsModifiedOnDisk();
 }
+
+// The file's time as the file object remembers it (CResourceFile::RecordFileTime); FALSE when it has none.
+BOOL ReadFileTime(const CString &strFile, Time &tm) {
+  if (!filFileExists(strFile)) return FALSE;
+  try {
+    tm = filGetFileTime_t(strFile);
+  } catch (const CException &) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// What a failed save gives back to the file object: its name, the time it knew the disk by, and the changes of
+// its resources (a writer may mark them saved before the bytes reach the disk).
+class CFileState {
+public:
+  explicit CFileState(CResourceFile *prf) : fs_strName(prf->GetFileName()), fs_tmFileTime(prf->rf_tmFileTime) {
+    Time tmDisk;
+    fs_bInStep = fs_tmFileTime.value != 0 && ReadFileTime(fs_strName, tmDisk) && tmDisk == fs_tmFileTime;
+    for (CResource *prs : prf->rf_crsShared) fs_aModifications.emplace_back(prs, prs->rs_sqModification);
+    for (CResource *prs : prf->rf_crsExposed) fs_aModifications.emplace_back(prs, prs->rs_sqModification);
+  }
+  void Restore(CResourceFile *prf) const {
+    if (prf->GetFileName() != fs_strName) prf->SetFileName(fs_strName);
+    // A file that nobody else had changed is the old one again, byte for byte, though putting a backup back
+    // may have given it a new time: it must not read as changed by somebody else at the next save. A file
+    // that somebody else had changed still reads so.
+    Time tmDisk;
+    prf->rf_tmFileTime = fs_bInStep && ReadFileTime(fs_strName, tmDisk) ? tmDisk : fs_tmFileTime;
+    for (const auto &pair : fs_aModifications) {
+      if (prf->rf_crsShared.GetIndex(pair.first) >= 0 || prf->rf_crsExposed.GetIndex(pair.first) >= 0) {
+        pair.first->rs_sqModification = pair.second;
+      }
+    }
+  }
+
+private:
+  CString fs_strName;
+  Time fs_tmFileTime;
+  BOOL fs_bInStep = FALSE; // the remembered time was the disk's
+  std::vector<std::pair<CResource *, SQUAD>> fs_aModifications;
+};
 
 // Removes a stand-in that a failed save left; a failure is logged, the save's own error is what counts.
 void RemoveStandIn(const CString &strStandIn) {
@@ -75,15 +120,19 @@ struct CWriteRedirectGuard {
   ~CWriteRedirectGuard() { filSetWriteRedirect(CString(), CString()); }
 };
 
-// Saves a file that exists on disk through a stand-in beside it, which takes the file's place in one step
-// once it is whole: a save that fails or is cut short leaves the file as it was. A file type that replaces
-// the file by itself writes no stand-in. A new file has nothing to keep and is written directly.
-void SaveThroughStandIn(CResourceFile *prf) {
+// Where a save stands, for what its failure must undo.
+enum ESaveStep {
+  SS_WRITING,   // the old file is in place (unless its type replaced it); the backup, if any, is recorded
+  SS_COMMITTED, // the record is gone: one rename is left, which puts the new file in place or changes nothing
+};
+
+// Writes the file through a stand-in beside it, flushed to the disk, which takes the file's place in one
+// rename once whole: a save that fails or is cut short leaves the file as it was. A file type that replaces
+// the file by itself writes no stand-in. The backup's End runs just before the rename, so that a record found
+// after a crash always belongs to a save whose new file did not land.
+void WriteThroughStandIn(CResourceFile *prf, const CGuiDocumentBackup *pdb, const CString &strBackup,
+                         ESaveStep &eStep) {
   const CString strFile = prf->GetFileName();
-  if (!filFileExistsOnDisk(strFile)) {
-    prf->Save();
-    return;
-  }
   const CString strStandIn = strFile + ".saving";
   // A stand-in that an earlier save left (its process ended in the middle) must not be taken for this save's:
   // a file type that replaces the file by itself writes none. Failing to remove it stops the save here.
@@ -93,34 +142,44 @@ void SaveThroughStandIn(CResourceFile *prf) {
       CWriteRedirectGuard wrg(strFile, strStandIn);
       prf->Save();
     }
-    if (filFileExistsOnDisk(strStandIn)) {
-      filReplaceFile(strStandIn, strFile);
-      // The time the save recorded was the old file's.
-      prf->RecordFileTime();
-    }
+    const BOOL bStandIn = filFileExistsOnDisk(strStandIn);
+    if (bStandIn) filSyncFile(strStandIn);
+    if (pdb != nullptr && pdb->db_pfEnd != nullptr) pdb->db_pfEnd(strBackup);
+    eStep = SS_COMMITTED;
+    if (bStandIn) filReplaceFile(strStandIn, strFile);
   } catch (...) {
     RemoveStandIn(strStandIn);
     throw;
   }
 }
 
-// Saves with the backup around the save: a save that throws, whatever it throws, puts the backup back before
-// its error goes on.
-void SaveWithBackup(CResourceFile *prf) {
+} // namespace
+
+void guiSaveFileWithBackup(CResourceFile *prf, const CString &strName) {
+  if (prf == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  const CFileState fs(prf);
   const CGuiDocumentBackup *pdb = Hooks().sh_pdbBackup;
   CString strBackup;
-  const BOOL bBackup =
-      pdb != nullptr && pdb->db_pfBegin != nullptr && pdb->db_pfBegin(prf->GetFileName(), strBackup);
+  BOOL bBackup = FALSE;
+  ESaveStep eStep = SS_WRITING;
   try {
-    SaveThroughStandIn(prf);
+    if (prf->GetFileName() != strName) prf->SetFileName(strName);
+    bBackup = pdb != nullptr && pdb->db_pfBegin != nullptr && pdb->db_pfBegin(strName, strBackup);
+    if (!bBackup) strBackup.Clear();
+    WriteThroughStandIn(prf, pdb, strBackup, eStep);
   } catch (...) {
-    if (bBackup && pdb->db_pfRestore != nullptr) pdb->db_pfRestore(strBackup);
+    // Until the record went, the file's type may have replaced the file: the backup goes back over it (and
+    // stays recorded). After that only the rename was left, which failed and changed nothing.
+    if (bBackup && eStep == SS_WRITING && pdb->db_pfRestore != nullptr) pdb->db_pfRestore(strBackup);
+    fs.Restore(prf);
     throw;
   }
-  if (bBackup && pdb->db_pfEnd != nullptr) pdb->db_pfEnd(strBackup);
+  // The time the save recorded was the old file's.
+  prf->RecordFileTime();
 }
-
-} // namespace
 
 FGuiBrowseFiles guiSetBrowseFilesFunction(FGuiBrowseFiles pfBrowse) {
   const FGuiBrowseFiles pfOld = Hooks().sh_pfBrowse;
@@ -158,9 +217,10 @@ FGuiDocumentTypeOfFile guiSetDocumentTypeReader(FGuiDocumentTypeOfFile pfReader)
 BOOL guiSaveResourceFile(CResourceFile *prf) {
   if (prf == nullptr) return FALSE;
   const BOOL bUnnamed = prf->IsUnnamed() || prf->GetFileName().IsEmpty();
-  if (bUnnamed && !ChooseName(prf)) return FALSE;
-  const CString strFile = prf->GetFileName();
-  if (IsChangedOnDisk(prf)) {
+  CString strFile = prf->GetFileName();
+  if (bUnnamed && !ChooseName(prf, strFile)) return FALSE;
+  // A new name has no time of its own remembered: nothing of it can have been loaded.
+  if (!bUnnamed && IsChangedOnDisk(prf)) {
     conError("File '%1' was modified externally after it was last loaded or saved.\n"
              "It should be reloaded before it may be saved.\n",
              strFile);
@@ -169,7 +229,7 @@ BOOL guiSaveResourceFile(CResourceFile *prf) {
   {
     CWaitCursorGuard wcg;
     const Time tmStart = timGetTime();
-    SaveWithBackup(prf);
+    guiSaveFileWithBackup(prf, strFile);
     const DOUBLE dSeconds = (timGetTime() - tmStart).GetSeconds();
     conLog("'%1' saved successfully in %2 seconds.\n", strFile, fmtSpec(FLOAT(dSeconds), ".2f"));
   }

@@ -29,9 +29,11 @@ BOOL guiBrowseFiles(const char *strCaption, IDENT idInstance, ULONG ulPurpose, c
                     const CStaticStackArray<ResourceMask> &arm, CStaticStackArray<VirtualResource> &avrChosen,
                     BOOL bUseStartPath, BOOL bResourceList, BOOL bDirectoryMode, FLOAT fWidth, FLOAT fHeight);
 
-// The document backup around a save. Begin copies the file on disk aside when a backup of it is wanted and
-// answers TRUE with the backup's path; after a good save End lets the backup go; after a failed save (whatever
-// it threw) Restore puts the backup back in place of what the save left.
+// The document backup around a save. Begin keeps the file on disk aside when a backup of it is wanted (and
+// records which backup belongs to which file) and answers TRUE with the backup's path. End comes after every
+// save that went well, with or without a backup (the path is empty then), just before the new file takes the
+// old one's place: whatever recovery record there is goes, so that nothing offers an old file back over a good
+// save. After a failed save (whatever it threw) Restore puts the backup back where the save changed the file.
 struct CGuiDocumentBackup {
   BOOL (*db_pfBegin)(const CString &strFile, CString &strBackup) = nullptr;
   void (*db_pfEnd)(const CString &strBackup) = nullptr;
@@ -44,11 +46,19 @@ const CGuiDocumentBackup *guiSetDocumentBackup(const CGuiDocumentBackup *pdb);
 using FGuiDocumentTypeOfFile = IDENT (*)(const CString &strFileName);
 FGuiDocumentTypeOfFile guiSetDocumentTypeReader(FGuiDocumentTypeOfFile pfReader);
 
+// The one way the editor and the toolkit write a resource file: saves it under the name, which it takes. The
+// backup's Begin keeps the old file aside; the new bytes go to a stand-in beside the file (name + ".saving"),
+// are flushed to the disk and take the file's place in one rename, after the backup's End. The file's time on
+// disk is remembered after every outcome. A failure anywhere is thrown as it came (the system's reason in the
+// message, "No space left on device"), after the old file was left or put back byte for byte, the stand-in
+// removed and the file object given back its name, its remembered time and its resources' changes; a file
+// that nobody else changed since it was loaded or saved then still reads as unchanged on disk.
+void guiSaveFileWithBackup(CResourceFile *prf, const CString &strName);
+
 // Saves the file; FALSE when there is no file, when an unnamed file gets no name (it needs a default resource
 // with a type, and exactly one name chosen in the file dialog), or when the file on disk changed since it was
 // loaded or saved: "File '%1' was modified externally after it was last loaded or saved.\nIt should be
 // reloaded before it may be saved.\n". A good save logs "'%1' saved successfully in %2 seconds.\n" and, when
-// a document type opens the file, puts it among the recent files. A file that exists is saved through a
-// stand-in beside it that takes its place only when whole, so a failed save leaves it as it was. A failure of
-// the save itself is thrown by the resource system as it is, after the backup, if one was made, was put back.
+// a document type opens the file, puts it among the recent files. The save is guiSaveFileWithBackup's, and
+// its failure is thrown as that one throws it; an unnamed file keeps its placeholder name then.
 BOOL guiSaveResourceFile(CResourceFile *prf);

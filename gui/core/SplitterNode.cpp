@@ -15,6 +15,7 @@
 #include "gui/core/PaintingPrimitives.h"
 #include "gui/core/SkinPreferences.h"
 
+#include <algorithm>
 #include <cmath>
 
 MD_MODULE("EngineGui");
@@ -126,9 +127,10 @@ void CSplitterNode::RestoreRatio() {
   if (idPersistent.IsEmpty()) return;
   const CPersistentSplitterData *ppsd = FindRecord(idPersistent);
   if (ppsd == nullptr) return;
-  // The record comes from the profile's preference file: a damaged one must not place the bar at infinity.
+  // The record comes from the profile's preference file: a damaged one must not place the bar at infinity,
+  // nor outside the parent where no drag can reach it again.
   if (!std::isfinite(ppsd->psd_fRatio)) return;
-  sn_fRatio = ppsd->psd_fRatio;
+  sn_fRatio = std::clamp(ppsd->psd_fRatio, 0.0f, 1.0f);
   LayOut();
 }
 

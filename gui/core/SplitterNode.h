@@ -54,7 +54,8 @@ public:
   static void SetRatio(ISplitterNode *pisn, FLOAT fRatio);
   static void SetDirection(ISplitterNode *pisn, GNodeDirection gnd);
   // The stored ratio of the splitter's persistent identifier, when there is one and it is a finite number;
-  // otherwise nothing changes and nothing is created.
+  // otherwise nothing changes and nothing is created. A ratio outside 0 to 1, which would put the bar outside
+  // its parent and out of reach, is brought to the nearer end.
   static void RestoreRatio(ISplitterNode *pisn);
 };
 

@@ -56,7 +56,7 @@ MD_BEGIN_CLASS(CTextAdapterImp, void, 1, MDO_CREATABLE)
   MD_MEMBER(tai_strModifiedText, "9")
   MD_MEMBER(tai_vLinesSize, "10")
   MD_MEMBER(tai_atlLines, "11")
-  MD_MEMBER(tai_ctmModifiers, "12")
+  MD_MEMBER(tai_ctmModifiers, "12").Flags(SMF_OWNED)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CTextAdapter, void, 1, MDO_CREATABLE)

@@ -91,7 +91,7 @@ BOOL FindCargoPlace(CGuiNode *pgn, CCargoPlace &cp) {
   cp.cp_pgnHolder = guiGetParent(pgn);
   cp.cp_pgnDeck = cp.cp_pgnHolder != nullptr ? guiGetParent(cp.cp_pgnHolder) : nullptr;
   if (TabControlOf(cp.cp_pgnDeck) == nullptr) return FALSE;
-  cp.cp_pcpi = guiGetCarrierPanelInterface(guiGetParent(cp.cp_pgnDeck));
+  cp.cp_pcpi = guiGetCarrierPanel(guiGetParent(cp.cp_pgnDeck));
   return cp.cp_pcpi != nullptr;
 }
 
@@ -237,7 +237,7 @@ CCarrierCargoDeck *CCarrierAugment::Carry(ICarrierPanel *pcpi, CCarrierCargoDeck
     DBG_CODEGUARD_ONCE();
     return nullptr;
   }
-  if (pcpi == nullptr && pccd != nullptr) pcpi = guiGetCargoDeckOwner(pccd);
+  if (pcpi == nullptr && pccd != nullptr) pcpi = guiGetDeckOwner(pccd);
   BOOL bMade = FALSE;
   if (pcpi == nullptr) {
     pcpi = MakePanel(*this, IDENT(guiMakeTimeStampedName("Ident.CarrierPanel").ConstData()));
@@ -265,7 +265,7 @@ void CCarrierAugment::Uncarry(BOOL bStore) {
   pcpi->RemoveCargo(gna_pgnNode, TRUE);
   // The panel's message made the node not carried; a panel that did not send it must not keep it so.
   if (!gnca_pcpiCarrier.IsNull()) Forget();
-  if (bStore) pcpi->StoreCargo(gna_pgnNode);
+  if (bStore) pcpi->StoreNodePlacement(gna_pgnNode);
 }
 
 BOOL CCarrierAugment::StartDrag() {
@@ -299,7 +299,7 @@ void CCarrierAugment::Store() {
   ICarrierPanel *pcpi = GetCarrier();
   pcapd->capd_actpdTargets[i].ctpd_idCarrierPanel = pcpi != nullptr ? guiGetNodeIdent(NodeOf(pcpi)) : IDENT();
   if (pcpi == nullptr) return;
-  pcpi->StoreCargo(pgn);
+  pcpi->StoreNodePlacement(pgn);
   IDockSourceAugment *pids = guiFindDockSourceAugment(NodeOf(pcpi));
   if (pids != nullptr) pids->Store();
 }
@@ -319,7 +319,7 @@ BOOL CCarrierAugment::Restore() {
   const IDENT idPanel = pcapd->capd_actpdTargets[i].ctpd_idCarrierPanel;
   if (idPanel.IsEmpty()) return FALSE;
   CGuiNode *pgnFound = guiFindChild(pgnRoot, idPanel, GFC_RECURSIVE | GFC_HIDDEN);
-  ICarrierPanel *pcpi = guiGetCarrierPanelInterface(pgnFound);
+  ICarrierPanel *pcpi = guiGetCarrierPanel(pgnFound);
   BOOL bMade = FALSE;
   if (pgnFound != nullptr && (pcpi == nullptr || CGuiObject::IsTerminating(pgnFound) || guiIsDescendantOf(pgnFound, pgn, TRUE))) {
     conWarning("Stored carrier of '%1' ignored: '%2' cannot carry it\n", idNode.ConstData(), idPanel.ConstData());
@@ -415,7 +415,7 @@ INDEX CCarrierAugmentMouseCapture::OnCapturedMouse(MouseEventType met) {
   BOOL bOverNode = FALSE, bOverOwnCarrier = FALSE;
   for (INDEX i = agn.Count() - 1; i >= 0; i--) {
     CGuiNode *pgnUnder = agn[i];
-    if (cpOwn.cp_pcpi != nullptr && guiGetCarrierPanelInterface(pgnUnder) == cpOwn.cp_pcpi) return TRUE;
+    if (cpOwn.cp_pcpi != nullptr && guiGetCarrierPanel(pgnUnder) == cpOwn.cp_pcpi) return TRUE;
     if (guiFindCarrierAugment(pgnUnder) == nullptr) continue;
     if (pgnUnder == pgn) {
       bOverNode = TRUE;
@@ -425,11 +425,11 @@ INDEX CCarrierAugmentMouseCapture::OnCapturedMouse(MouseEventType met) {
     if (!FindCargoPlace(pgnUnder, cp)) continue;
     if (cp.cp_pcpi == cpOwn.cp_pcpi) bOverOwnCarrier = TRUE;
     // Only a carried node moves into another deck; one that is not carried floats out instead.
-    if (cpOwn.cp_pcpi == nullptr || !cp.cp_pcpi->CanReceiveCargo() || !cpOwn.cp_pcpi->CanGiveCargo() ||
+    if (cpOwn.cp_pcpi == nullptr || !cp.cp_pcpi->UsesNormalTitleBar() || !cpOwn.cp_pcpi->CanGiveCargo() ||
         cp.cp_pgnDeck == cpOwn.cp_pgnDeck) {
       continue;
     }
-    CCarrierCargoDeck *pccd = cp.cp_pcpi->GetDeck(cp.cp_pcpi->GetDeckIndex(pgnUnder));
+    CCarrierCargoDeck *pccd = cp.cp_pcpi->GetDeck(cp.cp_pcpi->GetDeckIndexOfNode(pgnUnder));
     const GNodeOrder gno = DropOrder(guiGetNodeScreenBox(cp.cp_pgnDeck), vMouse, cp.cp_pcpi->GetAlignment());
     ICarrierPanel *pcpiTo = cp.cp_pcpi;
     if (pca->IsCarried()) pca->Uncarry(TRUE);
@@ -439,7 +439,7 @@ INDEX CCarrierAugmentMouseCapture::OnCapturedMouse(MouseEventType met) {
   if (bOverNode || bOverOwnCarrier) return TRUE;
   // Alone in a floating panel the node floats already.
   if (cpOwn.cp_pcpi != nullptr && cpOwn.cp_pcpi->GetDeckCount() == 1 &&
-      cpOwn.cp_pcpi->GetCargoCount(cpOwn.cp_pcpi->GetDeck(0)) == 1 && !IsDockedPanel(cpOwn.cp_pcpi)) {
+      guiGetDeckCargoCount(cpOwn.cp_pcpi->GetDeck(0)) == 1 && !IsDockedPanel(cpOwn.cp_pcpi)) {
     return TRUE;
   }
   if (pca->IsCarried()) pca->Uncarry(TRUE);
@@ -496,8 +496,8 @@ CCarrierCargoDeck *guiMoveCarrierCargo(ICarrierPanel *pcpiFrom, ICarrierPanel *p
   CStaticStackArray<Handle<CGuiNode>> ahgn;
   for (INDEX iDeck = pcpiFrom->GetDeckCount() - 1; iDeck >= 0; iDeck--) {
     CCarrierCargoDeck *pccdFrom = pcpiFrom->GetDeck(iDeck);
-    for (INDEX iCargo = pcpiFrom->GetCargoCount(pccdFrom) - 1; iCargo >= 0; iCargo--) {
-      ahgn.Push(Handle<CGuiNode>(pcpiFrom->GetCargoNode(pccdFrom, iCargo)));
+    for (INDEX iCargo = guiGetDeckCargoCount(pccdFrom) - 1; iCargo >= 0; iCargo--) {
+      ahgn.Push(Handle<CGuiNode>(guiGetDeckCargoNode(pccdFrom, iCargo)));
     }
   }
   for (const Handle<CGuiNode> &hgn : ahgn) {

@@ -184,7 +184,7 @@ CCarrierCargoDeck *CCarrierPanel::AddCargo(CGuiNode *pgn, CCarrierCargoDeck *pcc
     pccd = memNew<CCarrierCargoDeck>();
     pccd->ccd_fSizeWeight = 1.0f;
     pccd->ccd_idIdentifier = MakeDeckIdent(this);
-    pccd->ccp_pcpiOwner = guiGetCarrierPanelInterface(this);
+    pccd->ccp_pcpiOwner = guiGetCarrierPanel(this);
     pccd->ccd_ptciHolder = ptc;
     if (cp_bBarMode) ptc->HideTabBar();
     guiSubscribeEvent(ptc->GetNode(), IDENT("Event.ActiveTabChanged"), this, &OnDeckTabChanged, CARRIER_DESC);

@@ -298,16 +298,6 @@ INDEX ICarrierPanel::GetDeckIndexOfNode(CGuiNode *pgn) {
   return pcp->GetDeckIndex(pcp->FindDeckOfNode(pgn));
 }
 
-INDEX ICarrierPanel::GetCargoCount(CCarrierCargoDeck *pccd) {
-  CP_RESOLVE(pcp, 0);
-  return guiGetDeckCargoCount(pccd);
-}
-
-CGuiNode *ICarrierPanel::GetCargoNode(CCarrierCargoDeck *pccd, INDEX iCargo) {
-  CP_RESOLVE(pcp, nullptr);
-  return guiGetDeckCargoNode(pccd, iCargo);
-}
-
 void ICarrierPanel::SetBarMode(BOOL bBarMode) {
   CP_RESOLVE(pcp, );
   pcp->SetBarMode(bBarMode);
@@ -354,14 +344,14 @@ ICarrierPanel *guiCreateCarrierPanel(IGuiNode *pinParent, const CGNodeRect &rc, 
 }
 
 ICarrierPanel *guiFindCarrierPanel(CGuiNode *pgn, IDENT idIdentifier, ULONG ulFlags) {
-  return guiGetCarrierPanelInterface(guiFindChild(pgn, idIdentifier, ulFlags));
+  return guiGetCarrierPanel(guiFindChild(pgn, idIdentifier, ulFlags));
 }
 
 CCarrierPanel *guiGetCarrierPanelObject(CGuiNode *pgn) {
   return guiIsOfClass(pgn, CCarrierPanel::mdGetStaticType()) ? static_cast<CCarrierPanel *>(pgn) : nullptr;
 }
 
-ICarrierPanel *guiGetCarrierPanelInterface(CGuiNode *pgn) {
+ICarrierPanel *guiGetCarrierPanel(CGuiNode *pgn) {
   CCarrierPanel *pcp = guiGetCarrierPanelObject(pgn);
   IGuiObject *pgoi = pcp == nullptr ? nullptr : CGuiObject::GetInterface(pcp);
   return guiIsOfClass(pgoi, ICarrierPanel::mdGetStaticType()) ? static_cast<ICarrierPanel *>(pgoi) : nullptr;
@@ -375,13 +365,6 @@ ICarrierPanel *guiGetDeckOwner(CCarrierCargoDeck *pccd) {
   return pccd->ccp_pcpiOwner;
 }
 
-ICarrierPanel *guiGetCargoDeckOwner(CCarrierCargoDeck *pccd) {
-  if (pccd == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return nullptr;
-  }
-  return pccd->ccp_pcpiOwner;
-}
 
 INDEX guiGetDeckCargoCount(CCarrierCargoDeck *pccd) {
   if (pccd == nullptr) {

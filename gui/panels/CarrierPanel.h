@@ -154,21 +154,15 @@ public:
   BOOL RestoreCargo(CGuiNode *pgn);
   // Records where the node lies now, or forgets its place when it is no cargo of this carrier.
   void StoreNodePlacement(CGuiNode *pgn);
-  void StoreCargo(CGuiNode *pgn) { StoreNodePlacement(pgn); }
   INDEX GetDeckCount();
   CCarrierCargoDeck *GetDeck(INDEX iDeck);
   // -1 when no deck holds the node.
   INDEX GetDeckIndexOfNode(CGuiNode *pgn);
-  INDEX GetDeckIndex(CGuiNode *pgn) { return GetDeckIndexOfNode(pgn); }
-  // Hidden cargo included.
-  INDEX GetCargoCount(CCarrierCargoDeck *pccd);
-  CGuiNode *GetCargoNode(CCarrierCargoDeck *pccd, INDEX iCargo);
   void SetBarMode(BOOL bBarMode);
   // -1 on a foreign interface.
   GNodeDirection GetAlignment();
   BOOL UsesNormalTitleBar();
   BOOL AllowsBorders();
-  BOOL CanReceiveCargo() { return UsesNormalTitleBar(); }
   // TRUE outside bar mode; FALSE, reported, on a foreign interface.
   BOOL CanGiveCargo();
 };
@@ -178,11 +172,11 @@ ICarrierPanel *guiCreateCarrierPanel(IGuiNode *pinParent, const CGNodeRect &rc, 
 // The child of that identifier (guiFindChild's flags) when it is a carrier, else null.
 ICarrierPanel *guiFindCarrierPanel(CGuiNode *pgn, IDENT idIdentifier, ULONG ulFlags);
 // The node's interface when the node is a carrier, else null (no report).
-ICarrierPanel *guiGetCarrierPanelInterface(CGuiNode *pgn);
+ICarrierPanel *guiGetCarrierPanel(CGuiNode *pgn);
 // The carrier behind a node, or null.
 CCarrierPanel *guiGetCarrierPanelObject(CGuiNode *pgn);
 ICarrierPanel *guiGetDeckOwner(CCarrierCargoDeck *pccd);
-ICarrierPanel *guiGetCargoDeckOwner(CCarrierCargoDeck *pccd);
+// Hidden cargo included.
 INDEX guiGetDeckCargoCount(CCarrierCargoDeck *pccd);
 CGuiNode *guiGetDeckCargoNode(CCarrierCargoDeck *pccd, INDEX iCargo);
 

@@ -51,6 +51,25 @@ INDEX FindInList(const CStaticStackArray<IDENT> &aid, IDENT id) {
   return -1;
 }
 
+// The deck a record stands for: the deck of the record's identifier. A record without one (a damaged file)
+// stands for the deck that holds a node it lists, so that its nodes come back into one deck in their order,
+// not each into a new deck of its own.
+CCarrierCargoDeck *DeckOfRecord(const CDynamicContainer<CCarrierCargoDeck> &cccd, const CCargoDeckPData &cdpd) {
+  if (!cdpd.cdpd_idIdentifier.IsEmpty()) {
+    for (CCarrierCargoDeck *pccd : cccd) {
+      if (pccd->ccd_idIdentifier == cdpd.cdpd_idIdentifier) return pccd;
+    }
+    return nullptr;
+  }
+  for (CCarrierCargoDeck *pccd : cccd) {
+    for (CCarrierPanelCargo *pcpc : pccd->ccd_ccpcCargo) {
+      const IDENT idCargo = guiGetPersistentIdent(pcpc->cpc_hgnNode.Get());
+      if (!idCargo.IsEmpty() && FindInList(cdpd.cdpd_aidCargoNodes, idCargo) >= 0) return pccd;
+    }
+  }
+  return nullptr;
+}
+
 } // namespace
 
 void CCarrierPanel::StoreNodePlacement(CGuiNode *pgn) {
@@ -119,13 +138,7 @@ BOOL CCarrierPanel::RestoreCargo(CGuiNode *pgn) {
   const CCargoDeckPData &cdpd = acdpd[iRecord];
   const IDENT idDeck = cdpd.cdpd_idIdentifier;
 
-  CCarrierCargoDeck *pccdTarget = nullptr;
-  for (CCarrierCargoDeck *pccd : cp_ccpcdDecks) {
-    if (!idDeck.IsEmpty() && pccd->ccd_idIdentifier == idDeck) {
-      pccdTarget = pccd;
-      break;
-    }
-  }
+  CCarrierCargoDeck *pccdTarget = DeckOfRecord(cp_ccpcdDecks, cdpd);
 
   CCarrierCargoDeck *pccdWhere = nullptr;
   GNodeOrder gnoDeck = GNO_NEXT, gnoNode = GNO_NEXT;
@@ -151,15 +164,7 @@ BOOL CCarrierPanel::RestoreCargo(CGuiNode *pgn) {
     }
   } else {
     // After the deck of the nearest earlier record whose deck exists, else before the first deck.
-    for (INDEX i = iRecord - 1; i >= 0 && pccdWhere == nullptr; i--) {
-      const IDENT idEarlier = acdpd[i].cdpd_idIdentifier;
-      for (CCarrierCargoDeck *pccd : cp_ccpcdDecks) {
-        if (!idEarlier.IsEmpty() && pccd->ccd_idIdentifier == idEarlier) {
-          pccdWhere = pccd;
-          break;
-        }
-      }
-    }
+    for (INDEX i = iRecord - 1; i >= 0 && pccdWhere == nullptr; i--) pccdWhere = DeckOfRecord(cp_ccpcdDecks, acdpd[i]);
     if (pccdWhere == nullptr && cp_ccpcdDecks.Count() > 0) {
       pccdWhere = cp_ccpcdDecks[0];
       gnoDeck = GNO_PREV;

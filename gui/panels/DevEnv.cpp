@@ -242,7 +242,7 @@ IBasePanel *CarrierOf(CGuiNode *pgn) {
   if (CarrierFinder() != nullptr) return CarrierFinder()(pgn);
   CGuiNode *pgnUp = guiGetParent(pgn);
   for (INDEX iDepth = 0; pgnUp != nullptr && iDepth < 256; iDepth++, pgnUp = guiGetParent(pgnUp)) {
-    ICarrierPanel *picp = guiGetCarrierPanelInterface(pgnUp);
+    ICarrierPanel *picp = guiGetCarrierPanel(pgnUp);
     if (picp != nullptr && picp->GetDeckIndexOfNode(pgn) >= 0) return picp;
   }
   return nullptr;

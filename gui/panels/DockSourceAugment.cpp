@@ -219,16 +219,16 @@ BOOL MoveCarrierPanel(CGuiNode *pgn, ICarrierPanel *pcpi, CDockSourceAugment &ds
   guiGetNodesUnderPoint(agn, vMouse);
   BOOL bOverItself = FALSE;
   for (INDEX i = agn.Count() - 1; i >= 0; i--) {
-    ICarrierPanel *pcpiUnder = guiGetCarrierPanelInterface(agn[i]);
+    ICarrierPanel *pcpiUnder = guiGetCarrierPanel(agn[i]);
     if (pcpiUnder == nullptr) continue;
     if (pcpiUnder == pcpi) {
       bOverItself = TRUE;
       continue;
     }
-    if (!pcpiUnder->CanReceiveCargo() || !pcpi->CanGiveCargo()) continue;
+    if (!pcpiUnder->UsesNormalTitleBar() || !pcpi->CanGiveCargo()) continue;
     Handle<CGuiNode> hgnFirst;
-    if (pcpi->GetDeckCount() > 0 && pcpi->GetCargoCount(pcpi->GetDeck(0)) > 0) {
-      hgnFirst = pcpi->GetCargoNode(pcpi->GetDeck(0), 0);
+    if (pcpi->GetDeckCount() > 0 && guiGetDeckCargoCount(pcpi->GetDeck(0)) > 0) {
+      hgnFirst = guiGetDeckCargoNode(pcpi->GetDeck(0), 0);
     }
     guiReleaseMouseCapture();
     guiMoveCarrierCargo(pcpi, pcpiUnder, nullptr, GNO_EXACT);
@@ -462,7 +462,7 @@ INDEX CDockSourceAugmentMouseCapture::OnCapturedMouse(MouseEventType met) {
   const Vector2l vMouse = guiGetMousePosition();
   if (guiGetModifierState() & MODIFIER_CTRL) return FreeMove(pgn, *pdsa, vMouse);
   if (DockUnderMouse(pgn, *pdsa, vMouse)) return TRUE;
-  ICarrierPanel *pcpi = guiGetCarrierPanelInterface(pgn);
+  ICarrierPanel *pcpi = guiGetCarrierPanel(pgn);
   if (pcpi != nullptr) return MoveCarrierPanel(pgn, pcpi, *pdsa, vMouse);
   CDockDrag &dd = Drag();
   if (!dd.dd_bWarned) {

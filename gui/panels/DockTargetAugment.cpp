@@ -180,14 +180,24 @@ void UnsubscribeDocked(CDockTargetAugment &dta, CGuiNode *pgn) {
   guiUnsubscribeEvent(pgn, IDENT("Event.Terminate"), &dta, &OnDockedTerminate);
 }
 
-// Where an undocked node goes: its former parent while that lives, else the root while it lives, else
-// nowhere new. A parent inside the node's own subtree would make the node its own ancestor.
+// A node that ends or lies inside one that is ending: a target's termination is told before its children
+// end, so a parent inside the target still looks alive then.
+BOOL IsGoing(CGuiNode *pgn) {
+  for (INDEX iDepth = 0; pgn != nullptr && iDepth < 4096; iDepth++, pgn = guiGetParent(pgn)) {
+    if (guiIsTerminated(pgn) || CGuiObject::IsTerminating(pgn)) return TRUE;
+  }
+  return FALSE;
+}
+
+// Where an undocked node goes: its former parent while that lives and outlives the target, else the root
+// while it lives, else nowhere new. A parent inside the node's own subtree would make the node its own
+// ancestor.
 CGuiNode *HomeOf(CGuiNode *pgn, CGuiNode *pgnFormer) {
-  if (pgnFormer != nullptr && !guiIsTerminated(pgnFormer) && pgnFormer != pgn && !guiIsDescendantOf(pgnFormer, pgn, TRUE)) {
+  if (pgnFormer != nullptr && !IsGoing(pgnFormer) && pgnFormer != pgn && !guiIsDescendantOf(pgnFormer, pgn, TRUE)) {
     return pgnFormer;
   }
   CGuiNode *pgnRoot = guiGetRootNode();
-  if (pgnRoot != nullptr && !guiIsTerminated(pgnRoot) && pgnRoot != pgn) return pgnRoot;
+  if (pgnRoot != nullptr && !IsGoing(pgnRoot) && pgnRoot != pgn) return pgnRoot;
   return nullptr;
 }
 

@@ -5,7 +5,9 @@
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
 #include "core/platform/ShellLink.h"
+#include "gui/augments/ActivationAugment.h"
 #include "gui/augments/CaptionAugment.h"
+#include "gui/augments/LockerAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/EditControl.h"
 #include "gui/core/NodeInterface.h"
@@ -135,6 +137,16 @@ BOOL CInsDlgFolder::OnGoBack() {
   // A text that cannot be the destination is left behind; "DestinationFolder" keeps the last good folder.
   CString strError;
   TakeTypedFolder(strError);
+  return TRUE;
+}
+
+BOOL CInsDlgFolder::OnAccept() {
+  // The box keeps the focus while Enter is handled, so no button would take the key: a folder typed and
+  // confirmed goes on as with Next, when Next may be pressed.
+  CBaseControl *pbcFolder = guiGetControl(dlg_pibcFolder);
+  CBaseControl *pbcNext = guiGetControl(dlg_pibcNext);
+  if (pbcFolder == nullptr || guiGetFocusedControl() != pbcFolder) return CInsDlgCommon::OnAccept();
+  if (pbcNext != nullptr && guiIsNodeEnabled(pbcNext)) OnNext(pbcNext);
   return TRUE;
 }
 

@@ -26,6 +26,8 @@ public:
   BOOL CanGoNext() override;
   // Takes the typed folder when it can be the destination.
   BOOL OnGoBack() override;
+  // Enter in the folder box does what Next does; elsewhere it presses the focused button.
+  BOOL OnAccept() override;
 
   // Shows a folder (an engine path; "/" is appended when missing): the text box, the free space and its
   // colour, and "DestinationFolder".

@@ -8,11 +8,16 @@
 #include "gui/controls/RadioControl.h"
 #include "core/base/Formatter.h"
 #include "gui/core/Decorators.h"
+#include "gui/core/GuiNode.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/RootNode.h"
+#include "gui/core/TextAdapter.h"
 #include "installer/InstallerInstance.h"
+
+#include <algorithm>
+#include <vector>
 
 MD_MODULE("Installer");
 
@@ -31,6 +36,13 @@ constexpr SLONG HEADER_HEIGHT = 60;
 constexpr SLONG SMALL_LOGO_WIDTH = 100;
 constexpr SLONG LARGE_LOGO_WIDTH = 163;
 constexpr INDEX MAX_RADIO_CHOICES = 10;
+constexpr INDEX MAX_CHECK_BOXES = 10;
+constexpr SLONG CHECK_BOX_ROW = 20;        // from one check box's top to the next one's
+constexpr SLONG CHECK_BOX_HEIGHT = 15;
+constexpr SLONG LOGO_EXPLANATION_TOP = 70;
+constexpr SLONG LOGO_CHECK_BOXES_TOP = 150;
+constexpr SLONG TEXT_TO_CHECK_BOX = 10;    // between an explanation's last line and the check boxes below it
+constexpr SLONG CHECK_BOXES_TO_STRIP = 10; // between the last check box and the button strip
 constexpr SLONG RADIO_ROW_HEIGHT = 15;
 constexpr SLONG RADIO_MARGIN = 10; // between the radio buttons and the button strip
 
@@ -50,6 +62,51 @@ IBaseControl *CreateImage(CGuiNode *pgnParent, const CGNodeRect &rc, IDENT idIma
   CBaseControl *pbc = guiGetControl(pibc);
   if (pbc != nullptr && !idImage.IsEmpty()) pbc->SetImage(IDENT(), idImage);
   return pibc;
+}
+
+// How many check boxes the page's keys make: "Choice%1" and "Value%1" up to the first empty one of either.
+INDEX CountCheckBoxes(const CInstallerDialog &id) {
+  INDEX ct = 0;
+  while (ct < MAX_CHECK_BOXES && !id.GetKey(strPrintF("Choice%1", ct)).IsEmpty() &&
+         !id.GetKey(strPrintF("Value%1", ct)).IsEmpty()) {
+    ct++;
+  }
+  return ct;
+}
+
+// The bottom rows of a multi-line label's lines, laid out at the label's width, from the label's top.
+std::vector<SLONG> LineBottoms(IBaseControl *pibc) {
+  std::vector<SLONG> aslBottoms;
+  ICaptionAugment *pica = pibc != nullptr ? ICaptionAugment::Find(pibc->GetNode()) : nullptr;
+  CGuiObject *pgo = pica != nullptr ? pica->goi_pgo : nullptr;
+  if (!guiIsOfClass(pgo, CCaptionAugment::mdGetStaticType())) return aslBottoms;
+  // The paint lays the text out in the label's box again; only the width counts here.
+  CTextAdapter &ta = static_cast<CCaptionAugment *>(pgo)->ca_taAdapter;
+  ta.SetClientBox(Box2l{0, 0, guiGetClientBox(pibc->GetNode()).GetWidth(), 0x7FFFFFFF});
+  ta.GetLinesSize();
+  for (const CTextLine &tl : ta.ta_tai->tai_atlLines) aslBottoms.push_back(tl.tl_vOffset.y + tl.tl_vSize.y);
+  return aslBottoms;
+}
+
+// The top of a logo page's check boxes. They stand at their usual row while the explanation's text ends above
+// it; a longer text (the finish page naming what was skipped) pushes them down below its last line, as far as
+// the column of boxes still fits above the button strip. The explanation then ends with its last line that
+// fits above the first box, so that no line is drawn over a box, nor cut in half.
+SLONG PlaceLogoCheckBoxes(IBaseControl *pibcExplanation, CGuiNode *pgnHolder, INDEX ctBoxes) {
+  if (ctBoxes == 0 || pibcExplanation == nullptr) return LOGO_CHECK_BOXES_TOP;
+  const std::vector<SLONG> aslBottoms = LineBottoms(pibcExplanation);
+  const SLONG slBelowText = LOGO_EXPLANATION_TOP + (aslBottoms.empty() ? 0 : aslBottoms.back()) + TEXT_TO_CHECK_BOX;
+  if (slBelowText <= LOGO_CHECK_BOXES_TOP) return LOGO_CHECK_BOXES_TOP;
+  const SLONG slLowest = guiGetClientBox(pgnHolder).GetHeight() - CHECK_BOXES_TO_STRIP - CHECK_BOX_HEIGHT -
+                         CHECK_BOX_ROW * SLONG(ctBoxes - 1);
+  const SLONG slTop = std::max(LOGO_CHECK_BOXES_TOP, std::min(slBelowText, slLowest));
+  SLONG slTextEnd = LOGO_EXPLANATION_TOP;
+  for (SLONG slBottom : aslBottoms) {
+    if (LOGO_EXPLANATION_TOP + slBottom + TEXT_TO_CHECK_BOX <= slTop) slTextEnd = LOGO_EXPLANATION_TOP + slBottom;
+  }
+  guiSetRelativeRect(pibcExplanation->GetNode(), Rect(CGNCFixed(12), CGNCFixed(LOGO_EXPLANATION_TOP), CGNCGlued(12),
+                                                      CGNCFixed(slTextEnd)));
+  return slTop;
 }
 
 } // namespace
@@ -142,7 +199,9 @@ BOOL CInsDlgLogo::BuildControls() {
                                  Expanded(*this, "Title"), IDENT("Font.Default_Big"), TRUE);
   dlg_pibcExplanation = insCreateLabel(pgnHolder, Rect(CGNCFixed(12), CGNCFixed(70), CGNCGlued(12), CGNCGlued(40)),
                                        Expanded(*this, "Explanation"), IDENT(), TRUE);
-  insCreateCheckBoxes(*this, pgnHolder, 150, 12, dlg_apibcCheckBoxes, static_cast<FDialogMethod>(&CInsDlgLogo::OnStateChanged));
+  const SLONG slBoxesTop = PlaceLogoCheckBoxes(dlg_pibcExplanation, pgnHolder, CountCheckBoxes(*this));
+  insCreateCheckBoxes(*this, pgnHolder, slBoxesTop, 12, dlg_apibcCheckBoxes,
+                      static_cast<FDialogMethod>(&CInsDlgLogo::OnStateChanged));
   return TRUE;
 }
 
@@ -153,14 +212,14 @@ INDEX CInsDlgLogo::OnStateChanged(CGuiObject *pgoSender) {
 
 void insCreateCheckBoxes(CInstallerDialog &id, CGuiNode *pgnParent, SLONG slTop, SLONG slMargin,
                          CStaticStackArray<IBaseControl *> &apibc, FDialogMethod pfOnStateChanged) {
-  for (INDEX i = 0; i < 10; i++) {
+  const INDEX ctBoxes = CountCheckBoxes(id);
+  for (INDEX i = 0; i < ctBoxes; i++) {
     const CString strChoice = id.GetKey(strPrintF("Choice%1", i));
     const CString strValue = id.GetKey(strPrintF("Value%1", i));
-    if (strChoice.IsEmpty() || strValue.IsEmpty()) break;
-    const SLONG slY = slTop + 20 * i;
-    IBaseControl *pibc = insCreateControl(
-        pgnParent, IDENT("Control.CheckBox"),
-        Rect(CGNCFixed(slMargin), CGNCFixed(slY), CGNCGlued(slMargin), CGNCTarget(nullptr, GNS_TOP, 15)));
+    const SLONG slY = slTop + CHECK_BOX_ROW * i;
+    IBaseControl *pibc = insCreateControl(pgnParent, IDENT("Control.CheckBox"),
+                                          Rect(CGNCFixed(slMargin), CGNCFixed(slY), CGNCGlued(slMargin),
+                                               CGNCTarget(nullptr, GNS_TOP, CHECK_BOX_HEIGHT)));
     if (pibc == nullptr) break;
     // The choice's text as it stands: captions are not expanded.
     guiControlSetCaption(pibc, strChoice);

@@ -248,8 +248,8 @@ TEST_F(FolderPageTest, AFolderTypedInTheBoxIsTakenByNextAndBack) {
 TEST_F(FolderPageTest, TabMovesTheFocusWhileEnterEscapeAndTypingKeepTheirWork) {
   // The page's tab stops in order: the folder box and Browse, then the button strip's Cancel, Next and Back
   // (the host's own stops first, then those in its children); Shift+Tab walks them backwards. The focus starts
-  // on Next; Enter presses the focused button, Escape asks the cancel question (answered Yes here) and what is
-  // typed goes into the focused box.
+  // on Next; Enter presses the focused button (in the box, Next), Escape asks the cancel question (answered Yes
+  // here) and what is typed goes into the focused box.
   const std::string strTab = "key Tab\nidle\n";
   const std::string strShiftTab = "key Left Shift + Tab\nidle\n";
   struct Case {
@@ -274,6 +274,13 @@ TEST_F(FolderPageTest, TabMovesTheFocusWhileEnterEscapeAndTypingKeepTheirWork) {
       {"twice to the box, typed over", strTab + strTab + "text " + Host("Big/Typed") + "\nidle\nkey Left Alt + N\n",
        IDR_NEXT, "$C:/Big/Typed/", 0},
       {"Escape on the focused Back", strTab + "key Escape\n", IDR_CANCELLED, "$C:/Big/Game/", 1},
+      // Enter in the box does what Next does: the typed folder is taken, or refused with its message (and
+      // the page stays until Back).
+      {"Enter in the box", strTab + strTab + "text " + Host("Big/Entered") + "\nidle\nkey Enter\n", IDR_NEXT,
+       "$C:/Big/Entered/", 0},
+      {"Enter on the box's own folder", strTab + strTab + "key Enter\n", IDR_NEXT, "$C:/Big/Game/", 0},
+      {"Enter in the box, refused", strTab + strTab + "text C:\\\nidle\nkey Enter\nidle\nkey Left Alt + B\n",
+       IDR_BACK, "$C:/Big/Game/", 1},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);

@@ -4,6 +4,7 @@
 
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/CheckBoxControl.h"
+#include "gui/core/LayoutQueues.h"
 #include "gui/core/SkinPreferences.h"
 #include "installer/pages/Frame.h"
 #include "installer/tests/InstallerPageFixture.h"
@@ -238,4 +239,60 @@ TEST_F(FramePageTest, TheLogosAreDrawnWhereTheirPagesPlaceThem) {
   for (const Case &c : casesSmall) EXPECT_EQ(WindowPixel(c.x, c.y), c.col) << c.strWhat;
   EXPECT_EQ(CountOtherPixels(Box2l{400, 2, 446, 56}, COL_GREEN), 0);
   EXPECT_EQ(CountOtherPixels(Box2l{450, 2, 496, 56}, COL_YELLOW), 0);
+}
+
+// A logo page's explanation that runs past the check boxes' row (the finish page naming what was skipped)
+// pushes the boxes down below its last line, 10 rows under it, as far as the boxes still end 10 rows above
+// the button strip (row 304): a box's own row never has text drawn over it. A text cut short ends with its
+// last whole line at least 10 rows above the first box. The baked normal font's lines are 14 rows apart; the
+// explanation starts at row 70. Short texts leave the boxes at row 150.
+TEST_F(FramePageTest, ALongExplanationPushesTheLogoPagesCheckBoxesBelowItsLastLine) {
+  struct Case {
+    INDEX ctLines;
+    INDEX ctBoxes;
+    SLONG slTop;     // the first box's top row in the window
+    SLONG slTextEnd; // the bottom of the last line shown
+  };
+  const Case cases[] = {
+      {3, 1, 150, 70 + 3 * 14},     // 70 + 42 + 10 = 122: the usual row
+      {12, 1, 248, 70 + 12 * 14},   // 238 + 10
+      {12, 2, 248, 238},            // the second box ends at 248 + 20 + 15 = 283, above 294
+      {14, 2, 304 - 10 - 15 - 20, 70 + 12 * 14}, // 276 would end the second box at 311: 259 is the lowest that
+                                                 // fits, and 12 whole lines (to 238) end 10 rows above it
+      {30, 1, 304 - 10 - 15, 70 + 14 * 14},      // 279, the lowest row for one box, below 14 whole lines (to 266)
+  };
+  INDEX iPage = 0;
+  for (const Case &c : cases) {
+    const std::string strPage = "Long" + std::to_string(iPage++);
+    std::string strText;
+    for (INDEX i = 0; i < c.ctLines; i++) {
+      strText += (i > 0 ? "\n" : "") + std::string("Skipped: Levels/Level") + std::to_string(i) + "/Level.wld";
+    }
+    Set((strPage + ".Explanation").c_str(), strText.c_str());
+    for (INDEX i = 0; i < c.ctBoxes; i++) {
+      Set((strPage + ".Choice" + std::to_string(i)).c_str(), "Show");
+      Set((strPage + ".Value" + std::to_string(i)).c_str(), "0");
+    }
+    CInsDlgLogo *plogo = dynamic_cast<CInsDlgLogo *>(Frame(strPage.c_str(), "CInsDlgLogo"));
+    ASSERT_NE(plogo, nullptr);
+    Settle();
+    SCOPED_TRACE(std::to_string(c.ctLines) + " lines, " + std::to_string(c.ctBoxes) + " boxes");
+    SaveScreen("FramePageTest.LongExplanation" + std::to_string(c.ctLines) + "_" + std::to_string(c.ctBoxes));
+    ASSERT_EQ(plogo->dlg_apibcCheckBoxes.Count(), c.ctBoxes);
+    // The page fills the window's client area from its top.
+    const SLONG slWindowTop = guiGetNodeScreenBox(plogo->GetHost()).y0;
+    EXPECT_EQ(guiGetNodeScreenBox(plogo->dlg_apibcCheckBoxes[0]->GetNode()).y0 - slWindowTop, c.slTop);
+    // Right of the boxes' caption ("Show", with the box in front of it) their rows hold only the page's white,
+    // and so do the rows between the last line shown and the first box: no line is cut there.
+    for (INDEX i = 0; i < c.ctBoxes; i++) {
+      const SLONG slTop = c.slTop + 20 * i;
+      EXPECT_EQ(CountOtherPixels(Box2l{240, slTop, 480, slTop + 15}, COL_WHITE), 0) << "box " << i;
+    }
+    EXPECT_EQ(CountOtherPixels(Box2l{175, c.slTextEnd, 480, c.slTop}, COL_WHITE), 0);
+    // Every line shown is seen, none hidden under a box: the middle rows of its 14 hold the glyphs of its
+    // "Levels/Level<n>/Level.wld", right of the box's caption.
+    for (SLONG slLine = 70; slLine < c.slTextEnd; slLine += 14) {
+      EXPECT_GT(CountOtherPixels(Box2l{240, slLine + 4, 360, slLine + 10}, COL_WHITE), 0) << "the line at " << slLine;
+    }
+  }
 }

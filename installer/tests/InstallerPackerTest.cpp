@@ -133,3 +133,31 @@ TEST_F(InstallerPackerTest, NamesOutsideAsciiCarryTheUtf8Flag) {
   for (int iFlags : mapFlags["Plain.txt"]) EXPECT_EQ(iFlags & 0x0800, 0);
   for (int iFlags : mapFlags[strAccented]) EXPECT_EQ(iFlags & 0x0800, 0x0800);
 }
+
+// A package made is reported: where it is and how large, and each part with its files' count and bytes. The
+// parts' packed sizes add up to the package: the program, then the configuration archive up to the end of its
+// directory (the end record, signature PK 5 6, 22 bytes without a comment), then the payload archive.
+TEST_F(InstallerPackerTest, APackageMadeIsReportedWithItsPartsAndSizes) {
+  ipt_td.Write("Config/MediaList.lst", "A.txt\nB.txt\n"); // 12 bytes
+  ipt_td.Write("Config/Setup.ini", "[[Setup]]\n");        // 10 bytes
+  ipt_td.Write("Payload/A.txt", "aaaa");
+  ipt_td.Write("Payload/B.txt", "bb");
+  const PackResult pr = Pack();
+  ASSERT_EQ(pr.iExit, 0) << pr.strOutput;
+  const std::string strPackage = ipt_td.Read("Setup.exe");
+  const size_t ctProgram = size_t(fs::file_size(TELMORA_INSTALLER_PROGRAM));
+  const size_t iConfigEnd = strPackage.find(std::string("PK\x05\x06", 4), ctProgram) + 22;
+  ASSERT_GT(iConfigEnd, ctProgram + 22);
+  const std::string strExpected =
+      "InstallerPacker: made '" + ipt_td.File("Setup.exe") + "', " + std::to_string(strPackage.size()) +
+      " bytes\n  installer program: " + std::to_string(ctProgram) + " bytes\n" +
+      "  configuration: 2 file(s), 22 bytes, packed into " + std::to_string(iConfigEnd - ctProgram) + " bytes\n" +
+      "  payload: 2 file(s), 6 bytes, packed into " + std::to_string(strPackage.size() - iConfigEnd) + " bytes\n";
+  EXPECT_EQ(pr.strOutput, strExpected);
+
+  // A package refused reports no package.
+  fs::remove(ipt_td.File("Payload/B.txt"));
+  const PackResult prRefused = Pack();
+  EXPECT_EQ(prRefused.iExit, 1);
+  EXPECT_EQ(prRefused.strOutput.find("made"), std::string::npos) << prRefused.strOutput;
+}

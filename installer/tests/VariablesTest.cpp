@@ -80,15 +80,28 @@ TEST_F(VariablesTest, ReferencesExpand) {
     EXPECT_EQ(std::string(it_inst.ExpandVariables(c.strText)), c.strExpected) << c.strText;
 }
 
-TEST_F(VariablesTest, AValueThatDoublesEveryPassExpandsForTheTenPasses) {
-  // After pass k the text holds 2^k "<Twice>", 2^(k-1) "<Big>" and 2^(k-1) - 1 KiB of "b": after the tenth
-  // pass 511 KiB of "b", half a megabyte, which is still an expansion and no runaway.
+TEST_F(VariablesTest, AValueThatDoublesEveryPassStopsAtSixtyFourKibibytesPastItsTable) {
+  // After pass k the text holds 2^k "<Twice>", 2^(k-1) "<Big>" and 2^(k-1) - 1 KiB of "b": pass 7 gives
+  // 128 * 7 + 64 * 5 + 63 KiB = 65,728 bytes, within 64 KiB plus the table (which holds the 1 KiB of "Big");
+  // pass 8 would give some 130 KB, so the expansion stops there with the error and the text of pass 7.
   it_inst.SetVariable("Big", std::string(1024, 'b').c_str());
   it_inst.SetVariable("Twice", "<Twice><Twice><Big>");
+  const CLogWatch lw;
   const std::string strExpanded = it_inst.ExpandVariables("<Twice>").ConstData();
-  EXPECT_EQ(std::count(strExpanded.begin(), strExpanded.end(), 'b'), 511 * 1024);
-  EXPECT_EQ(strExpanded.size(), size_t(511 * 1024 + 1024 * 7 + 512 * 5));
+  EXPECT_EQ(std::count(strExpanded.begin(), strExpanded.end(), 'b'), 63 * 1024);
+  EXPECT_EQ(strExpanded.size(), size_t(63 * 1024 + 128 * 7 + 64 * 5));
   EXPECT_EQ(strExpanded.substr(0, 7), "<Twice>");
+  EXPECT_EQ(lw.Count(CMT_ERROR, "stopped after 7 passes"), 1);
+}
+
+TEST_F(VariablesTest, ASmallValueThatMultipliesEveryPassStopsBeforeItsTextIsLarge) {
+  // Ten references to itself in 50 bytes: pass k gives 10^k "<Ten>", 5 * 10^k bytes. Pass 4 gives 50,000
+  // bytes; pass 5 would give 500,000, far past 64 KiB plus the table, and is where the expansion stops.
+  it_inst.SetVariable("Ten", "<Ten><Ten><Ten><Ten><Ten><Ten><Ten><Ten><Ten><Ten>");
+  const CLogWatch lw;
+  const std::string strExpanded = it_inst.ExpandVariables("<Ten>").ConstData();
+  EXPECT_EQ(strExpanded.size(), size_t(50000));
+  EXPECT_EQ(lw.Count(CMT_ERROR, "stopped after 4 passes"), 1);
 }
 
 TEST_F(VariablesTest, ValuesPastSixtyFourKibibytesExpand) {
@@ -102,12 +115,17 @@ TEST_F(VariablesTest, ValuesPastSixtyFourKibibytesExpand) {
 }
 
 TEST_F(VariablesTest, ARunawaySelfReferenceIsReportedAsAnError) {
-  // Eight references to itself and 64 KiB more each pass: 512 KiB, 4 MiB, 32 MiB, then past the limit.
+  // Eight references to itself and 64 KiB more each pass.
   it_inst.SetVariable("Big", std::string(65536, 'b').c_str());
   it_inst.SetVariable("Eight", "<Eight><Eight><Eight><Eight><Eight><Eight><Eight><Eight><Big>");
   const CLogWatch lw;
   const std::string strExpanded = it_inst.ExpandVariables("<Eight>").ConstData();
-  EXPECT_LE(strExpanded.size(), size_t(1) << 26);
+  // The bound is 64 KiB past the text and the table (which holds the 64 KiB of "Big"). Pass 1 gives eight
+  // "<Eight>" and a "<Big>", 61 bytes; pass 2 gives eight times those and the 64 KiB, 66,024 bytes; pass 3
+  // would give some 590 KB, so the text of pass 2 is the result.
+  EXPECT_EQ(strExpanded.size(), size_t(8 * 61 + 65536));
+  EXPECT_EQ(std::count(strExpanded.begin(), strExpanded.end(), 'b'), 65536);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "stopped after 2 passes"), 1);
   EXPECT_EQ(lw.Count(CMT_ERROR, "refers to itself"), 1);
 }
 

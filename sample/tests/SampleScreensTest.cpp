@@ -10,6 +10,7 @@
 #include "core/testing/TempDir.h"
 #include "core/testing/VirtualDisplay.h"
 #include "engine/gfx/TgaFile.h"
+#include "sample/tests/XServerPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,12 +18,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -49,6 +55,28 @@ Picture LoadPicture(const std::string &strHostPath) {
   pic.acol.assign(pcol, pcol + pic.pixWidth * pic.pixHeight);
   memHeapFree(pcol);
   return pic;
+}
+
+// Everything a writer puts into the named pipe, once it has opened, written and closed it; nullopt when no
+// writer has come and gone within two minutes (the program ended or hangs), so that the test fails instead of
+// waiting for ever.
+std::optional<std::string> ReadPipe(const std::string &strPath) {
+  const int fd = open(strPath.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::string strBytes;
+  bool bDone = false;
+  while (!bDone) {
+    pollfd pfd = {fd, POLLIN, 0};
+    // Until a writer opens the pipe, the poll waits (no hang-up is reported for a writer that never came).
+    if (poll(&pfd, 1, 120000) <= 0) break;
+    char ach[65536];
+    const ssize_t ct = read(fd, ach, sizeof(ach));
+    if (ct > 0) strBytes.append(ach, size_t(ct));
+    bDone = ct == 0 || (ct < 0 && errno != EAGAIN && errno != EINTR);
+  }
+  close(fd);
+  if (!bDone) return std::nullopt;
+  return strBytes;
 }
 
 class SampleScreensTest : public testing::Test {
@@ -187,5 +215,55 @@ TEST_F(SampleScreensTest, EveryPageOfTheWizardsInAWindow) {
   if (const char *strKeep = std::getenv("TELMORA_SAMPLE_SCREENS")) {
     fs::create_directories(strKeep);
     fs::copy(sst_td.File("shots"), strKeep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+}
+
+// The first page in a real window: what the display shows of the window is the whole page, as the program drew
+// it. The program saves its picture of the page into one named pipe and then waits on a second one, so the
+// display is read while the page stands; then the wizard is cancelled.
+TEST_F(SampleScreensTest, TheFirstPageIsShownWholeOnTheDisplay) {
+  if (!sst_vd.Use()) GTEST_SKIP() << "no display and no virtual X server";
+  const std::string strDrawn = sst_td.File("drawn.tga"), strHold = sst_td.File("hold.tga");
+  ASSERT_EQ(mkfifo(strDrawn.c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(strHold.c_str(), 0600), 0);
+  sst_td.Write("first.script", "idle\nsave drawn.tga\nsave hold.tga\nkey Escape\nidle\nkey Left Alt + Y\n");
+  CScopedVariable script("TELMORA_INPUT_SCRIPT", sst_td.File("first.script").c_str());
+  const char *const astrNone[] = {nullptr};
+  const INDEX hSetup = sysStartProcess(TELMORA_SAMPLE_SETUP, astrNone);
+  ASSERT_NE(hSetup, -1);
+
+  const std::optional<std::string> strPicture = ReadPipe(strDrawn);
+  const XServerPicture xsp = tstXServerPictureOf("Telmora Installer");
+  const std::optional<std::string> strHeld = ReadPipe(strHold);
+  EXPECT_EQ(sysWaitForProcess(hSetup), 2) << "not cancelled";
+  ASSERT_TRUE(strPicture.has_value()) << "the program saved no picture of its first page";
+  ASSERT_TRUE(strHeld.has_value());
+  sst_td.Write("shots/first.tga", *strPicture);
+  const Picture pic = LoadPicture(sst_td.File("shots/first.tga"));
+
+  // The window on the display is the client area, all of it as the program drew it.
+  ASSERT_EQ(xsp.iWidth, pic.pixWidth);
+  ASSERT_EQ(xsp.iHeight, pic.pixHeight);
+  INDEX ctOther = 0;
+  PIX yFirstOther = -1;
+  for (PIX y = 0; y < pic.pixHeight; y++) {
+    for (PIX x = 0; x < pic.pixWidth; x++) {
+      if (xsp.At(x, y) == (pic.At(x, y) | 0xFF000000)) continue;
+      if (yFirstOther < 0) yFirstOther = y;
+      ctOther++;
+    }
+  }
+  EXPECT_EQ(ctOther, 0) << "from row " << yFirstOther;
+  // The welcome page: the white area right of the logo below its text, the logo's night sky (no black) at
+  // the top and bottom of its column, and the grey button strip along the bottom.
+  struct Point {
+    PIX x, y;
+    COLOR col;
+    bool bEqual;
+  };
+  const Point aPoints[] = {{400, 250, COL_WHITE, true}, {LOGO_WIDTH / 2, 5, 0xFF000000, false},
+                           {LOGO_WIDTH / 2, 280, 0xFF000000, false}, {5, pic.pixHeight - 5, COL_PAGE_GREY, true}};
+  for (const Point &p : aPoints) {
+    EXPECT_EQ(xsp.At(p.x, p.y) == p.col, p.bEqual) << p.x << ", " << p.y << ": " << std::hex << xsp.At(p.x, p.y);
   }
 }

@@ -9,7 +9,9 @@
 // its files. Files are streamed, so a payload file may be larger than memory; sizes, offsets and entry counts
 // beyond the classic format's limits are written as ZIP64. The package is written beside the output and renamed
 // over it only when it is whole, so a failed run leaves an earlier package (or the program itself, when it is
-// named as the output) as it was. The output is made executable.
+// named as the output) as it was. The output is made executable. A package made is reported on standard
+// output: its path and size, the program's size, and for each archive its files' count, their bytes and the
+// bytes they take packed.
 //
 // The packer checks what it packs, so that a package fails here rather than on a user's machine: the payload
 // must hold a file, every file that the configuration's "MediaList.lst" names must be in the payload (a
@@ -189,6 +191,25 @@ void CopyFileInto(const fs::path &pathFrom, std::FILE *pOut) {
   if (std::ferror(pIn.get())) throw std::runtime_error("Cannot read '" + pathFrom.string() + "'");
 }
 
+uint64_t SumOfSizes(const CFileList &aFiles) {
+  uint64_t ctBytes = 0;
+  for (const auto &[strName, path] : aFiles) ctBytes += fs::file_size(path);
+  return ctBytes;
+}
+
+// Where the output stands, after what was written so far.
+uint64_t Position(std::FILE *pOut) {
+  const long slAt = std::ftell(pOut);
+  if (slAt < 0) throw std::runtime_error("Cannot write the output");
+  return uint64_t(slAt);
+}
+
+// One archive's line of the report: its files, their bytes, and what they take packed.
+void PrintArchive(const char *strWhat, const CFileList &aFiles, uint64_t ctPacked) {
+  std::printf("  %s: %zu file(s), %llu bytes, packed into %llu bytes\n", strWhat, aFiles.size(),
+              (unsigned long long)SumOfSizes(aFiles), (unsigned long long)ctPacked);
+}
+
 } // namespace
 
 int main(int ctArgs, char **astrArgs) {
@@ -211,12 +232,19 @@ int main(int ctArgs, char **astrArgs) {
     std::unique_ptr<std::FILE, int (*)(std::FILE *)> pOut(std::fopen(pathPart.c_str(), "wb"), &std::fclose);
     if (pOut == nullptr) throw std::runtime_error("Cannot write '" + pathPart.string() + "'");
     CopyFileInto(astrArgs[1], pOut.get());
+    const uint64_t ctProgram = Position(pOut.get());
     zwConfig.Write(pOut.get());
+    const uint64_t ctToPayload = Position(pOut.get());
     zwPayload.Write(pOut.get());
+    const uint64_t ctTotal = Position(pOut.get());
     if (std::fclose(pOut.release()) != 0) throw std::runtime_error("Cannot write '" + pathPart.string() + "'");
     fs::permissions(pathPart, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::add);
     fs::rename(pathPart, pathOut);
+    std::printf("InstallerPacker: made '%s', %llu bytes\n", pathOut.string().c_str(), (unsigned long long)ctTotal);
+    std::printf("  installer program: %llu bytes\n", (unsigned long long)ctProgram);
+    PrintArchive("configuration", aConfig, ctToPayload - ctProgram);
+    PrintArchive("payload", aPayload, ctTotal - ctToPayload);
   } catch (const std::exception &ex) {
     std::fprintf(stderr, "InstallerPacker: %s\n", ex.what());
     std::error_code ec;

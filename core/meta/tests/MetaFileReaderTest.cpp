@@ -432,6 +432,114 @@ TEST_F(MetaFileReaderTest, ObjectsTheRootDoesNotReachAreDeleted) {
   mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
 }
 
+TEST_F(MetaFileReaderTest, DescriptionThatReadsTwoStoredMembersIntoOneIsRefused) {
+  // Each description keeps the registered member count, so that no format check speaks first. Read twice,
+  // an owned place would delete the object that the first read stored, and item 1's data would then be
+  // written into freed memory.
+  struct Case {
+    const char *strName;
+    std::vector<std::pair<std::string, INDEX>> aMembers;
+    std::string strData;
+    const char *strMessage;
+  };
+  const std::string strOwnedTwice = CFxBytes().Int(1).Int(-1).Int(1).Int(2).ID("DCON").Int(0).Get();
+  const std::string strListedTwice =
+      CFxBytes().Int(1).Int(-1).Int(-1).ID("DCON").Int(1).Int(1).ID("DCON").Int(1).Int(2).Get();
+  const char *strPointerMessage = "Type 'CMfNode' is damaged: two of its stored members are read into member 'nd_pitItem'.";
+  const Case cases[] = {
+      {"an owned pointer named twice",
+       {{"1", FX_INDEX}, {"2", FX_PNODE}, {"3", FX_PITEM}, {"3", FX_PITEM}, {"5", FX_CITEMS}},
+       strOwnedTwice,
+       strPointerMessage},
+      {"an owned pointer named by its persistent ID and by its name",
+       {{"1", FX_INDEX}, {"2", FX_PNODE}, {"3", FX_PITEM}, {"nd_pitItem", FX_PITEM}, {"5", FX_CITEMS}},
+       strOwnedTwice,
+       strPointerMessage},
+      {"an owned container named twice",
+       {{"1", FX_INDEX}, {"2", FX_PNODE}, {"3", FX_PITEM}, {"5", FX_CITEMS}, {"nd_citItems", FX_CITEMS}},
+       strListedTwice,
+       "Type 'CMfNode' is damaged: two of its stored members are read into member 'nd_citItems'."},
+  };
+  for (const Case &cs : cases) {
+    SCOPED_TRACE(cs.strName);
+    CFxFile ff = NodeFile();
+    ff.ff_aTypes[FX_CMFNODE].ft_aMembers = cs.aMembers;
+    ff.ff_aObjects = {{0, FX_CMFNODE}, {1, FX_CMFITEM}, {2, FX_CMFITEM}};
+    ff.ff_aData = {cs.strData, fxStandardItemData(), fxStandardItemData()};
+    const std::string strError = fxReadError(ff.Bytes());
+    EXPECT_TRUE(fxContains(strError, cs.strMessage)) << strError;
+  }
+}
+
+TEST_F(MetaFileReaderTest, ArrayNamedTwiceInADescriptionIsRefused) {
+  // The static array of points stands in for the array of values: its storage would be made twice.
+  CFxFile ff = fxStandardItemFile();
+  ff.ff_aTypes[FX_CMFITEM].ft_aMembers[8] = {"8", FX_STARINDEX};
+  std::string strData = fxStandardItemData();
+  const std::string strPoints = CFxBytes().ID("STAR").Int(1).Float(3.0f).Float(4.0f).Get();
+  strData.replace(strData.find(strPoints), strPoints.size(), CFxBytes().ID("STAR").Int(1).Int(300).Get());
+  ff.ff_aData = {strData};
+  const std::string strError = fxReadError(ff.Bytes());
+  EXPECT_TRUE(fxContains(strError, "Type 'CMfItem' is damaged: two of its stored members are read into member "
+                                   "'it_aiValues'.")) << strError;
+}
+
+TEST_F(MetaFileReaderTest, ObjectsThatOnlyPointersThatDoNotOwnThemReachAreDeletedAndForgotten) {
+  // The root links item 1, which nothing owns; nothing else holds it, so it would never be deleted.
+  CFxFile ff = NodeFile();
+  ff.ff_aObjects = {{0, FX_CMFNODE}, {1, FX_CMFITEM}};
+  ff.ff_aData = {NodeData(1, -1, -1, 1, {}), fxStandardItemData()};
+  const CMetaPointer mp = fxRead(ff.Bytes());
+  CMfNode *pnd = static_cast<CMfNode *>(mp.mp_pObject);
+  EXPECT_EQ(pnd->nd_pitLink, nullptr);
+  EXPECT_EQ(CMfItem::s_ctLive, fr_ctItemsBefore);
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+}
+
+TEST_F(MetaFileReaderTest, LinkToAnObjectThatGoesWithItsOwnerIsForgotten) {
+  // Node 1 is referred to by nothing and owns item 2, which the root links: the item goes with the node.
+  CFxFile ff = NodeFile();
+  ff.ff_aObjects = {{0, FX_CMFNODE}, {1, FX_CMFNODE}, {2, FX_CMFITEM}};
+  ff.ff_aData = {NodeData(1, -1, -1, 2, {}), NodeData(2, -1, 2, -1, {}), fxStandardItemData()};
+  const CMetaPointer mp = fxRead(ff.Bytes());
+  CMfNode *pnd = static_cast<CMfNode *>(mp.mp_pObject);
+  EXPECT_EQ(pnd->nd_pitLink, nullptr);
+  EXPECT_EQ(CMfNode::s_ctLive, fr_ctNodesBefore + 1);
+  EXPECT_EQ(CMfItem::s_ctLive, fr_ctItemsBefore);
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+}
+
+TEST_F(MetaFileReaderTest, ListsThatDoNotOwnTheirEntriesLoseTheEntriesThatNothingOwns) {
+  enum : INDEX { FX_CLIST = FX_CMFNODE + 1 };
+  CFxFile ff = NodeFile();
+  ff.ff_aTypes.push_back(fxStruct(FX_CLIST, "CMfList", 1, FX_COBJECT, {{"1", FX_CITEMS}, {"2", FX_CITEMS}, {"3", FX_CITEMS}}));
+  // Item 1 is owned by the third list; items 2 and 3 are only listed by the other two.
+  auto List = [](std::vector<INDEX> aiItems) {
+    CFxBytes fb;
+    fb.ID("DCON").Int(INDEX(aiItems.size()));
+    for (INDEX i : aiItems) fb.Int(i);
+    return fb.Get();
+  };
+  ff.ff_aObjects = {{0, FX_CLIST}, {1, FX_CMFITEM}, {2, FX_CMFITEM}, {3, FX_CMFITEM}};
+  ff.ff_aData = {List({1, 2, 3, 1}) + List({2, 1, 3}) + List({1}), fxStandardItemData(), fxStandardItemData(),
+                 fxStandardItemData()};
+  const CMetaPointer mp = fxRead(ff.Bytes());
+  ASSERT_EQ(mp.mp_pdtDataType, CMfList::md_pdtClassType);
+  CMfList *pli = static_cast<CMfList *>(mp.mp_pObject);
+  ASSERT_EQ(pli->li_citOwned.Count(), 1);
+  CMfItem *pitKept = pli->li_citOwned[0];
+  ASSERT_EQ(pli->li_citLinks.Count(), 2);
+  EXPECT_EQ(pli->li_citLinks[0], pitKept);
+  EXPECT_EQ(pli->li_citLinks[1], pitKept);
+  // A list whose entries may be null keeps the places of the entries it loses.
+  ASSERT_EQ(pli->li_citSlots.Count(), 3);
+  EXPECT_EQ(pli->li_citSlots[0], nullptr);
+  EXPECT_EQ(pli->li_citSlots[1], pitKept);
+  EXPECT_EQ(pli->li_citSlots[2], nullptr);
+  EXPECT_EQ(CMfItem::s_ctLive, fr_ctItemsBefore + 1);
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+}
+
 TEST_F(MetaFileReaderTest, ObjectListedTwiceInTheDataIsRefused) {
   CFxFile ff = NodeFile();
   ff.ff_aObjects = {{0, FX_CMFNODE}, {1, FX_CMFITEM}};

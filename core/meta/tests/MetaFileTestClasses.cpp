@@ -14,6 +14,8 @@ CMfNode::~CMfNode() {
 
 CMfConvert::~CMfConvert() { memDeleteObject(cv_pitItem); }
 
+CMfList::~CMfList() { li_citOwned.DeleteAll(); }
+
 MD_BEGIN_ENUM(EMfMode)
   MD_VALUE(MFM_OFF)
   MD_VALUE(MFM_ON)
@@ -51,6 +53,12 @@ MD_BEGIN_CLASS(CMfNode, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(nd_pitItem, "3").Flags(SMF_OWNED)
   MD_MEMBER(nd_pitLink, "4")
   MD_MEMBER(nd_citItems, "5").Flags(SMF_OWNED)
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CMfList, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(li_citLinks, "1")
+  MD_MEMBER(li_citSlots, "2").Flags(SMF_NONE)
+  MD_MEMBER(li_citOwned, "3").Flags(SMF_OWNED)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CMfBase, CObject, 1, MDO_CREATABLE)

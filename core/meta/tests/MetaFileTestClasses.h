@@ -83,6 +83,16 @@ public:
   ~CMfNode() override;
 };
 
+// Lists of items, only one of which owns what it lists.
+class CMfList : public CObject {
+  MD_DECLARE_CLASS(CMfList)
+public:
+  CDynamicContainer<CMfItem> li_citLinks; // "1", not owned
+  CDynamicContainer<CMfItem> li_citSlots; // "2", not owned, SMF_NONE: an entry may be null
+  CDynamicContainer<CMfItem> li_citOwned; // "3", SMF_OWNED
+  ~CMfList() override;
+};
+
 // A hierarchy whose shape the files of older programs differ from.
 class CMfBase : public CObject {
   MD_DECLARE_CLASS(CMfBase)

@@ -242,7 +242,7 @@ TEST_F(MetaFileWriterTest, WrittenFilesReadBackInBothForms) {
     ASSERT_EQ(sc.sc_citItems.Count(), 2);
     EXPECT_EQ(sc.sc_citItems[0], sc.sc_pitShared);
     EXPECT_EQ(sc.sc_fScratch, 0.0f);
-    // The items belong to no one in the class; they go with the scene.
+    // The scene's class declares the items owned but leaves deleting them to its holder.
     CMwItem *pitA = sc.sc_pitFirst;
     CMwItem *pitB = sc.sc_pitShared;
     mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);

@@ -34,8 +34,10 @@ MD_BEGIN_CLASS(CMwScene, CMwBase, 2, MDO_CREATABLE)
   MD_MEMBER(sc_aiFixed, "6")
   MD_MEMBER(sc_aptPath, "7")
   MD_MEMBER(sc_aiStack, "8")
-  MD_MEMBER(sc_pitFirst, "9")
-  MD_MEMBER(sc_pitShared, "10")
+  // Owned, so that a read keeps the items; the scenes of the tests hold them by value, and a scene that a
+  // read made leaves them to the test that read it.
+  MD_MEMBER(sc_pitFirst, "9").Flags(SMF_OWNED)
+  MD_MEMBER(sc_pitShared, "10").Flags(SMF_OWNED)
   MD_MEMBER(sc_citItems, "11")
   MD_MEMBER(sc_fScratch, "12").Flags(SMF_TEMPORARY)
 MD_END_CLASS();

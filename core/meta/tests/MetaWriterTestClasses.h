@@ -56,8 +56,8 @@ public:
   INDEX sc_aiFixed[2] = {0, 0};         // "6"
   CStaticArray<CMwPoint> sc_aptPath;    // "7"
   CStaticStackArray<INDEX> sc_aiStack;  // "8"
-  CMwItem *sc_pitFirst = nullptr;       // "9"
-  CMwItem *sc_pitShared = nullptr;      // "10"
+  CMwItem *sc_pitFirst = nullptr;       // "9", SMF_OWNED (deleted by the holder)
+  CMwItem *sc_pitShared = nullptr;      // "10", SMF_OWNED (deleted by the holder)
   CDynamicContainer<CMwItem> sc_citItems; // "11"
   FLOAT sc_fScratch = 0;                // "12", SMF_TEMPORARY
 };

@@ -295,6 +295,28 @@ BOOL sysReplaceFile(const CString &strFrom, const CString &strTo) {
   return TRUE;
 }
 
+BOOL sysLinkFile(const CString &strFrom, const CString &strTo) {
+  if (const int iFault = sysCheckFault(FOP_LINK, strFrom)) return Fail(iFault);
+  // Without AT_SYMLINK_FOLLOW a symbolic link gets the second name itself, as a rename would move it.
+  if (linkat(AT_FDCWD, strFrom, AT_FDCWD, strTo, 0) != 0) return Fail(errno);
+  SyncFolderOf(strTo.ConstData());
+  return TRUE;
+}
+
+BOOL sysSyncFile(const CString &strPath) {
+  if (const int iFault = sysCheckFault(FOP_SYNC, strPath)) return Fail(iFault);
+  // The bytes of a file are flushed through any descriptor of it; reading is all this one needs.
+  const int fd = open(strPath, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Fail(errno);
+  if (fsync(fd) != 0) {
+    const int iError = errno;
+    close(fd);
+    return Fail(iError);
+  }
+  close(fd);
+  return TRUE;
+}
+
 BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo) {
   struct stat stFrom, stTo;
   if (stat(strFrom, &stFrom) != 0 || stat(strTo, &stTo) != 0) return Fail(errno);

@@ -176,6 +176,12 @@ public:
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // A window's surface is the display's own picture of it, not a texture that a GL renderer draws: the engine
+    // draws in software, so the renderer would only copy. Worse, its drawable kept the size at which the
+    // surface was first taken (when the window was made), so the first picture after the window was sized
+    // showed only its bottom rows, at the top; and its driver started worker threads of its own. Not left
+    // to the environment, which would bring both back.
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
       conWarning("SDL video: %1\n", SDL_GetError());
       return FALSE;
@@ -423,9 +429,10 @@ private:
       conWarning("SDL window: %1\n", SDL_GetError());
       return;
     }
-    // The first surface of a window may make SDL build its display window anew, where the window was when SDL
-    // last heard from the display: a window moved just before its first picture (a message box, placed as it
-    // opens) went back to where it was created, off-screen. Taking the surface now builds it before any move.
+    // Were the first surface to make SDL build its display window anew (its GL path does), the window would be
+    // built where it was when SDL last heard from the display: a window moved just before its first picture (a
+    // message box, placed as it opens) would go back to where it was created, off-screen. Taking the surface
+    // now does any such building before the first move.
     SDL_GetWindowSurface(pWindow);
     sb_mapWindows[hw] = pWindow;
     if (GetWindowState(hw) & HWST_VISIBLE) SDL_ShowWindow(pWindow);

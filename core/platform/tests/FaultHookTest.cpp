@@ -59,6 +59,9 @@ TEST_F(FaultHookTest, TheNthMatchingOperationFailsOnceWithItsError) {
       {"write:4294967297:io:*;write:2147483648:io:*;write:99999999999999999999:io:*;write:+1:io:/b",
        {{FOP_WRITE, "/a", 0}, {FOP_WRITE, "/a", 0}, {FOP_WRITE, "/b", EIO}}},
       {"write:2147483647:io:*", {{FOP_WRITE, "/a", 0}}},
+      // Hard links and flushes to the disk count apart from writes and renames.
+      {"link:1:denied:*;sync:1:io:*",
+       {{FOP_WRITE, "/a", 0}, {FOP_RENAME, "/a", 0}, {FOP_LINK, "/a", EACCES}, {FOP_SYNC, "/a", EIO}}},
       // Readings of folders count apart from the changes to them.
       {"list:1:io:*/Props/", {{FOP_MKDIR, "/g/Props/", 0}, {FOP_LIST, "/g/Props/", EIO}, {FOP_LIST, "/g/Props/", 0}}},
   };
@@ -97,6 +100,33 @@ TEST_F(FaultHookTest, HostFileChangesFailAsToldAndChangeNothing) {
   EXPECT_TRUE(sysDeleteFile(td.File("Moved.txt").c_str()));
   EXPECT_TRUE(sysRemoveDirectory(strDir.c_str()));
   EXPECT_TRUE(sysCreateDirectory(strNew.c_str()));
+}
+
+// A second name shares the file's bytes and never replaces a file; a refused link or flush changes nothing.
+TEST_F(FaultHookTest, AHardLinkAndAFlushFailAsToldAndOtherwiseKeepTheBytes) {
+  CTempDir td;
+  const std::string strFile = td.Write("Keep.txt", "kept");
+  const std::string strTaken = td.Write("Taken.txt", "taken");
+  const std::string strLink = td.File("Link.txt");
+
+  sysSetFaultRules("link:1:denied:*/Keep.txt;sync:1:io:*/Keep.txt");
+  EXPECT_FALSE(sysLinkFile(strFile.c_str(), strLink.c_str()));
+  EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), "Permission denied");
+  EXPECT_FALSE(std::filesystem::exists(strLink));
+  EXPECT_FALSE(sysSyncFile(strFile.c_str()));
+  EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), "Input/output error");
+
+  EXPECT_TRUE(sysSyncFile(strFile.c_str()));
+  EXPECT_TRUE(sysLinkFile(strFile.c_str(), strLink.c_str()));
+  EXPECT_EQ(td.Read("Link.txt"), "kept");
+  // The old bytes stay under the second name when a new file takes the first one's place.
+  const std::string strNew = td.Write("New.txt", "new");
+  EXPECT_TRUE(sysReplaceFile(strNew.c_str(), strFile.c_str()));
+  EXPECT_EQ(td.Read("Keep.txt"), "new");
+  EXPECT_EQ(td.Read("Link.txt"), "kept");
+  EXPECT_FALSE(sysLinkFile(strFile.c_str(), strTaken.c_str()));
+  EXPECT_EQ(td.Read("Taken.txt"), "taken");
+  EXPECT_FALSE(sysSyncFile(td.File("Missing.txt").c_str()));
 }
 
 TEST_F(FaultHookTest, ARegistryWriteThatFailsLeavesTheFileAsItWas) {

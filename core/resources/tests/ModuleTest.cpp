@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -194,6 +195,7 @@ TEST_F(ModuleTest, AModuleFileNamedInAnotherCaseFindsItsLinkedStartFunction) {
 
 TEST_F(ModuleTest, AMissingModuleIsAClearErrorAndLeavesNothingBehind) {
   sysSetErrorMode(0x4);
+  CLogWatch lw;
   try {
     m_ml.LoadModule("Bin/RtMissing.module");
     ADD_FAILURE() << "loaded";
@@ -205,6 +207,23 @@ TEST_F(ModuleTest, AMissingModuleIsAClearErrorAndLeavesNothingBehind) {
   sysSetErrorMode(0);
   EXPECT_EQ(m_ml.ml_ameModules.Count(), 0);
   EXPECT_EQ(FindModuleFile("Bin/RtMissing.module"), nullptr);
+  // A module that is not there may be optional: the message is the caller's to give, and no warning comes.
+  EXPECT_EQ(lw.Count(CMT_WARNING, ""), 0);
+}
+
+TEST_F(ModuleTest, AModuleThatIsThereButDoesNotLoadIsWarnedOfWithTheHostsReason) {
+  std::filesystem::create_directories(m_fs.Host("Bin"));
+  std::ofstream(m_fs.Host("Bin/RtBroken.so"), std::ios::binary) << "no library";
+  CLogWatch lw;
+  try {
+    m_ml.LoadModule("Bin/RtBroken.module");
+    ADD_FAILURE() << "loaded";
+  } catch (const CException &ex) {
+    EXPECT_EQ(std::string(ex.GetMessage()), "Dynamic module \"" + m_fs.Host("Bin/RtBroken.so") + "\" not found!");
+  }
+  // The host's reason names the file.
+  EXPECT_EQ(lw.Count(CMT_WARNING, m_fs.Host("Bin/RtBroken.so")), 1);
+  EXPECT_EQ(m_ml.ml_ameModules.Count(), 0);
 }
 
 TEST_F(ModuleTest, ASharedLibraryIsLoadedWhenNoLinkedEntryExists) {

@@ -201,6 +201,8 @@ TEST_F(ForceFeedbackTest, TheProgramWithoutTheWrapperModuleRunsOnWithoutIt) {
   CLogWatch lw;
   EXPECT_FALSE(Start());
   EXPECT_EQ(lw.CountContaining("IFeel disabled"), 1);
+  // A wrapper that this platform does not have is no fault: the log says so, and nothing warns of it.
+  EXPECT_EQ(lw.Count(CMT_WARNING, ""), 0);
   EXPECT_STREQ(ffbGetProductName(), "");
   CString strProject;
   EXPECT_FALSE(engGetHooks().eh_pfStartForceFeedback(strProject));

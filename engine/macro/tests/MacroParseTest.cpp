@@ -187,6 +187,21 @@ TEST_F(MacroParseTest, MalformedFilesEndInErrorsNamingFileAndLine) {
   }
 }
 
+TEST_F(MacroParseTest, AnErrorRepeatedInOneBlockIsLoggedOnceAndCounted) {
+  // Three equal faults in Main's block, one more in the block of the If, and three stray "}" outside any
+  // function: the first of each kind in each block is logged (3 lines), the other 4 are counted in one line.
+  const char *strText = "Macro Main ?\n{\n  Send x\n  Send y\n  If (a) {\n    Send z\n  }\n  Send w\n}\n}\n}\n}\n";
+  CLogWatch lw;
+  auto pmp = mactParse(strText);
+  EXPECT_TRUE(pmp->mp_bHasErrors);
+  EXPECT_EQ(pmp->mp_aiErrors.size(), size_t(7));
+  EXPECT_EQ(lw.Count(CMT_WARNING, "'event' expected after 'Send'."), 2);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "'Macro' expected at the start of a function."), 1);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "test.mac: 4 more errors repeat those above in the same blocks."), 1);
+  // The repeats still stand in the program: it writes back whole.
+  EXPECT_NE(mactWritten(*pmp).find("Send w"), std::string::npos);
+}
+
 TEST_F(MacroParseTest, AMacFileLoadsLinksAndWritesBack) {
   CTempDir td;
   const std::string strGood = td.Write("good.mac", "Macro Main ?\n{\n  Print 1+2\n}\n");

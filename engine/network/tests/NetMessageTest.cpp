@@ -67,6 +67,26 @@ TEST(NetStrings, ReadRefusesLengthsPastTheEnd) {
   EXPECT_EQ(pub, aubOK + 5);
 }
 
+TEST(NetStrings, ATextWithANulInsideIsRefusedInBothForms) {
+  // "a", NUL, "c": a text cannot hold the NUL, and a shorter text would no longer measure the 5 bytes read.
+  for (const std::vector<UBYTE> &aub : {std::vector<UBYTE>{3, 0, 'a', 0, 'c'}, std::vector<UBYTE>{3, 0, 0, 'b', 'c'},
+                                        std::vector<UBYTE>{3, 0, 'a', 'b', 0}}) {
+    const UBYTE *pub = aub.data();
+    CString str = "kept";
+    CLogWatch lw;
+    EXPECT_FALSE(netReadStringFromBuffer(pub, INDEX(aub.size()), str));
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Corrupted data buffer - invalid string."), 1);
+    EXPECT_STREQ(str, "kept");
+
+    CStream strm;
+    strm.OpenMemory();
+    strm.Write(aub.data(), INDEX(aub.size()));
+    strm.SetPos(0);
+    EXPECT_NE(tstMessageOf([&] { netReadStringFromStream(strm, str); }), "");
+    EXPECT_STREQ(str, "kept");
+  }
+}
+
 TEST(NetStrings, TextsTooLongForTheLengthWordAreRefused) {
   const CString strLong(65536, 'x');
   std::vector<UBYTE> aub(70000);

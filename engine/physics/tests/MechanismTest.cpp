@@ -325,6 +325,37 @@ TEST_F(MechanismTest, AJointWhoseListLeadsBackToItselfLeavesItsBodiesClean) {
   memDeleteObject(pmch);
 }
 
+TEST_F(MechanismTest, ABodyHungBelowAPartLosesAJointThatDoesNotNameIt) {
+  // As a damaged file may have it: a third body hangs below the root's body, and its list starts with the
+  // arm's joint, which joins the root and the arm only. The joint goes before the root's tree does; the
+  // hung body must not keep it (the sanitiser catches a detach of the freed joint).
+  CMechanism *pmch = memNew<CMechanism>();
+  CMechanismPart mpRoot = Part("Root", -1);
+  mpRoot.mp_pboBody = NewBodyAt(QuatVect::Identity());
+  CMechanismPart mpArm = Part("Arm", 0);
+  mpArm.mp_pboBody = NewBodyAt(Placement({0, 1, 0}));
+  CDynamicBody *pboHung = NewBodyAt(Placement({0, 2, 0}));
+  pboHung->SetParent(mpRoot.mp_pboBody);
+  CHingeJoint *pjo = memNew<CHingeJoint>();
+  pjo->jo_pboSrc = mpRoot.mp_pboBody;
+  pjo->jo_pboDst = mpArm.mp_pboBody;
+  mpRoot.mp_pboBody->bo_pjoFirst = pjo;
+  mpArm.mp_pboBody->bo_pjoFirst = pjo;
+  pboHung->bo_pjoFirst = pjo;
+  mpArm.mp_pjoJoint = pjo;
+  pmch->mch_aptMechanismParts.Push(mpRoot);
+  pmch->mch_aptMechanismParts.Push(mpArm);
+  // What a read does when it has made the mechanism.
+  mdtNotifyPostLoad(CMechanism::mdGetStaticType(), pmch);
+  EXPECT_EQ(pboHung->bo_pjoFirst, nullptr);
+  // The joint's own bodies keep it.
+  EXPECT_EQ(pmch->mch_aptMechanismParts[0].mp_pboBody->bo_pjoFirst, pjo);
+  EXPECT_EQ(pjo->jo_pboDst, pmch->mch_aptMechanismParts[1].mp_pboBody);
+  // The same mending before the parts go.
+  pboHung->bo_pjoFirst = pjo;
+  memDeleteObject(pmch);
+}
+
 namespace {
 
 // A renderable with a stretched model, a mechanism with a root and an arm, and a pose of three bones (root,

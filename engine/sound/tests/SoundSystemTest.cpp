@@ -276,7 +276,7 @@ TEST_F(SoundSystemTest, ClearingAChannelRestoresEveryDefault) {
   EXPECT_EQ(psc->sc_slOuterConeAngle, 360);
   EXPECT_EQ(psc->sc_qvPlacement, QuatVect());
   EXPECT_EQ(psc->sc_qvPlacement.q.w, 0.0f);
-  EXPECT_EQ(psc->sc_vVelocity, Vector3f(0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(psc->sc_vVelocity, (Vector3f{0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(psc->sc_iVoice, -1);
   memDeleteObject(psc);
 }
@@ -477,7 +477,7 @@ TEST_F(SoundWorldTest, StoppingAChannelStopsItsVoiceAndDeletesItsFeeder) {
   psc->Stop();
   EXPECT_EQ(psc->sc_iVoice, -1);
   EXPECT_EQ(psc->sc_psfFeeder, nullptr);
-  EXPECT_EQ(psc->sc_vVelocity, Vector3f(0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(psc->sc_vVelocity, (Vector3f{0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(sfxGetVoice(0)->sv_hBuffer, 0);
   memDeleteObject(psc);
 }

@@ -59,7 +59,7 @@ TEST_F(VibrationTest, ANewEffectHasNoGraphsAndLastsOneSecond) {
   EXPECT_FLOAT_EQ(vc.vc_fVolume, 1.0f);
   EXPECT_FLOAT_EQ(vc.vc_fHotSpot, 1.0f);
   EXPECT_FLOAT_EQ(vc.vc_fFallOff, 1.0f);
-  EXPECT_EQ(vc.vc_vPlacement, Vector3f(0.0f, 0.0f, 0.0f));
+  EXPECT_EQ(vc.vc_vPlacement, (Vector3f{0.0f, 0.0f, 0.0f}));
   EXPECT_TRUE(vc.vc_idEffect.IsEmpty());
   EXPECT_FALSE(vc.vc_bLooping);
   EXPECT_FALSE(vc.vc_bDeployed);

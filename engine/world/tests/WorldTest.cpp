@@ -444,6 +444,45 @@ TEST_F(WorldTest, WhatADamagedFileBroughtIsMadeConsistentAfterReading) {
   entDeleteProperties(pepStranger);
 }
 
+// A record whose parent's child list does not name it, as a file gives the three links independently.
+TEST_F(WorldTest, LinksThatDisagreeAreMadeAgainFromTheParentLinks) {
+  CWtProperties *pepRoot = AddRecord("root");
+  CWtProperties *pepListed = AddRecord("listed");
+  CWtProperties *pepUnlisted = AddRecord("unlisted");
+  pepRoot->ep_pepFirstChild = pepListed;
+  pepListed->ep_pepParent = pepRoot;
+  pepUnlisted->ep_pepParent = pepRoot;
+  pepUnlisted->ep_pepNextSibling = pepRoot; // a sibling link that leads up the tree
+  EXPECT_EQ(wt_pwo->MendLinks(), 0);
+  // Children are attached in list order, each new one in front: unlisted, then listed.
+  EXPECT_EQ(pepRoot->ep_pepFirstChild, pepUnlisted);
+  EXPECT_EQ(pepUnlisted->ep_pepNextSibling, pepListed);
+  EXPECT_EQ(pepListed->ep_pepNextSibling, nullptr);
+  EXPECT_EQ(pepUnlisted->ep_pepParent, pepRoot);
+}
+
+// A world whose read failed is deleted without ever being mended after reading: deleting the root first must
+// not leave the record its list does not name pointing at it (the sanitiser catches the read of freed memory).
+TEST_F(WorldTest, AWorldWhoseLinksDisagreeIsDeletedWithoutTouchingAFreedParent) {
+  for (const bool bRootFirst : {true, false}) {
+    Ptr<CWorld> pwo = memNew<CWorld>();
+    wldSetCurrentWorld(pwo);
+    CWtProperties *pepRoot = wtNewRecord("root", 1.0f);
+    CWtProperties *pepListed = wtNewRecord("listed");
+    CWtProperties *pepUnlisted = wtNewRecord("unlisted");
+    if (bRootFirst) wldAddProperties(pepRoot, FALSE);
+    wldAddProperties(pepListed, FALSE);
+    wldAddProperties(pepUnlisted, FALSE);
+    if (!bRootFirst) wldAddProperties(pepRoot, FALSE);
+    pepRoot->ep_pepFirstChild = pepListed;
+    pepListed->ep_pepParent = pepRoot;
+    pepUnlisted->ep_pepParent = pepRoot;
+    wldSetCurrentWorld(wt_pwo);
+    pwo = nullptr;
+  }
+  EXPECT_EQ(wt_pwo->wo_cepProperties.Count(), 0);
+}
+
 TEST_F(WorldTest, FinalisingDeletesTheUnusedResourcesOfTheWorldsFile) {
   CResourceFile *prf = memNew<CResourceFile>();
   Ptr<CWorld> pwo = memNew<CWorld>();

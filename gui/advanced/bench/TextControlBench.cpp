@@ -6,6 +6,10 @@
 // changed text, the logical size the layout asks for, and the paint of the window's picture.
 //
 // Counters: the median microseconds of an iteration and of its three parts (edit, layout, paint).
+//
+// The paste benchmarks put 4,000 or 40,000 generated lines into a 100-line text, as a paste does, and undo
+// the deletion of as many; each with the idle step, layout and paint after it. Per line, the 40,000-line
+// edit should cost about what the 4,000-line one does.
 
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
@@ -225,6 +229,57 @@ void Sizes(benchmark::internal::Benchmark *pb) {
   }
   pb->ArgNames({"lines", "wrap"})->Unit(benchmark::kMicrosecond)->Iterations(300);
 }
+
+enum BenchPaste { BP_PASTE, BP_UNDO_DELETE };
+
+// A paste of many lines into a 100-line text, and the undo of the deletion of as many lines, each with the
+// bringing up to date that follows. Every iteration starts from the same text, made while the clock stands.
+void BM_TextPaste(benchmark::State &state, BenchPaste bp) {
+  const INDEX ctPasted = INDEX(state.range(0));
+  CScene sc(100, FALSE);
+  CTextControl *ptc = sc.sc_ptc;
+  std::string strBase, strPaste;
+  for (INDEX i = 0; i < 100; i++) strBase += Words(i);
+  for (INDEX i = 0; i < ctPasted; i++) strPaste += Words(1000 + i);
+  // The long text of the undo: the pasted lines after the base's first 50.
+  std::string strLong;
+  for (INDEX i = 0; i < 50; i++) strLong += Words(i);
+  strLong += strPaste;
+  for (INDEX i = 50; i < 100; i++) strLong += Words(i);
+  const CString strPasted(strPaste.c_str());
+  std::vector<double> adTotal;
+  for (auto _ : state) {
+    state.PauseTiming();
+    sc.sc_ptxt->SetText(bp == BP_PASTE ? strBase.c_str() : strLong.c_str());
+    sc.PlaceCaret(50);
+    CTextDeleteAction del;
+    if (bp == BP_UNDO_DELETE) {
+      del.tja_htxtText = sc.sc_ptxt;
+      del.tja_tmStart = CTextMarker(sc.sc_ptxt);
+      del.tja_tmStart.tm_iHardLine = 50;
+      del.tja_tmEnd = del.tja_tmStart;
+      del.tja_tmEnd.tm_iHardLine = 50 + ctPasted;
+      del.tja_strText = txtGetRange(*sc.sc_ptxt, del.tja_tmStart, del.tja_tmEnd);
+      del.Redo();
+      sc.BringUpToDate();
+    }
+    state.ResumeTiming();
+    const Clock::time_point t0 = Clock::now();
+    if (bp == BP_PASTE) ptc->InsertText(strPasted);
+    else del.Undo();
+    sc.BringUpToDate();
+    adTotal.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+  }
+  state.counters["median_us"] = benchMedian(adTotal);
+}
+
+void PasteSizes(benchmark::internal::Benchmark *pb) {
+  for (int ctLines : {4000, 40000}) pb->Args({ctLines});
+  pb->ArgNames({"lines"})->Unit(benchmark::kMillisecond)->Iterations(7);
+}
+
+BENCHMARK_CAPTURE(BM_TextPaste, paste, BP_PASTE)->Apply(PasteSizes);
+BENCHMARK_CAPTURE(BM_TextPaste, undo_delete, BP_UNDO_DELETE)->Apply(PasteSizes);
 
 BENCHMARK_CAPTURE(BM_TextControl, type, BE_TYPE)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_TextControl, backspace, BE_BACKSPACE)->Apply(Sizes);

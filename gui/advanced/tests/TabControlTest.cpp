@@ -240,6 +240,20 @@ TEST_F(TabControlTest, APageOfNoTabIsRefusedWithAReport) {
   EXPECT_EQ(BarControl(pitc)->tbc_atbmMembers.Count(), 1);
 }
 
+// Tabs are known by their identifiers: a second tab of a taken one is refused, the first keeps its page.
+TEST_F(TabControlTest, ATabOfAnIdentifierTakenAlreadyIsRefusedWithAReport) {
+  ITabControl *pitc = MakeTabs();
+  IGuiNode *pgniA = Insert(pitc, "a", "A", TRUE);
+  Insert(pitc, "b", "B");
+  CGuardReports gr;
+  EXPECT_EQ(Insert(pitc, "again", "A"), nullptr);
+  EXPECT_EQ(gr.Count(), 1);
+  EXPECT_EQ(Order(pitc), "A B | A B");
+  pitc->SetActiveTab(pgniA);
+  EXPECT_EQ(pitc->GetActiveTab(), IDENT("A"));
+  EXPECT_EQ(Control(pitc)->tc_ptiActive->ti_pgniPage, pgniA);
+}
+
 // The test font: letters 7 wide, "." 2 wide. Captions of 30, 50 and 20 pixels, each item 10 wider.
 TEST_F(TabControlTest, ItemsFollowEachOtherAsWideAsTheirCaptionsPlusTenAndHiddenOnesLeaveNoGap) {
   ITabControl *pitc = MakeTabs();

@@ -527,6 +527,44 @@ TEST_F(TextControlTest, ANewlyAttachedTextReportsItsChangeAtTheNextIdleStep) {
   memDeleteObject(ptxt2);
 }
 
+// A text freed while the control shows it: the control lets go of it at the next idle step and then shows
+// and edits nothing.
+TEST_F(TextControlTest, ATextFreedWhileShownLeavesTheControlWithNone) {
+  CTextControl *ptc = Make("abc\ndef");
+  INDEX ctEvents = 0;
+  guiSubscribeEvent(ptc, IDENT("Text changed"), &ctEvents, &CountEvent, "TextControlTest");
+  memDeleteObject(tct_ptxt);
+  tct_ptxt = nullptr;
+  EXPECT_EQ(ptc->GetText(), nullptr);
+  IdleStep();
+  EXPECT_EQ(ctEvents, 0) << "a text that is gone has not changed";
+  EXPECT_FALSE(ptc->InsertText("x"));
+  Type(SC_A, "a");
+  CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(guiGetAbsoluteBox(ptc));
+  ptc->Paint(&dp);
+  IdleStep();
+  // A new text is taken as before.
+  ptc->AttachText(tct_ptxt = memNew<CText>());
+  tct_ptxt->SetText("new");
+  IdleStep();
+  EXPECT_EQ(ctEvents, 1);
+  EXPECT_EQ(ptc->GetText(), tct_ptxt);
+}
+
+// A text that ends in a line feed: its end is before that line feed, so what is typed at the end of the text
+// stays on the last row, and the lines that going to a line and the line count see are the rows shown.
+TEST_F(TextControlTest, TypingAtTheEndOfATextThatEndsInALineFeedStaysOnItsLastLine) {
+  CTextControl *ptc = Make("first\nsecond\n");
+  Caret(ptc, 1, 7); // after the line feed, where a click past the row's end could put it
+  Type(SC_A, "x");
+  EXPECT_EQ(Text(), "first\nsecondx\n");
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(7)));
+  EXPECT_EQ(tct_ptxt->txt_chlHardLines.Count(), 2);
+  ptc->GoToLineNumber(2.0f);
+  EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(0)));
+  EXPECT_EQ(ptc->CountVisualRows(1), 1) << "the second line is one row";
+}
+
 // Answers the next prompt that runs: its text box gets the text, then Enter accepts it.
 struct CPromptAnswer {
   std::string pa_strText;
@@ -709,7 +747,7 @@ TEST_F(TextControlTest, ABoundTextIsAttachedAndStoredBack) {
   CTextSource ts;
   ts.ts_ptxt = ptxtBound;
   ptc->SetDataPath(CDataPath(&ts), "");
-  EXPECT_EQ(ptc->tc_ptxtText, ptxtBound);
+  EXPECT_EQ(ptc->GetText(), ptxtBound);
   Caret(ptc, 0, 5);
   EXPECT_TRUE(ptc->InsertText("!"));
   ptc->StoreToData();

@@ -177,4 +177,74 @@ TEST_F(TextEditingTest, AttributeBytesOfLoadedLinesThatDoNotMatchAreEvenedOut) {
   EXPECT_EQ(Attributes(txt, 1), (std::vector<int>{0, 0}));
 }
 
+// The pointer blocks of the line lists belong to no type: each time one grows, its old block is freed and a
+// new one taken. Grown by a fixed step, a paste of n lines would do that about n / 16 times for each list.
+ULONG PointerBlockOperations() { return memStatsOf<void>()->as_ctOperations; }
+
+TEST_F(TextEditingTest, APasteOfManyLinesAndTheUndoOfItsDeletionGrowTheLineListsGeometrically) {
+  const INDEX ctLines = 4000;
+  std::string strPaste;
+  for (INDEX i = 0; i < ctLines; i++) strPaste += "line " + std::to_string(i) + "\n";
+  CText &txt = NewText("head\ntail");
+  // Grown by half each time from 16 lines, 4,000 lines take about 14 new blocks (two operations each); the
+  // list of the new lines is sized once. A fixed step of 16 would take some 250 for each list.
+  const ULONG ulBound = 100;
+  ULONG ulBefore = PointerBlockOperations();
+  CTextMarker tmEnd;
+  txtInsertWithUndo(strPaste.c_str(), txt, At(txt, 1, 0), tmEnd);
+  EXPECT_LT(PointerBlockOperations() - ulBefore, ulBound) << "the paste";
+  ASSERT_EQ(txt.txt_chlHardLines.Count(), ctLines + 2);
+  EXPECT_EQ(tmEnd.tm_iHardLine, ctLines + 1);
+  EXPECT_EQ(std::string(txt.txt_chlHardLines[ctLines]->hl_strLine.ConstData()), "line 3999\n");
+
+  // The deletion of the pasted lines, undone: the lines come back through the same insertion.
+  CText &txtLong = NewText((std::string("head\n") + strPaste + "tail").c_str());
+  CTextDeleteAction del;
+  del.tja_htxtText = &txtLong;
+  del.tja_tmStart = At(txtLong, 1, 0);
+  del.tja_tmEnd = At(txtLong, ctLines + 1, 0);
+  del.tja_strText = txtGetRange(txtLong, del.tja_tmStart, del.tja_tmEnd);
+  del.Redo();
+  ASSERT_EQ(Lines(txtLong), (std::vector<std::string>{"head\n", "tail"}));
+  txtLong.txt_chlHardLines.Resize(2); // as a text that was short from the start
+  ulBefore = PointerBlockOperations();
+  del.Undo();
+  EXPECT_LT(PointerBlockOperations() - ulBefore, ulBound) << "the undo";
+  ASSERT_EQ(txtLong.txt_chlHardLines.Count(), ctLines + 2);
+  EXPECT_EQ(std::string(txtLong.txt_chlHardLines[1]->hl_strLine.ConstData()), "line 0\n");
+}
+
+// A loaded text may end in a line feed, which then ends its last line: the end of the text is before it, so
+// that what is typed at the end stays on that line, as its row shows it, and the bytes keep their final line
+// feed.
+TEST_F(TextEditingTest, TheEndOfATextThatEndsInALineFeedIsBeforeIt) {
+  struct Case {
+    const char *strLoaded;
+    INDEX iEndLine, iEndCharacter;            // where the end of the text is
+    std::vector<std::string> astrAfterTyping; // "x" typed there
+  };
+  const Case acase[] = {
+      {"first\nsecond\n", 1, 6, {"first\n", "secondx\n"}},
+      {"first\nsecond", 1, 6, {"first\n", "secondx"}},
+      {"\n", 0, 0, {"x\n"}},
+      {"", 0, 0, {"x"}},
+      {"a\r\n", 0, 2, {"a\rx\n"}},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strLoaded);
+    CText &txt = NewText(c.strLoaded);
+    CTextMarker tmEnd(&txt);
+    txtMoveToEnd(tmEnd);
+    EXPECT_EQ(std::make_pair(tmEnd.tm_iHardLine, tmEnd.tm_iCharacter), std::make_pair(c.iEndLine, c.iEndCharacter));
+    EXPECT_TRUE(txtIsAtEnd(tmEnd));
+    EXPECT_FALSE(txtCharRight(tmEnd)) << "nothing lies beyond the end";
+    // A marker left after the line feed is brought back before it.
+    CTextMarker tmPast = At(txt, c.iEndLine, c.iEndCharacter + 1);
+    txtClampMarker(tmPast);
+    EXPECT_EQ(tmPast.tm_iCharacter, c.iEndCharacter);
+    txtInsertWithUndo("x", txt, tmEnd, tmEnd);
+    EXPECT_EQ(Lines(txt), c.astrAfterTyping);
+  }
+}
+
 } // namespace

@@ -217,6 +217,25 @@ TEST_F(InfoTips, ATipOfferedOutsideAPassIsReleasedByTheNextPass) {
   EXPECT_EQ(COwnTip::ct_iLive, ctLive);
 }
 
+// A request offered and not yet taken up by a pass when the GUI stops is released by the stop, so that the
+// first pass of the next start does not reach it.
+TEST_F(InfoTips, AStopReleasesARequestNoPassTookUpAndTheNextStartRunsClean) {
+  for (const BOOL bNodeTip : {FALSE, TRUE}) {
+    SCOPED_TRACE(bNodeTip ? "a node's tip" : "a tip of its own kind");
+    const INDEX ctLive = COwnTip::ct_iLive;
+    if (bNodeTip) guiRequestNodeInfoTip(pgnT);
+    else EXPECT_TRUE(guiSetCurrentInfoTip(memNew<COwnTip>()));
+    StopEngineGui();
+    EXPECT_EQ(COwnTip::ct_iLive, ctLive);
+    StartEngineGui(64, 64);
+    ASSERT_TRUE(StepUntilIdle());
+    EXPECT_EQ(guiGetShownInfoTip(), nullptr);
+    EXPECT_EQ(guiGetPendingInfoTip(), nullptr);
+    pgnT = Asking("T", Box2l{0, 0, 30, 30});
+    ASSERT_TRUE(StepUntilIdle());
+  }
+}
+
 TEST_F(InfoTips, ATipThatIsNoNodesIsReleasedOnceItsOwnerWasAskedToShowIt) {
   m_bOfferOwnTip = TRUE;
   const INDEX ctLive = COwnTip::ct_iLive;

@@ -388,6 +388,18 @@ TEST_F(BrowserPathsTest, FilesAreAddedOnceByTheirDiskPathWithTheirItemName) {
   EXPECT_EQ(pctd->ctd_cctfCustomTreeFiles.Count(), 2);
 }
 
+// A dropped path may name a tree without ">/" after its name; it passes as browsable (it ends in "|") but names
+// no directory, so nothing is added to or copied from it.
+TEST_F(BrowserPathsTest, ATreePathWithoutSlashAfterItsNameIsNoDirectoryToAddToOrCopyFrom) {
+  const std::string strLevelsBar = "<Content/TelmoraEditor2/CustomTrees/Levels.ctr>|";
+  for (const std::string &strPath : {strLevelsBar, std::string("<Content/Gone.ctr>|"), std::string("<|")}) {
+    EXPECT_FALSE(guiAddFileToCustomDirectory(strPath.c_str(), "Models/Other.mdl")) << strPath;
+    EXPECT_FALSE(guiCopyToCustomDirectory(strPath.c_str(), (LEVELS + "Maps/").c_str())) << strPath;
+  }
+  EXPECT_EQ(Dir(LEVELS + "Maps/")->ctd_cctfCustomTreeFiles.Count(), 1);
+  EXPECT_EQ(Dir(LEVELS + "Maps/")->ctd_cctdCustomTreeDirectories.Count(), 2);
+}
+
 TEST_F(BrowserPathsTest, ADiskFolderCopiesInAsADirectoryOfReferencesOnce) {
   EXPECT_TRUE(guiCopyToCustomDirectory("Content/Models/Wood/", LEVELS.c_str()));
   const CCustomTreeDirectory *pctd = Dir(LEVELS + "Wood/");

@@ -300,7 +300,8 @@ TEST_F(ResourceFileSaving, TheBackupIsLetGoAfterAGoodSaveAndPutBackAfterAFailedO
     std::vector<std::string> astrCalls;
   };
   const Case cases[] = {
-      {"no backup wanted", FALSE, FALSE, {"backup Kept.note"}},
+      // A good save lets go of whatever record an earlier save left, with or without a backup of its own.
+      {"no backup wanted", FALSE, FALSE, {"backup Kept.note", "end "}},
       {"backup and a good save", TRUE, FALSE, {"backup Kept.note", "end Temp/DocumentBackup_0001.bak"}},
       {"backup and a failed save", TRUE, TRUE, {"backup Kept.note", "restore Temp/DocumentBackup_0001.bak"}},
       {"a failed save without a backup", FALSE, TRUE, {"backup Kept.note"}},

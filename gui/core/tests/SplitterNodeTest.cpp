@@ -189,6 +189,11 @@ TEST_F(SplitterNodeTest, RestoringTakesAFiniteStoredRatioAndCreatesNothing) {
       {"no record at all", "Split", nullptr, 0.0f, 0.3f},
       {"a damaged record: not a number", "Split", "Split", fNaN, 0.3f},
       {"a damaged record: infinite", "Split", "Split", -fInf, 0.3f},
+      // Outside the parent's 200 pixels: the bar comes back to the nearer edge.
+      {"a damaged record: past the far side", "Split", "Split", 7.5f, 1.0f},
+      {"a damaged record: before the near side", "Split", "Split", -3.0f, 0.0f},
+      {"a damaged record: huge", "Split", "Split", 1e30f, 1.0f},
+      {"a damaged record: hugely negative", "Split", "Split", -1e30f, 0.0f},
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strName);

@@ -82,7 +82,7 @@ TEST_F(CargoDeckLayout, AThirdDeckTakesAThirdAndRemovingTheMiddleGivesItsShareBa
   // 200 / 3 = 66.67: the first deck ends 2 pixels before it, the second starts 2 after.
   EXPECT_EQ(DeckBox(picp, 0), (Box2l{0, 0, 64, 200}));
   EXPECT_EQ(DeckBox(picp, 1).x0, 68);
-  picp->RemoveCargo(picp->GetCargoNode(picp->GetDeck(1), 0), FALSE);
+  picp->RemoveCargo(guiGetDeckCargoNode(picp->GetDeck(1), 0), FALSE);
   ASSERT_TRUE(StepUntilIdle());
   ExpectWeights(Weights(picp), {0.5f, 0.5f});
   EXPECT_EQ(DeckBox(picp, 0), (Box2l{0, 0, 98, 200}));
@@ -160,9 +160,9 @@ TEST_F(CargoDeckLayout, TheDecksPaintTheirCargoSideBySideWithTheGapBetween) {
   guiRegisterColor(IDENT("Color.Test_Red"), 0xFFFF0000);
   guiRegisterColor(IDENT("Color.Test_Blue"), 0xFF0000FF);
   ICarrierPanel *picp = CarrierWithDecks({"A", "B"});
-  guiSubscribePaint(picp->GetCargoNode(picp->GetDeck(0), 0), IDENT("Event.Paint"), (void *)"Color.Test_Red",
+  guiSubscribePaint(guiGetDeckCargoNode(picp->GetDeck(0), 0), IDENT("Event.Paint"), (void *)"Color.Test_Red",
                     &PaintSolid);
-  guiSubscribePaint(picp->GetCargoNode(picp->GetDeck(1), 0), IDENT("Event.Paint"), (void *)"Color.Test_Blue",
+  guiSubscribePaint(guiGetDeckCargoNode(picp->GetDeck(1), 0), IDENT("Event.Paint"), (void *)"Color.Test_Blue",
                     &PaintSolid);
   guiInvalidateNode(picp->GetNode());
   ASSERT_TRUE(StepUntilIdle());
@@ -205,7 +205,7 @@ TEST_F(CargoDeckLayout, ADragByTheMouseMovesTheBoundary) {
 
 TEST_F(CargoDeckLayout, ADeckWithAllItsCargoHiddenTakesNoSpaceAndOneDeckFillsTheCarrier) {
   ICarrierPanel *picp = CarrierWithDecks({"A", "B", "C"});
-  CGuiNode *pgnB = picp->GetCargoNode(picp->GetDeck(1), 0);
+  CGuiNode *pgnB = guiGetDeckCargoNode(picp->GetDeck(1), 0);
   guiHideNode(pgnB);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(Extender(picp, 1), nullptr);
@@ -214,7 +214,7 @@ TEST_F(CargoDeckLayout, ADeckWithAllItsCargoHiddenTakesNoSpaceAndOneDeckFillsThe
   EXPECT_EQ(DeckBox(picp, 2), (Box2l{102, 0, 200, 200}));
   EXPECT_NEAR(picp->GetDeck(0)->ccd_fSizeWeightN, 0.5f, 1e-6);
 
-  picp->RemoveCargo(picp->GetCargoNode(picp->GetDeck(2), 0), FALSE);
+  picp->RemoveCargo(guiGetDeckCargoNode(picp->GetDeck(2), 0), FALSE);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(Extender(picp, 0), nullptr);
   EXPECT_EQ(DeckBox(picp, 0), (Box2l{0, 0, 200, 200}));

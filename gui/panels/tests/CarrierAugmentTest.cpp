@@ -46,14 +46,14 @@ protected:
   // The deck index of each node in its panel.
   static INDEX DeckOf(CGuiNode *pgn) {
     ICarrierPanel *pcpi = CarrierOf(pgn);
-    return pcpi != nullptr ? pcpi->GetDeckIndex(pgn) : -1;
+    return pcpi != nullptr ? pcpi->GetDeckIndexOfNode(pgn) : -1;
   }
   static INDEX LivePanelCount() {
     CStaticStackArray<CGuiNode *> apgn;
     guiGetChildren(guiGetRootNode(), apgn);
     INDEX ct = 0;
     for (CGuiNode *pgn : apgn) {
-      if (guiGetCarrierPanelInterface(pgn) != nullptr && !CGuiObject::IsTerminating(pgn)) ct++;
+      if (guiGetCarrierPanel(pgn) != nullptr && !CGuiObject::IsTerminating(pgn)) ct++;
     }
     return ct;
   }
@@ -222,7 +222,7 @@ TEST_F(CarrierAugment, ANodeThatIsNotCarriedFloatsOutInsteadOfJoiningADeck) {
   InjectMouseMove(60, 60);
   EndAt({60, 60});
   EXPECT_EQ(pcpiA->GetDeckCount(), 1);
-  EXPECT_EQ(pcpiA->GetCargoCount(pcpiA->GetDeck(0)), 1);
+  EXPECT_EQ(guiGetDeckCargoCount(pcpiA->GetDeck(0)), 1);
   ASSERT_TRUE(Augment(pgnB)->IsCarried());
   EXPECT_NE(CarrierOf(pgnB), pcpiA);
 }
@@ -239,7 +239,7 @@ TEST_F(CarrierAugment, MovingTheCargoOfTwoDecksGivesOneDeck) {
   ASSERT_TRUE(StepUntilIdle());
   ASSERT_NE(pccd, nullptr);
   EXPECT_EQ(pcpiTo->GetDeckCount(), 2);
-  EXPECT_EQ(pcpiTo->GetCargoCount(pccd), 2);
+  EXPECT_EQ(guiGetDeckCargoCount(pccd), 2);
   EXPECT_EQ(CarrierOf(apgn[0]), pcpiTo);
   EXPECT_EQ(CarrierOf(apgn[1]), pcpiTo);
   EXPECT_EQ(DeckOf(apgn[0]), DeckOf(apgn[1]));

@@ -54,8 +54,8 @@ TEST_F(CarrierCargo, ThreeNewDecksAndAnExactAddGiveThreeDecksTheFirstWithTwoTabs
   ASSERT_TRUE(StepUntilIdle());
 
   EXPECT_EQ(Decks(picp), (Strings{"A D", "B", "C"}));
-  EXPECT_EQ(guiGetCargoDeckOwner(pccdFirst), picp);
-  EXPECT_EQ(picp->GetDeckIndex(apgn[2]), 2);
+  EXPECT_EQ(guiGetDeckOwner(pccdFirst), picp);
+  EXPECT_EQ(picp->GetDeckIndexOfNode(apgn[2]), 2);
   // Each node lies in its own holder page, filling it.
   for (INDEX i = 0; i < 2; i++) {
     CGuiNode *pgnPage = PageOf(pccdFirst, i);
@@ -337,10 +337,10 @@ TEST_F(CarrierCargo, BadNodesDecksAndIndicesAreReportedAndChangeNothing) {
   picp->RemoveCargo(pgnStranger, TRUE);
   EXPECT_EQ(picp->GetDeck(1), nullptr);
   EXPECT_EQ(picp->GetDeck(-1), nullptr);
-  EXPECT_EQ(picp->GetCargoNode(pccd, 1), nullptr);
-  EXPECT_EQ(picp->GetCargoCount(nullptr), 0);
+  EXPECT_EQ(guiGetDeckCargoNode(pccd, 1), nullptr);
+  EXPECT_EQ(guiGetDeckCargoCount(nullptr), 0);
   EXPECT_EQ(picp->GetDeckIndexOfNode(nullptr), -1);
-  EXPECT_EQ(guiGetCargoDeckOwner(nullptr), nullptr);
+  EXPECT_EQ(guiGetDeckOwner(nullptr), nullptr);
   EXPECT_GE(gw.Count(), 1);
   EXPECT_EQ(picp->GetDeckIndexOfNode(pgnStranger), -1);
   EXPECT_EQ(Decks(picp), (Strings{"A"}));
@@ -354,7 +354,7 @@ TEST_F(CarrierCargo, BadNodesDecksAndIndicesAreReportedAndChangeNothing) {
   EXPECT_EQ(INDEX(icpLoose.GetAlignment()), -1);
   EXPECT_FALSE(icpLoose.UsesNormalTitleBar());
   EXPECT_FALSE(icpLoose.CanGiveCargo());
-  EXPECT_FALSE(icpLoose.CanReceiveCargo());
+  EXPECT_FALSE(icpLoose.AllowsBorders());
   EXPECT_FALSE(icpLoose.RestoreCargo(pgnA));
   EXPECT_EQ(icpLoose.AddCargo(pgnStranger, nullptr, GNO_NEXT, nullptr, GNO_NEXT), nullptr);
   EXPECT_GE(gwLoose.Count(), 1);
@@ -364,13 +364,13 @@ TEST_F(CarrierCargo, TheKindFindsAndNamesCarriersAndBarModeBlocksTheTitleStates)
   ICarrierPanel *picp = Carrier("Carrier.Found");
   ASSERT_NE(picp, nullptr);
   EXPECT_EQ(guiFindCarrierPanel(guiGetRootNode(), IDENT("Carrier.Found"), 0), picp);
-  EXPECT_EQ(guiGetCarrierPanelInterface(picp->GetNode()), picp);
-  EXPECT_EQ(guiGetCarrierPanelInterface(ct_pgnHome), nullptr);
+  EXPECT_EQ(guiGetCarrierPanel(picp->GetNode()), picp);
+  EXPECT_EQ(guiGetCarrierPanel(ct_pgnHome), nullptr);
   EXPECT_NE(IWindowAugment::Find(picp->GetNode())->GetWindow(), nullptr) << "a window of its own";
 
   CGuiNode *pgnA = Cargo("A");
   CCarrierCargoDeck *pccdBefore = picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
-  EXPECT_TRUE(picp->CanReceiveCargo());
+  EXPECT_TRUE(picp->UsesNormalTitleBar());
   picp->SetBarMode(TRUE);
   picp->SetBarMode(TRUE);
   EXPECT_FALSE(picp->UsesNormalTitleBar());

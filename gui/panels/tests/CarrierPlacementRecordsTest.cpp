@@ -52,7 +52,7 @@ TEST_F(CarrierPlacementRecords, ANodeThatLeftUnstoredComesBackAfterItsNeighbourA
   picp->AddCargo(pgnB, pccd, GNO_EXACT, pgnA, GNO_NEXT);
   picp->AddCargo(pgnC, pccd, GNO_EXACT, pgnB, GNO_NEXT);
   // Stored out of tab order, the list still follows the tabs.
-  for (CGuiNode *pgn : {pgnC, pgnA, pgnB}) picp->StoreCargo(pgn);
+  for (CGuiNode *pgn : {pgnC, pgnA, pgnB}) picp->StoreNodePlacement(pgn);
   EXPECT_EQ(Lists(Record()), (Strings{"A B C"}));
   EXPECT_EQ(Record()->cppd_acdpdDecks[0].cdpd_idIdentifier, pccd->ccd_idIdentifier);
   EXPECT_FLOAT_EQ(Record()->cppd_acdpdDecks[0].cdpd_fSizeWeight, 1.0f);
@@ -64,7 +64,7 @@ TEST_F(CarrierPlacementRecords, ANodeThatLeftUnstoredComesBackAfterItsNeighbourA
   EXPECT_FALSE(picp->RestoreCargo(pgnB)) << "already cargo";
 
   picp->RemoveCargo(pgnB, FALSE);
-  picp->StoreCargo(pgnB);
+  picp->StoreNodePlacement(pgnB);
   EXPECT_EQ(Lists(Record()), (Strings{"A C"}));
   EXPECT_FALSE(picp->RestoreCargo(pgnB));
   EXPECT_EQ(Decks(picp), (Strings{"A C"}));
@@ -94,8 +94,8 @@ TEST_F(CarrierPlacementRecords, ANodeRestoredBeforeItsNeighboursGoesFirstInItsDe
   CGuiNode *pgnA = Cargo("A"), *pgnB = Cargo("B");
   CCarrierCargoDeck *pccd = picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
   picp->AddCargo(pgnB, pccd, GNO_EXACT, nullptr, GNO_NEXT);
-  picp->StoreCargo(pgnA);
-  picp->StoreCargo(pgnB);
+  picp->StoreNodePlacement(pgnA);
+  picp->StoreNodePlacement(pgnB);
   picp->RemoveCargo(pgnA, FALSE);
   EXPECT_TRUE(picp->RestoreCargo(pgnA));
   EXPECT_EQ(Decks(picp), (Strings{"A B"}));
@@ -105,10 +105,10 @@ TEST_F(CarrierPlacementRecords, StoringTheLastNodeThatLeftRemovesTheCarriersReco
   ICarrierPanel *picp = Carrier();
   CGuiNode *pgnA = Cargo("A");
   picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
-  picp->StoreCargo(pgnA);
+  picp->StoreNodePlacement(pgnA);
   ASSERT_NE(Record(), nullptr);
   picp->RemoveCargo(pgnA, FALSE);
-  picp->StoreCargo(pgnA);
+  picp->StoreNodePlacement(pgnA);
   EXPECT_EQ(Record(), nullptr);
 }
 
@@ -116,7 +116,7 @@ TEST_F(CarrierPlacementRecords, NodesAndCarriersWithoutIdentifierAreNeitherStore
   ICarrierPanel *picp = Carrier();
   CGuiNode *pgnNameless = Cargo("");
   picp->AddCargo(pgnNameless, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
-  picp->StoreCargo(pgnNameless);
+  picp->StoreNodePlacement(pgnNameless);
   EXPECT_EQ(Record(), nullptr);
   picp->RemoveCargo(pgnNameless, FALSE);
   EXPECT_FALSE(picp->RestoreCargo(pgnNameless));
@@ -124,7 +124,7 @@ TEST_F(CarrierPlacementRecords, NodesAndCarriersWithoutIdentifierAreNeitherStore
   ICarrierPanel *picpNameless = Carrier("");
   CGuiNode *pgnA = Cargo("A");
   picpNameless->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
-  picpNameless->StoreCargo(pgnA);
+  picpNameless->StoreNodePlacement(pgnA);
   EXPECT_EQ(Record(""), nullptr);
 }
 
@@ -134,7 +134,7 @@ TEST_F(CarrierPlacementRecords, RecordsComeBackFromTheProfilesPreferenceFile) {
   CCarrierCargoDeck *pccd = picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
   picp->AddCargo(pgnB, pccd, GNO_EXACT, nullptr, GNO_NEXT);
   picp->AddCargo(pgnC, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
-  for (CGuiNode *pgn : {pgnA, pgnB, pgnC}) picp->StoreCargo(pgn);
+  for (CGuiNode *pgn : {pgnA, pgnB, pgnC}) picp->StoreNodePlacement(pgn);
   const IDENT idDeck = pccd->ccd_idIdentifier;
 
   ASSERT_TRUE(SavePreservedDataAndReadItBack("Profiles/Default/"));
@@ -174,8 +174,40 @@ TEST_F(CarrierPlacementRecords, DamagedRecordsPlaceEachNodeOnce) {
   EXPECT_EQ(picp->GetDeck(0)->ccd_idIdentifier, IDENT("Ident.CarrierCargoDeck - [00000001]"));
 
   // Storing C afresh forgets both of its entries and drops the empty record on the way.
-  picp->StoreCargo(pgnC);
+  picp->StoreNodePlacement(pgnC);
   EXPECT_EQ(Lists(Record()), (Strings{"<empty> Unknown B", "<empty> C A"}));
+}
+
+// A damaged file may hold a deck record without the deck's identifier: its nodes still come back into one
+// deck, in the record's order and before the decks of later records, whatever the order of the restores.
+TEST_F(CarrierPlacementRecords, ARecordWithoutDeckIdentifierBringsItsNodesBackIntoOneDeck) {
+  for (const BOOL bReversed : {FALSE, TRUE}) {
+    SCOPED_TRACE(bReversed ? "B first" : "A first");
+    ICarrierPanel *picp = Carrier();
+    CGuiNode *pgnA = Cargo("A"), *pgnB = Cargo("B"), *pgnD = Cargo("D");
+    CCarrierCargoDeck *pccdD = picp->AddCargo(pgnD, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
+    CCarrierPanelPData *pcppd = guiFindCarrierPanelPData(guiGetPreservedDataHolder(), IDENT("Carrier.Tools"), TRUE);
+    ASSERT_NE(pcppd, nullptr);
+    CCargoDeckPData cdpdNameless, cdpdD;
+    for (const char *str : {"A", "B"}) cdpdNameless.cdpd_aidCargoNodes.Push(IDENT(str));
+    cdpdD.cdpd_idIdentifier = pccdD->ccd_idIdentifier;
+    cdpdD.cdpd_aidCargoNodes.Push(IDENT("D"));
+    pcppd->cppd_acdpdDecks.Push(cdpdNameless);
+    pcppd->cppd_acdpdDecks.Push(cdpdD);
+
+    EXPECT_TRUE(picp->RestoreCargo(bReversed ? pgnB : pgnA));
+    EXPECT_TRUE(picp->RestoreCargo(bReversed ? pgnA : pgnB));
+    EXPECT_EQ(Decks(picp), (Strings{"A B", "D"}));
+    const Handle<CGuiNode> ahgn[] = {pgnA, pgnB, pgnD};
+    guiDestroyNode(picp->GetNode());
+    ASSERT_TRUE(StepUntilIdle());
+    for (const Handle<CGuiNode> &hgn : ahgn) {
+      if (hgn.Get() != nullptr && !guiIsTerminated(hgn.Get())) guiDestroyNode(hgn.Get());
+    }
+    ASSERT_TRUE(StepUntilIdle());
+    pcppd = guiFindCarrierPanelPData(guiGetPreservedDataHolder(), IDENT("Carrier.Tools"), FALSE);
+    if (pcppd != nullptr) guiRemoveCustomData(guiGetPreservedDataHolder(), pcppd);
+  }
 }
 
 // The kind has no attach operation: created by kind and attached like any augment.
@@ -195,7 +227,7 @@ TEST_F(CarrierPlacementRecords, IdentifierAugmentsNameTheCarriersRecordAndItsNod
   CGuiNode *pgnA = Cargo("A");
   GiveIdentifier(pgnA, "Tool.Browser");
   picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
-  picp->StoreCargo(pgnA);
+  picp->StoreNodePlacement(pgnA);
   EXPECT_EQ(Record("Carrier.Own"), nullptr);
   EXPECT_EQ(Lists(Record("Carrier.Shared")), (Strings{"Tool.Browser"}));
 

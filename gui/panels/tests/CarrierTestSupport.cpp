@@ -35,9 +35,9 @@ std::vector<std::string> CCarrierTest::Decks(ICarrierPanel *picp) {
   for (INDEX iDeck = 0; iDeck < picp->GetDeckCount(); iDeck++) {
     CCarrierCargoDeck *pccd = picp->GetDeck(iDeck);
     std::string str;
-    for (INDEX i = 0; i < picp->GetCargoCount(pccd); i++) {
+    for (INDEX i = 0; i < guiGetDeckCargoCount(pccd); i++) {
       if (!str.empty()) str += " ";
-      str += guiGetNodeIdent(picp->GetCargoNode(pccd, i)).ConstData();
+      str += guiGetNodeIdent(guiGetDeckCargoNode(pccd, i)).ConstData();
     }
     astr.push_back(str);
   }

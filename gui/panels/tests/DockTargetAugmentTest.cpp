@@ -222,6 +222,29 @@ TEST_F(DockTargetAugment, ADyingTargetUndocksSideBySideEachFromItsLast) {
   }
 }
 
+// The target ends before its children: a docked node whose former parent is the target or lies inside it
+// must not go back there, or it would end with them.
+TEST_F(DockTargetAugment, ADockedNodeFromInsideItsTargetOutlivesTheTarget) {
+  for (const BOOL bInside : {FALSE, TRUE}) {
+    SCOPED_TRACE(bInside ? "a parent inside the target" : "the target as parent");
+    CGuiNode *pgnT = Target("Target.Other", nullptr, Box2l{0, 0, 180, 140});
+    CGuiNode *pgnHome = bInside ? Node("Inside", pgnT, Box2l{10, 10, 100, 100}) : pgnT;
+    CGuiNode *pgn = Dockable("Tool", pgnHome, Box2l{10, 10, 50, 50});
+    ASSERT_TRUE(StepUntilIdle());
+    guiDockNode(pgnT, pgn, GNS_LEFT, nullptr, FALSE);
+    ASSERT_TRUE(StepUntilIdle());
+    const Handle<CGuiNode> hgn(pgn);
+    guiDestroyNode(pgnT);
+    ASSERT_TRUE(StepUntilIdle());
+    ASSERT_EQ(hgn.Get(), pgn) << "the docked node lives on";
+    EXPECT_FALSE(guiIsTerminated(pgn));
+    EXPECT_EQ(guiGetParent(pgn), guiGetRootNode());
+    EXPECT_EQ(guiFindDockSourceAugment(pgn)->GetTarget(), nullptr);
+    guiDestroyNode(pgn);
+    ASSERT_TRUE(StepUntilIdle());
+  }
+}
+
 TEST_F(DockTargetAugment, HidingAndDestroyingTheDockedNodeReachItsStrip) {
   CGuiNode *pgn = Dockable("Tool", nullptr, Box2l{0, 0, 40, 40});
   guiDockNode(pgnTarget, pgn, GNS_LEFT, nullptr, FALSE);

@@ -50,6 +50,13 @@ void FillTop(ULONG, IMenuPanel *pimp) {
   pimp->AddItem("T3", IDENT(), nullptr, IDENT());
 }
 
+// Two spawners of the innermost menu, A and C.
+void FillTwoSpawners(ULONG, IMenuPanel *pimp) {
+  CCustomMenuFiller cmf(0, &FillInner);
+  pimp->AddSubMenu("A", &cmf);
+  pimp->AddSubMenu("C", &cmf);
+}
+
 class MenuHierarchy : public CPanelTest {
 protected:
   void SetUp() override {
@@ -204,6 +211,46 @@ TEST_F(MenuHierarchy, WhileMenusAreOpenFocusAndCommandsStayInsideThemButTheSuper
   EXPECT_TRUE(pikc->IsNodeAllowed(pgnButton));
   EXPECT_TRUE(picc->AllowsCommands(pcrButton));
   for (CCommandRouter *pcr : {pcrButton, pcrNone, pcrMiddle}) guiDestroyCommandRouter(pcr);
+}
+
+// A sub-menu destroyed by someone else than its menu: the menu forgets it and the entry that opened it, so
+// that this entry, or another spawner, opens a sub-menu again and is recorded as the opened one.
+TEST_F(MenuHierarchy, ASubMenuDestroyedFromOutsideOpensAgainFromItsSpawnerOrAnother) {
+  const struct {
+    const char *strSpawner;
+    PIX y; // within the menu: below the frame (2) in an entry 15 high
+  } acases[] = {{"A", 2 + 7}, {"C", 2 + 15 + 7}};
+  for (const auto &c : acases) {
+    SCOPED_TRACE(c.strSpawner);
+    CCustomMenuFiller cmf(0, &FillTwoSpawners);
+    pimpTop = guiSpawnMenu(guiGetNodeInterface(guiGetRootNode()), &cmf, pgnButton, Box2l{10, 10, 40, 20},
+                           GNS_BOTTOM, TRUE);
+    ASSERT_NE(pimpTop, nullptr);
+    ASSERT_TRUE(StepUntilIdle());
+    ClickIn(pimpTop->GetNode(), 10, acases[0].y);
+    ASSERT_TRUE(StepUntilIdle());
+    ASSERT_NE(pimpTop->GetSubMenu(), nullptr);
+    CGuardWatch gw;
+    guiDestroyNode(pimpTop->GetSubMenu()->GetNode());
+    ASSERT_TRUE(StepUntilIdle());
+    EXPECT_EQ(MenuCount(), 1);
+    EXPECT_EQ(pimpTop->GetSubMenu(), nullptr);
+    EXPECT_EQ(PanelOf(pimpTop)->mp_hgnOpened.Get(), nullptr);
+    EXPECT_EQ(Chain(), (std::vector<std::string>{"A"})) << "the spawner is highlighted again";
+
+    ClickIn(pimpTop->GetNode(), 10, c.y);
+    ASSERT_TRUE(StepUntilIdle());
+    EXPECT_EQ(MenuCount(), 2);
+    EXPECT_NE(pimpTop->GetSubMenu(), nullptr);
+    CGuiNode *pgnOpened = PanelOf(pimpTop)->mp_hgnOpened.Get();
+    ASSERT_NE(pgnOpened, nullptr);
+    EXPECT_EQ(std::string(guiGetNodeCaption(pgnOpened).ConstData()), c.strSpawner);
+    EXPECT_EQ(gw.Count(), 0);
+    Key(SCAN_ESCAPE);
+    Key(SCAN_ESCAPE);
+    ASSERT_TRUE(StepUntilIdle());
+    ASSERT_EQ(MenuCount(), 0);
+  }
 }
 
 } // namespace
