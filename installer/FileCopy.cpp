@@ -4,6 +4,7 @@
 #include "installer/InstallActions.h"
 
 #include "core/base/Console.h"
+#include "core/base/Exception.h"
 #include "core/base/Formatter.h"
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
@@ -71,7 +72,12 @@ void CInstallActionCopyFile::Do() {
     if (pinst == nullptr || !pinst->WaitForDisk(ia_iDiskNo)) return;
   }
   CStream strmSource;
-  strmSource.Open(ia_strSrcFile, "r");
+  sysSetLastFileError(0);
+  try {
+    strmSource.Open(ia_strSrcFile, "r");
+  } catch (CException &) {
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotReadFile=Cannot read the file"), ia_strSrcFile);
+  }
   // A retry writes over its own first attempt; the file that was there before is kept already.
   if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
   try {
@@ -90,18 +96,33 @@ void CInstallActionCopyFile::CopyOpenedSource(CStream &strmSource) {
   ia_bNotDone = FALSE;
   insNoteRollback();
   CStream strmDest;
-  strmDest.Open(ia_strDstFile, "w");
+  sysSetLastFileError(0);
+  try {
+    strmDest.Open(ia_strDstFile, "w");
+  } catch (CException &) {
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
+  }
   const SQUAD sqCount = std::min(strmSource.GetSize(), ia_sqMaxSize);
   std::vector<UBYTE> aubBlock(size_t(std::min<SQUAD>(std::max<SQUAD>(sqCount, 0), COPY_BLOCK)));
   for (SQUAD sqPos = 0; sqPos < sqCount;) {
     const SLONG slBlock = SLONG(std::min<SQUAD>(sqCount - sqPos, COPY_BLOCK));
     strmSource.Read(aubBlock.data(), slBlock);
-    strmDest.Write(aubBlock.data(), slBlock);
+    sysSetLastFileError(0);
+    try {
+      strmDest.Write(aubBlock.data(), slBlock);
+    } catch (CException &) {
+      insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
+    }
     const BOOL bGoOn = ReportProgress(FLOAT(DOUBLE(sqPos) / DOUBLE(sqCount)));
     sqPos += slBlock;
     if (!bGoOn) break;
   }
-  strmDest.Close();
+  sysSetLastFileError(0);
+  try {
+    strmDest.Close();
+  } catch (CException &) {
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
+  }
   // The uninstaller copied from the running program must stay a program.
   if (filFileExistsOnDisk(ia_strSrcFile)) sysCopyRunPermission(filGetSystemPath(ia_strSrcFile), filGetSystemPath(ia_strDstFile));
 }
@@ -112,7 +133,7 @@ void CInstallActionCopyFile::Undo() {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
     // An interrupted run may have noted the copy before it made the file.
-    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) filDeleteFile(ia_strDstFile);
+    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) insDeleteFile(ia_strDstFile);
     ia_bNotDone = TRUE;
     insNoteRollback();
   }

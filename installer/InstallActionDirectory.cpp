@@ -6,9 +6,15 @@
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
 #include "core/base/Formatter.h"
+#include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
 #include "core/platform/HostFiles.h"
+#include "core/platform/ShellLink.h"
+#include "installer/InstallerInstance.h"
+
+#include <string>
+#include <unordered_set>
 
 MD_MODULE("Installer");
 
@@ -21,6 +27,45 @@ namespace {
 constexpr INDEX MAX_REMOVED_FOLDERS = 100;
 constexpr INDEX MAX_PATH_DEPTH = 1000;
 
+// The folders below the destination that were found to be no link out of it, by host path, for the
+// destination they were checked for.
+struct CCheckedFolders {
+  CString cf_strDestination;
+  std::string cf_strHostDestination; // without a trailing "/"
+  std::string cf_strRealDestination; // the same with its links followed; empty until asked
+  std::unordered_set<std::string> cf_setChecked;
+  // The same by engine path, so that the next file of a folder checked already costs one look-up.
+  std::unordered_set<std::string> cf_setCheckedEngine;
+  BOOL cf_bDestinationRead = FALSE; // in this run
+};
+
+CCheckedFolders &CheckedFolders() {
+  static CCheckedFolders s_cf;
+  return s_cf;
+}
+
+std::string WithoutTrailingSlash(const CString &strPath) {
+  std::string str = strPath.ConstData();
+  while (str.size() > 1 && str.back() == '/') str.pop_back();
+  return str;
+}
+
+BOOL IsBelowOrSame(const std::string &strPath, const std::string &strFolder) {
+  return strPath == strFolder || (strPath.size() > strFolder.size() && strPath.compare(0, strFolder.size(), strFolder) == 0 &&
+                                  strPath[strFolder.size()] == '/');
+}
+
+// Whether a link below the destination leads to a place inside it.
+BOOL LeadsInside(CCheckedFolders &cf, const std::string &strLink) {
+  if (cf.cf_strRealDestination.empty()) {
+    CString strReal;
+    if (!sysGetRealPath(cf.cf_strHostDestination.c_str(), strReal)) return FALSE;
+    cf.cf_strRealDestination = strReal.ConstData();
+  }
+  CString strReal;
+  return sysGetRealPath(strLink.c_str(), strReal) && IsBelowOrSame(strReal.ConstData(), cf.cf_strRealDestination);
+}
+
 // Whether a folder on the disk has entries. A folder that cannot be listed counts as empty: its removal is
 // then tried, and fails as it should when it cannot be done.
 BOOL HoldsAnything(const CString &strPath) {
@@ -28,6 +73,66 @@ BOOL HoldsAnything(const CString &strPath) {
   return sysListDirectory(filGetSystemPath(strPath), ahde) && ahde.Count() > 0;
 }
 } // namespace
+
+void insForgetCheckedFolders() {
+  CCheckedFolders &cf = CheckedFolders();
+  cf.cf_strDestination = CString();
+  cf.cf_strHostDestination.clear();
+  cf.cf_strRealDestination.clear();
+  cf.cf_setChecked.clear();
+  cf.cf_setCheckedEngine.clear();
+  cf.cf_bDestinationRead = FALSE;
+}
+
+void insCheckFolderOnTheWay(const CString &strFolder) {
+  if (strFolder.IsEmpty()) return;
+  CCheckedFolders &cf = CheckedFolders();
+  // The destination is read once a run (insRunInstallation starts each afresh); outside a run each time.
+  const BOOL bInRun = insGetRunRecord() != nullptr;
+  if (!bInRun || !cf.cf_bDestinationRead) {
+    CInstallerInstance *pinst = insGetInstallerInstance();
+    const CString strDestination = pinst != nullptr ? pinst->GetVariable("DestinationFolder") : CString();
+    if (std::string(cf.cf_strDestination.ConstData()) != strDestination.ConstData()) {
+      insForgetCheckedFolders();
+      cf.cf_strDestination = strDestination;
+      cf.cf_strHostDestination = WithoutTrailingSlash(filGetSystemPath(strDestination));
+    }
+    cf.cf_bDestinationRead = bInRun;
+  }
+  if (cf.cf_strDestination.IsEmpty()) return;
+  if (cf.cf_setCheckedEngine.count(strFolder.ConstData()) > 0) return;
+  const std::string strHost = WithoutTrailingSlash(filGetSystemPath(strFolder));
+  // The shell folders and anything else outside the destination are not the installation's own tree.
+  if (strHost == cf.cf_strHostDestination || !IsBelowOrSame(strHost, cf.cf_strHostDestination) ||
+      cf.cf_setChecked.count(strHost) > 0) {
+    cf.cf_setCheckedEngine.insert(strFolder.ConstData());
+    return;
+  }
+  // The folders from the path up to the first one checked already (or the destination), then looked at from
+  // the top down: a folder below a link is not looked at before the link is.
+  std::vector<std::string> astrWay;
+  for (std::string str = strHost; str.size() > cf.cf_strHostDestination.size() && cf.cf_setChecked.count(str) == 0;
+       str = str.substr(0, str.rfind('/'))) {
+    astrWay.push_back(str);
+  }
+  for (auto it = astrWay.rbegin(); it != astrWay.rend(); ++it) {
+    ULONG ulAttributes = 0;
+    // A missing folder is made by this run, and nothing below it exists yet.
+    if (!sysGetFileAttributes(it->c_str(), ulAttributes)) return;
+    if ((ulAttributes & SFA_LINK) != 0 && !LeadsInside(cf, *it)) {
+      CString strTarget;
+      if (!sysGetRealPath(it->c_str(), strTarget)) strTarget = strTranslate("VODOInstaller.Nowhere=nowhere");
+      throw CInstallStop(strPrintF(strTranslate("VODOInstaller.LinkOnTheWay=The installation stops: %1 in the "
+                                                "destination folder is a symbolic link to %2, outside the "
+                                                "destination folder. Nothing is written through it."),
+                                   sysGetWindowsPath(it->c_str()), sysGetWindowsPath(strTarget)));
+    }
+    // A file in a folder's place fails when the folder is made, with its own message.
+    if ((ulAttributes & SFA_DIRECTORY) == 0) return;
+    cf.cf_setChecked.insert(*it);
+  }
+  cf.cf_setCheckedEngine.insert(strFolder.ConstData());
+}
 
 CString CInstallActionCreateDirectory::GetProgressCaption() {
   return CString();
@@ -59,12 +164,21 @@ void CInstallActionCreateDirectory::CreateBelow(const CString &strFound) {
   }
   for (INDEX i = astrMissing.Count() - 1; i >= 0; i--) {
     conLog("Creating directory %1.\n", fmtSpec(astrMissing[i].ConstData(), "q"));
-    filCreateDirectory(astrMissing[i]);
+    sysSetLastFileError(0);
+    // A folder that could not be made fails here, with the system's reason, not at the first file in it.
+    const BOOL bMade = filCreateDirectory(astrMissing[i]);
+    const CString strReason = insHostReason();
+    if (!bMade || !filIsDirectory(astrMissing[i])) {
+      errThrowF("%1 %2: %3.", strTranslate("VODOInstaller.CannotCreateDirectory=Cannot create the folder"),
+                insUserPath(astrMissing[i]), strReason);
+    }
   }
 }
 
 void CInstallActionCreateDirectory::Do() {
   ia_bNotDone = TRUE;
+  // Nothing is made or written through a link that leads out of the destination.
+  insCheckFolderOnTheWay(ia_strPath);
   const CString strFound = FindDeepestExisting(ia_strPath);
   // A retry finds the folders of its first try in place; they are still this action's to remove. Both lie
   // on the one path, so the shorter is the shallower.
@@ -91,6 +205,8 @@ void CInstallActionCreateDirectory::Undo() {
     if (strPath.EqualsNoCase(ia_strPathFound)) break;
     insCheckUndoPath(strPath, TRUE, ia_strPathFound);
     // A folder that an earlier, interrupted undo removed already is not there to fail on again.
+    // The run's own lock file goes with the last change, when the folder holds nothing else.
+    insReleaseLockOfEmptyFolder(strPath);
     if (filIsDirectory(strPath)) {
       // A folder that holds what the user put there (a saved game) stays, and so do the folders that hold
       // it; that is what the user expects of an uninstallation, not a failure of it.
@@ -100,7 +216,7 @@ void CInstallActionCreateDirectory::Undo() {
         break;
       }
       conLog("Removing directory %1.\n", fmtSpec(strPath.ConstData(), "q"));
-      filDeleteDirectory(strPath);
+      insDeleteDirectory(strPath);
     }
     strPath = filGetParentDir(strPath);
   }

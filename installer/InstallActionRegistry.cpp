@@ -19,6 +19,14 @@ MD_BEGIN_CLASS(CInstallActionSetRegKey, CInstallAction, 2, MDO_CREATABLE)
   MD_MEMBER(ia_bCreatedHiveFile, "4").Type("BOOL")
 MD_END_CLASS();
 
+namespace {
+// The system's reason for the registry change that just failed.
+CString RegistryReason() {
+  const CString strReason = regGetLastError();
+  return strReason.IsEmpty() ? CString(strTranslate("VODOInstaller.UnknownReason=the system gave no reason")) : strReason;
+}
+} // namespace
+
 CString CInstallActionSetRegKey::GetProgressCaption() {
   return strTranslate("VODOInstaller.UpdatingRegistry=Updating registry...");
 }
@@ -48,8 +56,8 @@ void CInstallActionSetRegKey::Do() {
   if (!regWriteString(ia_strKey, ia_strValue)) {
     ia_bNotDone = TRUE;
     insNoteRollback();
-    errThrowF("Cannot set registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
-              fmtSpec(ia_strValue.ConstData(), "q"));
+    errThrowF("Cannot set registry string %1 to value %2. %3.\n", fmtSpec(ia_strKey.ConstData(), "q"),
+              fmtSpec(ia_strValue.ConstData(), "q"), RegistryReason());
   }
   ReportProgress(1);
 }
@@ -61,14 +69,14 @@ void CInstallActionSetRegKey::Undo() {
     conLog("Restoring registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
            fmtSpec(ia_strOldValue.ConstData(), "q"));
     if (!regWriteString(ia_strKey, ia_strOldValue)) {
-      errThrowF("Cannot set registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
-                fmtSpec(ia_strOldValue.ConstData(), "q"));
+      errThrowF("Cannot set registry string %1 to value %2. %3.\n", fmtSpec(ia_strKey.ConstData(), "q"),
+                fmtSpec(ia_strOldValue.ConstData(), "q"), RegistryReason());
     }
   } else if (!ia_bNotDone) {
     conLog("Deleting registry key %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
     // An interrupted run may have noted the write before it was made.
     if (!regDeleteValue(ia_strKey) && !insIsRecovering()) {
-      errThrowF("Cannot delete registry string %1.\n", fmtSpec(ia_strKey.ConstData(), "q"));
+      errThrowF("Cannot delete registry string %1. %2.\n", fmtSpec(ia_strKey.ConstData(), "q"), RegistryReason());
     }
   }
   if (!ia_bNotDone) {
@@ -77,7 +85,8 @@ void CInstallActionSetRegKey::Undo() {
     CString strRoot, strKey, strValue;
     regSplitPath(ia_strKey, strRoot, strKey, strValue);
     if (ia_bCreatedKey && !regDeleteKeyIfEmpty(ia_strKey)) {
-      errThrowF("Cannot delete registry key %1.\n", fmtSpec((strRoot + "\\" + strKey).ConstData(), "q"));
+      errThrowF("Cannot delete registry key %1. %2.\n", fmtSpec((strRoot + "\\" + strKey).ConstData(), "q"),
+                RegistryReason());
     }
     if (ia_bCreatedHiveFile && !regDeleteHiveFileIfSeeded(ia_strKey)) {
       errThrowF("Cannot delete the registry file of %1.\n", fmtSpec(strRoot.ConstData(), "q"));

@@ -10,6 +10,7 @@
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
+#include "core/platform/HostFiles.h"
 #include "core/platform/ShellLink.h"
 
 MD_MODULE("Installer");
@@ -68,8 +69,9 @@ void CInstallActionCreateShortcut::WriteShellLink(const CString &strTarget) {
   sld.sld_strArguments = ia_strCmdOptions;
   const CString strError = sysWriteShellLink(filGetSystemPath(ia_strLinkFile), sld);
   if (!strError.IsEmpty()) {
-    conError("%1\n", strError);
-    errThrowF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."), ia_strLinkFile);
+    errThrowF("%1 %2.", strPrintF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."),
+                                  insUserPath(ia_strLinkFile)),
+              strError);
   }
 }
 
@@ -78,15 +80,22 @@ void CInstallActionCreateShortcut::WriteInternetShortcut(const CString &strTarge
   if (HasLineBreak(strTarget) || HasLineBreak(ia_strIconFile)) {
     errThrowF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."), ia_strLinkFile);
   }
-  CStream strm;
-  strm.Open(ia_strLinkFile, "w");
-  strm.PutLine("[InternetShortcut]");
-  strm.PutLine("URL=" + strTarget);
-  if (!ia_strIconFile.IsEmpty()) {
-    strm.PutLine("IconFile=" + filGetSystemPath(ia_strIconFile));
-    strm.PutLine(strPrintF("IconIndex=%1", ia_iIcon));
+  sysSetLastFileError(0);
+  try {
+    CStream strm;
+    strm.Open(ia_strLinkFile, "w");
+    strm.PutLine("[InternetShortcut]");
+    strm.PutLine("URL=" + strTarget);
+    if (!ia_strIconFile.IsEmpty()) {
+      strm.PutLine("IconFile=" + filGetSystemPath(ia_strIconFile));
+      strm.PutLine(strPrintF("IconIndex=%1", ia_iIcon));
+    }
+    strm.Close();
+  } catch (CException &) {
+    errThrowF("%1 %2.", strPrintF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."),
+                                  insUserPath(ia_strLinkFile)),
+              insHostReason());
   }
-  strm.Close();
 }
 
 void CInstallActionCreateShortcut::Do() {
@@ -130,9 +139,9 @@ void CInstallActionCreateShortcut::Undo() {
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strLinkFile, FALSE);
     conLog("Deleting shortcut %1.\n", fmtSpec(ia_strLinkFile.ConstData(), "q"));
-    if (!insIsRecovering() || filFileExistsOnDisk(ia_strLinkFile)) filDeleteFile(ia_strLinkFile);
+    if (!insIsRecovering() || filFileExistsOnDisk(ia_strLinkFile)) insDeleteFile(ia_strLinkFile);
     const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
-    if (!strEntry.IsEmpty() && filFileExistsOnDisk(strEntry)) filDeleteFile(strEntry);
+    if (!strEntry.IsEmpty() && filFileExistsOnDisk(strEntry)) insDeleteFile(strEntry);
     ia_bNotDone = TRUE;
     insNoteRollback();
   }

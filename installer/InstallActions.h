@@ -10,6 +10,7 @@
 // (insSetUndoConfinement); any other recorded path is refused with a logged error.
 
 #include "core/base/DynamicContainer.h"
+#include "core/base/Exception.h"
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/Time.h"
@@ -248,6 +249,37 @@ void insSetKeepLog(BOOL bKeep);
 // would stay behind for it: its undo deletes it.
 void insSetUninstallLogMade(const CString &strLogFile);
 
+// A failure that stops the installation without a question (a link that would lead the copy out of the
+// destination): the run is rolled back at once.
+class CInstallStop : public CSimpleException {
+public:
+  using CSimpleException::CSimpleException;
+};
+
+// ---- failure messages ------------------------------------------------------------------------------------
+
+// The path as the user knows it, in the emulated Windows' shape: "C:\Program Files\Maker\Game\ReadMe.txt" for
+// "$C:/Program Files/Maker/Game/ReadMe.txt", "Z:\..." outside the prefix.
+CString insUserPath(const CString &strEnginePath);
+// The system's reason for the last failed file operation of this thread ("Read-only file system").
+CString insHostReason();
+// Throws "<what> <user path>: <reason>." for the file operation that just failed.
+[[noreturn]] void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath);
+// filDeleteFile and filDeleteDirectory whose failures name the path as the user knows it and the reason:
+// "Cannot delete file C:\...\ReadMe.txt. Permission denied", "Cannot delete directory C:\...\Data\. Directory
+// not empty."
+void insDeleteFile(const CString &strFile);
+void insDeleteDirectory(const CString &strFolder);
+
+// ---- links on the way into the destination -------------------------------------------------------------
+
+// Before anything is written into a folder below the destination: every folder from the destination down to
+// it must be a folder, not a symbolic link that leads outside the destination. Throws, naming the link, when
+// one does. Each folder is looked at once per run (insForgetCheckedFolders starts afresh), so a payload of
+// many files in few folders costs one look a file. Nothing is checked without a destination.
+void insCheckFolderOnTheWay(const CString &strFolder);
+void insForgetCheckedFolders();
+
 // ---- running the actions ---------------------------------------------------------------------------------
 
 // Answers to a failed Do.
@@ -279,6 +311,9 @@ public:
   virtual void OnIgnored(const CString &strError) { (void)strError; }
   // An undo step failed with this text; the rollback goes on.
   virtual void OnUndoFailed(const CString &strError) { (void)strError; }
+  // The run stops without a question, for this reason (its folder is in use by another run, a link leads out
+  // of the destination, the journal cannot be written): the page shows it, in a box when somebody is there.
+  virtual void OnStopped(const CString &strReason) { (void)strReason; }
   // The disk question: true when the user pressed Ok, false when the user gave up (the host then counts as
   // cancelled).
   virtual BOOL AskForDisk(INDEX iDiskNo) {

@@ -51,8 +51,9 @@ void WriteText(CStream &strm, const CString &str) {
   strm.Write(str.ConstData(), str.Length());
 }
 
-// Whether a folder is missing or empty: only then may the journal's own folders go.
+// Whether a folder is missing or empty (but for the run's own lock): only then may the journal's own folders go.
 BOOL IsGoneOrEmpty(const CString &strFolder) {
+  insReleaseLockOfEmptyFolder(strFolder);
   return !filIsDirectory(strFolder) || filFindFiles(strFolder, "*").Count() == 0;
 }
 
@@ -95,6 +96,9 @@ void insBeginJournal(CInstallationData &id) {
   jn.jn_piadFolder = memNew<CInstallActionCreateDirectory>();
   jn.jn_piadFolder->ia_strPath = strDestination;
   jn.jn_piadFolder->Do();
+  // The folders that the lock of the destination made for its file are the installation's as well.
+  const CString strMadeByLock = insTakeLockFolders(strDestination);
+  if (!strMadeByLock.IsEmpty()) jn.jn_piadFolder->ia_strPathFound = strMadeByLock;
   // The first action makes the same folder and would find it in place: it takes over what the journal made,
   // so that the uninstallation, which undoes it last, removes those folders too.
   if (id.id_ciaPendingActions.Count() > 0) {

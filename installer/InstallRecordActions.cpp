@@ -13,9 +13,11 @@
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
+#include "core/platform/HostFiles.h"
 #include "core/resources/ObjectFiles.h"
 #include "installer/InstallerInstance.h"
 
+#include <cerrno>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -212,6 +214,7 @@ void CInstallActionStoreDatFile::Do() {
   // The stored record lists this action as done, so that the uninstallation deletes the file.
   ia_bNotDone = FALSE;
   insNoteRollback();
+  sysSetLastFileError(0);
   try {
     if (pid == nullptr) {
       mdSaveObject(ia_strDstFile, CMetaPointer());
@@ -220,6 +223,13 @@ void CInstallActionStoreDatFile::Do() {
       const CEarlierRecordMerge erm(*pid, ia_strKeptFile.IsEmpty() ? ia_strDstFile : ia_strKeptFile);
       mdSaveObject(ia_strDstFile, CMetaPointer(pid->mdGetDataType(), pid));
     }
+  } catch (CException &) {
+    const CString strReason = insHostReason();
+    ia_bNotDone = TRUE;
+    insNoteRollback();
+    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
+    errThrowF("%1 %2: %3.", strTranslate("VODOInstaller.CannotWriteRecord=Cannot write the installation data file"),
+              insUserPath(ia_strDstFile), strReason);
   } catch (...) {
     ia_bNotDone = TRUE;
     insNoteRollback();
@@ -233,10 +243,10 @@ void CInstallActionStoreDatFile::Undo() {
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting installation data file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
-    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) filDeleteFile(ia_strDstFile);
+    if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) insDeleteFile(ia_strDstFile);
     // The metadata writer writes beside the file first; an interrupted run may have left that behind.
     const CString strBeside = ia_strDstFile + ".tmp";
-    if (insIsRecovering() && filFileExistsOnDisk(strBeside)) filDeleteFile(strBeside);
+    if (insIsRecovering() && filFileExistsOnDisk(strBeside)) insDeleteFile(strBeside);
     ia_bNotDone = TRUE;
     insNoteRollback();
   }
@@ -277,7 +287,10 @@ void CInstallActionStoreLogFile::Do() {
   ia_bNotDone = TRUE;
   ia_iaCreateDir.Do();
   conLog("Storing log file at %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
-  if (filIsDirectory(ia_strDstFile)) errThrowF("Cannot open the log file %1.", ia_strDstFile);
+  if (filIsDirectory(ia_strDstFile)) {
+    sysSetLastFileError(EISDIR);
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotOpenLog=Cannot open the log file"), ia_strDstFile);
+  }
   // The log of an earlier installation is appended to; a rollback puts it back as it was.
   if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, TRUE, ia_strKeptFile);
   // Without a keep folder nothing holds the earlier log's text: deleting the file would lose it, so a failure
@@ -287,24 +300,27 @@ void CInstallActionStoreLogFile::Do() {
   // which the user answers, and not a log that the console gives up on quietly.
   ia_bNotDone = FALSE;
   insNoteRollback();
+  sysSetLastFileError(0);
   try {
     CStream strm;
     strm.Open(ia_strDstFile, "a");
     const CString strHeader = conGetLogHeader(strm.GetSize() == 0);
     strm.Write(strHeader.ConstData(), strHeader.Length());
     strm.Close();
-  } catch (...) {
+  } catch (CException &) {
+    const CString strReason = insHostReason();
     ia_bNotDone = TRUE;
     insNoteRollback();
     if (!ia_bEarlierLogUnkept) insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
-    throw;
+    errThrowF("%1 %2: %3.", strTranslate("VODOInstaller.CannotWriteLog=Cannot write the log file"),
+              insUserPath(ia_strDstFile), strReason);
   }
   conOpenChannelFile(INS_LOG_CHANNEL, ia_strDstFile, 'a');
   if (!filFileExistsOnDisk(ia_strDstFile)) {
     ia_bNotDone = TRUE;
     insNoteRollback();
     if (!ia_bEarlierLogUnkept) insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
-    errThrowF("Cannot open the log file %1.", ia_strDstFile);
+    errThrowF("%1 %2.", strTranslate("VODOInstaller.CannotOpenLog=Cannot open the log file"), insUserPath(ia_strDstFile));
   }
   conSetChannelMask(INS_LOG_CHANNEL, ~ULONG(0));
 }
@@ -320,7 +336,7 @@ void CInstallActionStoreLogFile::Undo() {
       conLog("Keeping log file %1: it tells what could not be removed.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
     } else {
       conLog("Deleting log file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
-      if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) filDeleteFile(ia_strDstFile);
+      if (!insIsRecovering() || filFileExistsOnDisk(ia_strDstFile)) insDeleteFile(ia_strDstFile);
     }
     ia_bNotDone = TRUE;
     insNoteRollback();
@@ -329,7 +345,7 @@ void CInstallActionStoreLogFile::Undo() {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting log file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
     conCloseChannelFile(INS_LOG_CHANNEL);
-    filDeleteFile(ia_strDstFile);
+    insDeleteFile(ia_strDstFile);
     g_strUninstallLogMade = CString();
   }
   insRestoreKept(ia_strKeptFile, ia_strDstFile);

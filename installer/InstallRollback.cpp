@@ -8,8 +8,10 @@
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
 #include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
+#include "core/platform/HostFiles.h"
 #include "installer/InstallActions.h"
 #include "installer/InstallerInstance.h"
 
@@ -270,6 +272,7 @@ void insKeepAside(const CString &strFile, BOOL bCopy, CString &strKept) {
   // In the journal before the file moves: an interruption after the move still finds the original.
   strKept = strName;
   insNoteRollback();
+  sysSetLastFileError(0);
   try {
     if (bCopy) {
       CopyBytes(strFile, strName);
@@ -277,11 +280,13 @@ void insKeepAside(const CString &strFile, BOOL bCopy, CString &strKept) {
       filRenameFile(strFile, strName);
     }
   } catch (...) {
+    const CString strReason = insHostReason();
     if (filFileExistsOnDisk(strName)) filDeleteFile(strName);
     strKept = CString();
     insNoteRollback();
     RemoveKeepFolderWhenEmpty();
-    throw;
+    errThrowF("%1 %2: %3.", strTranslate("VODOInstaller.CannotKeepFile=Cannot move aside the file"), insUserPath(strFile),
+              strReason);
   }
   g_ksKeep.ks_ctKept++;
 }

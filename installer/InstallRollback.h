@@ -86,6 +86,40 @@ private:
   CStaticStackArray<CString> rn_astrValues;
 };
 
+// ---- the lock of an installation folder --------------------------------------------------------------------
+//
+// An installation or an uninstallation holds the lock of its folder from before its first change to after its
+// last: "Installation.lock" beside the journal, held with the host's file lock, which the host lets go of
+// when the holder ends however it ends. A second run finds it held and changes nothing; a journal is rolled
+// back only by the holder of its folder's lock, so a live run's journal is never taken for an interrupted one.
+// The file goes when the lock is let go, and before that when the folder is to be removed and holds nothing
+// else (the last undo of an uninstallation or a rollback).
+
+enum FolderLockResult : INDEX {
+  FLR_LOCKED = 0, // this run holds the lock now
+  FLR_IN_USE = 1, // another run holds it
+  FLR_FAILED = 2, // the lock file cannot be made (the text says why)
+};
+// The lock file of a folder: strFolder + "Installation.lock".
+CString insGetLockFile(const CString &strFolder);
+// Takes the lock of a folder (an engine path ending in "/"); taking the folder that this run holds already
+// only counts. With bMakeFolders the missing folders of the path are made first (an installation into a new
+// folder) and removed again when the lock goes and they are empty, unless the journal took them over
+// (insTakeLockFolders). strError names the folder and the reason for FLR_IN_USE and FLR_FAILED.
+FolderLockResult insLockFolder(const CString &strFolder, BOOL bMakeFolders, CString &strError);
+// Lets go of one take; the last one deletes the lock file and lets go of the lock.
+void insUnlockFolder();
+// Lets go of the lock whatever the count (the end of the program's run).
+void insUnlockAllFolders();
+// Whether this run holds the lock of that folder now.
+BOOL insIsFolderLocked(const CString &strFolder);
+// The deepest folder of the locked folder's path that was there before the lock made the rest, the empty
+// text when it made none; the folders become the caller's (the journal's) to remove.
+CString insTakeLockFolders(const CString &strFolder);
+// Before a folder is removed: when it is the locked folder and holds nothing but the lock file, the lock goes
+// now (the file deleted, the lock let go), so that the folder can be removed. True when it did.
+BOOL insReleaseLockOfEmptyFolder(const CString &strFolder);
+
 // ---- the journal -----------------------------------------------------------------------------------------
 
 // The journal file of a folder: strFolder + "Installation.journal".
@@ -121,6 +155,7 @@ enum RecoveryResult : INDEX {
   RCR_NONE = 0,      // no interrupted run in that folder
   RCR_ROLLEDBACK = 1, // an interrupted run was found and rolled back
   RCR_FAILED = 2,    // the journal cannot be read or an undo step failed: the journal stays for another try
+  RCR_IN_USE = 3,    // another run holds the folder's lock: its journal is alive, and nothing was touched
 };
 // Finds the journal of an interrupted run in the folder and rolls that run back, from its last action to its
 // first, the kept originals put back; then deletes the journal and the keep folder when empty.

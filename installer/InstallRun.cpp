@@ -92,18 +92,49 @@ private:
 // Sets the current run while it lives.
 class CRunScope {
 public:
-  CRunScope(CInstallRunHost &host, CInstallationData &id) : rs_crOld(g_crRun) {
+  CRunScope(CInstallRunHost &host, CInstallationData &id) : rs_crOld(g_crRun), rs_bOldNoFollow(filIsWriteNoFollow()) {
     g_crRun.cr_prh = &host;
     g_crRun.cr_pid = &id;
     g_crRun.cr_prq = nullptr;
+    // What the run writes is opened as itself, never through a link planted in its place.
+    filSetWriteNoFollow(TRUE);
   }
-  ~CRunScope() { g_crRun = rs_crOld; }
+  ~CRunScope() {
+    g_crRun = rs_crOld;
+    filSetWriteNoFollow(rs_bOldNoFollow);
+  }
   CRunScope(const CRunScope &) = delete;
   CRunScope &operator=(const CRunScope &) = delete;
 
 private:
   CCurrentRun rs_crOld;
+  BOOL rs_bOldNoFollow;
 };
+
+// Holds one take of the lock of a folder while it lives, when it took one.
+class CFolderLockScope {
+public:
+  CFolderLockScope() = default;
+  ~CFolderLockScope() {
+    if (fls_bTaken) insUnlockFolder();
+  }
+  CFolderLockScope(const CFolderLockScope &) = delete;
+  CFolderLockScope &operator=(const CFolderLockScope &) = delete;
+  FolderLockResult Take(const CString &strFolder, BOOL bMakeFolders, CString &strError) {
+    const FolderLockResult flr = insLockFolder(strFolder, bMakeFolders, strError);
+    fls_bTaken = fls_bTaken || flr == FLR_LOCKED;
+    return flr;
+  }
+
+private:
+  BOOL fls_bTaken = FALSE;
+};
+
+// Stops a run before its first change, for a reason the user reads.
+void Stop(CInstallRunHost &host, const CString &strReason) {
+  conError("%1\n", strReason);
+  host.OnStopped(strReason);
+}
 
 // Does one pending action: moves it to the installed list first, then runs Do and answers its failures.
 // Returns false when the installation is to be rolled back.
@@ -113,6 +144,10 @@ BOOL DoAction(CInstallationData &id, CInstallRunHost &host, CInstallAction *pia,
     host.ShowCaption(pia->GetProgressCaption());
     try {
       if (!bPretend) pia->Do();
+    } catch (CInstallStop &ex) {
+      // Nothing to retry or ignore: the run stops, and what it did is undone.
+      Stop(host, ex.GetMessage());
+      return FALSE;
     } catch (CException &ex) {
       // One line, whether the message ends in a line break or not.
       CString strLine = ex.GetMessage();
@@ -176,32 +211,68 @@ BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOO
 }
 
 
-// Starts the journal of an installation into "DestinationFolder", after the interrupted run that a journal
-// there tells of is rolled back. False when the installation must not start.
-BOOL PrepareJournal(CInstallationData &id, CInstallRunHost &host) {
+// Starts the journal of an installation into "DestinationFolder", with the folder's lock held and after the
+// interrupted run that a journal there tells of is rolled back. False when the installation must not start.
+BOOL PrepareJournal(CInstallationData &id, CInstallRunHost &host, CFolderLockScope &fls) {
   CInstallerInstance *pinst = insGetInstallerInstance();
   const CString strDestination = pinst != nullptr ? pinst->GetVariable("DestinationFolder") : CString();
   if (strDestination.IsEmpty()) return TRUE;
-  if (insRecoverInterruptedRun(strDestination, host) == RCR_FAILED) {
+  CString strError;
+  if (fls.Take(strDestination, TRUE, strError) != FLR_LOCKED) {
+    Stop(host, strError);
+    return FALSE;
+  }
+  const RecoveryResult rcr = insRecoverInterruptedRun(strDestination, host);
+  if (rcr == RCR_FAILED || rcr == RCR_IN_USE) {
     // Another run would write its own journal over the one that still knows where the originals are.
-    conError("The installation into %1 does not start: an interrupted installation there could not be rolled "
-             "back.\n",
-             fmtSpec(strDestination.ConstData(), "q"));
+    Stop(host, strPrintF(strTranslate("VODOInstaller.InterruptedNotUndone=The installation into %1 does not start: "
+                                      "an interrupted installation there could not be rolled back."),
+                         insUserPath(strDestination)));
+    return FALSE;
+  }
+  // The rollback of an interrupted run that had made the folder removed it, and the lock with it.
+  if (!insIsFolderLocked(strDestination) && fls.Take(strDestination, TRUE, strError) != FLR_LOCKED) {
+    Stop(host, strError);
     return FALSE;
   }
   try {
     insBeginJournal(id);
   } catch (CException &ex) {
-    conError("%1\n", ex.GetMessage());
+    Stop(host, ex.GetMessage());
     return FALSE;
   }
   return TRUE;
+}
+
+// Whether every recorded undo step is allowed where the uninstallation is confined: a record that names
+// anything it may not remove is kept whole, its registry values with its files. Each refusal is reported.
+BOOL MayUndoAll(CInstallationData &id, CInstallRunHost &host) {
+  BOOL bAll = TRUE;
+  for (INDEX i = id.id_ciaInstalledActions.Count() - 1; i >= 0; i--) {
+    try {
+      id.id_ciaInstalledActions[i]->CheckUndo();
+    } catch (CException &ex) {
+      CString strFailure = ex.GetMessage();
+      while (strHasSuffix(strFailure, "\n")) strFailure.RemoveSuffix("\n");
+      conError("%1\n", strFailure);
+      host.OnUndoFailed(strFailure);
+      bAll = FALSE;
+    }
+  }
+  return bAll;
 }
 
 } // namespace
 
 RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHost &host) {
   const CString strFile = insGetJournalFile(strFolder);
+  if (!filIsDirectory(strFolder)) return RCR_NONE;
+  // The journal of a run that still holds the folder is alive: neither it nor its temporary file is touched.
+  CFolderLockScope fls;
+  CString strError;
+  const FolderLockResult flr = fls.Take(strFolder, FALSE, strError);
+  if (flr == FLR_IN_USE) return RCR_IN_USE;
+  if (flr == FLR_FAILED && (filFileExistsOnDisk(strFile) || filFileExistsOnDisk(strFile + ".tmp"))) return RCR_FAILED;
   if (filFileExistsOnDisk(strFile + ".tmp")) {
     // A run interrupted while it wrote its journal had not started any action.
     conLog("Deleting %1: the run that wrote it had not begun.\n", fmtSpec((strFile + ".tmp").ConstData(), "q"));
@@ -260,11 +331,21 @@ void insSettlePendingActions() {
 
 InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend) {
   CRunScope rs(host, id);
+  insForgetCheckedFolders();
   id.id_istStatus = IST_INPROGRESS;
   BOOL bRollBack = bUninstall;
-  if (!bUninstall && !bPretend && !PrepareJournal(id, host)) {
+  CFolderLockScope fls;
+  if (!bUninstall && !bPretend && !PrepareJournal(id, host, fls)) {
     id.id_istStatus = IST_ERROR;
     return IRR_ROLLEDBACK;
+  }
+  if (bUninstall && !bPretend && !id.id_strLoadedFrom.IsEmpty()) {
+    CString strError;
+    if (fls.Take(strFileDir(id.id_strLoadedFrom), FALSE, strError) != FLR_LOCKED) {
+      Stop(host, strError);
+      id.id_istStatus = IST_ERROR;
+      return IRR_ROLLEDBACK;
+    }
   }
   if (!bUninstall) {
     id.id_fTotalActionsLength = 0;
@@ -297,6 +378,13 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
   host.ShowCaption(strTranslate("VODOInstaller.RollingBack=Rolling back changes..."));
   std::optional<CUninstallConfinementScope> ouc;
   if (bUninstall) ouc.emplace(id);
+  if (bUninstall && !bPretend && !MayUndoAll(id, host)) {
+    // All or nothing: an uninstallation that would leave files it may not remove keeps the registry values
+    // and everything else that finds them, and says what it refused.
+    conError("Nothing was uninstalled: the installation record names items that the uninstaller may not remove.\n");
+    id.id_istStatus = IST_ERROR;
+    return IRR_UNINSTALL_FAILED;
+  }
   const BOOL bAllUndone = RollBack(id, host, bUninstall, bPretend);
   insSetKeepLog(FALSE);
   if (!bUninstall && bAllUndone) insEndJournal(TRUE);

@@ -264,6 +264,9 @@ void CInstallerInstance::StartMode() {
     // back, and an earlier installation's record with them, which is then what this run uninstalls.
     const CString strFolder = GetVariable("SourceFolder");
     const CString strRecord = strFolder + "Installation.dat";
+    // Nothing is touched while another run changes the folder: that run's journal is alive.
+    CString strError;
+    if (insLockFolder(strFolder, FALSE, strError) == FLR_IN_USE) errThrowF("%1", strError);
     CQuietRunHost qrh;
     const RecoveryResult rcr = insRecoverInterruptedRun(strFolder, qrh);
     if (rcr == RCR_ROLLEDBACK && !filFileExistsOnDisk(strRecord)) {

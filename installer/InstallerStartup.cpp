@@ -139,7 +139,12 @@ void insStartInstaller() {
     DeleteOwnCopy(strProgram);
     strHomeFolder = filGetEnginePath(corGetArgument(1));
     if (!strHasSuffix(strHomeFolder, "/")) strHomeFolder += "/";
-    if (strMatchesWildcard(strBaseName, "*Uninstall")) OpenUninstallLog(strHomeFolder);
+    if (strMatchesWildcard(strBaseName, "*Uninstall")) {
+      // The folder is locked before its log is touched: a folder that another run changes now is left alone
+      // (the mode's start says so), its log too.
+      CString strError;
+      if (insLockFolder(strHomeFolder, FALSE, strError) != FLR_IN_USE) OpenUninstallLog(strHomeFolder);
+    }
   }
 
   const CString strCustomIni = insGetCustomIniFileName(corGetArgument(1));
@@ -156,9 +161,11 @@ void insStartInstaller() {
   try {
     pin->Run();
   } catch (...) {
+    insUnlockAllFolders();
     memDeleteObject(pin);
     throw;
   }
+  insUnlockAllFolders();
   memDeleteObject(pin);
 }
 

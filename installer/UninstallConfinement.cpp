@@ -116,8 +116,8 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
     }
   }
   if (bAllowed) return;
-  conError("Refusing to remove %1: it lies outside the installation folder and the shell folders.\n", strPath);
-  errThrowF("Refusing to remove %1: it lies outside the installation folder and the shell folders.", strPath);
+  conError("Refusing to remove %1: it lies outside the installation folder and the shell folders.\n", insUserPath(strPath));
+  errThrowF("Refusing to remove %1: it lies outside the installation folder and the shell folders.", insUserPath(strPath));
 }
 
 void insCheckUndoRegistryValue(const CString &strValuePath) {

@@ -5,13 +5,17 @@
 #include "core/base/Memory.h"
 #include "core/base/Mutex.h"
 #include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
 #include "core/io/FileSystemInternal.h"
 #include "core/io/FileSystemLock.h"
 #include "core/platform/FaultHook.h"
+#include "core/platform/HostFiles.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -63,6 +67,22 @@ INDEX Win32ErrorOf(int iErrno, const std::string &strHostPath) {
   default:
     return ERR_GEN_FAILURE;
   }
+}
+
+thread_local BOOL t_bWriteNoFollow = FALSE;
+
+// Opens for writing without following a final symbolic link: "wb" empties the file, "ab" keeps it; errno
+// tells why on failure.
+std::FILE *OpenNoFollow(const std::string &strHost, bool bTruncate) {
+  const int fd = open(strHost.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (bTruncate ? O_TRUNC : 0), 0666);
+  if (fd < 0) return nullptr;
+  std::FILE *pFile = fdopen(fd, bTruncate ? "w+b" : "r+b");
+  if (pFile == nullptr) {
+    const int iError = errno;
+    close(fd);
+    errno = iError;
+  }
+  return pFile;
 }
 
 [[noreturn]] void ThrowOpenError(const CString &strName, INDEX iError) {
@@ -298,13 +318,22 @@ void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, 
   const std::string strKey = ShareKeyOf(strHost);
 
   CScopedLock slFileSystem(filGetFileSystemLock());
-  if (IsShareConflict(strKey, bWriting)) ThrowOpenError(strName, ERR_SHARING_VIOLATION);
+  // The host's reason stays for the caller (sysGetLastFileError), which may name it to the user.
+  if (IsShareConflict(strKey, bWriting)) {
+    sysSetLastFileError(EBUSY);
+    ThrowOpenError(strName, ERR_SHARING_VIOLATION);
+  }
   std::error_code ec;
-  if (std::filesystem::is_directory(strHost, ec)) ThrowOpenError(strName, ERR_ACCESS_DENIED);
+  if (std::filesystem::is_directory(strHost, ec)) {
+    sysSetLastFileError(EISDIR);
+    ThrowOpenError(strName, ERR_ACCESS_DENIED);
+  }
 
   std::FILE *pFile = nullptr;
   if (strModeGiven == "rb") {
     pFile = std::fopen(strHost.c_str(), "rb");
+  } else if (filIsWriteNoFollow()) {
+    pFile = OpenNoFollow(strHost, strModeGiven == "wb");
   } else if (strModeGiven == "wb") {
     pFile = std::fopen(strHost.c_str(), "wb");
   } else {
@@ -312,7 +341,11 @@ void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, 
     pFile = std::fopen(strHost.c_str(), "r+b");
     if (pFile == nullptr && errno == ENOENT) pFile = std::fopen(strHost.c_str(), "w+b");
   }
-  if (pFile == nullptr) ThrowOpenError(strName, Win32ErrorOf(errno, strHost));
+  if (pFile == nullptr) {
+    const int iError = errno;
+    sysSetLastFileError(iError);
+    ThrowOpenError(strName, Win32ErrorOf(iError, strHost));
+  }
   // Unbuffered: the engine's own caches do the buffering, and every write reaches the file at once.
   std::setvbuf(pFile, nullptr, _IONBF, 0);
 
@@ -345,6 +378,9 @@ bool CFileStreamWin32::IsReading() const {
   return fs_strMode == "rb";
 }
 
+void filSetWriteNoFollow(BOOL bNoFollow) { t_bWriteNoFollow = bNoFollow; }
+BOOL filIsWriteNoFollow() { return t_bWriteNoFollow; }
+
 BOOL CStream::OpenFromHostPath(const CString &strName, const CString &strHostPath, const char *strMode) {
   if (strMode == nullptr) strMode = "";
   if (fil_bReportFileOpen) conInfo("FIL: Opening file on disk '%1' (%2).\n", strName, strMode);
@@ -363,6 +399,7 @@ BOOL CStream::OpenFromHostPath(const CString &strName, const CString &strHostPat
 namespace {
 // The message names the system's cause ("No space left on device"), which tells the user what to do.
 [[noreturn]] void ThrowWriteError(int iError, const CString &strName) {
+  sysSetLastFileError(iError);
   if (iError == 0) throw CFileException("Error while writing to file.", strName);
   const CString strMessage = CString("Error while writing to file. ") + std::strerror(iError) + ".";
   throw CFileException(strMessage.ConstData(), strName);

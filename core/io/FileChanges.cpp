@@ -9,6 +9,9 @@
 #include "core/io/FileSystemInternal.h"
 #include "core/platform/HostFiles.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 // Set once filCreateDirectory has reported an empty system path.
@@ -25,11 +28,6 @@ CString ErrorText(const CString &strSystemPath) {
 
 [[noreturn]] void ThrowCannotDeleteDirectory(const CString &strDir) {
   errThrowF(strTranslate("VODOFileSystemWin32.CannotDeleteDirectory=Cannot delete directory %1."), strDir);
-}
-
-bool IsExistingDirectory(const CString &strSystemPath) {
-  ULONG ulAttributes = 0;
-  return sysGetFileAttributes(strSystemPath, ulAttributes) && (ulAttributes & SFA_DIRECTORY) != 0;
 }
 
 // Deletes a folder's contents and the folder itself by host path. A symbolic link is an entry like any file:
@@ -74,8 +72,10 @@ BOOL filCreateDirectory(const CString &strDirPath) {
     if (strParent != strDirPath) filCreateDirectory(strParent);
   }
   if (sysCreateDirectory(strFolder)) return TRUE;
-  // Someone else may have made it meanwhile.
-  return IsExistingDirectory(strFolder);
+  // Someone else may have made it meanwhile. Asked without touching the host's last error, which tells the
+  // caller why the folder could not be made.
+  std::error_code ec;
+  return std::filesystem::is_directory(strFolder.ConstData(), ec);
 }
 
 void filDeleteFile(const CString &strName) {

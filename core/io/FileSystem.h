@@ -121,6 +121,11 @@ void filDeleteDirectoryTree(const CString &strDir);
 // in the target's place (filReplaceFile), and a save cut short leaves the target as it was. Empty texts clear
 // it; other threads and every other path are never redirected.
 void filSetWriteRedirect(const CString &strTarget, const CString &strStandIn);
+// While set (per thread), a disk file opened for writing whose name is a symbolic link is refused instead of
+// written through ("Too many levels of symbolic links"): a program that writes into a tree that others can
+// change (an installer) opens only what it means to.
+void filSetWriteNoFollow(BOOL bNoFollow);
+BOOL filIsWriteNoFollow();
 // The stand-in that this thread's writes of the target go to; empty when they are not redirected. A writer
 // that would put a file of its own in the target's place writes the target directly instead, so that the
 // saver's stand-in gets the bytes.

@@ -82,4 +82,21 @@ CString sysResolvePathCase(const CString &strPath);
 
 // The error text of the last failed call of this header on this thread.
 CString sysGetLastFileError();
+// Sets that text from a host error number, for the layers above that call the host themselves (the disk
+// streams), so that their callers can name the system's reason too; 0 clears it.
+void sysSetLastFileError(int iHostError);
+
+// The path with every symbolic link on it followed and every "." and ".." taken out; false when the path, or
+// a folder on it, does not exist.
+BOOL sysGetRealPath(const CString &strPath, CString &strReal);
+
+// An exclusive lock of the host (flock) on a lock file, made when missing; the host lets go of it when the
+// holder ends, however it ends, so a killed holder leaves no lock behind. Returns the lock's handle (0 or
+// more), or -1: then bHeldElsewhere says whether another holder has it (another process, or another handle
+// of this one), and otherwise sysGetLastFileError says why it could not be taken. A lock file that its holder
+// deleted while this one waited for it is never taken: the name is opened again.
+SLONG sysLockFile(const CString &strPath, BOOL &bHeldElsewhere);
+// Lets go of a lock; with bDelete the lock file is deleted first, while it is still held, so that nobody
+// takes a lock on a file that is about to go.
+void sysUnlockFile(SLONG slHandle, const CString &strPath, BOOL bDelete);
 

@@ -423,13 +423,22 @@ RegHive LoadHive(const std::string &strRoot, const std::string &strFile) {
   return CRegFileParser(strFile, strRoot).Parse(strBytes);
 }
 
+// Why the last change of this thread failed, for regGetLastError.
+thread_local std::string t_strLastError;
+
 bool SaveHive(const std::string &strRoot, const std::string &strFile, const RegHive &hive) {
-  return hostWriteFileAtomically(strFile, FormatHive(strRoot, hive)).empty();
+  const std::string strError = hostWriteFileAtomically(strFile, FormatHive(strRoot, hive));
+  if (strError.empty()) return true;
+  t_strLastError = strError;
+  return false;
 }
 
 BOOL WriteValue(const char *strPath, RegValue value) {
   const RegAddress addr = SplitAddress(strPath);
-  if (HasLineBreak(addr.ra_strKey) || HasLineBreak(addr.ra_strValue)) return FALSE;
+  if (HasLineBreak(addr.ra_strKey) || HasLineBreak(addr.ra_strValue)) {
+    t_strLastError = "A key or value name cannot hold a line break";
+    return FALSE;
+  }
   std::lock_guard<std::mutex> lock(g_mxRegistry);
   const std::string strFile = GetHiveFile(addr.ra_strRoot);
   RegHive hive = LoadHive(addr.ra_strRoot, strFile);
@@ -462,6 +471,10 @@ bool FindStoredValue(const char *strPath, RegValue &value) {
 }
 
 } // namespace
+
+CString regGetLastError() {
+  return CString(t_strLastError.c_str());
+}
 
 void regSplitPath(const char *strPath, CString &strRoot, CString &strKey, CString &strValue) {
   const RegAddress addr = SplitAddress(strPath);
@@ -516,10 +529,11 @@ BOOL regDeleteValue(const char *strPath) {
   for (RegKey &key : hive.rh_aKeys) {
     if (!EqualsNoCase(key.rk_strPath, addr.ra_strKey)) continue;
     const RegValue *pValue = FindValue(key, addr.ra_strValue);
-    if (pValue == nullptr) return FALSE;
+    if (pValue == nullptr) break;
     key.rk_aValues.erase(key.rk_aValues.begin() + (pValue - key.rk_aValues.data()));
     return SaveHive(addr.ra_strRoot, strFile, hive);
   }
+  t_strLastError = "There is no such value";
   return FALSE;
 }
 

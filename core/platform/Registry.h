@@ -30,6 +30,9 @@ BOOL regWriteString(const char *strPath, const char *strValue);
 BOOL regWriteDword(const char *strPath, ULONG ulValue);
 // Deletes a value (never its key); false when there is no such value or the file cannot be written.
 BOOL regDeleteValue(const char *strPath);
+// Why the last write or deletion of this thread that returned false failed: the system's reason when the
+// registry file could not be written ("Read-only file system").
+CString regGetLastError();
 
 // For taking a change back so that the registry files are as they were. A key that did not exist before a
 // write, and a root file that the first write made, are known only beforehand: regHasHiveFile and regHasKey

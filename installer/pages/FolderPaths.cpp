@@ -1,6 +1,7 @@
 #include "installer/pages/FolderPaths.h"
 
 #include "core/base/Formatter.h"
+#include "core/base/StaticStackArray.h"
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
@@ -29,6 +30,38 @@ CString NormalisedSlashes(const CString &strTyped) {
     str += ch;
   }
   return str;
+}
+
+// The path with its "." and ".." folders taken out, by the text alone, after its root ("C:" or the host's
+// "/"): nothing may use a destination whose folders climb somewhere its text does not show. False when a
+// ".." climbs above the root.
+BOOL WithoutDotFolders(const CString &strPath, CString &strOut) {
+  const BOOL bDrive = IsDriveShaped(strPath);
+  const CString strRoot = bDrive ? strLeft(strPath, 2) : CString();
+  const CString strRest = bDrive ? strMid(strPath, 2, strPath.Length()) : strPath;
+  CStaticStackArray<CString> astrFolders;
+  CString strRemaining = strRest;
+  while (!strRemaining.IsEmpty()) {
+    const INDEX iSlash = strFindChar(strRemaining, '/');
+    const CString strName = iSlash < 0 ? strRemaining : strLeft(strRemaining, iSlash);
+    strRemaining = iSlash < 0 ? CString() : strMid(strRemaining, iSlash + 1, strRemaining.Length());
+    if (strName.IsEmpty() || strName == ".") continue;
+    if (strName == "..") {
+      if (astrFolders.Count() == 0) return FALSE;
+      astrFolders.Delete(astrFolders.Count() - 1);
+      continue;
+    }
+    astrFolders.Push(strName);
+  }
+  strOut = strRoot;
+  for (const CString &strName : astrFolders) strOut += "/" + strName;
+  if (astrFolders.Count() == 0 || strHasSuffix(strRest, "/")) strOut += "/";
+  return TRUE;
+}
+
+BOOL HasDotFolder(const CString &strPath) {
+  const CString str = "/" + NormalisedSlashes(strPath) + "/";
+  return strFind(str, "/../") >= 0 || strFind(str, "/./") >= 0;
 }
 
 CString WithoutTrailingSlashes(const CString &strPath) {
@@ -80,14 +113,22 @@ BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CStr
     strError = strTranslate("VODOInstaller.FolderInvalidChar=A folder name cannot contain the character \"|\".");
     return FALSE;
   }
+  // An engine path ("$C:/Games/") is checked as the drive path it names.
+  if (strText.GetChar(0) == '$' && IsDriveShaped(strMid(strText, 1, 2))) strText = strMid(strText, 1, strText.Length());
   const CString strSystem = NormalisedSlashes(strText);
   // A relative path would land wherever the installer itself runs from.
   if (strSystem.GetChar(0) != '/' && !(IsDriveShaped(strSystem) && (strSystem.Length() == 2 || strSystem.GetChar(2) == '/'))) {
     strError = strTranslate("VODOInstaller.FolderNotAbsolute=Please enter the full path of the folder, from its drive on.");
     return FALSE;
   }
+  CString strPlain;
+  if (!WithoutDotFolders(strSystem, strPlain)) {
+    strError = strTranslate("VODOInstaller.FolderLeavesDrive=The folder lies outside its drive: \"..\" climbs above "
+                            "the drive's root.");
+    return FALSE;
+  }
   // Absolute also below the installer's own root directory: the destination must not move with the root.
-  const CString strEngine = insFolderWithSlash("$" + sysHostPathToDrivePath(strSystem));
+  const CString strEngine = insFolderWithSlash("$" + sysHostPathToDrivePath(strPlain));
   if (!filIsHostPath(filGetSystemPath(strEngine))) {
     strError = strTranslate("VODOInstaller.FolderNoDrive=The folder lies on no drive of this computer.");
     return FALSE;
@@ -104,10 +145,19 @@ CString insNormaliseDestinationFolder(const CString &strValue) {
   CString strText = strValue;
   strText.TrimSpaces();
   if (strText.IsEmpty() || strFindChar(strText, '<') >= 0) return strValue;
-  if (strText.GetChar(0) == '$') return insFolderWithSlash(strText);
   CString strFolder, strError;
   if (!insCheckDestinationFolder(strText, strFolder, strError)) return strValue;
   return strFolder;
+}
+
+BOOL insCheckDestinationVariable(const CString &strValue, CString &strError) {
+  if (strValue.IsEmpty()) return TRUE;
+  // An engine path that reaches the disk as it is (a folder below the root that the engine was given).
+  if (strValue.GetChar(0) != '$' && filIsHostPath(filGetSystemPath(strValue)) && !HasDotFolder(strValue)) return TRUE;
+  CString strFolder;
+  if (insCheckDestinationFolder(strValue, strFolder, strError)) return TRUE;
+  strError = strPrintF(strTranslate("VODOInstaller.BadDestination=Cannot install into %1: %2"), strValue, strError);
+  return FALSE;
 }
 
 void insSplitFolderLeaf(const CString &strFolder, CString &strStart, CString &strLeaf) {

@@ -21,8 +21,15 @@ CString insFolderWithSlash(const CString &strPath);
 
 // A folder the user typed (system notation, "\" or "/"): TRUE with its engine path ending in "/", or FALSE
 // with the message that tells the user why it cannot be the destination: an empty text, a text that holds
-// "|", a path that is not absolute, a path on no known drive, or the root of a drive.
+// "|", a path that is not absolute, a path whose ".." climbs above its drive's root, a path on no known
+// drive, or the root of a drive. "." and ".." folders are taken out of the path ("C:\Games\..\Game" is
+// "$C:/Game/"). An engine path ("$C:/Games/Game/") is taken as the drive path it names.
 BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CString &strError);
+
+// "DestinationFolder" as the installation takes it (a custom ini gives it to an unattended run, which has
+// no folder page to check it): TRUE when it is empty or a folder that insCheckDestinationFolder takes, else
+// FALSE with the message that names the value and what is wrong with it.
+BOOL insCheckDestinationVariable(const CString &strValue, CString &strError);
 
 // "DestinationFolder" as a tag file (a custom ini) may give it, made the engine path that the installation
 // uses: the system notations ("C:\Games\Game\", "C:/Games/Game", a host path "/home/...") become engine

@@ -92,6 +92,16 @@ void CInstallingPageHost::OnIgnored(const CString &strError) {
   iph_page.dlg_astrSkipped.Push(strError);
 }
 
+void CInstallingPageHost::OnStopped(const CString &strReason) {
+  iph_page.ShowCaption(strReason);
+  iph_page.dlg_iResult = IDR_FAILED;
+  // The window closes after this page: a user who is there reads why first.
+  if (iph_page.IsUnattended()) return;
+  CStaticStackArray<CString> astrButtons;
+  astrButtons.Push(strTranslate("VODOInstaller.ButtonOk=&Ok"));
+  insShowMessageBox("", strReason, IDENT("Icon.Stop"), astrButtons, 0, 0);
+}
+
 void CInstallingPageHost::OnUndoFailed(const CString &strError) {
   iph_page.dlg_astrNotRemoved.Push(strError);
 }
@@ -179,6 +189,16 @@ void CInsDlgInstalling::Run() {
     dlg_iResult = IDR_FAILED;
     return;
   }
+  // A destination that a custom ini gave as it is: a relative one, one on no drive or one that climbs out of
+  // its drive is named as such, before its free space or anything else is asked of it.
+  CString strBadDestination;
+  if (!dlg_bUninstalling && !insCheckDestinationVariable(pinst->GetVariable("DestinationFolder"), strBadDestination)) {
+    if (pinst->GetInstallationData() != nullptr) pinst->GetInstallationData()->id_istStatus = IST_ERROR;
+    conError("%1\n", strBadDestination);
+    dlg_iphHost.OnStopped(strBadDestination);
+    dlg_iResult = IDR_FAILED;
+    return;
+  }
   if (IsUnattended() && !HasSpaceForInstallation(*pinst)) {
     dlg_iResult = IDR_FAILED;
     if (pinst->GetInstallationData() != nullptr) pinst->GetInstallationData()->id_istStatus = IST_ERROR;
@@ -237,7 +257,13 @@ void CInsDlgInstalling::Run() {
     break;
   case IRR_UNINSTALL_FAILED: {
     // What could not be removed, and where the log that tells more stays.
-    CString strText = strTranslate("VODOInstaller.UninstallIncomplete=Some of the installed items could not be removed.");
+    // A record that names what the uninstaller may not remove is kept whole: nothing was removed then.
+    const BOOL bNothingRemoved = pid->id_istStatus == IST_ERROR;
+    CString strText = bNothingRemoved
+                          ? CString(strTranslate("VODOInstaller.UninstallRefused=Nothing was removed: the installation "
+                                                 "record names items that the uninstaller may not remove."))
+                          : CString(strTranslate("VODOInstaller.UninstallIncomplete=Some of the installed items could "
+                                                 "not be removed."));
     for (INDEX i = 0; i < dlg_astrNotRemoved.Count() && i < MAX_LISTED_FAILURES; i++) {
       strText += "\n" + dlg_astrNotRemoved[i];
     }

@@ -35,6 +35,7 @@ public:
   void OnRollingBack() override;
   void OnUndoFailed(const CString &strError) override;
   void OnIgnored(const CString &strError) override;
+  void OnStopped(const CString &strReason) override;
 
 private:
   CInsDlgInstalling &iph_page;

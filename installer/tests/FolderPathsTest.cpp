@@ -78,7 +78,19 @@ TEST_F(FolderPathsTest, ATypedFolderIsAnAbsolutePathOfAFolderOnAKnownDrive) {
   const char *strRelative = "Please enter the full path of the folder, from its drive on.";
   const char *strNoDrive = "The folder lies on no drive of this computer.";
   const char *strRoot = "Please choose a folder on the drive, not the drive itself.";
+  const char *strLeaves = "The folder lies outside its drive: \"..\" climbs above the drive's root.";
   const Case aCases[] = {
+      // "." and ".." are taken out by the text; none may climb above its drive's root.
+      {"C:\\Games\\..\\Game", "$C:/Game/", nullptr},
+      {"C:/Games/./Sub/../Game/", "$C:/Games/Game/", nullptr},
+      {"$C:/Games/../Game", "$C:/Game/", nullptr},
+      {"/opt/../opt/Game", "$Z:/opt/Game/", nullptr},
+      {Prefix() + "/Games/../Game", "$C:/Game/", nullptr},
+      {"C:\\Games\\..\\..\\Escape\\", nullptr, strLeaves},
+      {"C:/..", nullptr, strLeaves},
+      {"$C:/Games/../../Escape/", nullptr, strLeaves},
+      {"/opt/../../Escape", nullptr, strLeaves},
+      {"C:/Games/..", nullptr, strRoot},
       {Prefix() + "/Games/Game", "$C:/Games/Game/", nullptr},
       {Prefix() + "/Games/Game/", "$C:/Games/Game/", nullptr},
       {"C:\\Games\\Game", "$C:/Games/Game/", nullptr},
@@ -130,6 +142,10 @@ TEST_F(FolderPathsTest, ADestinationFromATagFileBecomesAnEnginePathEndingInASlas
       {"/opt/Games/Telmora/", "$Z:/opt/Games/Telmora/"},
       {"$C:/Games/Telmora", "$C:/Games/Telmora/"},
       {"$C:/Games/Telmora/", "$C:/Games/Telmora/"},
+      {"C:\\Games\\..\\Telmora\\", "$C:/Telmora/"},
+      {"$C:/Games/./Telmora", "$C:/Games/Telmora/"},
+      // A value that climbs out of its drive is no folder; the installing page refuses it as it is.
+      {"$C:/Games/../../Escape/", "$C:/Games/../../Escape/"},
       // Left to the page or the pre-actions that expand it, and what cannot be a folder, as it is.
       {"<ProgramFiles>/<ProductName>", "<ProgramFiles>/<ProductName>"},
       {"Games/Telmora", "Games/Telmora"},

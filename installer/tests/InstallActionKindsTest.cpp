@@ -381,9 +381,9 @@ TEST_F(ActionKindsTest, FoldersAboveTheInstallationGoOnlyWhenTheirActionMadeThem
   const Case aCases[] = {
       {"made from Program Files", "$C:/Program Files/", true, ""},
       {"found Maker in place", "$C:/Program Files/Maker/", false, ""},
-      {"a record claiming the whole path", "", false, "Refusing to remove $C:/Program Files/Maker/: it lies outside "
+      {"a record claiming the whole path", "", false, "Refusing to remove C:\\Program Files\\Maker\\: it lies outside "
                                                       "the installation folder and the shell folders."},
-      {"a found folder off the path", "$C:/Elsewhere/", false, "Refusing to remove $C:/Program Files/Maker/: it lies "
+      {"a found folder off the path", "$C:/Elsewhere/", false, "Refusing to remove C:\\Program Files\\Maker\\: it lies "
                                                                "outside the installation folder and the shell folders."},
   };
   CStaticStackArray<CString> astrShell;
@@ -516,7 +516,7 @@ TEST_F(ActionKindsTest, RegistryStringsAreSetAndUndoPutsBackOrDeletes) {
   CInstallActionSetRegKey iarGone;
   iarGone.SetKey(strNew, "1");
   EXPECT_EQ(tstMessageOf([&] { iarGone.Undo(); }),
-            "Cannot delete registry string \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\New\".\n");
+            "Cannot delete registry string \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\New\". There is no such value.\n");
 }
 
 TEST_F(ActionKindsTest, RegistryUndoLeavesTheRegistryFilesByteForByteAsTheyWere) {
@@ -657,7 +657,8 @@ TEST_F(ActionKindsTest, ALogFileThatCannotBeOpenedIsAFailure) {
   pial->SetFile("$C:/Dest/Installation.log");
   EXPECT_EQ(RunAlone(pial), IRR_ROLLEDBACK);
   ASSERT_EQ(ak_host.trh_astrErrors.size(), 1u);
-  EXPECT_EQ(ak_host.trh_astrErrors[0], "Cannot open the log file $C:/Dest/Installation.log.");
+  // The path as the user knows it, and the system's reason.
+  EXPECT_EQ(ak_host.trh_astrErrors[0], "Cannot open the log file C:\\Dest\\Installation.log: Is a directory.");
   EXPECT_EQ(it_fs.Folder().Read("Dest/Installation.log/Keep.txt"), "kept");
 }
 
@@ -763,7 +764,7 @@ TEST_F(ActionKindsTest, AFailedRegistryUndoNamesTheKeyOrTheFileLeftOver) {
   const Case cases[] = {
       // The value's delete is the first rewrite of the file, the key's the second.
       {"the key", "rename:2:io:*/HKEY_LOCAL_MACHINE.reg",
-       "Cannot delete registry key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\".\n"},
+       "Cannot delete registry key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\". Input/output error.\n"},
       {"the file", "delete:1:io:*/HKEY_LOCAL_MACHINE.reg",
        "Cannot delete the registry file of \"HKEY_LOCAL_MACHINE\".\n"},
   };

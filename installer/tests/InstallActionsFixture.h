@@ -50,6 +50,8 @@ public:
     return ifa;
   }
   BOOL IsCancelled() override { return trh_bCancelled; }
+  void OnUndoFailed(const CString &strError) override { trh_astrUndoFailures.push_back(strError.ConstData()); }
+  void OnStopped(const CString &strReason) override { trh_astrStops.push_back(strReason.ConstData()); }
   BOOL AskForDisk(INDEX iDiskNo) override {
     trh_aiDisks.push_back(iDiskNo);
     if (trh_pfInsertDisk) return trh_pfInsertDisk(iDiskNo);
@@ -65,6 +67,8 @@ public:
   std::vector<FLOAT> trh_afProgress;
   std::vector<std::string> trh_astrPercent;
   std::vector<std::string> trh_astrErrors;
+  std::vector<std::string> trh_astrUndoFailures;
+  std::vector<std::string> trh_astrStops; // why runs stopped without a question
   std::vector<INDEX> trh_aiDisks;
 };
 

@@ -7,6 +7,7 @@
 
 #include "core/base/Timer.h"
 #include "core/io/FileSystem.h"
+#include "core/platform/HostFiles.h"
 #include "core/platform/Registry.h"
 #include "core/platform/ShellLink.h"
 #include "core/testing/LogWatch.h"
@@ -462,17 +463,21 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   EXPECT_EQ(Read("Windows/System32/Important.dll"), "system");
   EXPECT_EQ(Read("Program Files/Victim.txt"), "victim");
   EXPECT_EQ(Read("Users/tester/Victim.lnk"), "victim link");
-  // What the installation made is gone all the same (the folder holds the link now).
-  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Bin")));
-  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.dat")));
-  EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")));
+  // All or nothing: a record that names what may not go keeps what the installation made too, its registry
+  // strings with its files, so that the product is neither half on the disk nor on it unregistered.
+  EXPECT_EQ(Read("Program Files/Game/Bin/Game.exe"), PayloadOf("Bin/Game.exe"));
+  EXPECT_TRUE(std::filesystem::exists(Host("Program Files/Game/Installation.dat")));
+  EXPECT_TRUE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")));
+  EXPECT_EQ(RegString(g_strVersion), "1.0");
+  EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+  // Each refusal is what the page lists.
+  EXPECT_EQ(host.trh_astrUndoFailures.size(), 4u);
 }
 
 // A record changed after the installation names what lies below the shell folders but is not the
 // installation's (a user's note on the desktop, another product's link in the start menu) and registry values
 // of the system: the uninstaller's configuration names none of them, so each is refused and logged, and the
-// uninstallation still removes what its configuration made. In pretend mode the same refusals are reported
-// and nothing is removed.
+// uninstallation removes nothing at all, for real as in pretend mode.
 TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationNames) {
   ASSERT_EQ(Install(), IRR_INSTALLED);
   conCloseChannelFile(INS_LOG_CHANNEL);
@@ -504,15 +509,15 @@ TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationN
     CLogWatch lw;
     CTestRunHost host;
     EXPECT_EQ(insRunInstallation(Record(), host, TRUE, bPretend), IRR_UNINSTALL_FAILED);
-    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove $C:/Users/tester/Desktop/my notes.txt"), 2);
-    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove $C:/Users/tester/Start Menu/Programs/Other/Other.lnk"), 2);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Desktop\\my notes.txt"), 2);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\Other.lnk"), 2);
     EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value"), 2);
     EXPECT_EQ(Read("Users/tester/Desktop/my notes.txt"), "the user's notes");
     EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/Other.lnk"), "another product's link");
     EXPECT_EQ(RegString(strSystem), strSystemBefore);
-    // What the configuration made: its own link and registry string, there in pretend mode, gone for real.
-    EXPECT_EQ(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")), bPretend == TRUE);
-    EXPECT_EQ(RegString(g_strInstallDir) != "<missing>", bPretend == TRUE);
+    // What the configuration made stays too, for real as in pretend mode: its own link and registry string.
+    EXPECT_TRUE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")));
+    EXPECT_NE(RegString(g_strInstallDir), "<missing>");
   }
 }
 
@@ -592,4 +597,117 @@ TEST_F(InstallRunTest, ARecordStoredBeforeTheEndListsTheActionsAfterItAsPending)
   EXPECT_EQ(Record().id_ciaPendingActions[0]->mdGetDataType(), CInstallActionSetRegKey::md_pdtClassType);
   EXPECT_EQ(static_cast<CInstallActionSetRegKey *>(Record().id_ciaPendingActions[1])->ia_strKey,
             CString(g_strVersion));
+}
+
+// While another run holds the installation folder (here the test holds its lock, as that run's process would),
+// an installation, an uninstallation and the recovery of the journal there stop at once and change nothing;
+// a completed installation leaves no lock file behind.
+TEST_F(InstallRunTest, AFolderThatAnotherRunHoldsIsLeftAlone) {
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  const std::string strLock = Host("Program Files/Game/Installation.lock");
+  EXPECT_FALSE(std::filesystem::exists(strLock));
+  // A journal that the holder is writing.
+  it_fs.Folder().Write("Program Files/Game/Installation.journal", "Telmora installation journal 1\nlive\n");
+  BOOL bElsewhere = FALSE;
+  const SLONG slLock = sysLockFile(strLock.c_str(), bElsewhere);
+  ASSERT_GE(slLock, 0);
+  const CTreeSnapshot tsHeld = Snapshot();
+  const std::string strInUse = "The folder C:\\Program Files\\Game\\ is in use by another installation or "
+                               "uninstallation. Please wait until it has ended, then try again.";
+
+  ResetRecord();
+  EXPECT_EQ(Install(), IRR_ROLLEDBACK);
+  ASSERT_EQ(iat_host.trh_astrStops.size(), 1u);
+  EXPECT_EQ(iat_host.trh_astrStops[0], strInUse);
+  EXPECT_EQ(iatDiff(tsHeld, Snapshot()), "");
+
+  ResetRecord();
+  it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+  ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+  CTestRunHost host;
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_ROLLEDBACK);
+  ASSERT_EQ(host.trh_astrStops.size(), 1u);
+  EXPECT_EQ(host.trh_astrStops[0], strInUse);
+  EXPECT_EQ(RegString(g_strVersion), "1.0");
+  EXPECT_EQ(insRecoverInterruptedRun("$C:/Program Files/Game/", host), RCR_IN_USE);
+  EXPECT_EQ(iatDiff(tsHeld, Snapshot()), "");
+  sysUnlockFile(slLock, strLock.c_str(), TRUE);
+}
+
+// Before anything is made or written below the destination, the folders on the way are checked once each: a
+// symbolic link among them that leads outside the destination stops the installation, naming the link, and
+// the rollback leaves everything as it was; one that leads to a folder inside the destination is followed.
+TEST_F(InstallRunTest, ALinkOnTheWayOutOfTheDestinationStopsTheInstallation) {
+  struct Case {
+    const char *strLink;   // below the destination
+    const char *strTarget; // relative to the prefix
+    const char *strStop;   // the message; null: installed through the link
+  };
+  const Case aCases[] = {
+      {"Data", "Users/tester/Notes",
+       "The installation stops: C:\\Program Files\\Game\\Data in the destination folder is a symbolic link to "
+       "C:\\Users\\tester\\Notes, outside the destination folder. Nothing is written through it."},
+      {"Data/Deep", "Users/tester/Notes",
+       "The installation stops: C:\\Program Files\\Game\\Data\\Deep in the destination folder is a symbolic link "
+       "to C:\\Users\\tester\\Notes, outside the destination folder. Nothing is written through it."},
+      {"Data", "Program Files/Game/Real", nullptr},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strLink);
+    std::filesystem::remove_all(Host("Program Files/Game"));
+    std::filesystem::remove_all(Host("Users/tester/Notes"));
+    it_fs.Folder().Write("Users/tester/Notes/One.txt", "the user's note");
+    std::filesystem::create_directories(Host("Program Files/Game/Real"));
+    std::filesystem::create_directories(std::filesystem::path(Host(std::string("Program Files/Game/") + c.strLink)).parent_path());
+    std::filesystem::create_directory_symlink(Host(c.strTarget), Host(std::string("Program Files/Game/") + c.strLink));
+    const CTreeSnapshot tsBefore = Snapshot();
+    ResetRecord();
+    CTestRunHost host;
+    it_inst.BuildActionList();
+    const InstallRunResult irr = insRunInstallation(Record(), host, FALSE, FALSE);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    if (c.strStop == nullptr) {
+      EXPECT_EQ(irr, IRR_INSTALLED);
+      EXPECT_EQ(Read("Program Files/Game/Real/Deep/Big.bin"), PayloadOf("Data/Deep/Big.bin"));
+      continue;
+    }
+    EXPECT_EQ(irr, IRR_ROLLEDBACK);
+    ASSERT_EQ(host.trh_astrStops.size(), 1u);
+    EXPECT_EQ(host.trh_astrStops[0], c.strStop);
+    EXPECT_TRUE(host.trh_astrErrors.empty()) << "nothing to retry or ignore";
+    EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+  }
+}
+
+// What a failure says names the system's reason and the path as the user knows it. A folder that cannot be
+// made is a failure of its own, not a file that later cannot be opened.
+TEST_F(InstallRunTest, FailuresNameTheSystemsReasonAndThePathAsTheUserKnowsIt) {
+  struct Case {
+    const char *strRule;
+    const char *strError;
+  };
+  const Case aCases[] = {
+      {"mkdir:1:denied:*/Program Files/Game/Data*",
+       "Cannot create the folder C:\\Program Files\\Game\\Data\\: Permission denied."},
+      {"write:1:diskfull:*/Program Files/Game/Data/One.txt",
+       "Cannot write the file C:\\Program Files\\Game\\Data\\One.txt: No space left on device."},
+      {"rename:1:denied:*HKEY_CURRENT_USER.reg",
+       "Cannot set registry string \"HKEY_CURRENT_USER\\Software\\Maker\\Game\\Version\" to value \"1.0\". "
+       "Permission denied.\n"},
+  };
+  const CTreeSnapshot tsBefore = Snapshot();
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strRule);
+    ResetRecord();
+    CTestRunHost host;
+    sysSetFaultRules(c.strRule);
+    it_inst.BuildActionList();
+    EXPECT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_ROLLEDBACK);
+    sysSetFaultRules(nullptr);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    ASSERT_EQ(host.trh_astrErrors.size(), 1u);
+    EXPECT_EQ(host.trh_astrErrors[0], c.strError);
+    EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+  }
 }

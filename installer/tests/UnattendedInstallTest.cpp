@@ -3,6 +3,7 @@
 // ini that puts the installing page first with "NextAsFinish". The prefix's tree and registry files are
 // compared byte for byte before and after.
 
+#include "core/platform/HostFiles.h"
 #include "core/platform/Process.h"
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/HostFiles.h"
@@ -408,4 +409,117 @@ TEST_F(UnattendedInstallTest, APartialUninstallationEndsOnAPageThatWaitsAndKeeps
   EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/ReadMe.txt")));
   const std::string strLog = Read("Program Files/Maker/Game/Installation.log");
   EXPECT_NE(strLog.find("ReadMe.txt"), std::string::npos) << strLog;
+}
+
+namespace {
+
+// Runs a program and gives its exit status; what it printed is in the file.
+INDEX RunPrinting(const std::string &strProgram, const std::string &strArgument, const std::string &strOutput) {
+  const char *const astrArgs[] = {strArgument.c_str(), nullptr};
+  return sysRunProgram(strProgram.c_str(), strArgument.empty() ? nullptr : astrArgs, strOutput.c_str());
+}
+
+} // namespace
+
+// Two runs in one folder: while one holds the folder (here the test holds its lock, as a run that is still
+// working does), a second installation or uninstallation says so and changes nothing, not even the live
+// journal that it would otherwise take for an interrupted run's. Once the holder is gone, the next run rolls
+// the interrupted one back and installs, and no lock file stays behind.
+TEST_F(UnattendedInstallTest, ASecondRunInAFolderThatAnotherRunHoldsTouchesNothing) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const std::string strDest = "Program Files/Maker/Game/";
+  ut_tdPrefix.Write(strDest + "ReadMe.txt", "an older read me\n");
+  CTreeSnapshot tsBefore = Snapshot();
+  tsBefore.erase(strDest + "ReadMe.txt");
+  {
+    CScopedVariable faults("TELMORA_FAULTS", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin");
+    ASSERT_EQ(Install(), 137);
+  }
+  const std::string strLock = ut_tdPrefix.File(strDest + "Installation.lock");
+  BOOL bElsewhere = FALSE;
+  const SLONG slLock = sysLockFile(strLock.c_str(), bElsewhere);
+  ASSERT_GE(slLock, 0);
+  const CTreeSnapshot tsHeld = Snapshot();
+  ASSERT_EQ(tsHeld.count(strDest + "Installation.journal"), 1u);
+  ASSERT_EQ(tsHeld.count(strDest + "Bin/Uninstall.exe"), 1u);
+
+  const std::string strOutput = ut_tdPrefix.File("Media/second.txt");
+  EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 1);
+  EXPECT_NE(tstReadHostFile(strOutput).find("The folder C:\\Program Files\\Maker\\Game\\ is in use by another "
+                                             "installation or uninstallation."),
+            std::string::npos)
+      << tstReadHostFile(strOutput);
+  EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
+  EXPECT_EQ(Uninstall(), 1);
+  EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
+
+  sysUnlockFile(slLock, strLock.c_str(), TRUE);
+  ASSERT_EQ(Install(), 0);
+  for (const auto &[strName, strBytes] : Payload()) EXPECT_TRUE(Read(strDest + strName) == strBytes) << strName;
+  EXPECT_FALSE(fs::exists(strLock));
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.journal")));
+  EXPECT_EQ(Uninstall(), 0);
+  EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+}
+
+// A destination is used without its "." and ".." folders; one that climbs out of its drive, a relative one and
+// one on a drive that does not exist are refused with what is wrong, before anything is made.
+TEST_F(UnattendedInstallTest, ADestinationIsTakenWithoutItsDotsAndNeverOutsideItsDrive) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const fs::path pathEscape = fs::path(ut_tdPrefix.Path()).parent_path() / "Escape";
+  struct Case {
+    const char *strDestination;
+    const char *strFolder;  // where it installs, relative to the prefix; null: refused
+    const char *strMessage; // what a refused run says
+  };
+  const Case aCases[] = {
+      {"C:\\Games\\..\\..\\Escape\\", nullptr, "lies outside its drive"},
+      {"C:/Games/../../../Escape", nullptr, "lies outside its drive"},
+      {"Games\\Telmora\\", nullptr, "full path of the folder, from its drive on"},
+      {"Q:\\Games\\Telmora\\", nullptr, "on no drive of this computer"},
+      {"C:\\Games\\.\\Sub\\..\\Telmora\\", "Games/Telmora", nullptr},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strDestination);
+    const std::string strIni = ut_tdPrefix.Write("Media/Custom.ini", std::string("[[Custom]]\nDestinationFolder=") +
+                                                                         c.strDestination +
+                                                                         "\n[InstallMode]\nFirstDialog=DlgInstalling\n"
+                                                                         "[DlgInstalling]\nNextAsFinish=FINISH\n");
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    const INDEX iStatus = RunPrinting(ut_strSetup, strIni, strOutput);
+    EXPECT_FALSE(fs::exists(pathEscape));
+    if (c.strFolder == nullptr) {
+      EXPECT_EQ(iStatus, 1);
+      EXPECT_NE(tstReadHostFile(strOutput).find(c.strMessage), std::string::npos) << tstReadHostFile(strOutput);
+      EXPECT_EQ(tstReadHostFile(strOutput).find("not enough space"), std::string::npos);
+      EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+      continue;
+    }
+    EXPECT_EQ(iStatus, 0);
+    for (const auto &[strName, strBytes] : Payload()) {
+      EXPECT_TRUE(Read(std::string(c.strFolder) + "/" + strName) == strBytes) << strName;
+    }
+  }
+}
+
+// A symbolic link planted in the destination, in a folder's place, leads to a user's folder: the installation
+// stops at it with a message that names it, writes nothing through it, and the rollback leaves everything as
+// it was, the link and the user's files included.
+TEST_F(UnattendedInstallTest, ALinkPlantedInTheDestinationStopsTheInstallation) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  ut_tdPrefix.Write("Users/tester/Documents/One.txt", "the user's note\n");
+  ut_tdPrefix.Write("Program Files/Maker/Game/ReadMe.txt", "an older read me\n");
+  fs::create_directory_symlink(ut_tdPrefix.File("Users/tester/Documents"), ut_tdPrefix.File("Program Files/Maker/Game/Data"));
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 1);
+  EXPECT_NE(tstReadHostFile(strOutput).find("C:\\Program Files\\Maker\\Game\\Data in the destination folder is a "
+                                             "symbolic link to C:\\Users\\tester\\Documents"),
+            std::string::npos)
+      << tstReadHostFile(strOutput);
+  EXPECT_EQ(Read("Users/tester/Documents/One.txt"), "the user's note\n");
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Users/tester/Documents/Deep")));
+  EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+  EXPECT_TRUE(fs::is_symlink(ut_tdPrefix.File("Program Files/Maker/Game/Data")));
 }

@@ -261,15 +261,23 @@ TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
   EXPECT_EQ(PrefixTree(), mapBefore) << "answered";
 }
 
-// A copy of a level file that fails, and its folder refused (at both tries to make it): the faults that the
-// Retry and Ignore answers are tried with.
+// A copy of a level file that fails, and its folder refused: the faults that the Retry and Ignore answers are
+// tried with. A refused folder fails the copy before it begins (and logs it), not at its first file.
 const struct {
   const char *strAction;
   const char *strRule;
+  size_t ctCopiesTried; // of the failing try: 1 for the copy, 0 when its folder failed first
 } g_acaseCopyOrFolder[] = {
-    {"the copy", "write:1:io:*/Levels/Level03/Level.wld"},
-    {"its folder", "mkdir:1:denied:*/Levels/Level03;mkdir:2:denied:*/Levels/Level03"},
+    {"the copy", "write:1:io:*/Levels/Level03/Level.wld", 1},
+    {"its folder", "mkdir:1:denied:*/Levels/Level03", 0},
 };
+
+// How often the log says that the file was copied.
+size_t CountOf(const std::string &strText, const std::string &strPart) {
+  size_t ct = 0;
+  for (size_t i = strText.find(strPart); i != std::string::npos; i = strText.find(strPart, i + 1)) ct++;
+  return ct;
+}
 
 // Retry after the fault (which fires once): the copy, with its folder, runs again and the installation
 // completes; the uninstallation takes everything away, also the folders that the failed try made.
@@ -283,7 +291,7 @@ TEST_F(SampleInstallTest, RetryAtAFailingCopyOrFolderCompletesTheInstallation) {
         << c.strAction;
     const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
     const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
-    EXPECT_NE(strLog.find(strCopy), strLog.rfind(strCopy)) << c.strAction << ": copied twice";
+    EXPECT_EQ(CountOf(strLog, strCopy), c.ctCopiesTried + 1) << c.strAction << ": the failed try, then the copy";
     EXPECT_TRUE(fs::exists(strGame + "/Installation.dat")) << c.strAction;
     Uninstall();
     EXPECT_FALSE(fs::exists(strGame)) << c.strAction;
@@ -307,7 +315,7 @@ TEST_F(SampleInstallTest, IgnoreAtAFailingCopyOrFolderCompletesWithoutIt) {
     }
     const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
     const std::string strCopy = "Copying file \"Levels/Level03/Level.wld\"";
-    EXPECT_EQ(strLog.find(strCopy), strLog.rfind(strCopy)) << c.strAction << ": copied once";
+    EXPECT_EQ(CountOf(strLog, strCopy), c.ctCopiesTried) << c.strAction << ": the failed try alone";
     EXPECT_NE(tstReadHostFile(strGame + "/Installation.dat").find("Levels/Level03/Level.wld"), std::string::npos)
         << c.strAction;
     Uninstall();

@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -465,3 +467,55 @@ CString sysResolvePathCase(const CString &strPath) {
 }
 
 CString sysGetLastFileError() { return CString(t_strLastError.c_str()); }
+
+void sysSetLastFileError(int iHostError) {
+  if (iHostError == 0) {
+    t_strLastError.clear();
+    return;
+  }
+  Fail(iHostError);
+}
+
+BOOL sysGetRealPath(const CString &strPath, CString &strReal) {
+  char *pchReal = realpath(strPath, nullptr);
+  if (pchReal == nullptr) return Fail(errno);
+  strReal = pchReal;
+  free(pchReal);
+  return TRUE;
+}
+
+SLONG sysLockFile(const CString &strPath, BOOL &bHeldElsewhere) {
+  bHeldElsewhere = FALSE;
+  // A holder deletes the file before it lets go: a lock taken on a file that is no longer under its name
+  // locks nothing that others see, so the name is opened again. Each round needs a holder to come and go.
+  constexpr INDEX MAX_ROUNDS = 100;
+  for (INDEX iRound = 0; iRound < MAX_ROUNDS; iRound++) {
+    const int fd = open(strPath, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0) {
+      Fail(errno);
+      return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int iError = errno;
+      close(fd);
+      if (iError == EINTR) continue;
+      if (iError == EWOULDBLOCK) bHeldElsewhere = TRUE;
+      Fail(iError);
+      return -1;
+    }
+    struct stat stOpen, stNamed;
+    if (fstat(fd, &stOpen) == 0 && lstat(strPath, &stNamed) == 0 && stOpen.st_dev == stNamed.st_dev &&
+        stOpen.st_ino == stNamed.st_ino) {
+      return SLONG(fd);
+    }
+    close(fd);
+  }
+  Fail(EAGAIN);
+  return -1;
+}
+
+void sysUnlockFile(SLONG slHandle, const CString &strPath, BOOL bDelete) {
+  if (slHandle < 0) return;
+  if (bDelete && !strPath.IsEmpty()) unlink(strPath);
+  close(int(slHandle));
+}
