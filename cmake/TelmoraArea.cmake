@@ -34,6 +34,8 @@ endfunction()
 # program into that many processes (GoogleTest's own sharding: each shard is a fixed part of the list, shuffled
 # within), so that CTest can spread it over the cores. The shuffle's seed is printed at the start of the output
 # ("Randomizing tests' orders with a seed of N"): --gtest_random_seed=N, with the same shard variables, replays it.
+# TELMORA_TEST_SEED fixes the seed (0: a new one each run, from the clock).
+set(TELMORA_TEST_SEED 0 CACHE STRING "Seed of the tests' shuffled order (0: from the clock at each run)")
 function(telmora_register_tests exe label)
   cmake_parse_arguments(R "" "SHARDS;COST" "" ${ARGN})
   if(NOT R_SHARDS)
@@ -50,7 +52,8 @@ function(telmora_register_tests exe label)
       math(EXPR n "${i} + 1")
       set(name ${label}.${exe}.${n}of${R_SHARDS})
     endif()
-    add_test(NAME ${name} COMMAND ${exe} --gtest_shuffle WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    add_test(NAME ${name} COMMAND ${exe} --gtest_shuffle --gtest_random_seed=${TELMORA_TEST_SEED}
+             WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     # CTest starts the dearest tests first when it knows no times of an earlier run.
     set_tests_properties(${name} PROPERTIES LABELS ${label} COST ${R_COST}
                          ENVIRONMENT "GTEST_TOTAL_SHARDS=${R_SHARDS};GTEST_SHARD_INDEX=${i}")

@@ -6,6 +6,8 @@
 #include "core/meta/TypeTable.h"
 #include "core/resources/ResourceFile.h"
 
+#include <mutex>
+
 MD_MODULE("Core");
 
 MD_BEGIN_CLASS(CTextFileType, CResourceFileType, 1, 0)
@@ -104,7 +106,20 @@ CResourceFile *CTextFileType::LoadFile(CStream &strm) {
   return prf;
 }
 
+namespace {
+std::mutex g_mxTextFileType;
+CTextFileType *g_pftText = nullptr;
+} // namespace
+
 CTextFileType *resCreateTextFileType() {
-  static CTextFileType *s_pft = memNew<CTextFileType>();
-  return s_pft;
+  std::lock_guard<std::mutex> lock(g_mxTextFileType);
+  if (g_pftText == nullptr) g_pftText = memNew<CTextFileType>();
+  return g_pftText;
+}
+
+void resDeleteTextFileType() {
+  std::lock_guard<std::mutex> lock(g_mxTextFileType);
+  if (g_pftText == nullptr) return;
+  memDeleteObject(g_pftText);
+  g_pftText = nullptr;
 }

@@ -25,5 +25,7 @@ public:
   CResourceFile *LoadFile(CStream &strm) override;
 };
 
-// The engine's start-up: creates the handler once; it lives until the program ends.
+// The engine's start-up: creates the handler once; it lives until the program ends, or until
+// resDeleteTextFileType (for tests, which must leave the stock's handlers as they found them).
 CTextFileType *resCreateTextFileType();
+void resDeleteTextFileType();

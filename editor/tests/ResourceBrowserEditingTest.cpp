@@ -845,6 +845,8 @@ TEST_F(ResourceBrowserEditingTest, AFileWithMetaFunctionsOffersThemInsteadOfCopy
   const std::vector<std::string> aPlain = Captions();
   EXPECT_TRUE(Contains(aPlain, "Copy path"));
   EXPECT_TRUE(Contains(aPlain, "Perforce"));
+  // Text files stay plain files for the tests after this one.
+  resDeleteTextFileType();
 }
 
 // The browser's source-control menu asks the client about the acted rows and runs its actions on their host

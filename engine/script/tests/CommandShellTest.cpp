@@ -53,6 +53,10 @@ protected:
     }();
     (void)s_bDone;
     vmGetVM();
+    // A stop or suspension that a state-machine test requested outside any run stays in the machine's flags
+    // until the next run clears them; a command restores them when it ends, so they must start clear here.
+    vm_bStop = FALSE;
+    vm_bSuspend = FALSE;
     scrStartCompiler();
   }
   void TearDown() override { scrStopCompiler(); }
