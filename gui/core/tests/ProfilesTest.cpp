@@ -48,6 +48,9 @@ protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
     gtRegisterClasses();
+    // Preserved-data preferences that a test of another suite read live on in the process; these tests start
+    // without any, as a fresh program does.
+    guiSetPreservedDataPrefs(nullptr);
     guiSetContentPath("Content/ProfTest/");
     guiSetCurrentProfile("");
   }
