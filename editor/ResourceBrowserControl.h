@@ -24,6 +24,7 @@
 #include "gui/core/ResourceMasks.h"
 
 class CTexture;
+class CResourceBrowseItem;
 class CMetaContainer;
 class CCommandHandler;
 class IMenuPanel;
@@ -86,6 +87,7 @@ public:
   void SetListSelectionMode(INDEX iMode);
 
   // Rows.
+  void AddFolderRow(CResourceBrowseItem *prbi, CListControlSubItem *plcsPicture, IDENT idIcon, const CString &strName);
   void AddParentItem(const CString &strPath);
   void AddDriveItem(const CString &strPath);
   void AddDirectoryItem(const CString &strPath);

@@ -130,36 +130,29 @@ Ptr<CTexture> CResourceBrowserControl::PreviewPicture(INDEX iPicture) {
   return rbc_aptxPreviews[iPicture];
 }
 
-void CResourceBrowserControl::AddParentItem(const CString &strPath) {
-  CResourceBrowseParentItem *prbi = memNew<CResourceBrowseParentItem>();
-  prbi->SetPath(strPath);
-  CListControlSubItem *aplcs[8] = {PictureCell<CParentPreviewSubItem>(PreviewPicture(PARENT_PREVIEW)),
-                                   IconCell(guiGetBrowserDirectoryIcon(strPath, FALSE)),
-                                   TextCell(CString("..")),
-                                   nullptr,
-                                   TextCell(CString("<DIR>")),
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
+// A folder-like row (the parent, a drive, a folder): its picture, icon and name, and "<DIR>" right-aligned in
+// the size column.
+void CResourceBrowserControl::AddFolderRow(CResourceBrowseItem *prbi, CListControlSubItem *plcsPicture, IDENT idIcon,
+                                           const CString &strName) {
+  CListControlSubItem *aplcs[8] = {plcsPicture, IconCell(idIcon), TextCell(strName), nullptr,
+                                   TextCell(CString("<DIR>")), nullptr, nullptr, nullptr};
   static_cast<CStringSubItem *>(aplcs[4])->ssi_eAlign = 2;
   AddCells(prbi, aplcs);
   AddItem(prbi, FALSE, FALSE);
 }
 
+void CResourceBrowserControl::AddParentItem(const CString &strPath) {
+  CResourceBrowseParentItem *prbi = memNew<CResourceBrowseParentItem>();
+  prbi->SetPath(strPath);
+  AddFolderRow(prbi, PictureCell<CParentPreviewSubItem>(PreviewPicture(PARENT_PREVIEW)),
+               guiGetBrowserDirectoryIcon(strPath, FALSE), CString(".."));
+}
+
 void CResourceBrowserControl::AddDriveItem(const CString &strPath) {
   CResourceBrowseDriveItem *prbi = memNew<CResourceBrowseDriveItem>();
   prbi->SetPath(strPath);
-  CListControlSubItem *aplcs[8] = {PictureCell<CDirectoryPreviewSubItem>(PreviewPicture(DIRECTORY_PREVIEW)),
-                                   IconCell(IDENT("DrivesIcon")),
-                                   TextCell(guiGetBrowserItemName(strPath)),
-                                   nullptr,
-                                   TextCell(CString("<DIR>")),
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
-  static_cast<CStringSubItem *>(aplcs[4])->ssi_eAlign = 2;
-  AddCells(prbi, aplcs);
-  AddItem(prbi, FALSE, FALSE);
+  AddFolderRow(prbi, PictureCell<CDirectoryPreviewSubItem>(PreviewPicture(DIRECTORY_PREVIEW)), IDENT("DrivesIcon"),
+               guiGetBrowserItemName(strPath));
 }
 
 void CResourceBrowserControl::AddDirectoryItem(const CString &strPath) {
@@ -171,17 +164,8 @@ void CResourceBrowserControl::AddDirectoryItem(const CString &strPath) {
   case BPK_CUSTOMTREE: idIcon = guiGetBrowserDirectoryIcon(strPath, FALSE); break;
   default: break;
   }
-  CListControlSubItem *aplcs[8] = {PictureCell<CDirectoryPreviewSubItem>(PreviewPicture(DIRECTORY_PREVIEW)),
-                                   IconCell(idIcon),
-                                   TextCell(guiGetBrowserItemName(strPath)),
-                                   nullptr,
-                                   TextCell(CString("<DIR>")),
-                                   nullptr,
-                                   nullptr,
-                                   nullptr};
-  static_cast<CStringSubItem *>(aplcs[4])->ssi_eAlign = 2;
-  AddCells(prbi, aplcs);
-  AddItem(prbi, FALSE, FALSE);
+  AddFolderRow(prbi, PictureCell<CDirectoryPreviewSubItem>(PreviewPicture(DIRECTORY_PREVIEW)), idIcon,
+               guiGetBrowserItemName(strPath));
 }
 
 void CResourceBrowserControl::AddFileItem(const CString &strPath) {
