@@ -88,7 +88,8 @@ void CStream::Open(const CString &strName, const char *strMode) {
   const char strLetter[2] = {chMode, 0};
   const bool bWrite = chMode != 'r';
   if (bWrite) {
-    if (filFileExists(strName) && filIsReadOnly(strName)) {
+    // Only a file on the disk can be read-only: one question, not a second one of whether it exists.
+    if (filIsReadOnly(strName)) {
       throw CFileException(strTranslate("VODOStream.CannotWriteToReadOnly=Could not write to read-only file!"), strName);
     }
     filCreateDirectory(strFileDir(strName));
