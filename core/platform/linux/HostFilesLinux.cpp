@@ -666,6 +666,20 @@ CString sysResolvePathCase(const CString &strPath) {
   }
   std::string strResult = strGiven[0] == '/' ? "/" : "";
   size_t iStart = strGiven[0] == '/' ? 1 : 0;
+  // Deeper misses start at the deepest folder that is there as spelled: every component above it is there as
+  // given, which a walk from the top would find one question at a time. (Not for paths with "." or ".."
+  // components, which a walk from the top takes as they come.)
+  if (iSlash != std::string::npos && strGiven.find("//") == std::string::npos &&
+      ("/" + strGiven + "/").find("/./") == std::string::npos && ("/" + strGiven + "/").find("/../") == std::string::npos) {
+    for (size_t iUp = iSlash; iUp != std::string::npos && iUp > 0; iUp = strGiven.find_last_of('/', iUp - 1)) {
+      struct stat st;
+      if (stat(strGiven.substr(0, iUp + 1).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        strResult = strGiven.substr(0, iUp + 1);
+        iStart = iUp + 1;
+        break;
+      }
+    }
+  }
   while (iStart < strGiven.size()) {
     size_t iEnd = strGiven.find('/', iStart);
     if (iEnd == std::string::npos) iEnd = strGiven.size();

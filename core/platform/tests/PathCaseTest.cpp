@@ -222,3 +222,29 @@ TEST(PathCaseTest, AForkedChildDoesNotTakeItsParentsReports) {
   EXPECT_TRUE(WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == 0);
   EXPECT_EQ(Resolved(strData + "CHILD.TXT"), strData + "Child.txt");
 }
+
+// Every component that is missing under its exact name is resolved, at any depth; from the first that has no
+// such entry on, the rest stays as given; empty components drop out and "." and ".." are taken as they come.
+TEST(PathCaseTest, EachMissingComponentIsResolvedAtAnyDepth) {
+  CTempDir td;
+  td.Write("Game/Data/Levels/First.lvl", "1");
+  const std::string strRoot = td.Path() + "/";
+  struct Case {
+    const char *strGiven;
+    const char *strExpected;
+  };
+  const Case acases[] = {
+      {"game/DATA/levels/FIRST.LVL", "Game/Data/Levels/First.lvl"},
+      {"Game/Data/levels/first.lvl", "Game/Data/Levels/First.lvl"},
+      {"Game/data/Levels/First.lvl", "Game/Data/Levels/First.lvl"},
+      {"GAME/data/", "Game/Data/"},
+      {"game/data/Missing/first.lvl", "Game/Data/Missing/first.lvl"},
+      {"game/Nothing/levels/x.lvl", "Game/Nothing/levels/x.lvl"},
+      {"game//data/levels/first.lvl", "Game/Data/Levels/First.lvl"},
+      {"game/data/./levels/first.lvl", "Game/Data/./Levels/First.lvl"},
+      {"game/data/levels/../levels/FIRST.lvl", "Game/Data/Levels/../Levels/First.lvl"},
+  };
+  for (const Case &c : acases) {
+    EXPECT_EQ(Resolved(strRoot + c.strGiven), strRoot + c.strExpected) << c.strGiven;
+  }
+}
