@@ -20,7 +20,9 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -292,6 +294,14 @@ public:
     return cr_ctThreads > 1 && pia != nullptr && typeid(*pia) == typeid(CInstallActionCopyFile);
   }
 
+  // Whether a copy in flight writes the file that this action writes too (a media list that names a file
+  // twice): the second waits until the first has ended, as it would one after the other, since a file open
+  // for writing is opened by no other stream, and the second keeps aside what the first wrote.
+  BOOL WritesWhatIsInFlight(CInstallAction *pia) const {
+    if (cr_setInFlight.empty() || !Takes(pia)) return FALSE;
+    return cr_setInFlight.count(FileKey(static_cast<CInstallActionCopyFile *>(pia)->ia_strDstFile)) > 0;
+  }
+
   // Begins a copy as DoAction begins an action.
   RunStep Begin(CInstallActionCopyFile *pia) {
     cr_id.id_ciaInstalledActions.Add(pia);
@@ -309,6 +319,7 @@ public:
       Pool().Add(pc.pc_pcj);
     }
     cr_apc.push_back(pc);
+    cr_setInFlight.insert(FileKey(pia->ia_strDstFile));
     // The failure is answered once every copy before it has ended.
     if (pc.pc_pexBegin) return Settle(TRUE);
     if (cr_host.IsCancelled() || !ReportProgress()) return Cancel();
@@ -345,9 +356,15 @@ private:
     return *cr_ppool;
   }
 
-  static void DeleteJob(CPooledCopy &pc) {
+  // Engine paths name a file whatever the case of their letters.
+  static std::string FileKey(const CString &strPath) { return strToLower(strPath).ConstData(); }
+
+  // The job of a copy that leaves the flight.
+  void DeleteJob(CPooledCopy &pc) {
     CCopyJobDeleter()(pc.pc_pcj);
     pc.pc_pcj = nullptr;
+    auto it = cr_setInFlight.find(FileKey(pc.pc_pia->ia_strDstFile));
+    if (it != cr_setInFlight.end()) cr_setInFlight.erase(it);
   }
 
   // The progress of the actions done and of the bytes written by the copies in flight.
@@ -459,6 +476,7 @@ private:
   const INDEX cr_ctThreads;
   std::unique_ptr<CCopyPool> cr_ppool;
   std::deque<CPooledCopy> cr_apc; // in the order of the action list
+  std::unordered_multiset<std::string> cr_setInFlight; // their destinations (FileKey)
   INDEX cr_iNextOrder = 0;
 };
 
@@ -654,7 +672,7 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
         const BOOL bPooled = crCopies.Takes(pia);
         // Everything before an action that is not a pooled copy is done before it begins; a pooled copy
         // waits only for room.
-        RunStep rs = crCopies.Settle(!bPooled);
+        RunStep rs = crCopies.Settle(!bPooled || crCopies.WritesWhatIsInFlight(pia));
         if (rs == RS_REQUEUED) continue;
         if (rs == RS_GOON && pia != nullptr) {
           TakeNext(id, rq);

@@ -181,17 +181,15 @@ TEST_F(CopyPoolTest, TheRecordTheJournalAndTheLogKeepTheListsOrderWhateverOrderT
   }
   EXPECT_EQ(astrInstalled, (std::vector<std::string>{"Uninstall.exe", "A.bin", "B.txt", "C.txt", "D.txt"}));
   EXPECT_FLOAT_EQ(Record().id_fDoneActionsLength, Record().id_fTotalActionsLength);
-  // So is the log's.
+  // So is the log's (which begins with what the console logged before the run: the last lines are this run's).
   conCloseChannelFile(INS_LOG_CHANNEL);
   const std::string strLog = Read("Program Files/Game/Installation.log");
-  size_t iAt = 0;
-  for (const char *strName : {"Uninstall.exe", "A.bin", "B.txt", "C.txt", "D.txt"}) {
-    const size_t iLine = strLog.find(std::string("Copying file"), iAt);
-    ASSERT_NE(iLine, std::string::npos) << strName;
-    const size_t iLineEnd = strLog.find('\n', iLine);
-    EXPECT_NE(strLog.substr(iLine, iLineEnd - iLine).find(strName), std::string::npos) << strName;
-    iAt = iLineEnd;
+  std::vector<size_t> aiLines;
+  for (const char *strName : {"Bin/Uninstall.exe", "Data/A.bin", "Data/B.txt", "Data/C.txt", "Data/D.txt"}) {
+    aiLines.push_back(strLog.rfind(std::string("to \"$C:/Program Files/Game/") + strName + "\"."));
+    EXPECT_NE(aiLines.back(), std::string::npos) << strName;
   }
+  EXPECT_TRUE(std::is_sorted(aiLines.begin(), aiLines.end()));
   for (const auto &[strName, strBytes] : cpt_aPayload) EXPECT_EQ(Read("Program Files/Game/" + strName), strBytes);
 }
 
@@ -293,4 +291,15 @@ TEST_F(CopyPoolTest, ACancelDuringTheParallelCopiesRollsEverythingBack) {
   EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 0);
   EXPECT_EQ(Record().id_ciaPendingActions.Count(), 9);
   EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+}
+
+TEST_F(CopyPoolTest, AFileThatTheListNamesTwiceIsWrittenByOneCopyAfterTheOther) {
+  // The second copy of A keeps aside what the first wrote, which must have ended by then: a file open for
+  // writing is opened by no other stream.
+  cpt_aPayload = {{"Data/A.bin", NoiseBytes(MIB, 3)}};
+  MakeSetup(cpt_aPayload, "MEDIA = CD1\n  Data/A.bin\n  Data/A.bin\n");
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  EXPECT_TRUE(iat_host.trh_astrErrors.empty());
+  EXPECT_EQ(Read("Program Files/Game/Data/A.bin"), PayloadOf("Data/A.bin"));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
 }
