@@ -75,15 +75,23 @@ void CCopyJob::Transfer(const FGoOn &fnGoOn) {
     cj_cpo = CPO_FAILED;
     return;
   }
+  if (!FlushAndClose()) return;
+  cj_cpo = bStopped ? CPO_STOPPED : CPO_DONE;
+}
+
+// A destination whose last bytes cannot be written out stays open: closing it tries them once more and logs
+// what is lost, which is for the installer's thread to do (CloseFiles).
+BOOL CCopyJob::FlushAndClose() {
   sysSetLastFileError(0);
   try {
+    cj_strmDest.Flush();
     cj_strmDest.Close();
   } catch (CException &) {
     cj_strReason = sysGetLastFileError();
     cj_cpo = CPO_WRITE_FAILED;
-    return;
+    return FALSE;
   }
-  cj_cpo = bStopped ? CPO_STOPPED : CPO_DONE;
+  return TRUE;
 }
 
 void CCopyJob::CloseFiles() {
@@ -183,14 +191,7 @@ public:
   void Run(CCopyJob &cj) {
     if (cj.cj_iOrder > cpi_iStopAfter.load()) {
       // Stopped before it began: nothing is written, and the destination is closed as it is.
-      sysSetLastFileError(0);
-      try {
-        cj.cj_strmDest.Close();
-        cj.cj_cpo = CPO_STOPPED;
-      } catch (CException &) {
-        cj.cj_strReason = sysGetLastFileError();
-        cj.cj_cpo = CPO_WRITE_FAILED;
-      }
+      if (cj.FlushAndClose()) cj.cj_cpo = CPO_STOPPED;
     } else {
       cj.Transfer([&](SQUAD) { return cj.cj_iOrder <= cpi_iStopAfter.load(std::memory_order_relaxed); });
     }

@@ -47,6 +47,8 @@ public:
   // ended. A destination that failed stays open, for the installer's thread to close.
   using FGoOn = std::function<BOOL(SQUAD sqBlockStart)>;
   void Transfer(const FGoOn &fnGoOn);
+  // Writes out and closes the destination; false (with the outcome set) when that fails.
+  BOOL FlushAndClose();
   // Closes both files as they are (on the installer's thread: a destination that could not write out what it
   // held back logs that there).
   void CloseFiles();

@@ -275,7 +275,8 @@ struct CPooledCopy {
 class CCopyRun {
 public:
   CCopyRun(CInstallationData &id, CInstallRunHost &host, CRunQueue &rq, BOOL bPretend)
-      : cr_id(id), cr_host(host), cr_rq(rq), cr_ctThreads(bPretend ? 1 : insGetCopyThreads()) {}
+      : cr_id(id), cr_host(host), cr_rq(rq), cr_ctThreads(bPretend ? 1 : insGetCopyThreads()),
+        cr_strProgram(filGetApplicationPath()) {}
   ~CCopyRun() {
     // Only when something that is no engine failure leaves the run: the workers end before the jobs go.
     if (cr_apc.empty()) return;
@@ -289,9 +290,12 @@ public:
   CCopyRun &operator=(const CCopyRun &) = delete;
 
   // Whether the action's bytes go to the pool: a copy of its own kind (a kind made from it may do more in its
-  // Do), when there is more than one thread to copy with.
+  // Do), when there is more than one thread to copy with. The uninstaller's copy of the running program is
+  // done in turn, whole and with its run bit, before the payload's copies begin: an installation interrupted
+  // while it copies the payload leaves an uninstaller that runs, and that rolls the installation back.
   BOOL Takes(CInstallAction *pia) const {
-    return cr_ctThreads > 1 && pia != nullptr && typeid(*pia) == typeid(CInstallActionCopyFile);
+    if (cr_ctThreads <= 1 || pia == nullptr || typeid(*pia) != typeid(CInstallActionCopyFile)) return FALSE;
+    return static_cast<CInstallActionCopyFile *>(pia)->ia_strSrcFile != cr_strProgram;
   }
 
   // Whether a copy in flight writes the file that this action writes too (a media list that names a file
@@ -474,6 +478,7 @@ private:
   CInstallRunHost &cr_host;
   CRunQueue &cr_rq;
   const INDEX cr_ctThreads;
+  const CString cr_strProgram; // the running program's engine path
   std::unique_ptr<CCopyPool> cr_ppool;
   std::deque<CPooledCopy> cr_apc; // in the order of the action list
   std::unordered_multiset<std::string> cr_setInFlight; // their destinations (FileKey)

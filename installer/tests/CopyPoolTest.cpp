@@ -138,8 +138,8 @@ TEST_F(CopyPoolTest, TheRecordTheJournalAndTheLogKeepTheListsOrderWhateverOrderT
     FLOAT wh_fDone = -1.0f; // under the ends' lock
   } host(Record(), cpt_ends);
 
-  // A, the first payload file, ends last: its worker waits until the uninstaller and B, C and D have ended
-  // and the page has been refreshed after that. Meanwhile it looks at the done part and the journal.
+  // A, the first payload file, ends last: its worker waits until B, C and D have ended and the page has been
+  // refreshed after that. Meanwhile it looks at the done part and the journal.
   FLOAT fDoneWhileAWaited = -1.0f;
   std::vector<INDEX> aiJournal;
   const std::string strJournal = Host("Program Files/Game/Installation.journal");
@@ -148,8 +148,7 @@ TEST_F(CopyPoolTest, TheRecordTheJournalAndTheLogKeepTheListsOrderWhateverOrderT
     if (strName == "A.bin") {
       std::unique_lock<std::mutex> lk(cpt_ends.e_mx);
       cpt_ends.e_cv.wait(lk, [&] {
-        return cpt_ends.HasEnded("Uninstall.exe") && cpt_ends.HasEnded("B.txt") && cpt_ends.HasEnded("C.txt") &&
-               cpt_ends.HasEnded("D.txt");
+        return cpt_ends.HasEnded("B.txt") && cpt_ends.HasEnded("C.txt") && cpt_ends.HasEnded("D.txt");
       });
       const INDEX ctShown = cpt_ends.e_ctShown;
       cpt_ends.e_cv.wait(lk, [&] { return cpt_ends.e_ctShown > ctShown; });
@@ -162,8 +161,8 @@ TEST_F(CopyPoolTest, TheRecordTheJournalAndTheLogKeepTheListsOrderWhateverOrderT
   ASSERT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_INSTALLED);
   insSetCopyJobEndHook(nullptr);
 
-  // Every copy went through the pool, and A ended last.
-  ASSERT_EQ(cpt_ends.e_astrEnded.size(), 5u);
+  // Every payload copy went through the pool (the uninstaller is copied whole before them), and A ended last.
+  ASSERT_EQ(cpt_ends.e_astrEnded.size(), 4u);
   EXPECT_EQ(cpt_ends.e_astrEnded.back(), "A.bin");
   // While A was in flight only the log (0.01) and the uninstaller (1) counted as done, though B, C and D had
   // ended: a copy counts once every copy before it is on the disk.
