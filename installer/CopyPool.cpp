@@ -145,9 +145,9 @@ public:
     if (!Start()) {
       // Without a worker the jobs run here and now, so that none waits for a thread that never comes.
       for (CCopyJob *pcj : apcj) Run(*pcj);
-      apcj.clear();
       std::lock_guard<std::mutex> lk(cpi_mx);
-      cpi_ctEnded++;
+      cpi_ctEnded += INDEX(apcj.size());
+      apcj.clear();
       return;
     }
     {

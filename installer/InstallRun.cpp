@@ -248,8 +248,10 @@ enum RunStep : INDEX {
   RS_ROLLBACK = 2, // the installation is to be rolled back
 };
 
-// Begun copies not yet taken back at most, so that the open files stay few.
-constexpr size_t MAX_COPIES_IN_FLIGHT = 128;
+// Begun copies whose jobs have not ended at most, so that the open files stay few; and begun copies not yet
+// taken back at most (their jobs ended after the first one in flight, which may be the largest file).
+constexpr INDEX MAX_COPIES_OPEN = 128;
+constexpr size_t MAX_COPIES_IN_FLIGHT = 4096;
 // The longest wait for the workers between two looks at the page (its progress and its Cancel button).
 constexpr DOUBLE PAGE_LOOK_SECONDS = 0.05;
 
@@ -321,6 +323,7 @@ public:
     if (pc.pc_pcj != nullptr) {
       pc.pc_pcj->cj_iOrder = pc.pc_iOrder;
       Pool().Add(pc.pc_pcj);
+      cr_ctPosted++;
     }
     cr_apc.push_back(pc);
     cr_setInFlight.insert(FileKey(pia->ia_strDstFile));
@@ -348,7 +351,10 @@ public:
         if (cr_host.IsCancelled()) return Cancel();
       }
       if (!ReportProgress()) return Cancel();
-      if (bDrain ? cr_apc.empty() : cr_apc.size() < MAX_COPIES_IN_FLIGHT) return RS_GOON;
+      if (bDrain ? cr_apc.empty()
+                 : cr_apc.size() < MAX_COPIES_IN_FLIGHT && cr_ctPosted - ctSeen < MAX_COPIES_OPEN) {
+        return RS_GOON;
+      }
       Pool().Flush();
       Pool().WaitForAnEnd(ctSeen, PAGE_LOOK_SECONDS);
     }
@@ -483,6 +489,7 @@ private:
   std::deque<CPooledCopy> cr_apc; // in the order of the action list
   std::unordered_multiset<std::string> cr_setInFlight; // their destinations (FileKey)
   INDEX cr_iNextOrder = 0;
+  INDEX cr_ctPosted = 0; // jobs handed to the pool
 };
 
 // Undoes the installed actions from the last to the first; false when an undo step failed.
