@@ -1,5 +1,7 @@
 // The copy action: one payload file from the mounted payload archive, the source folder or a numbered disk to
 // the destination, in blocks with a progress report after each; and the uninstaller's copy of the program.
+// The run hands the bytes of its copies to worker threads (CopyPool.h): BeginCopy and EndCopy are the parts of
+// Do that stay on the installer's thread, in the order of the action list.
 
 #include "installer/InstallActions.h"
 
@@ -12,10 +14,11 @@
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
 #include "core/platform/HostFiles.h"
+#include "installer/CopyPool.h"
 #include "installer/InstallerInstance.h"
 
 #include <algorithm>
-#include <vector>
+#include <exception>
 
 MD_MODULE("Installer");
 
@@ -30,7 +33,6 @@ MD_END_CLASS();
 
 namespace {
 
-constexpr SLONG COPY_BLOCK = 65536;
 constexpr SQUAD MIB = 1048576;
 constexpr SQUAD GROUP_FILE_GUESS = 100 * MIB;
 
@@ -61,7 +63,10 @@ FLOAT CInstallActionCopyFile::GetApproximatedLength() {
   return FLOAT(std::max<SQUAD>(sqSize / 1024 / 1024, 1));
 }
 
-void CInstallActionCopyFile::Do() {
+// What Do does before the first byte, on the installer's thread: the folders, the log line, the disk, the
+// source opened, the file there kept aside, the journal's note and the destination opened. Null when there is
+// nothing to copy (a disk the user gave up on). A failure throws what Do throws, with the write discarded.
+CCopyJob *CInstallActionCopyFile::BeginCopy() {
   ia_bNotDone = TRUE;
   ia_iaCreateDir.Do();
   conLog("Copying file %1 to %2.\n", fmtSpec(ia_strSrcFile.ConstData(), "q"), fmtSpec(ia_strDstFile.ConstData(), "q"));
@@ -69,66 +74,76 @@ void CInstallActionCopyFile::Do() {
     ReportProgress(0);
     CInstallerInstance *pinst = insGetInstallerInstance();
     // A disk the user gave up on: nothing was copied, so there is nothing to undo.
-    if (pinst == nullptr || !pinst->WaitForDisk(ia_iDiskNo)) return;
+    if (pinst == nullptr || !pinst->WaitForDisk(ia_iDiskNo)) return nullptr;
   }
-  CStream strmSource;
+  CCopyJobPtr pcj = insNewCopyJob();
   sysSetLastFileError(0);
   try {
-    strmSource.Open(ia_strSrcFile, "r");
+    pcj->cj_strmSource.Open(ia_strSrcFile, "r");
   } catch (CException &) {
     insThrowFileFailure(strTranslate("VODOInstaller.CannotReadFile=Cannot read the file"), ia_strSrcFile);
   }
   // A retry writes over its own first attempt; the file that was there before is kept already.
   if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
   try {
-    CopyOpenedSource(strmSource);
-  } catch (...) {
-    // A copy that failed leaves the destination as it was, whatever the answer to the failure. Not done
-    // before the original comes back: an interruption then never deletes the original.
-    ia_bNotDone = TRUE;
+    ia_bNotDone = FALSE;
     insNoteRollback();
-    insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
-    throw;
-  }
-}
-
-void CInstallActionCopyFile::CopyOpenedSource(CStream &strmSource) {
-  ia_bNotDone = FALSE;
-  insNoteRollback();
-  CStream strmDest;
-  sysSetLastFileError(0);
-  try {
-    strmDest.Open(ia_strDstFile, "w");
-  } catch (CException &) {
-    insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
-  }
-  const SQUAD sqCount = std::min(strmSource.GetSize(), ia_sqMaxSize);
-  std::vector<UBYTE> aubBlock(size_t(std::min<SQUAD>(std::max<SQUAD>(sqCount, 0), COPY_BLOCK)));
-  for (SQUAD sqPos = 0; sqPos < sqCount;) {
-    const SLONG slBlock = SLONG(std::min<SQUAD>(sqCount - sqPos, COPY_BLOCK));
-    strmSource.Read(aubBlock.data(), slBlock);
     sysSetLastFileError(0);
     try {
-      strmDest.Write(aubBlock.data(), slBlock);
+      pcj->cj_strmDest.Open(ia_strDstFile, "w");
     } catch (CException &) {
       insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
     }
-    const BOOL bGoOn = ReportProgress(FLOAT(DOUBLE(sqPos) / DOUBLE(sqCount)));
-    sqPos += slBlock;
-    if (!bGoOn) break;
+  } catch (...) {
+    pcj->CloseFiles();
+    DiscardFailedCopy();
+    throw;
   }
-  sysSetLastFileError(0);
-  try {
-    strmDest.Close();
-  } catch (CException &) {
-    insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
-  }
-  // The uninstaller copied from the running program must stay a program.
-  if (filFileExistsOnDisk(ia_strSrcFile)) sysCopyRunPermission(filGetSystemPath(ia_strSrcFile), filGetSystemPath(ia_strDstFile));
+  pcj->cj_sqCount = std::min(pcj->cj_strmSource.GetSize(), ia_sqMaxSize);
+  pcj->cj_strDestination = ia_strDstFile;
+  return pcj.release();
 }
 
-void CInstallActionCopyFile::Undo() {
-  ReportProgress(0);
+// A copy that failed leaves the destination as it was, whatever the answer to the failure. Not done before
+// the original comes back: an interruption then never deletes the original.
+void CInstallActionCopyFile::DiscardFailedCopy() {
+  ia_bNotDone = TRUE;
+  insNoteRollback();
+  insDiscardFailedWrite(ia_strDstFile, ia_strKeptFile);
+}
+
+// What Do does after the last byte, on the installer's thread, or the failure of the bytes as Do throws it.
+void CInstallActionCopyFile::EndCopy(CCopyJob &cj) {
+  if (cj.cj_cpo == CPO_DONE || cj.cj_cpo == CPO_STOPPED) {
+    // The uninstaller copied from the running program must stay a program.
+    if (filFileExistsOnDisk(ia_strSrcFile)) sysCopyRunPermission(filGetSystemPath(ia_strSrcFile), filGetSystemPath(ia_strDstFile));
+    return;
+  }
+  cj.CloseFiles();
+  DiscardFailedCopy();
+  if (cj.cj_cpo == CPO_WRITE_FAILED) {
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile,
+                        cj.cj_strReason);
+  }
+  if (cj.cj_pFailure) std::rethrow_exception(cj.cj_pFailure);
+  errThrowF("%1 %2.", strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), insUserPath(ia_strDstFile));
+}
+
+void CInstallActionCopyFile::Do() {
+  const CCopyJobPtr pcj(BeginCopy());
+  if (pcj == nullptr) return;
+  const SQUAD sqCount = pcj->cj_sqCount;
+  // Here each block reports to the page, and a cancel stops the copy; the destination keeps what was written.
+  pcj->Transfer([&](SQUAD sqBlockStart) { return ReportProgress(FLOAT(DOUBLE(sqBlockStart) / DOUBLE(sqCount))); });
+  EndCopy(*pcj);
+}
+
+void CInstallActionCopyFile::Withdraw(CCopyJob *pcj) {
+  if (pcj != nullptr) pcj->CloseFiles();
+  UndoSteps();
+}
+
+void CInstallActionCopyFile::UndoSteps() {
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));
@@ -139,5 +154,10 @@ void CInstallActionCopyFile::Undo() {
   }
   insRestoreKept(ia_strKeptFile, ia_strDstFile);
   ia_iaCreateDir.Undo();
+}
+
+void CInstallActionCopyFile::Undo() {
+  ReportProgress(0);
+  UndoSteps();
   ReportProgress(1);
 }

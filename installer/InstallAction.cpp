@@ -33,11 +33,15 @@ FLOAT CInstallAction::GetApproximatedLength() {
 }
 
 BOOL CInstallAction::ReportProgress(FLOAT fDone) {
-  CInstallRunHost *prh = insGetRunHost();
   CInstallationData *pid = insGetRunRecord();
-  if (prh == nullptr || pid == nullptr) return FALSE;
+  if (insGetRunHost() == nullptr || pid == nullptr) return FALSE;
   const FLOAT fTotal = pid->id_fTotalActionsLength;
-  const FLOAT fProgress = fTotal > 0 ? (fDone * ia_fApproximatedLength + pid->id_fDoneActionsLength) / fTotal : 0.0f;
+  return insReportRunProgress(fTotal > 0 ? (fDone * ia_fApproximatedLength + pid->id_fDoneActionsLength) / fTotal : 0.0f);
+}
+
+BOOL insReportRunProgress(FLOAT fProgress) {
+  CInstallRunHost *prh = insGetRunHost();
+  if (prh == nullptr || insGetRunRecord() == nullptr) return FALSE;
   const Time tmNow = timGetTime();
   const BOOL bTimeUp = (tmNow - prh->rh_tmLastProgress).GetSeconds() >= PROGRESS_REFRESH_SECONDS;
   if (bTimeUp || std::fabs(fProgress - prh->rh_fLastProgress) >= PROGRESS_REFRESH_STEP) {

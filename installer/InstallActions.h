@@ -22,6 +22,7 @@
 #include <limits>
 
 class CInstallationData;
+class CCopyJob;
 class CInstallActionCreateDirectory;
 class CStream;
 
@@ -52,6 +53,10 @@ public:
   // cancelled or no installation runs.
   BOOL ReportProgress(FLOAT fDone);
 };
+
+// Reports the overall progress of the run (0 to 1) to the installing page, refreshing it when the time or the
+// step says so; false when the page was cancelled or no installation runs.
+BOOL insReportRunProgress(FLOAT fProgress);
 
 // ---- the installation record -----------------------------------------------------------------------------
 
@@ -130,8 +135,21 @@ public:
   void ExchangeRollbackNotes(CRollbackNotes &rn) override;
   CInstallActionCreateDirectory *GetFolderAction() override { return &ia_iaCreateDir; }
 
+  // Do in three parts, for a run that moves the bytes of its copies on worker threads (CopyPool.h): BeginCopy
+  // does on the installer's thread everything before the first byte and gives the job that moves the bytes
+  // (the caller's; null when there is nothing to copy); EndCopy, on the installer's thread again once the job
+  // has ended, does what follows the last byte, or throws what Do throws for the job's failure. Do is the
+  // three one after the other.
+  CCopyJob *BeginCopy();
+  void EndCopy(CCopyJob &cj);
+  // Takes a begun copy back as if it had not begun, whatever its job did (pcj may be null): the destination
+  // deleted, the replaced file back, the folders it made removed; no progress is reported. For the copies
+  // after a failed one, which are done again after the user's answer.
+  void Withdraw(CCopyJob *pcj);
+
 private:
-  void CopyOpenedSource(CStream &strmSource);
+  void DiscardFailedCopy();
+  void UndoSteps();
 };
 
 class CInstallActionCreateShortcut : public CInstallAction {
@@ -263,8 +281,10 @@ public:
 CString insUserPath(const CString &strEnginePath);
 // The system's reason for the last failed file operation of this thread ("Read-only file system").
 CString insHostReason();
-// Throws "<what> <user path>: <reason>." for the file operation that just failed.
+// Throws "<what> <user path>: <reason>." for the file operation that just failed on this thread; with the
+// reason given, for one that failed on another thread (an empty reason: the system gave none).
 [[noreturn]] void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath);
+[[noreturn]] void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath, const CString &strReason);
 // filDeleteFile and filDeleteDirectory whose failures name the path as the user knows it and the reason:
 // "Cannot delete file C:\...\ReadMe.txt. Permission denied", "Cannot delete directory C:\...\Data\. Directory
 // not empty."

@@ -24,7 +24,13 @@ CString insHostReason() {
 }
 
 void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath) {
-  errThrowF("%1 %2: %3.", strWhat, insUserPath(strEnginePath), insHostReason());
+  insThrowFileFailure(strWhat, strEnginePath, sysGetLastFileError());
+}
+
+void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath, const CString &strReason) {
+  errThrowF("%1 %2: %3.", strWhat, insUserPath(strEnginePath),
+            strReason.IsEmpty() ? CString(strTranslate("VODOInstaller.UnknownReason=the system gave no reason"))
+                                : strReason);
 }
 
 void insDeleteFile(const CString &strFile) {

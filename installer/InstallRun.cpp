@@ -1,6 +1,7 @@
 // The run of a record's actions as the installing page drives it: each pending action done in turn with the
-// user's answer to its failures, and the rollback that undoes the installed actions from the last to the
-// first after an abort, a cancel, and for the whole of an uninstallation.
+// user's answer to its failures, the bytes of the copies moved on worker threads meanwhile, and the rollback
+// that undoes the installed actions from the last to the first after an abort, a cancel, and for the whole of
+// an uninstallation.
 
 #include "installer/InstallActions.h"
 
@@ -11,10 +12,17 @@
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
+#include "installer/CopyPool.h"
 #include "installer/InstallerInstance.h"
 
+#include <algorithm>
+#include <deque>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <string>
+#include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -59,16 +67,34 @@ void SettleQueue(CInstallationData &id, CRunQueue &rq) {
   rq.rq_iNext = 0;
 }
 
-// The next action to do: from the queue, which is refilled from the pending list when it has run out; null
-// when nothing is pending.
-CInstallAction *TakeNext(CInstallationData &id, CRunQueue &rq) {
+// The next action to do, left in the queue: from the queue, which is refilled from the pending list when it
+// has run out; null when nothing is pending.
+CInstallAction *PeekNext(CInstallationData &id, CRunQueue &rq) {
   if (rq.rq_iNext >= rq.rq_apia.size()) {
     rq.rq_apia.assign(id.id_ciaPendingActions.begin(), id.id_ciaPendingActions.end());
     rq.rq_iNext = 0;
     id.id_ciaPendingActions.Clear();
   }
   if (rq.rq_iNext >= rq.rq_apia.size()) return nullptr;
-  return rq.rq_apia[rq.rq_iNext++];
+  return rq.rq_apia[rq.rq_iNext];
+}
+
+// The same, taken out of the queue.
+CInstallAction *TakeNext(CInstallationData &id, CRunQueue &rq) {
+  CInstallAction *pia = PeekNext(id, rq);
+  if (pia != nullptr) rq.rq_iNext++;
+  return pia;
+}
+
+// Puts actions back at the front of the queue, in their order: they are the next to do.
+void PutBackFirst(CRunQueue &rq, const std::vector<CInstallAction *> &apia) {
+  if (apia.empty()) return;
+  const size_t ct = apia.size();
+  if (rq.rq_iNext >= ct && std::equal(apia.begin(), apia.end(), rq.rq_apia.begin() + ptrdiff_t(rq.rq_iNext - ct))) {
+    rq.rq_iNext -= ct;
+    return;
+  }
+  rq.rq_apia.insert(rq.rq_apia.begin() + ptrdiff_t(rq.rq_iNext), apia.begin(), apia.end());
 }
 
 // The queue of the current run while it lives; settled into the record at its end, whatever ends it.
@@ -136,34 +162,75 @@ void Stop(CInstallRunHost &host, const CString &strReason) {
   host.OnStopped(strReason);
 }
 
+// What follows a failed Do.
+enum FailureStep : INDEX {
+  FS_RETRY = 0,
+  FS_IGNORE = 1,
+  FS_ROLLBACK = 2,
+};
+
+// One line, whether the message ends in a line break or not.
+CString OneLine(const char *strMessage) {
+  CString strLine = strMessage;
+  while (strHasSuffix(strLine, "\n")) strLine.RemoveSuffix("\n");
+  return strLine;
+}
+
+// Logs the failure of a Do and asks the user about it, when it is one that the user can answer.
+FailureStep AnswerFailure(CInstallRunHost &host, const std::exception_ptr &pex) {
+  try {
+    std::rethrow_exception(pex);
+  } catch (CInstallStop &ex) {
+    // Nothing to retry or ignore: the run stops, and what it did is undone.
+    Stop(host, ex.GetMessage());
+    return FS_ROLLBACK;
+  } catch (CException &ex) {
+    const CString strLine = OneLine(ex.GetMessage());
+    conError("%1\n", strLine);
+    const InstallFailureAnswer ifa = host.AskAboutFailure(ex.GetMessage());
+    if (ifa == IFA_RETRY) return FS_RETRY;
+    if (ifa != IFA_IGNORE) return FS_ROLLBACK;
+    host.OnIgnored(strLine);
+    return FS_IGNORE;
+  } catch (std::exception &ex) {
+    // Not an error that the user can answer: the installation is rolled back.
+    conError("%1\n", ex.what());
+    return FS_ROLLBACK;
+  } catch (...) {
+    conError("Unknown error while installing.\n");
+    return FS_ROLLBACK;
+  }
+}
+
+// Logs a failure that nobody is asked about any more (the run is being cancelled).
+void LogFailure(const std::exception_ptr &pex) {
+  try {
+    std::rethrow_exception(pex);
+  } catch (CException &ex) {
+    conError("%1\n", OneLine(ex.GetMessage()));
+  } catch (std::exception &ex) {
+    conError("%1\n", ex.what());
+  } catch (...) {
+    conError("Unknown error while installing.\n");
+  }
+}
+
 // Does one pending action: moves it to the installed list first, then runs Do and answers its failures.
 // Returns false when the installation is to be rolled back.
 BOOL DoAction(CInstallationData &id, CInstallRunHost &host, CInstallAction *pia, BOOL bPretend) {
   id.id_ciaInstalledActions.Add(pia);
   for (;;) {
     host.ShowCaption(pia->GetProgressCaption());
+    std::exception_ptr pex;
     try {
       if (!bPretend) pia->Do();
-    } catch (CInstallStop &ex) {
-      // Nothing to retry or ignore: the run stops, and what it did is undone.
-      Stop(host, ex.GetMessage());
-      return FALSE;
-    } catch (CException &ex) {
-      // One line, whether the message ends in a line break or not.
-      CString strLine = ex.GetMessage();
-      while (strHasSuffix(strLine, "\n")) strLine.RemoveSuffix("\n");
-      conError("%1\n", strLine);
-      const InstallFailureAnswer ifa = host.AskAboutFailure(ex.GetMessage());
-      if (ifa == IFA_RETRY) continue;
-      if (ifa != IFA_IGNORE) return FALSE;
-      host.OnIgnored(strLine);
-    } catch (std::exception &ex) {
-      // Not an error that the user can answer: the installation is rolled back.
-      conError("%1\n", ex.what());
-      return FALSE;
     } catch (...) {
-      conError("Unknown error while installing.\n");
-      return FALSE;
+      pex = std::current_exception();
+    }
+    if (pex) {
+      const FailureStep fs = AnswerFailure(host, pex);
+      if (fs == FS_RETRY) continue;
+      if (fs == FS_ROLLBACK) return FALSE;
     }
     break;
   }
@@ -171,6 +238,259 @@ BOOL DoAction(CInstallationData &id, CInstallRunHost &host, CInstallAction *pia,
   id.id_fDoneActionsLength += pia->ia_fApproximatedLength;
   return TRUE;
 }
+
+// ---- copies on the pool ------------------------------------------------------------------------------------
+
+// What the run does after a step of the pooled copies.
+enum RunStep : INDEX {
+  RS_GOON = 0,     // on with the next action
+  RS_REQUEUED = 1, // actions were put back at the front of the queue (after the user's answer to a failure)
+  RS_ROLLBACK = 2, // the installation is to be rolled back
+};
+
+// Begun copies whose jobs have not ended at most, so that the open files stay few; and begun copies not yet
+// taken back at most (their jobs ended after the first one in flight, which may be the largest file).
+constexpr INDEX MAX_COPIES_OPEN = 128;
+constexpr size_t MAX_COPIES_IN_FLIGHT = 4096;
+// The longest wait for the workers between two looks at the page (its progress and its Cancel button).
+constexpr DOUBLE PAGE_LOOK_SECONDS = 0.05;
+
+// A copy begun on the pool.
+struct CPooledCopy {
+  CInstallActionCopyFile *pc_pia = nullptr;
+  CCopyJob *pc_pcj = nullptr;       // null: nothing to copy (a disk given up on), or BeginCopy failed
+  std::exception_ptr pc_pexBegin;   // BeginCopy's failure
+  INDEX pc_iOrder = 0;
+
+  BOOL HasEnded() const { return pc_pcj == nullptr || pc_pcj->HasEnded(); }
+  BOOL HasFailed() const {
+    return pc_pexBegin || (pc_pcj != nullptr && (pc_pcj->cj_cpo == CPO_WRITE_FAILED || pc_pcj->cj_cpo == CPO_FAILED));
+  }
+};
+
+// The copies of a run whose bytes move on worker threads. Each is begun on this thread in the order of the
+// action list, which is the order of the installed list, the journal and the log, and taken back in that
+// order once its job has ended; only then does its weight count as done. A failure is answered once every
+// copy before it has ended: the copies after it are stopped and taken back (Withdraw) and go back to the
+// queue, so that the failed action stands last in the installed list, as after its own Do, and the question,
+// the retry, the ignore and the rollback are what they are for one action after the other.
+class CCopyRun {
+public:
+  CCopyRun(CInstallationData &id, CInstallRunHost &host, CRunQueue &rq, BOOL bPretend)
+      : cr_id(id), cr_host(host), cr_rq(rq), cr_ctThreads(bPretend ? 1 : insGetCopyThreads()),
+        cr_strProgram(filGetApplicationPath()) {}
+  ~CCopyRun() {
+    // Only when something that is no engine failure leaves the run: the workers end before the jobs go.
+    if (cr_apc.empty()) return;
+    StopAndWait(-1, FALSE);
+    for (CPooledCopy &pc : cr_apc) {
+      if (pc.pc_pcj != nullptr) pc.pc_pcj->CloseFiles();
+      DeleteJob(pc);
+    }
+  }
+  CCopyRun(const CCopyRun &) = delete;
+  CCopyRun &operator=(const CCopyRun &) = delete;
+
+  // Whether the action's bytes go to the pool: a copy of its own kind (a kind made from it may do more in its
+  // Do), when there is more than one thread to copy with. The uninstaller's copy of the running program is
+  // done in turn, whole and with its run bit, before the payload's copies begin: an installation interrupted
+  // while it copies the payload leaves an uninstaller that runs, and that rolls the installation back.
+  BOOL Takes(CInstallAction *pia) const {
+    if (cr_ctThreads <= 1 || pia == nullptr || typeid(*pia) != typeid(CInstallActionCopyFile)) return FALSE;
+    return static_cast<CInstallActionCopyFile *>(pia)->ia_strSrcFile != cr_strProgram;
+  }
+
+  // Whether a copy in flight writes the file that this action writes too (a media list that names a file
+  // twice): the second waits until the first has ended, as it would one after the other, since a file open
+  // for writing is opened by no other stream, and the second keeps aside what the first wrote.
+  BOOL WritesWhatIsInFlight(CInstallAction *pia) const {
+    if (cr_setInFlight.empty() || !Takes(pia)) return FALSE;
+    return cr_setInFlight.count(FileKey(static_cast<CInstallActionCopyFile *>(pia)->ia_strDstFile)) > 0;
+  }
+
+  // Begins a copy as DoAction begins an action.
+  RunStep Begin(CInstallActionCopyFile *pia) {
+    cr_id.id_ciaInstalledActions.Add(pia);
+    cr_host.ShowCaption(pia->GetProgressCaption());
+    CPooledCopy pc;
+    pc.pc_pia = pia;
+    pc.pc_iOrder = cr_iNextOrder++;
+    try {
+      pc.pc_pcj = pia->BeginCopy();
+    } catch (...) {
+      pc.pc_pexBegin = std::current_exception();
+    }
+    if (pc.pc_pcj != nullptr) {
+      pc.pc_pcj->cj_iOrder = pc.pc_iOrder;
+      Pool().Add(pc.pc_pcj);
+      cr_ctPosted++;
+    }
+    cr_apc.push_back(pc);
+    cr_setInFlight.insert(FileKey(pia->ia_strDstFile));
+    // The failure is answered once every copy before it has ended.
+    if (pc.pc_pexBegin) return Settle(TRUE);
+    if (cr_host.IsCancelled() || !ReportProgress()) return Cancel();
+    return RS_GOON;
+  }
+
+  // Takes back the copies that have ended, in order; then, with bDrain, waits until every begun copy is taken
+  // back (before an action that is no pooled copy, and at the end), else until there is room for another.
+  RunStep Settle(BOOL bDrain) {
+    if (cr_apc.empty()) return RS_GOON;
+    for (;;) {
+      const INDEX ctSeen = Pool().GetEndCount();
+      while (!cr_apc.empty() && cr_apc.front().HasEnded()) {
+        CPooledCopy &pc = cr_apc.front();
+        if (pc.HasFailed()) return AnswerEarliestFailure();
+        // Only a cancel stops the earliest copy.
+        if (pc.pc_pcj != nullptr && pc.pc_pcj->cj_cpo == CPO_STOPPED) return Cancel();
+        if (pc.pc_pcj != nullptr) pc.pc_pia->EndCopy(*pc.pc_pcj);
+        cr_id.id_fDoneActionsLength += pc.pc_pia->ia_fApproximatedLength;
+        DeleteJob(pc);
+        cr_apc.pop_front();
+        if (cr_host.IsCancelled()) return Cancel();
+      }
+      if (!ReportProgress()) return Cancel();
+      if (bDrain ? cr_apc.empty()
+                 : cr_apc.size() < MAX_COPIES_IN_FLIGHT && cr_ctPosted - ctSeen < MAX_COPIES_OPEN) {
+        return RS_GOON;
+      }
+      Pool().Flush();
+      Pool().WaitForAnEnd(ctSeen, PAGE_LOOK_SECONDS);
+    }
+  }
+
+private:
+  CCopyPool &Pool() {
+    if (cr_ppool == nullptr) cr_ppool = std::make_unique<CCopyPool>(cr_ctThreads);
+    return *cr_ppool;
+  }
+
+  // Engine paths name a file whatever the case of their letters.
+  static std::string FileKey(const CString &strPath) { return strToLower(strPath).ConstData(); }
+
+  // The job of a copy that leaves the flight.
+  void DeleteJob(CPooledCopy &pc) {
+    CCopyJobDeleter()(pc.pc_pcj);
+    pc.pc_pcj = nullptr;
+    auto it = cr_setInFlight.find(FileKey(pc.pc_pia->ia_strDstFile));
+    if (it != cr_setInFlight.end()) cr_setInFlight.erase(it);
+  }
+
+  // The progress of the actions done and of the bytes written by the copies in flight.
+  BOOL ReportProgress() {
+    const FLOAT fTotal = cr_id.id_fTotalActionsLength;
+    if (fTotal <= 0) return !cr_host.IsCancelled();
+    DOUBLE dDone = cr_id.id_fDoneActionsLength;
+    for (const CPooledCopy &pc : cr_apc) {
+      if (pc.pc_pcj == nullptr || pc.pc_pcj->cj_sqCount <= 0) continue;
+      dDone += DOUBLE(pc.pc_pia->ia_fApproximatedLength) *
+               DOUBLE(pc.pc_pcj->cj_sqWritten.load(std::memory_order_relaxed)) / DOUBLE(pc.pc_pcj->cj_sqCount);
+    }
+    return insReportRunProgress(FLOAT(dDone / fTotal));
+  }
+
+  // Stops the copies after iOrder (-1: all) and waits until every begun copy has ended; with bShowProgress
+  // the page stays alive meanwhile.
+  void StopAndWait(INDEX iOrder, BOOL bShowProgress = TRUE) {
+    if (cr_ppool == nullptr) return;
+    Pool().StopAfter(iOrder);
+    Pool().Flush();
+    for (;;) {
+      const INDEX ctSeen = Pool().GetEndCount();
+      if (std::all_of(cr_apc.begin(), cr_apc.end(), [](const CPooledCopy &pc) { return pc.HasEnded(); })) return;
+      Pool().WaitForAnEnd(ctSeen, PAGE_LOOK_SECONDS);
+      if (bShowProgress) ReportProgress();
+    }
+  }
+
+  // The earliest copy in flight failed, and every copy before it is done and taken back.
+  RunStep AnswerEarliestFailure() {
+    StopAndWait(cr_apc.front().pc_iOrder);
+    // The copies after it are taken back, the last first, and go back to the queue.
+    std::vector<CInstallAction *> apiaBack;
+    std::exception_ptr pexWithdraw;
+    while (cr_apc.size() > 1) {
+      CPooledCopy &pc = cr_apc.back();
+      try {
+        pc.pc_pia->Withdraw(pc.pc_pcj);
+      } catch (...) {
+        pexWithdraw = std::current_exception();
+        break;
+      }
+      cr_id.id_ciaInstalledActions.Delete(cr_id.id_ciaInstalledActions.Count() - 1);
+      apiaBack.insert(apiaBack.begin(), pc.pc_pia);
+      DeleteJob(pc);
+      cr_apc.pop_back();
+    }
+    if (cr_ppool != nullptr) Pool().StopNone();
+    CPooledCopy pcFailed = cr_apc.front();
+    std::exception_ptr pex = pcFailed.pc_pexBegin;
+    if (pcFailed.pc_pcj != nullptr) {
+      try {
+        pcFailed.pc_pia->EndCopy(*pcFailed.pc_pcj);
+      } catch (...) {
+        pex = std::current_exception();
+      }
+    }
+    if (pexWithdraw) {
+      // A copy that cannot be taken back stays installed with those before it, and the rollback undoes them
+      // all; nobody is asked about a failure that cannot be retried as it was.
+      if (pex) LogFailure(pex);
+      LogFailure(pexWithdraw);
+      for (CPooledCopy &pc : cr_apc) {
+        if (pc.pc_pcj != nullptr) pc.pc_pcj->CloseFiles();
+        DeleteJob(pc);
+      }
+      cr_apc.clear();
+      PutBackFirst(cr_rq, apiaBack);
+      return RS_ROLLBACK;
+    }
+    DeleteJob(cr_apc.front());
+    cr_apc.pop_front();
+    // The failed action stands last in the installed list now, as after its own Do.
+    const FailureStep fs = AnswerFailure(cr_host, pex);
+    if (fs == FS_RETRY) {
+      cr_id.id_ciaInstalledActions.Delete(cr_id.id_ciaInstalledActions.Count() - 1);
+      apiaBack.insert(apiaBack.begin(), pcFailed.pc_pia);
+    } else if (fs == FS_IGNORE) {
+      cr_id.id_fDoneActionsLength += pcFailed.pc_pia->ia_fApproximatedLength;
+    }
+    PutBackFirst(cr_rq, apiaBack);
+    if (fs == FS_ROLLBACK || (fs == FS_IGNORE && cr_host.IsCancelled())) return RS_ROLLBACK;
+    return RS_REQUEUED;
+  }
+
+  // A confirmed cancel: every copy in flight stops and stays installed, for the rollback to undo.
+  RunStep Cancel() {
+    StopAndWait(-1);
+    for (CPooledCopy &pc : cr_apc) {
+      if (pc.pc_pexBegin) LogFailure(pc.pc_pexBegin);
+      if (pc.pc_pcj != nullptr) {
+        try {
+          pc.pc_pia->EndCopy(*pc.pc_pcj);
+          if (pc.pc_pcj->cj_cpo == CPO_DONE) cr_id.id_fDoneActionsLength += pc.pc_pia->ia_fApproximatedLength;
+        } catch (...) {
+          LogFailure(std::current_exception());
+        }
+      }
+      DeleteJob(pc);
+    }
+    cr_apc.clear();
+    return RS_ROLLBACK;
+  }
+
+  CInstallationData &cr_id;
+  CInstallRunHost &cr_host;
+  CRunQueue &cr_rq;
+  const INDEX cr_ctThreads;
+  const CString cr_strProgram; // the running program's engine path
+  std::unique_ptr<CCopyPool> cr_ppool;
+  std::deque<CPooledCopy> cr_apc; // in the order of the action list
+  std::unordered_multiset<std::string> cr_setInFlight; // their destinations (FileKey)
+  INDEX cr_iNextOrder = 0;
+  INDEX cr_ctPosted = 0; // jobs handed to the pool
+};
 
 // Undoes the installed actions from the last to the first; false when an undo step failed.
 BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend) {
@@ -357,11 +677,26 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
     Reserve(id.id_ciaInstalledActions, id.id_ciaPendingActions.Count());
     {
       CQueueScope qs(id);
-      while (CInstallAction *pia = TakeNext(id, qs.Queue())) {
-        if (!DoAction(id, host, pia, bPretend)) {
-          bRollBack = TRUE;
-          break;
+      CRunQueue &rq = qs.Queue();
+      CCopyRun crCopies(id, host, rq, bPretend);
+      for (;;) {
+        CInstallAction *pia = PeekNext(id, rq);
+        const BOOL bPooled = crCopies.Takes(pia);
+        // Everything before an action that is not a pooled copy is done before it begins; a pooled copy
+        // waits only for room.
+        RunStep rs = crCopies.Settle(!bPooled || crCopies.WritesWhatIsInFlight(pia));
+        if (rs == RS_REQUEUED) continue;
+        if (rs == RS_GOON && pia != nullptr) {
+          TakeNext(id, rq);
+          if (bPooled) {
+            rs = crCopies.Begin(static_cast<CInstallActionCopyFile *>(pia));
+          } else {
+            rs = DoAction(id, host, pia, bPretend) ? RS_GOON : RS_ROLLBACK;
+          }
+          if (rs == RS_GOON || rs == RS_REQUEUED) continue;
         }
+        bRollBack = rs == RS_ROLLBACK;
+        break;
       }
     }
     if (!bRollBack) {

@@ -7,9 +7,21 @@
 #   install many-files vs unzip: X         the same for the 100,000 files (goal <= 1.0)
 #   uninstall scaling: X                   the uninstallation's time per file at 100,000 files over that at
 #                                          10,000 (goal <= 1.5: the cost of a file does not grow with the count)
+#   install on N cores vs unzip: X         the game's installation pinned to N processors (N = 1, 2, 4: the
+#                                          first N that the script may run on; the copies' threads follow them)
+#                                          over unzip's time (goal <= 0.2 at 4)
+# With --cores only the last lines are measured and printed (the 100,000-file runs take most of the time).
+# Run it under taskset to choose the processors: `taskset -c 4-7 scripts/bench-install.sh --cores`.
 # The machine's other work makes the times noisy; the ratios are of times measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+cores_only=0
+case "${1:-}" in
+  --cores) cores_only=1 ;;
+  "") ;;
+  *) echo "usage: $0 [--cores]" >&2; exit 2 ;;
+esac
 
 if ! command -v unzip >/dev/null; then
   apt-get install -y unzip >/dev/null 2>&1 || { apt-get update >/dev/null && apt-get install -y unzip >/dev/null; }
@@ -17,7 +29,9 @@ fi
 cmake --preset release >/dev/null
 cmake --build build/release --target installer_bench >/dev/null
 
-csv=$(build/release/installer/installer_bench --benchmark_format=csv 2>/dev/null)
+filter=.
+if [ "$cores_only" = 1 ]; then filter='^BM_Unzip/|^BM_InstallOnCores/'; fi
+csv=$(build/release/installer/installer_bench --benchmark_format=csv "--benchmark_filter=$filter" 2>/dev/null)
 
 # The wall-clock time of a benchmark in seconds.
 seconds() {
@@ -29,6 +43,27 @@ seconds() {
       printf "%.6f\n", s
     }'
 }
+
+# The lines of the runs pinned to 1, 2 and 4 processors.
+print_cores() {
+  local unzip n t
+  unzip=$(seconds BM_Unzip)
+  for n in 1 2 4; do
+    t=$(seconds "BM_InstallOnCores/$n")
+    if [ -z "$t" ]; then
+      echo "install on $n cores vs unzip: (not measured: fewer processors)"
+      continue
+    fi
+    awk -v a="$t" -v b="$unzip" -v n="$n" 'BEGIN { printf "install on %d cores vs unzip: %.3f\n", n, a / b }'
+  done
+}
+
+if [ "$cores_only" = 1 ]; then
+  echo "unzip -o: $(seconds BM_Unzip) s"
+  for n in 1 2 4; do echo "install on $n cores: $(seconds "BM_InstallOnCores/$n") s"; done
+  print_cores
+  exit 0
+fi
 
 install=$(seconds BM_Install)
 copies=$(seconds BM_InstallCopiesOnly)
@@ -47,3 +82,4 @@ echo "uninstall 10,000 files: ${uninstall10k} s"
 awk -v a="$many" -v b="$unzipmany" 'BEGIN { printf "install many-files vs unzip: %.3f\n", a / b }'
 awk -v a="$uninstall100k" -v b="$uninstall10k" 'BEGIN { printf "uninstall scaling: %.3f\n", (a / 100000) / (b / 10000) }'
 awk -v a="$install" -v b="$unzip" 'BEGIN { printf "install/unzip time ratio: %.3f\n", a / b }'
+print_cores

@@ -533,6 +533,28 @@ void CFileStreamWin32::Read(void *pvBuffer, SLONG slSize) {
   CBlockCacheAccess::Read(*this, static_cast<UBYTE *>(pvBuffer), slSize);
 }
 
+void CFileStreamWin32::ReadAtPosition(SQUAD sqPosition, void *pvBuffer, SLONG slSize) {
+  if (slSize <= 0) return;
+  if (!IsReading() || fs_pFile == nullptr) throw CSimpleException("Error reading from file.");
+  if (sqPosition < 0 || sqPosition + slSize > fs_sqSize) throw CFileException("Reading past the end of file.", GetName());
+  const int iFile = fileno(fs_pFile);
+  UBYTE *pub = static_cast<UBYTE *>(pvBuffer);
+  for (SLONG slLeft = slSize; slLeft > 0;) {
+    const ssize_t ctRead = pread(iFile, pub, size_t(slLeft), off_t(sqPosition));
+    if (ctRead < 0 && errno == EINTR) continue;
+    if (ctRead < 0) {
+      strmReportReadError(GetName());
+      throw CSimpleException("Error reading from file.");
+    }
+    // The file became shorter than it was when it was opened.
+    if (ctRead == 0) throw CFileException("Reading past the end of file.", GetName());
+    pub += ctRead;
+    slLeft -= SLONG(ctRead);
+    sqPosition += ctRead;
+  }
+  strmCountDiskBytesRead(ULONG(slSize));
+}
+
 void CFileStreamWin32::Peek(void *pvBuffer, SLONG slSize) {
   const SQUAD sqOldPos = GetPos();
   try {

@@ -50,6 +50,11 @@ public:
   BOOL IsAtEOF() override;
   CString GetName() override;
 
+  // Reads slSize bytes at sqPosition straight from the file of a stream open for reading: a positioned read of
+  // the host, which neither moves the stream nor goes through the block cache, so any number of threads may
+  // read the one open file at once, each at its own offset, without the file-system lock. Throws as Read does.
+  void ReadAtPosition(SQUAD sqPosition, void *pvBuffer, SLONG slSize);
+
   // Diagnostics: the offsets of the blocks that this stream holds in the shared cache, in no particular
   // order; returns how many were stored (at most FIL_BLOCK_COUNT).
   INDEX GetCachedBlocks(SQUAD asqOffsets[FIL_BLOCK_COUNT]);

@@ -4,7 +4,9 @@
 // and the read-only archive stream (CZipStream) that reads an entry, inflating deflated ones as it goes.
 //
 // Every function here takes the file-system lock (FileSystemLock.h) for its duration, so worker threads and
-// the main thread may open and list archive entries at the same time. Names compare without case (A-Z only).
+// the main thread may open and list archive entries at the same time. An archive stream reads its entry's
+// bytes from an archive on the disk with positioned reads of its own, without the lock: streams on several
+// threads inflate at the same time. Names compare without case (A-Z only).
 //
 // Start-up (filStartup) mounts in this order: zipAddGroupFile for every archive file, zipMountGroupFiles,
 // zipSortEntries, zipRemoveDuplicates, zipBuildDirectories, zipAddDirectoryEntries, zipSortEntries.
@@ -16,6 +18,7 @@
 #include "core/io/Stream.h"
 
 struct z_stream_s;
+class CFileStreamWin32;
 
 // One mounted archive. The records live until the process ends (or zipUnmountAll).
 struct CGroupFile {
@@ -126,13 +129,16 @@ private:
   void Produced(const UBYTE *pubData, SLONG slSize);
   void CheckStoredCRC(const UBYTE *pubData, SLONG slSize);
   void VerifyCRC(ULONG ulCRC);
+  void ReadArchive(SQUAD sqPosition, void *pvBuffer, SLONG slSize);
 
   BOOL zs_bOpen;
   CZipEntry zs_zeEntry;
+  CFileStreamWin32 *zs_pfsArchive; // the archive's disk stream, read at positions; null: read under the lock
   z_stream_s *zs_pzs;          // the inflate state, deflated entries only
   SQUAD zs_sqReadPos;          // from the archive's start: the next compressed byte to fetch
   SQUAD zs_sqPosition;         // the uncompressed position
   UBYTE *zs_pubInput;          // the compressed input buffer
+  SLONG zs_slInputSize;        // its size: no larger than the entry's compressed bytes
   UBYTE *zs_pubHistory;        // the last bytes inflated (a ring), for cheap short seeks back
   SQUAD zs_sqInflated;         // bytes the inflater has put out since its last restart
   ULONG zs_ulCRC;              // CRC-32 of the bytes put out (deflated) or read in order from 0 (stored)

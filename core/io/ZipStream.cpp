@@ -4,6 +4,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/base/Mutex.h"
+#include "core/io/DiskFile.h"
 #include "core/io/FileSystemLock.h"
 #include "core/io/ZipFormat.h"
 
@@ -14,9 +15,9 @@
 
 namespace {
 
-// Larger than the 1 KiB of old: every refill is a positioned read under the file-system lock and a new call
-// into the inflater, and their cost showed in the archive reading benchmark.
-constexpr SLONG ZS_INPUT_SIZE = 16384;
+// Larger than the 1 KiB of old: every refill is a positioned read and a new call into the inflater, and their
+// cost showed in the archive reading benchmark. A small entry's buffer holds just its compressed bytes.
+constexpr SLONG ZS_INPUT_SIZE = 65536;
 // Enough for a text reader's look-ahead and for peeking at a header: such short steps back cost a copy,
 // not a restart from the entry's beginning.
 constexpr SLONG ZS_HISTORY_SIZE = 4096;
@@ -59,8 +60,9 @@ void LocateData(CZipEntry &ze) {
 } // namespace
 
 CZipStream::CZipStream()
-    : zs_bOpen(FALSE), zs_pzs(nullptr), zs_sqReadPos(-1), zs_sqPosition(-1), zs_pubInput(nullptr),
-      zs_pubHistory(nullptr), zs_sqInflated(0), zs_ulCRC(0), zs_sqCRCCovered(0), zs_bCRCChecked(FALSE) {}
+    : zs_bOpen(FALSE), zs_pfsArchive(nullptr), zs_pzs(nullptr), zs_sqReadPos(-1), zs_sqPosition(-1),
+      zs_pubInput(nullptr), zs_slInputSize(0), zs_pubHistory(nullptr), zs_sqInflated(0), zs_ulCRC(0),
+      zs_sqCRCCovered(0), zs_bCRCChecked(FALSE) {}
 
 CZipStream::~CZipStream() {
   if (zs_pzs != nullptr) {
@@ -83,11 +85,14 @@ void CZipStream::Open(const CString &strName) {
   CZipEntry &ze = zipEntryAt(iEntry);
   LocateData(ze);
   zs_zeEntry = ze;
+  // The archive's file stays open while it is mounted, so the pointer lives as long as any stream on it.
+  zs_pfsArchive = dynamic_cast<CFileStreamWin32 *>(&ze.ze_pgfFile->gf_strm.GetImplementation());
   zs_sqReadPos = ze.ze_sqOffset;
   zs_sqPosition = 0;
   zs_ulCRC = crc32(0, nullptr, 0);
   if (!(ze.ze_ulFlags & ZEF_STORED)) {
-    zs_pubInput = static_cast<UBYTE *>(memAllocateRaw(ZS_INPUT_SIZE));
+    zs_slInputSize = SLONG(std::clamp<SQUAD>(ze.ze_sqCompressedSize, 1, ZS_INPUT_SIZE));
+    zs_pubInput = static_cast<UBYTE *>(memAllocateRaw(size_t(zs_slInputSize)));
     zs_pubHistory = static_cast<UBYTE *>(memAllocateRaw(ZS_HISTORY_SIZE));
     zs_pzs = new z_stream{};
     // Raw deflate: the entry's data has no zlib header.
@@ -111,7 +116,9 @@ void CZipStream::Peek(void *pvBuffer, SLONG slSize) {
 }
 
 void CZipStream::Read(void *pvBuffer, SLONG slSize) {
-  CScopedLock sl(filGetFileSystemLock());
+  // Only an archive that is no disk file is read through its shared stream, under the lock; everything else
+  // here is this stream's own.
+  CScopedLock sl(filGetFileSystemLock(), zs_pfsArchive == nullptr);
   if (!zs_bOpen || slSize <= 0) return;
   if (zs_sqPosition < 0) {
     throw CFileException("Trying to read ahead of the file start.\n", zs_zeEntry.ze_strName);
@@ -168,8 +175,22 @@ BOOL CZipStream::IsAtEOF() {
 }
 CString CZipStream::GetName() { return zs_zeEntry.ze_strName; }
 
+// Bytes of the archive, from its start; a failed read names the archive and the entry.
+void CZipStream::ReadArchive(SQUAD sqPosition, void *pvBuffer, SLONG slSize) {
+  if (zs_pfsArchive == nullptr) {
+    ReadAt(zs_zeEntry, sqPosition, pvBuffer, slSize);
+    return;
+  }
+  const CGroupFile &gf = *zs_zeEntry.ze_pgfFile;
+  try {
+    zs_pfsArchive->ReadAtPosition(gf.gf_sqStart + sqPosition, pvBuffer, slSize);
+  } catch (const CException &ex) {
+    errThrowF("%1/%2: %3", gf.gf_strName, zs_zeEntry.ze_strName, ex.GetMessage());
+  }
+}
+
 void CZipStream::ReadStored(UBYTE *pubBuffer, SLONG slSize) {
-  ReadAt(zs_zeEntry, zs_zeEntry.ze_sqOffset + zs_sqPosition, pubBuffer, slSize);
+  ReadArchive(zs_zeEntry.ze_sqOffset + zs_sqPosition, pubBuffer, slSize);
   CheckStoredCRC(pubBuffer, slSize);
 }
 
@@ -268,11 +289,11 @@ void CZipStream::InflateInto(UBYTE *pubBuffer, SLONG slSize, const char *strErro
 void CZipStream::Refill() {
   z_stream &zs = *zs_pzs;
   const SQUAD sqLeft = zs_zeEntry.ze_sqCompressedSize - (zs_sqReadPos - zs_zeEntry.ze_sqOffset);
-  const SLONG slFetch = SLONG(std::min<SQUAD>(ZS_INPUT_SIZE, sqLeft));
+  const SLONG slFetch = SLONG(std::min<SQUAD>(zs_slInputSize, sqLeft));
   zs.next_in = zs_pubInput;
   zs.avail_in = 0;
   if (slFetch <= 0) return;
-  ReadAt(zs_zeEntry, zs_sqReadPos, zs_pubInput, slFetch);
+  ReadArchive(zs_sqReadPos, zs_pubInput, slFetch);
   zs_sqReadPos += slFetch;
   zs.avail_in = uInt(slFetch);
 }

@@ -42,6 +42,10 @@ BOOL sysGetProcessorInfo(CProcessorInfo &pi);
 // processor; the feature words "mmx", "sse" and "cmov" are matched whole).
 BOOL sysParseProcessorInfo(const char *strCpuInfo, CProcessorInfo &pi);
 
+// The number of processors that this process may run on (its affinity, which taskset and the like narrow),
+// at least 1.
+INDEX sysGetUsableProcessorCount();
+
 // Physical memory and the total size of the swap space in bytes; false when unknown.
 BOOL sysGetMemoryStatus(UQUAD &uqPhysical, UQUAD &uqSwap);
 // The same from the text of the memory report ("MemTotal:" and "SwapTotal:" in kB).

@@ -5,7 +5,9 @@
 // BM_Install runs what the installing page runs (the action list of the configuration and the run with its
 // progress reports, the log, the uninstaller copy and the record) into a fresh folder each time;
 // BM_InstallCopiesOnly leaves the log, the uninstaller and the record out, to show what they cost;
-// BM_Unzip extracts the payload archive with `unzip -o -q` into a fresh folder.
+// BM_Unzip extracts the payload archive with `unzip -o -q` into a fresh folder. BM_InstallOnCores/N runs what
+// BM_Install runs on N processors only: the first N of those the process may run on, to which the benchmark
+// pins itself, so that the installer's copy threads, which follow the processors they may use, are N.
 //
 // The same on a payload of many small files (100,000 short texts, the generator's --files): BM_InstallManyFiles
 // and BM_UnzipManyFiles. BM_Uninstall/N uninstalls an installation of N such files as the uninstaller does
@@ -19,6 +21,7 @@
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/platform/ProgramInfo.h"
+#include "core/platform/Threads.h"
 #include "installer/InstallActions.h"
 #include "installer/InstallerInstance.h"
 
@@ -32,6 +35,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <spawn.h>
 #include <unistd.h>
 #include <sys/wait.h>
@@ -103,6 +107,8 @@ public:
     std::filesystem::remove_all(strGenerated);
 
     static const bool s_bRegistered = [] {
+      // What the engine's start-up starts: the thread registry for the copies' worker threads.
+      thrStartMultiThreading();
       mdtRegisterCoreTypes();
       mdRunRegistrations("Core");
       mdRunRegistrations("Installer");
@@ -218,6 +224,47 @@ void BM_InstallCopiesOnly(benchmark::State &state) {
   RunInstall(state, PAYLOAD_GAME, false);
 }
 
+// Pins the calling thread to the first N processors of its affinity while it lives; Pinned() is false when
+// there are fewer.
+class CPinnedProcessors {
+public:
+  explicit CPinnedProcessors(INDEX ctProcessors) {
+    CPU_ZERO(&pp_csBefore);
+    if (sched_getaffinity(0, sizeof(pp_csBefore), &pp_csBefore) != 0) return;
+    cpu_set_t csPinned;
+    CPU_ZERO(&csPinned);
+    INDEX ctTaken = 0;
+    for (int iCpu = 0; iCpu < CPU_SETSIZE && ctTaken < ctProcessors; iCpu++) {
+      if (!CPU_ISSET(iCpu, &pp_csBefore)) continue;
+      CPU_SET(iCpu, &csPinned);
+      ctTaken++;
+    }
+    pp_bPinned = ctTaken == ctProcessors && sched_setaffinity(0, sizeof(csPinned), &csPinned) == 0;
+  }
+  ~CPinnedProcessors() {
+    if (pp_bPinned) sched_setaffinity(0, sizeof(pp_csBefore), &pp_csBefore);
+  }
+  CPinnedProcessors(const CPinnedProcessors &) = delete;
+  CPinnedProcessors &operator=(const CPinnedProcessors &) = delete;
+  bool Pinned() const { return pp_bPinned; }
+
+private:
+  cpu_set_t pp_csBefore;
+  bool pp_bPinned = false;
+};
+
+void BM_InstallOnCores(benchmark::State &state) {
+  const INDEX ctProcessors = INDEX(state.range(0));
+  // The package is made before the pinning, on every processor.
+  Setup(PAYLOAD_GAME);
+  const CPinnedProcessors pp(ctProcessors);
+  if (!pp.Pinned()) {
+    state.SkipWithError("the process may not run on that many processors");
+    return;
+  }
+  RunInstall(state, PAYLOAD_GAME, true);
+}
+
 void BM_InstallManyFiles(benchmark::State &state) {
   RunInstall(state, {MANY_FILES}, true);
 }
@@ -292,6 +339,8 @@ void BM_UnzipManyFiles(benchmark::State &state) {
 
 BENCHMARK(BM_Install)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_InstallCopiesOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// Before BM_Unzip: the CSV report takes its columns from the first run, and a run may not add a counter.
+BENCHMARK(BM_InstallOnCores)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Unzip)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 // Removing the folder of 100,000 files before each run takes minutes on a disk that discards what is freed:
 // the many-file runs are done once.

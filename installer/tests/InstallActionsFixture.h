@@ -11,6 +11,7 @@
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "core/platform/FaultHook.h"
+#include "installer/CopyPool.h"
 #include "installer/InstallActions.h"
 #include "installer/tests/InstallerFixture.h"
 
@@ -112,6 +113,8 @@ class CInstallActionsTest : public CInstallerTest {
 protected:
   CInstallActionsTest() { iatRegisterClasses(); }
   ~CInstallActionsTest() override {
+    insSetCopyThreads(0);
+    insSetCopyJobEndHook(nullptr);
     sysSetFaultRules(nullptr);
     conCloseChannelFile(INS_LOG_CHANNEL);
     CStaticStackArray<CString> astrNone;

@@ -276,6 +276,9 @@ TEST_F(InstallRunTest, AnIgnoredFailureLeavesThatFileAsItWasAndUninstallSkipsIt)
 }
 
 TEST_F(InstallRunTest, ACancelDuringACopyStopsItAndRollsBackWhatWasWritten) {
+  // The copies on the installer's own thread, where each block reports to the page (CopyPoolTest.cpp cancels
+  // copies on the pool).
+  insSetCopyThreads(1);
   it_fs.Folder().Write("Program Files/Game/Data/Deep/Big.bin", "old big");
   const CTreeSnapshot tsBefore = Snapshot();
   it_inst.BuildActionList();

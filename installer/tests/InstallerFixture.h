@@ -3,6 +3,7 @@
 // "<prefix>/Game/" that the file system serves, a known user name, and one installer instance.
 
 #include "core/io/tests/FileSystemFixture.h"
+#include "core/platform/Threads.h"
 #include "core/platform/tests/ScopedVariable.h"
 #include "installer/InstallerInstance.h"
 
@@ -12,6 +13,9 @@
 
 class CInstallerTest : public testing::Test {
 protected:
+  // The thread registry, which the engine's start-up starts: an installation copies on worker threads.
+  CInstallerTest() { thrStartMultiThreading(); }
+
   // A file of the game root; its engine name is strName.
   void WriteRoot(const std::string &strName, const std::string &strText) const {
     it_fs.Folder().Write("Game/" + strName, strText);

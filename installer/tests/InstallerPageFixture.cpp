@@ -4,6 +4,7 @@
 #include "core/platform/InputScript.h"
 #include "core/platform/MessagePump.h"
 #include "core/platform/SystemWindow.h"
+#include "core/platform/Threads.h"
 #include "core/platform/WindowBackend.h"
 #include "core/resources/MetaFileType.h"
 #include "core/resources/ResourceFile.h"
@@ -42,6 +43,8 @@ constexpr INDEX WATCHDOG_PASSES = 50;
 } // namespace
 
 void CInstallerPageTest::SetUp() {
+  // The thread registry, which the engine's start-up starts: an installation copies on worker threads.
+  thrStartMultiThreading();
   CGuiTestFixture::SetUp();
   itRegisterMetadata();
   resCreateResourceTypeRegistry();

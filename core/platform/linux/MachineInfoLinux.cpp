@@ -1,10 +1,12 @@
 #include "core/platform/MachineInfo.h"
 
 #include <cerrno>
+#include <sched.h>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <sys/statvfs.h>
 #include <sys/utsname.h>
 
@@ -31,6 +33,14 @@ BOOL sysGetOSVersion(CHostOSVersion &hov, CString &strError) {
   sysParseOSRelease(uts.release, hov);
   hov.hov_strMisc = uts.version;
   return TRUE;
+}
+
+INDEX sysGetUsableProcessorCount() {
+  cpu_set_t cs;
+  CPU_ZERO(&cs);
+  if (sched_getaffinity(0, sizeof(cs), &cs) == 0 && CPU_COUNT(&cs) > 0) return INDEX(CPU_COUNT(&cs));
+  const unsigned ctHardware = std::thread::hardware_concurrency();
+  return ctHardware > 0 ? INDEX(ctHardware) : 1;
 }
 
 BOOL sysGetProcessorInfo(CProcessorInfo &pi) {

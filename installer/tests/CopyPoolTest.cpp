@@ -1,0 +1,304 @@
+// The copies' bytes on worker threads: whatever order the workers end their jobs in, the installed list, the
+// journal and the log keep the order of the action list, and an action counts as done only once it and
+// every action before it are on the disk; a failure in one worker while others write is answered as a failure
+// of that one action (the copies after it are done again after Retry or Ignore), and a cancel during the
+// parallel copies rolls everything back. The workers are held at the end of chosen jobs by the pool's test
+// hook, so that the order of the ends is the test's, not the scheduler's.
+
+#include "installer/tests/InstallActionsFixture.h"
+
+#include "core/io/FileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Payload = std::vector<std::pair<std::string, std::string>>;
+
+std::string NoiseBytes(size_t ct, unsigned uSeed) {
+  std::string str(ct, '\0');
+  for (char &ch : str) {
+    uSeed = uSeed * 1103515245u + 12345u;
+    ch = char(uSeed >> 16);
+  }
+  return str;
+}
+
+constexpr size_t MIB = 1048576;
+
+// The file name of an engine path.
+std::string NameOf(const CString &strPath) {
+  const std::string str = strPath.ConstData();
+  return str.substr(str.rfind('/') + 1);
+}
+
+// What the workers' hook and the page share with the test: the jobs that ended, by file name, and the
+// refreshes of the page.
+struct CEnds {
+  std::mutex e_mx;
+  std::condition_variable e_cv;
+  std::vector<std::string> e_astrEnded;
+  INDEX e_ctShown = 0;
+  BOOL e_bCancelled = FALSE;
+
+  bool HasEnded(const std::string &strName) const {
+    return std::find(e_astrEnded.begin(), e_astrEnded.end(), strName) != e_astrEnded.end();
+  }
+  void Note(const std::string &strName) {
+    std::lock_guard<std::mutex> lk(e_mx);
+    e_astrEnded.push_back(strName);
+    e_cv.notify_all();
+  }
+};
+
+// The action indexes of the journal's notes, in the order they were written: the lines after the record.
+std::vector<INDEX> JournalIndexes(const std::string &strFile) {
+  std::ifstream ifs(strFile, std::ios::binary);
+  const std::string strAll((std::istreambuf_iterator<char>(ifs)), std::istreambuf_iterator<char>());
+  const size_t iMagicEnd = strAll.find('\n');
+  const size_t iHeaderEnd = strAll.find('\n', iMagicEnd + 1);
+  const std::string strHeader = strAll.substr(iMagicEnd + 1, iHeaderEnd - iMagicEnd - 1);
+  const size_t iSize = strHeader.find("RecordSize=");
+  const size_t ctRecord = std::strtoul(strHeader.c_str() + iSize + 11, nullptr, 10);
+  std::istringstream iss(strAll.substr(iHeaderEnd + 1 + ctRecord));
+  std::vector<INDEX> aiIndexes;
+  for (std::string strLine; std::getline(iss, strLine);) {
+    if (!strLine.empty()) aiIndexes.push_back(INDEX(std::strtol(strLine.c_str(), nullptr, 10)));
+  }
+  return aiIndexes;
+}
+
+class CopyPoolTest : public CInstallActionsTest {
+protected:
+  CopyPoolTest() {
+    // More workers than the jobs that the tests hold at once.
+    insSetCopyThreads(4);
+  }
+
+  void MakeGame(const Payload &aPayload) {
+    cpt_aPayload = aPayload;
+    std::string strList = "MEDIA = CD1\n";
+    for (const auto &[strName, strBytes] : aPayload) strList += "  " + strName + "\n";
+    MakeSetup(aPayload, strList);
+  }
+  // Six files of a MiB each: each is a job of its own, which writes sixteen blocks.
+  void MakeSixPacks() {
+    Payload aPayload;
+    for (unsigned i = 0; i < 6; i++) aPayload.push_back({"Data/P" + std::to_string(i) + ".bin", NoiseBytes(MIB, 10 + i)});
+    MakeGame(aPayload);
+  }
+  const std::string &PayloadOf(const std::string &strName) const {
+    for (const auto &pr : cpt_aPayload) {
+      if (pr.first == strName) return pr.second;
+    }
+    static const std::string s_strNone;
+    return s_strNone;
+  }
+
+  void ResetRecordAndHost() {
+    it_inst.SetInstallationData(nullptr);
+    iat_host = CTestRunHost();
+    std::lock_guard<std::mutex> lk(cpt_ends.e_mx);
+    cpt_ends.e_astrEnded.clear();
+  }
+
+  Payload cpt_aPayload;
+  CEnds cpt_ends;
+};
+
+} // namespace
+
+TEST_F(CopyPoolTest, TheRecordTheJournalAndTheLogKeepTheListsOrderWhateverOrderTheCopiesEndIn) {
+  MakeGame({{"Data/A.bin", NoiseBytes(MIB, 1)}, {"Data/B.txt", "bee"}, {"Data/C.txt", "sea"}, {"Data/D.txt", "dee"}});
+  // A page that notes how much of the run counted as done at each refresh.
+  class CWatchingHost : public CTestRunHost {
+  public:
+    CWatchingHost(CInstallationData &id, CEnds &ends) : wh_id(id), wh_ends(ends) {}
+    void ShowProgress(FLOAT fProgress, const CString &strCaption) override {
+      CTestRunHost::ShowProgress(fProgress, strCaption);
+      std::lock_guard<std::mutex> lk(wh_ends.e_mx);
+      wh_fDone = wh_id.id_fDoneActionsLength;
+      wh_ends.e_ctShown++;
+      wh_ends.e_cv.notify_all();
+    }
+    CInstallationData &wh_id;
+    CEnds &wh_ends;
+    FLOAT wh_fDone = -1.0f; // under the ends' lock
+  } host(Record(), cpt_ends);
+
+  // A, the first payload file, ends last: its worker waits until B, C and D have ended and the page has been
+  // refreshed after that. Meanwhile it looks at the done part and the journal.
+  FLOAT fDoneWhileAWaited = -1.0f;
+  std::vector<INDEX> aiJournal;
+  const std::string strJournal = Host("Program Files/Game/Installation.journal");
+  insSetCopyJobEndHook([&](const CString &strDestination) {
+    const std::string strName = NameOf(strDestination);
+    if (strName == "A.bin") {
+      std::unique_lock<std::mutex> lk(cpt_ends.e_mx);
+      cpt_ends.e_cv.wait(lk, [&] {
+        return cpt_ends.HasEnded("B.txt") && cpt_ends.HasEnded("C.txt") && cpt_ends.HasEnded("D.txt");
+      });
+      const INDEX ctShown = cpt_ends.e_ctShown;
+      cpt_ends.e_cv.wait(lk, [&] { return cpt_ends.e_ctShown > ctShown; });
+      fDoneWhileAWaited = host.wh_fDone;
+      aiJournal = JournalIndexes(strJournal);
+    }
+    cpt_ends.Note(strName);
+  });
+  it_inst.BuildActionList();
+  ASSERT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_INSTALLED);
+  insSetCopyJobEndHook(nullptr);
+
+  // Every payload copy went through the pool (the uninstaller is copied whole before them), and A ended last.
+  ASSERT_EQ(cpt_ends.e_astrEnded.size(), 4u);
+  EXPECT_EQ(cpt_ends.e_astrEnded.back(), "A.bin");
+  // While A was in flight only the log (0.01) and the uninstaller (1) counted as done, though B, C and D had
+  // ended: a copy counts once every copy before it is on the disk.
+  EXPECT_GE(fDoneWhileAWaited, 0.0f);
+  EXPECT_LE(fDoneWhileAWaited, 1.01f + 1e-4f);
+  // The journal's notes came in the order of the list: the log (0), the uninstaller (1), A to D (2 to 5).
+  ASSERT_FALSE(aiJournal.empty());
+  EXPECT_TRUE(std::is_sorted(aiJournal.begin(), aiJournal.end()));
+  EXPECT_EQ(std::set<INDEX>(aiJournal.begin(), aiJournal.end()), (std::set<INDEX>{0, 1, 2, 3, 4, 5}));
+  // The installed list is the list's order.
+  std::vector<std::string> astrInstalled;
+  for (CInstallAction *pia : Record().id_ciaInstalledActions) {
+    auto *piac = dynamic_cast<CInstallActionCopyFile *>(pia);
+    if (piac != nullptr) astrInstalled.push_back(NameOf(piac->ia_strDstFile));
+  }
+  EXPECT_EQ(astrInstalled, (std::vector<std::string>{"Uninstall.exe", "A.bin", "B.txt", "C.txt", "D.txt"}));
+  EXPECT_FLOAT_EQ(Record().id_fDoneActionsLength, Record().id_fTotalActionsLength);
+  // So is the log's (which begins with what the console logged before the run: the last lines are this run's).
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  const std::string strLog = Read("Program Files/Game/Installation.log");
+  std::vector<size_t> aiLines;
+  for (const char *strName : {"Bin/Uninstall.exe", "Data/A.bin", "Data/B.txt", "Data/C.txt", "Data/D.txt"}) {
+    aiLines.push_back(strLog.rfind(std::string("to \"$C:/Program Files/Game/") + strName + "\"."));
+    EXPECT_NE(aiLines.back(), std::string::npos) << strName;
+  }
+  EXPECT_TRUE(std::is_sorted(aiLines.begin(), aiLines.end()));
+  for (const auto &[strName, strBytes] : cpt_aPayload) EXPECT_EQ(Read("Program Files/Game/" + strName), strBytes);
+}
+
+TEST_F(CopyPoolTest, AFailureInOneWorkerWhileOthersWriteIsAnsweredForThatFile) {
+  MakeSixPacks();
+  // Files of an earlier version: one before the failing file, one after it.
+  it_fs.Folder().Write("Program Files/Game/Data/P1.bin", "old one");
+  it_fs.Folder().Write("Program Files/Game/Data/P4.bin", "old four");
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    const char *strWhat;
+    InstallFailureAnswer ifa;
+    InstallRunResult irr;
+  };
+  const Case aCases[] = {
+      {"abort", IFA_ABORT, IRR_ROLLEDBACK},
+      {"retry", IFA_RETRY, IRR_INSTALLED},
+      {"ignore", IFA_IGNORE, IRR_INSTALLED},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    std::filesystem::remove_all(Host("Program Files/Game"));
+    it_fs.Folder().Write("Program Files/Game/Data/P1.bin", "old one");
+    it_fs.Folder().Write("Program Files/Game/Data/P4.bin", "old four");
+    ResetRecordAndHost();
+    iat_host.trh_aifaAnswers = {c.ifa};
+    // P0, P1 and P2 are still in flight when P3 fails at its second block: their workers wait for its end.
+    insSetCopyJobEndHook([&](const CString &strDestination) {
+      const std::string strName = NameOf(strDestination);
+      if (strName == "P0.bin" || strName == "P1.bin" || strName == "P2.bin") {
+        std::unique_lock<std::mutex> lk(cpt_ends.e_mx);
+        cpt_ends.e_cv.wait(lk, [&] { return cpt_ends.HasEnded("P3.bin"); });
+      }
+      cpt_ends.Note(strName);
+    });
+    sysSetFaultRules("write:2:io:*/Program Files/Game/Data/P3.bin");
+    EXPECT_EQ(Install(), c.irr);
+    sysSetFaultRules(nullptr);
+    insSetCopyJobEndHook(nullptr);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+
+    // The message of the one failed file, as without the pool.
+    EXPECT_EQ(iat_host.trh_astrErrors,
+              (std::vector<std::string>{"Cannot write the file C:\\Program Files\\Game\\Data\\P3.bin: Input/output error."}));
+    if (c.irr == IRR_ROLLEDBACK) {
+      EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+      EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 0);
+      // Log, uninstaller, six files, record.
+      EXPECT_EQ(Record().id_ciaPendingActions.Count(), 9);
+      continue;
+    }
+    for (unsigned i = 0; i < 6; i++) {
+      const std::string strName = "Data/P" + std::to_string(i) + ".bin";
+      if (i == 3 && c.ifa == IFA_IGNORE) {
+        EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/" + strName)));
+      } else {
+        EXPECT_EQ(Read("Program Files/Game/" + strName), PayloadOf(strName)) << strName;
+      }
+    }
+    EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 9);
+    EXPECT_FLOAT_EQ(Record().id_fDoneActionsLength, Record().id_fTotalActionsLength);
+    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+  }
+}
+
+TEST_F(CopyPoolTest, ACancelDuringTheParallelCopiesRollsEverythingBack) {
+  MakeSixPacks();
+  it_fs.Folder().Write("Program Files/Game/Data/P2.bin", "old two");
+  const CTreeSnapshot tsBefore = Snapshot();
+  // The page confirms a cancel at its first refresh once P0's worker holds P0 open; P0 ends only after that.
+  class CCancellingHost : public CTestRunHost {
+  public:
+    explicit CCancellingHost(CEnds &ends) : ch_ends(ends) {}
+    void ShowProgress(FLOAT fProgress, const CString &strCaption) override {
+      CTestRunHost::ShowProgress(fProgress, strCaption);
+      std::lock_guard<std::mutex> lk(ch_ends.e_mx);
+      if (!ch_bP0Waits) return;
+      trh_bCancelled = TRUE;
+      ch_ends.e_bCancelled = TRUE;
+      ch_ends.e_cv.notify_all();
+    }
+    CEnds &ch_ends;
+    BOOL ch_bP0Waits = FALSE; // under the ends' lock
+  } host(cpt_ends);
+  insSetCopyJobEndHook([&](const CString &strDestination) {
+    const std::string strName = NameOf(strDestination);
+    if (strName == "P0.bin") {
+      std::unique_lock<std::mutex> lk(cpt_ends.e_mx);
+      host.ch_bP0Waits = TRUE;
+      cpt_ends.e_cv.wait(lk, [&] { return cpt_ends.e_bCancelled; });
+    }
+    cpt_ends.Note(strName);
+  });
+  it_inst.BuildActionList();
+  EXPECT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_ROLLEDBACK);
+  insSetCopyJobEndHook(nullptr);
+  EXPECT_TRUE(host.trh_astrErrors.empty());
+  EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+  EXPECT_EQ(Record().id_ciaInstalledActions.Count(), 0);
+  EXPECT_EQ(Record().id_ciaPendingActions.Count(), 9);
+  EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+}
+
+TEST_F(CopyPoolTest, AFileThatTheListNamesTwiceIsWrittenByOneCopyAfterTheOther) {
+  // The second copy of A keeps aside what the first wrote, which must have ended by then: a file open for
+  // writing is opened by no other stream.
+  cpt_aPayload = {{"Data/A.bin", NoiseBytes(MIB, 3)}};
+  MakeSetup(cpt_aPayload, "MEDIA = CD1\n  Data/A.bin\n  Data/A.bin\n");
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  EXPECT_TRUE(iat_host.trh_astrErrors.empty());
+  EXPECT_EQ(Read("Program Files/Game/Data/A.bin"), PayloadOf("Data/A.bin"));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+}
