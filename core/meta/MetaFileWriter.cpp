@@ -347,6 +347,9 @@ void WriteReplacingFile(const CString &strPath, const void *pvData, SLONG slSize
   const CString strTemp = TemporaryFileName(strPath);
   try {
     WriteBytes(strTemp, pvData, slSize);
+    // The bytes reach the disk before the name does, so that a power cut after the rename cannot leave an
+    // empty or partial file where the old one was.
+    filSyncFile(strTemp);
     ReplaceByTemporaryFile(strTemp, strPath);
   } catch (...) {
     RemoveTemporaryFile(strTemp);

@@ -13,9 +13,11 @@
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaReader.h"
 #include "core/meta/MetaWriterHooks.h"
+#include "core/platform/FaultHook.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -425,4 +427,20 @@ TEST_F(MetaFileSaveTest, AFailedSaveLeavesTheOldFile) {
   pdtString->dt_pdtfFunctions->Set(DTFN_WRITE, pfWrite);
   EXPECT_TRUE(Contains(strError, "Cannot write a value of type CString")) << strError;
   EXPECT_EQ(st_td.Read("Game/Data/Scene.dat"), "old contents");
+}
+
+TEST_F(MetaFileSaveTest, TheNewBytesAreFlushedBeforeTheyReplaceTheOldFile) {
+  st_td.Write("Game/Data/Items.dat", "old contents");
+  CItemPair ip;
+  sysSetFaultRules("sync:1:io:*/Data/Items.dat.tmp");
+  std::string strError;
+  try {
+    mdSaveObject("Data/Items.dat", CMetaPointer(CMwItem::md_pdtClassType, &ip.ip_itA));
+  } catch (const CException &ex) {
+    strError = ex.GetMessage();
+  }
+  sysSetFaultRules(nullptr);
+  EXPECT_TRUE(Contains(strError, "Cannot flush file")) << strError;
+  EXPECT_EQ(st_td.Read("Game/Data/Items.dat"), "old contents");
+  EXPECT_FALSE(std::filesystem::exists(st_td.File("Game/Data/Items.dat.tmp")));
 }
