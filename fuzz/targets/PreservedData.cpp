@@ -40,16 +40,31 @@
 
 namespace {
 
-// A GUI on an offscreen window for the length of one input.
+// The offscreen window, the graphics layer and the window's canvas, made once for the process: they are not
+// what this target reads, and starting them again for every input took much of an input's time.
+struct CFuzzWindow {
+  CSystemWindow *fw_psw = nullptr;
+  CWindowCanvas *fw_pwc = nullptr;
+};
+
+CSystemWindow *FuzzWindow() {
+  static CFuzzWindow *s_pfw = [] {
+    auto *pfw = new CFuzzWindow;
+    sysSetWindowBackend(new COffscreenBackend);
+    pfw->fw_psw = sysCreateWindow(nullptr, "Fuzz", {0, 0, 256, 256}, SWF_NOCAPTION, SWP_CLIENT);
+    sysSetMainWindow(pfw->fw_psw);
+    gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
+    pfw->fw_pwc = gfxCreateWindowCanvas(pfw->fw_psw, GFX_DMAIN);
+    return pfw;
+  }();
+  return s_pfw->fw_psw;
+}
+
+// A GUI on the offscreen window for the length of one input.
 class CFuzzGui {
 public:
   CFuzzGui() {
-    sysSetWindowBackend(new COffscreenBackend);
-    fg_psw = sysCreateWindow(nullptr, "Fuzz", {0, 0, 256, 256}, SWF_NOCAPTION, SWP_CLIENT);
-    sysSetMainWindow(fg_psw);
-    gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
-    fg_pwc = gfxCreateWindowCanvas(fg_psw, GFX_DMAIN);
-    sysSetWindowHandler(fg_psw, &guiHandleWindowEvent, nullptr);
+    sysSetWindowHandler(FuzzWindow(), &guiHandleWindowEvent, nullptr);
     guiSetContentPath("");
     guiStartEngineGui("Fuzz");
   }
@@ -58,18 +73,9 @@ public:
     // A quit that the input's steps asked for is taken here, not left for the next input.
     while (sysProcessMessages() == 0) {
     }
-    if (fg_pwc != nullptr) gfxDestroyCanvas(fg_pwc);
-    gfxShutdown();
-    sysSetMainWindow(nullptr);
-    sysDestroyWindow(fg_psw);
-    sysStopWindowSystem();
   }
   CFuzzGui(const CFuzzGui &) = delete;
   CFuzzGui &operator=(const CFuzzGui &) = delete;
-
-private:
-  CSystemWindow *fg_psw = nullptr;
-  CWindowCanvas *fg_pwc = nullptr;
 };
 
 // The preserved-data preferences of the module's "Gui/PreservedData" section, or null; the section keeps them.
