@@ -36,28 +36,36 @@
 #include "gui/panels/DockSourceAugment.h"
 #include "gui/panels/DockTargetAugment.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
 // The offscreen window, the graphics layer and the window's canvas, made once for the process: they are not
-// what this target reads, and starting them again for every input took much of an input's time.
-struct CFuzzWindow {
-  CSystemWindow *fw_psw = nullptr;
-  CWindowCanvas *fw_pwc = nullptr;
-};
+// what this target reads, and starting them again for every input took much of an input's time. They are
+// shut down at exit, before the leak check.
+CSystemWindow *g_pswFuzz = nullptr;
+CWindowCanvas *g_pwcFuzz = nullptr;
+
+void StopFuzzWindow() {
+  if (g_pwcFuzz != nullptr) gfxDestroyCanvas(g_pwcFuzz);
+  gfxShutdown();
+  sysSetMainWindow(nullptr);
+  sysDestroyWindow(g_pswFuzz);
+  sysStopWindowSystem();
+}
 
 CSystemWindow *FuzzWindow() {
-  static CFuzzWindow *s_pfw = [] {
-    auto *pfw = new CFuzzWindow;
+  static const bool s_bStarted = [] {
     sysSetWindowBackend(new COffscreenBackend);
-    pfw->fw_psw = sysCreateWindow(nullptr, "Fuzz", {0, 0, 256, 256}, SWF_NOCAPTION, SWP_CLIENT);
-    sysSetMainWindow(pfw->fw_psw);
+    g_pswFuzz = sysCreateWindow(nullptr, "Fuzz", {0, 0, 256, 256}, SWF_NOCAPTION, SWP_CLIENT);
+    sysSetMainWindow(g_pswFuzz);
     gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
-    pfw->fw_pwc = gfxCreateWindowCanvas(pfw->fw_psw, GFX_DMAIN);
-    return pfw;
+    g_pwcFuzz = gfxCreateWindowCanvas(g_pswFuzz, GFX_DMAIN);
+    return std::atexit(&StopFuzzWindow) == 0;
   }();
-  return s_pfw->fw_psw;
+  (void)s_bStarted;
+  return g_pswFuzz;
 }
 
 // A GUI on the offscreen window for the length of one input.
