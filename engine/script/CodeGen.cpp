@@ -144,7 +144,8 @@ BOOL WritesOnlyItsResult(UWORD uwOpcode) {
   case OP_MOV_ID2S: return FALSE;
   default: break;
   }
-  return (uwOpcode >= OP_ADD_D && uwOpcode <= OP_MOV_BS2S) || (uwOpcode >= OP_CMP_EQ_D && uwOpcode <= OP_BIT_SHR_B);
+  return (uwOpcode >= OP_ADD_D && uwOpcode <= OP_MOV_BS2S) || (uwOpcode >= OP_CMP_EQ_D && uwOpcode <= OP_BIT_SHR_B) ||
+         uwOpcode == OP_CALL_EXIT_L;
 }
 
 } // namespace
@@ -165,6 +166,43 @@ void scrEmit(UWORD uwOpcode, std::initializer_list<INDEX> aiOperands) {
 }
 
 void scrForgetLastInstruction() { g_liLast.li_ulEnd = 0xFFFFFFFFu; }
+
+namespace {
+
+// Whether the last instruction is still the last one in the code.
+BOOL IsLastInstructionCurrent() {
+  const CLastInstruction &li = g_liLast;
+  return li.li_pscm == vm_pscmCurrent && vm_pscmCurrent != nullptr && li.li_ulEnd == vm_ulIP &&
+         INDEX(li.li_ulEnd) == vm_pscmCurrent->scm_aubCode.ssa_ctUsed;
+}
+
+} // namespace
+
+BOOL scrGetLastInstruction(CScriptEmitted &se) {
+  if (!IsLastInstructionCurrent()) return FALSE;
+  const CLastInstruction &li = g_liLast;
+  se.se_ulStart = li.li_ulStart;
+  se.se_ulEnd = li.li_ulEnd;
+  se.se_uwOpcode = li.li_uwOpcode;
+  se.se_ctOperands = li.li_ctOperands;
+  for (INDEX i = 0; i < 4; i++) se.se_aiOperands[i] = li.li_aiOperands[i];
+  return TRUE;
+}
+
+void scrTakeBackCode(ULONG ulFrom) {
+  if (!IsLastInstructionCurrent() || ulFrom > vm_ulIP) return;
+  vm_ulIP = ulFrom;
+  vm_pscmCurrent->scm_aubCode.ssa_ctUsed = INDEX(ulFrom);
+  g_liLast.li_ulEnd = 0xFFFFFFFFu;
+}
+
+BOOL scrFuseWithLastInstruction(UWORD uwLast, UWORD uwFused, INDEX iSymbol) {
+  if (!IsLastInstructionCurrent() || g_liLast.li_uwOpcode != uwLast || g_liLast.li_ctOperands != 1) return FALSE;
+  const INDEX iFirst = g_liLast.li_aiOperands[0];
+  scrTakeBackCode(g_liLast.li_ulStart);
+  scrEmit(uwFused, {iFirst, iSymbol});
+  return TRUE;
+}
 
 BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {
   CLastInstruction &li = g_liLast;
@@ -609,6 +647,8 @@ CScriptBranch scrEmitBranch(UWORD uwOpcode, INDEX iCondition) {
 }
 
 void scrLandBranch(const CScriptBranch &sb, ULONG ulTarget) {
+  // The next instruction is a branch target: the last one must not be emitted again together with it.
+  if (ulTarget == vm_ulIP) scrForgetLastInstruction();
   const SLONG slDistance = SLONG(ulTarget) - SLONG(sb.sb_ulEnd);
   std::memcpy(vm_pscmCurrent->scm_aubData.ssa_pElements + sb.sb_ulDataOffset, &slDistance, 4);
 }

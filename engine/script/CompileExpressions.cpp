@@ -268,11 +268,7 @@ INDEX CallOverload(const CString &strName, INDEX iResult, INDEX *aiOperands, IND
     // A stub without a result leaves the object word on the stack.
     if (!bResult) slBytes += VM_SLOT;
   }
-  if (bResult) scrEmitPop(iResult);
-  scrEmitOpcode(OP_CALL_EXIT, 0);
-  const ULONG ulBytes = ULONG(slBytes);
-  const ULONG ulData = scrAddDataConstant(&ulBytes, 4);
-  scrEmitImmediate(&ulData, 4);
+  scrEmitCallExit(bResult ? iResult : -1, slBytes);
   if (!bAddress) return iResult;
   const INDEX iReferred = ReferredThrough(iResult, pdtReturn);
   if (iGiven < 0) return iReferred;
@@ -733,7 +729,10 @@ void scrEmitPush(INDEX iSymbol) {
   const INDEX i = scrGetValueTypeIndex(pdt);
   const SLONG slSize = pdt != nullptr ? pdt->dt_slSize : 0;
   if (i >= 0) {
-    scrEmit(s_auwPush[i], {iSymbol});
+    // Two 4-byte arguments in a row are pushed by one instruction.
+    const UWORD uwPush = s_auwPush[i];
+    if (uwPush == OP_PUSH_L && scrFuseWithLastInstruction(OP_PUSH_L, OP_PUSH2_L, iSymbol)) return;
+    scrEmit(uwPush, {iSymbol});
   } else if (IsKind(pdt, DTT_SMARTPOINTER)) {
     scrEmit(OP_PUSH_SP, {iSymbol});
   } else if (slSize == 0) {
@@ -749,6 +748,23 @@ void scrEmitPush(INDEX iSymbol) {
   }
 }
 
+
+void scrEmitCallExit(INDEX iResult, SLONG slArgumentBytes) {
+  const ULONG ulBytes = ULONG(slArgumentBytes);
+  // A 4-byte result is popped by the instruction that drops the arguments.
+  if (iResult >= 0) {
+    const INDEX i = scrGetValueTypeIndex(scrGetSymbolType(iResult));
+    if (i == SVT_FLOAT || i == SVT_ULONG || i == SVT_SLONG) {
+      // Emitted as a plain result, so that a result returned or assigned at once is popped straight there.
+      scrEmit(OP_CALL_EXIT_L, {iResult, scrAddSlongConstant(slArgumentBytes)});
+      return;
+    }
+    scrEmitPop(iResult);
+  }
+  scrEmitOpcode(OP_CALL_EXIT, 0);
+  const ULONG ulData = scrAddDataConstant(&ulBytes, 4);
+  scrEmitImmediate(&ulData, 4);
+}
 
 void scrEmitPop(INDEX iSymbol) {
   CDataType *pdt = scrGetSymbolType(iSymbol);
@@ -1170,11 +1186,7 @@ INDEX scrCompileCall(CScriptNode *pn) {
       if (iImported >= 0) scrNumberImportedGlobal(iImported);
       scrEmitSymbolOperand(scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue)));
     }
-    if (iResult >= 0) scrEmitPop(iResult);
-    scrEmitOpcode(OP_CALL_EXIT, 0);
-    const ULONG ulArguments = ULONG(slBytes);
-    const ULONG ulArgumentData = scrAddDataConstant(&ulArguments, 4);
-    scrEmitImmediate(&ulArgumentData, 4);
+    scrEmitCallExit(iResult, slBytes);
     EmitCheckState();
     return bAddress ? ReferredThrough(iResult, pdtReturn) : iResult;
   }
@@ -1183,16 +1195,9 @@ INDEX scrCompileCall(CScriptNode *pn) {
   scrNumberImportedGlobal(INDEX(scrGetSymbol(iCallee).ss_ulValue));
   scrEmit(OP_CALL_EXTERN, {bBound ? bm.bm_iObject : scrAddSlongConstant(0),
                            scrAddSlongConstant(SLONG(scrGetSymbol(iCallee).ss_ulValue))});
-  if (iResult >= 0) {
-    scrEmitPop(iResult);
-  } else {
-    // A stub without a result leaves the object word on the stack.
-    slBytes += VM_SLOT;
-  }
-  scrEmitOpcode(OP_CALL_EXIT, 0);
-  const ULONG ulBytes = ULONG(slBytes);
-  const ULONG ulData = scrAddDataConstant(&ulBytes, 4);
-  scrEmitImmediate(&ulData, 4);
+  // A stub without a result leaves the object word on the stack.
+  if (iResult < 0) slBytes += VM_SLOT;
+  scrEmitCallExit(iResult, slBytes);
   EmitCheckState();
   return iResult;
 }

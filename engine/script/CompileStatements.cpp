@@ -109,6 +109,84 @@ void EmitLoopTest(CScriptNode *pn, ULONG ulTop, CStaticStackArray<CScriptBranch>
   scrLandBranch(scrEmitBranch(OP_BRA_EQ, CompileCondition(pn)), ulTop);
 }
 
+// An operand that compiles to no code and makes no object: an integer constant, or a variable of a 32-bit
+// integer type.
+BOOL IsPlainLongOperand(CScriptNode *pn) {
+  if (pn == nullptr || pn->sn_peoOperator != nullptr || pn->CountChildren() != 0) return FALSE;
+  const INDEX iToken = pn->GetTokenKind();
+  if (iToken == TID_CONST_INT) return TRUE;
+  if (iToken != TID_IDENTIFIER) return FALSE;
+  const INDEX iSymbol = scrFindSymbol(TokenText(pn->sn_ptokToken));
+  if (iSymbol < 0) return FALSE;
+  const INDEX i = scrGetValueTypeIndex(scrGetSymbolType(iSymbol));
+  return i == SVT_SLONG || i == SVT_ULONG;
+}
+
+// A loop condition of one operation on two such operands: compiling it once more for the loop's entry makes
+// no object and evaluates it as often as before.
+BOOL IsPlainCondition(CScriptNode *pn) {
+  return pn != nullptr && pn->sn_eKind == SNK_OPERATOR && pn->sn_peoOperator != nullptr &&
+         pn->sn_peoOperator->IsInfix() && pn->sn_peoOperator->eo_iOperation != SCR_OPERATION_LOG_AND &&
+         pn->CountChildren() == 2 && IsPlainLongOperand(pn->GetChild(0)) && IsPlainLongOperand(pn->GetChild(1));
+}
+
+// The step-and-branch of a counted loop that continues while the comparison holds, 0 for other comparisons.
+UWORD AddBranchWhile(UWORD uwCompare) {
+  switch (uwCompare) {
+  case OP_CMP_LT_LS: return OP_ADD_BRA_LT_LS;
+  case OP_CMP_LE_LS: return OP_ADD_BRA_LE_LS;
+  case OP_CMP_GT_LS: return OP_ADD_BRA_GT_LS;
+  case OP_CMP_GE_LS: return OP_ADD_BRA_GE_LS;
+  default: return 0;
+  }
+}
+
+// The counter and the step of a loop step that is one addition in place ('i++', 'i += n', 'i = i + n').
+BOOL IsCounterStep(const CScriptEmitted &se, INDEX &iCounter, INDEX &iStep) {
+  if ((se.se_uwOpcode == OP_INC_L || se.se_uwOpcode == OP_INC_LS) && se.se_ctOperands == 2) {
+    iCounter = se.se_aiOperands[0];
+    iStep = se.se_aiOperands[1];
+    return TRUE;
+  }
+  if (se.se_uwOpcode == OP_ADD_L && se.se_ctOperands == 3 && se.se_aiOperands[1] == se.se_aiOperands[0]) {
+    iCounter = se.se_aiOperands[0];
+    iStep = se.se_aiOperands[2];
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// The test at the bottom of a loop whose condition was also tested on the way in: when the step (from
+// ulStep) was one addition to a counter that the condition compares, the step and the branch back are one
+// instruction; otherwise the branch back follows the condition.
+void EmitCountedLoopTest(CScriptNode *pnCondition, ULONG ulStep, ULONG ulTop) {
+  CScriptEmitted seStep;
+  INDEX iCounter = -1;
+  INDEX iStep = -1;
+  const BOOL bStep = scrGetLastInstruction(seStep) && seStep.se_ulStart == ulStep && IsCounterStep(seStep, iCounter, iStep);
+  const INDEX iCondition = CompileCondition(pnCondition);
+  CScriptEmitted seTest;
+  const BOOL bTest = bStep && scrGetLastInstruction(seTest) && seTest.se_ulStart == seStep.se_ulEnd &&
+                     seTest.se_ctOperands == 3 && seTest.se_aiOperands[0] == iCondition &&
+                     seTest.se_aiOperands[1] == iCounter && scrGetSymbol(iCondition).ss_iKind == SSK_TEMPORARY;
+  const UWORD uwFused = bTest ? AddBranchWhile(seTest.se_uwOpcode) : UWORD(0);
+  if (uwFused == 0) {
+    scrLandBranch(scrEmitBranch(OP_BRA_EQ, iCondition), ulTop);
+    return;
+  }
+  // The comparison's temporary is then never written, and nothing else reads it.
+  const INDEX iLimit = seTest.se_aiOperands[2];
+  scrTakeBackCode(ulStep);
+  scrEmitOpcode(uwFused, 0);
+  scrEmitSymbolOperand(iCounter);
+  scrEmitSymbolOperand(iStep);
+  scrEmitSymbolOperand(iLimit);
+  const SLONG slZero = 0;
+  const ULONG ulData = scrAddDataConstant(&slZero, 4);
+  scrEmitImmediate(&ulData, 4);
+  scrLandBranch({ulData, vm_ulIP}, ulTop);
+}
+
 } // namespace
 
 void scrCompileIf(CScriptNode *pn) {
@@ -167,15 +245,26 @@ void scrCompileFor(CScriptNode *pn) {
     scrCompileExpression(pnInit);
   }
   const BOOL bCondition = pnCondition != nullptr && pnCondition->sn_eKind != SNK_NONE;
+  // A plain condition is tested on the way in as well as at the bottom, instead of a first jump to the
+  // bottom: the test at the bottom can then take the step into the same instruction.
+  const BOOL bEntryTest = bCondition && IsPlainCondition(pnCondition);
+  CStaticStackArray<CScriptBranch> asbOut;
   CScriptBranch sbToTest = {0, 0};
-  if (bCondition) sbToTest = scrEmitBranch(OP_JUMP, -1);
+  if (bEntryTest) {
+    EmitFalseBranches(pnCondition, asbOut);
+  } else if (bCondition) {
+    sbToTest = scrEmitBranch(OP_JUMP, -1);
+  }
   const ULONG ulTop = vm_ulIP;
+  scrForgetLastInstruction();
   OpenLoop(FALSE);
   CompileBody(pnBody);
   const ULONG ulContinue = vm_ulIP;
+  scrForgetLastInstruction();
   if (pnStep != nullptr && pnStep->sn_eKind != SNK_NONE) scrCompileDiscardedExpression(pnStep);
-  CStaticStackArray<CScriptBranch> asbOut;
-  if (bCondition) {
+  if (bEntryTest) {
+    EmitCountedLoopTest(pnCondition, ulContinue, ulTop);
+  } else if (bCondition) {
     scrLandBranch(sbToTest, vm_ulIP);
     EmitLoopTest(pnCondition, ulTop, asbOut);
   } else {

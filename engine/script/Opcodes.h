@@ -309,7 +309,17 @@
   VM_OPCODE(268, BRA_NOT_GT_LS, BraNotGtLS, 3, "a:LS b:LS distance:LS", "branch unless a > b, signed")      \
   VM_OPCODE(269, BRA_NOT_GE_LS, BraNotGeLS, 3, "a:LS b:LS distance:LS", "branch unless a >= b, signed")     \
   VM_OPCODE(270, BRA_NOT_LT_LS, BraNotLtLS, 3, "a:LS b:LS distance:LS", "branch unless a < b, signed")      \
-  VM_OPCODE(271, BRA_NOT_LE_LS, BraNotLeLS, 3, "a:LS b:LS distance:LS", "branch unless a <= b, signed")
+  VM_OPCODE(271, BRA_NOT_LE_LS, BraNotLeLS, 3, "a:LS b:LS distance:LS", "branch unless a <= b, signed")    \
+  VM_OPCODE(272, PUSH2_L, Push2L, 2, "a:L b:L", "push a, then b, each in a slot")                           \
+  VM_OPCODE(273, CALL_EXIT_L, CallExitL, 2, "d:L bytes:W", "pop the result slot into d, drop the arguments") \
+  VM_OPCODE(274, ADD_BRA_LT_LS, AddBraLtLS, 4, "d:LS step:LS limit:LS distance:LS",                          \
+            "d += step; branch while d < limit, signed")                                                     \
+  VM_OPCODE(275, ADD_BRA_LE_LS, AddBraLeLS, 4, "d:LS step:LS limit:LS distance:LS",                          \
+            "d += step; branch while d <= limit, signed")                                                    \
+  VM_OPCODE(276, ADD_BRA_GT_LS, AddBraGtLS, 4, "d:LS step:LS limit:LS distance:LS",                          \
+            "d += step; branch while d > limit, signed")                                                     \
+  VM_OPCODE(277, ADD_BRA_GE_LS, AddBraGeLS, 4, "d:LS step:LS limit:LS distance:LS",                          \
+            "d += step; branch while d >= limit, signed")
 
 #include "core/base/Types.h"
 
@@ -321,5 +331,5 @@ enum EOpcode : UWORD {
 };
 
 // The size of the opcode table; entry 252 is empty.
-inline constexpr INDEX VM_OPCODE_COUNT = 272;
+inline constexpr INDEX VM_OPCODE_COUNT = 278;
 inline constexpr UWORD VM_OPCODE_PLACEHOLDER = 252;

@@ -112,6 +112,20 @@ BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget);
 // Keeps the last instruction from being emitted again: its result is also written elsewhere (the left value
 // of '&&' and '||', moved into it before the right operand runs).
 void scrForgetLastInstruction();
+// The last instruction scrEmit made, while nothing has been emitted after it.
+struct CScriptEmitted {
+  ULONG se_ulStart;
+  ULONG se_ulEnd;
+  UWORD se_uwOpcode;
+  INDEX se_ctOperands;
+  INDEX se_aiOperands[4];
+};
+BOOL scrGetLastInstruction(CScriptEmitted &se);
+// Takes back the code from an offset up to its end, which the last instruction reaches: the code ends there.
+void scrTakeBackCode(ULONG ulFrom);
+// When the last instruction is uwLast with one operand, emits uwFused with that operand and iSymbol in its
+// place (two pushes as one); FALSE, with nothing changed, otherwise.
+BOOL scrFuseWithLastInstruction(UWORD uwLast, UWORD uwFused, INDEX iSymbol);
 
 // ---- types ---------------------------------------------------------------------------------------------
 CDataType *scrStripTypedefs(CDataType *pdt);
@@ -196,6 +210,8 @@ void scrEmitPointerAssignment(INDEX iLeft, INDEX iRight, CDataType *pdtTo, CData
 // A value pushed on or popped from the script stack by its type; the frame size follows.
 void scrEmitPush(INDEX iSymbol);
 void scrEmitPop(INDEX iSymbol);
+// The end of a call: the pop of the result (none for -1) and the drop of the argument bytes.
+void scrEmitCallExit(INDEX iResult, SLONG slArgumentBytes);
 // The expression forms tried before the operators: calls, array access, casts, identifier literals and
 // memNew; -1 for any other node.
 INDEX scrCompileSpecialExpression(CScriptNode *pn);

@@ -507,7 +507,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
 }
 
 // A call of a module function: the record exists and has code, and the argument bytes dropped after the call
-// (OP_CALL_EXIT, behind the pop of the result when there is one) are those the callee takes.
+// (OP_CALL_EXIT behind the pop of the result when there is one, or OP_CALL_EXIT_L) are those the callee takes.
 void CVerifier::CheckCall(const CInstruction &in, size_t iInstruction) {
   INDEX iFunctionOperand = -1;
   const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
@@ -523,8 +523,11 @@ void CVerifier::CheckCall(const CInstruction &in, size_t iInstruction) {
   const SQUAD sqArguments = ArgumentBytesOf(pdtf);
   SQUAD sqDropped = 0;
   for (size_t i = iInstruction + 1; i < vf_ain.size() && i <= iInstruction + 2; i++) {
-    if (vf_ain[i].in_uwOpcode != OP_CALL_EXIT) continue;
-    sqDropped = vmSlotBytes(SLONG(UWORD(RequireConstant(vf_ain[i], 0, "argument size"))));
+    // The drop alone, or together with the pop of a 4-byte result.
+    const UWORD uwOpcode = vf_ain[i].in_uwOpcode;
+    if (uwOpcode != OP_CALL_EXIT && uwOpcode != OP_CALL_EXIT_L) continue;
+    const INDEX iBytes = uwOpcode == OP_CALL_EXIT ? 0 : 1;
+    sqDropped = vmSlotBytes(SLONG(UWORD(RequireConstant(vf_ain[i], iBytes, "argument size"))));
     break;
   }
   if (sqDropped != sqArguments) {

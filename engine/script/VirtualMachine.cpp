@@ -74,7 +74,10 @@ constexpr SQUAD VM_NO_BUDGET = SQUAD(0x7FFFFFFFFFFFFFFF);
 // straight code of one function more.
 constexpr bool TransfersControl(INDEX iOpcode) {
   return iOpcode == OP_BRA_EQ || iOpcode == OP_BRA_NE || iOpcode == OP_JUMP || iOpcode == OP_CALL ||
-         iOpcode == OP_RET || iOpcode == OP_END;
+         iOpcode == OP_RET || iOpcode == OP_END || iOpcode == OP_ADD_BRA_LT_LS || iOpcode == OP_ADD_BRA_LE_LS ||
+         iOpcode == OP_ADD_BRA_GT_LS || iOpcode == OP_ADD_BRA_GE_LS || iOpcode == OP_BRA_NOT_EQ_L ||
+         iOpcode == OP_BRA_NOT_NE_L || iOpcode == OP_BRA_NOT_GT_LS || iOpcode == OP_BRA_NOT_GE_LS ||
+         iOpcode == OP_BRA_NOT_LT_LS || iOpcode == OP_BRA_NOT_LE_LS;
 }
 
 [[noreturn]] void ThrowBudgetSpent() {

@@ -117,7 +117,7 @@ void SetFrameRange(CVmInsn &insn, INDEX ctOperands) {
   insn.vi_slFrameLo = SLONG(sqLo);
   insn.vi_ulFrameSpan = ULONG(sqHi - sqLo);
   insn.vi_sqFrameLo = sqLo;
-  insn.vi_sqFrameHi = sqHi;
+  insn.vi_uqFrameLimit = UQUAD(SQUAD(VM_STACK_SIZE) - (sqHi - sqLo));
 }
 
 // The operand that holds a branch's distance, -1 for other opcodes.
@@ -132,6 +132,10 @@ INDEX DistanceOperand(UWORD uwOpcode) {
   case OP_BRA_NOT_GE_LS:
   case OP_BRA_NOT_LT_LS:
   case OP_BRA_NOT_LE_LS: return 2;
+  case OP_ADD_BRA_LT_LS:
+  case OP_ADD_BRA_LE_LS:
+  case OP_ADD_BRA_GT_LS:
+  case OP_ADD_BRA_GE_LS: return 3;
   default: return -1;
   }
 }
@@ -207,8 +211,10 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
     }
     insn.vi_ulNext = ulIP;
     if (bFast) {
-      insn.vi_pLabel = vl.vl_apFast[uwOpcode];
       SetFrameRange(insn, ctOperands);
+      // A span larger than the stack never fits: such an instruction runs through the byte-code decoder,
+      // which reports the operand outside the stack.
+      if (insn.vi_ulFrameSpan <= ULONG(VM_STACK_SIZE)) insn.vi_pLabel = vl.vl_apFast[uwOpcode];
     }
     ulAt = ulIP;
   }

@@ -50,8 +50,10 @@ struct CVmInsn {
   // finds the operand at fault.
   SLONG vi_slFrameLo;
   ULONG vi_ulFrameSpan;
-  SQUAD vi_sqFrameHi; // lo + span
   SQUAD vi_sqFrameLo; // lo, widened for the comparison
+  // The highest frame pointer + lo that still holds the span (stack size - span); an instruction whose span
+  // is larger than the stack never runs decoded.
+  UQUAD vi_uqFrameLimit;
   // A branch's target for the distance its constant held when decoded (null when not known); for a call, the
   // callee's first instruction and its code offset.
   const CVmInsn *vi_pinsnTarget;
@@ -113,9 +115,6 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   bool r_bJumped;
   SLONG r_slSP;
   SLONG r_slFP;
-  // The frame offsets that the stack holds with this frame pointer: from -fp up to the stack's size - fp.
-  SQUAD r_sqFrameMin;
-  SQUAD r_sqFrameMax;
   bool r_bStop;
 
   // The whole state from the machine's registers; the next instruction is the one at vm_ulIP.
@@ -183,15 +182,13 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   VM_INLINE void SetFP(SLONG slFP) {
     r_slFP = slFP;
     r_pubFrame = r_pubStack + slFP;
-    r_sqFrameMin = -SQUAD(slFP);
-    r_sqFrameMax = SQUAD(VM_STACK_SIZE) - SQUAD(slFP);
   }
 
-  // Whether the frame holds every frame byte the current instruction's operands reach.
-  // The bounds of the frame were worked out when the frame pointer was set, and the instruction's range when
-  // it was decoded (64-bit both, so nothing wraps): two comparisons.
+  // Whether the frame holds every frame byte the current instruction's operands reach: frame + lo must lie
+  // in the stack with the span above it. The instruction's range was worked out when it was decoded (64-bit,
+  // so nothing wraps; a negative frame + lo turns into a huge unsigned value): one comparison.
   VM_INLINE bool FrameFits() const {
-    return r_pinsn->vi_sqFrameLo >= r_sqFrameMin && r_pinsn->vi_sqFrameHi <= r_sqFrameMax;
+    return UQUAD(SQUAD(r_slFP) + r_pinsn->vi_sqFrameLo) <= r_pinsn->vi_uqFrameLimit;
   }
 
   // The frame bytes were checked for the whole instruction (FrameFits) before its handler runs.

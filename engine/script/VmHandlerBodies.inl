@@ -197,6 +197,13 @@ VM_HANDLER_(PushB) {
   const UQUAD uq = r.Get<UBYTE>();
   vmi::Store<UQUAD>(r.Push(1), uq);
 }
+// Two 4-byte arguments of a call in one instruction.
+VM_HANDLER_(Push2L) {
+  const UQUAD uqA = r.Get<ULONG>();
+  const UQUAD uqB = r.Get<ULONG>();
+  vmi::Store<UQUAD>(r.Push(4), uqA);
+  vmi::Store<UQUAD>(r.Push(4), uqB);
+}
 VM_HANDLER_(PopD) {
   UBYTE *pubD = r.Out<UQUAD>();
   vmi::Store<UQUAD>(pubD, vmi::Load<UQUAD>(r.Pop(8)));
@@ -345,6 +352,23 @@ VM_BRA_NOT_(BraNotGeLS, SLONG, >=)
 VM_BRA_NOT_(BraNotLtLS, SLONG, <)
 VM_BRA_NOT_(BraNotLeLS, SLONG, <=)
 #undef VM_BRA_NOT_
+// The step and the test of a counted loop in one instruction: the branch back to the loop's top is taken
+// while the condition holds. The counter wraps as the addition of OP_ADD_L does.
+#define VM_ADD_BRA_(Name, Operator)                                                                           \
+  VM_HANDLER_(Name) {                                                                                         \
+    UBYTE *pubD = r.Out<SLONG>();                                                                    \
+    const ULONG ulStep = r.Get<ULONG>();                                                             \
+    const SLONG slLimit = r.Get<SLONG>();                                                            \
+    const SLONG slDistance = r.Get<SLONG>();                                                         \
+    const SLONG slValue = SLONG(vmi::Load<ULONG>(pubD) + ulStep);                                             \
+    vmi::Store<SLONG>(pubD, slValue);                                                                         \
+    if (slValue Operator slLimit) r.Branch(slDistance);                                                       \
+  }
+VM_ADD_BRA_(AddBraLtLS, <)
+VM_ADD_BRA_(AddBraLeLS, <=)
+VM_ADD_BRA_(AddBraGtLS, >)
+VM_ADD_BRA_(AddBraGeLS, >=)
+#undef VM_ADD_BRA_
 VM_HANDLER_(End) { r.r_bStop = true; }
 VM_HANDLER_(Break) {}
 
@@ -381,6 +405,13 @@ VM_HANDLER_(CallEnter) {
 }
 
 VM_HANDLER_(CallExit) { r.Pop(SLONG(r.Get<UWORD>())); }
+// The end of a call with a 4-byte result: the pop of the result slot and the drop of the arguments in one.
+VM_HANDLER_(CallExitL) {
+  UBYTE *pubD = r.Out<ULONG>();
+  const SLONG slBytes = SLONG(r.Get<UWORD>());
+  vmi::Store<ULONG>(pubD, vmi::Load<ULONG>(r.Pop(4)));
+  r.Pop(slBytes);
+}
 
 VM_HANDLER_(Ret) {
   r.r_slSP = r.r_slFP;

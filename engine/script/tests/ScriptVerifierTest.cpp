@@ -177,16 +177,18 @@ TEST_F(ScriptVerifierTest, DamagedCodeIsRefusedWithItsReasonAndTheOriginalStillR
        },
        "in Main at offset " + std::to_string(pfOriginal.pf_ainMain[1].i_ulAt) +
            ": opcode 999 is not an instruction of the machine."},
-      {"a jump into the middle of an instruction",
+      {"a loop's step and branch into the middle of an instruction",
        [](CProgramFile &pf) {
-         const CInsn &in = pf.FirstOf(OP_JUMP);
+         const CInsn &in = pf.FirstOf(OP_ADD_BRA_LT_LS);
          // Back to the second byte of Main's first instruction.
          const ULONG ulNext = pf.pf_ainMain[&in - pf.pf_ainMain.data() + 1].i_ulAt;
-         pf.SetConstantOperand(in, 0, SLONG(pf.pf_ainMain.front().i_ulAt + 1) - SLONG(ulNext));
+         pf.SetConstantOperand(in, 3, SLONG(pf.pf_ainMain.front().i_ulAt + 1) - SLONG(ulNext));
        },
        "inside an instruction."},
-      {"a jump past the end of the code",
-       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_JUMP), 0, 100000); }, "outside the function."},
+      {"a loop's step and branch past the end of the code",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ADD_BRA_LT_LS), 3, 100000); }, "outside the function."},
+      {"a branch past the end of the code",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_BRA_NOT_LT_LS), 2, 100000); }, "outside the function."},
       {"a frame offset past the frame",
        [](CProgramFile &pf) {
          for (const CInsn &in : pf.pf_ainMain) {
@@ -199,9 +201,10 @@ TEST_F(ScriptVerifierTest, DamagedCodeIsRefusedWithItsReasonAndTheOriginalStillR
        "outside the frame"},
       {"a call of a missing function",
        [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_CALL), 1, 99); }, "the call names function 99 of"},
-      {"a call that drops the wrong argument size",
-       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_CALL_EXIT), 0, 16); },
+      {"a call that drops the wrong argument size with its result",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_CALL_EXIT_L), 1, 16); },
        "the call of Twice drops 16 argument bytes, but the function takes 8."},
+
       {"a state label past the code",
        [](CProgramFile &pf) {
          const size_t iLabels = Find(pf.pf_aub, "LABS");
