@@ -3,12 +3,14 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Console.h"
 #include "core/base/HashTable.h"
+#include "core/base/Memory.h"
 #include "core/base/Mutex.h"
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
 #include "core/base/TextPrimitives.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -16,6 +18,10 @@ namespace {
 // Sized for the metadata's names up front, so that start-up registration does not rehash.
 constexpr INDEX IDT_TEXTS_STEP = 16384;
 constexpr INDEX IDT_BUCKETS_STEP = 16384;
+// Copies of new texts are packed into blocks of this size, so that interning a new text seldom allocates:
+// a run that meets new names all the time (a parser fed hostile text) adds to the heap once a block, not
+// once a name. A text too long for a quarter of a block gets a copy of its own.
+constexpr size_t IDT_BLOCK_BYTES = 64 * 1024;
 
 BOOL CompareText(INDEX iText, const void *pKey);
 ULONG HashText(const void *pKey);
@@ -30,6 +36,8 @@ struct CIdentTable {
   CStaticStackArray<const char *> it_astrTexts; // an identifier's index is its place here
   CHashTable it_htIndices;                      // text to index
   CMutex it_mxLock;
+  char *it_pchFree = nullptr; // the free part of the current block of copies
+  size_t it_ctFree = 0;
 };
 
 // Created by the first identifier request, usually during static initialisation, and never destroyed:
@@ -55,6 +63,22 @@ void RehashTexts() {
   }
 }
 
+// A copy of a new text, kept for the run; called under the identifier lock.
+const char *CopyText(CIdentTable &it, const char *str) {
+  const size_t ctBytes = strlen(str) + 1;
+  // While strings are tracked, each copy is its own duplicate so that the tracker lists identifiers too.
+  if (ctBytes > IDT_BLOCK_BYTES / 4 || mmt_bTrackStrings) return strDuplicate(str);
+  if (ctBytes > it.it_ctFree) {
+    it.it_pchFree = static_cast<char *>(memAllocateFromHeap(IDT_BLOCK_BYTES, memStatsOf<IDENT>()));
+    it.it_ctFree = IDT_BLOCK_BYTES;
+  }
+  char *strCopy = it.it_pchFree;
+  memcpy(strCopy, str, ctBytes);
+  it.it_pchFree += ctBytes;
+  it.it_ctFree -= ctBytes;
+  return strCopy;
+}
+
 // The stored text of str, interned as a copy or by its own address.
 const char *Intern(const char *str, bool bCopy) {
   CIdentTable &it = IdentTable();
@@ -62,7 +86,7 @@ const char *Intern(const char *str, bool bCopy) {
   const INDEX iFound = it.it_htIndices.Find(str);
   if (iFound >= 0) return it.it_astrTexts[iFound];
   it.it_htIndices.Insert(str, it.it_astrTexts.Count());
-  const char *strStored = bCopy ? strDuplicate(str) : str;
+  const char *strStored = bCopy ? CopyText(it, str) : str;
   it.it_astrTexts.Push(strStored);
   return strStored;
 }

@@ -8,6 +8,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/resources/Variant.h"
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -69,7 +70,10 @@ CDataType *_pdtHintClass = nullptr;
 INDEX _iTokenStart = 0;
 INDEX _iTokenEnd = 0;
 INDEX _iParseSerial = 0;
-std::vector<CMacroError> _amerErrors;
+// The recorded errors by their numbers; a program gives its own back when it parses again or goes away, so
+// that a long run of parses keeps only the errors of the programs that still stand.
+std::map<INDEX, CMacroError> _mapErrors;
+INDEX _iNextError = 0;
 
 CLexer &Lexer() {
   if (_plexParser == nullptr) errThrowF("No macro text is being parsed.");
@@ -92,12 +96,17 @@ INDEX OffsetAfter(const CToken &tok) {
 
 } // namespace
 
-INDEX macGetErrorCount() { return INDEX(_amerErrors.size()); }
-const CMacroError &macGetError(INDEX iError) { return _amerErrors.at(size_t(iError)); }
+INDEX macGetErrorCount() { return _iNextError; }
+const CMacroError &macGetError(INDEX iError) { return _mapErrors.at(iError); }
+
+void macReleaseErrors(const std::vector<INDEX> &aiErrors) {
+  for (INDEX iError : aiErrors) _mapErrors.erase(iError);
+}
 
 void macNoteBlockError(std::unordered_set<std::string> &setKinds, INDEX iError) {
-  if (iError < 0 || iError >= INDEX(_amerErrors.size())) return;
-  CMacroError &mer = _amerErrors[size_t(iError)];
+  auto it = _mapErrors.find(iError);
+  if (it == _mapErrors.end()) return;
+  CMacroError &mer = it->second;
   if (!setKinds.insert(mer.mer_strErrorDescription.ConstData()).second) mer.mer_bRepeated = TRUE;
 }
 
@@ -332,6 +341,7 @@ void macThrowParseError(const CString &strMessage, INDEX iLine) {
   mer.mer_strErrorDescription = strMessage;
   mer.mer_iLineNumber = iLine;
   mer.mer_iSourceLine = iSourceLine;
-  _amerErrors.push_back(mer);
-  throw CMacroException(strRestOfLine, INDEX(_amerErrors.size()) - 1);
+  const INDEX iError = _iNextError++;
+  _mapErrors.emplace(iError, mer);
+  throw CMacroException(strRestOfLine, iError);
 }

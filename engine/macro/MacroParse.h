@@ -12,6 +12,7 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 class CDataType;
 class CMacroProgram;
@@ -102,9 +103,14 @@ private:
   INDEX mex_iError;
 };
 
-// The errors recorded since the process started; an error's index stays valid for the process.
+// The errors recorded, numbered from 0 in the order they came. A program's errors (its mp_aiErrors) stay until
+// it parses again or is destroyed; an error recorded outside a program's parse stays for the process.
+// macGetErrorCount is the number the next error gets; macGetError throws std::out_of_range for an error
+// given back.
 INDEX macGetErrorCount();
 const CMacroError &macGetError(INDEX iError);
+// Gives the errors back: their numbers are not used again.
+void macReleaseErrors(const std::vector<INDEX> &aiErrors);
 // Marks the error a repeat when the block (whose descriptions so far the set holds) already had one of its
 // description: a hostile text of thousands of equal faults logs each kind once per block.
 void macNoteBlockError(std::unordered_set<std::string> &setKinds, INDEX iError);

@@ -130,6 +130,8 @@ CMacroProgram::CMacroProgram() {
   mp_cmfFunctions.push_back(std::move(pmf));
 }
 
+CMacroProgram::~CMacroProgram() { macReleaseErrors(mp_aiErrors); }
+
 void CMacroProgram::WriteSource() {
   // However the writing ends, the text gathered so far becomes the source and the parse state is restored.
   struct CWriteScope {
@@ -191,6 +193,7 @@ void CMacroProgram::AfterLoad() {
 void CMacroProgram::ParseText(const CString &strText, const CString &strFileName) {
   mp_cmfFunctions.clear();
   mp_msProgramSource.Clear();
+  macReleaseErrors(mp_aiErrors);
   mp_aiErrors.clear();
   mp_bHasErrors = FALSE;
   mp_strFileName = strFileName;

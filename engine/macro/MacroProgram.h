@@ -69,6 +69,7 @@ public:
 
   // A new program holds one empty function "Main".
   CMacroProgram();
+  ~CMacroProgram() override;
   CMacroProgram(const CMacroProgram &) = delete;
   CMacroProgram &operator=(const CMacroProgram &) = delete;
 
@@ -86,7 +87,7 @@ public:
   void ParseText(const CString &strText, const CString &strFileName);
   // Reads a ".mac" file; a file that cannot be read throws.
   void Load(const CString &strFileName);
-  // The parse errors of the last ParseText: indexes into the process's error list.
+  // The parse errors of the last ParseText: numbers in the recorded errors, kept while the program keeps them.
   std::vector<INDEX> mp_aiErrors;
 };
 

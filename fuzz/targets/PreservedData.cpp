@@ -36,20 +36,43 @@
 #include "gui/panels/DockSourceAugment.h"
 #include "gui/panels/DockTargetAugment.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
 
-// A GUI on an offscreen window for the length of one input.
+// The offscreen window, the graphics layer and the window's canvas, made once for the process: they are not
+// what this target reads, and starting them again for every input took much of an input's time. They are
+// shut down at exit, before the leak check.
+CSystemWindow *g_pswFuzz = nullptr;
+CWindowCanvas *g_pwcFuzz = nullptr;
+
+void StopFuzzWindow() {
+  if (g_pwcFuzz != nullptr) gfxDestroyCanvas(g_pwcFuzz);
+  gfxShutdown();
+  sysSetMainWindow(nullptr);
+  sysDestroyWindow(g_pswFuzz);
+  sysStopWindowSystem();
+}
+
+CSystemWindow *FuzzWindow() {
+  static const bool s_bStarted = [] {
+    sysSetWindowBackend(new COffscreenBackend);
+    g_pswFuzz = sysCreateWindow(nullptr, "Fuzz", {0, 0, 256, 256}, SWF_NOCAPTION, SWP_CLIENT);
+    sysSetMainWindow(g_pswFuzz);
+    gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
+    g_pwcFuzz = gfxCreateWindowCanvas(g_pswFuzz, GFX_DMAIN);
+    return std::atexit(&StopFuzzWindow) == 0;
+  }();
+  (void)s_bStarted;
+  return g_pswFuzz;
+}
+
+// A GUI on the offscreen window for the length of one input.
 class CFuzzGui {
 public:
   CFuzzGui() {
-    sysSetWindowBackend(new COffscreenBackend);
-    fg_psw = sysCreateWindow(nullptr, "Fuzz", {0, 0, 256, 256}, SWF_NOCAPTION, SWP_CLIENT);
-    sysSetMainWindow(fg_psw);
-    gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
-    fg_pwc = gfxCreateWindowCanvas(fg_psw, GFX_DMAIN);
-    sysSetWindowHandler(fg_psw, &guiHandleWindowEvent, nullptr);
+    sysSetWindowHandler(FuzzWindow(), &guiHandleWindowEvent, nullptr);
     guiSetContentPath("");
     guiStartEngineGui("Fuzz");
   }
@@ -58,18 +81,9 @@ public:
     // A quit that the input's steps asked for is taken here, not left for the next input.
     while (sysProcessMessages() == 0) {
     }
-    if (fg_pwc != nullptr) gfxDestroyCanvas(fg_pwc);
-    gfxShutdown();
-    sysSetMainWindow(nullptr);
-    sysDestroyWindow(fg_psw);
-    sysStopWindowSystem();
   }
   CFuzzGui(const CFuzzGui &) = delete;
   CFuzzGui &operator=(const CFuzzGui &) = delete;
-
-private:
-  CSystemWindow *fg_psw = nullptr;
-  CWindowCanvas *fg_pwc = nullptr;
 };
 
 // The preserved-data preferences of the module's "Gui/PreservedData" section, or null; the section keeps them.

@@ -464,6 +464,11 @@ BOOL guiCreateBrowserDirectory(const CString &strParentPath, const CString &strN
   case BPK_CUSTOMTREE: {
     CCustomTreeDirectory *pctd = nullptr;
     CCustomTree *pct = ResolveTreePath(strParentPath, pctd);
+    // A tree path that names no directory of a loaded tree ("<tree>|" passes as browsable) takes none.
+    if (pct == nullptr || pctd == nullptr) {
+      conWarning("Can't create directory in %1.\n", strParentPath);
+      return FALSE;
+    }
     if (!IsWritableTree(*pct)) return FALSE;
     CCustomTreeDirectory *pctdNew = pctd->CreateDirectory(strName);
     if (pctdNew == nullptr) return FALSE;

@@ -1,6 +1,7 @@
 #include "core/base/Ident.h"
 
 #include "core/base/Console.h"
+#include "core/base/Memory.h"
 #include "core/base/StaticArray.h"
 #include "core/base/String.h"
 #include "core/base/TextPrimitives.h"
@@ -144,4 +145,21 @@ TEST(Ident, DumpListsEveryTextSortedWithoutCase) {
     if (strHasPrefix(str.c_str(), "identtest.dump.")) astrOurs.push_back(str);
   }
   EXPECT_EQ(astrOurs, (std::vector<std::string>{"IdentTest.DUMP.A", "IdentTest.Dump.b", "identtest.dump.c"}));
+}
+
+// A run that meets new names all the time (a parser fed hostile text) must not add a heap block for each:
+// the copies are packed into blocks, so a few hundred short names take at most one new block.
+TEST(Ident, NewTextsArePackedIntoBlocks) {
+  // Copies were once charged as strings: both records are watched.
+  auto Operations = [] { return memStatsOf<IDENT>()->as_ctOperations + memStatsOf<CString>()->as_ctOperations; };
+  const ULONG ctOperationsBefore = Operations();
+  const ULONG ctBytesBefore = memStatsOf<IDENT>()->as_slBytes;
+  std::vector<IDENT> aid;
+  for (INDEX i = 0; i < 300; i++) aid.push_back(idtFromString(("IdentTest.Packed" + std::to_string(i)).c_str()));
+  EXPECT_LE(Operations() - ctOperationsBefore, ULONG(1));
+  EXPECT_LE(memStatsOf<IDENT>()->as_slBytes - ctBytesBefore, ULONG(64 * 1024));
+  for (INDEX i = 0; i < 300; i++) EXPECT_EQ(std::string(idtGetText(aid[size_t(i)])), "IdentTest.Packed" + std::to_string(i));
+  // A text too long for a block's quarter still interns whole.
+  const std::string strLong(20000, 'x');
+  EXPECT_EQ(std::string(idtGetText(idtFromString(strLong.c_str()))), strLong);
 }

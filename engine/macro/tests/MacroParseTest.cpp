@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <vector>
+
 namespace {
 
 class MacroParseTest : public ::testing::Test {
@@ -200,6 +203,28 @@ TEST_F(MacroParseTest, AnErrorRepeatedInOneBlockIsLoggedOnceAndCounted) {
   EXPECT_EQ(lw.Count(CMT_WARNING, "test.mac: 4 more errors repeat those above in the same blocks."), 1);
   // The repeats still stand in the program: it writes back whole.
   EXPECT_NE(mactWritten(*pmp).find("Send w"), std::string::npos);
+}
+
+// A program keeps its errors while it stands: parsing again or going away gives them back, so that a run
+// that parses text after text does not keep every error it ever met.
+TEST_F(MacroParseTest, AProgramGivesItsErrorsBackWhenItParsesAgainOrGoes) {
+  auto pmp = mactParse("}\n}\n");
+  ASSERT_EQ(pmp->mp_aiErrors.size(), size_t(2));
+  const std::vector<INDEX> aiFirst = pmp->mp_aiErrors;
+  auto pmpOther = mactParse("}\n");
+  ASSERT_EQ(pmpOther->mp_aiErrors.size(), size_t(1));
+  pmp->ParseText("}\n", "again.mac");
+  ASSERT_EQ(pmp->mp_aiErrors.size(), size_t(1));
+  for (INDEX iError : aiFirst) EXPECT_THROW(macGetError(iError), std::out_of_range);
+  // Numbers are not given twice; the other program's error is untouched.
+  EXPECT_GT(pmp->mp_aiErrors.front(), pmpOther->mp_aiErrors.front());
+  const INDEX iOther = pmpOther->mp_aiErrors.front();
+  EXPECT_EQ(std::string(macGetError(iOther).mer_strErrorDescription.ConstData()),
+            "'Macro' expected at the start of a function.");
+  const INDEX iLast = pmp->mp_aiErrors.front();
+  pmp = nullptr;
+  EXPECT_THROW(macGetError(iLast), std::out_of_range);
+  EXPECT_NO_THROW(macGetError(iOther));
 }
 
 TEST_F(MacroParseTest, AMacFileLoadsLinksAndWritesBack) {

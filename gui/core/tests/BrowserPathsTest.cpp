@@ -316,6 +316,10 @@ TEST_F(BrowserPathsTest, DirectoriesAreMadeInWritableTreesAndOnDiskAndEveryRefus
       {"Content/", ".", "is not a plain name"},
       {"$/", "Top", "Can't create directory in $/.\n"},
       {"Models/Box.mdl|", "Inside", "Can't create directory in Models/Box.mdl|.\n"},
+      // A tree path ending in "|" passes as browsable but names no tree directory, loaded tree or not.
+      {"<Content/TelmoraEditor2/CustomTrees/Levels.ctr>|", "Inside",
+       "Can't create directory in <Content/TelmoraEditor2/CustomTrees/Levels.ctr>|.\n"},
+      {"<Content/NoSuch.ctr>|", "Inside", "Can't create directory in <Content/NoSuch.ctr>|.\n"},
   };
   for (const Case &c : cases) {
     CLogWatch lw;
