@@ -204,6 +204,18 @@ BOOL scrFuseWithLastInstruction(UWORD uwLast, UWORD uwFused, INDEX iSymbol) {
   return TRUE;
 }
 
+BOOL scrPushLastResult(INDEX iResult) {
+  if (!IsLastInstructionCurrent() || g_liLast.li_ctOperands != 3 || g_liLast.li_aiOperands[0] != iResult) return FALSE;
+  const UWORD uwLast = g_liLast.li_uwOpcode;
+  if (uwLast != OP_ADD_L && uwLast != OP_SUB_L) return FALSE;
+  if (iResult < 0 || scrGetSymbol(iResult).ss_iKind != SSK_TEMPORARY) return FALSE;
+  const INDEX iA = g_liLast.li_aiOperands[1];
+  const INDEX iB = g_liLast.li_aiOperands[2];
+  scrTakeBackCode(g_liLast.li_ulStart);
+  scrEmit(uwLast == OP_ADD_L ? OP_PUSH_ADD_L : OP_PUSH_SUB_L, {iA, iB});
+  return TRUE;
+}
+
 BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {
   CLastInstruction &li = g_liLast;
   if (li.li_pscm != vm_pscmCurrent || vm_pscmCurrent == nullptr || li.li_ulEnd != vm_ulIP ||

@@ -319,7 +319,9 @@
   VM_OPCODE(276, ADD_BRA_GT_LS, AddBraGtLS, 4, "d:LS step:LS limit:LS distance:LS",                          \
             "d += step; branch while d > limit, signed")                                                     \
   VM_OPCODE(277, ADD_BRA_GE_LS, AddBraGeLS, 4, "d:LS step:LS limit:LS distance:LS",                          \
-            "d += step; branch while d >= limit, signed")
+            "d += step; branch while d >= limit, signed")                                                    \
+  VM_OPCODE(278, PUSH_ADD_L, PushAddL, 2, "a:L b:L", "push a + b in a slot, wrapping")                       \
+  VM_OPCODE(279, PUSH_SUB_L, PushSubL, 2, "a:L b:L", "push a - b in a slot, wrapping")
 
 #include "core/base/Types.h"
 
@@ -331,5 +333,5 @@ enum EOpcode : UWORD {
 };
 
 // The size of the opcode table; entry 252 is empty.
-inline constexpr INDEX VM_OPCODE_COUNT = 278;
+inline constexpr INDEX VM_OPCODE_COUNT = 280;
 inline constexpr UWORD VM_OPCODE_PLACEHOLDER = 252;

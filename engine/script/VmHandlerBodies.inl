@@ -1,7 +1,7 @@
 // The bodies of the inline opcode handlers and their shapes, for one kind of run: VmHandlers.h includes this
 // file once for the run over the byte code (vmi::CVmRun) and once for the run over the decoded form
 // (vmi::CVmFastRun), with VM_RUN naming the run and VM_HANDLER_ opening a handler. Both runs offer the same
-// operations (operands by Get/Out/Src/Decode, Push, Pop, Branch, CallScript, ReturnTo, Save), so that one
+// operations (operands by Get/Out/Src/Decode, Push, Pop, Branch, CallScript, Return, Save), so that one
 // body serves both.
 
 namespace vmi {
@@ -203,6 +203,17 @@ VM_HANDLER_(Push2L) {
   const UQUAD uqB = r.Get<ULONG>();
   vmi::Store<UQUAD>(r.Push(4), uqA);
   vmi::Store<UQUAD>(r.Push(4), uqB);
+}
+// An argument of one addition or subtraction, worked out straight into its slot.
+VM_HANDLER_(PushAddL) {
+  const ULONG ulA = r.Get<ULONG>();
+  const ULONG ulB = r.Get<ULONG>();
+  vmi::Store<UQUAD>(r.Push(4), UQUAD(ULONG(ulA + ulB)));
+}
+VM_HANDLER_(PushSubL) {
+  const ULONG ulA = r.Get<ULONG>();
+  const ULONG ulB = r.Get<ULONG>();
+  vmi::Store<UQUAD>(r.Push(4), UQUAD(ULONG(ulA - ulB)));
 }
 VM_HANDLER_(PopD) {
   UBYTE *pubD = r.Out<UQUAD>();
@@ -422,10 +433,6 @@ VM_HANDLER_(Ret) {
   r.SetFP(SLONG(vmi::Load<SQUAD>(r.Pop(VM_SLOT))));
   const UQUAD uqReturn = vmi::Load<UQUAD>(r.Pop(VM_SLOT));
   r.Pop(VM_SLOT);
-  if (__builtin_expect((uqReturn >> 32) != 0, 0)) {
-    r.ReturnAcross(uqReturn);
-    return;
-  }
-  r.ReturnTo(ULONG(uqReturn));
+  r.Return(uqReturn);
 }
 

@@ -161,6 +161,112 @@ TEST(VmCallExitTest, DroppingMoreThanTheStackHoldsEndsTheRun) {
   EXPECT_EQ(vm_slSP, 2 * VM_SLOT);
 }
 
+// An argument of one addition or subtraction is pushed as its own slot: the sum wraps at 32 bits, and the
+// slot's upper bytes are clear as a push leaves them.
+TEST(VmPushSumTest, PushesTheSumOrDifferenceInASlot) {
+  CVmTestModule tm;
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_MOV_L2L, {F(0), KL(-1)});
+  tm.Emit(OP_PUSH_ADD_L, {KL(0x7FFFFFFF), KL(1)});
+  tm.Emit(OP_PUSH_SUB_L, {KL(3), F(0)});
+  tm.Emit(OP_PUSH_SUB_L, {KL(3), KL(5)});
+  tm.Emit(OP_POP_L, {F(8)});
+  tm.Emit(OP_POP_L, {F(4)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMain));
+  EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME + 8), -2);
+  EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME + 4), 4) << "3 - (-1)";
+  // The first push, still above the locals: 0x7FFFFFFF + 1 wraps to the smallest value, in a clear slot.
+  EXPECT_EQ(tm.StackAt<UQUAD>(VM_MAIN_FRAME + 16), UQUAD(0x80000000u));
+}
+
+TEST(VmPushSumTest, AnOperandOutsideTheStackOrAFullStackEndsTheRun) {
+  struct Case {
+    const char *strName;
+    UWORD uwOpcode;
+    bool bLoop; // pushed again and again
+    std::vector<CVmOperand> aOperands;
+    const char *strExpected;
+  };
+  const Case aCases[] = {
+      {"a sum of an operand past the stack", OP_PUSH_ADD_L, false, {M(OPM_FRAME_S16, 20000), KL(1)},
+       "lies outside its area"},
+      {"a difference of an operand below the stack", OP_PUSH_SUB_L, false, {KL(1), M(OPM_FRAME_S16, -20000)},
+       "lies outside its area"},
+      {"sums pushed without end", OP_PUSH_ADD_L, true, {KL(1), KL(2)}, "Fatal error in script execution: stack overflow."},
+      {"differences pushed without end", OP_PUSH_SUB_L, true, {KL(1), KL(2)},
+       "Fatal error in script execution: stack overflow."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strName);
+    CVmTestModule tm;
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    const ULONG ulTop = tm.Here();
+    tm.Emit(c.uwOpcode, c.aOperands);
+    if (c.bLoop) tm.Land(tm.EmitBranch(OP_JUMP, {}), ulTop);
+    tm.Emit(OP_RET, {});
+    CLogWatch lw;
+    EXPECT_FALSE(tm.Run(ulMain));
+    EXPECT_EQ(lw.CountContaining(c.strExpected), 1);
+    EXPECT_EQ(vm_slSP, 2 * VM_SLOT) << "the failed run's frames are dropped";
+  }
+}
+
+// A call from the decoded form leaves the decoded instruction to return to in its frame's return word, as a
+// hint beside the instruction pointer: whatever the upper half of the word holds (a wrong index, one past the
+// code, a plain word without a hint), the return goes back behind the call.
+TEST(VmReturnTest, AReturnGoesBehindItsCallWhateverIndexTheFrameHolds) {
+  const ULONG aulUpper[] = {0x80000000u, 0x80000001u, 0xFFFFFFFFu, 0x0u};
+  for (const ULONG ulUpper : aulUpper) {
+    SCOPED_TRACE(ulUpper);
+    CVmTestModule tm;
+    CMetaGlobal &mgCallee = *memNew<CMetaGlobal>("callee", nullptr, 0, CTypePtr(), nullptr, MGF_SCRIPT, nullptr);
+    tm.tm_pscm->AddFunction(&mgCallee);
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    tm.Emit(OP_CALL, {F(0), KL(0)});
+    tm.Emit(OP_MOV_L2L, {F(0), KL(42)});
+    tm.Emit(OP_RET, {});
+    mgCallee.mg_iCodePosition = INDEX(tm.Emit(OP_CALL_ENTER, {KL(0), KL(0)}));
+    tm.Emit(OP_MOV_L2L, {F(VM_FRAME_RETURN + 4), KL(SLONG(ulUpper))});
+    tm.Emit(OP_RET, {});
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME), 42);
+    EXPECT_EQ(vm_slSP, 0);
+  }
+}
+
+// A recursion returns to the instruction behind each of its calls: two calls in one function, each with its
+// argument pushed as a difference.
+TEST(VmReturnTest, ARecursionReturnsBehindEachOfItsCalls) {
+  CVmTestModule tm;
+  CMetaGlobal &mgFib = *memNew<CMetaGlobal>("fib", nullptr, 0, CTypePtr(), nullptr, MGF_SCRIPT, nullptr);
+  tm.tm_pscm->AddFunction(&mgFib);
+  const SLONG slN = VM_FRAME_THIS - 2 * VM_SLOT;
+  const SLONG slResult = VM_FRAME_THIS - VM_SLOT;
+  mgFib.mg_iCodePosition = INDEX(tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)}));
+  tm.Emit(OP_MOV_L2L, {F(slResult), F(slN)});
+  const auto fxBase = EmitWithDistance(tm, OP_BRA_NOT_GE_LS, {F(slN), KL(2)});
+  tm.Emit(OP_PUSH_SUB_L, {F(slN), KL(1)});
+  tm.Emit(OP_PUSH_L, {KL(0)});
+  tm.Emit(OP_CALL, {F(VM_FRAME_THIS), KL(0)});
+  tm.Emit(OP_CALL_EXIT_L, {F(0), KL(VM_SLOT)});
+  tm.Emit(OP_PUSH_SUB_L, {F(slN), KL(2)});
+  tm.Emit(OP_PUSH_L, {KL(0)});
+  tm.Emit(OP_CALL, {F(VM_FRAME_THIS), KL(0)});
+  tm.Emit(OP_CALL_EXIT_L, {F(4), KL(VM_SLOT)});
+  tm.Emit(OP_ADD_L, {F(slResult), F(0), F(4)});
+  tm.Land(fxBase, tm.Here());
+  tm.Emit(OP_RET, {});
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_PUSH2_L, {KL(10), KL(0)});
+  tm.Emit(OP_CALL, {F(0), KL(0)});
+  tm.Emit(OP_CALL_EXIT_L, {F(0), KL(VM_SLOT)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMain));
+  EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME), 55) << "fib(10)";
+  EXPECT_EQ(vm_slSP, 0);
+}
+
 // ---- compiled loops and calls -------------------------------------------------------------------------------
 
 class ScriptFusedCodeTest : public CScriptCompileTest {};
@@ -187,6 +293,9 @@ TEST_F(ScriptFusedCodeTest, CountedLoopsGiveTheirResults) {
       {"for (i = 0; i != 6; i += 2) { s = s + 1; }", 3, ""},
       {"for (i = 0; i < 3; s = s + 5) { i++; }", 15, ""},
       {"for (i = 0; i < 4; i += -1 + 2) { s = s + 1; }", 4, ""},
+      // A negated literal is a constant of its own: the step is one addition.
+      {"for (i = 10; i > 0; i += -2) { s = s + i; }", 30, "OP_ADD_BRA_GT_LS"},
+      {"for (i = -3; i < -1; i = i + 1) { s = s * 10 - i; }", 32, "OP_ADD_BRA_LT_LS"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strLoop);
@@ -226,6 +335,32 @@ TEST_F(ScriptFusedCodeTest, CallsPassTheirArgumentsInOrderAndTakeTheirResults) {
   EXPECT_NE(strCode.find("OP_PUSH2_L"), std::string::npos) << strCode;
   EXPECT_NE(strCode.find("OP_CALL_EXIT_L"), std::string::npos) << strCode;
   EXPECT_NE(strCode.find("OP_POP_D"), std::string::npos) << "a double result is popped as before\n" << strCode;
+}
+
+// Arguments of one addition or subtraction are pushed as they are worked out; others, and negated literals,
+// give the same values as before.
+TEST_F(ScriptFusedCodeTest, ArgumentsOfOneAdditionOrSubtractionArePushedAsTheyAreWorkedOut) {
+  const char *strSource = "function SLONG fib(SLONG n) { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }\n"
+                          "function SLONG Pair(SLONG a, SLONG b) { return a * 100 + b; }\n"
+                          "function SLONG Same(SLONG a) { return a; }\n"
+                          "function FLOAT SameF(FLOAT f) { return f; }\n"
+                          "function SLONG Main() {\n"
+                          "  var SLONG x = 7;\n"
+                          "  var SLONG y = Pair(x + 1, x - 10);\n"
+                          "  var SLONG z = Same(x + x) + Same(x * 2) + Same(-2147483647 - 1 - x);\n"
+                          "  var SLONG q = 0;\n"
+                          "  if (SameF(-0.5) * 4.0 == -2.0) { q = -2; }\n"
+                          "  return fib(15) * 1000000 + y * 1000 + z + Same(-3) + q;\n"
+                          "}\n";
+  const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Pushes.ssc", strSource}});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+  // fib(15) = 610; Pair(8, -3) = 797; 14 + 14 + (the smallest value - 7, wrapped: 2147483641); -3; -2.
+  const SLONG slZ = SLONG(14 + 14 + 2147483641LL - 4294967296LL);
+  EXPECT_EQ(sctRunRecord("Main", {}), SLONG(ULONG(610 * 1000000 + 797 * 1000) + ULONG(slZ) - 3 - 2));
+  const std::string strCode = vmDisassemble(*sct_pscm, 0).ConstData();
+  EXPECT_NE(strCode.find("OP_PUSH_SUB_L"), std::string::npos) << strCode;
+  EXPECT_NE(strCode.find("OP_PUSH_ADD_L"), std::string::npos) << strCode;
+  EXPECT_EQ(strCode.find("OP_NEG_"), std::string::npos) << "negated literals are constants\n" << strCode;
 }
 
 } // namespace
