@@ -88,7 +88,8 @@ void insCreateCopyActionsFromFileList(CInstallationData *pid, const CString &str
   INDEX iLine = 0;
   for (const char *pchLine = strList.ConstData(); pchLine != nullptr; iLine++) {
     const char *pchEnd = std::strchr(pchLine, '\n');
-    CString strLine = pchEnd != nullptr ? strLeft(pchLine, INDEX(pchEnd - pchLine)) : CString(pchLine);
+    // The line alone: taking it from the rest of the list would measure the rest at every line.
+    CString strLine = pchEnd != nullptr ? CString(pchLine, INDEX(pchEnd - pchLine)) : CString(pchLine);
     pchLine = pchEnd != nullptr ? pchEnd + 1 : nullptr;
     // A list saved with CR LF line ends reads the same.
     strLine.RemoveSuffix("\r");

@@ -313,7 +313,10 @@ void strAppend(CString &str, const char *strAdd) {
 }
 
 CString strMid(const char *str, INDEX iStart, INDEX ctBytes) {
-  if (!ClampPiece(strLen(str), iStart, ctBytes)) return CString();
+  if (str == nullptr || iStart < 0 || ctBytes <= 0) return CString();
+  // Only as far as the piece reaches: a piece from the front of a long text costs its own length.
+  const INDEX ctText = INDEX(strnlen(str, size_t(iStart) + size_t(ctBytes)));
+  if (!ClampPiece(ctText, iStart, ctBytes)) return CString();
   return MakeString(str + iStart, ctBytes);
 }
 

@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <filesystem>
 #include <memory>
@@ -105,10 +106,11 @@ std::vector<COpenFile> &OpenFiles() {
   return *s_paofFiles;
 }
 
-std::string ShareKeyOf(const std::string &strHostPath) {
-  std::error_code ec;
-  const std::filesystem::path path = std::filesystem::weakly_canonical(strHostPath, ec);
-  return ec ? strHostPath : path.string();
+// The key of a file in the table: its identity on the host (device and node), so that the same file under any
+// of its names (through a link, with "..", a second hard link) is one file, and learning it is one question
+// however deep the path lies.
+std::string ShareKeyOf(const struct stat &st) {
+  return std::to_string(UQUAD(st.st_dev)) + ":" + std::to_string(UQUAD(st.st_ino));
 }
 
 bool IsShareConflict(const std::string &strKey, bool bWriting) {
@@ -315,16 +317,17 @@ void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, 
   }
   const bool bWriting = strModeGiven != "rb";
   const std::string strHost = strHostPath.ConstData();
-  const std::string strKey = ShareKeyOf(strHost);
 
   CScopedLock slFileSystem(filGetFileSystemLock());
+  // Nothing at the path: no file open now can be the one this open makes.
+  struct stat stThere;
+  const bool bThere = stat(strHost.c_str(), &stThere) == 0;
   // The host's reason stays for the caller (sysGetLastFileError), which may name it to the user.
-  if (IsShareConflict(strKey, bWriting)) {
+  if (bThere && IsShareConflict(ShareKeyOf(stThere), bWriting)) {
     sysSetLastFileError(EBUSY);
     ThrowOpenError(strName, ERR_SHARING_VIOLATION);
   }
-  std::error_code ec;
-  if (std::filesystem::is_directory(strHost, ec)) {
+  if (bThere && S_ISDIR(stThere.st_mode)) {
     sysSetLastFileError(EISDIR);
     ThrowOpenError(strName, ERR_ACCESS_DENIED);
   }
@@ -356,6 +359,8 @@ void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, 
     errThrowF("%1: Cannot get filesize (error code: %2)", strName, iError);
   }
 
+  struct stat stOpen;
+  const std::string strKey = fstat(fileno(pFile), &stOpen) == 0 ? ShareKeyOf(stOpen) : strHost;
   fs_pFile = pFile;
   fs_sqSize = sqEnd;
   fs_strName = strName;

@@ -13,6 +13,7 @@
 #include "core/io/Stream.h"
 #include "core/io/TextCodec.h"
 #include "core/io/ZipArchive.h"
+#include "core/platform/HostFiles.h"
 
 #include <memory>
 #include <string>
@@ -87,8 +88,18 @@ void CStream::Open(const CString &strName, const char *strMode) {
   }
   const char strLetter[2] = {chMode, 0};
   const bool bWrite = chMode != 'r';
+  // A file written is looked up once: the system path that says whether it is read-only is the one opened.
+  CString strSystemName;
   if (bWrite) {
-    if (filFileExists(strName) && filIsReadOnly(strName)) {
+    const bool bModule = strFileExt(strName).EqualsNoCase(".module");
+    if (!bModule) strSystemName = filGetSystemPath(strName);
+    ULONG ulAttributes = 0;
+    // Only a file on the disk can be read-only.
+    const bool bReadOnly = bModule ? filIsReadOnly(strName) != FALSE
+                                   : filIsHostPath(strSystemName) &&
+                                         sysGetFileAttributes(filStripTrailingSlash(strSystemName), ulAttributes) &&
+                                         (ulAttributes & SFA_READONLY) != 0;
+    if (bReadOnly) {
       throw CFileException(strTranslate("VODOStream.CannotWriteToReadOnly=Could not write to read-only file!"), strName);
     }
     filCreateDirectory(strFileDir(strName));
@@ -109,7 +120,13 @@ void CStream::Open(const CString &strName, const char *strMode) {
       OpenFromHostPath(strName, strSystem, strLetter);
       return;
     }
-    OpenFromDisk(strOpen, strLetter);
+    if (strOpen != strName || strSystemName.IsEmpty()) {
+      OpenFromDisk(strOpen, strLetter);
+      return;
+    }
+    // A relative path below the forbidden root must not turn into a file of the current folder.
+    if (!filIsHostPath(strSystemName)) throw CFileException(filGetNotOnDiskText(strSystemName), strName);
+    OpenFromHostPath(strName, strSystemName, strLetter);
     return;
   }
   const bool bInArchives = filFileExistsInArchives(strOpen);

@@ -78,7 +78,22 @@ BOOL sysGetFileWriteTime(const CString &strPath, UQUAD &uqFileTime);
 // by an entry of its folder whose name equals it without regard to the case of A-Z (the first such name in
 // byte order). From the first component that has no such entry on, the rest is kept as given. A trailing "/"
 // is kept.
+// The folders that the lookup reads are kept as tables of their names, current with every change of them by
+// anyone (the host reports each), so that a lookup costs the same however many names a folder holds; safe to
+// call from several threads at once.
 CString sysResolvePathCase(const CString &strPath);
+
+// What those tables hold now and the most they may hold: folders, and names in all (a folder with more than
+// half the names is not kept, but searched at each lookup).
+struct CFolderListingUse {
+  INDEX flu_ctFolders = 0;
+  INDEX flu_ctNames = 0;
+  INDEX flu_ctMaxFolders = 0;
+  INDEX flu_ctMaxNames = 0;
+};
+CFolderListingUse sysGetFolderListingUse();
+// Drops every table and sets the bounds (0 for the default of either); for tests.
+void sysSetFolderListingBounds(INDEX ctMaxFolders, INDEX ctMaxNames);
 
 // The error text of the last failed call of this header on this thread.
 CString sysGetLastFileError();

@@ -14,10 +14,12 @@
 #include <mutex>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -152,39 +154,6 @@ std::string LowerAZ(const char *str) {
   return strLower;
 }
 
-// A folder's names by their A-Z lower-case form, each the first in byte order of the names that share it.
-struct CFolderListing {
-  timespec fl_tsModified{};
-  std::unordered_map<std::string, std::string> fl_mapNames;
-};
-
-// Looking up a missing name (a file looked for beside every item of a large folder) would read the whole
-// folder each time. A listing is kept while the folder's modification time stays and lay at least two seconds
-// before the listing was read: a change made within the same tick of that time could not be told from it, so
-// such a listing is read again at every lookup. Bounded; loader threads look up names too.
-constexpr size_t MAX_CACHED_FOLDERS = 256;
-constexpr time_t LISTING_SETTLE_SECONDS = 2;
-
-std::mutex &ListingLock() {
-  static std::mutex s_mx;
-  return s_mx;
-}
-std::unordered_map<std::string, CFolderListing> &Listings() {
-  static std::unordered_map<std::string, CFolderListing> s_map;
-  return s_map;
-}
-
-bool ReadListing(const std::string &strFolder, CFolderListing &fl) {
-  DIR *pDir = opendir(strFolder.c_str());
-  if (pDir == nullptr) return false;
-  while (const dirent *pEntry = readdir(pDir)) {
-    auto [it, bNew] = fl.fl_mapNames.emplace(LowerAZ(pEntry->d_name), pEntry->d_name);
-    if (!bNew && std::strcmp(pEntry->d_name, it->second.c_str()) < 0) it->second = pEntry->d_name;
-  }
-  closedir(pDir);
-  return true;
-}
-
 // Whether a name equals a key that is in A-Z lower case already, ignoring the case of A-Z.
 bool EqualsLowerAZ(const char *strName, const std::string &strKey) {
   size_t i = 0;
@@ -196,8 +165,11 @@ bool EqualsLowerAZ(const char *strName, const std::string &strKey) {
   return i == strKey.size();
 }
 
-// A folder that changes while it is looked in (a folder being filled) is not kept: its listing is searched as
-// it is read, without making a table of its names for one lookup.
+bool IsDotName(const char *strName) {
+  return strName[0] == '.' && (strName[1] == 0 || (strName[1] == '.' && strName[2] == 0));
+}
+
+// Searches a folder's listing as it is read, without keeping it: for a folder that is not kept (see below).
 bool ScanForNameNoCase(const std::string &strFolder, const std::string &strKey, std::string &strFound) {
   DIR *pDir = opendir(strFolder.c_str());
   if (pDir == nullptr) return false;
@@ -211,33 +183,269 @@ bool ScanForNameNoCase(const std::string &strFolder, const std::string &strKey, 
   return bFound;
 }
 
-// The entry of a folder whose name equals strName ignoring the case of A-Z; the first in byte order.
+// The folders whose names the case lookup reads are kept as tables of their names, so that looking up a
+// missing name (every new file of an installation, a file looked for beside every item of a large folder)
+// costs the same however many names the folder holds. The host tells this process of every change of a kept
+// folder's names, its own and everyone else's, through a watch on the folder (inotify): a change is in the
+// table before the call that made it has returned, and nothing depends on the folder's times, which cannot
+// tell two changes within one tick apart. A folder is known by its identity (device and node), which is
+// checked against its path at every lookup, so that a path that leads elsewhere now is read afresh. When the
+// host drops changes (its queue overflowed) every table goes. Bounded in folders and in names; loader and
+// copying threads look up names too, so one lock guards it all.
+struct CKeptFolder {
+  dev_t kf_dev = 0;
+  ino_t kf_ino = 0;
+  // The names by their A-Z lower-case form; the spellings that share one form (rare) in no order.
+  std::unordered_map<std::string, std::vector<std::string>> kf_mapNames;
+  size_t kf_ctNames = 0;
+  std::vector<std::string> kf_astrPaths; // the paths that were found to lead to it
+  UQUAD kf_uqLastUse = 0;
+};
+
+constexpr size_t DEFAULT_MAX_KEPT_FOLDERS = 4096;
+constexpr size_t DEFAULT_MAX_KEPT_NAMES = 262144;
+constexpr uint32_t WATCHED_CHANGES = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
+                                     IN_ONLYDIR;
+
+class CFolderTables {
+public:
+  enum Answer { FA_FOUND, FA_MISSING, FA_NOT_KEPT };
+
+  // Looks a name up (strKey in A-Z lower case) in the folder at strFolder, which stat found as st.
+  Answer Find(const std::string &strFolder, const struct stat &st, const std::string &strKey, std::string &strFound) {
+    std::lock_guard<std::mutex> lg(ft_mx);
+    if (!Open()) return FA_NOT_KEPT;
+    TakeChanges();
+    CKeptFolder *pkf = FindByPath(strFolder, st);
+    if (pkf == nullptr) pkf = Read(strFolder, st);
+    if (pkf == nullptr) return FA_NOT_KEPT;
+    pkf->kf_uqLastUse = ++ft_uqClock;
+    const auto it = pkf->kf_mapNames.find(strKey);
+    if (it == pkf->kf_mapNames.end() || it->second.empty()) return FA_MISSING;
+    strFound = *std::min_element(it->second.begin(), it->second.end());
+    return FA_FOUND;
+  }
+
+  CFolderListingUse Use() {
+    std::lock_guard<std::mutex> lg(ft_mx);
+    if (Open()) TakeChanges();
+    CFolderListingUse flu;
+    flu.flu_ctFolders = INDEX(ft_mapFolders.size());
+    flu.flu_ctNames = INDEX(ft_ctNames);
+    flu.flu_ctMaxFolders = INDEX(ft_ctMaxFolders);
+    flu.flu_ctMaxNames = INDEX(ft_ctMaxNames);
+    return flu;
+  }
+
+  void SetBounds(size_t ctMaxFolders, size_t ctMaxNames) {
+    std::lock_guard<std::mutex> lg(ft_mx);
+    DropAll();
+    ft_ctMaxFolders = ctMaxFolders > 0 ? ctMaxFolders : DEFAULT_MAX_KEPT_FOLDERS;
+    ft_ctMaxNames = ctMaxNames > 0 ? ctMaxNames : DEFAULT_MAX_KEPT_NAMES;
+  }
+
+private:
+  // The watch descriptor of this process. A child made by fork shares the parent's descriptor, and reading
+  // it would take the parent's changes away: a child makes its own.
+  bool Open() {
+    const pid_t pid = getpid();
+    if (pid != ft_pid) {
+      if (ft_fd >= 0) close(ft_fd);
+      ft_mapFolders.clear();
+      ft_mapPaths.clear();
+      ft_ctNames = 0;
+      ft_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+      ft_pid = pid;
+    }
+    return ft_fd >= 0;
+  }
+
+  void TakeChanges() {
+    alignas(inotify_event) char achEvents[65536];
+    for (;;) {
+      const ssize_t ct = read(ft_fd, achEvents, sizeof(achEvents));
+      if (ct < 0 && errno == EINTR) continue;
+      if (ct <= 0) return;
+      for (ssize_t i = 0; i + ssize_t(sizeof(inotify_event)) <= ct;) {
+        const inotify_event *pev = reinterpret_cast<const inotify_event *>(achEvents + i);
+        Apply(*pev);
+        i += ssize_t(sizeof(inotify_event) + pev->len);
+      }
+    }
+  }
+
+  void Apply(const inotify_event &ev) {
+    if (ev.mask & IN_Q_OVERFLOW) {
+      DropAll();
+      return;
+    }
+    const auto it = ft_mapFolders.find(ev.wd);
+    if (it == ft_mapFolders.end()) return;
+    if (ev.mask & IN_IGNORED) {
+      Forget(it, false);
+      return;
+    }
+    if (ev.mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+      Forget(it, true);
+      return;
+    }
+    if (ev.len == 0 || IsDotName(ev.name)) return;
+    CKeptFolder &kf = it->second;
+    if (ev.mask & (IN_CREATE | IN_MOVED_TO)) {
+      std::vector<std::string> &astr = kf.kf_mapNames[LowerAZ(ev.name)];
+      if (std::find(astr.begin(), astr.end(), ev.name) == astr.end()) {
+        astr.emplace_back(ev.name);
+        kf.kf_ctNames++;
+        ft_ctNames++;
+        kf.kf_uqLastUse = ++ft_uqClock;
+        // A folder that outgrows its share is searched as it is read from now on.
+        if (kf.kf_ctNames > ft_ctMaxNames / 2) {
+          Forget(it, true);
+          return;
+        }
+        while (ft_ctNames > ft_ctMaxNames) ForgetLeastUsed();
+      }
+    } else if (ev.mask & (IN_DELETE | IN_MOVED_FROM)) {
+      const auto itName = kf.kf_mapNames.find(LowerAZ(ev.name));
+      if (itName == kf.kf_mapNames.end()) return;
+      std::vector<std::string> &astr = itName->second;
+      const auto itSpelling = std::find(astr.begin(), astr.end(), ev.name);
+      if (itSpelling == astr.end()) return;
+      astr.erase(itSpelling);
+      if (astr.empty()) kf.kf_mapNames.erase(itName);
+      kf.kf_ctNames--;
+      ft_ctNames--;
+    }
+  }
+
+  CKeptFolder *FindByPath(const std::string &strFolder, const struct stat &st) {
+    const auto it = ft_mapPaths.find(strFolder);
+    if (it == ft_mapPaths.end()) return nullptr;
+    const auto itFolder = ft_mapFolders.find(it->second);
+    if (itFolder != ft_mapFolders.end() && itFolder->second.kf_dev == st.st_dev && itFolder->second.kf_ino == st.st_ino) {
+      return &itFolder->second;
+    }
+    // The path leads to another folder now (or to one whose table went).
+    if (itFolder != ft_mapFolders.end()) {
+      std::vector<std::string> &astr = itFolder->second.kf_astrPaths;
+      astr.erase(std::remove(astr.begin(), astr.end(), strFolder), astr.end());
+    }
+    ft_mapPaths.erase(it);
+    return nullptr;
+  }
+
+  // Watches a folder and reads its names; null when it cannot be kept (the caller then searches it as it
+  // reads it). The watch comes first, so that a change made while the folder is read is not missed.
+  CKeptFolder *Read(const std::string &strFolder, const struct stat &st) {
+    while (ft_mapFolders.size() >= ft_ctMaxFolders) ForgetLeastUsed();
+    const int fdFolder = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdFolder < 0) return nullptr;
+    struct stat stOpen;
+    // The folder at the path must still be the one that was asked about.
+    if (fstat(fdFolder, &stOpen) != 0 || stOpen.st_dev != st.st_dev || stOpen.st_ino != st.st_ino) {
+      close(fdFolder);
+      return nullptr;
+    }
+    // Watched through the open descriptor: the watch is on the very folder that is read.
+    const std::string strByDescriptor = "/proc/self/fd/" + std::to_string(fdFolder);
+    const int wd = inotify_add_watch(ft_fd, strByDescriptor.c_str(), WATCHED_CHANGES);
+    if (wd < 0) {
+      close(fdFolder);
+      return nullptr;
+    }
+    const auto itKept = ft_mapFolders.find(wd);
+    if (itKept != ft_mapFolders.end()) {
+      // The same folder by another path: its table is kept current already.
+      close(fdFolder);
+      itKept->second.kf_astrPaths.push_back(strFolder);
+      ft_mapPaths[strFolder] = wd;
+      return &itKept->second;
+    }
+    DIR *pDir = fdopendir(fdFolder);
+    if (pDir == nullptr) {
+      close(fdFolder);
+      inotify_rm_watch(ft_fd, wd);
+      return nullptr;
+    }
+    CKeptFolder kf;
+    kf.kf_dev = st.st_dev;
+    kf.kf_ino = st.st_ino;
+    bool bTooLarge = false;
+    while (const dirent *pEntry = readdir(pDir)) {
+      if (IsDotName(pEntry->d_name)) continue;
+      if (kf.kf_ctNames >= ft_ctMaxNames / 2) {
+        bTooLarge = true;
+        break;
+      }
+      std::vector<std::string> &astr = kf.kf_mapNames[LowerAZ(pEntry->d_name)];
+      astr.emplace_back(pEntry->d_name);
+      kf.kf_ctNames++;
+    }
+    closedir(pDir);
+    if (bTooLarge) {
+      inotify_rm_watch(ft_fd, wd);
+      return nullptr;
+    }
+    while (!ft_mapFolders.empty() && ft_ctNames + kf.kf_ctNames > ft_ctMaxNames) ForgetLeastUsed();
+    ft_ctNames += kf.kf_ctNames;
+    kf.kf_astrPaths.push_back(strFolder);
+    ft_mapPaths[strFolder] = wd;
+    return &ft_mapFolders.emplace(wd, std::move(kf)).first->second;
+  }
+
+  void Forget(std::unordered_map<int, CKeptFolder>::iterator it, bool bUnwatch) {
+    for (const std::string &str : it->second.kf_astrPaths) ft_mapPaths.erase(str);
+    ft_ctNames -= it->second.kf_ctNames;
+    if (bUnwatch) inotify_rm_watch(ft_fd, it->first);
+    ft_mapFolders.erase(it);
+  }
+
+  void ForgetLeastUsed() {
+    auto itOldest = ft_mapFolders.begin();
+    for (auto it = ft_mapFolders.begin(); it != ft_mapFolders.end(); ++it) {
+      if (it->second.kf_uqLastUse < itOldest->second.kf_uqLastUse) itOldest = it;
+    }
+    if (itOldest != ft_mapFolders.end()) Forget(itOldest, true);
+  }
+
+  void DropAll() {
+    while (!ft_mapFolders.empty()) Forget(ft_mapFolders.begin(), true);
+  }
+
+  std::mutex ft_mx;
+  int ft_fd = -1;
+  pid_t ft_pid = 0;
+  std::unordered_map<int, CKeptFolder> ft_mapFolders; // by watch
+  std::unordered_map<std::string, int> ft_mapPaths;
+  size_t ft_ctNames = 0;
+  size_t ft_ctMaxFolders = DEFAULT_MAX_KEPT_FOLDERS;
+  size_t ft_ctMaxNames = DEFAULT_MAX_KEPT_NAMES;
+  UQUAD ft_uqClock = 0;
+};
+
+CFolderTables &FolderTables() {
+  static CFolderTables s_ft;
+  return s_ft;
+}
+
+// The entry of a folder (as stat found it) whose name equals strName ignoring the case of A-Z; the first in
+// byte order.
+bool FindNameNoCaseIn(const std::string &strFolder, const struct stat &st, const std::string &strName,
+                      std::string &strFound) {
+  const std::string strKey = LowerAZ(strName.c_str());
+  switch (FolderTables().Find(strFolder, st, strKey, strFound)) {
+  case CFolderTables::FA_FOUND: return true;
+  case CFolderTables::FA_MISSING: return false;
+  case CFolderTables::FA_NOT_KEPT: break;
+  }
+  return ScanForNameNoCase(strFolder, strKey, strFound);
+}
+
 bool FindNameNoCase(const std::string &strFolderGiven, const std::string &strName, std::string &strFound) {
   const std::string strFolder = strFolderGiven.empty() ? std::string(".") : strFolderGiven;
   struct stat st;
-  if (stat(strFolder.c_str(), &st) != 0) return false;
-  const std::string strKey = LowerAZ(strName.c_str());
-  std::lock_guard<std::mutex> lg(ListingLock());
-  std::unordered_map<std::string, CFolderListing> &mapListings = Listings();
-  auto it = mapListings.find(strFolder);
-  const bool bCurrent = it != mapListings.end() && it->second.fl_tsModified.tv_sec == st.st_mtim.tv_sec &&
-                        it->second.fl_tsModified.tv_nsec == st.st_mtim.tv_nsec;
-  CFolderListing flRead;
-  const CFolderListing *pfl = bCurrent ? &it->second : &flRead;
-  if (!bCurrent) {
-    if (it != mapListings.end()) mapListings.erase(it);
-    if (time(nullptr) - st.st_mtim.tv_sec < LISTING_SETTLE_SECONDS) return ScanForNameNoCase(strFolder, strKey, strFound);
-    flRead.fl_tsModified = st.st_mtim;
-    if (!ReadListing(strFolder, flRead)) return false;
-    if (time(nullptr) - st.st_mtim.tv_sec >= LISTING_SETTLE_SECONDS) {
-      if (mapListings.size() >= MAX_CACHED_FOLDERS) mapListings.clear();
-      pfl = &mapListings.emplace(strFolder, std::move(flRead)).first->second;
-    }
-  }
-  const auto itName = pfl->fl_mapNames.find(strKey);
-  if (itName == pfl->fl_mapNames.end()) return false;
-  strFound = itName->second;
-  return true;
+  if (stat(strFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  return FindNameNoCaseIn(strFolder, st, strName, strFound);
 }
 
 // Whether the permission bits alone show that this process may read a file. A "no" is not final (another
@@ -442,8 +650,36 @@ CString sysResolvePathCase(const CString &strPath) {
   const std::string strGiven = strPath.ConstData();
   if (strGiven.empty() || Exists(strGiven)) return strPath;
   const bool bTrailingSlash = strGiven.back() == '/';
+  // The usual miss, a new name in a folder that is there as spelled: only the last name is looked up. (A
+  // path with empty components takes the long way, which leaves them out.)
+  const size_t iNameEnd = bTrailingSlash ? strGiven.size() - 1 : strGiven.size();
+  const size_t iSlash = iNameEnd > 0 ? strGiven.find_last_of('/', iNameEnd - 1) : std::string::npos;
+  if (iSlash != std::string::npos && iSlash + 1 < iNameEnd && strGiven.find("//") == std::string::npos) {
+    const std::string strFolder = strGiven.substr(0, iSlash + 1);
+    const std::string strName = strGiven.substr(iSlash + 1, iNameEnd - iSlash - 1);
+    struct stat st;
+    if (!IsDotName(strName.c_str()) && stat(strFolder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      std::string strFound;
+      if (!FindNameNoCaseIn(strFolder, st, strName, strFound)) return strPath;
+      return CString((strFolder + strFound + (bTrailingSlash ? "/" : "")).c_str());
+    }
+  }
   std::string strResult = strGiven[0] == '/' ? "/" : "";
   size_t iStart = strGiven[0] == '/' ? 1 : 0;
+  // Deeper misses start at the deepest folder that is there as spelled: every component above it is there as
+  // given, which a walk from the top would find one question at a time. (Not for paths with "." or ".."
+  // components, which a walk from the top takes as they come.)
+  if (iSlash != std::string::npos && strGiven.find("//") == std::string::npos &&
+      ("/" + strGiven + "/").find("/./") == std::string::npos && ("/" + strGiven + "/").find("/../") == std::string::npos) {
+    for (size_t iUp = iSlash; iUp != std::string::npos && iUp > 0; iUp = strGiven.find_last_of('/', iUp - 1)) {
+      struct stat st;
+      if (stat(strGiven.substr(0, iUp + 1).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        strResult = strGiven.substr(0, iUp + 1);
+        iStart = iUp + 1;
+        break;
+      }
+    }
+  }
   while (iStart < strGiven.size()) {
     size_t iEnd = strGiven.find('/', iStart);
     if (iEnd == std::string::npos) iEnd = strGiven.size();
@@ -464,6 +700,12 @@ CString sysResolvePathCase(const CString &strPath) {
   }
   if (bTrailingSlash && (strResult.empty() || strResult.back() != '/')) strResult += '/';
   return CString(strResult.c_str());
+}
+
+CFolderListingUse sysGetFolderListingUse() { return FolderTables().Use(); }
+
+void sysSetFolderListingBounds(INDEX ctMaxFolders, INDEX ctMaxNames) {
+  FolderTables().SetBounds(size_t(std::max<INDEX>(ctMaxFolders, 0)), size_t(std::max<INDEX>(ctMaxNames, 0)));
 }
 
 CString sysGetLastFileError() { return CString(t_strLastError.c_str()); }
