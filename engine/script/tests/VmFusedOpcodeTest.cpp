@@ -1,7 +1,8 @@
 // The instructions that do the work of two: the step and the test of a counted loop (OP_ADD_BRA_*), two
-// 4-byte arguments pushed at once (OP_PUSH2_L) and the pop of a 4-byte result with the drop of the arguments
-// (OP_CALL_EXIT_L). Each is run by hand for its result and its checks; compiled programs whose loops and
-// calls take them give the results worked out from their source.
+// 4-byte arguments pushed at once (OP_PUSH2_L), an argument worked out into its slot (OP_PUSH_ADD_L,
+// OP_PUSH_SUB_L) and the pop of a 4-byte result with the drop of the arguments (OP_CALL_EXIT_L), and the
+// return through the decoded instruction a call leaves in its frame. Each is run by hand for its result and
+// its checks; compiled programs whose loops and calls take them give the results worked out from their source.
 
 #include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/tests/VmTestSupport.h"
