@@ -528,8 +528,17 @@ private:
 
 } // namespace
 
+namespace {
+// The expression whose value no one reads (a statement's, a loop step's), while it is compiled.
+const CScriptNode *g_pnDiscarded = nullptr;
+} // namespace
+
 INDEX scrCompileAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
-  if (pn->sn_peoOperator->eo_iOperation == OPN_ASSIGN) return scrEmitAssignment(iLeft, iRight, FALSE);
+  if (pn->sn_peoOperator->eo_iOperation == OPN_ASSIGN) {
+    // A store into an array element whose value no one reads takes one instruction.
+    if (pn == g_pnDiscarded && scrIsLValue(iLeft) && scrStoreIntoLastElement(iLeft, iRight)) return iLeft;
+    return scrEmitAssignment(iLeft, iRight, FALSE);
+  }
   if (IsKind(scrGetSymbolType(iLeft), DTT_POINTER)) scrError("assignemnt operation not supported on pointer types.");
   // A left operand without a basic type calls the operator's function, whose name spells both operands' own
   // types: the right operand is converted only for the built-in operation, else an overload that takes a right
@@ -700,10 +709,6 @@ INDEX scrCompilePrefixOperator(CScriptNode *pn) {
 }
 
 
-namespace {
-// The expression whose value no one reads (a statement's, a loop step's), while it is compiled.
-const CScriptNode *g_pnDiscarded = nullptr;
-} // namespace
 
 INDEX scrCompileDiscardedExpression(CScriptNode *pn) {
   const CScriptNode *pnOuter = g_pnDiscarded;

@@ -132,6 +132,11 @@ BOOL scrFuseWithLastInstruction(UWORD uwLast, UWORD uwFused, INDEX iSymbol);
 // place the one that pushes the sum or difference instead (the temporary is then never written); FALSE,
 // with nothing changed, otherwise.
 BOOL scrPushLastResult(INDEX iResult);
+// When the last instruction is the address of a 1- or 4-byte element (OP_ARRAY_AT_1, _4) that iElement
+// names, and iValue goes into it by a plain move, emits in its place the one that stores iValue into the
+// element (the address is then never made: only for an assignment whose value no one reads); FALSE, with
+// nothing changed, otherwise.
+BOOL scrStoreIntoLastElement(INDEX iElement, INDEX iValue);
 
 // ---- types ---------------------------------------------------------------------------------------------
 CDataType *scrStripTypedefs(CDataType *pdt);

@@ -275,6 +275,28 @@ template <ULONG ulSize, class Run> VM_INLINE void vmArrayAt(Run &r) {
 VM_HANDLER_(ArrayAt1) { vmArrayAt<1>(r); }
 VM_HANDLER_(ArrayAt4) { vmArrayAt<4>(r); }
 VM_HANDLER_(ArrayAt8) { vmArrayAt<8>(r); }
+// The store into element i of the array at a, in one instruction: what OP_ARRAY_AT_1 or _4 and the move
+// through the element's address do in two, the errors included (an index outside the array, then the write
+// through the null address that it leaves, which stores nothing).
+#ifndef VM_STORE_AT_
+#define VM_STORE_AT_
+template <class T, class Run> VM_INLINE void vmStoreAt(Run &r) {
+  UBYTE *pubBase;
+  const bool bBase = r.Decode(pubBase, 0, false);
+  const SLONG slIndex = r.template Get<SLONG>();
+  const ULONG ulCount = r.template Get<ULONG>();
+  const T v = r.template Get<T>();
+  if (__builtin_expect(bBase && slIndex >= 0 && ULONG(slIndex) < ulCount, 1)) {
+    vmi::Store<T>(pubBase + UQUAD(ULONG(slIndex)) * sizeof(T), v);
+    return;
+  }
+  r.Save();
+  if (bBase) vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
+  (void)vmi::NullOperand(true);
+}
+#endif
+VM_HANDLER_(StoreAt1) { vmStoreAt<UBYTE>(r); }
+VM_HANDLER_(StoreAt4) { vmStoreAt<ULONG>(r); }
 VM_HANDLER_(AddL2Ptr) {
   UBYTE *pubD = r.Out<UBYTE *>();
   UBYTE *pubA = r.Get<UBYTE *>();

@@ -7,10 +7,14 @@
 #include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/tests/VmTestSupport.h"
 
+#include "core/base/Exception.h"
+#include "engine/script/ScriptVerifier.h"
+
 #include <gtest/gtest.h>
 
 #include "core/testing/LogWatch.h"
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -203,7 +207,7 @@ TEST(VmPushSumTest, AnOperandOutsideTheStackOrAFullStackEndsTheRun) {
     CVmTestModule tm;
     const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
     const ULONG ulTop = tm.Here();
-    tm.Emit(c.uwOpcode, c.aOperands);
+    tm.Emit(c.uwOpcode, {c.aOperands[0], c.aOperands[1]});
     if (c.bLoop) tm.Land(tm.EmitBranch(OP_JUMP, {}), ulTop);
     tm.Emit(OP_RET, {});
     CLogWatch lw;
@@ -266,6 +270,80 @@ TEST(VmReturnTest, ARecursionReturnsBehindEachOfItsCalls) {
   ASSERT_TRUE(tm.Run(ulMain));
   EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME), 55) << "fib(10)";
   EXPECT_EQ(vm_slSP, 0);
+}
+
+struct CStoreCase {
+  const char *strName;
+  UWORD uwOpcode;
+  SLONG slIndex;
+  SLONG slValue;
+  ULONG aulExpected[4]; // Main's 16 bytes of locals after the store, the array
+  INDEX ctOutOfBounds;  // the index error, reported once
+};
+
+[[maybe_unused]] void PrintTo(const CStoreCase &c, std::ostream *pos) { *pos << c.strName; }
+
+const CStoreCase g_aStoreCases[] = {
+    // A byte store keeps the value's low byte and leaves the bytes beside it.
+    {"a byte into element 6", OP_STORE_AT_1, 6, 0x1FF, {0x11111111u, 0x11FF1111u, 0x11111111u, 0x11111111u}, 0},
+    {"a byte into the first element", OP_STORE_AT_1, 0, 0x42, {0x11111142u, 0x11111111u, 0x11111111u, 0x11111111u}, 0},
+    {"a byte into the last element", OP_STORE_AT_1, 15, 0, {0x11111111u, 0x11111111u, 0x11111111u, 0x00111111u}, 0},
+    {"a long into element 2", OP_STORE_AT_4, 2, -5, {0x11111111u, 0x11111111u, 0xFFFFFFFBu, 0x11111111u}, 0},
+    {"a long into the last element", OP_STORE_AT_4, 3, 7, {0x11111111u, 0x11111111u, 0x11111111u, 7u}, 0},
+    // An index outside the array stores nothing: the index error, then the write through no address.
+    {"a byte past the array", OP_STORE_AT_1, 16, 0, {0x11111111u, 0x11111111u, 0x11111111u, 0x11111111u}, 1},
+    {"a long past the array", OP_STORE_AT_4, 4, 0, {0x11111111u, 0x11111111u, 0x11111111u, 0x11111111u}, 1},
+    {"a long below the array", OP_STORE_AT_4, -1, 0, {0x11111111u, 0x11111111u, 0x11111111u, 0x11111111u}, 1},
+};
+
+class VmStoreAtTest : public testing::TestWithParam<CStoreCase> {};
+
+// Main's locals are an array of 16 bytes or 4 longs, filled with 0x11 before the store.
+TEST_P(VmStoreAtTest, StoresTheElementOrReportsTheIndex) {
+  const CStoreCase &c = GetParam();
+  CVmTestModule tm;
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  for (SLONG sl = 0; sl < 16; sl += 4) tm.Emit(OP_MOV_L2L, {F(sl), KL(0x11111111)});
+  const SLONG slCount = c.uwOpcode == OP_STORE_AT_1 ? 16 : 4;
+  tm.Emit(c.uwOpcode, {F(0), KL(c.slIndex), KL(slCount), KL(c.slValue)});
+  tm.Emit(OP_RET, {});
+  CLogWatch lw;
+  ASSERT_TRUE(tm.Run(ulMain)) << "an index error is reported, and the run goes on";
+  for (INDEX i = 0; i < 4; i++) EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 4 * i), c.aulExpected[i]) << i;
+  EXPECT_EQ(lw.CountContaining("OP_ARRAY tried to access an aray with an out of bounds index."), c.ctOutOfBounds);
+  EXPECT_EQ(lw.CountContaining("Write access on an invalid pointer detected."), c.ctOutOfBounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VmStoreAtTest, testing::ValuesIn(g_aStoreCases), CVmCaseName());
+
+// An array reached through a null pointer: the read of the pointer and the write through it are reported,
+// nothing else is, and nothing is stored.
+TEST(VmStoreAtTest, AnArrayBehindANullPointerIsReportedAndNotWritten) {
+  for (const UWORD uwOpcode : {OP_STORE_AT_1, OP_STORE_AT_4}) {
+    SCOPED_TRACE(vmGetOpcodeName(uwOpcode));
+    CVmTestModule tm;
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    tm.Emit(OP_MOV_L2L, {F(0), KL(0x11111111)});
+    tm.Emit(uwOpcode, {M(OPM_FRAME_POINTER, 8), KL(0), KL(4), KL(9)});
+    tm.Emit(OP_RET, {});
+    CLogWatch lw;
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME), 0x11111111u);
+    EXPECT_EQ(lw.CountContaining("Read access on an invalid pointer detected."), 1);
+    EXPECT_EQ(lw.CountContaining("Write access on an invalid pointer detected."), 1);
+    EXPECT_EQ(lw.CountContaining("out of bounds"), 0);
+  }
+}
+
+TEST(VmStoreAtTest, AnArrayOutsideTheStackEndsTheRun) {
+  CVmTestModule tm;
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_STORE_AT_4, {F(0), KL(0), KL(4), M(OPM_FRAME_S16, 20000)});
+  tm.Emit(OP_RET, {});
+  CLogWatch lw;
+  EXPECT_FALSE(tm.Run(ulMain));
+  EXPECT_EQ(lw.CountContaining("lies outside its area"), 1);
+  EXPECT_EQ(vm_slSP, 2 * VM_SLOT);
 }
 
 // ---- compiled loops and calls -------------------------------------------------------------------------------
@@ -336,6 +414,66 @@ TEST_F(ScriptFusedCodeTest, CallsPassTheirArgumentsInOrderAndTakeTheirResults) {
   EXPECT_NE(strCode.find("OP_PUSH2_L"), std::string::npos) << strCode;
   EXPECT_NE(strCode.find("OP_CALL_EXIT_L"), std::string::npos) << strCode;
   EXPECT_NE(strCode.find("OP_POP_D"), std::string::npos) << "a double result is popped as before\n" << strCode;
+}
+
+// Stores into byte and long arrays take one instruction where their value is not read; the values are
+// those of the source either way, and an index outside the array is reported and stores nothing.
+TEST_F(ScriptFusedCodeTest, ElementStoresGiveTheirResults) {
+  const char *strSource = "var UBYTE g_b[8];\n"
+                          "function SLONG Main() {\n"
+                          "  var SLONG a[5];\n"
+                          "  var UBYTE b[4];\n"
+                          "  var SLONG i = 0;\n"
+                          "  for (i = 0; i < 5; i++) { a[i] = i * 3; }\n"
+                          "  for (i = 0; i < 4; i++) { b[i] = 250 + i; }\n"
+                          "  for (i = 0; i < 8; i++) { g_b[i] = i; }\n"
+                          "  g_b[2] = 300;\n"
+                          "  var SLONG x = 0;\n"
+                          "  x = (a[1] = 40);\n"
+                          "  b[4] = 9;\n"
+                          "  a[-1] = 9;\n"
+                          "  return a[0] + a[1] + a[2] + a[3] + a[4] + b[0] + b[3] + g_b[2] + g_b[7] + x * 1000;\n"
+                          "}\n";
+  const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Stores.ssc", strSource}});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+  CLogWatch lw;
+  // 0 + 40 + 6 + 9 + 12, 250 + 253, 300 wrapped to 44, 7, and 40 read back from the assignment whose value is used.
+  EXPECT_EQ(sctRunRecord("Main", {}), 0 + 40 + 6 + 9 + 12 + 250 + 253 + 44 + 7 + 40000);
+  EXPECT_EQ(lw.CountContaining("OP_ARRAY tried to access an aray with an out of bounds index."), 2);
+  const std::string strCode = vmDisassemble(*sct_pscm, 0).ConstData();
+  EXPECT_NE(strCode.find("OP_STORE_AT_1"), std::string::npos) << strCode;
+  EXPECT_NE(strCode.find("OP_STORE_AT_4"), std::string::npos) << strCode;
+}
+
+// A store into an array element checks the array's operand like any other: one past the frame is refused.
+TEST_F(ScriptFusedCodeTest, AStoreWhoseArrayLiesPastTheFrameIsRefused) {
+  const char *strSource = "function SLONG Main() { var SLONG a[4]; a[1] = 5; return a[1]; }\n";
+  ASSERT_TRUE(CompileFiles({{"Scripts/Store.ssc", strSource}}).empty());
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+  const UBYTE *pubCode = sct_pscm->scm_aubCode.ssa_pElements;
+  const ULONG ulSize = ULONG(sct_pscm->scm_aubCode.ssa_ctUsed);
+  ULONG ulStore = ulSize;
+  for (ULONG ulAt = ULONG(mdFindGlobal("Main")->mg_iCodePosition); ulAt < ulSize;) {
+    UWORD uwOpcode;
+    UWORD uwModes;
+    std::memcpy(&uwOpcode, pubCode + ulAt, 2);
+    std::memcpy(&uwModes, pubCode + ulAt + 2, 2);
+    if (uwOpcode == OP_STORE_AT_4) {
+      ulStore = ulAt;
+      ASSERT_EQ(uwModes & 15, OPM_FRAME_S8);
+      break;
+    }
+    ulAt += 4;
+    for (INDEX i = 0; i < vmGetOperandCount(uwOpcode); i++) ulAt += ULONG(vmGetOperandWidth(UBYTE((uwModes >> (4 * i)) & 15)));
+  }
+  ASSERT_LT(ulStore, ulSize) << "no OP_STORE_AT_4 in Main";
+  sct_pscm->scm_aubCode.ssa_pElements[ulStore + 4] = 120;
+  try {
+    scrVerifyModuleCode(*sct_pscm);
+    ADD_FAILURE() << "accepted";
+  } catch (const CException &ex) {
+    EXPECT_NE(std::string(ex.GetMessage()).find("outside the frame"), std::string::npos) << ex.GetMessage();
+  }
 }
 
 // Arguments of one addition or subtraction are pushed as they are worked out; others, and negated literals,
