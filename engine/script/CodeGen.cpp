@@ -204,6 +204,44 @@ BOOL scrFuseWithLastInstruction(UWORD uwLast, UWORD uwFused, INDEX iSymbol) {
   return TRUE;
 }
 
+BOOL scrPushLastResult(INDEX iResult) {
+  if (!IsLastInstructionCurrent() || g_liLast.li_ctOperands != 3 || g_liLast.li_aiOperands[0] != iResult) return FALSE;
+  const UWORD uwLast = g_liLast.li_uwOpcode;
+  if (uwLast != OP_ADD_L && uwLast != OP_SUB_L) return FALSE;
+  if (iResult < 0 || scrGetSymbol(iResult).ss_iKind != SSK_TEMPORARY) return FALSE;
+  const INDEX iA = g_liLast.li_aiOperands[1];
+  const INDEX iB = g_liLast.li_aiOperands[2];
+  scrTakeBackCode(g_liLast.li_ulStart);
+  scrEmit(uwLast == OP_ADD_L ? OP_PUSH_ADD_L : OP_PUSH_SUB_L, {iA, iB});
+  return TRUE;
+}
+
+BOOL scrStoreIntoLastElement(INDEX iElement, INDEX iValue) {
+  if (!IsLastInstructionCurrent() || g_liLast.li_ctOperands != 4 || iElement < 0 || iValue < 0) return FALSE;
+  const UWORD uwLast = g_liLast.li_uwOpcode;
+  if (uwLast != OP_ARRAY_AT_1 && uwLast != OP_ARRAY_AT_4) return FALSE;
+  const CScriptSymbol &ssElement = scrGetSymbol(iElement);
+  const CScriptSymbol &ssAddress = scrGetSymbol(g_liLast.li_aiOperands[0]);
+  if (ssElement.ss_iKind != SSK_FRAME_ADDRESS || ssAddress.ss_iKind != SSK_TEMPORARY ||
+      ssElement.ss_ulValue != ssAddress.ss_ulValue) {
+    return FALSE;
+  }
+  const INDEX iTo = scrGetValueTypeIndex(scrGetSymbolType(iElement));
+  const INDEX iFrom = scrGetValueTypeIndex(scrGetSymbolType(iValue));
+  if (iTo < 0 || iFrom < 0) return FALSE;
+  const INDEX iMove = scrGetConversionOpcode(iFrom, iTo);
+  UWORD uwStore = 0;
+  if (uwLast == OP_ARRAY_AT_1 && (iMove == OP_MOV_B2B || iMove == OP_MOV_L2B)) uwStore = OP_STORE_AT_1;
+  if (uwLast == OP_ARRAY_AT_4 && iMove == OP_MOV_L2L) uwStore = OP_STORE_AT_4;
+  if (uwStore == 0) return FALSE;
+  const INDEX iArray = g_liLast.li_aiOperands[1];
+  const INDEX iIndex = g_liLast.li_aiOperands[2];
+  const INDEX iCount = g_liLast.li_aiOperands[3];
+  scrTakeBackCode(g_liLast.li_ulStart);
+  scrEmit(uwStore, {iArray, iIndex, iCount, iValue});
+  return TRUE;
+}
+
 BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {
   CLastInstruction &li = g_liLast;
   if (li.li_pscm != vm_pscmCurrent || vm_pscmCurrent == nullptr || li.li_ulEnd != vm_ulIP ||

@@ -528,8 +528,17 @@ private:
 
 } // namespace
 
+namespace {
+// The expression whose value no one reads (a statement's, a loop step's), while it is compiled.
+const CScriptNode *g_pnDiscarded = nullptr;
+} // namespace
+
 INDEX scrCompileAssignment(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
-  if (pn->sn_peoOperator->eo_iOperation == OPN_ASSIGN) return scrEmitAssignment(iLeft, iRight, FALSE);
+  if (pn->sn_peoOperator->eo_iOperation == OPN_ASSIGN) {
+    // A store into an array element whose value no one reads takes one instruction.
+    if (pn == g_pnDiscarded && scrIsLValue(iLeft) && scrStoreIntoLastElement(iLeft, iRight)) return iLeft;
+    return scrEmitAssignment(iLeft, iRight, FALSE);
+  }
   if (IsKind(scrGetSymbolType(iLeft), DTT_POINTER)) scrError("assignemnt operation not supported on pointer types.");
   // A left operand without a basic type calls the operator's function, whose name spells both operands' own
   // types: the right operand is converted only for the built-in operation, else an overload that takes a right
@@ -616,9 +625,35 @@ INDEX PointeeSizeConstant(CDataType *pdt) {
 
 } // namespace
 
+namespace {
+
+// A negated numeric literal ('-2', '-0.5') as a constant of its own, so that it is an operand like any other
+// constant instead of a negation into a temporary; -1 for any other operand. The integer wraps as the
+// negation instruction would.
+INDEX NegatedLiteral(CScriptNode *pn) {
+  CScriptNode *pnChild = pn->CountChildren() == 1 ? pn->GetChild(0) : nullptr;
+  if (pnChild == nullptr || pnChild->sn_eKind != SNK_CONSTANT || pnChild->sn_peoOperator != nullptr ||
+      pnChild->CountChildren() != 0 || pnChild->sn_ptokToken == nullptr) {
+    return -1;
+  }
+  const CToken *ptok = pnChild->sn_ptokToken;
+  if (ptok->tok_iKind == TID_CONST_INT) return scrAddSlongConstant(SLONG(0u - ULONG(ptok->tok_ulValue)));
+  if (ptok->tok_iKind == TID_CONST_FLOAT) {
+    const FLOAT fValue = -ptok->tok_fValue;
+    return scrSymbols().AddConstant(SCK_FLOAT, &fValue);
+  }
+  return -1;
+}
+
+} // namespace
+
 INDEX scrCompilePrefixOperator(CScriptNode *pn) {
-  const INDEX iOperand = scrCompileExpression(pn->GetChild(0));
   const INDEX iOperation = pn->sn_peoOperator->eo_iOperation;
+  if (iOperation == SCR_OPERATION_NEGATE) {
+    const INDEX iLiteral = NegatedLiteral(pn);
+    if (iLiteral >= 0) return iLiteral;
+  }
+  const INDEX iOperand = scrCompileExpression(pn->GetChild(0));
   CDataType *pdt = scrGetSymbolType(iOperand);
   if (iOperation == 7 || iOperation == 8) {
     if (iOperand < 0) scrError("invalid expression (increment)\n");
@@ -674,10 +709,6 @@ INDEX scrCompilePrefixOperator(CScriptNode *pn) {
 }
 
 
-namespace {
-// The expression whose value no one reads (a statement's, a loop step's), while it is compiled.
-const CScriptNode *g_pnDiscarded = nullptr;
-} // namespace
 
 INDEX scrCompileDiscardedExpression(CScriptNode *pn) {
   const CScriptNode *pnOuter = g_pnDiscarded;
@@ -732,6 +763,8 @@ void scrEmitPush(INDEX iSymbol) {
     // Two 4-byte arguments in a row are pushed by one instruction.
     const UWORD uwPush = s_auwPush[i];
     if (uwPush == OP_PUSH_L && scrFuseWithLastInstruction(OP_PUSH_L, OP_PUSH2_L, iSymbol)) return;
+    // An argument of one addition or subtraction into a temporary is worked out straight into its slot.
+    if (uwPush == OP_PUSH_L && scrPushLastResult(iSymbol)) return;
     scrEmit(uwPush, {iSymbol});
   } else if (IsKind(pdt, DTT_SMARTPOINTER)) {
     scrEmit(OP_PUSH_SP, {iSymbol});

@@ -112,7 +112,15 @@ void EmitLoopTest(CScriptNode *pn, ULONG ulTop, CStaticStackArray<CScriptBranch>
 // An operand that compiles to no code and makes no object: an integer constant, or a variable of a 32-bit
 // integer type.
 BOOL IsPlainLongOperand(CScriptNode *pn) {
-  if (pn == nullptr || pn->sn_peoOperator != nullptr || pn->CountChildren() != 0) return FALSE;
+  if (pn == nullptr) return FALSE;
+  // A negated integer literal is a constant too.
+  if (pn->sn_peoOperator != nullptr && pn->sn_peoOperator->IsPrefix() &&
+      pn->sn_peoOperator->eo_iOperation == SCR_OPERATION_NEGATE && pn->CountChildren() == 1) {
+    CScriptNode *pnChild = pn->GetChild(0);
+    return pnChild->sn_peoOperator == nullptr && pnChild->CountChildren() == 0 &&
+           pnChild->sn_eKind == SNK_CONSTANT && pnChild->GetTokenKind() == TID_CONST_INT;
+  }
+  if (pn->sn_peoOperator != nullptr || pn->CountChildren() != 0) return FALSE;
   const INDEX iToken = pn->GetTokenKind();
   if (iToken == TID_CONST_INT) return TRUE;
   if (iToken != TID_IDENTIFIER) return FALSE;

@@ -319,7 +319,13 @@
   VM_OPCODE(276, ADD_BRA_GT_LS, AddBraGtLS, 4, "d:LS step:LS limit:LS distance:LS",                          \
             "d += step; branch while d > limit, signed")                                                     \
   VM_OPCODE(277, ADD_BRA_GE_LS, AddBraGeLS, 4, "d:LS step:LS limit:LS distance:LS",                          \
-            "d += step; branch while d >= limit, signed")
+            "d += step; branch while d >= limit, signed")                                                    \
+  VM_OPCODE(278, PUSH_ADD_L, PushAddL, 2, "a:L b:L", "push a + b in a slot, wrapping")                       \
+  VM_OPCODE(279, PUSH_SUB_L, PushSubL, 2, "a:L b:L", "push a - b in a slot, wrapping")                     \
+  VM_OPCODE(280, STORE_AT_1, StoreAt1, 4, "a i:LS count:L v:B",                                               \
+            "a[i] = v, 1-byte elements; an i outside 0..count-1: error, nothing stored")                      \
+  VM_OPCODE(281, STORE_AT_4, StoreAt4, 4, "a i:LS count:L v:L",                                               \
+            "a[i] = v, 4-byte elements; an i outside 0..count-1: error, nothing stored")
 
 #include "core/base/Types.h"
 
@@ -331,5 +337,5 @@ enum EOpcode : UWORD {
 };
 
 // The size of the opcode table; entry 252 is empty.
-inline constexpr INDEX VM_OPCODE_COUNT = 278;
+inline constexpr INDEX VM_OPCODE_COUNT = 282;
 inline constexpr UWORD VM_OPCODE_PLACEHOLDER = 252;

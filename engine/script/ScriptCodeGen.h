@@ -73,6 +73,8 @@ INDEX scrGetValueTypeIndex(CDataType *pdt);
 inline constexpr INDEX SCR_OP_NONE = 252;
 // The operation number of '&&' in the operator table.
 inline constexpr INDEX SCR_OPERATION_LOG_AND = 23;
+// The operation number of the prefix '-'.
+inline constexpr INDEX SCR_OPERATION_NEGATE = 5;
 INDEX scrGetOperationOpcode(INDEX iOperation, INDEX iValueType);
 INDEX scrGetConversionOpcode(INDEX iFrom, INDEX iTo);
 
@@ -126,6 +128,15 @@ void scrTakeBackCode(ULONG ulFrom);
 // When the last instruction is uwLast with one operand, emits uwFused with that operand and iSymbol in its
 // place (two pushes as one); FALSE, with nothing changed, otherwise.
 BOOL scrFuseWithLastInstruction(UWORD uwLast, UWORD uwFused, INDEX iSymbol);
+// When the last instruction is a 4-byte addition or subtraction into the temporary iResult, emits in its
+// place the one that pushes the sum or difference instead (the temporary is then never written); FALSE,
+// with nothing changed, otherwise.
+BOOL scrPushLastResult(INDEX iResult);
+// When the last instruction is the address of a 1- or 4-byte element (OP_ARRAY_AT_1, _4) that iElement
+// names, and iValue goes into it by a plain move, emits in its place the one that stores iValue into the
+// element (the address is then never made: only for an assignment whose value no one reads); FALSE, with
+// nothing changed, otherwise.
+BOOL scrStoreIntoLastElement(INDEX iElement, INDEX iValue);
 
 // ---- types ---------------------------------------------------------------------------------------------
 CDataType *scrStripTypedefs(CDataType *pdt);

@@ -607,7 +607,7 @@ CString vmGetScriptStackText() {
     if (slFP + VM_FRAME_RETURN < 0 || slFP > VM_STACK_SIZE) break;
     const UQUAD uqReturn = vmi::Load<UQUAD>(vm_pubStack + slFP + VM_FRAME_RETURN);
     ulIP = ULONG(uqReturn);
-    if ((uqReturn >> 32) != 0) pscm = scrGetModuleByNumber(ULONG(uqReturn >> 32));
+    if (vmi::ReturnModuleOf(uqReturn) != 0) pscm = scrGetModuleByNumber(vmi::ReturnModuleOf(uqReturn));
     slFP = SLONG(vmi::Load<SQUAD>(vm_pubStack + slFP + VM_FRAME_CALLER));
     if (ulIP == 0 || slFP <= 0) break;
   }

@@ -207,7 +207,7 @@ void CallScriptRecord(UBYTE *pubObject, const CMetaGlobal *pmg) {
 }
 
 void ReturnToModule(UQUAD uqReturn) {
-  const ULONG ulNumber = ULONG(uqReturn >> 32);
+  const ULONG ulNumber = ReturnModuleOf(uqReturn);
   CScriptModule *pscm = scrGetModuleByNumber(ulNumber);
   if (pscm == nullptr) {
     errThrowF("The return at %1 goes back to a script module that no longer exists (number %2).",
@@ -329,7 +329,7 @@ void vmOpCallEnterRPC() {
     // The call is forwarded: back to the caller without a frame of our own.
     const UQUAD uqReturn = vmi::Load<UQUAD>(vmi::Pop(VM_SLOT));
     vmi::Pop(VM_SLOT);
-    if ((uqReturn >> 32) != 0) {
+    if (vmi::ReturnModuleOf(uqReturn) != 0) {
       vmi::ReturnToModule(uqReturn);
     } else {
       vm_ulIP = ULONG(uqReturn);

@@ -173,6 +173,26 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
     GoTo(r_pinsn->vi_ulNext + ULONG(slDistance));
   }
   VM_INLINE void ReturnTo(ULONG ulIP) { GoTo(ulIP); }
+  // Back through a frame's return word: straight to the decoded instruction it names while that still starts
+  // at the return's instruction pointer.
+  VM_INLINE void Return(UQUAD uqReturn) {
+    if (__builtin_expect((uqReturn & VM_RETURN_DECODED) != 0, 1)) {
+      const ULONG ulIndex = ReturnIndexOf(uqReturn);
+      if (__builtin_expect(ulIndex < ULONG(r_pvdc->vdc_ctInsns) &&
+                               r_pvdc->vdc_pinsn[ulIndex].vi_ulAt == ULONG(uqReturn), 1)) {
+        r_bJumped = true;
+        r_pinsnNext = r_pvdc->vdc_pinsn + ulIndex;
+        return;
+      }
+      GoTo(ULONG(uqReturn));
+      return;
+    }
+    if (__builtin_expect(ULONG(uqReturn >> 32) != 0, 0)) {
+      ReturnAcross(uqReturn);
+      return;
+    }
+    GoTo(ULONG(uqReturn));
+  }
   // The return into the caller's module: the run goes on over that module's decoded form.
   VM_INLINE void ReturnAcross(UQUAD uqReturn) {
     Save();
@@ -229,7 +249,8 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   // Script call of a code offset: this and the return offset go on the stack.
   VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
     Store<UBYTE *>(Push(VM_SLOT), pubObject);
-    Store<UQUAD>(Push(VM_SLOT), UQUAD(r_pinsn->vi_ulNext));
+    // The decoded instruction behind the call, when the call is a decoded one (the return checks the hint).
+    Store<UQUAD>(Push(VM_SLOT), ReturnWordDecoded(r_pinsn->vi_ulNext, ULONG(r_pinsn + 1 - r_pvdc->vdc_pinsn)));
     // The callee found when the call was decoded, while the function still starts where it did.
     if (__builtin_expect(iCodeOffset == r_pinsn->vi_slDistance && r_pinsn->vi_pinsnTarget != nullptr, 1)) {
       r_bJumped = true;

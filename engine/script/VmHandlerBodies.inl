@@ -1,7 +1,7 @@
 // The bodies of the inline opcode handlers and their shapes, for one kind of run: VmHandlers.h includes this
 // file once for the run over the byte code (vmi::CVmRun) and once for the run over the decoded form
 // (vmi::CVmFastRun), with VM_RUN naming the run and VM_HANDLER_ opening a handler. Both runs offer the same
-// operations (operands by Get/Out/Src/Decode, Push, Pop, Branch, CallScript, ReturnTo, Save), so that one
+// operations (operands by Get/Out/Src/Decode, Push, Pop, Branch, CallScript, Return, Save), so that one
 // body serves both.
 
 namespace vmi {
@@ -204,6 +204,17 @@ VM_HANDLER_(Push2L) {
   vmi::Store<UQUAD>(r.Push(4), uqA);
   vmi::Store<UQUAD>(r.Push(4), uqB);
 }
+// An argument of one addition or subtraction, worked out straight into its slot.
+VM_HANDLER_(PushAddL) {
+  const ULONG ulA = r.Get<ULONG>();
+  const ULONG ulB = r.Get<ULONG>();
+  vmi::Store<UQUAD>(r.Push(4), UQUAD(ULONG(ulA + ulB)));
+}
+VM_HANDLER_(PushSubL) {
+  const ULONG ulA = r.Get<ULONG>();
+  const ULONG ulB = r.Get<ULONG>();
+  vmi::Store<UQUAD>(r.Push(4), UQUAD(ULONG(ulA - ulB)));
+}
 VM_HANDLER_(PopD) {
   UBYTE *pubD = r.Out<UQUAD>();
   vmi::Store<UQUAD>(pubD, vmi::Load<UQUAD>(r.Pop(8)));
@@ -264,6 +275,28 @@ template <ULONG ulSize, class Run> VM_INLINE void vmArrayAt(Run &r) {
 VM_HANDLER_(ArrayAt1) { vmArrayAt<1>(r); }
 VM_HANDLER_(ArrayAt4) { vmArrayAt<4>(r); }
 VM_HANDLER_(ArrayAt8) { vmArrayAt<8>(r); }
+// The store into element i of the array at a, in one instruction: what OP_ARRAY_AT_1 or _4 and the move
+// through the element's address do in two, the errors included (an index outside the array, then the write
+// through the null address that it leaves, which stores nothing).
+#ifndef VM_STORE_AT_
+#define VM_STORE_AT_
+template <class T, class Run> VM_INLINE void vmStoreAt(Run &r) {
+  UBYTE *pubBase;
+  const bool bBase = r.Decode(pubBase, 0, false);
+  const SLONG slIndex = r.template Get<SLONG>();
+  const ULONG ulCount = r.template Get<ULONG>();
+  const T v = r.template Get<T>();
+  if (__builtin_expect(bBase && slIndex >= 0 && ULONG(slIndex) < ulCount, 1)) {
+    vmi::Store<T>(pubBase + UQUAD(ULONG(slIndex)) * sizeof(T), v);
+    return;
+  }
+  r.Save();
+  if (bBase) vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
+  (void)vmi::NullOperand(true);
+}
+#endif
+VM_HANDLER_(StoreAt1) { vmStoreAt<UBYTE>(r); }
+VM_HANDLER_(StoreAt4) { vmStoreAt<ULONG>(r); }
 VM_HANDLER_(AddL2Ptr) {
   UBYTE *pubD = r.Out<UBYTE *>();
   UBYTE *pubA = r.Get<UBYTE *>();
@@ -422,10 +455,6 @@ VM_HANDLER_(Ret) {
   r.SetFP(SLONG(vmi::Load<SQUAD>(r.Pop(VM_SLOT))));
   const UQUAD uqReturn = vmi::Load<UQUAD>(r.Pop(VM_SLOT));
   r.Pop(VM_SLOT);
-  if (__builtin_expect((uqReturn >> 32) != 0, 0)) {
-    r.ReturnAcross(uqReturn);
-    return;
-  }
-  r.ReturnTo(ULONG(uqReturn));
+  r.Return(uqReturn);
 }
 

@@ -25,6 +25,20 @@ UBYTE *NullOperand(bool bWrite);
 // call went into another module's code (0 when caller and callee share the module, the common case that a
 // return takes without looking further).
 inline UQUAD ReturnWord(ULONG ulIP, ULONG ulModule) { return UQUAD(ulIP) | (UQUAD(ulModule) << 32); }
+// A call within one module made from the decoded form also leaves there, beside the instruction pointer, the
+// index of the decoded instruction it returns to (marked by the top bit, which no module number reaches), so
+// that the return needs no look-up from code offset to decoded instruction. The index is only a hint: the
+// return takes it when that decoded instruction still starts at the instruction pointer, and goes by the
+// instruction pointer otherwise (a new decoding, the byte-code decoder, a frame the script wrote into).
+inline constexpr UQUAD VM_RETURN_DECODED = UQUAD(1) << 63;
+inline UQUAD ReturnWordDecoded(ULONG ulIP, ULONG ulIndex) {
+  return UQUAD(ulIP) | (UQUAD(ulIndex & 0x7FFFFFFFu) << 32) | VM_RETURN_DECODED;
+}
+// The number of the module a return word goes back to, 0 for the module of the callee.
+inline ULONG ReturnModuleOf(UQUAD uqReturn) {
+  return (uqReturn & VM_RETURN_DECODED) != 0 ? 0 : ULONG(uqReturn >> 32);
+}
+inline ULONG ReturnIndexOf(UQUAD uqReturn) { return ULONG(uqReturn >> 32) & 0x7FFFFFFFu; }
 // Goes back through a return word that names a module: the machine's module and instruction pointer are
 // set; a module that has died since the call throws.
 void ReturnToModule(UQUAD uqReturn);

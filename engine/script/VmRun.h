@@ -210,6 +210,14 @@ struct CVmRun : CVmRunAccess<CVmRun> {
   // fetched.
   VM_INLINE void Branch(SLONG slDistance) { r_ulIP += ULONG(slDistance); }
   VM_INLINE void ReturnTo(ULONG ulIP) { r_ulIP = ulIP; }
+  // Back through a frame's return word (a decoded instruction's index in it is of no use here).
+  VM_INLINE void Return(UQUAD uqReturn) {
+    if (__builtin_expect(ReturnModuleOf(uqReturn) != 0, 0)) {
+      ReturnAcross(uqReturn);
+      return;
+    }
+    ReturnTo(ULONG(uqReturn));
+  }
   // The return into the caller's module, out of the way of the returns within one module.
   VM_INLINE void ReturnAcross(UQUAD uqReturn) {
     Save();

@@ -24,7 +24,7 @@ using Bytes = std::vector<UBYTE>;
 const char *const g_strProgram = "function SLONG Twice(SLONG x) { return x + x; }\n"
                                  "function SLONG Main() {\n"
                                  "  var SLONG s = 0;\n"
-                                 "  for (var SLONG i = 0; i < 4; i = i + 1) { s = s + Twice(i); }\n"
+                                 "  for (var SLONG i = 0; i < 4; i = i + 1) { s = s + Twice(i + 1); }\n"
                                  "  return s;\n"
                                  "}\n"
                                  "ver(1) struct CVfBase { var SLONG b_sl; };\n"
@@ -199,6 +199,13 @@ TEST_F(ScriptVerifierTest, DamagedCodeIsRefusedWithItsReasonAndTheOriginalStillR
          ADD_FAILURE() << "no frame operand in Main";
        },
        "outside the frame"},
+      {"a pushed sum whose operand lies past the frame",
+       [](CProgramFile &pf) {
+         const CInsn &in = pf.FirstOf(OP_PUSH_ADD_L);
+         ASSERT_EQ(in.i_aModeAndAt[0].first, OPM_FRAME_S8);
+         pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[0].second] = 120;
+       },
+       "outside the frame"},
       {"a call of a missing function",
        [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_CALL), 1, 99); }, "the call names function 99 of"},
       {"a call that drops the wrong argument size with its result",
@@ -240,7 +247,7 @@ TEST_F(ScriptVerifierTest, DamagedCodeIsRefusedWithItsReasonAndTheOriginalStillR
   CScriptModule *pscm = nullptr;
   ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
   ASSERT_NE(pscm, nullptr);
-  EXPECT_EQ(sctRunRecord("Main", {}), 0 + 2 + 4 + 6);
+  EXPECT_EQ(sctRunRecord("Main", {}), 2 + 4 + 6 + 8);
   memDelete(pscm);
 }
 

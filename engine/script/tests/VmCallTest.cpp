@@ -11,6 +11,7 @@
 #include "core/meta/CallStub.h"
 #include "core/resources/GenericFunctionCall.h"
 #include "core/testing/LogWatch.h"
+#include "engine/script/VmOperands.h"
 
 namespace {
 
@@ -103,7 +104,10 @@ TEST_F(VmCallTest, ARecursiveFactorialBuildsAndUnwindsItsFramesExactly) {
   EXPECT_EQ(g_probe.pr_slFP, 304);
   EXPECT_EQ(g_probe.pr_slSP, 304 + 16 + 8);
   EXPECT_EQ(g_probe.pr_pubThis, vm_pubStack + 248 + VM_FRAME_THIS) << "this: the caller's this slot";
-  EXPECT_EQ(g_probe.pr_uqReturn, UQUAD(ulAfterCall));
+  // The return word: the instruction pointer behind the call, and no module (its upper half may also hold
+  // the decoded instruction to return to).
+  EXPECT_EQ(ULONG(g_probe.pr_uqReturn), ulAfterCall);
+  EXPECT_EQ(vmi::ReturnModuleOf(g_probe.pr_uqReturn), 0u);
   EXPECT_EQ(g_probe.pr_sqCallerFP, 248);
 }
 

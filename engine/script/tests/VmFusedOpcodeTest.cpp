@@ -1,15 +1,20 @@
 // The instructions that do the work of two: the step and the test of a counted loop (OP_ADD_BRA_*), two
-// 4-byte arguments pushed at once (OP_PUSH2_L) and the pop of a 4-byte result with the drop of the arguments
-// (OP_CALL_EXIT_L). Each is run by hand for its result and its checks; compiled programs whose loops and
-// calls take them give the results worked out from their source.
+// 4-byte arguments pushed at once (OP_PUSH2_L), an argument worked out into its slot (OP_PUSH_ADD_L,
+// OP_PUSH_SUB_L) and the pop of a 4-byte result with the drop of the arguments (OP_CALL_EXIT_L), and the
+// return through the decoded instruction a call leaves in its frame. Each is run by hand for its result and
+// its checks; compiled programs whose loops and calls take them give the results worked out from their source.
 
 #include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/tests/VmTestSupport.h"
+
+#include "core/base/Exception.h"
+#include "engine/script/ScriptVerifier.h"
 
 #include <gtest/gtest.h>
 
 #include "core/testing/LogWatch.h"
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -161,6 +166,186 @@ TEST(VmCallExitTest, DroppingMoreThanTheStackHoldsEndsTheRun) {
   EXPECT_EQ(vm_slSP, 2 * VM_SLOT);
 }
 
+// An argument of one addition or subtraction is pushed as its own slot: the sum wraps at 32 bits, and the
+// slot's upper bytes are clear as a push leaves them.
+TEST(VmPushSumTest, PushesTheSumOrDifferenceInASlot) {
+  CVmTestModule tm;
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_MOV_L2L, {F(0), KL(-1)});
+  tm.Emit(OP_PUSH_ADD_L, {KL(0x7FFFFFFF), KL(1)});
+  tm.Emit(OP_PUSH_SUB_L, {KL(3), F(0)});
+  tm.Emit(OP_PUSH_SUB_L, {KL(3), KL(5)});
+  tm.Emit(OP_POP_L, {F(8)});
+  tm.Emit(OP_POP_L, {F(4)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMain));
+  EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME + 8), -2);
+  EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME + 4), 4) << "3 - (-1)";
+  // The first push, still above the locals: 0x7FFFFFFF + 1 wraps to the smallest value, in a clear slot.
+  EXPECT_EQ(tm.StackAt<UQUAD>(VM_MAIN_FRAME + 16), UQUAD(0x80000000u));
+}
+
+TEST(VmPushSumTest, AnOperandOutsideTheStackOrAFullStackEndsTheRun) {
+  struct Case {
+    const char *strName;
+    UWORD uwOpcode;
+    bool bLoop; // pushed again and again
+    std::vector<CVmOperand> aOperands;
+    const char *strExpected;
+  };
+  const Case aCases[] = {
+      {"a sum of an operand past the stack", OP_PUSH_ADD_L, false, {M(OPM_FRAME_S16, 20000), KL(1)},
+       "lies outside its area"},
+      {"a difference of an operand below the stack", OP_PUSH_SUB_L, false, {KL(1), M(OPM_FRAME_S16, -20000)},
+       "lies outside its area"},
+      {"sums pushed without end", OP_PUSH_ADD_L, true, {KL(1), KL(2)}, "Fatal error in script execution: stack overflow."},
+      {"differences pushed without end", OP_PUSH_SUB_L, true, {KL(1), KL(2)},
+       "Fatal error in script execution: stack overflow."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strName);
+    CVmTestModule tm;
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    const ULONG ulTop = tm.Here();
+    tm.Emit(c.uwOpcode, {c.aOperands[0], c.aOperands[1]});
+    if (c.bLoop) tm.Land(tm.EmitBranch(OP_JUMP, {}), ulTop);
+    tm.Emit(OP_RET, {});
+    CLogWatch lw;
+    EXPECT_FALSE(tm.Run(ulMain));
+    EXPECT_EQ(lw.CountContaining(c.strExpected), 1);
+    EXPECT_EQ(vm_slSP, 2 * VM_SLOT) << "the failed run's frames are dropped";
+  }
+}
+
+// A call from the decoded form leaves the decoded instruction to return to in its frame's return word, as a
+// hint beside the instruction pointer: whatever the upper half of the word holds (a wrong index, one past the
+// code, a plain word without a hint), the return goes back behind the call.
+TEST(VmReturnTest, AReturnGoesBehindItsCallWhateverIndexTheFrameHolds) {
+  const ULONG aulUpper[] = {0x80000000u, 0x80000001u, 0xFFFFFFFFu, 0x0u};
+  for (const ULONG ulUpper : aulUpper) {
+    SCOPED_TRACE(ulUpper);
+    CVmTestModule tm;
+    CMetaGlobal &mgCallee = *memNew<CMetaGlobal>("callee", nullptr, 0, CTypePtr(), nullptr, MGF_SCRIPT, nullptr);
+    tm.tm_pscm->AddFunction(&mgCallee);
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    tm.Emit(OP_CALL, {F(0), KL(0)});
+    tm.Emit(OP_MOV_L2L, {F(0), KL(42)});
+    tm.Emit(OP_RET, {});
+    mgCallee.mg_iCodePosition = INDEX(tm.Emit(OP_CALL_ENTER, {KL(0), KL(0)}));
+    tm.Emit(OP_MOV_L2L, {F(VM_FRAME_RETURN + 4), KL(SLONG(ulUpper))});
+    tm.Emit(OP_RET, {});
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME), 42);
+    EXPECT_EQ(vm_slSP, 0);
+  }
+}
+
+// A recursion returns to the instruction behind each of its calls: two calls in one function, each with its
+// argument pushed as a difference.
+TEST(VmReturnTest, ARecursionReturnsBehindEachOfItsCalls) {
+  CVmTestModule tm;
+  CMetaGlobal &mgFib = *memNew<CMetaGlobal>("fib", nullptr, 0, CTypePtr(), nullptr, MGF_SCRIPT, nullptr);
+  tm.tm_pscm->AddFunction(&mgFib);
+  const SLONG slN = VM_FRAME_THIS - 2 * VM_SLOT;
+  const SLONG slResult = VM_FRAME_THIS - VM_SLOT;
+  mgFib.mg_iCodePosition = INDEX(tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)}));
+  tm.Emit(OP_MOV_L2L, {F(slResult), F(slN)});
+  const auto fxBase = EmitWithDistance(tm, OP_BRA_NOT_GE_LS, {F(slN), KL(2)});
+  tm.Emit(OP_PUSH_SUB_L, {F(slN), KL(1)});
+  tm.Emit(OP_PUSH_L, {KL(0)});
+  tm.Emit(OP_CALL, {F(VM_FRAME_THIS), KL(0)});
+  tm.Emit(OP_CALL_EXIT_L, {F(0), KL(VM_SLOT)});
+  tm.Emit(OP_PUSH_SUB_L, {F(slN), KL(2)});
+  tm.Emit(OP_PUSH_L, {KL(0)});
+  tm.Emit(OP_CALL, {F(VM_FRAME_THIS), KL(0)});
+  tm.Emit(OP_CALL_EXIT_L, {F(4), KL(VM_SLOT)});
+  tm.Emit(OP_ADD_L, {F(slResult), F(0), F(4)});
+  tm.Land(fxBase, tm.Here());
+  tm.Emit(OP_RET, {});
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_PUSH2_L, {KL(10), KL(0)});
+  tm.Emit(OP_CALL, {F(0), KL(0)});
+  tm.Emit(OP_CALL_EXIT_L, {F(0), KL(VM_SLOT)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMain));
+  EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME), 55) << "fib(10)";
+  EXPECT_EQ(vm_slSP, 0);
+}
+
+struct CStoreCase {
+  const char *strName;
+  UWORD uwOpcode;
+  SLONG slIndex;
+  SLONG slValue;
+  ULONG aulExpected[4]; // Main's 16 bytes of locals after the store, the array
+  INDEX ctOutOfBounds;  // the index error, reported once
+};
+
+[[maybe_unused]] void PrintTo(const CStoreCase &c, std::ostream *pos) { *pos << c.strName; }
+
+const CStoreCase g_aStoreCases[] = {
+    // A byte store keeps the value's low byte and leaves the bytes beside it.
+    {"a byte into element 6", OP_STORE_AT_1, 6, 0x1FF, {0x11111111u, 0x11FF1111u, 0x11111111u, 0x11111111u}, 0},
+    {"a byte into the first element", OP_STORE_AT_1, 0, 0x42, {0x11111142u, 0x11111111u, 0x11111111u, 0x11111111u}, 0},
+    {"a byte into the last element", OP_STORE_AT_1, 15, 0, {0x11111111u, 0x11111111u, 0x11111111u, 0x00111111u}, 0},
+    {"a long into element 2", OP_STORE_AT_4, 2, -5, {0x11111111u, 0x11111111u, 0xFFFFFFFBu, 0x11111111u}, 0},
+    {"a long into the last element", OP_STORE_AT_4, 3, 7, {0x11111111u, 0x11111111u, 0x11111111u, 7u}, 0},
+    // An index outside the array stores nothing: the index error, then the write through no address.
+    {"a byte past the array", OP_STORE_AT_1, 16, 0, {0x11111111u, 0x11111111u, 0x11111111u, 0x11111111u}, 1},
+    {"a long past the array", OP_STORE_AT_4, 4, 0, {0x11111111u, 0x11111111u, 0x11111111u, 0x11111111u}, 1},
+    {"a long below the array", OP_STORE_AT_4, -1, 0, {0x11111111u, 0x11111111u, 0x11111111u, 0x11111111u}, 1},
+};
+
+class VmStoreAtTest : public testing::TestWithParam<CStoreCase> {};
+
+// Main's locals are an array of 16 bytes or 4 longs, filled with 0x11 before the store.
+TEST_P(VmStoreAtTest, StoresTheElementOrReportsTheIndex) {
+  const CStoreCase &c = GetParam();
+  CVmTestModule tm;
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  for (SLONG sl = 0; sl < 16; sl += 4) tm.Emit(OP_MOV_L2L, {F(sl), KL(0x11111111)});
+  const SLONG slCount = c.uwOpcode == OP_STORE_AT_1 ? 16 : 4;
+  tm.Emit(c.uwOpcode, {F(0), KL(c.slIndex), KL(slCount), KL(c.slValue)});
+  tm.Emit(OP_RET, {});
+  CLogWatch lw;
+  ASSERT_TRUE(tm.Run(ulMain)) << "an index error is reported, and the run goes on";
+  for (INDEX i = 0; i < 4; i++) EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 4 * i), c.aulExpected[i]) << i;
+  EXPECT_EQ(lw.CountContaining("OP_ARRAY tried to access an aray with an out of bounds index."), c.ctOutOfBounds);
+  EXPECT_EQ(lw.CountContaining("Write access on an invalid pointer detected."), c.ctOutOfBounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VmStoreAtTest, testing::ValuesIn(g_aStoreCases), CVmCaseName());
+
+// An array reached through a null pointer: the read of the pointer and the write through it are reported,
+// nothing else is, and nothing is stored.
+TEST(VmStoreAtTest, AnArrayBehindANullPointerIsReportedAndNotWritten) {
+  for (const UWORD uwOpcode : {OP_STORE_AT_1, OP_STORE_AT_4}) {
+    SCOPED_TRACE(vmGetOpcodeName(uwOpcode));
+    CVmTestModule tm;
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    tm.Emit(OP_MOV_L2L, {F(0), KL(0x11111111)});
+    tm.Emit(uwOpcode, {M(OPM_FRAME_POINTER, 8), KL(0), KL(4), KL(9)});
+    tm.Emit(OP_RET, {});
+    CLogWatch lw;
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME), 0x11111111u);
+    EXPECT_EQ(lw.CountContaining("Read access on an invalid pointer detected."), 1);
+    EXPECT_EQ(lw.CountContaining("Write access on an invalid pointer detected."), 1);
+    EXPECT_EQ(lw.CountContaining("out of bounds"), 0);
+  }
+}
+
+TEST(VmStoreAtTest, AnArrayOutsideTheStackEndsTheRun) {
+  CVmTestModule tm;
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_STORE_AT_4, {F(0), KL(0), KL(4), M(OPM_FRAME_S16, 20000)});
+  tm.Emit(OP_RET, {});
+  CLogWatch lw;
+  EXPECT_FALSE(tm.Run(ulMain));
+  EXPECT_EQ(lw.CountContaining("lies outside its area"), 1);
+  EXPECT_EQ(vm_slSP, 2 * VM_SLOT);
+}
+
 // ---- compiled loops and calls -------------------------------------------------------------------------------
 
 class ScriptFusedCodeTest : public CScriptCompileTest {};
@@ -187,6 +372,9 @@ TEST_F(ScriptFusedCodeTest, CountedLoopsGiveTheirResults) {
       {"for (i = 0; i != 6; i += 2) { s = s + 1; }", 3, ""},
       {"for (i = 0; i < 3; s = s + 5) { i++; }", 15, ""},
       {"for (i = 0; i < 4; i += -1 + 2) { s = s + 1; }", 4, ""},
+      // A negated literal is a constant of its own: the step is one addition.
+      {"for (i = 10; i > 0; i += -2) { s = s + i; }", 30, "OP_ADD_BRA_GT_LS"},
+      {"for (i = -3; i < -1; i = i + 1) { s = s * 10 - i; }", 32, "OP_ADD_BRA_LT_LS"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strLoop);
@@ -226,6 +414,92 @@ TEST_F(ScriptFusedCodeTest, CallsPassTheirArgumentsInOrderAndTakeTheirResults) {
   EXPECT_NE(strCode.find("OP_PUSH2_L"), std::string::npos) << strCode;
   EXPECT_NE(strCode.find("OP_CALL_EXIT_L"), std::string::npos) << strCode;
   EXPECT_NE(strCode.find("OP_POP_D"), std::string::npos) << "a double result is popped as before\n" << strCode;
+}
+
+// Stores into byte and long arrays take one instruction where their value is not read; the values are
+// those of the source either way, and an index outside the array is reported and stores nothing.
+TEST_F(ScriptFusedCodeTest, ElementStoresGiveTheirResults) {
+  const char *strSource = "var UBYTE g_b[8];\n"
+                          "function SLONG Main() {\n"
+                          "  var SLONG a[5];\n"
+                          "  var UBYTE b[4];\n"
+                          "  var SLONG i = 0;\n"
+                          "  for (i = 0; i < 5; i++) { a[i] = i * 3; }\n"
+                          "  for (i = 0; i < 4; i++) { b[i] = 250 + i; }\n"
+                          "  for (i = 0; i < 8; i++) { g_b[i] = i; }\n"
+                          "  g_b[2] = 300;\n"
+                          "  var SLONG x = 0;\n"
+                          "  x = (a[1] = 40);\n"
+                          "  b[4] = 9;\n"
+                          "  a[-1] = 9;\n"
+                          "  return a[0] + a[1] + a[2] + a[3] + a[4] + b[0] + b[3] + g_b[2] + g_b[7] + x * 1000;\n"
+                          "}\n";
+  const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Stores.ssc", strSource}});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+  CLogWatch lw;
+  // 0 + 40 + 6 + 9 + 12, 250 + 253, 300 wrapped to 44, 7, and 40 read back from the assignment whose value is used.
+  EXPECT_EQ(sctRunRecord("Main", {}), 0 + 40 + 6 + 9 + 12 + 250 + 253 + 44 + 7 + 40000);
+  EXPECT_EQ(lw.CountContaining("OP_ARRAY tried to access an aray with an out of bounds index."), 2);
+  const std::string strCode = vmDisassemble(*sct_pscm, 0).ConstData();
+  EXPECT_NE(strCode.find("OP_STORE_AT_1"), std::string::npos) << strCode;
+  EXPECT_NE(strCode.find("OP_STORE_AT_4"), std::string::npos) << strCode;
+}
+
+// A store into an array element checks the array's operand like any other: one past the frame is refused.
+TEST_F(ScriptFusedCodeTest, AStoreWhoseArrayLiesPastTheFrameIsRefused) {
+  const char *strSource = "function SLONG Main() { var SLONG a[4]; a[1] = 5; return a[1]; }\n";
+  ASSERT_TRUE(CompileFiles({{"Scripts/Store.ssc", strSource}}).empty());
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+  const UBYTE *pubCode = sct_pscm->scm_aubCode.ssa_pElements;
+  const ULONG ulSize = ULONG(sct_pscm->scm_aubCode.ssa_ctUsed);
+  ULONG ulStore = ulSize;
+  for (ULONG ulAt = ULONG(mdFindGlobal("Main")->mg_iCodePosition); ulAt < ulSize;) {
+    UWORD uwOpcode;
+    UWORD uwModes;
+    std::memcpy(&uwOpcode, pubCode + ulAt, 2);
+    std::memcpy(&uwModes, pubCode + ulAt + 2, 2);
+    if (uwOpcode == OP_STORE_AT_4) {
+      ulStore = ulAt;
+      ASSERT_EQ(uwModes & 15, OPM_FRAME_S8);
+      break;
+    }
+    ulAt += 4;
+    for (INDEX i = 0; i < vmGetOperandCount(uwOpcode); i++) ulAt += ULONG(vmGetOperandWidth(UBYTE((uwModes >> (4 * i)) & 15)));
+  }
+  ASSERT_LT(ulStore, ulSize) << "no OP_STORE_AT_4 in Main";
+  sct_pscm->scm_aubCode.ssa_pElements[ulStore + 4] = 120;
+  try {
+    scrVerifyModuleCode(*sct_pscm);
+    ADD_FAILURE() << "accepted";
+  } catch (const CException &ex) {
+    EXPECT_NE(std::string(ex.GetMessage()).find("outside the frame"), std::string::npos) << ex.GetMessage();
+  }
+}
+
+// Arguments of one addition or subtraction are pushed as they are worked out; others, and negated literals,
+// give the same values as before.
+TEST_F(ScriptFusedCodeTest, ArgumentsOfOneAdditionOrSubtractionArePushedAsTheyAreWorkedOut) {
+  const char *strSource = "function SLONG fib(SLONG n) { if (n < 2) { return n; } return fib(n - 1) + fib(n - 2); }\n"
+                          "function SLONG Pair(SLONG a, SLONG b) { return a * 100 + b; }\n"
+                          "function SLONG Same(SLONG a) { return a; }\n"
+                          "function FLOAT SameF(FLOAT f) { return f; }\n"
+                          "function SLONG Main() {\n"
+                          "  var SLONG x = 7;\n"
+                          "  var SLONG y = Pair(x + 1, x - 10);\n"
+                          "  var SLONG z = Same(x + x) + Same(x * 2) + Same(-2147483647 - 1 - x);\n"
+                          "  var SLONG q = 0;\n"
+                          "  if (SameF(-0.5) * 4.0 == -2.0) { q = -2; }\n"
+                          "  return fib(15) * 1000000 + y * 1000 + z + Same(-3) + q;\n"
+                          "}\n";
+  const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Pushes.ssc", strSource}});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+  // fib(15) = 610; Pair(8, -3) = 797; 14 + 14 + (the smallest value - 7, wrapped: 2147483641); -3; -2.
+  const SLONG slZ = SLONG(14 + 14 + 2147483641LL - 4294967296LL);
+  EXPECT_EQ(sctRunRecord("Main", {}), SLONG(ULONG(610 * 1000000 + 797 * 1000) + ULONG(slZ) - 3 - 2));
+  const std::string strCode = vmDisassemble(*sct_pscm, 0).ConstData();
+  EXPECT_NE(strCode.find("OP_PUSH_SUB_L"), std::string::npos) << strCode;
+  EXPECT_NE(strCode.find("OP_PUSH_ADD_L"), std::string::npos) << strCode;
+  EXPECT_EQ(strCode.find("OP_NEG_"), std::string::npos) << "negated literals are constants\n" << strCode;
 }
 
 } // namespace
