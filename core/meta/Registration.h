@@ -384,20 +384,36 @@ INDEX mdCountRegistrations(const char *strModule);
 
 #define MD_CONCAT2_(a, b) a##b
 #define MD_CONCAT_(a, b) MD_CONCAT2_(a, b)
-#define MD_UNIQUE_(prefix) MD_CONCAT_(prefix, __LINE__)
+// A name unique in the translation unit, which may be made of several source files (the test programs
+// compile their files in groups).
+#define MD_UNIQUE_(prefix) MD_CONCAT_(prefix, __COUNTER__)
+
+// The name of a source file as a template argument: the module of a file's registrations is found by the
+// file's own name, so that files compiled together as one unit each keep their module.
+template <size_t ctLength> struct CMetaSourceFileName {
+  char achName[ctLength] = {};
+  constexpr CMetaSourceFileName(const char (&strName)[ctLength]) {
+    for (size_t i = 0; i < ctLength; i++) {
+      achName[i] = strName[i];
+    }
+  }
+};
+// Given by MD_MODULE for each file that registers.
+template <CMetaSourceFileName fileName> struct CMetaModuleOfFile;
 
 // Names the metadata module of the registrations in this source file ("Core", "Engine", "EngineGui",
 // "Installer").
 #define MD_MODULE(strModule)                                                                                 \
-  namespace {                                                                                                \
-  constexpr const char *md_strModuleOfFile = strModule;                                                      \
-  }                                                                                                          \
+  template <> struct CMetaModuleOfFile<__FILE__> {                                                           \
+    static constexpr const char *strName = strModule;                                                        \
+  };                                                                                                         \
   static_assert(true, "")
+#define MD_MODULE_OF_FILE_ (CMetaModuleOfFile<__FILE__>::strName)
 
 // A registration function of this file's module; the body follows in braces.
 #define MD_REGISTRATION_(strName, Function)                                                                 \
   static void Function();                                                                                    \
-  static CMetaRegistration MD_CONCAT_(Function, _registration)(md_strModuleOfFile, strName, &Function);      \
+  static CMetaRegistration MD_CONCAT_(Function, _registration)(MD_MODULE_OF_FILE_, strName, &Function);      \
   static void Function()
 
 #define MD_BEGIN_CLASS(ClassName, BaseName, iFormat, ulOptions)                                              \
@@ -405,7 +421,7 @@ INDEX mdCountRegistrations(const char *strModule);
   template <> struct CMetaClassDeclaration<ClassName> {                                                      \
     static void Register();                                                                                  \
   };                                                                                                         \
-  static CMetaRegistration MD_UNIQUE_(md_mrClass)(md_strModuleOfFile, #ClassName,                            \
+  static CMetaRegistration MD_UNIQUE_(md_mrClass)(MD_MODULE_OF_FILE_, #ClassName,                            \
                                                   &CMetaClassDeclaration<ClassName>::Register);              \
   void CMetaClassDeclaration<ClassName>::Register() {                                                        \
     using md_Class [[maybe_unused]] = ClassName; /* a class may register no members */                       \
@@ -425,7 +441,7 @@ INDEX mdCountRegistrations(const char *strModule);
   template <> struct CMetaClassDeclaration<TypeName> {                                                       \
     static void Register();                                                                                  \
   };                                                                                                         \
-  static CMetaRegistration MD_UNIQUE_(md_mrClass)(md_strModuleOfFile, CMetaTypeName<TypeName>::Name,         \
+  static CMetaRegistration MD_UNIQUE_(md_mrClass)(MD_MODULE_OF_FILE_, CMetaTypeName<TypeName>::Name,         \
                                                   &CMetaClassDeclaration<TypeName>::Register);               \
   void CMetaClassDeclaration<TypeName>::Register() {                                                         \
     using md_Class [[maybe_unused]] = TypeName;                                                              \

@@ -310,7 +310,7 @@ CProgramWindow Window(const char *strTitle, const char *strProgram, ULONG ulProc
 }
 
 // The questions asked, and the answers given in turn; after each answer the windows the user closed go.
-struct Questions {
+struct LoopQuestions {
   std::vector<std::string> q_astrTexts;
   std::vector<INDEX> q_aiAnswers;
   std::vector<INDEX> q_aiEnter;
@@ -318,17 +318,17 @@ struct Questions {
   std::vector<std::string> q_astrButtons;
   size_t q_ctCloseAfterAnswer = 0;
 };
-Questions g_questions;
+LoopQuestions g_loopQuestions;
 
-INDEX AnswerQuestion(const CString &, const CString &strText, IDENT, const CStaticStackArray<CString> &astrButtons,
+INDEX AnswerLoopQuestion(const CString &, const CString &strText, IDENT, const CStaticStackArray<CString> &astrButtons,
                      INDEX iEnter, INDEX iEscape) {
-  g_questions.q_astrTexts.push_back(strText.ConstData());
-  g_questions.q_aiEnter.push_back(iEnter);
-  g_questions.q_aiEscape.push_back(iEscape);
-  for (const CString &str : astrButtons) g_questions.q_astrButtons.push_back(str.ConstData());
-  const size_t iAsked = g_questions.q_astrTexts.size() - 1;
-  FakeWindows().resize(FakeWindows().size() - std::min(FakeWindows().size(), g_questions.q_ctCloseAfterAnswer));
-  return iAsked < g_questions.q_aiAnswers.size() ? g_questions.q_aiAnswers[iAsked] : -1;
+  g_loopQuestions.q_astrTexts.push_back(strText.ConstData());
+  g_loopQuestions.q_aiEnter.push_back(iEnter);
+  g_loopQuestions.q_aiEscape.push_back(iEscape);
+  for (const CString &str : astrButtons) g_loopQuestions.q_astrButtons.push_back(str.ConstData());
+  const size_t iAsked = g_loopQuestions.q_astrTexts.size() - 1;
+  FakeWindows().resize(FakeWindows().size() - std::min(FakeWindows().size(), g_loopQuestions.q_ctCloseAfterAnswer));
+  return iAsked < g_loopQuestions.q_aiAnswers.size() ? g_loopQuestions.q_aiAnswers[iAsked] : -1;
 }
 
 class CloseApplicationsTest : public DialogLoopTest {
@@ -336,8 +336,8 @@ protected:
   void SetUp() override {
     DialogLoopTest::SetUp();
     cat_pfOldWindows = sysSetProgramWindowsHook(&ListFakeWindows);
-    cat_pfOldBox = insSetMessageBox(&AnswerQuestion);
-    g_questions = Questions();
+    cat_pfOldBox = insSetMessageBox(&AnswerLoopQuestion);
+    g_loopQuestions = LoopQuestions();
     FakeWindows().clear();
   }
   void TearDown() override {
@@ -361,40 +361,40 @@ TEST_F(CloseApplicationsTest, NothingRunningPassesWithoutAQuestion) {
                    // The installer's own windows never count.
                    Window("Kel 2", "/games/Kel2.exe", sysGetCurrentProcessID())};
   EXPECT_EQ(it_inst.CloseApplications(Patterns({"*Kel2.exe:*", "no colon"})), 1);
-  EXPECT_TRUE(g_questions.q_astrTexts.empty());
+  EXPECT_TRUE(g_loopQuestions.q_astrTexts.empty());
 }
 
 TEST_F(CloseApplicationsTest, TheReportListsEachMatchingWindowOnce) {
   FakeWindows() = {Window("Kel 2", "/games/Kel2.exe", 41), Window("Editor", "/opt/Editor", 42),
                    Window("Kel 2 Server", "/games/Kel2.exe", 43)};
-  g_questions.q_aiAnswers = {1};
+  g_loopQuestions.q_aiAnswers = {1};
   // Both patterns match the first window; it is reported once.
   EXPECT_EQ(it_inst.CloseApplications(Patterns({"*Kel2.exe:*", "*:Kel 2*"})), 0);
-  ASSERT_EQ(g_questions.q_astrTexts.size(), 1u);
-  EXPECT_EQ(g_questions.q_astrTexts[0],
+  ASSERT_EQ(g_loopQuestions.q_astrTexts.size(), 1u);
+  EXPECT_EQ(g_loopQuestions.q_astrTexts[0],
             "Setup has detected that following applications are running:\nKel 2\nKel 2 Server\nPlease close the "
             "applications and press Retry to retry. Press Cancel if you wish to cancel the setup.");
-  EXPECT_EQ(g_questions.q_astrButtons, (std::vector<std::string>{"&Retry", "&Cancel"}));
+  EXPECT_EQ(g_loopQuestions.q_astrButtons, (std::vector<std::string>{"&Retry", "&Cancel"}));
   // Enter and Escape both give Retry.
-  EXPECT_EQ(g_questions.q_aiEnter[0], 0);
-  EXPECT_EQ(g_questions.q_aiEscape[0], 0);
+  EXPECT_EQ(g_loopQuestions.q_aiEnter[0], 0);
+  EXPECT_EQ(g_loopQuestions.q_aiEscape[0], 0);
 }
 
 TEST_F(CloseApplicationsTest, RetryLooksAgainUntilTheProgramsAreGone) {
   FakeWindows() = {Window("Kel 2", "/games/Kel2.exe", 41), Window("Kel 2 Server", "/games/Kel2.exe", 43)};
-  g_questions.q_aiAnswers = {0, 0};
-  g_questions.q_ctCloseAfterAnswer = 1;
+  g_loopQuestions.q_aiAnswers = {0, 0};
+  g_loopQuestions.q_ctCloseAfterAnswer = 1;
   EXPECT_EQ(it_inst.CloseApplications(Patterns({"*Kel2.exe:*"})), 1);
-  ASSERT_EQ(g_questions.q_astrTexts.size(), 2u);
+  ASSERT_EQ(g_loopQuestions.q_astrTexts.size(), 2u);
   // The second question names only the window that was still open.
-  EXPECT_NE(g_questions.q_astrTexts[1].find("running:\nKel 2\nPlease"), std::string::npos);
+  EXPECT_NE(g_loopQuestions.q_astrTexts[1].find("running:\nKel 2\nPlease"), std::string::npos);
 }
 
 TEST_F(CloseApplicationsTest, NotAskingOrNoAnswerGivesUp) {
   FakeWindows() = {Window("Kel 2", "/games/Kel2.exe", 41)};
   Set("AskUserToCloseApplications", "0");
   EXPECT_EQ(it_inst.CloseApplications(Patterns({"*Kel2.exe:*"})), 0);
-  EXPECT_TRUE(g_questions.q_astrTexts.empty());
+  EXPECT_TRUE(g_loopQuestions.q_astrTexts.empty());
 
   // Without a message box nothing can answer Retry, and the check gives up instead of asking for ever.
   Set("AskUserToCloseApplications", "1");

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char *const g_strDirectX = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\DirectX\\Version";
+const char *const g_strDirectXKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\DirectX\\Version";
 
 class DirectXVersionTest : public testing::Test {
 protected:
@@ -57,9 +57,9 @@ TEST_F(DirectXVersionTest, TheRegistryValueNamesTheRelease) {
   };
   for (const Case &c : cases) {
     if (c.strValue != nullptr) {
-      ASSERT_TRUE(regWriteString(g_strDirectX, c.strValue));
+      ASSERT_TRUE(regWriteString(g_strDirectXKey, c.strValue));
     } else {
-      regDeleteValue(g_strDirectX);
+      regDeleteValue(g_strDirectXKey);
     }
     ULONG ulNumber = 12345;
     char achText[256];
@@ -71,7 +71,7 @@ TEST_F(DirectXVersionTest, TheRegistryValueNamesTheRelease) {
 }
 
 TEST_F(DirectXVersionTest, TheTextKeepsToTheBuffer) {
-  ASSERT_TRUE(regWriteString(g_strDirectX, "4.09.00.0904"));
+  ASSERT_TRUE(regWriteString(g_strDirectXKey, "4.09.00.0904"));
   struct Case {
     INDEX ctCapacity;
     const char *strText; // what the buffer then holds

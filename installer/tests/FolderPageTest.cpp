@@ -24,7 +24,7 @@ namespace {
 constexpr INDEX SC_LEFT_CONTROL = 0x1D;
 constexpr INDEX SC_A = 0x1E;
 
-constexpr COLOR COL_RED = 0xFFFF0000;
+constexpr COLOR COL_FOLDER_RED = 0xFFFF0000;
 const SQUAD MB = 1048576;
 
 const char *const NOT_ENOUGH_SPACE =
@@ -100,7 +100,7 @@ protected:
 } // namespace
 
 TEST_F(FolderPageTest, TheFreeSpaceOfTheFoldersVolumeIsRedWhenBelowTheRequirement) {
-  ASSERT_EQ(guiGetColor(IDENT("Color.Red")), COL_RED);
+  ASSERT_EQ(guiGetColor(IDENT("Color.Red")), COL_FOLDER_RED);
   struct Case {
     const char *strDestination;
     const char *strShown;
@@ -129,7 +129,7 @@ TEST_F(FolderPageTest, TheFreeSpaceOfTheFoldersVolumeIsRedWhenBelowTheRequiremen
       EXPECT_EQ(Typed(pdf), Shown(c.strShown)) << c.strDestination;
       EXPECT_EQ(Get("DestinationFolder"), "$C:/" + std::string(c.strShown)) << c.strDestination;
     }
-    EXPECT_EQ(BoxHasColor(WindowBox(pdf->dlg_pibcSpaceAvailable), COL_RED), c.bRed) << c.strDestination;
+    EXPECT_EQ(BoxHasColor(WindowBox(pdf->dlg_pibcSpaceAvailable), COL_FOLDER_RED), c.bRed) << c.strDestination;
   }
   Set("DestinationFolder", "$C:/Small/Game/");
   Page();

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr COLOR COL_WHITE = 0xFFFFFFFF;
+constexpr COLOR COL_FRAME_WHITE = 0xFFFFFFFF;
 constexpr COLOR COL_SEPARATOR_TOP = 0xFF808080; // "Border.Separator": grey above, white below and right
 
 class FramePageTest : public CInstallerPageTest {
@@ -71,25 +71,25 @@ TEST_F(FramePageTest, TheCommonPageHasAWhiteHeaderAboveItsBodyAndTheButtonStrip)
   ASSERT_NE(pdc->dlg_pibcTitle, nullptr);
   EXPECT_STREQ(guiControlGetCaption(pdc->dlg_pibcTitle), "Install Kel");
   EXPECT_STREQ(guiControlGetCaption(pdc->dlg_pibcExplanation), "Choose");
-  EXPECT_GT(CountOtherPixels(Box2l{10, 5, 200, 30}, COL_WHITE), 0);
-  EXPECT_EQ(CountOtherPixels(Box2l{200, 5, 390, 30}, COL_WHITE), 0);
+  EXPECT_GT(CountOtherPixels(Box2l{10, 5, 200, 30}, COL_FRAME_WHITE), 0);
+  EXPECT_EQ(CountOtherPixels(Box2l{200, 5, 390, 30}, COL_FRAME_WHITE), 0);
   const COLOR colBody = guiGetColor(IDENT("Color.Back_Normal"));
-  ASSERT_NE(colBody, COL_WHITE);
+  ASSERT_NE(colBody, COL_FRAME_WHITE);
   struct Case {
     INDEX x, y;
     COLOR col;
     const char *strWhat;
   };
   const Case cases[] = {
-      {5, 2, COL_WHITE, "the header's top, left of the title"},
-      {5, 57, COL_WHITE, "the header's last white row"},
+      {5, 2, COL_FRAME_WHITE, "the header's top, left of the title"},
+      {5, 57, COL_FRAME_WHITE, "the header's last white row"},
       {5, 58, COL_SEPARATOR_TOP, "the header's separator, grey"},
-      {250, 59, COL_WHITE, "the header's separator, white"},
+      {250, 59, COL_FRAME_WHITE, "the header's separator, white"},
       {5, 60, colBody, "the body's first row"},
       {250, 200, colBody, "the body"},
       {5, 303, colBody, "the body's last row"},
       {5, 304, COL_SEPARATOR_TOP, "the strip's separator, grey"},
-      {490, 305, COL_WHITE, "the strip's separator, white"},
+      {490, 305, COL_FRAME_WHITE, "the strip's separator, white"},
       {5, 340, colBody, "the strip left of its buttons"},
       {5, 348, colBody, "the strip's last row"},
   };
@@ -104,7 +104,7 @@ TEST_F(FramePageTest, TheLogoPageHasNoHeaderAndKeepsTheButtonStrip) {
   // The logo column (no image file here) shows the window's background.
   EXPECT_EQ(WindowPixel(80, 5), colBody);
   EXPECT_EQ(WindowPixel(5, 304), COL_SEPARATOR_TOP);
-  EXPECT_EQ(WindowPixel(5, 305), COL_WHITE);
+  EXPECT_EQ(WindowPixel(5, 305), COL_FRAME_WHITE);
   EXPECT_EQ(WindowPixel(400, 58), WindowPixel(400, 100)) << "no header separator";
 }
 
@@ -115,7 +115,7 @@ TEST_F(FramePageTest, TheLogoPagesAreaRightOfTheLogoHasTheBackgroundItsKeyNames)
     const char *strKey;
     COLOR col;
   };
-  const Case cases[] = {{"", COL_WHITE}, {"NONE", colBody}, {"none", colBody}, {"Color.Red", 0xFFFF0000}};
+  const Case cases[] = {{"", COL_FRAME_WHITE}, {"NONE", colBody}, {"none", colBody}, {"Color.Red", 0xFFFF0000}};
   INDEX iPage = 0;
   for (const Case &c : cases) {
     const std::string strPage = "L" + std::to_string(iPage++);
@@ -195,9 +195,9 @@ TEST_F(FramePageTest, ACheckBoxStartsFromItsValueAndTheUsersChoiceIsKept) {
 // logo page's left column from the top, clipped by the button strip at row 304; the small one (100 by 60) is
 // the rightmost part of the common page's header, columns 398 to 497 of the 498-wide client area.
 TEST_F(FramePageTest, TheLogosAreDrawnWhereTheirPagesPlaceThem) {
-  constexpr COLOR COL_RED = 0xFFFF0000, COL_BLUE = 0xFF0000FF, COL_GREEN = 0xFF00FF00, COL_YELLOW = 0xFFFFFF00;
+  constexpr COLOR COL_FRAME_RED = 0xFFFF0000, COL_BLUE = 0xFF0000FF, COL_GREEN = 0xFF00FF00, COL_YELLOW = 0xFFFFFF00;
   const std::string strPrefix = gtf_tdPrefix.Path();
-  WriteTwoColourTga(strPrefix + "/Content/Installer/Large.tga", 163, 312, 100, FALSE, COL_RED, COL_BLUE);
+  WriteTwoColourTga(strPrefix + "/Content/Installer/Large.tga", 163, 312, 100, FALSE, COL_FRAME_RED, COL_BLUE);
   WriteTwoColourTga(strPrefix + "/Content/Installer/Small.tga", 100, 60, 50, TRUE, COL_GREEN, COL_YELLOW);
   Set("LargeLogo", "Content/Installer/Large.tga,163x312");
   Set("SmallLogo", "Content/Installer/Small.tga,100x60");
@@ -212,17 +212,17 @@ TEST_F(FramePageTest, TheLogosAreDrawnWhereTheirPagesPlaceThem) {
   Settle();
   SaveScreen("FramePageTest.LargeLogo");
   const Case casesLarge[] = {
-      {0, 0, COL_RED, "the logo's top-left corner"},
-      {162, 0, COL_RED, "the logo's top-right corner"},
-      {80, 50, COL_RED, "the logo's upper part"},
-      {80, 99, COL_RED, "the upper part's last row"},
+      {0, 0, COL_FRAME_RED, "the logo's top-left corner"},
+      {162, 0, COL_FRAME_RED, "the logo's top-right corner"},
+      {80, 50, COL_FRAME_RED, "the logo's upper part"},
+      {80, 99, COL_FRAME_RED, "the upper part's last row"},
       {80, 100, COL_BLUE, "the lower part's first row"},
       {0, 303, COL_BLUE, "the lowest row above the strip"},
       {162, 250, COL_BLUE, "the logo's right edge"},
       {80, 304, COL_SEPARATOR_TOP, "the strip covers the logo's last rows"},
   };
   for (const Case &c : casesLarge) EXPECT_EQ(WindowPixel(c.x, c.y), c.col) << c.strWhat;
-  EXPECT_EQ(CountOtherPixels(Box2l{10, 10, 150, 90}, COL_RED), 0);
+  EXPECT_EQ(CountOtherPixels(Box2l{10, 10, 150, 90}, COL_FRAME_RED), 0);
   EXPECT_EQ(CountOtherPixels(Box2l{10, 110, 150, 300}, COL_BLUE), 0);
 
   ASSERT_NE(Frame("Folder", "CInsDlgCommon"), nullptr);
@@ -233,7 +233,7 @@ TEST_F(FramePageTest, TheLogosAreDrawnWhereTheirPagesPlaceThem) {
       {447, 30, COL_GREEN, "the left part's last column"},
       {448, 30, COL_YELLOW, "the right part's first column"},
       {497, 0, COL_YELLOW, "the logo's top-right corner"},
-      {397, 30, COL_WHITE, "the header left of the logo"},
+      {397, 30, COL_FRAME_WHITE, "the header left of the logo"},
       {420, 60, colBody, "the body below the header"},
   };
   for (const Case &c : casesSmall) EXPECT_EQ(WindowPixel(c.x, c.y), c.col) << c.strWhat;
@@ -286,13 +286,13 @@ TEST_F(FramePageTest, ALongExplanationPushesTheLogoPagesCheckBoxesBelowItsLastLi
     // and so do the rows between the last line shown and the first box: no line is cut there.
     for (INDEX i = 0; i < c.ctBoxes; i++) {
       const SLONG slTop = c.slTop + 20 * i;
-      EXPECT_EQ(CountOtherPixels(Box2l{240, slTop, 480, slTop + 15}, COL_WHITE), 0) << "box " << i;
+      EXPECT_EQ(CountOtherPixels(Box2l{240, slTop, 480, slTop + 15}, COL_FRAME_WHITE), 0) << "box " << i;
     }
-    EXPECT_EQ(CountOtherPixels(Box2l{175, c.slTextEnd, 480, c.slTop}, COL_WHITE), 0);
+    EXPECT_EQ(CountOtherPixels(Box2l{175, c.slTextEnd, 480, c.slTop}, COL_FRAME_WHITE), 0);
     // Every line shown is seen, none hidden under a box: the middle rows of its 14 hold the glyphs of its
     // "Levels/Level<n>/Level.wld", right of the box's caption.
     for (SLONG slLine = 70; slLine < c.slTextEnd; slLine += 14) {
-      EXPECT_GT(CountOtherPixels(Box2l{240, slLine + 4, 360, slLine + 10}, COL_WHITE), 0) << "the line at " << slLine;
+      EXPECT_GT(CountOtherPixels(Box2l{240, slLine + 4, 360, slLine + 10}, COL_FRAME_WHITE), 0) << "the line at " << slLine;
     }
   }
 }

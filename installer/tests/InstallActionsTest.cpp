@@ -37,10 +37,10 @@ MD_END_CLASS();
 
 namespace {
 
-using Payload = std::vector<std::pair<std::string, std::string>>;
+using ActionsPayload = std::vector<std::pair<std::string, std::string>>;
 
 // Bytes that do not deflate to nothing: several copy blocks of a simple generator's output.
-std::string NoiseBytes(size_t ct, unsigned uSeed) {
+std::string ActionsNoiseBytes(size_t ct, unsigned uSeed) {
   std::string str(ct, '\0');
   for (char &ch : str) {
     uSeed = uSeed * 1103515245u + 12345u;
@@ -59,16 +59,16 @@ const char *const g_strMediaList = "; the shipped list\n"
                                    "   ReadMe_DEU.txt\n"
                                    ";\n";
 
-const char *const g_strInstallDir = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\InstallDir";
+const char *const g_strActionsInstallDir = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\InstallDir";
 const char *const g_strVersion = "HKEY_CURRENT_USER\\Software\\Maker\\Game\\Version";
 
 class InstallRunTest : public CInstallActionsTest {
 protected:
   InstallRunTest() {
     irt_aPayload = {
-        {"Bin/Game.exe", NoiseBytes(5000, 1)},
+        {"Bin/Game.exe", ActionsNoiseBytes(5000, 1)},
         {"Data/One.txt", "one\r\ntwo\r\n"},
-        {"Data/Deep/Big.bin", NoiseBytes(300000, 7)},
+        {"Data/Deep/Big.bin", ActionsNoiseBytes(300000, 7)},
         {"ReadMe_ENU.txt", "English"},
         {"ReadMe_DEU.txt", "Deutsch"},
     };
@@ -84,7 +84,7 @@ protected:
         {"Shortcut07.TargetFile", "https://example.org/game"},
         {"Shortcut07.IconFile", "<DestinationFolder>Bin/Game.exe"},
         {"Shortcut07.IconIndex", "1"},
-        {"RegKey00.Name", g_strInstallDir},
+        {"RegKey00.Name", g_strActionsInstallDir},
         {"RegKey00.PathValue", "<DestinationFolder>"},
         {"RegKey03.Name", g_strVersion},
         {"RegKey03.Value", "1.0"},
@@ -109,7 +109,7 @@ protected:
   }
   void ResetRecord() { it_inst.SetInstallationData(nullptr); }
 
-  Payload irt_aPayload;
+  ActionsPayload irt_aPayload;
 };
 
 } // namespace
@@ -147,7 +147,7 @@ TEST_F(InstallRunTest, EveryPayloadFileInstallsByteForByteWithItsShortcutsAndReg
                                                    "URL=https://example.org/game\r\n"
                                                    "IconFile=" + Host("Program Files/Game/Bin/Game.exe") + "\r\n"
                                                    "IconIndex=1\r\n");
-  EXPECT_EQ(RegString(g_strInstallDir), "C:\\Program Files\\Game\\");
+  EXPECT_EQ(RegString(g_strActionsInstallDir), "C:\\Program Files\\Game\\");
   EXPECT_EQ(RegString(g_strVersion), "1.0");
 }
 
@@ -155,7 +155,7 @@ TEST_F(InstallRunTest, AbortAfterAFailureAtEachKindOfActionPutsEverythingBack) {
   // What was there before: a payload file of an older version, a shortcut of the same name, a registry string.
   it_fs.Folder().Write("Program Files/Game/Data/One.txt", "old one");
   it_fs.Folder().Write("Users/tester/Desktop/Site.url", "old url");
-  regWriteString(g_strInstallDir, "D:\\Old\\");
+  regWriteString(g_strActionsInstallDir, "D:\\Old\\");
   const CTreeSnapshot tsBefore = Snapshot();
 
   struct Case {
@@ -520,7 +520,7 @@ TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationN
     EXPECT_EQ(RegString(strSystem), strSystemBefore);
     // What the configuration made stays too, for real as in pretend mode: its own link and registry string.
     EXPECT_TRUE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")));
-    EXPECT_NE(RegString(g_strInstallDir), "<missing>");
+    EXPECT_NE(RegString(g_strActionsInstallDir), "<missing>");
   }
 }
 

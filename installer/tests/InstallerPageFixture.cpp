@@ -38,7 +38,7 @@ const FontCopy g_afcFonts[] = {
 };
 
 // Idle passes without script commands after which a run that is still going is ended.
-constexpr INDEX WATCHDOG_PASSES = 50;
+constexpr INDEX FIXTURE_WATCHDOG_PASSES = 50;
 
 } // namespace
 
@@ -116,7 +116,7 @@ void CInstallerPageTest::Watchdog(void *pArgument) {
   }
   // Keep the loop going round instead of waiting for input that will never come.
   sysWakeMessageLoop();
-  if (++pt->ipt_ctIdleAfterScript < WATCHDOG_PASSES) return;
+  if (++pt->ipt_ctIdleAfterScript < FIXTURE_WATCHDOG_PASSES) return;
   pt->ipt_ctIdleAfterScript = 0;
   pt->ipt_ctWatchdogEnds++;
   ADD_FAILURE() << "the input script ended before the run";

@@ -63,21 +63,21 @@ MD_END_CLASS();
 namespace {
 
 // The questions asked, answered from a list; -1 (no box) once the list is used up.
-struct Questions {
+struct InstallingQuestions {
   std::vector<std::string> q_astrTexts;
   std::vector<INDEX> q_aiAnswers;
   std::vector<INDEX> q_aiEnter;
   std::vector<INDEX> q_aiEscape;
 };
-Questions g_questions;
+InstallingQuestions g_installingQuestions;
 
-INDEX AnswerQuestion(const CString &, const CString &strText, IDENT, const CStaticStackArray<CString> &, INDEX iEnter,
+INDEX AnswerInstallingQuestion(const CString &, const CString &strText, IDENT, const CStaticStackArray<CString> &, INDEX iEnter,
                      INDEX iEscape) {
-  g_questions.q_astrTexts.push_back(strText.ConstData());
-  g_questions.q_aiEnter.push_back(iEnter);
-  g_questions.q_aiEscape.push_back(iEscape);
-  const size_t i = g_questions.q_astrTexts.size() - 1;
-  return i < g_questions.q_aiAnswers.size() ? g_questions.q_aiAnswers[i] : -1;
+  g_installingQuestions.q_astrTexts.push_back(strText.ConstData());
+  g_installingQuestions.q_aiEnter.push_back(iEnter);
+  g_installingQuestions.q_aiEscape.push_back(iEscape);
+  const size_t i = g_installingQuestions.q_astrTexts.size() - 1;
+  return i < g_installingQuestions.q_aiAnswers.size() ? g_installingQuestions.q_aiAnswers[i] : -1;
 }
 
 class InstallingPageTest : public CInstallerPageTest {
@@ -85,8 +85,8 @@ protected:
   void SetUp() override {
     CInstallerPageTest::SetUp();
     g_astrPageJournal.clear();
-    g_questions = Questions();
-    ipt_pfOldBox = insSetMessageBox(&AnswerQuestion);
+    g_installingQuestions = InstallingQuestions();
+    ipt_pfOldBox = insSetMessageBox(&AnswerInstallingQuestion);
     StartInstallerGui();
     // A one-file media list; the log goes to the destination, no uninstaller and no record are written.
     gtf_tdPrefix.Write("MediaList.lst", "Data/One.txt\n");
@@ -117,8 +117,8 @@ protected:
   // get the answers in turn.
   void QueueWithBFailingOnce(const std::vector<INDEX> &aiAnswers) {
     g_astrPageJournal.clear();
-    g_questions = Questions();
-    g_questions.q_aiAnswers = aiAnswers;
+    g_installingQuestions = InstallingQuestions();
+    g_installingQuestions.q_aiAnswers = aiAnswers;
     ipt_inst.SetInstallationData(nullptr);
     std::filesystem::remove_all(gtf_tdPrefix.File("Dest"));
     CPageJournalAction *pjaB = Action("B");
@@ -198,7 +198,7 @@ TEST_F(InstallingPageTest, AnInstallationEndsWithTheResultItsKeysAsk) {
     EXPECT_EQ(Caption(pdi->dlg_pibcProgress), "100%");
     EXPECT_FLOAT_EQ(fShown, 1.0f);
   }
-  EXPECT_TRUE(g_questions.q_astrTexts.empty());
+  EXPECT_TRUE(g_installingQuestions.q_astrTexts.empty());
 }
 
 TEST_F(InstallingPageTest, TheErrorBoxRetriesIgnoresAndAborts) {
@@ -226,10 +226,10 @@ TEST_F(InstallingPageTest, TheErrorBoxRetriesIgnoresAndAborts) {
     EXPECT_EQ(g_astrPageJournal, c.astrJournal);
     EXPECT_EQ(pdi->dlg_iResult, c.iResult);
     EXPECT_EQ(Record().id_istStatus, c.ist);
-    ASSERT_EQ(g_questions.q_astrTexts.size(), 1u);
-    EXPECT_EQ(g_questions.q_astrTexts[0], ERROR_TEXT);
-    EXPECT_EQ(g_questions.q_aiEnter[0], 0) << "Enter retries";
-    EXPECT_EQ(g_questions.q_aiEscape[0], 0) << "Escape retries";
+    ASSERT_EQ(g_installingQuestions.q_astrTexts.size(), 1u);
+    EXPECT_EQ(g_installingQuestions.q_astrTexts[0], ERROR_TEXT);
+    EXPECT_EQ(g_installingQuestions.q_aiEnter[0], 0) << "Enter retries";
+    EXPECT_EQ(g_installingQuestions.q_aiEscape[0], 0) << "Escape retries";
     // What was skipped after Ignore, for the finish page to say.
     const std::string strSkipped = ipt_inst.GetVariable("SkippedItems").ConstData();
     if (c.aiAnswers == std::vector<INDEX>{1}) {
@@ -288,7 +288,7 @@ TEST_F(InstallingPageTest, AnUnattendedInstallationAbortsAtAFailureWithoutAsking
     CLogWatch lw;
     CInsDlgInstalling *pdi = RunInstalling();
     ASSERT_NE(pdi, nullptr);
-    EXPECT_EQ(g_questions.q_astrTexts.size(), c.ctQuestions);
+    EXPECT_EQ(g_installingQuestions.q_astrTexts.size(), c.ctQuestions);
     EXPECT_EQ(g_astrPageJournal, c.astrJournal);
     EXPECT_EQ(pdi->dlg_iResult, c.iResult);
     EXPECT_EQ(lw.Count(CMT_ERROR, "The installation is unattended: it is aborted after this error, without asking."),
@@ -302,7 +302,7 @@ TEST_F(InstallingPageTest, AnUnattendedInstallationAbortsAtAFailureWithoutAsking
 
 TEST_F(InstallingPageTest, ACancelConfirmedDuringAnActionLetsItFinishThenRollsBack) {
   Set("DlgInstalling.Next", "DlgDone");
-  g_questions.q_aiAnswers = {0}; // Yes, cancel
+  g_installingQuestions.q_aiAnswers = {0}; // Yes, cancel
   CPageJournalAction *pjaB = Action("B");
   pjaB->pja_bCancelPage = TRUE;
   Record().AddPendingAction(Action("A"));
@@ -317,8 +317,8 @@ TEST_F(InstallingPageTest, ACancelConfirmedDuringAnActionLetsItFinishThenRollsBa
   EXPECT_FALSE(guiIsNodeEnabled(guiGetControl(pdi->dlg_pibcCancel)));
   EXPECT_EQ(pdi->dlg_iResult, IDR_FAILED) << "a cancel during the run ends as a failure, not as a cancel";
   EXPECT_EQ(Record().id_istStatus, IST_ERROR);
-  ASSERT_EQ(g_questions.q_astrTexts.size(), 1u);
-  EXPECT_EQ(g_questions.q_astrTexts[0], "Are you sure you want to cancel the installation?");
+  ASSERT_EQ(g_installingQuestions.q_astrTexts.size(), 1u);
+  EXPECT_EQ(g_installingQuestions.q_astrTexts[0], "Are you sure you want to cancel the installation?");
 }
 
 TEST_F(InstallingPageTest, PretendModeShowsEverythingAndTouchesNothing) {
@@ -374,7 +374,7 @@ TEST_F(InstallingPageTest, AnUnattendedUninstallationWithAFailedUndoAsksNothingA
   Set("DlgInstalling.Uninstalling", "1");
   Set("DlgInstalling.NextAsFinish", "FINISH");
   g_astrPageJournal.clear();
-  g_questions = Questions();
+  g_installingQuestions = InstallingQuestions();
   ipt_inst.SetInstallationData(nullptr);
   CPageJournalAction *pjaB = Action("B");
   pjaB->pja_bUndoFails = TRUE;
@@ -384,7 +384,7 @@ TEST_F(InstallingPageTest, AnUnattendedUninstallationWithAFailedUndoAsksNothingA
   CLogWatch lw;
   CInsDlgInstalling *pdi = RunInstalling();
   ASSERT_NE(pdi, nullptr);
-  EXPECT_TRUE(g_questions.q_astrTexts.empty());
+  EXPECT_TRUE(g_installingQuestions.q_astrTexts.empty());
   EXPECT_EQ(g_astrPageJournal, (std::vector<std::string>{"undo C", "undo B", "undo A"}));
   EXPECT_EQ(lw.Count(CMT_ERROR, "B cannot be undone"), 1);
   EXPECT_EQ(pdi->dlg_iResult, IDR_FAILED);
@@ -412,7 +412,7 @@ TEST_F(InstallingPageTest, AnAttendedUninstallationWithAFailedUndoEndsOnAPageTha
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strWhat);
     Set("DlgInstalling.OnErrorDialog", c.strErrorPage);
-    g_questions = Questions();
+    g_installingQuestions = InstallingQuestions();
     ipt_inst.SetInstallationData(nullptr);
     CPageJournalAction *pjaB = Action("B");
     pjaB->pja_bUndoFails = TRUE;
@@ -420,7 +420,7 @@ TEST_F(InstallingPageTest, AnAttendedUninstallationWithAFailedUndoEndsOnAPageTha
     Record().id_ciaInstalledActions.Add(pjaB);
     CInsDlgInstalling *pdi = RunInstalling();
     ASSERT_NE(pdi, nullptr);
-    EXPECT_TRUE(g_questions.q_astrTexts.empty());
+    EXPECT_TRUE(g_installingQuestions.q_astrTexts.empty());
     EXPECT_EQ(pdi->dlg_iResult, IDR_NEXT);
     EXPECT_STREQ(pdi->dlg_strNextDialog.ConstData(), c.strEndPage);
     const CString strPage = c.strEndPage;
@@ -443,8 +443,8 @@ TEST_F(InstallingPageTest, ARefusedMediaListFailsTheInstallationBeforeAnyAction)
   EXPECT_NE(std::string(pdi->dlg_strCaption.ConstData()).find("MediaList.lst(2)"), std::string::npos)
       << pdi->dlg_strCaption.ConstData();
   // Somebody attends this run: a box says why before the window goes.
-  ASSERT_EQ(g_questions.q_astrTexts.size(), 1u);
-  EXPECT_NE(g_questions.q_astrTexts[0].find("MediaList.lst(2)"), std::string::npos) << g_questions.q_astrTexts[0];
+  ASSERT_EQ(g_installingQuestions.q_astrTexts.size(), 1u);
+  EXPECT_NE(g_installingQuestions.q_astrTexts[0].find("MediaList.lst(2)"), std::string::npos) << g_installingQuestions.q_astrTexts[0];
 }
 
 TEST(InstallerExitStatus, FollowsTheLastPageAndTheRecord) {

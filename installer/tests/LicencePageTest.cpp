@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr COLOR COL_WHITE = 0xFFFFFFFF;
-constexpr COLOR COL_BLACK = 0xFF000000;
+constexpr COLOR COL_LICENCE_WHITE = 0xFFFFFFFF;
+constexpr COLOR COL_LICENCE_BLACK = 0xFF000000;
 
 class LicencePageTest : public CPagesTest {
 protected:
@@ -73,7 +73,7 @@ TEST_F(LicencePageTest, NextIsLockedUntilTheAgreementIsAcceptedAtEveryChange) {
   EXPECT_EQ(Get("Licence.Accepted"), "0");
   EXPECT_FALSE(Enabled(pdl->dlg_pibcNext));
   EXPECT_EQ(Shown(pdl), 0);
-  EXPECT_TRUE(BoxHasColor(WindowBox(pdl->dlg_pibcLicenseText), COL_WHITE));
+  EXPECT_TRUE(BoxHasColor(WindowBox(pdl->dlg_pibcLicenseText), COL_LICENCE_WHITE));
   SaveScreen("LicencePage");
 
   struct Step {
@@ -87,8 +87,8 @@ TEST_F(LicencePageTest, NextIsLockedUntilTheAgreementIsAcceptedAtEveryChange) {
     EXPECT_EQ(Get("Licence.Accepted"), s.strAccepted);
     EXPECT_EQ(Enabled(pdl->dlg_pibcNext), s.bNext);
     EXPECT_EQ(Shown(pdl), s.bAccept ? 1 : 0);
-    EXPECT_EQ(BulletMiddle(pdl, TRUE), s.bAccept ? COL_BLACK : COL_WHITE);
-    EXPECT_EQ(BulletMiddle(pdl, FALSE), s.bAccept ? COL_WHITE : COL_BLACK);
+    EXPECT_EQ(BulletMiddle(pdl, TRUE), s.bAccept ? COL_LICENCE_BLACK : COL_LICENCE_WHITE);
+    EXPECT_EQ(BulletMiddle(pdl, FALSE), s.bAccept ? COL_LICENCE_WHITE : COL_LICENCE_BLACK);
   }
   SaveScreen("LicencePage_Accepted");
 }

@@ -18,21 +18,21 @@ namespace {
 std::vector<std::string> g_astrTexts;
 std::vector<INDEX> g_aiAnswers;
 
-INDEX Answer(const CString &, const CString &strText, IDENT, const CStaticStackArray<CString> &, INDEX, INDEX) {
+INDEX AnswerPagesQuestion(const CString &, const CString &strText, IDENT, const CStaticStackArray<CString> &, INDEX, INDEX) {
   g_astrTexts.emplace_back(strText.ConstData());
   const size_t i = g_astrTexts.size() - 1;
   return i < g_aiAnswers.size() ? g_aiAnswers[i] : -1;
 }
 
 // Idle passes after the script's end before a run still going is ended.
-constexpr INDEX WATCHDOG_PASSES = 50;
+constexpr INDEX PAGES_WATCHDOG_PASSES = 50;
 
 } // namespace
 
 CAnsweredQuestions::CAnsweredQuestions(std::vector<INDEX> aiAnswers) {
   g_astrTexts.clear();
   g_aiAnswers = std::move(aiAnswers);
-  aq_pfOld = insSetMessageBox(&Answer);
+  aq_pfOld = insSetMessageBox(&AnswerPagesQuestion);
 }
 
 CAnsweredQuestions::~CAnsweredQuestions() { insSetMessageBox(aq_pfOld); }
@@ -83,7 +83,7 @@ void CPagesTest::Watchdog(void *pArgument) {
     return;
   }
   sysWakeMessageLoop();
-  if (++pt->pt_ctIdle < WATCHDOG_PASSES) return;
+  if (++pt->pt_ctIdle < PAGES_WATCHDOG_PASSES) return;
   pt->pt_ctIdle = 0;
   ADD_FAILURE() << "the input script ended before the run";
   if (CMessageBoxDlg *pmbd = guiGetRunningMessageBox()) {

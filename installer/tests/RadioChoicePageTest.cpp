@@ -17,8 +17,8 @@
 
 namespace {
 
-constexpr COLOR COL_WHITE = 0xFFFFFFFF;
-constexpr COLOR COL_BLACK = 0xFF000000;
+constexpr COLOR COL_RADIO_WHITE = 0xFFFFFFFF;
+constexpr COLOR COL_RADIO_BLACK = 0xFF000000;
 
 class RadioChoicePageTest : public CPagesTest {
 protected:
@@ -114,15 +114,15 @@ TEST_F(RadioChoicePageTest, TheSelectedChoiceIsShownAndTheUsersChoiceSurvivesBac
   // The title is expanded, the choices' captions are not.
   EXPECT_STREQ(guiControlGetCaption(prc->dlg_pibcTitle), "Install Kel");
   EXPECT_STREQ(Button(prc, 0)->GetCaption(), "Full <ProductName>");
-  EXPECT_EQ(BulletMiddle(prc, 0), COL_WHITE);
-  EXPECT_EQ(BulletMiddle(prc, 1), COL_BLACK);
+  EXPECT_EQ(BulletMiddle(prc, 0), COL_RADIO_WHITE);
+  EXPECT_EQ(BulletMiddle(prc, 1), COL_RADIO_BLACK);
   SaveScreen("RadioChoicePage");
   // The user chooses the first: the key follows, and the bullets.
   Button(prc, 0)->OnAccelerate();
   Settle();
   EXPECT_EQ(Get("Mode.SelectedChoice"), "0");
-  EXPECT_EQ(BulletMiddle(prc, 0), COL_BLACK);
-  EXPECT_EQ(BulletMiddle(prc, 1), COL_WHITE);
+  EXPECT_EQ(BulletMiddle(prc, 0), COL_RADIO_BLACK);
+  EXPECT_EQ(BulletMiddle(prc, 1), COL_RADIO_WHITE);
   // By keys in the running page: Arrow Down twice in the focused radio control, then Next (Alt+N).
   guiSetFocusedControl(guiGetControl(prc->dlg_pibcRadio));
   CInstallerDialog *pid = RunCurrentPage("key Arrow Down\nidle\nkey Arrow Down\nidle\nsave " +

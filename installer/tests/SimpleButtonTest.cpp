@@ -25,9 +25,9 @@
 namespace {
 
 constexpr COLOR COL_BACK = 0xFF00003F;
-constexpr COLOR COL_BLACK = 0xFF000000;
-constexpr COLOR COL_WHITE = 0xFFFFFFFF;
-constexpr COLOR COL_RED = 0xFFFF0000;
+constexpr COLOR COL_BUTTON_BLACK = 0xFF000000;
+constexpr COLOR COL_BUTTON_WHITE = 0xFFFFFFFF;
+constexpr COLOR COL_BUTTON_RED = 0xFFFF0000;
 
 // The test command: how often it ran and whether it may run.
 INDEX g_ctRuns = 0;
@@ -51,7 +51,7 @@ protected:
     StartCanvas(64, 32, COL_BACK);
     StartEngineGui(64, 32);
     sbt_ptf = std::make_unique<CTestFont>("Font.Test");
-    guiRegisterColor(IDENT("Color.TestRed"), COL_RED);
+    guiRegisterColor(IDENT("Color.TestRed"), COL_BUTTON_RED);
     g_ctRuns = 0;
     g_bAccessible = TRUE;
     CCommandHandler::RegisterCommand(guiGetGlobalCommandHandler(), "Command.TestSimpleButton", "", &RunCommand,
@@ -102,15 +102,15 @@ TEST_F(SimpleButtonTest, ANewButtonShowsButtonCentredAndNothingElse) {
   CCmdArgList cal;
   pisb->SetCommand(IDENT("Command.TestSimpleButton"), cal);
   pisb->SetNormalColor(IDENT("Color.TestRed"));
-  EXPECT_EQ(PaintedInk(), COL_RED);
+  EXPECT_EQ(PaintedInk(), COL_BUTTON_RED);
   SaveImage();
   struct Case {
     INDEX x, y;
     COLOR col;
   };
   const Case cases[] = {
-      {26, 11, COL_RED}, {30, 17, COL_RED},   // the corners of the ink of "a"
-      {33, 11, COL_RED}, {37, 17, COL_RED},   // of "b", 7 pixels on
+      {26, 11, COL_BUTTON_RED}, {30, 17, COL_BUTTON_RED},   // the corners of the ink of "a"
+      {33, 11, COL_BUTTON_RED}, {37, 17, COL_BUTTON_RED},   // of "b", 7 pixels on
       {25, 11, COL_BACK}, {31, 11, COL_BACK}, // beside the ink
       {26, 10, COL_BACK}, {26, 18, COL_BACK}, // above and below it
       {0, 0, COL_BACK}, {63, 31, COL_BACK},   // the corners of the button
@@ -135,17 +135,17 @@ TEST_F(SimpleButtonTest, TheCaptionColourFollowsTheMouse) {
   ISimpleButton *pisb = Button();
   ASSERT_NE(pisb, nullptr);
   pisb->SetNormalColor(IDENT("Color.TestRed"));
-  EXPECT_EQ(PaintedInk(), COL_RED);
+  EXPECT_EQ(PaintedInk(), COL_BUTTON_RED);
   InjectMouseMove(20, 20);
   // The default hovered colour is white.
-  EXPECT_EQ(PaintedInk(), COL_WHITE);
+  EXPECT_EQ(PaintedInk(), COL_BUTTON_WHITE);
   // A new hovered colour shows only at the next entry.
   pisb->SetHoveredColor(IDENT("Color.Black"));
-  EXPECT_EQ(PaintedInk(), COL_WHITE);
+  EXPECT_EQ(PaintedInk(), COL_BUTTON_WHITE);
   InjectMouseMove(70, 40);
-  EXPECT_EQ(PaintedInk(), COL_RED);
+  EXPECT_EQ(PaintedInk(), COL_BUTTON_RED);
   InjectMouseMove(20, 20);
-  EXPECT_EQ(PaintedInk(), COL_BLACK);
+  EXPECT_EQ(PaintedInk(), COL_BUTTON_BLACK);
 }
 
 TEST_F(SimpleButtonTest, AButtonWhoseCommandCannotRunIsDrawnDisabledUntilItCanAgain) {
@@ -153,13 +153,13 @@ TEST_F(SimpleButtonTest, AButtonWhoseCommandCannotRunIsDrawnDisabledUntilItCanAg
   ASSERT_NE(pisb, nullptr);
   pisb->SetNormalColor(IDENT("Color.TestRed"));
   const COLOR colDisabled = guiGetColor(IDENT("Color.Text_Disabled"));
-  ASSERT_NE(colDisabled, COL_RED);
+  ASSERT_NE(colDisabled, COL_BUTTON_RED);
   g_bAccessible = FALSE;
   guiWakeMessageLoop();
   EXPECT_EQ(PaintedInk(), colDisabled);
   EXPECT_TRUE(guiIsNodeLocked(pisb->GetNode()));
   g_bAccessible = TRUE;
   guiWakeMessageLoop();
-  EXPECT_EQ(PaintedInk(), COL_RED);
+  EXPECT_EQ(PaintedInk(), COL_BUTTON_RED);
   EXPECT_FALSE(guiIsNodeLocked(pisb->GetNode()));
 }

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr COLOR COL_RED = 0xFFFF0000;
+constexpr COLOR COL_SPLASH_RED = 0xFFFF0000;
 constexpr COLOR COL_DISABLED = 0xFF7F7F7F; // "Color.Text_Disabled"
 
 class SplashPageTest : public CPagesTest {
@@ -88,8 +88,8 @@ TEST_F(SplashPageTest, ButtonsStandWhereTheirBoxesSayAndLockWhileTheirConditionI
   // "Enable" in the page's normal colour, set globally; "Run" locked and drawn disabled.
   EXPECT_EQ(guiIsNodeLocked(apgn[0]), 0);
   EXPECT_GT(guiIsNodeLocked(apgn[1]), 0);
-  EXPECT_TRUE(BoxHasColor(box0, COL_RED));
-  EXPECT_FALSE(BoxHasColor(box1, COL_RED));
+  EXPECT_TRUE(BoxHasColor(box0, COL_SPLASH_RED));
+  EXPECT_FALSE(BoxHasColor(box1, COL_SPLASH_RED));
   EXPECT_TRUE(BoxHasColor(box1, COL_DISABLED));
   SaveScreen("SplashPage_Locked");
 
@@ -97,7 +97,7 @@ TEST_F(SplashPageTest, ButtonsStandWhereTheirBoxesSayAndLockWhileTheirConditionI
   Set("Flag", "1");
   Settle();
   EXPECT_EQ(guiIsNodeLocked(apgn[1]), 0);
-  EXPECT_TRUE(BoxHasColor(box1, COL_RED));
+  EXPECT_TRUE(BoxHasColor(box1, COL_SPLASH_RED));
   EXPECT_FALSE(BoxHasColor(box1, COL_DISABLED));
   SaveScreen("SplashPage");
 }

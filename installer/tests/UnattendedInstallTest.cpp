@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // Bytes that do not deflate to nothing.
-std::string NoiseBytes(size_t ct, unsigned uSeed) {
+std::string UnattendedNoiseBytes(size_t ct, unsigned uSeed) {
   std::string str(ct, '\0');
   for (char &ch : str) {
     uSeed = uSeed * 1103515245u + 12345u;
@@ -36,17 +36,17 @@ std::string NoiseBytes(size_t ct, unsigned uSeed) {
 }
 
 // The payload: a program, text, a larger binary below two folders.
-const std::vector<std::pair<std::string, std::string>> &Payload() {
+const std::vector<std::pair<std::string, std::string>> &UnattendedPayload() {
   static const std::vector<std::pair<std::string, std::string>> s_aPayload = {
-      {"Bin/Game.exe", NoiseBytes(70000, 1)},
+      {"Bin/Game.exe", UnattendedNoiseBytes(70000, 1)},
       {"Data/One.txt", "one\r\ntwo\r\n"},
-      {"Data/Deep/Big.bin", NoiseBytes(300000, 2)},
+      {"Data/Deep/Big.bin", UnattendedNoiseBytes(300000, 2)},
       {"ReadMe.txt", "read me\n"},
   };
   return s_aPayload;
 }
 
-const char *const g_strInstallDir = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\InstallDir";
+const char *const g_strUnattendedInstallDir = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\InstallDir";
 
 // The shipped configuration: what the installation makes (files, a shortcut in the start menu, an internet
 // shortcut on the desktop, a registry string) and an uninstall mode whose installing page finishes.
@@ -90,7 +90,7 @@ protected:
   void SetUp() override {
     ut_tdWork.Write("Config/Setup.ini", g_strSetupIni);
     std::string strList;
-    for (const auto &[strName, strBytes] : Payload()) {
+    for (const auto &[strName, strBytes] : UnattendedPayload()) {
       ut_tdWork.Write("Payload/" + strName, strBytes);
       strList += strName + "\n";
     }
@@ -163,7 +163,7 @@ TEST_F(UnattendedInstallTest, InstallsEverythingAndTheUninstallerTakesItAllBack)
 
   ASSERT_EQ(Install(), 0);
   const std::string strDest = "Program Files/Maker/Game/";
-  for (const auto &[strName, strBytes] : Payload()) {
+  for (const auto &[strName, strBytes] : UnattendedPayload()) {
     EXPECT_TRUE(Read(strDest + strName) == strBytes) << strName;
   }
   // The uninstaller is the program with its configuration archive, without the payload.
@@ -257,7 +257,7 @@ TEST_F(UnattendedInstallTest, TheDestinationOfACustomIniMayBeWrittenAsTheUserWou
                                                                          "[DlgInstalling]\nNextAsFinish=FINISH\n");
     const char *const astrArgs[] = {strIni.c_str(), nullptr};
     ASSERT_EQ(sysWaitForProcess(sysStartProcess(ut_strSetup.c_str(), astrArgs)), 0);
-    for (const auto &[strName, strBytes] : Payload()) {
+    for (const auto &[strName, strBytes] : UnattendedPayload()) {
       EXPECT_TRUE(tstReadHostFile(c.strHostFolder + "/" + strName) == strBytes) << strName;
     }
     EXPECT_NE(tstReadHostFile(c.strHostFolder + "/Installation.log").find("Copying file"), std::string::npos);
@@ -326,7 +326,7 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
       continue;
     }
     ASSERT_EQ(Install(), 0);
-    for (const auto &[strName, strBytes] : Payload()) EXPECT_TRUE(Read(strDest + strName) == strBytes) << strName;
+    for (const auto &[strName, strBytes] : UnattendedPayload()) EXPECT_TRUE(Read(strDest + strName) == strBytes) << strName;
     EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.journal")));
     EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.kept")));
     EXPECT_EQ(Uninstall(), 0);
@@ -455,7 +455,7 @@ TEST_F(UnattendedInstallTest, ASecondRunInAFolderThatAnotherRunHoldsTouchesNothi
 
   sysUnlockFile(slLock, strLock.c_str(), TRUE);
   ASSERT_EQ(Install(), 0);
-  for (const auto &[strName, strBytes] : Payload()) EXPECT_TRUE(Read(strDest + strName) == strBytes) << strName;
+  for (const auto &[strName, strBytes] : UnattendedPayload()) EXPECT_TRUE(Read(strDest + strName) == strBytes) << strName;
   EXPECT_FALSE(fs::exists(strLock));
   EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.journal")));
   EXPECT_EQ(Uninstall(), 0);
@@ -497,7 +497,7 @@ TEST_F(UnattendedInstallTest, ADestinationIsTakenWithoutItsDotsAndNeverOutsideIt
       continue;
     }
     EXPECT_EQ(iStatus, 0);
-    for (const auto &[strName, strBytes] : Payload()) {
+    for (const auto &[strName, strBytes] : UnattendedPayload()) {
       EXPECT_TRUE(Read(std::string(c.strFolder) + "/" + strName) == strBytes) << strName;
     }
   }

@@ -22,7 +22,7 @@ const char *const g_strShellFoldersCU =
     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\";
 const char *const g_strShellFoldersLM =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\";
-const char *const g_strDirectX = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\DirectX\\Version";
+const char *const g_strVariablesDirectXKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\DirectX\\Version";
 
 class VariablesTest : public CInstallerTest {
 protected:
@@ -190,7 +190,7 @@ TEST_F(VariablesTest, ASectionWithoutConditionVariableHasNoCondition) {
 }
 
 TEST_F(VariablesTest, BuiltInValuesComeFromThePrefixAndTheRegistry) {
-  ASSERT_TRUE(regWriteString(g_strDirectX, "4.09.00.0904"));
+  ASSERT_TRUE(regWriteString(g_strVariablesDirectXKey, "4.09.00.0904"));
   ASSERT_EQ(memCRTHeapFlag(), 0u);
   it_inst.SetBuiltInVariables();
   // The probe borrows the C runtime heap and gives it back.

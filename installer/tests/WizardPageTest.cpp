@@ -61,7 +61,7 @@ struct Asked {
 };
 Asked g_asked;
 
-INDEX Answer(const CString &strCaption, const CString &strText, IDENT idIcon, const CStaticStackArray<CString> &astrButtons,
+INDEX AnswerWizardQuestion(const CString &strCaption, const CString &strText, IDENT idIcon, const CStaticStackArray<CString> &astrButtons,
              INDEX iEnter, INDEX iEscape) {
   g_asked.a_astrTexts.push_back(strText.ConstData());
   g_asked.a_strCaption = strCaption.ConstData();
@@ -80,7 +80,7 @@ public:
   explicit CAnsweredQuestions(std::vector<INDEX> aiAnswers) {
     g_asked = Asked();
     g_asked.a_aiAnswers = std::move(aiAnswers);
-    aq_pfOld = insSetMessageBox(&Answer);
+    aq_pfOld = insSetMessageBox(&AnswerWizardQuestion);
   }
   ~CAnsweredQuestions() { insSetMessageBox(aq_pfOld); }
   CAnsweredQuestions(const CAnsweredQuestions &) = delete;

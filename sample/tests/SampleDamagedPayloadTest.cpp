@@ -20,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char *const g_strGame = "Program Files/Telmora Sample Game";
 const char *const g_strDamaged = "Levels/Level01/Level.wld";
 
 // The package with the stored CRC-32 of one entry of the payload archive turned into another value: the

@@ -4,6 +4,9 @@
 
 #include "core/platform/tests/ScopedVariable.h"
 
+// The sample game's folder under the installation's drive.
+inline const char *const g_strGame = "Program Files/Telmora Sample Game";
+
 struct CSampleRunEnvironment {
   CScopedVariable sre_user{"USERNAME", "tester"};
   CScopedVariable sre_language{"LANG", "en_US.UTF-8"};

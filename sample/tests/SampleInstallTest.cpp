@@ -27,7 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char *const g_strGame = "Program Files/Telmora Sample Game";
 const char *const g_strMenu = "Users/tester/Start Menu/Programs/Telmora Sample Game";
 
 class SampleInstallTest : public testing::Test {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr FLOAT EPS = 1e-4f;
+constexpr FLOAT GEOMETRY_EPS = 1e-4f;
 const Box1f EMPTY = MTH_EMPTY_INTERVAL;
 const Box1f WHOLE = MTH_WHOLE_LINE;
 
@@ -22,14 +22,14 @@ void ExpectInterval(const Box1f &interval, const Box1f &expected, const std::str
         << strWhere << ": (" << interval.x0 << ", " << interval.x1 << ")";
     return;
   }
-  EXPECT_NEAR(interval.x0, expected.x0, EPS) << strWhere;
-  EXPECT_NEAR(interval.x1, expected.x1, EPS) << strWhere;
+  EXPECT_NEAR(interval.x0, expected.x0, GEOMETRY_EPS) << strWhere;
+  EXPECT_NEAR(interval.x1, expected.x1, GEOMETRY_EPS) << strWhere;
 }
 
 void ExpectVector(const Vector3f &v, const Vector3f &vExpected, const std::string &strWhere) {
-  EXPECT_NEAR(v.x, vExpected.x, EPS) << strWhere;
-  EXPECT_NEAR(v.y, vExpected.y, EPS) << strWhere;
-  EXPECT_NEAR(v.z, vExpected.z, EPS) << strWhere;
+  EXPECT_NEAR(v.x, vExpected.x, GEOMETRY_EPS) << strWhere;
+  EXPECT_NEAR(v.y, vExpected.y, GEOMETRY_EPS) << strWhere;
+  EXPECT_NEAR(v.z, vExpected.z, GEOMETRY_EPS) << strWhere;
 }
 
 Matrix34f Placement(const Vector3f &vPosition) {
@@ -134,7 +134,7 @@ TEST(Geometry, PointLineDistance) {
   Vector3f vOffset;
   EXPECT_FLOAT_EQ(mthPointLineDistance({3, 4, 0}, {0, 0, 0}, {1, 0, 0}, vOffset), 4.0f);
   ExpectVector(vOffset, {0, 4, 0}, "along x");
-  EXPECT_NEAR(mthPointLineDistance({1, 1, 1}, {0, 0, 5}, {0, 0, 1}, vOffset), std::sqrt(2.0f), EPS);
+  EXPECT_NEAR(mthPointLineDistance({1, 1, 1}, {0, 0, 5}, {0, 0, 1}, vOffset), std::sqrt(2.0f), GEOMETRY_EPS);
   ExpectVector(vOffset, {1, 1, 0}, "along z");
   EXPECT_FLOAT_EQ(mthPointLineDistance({0, 0, 9}, {0, 0, 5}, {0, 0, 1}, vOffset), 0.0f);
 }
@@ -190,7 +190,7 @@ TEST(Geometry, RaysAgainstTriangles) {
     if (c.fHit == MTH_INFINITY) {
       EXPECT_EQ(fHit, MTH_INFINITY) << c.strWhat;
     } else {
-      EXPECT_NEAR(fHit, c.fHit, EPS) << c.strWhat;
+      EXPECT_NEAR(fHit, c.fHit, GEOMETRY_EPS) << c.strWhat;
     }
   }
 }
@@ -339,7 +339,7 @@ TEST(Geometry, ASphereSweptAgainstATriangle) {
     if (c.fHit == MTH_INFINITY) {
       EXPECT_EQ(fHit, MTH_INFINITY) << c.strWhat;
     } else {
-      EXPECT_NEAR(fHit, c.fHit, EPS) << c.strWhat;
+      EXPECT_NEAR(fHit, c.fHit, GEOMETRY_EPS) << c.strWhat;
     }
   }
 }
@@ -371,9 +371,9 @@ TEST(Geometry, PointEllipseDistanceOnTheAxesAndCircles) {
     const FLOAT fDistance =
         mthPointEllipseDistance(c.fX, c.fY, c.fA, c.fB, 1e-10f, 10, ctIterations, fNearestX, fNearestY);
     const std::string strWhere = "(" + std::to_string(c.fX) + ", " + std::to_string(c.fY) + ")";
-    EXPECT_NEAR(fDistance, c.fDistance, EPS) << strWhere;
-    EXPECT_NEAR(fNearestX, c.fNearestX, EPS) << strWhere;
-    EXPECT_NEAR(fNearestY, c.fNearestY, EPS) << strWhere;
+    EXPECT_NEAR(fDistance, c.fDistance, GEOMETRY_EPS) << strWhere;
+    EXPECT_NEAR(fNearestX, c.fNearestX, GEOMETRY_EPS) << strWhere;
+    EXPECT_NEAR(fNearestY, c.fNearestY, GEOMETRY_EPS) << strWhere;
     EXPECT_EQ(ctIterations, c.ctIterations) << strWhere;
   }
 }
@@ -393,12 +393,12 @@ TEST(Geometry, PointEllipseDistanceByIteration) {
     EXPECT_LE(ctIterations, 10) << strWhere;
     // The nearest point lies on the ellipse, in the point's quadrant, and the way to it is along the normal.
     const FLOAT fA2 = c.fA * c.fA, fB2 = c.fB * c.fB;
-    EXPECT_NEAR(fNearestX * fNearestX / fA2 + fNearestY * fNearestY / fB2, 1.0f, EPS) << strWhere;
+    EXPECT_NEAR(fNearestX * fNearestX / fA2 + fNearestY * fNearestY / fB2, 1.0f, GEOMETRY_EPS) << strWhere;
     EXPECT_GE(fNearestX * c.fX, 0.0f) << strWhere;
     EXPECT_GE(fNearestY * c.fY, 0.0f) << strWhere;
     const FLOAT fDX = c.fX - fNearestX, fDY = c.fY - fNearestY;
-    EXPECT_NEAR(fDX * (fNearestY / fB2) - fDY * (fNearestX / fA2), 0.0f, EPS) << strWhere;
-    EXPECT_NEAR(fDistance, std::sqrt(fDX * fDX + fDY * fDY), EPS) << strWhere;
+    EXPECT_NEAR(fDX * (fNearestY / fB2) - fDY * (fNearestX / fA2), 0.0f, GEOMETRY_EPS) << strWhere;
+    EXPECT_NEAR(fDistance, std::sqrt(fDX * fDX + fDY * fDY), GEOMETRY_EPS) << strWhere;
   }
   // The mirror image of a point has the mirror image of its nearest point.
   INDEX ct = 0;

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr FLOAT EPS = 1e-6f;
+constexpr FLOAT MATH_EPS = 1e-6f;
 
 // 90 degrees about Z: X goes to Y, Y to −X.
 const Matrix33f mRotZ90 = {0, -1, 0, 1, 0, 0, 0, 0, 1};
@@ -192,8 +192,8 @@ TEST(MathTest, FrustumPlanesPointInwards) {
   ExpectNear(Plane4f{-r, 0, -r, 0}, mthGetRightPlane(m));
   ExpectNear(Plane4f{0, -r, -r, 0}, mthGetTopPlane(m));
   ExpectNear(Plane4f{0, r, -r, 0}, mthGetBottomPlane(m));
-  EXPECT_NEAR(1.0f, mthGetNearDistance(m), EPS);
-  EXPECT_NEAR(3.0f, mthGetFarDistance(m), EPS);
+  EXPECT_NEAR(1.0f, mthGetNearDistance(m), MATH_EPS);
+  EXPECT_NEAR(3.0f, mthGetFarDistance(m), MATH_EPS);
   // A point inside is on the positive side of all six.
   const Vector3f vInside = {0.2f, -0.3f, -2};
   EXPECT_GT(mthGetNearPlane(m).GetDistance(vInside), 0);
@@ -317,6 +317,6 @@ TEST(MathTest, SignsOfZeroAndExtremes) {
   EXPECT_EQ(0, mthStepL(-1));
   FLOAT fSin = 0, fCos = 0;
   mthSinCosF(MTH_PI / 2, fSin, fCos);
-  EXPECT_NEAR(1.0f, fSin, EPS);
-  EXPECT_NEAR(0.0f, fCos, EPS);
+  EXPECT_NEAR(1.0f, fSin, MATH_EPS);
+  EXPECT_NEAR(0.0f, fCos, MATH_EPS);
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr FLOAT EPS = 1e-4f;
+constexpr FLOAT PRIMITIVE_EPS = 1e-4f;
 
 CPrimitiveDesc Prim(PrimitiveType prt, FLOAT fX, FLOAT fY, FLOAT fZ) {
   CPrimitiveDesc pd;
@@ -87,7 +87,7 @@ TEST(PrimitiveDesc, BoundingBoxesInnerRadiiAndVolumes) {
     c.pd.GetBoundingBox(box);
     EXPECT_EQ(box, Box3f::FromCorners(-c.vHalf, c.vHalf)) << Describe(c.pd);
     EXPECT_FLOAT_EQ(c.pd.GetInnerRadius(), c.fInnerRadius) << Describe(c.pd);
-    EXPECT_NEAR(c.pd.GetVolume(), c.fVolume, EPS) << Describe(c.pd);
+    EXPECT_NEAR(c.pd.GetVolume(), c.fVolume, PRIMITIVE_EPS) << Describe(c.pd);
   }
 }
 
@@ -126,9 +126,9 @@ TEST(PrimitiveDesc, SurfaceNormals) {
   for (const Case &c : cases) {
     Vector3f vNormal = {-9, -9, -9};
     c.ppd->GetNormal(vNormal, c.vPoint);
-    EXPECT_NEAR(vNormal.x, c.vNormal.x, EPS) << c.strWhat;
-    EXPECT_NEAR(vNormal.y, c.vNormal.y, EPS) << c.strWhat;
-    EXPECT_NEAR(vNormal.z, c.vNormal.z, EPS) << c.strWhat;
+    EXPECT_NEAR(vNormal.x, c.vNormal.x, PRIMITIVE_EPS) << c.strWhat;
+    EXPECT_NEAR(vNormal.y, c.vNormal.y, PRIMITIVE_EPS) << c.strWhat;
+    EXPECT_NEAR(vNormal.z, c.vNormal.z, PRIMITIVE_EPS) << c.strWhat;
   }
   Vector3f vNormal;
   for (PrimitiveType prt : {PRT_CONE, PRT_ELIPSOID}) {
@@ -159,9 +159,9 @@ TEST(PrimitiveDesc, RaysAgainstPrimitivesPlainAndGrown) {
   for (const Case &c : cases) {
     const Box1f plain = mthIntersectRayPrimitive(c.ray, c.pd);
     const Box1f grown = mthIntersectRayPrimitiveGrown(c.ray, c.pd, 0.5f);
-    EXPECT_NEAR(plain.x0, c.plain.x0, EPS) << Describe(c.pd);
-    EXPECT_NEAR(plain.x1, c.plain.x1, EPS) << Describe(c.pd);
-    EXPECT_NEAR(grown.x0, c.grown.x0, EPS) << Describe(c.pd);
-    EXPECT_NEAR(grown.x1, c.grown.x1, EPS) << Describe(c.pd);
+    EXPECT_NEAR(plain.x0, c.plain.x0, PRIMITIVE_EPS) << Describe(c.pd);
+    EXPECT_NEAR(plain.x1, c.plain.x1, PRIMITIVE_EPS) << Describe(c.pd);
+    EXPECT_NEAR(grown.x0, c.grown.x0, PRIMITIVE_EPS) << Describe(c.pd);
+    EXPECT_NEAR(grown.x1, c.grown.x1, PRIMITIVE_EPS) << Describe(c.pd);
   }
 }

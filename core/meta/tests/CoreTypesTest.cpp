@@ -37,7 +37,6 @@ protected:
   }
 };
 
-std::string NameOf(const CTypePtr &tp) { return tp.GetName().ConstData(); }
 
 // A snapshot of a statistics record.
 struct CStatsSnapshot {

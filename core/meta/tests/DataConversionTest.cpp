@@ -14,17 +14,17 @@
 namespace {
 
 // Counted references kept by the test in place of the object layer.
-std::map<void *, INDEX> g_mapReferences;
-void AddRef(void *pso) { g_mapReferences[pso]++; }
-void Release(void *pso) { g_mapReferences[pso]--; }
+std::map<void *, INDEX> g_mapConversionReferences;
+void ConversionAddRef(void *pso) { g_mapConversionReferences[pso]++; }
+void ConversionRelease(void *pso) { g_mapConversionReferences[pso]--; }
 
 class DataConversionTest : public testing::Test {
 protected:
   void SetUp() override {
     fxSetUpTypes();
-    dc_pfOldAddRef = mdtSetSmartPointerAddRefHook(&AddRef);
-    dc_pfOldRelease = mdtSetSmartPointerReleaseHook(&Release);
-    g_mapReferences.clear();
+    dc_pfOldAddRef = mdtSetSmartPointerAddRefHook(&ConversionAddRef);
+    dc_pfOldRelease = mdtSetSmartPointerReleaseHook(&ConversionRelease);
+    g_mapConversionReferences.clear();
     dc_ctItemsBefore = CMfItem::s_ctLive;
   }
   void TearDown() override {
@@ -106,7 +106,7 @@ TEST_F(DataConversionTest, MembersAreReadIntoTheirNewTypes) {
   // The counted reference holds one reference to the object it took.
   ASSERT_NE(cv.cv_psoHeld, nullptr);
   EXPECT_NE(cv.cv_psoHeld, static_cast<void *>(cv.cv_pitItem));
-  EXPECT_EQ(g_mapReferences[cv.cv_psoHeld], 1);
+  EXPECT_EQ(g_mapConversionReferences[cv.cv_psoHeld], 1);
   memDeleteObject(static_cast<CMfItem *>(cv.cv_psoHeld));
   mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
 }

@@ -12,6 +12,9 @@
 // The metadata module of the classes, enumerations and globals that the tests declare.
 inline constexpr const char *MT_MODULE = "MetaTest";
 
+// The name of a type, for comparisons in the tests.
+inline std::string NameOf(const CTypePtr &tp) { return tp.GetName().ConstData(); }
+
 // Registers the core's types and the "Core" module's, as the core main does, then the test module's
 // registrations (once per process). Every test of the binary starts from this one state, whichever test
 // runs first, so that no test depends on another's registrations.

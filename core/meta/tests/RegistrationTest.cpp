@@ -23,7 +23,6 @@ protected:
   }
 };
 
-std::string NameOf(const CTypePtr &tp) { return tp.GetName().ConstData(); }
 
 // The order in which registrations of one module run.
 std::vector<std::string> g_astrOrder;

@@ -40,9 +40,9 @@ std::vector<INDEX> Values(const CStaticArray<INDEX> &sa) {
   return std::vector<INDEX>(sa.sa_pElements, sa.sa_pElements + sa.sa_ctCount);
 }
 
-std::map<void *, INDEX> g_mapReferences;
-void AddRef(void *pso) { g_mapReferences[pso]++; }
-void Release(void *pso) { g_mapReferences[pso]--; }
+std::map<void *, INDEX> g_mapOperationReferences;
+void OperationAddRef(void *pso) { g_mapOperationReferences[pso]++; }
+void OperationRelease(void *pso) { g_mapOperationReferences[pso]--; }
 ULONG HandleOf(void *pObject) { return pObject != nullptr ? 0x01000005UL : 0; }
 CMfItem *g_pitHandled = nullptr;
 void *ObjectOf(ULONG ulHandle) { return ulHandle == 0x01000005UL ? g_pitHandled : nullptr; }
@@ -215,11 +215,11 @@ TEST_F(ValueOperationsTest, ContainersRearrangePointersAndDeleteTheirObjectsOnly
 }
 
 TEST_F(ValueOperationsTest, PointerTargetsAreSetByThePlacesKind) {
-  const FSmartPointerAddRefHook pfOldAddRef = mdtSetSmartPointerAddRefHook(&AddRef);
-  const FSmartPointerReleaseHook pfOldRelease = mdtSetSmartPointerReleaseHook(&Release);
+  const FSmartPointerAddRefHook pfOldAddRef = mdtSetSmartPointerAddRefHook(&OperationAddRef);
+  const FSmartPointerReleaseHook pfOldRelease = mdtSetSmartPointerReleaseHook(&OperationRelease);
   const FHandleOfObjectHook pfOldHandleOf = mdtSetHandleOfObjectHook(&HandleOf);
   const FObjectOfHandleHook pfOldObjectOf = mdtSetObjectOfHandleHook(&ObjectOf);
-  g_mapReferences.clear();
+  g_mapOperationReferences.clear();
   CMfItem itA, itB;
   g_pitHandled = &itA;
 
@@ -234,11 +234,11 @@ TEST_F(ValueOperationsTest, PointerTargetsAreSetByThePlacesKind) {
   mdtSetPointerTarget(pdtSmart, &pso, CMfItem::md_pdtClassType, &itA);
   mdtSetPointerTarget(pdtSmart, &pso, CMfItem::md_pdtClassType, &itB);
   EXPECT_EQ(pso, &itB);
-  EXPECT_EQ(g_mapReferences[&itA], 0);
-  EXPECT_EQ(g_mapReferences[&itB], 1);
+  EXPECT_EQ(g_mapOperationReferences[&itA], 0);
+  EXPECT_EQ(g_mapOperationReferences[&itB], 1);
   // Storing the object the place already holds keeps it alive throughout.
   mdtSetPointerTarget(pdtSmart, &pso, CMfItem::md_pdtClassType, &itB);
-  EXPECT_EQ(g_mapReferences[&itB], 1);
+  EXPECT_EQ(g_mapOperationReferences[&itB], 1);
 
   CDataType *pdtHandle = Made(memNew<CDataType_Handle>("Handle<CMfItem>", 0, CTypePtr("CMfItem"), 0UL));
   ULONG ulHandle = 0;

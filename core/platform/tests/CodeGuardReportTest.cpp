@@ -4,6 +4,7 @@
 #include "core/base/Console.h"
 #include "core/platform/CrashReport.h"
 #include "core/platform/ProgramInfo.h"
+#include "core/platform/tests/ExecutablePath.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
 
@@ -24,12 +25,6 @@ const std::string RULE = "------------------------------------------------------
 // having reported first.
 template <int N> __attribute__((noinline)) void GuardedSite() {
   DBG_CODEGUARD_ONCE();
-}
-
-std::string ExecutablePath() {
-  char strPath[PATH_MAX] = {};
-  const ssize_t ct = readlink("/proc/self/exe", strPath, sizeof(strPath) - 1);
-  return ct > 0 ? std::string(strPath, size_t(ct)) : std::string();
 }
 
 // The report as lines: the log file's UTF-8 signature is dropped and its CR LF line ends become LF.

@@ -8,6 +8,7 @@
 #include "core/platform/ProgramInfo.h"
 #include "core/platform/StackWalk.h"
 #include "core/platform/Threads.h"
+#include "core/platform/tests/ExecutablePath.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
 
@@ -56,12 +57,6 @@ void WriteLogLine(ULONG) {
   CString strLine;
   conGetLine(0, &ulLevel, &strLine);
   AppendToFile(g_strLogFile, strLine.ConstData());
-}
-
-std::string ExecutablePath() {
-  char strPath[PATH_MAX] = {};
-  const ssize_t ct = readlink("/proc/self/exe", strPath, sizeof(strPath) - 1);
-  return ct > 0 ? std::string(strPath, size_t(ct)) : std::string();
 }
 
 // Run in the child before it fails.

@@ -10,7 +10,7 @@ namespace {
 
 // Generous: a wait only runs this long when the code under test is broken, and then it fails instead of
 // hanging the run.
-const ULONG WAIT_LIMIT_MS = 20000;
+const ULONG EVENT_WAIT_LIMIT_MS = 20000;
 
 struct FlagsCase {
   const char *strName;
@@ -59,7 +59,7 @@ TEST(SyncEvent, AutoResetLetsOneWaiterThroughPerSet) {
   std::thread th1(waiter), th2(waiter);
 
   evGate.Set();
-  ASSERT_TRUE(evPassed.Wait(WAIT_LIMIT_MS));
+  ASSERT_TRUE(evPassed.Wait(EVENT_WAIT_LIMIT_MS));
   // The other waiter is still held: the first one took the only signal.
   EXPECT_EQ(ctPassed.load(), 1);
   EXPECT_FALSE(evGate.Poll());
@@ -92,7 +92,7 @@ TEST(SyncEvent, TimedWaitIsWokenBySetFromAnotherThread) {
   CSyncEvent ev;
   ev.Create(0);
   std::thread th([&] { ev.Set(); });
-  EXPECT_TRUE(ev.Wait(WAIT_LIMIT_MS));
+  EXPECT_TRUE(ev.Wait(EVENT_WAIT_LIMIT_MS));
   th.join();
   EXPECT_FALSE(ev.Poll());
 }

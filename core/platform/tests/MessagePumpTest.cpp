@@ -191,7 +191,7 @@ namespace {
 
 // Generous: a wait only runs this long when the code under test is broken, and then it fails instead of
 // hanging the run.
-const ULONG WAIT_LIMIT_MS = 20000;
+const ULONG PUMP_WAIT_LIMIT_MS = 20000;
 
 // Signals when the pump starts to wait for the host.
 class CWaitSignallingBackend : public COffscreenBackend {
@@ -216,7 +216,7 @@ TEST_F(MessagePumpTest, WakeFromAnotherThreadEndsTheWait) {
   CSystemWindow *pswMain = CreateMain();
   Settle();
   std::thread th([&] {
-    if (evWaiting.Wait(WAIT_LIMIT_MS)) sysWakeMessageLoop();
+    if (evWaiting.Wait(PUMP_WAIT_LIMIT_MS)) sysWakeMessageLoop();
   });
   sysWaitForEvents(TRUE);
   th.join();
@@ -234,7 +234,7 @@ TEST_F(MessagePumpTest, WakeJustBeforeTheWaitIsNotLost) {
   evDone.Create(SEF_MANUALRESET);
   std::atomic<bool> bRescued{false};
   std::thread thWatchdog([&] {
-    if (evDone.Wait(WAIT_LIMIT_MS)) return;
+    if (evDone.Wait(PUMP_WAIT_LIMIT_MS)) return;
     bRescued = true;
     CHostMessage msg;
     msg.hm_eType = HM_WAKE;

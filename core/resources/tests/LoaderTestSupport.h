@@ -47,6 +47,9 @@ public:
   CResourceStatistics GetStatistics() override;
 };
 
+// The data type of the test resources.
+inline CDataType *LtType() { return CLtResource::md_pdtClassType; }
+
 // Records the thread it ran on and the resource it ran for.
 class CLtTask : public CResourceTask {
   MD_DECLARE_CLASS(CLtTask)

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char *DASHES = "------------------------------";
+constexpr const char *MEMORY_DASHES = "------------------------------";
 
 std::string Megabytes(UQUAD uqBytes) {
   char ach[64];
@@ -48,16 +48,16 @@ TEST_F(MemoryDumpTest, AppendsABlockOfTheHeapsTotalsUnderTheTitle) {
 
   const std::vector<std::string> astr = rtLogLines(m_fs.Read("Temp/Memory.log"));
   ASSERT_EQ(astr.size(), 12u);
-  EXPECT_EQ(astr[0], DASHES);
+  EXPECT_EQ(astr[0], MEMORY_DASHES);
   EXPECT_EQ(astr[1], "After loading");
-  EXPECT_EQ(astr[2], DASHES);
+  EXPECT_EQ(astr[2], MEMORY_DASHES);
   const double dFree = NumberOf(astr[3], "Free");
   const double dPeak = NumberOf(astr[4], "Peak");
   const double dUsed = NumberOf(astr[5], "Used");
   const double dAlloc = NumberOf(astr[6], "Alloc");
   EXPECT_EQ(astr[7], "Extern: " + Megabytes(hi.hi_slExternalBytes) + " MB");
   const double dTotal = NumberOf(astr[8], "Total");
-  EXPECT_EQ(astr[9], DASHES);
+  EXPECT_EQ(astr[9], MEMORY_DASHES);
   EXPECT_EQ(astr[10], "");
   EXPECT_EQ(astr[11], "");
 

@@ -230,7 +230,7 @@ COfShortcutEntry *NewShortcut(const char *strName, INDEX iSize, const char *strT
 }
 
 // The entry's class and every member of each of its class levels, as one line.
-std::string Describe(const COfEntry *pen) {
+std::string DescribeEntry(const COfEntry *pen) {
   std::string str = std::string(pen->mdGetDataType()->GetNameText()) + " " + pen->en_strName.ConstData() + " " +
                     std::to_string(pen->en_iSize);
   if (const COfFileEntry *pfe = dynamic_cast<const COfFileEntry *>(pen)) {
@@ -274,8 +274,8 @@ TEST_P(RecordRoundTripTest, ARecordOfEntriesOfSeveralClassesLoadsBackEqual) {
   EXPECT_EQ(pre->re_veVersion.ve_iMajor, 2);
   EXPECT_EQ(pre->re_veVersion.ve_iMinor, 5);
   std::vector<std::string> astrEntries, astrExtra;
-  for (COfEntry *pen : pre->re_cenEntries) astrEntries.push_back(Describe(pen));
-  for (COfEntry *pen : pre->re_apenExtra) astrExtra.push_back(Describe(pen));
+  for (COfEntry *pen : pre->re_cenEntries) astrEntries.push_back(DescribeEntry(pen));
+  for (COfEntry *pen : pre->re_apenExtra) astrExtra.push_back(DescribeEntry(pen));
   EXPECT_EQ(astrEntries, std::vector<std::string>({"COfFileEntry Bin/telmora 4096 v1.7 ab12", "COfEntry Data/ 0",
                                                    "COfShortcutEntry Desktop/Telmora 12 -> Bin/telmora"}));
   EXPECT_EQ(astrExtra, std::vector<std::string>({"COfShortcutEntry Menu/Uninstall 3 -> Bin/uninstall",

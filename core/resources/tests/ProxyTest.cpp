@@ -23,10 +23,6 @@ protected:
   }
 };
 
-CDataType *LtType() {
-  return CLtResource::md_pdtClassType;
-}
-
 bool HoldsProxy(const CSmartPointer &sp) {
   CSmartObject *pso = sp.GetRawObject();
   return pso != nullptr && mdtIsDerivedFrom(pso->mdGetDataType(), CResourceProxy::md_pdtClassType);

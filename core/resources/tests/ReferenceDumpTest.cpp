@@ -39,9 +39,9 @@ namespace {
 
 constexpr const char *DUMP_0 = "Temp/DebugInfo/dbgReferencesDump_0000.log";
 constexpr const char *DUMP_1 = "Temp/DebugInfo/dbgReferencesDump_0001.log";
-const std::string DASHES(85, '-');
+const std::string REFERENCE_DASHES(85, '-');
 
-std::string Row(const char *strName, unsigned long ulAge, unsigned long ulRefs, unsigned long ulArrays,
+std::string ReferenceRow(const char *strName, unsigned long ulAge, unsigned long ulRefs, unsigned long ulArrays,
                 unsigned long ulBytes) {
   char ach[256];
   std::snprintf(ach, sizeof(ach), "%-34s %12lu %12lu %12lu %12lu", strName, ulAge, ulRefs, ulArrays, ulBytes);
@@ -77,7 +77,7 @@ CRow ParseRow(const std::string &strLine) {
 // The rows of a dump: the lines between its two dashed lines.
 std::vector<std::string> RowLines(const std::vector<std::string> &astr) {
   std::vector<std::string> astrRows;
-  for (size_t i = 2; i < astr.size() && astr[i] != DASHES; i++) astrRows.push_back(astr[i]);
+  for (size_t i = 2; i < astr.size() && astr[i] != REFERENCE_DASHES; i++) astrRows.push_back(astr[i]);
   return astrRows;
 }
 
@@ -113,7 +113,7 @@ TEST_F(ReferenceDumpTest, EachDumpTakesTheNextNumberedFileAndStartsWithTheHeader
     const std::vector<std::string> astr = Dump(strFile);
     ASSERT_GE(astr.size(), 2u);
     EXPECT_EQ(astr[0], achHeader);
-    EXPECT_EQ(astr[1], DASHES);
+    EXPECT_EQ(astr[1], REFERENCE_DASHES);
   }
 }
 
@@ -128,7 +128,7 @@ TEST_F(ReferenceDumpTest, ARowShowsTheTypesStatisticsAndTheTotalsAddThemUp) {
   const std::vector<std::string> astr = Dump();
   // 3 objects and 2 arrays of 4 elements: 5 operations, 3 + 8 instances, 2 arrays; each array block holds
   // its elements and a 16-byte header.
-  const std::string strExpected = Row("RdCounted", asBefore.as_ctOperations + 5, asBefore.as_ctObjects + 11,
+  const std::string strExpected = ReferenceRow("RdCounted", asBefore.as_ctOperations + 5, asBefore.as_ctObjects + 11,
                                       asBefore.as_ctArrays + 2,
                                       asBefore.as_slBytes + 3 * sizeof(RdCounted) + 2 * (4 * sizeof(RdCounted) + 16));
   const std::vector<std::string> astrRows = RowLines(astr);

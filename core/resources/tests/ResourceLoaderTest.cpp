@@ -22,10 +22,6 @@ namespace {
 
 class ResourceLoaderTest : public CLoaderFixture {};
 
-CDataType *LtType() {
-  return CLtResource::md_pdtClassType;
-}
-
 // A plain loader task that says when it has run.
 class CSignalTask : public CBaseTask {
 public:

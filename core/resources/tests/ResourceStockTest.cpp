@@ -20,10 +20,6 @@ namespace {
 
 class ResourceStockTest : public CLoaderFixture {};
 
-CDataType *LtType() {
-  return CLtResource::md_pdtClassType;
-}
-
 CLtResource *AsLt(CResource *prs) {
   return static_cast<CLtResource *>(prs);
 }

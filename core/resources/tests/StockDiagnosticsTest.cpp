@@ -60,7 +60,7 @@ std::string Right(const std::string &str, size_t ctWidth) {
 
 // One data row as the dump writes it: the class and file-name columns, the statistics' values, the count,
 // the path and the resource's name.
-std::string Row(const char *strFile, const char *strValues, INDEX ctReferences, const char *strPath,
+std::string StockRow(const char *strFile, const char *strValues, INDEX ctReferences, const char *strPath,
                 const char *strName) {
   return Right("CLtResource", 25) + ", " + Right(strFile, 25) + ", " + strValues + ", " +
          Right(std::to_string(ctReferences), 6) + ", " + strPath + "," + strName + "\r\n";
@@ -78,10 +78,10 @@ TEST_F(StockDiagnosticsTest, TheCSVDumpWritesOneTablePerStatisticsFileSortedByCl
   // Rows by weight, largest first: Basalt opens Rocks.csv, Dune opens Sand.csv, Granite is appended to
   // Rocks.csv without a second header.
   EXPECT_EQ(m_fs.Read("Temp/StockDumps/Common/Rocks.csv"),
-            strHeader + Row("Rocks", "70, rock", 0, "Data/Rocks.ltx", "Basalt") +
-                Row("Rocks", "30, rock", 1, "Data/Rocks.ltx", "Granite"));
+            strHeader + StockRow("Rocks", "70, rock", 0, "Data/Rocks.ltx", "Basalt") +
+                StockRow("Rocks", "30, rock", 1, "Data/Rocks.ltx", "Granite"));
   EXPECT_EQ(m_fs.Read("Temp/StockDumps/Common/Sand.csv"),
-            strHeader + Row("Sand", "50, rock", 0, "Data/Sand.ltx", "Dune"));
+            strHeader + StockRow("Sand", "50, rock", 0, "Data/Sand.ltx", "Dune"));
   // The folder was emptied first.
   EXPECT_EQ(m_fs.Read("Temp/StockDumps/Common/Old.csv"), "");
 }

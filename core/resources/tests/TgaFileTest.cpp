@@ -170,7 +170,7 @@ CDecoded Decode(const std::string &strFile, const char *strName = "Data/pic.tga"
   return d;
 }
 
-std::string Describe(const CTgaSpec &ts) {
+std::string DescribeSpec(const CTgaSpec &ts) {
   return std::to_string(ts.ctBits) + (ts.bRunLength ? " RLE" : " raw") + (ts.bTop ? " top" : " bottom") +
          (ts.bRight ? " right" : " left") + " alpha bits " + std::to_string(ts.ubAlphaBits);
 }
@@ -193,7 +193,7 @@ TEST(TgaDecoderTest, EveryDepthEncodingAndOriginDecodesToTheSamePixels) {
       for (bool bTop : {false, true}) {
         for (bool bRight : {false, true}) {
           const CTgaSpec ts = {c.ctBits, bRunLength, bTop, bRight, c.ubAlphaBits};
-          SCOPED_TRACE(Describe(ts));
+          SCOPED_TRACE(DescribeSpec(ts));
           const CDecoded d = Decode(TgaFile(acolSource, ts));
           EXPECT_EQ(d.ctWidth, W);
           EXPECT_EQ(d.ctHeight, H);
@@ -302,7 +302,7 @@ TEST(TgaDecoderTest, AFileCutAtAnyByteIsRefused) {
       const CTgaSpec ts = {ctBits, bRunLength, false, false, 0};
       const std::string strFile = TgaFile(ctBits == 8 ? GreyPicture() : ColourPicture(), ts);
       for (size_t ct = 0; ct < strFile.size(); ct++) {
-        SCOPED_TRACE(Describe(ts) + " cut at " + std::to_string(ct));
+        SCOPED_TRACE(DescribeSpec(ts) + " cut at " + std::to_string(ct));
         EXPECT_THROW(Decode(strFile.substr(0, ct)), CFileException);
       }
     }

@@ -57,10 +57,6 @@ CVariant Apply(EOperation eOp, const CVariant &vnt1, const CVariant &vnt2) {
   return CVariant();
 }
 
-const char *ImpClassOf(const CVariant &vnt) {
-  const CDataType *pdt = vnt.GetImplementation()->mdGetDataType();
-  return pdt != nullptr ? pdt->GetNameText() : "";
-}
 
 constexpr const char *VOID_KIND = "CVariantImpVoid";
 constexpr const char *INDEX_KIND = "CVariantImpINDEX";

@@ -26,10 +26,6 @@ protected:
   void SetUp() override { vtSetUp(); }
 };
 
-const char *ImpClassOf(const CVariant &vnt) {
-  const CDataType *pdt = vnt.GetImplementation()->mdGetDataType();
-  return pdt != nullptr ? pdt->GetNameText() : "";
-}
 
 const char *NameOf(const CDataType *pdt) { return pdt != nullptr ? pdt->GetNameText() : ""; }
 

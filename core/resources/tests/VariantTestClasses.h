@@ -7,10 +7,18 @@
 #include "core/base/String.h"
 #include "core/base/Types.h"
 #include "core/meta/Object.h"
+#include "core/resources/Variant.h"
+#include "core/resources/VariantImp.h"
 #include "core/testing/LogWatch.h"
 
 #include <string>
 #include <vector>
+
+// The class name of a variant's implementation ("" for none).
+inline const char *ImpClassOf(const CVariant &vnt) {
+  const CDataType *pdt = vnt.GetImplementation()->mdGetDataType();
+  return pdt != nullptr ? pdt->GetNameText() : "";
+}
 
 class CVtShape : public CObject {
   MD_DECLARE_CLASS(CVtShape)

@@ -224,13 +224,13 @@ TEST_F(CommandShellTest, StringLocalsAreConstructedAndDestroyedInTheirBlock) {
   EXPECT_EQ(astr, astrExpected);
 }
 
-struct ErrorCase {
+struct ShellErrorCase {
   const char *strCommand;
   const char *strError;
 };
 
 TEST_F(CommandShellTest, SemanticChecksReportTheirErrors) {
-  const ErrorCase acases[] = {
+  const ShellErrorCase acases[] = {
       {"x = 1", "Unknown identifier: 'x'."},
       {"var FLOAT f = 1.5; f % 2", "invalid type combination in an expression."},
       {"var CString s = \"a\"; s - s", "invalid type combination in an expression."},
@@ -263,7 +263,7 @@ TEST_F(CommandShellTest, SemanticChecksReportTheirErrors) {
       {"var SLONG i; var FLOAT f; i = 1 && f;", "invalid type combination in an expression."},
       {"var SLONG i; copy(i, i);", "copy destination type is not a struct, pointer or a handle. Type is: \"SLONG\""},
   };
-  for (const ErrorCase &c : acases) {
+  for (const ShellErrorCase &c : acases) {
     EXPECT_EQ(FirstError(c.strCommand), c.strError) << c.strCommand;
   }
 }

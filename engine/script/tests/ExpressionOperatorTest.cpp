@@ -12,7 +12,7 @@ namespace {
 
 enum ELookup { PREFIX, INFIX, POSTFIX };
 
-const CExpressionOperator *Find(ELookup eLookup, INDEX iToken, const CExpressionOperator *peoTable) {
+const CExpressionOperator *FindOperator(ELookup eLookup, INDEX iToken, const CExpressionOperator *peoTable) {
   switch (eLookup) {
   case PREFIX:
     return scrFindPrefixOperator(iToken, peoTable);
@@ -66,7 +66,7 @@ const LookupCase s_aLookups[] = {
 TEST(ExpressionOperatorTest, LookupsFindTheEntryOfTheirFixity) {
   for (const LookupCase &c : s_aLookups) {
     SCOPED_TRACE(c.strWhat);
-    const CExpressionOperator *peo = Find(c.eLookup, c.iToken, scr_aeoOperators);
+    const CExpressionOperator *peo = FindOperator(c.eLookup, c.iToken, scr_aeoOperators);
     if (c.iEntry == -1) {
       EXPECT_EQ(peo, nullptr);
       continue;
@@ -114,8 +114,8 @@ public:
 TEST(ExpressionOperatorTest, AnEmptyTableFindsNothingWithoutAskingAQuery) {
   const CCountingOperator aeoEmpty[1] = {{-1, -1, -1, -1, -1, -1}};
   for (ELookup eLookup : {PREFIX, INFIX, POSTFIX}) {
-    EXPECT_EQ(Find(eLookup, -1, aeoEmpty), nullptr);
-    EXPECT_EQ(Find(eLookup, '+', aeoEmpty), nullptr);
+    EXPECT_EQ(FindOperator(eLookup, -1, aeoEmpty), nullptr);
+    EXPECT_EQ(FindOperator(eLookup, '+', aeoEmpty), nullptr);
   }
   EXPECT_EQ(aeoEmpty[0].co_ctQueries, 0);
 }
@@ -125,7 +125,7 @@ TEST(ExpressionOperatorTest, ANullTableReportsOncePerLookup) {
   CLogWatch lw;
   for (INDEX i = 0; i < 3; i++) {
     for (ELookup eLookup : {PREFIX, INFIX, POSTFIX})
-      EXPECT_EQ(Find(eLookup, '+', nullptr), nullptr);
+      EXPECT_EQ(FindOperator(eLookup, '+', nullptr), nullptr);
   }
   EXPECT_EQ(lw.Count(CMT_ERROR, "Code guard was activated"), 3);
 }

@@ -36,7 +36,7 @@ MD_END_CLASS();
 
 namespace {
 
-const char *const g_strBase = "ver(1) struct CSvBase {\n"
+const char *const g_strClassBase = "ver(1) struct CSvBase {\n"
                               "  var SLONG b_slCount;\n"
                               "  var _(7) UBYTE b_ubFlag;\n"
                               "  _(\"Flag\" Min=\"0\")\n"
@@ -82,7 +82,7 @@ protected:
 };
 
 TEST_F(ScriptClassTest, TwoSourcesDeclareClassesThatLayOutInOrder) {
-  const std::vector<std::string> astrErrors = Compile({g_strBase, g_strDerived});
+  const std::vector<std::string> astrErrors = Compile({g_strClassBase, g_strDerived});
   ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
   ASSERT_TRUE(sct_pscm->scm_bCompiled);
   CDataType_Struct *pdtsBase = mdtFindTypeByName("CSvBase")->AsStruct();
@@ -140,7 +140,7 @@ TEST_F(ScriptClassTest, TwoSourcesDeclareClassesThatLayOutInOrder) {
 }
 
 TEST_F(ScriptClassTest, ObjectsMadeThroughTheMetadataRunTheirConstructorsAndOverrides) {
-  const std::vector<std::string> astrErrors = Compile({g_strBase, g_strDerived});
+  const std::vector<std::string> astrErrors = Compile({g_strClassBase, g_strDerived});
   ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
   CDataType *pdtBase = mdtFindTypeByName("CSvBase");
   CDataType *pdtDerived = mdtFindTypeByName("CSvDerived");
@@ -269,7 +269,7 @@ const char *const g_strMaker = "ver(1) struct CSvMadeBase : CSvActor {\n"
                                "};\n";
 
 TEST_F(ScriptClassTest, MembersArraysObjectsAndSuperCalls) {
-  const std::vector<std::string> astrErrors = Compile({g_strBase, g_strDerived, g_strUser, g_strMaker});
+  const std::vector<std::string> astrErrors = Compile({g_strClassBase, g_strDerived, g_strUser, g_strMaker});
   ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
   CDataType *pdtUser = mdtFindTypeByName("CSvUser");
   CDataType *pdtBase = mdtFindTypeByName("CSvBase");
@@ -325,7 +325,7 @@ const char *const g_strFar = "ver(1) struct CSvFar : CSvDerived {\n"
                              "};\n";
 
 TEST_F(ScriptClassTest, ClassesDerivedFromAnotherModulesClassesRunEachFunctionInItsOwnModule) {
-  ASSERT_TRUE(Compile({g_strBase, g_strDerived, g_strGlobals}).empty());
+  ASSERT_TRUE(Compile({g_strClassBase, g_strDerived, g_strGlobals}).empty());
   CScriptModule *pscmFar = memNew<CScriptModule>();
   const std::vector<std::string> astrErrors = Compile({g_strUser, g_strMaker, g_strFar}, pscmFar, "Far");
   ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
@@ -413,7 +413,7 @@ TEST_F(ScriptClassTest, ObjectExpressionsNameTheirFault) {
   for (const Case &c : aCases) {
     const std::string strObj =
         std::string("ver(1) struct CSvObj : CSvBase {\n  function SLONG F() { ") + c.strBody + " }\n};\n";
-    const std::vector<std::string> astrErrors = Compile({g_strBase, strObj});
+    const std::vector<std::string> astrErrors = Compile({g_strClassBase, strObj});
     ASSERT_FALSE(astrErrors.empty()) << c.strBody;
     EXPECT_EQ(astrErrors[0], c.strError) << c.strBody;
   }

@@ -7,12 +7,12 @@
 
 namespace {
 
-struct Case {
+struct ExpressionCase {
   const char *strSource;
   const char *strTree;
 };
 
-const Case s_aCases[] = {
+const ExpressionCase s_aExpressionCases[] = {
     // Assignments are left-associative: (a = b) = c.
     {"a = b = c;", "OPERATOR = [op 11]\n"
                    "  OPERATOR = [op 11]\n"
@@ -164,7 +164,7 @@ const Case s_aCases[] = {
 };
 
 TEST(ScriptExpressionParseTest, ExpressionsGroupByTheLanguagesPrecedence) {
-  for (const Case &c : s_aCases) {
+  for (const ExpressionCase &c : s_aExpressionCases) {
     SCOPED_TRACE(c.strSource);
     CScriptCompiler sc;
     const CParseOutcome po = tstParse(sc, c.strSource);

@@ -24,8 +24,6 @@ MD_VARIABLE_AS(scbt_slLevel, "SLONG", 2);
 
 namespace {
 
-using Bytes = std::vector<UBYTE>;
-
 Bytes WriteToBytes(CScriptModule *pscm) {
   CStream strm;
   strm.OpenMemory();
@@ -50,11 +48,6 @@ void AppendU32(Bytes &aub, ULONG ul) {
     aub.push_back(UBYTE(ul >> (8 * i)));
 }
 
-size_t Find(const Bytes &aub, const std::string &str, size_t iFrom = 0) {
-  for (size_t i = iFrom; i + str.size() <= aub.size(); i++)
-    if (memcmp(&aub[i], str.data(), str.size()) == 0) return i;
-  return std::string::npos;
-}
 
 // Restores the loader switches whatever a test sets.
 struct CSwitches {

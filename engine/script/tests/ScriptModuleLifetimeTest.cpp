@@ -30,7 +30,7 @@ MD_VARIABLE_AS(lt_slLog, "SLONG", 2);
 
 namespace {
 
-const char *const g_strBase = "enum ELtShade { LT_DIM = 3, LT_BRIGHT = 7 };\n"
+const char *const g_strLifetimeBase = "enum ELtShade { LT_DIM = 3, LT_BRIGHT = 7 };\n"
                               "function SLONG LtTwice(SLONG a) { return a * 2; }\n"
                               "ver(1) struct CLtBase {\n"
                               "  var SLONG b_slValue;\n"
@@ -131,7 +131,7 @@ TEST_F(ScriptModuleLifetimeTest, AModuleThatUsesAnotherOutlivesItSafely) {
   for (const Case &c : aCases) {
     for (const bool bBaseFirst : {true, false}) {
       SCOPED_TRACE(std::string(c.strDefinition) + (bBaseFirst ? ", the base deleted first" : ", the user first"));
-      CScriptModule *pscmBase = Make("LtBase.scm", g_strBase);
+      CScriptModule *pscmBase = Make("LtBase.scm", g_strLifetimeBase);
       ASSERT_NE(pscmBase, nullptr);
       CScriptModule *pscmUser = Make(c.strDefinition, c.strSource);
       ASSERT_NE(pscmUser, nullptr);
@@ -175,7 +175,7 @@ TEST_F(ScriptModuleLifetimeTest, AModuleThatUsesAnotherOutlivesItSafely) {
 }
 
 TEST_F(ScriptModuleLifetimeTest, ObjectsOfADerivedClassDieBeforeTheBaseModule) {
-  CScriptModule *pscmBase = Make("LtBase.scm", g_strBase);
+  CScriptModule *pscmBase = Make("LtBase.scm", g_strLifetimeBase);
   ASSERT_NE(pscmBase, nullptr);
   CScriptModule *pscmUser = Make("LtDerives.scm", g_strDerives);
   ASSERT_NE(pscmUser, nullptr);
@@ -208,7 +208,7 @@ TEST_F(ScriptModuleLifetimeTest, ObjectsOfADerivedClassDieBeforeTheBaseModule) {
               1u);
   }
   // With the base back, compiling it again makes it whole.
-  pscmBase = Make("LtBase.scm", g_strBase);
+  pscmBase = Make("LtBase.scm", g_strLifetimeBase);
   ASSERT_NE(pscmBase, nullptr);
   ASSERT_TRUE(CompileFiles({{"Scripts/LtDerives.ssc", g_strDerives}}, pscmUser).empty());
   EXPECT_TRUE(pscmUser->scm_strReleasedWith.IsEmpty());
@@ -220,7 +220,7 @@ TEST_F(ScriptModuleLifetimeTest, ObjectsOfADerivedClassDieBeforeTheBaseModule) {
 }
 
 TEST_F(ScriptModuleLifetimeTest, CompilingTheBaseAgainReleasesItsUsersAndTheirUsers) {
-  CScriptModule *pscmBase = Make("LtBase.scm", g_strBase);
+  CScriptModule *pscmBase = Make("LtBase.scm", g_strLifetimeBase);
   ASSERT_NE(pscmBase, nullptr);
   CScriptModule *pscmDerived = Make("LtDerives.scm", g_strDerives);
   ASSERT_NE(pscmDerived, nullptr);
@@ -256,7 +256,7 @@ TEST_F(ScriptModuleLifetimeTest, CompilingTheBaseAgainReleasesItsUsersAndTheirUs
 }
 
 TEST_F(ScriptModuleLifetimeTest, CommandsGoOnAfterAModuleTheyUsedIsGone) {
-  CScriptModule *pscmBase = Make("LtBase.scm", g_strBase);
+  CScriptModule *pscmBase = Make("LtBase.scm", g_strLifetimeBase);
   ASSERT_NE(pscmBase, nullptr);
   CVirtualMachine *pvm = vmGetVM();
   auto Run = [pvm](const char *strCommand) {
@@ -278,7 +278,7 @@ TEST_F(ScriptModuleLifetimeTest, CommandsGoOnAfterAModuleTheyUsedIsGone) {
   EXPECT_EQ(Run("conLog(1 + 2);"), " 3 \n");
   EXPECT_THROW(pvm->vmExecuteCommand(CString("conLog(LtTwice(4));"), FALSE), CException);
   // The base compiled anew is found by the next command.
-  pscmBase = Make("LtBase.scm", g_strBase);
+  pscmBase = Make("LtBase.scm", g_strLifetimeBase);
   ASSERT_NE(pscmBase, nullptr);
   EXPECT_EQ(Run("conLog(LtTwice(5));"), " 10 \n");
   Delete(pscmBase);

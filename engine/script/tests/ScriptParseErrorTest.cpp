@@ -69,7 +69,7 @@ TEST(ScriptParseErrorTest, ASourceWithSeveralErrorsReportsEachAndRecovers) {
   EXPECT_EQ(po.po_strDump, ERRORS_TREE);
 }
 
-struct Case {
+struct ParseErrorCase {
   const char *strWhat;
   std::string strSource;
   Lines astrErrors;
@@ -78,7 +78,7 @@ struct Case {
 
 const std::string LONG_TEXT(1100, 'a');
 
-const Case s_aCases[] = {
+const ParseErrorCase s_aParseErrorCases[] = {
     {"a member without its ';' leaves the next member to be read",
      "ver(1) class S {\n  var SLONG a\n  var SLONG b;\n};",
      {"test.ssc(3) : error : ';' expected at the end of declaration list."},
@@ -183,7 +183,7 @@ const Case s_aCases[] = {
 };
 
 TEST(ScriptParseErrorTest, EachErrorIsReportedAndRecoveredFrom) {
-  for (const Case &c : s_aCases) {
+  for (const ParseErrorCase &c : s_aParseErrorCases) {
     SCOPED_TRACE(c.strWhat);
     CScriptCompiler sc;
     const CParseOutcome po = tstParse(sc, c.strSource);

@@ -293,13 +293,13 @@ OPERATOR = [op 11]
   CONSTANT 3
 )";
 
-struct Case {
+struct ParseCase {
   const char *strWhat;
   const char *strSource;
   const char *strTree;
 };
 
-const Case s_aCases[] = {
+const ParseCase s_aParseCases[] = {
     {"a structure with every kind of member", STRUCTURE_SOURCE, STRUCTURE_TREE},
     {"a function with every statement", FUNCTION_SOURCE, FUNCTION_TREE},
     {"module-level items between stray ';' and '}'", MODULE_SOURCE, MODULE_TREE},
@@ -325,7 +325,7 @@ const Case s_aCases[] = {
 };
 
 TEST(ScriptParseTest, SourcesParseToTheirTrees) {
-  for (const Case &c : s_aCases) {
+  for (const ParseCase &c : s_aParseCases) {
     SCOPED_TRACE(c.strWhat);
     CScriptCompiler sc;
     const CParseOutcome po = tstParse(sc, c.strSource);

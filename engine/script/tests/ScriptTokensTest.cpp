@@ -22,12 +22,12 @@ std::vector<INDEX> Kinds(const std::string &strText) {
   return aiKinds;
 }
 
-struct Case {
+struct TokenCase {
   const char *strText;
   std::vector<INDEX> aiKinds;
 };
 
-const Case s_aCases[] = {
+const TokenCase s_aTokenCases[] = {
     {"a<<=b", {TID_IDENTIFIER, TID_OP_BIT_SHL_ASSIGN, TID_IDENTIFIER}},
     {"a<<b<c", {TID_IDENTIFIER, TID_OP_BIT_SHL, TID_IDENTIFIER, '<', TID_IDENTIFIER}},
     {"Ptr<Handle<X>>", {TID_KWD_SMARTPOINTER, '<', TID_KWD_HANDLE, '<', TID_IDENTIFIER, TID_OP_BIT_SHR}},
@@ -41,7 +41,7 @@ const Case s_aCases[] = {
 };
 
 TEST(ScriptTokensTest, TheLexerReadsTheLanguagesTokens) {
-  for (const Case &c : s_aCases) {
+  for (const TokenCase &c : s_aTokenCases) {
     SCOPED_TRACE(c.strText);
     EXPECT_EQ(Kinds(c.strText), c.aiKinds);
   }

@@ -4,6 +4,7 @@
 // that names the function and the offset, and nothing of it is left registered.
 
 #include "engine/script/tests/ScriptCompileFixture.h"
+#include "engine/script/tests/VmTestSupport.h"
 
 #include "core/base/Exception.h"
 #include "core/io/Stream.h"
@@ -18,8 +19,6 @@
 #include <vector>
 
 namespace {
-
-using Bytes = std::vector<UBYTE>;
 
 const char *const g_strProgram = "function SLONG Twice(SLONG x) { return x + x; }\n"
                                  "function SLONG Main() {\n"
@@ -66,11 +65,6 @@ std::vector<CInsn> CutCode(const CScriptModule &scm, ULONG ulFrom, ULONG ulTo) {
   return ain;
 }
 
-size_t Find(const Bytes &aub, const std::string &str, size_t iFrom = 0) {
-  for (size_t i = iFrom; i + str.size() <= aub.size(); i++)
-    if (std::memcmp(&aub[i], str.data(), str.size()) == 0) return i;
-  return std::string::npos;
-}
 ULONG U32At(const Bytes &aub, size_t i) {
   ULONG ul;
   std::memcpy(&ul, &aub[i], 4);

@@ -15,7 +15,7 @@
 
 namespace {
 
-struct Case {
+struct ArithmeticCase {
   const char *strName;
   UWORD uwOpcode;
   std::vector<CVmOperand> aSources; // after the destination F(0)
@@ -42,9 +42,9 @@ UQUAD BitsOf(DOUBLE d) {
 const DOUBLE NaN = std::numeric_limits<DOUBLE>::quiet_NaN();
 
 // A case prints as its description (gtest would print its bytes, pointers included).
-[[maybe_unused]] void PrintTo(const Case &c, std::ostream *pos) { *pos << c.strName; }
+[[maybe_unused]] void PrintTo(const ArithmeticCase &c, std::ostream *pos) { *pos << c.strName; }
 
-const Case g_aCases[] = {
+const ArithmeticCase g_aArithmeticCases[] = {
     {"7 + 5", OP_ADD_L, {KL(7), KL(5)}, Over(12, 4)},
     {"5 - 7 wraps", OP_SUB_L, {KL(5), KL(7)}, Over(0xFFFFFFFEu, 4)},
     {"65536 * 65536 wraps to 0", OP_MUL_L, {KL(65536), KL(65536)}, Over(0, 4)},
@@ -96,10 +96,10 @@ const Case g_aCases[] = {
     {"0x80000000 >> 31 is logical", OP_BIT_SHR_L, {KL(SLONG(0x80000000u)), KL(31)}, Over(1, 4)},
 };
 
-class VmArithmeticTest : public testing::TestWithParam<Case> {};
+class VmArithmeticTest : public testing::TestWithParam<ArithmeticCase> {};
 
 TEST_P(VmArithmeticTest, StoresTheResultAtItsWidth) {
-  const Case &c = GetParam();
+  const ArithmeticCase &c = GetParam();
   CVmTestModule tm;
   const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
   tm.Emit(OP_MOV_D2D, {F(0), K(FILL)});
@@ -121,7 +121,7 @@ TEST_P(VmArithmeticTest, StoresTheResultAtItsWidth) {
   EXPECT_EQ(vm_slSP, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VmArithmeticTest, testing::ValuesIn(g_aCases), CVmCaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, VmArithmeticTest, testing::ValuesIn(g_aArithmeticCases), CVmCaseName());
 
 // Division errors are reported, give 0 and the run goes on.
 TEST(VmDivisionTest, ZeroDivisorsAndTheOverflowingQuotientAreReportedAndGiveZero) {

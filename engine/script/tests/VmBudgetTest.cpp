@@ -12,13 +12,6 @@
 
 namespace {
 
-// Restores the budget whatever a test sets.
-struct CBudget {
-  SQUAD b_ctSaved = vm_ctMaxInstructions;
-  explicit CBudget(SQUAD ct) { vm_ctMaxInstructions = ct; }
-  ~CBudget() { vm_ctMaxInstructions = b_ctSaved; }
-};
-
 bool Logged(const CLogWatch &lw, const std::string &str) {
   for (const std::string &strLine : lw.Texts())
     if (strLine.find(str) != std::string::npos) return true;

@@ -9,7 +9,7 @@
 
 namespace {
 
-struct Case {
+struct DecodedCase {
   const char *strName;
   ULONG (*pfEmit)(CVmTestModule &tm);  // emits Main, returns its offset
   void (*pfChange)(CVmTestModule &tm, ULONG ulMain); // between the runs; null for one run
@@ -18,7 +18,7 @@ struct Case {
   ULONG ctCheckpointHits;              // in both runs
 };
 
-[[maybe_unused]] void PrintTo(const Case &c, std::ostream *pos) { *pos << c.strName; }
+[[maybe_unused]] void PrintTo(const DecodedCase &c, std::ostream *pos) { *pos << c.strName; }
 
 // Main: local 0 = 7 op 5.
 ULONG EmitSevenAndFive(CVmTestModule &tm, UWORD uwOpcode) {
@@ -58,7 +58,7 @@ ULONG EmitCallOfTheFirstOfTwo(CVmTestModule &tm) {
   return ulMain;
 }
 
-const Case g_aCases[] = {
+const DecodedCase g_aDecodedCases[] = {
     {"a function moved to another start in the function table",
      [](CVmTestModule &tm) { return EmitCallOfTheFirstOfTwo(tm); },
      [](CVmTestModule &tm, ULONG) { tm.tm_pscm->scm_afnFunctions[0]->mg_iCodePosition = INDEX(g_ulSecondCallee); },
@@ -110,10 +110,10 @@ const Case g_aCases[] = {
      nullptr, 23, 23, 0},
 };
 
-class VmDecodedTest : public testing::TestWithParam<Case> {};
+class VmDecodedTest : public testing::TestWithParam<DecodedCase> {};
 
 TEST_P(VmDecodedTest, EachRunSeesTheCodeAsItIsThen) {
-  const Case &c = GetParam();
+  const DecodedCase &c = GetParam();
   const ULONG ctHitsBefore = vm_ctCheckpointHits;
   {
     CVmTestModule tm;
@@ -130,6 +130,6 @@ TEST_P(VmDecodedTest, EachRunSeesTheCodeAsItIsThen) {
   EXPECT_EQ(vm_ctCheckpointHits, ctHitsBefore + c.ctCheckpointHits);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VmDecodedTest, testing::ValuesIn(g_aCases), CVmCaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, VmDecodedTest, testing::ValuesIn(g_aDecodedCases), CVmCaseName());
 
 } // namespace

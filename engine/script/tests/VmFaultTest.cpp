@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Case {
+struct FaultCase {
   const char *strName;
   std::function<void(CVmTestModule &)> fBody; // emitted after Main's CALL_ENTER of 16 bytes
   const char *strLog;                          // a part of the error line
@@ -28,9 +28,9 @@ void PatchMode(CVmTestModule &tm, ULONG ulInstruction, INDEX iOperand, UBYTE ubM
 }
 
 // A case prints as its description (gtest would print its bytes, pointers included).
-[[maybe_unused]] void PrintTo(const Case &c, std::ostream *pos) { *pos << c.strName; }
+[[maybe_unused]] void PrintTo(const FaultCase &c, std::ostream *pos) { *pos << c.strName; }
 
-const Case g_aCases[] = {
+const FaultCase g_aFaultCases[] = {
     {"a frame offset above the stack", [](CVmTestModule &tm) { tm.Emit(OP_MOV_L2L, {F(0), M(OPM_FRAME_S16, 20000)}); },
      "lies outside its area"},
     {"a frame offset below the stack", [](CVmTestModule &tm) { tm.Emit(OP_MOV_L2L, {M(OPM_FRAME_S16, -1000), KL(1)}); },
@@ -113,10 +113,10 @@ const Case g_aCases[] = {
      "goes back to a script module that no longer exists"},
 };
 
-class VmFaultTest : public testing::TestWithParam<Case> {};
+class VmFaultTest : public testing::TestWithParam<FaultCase> {};
 
 TEST_P(VmFaultTest, EndsTheRunWithALoggedErrorAndRestoresTheStack) {
-  const Case &c = GetParam();
+  const FaultCase &c = GetParam();
   CVmTestModule tm;
   const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
   c.fBody(tm);
@@ -135,7 +135,7 @@ TEST_P(VmFaultTest, EndsTheRunWithALoggedErrorAndRestoresTheStack) {
   EXPECT_EQ(tmNext.StackAt<ULONG>(VM_MAIN_FRAME), 42u) << c.strName;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, VmFaultTest, testing::ValuesIn(g_aCases), CVmCaseName());
+INSTANTIATE_TEST_SUITE_P(Cases, VmFaultTest, testing::ValuesIn(g_aFaultCases), CVmCaseName());
 
 TEST(VmNullOperandTest, ANullPointerIsLoggedAndTheInstructionWorksOnADummy) {
   CVmTestModule tm;
@@ -159,12 +159,12 @@ TEST(VmNullOperandTest, ANullPointerIsLoggedAndTheInstructionWorksOnADummy) {
 }
 
 TEST(VmNullOperandTest, AnArrayIndexOutsideItsDimensionIsReportedAndNeverReachesMemory) {
-  struct Case {
+  struct FaultCase {
     SLONG slIndex;
     bool bReported;
   };
-  const Case aCases[] = {{0, false}, {9, false}, {10, true}, {-1, true}};
-  for (const Case &c : aCases) {
+  const FaultCase aCases[] = {{0, false}, {9, false}, {10, true}, {-1, true}};
+  for (const FaultCase &c : aCases) {
     CVmTestModule tm;
     CLogWatch lw;
     // Locals: 0..39 an array of ten longs, 40 the index, 48 the element's address, 56 the array's address.

@@ -21,13 +21,6 @@
 
 namespace {
 
-// Restores the budget whatever a test sets.
-struct CBudget {
-  SQUAD b_ctSaved = vm_ctMaxInstructions;
-  explicit CBudget(SQUAD ct) { vm_ctMaxInstructions = ct; }
-  ~CBudget() { vm_ctMaxInstructions = b_ctSaved; }
-};
-
 // An instruction whose last operand is a branch distance, landed later.
 CVmTestModule::CFixup EmitWithDistance(CVmTestModule &tm, UWORD uwOpcode, const std::vector<CVmOperand> &aOperands) {
   const SLONG slZero = 0;

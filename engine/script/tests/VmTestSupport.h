@@ -14,6 +14,22 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <vector>
+
+// Restores the budget whatever a test sets.
+struct CBudget {
+  SQUAD b_ctSaved = vm_ctMaxInstructions;
+  explicit CBudget(SQUAD ct) { vm_ctMaxInstructions = ct; }
+  ~CBudget() { vm_ctMaxInstructions = b_ctSaved; }
+};
+
+// A module's bytes, and where a text first stands in them at or after an offset.
+using Bytes = std::vector<UBYTE>;
+inline size_t Find(const Bytes &aub, const std::string &str, size_t iFrom = 0) {
+  for (size_t i = iFrom; i + str.size() <= aub.size(); i++)
+    if (std::memcmp(&aub[i], str.data(), str.size()) == 0) return i;
+  return std::string::npos;
+}
 
 // One operand as a test writes it.
 struct CVmOperand {
