@@ -90,7 +90,7 @@ public:
   }
 };
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX ChoiceCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 0;
 }
@@ -159,7 +159,7 @@ TEST_F(ChoiceControlsTest, ADropDownOnAnEnumListsItsShownNamesAndWritesTheChosen
   EXPECT_EQ(Shown(pddc), "Right");
 
   INDEX ctChanges = 0;
-  guiSubscribeEvent(pddc, IDENT("Value change"), &ctChanges, &CountEvent, "test");
+  guiSubscribeEvent(pddc, IDENT("Value change"), &ctChanges, &ChoiceCountEvent, "test");
   EXPECT_EQ(SendWithArgument(pddc, "Message.SelectDropDownItem", CVariant::FromString("Center")), 1);
   EXPECT_EQ(cct_ct.ct_eAlign, CA_CENTER);
   EXPECT_EQ(Shown(pddc), "Center");

@@ -33,7 +33,7 @@ MD_END_ENUM();
 
 namespace {
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX GroupCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 1;
 }
@@ -49,7 +49,7 @@ protected:
   CGroupControl *MakeGroup() {
     CGroupControl *pgc = static_cast<CGroupControl *>(MakeControl("Control.Group", nullptr, {10, 10, 100, 30}, "G"));
     EXPECT_NE(pgc, nullptr);
-    guiSubscribeEvent(pgc, IDENT("State changed event"), &gt_ctStateChanged, &CountEvent, "Desc.Test");
+    guiSubscribeEvent(pgc, IDENT("State changed event"), &gt_ctStateChanged, &GroupCountEvent, "Desc.Test");
     pgc->SetDataPath(CDataPath(&gt_vs), "");
     StepUntilIdle();
     return pgc;
