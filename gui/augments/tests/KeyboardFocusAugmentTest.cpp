@@ -17,7 +17,7 @@
 
 namespace {
 
-const IDENT g_idFocus("ActivationGroup.FocusedControl");
+const IDENT g_idKeyboardFocus("ActivationGroup.FocusedControl");
 const INDEX g_iKeyA = 30;
 
 // A plain regulator of priority 500 that only watches.
@@ -62,7 +62,7 @@ protected:
 
   CGuiNode *Control(const char *strName, Box2l box) {
     CGuiNode *pgn = Node(strName, nullptr, box);
-    IActivationAugment::Attach(pgn)->JoinGroup(g_idFocus, TRUE);
+    IActivationAugment::Attach(pgn)->JoinGroup(g_idKeyboardFocus, TRUE);
     return pgn;
   }
 
@@ -97,7 +97,7 @@ TEST_F(KeyboardFocus, WhileActiveTheNodeTakesKeysBeforeLowerRegulators) {
   EXPECT_EQ(aiWatchedKeys, std::vector<INDEX>{g_iKeyA});
   EXPECT_TRUE(aiNodeKeys.empty());
 
-  IActivationAugment::Find(pgnT)->Activate(g_idFocus);
+  IActivationAugment::Find(pgnT)->Activate(g_idKeyboardFocus);
   ASSERT_TRUE(StepUntilIdle());
   ASSERT_NE(Augment()->kfa_pfkrRegulator, nullptr);
   EXPECT_EQ(Augment()->kfa_pfkrRegulator->fkr_hgnTarget.Get(), pgnT);
@@ -109,7 +109,7 @@ TEST_F(KeyboardFocus, WhileActiveTheNodeTakesKeysBeforeLowerRegulators) {
   EXPECT_TRUE(aiWatchedKeys.empty()) << "the node took the key before the priority-500 regulator";
 
   // Another control taking the focus deactivates T: its regulator goes.
-  IActivationAugment::Find(pgnS)->Activate(g_idFocus);
+  IActivationAugment::Find(pgnS)->Activate(g_idKeyboardFocus);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(Augment()->kfa_pfkrRegulator, nullptr);
   EXPECT_EQ(RegulatorCount(), ctBase);
@@ -162,7 +162,7 @@ TEST_F(KeyboardFocus, ALockedTargetLetsKeysGoOn) {
 // is left aimed at the freed node.
 TEST_F(KeyboardFocus, DestroyingTheActiveNodeLeavesNoRegulator) {
   const INDEX ctBase = RegulatorCount();
-  IActivationAugment::Find(pgnT)->Activate(g_idFocus);
+  IActivationAugment::Find(pgnT)->Activate(g_idKeyboardFocus);
   ASSERT_TRUE(StepUntilIdle());
   ASSERT_EQ(RegulatorCount(), ctBase + 1);
   guiDestroyNode(pgnT);
