@@ -17,7 +17,6 @@
 
 namespace {
 
-const IDENT g_idKeyboardFocus("ActivationGroup.FocusedControl");
 const INDEX g_iKeyA = 30;
 
 // A plain regulator of priority 500 that only watches.
@@ -62,7 +61,7 @@ protected:
 
   CGuiNode *Control(const char *strName, Box2l box) {
     CGuiNode *pgn = Node(strName, nullptr, box);
-    IActivationAugment::Attach(pgn)->JoinGroup(g_idKeyboardFocus, TRUE);
+    IActivationAugment::Attach(pgn)->JoinGroup(g_idFocus, TRUE);
     return pgn;
   }
 
@@ -97,7 +96,7 @@ TEST_F(KeyboardFocus, WhileActiveTheNodeTakesKeysBeforeLowerRegulators) {
   EXPECT_EQ(aiWatchedKeys, std::vector<INDEX>{g_iKeyA});
   EXPECT_TRUE(aiNodeKeys.empty());
 
-  IActivationAugment::Find(pgnT)->Activate(g_idKeyboardFocus);
+  IActivationAugment::Find(pgnT)->Activate(g_idFocus);
   ASSERT_TRUE(StepUntilIdle());
   ASSERT_NE(Augment()->kfa_pfkrRegulator, nullptr);
   EXPECT_EQ(Augment()->kfa_pfkrRegulator->fkr_hgnTarget.Get(), pgnT);
@@ -109,7 +108,7 @@ TEST_F(KeyboardFocus, WhileActiveTheNodeTakesKeysBeforeLowerRegulators) {
   EXPECT_TRUE(aiWatchedKeys.empty()) << "the node took the key before the priority-500 regulator";
 
   // Another control taking the focus deactivates T: its regulator goes.
-  IActivationAugment::Find(pgnS)->Activate(g_idKeyboardFocus);
+  IActivationAugment::Find(pgnS)->Activate(g_idFocus);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(Augment()->kfa_pfkrRegulator, nullptr);
   EXPECT_EQ(RegulatorCount(), ctBase);
@@ -162,7 +161,7 @@ TEST_F(KeyboardFocus, ALockedTargetLetsKeysGoOn) {
 // is left aimed at the freed node.
 TEST_F(KeyboardFocus, DestroyingTheActiveNodeLeavesNoRegulator) {
   const INDEX ctBase = RegulatorCount();
-  IActivationAugment::Find(pgnT)->Activate(g_idKeyboardFocus);
+  IActivationAugment::Find(pgnT)->Activate(g_idFocus);
   ASSERT_TRUE(StepUntilIdle());
   ASSERT_EQ(RegulatorCount(), ctBase + 1);
   guiDestroyNode(pgnT);

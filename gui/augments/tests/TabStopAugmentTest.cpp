@@ -18,8 +18,6 @@
 
 namespace {
 
-const IDENT g_idTabStopFocus("ActivationGroup.FocusedControl");
-const IDENT g_idTabStopPanel("ActivationGroup.ActivePanel");
 constexpr INDEX SC_TAB = 0x0F, SC_SHIFT = 0x2A, SC_ESCAPE = 0x01;
 
 class TabStop : public CAugmentTest {
@@ -29,7 +27,7 @@ protected:
   void SetUp() override {
     CAugmentTest::SetUp();
     pgnP = Node("P", nullptr, Box2l{0, 0, 40, 40});
-    IActivationAugment::Attach(pgnP)->JoinGroup(g_idTabStopPanel, TRUE);
+    IActivationAugment::Attach(pgnP)->JoinGroup(g_idPanel, TRUE);
     pgnA = Stop("A", pgnP, Box2l{2, 2, 10, 8});
     pgnB = Node("B", pgnP, Box2l{2, 10, 38, 30});
     pgnB1 = Stop("B1", pgnB, Box2l{2, 2, 10, 8});
@@ -40,7 +38,7 @@ protected:
   }
   CGuiNode *Stop(const char *strName, CGuiNode *pgnParent, Box2l box) {
     CGuiNode *pgn = Node(strName, pgnParent, box);
-    IActivationAugment::Attach(pgn)->JoinGroup(g_idTabStopFocus, TRUE);
+    IActivationAugment::Attach(pgn)->JoinGroup(g_idFocus, TRUE);
     EXPECT_NE(guiAttachTabStopAugment(pgn), nullptr);
     return pgn;
   }
@@ -110,7 +108,7 @@ TEST_F(TabStop, TabAndShiftTabCycleThroughTheScope) {
 
 TEST_F(TabStop, TheOnlyStopOfItsScopeTakesTheFocusAgain) {
   CGuiNode *pgnQ = Node("Q", nullptr, Box2l{42, 0, 62, 20});
-  IActivationAugment::Attach(pgnQ)->JoinGroup(g_idTabStopPanel, TRUE);
+  IActivationAugment::Attach(pgnQ)->JoinGroup(g_idPanel, TRUE);
   CGuiNode *pgnE = Stop("E", pgnQ, Box2l{2, 2, 10, 8});
   Focus(pgnE);
   EXPECT_TRUE(Augment(pgnE)->ActivateNextNode());
@@ -132,7 +130,7 @@ TEST_F(TabStop, AnInactiveOrUnreachableNodeIsReportedAndNothingMoves) {
   // A locked node keeps a focus it had already; it is not among the stops, so Tab reports and stays.
   guiLockNode(pgnA, IDENT("Lock.Test"));
   CActivationAugment *paa = static_cast<CActivationAugment *>(IGNAugment::GetAugment(IActivationAugment::Find(pgnA)));
-  paa->FindMembership(g_idTabStopFocus)->ag_bState = TRUE; // as it stands when the lock's deactivation is still to come
+  paa->FindMembership(g_idFocus)->ag_bState = TRUE; // as it stands when the lock's deactivation is still to come
   CGuardWatch gw;
   EXPECT_FALSE(Augment(pgnA)->ActivateNextNode());
   EXPECT_EQ(gw.Count(), 1);
@@ -158,7 +156,7 @@ TEST_F(TabStop, EscapeGivesTheFocusBackToThePreviousNode) {
   guiSubscribeEvent(pgnC, IDENT("Message.InputCanceled"), &iCanceled, &Answer, "Desc.Test");
   // The panel's own entries would be the newest of the history: it stays out of it here, so that the node
   // focused before C is the one to come back.
-  IActivationAugment::Find(pgnP)->SetHierarchyOnly(g_idTabStopPanel, TRUE);
+  IActivationAugment::Find(pgnP)->SetHierarchyOnly(g_idPanel, TRUE);
   Focus(pgnA);
   Focus(pgnC);
   // A node that abandons an edit on the cancellation keeps the focus.
@@ -170,7 +168,7 @@ TEST_F(TabStop, EscapeGivesTheFocusBackToThePreviousNode) {
   iCanceled = 0;
   const INDEX ctHistory = guiCountActivationHistory();
   EXPECT_TRUE(Augment(pgnC)->CancelActiveState());
-  EXPECT_FALSE(guiIsNodeActive(pgnC, g_idTabStopFocus));
+  EXPECT_FALSE(guiIsNodeActive(pgnC, g_idFocus));
   EXPECT_LT(guiCountActivationHistory(), ctHistory) << "C's entries are forgotten";
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(guiGetFocusedControl(), pgnA);

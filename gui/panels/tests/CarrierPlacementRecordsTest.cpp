@@ -15,7 +15,6 @@
 
 namespace {
 
-using PlacementStrings = std::vector<std::string>;
 
 class CarrierPlacementRecords : public CCarrierTest {
 protected:
@@ -31,8 +30,8 @@ protected:
     return guiFindCarrierPanelPData(guiGetPreservedDataHolder(), IDENT(strCarrier), FALSE);
   }
   // Each deck record as its nodes, e.g. {"A B", "C"}.
-  static PlacementStrings Lists(const CCarrierPanelPData *pcppd) {
-    PlacementStrings astr;
+  static Strings Lists(const CCarrierPanelPData *pcppd) {
+    Strings astr;
     for (INDEX i = 0; pcppd != nullptr && i < pcppd->cppd_acdpdDecks.Count(); i++) {
       std::string str;
       for (const IDENT &id : pcppd->cppd_acdpdDecks[i].cdpd_aidCargoNodes) {
@@ -53,21 +52,21 @@ TEST_F(CarrierPlacementRecords, ANodeThatLeftUnstoredComesBackAfterItsNeighbourA
   picp->AddCargo(pgnC, pccd, GNO_EXACT, pgnB, GNO_NEXT);
   // Stored out of tab order, the list still follows the tabs.
   for (CGuiNode *pgn : {pgnC, pgnA, pgnB}) picp->StoreNodePlacement(pgn);
-  EXPECT_EQ(Lists(Record()), (PlacementStrings{"A B C"}));
+  EXPECT_EQ(Lists(Record()), (Strings{"A B C"}));
   EXPECT_EQ(Record()->cppd_acdpdDecks[0].cdpd_idIdentifier, pccd->ccd_idIdentifier);
   EXPECT_FLOAT_EQ(Record()->cppd_acdpdDecks[0].cdpd_fSizeWeight, 1.0f);
 
   picp->RemoveCargo(pgnB, FALSE);
-  EXPECT_EQ(Decks(picp), (PlacementStrings{"A C"}));
+  EXPECT_EQ(Decks(picp), (Strings{"A C"}));
   EXPECT_TRUE(picp->RestoreCargo(pgnB));
-  EXPECT_EQ(Decks(picp), (PlacementStrings{"A B C"}));
+  EXPECT_EQ(Decks(picp), (Strings{"A B C"}));
   EXPECT_FALSE(picp->RestoreCargo(pgnB)) << "already cargo";
 
   picp->RemoveCargo(pgnB, FALSE);
   picp->StoreNodePlacement(pgnB);
-  EXPECT_EQ(Lists(Record()), (PlacementStrings{"A C"}));
+  EXPECT_EQ(Lists(Record()), (Strings{"A C"}));
   EXPECT_FALSE(picp->RestoreCargo(pgnB));
-  EXPECT_EQ(Decks(picp), (PlacementStrings{"A C"}));
+  EXPECT_EQ(Decks(picp), (Strings{"A C"}));
 }
 
 TEST_F(CarrierPlacementRecords, AVanishedDeckComesBackInItsPlaceWithItsIdentifier) {
@@ -76,15 +75,15 @@ TEST_F(CarrierPlacementRecords, AVanishedDeckComesBackInItsPlaceWithItsIdentifie
   for (CGuiNode *pgn : {pgnA, pgnB, pgnC}) picp->AddCargo(pgn, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
   const IDENT idDeckA = picp->GetDeck(0)->ccd_idIdentifier, idDeckB = picp->GetDeck(1)->ccd_idIdentifier;
   for (CGuiNode *pgn : {pgnA, pgnB, pgnC}) picp->StoreNodePlacement(pgn);
-  EXPECT_EQ(Lists(Record()), (PlacementStrings{"A", "B", "C"}));
+  EXPECT_EQ(Lists(Record()), (Strings{"A", "B", "C"}));
 
   // The first record's deck is gone: a new deck before the first; the middle one's: after the first.
   picp->RemoveCargo(pgnA, FALSE);
   picp->RemoveCargo(pgnB, FALSE);
   EXPECT_TRUE(picp->RestoreCargo(pgnB));
-  EXPECT_EQ(Decks(picp), (PlacementStrings{"B", "C"}));
+  EXPECT_EQ(Decks(picp), (Strings{"B", "C"}));
   EXPECT_TRUE(picp->RestoreCargo(pgnA));
-  EXPECT_EQ(Decks(picp), (PlacementStrings{"A", "B", "C"}));
+  EXPECT_EQ(Decks(picp), (Strings{"A", "B", "C"}));
   EXPECT_EQ(picp->GetDeck(0)->ccd_idIdentifier, idDeckA);
   EXPECT_EQ(picp->GetDeck(1)->ccd_idIdentifier, idDeckB);
 }
@@ -98,7 +97,7 @@ TEST_F(CarrierPlacementRecords, ANodeRestoredBeforeItsNeighboursGoesFirstInItsDe
   picp->StoreNodePlacement(pgnB);
   picp->RemoveCargo(pgnA, FALSE);
   EXPECT_TRUE(picp->RestoreCargo(pgnA));
-  EXPECT_EQ(Decks(picp), (PlacementStrings{"A B"}));
+  EXPECT_EQ(Decks(picp), (Strings{"A B"}));
 }
 
 TEST_F(CarrierPlacementRecords, StoringTheLastNodeThatLeftRemovesTheCarriersRecord) {
@@ -138,7 +137,7 @@ TEST_F(CarrierPlacementRecords, RecordsComeBackFromTheProfilesPreferenceFile) {
   const IDENT idDeck = pccd->ccd_idIdentifier;
 
   ASSERT_TRUE(SavePreservedDataAndReadItBack("Profiles/Default/"));
-  EXPECT_EQ(Lists(Record()), (PlacementStrings{"A B", "C"}));
+  EXPECT_EQ(Lists(Record()), (Strings{"A B", "C"}));
 
   // A later run: a new carrier of the same identifier takes the nodes back where they were.
   guiDestroyNode(picp->GetNode());
@@ -146,7 +145,7 @@ TEST_F(CarrierPlacementRecords, RecordsComeBackFromTheProfilesPreferenceFile) {
   ICarrierPanel *picpAgain = Carrier();
   CGuiNode *pgnA2 = Cargo("A"), *pgnB2 = Cargo("B"), *pgnC2 = Cargo("C");
   for (CGuiNode *pgn : {pgnC2, pgnB2, pgnA2}) EXPECT_TRUE(picpAgain->RestoreCargo(pgn));
-  EXPECT_EQ(Decks(picpAgain), (PlacementStrings{"A B", "C"}));
+  EXPECT_EQ(Decks(picpAgain), (Strings{"A B", "C"}));
   EXPECT_EQ(picpAgain->GetDeck(0)->ccd_idIdentifier, idDeck);
 }
 
@@ -170,12 +169,12 @@ TEST_F(CarrierPlacementRecords, DamagedRecordsPlaceEachNodeOnce) {
   EXPECT_TRUE(picp->RestoreCargo(pgnC));
   EXPECT_FALSE(picp->RestoreCargo(pgnC));
   // The empty listed identifier names no node, not even the nameless one: C goes first in the kept deck.
-  EXPECT_EQ(Decks(picp), (PlacementStrings{"B", "C A "}));
+  EXPECT_EQ(Decks(picp), (Strings{"B", "C A "}));
   EXPECT_EQ(picp->GetDeck(0)->ccd_idIdentifier, IDENT("Ident.CarrierCargoDeck - [00000001]"));
 
   // Storing C afresh forgets both of its entries and drops the empty record on the way.
   picp->StoreNodePlacement(pgnC);
-  EXPECT_EQ(Lists(Record()), (PlacementStrings{"<empty> Unknown B", "<empty> C A"}));
+  EXPECT_EQ(Lists(Record()), (Strings{"<empty> Unknown B", "<empty> C A"}));
 }
 
 // A damaged file may hold a deck record without the deck's identifier: its nodes still come back into one
@@ -197,7 +196,7 @@ TEST_F(CarrierPlacementRecords, ARecordWithoutDeckIdentifierBringsItsNodesBackIn
 
     EXPECT_TRUE(picp->RestoreCargo(bReversed ? pgnB : pgnA));
     EXPECT_TRUE(picp->RestoreCargo(bReversed ? pgnA : pgnB));
-    EXPECT_EQ(Decks(picp), (PlacementStrings{"A B", "D"}));
+    EXPECT_EQ(Decks(picp), (Strings{"A B", "D"}));
     const Handle<CGuiNode> ahgn[] = {pgnA, pgnB, pgnD};
     guiDestroyNode(picp->GetNode());
     ASSERT_TRUE(StepUntilIdle());
@@ -229,14 +228,14 @@ TEST_F(CarrierPlacementRecords, IdentifierAugmentsNameTheCarriersRecordAndItsNod
   picp->AddCargo(pgnA, nullptr, GNO_NEXT, nullptr, GNO_NEXT);
   picp->StoreNodePlacement(pgnA);
   EXPECT_EQ(Record("Carrier.Own"), nullptr);
-  EXPECT_EQ(Lists(Record("Carrier.Shared")), (PlacementStrings{"Tool.Browser"}));
+  EXPECT_EQ(Lists(Record("Carrier.Shared")), (Strings{"Tool.Browser"}));
 
   // Another node of the same substitute identifier takes the stored place.
   picp->RemoveCargo(pgnA, FALSE);
   CGuiNode *pgnOther = Cargo("Other");
   GiveIdentifier(pgnOther, "Tool.Browser");
   EXPECT_TRUE(picp->RestoreCargo(pgnOther));
-  EXPECT_EQ(Decks(picp), (PlacementStrings{"Other"}));
+  EXPECT_EQ(Decks(picp), (Strings{"Other"}));
 }
 
 } // namespace

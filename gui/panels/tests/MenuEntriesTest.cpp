@@ -30,7 +30,6 @@ INDEX CountEntryRun(void *) {
   return 1;
 }
 
-IGuiNode *EntriesRoot() { return guiGetNodeInterface(guiGetRootNode()); }
 
 class MenuEntries : public CPanelTest {
 protected:
@@ -43,7 +42,7 @@ protected:
   // A menu filled by the function, below (10, 10, 40, 20), nothing highlighted.
   IMenuPanel *Open(FFillCustomMenu pfFill) {
     CCustomMenuFiller cmf(0, pfFill);
-    IMenuPanel *pimp = guiSpawnMenu(EntriesRoot(), &cmf, nullptr, Box2l{10, 10, 40, 20}, GNS_BOTTOM, FALSE);
+    IMenuPanel *pimp = guiSpawnMenu(Root(), &cmf, nullptr, Box2l{10, 10, 40, 20}, GNS_BOTTOM, FALSE);
     EXPECT_TRUE(StepUntilIdle());
     return pimp;
   }
@@ -197,7 +196,7 @@ TEST_F(MenuEntries, TheSameFillerAfterItsSourceIsGoneAndTheFirstOfTwoRegistratio
       });
   CMenuFiller *pmfClone = pcmf->Clone();
   memDeleteObject(pcmf);
-  IMenuPanel *pimp = guiSpawnMenu(EntriesRoot(), pmfClone, nullptr, Box2l{10, 10, 40, 20}, GNS_BOTTOM, FALSE);
+  IMenuPanel *pimp = guiSpawnMenu(Root(), pmfClone, nullptr, Box2l{10, 10, 40, 20}, GNS_BOTTOM, FALSE);
   EXPECT_EQ(guiGetNodeCaption(Entry(pimp, 0)), CString("Row 7"));
   memDeleteObject(pmfClone);
 
@@ -208,12 +207,12 @@ TEST_F(MenuEntries, TheSameFillerAfterItsSourceIsGoneAndTheFirstOfTwoRegistratio
     static_cast<IMenuPanel *>(CGuiObject::GetInterface(pgoMenu))->AddItem("Second", IDENT(), nullptr, IDENT());
   });
   CContextMenuFiller cmf(IDENT("ContextMenu.Test"));
-  pimp = guiSpawnMenu(EntriesRoot(), &cmf, nullptr, Box2l{10, 10, 40, 20}, GNS_BOTTOM, FALSE);
+  pimp = guiSpawnMenu(Root(), &cmf, nullptr, Box2l{10, 10, 40, 20}, GNS_BOTTOM, FALSE);
   EXPECT_EQ(guiGetNodeCaption(Entry(pimp, 0)), CString("First"));
 
   CContextMenuFiller cmfUnknown(IDENT("ContextMenu.Unknown"));
   CGuardWatch gw;
-  pimp = guiSpawnMenu(EntriesRoot(), &cmfUnknown, nullptr, Box2l{10, 10, 40, 20}, GNS_BOTTOM, FALSE);
+  pimp = guiSpawnMenu(Root(), &cmfUnknown, nullptr, Box2l{10, 10, 40, 20}, GNS_BOTTOM, FALSE);
   EXPECT_EQ(gw.Count(), 1);
   EXPECT_EQ(guiGetNodeCaption(Entry(pimp, 0)), CString("(empty)"));
 }

@@ -18,7 +18,6 @@ void FillSections(ULONG ulCount, IMenuPanel *pimp) {
   for (ULONG i = 0; i < ulCount; i++) pimp->AddSection("");
 }
 
-IGuiNode *PanelRoot() { return guiGetNodeInterface(guiGetRootNode()); }
 
 class MenuPanel : public CPanelTest {};
 
@@ -48,7 +47,7 @@ TEST_F(MenuPanel, OpensBesideItsAnchorOrOnTheOtherSideAndStaysInsideTheBounds) {
   for (const Case &c : acases) {
     SCOPED_TRACE(c.strCase);
     CCustomMenuFiller cmf(c.ulSections, &FillSections);
-    IMenuPanel *pimp = guiSpawnMenu(PanelRoot(), &cmf, nullptr, c.boxAnchor, GNodeSide(c.iDirection), FALSE);
+    IMenuPanel *pimp = guiSpawnMenu(Root(), &cmf, nullptr, c.boxAnchor, GNodeSide(c.iDirection), FALSE);
     ASSERT_NE(pimp, nullptr);
     ASSERT_TRUE(StepUntilIdle());
     EXPECT_EQ(BoxOf(pimp), c.boxExpected);
@@ -60,14 +59,14 @@ TEST_F(MenuPanel, OpensBesideItsAnchorOrOnTheOtherSideAndStaysInsideTheBounds) {
 TEST_F(MenuPanel, ASideOutsideTheFourIsReportedAndOpensBelow) {
   CCustomMenuFiller cmf(1, &FillSections);
   CGuardWatch gw;
-  IMenuPanel *pimp = guiSpawnMenu(PanelRoot(), &cmf, nullptr, Box2l{10, 10, 30, 20}, GNodeSide(7), FALSE);
+  IMenuPanel *pimp = guiSpawnMenu(Root(), &cmf, nullptr, Box2l{10, 10, 30, 20}, GNodeSide(7), FALSE);
   EXPECT_EQ(gw.Count(), 1);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(BoxOf(pimp), (Box2l{10, 20, 134, 46}));
 }
 
 TEST_F(MenuPanel, AnEmptyMenuShowsOneEmptyItemAndUnsizedEntriesAre120By17) {
-  IMenuPanel *pimp = guiSpawnMenu(PanelRoot(), nullptr, nullptr, Box2l{10, 10, 12, 12}, GNS_BOTTOM, FALSE);
+  IMenuPanel *pimp = guiSpawnMenu(Root(), nullptr, nullptr, Box2l{10, 10, 12, 12}, GNS_BOTTOM, FALSE);
   ASSERT_NE(pimp, nullptr);
   CStaticStackArray<CGuiNode *> apgn;
   pimp->GetEntries(apgn);
@@ -75,7 +74,7 @@ TEST_F(MenuPanel, AnEmptyMenuShowsOneEmptyItemAndUnsizedEntriesAre120By17) {
   EXPECT_EQ(guiGetNodeCaption(apgn[0]), CString("(empty)"));
 
   // An entry that names no size of its own.
-  IMenuPanel *pimpPlain = guiCreateMenuPanel(PanelRoot(), CGNodeRect(0, 0, 10, 10), nullptr, IDENT());
+  IMenuPanel *pimpPlain = guiCreateMenuPanel(Root(), CGNodeRect(0, 0, 10, 10), nullptr, IDENT());
   CGuiNode *pgnPlain = Node("Plain", pimpPlain->GetNode(), Box2l{0, 0, 1, 1});
   PanelOf(pimpPlain)->RegisterEntry(pgnPlain);
   pimpPlain->Spawn(Box2l{10, 10, 12, 12}, GNS_BOTTOM);
@@ -88,18 +87,18 @@ TEST_F(MenuPanel, AnEmptyMenuShowsOneEmptyItemAndUnsizedEntriesAre120By17) {
 
 TEST_F(MenuPanel, AMenuLiesAboveItsMaster) {
   CGuiNode *pgnButton = Node("Button", nullptr, Box2l{10, 10, 30, 20});
-  IMenuPanel *pimp = guiSpawnMenu(PanelRoot(), nullptr, pgnButton, Box2l{10, 10, 30, 20}, GNS_BOTTOM, FALSE);
+  IMenuPanel *pimp = guiSpawnMenu(Root(), nullptr, pgnButton, Box2l{10, 10, 30, 20}, GNS_BOTTOM, FALSE);
   EXPECT_EQ(PanelOf(pimp)->GetPriority(), 150000);
   // A menu whose master is a menu lies above it.
-  IMenuPanel *pimpSub = guiCreateMenuPanel(PanelRoot(), CGNodeRect(0, 0, 10, 10), pimp->GetNode(), IDENT());
+  IMenuPanel *pimpSub = guiCreateMenuPanel(Root(), CGNodeRect(0, 0, 10, 10), pimp->GetNode(), IDENT());
   EXPECT_EQ(PanelOf(pimpSub)->GetPriority(), 150010);
 }
 
 TEST_F(MenuPanel, SpawningOutsideTheOpenChainDestroysIt) {
-  IMenuPanel *pimpA = guiSpawnMenu(PanelRoot(), nullptr, nullptr, Box2l{10, 10, 30, 20}, GNS_BOTTOM, FALSE);
+  IMenuPanel *pimpA = guiSpawnMenu(Root(), nullptr, nullptr, Box2l{10, 10, 30, 20}, GNS_BOTTOM, FALSE);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(guiGetTopMenu(), pimpA);
-  IMenuPanel *pimpB = guiSpawnMenu(PanelRoot(), nullptr, nullptr, Box2l{100, 10, 130, 20}, GNS_BOTTOM, FALSE);
+  IMenuPanel *pimpB = guiSpawnMenu(Root(), nullptr, nullptr, Box2l{100, 10, 130, 20}, GNS_BOTTOM, FALSE);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(guiGetTopMenu(), pimpB);
   EXPECT_EQ(MenuCount(), 1);
