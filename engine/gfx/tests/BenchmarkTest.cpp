@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr SQUAD MS = 1000000; // time-stamp ticks of a millisecond at 1 GHz
+constexpr SQUAD BMK_MS = 1000000; // time-stamp ticks of a millisecond at 1 GHz
 
 // The benchmark reads a time-stamp counter that the test moves. The timer is not initialised in these tests,
 // so the counter counts at 1 GHz and clock time is the counter's time.
@@ -27,7 +27,7 @@ protected:
     CTimerSources ts = bt_tsSaved;
     ts.ts_pfReadTimeStamp = [] { return Clock(); };
     timSetSources(ts);
-    Clock() = 1000000 * MS;
+    Clock() = 1000000 * BMK_MS;
     bt_bSavedOnScreen = bmk_bOnScreenReport;
     bmk_bOnScreenReport = TRUE;
   }
@@ -36,9 +36,9 @@ protected:
     // Whatever the test left, waiting or running, comes to its end.
     {
       CConsoleMute cm;
-      Clock() += 1000000 * MS;
+      Clock() += 1000000 * BMK_MS;
       bmkStopBenchmarking();
-      Clock() += 1000 * MS;
+      Clock() += 1000 * BMK_MS;
       bmkStopBenchmarking();
     }
     bmk_bOnScreenReport = bt_bSavedOnScreen;
@@ -81,12 +81,12 @@ TEST_F(BenchmarkTest, ARunEndsByItselfAndReportsWhereTheTimeWent) {
   bmkStartBenchmarking(0.0f, 1.0f);
   bmkBenchmarkFrame(); // the start time is reached: the run begins
   for (INDEX i = 0; i < 34; i++) {
-    Clock() += 10 * MS;
+    Clock() += 10 * BMK_MS;
     bmkSetSection(BMS_GRAPHICS);
     // Not sections: ignored.
     bmkSetSection(BMS_COUNT);
     bmkSetSection(-1);
-    Clock() += 20 * MS;
+    Clock() += 20 * BMK_MS;
     bmkSetSection(BMS_MISC);
     if (i == 2) {
       bmkBenchmarkFrame();
@@ -113,7 +113,7 @@ TEST_F(BenchmarkTest, ARunEndsByItselfAndReportsWhereTheTimeWent) {
   // Printed once, at the end of the run.
   EXPECT_EQ(lw.Count(CMT_INFO, "- benchmark results -"), 1);
   // More ticks after the run change nothing.
-  Frame(30 * MS);
+  Frame(30 * BMK_MS);
   EXPECT_EQ(Lines(bmkReportResults()), astrExpected);
 }
 
@@ -123,11 +123,11 @@ TEST_F(BenchmarkTest, ARunEndsByItselfAndReportsWhereTheTimeWent) {
 TEST_F(BenchmarkTest, PeaksAndBucketsAreCountedByTheFrameTimes) {
   bmkStartBenchmarking(0.0f, 100.0f);
   bmkBenchmarkFrame();
-  const SQUAD asqFrames[] = {20 * MS, 20 * MS, 5 * MS, 20 * MS, 20 * MS, 70 * MS, 20 * MS, 20 * MS, 20 * MS};
+  const SQUAD asqFrames[] = {20 * BMK_MS, 20 * BMK_MS, 5 * BMK_MS, 20 * BMK_MS, 20 * BMK_MS, 70 * BMK_MS, 20 * BMK_MS, 20 * BMK_MS, 20 * BMK_MS};
   for (SQUAD sq : asqFrames)
     Frame(sq);
   // The last frame is closed by the stop.
-  Clock() += 20 * MS;
+  Clock() += 20 * BMK_MS;
   bmkStopBenchmarking();
   const std::vector<std::string> astrExpected = {
       "",
@@ -160,16 +160,16 @@ TEST_F(BenchmarkTest, StartingTwiceWarnsAndChangesNothing) {
   CGfxLogWatch lw;
   bmkStartBenchmarking(0.0f, 100.0f);
   bmkBenchmarkFrame();
-  Frame(20 * MS);
-  Frame(20 * MS);
+  Frame(20 * BMK_MS);
+  Frame(20 * BMK_MS);
   bmkStartBenchmarking(0.0f, 1.0f);
   EXPECT_EQ(lw.Count(CMT_WARNING, "Benchmark is already running."), 1);
-  Frame(20 * MS);
+  Frame(20 * BMK_MS);
   // Still the first run: 1 second has passed, but its duration is 100.
-  Clock() += 1000 * MS;
+  Clock() += 1000 * BMK_MS;
   bmkBenchmarkFrame();
   EXPECT_EQ(lw.Count(CMT_INFO, "- benchmark results -"), 0);
-  Clock() += 20 * MS;
+  Clock() += 20 * BMK_MS;
   bmkStopBenchmarking();
   const std::vector<std::string> astr = Lines(bmkReportResults());
   ASSERT_GE(astr.size(), 4u);
@@ -180,14 +180,14 @@ TEST_F(BenchmarkTest, NothingToReportBeforeTheRunBegins) {
   CGfxLogWatch lw;
   // Waiting for its start: the frames of any earlier run are gone.
   bmkStartBenchmarking(10.0f, 1.0f);
-  Frame(20 * MS);
+  Frame(20 * BMK_MS);
   EXPECT_TRUE(bmkReportResults().IsEmpty());
   bmkResults();
   EXPECT_EQ(lw.Count(CMT_WARNING, "Benchmark hasn't been run yet."), 1);
   // The start is reached: the run begins at this tick.
-  Clock() += 10000 * MS;
+  Clock() += 10000 * BMK_MS;
   bmkBenchmarkFrame();
-  Frame(20 * MS);
+  Frame(20 * BMK_MS);
   EXPECT_EQ(Lines(bmkReportResults()).front(), "FPS: 50");
 }
 
@@ -199,7 +199,7 @@ protected:
     CTimerSources ts = bdt_tsSaved;
     ts.ts_pfReadTimeStamp = [] { return Clock(); };
     timSetSources(ts);
-    Clock() = 5000000 * MS;
+    Clock() = 5000000 * BMK_MS;
     bdt_bSavedOnScreen = bmk_bOnScreenReport;
     Texts().clear();
     bdt_pfSavedOutput = bmkSetTextOutput([](const char *str, FLOAT fX, FLOAT fY, COLOR col) {
@@ -213,7 +213,7 @@ protected:
     bdt_pcv = new CWindowCanvas(nullptr, nullptr, 200, 100);
     bmkStartBenchmarking(0.0f, 100.0f);
     bmkBenchmarkFrame();
-    Clock() += 25 * MS;
+    Clock() += 25 * BMK_MS;
     bmkBenchmarkFrame();
     CGfxRecorder::gr_aCalls.clear();
   }
@@ -221,7 +221,7 @@ protected:
   void TearDown() override {
     {
       CConsoleMute cm;
-      Clock() += 1000 * MS;
+      Clock() += 1000 * BMK_MS;
       bmkStopBenchmarking();
     }
     delete bdt_pcv;

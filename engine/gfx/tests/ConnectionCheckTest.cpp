@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr SQUAD MS = 1000000; // time-stamp ticks of a millisecond at 1 GHz
+constexpr SQUAD CC_MS = 1000000; // time-stamp ticks of a millisecond at 1 GHz
 
 SQUAD &Clock() {
   static SQUAD s_sqTicks = 0;
@@ -29,7 +29,7 @@ protected:
     CTimerSources ts = cc_tsSaved;
     ts.ts_pfReadTimeStamp = [] { return Clock(); };
     timSetSources(ts);
-    Clock() = 1000 * MS;
+    Clock() = 1000 * CC_MS;
     Checks() = 0;
     cc_pfSaved = gfxSetConnectionCheckHook([] { Checks()++; });
   }
@@ -51,7 +51,7 @@ TEST_F(ConnectionCheckTest, ThePacerChecksOnceATenthOfASecondCountedFromItsLastC
   const SQUAD sqStart = Clock();
   CConnectionCheckPacer ccp;
   for (const Step &s : asteps) {
-    Clock() = sqStart + s.sqAtMs * MS;
+    Clock() = sqStart + s.sqAtMs * CC_MS;
     ccp.Tick();
     EXPECT_EQ(Checks(), s.ctChecks) << s.sqAtMs << " ms";
   }
@@ -60,7 +60,7 @@ TEST_F(ConnectionCheckTest, ThePacerChecksOnceATenthOfASecondCountedFromItsLastC
 TEST_F(ConnectionCheckTest, WithoutAnEntryNothingIsChecked) {
   gfxSetConnectionCheckHook(nullptr);
   CConnectionCheckPacer ccp;
-  Clock() += 1000 * MS;
+  Clock() += 1000 * CC_MS;
   ccp.Tick();
   gfxCheckConnection();
   EXPECT_EQ(Checks(), 0);

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr COLOR WHITE = 0xFFFFFFFF;
+constexpr COLOR TEXT_WHITE = 0xFFFFFFFF;
 constexpr COLOR BLACK = 0xFF000000;
 
 // Glyph images of the default font, as the font draws them ('#' ink).
@@ -57,7 +57,7 @@ protected:
   }
 
   std::vector<std::string> Picture(const Box2l &box) const {
-    return CSoftwareCanvasFixture::Picture(box, {{'.', PAPER}, {'#', WHITE}, {'S', BLACK}});
+    return CSoftwareCanvasFixture::Picture(box, {{'.', PAPER}, {'#', TEXT_WHITE}, {'S', BLACK}});
   }
   // '#' where a pixel is nearer to white than to the paper: for glyphs stretched over more pixels than
   // they have texels, whose edges the texture filter blends.
@@ -70,7 +70,7 @@ protected:
         INDEX iToWhite = 0, iToPaper = 0;
         for (INDEX iShift = 0; iShift < 24; iShift += 8) {
           const INDEX i = INDEX((col >> iShift) & 0xFF);
-          iToWhite += std::abs(i - INDEX((WHITE >> iShift) & 0xFF));
+          iToWhite += std::abs(i - INDEX((TEXT_WHITE >> iShift) & 0xFF));
           iToPaper += std::abs(i - INDEX((PAPER >> iShift) & 0xFF));
         }
         str += iToWhite < iToPaper ? '#' : '.';
@@ -85,7 +85,7 @@ protected:
 };
 
 TEST_F(PutTextPixelTest, GlyphOfTheDefaultFontAtItsPosition) {
-  gfuPutText("A", {2, 1, 0}, WHITE);
+  gfuPutText("A", {2, 1, 0}, TEXT_WHITE);
   EXPECT_EQ(Picture({0, 0, 12, 12}), Compose(12, 12, {{&GLYPH_A, 2, 1, '#'}}));
 }
 
@@ -93,7 +93,7 @@ TEST_F(PutTextPixelTest, CharactersBeyondTheFontDrawTheDefaultGlyphInItsCell) {
   // The tilde has no glyph, a code above 126 lies outside the table, and a broken sequence decodes as 31.
   gfuPutText("~\xC3\x88\xFF"
              "A",
-             {0, 0, 0}, WHITE);
+             {0, 0, 0}, TEXT_WHITE);
   EXPECT_EQ(Picture({0, 0, 22, 9}), Compose(22, 9,
                                             {{&GLYPH_BOX, 1, 0, '#'},
                                              {&GLYPH_BOX, 6, 0, '#'},
@@ -107,7 +107,7 @@ TEST_F(PutTextPixelTest, ShadowIsDrawnBeneathTheGlyphAtItsOffset) {
   ptp_fi.fi_fShadowDistance = 1.0f;
   ptp_fi.fi_fShadowFactorX = 0.2f;
   ptp_fi.fi_fShadowFactorY = 1.0f / 9.0f;
-  gfuPutText("!", {0, 0, 0}, WHITE);
+  gfuPutText("!", {0, 0, 0}, TEXT_WHITE);
   EXPECT_EQ(Picture({0, 0, 6, 11}),
             Compose(6, 11, {{&GLYPH_EXCLAMATION, 3, 1, 'S'}, {&GLYPH_EXCLAMATION, 2, 0, '#'}}));
 }
@@ -115,7 +115,7 @@ TEST_F(PutTextPixelTest, ShadowIsDrawnBeneathTheGlyphAtItsOffset) {
 // Bold widens every glyph by 0.2 x 5 = 1 pixel on the right: the one column of "!" covers two.
 TEST_F(PutTextPixelTest, BoldWidensTheGlyph) {
   ptp_fi.fi_ulFlags = FNT_BOLD;
-  gfuPutText("!", {0, 0, 0}, WHITE);
+  gfuPutText("!", {0, 0, 0}, TEXT_WHITE);
   EXPECT_EQ(Coverage({0, 0, 6, 9}),
             Compose(6, 9, {{&GLYPH_EXCLAMATION, 2, 0, '#'}, {&GLYPH_EXCLAMATION, 3, 0, '#'}}));
 }
@@ -123,9 +123,9 @@ TEST_F(PutTextPixelTest, BoldWidensTheGlyph) {
 // Proportional: "!" sits 2 into its cell and "B" starts the next cell at 5. Fixed width centres each image in
 // a cell of 5: (5 - 1) / 2 = 2 for "!", and (5 - 4) / 2 rounded up = 1 for "B", at 6.
 TEST_F(PutTextPixelTest, FixedWidthCentresEachImageInItsCell) {
-  gfuPutText("!B", {0, 0, 0}, WHITE);
+  gfuPutText("!B", {0, 0, 0}, TEXT_WHITE);
   ptp_fi.fi_ulFlags = FNT_FIXED_WIDTH;
-  gfuPutText("!B", {0, 10, 0}, WHITE);
+  gfuPutText("!B", {0, 10, 0}, TEXT_WHITE);
   EXPECT_EQ(Picture({0, 0, 12, 19}), Compose(12, 19,
                                              {{&GLYPH_EXCLAMATION, 2, 0, '#'},
                                               {&GLYPH_B, 5, 0, '#'},
@@ -137,7 +137,7 @@ TEST_F(PutTextPixelTest, FixedWidthCentresEachImageInItsCell) {
 TEST_F(PutTextPixelTest, TextLongerThanTheDrawPortIsCutAtItsEdge) {
   CDrawPort dp;
   BeginDrawPort(dp, {10, 5, 30, 14});
-  gfuPutText("AAAAAAAAAA", {0, 0, 0}, WHITE);
+  gfuPutText("AAAAAAAAAA", {0, 0, 0}, TEXT_WHITE);
   EXPECT_TRUE(OnlyInside({10, 5, 30, 14}));
   std::vector<CStamp> aStamps;
   for (PIX x = 0; x < 20; x += 5)
@@ -148,7 +148,7 @@ TEST_F(PutTextPixelTest, TextLongerThanTheDrawPortIsCutAtItsEdge) {
 TEST_F(PutTextPixelTest, FontWithoutGlyphsDrawsInTheDefaultFont) {
   Ptr<CFont> pfEmpty = memNew<CFont>();
   ptp_fi.SetFont(pfEmpty);
-  gfuPutText("A", {2, 1, 0}, WHITE);
+  gfuPutText("A", {2, 1, 0}, TEXT_WHITE);
   EXPECT_EQ(Picture({0, 0, 12, 12}), Compose(12, 12, {{&GLYPH_A, 2, 1, '#'}}));
 }
 
@@ -240,7 +240,7 @@ TEST_F(PutTextCallTest, QuadsArePlacedByTheRulesOfEachStyle) {
     ptc_fi.fi_fAspect = c.fAspect;
     ptc_fi.fi_fCharFixSpacing = c.fCharFixSpacing;
     ptc_fi.fi_fLineSpacing = c.fLineSpacing;
-    gfuPutText(c.strText, {0, 0, 0}, WHITE);
+    gfuPutText(c.strText, {0, 0, 0}, TEXT_WHITE);
     const std::string strCase = std::string(c.strText) + " flags " + std::to_string(c.ulFlags);
     const FLOAT afY[4] = {c.fTop, c.fBottom, c.fBottom, c.fTop};
     for (INDEX i = 0; i < 4; i++) {
@@ -310,7 +310,7 @@ TEST_F(PutTextCallTest, GlyphsGoOutInBatchesOf160Quads) {
   for (const Case &c : cases) {
     s_ardDraws.clear();
     ptc_fi.fi_fShadowDistance = c.bShadow ? 1.0f : 0.0f;
-    gfuPutText(std::string(size_t(c.ctGlyphs), 'x').c_str(), {0, 0, 0}, WHITE);
+    gfuPutText(std::string(size_t(c.ctGlyphs), 'x').c_str(), {0, 0, 0}, TEXT_WHITE);
     std::vector<INDEX> actQuads;
     for (const CRecordedDraw &rd : s_ardDraws) {
       actQuads.push_back(rd.rd_ctPrimitives);
@@ -329,21 +329,21 @@ TEST_F(PutTextCallTest, NothingIsDrawnWithoutTheThingsTextNeeds) {
   CFontInstance fiNoFont, fiNoTexture;
   fiNoTexture.SetFont(pfNoTexture);
 
-  gfuPutText(nullptr, {0, 0, 0}, WHITE);
-  gfuPutText("", {0, 0, 0}, WHITE);
+  gfuPutText(nullptr, {0, 0, 0}, TEXT_WHITE);
+  gfuPutText("", {0, 0, 0}, TEXT_WHITE);
   gfuSetFont(nullptr);
-  gfuPutText("A", {0, 0, 0}, WHITE);
+  gfuPutText("A", {0, 0, 0}, TEXT_WHITE);
   gfuSetFont(&fiNoFont);
-  gfuPutText("A", {0, 0, 0}, WHITE);
+  gfuPutText("A", {0, 0, 0}, TEXT_WHITE);
   gfuSetFont(&fiNoTexture);
-  gfuPutText("A", {0, 0, 0}, WHITE);
+  gfuPutText("A", {0, 0, 0}, TEXT_WHITE);
   gfuSetFont(&ptc_fi);
   gfuPopDrawPort();
-  gfuPutText("A", {0, 0, 0}, WHITE);
+  gfuPutText("A", {0, 0, 0}, TEXT_WHITE);
   EXPECT_TRUE(s_ardDraws.empty());
   // A line feed alone draws nothing either.
   gfuBeginDrawPort(ptc_cv.cv_pdpDrawPort, TRUE);
-  gfuPutText("\n", {0, 0, 0}, WHITE);
+  gfuPutText("\n", {0, 0, 0}, TEXT_WHITE);
   EXPECT_TRUE(s_ardDraws.empty());
   gfuSetFont(nullptr);
 }
@@ -352,23 +352,23 @@ TEST_F(PutTextCallTest, DestroyedCurrentInstanceDrawsNothing) {
   CFontInstance *pfi = new CFontInstance;
   pfi->SetFont(ptc_pf);
   gfuSetFont(pfi);
-  gfuPutText("A", {0, 0, 0}, WHITE);
+  gfuPutText("A", {0, 0, 0}, TEXT_WHITE);
   EXPECT_EQ(CountQuads(), 1);
   delete pfi;
-  gfuPutText("A", {0, 0, 0}, WHITE);
+  gfuPutText("A", {0, 0, 0}, TEXT_WHITE);
   EXPECT_EQ(CountQuads(), 1);
 }
 
 TEST_F(PutTextCallTest, TextIsBlendedEvenWhileBlendingIsSwitchedOff) {
   const BOOL bSaved = gfx_bNoAlphaBlending;
   gfx_bNoAlphaBlending = FALSE;
-  gfuPutText("A", {0, 0, 0}, WHITE);
+  gfuPutText("A", {0, 0, 0}, TEXT_WHITE);
   EXPECT_EQ(CGfxRecorder::Count("EnableBlend"), 0);
   EXPECT_EQ(CGfxRecorder::Count("DisableBlend"), 0);
 
   gfx_bNoAlphaBlending = TRUE;
   CGfxRecorder::gr_aCalls.clear();
-  gfuPutText("A", {0, 0, 0}, WHITE);
+  gfuPutText("A", {0, 0, 0}, TEXT_WHITE);
   EXPECT_TRUE(gfx_bNoAlphaBlending);
   const std::vector<std::string> astrNames = CallNames();
   std::vector<std::string> astrBlend;
@@ -385,7 +385,7 @@ TEST_F(PutTextCallTest, TextIsBlendedEvenWhileBlendingIsSwitchedOff) {
 TEST_F(PutTextCallTest, CharacterBeyondTheTableDrawsTheFirstGlyphWithItsMetrics) {
   gfuPutText("\xE2\x98\xBA"
              "A",
-             {0, 0, 0}, WHITE);
+             {0, 0, 0}, TEXT_WHITE);
   ASSERT_EQ(CountQuads(), 2);
   // The box: 3 texels at (0, 0), 1 into its cell; the next cell starts at 5.
   EXPECT_FLOAT_EQ(Vertex(0, 0).x, 1.0f);

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// A picture of a target, one string a row, one character a pixel.
+using Picture = std::vector<std::string>;
+
 inline constexpr SLONG RAS_TEST_GUARD_WORDS = 256;
 inline constexpr ULONG RAS_TEST_GUARD_VALUE = 0xDEADBEEF;
 

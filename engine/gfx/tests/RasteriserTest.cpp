@@ -7,8 +7,6 @@
 
 namespace {
 
-using Picture = std::vector<std::string>;
-
 class RasteriserTest : public CRasterFixture {
 protected:
   // Draws lines between positions given in viewport pixels (z is the clip depth).

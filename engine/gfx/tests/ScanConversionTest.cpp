@@ -12,8 +12,6 @@
 
 namespace {
 
-using Picture = std::vector<std::string>;
-
 // The corners (0, 0), (8, 0), (0, 8) of the offset tests in pixels run clockwise on the screen as seen, which
 // is the back face under counter-clockwise front faces (a negative doubled area, y growing downwards).
 const std::vector<UWORD> s_auwBackFacing = {0, 1, 2};

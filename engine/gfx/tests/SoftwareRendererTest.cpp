@@ -24,7 +24,7 @@
 namespace {
 
 constexpr COLOR BACKGROUND = 0xFF102030;
-constexpr COLOR INK = 0xFFFF0000;
+constexpr COLOR SWR_INK = 0xFFFF0000;
 
 // The host's display-settings call: counts the mode changes and the returns to the desktop mode, and grants a
 // mode while s_bModeWorks is set.
@@ -94,7 +94,7 @@ protected:
     gfxSetProjectionMatrix(afProjection);
     gfxCullFace(GFX_NONE);
     gfx_grsRenderState.grs_eSimpleShader = GFU_SHD_POS;
-    gfx_grsRenderState.grs_colColor = INK;
+    gfx_grsRenderState.grs_colColor = SWR_INK;
   }
 
   // Draws triangles (or quads) from pixel positions.
@@ -230,10 +230,10 @@ TEST_F(SoftwareRendererTest, ClearAndTriangleAreDrawnAndPresentedPixelByPixel) {
   EXPECT_EQ(pulDepth[63], 0x3F800000u);
 
   Draw(GFX_TRIANGLES, TRIANGLE, 1);
-  EXPECT_EQ(CanvasPicture(INK), TRIANGLE_PICTURE);
+  EXPECT_EQ(CanvasPicture(SWR_INK), TRIANGLE_PICTURE);
   for (PIX y = 0; y < 8; y++) {
     for (PIX x = 0; x < 8; x++) {
-      EXPECT_EQ(Bits()[y * 8 + x], x + y <= 5 ? INK : BACKGROUND) << x << ", " << y;
+      EXPECT_EQ(Bits()[y * 8 + x], x + y <= 5 ? SWR_INK : BACKGROUND) << x << ", " << y;
     }
   }
 
@@ -256,7 +256,7 @@ TEST_F(SoftwareRendererTest, QuadsAreDrawnThroughTheQuadTable) {
   const std::vector<std::string> astrExpected = {
       "........", "........", ".####...", ".####...", "........", "........", "........", "........",
   };
-  EXPECT_EQ(CanvasPicture(INK), astrExpected);
+  EXPECT_EQ(CanvasPicture(SWR_INK), astrExpected);
 }
 
 TEST_F(SoftwareRendererTest, ProjectionIsMovedOntoTheVisiblePartOfADrawPort) {
@@ -270,7 +270,7 @@ TEST_F(SoftwareRendererTest, ProjectionIsMovedOntoTheVisiblePartOfADrawPort) {
   const std::vector<std::string> astrExpected = {
       "##......", "#.......", "........", "........", "........", "........", "........", "........",
   };
-  EXPECT_EQ(CanvasPicture(INK), astrExpected);
+  EXPECT_EQ(CanvasPicture(SWR_INK), astrExpected);
   // The clear covered only the visible part.
   EXPECT_EQ(Bits()[5], 0u);
   EXPECT_EQ(Bits()[3], BACKGROUND);
@@ -283,11 +283,11 @@ TEST_F(SoftwareRendererTest, ClearRectangleIsClippedToTheDrawPort) {
   // (2, 3)-(4, 6).
   CFakeDrawPort fdp{&srt_fc, {2, 2, 6, 6}, {2, 2, 6, 6}, 3};
   gfxSelectDrawPort(AsDrawPort(&fdp));
-  gfxClearRectangle(GFX_COLOR_BUFFER, -1, 1, 3, 10, INK, 1.0f, 0);
+  gfxClearRectangle(GFX_COLOR_BUFFER, -1, 1, 3, 10, SWR_INK, 1.0f, 0);
   const std::vector<std::string> astrExpected = {
       "........", "........", "........", "..##....", "..##....", "..##....", "........", "........",
   };
-  EXPECT_EQ(CanvasPicture(INK), astrExpected);
+  EXPECT_EQ(CanvasPicture(SWR_INK), astrExpected);
 }
 
 TEST_F(SoftwareRendererTest, ClipRectangleLimitsDrawing) {
@@ -301,7 +301,7 @@ TEST_F(SoftwareRendererTest, ClipRectangleLimitsDrawing) {
   const std::vector<std::string> astrExpected = {
       "........", "........", "........", "...##...", "...##...", "........", "........", "........",
   };
-  EXPECT_EQ(CanvasPicture(INK), astrExpected);
+  EXPECT_EQ(CanvasPicture(SWR_INK), astrExpected);
 
   // A rectangle outside the draw port is clamped to nothing; a negative size means the whole draw port.
   EXPECT_FALSE(gfxSetClipRect(10, 10, 5, 5));
@@ -579,7 +579,7 @@ TEST_F(SoftwareRendererTest, IndexedDrawReadsNoMoreIndicesThanWereSet) {
   gfxSetIndices(aulIndices, 3, GFX_ULONG);
   // Five triangles asked for, one described.
   gfxDrawIndexedPrimitives(GFX_TRIANGLES, 5, 3, 0);
-  EXPECT_EQ(CanvasPicture(INK), TRIANGLE_PICTURE);
+  EXPECT_EQ(CanvasPicture(SWR_INK), TRIANGLE_PICTURE);
 }
 
 // YV12 frames.
@@ -744,7 +744,7 @@ TEST_F(SoftwareRendererStateTest, EachDepthFunctionComparesWithTheStoredDepth) {
       DrawFullQuad(afZ[i]);
       const BOOL bPasses = c.strPasses[i] == '+';
       const std::string strCase = std::to_string(c.eFunction) + " at " + std::to_string(afDepth[i]);
-      ExpectCanvas(bPasses ? INK : BACKGROUND, strCase);
+      ExpectCanvas(bPasses ? SWR_INK : BACKGROUND, strCase);
       EXPECT_EQ(StoredDepth(27), bPasses ? afDepth[i] : 0.5f) << strCase;
     }
   }
@@ -753,7 +753,7 @@ TEST_F(SoftwareRendererStateTest, EachDepthFunctionComparesWithTheStoredDepth) {
   gfxDepthFunc(GFX_ALWAYS);
   gfxClearDrawPort(GFX_COLOR_BUFFER | GFX_DEPTH_BUFFER, BACKGROUND, 0.5f, 0);
   DrawFullQuad(0.5f);
-  ExpectCanvas(INK, "no depth write");
+  ExpectCanvas(SWR_INK, "no depth write");
   EXPECT_EQ(StoredDepth(27), 0.5f);
 }
 
@@ -865,14 +865,14 @@ TEST_F(SoftwareRendererTest, IndexedLinesTakeThirtyTwoBitIndicesWithinTheirVerti
     gfxClearDrawPort(GFX_COLOR_BUFFER, BACKGROUND, 1.0f, 0);
     gfxSetIndices(c.aulIndices, 4, GFX_ULONG);
     gfxDrawIndexedPrimitives(c.ePrimitive, c.ctPrimitives, 4, 0);
-    EXPECT_EQ(CanvasPicture(INK), *c.pastrExpected) << c.strName;
+    EXPECT_EQ(CanvasPicture(SWR_INK), *c.pastrExpected) << c.strName;
   }
   // The same through 16-bit indices.
   const UWORD auwIndices[4] = {2, 3, 0, 1};
   gfxClearDrawPort(GFX_COLOR_BUFFER, BACKGROUND, 1.0f, 0);
   gfxSetIndices(auwIndices, 4, GFX_UWORD);
   gfxDrawIndexedPrimitives(GFX_LINES, 2, 4, 0);
-  EXPECT_EQ(CanvasPicture(INK), astrBoth);
+  EXPECT_EQ(CanvasPicture(SWR_INK), astrBoth);
 }
 
 TEST_F(SoftwareRendererTest, WrapModesAndBorderColourReachTheRasteriser) {

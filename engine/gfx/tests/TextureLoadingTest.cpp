@@ -17,7 +17,7 @@
 namespace {
 
 // Level 0 of a texture: width x height pixels from a function of (x, y).
-template <class Pixel> std::vector<COLOR> Picture(PIX pixWidth, PIX pixHeight, Pixel pixel) {
+template <class Pixel> std::vector<COLOR> TexturePicture(PIX pixWidth, PIX pixHeight, Pixel pixel) {
   std::vector<COLOR> acol;
   for (PIX y = 0; y < pixHeight; y++) {
     for (PIX x = 0; x < pixWidth; x++)
@@ -200,7 +200,7 @@ TEST_F(TextureLoadingTest, ReportsBySizeFlagsAndFormat) {
     SCOPED_TRACE(c.strName);
     CTestTexture tt =
         MadeTexture(c.pixWidth, c.pixHeight, c.txf, c.ulFlags,
-                    Picture(c.pixWidth, c.pixHeight, [](PIX x, PIX y) { return Gray(UBYTE(x * 7 + y)); }));
+                    TexturePicture(c.pixWidth, c.pixHeight, [](PIX x, PIX y) { return Gray(UBYTE(x * 7 + y)); }));
     tt.tt_iStoredFormat = c.iStored;
     tex_iReportAnomalies = c.iLevel;
     CGfxLogWatch lw;
@@ -229,23 +229,23 @@ TEST_F(TextureLoadingTest, PixelReports) {
       // Greys differing by 2 still count as grey; alpha all 255 is not varying.
       {"opaque alpha, almost black",
        TXF_RGBA8,
-       Picture(4, 4, grey(0, 255)),
+       TexturePicture(4, 4, grey(0, 255)),
        {"Texture \"T.tex\" is translucent but alpha channel is all black or all white!",
         "Texture \"T.tex\" is almost black; come on!?!?!"}},
       {"almost white",
        TXF_RGB8,
-       Picture(4, 4, [](PIX x, PIX) { return Gray(UBYTE(254 + x % 2)); }),
+       TexturePicture(4, 4, [](PIX x, PIX) { return Gray(UBYTE(254 + x % 2)); }),
        {"Texture \"T.tex\" is almost white; WTF!?!?!"}},
       {"grey in a colour format",
        TXF_RGB8,
-       Picture(4, 4, grey(100, 255)),
+       TexturePicture(4, 4, grey(100, 255)),
        {"Texture \"T.tex\" is should be in one of grayscale formats!"}},
-      {"grey in a grey format", TXF_L8, Picture(4, 4, grey(100, 255)), {}},
+      {"grey in a grey format", TXF_L8, TexturePicture(4, 4, grey(100, 255)), {}},
       // The first alpha lies between 2 and 254: varying.
-      {"varying alpha", TXF_LA8, Picture(4, 4, grey(100, 128)), {}},
+      {"varying alpha", TXF_LA8, TexturePicture(4, 4, grey(100, 128)), {}},
       {"colourful",
        TXF_RGBA8,
-       Picture(4, 4, [](PIX x, PIX y) { return 0xFF000000 | COLOR(x * 60) << 16 | COLOR(y * 60); }),
+       TexturePicture(4, 4, [](PIX x, PIX y) { return 0xFF000000 | COLOR(x * 60) << 16 | COLOR(y * 60); }),
        {"Texture \"T.tex\" is translucent but alpha channel is all black or all white!"}},
   };
   tex_iReportAnomalies = 6;
@@ -269,7 +269,7 @@ TEST_F(TextureLoadingTest, UnusedSpaceReport) {
   tex_iReportAnomalies = 7;
   {
     // 16 x 16: alpha share 1/2 is above 0.2, colour share 1/256 is not.
-    CTestTexture tt = MadeTexture(16, 16, TXF_RGBA8, TXF_MIPMAPS, Picture(16, 16, pixel));
+    CTestTexture tt = MadeTexture(16, 16, TXF_RGBA8, TXF_MIPMAPS, TexturePicture(16, 16, pixel));
     CGfxLogWatch lw;
     texReportAnomalies(tt.View(), "T.tex");
     EXPECT_EQ(1u, lw.Total());
@@ -277,7 +277,7 @@ TEST_F(TextureLoadingTest, UnusedSpaceReport) {
   }
   {
     // 2 x 2: each pixel fills a quarter of the buckets' largest, 25%.
-    CTestTexture tt = MadeTexture(2, 2, TXF_RGBA8, TXF_MIPMAPS, Picture(2, 2, pixel));
+    CTestTexture tt = MadeTexture(2, 2, TXF_RGBA8, TXF_MIPMAPS, TexturePicture(2, 2, pixel));
     CGfxLogWatch lw;
     texReportAnomalies(tt.View(), "T.tex");
     EXPECT_EQ(1u, lw.Total());
@@ -286,14 +286,14 @@ TEST_F(TextureLoadingTest, UnusedSpaceReport) {
   }
   {
     // Without alpha in the format only the colour counts: 2 x 2 gives the colour report alone.
-    CTestTexture tt = MadeTexture(2, 2, TXF_RGB8, TXF_MIPMAPS, Picture(2, 2, pixel));
+    CTestTexture tt = MadeTexture(2, 2, TXF_RGB8, TXF_MIPMAPS, TexturePicture(2, 2, pixel));
     CGfxLogWatch lw;
     texReportAnomalies(tt.View(), "T.tex");
     EXPECT_EQ(1, lw.Count(CMT_WARNING, "Texture \"T.tex\" has 25% unused space in color channels!"));
   }
   {
     // Lightmaps are left alone.
-    CTestTexture tt = MadeTexture(2, 2, TXF_RGBA8, TXF_LIGHTMAP, Picture(2, 2, pixel));
+    CTestTexture tt = MadeTexture(2, 2, TXF_RGBA8, TXF_LIGHTMAP, TexturePicture(2, 2, pixel));
     CGfxLogWatch lw;
     texReportAnomalies(tt.View(), "T.tex");
     EXPECT_EQ(0u, lw.Total());
@@ -315,7 +315,7 @@ std::vector<UBYTE> TextureFile(SLONG slPos, INDEX ctMemberBytes, const std::vect
 TEST_F(TextureLoadingTest, ReloadFromTheFile) {
   // 16 x 16 RGBA8 packed; the packed bytes reach beyond the 128-byte window and are read on from the file.
   // Scrambled pixels, so that zlib cannot shrink them much.
-  CTestTexture ttSaved = MadeTexture(16, 16, TXF_RGBA8, 0, Picture(16, 16, [](PIX x, PIX y) {
+  CTestTexture ttSaved = MadeTexture(16, 16, TXF_RGBA8, 0, TexturePicture(16, 16, [](PIX x, PIX y) {
                                        return 0xFF000000 | ((COLOR(x * 73 + y * 151) * 2654435761u) >> 8);
                                      }));
   texPackContent(ttSaved.View());
@@ -511,7 +511,7 @@ TEST_F(FinalizeTest, XboxDropsATopLevelAndCompresses) {
   // is x, so column x of the level that remains averages columns 2x and 2x + 1:
   // (2x + 2x + 1 + 2x + 2x + 1 + 2) / 4 = 2x + 1.
   CTestTexture tt = MadeTexture(128, 128, TXF_RGB8, TXF_MIPMAPS,
-                                Picture(128, 128, [](PIX x, PIX) { return Gray(UBYTE(x)); }));
+                                TexturePicture(128, 128, [](PIX x, PIX) { return Gray(UBYTE(x)); }));
   texPackContent(tt.View());
   texFinalizeContent(tt.View(), PLA_XBOX, "T.tex", nullptr);
   EXPECT_EQ(64, tt.tt_pixWidth);

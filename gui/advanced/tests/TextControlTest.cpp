@@ -37,8 +37,8 @@
 
 namespace {
 
-const INDEX SC_ENTER = 0x1C, SC_BACKSPACE = 0x0E, SC_TAB = 0x0F, SC_HOME = 0x147, SC_DELETE = 0x153, SC_CTRL = 0x1D,
-            SC_A = 0x1E;
+const INDEX TC_SC_ENTER = 0x1C, TC_SC_BACKSPACE = 0x0E, TC_SC_TAB = 0x0F, TC_SC_HOME = 0x147, TC_SC_DELETE = 0x153, TC_SC_CTRL = 0x1D,
+            TC_SC_A = 0x1E;
 
 std::vector<std::string> &Boxes() {
   static std::vector<std::string> s_astr;
@@ -119,18 +119,18 @@ protected:
 
 TEST_F(TextControlTest, TypingInsertsBytesAndEnterALineFeed) {
   CTextControl *ptc = Make("");
-  Type(SC_A, "a");
-  Type(SC_A, "b");
-  Type(SC_ENTER, "\r");
-  Type(SC_A, "c");
+  Type(TC_SC_A, "a");
+  Type(TC_SC_A, "b");
+  Type(TC_SC_ENTER, "\r");
+  Type(TC_SC_A, "c");
   EXPECT_EQ(Text(), "ab\nc");
   EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(1)));
   EXPECT_EQ(ptc->tc_aiPressedKeys.Count(), 0) << "each consumed press consumed its release";
   // With Ctrl held the key belongs to the commands: nothing is typed.
-  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_CTRL, TRUE, "");
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, TC_SC_CTRL, TRUE, "");
   PumpMessages();
-  Type(SC_A, "a");
-  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_CTRL, FALSE, "");
+  Type(TC_SC_A, "a");
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, TC_SC_CTRL, FALSE, "");
   PumpMessages();
   EXPECT_EQ(Text().substr(0, 4), "ab\nc");
   EXPECT_EQ(ptc->tc_aiPressedKeys.Count(), 0);
@@ -170,32 +170,32 @@ TEST_F(TextControlTest, KeysAtTheEdgesTabsAndHome) {
   CTextControl *ptc = Make("ab\n    cd");
   const INDEX ctChanges = guiGetJournalChangeCount();
   Caret(ptc, 0, 0);
-  Type(SC_BACKSPACE, "\b");
+  Type(TC_SC_BACKSPACE, "\b");
   Caret(ptc, 1, 6);
-  Type(SC_DELETE, "");
+  Type(TC_SC_DELETE, "");
   EXPECT_EQ(Text(), "ab\n    cd");
   EXPECT_EQ(guiGetJournalChangeCount(), ctChanges) << "nothing was recorded";
 
   Caret(ptc, 0, 1);
-  Type(SC_BACKSPACE, "\b");
+  Type(TC_SC_BACKSPACE, "\b");
   EXPECT_EQ(Text(), "b\n    cd");
 
   // Tab stops every 2 columns: from column 3 one space, from column 4 two.
   CTextControl *ptc2 = ptc;
   Caret(ptc2, 1, 3);
-  Type(SC_TAB, "\t");
+  Type(TC_SC_TAB, "\t");
   EXPECT_EQ(Text(), "b\n     cd");
   Caret(ptc2, 1, 4);
-  Type(SC_TAB, "\t");
+  Type(TC_SC_TAB, "\t");
   EXPECT_EQ(Text(), "b\n       cd");
 
   // Home: column 0, then the first non-blank character, then column 0 again.
   Caret(ptc, 1, 9);
-  Type(SC_HOME, "");
+  Type(TC_SC_HOME, "");
   EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(0)));
-  Type(SC_HOME, "");
+  Type(TC_SC_HOME, "");
   EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(7)));
-  Type(SC_HOME, "");
+  Type(TC_SC_HOME, "");
   EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(0)));
 }
 
@@ -333,12 +333,12 @@ TEST_F(TextControlTest, IncrementalSearchDropsALetterThatFindsNothing) {
   CTextControl *ptc = Make("hello world");
   Run("IncrementalSearch");
   ASSERT_TRUE(ptc->tc_bIncrementalSearch);
-  Type(SC_A, "w");
-  Type(SC_A, "o");
+  Type(TC_SC_A, "w");
+  Type(TC_SC_A, "o");
   EXPECT_EQ(std::string(ptc->GetSelectedText().ConstData()), "wo")
       << ptc->tc_ptmAnchor->tm_iCharacter << "-" << ptc->tc_ptmCaret->tm_iCharacter << " find "
       << guiGetTextControlPreferences()->tcp_strFind.ConstData() << " boxes " << Boxes().size();
-  Type(SC_A, "z");
+  Type(TC_SC_A, "z");
   EXPECT_EQ(std::string(guiGetTextControlPreferences()->tcp_strFind.ConstData()), "wo");
   EXPECT_EQ(Boxes().size(), 1u);
   EXPECT_TRUE(ptc->tc_bIncrementalSearch);
@@ -390,7 +390,7 @@ TEST_F(TextControlTest, AReadOnlyFilesTextRefusesEditsAndSaysSo) {
   EXPECT_FALSE(ptc->InsertText("x"));
   EXPECT_FALSE(ptc->DeleteSelection());
   EXPECT_FALSE(guiTextEditorInsertText(CGuiObject::GetInterface(ptc), "y"));
-  Type(SC_A, "z");
+  Type(TC_SC_A, "z");
   EXPECT_EQ(ptc->tc_aiPressedKeys.Count(), 0) << "the refused key was consumed with its release";
   EXPECT_EQ(std::string(ptxtFile->txt_chlHardLines[0]->hl_strLine.ConstData()), "keep me");
   EXPECT_EQ(std::make_pair(ptc->tc_ptmAnchor->tm_iCharacter, ptc->tc_ptmCaret->tm_iCharacter),
@@ -425,7 +425,7 @@ TEST_F(TextControlTest, ATextWithoutLinesActsAsOneEmptyLine) {
   ptc->Paint(&dp);
   Run("CursorEnd");
   Run("DeleteCharLeft");
-  Type(SC_A, "q");
+  Type(TC_SC_A, "q");
   EXPECT_EQ(Text(), "q");
   EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(0), INDEX(1)));
 }
@@ -539,7 +539,7 @@ TEST_F(TextControlTest, ATextFreedWhileShownLeavesTheControlWithNone) {
   IdleStep();
   EXPECT_EQ(ctEvents, 0) << "a text that is gone has not changed";
   EXPECT_FALSE(ptc->InsertText("x"));
-  Type(SC_A, "a");
+  Type(TC_SC_A, "a");
   CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(guiGetAbsoluteBox(ptc));
   ptc->Paint(&dp);
   IdleStep();
@@ -556,7 +556,7 @@ TEST_F(TextControlTest, ATextFreedWhileShownLeavesTheControlWithNone) {
 TEST_F(TextControlTest, TypingAtTheEndOfATextThatEndsInALineFeedStaysOnItsLastLine) {
   CTextControl *ptc = Make("first\nsecond\n");
   Caret(ptc, 1, 7); // after the line feed, where a click past the row's end could put it
-  Type(SC_A, "x");
+  Type(TC_SC_A, "x");
   EXPECT_EQ(Text(), "first\nsecondx\n");
   EXPECT_EQ(CaretAt(ptc), std::make_pair(INDEX(1), INDEX(7)));
   EXPECT_EQ(tct_ptxt->txt_chlHardLines.Count(), 2);
@@ -593,8 +593,8 @@ void AnswerPrompt(void *pArgument) {
       ppa->pa_strShown = pec->GetText().ConstData();
       pec->SetText(ppa->pa_strText.c_str());
     }
-    sysGetWindowBackend().InjectKey(ppa->pa_psw->sw_hwHandle, SC_ENTER, TRUE, "\r");
-    sysGetWindowBackend().InjectKey(ppa->pa_psw->sw_hwHandle, SC_ENTER, FALSE, "");
+    sysGetWindowBackend().InjectKey(ppa->pa_psw->sw_hwHandle, TC_SC_ENTER, TRUE, "\r");
+    sysGetWindowBackend().InjectKey(ppa->pa_psw->sw_hwHandle, TC_SC_ENTER, FALSE, "");
     ppa->pa_bDone = TRUE;
   }
   sysWakeMessageLoop();
@@ -796,7 +796,7 @@ TEST_F(TextControlTest, EnterKeepsTheReplaceDialogAndEscapeClosesIt) {
   CFindReplaceDlg *pfrd = guiFindReplaceDialog();
   ASSERT_NE(pfrd, nullptr);
   EXPECT_FALSE(pfrd->Accept());
-  Type(SC_ENTER, "\r");
+  Type(TC_SC_ENTER, "\r");
   IdleStep();
   EXPECT_EQ(guiFindReplaceDialog(), pfrd);
   ASSERT_NE(pfrd->GetHost(), nullptr);

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr INDEX SC_A = 0x1E, SC_TILDE = 0x29, SC_NUM_MUL = 0x37, SC_SPACE = 0x39, SC_ENTER = 0x1C;
+constexpr INDEX TGI_SC_A = 0x1E, SC_TILDE = 0x29, SC_NUM_MUL = 0x37, SC_SPACE = 0x39, TGI_SC_ENTER = 0x1C;
 
 class TreeGridInputTest : public CTreeGridTest {
 protected:
@@ -154,7 +154,7 @@ TEST_F(TreeGridInputTest, WithoutMultiSelectionClicksAndTogglesOnlyMoveTheFocus)
   PressKeys({SC_INSERT});
   EXPECT_EQ(Focused(ptt), "A1");
   PressKeys({SC_SPACE});
-  PressKeys({SC_CTRL, SC_A});
+  PressKeys({SC_CTRL, TGI_SC_A});
   EXPECT_EQ(Selection(ptt), "");
   // With multi-selection the same keys select.
   ptt->tgc_ulFlags &= ~ULONG(TGF_NO_MULTISELECT);
@@ -202,7 +202,7 @@ TEST_F(TreeGridInputTest, EnterExecutesTheFocusedRowAndCtrlRRebuildsTheTree) {
   FocusTree(ptt);
   ptt->SetFocusedNode(ptt->Row("B"));
   CEventLog el(ptt, "Node execute by double click");
-  PressKeys({SC_ENTER});
+  PressKeys({TGI_SC_ENTER});
   EXPECT_EQ(ptt->TakeLog(), "execute1:B fill:B");
   EXPECT_EQ(el.Count(), 1u);
   EXPECT_EQ(Shown(ptt), "A A1 A2 B B1");
@@ -219,7 +219,7 @@ TEST_F(TreeGridInputTest, SelectionCommandsWorkOnTheFocusedRowsList) {
   };
   // The focused row is A2; A1 was selected before each case.
   const Case acase[] = {
-      {{SC_CTRL, SC_A}, "A1 A2"},
+      {{SC_CTRL, TGI_SC_A}, "A1 A2"},
       {{SC_NUM_MUL}, "A2"},
       {{SC_TILDE}, ""},
       {{SC_SPACE}, "A1 A2"},
@@ -278,14 +278,14 @@ TEST_F(TreeGridInputTest, SearchingBackwardsVisitsAParentBeforeItsChildren) {
 }
 
 // Answers the find prompt once it shows: types the text (none to cancel) and ends it with Enter or Escape.
-struct CPromptAnswer {
+struct CTreeGridPromptAnswer {
   CSystemWindow *pa_psw;
   std::string pa_strTyped;
   BOOL pa_bAccept;
   INDEX pa_iStep = 0;
   std::string pa_strShown;
   static void Step(void *pArgument) {
-    CPromptAnswer *ppa = static_cast<CPromptAnswer *>(pArgument);
+    CTreeGridPromptAnswer *ppa = static_cast<CTreeGridPromptAnswer *>(pArgument);
     CCommonDialog *pcdl = guiGetRunningCommonDialog();
     if (pcdl == nullptr || pcdl->GetHost() == nullptr) return;
     if (ppa->pa_iStep > 1) {
@@ -303,11 +303,11 @@ struct CPromptAnswer {
       // Ctrl+F opened the prompt with Ctrl still down: let it go first, or the letters would be shortcuts.
       wb.InjectKey(ppa->pa_psw->sw_hwHandle, SC_CTRL, FALSE, "");
       for (char ch : ppa->pa_strTyped) {
-        wb.InjectKey(ppa->pa_psw->sw_hwHandle, SC_A, TRUE, std::string(1, ch).c_str());
-        wb.InjectKey(ppa->pa_psw->sw_hwHandle, SC_A, FALSE, "");
+        wb.InjectKey(ppa->pa_psw->sw_hwHandle, TGI_SC_A, TRUE, std::string(1, ch).c_str());
+        wb.InjectKey(ppa->pa_psw->sw_hwHandle, TGI_SC_A, FALSE, "");
       }
     } else {
-      const INDEX iKey = ppa->pa_bAccept ? SC_ENTER : 0x01;
+      const INDEX iKey = ppa->pa_bAccept ? TGI_SC_ENTER : 0x01;
       wb.InjectKey(ppa->pa_psw->sw_hwHandle, iKey, TRUE, "");
       wb.InjectKey(ppa->pa_psw->sw_hwHandle, iKey, FALSE, "");
     }
@@ -328,10 +328,10 @@ TEST_F(TreeGridInputTest, TheFindPromptSearchesForwardsForTheTextItWasGiven) {
     CTestTree *ptt = MakeInputTree();
     FocusTree(ptt);
     ptt->SetFocusedNode(ptt->Row("A"));
-    CPromptAnswer pa{MainWindow(), c.strTyped, c.bAccept, 0, ""};
-    guiAddIdleCallback(&CPromptAnswer::Step, &pa);
+    CTreeGridPromptAnswer pa{MainWindow(), c.strTyped, c.bAccept, 0, ""};
+    guiAddIdleCallback(&CTreeGridPromptAnswer::Step, &pa);
     PressKeys({SC_CTRL, 0x21}); // Ctrl+F
-    guiRemoveIdleCallback(&CPromptAnswer::Step, &pa);
+    guiRemoveIdleCallback(&CTreeGridPromptAnswer::Step, &pa);
     EXPECT_GE(pa.pa_iStep, 2);
     EXPECT_EQ(Focused(ptt), c.strFocused);
     EXPECT_STREQ(ptt->tgc_strLastSearch.ConstData(), c.strLastSearch);

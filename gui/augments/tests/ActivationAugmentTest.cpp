@@ -22,8 +22,6 @@
 
 namespace {
 
-const IDENT g_idFocus("ActivationGroup.FocusedControl");
-const IDENT g_idPanel("ActivationGroup.ActivePanel");
 
 const std::initializer_list<const char *> g_astrActivationMessages = {
     "Message.NodePreDeactivatedInGroup", "Event.PreDeactivate", "Message.NodeDeactivatedInGroup",

@@ -11,6 +11,10 @@
 #include <string>
 #include <vector>
 
+// The activation groups of the focused control and of the active panel.
+inline const IDENT g_idFocus("ActivationGroup.FocusedControl");
+inline const IDENT g_idPanel("ActivationGroup.ActivePanel");
+
 class CAugmentTest : public CGuiTestFixture {
 protected:
   void SetUp() override;

@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr COLOR PAPER = 0xFF000000;
-constexpr COLOR RED = 0xFFFF0000;
-constexpr COLOR BLUE = 0xFF0000FF;
+constexpr COLOR ICON_PAPER = 0xFF000000;
+constexpr COLOR ICON_RED = 0xFFFF0000;
+constexpr COLOR ICON_BLUE = 0xFF0000FF;
 
 const IDENT g_idRole("ImageIdent.Test");
 
@@ -44,7 +44,7 @@ protected:
   void Clear() {
     CDrawPort *pdp = CanvasDrawPort();
     gfuBeginDrawPort(pdp, TRUE);
-    gfuClearDrawPort(PAPER);
+    gfuClearDrawPort(ICON_PAPER);
     gfuPopDrawPort();
   }
   INDEX PairCount() {
@@ -91,21 +91,21 @@ TEST_F(IconAugment, IconsArePlacedByAlignmentAndOffset) {
     IIconAugment::PaintIcon(piia, &dp, gna, cs.vOffset, IDENT(cs.strRole));
     const PIX x = cs.boxPort.x0 + cs.vAt.x, y = cs.boxPort.y0 + cs.vAt.y;
     if (cs.strRole == std::string("ImageIdent.Blue")) {
-      EXPECT_EQ(Pixel(x, y), BLUE);
-      EXPECT_EQ(Pixel(x + 3, y + 3), BLUE);
-      EXPECT_EQ(Pixel(x + 4, y), PAPER);
-      EXPECT_EQ(Pixel(x, y + 4), PAPER);
+      EXPECT_EQ(Pixel(x, y), ICON_BLUE);
+      EXPECT_EQ(Pixel(x + 3, y + 3), ICON_BLUE);
+      EXPECT_EQ(Pixel(x + 4, y), ICON_PAPER);
+      EXPECT_EQ(Pixel(x, y + 4), ICON_PAPER);
       if (x > cs.boxPort.x0) {
-        EXPECT_EQ(Pixel(x - 1, y), PAPER);
+        EXPECT_EQ(Pixel(x - 1, y), ICON_PAPER);
       }
       if (y > cs.boxPort.y0) {
-        EXPECT_EQ(Pixel(x, y - 1), PAPER);
+        EXPECT_EQ(Pixel(x, y - 1), ICON_PAPER);
       }
     } else {
       // The sheet's texel columns 1 to 3 are red and 4 blue: at x = -1 port column 3 shows texel column 4.
-      EXPECT_EQ(Pixel(cs.boxPort.x0, y), RED);
-      EXPECT_EQ(Pixel(cs.boxPort.x0 + 2, y), RED);
-      EXPECT_EQ(Pixel(cs.boxPort.x0 + 3, y), BLUE);
+      EXPECT_EQ(Pixel(cs.boxPort.x0, y), ICON_RED);
+      EXPECT_EQ(Pixel(cs.boxPort.x0 + 2, y), ICON_RED);
+      EXPECT_EQ(Pixel(cs.boxPort.x0 + 3, y), ICON_BLUE);
     }
   }
 }
@@ -122,12 +122,12 @@ TEST_F(IconAugment, TheFirstIconOfARoleStaysInForce) {
   // (12 - 4) / 2 = 4, the 8-pixel sheet would have started at row 2.
   CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(Box2l{0, 0, 20, 12});
   IIconAugment::PaintIcon(piia, &dp, CGNodeAlign(), {0, 0}, g_idRole);
-  EXPECT_EQ(Pixel(0, 4), BLUE);
-  EXPECT_EQ(Pixel(3, 7), BLUE);
-  EXPECT_EQ(Pixel(0, 3), PAPER);
-  EXPECT_EQ(Pixel(0, 8), PAPER);
-  EXPECT_EQ(Pixel(4, 4), PAPER) << "the 8-texel sheet set second is not drawn";
-  EXPECT_EQ(Pixel(0, 2), PAPER) << "the 8-texel sheet set second is not drawn";
+  EXPECT_EQ(Pixel(0, 4), ICON_BLUE);
+  EXPECT_EQ(Pixel(3, 7), ICON_BLUE);
+  EXPECT_EQ(Pixel(0, 3), ICON_PAPER);
+  EXPECT_EQ(Pixel(0, 8), ICON_PAPER);
+  EXPECT_EQ(Pixel(4, 4), ICON_PAPER) << "the 8-texel sheet set second is not drawn";
+  EXPECT_EQ(Pixel(0, 2), ICON_PAPER) << "the 8-texel sheet set second is not drawn";
 }
 
 TEST_F(IconAugment, FailuresAreReportedOncePerSite) {
@@ -141,7 +141,7 @@ TEST_F(IconAugment, FailuresAreReportedOncePerSite) {
   EXPECT_EQ(v.y, 0);
   Clear();
   IIconAugment::PaintIcon(piia, CanvasDrawPort(), CGNodeAlign(), {0, 0}, g_idRole);
-  EXPECT_EQ(Pixel(0, 0), PAPER);
+  EXPECT_EQ(Pixel(0, 0), ICON_PAPER);
   EXPECT_EQ(gw.Count(), 3) << "a role without a pair, when sized and when painted";
 
   // Another kind's interface, and none at all: one report per wrapper, then silence.

@@ -17,7 +17,6 @@
 
 namespace {
 
-const IDENT g_idFocus("ActivationGroup.FocusedControl");
 const INDEX g_iKeyA = 30;
 
 // A plain regulator of priority 500 that only watches.

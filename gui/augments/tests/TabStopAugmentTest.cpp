@@ -18,8 +18,6 @@
 
 namespace {
 
-const IDENT g_idFocus("ActivationGroup.FocusedControl");
-const IDENT g_idPanel("ActivationGroup.ActivePanel");
 constexpr INDEX SC_TAB = 0x0F, SC_SHIFT = 0x2A, SC_ESCAPE = 0x01;
 
 class TabStop : public CAugmentTest {

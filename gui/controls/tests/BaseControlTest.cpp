@@ -71,9 +71,9 @@ CGuiObject *CreateRecording() { return memNew<CRecordingControl>(); }
 CGuiObject *CreateUnbinding() { return memNew<CUnbindingControl>(); }
 IGuiObject *CreateRecordingInterface() { return memNew<IBaseControl>(); }
 void InitNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+void BaseClassInitNothing() {}
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX BaseCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 0;
 }
@@ -84,7 +84,7 @@ protected:
     CGuiTestFixture::SetUp();
     StartEngineGui(64, 64);
     guiRegisterObjectKind(IDENT("Control.TestRecording"), IDENT("Control.Base"), &CreateRecording,
-                          &CreateRecordingInterface, &InitNothing, nullptr, &ClassInitNothing);
+                          &CreateRecordingInterface, &InitNothing, nullptr, &BaseClassInitNothing);
   }
   CRecordingControl *Create(const char *strIdent, const char *strKind = "Control.TestRecording") {
     IGuiObject *pgoi = guiCreateObject(IDENT(strKind));
@@ -222,7 +222,7 @@ TEST_F(BaseControlTest, ExecuteRunsOnlyOnAnEnabledControl) {
   for (const Case &c : acase) {
     CRecordingControl *prc = Create("C");
     INDEX ctEvents = 0;
-    guiGetEventHolder(prc)->AddSimple(IDENT("Execute event"), &ctEvents, &CountEvent, "count");
+    guiGetEventHolder(prc)->AddSimple(IDENT("Execute event"), &ctEvents, &BaseCountEvent, "count");
     prc->bc_ulControlFlags = c.ulFlags;
     // The event's one subscriber answers 0 and OnExecute answers 0: the OR is 0 even when it ran.
     const BOOL bResult = guiExecuteControl(prc);
@@ -250,7 +250,7 @@ TEST_F(BaseControlTest, AControlDisabledByALockIsNotExecutedEither) {
     if (c.bLockParent) guiDisableNode(prcParent);
     if (c.bLockSelf) guiDisableNode(prc);
     INDEX ctEvents = 0;
-    guiGetEventHolder(prc)->AddSimple(IDENT("Execute event"), &ctEvents, &CountEvent, "count");
+    guiGetEventHolder(prc)->AddSimple(IDENT("Execute event"), &ctEvents, &BaseCountEvent, "count");
     guiExecuteControl(prc);
     EXPECT_EQ(ctEvents, c.ctEvents);
     EXPECT_EQ(prc->rc_astrCalls.size(), size_t(c.ctEvents));
@@ -417,7 +417,7 @@ TEST_F(BaseControlTest, AnObjectDestroyedWhileListedReadsAsGone) {
 
 TEST_F(BaseControlTest, AControlTakenOffTheObjectListDuringTheReloadIsNotReloaded) {
   guiRegisterObjectKind(IDENT("Control.TestUnbinding"), IDENT("Control.Base"), &CreateUnbinding,
-                        &CreateRecordingInterface, &InitNothing, nullptr, &ClassInitNothing);
+                        &CreateRecordingInterface, &InitNothing, nullptr, &BaseClassInitNothing);
   CObjectListDataSource ols;
   CUnbindingControl *puc = static_cast<CUnbindingControl *>(Create("U", "Control.TestUnbinding"));
   CRecordingControl *prcA = Create("A");

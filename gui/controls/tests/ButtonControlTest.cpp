@@ -30,7 +30,7 @@ BOOL g_bCommandEnabled = TRUE;
 INDEX ExecuteTestCommand(void *) { return ++g_ctExecuted, 1; }
 INDEX IsTestCommandEnabled(void *) { return g_bCommandEnabled; }
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX ButtonCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 1;
 }
@@ -294,7 +294,7 @@ TEST_F(ButtonControlTest, APushButtonTogglesOnThePressAndDoesNotRunItsCommandOnT
   CButtonControl *pbtc = Make("Control.Button_Push", {20, 20, 100, 44});
   ASSERT_NE(pbtc, nullptr);
   INDEX ctPushEvents = 0;
-  guiSubscribeEvent(pbtc, IDENT("Push button"), &ctPushEvents, &CountEvent, "Desc.Test");
+  guiSubscribeEvent(pbtc, IDENT("Push button"), &ctPushEvents, &ButtonCountEvent, "Desc.Test");
 
   Mouse(50, 30, TRUE);
   EXPECT_TRUE(Pushed(pbtc));
@@ -318,7 +318,7 @@ TEST_F(ButtonControlTest, APushButtonTogglesOnThePressAndDoesNotRunItsCommandOnT
   EXPECT_TRUE(Pushed(pbtc));
   EXPECT_EQ(ctPushEvents, 4);
   EXPECT_EQ(g_ctExecuted, 1);
-  guiUnsubscribeEvent(pbtc, IDENT("Push button"), &ctPushEvents, &CountEvent);
+  guiUnsubscribeEvent(pbtc, IDENT("Push button"), &ctPushEvents, &ButtonCountEvent);
 }
 
 TEST_F(ButtonControlTest, ADisabledButtonRunsNothingWhateverPressesIt) {

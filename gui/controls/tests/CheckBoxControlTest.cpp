@@ -12,7 +12,7 @@
 
 namespace {
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX CheckBoxCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 1;
 }
@@ -36,7 +36,7 @@ TEST_F(CheckBoxControlTest, ClicksToggleABoundBoolAndTellTheListeners) {
   ASSERT_NE(pcbc, nullptr);
   pcbc->SetDataPath(tps.PathTo("tpd_bShortcut"), "");
   INDEX ctEvents = 0;
-  guiSubscribeEvent(pcbc, IDENT("State changed event"), &ctEvents, &CountEvent, "Desc.Test");
+  guiSubscribeEvent(pcbc, IDENT("State changed event"), &ctEvents, &CheckBoxCountEvent, "Desc.Test");
   Click(20, 20);
   EXPECT_EQ(tps.tps_tpd.tpd_bShortcut, 1);
   EXPECT_EQ(pcbc->GetState(), CBS_CHECKED);
@@ -48,7 +48,7 @@ TEST_F(CheckBoxControlTest, ClicksToggleABoundBoolAndTellTheListeners) {
   EXPECT_EQ(guiSendMessage(pcbc, IDENT("Message.ModificationRequested")), 1);
   EXPECT_EQ(tps.tps_tpd.tpd_bShortcut, 1);
   EXPECT_EQ(ctEvents, 3);
-  guiUnsubscribeEvent(pcbc, IDENT("State changed event"), &ctEvents, &CountEvent);
+  guiUnsubscribeEvent(pcbc, IDENT("State changed event"), &ctEvents, &CheckBoxCountEvent);
   pcbc->ClearDataPath();
 }
 
@@ -83,7 +83,7 @@ TEST_F(CheckBoxControlTest, SetStateWritesABoundMemberWithoutAnEvent) {
   ASSERT_NE(pcbc, nullptr);
   pcbc->SetDataPath(tps.PathTo("tpd_bShortcut"), "");
   INDEX ctEvents = 0;
-  guiSubscribeEvent(pcbc, IDENT("State changed event"), &ctEvents, &CountEvent, "Desc.Test");
+  guiSubscribeEvent(pcbc, IDENT("State changed event"), &ctEvents, &CheckBoxCountEvent, "Desc.Test");
   pcbc->SetState(CBS_CHECKED);
   EXPECT_EQ(tps.tps_tpd.tpd_bShortcut, 1);
   StepUntilIdle();
@@ -94,7 +94,7 @@ TEST_F(CheckBoxControlTest, SetStateWritesABoundMemberWithoutAnEvent) {
   tps.tps_tpd.tpd_bShortcut = 0;
   StepUntilIdle();
   EXPECT_EQ(pcbc->GetState(), CBS_UNCHECKED);
-  guiUnsubscribeEvent(pcbc, IDENT("State changed event"), &ctEvents, &CountEvent);
+  guiUnsubscribeEvent(pcbc, IDENT("State changed event"), &ctEvents, &CheckBoxCountEvent);
   pcbc->ClearDataPath();
 
   // Unbound it keeps its state alone; clicks still tell.

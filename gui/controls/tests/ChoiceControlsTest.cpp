@@ -26,6 +26,8 @@
 
 #include <string>
 
+// The module constant under a name of this file's own: test files compiled together each name their module.
+#define md_strModuleOfFile md_strModuleOfChoiceControlsTest
 MD_MODULE("GuiChoiceTest");
 
 enum ChoiceAlign : INDEX { CA_LEFT = 10, CA_CENTER = 20, CA_RIGHT = 30, CA_HIDDEN = 40, CA_MIDDLE = 50 };
@@ -77,6 +79,7 @@ MD_BEGIN_CLASS(CChoiceTarget, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(ct_eByte, "4").Label("Byte")
   MD_MEMBER(ct_iPlain, "5").Label("Plain")
 MD_END_CLASS();
+#undef md_strModuleOfFile
 
 namespace {
 
@@ -90,7 +93,7 @@ public:
   }
 };
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX ChoiceCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 0;
 }
@@ -159,7 +162,7 @@ TEST_F(ChoiceControlsTest, ADropDownOnAnEnumListsItsShownNamesAndWritesTheChosen
   EXPECT_EQ(Shown(pddc), "Right");
 
   INDEX ctChanges = 0;
-  guiSubscribeEvent(pddc, IDENT("Value change"), &ctChanges, &CountEvent, "test");
+  guiSubscribeEvent(pddc, IDENT("Value change"), &ctChanges, &ChoiceCountEvent, "test");
   EXPECT_EQ(SendWithArgument(pddc, "Message.SelectDropDownItem", CVariant::FromString("Center")), 1);
   EXPECT_EQ(cct_ct.ct_eAlign, CA_CENTER);
   EXPECT_EQ(Shown(pddc), "Center");

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+// The module constant under a name of this file's own: test files compiled together each name their module.
+#define md_strModuleOfFile md_strModuleOfColorControlsTest
 MD_MODULE("GuiColorTest");
 
 // Colours held one level down, so that every announced change is heard.
@@ -42,12 +44,13 @@ MD_BEGIN_CLASS(CPaletteHolder, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(ph_acolPalette, "1")
   MD_MEMBER(ph_iOther, "2")
 MD_END_CLASS();
+#undef md_strModuleOfFile
 
 namespace {
 
-const INDEX SC_CTRL = 0x1D;
+const INDEX COL_SC_CTRL = 0x1D;
 
-class CHolderSource : public CDataSource {
+class CColorHolderSource : public CDataSource {
 public:
   CObject *hs_po = nullptr;
   CDataType *hs_pdt = nullptr;
@@ -99,7 +102,7 @@ protected:
   template <class T> T *Make(const char *strKind, const Box2l &box) {
     return static_cast<T *>(MakeControl(strKind, nullptr, box, "Color"));
   }
-  CDataPath Member(CHolderSource &hs, const char *strMember) {
+  CDataPath Member(CColorHolderSource &hs, const char *strMember) {
     CDataPath dp;
     EXPECT_TRUE(CDataPath(&hs).FindByCodeName(dp, strMember)) << strMember;
     return dp;
@@ -119,9 +122,9 @@ protected:
   }
 
   CColorHolder cct_ch;
-  CHolderSource cct_hs;
+  CColorHolderSource cct_hs;
   CColorComponents cct_ccs;
-  CHolderSource cct_csc;
+  CColorHolderSource cct_csc;
   INDEX cct_ctChanges = 0;
 };
 
@@ -436,9 +439,9 @@ protected:
 
 TEST_F(SwatchesControlTest, CtrlClickRemovesAClickAfterTheLastAppendsWhite) {
   CColorSwatchesControl *psc = MakeSwatches();
-  InjectKey(SC_CTRL, TRUE);
+  InjectKey(COL_SC_CTRL, TRUE);
   Click(Cell(psc, 1));
-  InjectKey(SC_CTRL, FALSE);
+  InjectKey(COL_SC_CTRL, FALSE);
   EXPECT_EQ(Colors(psc), (std::vector<COLOR>{0xFFFF0000, 0xFF0000FF}));
   Click(Cell(psc, 5));
   EXPECT_EQ(Colors(psc), (std::vector<COLOR>{0xFFFF0000, 0xFF0000FF, 0xFFFFFFFF}));
@@ -523,7 +526,7 @@ protected:
     return av;
   }
   CPaletteHolder sst_ph;
-  CHolderSource sst_hs;
+  CColorHolderSource sst_hs;
 };
 
 TEST_F(SwatchesStorageTest, TheStorageKeepsTheColoursAGivenListOrTheDefaults) {
@@ -572,9 +575,9 @@ TEST_F(SwatchesStorageTest, EditsChangeTheStoredListAndAnnounceIt) {
   psc->SetDataPath(Member(cct_hs, "ch_col"), "");
   PaintAll();
   cct_ctChanges = 0;
-  InjectKey(SC_CTRL, TRUE);
+  InjectKey(COL_SC_CTRL, TRUE);
   Click(Cell(psc, 1));
-  InjectKey(SC_CTRL, FALSE);
+  InjectKey(COL_SC_CTRL, FALSE);
   EXPECT_EQ(List(sst_ph.ph_acolPalette), (std::vector<COLOR>{0xFFFF0000, 0xFF0000FF}));
   // A click on the first empty cell appends white there, which is then the colour under the mouse.
   Click(Cell(psc, 2));
@@ -621,9 +624,9 @@ TEST_F(SwatchesStorageTest, TheOwnerHearsOfAnEditBeforeItAndAfterItButNotOfAPale
   psc->SetDataPath(Member(cct_hs, "ch_col"), "");
   PaintAll();
   // Each edit: the owner sees the old size before it and the new one after it.
-  InjectKey(SC_CTRL, TRUE);
+  InjectKey(COL_SC_CTRL, TRUE);
   Click(Cell(psc, 1));
-  InjectKey(SC_CTRL, FALSE);
+  InjectKey(COL_SC_CTRL, FALSE);
   EXPECT_EQ(ph.ph_astr, (std::vector<std::string>{"pre 3", "post 2"}));
   ph.ph_astr.clear();
   Click(Cell(psc, 2));
@@ -659,10 +662,10 @@ TEST_F(SwatchesStorageTest, PathsWhoseSourceDiesAreForgotten) {
     CPaletteHolder phStored;
     for (COLOR col : {0xFF112233u, 0xFF445566u}) phStored.ph_acolPalette.Push(col);
     CColorHolder chSecondary;
-    auto phsStorage = std::make_unique<CHolderSource>();
+    auto phsStorage = std::make_unique<CColorHolderSource>();
     phsStorage->hs_po = &phStored;
     phsStorage->hs_pdt = CPaletteHolder::mdGetStaticType();
-    auto phsSecondary = std::make_unique<CHolderSource>();
+    auto phsSecondary = std::make_unique<CColorHolderSource>();
     phsSecondary->hs_po = &chSecondary;
     phsSecondary->hs_pdt = CColorHolder::mdGetStaticType();
 

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr INDEX SC_TAB = 0x0F, SC_SHIFT = 0x2A;
+constexpr INDEX CTS_SC_TAB = 0x0F, CTS_SC_SHIFT = 0x2A;
 
 struct KindCase {
   const char *kc_strKind;
@@ -73,12 +73,12 @@ TEST_F(ControlTabStopsTest, TabAndShiftTabWalkTheRowOfControls) {
   // Round once forwards, back to the first, and once backwards.
   const size_t ct = astrStops.size();
   for (size_t i = 1; i <= ct; i++) {
-    PressKeys({SC_TAB});
+    PressKeys({CTS_SC_TAB});
     ASSERT_TRUE(StepUntilIdle());
     EXPECT_EQ(Focused(), astrStops[i % ct]) << "Tab number " << i;
   }
   for (size_t i = 1; i <= ct; i++) {
-    PressKeys({SC_SHIFT, SC_TAB});
+    PressKeys({CTS_SC_SHIFT, CTS_SC_TAB});
     ASSERT_TRUE(StepUntilIdle());
     EXPECT_EQ(Focused(), astrStops[(ct * 2 - i) % ct]) << "Shift+Tab number " << i;
   }

@@ -23,6 +23,8 @@ enum TestChoice : INDEX {
 };
 MD_DECLARE_ENUM(TestChoice);
 
+// The module constant under a name of this file's own: test files compiled together each name their module.
+#define md_strModuleOfFile md_strModuleOfGroupControlTest
 MD_MODULE("GuiControlsTest");
 
 MD_BEGIN_ENUM(TestChoice)
@@ -30,10 +32,11 @@ MD_BEGIN_ENUM(TestChoice)
   MD_VALUE(TC_ACCEPT, "Accept")
   MD_VALUE(TC_LATER, "Later")
 MD_END_ENUM();
+#undef md_strModuleOfFile
 
 namespace {
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX GroupCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 1;
 }
@@ -49,7 +52,7 @@ protected:
   CGroupControl *MakeGroup() {
     CGroupControl *pgc = static_cast<CGroupControl *>(MakeControl("Control.Group", nullptr, {10, 10, 100, 30}, "G"));
     EXPECT_NE(pgc, nullptr);
-    guiSubscribeEvent(pgc, IDENT("State changed event"), &gt_ctStateChanged, &CountEvent, "Desc.Test");
+    guiSubscribeEvent(pgc, IDENT("State changed event"), &gt_ctStateChanged, &GroupCountEvent, "Desc.Test");
     pgc->SetDataPath(CDataPath(&gt_vs), "");
     StepUntilIdle();
     return pgc;

@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr COLOR BLACK = 0xFF000000; // "Color.Text_Normal"
+constexpr COLOR LA_BLACK = 0xFF000000; // "Color.Text_Normal"
 
 class LabelAugment : public CControlTest {
 protected:
@@ -80,11 +80,11 @@ TEST_F(LabelAugment, AMeasuredStripIsTheTextsWidthAndSixWithTheTextRightAligned)
   // the first ink is at window x 17, the last at 16 + 28 + 5 = 49.
   PaintWithWhiteLabel(pgn);
   SaveImage();
-  EXPECT_EQ(CountPixels({10, 10, 51, 30}, BLACK), 5 * 35);
-  EXPECT_EQ(Pixel(17, 15), BLACK);
-  EXPECT_NE(Pixel(16, 15), BLACK);
-  EXPECT_EQ(Pixel(49, 21), BLACK);
-  EXPECT_NE(Pixel(50, 21), BLACK);
+  EXPECT_EQ(CountPixels({10, 10, 51, 30}, LA_BLACK), 5 * 35);
+  EXPECT_EQ(Pixel(17, 15), LA_BLACK);
+  EXPECT_NE(Pixel(16, 15), LA_BLACK);
+  EXPECT_EQ(Pixel(49, 21), LA_BLACK);
+  EXPECT_NE(Pixel(50, 21), LA_BLACK);
 
   // A new text is measured again at once.
   pi->SetCaption("Id:");
@@ -103,9 +103,9 @@ TEST_F(LabelAugment, AFixedStripKeepsItsSizeAndTheLabelsOwnAlignment) {
   EXPECT_EQ(ICaptionAugment::Find(Label(pgn))->GetAlignment().gna_gnah, GNAH_LEFT);
   // The label's left margin of 4 comes first: the first ink is at window x 10 + 4 + 1.
   PaintWithWhiteLabel(pgn);
-  EXPECT_EQ(CountPixels({10, 10, 120, 30}, BLACK), 5 * 35);
-  EXPECT_EQ(Pixel(15, 15), BLACK);
-  EXPECT_NE(Pixel(14, 15), BLACK);
+  EXPECT_EQ(CountPixels({10, 10, 120, 30}, LA_BLACK), 5 * 35);
+  EXPECT_EQ(Pixel(15, 15), LA_BLACK);
+  EXPECT_NE(Pixel(14, 15), LA_BLACK);
 }
 
 TEST_F(LabelAugment, AFixedSizeLabelShowsANewTextAtItsNextUpdate) {

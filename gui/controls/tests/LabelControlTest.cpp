@@ -21,8 +21,8 @@
 
 namespace {
 
-constexpr COLOR WHITE = 0xFFFFFFFF;
-constexpr COLOR BLACK = 0xFF000000;       // "Color.Text_Normal"
+constexpr COLOR LBL_WHITE = 0xFFFFFFFF;
+constexpr COLOR LBL_BLACK = 0xFF000000;       // "Color.Text_Normal"
 constexpr COLOR TEXT_GREY = 0xFF7F7F7F;   // "Color.Text_Disabled"
 
 class LabelTest : public CControlTest {
@@ -65,17 +65,17 @@ TEST_F(LabelTest, ANewLabelShowsLabelLeftWithAMarginOfFourAndCentredVertically) 
     COLOR col;
   };
   const Case acase[] = {
-      {"the node's corner", 10, 10, WHITE},     {"the margin", 14, 15, WHITE},
-      {"the first ink", 15, 15, BLACK},         {"the first glyph's last ink", 19, 21, BLACK},
-      {"between the glyphs", 20, 15, WHITE},    {"the second glyph", 22, 15, BLACK},
-      {"above the ink", 15, 14, WHITE},         {"below the ink", 15, 22, WHITE},
-      {"the node's last pixel", 109, 29, WHITE},
+      {"the node's corner", 10, 10, LBL_WHITE},     {"the margin", 14, 15, LBL_WHITE},
+      {"the first ink", 15, 15, LBL_BLACK},         {"the first glyph's last ink", 19, 21, LBL_BLACK},
+      {"between the glyphs", 20, 15, LBL_WHITE},    {"the second glyph", 22, 15, LBL_BLACK},
+      {"above the ink", 15, 14, LBL_WHITE},         {"below the ink", 15, 22, LBL_WHITE},
+      {"the node's last pixel", 109, 29, LBL_WHITE},
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strWhere);
     EXPECT_EQ(Pixel(c.x, c.y), c.col) << std::hex << Pixel(c.x, c.y);
   }
-  EXPECT_EQ(CountPixels({10, 10, 110, 30}, BLACK), 5 * 35);
+  EXPECT_EQ(CountPixels({10, 10, 110, 30}, LBL_BLACK), 5 * 35);
 }
 
 TEST_F(LabelTest, TextAlignmentDropsTheMarginAndMovesTheText) {
@@ -90,10 +90,10 @@ TEST_F(LabelTest, TextAlignmentDropsTheMarginAndMovesTheText) {
     SCOPED_TRACE(c.lta);
     guiLabelSetTextAlignment(static_cast<ILabelControl *>(guiGetNodeInterface(plc)), c.lta);
     PaintAll();
-    EXPECT_EQ(Pixel(c.xFirstInk - 1, 15), WHITE);
-    EXPECT_EQ(Pixel(c.xFirstInk, 15), BLACK);
-    EXPECT_EQ(Pixel(c.xFirstInk + 28 + 4, 21), BLACK) << "the last glyph's last ink";
-    EXPECT_EQ(CountPixels({10, 10, 110, 30}, BLACK), 5 * 35);
+    EXPECT_EQ(Pixel(c.xFirstInk - 1, 15), LBL_WHITE);
+    EXPECT_EQ(Pixel(c.xFirstInk, 15), LBL_BLACK);
+    EXPECT_EQ(Pixel(c.xFirstInk + 28 + 4, 21), LBL_BLACK) << "the last glyph's last ink";
+    EXPECT_EQ(CountPixels({10, 10, 110, 30}, LBL_BLACK), 5 * 35);
   }
   ICaptionAugment *pica = ICaptionAugment::Find(plc);
   EXPECT_EQ(pica->GetAlignment().gna_gnav, GNAV_CENTER) << "the vertical part stays";
@@ -106,9 +106,9 @@ TEST_F(LabelTest, ALockedLabelDrawsItsTextDisabled) {
   CLabelControl *plc = MakeLabel();
   guiLockNode(plc, IDENT("LockGroup.DisableState"));
   PaintAll();
-  EXPECT_EQ(CountPixels({10, 10, 110, 30}, BLACK), 0);
+  EXPECT_EQ(CountPixels({10, 10, 110, 30}, LBL_BLACK), 0);
   EXPECT_EQ(CountPixels({10, 10, 110, 30}, TEXT_GREY), 5 * 35);
-  EXPECT_EQ(Pixel(14, 15), WHITE);
+  EXPECT_EQ(Pixel(14, 15), LBL_WHITE);
 }
 
 TEST_F(LabelTest, OnlyTheBackColourTypeReachesTheBackground) {
@@ -121,8 +121,8 @@ TEST_F(LabelTest, OnlyTheBackColourTypeReachesTheBackground) {
   plc->SetColor(IDENT("ColorType.Back"), IDENT("Color.Black"));
   EXPECT_EQ(pba->ba_idColor, IDENT("Color.Black"));
   PaintAll();
-  EXPECT_EQ(Pixel(10, 10), BLACK);
-  EXPECT_EQ(Pixel(109, 29), BLACK);
+  EXPECT_EQ(Pixel(10, 10), LBL_BLACK);
+  EXPECT_EQ(Pixel(109, 29), LBL_BLACK);
 }
 
 TEST_F(LabelTest, SetCaptionRepaintsOnlyAChangedText) {
@@ -134,7 +134,7 @@ TEST_F(LabelTest, SetCaptionRepaintsOnlyAChangedText) {
   guiControlSetCaption(guiGetNodeInterface(plc), "Other");
   EXPECT_EQ(guiGetQueuedRepaintCount(), 1);
   PaintAll();
-  EXPECT_EQ(CountPixels({10, 10, 110, 30}, BLACK), 5 * 35);
+  EXPECT_EQ(CountPixels({10, 10, 110, 30}, LBL_BLACK), 5 * 35);
   EXPECT_EQ(Caption(plc), "Other");
 }
 

@@ -40,10 +40,13 @@ public:
   }
 };
 
+// The module constant under a name of this file's own: test files compiled together each name their module.
+#define md_strModuleOfFile md_strModuleOfLinksUnderMouseTest
 MD_MODULE("GuiLinksTest");
 
 MD_BEGIN_CLASS(CLinkTestControl, CBaseControl, 1, MDO_CREATABLE)
 MD_END_CLASS();
+#undef md_strModuleOfFile
 
 namespace {
 
@@ -54,7 +57,7 @@ IGuiObject *CreateLinkInterface() {
   return memNew<IBaseControl>();
 }
 void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+void LinksClassInitNothing() {}
 
 // What the desktop and the document opener were handed.
 std::vector<std::string> &Opened() {
@@ -77,7 +80,7 @@ CGuiNode *HoveredNode() {
   return g_pgnHovered;
 }
 
-constexpr INDEX SC_SHIFT = 0x2A;
+constexpr INDEX LUM_SC_SHIFT = 0x2A;
 constexpr INDEX SC_F4 = 0x3E;
 
 class LinksUnderMouseTest : public CSkinnedControlTest {
@@ -86,7 +89,7 @@ protected:
     CSkinnedControlTest::SetUp();
     mdRunRegistrations("GuiLinksTest");
     guiRegisterObjectKind(IDENT("Test.LinkControl"), IDENT(), &CreateLinkControl, &CreateLinkInterface,
-                          &InitializeNothing, nullptr, &ClassInitNothing);
+                          &InitializeNothing, nullptr, &LinksClassInitNothing);
     // At (20, 30) in the window, 80 x 20.
     lmt_plt = static_cast<CLinkTestControl *>(Make("Test.LinkControl", {20, 30, 100, 50}));
     Opened().clear();
@@ -183,7 +186,7 @@ TEST_F(LinksUnderMouseTest, F4AndShiftF4OpenTheLinkUnderTheMouse) {
   guiSetDocumentOpenFunction(&RecordDocument);
   guiSetMousePosition({30, 32});
   PressKeys({SC_F4});
-  PressKeys({SC_SHIFT, SC_F4});
+  PressKeys({LUM_SC_SHIFT, SC_F4});
   EXPECT_EQ(Opened(),
             (std::vector<std::string>{"shell http://example.com/10/2", "document Docs/At_10_2.txt|"}));
 }

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+// The module constant under a name of this file's own: test files compiled together each name their module.
+#define md_strModuleOfFile md_strModuleOfListControlTest
 MD_MODULE("GuiListTest");
 
 // A text cell of a given size that sorts by its text and takes part in type-ahead.
@@ -43,19 +45,20 @@ public:
 };
 MD_BEGIN_CLASS(CTextCell, CListControlSubItem, 1, MDO_CREATABLE)
 MD_END_CLASS();
+#undef md_strModuleOfFile
 
 namespace {
 
 Time g_tmNow;
 Time TestClock() { return g_tmNow; }
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX ListCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 0;
 }
 
 // Scan codes.
-const INDEX SC_CTRL = 0x1D, SC_SHIFT = 0x2A, SC_ALT = 0x38;
+const INDEX LST_SC_CTRL = 0x1D, LST_SC_SHIFT = 0x2A, LST_SC_ALT = 0x38;
 
 class ListControlTest : public CGuiTestFixture {
 protected:
@@ -74,9 +77,9 @@ protected:
     guiCompleteObject(pgoi);
     lct_plc->lst_pfClock = &TestClock;
     g_tmNow = Time::FromWholeSeconds(100);
-    guiSubscribeEvent(lct_plc, IDENT("Selection changed"), &lct_ctSelection, &CountEvent, "test");
-    guiSubscribeEvent(lct_plc, IDENT("Focus changed"), &lct_ctFocus, &CountEvent, "test");
-    guiSubscribeEvent(lct_plc, IDENT("Execute item"), &lct_ctExecute, &CountEvent, "test");
+    guiSubscribeEvent(lct_plc, IDENT("Selection changed"), &lct_ctSelection, &ListCountEvent, "test");
+    guiSubscribeEvent(lct_plc, IDENT("Focus changed"), &lct_ctFocus, &ListCountEvent, "test");
+    guiSubscribeEvent(lct_plc, IDENT("Execute item"), &lct_ctExecute, &ListCountEvent, "test");
   }
   // Items of one text cell each (plus a second cell when given), under two columns "Name" and "Kind".
   void Fill(const std::vector<std::string> &astrNames, const std::vector<std::string> &astrKinds = {}) {
@@ -169,23 +172,23 @@ TEST_F(ListControlTest, ClicksFocusMarkAndMarkRanges) {
   Click(2, MET_LMOUSE_UP);
   EXPECT_EQ(Marked(), std::vector<INDEX>{});
   // Ctrl + click on another item marks the item focused before as well.
-  Click(3, MET_LMOUSE_DOWN, {SC_CTRL});
+  Click(3, MET_LMOUSE_DOWN, {LST_SC_CTRL});
   EXPECT_EQ(Marked(), (std::vector<INDEX>{2, 3}));
-  Click(4, MET_LMOUSE_DOWN, {SC_CTRL});
+  Click(4, MET_LMOUSE_DOWN, {LST_SC_CTRL});
   EXPECT_EQ(Marked(), (std::vector<INDEX>{2, 3, 4}));
-  Click(3, MET_LMOUSE_DOWN, {SC_CTRL});
+  Click(3, MET_LMOUSE_DOWN, {LST_SC_CTRL});
   EXPECT_EQ(Marked(), (std::vector<INDEX>{2, 4}));
   // Shift + click marks from the anchor of the last plain click to the item, and nothing else.
   Click(1, MET_LMOUSE_DOWN);
-  Click(4, MET_LMOUSE_DOWN, {SC_SHIFT});
+  Click(4, MET_LMOUSE_DOWN, {LST_SC_SHIFT});
   EXPECT_EQ(Marked(), (std::vector<INDEX>{1, 2, 3, 4}));
   EXPECT_EQ(lct_plc->lst_iFocused, 4);
-  Click(0, MET_LMOUSE_DOWN, {SC_SHIFT});
+  Click(0, MET_LMOUSE_DOWN, {LST_SC_SHIFT});
   EXPECT_EQ(Marked(), (std::vector<INDEX>{0, 1}));
   // A right press focuses and keeps only that item marked; with Shift it toggles the item alone.
-  Click(5, MET_RMOUSE_DOWN, {SC_CTRL});
+  Click(5, MET_RMOUSE_DOWN, {LST_SC_CTRL});
   EXPECT_EQ(Marked(), (std::vector<INDEX>{5}));
-  Click(2, MET_RMOUSE_DOWN, {SC_SHIFT});
+  Click(2, MET_RMOUSE_DOWN, {LST_SC_SHIFT});
   EXPECT_EQ(Marked(), (std::vector<INDEX>{2, 5}));
   EXPECT_TRUE(lct_plc->lst_bPaintSelects);
 }
@@ -198,8 +201,8 @@ TEST_F(ListControlTest, ACtrlShiftDragSizesTheIconsWithinTheirLimits) {
   };
   for (const Case &c : {Case{1000, 1024}, Case{-1000, 4}, Case{10, 90}}) {
     lct_plc->SetItemSize(80, 80);
-    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_CTRL, TRUE, "");
-    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_SHIFT, TRUE, "");
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, LST_SC_CTRL, TRUE, "");
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, LST_SC_SHIFT, TRUE, "");
     sysGetWindowBackend().InjectMouseButton(MainWindow()->sw_hwHandle, {250, 125}, HMB_LEFT, TRUE);
     PumpMessages();
     Vector2l vPress{100, 5};
@@ -209,8 +212,8 @@ TEST_F(ListControlTest, ACtrlShiftDragSizesTheIconsWithinTheirLimits) {
     EXPECT_EQ(lct_plc->lst_slItemWidth, c.slSize) << c.slDrag;
     EXPECT_EQ(lct_plc->lst_slItemHeight, c.slSize) << c.slDrag;
     sysGetWindowBackend().InjectMouseButton(MainWindow()->sw_hwHandle, {250, 125}, HMB_LEFT, FALSE);
-    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_SHIFT, FALSE, "");
-    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_CTRL, FALSE, "");
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, LST_SC_SHIFT, FALSE, "");
+    sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, LST_SC_CTRL, FALSE, "");
     PumpMessages();
   }
 }
@@ -245,14 +248,14 @@ TEST_F(ListControlTest, ArrowKeysAndSpaceMoveTheFocusAndToggleMarks) {
   EXPECT_EQ(lct_plc->lst_iFocused, 2);
   PressKeys({0x39}); // Space
   EXPECT_EQ(Marked(), (std::vector<INDEX>{2}));
-  PressKeys({SC_SHIFT, 0x148}); // Shift + Arrow Up toggles the focused item, then moves
+  PressKeys({LST_SC_SHIFT, 0x148}); // Shift + Arrow Up toggles the focused item, then moves
   EXPECT_EQ(Marked(), std::vector<INDEX>{});
   EXPECT_EQ(lct_plc->lst_iFocused, 1);
   PressKeys({0x14F}); // End
   EXPECT_EQ(lct_plc->lst_iFocused, 3);
   PressKeys({0x1C}); // Enter
   EXPECT_EQ(lct_ctExecute, 1);
-  PressKeys({SC_CTRL, 0x1E}); // Ctrl + A
+  PressKeys({LST_SC_CTRL, 0x1E}); // Ctrl + A
   EXPECT_EQ(Marked(), (std::vector<INDEX>{0, 1, 2, 3}));
   PressKeys({0x147}); // Home
   EXPECT_EQ(lct_plc->lst_iFocused, 0);
@@ -310,14 +313,14 @@ TEST_F(ListControlTest, AFilterHidesEveryItemThatDiffersAndAMiddleClickBringsThe
   EXPECT_EQ(Order(), (std::vector<INDEX>{0, 1, 2, 3, 4}));
   // Ctrl + Alt + right click on a cell hides the equal ones.
   Layout();
-  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_CTRL, TRUE, "");
-  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_ALT, TRUE, "");
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, LST_SC_CTRL, TRUE, "");
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, LST_SC_ALT, TRUE, "");
   PumpMessages();
   const Box2l &box = lct_plc->lst_apItems[1]->lci_boxItem; // "snd"
   Vector2l vCell{box.x0 + 50, box.y0 + 8};
   lct_plc->OnMouse(MET_RMOUSE_DOWN, vCell);
-  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_ALT, FALSE, "");
-  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, SC_CTRL, FALSE, "");
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, LST_SC_ALT, FALSE, "");
+  sysGetWindowBackend().InjectKey(MainWindow()->sw_hwHandle, LST_SC_CTRL, FALSE, "");
   PumpMessages();
   EXPECT_EQ(Order(), (std::vector<INDEX>{0, 2}));
   // Marked ones: keep only them.

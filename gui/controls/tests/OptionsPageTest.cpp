@@ -21,14 +21,14 @@
 
 namespace {
 
-constexpr INDEX SCAN_SPACE = 0x39, SCAN_UP = 0x148, SCAN_DOWN = 0x150;
+constexpr INDEX OPT_SCAN_SPACE = 0x39, OPT_SCAN_UP = 0x148, OPT_SCAN_DOWN = 0x150;
 
 CTestPageSource *g_ptpsPage = nullptr;
 INDEX g_ctOk = 0;
 INDEX ExecuteOk(void *) { return ++g_ctOk, 1; }
 INDEX IsOkAvailable(void *) { return g_ptpsPage != nullptr && g_ptpsPage->tps_tpd.tpd_lcChoice == LC_ACCEPT; }
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX OptionsCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 1;
 }
@@ -63,8 +63,8 @@ protected:
     opt_pcbc->SetCaption("Shortcut");
     opt_pbtc->SetCaption("OK");
     opt_pbtc->SetCommand(IDENT("Command.PageOk"), "");
-    guiSubscribeEvent(opt_prc, IDENT("Message.SelectionChanged"), &opt_ctChoices, &CountEvent, "Desc.Test");
-    guiSubscribeEvent(opt_pcbc, IDENT("State changed event"), &opt_ctToggles, &CountEvent, "Desc.Test");
+    guiSubscribeEvent(opt_prc, IDENT("Message.SelectionChanged"), &opt_ctChoices, &OptionsCountEvent, "Desc.Test");
+    guiSubscribeEvent(opt_pcbc, IDENT("State changed event"), &opt_ctToggles, &OptionsCountEvent, "Desc.Test");
     StepUntilIdle();
   }
   void TearDown() override {
@@ -113,11 +113,11 @@ TEST_F(OptionsPageTest, TheLicenceChoiceLocksAndUnlocksOkAndTheKeysAndClicksWrit
   EXPECT_EQ(opt_pgc->gm_idPushedMember, opt_pgc->gc_agmMembers[0].gm_idMember);
 
   // The arrows move the choice and OK follows it.
-  PressKeys({SCAN_DOWN});
+  PressKeys({OPT_SCAN_DOWN});
   EXPECT_EQ(opt_tps.tps_tpd.tpd_lcChoice, LC_DECLINE);
   StepUntilIdle();
   EXPECT_TRUE(OkLocked());
-  PressKeys({SCAN_UP});
+  PressKeys({OPT_SCAN_UP});
   EXPECT_EQ(opt_tps.tps_tpd.tpd_lcChoice, LC_ACCEPT);
   StepUntilIdle();
   EXPECT_FALSE(OkLocked());
@@ -132,7 +132,7 @@ TEST_F(OptionsPageTest, TheLicenceChoiceLocksAndUnlocksOkAndTheKeysAndClicksWrit
   Click(79, 92);
   EXPECT_EQ(g_ctOk, 1);
   EXPECT_EQ(guiGetFocusedControl(), opt_pbtc);
-  PressKeys({SCAN_SPACE});
+  PressKeys({OPT_SCAN_SPACE});
   EXPECT_EQ(g_ctOk, 2);
 
   // The label follows its number in idle.

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+// The module constant under a name of this file's own: test files compiled together each name their module.
+#define md_strModuleOfFile md_strModuleOfQuaternionControlTest
 MD_MODULE("GuiQuaternionTest");
 
 // A rotation held one level down, so that every store is heard by the data-change listeners.
@@ -31,14 +33,15 @@ public:
 MD_BEGIN_CLASS(CRotationHolder, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(rh_qRotation, "1").Label("Rotation")
 MD_END_CLASS();
+#undef md_strModuleOfFile
 
 namespace {
 
-const INDEX SC_ENTER = 0x1C, SC_A = 0x1E;
+const INDEX QC_SC_ENTER = 0x1C, QC_SC_A = 0x1E;
 // sin 45 and cos 45 degrees; sin and cos of 22.5 degrees.
 const FLOAT S45 = 0.70710677f, S22 = 0.38268343f, C22 = 0.92387953f;
 
-class CHolderSource : public CDataSource {
+class CRotationHolderSource : public CDataSource {
 public:
   CRotationHolder *hs_prh = nullptr;
   INDEX GetObjectCount() override { return 1; }
@@ -95,15 +98,15 @@ protected:
   void Enter(INDEX iBox, const char *strText) {
     guiSetFocusedControl(qct_apecBoxes[iBox]);
     qct_apecBoxes[iBox]->SelectAll();
-    for (const char *pch = strText; *pch != 0; pch++) Type(SC_A, std::string(1, *pch).c_str());
-    Type(SC_ENTER, "\r");
+    for (const char *pch = strText; *pch != 0; pch++) Type(QC_SC_A, std::string(1, *pch).c_str());
+    Type(QC_SC_ENTER, "\r");
   }
   static BOOL SameBits(const Quaternion4f &q1, const Quaternion4f &q2) {
     return std::memcmp(&q1, &q2, sizeof(q1)) == 0;
   }
 
   CRotationHolder qct_rh;
-  CHolderSource qct_hs;
+  CRotationHolderSource qct_hs;
   INDEX qct_ctStores = 0;
   std::vector<CEditControl *> qct_apecBoxes;
 };

@@ -17,7 +17,7 @@ namespace {
 
 constexpr INDEX SCAN_UP = 0x148, SCAN_DOWN = 0x150, SCAN_HOME = 0x147, SCAN_END = 0x14F;
 
-INDEX CountEvent(void *pContext, CGuiObject *) {
+INDEX RadioCountEvent(void *pContext, CGuiObject *) {
   (*static_cast<INDEX *>(pContext))++;
   return 1;
 }
@@ -26,7 +26,7 @@ class RadioControlTest : public CSkinnedControlTest {
 protected:
   CRadioControl *MakeRadio(const Box2l &box = {10, 10, 150, 60}) {
     CRadioControl *prc = static_cast<CRadioControl *>(Make("Control.Radio", box));
-    if (prc != nullptr) guiSubscribeEvent(prc, IDENT("Message.SelectionChanged"), &rct_ctChanges, &CountEvent, "Desc.Test");
+    if (prc != nullptr) guiSubscribeEvent(prc, IDENT("Message.SelectionChanged"), &rct_ctChanges, &RadioCountEvent, "Desc.Test");
     return prc;
   }
   IRadioControl *Interface(CRadioControl *prc) { return static_cast<IRadioControl *>(CGuiObject::GetInterface(prc)); }

@@ -22,8 +22,8 @@
 
 namespace {
 
-const INDEX SC_ENTER = 0x1C, SC_BACKSPACE = 0x0E, SC_TAB = 0x0F, SC_UP = 0x148, SC_DOWN = 0x150, SC_DELETE = 0x153,
-            SC_LEFT = 0x14B, SC_CTRL = 0x1D, SC_SHIFT = 0x2A, SC_A = 0x1E, SC_PERIOD = 0x34;
+const INDEX SE_SC_ENTER = 0x1C, SE_SC_BACKSPACE = 0x0E, SE_SC_TAB = 0x0F, SE_SC_UP = 0x148, SE_SC_DOWN = 0x150, SE_SC_DELETE = 0x153,
+            SE_SC_LEFT = 0x14B, SE_SC_CTRL = 0x1D, SE_SC_SHIFT = 0x2A, SE_SC_A = 0x1E, SE_SC_PERIOD = 0x34;
 
 // A shell that records what the command line asks of it. Completion answers from a fixed list of names, by
 // the cycle that the resets restart, the way the script shell does.
@@ -127,13 +127,13 @@ protected:
   void Key(INDEX iScan, const char *strText = "") { KeyStroke(iScan, strText); }
   void TypeText(const char *strText) {
     for (const char *pch = strText; *pch != 0; pch++) {
-      Key(*pch == '.' ? SC_PERIOD : SC_A, std::string(1, *pch).c_str());
+      Key(*pch == '.' ? SE_SC_PERIOD : SE_SC_A, std::string(1, *pch).c_str());
     }
   }
   // Types a line and sends it with Enter.
   void Send(const char *strLine) {
     TypeText(strLine);
-    Key(SC_ENTER, "\r");
+    Key(SE_SC_ENTER, "\r");
   }
   static std::string Text(CScriptEditControl *psec) { return psec->GetText().ConstData(); }
 
@@ -215,8 +215,8 @@ TEST_F(ScriptEditControlTest, EnterRunsTheLineInTheShellAndUpAndDownWalkTheLines
     const char *s_strText;
   };
   // From the empty line every line matches: the newest first, wrapping after the oldest.
-  const Step stepsAll[] = {{SC_UP, "print 2"}, {SC_UP, "set x"}, {SC_UP, "print 1"}, {SC_UP, "print 2"},
-                           {SC_DOWN, "print 1"}};
+  const Step stepsAll[] = {{SE_SC_UP, "print 2"}, {SE_SC_UP, "set x"}, {SE_SC_UP, "print 1"}, {SE_SC_UP, "print 2"},
+                           {SE_SC_DOWN, "print 1"}};
   for (const Step &s : stepsAll) {
     Key(s.s_iScan);
     EXPECT_EQ(Text(psec), s.s_strText);
@@ -225,7 +225,7 @@ TEST_F(ScriptEditControlTest, EnterRunsTheLineInTheShellAndUpAndDownWalkTheLines
   psec->SetText("");
   psec->EditedByCommand();
   TypeText("pr");
-  const Step stepsPrefixed[] = {{SC_UP, "print 2"}, {SC_UP, "print 1"}, {SC_UP, "print 2"}, {SC_DOWN, "print 1"}};
+  const Step stepsPrefixed[] = {{SE_SC_UP, "print 2"}, {SE_SC_UP, "print 1"}, {SE_SC_UP, "print 2"}, {SE_SC_DOWN, "print 1"}};
   for (const Step &s : stepsPrefixed) {
     Key(s.s_iScan);
     EXPECT_EQ(Text(psec), s.s_strText);
@@ -234,7 +234,7 @@ TEST_F(ScriptEditControlTest, EnterRunsTheLineInTheShellAndUpAndDownWalkTheLines
   psec->SetText("");
   psec->EditedByCommand();
   TypeText("q");
-  Key(SC_UP);
+  Key(SE_SC_UP);
   EXPECT_EQ(Text(psec), "q");
 }
 
@@ -252,29 +252,29 @@ TEST_F(ScriptEditControlTest, AFailingLineIsReportedAndStillKeptInTheHistory) {
 TEST_F(ScriptEditControlTest, TabCompletesFromTheTypedTextAndAnEditStartsANewCycle) {
   CScriptEditControl *psec = Make();
   TypeText("x = co");
-  Key(SC_TAB);
+  Key(SE_SC_TAB);
   EXPECT_EQ(Text(psec), "x = conLog");
   EXPECT_EQ(psec->ec_iCursor, 10);
-  Key(SC_TAB);
+  Key(SE_SC_TAB);
   EXPECT_EQ(Text(psec), "x = conInfo");
-  PressKeys({SC_SHIFT, SC_TAB});
+  PressKeys({SE_SC_SHIFT, SE_SC_TAB});
   EXPECT_EQ(Text(psec), "x = conLog");
   // Backspace resets the cycle and still deletes through the text box.
   const INDEX ctResets = sect_sr.sr_ctCycleResets;
-  Key(SC_BACKSPACE, "\b");
+  Key(SE_SC_BACKSPACE, "\b");
   EXPECT_EQ(Text(psec), "x = conLo");
   EXPECT_GT(sect_sr.sr_ctCycleResets, ctResets);
   // Delete at the cursor's left: the same.
-  Key(SC_LEFT);
-  Key(SC_DELETE);
+  Key(SE_SC_LEFT);
+  Key(SE_SC_DELETE);
   EXPECT_EQ(Text(psec), "x = conL");
-  Key(SC_TAB);
+  Key(SE_SC_TAB);
   EXPECT_EQ(Text(psec), "x = conLog");
   // Nothing to complete: the text stays.
   psec->SetText("1 + ");
   psec->SetCursorPosition(4);
   psec->EditedByCommand();
-  Key(SC_TAB);
+  Key(SE_SC_TAB);
   EXPECT_EQ(Text(psec), "1 + ");
 }
 
@@ -317,7 +317,7 @@ TEST_F(ScriptEditControlTest, ARemoteClientGetsTheLineOnlyWhenConnected) {
     EXPECT_EQ(Text(psec), c.c_strLeft) << c.c_strName;
     // The remote line does not run here as well.
     EXPECT_TRUE(sect_sr.sr_astrExecuted.empty()) << c.c_strName;
-    PressKeys({SC_CTRL, 0x13});  // Ctrl+R: the reconnection request
+    PressKeys({SE_SC_CTRL, 0x13});  // Ctrl+R: the reconnection request
     EXPECT_EQ(cd.cd_ctReconnects, c.c_ctReconnects + 1) << c.c_strName;
     psec->SetClient(nullptr);
     guiDestroyNode(psec);
@@ -353,7 +353,7 @@ TEST_F(ScriptEditControlTest, AHistoryMenuEntryShowsItsLineAndKeepsTheWalksPlace
   CScriptEditControl *psec = Make();
   for (const char *str : {"print 1", "set x", "print 2"}) Send(str);
   TypeText("pr");
-  Key(SC_UP);
+  Key(SE_SC_UP);
   EXPECT_EQ(Text(psec), "print 2");
   CStaticStackArray<ScriptMenuEntry> asme;
   INDEX iSelected = -1;
@@ -369,7 +369,7 @@ TEST_F(ScriptEditControlTest, AHistoryMenuEntryShowsItsLineAndKeepsTheWalksPlace
   guiPopCmdArgs();
   EXPECT_EQ(Text(psec), "print 1");
   // The walk goes on from the line the last step showed.
-  Key(SC_UP);
+  Key(SE_SC_UP);
   EXPECT_EQ(Text(psec), "print 1");
 }
 
@@ -426,9 +426,9 @@ TEST_F(ScriptEditFilesTest, TheListsOfAnEarlierSessionAreReadBackWithTheListName
   for (INDEX i = 0; i < psec->sec_sllHistory.Count(); i++) astr.push_back(psec->sec_sllHistory.GetLine(i).ConstData());
   EXPECT_EQ(astr, (std::vector<std::string>{"set x", "print 2", "print 1"}));
   EXPECT_EQ(psec->sec_sllFavorites.FindLine("quit"), 0);
-  Key(SC_UP);
+  Key(SE_SC_UP);
   EXPECT_EQ(Text(psec), "print 1");
-  Key(SC_UP);
+  Key(SE_SC_UP);
   EXPECT_EQ(Text(psec), "print 2");
 }
 

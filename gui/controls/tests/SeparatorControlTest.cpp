@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr COLOR GREY = 0xFF808080;
-constexpr COLOR WHITE = 0xFFFFFFFF;
+constexpr COLOR SEP_GREY = 0xFF808080;
+constexpr COLOR SEP_WHITE = 0xFFFFFFFF;
 
 class SeparatorControlTest : public CControlTest {
 protected:
@@ -18,8 +18,8 @@ protected:
     CControlTest::SetUp();
     StartGui(64, 64);
     // The default style's two tones.
-    ASSERT_EQ(guiGetColor(IDENT("Separator.Color1")), GREY);
-    ASSERT_EQ(guiGetColor(IDENT("Separator.Color2")), WHITE);
+    ASSERT_EQ(guiGetColor(IDENT("Separator.Color1")), SEP_GREY);
+    ASSERT_EQ(guiGetColor(IDENT("Separator.Color2")), SEP_WHITE);
   }
 };
 
@@ -32,14 +32,14 @@ TEST_F(SeparatorControlTest, TheTwoLinesRunThroughTheMiddleOfTheBox) {
   PaintAll();
   for (SLONG x : {0, 20, 38}) {
     EXPECT_EQ(Pixel(x, 4), PAPER) << x;
-    EXPECT_EQ(Pixel(x, 5), GREY) << x;
-    EXPECT_EQ(Pixel(x, 6), WHITE) << x;
+    EXPECT_EQ(Pixel(x, 5), SEP_GREY) << x;
+    EXPECT_EQ(Pixel(x, 6), SEP_WHITE) << x;
     EXPECT_EQ(Pixel(x, 7), PAPER) << x;
   }
   for (SLONG y : {20, 35, 48}) {
     EXPECT_EQ(Pixel(52, y), PAPER) << y;
-    EXPECT_EQ(Pixel(53, y), GREY) << y;
-    EXPECT_EQ(Pixel(54, y), WHITE) << y;
+    EXPECT_EQ(Pixel(53, y), SEP_GREY) << y;
+    EXPECT_EQ(Pixel(54, y), SEP_WHITE) << y;
     EXPECT_EQ(Pixel(55, y), PAPER) << y;
   }
 }

@@ -22,7 +22,6 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
 
 class CarrierCargo : public CCarrierTest {};
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr INDEX SCAN_LCTRL = 0x1D, SCAN_PAGEUP = 0x149, SCAN_PAGEDOWN = 0x151;
+constexpr INDEX CPC_SCAN_LCTRL = 0x1D, CPC_SCAN_PAGEUP = 0x149, CPC_SCAN_PAGEDOWN = 0x151;
 
 class CarrierPanelCommands : public CCarrierTest {
 protected:
@@ -101,11 +101,11 @@ TEST_F(CarrierPanelCommands, TheShortcutsAreCtrlPageDownAndCtrlPageUpOnRealKeys)
 
   Activate(Named("B"));
   ASSERT_TRUE(StepUntilIdle());
-  PressKeys({SCAN_LCTRL, SCAN_PAGEDOWN});
+  PressKeys({CPC_SCAN_LCTRL, CPC_SCAN_PAGEDOWN});
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(ActiveName(), "C");
-  PressKeys({SCAN_LCTRL, SCAN_PAGEUP});
-  PressKeys({SCAN_LCTRL, SCAN_PAGEUP});
+  PressKeys({CPC_SCAN_LCTRL, CPC_SCAN_PAGEUP});
+  PressKeys({CPC_SCAN_LCTRL, CPC_SCAN_PAGEUP});
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(ActiveName(), "A");
 }

@@ -15,7 +15,6 @@
 
 namespace {
 
-using Strings = std::vector<std::string>;
 
 class CarrierPlacementRecords : public CCarrierTest {
 protected:

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+// Names, one a string, as the carrier tests compare them.
+using Strings = std::vector<std::string>;
+
 class CCarrierTest : public CPanelTest {
 protected:
   void SetUp() override;

@@ -47,7 +47,7 @@ INDEX Record(void *pContext, CGuiObject *pgoSender) {
                     static_cast<const char *>(pContext));
   return 0;
 }
-void Listen(CGuiNode *pgn, const char *strMessage) {
+void ListenForDock(CGuiNode *pgn, const char *strMessage) {
   guiSubscribeEvent(pgn, IDENT(strMessage), const_cast<char *>(strMessage), &Record);
 }
 
@@ -84,7 +84,7 @@ TEST_F(DockTargetAugment, TheDockedNodeHearsTheInternalMessageFirst) {
   Heard().clear();
   for (const char *str : {"Message.NodeDocked", "Message.NodeDocked_internal", "Message.NodeUndocked",
                           "Message.NodeUndocked_internal"}) {
-    Listen(pgn, str);
+    ListenForDock(pgn, str);
   }
   guiDockNode(pgnTarget, pgn, GNS_TOP, nullptr, FALSE);
   guiUndockNode(pgn);
@@ -207,7 +207,7 @@ TEST_F(DockTargetAugment, ADyingTargetUndocksSideBySideEachFromItsLast) {
   for (const auto &d : adocks) {
     apgn.push_back(Dockable(d.str, nullptr, Box2l{0, 0, 20, 20}));
     guiDockNode(pgnTarget, apgn.back(), d.gns, nullptr, FALSE);
-    Listen(apgn.back(), "Message.NodeUndocked");
+    ListenForDock(apgn.back(), "Message.NodeUndocked");
   }
   Heard().clear();
   guiDestroyNode(pgnTarget);

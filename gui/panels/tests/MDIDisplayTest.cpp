@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr INDEX SCAN_LCTRL = 0x1D, SCAN_TAB = 0x0F;
+constexpr INDEX MDID_SCAN_LCTRL = 0x1D, MDID_SCAN_TAB = 0x0F;
 
 class MDIDisplayTest : public CGuiDisplayTestFixture {};
 
@@ -48,15 +48,15 @@ TEST_F(MDIDisplayTest, TwoTabsWithCtrlHeldBringTheThirdDocumentToTheFront) {
   ASSERT_NE(psw, nullptr);
   CWindowBackend &wb = sysGetWindowBackend();
   wb.InjectFocus(psw->sw_hwHandle);
-  wb.InjectKey(psw->sw_hwHandle, SCAN_LCTRL, TRUE);
+  wb.InjectKey(psw->sw_hwHandle, MDID_SCAN_LCTRL, TRUE);
   for (INDEX iTab = 0; iTab < 2; iTab++) {
-    wb.InjectKey(psw->sw_hwHandle, SCAN_TAB, TRUE);
-    wb.InjectKey(psw->sw_hwHandle, SCAN_TAB, FALSE);
+    wb.InjectKey(psw->sw_hwHandle, MDID_SCAN_TAB, TRUE);
+    wb.InjectKey(psw->sw_hwHandle, MDID_SCAN_TAB, FALSE);
   }
   EXPECT_TRUE(PumpUntil([&] { return mdtChildOrder(pimdi->GetNode()) == "C A B"; }))
       << mdtChildOrder(pimdi->GetNode());
   EXPECT_EQ(guiGetKeyboardCapture(), pimdi->GetNode()) << "Ctrl is still down";
-  wb.InjectKey(psw->sw_hwHandle, SCAN_LCTRL, FALSE);
+  wb.InjectKey(psw->sw_hwHandle, MDID_SCAN_LCTRL, FALSE);
   EXPECT_TRUE(PumpUntil([&] { return !guiIsKeyboardCaptured() && !guiIsMouseCaptured(); }));
   EXPECT_EQ(mdtChildOrder(pimdi->GetNode()), "C A B");
   CGuiNode *pgnActive = guiGetActiveNode(IDENT("ActivationGroup.ActiveDocument"));

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr INDEX SCAN_LCTRL = 0x1D, SCAN_TAB = 0x0F;
+constexpr INDEX MDIP_SCAN_LCTRL = 0x1D, MDIP_SCAN_TAB = 0x0F;
 
 int g_ctBrowseAny = 0;
 INDEX CountBrowseAny(void *) {
@@ -58,8 +58,8 @@ protected:
   }
   void TabWithCtrlHeld(BOOL bShift) {
     if (bShift) InjectKey(SCAN_LSHIFT, TRUE);
-    InjectKey(SCAN_TAB, TRUE);
-    InjectKey(SCAN_TAB, FALSE);
+    InjectKey(MDIP_SCAN_TAB, TRUE);
+    InjectKey(MDIP_SCAN_TAB, FALSE);
     if (bShift) InjectKey(SCAN_LSHIFT, FALSE);
     StepUntilIdle();
   }
@@ -82,7 +82,7 @@ TEST_F(MDIPanel, TabsWithCtrlHeldCycleTheDocumentsInTheirOrderAndTheReleaseKeeps
   // The first document is maximized and hides the others: each step swaps the maximized one, which must not
   // be taken for a malfunction.
   CGuardWatch gw;
-  InjectKey(SCAN_LCTRL, TRUE);
+  InjectKey(MDIP_SCAN_LCTRL, TRUE);
   struct Step {
     const char *strOrder, *strActive;
   };
@@ -97,7 +97,7 @@ TEST_F(MDIPanel, TabsWithCtrlHeldCycleTheDocumentsInTheirOrderAndTheReleaseKeeps
     EXPECT_EQ(guiGetMouseCapture(), pgnMDI);
   }
   TabWithCtrlHeld(FALSE); // on to C
-  InjectKey(SCAN_LCTRL, FALSE);
+  InjectKey(MDIP_SCAN_LCTRL, FALSE);
   StepUntilIdle();
   EXPECT_FALSE(guiIsKeyboardCaptured());
   EXPECT_FALSE(guiIsMouseCaptured());
@@ -105,9 +105,9 @@ TEST_F(MDIPanel, TabsWithCtrlHeldCycleTheDocumentsInTheirOrderAndTheReleaseKeeps
   EXPECT_EQ(ActiveDocument(), "C");
 
   // A new browse starts from the new front document.
-  InjectKey(SCAN_LCTRL, TRUE);
+  InjectKey(MDIP_SCAN_LCTRL, TRUE);
   TabWithCtrlHeld(FALSE);
-  InjectKey(SCAN_LCTRL, FALSE);
+  InjectKey(MDIP_SCAN_LCTRL, FALSE);
   StepUntilIdle();
   EXPECT_EQ(mdtChildOrder(pgnMDI), "A C B");
   EXPECT_EQ(ActiveDocument(), "A");
@@ -116,7 +116,7 @@ TEST_F(MDIPanel, TabsWithCtrlHeldCycleTheDocumentsInTheirOrderAndTheReleaseKeeps
 
 TEST_F(MDIPanel, CtrlShiftTabBrowsesBackwardFromTheLastDocument) {
   ThreeDocuments();
-  InjectKey(SCAN_LCTRL, TRUE);
+  InjectKey(MDIP_SCAN_LCTRL, TRUE);
   TabWithCtrlHeld(TRUE);
   EXPECT_EQ(mdtChildOrder(pgnMDI), "C A B");
   TabWithCtrlHeld(TRUE);
@@ -124,14 +124,14 @@ TEST_F(MDIPanel, CtrlShiftTabBrowsesBackwardFromTheLastDocument) {
   // Forward again from B.
   TabWithCtrlHeld(FALSE);
   EXPECT_EQ(mdtChildOrder(pgnMDI), "C A B");
-  InjectKey(SCAN_LCTRL, FALSE);
+  InjectKey(MDIP_SCAN_LCTRL, FALSE);
   StepUntilIdle();
   EXPECT_EQ(ActiveDocument(), "C");
 }
 
 TEST_F(MDIPanel, EscapeEndsTheBrowseAndOtherKeysAreSwallowed) {
   ThreeDocuments();
-  InjectKey(SCAN_LCTRL, TRUE);
+  InjectKey(MDIP_SCAN_LCTRL, TRUE);
   TabWithCtrlHeld(FALSE);
   ASSERT_EQ(guiGetKeyboardCapture(), pgnMDI);
   // A letter while browsing changes nothing and stays with the panel.
@@ -146,7 +146,7 @@ TEST_F(MDIPanel, EscapeEndsTheBrowseAndOtherKeysAreSwallowed) {
   EXPECT_FALSE(guiIsMouseCaptured());
   EXPECT_EQ(mdtChildOrder(pgnMDI), "B A C");
   EXPECT_EQ(ActiveDocument(), "B");
-  InjectKey(SCAN_LCTRL, FALSE);
+  InjectKey(MDIP_SCAN_LCTRL, FALSE);
 }
 
 TEST_F(MDIPanel, TheRightControlKeyBrowsesAndEndsTheBrowseLikeTheLeftOne) {
@@ -167,11 +167,11 @@ TEST_F(MDIPanel, WithOneDocumentCtrlTabTakesNoCaptureAndABrowseIsRefusedWhileACa
   mdtMakeDocument(pimdi, "A");
   pimdi->Activate();
   ASSERT_TRUE(StepUntilIdle());
-  InjectKey(SCAN_LCTRL, TRUE);
+  InjectKey(MDIP_SCAN_LCTRL, TRUE);
   TabWithCtrlHeld(FALSE);
   EXPECT_FALSE(guiIsKeyboardCaptured());
   EXPECT_FALSE(guiIsMouseCaptured());
-  InjectKey(SCAN_LCTRL, FALSE);
+  InjectKey(MDIP_SCAN_LCTRL, FALSE);
   EXPECT_EQ(Execute("Command.BrowseToNextDocument"), 0);
 
   mdtMakeDocument(pimdi, "B");

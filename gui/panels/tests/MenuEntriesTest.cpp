@@ -24,20 +24,19 @@
 
 namespace {
 
-int g_ctRuns = 0;
-INDEX CountRun(void *) {
-  g_ctRuns++;
+int g_ctEntryRuns = 0;
+INDEX CountEntryRun(void *) {
+  g_ctEntryRuns++;
   return 1;
 }
 
-IGuiNode *Root() { return guiGetNodeInterface(guiGetRootNode()); }
 
 class MenuEntries : public CPanelTest {
 protected:
   void SetUp() override {
     CPanelTest::SetUp();
-    g_ctRuns = 0;
-    CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.Run", "", &CountRun, nullptr);
+    g_ctEntryRuns = 0;
+    CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.Run", "", &CountEntryRun, nullptr);
   }
 
   // A menu filled by the function, below (10, 10, 40, 20), nothing highlighted.
@@ -73,7 +72,7 @@ TEST_F(MenuEntries, ASpawnerOutsideAnyMenuOpensAMenuOfItsOwnUnderTheRoot) {
 
 TEST_F(MenuEntries, ShortcutsShowShortOrLongAndWidenTheItem) {
   const ULONG ulKeyS = 49; // the key S
-  CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.Save", "", &CountRun, nullptr);
+  CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.Save", "", &CountEntryRun, nullptr);
   CCommandHandler::BindShortcut(guiGetSuperCommandHandler(), "Command.Test.Save", "",
                                 ulKeyS | KEY_MOD_CTRL | KEY_MOD_SHIFT, CAE_DIRECT_KEYPRESS, nullptr);
   IMenuPanel *pimp = Open([](ULONG, IMenuPanel *pimp) {
@@ -110,11 +109,11 @@ TEST_F(MenuEntries, APressDraggedOffAnItemChoosesNothing) {
   MoveIn(pgnMenu, 1, 1);
   ButtonIn(pgnMenu, 1, 1, 0, FALSE);
   ASSERT_TRUE(StepUntilIdle());
-  EXPECT_EQ(g_ctRuns, 0);
+  EXPECT_EQ(g_ctEntryRuns, 0);
   EXPECT_EQ(MenuCount(), 1);
   ClickIn(pgnMenu, 10, 8);
   ASSERT_TRUE(StepUntilIdle());
-  EXPECT_EQ(g_ctRuns, 1);
+  EXPECT_EQ(g_ctEntryRuns, 1);
   EXPECT_EQ(MenuCount(), 0);
 }
 
@@ -154,14 +153,14 @@ TEST_F(MenuEntries, ChecksToggleAndCloseTheMenusOnlyOnAPlainClick) {
       break;
     }
     ASSERT_TRUE(StepUntilIdle());
-    EXPECT_EQ(g_ctRuns, 1) << "toggled: the check's command runs at once";
+    EXPECT_EQ(g_ctEntryRuns, 1) << "toggled: the check's command runs at once";
     EXPECT_EQ(MenuCount(), c.ctMenusAfter);
     if (CGuiNode *pgnCheck = hgnCheck.Get()) {
       EXPECT_TRUE(static_cast<IMenuCheck *>(CGuiObject::GetInterface(pgnCheck))->IsChecked());
     }
     if (MenuCount() > 0) guiDestroyNode(pgnMenu);
     ASSERT_TRUE(StepUntilIdle());
-    g_ctRuns = 0;
+    g_ctEntryRuns = 0;
   }
 }
 

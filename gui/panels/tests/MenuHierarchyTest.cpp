@@ -41,7 +41,7 @@ void FillMiddle(ULONG, IMenuPanel *pimp) {
   pimp->AddItem("M2", IDENT("Command.Test.X"), nullptr, IDENT());
 }
 // Top: a spawner A of the middle, a section, an item, a separator, an item.
-void FillTop(ULONG, IMenuPanel *pimp) {
+void FillHierarchyTop(ULONG, IMenuPanel *pimp) {
   CCustomMenuFiller cmf(0, &FillMiddle);
   pimp->AddSubMenu("A", &cmf);
   pimp->AddSection("Part");
@@ -74,7 +74,7 @@ protected:
 
   // The top menu below the button with its first entry highlighted; Arrow Right twice opens the other two.
   void OpenThree() {
-    CCustomMenuFiller cmf(0, &FillTop);
+    CCustomMenuFiller cmf(0, &FillHierarchyTop);
     pimpTop = guiSpawnMenu(guiGetNodeInterface(guiGetRootNode()), &cmf, pgnButton, Box2l{10, 10, 40, 20},
                            GNS_BOTTOM, TRUE);
     ASSERT_NE(pimpTop, nullptr);
@@ -134,7 +134,7 @@ TEST_F(MenuHierarchy, AnItemChosenInTheInnermostClosesAllAndGivesTheFocusBack) {
 }
 
 TEST_F(MenuHierarchy, ArrowsWrapAndHomeAndEndSkipSectionsAndSeparators) {
-  CCustomMenuFiller cmf(0, &FillTop);
+  CCustomMenuFiller cmf(0, &FillHierarchyTop);
   pimpTop = guiSpawnMenu(guiGetNodeInterface(guiGetRootNode()), &cmf, pgnButton, Box2l{10, 10, 40, 20}, GNS_BOTTOM,
                          TRUE);
   ASSERT_TRUE(StepUntilIdle());

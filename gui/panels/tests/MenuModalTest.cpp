@@ -22,9 +22,9 @@
 
 namespace {
 
-int g_ctRuns = 0;
-INDEX CountRun(void *) {
-  g_ctRuns++;
+int g_ctModalRuns = 0;
+INDEX CountModalRun(void *) {
+  g_ctModalRuns++;
   return 1;
 }
 
@@ -50,8 +50,8 @@ void RunStep(void *pArgument) {
 class MenuModal : public CPanelTest {};
 
 TEST_F(MenuModal, AMenuOfAButtonOfARunningModalDialogTakesKeysClicksAndCommands) {
-  g_ctRuns = 0;
-  CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.Run", "", &CountRun, nullptr);
+  g_ctModalRuns = 0;
+  CCommandHandler::RegisterCommand(guiGetSuperCommandHandler(), "Command.Test.Run", "", &CountModalRun, nullptr);
   CGuiNode *pgnDialog = Node("Dialog", nullptr, Box2l{0, 0, 100, 100});
   CGuiNode *pgnButton = Node("Button", pgnDialog, Box2l{10, 10, 40, 20});
   IModalAugment *pima = IModalAugment::Attach(pgnDialog);
@@ -92,7 +92,7 @@ TEST_F(MenuModal, AMenuOfAButtonOfARunningModalDialogTakesKeysClicksAndCommands)
   guiRemoveIdleCallback(&RunStep, &s);
   ASSERT_TRUE(StepUntilIdle());
   EXPECT_EQ(strSelected, CString("Too")) << "Arrow Down moved the highlight";
-  EXPECT_EQ(g_ctRuns, 1) << "the clicked item ran";
+  EXPECT_EQ(g_ctModalRuns, 1) << "the clicked item ran";
   EXPECT_EQ(MenuCount(), 0);
 }
 

@@ -18,7 +18,6 @@ void FillSections(ULONG ulCount, IMenuPanel *pimp) {
   for (ULONG i = 0; i < ulCount; i++) pimp->AddSection("");
 }
 
-IGuiNode *Root() { return guiGetNodeInterface(guiGetRootNode()); }
 
 class MenuPanel : public CPanelTest {};
 

@@ -3,12 +3,19 @@
 // placed under the root, menus filled by lists of entry descriptions, and the count of code-guard reports.
 
 #include "core/testing/LogWatch.h"
+#include "gui/core/EngineGui.h"
 #include "gui/core/GuiNode.h"
+#include "gui/core/NodeInterface.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
 
 #include <memory>
 #include <string>
+
+// The root node's interface, where menus open.
+inline IGuiNode *Root() {
+  return guiGetNodeInterface(guiGetRootNode());
+}
 
 class CMenuPanel2;
 class IMenuPanel;
