@@ -26,8 +26,6 @@
 
 #include <string>
 
-// The module constant under a name of this file's own: test files compiled together each name their module.
-#define md_strModuleOfFile md_strModuleOfChoiceControlsTest
 MD_MODULE("GuiChoiceTest");
 
 enum ChoiceAlign : INDEX { CA_LEFT = 10, CA_CENTER = 20, CA_RIGHT = 30, CA_HIDDEN = 40, CA_MIDDLE = 50 };
@@ -79,7 +77,6 @@ MD_BEGIN_CLASS(CChoiceTarget, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(ct_eByte, "4").Label("Byte")
   MD_MEMBER(ct_iPlain, "5").Label("Plain")
 MD_END_CLASS();
-#undef md_strModuleOfFile
 
 namespace {
 

@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-// The module constant under a name of this file's own: test files compiled together each name their module.
-#define md_strModuleOfFile md_strModuleOfColorControlsTest
 MD_MODULE("GuiColorTest");
 
 // Colours held one level down, so that every announced change is heard.
@@ -44,7 +42,6 @@ MD_BEGIN_CLASS(CPaletteHolder, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(ph_acolPalette, "1")
   MD_MEMBER(ph_iOther, "2")
 MD_END_CLASS();
-#undef md_strModuleOfFile
 
 namespace {
 

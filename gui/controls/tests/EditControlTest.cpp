@@ -32,8 +32,6 @@
 #include <string>
 #include <vector>
 
-// The module constant under a name of this file's own: test files compiled together each name their module.
-#define md_strModuleOfFile md_strModuleOfEditControlTest
 MD_MODULE("GuiControlsTest");
 
 // The members an edit box may be bound to, one of each kind it edits and one it does not.
@@ -68,7 +66,6 @@ MD_BEGIN_CLASS(CEditTarget, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(et_idValue, "11").Label("Ident")
   MD_MEMBER(et_bOther, "12").Type("BOOL").Label("Other")
 MD_END_CLASS();
-#undef md_strModuleOfFile
 
 namespace {
 

@@ -23,8 +23,6 @@ enum TestChoice : INDEX {
 };
 MD_DECLARE_ENUM(TestChoice);
 
-// The module constant under a name of this file's own: test files compiled together each name their module.
-#define md_strModuleOfFile md_strModuleOfGroupControlTest
 MD_MODULE("GuiControlsTest");
 
 MD_BEGIN_ENUM(TestChoice)
@@ -32,7 +30,6 @@ MD_BEGIN_ENUM(TestChoice)
   MD_VALUE(TC_ACCEPT, "Accept")
   MD_VALUE(TC_LATER, "Later")
 MD_END_ENUM();
-#undef md_strModuleOfFile
 
 namespace {
 

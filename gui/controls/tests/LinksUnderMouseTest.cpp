@@ -40,13 +40,10 @@ public:
   }
 };
 
-// The module constant under a name of this file's own: test files compiled together each name their module.
-#define md_strModuleOfFile md_strModuleOfLinksUnderMouseTest
 MD_MODULE("GuiLinksTest");
 
 MD_BEGIN_CLASS(CLinkTestControl, CBaseControl, 1, MDO_CREATABLE)
 MD_END_CLASS();
-#undef md_strModuleOfFile
 
 namespace {
 

@@ -18,8 +18,6 @@
 #include <string>
 #include <vector>
 
-// The module constant under a name of this file's own: test files compiled together each name their module.
-#define md_strModuleOfFile md_strModuleOfListControlTest
 MD_MODULE("GuiListTest");
 
 // A text cell of a given size that sorts by its text and takes part in type-ahead.
@@ -45,7 +43,6 @@ public:
 };
 MD_BEGIN_CLASS(CTextCell, CListControlSubItem, 1, MDO_CREATABLE)
 MD_END_CLASS();
-#undef md_strModuleOfFile
 
 namespace {
 

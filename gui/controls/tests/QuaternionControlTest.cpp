@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-// The module constant under a name of this file's own: test files compiled together each name their module.
-#define md_strModuleOfFile md_strModuleOfQuaternionControlTest
 MD_MODULE("GuiQuaternionTest");
 
 // A rotation held one level down, so that every store is heard by the data-change listeners.
@@ -33,7 +31,6 @@ public:
 MD_BEGIN_CLASS(CRotationHolder, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(rh_qRotation, "1").Label("Rotation")
 MD_END_CLASS();
-#undef md_strModuleOfFile
 
 namespace {
 

@@ -15,8 +15,6 @@
 #include <string>
 #include <vector>
 
-// The module constant under a name of this file's own: test files compiled together each name their module.
-#define md_strModuleOfFile md_strModuleOfSkinnedControlTest
 MD_MODULE("GuiControlsTest");
 
 MD_BEGIN_ENUM(LicenceChoice)
@@ -30,7 +28,6 @@ MD_BEGIN_CLASS(CTestPageData, void, 1, MDO_CREATABLE)
   MD_MEMBER(tpd_lcChoice, "3").Label("Choice")
   MD_MEMBER(tpd_iCount, "4").Label("Count")
 MD_END_CLASS();
-#undef md_strModuleOfFile
 
 namespace {
 
