@@ -20,13 +20,9 @@ INDEX mdl_iMaxWeightsPerVertex = 4;
 
 } // namespace
 
-// In a namespace of its own: the module name and the registrations stay this file's when the test files are
-// compiled together.
-namespace gfx_report_test {
 MD_MODULE("GfxReportTest");
 MD_VARIABLE(mdl_bHardwareSkinning, 6);
 MD_VARIABLE(mdl_iMaxWeightsPerVertex, 6);
-} // namespace gfx_report_test
 
 namespace {
 
