@@ -4,18 +4,13 @@
 #include "core/meta/TypeTable.h"
 #include "engine/physics/BalanceJoint.h"
 #include "engine/physics/tests/JointHarness.h"
+#include "engine/physics/tests/PhysicsTestTurns.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
-
-Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  const double dHalf = double(fDegrees) * 3.14159265358979323846 / 360.0;
-  const FLOAT fS = FLOAT(std::sin(dHalf));
-  return {fX * fS, fY * fS, fZ * fS, FLOAT(std::cos(dHalf))};
-}
 
 TEST(BalanceJointTest, ANewJointIsAtRestAndBuildsNothingWithoutForce) {
   CJointHarness jh(3);

@@ -47,8 +47,6 @@ public:
   CCollisionDomain *gfh_pcdDomain = nullptr;
 };
 
-MD_MODULE("PhysicsTest");
-
 MD_BEGIN_CLASS(CSizedTestHull, CTestHull, 1, MDO_CREATABLE)
   MD_MEMBER(th_vHalfSize, "100")
 MD_END_CLASS();
@@ -79,7 +77,7 @@ const HullPlace g_ahp[] = {
     {2500.0f, -2500.0f, 1.0f, 1.0f}, {-1.0f, -1.0f, 0.5f, 0.5f},   {1500.0f, 1500.0f, 0.5f, 0.5f},
 };
 
-std::string WriteHolder(CGridFileHolder &gfh) {
+std::string WriteGridHolder(CGridFileHolder &gfh) {
   CStream strm;
   strm.OpenMemory();
   mdWriteMetaFile(strm, CGridFileHolder::mdGetStaticType(), &gfh);
@@ -89,7 +87,7 @@ std::string WriteHolder(CGridFileHolder &gfh) {
   return str;
 }
 
-CGridFileHolder *ReadHolder(const std::string &strFile) {
+CGridFileHolder *ReadGridHolder(const std::string &strFile) {
   CStream strm;
   strm.OpenMemory();
   strm.Write(strFile.data(), SLONG(strFile.size()));
@@ -185,11 +183,11 @@ protected:
 TEST_F(CollisionGridFileTest, ASoundDomainLoadsAsItWasSavedWithoutAWord) {
   CGridFileHolder *pgfhSource = NewHolder();
   const INDEX ctNodes = pgfhSource->gfh_pcdDomain->cd_pcgCollisionGrid->cgd_agndNodes.Count();
-  const std::string strFile = WriteHolder(*pgfhSource);
+  const std::string strFile = WriteGridHolder(*pgfhSource);
   DeleteHolder(pgfhSource);
 
   CLogWatch lw;
-  CGridFileHolder *pgfh = ReadHolder(strFile);
+  CGridFileHolder *pgfh = ReadGridHolder(strFile);
   ASSERT_NE(pgfh, nullptr);
   EXPECT_EQ(CollisionWarnings(lw), std::vector<std::string>());
   CCollisionDomain &cd = *pgfh->gfh_pcdDomain;
@@ -306,12 +304,12 @@ TEST_F(CollisionGridFileTest, ADamagedGridIsReportedOnceAndRebuiltFromTheHulls) 
     SCOPED_TRACE(dm.strName);
     CGridFileHolder *pgfhSource = NewHolder();
     dm.pfDamage(*pgfhSource->gfh_pcdDomain, *pgfhSource);
-    const std::string strFile = WriteHolder(*pgfhSource);
+    const std::string strFile = WriteGridHolder(*pgfhSource);
     // The damaged source is not to be walked by its own hulls: the domain goes first and they forget it.
     DeleteHolder(pgfhSource);
 
     CLogWatch lw;
-    CGridFileHolder *pgfh = ReadHolder(strFile);
+    CGridFileHolder *pgfh = ReadGridHolder(strFile);
     ASSERT_NE(pgfh, nullptr);
     const std::vector<std::string> astrWarnings = CollisionWarnings(lw);
     ASSERT_EQ(astrWarnings.size(), 1u);
@@ -344,9 +342,9 @@ TEST_F(CollisionGridFileTest, ADamagedGridIsReportedOnceAndRebuiltFromTheHulls) 
 TEST_F(CollisionGridFileTest, AHullSavedMarkedAsTestedIsFoundAfterTheRead) {
   CGridFileHolder *pgfhSource = NewHolder();
   for (CHull *phu : pgfhSource->gfh_chuHulls) phu->hu_bHullTested = TRUE;
-  const std::string strFile = WriteHolder(*pgfhSource);
+  const std::string strFile = WriteGridHolder(*pgfhSource);
   DeleteHolder(pgfhSource);
-  CGridFileHolder *pgfh = ReadHolder(strFile);
+  CGridFileHolder *pgfh = ReadGridHolder(strFile);
   ASSERT_NE(pgfh, nullptr);
   CStaticStackArray<CHull *> aphu;
   const Box3f box = Box3f::FromCorners({0, -5, 0}, {1, 5, 1});

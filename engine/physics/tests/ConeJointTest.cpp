@@ -6,6 +6,7 @@
 #include "engine/physics/ConeJoint.h"
 #include "engine/physics/JointRotation.h"
 #include "engine/physics/tests/JointHarness.h"
+#include "engine/physics/tests/PhysicsTestTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -13,16 +14,6 @@
 #include <limits>
 
 namespace {
-
-Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  const double dHalf = double(fDegrees) * 3.14159265358979323846 / 360.0;
-  const FLOAT fS = FLOAT(std::sin(dHalf));
-  return {fX * fS, fY * fS, fZ * fS, FLOAT(std::cos(dHalf))};
-}
-
-Quaternion4f TurnRadians(FLOAT fRadians, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  return Turn(FLOAT(double(fRadians) * 180.0 / 3.14159265358979323846), fX, fY, fZ);
-}
 
 // The three anchor rows of two bodies whose anchors both lie at their origins: unit linear blocks, no
 // angular entries, softness phy_fBallCsp.

@@ -45,8 +45,6 @@ class CTestEditData : public CEdtDestructionHolder {
   MD_DECLARE_CLASS(CTestEditData)
 };
 
-MD_MODULE("PhysicsTest");
-
 MD_BEGIN_CLASS(CTestSparksDFX, CBaseDFX, 1, MDO_CREATABLE)
   MD_MEMBER(tsd_ctSparks, "100")
 MD_END_CLASS();
@@ -102,10 +100,6 @@ std::vector<std::string> ConfigNames(const CDestructionHolder &dh) {
   std::vector<std::string> astr;
   for (INDEX i = 0; i < dh.dh_cdcConfigs.Count(); i++) astr.push_back(dh.dh_cdcConfigs[i]->dc_idName.ConstData());
   return astr;
-}
-
-template <class T> ULONG LiveObjects() {
-  return memStatsOf<T>()->as_ctObjects;
 }
 
 // The live objects of every class a holder's file makes.

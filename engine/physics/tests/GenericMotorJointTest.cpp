@@ -5,6 +5,7 @@
 #include "engine/physics/GenericMotorJoint.h"
 #include "engine/physics/RayQuery.h"
 #include "engine/physics/tests/JointHarness.h"
+#include "engine/physics/tests/PhysicsTestTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,7 @@
 
 namespace {
 
-constexpr FLOAT PI = 3.14159265f;
-
-Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  const double dHalf = double(fDegrees) * 3.14159265358979323846 / 360.0;
-  const FLOAT fS = FLOAT(std::sin(dHalf));
-  return {fX * fS, fY * fS, fZ * fS, FLOAT(std::cos(dHalf))};
-}
-
-void ExpectNear(const Vector3f &v, const Vector3f &vExpected) {
+void ExpectNearMotor(const Vector3f &v, const Vector3f &vExpected) {
   EXPECT_NEAR(v.x, vExpected.x, 1e-5f);
   EXPECT_NEAR(v.y, vExpected.y, 1e-5f);
   EXPECT_NEAR(v.z, vExpected.z, 1e-5f);
@@ -39,8 +32,8 @@ TEST(GenericMotorJointTest, WithoutForceBoundsNothingIsBuiltButTheAxesFollow) {
   EXPECT_EQ(jh.Build(jo), 0);
   jh.Check();
   EXPECT_EQ(jo.jo_uwActiveEquation, 0);
-  ExpectNear(jo.jo_avAxes[0], {0, 0, 1});
-  ExpectNear(jo.jo_avAxes[1], {0, 1, 0});
+  ExpectNearMotor(jo.jo_avAxes[0], {0, 0, 1});
+  ExpectNearMotor(jo.jo_avAxes[1], {0, 1, 0});
 }
 
 TEST(GenericMotorJointTest, ADestinationWithoutASourceBuildsNothing) {

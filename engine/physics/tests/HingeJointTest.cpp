@@ -5,6 +5,7 @@
 #include "engine/physics/HingeJoint.h"
 #include "engine/physics/PhysicsDomain.h"
 #include "engine/physics/tests/JointHarness.h"
+#include "engine/physics/tests/PhysicsTestTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,7 @@
 
 namespace {
 
-constexpr FLOAT PI = 3.14159265f;
-
 // A turn of an angle in degrees about a unit axis.
-Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  const double dHalf = double(fDegrees) * 3.14159265358979323846 / 360.0;
-  const FLOAT fS = FLOAT(std::sin(dHalf));
-  return {fX * fS, fY * fS, fZ * fS, FLOAT(std::cos(dHalf))};
-}
-
 TEST(HingeJointTest, WithoutBodiesItBuildsNothing) {
   CJointHarness jh(8);
   CHingeJoint jo;

@@ -50,7 +50,7 @@ protected:
   std::vector<CHull *> hk_aphu;
 };
 
-void ExpectNear(const Vector3f &v, const Vector3f &vExpected) {
+void ExpectNearHull(const Vector3f &v, const Vector3f &vExpected) {
   EXPECT_NEAR(v.x, vExpected.x, 1e-4f);
   EXPECT_NEAR(v.y, vExpected.y, 1e-4f);
   EXPECT_NEAR(v.z, vExpected.z, 1e-4f);
@@ -73,11 +73,11 @@ TEST_F(HullKindsTest, APrimitiveIsHitInItsTurnedShapeWithTheWorldNormal) {
   EXPECT_TRUE(cldCheckRay());
   EXPECT_EQ(cldGetRayHitHull(), phu);
   EXPECT_NEAR(cldGetRayHitDistance(), 8, 1e-4f);
-  ExpectNear(HitNormal(), {-1, 0, 0});
+  ExpectNearHull(HitNormal(), {-1, 0, 0});
   Cast({10, 10, 0}, {0, -1, 0}, 100);
   EXPECT_TRUE(cldCheckRay());
   EXPECT_NEAR(cldGetRayHitDistance(), 9, 1e-4f);
-  ExpectNear(HitNormal(), {0, 1, 0});
+  ExpectNearHull(HitNormal(), {0, 1, 0});
 }
 
 TEST_F(HullKindsTest, RaysPassForceFieldsAndMeetFluidsOnlyWhenAskedTo) {
@@ -94,7 +94,7 @@ TEST_F(HullKindsTest, RaysPassForceFieldsAndMeetFluidsOnlyWhenAskedTo) {
   EXPECT_TRUE(cldCheckRay());
   EXPECT_EQ(cldGetRayHitHull(), phuFluid);
   EXPECT_NEAR(cldGetRayHitDistance(), 9, 1e-4f);
-  ExpectNear(HitNormal(), {-1, 0, 0});
+  ExpectNearHull(HitNormal(), {-1, 0, 0});
   // The next reset takes the fluids out again.
   Cast({0, 0, 0}, {1, 0, 0}, 100);
   EXPECT_FALSE(cldGetRayTestFluids());

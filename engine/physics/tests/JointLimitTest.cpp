@@ -14,7 +14,7 @@ namespace {
 
 constexpr FLOAT U = PHY_UNBOUNDED;
 constexpr FLOAT NONE = -3e38f; // no desired position
-constexpr INDEX FIRST_ROW = 1;
+constexpr INDEX LIMIT_FIRST_ROW = 1;
 constexpr INDEX BASE_BIT = 5;
 
 enum DstKind { DST_NONE, DST_DYNAMIC, DST_HYBRID };
@@ -39,7 +39,7 @@ struct LimitCase {
 // a mask whose bits outside the limit's stay as they were.
 void RunCase(const LimitCase &c, bool bAngular) {
   SCOPED_TRACE(c.strWhat);
-  CJointHarness jh(6, 0.01f, FIRST_ROW);
+  CJointHarness jh(6, 0.01f, LIMIT_FIRST_ROW);
   phy_fJointFriction = c.fFriction;
   CBody *pboDst = nullptr;
   if (c.eDst == DST_DYNAMIC) pboDst = jh.AddBody<CDynamicBody>(1);
@@ -62,7 +62,7 @@ void RunCase(const LimitCase &c, bool bAngular) {
   UWORD uwExpected = UWORD(0xFFFF & ~((bAngular ? 0x7u : 0x3u) << BASE_BIT));
   for (size_t i = 0; i < c.aRows.size(); i++) {
     const ExpectedRow &er = c.aRows[i];
-    const INDEX iRow = FIRST_ROW + INDEX(i);
+    const INDEX iRow = LIMIT_FIRST_ROW + INDEX(i);
     jh.ExpectColumns3(JHF_JSRC, iRow, iColumn, vAxis);
     if (bDstEntries) jh.ExpectColumns3(JHF_JDST, iRow, iColumn, -vAxis);
     jh.Expect(JHF_RHS, iRow, 0, er.fRhs);
@@ -91,8 +91,10 @@ TEST(JointLimitTest, AngularEquationsFollowTheStopsTheMotorAndTheFriction) {
   const LimitCase aCases[] = {
       {"unbounded, no motor, no friction", -U, U, 0, 0, NONE, 0, 1e-5f, 1.0f, DST_DYNAMIC, {}},
       // a = 0.3 - 0.5 + 2 pi, range 0: 0.2 below the stop beats 6.08 above; equal stops push both ways.
-      {"equal stops, angle below", 0.5f, 0.5f, 0, 0, NONE, 0, 1e-5f, 0.3f, DST_DYNAMIC, {{1, 4.0f, -U, U, true, 1e-5f}}},
-      {"equal stops, angle above", 0.5f, 0.5f, 0, 0, NONE, 0, 1e-5f, 0.7f, DST_DYNAMIC, {{1, -4.0f, -U, U, true, 1e-5f}}},
+      {"equal stops, angle below", 0.5f, 0.5f, 0, 0, NONE, 0, 1e-5f, 0.3f, DST_DYNAMIC,
+       {{1, 4.0f, -U, U, true, 1e-5f}}},
+      {"equal stops, angle above", 0.5f, 0.5f, 0, 0, NONE, 0, 1e-5f, 0.7f, DST_DYNAMIC,
+       {{1, -4.0f, -U, U, true, 1e-5f}}},
       {"inside the stops", 0.0f, 1.0f, 0, 0, NONE, 0, 1e-5f, 0.5f, DST_DYNAMIC, {}},
       // 0.5 beyond the upper stop (the lower one is 2 pi - 1.5 away): pushed down by 20 * 0.5.
       {"outside above", 0.0f, 1.0f, 0, 0, NONE, 0, 2e-5f, 1.5f, DST_DYNAMIC, {{1, -10.0f, -U, 0, true, 2e-5f}}},
@@ -110,7 +112,8 @@ TEST(JointLimitTest, AngularEquationsFollowTheStopsTheMotorAndTheFriction) {
       {"motor far from the stops", 0.0f, 1.0f, 7.0f, 10.0f, NONE, 0, 1e-5f, 0.5f, DST_DYNAMIC,
        {{2, 10.0f, -7.0f, 7.0f, true, 0.01f}}},
       // 0.1 short of the desired angle: 20 * 0.1, within the velocity of 10.
-      {"desired position", -U, U, 7.0f, 10.0f, 0.5f, 0, 1e-5f, 0.4f, DST_DYNAMIC, {{2, 2.0f, -7.0f, 7.0f, true, 0.01f}}},
+      {"desired position", -U, U, 7.0f, 10.0f, 0.5f, 0, 1e-5f, 0.4f, DST_DYNAMIC,
+       {{2, 2.0f, -7.0f, 7.0f, true, 0.01f}}},
       {"desired position, speed-limited", -U, U, 7.0f, 1.0f, 0.5f, 0, 1e-5f, 0.4f, DST_DYNAMIC,
        {{2, 1.0f, -7.0f, 7.0f, true, 0.01f}}},
       {"desired position, negative velocity", -U, U, 7.0f, -1.0f, 0.3f, 0, 1e-5f, 0.4f, DST_DYNAMIC,
@@ -144,7 +147,8 @@ TEST(JointLimitTest, LinearEquationsFollowTheStopsAndTheMotor) {
        {{0, 2.0f, 0, U, true, 2e-5f}, {1, 10.0f, -7.0f, 7.0f, true, 2e-5f}}},
       {"motor above the upper stop", 0.0f, 1.0f, 7.0f, 2.0f, NONE, 0, 2e-5f, 1.2f, DST_DYNAMIC,
        {{0, -4.0f, -U, 0, true, 2e-5f}, {1, -20.0f, -7.0f, 7.0f, true, 2e-5f}}},
-      {"desired position", -U, U, 7.0f, 10.0f, 0.5f, 0, 2e-5f, 0.4f, DST_DYNAMIC, {{1, 2.0f, -7.0f, 7.0f, true, 2e-5f}}},
+      {"desired position", -U, U, 7.0f, 10.0f, 0.5f, 0, 2e-5f, 0.4f, DST_DYNAMIC,
+       {{1, 2.0f, -7.0f, 7.0f, true, 2e-5f}}},
       {"desired position, speed-limited", -U, U, 7.0f, 1.0f, 0.5f, 0, 2e-5f, 0.4f, DST_DYNAMIC,
        {{1, 1.0f, -7.0f, 7.0f, true, 2e-5f}}},
       // A negative velocity limits the speed as a positive one does: towards the target, not away.

@@ -5,6 +5,7 @@
 #include "core/meta/TypeTable.h"
 #include "engine/physics/ManipulatorJoint.h"
 #include "engine/physics/tests/JointHarness.h"
+#include "engine/physics/tests/PhysicsTestTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -12,14 +13,6 @@
 #include <limits>
 
 namespace {
-
-constexpr FLOAT PI = 3.14159265f;
-
-Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  const double dHalf = double(fDegrees) * 3.14159265358979323846 / 360.0;
-  const FLOAT fS = FLOAT(std::sin(dHalf));
-  return {fX * fS, fY * fS, fZ * fS, FLOAT(std::cos(dHalf))};
-}
 
 // The cross-product matrix [v]x.
 Matrix33f Cross(const Vector3f &v) { return {0, -v.z, v.y, v.z, 0, -v.x, -v.y, v.x, 0}; }

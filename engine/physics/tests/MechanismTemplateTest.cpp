@@ -30,8 +30,6 @@ public:
   static inline std::vector<std::string> s_astrDestroyed;
 };
 
-MD_MODULE("PhysicsTest");
-
 MD_BEGIN_CLASS(CJournalHullTemplate, CDummyHullTemplate, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
@@ -46,8 +44,6 @@ CMetaPointer RoundTrip(CDataType *pdt, void *pObject, BOOL bText) {
   strm.SetPos(0);
   return mdReadMetaStream(strm);
 }
-
-template <class T> ULONG LiveObjects() { return memStatsOf<T>()->as_ctObjects; }
 
 // A template whose part tree is a chain of ctLevels parts below the root.
 CMechanismTemplate *NewChain(INDEX ctLevels) {

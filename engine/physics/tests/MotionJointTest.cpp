@@ -9,6 +9,7 @@
 #include "engine/physics/AngularMotionJoint.h"
 #include "engine/physics/LinearMotionJoint.h"
 #include "engine/physics/tests/JointHarness.h"
+#include "engine/physics/tests/PhysicsTestTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -16,12 +17,6 @@
 #include <cmath>
 
 namespace {
-
-Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  const double dHalf = double(fDegrees) * 3.14159265358979323846 / 360.0;
-  const FLOAT fS = FLOAT(std::sin(dHalf));
-  return {fX * fS, fY * fS, fZ * fS, FLOAT(std::cos(dHalf))};
-}
 
 TEST(MotionJointTest, WithoutBodiesNeitherKindBuilds) {
   CLinearMotionJoint joLinear;

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr INDEX FIRST_ROW = 1;
+constexpr INDEX BAD_FIRST_ROW = 1;
 constexpr INDEX ROWS = 8;
 
 TEST(MotorAndContactBadMembersTest, HostileMembersStayWithinTheReportedRows) {
@@ -80,7 +80,7 @@ TEST(MotorAndContactBadMembersTest, HostileMembersStayWithinTheReportedRows) {
       for (INDEX iCount : aiCounts) {
         for (INDEX iSolverIndex : {INDEX(0), INDEX(-7), INDEX(INT_MAX)}) {
           SCOPED_TRACE(testing::Message() << k.strName << " " << f << " " << iCount << " " << iSolverIndex);
-          CJointHarness jh(ROWS, 0.01f, FIRST_ROW);
+          CJointHarness jh(ROWS, 0.01f, BAD_FIRST_ROW);
           CJoint *pjo = k.pfJoint(f, iCount);
           pjo->jo_pboSrc = jh.AddBody(iSolverIndex, {{f, f, 0, 1}, {f, 0, -f}}, {f, f, f}, {-f, 0, f});
           pjo->jo_pboDst = jh.AddBody(1, {{0, 0, 0, 0}, {0, f, 0}}, {0, -f, 0}, {f, 0, 0});
@@ -90,11 +90,11 @@ TEST(MotorAndContactBadMembersTest, HostileMembersStayWithinTheReportedRows) {
           pjo->jo_pboDst->as_ulFlags |= ASF_RANDOMFRICTION;
           const INDEX ctMax = pjo->GetMaxEquations();
           EXPECT_GE(ctMax, 0);
-          EXPECT_LE(ctMax, ROWS - FIRST_ROW);
+          EXPECT_LE(ctMax, ROWS - BAD_FIRST_ROW);
           const INDEX ct = jh.Build(*pjo);
           EXPECT_GE(ct, 0);
           EXPECT_LE(ct, ctMax);
-          jhExpectRowsOutsideUntouched(jh.System(), FIRST_ROW, FIRST_ROW + ct, ROWS);
+          jhExpectRowsOutsideUntouched(jh.System(), BAD_FIRST_ROW, BAD_FIRST_ROW + ct, ROWS);
           pjo->WakeIfDriven();
           pjo->RenderDebug();
           pjo->jo_pboSrc = pjo->jo_pboDst = nullptr;

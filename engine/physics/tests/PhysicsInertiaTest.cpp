@@ -6,7 +6,7 @@
 
 namespace {
 
-void ExpectVector(const Vector3f &v, FLOAT fX, FLOAT fY, FLOAT fZ) {
+void ExpectInertiaVector(const Vector3f &v, FLOAT fX, FLOAT fY, FLOAT fZ) {
   EXPECT_NEAR(v.x, fX, 1e-5f);
   EXPECT_NEAR(v.y, fY, 1e-5f);
   EXPECT_NEAR(v.z, fZ, 1e-5f);
@@ -15,13 +15,13 @@ void ExpectVector(const Vector3f &v, FLOAT fX, FLOAT fY, FLOAT fZ) {
 TEST(PhysicsInertiaTest, TheThreeFormsGiveTheirMoments) {
   Vector3f v;
   // A unit sphere (diameter 1) of mass 1: 0.4 * 1 * 0.5^2.
-  ExpectVector(phyComputeInertia(v, 1.0f, 0.5f), 0.1f, 0.1f, 0.1f);
+  ExpectInertiaVector(phyComputeInertia(v, 1.0f, 0.5f), 0.1f, 0.1f, 0.1f);
   // A cube of side 2 and mass 3: 3 * (4 + 4) / 12 on every axis.
-  ExpectVector(phyComputeInertia(v, 3.0f, 2.0f, 2.0f, 2.0f), 2.0f, 2.0f, 2.0f);
+  ExpectInertiaVector(phyComputeInertia(v, 3.0f, 2.0f, 2.0f, 2.0f), 2.0f, 2.0f, 2.0f);
   // A flat cylinder: across (0.25 * 1 + 0) * 2, along its axis 0.5 * 2 * 1.
-  ExpectVector(phyComputeInertia(v, 2.0f, 1.0f, 0.0f), 0.5f, 1.0f, 0.5f);
+  ExpectInertiaVector(phyComputeInertia(v, 2.0f, 1.0f, 0.0f), 0.5f, 1.0f, 0.5f);
   // The box's sizes are full extents and each axis takes the other two: 12 * (b^2 + c^2) / 12 and so on.
-  ExpectVector(phyComputeInertia(v, 12.0f, 1.0f, 2.0f, 3.0f), 13.0f, 10.0f, 5.0f);
+  ExpectInertiaVector(phyComputeInertia(v, 12.0f, 1.0f, 2.0f, 3.0f), 13.0f, 10.0f, 5.0f);
 }
 
 TEST(PhysicsInertiaTest, TheFormReturnsTheVectorItWrote) {
@@ -58,7 +58,7 @@ TEST(PhysicsInertiaTest, APrimitiveMapsToItsForm) {
     pd.pd_fSizeZ = c.fZ;
     Vector3f v{7.0f, 8.0f, 9.0f};
     EXPECT_EQ(phyComputePrimitiveInertia(v, pd, c.fMass), c.bMapped);
-    ExpectVector(v, c.fIx, c.fIy, c.fIz);
+    ExpectInertiaVector(v, c.fIx, c.fIy, c.fIz);
   }
 }
 

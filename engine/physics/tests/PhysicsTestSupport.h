@@ -19,6 +19,12 @@
 #include <string>
 #include <vector>
 
+// The physics tests register their own classes in one metadata module.
+MD_MODULE("PhysicsTest");
+
+// The live objects of a class.
+template <class T> ULONG LiveObjects() { return memStatsOf<T>()->as_ctObjects; }
+
 // Registers the metadata of the core, the engine and the physics tests' own classes (once).
 void phytRegisterMetadata();
 

@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsDomain.h"
 #include "engine/physics/SliderJoint.h"
 #include "engine/physics/tests/JointHarness.h"
+#include "engine/physics/tests/PhysicsTestTurns.h"
 #include "engine/physics/tests/TemplateDrawRecorder.h"
 #include "engine/world/Simulation.h"
 
@@ -20,16 +21,9 @@
 
 namespace {
 
-constexpr FLOAT PI = 3.14159265f;
 // k = phy_fGlobalSp / h with the default 0.2 and the harness's step of 0.01.
-constexpr FLOAT K = 20.0f;
-constexpr FLOAT CFM = 1e-5f;
-
-Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  Quaternion4f q;
-  mthQuaternionFromAxisAngle(q, fX, fY, fZ, fDegrees * PI / 180.0f);
-  return q;
-}
+constexpr FLOAT SLIDER_K = 20.0f;
+constexpr FLOAT SLIDER_CFM = 1e-5f;
 
 TEST(SliderJointTest, WithoutASourceBodyItBuildsNothing) {
   for (const bool bDst : {false, true}) {
@@ -53,12 +47,12 @@ TEST(SliderJointTest, AgainstTheWorldTheSlidingAxisIsTheWorldFramesX) {
   jo.jo_pboSrc = jh.AddBody(1, {Quaternion4f::Identity(), {0.7f, 0.1f, 0.2f}});
   jh.ExpectBlock33(JHF_JSRC, 0, 3, Matrix33f::Identity());
   jh.ExpectRows3(JHF_RHS, 0, {0, 0, 0});
-  jh.ExpectRows3(JHF_CFM, 0, {CFM, CFM, CFM});
+  jh.ExpectRows3(JHF_CFM, 0, {SLIDER_CFM, SLIDER_CFM, SLIDER_CFM});
   // n = X: p = (0, 1, 0), q = n x p = (0, 0, 1); the error from the source to the frame is (-0.7, -0.1, -0.2).
   jh.ExpectColumns3(JHF_JSRC, 3, 0, {0, 1, 0});
   jh.ExpectColumns3(JHF_JSRC, 4, 0, {0, 0, 1});
-  jh.Expect(JHF_RHS, 3, 0, K * -0.1f);
-  jh.Expect(JHF_RHS, 4, 0, K * -0.2f);
+  jh.Expect(JHF_RHS, 3, 0, SLIDER_K * -0.1f);
+  jh.Expect(JHF_RHS, 4, 0, SLIDER_K * -0.2f);
   // Without stops or a motor nothing more.
   EXPECT_EQ(jh.Build(jo), 5);
   EXPECT_EQ(jo.jo_uwActiveEquation, 0x1F);
@@ -67,7 +61,7 @@ TEST(SliderJointTest, AgainstTheWorldTheSlidingAxisIsTheWorldFramesX) {
 
 TEST(SliderJointTest, ARelativeTurnIsCorrectedTheShorterWayWhicheverSignItIsGivenIn) {
   // The destination frame is turned 90 degrees about Y; given as q or as -q, the same rotation.
-  const Quaternion4f q = Turn(90, 0, 1, 0);
+  const Quaternion4f q = TurnByAxisAngle(90, 0, 1, 0);
   const Quaternion4f aq[] = {q, {-q.x, -q.y, -q.z, -q.w}};
   for (const Quaternion4f &qDst : aq) {
     SCOPED_TRACE(qDst.w);
@@ -79,8 +73,8 @@ TEST(SliderJointTest, ARelativeTurnIsCorrectedTheShorterWayWhicheverSignItIsGive
     jh.ExpectBlock33(JHF_JSRC, 0, 3, Matrix33f::Identity());
     jh.ExpectBlock33(JHF_JDST, 0, 3, Matrix33f::Identity() * -1.0f);
     // 2k times the vector part (0, sin 45, 0).
-    jh.ExpectRows3(JHF_RHS, 0, {0, 2.0f * K * 0.70710677f, 0});
-    jh.ExpectRows3(JHF_CFM, 0, {CFM, CFM, CFM});
+    jh.ExpectRows3(JHF_RHS, 0, {0, 2.0f * SLIDER_K * 0.70710677f, 0});
+    jh.ExpectRows3(JHF_CFM, 0, {SLIDER_CFM, SLIDER_CFM, SLIDER_CFM});
     // n = (0, 0, -1) takes the second branch: p = (0, 1, 0), q = (1, 0, 0). The destination's angular
     // entries are half of d x p and d x q for d = (2, 0, 0).
     jh.ExpectColumns3(JHF_JSRC, 3, 0, {0, 1, 0});
@@ -90,7 +84,7 @@ TEST(SliderJointTest, ARelativeTurnIsCorrectedTheShorterWayWhicheverSignItIsGive
     jh.ExpectColumns3(JHF_JDST, 3, 3, {0, 0, 1});
     jh.ExpectColumns3(JHF_JDST, 4, 3, {0, 0, 0});
     // The anchors 0.1 apart along p.
-    jh.Expect(JHF_RHS, 3, 0, K * 0.1f);
+    jh.Expect(JHF_RHS, 3, 0, SLIDER_K * 0.1f);
     jh.Expect(JHF_RHS, 4, 0, 0.0f);
     EXPECT_EQ(jh.Build(jo), 5);
     jh.Check();
@@ -282,7 +276,7 @@ TEST_F(SliderDrawingTest, TheRodRunsBetweenTheStopsWithASquareAtEach) {
   // The destination body turned a quarter about Z at (0, 0, 1); the joint frame 1 along its X: in the world
   // at (0, 1, 1), sliding along +Y.
   CDynamicBody boSrc, boDst;
-  boDst.as_qvRelPlacement = {Turn(90, 0, 0, 1), {0, 0, 1}};
+  boDst.as_qvRelPlacement = {TurnByAxisAngle(90, 0, 0, 1), {0, 0, 1}};
   CSliderJoint jo;
   jo.jo_pboSrc = &boSrc;
   jo.jo_pboDst = &boDst;
@@ -291,7 +285,7 @@ TEST_F(SliderDrawingTest, TheRodRunsBetweenTheStopsWithASquareAtEach) {
   jo.jo_jolAxisLimit.jol_fHiStop = 1.5f;
   jo.RenderDebug();
   jo.jo_pboSrc = jo.jo_pboDst = nullptr;
-  const QuatVect qvFrame{Turn(90, 0, 0, 1), {0, 1, 1}};
+  const QuatVect qvFrame{TurnByAxisAngle(90, 0, 0, 1), {0, 1, 1}};
 
   const std::vector<CTemplateDraw> atd = Draws();
   ASSERT_EQ(atd.size(), 6u);

@@ -6,6 +6,7 @@
 #include "core/meta/TypeTable.h"
 #include "engine/physics/TurretJoint.h"
 #include "engine/physics/tests/JointHarness.h"
+#include "engine/physics/tests/PhysicsTestTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -13,15 +14,8 @@
 
 namespace {
 
-constexpr FLOAT PI = 3.14159265f;
 // k = 0.2 / h for the harness's step of 0.01.
-constexpr FLOAT K = 20.0f;
-
-Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  Quaternion4f q;
-  mthQuaternionFromAxisAngle(q, fX, fY, fZ, fDegrees * PI / 180.0f);
-  return q;
-}
+constexpr FLOAT TURRET_K = 20.0f;
 
 TEST(TurretJointTest, WithoutASourceBodyItBuildsNothing) {
   for (const bool bDst : {false, true}) {
@@ -49,7 +43,7 @@ TEST(TurretJointTest, AgainstTheWorldItCorrectsByAFixedFactorWithoutSoftness) {
   jo.SetPlacements({Quaternion4f::Identity(), {0, 0, 0.5f}}, {Quaternion4f::Identity(), {1.1f, 0.2f, 0.2f}});
   jh.ExpectBlock33(JHF_JSRC, 0, 0, Matrix33f::Identity());
   jh.ExpectBlock33(JHF_JSRC, 0, 3, {0, 0.5f, 0, -0.5f, 0, 0, 0, 0, 0}); // -S(0, 0, 0.5)
-  jh.ExpectRows3(JHF_RHS, 0, {K * 0.1f, K * 0.2f, K * -0.3f});
+  jh.ExpectRows3(JHF_RHS, 0, {TURRET_K * 0.1f, TURRET_K * 0.2f, TURRET_K * -0.3f});
   // Pitch axis X, heading axis Y: n = X x Y = Z.
   jh.ExpectColumns3(JHF_JSRC, 3, 3, {0, 0, 1});
   jh.Expect(JHF_RHS, 3, 0, 0.0f);
@@ -73,7 +67,7 @@ TEST(TurretJointTest, APitchAxisAlongTheHeadingAxisLeavesNoDirectionToTurnAbout)
   jh.ExpectRows3(JHF_RHS, 0, {0, 0, 0});
   jh.ExpectColumns3(JHF_JSRC, 3, 3, {0, 0, 0});
   jh.ExpectColumns3(JHF_JDST, 3, 3, {0, 0, 0});
-  jh.Expect(JHF_RHS, 3, 0, -K);
+  jh.Expect(JHF_RHS, 3, 0, -TURRET_K);
   EXPECT_EQ(jh.Build(jo), 4);
   jh.Check();
 }
@@ -86,11 +80,11 @@ TEST(TurretJointTest, TheUnconfiguredStopsAtZeroShowTheHeadingAndPitch) {
   };
   const Case aCases[] = {
       {"straight", Quaternion4f::Identity(), 0.0f, 0.0f},
-      {"pitch axis turned towards -Z", Turn(90, 0, 1, 0), PI / 2.0f, 0.0f},
-      {"pitch axis turned towards +Z", Turn(-90, 0, 1, 0), 3.0f * PI / 2.0f, 0.0f},
-      {"pitched up a quarter", Turn(90, 1, 0, 0), 0.0f, PI / 2.0f},
+      {"pitch axis turned towards -Z", TurnByAxisAngle(90, 0, 1, 0), PI / 2.0f, 0.0f},
+      {"pitch axis turned towards +Z", TurnByAxisAngle(-90, 0, 1, 0), 3.0f * PI / 2.0f, 0.0f},
+      {"pitched up a quarter", TurnByAxisAngle(90, 1, 0, 0), 0.0f, PI / 2.0f},
   };
-  const Quaternion4f qCarrier = Turn(90, 0, 0, 1);
+  const Quaternion4f qCarrier = TurnByAxisAngle(90, 0, 0, 1);
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
     CJointHarness jh(10);
@@ -134,7 +128,7 @@ TEST(TurretJointTest, ItKeepsNoImpulsesTakesNoTargetAndDrawsNothing) {
   for (INDEX i = 0; i < 4; i++) vSolution[i] = 5.0f;
   jo.ReadSolution(vSolution, 0);
   jo.WriteSolution(vSolution, 0);
-  jo.SetTargetPlacement({Turn(45, 0, 1, 0), {0, 0, 0}});
+  jo.SetTargetPlacement({TurnByAxisAngle(45, 0, 1, 0), {0, 0, 0}});
   jo.RenderDebug();
   EXPECT_EQ(jo.jo_uwActiveEquation, 0xF);
   for (const FLOAT f : jo.jo_afSolution) EXPECT_EQ(f, 0.0f);

@@ -8,6 +8,7 @@
 #include "engine/physics/PhysicsDomain.h"
 #include "engine/physics/WheelJoint.h"
 #include "engine/physics/tests/JointHarness.h"
+#include "engine/physics/tests/PhysicsTestTurns.h"
 #include "engine/physics/tests/TemplateDrawRecorder.h"
 #include "engine/world/Simulation.h"
 
@@ -20,20 +21,13 @@
 
 namespace {
 
-constexpr FLOAT PI = 3.14159265f;
 // k = 0.98 / h for the step of 0.01 the harness uses.
-constexpr FLOAT K = 98.0f;
+constexpr FLOAT WHEEL_K = 98.0f;
 // The default suspension: c = 1 / (0.01 * 10000 + 5000), and the share of the height error it corrects.
 constexpr FLOAT C = 1.0f / 5100.0f;
 constexpr FLOAT KS = 10000.0f / 5100.0f;
 
 // A turn of an angle in degrees about a unit axis.
-Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  Quaternion4f q;
-  mthQuaternionFromAxisAngle(q, fX, fY, fZ, fDegrees * PI / 180.0f);
-  return q;
-}
-
 TEST(WheelJointTest, WithoutASourceBodyItBuildsNothing) {
   struct Case {
     const char *strWhat;
@@ -94,7 +88,7 @@ TEST(WheelJointTest, TwoTurnedBodiesWithASprungOrAFixedSuspension) {
   };
   // The destination's anchor stands exactly at the rest height above the source's: the spring holds it
   // without correction, a fixed suspension pulls it down by k * 0.2.
-  const Case aCases[] = {{"sprung", FALSE, 0.0f}, {"fixed", TRUE, K * 0.2f}};
+  const Case aCases[] = {{"sprung", FALSE, 0.0f}, {"fixed", TRUE, WHEEL_K * 0.2f}};
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
     CJointHarness jh(10);
@@ -102,8 +96,8 @@ TEST(WheelJointTest, TwoTurnedBodiesWithASprungOrAFixedSuspension) {
     jo.jo_bFixedSuspension = c.bFixed;
     // The wheel turned 90 degrees about Z: its anchor (0, 1, 0) lies at (-1, 0, 0), its axle X along +Y. The
     // chassis turned 90 degrees about X: its anchor (-1, 0, -0.2) at (-1, 0.2, 0), its steering Y along +Z.
-    jo.jo_pboSrc = jh.AddBody(0, {Turn(90, 0, 0, 1), {0, 0, 0}});
-    jo.jo_pboDst = jh.AddBody(1, {Turn(90, 1, 0, 0), {0, 0, 0}});
+    jo.jo_pboSrc = jh.AddBody(0, {TurnByAxisAngle(90, 0, 0, 1), {0, 0, 0}});
+    jo.jo_pboDst = jh.AddBody(1, {TurnByAxisAngle(90, 1, 0, 0), {0, 0, 0}});
     jo.SetPlacements({Quaternion4f::Identity(), {0, 1, 0}}, {Quaternion4f::Identity(), {-1, 0, -0.2f}});
 
     jh.ExpectBlock33(JHF_JSRC, 0, 0, Matrix33f::Identity());
@@ -131,11 +125,11 @@ TEST(WheelJointTest, TheSuspensionRestsAtTheOffsetWhateverTheOrientation) {
   };
   const Case aCases[] = {
       {"upright, at rest", Quaternion4f::Identity(), Quaternion4f::Identity(), 0.2f, 0.0f},
-      {"both tilted, at rest", Turn(40, 1, 0, 0), Turn(-70, 0, 0, 1), 0.2f, 0.0f},
-      {"chassis upside down, at rest", Quaternion4f::Identity(), Turn(180, 1, 0, 0), 0.2f, 0.0f},
+      {"both tilted, at rest", TurnByAxisAngle(40, 1, 0, 0), TurnByAxisAngle(-70, 0, 0, 1), 0.2f, 0.0f},
+      {"chassis upside down, at rest", Quaternion4f::Identity(), TurnByAxisAngle(180, 1, 0, 0), 0.2f, 0.0f},
       // (0.5 - 0.2) * 10000 / 5100 and (-0.1 - 0.2) * 10000 / 5100.
-      {"tilted, pressed apart", Turn(30, 0, 1, 0), Turn(15, 1, 0, 0), 0.5f, 0.3f * KS},
-      {"tilted, pressed together", Turn(30, 0, 1, 0), Turn(15, 1, 0, 0), -0.1f, -0.3f * KS},
+      {"tilted, pressed apart", TurnByAxisAngle(30, 0, 1, 0), TurnByAxisAngle(15, 1, 0, 0), 0.5f, 0.3f * KS},
+      {"tilted, pressed together", TurnByAxisAngle(30, 0, 1, 0), TurnByAxisAngle(15, 1, 0, 0), -0.1f, -0.3f * KS},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -169,7 +163,7 @@ TEST(WheelJointTest, AnAxleAlongTheSteeringAxisLeavesNoDirectionToTurnAbout) {
   jh.ExpectRows3(JHF_CSP, 0, {0, 0, 0});
   jh.Expect(JHF_CFM, 1, 0, C);
   jh.ExpectColumns3(JHF_JSRC, 3, 3, {0, 0, 0});
-  jh.Expect(JHF_RHS, 3, 0, -K);
+  jh.Expect(JHF_RHS, 3, 0, -WHEEL_K);
   EXPECT_EQ(jh.Build(jo), 4);
   jh.Check();
 }
@@ -182,10 +176,10 @@ TEST(WheelJointTest, TheLimitsSeeTheSteeringAndRollingAnglesInOneTurn) {
   };
   const Case aCases[] = {
       {"straight", Quaternion4f::Identity(), 0.0f, 0.0f},
-      {"axle turned towards -Z", Turn(90, 0, 1, 0), PI / 2.0f, 0.0f},
-      {"axle turned towards +Z", Turn(-90, 0, 1, 0), 3.0f * PI / 2.0f, 0.0f},
-      {"rolled forward a quarter", Turn(90, 1, 0, 0), 0.0f, PI / 2.0f},
-      {"rolled back a quarter", Turn(-90, 1, 0, 0), 0.0f, 3.0f * PI / 2.0f},
+      {"axle turned towards -Z", TurnByAxisAngle(90, 0, 1, 0), PI / 2.0f, 0.0f},
+      {"axle turned towards +Z", TurnByAxisAngle(-90, 0, 1, 0), 3.0f * PI / 2.0f, 0.0f},
+      {"rolled forward a quarter", TurnByAxisAngle(90, 1, 0, 0), 0.0f, PI / 2.0f},
+      {"rolled back a quarter", TurnByAxisAngle(-90, 1, 0, 0), 0.0f, 3.0f * PI / 2.0f},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -283,9 +277,9 @@ TEST_F(WheelDriveTest, ATargetDrivesTheSteeringToItsHeadingAndTheRollingToItsInv
     FLOAT fSteer, fDrive;
   };
   const Case aCases[] = {
-      {"30 degrees about Y", Turn(30, 0, 1, 0), 0.5235988f, 0.0f},
+      {"30 degrees about Y", TurnByAxisAngle(30, 0, 1, 0), 0.5235988f, 0.0f},
       // The inverse is -20 degrees about X: its pitch.
-      {"20 degrees about X", Turn(20, 1, 0, 0), 0.0f, -0.34906585f},
+      {"20 degrees about X", TurnByAxisAngle(20, 1, 0, 0), 0.0f, -0.34906585f},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -310,7 +304,7 @@ TEST_F(WheelDriveTest, OnceDrivenItWakesTheBodiesOnEveryCall) {
   EXPECT_FALSE(Domain()->IsActiveBody(wdt_pboChassis));
   EXPECT_EQ(wdt_pboWheel->bo_tmLastMove, Time{0});
 
-  const QuatVect qvTarget{Turn(10, 0, 1, 0), {0, 0, 0}};
+  const QuatVect qvTarget{TurnByAxisAngle(10, 0, 1, 0), {0, 0, 0}};
   wdt_jo.SetTargetPlacement(qvTarget);
   SleepUntil(7);
   wdt_jo.WakeIfDriven();
@@ -451,7 +445,7 @@ TEST_F(WheelDebugDrawingTest, TheAxesOfTheLastBuildAreDrawnFromTheAnchors) {
     CGfxRecorder::gr_aCalls.clear();
     CDynamicBody boWheel, boChassis;
     boWheel.as_qvRelPlacement = {Quaternion4f::Identity(), {1, 2, 3}};
-    boChassis.as_qvRelPlacement = {Turn(90, 0, 1, 0), {0, 1, 0}};
+    boChassis.as_qvRelPlacement = {TurnByAxisAngle(90, 0, 1, 0), {0, 1, 0}};
     CWheelJoint jo;
     jo.SetPlacements({Quaternion4f::Identity(), {0, 0, 0.5f}}, {Quaternion4f::Identity(), {1, 0, 0}});
     jo.jo_avAxes[0] = {0, 1, 0};

@@ -10,7 +10,7 @@
 
 namespace {
 
-FLOAT W(ULONG ul) { return std::bit_cast<FLOAT>(ul); }
+FLOAT BakeW(ULONG ul) { return std::bit_cast<FLOAT>(ul); }
 
 class BakePixelsTest : public ::testing::Test {
 protected:
@@ -41,7 +41,7 @@ protected:
   // A directional light from +z with the given colours, exponent and dark flag.
   void SetDirectional(COLOR col, COLOR colAmbient, FLOAT fExponent, BOOL bDark) {
     SetRegister(11, {0, 0, 1, fExponent});
-    SetRegister(12, {W(col), W(colAmbient), W(bDark ? 1 : 0), 0});
+    SetRegister(12, {BakeW(col), BakeW(colAmbient), BakeW(bDark ? 1 : 0), 0});
   }
 };
 
@@ -84,7 +84,7 @@ TEST_F(BakePixelsTest, DirectionalMaskIsSampledInsideItsBounds) {
   // A 2 x 1 mask (bytes 0 and 200) in one texel; a scale that runs far past it reads the last column.
   const COLOR colMask = 0x0000C800;
   rasSetTexture(1, &colMask, 1, 1);
-  SetRegister(13, {100.0f, 100.0f, W(2), W(1)});
+  SetRegister(13, {100.0f, 100.0f, BakeW(2), BakeW(1)});
   SetDirectional(0, 0xFFFFFF, 1, FALSE);
   SetShadow(2, 2, 0.0f);
   SetFragment({0, 0, 1}, {0, 0, 0});
@@ -99,7 +99,7 @@ TEST_F(BakePixelsTest, DirectionalSetAmbientAddsTheEvaluatedIrradiance) {
   // Coefficient 0 of 0.5 in every channel: irradiance 0.5 → 128 (ties to even: 127.5 → 128), plus the
   // ambient colour's 0x10.
   SetDirectional(0, 0x101010, 1, FALSE);
-  SetRegister(14, {0.5f, 0.5f, 0.5f, W(1)});
+  SetRegister(14, {0.5f, 0.5f, 0.5f, BakeW(1)});
   SetRegister(23, {1, 0, 0, 0});
   SetRegister(24, {0, 1, 0, 0});
   SetRegister(25, {0, 0, 1, 0});
@@ -117,7 +117,7 @@ protected:
     SetRegister(8, {1, 0, 0, 0});
     SetRegister(9, {0, 1, 0, 0});
     SetRegister(10, {0, 0, 1, 0});
-    SetRegister(11, {W(0xFF0000), W(0), W(0), 0});
+    SetRegister(11, {BakeW(0xFF0000), BakeW(0), BakeW(0), 0});
     SetRegister(12, {10, 10, 1, 100});
     SetRegister(13, {-1, -1, 0, 100});
     // Shadow projection: p.x, p.y and a fixed depth of 0.75.
@@ -156,7 +156,7 @@ TEST_F(BakePointLightTest, OmnidirectionalFaceFollowsTheLargestComponent) {
 }
 
 TEST_F(BakePointLightTest, PointAtTheLightGetsOnlyTheMark) {
-  SetRegister(11, {W(0xFF0000), W(0x00FFFF), W(0), 0});
+  SetRegister(11, {BakeW(0xFF0000), BakeW(0x00FFFF), BakeW(0), 0});
   SetFragment({0, 0, 1}, {0, 0, 0.01f});
   bp_colDst = 0x123456;
   renBakePointLightPixel();

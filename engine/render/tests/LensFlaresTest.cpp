@@ -55,7 +55,7 @@ Ptr<CStaticTexture> WhiteTexture() {
 // The quads drawn, and how many of them were textured (the parts; the measured square has no texture).
 INDEX g_ctQuads = 0;
 INDEX g_ctTexturedQuads = 0;
-void (*g_pfnDraw)(GfxPrimitive, INDEX, INDEX) = nullptr;
+void (*g_pfnFlareDraw)(GfxPrimitive, INDEX, INDEX) = nullptr;
 
 class LensFlaresTest : public CSoftwareCanvasFixture {
 protected:
@@ -68,13 +68,13 @@ protected:
     lf_iSavedQuality = efx_iLensFlareQuality;
     renFrameGlareColor = 0;
     g_ctQuads = g_ctTexturedQuads = 0;
-    g_pfnDraw = gfxFunctionTable.gfxDrawPrimitives;
+    g_pfnFlareDraw = gfxFunctionTable.gfxDrawPrimitives;
     gfxFunctionTable.gfxDrawPrimitives = [](GfxPrimitive e, INDEX ct, INDEX iFirst) {
       if (e == GFX_QUADS) {
         g_ctQuads++;
         if (gfx_grsRenderState.grs_eSimpleShader == GFU_SHD_POS_TEX) g_ctTexturedQuads++;
       }
-      g_pfnDraw(e, ct, iFirst);
+      g_pfnFlareDraw(e, ct, iFirst);
     };
     lf_ptxWhite = WhiteTexture();
     lf_pfc = memNew<CFlareConfiguration>();

@@ -75,13 +75,13 @@ BOOL _bConfigured = TRUE;
 INDEX _ctModelDraws = 0;
 const CBakeQuad _q = {{{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};
 
-BOOL StandInModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
+BOOL LightMapModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
   rmi.rmi_boxBounds = {-4, -4, 0, 4, 4, 0};
   rmi.rmi_strFileName = "Models/Crate.mdl";
   return _bConfigured;
 }
 
-void StandInRenderModel(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
+void LightMapRenderModel(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
   _ctModelDraws++;
   rtDrawBakeQuad(_q, mPlacement);
 }
@@ -108,8 +108,8 @@ protected:
     renStartDepthRendering();
     renStartInverseRendering();
     lb_rcoSaved = renGetCallOuts();
-    renGetCallOuts().rco_pfGetModelInfo = &StandInModelInfo;
-    renGetCallOuts().rco_pfRenderModel = &StandInRenderModel;
+    renGetCallOuts().rco_pfGetModelInfo = &LightMapModelInfo;
+    renGetCallOuts().rco_pfRenderModel = &LightMapRenderModel;
     _abcCalls.clear();
     _bConfigured = TRUE;
     _ctModelDraws = 0;

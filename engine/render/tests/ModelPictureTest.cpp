@@ -16,7 +16,7 @@ namespace {
 
 constexpr COLOR RED = 0xFFFF0000;
 constexpr COLOR BLUE = 0xFF0000FF;
-constexpr COLOR BLACK = 0; // what the frame driver clears to
+constexpr COLOR PICTURE_BLACK = 0; // what the frame driver clears to
 
 alignas(16) char g_aubInstance[16];
 INDEX g_ctModelsDrawn = 0;
@@ -91,7 +91,7 @@ TEST_F(ModelPictureTest, AModelStandsInFrontOfWhatItsBackgroundShowsBeyondTheFar
   ren_rs.rs_ulFlags &= ~ULONG(RSF_BACKGROUND);
   Draw();
   EXPECT_EQ(Pixel(32, 16), RED);
-  EXPECT_EQ(Pixel(20, 16), BLACK);
+  EXPECT_EQ(Pixel(20, 16), PICTURE_BLACK);
   EXPECT_EQ(g_ctModelsDrawn, 1);
 
   CSimpleBackgroundViewerRenderable bv;
@@ -105,7 +105,7 @@ TEST_F(ModelPictureTest, AModelStandsInFrontOfWhatItsBackgroundShowsBeyondTheFar
   EXPECT_TRUE(drwNearColor(Pixel(20, 16), BLUE)) << std::hex << Pixel(20, 16);
   EXPECT_TRUE(drwNearColor(Pixel(32, 9), BLUE)) << std::hex << Pixel(32, 9);
   // The main view leaves its colour to the background, which left this pixel as the last frame had it.
-  EXPECT_EQ(Pixel(2, 16), BLACK) << std::hex << Pixel(2, 16);
+  EXPECT_EQ(Pixel(2, 16), PICTURE_BLACK) << std::hex << Pixel(2, 16);
   // Once in the main view, once (hidden behind the first) in the background's.
   EXPECT_EQ(g_ctModelsDrawn, 2);
 }

@@ -22,8 +22,8 @@ struct CFakeModel {
 };
 CFakeModel g_fm;
 // The instance is never looked into: any distinct address will do.
-alignas(16) char g_aubInstance[16];
-CModelInstance *FakeInstance() { return reinterpret_cast<CModelInstance *>(g_aubInstance); }
+alignas(16) char g_aubRenderableInstance[16];
+CModelInstance *FakeInstance() { return reinterpret_cast<CModelInstance *>(g_aubRenderableInstance); }
 
 // The calls the renderable made into the models, with their numbers, in order.
 struct CModelCall {

@@ -31,19 +31,19 @@
 namespace {
 
 // What the model renderer was asked to draw, and the state it found.
-std::vector<CModelDraw> _amdDraws;
-Box3f _boxModel;
+std::vector<CModelDraw> _amdPointDraws;
+Box3f _boxPointModel;
 // The ground quad the stand-in draws: x and z from −4 to 4 at y 0, facing up, its UVs over the square.
 BOOL _bDrawQuad = FALSE;
 const CBakeQuad _gq = rtGroundQuad();
 
-BOOL StandInModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
-  rmi.rmi_boxBounds = _boxModel;
+BOOL PointModelInfo(CModelInstance *, CRenderModelInfo &rmi) {
+  rmi.rmi_boxBounds = _boxPointModel;
   return TRUE;
 }
 
-void StandInRenderModel(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
-  _amdDraws.push_back(rtModelDrawNow(mPlacement));
+void PointRenderModel(CModelInstance *, const Matrix34f &mPlacement, FLOAT, BOOL) {
+  _amdPointDraws.push_back(rtModelDrawNow(mPlacement));
   if (!_bDrawQuad) return;
   rtDrawBakeQuad(_gq, mPlacement);
 }
@@ -78,11 +78,11 @@ protected:
     renStartDepthRendering();
     renStartInverseRendering();
     pb_rcoSaved = renGetCallOuts();
-    renGetCallOuts().rco_pfGetModelInfo = &StandInModelInfo;
-    renGetCallOuts().rco_pfRenderModel = &StandInRenderModel;
-    _amdDraws.clear();
+    renGetCallOuts().rco_pfGetModelInfo = &PointModelInfo;
+    renGetCallOuts().rco_pfRenderModel = &PointRenderModel;
+    _amdPointDraws.clear();
     _bDrawQuad = FALSE;
-    _boxModel = {-1, -1, -5, 1, 1, -4};
+    _boxPointModel = {-1, -1, -5, 1, 1, -4};
     pb_aulTexels.assign(16 * 16, 0);
     pb_tbt.tbt_pixWidth = 16;
     pb_tbt.tbt_pixHeight = 16;
@@ -118,16 +118,16 @@ protected:
 TEST_F(PointLightBakeTest, AModelBehindTheLightBakesNothing) {
   CPointLightSource pl;
   MakeSpot(pl, 1.0f, 1.5f);
-  _boxModel = {-1, -1, 4, 1, 1, 5};
+  _boxPointModel = {-1, -1, 4, 1, 1, 5};
   pl.BakeLightMap(&pb_tbt, &pb_tb);
-  EXPECT_TRUE(_amdDraws.empty());
+  EXPECT_TRUE(_amdPointDraws.empty());
   EXPECT_EQ(ren_pfDepthBuffer, nullptr);
   EXPECT_EQ(pb_aulTexels[0], 0u);
 }
 
 TEST_F(PointLightBakeTest, ASurroundingModelBakesSixViewsToTheFallOff) {
   CPointLightSource pl;
-  _boxModel = {-2, -2, -2, 2, 2, 2};
+  _boxPointModel = {-2, -2, -2, 2, 2, 2};
   CCaster caster(3.0f, {0, 0, 0}, FALSE);
   caster.Initialize();
   pl.BakeLightMap(&pb_tbt, &pb_tb);
@@ -145,7 +145,7 @@ TEST_F(PointLightBakeTest, ASurroundingModelBakesSixViewsToTheFallOff) {
   ASSERT_EQ(caster.c_amViews.size(), 6u);
   for (INDEX k = 0; k < 6; k++) EXPECT_EQ(caster.c_amViews[k], amExpected[k]) << k;
   EXPECT_EQ(renPassViewMatrix, Matrix34f::Identity());
-  ASSERT_EQ(_amdDraws.size(), 1u);
+  ASSERT_EQ(_amdPointDraws.size(), 1u);
 }
 
 TEST_F(PointLightBakeTest, ASpotLightsSoftAngleIsCappedBelowAHalfTurn) {
@@ -213,11 +213,11 @@ TEST_F(PointLightBakeTest, TheLightsRegistersAndTheRestoredState) {
   EXPECT_FLOAT_EQ(av[13].w, 36.0f);
 
   // The model was drawn in light space through the inverse shader, on its UV map, without culling.
-  ASSERT_EQ(_amdDraws.size(), 1u);
-  EXPECT_EQ(_amdDraws[0].md_mPlacement, pb_tbt.tbt_mModelPlacement);
-  EXPECT_EQ(_amdDraws[0].md_pshForced, renInverseShader.Get());
-  EXPECT_EQ(_amdDraws[0].md_idUVMap, idtFromString("LightMap"));
-  EXPECT_EQ(_amdDraws[0].md_eCull, GFX_NONE);
+  ASSERT_EQ(_amdPointDraws.size(), 1u);
+  EXPECT_EQ(_amdPointDraws[0].md_mPlacement, pb_tbt.tbt_mModelPlacement);
+  EXPECT_EQ(_amdPointDraws[0].md_pshForced, renInverseShader.Get());
+  EXPECT_EQ(_amdPointDraws[0].md_idUVMap, idtFromString("LightMap"));
+  EXPECT_EQ(_amdPointDraws[0].md_eCull, GFX_NONE);
   EXPECT_EQ(shaGetForcedShader(), nullptr);
   EXPECT_TRUE(renInverseShaderArgs->sp_idUVMap.value.IsEmpty());
   EXPECT_EQ(gfx_grsRenderState.grs_eCullFace, GFX_BACK);
@@ -233,7 +233,7 @@ TEST_F(PointLightBakeTest, LightsThatCastNoShadowsSkipTheDepthPass) {
   pl.ls_bDontCastShadows = TRUE;
   pl.BakeLightMap(&pb_tbt, &pb_tb);
   EXPECT_EQ(caster.c_amViews.size(), 1u);
-  EXPECT_EQ(_amdDraws.size(), 2u);
+  EXPECT_EQ(_amdPointDraws.size(), 2u);
 }
 
 TEST_F(PointLightBakeTest, BadNumbersBakeNothing) {
@@ -263,9 +263,9 @@ TEST_F(PointLightBakeTest, BadNumbersBakeNothing) {
     pl.ls_fFallOff = c.fFallOff;
     pl.ls_bLightMap = c.bLightMap;
     pb_tb.tb_fDepthPrecision = c.fPrecision;
-    _boxModel = c.box;
+    _boxPointModel = c.box;
     pl.BakeLightMap(&pb_tbt, &pb_tb);
-    EXPECT_TRUE(_amdDraws.empty()) << c.strName;
+    EXPECT_TRUE(_amdPointDraws.empty()) << c.strName;
     EXPECT_EQ(ren_pfDepthBuffer, nullptr) << c.strName;
   }
 }
@@ -273,7 +273,7 @@ TEST_F(PointLightBakeTest, BadNumbersBakeNothing) {
 // Texel (x, y) of the 16 × 16 map lies at world (x + 0.5) / 2 − 4 along X and (y + 0.5) / 2 − 4 along Z.
 TEST_F(PointLightBakeTest, APointLightOverAQuadBakesItsRoundFallOffAndABoxCastsAShadow) {
   _bDrawQuad = TRUE;
-  _boxModel = {-4, -0.01f, -4, 4, 0.01f, 4};
+  _boxPointModel = {-4, -0.01f, -4, 4, 0.01f, 4};
   CPointLightSource pl;
   pl.ls_colDiffuse = 0x00FFFFFF;
   pl.ls_fFallOff = 5.0f;
@@ -305,7 +305,7 @@ TEST_F(PointLightBakeTest, APointLightOverAQuadBakesItsRoundFallOffAndABoxCastsA
 TEST_F(PointLightBakeTest, ALightThatSeesTheWholeQuadInOneViewShadowsItThere) {
   // From 10 above, the quad's light-space box spans ±4 at depth 10: it fits one view (k = 1/10).
   _bDrawQuad = TRUE;
-  _boxModel = {-4, -0.01f, -4, 4, 0.01f, 4};
+  _boxPointModel = {-4, -0.01f, -4, 4, 0.01f, 4};
   CPointLightSource pl;
   pl.ls_colDiffuse = 0x00FFFFFF;
   pl.ls_fFallOff = 14.0f;
@@ -350,7 +350,7 @@ TEST_F(PointLightBakeTest, TheBakedMapMatchesALightingWorkedOutTexelByTexel) {
     TearDown();
     SetUp();
     _bDrawQuad = TRUE;
-    _boxModel = {-4, -0.01f, -4, 4, 0.01f, 4};
+    _boxPointModel = {-4, -0.01f, -4, 4, 0.01f, 4};
     CPointLightSource pl;
     pl.ls_colDiffuse = colLight;
     pl.ls_colAmbient = colAmbient;

@@ -10,7 +10,7 @@ namespace {
 
 std::vector<INDEX> _aiExecuted;
 INDEX _ctDestroyed = 0;
-INDEX _ctCodeGuards = 0;
+INDEX _ctCommandCodeGuards = 0;
 
 class CProbeCmd : public CRenCmd {
 public:
@@ -26,7 +26,7 @@ protected:
     CRenderRecorderFixture::SetUp();
     _aiExecuted.clear();
     _ctDestroyed = 0;
-    _ctCodeGuards = 0;
+    _ctCommandCodeGuards = 0;
   }
 };
 
@@ -210,7 +210,7 @@ TEST_F(RenderCommandsTest, DiscardingTheLastCommandGivesItsMemoryBack) {
 
 TEST_F(RenderCommandsTest, DiscardingAnEarlierCommandReportsOnceAndKeepsTheOthers) {
   dbgRearmCodeGuards();
-  const FCodeGuardHook pfSaved = dbgSetCodeGuardHook([](const char *, int) { _ctCodeGuards++; });
+  const FCodeGuardHook pfSaved = dbgSetCodeGuardHook([](const char *, int) { _ctCommandCodeGuards++; });
   CViewRenCmd *pvw = BeginView();
   auto *pcmdFirst = new CProbeCmd(0);
   new CProbeCmd(1);
@@ -219,7 +219,7 @@ TEST_F(RenderCommandsTest, DiscardingAnEarlierCommandReportsOnceAndKeepsTheOther
   new CProbeCmd(3);
   renDiscardCommand(pcmdSecond);
   dbgSetCodeGuardHook(pfSaved);
-  EXPECT_EQ(_ctCodeGuards, 1);
+  EXPECT_EQ(_ctCommandCodeGuards, 1);
   EXPECT_EQ(_ctDestroyed, 2);
   EndView(pvw, TRUE);
   // The commands that live on run; the destroyed ones never do.

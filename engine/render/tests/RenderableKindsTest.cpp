@@ -22,7 +22,7 @@
 namespace {
 
 CRenderRayQuery g_rq;
-CRenderRayQuery *TheQuery() { return &g_rq; }
+CRenderRayQuery *KindsQuery() { return &g_rq; }
 
 // A ray from the origin down -Z, with nothing hit yet.
 void ResetRay() {
@@ -38,7 +38,7 @@ protected:
     rk_rsSaved = ren_rs;
     rk_pwo = memNew<CWorld>();
     wldSetCurrentWorld(rk_pwo);
-    renGetCallOuts().rco_pfRayQueryState = &TheQuery;
+    renGetCallOuts().rco_pfRayQueryState = &KindsQuery;
     ResetRay();
     GfxFunctionTable &t = gfxFunctionTable;
     t.gfxEnableBlend = [] { CGfxRecorder::Record("EnableBlend"); };
@@ -105,14 +105,14 @@ protected:
 };
 
 // Written and read back through the metadata; the copy read is deleted by its owner.
-template <class T> struct CReadBack {
+template <class T> struct CKindsReadBack {
   CMetaPointer rb_mp;
   T *rb_p = nullptr;
-  ~CReadBack() {
+  ~CKindsReadBack() {
     if (rb_mp.mp_pObject != nullptr) mdtDeleteValue(rb_mp.mp_pdtDataType, rb_mp.mp_pObject);
   }
 };
-template <class T> void RoundTrip(T &obj, BOOL bText, CReadBack<T> &rb) {
+template <class T> void KindsRoundTrip(T &obj, BOOL bText, CKindsReadBack<T> &rb) {
   md_bSaveAsText = bText;
   CStream strm;
   strm.OpenMemory();
@@ -159,8 +159,8 @@ TEST_F(RenderableKindsTest, ThePieSliceKeepsItsOwnColourApartThroughItsFile) {
     ps.re_colColor = 0x80445566;
     ps.re_fRMin = 0.5f;
     ps.re_fStartAngle = 45.0f;
-    CReadBack<CPieSliceRenderable> rb;
-    RoundTrip(ps, bText, rb);
+    CKindsReadBack<CPieSliceRenderable> rb;
+    KindsRoundTrip(ps, bText, rb);
     ASSERT_NE(rb.rb_p, nullptr);
     EXPECT_EQ(rb.rb_p->re_colColor, 0x80445566u);
     EXPECT_EQ(rb.rb_p->CPrimitiveRenderable::re_colColor, 0xFF112233u);
@@ -170,8 +170,8 @@ TEST_F(RenderableKindsTest, ThePieSliceKeepsItsOwnColourApartThroughItsFile) {
     CHazeEffectRenderable hz;
     hz.re_boxInfluence = {-1, -2, -3, 4, 5, 6};
     hz.re_fFarClip = 250.0f;
-    CReadBack<CHazeEffectRenderable> rbHaze;
-    RoundTrip(hz, bText, rbHaze);
+    CKindsReadBack<CHazeEffectRenderable> rbHaze;
+    KindsRoundTrip(hz, bText, rbHaze);
     ASSERT_NE(rbHaze.rb_p, nullptr);
     EXPECT_EQ(rbHaze.rb_p->re_boxInfluence, (Box3f{-1, -2, -3, 4, 5, 6}));
     EXPECT_EQ(rbHaze.rb_p->re_fFarClip, 250.0f);
@@ -386,8 +386,8 @@ TEST_F(RenderableKindsTest, TheFurtherKindsAreMadeByNameAndTheBackgroundKeepsIts
     SCOPED_TRACE(bText ? "text" : "binary");
     CSimpleBackgroundViewerRenderable bv;
     bv.bv_fDistance = 750.0f;
-    CReadBack<CSimpleBackgroundViewerRenderable> rb;
-    RoundTrip(bv, bText, rb);
+    CKindsReadBack<CSimpleBackgroundViewerRenderable> rb;
+    KindsRoundTrip(bv, bText, rb);
     ASSERT_NE(rb.rb_p, nullptr);
     EXPECT_EQ(rb.rb_p->bv_fDistance, 750.0f);
     EXPECT_FALSE(rb.rb_p->bv_bBusy);

@@ -18,7 +18,7 @@
 
 namespace {
 
-QuatVect At(const Vector3f &v, FLOAT fYawRadians = 0.0f) {
+QuatVect DomainAt(const Vector3f &v, FLOAT fYawRadians = 0.0f) {
   Quaternion4f q = Quaternion4f::Identity();
   if (fYawRadians != 0.0f) q = {0.0f, std::sin(fYawRadians / 2), 0.0f, std::cos(fYawRadians / 2)};
   return {q, v};
@@ -39,7 +39,7 @@ void Move(CRenderable &re, const QuatVect &qv) {
 // A test renderable with a cube of the given half size.
 class CCube : public CTestRenderable {
 public:
-  explicit CCube(FLOAT fHalf = 0.5f, const QuatVect &qv = At({0, 0, 0})) {
+  explicit CCube(FLOAT fHalf = 0.5f, const QuatVect &qv = DomainAt({0, 0, 0})) {
     tr_box = {-fHalf, -fHalf, -fHalf, fHalf, fHalf, fHalf};
     Place(*this, qv);
   }
@@ -53,7 +53,7 @@ public:
 
 class CBox : public CVisBoxRenderable {
 public:
-  explicit CBox(FLOAT fSize, const QuatVect &qv = At({0, 0, 0})) {
+  explicit CBox(FLOAT fSize, const QuatVect &qv = DomainAt({0, 0, 0})) {
     re_vSize = {fSize, fSize, fSize};
     Place(*this, qv);
   }
@@ -111,14 +111,14 @@ TEST_F(RenderingDomainTest, ARenderableIsInsideAGroupUpToTheTolerance) {
   };
   const FLOAT fQuarter = std::numbers::pi_v<FLOAT> / 4;
   const Case cases[] = {
-      {"small, centred", 0.5f, At({0, 0, 0}), TRUE},
-      {"exactly as large", 1.0f, At({0, 0, 0}), TRUE},
-      {"out by 0.009", 1.0f, At({0.009f, 0, 0}), TRUE},
-      {"out by 0.02", 1.0f, At({0.02f, 0, 0}), FALSE},
+      {"small, centred", 0.5f, DomainAt({0, 0, 0}), TRUE},
+      {"exactly as large", 1.0f, DomainAt({0, 0, 0}), TRUE},
+      {"out by 0.009", 1.0f, DomainAt({0.009f, 0, 0}), TRUE},
+      {"out by 0.02", 1.0f, DomainAt({0.02f, 0, 0}), FALSE},
       // Turned by 45 degrees a cube of half size h reaches h · √2 along the group's axes.
-      {"turned, 0.5 reaches 0.707", 0.5f, At({0, 0, 0}, fQuarter), TRUE},
-      {"turned, 0.8 reaches 1.131", 0.8f, At({0, 0, 0}, fQuarter), FALSE},
-      {"NaN box", NAN, At({0, 0, 0}), FALSE},
+      {"turned, 0.5 reaches 0.707", 0.5f, DomainAt({0, 0, 0}, fQuarter), TRUE},
+      {"turned, 0.8 reaches 1.131", 0.8f, DomainAt({0, 0, 0}, fQuarter), FALSE},
+      {"NaN box", NAN, DomainAt({0, 0, 0}), FALSE},
   };
   for (const Case &c : cases) {
     CBox box(2.0f);
@@ -144,10 +144,10 @@ TEST_F(RenderingDomainTest, TheGroupWithTheShortestDiagonalWinsAndOfEqualOnesThe
   EXPECT_TRUE(IsRoot(big));
 
   // Two equal groups: the renderable goes to the one the grid returns first.
-  CBox twinA(3.0f, At({20, 0, 0})), twinB(3.0f, At({20, 0, 0}));
+  CBox twinA(3.0f, DomainAt({20, 0, 0})), twinB(3.0f, DomainAt({20, 0, 0}));
   twinA.Initialize();
   twinB.Initialize();
-  CCube near(0.5f, At({20, 0, 0}));
+  CCube near(0.5f, DomainAt({20, 0, 0}));
   CDynamicContainer<CRenderable> creFound;
   Domain().rd_prgVisGroups->CollectInBox(creFound, renGetWorldBox(&near));
   CRenderable *preFirst = nullptr;
@@ -164,7 +164,7 @@ TEST_F(RenderingDomainTest, TheGroupWithTheShortestDiagonalWinsAndOfEqualOnesThe
 }
 
 TEST_F(RenderingDomainTest, AMovedRenderableStaysInItsGroupWhileItFits) {
-  CBox big(10.0f), small(2.0f, At({3, 0, 0}));
+  CBox big(10.0f), small(2.0f, DomainAt({3, 0, 0}));
   big.Initialize();
   small.Initialize();
   CCube cube;
@@ -181,27 +181,27 @@ TEST_F(RenderingDomainTest, AMovedRenderableStaysInItsGroupWhileItFits) {
       {{-3, 0, 0}, &big},   // left the small group; the big one holds it
   };
   for (const Step &s : steps) {
-    Move(cube, At(s.vTo));
+    Move(cube, DomainAt(s.vTo));
     EXPECT_EQ(cube.re_preVisGroup, s.preGroup) << s.vTo.x;
     EXPECT_EQ(Inconsistency(), "") << s.vTo.x;
   }
 }
 
 TEST_F(RenderingDomainTest, AMovedGroupTakesInWhatItNowHoldsAndLetsGoWhatItLeft) {
-  CCube here, there(0.5f, At({30, 0, 0}));
+  CCube here, there(0.5f, DomainAt({30, 0, 0}));
   here.Initialize();
   there.Initialize();
   CBox box(4.0f);
   box.Initialize();
   EXPECT_EQ(here.re_preVisGroup, &box);
-  Move(box, At({30, 0, 0}));
+  Move(box, DomainAt({30, 0, 0}));
   EXPECT_EQ(here.re_preVisGroup, nullptr);
   EXPECT_EQ(there.re_preVisGroup, &box);
   EXPECT_EQ(Inconsistency(), "");
 }
 
 TEST_F(RenderingDomainTest, GroupsTakeInEnclosedRootsAndGiveThemBack) {
-  CCube inside, outside(0.5f, At({50, 0, 0}));
+  CCube inside, outside(0.5f, DomainAt({50, 0, 0}));
   inside.Initialize();
   outside.Initialize();
   {
@@ -248,7 +248,7 @@ TEST_F(RenderingDomainTest, ReactivatingAGroupKeepsItsMembersListed) {
 
 TEST_F(RenderingDomainTest, LinksReadFromAFileAreChosenAnew) {
   // A renderable and a group as a file may bring them: a stale group link, grid entry and member list.
-  CCube cube, stray(0.5f, At({40, 0, 0}));
+  CCube cube, stray(0.5f, DomainAt({40, 0, 0}));
   CBox box(4.0f);
   cube.re_preVisGroup = &box;
   cube.re_iEntry = 5;
@@ -274,7 +274,7 @@ TEST_F(RenderingDomainTest, HighPriorityRenderablesAreInNoGridAndNoGroup) {
   EXPECT_EQ(cube.re_preVisGroup, nullptr);
   EXPECT_EQ(Domain().rd_creHiPriRenderables.Count(), 1);
   EXPECT_FALSE(IsRoot(cube));
-  Move(cube, At({1, 0, 0}));
+  Move(cube, DomainAt({1, 0, 0}));
   EXPECT_EQ(cube.re_iEntry, -1);
   EXPECT_EQ(box.re_creMembers.Count(), 0);
   EXPECT_EQ(Inconsistency(), "");
@@ -310,10 +310,10 @@ TEST_F(RenderingDomainTest, EqualGroupsNeverHoldOneAnother) {
 TEST_F(RenderingDomainTest, TheDepthPassDrawsEveryRenderableWhoseBoxMeetsItsFrustum) {
   renPassViewMatrix = Matrix34f::Identity();
   renPassProjectionMatrix = rtRightAngleProjection(1.0f, 100.0f);
-  CBox box(10.0f, At({0, 0, -10}));
+  CBox box(10.0f, DomainAt({0, 0, -10}));
   box.Initialize();
-  CCube inGroup(0.5f, At({0, 0, -10})), behind(0.5f, At({0, 0, 10})), aside(0.5f, At({30, 0, -10}));
-  CCube hiPri(0.5f, At({0, 0, -20}));
+  CCube inGroup(0.5f, DomainAt({0, 0, -10})), behind(0.5f, DomainAt({0, 0, 10})), aside(0.5f, DomainAt({30, 0, -10}));
+  CCube hiPri(0.5f, DomainAt({0, 0, -20}));
   hiPri.as_ulFlags |= ASF_HIGHPRIORITY;
   for (CCube *p : {&inGroup, &behind, &aside, &hiPri}) p->Initialize();
   ASSERT_EQ(inGroup.re_preVisGroup, &box);
@@ -364,7 +364,7 @@ TEST_F(RenderingDomainTest, RenderablesLeaveTheDomainTheyEnteredWhateverWorldIsC
   wldSetCurrentWorld(nullptr);
   CCube loose;
   loose.Initialize();
-  Move(loose, At({1, 0, 0}));
+  Move(loose, DomainAt({1, 0, 0}));
   EXPECT_EQ(loose.re_prdDomain, nullptr);
   EXPECT_EQ(loose.as_ulFlags & ASF_ADDEDTODOMAIN, 0u);
   wldSetCurrentWorld(rd_pwo);
@@ -387,9 +387,9 @@ TEST_F(RenderingDomainTest, AWorldDestroyedFirstLeavesItsRenderablesAndGroupsUnl
 }
 
 TEST_F(RenderingDomainTest, NewGridSettingsKeepEveryRenderableFindable) {
-  CCube cube(0.5f, At({100, 0, 100}));
+  CCube cube(0.5f, DomainAt({100, 0, 100}));
   cube.Initialize();
-  CBox box(4.0f, At({100, 0, 100}));
+  CBox box(4.0f, DomainAt({100, 0, 100}));
   box.Initialize();
   rd_pwo->wo_iGridSubdivision = 6;
   rd_pwo->wo_fGridWorldSize = 1024.0f;
@@ -400,7 +400,7 @@ TEST_F(RenderingDomainTest, NewGridSettingsKeepEveryRenderableFindable) {
   EXPECT_GE(creFound.GetIndex(&cube), 0);
   EXPECT_EQ(Inconsistency(), "");
   // The group still finds what moves into it.
-  Move(cube, At({101, 0, 100}));
+  Move(cube, DomainAt({101, 0, 100}));
   EXPECT_EQ(cube.re_preVisGroup, &box);
 }
 

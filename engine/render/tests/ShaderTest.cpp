@@ -64,7 +64,7 @@ struct CRenderSeen {
 };
 std::vector<CRenderSeen> _arsSeen;
 std::string _strTrace;
-BOOL _bThrow = FALSE;
+BOOL _bShaderThrow = FALSE;
 // The state each configuration reports, chosen by its set's scale.
 std::vector<CShaderState> _assStates;
 
@@ -75,7 +75,7 @@ FLOAT ScaleOf(CShaderArgs *psa) {
 
 template <char chTag> INDEX Render(CShaderArgs *psa) {
   _arsSeen.push_back({chTag, psa, ScaleOf(psa), shaGetInputFrameCount()});
-  if (_bThrow) throw std::runtime_error("render failed");
+  if (_bShaderThrow) throw std::runtime_error("render failed");
   return 1;
 }
 template <char chTag> void Init(CShader *psh) {
@@ -142,7 +142,7 @@ protected:
     shaSetDefaultShader(nullptr, nullptr);
     _arsSeen.clear();
     _strTrace.clear();
-    _bThrow = FALSE;
+    _bShaderThrow = FALSE;
     _assStates.clear();
   }
 };
@@ -275,7 +275,7 @@ TEST_F(ShaderTest, InputsFillTheScratchSetWhichIsRestoredOnEveryWayOut) {
   for (const BOOL bThrow : {FALSE, TRUE}) {
     SCOPED_TRACE(bThrow ? "throwing" : "returning");
     _arsSeen.clear();
-    _bThrow = bThrow;
+    _bShaderThrow = bThrow;
     if (bThrow) {
       EXPECT_THROW(ExecShader(psh, psta), std::runtime_error);
     } else {
@@ -289,7 +289,7 @@ TEST_F(ShaderTest, InputsFillTheScratchSetWhichIsRestoredOnEveryWayOut) {
     EXPECT_EQ(ScaleOf(psh->sh_psaScratch), 1.0f);
     EXPECT_EQ(shaGetInputFrameCount(), 0);
   }
-  _bThrow = FALSE;
+  _bShaderThrow = FALSE;
 
   // The state query sees only inputs already on the stack, and restores the scratch set too.
   _assStates.assign(6, CShaderState());

@@ -73,7 +73,7 @@ public:
 };
 
 // The box the model-information stand-in answers.
-Box3f _boxModel;
+Box3f _boxBakerModel;
 
 class TextureBakersTest : public CRenderRecorderFixture {
 protected:
@@ -84,7 +84,7 @@ protected:
     renStartDepthRendering();
     tb_rcoSaved = renGetCallOuts();
     renGetCallOuts().rco_pfGetModelInfo = [](CModelInstance *, CRenderModelInfo &rmi) -> BOOL {
-      rmi.rmi_boxBounds = _boxModel;
+      rmi.rmi_boxBounds = _boxBakerModel;
       return TRUE;
     };
     // A noise texture that reads 0.5 everywhere, so that noise displaces nothing unless a test says so.
@@ -231,7 +231,7 @@ TEST_F(TextureBakersTest, AHeightGradientFollowsTheWorldSeenFromAbove) {
   // A plateau at 1.5 in a box 0..2 high over x and z −4..4: height 0.75 on it, 0 where nothing is drawn.
   CHeightFieldModel hm(2, 2.0f, [](FLOAT, FLOAT) { return 1.5f; });
   hm.Initialize();
-  _boxModel = {-4, 0, -4, 4, 2, 4};
+  _boxBakerModel = {-4, 0, -4, 4, 2, 4};
   CHeightGradientBaker tb;
   tb.tb_grGradient = CGradient(0xFF000000);
   tb.tb_grGradient.AddKey(1.0f, 0xFFFFFFFF);
@@ -253,7 +253,7 @@ TEST_F(TextureBakersTest, AHeightGradientFollowsTheWorldSeenFromAbove) {
 TEST_F(TextureBakersTest, ADistributionWritesItsDestinationChannel) {
   CHeightFieldModel hm(2, 4.0f, [](FLOAT, FLOAT) { return 1.0f; });
   hm.Initialize();
-  _boxModel = {-4, 0, -4, 4, 2, 4};
+  _boxBakerModel = {-4, 0, -4, 4, 2, 4};
   struct Case {
     BakeDestinationChannel eChannel;
     ULONG ulExpected;
@@ -281,7 +281,7 @@ TEST_F(TextureBakersTest, TheDistributionMeasuresHeightAndSlope) {
   // Over x −4..4: level at 0 left of −2, a 45-degree ramp up to 4 at x = 2, level at 4 to the right.
   CHeightFieldModel hm(16, 4.0f, [](FLOAT x, FLOAT) { return std::clamp(x + 2.0f, 0.0f, 4.0f); });
   hm.Initialize();
-  _boxModel = {-4, 0, -4, 4, 4, 4};
+  _boxBakerModel = {-4, 0, -4, 4, 4, 4};
   Ptr<CTerrainSurface> pts = memNew<CTerrainSurface>();
   pts->ts_colColor = 0xFF808080;
   // High ground white, and a slope of 1 − cos 45° (0.29) over 0.2 red; the red layer comes later and wins.
@@ -372,7 +372,7 @@ TEST_F(TextureBakersTest, TheSecondBufferOfAMixStartsCleared) {
   // The second baker writes only green; the other channels of its buffer read 0.
   CHeightFieldModel hm(2, 4.0f, [](FLOAT, FLOAT) { return 1.0f; });
   hm.Initialize();
-  _boxModel = {-4, 0, -4, 4, 2, 4};
+  _boxBakerModel = {-4, 0, -4, 4, 2, 4};
   auto *ptbGreen = memNew<CTextureBakerTerrainTexture>();
   ptbGreen->tb_bdcDestination = BDC_G;
   ptbGreen->tb_ptsTerrainSurface = PlainSurface(0xFF400000);
@@ -388,7 +388,7 @@ TEST_F(TextureBakersTest, TheSecondBufferOfAMixStartsCleared) {
 TEST_F(TextureBakersTest, AnArrayBakesInOrderIntoOneTarget) {
   CHeightFieldModel hm(2, 4.0f, [](FLOAT, FLOAT) { return 1.0f; });
   hm.Initialize();
-  _boxModel = {-4, 0, -4, 4, 2, 4};
+  _boxBakerModel = {-4, 0, -4, 4, 2, 4};
   CArrayBaker tb;
   CTextureBakeTarget tbt = Target(2, 2, 0x12345678);
   tb.Bake(&tbt);
@@ -526,7 +526,7 @@ TEST_F(TextureBakersTest, PictureOfGrassRockAndSnowOverHills) {
   };
   CHeightFieldModel hm(32, 4.0f, Height);
   hm.Initialize();
-  _boxModel = hm.tr_box;
+  _boxBakerModel = hm.tr_box;
   constexpr COLOR COL_EARTH = 0xFF806040, COL_GRASS = 0xFF30A030, COL_ROCK = 0xFF707070,
                   COL_SNOW = 0xFFF8F8FF;
   Ptr<CTerrainSurface> pts = memNew<CTerrainSurface>();

@@ -22,17 +22,17 @@
 namespace {
 
 // The classes are charged to their statistics through their registered types.
-void RegisterMetadata() {
+void RegisterLayerMetadata() {
   mdtRegisterCoreTypes();
   mdRunRegistrations("Core");
   mdRunRegistrations("Engine");
 }
 
 // A set of another class than the shader's.
-class CForeignArgs : public CShaderArgs {
+class CLayerForeignArgs : public CShaderArgs {
 public:
   void Copy(const CShaderArgs &) override {}
-  CShaderArgs *Clone() const override { return memNew<CForeignArgs>(); }
+  CShaderArgs *Clone() const override { return memNew<CLayerForeignArgs>(); }
 };
 
 // The float constants each call handed over, by entry.
@@ -50,7 +50,7 @@ class TextureLayerShaderTest : public GfxRecorderFixture {
 protected:
   void SetUp() override {
     GfxRecorderFixture::SetUp();
-    RegisterMetadata();
+    RegisterLayerMetadata();
     g_accConstants.clear();
     GfxFunctionTable &t = gfxFunctionTable;
     t.gfxCreateProgram = [](const char *strProgram, BOOL bVertex) -> ULONG {
@@ -321,7 +321,7 @@ TEST_F(TextureLayerShaderTest, TheTextureCoordinateSetNamesTheSecondStream) {
 
 TEST_F(TextureLayerShaderTest, ASetOfAnotherClassIsDrawnWithTheDefaultSet) {
   StartWithQuad();
-  CForeignArgs fa;
+  CLayerForeignArgs fa;
   EXPECT_EQ(ExecShader(shaTextureLayerShader, &fa), 1);
   const std::vector<FLOAT> af = Constants(TRUE, 5);
   ASSERT_EQ(af.size(), 4u);
@@ -365,7 +365,7 @@ TEST_F(TextureLayerShaderTest, CopiesTakeEveryValueAndShareTheTexture) {
 
   // A set of another class copies nothing (a broken expectation, reported).
   dbgRearmCodeGuards();
-  CForeignArgs fa;
+  CLayerForeignArgs fa;
   tlsa.Copy(fa);
   EXPECT_EQ(tlsa.tlsa_valTint.value, 0x12345678u);
   // Values copy within their class only.
@@ -421,7 +421,7 @@ TEST_F(TextureLayerShaderTest, TheTextureIsBoundToStageZero) {
 class TextureLayerShaderServiceTest : public GfxLibraryFixture {};
 
 TEST_F(TextureLayerShaderServiceTest, TheGraphicsStartRunsTheServiceAndTheShutdownStopsIt) {
-  RegisterMetadata();
+  RegisterLayerMetadata();
   ASSERT_NE(svcFindService(IDENT("Service.TextureLayerShader")), nullptr);
   gfxStartup(GFX_API_SWR, 0, 0, 0, 0, 0);
   EXPECT_NE(shaTextureLayerShader.Get(), nullptr);

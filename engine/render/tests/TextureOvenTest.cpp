@@ -93,9 +93,9 @@ MD_END_CLASS();
 namespace {
 
 // A square facing up at a height: the top face of a box of that half size round its centre.
-class CSquareCaster : public CTestRenderable {
+class COvenSquareCaster : public CTestRenderable {
 public:
-  CSquareCaster(FLOAT fHalfX, FLOAT fHalfZ, const Vector3f &vCentre) {
+  COvenSquareCaster(FLOAT fHalfX, FLOAT fHalfZ, const Vector3f &vCentre) {
     tr_box = {-fHalfX, -0.1f, -fHalfZ, fHalfX, 0.1f, fHalfZ};
     PlaceAt(vCentre);
     const Vector3f av[4] = {{-fHalfX, 0, -fHalfZ}, {fHalfX, 0, -fHalfZ}, {fHalfX, 0, fHalfZ}, {-fHalfX, 0, fHalfZ}};
@@ -382,8 +382,8 @@ TEST_F(TextureOvenTest, WhereNothingIsDrawnTheHeightFieldReadsOne) {
 
 // The box spans x and z from −4 to 4 and y from 0 to 2; an 8 × 8 field has one texel a unit square.
 TEST_F(TextureOvenTest, TheHeightFieldReadsTheDepthBelowTheTopOfTheBox) {
-  CSquareCaster scHigh(1.0f, 1.0f, {-2, 1.5f, 0}); // x −3..−1, z −1..1, 0.5 below the top
-  CSquareCaster scLow(1.0f, 2.0f, {2, 0.5f, 2});   // x 1..3, z 0..4, 1.5 below the top
+  COvenSquareCaster scHigh(1.0f, 1.0f, {-2, 1.5f, 0}); // x −3..−1, z −1..1, 0.5 below the top
+  COvenSquareCaster scLow(1.0f, 2.0f, {2, 0.5f, 2});   // x 1..3, z 0..4, 1.5 below the top
   scHigh.Initialize();
   scLow.Initialize();
   std::vector<FLOAT> af(64, -5.0f);
@@ -405,7 +405,7 @@ TEST_F(TextureOvenTest, TheHeightFieldReadsTheDepthBelowTheTopOfTheBox) {
 
 TEST_F(TextureOvenTest, APlacedModelsHeightFieldFollowsThePlacement) {
   // The model stands at x = 10, y = −1: its box top lies at world y 1.
-  CSquareCaster sc(4.0f, 4.0f, {10, 0.5f, 0});
+  COvenSquareCaster sc(4.0f, 4.0f, {10, 0.5f, 0});
   sc.Initialize();
   std::vector<FLOAT> af(4, -5.0f);
   const Matrix34f mPlacement = {1, 0, 0, 10, 0, 1, 0, -1, 0, 0, 1, 0};
@@ -415,7 +415,7 @@ TEST_F(TextureOvenTest, APlacedModelsHeightFieldFollowsThePlacement) {
 }
 
 TEST_F(TextureOvenTest, HeightFieldsOfBadSizesOrBoxesDrawNothing) {
-  CSquareCaster sc(4.0f, 4.0f, {0, 1, 0});
+  COvenSquareCaster sc(4.0f, 4.0f, {0, 1, 0});
   sc.Initialize();
   const FLOAT fNaN = std::numeric_limits<FLOAT>::quiet_NaN();
   const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
@@ -442,9 +442,9 @@ TEST_F(TextureOvenTest, HeightFieldsOfBadSizesOrBoxesDrawNothing) {
 }
 
 TEST_F(TextureOvenTest, BakingTheWorldBakesEveryRenderableOnceAndNothingWithoutAWorld) {
-  CSquareCaster scA(1.0f, 1.0f, {0, 0, 0});
-  CSquareCaster scB(1.0f, 1.0f, {30, 0, 0});
-  CSquareCaster scOutside(1.0f, 1.0f, {0, 0, 0}); // never entered
+  COvenSquareCaster scA(1.0f, 1.0f, {0, 0, 0});
+  COvenSquareCaster scB(1.0f, 1.0f, {30, 0, 0});
+  COvenSquareCaster scOutside(1.0f, 1.0f, {0, 0, 0}); // never entered
   scA.Initialize();
   scB.Initialize();
   renBakeWorld();
@@ -459,9 +459,9 @@ TEST_F(TextureOvenTest, BakingTheWorldBakesEveryRenderableOnceAndNothingWithoutA
 
 // A picture: an oven bakes the top view of three squares at three heights into its texture.
 TEST_F(TextureOvenTest, AnOvenBakesTheWorldsHeightsIntoItsTexture) {
-  CSquareCaster scHigh(1.5f, 1.5f, {-2, 1.75f, -2});
-  CSquareCaster scMiddle(1.0f, 2.5f, {2, 1.2f, 0});
-  CSquareCaster scLow(3.0f, 0.75f, {-1, 0.25f, 3});
+  COvenSquareCaster scHigh(1.5f, 1.5f, {-2, 1.75f, -2});
+  COvenSquareCaster scMiddle(1.0f, 2.5f, {2, 1.2f, 0});
+  COvenSquareCaster scLow(3.0f, 0.75f, {-1, 0.25f, 3});
   scHigh.Initialize();
   scMiddle.Initialize();
   scLow.Initialize();

@@ -21,9 +21,9 @@ void PlaceAt(CRenderable &re, const Vector3f &v) {
   re.as_qvAbsPlacement = re.as_qvRelPlacement;
 }
 
-class CBox : public CVisBoxRenderable {
+class CVisBox : public CVisBoxRenderable {
 public:
-  CBox(FLOAT fSize, const Vector3f &v) {
+  CVisBox(FLOAT fSize, const Vector3f &v) {
     re_vSize = {fSize, fSize, fSize};
     PlaceAt(*this, v);
   }
@@ -97,7 +97,7 @@ protected:
 };
 
 TEST_F(VisBoxRenderableTest, AHiddenBoxShowsItsMembersAgainFromThePassThreshold) {
-  CBox box(4.0f, {0, 0, -10});
+  CVisBox box(4.0f, {0, 0, -10});
   CTestRenderable member;
   PlaceAt(member, {0, 0, -10});
   box.Initialize();
@@ -150,7 +150,7 @@ TEST_F(VisBoxRenderableTest, NearTheBoxNoQueryIsMadeAndTheNextFrameShowsIt) {
       {"face at 2.2", -4.2f, 1},
   };
   for (const Case &c : cases) {
-    CBox box(4.0f, {0, 0, c.fZ});
+    CVisBox box(4.0f, {0, 0, c.fZ});
     CTestRenderable member;
     PlaceAt(member, {0, 0, c.fZ});
     box.Initialize();
@@ -171,7 +171,7 @@ TEST_F(VisBoxRenderableTest, NearTheBoxNoQueryIsMadeAndTheNextFrameShowsIt) {
 TEST_F(VisBoxRenderableTest, AVisibleBoxWhoseMembersWereAllHiddenIsHiddenNextFrame) {
   // A translucent member under ren_bOpaqueOnly is collected but never drawn.
   for (const BOOL bDrawn : {TRUE, FALSE}) {
-    CBox box(4.0f, {0, 0, -10});
+    CVisBox box(4.0f, {0, 0, -10});
     CTestRenderable member;
     member.tr_ulKey = RCK_TRANSLUCENT;
     PlaceAt(member, {0, 0, -10});
@@ -200,7 +200,7 @@ TEST_F(VisBoxRenderableTest, ACulledBoxVisitsNoneOfItsMembers) {
       {"behind the viewer", {0, 0, 10}, 3e38f},
   };
   for (const Case &c : cases) {
-    CBox box(4.0f, c.vAt);
+    CVisBox box(4.0f, c.vAt);
     box.re_fCullDistance = c.fCullDistance;
     CTestRenderable member;
     PlaceAt(member, c.vAt);
@@ -226,7 +226,7 @@ TEST_F(VisBoxRenderableTest, SwitchesThatLetEveryMemberThrough) {
       {"no query support", TRUE, TRUE, 0, 1},
   };
   for (const Case &c : cases) {
-    CBox box(4.0f, {0, 0, -10});
+    CVisBox box(4.0f, {0, 0, -10});
     CTestRenderable member;
     PlaceAt(member, {0, 0, -10});
     box.Initialize();
@@ -253,7 +253,7 @@ TEST_F(VisBoxRenderableTest, SwitchesThatLetEveryMemberThrough) {
 }
 
 TEST_F(VisBoxRenderableTest, InvisibleGroupsAndMembersAreSkipped) {
-  CBox box(4.0f, {0, 0, -10});
+  CVisBox box(4.0f, {0, 0, -10});
   CTestRenderable member, hidden;
   PlaceAt(member, {0, 0, -10});
   PlaceAt(hidden, {0, 0, -10});
@@ -271,7 +271,7 @@ TEST_F(VisBoxRenderableTest, InvisibleGroupsAndMembersAreSkipped) {
 }
 
 TEST_F(VisBoxRenderableTest, ANestedBoxSortsAfterItsParentAndMarksItDrawn) {
-  CBox outer(10.0f, {0, 0, -10}), inner(4.0f, {0, 0, -10});
+  CVisBox outer(10.0f, {0, 0, -10}), inner(4.0f, {0, 0, -10});
   CTestRenderable member;
   PlaceAt(member, {0, 0, -10});
   outer.Initialize();
@@ -288,7 +288,7 @@ TEST_F(VisBoxRenderableTest, ANestedBoxSortsAfterItsParentAndMarksItDrawn) {
 }
 
 TEST_F(VisBoxRenderableTest, TheBoxItselfIsShownAndHitOnlyWithTheVisibilityFlag) {
-  CBox box(2.0f, {0, 0, -10});
+  CVisBox box(2.0f, {0, 0, -10});
   box.Initialize();
   static CRenderRayQuery s_rrq;
   renGetCallOuts().rco_pfRayQueryState = [] { return &s_rrq; };
@@ -323,7 +323,7 @@ TEST_F(VisBoxRenderableTest, OccludeesShowWhatTheBoxDecided) {
     return SQUAD(gfx_grsRenderState.grs_colColor);
   };
   for (const Case &c : cases) {
-    CBox box(4.0f, {0, 0, -10});
+    CVisBox box(4.0f, {0, 0, -10});
     box.re_bOcclusionTest = c.bOcclusionTest;
     CTestRenderable member;
     PlaceAt(member, {0, 0, -10});

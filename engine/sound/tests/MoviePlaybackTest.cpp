@@ -33,7 +33,7 @@ namespace {
 
 using Bytes = std::vector<UBYTE>;
 
-void RegisterOnce() {
+void RegisterMovieMetadataOnce() {
   static const bool s_bDone = [] {
     mdtRegisterCoreTypes();
     mdRunRegistrations("Core");
@@ -77,7 +77,7 @@ UBYTE RingByte(INDEX iRing) {
 class MoviePlaybackTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterOnce();
+    RegisterMovieMetadataOnce();
     dbgRearmCodeGuards();
     RecordingModule::Install(0);
     sfx_ctStreamingPackets = 8;

@@ -42,7 +42,7 @@ Samples Tone(DOUBLE dHz, INDEX iFrequency, INDEX ctFrames, INDEX ctChannels, DOU
 
 // The amplitude of one frequency in one channel of stereo frames (a single bin of the Fourier transform; exact
 // for a sine that makes whole cycles in the window).
-DOUBLE Amplitude(const Samples &aswStereo, INDEX iChannel, DOUBLE dHz) {
+DOUBLE ModuleAmplitude(const Samples &aswStereo, INDEX iChannel, DOUBLE dHz) {
   const size_t ctFrames = aswStereo.size() / 2;
   DOUBLE dRe = 0, dIm = 0;
   for (size_t i = 0; i < ctFrames; i++) {
@@ -294,7 +294,7 @@ TEST_F(SdlSoundModuleTest, StreamedAndStaticTonesAreBothInTheMixAtTheirGains) {
       {0, 440, 4000}, {0, 660, 2000}, {0, 550, 0}, {1, 440, 4000}, {1, 660, 6000}, {1, 550, 0},
   };
   for (const Expectation &e : aExpected) {
-    EXPECT_NEAR(Amplitude(aswMix, e.iChannel, e.dHz), e.dAmplitude, 60.0)
+    EXPECT_NEAR(ModuleAmplitude(aswMix, e.iChannel, e.dHz), e.dAmplitude, 60.0)
         << "channel " << e.iChannel << " at " << e.dHz << " Hz";
   }
 }

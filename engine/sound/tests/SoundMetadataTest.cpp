@@ -12,7 +12,7 @@
 
 namespace {
 
-void RegisterOnce() {
+void RegisterSoundMetadataOnce() {
   static const bool s_bDone = [] {
     mdtRegisterCoreTypes();
     mdRunRegistrations("Core");
@@ -23,7 +23,7 @@ void RegisterOnce() {
 }
 
 TEST(SoundMetadataTest, TheSampleFormatListsItsValuesWithTheirLabels) {
-  RegisterOnce();
+  RegisterSoundMetadataOnce();
   auto *pdt = dynamic_cast<CDataType_ValueField *>(mdtFindTypeByName("SfxFormat"));
   ASSERT_NE(pdt, nullptr);
   EXPECT_FALSE(pdt->dvf_bFlagSet);
@@ -41,7 +41,7 @@ TEST(SoundMetadataTest, TheSampleFormatListsItsValuesWithTheirLabels) {
 }
 
 TEST(SoundMetadataTest, TheStreamingSettingsAreConsoleVariablesWithTheirDefaults) {
-  RegisterOnce();
+  RegisterSoundMetadataOnce();
   const CMetaGlobal *pmgPackets = mdFindGlobal("sfx_ctStreamingPackets");
   const CMetaGlobal *pmgSize = mdFindGlobal("sfx_iStreamingPacketSize");
   ASSERT_NE(pmgPackets, nullptr);

@@ -26,7 +26,7 @@
 namespace {
 
 // One second of a tone at 44.1 kHz in mono, as wave samples.
-std::string Tone(DOUBLE dHz, DOUBLE dAmplitude) {
+std::string PlaybackTone(DOUBLE dHz, DOUBLE dAmplitude) {
   std::string str;
   for (INDEX i = 0; i < 44100; i++) {
     str += sndtWord(UWORD(SWORD(std::lround(dAmplitude * std::sin(2 * std::numbers::pi * dHz * i / 44100)))));
@@ -35,7 +35,7 @@ std::string Tone(DOUBLE dHz, DOUBLE dAmplitude) {
 }
 
 // The amplitude of one frequency in one channel of stereo frames (exact for whole cycles in the window).
-DOUBLE Amplitude(const std::vector<SWORD> &aswStereo, INDEX iChannel, DOUBLE dHz) {
+DOUBLE PlaybackAmplitude(const std::vector<SWORD> &aswStereo, INDEX iChannel, DOUBLE dHz) {
   const size_t ctFrames = aswStereo.size() / 2;
   DOUBLE dRe = 0, dIm = 0;
   for (size_t i = 0; i < ctFrames; i++) {
@@ -132,8 +132,8 @@ TEST_F(SoundPlaybackTest, AStreamedWaveAndAStaticSoundAreBothHeardAtTheirGains) 
   swmPauseOutput(TRUE);
   EXPECT_EQ(sfxAPIInfo.ai_iAPI, SFX_API_SWM);
 
-  m_root.Write("Data/a440.wav", sndtWave({1, 1, 44100, 16, ""}, Tone(440, 8000)));
-  m_root.Write("Data/a660.wav", sndtWave({1, 1, 44100, 16, ""}, Tone(660, 8000)));
+  m_root.Write("Data/a440.wav", sndtWave({1, 1, 44100, 16, ""}, PlaybackTone(440, 8000)));
+  m_root.Write("Data/a660.wav", sndtWave({1, 1, 44100, 16, ""}, PlaybackTone(660, 8000)));
   resCreateResourceTypeRegistry();
   resCreateWaveFileType();
   sndRegisterSoundType();
@@ -172,7 +172,7 @@ TEST_F(SoundPlaybackTest, AStreamedWaveAndAStaticSoundAreBothHeardAtTheirGains) 
       {0, 440, 4000}, {0, 660, 2000}, {0, 550, 0}, {1, 440, 4000}, {1, 660, 6000}, {1, 550, 0},
   };
   for (const Expectation &e : aExpected) {
-    EXPECT_NEAR(Amplitude(aswMix, e.iChannel, e.dHz), e.dAmplitude, 60.0)
+    EXPECT_NEAR(PlaybackAmplitude(aswMix, e.iChannel, e.dHz), e.dAmplitude, 60.0)
         << "channel " << e.iChannel << " at " << e.dHz << " Hz";
   }
   memDeleteObject(psfStream);
@@ -220,8 +220,8 @@ TEST_F(SoundPlaybackTest, AStreamedAdpcmWaveIsHeardAsItsTone) {
   }
   for (INDEX iChannel = 0; iChannel < 2; iChannel++) {
     SCOPED_TRACE(iChannel);
-    EXPECT_NEAR(Amplitude(aswMix, iChannel, dHz), 8000, 200);
-    EXPECT_NEAR(Amplitude(aswMix, iChannel, 2 * dHz), 0, 200);
+    EXPECT_NEAR(PlaybackAmplitude(aswMix, iChannel, dHz), 8000, 200);
+    EXPECT_NEAR(PlaybackAmplitude(aswMix, iChannel, 2 * dHz), 0, 200);
     EXPECT_NEAR(ZeroCrossings(aswMix, iChannel), 200, 4);
   }
   memDeleteObject(psf);

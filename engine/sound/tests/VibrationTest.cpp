@@ -24,7 +24,7 @@
 
 namespace {
 
-void RegisterOnce() {
+void RegisterVibrationMetadataOnce() {
   static const bool s_bDone = [] {
     mdtRegisterCoreTypes();
     mdRunRegistrations("Core");
@@ -37,7 +37,7 @@ void RegisterOnce() {
 class VibrationTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    RegisterOnce();
+    RegisterVibrationMetadataOnce();
     resRegisterResourceFileType();
   }
   void TearDown() override {

@@ -17,7 +17,7 @@ struct CTriangleSeen {
   UBYTE ts_ubEdges;
 };
 
-void Collect(const Vector3f *pv0, const Vector3f *pv1, const Vector3f *pv2, INDEX i0, INDEX i1, INDEX i2,
+void CollectTriangle(const Vector3f *pv0, const Vector3f *pv1, const Vector3f *pv2, INDEX i0, INDEX i1, INDEX i2,
              BOOL bDoubleSided, CMaterialAttributes *pma, UBYTE ubEdges, void *pUserData) {
   static_cast<std::vector<CTriangleSeen> *>(pUserData)->push_back(
       {{*pv0, *pv1, *pv2}, {i0, i1, i2}, bDoubleSided, pma, ubEdges});
@@ -50,7 +50,7 @@ CMesh *PlacedMesh() {
 
 std::vector<CTriangleSeen> Triangles(CMesh *pmsh, const char *strModel, const Vector3f &vStretch, const Box3f &box) {
   std::vector<CTriangleSeen> ats;
-  cldTransformMeshCollisionVertices(pmsh, strModel, vStretch, Matrix34f::Identity(), box, &Collect, &ats);
+  cldTransformMeshCollisionVertices(pmsh, strModel, vStretch, Matrix34f::Identity(), box, &CollectTriangle, &ats);
   return ats;
 }
 

@@ -21,7 +21,7 @@ struct CCornersSeen {
   INDEX cs_ai[3];
 };
 
-void Collect(const Vector3f *pv0, const Vector3f *pv1, const Vector3f *pv2, INDEX i0, INDEX i1, INDEX i2, BOOL,
+void CollectCorners(const Vector3f *pv0, const Vector3f *pv1, const Vector3f *pv2, INDEX i0, INDEX i1, INDEX i2, BOOL,
              CMaterialAttributes *, UBYTE, void *pUserData) {
   static_cast<std::vector<CCornersSeen> *>(pUserData)->push_back({{*pv0, *pv1, *pv2}, {i0, i1, i2}});
 }
@@ -60,18 +60,18 @@ CModelInstance *TwoMeshInstance(const Vector3f &vStretch) {
   return pmi;
 }
 
-const Box3f BOX_ALL{-10, -10, -10, 10, 10, 10};
+const Box3f BOX_ALL_CORNERS{-10, -10, -10, 10, 10, 10};
 
-std::vector<CCornersSeen> Triangles(CModelInstance *pmi, const Box3f &box = BOX_ALL) {
+std::vector<CCornersSeen> CornersOf(CModelInstance *pmi, const Box3f &box = BOX_ALL_CORNERS) {
   std::vector<CCornersSeen> acs;
-  TransformCollisionVertices(pmi, Matrix34f::Identity(), box, &Collect, &acs);
+  TransformCollisionVertices(pmi, Matrix34f::Identity(), box, &CollectCorners, &acs);
   return acs;
 }
 
 TEST(InstanceCollisionTest, OnlyTheFirstMeshGivesTrianglesUnderTheInstancesStretch) {
   msht_RegisterMetadata();
   CModelInstance *pmi = TwoMeshInstance(Vector3f{-1, 1, 1});
-  std::vector<CCornersSeen> acs = Triangles(pmi);
+  std::vector<CCornersSeen> acs = CornersOf(pmi);
   ASSERT_EQ(acs.size(), 1u);
   // Mirrored on x: corners 0, 2, 1 at (0,0,0), (0,1,0), (-1,0,0).
   EXPECT_EQ(acs[0].cs_ai[0], 0);
@@ -80,10 +80,10 @@ TEST(InstanceCollisionTest, OnlyTheFirstMeshGivesTrianglesUnderTheInstancesStret
   EXPECT_EQ(acs[0].cs_av[1], (Vector3f{0, 1, 0}));
   EXPECT_EQ(acs[0].cs_av[2], (Vector3f{-1, 0, 0}));
   // A box around the second mesh's triangle (x 5..6) finds nothing: that mesh never takes part.
-  EXPECT_TRUE(Triangles(pmi, Box3f{4, -1, -1, 7, 2, 1}).empty());
+  EXPECT_TRUE(CornersOf(pmi, Box3f{4, -1, -1, 7, 2, 1}).empty());
   // Stretched by 2 on x the first triangle reaches x = 2.
   pmi->mi_vStretch = Vector3f{2, 1, 1};
-  acs = Triangles(pmi);
+  acs = CornersOf(pmi);
   ASSERT_EQ(acs.size(), 1u);
   EXPECT_EQ(acs[0].cs_av[1], (Vector3f{2, 0, 0}));
   mdlDeleteModelInstance(pmi);
@@ -93,13 +93,13 @@ TEST(InstanceCollisionTest, WithoutConfigurationMeshesOrAFirstMeshNothingIsGiven
   msht_RegisterMetadata();
   CCodeGuardCounter cgc;
   std::vector<CCornersSeen> acs;
-  TransformCollisionVertices(nullptr, Matrix34f::Identity(), BOX_ALL, &Collect, &acs);
+  TransformCollisionVertices(nullptr, Matrix34f::Identity(), BOX_ALL_CORNERS, &CollectCorners, &acs);
   CModelInstance *pmi = mdlNewModelInstance();
-  EXPECT_TRUE(Triangles(pmi).empty()); // no configuration
+  EXPECT_TRUE(CornersOf(pmi).empty()); // no configuration
   pmi->mi_pmcConfiguration = mct_NewConfiguration({});
-  EXPECT_TRUE(Triangles(pmi).empty()); // no meshes
+  EXPECT_TRUE(CornersOf(pmi).empty()); // no meshes
   pmi->mi_pmcConfiguration = mct_NewConfiguration({nullptr, OneTriangleMesh(0.0f)});
-  EXPECT_TRUE(Triangles(pmi).empty()); // an empty first entry: the second mesh is not used instead
+  EXPECT_TRUE(CornersOf(pmi).empty()); // an empty first entry: the second mesh is not used instead
   EXPECT_EQ(mdlGetCollisionMeshOwner(pmi), nullptr);
   EXPECT_TRUE(acs.empty());
   EXPECT_EQ(cgc.Count(), 0);
@@ -117,7 +117,7 @@ protected:
     mdlDeleteModelInstance(icv_pmi);
     CDebugDrawFixture::TearDown();
   }
-  static std::vector<CRecordedDraw> DrawsOf(GfxPrimitive e) {
+  static std::vector<CRecordedDraw> InstanceDrawsOf(GfxPrimitive e) {
     std::vector<CRecordedDraw> ard;
     for (const CRecordedDraw &rd : s_ardDraws) {
       if (rd.rd_ePrimitive == e) ard.push_back(rd);
@@ -130,7 +130,7 @@ protected:
 TEST_F(InstanceCollisionViewTest, TheTriangleViewDrawsTheFirstMeshLiftedForTheStretch) {
   icv_pmi = TwoMeshInstance(Vector3f{1, 2, 1});
   mdlRenderCollisionMesh(icv_pmi, Matrix34f::Identity(), 0x80FF0000UL);
-  const std::vector<CRecordedDraw> ard = DrawsOf(GFX_TRIANGLES);
+  const std::vector<CRecordedDraw> ard = InstanceDrawsOf(GFX_TRIANGLES);
   ASSERT_EQ(ard.size(), 1u);
   EXPECT_EQ(ard[0].rd_ctPrimitives, 1);
   // Vertex 1 of the first mesh, (1,0,0), lifted by 0.01 / 2 in mesh space; never the second mesh's x = 6.
@@ -149,9 +149,9 @@ TEST_F(InstanceCollisionViewTest, TheNodeViewAnswersToBothNamesAndNothingIsDrawn
   pcm->cm_aNodes[2] = {UWORD(3 << 14), 0, 0, 0};
   cld_bRenderSplitPlanes = TRUE;
   mdlRenderCollisionMeshNodes(icv_pmi, Matrix34f::Identity());
-  EXPECT_EQ(DrawsOf(GFX_QUADS).size(), 1u);
+  EXPECT_EQ(InstanceDrawsOf(GFX_QUADS).size(), 1u);
   mdlRenderCollisionMeshTree(icv_pmi, Matrix34f::Identity());
-  EXPECT_EQ(DrawsOf(GFX_QUADS).size(), 2u);
+  EXPECT_EQ(InstanceDrawsOf(GFX_QUADS).size(), 2u);
 
   const size_t ctDraws = s_ardDraws.size();
   CModelInstance *pmiBare = mdlNewModelInstance();

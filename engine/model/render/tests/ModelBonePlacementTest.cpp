@@ -13,8 +13,6 @@
 
 namespace {
 
-const FLOAT S45 = std::sqrt(0.5f);
-
 // Turns "Arm" a quarter about +Z.
 class CArmTurner : public CMotionHandler {
 public:

@@ -12,7 +12,6 @@
 
 namespace {
 
-const FLOAT S45 = std::sqrt(0.5f);
 // A quarter turn about +Z: x goes to y, y goes to -x.
 const Quaternion4f QUARTER_Z{0.0f, 0.0f, S45, S45};
 

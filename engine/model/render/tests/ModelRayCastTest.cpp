@@ -15,8 +15,6 @@
 
 namespace {
 
-const FLOAT S45 = std::sqrt(0.5f);
-
 CRenderRayQuery g_rrq;
 CRenderRayQuery *RunningQuery() { return &g_rrq; }
 

@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
+
+// The sine and cosine of 45 degrees.
+inline const FLOAT S45 = std::sqrt(0.5f);
 
 struct CBoneSpec {
   const char *bs_strName;
