@@ -47,6 +47,8 @@ public:
   CCollisionDomain *gfh_pcdDomain = nullptr;
 };
 
+MD_MODULE("PhysicsTest");
+
 MD_BEGIN_CLASS(CSizedTestHull, CTestHull, 1, MDO_CREATABLE)
   MD_MEMBER(th_vHalfSize, "100")
 MD_END_CLASS();

@@ -45,6 +45,8 @@ class CTestEditData : public CEdtDestructionHolder {
   MD_DECLARE_CLASS(CTestEditData)
 };
 
+MD_MODULE("PhysicsTest");
+
 MD_BEGIN_CLASS(CTestSparksDFX, CBaseDFX, 1, MDO_CREATABLE)
   MD_MEMBER(tsd_ctSparks, "100")
 MD_END_CLASS();

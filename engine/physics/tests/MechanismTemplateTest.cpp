@@ -30,6 +30,8 @@ public:
   static inline std::vector<std::string> s_astrDestroyed;
 };
 
+MD_MODULE("PhysicsTest");
+
 MD_BEGIN_CLASS(CJournalHullTemplate, CDummyHullTemplate, 1, MDO_CREATABLE)
 MD_END_CLASS();
 

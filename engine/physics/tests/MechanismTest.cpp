@@ -29,6 +29,8 @@ public:
   CMechanism *tmp_pmchB = nullptr;
 };
 
+MD_MODULE("PhysicsTest");
+
 MD_BEGIN_CLASS(CTestMechanismPair, void, 1, MDO_CREATABLE)
   MD_MEMBER(tmp_pmchA, "1").Flags(SMF_OWNED)
   MD_MEMBER(tmp_pmchB, "2").Flags(SMF_OWNED)

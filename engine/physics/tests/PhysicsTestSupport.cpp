@@ -1,5 +1,7 @@
 #include "engine/physics/tests/PhysicsTestSupport.h"
 
+MD_MODULE("PhysicsTest");
+
 MD_BEGIN_CLASS(CTestHull, CHull, 1, MDO_CREATABLE)
 MD_END_CLASS();
 

@@ -19,9 +19,6 @@
 #include <string>
 #include <vector>
 
-// The physics tests register their own classes in one metadata module.
-MD_MODULE("PhysicsTest");
-
 // The live objects of a class.
 template <class T> ULONG LiveObjects() { return memStatsOf<T>()->as_ctObjects; }
 
