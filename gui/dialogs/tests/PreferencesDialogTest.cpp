@@ -41,6 +41,8 @@
 #include <string>
 #include <vector>
 
+// The module constant is named for this file: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfPreferencesDialogTest
 MD_MODULE("PrefDialogTest");
 
 // A page of a flag and a count; its defaults are FALSE and 7.
@@ -470,3 +472,5 @@ TEST_F(PreferencesDialogTest, UnresolvedModulesAreNamedAndOverwrittenOnlyWhenThe
 }
 
 } // namespace
+
+#undef md_strModuleOfFile

@@ -19,6 +19,8 @@
 
 #include <string>
 
+// The module constant is named for this file: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfWorkPanelPageMouseTest
 MD_MODULE("GuiDialogsTest");
 
 enum MousePageAnswer : INDEX {
@@ -150,3 +152,5 @@ TEST_F(WorkPanelPageMouseTest, ClicksWhereTheWindowShowsTheControlsWriteTheMembe
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
