@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+// The module constant is named for this file: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfColorPickerTest
 MD_MODULE("CommonDialogsTest");
 
 // The colour a picker edits, one level down so that every announced change is heard.
@@ -191,3 +193,5 @@ TEST_F(ColorPickerTest, ATargetWithoutARootOpensNothing) {
 }
 
 } // namespace
+
+#undef md_strModuleOfFile

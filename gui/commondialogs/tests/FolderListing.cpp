@@ -7,6 +7,8 @@
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/ObjectKinds.h"
 
+// The module constant is named for this file: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfFolderListing
 MD_MODULE("CommonDialogsTest");
 
 MD_BEGIN_CLASS(CTestBrowseList, CBaseControl, 1, MDO_CREATABLE)
@@ -110,3 +112,5 @@ void RegisterTestBrowseList() {
 }
 
 CTestBrowseList *LastTestBrowseList() { return Last(); }
+
+#undef md_strModuleOfFile
