@@ -10,6 +10,8 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/RootNode.h"
 
+// The module constant is named for this file: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfValueControlsTestSupport
 MD_MODULE("ValueControlsTest");
 
 namespace {
@@ -68,3 +70,5 @@ void CValueControlTest::PaintAll() {
   gfuPopDrawPort();
   guiGetRootNode()->Paint(CanvasDrawPort());
 }
+
+#undef md_strModuleOfFile
