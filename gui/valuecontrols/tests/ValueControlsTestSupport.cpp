@@ -10,8 +10,9 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/RootNode.h"
 
-// The module constant is named for this file: the file may be compiled in one unit with other test files.
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
 #define md_strModuleOfFile md_strModuleOfValueControlsTestSupport
+#define md_mrClass md_mrClassOfValueControlsTestSupport_
 MD_MODULE("ValueControlsTest");
 
 namespace {
@@ -72,3 +73,4 @@ void CValueControlTest::PaintAll() {
 }
 
 #undef md_strModuleOfFile
+#undef md_mrClass
