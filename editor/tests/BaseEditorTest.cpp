@@ -12,6 +12,7 @@
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/Preferences.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 class BaseEditor : public CEditorFixture {
 protected:

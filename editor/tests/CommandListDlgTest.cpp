@@ -33,7 +33,9 @@ namespace {
 
 constexpr ULONG CTRL = 0x80000000UL, ALT = 0x40000000UL, SHIFT = 0x20000000UL, KEY_S = 49, KEY_U = 38;
 
-INDEX Nothing(void *) { return 1; }
+INDEX RunNothing(void *) {
+  return 1;
+}
 
 class CommandListDlgTest : public CDebugToolsTest {
 protected:
@@ -64,7 +66,7 @@ protected:
   }
   static void Register(CCommandHandler *pch, const char *strCommand, const char *strDesc,
                        std::vector<ULONG> aulKeys) {
-    CCommandHandler::RegisterCommand(pch, strCommand, strDesc, &Nothing, nullptr);
+    CCommandHandler::RegisterCommand(pch, strCommand, strDesc, &RunNothing, nullptr);
     for (ULONG ul : aulKeys) CCommandHandler::BindShortcut(pch, strCommand, "", ul, CAE_DIRECT_KEYPRESS, nullptr);
   }
   // The dialog made as the command makes it, without its modal run.

@@ -199,7 +199,7 @@ TEST_F(CreateTextureDlgTest, AnExistingTextureKeepsItsSettingsAndKind) {
 
 ULONG g_ulAnswer = 0;
 INDEX g_ctAsked = 0;
-ULONG AnswerBox(const char *, const CString &strText, ULONG, ULONG) {
+ULONG AnswerReplaceBox(const char *, const CString &strText, ULONG, ULONG) {
   g_ctAsked++;
   EXPECT_EQ(strText, CString("File: Data/Bad.tex already exists.\nDo you want to replace it?"));
   return g_ulAnswer;
@@ -209,7 +209,7 @@ TEST_F(CreateTextureDlgTest, AnUnreadableTextureFileIsReplacedOnlyAfterYes) {
   WritePicture("Data/Bad.tga", 8, 8, 0xFF3080C0, FALSE);
   const std::string strDamaged = "damaged texture file";
   gtf_tdPrefix.Write("Data/Bad.tex", strDamaged);
-  FMessageBoxRunner pfOld = guiSetMessageBoxRunner(&AnswerBox);
+  FMessageBoxRunner pfOld = guiSetMessageBoxRunner(&AnswerReplaceBox);
   for (const ULONG ulAnswer : {ULONG(MBF_NO), ULONG(MBF_YES)}) {
     SCOPED_TRACE(ulAnswer == MBF_YES ? "yes" : "no");
     g_ulAnswer = ulAnswer;

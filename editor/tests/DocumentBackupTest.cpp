@@ -17,6 +17,7 @@
 #include "gui/core/MessageBoxRunner.h"
 #include "gui/core/ResourceFileSaving.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,6 @@ namespace {
 constexpr const char *DOC = "Docs/Plan.note";
 constexpr const char *OLD = "NOTE\nold";
 constexpr const char *NEW = "NOTE\nnew";
-constexpr const char *RECORD = "Temp/AutoRecovery.txt";
 // The record of the first backup of the document.
 constexpr const char *FIRST_RECORD = "Temp/DocumentBackup_0000.bak\r\nDocs/Plan.note\r\n";
 
@@ -127,7 +127,7 @@ TEST_F(DocumentBackupTest, TheFirstSaveKeepsTheOldBytesAsBackup0000WithThePathBe
   CResourceFile *prf = Document("new");
   std::string strRecordDuring, strDocumentDuring;
   db_pft->nft_fnDuringSave = [&] {
-    strRecordDuring = Disk(RECORD);
+    strRecordDuring = Disk(AUTORECOVERY_RECORD);
     strDocumentDuring = Disk(DOC);
   };
   ASSERT_TRUE(guiSaveResourceFile(prf));
@@ -145,7 +145,7 @@ TEST_F(DocumentBackupTest, TheFirstSaveKeepsTheOldBytesAsBackup0000WithThePathBe
   ASSERT_TRUE(guiSaveResourceFile(prf));
   EXPECT_EQ(Disk(DOC), "NOTE\nnewer");
   EXPECT_EQ(Disk("Temp/DocumentBackup_0001.bak"), NEW);
-  EXPECT_FALSE(OnDisk(RECORD));
+  EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
 }
 
 // A stand-in that an earlier save left behind is never taken for the new file: (how the file type saves).
@@ -169,7 +169,7 @@ TEST_F(DocumentBackupTest, AStandInLeftByAnEarlierSaveIsNotTakenForTheNewFile) {
 TEST_F(DocumentBackupTest, AFileNotYetOnDiskIsSavedWithoutBackupOrRecord) {
   CResourceFile *prf = Document("fresh");
   bool bRecordDuring = true;
-  db_pft->nft_fnDuringSave = [&] { bRecordDuring = OnDisk(RECORD); };
+  db_pft->nft_fnDuringSave = [&] { bRecordDuring = OnDisk(AUTORECOVERY_RECORD); };
   ASSERT_TRUE(guiSaveResourceFile(prf));
   EXPECT_FALSE(bRecordDuring);
   EXPECT_EQ(Disk(DOC), "NOTE\nfresh");
@@ -260,7 +260,7 @@ TEST_F(DocumentBackupTest, TheNextBackupFollowsTheHighestNumberAndTheOldestGoBey
   }
   EXPECT_EQ(Disk("Temp/DocumentBackup_1000000000.bak"), OLD);
   EXPECT_EQ(Disk("Temp/DocumentBackup_1000000001.bak"), NEW);
-  EXPECT_FALSE(OnDisk(RECORD));
+  EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
 }
 
 TEST_F(DocumentBackupTest, AReadOnlyFileIsReportedAndGetsNeitherBackupNorRecordButTheSaveGoesOn) {
@@ -294,7 +294,7 @@ TEST_F(DocumentBackupTest, ASaveThatThrowsLeavesTheOldBytesAndTheRecord) {
     db_pft->nft_eSave = c.eSave;
     EXPECT_EQ(SaveCatching(prf), c.strError);
     EXPECT_EQ(Disk(DOC), OLD);
-    EXPECT_EQ(Disk(RECORD), FIRST_RECORD);
+    EXPECT_EQ(Disk(AUTORECOVERY_RECORD), FIRST_RECORD);
     EXPECT_EQ(Disk("Temp/DocumentBackup_0000.bak"), OLD);
     EXPECT_FALSE(OnDisk("Docs/Plan.note.saving"));
     EXPECT_FALSE(OnDisk("Docs/Plan.note.recovering"));
@@ -337,7 +337,7 @@ TEST_F(DocumentBackupTest, AFailedInfoFileTakesItsBackupAlongAndTheSaveGoesOnWit
   FreshDisk();
   CResourceFile *prf = Document("new");
   bool bRecordDuring = true;
-  db_pft->nft_fnDuringSave = [&] { bRecordDuring = OnDisk(RECORD); };
+  db_pft->nft_fnDuringSave = [&] { bRecordDuring = OnDisk(AUTORECOVERY_RECORD); };
   sysSetFaultRules("write:1:diskfull:*.nfo");
   CLogWatch lw;
   ASSERT_TRUE(guiSaveResourceFile(prf));
@@ -356,13 +356,13 @@ TEST_F(DocumentBackupTest, ARecordThatCannotBeDeletedIsLoggedAndTheGoodSaveIsNot
   EXPECT_EQ(lw.CountContaining("Cannot delete file"), 1);
   EXPECT_EQ(Disk(DOC), NEW);
   // Emptied, it offers nothing at the next start.
-  EXPECT_EQ(Disk(RECORD), "");
+  EXPECT_EQ(Disk(AUTORECOVERY_RECORD), "");
   EXPECT_FALSE(arcOfferRecovery(TRUE));
   EXPECT_TRUE(Boxes().sb_astrShown.empty());
   EXPECT_EQ(Disk(DOC), NEW);
-  gtf_tdPrefix.Write(RECORD, FIRST_RECORD);
+  gtf_tdPrefix.Write(AUTORECOVERY_RECORD, FIRST_RECORD);
   guiDeleteAutoRecovery();
-  EXPECT_FALSE(OnDisk(RECORD));
+  EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
   // Nothing to delete is no failure.
   guiDeleteAutoRecovery();
 }
@@ -399,23 +399,23 @@ TEST_F(DocumentBackupTest, ADamagedRecordIsReportedAndDroppedWithoutTouchingAFil
       FreshDisk();
       gtf_tdPrefix.Write(DOC, "NOTE\ndamaged");
       gtf_tdPrefix.Write("Temp/DocumentBackup_0003.bak", OLD);
-      gtf_tdPrefix.Write(RECORD, c.strRecord);
+      gtf_tdPrefix.Write(AUTORECOVERY_RECORD, c.strRecord);
       Boxes() = CScriptedBoxes();
       Boxes().sb_ulAnswer = MBF_YES;
       CLogWatch lw;
       EXPECT_FALSE(arcOfferRecovery(bAsk));
       EXPECT_EQ(lw.CountContaining(c.strComplaint), 1);
       EXPECT_TRUE(Boxes().sb_astrShown.empty());
-      EXPECT_FALSE(OnDisk(RECORD));
+      EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
       EXPECT_EQ(Disk(DOC), "NOTE\ndamaged");
       EXPECT_EQ(Disk("Temp/DocumentBackup_0003.bak"), OLD);
       EXPECT_TRUE(OnDisk("Docs")) << "the folder of the test's document";
     }
   }
   // After a failed save the same record is refused the same way.
-  gtf_tdPrefix.Write(RECORD, "Temp/DocumentBackup_0003.bak\r\nDocs/../Plan.note\r\n");
+  gtf_tdPrefix.Write(AUTORECOVERY_RECORD, "Temp/DocumentBackup_0003.bak\r\nDocs/../Plan.note\r\n");
   EXPECT_FALSE(guiAutoRecover());
-  EXPECT_FALSE(OnDisk(RECORD));
+  EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
 }
 
 // The question at the start of the GUI: (answer, the document afterwards, whether the record stays).
@@ -436,7 +436,7 @@ TEST_F(DocumentBackupTest, TheNextStartAsksYesRestoresNoDropsAndNoAnswerKeepsThe
     FreshDisk();
     gtf_tdPrefix.Write(DOC, "NOTE\ndamaged");
     gtf_tdPrefix.Write("Temp/DocumentBackup_0000.bak", OLD);
-    gtf_tdPrefix.Write(RECORD, FIRST_RECORD);
+    gtf_tdPrefix.Write(AUTORECOVERY_RECORD, FIRST_RECORD);
     Boxes() = CScriptedBoxes();
     Boxes().sb_ulAnswer = c.ulAnswer;
     StartEngineGui(64, 64);
@@ -445,7 +445,7 @@ TEST_F(DocumentBackupTest, TheNextStartAsksYesRestoresNoDropsAndNoAnswerKeepsThe
                                        "Do you want to restore the file from its backup "
                                        "Temp/DocumentBackup_0000.bak?");
     EXPECT_EQ(Disk(DOC), c.strDocument);
-    EXPECT_EQ(OnDisk(RECORD), c.bRecordKept);
+    EXPECT_EQ(OnDisk(AUTORECOVERY_RECORD), c.bRecordKept);
     EXPECT_EQ(Disk("Temp/DocumentBackup_0000.bak"), OLD) << "the backup stays a backup";
   }
   // A windowless start has nobody to ask: the record waits.
@@ -453,10 +453,10 @@ TEST_F(DocumentBackupTest, TheNextStartAsksYesRestoresNoDropsAndNoAnswerKeepsThe
   Boxes() = CScriptedBoxes();
   StartEngineGui(64, 64, TRUE);
   EXPECT_TRUE(Boxes().sb_astrShown.empty());
-  EXPECT_TRUE(OnDisk(RECORD));
+  EXPECT_TRUE(OnDisk(AUTORECOVERY_RECORD));
   // Without a record nothing is asked.
   StopEngineGui();
-  fs::remove(gtf_tdPrefix.File(RECORD));
+  fs::remove(gtf_tdPrefix.File(AUTORECOVERY_RECORD));
   Boxes() = CScriptedBoxes();
   StartEngineGui(64, 64);
   EXPECT_TRUE(Boxes().sb_astrShown.empty());
@@ -478,7 +478,7 @@ TEST_F(DocumentBackupTest, ASaveCutShortByTheEndOfItsProcessIsOfferedAtTheNextSt
   unsetenv(CHILD_ROOT);
   unsetenv(CHILD_FAULTS);
   ASSERT_EQ(iExit, 137);
-  EXPECT_EQ(Disk(RECORD), FIRST_RECORD);
+  EXPECT_EQ(Disk(AUTORECOVERY_RECORD), FIRST_RECORD);
   EXPECT_EQ(Disk("Temp/DocumentBackup_0000.bak"), OLD);
   EXPECT_EQ(Disk(DOC), OLD) << "the document is whole";
 
@@ -492,7 +492,7 @@ TEST_F(DocumentBackupTest, ASaveCutShortByTheEndOfItsProcessIsOfferedAtTheNextSt
   StartEngineGui(64, 64);
   EXPECT_EQ(Boxes().sb_astrShown.size(), 1u);
   EXPECT_EQ(Disk(DOC), OLD);
-  EXPECT_FALSE(OnDisk(RECORD));
+  EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
 }
 
 // A save ended by a kill at each of its steps, then a new start: (the step, whether the start offers the
@@ -534,7 +534,7 @@ TEST_F(DocumentBackupTest, ASaveKilledAtAnyStepLeavesAWholeFileAndOffersOnlyWhat
     StartEngineGui(64, 64);
     EXPECT_EQ(Boxes().sb_astrShown.size(), c.bOffered ? 1u : 0u);
     EXPECT_EQ(Disk(DOC), OLD);
-    EXPECT_FALSE(OnDisk(RECORD));
+    EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
   }
 }
 

@@ -25,6 +25,7 @@
 #include "gui/panels/MenuPanel.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/valuecontrols/SelectionDropDownControl.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -33,11 +34,13 @@
 
 namespace {
 
-std::vector<std::string> &Journal() {
+std::vector<std::string> &EditorsJournal() {
   static std::vector<std::string> s_astr;
   return s_astr;
 }
-void Note(const std::string &str) { Journal().push_back(str); }
+void Note(const std::string &str) {
+  EditorsJournal().push_back(str);
+}
 
 // An editor whose type name is its letter and that notes every call of the protocol as "A:Activate".
 class CLetterEditor : public CBaseEditor {
@@ -86,10 +89,9 @@ public:
   }
 };
 
-CGuiObject *CreatePanel() { return memNew<CEditorsPanel>(); }
-IGuiObject *CreatePanelInterface() { return memNew<IDocumentPanel>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+CGuiObject *CreateEditorsPanel() {
+  return memNew<CEditorsPanel>();
+}
 
 // A choice list whose callbacks write the versions they see.
 class CCountedList : public CEditorChoiceList {
@@ -254,10 +256,10 @@ protected:
     CGuiTestFixture::SetUp();
     StartEngineGui(200, 200);
     if (guiFindObjectKind(IDENT("DocEditorsTest.Document")) == nullptr) {
-      guiRegisterObjectKind(IDENT("DocEditorsTest.Document"), IDENT("Document.Base"), &CreatePanel,
-                            &CreatePanelInterface, &InitializeNothing, nullptr, &ClassInitNothing);
+      guiRegisterObjectKind(IDENT("DocEditorsTest.Document"), IDENT("Document.Base"), &CreateEditorsPanel,
+                            &CreateDocumentInterface, &InitializeNothing, nullptr, &ClassInitNothing);
     }
-    Journal().clear();
+    EditorsJournal().clear();
   }
 
   CEditorsPanel *MakePanel() {
@@ -283,7 +285,7 @@ protected:
                                              IDENT("View"));
     EXPECT_NE(pbcView, nullptr);
     guiAttachShiftClientAugment(pbcView);
-    Journal().clear();
+    EditorsJournal().clear();
     return pep;
   }
   static std::string CurrentName(CDocumentPanel *pdcp) {
@@ -335,13 +337,13 @@ TEST_F(DocumentEditors, ASwitchRunsItsStepsInOrderWithPrimaryCallsOnlyForTheActi
       IActivationAugment::Find(pep)->Activate(IDENT("ActivationGroup.ActivePanel"));
       ASSERT_EQ(guiGetActiveDocument(), pep);
     }
-    Journal().clear();
+    EditorsJournal().clear();
     EXPECT_TRUE(pep->SelectEditor(IDENT("Editor.A")));
-    EXPECT_EQ(Journal(), c.astrToA) << c.bActive;
+    EXPECT_EQ(EditorsJournal(), c.astrToA) << c.bActive;
     EXPECT_EQ(CurrentName(pep), "Editor.A");
-    Journal().clear();
+    EditorsJournal().clear();
     pep->SelectEditor(IDENT("Editor.B"));
-    EXPECT_EQ(Journal(), c.astrToB) << c.bActive;
+    EXPECT_EQ(EditorsJournal(), c.astrToB) << c.bActive;
     EXPECT_EQ(CurrentName(pep), "Editor.B");
     const std::string strCaption = ICaptionAugment::Find(pep)->GetText().ConstData();
     EXPECT_NE(strCaption.find("Editor.B"), std::string::npos) << strCaption;
@@ -355,16 +357,16 @@ TEST_F(DocumentEditors, ReselectingIsQuietAndDeselectingAllLeavesNoEditor) {
   CEditorsPanel *pep = MakePanelWithEditors();
   pep->SelectEditor(IDENT("Editor.B"));
   ASSERT_TRUE(HasEditorCaption(pep));
-  Journal().clear();
+  EditorsJournal().clear();
   // Through the choice list the same editor again: the item is selected already.
   pep->dcp_eclEditors.SelectItem(1);
-  EXPECT_TRUE(Journal().empty());
+  EXPECT_TRUE(EditorsJournal().empty());
   EXPECT_EQ(pep->dcp_eclEditors.GetSelectedCount(), 1);
 
   pep->dcp_eclEditors.DeselectAll();
   const std::vector<std::string> astrExpected = {"B:SwitchingFrom", "data Editor.B",   "B:Deactivate",
                                                  "B:UnsetAsCurrent", "B:ViewRemoving", "release Editor.B"};
-  EXPECT_EQ(Journal(), astrExpected);
+  EXPECT_EQ(EditorsJournal(), astrExpected);
   EXPECT_EQ(CurrentName(pep), "(none)");
   EXPECT_FALSE(HasEditorCaption(pep));
 }
@@ -460,12 +462,12 @@ TEST_F(DocumentEditors, SuspendingStepsTheEditorAsideAndResumingBringsItBack) {
       // Not the active document: the switch activated it, and a suspension leaves that to the document.
       pep->dcp_pdeCurrent->ei_pbeEditor->Deactivate(pep, nullptr);
     }
-    Journal().clear();
+    EditorsJournal().clear();
     pidp->SuspendCurrentEditor();
-    EXPECT_EQ(Journal(), c.astrSuspend) << c.bActive;
-    Journal().clear();
+    EXPECT_EQ(EditorsJournal(), c.astrSuspend) << c.bActive;
+    EditorsJournal().clear();
     pidp->ResumeCurrentEditor();
-    EXPECT_EQ(Journal(), c.astrResume) << c.bActive;
+    EXPECT_EQ(EditorsJournal(), c.astrResume) << c.bActive;
     EXPECT_EQ(CurrentName(pep), "Editor.B");
     guiDestroyNode(pep);
     guiDeleteDestroyedObjects();
@@ -475,7 +477,7 @@ TEST_F(DocumentEditors, SuspendingStepsTheEditorAsideAndResumingBringsItBack) {
 TEST_F(DocumentEditors, TerminationSwitchesToNoEditorAndTearsTheEditorsDownTheLastFirst) {
   CEditorsPanel *pep = MakePanelWithEditors();
   pep->SelectEditor(IDENT("Editor.A"));
-  Journal().clear();
+  EditorsJournal().clear();
   guiDestroyNode(pep);
   guiDeleteDestroyedObjects();
   const std::vector<std::string> astrExpected = {
@@ -485,7 +487,7 @@ TEST_F(DocumentEditors, TerminationSwitchesToNoEditorAndTearsTheEditorsDownTheLa
       // The views go, then the editors from the last.
       "B:RemoveFromDocument null", "A:RemoveFromDocument null", "terminate document", "B:destroyed",
       "A:destroyed"};
-  EXPECT_EQ(Journal(), astrExpected);
+  EXPECT_EQ(EditorsJournal(), astrExpected);
 }
 
 } // namespace

@@ -31,6 +31,7 @@
 #include "gui/panels/MDIPanel.h"
 #include "gui/panels/MenuPanel.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -90,10 +91,9 @@ public:
 };
 
 CGuiObject *CreateNameDocument() { return memNew<CNameDocument>(); }
-CGuiObject *CreateResourceFileDocument() { return memNew<CResourceFileDocument>(); }
-IGuiObject *CreateDocumentInterface() { return memNew<IDocumentPanel>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+CGuiObject *CreateResourceFileDocument() {
+  return memNew<CResourceFileDocument>();
+}
 
 // The file dialog as the test scripts it: it notes what it is offered and chooses the scripted names.
 struct CScriptedBrowser {

@@ -28,6 +28,7 @@
 #include "engine/gfx/Canvas.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -38,20 +39,20 @@
 
 namespace {
 
-std::vector<std::string> &Journal() {
+std::vector<std::string> &PanelJournal() {
   static std::vector<std::string> s_astr;
   return s_astr;
 }
 
 // An editor that notes its activation and the keys it is handed.
-class CKeyEditor : public CBaseEditor {
+class CPanelKeyEditor : public CBaseEditor {
 public:
   void OnActivate(CDocumentPanel *, CEditorData *ped) override {
-    Journal().push_back(ped != nullptr ? "activate with data" : "activate");
+    PanelJournal().push_back(ped != nullptr ? "activate with data" : "activate");
   }
-  void OnDeactivate(CDocumentPanel *, CEditorData *) override { Journal().push_back("deactivate"); }
+  void OnDeactivate(CDocumentPanel *, CEditorData *) override { PanelJournal().push_back("deactivate"); }
   BOOL OnViewKeyboard(KeyboardEventType, INDEX iKey) override {
-    Journal().push_back("key " + std::to_string(iKey));
+    PanelJournal().push_back("key " + std::to_string(iKey));
     return TRUE;
   }
 };
@@ -76,9 +77,9 @@ public:
 };
 
 CGuiObject *CreateTestPanel() { return memNew<CTestPanel>(); }
-IGuiObject *CreateTestPanelInterface() { return memNew<IDocumentPanel>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+IGuiObject *CreateTestPanelInterface() {
+  return memNew<IDocumentPanel>();
+}
 
 BOOL s_bAllowClose = TRUE;
 INDEX s_ctAsked = 0;
@@ -98,7 +99,7 @@ protected:
       guiRegisterObjectKind(IDENT("DocPanelTest.Document"), IDENT("Document.Base"), &CreateTestPanel,
                             &CreateTestPanelInterface, &InitializeNothing, nullptr, &ClassInitNothing);
     }
-    Journal().clear();
+    PanelJournal().clear();
     s_bAllowClose = TRUE;
     s_ctAsked = 0;
     dpn_pfOldHook = guiSetAllowDocumentCloseHook(&ScriptedCloseQuestion);
@@ -124,13 +125,13 @@ protected:
     return static_cast<CTestPanel *>(pgn);
   }
   // Gives the panel an editor of its own as the current one.
-  static CKeyEditor *GiveEditor(CTestPanel *ptp) {
+  static CPanelKeyEditor *GiveEditor(CTestPanel *ptp) {
     EditorInstance *pei = memNew<EditorInstance>();
     pei->ei_idRegisteredEditor = IDENT("Editor.Test");
-    pei->ei_pbeEditor = memNew<CKeyEditor>();
+    pei->ei_pbeEditor = memNew<CPanelKeyEditor>();
     ptp->dcp_adeEditors.Add(pei);
     ptp->dcp_pdeCurrent = pei;
-    return static_cast<CKeyEditor *>(pei->ei_pbeEditor);
+    return static_cast<CPanelKeyEditor *>(pei->ei_pbeEditor);
   }
 
   std::unique_ptr<CTestFont> dpn_ptf;
@@ -167,7 +168,7 @@ TEST_F(DocumentPanel, BeforeInitialisationPaintsTheLoadingNoteAndTakesNothing) {
   EXPECT_FALSE(ptp->Update());
   EXPECT_EQ(ptp->tp_ctIdle, 0);
   EXPECT_EQ(ptp->tp_ctUpdate, 0);
-  EXPECT_TRUE(Journal().empty());
+  EXPECT_TRUE(PanelJournal().empty());
   EXPECT_FALSE(ptp->dcp_ulPanelFlags & DCPF_INITIALIZED);
 }
 
@@ -195,14 +196,14 @@ TEST_F(DocumentPanel, AKeyThePanelLeavesGoesToItsEditorWhileItIsCurrent) {
   EXPECT_FALSE(ptp->Keyboard(KET_DIRECT_KEY_PRESS, 57, 0));
   // The pass made the panel current around the key and gave the editor the document's data each time.
   const std::vector<std::string> astrExpected = {"activate", "key 57", "deactivate"};
-  EXPECT_EQ(Journal(), astrExpected);
+  EXPECT_EQ(PanelJournal(), astrExpected);
   EXPECT_FALSE(ptp->dcp_ulPanelFlags & DCPF_CURRENT);
   EXPECT_EQ(guiGetCurrentDocument(), guiGetActiveDocument());
 }
 
 TEST_F(DocumentPanel, BecomingCurrentActivatesTheEditorWithTheDocumentsData) {
   CTestPanel *ptp = MakePanel(TRUE);
-  CKeyEditor *pke = GiveEditor(ptp);
+  CPanelKeyEditor *pke = GiveEditor(ptp);
   ptp->tp_bHandsData = TRUE;
   guiPushActiveDocument(ptp);
   EXPECT_TRUE(ptp->dcp_ulPanelFlags & DCPF_CURRENT);
@@ -211,7 +212,7 @@ TEST_F(DocumentPanel, BecomingCurrentActivatesTheEditorWithTheDocumentsData) {
   EXPECT_FALSE(ptp->dcp_ulPanelFlags & DCPF_CURRENT);
   EXPECT_FALSE(pke->be_ulEditorFlags & EF_ACTIVE);
   const std::vector<std::string> astrExpected = {"activate with data", "deactivate"};
-  EXPECT_EQ(Journal(), astrExpected);
+  EXPECT_EQ(PanelJournal(), astrExpected);
 }
 
 TEST_F(DocumentPanel, TheCloseQuestionAnswersOnlyForThePanelAndClearsTheAnswerOnlyOnCancel) {
@@ -379,7 +380,7 @@ namespace {
 
 TEST_F(DocumentPanel, ActivatingThePanelMakesItTheActiveDocumentAndTitlesTheWorkPanel) {
   CTestPanel *ptp = MakePanel(TRUE);
-  CKeyEditor *pke = GiveEditor(ptp);
+  CPanelKeyEditor *pke = GiveEditor(ptp);
   const std::string strHost = gtf_tdPrefix.Write("Data/ro.txt", "document");
   std::filesystem::permissions(strHost, std::filesystem::perms::owner_read);
   ptp->tp_strFile = "Data/ro.txt";
@@ -459,7 +460,7 @@ namespace {
 
 TEST_F(DocumentPanel, AViewLeavingTheDocumentLeavesItsEditorsToo) {
   CTestPanel *ptp = MakePanel(TRUE);
-  CKeyEditor *pke = GiveEditor(ptp);
+  CPanelKeyEditor *pke = GiveEditor(ptp);
   ILabelControl *pilc = guiCreateLabelControl(ptp, CGNodeRect(Box2l{0, 0, 20, 10}), IDENT("View"));
   ASSERT_NE(pilc, nullptr);
   CBaseControl *pbc = static_cast<CBaseControl *>(pilc->GetNode());

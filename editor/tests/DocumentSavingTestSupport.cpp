@@ -19,9 +19,13 @@
 #include "gui/core/RootNode.h"
 #include "gui/dialogs/MessageBox.h"
 #include "gui/panels/MDIPanel.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfDocumentSavingTestSupport
+#define md_mrClass md_mrClassOfDocumentSavingTestSupport_
 MD_MODULE("SavingTest");
 
 MD_BEGIN_CLASS(CSvFakeDocument, CDocumentPanel, 1, MDO_CREATABLE)
@@ -35,9 +39,9 @@ constexpr INDEX SETTLE_PASSES = 3;
 constexpr INDEX STUCK_PASSES = 60;
 
 CGuiObject *CreateFake() { return memNew<CSvFakeDocument>(); }
-IGuiObject *CreateFakeInterface() { return memNew<IDocumentPanel>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+IGuiObject *CreateFakeInterface() {
+  return memNew<IDocumentPanel>();
+}
 
 void CollectButtons(CGuiNode *pgn, std::vector<CButtonControl *> &apbtc) {
   CStaticStackArray<CGuiNode *> apgn;
@@ -285,3 +289,6 @@ CButtonControl *CSavingFixture::Button(CResolveCandidatesDlg *prcd, const char *
 CSavingFixture::FAnswer CSavingFixture::Press(const char *strCaption) {
   return [strCaption](CSavingFixture &, CResolveCandidatesDlg *prcd) { Click(Button(prcd, strCaption)); };
 }
+
+#undef md_strModuleOfFile
+#undef md_mrClass

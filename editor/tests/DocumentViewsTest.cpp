@@ -21,6 +21,7 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinRegistries.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +37,9 @@ public:
   void CreateToolbar() override { nv_ctSettingsApplied++; }
 };
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfDocumentViewsTest
+#define md_mrClass md_mrClassOfDocumentViewsTest_
 MD_MODULE("DocumentViewsTest");
 
 MD_BEGIN_CLASS(CNotingView, CViewControl, 1, MDO_CREATABLE)
@@ -45,7 +49,7 @@ namespace {
 
 constexpr const char *VIEW_KIND = "DocViewsTest.View";
 
-std::vector<std::string> &Journal() {
+std::vector<std::string> &ViewsJournal() {
   static std::vector<std::string> s_astr;
   return s_astr;
 }
@@ -53,18 +57,19 @@ std::vector<std::string> &Journal() {
 class CViewNotingEditor : public CBaseEditor {
 public:
   void GetEditorType(IDENT &id) override { id = IDENT("Editor.Views"); }
-  void OnEditorViewAdded(CBaseControl *) override { Journal().push_back("view added"); }
-  void OnEditorViewRemoving(CBaseControl *) override { Journal().push_back("view removing"); }
+  void OnEditorViewAdded(CBaseControl *) override { ViewsJournal().push_back("view added"); }
+  void OnEditorViewRemoving(CBaseControl *) override { ViewsJournal().push_back("view removing"); }
 };
 
 class CViewsPanel : public CDocumentPanel {};
 
-CGuiObject *CreatePanel() { return memNew<CViewsPanel>(); }
-IGuiObject *CreatePanelInterface() { return memNew<IDocumentPanel>(); }
+CGuiObject *CreateViewsPanel() {
+  return memNew<CViewsPanel>();
+}
 CGuiObject *CreateView() { return memNew<CNotingView>(); }
-IGuiObject *CreateViewInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+IGuiObject *CreateViewInterface() {
+  return memNew<IBaseControl>();
+}
 INDEX ControlClassInitNothing(IDENT) { return 1; }
 
 Box2l FixedBox(const CGNodeRect &rc) {
@@ -80,8 +85,8 @@ protected:
     (void)s_bRegistered;
     StartEngineGui(300, 300);
     if (guiFindObjectKind(IDENT("DocViewsTest.Document")) == nullptr) {
-      guiRegisterObjectKind(IDENT("DocViewsTest.Document"), IDENT("Document.Base"), &CreatePanel,
-                            &CreatePanelInterface, &InitializeNothing, nullptr, &ClassInitNothing);
+      guiRegisterObjectKind(IDENT("DocViewsTest.Document"), IDENT("Document.Base"), &CreateViewsPanel,
+                            &CreateDocumentInterface, &InitializeNothing, nullptr, &ClassInitNothing);
     }
     if (guiFindObjectKind(IDENT(VIEW_KIND)) == nullptr) {
       guiRegisterObjectKind(IDENT(VIEW_KIND), IDENT("Control.Base"), &CreateView, &CreateViewInterface,
@@ -92,7 +97,7 @@ protected:
                              nullptr);
     }
     if (guiFindViewHolderConfig(IDENT("Control.ViewHolder")) == nullptr) AddHolderType(IDENT("Control.ViewHolder"));
-    Journal().clear();
+    ViewsJournal().clear();
   }
 
   static CViewHolderConfig *Holder() { return guiFindViewHolderConfig(IDENT("Control.ViewHolder")); }
@@ -274,16 +279,16 @@ TEST_F(DocumentViews, AViewJoiningAndLeavingTellsTheCurrentEditor) {
   StoreLayout(5, {Box2l{0, 0, 60, 60}}, -1);
   CViewsPanel *pvp = MakePanel(TRUE);
   pvp->SelectEditor(IDENT("Editor.Views"));
-  Journal().clear();
+  ViewsJournal().clear();
   pvp->ActivateViewConfiguration(5);
-  EXPECT_EQ(Journal(), std::vector<std::string>{"view added"});
+  EXPECT_EQ(ViewsJournal(), std::vector<std::string>{"view added"});
   CNotingView *pnv = Views(pvp)[0];
   CBaseEditor *pbe = pvp->dcp_pdeCurrent->ei_pbeEditor;
   ASSERT_NE(pbe->FindEditorView(pnv), nullptr);
-  Journal().clear();
+  ViewsJournal().clear();
   // Activating again starts from an empty panel: the old view leaves first.
   pvp->ActivateViewConfiguration(5);
-  EXPECT_EQ(Journal(), (std::vector<std::string>{"view removing", "view added"}));
+  EXPECT_EQ(ViewsJournal(), (std::vector<std::string>{"view removing", "view added"}));
   EXPECT_EQ(pbe->be_abevEditorViews.Count(), 1);
   EXPECT_EQ(pnv->vc_pdcpDocument, nullptr);
 }
@@ -303,3 +308,6 @@ TEST_F(DocumentViews, OnlyAViewControlIsTheActiveView) {
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

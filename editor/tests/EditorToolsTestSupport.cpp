@@ -11,9 +11,13 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinRegistries.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <map>
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfEditorToolsTestSupport
+#define md_mrClass md_mrClassOfEditorToolsTestSupport_
 MD_MODULE("EditorTest");
 
 MD_BEGIN_CLASS(CTestTool, CTool, 1, MDO_CREATABLE)
@@ -44,10 +48,9 @@ void SetUpTestTool(IDENT idName, CTool *ptl) {
 
 std::string NameOf(const CTool *ptl) { return ptl->tl_idIdentifier.ConstData(); }
 
-CGuiObject *CreateDocument() { return memNew<CTestDocument>(); }
-IGuiObject *CreateDocumentInterface() { return memNew<IDocumentPanel>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+CGuiObject *CreateDocument() {
+  return memNew<CTestDocument>();
+}
 
 } // namespace
 
@@ -219,3 +222,6 @@ CCommandRouter *CEditorFixture::MainRouter(CTestDocument *ptd) {
 IHolderControl *CEditorFixture::MakeSheet() {
   return guiCreateHolderControl(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 64, 64}), IDENT("Sheet"));
 }
+
+#undef md_strModuleOfFile
+#undef md_mrClass

@@ -29,7 +29,9 @@
 
 namespace {
 
-INDEX Nothing(void *, CGuiObject *) { return 0; }
+INDEX IgnoreEvent(void *, CGuiObject *) {
+  return 0;
+}
 
 class GNodeSpyDlgTest : public CDebugToolsTest {
 protected:
@@ -72,8 +74,8 @@ TEST_F(GNodeSpyDlgTest, TheNodeListCountsVisibleAndHiddenNodesAugmentsAndCallbac
   guiHideNode(pgnHidden);
   for (INDEX i = 0; i < 7; i++) ICaptionAugment::Attach(apgn[i], i == 0 ? "The top" : "");
   for (INDEX i = 0; i < 30; i++) {
-    guiSubscribeEvent(apgn[i % 10], IDENT(("Event.SpyTest" + std::to_string(i)).c_str()), nullptr, &Nothing,
-                      i == 0 ? "first" : nullptr);
+    guiSubscribeEvent(apgn[i % 10], IDENT(("Event.SpyTest" + std::to_string(i)).c_str()), nullptr,
+                      &IgnoreEvent, i == 0 ? "first" : nullptr);
   }
   CTreeGridControl *ptgc = guiGetTreeGridControl(CGuiObject::GetInterface(
       guiCreateControl(guiGetRootNode(), IDENT("Control.TreeGrid"), CGNodeRect(Box2l{0, 0, 300, 300}), IDENT())));

@@ -17,7 +17,12 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/SkinRegistries.h"
+#include "editor/tests/EditorTestHelpers.h"
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfMetaTreeTestSupport
+#define md_mrClass md_mrClassOfMetaTreeTestSupport_
+#define mdRegisterEnum mdRegisterEnumOfMetaTreeTestSupport_
 MD_MODULE("MetaTreeTest");
 
 MD_BEGIN_ENUM(MtTestMode)
@@ -140,9 +145,9 @@ void CMtTestSource::Add(CObject *po) { mts_ampObjects.push_back(CMetaPointer(po-
 namespace {
 
 CGuiObject *CreateStandIn() { return memNew<CBaseControl>(); }
-IGuiObject *CreateStandInInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+IGuiObject *CreateStandInInterface() {
+  return memNew<IBaseControl>();
+}
 INDEX TypeInitNothing(IDENT) { return 1; }
 
 // The editors of pointers, resources and arrays come from a layer that may not be there: a plain control
@@ -231,3 +236,7 @@ std::string mttChildNames(CMetaTreeControl *pmtc, CTreeGridNode *ptgnParent) {
   }
   return str;
 }
+
+#undef md_strModuleOfFile
+#undef md_mrClass
+#undef mdRegisterEnum

@@ -29,8 +29,10 @@ namespace {
 const IDENT GROUP_COLUMN("Column document group");
 const IDENT TYPE_COLUMN("Column document type");
 
-std::vector<std::string> g_astrCreated;
-void RecordCreate(IDENT idType, CGuiNode *) { g_astrCreated.push_back(std::string("Standard:") + idType.ConstData()); }
+std::vector<std::string> g_astrStandardCreated;
+void RecordStandardCreate(IDENT idType, CGuiNode *) {
+  g_astrStandardCreated.push_back(std::string("Standard:") + idType.ConstData());
+}
 
 // A group of its own with an icon, one type with an icon and one without.
 class CToolsGroup : public CDocumentGroup {
@@ -40,7 +42,9 @@ public:
   void GetDocumentTypeIcon(IDENT &idIcon, IDENT idType) override {
     idIcon = idType == IDENT("DocumentType.Palette") ? IDENT("Icon.Palette") : IDENT();
   }
-  void CreateDocument(IDENT idType) override { g_astrCreated.push_back(std::string("Tools:") + idType.ConstData()); }
+  void CreateDocument(IDENT idType) override {
+    g_astrStandardCreated.push_back(std::string("Tools:") + idType.ConstData());
+  }
   void GetDocumentTypes(CStaticStackArray<IDENT> &aidTypes) override {
     aidTypes.Push(IDENT("DocumentType.Palette"));
     aidTypes.Push(IDENT("DocumentType.Curve"));
@@ -50,7 +54,9 @@ public:
 class CEmptyGroup : public CDocumentGroup {
 public:
   void GetName(CString &strName) override { strName = "Empty"; }
-  void CreateDocument(IDENT idType) override { g_astrCreated.push_back(std::string("Empty:") + idType.ConstData()); }
+  void CreateDocument(IDENT idType) override {
+    g_astrStandardCreated.push_back(std::string("Empty:") + idType.ConstData());
+  }
   void GetDocumentTypes(CStaticStackArray<IDENT> &) override {}
 };
 
@@ -61,8 +67,8 @@ protected:
     guiGetDocumentTypeTable().Clear();
     AddType("DocumentType.Model", "Icon.Model");
     AddType("DocumentType.Sound", "");
-    g_astrCreated.clear();
-    ndt_pfOldCreate = guiSetCreateDocumentFunction(&RecordCreate);
+    g_astrStandardCreated.clear();
+    ndt_pfOldCreate = guiSetCreateDocumentFunction(&RecordStandardCreate);
     dbgRearmCodeGuards();
     CStaticStackArray<CDocumentGroup *> apdg;
     guiGetDocumentGroups(apdg);
@@ -142,7 +148,7 @@ TEST_F(NewDocumentDlgTest, CtrlNOpensTheDialogAndCancelClosesIt) {
   StepUntilIdle();
   EXPECT_TRUE(bOpened);
   EXPECT_EQ(GroupTree(), nullptr);
-  EXPECT_TRUE(g_astrCreated.empty());
+  EXPECT_TRUE(g_astrStandardCreated.empty());
 }
 
 TEST_F(NewDocumentDlgTest, OpensOnTheStandardGroupAndADoubleClickedTypeIsCreated) {
@@ -172,7 +178,7 @@ TEST_F(NewDocumentDlgTest, OpensOnTheStandardGroupAndADoubleClickedTypeIsCreated
   EXPECT_EQ(idGroupIcon, IDENT("DirectoryIcon"));
   EXPECT_EQ(idModelIcon, IDENT("Icon.Model"));
   EXPECT_EQ(idSoundIcon, IDENT("Icon.BlankFile"));
-  EXPECT_EQ(g_astrCreated, std::vector<std::string>{"Standard:DocumentType.Sound"});
+  EXPECT_EQ(g_astrStandardCreated, std::vector<std::string>{"Standard:DocumentType.Sound"});
   EXPECT_EQ(GroupTree(), nullptr);
 }
 
@@ -208,7 +214,7 @@ TEST_F(NewDocumentDlgTest, AnotherGroupShowsItsOwnListAndItsDoubleClickIsOK) {
   EXPECT_EQ(idToolsIcon, IDENT("Icon.Tools"));
   EXPECT_EQ(idPaletteIcon, IDENT("Icon.Palette"));
   EXPECT_EQ(idCurveIcon, IDENT("Icon.BlankFile"));
-  EXPECT_EQ(g_astrCreated, std::vector<std::string>{"Tools:DocumentType.Curve"});
+  EXPECT_EQ(g_astrStandardCreated, std::vector<std::string>{"Tools:DocumentType.Curve"});
   EXPECT_EQ(GroupTree(), nullptr);
 }
 
@@ -238,6 +244,6 @@ TEST_F(NewDocumentDlgTest, OKWithoutAFocusedTypeKeepsTheDialogAndCancelCloses) {
   EXPECT_TRUE(bEmptyListShown);
   EXPECT_EQ(ctReports, 1);
   EXPECT_TRUE(bStillOpen);
-  EXPECT_TRUE(g_astrCreated.empty());
+  EXPECT_TRUE(g_astrStandardCreated.empty());
   EXPECT_EQ(GroupTree(), nullptr);
 }

@@ -25,6 +25,7 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/panels/MDIPanel.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -46,10 +47,9 @@ public:
     return TRUE;
   }
 };
-CGuiObject *CreateEmTextureDocument() { return memNew<CEmTextureDocument>(); }
-IGuiObject *CreateDocumentInterface() { return memNew<IDocumentPanel>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+CGuiObject *CreateEmTextureDocument() {
+  return memNew<CEmTextureDocument>();
+}
 
 class ResourceActionsTest : public CMetaControlTest {
 protected:

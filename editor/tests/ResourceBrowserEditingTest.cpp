@@ -53,9 +53,10 @@ CMetaContainer *PathList(std::initializer_list<const char *> astr) {
 }
 
 std::vector<ULONG> g_aulBoxAnswers;
-std::vector<std::string> g_astrBoxes;
-ULONG AnswerBox(const char *strCaption, const CString &strText, ULONG ulFlags, ULONG) {
-  g_astrBoxes.push_back(std::string(strCaption) + ":" + strText.ConstData() + ":" + std::to_string(ulFlags));
+std::vector<std::string> g_astrBrowserBoxes;
+ULONG AnswerBrowserBox(const char *strCaption, const CString &strText, ULONG ulFlags, ULONG) {
+  g_astrBrowserBoxes.push_back(std::string(strCaption) + ":" + strText.ConstData() + ":" +
+                               std::to_string(ulFlags));
   if (g_aulBoxAnswers.empty()) return MBF_CANCEL;
   const ULONG ul = g_aulBoxAnswers.front();
   g_aulBoxAnswers.erase(g_aulBoxAnswers.begin());
@@ -74,8 +75,8 @@ protected:
     WriteBlankCursorSheet();
     StartEngineGui(400, 300);
     g_aulBoxAnswers.clear();
-    g_astrBoxes.clear();
-    rbe_pfOldBox = guiSetMessageBoxRunner(&AnswerBox);
+    g_astrBrowserBoxes.clear();
+    rbe_pfOldBox = guiSetMessageBoxRunner(&AnswerBrowserBox);
   }
   void TearDown() override {
     guiSetMessageBoxRunner(rbe_pfOldBox);
@@ -262,23 +263,23 @@ TEST_F(ResourceBrowserEditingTest, DeleteAsksWithTheDirectoryNameAndOnlyOkRemove
     ASSERT_TRUE(prbc->FocusPath(strDir));
     prbc->SelectFocusedOnly();
     g_aulBoxAnswers = {ulAnswer};
-    g_astrBoxes.clear();
+    g_astrBrowserBoxes.clear();
     const ULONG ulBefore = rbcGetTreeChangeCounter();
     EXPECT_TRUE(Key(prbc, 0x85));
-    ASSERT_EQ(g_astrBoxes.size(), 1u);
-    EXPECT_EQ(g_astrBoxes[0], std::string(guiGetApplicationName().ConstData()) +
-                                  ":Do you really want to delete selected item(s) from Kit/?:" +
-                                  std::to_string(MBF_OKCANCEL | MBF_QUESTION_IMG));
+    ASSERT_EQ(g_astrBrowserBoxes.size(), 1u);
+    EXPECT_EQ(g_astrBrowserBoxes[0], std::string(guiGetApplicationName().ConstData()) +
+                                         ":Do you really want to delete selected item(s) from Kit/?:" +
+                                         std::to_string(MBF_OKCANCEL | MBF_QUESTION_IMG));
     EXPECT_EQ(guiIsBrowsableDirectory(strDir), ulAnswer != MBF_OK);
     EXPECT_EQ(rbcGetTreeChangeCounter(), ulBefore + (ulAnswer == MBF_OK ? 1 : 0));
   }
   // On disk nothing is asked and nothing goes.
   prbc->Browse(CString("Art/"));
   ASSERT_TRUE(prbc->FocusPath(CString("Art/a.tga")));
-  g_astrBoxes.clear();
+  g_astrBrowserBoxes.clear();
   CLogWatch lw;
   EXPECT_TRUE(Key(prbc, 0x58));
-  EXPECT_TRUE(g_astrBoxes.empty());
+  EXPECT_TRUE(g_astrBrowserBoxes.empty());
   EXPECT_FALSE(lw.Find("Can't delete anything from disk.\n").empty());
   EXPECT_TRUE(filFileExists(CString("Art/a.tga")));
 }

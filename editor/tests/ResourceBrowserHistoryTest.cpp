@@ -11,7 +11,7 @@
 
 namespace {
 
-std::vector<std::string> Paths(const CStaticStackArray<CUserVirtualDir> &auvd) {
+std::vector<std::string> HistoryPaths(const CStaticStackArray<CUserVirtualDir> &auvd) {
   std::vector<std::string> astr;
   for (INDEX i = 0; i < auvd.Count(); i++) astr.emplace_back(auvd[i].uvd_strVirtualDir.ConstData());
   return astr;
@@ -51,7 +51,7 @@ TEST_F(ResourceBrowserHistoryTest, TheSharedObjectExistsWithItsDefaultsFromTheFi
 
 TEST_F(ResourceBrowserHistoryTest, TheTwentyFirstVisitDropsTheOldest) {
   for (INDEX i = 1; i <= 21; i++) rbpRecordHistory(rbh_rbp, Dir(i), CString("x"));
-  const std::vector<std::string> astr = Paths(rbh_rbp.rbp_auvdHistory);
+  const std::vector<std::string> astr = HistoryPaths(rbh_rbp.rbp_auvdHistory);
   ASSERT_EQ(astr.size(), 20u);
   EXPECT_EQ(astr.front(), "Dir2/");
   EXPECT_EQ(astr.back(), "Dir21/");
@@ -75,7 +75,7 @@ TEST_F(ResourceBrowserHistoryTest, ARevisitMovesTheEntryToTheEndAndKeepsEveryOth
     CResourceBrowserPreferences rbp;
     rbp.rbp_iMaxHistoryDirectories = c.iMax;
     Visit(rbp, c.astrVisits);
-    EXPECT_EQ(Paths(rbp.rbp_auvdHistory), c.astrExpected) << c.astrVisits.back();
+    EXPECT_EQ(HistoryPaths(rbp.rbp_auvdHistory), c.astrExpected) << c.astrVisits.back();
   }
   CResourceBrowserPreferences rbp;
   Visit(rbp, {"a/", "b/"});
@@ -89,7 +89,7 @@ TEST_F(ResourceBrowserHistoryTest, ALimitBelowOneIsStoredBackAsOneAndAHugeOneNev
     rbp.rbp_iMaxHistoryDirectories = iMax;
     Visit(rbp, {"a/", "b/", "c/"});
     EXPECT_EQ(rbp.rbp_iMaxHistoryDirectories, 1);
-    EXPECT_EQ(Paths(rbp.rbp_auvdHistory), std::vector<std::string>({"c/"}));
+    EXPECT_EQ(HistoryPaths(rbp.rbp_auvdHistory), std::vector<std::string>({"c/"}));
   }
   CResourceBrowserPreferences rbp;
   rbp.rbp_iMaxHistoryDirectories = 0x7FFFFFFF;
@@ -109,16 +109,16 @@ TEST_F(ResourceBrowserHistoryTest, WalkingGoesByOneClampedAndNeverReorders) {
   };
   for (const Case &c : cases) {
     EXPECT_EQ(rbpWalkHistory(rbh_rbp, CString(c.strCurrent), CString(""), c.iStep), c.iExpected) << c.strCurrent;
-    EXPECT_EQ(Paths(rbh_rbp.rbp_auvdHistory), std::vector<std::string>({"a/", "b/", "c/"}));
+    EXPECT_EQ(HistoryPaths(rbh_rbp.rbp_auvdHistory), std::vector<std::string>({"a/", "b/", "c/"}));
   }
 }
 
 TEST_F(ResourceBrowserHistoryTest, WalkingBackFromOutsideRecordsTheFolderAndForwardFromOutsideDoesNothing) {
   Visit(rbh_rbp, {"a/", "b/"});
   EXPECT_EQ(rbpWalkHistory(rbh_rbp, CString("x/"), CString("X"), 1), -1);
-  EXPECT_EQ(Paths(rbh_rbp.rbp_auvdHistory), std::vector<std::string>({"a/", "b/"}));
+  EXPECT_EQ(HistoryPaths(rbh_rbp.rbp_auvdHistory), std::vector<std::string>({"a/", "b/"}));
   EXPECT_EQ(rbpWalkHistory(rbh_rbp, CString("x/"), CString("X"), -1), 1);
-  EXPECT_EQ(Paths(rbh_rbp.rbp_auvdHistory), std::vector<std::string>({"a/", "b/", "x/"}));
+  EXPECT_EQ(HistoryPaths(rbh_rbp.rbp_auvdHistory), std::vector<std::string>({"a/", "b/", "x/"}));
   EXPECT_STREQ(rbh_rbp.rbp_auvdHistory[2].uvd_strName.ConstData(), "X");
 
   // An empty history records nothing; with room for one entry there is nothing before the recorded one.
@@ -129,7 +129,7 @@ TEST_F(ResourceBrowserHistoryTest, WalkingBackFromOutsideRecordsTheFolderAndForw
   rbpOne.rbp_iMaxHistoryDirectories = 1;
   Visit(rbpOne, {"a/"});
   EXPECT_EQ(rbpWalkHistory(rbpOne, CString("x/"), CString(""), -1), -1);
-  EXPECT_EQ(Paths(rbpOne.rbp_auvdHistory), std::vector<std::string>({"x/"}));
+  EXPECT_EQ(HistoryPaths(rbpOne.rbp_auvdHistory), std::vector<std::string>({"x/"}));
 }
 
 TEST_F(ResourceBrowserHistoryTest, AFavouriteAddedTwiceIsTwoEntriesAndRemovalTakesTheFirst) {
@@ -143,18 +143,18 @@ TEST_F(ResourceBrowserHistoryTest, AFavouriteAddedTwiceIsTwoEntriesAndRemovalTak
 
   rbpAddFavorite(rbh_rbp, CString("Sounds/"), CString("Second"));
   EXPECT_TRUE(rbpRemoveNamedFavorite(rbh_rbp, CString("second")));
-  EXPECT_EQ(Paths(rbh_rbp.rbp_auvdFavorites), std::vector<std::string>({"Sounds/"}));
+  EXPECT_EQ(HistoryPaths(rbh_rbp.rbp_auvdFavorites), std::vector<std::string>({"Sounds/"}));
   EXPECT_FALSE(rbpRemoveNamedFavorite(rbh_rbp, CString("")));
 }
 
 TEST_F(ResourceBrowserHistoryTest, AFullFavouriteListDropsItsOldestAndALimitOfZeroKeepsOne) {
   rbh_rbp.rbp_iMaxFavouriteDirectories = 2;
   for (const char *str : {"a/", "b/", "c/"}) rbpAddFavorite(rbh_rbp, CString(str), CString(""));
-  EXPECT_EQ(Paths(rbh_rbp.rbp_auvdFavorites), std::vector<std::string>({"b/", "c/"}));
+  EXPECT_EQ(HistoryPaths(rbh_rbp.rbp_auvdFavorites), std::vector<std::string>({"b/", "c/"}));
   rbh_rbp.rbp_iMaxFavouriteDirectories = 0;
   rbpAddFavorite(rbh_rbp, CString("d/"), CString(""));
   EXPECT_EQ(rbh_rbp.rbp_iMaxFavouriteDirectories, 1);
-  EXPECT_EQ(Paths(rbh_rbp.rbp_auvdFavorites), std::vector<std::string>({"d/"}));
+  EXPECT_EQ(HistoryPaths(rbh_rbp.rbp_auvdFavorites), std::vector<std::string>({"d/"}));
 }
 
 BOOL KeepUpper(const CString &strPath) { return strPath.Length() > 0 && strPath.GetChar(0) >= 'A' && strPath.GetChar(0) <= 'Z'; }
@@ -162,7 +162,7 @@ BOOL KeepUpper(const CString &strPath) { return strPath.Length() > 0 && strPath.
 TEST_F(ResourceBrowserHistoryTest, DroppingEntriesKeepsTheOrderOfTheOthers) {
   Visit(rbh_rbp, {"A/", "b/", "", "C/", "d/", "E/"});
   rbpDropEntries(rbh_rbp.rbp_auvdHistory, &KeepUpper);
-  EXPECT_EQ(Paths(rbh_rbp.rbp_auvdHistory), std::vector<std::string>({"A/", "C/", "E/"}));
+  EXPECT_EQ(HistoryPaths(rbh_rbp.rbp_auvdHistory), std::vector<std::string>({"A/", "C/", "E/"}));
 }
 
 } // namespace

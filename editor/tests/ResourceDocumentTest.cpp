@@ -25,6 +25,7 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/Profiles.h"
 #include "gui/core/ResourceFileSaving.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,9 @@ public:
   CResource *GetResource() override { return nd_prs; }
 };
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfResourceDocumentTest
+#define md_mrClass md_mrClassOfResourceDocumentTest_
 MD_MODULE("SavingTest");
 
 MD_BEGIN_CLASS(CSvtNote, CResource, 1, MDO_CREATABLE)
@@ -64,9 +68,9 @@ MD_END_CLASS();
 namespace {
 
 CGuiObject *CreateNoteDocument() { return memNew<CSvtNoteDocument>(); }
-IGuiObject *CreateNoteDocumentInterface() { return memNew<IResourceDocument>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+IGuiObject *CreateNoteDocumentInterface() {
+  return memNew<IResourceDocument>();
+}
 
 // What the scripted file dialog was asked and answers.
 struct CSvtBrowser {
@@ -579,3 +583,6 @@ TEST_F(ResourceDocument, TheKindAndTheRecordsStartAsDeclared) {
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

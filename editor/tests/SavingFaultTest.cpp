@@ -21,6 +21,7 @@
 #include "gui/core/GuiNode.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/ResourceFileSaving.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,9 @@ public:
   CResourceFile *LoadFile(CStream &) override { return nullptr; }
 };
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfSavingFaultTest
+#define md_mrClass md_mrClassOfSavingFaultTest_
 MD_MODULE("SavingTest");
 
 MD_BEGIN_CLASS(CSfText, CResource, 1, MDO_CREATABLE)
@@ -84,12 +88,10 @@ MD_END_CLASS();
 
 namespace {
 
-constexpr const char *RECORD = "Temp/AutoRecovery.txt";
-
 CGuiObject *CreateTextDocument() { return memNew<CSfTextDocument>(); }
-IGuiObject *CreateTextDocumentInterface() { return memNew<IResourceDocument>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+IGuiObject *CreateTextDocumentInterface() {
+  return memNew<IResourceDocument>();
+}
 
 // Which save writes the file.
 enum ESaver { SV_DOCUMENT, SV_TOOLKIT };
@@ -246,7 +248,7 @@ TEST_F(SavingFaults, AFaultLeavesTheOldFileAndTheChangesAndTheNextSaveGoesThroug
         EXPECT_EQ(sd.sd_bSaved, c.bSaved) << sd.sd_strWhy;
         if (c.bSaved) {
           EXPECT_NE(Bytes(strPath).find("new"), std::string::npos);
-          EXPECT_FALSE(OnDisk(RECORD)) << "a good save leaves no record";
+          EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD)) << "a good save leaves no record";
         } else {
           EXPECT_NE(sd.sd_strWhy.find(c.strWhy), std::string::npos) << sd.sd_strWhy;
           if (c.bFolderGone) {
@@ -272,7 +274,7 @@ TEST_F(SavingFaults, AFaultLeavesTheOldFileAndTheChangesAndTheNextSaveGoesThroug
         if (strPath == std::string("Docs/Plan.rsc")) {
           EXPECT_FALSE(sf_ptx->IsModified());
         }
-        EXPECT_FALSE(OnDisk(RECORD));
+        EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
         CloseFile();
       }
     }
@@ -288,14 +290,14 @@ TEST_F(SavingFaults, AGoodSaveWithoutABackupLeavesNoOlderRecordBehind) {
     sysSetFaultRules("write:1:diskfull:*/Docs/Plan.txn*");
     EXPECT_FALSE(Save(eSaver).sd_bSaved);
     sysSetFaultRules(nullptr);
-    EXPECT_EQ(Bytes(RECORD), "Temp/DocumentBackup_0000.bak\r\nDocs/Plan.txn\r\n");
+    EXPECT_EQ(Bytes(AUTORECOVERY_RECORD), "Temp/DocumentBackup_0000.bak\r\nDocs/Plan.txn\r\n");
 
     // No backup this time: no link, and no room for a copy.
     sysSetFaultRules("link:1:denied:*;write:1:diskfull:*/Temp/DocumentBackup_*");
     EXPECT_TRUE(Save(eSaver).sd_bSaved);
     sysSetFaultRules(nullptr);
     EXPECT_EQ(Bytes("Docs/Plan.txn"), "TEXT\nnew");
-    EXPECT_FALSE(OnDisk(RECORD));
+    EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
 
     // What the next start does: nothing to offer, nothing asked, the good save stays.
     AnswerBoxes({});
@@ -307,3 +309,6 @@ TEST_F(SavingFaults, AGoodSaveWithoutABackupLeavesNoOlderRecordBehind) {
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

@@ -30,7 +30,7 @@ CStaticStackArray<INDEX> Array(std::initializer_list<INDEX> ai) {
   return a;
 }
 
-CStaticStackArray<CString> Paths(std::initializer_list<const char *> astr) {
+CStaticStackArray<CString> SourcePaths(std::initializer_list<const char *> astr) {
   CStaticStackArray<CString> a;
   for (const char *str : astr) a.Push(str);
   return a;
@@ -48,7 +48,7 @@ std::string Items(const CStaticStackArray<CSourceControlMenuItem> &aItems) {
 // The box's answers, in order, and what it was asked.
 std::vector<ULONG> g_aulAnswers;
 std::vector<std::string> g_astrAsked;
-ULONG AnswerBox(const char *strCaption, const CString &strText, ULONG ulFlags, ULONG) {
+ULONG AnswerSourceBox(const char *strCaption, const CString &strText, ULONG ulFlags, ULONG) {
   g_astrAsked.push_back(std::string(strCaption) + ":" + strText.ConstData() + ":" + std::to_string(ulFlags));
   if (g_aulAnswers.empty()) return MBF_CANCEL;
   const ULONG ul = g_aulAnswers.front();
@@ -65,7 +65,7 @@ protected:
     StartEngineGui(64, 64);
     g_aulAnswers.clear();
     g_astrAsked.clear();
-    sct_pfOldBox = guiSetMessageBoxRunner(&AnswerBox);
+    sct_pfOldBox = guiSetMessageBoxRunner(&AnswerSourceBox);
   }
   void TearDown() override {
     guiSetMessageBoxRunner(sct_pfOldBox);
@@ -182,7 +182,7 @@ TEST_F(SourceControlTest, TheResultFileHoldsWhatTheClientPrinted) {
   CSourceControlFake scf;
   std::filesystem::remove_all(gtf_tdPrefix.File("Temp"));
   scf.SetOutput("info: done\n");
-  guiRunPerforceCommand("sync", Paths({"/x/a.txt"}), FALSE);
+  guiRunPerforceCommand("sync", SourcePaths({"/x/a.txt"}), FALSE);
   // The missing folder was made for it.
   EXPECT_EQ(gtf_tdPrefix.Read("Temp/PerforceLastInfo.txt"), "info: done\n");
 }
@@ -206,7 +206,7 @@ TEST_F(SourceControlTest, TheResultIsShownWithoutTheClosingStatus) {
     CSourceControlFake scf;
     scf.SetOutput(c.strOutput);
     CLogWatch lw;
-    guiRunPerforceCommand("edit", Paths({"/x/a.txt"}), TRUE);
+    guiRunPerforceCommand("edit", SourcePaths({"/x/a.txt"}), TRUE);
     std::vector<std::string> astrExpected = {"", "Results of perforce command:"};
     astrExpected.insert(astrExpected.end(), c.astrShown.begin(), c.astrShown.end());
     if (c.bFailure) astrExpected.push_back("Operation is not successfull!");
@@ -220,14 +220,14 @@ TEST_F(SourceControlTest, AMissingClientIsAnErrorWithAnEmptyResult) {
   const CScopedVariable svPath("PATH", gtf_tdPrefix.File("no-programs-here").c_str());
   CLogWatch lw;
   CStaticStackArray<INDEX> aiStatus;
-  guiGetPerforceFileStatus(Paths({"/x/a.txt"}), aiStatus);
+  guiGetPerforceFileStatus(SourcePaths({"/x/a.txt"}), aiStatus);
   // The previous run's answer is gone: the file is not read as this run's.
   EXPECT_EQ(gtf_tdPrefix.Read("Temp/PerforceLastInfo.txt"), "");
   ASSERT_EQ(aiStatus.Count(), 1);
   EXPECT_EQ(aiStatus[0], PFS_UNMATCHED);
   EXPECT_EQ(lw.Count(CMT_ERROR, "sysRunProgram(\"p4\")"), 1);
 
-  guiRunPerforceCommand("sync", Paths({"/x/a.txt"}), TRUE);
+  guiRunPerforceCommand("sync", SourcePaths({"/x/a.txt"}), TRUE);
   EXPECT_TRUE(lw.Has(CMT_ERROR, "Operation is not successfull!\n"));
 }
 
@@ -236,11 +236,11 @@ TEST_F(SourceControlTest, ANonZeroExitStatusIsLogged) {
   scf.SetExitCode(1);
   scf.SetOutput("error: no connection\n");
   CLogWatch lw;
-  guiRunPerforceCommand("sync", Paths({"/x/a.txt"}), FALSE);
+  guiRunPerforceCommand("sync", SourcePaths({"/x/a.txt"}), FALSE);
   EXPECT_TRUE(lw.Has(CMT_WARNING, "Perforce command 'sync' ended with exit status 1.\n"));
   scf.SetExitCode(0);
   CLogWatch lwAfter;
-  guiRunPerforceCommand("sync", Paths({"/x/a.txt"}), FALSE);
+  guiRunPerforceCommand("sync", SourcePaths({"/x/a.txt"}), FALSE);
   EXPECT_EQ(lwAfter.CountContaining("exit status"), 0);
 }
 
@@ -249,7 +249,7 @@ TEST_F(SourceControlTest, FileStatusAsksFstatForTheFiles) {
   scf.SetOutput("error: /x/new.txt - no such file(s).\n"
                 "info1: depotFile //depot/old.txt\ninfo1: clientFile /x/old.txt\ninfo1: action edit\nexit: 0\n");
   CStaticStackArray<INDEX> aiStatus;
-  guiGetPerforceFileStatus(Paths({"/x/new.txt", "/x/old.txt"}), aiStatus);
+  guiGetPerforceFileStatus(SourcePaths({"/x/new.txt", "/x/old.txt"}), aiStatus);
   EXPECT_EQ(scf.Arguments(), (std::vector<std::string>{"-s", "fstat", "/x/new.txt", "/x/old.txt"}));
   EXPECT_EQ(std::vector<INDEX>(aiStatus.begin(), aiStatus.end()), (std::vector<INDEX>{1, 3}));
 }
@@ -265,26 +265,28 @@ TEST_F(SourceControlTest, TheSubMenuFollowsTheStatuses) {
     std::string strItems;
   };
   const Case cases[] = {
-      {"a file not in the depot", Paths({"/x/a"}), FALSE, "error: /x/a - no such file(s).\n",
+      {"a file not in the depot", SourcePaths({"/x/a"}), FALSE, "error: /x/a - no such file(s).\n",
        "Properties...=ResourceBrowser.FileInfo|Open for add=ResourceBrowser.OpenForAdd"},
-      {"a file in the depot", Paths({"/x/a"}), FALSE, strInDepot,
+      {"a file in the depot", SourcePaths({"/x/a"}), FALSE, strInDepot,
        "Properties...=ResourceBrowser.FileInfo|Sync to head revision=ResourceBrowser.SyncToHeadRevision|"
        "Open for edit=ResourceBrowser.OpenForEdit|Open for delete=ResourceBrowser.OpenForDelete"},
-      {"an opened file", Paths({"/x/a"}), FALSE, strOpened,
+      {"an opened file", SourcePaths({"/x/a"}), FALSE, strOpened,
        "Properties...=ResourceBrowser.FileInfo|Sync to head revision=ResourceBrowser.SyncToHeadRevision|"
-       "Revert=ResourceBrowser.Revert|Submit=ResourceBrowser.Submit|Diff file against depot=ResourceBrowser.Diff"},
-      {"two opened files", Paths({"/x/a", "/x/b"}), FALSE, strOpened + strOpened,
+       "Revert=ResourceBrowser.Revert|Submit=ResourceBrowser.Submit|Diff file against "
+       "depot=ResourceBrowser.Diff"},
+      {"two opened files", SourcePaths({"/x/a", "/x/b"}), FALSE, strOpened + strOpened,
        "Sync to head revision=ResourceBrowser.SyncToHeadRevision|Revert=ResourceBrowser.Revert|"
        "Submit=ResourceBrowser.Submit"},
-      {"one in the depot, one not", Paths({"/x/a", "/x/b"}), FALSE, strInDepot + "error: b\n", ""},
-      {"a locked file", Paths({"/x/a"}), FALSE, "info1: depotFile //d/a binary+l otherOpen0 bob\n",
+      {"one in the depot, one not", SourcePaths({"/x/a", "/x/b"}), FALSE, strInDepot + "error: b\n", ""},
+      {"a locked file", SourcePaths({"/x/a"}), FALSE, "info1: depotFile //d/a binary+l otherOpen0 bob\n",
        "Properties...=ResourceBrowser.FileInfo|Sync to head revision=ResourceBrowser.SyncToHeadRevision"},
-      {"an unreadable answer", Paths({"/x/a"}), FALSE, "garbage", "Properties...=ResourceBrowser.FileInfo"},
-      {"one directory", Paths({"/x/d/"}), TRUE, "",
+      {"an unreadable answer", SourcePaths({"/x/a"}), FALSE, "garbage",
+       "Properties...=ResourceBrowser.FileInfo"},
+      {"one directory", SourcePaths({"/x/d/"}), TRUE, "",
        "Sync to head revision=ResourceBrowser.SyncToHeadRevision|Open for edit=ResourceBrowser.OpenForEdit"},
-      {"two directories", Paths({"/x/d/", "/x/e/"}), TRUE, "", ""},
-      {"a resource inside a file", Paths({"/x/a.mdl|Bark"}), FALSE, strInDepot, ""},
-      {"no rows", Paths({}), FALSE, "error: Missing/wrong number of arguments.\n", ""},
+      {"two directories", SourcePaths({"/x/d/", "/x/e/"}), TRUE, "", ""},
+      {"a resource inside a file", SourcePaths({"/x/a.mdl|Bark"}), FALSE, strInDepot, ""},
+      {"no rows", SourcePaths({}), FALSE, "error: Missing/wrong number of arguments.\n", ""},
   };
   for (const Case &c : cases) {
     CSourceControlFake scf;

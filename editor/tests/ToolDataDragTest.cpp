@@ -5,6 +5,7 @@
 #include "editor/ToolDataDrag.h"
 #include "editor/ToolsHandler.h"
 #include "editor/tests/EditorToolsTestSupport.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,14 @@ public:
   BOOL OnMouse(MouseEventType met, const Vector2l &) override { return met == MET_DATA_DRAG_OVER; }
 };
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfToolDataDragTest
+#define md_mrClass md_mrClassOfToolDataDragTest_
 MD_MODULE("EditorTest");
 MD_BEGIN_CLASS(CDragTestTool, CTool, 1, MDO_CREATABLE)
 MD_END_CLASS();
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 class ToolDataDrag : public CEditorFixture {
 protected:
@@ -120,3 +122,6 @@ TEST_F(ToolDataDrag, AToolThatGoesAwayDuringADragEndsItQuietlyOrRefusesTheDrop) 
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

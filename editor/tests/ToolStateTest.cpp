@@ -12,6 +12,7 @@
 #include "gui/augments/InfoTips.h"
 #include "gui/core/Decorators.h"
 #include "gui/core/NodeInterface.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -19,8 +20,6 @@
 #include <vector>
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 // A holder whose hooks note whether the sheet is blocked and whether the holder is marked current.
 class CStandingHolder : public CToolsHolder {

@@ -14,6 +14,7 @@
 #include "gui/core/GuiNode.h"
 #include "gui/core/NodeInterface.h"
 #include "core/base/tests/CodeGuardCounter.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 // "Tool.A" for an inactive tool, "Tool.A*" for an active one, "-" for none.
 std::string Slot(const CTool *ptl) {

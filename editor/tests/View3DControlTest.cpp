@@ -18,6 +18,7 @@
 #include "gui/core/Preferences.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -27,8 +28,6 @@
 #include <vector>
 
 namespace {
-
-constexpr FLOAT PI = 3.14159265358979f;
 
 class View3DControl : public CView3DFixture {
 protected:
@@ -445,6 +444,9 @@ public:
   CToolsHolder *GetToolsHolder() override { return &v3te_thoTools; }
 };
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfView3DControlTest
+#define md_mrClass md_mrClassOfView3DControlTest_
 MD_MODULE("EditorTest");
 MD_BEGIN_CLASS(CView3DTestTool, CTool, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -503,3 +505,6 @@ TEST_F(View3DTools, ToolsGetTheMouseOnlyWhenNotFlyingWithoutSpaceOrCaptureAndKey
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

@@ -17,6 +17,7 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/SkinPreferences.h"
 #include "gui/core/SkinRegistries.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +25,6 @@
 #include <vector>
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 // Whether the GUI's current view is the view under test while a call runs: "+" when it is, "-" when not.
 CGuiNode *g_pgnExpectedView = nullptr;
@@ -88,6 +87,9 @@ public:
   BOOL OnEndViewEvent() override { return edtNote("end" + Seen()), FALSE; }
 };
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfViewControlTest
+#define md_mrClass md_mrClassOfViewControlTest_
 MD_MODULE("EditorTest");
 MD_BEGIN_CLASS(CViewTestTool, CTool, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -417,3 +419,6 @@ TEST_F(ViewHolder, ASecondMaximiseRestoresTheFirstAndRestoringWithoutOneDoesNoth
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

@@ -11,6 +11,7 @@
 #include "gui/core/GuiNode.h"
 #include "gui/core/NodeInterface.h"
 #include "gui/core/Preferences.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr FLOAT PI = 3.14159265358979f;
 // The mouse-look turn of one pixel in flight, and the orbit turn of one pixel.
 constexpr FLOAT FLY_TURN = 0.1875f * PI / 180.0f;
 constexpr FLOAT ORBIT_TURN = PI / 360.0f;
@@ -269,6 +269,9 @@ public:
   void GetPickPoint(Vector3f &vPoint, const Vector2l &) override { vPoint = {5, 6, 7}; }
 };
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfViewNavigationTest
+#define md_mrClass md_mrClassOfViewNavigationTest_
 MD_MODULE("EditorTest");
 MD_BEGIN_CLASS(CPickingView, CView3DControl, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -473,3 +476,6 @@ TEST_F(ViewNavigation, AViewHiddenOrDestroyedInFlightLandsAndLetsGoOfBothCapture
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

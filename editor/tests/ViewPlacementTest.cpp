@@ -3,6 +3,7 @@
 #include "editor/ViewPlacement.h"
 #include "editor/tests/View3DTestSupport.h"
 #include "gui/core/Profiles.h"
+#include "editor/tests/EditorTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,6 @@
 #include <limits>
 
 namespace {
-
-constexpr FLOAT PI = 3.14159265358979f;
 
 TEST(ViewPlacementAngles, EveryAngleIsFoldedIntoMinusPiToPi) {
   struct Case {

@@ -139,14 +139,14 @@ TEST(EntryNumbers, OnlyAWholeFiniteNumberParses) {
   }
 }
 
-struct Shown {
+struct ShownEntry {
   Vector2l vClient = {0, 0};
   Box2l boxLabel = {}, boxBox = {}, boxOk = {}, boxCancel = {};
 };
 
-Shown Show(CCommonDialogTest &t, BOOL bValue, const char *strCaption, const char *strLabel, const char *strText,
-           FLOAT fValue, BOOL bMultiLine = FALSE, INDEX ctLines = 1) {
-  Shown s;
+ShownEntry Show(CCommonDialogTest &t, BOOL bValue, const char *strCaption, const char *strLabel,
+                const char *strText, FLOAT fValue, BOOL bMultiLine = FALSE, INDEX ctLines = 1) {
+  ShownEntry s;
   t.Script({[&](CCommonDialog *pcdl) {
     t.StepUntilIdle();
     s.vClient = CCommonDialogTest::ClientSize(pcdl);
@@ -170,7 +170,7 @@ Shown Show(CCommonDialogTest &t, BOOL bValue, const char *strCaption, const char
 TEST_F(EntryDialogsTest, ALongCaptionWidensTheTextPromptAndTheRowStaysCentred) {
   // Caption "WW" 400 + 80 = 480 wide. Label "Find what:" 66 x 12; the sample is 194 wide and the empty text
   // adds nothing: row 194 + 66 + 12 = 272 from 240 - 136 = 104. Buttons 42 + 32 = 74 by 22, 40 from the top.
-  const Shown s = Show(*this, FALSE, "WW", "Find what:", "", 0);
+  const ShownEntry s = Show(*this, FALSE, "WW", "Find what:", "", 0);
   EXPECT_EQ(s.vClient.x, 480);
   EXPECT_EQ(s.vClient.y, 72);
   CCommonDialogTest::ExpectBox(s.boxLabel, 104, 10, 182, 30);
@@ -181,7 +181,7 @@ TEST_F(EntryDialogsTest, ALongCaptionWidensTheTextPromptAndTheRowStaysCentred) {
 
 TEST_F(EntryDialogsTest, ALongTextWidensTheBoxToAQuarterMoreThanItself) {
   // 40 letters: 280 x 1.25 = 350; width 350 + 66 + 96 = 512; row 428 from 256 - 214 = 42.
-  const Shown s = Show(*this, FALSE, "Go", "Find what:", std::string(40, 'a').c_str(), 0);
+  const ShownEntry s = Show(*this, FALSE, "Go", "Find what:", std::string(40, 'a').c_str(), 0);
   EXPECT_EQ(s.vClient.x, 512);
   CCommonDialogTest::ExpectBox(s.boxLabel, 42, 10, 120, 30);
   CCommonDialogTest::ExpectBox(s.boxBox, 120, 10, 470, 30);
@@ -190,7 +190,7 @@ TEST_F(EntryDialogsTest, ALongTextWidensTheBoxToAQuarterMoreThanItself) {
 TEST_F(EntryDialogsTest, AMultiLineBoxIsThreeSamplesWideAndAsManyLinesHigh) {
   // The sample 194 x 12 becomes 582 x 36 for three lines. Label "Text:" 35: width 582 + 35 + 96 = 713, height
   // 36 + 22 + 38 = 96; the row of 629 starts at 356.5 - 314.5 = 42; the buttons 64 from the top about 356.5.
-  const Shown s = Show(*this, FALSE, "Go", "Text:", "", 0, TRUE, 3);
+  const ShownEntry s = Show(*this, FALSE, "Go", "Text:", "", 0, TRUE, 3);
   EXPECT_EQ(s.vClient.x, 713);
   EXPECT_EQ(s.vClient.y, 96);
   CCommonDialogTest::ExpectBox(s.boxLabel, 42, 10, 89, 30);
@@ -203,7 +203,7 @@ TEST_F(EntryDialogsTest, TheNumberBoxIsSizedByItsSampleWhateverTheValue) {
   // "123456789.12345": 14 digits and a dot, 100 wide; box 125. Label "Line:" 35: width 125 + 35 + 96 = 256
   // (the caption gives 62 + 80); row 172 from 42.
   for (const FLOAT f : {0.0f, 123456789.0f}) {
-    const Shown s = Show(*this, TRUE, "Go to line", "Line:", "", f);
+    const ShownEntry s = Show(*this, TRUE, "Go to line", "Line:", "", f);
     EXPECT_EQ(s.vClient.x, 256);
     EXPECT_EQ(s.vClient.y, 72);
     CCommonDialogTest::ExpectBox(s.boxLabel, 42, 10, 89, 30);

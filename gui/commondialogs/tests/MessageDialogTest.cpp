@@ -117,17 +117,17 @@ TEST_F(MessageDialogTest, ABoxWithoutButtonsShowsOnlyItsText) {
 }
 
 // The client size, the text's box, the icon's box and the buttons' boxes of a box as it runs.
-struct Shown {
+struct ShownBox {
   Vector2l vClient = {0, 0};
   Box2l boxText = {};
   std::vector<Box2l> aboxIcons;
   std::vector<Box2l> aboxButtons;
 };
 
-Shown ShowBox(CCommonDialogTest &t, const char *strCaption, const char *strText, ULONG ulSet, IDENT idIcon,
-              const char *strCustom1 = nullptr, const char *strCustom2 = nullptr,
-              const char *strCustom3 = nullptr) {
-  Shown s;
+ShownBox ShowBox(CCommonDialogTest &t, const char *strCaption, const char *strText, ULONG ulSet, IDENT idIcon,
+                 const char *strCustom1 = nullptr, const char *strCustom2 = nullptr,
+                 const char *strCustom3 = nullptr) {
+  ShownBox s;
   t.Script({[&](CCommonDialog *pcdl) {
     t.StepUntilIdle();
     s.vClient = CCommonDialogTest::ClientSize(pcdl);
@@ -153,7 +153,7 @@ TEST_F(MessageDialogTest, TheTestFontMeasuresAsTheLayoutsBelowAssume) {
 TEST_F(MessageDialogTest, ALongCaptionWidensTheBoxAndTheTextStartsAt32) {
   // "WW" is 400 wide; the text "Hi" 14 x 12: content height 20, client height 72; one button 80 wide
   // centred on 200, 40 below the top (20 + 20), 22 high.
-  const Shown s = ShowBox(*this, "WW", "Hi", MDB_OK, IDENT());
+  const ShownBox s = ShowBox(*this, "WW", "Hi", MDB_OK, IDENT());
   EXPECT_EQ(s.vClient.x, 400);
   EXPECT_EQ(s.vClient.y, 72);
   CCommonDialogTest::ExpectBox(s.boxText, 32, 10, 62, 30);
@@ -164,7 +164,7 @@ TEST_F(MessageDialogTest, ALongCaptionWidensTheBoxAndTheTextStartsAt32) {
 
 TEST_F(MessageDialogTest, AShortBoxIsNeverNarrowerThan192) {
   // Caption 28, row 80 + 64, text 32 + 14 + 16 + 32 = 94: all below the least width.
-  const Shown s = ShowBox(*this, "Note", "Hi", MDB_OK, IDENT());
+  const ShownBox s = ShowBox(*this, "Note", "Hi", MDB_OK, IDENT());
   EXPECT_EQ(s.vClient.x, 192);
   ASSERT_EQ(s.aboxButtons.size(), 1u);
   CCommonDialogTest::ExpectBox(s.aboxButtons[0], 56, 40, 136, 62);
@@ -175,7 +175,7 @@ TEST_F(MessageDialogTest, AnIconMovesTheTextTo96AndSetsTheHeight) {
   guiRegisterIcon(IDENT("Icon.Question"), "Icons.tex", 0, 0, 32, 32);
   // Content height max(32, 20) = 32, client height 84; two buttons of 80 with 16 between them: row 176 + 64 =
   // 240 is the widest term (32 + 32 + 32 + 30 + 32 = 158); centre 120; buttons 52 from the top.
-  const Shown s = ShowBox(*this, "Note", "Hi", MDB_YESNO, IDENT("Icon.Question"));
+  const ShownBox s = ShowBox(*this, "Note", "Hi", MDB_YESNO, IDENT("Icon.Question"));
   EXPECT_EQ(s.vClient.x, 240);
   EXPECT_EQ(s.vClient.y, 84);
   ASSERT_EQ(s.aboxIcons.size(), 1u);
@@ -189,7 +189,7 @@ TEST_F(MessageDialogTest, AnIconMovesTheTextTo96AndSetsTheHeight) {
 TEST_F(MessageDialogTest, ThreeCustomButtonsShareTheWidestCaption) {
   // "W" 200 + 32 = 232 for every button, a null caption counts as empty; row 3 * 232 + 32 = 728, width 792,
   // centre 396; centres 148, 396 and 644, each button 116 either side.
-  const Shown s = ShowBox(*this, "Pick", "Hi", MDB_CUSTOM3, IDENT(), "Alpha", "W", nullptr);
+  const ShownBox s = ShowBox(*this, "Pick", "Hi", MDB_CUSTOM3, IDENT(), "Alpha", "W", nullptr);
   EXPECT_EQ(s.vClient.x, 792);
   ASSERT_EQ(s.aboxButtons.size(), 3u);
   CCommonDialogTest::ExpectBox(s.aboxButtons[0], 32, 40, 264, 62);

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr PIX W = 16, H = 16;
-constexpr COLOR PAPER = 0xFF123456;
+constexpr COLOR BORDER_PAPER = 0xFF123456;
 
 class BorderPaintersTest : public CGuiTestFixture {
 protected:
@@ -38,44 +38,53 @@ protected:
   }
   void ClearCanvas() {
     gfuBeginDrawPort(CanvasDrawPort(), TRUE);
-    gfuClearDrawPort(PAPER);
+    gfuClearDrawPort(BORDER_PAPER);
     gfuPopDrawPort();
   }
 };
 
 // The probed pixels: the four corners, the middle of each edge, the second pixel in from the top-left and
 // from the bottom-right corner, and the centre.
-struct Probe {
+struct BorderProbe {
   PIX x, y;
 };
-constexpr std::array<Probe, 11> PROBES = {{
-    {0, 0},          // top-left
-    {W - 1, 0},      // top-right
-    {0, H - 1},      // bottom-left
-    {W - 1, H - 1},  // bottom-right
-    {W / 2, 0},      // top middle
-    {0, H / 2},      // left middle
-    {W / 2, H - 1},  // bottom middle
-    {W - 1, H / 2},  // right middle
-    {1, 1},          // second in from the top-left
-    {W - 2, H - 2},  // second in from the bottom-right
-    {W / 2, H / 2},  // centre
+constexpr std::array<BorderProbe, 11> PROBES = {{
+    {0, 0},         // top-left
+    {W - 1, 0},     // top-right
+    {0, H - 1},     // bottom-left
+    {W - 1, H - 1}, // bottom-right
+    {W / 2, 0},     // top middle
+    {0, H / 2},     // left middle
+    {W / 2, H - 1}, // bottom middle
+    {W - 1, H / 2}, // right middle
+    {1, 1},         // second in from the top-left
+    {W - 2, H - 2}, // second in from the bottom-right
+    {W / 2, H / 2}, // centre
 }};
 using Expected = std::array<COLOR, PROBES.size()>;
 
 // Frame A, colours top, left, bottom, right: the left line covers the left corners, the right line the right
 // ones; the inside stays paper.
-Expected FrameA(COLOR t, COLOR l, COLOR b, COLOR r) { return {l, r, l, r, t, l, b, r, PAPER, PAPER, PAPER}; }
+Expected FrameA(COLOR t, COLOR l, COLOR b, COLOR r) {
+  return {l, r, l, r, t, l, b, r, BORDER_PAPER, BORDER_PAPER, BORDER_PAPER};
+}
 // Bevel B, colours outer top-left, inner top-left, outer bottom-right, inner bottom-right. Pixel (1, 1) is
 // inner top then inner left; (W-2, H-2) lies past the inner bottom line (columns 2 to W-3) on the inner
 // right one (rows 1 to H-2).
-Expected BevelB(COLOR c0, COLOR c1, COLOR c2, COLOR c3) { return {c0, c2, c0, c2, c0, c0, c2, c2, c1, c3, PAPER}; }
+Expected BevelB(COLOR c0, COLOR c1, COLOR c2, COLOR c3) {
+  return {c0, c2, c0, c2, c0, c0, c2, c2, c1, c3, BORDER_PAPER};
+}
 // Band D, colours top, left, bottom, right: three-pixel bands whose left and right lines run the full height,
 // so they cover the corners and (1, 1), (W-2, H-2).
-Expected BandD(COLOR t, COLOR l, COLOR b, COLOR r) { return {l, r, l, r, t, l, b, r, l, r, PAPER}; }
+Expected BandD(COLOR t, COLOR l, COLOR b, COLOR r) {
+  return {l, r, l, r, t, l, b, r, l, r, BORDER_PAPER};
+}
 // Only the probes in the top rows: the line of a top strip runs over columns 0 to W-2.
 Expected TopRows(COLOR col, BOOL bTwoRows) {
-  return {col, PAPER, PAPER, PAPER, col, PAPER, PAPER, PAPER, bTwoRows ? col : PAPER, PAPER, PAPER};
+  return {col,          BORDER_PAPER, BORDER_PAPER,
+          BORDER_PAPER, col,          BORDER_PAPER,
+          BORDER_PAPER, BORDER_PAPER, bTwoRows ? col : BORDER_PAPER,
+          BORDER_PAPER, BORDER_PAPER};
 }
 
 struct Case {
@@ -85,7 +94,10 @@ struct Case {
 };
 
 const Case CASES[] = {
-    {"NoBorder", {0, 0, 0, 0}, {PAPER, PAPER, PAPER, PAPER, PAPER, PAPER, PAPER, PAPER, PAPER, PAPER, PAPER}},
+    {"NoBorder",
+     {0, 0, 0, 0},
+     {BORDER_PAPER, BORDER_PAPER, BORDER_PAPER, BORDER_PAPER, BORDER_PAPER, BORDER_PAPER, BORDER_PAPER,
+      BORDER_PAPER, BORDER_PAPER, BORDER_PAPER, BORDER_PAPER}},
     {"ThinBorder", {1, 1, 1, 1}, FrameA(0xFF000000, 0xFF000000, 0xFF000000, 0xFF000000)},
     {"ThinBrightBorder", {1, 1, 1, 1}, FrameA(0xFF808080, 0xFF808080, 0xFF808080, 0xFF808080)},
     // Bevel C: the left ring 0 (rows 0 to H-2) wins the top-left corner, the bottom ring 0 (columns 0 to
@@ -93,15 +105,15 @@ const Case CASES[] = {
     // bottom-right pixel. (1, 1) is ring 1 of the top and left, (W-2, H-2) ring 1 of the bottom.
     {"PanelBorder",
      {3, 3, 3, 3},
-     {0xFFD4D0C8, 0xFF404040, 0xFF404040, PAPER, 0xFFD4D0C8, 0xFFD4D0C8, 0xFF404040, 0xFF404040, 0xFFFFFFFF,
-      0xFF808080, PAPER}},
+     {0xFFD4D0C8, 0xFF404040, 0xFF404040, BORDER_PAPER, 0xFFD4D0C8, 0xFFD4D0C8, 0xFF404040, 0xFF404040,
+      0xFFFFFFFF, 0xFF808080, BORDER_PAPER}},
     {"StatusBarBorder", {0, 1, 0, 0}, TopRows(0xFFFFFFFF, FALSE)},
     {"TabBarBorder", {0, 2, 0, 0}, TopRows(0xFFD4D0C8, TRUE)},
     // The right edge replaces the paper with black of zero alpha.
     {"TabItemActiveBorder",
      {1, 0, 1, 1},
-     {0xFFFFFFFF, 0x00000000, 0xFFFFFFFF, 0x00000000, PAPER, 0xFFFFFFFF, 0xFF000000, 0x00000000, PAPER, PAPER,
-      PAPER}},
+     {0xFFFFFFFF, 0x00000000, 0xFFFFFFFF, 0x00000000, BORDER_PAPER, 0xFFFFFFFF, 0xFF000000, 0x00000000,
+      BORDER_PAPER, BORDER_PAPER, BORDER_PAPER}},
     {"TabItemInactiveBorder", {0, 1, 0, 0}, TopRows(0xFF000000, FALSE)},
     {"Thin3DBorder", {1, 1, 1, 1}, FrameA(0xFF808080, 0xFF808080, 0xFFFFFFFF, 0xFFFFFFFF)},
     {"3DInBorder", {2, 2, 2, 2}, BevelB(0xFF808080, 0xFF000000, 0xFFFFFFFF, 0xFFD4D0C8)},
@@ -120,7 +132,7 @@ const Case CASES[] = {
 };
 
 TEST_F(BorderPaintersTest, EveryNamedBorderTakesItsWidthsAndPaintsItsCornerPixels) {
-  StartCanvas(W, H, PAPER);
+  StartCanvas(W, H, BORDER_PAPER);
   for (const Case &c : CASES) {
     SCOPED_TRACE(c.strName);
     SLONG asl[4];
@@ -168,7 +180,7 @@ const NamedPainter NAMED_PAINTERS[] = {
 };
 
 TEST_F(BorderPaintersTest, EachNamedPainterIsTheOneItsStyleRegistersAndPaintsThatStylesPixels) {
-  StartCanvas(W, H, PAPER);
+  StartCanvas(W, H, BORDER_PAPER);
   for (const NamedPainter &np : NAMED_PAINTERS) {
     SCOPED_TRACE(np.strStyle);
     EXPECT_EQ(guiGetBorderStyle(IDENT(np.strStyle))->bs_pfPainter, np.pfPainter);
@@ -191,7 +203,7 @@ TEST_F(BorderPaintersTest, EachNamedPainterIsTheOneItsStyleRegistersAndPaintsTha
 TEST_F(BorderPaintersTest, APainterDrawsInsideItsDrawPortOnly) {
   // A 6 x 4 box at (4, 6) of the canvas: the frame's corners land at the box's own corners, and nothing
   // outside the box changes.
-  StartCanvas(W, H, PAPER);
+  StartCanvas(W, H, BORDER_PAPER);
   CDrawPort dp = CanvasDrawPort()->GetSubDrawPort(Box2l{4, 6, 10, 10});
   guiPaintBorderStyle(&dp, IDENT("Border.Flat_Upper"));
   struct Pixel_ {
@@ -199,15 +211,15 @@ TEST_F(BorderPaintersTest, APainterDrawsInsideItsDrawPortOnly) {
     COLOR col;
   };
   const Pixel_ apix[] = {
-      {4, 6, 0xFFEAE8E4},  {9, 6, 0xFF404040},  {4, 9, 0xFFEAE8E4}, {9, 9, 0xFF404040}, {6, 6, 0xFFEAE8E4},
-      {6, 9, 0xFF404040},  {3, 6, PAPER},       {10, 6, PAPER},     {4, 5, PAPER},      {4, 10, PAPER},
-      {6, 7, PAPER},
+      {4, 6, 0xFFEAE8E4},   {9, 6, 0xFF404040},    {4, 9, 0xFFEAE8E4},   {9, 9, 0xFF404040},
+      {6, 6, 0xFFEAE8E4},   {6, 9, 0xFF404040},    {3, 6, BORDER_PAPER}, {10, 6, BORDER_PAPER},
+      {4, 5, BORDER_PAPER}, {4, 10, BORDER_PAPER}, {6, 7, BORDER_PAPER},
   };
   for (const Pixel_ &p : apix) EXPECT_EQ(Pixel(p.x, p.y), p.col) << p.x << ", " << p.y;
 }
 
 TEST_F(BorderPaintersTest, AnUnknownNameHasNoWidthsAndPaintsNothingWithOneReport) {
-  StartCanvas(W, H, PAPER);
+  StartCanvas(W, H, BORDER_PAPER);
   CCodeGuardWatch cgw;
   SLONG asl[4] = {9, 9, 9, 9};
   guiGetBorderStyleWidths(IDENT("NoSuchBorder"), asl);
@@ -215,7 +227,8 @@ TEST_F(BorderPaintersTest, AnUnknownNameHasNoWidthsAndPaintsNothingWithOneReport
   guiPaintBorderStyle(CanvasDrawPort(), IDENT("NoSuchBorder"));
   guiPaintBorderStyle(CanvasDrawPort(), IDENT("NoSuchBorder"));
   EXPECT_EQ(cgw.Count(), 1);
-  for (const Probe &p : PROBES) EXPECT_EQ(Pixel(p.x, p.y), PAPER);
+  for (const BorderProbe &p : PROBES)
+    EXPECT_EQ(Pixel(p.x, p.y), BORDER_PAPER);
 }
 
 TEST_F(BorderPaintersTest, ALaterPainterOfANameWinsForWidthsAndPainting) {
@@ -225,7 +238,7 @@ TEST_F(BorderPaintersTest, ALaterPainterOfANameWinsForWidthsAndPainting) {
   SLONG asl[4];
   guiGetBorderStyleWidths(IDENT("ThinBorder"), asl);
   for (SLONG sl : asl) EXPECT_EQ(sl, 3);
-  StartCanvas(W, H, PAPER);
+  StartCanvas(W, H, BORDER_PAPER);
   guiPaintBorderStyle(CanvasDrawPort(), IDENT("ThinBorder"));
   EXPECT_EQ(Pixel(W / 2, 0), 0xFF0000FF);
   EXPECT_EQ(Pixel(1, 1), 0xFF00FF00);

@@ -11,6 +11,7 @@
 #include "gui/core/EventControllers.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/tests/NodeTestSupport.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace {
-
-constexpr INDEX SC_ALT = 0x38;
-constexpr INDEX SC_F4 = 0x3E;
 
 class Captures : public CNodeTestFixture {
 protected:

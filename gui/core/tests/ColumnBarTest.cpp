@@ -28,7 +28,7 @@ INDEX CountEvent(void *pContext, CGuiObject *) {
 }
 
 // The scrolled node's content: 800 x 300.
-INDEX OnCalculateLogicalSize(void *, CGuiObject *) {
+INDEX ColumnBarLogicalSize(void *, CGuiObject *) {
   CMetaPointer mp = guiGetCmdArgMetaPointer(1);
   if (mp.mp_pObject != nullptr) *static_cast<Vector2l *>(mp.mp_pObject) = Vector2l{800, 300};
   return 0;
@@ -281,7 +281,7 @@ TEST_F(ColumnBarTest, TheBarScrollsAcrossWithItsNode) {
     SCOPED_TRACE(int(c.gns));
     IPlainNode *pn = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(0, 0, 400, 100), IDENT());
     ASSERT_NE(pn, nullptr);
-    guiSubscribeEvent(pn->GetNode(), IDENT("Message.CalculateLogicalSize"), nullptr, &OnCalculateLogicalSize);
+    guiSubscribeEvent(pn->GetNode(), IDENT("Message.CalculateLogicalSize"), nullptr, &ColumnBarLogicalSize);
     IColumnBar *pi = IColumnBar::Attach(pn, c.gns, 20, IDENT());
     ASSERT_NE(pi, nullptr);
     // Columns for 600 pixels, so that the bar has room to scroll by 100.

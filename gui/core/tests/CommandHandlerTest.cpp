@@ -16,21 +16,21 @@ namespace {
 
 constexpr ULONG KEY_F1 = 81;
 
-std::vector<std::string> &Calls() {
+std::vector<std::string> &HandlerCalls() {
   static std::vector<std::string> s_astr;
   return s_astr;
 }
 
 INDEX RunA(void *) {
-  Calls().push_back("A");
+  HandlerCalls().push_back("A");
   return 1;
 }
 INDEX RunB(void *) {
-  Calls().push_back("B");
+  HandlerCalls().push_back("B");
   return 1;
 }
 INDEX Declines(void *) {
-  Calls().push_back("declined");
+  HandlerCalls().push_back("declined");
   return 0;
 }
 INDEX Disabled(void *) { return 0; }
@@ -39,7 +39,7 @@ class CCommandHandlerTest : public ::testing::Test {
 protected:
   void SetUp() override {
     gtRegisterClasses();
-    Calls().clear();
+    HandlerCalls().clear();
     guiClearShortcuts();
     cht_pch = memNew<CCommandHandler>();
   }
@@ -111,12 +111,12 @@ TEST_F(CCommandHandlerTest, BindingsFireOnTheirKeyEvents) {
     CCommandHandler *pch = memNew<CCommandHandler>();
     CCommandHandler::RegisterCommand(pch, "Fire", "", &RunA, nullptr);
     CCommandHandler::BindShortcut(pch, "Fire", "Test.Fire", KEY_F1, c.cae, nullptr);
-    Calls().clear();
+    HandlerCalls().clear();
     pch->ExecuteShortcut(nullptr, KEY_F1, guiGetActivationEvent(KET_DIRECT_KEY_PRESS, 0));
     pch->ExecuteShortcut(nullptr, KEY_F1, guiGetActivationEvent(KET_DIRECT_KEY_PRESS, 1));
     pch->ExecuteShortcut(nullptr, KEY_F1, guiGetActivationEvent(KET_DIRECT_KEY_PRESS, 1));
     pch->ExecuteShortcut(nullptr, KEY_F1, guiGetActivationEvent(KET_DIRECT_KEY_RELEASE, 0));
-    EXPECT_EQ(Calls().size(), c.ctExpected) << "binding event " << c.cae;
+    EXPECT_EQ(HandlerCalls().size(), c.ctExpected) << "binding event " << c.cae;
     memDelete(pch);
   }
 }
@@ -128,27 +128,27 @@ TEST_F(CCommandHandlerTest, PressAndReleaseOfOneKeyRunTwoCommands) {
   CCommandHandler::BindShortcut(cht_pch, "Up", "", KEY_F1, CAE_DIRECT_KEYRELEASE, nullptr);
   EXPECT_TRUE(cht_pch->ExecuteShortcut(nullptr, KEY_F1, CAE_DIRECT_KEYPRESS));
   EXPECT_TRUE(cht_pch->ExecuteShortcut(nullptr, KEY_F1, CAE_DIRECT_KEYRELEASE));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(HandlerCalls(), (std::vector<std::string>{"A", "B"}));
   // Another key, or the same key with a modifier, fires nothing.
   EXPECT_FALSE(cht_pch->ExecuteShortcut(nullptr, KEY_F1 | 0x80000000, CAE_DIRECT_KEYPRESS));
   EXPECT_FALSE(cht_pch->ExecuteShortcut(nullptr, 82, CAE_DIRECT_KEYPRESS));
-  EXPECT_EQ(Calls().size(), 2u);
+  EXPECT_EQ(HandlerCalls().size(), 2u);
 }
 
 TEST_F(CCommandHandlerTest, NewestRegistrationDecidesAlone) {
   CCommandHandler::RegisterCommand(cht_pch, "Cmd", "old tip", &RunA, nullptr);
   CCommandHandler::RegisterCommand(cht_pch, "Cmd", "new tip", &RunB, nullptr);
   EXPECT_EQ(cht_pch->ExecuteCommand(nullptr, IDENT("Cmd"), nullptr, nullptr), 1);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(HandlerCalls(), (std::vector<std::string>{"B"}));
   CString strTip;
   EXPECT_TRUE(cht_pch->GetCommandTooltip(nullptr, IDENT("Cmd"), strTip));
   EXPECT_STREQ(strTip.ConstData(), "new tip");
 
   // A disabled newest registration ends the search: the older one is not tried.
   CCommandHandler::RegisterCommand(cht_pch, "Cmd", "", &RunA, &Disabled);
-  Calls().clear();
+  HandlerCalls().clear();
   EXPECT_EQ(cht_pch->ExecuteCommand(nullptr, IDENT("Cmd"), nullptr, nullptr), 0);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(HandlerCalls().empty());
   EXPECT_EQ(cht_pch->IsCommandEnabled(nullptr, IDENT("Cmd")), 0);
   EXPECT_EQ(cht_pch->ExecuteCommand(nullptr, IDENT("Unknown"), nullptr, nullptr), 0);
   EXPECT_FALSE(cht_pch->GetCommandTooltip(nullptr, IDENT("Unknown"), strTip));
@@ -157,7 +157,7 @@ TEST_F(CCommandHandlerTest, NewestRegistrationDecidesAlone) {
   INDEX iPos = 1;
   EXPECT_EQ(cht_pch->ExecuteCommand(nullptr, IDENT("Cmd"), &iPos, nullptr), 1);
   EXPECT_EQ(iPos, 1);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"B"}));
+  EXPECT_EQ(HandlerCalls(), (std::vector<std::string>{"B"}));
 }
 
 TEST_F(CCommandHandlerTest, UnnamedBindingsAreNumberedAcrossCommands) {
@@ -184,7 +184,7 @@ TEST_F(CCommandHandlerTest, DecliningCommandLeavesOnlyOlderRegistrations) {
   CCommandHandler::BindShortcut(cht_pch, "Cmd", "First", KEY_F1, CAE_DIRECT_KEYPRESS, nullptr);
   CCommandHandler::BindShortcut(cht_pch, "Cmd", "Second", KEY_F1, CAE_DIRECT_KEYPRESS, nullptr);
   EXPECT_TRUE(cht_pch->ExecuteShortcut(nullptr, KEY_F1, CAE_DIRECT_KEYPRESS));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"declined", "A"}));
+  EXPECT_EQ(HandlerCalls(), (std::vector<std::string>{"declined", "A"}));
 }
 
 // A command that opens a modal loop from a key, as a dialog does: inside the loop another key fires a shortcut
@@ -192,7 +192,7 @@ TEST_F(CCommandHandlerTest, DecliningCommandLeavesOnlyOlderRegistrations) {
 constexpr ULONG KEY_NESTED = 0x1FFF;
 CCommandHandler *g_pchGrowing = nullptr;
 INDEX BindsMoreAndDeclines(void *) {
-  Calls().push_back("binds");
+  HandlerCalls().push_back("binds");
   g_pchGrowing->ExecuteShortcut(nullptr, KEY_NESTED, CAE_DIRECT_KEYPRESS);
   for (INDEX i = 0; i < 40; i++)
     CCommandHandler::BindShortcut(g_pchGrowing, "Other", "", 0x1000 + ULONG(i), CAE_DIRECT_KEYPRESS, nullptr);
@@ -211,18 +211,20 @@ TEST_F(CCommandHandlerTest, ShortcutWalkSurvivesBindingsAddedByTheCommand) {
   // The newest binding of F1 runs first; inside it the nested key runs its command; it declines after moving
   // the list, and the walk of F1 goes on with F1's names to the older binding.
   EXPECT_TRUE(cht_pch->ExecuteShortcut(nullptr, KEY_F1, CAE_DIRECT_KEYPRESS));
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"binds", "B", "A"}));
+  EXPECT_EQ(HandlerCalls(), (std::vector<std::string>{"binds", "B", "A"}));
   EXPECT_EQ(cht_pch->ch_acsShortcuts.Count(), 43);
   g_pchGrowing = nullptr;
 }
 
 CMetaPointer g_mpSeenTarget;
-void RememberTarget(const CMetaPointer &mpTarget, void *) { g_mpSeenTarget = mpTarget; }
+void RememberHandlerTarget(const CMetaPointer &mpTarget, void *) {
+  g_mpSeenTarget = mpTarget;
+}
 
 TEST_F(CCommandHandlerTest, MetaFunctionsOfATypeAndItsBases) {
   guiClearMetaFunctions();
-  guiRegisterMetaFunction(CGuiObject::mdGetStaticType(), "Object", &RememberTarget, nullptr);
-  guiRegisterMetaFunction(CGtObject::mdGetStaticType(), "Derived", &RememberTarget, nullptr);
+  guiRegisterMetaFunction(CGuiObject::mdGetStaticType(), "Object", &RememberHandlerTarget, nullptr);
+  guiRegisterMetaFunction(CGtObject::mdGetStaticType(), "Derived", &RememberHandlerTarget, nullptr);
   CStaticStackArray<CRegisteredMetaFunction *> aprmf;
   guiGetMetaFunctions(CGtObject::mdGetStaticType(), aprmf);
   ASSERT_EQ(aprmf.Count(), 2);

@@ -23,7 +23,7 @@ namespace {
 constexpr INDEX SC_ENTER = 0x1C;
 constexpr ULONG KEY_ENTER = 101;
 
-std::vector<std::string> &Calls() {
+std::vector<std::string> &AugmentCalls() {
   static std::vector<std::string> s_astr;
   return s_astr;
 }
@@ -36,7 +36,7 @@ struct CRecord {
 
 INDEX RunRecord(void *pvTarget) {
   CRecord *pr = static_cast<CRecord *>(pvTarget);
-  Calls().push_back(pr->r_strName);
+  AugmentCalls().push_back(pr->r_strName);
   return pr->r_iAnswer;
 }
 
@@ -61,19 +61,19 @@ CNodeCommandRouter *Entry(ICommandRouterAugment *pi, const char *strId) {
   return nullptr;
 }
 
-CCommandRouter *g_pcrRefused = nullptr;
+CCommandRouter *g_pcrAugmentRefused = nullptr;
 class CRefusingRegulator : public CCommandRegulator {
 public:
-  BOOL AllowsCommands(CCommandRouter *pcr) override { return pcr != g_pcrRefused; }
+  BOOL AllowsCommands(CCommandRouter *pcr) override { return pcr != g_pcrAugmentRefused; }
 };
 
 class CommandRouterAugment : public CGuiTestFixture {
 protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
-    Calls().clear();
+    AugmentCalls().clear();
     g_pgnTargetSeen = nullptr;
-    g_pcrRefused = nullptr;
+    g_pcrAugmentRefused = nullptr;
   }
   CGuiNode *MakeNode(CGuiNode *pgnParent, const char *strId) {
     return guiCreatePlainNode(pgnParent, CGNodeRect(Box2l{0, 0, 10, 10}), IDENT(strId))->GetNode();
@@ -123,12 +123,12 @@ TEST_F(CommandRouterAugment, EntriesFollowTheNodesActivation) {
     EXPECT_EQ(CCommandRouter::FindSubRouter(pcrGlobal, IDENT("Handler.Auto")) >= 0, st.bAuto != FALSE);
     EXPECT_EQ(CCommandRouter::FindSubRouter(pcrGlobal, IDENT("Handler.Manual")) >= 0, st.bManual != FALSE);
     // Connected entries are asked in priority order: the auto entry (1000) before the manual one (900).
-    Calls().clear();
+    AugmentCalls().clear();
     guiExecuteCommand(IDENT("Cmd"));
     std::vector<std::string> astrExpected;
     if (st.bAuto) astrExpected.push_back("auto");
     if (st.bManual) astrExpected.push_back("manual");
-    EXPECT_EQ(Calls(), astrExpected);
+    EXPECT_EQ(AugmentCalls(), astrExpected);
   }
 }
 
@@ -183,21 +183,21 @@ TEST_F(CommandRouterAugment, CommandsAndEnterWalkPreOwnPostOfNestedNodes) {
     rPost.r_iAnswer = c.iPost;
     const ULONG ulOldFlags = pcrParent->cr_ulFlags;
     pcrParent->cr_ulFlags |= c.ulParentFlags;
-    g_pcrRefused = c.bRefuseParent ? pcrParent : nullptr;
-    Calls().clear();
+    g_pcrAugmentRefused = c.bRefuseParent ? pcrParent : nullptr;
+    AugmentCalls().clear();
     EXPECT_EQ(guiExecuteCommand(IDENT("Cmd")), c.iExpected);
-    EXPECT_EQ(Calls(), c.astrCalls);
+    EXPECT_EQ(AugmentCalls(), c.astrCalls);
     pcrParent->cr_ulFlags = ulOldFlags;
   }
-  g_pcrRefused = nullptr;
+  g_pcrAugmentRefused = nullptr;
   IEventController::RemoveRegulator(guiGetCommandController(), prg);
   memDeleteObject(prg);
 
   // Enter typed on the keyboard fires the binding of the child's pre-router.
   rPre.r_iAnswer = 1;
-  Calls().clear();
+  AugmentCalls().clear();
   PressKeys({SC_ENTER});
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"child pre"}));
+  EXPECT_EQ(AugmentCalls(), (std::vector<std::string>{"child pre"}));
 }
 
 TEST_F(CommandRouterAugment, TheHandlerGetsTheNodeUnlessATargetIsSet) {

@@ -21,7 +21,7 @@ namespace {
 
 constexpr ULONG KEY = 81;
 
-std::vector<std::string> &Calls() {
+std::vector<std::string> &RouterCalls() {
   static std::vector<std::string> s_astr;
   return s_astr;
 }
@@ -46,16 +46,16 @@ struct CTestRouter {
   }
   static CCommandHandler *HandlerOf(void *pContext) { return &static_cast<CTestRouter *>(pContext)->tr_ch; }
   static INDEX Runs(void *pContext) {
-    Calls().push_back(static_cast<CTestRouter *>(pContext)->tr_strName);
+    RouterCalls().push_back(static_cast<CTestRouter *>(pContext)->tr_strName);
     return 1;
   }
   static INDEX Declines(void *pContext) {
-    Calls().push_back(static_cast<CTestRouter *>(pContext)->tr_strName + " declined");
+    RouterCalls().push_back(static_cast<CTestRouter *>(pContext)->tr_strName + " declined");
     return 0;
   }
   static INDEX KeyCallback(void *pContext, KeyboardEventType, INDEX, INDEX) {
     CTestRouter *ptr = static_cast<CTestRouter *>(pContext);
-    Calls().push_back(ptr->tr_strName + " key");
+    RouterCalls().push_back(ptr->tr_strName + " key");
     return ptr->tr_iKeyAnswer;
   }
 };
@@ -86,7 +86,7 @@ protected:
   void SetUp() override {
     gtRegisterClasses();
     guiClearShortcuts();
-    Calls().clear();
+    RouterCalls().clear();
   }
   void TearDown() override {
     guiSetRouterFilters(nullptr, nullptr);
@@ -118,11 +118,11 @@ TEST_F(CCommandRouterTest, CommandWalk) {
   };
   for (const WalkCase &c : acases) {
     CTree t(c.rsPre, c.rsOwn, c.rsPost);
-    Calls().clear();
+    RouterCalls().clear();
     g_pcrRefused = c.bRefuseOwn ? &t.t_ptrOwn->tr_cr : nullptr;
     guiSetRouterFilters(&RefusesOne, &RefusesOne);
     EXPECT_EQ(CCommandRouter::RouteCommand(&t.t_ptrOwn->tr_cr, IDENT("Cmd")), c.iExpected) << c.strName;
-    EXPECT_EQ(Calls(), c.astrCalls) << c.strName;
+    EXPECT_EQ(RouterCalls(), c.astrCalls) << c.strName;
   }
 }
 
@@ -140,12 +140,12 @@ TEST_F(CCommandRouterTest, ShortcutWalk) {
   };
   for (const WalkCase &c : acases) {
     CTree t(c.rsPre, c.rsOwn, c.rsPost);
-    Calls().clear();
+    RouterCalls().clear();
     g_pcrRefused = c.bRefuseOwn ? &t.t_ptrOwn->tr_cr : nullptr;
     guiSetRouterFilters(&RefusesOne, &RefusesOne);
     EXPECT_EQ(CCommandRouter::RouteShortcut(&t.t_ptrOwn->tr_cr, KEY, CAE_DIRECT_KEYPRESS, "Test"), c.iExpected)
         << c.strName;
-    EXPECT_EQ(Calls(), c.astrCalls) << c.strName;
+    EXPECT_EQ(RouterCalls(), c.astrCalls) << c.strName;
   }
 }
 
@@ -160,12 +160,12 @@ TEST_F(CCommandRouterTest, KeyWalk) {
   };
   for (const WalkCase &c : acases) {
     CTree t(c.rsPre, c.rsOwn, c.rsPost);
-    Calls().clear();
+    RouterCalls().clear();
     g_pcrRefused = c.bRefuseOwn ? &t.t_ptrOwn->tr_cr : nullptr;
     guiSetRouterFilters(&RefusesOne, &RefusesOne);
     EXPECT_EQ(CCommandRouter::RouteKeyboard(&t.t_ptrOwn->tr_cr, KET_DIRECT_KEY_PRESS, 5, 0), c.iExpected)
         << c.strName;
-    EXPECT_EQ(Calls(), c.astrCalls) << c.strName;
+    EXPECT_EQ(RouterCalls(), c.astrCalls) << c.strName;
   }
 }
 
@@ -329,7 +329,7 @@ TEST_F(CCommandRouterTest, HandlesOfFreedRoutersResolveToNull) {
 // are still attached and never enters the freed one.
 CCommandRouter *g_pcrDoomed = nullptr;
 INDEX FreesTheSibling(void *) {
-  Calls().push_back("first");
+  RouterCalls().push_back("first");
   guiDestroyCommandRouter(g_pcrDoomed);
   g_pcrDoomed = nullptr;
   return 0;
@@ -346,7 +346,7 @@ TEST_F(CCommandRouterTest, AWalkSkipsRoutersFreedDuringIt) {
   guiAttachSubRouter(&crParent, g_pcrDoomed, IDENT("Doomed"), 20, FALSE);
   guiAttachSubRouter(&crParent, &trLast.tr_cr, IDENT("Last"), 10, FALSE);
   EXPECT_EQ(CCommandRouter::RouteCommand(&crParent, IDENT("Cmd")), 1);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"first", "last"}));
+  EXPECT_EQ(RouterCalls(), (std::vector<std::string>{"first", "last"}));
   EXPECT_EQ(crParent.cr_acrSubRouters.Count(), 2);
 }
 

@@ -13,6 +13,7 @@
 #include "gui/core/EventControllers.h"
 #include "gui/core/RootNode.h"
 #include "gui/core/tests/NodeTestSupport.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +23,6 @@
 namespace {
 
 constexpr INDEX SC_ESCAPE = 0x01;
-constexpr INDEX SC_CTRL = 0x1D;
-constexpr INDEX SC_SHIFT = 0x2A;
-constexpr INDEX SC_ALT = 0x38;
 
 // What the two nodes of a test saw.
 struct CDragRecord {

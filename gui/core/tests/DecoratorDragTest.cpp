@@ -49,7 +49,7 @@ IDENT RedBorder() {
 }
 
 // The scrolled node's content: 300 x 200.
-INDEX OnCalculateLogicalSize(void *, CGuiObject *) {
+INDEX DragLogicalSize(void *, CGuiObject *) {
   CMetaPointer mp = guiGetCmdArgMetaPointer(1);
   if (mp.mp_pObject != nullptr) *static_cast<Vector2l *>(mp.mp_pObject) = Vector2l{300, 200};
   return 0;
@@ -179,7 +179,7 @@ TEST_F(DecoratorDrag, ANodeInABorderATitleBarAndScrollBarsResizesMovesAndScrolls
   IPlainNode *pi = guiCreatePlainNode(guiGetRootNode(), CGNodeRect(20, 20, 120, 100), IDENT("N"));
   ASSERT_NE(pi, nullptr);
   CGuiNode *pgn = pi->GetNode();
-  guiSubscribeEvent(pgn, IDENT("Message.CalculateLogicalSize"), nullptr, &OnCalculateLogicalSize);
+  guiSubscribeEvent(pgn, IDENT("Message.CalculateLogicalSize"), nullptr, &DragLogicalSize);
   ASSERT_NE(IBorderDecorator::Attach(pi, RedBorder(), TRUE, IDENT("Frame")), nullptr);
   ITitleBarDecorator *pitb = ITitleBarDecorator::Attach(pi, IDENT("Title"));
   ASSERT_NE(pitb, nullptr);

@@ -20,6 +20,7 @@
 #include "core/platform/Process.h"
 #include "core/platform/SystemWindow.h"
 #include "core/platform/WindowBackend.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -30,32 +31,29 @@
 
 namespace {
 
-constexpr INDEX SC_CTRL = 0x1D;
-constexpr INDEX SC_ALT = 0x38;
-constexpr INDEX SC_SHIFT = 0x2A;
-constexpr INDEX SC_F4 = 0x3E;
-
-std::vector<std::string> &Calls() {
+std::vector<std::string> &GuiCalls() {
   static std::vector<std::string> s_astr;
   return s_astr;
 }
 
 INDEX NoteEvent(void *pContext, CGuiObject *) {
-  Calls().push_back(static_cast<const char *>(pContext));
+  GuiCalls().push_back(static_cast<const char *>(pContext));
   return 0;
 }
 INDEX NoteAction(void *pArgument) {
-  Calls().push_back(static_cast<const char *>(pArgument));
+  GuiCalls().push_back(static_cast<const char *>(pArgument));
   return 1;
 }
-void NoteCallback(void *pArgument) { Calls().push_back(static_cast<const char *>(pArgument)); }
+void NoteCallback(void *pArgument) {
+  GuiCalls().push_back(static_cast<const char *>(pArgument));
+}
 
 class CEngineGuiTest : public CGuiTestFixture {
 protected:
   void SetUp() override {
     CGuiTestFixture::SetUp();
     gtRegisterClasses();
-    Calls().clear();
+    GuiCalls().clear();
   }
 };
 
@@ -169,7 +167,8 @@ TEST_F(CEngineGuiTest, WindowlessStepRunsPhasesAroundTheRootsIdlePass) {
   guiScheduleCallback(&NoteAction, (void *)"before", nullptr, SAO_BEFORE);
   guiAddIdleCallback(&NoteCallback, (void *)"idle callback");
   guiStepGui(FALSE);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"before", "root idle", "on idle", "after", "idle callback"}));
+  EXPECT_EQ(GuiCalls(),
+            (std::vector<std::string>{"before", "root idle", "on idle", "after", "idle callback"}));
   guiRemoveIdleCallback(&NoteCallback, (void *)"idle callback");
 }
 
@@ -206,7 +205,7 @@ class CTestKeyboardRegulator : public CKeyboardRegulator {
 public:
   INDEX tkr_iAnswer = 0;
   INDEX PreKeyboard(KeyboardEventType ket, INDEX iKey, INDEX /*iRepeat*/) override {
-    Calls().push_back(std::string(ket == KET_DIRECT_KEY_PRESS ? "down " : "up ") + std::to_string(iKey));
+    GuiCalls().push_back(std::string(ket == KET_DIRECT_KEY_PRESS ? "down " : "up ") + std::to_string(iKey));
     return tkr_iAnswer;
   }
 };
@@ -218,7 +217,7 @@ TEST_F(CEngineGuiTest, AltF4ClosesTheRootAndEndsTheLoop) {
   guiSubscribeEvent(guiGetRootNode(), IDENT("Event.PreTerminate"), (void *)"root closes", &NoteEvent);
   PressKeys({SC_ALT, SC_F4});
   // Alt is key 116, F4 key 84; the F4 press went on to the routers and closed the root.
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"down 116", "down 84", "root closes", "up 84", "up 116"}));
+  EXPECT_EQ(GuiCalls(), (std::vector<std::string>{"down 116", "down 84", "root closes", "up 84", "up 116"}));
   EXPECT_TRUE(guiIsTerminated(guiGetRootNode()));
   EXPECT_TRUE(guiIsQuitRequested());
   EXPECT_EQ(guiRunModalLoop(), 1);
@@ -260,7 +259,9 @@ BOOL RecordShellOpen(BOOL bInternal) {
   g_abShellOpens.push_back(bInternal);
   return TRUE;
 }
-void NoteDestroyEffect() { Calls().push_back("work panel destroyed"); }
+void NoteDestroyEffect() {
+  GuiCalls().push_back("work panel destroyed");
+}
 
 TEST_F(CEngineGuiTest, ShellOpenAndDestroyKeys) {
   StartEngineGui(64, 64);
@@ -272,7 +273,7 @@ TEST_F(CEngineGuiTest, ShellOpenAndDestroyKeys) {
   EXPECT_EQ(g_abShellOpens, (std::vector<BOOL>{FALSE, TRUE}));
   EXPECT_FALSE(guiIsTerminated(guiGetRootNode()));
   PressKeys({SC_CTRL, SC_ALT, SC_F4});
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"work panel destroyed"}));
+  EXPECT_EQ(GuiCalls(), (std::vector<std::string>{"work panel destroyed"}));
   EXPECT_TRUE(guiIsTerminated(guiGetRootNode()));
   guiSetShellOpenFunction(pfOld);
   guiSetBuiltInCommandEffect(IDENT("Command.DestroyApplication"), pfOldEffect);
@@ -288,7 +289,7 @@ public:
 };
 
 INDEX NoteMouse(void *pContext, CGuiObject *, MouseEventType, Vector2l &) {
-  Calls().push_back(static_cast<const char *>(pContext));
+  GuiCalls().push_back(static_cast<const char *>(pContext));
   return 0;
 }
 
@@ -299,15 +300,15 @@ TEST_F(CEngineGuiTest, MouseRegulatorShortCircuitsThePasses) {
   guiSubscribeMouse(pgnRoot, IDENT("Event.Mouse_Handle"), (void *)"pass", &NoteMouse);
   IMouseController *pimc = guiGetMouseController();
   EXPECT_EQ(pimc->HandleMouseEvent(MET_MOUSE_MOVE), 1);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"pre pass", "pass"}));
+  EXPECT_EQ(GuiCalls(), (std::vector<std::string>{"pre pass", "pass"}));
 
   CTestMouseRegulator *ptmr = memNew<CTestMouseRegulator>();
   ptmr->tmr_iPre = 2;
   ptmr->tmr_pgnRefused = pgnRoot;
   IEventController::AddRegulator(pimc, ptmr, 1, FALSE);
-  Calls().clear();
+  GuiCalls().clear();
   EXPECT_EQ(pimc->HandleMouseEvent(MET_LMOUSE_DOWN), 2);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(GuiCalls().empty());
   EXPECT_FALSE(pimc->IsNodeAllowed(pgnRoot, MET_LMOUSE_DOWN));
   IPlainNode *pipn = guiCreatePlainNode(pgnRoot, CGNodeRect(), IDENT("Plain"));
   ASSERT_NE(pipn, nullptr);
@@ -460,12 +461,12 @@ TEST_F(CEngineGuiTest, CallbackListsAndContentPath) {
   guiRemoveIdleCallback(&NoteCallback, (void *)"a"); // the last pair takes its place
   guiRemoveIdleCallback(&NoteCallback, (void *)"missing");
   guiRunIdleCallbacks();
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"c", "b"}));
+  EXPECT_EQ(GuiCalls(), (std::vector<std::string>{"c", "b"}));
   guiRemoveIdleCallback(&NoteCallback, (void *)"b");
   guiRemoveIdleCallback(&NoteCallback, (void *)"c");
-  Calls().clear();
+  GuiCalls().clear();
   guiRunIdleCallbacks();
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(GuiCalls().empty());
 
   guiSetContentPath("");
   EXPECT_STREQ(guiGetContentPath().ConstData(), "");
@@ -483,7 +484,8 @@ TEST_F(CEngineGuiTest, CallbackListsAndContentPath) {
 namespace {
 
 INDEX NoteKey(void *, KeyboardEventType ket, INDEX iKey, INDEX) {
-  Calls().push_back(std::string(ket == KET_DIRECT_KEY_PRESS ? "key down " : "key up ") + std::to_string(iKey));
+  GuiCalls().push_back(std::string(ket == KET_DIRECT_KEY_PRESS ? "key down " : "key up ") +
+                       std::to_string(iKey));
   return 0;
 }
 
@@ -494,11 +496,11 @@ TEST_F(CEngineGuiTest, KeyUsedAsShortcutIsNotRoutedAsKey) {
   // F4 alone opens the link under the mouse (nothing here) and is used; F5 is no shortcut.
   PressKeys({0x3F});
   PressKeys({SC_F4});
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"key down 85", "key up 85", "key up 84"}));
+  EXPECT_EQ(GuiCalls(), (std::vector<std::string>{"key down 85", "key up 85", "key up 84"}));
 }
 
 INDEX NoteChildTermination(void *, CGuiObject *) {
-  Calls().push_back(guiIsQuitRequested() ? "child ends after the quit request" : "child ends first");
+  GuiCalls().push_back(guiIsQuitRequested() ? "child ends after the quit request" : "child ends first");
   return 0;
 }
 
@@ -508,7 +510,7 @@ TEST_F(CEngineGuiTest, RootRequestsTheQuitBeforeItsChildrenEnd) {
   ASSERT_NE(pipn, nullptr);
   guiSubscribeEvent(pipn->GetNode(), IDENT("Event.PreTerminate"), nullptr, &NoteChildTermination);
   guiDestroyNode(guiGetRootNode());
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"child ends after the quit request"}));
+  EXPECT_EQ(GuiCalls(), (std::vector<std::string>{"child ends after the quit request"}));
   // A plain node without a parent is detached.
   IPlainNode *pipnLoose = guiCreatePlainNode(nullptr, CGNodeRect(), IDENT("Loose"));
   ASSERT_NE(pipnLoose, nullptr);
@@ -534,13 +536,15 @@ TEST_F(CEngineGuiTest, LockedNodeIsRefusedWithoutRegulators) {
 }
 
 CMetaPointer g_mpTarget;
-void RememberTarget(const CMetaPointer &mpTarget, void *) { g_mpTarget = mpTarget; }
+void RememberCommandTarget(const CMetaPointer &mpTarget, void *) {
+  g_mpTarget = mpTarget;
+}
 BOOL NeverEnabled(const CMetaPointer &, void *) { return FALSE; }
 
 TEST_F(CEngineGuiTest, MetaFunctionCommand) {
   StartEngineGui(64, 64);
-  guiRegisterMetaFunction(CGuiNode::mdGetStaticType(), "Remember", &RememberTarget, nullptr);
-  guiRegisterMetaFunction(CGuiNode::mdGetStaticType(), "Never", &RememberTarget, &NeverEnabled);
+  guiRegisterMetaFunction(CGuiNode::mdGetStaticType(), "Remember", &RememberCommandTarget, nullptr);
+  guiRegisterMetaFunction(CGuiNode::mdGetStaticType(), "Never", &RememberCommandTarget, &NeverEnabled);
   CStaticStackArray<CRegisteredMetaFunction *> aprmf;
   guiGetMetaFunctions(CRootNode::mdGetStaticType(), aprmf);
   ASSERT_EQ(aprmf.Count(), 2);

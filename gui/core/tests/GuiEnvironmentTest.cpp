@@ -22,6 +22,7 @@
 #include "gui/core/EventControllers.h"
 #include "gui/core/GuiEnvironment.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,9 @@ class CJournalingDocument : public CGuiNode {
   MD_DECLARE_CLASS(CJournalingDocument)
 };
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfGuiEnvironmentTest
+#define md_mrClass md_mrClassOfGuiEnvironmentTest_
 MD_MODULE("GuiEnvironmentTest");
 
 MD_BEGIN_CLASS(CJournalingDocument, CGuiNode, 1, MDO_CREATABLE)
@@ -134,9 +138,9 @@ void NoteResume(CGuiNode *pgn) { DocumentJournal().push_back(guiGetNodeIdent(pgn
 CGuiObject *CreateDocument() { return memNew<CJournalingDocument>(); }
 IGuiObject *CreateDocumentInterface() { return memNew<IGuiNode>(); }
 CGuiObject *CreateControlNode() { return memNew<CPlainNode>(); }
-IGuiObject *CreateControlInterface() { return memNew<IBaseControl>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+IGuiObject *CreateControlInterface() {
+  return memNew<IBaseControl>();
+}
 
 // The readers that the layers above the core install, answered by the test.
 CGuiNode *&ActiveDocumentNode() {
@@ -444,3 +448,6 @@ TEST(GuiResourceActions, AnActionIsOfferedForEveryTypeDerivedFromItsOwn) {
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

@@ -6,7 +6,11 @@
 #include "core/meta/CoreTypes.h"
 #include "core/meta/Registration.h"
 #include "gui/core/ObjectKinds.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfGuiTestSupport
+#define md_mrClass md_mrClassOfGuiTestSupport_
 MD_MODULE("GuiCoreTest");
 
 MD_BEGIN_CLASS(CGtObject, CGuiObject, 1, MDO_CREATABLE)
@@ -26,31 +30,43 @@ std::vector<std::string> &gtJournal() {
 }
 
 namespace {
-void Note(const std::string &strName, const std::string &strWhat) { gtJournal().push_back(strName + ":" + strWhat); }
+void NoteObject(const std::string &strName, const std::string &strWhat) {
+  gtJournal().push_back(strName + ":" + strWhat);
+}
 
 CGuiObject *CreateGtObject() { return memNew<CGtObject>(); }
-IGuiObject *CreateGtInterface() { return memNew<IGtObject>(); }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
+IGuiObject *CreateGtInterface() {
+  return memNew<IGtObject>();
+}
 } // namespace
 
 INDEX CGtObject::HandleMessage(IDENT idMessage) {
-  Note(gto_strName, idMessage.ConstData());
+  NoteObject(gto_strName, idMessage.ConstData());
   return gto_iAnswer;
 }
-void CGtObject::OnPreTerminate() { Note(gto_strName, "OnPreTerminate"); }
-void CGtObject::OnTerminate() { Note(gto_strName, "OnTerminate"); }
-void CGtObject::OnDestroyed() { Note(gto_strName, "OnDestroyed"); }
+void CGtObject::OnPreTerminate() {
+  NoteObject(gto_strName, "OnPreTerminate");
+}
+void CGtObject::OnTerminate() {
+  NoteObject(gto_strName, "OnTerminate");
+}
+void CGtObject::OnDestroyed() {
+  NoteObject(gto_strName, "OnDestroyed");
+}
 
 CGtAugment::CGtAugment(const char *strIdentifier, const char *strName) : gta_strName(strName) {
   goa_idIdentifier = IDENT(strIdentifier);
 }
 INDEX CGtAugment::HandleMessage(IDENT idMessage) {
-  Note(gta_strName, idMessage.ConstData());
+  NoteObject(gta_strName, idMessage.ConstData());
   return 0;
 }
-void CGtAugment::AttachTo(CGuiObject *) { Note(gta_strName, "AttachTo"); }
-void CGtAugment::DetachFrom(CGuiObject *) { Note(gta_strName, "DetachFrom"); }
+void CGtAugment::AttachTo(CGuiObject *) {
+  NoteObject(gta_strName, "AttachTo");
+}
+void CGtAugment::DetachFrom(CGuiObject *) {
+  NoteObject(gta_strName, "DetachFrom");
+}
 
 BOOL CGtPickyAugment::AcceptsOwner(CGuiObject *pgoOwner) {
   return guiIsOfClass(pgoOwner, CGtOtherObject::mdGetStaticType());
@@ -68,3 +84,6 @@ void gtRegisterClasses() {
 CCodeGuardWatch::CCodeGuardWatch() { dbgRearmCodeGuards(); }
 
 int CCodeGuardWatch::Count() const { return cgw_lw.CountContaining("Code guard was activated"); }
+
+#undef md_strModuleOfFile
+#undef md_mrClass

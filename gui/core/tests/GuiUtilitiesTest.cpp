@@ -117,14 +117,19 @@ std::vector<std::string> &Styled() {
   return s_a;
 }
 void Style(IDENT idType, CGuiObject *) { Styled().push_back(idType.ConstData()); }
-CGuiObject *CreateObject() { return memNew<CGtObject>(); }
+CGuiObject *CreateUtilitiesObject() {
+  return memNew<CGtObject>();
+}
 
 TEST_F(GuiUtilitiesTest, AControlTypeIsStyledFromItsRootTypeDownAndAnUnknownTypeFailsAlone) {
   Styled().clear();
-  guiRegisterControlType(IDENT("Control.T.Root"), IDENT(), &CreateObject, nullptr, &Style);
-  guiRegisterControlType(IDENT("Control.T.Middle"), IDENT("Control.T.Root"), &CreateObject, nullptr, nullptr);
-  guiRegisterControlType(IDENT("Control.T.Leaf"), IDENT("Control.T.Middle"), &CreateObject, nullptr, &Style);
-  guiRegisterControlType(IDENT("Control.T.Middle"), IDENT(), &CreateObject, nullptr, &Style); // shadowed
+  guiRegisterControlType(IDENT("Control.T.Root"), IDENT(), &CreateUtilitiesObject, nullptr, &Style);
+  guiRegisterControlType(IDENT("Control.T.Middle"), IDENT("Control.T.Root"), &CreateUtilitiesObject, nullptr,
+                         nullptr);
+  guiRegisterControlType(IDENT("Control.T.Leaf"), IDENT("Control.T.Middle"), &CreateUtilitiesObject, nullptr,
+                         &Style);
+  guiRegisterControlType(IDENT("Control.T.Middle"), IDENT(), &CreateUtilitiesObject, nullptr,
+                         &Style); // shadowed
   CGuiObject *pgo = guiCreateObjectOfControlType(IDENT("Control.T.Leaf"));
   ASSERT_NE(pgo, nullptr);
   EXPECT_EQ(Styled(), (std::vector<std::string>{"Control.T.Root", "Control.T.Leaf"}));
@@ -135,8 +140,10 @@ TEST_F(GuiUtilitiesTest, AControlTypeIsStyledFromItsRootTypeDownAndAnUnknownType
   EXPECT_EQ(lw.Count(32, "Usage of unregistered control type 'Control.T.Unknown'\n"), 1);
 
   // A base chain that runs in a circle ends.
-  guiRegisterControlType(IDENT("Control.T.A"), IDENT("Control.T.B"), &CreateObject, nullptr, nullptr);
-  guiRegisterControlType(IDENT("Control.T.B"), IDENT("Control.T.A"), &CreateObject, nullptr, nullptr);
+  guiRegisterControlType(IDENT("Control.T.A"), IDENT("Control.T.B"), &CreateUtilitiesObject, nullptr,
+                         nullptr);
+  guiRegisterControlType(IDENT("Control.T.B"), IDENT("Control.T.A"), &CreateUtilitiesObject, nullptr,
+                         nullptr);
   pgo = guiCreateObjectOfControlType(IDENT("Control.T.A"));
   ASSERT_NE(pgo, nullptr);
   memDeleteObject(pgo);

@@ -9,7 +9,11 @@
 #include "gui/core/NodeAugment.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/tests/NodeTestSupport.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfNodeAugmentTest
+#define md_mrClass md_mrClassOfNodeAugmentTest_
 MD_MODULE("GuiAugmentTest");
 
 namespace {
@@ -55,8 +59,9 @@ IGuiObject *CreateProbeInterface() { return memNew<IGtProbeAugment>(); }
 // A kind whose interface factory is wrong for its class.
 IGuiObject *CreatePlainInterface() { return memNew<IGuiObject>(); }
 // A kind whose object is an object augment, not a node augment.
-CGuiObject *CreateObjectAugment() { return memNew<CGtAugment>("Augment.NotForNodes", "plain"); }
-void InitializeNothing(IDENT, IGuiObject *) {}
+CGuiObject *CreateObjectAugment() {
+  return memNew<CGtAugment>("Augment.NotForNodes", "plain");
+}
 void StartNothing() {}
 
 const IDENT idProbe("Augment.Probe");
@@ -368,3 +373,6 @@ TEST_F(MouseOverNode, ANestedNodeIsHitWhereItLiesNotWhereItsOwnBoxSays) {
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

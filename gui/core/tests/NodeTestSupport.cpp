@@ -9,7 +9,11 @@
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfNodeTestSupport
+#define md_mrClass md_mrClassOfNodeTestSupport_
 MD_MODULE("GuiNodeTest");
 
 MD_BEGIN_CLASS(CGtNode, CGuiNode, 1, MDO_CREATABLE)
@@ -17,7 +21,7 @@ MD_END_CLASS();
 
 namespace {
 
-void Note(CGtNode *pgn, const std::string &strWhat) {
+void NoteNode(CGtNode *pgn, const std::string &strWhat) {
   gtJournal().push_back(pgn->gtn_strName + ":" + strWhat);
 }
 
@@ -27,8 +31,6 @@ CGuiObject *CreateNode() {
 IGuiObject *CreateNodeInterface() {
   return memNew<IGuiNode>();
 }
-void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
 
 BOOL ReadSizeHint(CGuiNode *pgn, CGNodeSizeHint &nsh) {
   auto it = gtnSizeHints().find(pgn);
@@ -76,7 +78,7 @@ Vector2l CGtNode::CalculateLogicalSize(const Box2l &boxClient) {
 }
 
 BOOL CGtNode::OnIdle() {
-  Note(this, "OnIdle");
+  NoteNode(this, "OnIdle");
   return FALSE;
 }
 
@@ -90,11 +92,11 @@ std::string NameOf(const CMetaPointer &mp) {
 
 INDEX CGtNode::HandleMessage(IDENT idMessage) {
   if (idMessage == IDENT("Event.ParentChanged")) {
-    Note(this, std::string(idMessage.ConstData()) + " " + NameOf(guiGetCmdArgMetaPointer(0)) + ">" +
-                   NameOf(guiGetCmdArgMetaPointer(1)));
+    NoteNode(this, std::string(idMessage.ConstData()) + " " + NameOf(guiGetCmdArgMetaPointer(0)) + ">" +
+                       NameOf(guiGetCmdArgMetaPointer(1)));
     return 0;
   }
-  Note(this, idMessage.ConstData());
+  NoteNode(this, idMessage.ConstData());
   if (idMessage == IDENT("Message.AllowClose") && gtn_bRefusesClose) {
     *static_cast<BOOL *>(guiGetCmdArgMetaPointer(1).mp_pObject) = FALSE;
   }
@@ -105,18 +107,18 @@ INDEX CGtNode::HandleMessage(IDENT idMessage) {
 }
 
 BOOL CGtNode::OnResized() {
-  Note(this, "OnResized");
+  NoteNode(this, "OnResized");
   if (gtn_pgnQueueOnResize != nullptr) guiInvalidateNodeLayout(gtn_pgnQueueOnResize);
   return FALSE;
 }
 
 BOOL CGtNode::OnClose() {
-  Note(this, "OnClose");
+  NoteNode(this, "OnClose");
   return gtn_bStays;
 }
 
 BOOL CGtNode::OnPaint(CDrawPort *pdp) {
-  Note(this, "OnPaint");
+  NoteNode(this, "OnPaint");
   if (gtn_colFill != 0) {
     gfuBeginDrawPort(pdp, TRUE);
     gfuFillDrawPort(gtn_colFill);
@@ -126,12 +128,12 @@ BOOL CGtNode::OnPaint(CDrawPort *pdp) {
 }
 
 BOOL CGtNode::OnMouse(MouseEventType, Vector2l &vPoint) {
-  Note(this, "OnMouse " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
+  NoteNode(this, "OnMouse " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
   return gtn_bTakesMouse;
 }
 
 BOOL CGtNode::OnMouseNC(MouseEventType, Vector2l &vPoint) {
-  Note(this, "OnMouseNC " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
+  NoteNode(this, "OnMouseNC " + std::to_string(vPoint.x) + "," + std::to_string(vPoint.y));
   return gtn_bTakesMouse;
 }
 
@@ -225,3 +227,6 @@ void gtnJournalEvents(CGtNode *pgn, std::initializer_list<const char *> astrEven
     guiSubscribeEvent(pgn, IDENT(strEvent), const_cast<char *>(strEvent), &JournalEvent);
   }
 }
+
+#undef md_strModuleOfFile
+#undef md_mrClass

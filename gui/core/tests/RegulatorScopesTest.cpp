@@ -10,7 +10,7 @@
 
 namespace {
 
-using Journal = std::vector<std::string>;
+using ScopeJournal = std::vector<std::string>;
 
 class CGtRegulator : public CKeyboardRegulator {
 public:
@@ -88,7 +88,7 @@ TEST_F(RegulatorScopesTest, PushSilencesTheCoveredScopeAndPopWakesItWhileGlobals
   struct Step {
     const char *strWhat;
     void (*pfDo)(IEventController *piec, CGtRegulator *pgtrLocal, CGtRegulator *pgtrGlobal, CGtRegulator *pgtrModal);
-    Journal astrCalls;
+    ScopeJournal astrCalls;
     const char *strScope;
     int ctReports;
   };
@@ -172,7 +172,7 @@ TEST_F(RegulatorScopesTest, AFreedRegulatorIsSkippedAndAWrongInterfaceIsReported
   gtJournal().clear();
   IEventController::PushRegulatorScope(m_piec);
   IEventController::PopRegulatorScope(m_piec);
-  EXPECT_EQ(gtJournal(), Journal({"K-", "K+"}));
+  EXPECT_EQ(gtJournal(), ScopeJournal({"K-", "K+"}));
 
   CCodeGuardWatch cgw;
   IEventController::PushRegulatorScope(nullptr);

@@ -36,6 +36,9 @@ public:
   CString nt_strText;
 };
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfResourceFileSavingTest
+#define md_mrClass md_mrClassOfResourceFileSavingTest_
 MD_MODULE("GuiCoreTest");
 
 MD_BEGIN_CLASS(CSvNote, CResource, 1, MDO_CREATABLE)
@@ -100,7 +103,7 @@ struct CSvCalls {
   std::vector<std::string> astrChosen;
   BOOL bWantBackup = TRUE;
 };
-CSvCalls &Calls() {
+CSvCalls &SavingCalls() {
   static CSvCalls s_c;
   return s_c;
 }
@@ -108,27 +111,27 @@ CSvCalls &Calls() {
 BOOL BrowseFiles(const char *strCaption, IDENT, ULONG ulPurpose, const CString &,
                  const CStaticStackArray<ResourceMask> &arm, CStaticStackArray<VirtualResource> &avrChosen,
                  BOOL, BOOL, BOOL, FLOAT, FLOAT) {
-  Calls().astrCalls.push_back(std::string("browse ") + std::to_string(ulPurpose) + " " + strCaption);
+  SavingCalls().astrCalls.push_back(std::string("browse ") + std::to_string(ulPurpose) + " " + strCaption);
   for (const ResourceMask &rm : arm) {
-    Calls().aastrMasks.push_back({rm.rm_strCaption.ConstData(), rm.rm_strFileMask.ConstData(),
-                                  rm.rm_strClasses.ConstData(), rm.rm_strText.ConstData()});
+    SavingCalls().aastrMasks.push_back({rm.rm_strCaption.ConstData(), rm.rm_strFileMask.ConstData(),
+                                        rm.rm_strClasses.ConstData(), rm.rm_strText.ConstData()});
   }
-  for (const std::string &str : Calls().astrChosen)
+  for (const std::string &str : SavingCalls().astrChosen)
     avrChosen.Push(VirtualResource(str.c_str(), ""));
-  return Calls().bAnswer;
+  return SavingCalls().bAnswer;
 }
 
 BOOL BeginBackup(const CString &strFile, CString &strBackup) {
-  Calls().astrCalls.push_back(std::string("backup ") + strFile.ConstData());
-  if (!Calls().bWantBackup) return FALSE;
+  SavingCalls().astrCalls.push_back(std::string("backup ") + strFile.ConstData());
+  if (!SavingCalls().bWantBackup) return FALSE;
   strBackup = "Temp/DocumentBackup_0001.bak";
   return TRUE;
 }
 void EndBackup(const CString &strBackup) {
-  Calls().astrCalls.push_back(std::string("end ") + strBackup.ConstData());
+  SavingCalls().astrCalls.push_back(std::string("end ") + strBackup.ConstData());
 }
 void RestoreBackup(const CString &strBackup) {
-  Calls().astrCalls.push_back(std::string("restore ") + strBackup.ConstData());
+  SavingCalls().astrCalls.push_back(std::string("restore ") + strBackup.ConstData());
 }
 const CGuiDocumentBackup g_dbTest{&BeginBackup, &EndBackup, &RestoreBackup};
 
@@ -143,7 +146,7 @@ protected:
     gtRegisterClasses();
     // The GUI runs, so that the wait cursor is a registered one.
     StartEngineGui(64, 64);
-    Calls() = CSvCalls();
+    SavingCalls() = CSvCalls();
     m_pft = memNew<CSvNoteFileType>();
     guiSetGuiPreferences(static_cast<CGuiPreferences *>(guiCreateGuiPreferences()));
     m_bOwnRegistry = resGetResourceClassList() == nullptr;
@@ -254,15 +257,16 @@ TEST_F(ResourceFileSaving, AnUnnamedFileTakesTheOneNameChosenInTheFileDialog) {
   guiSetBrowseFilesFunction(&BrowseFiles);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
-    Calls() = CSvCalls();
-    Calls().bAnswer = c.bAnswer;
-    Calls().astrChosen = c.astrChosen;
+    SavingCalls() = CSvCalls();
+    SavingCalls().bAnswer = c.bAnswer;
+    SavingCalls().astrChosen = c.astrChosen;
     CResourceFile *prf = NewNoteFile("", "untitled");
     const std::string strPlaceholder = prf->GetFileName().ConstData();
     EXPECT_EQ(guiSaveResourceFile(prf), c.bSaved);
     // Purpose 3 is saving a resource; the masks are those of the note's class.
-    EXPECT_EQ(Calls().astrCalls, std::vector<std::string>{"browse 3 Choose file name for " + strPlaceholder});
-    EXPECT_EQ(Calls().aastrMasks,
+    EXPECT_EQ(SavingCalls().astrCalls,
+              std::vector<std::string>{"browse 3 Choose file name for " + strPlaceholder});
+    EXPECT_EQ(SavingCalls().aastrMasks,
               (std::vector<std::vector<std::string>>{{"Notes", "*.note", "CSvNote", ""}}));
     if (c.bSaved) {
       EXPECT_STREQ(prf->GetFileName().ConstData(), "Chosen.note");
@@ -274,12 +278,12 @@ TEST_F(ResourceFileSaving, AnUnnamedFileTakesTheOneNameChosenInTheFileDialog) {
   EXPECT_EQ(m_pft->nft_ctSaves, 1);
 
   // Without a default resource there is no class to offer masks for: no dialog, no save.
-  Calls() = CSvCalls();
+  SavingCalls() = CSvCalls();
   CResourceFile *prfEmpty = memNew<CResourceFile>();
   m_aprf.push_back(prfEmpty);
   prfEmpty->MakeUnnamed();
   EXPECT_FALSE(guiSaveResourceFile(prfEmpty));
-  EXPECT_TRUE(Calls().astrCalls.empty());
+  EXPECT_TRUE(SavingCalls().astrCalls.empty());
 }
 
 TEST_F(ResourceFileSaving, WithoutAFileDialogAnUnnamedFileIsReportedAndNotSaved) {
@@ -310,8 +314,8 @@ TEST_F(ResourceFileSaving, TheBackupIsLetGoAfterAGoodSaveAndPutBackAfterAFailedO
   CResourceFile *prf = NewNoteFile("Kept.note", "text");
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
-    Calls() = CSvCalls();
-    Calls().bWantBackup = c.bWantBackup;
+    SavingCalls() = CSvCalls();
+    SavingCalls().bWantBackup = c.bWantBackup;
     m_pft->nft_bThrow = c.bSaveThrows;
     if (c.bSaveThrows) {
       try {
@@ -323,10 +327,13 @@ TEST_F(ResourceFileSaving, TheBackupIsLetGoAfterAGoodSaveAndPutBackAfterAFailedO
     } else {
       EXPECT_TRUE(guiSaveResourceFile(prf));
     }
-    EXPECT_EQ(Calls().astrCalls, c.astrCalls);
+    EXPECT_EQ(SavingCalls().astrCalls, c.astrCalls);
     // The wait cursor goes with the failed save too.
     EXPECT_NE(std::string(guiChooseCursor().ConstData()), "Cursor.Wait");
   }
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass

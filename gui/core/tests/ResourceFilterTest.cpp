@@ -16,7 +16,7 @@
 namespace {
 
 // caption|file masks|classes|shown, one string a mask
-std::vector<std::string> Describe(const CStaticStackArray<ResourceMask> &arm) {
+std::vector<std::string> DescribeFilters(const CStaticStackArray<ResourceMask> &arm) {
   std::vector<std::string> astr;
   for (const ResourceMask &rm : arm) {
     astr.push_back(std::string(rm.rm_strCaption.ConstData()) + "|" + rm.rm_strFileMask.ConstData() + "|" +
@@ -50,7 +50,7 @@ TEST(ResourceFilter, RemoveDuplicatesKeepsTheFirstOfEqualMasks) {
     ResourceFilter rf;
     for (const ResourceMask &rm : c.arm) rf.AddMask(rm);
     rf.RemoveDuplicates();
-    EXPECT_EQ(Describe(rf), c.astrExpected) << c.strWhat;
+    EXPECT_EQ(DescribeFilters(rf), c.astrExpected) << c.strWhat;
   }
 }
 
@@ -67,7 +67,7 @@ TEST(ResourceFilter, InsertMaskAppendsOutsideTheMasksAndOpensASlotInside) {
     ResourceMask &rm = rf.InsertMask(c.iInsert);
     ASSERT_EQ(rf.Count(), c.ctMasks + 1) << c.ctMasks << " " << c.iInsert;
     EXPECT_EQ(&rm, &rf[c.ctMasks]);
-    EXPECT_EQ(Describe(ResourceFilter(rm)), std::vector<std::string>{"|||"});
+    EXPECT_EQ(DescribeFilters(ResourceFilter(rm)), std::vector<std::string>{"|||"});
   }
 
   // Inside: the masks from the index on move up and the slot still holds its old copy.
@@ -77,9 +77,9 @@ TEST(ResourceFilter, InsertMaskAppendsOutsideTheMasksAndOpensASlotInside) {
   rf.AddMask("C", "*.c", "");
   ResourceMask &rm = rf.InsertMask(1);
   EXPECT_EQ(&rm, &rf[1]);
-  EXPECT_EQ(Describe(rf), (std::vector<std::string>{"A|*.a||", "B|*.b||", "B|*.b||", "C|*.c||"}));
+  EXPECT_EQ(DescribeFilters(rf), (std::vector<std::string>{"A|*.a||", "B|*.b||", "B|*.b||", "C|*.c||"}));
   rm = ResourceMask("N", "*.n", "", "<...>");
-  EXPECT_EQ(Describe(rf), (std::vector<std::string>{"A|*.a||", "N|*.n||<...>", "B|*.b||", "C|*.c||"}));
+  EXPECT_EQ(DescribeFilters(rf), (std::vector<std::string>{"A|*.a||", "N|*.n||<...>", "B|*.b||", "C|*.c||"}));
 }
 
 TEST(ResourceFilter, AddMaskFirstPutsACopyOfAllFourFieldsInFront) {
@@ -87,7 +87,8 @@ TEST(ResourceFilter, AddMaskFirstPutsACopyOfAllFourFieldsInFront) {
   rf.AddMaskFirst(ResourceMask("All", "*.a;*.b", "X", "<...>")); // on an empty filter it appends
   rf.AddMaskFirst(g_rmB);
   rf.AddMaskFirst(rf[1]); // a mask of the filter itself
-  EXPECT_EQ(Describe(rf), (std::vector<std::string>{"All|*.a;*.b|X|<...>", "Sounds|*.wav||", "All|*.a;*.b|X|<...>"}));
+  EXPECT_EQ(DescribeFilters(rf),
+            (std::vector<std::string>{"All|*.a;*.b|X|<...>", "Sounds|*.wav||", "All|*.a;*.b|X|<...>"}));
 }
 
 TEST(ResourceFilter, AddFilterSkipsMasksWithoutCaptionOrPatternsAndDropsTheShownText) {
@@ -98,7 +99,7 @@ TEST(ResourceFilter, AddFilterSkipsMasksWithoutCaptionOrPatternsAndDropsTheShown
   rfOther.AddMask(ResourceMask("Combined", "*.a;*.b", "", "<...>")); // kept, without the shown text
   ResourceFilter rf(g_rmB);
   rf.AddFilter(rfOther);
-  EXPECT_EQ(Describe(rf),
+  EXPECT_EQ(DescribeFilters(rf),
             (std::vector<std::string>{"Sounds|*.wav||", "Classes only||CTexture|", "Combined|*.a;*.b||"}));
   rf.AddFilter(rf); // the filter itself: each of its masks once more
   EXPECT_EQ(rf.Count(), 6);
@@ -106,7 +107,7 @@ TEST(ResourceFilter, AddFilterSkipsMasksWithoutCaptionOrPatternsAndDropsTheShown
 
 TEST(ResourceFilter, AMaskOfThreeTextsHasNoShownTextEvenInAFreedSlot) {
   ResourceFilter rf("All known", "*.a", "");
-  EXPECT_EQ(Describe(rf), std::vector<std::string>{"All known|*.a||"});
+  EXPECT_EQ(DescribeFilters(rf), std::vector<std::string>{"All known|*.a||"});
   rf.AddMask(ResourceMask("Shown", "*.s", "", "<...>"));
   rf.AddMask(ResourceMask("Last", "*.l", "", "last"));
   rf.RemoveMask(1);
@@ -114,9 +115,10 @@ TEST(ResourceFilter, AMaskOfThreeTextsHasNoShownTextEvenInAFreedSlot) {
   EXPECT_EQ(rf.Count(), 1);
   rf.AddMask("Three", "*.t", "CT");
   rf.AddMask("Four", "*.f", "");
-  EXPECT_EQ(Describe(rf), (std::vector<std::string>{"All known|*.a||", "Three|*.t|CT|", "Four|*.f||"}));
+  EXPECT_EQ(DescribeFilters(rf),
+            (std::vector<std::string>{"All known|*.a||", "Three|*.t|CT|", "Four|*.f||"}));
   rf.RemoveMask(0);
-  EXPECT_EQ(Describe(rf), (std::vector<std::string>{"Three|*.t|CT|", "Four|*.f||"}));
+  EXPECT_EQ(DescribeFilters(rf), (std::vector<std::string>{"Three|*.t|CT|", "Four|*.f||"}));
 }
 
 TEST(ResourceFilter, SetAllocationKeepsWhatFitsAndAssignmentCopiesEveryField) {
@@ -126,9 +128,9 @@ TEST(ResourceFilter, SetAllocationKeepsWhatFitsAndAssignmentCopiesEveryField) {
   rf.AddMask(ResourceMask("All", "*.*", "", "<...>"));
   rf.SetAllocation(5);
   EXPECT_EQ(rf.ssa_ctAllocated, 5);
-  EXPECT_EQ(Describe(rf), (std::vector<std::string>{"Textures|*.tex|CTexture|", "All|*.*||<...>"}));
+  EXPECT_EQ(DescribeFilters(rf), (std::vector<std::string>{"Textures|*.tex|CTexture|", "All|*.*||<...>"}));
   rf.SetAllocation(1);
-  EXPECT_EQ(Describe(rf), std::vector<std::string>{"Textures|*.tex|CTexture|"});
+  EXPECT_EQ(DescribeFilters(rf), std::vector<std::string>{"Textures|*.tex|CTexture|"});
   rf.SetAllocation(0);
   EXPECT_EQ(rf.Count(), 0);
   EXPECT_EQ(rf.ssa_pElements, nullptr);
@@ -138,13 +140,13 @@ TEST(ResourceFilter, SetAllocationKeepsWhatFitsAndAssignmentCopiesEveryField) {
   arm[0] = ResourceMask("All", "*.*", "", "<...>");
   arm[1] = g_rmB;
   rf = arm;
-  EXPECT_EQ(Describe(rf), (std::vector<std::string>{"All|*.*||<...>", "Sounds|*.wav||"}));
+  EXPECT_EQ(DescribeFilters(rf), (std::vector<std::string>{"All|*.*||<...>", "Sounds|*.wav||"}));
   CStaticStackArray<ResourceMask> armStack;
   armStack.Push(g_rmA);
   rf = armStack;
-  EXPECT_EQ(Describe(rf), std::vector<std::string>{"Textures|*.tex|CTexture|"});
+  EXPECT_EQ(DescribeFilters(rf), std::vector<std::string>{"Textures|*.tex|CTexture|"});
   const ResourceFilter rfCopy = rf;
-  EXPECT_EQ(Describe(rfCopy), Describe(rf));
+  EXPECT_EQ(DescribeFilters(rfCopy), DescribeFilters(rf));
 }
 
 TEST(ResourceFilter, TheFilterFillsThePatternsOfEveryMask) {

@@ -16,7 +16,7 @@ namespace {
 
 using Mask = std::vector<std::string>; // caption, file mask, classes, text
 
-std::vector<Mask> Describe(const CStaticStackArray<ResourceMask> &arm) {
+std::vector<Mask> DescribeMasks(const CStaticStackArray<ResourceMask> &arm) {
   std::vector<Mask> am;
   for (const ResourceMask &rm : arm) {
     am.push_back({rm.rm_strCaption.ConstData(), rm.rm_strFileMask.ConstData(), rm.rm_strClasses.ConstData(),
@@ -62,7 +62,7 @@ TEST(ResourceMasks, OwnRowBaseRowDerivedRowsAndTheJoinedEntry) {
     resCreateResourceTypeRegistry();
     if (c.bBaseRow) resRegisterResourceType("CResource", "Resources", "*.res", "CResource", "Resource");
     if (c.bDerivedRow) resRegisterResourceType("CDpResource", "Dp things", "*.dp;*.dpx", "CDpResource", "Dp thing");
-    EXPECT_EQ(Describe(guiGetResourceFileMasks(c.pdtAsked)), c.amExpected);
+    EXPECT_EQ(DescribeMasks(guiGetResourceFileMasks(c.pdtAsked)), c.amExpected);
     resDeleteResourceTypeRegistry();
   }
 

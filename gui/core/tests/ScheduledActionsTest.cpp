@@ -16,13 +16,13 @@
 
 namespace {
 
-std::vector<std::string> &Calls() {
+std::vector<std::string> &ActionCalls() {
   static std::vector<std::string> s_astr;
   return s_astr;
 }
 
-INDEX Note(void *pArgument) {
-  Calls().push_back(static_cast<const char *>(pArgument));
+INDEX NoteScheduled(void *pArgument) {
+  ActionCalls().push_back(static_cast<const char *>(pArgument));
   return 1;
 }
 
@@ -31,16 +31,16 @@ protected:
   void SetUp() override {
     gtRegisterClasses();
     guiClearScheduledActions();
-    Calls().clear();
+    ActionCalls().clear();
   }
   void TearDown() override { guiClearScheduledActions(); }
 };
 
 TEST_F(CScheduledActionsTest, EachPhaseRunsItsOwnActionsOnce) {
-  guiScheduleCallback(&Note, (void *)"after1", nullptr, SAO_AFTER);
-  guiScheduleCallback(&Note, (void *)"before", nullptr, SAO_BEFORE);
-  guiScheduleCallback(&Note, (void *)"idle", nullptr, SAO_ONIDLE);
-  guiScheduleCallback(&Note, (void *)"after2", nullptr, SAO_AFTER);
+  guiScheduleCallback(&NoteScheduled, (void *)"after1", nullptr, SAO_AFTER);
+  guiScheduleCallback(&NoteScheduled, (void *)"before", nullptr, SAO_BEFORE);
+  guiScheduleCallback(&NoteScheduled, (void *)"idle", nullptr, SAO_ONIDLE);
+  guiScheduleCallback(&NoteScheduled, (void *)"after2", nullptr, SAO_AFTER);
   struct Step {
     ScheduledActionOccurrence sao;
     std::vector<std::string> astrRun;
@@ -53,54 +53,55 @@ TEST_F(CScheduledActionsTest, EachPhaseRunsItsOwnActionsOnce) {
       {SAO_AFTER, {}, 0},
   };
   for (const Step &s : asteps) {
-    Calls().clear();
+    ActionCalls().clear();
     guiRunScheduledActions(s.sao);
-    EXPECT_EQ(Calls(), s.astrRun) << "phase " << s.sao;
+    EXPECT_EQ(ActionCalls(), s.astrRun) << "phase " << s.sao;
     EXPECT_EQ(guiCountScheduledActions(), s.ctLeft) << "phase " << s.sao;
   }
 }
 
 INDEX SchedulesAnother(void *) {
-  Calls().push_back("first");
-  guiScheduleCallback(&Note, (void *)"second", nullptr, SAO_AFTER);
+  ActionCalls().push_back("first");
+  guiScheduleCallback(&NoteScheduled, (void *)"second", nullptr, SAO_AFTER);
   return 1;
 }
 
 TEST_F(CScheduledActionsTest, ActionScheduledDuringARunWaitsForTheNext) {
   guiScheduleCallback(&SchedulesAnother, nullptr, nullptr, SAO_AFTER);
   guiRunScheduledActions(SAO_AFTER);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"first"}));
+  EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"first"}));
   EXPECT_EQ(guiCountScheduledActions(), 1);
   guiRunScheduledActions(SAO_AFTER);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"first", "second"}));
   EXPECT_EQ(guiCountScheduledActions(), 0);
 }
 
 // An action that opens a modal loop: the loop's event processing runs the scheduler again.
 INDEX OpensModalLoop(void *) {
-  Calls().push_back("modal begins");
-  guiScheduleCallback(&Note, (void *)"inside", nullptr, SAO_AFTER);
+  ActionCalls().push_back("modal begins");
+  guiScheduleCallback(&NoteScheduled, (void *)"inside", nullptr, SAO_AFTER);
   guiRunScheduledActions(SAO_AFTER);
   guiRunScheduledActions(SAO_AFTER);
-  Calls().push_back("modal ends");
+  ActionCalls().push_back("modal ends");
   return 1;
 }
 
 TEST_F(CScheduledActionsTest, NestedRunLeavesTheOuterRunsRecords) {
   guiScheduleCallback(&OpensModalLoop, nullptr, nullptr, SAO_AFTER);
-  guiScheduleCallback(&Note, (void *)"held by the outer run", nullptr, SAO_AFTER);
-  guiScheduleCallback(&Note, (void *)"other phase", nullptr, SAO_BEFORE);
+  guiScheduleCallback(&NoteScheduled, (void *)"held by the outer run", nullptr, SAO_AFTER);
+  guiScheduleCallback(&NoteScheduled, (void *)"other phase", nullptr, SAO_BEFORE);
   guiRunScheduledActions(SAO_AFTER);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"modal begins", "inside", "modal ends", "held by the outer run"}));
+  EXPECT_EQ(ActionCalls(),
+            (std::vector<std::string>{"modal begins", "inside", "modal ends", "held by the outer run"}));
   EXPECT_EQ(guiCountScheduledActions(), 1);
-  Calls().clear();
+  ActionCalls().clear();
   guiRunScheduledActions(SAO_AFTER);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(ActionCalls().empty());
 }
 
 INDEX ReadsArgument(void *) {
-  Calls().push_back("argument " + std::to_string(guiGetCmdArgINDEX(0)) + " depth " +
-                    std::to_string(guiGetCmdArgDepth()));
+  ActionCalls().push_back("argument " + std::to_string(guiGetCmdArgINDEX(0)) + " depth " +
+                          std::to_string(guiGetCmdArgDepth()));
   return 1;
 }
 
@@ -112,7 +113,7 @@ TEST_F(CScheduledActionsTest, ActionReadsItsOwnCopyOfTheArguments) {
   }
   const INDEX ctDepth = guiGetCmdArgDepth();
   guiRunScheduledActions(SAO_AFTER);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"argument 42 depth " + std::to_string(ctDepth + 1)}));
+  EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"argument 42 depth " + std::to_string(ctDepth + 1)}));
   EXPECT_EQ(guiGetCmdArgDepth(), ctDepth);
 }
 
@@ -148,7 +149,7 @@ TEST_F(CScheduledActionsTest, InvalidSchedulingIsRefused) {
 }
 
 INDEX Runs(void *) {
-  Calls().push_back("ran");
+  ActionCalls().push_back("ran");
   return 1;
 }
 
@@ -181,16 +182,16 @@ TEST_F(CActionTargetTest, CommandTargetAnswersWhetherTheCommandRan) {
   crBlocker.cr_ulFlags |= CRF_BLOCK_COMMANDS;
   guiAttachSubRouter(guiGetSuperCommandRouter(), &crBlocker, IDENT("Blocker"), 2000, FALSE);
   ct.Set(IDENT("Known"), nullptr);
-  Calls().clear();
+  ActionCalls().clear();
   EXPECT_EQ(ct.Execute(TRUE), FALSE);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(ActionCalls().empty());
   guiDetachCommandRouter(&crBlocker);
 
   // Later: TRUE at once, the command runs after the event.
   EXPECT_EQ(ct.Execute(FALSE), TRUE);
-  EXPECT_TRUE(Calls().empty());
+  EXPECT_TRUE(ActionCalls().empty());
   guiRunScheduledActions(SAO_AFTER);
-  EXPECT_EQ(Calls(), (std::vector<std::string>{"ran"}));
+  EXPECT_EQ(ActionCalls(), (std::vector<std::string>{"ran"}));
 }
 
 TEST_F(CActionTargetTest, MessageTargetOfAGoneReceiver) {

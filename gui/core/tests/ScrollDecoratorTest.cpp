@@ -15,6 +15,7 @@
 #include "gui/core/ScrollDecorator.h"
 #include "gui/core/tests/GuiTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,10 @@
 
 namespace {
 
-constexpr INDEX SC_CTRL = 0x1D;
-constexpr INDEX SC_SHIFT = 0x2A;
-
 // The content size of the scrolled node, as the test sets it.
 Vector2l g_vContent = {300, 200};
 
-INDEX OnCalculateLogicalSize(void *, CGuiObject *) {
+INDEX ScrollLogicalSize(void *, CGuiObject *) {
   CMetaPointer mp = guiGetCmdArgMetaPointer(1);
   if (mp.mp_pObject != nullptr) *static_cast<Vector2l *>(mp.mp_pObject) = g_vContent;
   return 0;
@@ -47,7 +45,7 @@ protected:
     EXPECT_NE(pi, nullptr);
     if (pi == nullptr) return nullptr;
     m_pgn = pi->GetNode();
-    guiSubscribeEvent(m_pgn, IDENT("Message.CalculateLogicalSize"), nullptr, &OnCalculateLogicalSize);
+    guiSubscribeEvent(m_pgn, IDENT("Message.CalculateLogicalSize"), nullptr, &ScrollLogicalSize);
     IScrollDecorator *pisd = IScrollDecorator::Attach(pi, sbHorizontal, sbVertical, IDENT("Scroll"));
     EXPECT_NE(pisd, nullptr);
     StepUntilIdle();

@@ -7,12 +7,11 @@
 #include "gui/core/SkinRegistries.h"
 #include "gui/core/tests/GuiTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-const ULONG LEVEL_WARNING = 16;
 
 class SkinColorsTest : public CGuiTestFixture {
 protected:

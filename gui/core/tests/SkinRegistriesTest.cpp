@@ -7,6 +7,7 @@
 #include "gui/core/SkinRegistries.h"
 #include "gui/core/tests/GuiTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
+#include "gui/core/tests/CoreTestHelpers.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,6 @@
 
 namespace {
 
-const ULONG LEVEL_WARNING = 16;
 const ULONG LEVEL_ERROR = 32;
 
 class SkinRegistriesTest : public CGuiTestFixture {

@@ -38,7 +38,9 @@ struct CNodeAnswers {
 };
 CNodeAnswers g_na;
 
-BOOL IsBlocked(CGuiNode *, IDENT id) { return g_na.na_setStates.count(id.ConstData()) > 0; }
+BOOL TitleIsBlocked(CGuiNode *, IDENT id) {
+  return g_na.na_setStates.count(id.ConstData()) > 0;
+}
 BOOL IsActive(CGuiNode *, IDENT) { return g_na.na_bActive; }
 BOOL HasDockSource(CGuiNode *) { return g_na.na_bDockSource; }
 BOOL IsDocked(CGuiNode *) { return g_na.na_bDocked; }
@@ -51,7 +53,7 @@ BOOL ReadCaption(CGuiNode *, CString &str) {
   return TRUE;
 }
 
-BOOL Near(COLOR col, COLOR colExpected) {
+BOOL TitleNear(COLOR col, COLOR colExpected) {
   for (int iShift = 0; iShift < 32; iShift += 8) {
     if (std::abs(int((col >> iShift) & 0xFF) - int((colExpected >> iShift) & 0xFF)) > 2) return FALSE;
   }
@@ -64,7 +66,7 @@ protected:
     CGuiTestFixture::SetUp();
     g_na = CNodeAnswers();
     CDecoratorHooks &dh = guiGetDecoratorHooks();
-    dh.dh_pfIsNodeBlocked = &IsBlocked;
+    dh.dh_pfIsNodeBlocked = &TitleIsBlocked;
     dh.dh_pfIsActive = &IsActive;
     dh.dh_pfHasDockSource = &HasDockSource;
     dh.dh_pfIsDocked = &IsDocked;
@@ -149,22 +151,22 @@ TEST_F(TitleBar, AnActiveFloatingStripIsAGradientWithTheCaptionAndADockedBarHasR
   guiGetRootNode()->Paint(CanvasDrawPort());
   SaveImage("TitleBarActive");
   // The gradient runs from 0xFF0A246A on the left to 0xFFA6CAF0 on the right, along the bottom row.
-  EXPECT_TRUE(Near(Pixel(20, 36), 0xFF0A246A)) << std::hex << Pixel(20, 36);
-  EXPECT_TRUE(Near(Pixel(99, 36), 0xFFA6CAF0)) << std::hex << Pixel(99, 36);
+  EXPECT_TRUE(TitleNear(Pixel(20, 36), 0xFF0A246A)) << std::hex << Pixel(20, 36);
+  EXPECT_TRUE(TitleNear(Pixel(99, 36), 0xFFA6CAF0)) << std::hex << Pixel(99, 36);
   // The caption: its cell at x = 2 and y = (17 - 12) / 2 = 2, the glyph's ink one texel further in, white.
   EXPECT_EQ(Pixel(20 + 3, 20 + 3), 0xFFFFFFFFu);
   EXPECT_EQ(Pixel(20 + 7, 20 + 9), 0xFFFFFFFFu);
   EXPECT_NE(Pixel(20 + 2, 20 + 3), 0xFFFFFFFFu);
   EXPECT_NE(Pixel(20 + 3, 20 + 10), 0xFFFFFFFFu);
   // Below the strip the node's client area begins: no gradient there.
-  EXPECT_FALSE(Near(Pixel(60, 37), Pixel(60, 36)));
+  EXPECT_FALSE(TitleNear(Pixel(60, 37), Pixel(60, 36)));
   StopEngineGui();
 
   // An inactive one is grey, and its caption is drawn in the inactive text colour.
   g_na.na_bActive = FALSE;
   ASSERT_NE(StartWithTitleBar(), nullptr);
   guiGetRootNode()->Paint(CanvasDrawPort());
-  EXPECT_TRUE(Near(Pixel(20, 36), 0xFF808080)) << std::hex << Pixel(20, 36);
+  EXPECT_TRUE(TitleNear(Pixel(20, 36), 0xFF808080)) << std::hex << Pixel(20, 36);
   EXPECT_EQ(Pixel(20 + 3, 20 + 3), 0xFFD4D0C8u);
   StopEngineGui();
 

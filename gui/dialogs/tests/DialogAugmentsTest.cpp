@@ -26,6 +26,7 @@
 #include "gui/core/SkinRegistries.h"
 #include "gui/dialogs/Dialog.h"
 #include "gui/dialogs/DialogAugment.h"
+#include "gui/dialogs/tests/DialogTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
 
@@ -37,7 +38,7 @@
 
 namespace {
 
-constexpr INDEX SC_TAB = 0x0F, SC_SHIFT = 0x2A, SC_ESCAPE = 0x01, SC_ENTER = 0x1C, SC_A = 0x1E;
+constexpr INDEX SC_TAB = 0x0F, SC_SHIFT = 0x2A, SC_A = 0x1E;
 constexpr COLOR PAPER = 0xFF000000, BLUE = 0xFF0000FF, RED = 0xFFFF0000;
 
 std::vector<std::string> g_astrTipCaptions;

@@ -16,6 +16,7 @@
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/NodeAugment.h"
 #include "gui/dialogs/DialogAugment.h"
+#include "gui/dialogs/tests/DialogTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,6 @@
 #include <vector>
 
 namespace {
-
-constexpr INDEX SC_ENTER = 0x1C;
-constexpr INDEX SC_ESCAPE = 0x01;
 
 class CTestDialog : public CDialog {
 public:
@@ -443,7 +441,6 @@ TEST_F(DialogTest, CallbackRecordsGoWithTheDialogAndEventsReachItsMethods) {
 CGuiObject *CreatePlainNode() { return memNew<CGuiNode>(); }
 IGuiObject *CreateControlInterface() { return memNew<IBaseControl>(); }
 void InitializeNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
 
 // A kind that answers a control's interface over an object that is no control makes no control, and the
 // dialog goes on.

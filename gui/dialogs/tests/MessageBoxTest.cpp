@@ -13,6 +13,7 @@
 #include "gui/core/NodeInterface.h"
 #include "gui/core/ScheduledActions.h"
 #include "gui/dialogs/WorkPanel.h"
+#include "gui/dialogs/tests/DialogTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/testing/TestFont.h"
 
@@ -23,9 +24,6 @@
 #include <vector>
 
 namespace {
-
-constexpr INDEX SC_ENTER = 0x1C;
-constexpr INDEX SC_ESCAPE = 0x01;
 
 TEST(MessageBoxButtons, FlagsGiveCaptionsDefaultAndCancel) {
   struct Case {

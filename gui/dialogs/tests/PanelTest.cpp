@@ -7,6 +7,7 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/RootNode.h"
 #include "gui/dialogs/WorkPanel.h"
+#include "gui/dialogs/tests/DialogTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -33,8 +34,9 @@ public:
 
 CGuiObject *CreateRecordingPanel() { return memNew<CRecordingPanel>(); }
 IGuiObject *CreateRecordingInterface() { return memNew<IBasePanel>(); }
-void SetUpRecordingPanel(IDENT, IGuiObject *pgoi) { guiSetUpPanel(static_cast<CGuiNode *>(pgoi->goi_pgo)); }
-void ClassInitNothing() {}
+void SetUpRecordingPanel(IDENT, IGuiObject *pgoi) {
+  guiSetUpPanel(static_cast<CGuiNode *>(pgoi->goi_pgo));
+}
 
 class PanelTest : public CGuiTestFixture {
 protected:

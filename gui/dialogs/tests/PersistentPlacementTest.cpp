@@ -234,7 +234,6 @@ TEST_F(PersistentPlacement, AnEntryWithAnEmptyIdentifierServesNoNode) {
   EXPECT_EQ(pppd->ppd_anppdPlacements.Count(), 1);
 }
 
-
 // The placements reach the profile's preference file and come back from it: a second run restores what the
 // first one stored.
 TEST_F(PersistentPlacement, PlacementsComeBackFromThePreferenceFile) {

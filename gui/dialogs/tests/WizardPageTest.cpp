@@ -11,6 +11,7 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/dialogs/Dialog.h"
 #include "gui/dialogs/WorkPanel.h"
+#include "gui/dialogs/tests/DialogTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,6 @@ public:
 CGuiObject *CreateCounting() { return memNew<CCountingControl>(); }
 IGuiObject *CreateCountingInterface() { return memNew<IBaseControl>(); }
 void InitNothing(IDENT, IGuiObject *) {}
-void ClassInitNothing() {}
 
 class CPage : public CDialog, public CDataSource {
 public:

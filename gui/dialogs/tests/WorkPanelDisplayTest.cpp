@@ -16,6 +16,7 @@
 #include "gui/core/RootNode.h"
 #include "gui/dialogs/MessageBox.h"
 #include "gui/dialogs/WorkPanel.h"
+#include "gui/dialogs/tests/DialogTestSupport.h"
 #include "gui/testing/GuiDisplayTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,7 @@ extern "C" const char *__lsan_default_suppressions() {
 
 namespace {
 
-constexpr COLOR COL_WORKPANEL_BACK = 0xFF00003F; // "Color.Blue_VeryDark"
-constexpr COLOR COL_GREEN = 0xFF00FF00;
-
-INDEX FillGreen(void *, CGuiObject *, CDrawPort *pdp) {
+INDEX FillGreenAlways(void *, CGuiObject *, CDrawPort *pdp) {
   gfuBeginDrawPort(pdp, TRUE);
   gfuFillDrawPort(COL_GREEN);
   gfuPopDrawPort();
@@ -70,7 +68,7 @@ TEST_F(WorkPanelDisplayTest, PaintsIntoARealWindowAndFollowsAnInputScript) {
   IWorkPanel *piwp = guiCreateWorkPanel({40, 40, 240, 160}, "Setup", 0xA);
   ASSERT_NE(piwp, nullptr);
   IPlainNode *pi = guiCreatePlainNode(piwp->GetNode(), CGNodeRect(Box2l{10, 10, 50, 30}), IDENT("Child"));
-  guiSubscribePaint(pi->GetNode(), IDENT("Event.Paint"), nullptr, &FillGreen);
+  guiSubscribePaint(pi->GetNode(), IDENT("Event.Paint"), nullptr, &FillGreenAlways);
   ASSERT_TRUE(StepUntilIdle());
   CSystemWindow *psw = IWindowAugment::Find(piwp->GetNode())->GetWindow();
   EXPECT_EQ(psw, sysGetMainWindow());

@@ -19,6 +19,10 @@
 
 #include <string>
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfWorkPanelPageMouseTest
+#define md_mrClass md_mrClassOfWorkPanelPageMouseTest_
+#define mdRegisterEnum mdRegisterEnumOfWorkPanelPageMouseTest_
 MD_MODULE("GuiDialogsTest");
 
 enum MousePageAnswer : INDEX {
@@ -150,3 +154,7 @@ TEST_F(WorkPanelPageMouseTest, ClicksWhereTheWindowShowsTheControlsWriteTheMembe
 }
 
 } // namespace
+
+#undef md_strModuleOfFile
+#undef md_mrClass
+#undef mdRegisterEnum

@@ -23,6 +23,7 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/RootNode.h"
 #include "gui/dialogs/WorkPanel.h"
+#include "gui/dialogs/tests/DialogTestSupport.h"
 #include "gui/testing/GuiTestFixture.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +36,9 @@
 namespace {
 
 // "Color.Blue_VeryDark" of the default style: the blue channel at 0x3F, the others off.
-constexpr COLOR COL_WORKPANEL_BACK = 0xFF00003F;
-constexpr COLOR COL_GREEN = 0xFF00FF00;
 
 // Fills the node green while the flag behind the context is set.
-INDEX FillGreen(void *pContext, CGuiObject *, CDrawPort *pdp) {
+INDEX FillGreenWhileSet(void *pContext, CGuiObject *, CDrawPort *pdp) {
   if (!*static_cast<bool *>(pContext)) return 0;
   gfuBeginDrawPort(pdp, TRUE);
   gfuFillDrawPort(COL_GREEN);
@@ -152,7 +151,7 @@ TEST_F(WorkPanelTest, TheFrameLoopPaintsTheTreeIntoTheWindow) {
   IPlainNode *pi = guiCreatePlainNode(piwp->GetNode(), CGNodeRect(Box2l{8, 8, 24, 20}), IDENT("Child"));
   ASSERT_NE(pi, nullptr);
   bool bFill = true;
-  guiSubscribePaint(pi->GetNode(), IDENT("Event.Paint"), &bFill, &FillGreen);
+  guiSubscribePaint(pi->GetNode(), IDENT("Event.Paint"), &bFill, &FillGreenWhileSet);
   ASSERT_TRUE(StepUntilIdle());
   CSystemWindow *psw = Window(piwp->GetNode());
   struct Case {
@@ -212,7 +211,7 @@ TEST_F(WorkPanelTest, TheMouseHitsWhatACaptionedMainWindowPaints) {
   CGuiNode *pgnMain = piwp->GetNode();
   CGuiNode *pgnChild = guiCreatePlainNode(pgnMain, CGNodeRect(Box2l{5, 6, 45, 36}), IDENT("Child"))->GetNode();
   bool bFill = true;
-  guiSubscribePaint(pgnChild, IDENT("Event.Paint"), &bFill, &FillGreen);
+  guiSubscribePaint(pgnChild, IDENT("Event.Paint"), &bFill, &FillGreenWhileSet);
   CSystemWindow *psw = Window(pgnMain);
   CWindowBackend &wb = sysGetWindowBackend();
   // The innermost node under a client pixel of the window, once the mouse stands there.
@@ -485,7 +484,7 @@ TEST_F(WorkPanelTest, SavedPicturesShowTheShownWindowsBesideTheMainCanvas) {
   IPlainNode *pi = guiCreatePlainNode(piwp->GetNode(), CGNodeRect(Box2l{8, 8, 24, 20}), IDENT("Child"));
   ASSERT_NE(pi, nullptr);
   bool bFill = true;
-  guiSubscribePaint(pi->GetNode(), IDENT("Event.Paint"), &bFill, &FillGreen);
+  guiSubscribePaint(pi->GetNode(), IDENT("Event.Paint"), &bFill, &FillGreenWhileSet);
   ASSERT_TRUE(StepUntilIdle());
 
   SaveImage("Windows");

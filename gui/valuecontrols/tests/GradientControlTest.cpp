@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr PIX ORIGIN = 11;
-constexpr COLOR BLACK = 0xFF000000, WHITE = 0xFFFFFFFF, RED = 0xFFFF0000, GREEN = 0xFF00FF00;
+constexpr PIX GRADIENT_ORIGIN = 11;
+constexpr COLOR BLACK = 0xFF000000, WHITE = 0xFFFFFFFF, GREEN = 0xFF00FF00;
 
 class GradientControlTest : public CValueControlTest {
 protected:
@@ -46,9 +46,9 @@ protected:
       i++;
     }
   }
-  void Press(PIX x, PIX y) { InjectMouseButton(ORIGIN + x, ORIGIN + y, HMB_LEFT, TRUE); }
-  void Release(PIX x, PIX y) { InjectMouseButton(ORIGIN + x, ORIGIN + y, HMB_LEFT, FALSE); }
-  void Move(PIX x, PIX y) { InjectMouseMove(ORIGIN + x, ORIGIN + y); }
+  void Press(PIX x, PIX y) { InjectMouseButton(GRADIENT_ORIGIN + x, GRADIENT_ORIGIN + y, HMB_LEFT, TRUE); }
+  void Release(PIX x, PIX y) { InjectMouseButton(GRADIENT_ORIGIN + x, GRADIENT_ORIGIN + y, HMB_LEFT, FALSE); }
+  void Move(PIX x, PIX y) { InjectMouseMove(GRADIENT_ORIGIN + x, GRADIENT_ORIGIN + y); }
 
   CGradientControl *pgc = nullptr;
 };
@@ -63,7 +63,6 @@ std::string MenuCaptions() {
   for (CGuiNode *pgn : apgn) str += std::string(str.empty() ? "" : "|") + guiGetNodeCaption(pgn).ConstData();
   return str;
 }
-
 
 TEST_F(GradientControlTest, AClickBetweenKeysInsertsTheColourThatIsThere) {
   SetKeys({{0.0f, BLACK}, {1.0f, WHITE}});
@@ -145,8 +144,8 @@ TEST_F(GradientControlTest, TheColourOfAKeyIsFoundBelowThePath) {
 
 TEST_F(GradientControlTest, TheMenuOffersWhatFitsThePointUnderTheMouse) {
   SetKeys({{0.0f, BLACK}, {0.5f, RED}, {1.0f, WHITE}});
-  InjectMouseButton(ORIGIN + 50, ORIGIN + 10, HMB_RIGHT, TRUE);
-  InjectMouseButton(ORIGIN + 50, ORIGIN + 10, HMB_RIGHT, FALSE);
+  InjectMouseButton(GRADIENT_ORIGIN + 50, GRADIENT_ORIGIN + 10, HMB_RIGHT, TRUE);
+  InjectMouseButton(GRADIENT_ORIGIN + 50, GRADIENT_ORIGIN + 10, HMB_RIGHT, FALSE);
   EXPECT_EQ(MenuCaptions(), "&Delete key frame|&Pick color");
   // Deleting through the menu's message: the key under the context point goes, announced.
   const INDEX ctBefore = vct_go.go_ctAnnounced;
@@ -154,8 +153,8 @@ TEST_F(GradientControlTest, TheMenuOffersWhatFitsThePointUnderTheMouse) {
   ExpectKeys({{0, BLACK}, {100, WHITE}});
   EXPECT_EQ(vct_go.go_ctAnnounced, ctBefore + 1);
   PressKeys({0x01}); // Escape closes the menu
-  InjectMouseButton(ORIGIN + 30, ORIGIN + 10, HMB_RIGHT, TRUE);
-  InjectMouseButton(ORIGIN + 30, ORIGIN + 10, HMB_RIGHT, FALSE);
+  InjectMouseButton(GRADIENT_ORIGIN + 30, GRADIENT_ORIGIN + 10, HMB_RIGHT, TRUE);
+  InjectMouseButton(GRADIENT_ORIGIN + 30, GRADIENT_ORIGIN + 10, HMB_RIGHT, FALSE);
   EXPECT_EQ(MenuCaptions(), "&Insert key frame");
   // The menu is the control's "Menu.Default", opened by plain right presses only.
   IMenuAugment *pima = guiFindMenuAugment(pgc);
@@ -185,11 +184,11 @@ TEST_F(GradientControlTest, AKeyAtZeroIsMarkedInside) {
   SetKeys({{0.0f, BLACK}, {1.0f, BLACK}});
   PaintAll();
   // The column is raised to the half-width 2: the white frame runs down column 0.
-  EXPECT_EQ(Pixel(ORIGIN + 0, ORIGIN + 10), WHITE);
-  EXPECT_EQ(Pixel(ORIGIN + 1, ORIGIN + 10), BLACK);
-  EXPECT_EQ(Pixel(ORIGIN + 50, ORIGIN + 10), BLACK);
+  EXPECT_EQ(Pixel(GRADIENT_ORIGIN + 0, GRADIENT_ORIGIN + 10), WHITE);
+  EXPECT_EQ(Pixel(GRADIENT_ORIGIN + 1, GRADIENT_ORIGIN + 10), BLACK);
+  EXPECT_EQ(Pixel(GRADIENT_ORIGIN + 50, GRADIENT_ORIGIN + 10), BLACK);
   // Lowered to 98 at the far end: the white frame runs down column 100 - 2 + 2 = 100, outside; 96 inside.
-  EXPECT_EQ(Pixel(ORIGIN + 96, ORIGIN + 10), WHITE);
+  EXPECT_EQ(Pixel(GRADIENT_ORIGIN + 96, GRADIENT_ORIGIN + 10), WHITE);
   SaveImage();
 }
 

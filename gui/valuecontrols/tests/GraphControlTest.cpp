@@ -24,8 +24,8 @@
 
 namespace {
 
-constexpr INDEX SCAN_CTRL = 0x1D, SCAN_SHIFT = 0x2A, SCAN_SPACE = 0x39, SCAN_ALT = 0x38;
-constexpr PIX ORIGIN = 12; // the client box's corner in the window
+constexpr INDEX SCAN_ALT = 0x38;
+constexpr PIX GRAPH_ORIGIN = 12; // the client box's corner in the window
 
 CLinearGraph *Linear(std::initializer_list<Vector2f> av) {
   CLinearGraph *plg = memNew<CLinearGraph>();
@@ -51,9 +51,13 @@ protected:
     pgc->gc_gvView = CGraphView{0.0f, 0.0f, 3.0f, 1.5f};
   }
   Vector2f PointOf(CGraph *pgr, INDEX i) { return pgr->GetControlPoint(i)->cp_vPos; }
-  void Press(PIX x, PIX y, INDEX iButton = HMB_LEFT) { InjectMouseButton(ORIGIN + x, ORIGIN + y, iButton, TRUE); }
-  void Release(PIX x, PIX y, INDEX iButton = HMB_LEFT) { InjectMouseButton(ORIGIN + x, ORIGIN + y, iButton, FALSE); }
-  void Move(PIX x, PIX y) { InjectMouseMove(ORIGIN + x, ORIGIN + y); }
+  void Press(PIX x, PIX y, INDEX iButton = HMB_LEFT) {
+    InjectMouseButton(GRAPH_ORIGIN + x, GRAPH_ORIGIN + y, iButton, TRUE);
+  }
+  void Release(PIX x, PIX y, INDEX iButton = HMB_LEFT) {
+    InjectMouseButton(GRAPH_ORIGIN + x, GRAPH_ORIGIN + y, iButton, FALSE);
+  }
+  void Move(PIX x, PIX y) { InjectMouseMove(GRAPH_ORIGIN + x, GRAPH_ORIGIN + y); }
 
   CGraphControl *pgc = nullptr;
 };
@@ -190,12 +194,12 @@ TEST_F(GraphControlTest, UnfocusedTheBackgroundIsHalfTransparent) {
   guiSetFocusedControl(nullptr);
   PaintAll();
   // A corner away from grid lines, the curve and the axes (the curve runs at y 1.4, 10 pixels down).
-  EXPECT_EQ(Pixel(ORIGIN + 295, ORIGIN + 60), 0x80FFFFFFu);
+  EXPECT_EQ(Pixel(GRAPH_ORIGIN + 295, GRAPH_ORIGIN + 60), 0x80FFFFFFu);
   guiSetFocusedControl(pgc);
   PaintAll();
-  EXPECT_EQ(Pixel(ORIGIN + 295, ORIGIN + 60), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(GRAPH_ORIGIN + 295, GRAPH_ORIGIN + 60), 0xFFFFFFFFu);
   // The curve of the current graph is blue across the control.
-  EXPECT_EQ(Pixel(ORIGIN + 150, ORIGIN + 10), 0xFF0000FFu);
+  EXPECT_EQ(Pixel(GRAPH_ORIGIN + 150, GRAPH_ORIGIN + 10), 0xFF0000FFu);
   SaveImage();
 }
 

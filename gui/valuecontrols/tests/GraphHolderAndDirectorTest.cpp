@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr INDEX SCAN_CTRL = 0x1D, SCAN_SHIFT = 0x2A;
-
 class GraphHolderAndDirectorTest : public CValueControlTest {
 protected:
   void SetUp() override {

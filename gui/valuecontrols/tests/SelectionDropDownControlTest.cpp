@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr INDEX SCAN_SHIFT = 0x2A;
-
 class CTestSelection : public ISDDSelectionSource {
 public:
   std::vector<std::string> ts_astrNames;

@@ -21,9 +21,8 @@
 
 namespace {
 
-constexpr PIX ORIGIN = 11;
-constexpr INDEX SCAN_CTRL = 0x1D, SCAN_SPACE = 0x39;
-constexpr COLOR RED = 0xFFFF0000, BLUE = 0xFF0000FF;
+constexpr PIX TEXTURE_ORIGIN = 11;
+constexpr COLOR BLUE = 0xFF0000FF;
 
 INDEX CountEvent(void *pContext, CGuiObject *) {
   ++*static_cast<INDEX *>(pContext);
@@ -103,21 +102,21 @@ TEST_F(TextureDisplayControlTest, ChannelsShowWhatTheyName) {
   PaintAll();
   SaveImage("TextureDisplayRGBA");
   // u = (x + 0.5) / 64: the left half is the red texel, the right half the blue one (v 0.5 at row 32).
-  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 32), RED);
-  EXPECT_EQ(Pixel(ORIGIN + 54, ORIGIN + 32), BLUE);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 10, TEXTURE_ORIGIN + 32), RED);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 54, TEXTURE_ORIGIN + 32), BLUE);
   ptdc->SetChannel(TC_R);
   PaintAll();
-  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 32), 0xFFFFFFFFu);
-  EXPECT_EQ(Pixel(ORIGIN + 54, ORIGIN + 32), 0xFF000000u);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 10, TEXTURE_ORIGIN + 32), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 54, TEXTURE_ORIGIN + 32), 0xFF000000u);
   // A texture without alpha shows nothing on the alpha channel, like no channel at all.
   ptdc->SetChannel(TC_NONE);
   PaintAll();
-  const COLOR colNothing = Pixel(ORIGIN + 10, ORIGIN + 32);
+  const COLOR colNothing = Pixel(TEXTURE_ORIGIN + 10, TEXTURE_ORIGIN + 32);
   EXPECT_NE(colNothing, RED);
   ptdc->SetChannel(TC_A);
   PaintAll();
-  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 32), colNothing);
-  EXPECT_EQ(Pixel(ORIGIN + 54, ORIGIN + 32), colNothing);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 10, TEXTURE_ORIGIN + 32), colNothing);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 54, TEXTURE_ORIGIN + 32), colNothing);
   EXPECT_EQ(ctViewChanged, 0);
 }
 
@@ -126,39 +125,39 @@ TEST_F(TextureDisplayControlTest, TransparentTexelsShowTheChecksOnlyInRGBA) {
   MakeTexture(1, 1, TXF_RGBA8, {0x00000000});
   PaintAll();
   SaveImage("TextureDisplayChecks");
-  EXPECT_EQ(Pixel(ORIGIN + 2, ORIGIN + 2), 0xFFFFFFFFu);
-  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 2), 0xFFC8C8C8u);
-  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 10), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 2, TEXTURE_ORIGIN + 2), 0xFFFFFFFFu);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 10, TEXTURE_ORIGIN + 2), 0xFFC8C8C8u);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 10, TEXTURE_ORIGIN + 10), 0xFFFFFFFFu);
   // RGB shows the texel's colour, opaque, and no checks.
   ptdc->SetChannel(TC_RGB);
   PaintAll();
-  EXPECT_EQ(Pixel(ORIGIN + 2, ORIGIN + 2), 0xFF000000u);
-  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 2), 0xFF000000u);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 2, TEXTURE_ORIGIN + 2), 0xFF000000u);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 10, TEXTURE_ORIGIN + 2), 0xFF000000u);
 }
 
 TEST_F(TextureDisplayControlTest, ATextureWithoutTexelsDrawsNothing) {
   MakeTexture(2, 1, TXF_RGB8, {RED, BLUE});
   ptdc->SetChannel(TC_NONE);
   PaintAll();
-  const COLOR colNothing = Pixel(ORIGIN + 10, ORIGIN + 32);
+  const COLOR colNothing = Pixel(TEXTURE_ORIGIN + 10, TEXTURE_ORIGIN + 32);
   ptdc->SetChannel(TC_RGBA);
   MakeTexture(0, 4, TXF_RGB8, {});
   PaintAll();
-  EXPECT_EQ(Pixel(ORIGIN + 10, ORIGIN + 32), colNothing);
+  EXPECT_EQ(Pixel(TEXTURE_ORIGIN + 10, TEXTURE_ORIGIN + 32), colNothing);
   EXPECT_EQ(ptdc->GetTexCoordAt(Vector2l{0, 0}).x, 0.5f);
 }
 
 TEST_F(TextureDisplayControlTest, AZoomDragOfTenPixelsMultipliesByOnePointOne) {
   MakeTexture(2, 2, TXF_RGB8, {RED, BLUE, BLUE, RED});
   InjectKey(SCAN_SPACE, TRUE);
-  InjectMouseButton(ORIGIN + 32, ORIGIN + 20, HMB_RIGHT, TRUE);
+  InjectMouseButton(TEXTURE_ORIGIN + 32, TEXTURE_ORIGIN + 20, HMB_RIGHT, TRUE);
   ASSERT_TRUE(ptdc->tdc_bZooming);
-  InjectMouseMove(ORIGIN + 32, ORIGIN + 30);
+  InjectMouseMove(TEXTURE_ORIGIN + 32, TEXTURE_ORIGIN + 30);
   EXPECT_NEAR(ptdc->tdc_fZoom, 1.1f, 1e-5);
   // Ten up divides by 1.1 again.
-  InjectMouseMove(ORIGIN + 32, ORIGIN + 20);
+  InjectMouseMove(TEXTURE_ORIGIN + 32, TEXTURE_ORIGIN + 20);
   EXPECT_NEAR(ptdc->tdc_fZoom, 1.0f, 1e-5);
-  InjectMouseButton(ORIGIN + 32, ORIGIN + 20, HMB_RIGHT, FALSE);
+  InjectMouseButton(TEXTURE_ORIGIN + 32, TEXTURE_ORIGIN + 20, HMB_RIGHT, FALSE);
   InjectKey(SCAN_SPACE, FALSE);
   EXPECT_FALSE(ptdc->tdc_bZooming);
 }
@@ -166,13 +165,13 @@ TEST_F(TextureDisplayControlTest, AZoomDragOfTenPixelsMultipliesByOnePointOne) {
 TEST_F(TextureDisplayControlTest, ASpaceDragMovesTheTextureWithThePointer) {
   MakeTexture(2, 2, TXF_RGB8, {RED, BLUE, BLUE, RED});
   InjectKey(SCAN_SPACE, TRUE);
-  InjectMouseButton(ORIGIN + 32, ORIGIN + 32, HMB_LEFT, TRUE);
+  InjectMouseButton(TEXTURE_ORIGIN + 32, TEXTURE_ORIGIN + 32, HMB_LEFT, TRUE);
   ASSERT_TRUE(ptdc->tdc_bPanning);
   // 16 pixels right of 64 are a quarter of the texture: the centre moves a quarter left.
-  InjectMouseMove(ORIGIN + 48, ORIGIN + 32);
+  InjectMouseMove(TEXTURE_ORIGIN + 48, TEXTURE_ORIGIN + 32);
   EXPECT_FLOAT_EQ(ptdc->tdc_fCenterU, 0.25f);
   EXPECT_FLOAT_EQ(ptdc->tdc_fCenterV, 0.5f);
-  InjectMouseButton(ORIGIN + 48, ORIGIN + 32, HMB_LEFT, FALSE);
+  InjectMouseButton(TEXTURE_ORIGIN + 48, TEXTURE_ORIGIN + 32, HMB_LEFT, FALSE);
   InjectKey(SCAN_SPACE, FALSE);
   EXPECT_FALSE(ptdc->tdc_bPanning);
 }
@@ -241,8 +240,8 @@ TEST_F(TextureDisplayControlTest, TheChannelCommandWantsItsIndex) {
 
 TEST_F(TextureDisplayControlTest, ARightClickOpensTheChannelsAndSwitches) {
   ptdc->SetChannel(TC_G);
-  InjectMouseButton(ORIGIN + 20, ORIGIN + 20, HMB_RIGHT, TRUE);
-  InjectMouseButton(ORIGIN + 20, ORIGIN + 20, HMB_RIGHT, FALSE);
+  InjectMouseButton(TEXTURE_ORIGIN + 20, TEXTURE_ORIGIN + 20, HMB_RIGHT, TRUE);
+  InjectMouseButton(TEXTURE_ORIGIN + 20, TEXTURE_ORIGIN + 20, HMB_RIGHT, FALSE);
   IMenuPanel *pimp = guiGetTopMenu();
   ASSERT_NE(pimp, nullptr);
   CStaticStackArray<CGuiNode *> apgn;
@@ -257,10 +256,10 @@ TEST_F(TextureDisplayControlTest, ARightClickOpensTheChannelsAndSwitches) {
   PressKeys({0x01});
   EXPECT_EQ(guiGetTopMenu(), nullptr);
   InjectKey(SCAN_SPACE, TRUE);
-  InjectMouseButton(ORIGIN + 20, ORIGIN + 20, HMB_RIGHT, TRUE);
+  InjectMouseButton(TEXTURE_ORIGIN + 20, TEXTURE_ORIGIN + 20, HMB_RIGHT, TRUE);
   EXPECT_EQ(guiGetTopMenu(), nullptr);
   EXPECT_TRUE(ptdc->tdc_bZooming);
-  InjectMouseButton(ORIGIN + 20, ORIGIN + 20, HMB_RIGHT, FALSE);
+  InjectMouseButton(TEXTURE_ORIGIN + 20, TEXTURE_ORIGIN + 20, HMB_RIGHT, FALSE);
   InjectKey(SCAN_SPACE, FALSE);
 }
 

@@ -10,6 +10,9 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/RootNode.h"
 
+// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
+#define md_strModuleOfFile md_strModuleOfValueControlsTestSupport
+#define md_mrClass md_mrClassOfValueControlsTestSupport_
 MD_MODULE("ValueControlsTest");
 
 namespace {
@@ -68,3 +71,6 @@ void CValueControlTest::PaintAll() {
   gfuPopDrawPort();
   guiGetRootNode()->Paint(CanvasDrawPort());
 }
+
+#undef md_strModuleOfFile
+#undef md_mrClass

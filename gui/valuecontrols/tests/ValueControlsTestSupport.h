@@ -51,3 +51,7 @@ protected:
   CGraphOwner vct_go;
   COwnerSource vct_os;
 };
+
+// Scan codes of the keys the tests press, and a colour they paint and read back.
+inline constexpr INDEX SCAN_CTRL = 0x1D, SCAN_SHIFT = 0x2A, SCAN_SPACE = 0x39;
+inline constexpr COLOR RED = 0xFFFF0000;
