@@ -23,9 +23,6 @@
 
 #include <gtest/gtest.h>
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfDocumentSavingTestSupport
-#define md_mrClass md_mrClassOfDocumentSavingTestSupport_
 MD_MODULE("SavingTest");
 
 MD_BEGIN_CLASS(CSvFakeDocument, CDocumentPanel, 1, MDO_CREATABLE)
@@ -289,6 +286,3 @@ CButtonControl *CSavingFixture::Button(CResolveCandidatesDlg *prcd, const char *
 CSavingFixture::FAnswer CSavingFixture::Press(const char *strCaption) {
   return [strCaption](CSavingFixture &, CResolveCandidatesDlg *prcd) { Click(Button(prcd, strCaption)); };
 }
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -37,9 +37,6 @@ public:
   void CreateToolbar() override { nv_ctSettingsApplied++; }
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfDocumentViewsTest
-#define md_mrClass md_mrClassOfDocumentViewsTest_
 MD_MODULE("DocumentViewsTest");
 
 MD_BEGIN_CLASS(CNotingView, CViewControl, 1, MDO_CREATABLE)
@@ -308,6 +305,3 @@ TEST_F(DocumentViews, OnlyAViewControlIsTheActiveView) {
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

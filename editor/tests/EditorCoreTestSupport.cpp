@@ -11,9 +11,6 @@
 
 #include <stdexcept>
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfEditorCoreTestSupport
-#define md_mrClass md_mrClassOfEditorCoreTestSupport_
 MD_MODULE("EditorCoreTest");
 
 MD_BEGIN_CLASS(CEcShape, CResource, 1, MDO_CREATABLE)
@@ -103,6 +100,3 @@ CResourceFile *ecNewNoteFile(const char *strPath, const char *strText) {
 void ecSetNoteText(CResourceFile *prf, const char *strText) {
   static_cast<CEcNote *>(prf->GetDefaultResource().Get())->nt_strText = strText;
 }
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -15,9 +15,6 @@
 
 #include <map>
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfEditorToolsTestSupport
-#define md_mrClass md_mrClassOfEditorToolsTestSupport_
 MD_MODULE("EditorTest");
 
 MD_BEGIN_CLASS(CTestTool, CTool, 1, MDO_CREATABLE)
@@ -222,6 +219,3 @@ CCommandRouter *CEditorFixture::MainRouter(CTestDocument *ptd) {
 IHolderControl *CEditorFixture::MakeSheet() {
   return guiCreateHolderControl(guiGetRootNode(), CGNodeRect(Box2l{0, 0, 64, 64}), IDENT("Sheet"));
 }
-
-#undef md_strModuleOfFile
-#undef md_mrClass

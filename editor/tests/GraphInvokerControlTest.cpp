@@ -45,9 +45,6 @@ public:
   CGraph *go_pgrGraph = nullptr;
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfGraphInvokerControlTest
-#define md_mrClass md_mrClassOfGraphInvokerControlTest_
 MD_MODULE("EditorGraphInvokerTest");
 
 MD_BEGIN_CLASS(CGiNamelessGraph, CLinearGraph, 1, MDO_CREATABLE)
@@ -220,6 +217,3 @@ TEST_F(GraphInvokerControlTest, TheDialogsPropertyTreesShowTheCurrentGraphAndThe
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -14,9 +14,6 @@
 #include "gui/core/NodeRect.h"
 #include "gui/panels/MenuPanel.h"
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfMetaControlsTestSupport
-#define md_mrClass md_mrClassOfMetaControlsTestSupport_
 MD_MODULE("EditorMetaControlsTest");
 
 namespace {
@@ -191,6 +188,3 @@ IMenuPanel *emNewMenuPanel() {
 }
 
 void emDestroyMenuPanel(IMenuPanel *pimp) { guiDestroyObject(pimp); }
-
-#undef md_strModuleOfFile
-#undef md_mrClass

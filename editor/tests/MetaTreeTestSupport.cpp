@@ -19,10 +19,6 @@
 #include "gui/core/SkinRegistries.h"
 #include "editor/tests/EditorTestHelpers.h"
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfMetaTreeTestSupport
-#define md_mrClass md_mrClassOfMetaTreeTestSupport_
-#define mdRegisterEnum mdRegisterEnumOfMetaTreeTestSupport_
 MD_MODULE("MetaTreeTest");
 
 MD_BEGIN_ENUM(MtTestMode)
@@ -236,7 +232,3 @@ std::string mttChildNames(CMetaTreeControl *pmtc, CTreeGridNode *ptgnParent) {
   }
   return str;
 }
-
-#undef md_strModuleOfFile
-#undef md_mrClass
-#undef mdRegisterEnum

@@ -52,9 +52,6 @@ public:
   CResource *GetResource() override { return nd_prs; }
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfResourceDocumentTest
-#define md_mrClass md_mrClassOfResourceDocumentTest_
 MD_MODULE("SavingTest");
 
 MD_BEGIN_CLASS(CSvtNote, CResource, 1, MDO_CREATABLE)
@@ -583,6 +580,3 @@ TEST_F(ResourceDocument, TheKindAndTheRecordsStartAsDeclared) {
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

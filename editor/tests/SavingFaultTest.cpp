@@ -71,9 +71,6 @@ public:
   CResourceFile *LoadFile(CStream &) override { return nullptr; }
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfSavingFaultTest
-#define md_mrClass md_mrClassOfSavingFaultTest_
 MD_MODULE("SavingTest");
 
 MD_BEGIN_CLASS(CSfText, CResource, 1, MDO_CREATABLE)
@@ -309,6 +306,3 @@ TEST_F(SavingFaults, AGoodSaveWithoutABackupLeavesNoOlderRecordBehind) {
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

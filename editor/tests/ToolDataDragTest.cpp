@@ -34,9 +34,6 @@ public:
   BOOL OnMouse(MouseEventType met, const Vector2l &) override { return met == MET_DATA_DRAG_OVER; }
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfToolDataDragTest
-#define md_mrClass md_mrClassOfToolDataDragTest_
 MD_MODULE("EditorTest");
 MD_BEGIN_CLASS(CDragTestTool, CTool, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -122,6 +119,3 @@ TEST_F(ToolDataDrag, AToolThatGoesAwayDuringADragEndsItQuietlyOrRefusesTheDrop) 
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -444,9 +444,6 @@ public:
   CToolsHolder *GetToolsHolder() override { return &v3te_thoTools; }
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfView3DControlTest
-#define md_mrClass md_mrClassOfView3DControlTest_
 MD_MODULE("EditorTest");
 MD_BEGIN_CLASS(CView3DTestTool, CTool, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -505,6 +502,3 @@ TEST_F(View3DTools, ToolsGetTheMouseOnlyWhenNotFlyingWithoutSpaceOrCaptureAndKey
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

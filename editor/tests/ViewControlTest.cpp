@@ -87,9 +87,6 @@ public:
   BOOL OnEndViewEvent() override { return edtNote("end" + Seen()), FALSE; }
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfViewControlTest
-#define md_mrClass md_mrClassOfViewControlTest_
 MD_MODULE("EditorTest");
 MD_BEGIN_CLASS(CViewTestTool, CTool, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -419,6 +416,3 @@ TEST_F(ViewHolder, ASecondMaximiseRestoresTheFirstAndRestoringWithoutOneDoesNoth
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -269,9 +269,6 @@ public:
   void GetPickPoint(Vector3f &vPoint, const Vector2l &) override { vPoint = {5, 6, 7}; }
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfViewNavigationTest
-#define md_mrClass md_mrClassOfViewNavigationTest_
 MD_MODULE("EditorTest");
 MD_BEGIN_CLASS(CPickingView, CView3DControl, 1, MDO_CREATABLE)
 MD_END_CLASS();
@@ -476,6 +473,3 @@ TEST_F(ViewNavigation, AViewHiddenOrDestroyedInFlightLandsAndLetsGoOfBothCapture
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -16,9 +16,6 @@
 #include <string>
 #include <vector>
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfColorPickerTest
-#define md_mrClass md_mrClassOfColorPickerTest_
 MD_MODULE("CommonDialogsTest");
 
 // The colour a picker edits, one level down so that every announced change is heard.
@@ -194,6 +191,3 @@ TEST_F(ColorPickerTest, ATargetWithoutARootOpensNothing) {
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

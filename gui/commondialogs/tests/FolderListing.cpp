@@ -7,9 +7,6 @@
 #include "gui/core/EventCallbacks.h"
 #include "gui/core/ObjectKinds.h"
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfFolderListing
-#define md_mrClass md_mrClassOfFolderListing_
 MD_MODULE("CommonDialogsTest");
 
 MD_BEGIN_CLASS(CTestBrowseList, CBaseControl, 1, MDO_CREATABLE)
@@ -113,6 +110,3 @@ void RegisterTestBrowseList() {
 }
 
 CTestBrowseList *LastTestBrowseList() { return Last(); }
-
-#undef md_strModuleOfFile
-#undef md_mrClass

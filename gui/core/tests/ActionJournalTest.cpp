@@ -19,9 +19,6 @@ public:
   void Redo() override {}
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfActionJournalTest
-#define md_mrClass md_mrClassOfActionJournalTest_
 MD_MODULE("GuiCoreTest");
 
 MD_BEGIN_CLASS(CGtJournalAction, CJournalAction, 1, MDO_CREATABLE)
@@ -131,6 +128,3 @@ TEST_F(ActionJournalTest, TheGuiJournalTakesNullEntries) {
 } // namespace
 
 CGtJournalAction::~CGtJournalAction() { Deleted().push_back(ja_iNumber); }
-
-#undef md_strModuleOfFile
-#undef md_mrClass

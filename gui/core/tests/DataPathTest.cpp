@@ -64,9 +64,6 @@ public:
   Ptr<CDpResource> us_pResource;
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfDataPathTest
-#define md_mrClass md_mrClassOfDataPathTest_
 MD_MODULE("GuiCoreTest");
 
 namespace {
@@ -628,6 +625,3 @@ TEST_F(DataChangeTest, WithoutAResourceOnThePathTheSourcesResourceIsModified) {
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -34,9 +34,6 @@ class CJournalingDocument : public CGuiNode {
   MD_DECLARE_CLASS(CJournalingDocument)
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfGuiEnvironmentTest
-#define md_mrClass md_mrClassOfGuiEnvironmentTest_
 MD_MODULE("GuiEnvironmentTest");
 
 MD_BEGIN_CLASS(CJournalingDocument, CGuiNode, 1, MDO_CREATABLE)
@@ -448,6 +445,3 @@ TEST(GuiResourceActions, AnActionIsOfferedForEveryTypeDerivedFromItsOwn) {
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -8,9 +8,6 @@
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/tests/CoreTestHelpers.h"
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfGuiTestSupport
-#define md_mrClass md_mrClassOfGuiTestSupport_
 MD_MODULE("GuiCoreTest");
 
 MD_BEGIN_CLASS(CGtObject, CGuiObject, 1, MDO_CREATABLE)
@@ -84,6 +81,3 @@ void gtRegisterClasses() {
 CCodeGuardWatch::CCodeGuardWatch() { dbgRearmCodeGuards(); }
 
 int CCodeGuardWatch::Count() const { return cgw_lw.CountContaining("Code guard was activated"); }
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -10,9 +10,6 @@
 
 #include <vector>
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfMetaContainerTest
-#define md_mrClass md_mrClassOfMetaContainerTest_
 MD_MODULE("GuiCoreTest");
 
 namespace {
@@ -57,6 +54,3 @@ TEST(MetaContainer, DestroysItsObjectsThroughTheirTypesLastFirst) {
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -11,9 +11,6 @@
 #include "gui/core/tests/NodeTestSupport.h"
 #include "gui/core/tests/CoreTestHelpers.h"
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfNodeAugmentTest
-#define md_mrClass md_mrClassOfNodeAugmentTest_
 MD_MODULE("GuiAugmentTest");
 
 namespace {
@@ -373,6 +370,3 @@ TEST_F(MouseOverNode, ANestedNodeIsHitWhereItLiesNotWhereItsOwnBoxSays) {
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

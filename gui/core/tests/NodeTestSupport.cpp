@@ -11,9 +11,6 @@
 #include "gui/testing/GuiTestFixture.h"
 #include "gui/core/tests/CoreTestHelpers.h"
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfNodeTestSupport
-#define md_mrClass md_mrClassOfNodeTestSupport_
 MD_MODULE("GuiNodeTest");
 
 MD_BEGIN_CLASS(CGtNode, CGuiNode, 1, MDO_CREATABLE)
@@ -227,6 +224,3 @@ void gtnJournalEvents(CGtNode *pgn, std::initializer_list<const char *> astrEven
     guiSubscribeEvent(pgn, IDENT(strEvent), const_cast<char *>(strEvent), &JournalEvent);
   }
 }
-
-#undef md_strModuleOfFile
-#undef md_mrClass

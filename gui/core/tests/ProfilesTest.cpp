@@ -13,9 +13,6 @@
 #include <fstream>
 #include <sstream>
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfProfilesTest
-#define md_mrClass md_mrClassOfProfilesTest_
 MD_MODULE("GuiCoreTest");
 
 // Two record classes, to show that the identifier is unique per type only.
@@ -250,6 +247,3 @@ TEST_F(ProfilesTest, ForbiddenPreservingKeepsNothing) {
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -36,9 +36,6 @@ public:
   CString nt_strText;
 };
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfResourceFileSavingTest
-#define md_mrClass md_mrClassOfResourceFileSavingTest_
 MD_MODULE("GuiCoreTest");
 
 MD_BEGIN_CLASS(CSvNote, CResource, 1, MDO_CREATABLE)
@@ -334,6 +331,3 @@ TEST_F(ResourceFileSaving, TheBackupIsLetGoAfterAGoodSaveAndPutBackAfterAFailedO
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -41,9 +41,6 @@
 #include <string>
 #include <vector>
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfPreferencesDialogTest
-#define md_mrClass md_mrClassOfPreferencesDialogTest_
 MD_MODULE("PrefDialogTest");
 
 // A page of a flag and a count; its defaults are FALSE and 7.
@@ -473,6 +470,3 @@ TEST_F(PreferencesDialogTest, UnresolvedModulesAreNamedAndOverwrittenOnlyWhenThe
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass

@@ -19,10 +19,6 @@
 
 #include <string>
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfWorkPanelPageMouseTest
-#define md_mrClass md_mrClassOfWorkPanelPageMouseTest_
-#define mdRegisterEnum mdRegisterEnumOfWorkPanelPageMouseTest_
 MD_MODULE("GuiDialogsTest");
 
 enum MousePageAnswer : INDEX {
@@ -154,7 +150,3 @@ TEST_F(WorkPanelPageMouseTest, ClicksWhereTheWindowShowsTheControlsWriteTheMembe
 }
 
 } // namespace
-
-#undef md_strModuleOfFile
-#undef md_mrClass
-#undef mdRegisterEnum

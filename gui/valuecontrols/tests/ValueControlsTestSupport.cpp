@@ -10,9 +10,6 @@
 #include "gui/core/EngineGui.h"
 #include "gui/core/RootNode.h"
 
-// The registrations' names are this file's own: the file may be compiled in one unit with other test files.
-#define md_strModuleOfFile md_strModuleOfValueControlsTestSupport
-#define md_mrClass md_mrClassOfValueControlsTestSupport_
 MD_MODULE("ValueControlsTest");
 
 namespace {
@@ -71,6 +68,3 @@ void CValueControlTest::PaintAll() {
   gfuPopDrawPort();
   guiGetRootNode()->Paint(CanvasDrawPort());
 }
-
-#undef md_strModuleOfFile
-#undef md_mrClass
