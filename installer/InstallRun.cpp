@@ -621,6 +621,9 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
     insSetRecoveryKeepFolder(strFolder + "Installation.kept/");
     insCountKeptFiles(*pid);
     bAllUndone = RollBack(*pid, host, FALSE, FALSE);
+    // The run may have been stopped after it made the keep folder and before its journal named a file kept
+    // there; an empty keep folder is the installation's own and goes with it.
+    if (bAllUndone) insRemoveKeepFolderWhenEmpty(FALSE);
     insSetRecoveryKeepFolder(CString());
     insSetRecovering(FALSE);
   }
