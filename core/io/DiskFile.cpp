@@ -536,7 +536,7 @@ void CFileStreamWin32::Read(void *pvBuffer, SLONG slSize) {
 void CFileStreamWin32::ReadAtPosition(SQUAD sqPosition, void *pvBuffer, SLONG slSize) {
   if (slSize <= 0) return;
   if (!IsReading() || fs_pFile == nullptr) throw CSimpleException("Error reading from file.");
-  if (sqPosition < 0 || sqPosition + slSize > fs_sqSize) throw CFileException("Reading past the end of file.", GetName());
+  if (sqPosition < 0 || sqPosition > fs_sqSize - slSize) throw CFileException("Reading past the end of file.", GetName());
   const int iFile = fileno(fs_pFile);
   UBYTE *pub = static_cast<UBYTE *>(pvBuffer);
   for (SLONG slLeft = slSize; slLeft > 0;) {
