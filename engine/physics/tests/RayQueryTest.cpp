@@ -93,6 +93,19 @@ TEST_F(RayQueryTest, AMissKeepsTheLengthAndTheResetNormal) {
   EXPECT_FALSE(cldCheckRay());
 }
 
+TEST_F(RayQueryTest, WhatIsSetOutsideACheckIsClearedByTheNextReset) {
+  // A hull's own test writes the normal without a check around it; the filters are set before a check that
+  // may never come. The next query starts from the reset values all the same.
+  cldResetRay();
+  cldSetRayHitNormal({0, -1, 0});
+  cldSetRayTestFluids(TRUE);
+  cldResetRay();
+  Vector3f vNormal;
+  cldGetRayHitNormal(&vNormal);
+  EXPECT_EQ(vNormal, Vector3f(0, 1, 0));
+  EXPECT_FALSE(cldGetRayTestFluids());
+}
+
 TEST_F(RayQueryTest, ATieKeepsTheFirstTestedHull) {
   CTestHull *pthOlder = Sphere({10, 0, 5}, 1);
   CTestHull *pthNewer = Sphere({10, 0, 5}, 1);
