@@ -141,4 +141,7 @@ private:
     SLONG fs_slBytes;
   };
   CStaticStackArray<CFreeSlot> sst_afsFree;
+  // The temporaries that still own frame bytes, by symbol index, oldest first: a release looks only at those
+  // made since its mark, so that each level of a deep expression costs what it releases, not every symbol.
+  CStaticStackArray<INDEX> sst_aiOwning;
 };
