@@ -48,6 +48,13 @@ BOOL IsObject(CDataType *pdt) {
   return FALSE;
 }
 
+// Whether a value of the type is an address, which the code's check lets no value of another type overwrite:
+// a temporary's bytes go back for reuse only to temporaries of the same sort.
+bool IsAddress(CDataType *pdt) {
+  for (INDEX ct = 0; pdt != nullptr && pdt->dt_eKind == DTT_TYPEDEF && ct < 64; ct++) pdt = scrGetBaseType(pdt);
+  return pdt != nullptr && (pdt->dt_eKind == DTT_POINTER || pdt->dt_eKind == DTT_REFERENCE);
+}
+
 // The frame offset of a new symbol of the type: the frame's top, moved up to the type's alignment.
 void AlignFrameFor(CDataType *pdt) {
   if (IsObject(pdt)) vm_slSP = (vm_slSP + SLONG(sizeof(void *)) - 1) & ~(SLONG(sizeof(void *)) - 1);
@@ -296,7 +303,8 @@ INDEX CScriptSymbolTable::AddTemporary(CDataType *pdtType) {
   if (slBytes > 0 && !IsObject(pdtType)) {
     for (INDEX i = sst_afsFree.Count() - 1; i >= 0; i--) {
       const CFreeSlot &fs = sst_afsFree[i];
-      if (fs.fs_slBytes == slBytes && SQUAD(fs.fs_ulOffset) + slBytes <= SQUAD(vm_slSP)) {
+      if (fs.fs_slBytes == slBytes && fs.fs_bAddress == IsAddress(pdtType) &&
+          SQUAD(fs.fs_ulOffset) + slBytes <= SQUAD(vm_slSP)) {
         iFree = i;
         break;
       }
@@ -344,7 +352,7 @@ void CScriptSymbolTable::ReleaseTemporaries(INDEX ctSymbols, INDEX iKept) {
       sst_aiOwning[ctStaying++] = i;
       continue;
     }
-    sst_afsFree.Push({ss.ss_ulValue, ss.ss_slOwnBytes});
+    sst_afsFree.Push({ss.ss_ulValue, ss.ss_slOwnBytes, IsAddress(ss.ss_pdtType)});
     ss.ss_slOwnBytes = 0;
   }
   sst_aiOwning.ssa_ctUsed = ctStaying;

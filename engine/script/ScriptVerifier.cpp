@@ -191,6 +191,16 @@ private:
   std::vector<bool> vf_abTarget;          // per code byte: a branch goes there
   std::vector<CDataReach> vf_adrObjectWords; // data read as pointers, texts or identifiers (null in the file)
   std::vector<CDataReach> vf_adrWritten;     // data written as anything else
+  // Frame slots of the region being checked that are read as pointers, and frame bytes written with values
+  // of a type (a pointer's write recorded with the offset it starts at).
+  struct CFrameWord {
+    SQUAD fw_sqFrom;
+    SQUAD fw_sqTo;
+    bool fw_bPointer;
+    ULONG fw_ulAt;
+  };
+  std::vector<CFrameWord> vf_afwPointerReads;
+  std::vector<CFrameWord> vf_afwWrites;
 
   [[noreturn]] void Fail(ULONG ulAt, const char *strFormat, const auto &...args) const {
     const CString strWhat = strPrintF(strFormat, args...);
@@ -214,6 +224,8 @@ private:
   SQUAD ReachOf(const CInstruction &in, SLONG slCount, ULONG ulElement) const;
   SQUAD CountedReachOf(const CInstruction &in) const;
   void CheckArrayAddress(size_t iInstruction);
+  void NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
+  void CheckFramePointers();
   void CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqTo, bool bWritten);
   bool ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValue) const;
   SLONG RequireConstant(const CInstruction &in, INDEX iOperand, const char *strWhat) const;
@@ -303,6 +315,8 @@ void CVerifier::MakeRegions() {
 
 void CVerifier::CheckRegion(CRegion &rg) {
   vf_prg = &rg;
+  vf_afwPointerReads.clear();
+  vf_afwWrites.clear();
   Decode(rg);
   CheckEntry(rg);
   for (size_t i = 0; i < vf_ain.size(); i++) {
@@ -313,6 +327,7 @@ void CVerifier::CheckRegion(CRegion &rg) {
   // With every branch of the region known, the element addresses and the checks of their indices.
   for (size_t i = 0; i < vf_ain.size(); i++)
     if (vf_ain[i].in_uwOpcode == OP_ARRAY) CheckArrayAddress(i);
+  CheckFramePointers();
   // The code may not run on into the next function's entry.
   const UWORD uwLast = vf_ain.back().in_uwOpcode;
   if (FallsThrough(uwLast)) {
@@ -467,11 +482,15 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
   case OPM_FRAME_S16: {
     const SQUAD sqFrom = SQUAD(op.op_slValue) + sqStart;
     CheckFrameReach(in, iOperand, sqFrom, sqFrom + sqWidth, orr.or_bWritten);
+    NoteFrameWord(in, iOperand, sqFrom, sqWidth);
     break;
   }
   case OPM_FRAME_RELATIVE: CheckFrameReach(in, iOperand, op.op_slValue, SQUAD(op.op_slValue) + 4, false); break;
   case OPM_FRAME_POINTER:
-  case OPM_FRAME_POINTER_S32: CheckFrameReach(in, iOperand, op.op_slValue, SQUAD(op.op_slValue) + VM_SLOT, false); break;
+  case OPM_FRAME_POINTER_S32:
+    CheckFrameReach(in, iOperand, op.op_slValue, SQUAD(op.op_slValue) + VM_SLOT, false);
+    vf_afwPointerReads.push_back({op.op_slValue, SQUAD(op.op_slValue) + VM_SLOT, true, in.in_ulAt});
+    break;
   case OPM_THIS: {
     if (vf_prg->rg_slThisSize < 0) Fail(in.in_ulAt, "operand %1 addresses the object, but the function runs on none", iOperand);
     const SQUAD sqFrom = SQUAD(op.op_slValue) + sqStart;
@@ -532,6 +551,43 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
     break;
   }
   default: break;
+  }
+}
+
+// A frame operand's bytes as the pointer check sees them: a pointer that is read, or a value of a type that is
+// written (OP_ARRAY_CHECK writes its index, the third operand, too). Counted block copies are not values of a
+// type: they move whole objects, pointers and all.
+void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth) {
+  const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
+  if (orr.or_strType.empty() || sqWidth <= 0) return;
+  const bool bPointer = orr.or_strType == "P";
+  const bool bWritten = orr.or_bWritten || (in.in_uwOpcode == OP_ARRAY_CHECK && iOperand == 2);
+  if (bWritten) {
+    vf_afwWrites.push_back({sqFrom, sqFrom + sqWidth, bPointer, in.in_ulAt});
+  } else if (bPointer) {
+    vf_afwPointerReads.push_back({sqFrom, sqFrom + sqWidth, true, in.in_ulAt});
+  }
+}
+
+// A pointer that the code reads from its frame is one the machine made: the slot starts zero (null) and only
+// pointers are written there, each over the whole slot. A value of another type written over any of its
+// bytes, or a pointer written across it, would make an address out of the code's own numbers.
+void CVerifier::CheckFramePointers() {
+  if (vf_afwPointerReads.empty()) return;
+  std::sort(vf_afwWrites.begin(), vf_afwWrites.end(),
+            [](const CFrameWord &a, const CFrameWord &b) { return a.fw_sqFrom < b.fw_sqFrom; });
+  SQUAD sqWidest = 0;
+  for (const CFrameWord &fw : vf_afwWrites) sqWidest = std::max(sqWidest, fw.fw_sqTo - fw.fw_sqFrom);
+  for (const CFrameWord &fwRead : vf_afwPointerReads) {
+    // The writes that can reach the slot start less than the widest write before it.
+    auto it = std::lower_bound(vf_afwWrites.begin(), vf_afwWrites.end(), fwRead.fw_sqFrom - sqWidest,
+                               [](const CFrameWord &fw, SQUAD sq) { return fw.fw_sqFrom < sq; });
+    for (; it != vf_afwWrites.end() && it->fw_sqFrom < fwRead.fw_sqTo; ++it) {
+      if (it->fw_sqTo <= fwRead.fw_sqFrom) continue;
+      if (it->fw_bPointer && it->fw_sqFrom == fwRead.fw_sqFrom && it->fw_sqTo == fwRead.fw_sqTo) continue;
+      Fail(it->fw_ulAt, "it writes frame bytes %1 to %2 over the pointer at frame offset %3 that offset %4 reads",
+           it->fw_sqFrom, it->fw_sqTo, fwRead.fw_sqFrom, fwRead.fw_ulAt);
+    }
   }
 }
 

@@ -337,6 +337,37 @@ TEST_F(ScriptVerifierTest, ArrayCountsBeyondTheirArrayAreRefused) {
   memDelete(pscm);
 }
 
+// An address that the code reads from its frame must be one the machine wrote there: a value of another type
+// written over its slot, or an address written one byte off, would turn the code's own numbers into one.
+TEST_F(ScriptVerifierTest, NumbersWrittenOverAnAddressInTheFrameAreRefused) {
+  CProgramFile pfOriginal = CompileAndWrite(g_strArrays);
+  const auto fnFrameByte = [](CProgramFile &pf, const CInsn &in, size_t iOperand) -> UBYTE & {
+    EXPECT_EQ(in.i_aModeAndAt[iOperand].first, OPM_FRAME_S8);
+    return pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
+  };
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+  };
+  const Case aCases[] = {
+      {"an element address written one byte past its slot",
+       [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_ARRAY_AT_8), 0)++; }},
+      {"a number moved into the slot of an element address",
+       [&](CProgramFile &pf) {
+         fnFrameByte(pf, pf.FirstOf(OP_MOV_L2L), 0) = fnFrameByte(pf, pf.FirstOf(OP_ARRAY_AT_8), 0);
+       }},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("over the pointer at frame offset "), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+}
+
 // Every function and state that the compiler makes passes the check (the compile fixture checks each module
 // it compiles too); one made by hand that runs on into the next function does not.
 TEST_F(ScriptVerifierTest, CodeThatRunsOnPastItsFunctionIsRefused) {
