@@ -10,6 +10,7 @@
 #include "gui/core/ResourceFileSaving.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -183,6 +184,9 @@ BOOL IsBackupName(const CString &strPath) {
 BOOL IsPlainFilePath(const CString &strPath) {
   const std::string str = strPath.ConstData();
   if (str.empty() || str.back() == '/' || str.back() == '\\') return FALSE;
+  // A path outside the root is "$" and a drive ("$C:/..."): "$" and anything else is a host path relative to
+  // the program's current folder, which is no place of a document.
+  if (str[0] == '$' && !(str.size() > 3 && std::isalpha(UBYTE(str[1])) && str[2] == ':' && str[3] == '/')) return FALSE;
   size_t iStart = 0;
   while (iStart <= str.size()) {
     size_t iEnd = str.find_first_of("/\\", iStart);

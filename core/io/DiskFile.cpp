@@ -242,7 +242,33 @@ struct CBlockCacheAccess {
     return sqPosition >= slot.bs_sqOffset && sqPosition < slot.bs_sqOffset + slot.bs_slFilled;
   }
 
+  // A read inside the block that the stream's last read left as the most recently used slot but one, with
+  // the block after it (when the file has one) the most recently used: the general read would find both,
+  // touch them in that order and so leave the list and the stream's hint as they are, so the bytes are
+  // copied at once. Every read of a text but the first in each block is one, a character at a time.
+  static_assert(FIL_BLOCK_COUNT >= 2, "a read holds its block and the next one");
+  static bool ReadInPlace(CFileStreamWin32 &fs, UBYTE *pubBuffer, SLONG slSize) {
+    const CCache &cache = Cache();
+    const SQUAD sqBlock = fs.fs_sqPosition - fs.fs_sqPosition % FIL_BLOCK_SIZE;
+    const SQUAD sqNext = sqBlock + FIL_BLOCK_SIZE;
+    const bool bNext = sqNext < fs.fs_sqSize;
+    const INDEX iSlot = cache.bc_aiOrder[FIL_BLOCK_COUNT - (bNext ? 2 : 1)];
+    const CSlot &slot = cache.bc_aSlots[iSlot];
+    const SLONG slInBlock = SLONG(fs.fs_sqPosition - sqBlock);
+    if (!Holds(slot, &fs, sqBlock) || slSize > slot.bs_slFilled - slInBlock) return false;
+    INDEX iHint = iSlot;
+    if (bNext) {
+      iHint = cache.bc_aiOrder[FIL_BLOCK_COUNT - 1];
+      if (!Holds(cache.bc_aSlots[iHint], &fs, sqNext)) return false;
+    }
+    std::memcpy(pubBuffer, slot.bs_pubBuffer + slInBlock, size_t(slSize));
+    fs.fs_sqPosition += slSize;
+    fs.fs_iLastSlot = iHint;
+    return true;
+  }
+
   static void Read(CFileStreamWin32 &fs, UBYTE *pubBuffer, SLONG slSize) {
+    if (slSize > 0 && ReadInPlace(fs, pubBuffer, slSize)) return;
     while (slSize > 0) {
       const SQUAD sqBlock = fs.fs_sqPosition - fs.fs_sqPosition % FIL_BLOCK_SIZE;
       const INDEX iSlot = GetBlock(fs, sqBlock, false);

@@ -451,7 +451,18 @@ CDataType *TargetOf(CDataType *pdt) {
 // themselves) are left alone.
 class CGoingReferences {
 public:
-  explicit CGoingReferences(const std::unordered_set<const void *> &setGoing) : gr_setGoing(setGoing) {}
+  // setCounted: going objects that only counts keep (no owner or list); counted references among the going
+  // objects to those are taken out too, and given up by ReleaseDetached once the walk is over.
+  CGoingReferences(const std::unordered_set<const void *> &setGoing, const std::unordered_set<const void *> &setCounted)
+      : gr_setGoing(setGoing), gr_setCounted(setCounted) {}
+
+  // The counts that the counted references taken out held: an object that only they kept goes now, a cycle
+  // of such objects (one that holds itself) included.
+  void ReleaseDetached() {
+    std::vector<void *> apv;
+    apv.swap(gr_apvDetached);
+    for (void *pv : apv) mdtReleaseSmartPointer(pv);
+  }
 
   void ClearIn(CDataType *pdt, void *pObject) {
     gr_pdtHolder = pdt;
@@ -470,6 +481,7 @@ private:
     switch (pdt->dt_eKind) {
     case DTT_POINTER:
     case DTT_DYNAMICCONTAINER: bMay = true; break;
+    case DTT_SMARTPOINTER: bMay = !gr_setCounted.empty(); break;
     case DTT_TYPEDEF:
     case DTT_ARRAY:
     case DTT_STATICARRAY:
@@ -525,6 +537,16 @@ private:
       return;
     }
     case DTT_DYNAMICCONTAINER: Container(pubValue, ulFlags); return;
+    case DTT_SMARTPOINTER: {
+      // The metadata reads a counted reference as its one pointer; taken out here, its count is given up
+      // after the walk, so that no object is deleted while the walk may still reach it.
+      void *&pTarget = *reinterpret_cast<void **>(pubValue);
+      if (pTarget != nullptr && gr_setCounted.count(pTarget) != 0) {
+        gr_apvDetached.push_back(pTarget);
+        pTarget = nullptr;
+      }
+      return;
+    }
     case DTT_TYPEDEF: Value(TargetOf(pdt), pubValue, ulFlags, iDepth + 1); return;
     case DTT_STRUCT: {
       CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdt);
@@ -557,6 +579,8 @@ private:
   }
 
   const std::unordered_set<const void *> &gr_setGoing;
+  const std::unordered_set<const void *> &gr_setCounted;
+  std::vector<void *> gr_apvDetached;
   std::unordered_map<CDataType *, bool> gr_mapMayRefer;
   CDataType *gr_pdtHolder = nullptr;
   void *gr_pHolder = nullptr;
@@ -579,16 +603,21 @@ void FinishTables(bool bSucceeded) {
     }
   }
   std::unordered_set<const void *> setGoing;
+  // After a failure, the objects that only counts keep: counted references among the read's objects could
+  // hold them in a cycle (an object that holds itself) that no release would ever break.
+  std::unordered_set<const void *> setCounted;
   for (size_t iObject = 0; iObject < lt.lt_aObjects.size(); iObject++) {
     const CLoadObjectEntry &loe = lt.lt_aObjects[iObject];
     if (loe.loe_bInternal && loe.loe_mp.mp_pObject != nullptr && !abSurvives[iObject]) {
       setGoing.insert(loe.loe_mp.mp_pObject);
+      if (!bSucceeded && loe.loe_bCounted && !loe.loe_bOwned && !loe.loe_bListed) setCounted.insert(loe.loe_mp.mp_pObject);
     }
   }
+  std::unique_ptr<CGoingReferences> pgr;
   if (!setGoing.empty()) {
-    CGoingReferences gr(setGoing);
+    pgr = std::make_unique<CGoingReferences>(setGoing, setCounted);
     for (const CLoadObjectEntry &loe : lt.lt_aObjects) {
-      if (loe.loe_bInternal && loe.loe_mp.mp_pObject != nullptr) gr.ClearIn(CurrentTypeOf(loe), loe.loe_mp.mp_pObject);
+      if (loe.loe_bInternal && loe.loe_mp.mp_pObject != nullptr) pgr->ClearIn(CurrentTypeOf(loe), loe.loe_mp.mp_pObject);
     }
   }
   INDEX ctUnused = 0;
@@ -607,6 +636,8 @@ void FinishTables(bool bSucceeded) {
     loe.loe_mp = CMetaPointer();
     ctUnused++;
   }
+  // The objects deleted here are gone; the counted ones that only the read's own references held follow.
+  if (pgr != nullptr) pgr->ReleaseDetached();
   mdReportUnusedObjects(ctUnused, strStreamName);
   mdDeleteFileTypes();
   lt.lt_aTypes.clear();

@@ -389,6 +389,8 @@ TEST_F(DocumentBackupTest, ADamagedRecordIsReportedAndDroppedWithoutTouchingAFil
       {"Temp/DocumentBackup_0003.bak\r\nDocs/../Docs/Plan.note\r\n", "not a plain file path"},
       {"Temp/DocumentBackup_0003.bak\r\n../Plan.note\r\n", "not a plain file path"},
       {"Temp/DocumentBackup_0003.bak\r\nDocs/\r\n", "not a plain file path"},
+      {"Temp/DocumentBackup_0003.bak\r\n$Plan.note\r\n", "not a plain file path"},
+      {"Temp/DocumentBackup_0003.bak\r\n$Q/Plan.note\r\n", "not a plain file path"},
       {"Temp/DocumentBackup_0003.bak\r\n$Q:/Plan.note\r\n", "not a file of the disk"},
       {"Temp/DocumentBackup_0003.bak\r\nDocs\r\n", "not a file of the disk"},
       {"Temp/DocumentBackup_0003.bak\r\nTemp/AutoRecovery.txt\r\n", "a file of the backup folder"},

@@ -48,6 +48,13 @@ BOOL IsObject(CDataType *pdt) {
   return FALSE;
 }
 
+// Whether a value of the type is an address, which the code's check lets no value of another type overwrite:
+// a temporary's bytes go back for reuse only to temporaries of the same sort.
+bool IsAddress(CDataType *pdt) {
+  for (INDEX ct = 0; pdt != nullptr && pdt->dt_eKind == DTT_TYPEDEF && ct < 64; ct++) pdt = scrGetBaseType(pdt);
+  return pdt != nullptr && (pdt->dt_eKind == DTT_POINTER || pdt->dt_eKind == DTT_REFERENCE);
+}
+
 // The frame offset of a new symbol of the type: the frame's top, moved up to the type's alignment.
 void AlignFrameFor(CDataType *pdt) {
   if (IsObject(pdt)) vm_slSP = (vm_slSP + SLONG(sizeof(void *)) - 1) & ~(SLONG(sizeof(void *)) - 1);
@@ -80,6 +87,7 @@ CScriptSymbolTable::CScriptSymbolTable() {
   sst_asdDeclarations.ssa_ctGrowStep = SST_GROW_STEP;
   sst_assSymbols.ssa_ctGrowStep = SST_GROW_STEP;
   sst_asmScopes.ssa_ctGrowStep = SST_SCOPE_GROW_STEP;
+  sst_aiOwning.ssa_ctGrowStep = SST_GROW_STEP;
   ResetHash();
 }
 
@@ -87,6 +95,7 @@ CScriptSymbolTable::~CScriptSymbolTable() = default;
 
 void CScriptSymbolTable::Clear() {
   sst_afsFree.ssa_ctUsed = 0;
+  sst_aiOwning.ssa_ctUsed = 0;
   sst_asnNames.ssa_ctUsed = 0;
   sst_asdDeclarations.ssa_ctUsed = 0;
   sst_assSymbols.ssa_ctUsed = 0;
@@ -294,7 +303,8 @@ INDEX CScriptSymbolTable::AddTemporary(CDataType *pdtType) {
   if (slBytes > 0 && !IsObject(pdtType)) {
     for (INDEX i = sst_afsFree.Count() - 1; i >= 0; i--) {
       const CFreeSlot &fs = sst_afsFree[i];
-      if (fs.fs_slBytes == slBytes && SQUAD(fs.fs_ulOffset) + slBytes <= SQUAD(vm_slSP)) {
+      if (fs.fs_slBytes == slBytes && fs.fs_bAddress == IsAddress(pdtType) &&
+          SQUAD(fs.fs_ulOffset) + slBytes <= SQUAD(vm_slSP)) {
         iFree = i;
         break;
       }
@@ -310,6 +320,7 @@ INDEX CScriptSymbolTable::AddTemporary(CDataType *pdtType) {
     vm_slSP += slBytes;
   }
   sst_assSymbols[iSymbol].ss_slOwnBytes = slBytes;
+  if (slBytes > 0) sst_aiOwning.Push(iSymbol);
   RegisterUsedType(pdtType);
   if (pdtType != nullptr) RegisterUsedType(scrGetBaseType(pdtType));
   return iSymbol;
@@ -323,16 +334,28 @@ void CScriptSymbolTable::ReleaseTemporaries(INDEX ctSymbols, INDEX iKept) {
     sqKeptFrom = SQUAD(SLONG(ssKept.ss_ulValue));
     sqKeptTo = sqKeptFrom + (SizeOf(ssKept.ss_pdtType) > 0 ? SizeOf(ssKept.ss_pdtType) : 1);
   }
-  for (INDEX i = ctSymbols; i < sst_assSymbols.Count(); i++) {
+  // The owning temporaries made since the mark lie at the end of the list, in the order they were made, which
+  // is the order their bytes go back in.
+  INDEX iFirst = sst_aiOwning.Count();
+  while (iFirst > 0 && sst_aiOwning[iFirst - 1] >= ctSymbols) iFirst--;
+  INDEX ctStaying = iFirst;
+  for (INDEX j = iFirst; j < sst_aiOwning.Count(); j++) {
+    const INDEX i = sst_aiOwning[j];
     CScriptSymbol &ss = sst_assSymbols[i];
-    // A temporary whose symbol was turned into something else (a reference, an alias) keeps its bytes.
-    if (i == iKept || ss.ss_iKind != SSK_TEMPORARY || ss.ss_slOwnBytes <= 0) continue;
+    // A temporary whose symbol was turned into something else (a reference, an alias) keeps its bytes, as does
+    // an object; neither is given back later, so it leaves the list.
+    if (ss.ss_iKind != SSK_TEMPORARY || ss.ss_slOwnBytes <= 0) continue;
     if (SizeOf(ss.ss_pdtType) != ss.ss_slOwnBytes || IsObject(ss.ss_pdtType)) continue;
+    // The kept value, and what overlaps it, stay for a later release.
     const SQUAD sqFrom = SQUAD(SLONG(ss.ss_ulValue));
-    if (sqFrom < sqKeptTo && sqKeptFrom < sqFrom + ss.ss_slOwnBytes) continue;
-    sst_afsFree.Push({ss.ss_ulValue, ss.ss_slOwnBytes});
+    if (i == iKept || (sqFrom < sqKeptTo && sqKeptFrom < sqFrom + ss.ss_slOwnBytes)) {
+      sst_aiOwning[ctStaying++] = i;
+      continue;
+    }
+    sst_afsFree.Push({ss.ss_ulValue, ss.ss_slOwnBytes, IsAddress(ss.ss_pdtType)});
     ss.ss_slOwnBytes = 0;
   }
+  sst_aiOwning.ssa_ctUsed = ctStaying;
 }
 
 // ---- scopes and lookups
@@ -356,6 +379,7 @@ void CScriptSymbolTable::CloseScope() {
   }
   sst_asdDeclarations.ssa_ctUsed = ssm.ssm_ctDeclarations;
   sst_assSymbols.ssa_ctUsed = ssm.ssm_ctSymbols;
+  while (sst_aiOwning.Count() > 0 && sst_aiOwning[sst_aiOwning.Count() - 1] >= ssm.ssm_ctSymbols) sst_aiOwning.ssa_ctUsed--;
 }
 
 INDEX CScriptSymbolTable::FindDeclaration(const char *strName) {

@@ -139,6 +139,10 @@ private:
   struct CFreeSlot {
     ULONG fs_ulOffset;
     SLONG fs_slBytes;
+    bool fs_bAddress; // the bytes held an address: only an address may take them
   };
   CStaticStackArray<CFreeSlot> sst_afsFree;
+  // The temporaries that still own frame bytes, by symbol index, oldest first: a release looks only at those
+  // made since its mark, so that each level of a deep expression costs what it releases, not every symbol.
+  CStaticStackArray<INDEX> sst_aiOwning;
 };

@@ -30,10 +30,28 @@ struct COpcodeRule {
   bool ocr_bKnown = false;
   INDEX ocr_ctOperands = 0;
   COperandRule ocr_aor[4];
-  // The operands that give the byte count and the starting offset of an untyped one, -1 when absent.
+  // The operands that give the count and the starting offset of an untyped one, -1 when absent. The count is
+  // of bytes, or of elements of ocr_ulElement bytes, or (ocr_iElementType) of the engine type that operand
+  // names.
   INDEX ocr_iCount = -1;
   INDEX ocr_iOffset = -1;
+  ULONG ocr_ulElement = 1;
+  INDEX ocr_iElementType = -1;
 };
+
+// The bytes of one element of the array that an element instruction addresses.
+ULONG ElementBytesOf(UWORD uwOpcode) {
+  switch (uwOpcode) {
+  case OP_ARRAY_AT_4:
+  case OP_STORE_AT_4: return 4;
+  case OP_ARRAY_AT_8: return 8;
+  default: return 1;
+  }
+}
+
+// The most bytes a counted operand may reach: more than any frame, object, global or module data holds, and
+// small enough that a count times an element's bytes is exact.
+constexpr SQUAD VF_MAX_REACH = 0x7FFFFFFF;
 
 COpcodeRule MakeRule(UWORD uwOpcode) {
   COpcodeRule ocr;
@@ -57,9 +75,13 @@ COpcodeRule MakeRule(UWORD uwOpcode) {
     orr.or_ulWidth = vmi::WidthOfOperandType(orr.or_strType.data(), orr.or_strType.size());
     // The table's convention: the operand named d is written, every other one is read.
     orr.or_bWritten = orr.or_strName == "d";
-    if (orr.or_strName == "n") ocr.ocr_iCount = iOperand;
+    if (orr.or_strName == "n" || orr.or_strName == "count") ocr.ocr_iCount = iOperand;
     if (orr.or_strName == "offset") ocr.ocr_iOffset = iOperand;
+    if (orr.or_strName == "typename" && (uwOpcode == OP_CONSTRUCT_EXTERN || uwOpcode == OP_DESTRUCT_EXTERN)) {
+      ocr.ocr_iElementType = iOperand;
+    }
   }
+  ocr.ocr_ulElement = ElementBytesOf(uwOpcode);
   return ocr;
 }
 
@@ -166,8 +188,19 @@ private:
   const CRegion *vf_prg = nullptr;        // the region being checked
   std::vector<CInstruction> vf_ain;       // its instructions
   std::vector<bool> vf_abStart;           // per code byte: an instruction of a checked region starts there
+  std::vector<bool> vf_abTarget;          // per code byte: a branch goes there
   std::vector<CDataReach> vf_adrObjectWords; // data read as pointers, texts or identifiers (null in the file)
   std::vector<CDataReach> vf_adrWritten;     // data written as anything else
+  // Frame slots of the region being checked that are read as pointers, and frame bytes written with values
+  // of a type (a pointer's write recorded with the offset it starts at).
+  struct CFrameWord {
+    SQUAD fw_sqFrom;
+    SQUAD fw_sqTo;
+    bool fw_bPointer;
+    ULONG fw_ulAt;
+  };
+  std::vector<CFrameWord> vf_afwPointerReads;
+  std::vector<CFrameWord> vf_afwWrites;
 
   [[noreturn]] void Fail(ULONG ulAt, const char *strFormat, const auto &...args) const {
     const CString strWhat = strPrintF(strFormat, args...);
@@ -187,6 +220,12 @@ private:
   void Decode(const CRegion &rg);
   void CheckEntry(CRegion &rg);
   void CheckOperand(const CInstruction &in, INDEX iOperand);
+  void CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart, SQUAD sqWidth);
+  SQUAD ReachOf(const CInstruction &in, SLONG slCount, ULONG ulElement) const;
+  SQUAD CountedReachOf(const CInstruction &in) const;
+  void CheckArrayAddress(size_t iInstruction);
+  void NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
+  void CheckFramePointers();
   void CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqTo, bool bWritten);
   bool ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValue) const;
   SLONG RequireConstant(const CInstruction &in, INDEX iOperand, const char *strWhat) const;
@@ -202,6 +241,7 @@ private:
 void CVerifier::Verify() {
   MakeRegions();
   vf_abStart.assign(size_t(vf_ulCodeSize) + 1, false);
+  vf_abTarget.assign(size_t(vf_ulCodeSize) + 1, false);
   for (CRegion &rg : vf_arg) CheckRegion(rg);
   vf_prg = nullptr;
   CheckLatents();
@@ -275,6 +315,8 @@ void CVerifier::MakeRegions() {
 
 void CVerifier::CheckRegion(CRegion &rg) {
   vf_prg = &rg;
+  vf_afwPointerReads.clear();
+  vf_afwWrites.clear();
   Decode(rg);
   CheckEntry(rg);
   for (size_t i = 0; i < vf_ain.size(); i++) {
@@ -282,6 +324,10 @@ void CVerifier::CheckRegion(CRegion &rg) {
     for (INDEX iOperand = 0; iOperand < RuleOf(in.in_uwOpcode).ocr_ctOperands; iOperand++) CheckOperand(in, iOperand);
     CheckControl(in, i);
   }
+  // With every branch of the region known, the element addresses and the checks of their indices.
+  for (size_t i = 0; i < vf_ain.size(); i++)
+    if (vf_ain[i].in_uwOpcode == OP_ARRAY) CheckArrayAddress(i);
+  CheckFramePointers();
   // The code may not run on into the next function's entry.
   const UWORD uwLast = vf_ain.back().in_uwOpcode;
   if (FallsThrough(uwLast)) {
@@ -382,30 +428,69 @@ void CVerifier::CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sq
   }
 }
 
+// The bytes that count elements of the given size take; a count that no array could hold is refused here,
+// before any sum is made of it.
+SQUAD CVerifier::ReachOf(const CInstruction &in, SLONG slCount, ULONG ulElement) const {
+  const SQUAD sqReach = SQUAD(ULONG(slCount)) * SQUAD(ulElement);
+  if (sqReach > VF_MAX_REACH) {
+    Fail(in.in_ulAt, "the count of %1 is %2 elements of %3 bytes, more than any array holds",
+         vmGetOpcodeName(in.in_uwOpcode), ULONG(slCount), ulElement);
+  }
+  return sqReach;
+}
+
+// The bytes that an untyped operand reaches: the instruction's count of bytes or elements. The count must be
+// a constant of the module, as the code generator writes it: a count the code could change would let the
+// instruction reach past what the check saw.
+SQUAD CVerifier::CountedReachOf(const CInstruction &in) const {
+  const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
+  const SLONG slCount = RequireConstant(in, ocr.ocr_iCount, "count");
+  ULONG ulElement = ocr.ocr_ulElement;
+  if (ocr.ocr_iElementType >= 0) {
+    const SLONG slType = RequireConstant(in, ocr.ocr_iElementType, "type name");
+    const INDEX ctTypes = vf_scm.scm_atnTypeNames.ssa_ctUsed;
+    if (slType < 0 || slType >= ctTypes) Fail(in.in_ulAt, "%1 names type %2 of %3", vmGetOpcodeName(in.in_uwOpcode), slType, ctTypes);
+    const CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
+    // A type without a size stops the instruction before it touches anything.
+    ulElement = pdt != nullptr && pdt->dt_slSize > 0 ? ULONG(pdt->dt_slSize) : 0;
+  }
+  return ReachOf(in, slCount, ulElement);
+}
+
 void CVerifier::CheckOperand(const CInstruction &in, INDEX iOperand) {
   const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
   const COperandRule &orr = ocr.ocr_aor[iOperand];
-  const COperand &op = in.in_aop[iOperand];
-  const bool bTyped = !orr.or_strType.empty();
-  // An untyped operand reaches the bytes that the instruction's count (and offset) give, when constant.
+  // An untyped operand reaches the bytes that the instruction's count (and offset) give.
   SQUAD sqStart = 0;
   SQUAD sqWidth = orr.or_ulWidth;
-  if (!bTyped) {
-    SLONG slCount = 0, slOffset = 0;
-    if (ocr.ocr_iCount >= 0 && ConstantOf(in, ocr.ocr_iCount, slCount)) sqWidth = SQUAD(ULONG(slCount));
-    if (ocr.ocr_iOffset >= 0 && ConstantOf(in, ocr.ocr_iOffset, slOffset)) sqStart = slOffset;
+  if (orr.or_strType.empty()) {
+    if (ocr.ocr_iCount >= 0) sqWidth = CountedReachOf(in);
+    if (ocr.ocr_iOffset >= 0) sqStart = RequireConstant(in, ocr.ocr_iOffset, "offset");
   }
+  CheckReach(in, iOperand, sqStart, sqWidth);
+}
+
+// The bytes sqStart to sqStart + sqWidth of the operand lie in what its mode addresses: the frame, the
+// object, the module's data, the global's variable, a table entry of the operand's type.
+void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart, SQUAD sqWidth) {
+  const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
+  const COperand &op = in.in_aop[iOperand];
+  const bool bTyped = !orr.or_strType.empty();
   const bool bObjectWord = orr.or_strType == "S" || orr.or_strType == "ID" || orr.or_strType == "P";
   switch (op.op_ubMode) {
   case OPM_FRAME_S8:
   case OPM_FRAME_S16: {
     const SQUAD sqFrom = SQUAD(op.op_slValue) + sqStart;
     CheckFrameReach(in, iOperand, sqFrom, sqFrom + sqWidth, orr.or_bWritten);
+    NoteFrameWord(in, iOperand, sqFrom, sqWidth);
     break;
   }
   case OPM_FRAME_RELATIVE: CheckFrameReach(in, iOperand, op.op_slValue, SQUAD(op.op_slValue) + 4, false); break;
   case OPM_FRAME_POINTER:
-  case OPM_FRAME_POINTER_S32: CheckFrameReach(in, iOperand, op.op_slValue, SQUAD(op.op_slValue) + VM_SLOT, false); break;
+  case OPM_FRAME_POINTER_S32:
+    CheckFrameReach(in, iOperand, op.op_slValue, SQUAD(op.op_slValue) + VM_SLOT, false);
+    vf_afwPointerReads.push_back({op.op_slValue, SQUAD(op.op_slValue) + VM_SLOT, true, in.in_ulAt});
+    break;
   case OPM_THIS: {
     if (vf_prg->rg_slThisSize < 0) Fail(in.in_ulAt, "operand %1 addresses the object, but the function runs on none", iOperand);
     const SQUAD sqFrom = SQUAD(op.op_slValue) + sqStart;
@@ -440,10 +525,14 @@ void CVerifier::CheckOperand(const CInstruction &in, INDEX iOperand) {
     const INDEX ctGlobals = vf_scm.scm_agnGlobals.ssa_ctUsed;
     if (ulIndex >= ULONG(ctGlobals)) Fail(in.in_ulAt, "operand %1 names global %2 of %3", iOperand, ulIndex, ctGlobals);
     const CMetaGlobal *pmg = vf_scm.scm_agnGlobals.ssa_pElements[ulIndex].gn_pmgGlobal;
-    CDataType *pdt = pmg != nullptr ? scrStripTypedefs(pmg->mg_tpType.GetType()) : nullptr;
-    if (pdt != nullptr && pdt->dt_slSize > 0 && sqStart + sqWidth > pdt->dt_slSize) {
-      Fail(in.in_ulAt, "operand %1 uses %2 bytes of the global %3, which has %4", iOperand, sqStart + sqWidth,
-           CString(pmg->mg_idName.ConstData()), pdt->dt_slSize);
+    // An unnamed global is a null address, which the machine turns into its dummy.
+    if (pmg == nullptr) break;
+    CDataType *pdt = scrStripTypedefs(pmg->mg_tpType.GetType());
+    // A global whose variable has no size (a function, an unknown type) gives no bytes to reach.
+    const SLONG slSize = pdt != nullptr ? std::max<SLONG>(pdt->dt_slSize, 0) : 0;
+    if (sqStart < 0 || (sqStart + sqWidth > slSize && (slSize > 0 || !bTyped))) {
+      Fail(in.in_ulAt, "operand %1 uses bytes %2 to %3 of the global %4, which has %5", iOperand, sqStart,
+           sqStart + sqWidth, CString(pmg->mg_idName.ConstData()), slSize);
     }
     break;
   }
@@ -463,6 +552,86 @@ void CVerifier::CheckOperand(const CInstruction &in, INDEX iOperand) {
   }
   default: break;
   }
+}
+
+// A frame operand's bytes as the pointer check sees them: a pointer that is read, or a value of a type that is
+// written (OP_ARRAY_CHECK writes its index, the third operand, too). Counted block copies are not values of a
+// type: they move whole objects, pointers and all.
+void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth) {
+  const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
+  if (orr.or_strType.empty() || sqWidth <= 0) return;
+  const bool bPointer = orr.or_strType == "P";
+  const bool bWritten = orr.or_bWritten || (in.in_uwOpcode == OP_ARRAY_CHECK && iOperand == 2);
+  if (bWritten) {
+    vf_afwWrites.push_back({sqFrom, sqFrom + sqWidth, bPointer, in.in_ulAt});
+  } else if (bPointer) {
+    vf_afwPointerReads.push_back({sqFrom, sqFrom + sqWidth, true, in.in_ulAt});
+  }
+}
+
+// A pointer that the code reads from its frame is one the machine made: the slot starts zero (null) and only
+// pointers are written there, each over the whole slot. A value of another type written over any of its
+// bytes, or a pointer written across it, would make an address out of the code's own numbers.
+void CVerifier::CheckFramePointers() {
+  if (vf_afwPointerReads.empty()) return;
+  std::sort(vf_afwWrites.begin(), vf_afwWrites.end(),
+            [](const CFrameWord &a, const CFrameWord &b) { return a.fw_sqFrom < b.fw_sqFrom; });
+  SQUAD sqWidest = 0;
+  for (const CFrameWord &fw : vf_afwWrites) sqWidest = std::max(sqWidest, fw.fw_sqTo - fw.fw_sqFrom);
+  for (const CFrameWord &fwRead : vf_afwPointerReads) {
+    // The writes that can reach the slot start less than the widest write before it.
+    auto it = std::lower_bound(vf_afwWrites.begin(), vf_afwWrites.end(), fwRead.fw_sqFrom - sqWidest,
+                               [](const CFrameWord &fw, SQUAD sq) { return fw.fw_sqFrom < sq; });
+    for (; it != vf_afwWrites.end() && it->fw_sqFrom < fwRead.fw_sqTo; ++it) {
+      if (it->fw_sqTo <= fwRead.fw_sqFrom) continue;
+      if (it->fw_bPointer && it->fw_sqFrom == fwRead.fw_sqFrom && it->fw_sqTo == fwRead.fw_sqTo) continue;
+      Fail(it->fw_ulAt, "it writes frame bytes %1 to %2 over the pointer at frame offset %3 that offset %4 reads",
+           it->fw_sqFrom, it->fw_sqTo, fwRead.fw_sqFrom, fwRead.fw_ulAt);
+    }
+  }
+}
+
+bool SameOperand(const COperand &a, const COperand &b) { return a.op_ubMode == b.op_ubMode && a.op_slValue == b.op_slValue; }
+
+// Whether two operands may name overlapping bytes: frame slots by their offsets, anything else by sameness.
+bool MayOverlap(const COperand &a, SQUAD sqWidthA, const COperand &b, SQUAD sqWidthB) {
+  const auto bFrame = [](const COperand &op) { return op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16; };
+  if (bFrame(a) && bFrame(b)) return a.op_slValue < b.op_slValue + sqWidthB && b.op_slValue < a.op_slValue + sqWidthA;
+  return SameOperand(a, b);
+}
+
+// OP_ARRAY adds index times element size to its base unchecked; what keeps the address inside the array is
+// the OP_ARRAY_CHECK that the code generator puts right before it (or before the OP_LADDR that takes the
+// array's address), which turns an index outside the count into -1. So the check must be there, on the same
+// index, with no branch into the instructions after it and nothing between that writes the index; and when
+// the base is the address just taken, the count's elements must lie inside the array's operand.
+void CVerifier::CheckArrayAddress(size_t iInstruction) {
+  const CInstruction &inArray = vf_ain[iInstruction];
+  const COperand &opIndex = inArray.in_aop[1];
+  const COperand &opBase = inArray.in_aop[3];
+  const CInstruction *pinAddress = nullptr;
+  size_t iCheck = iInstruction;
+  if (iCheck > 0 && vf_ain[iCheck - 1].in_uwOpcode == OP_LADDR && SameOperand(vf_ain[iCheck - 1].in_aop[0], opBase)) {
+    pinAddress = &vf_ain[--iCheck];
+  }
+  const CInstruction *pinCheck = iCheck > 0 && vf_ain[iCheck - 1].in_uwOpcode == OP_ARRAY_CHECK ? &vf_ain[iCheck - 1] : nullptr;
+  if (pinCheck == nullptr || !SameOperand(pinCheck->in_aop[1], opIndex) || !SameOperand(pinCheck->in_aop[2], opIndex)) {
+    Fail(inArray.in_ulAt, "the index of OP_ARRAY is not checked by an OP_ARRAY_CHECK right before it");
+  }
+  for (size_t i = iCheck; i <= iInstruction; i++) {
+    if (vf_abTarget[vf_ain[i].in_ulAt]) {
+      Fail(inArray.in_ulAt, "a branch goes to %1, between the check of the index and OP_ARRAY", vf_ain[i].in_ulAt);
+    }
+  }
+  if (pinAddress != nullptr && MayOverlap(pinAddress->in_aop[0], VM_SLOT, opIndex, 4)) {
+    Fail(inArray.in_ulAt, "the address of the array is written over the checked index");
+  }
+  const SLONG slCount = RequireConstant(*pinCheck, 0, "count");
+  const SLONG slElement = RequireConstant(inArray, 2, "element size");
+  const SQUAD sqReach = ReachOf(*pinCheck, slCount, ULONG(slElement));
+  // A base that is not the address just taken is a pointer (an array inside an object reached through one),
+  // whose bytes are the pointer's own business, as for every access through a pointer.
+  if (pinAddress != nullptr) CheckReach(*pinAddress, 1, 0, sqReach);
 }
 
 bool CVerifier::IsStartIn(ULONG ulAt, const CRegion &rg) const {
@@ -487,6 +656,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
       Fail(in.in_ulAt, "the branch goes to %1, outside the function", sqTarget);
     }
     if (!vf_abStart[ulTarget]) Fail(in.in_ulAt, "the branch goes to %1, inside an instruction", ulTarget);
+    vf_abTarget[ulTarget] = true;
   }
   switch (in.in_uwOpcode) {
   case OP_CALL: CheckCall(in, iInstruction); break;

@@ -3,6 +3,7 @@
 // and state, under an instruction budget) without taking the machine outside its stack, its module or its
 // tables. A fault here in an accepted module is a gap in the check of code.
 
+#include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/ScriptModuleBinary.h"
 #include "engine/script/VirtualMachine.h"
@@ -18,6 +19,9 @@ TELMORA_FUZZ_TARGET(script_module_run) {
   fuzRegisterMetadata();
   static const bool s_bStarted = [] {
     vmGetVM();
+    // As in the engine, where the compiler's service is always started: its start registers the module file
+    // types, which every compiled module names among the engine types it was made against.
+    scrStartCompiler();
     // The stored source list is taken as it is; nothing is compiled.
     scc_bAllowCompile = FALSE;
     return true;

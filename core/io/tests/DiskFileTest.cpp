@@ -162,6 +162,38 @@ TEST_F(DiskFileTest, TheLastBytesTouchOnlyTheLastBlock) {
   EXPECT_EQ(asqOffsets[0], 32768);
 }
 
+// The cache keeps the blocks used last: a file read a byte at a time keeps its last two blocks when another
+// file's reads take all the other slots and one more. (Ten slots: a first file that fills them all and is
+// closed leaves them free, least recently used first.)
+TEST_F(DiskFileTest, ReadingAByteAtATimeKeepsTheBlocksInTheirUseOrder) {
+  td.Write("c.bin", Pattern(size_t(FIL_BLOCK_COUNT) * 32768));
+  td.Write("a.bin", Pattern(3 * 32768));
+  td.Write("b.bin", Pattern(8 * 32768));
+  {
+    auto pfsFill = std::make_unique<CFileStreamWin32>();
+    pfsFill->Open("Data/c.bin", td.File("c.bin").c_str(), "rb");
+    pfsFill->Prefetch(FIL_BLOCK_COUNT * 32768);
+  }
+  auto pfsA = std::make_unique<CFileStreamWin32>();
+  pfsA->Open("Data/a.bin", td.File("a.bin").c_str(), "rb");
+  const std::string strA = Pattern(3 * 32768);
+  for (size_t i = 0; i < strA.size(); i++) {
+    char ch;
+    pfsA->Read(&ch, 1);
+    ASSERT_EQ(ch, strA[i]) << i;
+  }
+  // A's blocks 0, 1 and 2 are in three slots, 0 the least recently used; B's eight blocks take the seven free
+  // slots and then block 0's.
+  auto pfsB = std::make_unique<CFileStreamWin32>();
+  pfsB->Open("Data/b.bin", td.File("b.bin").c_str(), "rb");
+  pfsB->Prefetch(8 * 32768);
+  SQUAD asqOffsets[FIL_BLOCK_COUNT];
+  const INDEX ct = pfsA->GetCachedBlocks(asqOffsets);
+  std::vector<SQUAD> asqCached(asqOffsets, asqOffsets + ct);
+  std::sort(asqCached.begin(), asqCached.end());
+  EXPECT_EQ(asqCached, (std::vector<SQUAD>{32768, 65536}));
+}
+
 TEST_F(DiskFileTest, ReadingPastTheSizeThrowsAndLeavesThePosition) {
   td.Write("a.bin", Pattern(100));
   CStream strm;

@@ -39,9 +39,24 @@ bool IsFinite(const QuatVect &qv) {
          std::isfinite(qv.q.w);
 }
 
+// The mechanisms and the destructions are held as resources, their classes living in a higher area: what a
+// file puts there must be of the class the member is for, known by its registered name. Another resource
+// would be used as a holder, and the configuration itself there would hold itself and never be freed.
+void ValidateHolder(const CSmartPointer &sp, const char *strMember, const char *strClass) {
+  CSmartObject *pso = sp.GetRawObject();
+  if (pso == nullptr) return;
+  CDataType *pdtClass = mdtFindTypeByName(strClass);
+  CDataType *pdt = pso->mdGetDataType();
+  if (pdtClass != nullptr && pdt != nullptr && mdtIsDerivedFrom(pdt, pdtClass)) return;
+  mdReadErrorF("CModelConfiguration, %1: a %2 where a %3 belongs.", strMember,
+               CString(pdt != nullptr ? pdt->GetNameText() : "object of no class"), strClass);
+}
+
 // What the renderer and the culling would compute with garbage from: a box that is no box and placements that
 // are no numbers. The reader's error names the file.
 void ValidateConfiguration(const CModelConfiguration &mc) {
+  ValidateHolder(mc.mc_pmthMechanisms, "mc_pmthMechanisms", "CMechanismTemplateHolder");
+  ValidateHolder(mc.mc_pdhDestructions, "mc_pdhDestructions", "CDestructionHolder");
   const Box3f &box = mc.mc_boxBoundingBox;
   if (!renIsFiniteBox(box)) {
     mdReadError("CModelConfiguration, mc_boxBoundingBox: a coordinate is not a finite number.");

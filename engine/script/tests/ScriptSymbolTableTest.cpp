@@ -130,6 +130,50 @@ TEST(ScriptSymbolTableTest, StorageComesFromTheMachinesRegisters) {
   EXPECT_EQ(sst.FindSymbol("a"), -1);
 }
 
+// Released temporaries give their bytes back once, in the order they were made (the newest given back is
+// taken first); the kept one and an object keep theirs, and a temporary of a closed scope is not given back
+// again through a new temporary that took its number.
+TEST(ScriptSymbolTableTest, ReleasedTemporariesGiveTheirBytesBackOnce) {
+  CVmTestModule tm;
+  vm_pscmCurrent = tm.tm_pscm;
+  CScriptSymbolTable sst;
+  CDataType *pdtSlong = mdtFindTypeByName("SLONG");
+  vm_slSP = 0;
+  const INDEX ctMark = sst.CountSymbols();
+  const INDEX iA = sst.AddTemporary(pdtSlong); // 0
+  sst.AddTemporary(pdtSlong);                  // 4
+  const INDEX iKept = sst.AddTemporary(pdtSlong); // 8
+  EXPECT_EQ(sst.GetSymbol(iKept).ss_ulValue, 8u);
+  sst.ReleaseTemporaries(ctMark, iKept);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 4u);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 0u);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 12u);
+  EXPECT_EQ(vm_slSP, 16);
+  // Now the kept one goes too, with the three made since; a second release finds nothing more to give.
+  sst.ReleaseTemporaries(iA, -1);
+  sst.ReleaseTemporaries(iA, -1);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 12u);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 0u);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 4u);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 8u);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 16u);
+  sst.ForgetFreeTemporaries();
+
+  // A scope's temporary, then after the scope a temporary with the same number: only the new one's bytes
+  // come back, so the next two temporaries get different bytes.
+  vm_slSP = 100;
+  const INDEX ctOuter = sst.CountSymbols();
+  sst.OpenScope();
+  const INDEX iInner = sst.AddTemporary(pdtSlong); // 100
+  sst.CloseScope();
+  const INDEX iAgain = sst.AddTemporary(pdtSlong); // 104
+  EXPECT_EQ(iAgain, iInner);
+  EXPECT_EQ(sst.GetSymbol(iAgain).ss_ulValue, 104u);
+  sst.ReleaseTemporaries(ctOuter, -1);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 104u);
+  EXPECT_EQ(sst.GetSymbol(sst.AddTemporary(pdtSlong)).ss_ulValue, 108u);
+}
+
 CToken Token(INDEX iKind, ULONG ulValue, FLOAT fValue, const char *strText) {
   CToken tok;
   tok.tok_iKind = iKind;

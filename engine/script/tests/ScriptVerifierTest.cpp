@@ -104,9 +104,9 @@ struct CProgramFile {
 
 class ScriptVerifierTest : public CScriptCompileTest {
 protected:
-  CProgramFile CompileAndWrite() {
+  CProgramFile CompileAndWrite(const char *strProgram = g_strProgram) {
     CProgramFile pf;
-    const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Verified.ssc", g_strProgram}});
+    const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Verified.ssc", strProgram}});
     EXPECT_TRUE(astrErrors.empty()) << astrErrors.front();
     const CScriptModule &scm = *sct_pscm;
     CStream strm;
@@ -243,6 +243,129 @@ TEST_F(ScriptVerifierTest, DamagedCodeIsRefusedWithItsReasonAndTheOriginalStillR
   ASSERT_NE(pscm, nullptr);
   EXPECT_EQ(sctRunRecord("Main", {}), 2 + 4 + 6 + 8);
   memDelete(pscm);
+}
+
+// Arrays of each element width in the frame, one in a module variable, and one of 12-byte records, which
+// takes the check of the index and the element address in two instructions.
+const char *const g_strArrays = "var SLONG g_al[4];\n"
+                                "ver(1) struct CVfCell { var SLONG c_a; var SLONG c_b; var SLONG c_c; };\n"
+                                "function SLONG Main() {\n"
+                                "  var SLONG al[4];\n"
+                                "  var UBYTE aub[3];\n"
+                                "  var DOUBLE ad[2];\n"
+                                "  var CVfCell ac[2];\n"
+                                "  var SLONG i = 1;\n"
+                                "  al[i] = 5;\n"
+                                "  aub[i] = 7;\n"
+                                "  ad[i] = 2.5;\n"
+                                "  ac[i].c_b = 11;\n"
+                                "  g_al[3] = 13;\n"
+                                "  return al[i] + aub[i] + ac[i].c_b + g_al[3];\n"
+                                "}\n";
+
+// The count of an element instruction is what bounds its index, so a count that the array does not hold
+// would let an index inside the count reach past the array: refused, as is a count the code could change
+// and an element address whose index nothing checked.
+TEST_F(ScriptVerifierTest, ArrayCountsBeyondTheirArrayAreRefused) {
+  CProgramFile pfOriginal = CompileAndWrite(g_strArrays);
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const auto fnNth = [](const CProgramFile &pf, UWORD uwOpcode, size_t iNth) -> const CInsn & {
+    for (const CInsn &in : pf.pf_ainMain)
+      if (in.i_uwOpcode == uwOpcode && iNth-- == 0) return in;
+    ADD_FAILURE() << "too few " << vmGetOpcodeName(uwOpcode) << " in Main";
+    return pf.pf_ainMain.front();
+  };
+  const Case aCases[] = {
+      {"a 4-byte store counting 1000 elements of a 4-element frame array",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_STORE_AT_4), 2, 1000); }, "outside the frame"},
+      {"a byte store counting 1000 elements",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_STORE_AT_1), 2, 1000); }, "outside the frame"},
+      {"an 8-byte element address counting 1000 elements",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY_AT_8), 3, 1000); }, "outside the frame"},
+      {"a count whose bytes overflow 32 bits",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY_AT_8), 3, 0x20000001); },
+       "the count of OP_ARRAY_AT_8 is 536870913 elements of 8 bytes, more than any array holds."},
+      {"the module variable's array counting 100000 elements",
+       [&](CProgramFile &pf) {
+         const CInsn &in = fnNth(pf, OP_STORE_AT_4, 1);
+         ASSERT_EQ(in.i_aModeAndAt[0].first, OPM_DATA);
+         pf.SetConstantOperand(in, 2, 100000);
+       },
+       "past the module's "},
+      {"a count read from a frame slot instead of a constant",
+       [](CProgramFile &pf) {
+         const CInsn &in = pf.FirstOf(OP_ARRAY_AT_4);
+         ASSERT_EQ(in.i_aModeAndAt[3].first, OPM_DATA);
+         // The same operand width: the pointer at frame offset 0.
+         UWORD uwModes;
+         std::memcpy(&uwModes, &pf.pf_aub[pf.pf_iCode + in.i_ulAt + 2], 2);
+         uwModes = UWORD((uwModes & 0x0FFF) | (OPM_FRAME_POINTER_S32 << 12));
+         std::memcpy(&pf.pf_aub[pf.pf_iCode + in.i_ulAt + 2], &uwModes, 2);
+         SetU32(pf.pf_aub, pf.pf_iCode + in.i_aModeAndAt[3].second, 0);
+       },
+       "the count of OP_ARRAY_AT_4 is not a constant of the module."},
+      {"the check of a record array's index counting 1000 records",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY_CHECK), 0, 1000); }, "outside the frame"},
+      {"a record's address whose index is not checked",
+       [](CProgramFile &pf) {
+         // The check becomes an addition of the same operands, which leaves the index as it is.
+         const UWORD uwAdd = OP_ADD_L;
+         std::memcpy(&pf.pf_aub[pf.pf_iCode + pf.FirstOf(OP_ARRAY_CHECK).i_ulAt], &uwAdd, 2);
+       },
+       "the index of OP_ARRAY is not checked by an OP_ARRAY_CHECK right before it."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset "), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+
+  // The counts the compiler wrote are those of the arrays.
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  ASSERT_NE(pscm, nullptr);
+  EXPECT_EQ(sctRunRecord("Main", {}), 5 + 7 + 11 + 13);
+  memDelete(pscm);
+}
+
+// An address that the code reads from its frame must be one the machine wrote there: a value of another type
+// written over its slot, or an address written one byte off, would turn the code's own numbers into one.
+TEST_F(ScriptVerifierTest, NumbersWrittenOverAnAddressInTheFrameAreRefused) {
+  CProgramFile pfOriginal = CompileAndWrite(g_strArrays);
+  const auto fnFrameByte = [](CProgramFile &pf, const CInsn &in, size_t iOperand) -> UBYTE & {
+    EXPECT_EQ(in.i_aModeAndAt[iOperand].first, OPM_FRAME_S8);
+    return pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
+  };
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+  };
+  const Case aCases[] = {
+      {"an element address written one byte past its slot",
+       [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_ARRAY_AT_8), 0)++; }},
+      {"a number moved into the slot of an element address",
+       [&](CProgramFile &pf) {
+         fnFrameByte(pf, pf.FirstOf(OP_MOV_L2L), 0) = fnFrameByte(pf, pf.FirstOf(OP_ARRAY_AT_8), 0);
+       }},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("over the pointer at frame offset "), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
 }
 
 // Every function and state that the compiler makes passes the check (the compile fixture checks each module
