@@ -370,6 +370,25 @@ TEST_F(ScriptVerifierTest, NumbersWrittenOverAnAddressInTheFrameAreRefused) {
 
 // Every function and state that the compiler makes passes the check (the compile fixture checks each module
 // it compiles too); one made by hand that runs on into the next function does not.
+TEST_F(ScriptVerifierTest, ATypeDeclaredTwiceIsRefusedBeforeTheModuleCouldFreeItTwice) {
+  CProgramFile pf = CompileAndWrite();
+  // The declared types' chunk: its count, then each type's slot among the used types. The first slot is
+  // listed once more at the end. The chunk follows the constants, the strings and the identifiers.
+  const size_t iChunk = Find(pf.pf_aub, "DTTY", Find(pf.pf_aub, "CIDS", pf.pf_iData + pf.pf_ulDataSize));
+  ASSERT_NE(iChunk, std::string::npos);
+  const ULONG ctDeclared = U32At(pf.pf_aub, iChunk + 4);
+  ASSERT_GE(ctDeclared, 2u) << "the program declares CVfBase and CVfDoor";
+  const Bytes aubFirst(pf.pf_aub.begin() + std::ptrdiff_t(iChunk + 8), pf.pf_aub.begin() + std::ptrdiff_t(iChunk + 12));
+  pf.pf_aub.insert(pf.pf_aub.begin() + std::ptrdiff_t(iChunk + 8 + 4 * ctDeclared), aubFirst.begin(), aubFirst.end());
+  SetU32(pf.pf_aub, iChunk + 4, ctDeclared + 1);
+  CScriptModule *pscmRead = nullptr;
+  const std::string strError = ReadFile(pf.pf_aub, pscmRead);
+  EXPECT_NE(strError.find("Script module binary is damaged: type "), std::string::npos) << strError;
+  EXPECT_NE(strError.find(" is declared twice."), std::string::npos) << strError;
+  EXPECT_EQ(pscmRead, nullptr);
+  if (pscmRead != nullptr) memDelete(pscmRead);
+}
+
 TEST_F(ScriptVerifierTest, CodeThatRunsOnPastItsFunctionIsRefused) {
   ASSERT_TRUE(CompileFiles({{"Scripts/Verified.ssc", g_strProgram}}).empty());
   EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
