@@ -242,6 +242,34 @@ BOOL scrStoreIntoLastElement(INDEX iElement, INDEX iValue) {
   return TRUE;
 }
 
+BOOL scrLoadFromLastElement(INDEX iTarget, INDEX iElement, INDEX iMove) {
+  if (!IsLastInstructionCurrent() || g_liLast.li_ctOperands != 4 || iElement < 0 || iTarget < 0) return FALSE;
+  const UWORD uwLast = g_liLast.li_uwOpcode;
+  UWORD uwLoad = 0;
+  if (uwLast == OP_ARRAY_AT_1 && iMove == OP_MOV_B2L) uwLoad = OP_LOAD_AT_1;
+  if (uwLast == OP_ARRAY_AT_4 && (iMove == OP_MOV_L2L || iMove == OP_MOV_F2F)) uwLoad = OP_LOAD_AT_4;
+  if (uwLoad == 0) return FALSE;
+  const CScriptSymbol &ssElement = scrGetSymbol(iElement);
+  const CScriptSymbol &ssAddress = scrGetSymbol(g_liLast.li_aiOperands[0]);
+  if (ssElement.ss_iKind != SSK_FRAME_ADDRESS || ssAddress.ss_iKind != SSK_TEMPORARY ||
+      ssElement.ss_ulValue != ssAddress.ss_ulValue) {
+    return FALSE;
+  }
+  // The verifier bounds the array by its count only where its place is known: a local, module data or the
+  // object, not the target of a pointer.
+  const INDEX iArray = g_liLast.li_aiOperands[1];
+  const INDEX iArrayKind = scrGetSymbol(iArray).ss_iKind;
+  if (iArrayKind != SSK_VARIABLE && iArrayKind != SSK_ARGUMENT && iArrayKind != SSK_TEMPORARY &&
+      iArrayKind != SSK_MODULE_VARIABLE && iArrayKind != SSK_MEMBER) {
+    return FALSE;
+  }
+  const INDEX iIndex = g_liLast.li_aiOperands[2];
+  const INDEX iCount = g_liLast.li_aiOperands[3];
+  scrTakeBackCode(g_liLast.li_ulStart);
+  scrEmit(uwLoad, {iTarget, iArray, iIndex, iCount});
+  return TRUE;
+}
+
 BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {
   CLastInstruction &li = g_liLast;
   if (li.li_pscm != vm_pscmCurrent || vm_pscmCurrent == nullptr || li.li_ulEnd != vm_ulIP ||
@@ -491,6 +519,8 @@ INDEX scrConvertSymbol(CDataType *pdtTo, INDEX &iSymbol) {
     if (iFrom < 0 && IsKind(pdtFromValue, DTT_VALUEFIELD)) iFrom = SVT_SLONG;
     const INDEX iOpcode = scrGetConversionOpcode(iFrom, iTo);
     if (iOpcode < 0) scrError("can't convert %1 to %2", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+    // An array element just addressed for this conversion is loaded in one instruction.
+    if (!bFromReference && scrLoadFromLastElement(iResult, iSymbol, iOpcode)) break;
     scrEmitOpcode(UWORD(iOpcode), 0);
     scrEmitSymbolOperand(iResult);
     if (bFromReference) {

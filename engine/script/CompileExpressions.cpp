@@ -438,6 +438,8 @@ INDEX scrEmitAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
   const BOOL bCopy = iOpcode == OP_MOV_D2D || iOpcode == OP_MOV_F2F || iOpcode == OP_MOV_L2L ||
                      iOpcode == OP_MOV_W2W || iOpcode == OP_MOV_B2B || iOpcode == OP_MOV_S;
   if (bCopy && scrRetargetLastResult(iRight, iLeft)) return iLeft;
+  // An array element read by the assignment alone is loaded straight into the variable.
+  if (scrLoadFromLastElement(iLeft, iRight, iOpcode)) return iLeft;
   scrEmit(UWORD(iOpcode), {iLeft, iRight});
   return iLeft;
 }

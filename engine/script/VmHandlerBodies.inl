@@ -297,6 +297,28 @@ template <class T, class Run> VM_INLINE void vmStoreAt(Run &r) {
 #endif
 VM_HANDLER_(StoreAt1) { vmStoreAt<UBYTE>(r); }
 VM_HANDLER_(StoreAt4) { vmStoreAt<ULONG>(r); }
+// The load of element i of the array at a into d, in one instruction: what OP_ARRAY_AT_1 or _4 and the move
+// out of the element's address do in two, the errors included (an index outside the array, then the read
+// through the null address that it leaves, which reads 0).
+#ifndef VM_LOAD_AT_
+#define VM_LOAD_AT_
+template <class T, class Run> VM_INLINE void vmLoadAt(Run &r) {
+  UBYTE *pubD = r.template Out<ULONG>();
+  UBYTE *pubBase;
+  const bool bBase = r.Decode(pubBase, 0, false);
+  const SLONG slIndex = r.template Get<SLONG>();
+  const ULONG ulCount = r.template Get<ULONG>();
+  if (__builtin_expect(bBase && slIndex >= 0 && ULONG(slIndex) < ulCount, 1)) {
+    vmi::Store<ULONG>(pubD, ULONG(vmi::Load<T>(pubBase + UQUAD(ULONG(slIndex)) * sizeof(T))));
+    return;
+  }
+  r.Save();
+  if (bBase) vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
+  vmi::Store<ULONG>(pubD, ULONG(vmi::Load<T>(vmi::NullOperand(false))));
+}
+#endif
+VM_HANDLER_(LoadAt1) { vmLoadAt<UBYTE>(r); }
+VM_HANDLER_(LoadAt4) { vmLoadAt<ULONG>(r); }
 VM_HANDLER_(AddL2Ptr) {
   UBYTE *pubD = r.Out<UBYTE *>();
   UBYTE *pubA = r.Get<UBYTE *>();
