@@ -242,32 +242,54 @@ BOOL scrStoreIntoLastElement(INDEX iElement, INDEX iValue) {
   return TRUE;
 }
 
-BOOL scrLoadFromLastElement(INDEX iTarget, INDEX iElement, INDEX iMove) {
-  if (!IsLastInstructionCurrent() || g_liLast.li_ctOperands != 4 || iElement < 0 || iTarget < 0) return FALSE;
+namespace {
+
+// The load that takes the place of the last instruction and the move iMove of the element it addressed, 0
+// when there is none (see scrLoadFromLastElement).
+UWORD LoadOfLastElement(INDEX iElement, INDEX iMove) {
+  if (!IsLastInstructionCurrent() || g_liLast.li_ctOperands != 4 || iElement < 0) return 0;
   const UWORD uwLast = g_liLast.li_uwOpcode;
   UWORD uwLoad = 0;
   if (uwLast == OP_ARRAY_AT_1 && iMove == OP_MOV_B2L) uwLoad = OP_LOAD_AT_1;
   if (uwLast == OP_ARRAY_AT_4 && (iMove == OP_MOV_L2L || iMove == OP_MOV_F2F)) uwLoad = OP_LOAD_AT_4;
-  if (uwLoad == 0) return FALSE;
+  if (uwLoad == 0) return 0;
   const CScriptSymbol &ssElement = scrGetSymbol(iElement);
   const CScriptSymbol &ssAddress = scrGetSymbol(g_liLast.li_aiOperands[0]);
   if (ssElement.ss_iKind != SSK_FRAME_ADDRESS || ssAddress.ss_iKind != SSK_TEMPORARY ||
       ssElement.ss_ulValue != ssAddress.ss_ulValue) {
-    return FALSE;
+    return 0;
   }
   // The verifier bounds the array by its count only where its place is known: a local, module data or the
   // object, not the target of a pointer.
-  const INDEX iArray = g_liLast.li_aiOperands[1];
-  const INDEX iArrayKind = scrGetSymbol(iArray).ss_iKind;
+  const INDEX iArrayKind = scrGetSymbol(g_liLast.li_aiOperands[1]).ss_iKind;
   if (iArrayKind != SSK_VARIABLE && iArrayKind != SSK_ARGUMENT && iArrayKind != SSK_TEMPORARY &&
       iArrayKind != SSK_MODULE_VARIABLE && iArrayKind != SSK_MEMBER) {
-    return FALSE;
+    return 0;
   }
+  return uwLoad;
+}
+
+} // namespace
+
+BOOL scrLoadFromLastElement(INDEX iTarget, INDEX iElement, INDEX iMove) {
+  const UWORD uwLoad = LoadOfLastElement(iElement, iMove);
+  if (uwLoad == 0 || iTarget < 0) return FALSE;
+  const INDEX iArray = g_liLast.li_aiOperands[1];
   const INDEX iIndex = g_liLast.li_aiOperands[2];
   const INDEX iCount = g_liLast.li_aiOperands[3];
   scrTakeBackCode(g_liLast.li_ulStart);
   scrEmit(uwLoad, {iTarget, iArray, iIndex, iCount});
   return TRUE;
+}
+
+INDEX scrLoadLastElement(INDEX iElement) {
+  if (iElement < 0 || scrGetSymbol(iElement).ss_iKind != SSK_FRAME_ADDRESS) return iElement;
+  CDataType *pdt = scrGetSymbolType(iElement);
+  const INDEX iType = scrGetValueTypeIndex(pdt);
+  const INDEX iMove = iType == SVT_ULONG || iType == SVT_SLONG ? OP_MOV_L2L : iType == SVT_FLOAT ? OP_MOV_F2F : -1;
+  if (LoadOfLastElement(iElement, iMove) == 0) return iElement;
+  const INDEX iLoaded = scrAddTemporary(pdt);
+  return scrLoadFromLastElement(iLoaded, iElement, iMove) ? iLoaded : iElement;
 }
 
 BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {

@@ -316,6 +316,9 @@ INDEX scrEmitArithmeticOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   const INDEX iOpcode = scrGetOperationOpcode(iOperation, iColumn);
   if (iOpcode < 0) scrError("invalid type combination in an expression.");
   if (iOpcode == SCR_OP_NONE) return iLeft;
+  // A right operand that is an element just addressed is loaded by one instruction, so that the operation
+  // reads a local instead of going through the address.
+  iRight = scrLoadLastElement(iRight);
   const INDEX iResult = scrAddTemporary(pdtResult);
   if (pdtResult == scr_sbtBasic.sbt_apdtValues[SVT_STRING]) scrEmitConstruction(pdtResult, iResult, FALSE);
   scrEmit(UWORD(iOpcode), {iResult, iLeft, iRight});

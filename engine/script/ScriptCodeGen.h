@@ -143,6 +143,9 @@ BOOL scrStoreIntoLastElement(INDEX iElement, INDEX iValue);
 // the element into iTarget (the address is then never made: only where the element is read once, by that
 // move); FALSE, with nothing changed, otherwise.
 BOOL scrLoadFromLastElement(INDEX iTarget, INDEX iElement, INDEX iMove);
+// The same load for an element of 4-byte values that an operation reads as it is: into a new temporary, which
+// is returned; iElement itself when the last instruction is not its address.
+INDEX scrLoadLastElement(INDEX iElement);
 
 // ---- types ---------------------------------------------------------------------------------------------
 CDataType *scrStripTypedefs(CDataType *pdt);
