@@ -252,6 +252,7 @@ UWORD LoadOfLastElement(INDEX iElement, INDEX iMove) {
   UWORD uwLoad = 0;
   if (uwLast == OP_ARRAY_AT_1 && iMove == OP_MOV_B2L) uwLoad = OP_LOAD_AT_1;
   if (uwLast == OP_ARRAY_AT_4 && (iMove == OP_MOV_L2L || iMove == OP_MOV_F2F)) uwLoad = OP_LOAD_AT_4;
+  if (uwLast == OP_ARRAY_AT_8 && iMove == OP_MOV_S) uwLoad = OP_LOAD_AT_S;
   if (uwLoad == 0) return 0;
   const CScriptSymbol &ssElement = scrGetSymbol(iElement);
   const CScriptSymbol &ssAddress = scrGetSymbol(g_liLast.li_aiOperands[0]);
@@ -261,9 +262,10 @@ UWORD LoadOfLastElement(INDEX iElement, INDEX iMove) {
   }
   // The verifier bounds the array by its count only where its place is known: a local, module data or the
   // object, not the target of a pointer.
+  // Strings are objects: their arrays are taken only from the frame and the object, whose bytes are no file's.
   const INDEX iArrayKind = scrGetSymbol(g_liLast.li_aiOperands[1]).ss_iKind;
   if (iArrayKind != SSK_VARIABLE && iArrayKind != SSK_ARGUMENT && iArrayKind != SSK_TEMPORARY &&
-      iArrayKind != SSK_MODULE_VARIABLE && iArrayKind != SSK_MEMBER) {
+      iArrayKind != SSK_MEMBER && (iArrayKind != SSK_MODULE_VARIABLE || uwLoad == OP_LOAD_AT_S)) {
     return 0;
   }
   return uwLoad;

@@ -139,7 +139,8 @@ BOOL scrPushLastResult(INDEX iResult);
 BOOL scrStoreIntoLastElement(INDEX iElement, INDEX iValue);
 // When the last instruction is the address of a 1- or 4-byte element (OP_ARRAY_AT_1, _4) of an array in the
 // frame, the module's data or the object, that iElement names, and the move iMove takes the element into
-// iTarget as a 4-byte value (a zero-extended byte or a copy of 4 bytes), emits in its place the one that loads
+// iTarget as a 4-byte value (a zero-extended byte or a copy of 4 bytes), or of a string element of an array
+// in the frame or the object (OP_ARRAY_AT_8) moved by OP_MOV_S, emits in its place the one that loads
 // the element into iTarget (the address is then never made: only where the element is read once, by that
 // move); FALSE, with nothing changed, otherwise.
 BOOL scrLoadFromLastElement(INDEX iTarget, INDEX iElement, INDEX iMove);

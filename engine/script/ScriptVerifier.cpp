@@ -492,7 +492,8 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   switch (in.in_uwOpcode) {
   case OP_CALL: CheckCall(in, iInstruction); break;
   case OP_LOAD_AT_1:
-  case OP_LOAD_AT_4: CheckLoadAt(in); break;
+  case OP_LOAD_AT_4:
+  case OP_LOAD_AT_S: CheckLoadAt(in); break;
   case OP_CALL_ENTER:
   case OP_CALL_ENTER_RPC:
     if (iInstruction != 0 || vf_prg->rg_eKind != RK_FUNCTION) Fail(in.in_ulAt, "a function entry stands inside the code");
@@ -541,9 +542,11 @@ void CVerifier::CheckCall(const CInstruction &in, size_t iInstruction) {
 
 // An element load reads up to count elements from the array's start: the count is a constant of the module, and
 // that many elements lie within the frame, the module's data or the object. An array behind a pointer has no
-// size known here and is refused.
+// size known here and is refused, and so is an array of strings in the module's data (objects are not taken
+// from the file).
 void CVerifier::CheckLoadAt(const CInstruction &in) {
-  const SQUAD sqElement = in.in_uwOpcode == OP_LOAD_AT_1 ? 1 : 4;
+  const bool bString = in.in_uwOpcode == OP_LOAD_AT_S;
+  const SQUAD sqElement = in.in_uwOpcode == OP_LOAD_AT_1 ? 1 : bString ? SQUAD(sizeof(CString)) : 4;
   const SQUAD sqBytes = SQUAD(ULONG(RequireConstant(in, 3, "element count"))) * sqElement;
   const COperand &op = in.in_aop[1];
   switch (op.op_ubMode) {
@@ -551,6 +554,7 @@ void CVerifier::CheckLoadAt(const CInstruction &in) {
   case OPM_FRAME_S16: CheckFrameReach(in, 1, op.op_slValue, SQUAD(op.op_slValue) + sqBytes, false); break;
   case OPM_DATA: {
     const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue));
+    if (bString) Fail(in.in_ulAt, "%1 takes strings from the module's data", vmGetOpcodeName(in.in_uwOpcode));
     if (sqFrom + sqBytes > SQUAD(vf_ulDataSize)) {
       Fail(in.in_ulAt, "the array of %1 reaches data bytes %2 to %3, past the module's %4",
            vmGetOpcodeName(in.in_uwOpcode), sqFrom, sqFrom + sqBytes, vf_ulDataSize);

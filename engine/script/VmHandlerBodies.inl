@@ -319,6 +319,26 @@ template <class T, class Run> VM_INLINE void vmLoadAt(Run &r) {
 #endif
 VM_HANDLER_(LoadAt1) { vmLoadAt<UBYTE>(r); }
 VM_HANDLER_(LoadAt4) { vmLoadAt<ULONG>(r); }
+// The same for a string element, moved as OP_MOV_S moves it (an index outside the array leaves d as it was,
+// as the move from the null address does).
+VM_HANDLER_(LoadAtS) {
+  UBYTE *pubD = r.Src(INDEX(sizeof(CString)));
+  UBYTE *pubBase;
+  const bool bBase = r.DecodeHinted<vmi::VOH_MIXED>(pubBase, 0, false);
+  const SLONG slIndex = r.Get<SLONG>();
+  const ULONG ulCount = r.GetConstant<ULONG>();
+  UBYTE *pubA;
+  if (__builtin_expect(bBase && slIndex >= 0 && ULONG(slIndex) < ulCount, 1)) {
+    pubA = pubBase + UQUAD(ULONG(slIndex)) * sizeof(CString);
+  } else {
+    r.Save();
+    if (bBase) vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
+    pubA = vmi::NullOperand(false);
+  }
+  if (vmi::CopyTextInPlace(pubD, pubA)) return;
+  r.Save();
+  vmi::AssignString(pubD, pubA);
+}
 VM_HANDLER_(AddL2Ptr) {
   UBYTE *pubD = r.Out<UBYTE *>();
   UBYTE *pubA = r.Get<UBYTE *>();

@@ -590,61 +590,112 @@ TEST_F(ScriptFusedCodeTest, ElementLoadsGiveTheirResults) {
   EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
 }
 
+// A string element moved into a string by itself takes one instruction: the text moves (into the buffer the
+// destination has when it fits, else a new one), an index outside the array is reported and leaves the
+// destination as it was; a long element read by an operation is loaded into a local first.
+TEST_F(ScriptFusedCodeTest, StringElementLoadsAndElementOperandsGiveTheirResults) {
+  const char *strSource = "function SLONG Main() {\n"
+                          "  var CString s[3];\n"
+                          "  s[0] = \"ab\"; s[1] = \"cdefg\"; s[2] = \"h\";\n"
+                          "  var CString t = \"xyz\";\n"
+                          "  var SLONG r = 0;\n"
+                          "  t = s[1];\n"
+                          "  if (t == \"cdefg\") { r = r + 1; }\n"
+                          "  t = s[2];\n"
+                          "  if (t == \"h\") { r = r + 10; }\n"
+                          "  t = s[0];\n"
+                          "  if (t == \"ab\") { r = r + 100; }\n"
+                          "  t = s[3];\n"
+                          "  if (t == \"ab\") { r = r + 1000; }\n"
+                          "  s[2] = s[1];\n"
+                          "  if (s[2] == \"cdefg\" && s[1] == \"cdefg\") { r = r + 10000; }\n"
+                          "  var SLONG a[3];\n"
+                          "  a[0] = 5; a[1] = 7; a[2] = -4;\n"
+                          "  var SLONG x = 100 - a[1] * a[2] + a[0];\n"
+                          "  return r + x * 100000;\n"
+                          "}\n";
+  const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/StringLoads.ssc", strSource}});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+  CLogWatch lw;
+  // Every comparison holds; x = 100 - 7 * -4 + 5 = 133.
+  EXPECT_EQ(sctRunRecord("Main", {}), 11111 + 133 * 100000);
+  EXPECT_EQ(lw.CountContaining("OP_ARRAY tried to access an aray with an out of bounds index."), 1);
+  EXPECT_EQ(lw.CountContaining("Read access on an invalid pointer detected."), 1);
+  const std::string strCode = vmDisassemble(*sct_pscm, 0).ConstData();
+  EXPECT_NE(strCode.find("OP_LOAD_AT_S"), std::string::npos) << strCode;
+  EXPECT_NE(strCode.find("OP_LOAD_AT_4"), std::string::npos) << strCode;
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+}
+
 // The count of an element load bounds the array it reads: a count that reaches past the frame, or an array
 // behind a pointer (whose size is not known), is refused.
 TEST_F(ScriptFusedCodeTest, AnElementLoadPastItsAreaOrBehindAPointerIsRefused) {
   // The pad puts the array past the byte offsets, so that its operand is two bytes, as a pointer's is.
-  const char *strSource = "function SLONG Main() { var SLONG pad[40]; var SLONG a[4]; a[1] = 5; var SLONG x = a[1]; return x; }\n";
-  ASSERT_TRUE(CompileFiles({{"Scripts/Load.ssc", strSource}}).empty());
-  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
-  UBYTE *pubCode = sct_pscm->scm_aubCode.ssa_pElements;
-  const ULONG ulSize = ULONG(sct_pscm->scm_aubCode.ssa_ctUsed);
-  ULONG ulLoad = ulSize;
-  ULONG aulOperandAt[4] = {};
-  for (ULONG ulAt = ULONG(mdFindGlobal("Main")->mg_iCodePosition); ulAt < ulSize;) {
+  const struct {
     UWORD uwOpcode;
-    UWORD uwModes;
-    std::memcpy(&uwOpcode, pubCode + ulAt, 2);
-    std::memcpy(&uwModes, pubCode + ulAt + 2, 2);
-    ULONG ulIP = ulAt + 4;
-    for (INDEX i = 0; i < vmGetOperandCount(uwOpcode); i++) {
-      if (i < 4) aulOperandAt[i] = ulIP;
-      ulIP += ULONG(vmGetOperandWidth(UBYTE((uwModes >> (4 * i)) & 15)));
-    }
-    if (uwOpcode == OP_LOAD_AT_4) {
-      ulLoad = ulAt;
-      ASSERT_EQ((uwModes >> 4) & 15, OPM_FRAME_S16);
-      ASSERT_EQ((uwModes >> 12) & 15, OPM_DATA);
-      break;
-    }
-    ulAt = ulIP;
-  }
-  ASSERT_LT(ulLoad, ulSize) << "no OP_LOAD_AT_4 in Main";
-  auto expectRefused = [&](const char *strReason) {
-    try {
-      scrVerifyModuleCode(*sct_pscm);
-      ADD_FAILURE() << "accepted";
-    } catch (const CException &ex) {
-      EXPECT_NE(std::string(ex.GetMessage()).find(strReason), std::string::npos) << ex.GetMessage();
-    }
+    const char *strSource;
+  } aCases[] = {
+      {OP_LOAD_AT_4, "function SLONG Main() { var SLONG pad[40]; var SLONG a[4]; a[1] = 5; var SLONG x = a[1]; return x; }\n"},
+      {OP_LOAD_AT_S, "function SLONG Main() { var CString pad[20]; var CString a[4]; a[1] = \"q\"; var CString x = \"\";\n"
+                     "  x = a[1]; return 0; }\n"},
   };
-  // A count of 1000 longs from the array's start: far past Main's frame.
-  ULONG ulCountAt;
-  std::memcpy(&ulCountAt, pubCode + aulOperandAt[3], 4);
-  SLONG slCount;
-  std::memcpy(&slCount, sct_pscm->scm_aubData.ssa_pElements + ulCountAt, 4);
-  ASSERT_EQ(slCount, 4);
-  const SLONG slTooMany = 1000;
-  std::memcpy(sct_pscm->scm_aubData.ssa_pElements + ulCountAt, &slTooMany, 4);
-  expectRefused("outside the frame");
-  std::memcpy(sct_pscm->scm_aubData.ssa_pElements + ulCountAt, &slCount, 4);
-  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
-  // The array operand read as a pointer in the frame (the frame word at the array's offset).
-  UWORD uwModes;
-  std::memcpy(&uwModes, pubCode + ulLoad + 2, 2);
-  uwModes = UWORD((uwModes & ~0xF0) | (OPM_FRAME_POINTER << 4));
-  std::memcpy(pubCode + ulLoad + 2, &uwModes, 2);
-  expectRefused("whose size is not known");
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(vmGetOpcodeName(c.uwOpcode));
+    if (c.uwOpcode != OP_LOAD_AT_4) {
+      memDelete(sct_pscm);
+      sct_pscm = memNew<CScriptModule>();
+    }
+    ASSERT_TRUE(CompileFiles({{"Scripts/Load.ssc", c.strSource}}).empty());
+    EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+    UBYTE *pubCode = sct_pscm->scm_aubCode.ssa_pElements;
+    const ULONG ulSize = ULONG(sct_pscm->scm_aubCode.ssa_ctUsed);
+    ULONG ulLoad = ulSize;
+    ULONG aulOperandAt[4] = {};
+    for (ULONG ulAt = ULONG(mdFindGlobal("Main")->mg_iCodePosition); ulAt < ulSize;) {
+      UWORD uwOpcode;
+      UWORD uwModes;
+      std::memcpy(&uwOpcode, pubCode + ulAt, 2);
+      std::memcpy(&uwModes, pubCode + ulAt + 2, 2);
+      ULONG ulIP = ulAt + 4;
+      for (INDEX i = 0; i < vmGetOperandCount(uwOpcode); i++) {
+        if (i < 4) aulOperandAt[i] = ulIP;
+        ulIP += ULONG(vmGetOperandWidth(UBYTE((uwModes >> (4 * i)) & 15)));
+      }
+      if (uwOpcode == c.uwOpcode) {
+        ulLoad = ulAt;
+        ASSERT_EQ((uwModes >> 4) & 15, OPM_FRAME_S16);
+        ASSERT_EQ((uwModes >> 12) & 15, OPM_DATA);
+        break;
+      }
+      ulAt = ulIP;
+    }
+    ASSERT_LT(ulLoad, ulSize) << "no " << vmGetOpcodeName(c.uwOpcode) << " in Main";
+    auto expectRefused = [&](const char *strReason) {
+      try {
+        scrVerifyModuleCode(*sct_pscm);
+        ADD_FAILURE() << "accepted";
+      } catch (const CException &ex) {
+        EXPECT_NE(std::string(ex.GetMessage()).find(strReason), std::string::npos) << ex.GetMessage();
+      }
+    };
+    // A count of 1000 elements from the array's start: far past Main's frame.
+    ULONG ulCountAt;
+    std::memcpy(&ulCountAt, pubCode + aulOperandAt[3], 4);
+    SLONG slCount;
+    std::memcpy(&slCount, sct_pscm->scm_aubData.ssa_pElements + ulCountAt, 4);
+    ASSERT_EQ(slCount, 4);
+    const SLONG slTooMany = 1000;
+    std::memcpy(sct_pscm->scm_aubData.ssa_pElements + ulCountAt, &slTooMany, 4);
+    expectRefused("outside the frame");
+    std::memcpy(sct_pscm->scm_aubData.ssa_pElements + ulCountAt, &slCount, 4);
+    EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+    // The array operand read as a pointer in the frame (the frame word at the array's offset).
+    UWORD uwModes;
+    std::memcpy(&uwModes, pubCode + ulLoad + 2, 2);
+    uwModes = UWORD((uwModes & ~0xF0) | (OPM_FRAME_POINTER << 4));
+    std::memcpy(pubCode + ulLoad + 2, &uwModes, 2);
+    expectRefused("whose size is not known");
+  }
 }
 
 // Arguments of one addition or subtraction are pushed as they are worked out; others, and negated literals,
