@@ -305,6 +305,19 @@ BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {
   // The instruction is emitted again in its place with the target as its result.
   vm_ulIP = li.li_ulStart;
   vm_pscmCurrent->scm_aubCode.ssa_ctUsed = INDEX(li.li_ulStart);
+  // 'v = v + x' and 'v = v - x' add to the variable in place (v += x), an instruction of one operand fewer.
+  if ((li.li_uwOpcode == OP_ADD_L || li.li_uwOpcode == OP_SUB_L) && li.li_ctOperands == 3 &&
+      li.li_aiOperands[1] == iTarget) {
+    li.li_uwOpcode = li.li_uwOpcode == OP_ADD_L ? OP_INC_L : OP_DEC_L;
+    li.li_ctOperands = 2;
+    li.li_aiOperands[0] = iTarget;
+    li.li_aiOperands[1] = li.li_aiOperands[2];
+    scrEmitOpcode(li.li_uwOpcode, 0);
+    scrEmitSymbolOperand(iTarget);
+    scrEmitSymbolOperand(li.li_aiOperands[1]);
+    li.li_ulEnd = vm_ulIP;
+    return TRUE;
+  }
   scrEmitOpcode(li.li_uwOpcode, 0);
   scrEmitSymbolOperand(iTarget);
   for (INDEX i = 1; i < li.li_ctOperands; i++) scrEmitSymbolOperand(li.li_aiOperands[i]);

@@ -627,6 +627,37 @@ TEST_F(ScriptFusedCodeTest, StringElementLoadsAndElementOperandsGiveTheirResults
   EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
 }
 
+// An assignment of a sum or difference whose first operand is the assigned variable adds to it in place.
+TEST_F(ScriptFusedCodeTest, AVariablePlusOrMinusAValueAssignedToItselfChangesInPlace) {
+  struct Case {
+    const char *strStatement; // with SLONG s = 10 and x = 3 declared
+    SLONG slExpected;
+    const char *strOpcode; // the instruction the statement must compile to
+  };
+  const Case aCases[] = {
+      {"s = s + x;", 13, "OP_INC_L  [fp+0], [fp+4]"},
+      {"s = s - x;", 7, "OP_DEC_L  [fp+0], [fp+4]"},
+      {"s = s + s;", 20, "OP_INC_L  [fp+0], [fp+0]"},
+      // The wrap of the 4-byte addition stays.
+      {"s = 2147483647; s = s + x;", -2147483646, "OP_INC_L  [fp+0], [fp+4]"},
+      // Not the variable first: the operation writes the variable.
+      {"s = x - s;", -7, "OP_SUB_L  [fp+0], [fp+4], [fp+0]"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strStatement);
+    const std::string strSource =
+        std::string("function SLONG Main() {\n  var SLONG s = 10;\n  var SLONG x = 3;\n  ") + c.strStatement +
+        "\n  return s;\n}\n";
+    const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/InPlace.ssc", strSource}});
+    ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+    EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
+    const std::string strCode = vmDisassemble(*sct_pscm, 0).ConstData();
+    EXPECT_NE(strCode.find(c.strOpcode), std::string::npos) << strCode;
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+  }
+}
+
 // The count of an element load bounds the array it reads: a count that reaches past the frame, or an array
 // behind a pointer (whose size is not known), is refused.
 TEST_F(ScriptFusedCodeTest, AnElementLoadPastItsAreaOrBehindAPointerIsRefused) {
