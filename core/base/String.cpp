@@ -167,6 +167,15 @@ CString &CString::operator=(CString &&str) noexcept {
   return *this;
 }
 
+bool CString::CopyIntoBuffer(const char *str) {
+  if (str == nullptr || str_String == s_strEmpty) return false;
+  const size_t ctBytes = strlen(str) + 1;
+  if (ctBytes > memGetUsableSize(str_String)) return false;
+  // The text may be a piece of this very one.
+  memmove(str_String, str, ctBytes);
+  return true;
+}
+
 INDEX CString::Length() const { return INDEX(strlen(str_String)); }
 
 void CString::Clear() {

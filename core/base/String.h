@@ -37,6 +37,10 @@ public:
   // n bytes of storage, first byte NUL; the caller fills the buffer through Data().
   void SetLength(INDEX ctBytes);
   char *Data() { return str_String; }
+  // Copies a text into the buffer the string already has, when the buffer holds it with its terminator (the
+  // buffer's size, not the length of the text now in it, is what counts): an assignment without an
+  // allocation. False, and the string unchanged, when it does not fit or the string has no buffer of its own.
+  bool CopyIntoBuffer(const char *str);
 
   // Case-insensitive equality.
   bool EqualsNoCase(const char *str) const;

@@ -242,6 +242,58 @@ BOOL scrStoreIntoLastElement(INDEX iElement, INDEX iValue) {
   return TRUE;
 }
 
+namespace {
+
+// The load that takes the place of the last instruction and the move iMove of the element it addressed, 0
+// when there is none (see scrLoadFromLastElement).
+UWORD LoadOfLastElement(INDEX iElement, INDEX iMove) {
+  if (!IsLastInstructionCurrent() || g_liLast.li_ctOperands != 4 || iElement < 0) return 0;
+  const UWORD uwLast = g_liLast.li_uwOpcode;
+  UWORD uwLoad = 0;
+  if (uwLast == OP_ARRAY_AT_1 && iMove == OP_MOV_B2L) uwLoad = OP_LOAD_AT_1;
+  if (uwLast == OP_ARRAY_AT_4 && (iMove == OP_MOV_L2L || iMove == OP_MOV_F2F)) uwLoad = OP_LOAD_AT_4;
+  if (uwLast == OP_ARRAY_AT_8 && iMove == OP_MOV_S) uwLoad = OP_LOAD_AT_S;
+  if (uwLoad == 0) return 0;
+  const CScriptSymbol &ssElement = scrGetSymbol(iElement);
+  const CScriptSymbol &ssAddress = scrGetSymbol(g_liLast.li_aiOperands[0]);
+  if (ssElement.ss_iKind != SSK_FRAME_ADDRESS || ssAddress.ss_iKind != SSK_TEMPORARY ||
+      ssElement.ss_ulValue != ssAddress.ss_ulValue) {
+    return 0;
+  }
+  // The verifier bounds the array by its count only where its place is known: a local, module data or the
+  // object, not the target of a pointer.
+  // Strings are objects: their arrays are taken only from the frame and the object, whose bytes are no file's.
+  const INDEX iArrayKind = scrGetSymbol(g_liLast.li_aiOperands[1]).ss_iKind;
+  if (iArrayKind != SSK_VARIABLE && iArrayKind != SSK_ARGUMENT && iArrayKind != SSK_TEMPORARY &&
+      iArrayKind != SSK_MEMBER && (iArrayKind != SSK_MODULE_VARIABLE || uwLoad == OP_LOAD_AT_S)) {
+    return 0;
+  }
+  return uwLoad;
+}
+
+} // namespace
+
+BOOL scrLoadFromLastElement(INDEX iTarget, INDEX iElement, INDEX iMove) {
+  const UWORD uwLoad = LoadOfLastElement(iElement, iMove);
+  if (uwLoad == 0 || iTarget < 0) return FALSE;
+  const INDEX iArray = g_liLast.li_aiOperands[1];
+  const INDEX iIndex = g_liLast.li_aiOperands[2];
+  const INDEX iCount = g_liLast.li_aiOperands[3];
+  scrTakeBackCode(g_liLast.li_ulStart);
+  scrEmit(uwLoad, {iTarget, iArray, iIndex, iCount});
+  return TRUE;
+}
+
+INDEX scrLoadLastElement(INDEX iElement) {
+  if (iElement < 0 || scrGetSymbol(iElement).ss_iKind != SSK_FRAME_ADDRESS) return iElement;
+  CDataType *pdt = scrGetSymbolType(iElement);
+  const INDEX iType = scrGetValueTypeIndex(pdt);
+  const INDEX iMove = iType == SVT_ULONG || iType == SVT_SLONG ? OP_MOV_L2L : iType == SVT_FLOAT ? OP_MOV_F2F : -1;
+  if (LoadOfLastElement(iElement, iMove) == 0) return iElement;
+  const INDEX iLoaded = scrAddTemporary(pdt);
+  return scrLoadFromLastElement(iLoaded, iElement, iMove) ? iLoaded : iElement;
+}
+
 BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {
   CLastInstruction &li = g_liLast;
   if (li.li_pscm != vm_pscmCurrent || vm_pscmCurrent == nullptr || li.li_ulEnd != vm_ulIP ||
@@ -253,6 +305,19 @@ BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {
   // The instruction is emitted again in its place with the target as its result.
   vm_ulIP = li.li_ulStart;
   vm_pscmCurrent->scm_aubCode.ssa_ctUsed = INDEX(li.li_ulStart);
+  // 'v = v + x' and 'v = v - x' add to the variable in place (v += x), an instruction of one operand fewer.
+  if ((li.li_uwOpcode == OP_ADD_L || li.li_uwOpcode == OP_SUB_L) && li.li_ctOperands == 3 &&
+      li.li_aiOperands[1] == iTarget) {
+    li.li_uwOpcode = li.li_uwOpcode == OP_ADD_L ? OP_INC_L : OP_DEC_L;
+    li.li_ctOperands = 2;
+    li.li_aiOperands[0] = iTarget;
+    li.li_aiOperands[1] = li.li_aiOperands[2];
+    scrEmitOpcode(li.li_uwOpcode, 0);
+    scrEmitSymbolOperand(iTarget);
+    scrEmitSymbolOperand(li.li_aiOperands[1]);
+    li.li_ulEnd = vm_ulIP;
+    return TRUE;
+  }
   scrEmitOpcode(li.li_uwOpcode, 0);
   scrEmitSymbolOperand(iTarget);
   for (INDEX i = 1; i < li.li_ctOperands; i++) scrEmitSymbolOperand(li.li_aiOperands[i]);
@@ -491,6 +556,8 @@ INDEX scrConvertSymbol(CDataType *pdtTo, INDEX &iSymbol) {
     if (iFrom < 0 && IsKind(pdtFromValue, DTT_VALUEFIELD)) iFrom = SVT_SLONG;
     const INDEX iOpcode = scrGetConversionOpcode(iFrom, iTo);
     if (iOpcode < 0) scrError("can't convert %1 to %2", scrQuotedType(pdtFrom), scrQuotedType(pdtTo));
+    // An array element just addressed for this conversion is loaded in one instruction.
+    if (!bFromReference && scrLoadFromLastElement(iResult, iSymbol, iOpcode)) break;
     scrEmitOpcode(UWORD(iOpcode), 0);
     scrEmitSymbolOperand(iResult);
     if (bFromReference) {

@@ -316,6 +316,9 @@ INDEX scrEmitArithmeticOperation(CScriptNode *pn, INDEX iLeft, INDEX iRight) {
   const INDEX iOpcode = scrGetOperationOpcode(iOperation, iColumn);
   if (iOpcode < 0) scrError("invalid type combination in an expression.");
   if (iOpcode == SCR_OP_NONE) return iLeft;
+  // A right operand that is an element just addressed is loaded by one instruction, so that the operation
+  // reads a local instead of going through the address.
+  iRight = scrLoadLastElement(iRight);
   const INDEX iResult = scrAddTemporary(pdtResult);
   if (pdtResult == scr_sbtBasic.sbt_apdtValues[SVT_STRING]) scrEmitConstruction(pdtResult, iResult, FALSE);
   scrEmit(UWORD(iOpcode), {iResult, iLeft, iRight});
@@ -438,6 +441,8 @@ INDEX scrEmitAssignment(INDEX iLeft, INDEX iRight, BOOL bInitialisation) {
   const BOOL bCopy = iOpcode == OP_MOV_D2D || iOpcode == OP_MOV_F2F || iOpcode == OP_MOV_L2L ||
                      iOpcode == OP_MOV_W2W || iOpcode == OP_MOV_B2B || iOpcode == OP_MOV_S;
   if (bCopy && scrRetargetLastResult(iRight, iLeft)) return iLeft;
+  // An array element read by the assignment alone is loaded straight into the variable.
+  if (scrLoadFromLastElement(iLeft, iRight, iOpcode)) return iLeft;
   scrEmit(UWORD(iOpcode), {iLeft, iRight});
   return iLeft;
 }

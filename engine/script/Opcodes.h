@@ -325,7 +325,13 @@
   VM_OPCODE(280, STORE_AT_1, StoreAt1, 4, "a i:LS count:L v:B",                                               \
             "a[i] = v, 1-byte elements; an i outside 0..count-1: error, nothing stored")                      \
   VM_OPCODE(281, STORE_AT_4, StoreAt4, 4, "a i:LS count:L v:L",                                               \
-            "a[i] = v, 4-byte elements; an i outside 0..count-1: error, nothing stored")
+            "a[i] = v, 4-byte elements; an i outside 0..count-1: error, nothing stored")                      \
+  VM_OPCODE(282, LOAD_AT_1, LoadAt1, 4, "d:L a i:LS count:L",                                                 \
+            "d = a[i] zero-extended, 1-byte elements; an i outside 0..count-1: error, d = 0")                 \
+  VM_OPCODE(283, LOAD_AT_4, LoadAt4, 4, "d:L a i:LS count:L",                                                 \
+            "d = a[i], 4-byte elements; an i outside 0..count-1: error, d = 0")                               \
+  VM_OPCODE(284, LOAD_AT_S, LoadAtS, 4, "d:S a i:LS count:L",                                                 \
+            "d = a[i], string elements; an i outside 0..count-1: error, d unchanged")
 
 #include "core/base/Types.h"
 
@@ -337,5 +343,5 @@ enum EOpcode : UWORD {
 };
 
 // The size of the opcode table; entry 252 is empty.
-inline constexpr INDEX VM_OPCODE_COUNT = 282;
+inline constexpr INDEX VM_OPCODE_COUNT = 285;
 inline constexpr UWORD VM_OPCODE_PLACEHOLDER = 252;

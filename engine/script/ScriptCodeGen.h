@@ -137,6 +137,16 @@ BOOL scrPushLastResult(INDEX iResult);
 // element (the address is then never made: only for an assignment whose value no one reads); FALSE, with
 // nothing changed, otherwise.
 BOOL scrStoreIntoLastElement(INDEX iElement, INDEX iValue);
+// When the last instruction is the address of a 1- or 4-byte element (OP_ARRAY_AT_1, _4) of an array in the
+// frame, the module's data or the object, that iElement names, and the move iMove takes the element into
+// iTarget as a 4-byte value (a zero-extended byte or a copy of 4 bytes), or of a string element of an array
+// in the frame or the object (OP_ARRAY_AT_8) moved by OP_MOV_S, emits in its place the one that loads
+// the element into iTarget (the address is then never made: only where the element is read once, by that
+// move); FALSE, with nothing changed, otherwise.
+BOOL scrLoadFromLastElement(INDEX iTarget, INDEX iElement, INDEX iMove);
+// The same load for an element of 4-byte values that an operation reads as it is: into a new temporary, which
+// is returned; iElement itself when the last instruction is not its address.
+INDEX scrLoadLastElement(INDEX iElement);
 
 // ---- types ---------------------------------------------------------------------------------------------
 CDataType *scrStripTypedefs(CDataType *pdt);

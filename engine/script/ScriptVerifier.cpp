@@ -231,6 +231,7 @@ private:
   SLONG RequireConstant(const CInstruction &in, INDEX iOperand, const char *strWhat) const;
   void CheckControl(const CInstruction &in, size_t iInstruction);
   void CheckCall(const CInstruction &in, size_t iInstruction);
+  void CheckLoadAt(const CInstruction &in);
   void CheckStateLabels(const CRegion &rg);
   void CheckLatents();
   void CheckDataWrites();
@@ -660,6 +661,9 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   }
   switch (in.in_uwOpcode) {
   case OP_CALL: CheckCall(in, iInstruction); break;
+  case OP_LOAD_AT_1:
+  case OP_LOAD_AT_4:
+  case OP_LOAD_AT_S: CheckLoadAt(in); break;
   case OP_CALL_ENTER:
   case OP_CALL_ENTER_RPC:
     if (iInstruction != 0 || vf_prg->rg_eKind != RK_FUNCTION) Fail(in.in_ulAt, "a function entry stands inside the code");
@@ -703,6 +707,41 @@ void CVerifier::CheckCall(const CInstruction &in, size_t iInstruction) {
   if (sqDropped != sqArguments) {
     Fail(in.in_ulAt, "the call of %1 drops %2 argument bytes, but the function takes %3",
          CString(pmg->mg_idName.ConstData()), sqDropped, sqArguments);
+  }
+}
+
+// An element load reads up to count elements from the array's start: the count is a constant of the module, and
+// that many elements lie within the frame, the module's data or the object. An array behind a pointer has no
+// size known here and is refused, and so is an array of strings in the module's data (objects are not taken
+// from the file).
+void CVerifier::CheckLoadAt(const CInstruction &in) {
+  const bool bString = in.in_uwOpcode == OP_LOAD_AT_S;
+  const SQUAD sqElement = in.in_uwOpcode == OP_LOAD_AT_1 ? 1 : bString ? SQUAD(sizeof(CString)) : 4;
+  const SQUAD sqBytes = SQUAD(ULONG(RequireConstant(in, 3, "element count"))) * sqElement;
+  const COperand &op = in.in_aop[1];
+  switch (op.op_ubMode) {
+  case OPM_FRAME_S8:
+  case OPM_FRAME_S16: CheckFrameReach(in, 1, op.op_slValue, SQUAD(op.op_slValue) + sqBytes, false); break;
+  case OPM_DATA: {
+    const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue));
+    if (bString) Fail(in.in_ulAt, "%1 takes strings from the module's data", vmGetOpcodeName(in.in_uwOpcode));
+    if (sqFrom + sqBytes > SQUAD(vf_ulDataSize)) {
+      Fail(in.in_ulAt, "the array of %1 reaches data bytes %2 to %3, past the module's %4",
+           vmGetOpcodeName(in.in_uwOpcode), sqFrom, sqFrom + sqBytes, vf_ulDataSize);
+    }
+    break;
+  }
+  case OPM_THIS: {
+    const SQUAD sqFrom = op.op_slValue;
+    if (sqFrom < 0 || sqFrom + sqBytes > vf_prg->rg_slThisSize) {
+      Fail(in.in_ulAt, "the array of %1 reaches object bytes %2 to %3, outside the object's %4",
+           vmGetOpcodeName(in.in_uwOpcode), sqFrom, sqFrom + sqBytes, vf_prg->rg_slThisSize);
+    }
+    break;
+  }
+  default:
+    Fail(in.in_ulAt, "the array of %1 has addressing mode %2, whose size is not known", vmGetOpcodeName(in.in_uwOpcode),
+         INDEX(op.op_ubMode));
   }
 }
 

@@ -33,6 +33,8 @@ enum EVmOperandKind : UBYTE {
   VOK_POINTER = 2, // the pointer stored at frame + value; null reported
   VOK_THIS = 3,    // this + value; a null this reported
 };
+// CVmFastRun::DecodeHinted selects frame or address by these values.
+static_assert(VOK_FRAME == 0 && VOK_ADDRESS == 1);
 
 struct CVmOperandSlot {
   SQUAD os_sqValue;
@@ -244,6 +246,32 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
     }
     r_iOperand++;
     return true;
+  }
+  // A constant is tested for first; an operand that is a constant or a local as often is addressed without a
+  // branch on which (frame + value, or the address in value). Other kinds go through Decode.
+  template <int iHint> VM_INLINE bool DecodeHinted(UBYTE *&pubAddress, INDEX ctBytes, bool bWrite) {
+    const CVmOperandSlot &os = r_pinsn->vi_aos[r_iOperand];
+#ifndef NDEBUG
+    if (UQUAD(ctBytes) > UQUAD(os.os_ulWidth)) {
+      Save();
+      ThrowWiderThanDecoded(*r_pinsn, r_iOperand, ctBytes);
+    }
+#endif
+    if constexpr (iHint == VOH_CONSTANT) {
+      if (__builtin_expect(os.os_ubKind == VOK_ADDRESS, 1)) {
+        pubAddress = reinterpret_cast<UBYTE *>(os.os_sqValue);
+        r_iOperand++;
+        return true;
+      }
+    } else {
+      if (__builtin_expect(os.os_ubKind <= VOK_ADDRESS, 1)) {
+        const uintptr_t uFrame = reinterpret_cast<uintptr_t>(r_pubFrame) & (uintptr_t(os.os_ubKind) - 1);
+        pubAddress = reinterpret_cast<UBYTE *>(uFrame + uintptr_t(os.os_sqValue));
+        r_iOperand++;
+        return true;
+      }
+    }
+    return Decode(pubAddress, ctBytes, bWrite);
   }
   VM_INLINE ULONG InstructionAt() const { return r_pinsn->vi_ulAt; }
   // Script call of a code offset: this and the return offset go on the stack.

@@ -10,7 +10,7 @@ namespace vmi {
 template <class T, class F> VM_INLINE void Binary(VM_RUN &r, F f) {
   UBYTE *pubD = r.Out<T>();
   const T a = r.Get<T>();
-  const T b = r.Get<T>();
+  const T b = r.GetMixed<T>();
   Store<T>(pubD, f(a, b));
 }
 template <class T, class F> VM_INLINE void Unary(VM_RUN &r, F f) {
@@ -21,7 +21,7 @@ template <class T, class F> VM_INLINE void Unary(VM_RUN &r, F f) {
 // d op= a, in place.
 template <class T, class F> VM_INLINE void InPlace(VM_RUN &r, F f) {
   UBYTE *pubD = r.Out<T>();
-  const T a = r.Get<T>();
+  const T a = r.GetMixed<T>();
   Store<T>(pubD, f(Load<T>(pubD), a));
 }
 template <class TD, class TA, class F> VM_INLINE void Convert(VM_RUN &r, F f) {
@@ -32,7 +32,7 @@ template <class TD, class TA, class F> VM_INLINE void Convert(VM_RUN &r, F f) {
 template <class T, class F> VM_INLINE void Compare(VM_RUN &r, F f) {
   UBYTE *pubD = r.Out<ULONG>();
   const T a = r.Get<T>();
-  const T b = r.Get<T>();
+  const T b = r.GetMixed<T>();
   Store<ULONG>(pubD, f(a, b) ? 1u : 0u);
 }
 
@@ -207,12 +207,12 @@ VM_HANDLER_(Push2L) {
 // An argument of one addition or subtraction, worked out straight into its slot.
 VM_HANDLER_(PushAddL) {
   const ULONG ulA = r.Get<ULONG>();
-  const ULONG ulB = r.Get<ULONG>();
+  const ULONG ulB = r.GetMixed<ULONG>();
   vmi::Store<UQUAD>(r.Push(4), UQUAD(ULONG(ulA + ulB)));
 }
 VM_HANDLER_(PushSubL) {
   const ULONG ulA = r.Get<ULONG>();
-  const ULONG ulB = r.Get<ULONG>();
+  const ULONG ulB = r.GetMixed<ULONG>();
   vmi::Store<UQUAD>(r.Push(4), UQUAD(ULONG(ulA - ulB)));
 }
 VM_HANDLER_(PopD) {
@@ -260,9 +260,9 @@ VM_HANDLER_(ArrayCheck) {
 template <ULONG ulSize, class Run> VM_INLINE void vmArrayAt(Run &r) {
   UBYTE *pubD = r.template Out<UBYTE *>();
   UBYTE *pubBase;
-  const bool bBase = r.Decode(pubBase, 0, false);
+  const bool bBase = r.template DecodeHinted<vmi::VOH_MIXED>(pubBase, 0, false);
   const SLONG slIndex = r.template Get<SLONG>();
-  const ULONG ulCount = r.template Get<ULONG>();
+  const ULONG ulCount = r.template GetConstant<ULONG>();
   if (__builtin_expect(bBase && slIndex >= 0 && ULONG(slIndex) < ulCount, 1)) {
     vmi::Store<UBYTE *>(pubD, pubBase + UQUAD(ULONG(slIndex)) * ulSize);
     return;
@@ -282,10 +282,10 @@ VM_HANDLER_(ArrayAt8) { vmArrayAt<8>(r); }
 #define VM_STORE_AT_
 template <class T, class Run> VM_INLINE void vmStoreAt(Run &r) {
   UBYTE *pubBase;
-  const bool bBase = r.Decode(pubBase, 0, false);
+  const bool bBase = r.template DecodeHinted<vmi::VOH_MIXED>(pubBase, 0, false);
   const SLONG slIndex = r.template Get<SLONG>();
-  const ULONG ulCount = r.template Get<ULONG>();
-  const T v = r.template Get<T>();
+  const ULONG ulCount = r.template GetConstant<ULONG>();
+  const T v = r.template GetMixed<T>();
   if (__builtin_expect(bBase && slIndex >= 0 && ULONG(slIndex) < ulCount, 1)) {
     vmi::Store<T>(pubBase + UQUAD(ULONG(slIndex)) * sizeof(T), v);
     return;
@@ -297,6 +297,48 @@ template <class T, class Run> VM_INLINE void vmStoreAt(Run &r) {
 #endif
 VM_HANDLER_(StoreAt1) { vmStoreAt<UBYTE>(r); }
 VM_HANDLER_(StoreAt4) { vmStoreAt<ULONG>(r); }
+// The load of element i of the array at a into d, in one instruction: what OP_ARRAY_AT_1 or _4 and the move
+// out of the element's address do in two, the errors included (an index outside the array, then the read
+// through the null address that it leaves, which reads 0).
+#ifndef VM_LOAD_AT_
+#define VM_LOAD_AT_
+template <class T, class Run> VM_INLINE void vmLoadAt(Run &r) {
+  UBYTE *pubD = r.template Out<ULONG>();
+  UBYTE *pubBase;
+  const bool bBase = r.template DecodeHinted<vmi::VOH_MIXED>(pubBase, 0, false);
+  const SLONG slIndex = r.template Get<SLONG>();
+  const ULONG ulCount = r.template GetConstant<ULONG>();
+  if (__builtin_expect(bBase && slIndex >= 0 && ULONG(slIndex) < ulCount, 1)) {
+    vmi::Store<ULONG>(pubD, ULONG(vmi::Load<T>(pubBase + UQUAD(ULONG(slIndex)) * sizeof(T))));
+    return;
+  }
+  r.Save();
+  if (bBase) vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
+  vmi::Store<ULONG>(pubD, ULONG(vmi::Load<T>(vmi::NullOperand(false))));
+}
+#endif
+VM_HANDLER_(LoadAt1) { vmLoadAt<UBYTE>(r); }
+VM_HANDLER_(LoadAt4) { vmLoadAt<ULONG>(r); }
+// The same for a string element, moved as OP_MOV_S moves it (an index outside the array leaves d as it was,
+// as the move from the null address does).
+VM_HANDLER_(LoadAtS) {
+  UBYTE *pubD = r.Src(INDEX(sizeof(CString)));
+  UBYTE *pubBase;
+  const bool bBase = r.DecodeHinted<vmi::VOH_MIXED>(pubBase, 0, false);
+  const SLONG slIndex = r.Get<SLONG>();
+  const ULONG ulCount = r.GetConstant<ULONG>();
+  UBYTE *pubA;
+  if (__builtin_expect(bBase && slIndex >= 0 && ULONG(slIndex) < ulCount, 1)) {
+    pubA = pubBase + UQUAD(ULONG(slIndex)) * sizeof(CString);
+  } else {
+    r.Save();
+    if (bBase) vmReportError("OP_ARRAY tried to access an aray with an out of bounds index.\n");
+    pubA = vmi::NullOperand(false);
+  }
+  if (vmi::CopyTextInPlace(pubD, pubA)) return;
+  r.Save();
+  vmi::AssignString(pubD, pubA);
+}
 VM_HANDLER_(AddL2Ptr) {
   UBYTE *pubD = r.Out<UBYTE *>();
   UBYTE *pubA = r.Get<UBYTE *>();
@@ -314,12 +356,12 @@ VM_HANDLER_(AddL2Ptr) {
 // Distances count from the end of the instruction.
 VM_HANDLER_(BraEq) {
   const ULONG ulCondition = r.Get<ULONG>();
-  const SLONG slDistance = r.Get<SLONG>();
+  const SLONG slDistance = r.GetConstant<SLONG>();
   if (ulCondition != 0) r.Branch(slDistance);
 }
 VM_HANDLER_(BraNe) {
   const ULONG ulCondition = r.Get<ULONG>();
-  const SLONG slDistance = r.Get<SLONG>();
+  const SLONG slDistance = r.GetConstant<SLONG>();
   if (ulCondition == 0) r.Branch(slDistance);
 }
 // Strings: the operands are decoded here, the text work is done out of line. The registers are saved first,
@@ -368,14 +410,14 @@ VM_CMP_S_(CmpGeS, >=)
 VM_CMP_S_(CmpLtS, <)
 VM_CMP_S_(CmpLeS, <=)
 #undef VM_CMP_S_
-VM_HANDLER_(Jump) { r.Branch(r.Get<SLONG>()); }
+VM_HANDLER_(Jump) { r.Branch(r.GetConstant<SLONG>()); }
 // A comparison and the branch on its result in one instruction: the branch of a loop or an if that is taken
 // when its condition is false.
 #define VM_BRA_NOT_(Name, T, Operator)                                                                        \
   VM_HANDLER_(Name) {                                                                                         \
     const T a = r.Get<T>();                                                                                   \
-    const T b = r.Get<T>();                                                                                   \
-    const SLONG slDistance = r.Get<SLONG>();                                                                  \
+    const T b = r.GetMixed<T>();                                                                              \
+    const SLONG slDistance = r.GetConstant<SLONG>();                                                          \
     if (!(a Operator b)) r.Branch(slDistance);                                                                \
   }
 VM_BRA_NOT_(BraNotEqL, ULONG, ==)
@@ -390,9 +432,9 @@ VM_BRA_NOT_(BraNotLeLS, SLONG, <=)
 #define VM_ADD_BRA_(Name, Operator)                                                                           \
   VM_HANDLER_(Name) {                                                                                         \
     UBYTE *pubD = r.Out<SLONG>();                                                                    \
-    const ULONG ulStep = r.Get<ULONG>();                                                             \
-    const SLONG slLimit = r.Get<SLONG>();                                                            \
-    const SLONG slDistance = r.Get<SLONG>();                                                         \
+    const ULONG ulStep = r.GetMixed<ULONG>();                                                                 \
+    const SLONG slLimit = r.GetMixed<SLONG>();                                                                \
+    const SLONG slDistance = r.GetConstant<SLONG>();                                                          \
     const SLONG slValue = SLONG(vmi::Load<ULONG>(pubD) + ulStep);                                             \
     vmi::Store<SLONG>(pubD, slValue);                                                                         \
     if (slValue Operator slLimit) r.Branch(slDistance);                                                       \
@@ -408,7 +450,7 @@ VM_HANDLER_(Break) {}
 VM_HANDLER_(Call) {
   UBYTE *pubObject;
   const bool bObject = r.Decode(pubObject, 0, false);
-  const ULONG ulFunction = r.Get<ULONG>();
+  const ULONG ulFunction = r.GetConstant<ULONG>();
   const CStaticStackArray<CMetaGlobal *> &afn = r.r_pscm->scm_afnFunctions;
   if (!bObject) {
     if (ulFunction < ULONG(afn.ssa_ctUsed)) {
@@ -425,8 +467,8 @@ VM_HANDLER_(Call) {
 }
 
 VM_HANDLER_(CallEnter) {
-  const ULONG ulLocals = r.Get<ULONG>();
-  (void)r.Get<ULONG>();
+  const ULONG ulLocals = r.GetConstant<ULONG>();
+  (void)r.GetConstant<ULONG>();
   vmi::Store<UQUAD>(r.Push(VM_SLOT), UQUAD(SQUAD(r.r_slFP)));
   r.SetFP(r.r_slSP);
   const SLONG slLocals = vmSlotBytes(SLONG(ulLocals > ULONG(VM_STACK_SIZE) ? ULONG(VM_STACK_SIZE) : ulLocals));
@@ -437,11 +479,11 @@ VM_HANDLER_(CallEnter) {
   vmi::ZeroSlots(r.Push(slLocals), slLocals);
 }
 
-VM_HANDLER_(CallExit) { r.Pop(SLONG(r.Get<UWORD>())); }
+VM_HANDLER_(CallExit) { r.Pop(SLONG(r.GetConstant<UWORD>())); }
 // The end of a call with a 4-byte result: the pop of the result slot and the drop of the arguments in one.
 VM_HANDLER_(CallExitL) {
   UBYTE *pubD = r.Out<ULONG>();
-  const SLONG slBytes = SLONG(r.Get<UWORD>());
+  const SLONG slBytes = SLONG(r.GetConstant<UWORD>());
   vmi::Store<ULONG>(pubD, vmi::Load<ULONG>(r.Pop(4)));
   r.Pop(slBytes);
 }

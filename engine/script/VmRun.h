@@ -38,6 +38,9 @@ namespace vmi {
 UBYTE *DecodeIndirect(UBYTE ubMode, const UBYTE *pubOperand, SLONG slFP, INDEX ctBytes, ULONG ulInstruction,
                       INDEX iOperand, bool &bNull);
 
+// The kind of operand a handler expects at an operand (see CVmRunAccess::GetConstant).
+enum EVmOperandHint { VOH_CONSTANT = 1, VOH_MIXED = 2 };
+
 // Operand and stack access shared by the runs over byte code and over the decoded form. The run supplies
 // Decode, Save, InstructionAt (the code offset an error reports) and its stack registers.
 template <class Run> struct CVmRunAccess {
@@ -53,6 +56,20 @@ template <class Run> struct CVmRunAccess {
   }
   template <class T> VM_INLINE T Get() { return vmi::Load<T>(Src(INDEX(sizeof(T)))); }
   template <class T> VM_INLINE UBYTE *Out() { return Dst(INDEX(sizeof(T))); }
+  // Operands that are mostly constants of the module (counts, distances), and operands that are constants as
+  // often as locals (a loop's step and limit, a stored value, the second operand of an operation): the run
+  // over the decoded form orders its test of the operand's kind for each; the byte-code run reads them as any
+  // other operand.
+  template <class T> VM_INLINE T GetConstant() {
+    UBYTE *pub;
+    Self().template DecodeHinted<VOH_CONSTANT>(pub, INDEX(sizeof(T)), false);
+    return vmi::Load<T>(pub);
+  }
+  template <class T> VM_INLINE T GetMixed() {
+    UBYTE *pub;
+    Self().template DecodeHinted<VOH_MIXED>(pub, INDEX(sizeof(T)), false);
+    return vmi::Load<T>(pub);
+  }
 
   VM_INLINE UBYTE *Push(SLONG ctBytes) {
     Run &r = Self();
@@ -203,6 +220,9 @@ struct CVmRun : CVmRunAccess<CVmRun> {
       return false;
     }
     return true;
+  }
+  template <int iHint> VM_INLINE bool DecodeHinted(UBYTE *&pubAddress, INDEX ctBytes, bool bWrite) {
+    return Decode(pubAddress, ctBytes, bWrite);
   }
   VM_INLINE ULONG InstructionAt() const { return r_ulInstruction; }
 

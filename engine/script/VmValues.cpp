@@ -81,6 +81,8 @@ void AssignString(UBYTE *pubD, UBYTE *pubA) {
   } else if (strA[0] == 0) {
     return; // both empty
   }
+  // A destination whose text is shorter may still have the buffer of a longer one it held before.
+  if (StringAt(pubD).CopyIntoBuffer(StringAt(pubA).ConstData())) return;
   StringAt(pubD) = StringAt(pubA);
 }
 

@@ -96,6 +96,26 @@ TEST(String, SetLengthGivesRoomForTheTextAndItsTerminator) {
   EXPECT_STREQ(str.ConstData(), "12345");
 }
 
+// The buffer of "abcd" has 5 bytes: after "x" it still takes "wxyz" (5 bytes with the terminator) in place,
+// but not "vwxyz" (6); an empty string has no buffer of its own to copy into.
+TEST(String, CopyIntoBufferUsesTheBufferSizeNotTheTextLength) {
+  CString str("abcd");
+  const char *strBuffer = str.ConstData();
+  EXPECT_TRUE(str.CopyIntoBuffer("x"));
+  EXPECT_STREQ(str.ConstData(), "x");
+  EXPECT_TRUE(str.CopyIntoBuffer("wxyz"));
+  EXPECT_STREQ(str.ConstData(), "wxyz");
+  EXPECT_EQ(str.ConstData(), strBuffer);
+  EXPECT_FALSE(str.CopyIntoBuffer("vwxyz"));
+  EXPECT_STREQ(str.ConstData(), "wxyz");
+  EXPECT_TRUE(str.CopyIntoBuffer(str.ConstData() + 2));
+  EXPECT_STREQ(str.ConstData(), "yz");
+  CString strEmpty;
+  EXPECT_FALSE(strEmpty.CopyIntoBuffer(""));
+  EXPECT_TRUE(strEmpty.IsEmpty());
+  EXPECT_FALSE(str.CopyIntoBuffer(nullptr));
+}
+
 TEST(String, GetChar) {
   const CString str("abc");
   EXPECT_EQ(str.GetChar(1), 'b');

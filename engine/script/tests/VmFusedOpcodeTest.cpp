@@ -339,6 +339,87 @@ TEST(VmStoreAtTest, AnArrayOutsideTheStackEndsTheRun) {
   EXPECT_EQ(vm_slSP, 2 * VM_SLOT);
 }
 
+struct CLoadCase {
+  const char *strName;
+  UWORD uwOpcode;
+  SLONG slIndex;
+  ULONG ulExpected;    // the loaded value
+  INDEX ctOutOfBounds; // the index error, reported once
+};
+
+[[maybe_unused]] void PrintTo(const CLoadCase &c, std::ostream *pos) { *pos << c.strName; }
+
+// The array's bytes are 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF 00 (longs 0x44332211, ... in memory order).
+const CLoadCase g_aLoadCases[] = {
+    {"the first byte", OP_LOAD_AT_1, 0, 0x11u, 0},
+    {"byte 6", OP_LOAD_AT_1, 6, 0x77u, 0},
+    // A byte is zero-extended: 0xFF is 255, not -1.
+    {"byte 14 zero-extended", OP_LOAD_AT_1, 14, 0xFFu, 0},
+    {"the last byte", OP_LOAD_AT_1, 15, 0u, 0},
+    {"long 1", OP_LOAD_AT_4, 1, 0x88776655u, 0},
+    {"the last long", OP_LOAD_AT_4, 3, 0x00FFEEDDu, 0},
+    // An index outside the array loads 0: the index error, then the read through no address.
+    {"a byte past the array", OP_LOAD_AT_1, 16, 0u, 1},
+    {"a long past the array", OP_LOAD_AT_4, 4, 0u, 1},
+    {"a long below the array", OP_LOAD_AT_4, -1, 0u, 1},
+};
+
+class VmLoadAtTest : public testing::TestWithParam<CLoadCase> {};
+
+// Main's locals: the array of 16 bytes or 4 longs, then the loaded value, 0x5A5A5A5A before the load.
+TEST_P(VmLoadAtTest, LoadsTheElementOrReportsTheIndex) {
+  const CLoadCase &c = GetParam();
+  CVmTestModule tm;
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(24), KL(0)});
+  const SLONG aslArray[4] = {0x44332211, SLONG(0x88776655u), SLONG(0xCCBBAA99u), 0x00FFEEDD};
+  for (INDEX i = 0; i < 4; i++) tm.Emit(OP_MOV_L2L, {F(4 * i), KL(aslArray[i])});
+  tm.Emit(OP_MOV_L2L, {F(16), KL(0x5A5A5A5A)});
+  const SLONG slCount = c.uwOpcode == OP_LOAD_AT_1 ? 16 : 4;
+  tm.Emit(c.uwOpcode, {F(16), F(0), KL(c.slIndex), KL(slCount)});
+  tm.Emit(OP_RET, {});
+  CLogWatch lw;
+  ASSERT_TRUE(tm.Run(ulMain)) << "an index error is reported, and the run goes on";
+  EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 16), c.ulExpected);
+  for (INDEX i = 0; i < 4; i++) EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 4 * i), ULONG(aslArray[i])) << i;
+  EXPECT_EQ(lw.CountContaining("OP_ARRAY tried to access an aray with an out of bounds index."), c.ctOutOfBounds);
+  EXPECT_EQ(lw.CountContaining("Read access on an invalid pointer detected."), c.ctOutOfBounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VmLoadAtTest, testing::ValuesIn(g_aLoadCases), CVmCaseName());
+
+// An array reached through a null pointer: the read of the pointer and the read through it are reported,
+// nothing else is, and the value is 0.
+TEST(VmLoadAtTest, AnArrayBehindANullPointerIsReportedAndReadsZero) {
+  for (const UWORD uwOpcode : {OP_LOAD_AT_1, OP_LOAD_AT_4}) {
+    SCOPED_TRACE(vmGetOpcodeName(uwOpcode));
+    CVmTestModule tm;
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    tm.Emit(OP_MOV_L2L, {F(0), KL(0x11111111)});
+    tm.Emit(uwOpcode, {F(0), M(OPM_FRAME_POINTER, 8), KL(0), KL(4)});
+    tm.Emit(OP_RET, {});
+    CLogWatch lw;
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME), 0u);
+    EXPECT_EQ(lw.CountContaining("Read access on an invalid pointer detected."), 2);
+    EXPECT_EQ(lw.CountContaining("out of bounds"), 0);
+  }
+}
+
+TEST(VmLoadAtTest, AnArrayOrATargetOutsideTheStackEndsTheRun) {
+  for (const bool bTarget : {false, true}) {
+    SCOPED_TRACE(bTarget ? "target" : "array");
+    CVmTestModule tm;
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    const CVmOperand voOutside = M(OPM_FRAME_S16, 20000);
+    tm.Emit(OP_LOAD_AT_4, {bTarget ? voOutside : F(0), bTarget ? F(0) : voOutside, KL(0), KL(4)});
+    tm.Emit(OP_RET, {});
+    CLogWatch lw;
+    EXPECT_FALSE(tm.Run(ulMain));
+    EXPECT_EQ(lw.CountContaining("lies outside its area"), 1);
+    EXPECT_EQ(vm_slSP, 2 * VM_SLOT);
+  }
+}
+
 // ---- compiled loops and calls -------------------------------------------------------------------------------
 
 class ScriptFusedCodeTest : public CScriptCompileTest {};
@@ -466,6 +547,185 @@ TEST_F(ScriptFusedCodeTest, AStoreWhoseArrayLiesPastTheFrameIsRefused) {
     ADD_FAILURE() << "accepted";
   } catch (const CException &ex) {
     EXPECT_NE(std::string(ex.GetMessage()).find("outside the frame"), std::string::npos) << ex.GetMessage();
+  }
+}
+
+// An element of a byte or long array read by one move (into a variable, or widened for an operation) takes one
+// instruction; the values are those of the source, an index outside the array is reported and reads 0, and an
+// element that is read again after the move ('a[0]++') keeps its address.
+TEST_F(ScriptFusedCodeTest, ElementLoadsGiveTheirResults) {
+  const char *strSource = "var UBYTE g_b[4];\n"
+                          "function SLONG Main() {\n"
+                          "  var SLONG a[3];\n"
+                          "  var UBYTE b[3];\n"
+                          "  a[0] = 7; a[1] = -2; a[2] = 1000;\n"
+                          "  b[0] = 200; b[1] = 1; b[2] = 255;\n"
+                          "  g_b[3] = 9;\n"
+                          "  var SLONG x = a[1];\n"
+                          "  var SLONG y = 0;\n"
+                          "  y = a[2];\n"
+                          "  var SLONG s = 0;\n"
+                          "  if (b[0] == 200) { s = s + 1; }\n"
+                          "  s = s + b[2];\n"
+                          "  s = s + g_b[3];\n"
+                          "  var SLONG z = a[3];\n"
+                          "  var SLONG w = 5;\n"
+                          "  w = b[-1];\n"
+                          "  var SLONG q = a[0]++;\n"
+                          "  return q * 100000000 + a[0] * 100000 + x * 1000000 + y * 1000 + s * 10 + z + w;\n"
+                          "}\n"
+                          "function SLONG Floats() { var FLOAT f[2]; f[1] = 2.5; var FLOAT g = f[1]; return g * 4.0; }\n";
+  const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Loads.ssc", strSource}});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+  CLogWatch lw;
+  // q = 7 and a[0] = 8 after it; x = -2, y = 1000; s = 1 + 255 + 9; z and w read outside their arrays: 0.
+  EXPECT_EQ(sctRunRecord("Main", {}), 700000000 + 800000 - 2000000 + 1000000 + 2650 + 0 + 0);
+  EXPECT_EQ(lw.CountContaining("OP_ARRAY tried to access an aray with an out of bounds index."), 2);
+  EXPECT_EQ(lw.CountContaining("Read access on an invalid pointer detected."), 2);
+  EXPECT_EQ(sctRunRecord("Floats", {}), 10);
+  const std::string strCode = vmDisassemble(*sct_pscm, 0).ConstData();
+  EXPECT_NE(strCode.find("OP_LOAD_AT_1"), std::string::npos) << strCode;
+  EXPECT_NE(strCode.find("OP_LOAD_AT_4"), std::string::npos) << strCode;
+  EXPECT_NE(strCode.find("OP_ARRAY_AT_4"), std::string::npos) << "a[0]++ reads its element twice\n" << strCode;
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+}
+
+// A string element moved into a string by itself takes one instruction: the text moves (into the buffer the
+// destination has when it fits, else a new one), an index outside the array is reported and leaves the
+// destination as it was; a long element read by an operation is loaded into a local first.
+TEST_F(ScriptFusedCodeTest, StringElementLoadsAndElementOperandsGiveTheirResults) {
+  const char *strSource = "function SLONG Main() {\n"
+                          "  var CString s[3];\n"
+                          "  s[0] = \"ab\"; s[1] = \"cdefg\"; s[2] = \"h\";\n"
+                          "  var CString t = \"xyz\";\n"
+                          "  var SLONG r = 0;\n"
+                          "  t = s[1];\n"
+                          "  if (t == \"cdefg\") { r = r + 1; }\n"
+                          "  t = s[2];\n"
+                          "  if (t == \"h\") { r = r + 10; }\n"
+                          "  t = s[0];\n"
+                          "  if (t == \"ab\") { r = r + 100; }\n"
+                          "  t = s[3];\n"
+                          "  if (t == \"ab\") { r = r + 1000; }\n"
+                          "  s[2] = s[1];\n"
+                          "  if (s[2] == \"cdefg\" && s[1] == \"cdefg\") { r = r + 10000; }\n"
+                          "  var SLONG a[3];\n"
+                          "  a[0] = 5; a[1] = 7; a[2] = -4;\n"
+                          "  var SLONG x = 100 - a[1] * a[2] + a[0];\n"
+                          "  return r + x * 100000;\n"
+                          "}\n";
+  const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/StringLoads.ssc", strSource}});
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+  CLogWatch lw;
+  // Every comparison holds; x = 100 - 7 * -4 + 5 = 133.
+  EXPECT_EQ(sctRunRecord("Main", {}), 11111 + 133 * 100000);
+  EXPECT_EQ(lw.CountContaining("OP_ARRAY tried to access an aray with an out of bounds index."), 1);
+  EXPECT_EQ(lw.CountContaining("Read access on an invalid pointer detected."), 1);
+  const std::string strCode = vmDisassemble(*sct_pscm, 0).ConstData();
+  EXPECT_NE(strCode.find("OP_LOAD_AT_S"), std::string::npos) << strCode;
+  EXPECT_NE(strCode.find("OP_LOAD_AT_4"), std::string::npos) << strCode;
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+}
+
+// An assignment of a sum or difference whose first operand is the assigned variable adds to it in place.
+TEST_F(ScriptFusedCodeTest, AVariablePlusOrMinusAValueAssignedToItselfChangesInPlace) {
+  struct Case {
+    const char *strStatement; // with SLONG s = 10 and x = 3 declared
+    SLONG slExpected;
+    const char *strOpcode; // the instruction the statement must compile to
+  };
+  const Case aCases[] = {
+      {"s = s + x;", 13, "OP_INC_L  [fp+0], [fp+4]"},
+      {"s = s - x;", 7, "OP_DEC_L  [fp+0], [fp+4]"},
+      {"s = s + s;", 20, "OP_INC_L  [fp+0], [fp+0]"},
+      // The wrap of the 4-byte addition stays.
+      {"s = 2147483647; s = s + x;", -2147483646, "OP_INC_L  [fp+0], [fp+4]"},
+      // Not the variable first: the operation writes the variable.
+      {"s = x - s;", -7, "OP_SUB_L  [fp+0], [fp+4], [fp+0]"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strStatement);
+    const std::string strSource =
+        std::string("function SLONG Main() {\n  var SLONG s = 10;\n  var SLONG x = 3;\n  ") + c.strStatement +
+        "\n  return s;\n}\n";
+    const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/InPlace.ssc", strSource}});
+    ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+    EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
+    const std::string strCode = vmDisassemble(*sct_pscm, 0).ConstData();
+    EXPECT_NE(strCode.find(c.strOpcode), std::string::npos) << strCode;
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+  }
+}
+
+// The count of an element load bounds the array it reads: a count that reaches past the frame, or an array
+// behind a pointer (whose size is not known), is refused.
+TEST_F(ScriptFusedCodeTest, AnElementLoadPastItsAreaOrBehindAPointerIsRefused) {
+  // The pad puts the array past the byte offsets, so that its operand is two bytes, as a pointer's is.
+  const struct {
+    UWORD uwOpcode;
+    const char *strSource;
+  } aCases[] = {
+      {OP_LOAD_AT_4, "function SLONG Main() { var SLONG pad[40]; var SLONG a[4]; a[1] = 5; var SLONG x = a[1]; return x; }\n"},
+      {OP_LOAD_AT_S, "function SLONG Main() { var CString pad[20]; var CString a[4]; a[1] = \"q\"; var CString x = \"\";\n"
+                     "  x = a[1]; return 0; }\n"},
+  };
+  for (const auto &c : aCases) {
+    SCOPED_TRACE(vmGetOpcodeName(c.uwOpcode));
+    if (c.uwOpcode != OP_LOAD_AT_4) {
+      memDelete(sct_pscm);
+      sct_pscm = memNew<CScriptModule>();
+    }
+    ASSERT_TRUE(CompileFiles({{"Scripts/Load.ssc", c.strSource}}).empty());
+    EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+    UBYTE *pubCode = sct_pscm->scm_aubCode.ssa_pElements;
+    const ULONG ulSize = ULONG(sct_pscm->scm_aubCode.ssa_ctUsed);
+    ULONG ulLoad = ulSize;
+    ULONG aulOperandAt[4] = {};
+    for (ULONG ulAt = ULONG(mdFindGlobal("Main")->mg_iCodePosition); ulAt < ulSize;) {
+      UWORD uwOpcode;
+      UWORD uwModes;
+      std::memcpy(&uwOpcode, pubCode + ulAt, 2);
+      std::memcpy(&uwModes, pubCode + ulAt + 2, 2);
+      ULONG ulIP = ulAt + 4;
+      for (INDEX i = 0; i < vmGetOperandCount(uwOpcode); i++) {
+        if (i < 4) aulOperandAt[i] = ulIP;
+        ulIP += ULONG(vmGetOperandWidth(UBYTE((uwModes >> (4 * i)) & 15)));
+      }
+      if (uwOpcode == c.uwOpcode) {
+        ulLoad = ulAt;
+        ASSERT_EQ((uwModes >> 4) & 15, OPM_FRAME_S16);
+        ASSERT_EQ((uwModes >> 12) & 15, OPM_DATA);
+        break;
+      }
+      ulAt = ulIP;
+    }
+    ASSERT_LT(ulLoad, ulSize) << "no " << vmGetOpcodeName(c.uwOpcode) << " in Main";
+    auto expectRefused = [&](const char *strReason) {
+      try {
+        scrVerifyModuleCode(*sct_pscm);
+        ADD_FAILURE() << "accepted";
+      } catch (const CException &ex) {
+        EXPECT_NE(std::string(ex.GetMessage()).find(strReason), std::string::npos) << ex.GetMessage();
+      }
+    };
+    // A count of 1000 elements from the array's start: far past Main's frame.
+    ULONG ulCountAt;
+    std::memcpy(&ulCountAt, pubCode + aulOperandAt[3], 4);
+    SLONG slCount;
+    std::memcpy(&slCount, sct_pscm->scm_aubData.ssa_pElements + ulCountAt, 4);
+    ASSERT_EQ(slCount, 4);
+    const SLONG slTooMany = 1000;
+    std::memcpy(sct_pscm->scm_aubData.ssa_pElements + ulCountAt, &slTooMany, 4);
+    expectRefused("outside the frame");
+    std::memcpy(sct_pscm->scm_aubData.ssa_pElements + ulCountAt, &slCount, 4);
+    EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+    // The array operand read as a pointer in the frame (the frame word at the array's offset).
+    UWORD uwModes;
+    std::memcpy(&uwModes, pubCode + ulLoad + 2, 2);
+    uwModes = UWORD((uwModes & ~0xF0) | (OPM_FRAME_POINTER << 4));
+    std::memcpy(pubCode + ulLoad + 2, &uwModes, 2);
+    expectRefused("whose size is not known");
   }
 }
 
