@@ -222,10 +222,11 @@ void LogFailure(const std::exception_ptr &pex) {
 // Returns false when the installation is to be rolled back.
 BOOL DoAction(CInstallationData &id, CInstallRunHost &host, CInstallAction *pia, BOOL bPretend) {
   id.id_ciaInstalledActions.Add(pia);
-  // Only copies and folder actions keep what the run knows of its folders true (insGetNewFileHostPath).
-  if (typeid(*pia) != typeid(CInstallActionCopyFile) && typeid(*pia) != typeid(CInstallActionCreateDirectory)) {
-    insForgetKnownFolders();
-  }
+  // Only copies and folder actions keep what the run knows of its folders true (insGetNewFileHostPath): what
+  // another kind finds or makes on the way (the log in the destination) is forgotten after it as well.
+  const BOOL bOtherKind =
+      typeid(*pia) != typeid(CInstallActionCopyFile) && typeid(*pia) != typeid(CInstallActionCreateDirectory);
+  if (bOtherKind) insForgetKnownFolders();
   for (;;) {
     host.ShowCaption(pia->GetProgressCaption());
     std::exception_ptr pex;
@@ -241,6 +242,7 @@ BOOL DoAction(CInstallationData &id, CInstallRunHost &host, CInstallAction *pia,
     }
     break;
   }
+  if (bOtherKind) insForgetKnownFolders();
   if (host.IsCancelled()) return FALSE;
   id.id_fDoneActionsLength += pia->ia_fApproximatedLength;
   return TRUE;
