@@ -67,6 +67,8 @@ FLOAT CInstallActionCopyFile::GetApproximatedLength() {
 // source opened, the file there kept aside, the journal's note and the destination opened. Null when there is
 // nothing to copy (a disk the user gave up on). A failure throws what Do throws, with the write discarded.
 CCopyJob *CInstallActionCopyFile::BeginCopy() {
+  // The notes of the folder and of the copy go to the journal in one write, before the destination is made.
+  const CJournalNotesHold jnh;
   ia_bNotDone = TRUE;
   ia_iaCreateDir.Do();
   conLog("Copying file %1 to %2.\n", fmtSpec(ia_strSrcFile.ConstData(), "q"), fmtSpec(ia_strDstFile.ConstData(), "q"));
@@ -83,21 +85,43 @@ CCopyJob *CInstallActionCopyFile::BeginCopy() {
   } catch (CException &) {
     insThrowFileFailure(strTranslate("VODOInstaller.CannotReadFile=Cannot read the file"), ia_strSrcFile);
   }
-  // A retry writes over its own first attempt; the file that was there before is kept already.
-  if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
-  try {
+  // In a folder that this run made there is nothing to keep aside: the file is made new, never written over.
+  CString strNewHost;
+  BOOL bNew = ia_strKeptFile.IsEmpty() && insGetNewFileHostPath(ia_strDstFile, ia_iaCreateDir.ia_strPath, strNewHost);
+  if (bNew) {
     ia_bNotDone = FALSE;
     insNoteRollback();
-    sysSetLastFileError(0);
+    insFlushJournal();
     try {
-      pcj->cj_strmDest.Open(ia_strDstFile, "w");
+      pcj->cj_strmDest.OpenFromHostPath(ia_strDstFile, strNewHost, "n");
     } catch (CException &) {
-      insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
+      // Something is there after all (or the folder is not): nothing was made, and the file goes the way of
+      // any other, what is there kept aside first.
+      insForgetKnownFolders();
+      ia_bNotDone = TRUE;
+      insNoteRollback();
+      insFlushJournal();
+      bNew = FALSE;
     }
-  } catch (...) {
-    pcj->CloseFiles();
-    DiscardFailedCopy();
-    throw;
+  }
+  if (!bNew) {
+    // A retry writes over its own first attempt; the file that was there before is kept already.
+    if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
+    try {
+      ia_bNotDone = FALSE;
+      insNoteRollback();
+      insFlushJournal();
+      sysSetLastFileError(0);
+      try {
+        pcj->cj_strmDest.Open(ia_strDstFile, "w");
+      } catch (CException &) {
+        insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
+      }
+    } catch (...) {
+      pcj->CloseFiles();
+      DiscardFailedCopy();
+      throw;
+    }
   }
   pcj->cj_sqCount = std::min(pcj->cj_strmSource.GetSize(), ia_sqMaxSize);
   pcj->cj_strDestination = ia_strDstFile;
@@ -144,6 +168,7 @@ void CInstallActionCopyFile::Withdraw(CCopyJob *pcj) {
 }
 
 void CInstallActionCopyFile::UndoSteps() {
+  insForgetKnownFolders();
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));

@@ -11,9 +11,12 @@
 #include "core/meta/Registration.h"
 #include "core/platform/HostFiles.h"
 #include "core/platform/ShellLink.h"
+#include "installer/InstallRollback.h"
 #include "installer/InstallerInstance.h"
 
+#include <cstring>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 MD_MODULE("Installer");
@@ -37,6 +40,15 @@ struct CCheckedFolders {
   // The same by engine path, so that the next file of a folder checked already costs one look-up.
   std::unordered_set<std::string> cf_setCheckedEngine;
   BOOL cf_bDestinationRead = FALSE; // in this run
+  // The folders that folder actions of this run found or made, by engine path as the actions name them: their
+  // host paths (ending in "/") and whether this run made them.
+  struct CKnownFolder {
+    std::string kf_strHost;
+    BOOL kf_bMade = FALSE;
+  };
+  std::unordered_map<std::string, CKnownFolder> cf_mapKnown;
+  // The files that copies made in those made folders, by host path in lower case.
+  std::unordered_set<std::string> cf_setMadeFiles;
 };
 
 CCheckedFolders &CheckedFolders() {
@@ -82,6 +94,30 @@ void insForgetCheckedFolders() {
   cf.cf_setChecked.clear();
   cf.cf_setCheckedEngine.clear();
   cf.cf_bDestinationRead = FALSE;
+  insForgetKnownFolders();
+}
+
+void insForgetKnownFolders() {
+  CCheckedFolders &cf = CheckedFolders();
+  cf.cf_mapKnown.clear();
+  cf.cf_setMadeFiles.clear();
+}
+
+BOOL insGetNewFileHostPath(const CString &strFile, const CString &strFolder, CString &strHostPath) {
+  CCheckedFolders &cf = CheckedFolders();
+  if (cf.cf_mapKnown.empty() || insGetRunRecord() == nullptr || !strHasPrefix(strFile, strFolder)) return FALSE;
+  const auto it = cf.cf_mapKnown.find(strFolder.ConstData());
+  if (it == cf.cf_mapKnown.end() || !it->second.kf_bMade) return FALSE;
+  const char *strName = strFile.ConstData() + strFolder.Length();
+  // A name in the folder itself, nothing below it and nothing that a host path would read otherwise.
+  if (strName[0] == 0 || std::strpbrk(strName, "/\\") != nullptr || std::strcmp(strName, ".") == 0 ||
+      std::strcmp(strName, "..") == 0) {
+    return FALSE;
+  }
+  const std::string strHost = it->second.kf_strHost + strName;
+  if (!cf.cf_setMadeFiles.insert(strToLower(CString(strHost.c_str())).ConstData()).second) return FALSE;
+  strHostPath = strHost.c_str();
+  return TRUE;
 }
 
 void insCheckFolderOnTheWay(const CString &strFolder) {
@@ -162,6 +198,8 @@ void CInstallActionCreateDirectory::CreateBelow(const CString &strFound) {
     astrMissing.Push(strPath);
     strPath = filGetParentDir(strPath);
   }
+  // The notes that allow the folders to be removed are in the journal before the first is made.
+  if (astrMissing.Count() > 0) insFlushJournal();
   for (INDEX i = astrMissing.Count() - 1; i >= 0; i--) {
     conLog("Creating directory %1.\n", fmtSpec(astrMissing[i].ConstData(), "q"));
     sysSetLastFileError(0);
@@ -179,7 +217,12 @@ void CInstallActionCreateDirectory::Do() {
   ia_bNotDone = TRUE;
   // Nothing is made or written through a link that leads out of the destination.
   insCheckFolderOnTheWay(ia_strPath);
-  const CString strFound = FindDeepestExisting(ia_strPath);
+  // Within a run, a folder that the run found or made is there still: nothing of the run has removed anything
+  // since, and a failure answered (a retry) forgets what the run knew.
+  CCheckedFolders &cf = CheckedFolders();
+  const BOOL bInRun = insGetRunRecord() != nullptr;
+  const auto itKnown = bInRun ? cf.cf_mapKnown.find(ia_strPath.ConstData()) : cf.cf_mapKnown.end();
+  const CString strFound = itKnown != cf.cf_mapKnown.end() ? ia_strPath : FindDeepestExisting(ia_strPath);
   // A retry finds the folders of its first try in place; they are still this action's to remove. Both lie
   // on the one path, so the shorter is the shallower.
   if (!ia_bFoundInThisRun || strFound.Length() <= ia_strPathFound.Length()) ia_strPathFound = strFound;
@@ -189,9 +232,19 @@ void CInstallActionCreateDirectory::Do() {
   ia_bNotDone = FALSE;
   insNoteRollback();
   CreateBelow(ia_strPathFound);
+  if (bInRun && itKnown == cf.cf_mapKnown.end() && !ia_strPath.IsEmpty()) {
+    CString strHost = filGetSystemPath(ia_strPath);
+    if (filIsHostPath(strHost)) {
+      if (!strHasSuffix(strHost, "/")) strHost += "/";
+      // Made by this run: this action made the folder itself, now or in an earlier try.
+      const BOOL bMade = ia_strPathFound.Length() < ia_strPath.Length();
+      cf.cf_mapKnown[ia_strPath.ConstData()] = {strHost.ConstData(), bMade};
+    }
+  }
 }
 
 void CInstallActionCreateDirectory::Undo() {
+  insForgetKnownFolders();
   if (ia_bNotDone) return;
   CString strPath = ia_strPath;
   // Only a Do that ran knows which folders it made. Without the folder it found in place, or with one that

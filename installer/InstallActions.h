@@ -299,6 +299,16 @@ void insDeleteDirectory(const CString &strFolder);
 // many files in few folders costs one look a file. Nothing is checked without a destination.
 void insCheckFolderOnTheWay(const CString &strFolder);
 void insForgetCheckedFolders();
+// What the run knows of its folders: those that its folder actions found or made are there (a folder action
+// finds them again without asking the disk), and in a folder that a folder action of this run made no file is
+// but those that this run's copies made. insForgetCheckedFolders forgets it all, and so does
+// insForgetKnownFolders: whatever removes a folder or a file, or makes one otherwise (an undo, a failed write
+// discarded, an action of another kind), calls it first.
+void insForgetKnownFolders();
+// The host path at which a copy into the folder strFolder (its folder action's path) makes strFile as a new
+// file: TRUE when that folder was made by this run and no copy of this run has made a file of that name there
+// (whatever the case of its letters). The name counts as made from now on.
+BOOL insGetNewFileHostPath(const CString &strFile, const CString &strFolder, CString &strHostPath);
 
 // ---- running the actions ---------------------------------------------------------------------------------
 

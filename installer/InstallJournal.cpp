@@ -38,6 +38,9 @@ struct CJournal {
   BOOL jn_bRecovering = FALSE;
   BOOL jn_bWriteFailed = FALSE;
   CString jn_strFile;
+  // Notes not written yet: while a caller holds them (insHoldJournalNotes), until the next insFlushJournal.
+  std::string jn_strPending;
+  INDEX jn_ctHolds = 0;
   // The folders that the journal made for itself: the destination's missing ones.
   CInstallActionCreateDirectory *jn_piadFolder = nullptr;
 };
@@ -57,8 +60,29 @@ BOOL IsGoneOrEmpty(const CString &strFolder) {
   return !filIsDirectory(strFolder) || filFindFiles(strFolder, "*").Count() == 0;
 }
 
+// Writes the notes that wait, in one write; a failure is logged once and the notes are dropped.
+void WritePending(CJournal &jn) {
+  if (jn.jn_strPending.empty()) return;
+  if (!jn.jn_bOpen) {
+    jn.jn_strPending.clear();
+    return;
+  }
+  try {
+    jn.jn_strm.Write(jn.jn_strPending.data(), SLONG(jn.jn_strPending.size()));
+    jn.jn_strm.Flush();
+  } catch (CException &ex) {
+    if (!jn.jn_bWriteFailed) {
+      conError("Cannot write the installation journal %1: an interruption from now on cannot be undone. %2\n",
+               fmtSpec(jn.jn_strFile.ConstData(), "q"), ex.GetMessage());
+    }
+    jn.jn_bWriteFailed = TRUE;
+  }
+  jn.jn_strPending.clear();
+}
+
 void CloseAndDeleteFile(CJournal &jn) {
   if (!jn.jn_bOpen) return;
+  jn.jn_strPending.clear();
   jn.jn_bOpen = FALSE;
   try {
     jn.jn_strm.Close();
@@ -159,20 +183,30 @@ void insNoteRollback() {
   const INDEX iAction = pid->id_ciaInstalledActions.Count() - 1;
   CRollbackNotes rn(CRollbackNotes::RNM_WRITE);
   pid->id_ciaInstalledActions[iAction]->ExchangeRollbackNotes(rn);
-  try {
-    WriteText(jn.jn_strm, strPrintF("%1\t", iAction) + rn.GetLine() + "\n");
-    jn.jn_strm.Flush();
-  } catch (CException &ex) {
-    if (!jn.jn_bWriteFailed) {
-      conError("Cannot write the installation journal %1: an interruption from now on cannot be undone. %2\n",
-               fmtSpec(jn.jn_strFile.ConstData(), "q"), ex.GetMessage());
-    }
-    jn.jn_bWriteFailed = TRUE;
+  jn.jn_strPending += std::to_string(iAction);
+  jn.jn_strPending += '\t';
+  jn.jn_strPending += rn.GetLineText();
+  jn.jn_strPending += '\n';
+  if (jn.jn_ctHolds == 0) WritePending(jn);
+}
+
+void insHoldJournalNotes(BOOL bHold) {
+  CJournal &jn = Journal();
+  if (bHold) {
+    jn.jn_ctHolds++;
+    return;
   }
+  if (jn.jn_ctHolds > 0) jn.jn_ctHolds--;
+  if (jn.jn_ctHolds == 0) WritePending(jn);
+}
+
+void insFlushJournal() {
+  WritePending(Journal());
 }
 
 void insCloseJournalKeepingFile() {
   CJournal &jn = Journal();
+  WritePending(jn);
   if (jn.jn_bOpen) {
     jn.jn_bOpen = FALSE;
     try {

@@ -69,8 +69,7 @@ void CInstallActionStoreLogFile::ExchangeRollbackNotes(CRollbackNotes &rn) {
 namespace {
 
 // Values travel in one line of "name=value" pairs separated by tabs: backslash, tab and line breaks escaped.
-std::string Escape(const char *str) {
-  std::string strOut;
+void AppendEscaped(std::string &strOut, const char *str) {
   for (const char *pch = str; *pch != 0; pch++) {
     switch (*pch) {
     case '\\': strOut += "\\\\"; break;
@@ -80,7 +79,6 @@ std::string Escape(const char *str) {
     default: strOut += *pch;
     }
   }
-  return strOut;
 }
 
 BOOL Unescape(const std::string &str, std::string &strOut) {
@@ -130,11 +128,16 @@ const CString *CRollbackNotes::Find(const CString &strName) const {
 }
 
 void CRollbackNotes::Note(const char *strName, CString &strValue) {
-  const CString strFull = rn_strPrefix + strName;
   if (rn_eMode == RNM_WRITE) {
-    rn_astrNames.Push(strFull);
-    rn_astrValues.Push(strValue);
-  } else if (rn_eMode == RNM_READ) {
+    if (!rn_strLine.empty()) rn_strLine += '\t';
+    rn_strLine += rn_strPrefix;
+    rn_strLine += strName;
+    rn_strLine += '=';
+    AppendEscaped(rn_strLine, strValue.ConstData());
+    return;
+  }
+  const CString strFull = CString(rn_strPrefix.c_str()) + strName;
+  if (rn_eMode == RNM_READ) {
     const CString *pstr = Find(strFull);
     if (pstr != nullptr) strValue = *pstr;
   } else {
@@ -144,11 +147,15 @@ void CRollbackNotes::Note(const char *strName, CString &strValue) {
 }
 
 void CRollbackNotes::Note(const char *strName, BOOL &bValue) {
-  const CString strFull = rn_strPrefix + strName;
   if (rn_eMode == RNM_WRITE) {
-    rn_astrNames.Push(strFull);
-    rn_astrValues.Push(bValue ? "1" : "0");
-  } else if (rn_eMode == RNM_READ) {
+    if (!rn_strLine.empty()) rn_strLine += '\t';
+    rn_strLine += rn_strPrefix;
+    rn_strLine += strName;
+    rn_strLine += bValue ? "=1" : "=0";
+    return;
+  }
+  const CString strFull = CString(rn_strPrefix.c_str()) + strName;
+  if (rn_eMode == RNM_READ) {
     const CString *pstr = Find(strFull);
     if (pstr != nullptr) bValue = *pstr == "1";
   } else {
@@ -157,27 +164,31 @@ void CRollbackNotes::Note(const char *strName, BOOL &bValue) {
 }
 
 void CRollbackNotes::Nest(const char *strName, CInstallAction &ia) {
-  const CString strOld = rn_strPrefix;
-  rn_strPrefix = strOld + strName + ".";
+  const size_t ctOld = rn_strPrefix.size();
+  rn_strPrefix += strName;
+  rn_strPrefix += '.';
   ia.ExchangeRollbackNotes(*this);
-  rn_strPrefix = strOld;
-}
-
-CString CRollbackNotes::GetLine() const {
-  std::string str;
-  for (INDEX i = 0; i < rn_astrNames.Count(); i++) {
-    if (i > 0) str += '\t';
-    str += std::string(rn_astrNames[i].ConstData()) + "=" + Escape(rn_astrValues[i].ConstData());
-  }
-  return CString(str.c_str());
+  rn_strPrefix.resize(ctOld);
 }
 
 CStaticStackArray<CString> CRollbackNotes::GetKeptFiles() const {
   CStaticStackArray<CString> astrKept;
-  for (INDEX i = 0; i < rn_astrNames.Count(); i++) {
-    const INDEX iDot = strFindCharReverse(rn_astrNames[i], '.');
-    const CString strLast = iDot >= 0 ? strMid(rn_astrNames[i], iDot + 1, rn_astrNames[i].Length()) : rn_astrNames[i];
-    if (strHasPrefix(strLast, "Kept") && !rn_astrValues[i].IsEmpty()) astrKept.Push(rn_astrValues[i]);
+  // The pairs of the written line whose name's last part starts with "Kept" and whose value is not empty.
+  const std::string &str = rn_strLine;
+  for (size_t iStart = 0; iStart < str.size();) {
+    size_t iEnd = str.find('\t', iStart);
+    if (iEnd == std::string::npos) iEnd = str.size();
+    const size_t iEquals = str.find('=', iStart);
+    if (iEquals != std::string::npos && iEquals < iEnd && iEquals + 1 < iEnd) {
+      const size_t iDot = str.rfind('.', iEquals);
+      const size_t iLast = iDot != std::string::npos && iDot >= iStart ? iDot + 1 : iStart;
+      std::string strValue;
+      if (str.compare(iLast, 4, "Kept") == 0 && iLast + 4 <= iEquals &&
+          Unescape(str.substr(iEquals + 1, iEnd - iEquals - 1), strValue)) {
+        astrKept.Push(CString(strValue.c_str()));
+      }
+    }
+    iStart = iEnd + 1;
   }
   return astrKept;
 }
@@ -272,6 +283,7 @@ void insKeepAside(const CString &strFile, BOOL bCopy, CString &strKept) {
   // In the journal before the file moves: an interruption after the move still finds the original.
   strKept = strName;
   insNoteRollback();
+  insFlushJournal();
   sysSetLastFileError(0);
   try {
     if (bCopy) {
@@ -336,6 +348,9 @@ void insRemoveKeepFolderWhenEmpty(BOOL bOnlyWhenMiscounted) {
 }
 
 void insDiscardFailedWrite(const CString &strFile, CString &strKept) {
+  // The note that the write is not done is in the journal before what it wrote goes.
+  insFlushJournal();
+  insForgetKnownFolders();
   try {
     if (!strFile.IsEmpty() && filFileExistsOnDisk(strFile) && !filIsDirectory(strFile)) filDeleteFile(strFile);
     insRestoreKept(strKept, strFile);

@@ -30,6 +30,8 @@
 #include "core/base/StaticStackArray.h"
 #include "core/base/Types.h"
 
+#include <string>
+
 class CInstallAction;
 class CInstallationData;
 class CInstallRunHost;
@@ -73,7 +75,8 @@ public:
   void Nest(const char *strName, CInstallAction &ia);
 
   // Written notes as one line, without a line end.
-  CString GetLine() const;
+  CString GetLine() const { return CString(rn_strLine.c_str()); }
+  const std::string &GetLineText() const { return rn_strLine; }
   // The kept files that written notes name.
   CStaticStackArray<CString> GetKeptFiles() const;
 
@@ -81,9 +84,11 @@ private:
   const CString *Find(const CString &strName) const;
 
   Mode rn_eMode;
-  CString rn_strPrefix;
+  std::string rn_strPrefix;
+  // Read notes by name; written notes go straight into their line.
   CStaticStackArray<CString> rn_astrNames;
   CStaticStackArray<CString> rn_astrValues;
+  std::string rn_strLine;
 };
 
 // ---- the lock of an installation folder --------------------------------------------------------------------
@@ -131,6 +136,20 @@ void insBeginJournal(CInstallationData &id);
 // Appends the bookkeeping of the action that the run does or undoes now (the last installed one); nothing
 // when no journal is kept. A failure is logged: the action goes on, but its interruption could not be undone.
 void insNoteRollback();
+// Notes held: while a caller holds them, insNoteRollback keeps its notes, and they are written, in one write,
+// by insFlushJournal or when the last hold is let go. A holder flushes before every change on the disk that a
+// held note allows to undo (a folder made, a file moved aside, made or deleted), so that each note is still in
+// the file before its change, as without the hold.
+void insHoldJournalNotes(BOOL bHold);
+void insFlushJournal();
+// Holds the notes while it lives.
+class CJournalNotesHold {
+public:
+  CJournalNotesHold() { insHoldJournalNotes(TRUE); }
+  ~CJournalNotesHold() { insHoldJournalNotes(FALSE); }
+  CJournalNotesHold(const CJournalNotesHold &) = delete;
+  CJournalNotesHold &operator=(const CJournalNotesHold &) = delete;
+};
 // Ends the journal: deletes its file and, with bRemoveFolders, the folders that it made when they are empty.
 void insEndJournal(BOOL bRemoveFolders);
 // Closes and deletes the journal's file but keeps what insEndJournal removes later: a rollback does it before

@@ -10,6 +10,7 @@
 #include "core/base/Formatter.h"
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
+#include "core/base/Timer.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "installer/CopyPool.h"
@@ -178,6 +179,8 @@ CString OneLine(const char *strMessage) {
 
 // Logs the failure of a Do and asks the user about it, when it is one that the user can answer.
 FailureStep AnswerFailure(CInstallRunHost &host, const std::exception_ptr &pex) {
+  // What the run knew of its folders may be wrong now: a retry looks at the disk again.
+  insForgetKnownFolders();
   try {
     std::rethrow_exception(pex);
   } catch (CInstallStop &ex) {
@@ -219,6 +222,11 @@ void LogFailure(const std::exception_ptr &pex) {
 // Returns false when the installation is to be rolled back.
 BOOL DoAction(CInstallationData &id, CInstallRunHost &host, CInstallAction *pia, BOOL bPretend) {
   id.id_ciaInstalledActions.Add(pia);
+  // Only copies and folder actions keep what the run knows of its folders true (insGetNewFileHostPath): what
+  // another kind finds or makes on the way (the log in the destination) is forgotten after it as well.
+  const BOOL bOtherKind =
+      typeid(*pia) != typeid(CInstallActionCopyFile) && typeid(*pia) != typeid(CInstallActionCreateDirectory);
+  if (bOtherKind) insForgetKnownFolders();
   for (;;) {
     host.ShowCaption(pia->GetProgressCaption());
     std::exception_ptr pex;
@@ -234,6 +242,7 @@ BOOL DoAction(CInstallationData &id, CInstallRunHost &host, CInstallAction *pia,
     }
     break;
   }
+  if (bOtherKind) insForgetKnownFolders();
   if (host.IsCancelled()) return FALSE;
   id.id_fDoneActionsLength += pia->ia_fApproximatedLength;
   return TRUE;
@@ -254,6 +263,9 @@ constexpr INDEX MAX_COPIES_OPEN = 128;
 constexpr size_t MAX_COPIES_IN_FLIGHT = 4096;
 // The longest wait for the workers between two looks at the page (its progress and its Cancel button).
 constexpr DOUBLE PAGE_LOOK_SECONDS = 0.05;
+// While copies are begun one after the other the log's lines gather and are written out together, at the
+// latest after this long.
+constexpr DOUBLE LOG_HOLD_SECONDS = 0.1;
 
 // A copy begun on the pool.
 struct CPooledCopy {
@@ -280,6 +292,7 @@ public:
       : cr_id(id), cr_host(host), cr_rq(rq), cr_ctThreads(bPretend ? 1 : insGetCopyThreads()),
         cr_strProgram(filGetApplicationPath()) {}
   ~CCopyRun() {
+    ReleaseLog();
     // Only when something that is no engine failure leaves the run: the workers end before the jobs go.
     if (cr_apc.empty()) return;
     StopAndWait(-1, FALSE);
@@ -310,6 +323,7 @@ public:
 
   // Begins a copy as DoAction begins an action.
   RunStep Begin(CInstallActionCopyFile *pia) {
+    HoldLog();
     cr_id.id_ciaInstalledActions.Add(pia);
     cr_host.ShowCaption(pia->GetProgressCaption());
     CPooledCopy pc;
@@ -336,7 +350,10 @@ public:
   // Takes back the copies that have ended, in order; then, with bDrain, waits until every begun copy is taken
   // back (before an action that is no pooled copy, and at the end), else until there is room for another.
   RunStep Settle(BOOL bDrain) {
-    if (cr_apc.empty()) return RS_GOON;
+    if (cr_apc.empty()) {
+      if (bDrain) ReleaseLog();
+      return RS_GOON;
+    }
     for (;;) {
       const INDEX ctSeen = Pool().GetEndCount();
       while (!cr_apc.empty() && cr_apc.front().HasEnded()) {
@@ -353,6 +370,8 @@ public:
       if (!ReportProgress()) return Cancel();
       if (bDrain ? cr_apc.empty()
                  : cr_apc.size() < MAX_COPIES_IN_FLIGHT && cr_ctPosted - ctSeen < MAX_COPIES_OPEN) {
+        // What comes after the copies (another kind of action, the end) finds the log written out.
+        if (bDrain) ReleaseLog();
         return RS_GOON;
       }
       Pool().Flush();
@@ -364,6 +383,25 @@ private:
   CCopyPool &Pool() {
     if (cr_ppool == nullptr) cr_ppool = std::make_unique<CCopyPool>(cr_ctThreads);
     return *cr_ppool;
+  }
+
+  // The log's lines of the copies begun gather while copies are begun; they are written out at the latest
+  // after LOG_HOLD_SECONDS, and before anything else: a failure's question, a cancel, the next kind of action.
+  void HoldLog() {
+    const Time tmNow = timGetTime();
+    if (!cr_bLogHeld) {
+      conHoldChannelFlushes(INS_LOG_CHANNEL, TRUE);
+      cr_bLogHeld = TRUE;
+      cr_tmLogFlushed = tmNow;
+    } else if ((tmNow - cr_tmLogFlushed).GetSeconds() >= LOG_HOLD_SECONDS) {
+      conFlushChannelFile(INS_LOG_CHANNEL);
+      cr_tmLogFlushed = tmNow;
+    }
+  }
+  void ReleaseLog() {
+    if (!cr_bLogHeld) return;
+    cr_bLogHeld = FALSE;
+    conHoldChannelFlushes(INS_LOG_CHANNEL, FALSE);
   }
 
   // Engine paths name a file whatever the case of their letters.
@@ -406,6 +444,7 @@ private:
 
   // The earliest copy in flight failed, and every copy before it is done and taken back.
   RunStep AnswerEarliestFailure() {
+    ReleaseLog();
     StopAndWait(cr_apc.front().pc_iOrder);
     // The copies after it are taken back, the last first, and go back to the queue.
     std::vector<CInstallAction *> apiaBack;
@@ -463,6 +502,7 @@ private:
 
   // A confirmed cancel: every copy in flight stops and stays installed, for the rollback to undo.
   RunStep Cancel() {
+    ReleaseLog();
     StopAndWait(-1);
     for (CPooledCopy &pc : cr_apc) {
       if (pc.pc_pexBegin) LogFailure(pc.pc_pexBegin);
@@ -490,6 +530,8 @@ private:
   std::unordered_multiset<std::string> cr_setInFlight; // their destinations (FileKey)
   INDEX cr_iNextOrder = 0;
   INDEX cr_ctPosted = 0; // jobs handed to the pool
+  BOOL cr_bLogHeld = FALSE;
+  Time cr_tmLogFlushed;
 };
 
 // Undoes the installed actions from the last to the first; false when an undo step failed.

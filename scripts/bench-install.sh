@@ -10,17 +10,20 @@
 #   install on N cores vs unzip: X         the game's installation pinned to N processors (N = 1, 2, 4: the
 #                                          first N that the script may run on; the copies' threads follow them)
 #                                          over unzip's time (goal <= 0.2 at 4)
-# With --cores only the last lines are measured and printed (the 100,000-file runs take most of the time).
+# With --cores only the last lines are measured and printed (the 100,000-file runs take most of the time); with
+# --many-files only the 100,000-file installation and extraction and their ratio.
 # Run it under taskset to choose the processors: `taskset -c 4-7 scripts/bench-install.sh --cores`.
 # The machine's other work makes the times noisy; the ratios are of times measured in the same run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 cores_only=0
+many_only=0
 case "${1:-}" in
   --cores) cores_only=1 ;;
+  --many-files) many_only=1 ;;
   "") ;;
-  *) echo "usage: $0 [--cores]" >&2; exit 2 ;;
+  *) echo "usage: $0 [--cores | --many-files]" >&2; exit 2 ;;
 esac
 
 if ! command -v unzip >/dev/null; then
@@ -31,6 +34,7 @@ cmake --build build/release --target installer_bench >/dev/null
 
 filter=.
 if [ "$cores_only" = 1 ]; then filter='^BM_Unzip/|^BM_InstallOnCores/'; fi
+if [ "$many_only" = 1 ]; then filter='^BM_InstallManyFiles/|^BM_UnzipManyFiles/'; fi
 csv=$(build/release/installer/installer_bench --benchmark_format=csv "--benchmark_filter=$filter" 2>/dev/null)
 
 # The wall-clock time of a benchmark in seconds.
@@ -62,6 +66,15 @@ if [ "$cores_only" = 1 ]; then
   echo "unzip -o: $(seconds BM_Unzip) s"
   for n in 1 2 4; do echo "install on $n cores: $(seconds "BM_InstallOnCores/$n") s"; done
   print_cores
+  exit 0
+fi
+
+if [ "$many_only" = 1 ]; then
+  many=$(seconds BM_InstallManyFiles)
+  unzipmany=$(seconds BM_UnzipManyFiles)
+  echo "install 100,000 files: ${many} s"
+  echo "unzip -o 100,000 files: ${unzipmany} s"
+  awk -v a="$many" -v b="$unzipmany" 'BEGIN { printf "install many-files vs unzip: %.3f\n", a / b }'
   exit 0
 fi
 

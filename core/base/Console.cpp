@@ -144,6 +144,7 @@ struct CConsoleState {
   bool cs_abPrefix[CON_CHANNELS] = {true, true, true, true, true, true};
   bool cs_abEnabled[CON_CHANNELS] = {true, true, true, true, true, true};
   FILE *cs_apFiles[CON_CHANNELS] = {};
+  INDEX cs_actFlushHolds[CON_CHANNELS] = {};
   std::vector<CConsoleListener> cs_aListeners;
   bool cs_bListeners = true;
   std::vector<CRecentMessage> cs_aRecent;
@@ -201,7 +202,7 @@ void WriteToFiles(CConsoleState &cs, ULONG ulLevel, const char *pch, size_t ctBy
     if (pFile == nullptr || !Takes(cs, i, ulLevel)) continue;
     if (bPrefix && !cs.cs_abPrefix[i]) continue;
     WriteToFile(pFile, pch, ctBytes);
-    std::fflush(pFile);
+    if (cs.cs_actFlushHolds[i] == 0) std::fflush(pFile);
   }
 }
 
@@ -472,6 +473,32 @@ std::string LogHeaderBytes(CConsoleState &cs) {
 }
 
 } // namespace
+
+void conHoldChannelFlushes(INDEX iChannel, BOOL bHold) {
+  CScopedLock sl(conLock());
+  if (!IsFileChannel(iChannel)) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  CConsoleState &cs = conState();
+  INDEX &ctHolds = cs.cs_actFlushHolds[iChannel];
+  if (bHold) {
+    ctHolds++;
+    return;
+  }
+  if (ctHolds > 0) ctHolds--;
+  if (ctHolds == 0 && cs.cs_apFiles[iChannel] != nullptr) std::fflush(cs.cs_apFiles[iChannel]);
+}
+
+void conFlushChannelFile(INDEX iChannel) {
+  CScopedLock sl(conLock());
+  if (!IsFileChannel(iChannel)) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  FILE *pFile = conState().cs_apFiles[iChannel];
+  if (pFile != nullptr) std::fflush(pFile);
+}
 
 void conWriteLogHeader(INDEX iChannel) {
   CScopedLock sl(conLock());

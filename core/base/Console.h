@@ -68,6 +68,11 @@ bool conAreListenersEnabled();
 void conOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode);
 void conTryOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode);
 void conCloseChannelFile(INDEX iChannel);
+// A log file is written out after every piece of text. While its flushes are held the text gathers in the
+// file's buffer instead and is written out when the buffer is full, by conFlushChannelFile, when the hold is
+// let go and when the file closes: a writer of many lines in a row makes one write of many. Holds count.
+void conHoldChannelFlushes(INDEX iChannel, BOOL bHold);
+void conFlushChannelFile(INDEX iChannel);
 void conWriteLogHeader(INDEX iChannel);
 // The bytes that conWriteLogHeader writes, for a caller that writes them to the file itself (through a stream
 // whose failures it can answer) before it opens the channel on the file; bForEmptyFile puts the UTF-8

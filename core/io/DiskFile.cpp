@@ -39,6 +39,7 @@ constexpr INDEX ERR_TOO_MANY_OPEN_FILES = 4;
 constexpr INDEX ERR_ACCESS_DENIED = 5;
 constexpr INDEX ERR_GEN_FAILURE = 31;
 constexpr INDEX ERR_SHARING_VIOLATION = 32;
+constexpr INDEX ERR_FILE_EXISTS = 80;
 constexpr INDEX ERR_INVALID_PARAMETER = 87;
 constexpr INDEX ERR_DISK_FULL = 112;
 constexpr INDEX ERR_FILENAME_TOO_LONG = 206;
@@ -65,6 +66,8 @@ INDEX Win32ErrorOf(int iErrno, const std::string &strHostPath) {
     return ERR_DISK_FULL;
   case ENAMETOOLONG:
     return ERR_FILENAME_TOO_LONG;
+  case EEXIST:
+    return ERR_FILE_EXISTS;
   default:
     return ERR_GEN_FAILURE;
   }
@@ -333,9 +336,13 @@ void CFileStreamWin32::CloseFile() {
 }
 
 void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, const char *strMode) {
-  const CString strModeGiven = strMode != nullptr ? strMode : "";
-  if (strModeGiven != "rb" && strModeGiven != "wb" && strModeGiven != "ab") {
+  CString strModeGiven = strMode != nullptr ? strMode : "";
+  if (strModeGiven != "rb" && strModeGiven != "wb" && strModeGiven != "ab" && strModeGiven != "nb") {
     ThrowOpenError(strName, ERR_INVALID_PARAMETER);
+  }
+  if (strModeGiven == "nb") {
+    OpenNew(strName, strHostPath);
+    return;
   }
   if (fs_pFile != nullptr) {
     DBG_CODEGUARD_ONCE();
@@ -395,6 +402,42 @@ void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, 
   fs_sqPosition = strModeGiven == "ab" ? fs_sqSize : 0;
   OpenFiles().push_back(COpenFile{strKey, bWriting, this});
   if (bWriting) SetUpWriteCache();
+}
+
+// A file made by this open: nothing is there, so no stream of this process has it open and it holds nothing;
+// the open itself makes sure of that, and fails ("File exists") when anything is at the path.
+void CFileStreamWin32::OpenNew(const CString &strName, const CString &strHostPath) {
+  if (fs_pFile != nullptr) {
+    DBG_CODEGUARD_ONCE();
+    CloseFile();
+  }
+  const std::string strHost = strHostPath.ConstData();
+  CScopedLock slFileSystem(filGetFileSystemLock());
+  const int fd = open(strHost.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // Asked once the file is made: a failure takes it back, and an interruption finds it there.
+  const int iFault = fd < 0 ? 0 : sysCheckFault(FOP_CREATE, strHost.c_str());
+  std::FILE *pFile = fd < 0 || iFault != 0 ? nullptr : fdopen(fd, "w+b");
+  if (iFault != 0) errno = iFault;
+  if (pFile == nullptr) {
+    const int iError = errno;
+    if (fd >= 0) {
+      close(fd);
+      unlink(strHost.c_str());
+    }
+    sysSetLastFileError(iError);
+    ThrowOpenError(strName, Win32ErrorOf(iError, strHost));
+  }
+  std::setvbuf(pFile, nullptr, _IONBF, 0);
+  struct stat stOpen;
+  const std::string strKey = fstat(fd, &stOpen) == 0 ? ShareKeyOf(stOpen) : strHost;
+  fs_pFile = pFile;
+  fs_sqSize = 0;
+  fs_strName = strName;
+  fs_strMode = "wb";
+  fs_strHostPath = strHostPath;
+  fs_sqPosition = 0;
+  OpenFiles().push_back(COpenFile{strKey, true, this});
+  SetUpWriteCache();
 }
 
 void CFileStreamWin32::SetUpWriteCache() {

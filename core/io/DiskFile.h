@@ -30,7 +30,9 @@ public:
   ~CFileStreamWin32() override;
 
   // Opens the host file strHostPath; strName is the engine name that messages show. strMode is "rb" (read an
-  // existing file), "wb" (create or truncate, write) or "ab" (open or create, write from its end). A failure
+  // existing file), "wb" (create or truncate, write), "ab" (open or create, write from its end) or "nb" (make a
+  // new file and write it: nothing may be at the path, not even a symbolic link, and nothing is asked of the
+  // path before the open, which alone makes sure of it; 80 when something is there). A failure
   // throws a CSimpleException "<name>: Cannot open file (error code: <code>)" with the Win32-style code (2
   // for a missing file, 3 for a missing folder, 5 for access denied, 32 for a sharing conflict).
   void Open(const CString &strName, const CString &strHostPath, const char *strMode);
@@ -66,6 +68,7 @@ private:
 
   void WriteOutCache();
   void WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWritten);
+  void OpenNew(const CString &strName, const CString &strHostPath);
   void SetUpWriteCache();
   bool IsReading() const;
   void Truncate(SQUAD sqSize);

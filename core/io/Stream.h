@@ -139,7 +139,7 @@ public:
   // to its host path and calls OpenFromHostPath.
   BOOL OpenFromDisk(const CString &strName, const char *strMode);
   // A disk stream on a host file (DiskFile.cpp): strName is the engine name that messages show, strMode "r",
-  // "w" or "a". A name with the extension ".module" opens nothing: the stream gets a dummy implementation
+  // "w", "a" or "n" (a new file, made by this open: it fails when anything is at the path). A name with the extension ".module" opens nothing: the stream gets a dummy implementation
   // named after the module. Always true; failures throw and leave the stream as it was.
   BOOL OpenFromHostPath(const CString &strName, const CString &strHostPath, const char *strMode);
   // Installs an implementation made elsewhere (an archive stream); the old one is deleted. Takes ownership.

@@ -42,6 +42,7 @@ bool ParseOperation(const std::string &str, FaultOperation &eOperation) {
   else if (str == "list") eOperation = FOP_LIST;
   else if (str == "link") eOperation = FOP_LINK;
   else if (str == "sync") eOperation = FOP_SYNC;
+  else if (str == "create") eOperation = FOP_CREATE;
   else return false;
   return true;
 }

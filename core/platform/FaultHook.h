@@ -8,8 +8,9 @@
 // Rules come from the environment variable TELMORA_FAULTS (read at the first question) or from
 // sysSetFaultRules. Rules are separated by ";"; each is "<operation>:<n>:<error>:<pattern>":
 //   operation  "write", "rename", "delete", "mkdir" (the creation of a folder), "list" (the reading of a
-//              folder's entries), "link" (a second name for a file) or "sync" (a file's bytes flushed to the
-//              disk)
+//              folder's entries), "link" (a second name for a file), "sync" (a file's bytes flushed to the
+//              disk) or "create" (a new file made by a disk stream opened to make one, mode "n": asked once
+//              the file is made, so that an error takes it back and fails the open, and "kill" leaves it)
 //   n          the rule fails the n-th operation of its kind (counted from 1) on a host path that matches
 //   error      "diskfull", "denied" or "io"; or "kill": the process ends there at once, as a kill -9 ends it
 //              (exit status 137, nothing flushed), to test what an interrupted run leaves
@@ -32,6 +33,7 @@ enum FaultOperation : INDEX {
   FOP_LIST = 5,
   FOP_LINK = 6,
   FOP_SYNC = 7,
+  FOP_CREATE = 8,
 };
 
 // The errno value (ENOSPC, EACCES or EIO) to fail this operation with, or 0 to go on.

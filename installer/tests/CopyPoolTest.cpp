@@ -302,3 +302,53 @@ TEST_F(CopyPoolTest, AFileThatTheListNamesTwiceIsWrittenByOneCopyAfterTheOther) 
   EXPECT_EQ(Read("Program Files/Game/Data/A.bin"), PayloadOf("Data/A.bin"));
   EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
 }
+
+// In a folder that the run made, a file is made new, with nothing to keep aside; a file that appears there after
+// the folder was made and before the copy begins (another program writing into the new folder) is not written
+// over: it is kept aside as any earlier file is, and comes back when the installation is rolled back.
+TEST_F(CopyPoolTest, AFileThatAppearsInAFolderThatTheRunMadeIsKeptAside) {
+  MakeGame({{"Data/A.txt", "payload A"}, {"Data/B.txt", "payload B"}, {"Data/C.txt", "payload C"}});
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    const char *strWhat;
+    const char *strFault; // fails the copy after B; answered with Abort
+    InstallRunResult irr;
+    const char *strB;     // what Data/B.txt holds at the end
+  };
+  const Case aCases[] = {
+      {"installed", "", IRR_INSTALLED, "payload B"},
+      {"rolled back", "write:1:io:*/Program Files/Game/Data/C.txt", IRR_ROLLEDBACK, "the user's B"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    std::filesystem::remove_all(Host("Program Files/Game"));
+    ResetRecordAndHost();
+    iat_host.trh_pfOnCaption = [&](const std::string &strCaption) {
+      if (strCaption == "Copying B.txt...") it_fs.Folder().Write("Program Files/Game/Data/B.txt", "the user's B");
+    };
+    sysSetFaultRules(c.strFault);
+    EXPECT_EQ(Install(), c.irr);
+    sysSetFaultRules(nullptr);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    iat_host.trh_pfOnCaption = nullptr;
+    if (c.irr == IRR_INSTALLED) {
+      EXPECT_EQ(Read("Program Files/Game/Data/A.txt"), "payload A");
+      EXPECT_EQ(Read("Program Files/Game/Data/C.txt"), "payload C");
+      EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+      const std::string strLog = Read("Program Files/Game/Installation.log");
+      // (The kept file's number goes on from the runs before in this process.)
+      EXPECT_NE(strLog.find("Keeping \"$C:/Program Files/Game/Data/B.txt\" as \"$C:/Program Files/Game/Installation.kept/File_"),
+                std::string::npos)
+          << strLog;
+    } else {
+      // Only the user's file and the folder that holds it stay.
+      CTreeSnapshot tsExpected = tsBefore;
+      tsExpected["Program Files"] = "<dir>";
+      tsExpected["Program Files/Game"] = "<dir>";
+      tsExpected["Program Files/Game/Data"] = "<dir>";
+      tsExpected["Program Files/Game/Data/B.txt"] = "the user's B";
+      EXPECT_EQ(iatDiff(tsExpected, Snapshot()), "");
+    }
+    EXPECT_EQ(Read("Program Files/Game/Data/B.txt"), c.strB);
+  }
+}

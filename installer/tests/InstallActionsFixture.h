@@ -37,7 +37,10 @@ inline void iatRegisterClasses() {
 // The answers of the installing page, set by the test, and what the run showed.
 class CTestRunHost : public CInstallRunHost {
 public:
-  void ShowCaption(const CString &strCaption) override { trh_astrCaptions.push_back(strCaption.ConstData()); }
+  void ShowCaption(const CString &strCaption) override {
+    trh_astrCaptions.push_back(strCaption.ConstData());
+    if (trh_pfOnCaption) trh_pfOnCaption(strCaption.ConstData());
+  }
   void ShowProgress(FLOAT fProgress, const CString &strCaption) override {
     trh_afProgress.push_back(fProgress);
     trh_astrPercent.push_back(strCaption.ConstData());
@@ -63,6 +66,7 @@ public:
   std::vector<InstallFailureAnswer> trh_aifaAnswers; // answered in order; Abort when none is left
   INDEX trh_ctCancelAtProgress = 0;                  // the progress refresh at which a cancel is confirmed
   std::function<BOOL(INDEX)> trh_pfInsertDisk;       // the disk question; none: the user gives up
+  std::function<void(const std::string &)> trh_pfOnCaption; // called as an action begins, with its caption
   BOOL trh_bCancelled = FALSE;
   std::vector<std::string> trh_astrCaptions;
   std::vector<FLOAT> trh_afProgress;

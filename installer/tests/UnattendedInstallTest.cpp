@@ -300,6 +300,10 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
       {"the log", "write:1:kill:*/Maker/Game/Installation.log", false},
       {"the uninstaller's copy", "write:3:kill:*/Maker/Game/Bin/Uninstall.exe", false},
       {"a payload file", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin", true},
+      // Files made new in folders that the run made: the journal names each before it is made.
+      {"the uninstaller being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.exe", false},
+      {"a payload file being made", "create:1:kill:*/Maker/Game/Data/One.txt", true},
+      {"a payload file being made deeper", "create:1:kill:*/Maker/Game/Data/Deep/Big.bin", false},
       {"the older file moving aside", "rename:1:kill:*/Maker/Game/ReadMe.txt", true},
       {"the older file moved aside", "write:1:kill:*/Maker/Game/ReadMe.txt", false},
       {"the record", "write:1:kill:*/Maker/Game/Installation.dat*", true},
