@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The script machine's speed against Lua 5.4 on the same small programs (engine/script/bench/), compiled from
 # script source by the project's compiler: builds the release benchmark, runs each program a few times in
-# both and prints one line per program,
+# both, a run of one after a run of the other, and prints one line per program,
 #   NAME vm/lua speed ratio: X
 # where X is Lua's time divided by the machine's (the best of the runs of each), so 1.0 is Lua's speed.
 set -euo pipefail
@@ -18,35 +18,30 @@ runs=5
 # the scheduler puts each.
 pin=()
 if command -v taskset >/dev/null; then pin=(taskset -c "${BENCH_CPU:-$(($(nproc) - 1))}"); fi
-csv=$("${pin[@]}" build/release/engine/script/engine_script_bench --benchmark_format=csv --benchmark_repetitions=$runs \
-  --benchmark_report_aggregates_only=false 2>/dev/null)
 
-# The best CPU time of a benchmark's repetitions, in seconds.
-vm_seconds() {
-  printf '%s\n' "$csv" | awk -F, -v name="\"$1\"" '
+# The best CPU time of one run of a benchmark, in seconds.
+vm_once() {
+  "${pin[@]}" build/release/engine/script/engine_script_bench --benchmark_format=csv --benchmark_filter="^$1\$" \
+    2>/dev/null | awk -F, -v name="\"$1\"" '
     $1 == name {
       t = $4; u = $5; gsub(/"/, "", u)
-      s = (u == "ms") ? t / 1e3 : (u == "us") ? t / 1e6 : (u == "ns") ? t / 1e9 : t
-      if (best == "" || s < best) best = s
-    }
-    END { if (best == "") exit 1; printf "%.9f\n", best }'
+      printf "%.9f\n", (u == "ms") ? t / 1e3 : (u == "us") ? t / 1e6 : (u == "ns") ? t / 1e9 : t
+    }'
 }
 
-# The best time Lua reports for its program and argument, in seconds.
-lua_seconds() {
-  local best=""
-  for _ in $(seq $runs); do
-    local t
-    t=$("${pin[@]}" lua5.4 "engine/script/bench/$1.lua" "$2" | awk '{print $1}')
-    best=$(awk -v a="$best" -v b="$t" 'BEGIN { if (a == "" || b < a) print b; else print a }')
-  done
-  echo "$best"
-}
+# The time Lua reports for one run of its program and argument, in seconds.
+lua_once() { "${pin[@]}" lua5.4 "engine/script/bench/$1.lua" "$2" | awk '{print $1}'; }
 
+min() { awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b < a) print b; else print a }'; }
+
+# The machine's and Lua's runs alternate, so that a change in the machine's load falls on both alike; the best
+# of each is compared.
 report() { # name, benchmark, lua program, argument
-  local vm lua
-  vm=$(vm_seconds "$2")
-  lua=$(lua_seconds "$3" "$4")
+  local vm="" lua=""
+  for _ in $(seq $runs); do
+    vm=$(min "$vm" "$(vm_once "$2")")
+    lua=$(min "$lua" "$(lua_once "$3" "$4")")
+  done
   awk -v n="$1" -v vm="$vm" -v lua="$lua" 'BEGIN { printf "%s vm/lua speed ratio: %.2f\n", n, lua / vm }'
 }
 
