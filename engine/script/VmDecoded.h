@@ -213,16 +213,20 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
     return UQUAD(SQUAD(r_slFP) + r_pinsn->vi_sqFrameLo) <= r_pinsn->vi_uqFrameLimit;
   }
 
-  // The frame bytes were checked for the whole instruction (FrameFits) before its handler runs.
-  VM_INLINE bool Decode(UBYTE *&pubAddress, [[maybe_unused]] INDEX ctBytes, bool bWrite) {
-    const CVmOperandSlot &os = r_pinsn->vi_aos[r_iOperand];
+  // A handler that reaches further than its line in the opcode table says would leave the checked bytes.
+  VM_INLINE void CheckDecodedWidth([[maybe_unused]] const CVmOperandSlot &os, [[maybe_unused]] INDEX ctBytes) {
 #ifndef NDEBUG
-    // A handler that reaches further than its line in the opcode table says would leave the checked bytes.
     if (UQUAD(ctBytes) > UQUAD(os.os_ulWidth)) {
       Save();
       ThrowWiderThanDecoded(*r_pinsn, r_iOperand, ctBytes);
     }
 #endif
+  }
+
+  // The frame bytes were checked for the whole instruction (FrameFits) before its handler runs.
+  VM_INLINE bool Decode(UBYTE *&pubAddress, [[maybe_unused]] INDEX ctBytes, bool bWrite) {
+    const CVmOperandSlot &os = r_pinsn->vi_aos[r_iOperand];
+    CheckDecodedWidth(os, ctBytes);
     if (__builtin_expect(os.os_ubKind == VOK_FRAME, 1)) {
       pubAddress = r_pubFrame + os.os_sqValue;
     } else if (os.os_ubKind == VOK_ADDRESS) {
@@ -251,12 +255,7 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   // branch on which (frame + value, or the address in value). Other kinds go through Decode.
   template <int iHint> VM_INLINE bool DecodeHinted(UBYTE *&pubAddress, INDEX ctBytes, bool bWrite) {
     const CVmOperandSlot &os = r_pinsn->vi_aos[r_iOperand];
-#ifndef NDEBUG
-    if (UQUAD(ctBytes) > UQUAD(os.os_ulWidth)) {
-      Save();
-      ThrowWiderThanDecoded(*r_pinsn, r_iOperand, ctBytes);
-    }
-#endif
+    CheckDecodedWidth(os, ctBytes);
     if constexpr (iHint == VOH_CONSTANT) {
       if (__builtin_expect(os.os_ubKind == VOK_ADDRESS, 1)) {
         pubAddress = reinterpret_cast<UBYTE *>(os.os_sqValue);
