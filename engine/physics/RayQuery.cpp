@@ -155,7 +155,7 @@ CRayCheckState &cldRayQueryState() {
   return s_rcs;
 }
 
-void CRayCheckState::OnRayReset() {
+void CRayCheckState::Reset() {
   rcs_idCategory = IDENT();
   rcs_idThickCategory = IDENT();
   rcs_penIgnored = nullptr;
@@ -178,6 +178,7 @@ void cldResetRay() {
     pln->Remove();
     if (pln->rln_prqlOwner != nullptr) pln->rln_prqlOwner->OnRayReset();
   }
+  cldRayQueryState().Reset();
   rq.rrq_vOrigin = {0.0f, 0.0f, 0.0f};
   rq.rrq_vDirection = {0.0f, 0.0f, -1.0f};
   rq.rq_fNearDistance = 0.0f;
@@ -219,28 +220,20 @@ void cldAddRayListener(CRayQueryListener *prql) {
   cldCurrentRayQuery().rq_lListeners.AddTail(prql->rql_lnNode);
 }
 
-// The check state is reset with the query only while it listens to it: whatever writes to it listens from then
-// on, so that a filter or a normal set outside a check is not left for the next query.
-static CRayCheckState &WrittenRayState() {
-  CRayCheckState &rcs = cldRayQueryState();
-  if (!rcs.rql_lnNode.IsLinked()) cldAddRayListener(&rcs);
-  return rcs;
-}
-
-void cldSetRayIgnoredEntity(CEntity *pen) { WrittenRayState().rcs_penIgnored = pen; }
-void cldSetRayIgnoredMechanism(CMechanism *pmch) { WrittenRayState().rcs_pmchIgnored = pmch; }
+void cldSetRayIgnoredEntity(CEntity *pen) { cldRayQueryState().rcs_penIgnored = pen; }
+void cldSetRayIgnoredMechanism(CMechanism *pmch) { cldRayQueryState().rcs_pmchIgnored = pmch; }
 
 void cldSetRayCategory(IDENT idCategory) {
-  CRayCheckState &rcs = WrittenRayState();
+  CRayCheckState &rcs = cldRayQueryState();
   rcs.rcs_idCategory = idCategory;
   if (rcs.rcs_idThickCategory.IsEmpty()) rcs.rcs_idThickCategory = idCategory;
 }
 
 BOOL cldGetRayTestFluids() { return cldRayQueryState().rcs_bTestFluids; }
-void cldSetRayTestFluids(BOOL bTestFluids) { WrittenRayState().rcs_bTestFluids = bTestFluids; }
+void cldSetRayTestFluids(BOOL bTestFluids) { cldRayQueryState().rcs_bTestFluids = bTestFluids; }
 CHull *cldGetRayHitHull() { return cldRayQueryState().rcs_phuHit; }
 void cldGetRayHitNormal(Vector3f *pvOut) { *pvOut = cldRayQueryState().rcs_vHitNormal; }
-void cldSetRayHitNormal(const Vector3f &vNormal) { WrittenRayState().rcs_vHitNormal = vNormal; }
+void cldSetRayHitNormal(const Vector3f &vNormal) { cldRayQueryState().rcs_vHitNormal = vNormal; }
 FLOAT cldGetRayHullRadius() { return cldRayQueryState().rcs_fHullRadius; }
 
 void cldForgetHull(CHull *phu) {
@@ -270,7 +263,6 @@ BOOL cldCheckRay() {
   const BOOL bProfile = prf_bShowProfiler;
   if (bProfile) prfBeginSection("cldCheckRay()", 0);
   CRayCheckState &rcs = cldRayQueryState();
-  if (!rcs.rql_lnNode.IsLinked()) cldAddRayListener(&rcs);
   CCollisionDomain *pcd = cldGetCurrentDomain();
   if (pcd != nullptr && pcd->cd_pcgCollisionGrid != nullptr) {
     const CCollisionGrid &cg = *pcd->cd_pcgCollisionGrid;

@@ -52,9 +52,10 @@ struct CRayQuery : public CRenderRayQuery {
   CIntrusiveList rq_lListeners;
 };
 
-// The state of the hull check, which is itself a listener: the filters and the hit.
-struct CRayCheckState : public CRayQueryListener {
-  void OnRayReset() override;
+// The state of the hull check: the filters and the hit. Every reset of the query resets it, whether a check
+// ran or a filter or a normal was set without one.
+struct CRayCheckState {
+  void Reset();
 
   IDENT rcs_idCategory;
   IDENT rcs_idThickCategory;
