@@ -179,12 +179,15 @@ public:
         if (cpi_aBatches.empty()) return;
         apcj = TakeLargestBatch();
       }
+      // Each end is told at once: the installer's thread may be waiting for this very copy.
       for (CCopyJob *pcj : apcj) {
         Run(*pcj);
-        std::lock_guard<std::mutex> lk(cpi_mx);
-        cpi_ctEnded++;
+        {
+          std::lock_guard<std::mutex> lk(cpi_mx);
+          cpi_ctEnded++;
+        }
+        cpi_cvEnded.notify_all();
       }
-      cpi_cvEnded.notify_all();
     }
   }
 

@@ -310,7 +310,11 @@ public:
   // while it copies the payload leaves an uninstaller that runs, and that rolls the installation back.
   BOOL Takes(CInstallAction *pia) const {
     if (cr_ctThreads <= 1 || pia == nullptr || typeid(*pia) != typeid(CInstallActionCopyFile)) return FALSE;
-    return static_cast<CInstallActionCopyFile *>(pia)->ia_strSrcFile != cr_strProgram;
+    const CInstallActionCopyFile &iac = *static_cast<CInstallActionCopyFile *>(pia);
+    // A copy whose disk is not in the drive asks for it once every copy before it has ended: none still reads
+    // the disk that the user is to take out.
+    if (iac.ia_iDiskNo > 0 && !filFileExists(iac.ia_strSrcFile)) return FALSE;
+    return iac.ia_strSrcFile != cr_strProgram;
   }
 
   // Whether a copy in flight writes the file that this action writes too (a media list that names a file

@@ -14,12 +14,16 @@
 #include "core/testing/ThrownMessage.h"
 #include "core/base/Timer.h"
 #include "core/platform/ShellLink.h"
+#include "installer/CopyPool.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 // An action of a given weight that does nothing.
@@ -600,6 +604,36 @@ TEST_F(ActionKindsTest, ACancelledDiskWaitCopiesNothingAndItsUndoDeletesNothing)
   // The right marker: the disk counts as present at once.
   WritePrefix("Media/Disk2/Disk2.txt", "  game-disk2  ");
   EXPECT_EQ(it_inst.WaitForDisk(2), 1);
+}
+
+TEST_F(ActionKindsTest, TheNextDiskIsAskedForOnlyOnceNoCopyReadsThePreviousOne) {
+  // Copies run on several threads; the copy from disk 1 takes a while to end. The question for disk 2 must
+  // wait for it: the user takes disk 1 out when asked.
+  insSetCopyThreads(4);
+  std::atomic<bool> bOneEnded{false};
+  insSetCopyJobEndHook([&](const CString &strDestination) {
+    if (std::string(strDestination.ConstData()).find("One.txt") == std::string::npos) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    bOneEnded = true;
+  });
+  it_inst.SetVariable("SourceFolder", "$C:/Media/");
+  it_inst.SetVariable("ProductNameShort", "Game");
+  WritePrefix("Media/Disk1/Disk1.txt", "Game-Disk1\r\n");
+  WritePrefix("Media/Disk1/One.txt", "on disk one");
+  WritePrefix("List.lst", "<1>One.txt\n<2>Two.txt\n");
+  it_inst.SetInstallationData(nullptr);
+  insCreateCopyActionsFromFileList(&Record(), "$C:/List.lst", "$C:/Media/", "$C:/Dest/");
+  std::vector<bool> abOneEndedWhenAsked;
+  ak_host.trh_pfInsertDisk = [&](INDEX) -> BOOL {
+    abOneEndedWhenAsked.push_back(bOneEnded);
+    ak_host.trh_bCancelled = TRUE;
+    return FALSE;
+  };
+  EXPECT_EQ(insRunInstallation(Record(), ak_host, FALSE, FALSE), IRR_ROLLEDBACK);
+  insSetCopyJobEndHook(nullptr);
+  insSetCopyThreads(0);
+  EXPECT_EQ(abOneEndedWhenAsked, (std::vector<bool>{true}));
+  EXPECT_FALSE(std::filesystem::exists(Host("Dest/One.txt")));
 }
 
 TEST_F(ActionKindsTest, TheRecordFileHoldsEveryActionAsInstalledAndLoadsBack) {
