@@ -73,8 +73,10 @@ COpcodeRule MakeRule(UWORD uwOpcode) {
     // The object of a call or a state operation is the operand's address itself, whatever its type says.
     if (orr.or_strName == "object") orr.or_strType = std::string_view();
     orr.or_ulWidth = vmi::WidthOfOperandType(orr.or_strType.data(), orr.or_strType.size());
-    // The table's convention: the operand named d is written, every other one is read.
-    orr.or_bWritten = orr.or_strName == "d";
+    // The table's convention: the operand named d is written, every other one is read; besides, OP_ARRAY_CHECK
+    // writes its index (-1 when it is outside) and the fused stores write into their array.
+    orr.or_bWritten = orr.or_strName == "d" || (uwOpcode == OP_ARRAY_CHECK && iOperand == 2) ||
+                      ((uwOpcode == OP_STORE_AT_1 || uwOpcode == OP_STORE_AT_4) && iOperand == 0);
     if (orr.or_strName == "n" || orr.or_strName == "count") ocr.ocr_iCount = iOperand;
     if (orr.or_strName == "offset") ocr.ocr_iOffset = iOperand;
     if (orr.or_strName == "typename" && (uwOpcode == OP_CONSTRUCT_EXTERN || uwOpcode == OP_DESTRUCT_EXTERN)) {
@@ -432,12 +434,13 @@ void CVerifier::CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sq
 // The bytes that count elements of the given size take; a count that no array could hold is refused here,
 // before any sum is made of it.
 SQUAD CVerifier::ReachOf(const CInstruction &in, SLONG slCount, ULONG ulElement) const {
-  const SQUAD sqReach = SQUAD(ULONG(slCount)) * SQUAD(ulElement);
-  if (sqReach > VF_MAX_REACH) {
+  // Two 32-bit factors: the product fits 64 unsigned bits.
+  const UQUAD uqReach = UQUAD(ULONG(slCount)) * UQUAD(ulElement);
+  if (uqReach > UQUAD(VF_MAX_REACH)) {
     Fail(in.in_ulAt, "the count of %1 is %2 elements of %3 bytes, more than any array holds",
          vmGetOpcodeName(in.in_uwOpcode), ULONG(slCount), ulElement);
   }
-  return sqReach;
+  return SQUAD(uqReach);
 }
 
 // The bytes that an untyped operand reaches: the instruction's count of bytes or elements. The count must be
@@ -556,14 +559,13 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
 }
 
 // A frame operand's bytes as the pointer check sees them: a pointer that is read, or a value of a type that is
-// written (OP_ARRAY_CHECK writes its index, the third operand, too). Counted block copies are not values of a
+// written. Counted block copies are not values of a
 // type: they move whole objects, pointers and all.
 void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth) {
   const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
   if (orr.or_strType.empty() || sqWidth <= 0) return;
   const bool bPointer = orr.or_strType == "P";
-  const bool bWritten = orr.or_bWritten || (in.in_uwOpcode == OP_ARRAY_CHECK && iOperand == 2);
-  if (bWritten) {
+  if (orr.or_bWritten) {
     vf_afwWrites.push_back({sqFrom, sqFrom + sqWidth, bPointer, in.in_ulAt});
   } else if (bPointer) {
     vf_afwPointerReads.push_back({sqFrom, sqFrom + sqWidth, true, in.in_ulAt});

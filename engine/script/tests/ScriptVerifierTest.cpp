@@ -310,6 +310,20 @@ TEST_F(ScriptVerifierTest, ArrayCountsBeyondTheirArrayAreRefused) {
        "the count of OP_ARRAY_AT_4 is not a constant of the module."},
       {"the check of a record array's index counting 1000 records",
        [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY_CHECK), 0, 1000); }, "outside the frame"},
+      {"a byte store into an array laid over the caller's object slot",
+       [](CProgramFile &pf) {
+         const CInsn &in = pf.FirstOf(OP_STORE_AT_1);
+         ASSERT_EQ(in.i_aModeAndAt[0].first, OPM_FRAME_S8);
+         pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[0].second] = UBYTE(SBYTE(VM_FRAME_THIS));
+         pf.SetConstantOperand(in, 2, 8);
+       },
+       "operand 0 writes the frame's link words"},
+      {"a record array whose count and record size multiply past 64 signed bits",
+       [](CProgramFile &pf) {
+         pf.SetConstantOperand(pf.FirstOf(OP_ARRAY_CHECK), 0, -1);
+         pf.SetConstantOperand(pf.FirstOf(OP_ARRAY), 2, -1);
+       },
+       "is 4294967295 elements of 4294967295 bytes, more than any array holds."},
       {"a record's address whose index is not checked",
        [](CProgramFile &pf) {
          // The check becomes an addition of the same operands, which leaves the index as it is.
