@@ -3,6 +3,7 @@
 // make a document panel's interface, and a few values the tests compare with.
 
 #include "core/base/Ident.h"
+#include "core/base/MathFunctions.h"
 #include "core/base/Memory.h"
 #include "core/base/Types.h"
 #include "editor/DocumentPanel.h"
@@ -13,8 +14,6 @@
 inline IGuiObject *CreateDocumentInterface() { return memNew<IDocumentPanel>(); }
 inline void InitializeNothing(IDENT, IGuiObject *) {}
 inline void ClassInitNothing() {}
-
-inline constexpr FLOAT PI = 3.14159265358979f;
 
 // The record of the backups that a crash leaves for the next start.
 inline constexpr const char *AUTORECOVERY_RECORD = "Temp/AutoRecovery.txt";

@@ -92,8 +92,8 @@ TEST_F(View3DControl, EachProjectionLooksAlongItsAxisAndPerspectiveUsesThePlacem
     Vector3f vOrientation;
   };
   const Case ac[] = {
-      {VCP_TOP, {0, -PI / 2, 0}},  {VCP_BOTTOM, {0, PI / 2, 0}}, {VCP_BACK, {0, 0, 0}},
-      {VCP_FRONT, {PI, 0, 0}},     {VCP_RIGHT, {PI / 2, 0, 0}},  {VCP_LEFT, {-PI / 2, 0, 0}},
+      {VCP_TOP, {0, -MTH_PI / 2, 0}},  {VCP_BOTTOM, {0, MTH_PI / 2, 0}}, {VCP_BACK, {0, 0, 0}},
+      {VCP_FRONT, {MTH_PI, 0, 0}},     {VCP_RIGHT, {MTH_PI / 2, 0, 0}},  {VCP_LEFT, {-MTH_PI / 2, 0, 0}},
       {VCP_PERSPECTIVE, {0.25f, -0.5f, 0.125f}},
   };
   v3_pv->SetOrientation({0.25f, -0.5f, 0.125f});
@@ -142,7 +142,7 @@ TEST_F(View3DControl, AnOrthographicViewShowsTheWidthThePerspectiveViewShowsAtTh
     v3_pv->SetFOV(c.fFOV);
     v3_pv->SetDistance(c.fDistance);
     // Half the width at the target: the point on the right edge of both views.
-    const FLOAT fHalf = c.fDistance * std::tan(c.fFOV * PI / 360.0f);
+    const FLOAT fHalf = c.fDistance * std::tan(c.fFOV * MTH_PI / 360.0f);
     for (ViewProjection vp : {VCP_BACK, VCP_PERSPECTIVE}) {
       v3_pv->SetProjection(vp);
       Matrix34f mView;
@@ -372,7 +372,7 @@ TEST_F(View3DControl, InPerspectiveTheLettersStandAboveTheVisibleGridEdges) {
   // Looking down 45 degrees at the origin from 10 units: the far edge (-Z) lies above the near one (+Z), and
   // +X lies right of -X.
   v3_pv->SetTarget({0, 0, 0});
-  v3_pv->SetOrientation({0, -PI / 4, 0});
+  v3_pv->SetOrientation({0, -MTH_PI / 4, 0});
   v3_pv->SetDistance(10);
   CStaticStackArray<CGridLabel> agl;
   v3_pv->GetGridLabels(CanvasDrawPort(), agl);

@@ -20,8 +20,8 @@
 namespace {
 
 // The mouse-look turn of one pixel in flight, and the orbit turn of one pixel.
-constexpr FLOAT FLY_TURN = 0.1875f * PI / 180.0f;
-constexpr FLOAT ORBIT_TURN = PI / 360.0f;
+constexpr FLOAT FLY_TURN = 0.1875f * MTH_PI / 180.0f;
+constexpr FLOAT ORBIT_TURN = MTH_PI / 360.0f;
 
 // Locks the placement it manages as told.
 class CLockingManager : public CViewPlacementManager {
@@ -57,7 +57,7 @@ protected:
   Box2l Client() { return guiGetClientBox(vn_pv); }
   // Presses (or releases) a mouse button at a window point.
   void Button(PIX x, PIX y, INDEX iButton, BOOL bDown) { InjectMouseButton(x, y, iButton, bDown); }
-  FLOAT PixelSize(FLOAT fDistance) { return 2.0f * fDistance * std::tan(PI / 4.0f) / FLOAT(Client().GetWidth()); }
+  FLOAT PixelSize(FLOAT fDistance) { return 2.0f * fDistance * std::tan(MTH_PI / 4.0f) / FLOAT(Client().GetWidth()); }
 
   CTestDocument *vn_ptd = nullptr;
   CView3DControl *vn_pv = nullptr;
@@ -153,7 +153,7 @@ TEST_F(ViewNavigation, SpaceDragsPanDollyAndTurnByThePixelSizeAtTheTarget) {
   // Both buttons turn round the target, in perspective only.
   for (ViewProjection vp : {VCP_TOP, VCP_PERSPECTIVE}) {
     vn_pv->SetProjection(vp);
-    vn_pv->SetOrientation({0, -PI / 4, 0});
+    vn_pv->SetOrientation({0, -MTH_PI / 4, 0});
     Vector3f vBefore;
     vn_pv->GetOrientation(vBefore);
     InjectMouseMove(30, 30);
@@ -163,7 +163,7 @@ TEST_F(ViewNavigation, SpaceDragsPanDollyAndTurnByThePixelSizeAtTheTarget) {
     vn_pv->GetOrientation(v);
     if (vp == VCP_PERSPECTIVE) {
       EXPECT_NEAR(v.x, -10 * ORBIT_TURN, 1e-5f);
-      EXPECT_NEAR(v.y, -PI / 4 + 6 * ORBIT_TURN, 1e-5f);
+      EXPECT_NEAR(v.y, -MTH_PI / 4 + 6 * ORBIT_TURN, 1e-5f);
     } else {
       EXPECT_EQ(v, vBefore);
     }
@@ -212,7 +212,7 @@ TEST_F(ViewNavigation, TheCaptureLastsUntilTheLastButtonGoesUpAndWithoutSpaceNot
   vn_pv->GetTarget(v);
   EXPECT_EQ(v, (Vector3f{0, 0, 0}));
   vn_pv->GetOrientation(v);
-  EXPECT_EQ(v, (Vector3f{0, -PI / 4, 0}));
+  EXPECT_EQ(v, (Vector3f{0, -MTH_PI / 4, 0}));
   EXPECT_EQ(vn_pv->GetDistance(), 10.0f);
 }
 
@@ -322,7 +322,7 @@ TEST_F(ViewNavigation, ClicksWithSpaceMoveTheTargetToThePointHitAndOnlyCtrlClick
 
 // The camera's position and its forward axis (its -Z) for the default orbit: 10 units from the origin, 45
 // degrees down.
-const FLOAT S45 = std::sin(PI / 4);
+const FLOAT S45 = std::sin(MTH_PI / 4);
 
 TEST_F(ViewNavigation, FlyingStartsAtTheOrbitCameraAndAStepIsFactorTimesSecondsTimesTen) {
   vn_pv->ToggleFlyMode();

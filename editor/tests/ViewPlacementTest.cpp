@@ -18,25 +18,25 @@ TEST(ViewPlacementAngles, EveryAngleIsFoldedIntoMinusPiToPi) {
   };
   const FLOAT fInf = std::numeric_limits<FLOAT>::infinity();
   const Case ac[] = {
-      {3 * PI / 2, -PI / 2}, {PI, -PI}, {-PI, -PI}, {0, 0}, {PI / 4, PI / 4}, {-3 * PI / 2, PI / 2},
-      {9 * PI / 4, PI / 4}, {-7 * PI / 2, PI / 2},
+      {3 * MTH_PI / 2, -MTH_PI / 2}, {MTH_PI, -MTH_PI}, {-MTH_PI, -MTH_PI}, {0, 0}, {MTH_PI / 4, MTH_PI / 4}, {-3 * MTH_PI / 2, MTH_PI / 2},
+      {9 * MTH_PI / 4, MTH_PI / 4}, {-7 * MTH_PI / 2, MTH_PI / 2},
       // An angle without a value does not survive.
       {std::numeric_limits<FLOAT>::quiet_NaN(), 0}, {fInf, 0}, {-fInf, 0},
   };
   for (const Case &c : ac) {
     const FLOAT f = viewNormalizeAngle(c.fAngle);
     EXPECT_NEAR(f, c.fStored, 2e-6f) << c.fAngle;
-    EXPECT_GE(f, -PI) << c.fAngle;
-    EXPECT_LT(f, PI) << c.fAngle;
+    EXPECT_GE(f, -MTH_PI) << c.fAngle;
+    EXPECT_LT(f, MTH_PI) << c.fAngle;
   }
   // Exactly pi comes out as exactly minus pi.
-  EXPECT_EQ(viewNormalizeAngle(PI), -PI);
+  EXPECT_EQ(viewNormalizeAngle(MTH_PI), -MTH_PI);
 }
 
 TEST(ViewPlacementAngles, ANewPlacementLooksDownAt45DegreesFrom10Units) {
   const CView3DPlacement vp;
   EXPECT_EQ(vp.vp_vViewTarget, (Vector3f{0, 0, 0}));
-  EXPECT_EQ(vp.vp_vViewOrient, (Vector3f{0, -PI / 4, 0}));
+  EXPECT_EQ(vp.vp_vViewOrient, (Vector3f{0, -MTH_PI / 4, 0}));
   EXPECT_EQ(vp.vp_fTargetDistance, 10.0f);
   EXPECT_EQ(vp.vp_pvpmManager, nullptr);
 }
@@ -66,12 +66,12 @@ protected:
 TEST_F(ViewPlacement, SettingTheOrientationStoresItFolded) {
   CView3DControl *pv = View(SP_NONE);
   ASSERT_NE(pv, nullptr);
-  pv->SetOrientation({3 * PI / 2, PI, -PI});
+  pv->SetOrientation({3 * MTH_PI / 2, MTH_PI, -MTH_PI});
   Vector3f v;
   pv->GetOrientation(v);
-  EXPECT_NEAR(v.x, -PI / 2, 1e-6f);
-  EXPECT_EQ(v.y, -PI);
-  EXPECT_EQ(v.z, -PI);
+  EXPECT_NEAR(v.x, -MTH_PI / 2, 1e-6f);
+  EXPECT_EQ(v.y, -MTH_PI);
+  EXPECT_EQ(v.z, -MTH_PI);
 }
 
 TEST_F(ViewPlacement, TwoViewsOnTheSameSharedPlacementShowOneCameraAndAnOwnPlacementStaysApart) {
@@ -85,7 +85,7 @@ TEST_F(ViewPlacement, TwoViewsOnTheSameSharedPlacementShowOneCameraAndAnOwnPlace
   pvB->GetTarget(v);
   EXPECT_EQ(v, (Vector3f{0, 0, 0}));
   pvB->GetOrientation(v);
-  EXPECT_EQ(v, (Vector3f{0, -PI / 4, 0}));
+  EXPECT_EQ(v, (Vector3f{0, -MTH_PI / 4, 0}));
   EXPECT_EQ(pvB->GetDistance(), 10.0f);
 
   pvA->SetTarget({1, 2, 3});
@@ -144,8 +144,8 @@ TEST_F(ViewPlacement, AManagerAnswersInThePlacementsSteadAndItsMissingFieldOfVie
   tm.tm_fFOV = 30;
   EXPECT_EQ(pv->GetFOV(), 30.0f);
   // Through the manager the orientation is folded too.
-  pv->SetOrientation({3 * PI / 2, 0, 0});
-  EXPECT_NEAR(pv->vc_vpPlacement.vp_vViewOrient.x, -PI / 2, 1e-6f);
+  pv->SetOrientation({3 * MTH_PI / 2, 0, 0});
+  EXPECT_NEAR(pv->vc_vpPlacement.vp_vViewOrient.x, -MTH_PI / 2, 1e-6f);
   pv->SetTarget({4, 5, 6});
   pv->SetDistance(3);
   EXPECT_EQ(pv->vc_vpPlacement.vp_vViewTarget, (Vector3f{4, 5, 6}));

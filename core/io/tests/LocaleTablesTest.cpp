@@ -21,7 +21,7 @@ constexpr const char *SHIPPED = "Content/TelmoraKel2/Locales/";
 std::string UTF8WithSignature(const std::string &strText) { return "\xEF\xBB\xBF" + strText; }
 
 // UTF-16 with its byte-order mark, of text whose characters all lie below U+10000.
-std::string UTF16(const std::string &strText, bool bBigEndian) {
+std::string LocaleUTF16(const std::string &strText, bool bBigEndian) {
   std::string strOut = bBigEndian ? "\xFE\xFF" : "\xFF\xFE";
   for (INDEX iByte = 0; iByte < INDEX(strText.size());) {
     const ULONG ulCode = strDecodeUTF8(strText.c_str(), iByte);
@@ -70,8 +70,8 @@ TEST_F(LocaleTablesTest, TablesInEveryEncodingTranslate) {
   };
   const Case cases[] = {
       {"UTF8.tbl", UTF8WithSignature(strText)},
-      {"UTF16LE.tbl", UTF16(strText, false)},
-      {"UTF16BE.tbl", UTF16(strText, true)},
+      {"UTF16LE.tbl", LocaleUTF16(strText, false)},
+      {"UTF16BE.tbl", LocaleUTF16(strText, true)},
   };
   for (const Case &c : cases) {
     LoadTable(c.strFile, c.strBytes);

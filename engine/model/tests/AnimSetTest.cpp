@@ -28,7 +28,7 @@
 namespace {
 
 // Written as a binary metadata file and read back; null with the message when reading threw.
-CAnimSet *ReadBack(CAnimSet &as, std::string &strError) {
+CAnimSet *ReadAnimSetBack(CAnimSet &as, std::string &strError) {
   const CMetaPointer mp = mdtestReadBack(CAnimSet::mdGetStaticType(), &as, strError);
   return static_cast<CAnimSet *>(static_cast<CObject *>(mp.mp_pObject));
 }
@@ -70,7 +70,7 @@ TEST(AnimSetTest, LookupRowsIndexEnvelopesByTargetAndAreRebuiltAfterReadAndCopy)
   pan->an_caeAnimEnvelopes[2]->ae_ctKeyFrames = 7;
 
   std::string strError;
-  Ptr<CAnimSet> pasRead = ReadBack(*pas, strError);
+  Ptr<CAnimSet> pasRead = ReadAnimSetBack(*pas, strError);
   ASSERT_NE(pasRead.Get(), nullptr) << strError;
   const CAnimation &anRead = *pasRead->as_canAnimations[0];
   ExpectRows(anRead, {{"AstHip", {-1, 0, 1, -1, -1}}, {"AstBlink", {2, -1, -1, -1, -1}}}, "read");
@@ -218,7 +218,7 @@ TEST(AnimSetTest, FilesThatTheEvaluationCannotUseAreRefusedNamingWhatIsWrong) {
     c.fnDamage(*pan);
     Ptr<CAnimSet> pas = atNewSet({pan});
     std::string strError;
-    Ptr<CAnimSet> pasRead = ReadBack(*pas, strError);
+    Ptr<CAnimSet> pasRead = ReadAnimSetBack(*pas, strError);
     EXPECT_EQ(pasRead.Get(), nullptr) << c.strWhat;
     for (const std::string &str : c.astrNamed) {
       EXPECT_NE(strError.find(str), std::string::npos) << c.strWhat << ": " << strError;

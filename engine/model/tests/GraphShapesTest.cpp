@@ -27,7 +27,7 @@ using CGraphPtr = std::unique_ptr<CGraph, CGraphDeleter>;
 template <class T> CGraphPtr Make() { return CGraphPtr(memNew<T>()); }
 
 // The first two points of a shape, set directly (unstretched).
-void SetPoints(CGraph &gr, Vector2f v0, Vector2f v1) {
+void SetShapePoints(CGraph &gr, Vector2f v0, Vector2f v1) {
   gr.GetControlPoint(0)->cp_vPos = v0;
   gr.GetControlPoint(1)->cp_vPos = v1;
 }
@@ -83,7 +83,7 @@ TEST(GraphShapesTest, RandomStepsHoldOneTableLevelPerInterval) {
   ASSERT_NE(mthRandomTableValue(0), mthRandomTableValue(1));
   ASSERT_NE(mthRandomTableValue(0), mthRandomTableValue(1023));
   CRandomGraph rg;
-  SetPoints(rg, {0.0f, 2.0f}, {0.2f, 4.0f});
+  SetShapePoints(rg, {0.0f, 2.0f}, {0.2f, 4.0f});
   struct Case {
     INDEX iBase;
     FLOAT fX;
@@ -126,13 +126,13 @@ TEST(GraphShapesTest, ShapesWithNothingToDivideByStep) {
   for (const Case &c : cases) {
     CGraphPtr pgr = c.fnMake();
     if (CStepGraph *psg = dynamic_cast<CStepGraph *>(pgr.get())) psg->sg_ctSteps = c.ctSteps;
-    SetPoints(*pgr, {1.0f, 3.0f}, {1.0f, 7.0f});
+    SetShapePoints(*pgr, {1.0f, 3.0f}, {1.0f, 7.0f});
     EXPECT_EQ(pgr->GetValue(0.5f), 3.0f) << c.strShape;
     EXPECT_EQ(pgr->GetValue(1.0f), c.fAtX0) << c.strShape;
     EXPECT_EQ(pgr->GetValue(2.0f), 7.0f) << c.strShape;
     EXPECT_EQ(pgr->GetValue(fNaN), 3.0f) << c.strShape;
     // Points apart: arguments far out or infinite still give finite values.
-    SetPoints(*pgr, {0.0f, 3.0f}, {1e-30f, 7.0f});
+    SetShapePoints(*pgr, {0.0f, 3.0f}, {1e-30f, 7.0f});
     for (FLOAT fX : {fInf, -fInf, 3e38f, -3e38f}) {
       EXPECT_TRUE(std::isfinite(pgr->GetValue(fX))) << c.strShape << " at " << fX;
     }
@@ -224,7 +224,7 @@ TEST(GraphShapesTest, CopiesAreDeepAndKeepTheShapesMembers) {
   CRandomGraph rg;
   rg.rg_iRndBase = 9;
   rg.SetStretchX(3.0f);
-  SetPoints(rg, {1.0f, 2.0f}, {3.0f, 4.0f});
+  SetShapePoints(rg, {1.0f, 2.0f}, {3.0f, 4.0f});
   CGraphPtr pgr(rg.Clone());
   ASSERT_EQ(pgr->mdGetDataType(), CRandomGraph::mdGetStaticType());
   CRandomGraph &rgCopy = static_cast<CRandomGraph &>(*pgr);

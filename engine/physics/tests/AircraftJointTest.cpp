@@ -26,17 +26,17 @@ TEST(AircraftJointTest, TheLimitsSeeHeadingInOneTurnAndBankingAndPitchWithinAQua
   const FLOAT fLong = 0.7072f;
   const Case aCases[] = {
       {"level", Quaternion4f::Identity(), Quaternion4f::Identity(), 0, 0, 0},
-      {"heading 60 degrees", TurnByAxisAngle(60, 0, 1, 0), Quaternion4f::Identity(), PI / 3.0f, 0, 0},
-      {"heading -60 degrees: past pi", TurnByAxisAngle(-60, 0, 1, 0), Quaternion4f::Identity(), 2.0f * PI - PI / 3.0f,
+      {"heading 60 degrees", TurnByAxisAngle(60, 0, 1, 0), Quaternion4f::Identity(), MTH_PI / 3.0f, 0, 0},
+      {"heading -60 degrees: past pi", TurnByAxisAngle(-60, 0, 1, 0), Quaternion4f::Identity(), 2.0f * MTH_PI - MTH_PI / 3.0f,
        0, 0},
       {"the body and the frame each turn 30 degrees", TurnByAxisAngle(30, 0, 1, 0), TurnByAxisAngle(30, 0, 1, 0),
-       PI / 3.0f, 0, 0},
-      {"banked 30 degrees", TurnByAxisAngle(30, 0, 0, 1), Quaternion4f::Identity(), 0, PI / 6.0f, 0},
-      {"pitched 30 degrees", TurnByAxisAngle(30, 1, 0, 0), Quaternion4f::Identity(), 0, 0, PI / 6.0f},
-      {"nose straight up", TurnByAxisAngle(90, 1, 0, 0), Quaternion4f::Identity(), 0, 0, PI / 2.0f},
-      {"nose straight down", TurnByAxisAngle(-90, 1, 0, 0), Quaternion4f::Identity(), 0, 0, -PI / 2.0f},
-      {"straight up, a hair past 1", {fLong, 0, 0, fLong}, Quaternion4f::Identity(), 0, 0, PI / 2.0f},
-      {"straight down, a hair past 1", {-fLong, 0, 0, fLong}, Quaternion4f::Identity(), 0, 0, -PI / 2.0f},
+       MTH_PI / 3.0f, 0, 0},
+      {"banked 30 degrees", TurnByAxisAngle(30, 0, 0, 1), Quaternion4f::Identity(), 0, MTH_PI / 6.0f, 0},
+      {"pitched 30 degrees", TurnByAxisAngle(30, 1, 0, 0), Quaternion4f::Identity(), 0, 0, MTH_PI / 6.0f},
+      {"nose straight up", TurnByAxisAngle(90, 1, 0, 0), Quaternion4f::Identity(), 0, 0, MTH_PI / 2.0f},
+      {"nose straight down", TurnByAxisAngle(-90, 1, 0, 0), Quaternion4f::Identity(), 0, 0, -MTH_PI / 2.0f},
+      {"straight up, a hair past 1", {fLong, 0, 0, fLong}, Quaternion4f::Identity(), 0, 0, MTH_PI / 2.0f},
+      {"straight down, a hair past 1", {-fLong, 0, 0, fLong}, Quaternion4f::Identity(), 0, 0, -MTH_PI / 2.0f},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -58,8 +58,8 @@ TEST(AircraftJointTest, TheLimitsSeeHeadingInOneTurnAndBankingAndPitchWithinAQua
         EXPECT_TRUE(bRow) << iBit;
       }
       if (!bRow) continue;
-      const FLOAT fWrapped = fAngle < 0.0f ? fAngle + 2.0f * PI : fAngle;
-      const FLOAT fError = fWrapped < PI ? -fWrapped : 2.0f * PI - fWrapped;
+      const FLOAT fWrapped = fAngle < 0.0f ? fAngle + 2.0f * MTH_PI : fAngle;
+      const FLOAT fError = fWrapped < MTH_PI ? -fWrapped : 2.0f * MTH_PI - fWrapped;
       // Near a quarter turn asin magnifies the rounding of a unit quaternion's matrix: allow 5e-4 radians.
       EXPECT_NEAR(eqs.eqs_vRhs[r], 20.0f * fError, 1e-2f) << iBit;
       r++;
@@ -110,7 +110,7 @@ TEST(AircraftJointTest, TheDriveRowsAreWrittenInEveryBuildAfterWhatTheLimitsAdd)
       pjol->jol_fFmax = c.fFmax;
       pjol->jol_fVelocity = 0.5f;
     }
-    const FLOAT c179 = std::cos(179.0f * PI / 180.0f), s179 = std::sin(179.0f * PI / 180.0f);
+    const FLOAT c179 = std::cos(179.0f * MTH_PI / 180.0f), s179 = std::sin(179.0f * MTH_PI / 180.0f);
     // Heading about world up, banking about the frame's Z, pitch about its X; the destination takes the
     // negated axis.
     const Vector3f avAxes[3] = {{0, 1, 0}, {s179, 0, c179}, {c179, 0, -s179}};

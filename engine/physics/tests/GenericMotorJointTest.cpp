@@ -84,9 +84,9 @@ TEST(GenericMotorJointTest, TheHeadingIsTakenBackwardsIntoOneTurn) {
   };
   const Case aCases[] = {
       // 3 pi / 2: a quarter turn below the low stop.
-      {90.0f, 1.5f * PI, 20.0f * (0.5f * PI), 0.0f, PHY_UNBOUNDED},
+      {90.0f, 1.5f * MTH_PI, 20.0f * (0.5f * MTH_PI), 0.0f, PHY_UNBOUNDED},
       // pi / 2: pi / 2 - 0.1 above the high stop.
-      {-90.0f, 0.5f * PI, -20.0f * (0.5f * PI - 0.1f), -PHY_UNBOUNDED, 0.0f},
+      {-90.0f, 0.5f * MTH_PI, -20.0f * (0.5f * MTH_PI - 0.1f), -PHY_UNBOUNDED, 0.0f},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.fDegrees);
@@ -146,8 +146,8 @@ TEST(GenericMotorJointTest, EqualFramesGiveZeroAnglesAndPositions) {
 TEST(GenericMotorJointTest, ThePitchIsAboutTheSourceFramesX) {
   // The destination turned a quarter about X: its Y axis is world Z, seen from the source (0, 0, 1), so
   // -atan2(1, 0) becomes 3 pi / 2.
-  EXPECT_NEAR(CGenericMotorJoint::GetPitch(Quaternion4f::Identity(), Turn(90, 1, 0, 0)), 1.5f * PI, 1e-5f);
-  EXPECT_NEAR(CGenericMotorJoint::GetPitch(Quaternion4f::Identity(), Turn(-30, 1, 0, 0)), PI / 6.0f, 1e-5f);
+  EXPECT_NEAR(CGenericMotorJoint::GetPitch(Quaternion4f::Identity(), Turn(90, 1, 0, 0)), 1.5f * MTH_PI, 1e-5f);
+  EXPECT_NEAR(CGenericMotorJoint::GetPitch(Quaternion4f::Identity(), Turn(-30, 1, 0, 0)), MTH_PI / 6.0f, 1e-5f);
   // A heading turn leaves the pitch alone.
   EXPECT_NEAR(CGenericMotorJoint::GetPitch(Quaternion4f::Identity(), Turn(40, 0, 1, 0)), 0.0f, 1e-5f);
 }
@@ -217,7 +217,7 @@ TEST(GenericMotorJointTest, TheTemplateGivesItsStopsHeadingAndPitchInRadians) {
     const CJointLimit &limit;
     FLOAT fLo, fHi;
   } aLimits[] = {
-      {pgm->jo_jolHeadingLimit, -1.5707963f, 0.7853982f}, {pgm->jo_jolPitchLimit, -0.17453292f, PI},
+      {pgm->jo_jolHeadingLimit, -1.5707963f, 0.7853982f}, {pgm->jo_jolPitchLimit, -0.17453292f, MTH_PI},
       {pgm->jo_jolXAxisLimit, -0.5f, 0.25f},               {pgm->jo_jolYAxisLimit, -2.0f, 3.0f},
       {pgm->jo_jolZAxisLimit, 0.0f, 0.125f},
   };

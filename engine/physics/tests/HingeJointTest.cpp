@@ -108,9 +108,9 @@ TEST(HingeJointTest, TheLimitSeesTheAngleTurnedBackwardsIntoOneTurn) {
   };
   const Case aCases[] = {
       // 3 pi / 2 is pi / 2 below the lower stop (3.71 above the upper): pushed up by 20 * pi / 2.
-      {"+90 degrees", 90.0f, 3.0f * PI / 2.0f, 10.0f * PI, 0, PHY_UNBOUNDED},
+      {"+90 degrees", 90.0f, 3.0f * MTH_PI / 2.0f, 10.0f * MTH_PI, 0, PHY_UNBOUNDED},
       // pi / 2 is 0.5708 above the upper stop: pushed down.
-      {"-90 degrees", -90.0f, PI / 2.0f, -20.0f * (PI / 2.0f - 1.0f), -PHY_UNBOUNDED, 0},
+      {"-90 degrees", -90.0f, MTH_PI / 2.0f, -20.0f * (MTH_PI / 2.0f - 1.0f), -PHY_UNBOUNDED, 0},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -150,7 +150,7 @@ TEST(HingeJointTest, AnIdentityTargetDrivesToZero) {
   EXPECT_TRUE(pwo->wo_ppdPhysics->IsActiveBody(&boDst));
   // A target turned -90 degrees about the axis: pi / 2.
   jo.SetTargetPlacement({Turn(-90, 0, 1, 0), {0, 0, 0}});
-  EXPECT_NEAR(jo.jo_jolAxisLimit.jol_fDesiredPosition, PI / 2.0f, 1e-5f);
+  EXPECT_NEAR(jo.jo_jolAxisLimit.jol_fDesiredPosition, MTH_PI / 2.0f, 1e-5f);
   jo.jo_pboSrc = jo.jo_pboDst = nullptr;
   boSrc.Deactivate();
   boDst.Deactivate();

@@ -169,10 +169,10 @@ TEST_F(HovercraftTest, TheLimitsSeeTheHeadingInOneTurnAndTheBanking) {
   };
   const Case aCases[] = {
       {"straight", Quaternion4f::Identity(), 0.0f, 0.0f},
-      {"turned 60 degrees left", TurnByAxisAngle(60, 0, 1, 0), PI / 3.0f, 0.0f},
-      {"turned 60 degrees right: a heading past pi", TurnByAxisAngle(-60, 0, 1, 0), 2.0f * PI - PI / 3.0f, 0.0f},
-      {"banked 30 degrees", TurnByAxisAngle(30, 0, 0, 1), 0.0f, PI / 6.0f},
-      {"banked 30 degrees the other way", TurnByAxisAngle(-30, 0, 0, 1), 0.0f, -PI / 6.0f},
+      {"turned 60 degrees left", TurnByAxisAngle(60, 0, 1, 0), MTH_PI / 3.0f, 0.0f},
+      {"turned 60 degrees right: a heading past pi", TurnByAxisAngle(-60, 0, 1, 0), 2.0f * MTH_PI - MTH_PI / 3.0f, 0.0f},
+      {"banked 30 degrees", TurnByAxisAngle(30, 0, 0, 1), 0.0f, MTH_PI / 6.0f},
+      {"banked 30 degrees the other way", TurnByAxisAngle(-30, 0, 0, 1), 0.0f, -MTH_PI / 6.0f},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -186,13 +186,13 @@ TEST_F(HovercraftTest, TheLimitsSeeTheHeadingInOneTurnAndTheBanking) {
     const CEquationSystem &eqs = jh.System();
     INDEX r = 0;
     const auto ExpectStop = [&](FLOAT fAngle, INDEX iBit, const Vector3f &vAxis) {
-      const FLOAT fWrapped = fAngle < 0.0f ? fAngle + 2.0f * PI : fAngle;
+      const FLOAT fWrapped = fAngle < 0.0f ? fAngle + 2.0f * MTH_PI : fAngle;
       const bool bRow = ((jo.jo_uwActiveEquation >> iBit) & 1) != 0;
       if (std::fabs(fAngle) > 1e-3f) {
         EXPECT_TRUE(bRow);
       }
       if (!bRow) return;
-      const FLOAT fError = fWrapped < PI ? -fWrapped : 2.0f * PI - fWrapped;
+      const FLOAT fError = fWrapped < MTH_PI ? -fWrapped : 2.0f * MTH_PI - fWrapped;
       EXPECT_NEAR(eqs.eqs_vRhs[r], 20.0f * fError, 1e-3f);
       EXPECT_NEAR(eqs.eqs_mJacobianSrc.At(r, 3), vAxis.x, 1e-6f);
       EXPECT_NEAR(eqs.eqs_mJacobianSrc.At(r, 4), vAxis.y, 1e-6f);

@@ -105,7 +105,7 @@ TEST(ManipulatorJointTest, TheAngularRowsTurnTheErrorByTheSourceBodyAlone) {
   };
   const Case aCases[] = {
       {100.0f, {0, -20.0f, 0}},
-      {2.0f * PI, {0, -2.0f * PI, 0}},
+      {2.0f * MTH_PI, {0, -2.0f * MTH_PI, 0}},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.fCap);

@@ -1,11 +1,10 @@
 #pragma once
 // The turns the physics tests place bodies and joints with.
 
+#include "core/base/MathFunctions.h"
 #include "core/base/Rotation.h"
 
 #include <cmath>
-
-inline constexpr FLOAT PI = 3.14159265f;
 
 // A turn by an angle in degrees about a unit axis, worked out in double precision.
 inline Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
@@ -22,6 +21,6 @@ inline Quaternion4f TurnRadians(FLOAT fRadians, FLOAT fX, FLOAT fY, FLOAT fZ) {
 // A turn by an angle in degrees about a unit axis, as the engine's own rotation arithmetic makes it.
 inline Quaternion4f TurnByAxisAngle(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
   Quaternion4f q;
-  mthQuaternionFromAxisAngle(q, fX, fY, fZ, fDegrees * PI / 180.0f);
+  mthQuaternionFromAxisAngle(q, fX, fY, fZ, fDegrees * MTH_PI / 180.0f);
   return q;
 }

@@ -80,9 +80,9 @@ TEST(TurretJointTest, TheUnconfiguredStopsAtZeroShowTheHeadingAndPitch) {
   };
   const Case aCases[] = {
       {"straight", Quaternion4f::Identity(), 0.0f, 0.0f},
-      {"pitch axis turned towards -Z", TurnByAxisAngle(90, 0, 1, 0), PI / 2.0f, 0.0f},
-      {"pitch axis turned towards +Z", TurnByAxisAngle(-90, 0, 1, 0), 3.0f * PI / 2.0f, 0.0f},
-      {"pitched up a quarter", TurnByAxisAngle(90, 1, 0, 0), 0.0f, PI / 2.0f},
+      {"pitch axis turned towards -Z", TurnByAxisAngle(90, 0, 1, 0), MTH_PI / 2.0f, 0.0f},
+      {"pitch axis turned towards +Z", TurnByAxisAngle(-90, 0, 1, 0), 3.0f * MTH_PI / 2.0f, 0.0f},
+      {"pitched up a quarter", TurnByAxisAngle(90, 1, 0, 0), 0.0f, MTH_PI / 2.0f},
   };
   const Quaternion4f qCarrier = TurnByAxisAngle(90, 0, 0, 1);
   for (const Case &c : aCases) {
@@ -103,7 +103,7 @@ TEST(TurretJointTest, TheUnconfiguredStopsAtZeroShowTheHeadingAndPitch) {
         EXPECT_TRUE(bRow);
       }
       if (!bRow) continue;
-      const FLOAT fError = fAngle < PI ? -fAngle : 2.0f * PI - fAngle;
+      const FLOAT fError = fAngle < MTH_PI ? -fAngle : 2.0f * MTH_PI - fAngle;
       EXPECT_NEAR(eqs.eqs_vRhs[iRow], 20.0f * fError, 1e-3f);
       EXPECT_TRUE(CJointHarness::SameBits(eqs.eqs_vLow[iRow], -PHY_UNBOUNDED));
       EXPECT_TRUE(CJointHarness::SameBits(eqs.eqs_vHigh[iRow], PHY_UNBOUNDED));

@@ -176,10 +176,10 @@ TEST(WheelJointTest, TheLimitsSeeTheSteeringAndRollingAnglesInOneTurn) {
   };
   const Case aCases[] = {
       {"straight", Quaternion4f::Identity(), 0.0f, 0.0f},
-      {"axle turned towards -Z", TurnByAxisAngle(90, 0, 1, 0), PI / 2.0f, 0.0f},
-      {"axle turned towards +Z", TurnByAxisAngle(-90, 0, 1, 0), 3.0f * PI / 2.0f, 0.0f},
-      {"rolled forward a quarter", TurnByAxisAngle(90, 1, 0, 0), 0.0f, PI / 2.0f},
-      {"rolled back a quarter", TurnByAxisAngle(-90, 1, 0, 0), 0.0f, 3.0f * PI / 2.0f},
+      {"axle turned towards -Z", TurnByAxisAngle(90, 0, 1, 0), MTH_PI / 2.0f, 0.0f},
+      {"axle turned towards +Z", TurnByAxisAngle(-90, 0, 1, 0), 3.0f * MTH_PI / 2.0f, 0.0f},
+      {"rolled forward a quarter", TurnByAxisAngle(90, 1, 0, 0), 0.0f, MTH_PI / 2.0f},
+      {"rolled back a quarter", TurnByAxisAngle(-90, 1, 0, 0), 0.0f, 3.0f * MTH_PI / 2.0f},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -199,7 +199,7 @@ TEST(WheelJointTest, TheLimitsSeeTheSteeringAndRollingAnglesInOneTurn) {
         EXPECT_TRUE(bRow);
       }
       if (!bRow) continue;
-      const FLOAT fError = fAngle < PI ? -fAngle : 2.0f * PI - fAngle;
+      const FLOAT fError = fAngle < MTH_PI ? -fAngle : 2.0f * MTH_PI - fAngle;
       EXPECT_NEAR(eqs.eqs_vRhs[iRow], 20.0f * fError, 1e-3f);
       // The stop turns the wheel about the world axis of its angle.
       EXPECT_NEAR(eqs.eqs_mJacobianSrc.At(iRow, 3), vAxis.x, 1e-6f);
@@ -218,7 +218,7 @@ TEST(WheelJointTest, AnglesWrapIntoOneTurn) {
   const Case aCases[] = {
       {0.0f, 0.0f},
       {1.0f, 1.0f},
-      {-PI / 2.0f, 3.0f * PI / 2.0f},
+      {-MTH_PI / 2.0f, 3.0f * MTH_PI / 2.0f},
       {7.0f, 7.0f - 6.2831855f},
       {-7.0f, 2.0f * 6.2831855f - 7.0f},
       // So little below 0 that adding a full turn rounds to the full turn itself: taken as 0.

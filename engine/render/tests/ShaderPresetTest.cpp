@@ -105,7 +105,7 @@ void TestState(CShaderArgs *psa, CShaderState &ss) {
 
 void TestInit(CShader *psh) { psh->sh_pfnRender = &TestRender; }
 
-void SetupTestShader(CShader *psh) {
+void SetupPresetTestShader(CShader *psh) {
   psh->sh_pfnInit = &TestInit;
   psh->sh_pfnGetState = &TestState;
   auto *pptaDefault = memNew<CPresetTestArgs>();
@@ -147,7 +147,7 @@ protected:
   void SetUp() override {
     CDefaultShaderFixture::SetUp();
     mdRunRegistrations("RenderPresetTest");
-    spt_pshTest = memNew<CShader>(&SetupTestShader);
+    spt_pshTest = memNew<CShader>(&SetupPresetTestShader);
     spt_pshTest->sh_pfnInit(spt_pshTest);
     _atdTest.clear();
     _addDefault.clear();

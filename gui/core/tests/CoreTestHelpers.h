@@ -2,6 +2,7 @@
 // Small helpers that several of the GUI core's tests share: the do-nothing steps of a registered kind, the
 // scan codes the tests press and the level of a logged warning.
 
+#include "core/base/Console.h"
 #include "core/base/Ident.h"
 #include "core/base/Types.h"
 #include "gui/core/GuiObject.h"
@@ -14,4 +15,3 @@ inline constexpr INDEX SC_SHIFT = 0x2A;
 inline constexpr INDEX SC_ALT = 0x38;
 inline constexpr INDEX SC_F4 = 0x3E;
 
-inline constexpr ULONG LEVEL_WARNING = 16;

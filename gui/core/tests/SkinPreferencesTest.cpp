@@ -38,10 +38,10 @@ TEST_F(SkinColorsTest, ARegistrationRenewsOnlyTheDefaultOfAKnownColour) {
   CLogWatch lw;
   guiRegisterColor(IDENT("none color"), 0x00000000);
   EXPECT_EQ(guiGetColor(IDENT("none color")), 0x00000000u);
-  EXPECT_EQ(lw.Count(LEVEL_WARNING, ""), 0);
+  EXPECT_EQ(lw.Count(CMT_WARNING, ""), 0);
   EXPECT_EQ(guiGetColor(IDENT("Color.Never")), 0xFFFF0000u);
   EXPECT_EQ(guiGetColor(IDENT("Color.Never")), 0xFFFF0000u);
-  EXPECT_EQ(lw.Count(LEVEL_WARNING, "Color Color.Never isn't registered.\n"), 2);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "Color Color.Never isn't registered.\n"), 2);
 }
 
 TEST_F(SkinColorsTest, TheActiveObjectGivenAgainStaysAliveAndAnotherReplacesIt) {
@@ -127,7 +127,7 @@ TEST_F(DefaultStyleTest, TheStyleRegistersItsColoursValuesLinksAndBorders) {
   };
   CLogWatch lw;
   for (const ColorCase &cc : accColors) EXPECT_EQ(guiGetColor(IDENT(cc.strName)), cc.col) << cc.strName;
-  EXPECT_EQ(lw.Count(LEVEL_WARNING, "isn't registered"), 0);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "isn't registered"), 0);
   EXPECT_EQ(guiGetColorPreferences()->cp_arcolColors.Count(), 143);
 
   EXPECT_EQ(guiGetValue(IDENT("ActiveNormalScrollSize")), 14.0f);
@@ -193,7 +193,7 @@ TEST_F(DefaultStyleTest, TheDrawnImagesFitTheStylesCursorsAndIcons) {
   StartCanvas(16, 16, 0xFF000000);
   CLogWatch lw;
   guiRegisterDefaultCursors();
-  EXPECT_EQ(lw.Count(LEVEL_WARNING, ""), 0);
+  EXPECT_EQ(lw.Count(CMT_WARNING, ""), 0);
   for (const char *strCursor : {"Cursor.Arrow", "Cursor.Wait", "Cursor.Hand", "Cursor.DragMove"}) {
     EXPECT_NE(guiFindCursor(IDENT(strCursor)), nullptr) << strCursor;
   }

@@ -82,7 +82,7 @@ TEST_F(SkinRegistriesTest, UnregisteredNamesGiveTheirDefaultsWithOrWithoutAMessa
   EXPECT_EQ(guiFindViewSettings(IDENT("View.Never")), nullptr);
   // Only the three above spoke.
   EXPECT_EQ(lw.Count(LEVEL_ERROR, "nregistered"), 3);
-  EXPECT_EQ(lw.Count(LEVEL_WARNING, ""), 0);
+  EXPECT_EQ(lw.Count(CMT_WARNING, ""), 0);
 }
 
 std::vector<std::string> &Calls() {
@@ -183,10 +183,10 @@ TEST_F(CursorTest, ACursorIsCutFromItsSheetWithinBothBoundsOfTheOriginAndTheHotS
     guiRegisterCursor(c.strName, "Cursors/Sheet.tga", c.aslHotSpot, c.aslOrigin);
     if (c.strWarning == nullptr) {
       EXPECT_NE(guiFindCursor(IDENT(c.strName)), nullptr) << c.strName;
-      EXPECT_EQ(lw.Count(LEVEL_WARNING, ""), 0) << c.strName;
+      EXPECT_EQ(lw.Count(CMT_WARNING, ""), 0) << c.strName;
     } else {
       EXPECT_EQ(guiFindCursor(IDENT(c.strName)), nullptr) << c.strName;
-      EXPECT_EQ(lw.Count(LEVEL_WARNING, c.strWarning), 1) << c.strName;
+      EXPECT_EQ(lw.Count(CMT_WARNING, c.strWarning), 1) << c.strName;
     }
   }
   // Both good cursors came from one read of the sheet.
@@ -211,8 +211,8 @@ TEST_F(CursorTest, ACursorIsCutFromItsSheetWithinBothBoundsOfTheOriginAndTheHotS
   CLogWatch lw;
   guiRegisterCursor("Cursor.T.Missing", "Cursors/None.tga", aslHot, aslOrigin);
   EXPECT_EQ(guiFindCursor(IDENT("Cursor.T.Missing")), nullptr);
-  EXPECT_EQ(lw.Count(LEVEL_WARNING, "Cursor 'Cursor.T.Missing' has invalid image 'Cursors/None.tga'\n"), 1);
-  EXPECT_EQ(lw.Count(LEVEL_WARNING, "Error '"), 1);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "Cursor 'Cursor.T.Missing' has invalid image 'Cursors/None.tga'\n"), 1);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "Error '"), 1);
 }
 
 } // namespace
