@@ -60,15 +60,15 @@ function(telmora_register_tests exe label)
   endforeach()
 endfunction()
 
-# A test program whose files are compiled a few at a time, each group as one translation unit: most of what a
+# A test program's files are compiled a few at a time, each group as one translation unit: most of what a
 # test file costs the compiler is the GoogleTest and standard library templates it instantiates, with the
 # sanitisers' checks, and a group makes them once instead of once per file (eight files then take about a third
-# of the processor time). The files of a group share one anonymous namespace, so an area is grouped only while
-# no two of its test files declare the same file-level name: two equal names fail to compile, two overloads of
-# one name in different files may quietly call the other file's helper. A group is a generated file that
-# includes its members by their paths in the tree, so that the compiler cache finds it again in another clone.
-# TELMORA_GROUP_TESTS=OFF compiles each file alone.
-option(TELMORA_GROUP_TESTS "Compile the files of the grouped test programs in groups" ON)
+# of the processor time). The files of a group share one anonymous namespace, so no two test files of one area
+# may declare the same file-level name: two equal names fail to compile, two overloads of one name in different
+# files may quietly call the other file's helper. A group is a generated file that includes its members by their
+# paths in the tree, so that the compiler cache finds it again in another clone. A program of a single file has
+# nothing to share and is compiled as it is. TELMORA_GROUP_TESTS=OFF compiles each file alone.
+option(TELMORA_GROUP_TESTS "Compile the files of the test programs in groups" ON)
 function(telmora_test_groups out exe)
   set(files ${ARGN})
   list(SORT files)
@@ -94,19 +94,22 @@ function(telmora_test_groups out exe)
   set(${out} ${groups} PARENT_SCOPE)
 endfunction()
 
-# One test program per area, labelled with the area's name so that `ctest -L <label>` runs it alone.
-# GROUPED compiles its files in groups (see telmora_test_groups).
+# One test program per area, labelled with the area's name so that `ctest -L <label>` runs it alone. Its files
+# are compiled in groups (see telmora_test_groups).
 function(telmora_tests area label)
-  cmake_parse_arguments(T "GROUPED" "SHARDS;COST" "SOURCES" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS;COST" "SOURCES" ${ARGN})
   set(exe ${area}_tests)
   set(sources ${T_SOURCES})
-  if(T_GROUPED AND TELMORA_GROUP_TESTS)
+  list(LENGTH T_SOURCES fileCount)
+  set(grouped FALSE)
+  if(TELMORA_GROUP_TESTS AND fileCount GREATER 1)
+    set(grouped TRUE)
     telmora_test_groups(sources ${exe} ${T_SOURCES})
   endif()
   add_executable(${exe} ${sources})
   telmora_link(${exe} ${area})
   target_link_libraries(${exe} PRIVATE telmora_testing GTest::gtest GTest::gtest_main)
-  if(T_GROUPED AND TELMORA_GROUP_TESTS)
+  if(grouped)
     # A fixture in a file's anonymous namespace is, to the compiler, one declared in a header of the group.
     target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
   endif()
@@ -126,10 +129,9 @@ function(telmora_benchmarks area)
 endfunction()
 
 # An area whose sources, tests and benchmarks are the .cpp files of its directory, of tests/ and of bench/.
-# SOURCE_DIRS names further source subdirectories; TEST_LIBS are linked into the test program only;
-# GROUPED_TESTS compiles the test program's files in groups.
+# SOURCE_DIRS names further source subdirectories; TEST_LIBS are linked into the test program only.
 function(telmora_globbed_area name label)
-  cmake_parse_arguments(G "GROUPED_TESTS" "SHARDS;COST" "DEPS;LIBS;SOURCE_DIRS;TEST_LIBS" ${ARGN})
+  cmake_parse_arguments(G "" "SHARDS;COST" "DEPS;LIBS;SOURCE_DIRS;TEST_LIBS" ${ARGN})
   set(patterns ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(dir IN LISTS G_SOURCE_DIRS)
     list(APPEND patterns ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*.cpp)
@@ -140,12 +142,7 @@ function(telmora_globbed_area name label)
   if(TELMORA_TESTS)
     file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(tests)
-      if(G_GROUPED_TESTS)
-        set(grouped GROUPED)
-      else()
-        set(grouped "")
-      endif()
-      telmora_tests(${name} ${label} ${grouped} SHARDS ${G_SHARDS} COST ${G_COST} SOURCES ${tests})
+      telmora_tests(${name} ${label} SHARDS ${G_SHARDS} COST ${G_COST} SOURCES ${tests})
       if(G_TEST_LIBS)
         target_link_libraries(${name}_tests PRIVATE ${G_TEST_LIBS})
       endif()
