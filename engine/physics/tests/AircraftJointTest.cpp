@@ -26,15 +26,15 @@ TEST(AircraftJointTest, TheLimitsSeeHeadingInOneTurnAndBankingAndPitchWithinAQua
   const FLOAT fLong = 0.7072f;
   const Case aCases[] = {
       {"level", Quaternion4f::Identity(), Quaternion4f::Identity(), 0, 0, 0},
-      {"heading 60 degrees", TurnByAxisAngle(60, 0, 1, 0), Quaternion4f::Identity(), MTH_PI / 3.0f, 0, 0},
-      {"heading -60 degrees: past pi", TurnByAxisAngle(-60, 0, 1, 0), Quaternion4f::Identity(), 2.0f * MTH_PI - MTH_PI / 3.0f,
+      {"heading 60 degrees", Turn(60, 0, 1, 0), Quaternion4f::Identity(), MTH_PI / 3.0f, 0, 0},
+      {"heading -60 degrees: past pi", Turn(-60, 0, 1, 0), Quaternion4f::Identity(), 2.0f * MTH_PI - MTH_PI / 3.0f,
        0, 0},
-      {"the body and the frame each turn 30 degrees", TurnByAxisAngle(30, 0, 1, 0), TurnByAxisAngle(30, 0, 1, 0),
+      {"the body and the frame each turn 30 degrees", Turn(30, 0, 1, 0), Turn(30, 0, 1, 0),
        MTH_PI / 3.0f, 0, 0},
-      {"banked 30 degrees", TurnByAxisAngle(30, 0, 0, 1), Quaternion4f::Identity(), 0, MTH_PI / 6.0f, 0},
-      {"pitched 30 degrees", TurnByAxisAngle(30, 1, 0, 0), Quaternion4f::Identity(), 0, 0, MTH_PI / 6.0f},
-      {"nose straight up", TurnByAxisAngle(90, 1, 0, 0), Quaternion4f::Identity(), 0, 0, MTH_PI / 2.0f},
-      {"nose straight down", TurnByAxisAngle(-90, 1, 0, 0), Quaternion4f::Identity(), 0, 0, -MTH_PI / 2.0f},
+      {"banked 30 degrees", Turn(30, 0, 0, 1), Quaternion4f::Identity(), 0, MTH_PI / 6.0f, 0},
+      {"pitched 30 degrees", Turn(30, 1, 0, 0), Quaternion4f::Identity(), 0, 0, MTH_PI / 6.0f},
+      {"nose straight up", Turn(90, 1, 0, 0), Quaternion4f::Identity(), 0, 0, MTH_PI / 2.0f},
+      {"nose straight down", Turn(-90, 1, 0, 0), Quaternion4f::Identity(), 0, 0, -MTH_PI / 2.0f},
       {"straight up, a hair past 1", {fLong, 0, 0, fLong}, Quaternion4f::Identity(), 0, 0, MTH_PI / 2.0f},
       {"straight down, a hair past 1", {-fLong, 0, 0, fLong}, Quaternion4f::Identity(), 0, 0, -MTH_PI / 2.0f},
   };
@@ -76,8 +76,8 @@ TEST(AircraftJointTest, TheAxesAreWorldUpAndTheFramesZAndX) {
   EXPECT_EQ(jo.jo_vPitchAxis, Vector3f{});
   // The body turned a quarter about Y, the frame a quarter about X: Z goes to (0, -1, 0), which the body's
   // turn keeps; X stays X under the frame's turn, then goes to (0, 0, -1).
-  jo.jo_pboSrc = jh.AddBody(0, {TurnByAxisAngle(90, 0, 1, 0), {5, 6, 7}});
-  jo.SetPlacements({TurnByAxisAngle(90, 1, 0, 0), {1, 1, 1}}, QuatVect::Identity());
+  jo.jo_pboSrc = jh.AddBody(0, {Turn(90, 0, 1, 0), {5, 6, 7}});
+  jo.SetPlacements({Turn(90, 1, 0, 0), {1, 1, 1}}, QuatVect::Identity());
   jh.Build(jo);
   EXPECT_LT(mthLength(jo.jo_vHeadingAxis - Vector3f{0, 1, 0}), 1e-6f);
   EXPECT_LT(mthLength(jo.jo_vBankingAxis - Vector3f{0, -1, 0}), 1e-6f);
@@ -103,7 +103,7 @@ TEST(AircraftJointTest, TheDriveRowsAreWrittenInEveryBuildAfterWhatTheLimitsAdd)
     phy_fJointFriction = c.fFriction;
     CAircraftJoint jo;
     // Turned nearly half a turn about Y: the stops still see nothing.
-    jo.jo_pboSrc = jh.AddBody(0, {TurnByAxisAngle(179, 0, 1, 0), {0, 0, 0}});
+    jo.jo_pboSrc = jh.AddBody(0, {Turn(179, 0, 1, 0), {0, 0, 0}});
     jo.jo_pboDst = jh.AddBody(1);
     jo.jo_uwActiveEquation = 0x8000; // a bit no build touches
     for (CJointLimit *pjol : {&jo.jo_jolHeadingLimit, &jo.jo_jolBankingLimit, &jo.jo_jolPitchLimit}) {

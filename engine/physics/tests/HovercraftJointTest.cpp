@@ -95,16 +95,16 @@ TEST_F(HovercraftTest, JetsThatReachTheGroundPushUpAndTheDrivesAreWrittenWhateve
        1.0f, TRUE, -1, 1.0f * ERP, {}, {-1, 0, 0}, vBack, vSide},
       {"the rear ray falls short: the front jet only", Quaternion4f::Identity(), 1.0f, 1.5f, 0.75f, 100, 50, 3,
        1.0f, 0.75f, TRUE, 0.5f * ERP, -1, {1, 0, 0}, {}, vBack, vSide},
-      {"tilted within the slope", TurnByAxisAngle(50, 0, 0, 1), 0.3f, 1, 1, 100, 50, 4, 0.3f / c50, 0.3f / c50, TRUE,
+      {"tilted within the slope", Turn(50, 0, 0, 1), 0.3f, 1, 1, 100, 50, 4, 0.3f / c50, 0.3f / c50, TRUE,
        fTiltDepth * ERP, fTiltDepth * ERP, {c50, s50, 0}, {-c50, -s50, 0}, vBack, {c50, s50, 0}},
       {"both rays fall short: airborne", Quaternion4f::Identity(), 3.0f, 1, 1, 100, 50, 0, 1, 1, FALSE, -1, -1, {},
        {}, {}, {}},
       {"both rays end exactly on the ground", Quaternion4f::Identity(), 1.0f, 1, 1, 100, 50, 0, 1, 1, FALSE, -1,
        -1, {}, {}, {}, {}},
       // The ground lies 0.3 / cos 70 = 0.877 down the frame's Y axis, within reach, but the jets are off.
-      {"tilted past the slope", TurnByAxisAngle(70, 0, 0, 1), 0.3f, 1, 1, 100, 50, 0, 1, 1, FALSE, -1, -1, {}, {}, {},
+      {"tilted past the slope", Turn(70, 0, 0, 1), 0.3f, 1, 1, 100, 50, 0, 1, 1, FALSE, -1, -1, {}, {}, {},
        {}},
-      {"upside down", TurnByAxisAngle(180, 1, 0, 0), 0.5f, 1, 1, 100, 50, 0, 1, 1, FALSE, -1, -1, {}, {}, {}, {}},
+      {"upside down", Turn(180, 1, 0, 0), 0.5f, 1, 1, 100, 50, 0, 1, 1, FALSE, -1, -1, {}, {}, {}, {}},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -112,7 +112,7 @@ TEST_F(HovercraftTest, JetsThatReachTheGroundPushUpAndTheDrivesAreWrittenWhateve
     CJointHarness jh(12, 0.01f, 1);
     CHovercraftJoint jo;
     jo.jo_pboSrc = jh.AddBody(0, {c.q, {0, c.fY, 0}});
-    jo.jo_pboDst = jh.AddBody(1, {TurnByAxisAngle(30, 1, 0, 0), {0, 5, 0}});
+    jo.jo_pboDst = jh.AddBody(1, {Turn(30, 1, 0, 0), {0, 5, 0}});
     jo.jo_fMaxFrontHeight = c.fFrontReach;
     jo.jo_fMaxRearHeight = c.fRearReach;
     jo.jo_fMaxPropulsionJetForce = c.fPropulsionForce;
@@ -169,10 +169,10 @@ TEST_F(HovercraftTest, TheLimitsSeeTheHeadingInOneTurnAndTheBanking) {
   };
   const Case aCases[] = {
       {"straight", Quaternion4f::Identity(), 0.0f, 0.0f},
-      {"turned 60 degrees left", TurnByAxisAngle(60, 0, 1, 0), MTH_PI / 3.0f, 0.0f},
-      {"turned 60 degrees right: a heading past pi", TurnByAxisAngle(-60, 0, 1, 0), 2.0f * MTH_PI - MTH_PI / 3.0f, 0.0f},
-      {"banked 30 degrees", TurnByAxisAngle(30, 0, 0, 1), 0.0f, MTH_PI / 6.0f},
-      {"banked 30 degrees the other way", TurnByAxisAngle(-30, 0, 0, 1), 0.0f, -MTH_PI / 6.0f},
+      {"turned 60 degrees left", Turn(60, 0, 1, 0), MTH_PI / 3.0f, 0.0f},
+      {"turned 60 degrees right: a heading past pi", Turn(-60, 0, 1, 0), 2.0f * MTH_PI - MTH_PI / 3.0f, 0.0f},
+      {"banked 30 degrees", Turn(30, 0, 0, 1), 0.0f, MTH_PI / 6.0f},
+      {"banked 30 degrees the other way", Turn(-30, 0, 0, 1), 0.0f, -MTH_PI / 6.0f},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -224,7 +224,7 @@ TEST_F(HovercraftTest, TheConstructorsStopsAddRowsOnlyForAMotorOrJointFriction) 
     phy_fJointFriction = c.fFriction;
     CHovercraftJoint jo;
     // Turned nearly half a turn: still within stops a little wider than a full turn.
-    jo.jo_pboSrc = jh.AddBody(0, {TurnByAxisAngle(179, 0, 1, 0), {0, 0.5f, 0}});
+    jo.jo_pboSrc = jh.AddBody(0, {Turn(179, 0, 1, 0), {0, 0.5f, 0}});
     for (CJointLimit *pjol : {&jo.jo_jolHeadingLimit, &jo.jo_jolBankingLimit}) {
       pjol->jol_fFmax = c.fFmax;
       pjol->jol_fVelocity = 1.0f;
@@ -288,7 +288,7 @@ TEST_F(HovercraftTest, TheRearProbeLeavesItsRayAndFiltersInTheQuery) {
   jo.jo_penOwner = penCraft;
   jo.jo_fMaxRearHeight = 2.0f;
   // Turned a quarter about Y: the frame's Z axis is world +X, so the rear jet (offset 1) is 1 along X.
-  jo.jo_pboSrc = jh.AddBody(0, {TurnByAxisAngle(90, 0, 1, 0), {3, 0.5f, 4}});
+  jo.jo_pboSrc = jh.AddBody(0, {Turn(90, 0, 1, 0), {3, 0.5f, 4}});
   jh.Build(jo);
   const Ray3f ray = cldGetRay3f();
   EXPECT_LT(mthLength(ray.pos - Vector3f{4, 0.5f, 4}), 1e-5f);
@@ -482,7 +482,7 @@ protected:
 TEST_F(HovercraftDrawingTest, TheJointDrawsEachJetsConeAndItsRayAsTheLastBuildSawIt) {
   // The body at (1, 2, 3) turned a quarter about Y (its Z axis along world +X), the joint frame 0.5 up.
   CDynamicBody boCraft;
-  boCraft.as_qvRelPlacement = {TurnByAxisAngle(90, 0, 1, 0), {1, 2, 3}};
+  boCraft.as_qvRelPlacement = {Turn(90, 0, 1, 0), {1, 2, 3}};
   CHovercraftJoint jo;
   jo.SetPlacements({Quaternion4f::Identity(), {0, 0.5f, 0}}, QuatVect::Identity());
   // The front ray hit at 0.25; the rear one found nothing within its reach of 0.75.

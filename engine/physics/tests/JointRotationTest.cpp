@@ -10,11 +10,6 @@
 
 namespace {
 
-Quaternion4f RotationTurnRadians(FLOAT fRadians, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  const FLOAT fS = std::sin(fRadians * 0.5f);
-  return {fX * fS, fY * fS, fZ * fS, std::cos(fRadians * 0.5f)};
-}
-
 TEST(JointRotationTest, SwingAndTwistOfARotation) {
   struct Case {
     const char *strWhat;
@@ -23,14 +18,14 @@ TEST(JointRotationTest, SwingAndTwistOfARotation) {
   };
   const Case aCases[] = {
       {"none", Quaternion4f::Identity(), 0.0f, 0.0f, 0.0f},
-      {"a pure twist", RotationTurnRadians(MTH_PI / 3.0f, 0, 0, 1), MTH_PI / 3.0f, 0.0f, 0.0f},
-      {"a pure twist backwards", RotationTurnRadians(-1.0f, 0, 0, 1), -1.0f, 0.0f, 0.0f},
-      {"a pure swing about X", RotationTurnRadians(0.4f, 1, 0, 0), 0.0f, 0.4f, 0.0f},
-      {"a pure swing about Y", RotationTurnRadians(-0.3f, 0, 1, 0), 0.0f, 0.0f, -0.3f},
+      {"a pure twist", TurnRadians(MTH_PI / 3.0f, 0, 0, 1), MTH_PI / 3.0f, 0.0f, 0.0f},
+      {"a pure twist backwards", TurnRadians(-1.0f, 0, 0, 1), -1.0f, 0.0f, 0.0f},
+      {"a pure swing about X", TurnRadians(0.4f, 1, 0, 0), 0.0f, 0.4f, 0.0f},
+      {"a pure swing about Y", TurnRadians(-0.3f, 0, 1, 0), 0.0f, 0.0f, -0.3f},
       // About (0.6, 0.8, 0) by 1.5: the rotation vector (0.9, 1.2).
-      {"a pure swing about a slanted axis", RotationTurnRadians(1.5f, 0.6f, 0.8f, 0), 0.0f, 0.9f, 1.2f},
+      {"a pure swing about a slanted axis", TurnRadians(1.5f, 0.6f, 0.8f, 0), 0.0f, 0.9f, 1.2f},
       // The swing first, then the twist about the swung Z: (swing) (twist).
-      {"a swing then a twist", RotationTurnRadians(0.4f, 1, 0, 0) * RotationTurnRadians(MTH_PI / 2.0f, 0, 0, 1),
+      {"a swing then a twist", TurnRadians(0.4f, 1, 0, 0) * TurnRadians(MTH_PI / 2.0f, 0, 0, 1),
        MTH_PI / 2.0f, 0.4f, 0.0f},
   };
   for (const Case &c : aCases) {
@@ -76,14 +71,14 @@ TEST(JointRotationTest, TheDriveVelocityTurnsTheShortWayAtBoundedSpeed) {
     Vector3f vExpected;
   };
   const Case aCases[] = {
-      {"reached", RotationTurnRadians(0.3f, 0, 1, 0), RotationTurnRadians(0.3f, 0, 1, 0), qI, 100.0f, {0, 0, 0}},
+      {"reached", TurnRadians(0.3f, 0, 1, 0), TurnRadians(0.3f, 0, 1, 0), qI, 100.0f, {0, 0, 0}},
       // A quarter turn about X at h = 0.01: 0.8 * (pi / 2) / 0.01.
-      {"a quarter turn", qI, qI, RotationTurnRadians(MTH_PI / 2.0f, 1, 0, 0), 1000.0f, {125.66371f, 0, 0}},
-      {"a quarter turn, slowly", qI, qI, RotationTurnRadians(MTH_PI / 2.0f, 1, 0, 0), 2.0f, {2.0f, 0, 0}},
+      {"a quarter turn", qI, qI, TurnRadians(MTH_PI / 2.0f, 1, 0, 0), 1000.0f, {125.66371f, 0, 0}},
+      {"a quarter turn, slowly", qI, qI, TurnRadians(MTH_PI / 2.0f, 1, 0, 0), 2.0f, {2.0f, 0, 0}},
       // Three quarters ahead is a quarter back.
-      {"the short way", qI, qI, RotationTurnRadians(1.5f * MTH_PI, 1, 0, 0), 1000.0f, {-125.66371f, 0, 0}},
+      {"the short way", qI, qI, TurnRadians(1.5f * MTH_PI, 1, 0, 0), 1000.0f, {-125.66371f, 0, 0}},
       // The error is taken in the source's frame: the current rotation is a quarter past the desired one.
-      {"past it", RotationTurnRadians(0.7f, 0, 0, 1), RotationTurnRadians(0.7f + MTH_PI / 2.0f, 0, 0, 1), qI, 1000.0f,
+      {"past it", TurnRadians(0.7f, 0, 0, 1), TurnRadians(0.7f + MTH_PI / 2.0f, 0, 0, 1), qI, 1000.0f,
        {0, 0, -125.66371f}},
       // A desired rotation that is not unit is taken as its direction; an all-zero one as the identity.
       {"unnormalised", qI, qI, {0, 0, 2, 2}, 1000.0f, {0, 0, 125.66371f}},

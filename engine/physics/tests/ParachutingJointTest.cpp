@@ -28,8 +28,8 @@ TEST(ParachutingJointTest, OneRowBrakesAlongTheFramesYOneWayByTheSquareOfTheSpee
       {"moving sideways as well", Quaternion4f::Identity(), Quaternion4f::Identity(), {3, -4, 0}, {0, 1, 0}, 50.0f},
       // The body turned a quarter about Z takes the frame's Y to -X; the frame's own quarter about X first
       // takes Y to Z.
-      {"a turned body", TurnByAxisAngle(90, 0, 0, 1), Quaternion4f::Identity(), {0, 0, 1}, {-1, 0, 0}, 2.0f},
-      {"a turned body and frame", TurnByAxisAngle(90, 0, 0, 1), TurnByAxisAngle(90, 1, 0, 0), {0, 0, 1}, {0, 0, 1},
+      {"a turned body", Turn(90, 0, 0, 1), Quaternion4f::Identity(), {0, 0, 1}, {-1, 0, 0}, 2.0f},
+      {"a turned body and frame", Turn(90, 0, 0, 1), Turn(90, 1, 0, 0), {0, 0, 1}, {0, 0, 1},
        2.0f},
   };
   for (const Case &c : aCases) {

@@ -17,10 +17,3 @@ inline Quaternion4f Turn(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
 inline Quaternion4f TurnRadians(FLOAT fRadians, FLOAT fX, FLOAT fY, FLOAT fZ) {
   return Turn(FLOAT(double(fRadians) * 180.0 / 3.14159265358979323846), fX, fY, fZ);
 }
-
-// A turn by an angle in degrees about a unit axis, as the engine's own rotation arithmetic makes it.
-inline Quaternion4f TurnByAxisAngle(FLOAT fDegrees, FLOAT fX, FLOAT fY, FLOAT fZ) {
-  Quaternion4f q;
-  mthQuaternionFromAxisAngle(q, fX, fY, fZ, fDegrees * MTH_PI / 180.0f);
-  return q;
-}

@@ -61,7 +61,7 @@ TEST(SliderJointTest, AgainstTheWorldTheSlidingAxisIsTheWorldFramesX) {
 
 TEST(SliderJointTest, ARelativeTurnIsCorrectedTheShorterWayWhicheverSignItIsGivenIn) {
   // The destination frame is turned 90 degrees about Y; given as q or as -q, the same rotation.
-  const Quaternion4f q = TurnByAxisAngle(90, 0, 1, 0);
+  const Quaternion4f q = Turn(90, 0, 1, 0);
   const Quaternion4f aq[] = {q, {-q.x, -q.y, -q.z, -q.w}};
   for (const Quaternion4f &qDst : aq) {
     SCOPED_TRACE(qDst.w);
@@ -276,7 +276,7 @@ TEST_F(SliderDrawingTest, TheRodRunsBetweenTheStopsWithASquareAtEach) {
   // The destination body turned a quarter about Z at (0, 0, 1); the joint frame 1 along its X: in the world
   // at (0, 1, 1), sliding along +Y.
   CDynamicBody boSrc, boDst;
-  boDst.as_qvRelPlacement = {TurnByAxisAngle(90, 0, 0, 1), {0, 0, 1}};
+  boDst.as_qvRelPlacement = {Turn(90, 0, 0, 1), {0, 0, 1}};
   CSliderJoint jo;
   jo.jo_pboSrc = &boSrc;
   jo.jo_pboDst = &boDst;
@@ -285,7 +285,7 @@ TEST_F(SliderDrawingTest, TheRodRunsBetweenTheStopsWithASquareAtEach) {
   jo.jo_jolAxisLimit.jol_fHiStop = 1.5f;
   jo.RenderDebug();
   jo.jo_pboSrc = jo.jo_pboDst = nullptr;
-  const QuatVect qvFrame{TurnByAxisAngle(90, 0, 0, 1), {0, 1, 1}};
+  const QuatVect qvFrame{Turn(90, 0, 0, 1), {0, 1, 1}};
 
   const std::vector<CTemplateDraw> atd = Draws();
   ASSERT_EQ(atd.size(), 6u);

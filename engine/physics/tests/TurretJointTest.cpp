@@ -80,11 +80,11 @@ TEST(TurretJointTest, TheUnconfiguredStopsAtZeroShowTheHeadingAndPitch) {
   };
   const Case aCases[] = {
       {"straight", Quaternion4f::Identity(), 0.0f, 0.0f},
-      {"pitch axis turned towards -Z", TurnByAxisAngle(90, 0, 1, 0), MTH_PI / 2.0f, 0.0f},
-      {"pitch axis turned towards +Z", TurnByAxisAngle(-90, 0, 1, 0), 3.0f * MTH_PI / 2.0f, 0.0f},
-      {"pitched up a quarter", TurnByAxisAngle(90, 1, 0, 0), 0.0f, MTH_PI / 2.0f},
+      {"pitch axis turned towards -Z", Turn(90, 0, 1, 0), MTH_PI / 2.0f, 0.0f},
+      {"pitch axis turned towards +Z", Turn(-90, 0, 1, 0), 3.0f * MTH_PI / 2.0f, 0.0f},
+      {"pitched up a quarter", Turn(90, 1, 0, 0), 0.0f, MTH_PI / 2.0f},
   };
-  const Quaternion4f qCarrier = TurnByAxisAngle(90, 0, 0, 1);
+  const Quaternion4f qCarrier = Turn(90, 0, 0, 1);
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
     CJointHarness jh(10);
@@ -128,7 +128,7 @@ TEST(TurretJointTest, ItKeepsNoImpulsesTakesNoTargetAndDrawsNothing) {
   for (INDEX i = 0; i < 4; i++) vSolution[i] = 5.0f;
   jo.ReadSolution(vSolution, 0);
   jo.WriteSolution(vSolution, 0);
-  jo.SetTargetPlacement({TurnByAxisAngle(45, 0, 1, 0), {0, 0, 0}});
+  jo.SetTargetPlacement({Turn(45, 0, 1, 0), {0, 0, 0}});
   jo.RenderDebug();
   EXPECT_EQ(jo.jo_uwActiveEquation, 0xF);
   for (const FLOAT f : jo.jo_afSolution) EXPECT_EQ(f, 0.0f);

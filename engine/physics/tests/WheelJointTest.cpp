@@ -96,8 +96,8 @@ TEST(WheelJointTest, TwoTurnedBodiesWithASprungOrAFixedSuspension) {
     jo.jo_bFixedSuspension = c.bFixed;
     // The wheel turned 90 degrees about Z: its anchor (0, 1, 0) lies at (-1, 0, 0), its axle X along +Y. The
     // chassis turned 90 degrees about X: its anchor (-1, 0, -0.2) at (-1, 0.2, 0), its steering Y along +Z.
-    jo.jo_pboSrc = jh.AddBody(0, {TurnByAxisAngle(90, 0, 0, 1), {0, 0, 0}});
-    jo.jo_pboDst = jh.AddBody(1, {TurnByAxisAngle(90, 1, 0, 0), {0, 0, 0}});
+    jo.jo_pboSrc = jh.AddBody(0, {Turn(90, 0, 0, 1), {0, 0, 0}});
+    jo.jo_pboDst = jh.AddBody(1, {Turn(90, 1, 0, 0), {0, 0, 0}});
     jo.SetPlacements({Quaternion4f::Identity(), {0, 1, 0}}, {Quaternion4f::Identity(), {-1, 0, -0.2f}});
 
     jh.ExpectBlock33(JHF_JSRC, 0, 0, Matrix33f::Identity());
@@ -125,11 +125,11 @@ TEST(WheelJointTest, TheSuspensionRestsAtTheOffsetWhateverTheOrientation) {
   };
   const Case aCases[] = {
       {"upright, at rest", Quaternion4f::Identity(), Quaternion4f::Identity(), 0.2f, 0.0f},
-      {"both tilted, at rest", TurnByAxisAngle(40, 1, 0, 0), TurnByAxisAngle(-70, 0, 0, 1), 0.2f, 0.0f},
-      {"chassis upside down, at rest", Quaternion4f::Identity(), TurnByAxisAngle(180, 1, 0, 0), 0.2f, 0.0f},
+      {"both tilted, at rest", Turn(40, 1, 0, 0), Turn(-70, 0, 0, 1), 0.2f, 0.0f},
+      {"chassis upside down, at rest", Quaternion4f::Identity(), Turn(180, 1, 0, 0), 0.2f, 0.0f},
       // (0.5 - 0.2) * 10000 / 5100 and (-0.1 - 0.2) * 10000 / 5100.
-      {"tilted, pressed apart", TurnByAxisAngle(30, 0, 1, 0), TurnByAxisAngle(15, 1, 0, 0), 0.5f, 0.3f * KS},
-      {"tilted, pressed together", TurnByAxisAngle(30, 0, 1, 0), TurnByAxisAngle(15, 1, 0, 0), -0.1f, -0.3f * KS},
+      {"tilted, pressed apart", Turn(30, 0, 1, 0), Turn(15, 1, 0, 0), 0.5f, 0.3f * KS},
+      {"tilted, pressed together", Turn(30, 0, 1, 0), Turn(15, 1, 0, 0), -0.1f, -0.3f * KS},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -176,10 +176,10 @@ TEST(WheelJointTest, TheLimitsSeeTheSteeringAndRollingAnglesInOneTurn) {
   };
   const Case aCases[] = {
       {"straight", Quaternion4f::Identity(), 0.0f, 0.0f},
-      {"axle turned towards -Z", TurnByAxisAngle(90, 0, 1, 0), MTH_PI / 2.0f, 0.0f},
-      {"axle turned towards +Z", TurnByAxisAngle(-90, 0, 1, 0), 3.0f * MTH_PI / 2.0f, 0.0f},
-      {"rolled forward a quarter", TurnByAxisAngle(90, 1, 0, 0), 0.0f, MTH_PI / 2.0f},
-      {"rolled back a quarter", TurnByAxisAngle(-90, 1, 0, 0), 0.0f, 3.0f * MTH_PI / 2.0f},
+      {"axle turned towards -Z", Turn(90, 0, 1, 0), MTH_PI / 2.0f, 0.0f},
+      {"axle turned towards +Z", Turn(-90, 0, 1, 0), 3.0f * MTH_PI / 2.0f, 0.0f},
+      {"rolled forward a quarter", Turn(90, 1, 0, 0), 0.0f, MTH_PI / 2.0f},
+      {"rolled back a quarter", Turn(-90, 1, 0, 0), 0.0f, 3.0f * MTH_PI / 2.0f},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -277,9 +277,9 @@ TEST_F(WheelDriveTest, ATargetDrivesTheSteeringToItsHeadingAndTheRollingToItsInv
     FLOAT fSteer, fDrive;
   };
   const Case aCases[] = {
-      {"30 degrees about Y", TurnByAxisAngle(30, 0, 1, 0), 0.5235988f, 0.0f},
+      {"30 degrees about Y", Turn(30, 0, 1, 0), 0.5235988f, 0.0f},
       // The inverse is -20 degrees about X: its pitch.
-      {"20 degrees about X", TurnByAxisAngle(20, 1, 0, 0), 0.0f, -0.34906585f},
+      {"20 degrees about X", Turn(20, 1, 0, 0), 0.0f, -0.34906585f},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -304,7 +304,7 @@ TEST_F(WheelDriveTest, OnceDrivenItWakesTheBodiesOnEveryCall) {
   EXPECT_FALSE(Domain()->IsActiveBody(wdt_pboChassis));
   EXPECT_EQ(wdt_pboWheel->bo_tmLastMove, Time{0});
 
-  const QuatVect qvTarget{TurnByAxisAngle(10, 0, 1, 0), {0, 0, 0}};
+  const QuatVect qvTarget{Turn(10, 0, 1, 0), {0, 0, 0}};
   wdt_jo.SetTargetPlacement(qvTarget);
   SleepUntil(7);
   wdt_jo.WakeIfDriven();
@@ -445,7 +445,7 @@ TEST_F(WheelDebugDrawingTest, TheAxesOfTheLastBuildAreDrawnFromTheAnchors) {
     CGfxRecorder::gr_aCalls.clear();
     CDynamicBody boWheel, boChassis;
     boWheel.as_qvRelPlacement = {Quaternion4f::Identity(), {1, 2, 3}};
-    boChassis.as_qvRelPlacement = {TurnByAxisAngle(90, 0, 1, 0), {0, 1, 0}};
+    boChassis.as_qvRelPlacement = {Turn(90, 0, 1, 0), {0, 1, 0}};
     CWheelJoint jo;
     jo.SetPlacements({Quaternion4f::Identity(), {0, 0, 0.5f}}, {Quaternion4f::Identity(), {1, 0, 0}});
     jo.jo_avAxes[0] = {0, 1, 0};
