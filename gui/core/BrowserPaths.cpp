@@ -68,16 +68,20 @@ CString NetworkParent(const CString &strPath) {
   return strLeft(strTrimmed, iSlash + 1);
 }
 
-// The loaded tree of a tree path and the directory it names; the directory is null when the path does not
-// resolve (a name on the way is missing, or the path does not go on with "/" after ">").
-CCustomTree *ResolveTreePath(const CString &strPath, CCustomTreeDirectory *&pctd) {
-  pctd = nullptr;
-  CCustomTree *pct = guiFindCustomTree(strPath);
+// The directory a tree path names, or null when it names none: its tree is not loaded, a name on the way is
+// missing, or the path does not go on with "/" after ">". pct is the path's loaded tree, null when none is.
+CCustomTreeDirectory *ResolveTreeDirectory(const CString &strPath, CCustomTree *&pct) {
+  pct = guiFindCustomTree(strPath);
   if (pct == nullptr) return nullptr;
   const INDEX iClose = strFindChar(strPath, '>');
-  if (iClose < 0 || strPath.GetChar(iClose + 1) != '/') return pct;
-  pctd = pct->FindDirectory(strPath);
-  return pct;
+  if (iClose < 0 || strPath.GetChar(iClose + 1) != '/') return nullptr;
+  return pct->FindDirectory(strPath);
+}
+
+// The same for a caller that has no use for the tree.
+CCustomTreeDirectory *ResolveTreeDirectory(const CString &strPath) {
+  CCustomTree *pct = nullptr;
+  return ResolveTreeDirectory(strPath, pct);
 }
 
 BOOL IsReadOnlyTree(const CCustomTree &ct) {
@@ -89,6 +93,14 @@ BOOL IsWritableTree(const CCustomTree &ct) {
   if (!IsReadOnlyTree(ct)) return TRUE;
   conWarning("Custom tree \"%1\" is read-only.\n", ct.ct_strName);
   return FALSE;
+}
+
+// The directory of a tree path that an edit may change: null when the path names none, and when its tree is
+// read-only, which is said even when the directory is missing too.
+CCustomTreeDirectory *ResolveWritableTreeDirectory(const CString &strPath, CCustomTree *&pct) {
+  CCustomTreeDirectory *pctd = ResolveTreeDirectory(strPath, pct);
+  if (pct == nullptr || !IsWritableTree(*pct)) return nullptr;
+  return pctd;
 }
 
 // The path of a tree directory as the browser names it.
@@ -164,8 +176,8 @@ BOOL FindAt(const CString &strPath, const CString &strWildcard, CStaticStackArra
 
 BOOL FindInTree(const CString &strPath, const CString &strWildcard, CStaticStackArray<CMetaPointer> &ampFound,
                 INDEX iDepth) {
-  CCustomTreeDirectory *pctd = nullptr;
-  if (ResolveTreePath(strPath, pctd) == nullptr || pctd == nullptr) return FALSE;
+  const CCustomTreeDirectory *pctd = ResolveTreeDirectory(strPath);
+  if (pctd == nullptr) return FALSE;
   for (INDEX i = 0; i < pctd->ctd_cctfCustomTreeFiles.Count(); i++) {
     const CCustomTreeFile *pctf = pctd->ctd_cctfCustomTreeFiles[i];
     if (strMatchesWildcard(pctf->ctf_strFileName, strWildcard)) AppendFound(ampFound, pctf->ctf_strFilePath);
@@ -240,19 +252,17 @@ BOOL CopyDiskDirectory(const CString &strSourcePath, CCustomTreeDirectory &ctdTa
 
 BOOL CopyAt(const CString &strSourcePath, const CString &strTargetPath, INDEX iDepth) {
   if (guiGetBrowserPathKind(strTargetPath) != BPK_CUSTOMTREE) return FALSE;
-  CCustomTreeDirectory *pctdTarget = nullptr;
-  CCustomTree *pctTarget = ResolveTreePath(strTargetPath, pctdTarget);
-  if (pctTarget == nullptr) return FALSE;
-  if (!IsWritableTree(*pctTarget)) return FALSE;
+  CCustomTree *pctTarget = nullptr;
+  CCustomTreeDirectory *pctdTarget = ResolveWritableTreeDirectory(strTargetPath, pctTarget);
   if (pctdTarget == nullptr) return FALSE;
 
   const EBrowserPathKind bpkSource = guiGetBrowserPathKind(strSourcePath);
   const BOOL bBrowsable = guiIsBrowsableDirectory(strSourcePath);
   if (bpkSource == BPK_CUSTOMTREE && bBrowsable) {
-    CCustomTreeDirectory *pctdSource = nullptr;
-    CCustomTree *pctSource = ResolveTreePath(strSourcePath, pctdSource);
+    CCustomTree *pctSource = nullptr;
+    const CCustomTreeDirectory *pctdSource = ResolveTreeDirectory(strSourcePath, pctSource);
     // A tree path that names no directory of a loaded tree ("<tree>|" passes as browsable) has nothing to copy.
-    if (pctSource == nullptr || pctdSource == nullptr) return FALSE;
+    if (pctdSource == nullptr) return FALSE;
     if (pctdSource == &pctSource->ct_ctdRootDirectory) {
       conWarning("Can not copy/move root directory of custom tree.\n");
       return FALSE;
@@ -335,9 +345,9 @@ CString guiGetBrowserPathDisplayName(const CString &strPath) {
   switch (guiGetBrowserPathKind(strPath)) {
   case BPK_TOP: return "Root";
   case BPK_CUSTOMTREE: {
-    CCustomTreeDirectory *pctd = nullptr;
-    const CCustomTree *pct = ResolveTreePath(strPath, pctd);
-    if (pct == nullptr || pctd == nullptr) return strPath;
+    CCustomTree *pct = nullptr;
+    const CCustomTreeDirectory *pctd = ResolveTreeDirectory(strPath, pct);
+    if (pctd == nullptr) return strPath;
     CString strInside;
     pct->ct_ctdRootDirectory.BuildPathTo(pctd, strInside);
     return pct->ct_strName + "/" + strInside;
@@ -380,8 +390,7 @@ BOOL guiIsBrowsableDirectory(const CString &strPath) {
   if (IsNetworkPath(strPath)) return FALSE;
   if (EndsWith(strPath, '/')) {
     if (guiGetBrowserPathKind(strPath) == BPK_CUSTOMTREE) {
-      CCustomTreeDirectory *pctd = nullptr;
-      return ResolveTreePath(strPath, pctd) != nullptr && pctd != nullptr;
+      return ResolveTreeDirectory(strPath) != nullptr;
     }
     return filFileExists(strPath);
   }
@@ -397,8 +406,9 @@ BOOL guiListBrowserPath(const CString &strPath, const CString &strMask, CStaticS
     return TRUE;
   }
   case BPK_CUSTOMTREE: {
-    CCustomTreeDirectory *pctd = nullptr;
-    if (ResolveTreePath(strPath, pctd) == nullptr) {
+    CCustomTree *pct = nullptr;
+    const CCustomTreeDirectory *pctd = ResolveTreeDirectory(strPath, pct);
+    if (pct == nullptr) {
       conWarning("Custom tree %1 not found.\n", strPath);
       return FALSE;
     }
@@ -462,10 +472,10 @@ BOOL guiCreateBrowserDirectory(const CString &strParentPath, const CString &strN
     return TRUE;
   }
   case BPK_CUSTOMTREE: {
-    CCustomTreeDirectory *pctd = nullptr;
-    CCustomTree *pct = ResolveTreePath(strParentPath, pctd);
+    CCustomTree *pct = nullptr;
+    CCustomTreeDirectory *pctd = ResolveTreeDirectory(strParentPath, pct);
     // A tree path that names no directory of a loaded tree ("<tree>|" passes as browsable) takes none.
-    if (pct == nullptr || pctd == nullptr) {
+    if (pctd == nullptr) {
       conWarning("Can't create directory in %1.\n", strParentPath);
       return FALSE;
     }
@@ -497,15 +507,13 @@ BOOL guiRenameCustomDirectory(const CString &strPath, const CString &strNewName,
   case BPK_DISK: conWarning("Can't rename directory on disk.\n"); return FALSE;
   default: break;
   }
-  CCustomTreeDirectory *pctd = nullptr;
-  CCustomTree *pct = ResolveTreePath(strPath, pctd);
-  if (pct == nullptr) return FALSE;
-  if (!IsWritableTree(*pct)) return FALSE;
+  CCustomTree *pct = nullptr;
+  CCustomTreeDirectory *pctd = ResolveWritableTreeDirectory(strPath, pct);
+  if (pctd == nullptr) return FALSE;
   if (pctd == &pct->ct_ctdRootDirectory) {
     conWarning("Can't rename directory %1 because it is in root.\n", guiGetBrowserItemName(strPath));
     return FALSE;
   }
-  if (pctd == nullptr) return FALSE;
   const BOOL bRenamed = IsPlainName(strNewName) && pctd->Rename(strNewName);
   strNewPath = TreeDirectoryPath(*pct, pctd);
   return bRenamed;
@@ -514,9 +522,9 @@ BOOL guiRenameCustomDirectory(const CString &strPath, const CString &strNewName,
 BOOL guiAddFileToCustomDirectory(const CString &strDirectoryPath, const CString &strFilePath) {
   if (guiGetBrowserPathKind(strDirectoryPath) != BPK_CUSTOMTREE) return FALSE;
   if (!guiIsBrowsableDirectory(strDirectoryPath)) return FALSE;
-  CCustomTreeDirectory *pctd = nullptr;
   // A path of a tree that is not loaded, or whose tree name is not followed by ">/", names no directory.
-  if (ResolveTreePath(strDirectoryPath, pctd) == nullptr || pctd == nullptr) return FALSE;
+  CCustomTreeDirectory *pctd = ResolveTreeDirectory(strDirectoryPath);
+  if (pctd == nullptr) return FALSE;
   return AddFileToDirectory(*pctd, strFilePath);
 }
 
@@ -545,15 +553,14 @@ BOOL guiDeleteCustomItem(const CString &strParentPath, const CString &strItemPat
     return TRUE;
   }
   case BPK_CUSTOMTREE: {
-    CCustomTreeDirectory *pctdParent = nullptr;
-    CCustomTree *pct = ResolveTreePath(strParentPath, pctdParent);
-    if (pct == nullptr || !IsWritableTree(*pct) || pctdParent == nullptr) return FALSE;
+    CCustomTree *pct = nullptr;
+    CCustomTreeDirectory *pctdParent = ResolveWritableTreeDirectory(strParentPath, pct);
+    if (pctdParent == nullptr) return FALSE;
     const CString strName = guiGetBrowserItemName(strItemPath);
     BOOL bRemoved = FALSE;
     if (guiIsBrowsableDirectory(strItemPath)) {
       // The directory goes only when the item path names that very directory of the parent.
-      CCustomTreeDirectory *pctdItem = nullptr;
-      ResolveTreePath(strItemPath, pctdItem);
+      const CCustomTreeDirectory *pctdItem = ResolveTreeDirectory(strItemPath);
       if (guiGetBrowserPathKind(strItemPath) == BPK_CUSTOMTREE && pctdItem != nullptr &&
           pctdParent->FindDirectory(strName) == pctdItem) {
         bRemoved = pctdParent->RemoveDirectory(strName);
