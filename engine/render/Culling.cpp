@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base/Profiler.h"
+#include "core/base/ProfileScope.h"
 #include "core/meta/Registration.h"
 #include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/GfxStateCache.h"
@@ -41,25 +41,6 @@ constexpr UBYTE QF_CLIPPED = 1;
 constexpr UBYTE QF_VISIBLE = 2;
 
 CRenderable *_preCurrent = nullptr;
-
-// A profile section for the extent of a scope, opened only while profiling.
-class CProfileScope {
-public:
-  explicit CProfileScope(const char *strID) : ps_bOpen(prf_bShowProfiler) {
-    if (ps_bOpen) prfBeginSection(strID, 0);
-  }
-  ~CProfileScope() {
-    if (ps_bOpen) prfEndSection();
-  }
-  CProfileScope(const CProfileScope &) = delete;
-  CProfileScope &operator=(const CProfileScope &) = delete;
-  void AddSample(FLOAT f) {
-    if (ps_bOpen) prfAddSample(f, nullptr, 0);
-  }
-
-private:
-  BOOL ps_bOpen;
-};
 
 // The renderable being drawn, set for the extent of one Render call.
 class CCurrentRenderable {
@@ -114,7 +95,7 @@ BOOL WorthTesting(const CRenderableRenCmd &cmd) {
   const FLOAT m = std::min({h.x, h.y, h.z});
   if (!(m > 0.0f)) return FALSE;
   if (s >= fThreshold * r / m) return FALSE;
-  ps.AddSample(1.0f);
+  ps.AddSample(1.0f, 0);
   FLOAT fMinX = 3e38f, fMaxX = -3e38f, fMinY = 3e38f, fMaxY = -3e38f;
   const Matrix34f &mBox = cmd.rrc_obView.ob_mAxes;
   for (INDEX iCorner = 0; iCorner < 8; iCorner++) {
@@ -179,7 +160,7 @@ ULONG CRenderableRenCmd::GetQueryID() const { return renGetOcclusionKey(this); }
 BOOL ObjectCulling(CRenderableRenCmd *pcmd, CRenderable *pre, FLOAT fMaxDistance, BOOL bBoxDistance) {
   CProfileScope ps(PRF_OBJECT_CULLING);
   auto reject = [&ps]() {
-    ps.AddSample(1.0f);
+    ps.AddSample(1.0f, 0);
     return FALSE;
   };
   BOOL bForced = FALSE;

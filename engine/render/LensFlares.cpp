@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/base/MathFunctions.h"
-#include "core/base/Profiler.h"
+#include "core/base/ProfileScope.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
 #include "core/resources/ResourceTypes.h"
@@ -68,22 +68,6 @@ INDEX ClampByte(FLOAT f) {
   if (f >= 255.0f) return 255;
   return INDEX(std::lround(f));
 }
-
-// A profile section for the extent of a scope, opened only while profiling.
-class CFlareProfileScope {
-public:
-  CFlareProfileScope() : fps_bOpen(prf_bShowProfiler) {
-    if (fps_bOpen) prfBeginSection("RenderLensFlares()", 0);
-  }
-  ~CFlareProfileScope() {
-    if (fps_bOpen) prfEndSection();
-  }
-  CFlareProfileScope(const CFlareProfileScope &) = delete;
-  CFlareProfileScope &operator=(const CFlareProfileScope &) = delete;
-
-private:
-  BOOL fps_bOpen;
-};
 
 FLOAT NdcX(const Matrix44f &mProjection, const Vector3f &v) {
   const Vector4f vClip = mProjection * Vector4f{v.x, v.y, v.z, 1.0f};
@@ -315,7 +299,7 @@ void DrawFlare(CFlareRenCmd &cmd, CFlareRenderable &fr, CViewRenCmd &vw) {
 } // namespace
 
 void RenderLensFlares(CFlareRenCmd *pcmd) {
-  CFlareProfileScope ps;
+  CProfileScope ps("RenderLensFlares()");
   auto *pfr = dynamic_cast<CFlareRenderable *>(pcmd->rrc_preRenderable);
   CViewRenCmd *pvwOwn = pcmd->rc_pvwView;
   CViewRenCmd *pvwCollected = pcmd->frc_pvwCollected != nullptr ? pcmd->frc_pvwCollected : pvwOwn;

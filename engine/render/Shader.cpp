@@ -1,6 +1,6 @@
 #include "engine/render/Shader.h"
 
-#include "core/base/Profiler.h"
+#include "core/base/ProfileScope.h"
 #include "core/meta/CallStub.h"
 #include "core/meta/Registration.h"
 #include "core/meta/Service.h"
@@ -87,30 +87,6 @@ public:
 const char PRF_PREPARE_SHADER_PARAMS[] = "PrepareShaderParams()";
 const char PRF_EXEC_SHADER[] = "ExecShader()";
 const char PRF_GET_SHADER_STATE[] = "GetShaderState()";
-
-// A profile section that is open while profiling is on, left however the scope is left.
-class CProfileScope {
-public:
-  explicit CProfileScope(const char *strID) : ps_strID(strID) { Enter(); }
-  CProfileScope(const CProfileScope &) = delete;
-  CProfileScope &operator=(const CProfileScope &) = delete;
-  ~CProfileScope() { Leave(); }
-  void Enter() {
-    if (ps_bOpen || !prf_bShowProfiler) return;
-    prfBeginSection(ps_strID, 0);
-    ps_bOpen = TRUE;
-  }
-  void Leave() {
-    if (!ps_bOpen) return;
-    prfEndSection();
-    ps_bOpen = FALSE;
-  }
-  BOOL IsOpen() const { return ps_bOpen; }
-
-private:
-  const char *ps_strID;
-  BOOL ps_bOpen = FALSE;
-};
 
 void ResetAlphaFields(CShaderState &ss) {
   const CShaderState ssDefault;
@@ -241,7 +217,7 @@ INDEX ExecShader(CShader *psh, CShaderArgs *psa) {
   }
   // The clean-up is timed with the preparation without counting as another entry.
   psPrepare.Enter();
-  if (psPrepare.IsOpen()) prfAddSample(0.0f, nullptr, 0);
+  psPrepare.AddSample(0.0f, 0);
   return iResult;
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/base/Matrix.h"
 #include "core/base/PrimitiveDesc.h"
-#include "core/base/Profiler.h"
+#include "core/base/ProfileScope.h"
 #include "core/base/Projection.h"
 #include "core/meta/Registration.h"
 #include "core/meta/CoreTypes.h"
@@ -28,22 +28,6 @@ MD_END_CLASS();
 namespace {
 
 constexpr ULONG VISIBLE_PIXELS = 0x7FFFFFFF;
-
-// A profile section for the extent of a scope, opened only while profiling.
-class CProfileScope {
-public:
-  explicit CProfileScope(const char *strID) : ps_bOpen(prf_bShowProfiler) {
-    if (ps_bOpen) prfBeginSection(strID, 0);
-  }
-  ~CProfileScope() {
-    if (ps_bOpen) prfEndSection();
-  }
-  CProfileScope(const CProfileScope &) = delete;
-  CProfileScope &operator=(const CProfileScope &) = delete;
-
-private:
-  BOOL ps_bOpen;
-};
 
 BOOL QueriesUsable() { return (gfx_ulAPIFlags & GFX_OCCLUSION_QUERIES) && ren_bOcclusionCulling; }
 

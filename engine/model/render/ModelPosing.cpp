@@ -1,7 +1,7 @@
 #include "engine/model/render/ModelPosing.h"
 
 #include "core/base/CodeGuard.h"
-#include "core/base/Profiler.h"
+#include "core/base/ProfileScope.h"
 #include "core/base/Quaternion.h"
 #include "engine/model/AnimEvaluation.h"
 #include "engine/model/AnimQueue.h"
@@ -19,21 +19,6 @@ namespace {
 
 const char PROFILE_PRECACHE[] = "PrecacheModelData()";
 const char PROFILE_PRECACHE_BONE[] = "PrecacheModelDataForBone()";
-
-class CProfileScope {
-public:
-  explicit CProfileScope(const char *strID) : ps_bOpen(prf_bShowProfiler) {
-    if (ps_bOpen) prfBeginSection(strID, 0);
-  }
-  ~CProfileScope() {
-    if (ps_bOpen) prfEndSection();
-  }
-  CProfileScope(const CProfileScope &) = delete;
-  CProfileScope &operator=(const CProfileScope &) = delete;
-
-private:
-  BOOL ps_bOpen;
-};
 
 // Animation data may carry quaternions that drifted from unit length; a matrix built from such a quaternion
 // would scale the bone and everything skinned to it.

@@ -3,7 +3,7 @@
 #include "core/base/Box.h"
 #include "core/base/CodeGuard.h"
 #include "core/base/MathFunctions.h"
-#include "core/base/Profiler.h"
+#include "core/base/ProfileScope.h"
 #include "engine/gfx/GfxFunctionTable.h"
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/model/Skeleton.h"
@@ -42,21 +42,6 @@ public:
 private:
   BOOL rmc_bFlipped;
   ModelRenderSettings rmc_mrssSaved;
-};
-
-class CRendererProfileScope {
-public:
-  explicit CRendererProfileScope(const char *strID) : rps_bOpen(prf_bShowProfiler) {
-    if (rps_bOpen) prfBeginSection(strID, 0);
-  }
-  ~CRendererProfileScope() {
-    if (rps_bOpen) prfEndSection();
-  }
-  CRendererProfileScope(const CRendererProfileScope &) = delete;
-  CRendererProfileScope &operator=(const CRendererProfileScope &) = delete;
-
-private:
-  BOOL rps_bOpen;
 };
 
 // The placement with its rotation's columns mirrored where the stretch is negative.
@@ -122,7 +107,7 @@ void RenderModel(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT fDistan
   }
   if (!mdl_bAllowRendering) return;
   if (!mdlBeginRenderStateUse("RenderModel")) return;
-  const CRendererProfileScope ps("RenderModel()");
+  const CProfileScope ps("RenderModel()");
 
   const Vector3f &vStretch = pmi->mi_vStretch;
   const Matrix34f mMirrored = MirroredPlacement(mPlacement, vStretch);

@@ -1,7 +1,7 @@
 #include "engine/model/render/ModelShadow.h"
 
 #include "core/base/MathFunctions.h"
-#include "core/base/Profiler.h"
+#include "core/base/ProfileScope.h"
 #include "core/base/Rotation.h"
 #include "core/base/Projection.h"
 #include "engine/gfx/ColorFunctions.h"
@@ -29,22 +29,6 @@ namespace {
 constexpr COLOR LIGHTBOX_FILL = 0x55FFFF00;
 constexpr COLOR LIGHTBOX_WIRE = 0xAAFF0000;
 constexpr COLOR LIGHTBOX_ORIGIN = 0xFFFF0000;
-
-class CShadowProfileScope {
-public:
-  explicit CShadowProfileScope(const char *strID) : sps_bOpen(prf_bShowProfiler) {
-    if (sps_bOpen) prfBeginSection(strID, 0);
-  }
-  ~CShadowProfileScope() {
-    if (sps_bOpen) prfEndSection();
-  }
-  CShadowProfileScope(const CShadowProfileScope &) = delete;
-  CShadowProfileScope &operator=(const CShadowProfileScope &) = delete;
-  BOOL IsOpen() const { return sps_bOpen; }
-
-private:
-  BOOL sps_bOpen;
-};
 
 // The hull list is emptied on every way out, so that no hull pointer outlives the shadow that found it.
 class CShadowHullsUse {
@@ -126,14 +110,14 @@ void DrawLightbox(const Matrix34f &mLight, const Box3f &boxVolume) {
 }
 
 void FindShadowHulls(const Matrix34f &mLight, const Box3f &boxVolume) {
-  const CShadowProfileScope sps("FindShadowHulls");
+  const CProfileScope sps("FindShadowHulls");
   Box3f boxWorld;
   mthTransformBox(boxWorld, mLight, boxVolume);
   CStaticStackArray<CHull *> &aphu = mdlGetShadowHulls();
   const auto pfFind = renGetCallOuts().rco_pfGetHullsNearBox;
   // A placement that is not finite gives no box to search the grid with.
   if (pfFind != nullptr && renIsFiniteBox(boxWorld) && !boxWorld.IsEmpty()) pfFind(aphu, boxWorld);
-  if (sps.IsOpen()) prfAddSample(FLOAT(aphu.Count()), nullptr, 1);
+  sps.AddSample(FLOAT(aphu.Count()), 1);
 }
 
 const IDENT &ShadowCategory() {
@@ -150,7 +134,7 @@ CStaticStackArray<CHull *> &mdlGetShadowHulls() {
 
 void RenderModelShadow(CModelInstance *pmi, const Matrix34f &mPlacement, FLOAT fDistance) {
   if (pmi == nullptr) return;
-  const CShadowProfileScope sps("RenderModelShadow()");
+  const CProfileScope sps("RenderModelShadow()");
   const CShadowHullsUse shu;
   shd_fClipOffset = shd_fClipOffset > 0.0f ? std::min(shd_fClipOffset, 1.0f) : 0.0f;
 

@@ -1,6 +1,6 @@
 #include "engine/model/render/ShadowImage.h"
 
-#include "core/base/Profiler.h"
+#include "core/base/ProfileScope.h"
 #include "core/base/Quaternion.h"
 #include "engine/gfx/Canvas.h"
 #include "engine/gfx/DrawPort.h"
@@ -96,21 +96,6 @@ const IDENT &SolidCategory() {
   return s_idSolid;
 }
 
-class CImageProfileScope {
-public:
-  explicit CImageProfileScope(const char *strID) : ips_bOpen(prf_bShowProfiler) {
-    if (ips_bOpen) prfBeginSection(strID, 0);
-  }
-  ~CImageProfileScope() {
-    if (ips_bOpen) prfEndSection();
-  }
-  CImageProfileScope(const CImageProfileScope &) = delete;
-  CImageProfileScope &operator=(const CImageProfileScope &) = delete;
-
-private:
-  BOOL ips_bOpen;
-};
-
 // What the projection needs of one receiving hull.
 struct CShadowReceiver {
   CCollisionMesh *sr_pcm = nullptr;
@@ -134,7 +119,7 @@ CTextureCanvas *ImageCanvas() {
 
 // The model of the render state drawn white on black from the light into the image canvas.
 void RenderImage(CTextureCanvas *ptc, const Matrix34f &mView, const Matrix44f &mProjection) {
-  const CImageProfileScope ips("CreateShadowImage");
+  const CProfileScope ips("CreateShadowImage");
   CDrawPort *pdpRemembered = gfxGetCurrentDrawPort();
   CDrawPort dpImage(ptc);
   gfxSelectDrawPort(&dpImage);
@@ -393,7 +378,7 @@ void CreateShadowImage(const Box3f &boxVolume, const Matrix34f &mLight, const Ma
     gfxSetProjectionMatrix(&mSavedProjection.m00);
   }
 
-  const CImageProfileScope ips("ProjectShadowImage");
+  const CProfileScope ips("ProjectShadowImage");
   const FLOAT afShadow[4] = {FLOAT((colShadow >> 16) & 0xFF) / 255.0f,
                              FLOAT((colShadow >> 8) & 0xFF) / 255.0f, FLOAT(colShadow & 0xFF) / 255.0f,
                              0.49f - shd_fClipOffset};

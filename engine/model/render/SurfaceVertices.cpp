@@ -1,6 +1,6 @@
 #include "engine/model/render/SurfaceVertices.h"
 
-#include "core/base/Profiler.h"
+#include "core/base/ProfileScope.h"
 #include "engine/gfx/GfxTables.h"
 #include "engine/model/render/ModelRenderState.h"
 #include "engine/model/render/ModelServices.h"
@@ -14,22 +14,6 @@ namespace {
 
 constexpr FLOAT BYTE_TO_WEIGHT = 0.003921569f;
 constexpr FLOAT MIN_MORPH_FACTOR = 0.001f;
-
-// A profiling section that is opened only while the profiler is shown.
-class CProfileScope {
-public:
-  explicit CProfileScope(const char *strID) : ps_bOpen(prf_bShowProfiler) {
-    if (ps_bOpen) prfBeginSection(strID, 0);
-  }
-  ~CProfileScope() {
-    if (ps_bOpen) prfEndSection();
-  }
-  CProfileScope(const CProfileScope &) = delete;
-  CProfileScope &operator=(const CProfileScope &) = delete;
-
-private:
-  BOOL ps_bOpen;
-};
 
 ULONG BufferHandle(CVertexBuffer *pvb) { return pvb != nullptr ? pvb->vb_ulBuffer : 0; }
 
