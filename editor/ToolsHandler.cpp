@@ -47,11 +47,6 @@ void DeleteTool(CTool *ptl) {
   if (ptl != nullptr) memDeleteObject(ptl);
 }
 
-// The lead tool, which the property sheet shows and which the views ask first.
-CTool *LeadTool(const CToolsHandler *pth) {
-  return pth->th_ptlActionTool != nullptr ? pth->th_ptlActionTool : pth->th_ptlDefaultTool;
-}
-
 // A command tool runs inside the event bracket of the view it acts on, as a view's own events do, so that
 // the editor sees it as one view event.
 class CViewEventBracket {
@@ -85,6 +80,11 @@ void ToolCachePass() {
 }
 
 } // namespace
+
+// The lead tool is the one the property sheet shows and the views ask first.
+CTool *CToolsHandler::LeadTool(const CToolsHandler *pth) {
+  return pth->th_ptlActionTool != nullptr ? pth->th_ptlActionTool : pth->th_ptlDefaultTool;
+}
 
 CToolsHandler::CToolsHandler() : th_pcrCommandRouter(guiCreateCommandRouter(this, nullptr, nullptr, nullptr)) {}
 

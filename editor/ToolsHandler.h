@@ -63,6 +63,8 @@ public:
   static BOOL EndTool(CToolsHandler *pth, CTool *ptl);
   // EndTool, then the tool is deleted whatever it answered.
   static BOOL FinishTool(CToolsHandler *pth, CTool *ptl);
+  // The lead tool: the action tool while one runs, else the default tool; null when neither runs.
+  static CTool *LeadTool(const CToolsHandler *pth);
   // The lead tool and every modifier tool on, or off.
   static void ActivateTools(CToolsHandler *pth);
   static void DeactivateTools(CToolsHandler *pth);
@@ -87,6 +89,17 @@ private:
 
 // The tools handler of the current editor's tools holder; null without a current editor, holder or handler.
 CToolsHandler *edGetCurrentToolsHandler();
+// Offers an event to the lead tool, then to each modifier tool in start order, until one takes it (the call
+// answers TRUE); TRUE when one did, FALSE without a handler.
+template <class FCall> BOOL edOfferToTools(CToolsHandler *pth, FCall fCall) {
+  if (pth == nullptr) return FALSE;
+  CTool *ptlLead = CToolsHandler::LeadTool(pth);
+  if (ptlLead != nullptr && fCall(ptlLead)) return TRUE;
+  for (INDEX i = 0; i < pth->th_atlModifierTools.Count(); i++) {
+    if (fCall(pth->th_atlModifierTools[i])) return TRUE;
+  }
+  return FALSE;
+}
 // The current editor's tools; null (or 0) when there is no current handler.
 CTool *edGetDefaultTool();
 CTool *edGetActionTool();

@@ -48,20 +48,9 @@ BOOL IsTakenByDefault(MouseEventType met) {
 // The lead tool (the action tool while one runs, else the default tool; may be null) and the modifiers.
 template <class FCall> void ForEachTool(CToolsHandler *pth, FCall fCall) {
   if (pth == nullptr) return;
-  CTool *ptlLead = pth->th_ptlActionTool != nullptr ? pth->th_ptlActionTool : pth->th_ptlDefaultTool;
+  CTool *ptlLead = CToolsHandler::LeadTool(pth);
   if (ptlLead != nullptr) fCall(ptlLead);
   for (INDEX i = 0; i < pth->th_atlModifierTools.Count(); i++) fCall(pth->th_atlModifierTools[i]);
-}
-
-// The same, stopping at the first tool that answers TRUE; TRUE when one did.
-template <class FCall> BOOL OfferToTools(CToolsHandler *pth, FCall fCall) {
-  if (pth == nullptr) return FALSE;
-  CTool *ptlLead = pth->th_ptlActionTool != nullptr ? pth->th_ptlActionTool : pth->th_ptlDefaultTool;
-  if (ptlLead != nullptr && fCall(ptlLead)) return TRUE;
-  for (INDEX i = 0; i < pth->th_atlModifierTools.Count(); i++) {
-    if (fCall(pth->th_atlModifierTools[i])) return TRUE;
-  }
-  return FALSE;
 }
 
 // Runs one pass inside the view's bracket; the pass answers what the caller returns.
@@ -244,13 +233,14 @@ BOOL CViewControl::ToolsNotifyB(IDENT idArg) {
 }
 
 BOOL CViewControl::ToolsMouse(MouseEventType met, const Vector2l &vPoint) {
-  return OfferToTools(edGetCurrentToolsHandler(),
-                      [this, met, &vPoint](CTool *ptl) { return toolHandleMouse(ptl, met, vPoint, this); });
+  return edOfferToTools(edGetCurrentToolsHandler(),
+                        [this, met, &vPoint](CTool *ptl) { return toolHandleMouse(ptl, met, vPoint, this); });
 }
 
 BOOL CViewControl::ToolsKeyboard(KeyboardEventType ket, INDEX iKey) {
-  return OfferToTools(edGetCurrentToolsHandler(),
-                      [ket, iKey](CTool *ptl) { return ptl->OnViewKeyboard(ket, iKey) != 0 ? TRUE : FALSE; });
+  return edOfferToTools(edGetCurrentToolsHandler(), [ket, iKey](CTool *ptl) {
+    return ptl->OnViewKeyboard(ket, iKey) != 0 ? TRUE : FALSE;
+  });
 }
 
 CViewControl *edGetViewControl(CGuiNode *pgn) {

@@ -62,18 +62,6 @@ Vector3f Scaled(const Vector3f &v, FLOAT f) { return {v.x * f, v.y * f, v.z * f}
 
 KRPoint ToPoint(const Vector2l &v) { return {v.x, v.y}; }
 
-// The lead tool, then each modifier until one takes the event.
-template <class FCall> BOOL OfferToTools(FCall fCall) {
-  CToolsHandler *pth = edGetCurrentToolsHandler();
-  if (pth == nullptr) return FALSE;
-  CTool *ptlLead = pth->th_ptlActionTool != nullptr ? pth->th_ptlActionTool : pth->th_ptlDefaultTool;
-  if (ptlLead != nullptr && fCall(ptlLead)) return TRUE;
-  for (INDEX i = 0; i < pth->th_atlModifierTools.Count(); i++) {
-    if (fCall(pth->th_atlModifierTools[i])) return TRUE;
-  }
-  return FALSE;
-}
-
 // The movement bit of a flight key; 0 for other keys.
 ULONG DirectionOfKey(INDEX iKey) {
   switch (iKey) {
@@ -287,7 +275,8 @@ BOOL CView3DControl::ToggleFlyMode() {
 }
 
 BOOL CView3DControl::FlyMouse(MouseEventType met, const Vector2l &vPoint) {
-  if (OfferToTools([met, &vPoint](CTool *ptl) { return ptl->OnFlyMouse(met, vPoint) != 0; })) return TRUE;
+  const auto fTake = [met, &vPoint](CTool *ptl) { return ptl->OnFlyMouse(met, vPoint) != 0; };
+  if (edOfferToTools(edGetCurrentToolsHandler(), fTake)) return TRUE;
   const Vector2l vCursor = guiGetMousePosition();
   const KRPoint ptLast = vc_ptLastCursorPos;
   vc_ptLastCursorPos = ToPoint(guiGetRecenteredMousePosition());
@@ -313,7 +302,8 @@ BOOL CView3DControl::FlyMouse(MouseEventType met, const Vector2l &vPoint) {
 }
 
 BOOL CView3DControl::FlyKeyboard(KeyboardEventType ket, INDEX iKey) {
-  if (OfferToTools([ket, iKey](CTool *ptl) { return ptl->OnFlyKeyboard(ket, iKey) != 0; })) return TRUE;
+  const auto fTake = [ket, iKey](CTool *ptl) { return ptl->OnFlyKeyboard(ket, iKey) != 0; };
+  if (edOfferToTools(edGetCurrentToolsHandler(), fTake)) return TRUE;
   if (ket != KET_DIRECT_KEY_PRESS && ket != KET_DIRECT_KEY_RELEASE) return FALSE;
   if (iKey == KEY_ESCAPE) {
     if (ket == KET_DIRECT_KEY_PRESS) ToggleFlyMode();
