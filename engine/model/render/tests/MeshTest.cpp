@@ -262,7 +262,9 @@ TEST(MeshTest, ABadCollisionMeshOfNoFileIsSavedWholeWhileOtherFilesAreInTheStock
   std::string strError;
   CMesh *pmshRead = msht_ReadMesh(strBytes, strError);
   EXPECT_NE(pmshRead, nullptr) << strError;
-  if (pmshRead != nullptr) EXPECT_EQ(pmshRead->msh_pcmCollision->cm_auwIndices[2], 1);
+  if (pmshRead != nullptr) {
+    EXPECT_EQ(pmshRead->msh_pcmCollision->cm_auwIndices[2], 1);
+  }
   msht_DeleteMesh(pmshRead);
   msht_DeleteMesh(pmsh);
   memDeleteObject(prfOther);
