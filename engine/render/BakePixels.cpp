@@ -1,8 +1,10 @@
 #include "engine/render/BakePixels.h"
 
 #include "core/base/MathFunctions.h"
+#include "core/base/Projection.h"
 #include "core/base/Vector.h"
 #include "engine/gfx/ColorFunctions.h"
+#include "engine/gfx/swr/GfxRenderState.h"
 #include "engine/render/ShLighting.h"
 
 #include <bit>
@@ -338,6 +340,17 @@ void PointLightSpan(const CRasterSpan &rsp) {
 }
 
 } // namespace
+
+void renSetUVSquareTarget(COLOR *pcolImage, INDEX pixW, INDEX pixH) {
+  CRasterState &rs = ras_rsState;
+  mthOrthoProjection(rs.rs_mProjection, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -1.0f);
+  rs.rs_mView = Matrix34f::Identity();
+  rs.rs_mModel = Matrix34f::Identity();
+  gfx_grsRenderState.grs_fDepthNear = 0.0f;
+  gfx_grsRenderState.grs_fDepthFar = 1.0f;
+  rasSetBuffers(pcolImage, nullptr, pixW, pixH);
+  rasSetViewport(0, 0, pixW, pixH);
+}
 
 void renBakeDirectionalLightPixel() {
   const CRasterState &rs = ras_rsState;

@@ -22,6 +22,11 @@
 
 #include "engine/gfx/swr/Rasteriser.h"
 
+// Sets the rasteriser up to draw into an image in its own space, the unit square of the UVs: that square
+// projected orthographically with no view or model transform, depths 0..1, the image as the colour buffer
+// over its whole size and no depth buffer.
+void renSetUVSquareTarget(COLOR *pcolImage, INDEX pixW, INDEX pixH);
+
 void renBakeDirectionalLightPixel();
 void renBakePointLightPixel();
 // The span chooser that goes with renBakePointLightPixel (rasSetPixelFunction(renBakePointLightPixel,

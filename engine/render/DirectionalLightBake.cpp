@@ -138,14 +138,7 @@ void CDirectionalLightSource::BakeLightMap(CTextureBakeTarget *ptbt, CTextureBak
 
   // 9: the light-map pass draws in the unit square of the UVs. The texels get no depth buffer: the span
   // routine keeps none, and the shadow depth is smaller than the light map in general.
-  CRasterState &rs = ras_rsState;
-  mthOrthoProjection(rs.rs_mProjection, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -1.0f);
-  rs.rs_mView = Matrix34f::Identity();
-  rs.rs_mModel = Matrix34f::Identity();
-  gfx_grsRenderState.grs_fDepthNear = 0.0f;
-  gfx_grsRenderState.grs_fDepthFar = 1.0f;
-  rasSetBuffers(reinterpret_cast<COLOR *>(ptbt->tbt_pulTexels), nullptr, pixW, pixH);
-  rasSetViewport(0, 0, pixW, pixH);
+  renSetUVSquareTarget(reinterpret_cast<COLOR *>(ptbt->tbt_pulTexels), pixW, pixH);
   rasSetPixelFunction(&renBakeDirectionalLightPixel);
   rasSetTexture(0, reinterpret_cast<const COLOR *>(ren_pfDepthBuffer), pixWd, pixHd);
   // The span routine reads the mask as bytes, mask width to a row, within the size register 13 gives.

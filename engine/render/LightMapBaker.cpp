@@ -366,14 +366,7 @@ void CTextureBakerLightMap::UpdateAmbientMask(CTextureBakeTarget *ptbt) {
 
       // The model in its light-map space, each texel adding its visibility from this view. The rows run
       // with v as the light map's do, so mask and light map line up texel for texel.
-      CRasterState &rs = ras_rsState;
-      mthOrthoProjection(rs.rs_mProjection, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, -1.0f);
-      rs.rs_mView = Matrix34f::Identity();
-      rs.rs_mModel = Matrix34f::Identity();
-      gfx_grsRenderState.grs_fDepthNear = 0.0f;
-      gfx_grsRenderState.grs_fDepthFar = 1.0f;
-      rasSetBuffers(reinterpret_cast<COLOR *>(aulA.data()), nullptr, pixSX, pixSY);
-      rasSetViewport(0, 0, pixSX, pixSY);
+      renSetUVSquareTarget(reinterpret_cast<COLOR *>(aulA.data()), pixSX, pixSY);
       rasSetPixelFunction(&renBakeVisibilityPixel);
       rasSetTexture(0, reinterpret_cast<const COLOR *>(ren_pfDepthBuffer), pixDW, pixDH);
 
