@@ -14,20 +14,10 @@
 
 namespace {
 
-CGuiNode *NodeOf(CGuiObject *pgo) {
-  return guiIsOfClass(pgo, CGuiNode::mdGetStaticType()) ? static_cast<CGuiNode *>(pgo) : nullptr;
-}
-
-IDENT GroupArgument() {
-  const CString strGroup = guiGetCmdArgString(0);
-  if (!guiCmdArgsOK()) return IDENT();
-  return strGroup.Length() == 0 ? IDENT() : IDENT(strGroup.ConstData());
-}
-
 INDEX OnEntrySelected(void *pContext, CGuiObject *pgoSender) {
   CMenuPanel2 *pmp = mnuPanelOfContext(pContext);
-  CGuiNode *pgnEntry = NodeOf(pgoSender);
-  const IDENT idGroup = GroupArgument();
+  CGuiNode *pgnEntry = mnuNodeOf(pgoSender);
+  const IDENT idGroup = mnuGroupArgument();
   if (pmp == nullptr || pgnEntry == nullptr || idGroup.IsEmpty()) {
     DBG_CODEGUARD_ONCE();
     return 0;
@@ -54,8 +44,8 @@ INDEX OnEntrySelected(void *pContext, CGuiObject *pgoSender) {
 
 INDEX OnEntryDeselected(void *pContext, CGuiObject *pgoSender) {
   CMenuPanel2 *pmp = mnuPanelOfContext(pContext);
-  CGuiNode *pgnEntry = NodeOf(pgoSender);
-  const IDENT idGroup = GroupArgument();
+  CGuiNode *pgnEntry = mnuNodeOf(pgoSender);
+  const IDENT idGroup = mnuGroupArgument();
   if (pmp == nullptr || pgnEntry == nullptr || idGroup.IsEmpty()) {
     DBG_CODEGUARD_ONCE();
     return 0;
@@ -81,7 +71,7 @@ INDEX OnEntryGoalAchieved(void *pContext, CGuiObject *) {
 
 INDEX OnEntrySpawnSubMenu(void *pContext, CGuiObject *pgoSender) {
   CMenuPanel2 *pmp = mnuPanelOfContext(pContext);
-  CGuiNode *pgnEntry = NodeOf(pgoSender);
+  CGuiNode *pgnEntry = mnuNodeOf(pgoSender);
   if (pmp == nullptr || pgnEntry == nullptr || guiGetCmdArgCount() < 4) {
     guiCmdArgsOK();
     DBG_CODEGUARD_ONCE();

@@ -16,11 +16,6 @@
 
 namespace {
 
-BOOL IsSelectable(const Handle<CGuiNode> &hgn) {
-  CGuiNode *pgn = hgn.Get();
-  return pgn != nullptr && guiFindSelectionAugment(pgn) != nullptr;
-}
-
 INDEX IndexOfEntry(const CMenuPanel2 *pmp, CGuiNode *pgn) {
   if (pgn == nullptr) return -1;
   for (INDEX i = 0; i < pmp->mp_ahgnEntries.Count(); i++) {
@@ -33,13 +28,13 @@ INDEX IndexOfEntry(const CMenuPanel2 *pmp, CGuiNode *pgn) {
 
 void CMenuPanel2::GotoFirst() {
   for (INDEX i = 0; i < mp_ahgnEntries.Count(); i++) {
-    if (IsSelectable(mp_ahgnEntries[i])) return SelectEntry(mp_ahgnEntries[i].Get());
+    if (mnuIsSelectable(mp_ahgnEntries[i])) return SelectEntry(mp_ahgnEntries[i].Get());
   }
 }
 
 void CMenuPanel2::GotoLast() {
   for (INDEX i = mp_ahgnEntries.Count() - 1; i >= 0; i--) {
-    if (IsSelectable(mp_ahgnEntries[i])) return SelectEntry(mp_ahgnEntries[i].Get());
+    if (mnuIsSelectable(mp_ahgnEntries[i])) return SelectEntry(mp_ahgnEntries[i].Get());
   }
 }
 
@@ -51,7 +46,7 @@ void CMenuPanel2::GotoNext() {
   INDEX i = iSelected < 0 || iSelected == ct - 1 ? 0 : iSelected + 1;
   for (INDEX iStep = 0; iStep < ct; iStep++, i = (i + 1) % ct) {
     if (i == iSelected) return;
-    if (IsSelectable(mp_ahgnEntries[i])) return SelectEntry(mp_ahgnEntries[i].Get());
+    if (mnuIsSelectable(mp_ahgnEntries[i])) return SelectEntry(mp_ahgnEntries[i].Get());
   }
 }
 
@@ -62,7 +57,7 @@ void CMenuPanel2::GotoPrev() {
   INDEX i = iSelected <= 0 ? ct - 1 : iSelected - 1;
   for (INDEX iStep = 0; iStep < ct; iStep++, i = (i + ct - 1) % ct) {
     if (i == iSelected) return;
-    if (IsSelectable(mp_ahgnEntries[i])) return SelectEntry(mp_ahgnEntries[i].Get());
+    if (mnuIsSelectable(mp_ahgnEntries[i])) return SelectEntry(mp_ahgnEntries[i].Get());
   }
 }
 

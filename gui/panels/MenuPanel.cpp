@@ -9,6 +9,7 @@
 #include "core/meta/Registration.h"
 #include "gui/augments/MasterAugment.h"
 #include "gui/augments/SelectionAugment.h"
+#include "gui/core/CommandArguments.h"
 #include "gui/core/GuiNode.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/NodeInterface.h"
@@ -65,6 +66,21 @@ void mnuDestroyPanel(CMenuPanel2 *pmp) {
 CMenuPanel2 *mnuPanelOfContext(void *pContext) {
   CGuiObject *pgo = static_cast<CGuiObject *>(pContext);
   return guiIsOfClass(pgo, CMenuPanel2::mdGetStaticType()) ? static_cast<CMenuPanel2 *>(pgo) : nullptr;
+}
+
+BOOL mnuIsSelectable(const Handle<CGuiNode> &hgn) {
+  CGuiNode *pgn = hgn.Get();
+  return pgn != nullptr && guiFindSelectionAugment(pgn) != nullptr;
+}
+
+CGuiNode *mnuNodeOf(CGuiObject *pgo) {
+  return guiIsOfClass(pgo, CGuiNode::mdGetStaticType()) ? static_cast<CGuiNode *>(pgo) : nullptr;
+}
+
+IDENT mnuGroupArgument() {
+  const CString strGroup = guiGetCmdArgString(0);
+  if (!guiCmdArgsOK()) return IDENT();
+  return strGroup.Length() == 0 ? IDENT() : IDENT(strGroup.ConstData());
 }
 
 void mnuDeselectEntry(CGuiNode *pgn, IDENT idGroup) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the menu panel's units share among themselves and nobody else uses: the open chain, the selection
-// groups of the entries, and the panel behind an interface.
+// What the menu panel's units share among themselves, and with the toolbar whose items open menus, and nobody
+// else uses: the open chain, the selection groups of the entries, and the panel behind an interface.
 
 #include "core/base/Ident.h"
 #include "core/resources/Handle.h"
@@ -34,6 +34,12 @@ void mnuDestroyPanel(CMenuPanel2 *pmp);
 CMenuPanel2 *mnuPanelOfContext(void *pContext);
 void mnuDeselectEntry(CGuiNode *pgn, IDENT idGroup);
 void mnuSelectEntryIn(CGuiNode *pgn, IDENT idGroup);
+// Whether the entry is still there and has a selection augment.
+BOOL mnuIsSelectable(const Handle<CGuiNode> &hgn);
+// The sender of a selection message as a node; null for one that is none.
+CGuiNode *mnuNodeOf(CGuiObject *pgo);
+// The selection group that a selection message names in its first argument; empty without one.
+IDENT mnuGroupArgument();
 
 // The regulators of the open chain, put in when a chain opens and taken out when it ends.
 void mnuInstallRegulators();

@@ -6,8 +6,6 @@
 #include "core/meta/Service.h"
 #include "gui/augments/AcceleratorAugment.h"
 #include "gui/augments/ActivationAugment.h"
-#include "gui/augments/SelectionAugment.h"
-#include "gui/core/CommandArguments.h"
 #include "gui/core/CommandHandler.h"
 #include "gui/core/CommandRegistry.h"
 #include "gui/core/CommandRouterAugment.h"
@@ -19,6 +17,7 @@
 #include "gui/core/RootNode.h"
 #include "gui/panels/MenuFillers.h"
 #include "gui/panels/MenuPanel.h"
+#include "gui/panels/MenuPanelInternal.h"
 
 MD_MODULE("EngineGui");
 
@@ -35,10 +34,6 @@ namespace {
 const char *const DESC_TOOLBAR = "Desc.Toolbar";
 const char *const HANDLER_TOOLBAR = "CommandHandler.Toolbar";
 
-const IDENT &DefaultGroup() {
-  static const IDENT s_id("SelectionGroup.Default");
-  return s_id;
-}
 const IDENT &OpenedGroup() {
   static const IDENT s_id("SelectionGroup.OpenedToolbarItem");
   return s_id;
@@ -71,41 +66,21 @@ CToolbarControl2 *ToolbarOfContext(void *pContext) {
   return static_cast<CToolbarControl2 *>(pgo);
 }
 
-CGuiNode *NodeOf(CGuiObject *pgo) {
-  return guiIsOfClass(pgo, CGuiNode::mdGetStaticType()) ? static_cast<CGuiNode *>(pgo) : nullptr;
-}
-
-void SelectIn(CGuiNode *pgn, IDENT idGroup) {
-  ISelectionAugment *pisa = pgn == nullptr ? nullptr : guiFindSelectionAugment(pgn);
-  if (pisa != nullptr && !ISelectionAugment::IsSelectedIn(pisa, idGroup)) ISelectionAugment::Select(pisa, idGroup);
-}
-
-void DeselectIn(CGuiNode *pgn, IDENT idGroup) {
-  ISelectionAugment *pisa = pgn == nullptr ? nullptr : guiFindSelectionAugment(pgn);
-  if (pisa != nullptr && ISelectionAugment::IsSelectedIn(pisa, idGroup)) ISelectionAugment::Deselect(pisa, idGroup);
-}
-
-IDENT GroupArgument() {
-  const CString strGroup = guiGetCmdArgString(0);
-  if (!guiCmdArgsOK()) return IDENT();
-  return strGroup.Length() == 0 ? IDENT() : IDENT(strGroup.ConstData());
-}
-
 // ---- The items' selection: the highlight and the opened item follow it ----
 
 INDEX OnItemSelected(void *pContext, CGuiObject *pgoSender) {
   CToolbarControl2 *ptc = ToolbarOfContext(pContext);
-  CGuiNode *pgnItem = NodeOf(pgoSender);
-  const IDENT idGroup = GroupArgument();
+  CGuiNode *pgnItem = mnuNodeOf(pgoSender);
+  const IDENT idGroup = mnuGroupArgument();
   if (ptc == nullptr || pgnItem == nullptr || idGroup.IsEmpty()) {
     DBG_CODEGUARD_ONCE();
     return 0;
   }
-  if (idGroup == DefaultGroup()) {
+  if (idGroup == mnuDefaultGroup()) {
     // One highlight: the item that had it gives it up.
     CGuiNode *pgnOld = ptc->tc_hgnSelected.Get();
     ptc->tc_hgnSelected = pgnItem;
-    if (pgnOld != nullptr && pgnOld != pgnItem) DeselectIn(pgnOld, DefaultGroup());
+    if (pgnOld != nullptr && pgnOld != pgnItem) mnuDeselectEntry(pgnOld, mnuDefaultGroup());
   } else if (idGroup == OpenedGroup()) {
     ptc->tc_hgnOpened = pgnItem;
   }
@@ -114,13 +89,13 @@ INDEX OnItemSelected(void *pContext, CGuiObject *pgoSender) {
 
 INDEX OnItemDeselected(void *pContext, CGuiObject *pgoSender) {
   CToolbarControl2 *ptc = ToolbarOfContext(pContext);
-  CGuiNode *pgnItem = NodeOf(pgoSender);
-  const IDENT idGroup = GroupArgument();
+  CGuiNode *pgnItem = mnuNodeOf(pgoSender);
+  const IDENT idGroup = mnuGroupArgument();
   if (ptc == nullptr || pgnItem == nullptr || idGroup.IsEmpty()) {
     DBG_CODEGUARD_ONCE();
     return 0;
   }
-  if (idGroup == DefaultGroup() && ptc->tc_hgnSelected.Get() == pgnItem) ptc->tc_hgnSelected = nullptr;
+  if (idGroup == mnuDefaultGroup() && ptc->tc_hgnSelected.Get() == pgnItem) ptc->tc_hgnSelected = nullptr;
   if (idGroup == OpenedGroup() && ptc->tc_hgnOpened.Get() == pgnItem) ptc->tc_hgnOpened = nullptr;
   return 1;
 }
@@ -246,11 +221,6 @@ void StartToolbarControl() {
   CreateToolbarCommandHandler();
 }
 
-BOOL IsSelectable(const Handle<CGuiNode> &hgn) {
-  CGuiNode *pgn = hgn.Get();
-  return pgn != nullptr && guiFindSelectionAugment(pgn) != nullptr;
-}
-
 } // namespace
 
 SVC_DECLARE_SERVICE(ToolbarControl, EngineGUI, 1, 100, SST_AUTOMATIC, StartToolbarControl, nullptr);
@@ -262,7 +232,9 @@ CToolbarControl2::CToolbarControl2() { tc_ahgnItems.ssa_ctGrowStep = 16; }
 INDEX CToolbarControl2::HandleMessage(IDENT idMessage) {
   if (idMessage == IDENT("Event.Deactivate")) {
     CGuiNode *pgnSelected = tc_hgnSelected.Get();
-    if (pgnSelected != nullptr && !guiIsMouseOverNode(pgnSelected)) DeselectIn(pgnSelected, DefaultGroup());
+    if (pgnSelected != nullptr && !guiIsMouseOverNode(pgnSelected)) {
+      mnuDeselectEntry(pgnSelected, mnuDefaultGroup());
+    }
     if (ActiveToolbar().Get() == this) ActiveToolbar() = nullptr;
     return 1;
   }
@@ -316,7 +288,7 @@ IMenuPanel *CToolbarControl2::OpenSubMenu(CGuiNode *pgnItem, CMenuFiller *pmf) {
   }
   if (tc_hmpiSubMenu.Get() != nullptr) CloseSubMenu();
   const Handle<CGuiNode> hgnItem(pgnItem);
-  SelectIn(pgnItem, OpenedGroup());
+  mnuSelectEntryIn(pgnItem, OpenedGroup());
   if ((pgnItem = hgnItem.Get()) == nullptr) return nullptr;
   tc_hgnOpened = pgnItem;
   IMenuPanel *pimp = guiSpawnMenu(guiGetNodeInterface(guiGetRootNode()), pmf, this, guiGetNodeScreenBox(pgnItem),
@@ -348,7 +320,7 @@ void CToolbarControl2::ReturnFromSubMenu() {
   CGuiNode *pgnOpened = tc_hgnOpened.Get();
   if (pgnOpened == nullptr) return;
   if (IsActive() && tc_hgnSelected.Get() != pgnOpened) SetSelectedItem(pgnOpened, FALSE);
-  DeselectIn(pgnOpened, OpenedGroup());
+  mnuDeselectEntry(pgnOpened, OpenedGroup());
   // An item without a selection augment sends no deselection to follow.
   tc_hgnOpened = nullptr;
 }
@@ -358,9 +330,9 @@ void CToolbarControl2::SetSelectedItem(CGuiNode *pgnItem, BOOL bKeepHovered) {
   if (pgnItem == pgnCurrent) return;
   if (pgnCurrent != nullptr) {
     if (bKeepHovered && pgnItem == nullptr && guiIsMouseOverNode(pgnCurrent)) return;
-    DeselectIn(pgnCurrent, DefaultGroup());
+    mnuDeselectEntry(pgnCurrent, mnuDefaultGroup());
   }
-  if (pgnItem != nullptr) SelectIn(pgnItem, DefaultGroup());
+  if (pgnItem != nullptr) mnuSelectEntryIn(pgnItem, mnuDefaultGroup());
 }
 
 namespace {
@@ -386,13 +358,13 @@ CGuiNode *CurrentItem(CToolbarControl2 *ptc) {
 
 void CToolbarControl2::GotoFirst() {
   for (INDEX i = 0; i < tc_ahgnItems.Count(); i++) {
-    if (IsSelectable(tc_ahgnItems[i])) return SetSelectedItem(tc_ahgnItems[i].Get(), FALSE);
+    if (mnuIsSelectable(tc_ahgnItems[i])) return SetSelectedItem(tc_ahgnItems[i].Get(), FALSE);
   }
 }
 
 void CToolbarControl2::GotoLast() {
   for (INDEX i = tc_ahgnItems.Count() - 1; i >= 0; i--) {
-    if (IsSelectable(tc_ahgnItems[i])) return SetSelectedItem(tc_ahgnItems[i].Get(), FALSE);
+    if (mnuIsSelectable(tc_ahgnItems[i])) return SetSelectedItem(tc_ahgnItems[i].Get(), FALSE);
   }
 }
 
@@ -406,7 +378,7 @@ void CToolbarControl2::GotoNext() {
   INDEX i = iCurrent < 0 || iCurrent == ct - 1 ? 0 : iCurrent + 1;
   for (INDEX iStep = 0; iStep < ct; iStep++, i = (i + 1) % ct) {
     if (i == iCurrent) return;
-    if (IsSelectable(tc_ahgnItems[i])) return SetSelectedItem(tc_ahgnItems[i].Get(), FALSE);
+    if (mnuIsSelectable(tc_ahgnItems[i])) return SetSelectedItem(tc_ahgnItems[i].Get(), FALSE);
   }
 }
 
@@ -419,7 +391,7 @@ void CToolbarControl2::GotoPrev() {
   INDEX i = iCurrent <= 0 ? ct - 1 : iCurrent - 1;
   for (INDEX iStep = 0; iStep < ct; iStep++, i = (i + ct - 1) % ct) {
     if (i == iCurrent) return;
-    if (IsSelectable(tc_ahgnItems[i])) return SetSelectedItem(tc_ahgnItems[i].Get(), FALSE);
+    if (mnuIsSelectable(tc_ahgnItems[i])) return SetSelectedItem(tc_ahgnItems[i].Get(), FALSE);
   }
 }
 
