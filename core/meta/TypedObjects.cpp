@@ -6,6 +6,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/meta/Registration.h"
+#include "core/meta/ValueOperations.h"
 
 #include <atomic>
 #include <cstring>
@@ -41,45 +42,10 @@ CDataType *AliasedType(CDataType *pdtTypedef) {
   return static_cast<CDataType_Typedef *>(pdtTypedef)->dtd_tpAliased.GetType();
 }
 
-// A typedef chain followed to the type it finally names; null when a link does not resolve.
-CDataType *WithoutTypedefs(CDataType *pdt) {
-  for (INDEX ctSteps = 0; pdt != nullptr && pdt->dt_eKind == DTT_TYPEDEF; ctSteps++) {
-    if (ctSteps > MD_MAX_BASE_CHAIN) {
-      DBG_CODEGUARD_ONCE();
-      return nullptr;
-    }
-    pdt = AliasedType(pdt);
-  }
-  return pdt;
-}
-
 CMetaPointer NewThroughOperation(CDataType *pdt, INDEX ct) {
   const FTypeNew pf = reinterpret_cast<FTypeNew>(pdt->GetOperation(DTFN_NEW));
   if (pf == nullptr) errThrowF("Cannot create objects of type %1.", pdt->dt_idName);
   return pf(pdt, ct);
-}
-
-// Frees an element block of a static or stack array through the element type's delete operation. An element
-// type without one (pointers, handles, smart pointers, enumerations) has elements that need no destructor
-// beyond the release of a smart pointer, so the block is freed here rather than leaked.
-void FreeElementBlock(CDataType *pdtElement, void *pElements) {
-  if (pElements == nullptr) return;
-  CDataType *pdt = WithoutTypedefs(pdtElement);
-  if (pdt == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  const FTypeDelete pfDelete = reinterpret_cast<FTypeDelete>(pdt->GetOperation(DTFN_DELETE));
-  if (pfDelete != nullptr) {
-    pfDelete(pdt, pElements, 1);
-    return;
-  }
-  if (pdt->dt_eKind == DTT_SMARTPOINTER) {
-    void **ppso = static_cast<void **>(pElements);
-    for (INDEX i = 0; i < mdArrayCount(pElements); i++) mdtReleaseSmartPointer(ppso[i]);
-  }
-  memReportFreeArray(pElements, mdtGetStats(pdt));
-  memFreeArray(pElements);
 }
 
 // The implementation of a slot for an element or member type, called when the type has an operations table.
@@ -249,14 +215,14 @@ void mdtDeleteValue(CDataType *pdt, void *pValue) {
   case DTT_STATICARRAY: {
     // The header is freed by hand: its C++ destructor would free the elements as bytes.
     CStaticArray<UBYTE> *psa = static_cast<CStaticArray<UBYTE> *>(pValue);
-    FreeElementBlock(static_cast<CDataType_CStaticArray *>(pdt)->dsa_tpElement.GetType(), psa->sa_pElements);
+    mdtFreeElements(static_cast<CDataType_CStaticArray *>(pdt)->dsa_tpElement.GetType(), psa->sa_pElements);
     FreeCell(pValue, nullptr);
     return;
   }
   case DTT_STATICSTACKARRAY: {
     CStaticStackArray<UBYTE> *pssa = static_cast<CStaticStackArray<UBYTE> *>(pValue);
-    FreeElementBlock(static_cast<CDataType_CStaticStackArray *>(pdt)->dssa_tpElement.GetType(),
-                     pssa->ssa_pElements);
+    mdtFreeElements(static_cast<CDataType_CStaticStackArray *>(pdt)->dssa_tpElement.GetType(),
+                    pssa->ssa_pElements);
     FreeCell(pValue, nullptr);
     return;
   }

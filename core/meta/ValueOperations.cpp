@@ -69,26 +69,6 @@ UBYTE *NewElements(CDataType *pdtElement, INDEX ct) {
   return static_cast<UBYTE *>(pBlock);
 }
 
-void FreeElements(CDataType *pdtElement, UBYTE *pubElements) {
-  if (pubElements == nullptr) return;
-  CDataType *pdt = mdtStripTypedefs(pdtElement);
-  if (pdt == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return;
-  }
-  const FTypeDelete pfDelete = reinterpret_cast<FTypeDelete>(pdt->GetOperation(DTFN_DELETE));
-  if (pfDelete != nullptr) {
-    pfDelete(pdt, pubElements, 1);
-    return;
-  }
-  if (pdt->dt_eKind == DTT_SMARTPOINTER) {
-    void **ppso = reinterpret_cast<void **>(pubElements);
-    for (INDEX i = 0; i < mdArrayCount(pubElements); i++) mdtReleaseSmartPointer(ppso[i]);
-  }
-  memReportFreeArray(pubElements, mdtGetStats(pdt));
-  memFreeArray(pubElements);
-}
-
 void CopyValue(CDataType *pdt, void *pDest, const void *pSource);
 
 void CopyElements(CDataType *pdtElement, UBYTE *pubDest, const UBYTE *pubSource, INDEX ct) {
@@ -168,7 +148,7 @@ void ReallocateStack(CDataType *pdtElement, CAnyStackArray *pssa, INDEX ct) {
   UBYTE *pubNew = ct > 0 ? NewElements(pdtElement, ct) : nullptr;
   const INDEX ctKept = pssa->ssa_ctUsed < ct ? pssa->ssa_ctUsed : ct;
   CopyElements(pdtElement, pubNew, pssa->ssa_pElements, ctKept);
-  FreeElements(pdtElement, pssa->ssa_pElements);
+  mdtFreeElements(pdtElement, pssa->ssa_pElements);
   pssa->ssa_pElements = pubNew;
   pssa->ssa_ctAllocated = ct;
   pssa->ssa_ctUsed = ctKept;
@@ -230,6 +210,28 @@ CDataType *mdtStripTypedefs(CDataType *pdt) {
     pdt = Target(pdt);
   }
   return pdt;
+}
+
+// An element type without a delete operation (pointers, handles, smart pointers, enumerations) has elements
+// that need no destructor beyond the release of a smart pointer, so the block is freed rather than leaked.
+void mdtFreeElements(CDataType *pdtElement, void *pElements) {
+  if (pElements == nullptr) return;
+  CDataType *pdt = mdtStripTypedefs(pdtElement);
+  if (pdt == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return;
+  }
+  const FTypeDelete pfDelete = reinterpret_cast<FTypeDelete>(pdt->GetOperation(DTFN_DELETE));
+  if (pfDelete != nullptr) {
+    pfDelete(pdt, pElements, 1);
+    return;
+  }
+  if (pdt->dt_eKind == DTT_SMARTPOINTER) {
+    void **ppso = static_cast<void **>(pElements);
+    for (INDEX i = 0; i < mdArrayCount(pElements); i++) mdtReleaseSmartPointer(ppso[i]);
+  }
+  memReportFreeArray(pElements, mdtGetStats(pdt));
+  memFreeArray(pElements);
 }
 
 CDataType *mdtGetElementType(CDataType *pdt) {
@@ -302,7 +304,7 @@ void mdtStaticArrayClear(CDataType *pdt, void *pArray) {
   UBYTE *pubElements = psa->sa_pElements;
   psa->sa_pElements = nullptr;
   psa->sa_ctCount = 0;
-  FreeElements(mdtGetElementType(pdt), pubElements);
+  mdtFreeElements(mdtGetElementType(pdt), pubElements);
 }
 
 void mdtStaticArrayResize(CDataType *pdt, void *pArray, INDEX ct) {
@@ -319,7 +321,7 @@ void mdtStaticArrayResize(CDataType *pdt, void *pArray, INDEX ct) {
   CDataType *pdtElement = mdtGetElementType(pdt);
   UBYTE *pubNew = NewElements(pdtElement, ct);
   CopyElements(pdtElement, pubNew, psa->sa_pElements, psa->sa_ctCount < ct ? psa->sa_ctCount : ct);
-  FreeElements(pdtElement, psa->sa_pElements);
+  mdtFreeElements(pdtElement, psa->sa_pElements);
   psa->sa_pElements = pubNew;
   psa->sa_ctCount = ct;
 }
@@ -353,7 +355,7 @@ void mdtStackArrayClear(CDataType *pdt, void *pArray) {
   pssa->ssa_pElements = nullptr;
   pssa->ssa_ctAllocated = 0;
   pssa->ssa_ctUsed = 0;
-  FreeElements(mdtGetElementType(pdt), pubElements);
+  mdtFreeElements(mdtGetElementType(pdt), pubElements);
 }
 
 void mdtStackArrayAdd(CDataType *pdt, void *pArray, INDEX ct) {
