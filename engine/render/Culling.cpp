@@ -9,6 +9,7 @@
 #include "engine/gfx/GfxStateCache.h"
 #include "engine/gfx/OcclusionQueries.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/Renderable.h"
 #include "engine/render/ShaderFog.h"
 
@@ -121,12 +122,6 @@ void DrawObject(CRenderableRenCmd &cmd) {
   if (ren_bFreezeVisibility == 1) pre->as_ulFlags |= ASF_FROZENVISIBLE;
 }
 
-Matrix34f PlacementMatrix(const QuatVect &qv) {
-  Matrix34f m;
-  mthMatrixFromPlacement(m, qv);
-  return m;
-}
-
 void ShowOccludee(const CRenderableRenCmd &cmd, COLOR col) {
   const BOOL bFog = shaIsFogActive();
   if (bFog) shaDisableFog();
@@ -137,7 +132,7 @@ void ShowOccludee(const CRenderableRenCmd &cmd, COLOR col) {
   gfxDisableAlphaTest();
   gfxEnableDepthTest();
   gfxEnableDepthWrite();
-  gfxSetModelMatrix(PlacementMatrix(cmd.rrc_qvPlacement));
+  gfxSetModelMatrix(renPlacementMatrix(cmd.rrc_qvPlacement));
   renDrawAlignedBox(cmd.rrc_boxLocal, 0, col);
   gfxDepthRange(afRange[0], afRange[1]);
   // The console's fog setting decides again whether it comes back on.
@@ -277,7 +272,7 @@ void CRenderableRenCmd::TestOcclusionCulling() {
         gfxDisableAlphaTest();
         gfxDisableBlend();
         gfxColorMask(FALSE, FALSE, FALSE, FALSE);
-        renDrawPlacedBox(PlacementMatrix(rrc_qvPlacement), rrc_boxLocal, 0);
+        renDrawPlacedBox(renPlacementMatrix(rrc_qvPlacement), rrc_boxLocal, 0);
         gfxColorMask(TRUE, TRUE, TRUE, TRUE);
         gfxEndOcclusionTest();
       }

@@ -9,6 +9,7 @@
 #include "engine/gfx/GfxFunctionTable.h"
 #include "engine/render/Culling.h"
 #include "engine/render/RenderCommands.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/RenderSettings.h"
 
 MD_MODULE("Engine");
@@ -28,12 +29,6 @@ MD_BEGIN_CLASS(CModelRenderableEnvelopeProvider, CEnvelopeProvider, 1, MDO_CREAT
 MD_END_CLASS();
 
 namespace {
-
-Matrix34f PlacementMatrix(const QuatVect &qv) {
-  Matrix34f m;
-  mthMatrixFromPlacement(m, qv);
-  return m;
-}
 
 // The configuration's numbers, FALSE without an instance, a configuration or the models' call-out.
 BOOL GetModelInfo(CModelInstance *pmi, CRenderModelInfo &rmi) {
@@ -122,7 +117,7 @@ void CModelRenderable::Render(CRenderableRenCmd *pcmd) {
   if (rco.rco_pfSetCurrentFadeDistance != nullptr) {
     rco.rco_pfSetCurrentFadeDistance(pcmd->rrc_fLODFactor * pcmd->rrc_fLODDistance);
   }
-  const Matrix34f mPlacement = PlacementMatrix(pcmd->rrc_qvPlacement);
+  const Matrix34f mPlacement = renPlacementMatrix(pcmd->rrc_qvPlacement);
   if (rco.rco_pfUpdateModifiersPlacement != nullptr) rco.rco_pfUpdateModifiersPlacement(mr_pmiModelInstance, mPlacement);
   if (rco.rco_pfRenderModel != nullptr) {
     rco.rco_pfRenderModel(mr_pmiModelInstance, mPlacement, pcmd->rrc_fLODBias * pcmd->rrc_fLODDistance,
@@ -134,20 +129,21 @@ void CModelRenderable::Render(CRenderableRenCmd *pcmd) {
 BOOL CModelRenderable::TestRay() {
   auto pf = renGetCallOuts().rco_pfTestModelRay;
   if (mr_pmiModelInstance == nullptr || pf == nullptr) return FALSE;
-  return pf(mr_pmiModelInstance, PlacementMatrix(as_qvAbsPlacement), (as_ulFlags & ASF_INEDITMODE) ? TRUE : FALSE);
+  const BOOL bEditMode = (as_ulFlags & ASF_INEDITMODE) ? TRUE : FALSE;
+  return pf(mr_pmiModelInstance, renPlacementMatrix(as_qvAbsPlacement), bEditMode);
 }
 
 void CModelRenderable::RenderShadowCaster() {
   auto pf = renGetCallOuts().rco_pfRenderModel;
   if (mr_pmiModelInstance == nullptr || pf == nullptr) return;
   if (!(as_ulFlags & ASF_STATICSHADOW) || (as_ulFlags & ASF_DYNAMICSHADOW)) return;
-  pf(mr_pmiModelInstance, PlacementMatrix(as_qvAbsPlacement), 0.0f, FALSE);
+  pf(mr_pmiModelInstance, renPlacementMatrix(as_qvAbsPlacement), 0.0f, FALSE);
 }
 
 void CModelRenderable::Bake() {
   auto pf = renGetCallOuts().rco_pfBakeModifiers;
   if (mr_pmiModelInstance == nullptr || pf == nullptr) return;
-  pf(mr_pmiModelInstance, PlacementMatrix(as_qvAbsPlacement));
+  pf(mr_pmiModelInstance, renPlacementMatrix(as_qvAbsPlacement));
 }
 
 CString &CModelRenderable::GetDescription(CString &strOut) {
@@ -211,20 +207,20 @@ void CModelRenderableEnvelopeProvider::GetChannelDefaults(IDENT idTarget,
 Matrix34f CModelRenderableEnvelopeProvider::GetEnvelopeMatrix(IDENT idTarget) {
   CEnvelopeProvider *pep = InstanceProvider();
   if (pep == nullptr) return CEnvelopeProvider::GetEnvelopeMatrix(idTarget);
-  return PlacementMatrix(mrep_pmrOwner->as_qvAbsPlacement) * pep->GetEnvelopeMatrix(idTarget);
+  return renPlacementMatrix(mrep_pmrOwner->as_qvAbsPlacement) * pep->GetEnvelopeMatrix(idTarget);
 }
 
 Matrix34f CModelRenderableEnvelopeProvider::ConvertEnvelopeMatrix(IDENT idTarget, const Matrix34f &m) {
   CEnvelopeProvider *pep = InstanceProvider();
   if (pep == nullptr) return CEnvelopeProvider::ConvertEnvelopeMatrix(idTarget, m);
   Matrix34f mInverse;
-  mthInvertPlacement(mInverse, PlacementMatrix(mrep_pmrOwner->as_qvAbsPlacement));
+  mthInvertPlacement(mInverse, renPlacementMatrix(mrep_pmrOwner->as_qvAbsPlacement));
   return pep->ConvertEnvelopeMatrix(idTarget, mInverse * m);
 }
 
 Matrix34f CModelRenderableEnvelopeProvider::GetPlacementMatrix() {
   if (mrep_pmrOwner == nullptr) return CEnvelopeProvider::GetPlacementMatrix();
-  return PlacementMatrix(mrep_pmrOwner->as_qvAbsPlacement);
+  return renPlacementMatrix(mrep_pmrOwner->as_qvAbsPlacement);
 }
 
 Box3f CModelRenderableEnvelopeProvider::GetEnvelopeBox(IDENT idTarget) {

@@ -1,8 +1,10 @@
 #pragma once
-// Small numeric helpers that the lights, the bakers and the model renderer share: checks of the boxes they
-// start from, the sizing of the images they draw into, and the words they hand to the rasteriser's registers.
+// Small numeric helpers that the lights, the bakers and the renderables share: checks of the boxes they
+// start from, the sizing of the images they draw into, the words they hand to the rasteriser's registers, and
+// the matrices of their placements.
 
 #include "core/base/Box.h"
+#include "core/base/Quaternion.h"
 #include "core/base/Types.h"
 
 #include <bit>
@@ -24,4 +26,11 @@ inline INDEX renClampedSize(FLOAT f, INDEX iMin, INDEX iMax) {
 // The register component that carries a 32-bit word (a colour, a flag or an integer) as its bits.
 inline FLOAT renRegisterWord(ULONG ul) {
   return std::bit_cast<FLOAT>(ul);
+}
+
+// The 3x4 matrix of a placement (mthMatrixFromPlacement) as a value.
+inline Matrix34f renPlacementMatrix(const QuatVect &qv) {
+  Matrix34f m;
+  mthMatrixFromPlacement(m, qv);
+  return m;
 }

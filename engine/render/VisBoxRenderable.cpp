@@ -14,6 +14,7 @@
 #include "engine/gfx/OcclusionQueries.h"
 #include "engine/render/Culling.h"
 #include "engine/render/DebugDraw.h"
+#include "engine/render/RenderMath.h"
 #include "engine/render/RenderSettings.h"
 #include "engine/render/ShaderFog.h"
 
@@ -30,12 +31,6 @@ namespace {
 constexpr ULONG VISIBLE_PIXELS = 0x7FFFFFFF;
 
 BOOL QueriesUsable() { return (gfx_ulAPIFlags & GFX_OCCLUSION_QUERIES) && ren_bOcclusionCulling; }
-
-Matrix34f PlacementMatrix(const QuatVect &qv) {
-  Matrix34f m;
-  mthMatrixFromPlacement(m, qv);
-  return m;
-}
 
 // Whether the viewer (the origin of view space) lies in the command's view box grown on every side.
 BOOL ViewerInGrownBox(const CRenderableRenCmd &cmd, FLOAT fGrow) {
@@ -140,7 +135,7 @@ void CVisBoxRenderable::TestVisibility(CVisGroupRenCmd *pcmd) {
           gfxDisableAlphaTest();
           gfxDisableBlend();
           gfxColorMask(FALSE, FALSE, FALSE, FALSE);
-          renDrawBoxFaces(PlacementMatrix(pcmd->rrc_qvPlacement), re_vSize * -0.5f, re_vSize * 0.5f);
+          renDrawBoxFaces(renPlacementMatrix(pcmd->rrc_qvPlacement), re_vSize * -0.5f, re_vSize * 0.5f);
           gfxColorMask(TRUE, TRUE, TRUE, TRUE);
           gfxEndOcclusionTest();
         }
@@ -169,14 +164,14 @@ void CVisBoxRenderable::TestVisibility(CVisGroupRenCmd *pcmd) {
   gfxDisableAlphaTest();
   gfxEnableDepthTest();
   gfxEnableDepthWrite();
-  gfxSetModelMatrix(PlacementMatrix(pcmd->rrc_qvPlacement));
+  gfxSetModelMatrix(renPlacementMatrix(pcmd->rrc_qvPlacement));
   Box3f box;
   GetBoundingBox(box);
   renDrawBoxEdges(box, col);
 }
 
 void CVisBoxRenderable::Render(CRenderableRenCmd *pcmd) {
-  gfxSetModelMatrix(PlacementMatrix(pcmd->rrc_qvPlacement));
+  gfxSetModelMatrix(renPlacementMatrix(pcmd->rrc_qvPlacement));
   gfxEnableDepthTest();
   gfxDisableAlphaTest();
   gfxDisableDepthWrite();

@@ -11,6 +11,7 @@
 #include "engine/model/render/SurfaceDrawing.h"
 #include "engine/model/render/SurfaceVertices.h"
 #include "engine/render/RenderCallOuts.h"
+#include "engine/render/RenderMath.h"
 
 #include <cmath>
 
@@ -40,12 +41,6 @@ Ray3f IntoSpace(const Ray3f &ray, const Matrix34f &m, const Vector3f &vStretch) 
                       m.m02 * d.x + m.m12 * d.y + m.m22 * d.z};
   return Ray3f{Vector3f{vPos.x / vStretch.x, vPos.y / vStretch.y, vPos.z / vStretch.z},
                Vector3f{vDir.x / vStretch.x, vDir.y / vStretch.y, vDir.z / vStretch.z}};
-}
-
-Matrix34f OffsetMatrix(const QuatVect &qv) {
-  Matrix34f m;
-  mthMatrixFromPlacement(m, qv);
-  return m;
 }
 
 // A hit counts beyond the query's minimum and nearer than its best so far.
@@ -101,7 +96,8 @@ BOOL RayForEntry(INDEX iEntry, const Ray3f &rayTop, Ray3f &ray) {
     if (!IsUsableStretch(rme.rme_pmiModel->mi_vStretch)) return FALSE;
     Matrix34f mBone;
     mdlGetBoneAbsMatrix(rme.rme_iParentBone < 0 ? 0 : rme.rme_iParentBone, mBone);
-    ray = IntoSpace(ray, mBone * OffsetMatrix(rme.rme_pmccChild->mcc_qvTargetOffset), rme.rme_pmiModel->mi_vStretch);
+    const Matrix34f mOffset = renPlacementMatrix(rme.rme_pmccChild->mcc_qvTargetOffset);
+    ray = IntoSpace(ray, mBone * mOffset, rme.rme_pmiModel->mi_vStretch);
   }
   return TRUE;
 }
