@@ -22,6 +22,7 @@
 #include "editor/DocumentPanel.h"
 #include "gui/core/FlatControlApi.h"
 #include "gui/core/GuiEnvironment.h"
+#include "gui/core/GuiNode.h"
 #include "gui/core/LayoutQueues.h"
 #include "gui/core/ObjectKinds.h"
 #include "gui/core/SkinPreferences.h"
@@ -37,13 +38,6 @@ namespace {
 const char *const FOCUS_GROUP = "ActivationGroup.FocusedControl";
 const char *const HANDLER_NAME = "CommandHandler.ViewControl";
 const char *const SETTINGS_KIND = "View settings";
-
-// Whether a mouse event that nobody took still counts as the view's: the wheel, a drag passing over and a
-// request for a tip go on to the nodes below.
-BOOL IsTakenByDefault(MouseEventType met) {
-  return met != MET_MOUSEWHEELUP && met != MET_MOUSEWHEELDOWN && met != MET_DATA_DRAG_OVER &&
-         met != MET_REQUEST_INFOTIP;
-}
 
 // The lead tool (the action tool while one runs, else the default tool; may be null) and the modifiers.
 template <class FCall> void ForEachTool(CToolsHandler *pth, FCall fCall) {
@@ -168,7 +162,9 @@ BOOL CViewControl::OnMouse(MouseEventType met, Vector2l &vPoint) {
     if (OnViewMouse(met, vAt)) return TRUE;
     CBaseEditor *pbe = edGetActiveEditor();
     if (pbe != nullptr && pbe->ViewMouse(this, met, vAt)) return TRUE;
-    return IsTakenByDefault(met);
+    // A plain event that nobody took is still the view's: the wheel, a drag passing over and a request for a
+    // tip go on to the nodes below.
+    return guiIsPlainMouseEvent(met);
   });
 }
 

@@ -48,11 +48,6 @@ MD_END_CLASS();
 namespace {
 thread_local INDEX phy_ctHullDepth = 0;
 
-CCollisionDomain *CurrentDomain() {
-  CWorld *pwo = wldGetCurrentWorld();
-  return pwo != nullptr ? pwo->wo_pcdCollision : nullptr;
-}
-
 BOOL BoxesTouch(const Box3f &a, const Box3f &b) {
   return a.x1 >= b.x0 && a.y1 >= b.y0 && a.z1 >= b.z0 && a.x0 <= b.x1 && a.y0 <= b.y1 && a.z0 <= b.z1;
 }
@@ -78,7 +73,9 @@ CHull::~CHull() {
   cldForgetHull(this);
 }
 
-CCollisionDomain *CHull::GetDomain() const { return hu_pcdDomain != nullptr ? hu_pcdDomain : CurrentDomain(); }
+CCollisionDomain *CHull::GetDomain() const {
+  return hu_pcdDomain != nullptr ? hu_pcdDomain : cldGetCurrentDomain();
+}
 
 void CHull::LeaveDomain() {
   if (hu_pcdDomain != nullptr) hu_pcdDomain->RemoveHull(this);
@@ -99,7 +96,7 @@ void CHull::Activate(CDataType *pdt, void *pObject) {
 
 void CHull::Initialize() {
   CAspect::Initialize();
-  CCollisionDomain *pcd = CurrentDomain();
+  CCollisionDomain *pcd = cldGetCurrentDomain();
   if (pcd != nullptr && hu_pcdDomain == nullptr) pcd->AddHull(this);
 }
 
@@ -133,7 +130,7 @@ void CHull::Deactivate() {
 }
 
 void CHull::WakeUpNeighbours() {
-  CCollisionDomain *pcd = CurrentDomain();
+  CCollisionDomain *pcd = cldGetCurrentDomain();
   if (pcd == nullptr || pcd->cd_pcgCollisionGrid == nullptr) return;
   Box3f box;
   GetBoundingBox(&box);
