@@ -439,11 +439,6 @@ std::vector<bool> SurvivingObjects(const CMetaLoadTables &lt, bool bSucceeded) {
 // Values nest no deeper than their registered types; this bounds a broken registration.
 constexpr INDEX MAX_VALUE_NESTING = 256;
 
-CDataType *TargetOf(CDataType *pdt) {
-  CTypePtr *ptp = mdtGetTargetRef(pdt);
-  return ptp != nullptr ? ptp->GetType() : nullptr;
-}
-
 // Clears, in the objects of a read, the pointers and container entries that do not own what they name and
 // name an object that the end of the read deletes (itself, or through the owner, list or counts that take
 // it along), so that neither a kept object nor the destructor of a deleted one meets it afterwards. Owned
@@ -485,7 +480,7 @@ private:
     case DTT_TYPEDEF:
     case DTT_ARRAY:
     case DTT_STATICARRAY:
-    case DTT_STATICSTACKARRAY: bMay = MayRefer(TargetOf(pdt), iDepth + 1); break;
+    case DTT_STATICSTACKARRAY: bMay = MayRefer(mdtGetTargetType(pdt), iDepth + 1); break;
     case DTT_STRUCT: {
       CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdt);
       bMay = MayRefer(pdts->GetBase(), iDepth + 1);
@@ -547,7 +542,7 @@ private:
       }
       return;
     }
-    case DTT_TYPEDEF: Value(TargetOf(pdt), pubValue, ulFlags, iDepth + 1); return;
+    case DTT_TYPEDEF: Value(mdtGetTargetType(pdt), pubValue, ulFlags, iDepth + 1); return;
     case DTT_STRUCT: {
       CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdt);
       Value(pdts->GetBase(), pubValue, 0, iDepth + 1);
@@ -561,17 +556,18 @@ private:
     }
     case DTT_ARRAY: {
       const CDataType_Array *pdta = static_cast<const CDataType_Array *>(pdt);
-      Elements(TargetOf(pdt), pubValue, pdta->da_ctDimensions > 0 ? pdta->da_piDimensions[0] : 0, ulFlags, iDepth + 1);
+      const INDEX ctElements = pdta->da_ctDimensions > 0 ? pdta->da_piDimensions[0] : 0;
+      Elements(mdtGetTargetType(pdt), pubValue, ctElements, ulFlags, iDepth + 1);
       return;
     }
     case DTT_STATICARRAY: {
       CStaticArray<UBYTE> &sa = *reinterpret_cast<CStaticArray<UBYTE> *>(pubValue);
-      Elements(TargetOf(pdt), sa.sa_pElements, sa.sa_ctCount, ulFlags, iDepth + 1);
+      Elements(mdtGetTargetType(pdt), sa.sa_pElements, sa.sa_ctCount, ulFlags, iDepth + 1);
       return;
     }
     case DTT_STATICSTACKARRAY: {
       CStaticStackArray<UBYTE> &ssa = *reinterpret_cast<CStaticStackArray<UBYTE> *>(pubValue);
-      Elements(TargetOf(pdt), ssa.ssa_pElements, ssa.ssa_ctUsed, ulFlags, iDepth + 1);
+      Elements(mdtGetTargetType(pdt), ssa.ssa_pElements, ssa.ssa_ctUsed, ulFlags, iDepth + 1);
       return;
     }
     default: return;

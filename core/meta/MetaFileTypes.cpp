@@ -13,6 +13,7 @@
 #include "core/meta/MetaReader.h"
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
+#include "core/meta/ValueOperations.h"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -38,11 +39,6 @@ bool IsPointerKind(const CDataType *pdt) {
 bool IsElementKind(DataTypeKind eKind) {
   return eKind == DTT_DYNAMICCONTAINER || eKind == DTT_ARRAY || eKind == DTT_STATICARRAY ||
          eKind == DTT_STATICSTACKARRAY;
-}
-
-CDataType *TargetOf(CDataType *pdt) {
-  CTypePtr *ptp = mdtGetTargetRef(pdt);
-  return ptp != nullptr ? ptp->GetType() : nullptr;
 }
 
 // The registered type a file type is linked to, or null.
@@ -233,9 +229,9 @@ private:
       return;
     }
     case DTT_TYPEDEF:
-    case DTT_ARRAY: Visit(TargetOf(pdt), iDepth); return;
+    case DTT_ARRAY: Visit(mdtGetTargetType(pdt), iDepth); return;
     case DTT_STATICARRAY:
-    case DTT_STATICSTACKARRAY: VisitHeldElements(TargetOf(pdt), iDepth); return;
+    case DTT_STATICSTACKARRAY: VisitHeldElements(mdtGetTargetType(pdt), iDepth); return;
     default: return;
     }
   }
@@ -263,10 +259,10 @@ SLONG StoredImageBytes(CDataType *pdt, INDEX iDepth = 0) {
   switch (pdt->dt_eKind) {
   case DTT_SIMPLE:
   case DTT_VALUEFIELD: return pdt->dt_slSize;
-  case DTT_TYPEDEF: return StoredImageBytes(TargetOf(pdt), iDepth + 1);
+  case DTT_TYPEDEF: return StoredImageBytes(mdtGetTargetType(pdt), iDepth + 1);
   case DTT_ARRAY: {
     const CDataType_Array *pdta = static_cast<const CDataType_Array *>(pdt);
-    const SLONG slElement = StoredImageBytes(TargetOf(pdt), iDepth + 1);
+    const SLONG slElement = StoredImageBytes(mdtGetTargetType(pdt), iDepth + 1);
     if (slElement < 0 || pdta->da_ctDimensions < 1) return -1;
     const SQUAD sqBytes = SQUAD(slElement) * SQUAD(pdta->da_piDimensions[0]);
     return sqBytes <= 0x7FFFFFFF ? SLONG(sqBytes) : -1;
@@ -435,8 +431,8 @@ void mdLinkFileType(CDataType *pdtFile) {
   // different shape.
   if (pdt == nullptr || pdt->dt_eKind != pdtFile->dt_eKind) return;
   CDataType *pdtOperations = pdt;
-  if (pdt->dt_eKind == DTT_TYPEDEF && pdt->dt_pdtfFunctions == nullptr && TargetOf(pdt) != nullptr) {
-    pdtOperations = TargetOf(pdt);
+  if (pdt->dt_eKind == DTT_TYPEDEF && pdt->dt_pdtfFunctions == nullptr && mdtGetTargetType(pdt) != nullptr) {
+    pdtOperations = mdtGetTargetType(pdt);
   }
   // A type that reads itself decides what it occupies, except plain data (SLONG, ULONG), which reads exactly
   // its bytes.
@@ -471,14 +467,14 @@ void mdMatchFileType(CDataType *pdtFile) {
   pdtFile->dt_ulFlags |= DTF_UPDATED;
   switch (pdtFile->dt_eKind) {
   case DTT_ARRAY: {
-    CDataType *pdtElement = TargetOf(pdtFile);
+    CDataType *pdtElement = mdtGetTargetType(pdtFile);
     mdMatchFileType(pdtElement);
     if (IsRaw(pdtElement) && mdReadGetVersion() >= MDF_VERSION_ARRAYBLOCK) pdtFile->dt_ulFlags |= DTF_RAWDATA;
     return;
   }
   case DTT_STRUCT: MatchStructType(static_cast<CDataType_Struct *>(pdtFile)); return;
   case DTT_TYPEDEF: {
-    CDataType *pdtAliased = TargetOf(pdtFile);
+    CDataType *pdtAliased = mdtGetTargetType(pdtFile);
     mdMatchFileType(pdtAliased);
     CDataType *pdtRegistered = RegisteredOf(pdtFile);
     const bool bRaw = IsRaw(pdtAliased) && (pdtRegistered == nullptr || IsRaw(pdtRegistered));
@@ -523,16 +519,16 @@ BOOL mdIsFileTypeCompatible(CDataType *pdtRegistered, CDataType *pdtFile) {
     if (bStoredBool && pdtC->dt_eKind == DTT_VALUEFIELD && pdtC->dt_slSize == pdtBool->dt_slSize) return TRUE;
     if ((IsPointerKind(pdtF) && IsPointerKind(pdtC)) ||
         (pdtF->dt_eKind == pdtC->dt_eKind && IsElementKind(pdtF->dt_eKind))) {
-      pdtF = TargetOf(pdtF);
-      pdtC = TargetOf(pdtC);
+      pdtF = mdtGetTargetType(pdtF);
+      pdtC = mdtGetTargetType(pdtC);
       continue;
     }
     if (pdtF->dt_eKind == DTT_TYPEDEF) {
-      pdtF = TargetOf(pdtF);
+      pdtF = mdtGetTargetType(pdtF);
       continue;
     }
     if (pdtC->dt_eKind == DTT_TYPEDEF) {
-      pdtC = TargetOf(pdtC);
+      pdtC = mdtGetTargetType(pdtC);
       continue;
     }
     return pdtC->dt_idName == IDENT("CTransString") && pdtF->dt_pdtCounterpart->dt_idName == IDENT("CString") &&
@@ -564,10 +560,12 @@ SLONG mdGetMinStoredBytes(CDataType *pdtFile) {
   case DTT_STATICARRAY:
   case DTT_STATICSTACKARRAY:
   case DTT_DYNAMICCONTAINER: sqBytes = 4; break;
-  case DTT_TYPEDEF: sqBytes = mdGetMinStoredBytes(TargetOf(pdtFile)); break;
+  case DTT_TYPEDEF: sqBytes = mdGetMinStoredBytes(mdtGetTargetType(pdtFile)); break;
   case DTT_ARRAY: {
     const CDataType_Array *pdta = static_cast<const CDataType_Array *>(pdtFile);
-    if (pdta->da_ctDimensions > 0) sqBytes = SQUAD(pdta->da_piDimensions[0]) * mdGetMinStoredBytes(TargetOf(pdtFile));
+    if (pdta->da_ctDimensions > 0) {
+      sqBytes = SQUAD(pdta->da_piDimensions[0]) * mdGetMinStoredBytes(mdtGetTargetType(pdtFile));
+    }
     break;
   }
   case DTT_STRUCT: {

@@ -32,11 +32,6 @@ void AddRef(void *pso) {
   pf(pso);
 }
 
-CDataType *Target(CDataType *pdt) {
-  CTypePtr *ptp = mdtGetTargetRef(pdt);
-  return ptp != nullptr ? ptp->GetType() : nullptr;
-}
-
 size_t ElementSize(CDataType *pdtElement) {
   return pdtElement != nullptr && pdtElement->dt_slSize > 0 ? size_t(pdtElement->dt_slSize) : 0;
 }
@@ -100,7 +95,7 @@ void CopyValue(CDataType *pdtValue, void *pDest, const void *pSource) {
   case DTT_HANDLE: std::memcpy(pDest, pSource, ElementSize(pdt)); return;
   case DTT_SMARTPOINTER: {
     void *pso = *static_cast<void *const *>(pSource);
-    mdtSetPointerTarget(pdt, pDest, Target(pdt), pso);
+    mdtSetPointerTarget(pdt, pDest, mdtGetTargetType(pdt), pso);
     return;
   }
   case DTT_STRUCT: {
@@ -117,23 +112,23 @@ void CopyValue(CDataType *pdtValue, void *pDest, const void *pSource) {
   case DTT_ARRAY: {
     const CDataType_Array *pdta = static_cast<const CDataType_Array *>(pdt);
     const INDEX ct = pdta->da_ctDimensions > 0 ? pdta->da_piDimensions[0] : 0;
-    CopyElements(Target(pdt), static_cast<UBYTE *>(pDest), static_cast<const UBYTE *>(pSource), ct);
+    CopyElements(mdtGetTargetType(pdt), static_cast<UBYTE *>(pDest), static_cast<const UBYTE *>(pSource), ct);
     return;
   }
   case DTT_STATICARRAY: {
     const CAnyStaticArray *psaSource = static_cast<const CAnyStaticArray *>(pSource);
     mdtStaticArrayClear(pdt, pDest);
     mdtStaticArrayNew(pdt, pDest, psaSource->sa_ctCount);
-    CopyElements(Target(pdt), static_cast<CAnyStaticArray *>(pDest)->sa_pElements, psaSource->sa_pElements,
-                 psaSource->sa_ctCount);
+    CopyElements(mdtGetTargetType(pdt), static_cast<CAnyStaticArray *>(pDest)->sa_pElements,
+                 psaSource->sa_pElements, psaSource->sa_ctCount);
     return;
   }
   case DTT_STATICSTACKARRAY: {
     const CAnyStackArray *pssaSource = static_cast<const CAnyStackArray *>(pSource);
     mdtStackArrayClear(pdt, pDest);
     mdtStackArrayGrow(pdt, pDest, pssaSource->ssa_ctUsed);
-    CopyElements(Target(pdt), static_cast<CAnyStackArray *>(pDest)->ssa_pElements, pssaSource->ssa_pElements,
-                 pssaSource->ssa_ctUsed);
+    CopyElements(mdtGetTargetType(pdt), static_cast<CAnyStackArray *>(pDest)->ssa_pElements,
+                 pssaSource->ssa_pElements, pssaSource->ssa_ctUsed);
     return;
   }
   case DTT_DYNAMICCONTAINER:
@@ -201,13 +196,18 @@ FSmartPointerAddRefHook mdtSetSmartPointerAddRefHook(FSmartPointerAddRefHook pfH
 FHandleOfObjectHook mdtSetHandleOfObjectHook(FHandleOfObjectHook pfHook) { return g_pfHandleOf.exchange(pfHook); }
 FObjectOfHandleHook mdtSetObjectOfHandleHook(FObjectOfHandleHook pfHook) { return g_pfObjectOf.exchange(pfHook); }
 
+CDataType *mdtGetTargetType(CDataType *pdt) {
+  CTypePtr *ptp = mdtGetTargetRef(pdt);
+  return ptp != nullptr ? ptp->GetType() : nullptr;
+}
+
 CDataType *mdtStripTypedefs(CDataType *pdt) {
   for (INDEX ctSteps = 0; pdt != nullptr && pdt->dt_eKind == DTT_TYPEDEF; ctSteps++) {
     if (ctSteps > MD_MAX_BASE_CHAIN) {
       DBG_CODEGUARD_ONCE();
       return nullptr;
     }
-    pdt = Target(pdt);
+    pdt = mdtGetTargetType(pdt);
   }
   return pdt;
 }
@@ -241,7 +241,7 @@ CDataType *mdtGetElementType(CDataType *pdt) {
   case DTT_ARRAY:
   case DTT_STATICARRAY:
   case DTT_STATICSTACKARRAY:
-  case DTT_DYNAMICCONTAINER: return Target(pdt);
+  case DTT_DYNAMICCONTAINER: return mdtGetTargetType(pdt);
   default: return nullptr;
   }
 }
@@ -276,12 +276,12 @@ CMetaPointer mdtGetPointerTarget(CDataType *pdtPlace, void *pPlace) {
   if (pdt == nullptr || pPlace == nullptr) return CMetaPointer();
   switch (pdt->dt_eKind) {
   case DTT_POINTER:
-  case DTT_SMARTPOINTER: return CMetaPointer(Target(pdt), *static_cast<void **>(pPlace));
+  case DTT_SMARTPOINTER: return CMetaPointer(mdtGetTargetType(pdt), *static_cast<void **>(pPlace));
   case DTT_HANDLE: {
     const ULONG ulHandle = *static_cast<ULONG *>(pPlace);
     const FObjectOfHandleHook pf = g_pfObjectOf.load();
-    if (ulHandle == 0 || pf == nullptr) return CMetaPointer(Target(pdt), nullptr);
-    return CMetaPointer(Target(pdt), pf(ulHandle));
+    if (ulHandle == 0 || pf == nullptr) return CMetaPointer(mdtGetTargetType(pdt), nullptr);
+    return CMetaPointer(mdtGetTargetType(pdt), pf(ulHandle));
   }
   default: return CMetaPointer();
   }

@@ -53,5 +53,7 @@ void mdtContainerDeleteAll(CDataType *pdt, void *pContainer);
 CDataType *mdtGetElementType(CDataType *pdt);
 // A typedef chain followed to the type it names; null when a link does not resolve.
 CDataType *mdtStripTypedefs(CDataType *pdt);
+// The type behind mdtGetTargetRef (one step, typedefs not followed); null where there is none.
+CDataType *mdtGetTargetType(CDataType *pdt);
 // Frees the element block of a static or stack array, elements and all; the header is the caller's.
 void mdtFreeElements(CDataType *pdtElement, void *pElements);

@@ -8,6 +8,7 @@
 #include "core/meta/MetaCollection.h"
 #include "core/meta/ObjectCollection.h"
 #include "core/meta/TypeTable.h"
+#include "core/meta/ValueOperations.h"
 #include "core/resources/Handle.h"
 #include "core/resources/Resource.h"
 #include "core/resources/ResourceFile.h"
@@ -30,11 +31,6 @@ constexpr INDEX MAX_VALUE_DEPTH = 256;
 
 CObject *AsObject(void *pObject) { return static_cast<CObject *>(pObject); }
 
-CDataType *TargetOf(CDataType *pdt) {
-  CTypePtr *ptp = mdtGetTargetRef(pdt);
-  return ptp != nullptr ? ptp->GetType() : nullptr;
-}
-
 // Calls the function for every smart pointer inside a value (embedded values, bases, members, fixed, static
 // and stack arrays of values that are not plain data, typedefs); objects behind pointers are not entered.
 void ForEachSmartPointer(CDataType *pdt, UBYTE *pubValue, const std::function<void(CSmartPointer &)> &fn,
@@ -43,7 +39,7 @@ void ForEachSmartPointer(CDataType *pdt, UBYTE *pubValue, const std::function<vo
   if ((pdt->dt_ulFlags & DTF_RAWDATA) != 0) return;
   switch (pdt->dt_eKind) {
   case DTT_SMARTPOINTER: fn(*reinterpret_cast<CSmartPointer *>(pubValue)); return;
-  case DTT_TYPEDEF: ForEachSmartPointer(TargetOf(pdt), pubValue, fn, iDepth + 1); return;
+  case DTT_TYPEDEF: ForEachSmartPointer(mdtGetTargetType(pdt), pubValue, fn, iDepth + 1); return;
   case DTT_STRUCT: {
     CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdt);
     if (!pdts->dst_tpBase.IsEmpty()) ForEachSmartPointer(pdts->dst_tpBase.GetType(), pubValue, fn, iDepth + 1);
@@ -54,7 +50,7 @@ void ForEachSmartPointer(CDataType *pdt, UBYTE *pubValue, const std::function<vo
     return;
   }
   case DTT_ARRAY: {
-    CDataType *pdtElement = TargetOf(pdt);
+    CDataType *pdtElement = mdtGetTargetType(pdt);
     const CDataType_Array *pdta = static_cast<CDataType_Array *>(pdt);
     const INDEX ct = pdta->da_ctDimensions > 0 ? pdta->da_piDimensions[0] : 0;
     for (INDEX i = 0; pdtElement != nullptr && i < ct; i++) {
@@ -64,7 +60,7 @@ void ForEachSmartPointer(CDataType *pdt, UBYTE *pubValue, const std::function<vo
   }
   case DTT_STATICARRAY:
   case DTT_STATICSTACKARRAY: {
-    CDataType *pdtElement = TargetOf(pdt);
+    CDataType *pdtElement = mdtGetTargetType(pdt);
     if (pdtElement == nullptr) return;
     UBYTE *pubElements = nullptr;
     INDEX ct = 0;
