@@ -16,7 +16,9 @@
 #include "engine/script/VirtualMachine.h"
 #include "engine/script/VmHandlers.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 MD_MODULE("Engine");
 
@@ -47,6 +49,7 @@ MD_MEMBER(enl_asmeEntries, "1")
 MD_MEMBER(enl_aiFreeSlots, "2")
 MD_MEMBER(enl_iHead, "3")
 MD_MEMBER(enl_iTail, "4")
+MD_HOOK(DTFN_POSTLOAD, OnAfterRead)
 MD_END_CLASS();
 
 MD_BEGIN_CLASS(CStateDebugEntry, void, 1, MDO_CREATABLE)
@@ -170,12 +173,69 @@ void HookReturnLatent(ULONG ulHandle, CDataType *pdt) {
 
 // ---- the list -----------------------------------------------------------------------------------------------
 
+// A list is read with its links and mended after the read; an object read from a damaged file is deleted
+// without that, so the search steps no further than the slots go, and never outside them.
 INDEX CEntryList::FindEntry(ULONG ulHandle, CDataType *pdt) const {
-  for (INDEX i = enl_iHead; i >= 0; i = enl_asmeEntries[i].sme_iNextEntry) {
+  const INDEX ct = enl_asmeEntries.Count();
+  INDEX ctSteps = 0;
+  for (INDEX i = enl_iHead; i >= 0 && i < ct && ctSteps < ct; i = enl_asmeEntries[i].sme_iNextEntry, ctSteps++) {
     const CMetaHandle &mh = enl_asmeEntries[i].sme_mhObject;
     if (mh.GetHandle() == ulHandle && mh.GetDataType() == pdt) return i;
   }
   return -1;
+}
+
+bool CEntryList::IsWellLinked() const {
+  const INDEX ct = enl_asmeEntries.Count();
+  std::vector<bool> abTaken(size_t(ct), false);
+  INDEX iPrev = -1;
+  INDEX ctLinked = 0;
+  for (INDEX i = enl_iHead; i >= 0; i = enl_asmeEntries[i].sme_iNextEntry) {
+    if (i >= ct || abTaken[size_t(i)] || enl_asmeEntries[i].sme_iPrevEntry != iPrev) return false;
+    abTaken[size_t(i)] = true;
+    iPrev = i;
+    ctLinked++;
+  }
+  if (enl_iHead < -1 || enl_iTail != iPrev) return false;
+  for (INDEX iFree = 0; iFree < enl_aiFreeSlots.Count(); iFree++) {
+    const INDEX i = enl_aiFreeSlots[iFree];
+    if (i < 0 || i >= ct || abTaken[size_t(i)]) return false;
+    abTaken[size_t(i)] = true;
+  }
+  return ctLinked + enl_aiFreeSlots.Count() == ct;
+}
+
+bool CEntryList::MendLinks() {
+  if (IsWellLinked()) return false;
+  std::vector<INDEX> aiNamed;
+  enl_aiFreeSlots.Clear();
+  for (INDEX i = 0; i < enl_asmeEntries.Count(); i++) {
+    if (enl_asmeEntries[i].sme_mhObject.GetHandle() != 0) {
+      aiNamed.push_back(i);
+    } else {
+      enl_aiFreeSlots.Push(i);
+    }
+  }
+  std::stable_sort(aiNamed.begin(), aiNamed.end(), [this](INDEX a, INDEX b) {
+    return enl_asmeEntries[a].sme_tmNextThink < enl_asmeEntries[b].sme_tmNextThink;
+  });
+  enl_iHead = enl_iTail = -1;
+  for (const INDEX i : aiNamed) {
+    CSMEntry &sme = enl_asmeEntries[i];
+    sme.sme_iPrevEntry = enl_iTail;
+    sme.sme_iNextEntry = -1;
+    if (enl_iTail >= 0) {
+      enl_asmeEntries[enl_iTail].sme_iNextEntry = i;
+    } else {
+      enl_iHead = i;
+    }
+    enl_iTail = i;
+  }
+  return true;
+}
+
+void CEntryList::OnAfterRead() {
+  if (MendLinks()) conWarning("The list of waiting objects had broken links; it was linked again by time.\n");
 }
 
 INDEX CEntryList::FindInsertPosition(Time tm) const {
@@ -227,19 +287,21 @@ void CEntryList::Insert(const CSMEntry &sme) {
 }
 
 void CEntryList::Remove(INDEX iSlot) {
-  if (iSlot < 0 || iSlot >= enl_asmeEntries.Count()) {
+  const INDEX ct = enl_asmeEntries.Count();
+  if (iSlot < 0 || iSlot >= ct) {
     DBG_CODEGUARD_ONCE();
     return;
   }
   enl_aiFreeSlots.Push(iSlot);
   CSMEntry &sme = enl_asmeEntries[iSlot];
+  // Links outside the slots (a damaged file's, before it was mended) are not followed.
   if (sme.sme_iPrevEntry >= 0) {
-    enl_asmeEntries[sme.sme_iPrevEntry].sme_iNextEntry = sme.sme_iNextEntry;
+    if (sme.sme_iPrevEntry < ct) enl_asmeEntries[sme.sme_iPrevEntry].sme_iNextEntry = sme.sme_iNextEntry;
   } else {
     enl_iHead = sme.sme_iNextEntry;
   }
   if (sme.sme_iNextEntry >= 0) {
-    enl_asmeEntries[sme.sme_iNextEntry].sme_iPrevEntry = sme.sme_iPrevEntry;
+    if (sme.sme_iNextEntry < ct) enl_asmeEntries[sme.sme_iNextEntry].sme_iPrevEntry = sme.sme_iPrevEntry;
   } else {
     enl_iTail = sme.sme_iPrevEntry;
   }
@@ -313,7 +375,9 @@ void CStateManager::RemoveDebugEntry(ULONG ulHandle) {
 
 void CStateManager::ForgetType(const CDataType *pdt) {
   if (pdt == nullptr) return;
-  for (INDEX i = stm_enlEntries.enl_iHead; i >= 0;) {
+  const INDEX ct = stm_enlEntries.enl_asmeEntries.Count();
+  INDEX ctSteps = 0;
+  for (INDEX i = stm_enlEntries.enl_iHead; i >= 0 && i < ct && ctSteps++ < ct;) {
     const INDEX iNext = stm_enlEntries.enl_asmeEntries[i].sme_iNextEntry;
     if (stm_enlEntries.enl_asmeEntries[i].sme_mhObject.GetDataType() == pdt) stm_enlEntries.Remove(i);
     i = iNext;

@@ -55,6 +55,12 @@ public:
   INDEX FindInsertPosition(Time tm) const;
   void Insert(const CSMEntry &sme);
   void Remove(INDEX iSlot);
+  // Whether the links, the head, the tail and the free slots make one list over every slot.
+  bool IsWellLinked() const;
+  // Links a list read from a file again when it is not well linked: the slots that name an object, in the
+  // order of their times; the others free. Returns whether the links had to be made again.
+  bool MendLinks();
+  void OnAfterRead();
 };
 
 // The script stack of an object at its last immediate state change (kept while dbg_bLogTransitionStack is

@@ -171,6 +171,47 @@ TEST_F(StateMachineTest, TheListKeepsTimeOrderAndReusesFreeSlots) {
   EXPECT_EQ(enl.FindEntry(8, nullptr), -1);
 }
 
+// A list read from a damaged file: every search ends, and the mend after the read links the slots that name
+// an object again in the order of their times.
+TEST_F(StateMachineTest, AListWithBrokenLinksIsSearchedSafelyAndLinkedAgainByTime) {
+  struct Case {
+    const char *strName;
+    std::function<void(CEntryList &)> fnDamage;
+  };
+  const Case aCases[] = {
+      {"head past the slots", [](CEntryList &enl) { enl.enl_iHead = 7; }},
+      {"a loop from the tail", [](CEntryList &enl) { enl.enl_asmeEntries[enl.enl_iTail].sme_iNextEntry = enl.enl_iHead; }},
+      {"a next link past the slots", [](CEntryList &enl) { enl.enl_asmeEntries[enl.enl_iHead].sme_iNextEntry = 100; }},
+      {"a back link that disagrees", [](CEntryList &enl) { enl.enl_asmeEntries[enl.enl_iTail].sme_iPrevEntry = -1; }},
+      {"a linked slot also free", [](CEntryList &enl) { enl.enl_aiFreeSlots.Push(enl.enl_iHead); }},
+      {"a tail that is not the last", [](CEntryList &enl) { enl.enl_iTail = enl.enl_iHead; }},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strName);
+    CEntryList enl;
+    // Slots 0, 1, 2 hold objects 1, 2, 3 at times 30, 10, 20.
+    const SQUAD asqTimes[] = {30, 10, 20};
+    for (ULONG ul = 1; ul <= 3; ul++) {
+      CSMEntry sme;
+      sme.sme_mhObject = CMetaHandle::FromHandle(ul, nullptr);
+      sme.sme_tmNextThink = Time{asqTimes[ul - 1]};
+      enl.Insert(sme);
+    }
+    ASSERT_TRUE(enl.IsWellLinked());
+    EXPECT_FALSE(enl.MendLinks());
+    c.fnDamage(enl);
+    EXPECT_FALSE(enl.IsWellLinked());
+    EXPECT_EQ(enl.FindEntry(99, nullptr), -1);
+    EXPECT_TRUE(enl.MendLinks());
+    EXPECT_TRUE(enl.IsWellLinked());
+    std::vector<ULONG> aulOrder;
+    for (INDEX i = enl.enl_iHead; i >= 0; i = enl.enl_asmeEntries[i].sme_iNextEntry)
+      aulOrder.push_back(enl.enl_asmeEntries[i].sme_mhObject.GetHandle());
+    EXPECT_EQ(aulOrder, (std::vector<ULONG>{2, 3, 1}));
+    EXPECT_EQ(enl.enl_aiFreeSlots.Count(), 0);
+  }
+}
+
 TEST_F(StateMachineTest, EntitiesRunTheirStatesOnTheClock) {
   Compile(g_strWalker);
   const SLONG slSP = vm_slSP;
