@@ -477,6 +477,7 @@ VM_HANDLER_(CallEnter) {
     vmi::ThrowOverflow();
   }
   vmi::ZeroSlots(r.Push(slLocals), slLocals);
+  r.EnteredFrame();
 }
 
 VM_HANDLER_(CallExit) { r.Pop(SLONG(r.GetConstant<UWORD>())); }

@@ -143,6 +143,13 @@ VM_INLINE INDEX CompareStringSlots(const UBYTE *pubA, const UBYTE *pubB, bool &b
 #undef VM_HANDLER_
 #undef VM_RUN
 
+// The handlers on decoded operands that are all frame offsets or addresses.
+#define VM_RUN vmi::CVmPlainRun
+#define VM_HANDLER_(Name) VM_INLINE void vmOp##Name([[maybe_unused]] vmi::CVmPlainRun &r)
+#include "engine/script/VmHandlerBodies.inl"
+#undef VM_HANDLER_
+#undef VM_RUN
+
 // ---- handlers defined in the source files ---------------------------------------------------------------
 // They work on the machine's registers. The form on the decoded run is never called (the dispatch loop runs
 // these instructions through the byte-code decoder); it only lets the loop's table of handlers be made from
