@@ -73,11 +73,7 @@ constexpr SQUAD VM_NO_BUDGET = SQUAD(0x7FFFFFFFFFFFFFFF);
 // the dispatch a comparison everywhere: a run stops at the first of them past its budget, after at most the
 // straight code of one function more.
 constexpr bool TransfersControl(INDEX iOpcode) {
-  return iOpcode == OP_BRA_EQ || iOpcode == OP_BRA_NE || iOpcode == OP_JUMP || iOpcode == OP_CALL ||
-         iOpcode == OP_RET || iOpcode == OP_END || iOpcode == OP_ADD_BRA_LT_LS || iOpcode == OP_ADD_BRA_LE_LS ||
-         iOpcode == OP_ADD_BRA_GT_LS || iOpcode == OP_ADD_BRA_GE_LS || iOpcode == OP_BRA_NOT_EQ_L ||
-         iOpcode == OP_BRA_NOT_NE_L || iOpcode == OP_BRA_NOT_GT_LS || iOpcode == OP_BRA_NOT_GE_LS ||
-         iOpcode == OP_BRA_NOT_LT_LS || iOpcode == OP_BRA_NOT_LE_LS;
+  return vmGetDistanceOperand(UWORD(iOpcode)) >= 0 || iOpcode == OP_CALL || iOpcode == OP_RET || iOpcode == OP_END;
 }
 
 // The instructions whose handler the dispatch loop holds a second time, for operands that are all frame
@@ -91,7 +87,8 @@ constexpr bool TransfersControl(INDEX iOpcode) {
   X(ADD_BRA_LE_LS, AddBraLeLS) X(ADD_BRA_GT_LS, AddBraGtLS) X(ADD_BRA_GE_LS, AddBraGeLS)                     \
   X(CALL_EXIT_L, CallExitL) X(PUSH_L, Push32) X(PUSH_ADD_L, PushAddL) X(PUSH_SUB_L, PushSubL)                \
   X(STORE_AT_1, StoreAt1) X(STORE_AT_4, StoreAt4) X(LOAD_AT_1, LoadAt1) X(LOAD_AT_4, LoadAt4)                \
-  X(LOAD_AT_S, LoadAtS) X(ARRAY_AT_4, ArrayAt4) X(CALL, Call) X(CALL_ENTER, CallEnter) X(RET, Ret)
+  X(LOAD_AT_S, LoadAtS) X(ARRAY_AT_4, ArrayAt4) X(ARRAY_AT_8, ArrayAt8) X(DEC_LS, DecL) X(MOD_LS, ModLS)      \
+  X(PUSH2_L, Push2L) X(CALL, Call) X(CALL_ENTER, CallEnter) X(RET, Ret)
 
 [[noreturn]] void ThrowBudgetSpent() {
   errThrowF("Script run stopped: it has executed its budget of %1 instructions.", vm_ctMaxInstructions);

@@ -170,26 +170,6 @@ bool RegionWithin(const CVmInsn &b, const CVmInsn &a) {
   return b.vi_sqRegionLo >= a.vi_sqRegionLo && b.vi_sqRegionLo + sqSpanB <= a.vi_sqRegionLo + sqSpanA;
 }
 
-// The operand that holds a branch's distance, -1 for other opcodes.
-INDEX DistanceOperand(UWORD uwOpcode) {
-  switch (uwOpcode) {
-  case OP_BRA_EQ:
-  case OP_BRA_NE: return 1;
-  case OP_JUMP: return 0;
-  case OP_BRA_NOT_EQ_L:
-  case OP_BRA_NOT_NE_L:
-  case OP_BRA_NOT_GT_LS:
-  case OP_BRA_NOT_GE_LS:
-  case OP_BRA_NOT_LT_LS:
-  case OP_BRA_NOT_LE_LS: return 2;
-  case OP_ADD_BRA_LT_LS:
-  case OP_ADD_BRA_LE_LS:
-  case OP_ADD_BRA_GT_LS:
-  case OP_ADD_BRA_GE_LS: return 3;
-  default: return -1;
-  }
-}
-
 // A call's callee as the function table is now: the code offset of its start in vi_slDistance and the
 // instruction there. The call checks the offset against the table's when it runs.
 void DecodeCallTarget(const CScriptModule &scm, const CVmDecodedCode &vdc, CVmInsn &insn) {
@@ -311,7 +291,7 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
       DecodeCallTarget(scm, *pvdc, insn);
       continue;
     }
-    const INDEX iDistance = DistanceOperand(uwOpcode);
+    const INDEX iDistance = vmGetDistanceOperand(uwOpcode);
     if (iDistance < 0 || insn.vi_aos[iDistance].os_ubKind != VOK_ADDRESS) continue;
     insn.vi_slDistance = Load<SLONG>(reinterpret_cast<const UBYTE *>(insn.vi_aos[iDistance].os_sqValue));
     const ULONG ulTarget = insn.vi_ulNext + ULONG(insn.vi_slDistance);

@@ -71,6 +71,7 @@ CMetaGlobal *ResolveVirtual(CDataType_Struct *pdts, const UBYTE *pubTypeMember, 
 void CallStub(void *pObject, void *pStub);
 // The string work of the string handlers, on their decoded operands: a slot that was never constructed (a
 // null text) is left alone and reads as no text.
+// AssignString is the move that CopyTextInPlace could not make in the destination's text.
 void AssignString(UBYTE *pubD, UBYTE *pubA);
 void ConcatStrings(UBYTE *pubD, UBYTE *pubA, UBYTE *pubB);
 void FormatSignedIntoString(UBYTE *pubD, SLONG sl);
