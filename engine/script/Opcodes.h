@@ -331,7 +331,8 @@
   VM_OPCODE(283, LOAD_AT_4, LoadAt4, 4, "d:L a i:LS count:L",                                                 \
             "d = a[i], 4-byte elements; an i outside 0..count-1: error, d = 0")                               \
   VM_OPCODE(284, LOAD_AT_S, LoadAtS, 4, "d:S a i:LS count:L",                                                 \
-            "d = a[i], string elements; an i outside 0..count-1: error, d unchanged")
+            "d = a[i], string elements; an i outside 0..count-1: error, d unchanged")                            \
+  VM_OPCODE(285, RET_L, RetL, 2, "d:L a:L", "d = a (a 4-byte result into its slot), then return as OP_RET")
 
 #include "core/base/Types.h"
 
@@ -343,7 +344,7 @@ enum EOpcode : UWORD {
 };
 
 // The size of the opcode table; entry 252 is empty.
-inline constexpr INDEX VM_OPCODE_COUNT = 285;
+inline constexpr INDEX VM_OPCODE_COUNT = 286;
 inline constexpr UWORD VM_OPCODE_PLACEHOLDER = 252;
 
 // The operand named "distance" in an operand text of the table, -1 when it has none.

@@ -162,7 +162,9 @@ CDataType *ObjectClassOf(CDataType *pdtOwner) {
   return nullptr;
 }
 
-bool FallsThrough(UWORD uwOpcode) { return uwOpcode != OP_RET && uwOpcode != OP_END && uwOpcode != OP_JUMP; }
+bool FallsThrough(UWORD uwOpcode) {
+  return uwOpcode != OP_RET && uwOpcode != OP_RET_L && uwOpcode != OP_END && uwOpcode != OP_JUMP;
+}
 
 // Module data bytes that an instruction reads as an object word, or writes.
 struct CDataReach {

@@ -73,7 +73,8 @@ constexpr SQUAD VM_NO_BUDGET = SQUAD(0x7FFFFFFFFFFFFFFF);
 // the dispatch a comparison everywhere: a run stops at the first of them past its budget, after at most the
 // straight code of one function more.
 constexpr bool TransfersControl(INDEX iOpcode) {
-  return vmGetDistanceOperand(UWORD(iOpcode)) >= 0 || iOpcode == OP_CALL || iOpcode == OP_RET || iOpcode == OP_END;
+  return vmGetDistanceOperand(UWORD(iOpcode)) >= 0 || iOpcode == OP_CALL || iOpcode == OP_RET || iOpcode == OP_RET_L ||
+         iOpcode == OP_END;
 }
 
 // The instructions whose handler the dispatch loop holds a second time, for operands that are all frame
@@ -88,7 +89,7 @@ constexpr bool TransfersControl(INDEX iOpcode) {
   X(CALL_EXIT_L, CallExitL) X(PUSH_L, Push32) X(PUSH_ADD_L, PushAddL) X(PUSH_SUB_L, PushSubL)                \
   X(STORE_AT_1, StoreAt1) X(STORE_AT_4, StoreAt4) X(LOAD_AT_1, LoadAt1) X(LOAD_AT_4, LoadAt4)                \
   X(LOAD_AT_S, LoadAtS) X(ARRAY_AT_4, ArrayAt4) X(ARRAY_AT_8, ArrayAt8) X(DEC_LS, DecL) X(MOD_LS, ModLS)      \
-  X(PUSH2_L, Push2L) X(CALL, Call) X(CALL_ENTER, CallEnter) X(RET, Ret)
+  X(PUSH2_L, Push2L) X(CALL, Call) X(CALL_ENTER, CallEnter) X(RET, Ret) X(RET_L, RetL)
 
 [[noreturn]] void ThrowBudgetSpent() {
   errThrowF("Script run stopped: it has executed its budget of %1 instructions.", vm_ctMaxInstructions);

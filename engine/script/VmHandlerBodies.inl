@@ -500,4 +500,11 @@ VM_HANDLER_(Ret) {
   r.Pop(VM_SLOT);
   r.Return(uqReturn);
 }
+// The return of a 4-byte value: its move into the result slot and the return in one instruction.
+VM_HANDLER_(RetL) {
+  UBYTE *pubD = r.Out<ULONG>();
+  const ULONG ul = r.GetMixed<ULONG>();
+  vmi::Store<ULONG>(pubD, ul);
+  vmOpRet(r);
+}
 
