@@ -217,6 +217,7 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
   while (ulAt + 4 <= ulSize) {
     CVmInsn &insn = pvdc->vdc_pinsn[ctInsns];
     insn.vi_ulAt = ulAt;
+    insn.vi_ulIndex = ULONG(ctInsns);
     insn.vi_pLabel = vl.vl_pRaw;
     const UWORD uwOpcode = Load<UWORD>(pubCode + ulAt);
     const ULONG ulModes = Load<UWORD>(pubCode + ulAt + 2);

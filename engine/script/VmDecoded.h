@@ -63,6 +63,7 @@ struct CVmInsn {
   const CVmInsn *vi_pinsnTarget;
   SLONG vi_slDistance;
   bool vi_bFrame; // some operand reaches the frame
+  ULONG vi_ulIndex; // its own index among the decoded instructions
   CVmOperandSlot vi_aos[4];
 };
 
@@ -308,7 +309,7 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
     Store<UBYTE *>(Push(VM_SLOT), pubObject);
     // The decoded instruction behind the call, when the call is a decoded one (the return checks the hint).
-    Store<UQUAD>(Push(VM_SLOT), ReturnWordDecoded(r_pinsn->vi_ulNext, ULONG(r_pinsn + 1 - r_pvdc->vdc_pinsn)));
+    Store<UQUAD>(Push(VM_SLOT), ReturnWordDecoded(r_pinsn->vi_ulNext, r_pinsn->vi_ulIndex + 1));
     // The callee found when the call was decoded, while the function still starts where it did (its entry
     // reaches no frame bytes: it checks the frame it makes).
     if (__builtin_expect(iCodeOffset == r_pinsn->vi_slDistance && r_pinsn->vi_pinsnTarget != nullptr, 1)) {
