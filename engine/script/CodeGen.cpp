@@ -296,9 +296,8 @@ INDEX scrLoadLastElement(INDEX iElement) {
 
 BOOL scrRetargetLastResult(INDEX iResult, INDEX iTarget) {
   CLastInstruction &li = g_liLast;
-  if (li.li_pscm != vm_pscmCurrent || vm_pscmCurrent == nullptr || li.li_ulEnd != vm_ulIP ||
-      INDEX(li.li_ulEnd) != vm_pscmCurrent->scm_aubCode.ssa_ctUsed || li.li_ctOperands == 0 ||
-      li.li_aiOperands[0] != iResult || !WritesOnlyItsResult(li.li_uwOpcode)) {
+  if (!IsLastInstructionCurrent() || li.li_ctOperands == 0 || li.li_aiOperands[0] != iResult ||
+      !WritesOnlyItsResult(li.li_uwOpcode)) {
     return FALSE;
   }
   if (scrGetSymbol(iResult).ss_iKind != SSK_TEMPORARY) return FALSE;

@@ -587,6 +587,8 @@ void scrCompileReturn(CScriptNode *pn) {
   CDataType *pdtReturn = scr_iReturnValue >= 0 ? scrGetSymbolType(scr_iReturnValue) : nullptr;
   const BOOL bVoid = pdtReturn == nullptr || pdtReturn->dt_eKind == DTT_VOID;
   CScriptNode *pnValue = pn->FirstChild();
+  // The move of a 4-byte value into the result, when it is the last instruction before the return.
+  ULONG ulMove = 0xFFFFFFFFu;
   if (!bVoid) {
     if (pnValue == nullptr) scrError("function must return a value");
     INDEX iValue = scrCompileExpression(pnValue);
@@ -598,7 +600,10 @@ void scrCompileReturn(CScriptNode *pn) {
       const UWORD uwMove = UWORD(scrGetOperationOpcode(11, k));
       const BOOL bCopy = uwMove == OP_MOV_D2D || uwMove == OP_MOV_F2F || uwMove == OP_MOV_L2L ||
                          uwMove == OP_MOV_W2W || uwMove == OP_MOV_B2B;
-      if (!bCopy || !scrRetargetLastResult(iValue, scr_iReturnValue)) scrEmit(uwMove, {scr_iReturnValue, iValue});
+      if (!bCopy || !scrRetargetLastResult(iValue, scr_iReturnValue)) {
+        if (uwMove == OP_MOV_L2L) ulMove = vm_ulIP;
+        scrEmit(uwMove, {scr_iReturnValue, iValue});
+      }
     } else {
       scrEmit(OP_MOVN, {scr_iReturnValue, iValue, scrAddSlongConstant(pdtReturn->dt_slSize)});
     }
@@ -610,6 +615,15 @@ void scrCompileReturn(CScriptNode *pn) {
   }
   scrEmitScopeDestruction(scr_iFunctionScope);
   if (scr_pdtLatentClass != nullptr) scrEmitLatentReturn();
+  // Nothing came between the move and the return: both are one instruction where the move stood.
+  CScriptEmitted se;
+  if (ulMove != 0xFFFFFFFFu && scrGetLastInstruction(se) && se.se_ulStart == ulMove && se.se_uwOpcode == OP_MOV_L2L &&
+      se.se_ctOperands == 2) {
+    scrTakeBackCode(se.se_ulStart);
+    scrEmit(OP_RET_L, {se.se_aiOperands[0], se.se_aiOperands[1]});
+    scrForgetLastInstruction();
+    return;
+  }
   scrEmitOpcode(OP_RET, 0);
 }
 

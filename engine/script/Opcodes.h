@@ -331,7 +331,8 @@
   VM_OPCODE(283, LOAD_AT_4, LoadAt4, 4, "d:L a i:LS count:L",                                                 \
             "d = a[i], 4-byte elements; an i outside 0..count-1: error, d = 0")                               \
   VM_OPCODE(284, LOAD_AT_S, LoadAtS, 4, "d:S a i:LS count:L",                                                 \
-            "d = a[i], string elements; an i outside 0..count-1: error, d unchanged")
+            "d = a[i], string elements; an i outside 0..count-1: error, d unchanged")                            \
+  VM_OPCODE(285, RET_L, RetL, 2, "d:L a:L", "d = a (a 4-byte result into its slot), then return as OP_RET")
 
 #include "core/base/Types.h"
 
@@ -343,5 +344,37 @@ enum EOpcode : UWORD {
 };
 
 // The size of the opcode table; entry 252 is empty.
-inline constexpr INDEX VM_OPCODE_COUNT = 285;
+inline constexpr INDEX VM_OPCODE_COUNT = 286;
 inline constexpr UWORD VM_OPCODE_PLACEHOLDER = 252;
+
+// The operand named "distance" in an operand text of the table, -1 when it has none.
+constexpr INDEX vmDistanceOperandIn(const char *strOperands) {
+  INDEX iOperand = 0;
+  for (const char *pch = strOperands; *pch != 0;) {
+    while (*pch == ' ') pch++;
+    if (*pch == 0) break;
+    const char *strName = "distance";
+    const char *pchWord = pch;
+    while (*strName != 0 && *pchWord == *strName) {
+      pchWord++;
+      strName++;
+    }
+    if (*strName == 0 && (*pchWord == ':' || *pchWord == ' ' || *pchWord == 0)) return iOperand;
+    while (*pch != ' ' && *pch != 0) pch++;
+    iOperand++;
+  }
+  return -1;
+}
+// The operand of a branch that holds its distance (a constant, counted from the end of the instruction): the
+// table is the one list of the branches.
+constexpr INDEX vmGetDistanceOperand(UWORD uwOpcode) {
+  switch (uwOpcode) {
+#define VM_OPCODE_DISTANCE_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                       \
+  case iNumber: return vmDistanceOperandIn(strOperands);
+    VM_OPCODE_TABLE(VM_OPCODE_DISTANCE_)
+#undef VM_OPCODE_DISTANCE_
+  default: return -1;
+  }
+}
+static_assert(vmGetDistanceOperand(OP_JUMP) == 0 && vmGetDistanceOperand(OP_BRA_EQ) == 1 &&
+              vmGetDistanceOperand(OP_ADD_BRA_LE_LS) == 3 && vmGetDistanceOperand(OP_ADD_L) == -1);

@@ -6,6 +6,7 @@
 #include "core/meta/DataType.h"
 #include "core/meta/TypeTable.h"
 #include "engine/script/Emitter.h"
+#include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
 
@@ -51,7 +52,7 @@ BOOL IsObject(CDataType *pdt) {
 // Whether a value of the type is an address, which the code's check lets no value of another type overwrite:
 // a temporary's bytes go back for reuse only to temporaries of the same sort.
 bool IsAddress(CDataType *pdt) {
-  for (INDEX ct = 0; pdt != nullptr && pdt->dt_eKind == DTT_TYPEDEF && ct < 64; ct++) pdt = scrGetBaseType(pdt);
+  pdt = scrStripTypedefs(pdt);
   return pdt != nullptr && (pdt->dt_eKind == DTT_POINTER || pdt->dt_eKind == DTT_REFERENCE);
 }
 

@@ -162,7 +162,9 @@ CDataType *ObjectClassOf(CDataType *pdtOwner) {
   return nullptr;
 }
 
-bool FallsThrough(UWORD uwOpcode) { return uwOpcode != OP_RET && uwOpcode != OP_END && uwOpcode != OP_JUMP; }
+bool FallsThrough(UWORD uwOpcode) {
+  return uwOpcode != OP_RET && uwOpcode != OP_RET_L && uwOpcode != OP_END && uwOpcode != OP_JUMP;
+}
 
 // Module data bytes that an instruction reads as an object word, or writes.
 struct CDataReach {
@@ -649,10 +651,9 @@ const CRegion *CVerifier::RegionAt(ULONG ulAt) const {
 
 // Branches, calls and the instructions that only a function's entry or a state's label may hold.
 void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
-  const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
-  for (INDEX i = 0; i < ocr.ocr_ctOperands; i++) {
-    if (ocr.ocr_aor[i].or_strName != "distance") continue;
-    const SLONG slDistance = RequireConstant(in, i, "distance");
+  const INDEX iDistance = vmGetDistanceOperand(in.in_uwOpcode);
+  if (iDistance >= 0) {
+    const SLONG slDistance = RequireConstant(in, iDistance, "distance");
     const ULONG ulTarget = ULONG(SQUAD(in.in_ulNext) + slDistance);
     const SQUAD sqTarget = SQUAD(in.in_ulNext) + slDistance;
     if (sqTarget < vf_prg->rg_ulStart || sqTarget >= vf_prg->rg_ulEnd) {

@@ -73,12 +73,23 @@ constexpr SQUAD VM_NO_BUDGET = SQUAD(0x7FFFFFFFFFFFFFFF);
 // the dispatch a comparison everywhere: a run stops at the first of them past its budget, after at most the
 // straight code of one function more.
 constexpr bool TransfersControl(INDEX iOpcode) {
-  return iOpcode == OP_BRA_EQ || iOpcode == OP_BRA_NE || iOpcode == OP_JUMP || iOpcode == OP_CALL ||
-         iOpcode == OP_RET || iOpcode == OP_END || iOpcode == OP_ADD_BRA_LT_LS || iOpcode == OP_ADD_BRA_LE_LS ||
-         iOpcode == OP_ADD_BRA_GT_LS || iOpcode == OP_ADD_BRA_GE_LS || iOpcode == OP_BRA_NOT_EQ_L ||
-         iOpcode == OP_BRA_NOT_NE_L || iOpcode == OP_BRA_NOT_GT_LS || iOpcode == OP_BRA_NOT_GE_LS ||
-         iOpcode == OP_BRA_NOT_LT_LS || iOpcode == OP_BRA_NOT_LE_LS;
+  return vmGetDistanceOperand(UWORD(iOpcode)) >= 0 || iOpcode == OP_CALL || iOpcode == OP_RET || iOpcode == OP_RET_L ||
+         iOpcode == OP_END;
 }
+
+// The instructions whose handler the dispatch loop holds a second time, for operands that are all frame
+// offsets or addresses (most of the code a compiled loop or call runs). Not every opcode: a loop with every
+// handler twice is past what the compiler keeps in registers.
+#define VM_PLAIN_OPCODES(X)                                                                                   \
+  X(ADD_L, AddL) X(SUB_L, SubL) X(MUL_LS, MulL) X(INC_LS, IncL) X(DIV_LS, DivLS) X(MOV_L2L, Mov32)           \
+  X(MOV_S, MovS) X(BRA_EQ, BraEq) X(BRA_NE, BraNe) X(JUMP, Jump) X(BRA_NOT_EQ_L, BraNotEqL)                  \
+  X(BRA_NOT_NE_L, BraNotNeL) X(BRA_NOT_GT_LS, BraNotGtLS) X(BRA_NOT_GE_LS, BraNotGeLS)                       \
+  X(BRA_NOT_LT_LS, BraNotLtLS) X(BRA_NOT_LE_LS, BraNotLeLS) X(ADD_BRA_LT_LS, AddBraLtLS)                     \
+  X(ADD_BRA_LE_LS, AddBraLeLS) X(ADD_BRA_GT_LS, AddBraGtLS) X(ADD_BRA_GE_LS, AddBraGeLS)                     \
+  X(CALL_EXIT_L, CallExitL) X(PUSH_L, Push32) X(PUSH_ADD_L, PushAddL) X(PUSH_SUB_L, PushSubL)                \
+  X(STORE_AT_1, StoreAt1) X(STORE_AT_4, StoreAt4) X(LOAD_AT_1, LoadAt1) X(LOAD_AT_4, LoadAt4)                \
+  X(LOAD_AT_S, LoadAtS) X(ARRAY_AT_4, ArrayAt4) X(ARRAY_AT_8, ArrayAt8) X(DEC_LS, DecL) X(MOD_LS, ModLS)      \
+  X(PUSH2_L, Push2L) X(CALL, Call) X(CALL_ENTER, CallEnter) X(RET, Ret) X(RET_L, RetL)
 
 [[noreturn]] void ThrowBudgetSpent() {
   errThrowF("Script run stopped: it has executed its budget of %1 instructions.", vm_ctMaxInstructions);
@@ -376,21 +387,28 @@ BOOL vmExecute() {
   // Threaded dispatch over the decoded form: every handler ends with a jump of its own to the handler of the
   // next decoded instruction, which the processor predicts per handler rather than at one shared jump.
   static const void *s_apFast[VM_OPCODE_COUNT];
+  static const void *s_apPlain[VM_OPCODE_COUNT];
   static vmi::CVmLabels s_vl;
   static bool s_bLabels = false;
   if (!s_bLabels) {
     for (const void *&pLabel : s_apFast) pLabel = nullptr;
+    for (const void *&pLabel : s_apPlain) pLabel = nullptr;
 #define VM_OPCODE_LABEL_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                          \
-  s_apFast[iNumber] = vmIsInline##Handler ? &&l_##Name : nullptr;
+  s_apFast[iNumber] = vmIsInline##Handler ? &&l_##Name : nullptr;                                            \
+  s_apPlain[iNumber] = s_apFast[iNumber];
     VM_OPCODE_TABLE(VM_OPCODE_LABEL_)
 #undef VM_OPCODE_LABEL_
+#define VM_PLAIN_LABEL_(Name, Handler) s_apPlain[OP_##Name] = &&l_plain_##Name;
+    VM_PLAIN_OPCODES(VM_PLAIN_LABEL_)
+#undef VM_PLAIN_LABEL_
     s_vl.vl_apFast = s_apFast;
+    s_vl.vl_apPlain = s_apPlain;
     s_vl.vl_pRaw = &&l_raw;
     s_bLabels = true;
   }
   vmi::CVmInsn insnRaw = {};
   insnRaw.vi_pLabel = &&l_raw;
-  vmi::CVmFastRun r;
+  vmi::CVmPlainRun r;
   r.r_pinsnRaw = &insnRaw;
   r.r_pvl = &s_vl;
   r.r_pinsn = &insnRaw;
@@ -407,17 +425,28 @@ BOOL vmExecute() {
     VM_NEXT_();
 #define VM_OPCODE_BODY_(iNumber, Name, Handler, ctOperands, strOperands, strEffect)                           \
   l_##Name : if constexpr (vmIsInline##Handler) {                                                            \
-    if (__builtin_expect(!r.FrameFits(), 0)) goto l_raw;                                                     \
     if constexpr (TransfersControl(iNumber)) {                                                               \
       if (__builtin_expect(ctSamples > ctLimit, 0)) goto l_budget;                                           \
     }                                                                                                        \
-    vmOp##Handler(r);                                                                                        \
+    vmOp##Handler(static_cast<vmi::CVmFastRun &>(r));                                                        \
     if (r.r_bStop) goto l_done;                                                                              \
     VM_NEXT_();                                                                                              \
   }                                                                                                          \
   else goto l_raw;
     VM_OPCODE_TABLE(VM_OPCODE_BODY_)
 #undef VM_OPCODE_BODY_
+// The most frequent instructions once more, on operands that are all frame offsets or addresses.
+#define VM_PLAIN_BODY_(Name, Handler)                                                                         \
+  l_plain_##Name : {                                                                                         \
+    if constexpr (TransfersControl(OP_##Name)) {                                                             \
+      if (__builtin_expect(ctSamples > ctLimit, 0)) goto l_budget;                                           \
+    }                                                                                                        \
+    vmOp##Handler(r);                                                                                        \
+    if (r.r_bStop) goto l_done;                                                                              \
+    VM_NEXT_();                                                                                              \
+  }
+    VM_PLAIN_OPCODES(VM_PLAIN_BODY_)
+#undef VM_PLAIN_BODY_
   l_raw:
     // An instruction that the decoded form does not take, or a code offset it does not know: one instruction
     // through the byte-code decoder, then on from wherever it left the instruction pointer.

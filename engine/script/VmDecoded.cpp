@@ -98,6 +98,10 @@ bool DecodeOperand(const CScriptModule &scm, UBYTE ubMode, const UBYTE *pubOpera
   }
 }
 
+// The frame pointer's bits that go into a decoded operand's address: all of them for a frame offset, none
+// for an address.
+void SetFrameMask(CVmOperandSlot &os) { os.os_uFrameMask = os.os_ubKind == VOK_FRAME ? ~uintptr_t(0) : 0; }
+
 // The frame bytes an instruction's operands reach, as one range.
 void SetFrameRange(CVmInsn &insn, INDEX ctOperands) {
   SQUAD sqLo = 0;
@@ -116,28 +120,54 @@ void SetFrameRange(CVmInsn &insn, INDEX ctOperands) {
   }
   insn.vi_slFrameLo = SLONG(sqLo);
   insn.vi_ulFrameSpan = ULONG(sqHi - sqLo);
-  insn.vi_sqFrameLo = sqLo;
-  insn.vi_uqFrameLimit = UQUAD(SQUAD(VM_STACK_SIZE) - (sqHi - sqLo));
+  insn.vi_bFrame = bAny;
 }
 
-// The operand that holds a branch's distance, -1 for other opcodes.
-INDEX DistanceOperand(UWORD uwOpcode) {
-  switch (uwOpcode) {
-  case OP_BRA_EQ:
-  case OP_BRA_NE: return 1;
-  case OP_JUMP: return 0;
-  case OP_BRA_NOT_EQ_L:
-  case OP_BRA_NOT_NE_L:
-  case OP_BRA_NOT_GT_LS:
-  case OP_BRA_NOT_GE_LS:
-  case OP_BRA_NOT_LT_LS:
-  case OP_BRA_NOT_LE_LS: return 2;
-  case OP_ADD_BRA_LT_LS:
-  case OP_ADD_BRA_LE_LS:
-  case OP_ADD_BRA_GT_LS:
-  case OP_ADD_BRA_GE_LS: return 3;
-  default: return -1;
+// The instructions that begin a region: a function's or a state's entry, which sets up the frame.
+bool IsFrameEntry(UWORD uwOpcode) {
+  return uwOpcode == OP_CALL_ENTER || uwOpcode == OP_CALL_ENTER_RPC || uwOpcode == OP_STATE_ENTER;
+}
+
+// The frame bytes that the decoded instructions from iFrom up to iTo reach together, given to each of them.
+// A region that reaches no frame bytes holds on any frame; one that reaches more than the stack on none.
+void SetRegion(CVmDecodedCode &vdc, const CVmLabels &vl, INDEX iFrom, INDEX iTo) {
+  SQUAD sqLo = 0;
+  SQUAD sqHi = 0;
+  bool bAny = false;
+  for (INDEX i = iFrom; i < iTo; i++) {
+    const CVmInsn &insn = vdc.vdc_pinsn[i];
+    if (insn.vi_pLabel == vl.vl_pRaw || !insn.vi_bFrame) continue;
+    const SQUAD sqFrom = insn.vi_slFrameLo;
+    const SQUAD sqTo = sqFrom + SQUAD(insn.vi_ulFrameSpan);
+    sqLo = bAny ? std::min(sqLo, sqFrom) : sqFrom;
+    sqHi = bAny ? std::max(sqHi, sqTo) : sqTo;
+    bAny = true;
   }
+  SQUAD sqRegionLo = sqLo;
+  UQUAD uqLimit = UQUAD(SQUAD(VM_STACK_SIZE) - (sqHi - sqLo));
+  if (!bAny) {
+    sqRegionLo = 0;
+    uqLimit = ~UQUAD(0);
+  } else if (sqHi - sqLo > SQUAD(VM_STACK_SIZE)) {
+    // frame + lo is at least this far below the stack for any frame pointer an SLONG holds: a huge unsigned.
+    sqRegionLo = -(SQUAD(1) << 40);
+    uqLimit = 0;
+  }
+  for (INDEX i = iFrom; i < iTo; i++) {
+    vdc.vdc_pinsn[i].vi_sqRegionLo = sqRegionLo;
+    vdc.vdc_pinsn[i].vi_uqRegionLimit = uqLimit;
+  }
+}
+
+// Whether every frame byte that the region of b reaches is one that the region of a reaches: a run that
+// goes from a to b within one frame needs no check of the frame.
+bool RegionWithin(const CVmInsn &b, const CVmInsn &a) {
+  if (b.vi_uqRegionLimit == ~UQUAD(0)) return true;
+  if (a.vi_uqRegionLimit == ~UQUAD(0)) return false;
+  // lo and lo + span of each, from the region's lo and its limit (stack size - span).
+  const SQUAD sqSpanA = SQUAD(VM_STACK_SIZE) - SQUAD(a.vi_uqRegionLimit);
+  const SQUAD sqSpanB = SQUAD(VM_STACK_SIZE) - SQUAD(b.vi_uqRegionLimit);
+  return b.vi_sqRegionLo >= a.vi_sqRegionLo && b.vi_sqRegionLo + sqSpanB <= a.vi_sqRegionLo + sqSpanA;
 }
 
 // A call's callee as the function table is now: the code offset of its start in vi_slDistance and the
@@ -149,6 +179,9 @@ void DecodeCallTarget(const CScriptModule &scm, const CVmDecodedCode &vdc, CVmIn
   if (ulFunction >= ULONG(afn.ssa_ctUsed) || afn.ssa_pElements[ulFunction] == nullptr) return;
   const INDEX iAt = afn.ssa_pElements[ulFunction]->mg_iCodePosition;
   if (iAt < 0 || ULONG(iAt) >= vdc.vdc_ulCodeSize || vdc.vdc_pulIndex[iAt] == VM_NOT_DECODED) return;
+  // The call does not change the frame: the callee's first instruction (its entry, which reaches no frame
+  // bytes) may ask no more of it than the call's region.
+  if (!RegionWithin(vdc.vdc_pinsn[vdc.vdc_pulIndex[iAt]], insn)) return;
   insn.vi_slDistance = SLONG(iAt);
   insn.vi_pinsnTarget = vdc.vdc_pinsn + vdc.vdc_pulIndex[iAt];
 }
@@ -184,6 +217,7 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
   while (ulAt + 4 <= ulSize) {
     CVmInsn &insn = pvdc->vdc_pinsn[ctInsns];
     insn.vi_ulAt = ulAt;
+    insn.vi_ulIndex = ULONG(ctInsns);
     insn.vi_pLabel = vl.vl_pRaw;
     const UWORD uwOpcode = Load<UWORD>(pubCode + ulAt);
     const ULONG ulModes = Load<UWORD>(pubCode + ulAt + 2);
@@ -214,7 +248,15 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
       SetFrameRange(insn, ctOperands);
       // A span larger than the stack never fits: such an instruction runs through the byte-code decoder,
       // which reports the operand outside the stack.
-      if (insn.vi_ulFrameSpan <= ULONG(VM_STACK_SIZE)) insn.vi_pLabel = vl.vl_apFast[uwOpcode];
+      if (insn.vi_ulFrameSpan <= ULONG(VM_STACK_SIZE)) {
+        // Operands that are all frame offsets or addresses take the handler that does not test their kind.
+        bool bPlain = true;
+        for (INDEX i = 0; i < ctOperands; i++) {
+          SetFrameMask(insn.vi_aos[i]);
+          bPlain = bPlain && insn.vi_aos[i].os_ubKind <= VOK_ADDRESS;
+        }
+        insn.vi_pLabel = bPlain ? vl.vl_apPlain[uwOpcode] : vl.vl_apFast[uwOpcode];
+      }
     }
     ulAt = ulIP;
   }
@@ -225,7 +267,23 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
   insnEnd.vi_ulNext = insnEnd.vi_ulAt;
   pvdc->vdc_ctInsns = ctInsns;
 
-  // Branches whose distance is a constant: their targets as the constants are now.
+  // The regions: each entry on its own, and the code from behind it up to the next entry. An entry whose
+  // operands are not all constants runs through the byte-code decoder, as its handler does not check the
+  // frame it is reached with.
+  INDEX iRegion = 0;
+  for (INDEX i = 0; i <= ctInsns; i++) {
+    if (i < ctInsns && !IsFrameEntry(Load<UWORD>(pubCode + pvdc->vdc_pinsn[i].vi_ulAt))) continue;
+    SetRegion(*pvdc, vl, iRegion, i);
+    if (i == ctInsns) break;
+    CVmInsn &insnEntry = pvdc->vdc_pinsn[i];
+    if (insnEntry.vi_bFrame) insnEntry.vi_pLabel = vl.vl_pRaw;
+    SetRegion(*pvdc, vl, i, i + 1);
+    iRegion = i + 1;
+  }
+  SetRegion(*pvdc, vl, ctInsns, ctInsns + 1);
+
+  // Branches whose distance is a constant: their targets as the constants are now, where the target's region
+  // asks no more of the frame than the branch's own.
   for (INDEX i = 0; i < ctInsns; i++) {
     CVmInsn &insn = pvdc->vdc_pinsn[i];
     if (insn.vi_pLabel == vl.vl_pRaw) continue;
@@ -234,11 +292,12 @@ CVmDecodedCode *DecodeCode(const CScriptModule &scm, const CVmLabels &vl) {
       DecodeCallTarget(scm, *pvdc, insn);
       continue;
     }
-    const INDEX iDistance = DistanceOperand(uwOpcode);
+    const INDEX iDistance = vmGetDistanceOperand(uwOpcode);
     if (iDistance < 0 || insn.vi_aos[iDistance].os_ubKind != VOK_ADDRESS) continue;
     insn.vi_slDistance = Load<SLONG>(reinterpret_cast<const UBYTE *>(insn.vi_aos[iDistance].os_sqValue));
     const ULONG ulTarget = insn.vi_ulNext + ULONG(insn.vi_slDistance);
-    if (ulTarget < ulSize && pvdc->vdc_pulIndex[ulTarget] != VM_NOT_DECODED) {
+    if (ulTarget < ulSize && pvdc->vdc_pulIndex[ulTarget] != VM_NOT_DECODED &&
+        RegionWithin(pvdc->vdc_pinsn[pvdc->vdc_pulIndex[ulTarget]], insn)) {
       insn.vi_pinsnTarget = pvdc->vdc_pinsn + pvdc->vdc_pulIndex[ulTarget];
     }
   }

@@ -5,9 +5,10 @@
 // Decoding walks the code from its start, instruction after instruction, and records for each one the
 // handler to jump to and each operand already resolved: a frame offset, an absolute address (module data,
 // string and identifier table entries, their bounds checked here once), or a frame slot holding a pointer.
-// What stays dynamic is checked when the instruction runs: the frame pointer moves, so frame offsets are
-// still checked against the stack; the data left behind an address is checked against the operand's width;
-// pointers read from frames are checked for null. An instruction whose operands do not fit that form (globals,
+// What stays dynamic is checked while the code runs: the frame pointer moves, so frame offsets are still
+// checked against the stack (once for a function's code where the run enters it, see CVmDecodedCode); the
+// data left behind an address is checked against the operand's width; pointers read from frames are checked
+// for null. An instruction whose operands do not fit that form (globals,
 // frame-relative offsets, bad modes, operands past the code), an opcode whose handler lives out of line, and
 // any code offset that the walk did not reach run through the byte-code decoder, one instruction at a time,
 // exactly as before: the decoded form is only a faster way to the same effect.
@@ -38,6 +39,7 @@ static_assert(VOK_FRAME == 0 && VOK_ADDRESS == 1);
 
 struct CVmOperandSlot {
   SQUAD os_sqValue;
+  uintptr_t os_uFrameMask; // all ones for VOK_FRAME, else 0 (the plain run adds frame & mask to the value)
   ULONG os_ulWidth; // the bytes the instruction reads or writes there, by the opcode table
   UBYTE os_ubKind;
   UBYTE os_ubMode; // the addressing mode in the code
@@ -47,24 +49,35 @@ struct CVmInsn {
   const void *vi_pLabel; // the handler in the dispatch loop
   ULONG vi_ulAt;         // code offset of the instruction
   ULONG vi_ulNext;       // code offset behind it
-  // The frame bytes the operands reach, frame + lo up to frame + lo + span: one check per instruction
-  // instead of one per operand. An instruction that fails it runs through the byte-code decoder, which
-  // finds the operand at fault.
+  // The frame bytes the operands reach, frame + lo up to frame + lo + span. An instruction whose span is
+  // larger than the stack never runs decoded.
   SLONG vi_slFrameLo;
   ULONG vi_ulFrameSpan;
-  SQUAD vi_sqFrameLo; // lo, widened for the comparison
-  // The highest frame pointer + lo that still holds the span (stack size - span); an instruction whose span
-  // is larger than the stack never runs decoded.
-  UQUAD vi_uqFrameLimit;
+  // The frame bytes that the decoded instructions of its region reach together (see CVmDecodedCode), as the
+  // lowest offset and the highest frame pointer + lo that still holds them (stack size - span). The frame
+  // is checked against them where the run enters the region or the frame changes, not at each instruction.
+  SQUAD vi_sqRegionLo;
+  UQUAD vi_uqRegionLimit;
   // A branch's target for the distance its constant held when decoded (null when not known); for a call, the
   // callee's first instruction and its code offset.
   const CVmInsn *vi_pinsnTarget;
   SLONG vi_slDistance;
+  bool vi_bFrame; // some operand reaches the frame
+  ULONG vi_ulIndex; // its own index among the decoded instructions
   CVmOperandSlot vi_aos[4];
 };
 
 inline constexpr ULONG VM_NOT_DECODED = 0xFFFFFFFFu;
 
+// The decoded instructions are cut into regions at each function and state entry: a region is the code of
+// one function (or state) as far as the walk laid it out, and its entry instruction is a region of its own
+// that reaches no frame bytes. While the run stays in a region the frame pointer does not change, so the
+// frame is checked against the region's bytes only where the run comes into it: a branch or a call whose
+// target reaches no more frame bytes than its own region goes straight there; a return, a function entry
+// (after it set the new frame), a jump by code offset and every load of the registers check the frame
+// against the region they go to. A frame that does not hold the region's bytes sends the run to the
+// byte-code decoder, instruction by instruction, until the frame changes: it finds the operand at fault,
+// if the run gets to it.
 struct CVmDecodedCode {
   // What the decoding was made from.
   const UBYTE *vdc_pubCode;
@@ -87,6 +100,7 @@ struct CVmDecodedCode {
 // the others) and the label that runs an instruction through the byte-code decoder.
 struct CVmLabels {
   const void *const *vl_apFast;
+  const void *const *vl_apPlain; // the same handlers on operands that are all frame offsets or addresses
   const void *vl_pRaw;
 };
 
@@ -157,12 +171,31 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
     if (__builtin_expect(ulTarget < r_pvdc->vdc_ulCodeSize, 1)) {
       const ULONG ulIndex = r_pvdc->vdc_pulIndex[ulTarget];
       if (__builtin_expect(ulIndex != VM_NOT_DECODED, 1)) {
-        r_pinsnNext = r_pvdc->vdc_pinsn + ulIndex;
+        Enter(r_pvdc->vdc_pinsn + ulIndex);
         return;
       }
     }
+    GoToRaw(ulTarget);
+  }
+  VM_INLINE void GoToRaw(ULONG ulTarget) {
+    r_bJumped = true;
     r_pinsnRaw->vi_ulAt = ulTarget;
     r_pinsnNext = r_pinsnRaw;
+  }
+  // Continues at a decoded instruction of a region that the frame was not checked against.
+  VM_INLINE void Enter(const CVmInsn *pinsn) {
+    if (__builtin_expect(FrameFits(*pinsn), 1)) {
+      r_bJumped = true;
+      r_pinsnNext = pinsn;
+      return;
+    }
+    GoToRaw(pinsn->vi_ulAt);
+  }
+  // The frame pointer changed at a function entry: the region behind the entry is checked against the new
+  // frame.
+  VM_INLINE void EnteredFrame() {
+    if (__builtin_expect(FrameFits(r_pinsn[1]), 1)) return;
+    GoToRaw(r_pinsn->vi_ulNext);
   }
   // Distances count from the end of the instruction. A distance as it was decoded goes straight to its
   // target.
@@ -182,8 +215,7 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
       const ULONG ulIndex = ReturnIndexOf(uqReturn);
       if (__builtin_expect(ulIndex < ULONG(r_pvdc->vdc_ctInsns) &&
                                r_pvdc->vdc_pinsn[ulIndex].vi_ulAt == ULONG(uqReturn), 1)) {
-        r_bJumped = true;
-        r_pinsnNext = r_pvdc->vdc_pinsn + ulIndex;
+        Enter(r_pvdc->vdc_pinsn + ulIndex);
         return;
       }
       GoTo(ULONG(uqReturn));
@@ -206,11 +238,11 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
     r_pubFrame = r_pubStack + slFP;
   }
 
-  // Whether the frame holds every frame byte the current instruction's operands reach: frame + lo must lie
-  // in the stack with the span above it. The instruction's range was worked out when it was decoded (64-bit,
-  // so nothing wraps; a negative frame + lo turns into a huge unsigned value): one comparison.
-  VM_INLINE bool FrameFits() const {
-    return UQUAD(SQUAD(r_slFP) + r_pinsn->vi_sqFrameLo) <= r_pinsn->vi_uqFrameLimit;
+  // Whether the frame holds every frame byte that the region of an instruction reaches: frame + lo must lie
+  // in the stack with the span above it. The range was worked out when the code was decoded (64-bit, so
+  // nothing wraps; a negative frame + lo turns into a huge unsigned value): one comparison.
+  VM_INLINE bool FrameFits(const CVmInsn &insn) const {
+    return UQUAD(SQUAD(r_slFP) + insn.vi_sqRegionLo) <= insn.vi_uqRegionLimit;
   }
 
   // A handler that reaches further than its line in the opcode table says would leave the checked bytes.
@@ -223,7 +255,7 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
 #endif
   }
 
-  // The frame bytes were checked for the whole instruction (FrameFits) before its handler runs.
+  // The frame bytes were checked for the instruction's whole region (FrameFits) when the run entered it.
   VM_INLINE bool Decode(UBYTE *&pubAddress, [[maybe_unused]] INDEX ctBytes, bool bWrite) {
     const CVmOperandSlot &os = r_pinsn->vi_aos[r_iOperand];
     CheckDecodedWidth(os, ctBytes);
@@ -277,14 +309,42 @@ struct CVmFastRun : CVmRunAccess<CVmFastRun> {
   VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
     Store<UBYTE *>(Push(VM_SLOT), pubObject);
     // The decoded instruction behind the call, when the call is a decoded one (the return checks the hint).
-    Store<UQUAD>(Push(VM_SLOT), ReturnWordDecoded(r_pinsn->vi_ulNext, ULONG(r_pinsn + 1 - r_pvdc->vdc_pinsn)));
-    // The callee found when the call was decoded, while the function still starts where it did.
+    Store<UQUAD>(Push(VM_SLOT), ReturnWordDecoded(r_pinsn->vi_ulNext, r_pinsn->vi_ulIndex + 1));
+    // The callee found when the call was decoded, while the function still starts where it did (its entry
+    // reaches no frame bytes: it checks the frame it makes).
     if (__builtin_expect(iCodeOffset == r_pinsn->vi_slDistance && r_pinsn->vi_pinsnTarget != nullptr, 1)) {
       r_bJumped = true;
       r_pinsnNext = r_pinsn->vi_pinsnTarget;
       return;
     }
     GoTo(ULONG(iCodeOffset));
+  }
+};
+
+// The run over a decoded instruction whose operands are all frame offsets or addresses (CVmInsn's kinds
+// VOK_FRAME and VOK_ADDRESS), as the decoding found them: the same registers, the operand's address made
+// without a test of its kind. The dispatch loop holds its registers in one of these and hands the handlers
+// of other instructions the CVmFastRun it is.
+struct CVmPlainRun : CVmFastRun, CVmRunAccess<CVmPlainRun> {
+  using CVmRunAccess<CVmPlainRun>::Src;
+  using CVmRunAccess<CVmPlainRun>::Dst;
+  using CVmRunAccess<CVmPlainRun>::Get;
+  using CVmRunAccess<CVmPlainRun>::Out;
+  using CVmRunAccess<CVmPlainRun>::GetConstant;
+  using CVmRunAccess<CVmPlainRun>::GetMixed;
+  using CVmRunAccess<CVmPlainRun>::Push;
+  using CVmRunAccess<CVmPlainRun>::Pop;
+
+  VM_INLINE bool Decode(UBYTE *&pubAddress, [[maybe_unused]] INDEX ctBytes, bool) {
+    const CVmOperandSlot &os = r_pinsn->vi_aos[r_iOperand];
+    CheckDecodedWidth(os, ctBytes);
+    pubAddress = reinterpret_cast<UBYTE *>((reinterpret_cast<uintptr_t>(r_pubFrame) & os.os_uFrameMask) +
+                                           uintptr_t(os.os_sqValue));
+    r_iOperand++;
+    return true;
+  }
+  template <int iHint> VM_INLINE bool DecodeHinted(UBYTE *&pubAddress, INDEX ctBytes, bool bWrite) {
+    return Decode(pubAddress, ctBytes, bWrite);
   }
 };
 

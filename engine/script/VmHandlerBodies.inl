@@ -477,6 +477,7 @@ VM_HANDLER_(CallEnter) {
     vmi::ThrowOverflow();
   }
   vmi::ZeroSlots(r.Push(slLocals), slLocals);
+  r.EnteredFrame();
 }
 
 VM_HANDLER_(CallExit) { r.Pop(SLONG(r.GetConstant<UWORD>())); }
@@ -498,5 +499,12 @@ VM_HANDLER_(Ret) {
   const UQUAD uqReturn = vmi::Load<UQUAD>(r.Pop(VM_SLOT));
   r.Pop(VM_SLOT);
   r.Return(uqReturn);
+}
+// The return of a 4-byte value: its move into the result slot and the return in one instruction.
+VM_HANDLER_(RetL) {
+  UBYTE *pubD = r.Out<ULONG>();
+  const ULONG ul = r.GetMixed<ULONG>();
+  vmi::Store<ULONG>(pubD, ul);
+  vmOpRet(r);
 }
 

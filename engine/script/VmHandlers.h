@@ -71,6 +71,7 @@ CMetaGlobal *ResolveVirtual(CDataType_Struct *pdts, const UBYTE *pubTypeMember, 
 void CallStub(void *pObject, void *pStub);
 // The string work of the string handlers, on their decoded operands: a slot that was never constructed (a
 // null text) is left alone and reads as no text.
+// AssignString is the move that CopyTextInPlace could not make in the destination's text.
 void AssignString(UBYTE *pubD, UBYTE *pubA);
 void ConcatStrings(UBYTE *pubD, UBYTE *pubA, UBYTE *pubB);
 void FormatSignedIntoString(UBYTE *pubD, SLONG sl);
@@ -139,6 +140,13 @@ VM_INLINE INDEX CompareStringSlots(const UBYTE *pubA, const UBYTE *pubB, bool &b
 // The handlers on the decoded form.
 #define VM_RUN vmi::CVmFastRun
 #define VM_HANDLER_(Name) VM_INLINE void vmOp##Name([[maybe_unused]] vmi::CVmFastRun &r)
+#include "engine/script/VmHandlerBodies.inl"
+#undef VM_HANDLER_
+#undef VM_RUN
+
+// The handlers on decoded operands that are all frame offsets or addresses.
+#define VM_RUN vmi::CVmPlainRun
+#define VM_HANDLER_(Name) VM_INLINE void vmOp##Name([[maybe_unused]] vmi::CVmPlainRun &r)
 #include "engine/script/VmHandlerBodies.inl"
 #undef VM_HANDLER_
 #undef VM_RUN

@@ -245,6 +245,8 @@ struct CVmRun : CVmRunAccess<CVmRun> {
     Load();
   }
   VM_INLINE void SetFP(SLONG slFP) { r_slFP = slFP; }
+  // Every operand is checked against the frame as it is decoded.
+  VM_INLINE void EnteredFrame() {}
   // Script call of a code offset: this and the return pointer go on the stack.
   VM_INLINE void CallScript(UBYTE *pubObject, INDEX iCodeOffset) {
     vmi::Store<UBYTE *>(Push(VM_SLOT), pubObject);

@@ -62,26 +62,8 @@ namespace vmi {
 
 void AssignString(UBYTE *pubD, UBYTE *pubA) {
   if (!HasText(pubD) || !HasText(pubA) || pubD == pubA) return;
-  // A text that fits in the destination's own buffer is copied into it (a string's buffer holds at least its
-  // text): strings moved about among others of their length, as a sort does, then need no allocation.
-  // One pass over both: each byte of the destination's text is checked to be no terminator before it is
-  // written, so nothing is written past the buffer; a destination found shorter is given a new text whole.
-  const char *strA = StringAt(pubA).ConstData();
-  char *strD = StringAt(pubD).Data();
-  if (strD[0] != 0) {
-    for (;; strA++, strD++) {
-      const char ch = *strA;
-      if (ch == 0) {
-        *strD = 0;
-        return;
-      }
-      if (*strD == 0) break;
-      *strD = ch;
-    }
-  } else if (strA[0] == 0) {
-    return; // both empty
-  }
-  // A destination whose text is shorter may still have the buffer of a longer one it held before.
+  // The handlers tried the copy into the destination's text first (CopyTextInPlace); what is left is a
+  // destination whose text is shorter, which may still have the buffer of a longer one it held before.
   if (StringAt(pubD).CopyIntoBuffer(StringAt(pubA).ConstData())) return;
   StringAt(pubD) = StringAt(pubA);
 }

@@ -403,6 +403,31 @@ TEST_F(ScriptVerifierTest, ATypeDeclaredTwiceIsRefusedBeforeTheModuleCouldFreeIt
   if (pscmRead != nullptr) memDelete(pscmRead);
 }
 
+// Code may end in either return, not in a move.
+TEST(ScriptVerifierEndTest, CodeEndsInAReturnOrAReturnWithItsValue) {
+  struct Case {
+    UWORD uwLast;
+    bool bAccepted;
+  };
+  const Case aCases[] = {{OP_RET, true}, {OP_RET_L, true}, {OP_MOV_L2L, false}};
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(vmGetOpcodeName(c.uwLast));
+    CVmTestModule tm;
+    // The module's entry code only: a data word and the last instruction.
+    tm.Emit(OP_MOV_L2L, {KL(0), KL(1)});
+    if (c.uwLast == OP_RET) tm.Emit(OP_RET, {});
+    else tm.Emit(c.uwLast, {KL(0), KL(2)});
+    bool bAccepted = true;
+    try {
+      scrVerifyModuleCode(*tm.tm_pscm);
+    } catch (const CException &ex) {
+      bAccepted = false;
+      EXPECT_NE(std::string(ex.GetMessage()).find("runs on past the end"), std::string::npos) << ex.GetMessage();
+    }
+    EXPECT_EQ(bAccepted, c.bAccepted);
+  }
+}
+
 TEST_F(ScriptVerifierTest, CodeThatRunsOnPastItsFunctionIsRefused) {
   ASSERT_TRUE(CompileFiles({{"Scripts/Verified.ssc", g_strProgram}}).empty());
   EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));

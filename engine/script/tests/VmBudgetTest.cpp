@@ -65,4 +65,39 @@ TEST(VmBudgetTest, ALoopWithoutEndStopsAndTheMachineGoesOn) {
   EXPECT_TRUE(tm.Run(ulMain)) << "no budget: the next run goes on as usual";
 }
 
+// A counted loop of ten rounds, each an increment of local 4 and the step-and-branch of local 0: its frame
+// entry, the counter's start, 2 instructions a round (at 3 + 2i and 4 + 2i), the return and OP_END: 24.
+TEST(VmBudgetTest, AFusedLoopStopsAtTheFirstBranchPastTheBudget) {
+  struct Case {
+    SQUAD ctBudget;
+    bool bRuns;
+    ULONG ulCounter;    // local 0 when the run ends
+    ULONG ulIncrements; // local 4
+  };
+  const Case aCases[] = {
+      {24, true, 10, 10},
+      {23, false, 10, 10}, // OP_END is the 24th
+      {10, false, 4, 5},   // the branch at 12 does not run; the increment at 11 did
+      {11, false, 4, 5},
+      {12, false, 5, 6},   // the branch at 12 ran, the increment at 13 too; the branch at 14 does not
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.ctBudget);
+    CVmTestModule tm;
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(8), KL(0)});
+    tm.Emit(OP_MOV_L2L, {F(0), KL(0)});
+    const ULONG ulTop = tm.Emit(OP_INC_L, {F(4), KL(1)});
+    // The step-and-branch takes 17 bytes (a one-byte frame offset, three constants); its distance counts
+    // from its end.
+    tm.Emit(OP_ADD_BRA_LT_LS, {F(0), KL(1), KL(10), KL(SLONG(ulTop) - SLONG(tm.Here() + 17))});
+    tm.Emit(OP_RET, {});
+    CBudget b(c.ctBudget);
+    CLogWatch lw;
+    EXPECT_EQ(tm.Run(ulMain, 64) != FALSE, c.bRuns);
+    EXPECT_EQ(Logged(lw, "budget of " + std::to_string(c.ctBudget) + " instructions"), !c.bRuns);
+    EXPECT_EQ(tm.StackAt<ULONG>(64 + 3 * VM_SLOT), c.ulCounter);
+    EXPECT_EQ(tm.StackAt<ULONG>(64 + 3 * VM_SLOT + 4), c.ulIncrements);
+  }
+}
+
 } // namespace

@@ -58,7 +58,58 @@ ULONG EmitCallOfTheFirstOfTwo(CVmTestModule &tm) {
   return ulMain;
 }
 
+// Main: a pointer in local 8 to local 16, which holds 37; then the instruction under test on an operand
+// through the pointer, and local 0 = local 16 behind it.
+ULONG EmitThroughPointer(CVmTestModule &tm, void (*pfEmit)(CVmTestModule &tm)) {
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(32), KL(0)});
+  tm.Emit(OP_LADDR, {F(8), F(16)});
+  tm.Emit(OP_MOV_L2L, {F(16), KL(37)});
+  pfEmit(tm);
+  tm.Emit(OP_MOV_L2L, {F(0), F(16)});
+  tm.Emit(OP_RET, {});
+  return ulMain;
+}
+
 const DecodedCase g_aDecodedCases[] = {
+    // The instructions whose handler the run holds twice, once for operands that are all frame offsets or
+    // addresses: an operand through a pointer takes the other.
+    {"OP_ADD_L on a value through a pointer",
+     [](CVmTestModule &tm) {
+       return EmitThroughPointer(tm, [](CVmTestModule &t) { t.Emit(OP_ADD_L, {F(16), M(OPM_FRAME_POINTER, 8), KL(5)}); });
+     },
+     nullptr, 42, 0, 0},
+    {"OP_MOV_L2L into a value through a pointer",
+     [](CVmTestModule &tm) {
+       return EmitThroughPointer(tm, [](CVmTestModule &t) { t.Emit(OP_MOV_L2L, {M(OPM_FRAME_POINTER, 8), KL(42)}); });
+     },
+     nullptr, 42, 0, 0},
+    {"OP_INC_LS of a value through a pointer",
+     [](CVmTestModule &tm) {
+       return EmitThroughPointer(tm, [](CVmTestModule &t) { t.Emit(OP_INC_LS, {M(OPM_FRAME_POINTER, 8), KL(5)}); });
+     },
+     nullptr, 42, 0, 0},
+    {"OP_LOAD_AT_4 into a value through a pointer",
+     [](CVmTestModule &tm) {
+       return EmitThroughPointer(tm, [](CVmTestModule &t) {
+         t.Emit(OP_MOV_L2L, {F(24), KL(42)});
+         t.Emit(OP_LOAD_AT_4, {M(OPM_FRAME_POINTER, 8), F(24), KL(0), KL(1)});
+       });
+     },
+     nullptr, 42, 0, 0},
+    // The frame is checked for all of a function's code at once: a function with an operand past the stack
+    // runs through the byte-code decoder, and gives the same result while that operand is not reached.
+    {"a function with an operand past the stack that it jumps over",
+     [](CVmTestModule &tm) {
+       const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+       tm.Emit(OP_MOV_L2L, {F(0), KL(7)});
+       const CVmTestModule::CFixup fx = tm.EmitBranch(OP_JUMP, {});
+       tm.Emit(OP_MOV_L2L, {M(OPM_FRAME_S16, VM_STACK_SIZE), KL(1)});
+       tm.Land(fx, tm.Here());
+       tm.Emit(OP_ADD_L, {F(0), F(0), KL(35)});
+       tm.Emit(OP_RET, {});
+       return ulMain;
+     },
+     nullptr, 42, 0, 0},
     {"a function moved to another start in the function table",
      [](CVmTestModule &tm) { return EmitCallOfTheFirstOfTwo(tm); },
      [](CVmTestModule &tm, ULONG) { tm.tm_pscm->scm_afnFunctions[0]->mg_iCodePosition = INDEX(g_ulSecondCallee); },

@@ -102,6 +102,32 @@ const FaultCase g_aFaultCases[] = {
      "Invalid global index 0"},
     {"OP_CALL_IMPORTED of a global that is no script function",
      [](CVmTestModule &tm) { tm.Emit(OP_CALL_IMPORTED, {F(0), KL(0)}); }, "Invalid script global index 0"},
+    // The frame is checked where the run comes into a function's code, not at each instruction: each way in
+    // must check it.
+    {"a return to a caller's frame pointer that the callee set outside the stack",
+     [](CVmTestModule &tm) {
+       CMetaGlobal *pmg = memNew<CMetaGlobal>("f", nullptr, 0, CTypePtr(), nullptr, MGF_SCRIPT, nullptr);
+       tm.tm_pscm->AddFunction(pmg);
+       const auto fx = tm.EmitBranch(OP_JUMP, {});
+       pmg->mg_iCodePosition = INDEX(tm.Emit(OP_CALL_ENTER, {KL(0), KL(0)}));
+       tm.Emit(OP_MOV_L2L, {F(VM_FRAME_CALLER), KL(1 << 20)});
+       tm.Emit(OP_RET, {});
+       tm.Land(fx, tm.Here());
+       tm.Emit(OP_CALL, {F(0), KL(0)});
+       tm.Emit(OP_MOV_L2L, {F(0), KL(1)});
+     },
+     "lies outside its area"},
+    {"a jump into another function's code that reaches past the stack from this frame",
+     [](CVmTestModule &tm) {
+       tm.Emit(OP_MOV_L2L, {F(0), KL(1)});
+       const auto fx = tm.EmitBranch(OP_JUMP, {});
+       tm.Emit(OP_CALL_ENTER, {KL(0), KL(0)});
+       tm.Land(fx, tm.Here());
+       tm.Emit(OP_MOV_L2L, {M(OPM_FRAME_S16, VM_STACK_SIZE - 20), KL(1)});
+     },
+     "lies outside its area"},
+    {"a function entry whose frame size lies in a frame slot outside the stack, run into from above",
+     [](CVmTestModule &tm) { tm.Emit(OP_CALL_ENTER, {M(OPM_FRAME_S16, 20000), KL(0)}); }, "lies outside its area"},
     // The return word's high half names the caller's module for a call across modules.
     {"a return into a module that has died",
      [](CVmTestModule &tm) {

@@ -3,6 +3,7 @@
 // OP_PUSH_SUB_L) and the pop of a 4-byte result with the drop of the arguments (OP_CALL_EXIT_L), and the
 // return through the decoded instruction a call leaves in its frame. Each is run by hand for its result and
 // its checks; compiled programs whose loops and calls take them give the results worked out from their source.
+// The return of a 4-byte value moves it into the result slot and returns in one instruction (OP_RET_L).
 
 #include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/tests/VmTestSupport.h"
@@ -230,6 +231,38 @@ TEST(VmReturnTest, AReturnGoesBehindItsCallWhateverIndexTheFrameHolds) {
     ASSERT_TRUE(tm.Run(ulMain));
     EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME), 42);
     EXPECT_EQ(vm_slSP, 0);
+  }
+}
+
+// OP_RET_L stores its value into its target, then returns as OP_RET: behind the call, or in the outermost
+// frame by ending the run; the value may lie behind a pointer.
+TEST(VmReturnTest, AReturnWithItsValueStoresItThenReturns) {
+  struct Case {
+    const char *strName;
+    bool bPointer; // the value through a pointer in the callee's frame
+  };
+  const Case aCases[] = {{"a value in the frame", false}, {"a value through a pointer", true}};
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strName);
+    CVmTestModule tm;
+    CMetaGlobal &mgCallee = *memNew<CMetaGlobal>("callee", nullptr, 0, CTypePtr(), nullptr, MGF_SCRIPT, nullptr);
+    tm.tm_pscm->AddFunction(&mgCallee);
+    // Main: a result slot at local 8, the call, local 0 = the result + 1, and its own value 7 into local 4.
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    tm.Emit(OP_PUSH_L, {F(8)});
+    tm.Emit(OP_CALL, {F(0), KL(0)});
+    tm.Emit(OP_CALL_EXIT_L, {F(8), K<UWORD>(0)});
+    tm.Emit(OP_ADD_L, {F(0), F(8), KL(1)});
+    tm.Emit(OP_RET_L, {F(4), KL(7)});
+    // The callee: 41 in local 0, a pointer to it in local 8, and the return of 41 into the result slot.
+    mgCallee.mg_iCodePosition = INDEX(tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)}));
+    tm.Emit(OP_MOV_L2L, {F(0), KL(41)});
+    tm.Emit(OP_LADDR, {F(8), F(0)});
+    tm.Emit(OP_RET_L, {F(VM_FRAME_THIS - VM_SLOT), c.bPointer ? M(OPM_FRAME_POINTER, 8) : F(0)});
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME), 42);
+    EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME + 4), 7);
+    EXPECT_EQ(vm_slSP, 0) << "the outermost return ends the run where a return does";
   }
 }
 
@@ -492,6 +525,51 @@ TEST_F(ScriptFusedCodeTest, CallsPassTheirArgumentsInOrderAndTakeTheirResults) {
 
 // Stores into byte and long arrays take one instruction where their value is not read; the values are
 // those of the source either way, and an index outside the array is reported and stores nothing.
+// A function that returns a 4-byte value it does not compute in the instruction before does so in one
+// instruction; other returns keep the move and the return. The results are those of the source.
+TEST_F(ScriptFusedCodeTest, ReturnsOfAValueGiveTheirResults) {
+  struct Case {
+    const char *strFunction; // F, called as F(3) by Main
+    SLONG slExpected;
+    bool bFused;             // F's return takes OP_RET_L
+  };
+  const Case aCases[] = {
+      {"function SLONG F(SLONG n) { return n; }", 3, true},
+      {"function SLONG F(SLONG n) { if (n < 5) { return n; } return 9; }", 3, true},
+      {"function SLONG F(SLONG n) { var SLONG s = 0; while (s < 100) { s = s + n; if (s > 10) { return s; } } return 0; }",
+       12, true},
+      {"function SLONG F(SLONG n) { var SLONG m = n; m++; return m; }", 4, true},
+      {"function ULONG F(SLONG n) { var ULONG u = n; return u; }", 3, true},
+      // The result computed by the instruction before goes straight into the slot: no move to fuse.
+      {"function SLONG F(SLONG n) { return n + n; }", 6, false},
+      // A string local is destroyed between the move and the return.
+      {"function SLONG F(SLONG n) { var CString str = \"x\"; return n; }", 3, false},
+      // A value converted to the result's type: the conversion's temporary is moved.
+      {"function SLONG F(SLONG n) { var FLOAT f = n; return f * 2.0; }", 6, true},
+      // A value of another width keeps its move.
+      {"function FLOAT F(SLONG n) { var FLOAT f = n; return f; }", 3, false},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strFunction);
+    const std::string strSource = std::string(c.strFunction) + "\nfunction SLONG Main() { return F(3); }\n";
+    const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Return.ssc", strSource}});
+    ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+    EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
+    const CMetaGlobal *pmgF = mdFindGlobal("F");
+    const CMetaGlobal *pmgMain = mdFindGlobal("Main");
+    ASSERT_NE(pmgF, nullptr);
+    ASSERT_NE(pmgMain, nullptr);
+    // F's code only (Main returns a call's result through OP_CALL_EXIT_L, not a move).
+    const ULONG ulFrom = ULONG(pmgF->mg_iCodePosition);
+    const INDEX iTo = pmgMain->mg_iCodePosition > pmgF->mg_iCodePosition ? pmgMain->mg_iCodePosition : -1;
+    const std::string strCode = vmDisassemble(*sct_pscm, ulFrom, iTo).ConstData();
+    EXPECT_EQ(strCode.find("OP_RET_L") != std::string::npos, c.bFused) << strCode;
+    EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+  }
+}
+
 TEST_F(ScriptFusedCodeTest, ElementStoresGiveTheirResults) {
   const char *strSource = "var UBYTE g_b[8];\n"
                           "function SLONG Main() {\n"
