@@ -1,5 +1,5 @@
-// Runs fuzz targets over their checked-in corpora, as an ordinary test: `telmora_fuzz_corpus TARGET FOLDER`
-// feeds every file of the folder to the target and fails (by the sanitizers, or by an escaping exception)
+// Runs fuzz targets over their checked-in corpora, as an ordinary test: `telmora_fuzz_corpus TARGET FOLDER...`
+// feeds every file of the folders to the target and fails (by the sanitizers, or by an escaping exception)
 // where a fault comes back.
 
 #include "fuzz/FuzzTarget.h"
@@ -14,8 +14,8 @@
 #include <vector>
 
 int main(int argc, char **argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "Usage: %s TARGET CORPUS-FOLDER\n", argv[0]);
+  if (argc < 3) {
+    std::fprintf(stderr, "Usage: %s TARGET CORPUS-FOLDER...\n", argv[0]);
     return 2;
   }
   const auto &aft = fuzGetTargets();
@@ -26,13 +26,17 @@ int main(int argc, char **argv) {
     return 2;
   }
   std::vector<std::filesystem::path> apathInputs;
-  for (const auto &entry : std::filesystem::directory_iterator(argv[2])) {
-    if (entry.is_regular_file()) apathInputs.push_back(entry.path());
-  }
-  std::sort(apathInputs.begin(), apathInputs.end());
-  if (apathInputs.empty()) {
-    std::fprintf(stderr, "The corpus '%s' is empty.\n", argv[2]);
-    return 1;
+  for (int iFolder = 2; iFolder < argc; iFolder++) {
+    std::vector<std::filesystem::path> apathFolder;
+    for (const auto &entry : std::filesystem::directory_iterator(argv[iFolder])) {
+      if (entry.is_regular_file()) apathFolder.push_back(entry.path());
+    }
+    if (apathFolder.empty()) {
+      std::fprintf(stderr, "The corpus '%s' is empty.\n", argv[iFolder]);
+      return 1;
+    }
+    std::sort(apathFolder.begin(), apathFolder.end());
+    apathInputs.insert(apathInputs.end(), apathFolder.begin(), apathFolder.end());
   }
   size_t ctRefused = 0;
   for (const std::filesystem::path &path : apathInputs) {

@@ -3,6 +3,7 @@
 #include "core/base/TextPrimitives.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -199,6 +200,9 @@ BOOL strExpandListValuesBounded(const char *strText, const char *strOpen, const 
   };
   const char *pchClose = nullptr;
   const char *pchNameEnd = nullptr; // the closing mark with the spaces before it left out
+  // A text that a variable doubled names the same few variables thousands of times: what each name (as it is
+  // written in the text) expands to is worked out once, none when the list has no record of it.
+  std::unordered_map<std::string_view, std::optional<std::string>> mapValues;
   for (;;) {
     const char *pchOpen = Find(pch, strOpen, ctOpen);
     if (pchOpen == nullptr) break;
@@ -216,12 +220,21 @@ BOOL strExpandListValuesBounded(const char *strText, const char *strOpen, const 
     bool bFound = false;
     // Escaping never shortens a name: a longer one has no record.
     if (ctName > 0 && ctName <= ln.ln_ctLongest) {
-      const std::string strKey = Escape(std::string(pchNameStart, ctName).c_str(), strDelimiter[0], true);
-      const auto it = ln.ln_mapFirst.find(FoldCase(strKey));
-      if (it != ln.ln_mapFirst.end()) {
-        CListRecord lr;
-        RecordAt(strList, it->second, INDEX(strKey.size()), strDelimiter, lr);
-        strExpanded += Unescape(strList + lr.lr_iValue, lr.lr_iValueEnd - lr.lr_iValue, strDelimiter[0]);
+      const std::string_view svName(pchNameStart, ctName);
+      auto itValue = mapValues.find(svName);
+      if (itValue == mapValues.end()) {
+        std::optional<std::string> ostrValue;
+        const std::string strKey = Escape(std::string(svName).c_str(), strDelimiter[0], true);
+        const auto it = ln.ln_mapFirst.find(FoldCase(strKey));
+        if (it != ln.ln_mapFirst.end()) {
+          CListRecord lr;
+          RecordAt(strList, it->second, INDEX(strKey.size()), strDelimiter, lr);
+          ostrValue = Unescape(strList + lr.lr_iValue, lr.lr_iValueEnd - lr.lr_iValue, strDelimiter[0]);
+        }
+        itValue = mapValues.emplace(svName, std::move(ostrValue)).first;
+      }
+      if (itValue->second.has_value()) {
+        strExpanded += *itValue->second;
         pch = pchClose + ctClose;
         bFound = true;
       }

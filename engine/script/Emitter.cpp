@@ -10,16 +10,18 @@
 namespace {
 
 // Makes sure the bytes an emission writes at the cursor exist, reallocating to the next multiple of the grow
-// step above them. The used count reaches to the furthest byte written: an emission over code already there
-// (a branch landed, an instruction rewritten) does not grow it, or the code would end in bytes that no
-// instruction covers.
+// step above them, and to at least half as much again as there was: a long function's code then moves a few
+// times in all rather than once every grow step, which copied the code over and over. The used count reaches
+// to the furthest byte written: an emission over code already there (a branch landed, an instruction
+// rewritten) does not grow it, or the code would end in bytes that no instruction covers.
 void GrowCode(ULONG ctBytes) {
   vm_pscmCurrent->scm_ulCodeVersion++;
   CStaticStackArray<UBYTE> &aub = vm_pscmCurrent->scm_aubCode;
   const INDEX ctUsed = std::max(aub.ssa_ctUsed, INDEX(vm_ulIP + ctBytes));
   if (ctUsed > aub.ssa_ctAllocated) {
     const INDEX ctStep = aub.ssa_ctGrowStep > 0 ? aub.ssa_ctGrowStep : 1;
-    aub.Resize((ctUsed / ctStep + 1) * ctStep);
+    const INDEX ctWanted = std::max(ctUsed, aub.ssa_ctAllocated + aub.ssa_ctAllocated / 2);
+    aub.Resize((ctWanted / ctStep + 1) * ctStep);
   }
   aub.ssa_ctUsed = ctUsed;
 }

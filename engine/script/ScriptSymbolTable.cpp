@@ -11,6 +11,7 @@
 #include "engine/script/VirtualMachine.h"
 
 #include <cstdint>
+#include <strings.h>
 #include <utility>
 
 namespace {
@@ -41,8 +42,9 @@ BOOL IsObject(CDataType *pdt) {
     case DTT_STRUCT:
     case DTT_SMARTPOINTER: return TRUE;
     default: {
-      const CString strName = pdt->GetNameText();
-      return strName == "CString" || strName == "IDENT";
+      // Compared in place, without regard to case as strings compare: every temporary asks.
+      const char *strName = pdt->GetNameText();
+      return strcasecmp(strName, "CString") == 0 || strcasecmp(strName, "IDENT") == 0;
     }
     }
   }

@@ -13,6 +13,7 @@
 #include "gui/core/SkinRegistries.h"
 
 #include <array>
+#include <cstring>
 #include <utility>
 
 MD_MODULE("EngineGui");
@@ -295,6 +296,12 @@ void guiRegisterDefaultBorderStyles() {
 }
 
 void guiRegisterDefaultCursors() {
+  // Every cursor is cut from the one sheet: a missing sheet is one warning, not a failed read and two warnings
+  // for each cursor.
+  if (!filFileExists(CString(GUI_DEFAULT_CURSOR_SHEET))) {
+    conWarning("Missing cursor image '%1'\n", GUI_DEFAULT_CURSOR_SHEET);
+    return;
+  }
   for (const CCursorRow &cr : g_acrCursors) {
     guiRegisterCursor(cr.cr_strName, GUI_DEFAULT_CURSOR_SHEET, cr.cr_aslHotSpot, cr.cr_aslOrigin);
   }
@@ -338,14 +345,17 @@ void guiRegisterDefaultValues() {
 }
 
 void guiRegisterDefaultIcons() {
-  const char *strMissing = nullptr;
+  // The icons of one image follow each other in the table: the disk is asked about each image once, not once
+  // per icon, and a missing image costs its icons, not the GUI start: the others go on.
+  const char *strChecked = nullptr;
+  BOOL bExists = FALSE;
   for (const CIconRow &ir : g_airIcons) {
-    // A missing image costs its icons, not the GUI start: the others go on.
-    if (!filFileExists(CString(ir.ir_strFile))) {
-      if (strMissing != ir.ir_strFile) conError("Missing icon image '%1'\n", ir.ir_strFile);
-      strMissing = ir.ir_strFile;
-      continue;
+    if (strChecked == nullptr || std::strcmp(strChecked, ir.ir_strFile) != 0) {
+      strChecked = ir.ir_strFile;
+      bExists = filFileExists(CString(ir.ir_strFile));
+      if (!bExists) conError("Missing icon image '%1'\n", ir.ir_strFile);
     }
+    if (!bExists) continue;
     try {
       guiRegisterIcon(IDENT(ir.ir_strName), CString(ir.ir_strFile), ir.ir_slX, ir.ir_slY, ir.ir_slWidth,
                       ir.ir_slHeight);

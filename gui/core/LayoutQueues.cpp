@@ -17,7 +17,9 @@ SVC_DECLARE_SERVICE(GNodeMisc, EngineGUI, 1, 100, SST_AUTOMATIC, guiStartNodeQue
 
 namespace {
 
-constexpr INDEX QUEUE_GROW_STEP = 16384;
+// A queue's storage starts small and doubles as it fills: a GUI start queues a handful of nodes, a large
+// layout many thousands, and a first storage of the largest size cost every start a large block to clear.
+constexpr INDEX QUEUE_FIRST_SIZE = 64;
 
 struct CQueue {
   CStaticStackArray<CGuiNode *> q_agn;
@@ -74,6 +76,9 @@ BOOL HasFlag(CGuiNode *pgn, ULONG ulFlag) {
 
 void Enqueue(CQueue &q, CGuiNode *pgn) {
   if (!IsLive(pgn) || HasFlag(pgn, q.q_ulFlag)) return;
+  if (q.q_agn.Count() == q.q_agn.ssa_ctAllocated) {
+    q.q_agn.Resize(q.q_agn.ssa_ctAllocated < QUEUE_FIRST_SIZE ? QUEUE_FIRST_SIZE : q.q_agn.ssa_ctAllocated * 2);
+  }
   q.q_agn.Push(pgn);
   pgn->gn_pgnp->gnp_ulFlags |= q.q_ulFlag;
 }
@@ -256,11 +261,8 @@ void NodesUnderPoint(CGuiNode *pgn, CStaticStackArray<CGuiNode *> &agn, const Ve
 
 } // namespace
 
-void guiStartNodeQueues() {
-  RepaintQueue().q_agn.ssa_ctGrowStep = QUEUE_GROW_STEP;
-  ResizeQueue().q_agn.ssa_ctGrowStep = QUEUE_GROW_STEP;
-  ReorderQueue().q_agn.ssa_ctGrowStep = QUEUE_GROW_STEP;
-}
+// Nothing to set up: the queues take storage as nodes come.
+void guiStartNodeQueues() {}
 
 void guiStopNodeQueues() {
   for (CQueue *pq : {&RepaintQueue(), &ResizeQueue(), &ReorderQueue()}) {

@@ -157,3 +157,26 @@ TEST(EmitterTest, TheBenchmarkProgramsComputeTheirResults) {
 }
 
 } // namespace
+
+// Code that grows by a fixed step moves once per step: a function of a few hundred kilobytes was copied hundreds
+// of times while it was emitted. Emitting 256 KB of instructions moves the code a few dozen times at most
+// (growing by half each time from 1 KB takes about 15), and every instruction is still where it was written.
+TEST(EmitterTest, LongCodeMovesAFewTimesAsItGrows) {
+  CVmTestModule tm;
+  constexpr ULONG CODE_BYTES = 256 * 1024;
+  INDEX ctMoves = 0;
+  const UBYTE *pubLast = tm.tm_pscm->scm_aubCode.ssa_pElements;
+  std::vector<ULONG> aulJumps;
+  while (tm.tm_ulCursor < CODE_BYTES) {
+    aulJumps.push_back(tm.Emit(OP_JUMP, {F(SWORD(aulJumps.size() % 100))}));
+    const UBYTE *pub = tm.tm_pscm->scm_aubCode.ssa_pElements;
+    if (pub != pubLast) ctMoves++;
+    pubLast = pub;
+  }
+  EXPECT_LE(ctMoves, 30);
+  const CStaticStackArray<UBYTE> &aub = tm.tm_pscm->scm_aubCode;
+  for (size_t i = 0; i < aulJumps.size(); i += 997) {
+    EXPECT_EQ(aub.ssa_pElements[aulJumps[i]], 0xFB) << i; // OP_JUMP's low byte
+    EXPECT_EQ(aub.ssa_pElements[aulJumps[i] + 4], UBYTE(i % 100)) << i;
+  }
+}

@@ -178,6 +178,16 @@ TEST_F(DefaultStyleTest, TheStyleRegistersItsColoursValuesLinksAndBorders) {
   EXPECT_EQ(guiGetColorPreferences()->cp_arcolColors.Count(), 143);
 }
 
+// Without the style's images, a start tells of each missing image once: the cursors, all cut from one sheet, are
+// one warning rather than a failed read and two warnings for each cursor.
+TEST_F(DefaultStyleTest, AMissingCursorSheetIsOneWarning) {
+  CLogWatch lw;
+  guiRegisterDefaultCursors();
+  EXPECT_EQ(lw.Count(CMT_WARNING, ""), 1);
+  EXPECT_EQ(lw.Count(CMT_WARNING, "Missing cursor image '" GUI_DEFAULT_CURSOR_SHEET "'\n"), 1);
+  EXPECT_EQ(guiFindCursor(IDENT("Cursor.Arrow")), nullptr);
+}
+
 } // namespace
 
 #ifdef TELMORA_GUI_SKIN_DIR
