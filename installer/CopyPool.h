@@ -1,11 +1,14 @@
 #pragma once
 // The bytes of the copy actions, moved on several threads. The installer's own thread does everything of a
 // copy that the run's order and its rollback hang on (CInstallActionCopyFile::BeginCopy): the folders, the log
-// line, the journal's notes, the file kept aside, and the opening of the source and the destination. What is
-// left, inflating and writing the bytes and closing the files, is a copy job; a pool of worker threads runs
-// the jobs, and the installer's thread takes them back in the order of the action list (EndCopy), so that an
-// action counts as done only once its bytes are on the disk and every action before it is done too. A worker
-// touches nothing but its job: never the log, the journal, the record or the GUI.
+// line, the journal's notes, the file kept aside, and the opening of the source and of a destination that
+// replaces a file. What is left, making a destination that is new in a folder of the run, inflating and
+// writing the bytes and closing the files, is a copy job; a pool of worker threads runs the jobs, and the
+// installer's thread takes them back in the order of the action list (EndCopy), so that an action counts as
+// done only once its bytes are on the disk and every action before it is done too. A worker touches nothing
+// but its job: never the log, the journal, the record or the GUI. The journal's notes of the jobs of a batch
+// are on the disk, in one write, before the batch is handed over (the pool's hand-over call), so that each
+// file a worker makes is named in the journal before it is there.
 
 #include "core/base/String.h"
 #include "core/base/Types.h"
@@ -23,6 +26,9 @@ enum CopyOutcome : INDEX {
                         // was written and is closed
   CPO_WRITE_FAILED = 3, // a write or the closing of the destination failed; cj_strReason is the system's reason
   CPO_FAILED = 4,       // anything else failed (a damaged archive entry): cj_pFailure holds the exception
+  CPO_NOT_MADE = 5,     // the destination to be made new could not be made (something is there after all, or
+                        // the system refused): nothing was written, the source is as opened; cj_strReason is
+                        // the system's reason
 };
 
 // One copy's bytes: the opened source and destination and how many bytes go from one to the other.
@@ -31,8 +37,11 @@ public:
   CStream cj_strmSource;
   CStream cj_strmDest;
   SQUAD cj_sqCount = 0;
-  // The destination's engine path, for the test hook.
+  // The destination's engine path, for the test hook and for messages.
   CString cj_strDestination;
+  // When not empty, the destination is not open yet: the job makes it new at this host path (a disk stream of
+  // mode "n"), on the thread that moves its bytes.
+  CString cj_strNewHostPath;
   // The job's place in the run (0, 1, 2, ... in the order of the action list), for stopping the later ones.
   INDEX cj_iOrder = 0;
   // Bytes written so far, for the progress bar.
@@ -42,6 +51,8 @@ public:
   CString cj_strReason;
   std::exception_ptr cj_pFailure;
 
+  // Makes the destination when the job is to make it; false, with the outcome CPO_NOT_MADE, when it cannot.
+  BOOL MakeDestination();
   // Moves the bytes in blocks of 64 KiB, calling fnGoOn after each block written with the position of the
   // block's first byte; when it answers false the copy stops there. Never throws: the outcome says how it
   // ended. A destination that failed stays open, for the installer's thread to close.
@@ -73,7 +84,9 @@ CCopyJobPtr insNewCopyJob();
 // largest copy, so that one begins as early as it can.
 class CCopyPool {
 public:
-  explicit CCopyPool(INDEX ctThreads);
+  // fnBeforeHandOver, when given, is called on the caller's thread before each batch is handed over.
+  using FHandOver = std::function<void()>;
+  explicit CCopyPool(INDEX ctThreads, FHandOver fnBeforeHandOver = nullptr);
   // Lets the workers go; every job handed over must have ended (the caller waits for them).
   ~CCopyPool();
   CCopyPool(const CCopyPool &) = delete;

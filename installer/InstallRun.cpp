@@ -362,6 +362,7 @@ public:
       const INDEX ctSeen = Pool().GetEndCount();
       while (!cr_apc.empty() && cr_apc.front().HasEnded()) {
         CPooledCopy &pc = cr_apc.front();
+        if (pc.pc_pcj != nullptr && pc.pc_pcj->cj_cpo == CPO_NOT_MADE) CopyReplacing(pc);
         if (pc.HasFailed()) return AnswerEarliestFailure();
         // Only a cancel stops the earliest copy.
         if (pc.pc_pcj != nullptr && pc.pc_pcj->cj_cpo == CPO_STOPPED) return Cancel();
@@ -384,17 +385,21 @@ public:
   }
 
 private:
+  // The journal's notes of the copies begun are written, in one write, before their batch goes to the workers,
+  // which make the new files that the notes name.
   CCopyPool &Pool() {
-    if (cr_ppool == nullptr) cr_ppool = std::make_unique<CCopyPool>(cr_ctThreads);
+    if (cr_ppool == nullptr) cr_ppool = std::make_unique<CCopyPool>(cr_ctThreads, [] { insFlushJournal(); });
     return *cr_ppool;
   }
 
   // The log's lines of the copies begun gather while copies are begun; they are written out at the latest
   // after LOG_HOLD_SECONDS, and before anything else: a failure's question, a cancel, the next kind of action.
+  // The journal's notes are held as long, and written out before each batch is handed over (Pool) as well.
   void HoldLog() {
     const Time tmNow = timGetTime();
     if (!cr_bLogHeld) {
       conHoldChannelFlushes(INS_LOG_CHANNEL, TRUE);
+      insHoldJournalNotes(TRUE);
       cr_bLogHeld = TRUE;
       cr_tmLogFlushed = tmNow;
     } else if ((tmNow - cr_tmLogFlushed).GetSeconds() >= LOG_HOLD_SECONDS) {
@@ -405,7 +410,20 @@ private:
   void ReleaseLog() {
     if (!cr_bLogHeld) return;
     cr_bLogHeld = FALSE;
+    insHoldJournalNotes(FALSE);
     conHoldChannelFlushes(INS_LOG_CHANNEL, FALSE);
+  }
+
+  // The front copy's job could not make its destination new: the copy is done here, replacing what is there.
+  // A failure to open it is the copy's failure, as BeginCopy's would be.
+  void CopyReplacing(CPooledCopy &pc) {
+    try {
+      pc.pc_pia->CopyReplacing(*pc.pc_pcj);
+    } catch (...) {
+      pc.pc_pexBegin = std::current_exception();
+      CCopyJobDeleter()(pc.pc_pcj);
+      pc.pc_pcj = nullptr;
+    }
   }
 
   // Engine paths name a file whatever the case of their letters.
