@@ -200,11 +200,13 @@ public:
       // Each end is told at once: the installer's thread may be waiting for this very copy.
       for (CCopyJob *pcj : apcj) {
         Run(*pcj);
+        bool bAwaited = false;
         {
           std::lock_guard<std::mutex> lk(cpi_mx);
           cpi_ctEnded++;
+          bAwaited = cpi_ctEnded >= cpi_ctAwaited;
         }
-        cpi_cvEnded.notify_all();
+        if (bAwaited) cpi_cvEnded.notify_all();
       }
     }
   }
@@ -264,6 +266,7 @@ public:
   std::deque<CBatch> cpi_aBatches; // under cpi_mx
   bool cpi_bClosing = false;                        // under cpi_mx
   INDEX cpi_ctEnded = 0;                            // under cpi_mx
+  INDEX cpi_ctAwaited = 0;                          // under cpi_mx: the end count that a waiter waits for
   CTaskPool cpi_tp;
 };
 
@@ -297,10 +300,11 @@ INDEX CCopyPool::GetEndCount() {
   return cp_pImp->cpi_ctEnded;
 }
 
-void CCopyPool::WaitForAnEnd(INDEX ctSeen, DOUBLE dSeconds) {
+void CCopyPool::WaitForEnds(INDEX ctEnded, DOUBLE dSeconds) {
   CImp &cpi = *cp_pImp;
   std::unique_lock<std::mutex> lk(cpi.cpi_mx);
-  cpi.cpi_cvEnded.wait_for(lk, std::chrono::duration<DOUBLE>(dSeconds), [&] { return cpi.cpi_ctEnded != ctSeen; });
+  cpi.cpi_ctAwaited = ctEnded;
+  cpi.cpi_cvEnded.wait_for(lk, std::chrono::duration<DOUBLE>(dSeconds), [&] { return cpi.cpi_ctEnded >= ctEnded; });
 }
 
 void CCopyPool::StopAfter(INDEX iOrder) {

@@ -100,7 +100,10 @@ public:
   // is up (what ended is looked at in the jobs themselves). Read the count before looking at the jobs, so that
   // no end falls between the look and the wait.
   INDEX GetEndCount();
-  void WaitForAnEnd(INDEX ctSeen, DOUBLE dSeconds);
+  void WaitForAnEnd(INDEX ctSeen, DOUBLE dSeconds) { WaitForEnds(ctSeen + 1, dSeconds); }
+  // Waits until the count of ends has reached ctEnded or the time is up; the workers wake the caller only
+  // then, not at every end before it.
+  void WaitForEnds(INDEX ctEnded, DOUBLE dSeconds);
   // Jobs whose order is above iOrder stop as soon as they can, and those not begun end at once without
   // writing; StopAfter(-1) stops every job. The lowest order given holds until StopNone.
   void StopAfter(INDEX iOrder);

@@ -260,6 +260,8 @@ enum RunStep : INDEX {
 // Begun copies whose jobs have not ended at most, so that the open files stay few; and begun copies not yet
 // taken back at most (their jobs ended after the first one in flight, which may be the largest file).
 constexpr INDEX MAX_COPIES_OPEN = 128;
+// Once they are all open, as many as a batch of small copies (CopyPool.cpp) end before more are begun.
+constexpr INDEX COPIES_REFILL = 64;
 constexpr size_t MAX_COPIES_IN_FLIGHT = 4096;
 // The longest wait for the workers between two looks at the page (its progress and its Cancel button).
 constexpr DOUBLE PAGE_LOOK_SECONDS = 0.05;
@@ -373,14 +375,18 @@ public:
         if (cr_host.IsCancelled()) return Cancel();
       }
       if (!ReportProgress()) return Cancel();
-      if (bDrain ? cr_apc.empty()
-                 : cr_apc.size() < MAX_COPIES_IN_FLIGHT && cr_ctPosted - ctSeen < MAX_COPIES_OPEN) {
+      const BOOL bFlightRoom = cr_apc.size() < MAX_COPIES_IN_FLIGHT;
+      if (bDrain ? cr_apc.empty() : bFlightRoom && cr_ctPosted - ctSeen < MAX_COPIES_OPEN) {
         // What comes after the copies (another kind of action, the end) finds the log written out.
         if (bDrain) ReleaseLog();
         return RS_GOON;
       }
       Pool().Flush();
-      Pool().WaitForAnEnd(ctSeen, PAGE_LOOK_SECONDS);
+      // Out of open copies, the run waits until a batch's worth has ended: the copies it begins next go to the
+      // workers as a whole batch, not one at a time.
+      INDEX ctAwaited = ctSeen + 1;
+      if (!bDrain && bFlightRoom) ctAwaited = std::max(ctAwaited, cr_ctPosted - MAX_COPIES_OPEN + COPIES_REFILL);
+      Pool().WaitForEnds(ctAwaited, PAGE_LOOK_SECONDS);
     }
   }
 
