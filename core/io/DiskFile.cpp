@@ -483,16 +483,26 @@ namespace {
 } // namespace
 
 // Writes at the position and moves past what was written; slWritten tells how far it got when it throws.
+// A positioned write of the host: every read and write of a disk stream says where it goes, so the C stream's
+// own position is never relied on, and a write costs no seek of its own.
 void CFileStreamWin32::WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWritten) {
   slWritten = 0;
-  if (fs_pFile == nullptr || fs_sqPosition < 0 || fseeko(fs_pFile, off_t(fs_sqPosition), SEEK_SET) != 0) {
+  if (fs_pFile == nullptr || fs_sqPosition < 0) {
     throw CFileException("Error while writing to file. Could not offset the file pointer.", GetName());
   }
   if (const int iFault = sysCheckFault(FOP_WRITE, fs_strHostPath)) ThrowWriteError(iFault, GetName());
-  std::clearerr(fs_pFile);
-  errno = 0;
-  slWritten = SLONG(std::fwrite(pvBuffer, 1, size_t(slSize), fs_pFile));
-  const int iError = errno;
+  const int iFile = fileno(fs_pFile);
+  const UBYTE *pub = static_cast<const UBYTE *>(pvBuffer);
+  int iError = 0;
+  while (slWritten < slSize) {
+    const ssize_t ctWritten = pwrite(iFile, pub + slWritten, size_t(slSize - slWritten), off_t(fs_sqPosition + slWritten));
+    if (ctWritten < 0 && errno == EINTR) continue;
+    if (ctWritten <= 0) {
+      iError = ctWritten < 0 ? errno : 0;
+      break;
+    }
+    slWritten += SLONG(ctWritten);
+  }
   fs_sqPosition += slWritten;
   if (fs_sqPosition > fs_sqSize) fs_sqSize = fs_sqPosition;
   if (slWritten < slSize) ThrowWriteError(iError, GetName());
