@@ -39,6 +39,8 @@ public:
   SQUAD cj_sqCount = 0;
   // The destination's engine path, for the test hook and for messages.
   CString cj_strDestination;
+  // Whether the source is a file on the disk (not an archive's entry), as opened.
+  BOOL cj_bSourceOnDisk = FALSE;
   // When not empty, the destination is not open yet: the job makes it new at this host path (a disk stream of
   // mode "n"), on the thread that moves its bytes.
   CString cj_strNewHostPath;

@@ -10,6 +10,7 @@
 #include "core/base/Formatter.h"
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
+#include "core/io/DiskFile.h"
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
@@ -89,6 +90,7 @@ CCopyJob *CInstallActionCopyFile::BeginCopy() {
     insThrowFileFailure(strTranslate("VODOInstaller.CannotReadFile=Cannot read the file"), ia_strSrcFile);
   }
   pcj->cj_sqCount = std::min(pcj->cj_strmSource.GetSize(), ia_sqMaxSize);
+  pcj->cj_bSourceOnDisk = dynamic_cast<CFileStreamWin32 *>(&pcj->cj_strmSource.GetImplementation()) != nullptr;
   pcj->cj_strDestination = ia_strDstFile;
   // In a folder that this run made there is nothing to keep aside: the file is made new, never written over.
   CString strNewHost;
@@ -155,8 +157,9 @@ void CInstallActionCopyFile::DiscardFailedCopy() {
 // What Do does after the last byte, on the installer's thread, or the failure of the bytes as Do throws it.
 void CInstallActionCopyFile::EndCopy(CCopyJob &cj) {
   if (cj.cj_cpo == CPO_DONE || cj.cj_cpo == CPO_STOPPED) {
-    // The uninstaller copied from the running program must stay a program.
-    if (filFileExistsOnDisk(ia_strSrcFile)) sysCopyRunPermission(filGetSystemPath(ia_strSrcFile), filGetSystemPath(ia_strDstFile));
+    // The uninstaller copied from the running program must stay a program (and so must any program copied from
+    // a folder); an archive's entry has no run bit to copy.
+    if (cj.cj_bSourceOnDisk) sysCopyRunPermission(filGetSystemPath(ia_strSrcFile), filGetSystemPath(ia_strDstFile));
     return;
   }
   cj.CloseFiles();
