@@ -15,6 +15,7 @@
 #include <deque>
 #include <limits>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -79,6 +80,20 @@ void CCopyJob::Transfer(const FGoOn &fnGoOn) {
   cj_cpo = bStopped ? CPO_STOPPED : CPO_DONE;
 }
 
+BOOL CCopyJob::MakeDestination() {
+  if (cj_strNewHostPath.IsEmpty()) return TRUE;
+  sysSetLastFileError(0);
+  try {
+    cj_strmDest.OpenFromHostPath(cj_strDestination, cj_strNewHostPath, "n");
+  } catch (CException &) {
+    cj_strReason = sysGetLastFileError();
+    cj_cpo = CPO_NOT_MADE;
+    return FALSE;
+  }
+  cj_strNewHostPath = CString();
+  return TRUE;
+}
+
 // A destination whose last bytes cannot be written out stays open: closing it tries them once more and logs
 // what is lost, which is for the installer's thread to do (CloseFiles).
 BOOL CCopyJob::FlushAndClose() {
@@ -111,7 +126,9 @@ CCopyJobPtr insNewCopyJob() {
 
 class CCopyPool::CImp {
 public:
-  explicit CImp(INDEX ctThreads) : cpi_ctThreads(std::max<INDEX>(ctThreads, 1)), cpi_fnHook(CurrentHook()) {}
+  CImp(INDEX ctThreads, FHandOver fnBeforeHandOver)
+      : cpi_ctThreads(std::max<INDEX>(ctThreads, 1)), cpi_fnHook(CurrentHook()),
+        cpi_fnBeforeHandOver(std::move(fnBeforeHandOver)) {}
   ~CImp() {
     {
       std::lock_guard<std::mutex> lk(cpi_mx);
@@ -142,6 +159,7 @@ public:
 
   void Post(std::vector<CCopyJob *> &apcj, SQUAD sqBytes) {
     if (apcj.empty()) return;
+    if (cpi_fnBeforeHandOver) cpi_fnBeforeHandOver();
     if (!Start()) {
       // Without a worker the jobs run here and now, so that none waits for a thread that never comes.
       for (CCopyJob *pcj : apcj) Run(*pcj);
@@ -182,22 +200,30 @@ public:
       // Each end is told at once: the installer's thread may be waiting for this very copy.
       for (CCopyJob *pcj : apcj) {
         Run(*pcj);
+        bool bAwaited = false;
         {
           std::lock_guard<std::mutex> lk(cpi_mx);
           cpi_ctEnded++;
+          bAwaited = cpi_ctEnded >= cpi_ctAwaited;
         }
-        cpi_cvEnded.notify_all();
+        if (bAwaited) cpi_cvEnded.notify_all();
       }
     }
   }
 
   void Run(CCopyJob &cj) {
-    if (cj.cj_iOrder > cpi_iStopAfter.load()) {
-      // Stopped before it began: nothing is written, and the destination is closed as it is.
-      if (cj.FlushAndClose()) cj.cj_cpo = CPO_STOPPED;
-    } else {
-      cj.Transfer([&](SQUAD) { return cj.cj_iOrder <= cpi_iStopAfter.load(std::memory_order_relaxed); });
+    // The destination is made first, also for a job stopped before it begins: a begun copy has its file, as
+    // when its destination was opened by the installer's thread.
+    if (cj.MakeDestination()) {
+      if (cj.cj_iOrder > cpi_iStopAfter.load()) {
+        // Stopped before it began: nothing is written, and the destination is closed as it is.
+        if (cj.FlushAndClose()) cj.cj_cpo = CPO_STOPPED;
+      } else {
+        cj.Transfer([&](SQUAD) { return cj.cj_iOrder <= cpi_iStopAfter.load(std::memory_order_relaxed); });
+      }
     }
+    // The source's reading state goes here, not on the installer's thread, which has the run's order to keep.
+    if (cj.cj_cpo == CPO_DONE || cj.cj_cpo == CPO_STOPPED) cj.cj_strmSource.SetImplementation(new CDummyStream());
     // A failure stops the jobs after this one at once; those before it go on, since the earliest failure
     // is the one that the user is asked about.
     if (cj.cj_cpo == CPO_WRITE_FAILED || cj.cj_cpo == CPO_FAILED) StopAfter(cj.cj_iOrder);
@@ -222,6 +248,7 @@ public:
 
   const INDEX cpi_ctThreads;
   const FCopyJobEndHook cpi_fnHook;
+  const FHandOver cpi_fnBeforeHandOver;
   std::atomic<INDEX> cpi_iStopAfter{STOP_NONE};
   // The batch being filled, the installer's thread's own.
   std::vector<CCopyJob *> cpi_apcjBatch;
@@ -239,10 +266,12 @@ public:
   std::deque<CBatch> cpi_aBatches; // under cpi_mx
   bool cpi_bClosing = false;                        // under cpi_mx
   INDEX cpi_ctEnded = 0;                            // under cpi_mx
+  INDEX cpi_ctAwaited = 0;                          // under cpi_mx: the end count that a waiter waits for
   CTaskPool cpi_tp;
 };
 
-CCopyPool::CCopyPool(INDEX ctThreads) : cp_pImp(new CImp(ctThreads)) {}
+CCopyPool::CCopyPool(INDEX ctThreads, FHandOver fnBeforeHandOver)
+    : cp_pImp(new CImp(ctThreads, std::move(fnBeforeHandOver))) {}
 
 CCopyPool::~CCopyPool() {
   delete cp_pImp;
@@ -271,10 +300,11 @@ INDEX CCopyPool::GetEndCount() {
   return cp_pImp->cpi_ctEnded;
 }
 
-void CCopyPool::WaitForAnEnd(INDEX ctSeen, DOUBLE dSeconds) {
+void CCopyPool::WaitForEnds(INDEX ctEnded, DOUBLE dSeconds) {
   CImp &cpi = *cp_pImp;
   std::unique_lock<std::mutex> lk(cpi.cpi_mx);
-  cpi.cpi_cvEnded.wait_for(lk, std::chrono::duration<DOUBLE>(dSeconds), [&] { return cpi.cpi_ctEnded != ctSeen; });
+  cpi.cpi_ctAwaited = ctEnded;
+  cpi.cpi_cvEnded.wait_for(lk, std::chrono::duration<DOUBLE>(dSeconds), [&] { return cpi.cpi_ctEnded >= ctEnded; });
 }
 
 void CCopyPool::StopAfter(INDEX iOrder) {

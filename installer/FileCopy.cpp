@@ -10,6 +10,7 @@
 #include "core/base/Formatter.h"
 #include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
+#include "core/io/DiskFile.h"
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
@@ -64,10 +65,13 @@ FLOAT CInstallActionCopyFile::GetApproximatedLength() {
 }
 
 // What Do does before the first byte, on the installer's thread: the folders, the log line, the disk, the
-// source opened, the file there kept aside, the journal's note and the destination opened. Null when there is
-// nothing to copy (a disk the user gave up on). A failure throws what Do throws, with the write discarded.
+// source opened, the file there kept aside, the journal's note and the destination opened, or, in a folder
+// that this run made, left for the job to make (CCopyJob::MakeDestination) once the note is in the journal.
+// Null when there is nothing to copy (a disk the user gave up on). A failure throws what Do throws, with the
+// write discarded.
 CCopyJob *CInstallActionCopyFile::BeginCopy() {
-  // The notes of the folder and of the copy go to the journal in one write, before the destination is made.
+  // The notes of the folder and of the copy go to the journal in one write, before the destination is made;
+  // a run of pooled copies holds them longer, until it hands the job over with those of its batch.
   const CJournalNotesHold jnh;
   ia_bNotDone = TRUE;
   ia_iaCreateDir.Do();
@@ -85,47 +89,61 @@ CCopyJob *CInstallActionCopyFile::BeginCopy() {
   } catch (CException &) {
     insThrowFileFailure(strTranslate("VODOInstaller.CannotReadFile=Cannot read the file"), ia_strSrcFile);
   }
+  pcj->cj_sqCount = std::min(pcj->cj_strmSource.GetSize(), ia_sqMaxSize);
+  pcj->cj_bSourceOnDisk = dynamic_cast<CFileStreamWin32 *>(&pcj->cj_strmSource.GetImplementation()) != nullptr;
+  pcj->cj_strDestination = ia_strDstFile;
   // In a folder that this run made there is nothing to keep aside: the file is made new, never written over.
   CString strNewHost;
-  BOOL bNew = ia_strKeptFile.IsEmpty() && insGetNewFileHostPath(ia_strDstFile, ia_iaCreateDir.ia_strPath, strNewHost);
-  if (bNew) {
+  if (ia_strKeptFile.IsEmpty() && insGetNewFileHostPath(ia_strDstFile, ia_iaCreateDir.ia_strPath, strNewHost)) {
+    ia_bNotDone = FALSE;
+    insNoteRollback();
+    pcj->cj_strNewHostPath = strNewHost;
+  } else {
+    OpenReplacing(*pcj);
+  }
+  return pcj.release();
+}
+
+// The destination opened for writing over what is at its path, which is kept aside first. A failure throws
+// what Do throws, with the write discarded and the job's files closed.
+void CInstallActionCopyFile::OpenReplacing(CCopyJob &cj) {
+  // A retry writes over its own first attempt; the file that was there before is kept already.
+  if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
+  try {
     ia_bNotDone = FALSE;
     insNoteRollback();
     insFlushJournal();
+    sysSetLastFileError(0);
     try {
-      pcj->cj_strmDest.OpenFromHostPath(ia_strDstFile, strNewHost, "n");
+      cj.cj_strmDest.Open(ia_strDstFile, "w");
     } catch (CException &) {
-      // Something is there after all (or the folder is not): nothing was made, and the file goes the way of
-      // any other, what is there kept aside first.
-      insForgetKnownFolders();
-      ia_bNotDone = TRUE;
-      insNoteRollback();
-      insFlushJournal();
-      bNew = FALSE;
+      insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
     }
+  } catch (...) {
+    cj.CloseFiles();
+    DiscardFailedCopy();
+    throw;
   }
-  if (!bNew) {
-    // A retry writes over its own first attempt; the file that was there before is kept already.
-    if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
-    try {
-      ia_bNotDone = FALSE;
-      insNoteRollback();
-      insFlushJournal();
-      sysSetLastFileError(0);
-      try {
-        pcj->cj_strmDest.Open(ia_strDstFile, "w");
-      } catch (CException &) {
-        insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile);
-      }
-    } catch (...) {
-      pcj->CloseFiles();
-      DiscardFailedCopy();
-      throw;
-    }
-  }
-  pcj->cj_sqCount = std::min(pcj->cj_strmSource.GetSize(), ia_sqMaxSize);
-  pcj->cj_strDestination = ia_strDstFile;
-  return pcj.release();
+}
+
+void CInstallActionCopyFile::CopyReplacing(CCopyJob &cj) {
+  // Nothing was made: the note that the copy is not done goes first, then the file goes the way of any
+  // other, what is there kept aside.
+  insForgetKnownFolders();
+  ia_bNotDone = TRUE;
+  insNoteRollback();
+  insFlushJournal();
+  cj.cj_strNewHostPath = CString();
+  cj.cj_strReason = CString();
+  cj.cj_cpo = CPO_RUNNING;
+  OpenReplacing(cj);
+  TransferHere(cj);
+}
+
+// Here each block reports to the page, and a cancel stops the copy; the destination keeps what was written.
+void CInstallActionCopyFile::TransferHere(CCopyJob &cj) {
+  const SQUAD sqCount = cj.cj_sqCount;
+  cj.Transfer([&](SQUAD sqBlockStart) { return ReportProgress(FLOAT(DOUBLE(sqBlockStart) / DOUBLE(sqCount))); });
 }
 
 // A copy that failed leaves the destination as it was, whatever the answer to the failure. Not done before
@@ -139,11 +157,19 @@ void CInstallActionCopyFile::DiscardFailedCopy() {
 // What Do does after the last byte, on the installer's thread, or the failure of the bytes as Do throws it.
 void CInstallActionCopyFile::EndCopy(CCopyJob &cj) {
   if (cj.cj_cpo == CPO_DONE || cj.cj_cpo == CPO_STOPPED) {
-    // The uninstaller copied from the running program must stay a program.
-    if (filFileExistsOnDisk(ia_strSrcFile)) sysCopyRunPermission(filGetSystemPath(ia_strSrcFile), filGetSystemPath(ia_strDstFile));
+    // The uninstaller copied from the running program must stay a program (and so must any program copied from
+    // a folder); an archive's entry has no run bit to copy.
+    if (cj.cj_bSourceOnDisk) sysCopyRunPermission(filGetSystemPath(ia_strSrcFile), filGetSystemPath(ia_strDstFile));
     return;
   }
   cj.CloseFiles();
+  if (cj.cj_cpo == CPO_NOT_MADE) {
+    // Nothing was made, so nothing is deleted: what is at the path is not this run's.
+    ia_bNotDone = TRUE;
+    insNoteRollback();
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile,
+                        cj.cj_strReason);
+  }
   DiscardFailedCopy();
   if (cj.cj_cpo == CPO_WRITE_FAILED) {
     insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile,
@@ -156,14 +182,23 @@ void CInstallActionCopyFile::EndCopy(CCopyJob &cj) {
 void CInstallActionCopyFile::Do() {
   const CCopyJobPtr pcj(BeginCopy());
   if (pcj == nullptr) return;
-  const SQUAD sqCount = pcj->cj_sqCount;
-  // Here each block reports to the page, and a cancel stops the copy; the destination keeps what was written.
-  pcj->Transfer([&](SQUAD sqBlockStart) { return ReportProgress(FLOAT(DOUBLE(sqBlockStart) / DOUBLE(sqCount))); });
+  if (pcj->MakeDestination()) {
+    TransferHere(*pcj);
+  } else {
+    CopyReplacing(*pcj);
+  }
   EndCopy(*pcj);
 }
 
 void CInstallActionCopyFile::Withdraw(CCopyJob *pcj) {
-  if (pcj != nullptr) pcj->CloseFiles();
+  if (pcj != nullptr) {
+    pcj->CloseFiles();
+    // A destination that its job could not make is not there to delete.
+    if (pcj->cj_cpo == CPO_NOT_MADE) {
+      ia_bNotDone = TRUE;
+      insNoteRollback();
+    }
+  }
   UndoSteps();
 }
 

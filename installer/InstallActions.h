@@ -142,12 +142,19 @@ public:
   // three one after the other.
   CCopyJob *BeginCopy();
   void EndCopy(CCopyJob &cj);
+  // The job could not make its destination new (CPO_NOT_MADE: something is there after all): the copy goes
+  // the way of one that replaces a file, on this thread, with the file there kept aside and a progress report
+  // after each block. Throws what Do throws when the destination cannot be opened; the job's outcome tells
+  // how the bytes went.
+  void CopyReplacing(CCopyJob &cj);
   // Takes a begun copy back as if it had not begun, whatever its job did (pcj may be null): the destination
   // deleted, the replaced file back, the folders it made removed; no progress is reported. For the copies
   // after a failed one, which are done again after the user's answer.
   void Withdraw(CCopyJob *pcj);
 
 private:
+  void OpenReplacing(CCopyJob &cj);
+  void TransferHere(CCopyJob &cj);
   void DiscardFailedCopy();
   void UndoSteps();
 };

@@ -16,6 +16,7 @@
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
 #include "core/io/FileSystem.h"
+#include "core/io/MemoryStream.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/TypeTable.h"
@@ -24,7 +25,6 @@
 #include "installer/InstallerInstance.h"
 
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -134,12 +134,11 @@ void insBeginJournal(CInstallationData &id) {
   }
 
   CStream strmRecord;
-  strmRecord.OpenMemory();
+  CMemoryStream *pmsRecord = new CMemoryStream();
+  pmsRecord->GrowByHalf();
+  strmRecord.SetImplementation(pmsRecord);
   mdWriteMetaFile(strmRecord, id.mdGetDataType(), &id);
   const SQUAD sqSize = strmRecord.GetSize();
-  std::vector<UBYTE> aub(size_t(sqSize > 0 ? sqSize : 0));
-  strmRecord.SetPos(0);
-  if (sqSize > 0) strmRecord.Read(aub.data(), SLONG(sqSize));
 
   CRollbackNotes rn(CRollbackNotes::RNM_WRITE);
   CString strPath = strDestination;
@@ -157,7 +156,7 @@ void insBeginJournal(CInstallationData &id) {
     CStream strm;
     strm.Open(strTemporary, "w");
     WriteText(strm, CString(JOURNAL_MAGIC) + "\n" + rn.GetLine() + "\n");
-    if (sqSize > 0) strm.Write(aub.data(), SLONG(sqSize));
+    if (sqSize > 0) strm.Write(pmsRecord->GetBuffer(), SLONG(sqSize));
     WriteText(strm, "\n");
     strm.Close();
     filRenameFile(strTemporary, jn.jn_strFile);

@@ -17,10 +17,18 @@ CString insUserPath(const CString &strEnginePath) {
   return sysGetWindowsPath(strHost);
 }
 
-CString insHostReason() {
-  const CString strReason = sysGetLastFileError();
+namespace {
+
+// The reason as the user reads it: the system's, or that it gave none.
+CString ReasonOrNone(const CString &strReason) {
   if (!strReason.IsEmpty()) return strReason;
   return strTranslate("VODOInstaller.UnknownReason=the system gave no reason");
+}
+
+} // namespace
+
+CString insHostReason() {
+  return ReasonOrNone(sysGetLastFileError());
 }
 
 void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath) {
@@ -28,9 +36,7 @@ void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath) {
 }
 
 void insThrowFileFailure(const CString &strWhat, const CString &strEnginePath, const CString &strReason) {
-  errThrowF("%1 %2: %3.", strWhat, insUserPath(strEnginePath),
-            strReason.IsEmpty() ? CString(strTranslate("VODOInstaller.UnknownReason=the system gave no reason"))
-                                : strReason);
+  errThrowF("%1 %2: %3.", strWhat, insUserPath(strEnginePath), ReasonOrNone(strReason));
 }
 
 void insDeleteFile(const CString &strFile) {

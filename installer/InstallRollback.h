@@ -25,6 +25,15 @@
 // interrupted run back first (insRecoverInterruptedRun), the kept originals put back. The journal goes when
 // the run ends: after a rollback, or, for a completed installation, before its kept copies are deleted, so
 // that no kept original is deleted while a journal could still ask for it.
+//
+// What the journal survives is the end of the process at any moment (a kill, a crash, the session ending):
+// each note is written to the file before the change it allows to undo, which is all the next run needs.
+// It is not flushed to the disk itself: a power cut may lose its last notes together with the copies'
+// bytes, which are not flushed either, and a sync for every batch of notes would cost the installation of
+// many small files more than the files themselves. A file kept aside is moved within the destination in one
+// step, so such a loss can leave an original in the keep folder but never lose it. The installation record,
+// which the uninstallation depends on for good, is written through the disk (its temporary file synced
+// before it takes the record's place).
 
 #include "core/base/String.h"
 #include "core/base/StaticStackArray.h"

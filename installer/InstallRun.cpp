@@ -260,6 +260,8 @@ enum RunStep : INDEX {
 // Begun copies whose jobs have not ended at most, so that the open files stay few; and begun copies not yet
 // taken back at most (their jobs ended after the first one in flight, which may be the largest file).
 constexpr INDEX MAX_COPIES_OPEN = 128;
+// Once they are all open, as many as a batch of small copies (CopyPool.cpp) end before more are begun.
+constexpr INDEX COPIES_REFILL = 64;
 constexpr size_t MAX_COPIES_IN_FLIGHT = 4096;
 // The longest wait for the workers between two looks at the page (its progress and its Cancel button).
 constexpr DOUBLE PAGE_LOOK_SECONDS = 0.05;
@@ -362,6 +364,7 @@ public:
       const INDEX ctSeen = Pool().GetEndCount();
       while (!cr_apc.empty() && cr_apc.front().HasEnded()) {
         CPooledCopy &pc = cr_apc.front();
+        if (pc.pc_pcj != nullptr && pc.pc_pcj->cj_cpo == CPO_NOT_MADE) CopyReplacing(pc);
         if (pc.HasFailed()) return AnswerEarliestFailure();
         // Only a cancel stops the earliest copy.
         if (pc.pc_pcj != nullptr && pc.pc_pcj->cj_cpo == CPO_STOPPED) return Cancel();
@@ -372,29 +375,37 @@ public:
         if (cr_host.IsCancelled()) return Cancel();
       }
       if (!ReportProgress()) return Cancel();
-      if (bDrain ? cr_apc.empty()
-                 : cr_apc.size() < MAX_COPIES_IN_FLIGHT && cr_ctPosted - ctSeen < MAX_COPIES_OPEN) {
+      const BOOL bFlightRoom = cr_apc.size() < MAX_COPIES_IN_FLIGHT;
+      if (bDrain ? cr_apc.empty() : bFlightRoom && cr_ctPosted - ctSeen < MAX_COPIES_OPEN) {
         // What comes after the copies (another kind of action, the end) finds the log written out.
         if (bDrain) ReleaseLog();
         return RS_GOON;
       }
       Pool().Flush();
-      Pool().WaitForAnEnd(ctSeen, PAGE_LOOK_SECONDS);
+      // Out of open copies, the run waits until a batch's worth has ended: the copies it begins next go to the
+      // workers as a whole batch, not one at a time.
+      INDEX ctAwaited = ctSeen + 1;
+      if (!bDrain && bFlightRoom) ctAwaited = std::max(ctAwaited, cr_ctPosted - MAX_COPIES_OPEN + COPIES_REFILL);
+      Pool().WaitForEnds(ctAwaited, PAGE_LOOK_SECONDS);
     }
   }
 
 private:
+  // The journal's notes of the copies begun are written, in one write, before their batch goes to the workers,
+  // which make the new files that the notes name.
   CCopyPool &Pool() {
-    if (cr_ppool == nullptr) cr_ppool = std::make_unique<CCopyPool>(cr_ctThreads);
+    if (cr_ppool == nullptr) cr_ppool = std::make_unique<CCopyPool>(cr_ctThreads, [] { insFlushJournal(); });
     return *cr_ppool;
   }
 
   // The log's lines of the copies begun gather while copies are begun; they are written out at the latest
   // after LOG_HOLD_SECONDS, and before anything else: a failure's question, a cancel, the next kind of action.
+  // The journal's notes are held as long, and written out before each batch is handed over (Pool) as well.
   void HoldLog() {
     const Time tmNow = timGetTime();
     if (!cr_bLogHeld) {
       conHoldChannelFlushes(INS_LOG_CHANNEL, TRUE);
+      insHoldJournalNotes(TRUE);
       cr_bLogHeld = TRUE;
       cr_tmLogFlushed = tmNow;
     } else if ((tmNow - cr_tmLogFlushed).GetSeconds() >= LOG_HOLD_SECONDS) {
@@ -405,7 +416,20 @@ private:
   void ReleaseLog() {
     if (!cr_bLogHeld) return;
     cr_bLogHeld = FALSE;
+    insHoldJournalNotes(FALSE);
     conHoldChannelFlushes(INS_LOG_CHANNEL, FALSE);
+  }
+
+  // The front copy's job could not make its destination new: the copy is done here, replacing what is there.
+  // A failure to open it is the copy's failure, as BeginCopy's would be.
+  void CopyReplacing(CPooledCopy &pc) {
+    try {
+      pc.pc_pia->CopyReplacing(*pc.pc_pcj);
+    } catch (...) {
+      pc.pc_pexBegin = std::current_exception();
+      CCopyJobDeleter()(pc.pc_pcj);
+      pc.pc_pcj = nullptr;
+    }
   }
 
   // Engine paths name a file whatever the case of their letters.

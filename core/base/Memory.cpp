@@ -294,9 +294,13 @@ void memHeapFree(void *pBlock) {
   // still the caller's until it is freed below.
   ReleaseHandlesIfFlagged(pBlock);
   CBlockHeader *pHeader = HeaderOf(pBlock);
-  CScopedLock slHeap(memGetHeapLock());
-  g_totals.ht_uqAllocated -= pHeader->bh_ulSize;
-  NoteTaken(-SQUAD(sizeof(CBlockHeader) + pHeader->bh_ulSize));
+  {
+    CScopedLock slHeap(memGetHeapLock());
+    g_totals.ht_uqAllocated -= pHeader->bh_ulSize;
+    NoteTaken(-SQUAD(sizeof(CBlockHeader) + pHeader->bh_ulSize));
+  }
+  // Given back outside the heap lock, which only the counters need: threads that free many small blocks at
+  // once (the copies of an installation) do not wait for each other's frees.
   std::free(pHeader);
 }
 

@@ -75,22 +75,37 @@ INDEX Win32ErrorOf(int iErrno, const std::string &strHostPath) {
 
 thread_local BOOL t_bWriteNoFollow = FALSE;
 
-// Opens for writing without following a final symbolic link: "wb" empties the file, "ab" keeps it; errno
-// tells why on failure.
-std::FILE *OpenNoFollow(const std::string &strHost, bool bTruncate) {
-  const int fd = open(strHost.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (bTruncate ? O_TRUNC : 0), 0666);
+// Opens for writing with the host's flags (never following a final symbolic link) and gives the descriptor
+// a C stream of the mode; null with errno telling why on failure. A file that the open makes new (O_EXCL) is
+// asked of the fault hook once it is there: a failure takes it back, and an interruption finds it there.
+std::FILE *OpenForWriting(const std::string &strHost, int iFlags, const char *strMode) {
+  const int fd = open(strHost.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | iFlags, 0666);
   if (fd < 0) return nullptr;
-  std::FILE *pFile = fdopen(fd, bTruncate ? "w+b" : "r+b");
+  const int iFault = (iFlags & O_EXCL) != 0 ? sysCheckFault(FOP_CREATE, strHost.c_str()) : 0;
+  std::FILE *pFile = iFault != 0 ? nullptr : fdopen(fd, strMode);
   if (pFile == nullptr) {
-    const int iError = errno;
+    const int iError = iFault != 0 ? iFault : errno;
     close(fd);
+    if ((iFlags & O_EXCL) != 0) unlink(strHost.c_str());
     errno = iError;
   }
   return pFile;
 }
 
+// Opens without following a final symbolic link: "wb" empties the file, "ab" keeps it.
+std::FILE *OpenNoFollow(const std::string &strHost, bool bTruncate) {
+  return bTruncate ? OpenForWriting(strHost, O_TRUNC, "w+b") : OpenForWriting(strHost, 0, "r+b");
+}
+
 [[noreturn]] void ThrowOpenError(const CString &strName, INDEX iError) {
   errThrowF("%1: Cannot open file (error code: %2)", strName, iError);
+}
+
+// The open of the host path failed with errno: the reason stays for the caller (sysGetLastFileError).
+[[noreturn]] void ThrowHostOpenError(const CString &strName, const std::string &strHost) {
+  const int iError = errno;
+  sysSetLastFileError(iError);
+  ThrowOpenError(strName, Win32ErrorOf(iError, strHost));
 }
 
 // ---- the table of open files ----------------------------------------------------------------------------
@@ -327,9 +342,12 @@ CFileStreamWin32::~CFileStreamWin32() {
 }
 
 void CFileStreamWin32::CloseFile() {
-  CScopedLock slFileSystem(filGetFileSystemLock());
-  if (IsReading()) CBlockCacheAccess::ReleaseBlocks(*this);
-  ForgetOpenFile(this);
+  {
+    CScopedLock slFileSystem(filGetFileSystemLock());
+    if (IsReading()) CBlockCacheAccess::ReleaseBlocks(*this);
+    ForgetOpenFile(this);
+  }
+  // Closed outside the lock: the file is out of the table and the cache, and the stream is this thread's.
   if (fs_pFile == nullptr) return;
   if (std::fclose(fs_pFile) != 0) conError("%1: Cannot close file.\n", GetName());
   fs_pFile = nullptr;
@@ -377,67 +395,51 @@ void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, 
     pFile = std::fopen(strHost.c_str(), "r+b");
     if (pFile == nullptr && errno == ENOENT) pFile = std::fopen(strHost.c_str(), "w+b");
   }
-  if (pFile == nullptr) {
-    const int iError = errno;
-    sysSetLastFileError(iError);
-    ThrowOpenError(strName, Win32ErrorOf(iError, strHost));
-  }
-  // Unbuffered: the engine's own caches do the buffering, and every write reaches the file at once.
-  std::setvbuf(pFile, nullptr, _IONBF, 0);
-
+  if (pFile == nullptr) ThrowHostOpenError(strName, strHost);
   const SQUAD sqEnd = fseeko(pFile, 0, SEEK_END) == 0 ? SQUAD(ftello(pFile)) : -1;
   if (sqEnd < 0) {
     const INDEX iError = Win32ErrorOf(errno, strHost);
     std::fclose(pFile);
     errThrowF("%1: Cannot get filesize (error code: %2)", strName, iError);
   }
+  TakeFile(pFile, strName, strHostPath, strModeGiven, sqEnd);
+}
 
+// What every open ends with: the stream takes the opened file, unbuffered (the engine's own caches do the
+// buffering, and every write reaches the file at once), and the table of open files learns it under its
+// identity on the host.
+void CFileStreamWin32::TakeFile(std::FILE *pFile, const CString &strName, const CString &strHostPath,
+                                const CString &strMode, SQUAD sqSize) {
+  std::setvbuf(pFile, nullptr, _IONBF, 0);
   struct stat stOpen;
-  const std::string strKey = fstat(fileno(pFile), &stOpen) == 0 ? ShareKeyOf(stOpen) : strHost;
+  const std::string strKey = fstat(fileno(pFile), &stOpen) == 0 ? ShareKeyOf(stOpen) : strHostPath.ConstData();
   fs_pFile = pFile;
-  fs_sqSize = sqEnd;
+  fs_sqSize = sqSize;
   fs_strName = strName;
-  fs_strMode = strModeGiven;
+  fs_strMode = strMode;
   fs_strHostPath = strHostPath;
-  fs_sqPosition = strModeGiven == "ab" ? fs_sqSize : 0;
-  OpenFiles().push_back(COpenFile{strKey, bWriting, this});
+  fs_sqPosition = strMode == "ab" ? fs_sqSize : 0;
+  const bool bWriting = strMode != "rb";
+  {
+    CScopedLock slFileSystem(filGetFileSystemLock());
+    OpenFiles().push_back(COpenFile{strKey, bWriting, this});
+  }
   if (bWriting) SetUpWriteCache();
 }
 
 // A file made by this open: nothing is there, so no stream of this process has it open and it holds nothing;
-// the open itself makes sure of that, and fails ("File exists") when anything is at the path.
+// the open itself makes sure of that, and fails ("File exists") when anything is at the path. The file is
+// made outside the file-system lock, which only the table of open files needs: no other stream can have a
+// file open that did not exist, so threads that make many files do not wait for each other's.
 void CFileStreamWin32::OpenNew(const CString &strName, const CString &strHostPath) {
   if (fs_pFile != nullptr) {
     DBG_CODEGUARD_ONCE();
     CloseFile();
   }
   const std::string strHost = strHostPath.ConstData();
-  CScopedLock slFileSystem(filGetFileSystemLock());
-  const int fd = open(strHost.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  // Asked once the file is made: a failure takes it back, and an interruption finds it there.
-  const int iFault = fd < 0 ? 0 : sysCheckFault(FOP_CREATE, strHost.c_str());
-  std::FILE *pFile = fd < 0 || iFault != 0 ? nullptr : fdopen(fd, "w+b");
-  if (iFault != 0) errno = iFault;
-  if (pFile == nullptr) {
-    const int iError = errno;
-    if (fd >= 0) {
-      close(fd);
-      unlink(strHost.c_str());
-    }
-    sysSetLastFileError(iError);
-    ThrowOpenError(strName, Win32ErrorOf(iError, strHost));
-  }
-  std::setvbuf(pFile, nullptr, _IONBF, 0);
-  struct stat stOpen;
-  const std::string strKey = fstat(fd, &stOpen) == 0 ? ShareKeyOf(stOpen) : strHost;
-  fs_pFile = pFile;
-  fs_sqSize = 0;
-  fs_strName = strName;
-  fs_strMode = "wb";
-  fs_strHostPath = strHostPath;
-  fs_sqPosition = 0;
-  OpenFiles().push_back(COpenFile{strKey, true, this});
-  SetUpWriteCache();
+  std::FILE *pFile = OpenForWriting(strHost, O_EXCL, "w+b");
+  if (pFile == nullptr) ThrowHostOpenError(strName, strHost);
+  TakeFile(pFile, strName, strHostPath, "wb", 0);
 }
 
 void CFileStreamWin32::SetUpWriteCache() {
@@ -481,16 +483,26 @@ namespace {
 } // namespace
 
 // Writes at the position and moves past what was written; slWritten tells how far it got when it throws.
+// A positioned write of the host: every read and write of a disk stream says where it goes, so the C stream's
+// own position is never relied on, and a write costs no seek of its own.
 void CFileStreamWin32::WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWritten) {
   slWritten = 0;
-  if (fs_pFile == nullptr || fs_sqPosition < 0 || fseeko(fs_pFile, off_t(fs_sqPosition), SEEK_SET) != 0) {
+  if (fs_pFile == nullptr || fs_sqPosition < 0) {
     throw CFileException("Error while writing to file. Could not offset the file pointer.", GetName());
   }
   if (const int iFault = sysCheckFault(FOP_WRITE, fs_strHostPath)) ThrowWriteError(iFault, GetName());
-  std::clearerr(fs_pFile);
-  errno = 0;
-  slWritten = SLONG(std::fwrite(pvBuffer, 1, size_t(slSize), fs_pFile));
-  const int iError = errno;
+  const int iFile = fileno(fs_pFile);
+  const UBYTE *pub = static_cast<const UBYTE *>(pvBuffer);
+  int iError = 0;
+  while (slWritten < slSize) {
+    const ssize_t ctWritten = pwrite(iFile, pub + slWritten, size_t(slSize - slWritten), off_t(fs_sqPosition + slWritten));
+    if (ctWritten < 0 && errno == EINTR) continue;
+    if (ctWritten <= 0) {
+      iError = ctWritten < 0 ? errno : 0;
+      break;
+    }
+    slWritten += SLONG(ctWritten);
+  }
   fs_sqPosition += slWritten;
   if (fs_sqPosition > fs_sqSize) fs_sqSize = fs_sqPosition;
   if (slWritten < slSize) ThrowWriteError(iError, GetName());

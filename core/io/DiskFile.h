@@ -69,6 +69,8 @@ private:
   void WriteOutCache();
   void WriteAt(const void *pvBuffer, SLONG slSize, SLONG &slWritten);
   void OpenNew(const CString &strName, const CString &strHostPath);
+  void TakeFile(std::FILE *pFile, const CString &strName, const CString &strHostPath, const CString &strMode,
+                SQUAD sqSize);
   void SetUpWriteCache();
   bool IsReading() const;
   void Truncate(SQUAD sqSize);

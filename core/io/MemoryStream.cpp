@@ -2,6 +2,7 @@
 
 #include "core/base/Memory.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -34,8 +35,12 @@ void CMemoryStream::Write(const void *pvBuffer, SLONG slSize) {
   if (slSize <= 0) return;
   if (SQUAD(ms_slCapacity) - ms_slPosition < slSize) {
     SQUAD sqCapacity = SQUAD(ms_slSize) + slSize;
+    if (ms_bGrowByHalf) sqCapacity = std::max(sqCapacity, SQUAD(ms_slCapacity) + SQUAD(ms_slCapacity) / 2);
     sqCapacity = (sqCapacity + MEMORY_GRANULARITY - 1) / MEMORY_GRANULARITY * MEMORY_GRANULARITY;
-    if (sqCapacity > MAX_STREAM_SIZE) ThrowError("Memory stream too large.");
+    if (sqCapacity > MAX_STREAM_SIZE) {
+      if (!ms_bGrowByHalf || SQUAD(ms_slSize) + slSize > MAX_STREAM_SIZE) ThrowError("Memory stream too large.");
+      sqCapacity = MAX_STREAM_SIZE;
+    }
     Reserve(SLONG(sqCapacity));
   }
   std::memcpy(ms_pubBuffer + ms_slPosition, pvBuffer, size_t(slSize));

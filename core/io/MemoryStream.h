@@ -24,6 +24,10 @@ public:
   CString GetName() override;
 
   SLONG GetCapacity() const { return ms_slCapacity; }
+  // From now on a write that needs more room grows the capacity by half at least, not just to what it needs:
+  // a stream written in many small pieces up to megabytes (a metadata file of many thousand objects) is then
+  // copied a few times over instead of once every few pages.
+  void GrowByHalf() { ms_bGrowByHalf = TRUE; }
   // The bytes of the stream (null while nothing was written).
   const UBYTE *GetBuffer() const { return ms_pubBuffer; }
 
@@ -38,4 +42,5 @@ private:
   SLONG ms_slPosition;
   SLONG ms_slCapacity;
   SLONG ms_slSize;
+  BOOL ms_bGrowByHalf = FALSE;
 };

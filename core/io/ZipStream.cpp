@@ -24,14 +24,21 @@ constexpr SLONG ZS_HISTORY_SIZE = 4096;
 constexpr SLONG ZS_SCRATCH_SIZE = 256;
 
 // A failed read of the archive's file names the archive and the entry that was being read.
+template <class FRead> void ReadNamingEntry(const CZipEntry &ze, const FRead &fnRead) {
+  try {
+    fnRead();
+  } catch (const CException &ex) {
+    errThrowF("%1/%2: %3", ze.ze_pgfFile->gf_strName, ze.ze_strName, ex.GetMessage());
+  }
+}
+
+// Bytes of the archive through its shared stream (the caller holds the lock).
 void ReadAt(const CZipEntry &ze, SQUAD sqPosition, void *pvBuffer, SLONG slSize) {
   CGroupFile &gf = *ze.ze_pgfFile;
-  try {
+  ReadNamingEntry(ze, [&] {
     gf.gf_strm.SetPos(gf.gf_sqStart + sqPosition);
     gf.gf_strm.Read(pvBuffer, slSize);
-  } catch (const CException &ex) {
-    errThrowF("%1/%2: %3", gf.gf_strName, ze.ze_strName, ex.GetMessage());
-  }
+  });
 }
 
 bool IsDirectoryEntry(const CZipEntry &ze) {
@@ -152,16 +159,14 @@ void CZipStream::SetSize(SQUAD) {
   errThrowF("Cannot set size to zip stream!");
 }
 
-void CZipStream::Prefetch(SLONG slSize) {
-  if (!zs_bOpen) return;
-  if (zs_sqPosition < 0) {
+// Nothing to bring in ahead: the bytes of an archive on the disk are read at their positions past the shared
+// block cache (ReadArchive), and any other archive is read through a stream that is no disk stream, which the
+// cache does not serve. Filling the cache would only push out the blocks of the disk streams that read
+// through it.
+void CZipStream::Prefetch(SLONG) {
+  if (zs_bOpen && zs_sqPosition < 0) {
     throw CFileException("Trying to read ahead of the file start.\n", zs_zeEntry.ze_strName);
   }
-  if (zs_sqPosition >= zs_zeEntry.ze_sqCompressedSize) return;
-  CScopedLock sl(filGetFileSystemLock());
-  CGroupFile &gf = *zs_zeEntry.ze_pgfFile;
-  gf.gf_strm.SetPos(gf.gf_sqStart + zs_zeEntry.ze_sqOffset + zs_sqPosition);
-  gf.gf_strm.Prefetch(SLONG(std::min<SQUAD>(slSize, zs_zeEntry.ze_sqCompressedSize - zs_sqPosition)));
 }
 
 SQUAD CZipStream::GetSize() {
@@ -181,12 +186,8 @@ void CZipStream::ReadArchive(SQUAD sqPosition, void *pvBuffer, SLONG slSize) {
     ReadAt(zs_zeEntry, sqPosition, pvBuffer, slSize);
     return;
   }
-  const CGroupFile &gf = *zs_zeEntry.ze_pgfFile;
-  try {
-    zs_pfsArchive->ReadAtPosition(gf.gf_sqStart + sqPosition, pvBuffer, slSize);
-  } catch (const CException &ex) {
-    errThrowF("%1/%2: %3", gf.gf_strName, zs_zeEntry.ze_strName, ex.GetMessage());
-  }
+  const SQUAD sqStart = zs_zeEntry.ze_pgfFile->gf_sqStart;
+  ReadNamingEntry(zs_zeEntry, [&] { zs_pfsArchive->ReadAtPosition(sqStart + sqPosition, pvBuffer, slSize); });
 }
 
 void CZipStream::ReadStored(UBYTE *pubBuffer, SLONG slSize) {

@@ -400,6 +400,7 @@ void mdWriteMetaFile(CStream &strm, CDataType *pdt, void *pObject) {
 void mdSaveObject(const CString &strPath, const CMetaPointer &mp) {
   CStream strmMemory;
   CNamedMemoryStream *pnms = new CNamedMemoryStream(strPath);
+  pnms->GrowByHalf();
   strmMemory.SetImplementation(pnms);
   mdWriteMetaFile(strmMemory, mp.mp_pdtDataType, mp.mp_pObject);
   WriteReplacingFile(strPath, pnms->GetBuffer(), pnms->GetSize());

@@ -25,16 +25,7 @@
 
 namespace {
 
-using Payload = std::vector<std::pair<std::string, std::string>>;
-
-std::string NoiseBytes(size_t ct, unsigned uSeed) {
-  std::string str(ct, '\0');
-  for (char &ch : str) {
-    uSeed = uSeed * 1103515245u + 12345u;
-    ch = char(uSeed >> 16);
-  }
-  return str;
-}
+using Payload = CIatPayload;
 
 constexpr size_t MIB = 1048576;
 
@@ -96,16 +87,10 @@ protected:
   // Six files of a MiB each: each is a job of its own, which writes sixteen blocks.
   void MakeSixPacks() {
     Payload aPayload;
-    for (unsigned i = 0; i < 6; i++) aPayload.push_back({"Data/P" + std::to_string(i) + ".bin", NoiseBytes(MIB, 10 + i)});
+    for (unsigned i = 0; i < 6; i++) aPayload.push_back({"Data/P" + std::to_string(i) + ".bin", iatNoiseBytes(MIB, 10 + i)});
     MakeGame(aPayload);
   }
-  const std::string &PayloadOf(const std::string &strName) const {
-    for (const auto &pr : cpt_aPayload) {
-      if (pr.first == strName) return pr.second;
-    }
-    static const std::string s_strNone;
-    return s_strNone;
-  }
+  const std::string &PayloadOf(const std::string &strName) const { return iatPayloadOf(cpt_aPayload, strName); }
 
   void ResetRecordAndHost() {
     it_inst.SetInstallationData(nullptr);
@@ -121,7 +106,7 @@ protected:
 } // namespace
 
 TEST_F(CopyPoolTest, TheRecordTheJournalAndTheLogKeepTheListsOrderWhateverOrderTheCopiesEndIn) {
-  MakeGame({{"Data/A.bin", NoiseBytes(MIB, 1)}, {"Data/B.txt", "bee"}, {"Data/C.txt", "sea"}, {"Data/D.txt", "dee"}});
+  MakeGame({{"Data/A.bin", iatNoiseBytes(MIB, 1)}, {"Data/B.txt", "bee"}, {"Data/C.txt", "sea"}, {"Data/D.txt", "dee"}});
   // A page that notes how much of the run counted as done at each refresh.
   class CWatchingHost : public CTestRunHost {
   public:
@@ -295,7 +280,7 @@ TEST_F(CopyPoolTest, ACancelDuringTheParallelCopiesRollsEverythingBack) {
 TEST_F(CopyPoolTest, AFileThatTheListNamesTwiceIsWrittenByOneCopyAfterTheOther) {
   // The second copy of A keeps aside what the first wrote, which must have ended by then: a file open for
   // writing is opened by no other stream.
-  cpt_aPayload = {{"Data/A.bin", NoiseBytes(MIB, 3)}};
+  cpt_aPayload = {{"Data/A.bin", iatNoiseBytes(MIB, 3)}};
   MakeSetup(cpt_aPayload, "MEDIA = CD1\n  Data/A.bin\n  Data/A.bin\n");
   ASSERT_EQ(Install(), IRR_INSTALLED);
   EXPECT_TRUE(iat_host.trh_astrErrors.empty());
@@ -351,4 +336,55 @@ TEST_F(CopyPoolTest, AFileThatAppearsInAFolderThatTheRunMadeIsKeptAside) {
     }
     EXPECT_EQ(Read("Program Files/Game/Data/B.txt"), c.strB);
   }
+}
+
+namespace {
+
+// Small text files in three folders, in turn: all the copies of one batch.
+Payload SmallTexts(int ctFiles) {
+  Payload aPayload;
+  for (int i = 0; i < ctFiles; i++) {
+    aPayload.push_back({"Data/F" + std::to_string(i % 3) + "/T" + std::to_string(i) + ".txt", "text " + std::to_string(i)});
+  }
+  return aPayload;
+}
+
+} // namespace
+
+// The journal's notes of a batch of copies go to the disk in one write, before the batch is handed to the
+// workers that make its files: not one write for each copy. A run of 48 new files in three new folders writes
+// the journal far fewer than sixteen times (the sixteenth write would fail, and the run would say so).
+TEST_F(CopyPoolTest, TheNotesOfABatchOfCopiesGoToTheJournalInOneWrite) {
+  MakeGame(SmallTexts(48));
+  sysSetFaultRules("write:16:io:*/Program Files/Game/Installation.journal");
+  EXPECT_EQ(Install(), IRR_INSTALLED);
+  sysSetFaultRules(nullptr);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  EXPECT_EQ(Read("Program Files/Game/Installation.log").find("Cannot write the installation journal"),
+            std::string::npos);
+  for (const auto &[strName, strBytes] : cpt_aPayload) EXPECT_EQ(Read("Program Files/Game/" + strName), strBytes);
+}
+
+// A file that its worker cannot make new (something is in the way after all; here the disk refuses) is copied
+// as one that replaces a file once its turn comes on the installer's thread, and the installation completes
+// without a question. A failure of that copy is the copy's own, which the user answers (here with Abort).
+TEST_F(CopyPoolTest, AFileThatItsWorkerCannotMakeIsCopiedAgainInItsTurn) {
+  MakeGame(SmallTexts(12));
+  const CTreeSnapshot tsBefore = Snapshot();
+  sysSetFaultRules("create:1:denied:*/Data/F1/T4.txt");
+  EXPECT_EQ(Install(), IRR_INSTALLED);
+  EXPECT_TRUE(iat_host.trh_astrErrors.empty());
+  for (const auto &[strName, strBytes] : cpt_aPayload) EXPECT_EQ(Read("Program Files/Game/" + strName), strBytes);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+
+  std::filesystem::remove_all(Host("Program Files/Game"));
+  ResetRecordAndHost();
+  sysSetFaultRules("create:1:denied:*/Data/F1/T4.txt;write:1:diskfull:*/Data/F1/T4.txt");
+  EXPECT_EQ(Install(), IRR_ROLLEDBACK);
+  sysSetFaultRules(nullptr);
+  ASSERT_EQ(iat_host.trh_astrErrors.size(), 1u);
+  EXPECT_NE(iat_host.trh_astrErrors[0].find("T4.txt: No space left on device."), std::string::npos)
+      << iat_host.trh_astrErrors[0];
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
 }

@@ -21,7 +21,30 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
+
+// A payload: file names (relative to the destination) with their bytes.
+using CIatPayload = std::vector<std::pair<std::string, std::string>>;
+
+// Bytes that do not deflate to nothing: a simple generator's output, several copy blocks of it when asked.
+inline std::string iatNoiseBytes(size_t ct, unsigned uSeed) {
+  std::string str(ct, '\0');
+  for (char &ch : str) {
+    uSeed = uSeed * 1103515245u + 12345u;
+    ch = char(uSeed >> 16);
+  }
+  return str;
+}
+
+// The bytes of the payload's file of that name; empty when it has none.
+inline const std::string &iatPayloadOf(const CIatPayload &aPayload, const std::string &strName) {
+  for (const auto &pr : aPayload) {
+    if (pr.first == strName) return pr.second;
+  }
+  static const std::string s_strNone;
+  return s_strNone;
+}
 
 inline void iatRegisterClasses() {
   static const bool s_bDone = [] {

@@ -37,17 +37,7 @@ MD_END_CLASS();
 
 namespace {
 
-using ActionsPayload = std::vector<std::pair<std::string, std::string>>;
-
-// Bytes that do not deflate to nothing: several copy blocks of a simple generator's output.
-std::string ActionsNoiseBytes(size_t ct, unsigned uSeed) {
-  std::string str(ct, '\0');
-  for (char &ch : str) {
-    uSeed = uSeed * 1103515245u + 12345u;
-    ch = char(uSeed >> 16);
-  }
-  return str;
-}
+using ActionsPayload = CIatPayload;
 
 const char *const g_strMediaList = "; the shipped list\n"
                                    "# comment\n"
@@ -66,9 +56,9 @@ class InstallRunTest : public CInstallActionsTest {
 protected:
   InstallRunTest() {
     irt_aPayload = {
-        {"Bin/Game.exe", ActionsNoiseBytes(5000, 1)},
+        {"Bin/Game.exe", iatNoiseBytes(5000, 1)},
         {"Data/One.txt", "one\r\ntwo\r\n"},
-        {"Data/Deep/Big.bin", ActionsNoiseBytes(300000, 7)},
+        {"Data/Deep/Big.bin", iatNoiseBytes(300000, 7)},
         {"ReadMe_ENU.txt", "English"},
         {"ReadMe_DEU.txt", "Deutsch"},
     };
@@ -96,13 +86,7 @@ protected:
   }
 
   // The payload file of a name.
-  const std::string &PayloadOf(const std::string &strName) const {
-    for (const auto &pr : irt_aPayload) {
-      if (pr.first == strName) return pr.second;
-    }
-    static const std::string s_strNone;
-    return s_strNone;
-  }
+  const std::string &PayloadOf(const std::string &strName) const { return iatPayloadOf(irt_aPayload, strName); }
   static std::string RegString(const char *strPath) {
     CString str;
     return regReadString(strPath, str) ? std::string(str.ConstData()) : std::string("<missing>");

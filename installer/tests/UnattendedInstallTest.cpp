@@ -25,22 +25,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes that do not deflate to nothing.
-std::string UnattendedNoiseBytes(size_t ct, unsigned uSeed) {
-  std::string str(ct, '\0');
-  for (char &ch : str) {
-    uSeed = uSeed * 1103515245u + 12345u;
-    ch = char(uSeed >> 16);
-  }
-  return str;
-}
-
 // The payload: a program, text, a larger binary below two folders.
-const std::vector<std::pair<std::string, std::string>> &UnattendedPayload() {
-  static const std::vector<std::pair<std::string, std::string>> s_aPayload = {
-      {"Bin/Game.exe", UnattendedNoiseBytes(70000, 1)},
+const CIatPayload &UnattendedPayload() {
+  static const CIatPayload s_aPayload = {
+      {"Bin/Game.exe", iatNoiseBytes(70000, 1)},
       {"Data/One.txt", "one\r\ntwo\r\n"},
-      {"Data/Deep/Big.bin", UnattendedNoiseBytes(300000, 2)},
+      {"Data/Deep/Big.bin", iatNoiseBytes(300000, 2)},
       {"ReadMe.txt", "read me\n"},
   };
   return s_aPayload;
@@ -211,6 +201,8 @@ TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefi
       {"the log", "write:1:diskfull:*/Maker/Game/Installation.log"},
       {"the uninstaller", "write:1:diskfull:*/Maker/Game/Bin/Uninstall.exe"},
       {"a payload file after others", "write:1:diskfull:*/Maker/Game/Data/Deep/Big.bin"},
+      {"a payload file that its worker could not make",
+       "create:1:denied:*/Maker/Game/Data/One.txt;write:1:diskfull:*/Maker/Game/Data/One.txt"},
       {"the shell link", "write:1:denied:*/Game/Game.lnk"},
       {"the internet shortcut", "write:1:denied:*/Game Site.url"},
       {"the registry string", "rename:1:denied:*HKEY_LOCAL_MACHINE.reg"},
@@ -304,6 +296,12 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
       {"the uninstaller being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.exe", false},
       {"a payload file being made", "create:1:kill:*/Maker/Game/Data/One.txt", true},
       {"a payload file being made deeper", "create:1:kill:*/Maker/Game/Data/Deep/Big.bin", false},
+      // Made by the copies' workers once the journal names the batch: the first of it, and one being written.
+      {"the first payload file being made", "create:1:kill:*/Maker/Game/Bin/Game.exe", true},
+      {"a payload file being written", "write:1:kill:*/Maker/Game/Bin/Game.exe", false},
+      // A file that its worker could not make, copied again on the installer's thread.
+      {"a payload file copied again", "create:1:denied:*/Maker/Game/Data/One.txt;write:1:kill:*/Maker/Game/Data/One.txt",
+       true},
       {"the older file moving aside", "rename:1:kill:*/Maker/Game/ReadMe.txt", true},
       {"the older file moved aside", "write:1:kill:*/Maker/Game/ReadMe.txt", false},
       {"the record", "write:1:kill:*/Maker/Game/Installation.dat*", true},

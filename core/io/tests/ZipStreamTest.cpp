@@ -1,5 +1,6 @@
 #include "core/io/ZipArchive.h"
 
+#include "core/io/DiskFile.h"
 #include "core/io/tests/ZipMountFixture.h"
 #include "core/io/zipwriter/ZipWriter.h"
 #include "core/testing/ThrownMessage.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -273,6 +275,30 @@ TEST_F(ZipStreamTest, AnEmptyEntryOpensToMemory) {
     strm.OpenToMemory(strName);
     EXPECT_EQ(ReadBytes(strm, strm.GetSize()), ReadEntry(strName)) << strName;
   }
+}
+
+
+// The bytes of an archive on the disk are read at their positions, past the shared block cache of the disk
+// streams: bringing an entry in ahead would only push out the blocks of a disk stream that reads through it.
+TEST_F(ZipStreamTest, PrefetchingAnEntryLeavesTheSharedBlocksToTheDiskStreams) {
+  const std::string strEntry = zwMakeText(size_t(FIL_BLOCK_COUNT) * 32768, 3);
+  CZipWriter zw;
+  zw.AddFile("Stored.bin", strEntry, 0);
+  MountArchive(zw);
+  WriteFile("Other.txt", zwMakeText(2 * 32768, 4));
+  auto pfsOther = std::make_unique<CFileStreamWin32>();
+  pfsOther->Open("Other.txt", (zmt_td.Path() + "/Other.txt").c_str(), "rb");
+  char ch = 0;
+  // The block read and the one after it.
+  pfsOther->Read(&ch, 1);
+  SQUAD asqOffsets[FIL_BLOCK_COUNT];
+  ASSERT_EQ(pfsOther->GetCachedBlocks(asqOffsets), 2);
+
+  CStream strm;
+  strm.OpenFromZip("Stored.bin");
+  strm.Prefetch(FIL_BLOCK_COUNT * 32768);
+  EXPECT_EQ(ReadBytes(strm, 1000), strEntry.substr(0, 1000));
+  EXPECT_EQ(pfsOther->GetCachedBlocks(asqOffsets), 2);
 }
 
 } // namespace
