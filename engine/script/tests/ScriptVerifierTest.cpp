@@ -377,7 +377,7 @@ TEST_F(ScriptVerifierTest, NumbersWrittenOverAnAddressInTheFrameAreRefused) {
     c.fnDamage(pf);
     CScriptModule *pscm = nullptr;
     const std::string strMessage = ReadFile(pf.pf_aub, pscm);
-    EXPECT_NE(strMessage.find("over the pointer at frame offset "), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find("over a pointer at frame offset "), std::string::npos) << strMessage;
     if (pscm != nullptr) memDelete(pscm);
   }
 }
