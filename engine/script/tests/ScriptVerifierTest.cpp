@@ -382,6 +382,148 @@ TEST_F(ScriptVerifierTest, NumbersWrittenOverAnAddressInTheFrameAreRefused) {
   }
 }
 
+// A call that passes a pointer, a string and a number, a pointer copied from one local to another and moved
+// to a member, and a string local.
+const char *const g_strObjectWords = "ver(1) struct CVfPoint { var SLONG p_x; var SLONG p_y; };\n"
+                                     "function SLONG Get(CVfPoint *p, CString s, SLONG k) { return p->p_y + k; }\n"
+                                     "function SLONG Main() {\n"
+                                     "  var CVfPoint pt;\n"
+                                     "  pt.p_y = 5;\n"
+                                     "  var CVfPoint *pp = &pt;\n"
+                                     "  var CVfPoint *pq = pp;\n"
+                                     "  var SLONG n = 7;\n"
+                                     "  var CString s = \"ab\";\n"
+                                     "  var SLONG r = pq->p_x;\n"
+                                     "  return Get(pq, s, n) + r;\n"
+                                     "}\n";
+
+// What the code reads as a pointer, a string or an identifier is a value of that kind that the machine made:
+// a number pushed for a pointer or string parameter, written over a string local, or copied into a pointer
+// local would let a damaged file name any address; so would an offset added to a pointer that leaves its
+// object.
+TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
+  CProgramFile pfOriginal = CompileAndWrite(g_strObjectWords);
+  const auto fnFrameByte = [](CProgramFile &pf, const CInsn &in, size_t iOperand) -> UBYTE & {
+    EXPECT_EQ(in.i_aModeAndAt[iOperand].first, OPM_FRAME_S8);
+    return pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
+  };
+  // The frame byte of n: the operand that pushes it.
+  const auto fnNumber = [&](CProgramFile &pf) -> UBYTE {
+    for (const CInsn &in : pf.pf_ainMain)
+      if (in.i_uwOpcode == OP_PUSH_L || in.i_uwOpcode == OP_PUSH2_L) return fnFrameByte(pf, in, 0);
+    ADD_FAILURE() << "no push of n in Main";
+    return 0;
+  };
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"the pointer argument pushed from a number",
+       [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_PUSH_N), 0) = fnNumber(pf); },
+       "a number at frame bytes"},
+      {"the string argument pushed as a number",
+       [](CProgramFile &pf) {
+         const UWORD uwPush = OP_PUSH_L;
+         std::memcpy(&pf.pf_aub[pf.pf_iCode + pf.FirstOf(OP_PUSH_S).i_ulAt], &uwPush, 2);
+       },
+       "the call of Get takes a string at frame offset -48, but OP_PUSH_L at offset "},
+      {"a number written over the string local",
+       [&](CProgramFile &pf) {
+         // The last 4-byte move of Main is n = 7.
+         const CInsn *pin = nullptr;
+         for (const CInsn &in : pf.pf_ainMain)
+           if (in.i_uwOpcode == OP_MOV_L2L) pin = &in;
+         ASSERT_NE(pin, nullptr);
+         fnFrameByte(pf, *pin, 0) = fnFrameByte(pf, pf.FirstOf(OP_MOV_S), 0);
+       },
+       "a number at frame bytes"},
+      {"a number copied into the pointer local",
+       [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_MOVN), 1) = fnNumber(pf); }, "a number at frame bytes"},
+      {"a pointer moved far past its object",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ADD_L2PTR), 2, 100000); },
+       "OP_ADD_L2PTR moves a pointer by 100000 bytes, outside the "},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset "), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  ASSERT_NE(pscm, nullptr);
+  EXPECT_EQ(sctRunRecord("Main", {}), 5 + 7);
+  memDelete(pscm);
+}
+
+// An operand whose address the code computes from its frame: the index that OP_ARRAY_CHECK checked read
+// through the pointer that the OP_LADDR before OP_ARRAY writes (OP_ARRAY would use another index than the
+// one checked), and an operand whose frame offset is a number in the frame. The pad puts the frame words past
+// the byte offsets, so that a frame operand and one through a pointer have the same two bytes.
+TEST_F(ScriptVerifierTest, OperandsWhoseAddressTheCodeChangesAreRefused) {
+  CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfCell { var SLONG c_a; var SLONG c_b; var SLONG c_c; };\n"
+                                            "function SLONG Main() {\n"
+                                            "  var SLONG pad[40];\n"
+                                            "  var CVfCell ac[2];\n"
+                                            "  var SLONG i = 1;\n"
+                                            "  ac[i].c_b = 11;\n"
+                                            "  return ac[i].c_b;\n"
+                                            "}\n");
+  const auto fnSetMode = [](CProgramFile &pf, const CInsn &in, size_t iOperand, UBYTE ubMode) {
+    ASSERT_EQ(in.i_aModeAndAt[iOperand].first, OPM_FRAME_S16);
+    UWORD uwModes;
+    std::memcpy(&uwModes, &pf.pf_aub[pf.pf_iCode + in.i_ulAt + 2], 2);
+    uwModes = UWORD((uwModes & ~(15 << (4 * iOperand))) | (ubMode << (4 * iOperand)));
+    std::memcpy(&pf.pf_aub[pf.pf_iCode + in.i_ulAt + 2], &uwModes, 2);
+  };
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"the checked index read through the pointer that the array's address overwrites",
+       [&](CProgramFile &pf) {
+         const CInsn &inCheck = pf.FirstOf(OP_ARRAY_CHECK);
+         const CInsn &inAddress = pf.FirstOf(OP_LADDR);
+         const CInsn &inArray = pf.FirstOf(OP_ARRAY);
+         ASSERT_EQ(inAddress.i_aModeAndAt[0].first, OPM_FRAME_S16);
+         SWORD swPointer;
+         std::memcpy(&swPointer, &pf.pf_aub[pf.pf_iCode + inAddress.i_aModeAndAt[0].second], 2);
+         for (const auto &[pin, iOperand] : {std::pair{&inCheck, 1}, {&inCheck, 2}, {&inArray, 1}}) {
+           fnSetMode(pf, *pin, size_t(iOperand), OPM_FRAME_POINTER);
+           std::memcpy(&pf.pf_aub[pf.pf_iCode + pin->i_aModeAndAt[size_t(iOperand)].second], &swPointer, 2);
+         }
+       },
+       "the address of the array is written over the checked index."},
+      {"the index read through a frame-relative operand",
+       [&](CProgramFile &pf) {
+         // The same operand everywhere the index is read, as the check of the index wants it.
+         fnSetMode(pf, pf.FirstOf(OP_ARRAY_CHECK), 1, OPM_FRAME_RELATIVE);
+         fnSetMode(pf, pf.FirstOf(OP_ARRAY_CHECK), 2, OPM_FRAME_RELATIVE);
+         fnSetMode(pf, pf.FirstOf(OP_ARRAY), 1, OPM_FRAME_RELATIVE);
+       },
+       "operand 1 is frame-relative, which may reach any byte of the stack."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset "), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+}
+
 // Every function and state that the compiler makes passes the check (the compile fixture checks each module
 // it compiles too); one made by hand that runs on into the next function does not.
 TEST_F(ScriptVerifierTest, ATypeDeclaredTwiceIsRefusedBeforeTheModuleCouldFreeItTwice) {
