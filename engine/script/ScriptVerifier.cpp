@@ -308,6 +308,8 @@ private:
   };
   std::vector<CFrameWord> vf_afwObjectWords;
   std::vector<CFrameWrite> vf_afwWrites;
+  // The object words of the class whose object the region's code runs on, by offset.
+  std::vector<CTypedWord> vf_atwThis;
   // The largest value any type of the module has: what a pointer of unknown type may be moved or indexed
   // within.
   SQUAD vf_sqLargestType = 0;
@@ -336,6 +338,10 @@ private:
   void CheckArrayAddress(size_t iInstruction);
   void NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
   void AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt);
+  void NoteThisWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
+  void CheckThisWrite(const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind);
+  void CheckThisRead(const CInstruction &in, SQUAD sqFrom, UBYTE ubKind);
+  void CheckThisValue(const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, bool bWritten);
   void AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt);
   void RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD sqRelative, UBYTE ubKind);
   void CheckFrameWords();
@@ -440,6 +446,9 @@ void CVerifier::CheckRegion(CRegion &rg) {
   vf_prg = &rg;
   vf_afwObjectWords.clear();
   vf_afwWrites.clear();
+  vf_atwThis.clear();
+  if (rg.rg_pdtClass != nullptr) ObjectWordsOf(rg.rg_pdtClass, 0, std::max<SLONG>(rg.rg_pdtClass->dt_slSize, 0), vf_atwThis);
+  std::sort(vf_atwThis.begin(), vf_atwThis.end(), [](const CTypedWord &a, const CTypedWord &b) { return a.tw_sqAt < b.tw_sqAt; });
   Decode(rg);
   CheckEntry(rg);
   NoteFunctionWords(rg);
@@ -643,6 +652,7 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
       Fail(in.in_ulAt, "operand %1 reaches object bytes %2 to %3, outside the object's %4", iOperand, sqFrom,
            sqFrom + sqWidth, vf_prg->rg_slThisSize);
     }
+    NoteThisWord(in, iOperand, sqFrom, sqWidth);
     break;
   }
   case OPM_DATA: {
@@ -805,6 +815,98 @@ void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CType
   fnWrite(sqAt, sqTo, WK_NUMBER);
 }
 
+// An operand in the object the code runs on, as the class lays the object out: the object words of the class
+// (its pointers, strings, identifiers) are read only as what they are and written only with whole words of
+// their kind, zero bytes, copies of such words, or a call's result that holds one there; no object word is
+// made of the class's numbers.
+void CVerifier::NoteThisWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth) {
+  const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
+  if (sqWidth <= 0) return;
+  if (!orr.or_strType.empty()) {
+    const UBYTE ubKind = WordKindOf(orr.or_strType);
+    if (orr.or_bWritten) CheckThisWrite(in, sqFrom, sqFrom + sqWidth, ubKind);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) CheckThisRead(in, sqFrom, ubKind);
+    return;
+  }
+  switch (in.in_uwOpcode) {
+  case OP_STORE_AT_1:
+  case OP_STORE_AT_4:
+    if (iOperand == 0) CheckThisWrite(in, sqFrom, sqFrom + sqWidth, WK_NUMBER);
+    break;
+  case OP_MOVN:
+    if (iOperand != 0) break;
+    for (const CTypedWord &tw : vf_atwThis) {
+      const SQUAD sqWordTo = tw.tw_sqAt + WordBytesOf(tw.tw_ubKind);
+      if (sqWordTo <= sqFrom || tw.tw_sqAt >= sqFrom + sqWidth) continue;
+      if (tw.tw_sqAt < sqFrom || sqWordTo > sqFrom + sqWidth) {
+        Fail(in.in_ulAt, "it copies object bytes %1 to %2 across %3 at object offset %4", sqFrom, sqFrom + sqWidth,
+             CString(WordKindName(tw.tw_ubKind)), tw.tw_sqAt);
+      }
+      RequireObjectWord(in, 1, tw.tw_sqAt - sqFrom, tw.tw_ubKind);
+    }
+    break;
+  case OP_STOSB: {
+    const COperand &opByte = in.in_aop[3];
+    const bool bZero = opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize &&
+                       vf_pubData[ULONG(opByte.op_slValue)] == 0;
+    CheckThisWrite(in, sqFrom, sqFrom + sqWidth, bZero ? WK_NULL : WK_NUMBER);
+    break;
+  }
+  case OP_CONSTRUCT_EXTERN:
+  case OP_DESTRUCT_EXTERN: {
+    const SLONG slType = RequireConstant(in, 1, "type name");
+    const CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
+    std::vector<CTypedWord> atw;
+    const SQUAD sqElement = pdt != nullptr ? SQUAD(pdt->dt_slSize) : 0;
+    for (SQUAD sq = 0; sqElement > 0 && sq + sqElement <= sqWidth; sq += sqElement)
+      ObjectWordsOf(const_cast<CDataType *>(pdt), sq, sqElement + sq, atw);
+    CheckThisValue(in, sqFrom, sqFrom + sqWidth, atw, in.in_uwOpcode == OP_CONSTRUCT_EXTERN);
+    break;
+  }
+  default: break;
+  }
+}
+
+void CVerifier::CheckThisWrite(const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind) {
+  for (const CTypedWord &tw : vf_atwThis) {
+    const SQUAD sqWordTo = tw.tw_sqAt + WordBytesOf(tw.tw_ubKind);
+    if (sqWordTo <= sqFrom || tw.tw_sqAt >= sqTo) continue;
+    if (ubKind == tw.tw_ubKind && sqFrom == tw.tw_sqAt && sqTo == sqWordTo) continue;
+    if (ubKind == WK_NULL && sqFrom <= tw.tw_sqAt && sqTo >= sqWordTo) continue;
+    Fail(in.in_ulAt, "it writes %1 at object bytes %2 to %3 over %4 that the class holds at object offset %5",
+         CString(WordKindName(ubKind)), sqFrom, sqTo, CString(WordKindName(tw.tw_ubKind)), tw.tw_sqAt);
+  }
+}
+
+void CVerifier::CheckThisRead(const CInstruction &in, SQUAD sqFrom, UBYTE ubKind) {
+  if (vf_prg->rg_pdtClass == nullptr) return;
+  const bool bHeld = std::any_of(vf_atwThis.begin(), vf_atwThis.end(),
+                                 [&](const CTypedWord &tw) { return tw.tw_sqAt == sqFrom && tw.tw_ubKind == ubKind; });
+  if (!bHeld) {
+    Fail(in.in_ulAt, "it takes %1 from object offset %2, where the class %3 holds none", CString(WordKindName(ubKind)),
+         sqFrom, CString(vf_prg->rg_pdtClass->GetNameText()));
+  }
+}
+
+// A value laid out as the words say, made (constructed) or used (destructed) in the object: its object words
+// are the class's there, and a construction writes no number over another object word of the class.
+void CVerifier::CheckThisValue(const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw,
+                               bool bWritten) {
+  for (const CTypedWord &tw : atw) CheckThisRead(in, sqFrom + tw.tw_sqAt, tw.tw_ubKind);
+  if (!bWritten) return;
+  for (const CTypedWord &twThis : vf_atwThis) {
+    const SQUAD sqWordTo = twThis.tw_sqAt + WordBytesOf(twThis.tw_ubKind);
+    if (sqWordTo <= sqFrom || twThis.tw_sqAt >= sqTo) continue;
+    const bool bMade = std::any_of(atw.begin(), atw.end(), [&](const CTypedWord &tw) {
+      return sqFrom + tw.tw_sqAt == twThis.tw_sqAt && tw.tw_ubKind == twThis.tw_ubKind;
+    });
+    if (!bMade) {
+      Fail(in.in_ulAt, "it constructs object bytes %1 to %2 over %3 that the class holds at object offset %4", sqFrom,
+           sqTo, CString(WordKindName(twThis.tw_ubKind)), twThis.tw_sqAt);
+    }
+  }
+}
+
 // The bytes sqRelative on of an operand are relied on to hold an object word of the kind: in the frame they
 // join the object words that the frame check follows; in the module's data they are the null value, and no
 // instruction writes other bytes over them; in an object, a global or behind a pointer they are what the
@@ -830,6 +932,7 @@ void CVerifier::RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD 
     vf_adrObjectWords.push_back({sqFrom, sqFrom + sqWidth, vf_prg->rg_pmg, in.in_ulAt});
     break;
   }
+  case OPM_THIS: CheckThisRead(in, SQUAD(op.op_slValue) + sqRelative, ubKind); break;
   case OPM_STRING:
   case OPM_IDENT:
     if (sqRelative != 0 || ubKind != (op.op_ubMode == OPM_STRING ? WK_STRING : WK_IDENT)) {
@@ -1174,7 +1277,11 @@ void CVerifier::CheckPop(size_t iInstruction) {
       atw = ResultWordsOf(pdtf);
       bKnown = true;
     } else {
-      // The words every candidate returns.
+      // The words every candidate returns (of those that take the bytes the call drops).
+      const SQUAD sqDropped = DroppedBytesAfter(vf_ain, iInstruction - 1, [this](const CInstruction &inExit, INDEX i, SLONG &sl) {
+        return ConstantOf(inExit, i, sl);
+      });
+      std::erase_if(apdtf, [&](const CDataType_Function *pdtfCandidate) { return ArgumentBytesOf(pdtfCandidate) != sqDropped; });
       for (const CDataType_Function *pdtfCandidate : apdtf) {
         const std::vector<CTypedWord> atwCandidate = ResultWordsOf(pdtfCandidate);
         if (!bKnown) {
@@ -1197,6 +1304,23 @@ void CVerifier::CheckPop(size_t iInstruction) {
     return;
   }
   const COperand &op = in.in_aop[0];
+  if (op.op_ubMode == OPM_THIS) {
+    const SQUAD sqFrom = op.op_slValue;
+    const SQUAD sqTo = sqFrom + SQUAD(ULONG(RequireConstant(in, 1, "count")));
+    for (const CTypedWord &twThis : vf_atwThis) {
+      const SQUAD sqWordTo = twThis.tw_sqAt + WordBytesOf(twThis.tw_ubKind);
+      if (sqWordTo <= sqFrom || twThis.tw_sqAt >= sqTo) continue;
+      const bool bPopped = std::any_of(atw.begin(), atw.end(), [&](const CTypedWord &tw) {
+        return sqFrom + tw.tw_sqAt == twThis.tw_sqAt && tw.tw_ubKind == twThis.tw_ubKind;
+      });
+      if (!bPopped) {
+        Fail(in.in_ulAt, "it pops a call's result over %1 that the class holds at object offset %2, which the result "
+                         "does not hold there",
+             CString(WordKindName(twThis.tw_ubKind)), twThis.tw_sqAt);
+      }
+    }
+    return;
+  }
   if (op.op_ubMode != OPM_FRAME_S8 && op.op_ubMode != OPM_FRAME_S16) return;
   CFrameWrite fw;
   fw.fw_sqFrom = op.op_slValue;

@@ -104,7 +104,8 @@ struct CProgramFile {
 
 class ScriptVerifierTest : public CScriptCompileTest {
 protected:
-  CProgramFile CompileAndWrite(const char *strProgram = g_strProgram) {
+  // pf_ainMain holds the instructions of the function named.
+  CProgramFile CompileAndWrite(const char *strProgram = g_strProgram, const char *strFunction = "Main") {
     CProgramFile pf;
     const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Verified.ssc", strProgram}});
     EXPECT_TRUE(astrErrors.empty()) << astrErrors.front();
@@ -124,7 +125,7 @@ protected:
     EXPECT_NE(pf.pf_iCode, 0u);
     pf.pf_iData = pf.pf_iCode + ulCodeSize + 8;
     pf.pf_ulDataSize = U32At(pf.pf_aub, pf.pf_iData - 4);
-    const CMetaGlobal *pmgMain = mdFindGlobal("Main");
+    const CMetaGlobal *pmgMain = mdFindGlobal(strFunction);
     ULONG ulMainEnd = ulCodeSize;
     for (const CMetaGlobal *pmg : scm.scm_afnFunctions) {
       if (pmg->mg_iCodePosition > pmgMain->mg_iCodePosition) ulMainEnd = std::min(ulMainEnd, ULONG(pmg->mg_iCodePosition));
@@ -460,6 +461,62 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
   ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
   ASSERT_NE(pscm, nullptr);
   EXPECT_EQ(sctRunRecord("Main", {}), 5 + 7);
+  memDelete(pscm);
+}
+
+// A class with a string member and a member function that writes its members.
+const char *const g_strMembers = "ver(1) struct CVfHolder {\n"
+                                 "  var SLONG h_sl;\n"
+                                 "  var CString h_str;\n"
+                                 "  function SLONG Set() { h_sl = 3; h_str = \"x\"; return h_sl; }\n"
+                                 "};\n"
+                                 "function SLONG Main() { var CVfHolder h; return h.Set(); }\n";
+
+// The object a function runs on holds what its class says: a number written over the object's class pointer
+// or over a string member, or a string written across a number member, would make a pointer or a string out
+// of the code's own numbers.
+TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
+  CProgramFile pfOriginal = CompileAndWrite(g_strMembers, "CVfHolder::Set");
+  const auto fnObjectOffset = [](CProgramFile &pf, const CInsn &in, size_t iOperand) -> SWORD & {
+    EXPECT_EQ(in.i_aModeAndAt[iOperand].first, OPM_THIS);
+    return *reinterpret_cast<SWORD *>(&pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second]);
+  };
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"a number written over the object's class",
+       [&](CProgramFile &pf) { fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0) = 0; },
+       "it writes a number at object bytes 0 to 4 over a pointer that the class holds at object offset 0."},
+      {"a number written over the string member",
+       [&](CProgramFile &pf) {
+         fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0) = fnObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0);
+       },
+       "over a string that the class holds at object offset "},
+      {"the number member assigned as a string",
+       [&](CProgramFile &pf) {
+         fnObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0) = fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0);
+       },
+       "it writes a string at object bytes "},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("Script module code is invalid in CVfHolder::Set at offset "), std::string::npos)
+        << strMessage;
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  ASSERT_NE(pscm, nullptr);
+  EXPECT_EQ(sctRunRecord("Main", {}), 3);
   memDelete(pscm);
 }
 
