@@ -9,6 +9,7 @@
 #include "engine/script/VmDecoded.h"
 
 #include <algorithm>
+#include <map>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -85,6 +86,15 @@ SQUAD WordBytesOf(UBYTE ubKind) {
 struct CTypedWord {
   SQUAD tw_sqAt;
   UBYTE tw_ubKind;
+};
+
+// The object words of memory whose layout the code's check knows: the object the code runs on (by its
+// class) or an engine global (by its type).
+struct CLayout {
+  std::vector<CTypedWord> ly_atw;
+  bool ly_bKnown = false;
+  const char *ly_strPlace = "object"; // "object bytes ...", "object offset ..."
+  CString ly_strOwner;                // "the class CX", "the global g_x"
 };
 
 // How deep the object words of a type are looked for: structs inside structs, arrays of them.
@@ -308,8 +318,9 @@ private:
   };
   std::vector<CFrameWord> vf_afwObjectWords;
   std::vector<CFrameWrite> vf_afwWrites;
-  // The object words of the class whose object the region's code runs on, by offset.
-  std::vector<CTypedWord> vf_atwThis;
+  // The object words of the class whose object the region's code runs on, and of the engine globals.
+  CLayout vf_lyThis;
+  std::map<ULONG, CLayout> vf_mapGlobals;
   // The largest value any type of the module has: what a pointer of unknown type may be moved or indexed
   // within.
   SQUAD vf_sqLargestType = 0;
@@ -338,10 +349,12 @@ private:
   void CheckArrayAddress(size_t iInstruction);
   void NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
   void AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt);
-  void NoteThisWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
-  void CheckThisWrite(const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind);
-  void CheckThisRead(const CInstruction &in, SQUAD sqFrom, UBYTE ubKind);
-  void CheckThisValue(const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, bool bWritten);
+  const CLayout &GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg);
+  void NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
+  void CheckLaidOutWrite(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind);
+  void CheckLaidOutRead(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, UBYTE ubKind);
+  void CheckLaidOutValue(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo,
+                         const std::vector<CTypedWord> &atw, bool bWritten);
   void AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt);
   void RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD sqRelative, UBYTE ubKind);
   void CheckFrameWords();
@@ -446,9 +459,12 @@ void CVerifier::CheckRegion(CRegion &rg) {
   vf_prg = &rg;
   vf_afwObjectWords.clear();
   vf_afwWrites.clear();
-  vf_atwThis.clear();
-  if (rg.rg_pdtClass != nullptr) ObjectWordsOf(rg.rg_pdtClass, 0, std::max<SLONG>(rg.rg_pdtClass->dt_slSize, 0), vf_atwThis);
-  std::sort(vf_atwThis.begin(), vf_atwThis.end(), [](const CTypedWord &a, const CTypedWord &b) { return a.tw_sqAt < b.tw_sqAt; });
+  vf_lyThis = CLayout();
+  if (rg.rg_pdtClass != nullptr) {
+    ObjectWordsOf(rg.rg_pdtClass, 0, std::max<SLONG>(rg.rg_pdtClass->dt_slSize, 0), vf_lyThis.ly_atw);
+    vf_lyThis.ly_bKnown = true;
+    vf_lyThis.ly_strOwner = strPrintF("the class %1", CString(rg.rg_pdtClass->GetNameText()));
+  }
   Decode(rg);
   CheckEntry(rg);
   NoteFunctionWords(rg);
@@ -652,7 +668,7 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
       Fail(in.in_ulAt, "operand %1 reaches object bytes %2 to %3, outside the object's %4", iOperand, sqFrom,
            sqFrom + sqWidth, vf_prg->rg_slThisSize);
     }
-    NoteThisWord(in, iOperand, sqFrom, sqWidth);
+    NoteLaidOutWord(vf_lyThis, in, iOperand, sqFrom, sqWidth);
     break;
   }
   case OPM_DATA: {
@@ -689,6 +705,11 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
       Fail(in.in_ulAt, "operand %1 uses bytes %2 to %3 of the global %4, which has %5", iOperand, sqStart,
            sqStart + sqWidth, CString(pmg->mg_idName.ConstData()), slSize);
     }
+    // The address of an engine function is its call stub: code, which no operand reads or writes as a value.
+    if (bTyped && pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION) {
+      Fail(in.in_ulAt, "operand %1 uses the function %2 as a value", iOperand, CString(pmg->mg_idName.ConstData()));
+    }
+    NoteLaidOutWord(GlobalLayout(ulIndex, pmg), in, iOperand, sqStart, sqWidth);
     break;
   }
   case OPM_STRING:
@@ -815,32 +836,32 @@ void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CType
   fnWrite(sqAt, sqTo, WK_NUMBER);
 }
 
-// An operand in the object the code runs on, as the class lays the object out: the object words of the class
-// (its pointers, strings, identifiers) are read only as what they are and written only with whole words of
-// their kind, zero bytes, copies of such words, or a call's result that holds one there; no object word is
-// made of the class's numbers.
-void CVerifier::NoteThisWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth) {
+// An operand in memory whose layout is known (the object the code runs on, by its class; an engine global, by
+// its type): the object words there (pointers, strings, identifiers) are read only as what they are and
+// written only with whole words of their kind, zero bytes, copies of such words, or a call's result that
+// holds one there; no object word is made of numbers.
+void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth) {
   const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
-  if (sqWidth <= 0) return;
+  if (!ly.ly_bKnown || sqWidth <= 0) return;
   if (!orr.or_strType.empty()) {
     const UBYTE ubKind = WordKindOf(orr.or_strType);
-    if (orr.or_bWritten) CheckThisWrite(in, sqFrom, sqFrom + sqWidth, ubKind);
-    if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) CheckThisRead(in, sqFrom, ubKind);
+    if (orr.or_bWritten) CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, ubKind);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) CheckLaidOutRead(ly, in, sqFrom, ubKind);
     return;
   }
   switch (in.in_uwOpcode) {
   case OP_STORE_AT_1:
   case OP_STORE_AT_4:
-    if (iOperand == 0) CheckThisWrite(in, sqFrom, sqFrom + sqWidth, WK_NUMBER);
+    if (iOperand == 0) CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, WK_NUMBER);
     break;
   case OP_MOVN:
     if (iOperand != 0) break;
-    for (const CTypedWord &tw : vf_atwThis) {
+    for (const CTypedWord &tw : ly.ly_atw) {
       const SQUAD sqWordTo = tw.tw_sqAt + WordBytesOf(tw.tw_ubKind);
       if (sqWordTo <= sqFrom || tw.tw_sqAt >= sqFrom + sqWidth) continue;
       if (tw.tw_sqAt < sqFrom || sqWordTo > sqFrom + sqWidth) {
-        Fail(in.in_ulAt, "it copies object bytes %1 to %2 across %3 at object offset %4", sqFrom, sqFrom + sqWidth,
-             CString(WordKindName(tw.tw_ubKind)), tw.tw_sqAt);
+        Fail(in.in_ulAt, "it copies %1 bytes %2 to %3 across %4 that %5 holds at %1 offset %6", CString(ly.ly_strPlace),
+             sqFrom, sqFrom + sqWidth, CString(WordKindName(tw.tw_ubKind)), ly.ly_strOwner, tw.tw_sqAt);
       }
       RequireObjectWord(in, 1, tw.tw_sqAt - sqFrom, tw.tw_ubKind);
     }
@@ -849,7 +870,7 @@ void CVerifier::NoteThisWord(const CInstruction &in, INDEX iOperand, SQUAD sqFro
     const COperand &opByte = in.in_aop[3];
     const bool bZero = opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize &&
                        vf_pubData[ULONG(opByte.op_slValue)] == 0;
-    CheckThisWrite(in, sqFrom, sqFrom + sqWidth, bZero ? WK_NULL : WK_NUMBER);
+    CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, bZero ? WK_NULL : WK_NUMBER);
     break;
   }
   case OP_CONSTRUCT_EXTERN:
@@ -860,51 +881,68 @@ void CVerifier::NoteThisWord(const CInstruction &in, INDEX iOperand, SQUAD sqFro
     const SQUAD sqElement = pdt != nullptr ? SQUAD(pdt->dt_slSize) : 0;
     for (SQUAD sq = 0; sqElement > 0 && sq + sqElement <= sqWidth; sq += sqElement)
       ObjectWordsOf(const_cast<CDataType *>(pdt), sq, sqElement + sq, atw);
-    CheckThisValue(in, sqFrom, sqFrom + sqWidth, atw, in.in_uwOpcode == OP_CONSTRUCT_EXTERN);
+    CheckLaidOutValue(ly, in, sqFrom, sqFrom + sqWidth, atw, in.in_uwOpcode == OP_CONSTRUCT_EXTERN);
     break;
   }
   default: break;
   }
 }
 
-void CVerifier::CheckThisWrite(const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind) {
-  for (const CTypedWord &tw : vf_atwThis) {
+void CVerifier::CheckLaidOutWrite(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind) {
+  for (const CTypedWord &tw : ly.ly_atw) {
     const SQUAD sqWordTo = tw.tw_sqAt + WordBytesOf(tw.tw_ubKind);
     if (sqWordTo <= sqFrom || tw.tw_sqAt >= sqTo) continue;
     if (ubKind == tw.tw_ubKind && sqFrom == tw.tw_sqAt && sqTo == sqWordTo) continue;
     if (ubKind == WK_NULL && sqFrom <= tw.tw_sqAt && sqTo >= sqWordTo) continue;
-    Fail(in.in_ulAt, "it writes %1 at object bytes %2 to %3 over %4 that the class holds at object offset %5",
-         CString(WordKindName(ubKind)), sqFrom, sqTo, CString(WordKindName(tw.tw_ubKind)), tw.tw_sqAt);
+    Fail(in.in_ulAt, "it writes %1 at %2 bytes %3 to %4 over %5 that %6 holds at %2 offset %7",
+         CString(WordKindName(ubKind)), CString(ly.ly_strPlace), sqFrom, sqTo, CString(WordKindName(tw.tw_ubKind)),
+         ly.ly_strOwner, tw.tw_sqAt);
   }
 }
 
-void CVerifier::CheckThisRead(const CInstruction &in, SQUAD sqFrom, UBYTE ubKind) {
-  if (vf_prg->rg_pdtClass == nullptr) return;
-  const bool bHeld = std::any_of(vf_atwThis.begin(), vf_atwThis.end(),
+void CVerifier::CheckLaidOutRead(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, UBYTE ubKind) {
+  if (!ly.ly_bKnown) return;
+  const bool bHeld = std::any_of(ly.ly_atw.begin(), ly.ly_atw.end(),
                                  [&](const CTypedWord &tw) { return tw.tw_sqAt == sqFrom && tw.tw_ubKind == ubKind; });
   if (!bHeld) {
-    Fail(in.in_ulAt, "it takes %1 from object offset %2, where the class %3 holds none", CString(WordKindName(ubKind)),
-         sqFrom, CString(vf_prg->rg_pdtClass->GetNameText()));
+    Fail(in.in_ulAt, "it takes %1 from %2 offset %3, where %4 holds none", CString(WordKindName(ubKind)),
+         CString(ly.ly_strPlace), sqFrom, ly.ly_strOwner);
   }
 }
 
-// A value laid out as the words say, made (constructed) or used (destructed) in the object: its object words
-// are the class's there, and a construction writes no number over another object word of the class.
-void CVerifier::CheckThisValue(const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw,
-                               bool bWritten) {
-  for (const CTypedWord &tw : atw) CheckThisRead(in, sqFrom + tw.tw_sqAt, tw.tw_ubKind);
+// A value laid out as the words say, made (constructed) or used (destructed) in laid-out memory: its object
+// words are the layout's there, and a construction writes no number over another object word of the layout.
+void CVerifier::CheckLaidOutValue(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo,
+                                  const std::vector<CTypedWord> &atw, bool bWritten) {
+  for (const CTypedWord &tw : atw) CheckLaidOutRead(ly, in, sqFrom + tw.tw_sqAt, tw.tw_ubKind);
   if (!bWritten) return;
-  for (const CTypedWord &twThis : vf_atwThis) {
-    const SQUAD sqWordTo = twThis.tw_sqAt + WordBytesOf(twThis.tw_ubKind);
-    if (sqWordTo <= sqFrom || twThis.tw_sqAt >= sqTo) continue;
+  for (const CTypedWord &twHeld : ly.ly_atw) {
+    const SQUAD sqWordTo = twHeld.tw_sqAt + WordBytesOf(twHeld.tw_ubKind);
+    if (sqWordTo <= sqFrom || twHeld.tw_sqAt >= sqTo) continue;
     const bool bMade = std::any_of(atw.begin(), atw.end(), [&](const CTypedWord &tw) {
-      return sqFrom + tw.tw_sqAt == twThis.tw_sqAt && tw.tw_ubKind == twThis.tw_ubKind;
+      return sqFrom + tw.tw_sqAt == twHeld.tw_sqAt && tw.tw_ubKind == twHeld.tw_ubKind;
     });
     if (!bMade) {
-      Fail(in.in_ulAt, "it constructs object bytes %1 to %2 over %3 that the class holds at object offset %4", sqFrom,
-           sqTo, CString(WordKindName(twThis.tw_ubKind)), twThis.tw_sqAt);
+      Fail(in.in_ulAt, "it constructs %1 bytes %2 to %3 over %4 that %5 holds at %1 offset %6", CString(ly.ly_strPlace),
+           sqFrom, sqTo, CString(WordKindName(twHeld.tw_ubKind)), ly.ly_strOwner, twHeld.tw_sqAt);
     }
   }
+}
+
+// The layout of an engine global's variable, by its type; a script global (a module's variable lives in its
+// module's data) or one without a type has none.
+const CLayout &CVerifier::GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg) {
+  const auto it = vf_mapGlobals.find(ulGlobal);
+  if (it != vf_mapGlobals.end()) return it->second;
+  CLayout &ly = vf_mapGlobals[ulGlobal];
+  ly.ly_strPlace = "global";
+  ly.ly_strOwner = strPrintF("the global %1", CString(pmg->mg_idName.ConstData()));
+  CDataType *pdt = scrStripTypedefs(pmg->mg_tpType.GetType());
+  if (pdt != nullptr && pdt->dt_eKind != DTT_FUNCTION && pdt->dt_slSize > 0) {
+    ObjectWordsOf(pdt, 0, pdt->dt_slSize, ly.ly_atw);
+    ly.ly_bKnown = true;
+  }
+  return ly;
 }
 
 // The bytes sqRelative on of an operand are relied on to hold an object word of the kind: in the frame they
@@ -932,7 +970,13 @@ void CVerifier::RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD 
     vf_adrObjectWords.push_back({sqFrom, sqFrom + sqWidth, vf_prg->rg_pmg, in.in_ulAt});
     break;
   }
-  case OPM_THIS: CheckThisRead(in, SQUAD(op.op_slValue) + sqRelative, ubKind); break;
+  case OPM_THIS: CheckLaidOutRead(vf_lyThis, in, SQUAD(op.op_slValue) + sqRelative, ubKind); break;
+  case OPM_GLOBAL: {
+    const ULONG ulIndex = ULONG(op.op_slValue);
+    const CMetaGlobal *pmg = ulIndex < ULONG(vf_scm.scm_agnGlobals.ssa_ctUsed) ? vf_scm.scm_agnGlobals.ssa_pElements[ulIndex].gn_pmgGlobal : nullptr;
+    if (pmg != nullptr) CheckLaidOutRead(GlobalLayout(ulIndex, pmg), in, sqRelative, ubKind);
+    break;
+  }
   case OPM_STRING:
   case OPM_IDENT:
     if (sqRelative != 0 || ubKind != (op.op_ubMode == OPM_STRING ? WK_STRING : WK_IDENT)) {
@@ -1304,19 +1348,27 @@ void CVerifier::CheckPop(size_t iInstruction) {
     return;
   }
   const COperand &op = in.in_aop[0];
+  const CLayout *ply = nullptr;
   if (op.op_ubMode == OPM_THIS) {
-    const SQUAD sqFrom = op.op_slValue;
+    ply = &vf_lyThis;
+  } else if (op.op_ubMode == OPM_GLOBAL) {
+    const ULONG ulIndex = ULONG(op.op_slValue);
+    const CMetaGlobal *pmg = vf_scm.scm_agnGlobals.ssa_pElements[ulIndex].gn_pmgGlobal;
+    if (pmg != nullptr) ply = &GlobalLayout(ulIndex, pmg);
+  }
+  if (ply != nullptr) {
+    const SQUAD sqFrom = op.op_ubMode == OPM_THIS ? SQUAD(op.op_slValue) : 0;
     const SQUAD sqTo = sqFrom + SQUAD(ULONG(RequireConstant(in, 1, "count")));
-    for (const CTypedWord &twThis : vf_atwThis) {
+    for (const CTypedWord &twThis : ply->ly_atw) {
       const SQUAD sqWordTo = twThis.tw_sqAt + WordBytesOf(twThis.tw_ubKind);
       if (sqWordTo <= sqFrom || twThis.tw_sqAt >= sqTo) continue;
       const bool bPopped = std::any_of(atw.begin(), atw.end(), [&](const CTypedWord &tw) {
         return sqFrom + tw.tw_sqAt == twThis.tw_sqAt && tw.tw_ubKind == twThis.tw_ubKind;
       });
       if (!bPopped) {
-        Fail(in.in_ulAt, "it pops a call's result over %1 that the class holds at object offset %2, which the result "
-                         "does not hold there",
-             CString(WordKindName(twThis.tw_ubKind)), twThis.tw_sqAt);
+        Fail(in.in_ulAt, "it pops a call's result over %1 that %2 holds at %3 offset %4, which the result does not "
+                         "hold there",
+             CString(WordKindName(twThis.tw_ubKind)), ply->ly_strOwner, CString(ply->ly_strPlace), twThis.tw_sqAt);
       }
     }
     return;

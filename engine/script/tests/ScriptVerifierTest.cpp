@@ -477,9 +477,15 @@ const char *const g_strMembers = "ver(1) struct CVfHolder {\n"
 // of the code's own numbers.
 TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
   CProgramFile pfOriginal = CompileAndWrite(g_strMembers, "CVfHolder::Set");
-  const auto fnObjectOffset = [](CProgramFile &pf, const CInsn &in, size_t iOperand) -> SWORD & {
+  // The object offset of an operand, and its change.
+  const auto fnObjectOffset = [](const CProgramFile &pf, const CInsn &in, size_t iOperand) {
     EXPECT_EQ(in.i_aModeAndAt[iOperand].first, OPM_THIS);
-    return *reinterpret_cast<SWORD *>(&pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second]);
+    SWORD sw;
+    std::memcpy(&sw, &pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second], 2);
+    return sw;
+  };
+  const auto fnSetObjectOffset = [](CProgramFile &pf, const CInsn &in, size_t iOperand, SWORD sw) {
+    std::memcpy(&pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second], &sw, 2);
   };
   struct Case {
     const char *strWhat;
@@ -488,16 +494,16 @@ TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
   };
   const Case aCases[] = {
       {"a number written over the object's class",
-       [&](CProgramFile &pf) { fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0) = 0; },
-       "it writes a number at object bytes 0 to 4 over a pointer that the class holds at object offset 0."},
+       [&](CProgramFile &pf) { fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0, 0); },
+       "it writes a number at object bytes 0 to 4 over a pointer that the class CVfHolder holds at object offset 0."},
       {"a number written over the string member",
        [&](CProgramFile &pf) {
-         fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0) = fnObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0);
+         fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0, fnObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0));
        },
-       "over a string that the class holds at object offset "},
+       "over a string that the class CVfHolder holds at object offset "},
       {"the number member assigned as a string",
        [&](CProgramFile &pf) {
-         fnObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0) = fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0);
+         fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0, fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0));
        },
        "it writes a string at object bytes "},
   };
@@ -518,6 +524,21 @@ TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
   ASSERT_NE(pscm, nullptr);
   EXPECT_EQ(sctRunRecord("Main", {}), 3);
   memDelete(pscm);
+}
+
+// An engine global holds what its type says: a number written over an engine string would be freed as one.
+TEST_F(ScriptVerifierTest, ANumberWrittenOverAnEngineStringIsRefused) {
+  CProgramFile pf = CompileAndWrite("function SLONG Main() { mmt_strTrackString = mmt_strTrackString; return 1; }\n");
+  // The string's copy becomes an 8-byte number's.
+  const UWORD uwMove = OP_MOV_D2D;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + pf.FirstOf(OP_MOV_S).i_ulAt], &uwMove, 2);
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("it writes a number at global bytes 0 to 8 over a string that the global "
+                            "mmt_strTrackString holds at global offset 0."),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
 }
 
 // An operand whose address the code computes from its frame: the index that OP_ARRAY_CHECK checked read
