@@ -1457,6 +1457,19 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     if (!vf_abStart[ulTarget]) Fail(in.in_ulAt, "the branch goes to %1, inside an instruction", ulTarget);
     vf_abTarget[ulTarget] = true;
   }
+  // An object whose class the machine reads (a virtual call, a state operation, a latent): the word at the
+  // type offset is the object's class pointer, the state index after it.
+  INDEX iObject = -1;
+  INDEX iTypeOffset = -1;
+  for (INDEX i = 0; i < ocr.ocr_ctOperands; i++) {
+    if (ocr.ocr_aor[i].or_strName == "object") iObject = i;
+    if (ocr.ocr_aor[i].or_strName == "typeoffset") iTypeOffset = i;
+  }
+  if (iObject >= 0 && iTypeOffset >= 0) {
+    const SLONG slTypeOffset = RequireConstant(in, iTypeOffset, "type offset");
+    CheckReach(in, iObject, slTypeOffset, VM_SLOT + 4);
+    RequireObjectWord(in, iObject, slTypeOffset, WK_POINTER);
+  }
   switch (in.in_uwOpcode) {
   case OP_CALL: CheckCall(in, iInstruction); break;
   case OP_ADD_L2PTR: CheckPointerOffset(in); break;

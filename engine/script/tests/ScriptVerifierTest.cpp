@@ -384,8 +384,12 @@ TEST_F(ScriptVerifierTest, NumbersWrittenOverAnAddressInTheFrameAreRefused) {
 }
 
 // A call that passes a pointer, a string and a number, a pointer copied from one local to another and moved
-// to a member, and a string local.
-const char *const g_strObjectWords = "ver(1) struct CVfPoint { var SLONG p_x; var SLONG p_y; };\n"
+// to a member, a string local, and a virtual call on a local object.
+const char *const g_strObjectWords = "ver(1) struct CVfPoint {\n"
+                                     "  var SLONG p_x;\n"
+                                     "  var SLONG p_y;\n"
+                                     "  function SLONG Y() { return p_y; }\n"
+                                     "};\n"
                                      "function SLONG Get(CVfPoint *p, CString s, SLONG k) { return p->p_y + k; }\n"
                                      "function SLONG Main() {\n"
                                      "  var CVfPoint pt;\n"
@@ -395,13 +399,13 @@ const char *const g_strObjectWords = "ver(1) struct CVfPoint { var SLONG p_x; va
                                      "  var SLONG n = 7;\n"
                                      "  var CString s = \"ab\";\n"
                                      "  var SLONG r = pq->p_x;\n"
-                                     "  return Get(pq, s, n) + r;\n"
+                                     "  return Get(pq, s, n) + r + pt.Y();\n"
                                      "}\n";
 
 // What the code reads as a pointer, a string or an identifier is a value of that kind that the machine made:
 // a number pushed for a pointer or string parameter, written over a string local, or copied into a pointer
-// local would let a damaged file name any address; so would an offset added to a pointer that leaves its
-// object.
+// local, or taken as the object of a virtual call, would let a damaged file name any address; so would an
+// offset added to a pointer that leaves its object.
 TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
   CProgramFile pfOriginal = CompileAndWrite(g_strObjectWords);
   const auto fnFrameByte = [](CProgramFile &pf, const CInsn &in, size_t iOperand) -> UBYTE & {
@@ -442,6 +446,16 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
        "a number at frame bytes"},
       {"a number copied into the pointer local",
        [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_MOVN), 1) = fnNumber(pf); }, "a number at frame bytes"},
+      {"a virtual call (the destruction of pt) on a number in the frame",
+       [&](CProgramFile &pf) {
+         for (const CInsn &in : pf.pf_ainMain) {
+           if (in.i_uwOpcode != OP_CALL_VIRTUAL || in.i_aModeAndAt[0].first != OPM_FRAME_S8) continue;
+           fnFrameByte(pf, in, 0) = fnNumber(pf);
+           return;
+         }
+         ADD_FAILURE() << "no virtual call on a frame object in Main";
+       },
+       "a number at frame bytes"},
       {"a pointer moved far past its object",
        [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ADD_L2PTR), 2, 100000); },
        "OP_ADD_L2PTR moves a pointer by 100000 bytes, outside the "},
@@ -460,7 +474,7 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
   CScriptModule *pscm = nullptr;
   ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
   ASSERT_NE(pscm, nullptr);
-  EXPECT_EQ(sctRunRecord("Main", {}), 5 + 7);
+  EXPECT_EQ(sctRunRecord("Main", {}), 5 + 7 + 0 + 5);
   memDelete(pscm);
 }
 
