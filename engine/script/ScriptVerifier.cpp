@@ -264,6 +264,9 @@ CDataType *ObjectClassOf(CDataType *pdtOwner) {
   return nullptr;
 }
 
+bool IsCall(UWORD uwOpcode);
+bool IsPop(UWORD uwOpcode);
+
 bool FallsThrough(UWORD uwOpcode) { return uwOpcode != OP_RET && uwOpcode != OP_END && uwOpcode != OP_JUMP; }
 
 // Module data bytes that an instruction reads as an object word, or writes.
@@ -360,9 +363,13 @@ private:
   void CheckFrameWords();
   void NoteFunctionWords(const CRegion &rg);
   const CDataType_Function *CalleeOf(const CInstruction &in, std::vector<const CDataType_Function *> &apdtfCandidates);
+  CDataType *StaticClassOf(const COperand &opObject) const;
+  std::vector<const CDataType_Function *> CalleesOf(size_t iInstruction);
+  void CheckCallPushes(size_t iInstruction, const std::vector<CTypedWord> &atw, const CString &strFunction);
   void CheckCallArguments(size_t iInstruction);
-  void CheckCallPushes(size_t iInstruction, const CDataType_Function *pdtf);
   void CheckPop(size_t iInstruction);
+  void CheckCallEnd(size_t iInstruction);
+  void CheckCallStack(size_t iInstruction);
   void CheckPointerOffset(const CInstruction &in);
   void FindLargestType();
   void CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqTo, bool bWritten);
@@ -480,8 +487,20 @@ void CVerifier::CheckRegion(CRegion &rg) {
     case OP_ARRAY: CheckArrayAddress(i); break;
     case OP_POP_N:
     case OP_POP_S:
-    case OP_POP_ID: CheckPop(i); break;
-    default: CheckCallArguments(i); break;
+    case OP_POP_ID: CheckPop(i); [[fallthrough]];
+    case OP_POP_D:
+    case OP_POP_F:
+    case OP_POP_L:
+    case OP_POP_W:
+    case OP_POP_B:
+    case OP_CALL_EXIT:
+    case OP_CALL_EXIT_L: CheckCallEnd(i); break;
+    default:
+      if (IsCall(vf_ain[i].in_uwOpcode)) {
+        CheckCallStack(i);
+        CheckCallArguments(i);
+      }
+      break;
     }
   }
   CheckFrameWords();
@@ -1184,9 +1203,8 @@ const CDataType_Function *CVerifier::CalleeOf(const CInstruction &in,
     if (!ConstantOf(in, 2, sl) || sl < 0 || sl >= vf_scm.scm_atnTypeNames.ssa_ctUsed) return nullptr;
     return fnVirtual(vf_scm.scm_atnTypeNames.ssa_pElements[sl].tn_pdtType, 3);
   case OP_CALL_VIRTUAL: {
-    if (in.in_aop[0].op_ubMode == OPM_THIS && in.in_aop[0].op_slValue == 0 && vf_prg->rg_pdtClass != nullptr) {
-      return fnVirtual(vf_prg->rg_pdtClass, 2);
-    }
+    CDataType *pdtStatic = StaticClassOf(in.in_aop[0]);
+    if (pdtStatic != nullptr) return fnVirtual(pdtStatic, 2);
     const auto fnAdd = [&](CDataType *pdt) {
       const CDataType_Function *pdtf = fnVirtual(pdt, 2);
       if (pdtf != nullptr && std::find(apdtfCandidates.begin(), apdtfCandidates.end(), pdtf) == apdtfCandidates.end()) {
@@ -1213,50 +1231,186 @@ SQUAD DroppedBytesAfter(const std::vector<CInstruction> &ain, size_t iCall, cons
   return -1;
 }
 
+bool IsPop(UWORD uwOpcode) {
+  switch (uwOpcode) {
+  case OP_POP_D:
+  case OP_POP_F:
+  case OP_POP_L:
+  case OP_POP_W:
+  case OP_POP_B:
+  case OP_POP_S:
+  case OP_POP_ID:
+  case OP_POP_N: return true;
+  default: return false;
+  }
+}
+
+// The result pops and the drops of the arguments end a call: they stand right after it (the drop behind the
+// pop), and no branch goes to them past the call.
+void CVerifier::CheckCallEnd(size_t iInstruction) {
+  const CInstruction &in = vf_ain[iInstruction];
+  const auto fnAfterCall = [&](size_t i) { return i > 0 && IsCall(vf_ain[i - 1].in_uwOpcode) && !vf_abTarget[vf_ain[i].in_ulAt]; };
+  bool bOwned = fnAfterCall(iInstruction);
+  if (!bOwned && in.in_uwOpcode == OP_CALL_EXIT && iInstruction > 0 && IsPop(vf_ain[iInstruction - 1].in_uwOpcode)) {
+    bOwned = fnAfterCall(iInstruction - 1) && !vf_abTarget[in.in_ulAt];
+  }
+  if (!bOwned) Fail(in.in_ulAt, "%1 does not end the call right before it", vmGetOpcodeName(in.in_uwOpcode));
+}
+
+// The stack around a call: the pushes right before it hold the function's arguments and result slot, and what
+// the pops and the drop after it take off is exactly that (and the object word that an engine function
+// without a result leaves), so that the code never pops into its frame or leaves the stack to grow.
+void CVerifier::CheckCallStack(size_t iInstruction) {
+  const CInstruction &in = vf_ain[iInstruction];
+  SQUAD sqPushed = 0;
+  if (!vf_abTarget[in.in_ulAt]) {
+    for (size_t j = iInstruction; j > 0; j--) {
+      const CInstruction &inPush = vf_ain[j - 1];
+      SLONG slCount = 0;
+      if (inPush.in_uwOpcode == OP_PUSH_N && !ConstantOf(inPush, 1, slCount)) break;
+      const SQUAD sqBytes = PushedBytesOf(inPush, slCount);
+      if (sqBytes <= 0) break;
+      sqPushed += sqBytes;
+      // A branch to a push: the pushes before it need not have run.
+      if (vf_abTarget[inPush.in_ulAt]) break;
+    }
+  }
+  SQUAD sqPopped = 0;
+  size_t k = iInstruction + 1;
+  if (k < vf_ain.size() && IsPop(vf_ain[k].in_uwOpcode)) {
+    SLONG slCount = VM_SLOT;
+    if (vf_ain[k].in_uwOpcode == OP_POP_N) slCount = RequireConstant(vf_ain[k], 1, "count");
+    sqPopped += vmSlotBytes(slCount);
+    k++;
+  }
+  if (k < vf_ain.size() && (vf_ain[k].in_uwOpcode == OP_CALL_EXIT || (vf_ain[k].in_uwOpcode == OP_CALL_EXIT_L && k == iInstruction + 1))) {
+    const bool bWithResult = vf_ain[k].in_uwOpcode == OP_CALL_EXIT_L;
+    sqPopped += vmSlotBytes(SLONG(UWORD(RequireConstant(vf_ain[k], bWithResult ? 1 : 0, "argument size"))));
+    if (bWithResult) sqPopped += VM_SLOT;
+  }
+  const std::vector<const CDataType_Function *> apdtf = CalleesOf(iInstruction);
+  const CString strName = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
+  for (const CDataType_Function *pdtfCallee : apdtf) {
+    CDataType *pdtReturn = pdtfCallee->df_tpReturn.GetType();
+    const SQUAD sqFrame = ArgumentBytesOf(pdtfCallee) + SlotBytesOf(pdtReturn);
+    const SQUAD sqLeft = in.in_uwOpcode == OP_CALL_EXTERN && SlotBytesOf(pdtReturn) == 0 ? VM_SLOT : 0;
+    if (sqPushed < sqFrame) {
+      Fail(in.in_ulAt, "the call of %1 pushes %2 bytes, but the function takes %3", CString(pdtfCallee->GetNameText()),
+           sqPushed, sqFrame);
+    }
+    if (sqPopped != sqFrame + sqLeft) {
+      Fail(in.in_ulAt, "the call of %1 takes %2 bytes off the stack after it, but leaves %3 there",
+           CString(pdtfCallee->GetNameText()), sqPopped, sqFrame + sqLeft);
+    }
+  }
+  // Without a function to go by, no more than was pushed (and what an engine call may leave).
+  const SQUAD sqLeft = in.in_uwOpcode == OP_CALL_EXTERN ? VM_SLOT : 0;
+  if (apdtf.empty() && sqPopped > sqPushed + sqLeft) {
+    Fail(in.in_ulAt, "the call of %1 takes %2 bytes off the stack after it, more than the %3 pushed for it", strName,
+         sqPopped, sqPushed);
+  }
+}
+
+// The class an object operand has by what the code shows: the object the code runs on (this, or the pointer
+// in the this slot), or what a pointer parameter points at.
+CDataType *CVerifier::StaticClassOf(const COperand &opObject) const {
+  const bool bPointer = opObject.op_ubMode == OPM_FRAME_POINTER || opObject.op_ubMode == OPM_FRAME_POINTER_S32;
+  if ((opObject.op_ubMode == OPM_THIS && opObject.op_slValue == 0) || (bPointer && opObject.op_slValue == VM_FRAME_THIS)) {
+    return vf_prg->rg_pdtClass;
+  }
+  const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
+  if (!bPointer || pdtf == nullptr) return nullptr;
+  SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
+  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+    CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
+    sqOffset -= SlotBytesOf(pdtArgument);
+    if (sqOffset != opObject.op_slValue || pdtArgument == nullptr || pdtArgument->dt_eKind != DTT_POINTER) continue;
+    CDataType *pdtPointee = scrStripTypedefs(static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType());
+    return pdtPointee != nullptr && pdtPointee->dt_eKind == DTT_STRUCT ? pdtPointee : nullptr;
+  }
+  return nullptr;
+}
+
+// The bytes the pop of a call's result takes, 0 when none follows.
+SQUAD ResultPopBytesAfter(const std::vector<CInstruction> &ain, size_t iCall, const auto &fnConstant) {
+  if (iCall + 1 >= ain.size()) return 0;
+  const CInstruction &in = ain[iCall + 1];
+  if (in.in_uwOpcode == OP_CALL_EXIT_L) return VM_SLOT;
+  if (!IsPop(in.in_uwOpcode)) return 0;
+  SLONG slCount = VM_SLOT;
+  if (in.in_uwOpcode == OP_POP_N && !fnConstant(in, 1, slCount)) return -1;
+  return vmSlotBytes(slCount);
+}
+
+// The functions a call may run: the one the code names, or for a virtual call whose class the code does not
+// show, those of every class the module knows whose stack matches the call's (the argument bytes it drops,
+// the result slot it pops).
+std::vector<const CDataType_Function *> CVerifier::CalleesOf(size_t iInstruction) {
+  std::vector<const CDataType_Function *> apdtf;
+  const CDataType_Function *pdtf = CalleeOf(vf_ain[iInstruction], apdtf);
+  if (pdtf != nullptr) return {pdtf};
+  const auto fnConstant = [this](const CInstruction &inExit, INDEX i, SLONG &sl) { return ConstantOf(inExit, i, sl); };
+  const SQUAD sqDropped = DroppedBytesAfter(vf_ain, iInstruction, fnConstant);
+  const SQUAD sqResult = ResultPopBytesAfter(vf_ain, iInstruction, fnConstant);
+  std::erase_if(apdtf, [&](const CDataType_Function *pdtfCandidate) {
+    return ArgumentBytesOf(pdtfCandidate) != sqDropped || SlotBytesOf(pdtfCandidate->df_tpReturn.GetType()) != sqResult;
+  });
+  return apdtf;
+}
+
+// The object words that every one of the functions has at the same place.
+std::vector<CTypedWord> CommonWordsOf(const std::vector<const CDataType_Function *> &apdtf,
+                                      std::vector<CTypedWord> (*pfnWords)(const CDataType_Function *)) {
+  std::vector<CTypedWord> atw;
+  for (size_t i = 0; i < apdtf.size(); i++) {
+    const std::vector<CTypedWord> atwOne = pfnWords(apdtf[i]);
+    if (i == 0) {
+      atw = atwOne;
+      continue;
+    }
+    std::erase_if(atw, [&](const CTypedWord &tw) {
+      return std::none_of(atwOne.begin(), atwOne.end(), [&](const CTypedWord &twOne) {
+        return twOne.tw_sqAt == tw.tw_sqAt && twOne.tw_ubKind == tw.tw_ubKind;
+      });
+    });
+  }
+  return atw;
+}
+
 // What a call pushes for its function's parameters and result, and the object it runs on.
 void CVerifier::CheckCallArguments(size_t iInstruction) {
   const CInstruction &in = vf_ain[iInstruction];
   if (!IsCall(in.in_uwOpcode)) return;
-  std::vector<const CDataType_Function *> apdtf;
-  const CDataType_Function *pdtf = CalleeOf(in, apdtf);
-  if (pdtf != nullptr) {
-    CheckCallPushes(iInstruction, pdtf);
-    // An object in the frame or the module's data is laid out as the callee's class: it spans the class, and
-    // its object words are what the frame check or the data check keeps them.
-    CDataType *pdtClass = ObjectClassOf(pdtf->df_tpOwner.GetType());
-    const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
-    INDEX iObject = -1;
-    for (INDEX i = 0; i < ocr.ocr_ctOperands; i++)
-      if (ocr.ocr_aor[i].or_strName == "object") iObject = i;
-    const UBYTE ubMode = iObject >= 0 ? in.in_aop[iObject].op_ubMode : UBYTE(OPM_NONE);
-    if (pdtClass != nullptr && pdtClass->dt_slSize > 0 &&
-        (ubMode == OPM_FRAME_S8 || ubMode == OPM_FRAME_S16 || ubMode == OPM_DATA || ubMode == OPM_THIS)) {
-      CheckReach(in, iObject, 0, pdtClass->dt_slSize);
-      std::vector<CTypedWord> atw;
-      ObjectWordsOf(pdtClass, 0, pdtClass->dt_slSize, atw);
-      for (const CTypedWord &tw : atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
-    }
-    return;
+  const std::vector<const CDataType_Function *> apdtf = CalleesOf(iInstruction);
+  if (apdtf.empty()) return;
+  const CString strFunction = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
+  CheckCallPushes(iInstruction, CommonWordsOf(apdtf, FunctionWordsOf), strFunction);
+  if (apdtf.size() != 1) return;
+  // An object in the frame or the module's data is laid out as the callee's class: it spans the class, and its
+  // object words are what the frame check or the data check keeps them.
+  CDataType *pdtClass = ObjectClassOf(apdtf[0]->df_tpOwner.GetType());
+  const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
+  INDEX iObject = -1;
+  for (INDEX i = 0; i < ocr.ocr_ctOperands; i++)
+    if (ocr.ocr_aor[i].or_strName == "object") iObject = i;
+  const UBYTE ubMode = iObject >= 0 ? in.in_aop[iObject].op_ubMode : UBYTE(OPM_NONE);
+  if (pdtClass != nullptr && pdtClass->dt_slSize > 0 &&
+      (ubMode == OPM_FRAME_S8 || ubMode == OPM_FRAME_S16 || ubMode == OPM_DATA || ubMode == OPM_THIS)) {
+    CheckReach(in, iObject, 0, pdtClass->dt_slSize);
+    std::vector<CTypedWord> atw;
+    ObjectWordsOf(pdtClass, 0, pdtClass->dt_slSize, atw);
+    for (const CTypedWord &tw : atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
   }
-  // A virtual call whose class the code does not show: every function it may run takes what is pushed. Only
-  // those that take the bytes the call drops are candidates (the others would fail at their first return).
-  const SQUAD sqDropped = DroppedBytesAfter(vf_ain, iInstruction, [this](const CInstruction &inExit, INDEX i, SLONG &sl) {
-    return ConstantOf(inExit, i, sl);
-  });
-  for (const CDataType_Function *pdtfCandidate : apdtf)
-    if (ArgumentBytesOf(pdtfCandidate) == sqDropped) CheckCallPushes(iInstruction, pdtfCandidate);
 }
 
 // The pushes right before a call fill the callee's parameters and result slot, the last push right below
 // this. Where the function takes an object word, the push is one of that kind (a new string, an identifier,
 // a counted pointer, or a copy of bytes that hold an object word of the kind); no branch goes between them.
-void CVerifier::CheckCallPushes(size_t iInstruction, const CDataType_Function *pdtf) {
+void CVerifier::CheckCallPushes(size_t iInstruction, const std::vector<CTypedWord> &atw, const CString &strFunction) {
   const CInstruction &inCall = vf_ain[iInstruction];
-  const std::vector<CTypedWord> atw = FunctionWordsOf(pdtf);
   if (atw.empty()) return;
   SQUAD sqLowest = VM_FRAME_THIS;
   for (const CTypedWord &tw : atw) sqLowest = std::min(sqLowest, tw.tw_sqAt);
-  const CString strFunction(pdtf->GetNameText());
   struct CPush {
     size_t p_i;
     SQUAD p_sqFrom;
@@ -1313,33 +1467,8 @@ void CVerifier::CheckCallPushes(size_t iInstruction, const CDataType_Function *p
 void CVerifier::CheckPop(size_t iInstruction) {
   const CInstruction &in = vf_ain[iInstruction];
   std::vector<CTypedWord> atw;
-  bool bKnown = false;
   if (iInstruction > 0 && IsCall(vf_ain[iInstruction - 1].in_uwOpcode) && !vf_abTarget[in.in_ulAt]) {
-    std::vector<const CDataType_Function *> apdtf;
-    const CDataType_Function *pdtf = CalleeOf(vf_ain[iInstruction - 1], apdtf);
-    if (pdtf != nullptr) {
-      atw = ResultWordsOf(pdtf);
-      bKnown = true;
-    } else {
-      // The words every candidate returns (of those that take the bytes the call drops).
-      const SQUAD sqDropped = DroppedBytesAfter(vf_ain, iInstruction - 1, [this](const CInstruction &inExit, INDEX i, SLONG &sl) {
-        return ConstantOf(inExit, i, sl);
-      });
-      std::erase_if(apdtf, [&](const CDataType_Function *pdtfCandidate) { return ArgumentBytesOf(pdtfCandidate) != sqDropped; });
-      for (const CDataType_Function *pdtfCandidate : apdtf) {
-        const std::vector<CTypedWord> atwCandidate = ResultWordsOf(pdtfCandidate);
-        if (!bKnown) {
-          atw = atwCandidate;
-          bKnown = true;
-          continue;
-        }
-        std::erase_if(atw, [&](const CTypedWord &tw) {
-          return std::none_of(atwCandidate.begin(), atwCandidate.end(), [&](const CTypedWord &twC) {
-            return twC.tw_sqAt == tw.tw_sqAt && twC.tw_ubKind == tw.tw_ubKind;
-          });
-        });
-      }
-    }
+    atw = CommonWordsOf(CalleesOf(iInstruction - 1), ResultWordsOf);
   }
   if (in.in_uwOpcode != OP_POP_N) {
     const UBYTE ubKind = in.in_uwOpcode == OP_POP_S ? WK_STRING : WK_IDENT;
@@ -1471,6 +1600,12 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     RequireObjectWord(in, iObject, slTypeOffset, WK_POINTER);
   }
   switch (in.in_uwOpcode) {
+  case OP_CALL_NATIVE:
+  case OP_CALL_NATIVE_SUPER:
+  case OP_CALL_VIRTUAL_EXTERN:
+    // Calls whose stack the code cannot show (a native call runs engine or script code, as the machine is set
+    // up), and which the compiler does not make.
+    Fail(in.in_ulAt, "%1 is not an instruction of compiled code", vmGetOpcodeName(in.in_uwOpcode));
   case OP_CALL: CheckCall(in, iInstruction); break;
   case OP_ADD_L2PTR: CheckPointerOffset(in); break;
   case OP_CALL_ENTER:

@@ -405,7 +405,8 @@ const char *const g_strObjectWords = "ver(1) struct CVfPoint {\n"
 // What the code reads as a pointer, a string or an identifier is a value of that kind that the machine made:
 // a number pushed for a pointer or string parameter, written over a string local, or copied into a pointer
 // local, or taken as the object of a virtual call, would let a damaged file name any address; so would an
-// offset added to a pointer that leaves its object.
+// offset added to a pointer that leaves its object, and a call's drop of more than it pushed (the pushes after
+// it would write over the frame's words).
 TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
   CProgramFile pfOriginal = CompileAndWrite(g_strObjectWords);
   const auto fnFrameByte = [](CProgramFile &pf, const CInsn &in, size_t iOperand) -> UBYTE & {
@@ -456,6 +457,18 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
          ADD_FAILURE() << "no virtual call on a frame object in Main";
        },
        "a number at frame bytes"},
+      {"the drop after a virtual call taking more than was pushed, into the frame's words",
+       [&](CProgramFile &pf) {
+         for (size_t i = 0; i + 1 < pf.pf_ainMain.size(); i++) {
+           const CInsn &in = pf.pf_ainMain[i];
+           if (in.i_uwOpcode != OP_CALL_VIRTUAL || in.i_aModeAndAt[0].first != OPM_FRAME_S8) continue;
+           ASSERT_EQ(pf.pf_ainMain[i + 1].i_uwOpcode, OP_CALL_EXIT);
+           pf.SetConstantOperand(pf.pf_ainMain[i + 1], 0, 64);
+           return;
+         }
+         ADD_FAILURE() << "no virtual call on a frame object in Main";
+       },
+       "takes 64 bytes off the stack after it, more than the 0 pushed for it."},
       {"a pointer moved far past its object",
        [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ADD_L2PTR), 2, 100000); },
        "OP_ADD_L2PTR moves a pointer by 100000 bytes, outside the "},
