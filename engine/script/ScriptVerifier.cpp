@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -96,6 +97,23 @@ struct CLayout {
   const char *ly_strPlace = "object"; // "object bytes ...", "object offset ..."
   CString ly_strOwner;                // "the class CX", "the global g_x"
 };
+
+bool EarlierWord(const CTypedWord &a, const CTypedWord &b) {
+  return a.tw_sqAt < b.tw_sqAt || (a.tw_sqAt == b.tw_sqAt && a.tw_ubKind < b.tw_ubKind);
+}
+
+// The words of a sorted list that may overlap the bytes sqFrom to sqTo (none is wider than a slot).
+std::pair<std::vector<CTypedWord>::const_iterator, std::vector<CTypedWord>::const_iterator>
+WordsNear(const std::vector<CTypedWord> &atw, SQUAD sqFrom, SQUAD sqTo) {
+  const auto itFrom = std::lower_bound(atw.begin(), atw.end(), CTypedWord{sqFrom - VM_SLOT, 0}, EarlierWord);
+  const auto itTo = std::lower_bound(itFrom, atw.end(), CTypedWord{sqTo, 0}, EarlierWord);
+  return {itFrom, itTo};
+}
+
+// Whether a sorted list holds a word of the kind at the offset.
+bool HoldsWord(const std::vector<CTypedWord> &atw, SQUAD sqAt, UBYTE ubKind) {
+  return std::binary_search(atw.begin(), atw.end(), CTypedWord{sqAt, ubKind}, EarlierWord);
+}
 
 // How deep the object words of a type are looked for: structs inside structs, arrays of them.
 constexpr INDEX VF_MAX_TYPE_DEPTH = 32;
@@ -320,6 +338,7 @@ private:
     std::vector<CTypedWord> fw_atwPopped;
   };
   std::vector<CFrameWord> vf_afwObjectWords;
+  std::set<std::pair<SQUAD, UBYTE>> vf_setObjectWords;
   std::vector<CFrameWrite> vf_afwWrites;
   // The object words of the class whose object the region's code runs on, and of the engine globals.
   CLayout vf_lyThis;
@@ -465,10 +484,12 @@ void CVerifier::MakeRegions() {
 void CVerifier::CheckRegion(CRegion &rg) {
   vf_prg = &rg;
   vf_afwObjectWords.clear();
+  vf_setObjectWords.clear();
   vf_afwWrites.clear();
   vf_lyThis = CLayout();
   if (rg.rg_pdtClass != nullptr) {
     ObjectWordsOf(rg.rg_pdtClass, 0, std::max<SLONG>(rg.rg_pdtClass->dt_slSize, 0), vf_lyThis.ly_atw);
+    std::sort(vf_lyThis.ly_atw.begin(), vf_lyThis.ly_atw.end(), EarlierWord);
     vf_lyThis.ly_bKnown = true;
     vf_lyThis.ly_strOwner = strPrintF("the class %1", CString(rg.rg_pdtClass->GetNameText()));
   }
@@ -828,8 +849,7 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
 }
 
 void CVerifier::AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt) {
-  for (const CFrameWord &fw : vf_afwObjectWords)
-    if (fw.fw_sqFrom == sqFrom && fw.fw_ubKind == ubKind) return;
+  if (!vf_setObjectWords.insert({sqFrom, ubKind}).second) return;
   vf_afwObjectWords.push_back({sqFrom, sqFrom + WordBytesOf(ubKind), ubKind, ulAt});
 }
 
@@ -875,7 +895,8 @@ void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX
     break;
   case OP_MOVN:
     if (iOperand != 0) break;
-    for (const CTypedWord &tw : ly.ly_atw) {
+    for (auto [it, itEnd] = WordsNear(ly.ly_atw, sqFrom, sqFrom + sqWidth); it != itEnd; ++it) {
+      const CTypedWord &tw = *it;
       const SQUAD sqWordTo = tw.tw_sqAt + WordBytesOf(tw.tw_ubKind);
       if (sqWordTo <= sqFrom || tw.tw_sqAt >= sqFrom + sqWidth) continue;
       if (tw.tw_sqAt < sqFrom || sqWordTo > sqFrom + sqWidth) {
@@ -908,7 +929,8 @@ void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX
 }
 
 void CVerifier::CheckLaidOutWrite(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind) {
-  for (const CTypedWord &tw : ly.ly_atw) {
+  for (auto [it, itEnd] = WordsNear(ly.ly_atw, sqFrom, sqTo); it != itEnd; ++it) {
+    const CTypedWord &tw = *it;
     const SQUAD sqWordTo = tw.tw_sqAt + WordBytesOf(tw.tw_ubKind);
     if (sqWordTo <= sqFrom || tw.tw_sqAt >= sqTo) continue;
     if (ubKind == tw.tw_ubKind && sqFrom == tw.tw_sqAt && sqTo == sqWordTo) continue;
@@ -921,9 +943,7 @@ void CVerifier::CheckLaidOutWrite(const CLayout &ly, const CInstruction &in, SQU
 
 void CVerifier::CheckLaidOutRead(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, UBYTE ubKind) {
   if (!ly.ly_bKnown) return;
-  const bool bHeld = std::any_of(ly.ly_atw.begin(), ly.ly_atw.end(),
-                                 [&](const CTypedWord &tw) { return tw.tw_sqAt == sqFrom && tw.tw_ubKind == ubKind; });
-  if (!bHeld) {
+  if (!HoldsWord(ly.ly_atw, sqFrom, ubKind)) {
     Fail(in.in_ulAt, "it takes %1 from %2 offset %3, where %4 holds none", CString(WordKindName(ubKind)),
          CString(ly.ly_strPlace), sqFrom, ly.ly_strOwner);
   }
@@ -935,13 +955,13 @@ void CVerifier::CheckLaidOutValue(const CLayout &ly, const CInstruction &in, SQU
                                   const std::vector<CTypedWord> &atw, bool bWritten) {
   for (const CTypedWord &tw : atw) CheckLaidOutRead(ly, in, sqFrom + tw.tw_sqAt, tw.tw_ubKind);
   if (!bWritten) return;
-  for (const CTypedWord &twHeld : ly.ly_atw) {
+  std::vector<CTypedWord> atwSorted = atw;
+  std::sort(atwSorted.begin(), atwSorted.end(), EarlierWord);
+  for (auto [it, itEnd] = WordsNear(ly.ly_atw, sqFrom, sqTo); it != itEnd; ++it) {
+    const CTypedWord &twHeld = *it;
     const SQUAD sqWordTo = twHeld.tw_sqAt + WordBytesOf(twHeld.tw_ubKind);
     if (sqWordTo <= sqFrom || twHeld.tw_sqAt >= sqTo) continue;
-    const bool bMade = std::any_of(atw.begin(), atw.end(), [&](const CTypedWord &tw) {
-      return sqFrom + tw.tw_sqAt == twHeld.tw_sqAt && tw.tw_ubKind == twHeld.tw_ubKind;
-    });
-    if (!bMade) {
+    if (!HoldsWord(atwSorted, twHeld.tw_sqAt - sqFrom, twHeld.tw_ubKind)) {
       Fail(in.in_ulAt, "it constructs %1 bytes %2 to %3 over %4 that %5 holds at %1 offset %6", CString(ly.ly_strPlace),
            sqFrom, sqTo, CString(WordKindName(twHeld.tw_ubKind)), ly.ly_strOwner, twHeld.tw_sqAt);
     }
@@ -959,6 +979,7 @@ const CLayout &CVerifier::GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg) {
   CDataType *pdt = scrStripTypedefs(pmg->mg_tpType.GetType());
   if (pdt != nullptr && pdt->dt_eKind != DTT_FUNCTION && pdt->dt_slSize > 0) {
     ObjectWordsOf(pdt, 0, pdt->dt_slSize, ly.ly_atw);
+    std::sort(ly.ly_atw.begin(), ly.ly_atw.end(), EarlierWord);
     ly.ly_bKnown = true;
   }
   return ly;
@@ -1488,7 +1509,8 @@ void CVerifier::CheckPop(size_t iInstruction) {
   if (ply != nullptr) {
     const SQUAD sqFrom = op.op_ubMode == OPM_THIS ? SQUAD(op.op_slValue) : 0;
     const SQUAD sqTo = sqFrom + SQUAD(ULONG(RequireConstant(in, 1, "count")));
-    for (const CTypedWord &twThis : ply->ly_atw) {
+    for (auto [it, itEnd] = WordsNear(ply->ly_atw, sqFrom, sqTo); it != itEnd; ++it) {
+      const CTypedWord &twThis = *it;
       const SQUAD sqWordTo = twThis.tw_sqAt + WordBytesOf(twThis.tw_ubKind);
       if (sqWordTo <= sqFrom || twThis.tw_sqAt >= sqTo) continue;
       const bool bPopped = std::any_of(atw.begin(), atw.end(), [&](const CTypedWord &tw) {
