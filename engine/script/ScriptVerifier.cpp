@@ -850,6 +850,11 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
 
 void CVerifier::AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt) {
   if (!vf_setObjectWords.insert({sqFrom, ubKind}).second) return;
+  // Code that runs on no object has in its this slot the address of its caller's this slot: no pointer it may
+  // follow (a write through it would change the caller's object).
+  if (vf_prg->rg_slThisSize < 0 && sqFrom < VM_FRAME_RETURN && sqFrom + WordBytesOf(ubKind) > VM_FRAME_THIS) {
+    Fail(ulAt, "it takes %1 from the this slot, but the function runs on no object", CString(WordKindName(ubKind)));
+  }
   vf_afwObjectWords.push_back({sqFrom, sqFrom + WordBytesOf(ubKind), ubKind, ulAt});
 }
 

@@ -405,8 +405,9 @@ const char *const g_strObjectWords = "ver(1) struct CVfPoint {\n"
 // What the code reads as a pointer, a string or an identifier is a value of that kind that the machine made:
 // a number pushed for a pointer or string parameter, written over a string local, or copied into a pointer
 // local, or taken as the object of a virtual call, would let a damaged file name any address; so would an
-// offset added to a pointer that leaves its object, and a call's drop of more than it pushed (the pushes after
-// it would write over the frame's words).
+// offset added to a pointer that leaves its object, a call's drop of more than it pushed (the pushes after it
+// would write over the frame's words), and the this slot of a function that runs on no object (the address of
+// its caller's this slot) taken as a pointer.
 TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
   CProgramFile pfOriginal = CompileAndWrite(g_strObjectWords);
   const auto fnFrameByte = [](CProgramFile &pf, const CInsn &in, size_t iOperand) -> UBYTE & {
@@ -469,6 +470,9 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
          ADD_FAILURE() << "no virtual call on a frame object in Main";
        },
        "takes 64 bytes off the stack after it, more than the 0 pushed for it."},
+      {"the this slot of a function that runs on no object copied as a pointer",
+       [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_MOVN), 1) = UBYTE(SBYTE(VM_FRAME_THIS)); },
+       "it takes a pointer from the this slot, but the function runs on no object."},
       {"a pointer moved far past its object",
        [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ADD_L2PTR), 2, 100000); },
        "OP_ADD_L2PTR moves a pointer by 100000 bytes, outside the "},
