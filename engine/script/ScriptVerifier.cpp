@@ -94,6 +94,7 @@ struct CTypedWord {
 struct CLayout {
   std::vector<CTypedWord> ly_atw;
   bool ly_bKnown = false;
+  SQUAD ly_sqFollowed = 0; // the bytes from the start whose words the list holds
   const char *ly_strPlace = "object"; // "object bytes ...", "object offset ..."
   CString ly_strOwner;                // "the class CX", "the global g_x"
 };
@@ -114,6 +115,10 @@ WordsNear(const std::vector<CTypedWord> &atw, SQUAD sqFrom, SQUAD sqTo) {
 bool HoldsWord(const std::vector<CTypedWord> &atw, SQUAD sqAt, UBYTE ubKind) {
   return std::binary_search(atw.begin(), atw.end(), CTypedWord{sqAt, ubKind}, EarlierWord);
 }
+
+// The bytes of an object or a global whose object words the check follows; an operand past them is refused
+// (no object of the compiler's is that large), so that a type from a file costs no more than this.
+constexpr SQUAD VF_MAX_LAYOUT = SQUAD(1) << 20;
 
 // How deep the object words of a type are looked for: structs inside structs, arrays of them.
 constexpr INDEX VF_MAX_TYPE_DEPTH = 32;
@@ -157,7 +162,7 @@ void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
     CDataType *pdtElement = scrStripTypedefs(pda->da_tpElement.GetType());
     if (pdtElement == nullptr || pdtElement->dt_slSize <= 0) return;
     std::vector<CTypedWord> atwElement;
-    ObjectWordsOf(pdtElement, 0, pdtElement->dt_slSize, atwElement, ctDepth + 1);
+    ObjectWordsOf(pdtElement, 0, std::min<SQUAD>(pdtElement->dt_slSize, sqLimit - sqAt), atwElement, ctDepth + 1);
     if (atwElement.empty()) return;
     for (SQUAD sq = 0; sq + pdtElement->dt_slSize <= pdt->dt_slSize && sqAt + sq < sqLimit; sq += pdtElement->dt_slSize) {
       for (const CTypedWord &tw : atwElement) atw.push_back({sqAt + sq + tw.tw_sqAt, tw.tw_ubKind});
@@ -488,7 +493,8 @@ void CVerifier::CheckRegion(CRegion &rg) {
   vf_afwWrites.clear();
   vf_lyThis = CLayout();
   if (rg.rg_pdtClass != nullptr) {
-    ObjectWordsOf(rg.rg_pdtClass, 0, std::max<SLONG>(rg.rg_pdtClass->dt_slSize, 0), vf_lyThis.ly_atw);
+    vf_lyThis.ly_sqFollowed = std::min<SQUAD>(std::max<SLONG>(rg.rg_pdtClass->dt_slSize, 0), VF_MAX_LAYOUT);
+    ObjectWordsOf(rg.rg_pdtClass, 0, vf_lyThis.ly_sqFollowed, vf_lyThis.ly_atw);
     std::sort(vf_lyThis.ly_atw.begin(), vf_lyThis.ly_atw.end(), EarlierWord);
     vf_lyThis.ly_bKnown = true;
     vf_lyThis.ly_strOwner = strPrintF("the class %1", CString(rg.rg_pdtClass->GetNameText()));
@@ -887,6 +893,10 @@ void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CType
 void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth) {
   const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
   if (!ly.ly_bKnown || sqWidth <= 0) return;
+  if (sqFrom + sqWidth > ly.ly_sqFollowed) {
+    Fail(in.in_ulAt, "operand %1 reaches %2 bytes %3 to %4 of %5, past the %6 whose words the check follows", iOperand,
+         CString(ly.ly_strPlace), sqFrom, sqFrom + sqWidth, ly.ly_strOwner, ly.ly_sqFollowed);
+  }
   if (!orr.or_strType.empty()) {
     const UBYTE ubKind = WordKindOf(orr.or_strType);
     if (orr.or_bWritten) CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, ubKind);
@@ -983,7 +993,8 @@ const CLayout &CVerifier::GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg) {
   ly.ly_strOwner = strPrintF("the global %1", CString(pmg->mg_idName.ConstData()));
   CDataType *pdt = scrStripTypedefs(pmg->mg_tpType.GetType());
   if (pdt != nullptr && pdt->dt_eKind != DTT_FUNCTION && pdt->dt_slSize > 0) {
-    ObjectWordsOf(pdt, 0, pdt->dt_slSize, ly.ly_atw);
+    ly.ly_sqFollowed = std::min<SQUAD>(pdt->dt_slSize, VF_MAX_LAYOUT);
+    ObjectWordsOf(pdt, 0, ly.ly_sqFollowed, ly.ly_atw);
     std::sort(ly.ly_atw.begin(), ly.ly_atw.end(), EarlierWord);
     ly.ly_bKnown = true;
   }
@@ -1423,6 +1434,9 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
   if (pdtClass != nullptr && pdtClass->dt_slSize > 0 &&
       (ubMode == OPM_FRAME_S8 || ubMode == OPM_FRAME_S16 || ubMode == OPM_DATA || ubMode == OPM_THIS)) {
     CheckReach(in, iObject, 0, pdtClass->dt_slSize);
+    if (pdtClass->dt_slSize > VF_MAX_LAYOUT) {
+      Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", pdtClass->dt_slSize);
+    }
     std::vector<CTypedWord> atw;
     ObjectWordsOf(pdtClass, 0, pdtClass->dt_slSize, atw);
     for (const CTypedWord &tw : atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
