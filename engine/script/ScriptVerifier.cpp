@@ -9,6 +9,7 @@
 #include "engine/script/VmDecoded.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <cstring>
@@ -347,6 +348,9 @@ private:
   std::vector<CFrameWrite> vf_afwWrites;
   // The object words of the class whose object the region's code runs on, and of the engine globals.
   CLayout vf_lyThis;
+  // Per instruction and operand, the bytes that the pointer in the operand's frame slot points into where the
+  // code shows it, -1 where it does not (see FindPointerBounds).
+  std::vector<std::array<SQUAD, 4>> vf_aasqPointerBytes;
   std::map<ULONG, CLayout> vf_mapGlobals;
   // The largest value any type of the module has: what a pointer of unknown type may be moved or indexed
   // within.
@@ -395,6 +399,9 @@ private:
   void CheckCallEnd(size_t iInstruction);
   void CheckCallStack(size_t iInstruction);
   void CheckPointerOffset(const CInstruction &in);
+  SQUAD ParameterPointeeBytes(SQUAD sqSlot) const;
+  void FindPointerBounds();
+  SQUAD PointerBytesAt(const CInstruction &in, INDEX iOperand) const;
   void FindLargestType();
   void CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqTo, bool bWritten);
   bool ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValue) const;
@@ -502,6 +509,7 @@ void CVerifier::CheckRegion(CRegion &rg) {
   Decode(rg);
   CheckEntry(rg);
   NoteFunctionWords(rg);
+  FindPointerBounds();
   for (size_t i = 0; i < vf_ain.size(); i++) {
     const CInstruction &in = vf_ain[i];
     for (INDEX iOperand = 0; iOperand < RuleOf(in.in_uwOpcode).ocr_ctOperands; iOperand++) CheckOperand(in, iOperand);
@@ -701,8 +709,14 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
   case OPM_FRAME_POINTER_S32:
     CheckFrameReach(in, iOperand, op.op_slValue, SQUAD(op.op_slValue) + VM_SLOT, false);
     AddObjectWord(op.op_slValue, WK_POINTER, in.in_ulAt);
-    // A counted array behind a pointer is bounded by the largest value of the module's types.
-    if (!bTyped && sqStart + sqWidth > vf_sqLargestType) {
+    // What is reached behind a pointer lies in what the pointer points into, where the code shows it (a
+    // parameter's type); a counted array behind any other is bounded by the largest value of the module's types.
+    if (PointerBytesAt(in, iOperand) >= 0) {
+      if (sqStart + sqWidth > PointerBytesAt(in, iOperand)) {
+        Fail(in.in_ulAt, "operand %1 reaches %2 bytes through the pointer at frame offset %3, which points into %4",
+             iOperand, sqStart + sqWidth, op.op_slValue, PointerBytesAt(in, iOperand));
+      }
+    } else if (!bTyped && sqStart + sqWidth > vf_sqLargestType) {
       Fail(in.in_ulAt, "operand %1 reaches %2 bytes through a pointer, more than any type of the module holds (%3)",
            iOperand, sqStart + sqWidth, vf_sqLargestType);
     }
@@ -1562,26 +1576,131 @@ void CVerifier::NoteFunctionWords(const CRegion &rg) {
   for (const CTypedWord &tw : FunctionWordsOf(pdtf)) AddObjectWord(tw.tw_sqAt, tw.tw_ubKind, rg.rg_ulStart);
 }
 
-// A pointer plus an offset: the offset is a constant, as the compiler writes it for a member, inside the
-// pointer's type where the code says it (a parameter), else inside the largest type of the module.
+// A pointer plus an offset: the offset is a constant, as the compiler writes it for a member, inside what the
+// pointer points into where the code shows it (a parameter's type), else inside the largest type of the
+// module.
 void CVerifier::CheckPointerOffset(const CInstruction &in) {
   const SLONG slOffset = RequireConstant(in, 2, "offset");
   SQUAD sqLimit = vf_sqLargestType;
-  const COperand &op = in.in_aop[1];
-  const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
-  if (pdtf != nullptr && (op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16)) {
-    CDataType *pdtReturn = pdtf->df_tpReturn.GetType();
-    SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtReturn);
-    for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
-      CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
-      sqOffset -= SlotBytesOf(pdtArgument);
-      if (sqOffset != op.op_slValue || pdtArgument == nullptr || pdtArgument->dt_eKind != DTT_POINTER) continue;
-      CDataType *pdtPointee = scrStripTypedefs(static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType());
-      if (pdtPointee != nullptr && pdtPointee->dt_slSize > 0) sqLimit = pdtPointee->dt_slSize;
-    }
-  }
+  if (PointerBytesAt(in, 1) >= 0) sqLimit = PointerBytesAt(in, 1);
   if (slOffset < 0 || slOffset >= sqLimit) {
     Fail(in.in_ulAt, "OP_ADD_L2PTR moves a pointer by %1 bytes, outside the %2 bytes it may point into", slOffset, sqLimit);
+  }
+}
+
+// The bytes a pointer or reference parameter at the frame offset points into, -1 when the slot is none or its
+// type has no size.
+SQUAD CVerifier::ParameterPointeeBytes(SQUAD sqSlot) const {
+  const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
+  if (pdtf == nullptr) return -1;
+  SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
+  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+    CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
+    sqOffset -= SlotBytesOf(pdtArgument);
+    if (sqOffset != sqSlot || pdtArgument == nullptr) continue;
+    CDataType *pdtPointee = nullptr;
+    if (pdtArgument->dt_eKind == DTT_POINTER) pdtPointee = static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType();
+    if (pdtArgument->dt_eKind == DTT_REFERENCE) pdtPointee = static_cast<CDataType_Reference *>(pdtArgument)->dr_tpReferenced.GetType();
+    pdtPointee = scrStripTypedefs(pdtPointee);
+    return pdtPointee != nullptr && pdtPointee->dt_slSize > 0 ? SQUAD(pdtPointee->dt_slSize) : -1;
+  }
+  return -1;
+}
+
+SQUAD CVerifier::PointerBytesAt(const CInstruction &in, INDEX iOperand) const {
+  const size_t i = size_t(&in - vf_ain.data());
+  return i < vf_aasqPointerBytes.size() ? vf_aasqPointerBytes[i][size_t(iOperand)] : -1;
+}
+
+// What the pointers in frame slots point into, where the code shows it: a pointer parameter points into its
+// type's bytes (while nothing writes its slot), a copy of such a pointer into as many, and one moved by a
+// constant into what remains past the constant. Followed through each run of instructions that no branch
+// enters, from the write of the slot to its uses; at a branch target only the parameters that no
+// instruction writes are known.
+void CVerifier::FindPointerBounds() {
+  vf_aasqPointerBytes.assign(vf_ain.size(), {-1, -1, -1, -1});
+  const auto fnFrame = [](const COperand &op) { return op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16; };
+  // The branch targets, and the frame bytes each instruction writes.
+  std::vector<bool> abTarget(vf_ain.size(), false);
+  std::vector<ULONG> aulStarts(vf_ain.size());
+  for (size_t k = 0; k < vf_ain.size(); k++) aulStarts[k] = vf_ain[k].in_ulAt;
+  struct CWrite {
+    SQUAD w_sqFrom;
+    SQUAD w_sqTo;
+  };
+  std::vector<std::vector<CWrite>> aaw(vf_ain.size());
+  for (size_t k = 0; k < vf_ain.size(); k++) {
+    const CInstruction &in = vf_ain[k];
+    const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
+    for (INDEX i = 0; i < ocr.ocr_ctOperands; i++) {
+      const COperandRule &orr = ocr.ocr_aor[i];
+      SLONG slDistance = 0;
+      if (orr.or_strName == "distance" && ConstantOf(in, i, slDistance)) {
+        const SQUAD sqTarget = SQUAD(in.in_ulNext) + slDistance;
+        const auto it = std::lower_bound(aulStarts.begin(), aulStarts.end(), ULONG(std::clamp<SQUAD>(sqTarget, 0, 0xFFFFFFFF)));
+        if (it != aulStarts.end() && SQUAD(*it) == sqTarget) abTarget[size_t(it - aulStarts.begin())] = true;
+      }
+      const COperand &op = in.in_aop[i];
+      const bool bUntypedWrite = (in.in_uwOpcode == OP_MOVN || in.in_uwOpcode == OP_POP_N || in.in_uwOpcode == OP_STOSB ||
+                                  in.in_uwOpcode == OP_STORE_AT_1 || in.in_uwOpcode == OP_STORE_AT_4 ||
+                                  in.in_uwOpcode == OP_CONSTRUCT_EXTERN) && i == 0;
+      if (!fnFrame(op) || !(orr.or_bWritten || bUntypedWrite)) continue;
+      SQUAD sqFrom = op.op_slValue;
+      SQUAD sqTo = sqFrom + std::max<SQUAD>(orr.or_ulWidth, 1);
+      if (orr.or_strType.empty()) {
+        // A counted write: its count when it is a byte count, else as far as the frame goes.
+        SLONG slCount = 0;
+        SLONG slOffset = 0;
+        if (ocr.ocr_iOffset >= 0 && ConstantOf(in, ocr.ocr_iOffset, slOffset)) sqFrom += slOffset;
+        const bool bBytes = in.in_uwOpcode == OP_MOVN || in.in_uwOpcode == OP_POP_N || in.in_uwOpcode == OP_STOSB;
+        sqTo = bBytes && ocr.ocr_iCount >= 0 && ConstantOf(in, ocr.ocr_iCount, slCount) ? sqFrom + SQUAD(ULONG(slCount))
+                                                                                        : vf_prg->rg_sqFrameHi;
+      }
+      aaw[k].push_back({sqFrom, sqTo});
+    }
+  }
+  // The parameters that nothing writes.
+  std::map<SQUAD, SQUAD> mapParameters;
+  for (SQUAD sq = vf_prg->rg_sqFrameLo; sq + VM_SLOT <= VM_FRAME_THIS; sq++) {
+    const SQUAD sqPointee = ParameterPointeeBytes(sq);
+    if (sqPointee < 0) continue;
+    const bool bWritten = std::any_of(aaw.begin(), aaw.end(), [&](const std::vector<CWrite> &aw) {
+      return std::any_of(aw.begin(), aw.end(), [&](const CWrite &w) { return w.w_sqFrom < sq + VM_SLOT && sq < w.w_sqTo; });
+    });
+    if (!bWritten) mapParameters[sq] = sqPointee;
+  }
+  std::map<SQUAD, SQUAD> mapLive = mapParameters;
+  for (size_t k = 0; k < vf_ain.size(); k++) {
+    const CInstruction &in = vf_ain[k];
+    if (abTarget[k]) mapLive = mapParameters;
+    const auto fnLive = [&](SQUAD sqSlot) {
+      const auto it = mapLive.find(sqSlot);
+      return it != mapLive.end() ? it->second : SQUAD(-1);
+    };
+    // The instruction's reads come before its writes.
+    for (INDEX i = 0; i < RuleOf(in.in_uwOpcode).ocr_ctOperands; i++) {
+      const COperand &op = in.in_aop[i];
+      if (op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32 ||
+          (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op))) {
+        vf_aasqPointerBytes[k][size_t(i)] = fnLive(op.op_slValue);
+      }
+    }
+    // A known pointer made by the instruction.
+    SQUAD sqMade = -1;
+    SLONG sl = 0;
+    if (in.in_uwOpcode == OP_ADD_L2PTR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl)) {
+      const SQUAD sqBytes = fnLive(in.in_aop[1].op_slValue);
+      if (sqBytes >= 0 && sl >= 0 && sl < sqBytes) sqMade = sqBytes - sl;
+    } else if (in.in_uwOpcode == OP_MOVN && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl) &&
+               sl == VM_SLOT) {
+      sqMade = fnLive(in.in_aop[1].op_slValue);
+    }
+    for (const CWrite &w : aaw[k]) {
+      for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {
+        it = mapLive.erase(it);
+      }
+    }
+    if (sqMade >= 0) mapLive[in.in_aop[0].op_slValue] = sqMade;
   }
 }
 

@@ -17,8 +17,9 @@
 //    holds one there; the object the code runs on and the engine globals are held to their types' layouts
 //    the same way; a call pushes a value of the kind for every object word of its function's parameters and
 //    result, and the object of a virtual call holds a pointer at its type offset;
-//  - the offset added to a pointer is a constant inside the pointer's type (a parameter's) or the largest type
-//    of the module, and a counted array behind a pointer stays inside that largest type;
+//  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
+//    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
+//    less the constants added to it since), else inside the largest type of the module;
 //  - the state labels and the latent parts point at the entries of their code.
 // What the code computes while it runs (indices, pointers, sizes held in frame slots) stays checked by the
 // machine as before. Still trusted: what a pointer of a type the file does not record points at (a write

@@ -572,6 +572,26 @@ TEST_F(ScriptVerifierTest, ANumberWrittenOverAnEngineStringIsRefused) {
   if (pscm != nullptr) memDelete(pscm);
 }
 
+// An array behind a pointer parameter lies in the object the parameter's type gives: a count that reaches
+// past it is refused, though the module has a type as large (which bounds arrays behind other pointers).
+TEST_F(ScriptVerifierTest, AnArrayBehindAPointerParameterStaysInsideItsObject) {
+  CProgramFile pf = CompileAndWrite("ver(1) struct CVfBig { var SLONG b_al[1000]; };\n"
+                                    "ver(1) struct CVfRow { var SLONG r_x; var SLONG r_al[5]; };\n"
+                                    "function SLONG Fill(CVfRow *p, SLONG i) { p->r_al[i] = 3; return p->r_al[i]; }\n"
+                                    "function SLONG Main() { var CVfRow r; return Fill(&r, 2); }\n",
+                                    "Fill");
+  const CInsn &inStore = pf.FirstOf(OP_STORE_AT_4);
+  ASSERT_TRUE(inStore.i_aModeAndAt[0].first == OPM_FRAME_POINTER || inStore.i_aModeAndAt[0].first == OPM_FRAME_POINTER_S32);
+  pf.SetConstantOperand(inStore, 2, 900);
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Fill at offset " + std::to_string(inStore.i_ulAt) +
+                            ": operand 0 reaches 3600 bytes through the pointer at frame offset "),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
 // An operand whose address the code computes from its frame: the index that OP_ARRAY_CHECK checked read
 // through the pointer that the OP_LADDR before OP_ARRAY writes (OP_ARRAY would use another index than the
 // one checked), and an operand whose frame offset is a number in the frame. The pad puts the frame words past
