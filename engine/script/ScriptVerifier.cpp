@@ -350,7 +350,12 @@ private:
   CLayout vf_lyThis;
   // Per instruction and operand, the bytes that the pointer in the operand's frame slot points into where the
   // code shows it, -1 where it does not (see FindPointerBounds).
-  std::vector<std::array<SQUAD, 4>> vf_aasqPointerBytes;
+  struct CPointee {
+    CDataType *pt_pdt = nullptr; // null when not known
+    SQUAD pt_sqOffset = 0;
+  };
+  std::vector<std::array<CPointee, 4>> vf_aaptPointees;
+  std::map<CDataType *, CLayout> vf_mapTypeLayouts;
   std::map<ULONG, CLayout> vf_mapGlobals;
   // The largest value any type of the module has: what a pointer of unknown type may be moved or indexed
   // within.
@@ -399,7 +404,9 @@ private:
   void CheckCallEnd(size_t iInstruction);
   void CheckCallStack(size_t iInstruction);
   void CheckPointerOffset(const CInstruction &in);
-  SQUAD ParameterPointeeBytes(SQUAD sqSlot) const;
+  CDataType *ParameterPointee(SQUAD sqSlot) const;
+  const CPointee &PointeeAt(const CInstruction &in, INDEX iOperand) const;
+  const CLayout &TypeLayout(CDataType *pdt);
   void FindPointerBounds();
   SQUAD PointerBytesAt(const CInstruction &in, INDEX iOperand) const;
   void FindLargestType();
@@ -716,6 +723,9 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
         Fail(in.in_ulAt, "operand %1 reaches %2 bytes through the pointer at frame offset %3, which points into %4",
              iOperand, sqStart + sqWidth, op.op_slValue, PointerBytesAt(in, iOperand));
       }
+      // And it holds what the type says.
+      const CPointee &pt = PointeeAt(in, iOperand);
+      NoteLaidOutWord(TypeLayout(pt.pt_pdt), in, iOperand, pt.pt_sqOffset + sqStart, sqWidth);
     } else if (!bTyped && sqStart + sqWidth > vf_sqLargestType) {
       Fail(in.in_ulAt, "operand %1 reaches %2 bytes through a pointer, more than any type of the module holds (%3)",
            iOperand, sqStart + sqWidth, vf_sqLargestType);
@@ -1041,6 +1051,12 @@ void CVerifier::RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD 
     break;
   }
   case OPM_THIS: CheckLaidOutRead(vf_lyThis, in, SQUAD(op.op_slValue) + sqRelative, ubKind); break;
+  case OPM_FRAME_POINTER:
+  case OPM_FRAME_POINTER_S32: {
+    const CPointee &pt = PointeeAt(in, iOperand);
+    if (pt.pt_pdt != nullptr) CheckLaidOutRead(TypeLayout(pt.pt_pdt), in, pt.pt_sqOffset + sqRelative, ubKind);
+    break;
+  }
   case OPM_GLOBAL: {
     const ULONG ulIndex = ULONG(op.op_slValue);
     const CMetaGlobal *pmg = ulIndex < ULONG(vf_scm.scm_agnGlobals.ssa_ctUsed) ? vf_scm.scm_agnGlobals.ssa_pElements[ulIndex].gn_pmgGlobal : nullptr;
@@ -1588,11 +1604,11 @@ void CVerifier::CheckPointerOffset(const CInstruction &in) {
   }
 }
 
-// The bytes a pointer or reference parameter at the frame offset points into, -1 when the slot is none or its
+// The type a pointer or reference parameter at the frame offset points at, null when the slot is none or the
 // type has no size.
-SQUAD CVerifier::ParameterPointeeBytes(SQUAD sqSlot) const {
+CDataType *CVerifier::ParameterPointee(SQUAD sqSlot) const {
   const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
-  if (pdtf == nullptr) return -1;
+  if (pdtf == nullptr) return nullptr;
   SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
   for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
     CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
@@ -1602,14 +1618,33 @@ SQUAD CVerifier::ParameterPointeeBytes(SQUAD sqSlot) const {
     if (pdtArgument->dt_eKind == DTT_POINTER) pdtPointee = static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType();
     if (pdtArgument->dt_eKind == DTT_REFERENCE) pdtPointee = static_cast<CDataType_Reference *>(pdtArgument)->dr_tpReferenced.GetType();
     pdtPointee = scrStripTypedefs(pdtPointee);
-    return pdtPointee != nullptr && pdtPointee->dt_slSize > 0 ? SQUAD(pdtPointee->dt_slSize) : -1;
+    return pdtPointee != nullptr && pdtPointee->dt_slSize > 0 ? pdtPointee : nullptr;
   }
-  return -1;
+  return nullptr;
+}
+
+const CVerifier::CPointee &CVerifier::PointeeAt(const CInstruction &in, INDEX iOperand) const {
+  static const CPointee s_ptUnknown;
+  const size_t i = size_t(&in - vf_ain.data());
+  return i < vf_aaptPointees.size() ? vf_aaptPointees[i][size_t(iOperand)] : s_ptUnknown;
 }
 
 SQUAD CVerifier::PointerBytesAt(const CInstruction &in, INDEX iOperand) const {
-  const size_t i = size_t(&in - vf_ain.data());
-  return i < vf_aasqPointerBytes.size() ? vf_aasqPointerBytes[i][size_t(iOperand)] : -1;
+  const CPointee &pt = PointeeAt(in, iOperand);
+  return pt.pt_pdt != nullptr ? SQUAD(pt.pt_pdt->dt_slSize) - pt.pt_sqOffset : -1;
+}
+
+// The layout of a type that a pointer points at.
+const CLayout &CVerifier::TypeLayout(CDataType *pdt) {
+  const auto it = vf_mapTypeLayouts.find(pdt);
+  if (it != vf_mapTypeLayouts.end()) return it->second;
+  CLayout &ly = vf_mapTypeLayouts[pdt];
+  ly.ly_strOwner = strPrintF("the type %1", CString(pdt->GetNameText()));
+  ly.ly_sqFollowed = std::min<SQUAD>(std::max<SLONG>(pdt->dt_slSize, 0), VF_MAX_LAYOUT);
+  ObjectWordsOf(pdt, 0, ly.ly_sqFollowed, ly.ly_atw);
+  std::sort(ly.ly_atw.begin(), ly.ly_atw.end(), EarlierWord);
+  ly.ly_bKnown = true;
+  return ly;
 }
 
 // What the pointers in frame slots point into, where the code shows it: a pointer parameter points into its
@@ -1618,7 +1653,7 @@ SQUAD CVerifier::PointerBytesAt(const CInstruction &in, INDEX iOperand) const {
 // enters, from the write of the slot to its uses; at a branch target only the parameters that no
 // instruction writes are known.
 void CVerifier::FindPointerBounds() {
-  vf_aasqPointerBytes.assign(vf_ain.size(), {-1, -1, -1, -1});
+  vf_aaptPointees.assign(vf_ain.size(), {});
   const auto fnFrame = [](const COperand &op) { return op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16; };
   // The branch targets, and the frame bytes each instruction writes.
   std::vector<bool> abTarget(vf_ain.size(), false);
@@ -1660,47 +1695,47 @@ void CVerifier::FindPointerBounds() {
     }
   }
   // The parameters that nothing writes.
-  std::map<SQUAD, SQUAD> mapParameters;
+  std::map<SQUAD, CPointee> mapParameters;
   for (SQUAD sq = vf_prg->rg_sqFrameLo; sq + VM_SLOT <= VM_FRAME_THIS; sq++) {
-    const SQUAD sqPointee = ParameterPointeeBytes(sq);
-    if (sqPointee < 0) continue;
+    CDataType *pdtPointee = ParameterPointee(sq);
+    if (pdtPointee == nullptr) continue;
     const bool bWritten = std::any_of(aaw.begin(), aaw.end(), [&](const std::vector<CWrite> &aw) {
       return std::any_of(aw.begin(), aw.end(), [&](const CWrite &w) { return w.w_sqFrom < sq + VM_SLOT && sq < w.w_sqTo; });
     });
-    if (!bWritten) mapParameters[sq] = sqPointee;
+    if (!bWritten) mapParameters[sq] = {pdtPointee, 0};
   }
-  std::map<SQUAD, SQUAD> mapLive = mapParameters;
+  std::map<SQUAD, CPointee> mapLive = mapParameters;
   for (size_t k = 0; k < vf_ain.size(); k++) {
     const CInstruction &in = vf_ain[k];
     if (abTarget[k]) mapLive = mapParameters;
     const auto fnLive = [&](SQUAD sqSlot) {
       const auto it = mapLive.find(sqSlot);
-      return it != mapLive.end() ? it->second : SQUAD(-1);
+      return it != mapLive.end() ? it->second : CPointee();
     };
     // The instruction's reads come before its writes.
     for (INDEX i = 0; i < RuleOf(in.in_uwOpcode).ocr_ctOperands; i++) {
       const COperand &op = in.in_aop[i];
       if (op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32 ||
           (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op))) {
-        vf_aasqPointerBytes[k][size_t(i)] = fnLive(op.op_slValue);
+        vf_aaptPointees[k][size_t(i)] = fnLive(op.op_slValue);
       }
     }
     // A known pointer made by the instruction.
-    SQUAD sqMade = -1;
+    CPointee ptMade;
     SLONG sl = 0;
     if (in.in_uwOpcode == OP_ADD_L2PTR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl)) {
-      const SQUAD sqBytes = fnLive(in.in_aop[1].op_slValue);
-      if (sqBytes >= 0 && sl >= 0 && sl < sqBytes) sqMade = sqBytes - sl;
+      const CPointee pt = fnLive(in.in_aop[1].op_slValue);
+      if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < pt.pt_pdt->dt_slSize) ptMade = {pt.pt_pdt, pt.pt_sqOffset + sl};
     } else if (in.in_uwOpcode == OP_MOVN && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl) &&
                sl == VM_SLOT) {
-      sqMade = fnLive(in.in_aop[1].op_slValue);
+      ptMade = fnLive(in.in_aop[1].op_slValue);
     }
     for (const CWrite &w : aaw[k]) {
       for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {
         it = mapLive.erase(it);
       }
     }
-    if (sqMade >= 0) mapLive[in.in_aop[0].op_slValue] = sqMade;
+    if (ptMade.pt_pdt != nullptr) mapLive[in.in_aop[0].op_slValue] = ptMade;
   }
 }
 

@@ -19,12 +19,14 @@
 //    result, and the object of a virtual call holds a pointer at its type offset;
 //  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
 //    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
-//    less the constants added to it since), else inside the largest type of the module;
+//    less the constants added to it since), else inside the largest type of the module; such a pointee is
+//    held to its type's layout as the object the code runs on is;
 //  - the state labels and the latent parts point at the entries of their code.
 // What the code computes while it runs (indices, pointers, sizes held in frame slots) stays checked by the
-// machine as before. Still trusted: what a pointer of a type the file does not record points at (a write
-// through it is not held to the pointee's layout), and for a virtual call on an object whose class the code
-// does not show, the words that not every function of the module's classes with that call's stack agrees on.
+// machine as before. Still trusted: what a pointer whose type the code does not show points at (a local's or
+// a call result's: the file records no types of locals), as a write through it is not held to the pointee's
+// layout; and for a virtual call on an object whose class the code does not show, the words that not every
+// function of the module's classes with that call's stack agrees on.
 
 class CScriptModule;
 

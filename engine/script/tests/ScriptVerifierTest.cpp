@@ -592,6 +592,28 @@ TEST_F(ScriptVerifierTest, AnArrayBehindAPointerParameterStaysInsideItsObject) {
   if (pscm != nullptr) memDelete(pscm);
 }
 
+// What a pointer parameter points at holds what its type says, also through the pointer moved to a member:
+// a number written over the type's pointer member would be followed by the next use of the member.
+TEST_F(ScriptVerifierTest, ANumberWrittenThroughAPointerParameterOverAPointerMemberIsRefused) {
+  CProgramFile pf = CompileAndWrite("ver(1) struct CVfLink { var SLONG l_sl; var CVfLink *l_pNext; };\n"
+                                    "function SLONG Set(CVfLink *p) { p->l_sl = 4; return p->l_sl; }\n"
+                                    "function SLONG Main() { var CVfLink l; return Set(&l); }\n",
+                                    "Set");
+  // The member the pointer is moved to: the next one, the pointer.
+  const CInsn &inMove = pf.FirstOf(OP_ADD_L2PTR);
+  const SLONG slMember = SLONG(U32At(pf.pf_aub, pf.pf_iData + U32At(pf.pf_aub, pf.pf_iCode + inMove.i_aModeAndAt[2].second)));
+  pf.SetConstantOperand(inMove, 2, slMember + 4);
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Set at offset "), std::string::npos) << strMessage;
+  EXPECT_NE(strMessage.find("it writes a number at object bytes " + std::to_string(slMember + 4) + " to " +
+                            std::to_string(slMember + 8) + " over a pointer that the type CVfLink holds at object offset " +
+                            std::to_string(slMember + 4) + "."),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
 // An operand whose address the code computes from its frame: the index that OP_ARRAY_CHECK checked read
 // through the pointer that the OP_LADDR before OP_ARRAY writes (OP_ARRAY would use another index than the
 // one checked), and an operand whose frame offset is a number in the frame. The pad puts the frame words past
