@@ -121,6 +121,10 @@ bool HoldsWord(const std::vector<CTypedWord> &atw, SQUAD sqAt, UBYTE ubKind) {
 // (no object of the compiler's is that large), so that a type from a file costs no more than this.
 constexpr SQUAD VF_MAX_LAYOUT = SQUAD(1) << 20;
 
+// The most elements of an array of the frame whose element pointers the check follows (each access through one
+// is checked at every element).
+constexpr SLONG VF_MAX_FRAME_ELEMENTS = 512;
+
 // How deep the object words of a type are looked for: structs inside structs, arrays of them.
 constexpr INDEX VF_MAX_TYPE_DEPTH = 32;
 
@@ -350,9 +354,13 @@ private:
   CLayout vf_lyThis;
   // Per instruction and operand, the bytes that the pointer in the operand's frame slot points into where the
   // code shows it, -1 where it does not (see FindPointerBounds).
+  // What a pointer points at: a place in an object of a type, or an element of an array of the frame (at
+  // an index the code computes), or nothing known.
   struct CPointee {
-    CDataType *pt_pdt = nullptr; // null when not known
+    CDataType *pt_pdt = nullptr;
     SQUAD pt_sqOffset = 0;
+    SQUAD pt_sqElement = 0; // for an array of the frame: its elements' bytes (0: not such an array)
+    SQUAD pt_ctElements = 0;
   };
   std::vector<std::array<CPointee, 4>> vf_aaptPointees;
   std::map<CDataType *, CLayout> vf_mapTypeLayouts;
@@ -723,9 +731,10 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
         Fail(in.in_ulAt, "operand %1 reaches %2 bytes through the pointer at frame offset %3, which points into %4",
              iOperand, sqStart + sqWidth, op.op_slValue, PointerBytesAt(in, iOperand));
       }
-      // And it holds what the type says.
+      // And it holds what the type says, or what the frame check keeps the array's elements (any of them).
       const CPointee &pt = PointeeAt(in, iOperand);
-      NoteLaidOutWord(TypeLayout(pt.pt_pdt), in, iOperand, pt.pt_sqOffset + sqStart, sqWidth);
+      if (pt.pt_pdt != nullptr) NoteLaidOutWord(TypeLayout(pt.pt_pdt), in, iOperand, pt.pt_sqOffset + sqStart, sqWidth);
+      for (SQUAD i = 0; i < pt.pt_ctElements; i++) NoteFrameWord(in, iOperand, pt.pt_sqOffset + i * pt.pt_sqElement + sqStart, sqWidth);
     } else if (!bTyped && sqStart + sqWidth > vf_sqLargestType) {
       Fail(in.in_ulAt, "operand %1 reaches %2 bytes through a pointer, more than any type of the module holds (%3)",
            iOperand, sqStart + sqWidth, vf_sqLargestType);
@@ -1055,6 +1064,7 @@ void CVerifier::RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD 
   case OPM_FRAME_POINTER_S32: {
     const CPointee &pt = PointeeAt(in, iOperand);
     if (pt.pt_pdt != nullptr) CheckLaidOutRead(TypeLayout(pt.pt_pdt), in, pt.pt_sqOffset + sqRelative, ubKind);
+    for (SQUAD i = 0; i < pt.pt_ctElements; i++) AddObjectWord(pt.pt_sqOffset + i * pt.pt_sqElement + sqRelative, ubKind, in.in_ulAt);
     break;
   }
   case OPM_GLOBAL: {
@@ -1631,6 +1641,7 @@ const CVerifier::CPointee &CVerifier::PointeeAt(const CInstruction &in, INDEX iO
 
 SQUAD CVerifier::PointerBytesAt(const CInstruction &in, INDEX iOperand) const {
   const CPointee &pt = PointeeAt(in, iOperand);
+  if (pt.pt_sqElement > 0) return pt.pt_sqElement;
   return pt.pt_pdt != nullptr ? SQUAD(pt.pt_pdt->dt_slSize) - pt.pt_sqOffset : -1;
 }
 
@@ -1702,7 +1713,7 @@ void CVerifier::FindPointerBounds() {
     const bool bWritten = std::any_of(aaw.begin(), aaw.end(), [&](const std::vector<CWrite> &aw) {
       return std::any_of(aw.begin(), aw.end(), [&](const CWrite &w) { return w.w_sqFrom < sq + VM_SLOT && sq < w.w_sqTo; });
     });
-    if (!bWritten) mapParameters[sq] = {pdtPointee, 0};
+    if (!bWritten) mapParameters[sq] = {pdtPointee, 0, 0, 0};
   }
   std::map<SQUAD, CPointee> mapLive = mapParameters;
   for (size_t k = 0; k < vf_ain.size(); k++) {
@@ -1725,17 +1736,26 @@ void CVerifier::FindPointerBounds() {
     SLONG sl = 0;
     if (in.in_uwOpcode == OP_ADD_L2PTR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl)) {
       const CPointee pt = fnLive(in.in_aop[1].op_slValue);
-      if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < pt.pt_pdt->dt_slSize) ptMade = {pt.pt_pdt, pt.pt_sqOffset + sl};
+      if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < pt.pt_pdt->dt_slSize) {
+        ptMade = {pt.pt_pdt, pt.pt_sqOffset + sl, 0, 0};
+      }
     } else if (in.in_uwOpcode == OP_MOVN && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl) &&
                sl == VM_SLOT) {
       ptMade = fnLive(in.in_aop[1].op_slValue);
+    } else if ((in.in_uwOpcode == OP_ARRAY_AT_1 || in.in_uwOpcode == OP_ARRAY_AT_4 || in.in_uwOpcode == OP_ARRAY_AT_8) &&
+               fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 3, sl) && sl > 0 &&
+               sl <= VF_MAX_FRAME_ELEMENTS) {
+      // An element of an array of the frame (a larger array's elements are not followed).
+      ptMade.pt_sqOffset = in.in_aop[1].op_slValue;
+      ptMade.pt_sqElement = ElementBytesOf(in.in_uwOpcode);
+      ptMade.pt_ctElements = sl;
     }
     for (const CWrite &w : aaw[k]) {
       for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {
         it = mapLive.erase(it);
       }
     }
-    if (ptMade.pt_pdt != nullptr) mapLive[in.in_aop[0].op_slValue] = ptMade;
+    if (ptMade.pt_pdt != nullptr || ptMade.pt_sqElement > 0) mapLive[in.in_aop[0].op_slValue] = ptMade;
   }
 }
 

@@ -20,11 +20,13 @@
 //  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
 //    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
 //    less the constants added to it since), else inside the largest type of the module; such a pointee is
-//    held to its type's layout as the object the code runs on is;
+//    held to its type's layout as the object the code runs on is, and what is written through the element
+//    address of an array of the frame is held to what every element of the array holds;
 //  - the state labels and the latent parts point at the entries of their code.
 // What the code computes while it runs (indices, pointers, sizes held in frame slots) stays checked by the
 // machine as before. Still trusted: what a pointer whose type the code does not show points at (a local's or
-// a call result's: the file records no types of locals), as a write through it is not held to the pointee's
+// a call result's, as the file records no types of locals; the address of a frame variable or record, and of
+// an element of an array of more than 512 elements), as a write through it is not held to the pointee's
 // layout; and for a virtual call on an object whose class the code does not show, the words that not every
 // function of the module's classes with that call's stack agrees on.
 

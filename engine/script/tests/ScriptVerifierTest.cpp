@@ -614,6 +614,33 @@ TEST_F(ScriptVerifierTest, ANumberWrittenThroughAPointerParameterOverAPointerMem
   if (pscm != nullptr) memDelete(pscm);
 }
 
+// An element address of an array of the frame reaches any element: what is written through it is held to
+// what every element holds, so a double written through the address of a string element is refused.
+TEST_F(ScriptVerifierTest, ANumberWrittenThroughAnElementAddressOverAStringIsRefused) {
+  CProgramFile pf = CompileAndWrite("function SLONG Main() {\n"
+                                    "  var CString as[2];\n"
+                                    "  var DOUBLE ad[2];\n"
+                                    "  var SLONG i = 1;\n"
+                                    "  as[i] = \"q\";\n"
+                                    "  ad[i] = 2.5;\n"
+                                    "  return i;\n"
+                                    "}\n");
+  std::vector<const CInsn *> apin;
+  for (const CInsn &in : pf.pf_ainMain)
+    if (in.i_uwOpcode == OP_ARRAY_AT_8) apin.push_back(&in);
+  ASSERT_EQ(apin.size(), 2u);
+  ASSERT_EQ(apin[0]->i_aModeAndAt[1].first, OPM_FRAME_S8);
+  ASSERT_EQ(apin[1]->i_aModeAndAt[1].first, OPM_FRAME_S8);
+  // The double's element address taken in the string array.
+  pf.pf_aub[pf.pf_iCode + apin[1]->i_aModeAndAt[1].second] = pf.pf_aub[pf.pf_iCode + apin[0]->i_aModeAndAt[1].second];
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset "), std::string::npos) << strMessage;
+  EXPECT_NE(strMessage.find(": it writes a number at frame bytes "), std::string::npos) << strMessage;
+  EXPECT_NE(strMessage.find(" over a string at frame offset "), std::string::npos) << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
 // An operand whose address the code computes from its frame: the index that OP_ARRAY_CHECK checked read
 // through the pointer that the OP_LADDR before OP_ARRAY writes (OP_ARRAY would use another index than the
 // one checked), and an operand whose frame offset is a number in the frame. The pad puts the frame words past
