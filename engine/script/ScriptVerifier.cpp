@@ -9,6 +9,9 @@
 #include "engine/script/VmDecoded.h"
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <set>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -43,9 +46,135 @@ struct COpcodeRule {
 ULONG ElementBytesOf(UWORD uwOpcode) {
   switch (uwOpcode) {
   case OP_ARRAY_AT_4:
-  case OP_STORE_AT_4: return 4;
+  case OP_STORE_AT_4:
+  case OP_LOAD_AT_4: return 4;
   case OP_ARRAY_AT_8: return 8;
+  case OP_LOAD_AT_S: return ULONG(sizeof(CString));
   default: return 1;
+  }
+}
+
+// What a word of memory holds, as far as the check cares: a number of any kind, or an object word that the
+// machine made and that it follows or frees (a pointer, a string, an identifier). WK_NULL is what a fill
+// with zero bytes leaves, which is the null value of every object word.
+enum EWordKind : UBYTE { WK_NUMBER, WK_POINTER, WK_STRING, WK_IDENT, WK_NULL };
+
+const char *WordKindName(UBYTE ubKind) {
+  switch (ubKind) {
+  case WK_POINTER: return "a pointer";
+  case WK_STRING: return "a string";
+  case WK_IDENT: return "an identifier";
+  case WK_NULL: return "zero bytes";
+  default: return "a number";
+  }
+}
+
+UBYTE WordKindOf(std::string_view strType) {
+  if (strType == "P") return WK_POINTER;
+  if (strType == "S") return WK_STRING;
+  if (strType == "ID") return WK_IDENT;
+  return WK_NUMBER;
+}
+
+SQUAD WordBytesOf(UBYTE ubKind) {
+  switch (ubKind) {
+  case WK_STRING: return SQUAD(sizeof(CString));
+  case WK_IDENT: return SQUAD(sizeof(IDENT));
+  default: return VM_SLOT;
+  }
+}
+
+// One object word of a value, at a byte offset.
+struct CTypedWord {
+  SQUAD tw_sqAt;
+  UBYTE tw_ubKind;
+};
+
+// The object words of memory whose layout the code's check knows: the object the code runs on (by its
+// class) or an engine global (by its type).
+struct CLayout {
+  std::vector<CTypedWord> ly_atw;
+  bool ly_bKnown = false;
+  SQUAD ly_sqFollowed = 0; // the bytes from the start whose words the list holds
+  const char *ly_strPlace = "object"; // "object bytes ...", "object offset ..."
+  CString ly_strOwner;                // "the class CX", "the global g_x"
+};
+
+bool EarlierWord(const CTypedWord &a, const CTypedWord &b) {
+  return a.tw_sqAt < b.tw_sqAt || (a.tw_sqAt == b.tw_sqAt && a.tw_ubKind < b.tw_ubKind);
+}
+
+// The words of a sorted list that may overlap the bytes sqFrom to sqTo (none is wider than a slot).
+std::pair<std::vector<CTypedWord>::const_iterator, std::vector<CTypedWord>::const_iterator>
+WordsNear(const std::vector<CTypedWord> &atw, SQUAD sqFrom, SQUAD sqTo) {
+  const auto itFrom = std::lower_bound(atw.begin(), atw.end(), CTypedWord{sqFrom - VM_SLOT, 0}, EarlierWord);
+  const auto itTo = std::lower_bound(itFrom, atw.end(), CTypedWord{sqTo, 0}, EarlierWord);
+  return {itFrom, itTo};
+}
+
+// Whether a sorted list holds a word of the kind at the offset.
+bool HoldsWord(const std::vector<CTypedWord> &atw, SQUAD sqAt, UBYTE ubKind) {
+  return std::binary_search(atw.begin(), atw.end(), CTypedWord{sqAt, ubKind}, EarlierWord);
+}
+
+// The bytes of an object or a global whose object words the check follows; an operand past them is refused
+// (no object of the compiler's is that large), so that a type from a file costs no more than this.
+constexpr SQUAD VF_MAX_LAYOUT = SQUAD(1) << 20;
+
+// The most elements of an array of the frame whose element pointers the check follows (each access through one
+// is checked at every element).
+constexpr SLONG VF_MAX_FRAME_ELEMENTS = 512;
+
+// How deep the object words of a type are looked for: structs inside structs, arrays of them.
+constexpr INDEX VF_MAX_TYPE_DEPTH = 32;
+
+// The object words of a value of the type laid at sqAt, as far as sqLimit (the bytes past it are of no
+// concern to the caller: no frame or push reaches them). Pointers, references and counted pointers are
+// pointer words, CString and IDENT their own kinds; the containers hold pointers in every word; a struct
+// has its base's words and its members'; an array its elements'.
+void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTypedWord> &atw, INDEX ctDepth = 0) {
+  pdt = scrStripTypedefs(pdt);
+  if (pdt == nullptr || sqAt >= sqLimit || pdt->dt_slSize <= 0) return;
+  if (ctDepth > VF_MAX_TYPE_DEPTH) {
+    errThrowF("Script module code is invalid: type %1 nests deeper than %2 levels.", CString(pdt->GetNameText()),
+              VF_MAX_TYPE_DEPTH);
+  }
+  switch (pdt->dt_eKind) {
+  case DTT_POINTER:
+  case DTT_REFERENCE:
+  case DTT_SMARTPOINTER: atw.push_back({sqAt, WK_POINTER}); return;
+  case DTT_SIMPLE:
+    if (pdt->dt_idName == IDENT("CString")) atw.push_back({sqAt, WK_STRING});
+    else if (pdt->dt_idName == IDENT("IDENT")) atw.push_back({sqAt, WK_IDENT});
+    return;
+  case DTT_STATICARRAY:
+  case DTT_STATICSTACKARRAY:
+  case DTT_DYNAMICCONTAINER:
+    for (SQUAD sq = 0; sq + VM_SLOT <= pdt->dt_slSize && sqAt + sq < sqLimit; sq += VM_SLOT) atw.push_back({sqAt + sq, WK_POINTER});
+    return;
+  case DTT_STRUCT: {
+    const auto *pdts = static_cast<const CDataType_Struct *>(pdt);
+    ObjectWordsOf(pdts->dst_tpBase.GetType(), sqAt, sqLimit, atw, ctDepth + 1);
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+      if (sm.sm_slOffset < 0 || sm.sm_slOffset >= pdt->dt_slSize) continue;
+      ObjectWordsOf(sm.sm_tpType.GetType(), sqAt + sm.sm_slOffset, sqLimit, atw, ctDepth + 1);
+    }
+    return;
+  }
+  case DTT_ARRAY: {
+    const auto *pda = static_cast<const CDataType_Array *>(pdt);
+    CDataType *pdtElement = scrStripTypedefs(pda->da_tpElement.GetType());
+    if (pdtElement == nullptr || pdtElement->dt_slSize <= 0) return;
+    std::vector<CTypedWord> atwElement;
+    ObjectWordsOf(pdtElement, 0, std::min<SQUAD>(pdtElement->dt_slSize, sqLimit - sqAt), atwElement, ctDepth + 1);
+    if (atwElement.empty()) return;
+    for (SQUAD sq = 0; sq + pdtElement->dt_slSize <= pdt->dt_slSize && sqAt + sq < sqLimit; sq += pdtElement->dt_slSize) {
+      for (const CTypedWord &tw : atwElement) atw.push_back({sqAt + sq + tw.tw_sqAt, tw.tw_ubKind});
+    }
+    return;
+  }
+  default: return;
   }
 }
 
@@ -112,6 +241,7 @@ struct CRegion {
   SQUAD rg_sqFrameHi = 0;
   // The bytes of the object this points at; -1 when the code runs on no object.
   SLONG rg_slThisSize = -1;
+  CDataType *rg_pdtClass = nullptr;
 };
 
 struct COperand {
@@ -162,6 +292,9 @@ CDataType *ObjectClassOf(CDataType *pdtOwner) {
   return nullptr;
 }
 
+bool IsCall(UWORD uwOpcode);
+bool IsPop(UWORD uwOpcode);
+
 bool FallsThrough(UWORD uwOpcode) {
   return uwOpcode != OP_RET && uwOpcode != OP_RET_L && uwOpcode != OP_END && uwOpcode != OP_JUMP;
 }
@@ -195,16 +328,48 @@ private:
   std::vector<bool> vf_abTarget;          // per code byte: a branch goes there
   std::vector<CDataReach> vf_adrObjectWords; // data read as pointers, texts or identifiers (null in the file)
   std::vector<CDataReach> vf_adrWritten;     // data written as anything else
-  // Frame slots of the region being checked that are read as pointers, and frame bytes written with values
-  // of a type (a pointer's write recorded with the offset it starts at).
+  // The frame words of the region being checked that hold object words (read as one, or relied on to hold
+  // one: a parameter, the result, what a copy moves into one of those), and the frame bytes written.
   struct CFrameWord {
     SQUAD fw_sqFrom;
     SQUAD fw_sqTo;
-    bool fw_bPointer;
+    UBYTE fw_ubKind;
     ULONG fw_ulAt;
   };
-  std::vector<CFrameWord> vf_afwPointerReads;
-  std::vector<CFrameWord> vf_afwWrites;
+  // A write: of a value of a kind, or a copy of bytes from another operand (MOVN), or the pop of a call's
+  // result (POP_N), whose object words are those of the function's result.
+  enum EWriteHow : UBYTE { WH_VALUE, WH_COPY, WH_POP };
+  struct CFrameWrite {
+    SQUAD fw_sqFrom;
+    SQUAD fw_sqTo;
+    UBYTE fw_ubKind;
+    ULONG fw_ulAt;
+    UBYTE fw_ubHow = WH_VALUE;
+    size_t fw_iInstruction = 0;
+    INDEX fw_iSource = -1;
+    std::vector<CTypedWord> fw_atwPopped;
+  };
+  std::vector<CFrameWord> vf_afwObjectWords;
+  std::set<std::pair<SQUAD, UBYTE>> vf_setObjectWords;
+  std::vector<CFrameWrite> vf_afwWrites;
+  // The object words of the class whose object the region's code runs on, and of the engine globals.
+  CLayout vf_lyThis;
+  // Per instruction and operand, the bytes that the pointer in the operand's frame slot points into where the
+  // code shows it, -1 where it does not (see FindPointerBounds).
+  // What a pointer points at: a place in an object of a type, or an element of an array of the frame (at
+  // an index the code computes), or nothing known.
+  struct CPointee {
+    CDataType *pt_pdt = nullptr;
+    SQUAD pt_sqOffset = 0;
+    SQUAD pt_sqElement = 0; // for an array of the frame: its elements' bytes (0: not such an array)
+    SQUAD pt_ctElements = 0;
+  };
+  std::vector<std::array<CPointee, 4>> vf_aaptPointees;
+  std::map<CDataType *, CLayout> vf_mapTypeLayouts;
+  std::map<ULONG, CLayout> vf_mapGlobals;
+  // The largest value any type of the module has: what a pointer of unknown type may be moved or indexed
+  // within.
+  SQUAD vf_sqLargestType = 0;
 
   [[noreturn]] void Fail(ULONG ulAt, const char *strFormat, const auto &...args) const {
     const CString strWhat = strPrintF(strFormat, args...);
@@ -229,13 +394,37 @@ private:
   SQUAD CountedReachOf(const CInstruction &in) const;
   void CheckArrayAddress(size_t iInstruction);
   void NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
-  void CheckFramePointers();
+  void AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt);
+  const CLayout &GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg);
+  void NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
+  void CheckLaidOutWrite(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind);
+  void CheckLaidOutRead(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, UBYTE ubKind);
+  void CheckLaidOutValue(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo,
+                         const std::vector<CTypedWord> &atw, bool bWritten);
+  void AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt);
+  void RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD sqRelative, UBYTE ubKind);
+  void CheckFrameWords();
+  void NoteFunctionWords(const CRegion &rg);
+  const CDataType_Function *CalleeOf(const CInstruction &in, std::vector<const CDataType_Function *> &apdtfCandidates);
+  CDataType *StaticClassOf(const COperand &opObject) const;
+  std::vector<const CDataType_Function *> CalleesOf(size_t iInstruction);
+  void CheckCallPushes(size_t iInstruction, const std::vector<CTypedWord> &atw, const CString &strFunction);
+  void CheckCallArguments(size_t iInstruction);
+  void CheckPop(size_t iInstruction);
+  void CheckCallEnd(size_t iInstruction);
+  void CheckCallStack(size_t iInstruction);
+  void CheckPointerOffset(const CInstruction &in);
+  CDataType *ParameterPointee(SQUAD sqSlot) const;
+  const CPointee &PointeeAt(const CInstruction &in, INDEX iOperand) const;
+  const CLayout &TypeLayout(CDataType *pdt);
+  void FindPointerBounds();
+  SQUAD PointerBytesAt(const CInstruction &in, INDEX iOperand) const;
+  void FindLargestType();
   void CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqTo, bool bWritten);
   bool ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValue) const;
   SLONG RequireConstant(const CInstruction &in, INDEX iOperand, const char *strWhat) const;
   void CheckControl(const CInstruction &in, size_t iInstruction);
   void CheckCall(const CInstruction &in, size_t iInstruction);
-  void CheckLoadAt(const CInstruction &in);
   void CheckStateLabels(const CRegion &rg);
   void CheckLatents();
   void CheckDataWrites();
@@ -244,6 +433,7 @@ private:
 };
 
 void CVerifier::Verify() {
+  FindLargestType();
   MakeRegions();
   vf_abStart.assign(size_t(vf_ulCodeSize) + 1, false);
   vf_abTarget.assign(size_t(vf_ulCodeSize) + 1, false);
@@ -285,11 +475,13 @@ void CVerifier::MakeRegions() {
       rg.rg_eKind = RK_FUNCTION;
       rg.rg_sqFrameLo = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType()) - ArgumentBytesOf(pdtf);
       CDataType *pdtClass = ObjectClassOf(pdtf->df_tpOwner.GetType());
+      rg.rg_pdtClass = pdtClass;
       if (pdtClass != nullptr) rg.rg_slThisSize = std::max<SLONG>(pdtClass->dt_slSize, 0);
     } else if (pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE) {
       rg.rg_eKind = RK_STATE;
       rg.rg_sqFrameLo = VM_FRAME_THIS;
       CDataType *pdtClass = ObjectClassOf(pdt);
+      rg.rg_pdtClass = pdtClass;
       if (pdtClass != nullptr) rg.rg_slThisSize = std::max<SLONG>(pdtClass->dt_slSize, 0);
     } else {
       // A variable's index word is no code position.
@@ -320,19 +512,50 @@ void CVerifier::MakeRegions() {
 
 void CVerifier::CheckRegion(CRegion &rg) {
   vf_prg = &rg;
-  vf_afwPointerReads.clear();
+  vf_afwObjectWords.clear();
+  vf_setObjectWords.clear();
   vf_afwWrites.clear();
+  vf_lyThis = CLayout();
+  if (rg.rg_pdtClass != nullptr) {
+    vf_lyThis.ly_sqFollowed = std::min<SQUAD>(std::max<SLONG>(rg.rg_pdtClass->dt_slSize, 0), VF_MAX_LAYOUT);
+    ObjectWordsOf(rg.rg_pdtClass, 0, vf_lyThis.ly_sqFollowed, vf_lyThis.ly_atw);
+    std::sort(vf_lyThis.ly_atw.begin(), vf_lyThis.ly_atw.end(), EarlierWord);
+    vf_lyThis.ly_bKnown = true;
+    vf_lyThis.ly_strOwner = strPrintF("the class %1", CString(rg.rg_pdtClass->GetNameText()));
+  }
   Decode(rg);
   CheckEntry(rg);
+  NoteFunctionWords(rg);
+  FindPointerBounds();
   for (size_t i = 0; i < vf_ain.size(); i++) {
     const CInstruction &in = vf_ain[i];
     for (INDEX iOperand = 0; iOperand < RuleOf(in.in_uwOpcode).ocr_ctOperands; iOperand++) CheckOperand(in, iOperand);
     CheckControl(in, i);
   }
-  // With every branch of the region known, the element addresses and the checks of their indices.
-  for (size_t i = 0; i < vf_ain.size(); i++)
-    if (vf_ain[i].in_uwOpcode == OP_ARRAY) CheckArrayAddress(i);
-  CheckFramePointers();
+  // With every branch of the region known, the element addresses and the checks of their indices, the
+  // arguments that calls push and the results they pop.
+  for (size_t i = 0; i < vf_ain.size(); i++) {
+    switch (vf_ain[i].in_uwOpcode) {
+    case OP_ARRAY: CheckArrayAddress(i); break;
+    case OP_POP_N:
+    case OP_POP_S:
+    case OP_POP_ID: CheckPop(i); [[fallthrough]];
+    case OP_POP_D:
+    case OP_POP_F:
+    case OP_POP_L:
+    case OP_POP_W:
+    case OP_POP_B:
+    case OP_CALL_EXIT:
+    case OP_CALL_EXIT_L: CheckCallEnd(i); break;
+    default:
+      if (IsCall(vf_ain[i].in_uwOpcode)) {
+        CheckCallStack(i);
+        CheckCallArguments(i);
+      }
+      break;
+    }
+  }
+  CheckFrameWords();
   // The code may not run on into the next function's entry.
   const UWORD uwLast = vf_ain.back().in_uwOpcode;
   if (FallsThrough(uwLast)) {
@@ -474,6 +697,10 @@ void CVerifier::CheckOperand(const CInstruction &in, INDEX iOperand) {
     if (ocr.ocr_iOffset >= 0) sqStart = RequireConstant(in, ocr.ocr_iOffset, "offset");
   }
   CheckReach(in, iOperand, sqStart, sqWidth);
+  // The elements of a string array are strings where the array lies.
+  if (in.in_uwOpcode == OP_LOAD_AT_S && iOperand == 1) {
+    for (SQUAD sq = 0; sq + SQUAD(sizeof(CString)) <= sqWidth; sq += SQUAD(sizeof(CString))) RequireObjectWord(in, 1, sq, WK_STRING);
+  }
 }
 
 // The bytes sqStart to sqStart + sqWidth of the operand lie in what its mode addresses: the frame, the
@@ -491,11 +718,29 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
     NoteFrameWord(in, iOperand, sqFrom, sqWidth);
     break;
   }
-  case OPM_FRAME_RELATIVE: CheckFrameReach(in, iOperand, op.op_slValue, SQUAD(op.op_slValue) + 4, false); break;
+  case OPM_FRAME_RELATIVE:
+    // Its address is frame + a number the code keeps in the frame: any byte of the stack, the words of the
+    // callers' frames among them. The compiler makes no such operand for code that runs.
+    Fail(in.in_ulAt, "operand %1 is frame-relative, which may reach any byte of the stack", iOperand);
   case OPM_FRAME_POINTER:
   case OPM_FRAME_POINTER_S32:
     CheckFrameReach(in, iOperand, op.op_slValue, SQUAD(op.op_slValue) + VM_SLOT, false);
-    vf_afwPointerReads.push_back({op.op_slValue, SQUAD(op.op_slValue) + VM_SLOT, true, in.in_ulAt});
+    AddObjectWord(op.op_slValue, WK_POINTER, in.in_ulAt);
+    // What is reached behind a pointer lies in what the pointer points into, where the code shows it (a
+    // parameter's type); a counted array behind any other is bounded by the largest value of the module's types.
+    if (PointerBytesAt(in, iOperand) >= 0) {
+      if (sqStart + sqWidth > PointerBytesAt(in, iOperand)) {
+        Fail(in.in_ulAt, "operand %1 reaches %2 bytes through the pointer at frame offset %3, which points into %4",
+             iOperand, sqStart + sqWidth, op.op_slValue, PointerBytesAt(in, iOperand));
+      }
+      // And it holds what the type says, or what the frame check keeps the array's elements (any of them).
+      const CPointee &pt = PointeeAt(in, iOperand);
+      if (pt.pt_pdt != nullptr) NoteLaidOutWord(TypeLayout(pt.pt_pdt), in, iOperand, pt.pt_sqOffset + sqStart, sqWidth);
+      for (SQUAD i = 0; i < pt.pt_ctElements; i++) NoteFrameWord(in, iOperand, pt.pt_sqOffset + i * pt.pt_sqElement + sqStart, sqWidth);
+    } else if (!bTyped && sqStart + sqWidth > vf_sqLargestType) {
+      Fail(in.in_ulAt, "operand %1 reaches %2 bytes through a pointer, more than any type of the module holds (%3)",
+           iOperand, sqStart + sqWidth, vf_sqLargestType);
+    }
     break;
   case OPM_THIS: {
     if (vf_prg->rg_slThisSize < 0) Fail(in.in_ulAt, "operand %1 addresses the object, but the function runs on none", iOperand);
@@ -504,6 +749,7 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
       Fail(in.in_ulAt, "operand %1 reaches object bytes %2 to %3, outside the object's %4", iOperand, sqFrom,
            sqFrom + sqWidth, vf_prg->rg_slThisSize);
     }
+    NoteLaidOutWord(vf_lyThis, in, iOperand, sqFrom, sqWidth);
     break;
   }
   case OPM_DATA: {
@@ -540,6 +786,11 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
       Fail(in.in_ulAt, "operand %1 uses bytes %2 to %3 of the global %4, which has %5", iOperand, sqStart,
            sqStart + sqWidth, CString(pmg->mg_idName.ConstData()), slSize);
     }
+    // The address of an engine function is its call stub: code, which no operand reads or writes as a value.
+    if (bTyped && pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION) {
+      Fail(in.in_ulAt, "operand %1 uses the function %2 as a value", iOperand, CString(pmg->mg_idName.ConstData()));
+    }
+    NoteLaidOutWord(GlobalLayout(ulIndex, pmg), in, iOperand, sqStart, sqWidth);
     break;
   }
   case OPM_STRING:
@@ -560,48 +811,351 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
   }
 }
 
-// A frame operand's bytes as the pointer check sees them: a pointer that is read, or a value of a type that is
-// written. Counted block copies are not values of a
-// type: they move whole objects, pointers and all.
+// A frame operand's bytes as the check of object words sees them. A typed operand reads or writes a value of
+// its kind; a string or identifier that is written is read too (the old one is freed). Of the counted ones,
+// a copy (MOVN) moves what its source holds, a fill (STOSB) writes its byte everywhere, a construction writes
+// the object words of its type and numbers between them, a destruction reads those object words. A pop of
+// a call's result (POP_N) is noted where the calls are checked.
 void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth) {
   const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
-  if (orr.or_strType.empty() || sqWidth <= 0) return;
-  const bool bPointer = orr.or_strType == "P";
-  if (orr.or_bWritten) {
-    vf_afwWrites.push_back({sqFrom, sqFrom + sqWidth, bPointer, in.in_ulAt});
-  } else if (bPointer) {
-    vf_afwPointerReads.push_back({sqFrom, sqFrom + sqWidth, true, in.in_ulAt});
+  if (sqWidth <= 0) return;
+  if (!orr.or_strType.empty()) {
+    const UBYTE ubKind = WordKindOf(orr.or_strType);
+    if (orr.or_bWritten) {
+      CFrameWrite fw;
+      fw.fw_sqFrom = sqFrom;
+      fw.fw_sqTo = sqFrom + sqWidth;
+      fw.fw_ubKind = ubKind;
+      fw.fw_ulAt = in.in_ulAt;
+      vf_afwWrites.push_back(fw);
+    }
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
+    return;
+  }
+  switch (in.in_uwOpcode) {
+  case OP_STORE_AT_1:
+  case OP_STORE_AT_4:
+    // A number into any element of the array.
+    if (iOperand == 0) {
+      CFrameWrite fw;
+      fw.fw_sqFrom = sqFrom;
+      fw.fw_sqTo = sqFrom + sqWidth;
+      fw.fw_ubKind = WK_NUMBER;
+      fw.fw_ulAt = in.in_ulAt;
+      vf_afwWrites.push_back(fw);
+    }
+    break;
+  case OP_MOVN:
+    if (iOperand == 0) {
+      CFrameWrite fw;
+      fw.fw_sqFrom = sqFrom;
+      fw.fw_sqTo = sqFrom + sqWidth;
+      fw.fw_ubKind = WK_NUMBER;
+      fw.fw_ulAt = in.in_ulAt;
+      fw.fw_ubHow = WH_COPY;
+      fw.fw_iInstruction = size_t(&in - vf_ain.data());
+      fw.fw_iSource = 1;
+      vf_afwWrites.push_back(fw);
+    }
+    break;
+  case OP_STOSB: {
+    SLONG slByte = -1;
+    const COperand &opByte = in.in_aop[3];
+    if (opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize) slByte = vf_pubData[ULONG(opByte.op_slValue)];
+    CFrameWrite fw;
+    fw.fw_sqFrom = sqFrom;
+    fw.fw_sqTo = sqFrom + sqWidth;
+    fw.fw_ubKind = slByte == 0 ? WK_NULL : WK_NUMBER;
+    fw.fw_ulAt = in.in_ulAt;
+    vf_afwWrites.push_back(fw);
+    break;
+  }
+  case OP_CONSTRUCT_EXTERN:
+  case OP_DESTRUCT_EXTERN: {
+    const SLONG slType = RequireConstant(in, 1, "type name");
+    const CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
+    std::vector<CTypedWord> atw;
+    const SQUAD sqElement = pdt != nullptr ? SQUAD(pdt->dt_slSize) : 0;
+    for (SQUAD sq = 0; sqElement > 0 && sq + sqElement <= sqWidth; sq += sqElement)
+      ObjectWordsOf(const_cast<CDataType *>(pdt), sq, sqElement + sq, atw);
+    if (in.in_uwOpcode == OP_CONSTRUCT_EXTERN) {
+      AddValueWrites(sqFrom, sqFrom + sqWidth, atw, in.in_ulAt);
+    } else {
+      for (const CTypedWord &tw : atw) AddObjectWord(sqFrom + tw.tw_sqAt, tw.tw_ubKind, in.in_ulAt);
+    }
+    break;
+  }
+  default: break;
   }
 }
 
-// A pointer that the code reads from its frame is one the machine made: the slot starts zero (null) and only
-// pointers are written there, each over the whole slot. A value of another type written over any of its
-// bytes, or a pointer written across it, would make an address out of the code's own numbers.
-void CVerifier::CheckFramePointers() {
-  if (vf_afwPointerReads.empty()) return;
+void CVerifier::AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt) {
+  if (!vf_setObjectWords.insert({sqFrom, ubKind}).second) return;
+  // Code that runs on no object has in its this slot the address of its caller's this slot: no pointer it may
+  // follow (a write through it would change the caller's object).
+  if (vf_prg->rg_slThisSize < 0 && sqFrom < VM_FRAME_RETURN && sqFrom + WordBytesOf(ubKind) > VM_FRAME_THIS) {
+    Fail(ulAt, "it takes %1 from the this slot, but the function runs on no object", CString(WordKindName(ubKind)));
+  }
+  vf_afwObjectWords.push_back({sqFrom, sqFrom + WordBytesOf(ubKind), ubKind, ulAt});
+}
+
+// Writes of a value laid out as the words say: each object word of its kind, numbers between them.
+void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt) {
+  SQUAD sqAt = sqFrom;
+  const auto fnWrite = [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) {
+    if (sqB <= sqA) return;
+    CFrameWrite fw;
+    fw.fw_sqFrom = sqA;
+    fw.fw_sqTo = sqB;
+    fw.fw_ubKind = ubKind;
+    fw.fw_ulAt = ulAt;
+    vf_afwWrites.push_back(fw);
+  };
+  for (const CTypedWord &tw : atw) {
+    const SQUAD sqWord = sqFrom + tw.tw_sqAt;
+    if (sqWord < sqAt) continue;
+    fnWrite(sqAt, sqWord, WK_NUMBER);
+    fnWrite(sqWord, sqWord + WordBytesOf(tw.tw_ubKind), tw.tw_ubKind);
+    sqAt = sqWord + WordBytesOf(tw.tw_ubKind);
+  }
+  fnWrite(sqAt, sqTo, WK_NUMBER);
+}
+
+// An operand in memory whose layout is known (the object the code runs on, by its class; an engine global, by
+// its type): the object words there (pointers, strings, identifiers) are read only as what they are and
+// written only with whole words of their kind, zero bytes, copies of such words, or a call's result that
+// holds one there; no object word is made of numbers.
+void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth) {
+  const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
+  if (!ly.ly_bKnown || sqWidth <= 0) return;
+  if (sqFrom + sqWidth > ly.ly_sqFollowed) {
+    Fail(in.in_ulAt, "operand %1 reaches %2 bytes %3 to %4 of %5, past the %6 whose words the check follows", iOperand,
+         CString(ly.ly_strPlace), sqFrom, sqFrom + sqWidth, ly.ly_strOwner, ly.ly_sqFollowed);
+  }
+  if (!orr.or_strType.empty()) {
+    const UBYTE ubKind = WordKindOf(orr.or_strType);
+    if (orr.or_bWritten) CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, ubKind);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) CheckLaidOutRead(ly, in, sqFrom, ubKind);
+    return;
+  }
+  switch (in.in_uwOpcode) {
+  case OP_STORE_AT_1:
+  case OP_STORE_AT_4:
+    if (iOperand == 0) CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, WK_NUMBER);
+    break;
+  case OP_MOVN:
+    if (iOperand != 0) break;
+    for (auto [it, itEnd] = WordsNear(ly.ly_atw, sqFrom, sqFrom + sqWidth); it != itEnd; ++it) {
+      const CTypedWord &tw = *it;
+      const SQUAD sqWordTo = tw.tw_sqAt + WordBytesOf(tw.tw_ubKind);
+      if (sqWordTo <= sqFrom || tw.tw_sqAt >= sqFrom + sqWidth) continue;
+      if (tw.tw_sqAt < sqFrom || sqWordTo > sqFrom + sqWidth) {
+        Fail(in.in_ulAt, "it copies %1 bytes %2 to %3 across %4 that %5 holds at %1 offset %6", CString(ly.ly_strPlace),
+             sqFrom, sqFrom + sqWidth, CString(WordKindName(tw.tw_ubKind)), ly.ly_strOwner, tw.tw_sqAt);
+      }
+      RequireObjectWord(in, 1, tw.tw_sqAt - sqFrom, tw.tw_ubKind);
+    }
+    break;
+  case OP_STOSB: {
+    const COperand &opByte = in.in_aop[3];
+    const bool bZero = opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize &&
+                       vf_pubData[ULONG(opByte.op_slValue)] == 0;
+    CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, bZero ? WK_NULL : WK_NUMBER);
+    break;
+  }
+  case OP_CONSTRUCT_EXTERN:
+  case OP_DESTRUCT_EXTERN: {
+    const SLONG slType = RequireConstant(in, 1, "type name");
+    const CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
+    std::vector<CTypedWord> atw;
+    const SQUAD sqElement = pdt != nullptr ? SQUAD(pdt->dt_slSize) : 0;
+    for (SQUAD sq = 0; sqElement > 0 && sq + sqElement <= sqWidth; sq += sqElement)
+      ObjectWordsOf(const_cast<CDataType *>(pdt), sq, sqElement + sq, atw);
+    CheckLaidOutValue(ly, in, sqFrom, sqFrom + sqWidth, atw, in.in_uwOpcode == OP_CONSTRUCT_EXTERN);
+    break;
+  }
+  default: break;
+  }
+}
+
+void CVerifier::CheckLaidOutWrite(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind) {
+  for (auto [it, itEnd] = WordsNear(ly.ly_atw, sqFrom, sqTo); it != itEnd; ++it) {
+    const CTypedWord &tw = *it;
+    const SQUAD sqWordTo = tw.tw_sqAt + WordBytesOf(tw.tw_ubKind);
+    if (sqWordTo <= sqFrom || tw.tw_sqAt >= sqTo) continue;
+    if (ubKind == tw.tw_ubKind && sqFrom == tw.tw_sqAt && sqTo == sqWordTo) continue;
+    if (ubKind == WK_NULL && sqFrom <= tw.tw_sqAt && sqTo >= sqWordTo) continue;
+    Fail(in.in_ulAt, "it writes %1 at %2 bytes %3 to %4 over %5 that %6 holds at %2 offset %7",
+         CString(WordKindName(ubKind)), CString(ly.ly_strPlace), sqFrom, sqTo, CString(WordKindName(tw.tw_ubKind)),
+         ly.ly_strOwner, tw.tw_sqAt);
+  }
+}
+
+void CVerifier::CheckLaidOutRead(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, UBYTE ubKind) {
+  if (!ly.ly_bKnown) return;
+  if (!HoldsWord(ly.ly_atw, sqFrom, ubKind)) {
+    Fail(in.in_ulAt, "it takes %1 from %2 offset %3, where %4 holds none", CString(WordKindName(ubKind)),
+         CString(ly.ly_strPlace), sqFrom, ly.ly_strOwner);
+  }
+}
+
+// A value laid out as the words say, made (constructed) or used (destructed) in laid-out memory: its object
+// words are the layout's there, and a construction writes no number over another object word of the layout.
+void CVerifier::CheckLaidOutValue(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo,
+                                  const std::vector<CTypedWord> &atw, bool bWritten) {
+  for (const CTypedWord &tw : atw) CheckLaidOutRead(ly, in, sqFrom + tw.tw_sqAt, tw.tw_ubKind);
+  if (!bWritten) return;
+  std::vector<CTypedWord> atwSorted = atw;
+  std::sort(atwSorted.begin(), atwSorted.end(), EarlierWord);
+  for (auto [it, itEnd] = WordsNear(ly.ly_atw, sqFrom, sqTo); it != itEnd; ++it) {
+    const CTypedWord &twHeld = *it;
+    const SQUAD sqWordTo = twHeld.tw_sqAt + WordBytesOf(twHeld.tw_ubKind);
+    if (sqWordTo <= sqFrom || twHeld.tw_sqAt >= sqTo) continue;
+    if (!HoldsWord(atwSorted, twHeld.tw_sqAt - sqFrom, twHeld.tw_ubKind)) {
+      Fail(in.in_ulAt, "it constructs %1 bytes %2 to %3 over %4 that %5 holds at %1 offset %6", CString(ly.ly_strPlace),
+           sqFrom, sqTo, CString(WordKindName(twHeld.tw_ubKind)), ly.ly_strOwner, twHeld.tw_sqAt);
+    }
+  }
+}
+
+// The layout of an engine global's variable, by its type; a script global (a module's variable lives in its
+// module's data) or one without a type has none.
+const CLayout &CVerifier::GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg) {
+  const auto it = vf_mapGlobals.find(ulGlobal);
+  if (it != vf_mapGlobals.end()) return it->second;
+  CLayout &ly = vf_mapGlobals[ulGlobal];
+  ly.ly_strPlace = "global";
+  ly.ly_strOwner = strPrintF("the global %1", CString(pmg->mg_idName.ConstData()));
+  CDataType *pdt = scrStripTypedefs(pmg->mg_tpType.GetType());
+  if (pdt != nullptr && pdt->dt_eKind != DTT_FUNCTION && pdt->dt_slSize > 0) {
+    ly.ly_sqFollowed = std::min<SQUAD>(pdt->dt_slSize, VF_MAX_LAYOUT);
+    ObjectWordsOf(pdt, 0, ly.ly_sqFollowed, ly.ly_atw);
+    std::sort(ly.ly_atw.begin(), ly.ly_atw.end(), EarlierWord);
+    ly.ly_bKnown = true;
+  }
+  return ly;
+}
+
+// The bytes sqRelative on of an operand are relied on to hold an object word of the kind: in the frame they
+// join the object words that the frame check follows; in the module's data they are the null value, and no
+// instruction writes other bytes over them; in an object, a global or behind a pointer they are what the
+// machine and the engine put there.
+void CVerifier::RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD sqRelative, UBYTE ubKind) {
+  const COperand &op = in.in_aop[iOperand];
+  const SQUAD sqWidth = WordBytesOf(ubKind);
+  switch (op.op_ubMode) {
+  case OPM_FRAME_S8:
+  case OPM_FRAME_S16: {
+    const SQUAD sqFrom = SQUAD(op.op_slValue) + sqRelative;
+    CheckFrameReach(in, iOperand, sqFrom, sqFrom + sqWidth, false);
+    AddObjectWord(sqFrom, ubKind, in.in_ulAt);
+    break;
+  }
+  case OPM_DATA: {
+    const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue)) + sqRelative;
+    if (sqFrom < 0 || sqFrom + sqWidth > SQUAD(vf_ulDataSize) ||
+        !std::all_of(vf_pubData + sqFrom, vf_pubData + sqFrom + sqWidth, [](UBYTE ub) { return ub == 0; })) {
+      Fail(in.in_ulAt, "operand %1 of %2 takes %3 from the module's data", iOperand, vmGetOpcodeName(in.in_uwOpcode),
+           WordKindName(ubKind));
+    }
+    vf_adrObjectWords.push_back({sqFrom, sqFrom + sqWidth, vf_prg->rg_pmg, in.in_ulAt});
+    break;
+  }
+  case OPM_THIS: CheckLaidOutRead(vf_lyThis, in, SQUAD(op.op_slValue) + sqRelative, ubKind); break;
+  case OPM_FRAME_POINTER:
+  case OPM_FRAME_POINTER_S32: {
+    const CPointee &pt = PointeeAt(in, iOperand);
+    if (pt.pt_pdt != nullptr) CheckLaidOutRead(TypeLayout(pt.pt_pdt), in, pt.pt_sqOffset + sqRelative, ubKind);
+    for (SQUAD i = 0; i < pt.pt_ctElements; i++) AddObjectWord(pt.pt_sqOffset + i * pt.pt_sqElement + sqRelative, ubKind, in.in_ulAt);
+    break;
+  }
+  case OPM_GLOBAL: {
+    const ULONG ulIndex = ULONG(op.op_slValue);
+    const CMetaGlobal *pmg = ulIndex < ULONG(vf_scm.scm_agnGlobals.ssa_ctUsed) ? vf_scm.scm_agnGlobals.ssa_pElements[ulIndex].gn_pmgGlobal : nullptr;
+    if (pmg != nullptr) CheckLaidOutRead(GlobalLayout(ulIndex, pmg), in, sqRelative, ubKind);
+    break;
+  }
+  case OPM_STRING:
+  case OPM_IDENT:
+    if (sqRelative != 0 || ubKind != (op.op_ubMode == OPM_STRING ? WK_STRING : WK_IDENT)) {
+      Fail(in.in_ulAt, "operand %1 of %2 takes %3 from a table of another kind", iOperand,
+           vmGetOpcodeName(in.in_uwOpcode), WordKindName(ubKind));
+    }
+    break;
+  default: break;
+  }
+}
+
+// An object word that the code relies on in its frame is one the machine made: the frame starts zero (the
+// null value of every kind), and what is written over any of its bytes is a whole word of its kind, a fill
+// of zero bytes, a copy of an object word of the same kind, or the same word of a call's result. Anything
+// else (a number, a word of another kind, a word written across it) would make an address, a string or an
+// identifier out of the code's own bytes. Copies make their source's word an object word too, until no
+// new word is found.
+void CVerifier::CheckFrameWords() {
+  if (vf_afwObjectWords.empty()) return;
   std::sort(vf_afwWrites.begin(), vf_afwWrites.end(),
-            [](const CFrameWord &a, const CFrameWord &b) { return a.fw_sqFrom < b.fw_sqFrom; });
+            [](const CFrameWrite &a, const CFrameWrite &b) { return a.fw_sqFrom < b.fw_sqFrom; });
   SQUAD sqWidest = 0;
-  for (const CFrameWord &fw : vf_afwWrites) sqWidest = std::max(sqWidest, fw.fw_sqTo - fw.fw_sqFrom);
-  for (const CFrameWord &fwRead : vf_afwPointerReads) {
-    // The writes that can reach the slot start less than the widest write before it.
-    auto it = std::lower_bound(vf_afwWrites.begin(), vf_afwWrites.end(), fwRead.fw_sqFrom - sqWidest,
-                               [](const CFrameWord &fw, SQUAD sq) { return fw.fw_sqFrom < sq; });
-    for (; it != vf_afwWrites.end() && it->fw_sqFrom < fwRead.fw_sqTo; ++it) {
-      if (it->fw_sqTo <= fwRead.fw_sqFrom) continue;
-      if (it->fw_bPointer && it->fw_sqFrom == fwRead.fw_sqFrom && it->fw_sqTo == fwRead.fw_sqTo) continue;
-      Fail(it->fw_ulAt, "it writes frame bytes %1 to %2 over the pointer at frame offset %3 that offset %4 reads",
-           it->fw_sqFrom, it->fw_sqTo, fwRead.fw_sqFrom, fwRead.fw_ulAt);
+  for (const CFrameWrite &fw : vf_afwWrites) sqWidest = std::max(sqWidest, fw.fw_sqTo - fw.fw_sqFrom);
+  for (size_t iWord = 0; iWord < vf_afwObjectWords.size(); iWord++) {
+    const CFrameWord fwWord = vf_afwObjectWords[iWord];
+    // The writes that can reach the word start less than the widest write before it.
+    auto it = std::lower_bound(vf_afwWrites.begin(), vf_afwWrites.end(), fwWord.fw_sqFrom - sqWidest,
+                               [](const CFrameWrite &fw, SQUAD sq) { return fw.fw_sqFrom < sq; });
+    for (; it != vf_afwWrites.end() && it->fw_sqFrom < fwWord.fw_sqTo; ++it) {
+      const CFrameWrite &fw = *it;
+      if (fw.fw_sqTo <= fwWord.fw_sqFrom) continue;
+      const bool bCovers = fw.fw_sqFrom <= fwWord.fw_sqFrom && fw.fw_sqTo >= fwWord.fw_sqTo;
+      if (fw.fw_ubHow == WH_VALUE) {
+        if (fw.fw_ubKind == fwWord.fw_ubKind && fw.fw_sqFrom == fwWord.fw_sqFrom && fw.fw_sqTo == fwWord.fw_sqTo) continue;
+        if (fw.fw_ubKind == WK_NULL && bCovers) continue;
+        Fail(fw.fw_ulAt, "it writes %1 at frame bytes %2 to %3 over %4 at frame offset %5 that offset %6 relies on",
+             CString(WordKindName(fw.fw_ubKind)), fw.fw_sqFrom, fw.fw_sqTo, CString(WordKindName(fwWord.fw_ubKind)),
+             fwWord.fw_sqFrom, fwWord.fw_ulAt);
+      }
+      if (!bCovers) {
+        Fail(fw.fw_ulAt, "it copies frame bytes %1 to %2 across %3 at frame offset %4 that offset %5 relies on",
+             fw.fw_sqFrom, fw.fw_sqTo, CString(WordKindName(fwWord.fw_ubKind)), fwWord.fw_sqFrom, fwWord.fw_ulAt);
+      }
+      const SQUAD sqRelative = fwWord.fw_sqFrom - fw.fw_sqFrom;
+      if (fw.fw_ubHow == WH_COPY) {
+        RequireObjectWord(vf_ain[fw.fw_iInstruction], fw.fw_iSource, sqRelative, fwWord.fw_ubKind);
+        continue;
+      }
+      const bool bPopped = std::any_of(fw.fw_atwPopped.begin(), fw.fw_atwPopped.end(), [&](const CTypedWord &tw) {
+        return tw.tw_sqAt == sqRelative && tw.tw_ubKind == fwWord.fw_ubKind;
+      });
+      if (!bPopped) {
+        Fail(fw.fw_ulAt, "it pops a call's result over %1 at frame offset %2 that offset %3 relies on, which the "
+                         "result does not hold there",
+             CString(WordKindName(fwWord.fw_ubKind)), fwWord.fw_sqFrom, fwWord.fw_ulAt);
+      }
     }
   }
 }
 
 bool SameOperand(const COperand &a, const COperand &b) { return a.op_ubMode == b.op_ubMode && a.op_slValue == b.op_slValue; }
 
-// Whether two operands may name overlapping bytes: frame slots by their offsets, anything else by sameness.
+// Whether a write of one operand may change what another names: frame operands by their bytes, and an
+// operand through a pointer in the frame by the pointer's slot (writing it moves the operand elsewhere);
+// anything else by sameness.
 bool MayOverlap(const COperand &a, SQUAD sqWidthA, const COperand &b, SQUAD sqWidthB) {
-  const auto bFrame = [](const COperand &op) { return op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16; };
-  if (bFrame(a) && bFrame(b)) return a.op_slValue < b.op_slValue + sqWidthB && b.op_slValue < a.op_slValue + sqWidthA;
+  const auto fnFrameBytes = [](const COperand &op, SQUAD sqWidth, SQUAD &sqFrom, SQUAD &sqTo) {
+    sqFrom = op.op_slValue;
+    switch (op.op_ubMode) {
+    case OPM_FRAME_S8:
+    case OPM_FRAME_S16: sqTo = sqFrom + sqWidth; return true;
+    case OPM_FRAME_POINTER:
+    case OPM_FRAME_POINTER_S32: sqTo = sqFrom + VM_SLOT; return true;
+    default: return false;
+    }
+  };
+  SQUAD sqFromA, sqToA, sqFromB, sqToB;
+  if (fnFrameBytes(a, sqWidthA, sqFromA, sqToA) && fnFrameBytes(b, sqWidthB, sqFromB, sqToB) &&
+      sqFromA < sqToB && sqFromB < sqToA) {
+    return true;
+  }
   return SameOperand(a, b);
 }
 
@@ -639,6 +1193,592 @@ void CVerifier::CheckArrayAddress(size_t iInstruction) {
   if (pinAddress != nullptr) CheckReach(*pinAddress, 1, 0, sqReach);
 }
 
+// The object words of a function's parameters and result, at the frame offsets the callee sees them: the
+// result slot right below this, the arguments below it, the first of the source highest.
+std::vector<CTypedWord> FunctionWordsOf(const CDataType_Function *pdtf) {
+  std::vector<CTypedWord> atw;
+  CDataType *pdtReturn = pdtf->df_tpReturn.GetType();
+  SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtReturn);
+  ObjectWordsOf(pdtReturn, sqOffset, sqOffset + SlotBytesOf(pdtReturn), atw);
+  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+    CDataType *pdtArgument = pdtf->df_pArguments[i].fa_tpType.GetType();
+    sqOffset -= SlotBytesOf(pdtArgument);
+    ObjectWordsOf(pdtArgument, sqOffset, sqOffset + SlotBytesOf(pdtArgument), atw);
+  }
+  return atw;
+}
+
+// The object words of a function's result as its slot holds them.
+std::vector<CTypedWord> ResultWordsOf(const CDataType_Function *pdtf) {
+  std::vector<CTypedWord> atw;
+  CDataType *pdtReturn = pdtf->df_tpReturn.GetType();
+  ObjectWordsOf(pdtReturn, 0, SlotBytesOf(pdtReturn), atw);
+  return atw;
+}
+
+bool IsCall(UWORD uwOpcode) {
+  switch (uwOpcode) {
+  case OP_CALL:
+  case OP_CALL_IMPORTED:
+  case OP_CALL_EXTERN:
+  case OP_CALL_VIRTUAL:
+  case OP_CALL_VIRTUAL_EXTERN:
+  case OP_CALL_SUPER:
+  case OP_CALL_NATIVE:
+  case OP_CALL_NATIVE_SUPER: return true;
+  default: return false;
+  }
+}
+
+// The stack bytes a push instruction adds, 0 for any other instruction.
+SQUAD PushedBytesOf(const CInstruction &in, SLONG slCount) {
+  switch (in.in_uwOpcode) {
+  case OP_PUSH_D:
+  case OP_PUSH_F:
+  case OP_PUSH_L:
+  case OP_PUSH_W:
+  case OP_PUSH_B:
+  case OP_PUSH_S:
+  case OP_PUSH_ID:
+  case OP_PUSH_SP:
+  case OP_PUSH_ADD_L:
+  case OP_PUSH_SUB_L: return VM_SLOT;
+  case OP_PUSH2_L: return 2 * VM_SLOT;
+  case OP_PUSH_N: return vmSlotBytes(slCount);
+  default: return 0;
+  }
+}
+
+// The function a call instruction runs, when the code says which: a function of the module, a global, an
+// entry of a class's virtual table (the class of this for a virtual call on this). For a virtual call on
+// another object the candidates are the entries of that number in every class the module knows.
+const CDataType_Function *CVerifier::CalleeOf(const CInstruction &in,
+                                              std::vector<const CDataType_Function *> &apdtfCandidates) {
+  apdtfCandidates.clear();
+  SLONG sl = 0;
+  const auto fnGlobal = [&](INDEX iOperand) -> const CDataType_Function * {
+    if (!ConstantOf(in, iOperand, sl) || sl < 0 || sl >= vf_scm.scm_agnGlobals.ssa_ctUsed) return nullptr;
+    return FunctionTypeOf(vf_scm.scm_agnGlobals.ssa_pElements[sl].gn_pmgGlobal);
+  };
+  const auto fnVirtual = [&](CDataType *pdt, INDEX iOperand) -> const CDataType_Function * {
+    pdt = scrStripTypedefs(pdt);
+    if (pdt == nullptr || pdt->dt_eKind != DTT_STRUCT || !ConstantOf(in, iOperand, sl)) return nullptr;
+    const auto *pdts = static_cast<const CDataType_Struct *>(pdt);
+    if (sl < 0 || sl >= pdts->dst_ctVirtualFunctions) return nullptr;
+    return FunctionTypeOf(pdts->dst_ppmgVirtualFunctions[sl]);
+  };
+  switch (in.in_uwOpcode) {
+  case OP_CALL:
+    if (!ConstantOf(in, 1, sl) || sl < 0 || sl >= vf_scm.scm_afnFunctions.ssa_ctUsed) return nullptr;
+    return FunctionTypeOf(vf_scm.scm_afnFunctions.ssa_pElements[sl]);
+  case OP_CALL_IMPORTED:
+  case OP_CALL_EXTERN: return fnGlobal(1);
+  case OP_CALL_NATIVE:
+  case OP_CALL_NATIVE_SUPER: return fnGlobal(3);
+  case OP_CALL_SUPER:
+    if (!ConstantOf(in, 1, sl) || sl < 0 || sl >= vf_scm.scm_adtTypes.ssa_ctUsed) return nullptr;
+    return fnVirtual(vf_scm.scm_adtTypes.ssa_pElements[sl], 2);
+  case OP_CALL_VIRTUAL_EXTERN:
+    if (!ConstantOf(in, 2, sl) || sl < 0 || sl >= vf_scm.scm_atnTypeNames.ssa_ctUsed) return nullptr;
+    return fnVirtual(vf_scm.scm_atnTypeNames.ssa_pElements[sl].tn_pdtType, 3);
+  case OP_CALL_VIRTUAL: {
+    CDataType *pdtStatic = StaticClassOf(in.in_aop[0]);
+    if (pdtStatic != nullptr) return fnVirtual(pdtStatic, 2);
+    const auto fnAdd = [&](CDataType *pdt) {
+      const CDataType_Function *pdtf = fnVirtual(pdt, 2);
+      if (pdtf != nullptr && std::find(apdtfCandidates.begin(), apdtfCandidates.end(), pdtf) == apdtfCandidates.end()) {
+        apdtfCandidates.push_back(pdtf);
+      }
+    };
+    for (CDataType *pdt : vf_scm.scm_adtTypes) fnAdd(pdt);
+    for (const CScriptTypeName &tn : vf_scm.scm_atnTypeNames) fnAdd(tn.tn_pdtType);
+    return nullptr;
+  }
+  default: return nullptr;
+  }
+}
+
+// The argument bytes that the call's exit drops, -1 when no exit follows.
+SQUAD DroppedBytesAfter(const std::vector<CInstruction> &ain, size_t iCall, const auto &fnConstant) {
+  for (size_t i = iCall + 1; i < ain.size() && i <= iCall + 2; i++) {
+    const UWORD uwOpcode = ain[i].in_uwOpcode;
+    if (uwOpcode != OP_CALL_EXIT && uwOpcode != OP_CALL_EXIT_L) continue;
+    SLONG sl = 0;
+    if (!fnConstant(ain[i], uwOpcode == OP_CALL_EXIT ? 0 : 1, sl)) return -1;
+    return vmSlotBytes(SLONG(UWORD(sl)));
+  }
+  return -1;
+}
+
+bool IsPop(UWORD uwOpcode) {
+  switch (uwOpcode) {
+  case OP_POP_D:
+  case OP_POP_F:
+  case OP_POP_L:
+  case OP_POP_W:
+  case OP_POP_B:
+  case OP_POP_S:
+  case OP_POP_ID:
+  case OP_POP_N: return true;
+  default: return false;
+  }
+}
+
+// The result pops and the drops of the arguments end a call: they stand right after it (the drop behind the
+// pop), and no branch goes to them past the call.
+void CVerifier::CheckCallEnd(size_t iInstruction) {
+  const CInstruction &in = vf_ain[iInstruction];
+  const auto fnAfterCall = [&](size_t i) { return i > 0 && IsCall(vf_ain[i - 1].in_uwOpcode) && !vf_abTarget[vf_ain[i].in_ulAt]; };
+  bool bOwned = fnAfterCall(iInstruction);
+  if (!bOwned && in.in_uwOpcode == OP_CALL_EXIT && iInstruction > 0 && IsPop(vf_ain[iInstruction - 1].in_uwOpcode)) {
+    bOwned = fnAfterCall(iInstruction - 1) && !vf_abTarget[in.in_ulAt];
+  }
+  if (!bOwned) Fail(in.in_ulAt, "%1 does not end the call right before it", vmGetOpcodeName(in.in_uwOpcode));
+}
+
+// The stack around a call: the pushes right before it hold the function's arguments and result slot, and what
+// the pops and the drop after it take off is exactly that (and the object word that an engine function
+// without a result leaves), so that the code never pops into its frame or leaves the stack to grow.
+void CVerifier::CheckCallStack(size_t iInstruction) {
+  const CInstruction &in = vf_ain[iInstruction];
+  SQUAD sqPushed = 0;
+  if (!vf_abTarget[in.in_ulAt]) {
+    for (size_t j = iInstruction; j > 0; j--) {
+      const CInstruction &inPush = vf_ain[j - 1];
+      SLONG slCount = 0;
+      if (inPush.in_uwOpcode == OP_PUSH_N && !ConstantOf(inPush, 1, slCount)) break;
+      const SQUAD sqBytes = PushedBytesOf(inPush, slCount);
+      if (sqBytes <= 0) break;
+      sqPushed += sqBytes;
+      // A branch to a push: the pushes before it need not have run.
+      if (vf_abTarget[inPush.in_ulAt]) break;
+    }
+  }
+  SQUAD sqPopped = 0;
+  size_t k = iInstruction + 1;
+  if (k < vf_ain.size() && IsPop(vf_ain[k].in_uwOpcode)) {
+    SLONG slCount = VM_SLOT;
+    if (vf_ain[k].in_uwOpcode == OP_POP_N) slCount = RequireConstant(vf_ain[k], 1, "count");
+    sqPopped += vmSlotBytes(slCount);
+    k++;
+  }
+  if (k < vf_ain.size() && (vf_ain[k].in_uwOpcode == OP_CALL_EXIT || (vf_ain[k].in_uwOpcode == OP_CALL_EXIT_L && k == iInstruction + 1))) {
+    const bool bWithResult = vf_ain[k].in_uwOpcode == OP_CALL_EXIT_L;
+    sqPopped += vmSlotBytes(SLONG(UWORD(RequireConstant(vf_ain[k], bWithResult ? 1 : 0, "argument size"))));
+    if (bWithResult) sqPopped += VM_SLOT;
+  }
+  const std::vector<const CDataType_Function *> apdtf = CalleesOf(iInstruction);
+  const CString strName = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
+  for (const CDataType_Function *pdtfCallee : apdtf) {
+    CDataType *pdtReturn = pdtfCallee->df_tpReturn.GetType();
+    const SQUAD sqFrame = ArgumentBytesOf(pdtfCallee) + SlotBytesOf(pdtReturn);
+    const SQUAD sqLeft = in.in_uwOpcode == OP_CALL_EXTERN && SlotBytesOf(pdtReturn) == 0 ? VM_SLOT : 0;
+    if (sqPushed < sqFrame) {
+      Fail(in.in_ulAt, "the call of %1 pushes %2 bytes, but the function takes %3", CString(pdtfCallee->GetNameText()),
+           sqPushed, sqFrame);
+    }
+    if (sqPopped != sqFrame + sqLeft) {
+      Fail(in.in_ulAt, "the call of %1 takes %2 bytes off the stack after it, but leaves %3 there",
+           CString(pdtfCallee->GetNameText()), sqPopped, sqFrame + sqLeft);
+    }
+  }
+  // Without a function to go by, no more than was pushed (and what an engine call may leave).
+  const SQUAD sqLeft = in.in_uwOpcode == OP_CALL_EXTERN ? VM_SLOT : 0;
+  if (apdtf.empty() && sqPopped > sqPushed + sqLeft) {
+    Fail(in.in_ulAt, "the call of %1 takes %2 bytes off the stack after it, more than the %3 pushed for it", strName,
+         sqPopped, sqPushed);
+  }
+}
+
+// The class an object operand has by what the code shows: the object the code runs on (this, or the pointer
+// in the this slot), or what a pointer parameter points at.
+CDataType *CVerifier::StaticClassOf(const COperand &opObject) const {
+  const bool bPointer = opObject.op_ubMode == OPM_FRAME_POINTER || opObject.op_ubMode == OPM_FRAME_POINTER_S32;
+  if ((opObject.op_ubMode == OPM_THIS && opObject.op_slValue == 0) || (bPointer && opObject.op_slValue == VM_FRAME_THIS)) {
+    return vf_prg->rg_pdtClass;
+  }
+  const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
+  if (!bPointer || pdtf == nullptr) return nullptr;
+  SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
+  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+    CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
+    sqOffset -= SlotBytesOf(pdtArgument);
+    if (sqOffset != opObject.op_slValue || pdtArgument == nullptr || pdtArgument->dt_eKind != DTT_POINTER) continue;
+    CDataType *pdtPointee = scrStripTypedefs(static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType());
+    return pdtPointee != nullptr && pdtPointee->dt_eKind == DTT_STRUCT ? pdtPointee : nullptr;
+  }
+  return nullptr;
+}
+
+// The bytes the pop of a call's result takes, 0 when none follows.
+SQUAD ResultPopBytesAfter(const std::vector<CInstruction> &ain, size_t iCall, const auto &fnConstant) {
+  if (iCall + 1 >= ain.size()) return 0;
+  const CInstruction &in = ain[iCall + 1];
+  if (in.in_uwOpcode == OP_CALL_EXIT_L) return VM_SLOT;
+  if (!IsPop(in.in_uwOpcode)) return 0;
+  SLONG slCount = VM_SLOT;
+  if (in.in_uwOpcode == OP_POP_N && !fnConstant(in, 1, slCount)) return -1;
+  return vmSlotBytes(slCount);
+}
+
+// The functions a call may run: the one the code names, or for a virtual call whose class the code does not
+// show, those of every class the module knows whose stack matches the call's (the argument bytes it drops,
+// the result slot it pops).
+std::vector<const CDataType_Function *> CVerifier::CalleesOf(size_t iInstruction) {
+  std::vector<const CDataType_Function *> apdtf;
+  const CDataType_Function *pdtf = CalleeOf(vf_ain[iInstruction], apdtf);
+  if (pdtf != nullptr) return {pdtf};
+  const auto fnConstant = [this](const CInstruction &inExit, INDEX i, SLONG &sl) { return ConstantOf(inExit, i, sl); };
+  const SQUAD sqDropped = DroppedBytesAfter(vf_ain, iInstruction, fnConstant);
+  const SQUAD sqResult = ResultPopBytesAfter(vf_ain, iInstruction, fnConstant);
+  std::erase_if(apdtf, [&](const CDataType_Function *pdtfCandidate) {
+    return ArgumentBytesOf(pdtfCandidate) != sqDropped || SlotBytesOf(pdtfCandidate->df_tpReturn.GetType()) != sqResult;
+  });
+  return apdtf;
+}
+
+// The object words that every one of the functions has at the same place.
+std::vector<CTypedWord> CommonWordsOf(const std::vector<const CDataType_Function *> &apdtf,
+                                      std::vector<CTypedWord> (*pfnWords)(const CDataType_Function *)) {
+  std::vector<CTypedWord> atw;
+  for (size_t i = 0; i < apdtf.size(); i++) {
+    const std::vector<CTypedWord> atwOne = pfnWords(apdtf[i]);
+    if (i == 0) {
+      atw = atwOne;
+      continue;
+    }
+    std::erase_if(atw, [&](const CTypedWord &tw) {
+      return std::none_of(atwOne.begin(), atwOne.end(), [&](const CTypedWord &twOne) {
+        return twOne.tw_sqAt == tw.tw_sqAt && twOne.tw_ubKind == tw.tw_ubKind;
+      });
+    });
+  }
+  return atw;
+}
+
+// What a call pushes for its function's parameters and result, and the object it runs on.
+void CVerifier::CheckCallArguments(size_t iInstruction) {
+  const CInstruction &in = vf_ain[iInstruction];
+  if (!IsCall(in.in_uwOpcode)) return;
+  const std::vector<const CDataType_Function *> apdtf = CalleesOf(iInstruction);
+  if (apdtf.empty()) return;
+  const CString strFunction = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
+  CheckCallPushes(iInstruction, CommonWordsOf(apdtf, FunctionWordsOf), strFunction);
+  if (apdtf.size() != 1) return;
+  // An object in the frame or the module's data is laid out as the callee's class: it spans the class, and its
+  // object words are what the frame check or the data check keeps them.
+  CDataType *pdtClass = ObjectClassOf(apdtf[0]->df_tpOwner.GetType());
+  const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
+  INDEX iObject = -1;
+  for (INDEX i = 0; i < ocr.ocr_ctOperands; i++)
+    if (ocr.ocr_aor[i].or_strName == "object") iObject = i;
+  const UBYTE ubMode = iObject >= 0 ? in.in_aop[iObject].op_ubMode : UBYTE(OPM_NONE);
+  if (pdtClass != nullptr && pdtClass->dt_slSize > 0 &&
+      (ubMode == OPM_FRAME_S8 || ubMode == OPM_FRAME_S16 || ubMode == OPM_DATA || ubMode == OPM_THIS)) {
+    CheckReach(in, iObject, 0, pdtClass->dt_slSize);
+    if (pdtClass->dt_slSize > VF_MAX_LAYOUT) {
+      Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", pdtClass->dt_slSize);
+    }
+    std::vector<CTypedWord> atw;
+    ObjectWordsOf(pdtClass, 0, pdtClass->dt_slSize, atw);
+    for (const CTypedWord &tw : atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
+  }
+}
+
+// The pushes right before a call fill the callee's parameters and result slot, the last push right below
+// this. Where the function takes an object word, the push is one of that kind (a new string, an identifier,
+// a counted pointer, or a copy of bytes that hold an object word of the kind); no branch goes between them.
+void CVerifier::CheckCallPushes(size_t iInstruction, const std::vector<CTypedWord> &atw, const CString &strFunction) {
+  const CInstruction &inCall = vf_ain[iInstruction];
+  if (atw.empty()) return;
+  SQUAD sqLowest = VM_FRAME_THIS;
+  for (const CTypedWord &tw : atw) sqLowest = std::min(sqLowest, tw.tw_sqAt);
+  struct CPush {
+    size_t p_i;
+    SQUAD p_sqFrom;
+    SQUAD p_sqTo;
+  };
+  std::vector<CPush> apush;
+  SQUAD sqCovered = VM_FRAME_THIS;
+  size_t i = iInstruction;
+  while (sqCovered > sqLowest) {
+    if (i == 0) Fail(inCall.in_ulAt, "the call of %1 does not push all its arguments", strFunction);
+    if (vf_abTarget[vf_ain[i].in_ulAt]) {
+      Fail(inCall.in_ulAt, "a branch goes to %1, between the pushes of the call of %2 and the call", vf_ain[i].in_ulAt,
+           strFunction);
+    }
+    i--;
+    const CInstruction &inPush = vf_ain[i];
+    SLONG slCount = 0;
+    if (inPush.in_uwOpcode == OP_PUSH_N) slCount = RequireConstant(inPush, 1, "count");
+    const SQUAD sqBytes = PushedBytesOf(inPush, slCount);
+    if (sqBytes <= 0) {
+      Fail(inCall.in_ulAt, "the call of %1 does not push all its arguments: %2 at offset %3 comes before them",
+           strFunction, vmGetOpcodeName(inPush.in_uwOpcode), inPush.in_ulAt);
+    }
+    apush.push_back({i, sqCovered - sqBytes, sqCovered});
+    sqCovered -= sqBytes;
+  }
+  for (const CTypedWord &tw : atw) {
+    const SQUAD sqWidth = WordBytesOf(tw.tw_ubKind);
+    const auto it = std::find_if(apush.begin(), apush.end(),
+                                 [&](const CPush &p) { return p.p_sqFrom <= tw.tw_sqAt && tw.tw_sqAt < p.p_sqTo; });
+    const CInstruction &inPush = vf_ain[it->p_i];
+    const SQUAD sqRelative = tw.tw_sqAt - it->p_sqFrom;
+    bool bGood = false;
+    switch (inPush.in_uwOpcode) {
+    case OP_PUSH_S: bGood = tw.tw_ubKind == WK_STRING && sqRelative == 0; break;
+    case OP_PUSH_ID: bGood = tw.tw_ubKind == WK_IDENT && sqRelative == 0; break;
+    case OP_PUSH_SP: bGood = tw.tw_ubKind == WK_POINTER && sqRelative == 0; break;
+    case OP_PUSH_N:
+      bGood = sqRelative + sqWidth <= SQUAD(ULONG(RequireConstant(inPush, 1, "count")));
+      if (bGood) RequireObjectWord(inPush, 0, sqRelative, tw.tw_ubKind);
+      break;
+    default: break;
+    }
+    if (!bGood) {
+      Fail(inCall.in_ulAt, "the call of %1 takes %2 at frame offset %3, but %4 at offset %5 pushes no such value there",
+           strFunction, CString(WordKindName(tw.tw_ubKind)), tw.tw_sqAt, vmGetOpcodeName(inPush.in_uwOpcode),
+           inPush.in_ulAt);
+    }
+  }
+}
+
+// A string or identifier popped from the stack, or an object's bytes, is the result of the call right before:
+// the result slot holds what the function returns.
+void CVerifier::CheckPop(size_t iInstruction) {
+  const CInstruction &in = vf_ain[iInstruction];
+  std::vector<CTypedWord> atw;
+  if (iInstruction > 0 && IsCall(vf_ain[iInstruction - 1].in_uwOpcode) && !vf_abTarget[in.in_ulAt]) {
+    atw = CommonWordsOf(CalleesOf(iInstruction - 1), ResultWordsOf);
+  }
+  if (in.in_uwOpcode != OP_POP_N) {
+    const UBYTE ubKind = in.in_uwOpcode == OP_POP_S ? WK_STRING : WK_IDENT;
+    const bool bHeld = std::any_of(atw.begin(), atw.end(), [&](const CTypedWord &tw) { return tw.tw_sqAt == 0 && tw.tw_ubKind == ubKind; });
+    if (!bHeld) Fail(in.in_ulAt, "%1 pops %2 that no call right before it returns", vmGetOpcodeName(in.in_uwOpcode), WordKindName(ubKind));
+    return;
+  }
+  const COperand &op = in.in_aop[0];
+  const CLayout *ply = nullptr;
+  if (op.op_ubMode == OPM_THIS) {
+    ply = &vf_lyThis;
+  } else if (op.op_ubMode == OPM_GLOBAL) {
+    const ULONG ulIndex = ULONG(op.op_slValue);
+    const CMetaGlobal *pmg = vf_scm.scm_agnGlobals.ssa_pElements[ulIndex].gn_pmgGlobal;
+    if (pmg != nullptr) ply = &GlobalLayout(ulIndex, pmg);
+  }
+  if (ply != nullptr) {
+    const SQUAD sqFrom = op.op_ubMode == OPM_THIS ? SQUAD(op.op_slValue) : 0;
+    const SQUAD sqTo = sqFrom + SQUAD(ULONG(RequireConstant(in, 1, "count")));
+    for (auto [it, itEnd] = WordsNear(ply->ly_atw, sqFrom, sqTo); it != itEnd; ++it) {
+      const CTypedWord &twThis = *it;
+      const SQUAD sqWordTo = twThis.tw_sqAt + WordBytesOf(twThis.tw_ubKind);
+      if (sqWordTo <= sqFrom || twThis.tw_sqAt >= sqTo) continue;
+      const bool bPopped = std::any_of(atw.begin(), atw.end(), [&](const CTypedWord &tw) {
+        return sqFrom + tw.tw_sqAt == twThis.tw_sqAt && tw.tw_ubKind == twThis.tw_ubKind;
+      });
+      if (!bPopped) {
+        Fail(in.in_ulAt, "it pops a call's result over %1 that %2 holds at %3 offset %4, which the result does not "
+                         "hold there",
+             CString(WordKindName(twThis.tw_ubKind)), ply->ly_strOwner, CString(ply->ly_strPlace), twThis.tw_sqAt);
+      }
+    }
+    return;
+  }
+  if (op.op_ubMode != OPM_FRAME_S8 && op.op_ubMode != OPM_FRAME_S16) return;
+  CFrameWrite fw;
+  fw.fw_sqFrom = op.op_slValue;
+  fw.fw_sqTo = SQUAD(op.op_slValue) + SQUAD(ULONG(RequireConstant(in, 1, "count")));
+  fw.fw_ubKind = WK_NUMBER;
+  fw.fw_ulAt = in.in_ulAt;
+  fw.fw_ubHow = WH_POP;
+  fw.fw_atwPopped = atw;
+  vf_afwWrites.push_back(fw);
+}
+
+// A function relies on its parameters and its result slot holding the object words of their types (its
+// callers are checked to push them): its own writes over them are checked as every other write.
+void CVerifier::NoteFunctionWords(const CRegion &rg) {
+  const CDataType_Function *pdtf = rg.rg_eKind == RK_FUNCTION ? FunctionTypeOf(rg.rg_pmg) : nullptr;
+  if (pdtf == nullptr) return;
+  for (const CTypedWord &tw : FunctionWordsOf(pdtf)) AddObjectWord(tw.tw_sqAt, tw.tw_ubKind, rg.rg_ulStart);
+}
+
+// A pointer plus an offset: the offset is a constant, as the compiler writes it for a member, inside what the
+// pointer points into where the code shows it (a parameter's type), else inside the largest type of the
+// module.
+void CVerifier::CheckPointerOffset(const CInstruction &in) {
+  const SLONG slOffset = RequireConstant(in, 2, "offset");
+  SQUAD sqLimit = vf_sqLargestType;
+  if (PointerBytesAt(in, 1) >= 0) sqLimit = PointerBytesAt(in, 1);
+  if (slOffset < 0 || slOffset >= sqLimit) {
+    Fail(in.in_ulAt, "OP_ADD_L2PTR moves a pointer by %1 bytes, outside the %2 bytes it may point into", slOffset, sqLimit);
+  }
+}
+
+// The type a pointer or reference parameter at the frame offset points at, null when the slot is none or the
+// type has no size.
+CDataType *CVerifier::ParameterPointee(SQUAD sqSlot) const {
+  const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
+  if (pdtf == nullptr) return nullptr;
+  SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
+  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+    CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
+    sqOffset -= SlotBytesOf(pdtArgument);
+    if (sqOffset != sqSlot || pdtArgument == nullptr) continue;
+    CDataType *pdtPointee = nullptr;
+    if (pdtArgument->dt_eKind == DTT_POINTER) pdtPointee = static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType();
+    if (pdtArgument->dt_eKind == DTT_REFERENCE) pdtPointee = static_cast<CDataType_Reference *>(pdtArgument)->dr_tpReferenced.GetType();
+    pdtPointee = scrStripTypedefs(pdtPointee);
+    return pdtPointee != nullptr && pdtPointee->dt_slSize > 0 ? pdtPointee : nullptr;
+  }
+  return nullptr;
+}
+
+const CVerifier::CPointee &CVerifier::PointeeAt(const CInstruction &in, INDEX iOperand) const {
+  static const CPointee s_ptUnknown;
+  const size_t i = size_t(&in - vf_ain.data());
+  return i < vf_aaptPointees.size() ? vf_aaptPointees[i][size_t(iOperand)] : s_ptUnknown;
+}
+
+SQUAD CVerifier::PointerBytesAt(const CInstruction &in, INDEX iOperand) const {
+  const CPointee &pt = PointeeAt(in, iOperand);
+  if (pt.pt_sqElement > 0) return pt.pt_sqElement;
+  return pt.pt_pdt != nullptr ? SQUAD(pt.pt_pdt->dt_slSize) - pt.pt_sqOffset : -1;
+}
+
+// The layout of a type that a pointer points at.
+const CLayout &CVerifier::TypeLayout(CDataType *pdt) {
+  const auto it = vf_mapTypeLayouts.find(pdt);
+  if (it != vf_mapTypeLayouts.end()) return it->second;
+  CLayout &ly = vf_mapTypeLayouts[pdt];
+  ly.ly_strOwner = strPrintF("the type %1", CString(pdt->GetNameText()));
+  ly.ly_sqFollowed = std::min<SQUAD>(std::max<SLONG>(pdt->dt_slSize, 0), VF_MAX_LAYOUT);
+  ObjectWordsOf(pdt, 0, ly.ly_sqFollowed, ly.ly_atw);
+  std::sort(ly.ly_atw.begin(), ly.ly_atw.end(), EarlierWord);
+  ly.ly_bKnown = true;
+  return ly;
+}
+
+// What the pointers in frame slots point into, where the code shows it: a pointer parameter points into its
+// type's bytes (while nothing writes its slot), a copy of such a pointer into as many, and one moved by a
+// constant into what remains past the constant. Followed through each run of instructions that no branch
+// enters, from the write of the slot to its uses; at a branch target only the parameters that no
+// instruction writes are known.
+void CVerifier::FindPointerBounds() {
+  vf_aaptPointees.assign(vf_ain.size(), {});
+  const auto fnFrame = [](const COperand &op) { return op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16; };
+  // The branch targets, and the frame bytes each instruction writes.
+  std::vector<bool> abTarget(vf_ain.size(), false);
+  std::vector<ULONG> aulStarts(vf_ain.size());
+  for (size_t k = 0; k < vf_ain.size(); k++) aulStarts[k] = vf_ain[k].in_ulAt;
+  struct CWrite {
+    SQUAD w_sqFrom;
+    SQUAD w_sqTo;
+  };
+  std::vector<std::vector<CWrite>> aaw(vf_ain.size());
+  for (size_t k = 0; k < vf_ain.size(); k++) {
+    const CInstruction &in = vf_ain[k];
+    const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
+    for (INDEX i = 0; i < ocr.ocr_ctOperands; i++) {
+      const COperandRule &orr = ocr.ocr_aor[i];
+      SLONG slDistance = 0;
+      if (orr.or_strName == "distance" && ConstantOf(in, i, slDistance)) {
+        const SQUAD sqTarget = SQUAD(in.in_ulNext) + slDistance;
+        const auto it = std::lower_bound(aulStarts.begin(), aulStarts.end(), ULONG(std::clamp<SQUAD>(sqTarget, 0, 0xFFFFFFFF)));
+        if (it != aulStarts.end() && SQUAD(*it) == sqTarget) abTarget[size_t(it - aulStarts.begin())] = true;
+      }
+      const COperand &op = in.in_aop[i];
+      const bool bUntypedWrite = (in.in_uwOpcode == OP_MOVN || in.in_uwOpcode == OP_POP_N || in.in_uwOpcode == OP_STOSB ||
+                                  in.in_uwOpcode == OP_STORE_AT_1 || in.in_uwOpcode == OP_STORE_AT_4 ||
+                                  in.in_uwOpcode == OP_CONSTRUCT_EXTERN) && i == 0;
+      if (!fnFrame(op) || !(orr.or_bWritten || bUntypedWrite)) continue;
+      SQUAD sqFrom = op.op_slValue;
+      SQUAD sqTo = sqFrom + std::max<SQUAD>(orr.or_ulWidth, 1);
+      if (orr.or_strType.empty()) {
+        // A counted write: its count when it is a byte count, else as far as the frame goes.
+        SLONG slCount = 0;
+        SLONG slOffset = 0;
+        if (ocr.ocr_iOffset >= 0 && ConstantOf(in, ocr.ocr_iOffset, slOffset)) sqFrom += slOffset;
+        const bool bBytes = in.in_uwOpcode == OP_MOVN || in.in_uwOpcode == OP_POP_N || in.in_uwOpcode == OP_STOSB;
+        sqTo = bBytes && ocr.ocr_iCount >= 0 && ConstantOf(in, ocr.ocr_iCount, slCount) ? sqFrom + SQUAD(ULONG(slCount))
+                                                                                        : vf_prg->rg_sqFrameHi;
+      }
+      aaw[k].push_back({sqFrom, sqTo});
+    }
+  }
+  // The parameters that nothing writes.
+  std::map<SQUAD, CPointee> mapParameters;
+  for (SQUAD sq = vf_prg->rg_sqFrameLo; sq + VM_SLOT <= VM_FRAME_THIS; sq++) {
+    CDataType *pdtPointee = ParameterPointee(sq);
+    if (pdtPointee == nullptr) continue;
+    const bool bWritten = std::any_of(aaw.begin(), aaw.end(), [&](const std::vector<CWrite> &aw) {
+      return std::any_of(aw.begin(), aw.end(), [&](const CWrite &w) { return w.w_sqFrom < sq + VM_SLOT && sq < w.w_sqTo; });
+    });
+    if (!bWritten) mapParameters[sq] = {pdtPointee, 0, 0, 0};
+  }
+  std::map<SQUAD, CPointee> mapLive = mapParameters;
+  for (size_t k = 0; k < vf_ain.size(); k++) {
+    const CInstruction &in = vf_ain[k];
+    if (abTarget[k]) mapLive = mapParameters;
+    const auto fnLive = [&](SQUAD sqSlot) {
+      const auto it = mapLive.find(sqSlot);
+      return it != mapLive.end() ? it->second : CPointee();
+    };
+    // The instruction's reads come before its writes.
+    for (INDEX i = 0; i < RuleOf(in.in_uwOpcode).ocr_ctOperands; i++) {
+      const COperand &op = in.in_aop[i];
+      if (op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32 ||
+          (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op))) {
+        vf_aaptPointees[k][size_t(i)] = fnLive(op.op_slValue);
+      }
+    }
+    // A known pointer made by the instruction.
+    CPointee ptMade;
+    SLONG sl = 0;
+    if (in.in_uwOpcode == OP_ADD_L2PTR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl)) {
+      const CPointee pt = fnLive(in.in_aop[1].op_slValue);
+      if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < pt.pt_pdt->dt_slSize) {
+        ptMade = {pt.pt_pdt, pt.pt_sqOffset + sl, 0, 0};
+      }
+    } else if (in.in_uwOpcode == OP_MOVN && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl) &&
+               sl == VM_SLOT) {
+      ptMade = fnLive(in.in_aop[1].op_slValue);
+    } else if ((in.in_uwOpcode == OP_ARRAY_AT_1 || in.in_uwOpcode == OP_ARRAY_AT_4 || in.in_uwOpcode == OP_ARRAY_AT_8) &&
+               fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 3, sl) && sl > 0 &&
+               sl <= VF_MAX_FRAME_ELEMENTS) {
+      // An element of an array of the frame (a larger array's elements are not followed).
+      ptMade.pt_sqOffset = in.in_aop[1].op_slValue;
+      ptMade.pt_sqElement = ElementBytesOf(in.in_uwOpcode);
+      ptMade.pt_ctElements = sl;
+    }
+    for (const CWrite &w : aaw[k]) {
+      for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {
+        it = mapLive.erase(it);
+      }
+    }
+    if (ptMade.pt_pdt != nullptr || ptMade.pt_sqElement > 0) mapLive[in.in_aop[0].op_slValue] = ptMade;
+  }
+}
+
+// The largest value of a type the module's code names.
+void CVerifier::FindLargestType() {
+  const auto fnNote = [this](CDataType *pdt) {
+    for (INDEX i = 0; i < 2 && pdt != nullptr; i++) {
+      pdt = scrStripTypedefs(pdt);
+      if (pdt == nullptr) return;
+      vf_sqLargestType = std::max<SQUAD>(vf_sqLargestType, std::min<SQUAD>(std::max<SLONG>(pdt->dt_slSize, 0), VF_MAX_REACH));
+      if (pdt->dt_eKind != DTT_POINTER && pdt->dt_eKind != DTT_REFERENCE) return;
+      pdt = pdt->dt_eKind == DTT_POINTER ? static_cast<CDataType_Pointer *>(pdt)->dp_tpPointed.GetType()
+                                         : static_cast<CDataType_Reference *>(pdt)->dr_tpReferenced.GetType();
+    }
+  };
+  for (CDataType *pdt : vf_scm.scm_adtTypes) fnNote(pdt);
+  for (const CScriptTypeName &tn : vf_scm.scm_atnTypeNames) fnNote(tn.tn_pdtType);
+  for (const CScriptGlobalName &gn : vf_scm.scm_agnGlobals)
+    if (gn.gn_pmgGlobal != nullptr) fnNote(gn.gn_pmgGlobal->mg_tpType.GetType());
+}
+
 bool CVerifier::IsStartIn(ULONG ulAt, const CRegion &rg) const {
   return ulAt >= rg.rg_ulStart && ulAt < rg.rg_ulEnd && vf_abStart[ulAt];
 }
@@ -662,11 +1802,28 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     if (!vf_abStart[ulTarget]) Fail(in.in_ulAt, "the branch goes to %1, inside an instruction", ulTarget);
     vf_abTarget[ulTarget] = true;
   }
+  // An object whose class the machine reads (a virtual call, a state operation, a latent): the word at the
+  // type offset is the object's class pointer, the state index after it.
+  INDEX iObject = -1;
+  INDEX iTypeOffset = -1;
+  for (INDEX i = 0; i < ocr.ocr_ctOperands; i++) {
+    if (ocr.ocr_aor[i].or_strName == "object") iObject = i;
+    if (ocr.ocr_aor[i].or_strName == "typeoffset") iTypeOffset = i;
+  }
+  if (iObject >= 0 && iTypeOffset >= 0) {
+    const SLONG slTypeOffset = RequireConstant(in, iTypeOffset, "type offset");
+    CheckReach(in, iObject, slTypeOffset, VM_SLOT + 4);
+    RequireObjectWord(in, iObject, slTypeOffset, WK_POINTER);
+  }
   switch (in.in_uwOpcode) {
+  case OP_CALL_NATIVE:
+  case OP_CALL_NATIVE_SUPER:
+  case OP_CALL_VIRTUAL_EXTERN:
+    // Calls whose stack the code cannot show (a native call runs engine or script code, as the machine is set
+    // up), and which the compiler does not make.
+    Fail(in.in_ulAt, "%1 is not an instruction of compiled code", vmGetOpcodeName(in.in_uwOpcode));
   case OP_CALL: CheckCall(in, iInstruction); break;
-  case OP_LOAD_AT_1:
-  case OP_LOAD_AT_4:
-  case OP_LOAD_AT_S: CheckLoadAt(in); break;
+  case OP_ADD_L2PTR: CheckPointerOffset(in); break;
   case OP_CALL_ENTER:
   case OP_CALL_ENTER_RPC:
     if (iInstruction != 0 || vf_prg->rg_eKind != RK_FUNCTION) Fail(in.in_ulAt, "a function entry stands inside the code");
@@ -710,41 +1867,6 @@ void CVerifier::CheckCall(const CInstruction &in, size_t iInstruction) {
   if (sqDropped != sqArguments) {
     Fail(in.in_ulAt, "the call of %1 drops %2 argument bytes, but the function takes %3",
          CString(pmg->mg_idName.ConstData()), sqDropped, sqArguments);
-  }
-}
-
-// An element load reads up to count elements from the array's start: the count is a constant of the module, and
-// that many elements lie within the frame, the module's data or the object. An array behind a pointer has no
-// size known here and is refused, and so is an array of strings in the module's data (objects are not taken
-// from the file).
-void CVerifier::CheckLoadAt(const CInstruction &in) {
-  const bool bString = in.in_uwOpcode == OP_LOAD_AT_S;
-  const SQUAD sqElement = in.in_uwOpcode == OP_LOAD_AT_1 ? 1 : bString ? SQUAD(sizeof(CString)) : 4;
-  const SQUAD sqBytes = SQUAD(ULONG(RequireConstant(in, 3, "element count"))) * sqElement;
-  const COperand &op = in.in_aop[1];
-  switch (op.op_ubMode) {
-  case OPM_FRAME_S8:
-  case OPM_FRAME_S16: CheckFrameReach(in, 1, op.op_slValue, SQUAD(op.op_slValue) + sqBytes, false); break;
-  case OPM_DATA: {
-    const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue));
-    if (bString) Fail(in.in_ulAt, "%1 takes strings from the module's data", vmGetOpcodeName(in.in_uwOpcode));
-    if (sqFrom + sqBytes > SQUAD(vf_ulDataSize)) {
-      Fail(in.in_ulAt, "the array of %1 reaches data bytes %2 to %3, past the module's %4",
-           vmGetOpcodeName(in.in_uwOpcode), sqFrom, sqFrom + sqBytes, vf_ulDataSize);
-    }
-    break;
-  }
-  case OPM_THIS: {
-    const SQUAD sqFrom = op.op_slValue;
-    if (sqFrom < 0 || sqFrom + sqBytes > vf_prg->rg_slThisSize) {
-      Fail(in.in_ulAt, "the array of %1 reaches object bytes %2 to %3, outside the object's %4",
-           vmGetOpcodeName(in.in_uwOpcode), sqFrom, sqFrom + sqBytes, vf_prg->rg_slThisSize);
-    }
-    break;
-  }
-  default:
-    Fail(in.in_ulAt, "the array of %1 has addressing mode %2, whose size is not known", vmGetOpcodeName(in.in_uwOpcode),
-         INDEX(op.op_ubMode));
   }
 }
 

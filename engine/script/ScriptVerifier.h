@@ -5,14 +5,30 @@
 //  - every instruction has an opcode of the table and exactly the operands its line gives, each in a valid
 //    addressing mode and inside the function's code;
 //  - every branch lands on the start of an instruction of its own function;
-//  - every call of a module function names a record with code, and the argument bytes the caller drops after
-//    it are those the callee's declaration takes;
+//  - every call of a module function names a record with code; every call is ended by the pop of its result
+//    and the drop of exactly the bytes its pushes added, and the pushes cover what the function takes; the
+//    native and the virtual engine calls, which the compiler does not make, are refused;
 //  - frame operands stay inside the function's frame (its arguments, this and its locals), constants inside
 //    the module's data, table indices inside their tables, and object pointers, texts and identifiers are
-//    never taken from the module's data bytes;
+//    never taken from the module's data bytes; frame-relative operands are refused;
+//  - object words (pointers, strings, identifiers) are values the machine made: in the frame, a word the code
+//    reads as one, a parameter or result of its kind, and every word a copy moves into one of those is
+//    written only with whole words of its kind, zero bytes, copies of such words or a call's result that
+//    holds one there; the object the code runs on and the engine globals are held to their types' layouts
+//    the same way; a call pushes a value of the kind for every object word of its function's parameters and
+//    result, and the object of a virtual call holds a pointer at its type offset;
+//  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
+//    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
+//    less the constants added to it since), else inside the largest type of the module; such a pointee is
+//    held to its type's layout as the object the code runs on is, and what is written through the element
+//    address of an array of the frame is held to what every element of the array holds;
 //  - the state labels and the latent parts point at the entries of their code.
 // What the code computes while it runs (indices, pointers, sizes held in frame slots) stays checked by the
-// machine as before.
+// machine as before. Still trusted: what a pointer whose type the code does not show points at (a local's or
+// a call result's, as the file records no types of locals; the address of a frame variable or record, and of
+// an element of an array of more than 512 elements), as a write through it is not held to the pointee's
+// layout; and for a virtual call on an object whose class the code does not show, the words that not every
+// function of the module's classes with that call's stack agrees on.
 
 class CScriptModule;
 

@@ -104,7 +104,8 @@ struct CProgramFile {
 
 class ScriptVerifierTest : public CScriptCompileTest {
 protected:
-  CProgramFile CompileAndWrite(const char *strProgram = g_strProgram) {
+  // pf_ainMain holds the instructions of the function named.
+  CProgramFile CompileAndWrite(const char *strProgram = g_strProgram, const char *strFunction = "Main") {
     CProgramFile pf;
     const std::vector<std::string> astrErrors = CompileFiles({{"Scripts/Verified.ssc", strProgram}});
     EXPECT_TRUE(astrErrors.empty()) << astrErrors.front();
@@ -124,7 +125,7 @@ protected:
     EXPECT_NE(pf.pf_iCode, 0u);
     pf.pf_iData = pf.pf_iCode + ulCodeSize + 8;
     pf.pf_ulDataSize = U32At(pf.pf_aub, pf.pf_iData - 4);
-    const CMetaGlobal *pmgMain = mdFindGlobal("Main");
+    const CMetaGlobal *pmgMain = mdFindGlobal(strFunction);
     ULONG ulMainEnd = ulCodeSize;
     for (const CMetaGlobal *pmg : scm.scm_afnFunctions) {
       if (pmg->mg_iCodePosition > pmgMain->mg_iCodePosition) ulMainEnd = std::min(ulMainEnd, ULONG(pmg->mg_iCodePosition));
@@ -377,7 +378,326 @@ TEST_F(ScriptVerifierTest, NumbersWrittenOverAnAddressInTheFrameAreRefused) {
     c.fnDamage(pf);
     CScriptModule *pscm = nullptr;
     const std::string strMessage = ReadFile(pf.pf_aub, pscm);
-    EXPECT_NE(strMessage.find("over the pointer at frame offset "), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find("over a pointer at frame offset "), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+}
+
+// A call that passes a pointer, a string and a number, a pointer copied from one local to another and moved
+// to a member, a string local, and a virtual call on a local object.
+const char *const g_strObjectWords = "ver(1) struct CVfPoint {\n"
+                                     "  var SLONG p_x;\n"
+                                     "  var SLONG p_y;\n"
+                                     "  function SLONG Y() { return p_y; }\n"
+                                     "};\n"
+                                     "function SLONG Get(CVfPoint *p, CString s, SLONG k) { return p->p_y + k; }\n"
+                                     "function SLONG Main() {\n"
+                                     "  var CVfPoint pt;\n"
+                                     "  pt.p_y = 5;\n"
+                                     "  var CVfPoint *pp = &pt;\n"
+                                     "  var CVfPoint *pq = pp;\n"
+                                     "  var SLONG n = 7;\n"
+                                     "  var CString s = \"ab\";\n"
+                                     "  var SLONG r = pq->p_x;\n"
+                                     "  return Get(pq, s, n) + r + pt.Y();\n"
+                                     "}\n";
+
+// What the code reads as a pointer, a string or an identifier is a value of that kind that the machine made:
+// a number pushed for a pointer or string parameter, written over a string local, or copied into a pointer
+// local, or taken as the object of a virtual call, would let a damaged file name any address; so would an
+// offset added to a pointer that leaves its object, a call's drop of more than it pushed (the pushes after it
+// would write over the frame's words), and the this slot of a function that runs on no object (the address of
+// its caller's this slot) taken as a pointer.
+TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
+  CProgramFile pfOriginal = CompileAndWrite(g_strObjectWords);
+  const auto fnFrameByte = [](CProgramFile &pf, const CInsn &in, size_t iOperand) -> UBYTE & {
+    EXPECT_EQ(in.i_aModeAndAt[iOperand].first, OPM_FRAME_S8);
+    return pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
+  };
+  // The frame byte of n: the operand that pushes it.
+  const auto fnNumber = [&](CProgramFile &pf) -> UBYTE {
+    for (const CInsn &in : pf.pf_ainMain)
+      if (in.i_uwOpcode == OP_PUSH_L || in.i_uwOpcode == OP_PUSH2_L) return fnFrameByte(pf, in, 0);
+    ADD_FAILURE() << "no push of n in Main";
+    return 0;
+  };
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"the pointer argument pushed from a number",
+       [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_PUSH_N), 0) = fnNumber(pf); },
+       "a number at frame bytes"},
+      {"the string argument pushed as a number",
+       [](CProgramFile &pf) {
+         const UWORD uwPush = OP_PUSH_L;
+         std::memcpy(&pf.pf_aub[pf.pf_iCode + pf.FirstOf(OP_PUSH_S).i_ulAt], &uwPush, 2);
+       },
+       "the call of Get takes a string at frame offset -48, but OP_PUSH_L at offset "},
+      {"a number written over the string local",
+       [&](CProgramFile &pf) {
+         // The last 4-byte move of Main is n = 7.
+         const CInsn *pin = nullptr;
+         for (const CInsn &in : pf.pf_ainMain)
+           if (in.i_uwOpcode == OP_MOV_L2L) pin = &in;
+         ASSERT_NE(pin, nullptr);
+         fnFrameByte(pf, *pin, 0) = fnFrameByte(pf, pf.FirstOf(OP_MOV_S), 0);
+       },
+       "a number at frame bytes"},
+      {"a number copied into the pointer local",
+       [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_MOVN), 1) = fnNumber(pf); }, "a number at frame bytes"},
+      {"a virtual call (the destruction of pt) on a number in the frame",
+       [&](CProgramFile &pf) {
+         for (const CInsn &in : pf.pf_ainMain) {
+           if (in.i_uwOpcode != OP_CALL_VIRTUAL || in.i_aModeAndAt[0].first != OPM_FRAME_S8) continue;
+           fnFrameByte(pf, in, 0) = fnNumber(pf);
+           return;
+         }
+         ADD_FAILURE() << "no virtual call on a frame object in Main";
+       },
+       "a number at frame bytes"},
+      {"the drop after a virtual call taking more than was pushed, into the frame's words",
+       [&](CProgramFile &pf) {
+         for (size_t i = 0; i + 1 < pf.pf_ainMain.size(); i++) {
+           const CInsn &in = pf.pf_ainMain[i];
+           if (in.i_uwOpcode != OP_CALL_VIRTUAL || in.i_aModeAndAt[0].first != OPM_FRAME_S8) continue;
+           ASSERT_EQ(pf.pf_ainMain[i + 1].i_uwOpcode, OP_CALL_EXIT);
+           pf.SetConstantOperand(pf.pf_ainMain[i + 1], 0, 64);
+           return;
+         }
+         ADD_FAILURE() << "no virtual call on a frame object in Main";
+       },
+       "takes 64 bytes off the stack after it, more than the 0 pushed for it."},
+      {"the this slot of a function that runs on no object copied as a pointer",
+       [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_MOVN), 1) = UBYTE(SBYTE(VM_FRAME_THIS)); },
+       "it takes a pointer from the this slot, but the function runs on no object."},
+      {"a pointer moved far past its object",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ADD_L2PTR), 2, 100000); },
+       "OP_ADD_L2PTR moves a pointer by 100000 bytes, outside the "},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset "), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  ASSERT_NE(pscm, nullptr);
+  EXPECT_EQ(sctRunRecord("Main", {}), 5 + 7 + 0 + 5);
+  memDelete(pscm);
+}
+
+// A class with a string member and a member function that writes its members.
+const char *const g_strMembers = "ver(1) struct CVfHolder {\n"
+                                 "  var SLONG h_sl;\n"
+                                 "  var CString h_str;\n"
+                                 "  function SLONG Set() { h_sl = 3; h_str = \"x\"; return h_sl; }\n"
+                                 "};\n"
+                                 "function SLONG Main() { var CVfHolder h; return h.Set(); }\n";
+
+// The object a function runs on holds what its class says: a number written over the object's class pointer
+// or over a string member, or a string written across a number member, would make a pointer or a string out
+// of the code's own numbers.
+TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
+  CProgramFile pfOriginal = CompileAndWrite(g_strMembers, "CVfHolder::Set");
+  // The object offset of an operand, and its change.
+  const auto fnObjectOffset = [](const CProgramFile &pf, const CInsn &in, size_t iOperand) {
+    EXPECT_EQ(in.i_aModeAndAt[iOperand].first, OPM_THIS);
+    SWORD sw;
+    std::memcpy(&sw, &pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second], 2);
+    return sw;
+  };
+  const auto fnSetObjectOffset = [](CProgramFile &pf, const CInsn &in, size_t iOperand, SWORD sw) {
+    std::memcpy(&pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second], &sw, 2);
+  };
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"a number written over the object's class",
+       [&](CProgramFile &pf) { fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0, 0); },
+       "it writes a number at object bytes 0 to 4 over a pointer that the class CVfHolder holds at object offset 0."},
+      {"a number written over the string member",
+       [&](CProgramFile &pf) {
+         fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0, fnObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0));
+       },
+       "over a string that the class CVfHolder holds at object offset "},
+      {"the number member assigned as a string",
+       [&](CProgramFile &pf) {
+         fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0, fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0));
+       },
+       "it writes a string at object bytes "},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("Script module code is invalid in CVfHolder::Set at offset "), std::string::npos)
+        << strMessage;
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  ASSERT_NE(pscm, nullptr);
+  EXPECT_EQ(sctRunRecord("Main", {}), 3);
+  memDelete(pscm);
+}
+
+// An engine global holds what its type says: a number written over an engine string would be freed as one.
+TEST_F(ScriptVerifierTest, ANumberWrittenOverAnEngineStringIsRefused) {
+  CProgramFile pf = CompileAndWrite("function SLONG Main() { mmt_strTrackString = mmt_strTrackString; return 1; }\n");
+  // The string's copy becomes an 8-byte number's.
+  const UWORD uwMove = OP_MOV_D2D;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + pf.FirstOf(OP_MOV_S).i_ulAt], &uwMove, 2);
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("it writes a number at global bytes 0 to 8 over a string that the global "
+                            "mmt_strTrackString holds at global offset 0."),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
+// An array behind a pointer parameter lies in the object the parameter's type gives: a count that reaches
+// past it is refused, though the module has a type as large (which bounds arrays behind other pointers).
+TEST_F(ScriptVerifierTest, AnArrayBehindAPointerParameterStaysInsideItsObject) {
+  CProgramFile pf = CompileAndWrite("ver(1) struct CVfBig { var SLONG b_al[1000]; };\n"
+                                    "ver(1) struct CVfRow { var SLONG r_x; var SLONG r_al[5]; };\n"
+                                    "function SLONG Fill(CVfRow *p, SLONG i) { p->r_al[i] = 3; return p->r_al[i]; }\n"
+                                    "function SLONG Main() { var CVfRow r; return Fill(&r, 2); }\n",
+                                    "Fill");
+  const CInsn &inStore = pf.FirstOf(OP_STORE_AT_4);
+  ASSERT_TRUE(inStore.i_aModeAndAt[0].first == OPM_FRAME_POINTER || inStore.i_aModeAndAt[0].first == OPM_FRAME_POINTER_S32);
+  pf.SetConstantOperand(inStore, 2, 900);
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Fill at offset " + std::to_string(inStore.i_ulAt) +
+                            ": operand 0 reaches 3600 bytes through the pointer at frame offset "),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
+// What a pointer parameter points at holds what its type says, also through the pointer moved to a member:
+// a number written over the type's pointer member would be followed by the next use of the member.
+TEST_F(ScriptVerifierTest, ANumberWrittenThroughAPointerParameterOverAPointerMemberIsRefused) {
+  CProgramFile pf = CompileAndWrite("ver(1) struct CVfLink { var SLONG l_sl; var CVfLink *l_pNext; };\n"
+                                    "function SLONG Set(CVfLink *p) { p->l_sl = 4; return p->l_sl; }\n"
+                                    "function SLONG Main() { var CVfLink l; return Set(&l); }\n",
+                                    "Set");
+  // The member the pointer is moved to: the next one, the pointer.
+  const CInsn &inMove = pf.FirstOf(OP_ADD_L2PTR);
+  const SLONG slMember = SLONG(U32At(pf.pf_aub, pf.pf_iData + U32At(pf.pf_aub, pf.pf_iCode + inMove.i_aModeAndAt[2].second)));
+  pf.SetConstantOperand(inMove, 2, slMember + 4);
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Set at offset "), std::string::npos) << strMessage;
+  EXPECT_NE(strMessage.find("it writes a number at object bytes " + std::to_string(slMember + 4) + " to " +
+                            std::to_string(slMember + 8) + " over a pointer that the type CVfLink holds at object offset " +
+                            std::to_string(slMember + 4) + "."),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
+// An element address of an array of the frame reaches any element: what is written through it is held to
+// what every element holds, so a double written through the address of a string element is refused.
+TEST_F(ScriptVerifierTest, ANumberWrittenThroughAnElementAddressOverAStringIsRefused) {
+  CProgramFile pf = CompileAndWrite("function SLONG Main() {\n"
+                                    "  var CString as[2];\n"
+                                    "  var DOUBLE ad[2];\n"
+                                    "  var SLONG i = 1;\n"
+                                    "  as[i] = \"q\";\n"
+                                    "  ad[i] = 2.5;\n"
+                                    "  return i;\n"
+                                    "}\n");
+  std::vector<const CInsn *> apin;
+  for (const CInsn &in : pf.pf_ainMain)
+    if (in.i_uwOpcode == OP_ARRAY_AT_8) apin.push_back(&in);
+  ASSERT_EQ(apin.size(), 2u);
+  ASSERT_EQ(apin[0]->i_aModeAndAt[1].first, OPM_FRAME_S8);
+  ASSERT_EQ(apin[1]->i_aModeAndAt[1].first, OPM_FRAME_S8);
+  // The double's element address taken in the string array.
+  pf.pf_aub[pf.pf_iCode + apin[1]->i_aModeAndAt[1].second] = pf.pf_aub[pf.pf_iCode + apin[0]->i_aModeAndAt[1].second];
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset "), std::string::npos) << strMessage;
+  EXPECT_NE(strMessage.find(": it writes a number at frame bytes "), std::string::npos) << strMessage;
+  EXPECT_NE(strMessage.find(" over a string at frame offset "), std::string::npos) << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
+// An operand whose address the code computes from its frame: the index that OP_ARRAY_CHECK checked read
+// through the pointer that the OP_LADDR before OP_ARRAY writes (OP_ARRAY would use another index than the
+// one checked), and an operand whose frame offset is a number in the frame. The pad puts the frame words past
+// the byte offsets, so that a frame operand and one through a pointer have the same two bytes.
+TEST_F(ScriptVerifierTest, OperandsWhoseAddressTheCodeChangesAreRefused) {
+  CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfCell { var SLONG c_a; var SLONG c_b; var SLONG c_c; };\n"
+                                            "function SLONG Main() {\n"
+                                            "  var SLONG pad[40];\n"
+                                            "  var CVfCell ac[2];\n"
+                                            "  var SLONG i = 1;\n"
+                                            "  ac[i].c_b = 11;\n"
+                                            "  return ac[i].c_b;\n"
+                                            "}\n");
+  const auto fnSetMode = [](CProgramFile &pf, const CInsn &in, size_t iOperand, UBYTE ubMode) {
+    ASSERT_EQ(in.i_aModeAndAt[iOperand].first, OPM_FRAME_S16);
+    UWORD uwModes;
+    std::memcpy(&uwModes, &pf.pf_aub[pf.pf_iCode + in.i_ulAt + 2], 2);
+    uwModes = UWORD((uwModes & ~(15 << (4 * iOperand))) | (ubMode << (4 * iOperand)));
+    std::memcpy(&pf.pf_aub[pf.pf_iCode + in.i_ulAt + 2], &uwModes, 2);
+  };
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"the checked index read through the pointer that the array's address overwrites",
+       [&](CProgramFile &pf) {
+         const CInsn &inCheck = pf.FirstOf(OP_ARRAY_CHECK);
+         const CInsn &inAddress = pf.FirstOf(OP_LADDR);
+         const CInsn &inArray = pf.FirstOf(OP_ARRAY);
+         ASSERT_EQ(inAddress.i_aModeAndAt[0].first, OPM_FRAME_S16);
+         SWORD swPointer;
+         std::memcpy(&swPointer, &pf.pf_aub[pf.pf_iCode + inAddress.i_aModeAndAt[0].second], 2);
+         for (const auto &[pin, iOperand] : {std::pair{&inCheck, 1}, {&inCheck, 2}, {&inArray, 1}}) {
+           fnSetMode(pf, *pin, size_t(iOperand), OPM_FRAME_POINTER);
+           std::memcpy(&pf.pf_aub[pf.pf_iCode + pin->i_aModeAndAt[size_t(iOperand)].second], &swPointer, 2);
+         }
+       },
+       "the address of the array is written over the checked index."},
+      {"the index read through a frame-relative operand",
+       [&](CProgramFile &pf) {
+         // The same operand everywhere the index is read, as the check of the index wants it.
+         fnSetMode(pf, pf.FirstOf(OP_ARRAY_CHECK), 1, OPM_FRAME_RELATIVE);
+         fnSetMode(pf, pf.FirstOf(OP_ARRAY_CHECK), 2, OPM_FRAME_RELATIVE);
+         fnSetMode(pf, pf.FirstOf(OP_ARRAY), 1, OPM_FRAME_RELATIVE);
+       },
+       "operand 1 is frame-relative, which may reach any byte of the stack."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset "), std::string::npos) << strMessage;
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
     if (pscm != nullptr) memDelete(pscm);
   }
 }

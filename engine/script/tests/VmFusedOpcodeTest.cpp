@@ -736,8 +736,8 @@ TEST_F(ScriptFusedCodeTest, AVariablePlusOrMinusAValueAssignedToItselfChangesInP
   }
 }
 
-// The count of an element load bounds the array it reads: a count that reaches past the frame, or an array
-// behind a pointer (whose size is not known), is refused.
+// The count of an element load bounds the array it reads: a count that reaches past the frame is refused,
+// and so is the array's frame word read as a pointer, which the code writes with numbers or strings.
 TEST_F(ScriptFusedCodeTest, AnElementLoadPastItsAreaOrBehindAPointerIsRefused) {
   // The pad puts the array past the byte offsets, so that its operand is two bytes, as a pointer's is.
   const struct {
@@ -803,7 +803,7 @@ TEST_F(ScriptFusedCodeTest, AnElementLoadPastItsAreaOrBehindAPointerIsRefused) {
     std::memcpy(&uwModes, pubCode + ulLoad + 2, 2);
     uwModes = UWORD((uwModes & ~0xF0) | (OPM_FRAME_POINTER << 4));
     std::memcpy(pubCode + ulLoad + 2, &uwModes, 2);
-    expectRefused("whose size is not known");
+    expectRefused("over a pointer at frame offset");
   }
 }
 
