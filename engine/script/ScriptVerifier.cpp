@@ -1804,6 +1804,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   }
   // An object whose class the machine reads (a virtual call, a state operation, a latent): the word at the
   // type offset is the object's class pointer, the state index after it.
+  const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
   INDEX iObject = -1;
   INDEX iTypeOffset = -1;
   for (INDEX i = 0; i < ocr.ocr_ctOperands; i++) {
