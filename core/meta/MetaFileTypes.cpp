@@ -508,7 +508,10 @@ BOOL mdIsFileTypeCompatible(CDataType *pdtRegistered, CDataType *pdtFile) {
   CDataType *pdtC = pdtRegistered;
   CDataType *pdtF = pdtFile;
   for (INDEX ctSteps = 0; ctSteps <= MAX_TYPE_NESTING; ctSteps++) {
-    if (pdtC == nullptr || pdtF == nullptr) {
+    // A stored type the program does not know (an external name it lacks, or what a stored pointer leads
+    // to): the file's data cannot be read into anything.
+    if (pdtF == nullptr) return FALSE;
+    if (pdtC == nullptr) {
       DBG_CODEGUARD_ONCE();
       return FALSE;
     }

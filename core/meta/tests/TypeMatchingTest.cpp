@@ -4,6 +4,8 @@
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/meta/tests/MetaFileFixture.h"
+#include "core/testing/LogWatch.h"
+#include "core/base/CodeGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -88,11 +90,16 @@ TEST_F(TypeMatchingTest, StoredTypesAreReadableAsTheTextAllows) {
       {"a static array into its like", pdtIndexArray, MemberType("CMfItem", "it_aiValues"), TRUE},
       {"a static array into a stack array", pdtIndexArray, MemberType("CMfItem", "it_afStack"), FALSE},
       {"nothing", nullptr, Registered("INDEX"), FALSE},
+      {"a pointer to a type the program lacks", Pointer(DTT_POINTER, nullptr), Registered("Ptr<CMfItem>"), FALSE},
   };
   for (const Case &cs : cases) {
     SCOPED_TRACE(cs.strName);
     ASSERT_NE(cs.pdtCurrent, nullptr);
+    // What a file stores is no malfunction of the program, whatever it is.
+    dbgRearmCodeGuards();
+    CLogWatch lw;
     EXPECT_EQ(mdIsFileTypeCompatible(cs.pdtCurrent, cs.pdtStored), cs.bReadable);
+    EXPECT_EQ(lw.CountContaining("Code guard was activated"), 0);
   }
 }
 
