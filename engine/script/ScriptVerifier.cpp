@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <map>
 #include <set>
 #include <cstring>
@@ -444,8 +445,21 @@ void CVerifier::Verify() {
 }
 
 // An object word of the data stays what the machine put there: no instruction writes other bytes over it.
+// The object words are sorted by their first byte, with the furthest end among each and those before it: a
+// write overlaps a word exactly when, of the words that start before its end, one ends past its start. So a
+// file with many writes and many words costs their sort, not their product; the pair is looked for only to
+// report it.
 void CVerifier::CheckDataWrites() {
+  if (vf_adrWritten.empty() || vf_adrObjectWords.empty()) return;
+  std::vector<std::pair<SQUAD, SQUAD>> aWords; // first byte, furthest end so far
+  aWords.reserve(vf_adrObjectWords.size());
+  for (const CDataReach &dr : vf_adrObjectWords) aWords.emplace_back(dr.dr_sqFrom, dr.dr_sqTo);
+  std::sort(aWords.begin(), aWords.end());
+  for (size_t i = 1; i < aWords.size(); i++) aWords[i].second = std::max(aWords[i].second, aWords[i - 1].second);
   for (const CDataReach &drWrite : vf_adrWritten) {
+    const auto it = std::lower_bound(aWords.begin(), aWords.end(), drWrite.dr_sqTo,
+                                     [](const std::pair<SQUAD, SQUAD> &w, SQUAD sq) { return w.first < sq; });
+    if (it == aWords.begin() || std::prev(it)->second <= drWrite.dr_sqFrom) continue;
     for (const CDataReach &drWord : vf_adrObjectWords) {
       if (drWrite.dr_sqFrom >= drWord.dr_sqTo || drWord.dr_sqFrom >= drWrite.dr_sqTo) continue;
       errThrowF("Script module code is invalid in %1 at offset %2: it writes data bytes %3 to %4, which %5 at "

@@ -772,3 +772,34 @@ TEST_F(ScriptVerifierTest, CodeThatRunsOnPastItsFunctionIsRefused) {
 }
 
 } // namespace
+
+// A module's pointers live in its data, where no instruction may write other bytes over them: the copy of p2
+// into p1 (a counted copy of bytes) is refused once a later instruction reads p1 as a pointer word; the
+// module as the compiler made it (which reads no data word as a pointer) is not.
+TEST_F(ScriptVerifierTest, BytesWrittenOverAPointerWordOfTheModulesDataAreRefused) {
+  const char *strProgram = "ver(1) struct CVfThing { var SLONG t; };\n"
+                           "var CVfThing *p1;\n"
+                           "var CVfThing *p2;\n"
+                           "var SLONG n;\n"
+                           "function SLONG Main() { p1 = p2; n = 7; return n; }\n";
+  const CProgramFile pfOriginal = CompileAndWrite(strProgram);
+  CScriptModule *pscmRead = nullptr;
+  EXPECT_EQ(ReadFile(pfOriginal.pf_aub, pscmRead), "");
+  if (pscmRead != nullptr) memDelete(pscmRead);
+  // n = 7 becomes the counted-pointer move n = p1 (the same operands: d and a in the data).
+  CProgramFile pf = pfOriginal;
+  const CInsn &inCopy = pf.FirstOf(OP_MOVN);
+  const CInsn &inMove = pf.FirstOf(OP_MOV_L2L);
+  ASSERT_EQ(inCopy.i_aModeAndAt[0].first, OPM_DATA);
+  ASSERT_EQ(inMove.i_aModeAndAt[1].first, OPM_DATA);
+  const ULONG ulP1 = U32At(pf.pf_aub, pf.pf_iCode + inCopy.i_aModeAndAt[0].second);
+  const UWORD uwMove = OP_MOV_L2SP;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + inMove.i_ulAt], &uwMove, 2);
+  SetU32(pf.pf_aub, pf.pf_iCode + inMove.i_aModeAndAt[1].second, ulP1);
+  const std::string strMessage = ReadFile(pf.pf_aub, pscmRead);
+  const std::string strExpected = "in Main at offset " + std::to_string(inCopy.i_ulAt) + ": it writes data bytes " +
+                                  std::to_string(ulP1) + " to " + std::to_string(ulP1 + 8) + ", which Main at offset " +
+                                  std::to_string(inMove.i_ulAt) + " reads as an object word.";
+  EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
+  if (pscmRead != nullptr) memDelete(pscmRead);
+}
