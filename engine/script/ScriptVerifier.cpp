@@ -1721,14 +1721,21 @@ void CVerifier::FindPointerBounds() {
       aaw[k].push_back({sqFrom, sqTo});
     }
   }
-  // The parameters that nothing writes.
+  // The parameters that nothing writes. The writes sorted by their first byte, with the furthest end among
+  // each and those before it: a slot is written when, of the writes that start before its end, one ends past
+  // its start (so many parameters and many writes cost their sort, not their product).
+  std::vector<std::pair<SQUAD, SQUAD>> aWrites;
+  for (const std::vector<CWrite> &aw : aaw)
+    for (const CWrite &w : aw) aWrites.emplace_back(w.w_sqFrom, w.w_sqTo);
+  std::sort(aWrites.begin(), aWrites.end());
+  for (size_t i = 1; i < aWrites.size(); i++) aWrites[i].second = std::max(aWrites[i].second, aWrites[i - 1].second);
   std::map<SQUAD, CPointee> mapParameters;
   for (SQUAD sq = vf_prg->rg_sqFrameLo; sq + VM_SLOT <= VM_FRAME_THIS; sq++) {
     CDataType *pdtPointee = ParameterPointee(sq);
     if (pdtPointee == nullptr) continue;
-    const bool bWritten = std::any_of(aaw.begin(), aaw.end(), [&](const std::vector<CWrite> &aw) {
-      return std::any_of(aw.begin(), aw.end(), [&](const CWrite &w) { return w.w_sqFrom < sq + VM_SLOT && sq < w.w_sqTo; });
-    });
+    const auto it = std::lower_bound(aWrites.begin(), aWrites.end(), sq + VM_SLOT,
+                                     [](const std::pair<SQUAD, SQUAD> &w, SQUAD sqEnd) { return w.first < sqEnd; });
+    const bool bWritten = it != aWrites.begin() && std::prev(it)->second > sq;
     if (!bWritten) mapParameters[sq] = {pdtPointee, 0, 0, 0};
   }
   std::map<SQUAD, CPointee> mapLive = mapParameters;
