@@ -713,7 +713,24 @@ void CVerifier::CheckOperand(const CInstruction &in, INDEX iOperand) {
   CheckReach(in, iOperand, sqStart, sqWidth);
   // The elements of a string array are strings where the array lies.
   if (in.in_uwOpcode == OP_LOAD_AT_S && iOperand == 1) {
-    for (SQUAD sq = 0; sq + SQUAD(sizeof(CString)) <= sqWidth; sq += SQUAD(sizeof(CString))) RequireObjectWord(in, 1, sq, WK_STRING);
+    const SQUAD sqStrings = sqWidth / SQUAD(sizeof(CString)) * SQUAD(sizeof(CString));
+    const COperand &op = in.in_aop[1];
+    if (op.op_ubMode == OPM_DATA) {
+      // The module's data: the strings' bytes null in the file, and kept from other writes, as one reach (a
+      // count as large as the data would otherwise note a word per element, for every such instruction).
+      const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue));
+      if (!std::all_of(vf_pubData + sqFrom, vf_pubData + sqFrom + sqStrings, [](UBYTE ub) { return ub == 0; })) {
+        Fail(in.in_ulAt, "operand 1 of %1 takes %2 from the module's data", vmGetOpcodeName(in.in_uwOpcode),
+             WordKindName(WK_STRING));
+      }
+      if (sqStrings > 0) vf_adrObjectWords.push_back({sqFrom, sqFrom + sqStrings, vf_prg->rg_pmg, in.in_ulAt});
+    } else if ((op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32) &&
+               PointeeAt(in, 1).pt_pdt == nullptr && PointeeAt(in, 1).pt_ctElements == 0) {
+      // Behind a pointer whose pointee the code does not show, the machine's words are trusted: nothing to note
+      // per element (a count up to the module's largest type would otherwise cost a step per element).
+    } else {
+      for (SQUAD sq = 0; sq < sqStrings; sq += SQUAD(sizeof(CString))) RequireObjectWord(in, 1, sq, WK_STRING);
+    }
   }
 }
 
