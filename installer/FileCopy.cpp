@@ -127,6 +127,8 @@ void CInstallActionCopyFile::OpenReplacing(CCopyJob &cj) {
 }
 
 void CInstallActionCopyFile::CopyReplacing(CCopyJob &cj) {
+  // Copies begun after this one may stand later in the installed list: the notes are this copy's all the same.
+  const CJournalNotedAction jna(this);
   // Nothing was made: the note that the copy is not done goes first, then the file goes the way of any
   // other, what is there kept aside.
   insForgetKnownFolders();
@@ -156,6 +158,8 @@ void CInstallActionCopyFile::DiscardFailedCopy() {
 
 // What Do does after the last byte, on the installer's thread, or the failure of the bytes as Do throws it.
 void CInstallActionCopyFile::EndCopy(CCopyJob &cj) {
+  // A cancel ends every copy in flight, the earlier ones before the last begun.
+  const CJournalNotedAction jna(this);
   if (cj.cj_cpo == CPO_DONE || cj.cj_cpo == CPO_STOPPED) {
     // The uninstaller copied from the running program must stay a program (and so must any program copied from
     // a folder); an archive's entry has no run bit to copy.

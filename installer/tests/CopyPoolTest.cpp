@@ -388,3 +388,53 @@ TEST_F(CopyPoolTest, AFileThatItsWorkerCannotMakeIsCopiedAgainInItsTurn) {
   conCloseChannelFile(INS_LOG_CHANNEL);
   EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
 }
+
+// A file that appears in a folder that the run made is kept aside by the copy done again on the installer's
+// thread, while the copies begun after it stand later in the installed list: the journal names the keeping as
+// that copy's, so that a run killed while it writes the file puts the user's file back in place. The kill is
+// the destination as it is on the disk at a look at the page during that copy.
+TEST_F(CopyPoolTest, AFileKeptAsideByACopyDoneAgainComesBackAfterAKill) {
+  MakeGame({{"Data/A.txt", "payload A"}, {"Data/B.txt", "payload B"}, {"Data/C.txt", "payload C"},
+            {"Data/D.txt", "payload D"}});
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = Host("Program Files/Game");
+  const std::string strAtKill = Host("AtKill");
+  class CKillingHost : public CTestRunHost {
+  public:
+    BOOL IsCancelled() override {
+      // The first look after the user's B went aside.
+      std::error_code ec;
+      if (!kh_bTaken && std::filesystem::exists(kh_strDest + "/Installation.kept", ec) &&
+          !std::filesystem::is_empty(kh_strDest + "/Installation.kept", ec)) {
+        std::filesystem::copy(kh_strDest, kh_strAtKill, std::filesystem::copy_options::recursive);
+        kh_bTaken = TRUE;
+      }
+      return CTestRunHost::IsCancelled();
+    }
+    std::string kh_strDest;
+    std::string kh_strAtKill;
+    BOOL kh_bTaken = FALSE;
+  };
+  CKillingHost host;
+  host.kh_strDest = strDest;
+  host.kh_strAtKill = strAtKill;
+  host.trh_pfOnCaption = [&](const std::string &strCaption) {
+    if (strCaption == "Copying B.txt...") it_fs.Folder().Write("Program Files/Game/Data/B.txt", "the user's B");
+  };
+  it_inst.BuildActionList();
+  EXPECT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  ASSERT_TRUE(host.kh_bTaken) << Read("Program Files/Game/Installation.log");
+
+  // The next run finds the destination as the kill left it.
+  std::filesystem::remove_all(strDest);
+  std::filesystem::rename(strAtKill, strDest);
+  ResetRecordAndHost();
+  CTestRunHost hostNext;
+  EXPECT_EQ(insRecoverInterruptedRun("$C:/Program Files/Game/", hostNext), RCR_ROLLEDBACK);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  EXPECT_EQ(Read("Program Files/Game/Data/B.txt"), "the user's B");
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/C.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/D.txt")));
+}
