@@ -142,6 +142,14 @@ void CInstallActionCopyFile::CopyReplacing(CCopyJob &cj) {
   TransferHere(cj);
 }
 
+void CInstallActionCopyFile::NoteNotMade() {
+  if (ia_bNotDone) return;
+  const CJournalNotedAction jna(this);
+  ia_bNotDone = TRUE;
+  insNoteRollback();
+  insFlushJournal();
+}
+
 // Here each block reports to the page, and a cancel stops the copy; the destination keeps what was written.
 void CInstallActionCopyFile::TransferHere(CCopyJob &cj) {
   const SQUAD sqCount = cj.cj_sqCount;
