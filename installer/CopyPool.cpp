@@ -228,7 +228,9 @@ public:
     // is the one that the user is asked about.
     if (cj.cj_cpo == CPO_WRITE_FAILED || cj.cj_cpo == CPO_FAILED) StopAfter(cj.cj_iOrder);
     if (cpi_fnHook) cpi_fnHook(cj.cj_strDestination);
+    const bool bNotMade = cj.cj_cpo == CPO_NOT_MADE;
     cj.MarkEnded();
+    if (bNotMade) cpi_ctNotMade++;
   }
 
   void StopAfter(INDEX iOrder) {
@@ -250,6 +252,7 @@ public:
   const FCopyJobEndHook cpi_fnHook;
   const FHandOver cpi_fnBeforeHandOver;
   std::atomic<INDEX> cpi_iStopAfter{STOP_NONE};
+  std::atomic<INDEX> cpi_ctNotMade{0};
   // The batch being filled, the installer's thread's own.
   std::vector<CCopyJob *> cpi_apcjBatch;
   SQUAD cpi_sqBatchBytes = 0;
@@ -298,6 +301,10 @@ void CCopyPool::Flush() {
 INDEX CCopyPool::GetEndCount() {
   std::lock_guard<std::mutex> lk(cp_pImp->cpi_mx);
   return cp_pImp->cpi_ctEnded;
+}
+
+INDEX CCopyPool::GetNotMadeCount() {
+  return cp_pImp->cpi_ctNotMade.load();
 }
 
 void CCopyPool::WaitForEnds(INDEX ctEnded, DOUBLE dSeconds) {

@@ -102,6 +102,8 @@ public:
   // is up (what ended is looked at in the jobs themselves). Read the count before looking at the jobs, so that
   // no end falls between the look and the wait.
   INDEX GetEndCount();
+  // How many jobs ended without making their destination (CPO_NOT_MADE) so far; each counts once it has ended.
+  INDEX GetNotMadeCount();
   void WaitForAnEnd(INDEX ctSeen, DOUBLE dSeconds) { WaitForEnds(ctSeen + 1, dSeconds); }
   // Waits until the count of ends has reached ctEnded or the time is up; the workers wake the caller only
   // then, not at every end before it.

@@ -127,6 +127,8 @@ void CInstallActionCopyFile::OpenReplacing(CCopyJob &cj) {
 }
 
 void CInstallActionCopyFile::CopyReplacing(CCopyJob &cj) {
+  // Copies begun after this one may stand later in the installed list: the notes are this copy's all the same.
+  const CJournalNotedAction jna(this);
   // Nothing was made: the note that the copy is not done goes first, then the file goes the way of any
   // other, what is there kept aside.
   insForgetKnownFolders();
@@ -138,6 +140,14 @@ void CInstallActionCopyFile::CopyReplacing(CCopyJob &cj) {
   cj.cj_cpo = CPO_RUNNING;
   OpenReplacing(cj);
   TransferHere(cj);
+}
+
+void CInstallActionCopyFile::NoteNotMade() {
+  if (ia_bNotDone) return;
+  const CJournalNotedAction jna(this);
+  ia_bNotDone = TRUE;
+  insNoteRollback();
+  insFlushJournal();
 }
 
 // Here each block reports to the page, and a cancel stops the copy; the destination keeps what was written.
@@ -156,6 +166,8 @@ void CInstallActionCopyFile::DiscardFailedCopy() {
 
 // What Do does after the last byte, on the installer's thread, or the failure of the bytes as Do throws it.
 void CInstallActionCopyFile::EndCopy(CCopyJob &cj) {
+  // A cancel ends every copy in flight, the earlier ones before the last begun.
+  const CJournalNotedAction jna(this);
   if (cj.cj_cpo == CPO_DONE || cj.cj_cpo == CPO_STOPPED) {
     // The uninstaller copied from the running program must stay a program (and so must any program copied from
     // a folder); an archive's entry has no run bit to copy.

@@ -147,6 +147,9 @@ public:
   // after each block. Throws what Do throws when the destination cannot be opened; the job's outcome tells
   // how the bytes went.
   void CopyReplacing(CCopyJob &cj);
+  // The job could not make its destination new: the journal says at once that nothing of the copy is there,
+  // so that an interruption before the copy's turn leaves what is at the path.
+  void NoteNotMade();
   // Takes a begun copy back as if it had not begun, whatever its job did (pcj may be null): the destination
   // deleted, the replaced file back, the folders it made removed; no progress is reported. For the copies
   // after a failed one, which are done again after the user's answer.

@@ -41,6 +41,8 @@ struct CJournal {
   // Notes not written yet: while a caller holds them (insHoldJournalNotes), until the next insFlushJournal.
   std::string jn_strPending;
   INDEX jn_ctHolds = 0;
+  // The action whose notes insNoteRollback writes, when it is not the last installed one (CJournalNotedAction).
+  CInstallAction *jn_piaNoted = nullptr;
   // The folders that the journal made for itself: the destination's missing ones.
   CInstallActionCreateDirectory *jn_piadFolder = nullptr;
 };
@@ -179,7 +181,11 @@ void insNoteRollback() {
   CJournal &jn = Journal();
   CInstallationData *pid = insGetRunRecord();
   if (!jn.jn_bOpen || pid == nullptr || pid->id_ciaInstalledActions.Count() == 0) return;
-  const INDEX iAction = pid->id_ciaInstalledActions.Count() - 1;
+  INDEX iAction = pid->id_ciaInstalledActions.Count() - 1;
+  if (jn.jn_piaNoted != nullptr) {
+    while (iAction > 0 && pid->id_ciaInstalledActions[iAction] != jn.jn_piaNoted) iAction--;
+    if (pid->id_ciaInstalledActions[iAction] != jn.jn_piaNoted) return;
+  }
   CRollbackNotes rn(CRollbackNotes::RNM_WRITE);
   pid->id_ciaInstalledActions[iAction]->ExchangeRollbackNotes(rn);
   jn.jn_strPending += std::to_string(iAction);
@@ -187,6 +193,14 @@ void insNoteRollback() {
   jn.jn_strPending += rn.GetLineText();
   jn.jn_strPending += '\n';
   if (jn.jn_ctHolds == 0) WritePending(jn);
+}
+
+CJournalNotedAction::CJournalNotedAction(CInstallAction *pia) : jna_piaBefore(Journal().jn_piaNoted) {
+  Journal().jn_piaNoted = pia;
+}
+
+CJournalNotedAction::~CJournalNotedAction() {
+  Journal().jn_piaNoted = jna_piaBefore;
 }
 
 void insHoldJournalNotes(BOOL bHold) {

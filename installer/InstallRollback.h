@@ -145,6 +145,18 @@ void insBeginJournal(CInstallationData &id);
 // Appends the bookkeeping of the action that the run does or undoes now (the last installed one); nothing
 // when no journal is kept. A failure is logged: the action goes on, but its interruption could not be undone.
 void insNoteRollback();
+// While it lives, insNoteRollback writes the notes of this action, wherever it stands in the installed list: a
+// pooled copy taken back or done again once copies after it are begun (nothing when it is not in the list).
+class CJournalNotedAction {
+public:
+  explicit CJournalNotedAction(CInstallAction *pia);
+  ~CJournalNotedAction();
+  CJournalNotedAction(const CJournalNotedAction &) = delete;
+  CJournalNotedAction &operator=(const CJournalNotedAction &) = delete;
+
+private:
+  CInstallAction *jna_piaBefore;
+};
 // Notes held: while a caller holds them, insNoteRollback keeps its notes, and they are written, in one write,
 // by insFlushJournal or when the last hold is let go. A holder flushes before every change on the disk that a
 // held note allows to undo (a folder made, a file moved aside, made or deleted), so that each note is still in

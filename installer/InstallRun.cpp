@@ -362,6 +362,7 @@ public:
     }
     for (;;) {
       const INDEX ctSeen = Pool().GetEndCount();
+      NoteUnmadeFiles();
       while (!cr_apc.empty() && cr_apc.front().HasEnded()) {
         CPooledCopy &pc = cr_apc.front();
         if (pc.pc_pcj != nullptr && pc.pc_pcj->cj_cpo == CPO_NOT_MADE) CopyReplacing(pc);
@@ -418,6 +419,19 @@ private:
     cr_bLogHeld = FALSE;
     insHoldJournalNotes(FALSE);
     conHoldChannelFlushes(INS_LOG_CHANNEL, FALSE);
+  }
+
+  // Jobs that could not make their destination, wherever they stand: what the journal says of them is put right
+  // as soon as their end is seen, not only when their turn comes (CopyReplacing), since what is at the path now
+  // is not the run's.
+  void NoteUnmadeFiles() {
+    if (cr_ppool == nullptr) return;
+    const INDEX ctNotMade = Pool().GetNotMadeCount();
+    if (ctNotMade == cr_ctNotMadeSeen) return;
+    cr_ctNotMadeSeen = ctNotMade;
+    for (CPooledCopy &pc : cr_apc) {
+      if (pc.pc_pcj != nullptr && pc.pc_pcj->HasEnded() && pc.pc_pcj->cj_cpo == CPO_NOT_MADE) pc.pc_pia->NoteNotMade();
+    }
   }
 
   // The front copy's job could not make its destination new: the copy is done here, replacing what is there.
@@ -558,6 +572,7 @@ private:
   std::unordered_multiset<std::string> cr_setInFlight; // their destinations (FileKey)
   INDEX cr_iNextOrder = 0;
   INDEX cr_ctPosted = 0; // jobs handed to the pool
+  INDEX cr_ctNotMadeSeen = 0; // the pool's count of jobs that made no destination, at the last look
   BOOL cr_bLogHeld = FALSE;
   Time cr_tmLogFlushed;
 };

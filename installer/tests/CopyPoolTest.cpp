@@ -388,3 +388,115 @@ TEST_F(CopyPoolTest, AFileThatItsWorkerCannotMakeIsCopiedAgainInItsTurn) {
   conCloseChannelFile(INS_LOG_CHANNEL);
   EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
 }
+
+// A file that appears in a folder that the run made is kept aside by the copy done again on the installer's
+// thread, while the copies begun after it stand later in the installed list: the journal names the keeping as
+// that copy's, so that a run killed while it writes the file puts the user's file back in place. The kill is
+// the destination as it is on the disk at a look at the page during that copy.
+TEST_F(CopyPoolTest, AFileKeptAsideByACopyDoneAgainComesBackAfterAKill) {
+  MakeGame({{"Data/A.txt", "payload A"}, {"Data/B.txt", "payload B"}, {"Data/C.txt", "payload C"},
+            {"Data/D.txt", "payload D"}});
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = Host("Program Files/Game");
+  const std::string strAtKill = Host("AtKill");
+  class CKillingHost : public CTestRunHost {
+  public:
+    BOOL IsCancelled() override {
+      // The first look after the user's B went aside.
+      std::error_code ec;
+      if (!kh_bTaken && std::filesystem::exists(kh_strDest + "/Installation.kept", ec) &&
+          !std::filesystem::is_empty(kh_strDest + "/Installation.kept", ec)) {
+        std::filesystem::copy(kh_strDest, kh_strAtKill, std::filesystem::copy_options::recursive);
+        kh_bTaken = TRUE;
+      }
+      return CTestRunHost::IsCancelled();
+    }
+    std::string kh_strDest;
+    std::string kh_strAtKill;
+    BOOL kh_bTaken = FALSE;
+  };
+  CKillingHost host;
+  host.kh_strDest = strDest;
+  host.kh_strAtKill = strAtKill;
+  host.trh_pfOnCaption = [&](const std::string &strCaption) {
+    if (strCaption == "Copying B.txt...") it_fs.Folder().Write("Program Files/Game/Data/B.txt", "the user's B");
+  };
+  it_inst.BuildActionList();
+  EXPECT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  ASSERT_TRUE(host.kh_bTaken) << Read("Program Files/Game/Installation.log");
+
+  // The next run finds the destination as the kill left it.
+  std::filesystem::remove_all(strDest);
+  std::filesystem::rename(strAtKill, strDest);
+  ResetRecordAndHost();
+  CTestRunHost hostNext;
+  EXPECT_EQ(insRecoverInterruptedRun("$C:/Program Files/Game/", hostNext), RCR_ROLLEDBACK);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  EXPECT_EQ(Read("Program Files/Game/Data/B.txt"), "the user's B");
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/C.txt")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/D.txt")));
+}
+
+// A file that appears in a folder that the run made before its worker makes it is another program's, which
+// the journal must not leave as the run's until the copy's turn comes: a run killed while an earlier copy is
+// still in flight keeps the file in place. The kill is the destination as it is on the disk at a look at the
+// page once the copy after it has ended (on the same worker, so the failed make ended before), while A, the
+// earliest copy, is held by its worker.
+TEST_F(CopyPoolTest, AFileThatItsWorkerCouldNotMakeStaysAfterAKillBeforeItsTurn) {
+  MakeGame({{"Data/A.bin", iatNoiseBytes(MIB, 5)}, {"Data/B.txt", "payload B"}, {"Data/C.txt", "payload C"}});
+  const std::string strDest = Host("Program Files/Game");
+  const std::string strAtKill = Host("AtKill");
+  struct CState {
+    std::mutex s_mx;
+    std::condition_variable s_cv;
+    BOOL s_bCEnded = FALSE;
+    INDEX s_ctLooksSinceC = 0;
+    BOOL s_bTaken = FALSE;
+  } st;
+  class CKillingHost : public CTestRunHost {
+  public:
+    explicit CKillingHost(CState &st) : kh_st(st) {}
+    BOOL IsCancelled() override {
+      std::lock_guard<std::mutex> lk(kh_st.s_mx);
+      // The run has looked at the ends once after C's: the next look is a whole turn of its loop later.
+      if (kh_st.s_bCEnded && !kh_st.s_bTaken && ++kh_st.s_ctLooksSinceC == 2) {
+        std::filesystem::copy(kh_strDest, kh_strAtKill, std::filesystem::copy_options::recursive);
+        kh_st.s_bTaken = TRUE;
+        kh_st.s_cv.notify_all();
+      }
+      return CTestRunHost::IsCancelled();
+    }
+    CState &kh_st;
+    std::string kh_strDest;
+    std::string kh_strAtKill;
+  };
+  CKillingHost host(st);
+  host.kh_strDest = strDest;
+  host.kh_strAtKill = strAtKill;
+  host.trh_pfOnCaption = [&](const std::string &strCaption) {
+    if (strCaption == "Copying B.txt...") it_fs.Folder().Write("Program Files/Game/Data/B.txt", "the user's B");
+  };
+  insSetCopyJobEndHook([&](const CString &strDestination) {
+    const std::string strName = NameOf(strDestination);
+    std::unique_lock<std::mutex> lk(st.s_mx);
+    if (strName == "C.txt") st.s_bCEnded = TRUE;
+    if (strName == "A.bin") st.s_cv.wait(lk, [&] { return st.s_bTaken != FALSE; });
+  });
+  it_inst.BuildActionList();
+  EXPECT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_INSTALLED);
+  insSetCopyJobEndHook(nullptr);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  ASSERT_TRUE(st.s_bTaken);
+
+  std::filesystem::remove_all(strDest);
+  std::filesystem::rename(strAtKill, strDest);
+  ResetRecordAndHost();
+  CTestRunHost hostNext;
+  EXPECT_EQ(insRecoverInterruptedRun("$C:/Program Files/Game/", hostNext), RCR_ROLLEDBACK);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  EXPECT_EQ(Read("Program Files/Game/Data/B.txt"), "the user's B");
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/A.bin")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/C.txt")));
+}
