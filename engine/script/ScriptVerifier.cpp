@@ -395,6 +395,7 @@ private:
   SQUAD CountedReachOf(const CInstruction &in) const;
   void CheckArrayAddress(size_t iInstruction);
   void NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
+  std::vector<CTypedWord> ElementWordsOf(const CInstruction &in, SQUAD sqWidth) const;
   void AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt);
   const CLayout &GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg);
   void NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
@@ -903,12 +904,7 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   }
   case OP_CONSTRUCT_EXTERN:
   case OP_DESTRUCT_EXTERN: {
-    const SLONG slType = RequireConstant(in, 1, "type name");
-    const CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
-    std::vector<CTypedWord> atw;
-    const SQUAD sqElement = pdt != nullptr ? SQUAD(pdt->dt_slSize) : 0;
-    for (SQUAD sq = 0; sqElement > 0 && sq + sqElement <= sqWidth; sq += sqElement)
-      ObjectWordsOf(const_cast<CDataType *>(pdt), sq, sqElement + sq, atw);
+    const std::vector<CTypedWord> atw = ElementWordsOf(in, sqWidth);
     if (in.in_uwOpcode == OP_CONSTRUCT_EXTERN) {
       AddValueWrites(sqFrom, sqFrom + sqWidth, atw, in.in_ulAt);
     } else {
@@ -918,6 +914,23 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   }
   default: break;
   }
+}
+
+// The object words of the elements that a construction or a destruction reaches, sqWidth bytes of its type
+// name's elements: one element's words, looked up once and repeated at each element (none when it holds none).
+std::vector<CTypedWord> CVerifier::ElementWordsOf(const CInstruction &in, SQUAD sqWidth) const {
+  const SLONG slType = RequireConstant(in, 1, "type name");
+  CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
+  std::vector<CTypedWord> atw;
+  const SQUAD sqElement = pdt != nullptr ? SQUAD(pdt->dt_slSize) : 0;
+  if (sqElement <= 0) return atw;
+  std::vector<CTypedWord> atwElement;
+  ObjectWordsOf(pdt, 0, sqElement, atwElement);
+  if (atwElement.empty()) return atw;
+  for (SQUAD sq = 0; sq + sqElement <= sqWidth; sq += sqElement) {
+    for (const CTypedWord &tw : atwElement) atw.push_back({sq + tw.tw_sqAt, tw.tw_ubKind});
+  }
+  return atw;
 }
 
 void CVerifier::AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt) {
@@ -996,12 +1009,7 @@ void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX
   }
   case OP_CONSTRUCT_EXTERN:
   case OP_DESTRUCT_EXTERN: {
-    const SLONG slType = RequireConstant(in, 1, "type name");
-    const CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
-    std::vector<CTypedWord> atw;
-    const SQUAD sqElement = pdt != nullptr ? SQUAD(pdt->dt_slSize) : 0;
-    for (SQUAD sq = 0; sqElement > 0 && sq + sqElement <= sqWidth; sq += sqElement)
-      ObjectWordsOf(const_cast<CDataType *>(pdt), sq, sqElement + sq, atw);
+    const std::vector<CTypedWord> atw = ElementWordsOf(in, sqWidth);
     CheckLaidOutValue(ly, in, sqFrom, sqFrom + sqWidth, atw, in.in_uwOpcode == OP_CONSTRUCT_EXTERN);
     break;
   }
