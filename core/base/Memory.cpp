@@ -5,6 +5,7 @@
 #include "core/base/Mutex.h"
 #include "core/base/Translate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdlib>
@@ -48,15 +49,32 @@ constexpr ULONG ARRAY_BIT = 0x80000000UL;
 // Requests this large or larger fail, as they would on the 32-bit heap the sizes are recorded for.
 constexpr size_t MAX_REQUEST = size_t(0xFFFFFFFFUL) - 31;
 
-// Global accounting, under the heap lock.
+// Global accounting. Every counter here and in the statistics records is changed by one atomic
+// read-modify-write, without the heap lock: the threads that allocate and free at once (the copies of an
+// installation and the thread that feeds them) do not wait for each other to count. Each counter stays
+// exact; relaxed order suffices because no other memory is published through them. A reader on another
+// thread sees every counter as it was at some moment, not necessarily all at the same one.
 struct CHeapTotals {
-  UQUAD ht_uqAllocated = 0;      // usable bytes of live engine-heap blocks
-  UQUAD ht_uqTaken = 0;          // bytes asked of the C library (usable bytes and headers)
-  UQUAD ht_uqPeakTaken = 0;      // the largest ht_uqTaken so far
-  SQUAD ht_sqExternal = 0;       // bytes held outside the heap
-  SQUAD ht_sqExternalWaste = 0;  // the part of ht_sqExternal that granularity rounding added
+  std::atomic<UQUAD> ht_uqAllocated{0};     // usable bytes of live engine-heap blocks
+  std::atomic<UQUAD> ht_uqTaken{0};         // bytes asked of the C library (usable bytes and headers)
+  std::atomic<UQUAD> ht_uqPeakTaken{0};     // the largest ht_uqTaken so far
+  std::atomic<SQUAD> ht_sqExternal{0};      // bytes held outside the heap
+  std::atomic<SQUAD> ht_sqExternalWaste{0}; // the part of ht_sqExternal that granularity rounding added
 };
 CHeapTotals g_totals;
+
+constexpr std::memory_order COUNT_ORDER = std::memory_order_relaxed;
+
+// A statistics record's counter is a plain ULONG for its readers; the heap changes it atomically.
+void AddToCounter(ULONG &ulCounter, ULONG ulDelta) {
+  static_assert(std::atomic_ref<ULONG>::is_always_lock_free);
+  static_assert(alignof(ULONG) >= std::atomic_ref<ULONG>::required_alignment);
+  if (ulDelta != 0) std::atomic_ref<ULONG>(ulCounter).fetch_add(ulDelta, COUNT_ORDER);
+}
+
+void SubtractFromCounter(ULONG &ulCounter, ULONG ulDelta) {
+  if (ulDelta != 0) std::atomic_ref<ULONG>(ulCounter).fetch_sub(ulDelta, COUNT_ORDER);
+}
 
 std::atomic<FReleaseHandlesHook> g_pfReleaseHandles{nullptr};
 
@@ -80,13 +98,17 @@ void *BlockOf(CBlockHeader *pHeader) { return pHeader + 1; }
 
 ULONG ClampToULONG(UQUAD uq) { return uq > 0xFFFFFFFFULL ? 0xFFFFFFFFUL : ULONG(uq); }
 
+// The peak follows every value that the taken total passes through, so it is exact however the threads'
+// changes interleave.
 void NoteTaken(SQUAD sqDelta) {
-  g_totals.ht_uqTaken += UQUAD(sqDelta);
-  if (g_totals.ht_uqTaken > g_totals.ht_uqPeakTaken) g_totals.ht_uqPeakTaken = g_totals.ht_uqTaken;
+  const UQUAD uqTaken = g_totals.ht_uqTaken.fetch_add(UQUAD(sqDelta), COUNT_ORDER) + UQUAD(sqDelta);
+  UQUAD uqPeak = g_totals.ht_uqPeakTaken.load(COUNT_ORDER);
+  while (uqTaken > uqPeak && !g_totals.ht_uqPeakTaken.compare_exchange_weak(uqPeak, uqTaken, COUNT_ORDER)) {
+  }
 }
 
 // A fresh block from the C library with its header filled in. Exhaustion ends the program here, before
-// the heap lock is taken, so the fatal error never runs while this thread holds it.
+// anything is counted.
 CBlockHeader *NewBlock(size_t size) {
   if (size >= MAX_REQUEST) OutOfMemory(size);
   auto *pHeader = static_cast<CBlockHeader *>(std::malloc(sizeof(CBlockHeader) + size));
@@ -97,9 +119,9 @@ CBlockHeader *NewBlock(size_t size) {
   return pHeader;
 }
 
-// Adds a fresh block to the heap totals; the caller holds the heap lock.
-void CountNewBlockLocked(const CBlockHeader *pHeader) {
-  g_totals.ht_uqAllocated += pHeader->bh_ulSize;
+// Adds a fresh block to the heap totals.
+void CountNewBlock(const CBlockHeader *pHeader) {
+  g_totals.ht_uqAllocated.fetch_add(pHeader->bh_ulSize, COUNT_ORDER);
   NoteTaken(SQUAD(sizeof(CBlockHeader) + pHeader->bh_ulSize));
 }
 
@@ -114,38 +136,26 @@ void *AllocateCharged(size_t size, CAllocationStats *pStats, ULONG ctObjects, UL
   CAllocationStats *pRecord = StatsOrUnknown(pStats);
   CBlockHeader *pHeader = NewBlock(size);
   pHeader->bh_pCharged = pRecord;
-  CScopedLock slHeap(memGetHeapLock());
-  CountNewBlockLocked(pHeader);
-  pRecord->as_ctObjects += ctObjects;
-  pRecord->as_ctArrays += ctArrays;
-  pRecord->as_ctOperations += 1;
-  pRecord->as_slBytes += pHeader->bh_ulSize;
+  CountNewBlock(pHeader);
+  AddToCounter(pRecord->as_ctObjects, ctObjects);
+  AddToCounter(pRecord->as_ctArrays, ctArrays);
+  AddToCounter(pRecord->as_ctOperations, 1);
+  AddToCounter(pRecord->as_slBytes, pHeader->bh_ulSize);
   return BlockOf(pHeader);
 }
 
 // Removes a block from a record's statistics; returns false when the block was charged to another one.
-bool DischargeLocked(void *pBlock, CAllocationStats *pStats, ULONG ctObjects, ULONG ctArrays) {
+// Removes a block from a record's statistics; the code guard reports a block charged to another record.
+void Discharge(void *pBlock, CAllocationStats *pStats, ULONG ctObjects, ULONG ctArrays) {
   CAllocationStats *pRecord = StatsOrUnknown(pStats);
   CBlockHeader *pHeader = HeaderOf(pBlock);
   const bool bSameRecord = pHeader->bh_pCharged == pRecord;
-  pRecord->as_ctObjects -= ctObjects;
-  pRecord->as_ctArrays -= ctArrays;
-  pRecord->as_ctOperations += 1;
-  pRecord->as_slBytes -= pHeader->bh_ulSize;
+  SubtractFromCounter(pRecord->as_ctObjects, ctObjects);
+  SubtractFromCounter(pRecord->as_ctArrays, ctArrays);
+  AddToCounter(pRecord->as_ctOperations, 1);
+  SubtractFromCounter(pRecord->as_slBytes, pHeader->bh_ulSize);
   pHeader->bh_pCharged = nullptr;
-  return bSameRecord;
-}
-
-// Called outside the heap lock: the code guard logs, and the log allocates under its own lock.
-void ReportMismatchedRecord() { DBG_CODEGUARD_ONCE(); }
-
-void Discharge(void *pBlock, CAllocationStats *pStats, ULONG ctObjects, ULONG ctArrays) {
-  bool bSameRecord;
-  {
-    CScopedLock slHeap(memGetHeapLock());
-    bSameRecord = DischargeLocked(pBlock, pStats, ctObjects, ctArrays);
-  }
-  if (!bSameRecord) ReportMismatchedRecord();
+  if (!bSameRecord) DBG_CODEGUARD_ONCE();
 }
 
 ULONG ArrayCount(INDEX ctElements) {
@@ -283,24 +293,17 @@ void *memAllocateRaw(size_t size) { return memHeapAllocate(size); }
 
 void *memHeapAllocate(size_t size) {
   CBlockHeader *pHeader = NewBlock(size);
-  CScopedLock slHeap(memGetHeapLock());
-  CountNewBlockLocked(pHeader);
+  CountNewBlock(pHeader);
   return BlockOf(pHeader);
 }
 
 void memHeapFree(void *pBlock) {
   if (pBlock == nullptr) return;
-  // The handle table takes its own lock, so its hook runs before the heap lock is taken; the block is
-  // still the caller's until it is freed below.
+  // The handle table takes its own lock in its hook; the block is still the caller's until it is freed below.
   ReleaseHandlesIfFlagged(pBlock);
   CBlockHeader *pHeader = HeaderOf(pBlock);
-  {
-    CScopedLock slHeap(memGetHeapLock());
-    g_totals.ht_uqAllocated -= pHeader->bh_ulSize;
-    NoteTaken(-SQUAD(sizeof(CBlockHeader) + pHeader->bh_ulSize));
-  }
-  // Given back outside the heap lock, which only the counters need: threads that free many small blocks at
-  // once (the copies of an installation) do not wait for each other's frees.
+  g_totals.ht_uqAllocated.fetch_sub(pHeader->bh_ulSize, COUNT_ORDER);
+  NoteTaken(-SQUAD(sizeof(CBlockHeader) + pHeader->bh_ulSize));
   std::free(pHeader);
 }
 
@@ -310,19 +313,18 @@ void *memReallocate(void *pBlock, size_t size) {
   if (size >= MAX_REQUEST) OutOfMemory(size);
   ReleaseHandlesIfFlagged(pBlock);
 
-  // The block is the caller's, so the C library moves it outside the heap lock; only the counters need it.
+  // The block is the caller's, so the C library moves it without any lock.
   const ULONG ulOldSize = HeaderOf(pBlock)->bh_ulSize;
   auto *pHeader = static_cast<CBlockHeader *>(std::realloc(HeaderOf(pBlock), sizeof(CBlockHeader) + size));
   if (pHeader == nullptr) OutOfMemory(size);
   pHeader->bh_ulSize = ULONG(size);
   pHeader->bh_ulFlags &= ~BHF_HANDLE;
   const SQUAD sqDelta = SQUAD(size) - SQUAD(ulOldSize);
-  CScopedLock slHeap(memGetHeapLock());
-  g_totals.ht_uqAllocated += UQUAD(sqDelta);
+  g_totals.ht_uqAllocated.fetch_add(UQUAD(sqDelta), COUNT_ORDER);
   NoteTaken(sqDelta);
   // The block stays charged to the same record, so that record's bytes follow its size; a later free
   // then removes exactly what is counted.
-  if (pHeader->bh_pCharged != nullptr) pHeader->bh_pCharged->as_slBytes += ULONG(sqDelta);
+  if (pHeader->bh_pCharged != nullptr) AddToCounter(pHeader->bh_pCharged->as_slBytes, ULONG(sqDelta));
   return BlockOf(pHeader);
 }
 
@@ -332,13 +334,17 @@ void memGetHeapInfo(CHeapInfo &hi) {
   // The heap sits on the C library's allocator, whose chunks, bins and mappings are its own business: the
   // figures about them (free, fast-bin and top chunks, direct mappings) are 0. What this heap asked of the
   // C library (usable bytes plus headers) stands for the bytes taken from the system, all of it in use.
-  CScopedLock slHeap(memGetHeapLock());
+  // The taken total is read once for both figures. Another thread raises the peak just after its change of
+  // the total, so a peak read in between is the older one; the total read is then the peak.
   hi = CHeapInfo{};
-  hi.hi_slSystemBytes = ClampToULONG(g_totals.ht_uqTaken);
-  hi.hi_slPeakSystemBytes = ClampToULONG(g_totals.ht_uqPeakTaken);
-  hi.hi_slUsedBytes = ClampToULONG(g_totals.ht_uqTaken);
-  hi.hi_slTotalAllocated = ClampToULONG(g_totals.ht_uqAllocated);
-  hi.hi_slExternalBytes = g_totals.ht_sqExternal > 0 ? ClampToULONG(UQUAD(g_totals.ht_sqExternal)) : 0;
+  const UQUAD uqTaken = g_totals.ht_uqTaken.load(COUNT_ORDER);
+  const UQUAD uqPeak = std::max(uqTaken, g_totals.ht_uqPeakTaken.load(COUNT_ORDER));
+  const SQUAD sqExternal = g_totals.ht_sqExternal.load(COUNT_ORDER);
+  hi.hi_slSystemBytes = ClampToULONG(uqTaken);
+  hi.hi_slPeakSystemBytes = ClampToULONG(uqPeak);
+  hi.hi_slUsedBytes = ClampToULONG(uqTaken);
+  hi.hi_slTotalAllocated = ClampToULONG(g_totals.ht_uqAllocated.load(COUNT_ORDER));
+  hi.hi_slExternalBytes = sqExternal > 0 ? ClampToULONG(UQUAD(sqExternal)) : 0;
 }
 
 UQUAD memGetAvailablePhysical() {
@@ -387,9 +393,8 @@ void memReportExternal(SQUAD slBytes, ULONG ulGranularity) {
   const UQUAD uqStep = ulGranularity > 0 ? ulGranularity : 1;
   const UQUAD uqRounded = (uqAbs + uqStep - 1) / uqStep * uqStep;
   const SQUAD sqSign = slBytes < 0 ? -1 : 1;
-  CScopedLock slHeap(memGetHeapLock());
-  g_totals.ht_sqExternal += sqSign * SQUAD(uqRounded);
-  g_totals.ht_sqExternalWaste += sqSign * SQUAD(uqRounded - uqAbs);
+  g_totals.ht_sqExternal.fetch_add(sqSign * SQUAD(uqRounded), COUNT_ORDER);
+  g_totals.ht_sqExternalWaste.fetch_add(sqSign * SQUAD(uqRounded - uqAbs), COUNT_ORDER);
 }
 
 // The stack allocator.

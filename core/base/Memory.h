@@ -16,7 +16,7 @@
 
 class CMutex;
 
-// Four counters per type, kept exact under the heap lock.
+// Four counters per type, kept exact by atomic changes; counting takes no lock.
 struct CAllocationStats {
   ULONG as_ctObjects = 0;    // live instances (an array adds its element count)
   ULONG as_ctArrays = 0;     // live array blocks

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -349,17 +350,35 @@ TEST(Memory, AvailablePhysicalMemoryIsReported) { EXPECT_GT(memGetAvailablePhysi
 
 TEST(Memory, HeapLockIsRecursive) {
   CScopedLock slOuter(memGetHeapLock());
-  // Allocation takes the same lock again on this thread.
+  // Allocating and freeing while this thread holds the heap lock does not wait for it.
   void *p = memAllocate(8, nullptr);
   memReportFree(p, nullptr);
   memFree(p);
   EXPECT_TRUE(memGetHeapLock().IsLockedByThisThread());
 }
 
+TEST(Memory, PeakOfTakenBytesFollowsTheLargestTotal) {
+  CHeapInfo hiBefore, hiHeld, hiAfter;
+  memGetHeapInfo(hiBefore);
+  // A block larger than the whole heap so far raises the peak to the total with it: its bytes and header.
+  constexpr ULONG ulSize = 16 << 20;
+  void *p = memHeapAllocate(ulSize);
+  memGetHeapInfo(hiHeld);
+  memHeapFree(p);
+  memGetHeapInfo(hiAfter);
+  const ULONG ulExpectedPeak = std::max(hiBefore.hi_slPeakSystemBytes, hiBefore.hi_slSystemBytes + ulSize + 16);
+  EXPECT_EQ(hiHeld.hi_slSystemBytes, hiBefore.hi_slSystemBytes + ulSize + 16);
+  EXPECT_EQ(hiHeld.hi_slPeakSystemBytes, ulExpectedPeak);
+  EXPECT_EQ(hiAfter.hi_slSystemBytes, hiBefore.hi_slSystemBytes);
+  EXPECT_EQ(hiAfter.hi_slPeakSystemBytes, ulExpectedPeak);
+}
+
 TEST(Memory, CountersStayExactUnderConcurrentThreads) {
   CAllocationStats *pStats = memStatsOf<CTestType<8>>();
   constexpr int ctThreads = 4;
   constexpr int ctRounds = 2000;
+  CHeapInfo hiBefore, hiAfter;
+  memGetHeapInfo(hiBefore);
   std::vector<std::thread> aThreads;
   for (int iThread = 0; iThread < ctThreads; iThread++) {
     aThreads.emplace_back([pStats] {
@@ -372,6 +391,13 @@ TEST(Memory, CountersStayExactUnderConcurrentThreads) {
   }
   for (std::thread &th : aThreads) th.join();
   EXPECT_EQ(CountersOf(pStats), (CCounters{0, 0, 2 * ctThreads * ctRounds, 0}));
+  // The heap's totals are back where they were; at most every thread's 40-byte block and its 16-byte header
+  // were live at once.
+  memGetHeapInfo(hiAfter);
+  EXPECT_EQ(hiAfter.hi_slTotalAllocated, hiBefore.hi_slTotalAllocated);
+  EXPECT_EQ(hiAfter.hi_slSystemBytes, hiBefore.hi_slSystemBytes);
+  EXPECT_LE(hiAfter.hi_slPeakSystemBytes,
+            std::max(hiBefore.hi_slPeakSystemBytes, hiBefore.hi_slSystemBytes + ctThreads * (40 + 16)));
 }
 
 TEST(MemoryDeathTest, ExhaustionIsAFatalError) {
