@@ -1016,6 +1016,8 @@ BOOL CBinaryReader::Read() {
     aub.Clear();
     std::vector<UBYTE> aubRead(ct);
     if (ct > 0) br_strm.Read(aubRead.data(), SLONG(ct));
+    // Storage for every byte at once: grown by its step, a large module's code would be moved over and over.
+    aub.Resize(INDEX(ct));
     for (UBYTE ub : aubRead)
       aub.Push(ub);
   };
