@@ -3,6 +3,7 @@
 #include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
 #include "core/base/Ident.h"
+#include "core/base/ProfileScope.h"
 #include "core/base/Profiler.h"
 #include "core/base/TextPrimitives.h"
 #include "core/meta/CallStub.h"
@@ -575,30 +576,6 @@ CMetaGlobal *FindMemberFunction(CDataType *pdtObject, void *pObject, const char 
 
 // ---- the call --------------------------------------------------------------------------------------------
 
-// The call's profile section; time inside native functions is left out of it.
-class CProfileGuard {
-public:
-  CProfileGuard() : pg_bProfiling(prf_bShowProfiler), pg_bOpen(false) { Enter(); }
-  ~CProfileGuard() { Leave(); }
-  CProfileGuard(const CProfileGuard &) = delete;
-  CProfileGuard &operator=(const CProfileGuard &) = delete;
-
-  void Enter() {
-    if (!pg_bProfiling || pg_bOpen) return;
-    prfBeginSection(VM_PROFILE_SECTION, 0);
-    pg_bOpen = true;
-  }
-  void Leave() {
-    if (!pg_bOpen) return;
-    prfEndSection();
-    pg_bOpen = false;
-  }
-
-private:
-  bool pg_bProfiling;
-  bool pg_bOpen;
-};
-
 CFrame FrameOf(CDataType_Function *pdtf, const CCallStack &cs, bool bScript) {
   CFrame fr;
   fr.fr_pdtf = pdtf;
@@ -610,7 +587,7 @@ CFrame FrameOf(CDataType_Function *pdtf, const CCallStack &cs, bool bScript) {
 
 // Places the result slot, the object pointer (and a script function's zero word), runs the function and
 // reads its result. The stack top is left at the end of the records.
-CVariant RunFunction(CCallStack &cs, const CFrame &fr, CMetaGlobal *pmg, void *pObject, CProfileGuard &pg,
+CVariant RunFunction(CCallStack &cs, const CFrame &fr, CMetaGlobal *pmg, void *pObject, CProfileScope &pg,
                      bool &bResultPlaced) {
   if (!IsSupportedResult(fr.fr_slResult.sl_eKind)) ThrowUnsupportedResult(fr);
   PlaceResultSlot(fr.At(cs, fr.fr_slResult), fr.fr_slResult);
@@ -647,7 +624,8 @@ void vmSetScriptCallHooks(const CScriptCallHooks *psch) { g_sch = psch != nullpt
 CVariant vmGenericFunctionCall(CDataType *pdtObject, void *pObject, const char *strFunction,
                                const CVariantList *pvlArguments, BOOL bMustExist) {
   if (strFunction == nullptr) strFunction = "";
-  CProfileGuard pg;
+  // The call's profile section; time inside native functions is left out of it.
+  CProfileScope pg(VM_PROFILE_SECTION);
   CCallStack &cs = GetDataStack();
   CMetaGlobal *pmg = pObject == nullptr ? FindGlobalFunction(strFunction, bMustExist)
                                         : FindMemberFunction(pdtObject, pObject, strFunction, bMustExist);
