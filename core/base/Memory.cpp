@@ -144,7 +144,6 @@ void *AllocateCharged(size_t size, CAllocationStats *pStats, ULONG ctObjects, UL
   return BlockOf(pHeader);
 }
 
-// Removes a block from a record's statistics; returns false when the block was charged to another one.
 // Removes a block from a record's statistics; the code guard reports a block charged to another record.
 void Discharge(void *pBlock, CAllocationStats *pStats, ULONG ctObjects, ULONG ctArrays) {
   CAllocationStats *pRecord = StatsOrUnknown(pStats);
@@ -334,16 +333,20 @@ void memGetHeapInfo(CHeapInfo &hi) {
   // The heap sits on the C library's allocator, whose chunks, bins and mappings are its own business: the
   // figures about them (free, fast-bin and top chunks, direct mappings) are 0. What this heap asked of the
   // C library (usable bytes plus headers) stands for the bytes taken from the system, all of it in use.
-  // The taken total is read once for both figures. Another thread raises the peak just after its change of
-  // the total, so a peak read in between is the older one; the total read is then the peak.
+  // While other threads allocate, each figure is one the heap had at some moment of the call, not all at
+  // the same one. The taken total is read once for both figures, and after the allocated bytes (a block is
+  // counted as allocated before it is counted as taken), which are shown as no more than it. Another thread
+  // raises the peak just after its change of the total, so a peak read in between may be older; it is shown as
+  // no less than the total read.
   hi = CHeapInfo{};
+  const UQUAD uqAllocated = g_totals.ht_uqAllocated.load(COUNT_ORDER);
   const UQUAD uqTaken = g_totals.ht_uqTaken.load(COUNT_ORDER);
   const UQUAD uqPeak = std::max(uqTaken, g_totals.ht_uqPeakTaken.load(COUNT_ORDER));
   const SQUAD sqExternal = g_totals.ht_sqExternal.load(COUNT_ORDER);
   hi.hi_slSystemBytes = ClampToULONG(uqTaken);
   hi.hi_slPeakSystemBytes = ClampToULONG(uqPeak);
   hi.hi_slUsedBytes = ClampToULONG(uqTaken);
-  hi.hi_slTotalAllocated = ClampToULONG(g_totals.ht_uqAllocated.load(COUNT_ORDER));
+  hi.hi_slTotalAllocated = ClampToULONG(std::min(uqAllocated, uqTaken));
   hi.hi_slExternalBytes = sqExternal > 0 ? ClampToULONG(UQUAD(sqExternal)) : 0;
 }
 

@@ -88,7 +88,6 @@ void Enqueue(CQueue &q, CGuiNode *pgn) {
 template <class FProcess> void EmptyQueue(CQueue &q, FProcess fProcess) {
   if (q.q_agn.Count() == 0) return;
   CStaticStackArray<CGuiNode *> agnTaken(std::move(q.q_agn));
-  q.q_agn.ssa_ctGrowStep = agnTaken.ssa_ctGrowStep;
   for (CGuiNode *pgn : agnTaken) {
     pgn->gn_pgnp->gnp_ulFlags &= ~q.q_ulFlag;
   }

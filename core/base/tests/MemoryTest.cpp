@@ -349,12 +349,17 @@ TEST(Memory, ExternalBytesAreRoundedUpToTheirGranularity) {
 TEST(Memory, AvailablePhysicalMemoryIsReported) { EXPECT_GT(memGetAvailablePhysical(), 0u); }
 
 TEST(Memory, HeapLockIsRecursive) {
-  CScopedLock slOuter(memGetHeapLock());
-  // Allocating and freeing while this thread holds the heap lock does not wait for it.
   void *p = memAllocate(8, nullptr);
+  {
+    CScopedLock slOuter(memGetHeapLock());
+    // Marking and asking about a handle block take the heap lock again: this thread holding it does not wait.
+    memMarkHandleBlock(p);
+    EXPECT_TRUE(memIsHandleBlock(p));
+    memClearHandleBlock(p);
+    EXPECT_TRUE(memGetHeapLock().IsLockedByThisThread());
+  }
   memReportFree(p, nullptr);
   memFree(p);
-  EXPECT_TRUE(memGetHeapLock().IsLockedByThisThread());
 }
 
 TEST(Memory, PeakOfTakenBytesFollowsTheLargestTotal) {
