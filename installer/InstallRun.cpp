@@ -548,7 +548,12 @@ private:
     StopAndWait(-1);
     for (CPooledCopy &pc : cr_apc) {
       if (pc.pc_pexBegin) LogFailure(pc.pc_pexBegin);
-      if (pc.pc_pcj != nullptr) {
+      if (pc.pc_pcj != nullptr && pc.pc_pcj->cj_cpo == CPO_NOT_MADE) {
+        // Its worker found something in the way, and its turn to be done again never came: it is a copy not
+        // done, no failure, and what is in the way is not the run's.
+        pc.pc_pcj->CloseFiles();
+        pc.pc_pia->NoteNotMade();
+      } else if (pc.pc_pcj != nullptr) {
         try {
           pc.pc_pia->EndCopy(*pc.pc_pcj);
           if (pc.pc_pcj->cj_cpo == CPO_DONE) cr_id.id_fDoneActionsLength += pc.pc_pia->ia_fApproximatedLength;

@@ -500,3 +500,68 @@ TEST_F(CopyPoolTest, AFileThatItsWorkerCouldNotMakeStaysAfterAKillBeforeItsTurn)
   EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/A.bin")));
   EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/C.txt")));
 }
+
+namespace {
+
+// The error lines that the console prints while a listener is added (the installer's thread prints them).
+std::vector<std::string> &ErrorLines() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+void OnLine(ULONG) {
+  ULONG ulLevel = CMT_NONE;
+  CString strLine;
+  conGetLine(0, &ulLevel, &strLine);
+  if (ulLevel == CMT_ERROR) ErrorLines().push_back(strLine.ConstData());
+}
+
+} // namespace
+
+// A cancel while a copy that its worker could not make waits for its turn ends that copy as one not done: the
+// file in its way is another program's and stays, and the log reports no failure of the copy, which was never
+// tried on the installer's thread.
+TEST_F(CopyPoolTest, ACancelBeforeTheTurnOfACopyThatItsWorkerCouldNotMakeReportsNoFailure) {
+  MakeGame({{"Data/A.bin", iatNoiseBytes(MIB, 6)}, {"Data/B.txt", "payload B"}, {"Data/C.txt", "payload C"}});
+  struct CState {
+    std::mutex s_mx;
+    std::condition_variable s_cv;
+    std::set<std::string> s_setEnded;
+    BOOL s_bCancelled = FALSE;
+  } st;
+  class CCancellingHost : public CTestRunHost {
+  public:
+    explicit CCancellingHost(CState &st) : ch_st(st) {}
+    BOOL IsCancelled() override {
+      std::lock_guard<std::mutex> lk(ch_st.s_mx);
+      if (ch_st.s_setEnded.count("B.txt") != 0 && ch_st.s_setEnded.count("C.txt") != 0) {
+        trh_bCancelled = TRUE;
+        ch_st.s_bCancelled = TRUE;
+        ch_st.s_cv.notify_all();
+      }
+      return CTestRunHost::IsCancelled();
+    }
+    CState &ch_st;
+  } host(st);
+  host.trh_pfOnCaption = [&](const std::string &strCaption) {
+    if (strCaption == "Copying B.txt...") it_fs.Folder().Write("Program Files/Game/Data/B.txt", "the user's B");
+  };
+  insSetCopyJobEndHook([&](const CString &strDestination) {
+    const std::string strName = NameOf(strDestination);
+    std::unique_lock<std::mutex> lk(st.s_mx);
+    // A, the earliest copy, ends only after the cancel: B's turn never comes.
+    if (strName == "A.bin") st.s_cv.wait(lk, [&] { return st.s_bCancelled != FALSE; });
+    st.s_setEnded.insert(strName);
+  });
+  it_inst.BuildActionList();
+  ErrorLines().clear();
+  conAddListener(&OnLine, 0);
+  EXPECT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_ROLLEDBACK);
+  conRemoveListener(&OnLine, 0);
+  insSetCopyJobEndHook(nullptr);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  EXPECT_TRUE(host.trh_astrErrors.empty());
+  EXPECT_EQ(ErrorLines(), std::vector<std::string>{});
+  EXPECT_EQ(Read("Program Files/Game/Data/B.txt"), "the user's B");
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/A.bin")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Data/C.txt")));
+}
