@@ -127,11 +127,13 @@ public:
   CBenchSetup(const CBenchSetup &) = delete;
   CBenchSetup &operator=(const CBenchSetup &) = delete;
 
-  // A fresh, empty folder for one run (the one before is removed first), by host path.
+  // A fresh, empty folder for one run (the one before is removed first), by host path. The disk has written
+  // out and freed what the runs before wrote and removed: a run does not pay for the one before it.
   std::string FreshFolder(const char *strName) {
     const std::string str = bs_strFolder + "/" + strName;
     std::error_code ec;
     std::filesystem::remove_all(str, ec);
+    sync();
     return str;
   }
   const std::string &Folder() const { return bs_strFolder; }
