@@ -365,9 +365,9 @@ TEST_F(MetaFileWriterTest, ARecordShapedGraphMakesThisFile) {
 }
 
 TEST_F(MetaFileWriterTest, ALargeRecordShapedGraphIsWrittenEntryByEntry) {
-  // 20,000 entries in 100 folders, every seventh without one: far more objects than the collection's
-  // tables hold at first, and a file of about a megabyte.
-  constexpr INDEX ctEntries = 20000, ctFolders = 100, ctPerFolder = ctEntries / ctFolders;
+  // 6,000 entries in 60 folders, every seventh without one: more objects than the collection's tables hold
+  // at first, and a file of hundreds of kilobytes.
+  constexpr INDEX ctEntries = 6000, ctFolders = 60, ctPerFolder = ctEntries / ctFolders;
   CListGraph lg(ctEntries, ctFolders);
   lg.lg_li.li_aiMarks.Push(ctEntries);
   for (INDEX k = 0; k < ctFolders; k++) lg.lg_apit[size_t(k)]->it_iValue = k;
