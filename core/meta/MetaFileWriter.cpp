@@ -284,19 +284,45 @@ void WriteObjectData(CMetaWriter &mw, const char *strName, const char *strID, bo
   mw.EndList();
 }
 
+// Which of the collected types have a save hook somewhere in their objects' walk, asked once per type in a
+// write: a graph of many objects of a few classes without hooks walks none of them.
+class CHookedTypes {
+public:
+  explicit CHookedTypes(ULONG ulHook) : ht_iSlot(dtfSlotOf(ulHook)) {}
+
+  bool MayNotify(CDataType *pdt) {
+    const INDEX iType = mdGetTypeSaveIndex(pdt);
+    if (iType < 0) return mdtMayNotify(ht_iSlot, pdt) != FALSE;
+    if (size_t(iType) >= ht_aeKnown.size()) ht_aeKnown.resize(size_t(mdGetCollectedTypeCount()), UNKNOWN);
+    EKnown &e = ht_aeKnown[size_t(iType)];
+    if (e == UNKNOWN) e = mdtMayNotify(ht_iSlot, pdt) ? HOOKED : UNHOOKED;
+    return e == HOOKED;
+  }
+  void Notify(const CMetaPointer &mp) {
+    if (MayNotify(mp.mp_pdtDataType)) mdtNotify(ht_iSlot, mp.mp_pdtDataType, mp.mp_pObject);
+  }
+
+private:
+  enum EKnown : UBYTE { UNKNOWN, HOOKED, UNHOOKED };
+  INDEX ht_iSlot;
+  std::vector<EKnown> ht_aeKnown;
+};
+
 void RunPreSaveHooks() {
+  CHookedTypes ht(DTFN_PRESAVE);
   for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
     const CMetaPointer mp = mdGetCollectedObject(i);
-    if (!IsExternal(i) && mp.IsValid()) mdtNotifyPreSave(mp.mp_pdtDataType, mp.mp_pObject);
+    if (!IsExternal(i) && mp.IsValid()) ht.Notify(mp);
   }
 }
 
 void RunPostSaveHooks() {
   const CMetaWriterHooks &mwh = mdGetWriterHooks();
+  CHookedTypes ht(DTFN_POSTSAVE);
   for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
     const CMetaPointer mp = mdGetCollectedObject(i);
     if (IsExternal(i) || !mp.IsValid()) continue;
-    mdtNotifyPostSave(mp.mp_pdtDataType, mp.mp_pObject);
+    ht.Notify(mp);
     if (mwh.mwh_pfMarkSaved != nullptr) mwh.mwh_pfMarkSaved(mp);
   }
 }

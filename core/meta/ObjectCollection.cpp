@@ -11,6 +11,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,15 +24,43 @@ SLONG md_slCollectedBytes = 0;
 
 namespace {
 
-// The collection indices of the objects still to be walked, and the nesting of values being walked.
+// What the resource hooks answer for a class (CF_KNOWN once asked).
+enum EClassFacts : UBYTE { CF_KNOWN = 0x1, CF_PROXY = 0x2, CF_RESOURCE = 0x4 };
+
+// The collection indices of the objects still to be walked, the nesting of values being walked, and the
+// answers of the resource hooks for the classes met in the collection under way (a class is asked once,
+// not once per object).
 struct CCollectionWalk {
   std::vector<INDEX> cw_aiWork;
   INDEX cw_ctDepth = 0;
+  std::unordered_map<CDataType *, UBYTE> cw_mapClassFacts;
+  ULONG cw_ulFactsSerial = 0;
+  CDataType *cw_pdtLastClass = nullptr;
+  UBYTE cw_ubLastFacts = 0;
 };
 
 CCollectionWalk &Walk() {
   static CCollectionWalk s_cw;
   return s_cw;
+}
+
+UBYTE ClassFacts(CDataType *pdt) {
+  CCollectionWalk &cw = Walk();
+  if (cw.cw_ulFactsSerial != mdGetCollectionSerial()) {
+    cw.cw_mapClassFacts.clear();
+    cw.cw_pdtLastClass = nullptr;
+    cw.cw_ulFactsSerial = mdGetCollectionSerial();
+  }
+  if (pdt == cw.cw_pdtLastClass && pdt != nullptr) return cw.cw_ubLastFacts;
+  UBYTE &ubFacts = cw.cw_mapClassFacts[pdt];
+  if (ubFacts == 0) {
+    ubFacts = CF_KNOWN;
+    if (mdIsProxyClass(pdt)) ubFacts |= CF_PROXY;
+    if (mdIsResourceClass(pdt)) ubFacts |= CF_RESOURCE;
+  }
+  cw.cw_pdtLastClass = pdt;
+  cw.cw_ubLastFacts = ubFacts;
+  return ubFacts;
 }
 
 CString DescribeObject(CDataType *pdt, void *pObject) {
@@ -51,8 +80,7 @@ CMetaPointer OwnPair(CObject *pObject) {
 // The type is added, and data of it is walked now.
 void CollectWalkedType(CDataType *pdt) {
   if (pdt == nullptr) return;
-  mdAddCollectedType(pdt);
-  mdMarkTypeInternal(pdt);
+  mdAddWalkedType(pdt);
 }
 
 // Nesting of values inside one object; only broken declarations (a typedef or base that names itself) go
@@ -147,11 +175,12 @@ void CollectContainer(CDataType *pdt, CStaticStackArray<void *> *pssa, ULONG ulF
 // Ownership off: whether an object is walked, or only names its type.
 bool WalksWithoutOwnership(const CMetaPointer &mp) {
   const CMetaPointer mpActual = mdtGetMostDerived(mp.mp_pdtDataType, mp.mp_pObject);
-  if (mdIsProxyClass(mpActual.mp_pdtDataType)) {
+  const UBYTE ubFacts = ClassFacts(mpActual.mp_pdtDataType);
+  if (ubFacts & CF_PROXY) {
     mdCollectType(mdGetProxiedType(mpActual));
     return false;
   }
-  if (!mdIsResourceClass(mpActual.mp_pdtDataType)) return true;
+  if (!(ubFacts & CF_RESOURCE)) return true;
   if (!mdIsResourceInFile(mpActual) || mdGetResourceOwnerFile(mpActual) == md_prfCollectFile) return true;
   mdCollectType(mp.mp_pdtDataType);
   return false;
@@ -165,7 +194,7 @@ bool ShouldWalk(INDEX iObject, const CMetaPointer &mp) {
 }
 
 void WalkObject(INDEX iObject, const CMetaPointer &mp) {
-  mdClearObjectExternal(mp.mp_pdtDataType, mp.mp_pObject);
+  mdClearObjectExternal(iObject);
   CDataType *pdt = mp.mp_pdtDataType;
   ULONG ulFrame = MCM_OBJECTFRAME;
   if (pdt->dt_eKind == DTT_DYNAMICCONTAINER || pdt->dt_eKind == DTT_POINTER) ulFrame |= SMF_OWNED;
@@ -257,7 +286,8 @@ void mdCollectReach(CDataType *pdt, void *pObject, ULONG ulMemberFlags, BOOL bMo
       mdClearObjectExternal(pdt, pObject);
     }
     const CMetaPointer mpActual = bMostDerived ? CMetaPointer(pdt, pObject) : mdtGetMostDerived(pdt, pObject);
-    if (mdIsResourceClass(mpActual.mp_pdtDataType) && !mdIsResourceInFile(mpActual) && !md_bFreeResourcesExternal) {
+    if ((ClassFacts(mpActual.mp_pdtDataType) & CF_RESOURCE) && !mdIsResourceInFile(mpActual) &&
+        !md_bFreeResourcesExternal) {
       mdClearObjectExternal(pdt, pObject);
     }
   }
@@ -274,7 +304,7 @@ void mdCollectSmartReference(CDataType *pdt, void *pObject, ULONG ulMemberFlags)
   if (pObject == nullptr) return;
   const CMetaPointer mpActual = mdtGetMostDerived(pdt, pObject);
   // A proxy stands for the class it will load, so it keeps the declared one.
-  const BOOL bMostDerived = !mdIsProxyClass(mpActual.mp_pdtDataType);
+  const BOOL bMostDerived = !(ClassFacts(mpActual.mp_pdtDataType) & CF_PROXY);
   mdCollectReach(pdt, pObject, ulMemberFlags, bMostDerived, TRUE);
   const CMetaPointer mp = bMostDerived ? mpActual : CMetaPointer(pdt, pObject);
   mdCountObjectReference(mp.mp_pdtDataType, mp.mp_pObject);
