@@ -66,6 +66,14 @@ public:
     mdSetCurrentWriter(ws_pmw);
   }
   ~CWriteSession() {
+    // A write that failed leaves in the stream what it wrote before the failure, as far as the stream takes it.
+    try {
+      ws_pmw->Flush();
+    } catch (CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    } catch (...) {
+      conError("The end of a failed metadata file write could not be put into its stream.\n");
+    }
     mdEndCollection();
     md_bCollectOwnership = ws_bOldOwnership;
     md_prfCollectFile = ws_prfOldFile;
@@ -419,6 +427,7 @@ void mdWriteMetaFile(CStream &strm, CDataType *pdt, void *pObject) {
   WriteObjectData(mw, MDF_NAME_INTERNALOBJECTS, MDF_ID_INTERNALOBJECTS, &IsInternal, true);
   WriteObjectData(mw, MDF_NAME_EDITOBJECTS, MDF_ID_EDITOBJECTS, &IsEdit, bEditObjects);
   mw.WriteEnd();
+  mw.Flush();
 
   RunPostSaveHooks();
 }
