@@ -37,6 +37,14 @@ struct CCollectionWalk {
   ULONG cw_ulFactsSerial = 0;
   CDataType *cw_pdtLastClass = nullptr;
   UBYTE cw_ubLastFacts = 0;
+  // Per collected type: the bytes that the walk of a plain value of it adds when it reaches nothing and
+  // adds no type the first walk did not add (LEAF_NONE when it may, LEAF_UNKNOWN before it is asked), with
+  // the settings it was worked out for.
+  std::vector<SLONG> cw_aslLeafBytes;
+  ULONG cw_ulLeafSerial = 0;
+  BOOL cw_bLeafOwnership = FALSE;
+  BOOL cw_bLeafClipboard = FALSE;
+  BOOL cw_bLeafEditorData = FALSE;
 };
 
 CCollectionWalk &Walk() {
@@ -122,12 +130,98 @@ void CollectFrame(CDataType *pdt, void *pData, ULONG ulFlags) {
   mdCollectMember(mf);
 }
 
+// ---- leaf structures ------------------------------------------------------------------------------------
+// A structure whose values hold only simple values (texts, numbers, enumerations), directly, through typedefs,
+// bases and embedded structures of the same kind, reaches no object and has no collect operation: walking a
+// value of it only adds up the same bytes every time, once its first walk has added its types. The walk of
+// a graph of many such objects (an installation record) adds them up at once from the second value on.
+
+constexpr SLONG LEAF_UNKNOWN = -2;
+constexpr SLONG LEAF_NONE = -1;
+// Member flags that change what a walk of the same type does; a frame with any of them takes the whole walk.
+constexpr ULONG LEAF_FRAME_FLAGS = SMF_TEMPORARY | SMF_DONTCOPY | SMF_NOCLIPBOARD | SMF_EDIT;
+// Leaf structures nest a few levels; deeper ones are left to the walk with its guard.
+constexpr INDEX LEAF_MAX_DEPTH = 32;
+
+SLONG LeafBytes(CDataType *pdt, ULONG ulFlags, INDEX ctDepth);
+
+// The bytes of a value reached as mdCollectMember reaches it, or LEAF_NONE.
+SLONG LeafMemberBytes(CDataType *pdt, ULONG ulFlags, INDEX ctDepth) {
+  if (pdt == nullptr) return LEAF_NONE;
+  if (IsLeftOut(ulFlags)) return 0;
+  return LeafBytes(pdt, ulFlags, ctDepth + 1);
+}
+
+// The bytes of a value as CallCollect walks it, or LEAF_NONE.
+SLONG LeafBytes(CDataType *pdt, ULONG ulFlags, INDEX ctDepth) {
+  if (ctDepth > LEAF_MAX_DEPTH || pdt->GetOperation(DTFN_COLLECT) != nullptr) return LEAF_NONE;
+  switch (pdt->dt_eKind) {
+  case DTT_SIMPLE:
+  case DTT_VALUEFIELD: return pdt->dt_slSize;
+  case DTT_TYPEDEF: {
+    const CTypePtr *ptp = mdtGetTargetRef(pdt);
+    return LeafMemberBytes(ptp != nullptr ? ptp->GetType() : nullptr, 0, ctDepth);
+  }
+  case DTT_STRUCT: {
+    CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdt);
+    SLONG slBytes = 0;
+    if (!pdts->dst_tpBase.IsEmpty()) {
+      const SLONG sl = LeafMemberBytes(pdts->dst_tpBase.GetType(), ulFlags, ctDepth);
+      if (sl < 0) return LEAF_NONE;
+      slBytes += sl;
+    }
+    const ULONG ulEdit = ulFlags & SMF_EDIT;
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+      const ULONG ulMemberFlags = sm.sm_ulFlags | ulEdit;
+      if ((ulMemberFlags & SMF_EDIT) && !md_bEditorData) continue;
+      const SLONG sl = LeafMemberBytes(sm.sm_tpType.GetType(), ulMemberFlags, ctDepth);
+      if (sl < 0) return LEAF_NONE;
+      slBytes += sl;
+    }
+    return slBytes;
+  }
+  default: return LEAF_NONE;
+  }
+}
+
+// The entry of a collected type in the table of leaf structures, the table emptied when the collection or
+// its settings are not those it was made for; null for a type that is not collected.
+SLONG *LeafEntry(CDataType *pdt) {
+  CCollectionWalk &cw = Walk();
+  if (cw.cw_ulLeafSerial != mdGetCollectionSerial() || cw.cw_bLeafOwnership != md_bCollectOwnership ||
+      cw.cw_bLeafClipboard != md_bClipboard || cw.cw_bLeafEditorData != md_bEditorData) {
+    cw.cw_aslLeafBytes.clear();
+    cw.cw_ulLeafSerial = mdGetCollectionSerial();
+    cw.cw_bLeafOwnership = md_bCollectOwnership;
+    cw.cw_bLeafClipboard = md_bClipboard;
+    cw.cw_bLeafEditorData = md_bEditorData;
+  }
+  const INDEX iType = mdGetTypeSaveIndex(pdt);
+  if (iType < 0) return nullptr;
+  if (size_t(iType) >= cw.cw_aslLeafBytes.size()) {
+    cw.cw_aslLeafBytes.resize(size_t(mdGetCollectedTypeCount()), LEAF_UNKNOWN);
+  }
+  return &cw.cw_aslLeafBytes[size_t(iType)];
+}
+
 // The type's own collect operation, else the generic walk; a base has its own turn as a level of its own.
 void CallCollect(CMetaFrame &mf) {
-  const FTypeFrame pfCollect = reinterpret_cast<FTypeFrame>(mf.mf_pdtDescribed->GetOperation(DTFN_COLLECT));
+  CDataType *pdt = mf.mf_pdtDescribed;
+  const FTypeFrame pfCollect = reinterpret_cast<FTypeFrame>(pdt->GetOperation(DTFN_COLLECT));
   if (pfCollect != nullptr) {
     pfCollect(mf);
     return;
+  }
+  if (pdt->dt_eKind == DTT_STRUCT && (mf.mf_ulMemberFlags & LEAF_FRAME_FLAGS) == 0) {
+    if (SLONG *psl = LeafEntry(pdt)) {
+      if (*psl >= 0) {
+        md_slCollectedBytes += *psl;
+        return;
+      }
+      // The first value of the type is walked in full all the same: it adds the types in the order met.
+      if (*psl == LEAF_UNKNOWN) *psl = LeafBytes(pdt, mf.mf_ulMemberFlags, 0);
+    }
   }
   mdCollectData(mf);
 }
