@@ -13,6 +13,7 @@
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaReader.h"
 #include "core/meta/MetaWriterHooks.h"
+#include "core/meta/tests/MetaFileBytes.h"
 #include "core/platform/FaultHook.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
@@ -397,6 +398,46 @@ TEST_F(MetaFileWriterTest, ALargeRecordShapedGraphIsWrittenEntryByEntry) {
   ASSERT_EQ(strFile.size(), mb.Get().size());
   EXPECT_TRUE(strFile == mb.Get()) << "the first difference is at byte "
                                    << std::mismatch(strFile.begin(), strFile.end(), mb.Get().begin()).first - strFile.begin();
+}
+
+TEST_F(MetaFileWriterTest, ALargeRecordShapedGraphReadsBack) {
+  // The reader's own operation of the string type, for this test.
+  CDataType *pdtString = mdtFindTypeByName("CString");
+  const FTypeFunction pfOldRead = pdtString->GetOperation(DTFN_READ);
+  pdtString->dt_pdtfFunctions->Set(DTFN_READ, reinterpret_cast<FTypeFunction>(&mdReadStringValue));
+  constexpr INDEX ctEntries = 3000, ctFolders = 30;
+  CListGraph lg(ctEntries, ctFolders);
+  for (INDEX i = 0; i < ctEntries; i++) {
+    CMwEntry &en = *lg.lg_apen[size_t(i)];
+    en.en_strName = ("F" + std::to_string(i)).c_str();
+    en.en_pitFolder = i % 7 == 3 ? nullptr : lg.lg_apit[size_t(i % ctFolders)].get();
+    en.en_iSize = i;
+  }
+  std::string strError;
+  const CMetaPointer mp = mdtestReadBack(CMwList::md_pdtClassType, &lg.lg_li, strError);
+  pdtString->dt_pdtfFunctions->Set(DTFN_READ, pfOldRead);
+  ASSERT_EQ(mp.mp_pdtDataType, CMwList::md_pdtClassType) << strError;
+
+  // Every entry in its place, entries of one folder sharing one item read, the others none.
+  CMwList *pli = static_cast<CMwList *>(mp.mp_pObject);
+  ASSERT_EQ(pli->li_cenEntries.Count(), ctEntries);
+  std::vector<CMwItem *> apitRead(size_t(ctFolders), nullptr);
+  for (INDEX i = 0; i < ctEntries; i++) {
+    const CMwEntry &en = *pli->li_cenEntries[i];
+    EXPECT_STREQ(en.en_strName.ConstData(), ("F" + std::to_string(i)).c_str());
+    EXPECT_EQ(en.en_iSize, i);
+    if (i % 7 == 3) {
+      EXPECT_EQ(en.en_pitFolder, nullptr) << i;
+      continue;
+    }
+    CMwItem *&pitFolder = apitRead[size_t(i % ctFolders)];
+    if (pitFolder == nullptr) pitFolder = en.en_pitFolder;
+    EXPECT_EQ(en.en_pitFolder, pitFolder) << i;
+  }
+  for (CMwEntry *pen : pli->li_cenEntries) memDeleteObject(pen);
+  pli->li_cenEntries.Clear();
+  for (CMwItem *pit : apitRead) memDeleteObject(pit);
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
 }
 
 TEST_F(MetaFileWriterTest, AWriteThatFailsLeavesWhatWasWrittenBeforeTheFailure) {
