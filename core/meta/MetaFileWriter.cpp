@@ -19,6 +19,7 @@
 #include "core/meta/PlatformNames.h"
 #include "core/meta/TypeTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -131,8 +132,6 @@ void DecideDescribedTypes() {
 bool IsTypeExternal(INDEX iType) { return mdIsTypeExternal(iType) != FALSE; }
 
 bool IsExternal(INDEX iObject) { return (mdGetObjectFlags(iObject) & MDO_EXTERNAL) != 0; }
-bool IsEdit(INDEX iObject) { return (mdGetObjectFlags(iObject) & (MDO_EXTERNAL | MDO_EDIT)) == MDO_EDIT; }
-bool IsInternal(INDEX iObject) { return (mdGetObjectFlags(iObject) & (MDO_EXTERNAL | MDO_EDIT)) == 0; }
 
 ULONG ReferenceFlagsOf(INDEX iObject) {
   const ULONG ulObject = mdGetObjectFlags(iObject);
@@ -242,49 +241,60 @@ void WriteTypes(CMetaWriter &mw) {
   mw.EndList();
 }
 
-INDEX CountObjects(bool (*pfIsOfList)(INDEX)) {
-  INDEX ct = 0;
-  for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
-    if (pfIsOfList(i)) ct++;
+// The list of the file that each collected object goes into, taken once the collection and the pre-save
+// hooks are done: the lists are gone through several times each, for their counts and their entries.
+enum EObjectList : UBYTE { OL_INTERNAL, OL_EDIT, OL_EXTERNAL };
+
+std::vector<EObjectList> ListsOfObjects() {
+  const INDEX ctObjects = mdGetCollectedObjectCount();
+  std::vector<EObjectList> aeLists(size_t(ctObjects), OL_INTERNAL);
+  for (INDEX i = 0; i < ctObjects; i++) {
+    const ULONG ulFlags = mdGetObjectFlags(i);
+    if (ulFlags & MDO_EXTERNAL) aeLists[size_t(i)] = OL_EXTERNAL;
+    else if (ulFlags & MDO_EDIT) aeLists[size_t(i)] = OL_EDIT;
   }
-  return ct;
+  return aeLists;
 }
 
-INDEX ObjectTypeIndex(INDEX iObject) { return mdGetTypeSaveIndex(mdGetCollectedObject(iObject).mp_pdtDataType); }
+INDEX CountObjects(const std::vector<EObjectList> &aeLists, EObjectList eList) {
+  return INDEX(std::count(aeLists.begin(), aeLists.end(), eList));
+}
 
-void WriteExternalObjects(CMetaWriter &mw, const std::vector<INDEX> &aiObjectFile,
-                          const std::vector<INDEX> &aiResourceID) {
-  mw.BeginList(MDF_NAME_EXTERNALOBJECTS, MDF_ID_EXTERNALOBJECTS, CountObjects(&IsExternal));
-  for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
-    if (!IsExternal(i)) continue;
-    mw.WriteInteger("Object", i);
-    mw.WriteInteger("File", aiObjectFile[size_t(i)]);
-    mw.WriteInteger("ResID", aiResourceID[size_t(i)]);
-    mw.WriteInteger("Type", ObjectTypeIndex(i));
+INDEX ObjectTypeIndex(const CMetaPointer &mp) { return mdGetTypeSaveIndex(mp.mp_pdtDataType); }
+
+void WriteExternalObjects(CMetaWriter &mw, const std::vector<EObjectList> &aeLists,
+                          const std::vector<INDEX> &aiObjectFile, const std::vector<INDEX> &aiResourceID) {
+  mw.BeginList(MDF_NAME_EXTERNALOBJECTS, MDF_ID_EXTERNALOBJECTS, CountObjects(aeLists, OL_EXTERNAL));
+  for (size_t i = 0; i < aeLists.size(); i++) {
+    if (aeLists[i] != OL_EXTERNAL) continue;
+    mw.WriteInteger("Object", INDEX(i));
+    mw.WriteInteger("File", aiObjectFile[i]);
+    mw.WriteInteger("ResID", aiResourceID[i]);
+    mw.WriteInteger("Type", ObjectTypeIndex(mdGetCollectedObject(INDEX(i))));
   }
   mw.EndList();
 }
 
 // OBTY and EDTY: the objects of one kind with their types; edit objects only while edit data is kept.
-void WriteObjectTypes(CMetaWriter &mw, const char *strName, const char *strID, bool (*pfIsOfList)(INDEX),
-                      bool bWritten) {
-  mw.BeginList(strName, strID, bWritten ? CountObjects(pfIsOfList) : 0);
-  for (INDEX i = 0; bWritten && i < mdGetCollectedObjectCount(); i++) {
-    if (!pfIsOfList(i)) continue;
-    mw.WriteInteger("Object", i);
-    mw.WriteInteger("Type", ObjectTypeIndex(i));
+void WriteObjectTypes(CMetaWriter &mw, const char *strName, const char *strID, const std::vector<EObjectList> &aeLists,
+                      EObjectList eList, bool bWritten) {
+  mw.BeginList(strName, strID, bWritten ? CountObjects(aeLists, eList) : 0);
+  for (size_t i = 0; bWritten && i < aeLists.size(); i++) {
+    if (aeLists[i] != eList) continue;
+    mw.WriteInteger("Object", INDEX(i));
+    mw.WriteInteger("Type", ObjectTypeIndex(mdGetCollectedObject(INDEX(i))));
   }
   mw.EndList();
 }
 
-void WriteObjectData(CMetaWriter &mw, const char *strName, const char *strID, bool (*pfIsOfList)(INDEX),
-                     bool bWritten) {
-  mw.BeginList(strName, strID, bWritten ? CountObjects(pfIsOfList) : 0);
-  for (INDEX i = 0; bWritten && i < mdGetCollectedObjectCount(); i++) {
-    if (!pfIsOfList(i)) continue;
-    const CMetaPointer mp = mdGetCollectedObject(i);
-    mw.WriteInteger("Object", i);
-    mw.WriteInteger("Type", ObjectTypeIndex(i));
+void WriteObjectData(CMetaWriter &mw, const char *strName, const char *strID, const std::vector<EObjectList> &aeLists,
+                     EObjectList eList, bool bWritten) {
+  mw.BeginList(strName, strID, bWritten ? CountObjects(aeLists, eList) : 0);
+  for (size_t i = 0; bWritten && i < aeLists.size(); i++) {
+    if (aeLists[i] != eList) continue;
+    const CMetaPointer mp = mdGetCollectedObject(INDEX(i));
+    mw.WriteInteger("Object", INDEX(i));
+    mw.WriteInteger("Type", ObjectTypeIndex(mp));
     mw.BeginBlock("", "");
     mdWriteValue(CMetaFrame(mp.mp_pdtDataType, mp.mp_pObject, 0));
     mw.EndBlock();
@@ -420,12 +430,13 @@ void mdWriteMetaFile(CStream &strm, CDataType *pdt, void *pObject) {
   WriteFiles(mw, arf);
   WriteIdents(mw);
   WriteTypes(mw);
-  WriteExternalObjects(mw, aiObjectFile, aiResourceID);
+  const std::vector<EObjectList> aeLists = ListsOfObjects();
+  WriteExternalObjects(mw, aeLists, aiObjectFile, aiResourceID);
   const bool bEditObjects = !md_bStripEditData;
-  WriteObjectTypes(mw, MDF_NAME_INTERNALOBJECTTYPES, MDF_ID_INTERNALOBJECTTYPES, &IsInternal, true);
-  WriteObjectTypes(mw, MDF_NAME_EDITOBJECTTYPES, MDF_ID_EDITOBJECTTYPES, &IsEdit, bEditObjects);
-  WriteObjectData(mw, MDF_NAME_INTERNALOBJECTS, MDF_ID_INTERNALOBJECTS, &IsInternal, true);
-  WriteObjectData(mw, MDF_NAME_EDITOBJECTS, MDF_ID_EDITOBJECTS, &IsEdit, bEditObjects);
+  WriteObjectTypes(mw, MDF_NAME_INTERNALOBJECTTYPES, MDF_ID_INTERNALOBJECTTYPES, aeLists, OL_INTERNAL, true);
+  WriteObjectTypes(mw, MDF_NAME_EDITOBJECTTYPES, MDF_ID_EDITOBJECTTYPES, aeLists, OL_EDIT, bEditObjects);
+  WriteObjectData(mw, MDF_NAME_INTERNALOBJECTS, MDF_ID_INTERNALOBJECTS, aeLists, OL_INTERNAL, true);
+  WriteObjectData(mw, MDF_NAME_EDITOBJECTS, MDF_ID_EDITOBJECTS, aeLists, OL_EDIT, bEditObjects);
   mw.WriteEnd();
   mw.Flush();
 
