@@ -67,7 +67,7 @@ public:
     mdSetCurrentWriter(ws_pmw);
   }
   ~CWriteSession() {
-    // A write that failed leaves in the stream what it wrote before the failure, as far as the stream takes it.
+    // A failed write leaves in the stream what it wrote before the failure, as far as the stream takes it.
     try {
       ws_pmw->Flush();
     } catch (CException &ex) {
@@ -250,8 +250,11 @@ std::vector<EObjectList> ListsOfObjects() {
   std::vector<EObjectList> aeLists(size_t(ctObjects), OL_INTERNAL);
   for (INDEX i = 0; i < ctObjects; i++) {
     const ULONG ulFlags = mdGetObjectFlags(i);
-    if (ulFlags & MDO_EXTERNAL) aeLists[size_t(i)] = OL_EXTERNAL;
-    else if (ulFlags & MDO_EDIT) aeLists[size_t(i)] = OL_EDIT;
+    if (ulFlags & MDO_EXTERNAL) {
+      aeLists[size_t(i)] = OL_EXTERNAL;
+    } else if (ulFlags & MDO_EDIT) {
+      aeLists[size_t(i)] = OL_EDIT;
+    }
   }
   return aeLists;
 }
@@ -276,8 +279,8 @@ void WriteExternalObjects(CMetaWriter &mw, const std::vector<EObjectList> &aeLis
 }
 
 // OBTY and EDTY: the objects of one kind with their types; edit objects only while edit data is kept.
-void WriteObjectTypes(CMetaWriter &mw, const char *strName, const char *strID, const std::vector<EObjectList> &aeLists,
-                      EObjectList eList, bool bWritten) {
+void WriteObjectTypes(CMetaWriter &mw, const char *strName, const char *strID,
+                      const std::vector<EObjectList> &aeLists, EObjectList eList, bool bWritten) {
   mw.BeginList(strName, strID, bWritten ? CountObjects(aeLists, eList) : 0);
   for (size_t i = 0; bWritten && i < aeLists.size(); i++) {
     if (aeLists[i] != eList) continue;
@@ -287,8 +290,8 @@ void WriteObjectTypes(CMetaWriter &mw, const char *strName, const char *strID, c
   mw.EndList();
 }
 
-void WriteObjectData(CMetaWriter &mw, const char *strName, const char *strID, const std::vector<EObjectList> &aeLists,
-                     EObjectList eList, bool bWritten) {
+void WriteObjectData(CMetaWriter &mw, const char *strName, const char *strID,
+                     const std::vector<EObjectList> &aeLists, EObjectList eList, bool bWritten) {
   mw.BeginList(strName, strID, bWritten ? CountObjects(aeLists, eList) : 0);
   for (size_t i = 0; bWritten && i < aeLists.size(); i++) {
     if (aeLists[i] != eList) continue;

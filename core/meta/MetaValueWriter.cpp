@@ -241,7 +241,9 @@ void CValueWriter::Value(CDataType *pdt, void *pData, ULONG ulFlags) {
     CDataType *pdtElement = Target(pdt);
     const CStaticStackArray<void *> &ssa = *static_cast<CStaticStackArray<void *> *>(pData);
     BeginList(MDF_NAME_CONTAINER, MDF_ID_CONTAINER, ssa.ssa_ctUsed);
-    for (INDEX i = 0; i < ssa.ssa_ctUsed; i++) Integer(MDF_NAME_PTR, ObjectIndex(pdtElement, ssa.ssa_pElements[i]));
+    for (INDEX i = 0; i < ssa.ssa_ctUsed; i++) {
+      Integer(MDF_NAME_PTR, ObjectIndex(pdtElement, ssa.ssa_pElements[i]));
+    }
     EndList();
     return;
   }
@@ -265,7 +267,9 @@ void CValueWriter::Value(CDataType *pdt, void *pData, ULONG ulFlags) {
     BeginBlock(MDF_NAME_ARRAY);
     // A fixed array is a block of values in both forms, never a raw run.
     CDataType *pdtElement = Target(pdt);
-    for (INDEX i = 0; i < ct; i++) Value(pdtElement, static_cast<UBYTE *>(pData) + size_t(i) * size_t(pdtElement->dt_slSize), 0);
+    for (INDEX i = 0; i < ct; i++) {
+      Value(pdtElement, static_cast<UBYTE *>(pData) + size_t(i) * size_t(pdtElement->dt_slSize), 0);
+    }
     EndBlock();
     return;
   }

@@ -131,10 +131,11 @@ void CollectFrame(CDataType *pdt, void *pData, ULONG ulFlags) {
 }
 
 // ---- leaf structures ------------------------------------------------------------------------------------
-// A structure whose values hold only simple values (texts, numbers, enumerations), directly, through typedefs,
-// bases and embedded structures of the same kind, reaches no object and has no collect operation: walking a
-// value of it only adds up the same bytes every time, once its first walk has added its types. The walk of
-// a graph of many such objects (an installation record) adds them up at once from the second value on.
+// A structure whose values hold only simple values (texts, numbers, enumerations), directly, through
+// typedefs, bases and embedded structures of the same kind, reaches no object and has no collect operation:
+// walking a value of it only adds up the same bytes every time, once its first walk has added its types. The
+// walk of a graph of many such objects (an installation record) adds them up at once from the second value
+// on.
 
 constexpr SLONG LEAF_UNKNOWN = -2;
 constexpr SLONG LEAF_NONE = -1;

@@ -143,7 +143,9 @@ bool MayNotify(INDEX iSlot, CDataType *pdt, INDEX ctDepth, INDEX &ctVisits) {
       continue;
     }
     case DTT_ARRAY: pdtElement = static_cast<CDataType_Array *>(pdt)->da_tpElement.GetType(); break;
-    case DTT_STATICARRAY: pdtElement = static_cast<CDataType_CStaticArray *>(pdt)->dsa_tpElement.GetType(); break;
+    case DTT_STATICARRAY:
+      pdtElement = static_cast<CDataType_CStaticArray *>(pdt)->dsa_tpElement.GetType();
+      break;
     case DTT_STATICSTACKARRAY:
       pdtElement = static_cast<CDataType_CStaticStackArray *>(pdt)->dssa_tpElement.GetType();
       break;

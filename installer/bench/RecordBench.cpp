@@ -1,6 +1,6 @@
 // The installation record of a payload of 100,000 files as a metadata file: the record is built as the
-// installer builds it (the instance's action list from its media list: the log action, the uninstaller's copy,
-// one copy action per file in 250 folders, the record action), then
+// installer builds it (the instance's action list from its media list: the log action, the uninstaller's
+// copy, one copy action per file in 250 folders, the record action), then
 //   BM_WriteRecord writes it into memory, as the journal does before the first action and the record action
 //                  does for "Installation.dat" at the end;
 //   BM_ReadRecord  reads those bytes back into a new record, as the uninstaller does.
@@ -84,7 +84,9 @@ public:
   CRecordSetup &operator=(const CRecordSetup &) = delete;
 
   CInstallationData &Record() { return *rs_inst.GetInstallationData(); }
-  INDEX ActionCount() { return Record().id_ciaPendingActions.Count() + Record().id_ciaInstalledActions.Count(); }
+  INDEX ActionCount() {
+    return Record().id_ciaPendingActions.Count() + Record().id_ciaInstalledActions.Count();
+  }
 
 private:
   std::string rs_strFolder;
@@ -108,8 +110,8 @@ std::vector<UBYTE> WriteRecord(CInstallationData &id) {
 
 void ReportPerAction(benchmark::State &state, INDEX ctActions, size_t ctBytes) {
   // The time of one iteration over the actions: shown in seconds with a prefix ("1.8u" is 1.8 microseconds).
-  state.counters["per_action"] =
-      benchmark::Counter(double(ctActions), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["per_action"] = benchmark::Counter(
+      double(ctActions), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["bytes"] = double(ctBytes);
   state.SetItemsProcessed(int64_t(state.iterations()) * ctActions);
 }

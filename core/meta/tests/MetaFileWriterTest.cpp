@@ -279,7 +279,8 @@ enum EListType : INDEX {
 
 CMwBytes &DescribeStruct(CMwBytes &mb, INDEX iType, const char *strName, INDEX iBase,
                          std::initializer_list<std::pair<const char *, INDEX>> aMembers) {
-  mb.ID("DTTY").Int(iType).Str(strName).Int(1).Int(DTT_STRUCT).Int(iBase).ID("STMB").Int(INDEX(aMembers.size()));
+  mb.ID("DTTY").Int(iType).Str(strName).Int(1).Int(DTT_STRUCT).Int(iBase);
+  mb.ID("STMB").Int(INDEX(aMembers.size()));
   for (const auto &pr : aMembers) mb.Str(pr.first).Int(pr.second);
   return mb;
 }
@@ -293,7 +294,8 @@ CMwBytes ListFileHead(CMwBytes mb, INDEX ctEntries, INDEX ctItems) {
   mb.ID("INTY").Int(LT_COUNT);
   DescribeStruct(mb, LT_LIST, "CMwList", LT_OBJECT, {{"1", LT_CONTAINER}, {"2", LT_STRING}, {"3", LT_MARKS}});
   DescribeStruct(mb, LT_OBJECT, "CObject", -1, {});
-  mb.ID("DTTY").Int(LT_CONTAINER).Str("CDynamicContainer<CMwEntry>").Int(0).Int(DTT_DYNAMICCONTAINER).Int(LT_ENTRY);
+  mb.ID("DTTY").Int(LT_CONTAINER).Str("CDynamicContainer<CMwEntry>").Int(0);
+  mb.Int(DTT_DYNAMICCONTAINER).Int(LT_ENTRY);
   DescribeStruct(mb, LT_ENTRY, "CMwEntry", LT_OBJECT,
                  {{"1", LT_STRING}, {"2", LT_STRING}, {"3", LT_ITEMPTR}, {"4", LT_INDEX}});
   // A string's size is a pointer's, which the file counts as 4 bytes on every build.
@@ -343,7 +345,8 @@ TEST_F(MetaFileWriterTest, ARecordShapedGraphMakesThisFile) {
     const char *strNote;
     CMwItem *pitFolder;
     INDEX iSize;
-  } aEntries[] = {{"a.txt", "", &itFolder, 1}, {"B\xC3\xBC" "cher/b.txt", "x", &itFolder, 2}, {"", "", nullptr, -1}};
+  } aEntries[] = {
+      {"a.txt", "", &itFolder, 1}, {"B\xC3\xBC" "cher/b.txt", "x", &itFolder, 2}, {"", "", nullptr, -1}};
   for (INDEX i = 0; i < 3; i++) {
     CMwEntry &en = *lg.lg_apen[size_t(i)];
     en.en_strName = aEntries[i].strName;
@@ -372,7 +375,9 @@ TEST_F(MetaFileWriterTest, ALargeRecordShapedGraphIsWrittenEntryByEntry) {
   CListGraph lg(ctEntries, ctFolders);
   lg.lg_li.li_aiMarks.Push(ctEntries);
   for (INDEX k = 0; k < ctFolders; k++) lg.lg_apit[size_t(k)]->it_iValue = k;
-  const auto Name = [](INDEX i) { return "Data/Set" + std::to_string(i / ctPerFolder) + "/F\xC3\xAFle" + std::to_string(i) + ".txt"; };
+  const auto Name = [](INDEX i) {
+    return "Data/Set" + std::to_string(i / ctPerFolder) + "/F\xC3\xAFle" + std::to_string(i) + ".txt";
+  };
   const auto Note = [](INDEX i) { return i % 2 == 0 ? std::string() : "n" + std::to_string(i); };
   const auto HasFolder = [](INDEX i) { return i % 7 != 3; };
   for (INDEX i = 0; i < ctEntries; i++) {
@@ -396,8 +401,8 @@ TEST_F(MetaFileWriterTest, ALargeRecordShapedGraphIsWrittenEntryByEntry) {
   mb.ID("EDOB").Int(0).ID("META").ID("END ");
   const std::string strFile = Write(lg.lg_li);
   ASSERT_EQ(strFile.size(), mb.Get().size());
-  EXPECT_TRUE(strFile == mb.Get()) << "the first difference is at byte "
-                                   << std::mismatch(strFile.begin(), strFile.end(), mb.Get().begin()).first - strFile.begin();
+  const auto itFirst = std::mismatch(strFile.begin(), strFile.end(), mb.Get().begin()).first;
+  EXPECT_TRUE(strFile == mb.Get()) << "the first difference is at byte " << itFirst - strFile.begin();
 }
 
 TEST_F(MetaFileWriterTest, ALargeRecordShapedGraphReadsBack) {
@@ -449,7 +454,8 @@ TEST_F(MetaFileWriterTest, AWriteThatFailsLeavesWhatWasWrittenBeforeTheFailure) 
   pdtString->dt_pdtfFunctions->Set(DTFN_WRITE, nullptr);
   CStream strm;
   strm.OpenMemory();
-  const std::string strError = tstMessageOf([&] { mdWriteMetaFile(strm, CMwList::md_pdtClassType, &lg.lg_li); });
+  const std::string strError =
+      tstMessageOf([&] { mdWriteMetaFile(strm, CMwList::md_pdtClassType, &lg.lg_li); });
   pdtString->dt_pdtfFunctions->Set(DTFN_WRITE, pfWrite);
   EXPECT_EQ(strError, "Cannot write a value of type CString: it is not plain data and has no writer of its own.");
   // Everything up to the title, the first string of the file.

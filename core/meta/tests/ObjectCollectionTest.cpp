@@ -193,7 +193,8 @@ TEST_F(ObjectCollectionTest, MemorySizeAddsUpEveryRecordOfAnArray) {
   for (const INDEX ct : {1, 3, 50}) {
     CMcPlainArray *ppa = memNew<CMcPlainArray>();
     ppa->pa_aPlain.New(ct);
-    const SLONG slExpected = SLONG(sizeof(CStaticArray<CMcPlain>) + size_t(ct) * sizeof(INDEX) + sizeof(INDEX));
+    const SLONG slExpected =
+        SLONG(sizeof(CStaticArray<CMcPlain>) + size_t(ct) * sizeof(INDEX) + sizeof(INDEX));
     EXPECT_EQ(objGetMemorySize(ppa), slExpected) << ct << " records";
     // A second walk counts the same.
     EXPECT_EQ(objGetMemorySize(ppa), slExpected) << ct << " records";
