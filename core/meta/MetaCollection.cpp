@@ -24,12 +24,17 @@ constexpr size_t OBJECT_INDEX_BUCKETS = 5000;
 
 // The index of the collected objects by address: open addressing in a power-of-two table at most half full,
 // so that a lookup is a probe or two in one array, without an allocation per object. Entries are never
-// removed, only all of them at once.
+// removed one by one; emptying the index starts a new generation, and entries of an older one count as
+// free, so that a small collection after a large one does not clear the large one's table.
 class CObjectIndex {
 public:
   void Clear() {
-    std::fill(oi_aEntries.begin(), oi_aEntries.end(), CEntry{});
+    if (oi_ctUsed == 0) return;
     oi_ctUsed = 0;
+    if (++oi_ulGeneration != 0) return;
+    // After four billion collections the generations start again from a table that holds none of them.
+    std::fill(oi_aEntries.begin(), oi_aEntries.end(), CEntry{});
+    oi_ulGeneration = 1;
   }
   void Reserve(size_t ctObjects) {
     size_t ctSlots = 16;
@@ -40,8 +45,8 @@ public:
     if (oi_aEntries.empty()) return -1;
     for (size_t i = Home(pKey);; i = (i + 1) & Mask()) {
       const CEntry &en = oi_aEntries[i];
+      if (en.en_ulGeneration != oi_ulGeneration) return -1;
       if (en.en_pKey == pKey) return en.en_iObject;
-      if (en.en_pKey == nullptr) return -1;
     }
   }
   // The address is entered, or its entry given the new index (the last object added under an address wins).
@@ -49,13 +54,13 @@ public:
     if ((oi_ctUsed + 1) * 2 > oi_aEntries.size()) Rehash(std::max<size_t>(16, oi_aEntries.size() * 2));
     for (size_t i = Home(pKey);; i = (i + 1) & Mask()) {
       CEntry &en = oi_aEntries[i];
-      if (en.en_pKey == pKey) {
-        en.en_iObject = iObject;
+      if (en.en_ulGeneration != oi_ulGeneration) {
+        en = CEntry{pKey, iObject, oi_ulGeneration};
+        oi_ctUsed++;
         return;
       }
-      if (en.en_pKey == nullptr) {
-        en = CEntry{pKey, iObject};
-        oi_ctUsed++;
+      if (en.en_pKey == pKey) {
+        en.en_iObject = iObject;
         return;
       }
     }
@@ -65,6 +70,7 @@ private:
   struct CEntry {
     const void *en_pKey = nullptr;
     INDEX en_iObject = -1;
+    ULONG en_ulGeneration = 0; // 0: never used
   };
   size_t Mask() const { return oi_aEntries.size() - 1; }
   // Addresses of objects are aligned and close together: a multiplicative hash spreads them.
@@ -76,14 +82,17 @@ private:
     std::vector<CEntry> aOld;
     aOld.swap(oi_aEntries);
     oi_aEntries.assign(ctSlots, CEntry{});
+    const ULONG ulOld = oi_ulGeneration;
+    oi_ulGeneration = 1;
     oi_ctUsed = 0;
     for (const CEntry &en : aOld) {
-      if (en.en_pKey != nullptr) Set(en.en_pKey, en.en_iObject);
+      if (en.en_ulGeneration == ulOld) Set(en.en_pKey, en.en_iObject);
     }
   }
 
   std::vector<CEntry> oi_aEntries;
   size_t oi_ctUsed = 0;
+  ULONG oi_ulGeneration = 1;
 };
 
 struct CCollectionTables {
