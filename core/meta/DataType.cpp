@@ -56,11 +56,6 @@ void CDataTypeFunctions::Set(ULONG ulFlag, FTypeFunction pfFunction) {
   dtf_apfSlots[iSlot] = pfFunction;
 }
 
-FTypeFunction CDataTypeFunctions::GetSlot(INDEX iSlot) const {
-  if (iSlot < 0 || iSlot >= SLOT_COUNT) return nullptr;
-  return dtf_apfSlots[iSlot];
-}
-
 // ---------------------------------------------------------------------------------------------------------
 // The base.
 
@@ -85,11 +80,6 @@ CDataType_Struct *CDataType::AsStruct() {
 
 const CDataType_Struct *CDataType::AsStruct() const {
   return dt_eKind == DTT_STRUCT ? static_cast<const CDataType_Struct *>(this) : nullptr;
-}
-
-FTypeFunction CDataType::GetOperation(ULONG ulFlag) const {
-  if (dt_pdtfFunctions == nullptr) return nullptr;
-  return dt_pdtfFunctions->GetOperation(ulFlag);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "core/meta/ClassDeclaration.h"
 #include "core/meta/TypePtr.h"
 
+#include <bit>
 #include <cstddef>
 #include <initializer_list>
 
@@ -83,9 +84,8 @@ inline constexpr ULONG DTFN_DESTRUCT = 0x200000;
 
 // The slot of an operation flag, or -1 for a value that is not a single bit of 0 to 21.
 constexpr INDEX dtfSlotOf(ULONG ulFlag) {
-  if (ulFlag == 0 || (ulFlag & (ulFlag - 1)) != 0) return -1;
-  INDEX iBit = 0;
-  while ((ulFlag >> iBit) != 1) iBit++;
+  if (!std::has_single_bit(ulFlag)) return -1;
+  const INDEX iBit = INDEX(std::countr_zero(ulFlag));
   if (iBit > 21) return -1;
   return iBit < 18 ? iBit : iBit + 2;
 }
@@ -188,7 +188,12 @@ public:
   CDataTypeFunctions(std::initializer_list<CDataTypeFunctionEntry> aEntries);
 
   void Set(ULONG ulFlag, FTypeFunction pfFunction);
-  FTypeFunction GetSlot(INDEX iSlot) const;
+  // Looked up for every value that the metadata walkers pass: inline, so that a constant flag is a constant
+  // slot.
+  FTypeFunction GetSlot(INDEX iSlot) const {
+    if (iSlot < 0 || iSlot >= SLOT_COUNT) return nullptr;
+    return dtf_apfSlots[iSlot];
+  }
   FTypeFunction GetOperation(ULONG ulFlag) const { return GetSlot(dtfSlotOf(ulFlag)); }
   template <class F> F Get(ULONG ulFlag) const { return reinterpret_cast<F>(GetOperation(ulFlag)); }
 };
@@ -228,7 +233,10 @@ public:
   // The struct description, or null for another kind.
   CDataType_Struct *AsStruct();
   const CDataType_Struct *AsStruct() const;
-  FTypeFunction GetOperation(ULONG ulFlag) const;
+  FTypeFunction GetOperation(ULONG ulFlag) const {
+    if (dt_pdtfFunctions == nullptr) return nullptr;
+    return dt_pdtfFunctions->GetOperation(ulFlag);
+  }
 };
 
 // Allocation charged to a type's statistics (null charges the placeholder type "Unknown").

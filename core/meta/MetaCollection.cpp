@@ -5,6 +5,8 @@
 #include "core/base/CodeGuard.h"
 #include "core/meta/TypeTable.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -20,9 +22,82 @@ struct CCollectedObject {
 // finding objects in constant time.
 constexpr size_t OBJECT_INDEX_BUCKETS = 5000;
 
+// The index of the collected objects by address: open addressing in a power-of-two table at most half full,
+// so that a lookup is a probe or two in one array, without an allocation per object. Entries are never
+// removed one by one; emptying the index starts a new generation, and entries of an older one count as
+// free, so that a small collection after a large one does not clear the large one's table.
+class CObjectIndex {
+public:
+  void Clear() {
+    if (oi_ctUsed == 0) return;
+    oi_ctUsed = 0;
+    if (++oi_ulGeneration != 0) return;
+    // After four billion collections the generations start again from a table that holds none of them.
+    std::fill(oi_aEntries.begin(), oi_aEntries.end(), CEntry{});
+    oi_ulGeneration = 1;
+  }
+  void Reserve(size_t ctObjects) {
+    size_t ctSlots = 16;
+    while (ctSlots < ctObjects * 2) ctSlots *= 2;
+    if (ctSlots > oi_aEntries.size()) Rehash(ctSlots);
+  }
+  INDEX Find(const void *pKey) const {
+    if (oi_aEntries.empty()) return -1;
+    for (size_t i = Home(pKey);; i = (i + 1) & Mask()) {
+      const CEntry &en = oi_aEntries[i];
+      if (en.en_ulGeneration != oi_ulGeneration) return -1;
+      if (en.en_pKey == pKey) return en.en_iObject;
+    }
+  }
+  // The address is entered, or its entry given the new index (the last object added under an address wins).
+  void Set(const void *pKey, INDEX iObject) {
+    if ((oi_ctUsed + 1) * 2 > oi_aEntries.size()) Rehash(std::max<size_t>(16, oi_aEntries.size() * 2));
+    for (size_t i = Home(pKey);; i = (i + 1) & Mask()) {
+      CEntry &en = oi_aEntries[i];
+      if (en.en_ulGeneration != oi_ulGeneration) {
+        en = CEntry{pKey, iObject, oi_ulGeneration};
+        oi_ctUsed++;
+        return;
+      }
+      if (en.en_pKey == pKey) {
+        en.en_iObject = iObject;
+        return;
+      }
+    }
+  }
+
+private:
+  struct CEntry {
+    const void *en_pKey = nullptr;
+    INDEX en_iObject = -1;
+    ULONG en_ulGeneration = 0; // 0: never used
+  };
+  size_t Mask() const { return oi_aEntries.size() - 1; }
+  // Addresses of objects are aligned and close together: a multiplicative hash spreads them.
+  size_t Home(const void *pKey) const {
+    const UQUAD uq = UQUAD(reinterpret_cast<uintptr_t>(pKey)) * 0x9E3779B97F4A7C15ULL;
+    return size_t(uq >> 32) & Mask();
+  }
+  void Rehash(size_t ctSlots) {
+    std::vector<CEntry> aOld;
+    aOld.swap(oi_aEntries);
+    oi_aEntries.assign(ctSlots, CEntry{});
+    const ULONG ulOld = oi_ulGeneration;
+    oi_ulGeneration = 1;
+    oi_ctUsed = 0;
+    for (const CEntry &en : aOld) {
+      if (en.en_ulGeneration == ulOld) Set(en.en_pKey, en.en_iObject);
+    }
+  }
+
+  std::vector<CEntry> oi_aEntries;
+  size_t oi_ctUsed = 0;
+  ULONG oi_ulGeneration = 1;
+};
+
 struct CCollectionTables {
   std::vector<CCollectedObject> ct_aObjects;
-  std::unordered_map<const void *, INDEX> ct_mapObjectIndex;
+  CObjectIndex ct_oiObjects;
   std::vector<CMetaPointer> ct_ampCopies;
   std::vector<CDataType *> ct_apdtTypes;
   std::vector<bool> ct_abTypeExternal;
@@ -34,6 +109,8 @@ CCollectionTables &Tables() {
   static CCollectionTables s_ct;
   return s_ct;
 }
+
+ULONG g_ulCollectionSerial = 0;
 
 CCollectedObject *ObjectAt(INDEX iObject) {
   CCollectionTables &ct = Tables();
@@ -63,7 +140,7 @@ void ForgetTypeIndices() {
 void ClearTables() {
   CCollectionTables &ct = Tables();
   ct.ct_aObjects.clear();
-  ct.ct_mapObjectIndex.clear();
+  ct.ct_oiObjects.Clear();
   ct.ct_ampCopies.clear();
   ct.ct_apdtTypes.clear();
   ct.ct_abTypeExternal.clear();
@@ -74,12 +151,14 @@ void ClearTables() {
 } // namespace
 
 void mdResetCollection() {
+  g_ulCollectionSerial++;
   ForgetTypeIndices();
   ClearTables();
-  Tables().ct_mapObjectIndex.reserve(OBJECT_INDEX_BUCKETS);
+  Tables().ct_oiObjects.Reserve(OBJECT_INDEX_BUCKETS);
 }
 
 void mdEndCollection() {
+  g_ulCollectionSerial++;
   ForgetTypeIndices();
   std::vector<CDataType *> apdtFromFile;
   for (CDataType *pdt : Tables().ct_apdtTypes) {
@@ -96,14 +175,14 @@ INDEX mdAddCollectedObject(CDataType *pdt, void *pObject) {
   CCollectionTables &ct = Tables();
   const INDEX iObject = INDEX(ct.ct_aObjects.size());
   ct.ct_aObjects.push_back(CCollectedObject{CMetaPointer(pdt, pObject), MDO_EXTERNAL, 0});
-  ct.ct_mapObjectIndex[pObject] = iObject;
+  if (pObject != nullptr) ct.ct_oiObjects.Set(pObject, iObject);
   return iObject;
 }
 
 INDEX mdFindCollectedObject(CDataType *, void *pObject) {
-  const CCollectionTables &ct = Tables();
-  const auto it = ct.ct_mapObjectIndex.find(pObject);
-  return it != ct.ct_mapObjectIndex.end() ? it->second : -1;
+  // The null address is the table's mark of an empty entry, and no object is collected under it.
+  if (pObject == nullptr) return -1;
+  return Tables().ct_oiObjects.Find(pObject);
 }
 
 CMetaPointer mdGetCollectedObject(INDEX iObject) {
@@ -131,6 +210,7 @@ ULONG mdGetObjectFlags(INDEX iObject) {
 }
 
 void mdClearObjectExternal(CDataType *, void *pObject) { ChangeFlagsOf(pObject, 0, MDO_EXTERNAL); }
+void mdClearObjectExternal(INDEX iObject) { ChangeFlags(ObjectAt(iObject), 0, MDO_EXTERNAL); }
 void mdSetObjectShared(CDataType *, void *pObject) { ChangeFlagsOf(pObject, MDO_SHARED, 0); }
 void mdSetObjectProxyRef(CDataType *, void *pObject) { ChangeFlagsOf(pObject, MDO_PROXYREF, 0); }
 void mdSetObjectOnDemandRef(CDataType *, void *pObject) { ChangeFlagsOf(pObject, MDO_ONDEMANDREF, 0); }
@@ -195,6 +275,22 @@ INDEX mdAddCollectedType(CDataType *pdt) {
   return pdt->dt_iSaveIndex;
 }
 
+INDEX mdAddWalkedType(CDataType *pdt) {
+  if (pdt == nullptr) {
+    DBG_CODEGUARD_ONCE();
+    return -1;
+  }
+  CCollectionTables &ct = Tables();
+  const INDEX iKnown = pdt->dt_iSaveIndex;
+  if (iKnown >= 0 && size_t(iKnown) < ct.ct_apdtTypes.size() && ct.ct_apdtTypes[size_t(iKnown)] == pdt) {
+    ct.ct_abTypeExternal[size_t(iKnown)] = false;
+    return iKnown;
+  }
+  const INDEX iType = mdAddCollectedType(pdt);
+  ct.ct_abTypeExternal[size_t(iType)] = false;
+  return iType;
+}
+
 void mdMarkTypeInternal(CDataType *pdt) {
   const INDEX iType = mdGetTypeSaveIndex(pdt);
   CCollectionTables &ct = Tables();
@@ -246,6 +342,8 @@ IDENT mdGetCollectedIdent(INDEX iIdent) {
   if (iIdent < 0 || size_t(iIdent) >= aid.size()) return IDENT();
   return aid[size_t(iIdent)];
 }
+
+ULONG mdGetCollectionSerial() { return g_ulCollectionSerial; }
 
 INDEX mdGetCollectedObjectCount() { return INDEX(Tables().ct_aObjects.size()); }
 INDEX mdGetCollectedTypeCount() { return INDEX(Tables().ct_apdtTypes.size()); }

@@ -37,6 +37,8 @@ INDEX mdGetObjectRefCount(INDEX iObject);
 ULONG mdGetObjectFlags(INDEX iObject);
 
 void mdClearObjectExternal(CDataType *pdt, void *pObject);
+// The same for an object known by its index, without looking its address up.
+void mdClearObjectExternal(INDEX iObject);
 void mdSetObjectShared(CDataType *pdt, void *pObject);
 void mdSetObjectProxyRef(CDataType *pdt, void *pObject);
 void mdSetObjectOnDemandRef(CDataType *pdt, void *pObject);
@@ -61,6 +63,8 @@ CMetaPointer mdGetObjectCopyFor(CDataType *pdt, void *pObject);
 // enters external (named only); marking it internal makes the file describe it.
 INDEX mdAddCollectedType(CDataType *pdt);
 void mdMarkTypeInternal(CDataType *pdt);
+// The two at once, for a type whose data is walked now; returns its index.
+INDEX mdAddWalkedType(CDataType *pdt);
 CDataType *mdGetCollectedType(INDEX iType);
 BOOL mdIsTypeExternal(INDEX iType);
 INDEX mdGetTypeSaveIndex(CDataType *pdt);
@@ -69,6 +73,10 @@ INDEX mdGetTypeSaveIndex(CDataType *pdt);
 void mdAddCollectedIdent(IDENT id);
 INDEX mdFindCollectedIdent(IDENT id);
 IDENT mdGetCollectedIdent(INDEX iIdent);
+
+// Changes whenever a collection begins or ends: what a walk keeps about types for the collection under way
+// (the answers of the resource hooks for a class) holds while the number stays the same.
+ULONG mdGetCollectionSerial();
 
 INDEX mdGetCollectedObjectCount();
 INDEX mdGetCollectedTypeCount();

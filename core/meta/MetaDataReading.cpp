@@ -222,6 +222,9 @@ void ReadContainer(CMetaFrame &mf) {
   INDEX ct = 0;
   mdReadBeginList(MDF_NAME_CONTAINER, MDF_ID_CONTAINER, ct);
   mdReadCheckCount(ct, 4, "elements");
+  // Room for all of them at once: a list of many thousand objects grown by the container's step would be
+  // copied over every few elements.
+  if (ct > pc->ssa_ctAllocated - pc->Count()) pc->Resize(pc->Count() + ct);
   for (INDEX i = 0; i < ct; i++) {
     INDEX iObject = -1;
     mdReadInteger(MDF_NAME_PTR, iObject);
@@ -386,10 +389,13 @@ void SkipByDescription(CMetaFrame &mf) {
 // A string stored where the program now keeps a translatable string: the text becomes the pair's value
 // (read as a string, it would land on the pair's header).
 bool IsStringIntoTransString(const CMetaFrame &mf) {
+  // Asked for every value read: the names are looked up once.
+  static const IDENT s_idTransString("CTransString");
+  static const IDENT s_idString("CString");
   CDataType *pdtPlace = mdtStripTypedefs(mf.mf_pdtDeclared);
   CDataType *pdtStored = mf.mf_pdtDescribed->dt_pdtCounterpart;
-  return pdtPlace != nullptr && pdtPlace->dt_idName == IDENT("CTransString") && pdtStored != mf.mf_pdtDescribed &&
-         pdtStored->dt_idName == IDENT("CString");
+  return pdtPlace != nullptr && pdtPlace->dt_idName == s_idTransString && pdtStored != mf.mf_pdtDescribed &&
+         pdtStored->dt_idName == s_idString;
 }
 
 void ReadStringIntoTransString(CMetaFrame &mf) {

@@ -384,10 +384,16 @@ CMetaPointer FinishObjects(const CReadState &rs) {
     pRootFile = g_mrh.mrh_pfFinishRoot(mpRoot.mp_pdtDataType, mpRoot.mp_pObject, lt.lt_bChangedTypes,
                                        rs.rs_bUnloadedDependencies);
   }
+  // Whether a class has a post-load hook anywhere in its objects' walk is asked once per class: a file of
+  // many objects of a few classes without hooks walks none of them.
+  const INDEX iPostLoad = dtfSlotOf(DTFN_POSTLOAD);
+  std::unordered_map<CDataType *, bool> mapHooked;
   for (const CLoadObjectEntry &loe : lt.lt_aObjects) {
     if (!loe.loe_bInternal || loe.loe_mp.mp_pObject == nullptr) continue;
     CDataType *pdt = CurrentTypeOf(loe);
-    mdtNotifyPostLoad(pdt, loe.loe_mp.mp_pObject);
+    const auto prHooked = mapHooked.try_emplace(pdt, false);
+    if (prHooked.second) prHooked.first->second = mdtMayNotify(iPostLoad, pdt) != FALSE;
+    if (prHooked.first->second) mdtNotify(iPostLoad, pdt, loe.loe_mp.mp_pObject);
     if (g_bHooksInstalled && g_mrh.mrh_pfSetOwnerFile != nullptr) {
       g_mrh.mrh_pfSetOwnerFile(pdt, loe.loe_mp.mp_pObject, pRootFile);
     }

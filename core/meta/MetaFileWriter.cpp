@@ -19,6 +19,7 @@
 #include "core/meta/PlatformNames.h"
 #include "core/meta/TypeTable.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -66,6 +67,14 @@ public:
     mdSetCurrentWriter(ws_pmw);
   }
   ~CWriteSession() {
+    // A failed write leaves in the stream what it wrote before the failure, as far as the stream takes it.
+    try {
+      ws_pmw->Flush();
+    } catch (CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    } catch (...) {
+      conError("The end of a failed metadata file write could not be put into its stream.\n");
+    }
     mdEndCollection();
     md_bCollectOwnership = ws_bOldOwnership;
     md_prfCollectFile = ws_prfOldFile;
@@ -123,8 +132,6 @@ void DecideDescribedTypes() {
 bool IsTypeExternal(INDEX iType) { return mdIsTypeExternal(iType) != FALSE; }
 
 bool IsExternal(INDEX iObject) { return (mdGetObjectFlags(iObject) & MDO_EXTERNAL) != 0; }
-bool IsEdit(INDEX iObject) { return (mdGetObjectFlags(iObject) & (MDO_EXTERNAL | MDO_EDIT)) == MDO_EDIT; }
-bool IsInternal(INDEX iObject) { return (mdGetObjectFlags(iObject) & (MDO_EXTERNAL | MDO_EDIT)) == 0; }
 
 ULONG ReferenceFlagsOf(INDEX iObject) {
   const ULONG ulObject = mdGetObjectFlags(iObject);
@@ -234,49 +241,63 @@ void WriteTypes(CMetaWriter &mw) {
   mw.EndList();
 }
 
-INDEX CountObjects(bool (*pfIsOfList)(INDEX)) {
-  INDEX ct = 0;
-  for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
-    if (pfIsOfList(i)) ct++;
+// The list of the file that each collected object goes into, taken once the collection and the pre-save
+// hooks are done: the lists are gone through several times each, for their counts and their entries.
+enum EObjectList : UBYTE { OL_INTERNAL, OL_EDIT, OL_EXTERNAL };
+
+std::vector<EObjectList> ListsOfObjects() {
+  const INDEX ctObjects = mdGetCollectedObjectCount();
+  std::vector<EObjectList> aeLists(size_t(ctObjects), OL_INTERNAL);
+  for (INDEX i = 0; i < ctObjects; i++) {
+    const ULONG ulFlags = mdGetObjectFlags(i);
+    if (ulFlags & MDO_EXTERNAL) {
+      aeLists[size_t(i)] = OL_EXTERNAL;
+    } else if (ulFlags & MDO_EDIT) {
+      aeLists[size_t(i)] = OL_EDIT;
+    }
   }
-  return ct;
+  return aeLists;
 }
 
-INDEX ObjectTypeIndex(INDEX iObject) { return mdGetTypeSaveIndex(mdGetCollectedObject(iObject).mp_pdtDataType); }
+INDEX CountObjects(const std::vector<EObjectList> &aeLists, EObjectList eList) {
+  return INDEX(std::count(aeLists.begin(), aeLists.end(), eList));
+}
 
-void WriteExternalObjects(CMetaWriter &mw, const std::vector<INDEX> &aiObjectFile,
-                          const std::vector<INDEX> &aiResourceID) {
-  mw.BeginList(MDF_NAME_EXTERNALOBJECTS, MDF_ID_EXTERNALOBJECTS, CountObjects(&IsExternal));
-  for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
-    if (!IsExternal(i)) continue;
-    mw.WriteInteger("Object", i);
-    mw.WriteInteger("File", aiObjectFile[size_t(i)]);
-    mw.WriteInteger("ResID", aiResourceID[size_t(i)]);
-    mw.WriteInteger("Type", ObjectTypeIndex(i));
+INDEX ObjectTypeIndex(const CMetaPointer &mp) { return mdGetTypeSaveIndex(mp.mp_pdtDataType); }
+
+void WriteExternalObjects(CMetaWriter &mw, const std::vector<EObjectList> &aeLists,
+                          const std::vector<INDEX> &aiObjectFile, const std::vector<INDEX> &aiResourceID) {
+  mw.BeginList(MDF_NAME_EXTERNALOBJECTS, MDF_ID_EXTERNALOBJECTS, CountObjects(aeLists, OL_EXTERNAL));
+  for (size_t i = 0; i < aeLists.size(); i++) {
+    if (aeLists[i] != OL_EXTERNAL) continue;
+    mw.WriteInteger("Object", INDEX(i));
+    mw.WriteInteger("File", aiObjectFile[i]);
+    mw.WriteInteger("ResID", aiResourceID[i]);
+    mw.WriteInteger("Type", ObjectTypeIndex(mdGetCollectedObject(INDEX(i))));
   }
   mw.EndList();
 }
 
 // OBTY and EDTY: the objects of one kind with their types; edit objects only while edit data is kept.
-void WriteObjectTypes(CMetaWriter &mw, const char *strName, const char *strID, bool (*pfIsOfList)(INDEX),
-                      bool bWritten) {
-  mw.BeginList(strName, strID, bWritten ? CountObjects(pfIsOfList) : 0);
-  for (INDEX i = 0; bWritten && i < mdGetCollectedObjectCount(); i++) {
-    if (!pfIsOfList(i)) continue;
-    mw.WriteInteger("Object", i);
-    mw.WriteInteger("Type", ObjectTypeIndex(i));
+void WriteObjectTypes(CMetaWriter &mw, const char *strName, const char *strID,
+                      const std::vector<EObjectList> &aeLists, EObjectList eList, bool bWritten) {
+  mw.BeginList(strName, strID, bWritten ? CountObjects(aeLists, eList) : 0);
+  for (size_t i = 0; bWritten && i < aeLists.size(); i++) {
+    if (aeLists[i] != eList) continue;
+    mw.WriteInteger("Object", INDEX(i));
+    mw.WriteInteger("Type", ObjectTypeIndex(mdGetCollectedObject(INDEX(i))));
   }
   mw.EndList();
 }
 
-void WriteObjectData(CMetaWriter &mw, const char *strName, const char *strID, bool (*pfIsOfList)(INDEX),
-                     bool bWritten) {
-  mw.BeginList(strName, strID, bWritten ? CountObjects(pfIsOfList) : 0);
-  for (INDEX i = 0; bWritten && i < mdGetCollectedObjectCount(); i++) {
-    if (!pfIsOfList(i)) continue;
-    const CMetaPointer mp = mdGetCollectedObject(i);
-    mw.WriteInteger("Object", i);
-    mw.WriteInteger("Type", ObjectTypeIndex(i));
+void WriteObjectData(CMetaWriter &mw, const char *strName, const char *strID,
+                     const std::vector<EObjectList> &aeLists, EObjectList eList, bool bWritten) {
+  mw.BeginList(strName, strID, bWritten ? CountObjects(aeLists, eList) : 0);
+  for (size_t i = 0; bWritten && i < aeLists.size(); i++) {
+    if (aeLists[i] != eList) continue;
+    const CMetaPointer mp = mdGetCollectedObject(INDEX(i));
+    mw.WriteInteger("Object", INDEX(i));
+    mw.WriteInteger("Type", ObjectTypeIndex(mp));
     mw.BeginBlock("", "");
     mdWriteValue(CMetaFrame(mp.mp_pdtDataType, mp.mp_pObject, 0));
     mw.EndBlock();
@@ -284,19 +305,45 @@ void WriteObjectData(CMetaWriter &mw, const char *strName, const char *strID, bo
   mw.EndList();
 }
 
+// Which of the collected types have a save hook somewhere in their objects' walk, asked once per type in a
+// write: a graph of many objects of a few classes without hooks walks none of them.
+class CHookedTypes {
+public:
+  explicit CHookedTypes(ULONG ulHook) : ht_iSlot(dtfSlotOf(ulHook)) {}
+
+  bool MayNotify(CDataType *pdt) {
+    const INDEX iType = mdGetTypeSaveIndex(pdt);
+    if (iType < 0) return mdtMayNotify(ht_iSlot, pdt) != FALSE;
+    if (size_t(iType) >= ht_aeKnown.size()) ht_aeKnown.resize(size_t(mdGetCollectedTypeCount()), UNKNOWN);
+    EKnown &e = ht_aeKnown[size_t(iType)];
+    if (e == UNKNOWN) e = mdtMayNotify(ht_iSlot, pdt) ? HOOKED : UNHOOKED;
+    return e == HOOKED;
+  }
+  void Notify(const CMetaPointer &mp) {
+    if (MayNotify(mp.mp_pdtDataType)) mdtNotify(ht_iSlot, mp.mp_pdtDataType, mp.mp_pObject);
+  }
+
+private:
+  enum EKnown : UBYTE { UNKNOWN, HOOKED, UNHOOKED };
+  INDEX ht_iSlot;
+  std::vector<EKnown> ht_aeKnown;
+};
+
 void RunPreSaveHooks() {
+  CHookedTypes ht(DTFN_PRESAVE);
   for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
     const CMetaPointer mp = mdGetCollectedObject(i);
-    if (!IsExternal(i) && mp.IsValid()) mdtNotifyPreSave(mp.mp_pdtDataType, mp.mp_pObject);
+    if (!IsExternal(i) && mp.IsValid()) ht.Notify(mp);
   }
 }
 
 void RunPostSaveHooks() {
   const CMetaWriterHooks &mwh = mdGetWriterHooks();
+  CHookedTypes ht(DTFN_POSTSAVE);
   for (INDEX i = 0; i < mdGetCollectedObjectCount(); i++) {
     const CMetaPointer mp = mdGetCollectedObject(i);
     if (IsExternal(i) || !mp.IsValid()) continue;
-    mdtNotifyPostSave(mp.mp_pdtDataType, mp.mp_pObject);
+    ht.Notify(mp);
     if (mwh.mwh_pfMarkSaved != nullptr) mwh.mwh_pfMarkSaved(mp);
   }
 }
@@ -386,13 +433,15 @@ void mdWriteMetaFile(CStream &strm, CDataType *pdt, void *pObject) {
   WriteFiles(mw, arf);
   WriteIdents(mw);
   WriteTypes(mw);
-  WriteExternalObjects(mw, aiObjectFile, aiResourceID);
+  const std::vector<EObjectList> aeLists = ListsOfObjects();
+  WriteExternalObjects(mw, aeLists, aiObjectFile, aiResourceID);
   const bool bEditObjects = !md_bStripEditData;
-  WriteObjectTypes(mw, MDF_NAME_INTERNALOBJECTTYPES, MDF_ID_INTERNALOBJECTTYPES, &IsInternal, true);
-  WriteObjectTypes(mw, MDF_NAME_EDITOBJECTTYPES, MDF_ID_EDITOBJECTTYPES, &IsEdit, bEditObjects);
-  WriteObjectData(mw, MDF_NAME_INTERNALOBJECTS, MDF_ID_INTERNALOBJECTS, &IsInternal, true);
-  WriteObjectData(mw, MDF_NAME_EDITOBJECTS, MDF_ID_EDITOBJECTS, &IsEdit, bEditObjects);
+  WriteObjectTypes(mw, MDF_NAME_INTERNALOBJECTTYPES, MDF_ID_INTERNALOBJECTTYPES, aeLists, OL_INTERNAL, true);
+  WriteObjectTypes(mw, MDF_NAME_EDITOBJECTTYPES, MDF_ID_EDITOBJECTTYPES, aeLists, OL_EDIT, bEditObjects);
+  WriteObjectData(mw, MDF_NAME_INTERNALOBJECTS, MDF_ID_INTERNALOBJECTS, aeLists, OL_INTERNAL, true);
+  WriteObjectData(mw, MDF_NAME_EDITOBJECTS, MDF_ID_EDITOBJECTS, aeLists, OL_EDIT, bEditObjects);
   mw.WriteEnd();
+  mw.Flush();
 
   RunPostSaveHooks();
 }

@@ -229,7 +229,7 @@ void mdReadCheckCount(INDEX ct, SLONG slMinBytes, const char *strWhat) {
 void mdReadStringValue(CMetaFrame &mf) {
   CString strValue;
   mdReadString(MDF_NAME_STRINGVALUE, strValue);
-  if (mf.mf_pData != nullptr) *static_cast<CString *>(mf.mf_pData) = strValue;
+  if (mf.mf_pData != nullptr) *static_cast<CString *>(mf.mf_pData) = static_cast<CString &&>(strValue);
 }
 
 void mdSkipStringValue(CMetaFrame &) {

@@ -115,13 +115,63 @@ void AppendPlain(std::vector<UBYTE> &aub, CDataType *pdt, const UBYTE *pub) {
   }
 }
 
+// ---- values ---------------------------------------------------------------------------------------------
+
+// Writes values on the current writer, for one call of mdWriteValue. The binary form's fields go straight
+// into the binary writer's buffer; the text form takes every field, block and list through the writer's
+// interface, names and all. Both get the same fields in the same order.
+class CValueWriter {
+public:
+  CValueWriter() : vw_mw(Writer()), vw_pmbw(vw_mw.AsBinary()), vw_bKeepEdit(mdKeepsEditData() != FALSE) {}
+
+  void Value(CDataType *pdt, void *pData, ULONG ulFlags);
+
+private:
+  // Editor-only members go into the file only while edit data is kept, as the file's INFO says.
+  bool IsStoredFlags(ULONG ulFlags) const {
+    if (ulFlags & SMF_TEMPORARY) return false;
+    return !(ulFlags & SMF_EDIT) || vw_bKeepEdit;
+  }
+  void Integer(const char *strName, INDEX iValue) {
+    if (vw_pmbw != nullptr) vw_pmbw->PutLong(iValue);
+    else vw_mw.WriteInteger(strName, iValue);
+  }
+  void Raw(const char *strName, const void *pData, INDEX ctBytes) {
+    if (vw_pmbw != nullptr) vw_pmbw->PutBytes(pData, ctBytes);
+    else vw_mw.WriteRaw(strName, pData, ctBytes);
+  }
+  // The blocks of values have no chunk ID: the binary form has nothing of them.
+  void BeginBlock(const char *strName) {
+    if (vw_pmbw == nullptr) vw_mw.BeginBlock(strName, "");
+  }
+  void EndBlock() {
+    if (vw_pmbw == nullptr) vw_mw.EndBlock();
+  }
+  void BeginList(const char *strName, const char *strID, INDEX ctCount) {
+    if (vw_pmbw != nullptr) vw_pmbw->BeginList(strName, strID, ctCount);
+    else vw_mw.BeginList(strName, strID, ctCount);
+  }
+  void EndList() {
+    if (vw_pmbw == nullptr) vw_mw.EndList();
+  }
+
+  void Elements(CDataType *pdtElement, void *pElements, INDEX ctElements);
+  void PlainRun(CDataType *pdtElement, const UBYTE *pubElements, INDEX ctElements);
+  void Struct(CDataType_Struct *pdts, UBYTE *pubObject);
+  void Simple(CDataType *pdt, void *pData);
+
+  CMetaWriter &vw_mw;
+  CMetaBinaryWriter *vw_pmbw; // the binary form's fast path; null for the text form
+  bool vw_bKeepEdit;
+};
+
 // A run of plain-data elements as one raw field. The memory image serves when it has no padding (which
 // the update pass guarantees for the types it marks plain); otherwise the fields are gathered.
-void WritePlainRun(CDataType *pdtElement, const UBYTE *pubElements, INDEX ctElements) {
+void CValueWriter::PlainRun(CDataType *pdtElement, const UBYTE *pubElements, INDEX ctElements) {
   if (ctElements <= 0) return;
   const SLONG slStored = PlainSize(pdtElement);
   if (slStored == pdtElement->dt_slSize) {
-    Writer().WriteRaw("", pubElements, ctElements * slStored);
+    Raw("", pubElements, ctElements * slStored);
     return;
   }
   std::vector<UBYTE> aub;
@@ -129,98 +179,101 @@ void WritePlainRun(CDataType *pdtElement, const UBYTE *pubElements, INDEX ctElem
   for (INDEX i = 0; i < ctElements; i++) {
     AppendPlain(aub, pdtElement, pubElements + size_t(i) * size_t(pdtElement->dt_slSize));
   }
-  Writer().WriteRaw("", aub.data(), INDEX(aub.size()));
+  Raw("", aub.data(), INDEX(aub.size()));
 }
 
-// ---- values ---------------------------------------------------------------------------------------------
-
-void WriteValue(CDataType *pdt, void *pData, ULONG ulFlags);
-
-void WriteElements(CDataType *pdtElement, void *pElements, INDEX ctElements) {
+void CValueWriter::Elements(CDataType *pdtElement, void *pElements, INDEX ctElements) {
   if (pdtElement == nullptr) return;
   const UBYTE *pub = static_cast<const UBYTE *>(pElements);
-  if (Writer().WritesRawRuns() && (pdtElement->dt_ulFlags & DTF_RAWDATA)) {
-    WritePlainRun(pdtElement, pub, ctElements);
+  if (vw_mw.WritesRawRuns() && (pdtElement->dt_ulFlags & DTF_RAWDATA)) {
+    PlainRun(pdtElement, pub, ctElements);
     return;
   }
   for (INDEX i = 0; i < ctElements; i++) {
-    WriteValue(pdtElement, const_cast<UBYTE *>(pub) + size_t(i) * size_t(pdtElement->dt_slSize), 0);
+    Value(pdtElement, const_cast<UBYTE *>(pub) + size_t(i) * size_t(pdtElement->dt_slSize), 0);
   }
 }
 
-void WriteStruct(CDataType_Struct *pdts, UBYTE *pubObject) {
-  if (!pdts->dst_tpBase.IsEmpty()) WriteValue(pdts->dst_tpBase.Resolve(), pubObject, 0);
-  CMetaWriter &mw = Writer();
-  mw.BeginBlock(MDF_NAME_STRUCT, "");
+void CValueWriter::Struct(CDataType_Struct *pdts, UBYTE *pubObject) {
+  if (!pdts->dst_tpBase.IsEmpty()) Value(pdts->dst_tpBase.Resolve(), pubObject, 0);
+  BeginBlock(MDF_NAME_STRUCT);
   for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
     const CDataType_StructMember &sm = pdts->dst_pMembers[i];
     // Members that are never stored have no block either: the description lists only the stored ones.
-    if (!IsStored(sm)) continue;
-    mw.BeginBlock(sm.GetName(), "");
-    WriteValue(sm.sm_tpType.Resolve(), pubObject + sm.sm_slOffset, sm.sm_ulFlags);
-    mw.EndBlock();
+    if (!IsStoredFlags(sm.sm_ulFlags)) continue;
+    if (vw_pmbw == nullptr) BeginBlock(sm.GetName());
+    Value(sm.sm_tpType.Resolve(), pubObject + sm.sm_slOffset, sm.sm_ulFlags);
+    EndBlock();
   }
-  mw.EndBlock();
+  EndBlock();
 }
 
-void WriteSimple(CDataType *pdt, void *pData) {
+void CValueWriter::Simple(CDataType *pdt, void *pData) {
   // A memory image of anything but plain data would store addresses.
   if (!(pdt->dt_ulFlags & DTF_RAWDATA)) {
     errThrowF("Cannot write a value of type %1: it is not plain data and has no writer of its own.",
               pdt->dt_idName);
   }
-  Writer().WriteRaw(pdt->GetNameText(), pData, pdt->dt_slSize);
+  Raw(pdt->GetNameText(), pData, pdt->dt_slSize);
 }
 
-void WriteValue(CDataType *pdt, void *pData, ULONG ulFlags) {
+void CValueWriter::Value(CDataType *pdt, void *pData, ULONG ulFlags) {
   if (pdt == nullptr || !IsStoredFlags(ulFlags)) return;
-  const FTypeFrame pfWrite = reinterpret_cast<FTypeFrame>(pdt->GetOperation(DTFN_WRITE));
-  if (pfWrite != nullptr) {
+  const FTypeFunction pfOwn = pdt->GetOperation(DTFN_WRITE);
+  if (pfOwn != nullptr) {
+    // The string's own writer, the most common of all, without the way through the current writer.
+    if (vw_pmbw != nullptr && pfOwn == reinterpret_cast<FTypeFunction>(&mdWriteStringValue)) {
+      vw_pmbw->PutString(*static_cast<const CString *>(pData));
+      return;
+    }
     CMetaFrame mf(pdt, pData, ulFlags);
-    pfWrite(mf);
+    reinterpret_cast<FTypeFrame>(pfOwn)(mf);
     return;
   }
-  CMetaWriter &mw = Writer();
   switch (pdt->dt_eKind) {
-  case DTT_SIMPLE: WriteSimple(pdt, pData); return;
-  case DTT_VALUEFIELD: mw.WriteRaw(pdt->GetNameText(), pData, pdt->dt_slSize); return;
+  case DTT_SIMPLE: Simple(pdt, pData); return;
+  case DTT_VALUEFIELD: Raw(pdt->GetNameText(), pData, pdt->dt_slSize); return;
   case DTT_POINTER:
-  case DTT_HANDLE: mw.WriteInteger(MDF_NAME_PTR, ReferenceIndex(pdt, pData)); return;
-  case DTT_SMARTPOINTER: mw.WriteInteger(MDF_NAME_SMARTPTR, ReferenceIndex(pdt, pData)); return;
-  case DTT_STRUCT: WriteStruct(static_cast<CDataType_Struct *>(pdt), static_cast<UBYTE *>(pData)); return;
+  case DTT_HANDLE: Integer(MDF_NAME_PTR, ReferenceIndex(pdt, pData)); return;
+  case DTT_SMARTPOINTER: Integer(MDF_NAME_SMARTPTR, ReferenceIndex(pdt, pData)); return;
+  case DTT_STRUCT: Struct(static_cast<CDataType_Struct *>(pdt), static_cast<UBYTE *>(pData)); return;
   case DTT_DYNAMICCONTAINER: {
     CDataType *pdtElement = Target(pdt);
     const CStaticStackArray<void *> &ssa = *static_cast<CStaticStackArray<void *> *>(pData);
-    mw.BeginList(MDF_NAME_CONTAINER, MDF_ID_CONTAINER, ssa.ssa_ctUsed);
-    for (INDEX i = 0; i < ssa.ssa_ctUsed; i++) mw.WriteInteger(MDF_NAME_PTR, ObjectIndex(pdtElement, ssa.ssa_pElements[i]));
-    mw.EndList();
+    BeginList(MDF_NAME_CONTAINER, MDF_ID_CONTAINER, ssa.ssa_ctUsed);
+    for (INDEX i = 0; i < ssa.ssa_ctUsed; i++) {
+      Integer(MDF_NAME_PTR, ObjectIndex(pdtElement, ssa.ssa_pElements[i]));
+    }
+    EndList();
     return;
   }
   case DTT_STATICARRAY: {
     const CStaticArray<UBYTE> &sa = *static_cast<CStaticArray<UBYTE> *>(pData);
-    mw.BeginList(MDF_NAME_STATICARRAY, MDF_ID_STATICARRAY, sa.sa_ctCount);
-    WriteElements(Target(pdt), sa.sa_pElements, sa.sa_ctCount);
-    mw.EndList();
+    BeginList(MDF_NAME_STATICARRAY, MDF_ID_STATICARRAY, sa.sa_ctCount);
+    Elements(Target(pdt), sa.sa_pElements, sa.sa_ctCount);
+    EndList();
     return;
   }
   case DTT_STATICSTACKARRAY: {
     const CStaticStackArray<UBYTE> &ssa = *static_cast<CStaticStackArray<UBYTE> *>(pData);
-    mw.BeginList(MDF_NAME_STATICSTACKARRAY, MDF_ID_STATICSTACKARRAY, ssa.ssa_ctUsed);
-    WriteElements(Target(pdt), ssa.ssa_pElements, ssa.ssa_ctUsed);
-    mw.EndList();
+    BeginList(MDF_NAME_STATICSTACKARRAY, MDF_ID_STATICSTACKARRAY, ssa.ssa_ctUsed);
+    Elements(Target(pdt), ssa.ssa_pElements, ssa.ssa_ctUsed);
+    EndList();
     return;
   }
   case DTT_ARRAY: {
     const CDataType_Array *pdta = static_cast<CDataType_Array *>(pdt);
     const INDEX ct = pdta->da_ctDimensions > 0 ? pdta->da_piDimensions[0] : 0;
-    mw.BeginBlock(MDF_NAME_ARRAY, "");
+    BeginBlock(MDF_NAME_ARRAY);
     // A fixed array is a block of values in both forms, never a raw run.
     CDataType *pdtElement = Target(pdt);
-    for (INDEX i = 0; i < ct; i++) WriteValue(pdtElement, static_cast<UBYTE *>(pData) + size_t(i) * size_t(pdtElement->dt_slSize), 0);
-    mw.EndBlock();
+    for (INDEX i = 0; i < ct; i++) {
+      Value(pdtElement, static_cast<UBYTE *>(pData) + size_t(i) * size_t(pdtElement->dt_slSize), 0);
+    }
+    EndBlock();
     return;
   }
-  case DTT_TYPEDEF: WriteValue(Target(pdt), pData, ulFlags); return;
+  case DTT_TYPEDEF: Value(Target(pdt), pData, ulFlags); return;
   default: return;
   }
 }
@@ -301,7 +354,11 @@ void mdWriteTypeDescription(CDataType *pdt) {
   mw.EndBlock();
 }
 
-void mdWriteValue(const CMetaFrame &mf) { WriteValue(mf.mf_pdtDescribed, mf.mf_pData, mf.mf_ulMemberFlags); }
+void mdWriteValue(const CMetaFrame &mf) {
+  if (mf.mf_pdtDescribed == nullptr) return;
+  CValueWriter vw;
+  vw.Value(mf.mf_pdtDescribed, mf.mf_pData, mf.mf_ulMemberFlags);
+}
 
 void mdWriteObjectRef(const char *strName, CDataType *pdt, void *pObject) {
   Writer().WriteInteger(strName, ObjectIndex(pdt, pObject));

@@ -7,6 +7,7 @@
 #include "core/base/Types.h"
 
 class CStream;
+class CMetaBinaryWriter;
 
 class CMetaWriter {
 public:
@@ -27,6 +28,11 @@ public:
   virtual void EndList() = 0;
   // Whether static arrays of plain-data elements go out as one raw run (the binary form only).
   virtual BOOL WritesRawRuns() const = 0;
+  // Puts into the stream what the writer still holds back; the file writer calls it at the end of a write
+  // and, when a write fails, before the writer goes.
+  virtual void Flush() {}
+  // The binary writer itself, for the value writer's fast path; null for the text form.
+  virtual CMetaBinaryWriter *AsBinary() { return nullptr; }
 
   CStream &GetStream() { return *mw_pstrm; }
 
@@ -35,9 +41,12 @@ protected:
 };
 
 // The binary form: chunk IDs, 32-bit little-endian integers, strings as a 32-bit byte count and the bytes.
-class CMetaBinaryWriter : public CMetaWriter {
+// A file is many thousand small fields: they are gathered in a buffer of the writer's own, which goes to the
+// stream whenever it is full and at Flush.
+class CMetaBinaryWriter final : public CMetaWriter {
 public:
-  using CMetaWriter::CMetaWriter;
+  explicit CMetaBinaryWriter(CStream &strm);
+  ~CMetaBinaryWriter() override;
 
   void WriteHeader() override;
   void WriteEnd() override;
@@ -50,6 +59,28 @@ public:
   void BeginList(const char *strName, const char *strID, INDEX ctCount) override;
   void EndList() override;
   BOOL WritesRawRuns() const override { return TRUE; }
+  void Flush() override;
+  CMetaBinaryWriter *AsBinary() override { return this; }
+
+  // The fields themselves, without names and without a virtual call.
+  void PutLong(SLONG sl) {
+    if (mbw_slUsed > BUFFER_SIZE - 4) Flush();
+    const ULONG ul = ULONG(sl);
+    UBYTE *pub = mbw_pubBuffer + mbw_slUsed;
+    pub[0] = UBYTE(ul);
+    pub[1] = UBYTE(ul >> 8);
+    pub[2] = UBYTE(ul >> 16);
+    pub[3] = UBYTE(ul >> 24);
+    mbw_slUsed += 4;
+  }
+  void PutBytes(const void *pvData, SLONG slSize);
+  void PutString(const CString &strText);
+  void PutID(const char *strID);
+
+private:
+  static constexpr SLONG BUFFER_SIZE = 65536;
+  UBYTE *mbw_pubBuffer;
+  SLONG mbw_slUsed = 0;
 };
 
 // The text form: one named field, block or list opening per line, indented two spaces per open block (at

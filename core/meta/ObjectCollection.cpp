@@ -11,6 +11,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
 
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,15 +24,51 @@ SLONG md_slCollectedBytes = 0;
 
 namespace {
 
-// The collection indices of the objects still to be walked, and the nesting of values being walked.
+// What the resource hooks answer for a class (CF_KNOWN once asked).
+enum EClassFacts : UBYTE { CF_KNOWN = 0x1, CF_PROXY = 0x2, CF_RESOURCE = 0x4 };
+
+// The collection indices of the objects still to be walked, the nesting of values being walked, and the
+// answers of the resource hooks for the classes met in the collection under way (a class is asked once,
+// not once per object).
 struct CCollectionWalk {
   std::vector<INDEX> cw_aiWork;
   INDEX cw_ctDepth = 0;
+  std::unordered_map<CDataType *, UBYTE> cw_mapClassFacts;
+  ULONG cw_ulFactsSerial = 0;
+  CDataType *cw_pdtLastClass = nullptr;
+  UBYTE cw_ubLastFacts = 0;
+  // Per collected type: the bytes that the walk of a plain value of it adds when it reaches nothing and
+  // adds no type the first walk did not add (LEAF_NONE when it may, LEAF_UNKNOWN before it is asked), with
+  // the settings it was worked out for.
+  std::vector<SLONG> cw_aslLeafBytes;
+  ULONG cw_ulLeafSerial = 0;
+  BOOL cw_bLeafOwnership = FALSE;
+  BOOL cw_bLeafClipboard = FALSE;
+  BOOL cw_bLeafEditorData = FALSE;
 };
 
 CCollectionWalk &Walk() {
   static CCollectionWalk s_cw;
   return s_cw;
+}
+
+UBYTE ClassFacts(CDataType *pdt) {
+  CCollectionWalk &cw = Walk();
+  if (cw.cw_ulFactsSerial != mdGetCollectionSerial()) {
+    cw.cw_mapClassFacts.clear();
+    cw.cw_pdtLastClass = nullptr;
+    cw.cw_ulFactsSerial = mdGetCollectionSerial();
+  }
+  if (pdt == cw.cw_pdtLastClass && pdt != nullptr) return cw.cw_ubLastFacts;
+  UBYTE &ubFacts = cw.cw_mapClassFacts[pdt];
+  if (ubFacts == 0) {
+    ubFacts = CF_KNOWN;
+    if (mdIsProxyClass(pdt)) ubFacts |= CF_PROXY;
+    if (mdIsResourceClass(pdt)) ubFacts |= CF_RESOURCE;
+  }
+  cw.cw_pdtLastClass = pdt;
+  cw.cw_ubLastFacts = ubFacts;
+  return ubFacts;
 }
 
 CString DescribeObject(CDataType *pdt, void *pObject) {
@@ -51,8 +88,7 @@ CMetaPointer OwnPair(CObject *pObject) {
 // The type is added, and data of it is walked now.
 void CollectWalkedType(CDataType *pdt) {
   if (pdt == nullptr) return;
-  mdAddCollectedType(pdt);
-  mdMarkTypeInternal(pdt);
+  mdAddWalkedType(pdt);
 }
 
 // Nesting of values inside one object; only broken declarations (a typedef or base that names itself) go
@@ -94,12 +130,99 @@ void CollectFrame(CDataType *pdt, void *pData, ULONG ulFlags) {
   mdCollectMember(mf);
 }
 
+// ---- leaf structures ------------------------------------------------------------------------------------
+// A structure whose values hold only simple values (texts, numbers, enumerations), directly, through
+// typedefs, bases and embedded structures of the same kind, reaches no object and has no collect operation:
+// walking a value of it only adds up the same bytes every time, once its first walk has added its types. The
+// walk of a graph of many such objects (an installation record) adds them up at once from the second value
+// on.
+
+constexpr SLONG LEAF_UNKNOWN = -2;
+constexpr SLONG LEAF_NONE = -1;
+// Member flags that change what a walk of the same type does; a frame with any of them takes the whole walk.
+constexpr ULONG LEAF_FRAME_FLAGS = SMF_TEMPORARY | SMF_DONTCOPY | SMF_NOCLIPBOARD | SMF_EDIT;
+// Leaf structures nest a few levels; deeper ones are left to the walk with its guard.
+constexpr INDEX LEAF_MAX_DEPTH = 32;
+
+SLONG LeafBytes(CDataType *pdt, ULONG ulFlags, INDEX ctDepth);
+
+// The bytes of a value reached as mdCollectMember reaches it, or LEAF_NONE.
+SLONG LeafMemberBytes(CDataType *pdt, ULONG ulFlags, INDEX ctDepth) {
+  if (pdt == nullptr) return LEAF_NONE;
+  if (IsLeftOut(ulFlags)) return 0;
+  return LeafBytes(pdt, ulFlags, ctDepth + 1);
+}
+
+// The bytes of a value as CallCollect walks it, or LEAF_NONE.
+SLONG LeafBytes(CDataType *pdt, ULONG ulFlags, INDEX ctDepth) {
+  if (ctDepth > LEAF_MAX_DEPTH || pdt->GetOperation(DTFN_COLLECT) != nullptr) return LEAF_NONE;
+  switch (pdt->dt_eKind) {
+  case DTT_SIMPLE:
+  case DTT_VALUEFIELD: return pdt->dt_slSize;
+  case DTT_TYPEDEF: {
+    const CTypePtr *ptp = mdtGetTargetRef(pdt);
+    return LeafMemberBytes(ptp != nullptr ? ptp->GetType() : nullptr, 0, ctDepth);
+  }
+  case DTT_STRUCT: {
+    CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdt);
+    SLONG slBytes = 0;
+    if (!pdts->dst_tpBase.IsEmpty()) {
+      const SLONG sl = LeafMemberBytes(pdts->dst_tpBase.GetType(), ulFlags, ctDepth);
+      if (sl < 0) return LEAF_NONE;
+      slBytes += sl;
+    }
+    const ULONG ulEdit = ulFlags & SMF_EDIT;
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      const CDataType_StructMember &sm = pdts->dst_pMembers[i];
+      const ULONG ulMemberFlags = sm.sm_ulFlags | ulEdit;
+      if ((ulMemberFlags & SMF_EDIT) && !md_bEditorData) continue;
+      const SLONG sl = LeafMemberBytes(sm.sm_tpType.GetType(), ulMemberFlags, ctDepth);
+      if (sl < 0) return LEAF_NONE;
+      slBytes += sl;
+    }
+    return slBytes;
+  }
+  default: return LEAF_NONE;
+  }
+}
+
+// The entry of a collected type in the table of leaf structures, the table emptied when the collection or
+// its settings are not those it was made for; null for a type that is not collected.
+SLONG *LeafEntry(CDataType *pdt) {
+  CCollectionWalk &cw = Walk();
+  if (cw.cw_ulLeafSerial != mdGetCollectionSerial() || cw.cw_bLeafOwnership != md_bCollectOwnership ||
+      cw.cw_bLeafClipboard != md_bClipboard || cw.cw_bLeafEditorData != md_bEditorData) {
+    cw.cw_aslLeafBytes.clear();
+    cw.cw_ulLeafSerial = mdGetCollectionSerial();
+    cw.cw_bLeafOwnership = md_bCollectOwnership;
+    cw.cw_bLeafClipboard = md_bClipboard;
+    cw.cw_bLeafEditorData = md_bEditorData;
+  }
+  const INDEX iType = mdGetTypeSaveIndex(pdt);
+  if (iType < 0) return nullptr;
+  if (size_t(iType) >= cw.cw_aslLeafBytes.size()) {
+    cw.cw_aslLeafBytes.resize(size_t(mdGetCollectedTypeCount()), LEAF_UNKNOWN);
+  }
+  return &cw.cw_aslLeafBytes[size_t(iType)];
+}
+
 // The type's own collect operation, else the generic walk; a base has its own turn as a level of its own.
 void CallCollect(CMetaFrame &mf) {
-  const FTypeFrame pfCollect = reinterpret_cast<FTypeFrame>(mf.mf_pdtDescribed->GetOperation(DTFN_COLLECT));
+  CDataType *pdt = mf.mf_pdtDescribed;
+  const FTypeFrame pfCollect = reinterpret_cast<FTypeFrame>(pdt->GetOperation(DTFN_COLLECT));
   if (pfCollect != nullptr) {
     pfCollect(mf);
     return;
+  }
+  if (pdt->dt_eKind == DTT_STRUCT && (mf.mf_ulMemberFlags & LEAF_FRAME_FLAGS) == 0) {
+    if (SLONG *psl = LeafEntry(pdt)) {
+      if (*psl >= 0) {
+        md_slCollectedBytes += *psl;
+        return;
+      }
+      // The first value of the type is walked in full all the same: it adds the types in the order met.
+      if (*psl == LEAF_UNKNOWN) *psl = LeafBytes(pdt, mf.mf_ulMemberFlags, 0);
+    }
   }
   mdCollectData(mf);
 }
@@ -147,11 +270,12 @@ void CollectContainer(CDataType *pdt, CStaticStackArray<void *> *pssa, ULONG ulF
 // Ownership off: whether an object is walked, or only names its type.
 bool WalksWithoutOwnership(const CMetaPointer &mp) {
   const CMetaPointer mpActual = mdtGetMostDerived(mp.mp_pdtDataType, mp.mp_pObject);
-  if (mdIsProxyClass(mpActual.mp_pdtDataType)) {
+  const UBYTE ubFacts = ClassFacts(mpActual.mp_pdtDataType);
+  if (ubFacts & CF_PROXY) {
     mdCollectType(mdGetProxiedType(mpActual));
     return false;
   }
-  if (!mdIsResourceClass(mpActual.mp_pdtDataType)) return true;
+  if (!(ubFacts & CF_RESOURCE)) return true;
   if (!mdIsResourceInFile(mpActual) || mdGetResourceOwnerFile(mpActual) == md_prfCollectFile) return true;
   mdCollectType(mp.mp_pdtDataType);
   return false;
@@ -165,7 +289,7 @@ bool ShouldWalk(INDEX iObject, const CMetaPointer &mp) {
 }
 
 void WalkObject(INDEX iObject, const CMetaPointer &mp) {
-  mdClearObjectExternal(mp.mp_pdtDataType, mp.mp_pObject);
+  mdClearObjectExternal(iObject);
   CDataType *pdt = mp.mp_pdtDataType;
   ULONG ulFrame = MCM_OBJECTFRAME;
   if (pdt->dt_eKind == DTT_DYNAMICCONTAINER || pdt->dt_eKind == DTT_POINTER) ulFrame |= SMF_OWNED;
@@ -257,7 +381,8 @@ void mdCollectReach(CDataType *pdt, void *pObject, ULONG ulMemberFlags, BOOL bMo
       mdClearObjectExternal(pdt, pObject);
     }
     const CMetaPointer mpActual = bMostDerived ? CMetaPointer(pdt, pObject) : mdtGetMostDerived(pdt, pObject);
-    if (mdIsResourceClass(mpActual.mp_pdtDataType) && !mdIsResourceInFile(mpActual) && !md_bFreeResourcesExternal) {
+    if ((ClassFacts(mpActual.mp_pdtDataType) & CF_RESOURCE) && !mdIsResourceInFile(mpActual) &&
+        !md_bFreeResourcesExternal) {
       mdClearObjectExternal(pdt, pObject);
     }
   }
@@ -274,7 +399,7 @@ void mdCollectSmartReference(CDataType *pdt, void *pObject, ULONG ulMemberFlags)
   if (pObject == nullptr) return;
   const CMetaPointer mpActual = mdtGetMostDerived(pdt, pObject);
   // A proxy stands for the class it will load, so it keeps the declared one.
-  const BOOL bMostDerived = !mdIsProxyClass(mpActual.mp_pdtDataType);
+  const BOOL bMostDerived = !(ClassFacts(mpActual.mp_pdtDataType) & CF_PROXY);
   mdCollectReach(pdt, pObject, ulMemberFlags, bMostDerived, TRUE);
   const CMetaPointer mp = bMostDerived ? mpActual : CMetaPointer(pdt, pObject);
   mdCountObjectReference(mp.mp_pdtDataType, mp.mp_pObject);

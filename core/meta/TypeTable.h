@@ -67,6 +67,10 @@ void mdtDeleteValue(CDataType *pdt, void *pValue);
 // Hooks. mdtNotify calls the slot's implementation for the object's type, then for every embedded
 // sub-object reached by the member walk (objects behind pointers are not visited).
 void mdtNotify(INDEX iSlot, CDataType *pdt, void *pObject);
+// Whether mdtNotify of the slot may call anything for an object of the type; FALSE only when neither the
+// type, its bases nor any type the walk reaches from it has an implementation of the slot. It depends on the
+// types alone, so a caller that notifies many objects can ask once per type while the types stay as they are.
+BOOL mdtMayNotify(INDEX iSlot, CDataType *pdt);
 void mdtNotifyPreSave(CDataType *pdt, void *pObject);
 void mdtNotifyPostSave(CDataType *pdt, void *pObject);
 void mdtNotifyPostLoad(CDataType *pdt, void *pObject);

@@ -119,6 +119,46 @@ void WalkValue(INDEX iSlot, CDataType *pdt, void *pObject) {
   }
 }
 
+// How much of a type's tree the question below looks at before it answers "maybe": types shared along many
+// paths of a broken or contrived declaration must not make it slower than the walk it spares.
+constexpr INDEX MAY_NOTIFY_VISITS = 4096;
+
+// The walk above without objects: whether the slot has an implementation for the type, its bases, or a type
+// that the walk reaches from it. Elements whose actual class only the objects know, and a tree too deep or
+// too large to look at, answer TRUE: the walk itself is done then.
+bool MayNotify(INDEX iSlot, CDataType *pdt, INDEX ctDepth, INDEX &ctVisits) {
+  if (pdt == nullptr) return false;
+  if (ctDepth > MD_MAX_BASE_CHAIN || ++ctVisits > MAY_NOTIFY_VISITS) return true;
+  if (pdt->dt_pdtfFunctions != nullptr && mdtFindOperation(pdt, iSlot) != nullptr) return true;
+  for (INDEX ctSteps = 0; pdt != nullptr; ctSteps++) {
+    if (ctSteps > MD_MAX_BASE_CHAIN || ++ctVisits > MAY_NOTIFY_VISITS) return true;
+    CDataType *pdtElement = nullptr;
+    switch (pdt->dt_eKind) {
+    case DTT_STRUCT: {
+      CDataType_Struct *pdts = static_cast<CDataType_Struct *>(pdt);
+      for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+        if (MayNotify(iSlot, pdts->dst_pMembers[i].sm_tpType.GetType(), ctDepth + 1, ctVisits)) return true;
+      }
+      pdt = pdts->dst_tpBase.IsEmpty() ? nullptr : pdts->dst_tpBase.GetType();
+      continue;
+    }
+    case DTT_ARRAY: pdtElement = static_cast<CDataType_Array *>(pdt)->da_tpElement.GetType(); break;
+    case DTT_STATICARRAY:
+      pdtElement = static_cast<CDataType_CStaticArray *>(pdt)->dsa_tpElement.GetType();
+      break;
+    case DTT_STATICSTACKARRAY:
+      pdtElement = static_cast<CDataType_CStaticStackArray *>(pdt)->dssa_tpElement.GetType();
+      break;
+    case DTT_TYPEDEF: return MayNotify(iSlot, AliasedType(pdt), ctDepth + 1, ctVisits);
+    default: return false;
+    }
+    if (pdtElement == nullptr) return false;
+    if (pdtElement->GetOperation(DTFN_GETMOSTDERIVED) != nullptr) return true;
+    return MayNotify(iSlot, pdtElement, ctDepth + 1, ctVisits);
+  }
+  return false;
+}
+
 INDEX CallChange(ULONG ulFlag, CDataType *pdt, void *pObject, CDataType *pdtMember, void *pMember) {
   const FTypeChange pf = reinterpret_cast<FTypeChange>(mdtFindOperation(pdt, dtfSlotOf(ulFlag)));
   if (pf == nullptr) return 0;
@@ -251,6 +291,11 @@ void mdtNotify(INDEX iSlot, CDataType *pdt, void *pObject) {
   if (pdt == nullptr || pObject == nullptr) return;
   CallSlot(iSlot, pdt, pObject);
   WalkValue(iSlot, pdt, pObject);
+}
+
+BOOL mdtMayNotify(INDEX iSlot, CDataType *pdt) {
+  INDEX ctVisits = 0;
+  return MayNotify(iSlot, pdt, 0, ctVisits);
 }
 
 void mdtNotifyPreSave(CDataType *pdt, void *pObject) { mdtNotify(dtfSlotOf(DTFN_PRESAVE), pdt, pObject); }

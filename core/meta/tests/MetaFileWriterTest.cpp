@@ -13,12 +13,16 @@
 #include "core/meta/MetaFileReader.h"
 #include "core/meta/MetaReader.h"
 #include "core/meta/MetaWriterHooks.h"
+#include "core/meta/tests/MetaFileBytes.h"
 #include "core/platform/FaultHook.h"
 #include "core/testing/LogWatch.h"
 #include "core/testing/TempDir.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -256,6 +260,242 @@ TEST_F(MetaFileWriterTest, WrittenFilesReadBackInBothForms) {
   pdtString->dt_pdtfFunctions->Set(DTFN_SKIP, apfOld[1]);
   pdtIdent->dt_pdtfFunctions->Set(DTFN_READ, apfOld[2]);
   pdtIdent->dt_pdtfFunctions->Set(DTFN_SKIP, apfOld[3]);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// A graph shaped like an installation record: an owned list of entries with texts (empty and not ASCII
+// among them) that share folder items, a null reference, a stack array; small, and large enough that the
+// file runs to hundreds of kilobytes.
+
+namespace {
+
+// The list's types in the order the walk meets them: the list and its base, the container and its element
+// class, the title's string, the marks' array, INDEX and SLONG behind it, then from the first entry its
+// folder pointer and the item class behind that.
+enum EListType : INDEX {
+  LT_LIST, LT_OBJECT, LT_CONTAINER, LT_ENTRY, LT_STRING, LT_MARKS, LT_INDEX, LT_SLONG, LT_ITEMPTR, LT_ITEM,
+  LT_COUNT
+};
+
+CMwBytes &DescribeStruct(CMwBytes &mb, INDEX iType, const char *strName, INDEX iBase,
+                         std::initializer_list<std::pair<const char *, INDEX>> aMembers) {
+  mb.ID("DTTY").Int(iType).Str(strName).Int(1).Int(DTT_STRUCT).Int(iBase);
+  mb.ID("STMB").Int(INDEX(aMembers.size()));
+  for (const auto &pr : aMembers) mb.Str(pr.first).Int(pr.second);
+  return mb;
+}
+
+// The bytes of a list file after its header up to and including its OBTY, EDTY and the OBJS count: every
+// object internal.
+CMwBytes ListFileHead(CMwBytes mb, INDEX ctEntries, INDEX ctItems) {
+  const INDEX ctObjects = 1 + ctEntries + ctItems;
+  mb.ID("INFO").Int(1).Int(0).Int(0).Int(LT_COUNT).Int(ctObjects);
+  mb.ID("RFIL").Int(0).ID("IDNT").Int(0).ID("EXTY").Int(0);
+  mb.ID("INTY").Int(LT_COUNT);
+  DescribeStruct(mb, LT_LIST, "CMwList", LT_OBJECT, {{"1", LT_CONTAINER}, {"2", LT_STRING}, {"3", LT_MARKS}});
+  DescribeStruct(mb, LT_OBJECT, "CObject", -1, {});
+  mb.ID("DTTY").Int(LT_CONTAINER).Str("CDynamicContainer<CMwEntry>").Int(0);
+  mb.Int(DTT_DYNAMICCONTAINER).Int(LT_ENTRY);
+  DescribeStruct(mb, LT_ENTRY, "CMwEntry", LT_OBJECT,
+                 {{"1", LT_STRING}, {"2", LT_STRING}, {"3", LT_ITEMPTR}, {"4", LT_INDEX}});
+  // A string's size is a pointer's, which the file counts as 4 bytes on every build.
+  mb.ID("DTTY").Int(LT_STRING).Str("CString").Int(1).Int(DTT_SIMPLE).Int(4).Int(4);
+  mb.ID("DTTY").Int(LT_MARKS).Str("CStaticStackArray<INDEX>").Int(0).Int(DTT_STATICSTACKARRAY).Int(LT_INDEX);
+  mb.ID("DTTY").Int(LT_INDEX).Str("INDEX").Int(1).Int(DTT_TYPEDEF).Int(LT_SLONG);
+  mb.ID("DTTY").Int(LT_SLONG).Str("SLONG").Int(1).Int(DTT_SIMPLE).Int(4).Int(4);
+  mb.ID("DTTY").Int(LT_ITEMPTR).Str("CMwItem*").Int(0).Int(DTT_POINTER).Int(LT_ITEM);
+  DescribeStruct(mb, LT_ITEM, "CMwItem", LT_OBJECT, {{"1", LT_INDEX}, {"2", LT_ITEMPTR}});
+  mb.ID("EXOB").Int(0);
+  mb.ID("OBTY").Int(ctObjects).Int(0).Int(LT_LIST);
+  for (INDEX i = 1; i <= ctEntries; i++) mb.Int(i).Int(LT_ENTRY);
+  for (INDEX i = 0; i < ctItems; i++) mb.Int(1 + ctEntries + i).Int(LT_ITEM);
+  mb.ID("EDTY").Int(0);
+  mb.ID("OBJS").Int(ctObjects);
+  return mb;
+}
+
+// A list of entries and the folder items they share; the test fills them.
+struct CListGraph {
+  CMwList lg_li;
+  std::vector<std::unique_ptr<CMwEntry>> lg_apen;
+  std::vector<std::unique_ptr<CMwItem>> lg_apit;
+  CListGraph(INDEX ctEntries, INDEX ctItems) {
+    for (INDEX i = 0; i < ctItems; i++) lg_apit.push_back(std::make_unique<CMwItem>());
+    for (INDEX i = 0; i < ctEntries; i++) {
+      lg_apen.push_back(std::make_unique<CMwEntry>());
+      lg_li.li_cenEntries.Add(lg_apen.back().get());
+    }
+  }
+  ~CListGraph() { lg_li.li_cenEntries.Clear(); }
+  CListGraph(const CListGraph &) = delete;
+  CListGraph &operator=(const CListGraph &) = delete;
+};
+
+} // namespace
+
+TEST_F(MetaFileWriterTest, ARecordShapedGraphMakesThisFile) {
+  CListGraph lg(3, 1);
+  lg.lg_li.li_strTitle = "D\xC3\xA9j\xC3\xA0 \xE2\x9C\x93"; // "Déjà ✓"
+  lg.lg_li.li_aiMarks.Push(3);
+  lg.lg_li.li_aiMarks.Push(4);
+  CMwItem &itFolder = *lg.lg_apit[0];
+  itFolder.it_iValue = 7;
+  const struct {
+    const char *strName;
+    const char *strNote;
+    CMwItem *pitFolder;
+    INDEX iSize;
+  } aEntries[] = {
+      {"a.txt", "", &itFolder, 1}, {"B\xC3\xBC" "cher/b.txt", "x", &itFolder, 2}, {"", "", nullptr, -1}};
+  for (INDEX i = 0; i < 3; i++) {
+    CMwEntry &en = *lg.lg_apen[size_t(i)];
+    en.en_strName = aEntries[i].strName;
+    en.en_strNote = aEntries[i].strNote;
+    en.en_pitFolder = aEntries[i].pitFolder;
+    en.en_iSize = aEntries[i].iSize;
+  }
+
+  CMwBytes mb = ListFileHead(Header(), 3, 1);
+  // The list: its entries by index, the title's UTF-8 bytes, the marks.
+  mb.Int(0).Int(LT_LIST).ID("DCON").Int(3).Int(1).Int(2).Int(3).Str("D\xC3\xA9j\xC3\xA0 \xE2\x9C\x93");
+  mb.ID("SSAR").Int(2).Int(3).Int(4);
+  // The entries; the folder item, met first through the first entry, is object 4 for both that share it.
+  mb.Int(1).Int(LT_ENTRY).Str("a.txt").Str("").Int(4).Int(1);
+  mb.Int(2).Int(LT_ENTRY).Str("B\xC3\xBC" "cher/b.txt").Str("x").Int(4).Int(2);
+  mb.Int(3).Int(LT_ENTRY).Str("").Str("").Int(-1).Int(-1);
+  mb.Int(4).Int(LT_ITEM).Int(7).Int(-1);
+  mb.ID("EDOB").Int(0).ID("META").ID("END ");
+  EXPECT_EQ(Write(lg.lg_li), mb.Get());
+}
+
+TEST_F(MetaFileWriterTest, ALargeRecordShapedGraphIsWrittenEntryByEntry) {
+  // 6,000 entries in 60 folders, every seventh without one: more objects than the collection's tables hold
+  // at first, and a file of hundreds of kilobytes.
+  constexpr INDEX ctEntries = 6000, ctFolders = 60, ctPerFolder = ctEntries / ctFolders;
+  CListGraph lg(ctEntries, ctFolders);
+  lg.lg_li.li_aiMarks.Push(ctEntries);
+  for (INDEX k = 0; k < ctFolders; k++) lg.lg_apit[size_t(k)]->it_iValue = k;
+  const auto Name = [](INDEX i) {
+    return "Data/Set" + std::to_string(i / ctPerFolder) + "/F\xC3\xAFle" + std::to_string(i) + ".txt";
+  };
+  const auto Note = [](INDEX i) { return i % 2 == 0 ? std::string() : "n" + std::to_string(i); };
+  const auto HasFolder = [](INDEX i) { return i % 7 != 3; };
+  for (INDEX i = 0; i < ctEntries; i++) {
+    CMwEntry &en = *lg.lg_apen[size_t(i)];
+    en.en_strName = Name(i).c_str();
+    en.en_strNote = Note(i).c_str();
+    en.en_pitFolder = HasFolder(i) ? lg.lg_apit[size_t(i / ctPerFolder)].get() : nullptr;
+    en.en_iSize = i;
+  }
+
+  CMwBytes mb = ListFileHead(Header(), ctEntries, ctFolders);
+  mb.Int(0).Int(LT_LIST).ID("DCON").Int(ctEntries);
+  for (INDEX i = 1; i <= ctEntries; i++) mb.Int(i);
+  mb.Str("").ID("SSAR").Int(1).Int(ctEntries);
+  // Folder k is met first in its own run of entries, after every folder before it: object 1 + entries + k.
+  for (INDEX i = 0; i < ctEntries; i++) {
+    mb.Int(1 + i).Int(LT_ENTRY).Str(Name(i)).Str(Note(i));
+    mb.Int(HasFolder(i) ? 1 + ctEntries + i / ctPerFolder : -1).Int(i);
+  }
+  for (INDEX k = 0; k < ctFolders; k++) mb.Int(1 + ctEntries + k).Int(LT_ITEM).Int(k).Int(-1);
+  mb.ID("EDOB").Int(0).ID("META").ID("END ");
+  const std::string strFile = Write(lg.lg_li);
+  ASSERT_EQ(strFile.size(), mb.Get().size());
+  const auto itFirst = std::mismatch(strFile.begin(), strFile.end(), mb.Get().begin()).first;
+  EXPECT_TRUE(strFile == mb.Get()) << "the first difference is at byte " << itFirst - strFile.begin();
+}
+
+TEST_F(MetaFileWriterTest, ALargeRecordShapedGraphReadsBack) {
+  // The reader's own operation of the string type, for this test.
+  CDataType *pdtString = mdtFindTypeByName("CString");
+  const FTypeFunction pfOldRead = pdtString->GetOperation(DTFN_READ);
+  pdtString->dt_pdtfFunctions->Set(DTFN_READ, reinterpret_cast<FTypeFunction>(&mdReadStringValue));
+  constexpr INDEX ctEntries = 3000, ctFolders = 30;
+  CListGraph lg(ctEntries, ctFolders);
+  for (INDEX i = 0; i < ctEntries; i++) {
+    CMwEntry &en = *lg.lg_apen[size_t(i)];
+    en.en_strName = ("F" + std::to_string(i)).c_str();
+    en.en_pitFolder = i % 7 == 3 ? nullptr : lg.lg_apit[size_t(i % ctFolders)].get();
+    en.en_iSize = i;
+  }
+  std::string strError;
+  const CMetaPointer mp = mdtestReadBack(CMwList::md_pdtClassType, &lg.lg_li, strError);
+  pdtString->dt_pdtfFunctions->Set(DTFN_READ, pfOldRead);
+  ASSERT_EQ(mp.mp_pdtDataType, CMwList::md_pdtClassType) << strError;
+
+  // Every entry in its place, entries of one folder sharing one item read, the others none.
+  CMwList *pli = static_cast<CMwList *>(mp.mp_pObject);
+  ASSERT_EQ(pli->li_cenEntries.Count(), ctEntries);
+  std::vector<CMwItem *> apitRead(size_t(ctFolders), nullptr);
+  for (INDEX i = 0; i < ctEntries; i++) {
+    const CMwEntry &en = *pli->li_cenEntries[i];
+    EXPECT_STREQ(en.en_strName.ConstData(), ("F" + std::to_string(i)).c_str());
+    EXPECT_EQ(en.en_iSize, i);
+    if (i % 7 == 3) {
+      EXPECT_EQ(en.en_pitFolder, nullptr) << i;
+      continue;
+    }
+    CMwItem *&pitFolder = apitRead[size_t(i % ctFolders)];
+    if (pitFolder == nullptr) pitFolder = en.en_pitFolder;
+    EXPECT_EQ(en.en_pitFolder, pitFolder) << i;
+  }
+  for (CMwEntry *pen : pli->li_cenEntries) memDeleteObject(pen);
+  pli->li_cenEntries.Clear();
+  for (CMwItem *pit : apitRead) memDeleteObject(pit);
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+}
+
+TEST_F(MetaFileWriterTest, AWriteThatFailsLeavesWhatWasWrittenBeforeTheFailure) {
+  CListGraph lg(3, 1);
+  for (INDEX i = 0; i < 3; i++) lg.lg_apen[size_t(i)]->en_pitFolder = lg.lg_apit[0].get();
+  lg.lg_li.li_aiMarks.Push(3);
+  CDataType *pdtString = mdtFindTypeByName("CString");
+  const FTypeFunction pfWrite = pdtString->dt_pdtfFunctions->GetOperation(DTFN_WRITE);
+  pdtString->dt_pdtfFunctions->Set(DTFN_WRITE, nullptr);
+  CStream strm;
+  strm.OpenMemory();
+  const std::string strError =
+      tstMessageOf([&] { mdWriteMetaFile(strm, CMwList::md_pdtClassType, &lg.lg_li); });
+  pdtString->dt_pdtfFunctions->Set(DTFN_WRITE, pfWrite);
+  EXPECT_EQ(strError, "Cannot write a value of type CString: it is not plain data and has no writer of its own.");
+  // Everything up to the title, the first string of the file.
+  CMwBytes mb = ListFileHead(Header(), 3, 1);
+  mb.Int(0).Int(LT_LIST).ID("DCON").Int(3).Int(1).Int(2).Int(3);
+  EXPECT_EQ(tstMemoryBytes(strm), mb.Get());
+}
+
+namespace {
+
+// Records the calls of a save hook installed by a test.
+std::vector<std::string> &PointHookCalls() {
+  static std::vector<std::string> s_astr;
+  return s_astr;
+}
+void RecordPointPreSave(CDataType *, void *pObject) {
+  const CMwPoint &pt = *static_cast<const CMwPoint *>(pObject);
+  PointHookCalls().push_back(std::to_string(pt.pt_fX));
+}
+
+} // namespace
+
+TEST_F(MetaFileWriterTest, ASaveHookGivenToATypeBetweenTwoWritesRunsInTheSecond) {
+  CMwSceneGraph sg;
+  CDataType *pdtPoint = CMwPoint::md_pdtClassType;
+  ASSERT_NE(pdtPoint->dt_pdtfFunctions, nullptr);
+  PointHookCalls().clear();
+  const std::string strBefore = Write(sg.sg_sc);
+  EXPECT_TRUE(PointHookCalls().empty());
+
+  pdtPoint->dt_pdtfFunctions->Set(DTFN_PRESAVE, reinterpret_cast<FTypeFunction>(&RecordPointPreSave));
+  const std::string strWith = Write(sg.sg_sc);
+  pdtPoint->dt_pdtfFunctions->Set(DTFN_PRESAVE, nullptr);
+  // The embedded origin and the path's element; the items behind pointers have no points.
+  EXPECT_EQ(PointHookCalls(), (std::vector<std::string>{std::to_string(1.0f), std::to_string(0.5f)}));
+  EXPECT_EQ(strWith, strBefore);
+
+  PointHookCalls().clear();
+  Write(sg.sg_sc);
+  EXPECT_TRUE(PointHookCalls().empty());
 }
 
 // ---------------------------------------------------------------------------------------------------------

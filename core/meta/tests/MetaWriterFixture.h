@@ -27,7 +27,7 @@ inline void mwSetUpTypes() {
     mdRunRegistrations(MW_MODULE);
     // The update pass marks the plain-data types (CMwPoint, INDEX, INDEX[2]).
     for (const char *strName : {"CMwPoint", "CMwItem", "CMwScene", "CMwFloats", "CMwAnnotated", "CMwUser",
-                                "CMwHooked", "CMwResource", "CMwNote"}) {
+                                "CMwHooked", "CMwResource", "CMwNote", "CMwEntry", "CMwList"}) {
       mdtUpdateType(CTypePtr(strName), "test");
     }
     return true;

@@ -66,6 +66,19 @@ MD_BEGIN_CLASS(CMwUser, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(us_prsThird, "3").Flags(MDR_PROXY)
 MD_END_CLASS();
 
+MD_BEGIN_CLASS(CMwEntry, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(en_strName, "1")
+  MD_MEMBER(en_strNote, "2")
+  MD_MEMBER(en_pitFolder, "3")
+  MD_MEMBER(en_iSize, "4")
+MD_END_CLASS();
+
+MD_BEGIN_CLASS(CMwList, CObject, 1, MDO_CREATABLE)
+  MD_MEMBER(li_cenEntries, "1").Flags(SMF_OWNED)
+  MD_MEMBER(li_strTitle, "2")
+  MD_MEMBER(li_aiMarks, "3")
+MD_END_CLASS();
+
 MD_BEGIN_CLASS(CMwHooked, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(ho_iValue, "1")
   MD_HOOK(DTFN_PRESAVE, OnPreSave)

@@ -101,6 +101,24 @@ public:
   CMwResource *us_prsThird = nullptr;  // "3", MDR_PROXY
 };
 
+// An installation record's shape: entries with texts that share a folder item, in an owned list.
+class CMwEntry : public CObject {
+  MD_DECLARE_CLASS(CMwEntry)
+public:
+  CString en_strName;               // "1"
+  CString en_strNote;               // "2"
+  CMwItem *en_pitFolder = nullptr;  // "3"
+  INDEX en_iSize = 0;               // "4"
+};
+
+class CMwList : public CObject {
+  MD_DECLARE_CLASS(CMwList)
+public:
+  CDynamicContainer<CMwEntry> li_cenEntries; // "1", SMF_OWNED (deleted by the holder)
+  CString li_strTitle;                       // "2"
+  CStaticStackArray<INDEX> li_aiMarks;       // "3"
+};
+
 // Records its save hooks.
 class CMwHooked : public CObject {
   MD_DECLARE_CLASS(CMwHooked)

@@ -187,6 +187,20 @@ TEST_F(ObjectCollectionTest, MemorySizeCountsOwnedObjectsOnly) {
   EXPECT_GT(slNode, SLONG(sizeof(CString)));
 }
 
+TEST_F(ObjectCollectionTest, MemorySizeAddsUpEveryRecordOfAnArray) {
+  // Records of one number each, not plain data to the collection (never updated): each is walked as a value
+  // of its own, the header of the array and the object's own number beside them.
+  for (const INDEX ct : {1, 3, 50}) {
+    CMcPlainArray *ppa = memNew<CMcPlainArray>();
+    ppa->pa_aPlain.New(ct);
+    const SLONG slExpected =
+        SLONG(sizeof(CStaticArray<CMcPlain>) + size_t(ct) * sizeof(INDEX) + sizeof(INDEX));
+    EXPECT_EQ(objGetMemorySize(ppa), slExpected) << ct << " records";
+    // A second walk counts the same.
+    EXPECT_EQ(objGetMemorySize(ppa), slExpected) << ct << " records";
+  }
+}
+
 TEST_F(ObjectCollectionTest, EditOnlyObjectsAreWalkedLastAndTheirDataOnlyWithEditorData) {
   CMcNode *pndR = Node("R");
   CMcEditOnly *peo = memNew<CMcEditOnly>();
