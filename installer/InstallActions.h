@@ -127,6 +127,7 @@ public:
   CString ia_strKeptFile;
 
   void SetFiles(const CString &strSrc, const CString &strDst, INDEX iDiskNo);
+  void SetFiles(CString &&strSrc, CString &&strDst, INDEX iDiskNo);
   void SetMaxSize(SQUAD sqMaxSize) { ia_sqMaxSize = sqMaxSize; }
   CString GetProgressCaption() override;
   FLOAT GetApproximatedLength() override;

@@ -5,6 +5,7 @@
 
 #include "installer/InstallActions.h"
 
+#include "core/base/CharTables.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
@@ -324,7 +325,11 @@ public:
   // for writing is opened by no other stream, and the second keeps aside what the first wrote.
   BOOL WritesWhatIsInFlight(CInstallAction *pia) const {
     if (cr_setInFlight.empty() || !Takes(pia)) return FALSE;
-    return cr_setInFlight.count(FileKey(static_cast<CInstallActionCopyFile *>(pia)->ia_strDstFile)) > 0;
+    const CString &strFile = static_cast<CInstallActionCopyFile *>(pia)->ia_strDstFile;
+    if (cr_setInFlight.count(FileKey(strFile)) == 0) return FALSE;
+    // The keys of two names may be the same: the names themselves tell.
+    return std::any_of(cr_apc.begin(), cr_apc.end(),
+                       [&](const CPooledCopy &pc) { return pc.pc_pia->ia_strDstFile.EqualsNoCase(strFile); });
   }
 
   // Begins a copy as DoAction begins an action.
@@ -447,7 +452,14 @@ private:
   }
 
   // Engine paths name a file whatever the case of their letters.
-  static std::string FileKey(const CString &strPath) { return strToLower(strPath).ConstData(); }
+  // The key of a destination in the set of those in flight: the same for every spelling of the name.
+  static size_t FileKey(const CString &strPath) {
+    size_t uHash = 14695981039346656037ull;
+    for (const char *pch = strPath.ConstData(); *pch != 0; pch++) {
+      uHash = (uHash ^ UBYTE(strLowerChar(*pch))) * 1099511628211ull;
+    }
+    return uHash;
+  }
 
   // The job of a copy that leaves the flight.
   void DeleteJob(CPooledCopy &pc) {
@@ -569,7 +581,7 @@ private:
   const CString cr_strProgram; // the running program's engine path
   std::unique_ptr<CCopyPool> cr_ppool;
   std::deque<CPooledCopy> cr_apc; // in the order of the action list
-  std::unordered_multiset<std::string> cr_setInFlight; // their destinations (FileKey)
+  std::unordered_multiset<size_t> cr_setInFlight; // their destinations (FileKey)
   INDEX cr_iNextOrder = 0;
   INDEX cr_ctPosted = 0; // jobs handed to the pool
   INDEX cr_ctNotMadeSeen = 0; // the pool's count of jobs that made no destination, at the last look

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -125,11 +126,11 @@ void insCreateCopyActionsFromFileList(CInstallationData *pid, const CString &str
                 fmtSpec(strLine.ConstData(), "q"));
     }
     if (IsForAnotherLocale(strPath, me.me_strSource)) continue;
-    aEntries.push_back(me);
+    aEntries.push_back(std::move(me));
   }
-  for (const CMediaEntry &me : aEntries) {
+  for (CMediaEntry &me : aEntries) {
     CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
-    piac->SetFiles(me.me_strSource, me.me_strDestination, me.me_iDiskNo);
+    piac->SetFiles(std::move(me.me_strSource), std::move(me.me_strDestination), me.me_iDiskNo);
     piac->ia_sqApproxSize = me.me_sqApproxSize;
     pid->AddPendingAction(piac);
   }

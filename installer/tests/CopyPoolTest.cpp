@@ -11,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -286,6 +285,35 @@ TEST_F(CopyPoolTest, AFileThatTheListNamesTwiceIsWrittenByOneCopyAfterTheOther) 
   EXPECT_TRUE(iat_host.trh_astrErrors.empty());
   EXPECT_EQ(Read("Program Files/Game/Data/A.bin"), PayloadOf("Data/A.bin"));
   EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+}
+
+// Engine paths name a file whatever the case of its letters: a list that names a file twice in two spellings
+// writes the one file, the second copy after the first and over it (under the second's spelling, as a file
+// written anew is named), never a second file beside it: whether the folder's name is spelled the same (a
+// folder that the run made) or not (the folder that the second copy finds in place).
+TEST_F(CopyPoolTest, AFileThatTheListNamesTwiceInTwoSpellingsIsOneFile) {
+  struct Case {
+    const char *strSecond;
+    const char *strOnDisk; // the one file in Data
+  };
+  const Case aCases[] = {{"Data/a.BIN", "a.BIN"}, {"DATA/a.bin", "a.bin"}};
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strSecond);
+    std::filesystem::remove_all(Host("Program Files/Game"));
+    ResetRecordAndHost();
+    cpt_aPayload = {{"Data/A.bin", iatNoiseBytes(300 * 1024, 4)}};
+    MakeSetup(cpt_aPayload, std::string("MEDIA = CD1\n  Data/A.bin\n  ") + c.strSecond + "\n");
+    ASSERT_EQ(Install(), IRR_INSTALLED);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    EXPECT_TRUE(iat_host.trh_astrErrors.empty());
+    std::vector<std::string> astrFiles;
+    for (const auto &de : std::filesystem::directory_iterator(Host("Program Files/Game/Data"))) {
+      astrFiles.push_back(de.path().filename().string());
+    }
+    EXPECT_EQ(astrFiles, std::vector<std::string>{c.strOnDisk});
+    EXPECT_TRUE(Read(std::string("Program Files/Game/Data/") + c.strOnDisk) == PayloadOf("Data/A.bin"));
+    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+  }
 }
 
 // In a folder that the run made, a file is made new, with nothing to keep aside; a file that appears there after
