@@ -18,6 +18,7 @@
 #include "installer/InstallerInstance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -339,6 +340,7 @@ public:
     cr_host.ShowCaption(pia->GetProgressCaption());
     CPooledCopy pc;
     pc.pc_pia = pia;
+    cr_fHeaviestBegun = std::max(cr_fHeaviestBegun, std::fabs(pia->ia_fApproximatedLength));
     pc.pc_iOrder = cr_iNextOrder++;
     try {
       pc.pc_pcj = pia->BeginCopy();
@@ -474,6 +476,12 @@ private:
     const FLOAT fTotal = cr_id.id_fTotalActionsLength;
     if (fTotal <= 0) return !cr_host.IsCancelled();
     DOUBLE dDone = cr_id.id_fDoneActionsLength;
+    // The copies in flight add no more than their weights: when no progress within that reach would refresh
+    // the page now, the bytes of each are not looked at (the run's host is the page that the report goes to).
+    const DOUBLE dReach = DOUBLE(cr_apc.size()) * cr_fHeaviestBegun;
+    if (!insRunProgressMayShow(FLOAT((dDone - dReach) / fTotal), FLOAT((dDone + dReach) / fTotal))) {
+      return !cr_host.IsCancelled();
+    }
     for (const CPooledCopy &pc : cr_apc) {
       if (pc.pc_pcj == nullptr || pc.pc_pcj->cj_sqCount <= 0) continue;
       dDone += DOUBLE(pc.pc_pia->ia_fApproximatedLength) *
@@ -583,6 +591,7 @@ private:
   std::deque<CPooledCopy> cr_apc; // in the order of the action list
   std::unordered_multiset<size_t> cr_setInFlight; // their destinations (FileKey)
   INDEX cr_iNextOrder = 0;
+  FLOAT cr_fHeaviestBegun = 0; // the largest weight of a copy begun so far, whatever its sign
   INDEX cr_ctPosted = 0; // jobs handed to the pool
   INDEX cr_ctNotMadeSeen = 0; // the pool's count of jobs that made no destination, at the last look
   BOOL cr_bLogHeld = FALSE;

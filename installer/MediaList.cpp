@@ -67,7 +67,8 @@ BOOL ReadSize(CString strSize, SQUAD &sqBytes) {
 // Whether a file is meant for another locale: its name ends in "_" and three letters that are not the current
 // locale's.
 BOOL IsForAnotherLocale(const CString &strPath, const CString &strSource) {
-  if (!strMatchesWildcard(strPath, "*_???.*")) return FALSE;
+  // A name without "_" cannot match: most do not, and are not matched.
+  if (strFindChar(strPath, '_') < 0 || !strMatchesWildcard(strPath, "*_???.*")) return FALSE;
   const CString strName = strFileName(strSource);
   return !strRight(strName, 3).EqualsNoCase(str_strCurrentLocale);
 }

@@ -7,10 +7,12 @@
 
 #include "installer/tests/InstallActionsFixture.h"
 
+#include "core/base/Timer.h"
 #include "core/io/FileSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +176,51 @@ TEST_F(CopyPoolTest, TheRecordTheJournalAndTheLogKeepTheListsOrderWhateverOrderT
   }
   EXPECT_TRUE(std::is_sorted(aiLines.begin(), aiLines.end()));
   for (const auto &[strName, strBytes] : cpt_aPayload) EXPECT_EQ(Read("Program Files/Game/" + strName), strBytes);
+}
+
+// The bar shows the bytes of the copies in flight, not only those taken back: with the page refreshed only by
+// the steps of a hundredth (never by the time), copies that have ended behind one still in flight move it.
+TEST_F(CopyPoolTest, TheBarShowsTheBytesOfTheCopiesInFlight) {
+  MakeGame({{"Data/A.bin", iatNoiseBytes(MIB, 1)}, {"Data/B.txt", "bee"}, {"Data/C.txt", "sea"}, {"Data/D.txt", "dee"}});
+  class CStepsHost : public CTestRunHost {
+  public:
+    explicit CStepsHost(CEnds &ends) : sh_ends(ends) {}
+    void ShowCaption(const CString &strCaption) override {
+      CTestRunHost::ShowCaption(strCaption);
+      rh_tmLastProgress = timGetTime() + Time::FromWholeSeconds(3600);
+    }
+    void ShowProgress(FLOAT fProgress, const CString &strCaption) override {
+      CTestRunHost::ShowProgress(fProgress, strCaption);
+      rh_tmLastProgress = timGetTime() + Time::FromWholeSeconds(3600);
+      std::lock_guard<std::mutex> lk(sh_ends.e_mx);
+      sh_fShown = fProgress;
+      sh_ends.e_cv.notify_all();
+    }
+    CEnds &sh_ends;
+    FLOAT sh_fShown = -1.0f; // under the ends' lock
+  } host(cpt_ends);
+  it_inst.BuildActionList();
+  // A's worker waits until B, C and D have ended and the bar shows them (or ten seconds have passed).
+  FLOAT fShownWhileAWaited = -1.0f;
+  FLOAT fAllButA = 0.0f;
+  insSetCopyJobEndHook([&](const CString &strDestination) {
+    const std::string strName = NameOf(strDestination);
+    if (strName == "A.bin") {
+      std::unique_lock<std::mutex> lk(cpt_ends.e_mx);
+      cpt_ends.e_cv.wait(lk, [&] {
+        return cpt_ends.HasEnded("B.txt") && cpt_ends.HasEnded("C.txt") && cpt_ends.HasEnded("D.txt");
+      });
+      // The log (0.01) and the uninstaller (1) are done; B, C and D (1 each) have written all their bytes.
+      fAllButA = (0.01f + 1.0f + 3.0f) / Record().id_fTotalActionsLength;
+      cpt_ends.e_cv.wait_for(lk, std::chrono::seconds(10), [&] { return host.sh_fShown >= fAllButA - 1e-4f; });
+      fShownWhileAWaited = host.sh_fShown;
+    }
+    cpt_ends.Note(strName);
+  });
+  ASSERT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_INSTALLED);
+  insSetCopyJobEndHook(nullptr);
+  EXPECT_GT(fAllButA, 0.5f);
+  EXPECT_GE(fShownWhileAWaited, fAllButA - 1e-4f);
 }
 
 TEST_F(CopyPoolTest, AFailureInOneWorkerWhileOthersWriteIsAnsweredForThatFile) {
