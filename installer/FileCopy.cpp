@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 MD_MODULE("Installer");
 
@@ -40,10 +41,14 @@ constexpr SQUAD GROUP_FILE_GUESS = 100 * MIB;
 } // namespace
 
 void CInstallActionCopyFile::SetFiles(const CString &strSrc, const CString &strDst, INDEX iDiskNo) {
-  ia_strSrcFile = strSrc;
-  ia_strDstFile = strDst;
+  SetFiles(CString(strSrc), CString(strDst), iDiskNo);
+}
+
+void CInstallActionCopyFile::SetFiles(CString &&strSrc, CString &&strDst, INDEX iDiskNo) {
+  ia_strSrcFile = std::move(strSrc);
+  ia_strDstFile = std::move(strDst);
   ia_iDiskNo = iDiskNo;
-  ia_iaCreateDir.ia_strPath = strFileDir(strDst);
+  ia_iaCreateDir.ia_strPath = strFileDir(ia_strDstFile);
 }
 
 CString CInstallActionCopyFile::GetProgressCaption() {

@@ -10,6 +10,7 @@
 #include "core/io/LocaleTables.h"
 #include "core/meta/Registration.h"
 
+#include <algorithm>
 #include <cmath>
 
 MD_MODULE("Installer");
@@ -55,6 +56,16 @@ BOOL insReportRunProgress(FLOAT fProgress) {
     prh->ShowProgress(fProgress, strPrintF("%1%%", iPercent));
   }
   return !prh->IsCancelled();
+}
+
+BOOL insRunProgressMayShow(FLOAT fLow, FLOAT fHigh) {
+  CInstallRunHost *prh = insGetRunHost();
+  if (prh == nullptr || insGetRunRecord() == nullptr) return TRUE;
+  if ((timGetTime() - prh->rh_tmLastProgress).GetSeconds() >= PROGRESS_REFRESH_SECONDS) return TRUE;
+  // The farthest from the last shown is one of the ends; a little short of the step, for the rounding of the
+  // progress that a report computes.
+  const FLOAT fFarthest = std::max(std::fabs(fLow - prh->rh_fLastProgress), std::fabs(fHigh - prh->rh_fLastProgress));
+  return fFarthest >= PROGRESS_REFRESH_STEP * 0.99f;
 }
 
 CString insGetLocalizedFileName(const CString &strFile) {

@@ -2,6 +2,7 @@
 
 #include "installer/InstallActions.h"
 
+#include "core/base/CharTables.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
@@ -16,6 +17,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -30,26 +32,41 @@ namespace {
 constexpr INDEX MAX_REMOVED_FOLDERS = 100;
 constexpr INDEX MAX_PATH_DEPTH = 1000;
 
+// Sets and maps by path that are looked up with the path as the caller has it, without a copy of it.
+struct CPathHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view str) const { return std::hash<std::string_view>()(str); }
+};
+using CPathSet = std::unordered_set<std::string, CPathHash, std::equal_to<>>;
+template <class T> using CPathMap = std::unordered_map<std::string, T, CPathHash, std::equal_to<>>;
+
 // The folders below the destination that were found to be no link out of it, by host path, for the
 // destination they were checked for.
 struct CCheckedFolders {
   CString cf_strDestination;
   std::string cf_strHostDestination; // without a trailing "/"
   std::string cf_strRealDestination; // the same with its links followed; empty until asked
-  std::unordered_set<std::string> cf_setChecked;
+  CPathSet cf_setChecked;
   // The same by engine path, so that the next file of a folder checked already costs one look-up.
-  std::unordered_set<std::string> cf_setCheckedEngine;
+  CPathSet cf_setCheckedEngine;
   BOOL cf_bDestinationRead = FALSE; // in this run
+  // The names of the files that copies made in a made folder, in lower case; by the folder's host path in lower
+  // case, so that two spellings of one folder share them.
+  CPathMap<CPathSet> cf_mapMadeNames;
   // The folders that folder actions of this run found or made, by engine path as the actions name them: their
-  // host paths (ending in "/") and whether this run made them.
+  // host paths (ending in "/") and whether this run made them; for a made one, its names above.
   struct CKnownFolder {
     std::string kf_strHost;
     BOOL kf_bMade = FALSE;
+    CPathSet *kf_psetMadeNames = nullptr;
   };
-  std::unordered_map<std::string, CKnownFolder> cf_mapKnown;
-  // The files that copies made in those made folders, by host path in lower case.
-  std::unordered_set<std::string> cf_setMadeFiles;
+  CPathMap<CKnownFolder> cf_mapKnown;
 };
+
+// Text in lower case as the engine compares names without case (strLowerChar), appended to strOut.
+void AppendLower(std::string &strOut, const char *str) {
+  for (; *str != 0; str++) strOut.push_back(strLowerChar(*str));
+}
 
 CCheckedFolders &CheckedFolders() {
   static CCheckedFolders s_cf;
@@ -100,13 +117,13 @@ void insForgetCheckedFolders() {
 void insForgetKnownFolders() {
   CCheckedFolders &cf = CheckedFolders();
   cf.cf_mapKnown.clear();
-  cf.cf_setMadeFiles.clear();
+  cf.cf_mapMadeNames.clear();
 }
 
 BOOL insGetNewFileHostPath(const CString &strFile, const CString &strFolder, CString &strHostPath) {
   CCheckedFolders &cf = CheckedFolders();
   if (cf.cf_mapKnown.empty() || insGetRunRecord() == nullptr || !strHasPrefix(strFile, strFolder)) return FALSE;
-  const auto it = cf.cf_mapKnown.find(strFolder.ConstData());
+  const auto it = cf.cf_mapKnown.find(std::string_view(strFolder.ConstData(), size_t(strFolder.Length())));
   if (it == cf.cf_mapKnown.end() || !it->second.kf_bMade) return FALSE;
   const char *strName = strFile.ConstData() + strFolder.Length();
   // A name in the folder itself, nothing below it and nothing that a host path would read otherwise.
@@ -114,9 +131,14 @@ BOOL insGetNewFileHostPath(const CString &strFile, const CString &strFolder, CSt
       std::strcmp(strName, "..") == 0) {
     return FALSE;
   }
-  const std::string strHost = it->second.kf_strHost + strName;
-  if (!cf.cf_setMadeFiles.insert(strToLower(CString(strHost.c_str())).ConstData()).second) return FALSE;
-  strHostPath = strHost.c_str();
+  std::string strLowerName;
+  AppendLower(strLowerName, strName);
+  if (!it->second.kf_psetMadeNames->insert(std::move(strLowerName)).second) return FALSE;
+  const std::string &strHostFolder = it->second.kf_strHost;
+  const size_t ctName = std::strlen(strName);
+  strHostPath = CString(INDEX(strHostFolder.size() + ctName), ' ');
+  std::memcpy(strHostPath.Data(), strHostFolder.data(), strHostFolder.size());
+  std::memcpy(strHostPath.Data() + strHostFolder.size(), strName, ctName);
   return TRUE;
 }
 
@@ -136,7 +158,10 @@ void insCheckFolderOnTheWay(const CString &strFolder) {
     cf.cf_bDestinationRead = bInRun;
   }
   if (cf.cf_strDestination.IsEmpty()) return;
-  if (cf.cf_setCheckedEngine.count(strFolder.ConstData()) > 0) return;
+  if (cf.cf_setCheckedEngine.find(std::string_view(strFolder.ConstData(), size_t(strFolder.Length()))) !=
+      cf.cf_setCheckedEngine.end()) {
+    return;
+  }
   const std::string strHost = WithoutTrailingSlash(filGetSystemPath(strFolder));
   // The shell folders and anything else outside the destination are not the installation's own tree.
   if (strHost == cf.cf_strHostDestination || !IsBelowOrSame(strHost, cf.cf_strHostDestination) ||
@@ -221,24 +246,36 @@ void CInstallActionCreateDirectory::Do() {
   // since, and a failure answered (a retry) forgets what the run knew.
   CCheckedFolders &cf = CheckedFolders();
   const BOOL bInRun = insGetRunRecord() != nullptr;
-  const auto itKnown = bInRun ? cf.cf_mapKnown.find(ia_strPath.ConstData()) : cf.cf_mapKnown.end();
-  const CString strFound = itKnown != cf.cf_mapKnown.end() ? ia_strPath : FindDeepestExisting(ia_strPath);
-  // A retry finds the folders of its first try in place; they are still this action's to remove. Both lie
-  // on the one path, so the shorter is the shallower.
-  if (!ia_bFoundInThisRun || strFound.Length() <= ia_strPathFound.Length()) ia_strPathFound = strFound;
+  const auto itKnown = bInRun ? cf.cf_mapKnown.find(std::string_view(ia_strPath.ConstData(), size_t(ia_strPath.Length())))
+                              : cf.cf_mapKnown.end();
+  if (itKnown != cf.cf_mapKnown.end()) {
+    // The whole path is there: the folder found is the path itself, and nothing is missing below it.
+    if (!ia_bFoundInThisRun || ia_strPath.Length() <= ia_strPathFound.Length()) ia_strPathFound = ia_strPath;
+  } else {
+    const CString strFound = FindDeepestExisting(ia_strPath);
+    // A retry finds the folders of its first try in place; they are still this action's to remove. Both lie
+    // on the one path, so the shorter is the shallower.
+    if (!ia_bFoundInThisRun || strFound.Length() <= ia_strPathFound.Length()) ia_strPathFound = strFound;
+  }
   ia_bFoundInThisRun = TRUE;
   // What the undo may remove is known before the first folder is made, so that a Do that stops half-way is
   // undone as well.
   ia_bNotDone = FALSE;
   insNoteRollback();
-  CreateBelow(ia_strPathFound);
+  if (ia_strPathFound != ia_strPath) CreateBelow(ia_strPathFound);
   if (bInRun && itKnown == cf.cf_mapKnown.end() && !ia_strPath.IsEmpty()) {
     CString strHost = filGetSystemPath(ia_strPath);
     if (filIsHostPath(strHost)) {
       if (!strHasSuffix(strHost, "/")) strHost += "/";
       // Made by this run: this action made the folder itself, now or in an earlier try.
       const BOOL bMade = ia_strPathFound.Length() < ia_strPath.Length();
-      cf.cf_mapKnown[ia_strPath.ConstData()] = {strHost.ConstData(), bMade};
+      CCheckedFolders::CKnownFolder kf = {strHost.ConstData(), bMade, nullptr};
+      if (bMade) {
+        std::string strKey;
+        AppendLower(strKey, strHost.ConstData());
+        kf.kf_psetMadeNames = &cf.cf_mapMadeNames[std::move(strKey)];
+      }
+      cf.cf_mapKnown[ia_strPath.ConstData()] = std::move(kf);
     }
   }
 }

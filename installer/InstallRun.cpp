@@ -5,6 +5,7 @@
 
 #include "installer/InstallActions.h"
 
+#include "core/base/CharTables.h"
 #include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
@@ -17,6 +18,7 @@
 #include "installer/InstallerInstance.h"
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <exception>
 #include <memory>
@@ -324,7 +326,11 @@ public:
   // for writing is opened by no other stream, and the second keeps aside what the first wrote.
   BOOL WritesWhatIsInFlight(CInstallAction *pia) const {
     if (cr_setInFlight.empty() || !Takes(pia)) return FALSE;
-    return cr_setInFlight.count(FileKey(static_cast<CInstallActionCopyFile *>(pia)->ia_strDstFile)) > 0;
+    const CString &strFile = static_cast<CInstallActionCopyFile *>(pia)->ia_strDstFile;
+    if (cr_setInFlight.count(FileKey(strFile)) == 0) return FALSE;
+    // The keys of two names may be the same: the names themselves tell.
+    return std::any_of(cr_apc.begin(), cr_apc.end(),
+                       [&](const CPooledCopy &pc) { return pc.pc_pia->ia_strDstFile.EqualsNoCase(strFile); });
   }
 
   // Begins a copy as DoAction begins an action.
@@ -334,6 +340,7 @@ public:
     cr_host.ShowCaption(pia->GetProgressCaption());
     CPooledCopy pc;
     pc.pc_pia = pia;
+    cr_fHeaviestBegun = std::max(cr_fHeaviestBegun, std::fabs(pia->ia_fApproximatedLength));
     pc.pc_iOrder = cr_iNextOrder++;
     try {
       pc.pc_pcj = pia->BeginCopy();
@@ -447,7 +454,14 @@ private:
   }
 
   // Engine paths name a file whatever the case of their letters.
-  static std::string FileKey(const CString &strPath) { return strToLower(strPath).ConstData(); }
+  // The key of a destination in the set of those in flight: the same for every spelling of the name.
+  static size_t FileKey(const CString &strPath) {
+    size_t uHash = 14695981039346656037ull;
+    for (const char *pch = strPath.ConstData(); *pch != 0; pch++) {
+      uHash = (uHash ^ UBYTE(strLowerChar(*pch))) * 1099511628211ull;
+    }
+    return uHash;
+  }
 
   // The job of a copy that leaves the flight.
   void DeleteJob(CPooledCopy &pc) {
@@ -462,6 +476,12 @@ private:
     const FLOAT fTotal = cr_id.id_fTotalActionsLength;
     if (fTotal <= 0) return !cr_host.IsCancelled();
     DOUBLE dDone = cr_id.id_fDoneActionsLength;
+    // The copies in flight add no more than their weights: when no progress within that reach would refresh
+    // the page now, the bytes of each are not looked at (the run's host is the page that the report goes to).
+    const DOUBLE dReach = DOUBLE(cr_apc.size()) * cr_fHeaviestBegun;
+    if (!insRunProgressMayShow(FLOAT((dDone - dReach) / fTotal), FLOAT((dDone + dReach) / fTotal))) {
+      return !cr_host.IsCancelled();
+    }
     for (const CPooledCopy &pc : cr_apc) {
       if (pc.pc_pcj == nullptr || pc.pc_pcj->cj_sqCount <= 0) continue;
       dDone += DOUBLE(pc.pc_pia->ia_fApproximatedLength) *
@@ -574,8 +594,9 @@ private:
   const CString cr_strProgram; // the running program's engine path
   std::unique_ptr<CCopyPool> cr_ppool;
   std::deque<CPooledCopy> cr_apc; // in the order of the action list
-  std::unordered_multiset<std::string> cr_setInFlight; // their destinations (FileKey)
+  std::unordered_multiset<size_t> cr_setInFlight; // their destinations (FileKey)
   INDEX cr_iNextOrder = 0;
+  FLOAT cr_fHeaviestBegun = 0; // the largest weight of a copy begun so far, whatever its sign
   INDEX cr_ctPosted = 0; // jobs handed to the pool
   INDEX cr_ctNotMadeSeen = 0; // the pool's count of jobs that made no destination, at the last look
   BOOL cr_bLogHeld = FALSE;

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -33,10 +34,13 @@ BOOL IsUnsafePath(const CString &strPath) {
   if (strPath.IsEmpty()) return FALSE;
   const char chFirst = strPath.ConstData()[0];
   if (chFirst == '/' || chFirst == '\\' || chFirst == '$' || strFindChar(strPath, ':') >= 0) return TRUE;
-  CString str = strPath;
-  str.ReplaceAllCase("\\", "/");
-  const std::string s = std::string("/") + str.ConstData() + "/";
-  return s.find("/../") != std::string::npos;
+  // A component between two separators (either slash) or the ends that is "..".
+  for (const char *pch = strPath.ConstData();;) {
+    const size_t ct = std::strcspn(pch, "/\\");
+    if (ct == 2 && pch[0] == '.' && pch[1] == '.') return TRUE;
+    if (pch[ct] == 0) return FALSE;
+    pch += ct + 1;
+  }
 }
 
 // The size text of an entry: a decimal number with an optional factor suffix "M" or "k" (without case). Text
@@ -66,7 +70,8 @@ BOOL ReadSize(CString strSize, SQUAD &sqBytes) {
 // Whether a file is meant for another locale: its name ends in "_" and three letters that are not the current
 // locale's.
 BOOL IsForAnotherLocale(const CString &strPath, const CString &strSource) {
-  if (!strMatchesWildcard(strPath, "*_???.*")) return FALSE;
+  // A name without "_" cannot match: most do not, and are not matched.
+  if (strFindChar(strPath, '_') < 0 || !strMatchesWildcard(strPath, "*_???.*")) return FALSE;
   const CString strName = strFileName(strSource);
   return !strRight(strName, 3).EqualsNoCase(str_strCurrentLocale);
 }
@@ -97,11 +102,14 @@ void insCreateCopyActionsFromFileList(CInstallationData *pid, const CString &str
     if (IsSkipped(strLine)) continue;
 
     CMediaEntry me;
-    me.me_strSource = strSourceDirectory + strLine;
-    me.me_strDestination = strDestinationDirectory + strLine;
-    CString strPath = strLine;
-    if (strHasPrefix(strLine, "<")) {
-      CString strRest = strMid(strLine, 1, strLine.Length());
+    // The entry's path below the folders: the line, or what follows a disk's mark.
+    const CString *pstrPath = &strLine;
+    CString strRest;
+    if (!strHasPrefix(strLine, "<")) {
+      me.me_strSource = strSourceDirectory + strLine;
+      me.me_strDestination = strDestinationDirectory + strLine;
+    } else {
+      strRest = strMid(strLine, 1, strLine.Length());
       const CString strDisk = strLeft(strRest, 1);
       strRest = strMid(strRest, 1, strRest.Length());
       if (strHasPrefix(strRest, ",")) {
@@ -115,21 +123,22 @@ void insCreateCopyActionsFromFileList(CInstallationData *pid, const CString &str
         strRest = strMid(strRest, ctSize, strRest.Length());
       }
       if (strHasPrefix(strRest, ">")) strRest = strMid(strRest, 1, strRest.Length());
-      strPath = strRest;
+      pstrPath = &strRest;
       me.me_strSource = strSourceDirectory + "Disk" + strDisk + "/" + strRest;
       me.me_strDestination = strDestinationDirectory + strRest;
       if (strScanF(strDisk, "%1", &me.me_iDiskNo) < 0) me.me_iDiskNo = -1;
     }
+    const CString &strPath = *pstrPath;
     if (IsUnsafePath(strPath) || strPath.IsEmpty()) {
       errThrowF("%1(%2): the media entry %3 names no file inside the installation.", strFileList, iLine + 1,
                 fmtSpec(strLine.ConstData(), "q"));
     }
     if (IsForAnotherLocale(strPath, me.me_strSource)) continue;
-    aEntries.push_back(me);
+    aEntries.push_back(std::move(me));
   }
-  for (const CMediaEntry &me : aEntries) {
+  for (CMediaEntry &me : aEntries) {
     CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
-    piac->SetFiles(me.me_strSource, me.me_strDestination, me.me_iDiskNo);
+    piac->SetFiles(std::move(me.me_strSource), std::move(me.me_strDestination), me.me_iDiskNo);
     piac->ia_sqApproxSize = me.me_sqApproxSize;
     pid->AddPendingAction(piac);
   }

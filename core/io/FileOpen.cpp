@@ -207,15 +207,29 @@ void CString::LoadText(const CString &strFileName) {
   std::string strText;
   strText.reserve(size_t(slRest) * 2 + 1);
   CTextCodec &tc = strm.GetCodec();
+  // The characters come from the codec a chunk at a time.
+  constexpr INDEX CHUNK_CHARS = 4096;
+  UWORD awchChunk[CHUNK_CHARS];
+  INDEX ctChunk = 0;
+  INDEX iChunk = 0;
+  const auto ReadChar = [&](UWORD &wchNext) {
+    if (iChunk == ctChunk) {
+      ctChunk = tc.ReadChars(awchChunk, CHUNK_CHARS);
+      iChunk = 0;
+      if (ctChunk == 0) return false;
+    }
+    wchNext = awchChunk[iChunk++];
+    return true;
+  };
   UWORD wch = 0;
-  bool bPending = tc.ReadChar(wch);
+  bool bPending = ReadChar(wch);
   while (bPending) {
     ULONG ulCode = wch;
-    bPending = tc.ReadChar(wch);
+    bPending = ReadChar(wch);
     // UTF-16 text carries characters beyond 16 bits as surrogate pairs: one character, one UTF-8 sequence.
     if (bPending && IsHighSurrogate(UWORD(ulCode)) && IsLowSurrogate(wch)) {
       ulCode = 0x10000 + ((ulCode - 0xD800) << 10) + (wch - 0xDC00);
-      bPending = tc.ReadChar(wch);
+      bPending = ReadChar(wch);
     }
     char achSequence[4];
     INDEX ctBytes = 0;

@@ -70,8 +70,9 @@ void CStreamImp::operator delete(void *p) {
 }
 CStreamImp::~CStreamImp() = default;
 
-CDummyStream::CDummyStream() : ds_strName("<dummy stream>") {}
-CDummyStream::CDummyStream(const CString &strName) : ds_strName(strName) {}
+// Every stream not open holds one: the usual name is made only when asked for.
+CDummyStream::CDummyStream() = default;
+CDummyStream::CDummyStream(const CString &strName) : ds_strName(strName), ds_bNamed(TRUE) {}
 CDummyStream::~CDummyStream() = default;
 
 void CDummyStream::Peek(void *, SLONG) {
@@ -109,7 +110,7 @@ BOOL CDummyStream::IsAtEOF() {
   return TRUE;
 }
 CString CDummyStream::GetName() {
-  return ds_strName;
+  return ds_bNamed ? ds_strName : CString("<dummy stream>");
 }
 
 // ---- chunk IDs ------------------------------------------------------------------------------------------
@@ -177,6 +178,8 @@ void CStream::ReplaceCodec(CTextCodec *ptcNew) {
 }
 
 void CStream::UseDefaultEncoding() {
+  // The default codec keeps nothing of its own: the one in place serves as well as a new one.
+  if (strmIsDefaultCodec(*strm_ptc)) return;
   ReplaceCodec(strmNewDefaultCodec(*this));
 }
 void CStream::UseUTF8Encoding() {

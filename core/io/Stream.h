@@ -93,6 +93,7 @@ public:
 
 private:
   CString ds_strName;
+  BOOL ds_bNamed = FALSE; // else the name is "<dummy stream>"
 };
 
 // ---- chunk IDs ------------------------------------------------------------------------------------------

@@ -4,12 +4,17 @@
 #include "core/base/TextPrimitives.h"
 #include "core/io/Stream.h"
 
+#include <algorithm>
+#include <typeinfo>
+
 namespace {
 
 constexpr UWORD CHAR_CR = 13;
 constexpr UWORD CHAR_TAB = 9;
 constexpr UWORD CHAR_BAD = 31;
 constexpr INDEX MAX_UTF8_SEQUENCE = 4;
+// The most bytes that the default codec reads at once for ReadChars.
+constexpr INDEX BULK_BYTES = 4096;
 
 // A byte of 8-bit text as the engine reads it: the byte as a signed value through the wide clean-up, so that
 // control bytes, 127 and every byte from 128 up become 31.
@@ -39,6 +44,17 @@ public:
     tc_pstrmOwner->Read(&ub, 1);
     wch = WideFromByte(ub);
     return TRUE;
+  }
+  // The bytes are read in one go: one byte, one character.
+  INDEX ReadChars(UWORD *pwch, INDEX ctMax) override {
+    const SQUAD sqLeft = BytesLeft(*tc_pstrmOwner);
+    if (sqLeft <= 0 || tc_pstrmOwner->IsAtEOF()) return CTextCodec::ReadChars(pwch, ctMax);
+    UBYTE aub[BULK_BYTES];
+    const INDEX ct = INDEX(std::min<SQUAD>({sqLeft, SQUAD(ctMax), SQUAD(BULK_BYTES)}));
+    if (ct <= 0) return 0;
+    tc_pstrmOwner->Read(aub, ct);
+    for (INDEX i = 0; i < ct; i++) pwch[i] = WideFromByte(aub[i]);
+    return ct;
   }
   UWORD PeekChar() override {
     if (tc_pstrmOwner->IsAtEOF()) return 0;
@@ -155,8 +171,17 @@ void CTextCodec::operator delete(void *p) {
 }
 CTextCodec::~CTextCodec() = default;
 
+INDEX CTextCodec::ReadChars(UWORD *pwch, INDEX ctMax) {
+  INDEX ct = 0;
+  while (ct < ctMax && ReadChar(pwch[ct])) ct++;
+  return ct;
+}
+
 CTextCodec *strmNewDefaultCodec(CStream &strm) {
   return new CDefaultCodec(strm);
+}
+BOOL strmIsDefaultCodec(const CTextCodec &tc) {
+  return typeid(tc) == typeid(CDefaultCodec);
 }
 CTextCodec *strmNewUTF8Codec(CStream &strm) {
   return new CUTF8Codec(strm);

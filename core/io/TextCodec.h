@@ -26,6 +26,9 @@ public:
 
   // Decodes the next character; false, with nothing read, at the end of the stream.
   virtual BOOL ReadChar(UWORD &wch) = 0;
+  // Decodes up to ctMax characters into pwch: what ReadChar gives one call after the other, as many at once as
+  // the codec can; the count decoded, 0 at the end of the stream.
+  virtual INDEX ReadChars(UWORD *pwch, INDEX ctMax);
   // The next character without consuming it; 0 at the end.
   virtual UWORD PeekChar() = 0;
   // Encodes one character.
@@ -41,6 +44,8 @@ protected:
 
 // The codecs, bound to a stream (CStream::Use...Encoding installs them).
 CTextCodec *strmNewDefaultCodec(CStream &strm);
+// Whether a codec is the default one.
+BOOL strmIsDefaultCodec(const CTextCodec &tc);
 CTextCodec *strmNewUTF8Codec(CStream &strm);
 CTextCodec *strmNewUTF16LECodec(CStream &strm);
 CTextCodec *strmNewUTF16BECodec(CStream &strm);

@@ -121,6 +121,7 @@ public:
 private:
   void ReadStored(UBYTE *pubBuffer, SLONG slSize);
   void ReadDeflated(UBYTE *pubBuffer, SLONG slSize);
+  void StartInflater();
   void RestartInflater();
   void SkipTo(SQUAD sqPosition);
   SLONG CopyFromHistory(UBYTE *pubBuffer, SLONG slSize);
@@ -134,7 +135,7 @@ private:
   BOOL zs_bOpen;
   CZipEntry zs_zeEntry;
   CFileStreamWin32 *zs_pfsArchive; // the archive's disk stream, read at positions; null: read under the lock
-  z_stream_s *zs_pzs;          // the inflate state, deflated entries only
+  z_stream_s *zs_pzs;          // the inflate state, deflated entries only, from their first read on
   SQUAD zs_sqReadPos;          // from the archive's start: the next compressed byte to fetch
   SQUAD zs_sqPosition;         // the uncompressed position
   UBYTE *zs_pubInput;          // the compressed input buffer

@@ -97,23 +97,26 @@ void CZipStream::Open(const CString &strName) {
   zs_sqReadPos = ze.ze_sqOffset;
   zs_sqPosition = 0;
   zs_ulCRC = crc32(0, nullptr, 0);
-  if (!(ze.ze_ulFlags & ZEF_STORED)) {
-    zs_slInputSize = SLONG(std::clamp<SQUAD>(ze.ze_sqCompressedSize, 1, ZS_INPUT_SIZE));
-    zs_pubInput = static_cast<UBYTE *>(memAllocateRaw(size_t(zs_slInputSize)));
-    zs_pubHistory = static_cast<UBYTE *>(memAllocateRaw(ZS_HISTORY_SIZE));
-    zs_pzs = new z_stream{};
-    // Raw deflate: the entry's data has no zlib header.
-    if (inflateInit2(zs_pzs, -MAX_WBITS) != Z_OK) {
-      delete zs_pzs;
-      zs_pzs = nullptr;
-      memFree(zs_pubInput);
-      memFree(zs_pubHistory);
-      zs_pubInput = nullptr;
-      zs_pubHistory = nullptr;
-      errThrowF("Canot init inflation.");
-    }
-  }
+  // The inflater of a deflated entry is made by its first read (StartInflater): a stream opened on one thread
+  // and read on another (a copy's source) has it made, used and freed on that one.
+  if (!(ze.ze_ulFlags & ZEF_STORED)) zs_slInputSize = SLONG(std::clamp<SQUAD>(ze.ze_sqCompressedSize, 1, ZS_INPUT_SIZE));
   zs_bOpen = TRUE;
+}
+
+void CZipStream::StartInflater() {
+  zs_pubInput = static_cast<UBYTE *>(memAllocateRaw(size_t(zs_slInputSize)));
+  zs_pubHistory = static_cast<UBYTE *>(memAllocateRaw(ZS_HISTORY_SIZE));
+  zs_pzs = new z_stream{};
+  // Raw deflate: the entry's data has no zlib header.
+  if (inflateInit2(zs_pzs, -MAX_WBITS) != Z_OK) {
+    delete zs_pzs;
+    zs_pzs = nullptr;
+    memFree(zs_pubInput);
+    memFree(zs_pubHistory);
+    zs_pubInput = nullptr;
+    zs_pubHistory = nullptr;
+    errThrowF("Canot init inflation.");
+  }
 }
 
 void CZipStream::Peek(void *pvBuffer, SLONG slSize) {
@@ -220,6 +223,7 @@ void CZipStream::VerifyCRC(ULONG ulCRC) {
 }
 
 void CZipStream::ReadDeflated(UBYTE *pubBuffer, SLONG slSize) {
+  if (zs_pzs == nullptr) StartInflater();
   SLONG slCopied = 0;
   if (zs_sqPosition < zs_sqInflated) slCopied = CopyFromHistory(pubBuffer, slSize);
   if (slCopied == slSize) return;

@@ -7,11 +7,12 @@
 
 #include "installer/tests/InstallActionsFixture.h"
 
+#include "core/base/Timer.h"
 #include "core/io/FileSystem.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -177,6 +178,51 @@ TEST_F(CopyPoolTest, TheRecordTheJournalAndTheLogKeepTheListsOrderWhateverOrderT
   for (const auto &[strName, strBytes] : cpt_aPayload) EXPECT_EQ(Read("Program Files/Game/" + strName), strBytes);
 }
 
+// The bar shows the bytes of the copies in flight, not only those taken back: with the page refreshed only by
+// the steps of a hundredth (never by the time), copies that have ended behind one still in flight move it.
+TEST_F(CopyPoolTest, TheBarShowsTheBytesOfTheCopiesInFlight) {
+  MakeGame({{"Data/A.bin", iatNoiseBytes(MIB, 1)}, {"Data/B.txt", "bee"}, {"Data/C.txt", "sea"}, {"Data/D.txt", "dee"}});
+  class CStepsHost : public CTestRunHost {
+  public:
+    explicit CStepsHost(CEnds &ends) : sh_ends(ends) {}
+    void ShowCaption(const CString &strCaption) override {
+      CTestRunHost::ShowCaption(strCaption);
+      rh_tmLastProgress = timGetTime() + Time::FromWholeSeconds(3600);
+    }
+    void ShowProgress(FLOAT fProgress, const CString &strCaption) override {
+      CTestRunHost::ShowProgress(fProgress, strCaption);
+      rh_tmLastProgress = timGetTime() + Time::FromWholeSeconds(3600);
+      std::lock_guard<std::mutex> lk(sh_ends.e_mx);
+      sh_fShown = fProgress;
+      sh_ends.e_cv.notify_all();
+    }
+    CEnds &sh_ends;
+    FLOAT sh_fShown = -1.0f; // under the ends' lock
+  } host(cpt_ends);
+  it_inst.BuildActionList();
+  // A's worker waits until B, C and D have ended and the bar shows them (or ten seconds have passed).
+  FLOAT fShownWhileAWaited = -1.0f;
+  FLOAT fAllButA = 0.0f;
+  insSetCopyJobEndHook([&](const CString &strDestination) {
+    const std::string strName = NameOf(strDestination);
+    if (strName == "A.bin") {
+      std::unique_lock<std::mutex> lk(cpt_ends.e_mx);
+      cpt_ends.e_cv.wait(lk, [&] {
+        return cpt_ends.HasEnded("B.txt") && cpt_ends.HasEnded("C.txt") && cpt_ends.HasEnded("D.txt");
+      });
+      // The log (0.01) and the uninstaller (1) are done; B, C and D (1 each) have written all their bytes.
+      fAllButA = (0.01f + 1.0f + 3.0f) / Record().id_fTotalActionsLength;
+      cpt_ends.e_cv.wait_for(lk, std::chrono::seconds(10), [&] { return host.sh_fShown >= fAllButA - 1e-4f; });
+      fShownWhileAWaited = host.sh_fShown;
+    }
+    cpt_ends.Note(strName);
+  });
+  ASSERT_EQ(insRunInstallation(Record(), host, FALSE, FALSE), IRR_INSTALLED);
+  insSetCopyJobEndHook(nullptr);
+  EXPECT_GT(fAllButA, 0.5f);
+  EXPECT_GE(fShownWhileAWaited, fAllButA - 1e-4f);
+}
+
 TEST_F(CopyPoolTest, AFailureInOneWorkerWhileOthersWriteIsAnsweredForThatFile) {
   MakeSixPacks();
   // Files of an earlier version: one before the failing file, one after it.
@@ -286,6 +332,35 @@ TEST_F(CopyPoolTest, AFileThatTheListNamesTwiceIsWrittenByOneCopyAfterTheOther) 
   EXPECT_TRUE(iat_host.trh_astrErrors.empty());
   EXPECT_EQ(Read("Program Files/Game/Data/A.bin"), PayloadOf("Data/A.bin"));
   EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+}
+
+// Engine paths name a file whatever the case of its letters: a list that names a file twice in two spellings
+// writes the one file, the second copy after the first and over it (under the second's spelling, as a file
+// written anew is named), never a second file beside it: whether the folder's name is spelled the same (a
+// folder that the run made) or not (the folder that the second copy finds in place).
+TEST_F(CopyPoolTest, AFileThatTheListNamesTwiceInTwoSpellingsIsOneFile) {
+  struct Case {
+    const char *strSecond;
+    const char *strOnDisk; // the one file in Data
+  };
+  const Case aCases[] = {{"Data/a.BIN", "a.BIN"}, {"DATA/a.bin", "a.bin"}};
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strSecond);
+    std::filesystem::remove_all(Host("Program Files/Game"));
+    ResetRecordAndHost();
+    cpt_aPayload = {{"Data/A.bin", iatNoiseBytes(300 * 1024, 4)}};
+    MakeSetup(cpt_aPayload, std::string("MEDIA = CD1\n  Data/A.bin\n  ") + c.strSecond + "\n");
+    ASSERT_EQ(Install(), IRR_INSTALLED);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    EXPECT_TRUE(iat_host.trh_astrErrors.empty());
+    std::vector<std::string> astrFiles;
+    for (const auto &de : std::filesystem::directory_iterator(Host("Program Files/Game/Data"))) {
+      astrFiles.push_back(de.path().filename().string());
+    }
+    EXPECT_EQ(astrFiles, std::vector<std::string>{c.strOnDisk});
+    EXPECT_TRUE(Read(std::string("Program Files/Game/Data/") + c.strOnDisk) == PayloadOf("Data/A.bin"));
+    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.kept")));
+  }
 }
 
 // In a folder that the run made, a file is made new, with nothing to keep aside; a file that appears there after

@@ -216,6 +216,8 @@ TEST_F(ActionKindsTest, EntriesThatLeaveTheFoldersAreRefusedWithTheirLine) {
       {"# c\nData/../../Evil\n", "$C:/List.lst(2): the media entry \"Data/../../Evil\" names no file inside the installation."},
       {"\n\n/etc/passwd\n", "$C:/List.lst(3): the media entry \"/etc/passwd\" names no file inside the installation."},
       {"<2,1k>..\\Evil\n", "$C:/List.lst(1): the media entry \"<2,1k>..\\Evil\" names no file inside the installation."},
+      {"Data\\..\\Evil\n", "$C:/List.lst(1): the media entry \"Data\\..\\Evil\" names no file inside the installation."},
+      {"A\nData/..\n", "$C:/List.lst(2): the media entry \"Data/..\" names no file inside the installation."},
       {"$C:/Windows/x\n", "$C:/List.lst(1): the media entry \"$C:/Windows/x\" names no file inside the installation."},
       {"C:/Windows/x\n", "$C:/List.lst(1): the media entry \"C:/Windows/x\" names no file inside the installation."},
       // A size without its ">" leaves no file name.
@@ -232,6 +234,11 @@ TEST_F(ActionKindsTest, EntriesThatLeaveTheFoldersAreRefusedWithTheirLine) {
               c.strMessage);
     EXPECT_EQ(Record().id_ciaPendingActions.Count(), 0) << c.strList;
   }
+  // Names that only begin or end with two dots stay inside.
+  WritePrefix("List.lst", "..a/x\na/...\nb\\..c\nd../e..\n");
+  it_inst.SetInstallationData(nullptr);
+  insCreateCopyActionsFromFileList(&Record(), "$C:/List.lst", "$C:/S/", "$C:/D/");
+  EXPECT_EQ(Record().id_ciaPendingActions.Count(), 4);
 }
 
 TEST_F(ActionKindsTest, CopyWeightsComeFromTheSourceTheListOrTheKind) {

@@ -4,6 +4,8 @@
 
 #include "core/base/Console.h"
 #include "core/io/LocaleTables.h"
+#include "core/io/Stream.h"
+#include "core/io/TextCodec.h"
 #include "core/platform/FaultHook.h"
 #include "core/base/StaticStackArray.h"
 #include "core/testing/TextArrays.h"
@@ -397,7 +399,25 @@ TEST_F(FileSystemTest, TextRoundTripsAsUTF8) {
     std::string strBytes;
     const char *strExpected;
   };
+  // 8-bit text longer than the chunks it is read in: tabs read as spaces, 127 and bytes from 128 up as 31.
+  std::string strLong8Bit, strLong8BitRead;
+  for (INDEX i = 0; i < 5000; i++) {
+    strLong8Bit += "ab\t";
+    strLong8BitRead += "ab ";
+  }
+  strLong8Bit += "\x7F\xFF\r\nz";
+  strLong8BitRead += "\x1F\x1F\r\nz";
+  // A surrogate pair split between two chunks of 4096 characters (the mark, 4095 x, then the pair).
+  std::string strSplitPair("\xFF\xFE", 2), strSplitPairRead;
+  for (INDEX i = 0; i < 4095; i++) {
+    strSplitPair += std::string("x\0", 2);
+    strSplitPairRead += "x";
+  }
+  strSplitPair += std::string("\x3D\xD8\x00\xDEy\0", 6);
+  strSplitPairRead += "\xF0\x9F\x98\x80y";
   const Case cases[] = {
+      {"8-bit, many chunks", strLong8Bit, strLong8BitRead.c_str()},
+      {"UTF-16 pair across chunks", strSplitPair, strSplitPairRead.c_str()},
       {"UTF-8 mark", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
       {"UTF-16 LE mark", std::string("\xFF\xFEG\0\xFC\0", 6), "G\xC3\xBC"},
       {"UTF-16 BE pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "\xF0\x9F\x98\x80"},
@@ -410,6 +430,21 @@ TEST_F(FileSystemTest, TextRoundTripsAsUTF8) {
     str.LoadText("Text/c.txt");
     EXPECT_STREQ(str.ConstData(), c.strExpected) << c.strLabel;
   }
+}
+
+// A stream opened again reads with the default codec, whatever codec it read its last file with.
+TEST_F(FileSystemTest, AStreamOpenedAgainReadsWithTheDefaultCodec) {
+  Write("Game/Text/u8.txt", "\xC3\xBC");
+  CStream strm;
+  strm.Open("Text/u8.txt", "r");
+  strm.UseUTF8Encoding();
+  UWORD wch = 0;
+  ASSERT_TRUE(strm.GetCodec().ReadChar(wch));
+  EXPECT_EQ(wch, 0xFC);
+  strm.Open("Text/u8.txt", "r");
+  // The first byte alone, as 8-bit text: from 128 up it reads as 31.
+  ASSERT_TRUE(strm.GetCodec().ReadChar(wch));
+  EXPECT_EQ(wch, 31);
 }
 
 TEST_F(FileSystemTest, LocaleFilesReplaceTheirOriginals) {

@@ -5,6 +5,7 @@
 #include "core/base/StaticStackArray.h"
 #include "core/testing/TextArrays.h"
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,6 +123,12 @@ TEST_F(PathTest, WithoutRootDirectoryRelativePathsReachNothing) {
 TEST_F(PathTest, ModulesStandForSharedLibrariesBesideTheProgram) {
   Write("Game/Bin/Engine.so", "module");
   EXPECT_TRUE(filFileExistsOnDisk("Bin/Missing.module"));
+  // A module is named by its extension alone, without case.
+  const std::pair<const char *, bool> aModuleNames[] = {
+      {"Bin/Missing.MODULE", true}, {"Missing.Module", true},       {"Bin/Missing.module.txt", false},
+      {"Bin/Missing.modules", false}, {"Bin/Missingmodule", false}, {"Bin.module/Missing.txt", false},
+  };
+  for (const auto &[strName, bModule] : aModuleNames) EXPECT_EQ(filFileExistsOnDisk(strName) != FALSE, bModule) << strName;
   const std::vector<std::string> astrListed = tstSortedTexts(filFindFiles("Bin/", "*"));
   const std::vector<std::string> astrExpected = {"Bin/Engine.module", "Bin/Engine.so", "Bin/telmora"};
   EXPECT_EQ(astrListed, astrExpected);
