@@ -37,11 +37,11 @@ if [ "$cores_only" = 1 ]; then filter='^BM_Unzip/|^BM_InstallOnCores/'; fi
 if [ "$many_only" = 1 ]; then filter='^BM_InstallManyFiles/|^BM_UnzipManyFiles/'; fi
 csv=$(build/release/installer/installer_bench --benchmark_format=csv "--benchmark_filter=$filter" 2>/dev/null)
 
-# The wall-clock time of a benchmark in seconds.
+# The wall-clock time of a benchmark in seconds; nothing for a run that was skipped.
 seconds() {
   printf '%s\n' "$csv" | awk -F, -v name="$1" '
     { n = $1; gsub(/"/, "", n); sub(/\/iterations:[0-9]+\/real_time$/, "", n) }
-    n == name {
+    n == name && $3 != "" && $9 != "true" {
       t = $3; u = $5; gsub(/"/, "", u)
       s = (u == "ms") ? t / 1e3 : (u == "us") ? t / 1e6 : (u == "ns") ? t / 1e9 : t
       printf "%.6f\n", s
@@ -64,7 +64,10 @@ print_cores() {
 
 if [ "$cores_only" = 1 ]; then
   echo "unzip -o: $(seconds BM_Unzip) s"
-  for n in 1 2 4; do echo "install on $n cores: $(seconds "BM_InstallOnCores/$n") s"; done
+  for n in 1 2 4; do
+    t=$(seconds "BM_InstallOnCores/$n")
+    echo "install on $n cores: ${t:-(not measured)}${t:+ s}"
+  done
   print_cores
   exit 0
 fi
