@@ -64,7 +64,8 @@ BOOL insRunProgressMayShow(FLOAT fLow, FLOAT fHigh) {
   if ((timGetTime() - prh->rh_tmLastProgress).GetSeconds() >= PROGRESS_REFRESH_SECONDS) return TRUE;
   // The farthest from the last shown is one of the ends; a little short of the step, for the rounding of the
   // progress that a report computes.
-  const FLOAT fFarthest = std::max(std::fabs(fLow - prh->rh_fLastProgress), std::fabs(fHigh - prh->rh_fLastProgress));
+  const FLOAT fFarthest =
+      std::max(std::fabs(fLow - prh->rh_fLastProgress), std::fabs(fHigh - prh->rh_fLastProgress));
   return fFarthest >= PROGRESS_REFRESH_STEP * 0.99f;
 }
 

@@ -50,8 +50,8 @@ struct CCheckedFolders {
   // The same by engine path, so that the next file of a folder checked already costs one look-up.
   CPathSet cf_setCheckedEngine;
   BOOL cf_bDestinationRead = FALSE; // in this run
-  // The names of the files that copies made in a made folder, in lower case; by the folder's host path in lower
-  // case, so that two spellings of one folder share them.
+  // The names of the files that copies made in a made folder, in lower case; by the folder's host path in
+  // lower case, so that two spellings of one folder share them.
   CPathMap<CPathSet> cf_mapMadeNames;
   // The folders that folder actions of this run found or made, by engine path as the actions name them: their
   // host paths (ending in "/") and whether this run made them; for a made one, its names above.
@@ -246,8 +246,8 @@ void CInstallActionCreateDirectory::Do() {
   // since, and a failure answered (a retry) forgets what the run knew.
   CCheckedFolders &cf = CheckedFolders();
   const BOOL bInRun = insGetRunRecord() != nullptr;
-  const auto itKnown = bInRun ? cf.cf_mapKnown.find(std::string_view(ia_strPath.ConstData(), size_t(ia_strPath.Length())))
-                              : cf.cf_mapKnown.end();
+  const std::string_view strvPath(ia_strPath.ConstData(), size_t(ia_strPath.Length()));
+  const auto itKnown = bInRun ? cf.cf_mapKnown.find(strvPath) : cf.cf_mapKnown.end();
   if (itKnown != cf.cf_mapKnown.end()) {
     // The whole path is there: the folder found is the path itself, and nothing is missing below it.
     if (!ia_bFoundInThisRun || ia_strPath.Length() <= ia_strPathFound.Length()) ia_strPathFound = ia_strPath;

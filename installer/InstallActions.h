@@ -57,8 +57,8 @@ public:
 // Reports the overall progress of the run (0 to 1) to the installing page, refreshing it when the time or the
 // step says so; false when the page was cancelled or no installation runs.
 BOOL insReportRunProgress(FLOAT fProgress);
-// Whether a report of some progress from fLow to fHigh might refresh the page now; when not, a report of any of
-// them would only tell whether the run goes on (the run's host not cancelled).
+// Whether a report of some progress from fLow to fHigh might refresh the page now; when not, a report of any
+// of them would only tell whether the run goes on (the run's host not cancelled).
 BOOL insRunProgressMayShow(FLOAT fLow, FLOAT fHigh);
 
 // ---- the installation record -----------------------------------------------------------------------------

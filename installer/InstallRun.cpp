@@ -453,8 +453,8 @@ private:
     }
   }
 
-  // Engine paths name a file whatever the case of their letters.
-  // The key of a destination in the set of those in flight: the same for every spelling of the name.
+  // The key of a destination in the set of those in flight: engine paths name a file whatever the case of
+  // their letters, so every spelling of a name has the same key (and two names may share one).
   static size_t FileKey(const CString &strPath) {
     size_t uHash = 14695981039346656037ull;
     for (const char *pch = strPath.ConstData(); *pch != 0; pch++) {

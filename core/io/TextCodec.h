@@ -26,8 +26,8 @@ public:
 
   // Decodes the next character; false, with nothing read, at the end of the stream.
   virtual BOOL ReadChar(UWORD &wch) = 0;
-  // Decodes up to ctMax characters into pwch: what ReadChar gives one call after the other, as many at once as
-  // the codec can; the count decoded, 0 at the end of the stream.
+  // Decodes up to ctMax characters into pwch: what ReadChar gives one call after the other, as many at once
+  // as the codec can; the count decoded, 0 at the end of the stream.
   virtual INDEX ReadChars(UWORD *pwch, INDEX ctMax);
   // The next character without consuming it; 0 at the end.
   virtual UWORD PeekChar() = 0;

@@ -98,8 +98,10 @@ void CZipStream::Open(const CString &strName) {
   zs_sqPosition = 0;
   zs_ulCRC = crc32(0, nullptr, 0);
   // The inflater of a deflated entry is made by its first read (StartInflater): a stream opened on one thread
-  // and read on another (a copy's source) has it made, used and freed on that one.
-  if (!(ze.ze_ulFlags & ZEF_STORED)) zs_slInputSize = SLONG(std::clamp<SQUAD>(ze.ze_sqCompressedSize, 1, ZS_INPUT_SIZE));
+  // and read on another (a copy's source) has it made and used on that one, and one never read has none.
+  if (!(ze.ze_ulFlags & ZEF_STORED)) {
+    zs_slInputSize = SLONG(std::clamp<SQUAD>(ze.ze_sqCompressedSize, 1, ZS_INPUT_SIZE));
+  }
   zs_bOpen = TRUE;
 }
 

@@ -276,18 +276,8 @@ INDEX mdAddCollectedType(CDataType *pdt) {
 }
 
 INDEX mdAddWalkedType(CDataType *pdt) {
-  if (pdt == nullptr) {
-    DBG_CODEGUARD_ONCE();
-    return -1;
-  }
-  CCollectionTables &ct = Tables();
-  const INDEX iKnown = pdt->dt_iSaveIndex;
-  if (iKnown >= 0 && size_t(iKnown) < ct.ct_apdtTypes.size() && ct.ct_apdtTypes[size_t(iKnown)] == pdt) {
-    ct.ct_abTypeExternal[size_t(iKnown)] = false;
-    return iKnown;
-  }
   const INDEX iType = mdAddCollectedType(pdt);
-  ct.ct_abTypeExternal[size_t(iType)] = false;
+  if (iType >= 0) Tables().ct_abTypeExternal[size_t(iType)] = false;
   return iType;
 }
 

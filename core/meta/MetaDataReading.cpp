@@ -10,9 +10,13 @@
 #include "core/meta/TypeTable.h"
 #include "core/meta/ValueOperations.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The room that a list read from a file gets at first (it doubles from there as its elements come).
+constexpr INDEX CONTAINER_FIRST_ROOM = 4096;
 
 // Values nest no deeper than the descriptions allow (their nesting is checked when they are linked);
 // this bounds what classes' own readers might add.
@@ -222,14 +226,18 @@ void ReadContainer(CMetaFrame &mf) {
   INDEX ct = 0;
   mdReadBeginList(MDF_NAME_CONTAINER, MDF_ID_CONTAINER, ct);
   mdReadCheckCount(ct, 4, "elements");
-  // Room for all of them at once: a list of many thousand objects grown by the container's step would be
-  // copied over every few elements.
-  if (ct > pc->ssa_ctAllocated - pc->Count()) pc->Resize(pc->Count() + ct);
   for (INDEX i = 0; i < ct; i++) {
     INDEX iObject = -1;
     mdReadInteger(MDF_NAME_PTR, iObject);
     const CMetaPointer mp = mdLoadTakeObject(iObject, eUse, pdtElement);
-    if (mp.mp_pObject != nullptr || (mf.mf_ulMemberFlags & SMF_NONE)) pc->Push(mp.mp_pObject);
+    if (mp.mp_pObject == nullptr && !(mf.mf_ulMemberFlags & SMF_NONE)) continue;
+    // A list of many thousand objects grown by the container's step would be copied over every few elements:
+    // its room doubles, up to the count. The count is only as true as the stream's size (an archive entry
+    // may claim more than it holds), so the room never runs more than the elements read ahead of them.
+    if (pc->Count() == pc->ssa_ctAllocated) {
+      pc->Resize(pc->Count() + std::min(ct - i, std::max(pc->Count(), CONTAINER_FIRST_ROOM)));
+    }
+    pc->Push(mp.mp_pObject);
   }
   mdReadEndList();
 }

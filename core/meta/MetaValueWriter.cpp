@@ -34,10 +34,12 @@ CDataType *Target(CDataType *pdt) {
 }
 
 // Editor-only members go into the file only while edit data is kept, as the file's INFO says.
-BOOL IsStoredFlags(ULONG ulFlags) {
-  if (ulFlags & SMF_TEMPORARY) return FALSE;
-  return !(ulFlags & SMF_EDIT) || mdKeepsEditData();
+bool IsStoredWith(ULONG ulFlags, bool bKeepEdit) {
+  if (ulFlags & SMF_TEMPORARY) return false;
+  return !(ulFlags & SMF_EDIT) || bKeepEdit;
 }
+
+BOOL IsStoredFlags(ULONG ulFlags) { return IsStoredWith(ulFlags, mdKeepsEditData() != FALSE); }
 
 BOOL IsStored(const CDataType_StructMember &sm) { return IsStoredFlags(sm.sm_ulFlags); }
 
@@ -127,11 +129,7 @@ public:
   void Value(CDataType *pdt, void *pData, ULONG ulFlags);
 
 private:
-  // Editor-only members go into the file only while edit data is kept, as the file's INFO says.
-  bool IsStoredFlags(ULONG ulFlags) const {
-    if (ulFlags & SMF_TEMPORARY) return false;
-    return !(ulFlags & SMF_EDIT) || vw_bKeepEdit;
-  }
+  bool IsStoredFlags(ULONG ulFlags) const { return IsStoredWith(ulFlags, vw_bKeepEdit); }
   void Integer(const char *strName, INDEX iValue) {
     if (vw_pmbw != nullptr) vw_pmbw->PutLong(iValue);
     else vw_mw.WriteInteger(strName, iValue);

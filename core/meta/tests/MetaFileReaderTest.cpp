@@ -1,6 +1,7 @@
 #include "core/meta/MetaFileReader.h"
 
 #include "core/base/Exception.h"
+#include "core/io/MemoryStream.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileFormat.h"
 #include "core/meta/MetaFileWriter.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -344,6 +346,45 @@ TEST_F(MetaFileReaderTest, AbsurdCountsAreRefusedBeforeAnythingIsAllocated) {
     const std::string strError = fxReadError(cs.strBytes);
     EXPECT_TRUE(fxContains(strError, "<memory stream>: Invalid number of")) << strError;
   }
+}
+
+// A stream that claims more bytes than it holds (an archive entry whose size lies), and notes the most bytes
+// of untyped blocks (a list's room among them) that are live while the reader takes bytes from it.
+class CLyingSizeStream : public CMemoryStream {
+public:
+  explicit CLyingSizeStream(SQUAD sqExtra) : ls_sqExtra(sqExtra) {}
+  SQUAD GetSize() override { return CMemoryStream::GetSize() + ls_sqExtra; }
+  void Read(void *pvBuffer, SLONG slSize) override {
+    ls_slMostLive = std::max(ls_slMostLive, SLONG(memStatsOf<void>()->as_slBytes));
+    CMemoryStream::Read(pvBuffer, slSize);
+  }
+  SQUAD ls_sqExtra;
+  SLONG ls_slMostLive = 0;
+};
+
+// A list's count is backed by no more than the stream's size: when the size lies, the room made for the
+// list grows with the entries actually read, and the read fails at the end of the bytes.
+TEST_F(MetaFileReaderTest, ListRoomGrowsWithTheEntriesReadNotWithTheirCount) {
+  CFxFile ff = NodeFile();
+  ff.ff_aObjects = {{0, FX_CMFNODE}, {1, FX_CMFITEM}};
+  ff.ff_aData = {NodeData(3, -1, -1, -1, {1}), fxStandardItemData()};
+  std::string strBytes = ff.Bytes();
+  // 4 Mi entries would be 32 MiB of room; the stream claims 64 MiB beyond its bytes, enough for their count.
+  constexpr INDEX CT_CLAIMED = 4 * 1024 * 1024;
+  const size_t iCount = strBytes.find("DCON") + 4;
+  strBytes.replace(iCount, 4, CFxBytes().Int(CT_CLAIMED).Get());
+  CStream strm;
+  CLyingSizeStream *pls = new CLyingSizeStream(SQUAD(CT_CLAIMED) * 16);
+  strm.SetImplementation(pls);
+  strm.Write(strBytes.data(), SLONG(strBytes.size()));
+  strm.SetPos(0);
+  const SLONG slLiveBefore = SLONG(memStatsOf<void>()->as_slBytes);
+  const std::string strError = tstMessageOf([&] {
+    const CMetaPointer mp = mdReadMetaStream(strm);
+    mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
+  });
+  EXPECT_FALSE(strError.empty());
+  EXPECT_LT(pls->ls_slMostLive - slLiveBefore, 1024 * 1024);
 }
 
 TEST_F(MetaFileReaderTest, StructOf64000MembersIsAccepted) {
