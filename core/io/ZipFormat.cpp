@@ -190,6 +190,13 @@ bool CZipDirectoryReader::ReadEntry(SQUAD iEntry, CZipEntry &ze) {
   if (sqLocalHeader > sqRoom || sqStoredBytes > sqRoom - sqLocalHeader) {
     errThrowF("%1/%2: Corrupt zip: the entry lies outside the archive", dr_strArchive, strName);
   }
+  // Deflate makes at most 258 bytes of one match code of at least two bits: an entry that claims more than
+  // that of its bytes claims bytes it cannot hold, and a reader that trusts the size (a list's count checked
+  // against it) would be sent after them.
+  if (uwMethod == ZIP_METHOD_DEFLATED && sqUncompressed > sqCompressed * ZIP_MAX_INFLATE_RATIO) {
+    errThrowF("%1/%2: Corrupt zip: the entry's size is more than its bytes can inflate to", dr_strArchive,
+              strName);
+  }
 
   ze.ze_strName = strName;
   ze.ze_sqCompressedSize = sqCompressed;

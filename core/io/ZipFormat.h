@@ -21,6 +21,8 @@ constexpr SLONG ZIP_ZIP64_ENDRECORD_SIZE = 56;
 constexpr SLONG ZIP_ZIP64_LOCATOR_SIZE = 20;
 constexpr SLONG ZIP_FILEHEADER_SIZE = 46;
 constexpr SLONG ZIP_LOCALHEADER_SIZE = 30;
+// The most bytes that one byte of a deflate stream can stand for.
+constexpr SQUAD ZIP_MAX_INFLATE_RATIO = 1032;
 constexpr INDEX ZIP_MAX_NAME = 512;
 
 // The end-of-central-directory record, with the ZIP64 values in place once they are read.

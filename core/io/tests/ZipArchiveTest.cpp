@@ -277,6 +277,13 @@ std::string HugeCompressedSize() {
   zwSetULONG(str, zw.GetDirectoryOffset() + SECOND_HEADER + 20, 0xFFFFFFF0);
   return str;
 }
+// A deflated byte stands for 1,032 bytes at the most.
+std::string MoreThanItsBytesInflateTo() {
+  CZipWriter zw = BadBase();
+  const std::string strText = "a";
+  zw.AddFile("A.txt", strText).zwe_slDeclaredSize = int64_t(zwDeflateRaw(strText).size()) * 1032 + 1;
+  return zw.Build();
+}
 std::string TooLongName() {
   CZipWriter zw = BadBase();
   zw.AddFile(std::string(513, 'n'), "x");
@@ -338,6 +345,8 @@ const BrokenCase brokenCases[] = {
      "Bad.gro/A.txt: Corrupt zip: the entry lies outside the archive"},
     {"huge compressed size", HugeCompressedSize,
      "Bad.gro/A.txt: Corrupt zip: the entry lies outside the archive"},
+    {"size past what its bytes inflate to", MoreThanItsBytesInflateTo,
+     "Bad.gro/A.txt: Corrupt zip: the entry's size is more than its bytes can inflate to"},
     {"too long name", TooLongName, "Bad.gro: Too long filepath in zip"},
     {"directory with data", DirectoryWithData, "Bad.gro/Dir/: Invalid directory"},
     {"encrypted entry", EncryptedEntry, "Bad.gro/Secret.txt: Encrypted files are not supported"},
@@ -361,6 +370,18 @@ TEST_F(ZipArchiveTest, ABrokenArchiveIsReportedAndTheGoodOnesStayMounted) {
     EXPECT_EQ(ReadEntry("GoodOnly.txt"), "good") << c.strWhat;
     EXPECT_EQ(ReadEntry("MoreOnly.txt"), "more") << c.strWhat;
   }
+}
+
+// The bound on what a deflated entry may claim leaves room for the most that a deflater packs: 16 MiB of zeros at
+// the highest level, about 1,030 bytes for each of its bytes.
+TEST_F(ZipArchiveTest, AnEntryPackedAsTightlyAsDeflateCanMounts) {
+  const std::string strZeros(16 << 20, '\0');
+  CZipWriter zw;
+  zw.SetDeflateLevel(9);
+  zw.AddFile("Zeros.bin", strZeros);
+  WriteFile("Tight.gro", zw.Build());
+  EXPECT_EQ(Mount({"Tight.gro"}), "");
+  EXPECT_EQ(ReadEntry("Zeros.bin"), strZeros);
 }
 
 TEST_F(ZipArchiveTest, EveryFailingArchiveIsReportedOnItsOwnLine) {
