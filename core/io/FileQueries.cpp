@@ -20,11 +20,7 @@
 namespace {
 
 // The extension ".module", without case; asked of every file looked for, so without a copy of the name.
-bool IsModuleName(const CString &strName) {
-  constexpr INDEX CT_EXT = 7;
-  const INDEX ct = strName.Length();
-  return ct >= CT_EXT && strCompareNoCase(strName.ConstData() + ct - CT_EXT, ".module") == 0;
-}
+bool IsModuleName(const CString &strName) { return strHasSuffix(strName.ConstData(), ".module"); }
 
 // A question to the host about an engine path on the disk: asked of the path as spelled first, which names the
 // file whenever it exists under that spelling, and only then of the path with its case resolved (the dearer
