@@ -7,15 +7,21 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-cmake --preset release >/dev/null
-cmake --build build/release --target installer_record_bench >/dev/null
+source scripts/bench-lib.sh
+build_release_targets installer_record_bench
 csv=$(build/release/installer/installer_record_bench --benchmark_format=csv 2>/dev/null)
 
-# The time of a benchmark in milliseconds and its time per action in microseconds.
+# The time of a benchmark in milliseconds and its time per action in microseconds; a benchmark that stopped
+# with an error (the record did not read back) is told as such, with its reason, not as a time of 0.
 print_line() {
   printf '%s\n' "$csv" | awk -F, -v name="$1" -v label="$2" '
     NR == 1 { for (i = 1; i <= NF; i++) { h = $i; gsub(/"/, "", h); col[h] = i } next }
     { n = $1; gsub(/"/, "", n); sub(/\/iterations:[0-9]+\/real_time$/, "", n) }
+    n == name && $(col["error_occurred"]) == "true" {
+      r = $(col["error_message"]); gsub(/"/, "", r)
+      printf "%s: not measured (%s)\n", label, r
+      next
+    }
     n == name {
       t = $3; u = $5; gsub(/"/, "", u)
       ms = (u == "ms") ? t : (u == "us") ? t / 1e3 : (u == "ns") ? t / 1e6 : t * 1e3
