@@ -98,14 +98,19 @@ CRecordSetup &Setup() {
   return *s_prs;
 }
 
-// The record written as the journal writes it: into a memory stream that grows by half.
-std::vector<UBYTE> WriteRecord(CInstallationData &id) {
-  CStream strm;
+// The record written as the journal writes it: into a memory stream that grows by half, which strm owns.
+CMemoryStream &WriteRecordInto(CStream &strm, CInstallationData &id) {
   CMemoryStream *pms = new CMemoryStream();
   pms->GrowByHalf();
   strm.SetImplementation(pms);
   mdWriteMetaFile(strm, id.mdGetDataType(), &id);
-  return std::vector<UBYTE>(pms->GetBuffer(), pms->GetBuffer() + pms->GetSize());
+  return *pms;
+}
+
+std::vector<UBYTE> WriteRecord(CInstallationData &id) {
+  CStream strm;
+  CMemoryStream &ms = WriteRecordInto(strm, id);
+  return std::vector<UBYTE>(ms.GetBuffer(), ms.GetBuffer() + ms.GetSize());
 }
 
 void ReportPerAction(benchmark::State &state, INDEX ctActions, size_t ctBytes) {
@@ -122,12 +127,9 @@ void BM_WriteRecord(benchmark::State &state) {
   size_t ctBytes = 0;
   for (auto _ : state) {
     CStream strm;
-    CMemoryStream *pms = new CMemoryStream();
-    pms->GrowByHalf();
-    strm.SetImplementation(pms);
-    mdWriteMetaFile(strm, id.mdGetDataType(), &id);
-    ctBytes = size_t(pms->GetSize());
-    benchmark::DoNotOptimize(pms->GetBuffer());
+    CMemoryStream &ms = WriteRecordInto(strm, id);
+    ctBytes = size_t(ms.GetSize());
+    benchmark::DoNotOptimize(ms.GetBuffer());
   }
   ReportPerAction(state, rs.ActionCount(), ctBytes);
 }
