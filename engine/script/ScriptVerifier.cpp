@@ -1518,9 +1518,7 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
     if (pdtClass->dt_slSize > VF_MAX_LAYOUT) {
       Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", pdtClass->dt_slSize);
     }
-    std::vector<CTypedWord> atw;
-    ObjectWordsOf(pdtClass, 0, pdtClass->dt_slSize, atw);
-    for (const CTypedWord &tw : atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
+    for (const CTypedWord &tw : TypeLayout(pdtClass).ly_atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
   }
 }
 
