@@ -396,6 +396,7 @@ private:
   void CheckArrayAddress(size_t iInstruction);
   void NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
   std::vector<CTypedWord> ElementWordsOf(const CInstruction &in, SQUAD sqWidth) const;
+  UBYTE FillKindOf(const CInstruction &in) const;
   void AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt);
   const CLayout &GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg);
   void NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
@@ -843,6 +844,14 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
   }
 }
 
+// What a fill (STOSB) writes: the null value of every kind when its byte is a zero constant, else numbers.
+UBYTE CVerifier::FillKindOf(const CInstruction &in) const {
+  const COperand &opByte = in.in_aop[3];
+  const bool bZero = opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize &&
+                     vf_pubData[ULONG(opByte.op_slValue)] == 0;
+  return bZero ? WK_NULL : WK_NUMBER;
+}
+
 // A frame operand's bytes as the check of object words sees them. A typed operand reads or writes a value of
 // its kind; a string or identifier that is written is read too (the old one is freed). Of the counted ones,
 // a copy (MOVN) moves what its source holds, a fill (STOSB) writes its byte everywhere, a construction writes
@@ -853,14 +862,7 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   if (sqWidth <= 0) return;
   if (!orr.or_strType.empty()) {
     const UBYTE ubKind = WordKindOf(orr.or_strType);
-    if (orr.or_bWritten) {
-      CFrameWrite fw;
-      fw.fw_sqFrom = sqFrom;
-      fw.fw_sqTo = sqFrom + sqWidth;
-      fw.fw_ubKind = ubKind;
-      fw.fw_ulAt = in.in_ulAt;
-      vf_afwWrites.push_back(fw);
-    }
+    if (orr.or_bWritten) vf_afwWrites.push_back({sqFrom, sqFrom + sqWidth, ubKind, in.in_ulAt});
     if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
     return;
   }
@@ -868,40 +870,14 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   case OP_STORE_AT_1:
   case OP_STORE_AT_4:
     // A number into any element of the array.
-    if (iOperand == 0) {
-      CFrameWrite fw;
-      fw.fw_sqFrom = sqFrom;
-      fw.fw_sqTo = sqFrom + sqWidth;
-      fw.fw_ubKind = WK_NUMBER;
-      fw.fw_ulAt = in.in_ulAt;
-      vf_afwWrites.push_back(fw);
-    }
+    if (iOperand == 0) vf_afwWrites.push_back({sqFrom, sqFrom + sqWidth, WK_NUMBER, in.in_ulAt});
     break;
   case OP_MOVN:
     if (iOperand == 0) {
-      CFrameWrite fw;
-      fw.fw_sqFrom = sqFrom;
-      fw.fw_sqTo = sqFrom + sqWidth;
-      fw.fw_ubKind = WK_NUMBER;
-      fw.fw_ulAt = in.in_ulAt;
-      fw.fw_ubHow = WH_COPY;
-      fw.fw_iInstruction = size_t(&in - vf_ain.data());
-      fw.fw_iSource = 1;
-      vf_afwWrites.push_back(fw);
+      vf_afwWrites.push_back({sqFrom, sqFrom + sqWidth, WK_NUMBER, in.in_ulAt, WH_COPY, size_t(&in - vf_ain.data()), 1});
     }
     break;
-  case OP_STOSB: {
-    SLONG slByte = -1;
-    const COperand &opByte = in.in_aop[3];
-    if (opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize) slByte = vf_pubData[ULONG(opByte.op_slValue)];
-    CFrameWrite fw;
-    fw.fw_sqFrom = sqFrom;
-    fw.fw_sqTo = sqFrom + sqWidth;
-    fw.fw_ubKind = slByte == 0 ? WK_NULL : WK_NUMBER;
-    fw.fw_ulAt = in.in_ulAt;
-    vf_afwWrites.push_back(fw);
-    break;
-  }
+  case OP_STOSB: vf_afwWrites.push_back({sqFrom, sqFrom + sqWidth, FillKindOf(in), in.in_ulAt}); break;
   case OP_CONSTRUCT_EXTERN:
   case OP_DESTRUCT_EXTERN: {
     const std::vector<CTypedWord> atw = ElementWordsOf(in, sqWidth);
@@ -947,13 +923,7 @@ void CVerifier::AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt) {
 void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt) {
   SQUAD sqAt = sqFrom;
   const auto fnWrite = [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) {
-    if (sqB <= sqA) return;
-    CFrameWrite fw;
-    fw.fw_sqFrom = sqA;
-    fw.fw_sqTo = sqB;
-    fw.fw_ubKind = ubKind;
-    fw.fw_ulAt = ulAt;
-    vf_afwWrites.push_back(fw);
+    if (sqB > sqA) vf_afwWrites.push_back({sqA, sqB, ubKind, ulAt});
   };
   for (const CTypedWord &tw : atw) {
     const SQUAD sqWord = sqFrom + tw.tw_sqAt;
@@ -1000,13 +970,7 @@ void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX
       RequireObjectWord(in, 1, tw.tw_sqAt - sqFrom, tw.tw_ubKind);
     }
     break;
-  case OP_STOSB: {
-    const COperand &opByte = in.in_aop[3];
-    const bool bZero = opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize &&
-                       vf_pubData[ULONG(opByte.op_slValue)] == 0;
-    CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, bZero ? WK_NULL : WK_NUMBER);
-    break;
-  }
+  case OP_STOSB: CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, FillKindOf(in)); break;
   case OP_CONSTRUCT_EXTERN:
   case OP_DESTRUCT_EXTERN: {
     const std::vector<CTypedWord> atw = ElementWordsOf(in, sqWidth);
