@@ -129,16 +129,27 @@ constexpr SLONG VF_MAX_FRAME_ELEMENTS = 512;
 // How deep the object words of a type are looked for: structs inside structs, arrays of them.
 constexpr INDEX VF_MAX_TYPE_DEPTH = 32;
 
+// The most parts (members, bases, elements' types) of one type that the look for its object words visits.
+// Members of a file's type may overlap, so that each level could multiply the parts below it; a type of the
+// compiler's has its members side by side, and visits no more parts than a layout the check follows has bytes
+// a few times over.
+constexpr SQUAD VF_MAX_TYPE_PARTS = 4 * VF_MAX_LAYOUT;
+
 // The object words of a value of the type laid at sqAt, as far as sqLimit (the bytes past it are of no
 // concern to the caller: no frame or push reaches them). Pointers, references and counted pointers are
 // pointer words, CString and IDENT their own kinds; the containers hold pointers in every word; a struct
 // has its base's words and its members'; an array its elements'.
-void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTypedWord> &atw, INDEX ctDepth = 0) {
+void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTypedWord> &atw, INDEX ctDepth,
+                   SQUAD &ctParts) {
   pdt = scrStripTypedefs(pdt);
   if (pdt == nullptr || sqAt >= sqLimit || pdt->dt_slSize <= 0) return;
   if (ctDepth > VF_MAX_TYPE_DEPTH) {
     errThrowF("Script module code is invalid: type %1 nests deeper than %2 levels.", CString(pdt->GetNameText()),
               VF_MAX_TYPE_DEPTH);
+  }
+  if (++ctParts > VF_MAX_TYPE_PARTS) {
+    errThrowF("Script module code is invalid: type %1 lies inside a type of more than %2 parts.",
+              CString(pdt->GetNameText()), VF_MAX_TYPE_PARTS);
   }
   switch (pdt->dt_eKind) {
   case DTT_POINTER:
@@ -155,11 +166,11 @@ void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
     return;
   case DTT_STRUCT: {
     const auto *pdts = static_cast<const CDataType_Struct *>(pdt);
-    ObjectWordsOf(pdts->dst_tpBase.GetType(), sqAt, sqLimit, atw, ctDepth + 1);
+    ObjectWordsIn(pdts->dst_tpBase.GetType(), sqAt, sqLimit, atw, ctDepth + 1, ctParts);
     for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
       const CDataType_StructMember &sm = pdts->dst_pMembers[i];
       if (sm.sm_slOffset < 0 || sm.sm_slOffset >= pdt->dt_slSize) continue;
-      ObjectWordsOf(sm.sm_tpType.GetType(), sqAt + sm.sm_slOffset, sqLimit, atw, ctDepth + 1);
+      ObjectWordsIn(sm.sm_tpType.GetType(), sqAt + sm.sm_slOffset, sqLimit, atw, ctDepth + 1, ctParts);
     }
     return;
   }
@@ -168,7 +179,8 @@ void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
     CDataType *pdtElement = scrStripTypedefs(pda->da_tpElement.GetType());
     if (pdtElement == nullptr || pdtElement->dt_slSize <= 0) return;
     std::vector<CTypedWord> atwElement;
-    ObjectWordsOf(pdtElement, 0, std::min<SQUAD>(pdtElement->dt_slSize, sqLimit - sqAt), atwElement, ctDepth + 1);
+    ObjectWordsIn(pdtElement, 0, std::min<SQUAD>(pdtElement->dt_slSize, sqLimit - sqAt), atwElement, ctDepth + 1,
+                  ctParts);
     if (atwElement.empty()) return;
     for (SQUAD sq = 0; sq + pdtElement->dt_slSize <= pdt->dt_slSize && sqAt + sq < sqLimit; sq += pdtElement->dt_slSize) {
       for (const CTypedWord &tw : atwElement) atw.push_back({sqAt + sq + tw.tw_sqAt, tw.tw_ubKind});
@@ -177,6 +189,11 @@ void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
   }
   default: return;
   }
+}
+
+void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTypedWord> &atw) {
+  SQUAD ctParts = 0;
+  ObjectWordsIn(pdt, sqAt, sqLimit, atw, 0, ctParts);
 }
 
 // The most bytes a counted operand may reach: more than any frame, object, global or module data holds, and
@@ -353,6 +370,14 @@ private:
   std::vector<CFrameWord> vf_afwObjectWords;
   std::set<std::pair<SQUAD, UBYTE>> vf_setObjectWords;
   std::vector<CFrameWrite> vf_afwWrites;
+  CFrameWrite &AddFrameWrite(SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind, ULONG ulAt) {
+    CFrameWrite &fw = vf_afwWrites.emplace_back();
+    fw.fw_sqFrom = sqFrom;
+    fw.fw_sqTo = sqTo;
+    fw.fw_ubKind = ubKind;
+    fw.fw_ulAt = ulAt;
+    return fw;
+  }
   // The object words of the class whose object the region's code runs on, and of the engine globals.
   CLayout vf_lyThis;
   // Per instruction and operand, the bytes that the pointer in the operand's frame slot points into where the
@@ -396,6 +421,7 @@ private:
   void CheckArrayAddress(size_t iInstruction);
   void NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
   std::vector<CTypedWord> ElementWordsOf(const CInstruction &in, SQUAD sqWidth) const;
+  UBYTE FillKindOf(const CInstruction &in) const;
   void AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt);
   const CLayout &GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg);
   void NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqWidth);
@@ -843,6 +869,14 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
   }
 }
 
+// What a fill (STOSB) writes: the null value of every kind when its byte is a zero constant, else numbers.
+UBYTE CVerifier::FillKindOf(const CInstruction &in) const {
+  const COperand &opByte = in.in_aop[3];
+  const bool bZero = opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize &&
+                     vf_pubData[ULONG(opByte.op_slValue)] == 0;
+  return bZero ? WK_NULL : WK_NUMBER;
+}
+
 // A frame operand's bytes as the check of object words sees them. A typed operand reads or writes a value of
 // its kind; a string or identifier that is written is read too (the old one is freed). Of the counted ones,
 // a copy (MOVN) moves what its source holds, a fill (STOSB) writes its byte everywhere, a construction writes
@@ -853,14 +887,7 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   if (sqWidth <= 0) return;
   if (!orr.or_strType.empty()) {
     const UBYTE ubKind = WordKindOf(orr.or_strType);
-    if (orr.or_bWritten) {
-      CFrameWrite fw;
-      fw.fw_sqFrom = sqFrom;
-      fw.fw_sqTo = sqFrom + sqWidth;
-      fw.fw_ubKind = ubKind;
-      fw.fw_ulAt = in.in_ulAt;
-      vf_afwWrites.push_back(fw);
-    }
+    if (orr.or_bWritten) AddFrameWrite(sqFrom, sqFrom + sqWidth, ubKind, in.in_ulAt);
     if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
     return;
   }
@@ -868,40 +895,17 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   case OP_STORE_AT_1:
   case OP_STORE_AT_4:
     // A number into any element of the array.
-    if (iOperand == 0) {
-      CFrameWrite fw;
-      fw.fw_sqFrom = sqFrom;
-      fw.fw_sqTo = sqFrom + sqWidth;
-      fw.fw_ubKind = WK_NUMBER;
-      fw.fw_ulAt = in.in_ulAt;
-      vf_afwWrites.push_back(fw);
-    }
+    if (iOperand == 0) AddFrameWrite(sqFrom, sqFrom + sqWidth, WK_NUMBER, in.in_ulAt);
     break;
   case OP_MOVN:
     if (iOperand == 0) {
-      CFrameWrite fw;
-      fw.fw_sqFrom = sqFrom;
-      fw.fw_sqTo = sqFrom + sqWidth;
-      fw.fw_ubKind = WK_NUMBER;
-      fw.fw_ulAt = in.in_ulAt;
+      CFrameWrite &fw = AddFrameWrite(sqFrom, sqFrom + sqWidth, WK_NUMBER, in.in_ulAt);
       fw.fw_ubHow = WH_COPY;
       fw.fw_iInstruction = size_t(&in - vf_ain.data());
       fw.fw_iSource = 1;
-      vf_afwWrites.push_back(fw);
     }
     break;
-  case OP_STOSB: {
-    SLONG slByte = -1;
-    const COperand &opByte = in.in_aop[3];
-    if (opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize) slByte = vf_pubData[ULONG(opByte.op_slValue)];
-    CFrameWrite fw;
-    fw.fw_sqFrom = sqFrom;
-    fw.fw_sqTo = sqFrom + sqWidth;
-    fw.fw_ubKind = slByte == 0 ? WK_NULL : WK_NUMBER;
-    fw.fw_ulAt = in.in_ulAt;
-    vf_afwWrites.push_back(fw);
-    break;
-  }
+  case OP_STOSB: AddFrameWrite(sqFrom, sqFrom + sqWidth, FillKindOf(in), in.in_ulAt); break;
   case OP_CONSTRUCT_EXTERN:
   case OP_DESTRUCT_EXTERN: {
     const std::vector<CTypedWord> atw = ElementWordsOf(in, sqWidth);
@@ -947,13 +951,7 @@ void CVerifier::AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt) {
 void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt) {
   SQUAD sqAt = sqFrom;
   const auto fnWrite = [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) {
-    if (sqB <= sqA) return;
-    CFrameWrite fw;
-    fw.fw_sqFrom = sqA;
-    fw.fw_sqTo = sqB;
-    fw.fw_ubKind = ubKind;
-    fw.fw_ulAt = ulAt;
-    vf_afwWrites.push_back(fw);
+    if (sqB > sqA) AddFrameWrite(sqA, sqB, ubKind, ulAt);
   };
   for (const CTypedWord &tw : atw) {
     const SQUAD sqWord = sqFrom + tw.tw_sqAt;
@@ -1000,13 +998,7 @@ void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX
       RequireObjectWord(in, 1, tw.tw_sqAt - sqFrom, tw.tw_ubKind);
     }
     break;
-  case OP_STOSB: {
-    const COperand &opByte = in.in_aop[3];
-    const bool bZero = opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize &&
-                       vf_pubData[ULONG(opByte.op_slValue)] == 0;
-    CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, bZero ? WK_NULL : WK_NUMBER);
-    break;
-  }
+  case OP_STOSB: CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, FillKindOf(in)); break;
   case OP_CONSTRUCT_EXTERN:
   case OP_DESTRUCT_EXTERN: {
     const std::vector<CTypedWord> atw = ElementWordsOf(in, sqWidth);
@@ -1518,9 +1510,7 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
     if (pdtClass->dt_slSize > VF_MAX_LAYOUT) {
       Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", pdtClass->dt_slSize);
     }
-    std::vector<CTypedWord> atw;
-    ObjectWordsOf(pdtClass, 0, pdtClass->dt_slSize, atw);
-    for (const CTypedWord &tw : atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
+    for (const CTypedWord &tw : TypeLayout(pdtClass).ly_atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
   }
 }
 

@@ -803,3 +803,53 @@ TEST_F(ScriptVerifierTest, BytesWrittenOverAPointerWordOfTheModulesDataAreRefuse
   EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
   if (pscmRead != nullptr) memDelete(pscmRead);
 }
+
+// A file's type may lay its members over each other: twelve types of (at least) eight members each, every
+// member at offset 0 and of the next type, are more than 8^11 parts in 32 bytes. The look for their object words stops with a
+// refusal instead of visiting every part.
+TEST_F(ScriptVerifierTest, ATypeOfOverlappingMembersManyLevelsDeepIsRefused) {
+  constexpr INDEX CT_TYPES = 12;
+  std::string strProgram;
+  for (INDEX i = 0; i < CT_TYPES; i++) {
+    strProgram += "ver(1) struct CVfWide" + std::to_string(i) +
+                  " { var SLONG w_a; var SLONG w_b; var SLONG w_c; var SLONG w_d; var SLONG w_e; var SLONG w_f;"
+                  " var SLONG w_g; var SLONG w_h; };\n";
+  }
+  strProgram += "function SLONG First(CVfWide0 *p) { return p->w_a; }\n"
+                "function SLONG Main() { var CVfWide0 w; return First(&w); }\n";
+  ASSERT_TRUE(CompileFiles({{"Scripts/Verified.ssc", strProgram}}).empty());
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+  std::vector<CDataType_Struct *> apdts;
+  for (INDEX i = 0; i < CT_TYPES; i++) {
+    CDataType *pdt = scrFindTypeByString(CString(("CVfWide" + std::to_string(i)).c_str()));
+    ASSERT_NE(pdt, nullptr);
+    ASSERT_EQ(pdt->dt_eKind, DTT_STRUCT);
+    apdts.push_back(static_cast<CDataType_Struct *>(pdt));
+    ASSERT_GE(apdts.back()->dst_ctMembers, 8);
+  }
+  std::vector<std::pair<SLONG, CTypePtr>> aKept;
+  for (INDEX i = 0; i + 1 < CT_TYPES; i++) {
+    for (INDEX iMember = 0; iMember < apdts[size_t(i)]->dst_ctMembers; iMember++) {
+      CDataType_StructMember &sm = apdts[size_t(i)]->dst_pMembers[iMember];
+      aKept.push_back({sm.sm_slOffset, sm.sm_tpType});
+      sm.sm_slOffset = 0;
+      sm.sm_tpType = CTypePtr(apdts[size_t(i) + 1]);
+    }
+  }
+  try {
+    scrVerifyModuleCode(*sct_pscm);
+    ADD_FAILURE() << "accepted";
+  } catch (const CException &ex) {
+    EXPECT_NE(std::string(ex.GetMessage()).find("lies inside a type of more than 4194304 parts."), std::string::npos)
+        << ex.GetMessage();
+  }
+  size_t iKept = 0;
+  for (INDEX i = 0; i + 1 < CT_TYPES; i++) {
+    for (INDEX iMember = 0; iMember < apdts[size_t(i)]->dst_ctMembers; iMember++) {
+      CDataType_StructMember &sm = apdts[size_t(i)]->dst_pMembers[iMember];
+      sm.sm_slOffset = aKept[iKept].first;
+      sm.sm_tpType = aKept[iKept].second;
+      iKept++;
+    }
+  }
+}
