@@ -149,16 +149,17 @@ BOOL HaveSameBytes(const CString &strFile1, const CString &strFile2) {
   return TRUE;
 }
 
-// Puts the backup's bytes in place of the file: a stand-in beside the file (a second name of the backup where
-// the disk has links, else a copy flushed to the disk) takes its place in one step, so the file is never
-// missing or half-written. A file that holds those bytes already is left as it is, its time too. Reported and
-// FALSE on failure, the file as it was.
-BOOL PutBackupBack(const CString &strBackup, const CString &strFile) {
+// Puts the backup's bytes in place of the file: a stand-in beside the file (a copy flushed to the disk, or a
+// second name of the backup where the disk has links and the backup goes afterwards) takes its place in one
+// step, so the file is never missing or half-written. A backup that stays is never a second name of the file.
+// A file that holds those bytes already is left as it is, its time too. Reported and FALSE on failure, the
+// file as it was.
+BOOL PutBackupBack(const CString &strBackup, const CString &strFile, BOOL bBackupStays) {
   const CString strStandIn = strFile + ".recovering";
   try {
     if (HaveSameBytes(strBackup, strFile)) return TRUE;
     if (filFileExistsOnDisk(strStandIn)) filDeleteFile(strStandIn);
-    if (!filLinkFile(strBackup, strStandIn)) {
+    if (bBackupStays || !filLinkFile(strBackup, strStandIn)) {
       CopyBytes(strBackup, strStandIn);
       filSyncFile(strStandIn);
     }
@@ -170,6 +171,30 @@ BOOL PutBackupBack(const CString &strBackup, const CString &strFile) {
     return FALSE;
   }
   return TRUE;
+}
+
+// Deletes a backup and its info file. A backup may be a second name of the file it was taken from: one that
+// outlives its use would carry into the backup whatever another program writes into the file. TRUE when both
+// are gone (a failure is logged).
+BOOL DropBackup(const CString &strBackup) {
+  if (!strHasSuffix(strBackup, BACKUP_EXT)) return FALSE;
+  const CString strInfo =
+      strLeft(strBackup, strBackup.Length() - INDEX(std::char_traits<char>::length(BACKUP_EXT))) + INFO_EXT;
+  const BOOL bBackupGone = DeleteQuietly(strBackup);
+  const BOOL bInfoGone = DeleteQuietly(strInfo);
+  if (!bBackupGone || !bInfoGone) conWarning("The backup %1 could not be removed.\n", strBackup);
+  return bBackupGone && bInfoGone;
+}
+
+// Whether the file holds the backup's bytes already, as it does when the save that the backup was taken for
+// never reached it; a file that can't be read is taken as changed.
+BOOL IsFileAsBackup(const CString &strBackup, const CString &strFile) {
+  try {
+    return HaveSameBytes(strBackup, strFile);
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    return FALSE;
+  }
 }
 
 BOOL IsBackupName(const CString &strPath) {
@@ -285,7 +310,9 @@ void EndBackup(const CString &) {
   DisarmRecord();
 }
 void RestoreBackup(const CString &) { guiAutoRecover(); }
-const CGuiDocumentBackup g_dbEditor{&BeginBackup, &EndBackup, &RestoreBackup};
+// Only the stand-in's rename was left when the save failed: the file is the one the backup was taken of.
+void DiscardBackup(const CString &strBackup) { DropBackup(strBackup); }
+const CGuiDocumentBackup g_dbEditor{&BeginBackup, &EndBackup, &RestoreBackup, &DiscardBackup};
 
 // A save that a crash cut short is offered back when the GUI starts. A windowless run has nobody to answer:
 // the record waits for a start with a window.
@@ -442,13 +469,20 @@ BOOL guiAutoRecover() {
   }
   CString strBackup, strFile;
   if (!TakeRecord(strBackup, strFile)) return FALSE;
-  return PutBackupBack(strBackup, strFile);
+  if (!PutBackupBack(strBackup, strFile, FALSE)) return FALSE;
+  // The file is what it was before the save, so the backup is a copy of nothing that changed; and where it
+  // went back as a second name, the two would stay one file on the disk.
+  DropBackup(strBackup);
+  return TRUE;
 }
 
 BOOL arcOfferRecovery(BOOL bAsk) {
   if (!filFileExistsOnDisk(RECORD_FILE)) return FALSE;
   CString strBackup, strFile;
   if (!TakeRecord(strBackup, strFile)) return FALSE;
+  // A save cut short before it reached the file leaves the backup as what may be a second name of the file:
+  // whatever the answer, it goes once the record is settled.
+  const BOOL bUnchanged = IsFileAsBackup(strBackup, strFile);
   if (bAsk) {
     CString strQuestion;
     strQuestion.PrintF("The last save of %1 did not finish.\nDo you want to restore the file from its backup %2?",
@@ -456,13 +490,15 @@ BOOL arcOfferRecovery(BOOL bAsk) {
     const ULONG ulAnswer = guiRunMessageBox("Auto recovery", strQuestion, MBF_YESNO | MBF_QUESTION_IMG, MBF_YES);
     if (ulAnswer == MBF_NO) {
       guiDeleteAutoRecovery();
+      if (bUnchanged) DropBackup(strBackup);
       return FALSE;
     }
     // No answer: the question comes again at the next start.
     if (ulAnswer != MBF_YES) return FALSE;
   }
-  if (!PutBackupBack(strBackup, strFile)) return FALSE;
+  if (!PutBackupBack(strBackup, strFile, TRUE)) return FALSE;
   conLog("%1 was restored from its backup %2.\n", strFile, strBackup);
   guiDeleteAutoRecovery();
+  if (bUnchanged) DropBackup(strBackup);
   return TRUE;
 }

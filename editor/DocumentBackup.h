@@ -5,13 +5,15 @@
 // ("Temp/DocumentBackup_0007.nfo"); while the save runs, "Temp/AutoRecovery.txt" holds two lines, the backup's
 // path and the file's. The record goes just before the new file takes the old one's place, and after every
 // good save, so that no record outlives a save whose new file landed; a save that throws puts the backup's
-// bytes back where the file changed and leaves the record. A record that a crash left behind is offered to the
+// bytes back where the file changed, leaves the record and drops the backup it made (the file is as it was). A record that a crash left behind is offered to the
 // user at the next start of the GUI. The folder keeps the newest ten backups.
 //
 // The original is never moved away: the backup is a second name of the file on the disk (a hard link, which
 // needs no free space) or, where the disk has no links, a copy written under a temporary name and then
 // renamed; putting a backup back puts a stand-in beside the file that then takes its place, so at no moment is
-// the file missing or partly written. GUI thread only.
+// the file missing or partly written. The second name lasts only while the save runs: a good save puts a new
+// file in place of the old name, and a failed one removes the backup, so that no program writing into the file
+// where it lies can change a backup with it. GUI thread only.
 
 #include "core/base/StaticStackArray.h"
 #include "core/base/String.h"
@@ -39,7 +41,7 @@ BOOL guiWriteAutoRecovery(const CString &strBackup, const CString &strFile);
 // Deletes the record when there is one; never throws (a failure is logged).
 void guiDeleteAutoRecovery();
 // Puts the backup that the record names back in place of the file (a file that holds the backup's bytes
-// already is left as it is); the record stays. A damaged record (see
+// already is left as it is) and removes the backup with its info file; the record stays. A damaged record (see
 // below) or a missing backup is reported, the record deleted and no file touched. FALSE when nothing was put
 // back.
 BOOL guiAutoRecover();
@@ -58,9 +60,11 @@ void guiDeleteOldDocumentBackups(CStaticStackArray<CDocumentBackupInfo> &adbi, I
 BOOL guiMoveFileToBackup(const CString &strFile, const CString &strBackup);
 
 // Asks the user (when bAsk) whether a save that a crash left unfinished should be undone from its backup:
-// Yes puts the backup back and deletes the record, No deletes the record, no answer keeps it for the next
-// start. Without bAsk the backup is put back at once. Nothing to do without a record; a damaged record is
-// reported and deleted. TRUE when the backup was put back.
+// Yes puts the backup back (as a copy: the backup stays a file of its own) and deletes the record, No deletes
+// the record, no answer keeps it for the next start. Without bAsk the backup is put back at once. A backup
+// whose bytes the file holds already is a save that never reached the file: once the record goes, the backup
+// goes too. Nothing to do without a record; a damaged record is reported and deleted. TRUE when the backup was
+// put back.
 //
 // The record is outside data: it must hold exactly two lines, each ending in CR LF; the first a backup of
 // this folder ("Temp/DocumentBackup_" + digits + ".bak") that exists on disk, the second a file path with no

@@ -276,7 +276,8 @@ TEST_F(DocumentBackupTest, AReadOnlyFileIsReportedAndGetsNeitherBackupNorRecordB
   EXPECT_EQ(Disk(DOC), OLD);
 }
 
-// A save that throws, whatever it throws: the old bytes stay, the record stays for the next start.
+// A save that throws, whatever it throws: the old bytes stay, the record stays for the next start, and the
+// backup goes, as nothing changed: the document is a file of its own again.
 TEST_F(DocumentBackupTest, ASaveThatThrowsLeavesTheOldBytesAndTheRecord) {
   struct Case {
     ENoteSave eSave;
@@ -295,7 +296,9 @@ TEST_F(DocumentBackupTest, ASaveThatThrowsLeavesTheOldBytesAndTheRecord) {
     EXPECT_EQ(SaveCatching(prf), c.strError);
     EXPECT_EQ(Disk(DOC), OLD);
     EXPECT_EQ(Disk(AUTORECOVERY_RECORD), FIRST_RECORD);
-    EXPECT_EQ(Disk("Temp/DocumentBackup_0000.bak"), OLD);
+    EXPECT_FALSE(OnDisk("Temp/DocumentBackup_0000.bak"));
+    EXPECT_FALSE(OnDisk("Temp/DocumentBackup_0000.nfo"));
+    EXPECT_EQ(fs::hard_link_count(gtf_tdPrefix.File(DOC)), 1u);
     EXPECT_FALSE(OnDisk("Docs/Plan.note.saving"));
     EXPECT_FALSE(OnDisk("Docs/Plan.note.recovering"));
   }
@@ -537,6 +540,12 @@ TEST_F(DocumentBackupTest, ASaveKilledAtAnyStepLeavesAWholeFileAndOffersOnlyWhat
     EXPECT_EQ(Boxes().sb_astrShown.size(), c.bOffered ? 1u : 0u);
     EXPECT_EQ(Disk(DOC), OLD);
     EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD));
+    // The offered save never reached the document: its backup was the document itself, and goes with the
+    // record rather than stay a second name of it.
+    if (c.bOffered) {
+      EXPECT_EQ(fs::hard_link_count(gtf_tdPrefix.File(DOC)), 1u);
+      EXPECT_FALSE(OnDisk("Temp/DocumentBackup_0000.bak"));
+    }
   }
 }
 

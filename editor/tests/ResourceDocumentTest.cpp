@@ -457,9 +457,10 @@ TEST_F(ResourceDocument, EveryDiskFaultLeavesTheFileTheNameAndTheChangesAsTheyWe
       EXPECT_TRUE(prf->IsUnnamed());
       EXPECT_TRUE(apn[0]->IsModified());
       EXPECT_EQ(OnDisk("Temp/AutoRecovery.txt"), c.bRecordLeft);
-      // The recovery that is offered puts back the file as it was.
+      // The failed save dropped its backup, the file being as it was: the record left offers nothing and
+      // touches no file.
       if (c.bRecordLeft) {
-        EXPECT_TRUE(arcOfferRecovery(FALSE));
+        EXPECT_FALSE(arcOfferRecovery(FALSE));
         EXPECT_EQ(Bytes(strTarget), strOriginal);
         EXPECT_FALSE(OnDisk("Temp/AutoRecovery.txt"));
       }

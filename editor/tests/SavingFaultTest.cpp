@@ -25,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -128,6 +130,29 @@ protected:
     if (!fs::exists(HostPath(strFolder))) return astr;
     for (const auto &de : fs::directory_iterator(HostPath(strFolder))) astr.push_back(de.path().filename());
     return astr;
+  }
+
+  // The backups in "Temp", oldest first (their numbers have four digits here).
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> astr;
+    for (const std::string &strName : Names("Temp")) {
+      if (strName.rfind("DocumentBackup_", 0) == 0 && fs::path(strName).extension() == ".bak") {
+        astr.push_back("Temp/" + strName);
+      }
+    }
+    std::sort(astr.begin(), astr.end());
+    return astr;
+  }
+  // Names of one file on the disk: a backup that is still a second name of the file would change with it.
+  std::uintmax_t Links(const std::string &str) const { return fs::hard_link_count(HostPath(str)); }
+  // A good save of a file that was on disk with these bytes keeps them as one more backup, a file of its own.
+  void ExpectSeparateBackupOf(const std::string &strPath, const std::string &strBefore,
+                              const std::vector<std::string> &astrBackupsBefore) {
+    const std::vector<std::string> astrBackups = Backups();
+    ASSERT_EQ(astrBackups.size(), astrBackupsBefore.size() + 1);
+    EXPECT_EQ(Bytes(astrBackups.back()), strBefore) << "the file as it was before the save";
+    EXPECT_EQ(Links(astrBackups.back()), 1u);
+    EXPECT_EQ(Links(strPath), 1u);
   }
 
   // The file as loaded: its old bytes on disk, written an hour ago, and the text changed to "new" since. The
@@ -239,6 +264,7 @@ TEST_F(SavingFaults, AFaultLeavesTheOldFileAndTheChangesAndTheNextSaveGoesThroug
         SCOPED_TRACE(std::string(strPath) + (eSaver == SV_DOCUMENT ? " document: " : " toolkit: ") + c.strWhat);
         const std::string strOld = OpenFile(strPath);
         if (c.bFolderGone) fs::remove_all(HostPath("Docs"));
+        const bool bOnDisk = OnDisk(strPath);
         sysSetFaultRules(Replace(c.strRules, "%F", strPath).c_str());
         const CSaved sd = Save(eSaver);
         sysSetFaultRules(nullptr);
@@ -246,7 +272,15 @@ TEST_F(SavingFaults, AFaultLeavesTheOldFileAndTheChangesAndTheNextSaveGoesThroug
         if (c.bSaved) {
           EXPECT_NE(Bytes(strPath).find("new"), std::string::npos);
           EXPECT_FALSE(OnDisk(AUTORECOVERY_RECORD)) << "a good save leaves no record";
+          // Where the fault kept the backup from being made, the save went on without one.
+          if (!Backups().empty()) ExpectSeparateBackupOf(strPath, strOld, {});
         } else {
+          // Nothing changed, so nothing needs a backup; and one left as a second name of the file would be
+          // rewritten with it by any program that writes the file in place.
+          EXPECT_TRUE(Backups().empty()) << "a failed save leaves the backups as they were";
+          if (bOnDisk && !c.bFolderGone) {
+            EXPECT_EQ(Links(strPath), 1u) << "the file is a file of its own";
+          }
           EXPECT_NE(sd.sd_strWhy.find(c.strWhy), std::string::npos) << sd.sd_strWhy;
           if (c.bFolderGone) {
             EXPECT_FALSE(OnDisk(strPath));
@@ -262,7 +296,11 @@ TEST_F(SavingFaults, AFaultLeavesTheOldFileAndTheChangesAndTheNextSaveGoesThroug
         EXPECT_TRUE(sv_asdSeen.empty());
 
         // The fault is gone: the next save writes the file, and nothing takes it for changed by somebody else.
+        const bool bOnDiskBefore = OnDisk(strPath);
+        const std::string strBefore = bOnDiskBefore ? Bytes(strPath) : std::string();
+        const std::vector<std::string> astrBackupsBefore = Backups();
         EXPECT_TRUE(Save(eSaver).sd_bSaved);
+        if (bOnDiskBefore) ExpectSeparateBackupOf(strPath, strBefore, astrBackupsBefore);
         EXPECT_TRUE(sv_asdSeen.empty());
         EXPECT_TRUE(sv_astrBoxTexts.empty());
         EXPECT_NE(Bytes(strPath), strOld);

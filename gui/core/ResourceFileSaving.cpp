@@ -172,8 +172,10 @@ void guiSaveFileWithBackup(CResourceFile *prf, const CString &strName) {
     WriteThroughStandIn(prf, pdb, strBackup, eStep);
   } catch (...) {
     // Until the record went, the file's type may have replaced the file: the backup goes back over it (and
-    // stays recorded). After that only the rename was left, which failed and changed nothing.
+    // stays recorded). After that only the rename was left, which failed and changed nothing: the backup of a
+    // file that did not change is no backup of anything.
     if (bBackup && eStep == SS_WRITING && pdb->db_pfRestore != nullptr) pdb->db_pfRestore(strBackup);
+    if (bBackup && eStep == SS_COMMITTED && pdb->db_pfDiscard != nullptr) pdb->db_pfDiscard(strBackup);
     fs.Restore(prf);
     throw;
   }

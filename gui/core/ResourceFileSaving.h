@@ -33,11 +33,16 @@ BOOL guiBrowseFiles(const char *strCaption, IDENT idInstance, ULONG ulPurpose, c
 // records which backup belongs to which file) and answers TRUE with the backup's path. End comes after every
 // save that went well, with or without a backup (the path is empty then), just before the new file takes the
 // old one's place: whatever recovery record there is goes, so that nothing offers an old file back over a good
-// save. After a failed save (whatever it threw) Restore puts the backup back where the save changed the file.
+// save. After a failed save (whatever it threw) Restore puts the backup back where the save changed the file,
+// while the record is there; after the record went, only the last rename was left, which changed nothing, and
+// Discard drops the backup. Either way a failed save ends without the backup it made: the backup may share
+// the file's bytes on the disk, and a file left sharing them would carry into the backup whatever another
+// program writes into the file.
 struct CGuiDocumentBackup {
   BOOL (*db_pfBegin)(const CString &strFile, CString &strBackup) = nullptr;
   void (*db_pfEnd)(const CString &strBackup) = nullptr;
   void (*db_pfRestore)(const CString &strBackup) = nullptr;
+  void (*db_pfDiscard)(const CString &strBackup) = nullptr;
 };
 // Installs the backup (null for none); the record must outlive its installation. Answers the one before.
 const CGuiDocumentBackup *guiSetDocumentBackup(const CGuiDocumentBackup *pdb);

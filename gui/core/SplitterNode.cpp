@@ -54,6 +54,20 @@ CSplitterNode *SplitterOf(ISplitterNode *pisn) {
   return guiIsOfClass(pgo, CSplitterNode::mdGetStaticType()) ? static_cast<CSplitterNode *>(pgo) : nullptr;
 }
 
+// The bar's thickness, in pixels along the axis it moves on.
+constexpr SLONG SN_BAR_THICKNESS = 2;
+
+// The ratios at which the bar lies wholly inside a parent of the given extent in both of its places: laid out
+// it ends at the ratio, during a drag it begins there. So a drag stops one bar's thickness short of either
+// side, where the bar can still be grabbed, now and after a restart lays it out from the stored ratio. These
+// lie within 0 to 1, the bounds of a stored ratio on reading; a parent too thin for two bars keeps it in the
+// middle.
+FLOAT ReachableRatio(FLOAT fRatio, SLONG slExtent) {
+  const FLOAT fLow = std::min(FLOAT(SN_BAR_THICKNESS) / FLOAT(slExtent), 0.5f);
+  const FLOAT fHigh = std::max(FLOAT(slExtent - SN_BAR_THICKNESS) / FLOAT(slExtent), 0.5f);
+  return std::clamp(fRatio, fLow, fHigh);
+}
+
 CGuiObject *CreateSplitter() { return memNew<CSplitterNode>(); }
 IGuiObject *CreateSplitterInterface() { return memNew<ISplitterNode>(); }
 
@@ -161,7 +175,9 @@ BOOL CSplitterNode::DragTo(const Vector2l &vMouse) {
   // it is rather than taking an infinite or undefined place into the stored layout.
   if (slExtent <= 0 || slExtent == GN_INVALID_VECTOR.x) return TRUE;
   const SLONG slMoved = bHorizontal ? vMouse.x - Drag().sd_vStart.x : vMouse.y - Drag().sd_vStart.y;
-  sn_fRatio = (FLOAT(slMoved) + Drag().sd_fStartRatio * FLOAT(slExtent)) / FLOAT(slExtent);
+  // The formula alone lets the mouse carry the bar past the parent's side, where no later drag can reach it.
+  const FLOAT fRatio = (FLOAT(slMoved) + Drag().sd_fStartRatio * FLOAT(slExtent)) / FLOAT(slExtent);
+  sn_fRatio = ReachableRatio(fRatio, slExtent);
   // During the drag the bar's near side lies at the ratio itself, 2 pixels past where laying out puts it.
   if (bHorizontal) rc.SetLeft(CGNCRatio(sn_fRatio, 0, GNCM_LOGICAL));
   else rc.SetTop(CGNCRatio(sn_fRatio, 0, GNCM_LOGICAL));

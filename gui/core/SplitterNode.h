@@ -9,7 +9,8 @@
 //   CGNodeRect rcLeft(CGNCFixed(4), CGNCFixed(4), CGNCTarget(pisn->GetNode(), GNS_LEFT, 0), CGNCGlued(4));
 //
 // Every step of a drag stores the ratio in the GUI's preserved data under the splitter's persistent
-// identifier, so that a splitter of the same identifier made later restores it. A parent without extent along
+// identifier, so that a splitter of the same identifier made later restores it. A drag stops where the bar
+// still lies wholly inside the parent, so that it can always be grabbed again. A parent without extent along
 // the axis gives no ratio: the drag then changes and stores nothing.
 
 #include "core/base/Ident.h"

@@ -57,6 +57,13 @@ protected:
     InjectMouseButton(xTo, y, HMB_LEFT, FALSE);
     StepUntilIdle();
   }
+  void DragFromTo(const Vector2l &vFrom, const Vector2l &vTo) {
+    InjectMouseMove(PIX(vFrom.x), PIX(vFrom.y));
+    InjectMouseButton(PIX(vFrom.x), PIX(vFrom.y), HMB_LEFT, TRUE);
+    InjectMouseMove(PIX(vTo.x), PIX(vTo.y));
+    InjectMouseButton(PIX(vTo.x), PIX(vTo.y), HMB_LEFT, FALSE);
+    StepUntilIdle();
+  }
 };
 
 // P is 200 x 100 at (20, 20) of the window.
@@ -123,6 +130,85 @@ TEST_F(SplitterNodeTest, ADragMovesTheBarAndThePaneTiedToItAndStoresTheRatio) {
   // A dragged bar's near side lies at the ratio itself.
   EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), (Box2l{200, 0, 202, 100}));
   EXPECT_EQ(guiGetAbsoluteBox(piLeft->GetNode()), (Box2l{0, 0, 200, 100}));
+}
+
+// P is 200 x 100 at (40, 40) of a 320 x 200 window, so the mouse can go well past each of its sides. From 0.3
+// the bar is laid out at 98 to 100 across (side by side) or 68 to 70 down (one above the other). A drag past
+// a side stops one bar's thickness short of it: the bar (2 pixels, beginning at the ratio while dragged,
+// ending there when laid out) stays inside P in both places and can be grabbed and dragged back.
+TEST_F(SplitterNodeTest, ADragPastTheParentsSideKeepsTheBarInsideAndWithinReach) {
+  struct Case {
+    const char *strName;
+    GNodeDirection gnd;
+    Vector2l vPress;  // on the bar laid out at 0.3
+    Vector2l vPast;   // past P's side
+    FLOAT fStopped;   // the ratio the drag stops at
+    Box2l boxDragged; // in P: where the bar lies after that drag
+    Box2l boxLaidOut; // in P: where a restart lays it out from the stored ratio
+    Vector2l vBack;   // where the bar, grabbed in its dragged place, is dragged back to
+    FLOAT fBack;
+    Box2l boxBack;    // in P
+  };
+  const Case acase[] = {
+      // (-99 + 60) / 200 = -0.195 unbounded; 2 / 200 at most; back by 48: (48 + 2) / 200.
+      {"side by side, past the left side", GND_HORIZONTAL, {99, 90}, {0, 90}, 0.01f, {2, 0, 4, 100},
+       {0, 0, 2, 100}, {91, 90}, 0.25f, {50, 0, 52, 100}},
+      // (201 + 60) / 200 = 1.305 unbounded; 198 / 200 at most; back by -98: (-98 + 198) / 200.
+      {"side by side, past the right side", GND_HORIZONTAL, {99, 90}, {300, 90}, 0.99f, {198, 0, 200, 100},
+       {196, 0, 198, 100}, {141, 90}, 0.5f, {100, 0, 102, 100}},
+      // (-69 + 30) / 100 = -0.39 unbounded; 2 / 100 at most; back by 23: (23 + 2) / 100.
+      {"one above the other, past the top", GND_VERTICAL, {140, 69}, {140, 0}, 0.02f, {0, 2, 200, 4},
+       {0, 0, 200, 2}, {140, 66}, 0.25f, {0, 25, 200, 27}},
+      // (121 + 30) / 100 = 1.51 unbounded; 98 / 100 at most; back by -48: (-48 + 98) / 100.
+      {"one above the other, past the bottom", GND_VERTICAL, {140, 69}, {140, 190}, 0.98f, {0, 98, 200, 100},
+       {0, 96, 200, 98}, {140, 91}, 0.5f, {0, 50, 200, 52}},
+  };
+  // The window point in the middle of a box in P.
+  const auto Middle = [](const Box2l &box) {
+    return Vector2l{40 + (box.x0 + box.x1) / 2, 40 + (box.y0 + box.y1) / 2};
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strName);
+    CGuiNode *pgnP = StartWithParent(320, 200, {40, 40, 240, 140});
+    ASSERT_NE(pgnP, nullptr);
+    ISplitterNode *pisn = guiCreateSplitter(pgnP, 0.3f, c.gnd, IDENT("Split"));
+    ASSERT_NE(pisn, nullptr);
+    StepUntilIdle();
+
+    DragFromTo(c.vPress, c.vPast);
+    EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, c.fStopped);
+    ASSERT_NE(Record(IDENT("Split")), nullptr);
+    EXPECT_FLOAT_EQ(Record(IDENT("Split"))->psd_fRatio, c.fStopped)
+        << "a drag stores no ratio it cannot give";
+    EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), c.boxDragged);
+
+    // Grabbed in the middle of its dragged place and brought back.
+    const Vector2l vGrab = Middle(c.boxDragged);
+    InjectMouseMove(PIX(vGrab.x), PIX(vGrab.y));
+    InjectMouseButton(PIX(vGrab.x), PIX(vGrab.y), HMB_LEFT, TRUE);
+    EXPECT_EQ(guiGetMouseCapture(), pisn->GetNode()) << "the bar can be grabbed where the drag left it";
+    InjectMouseMove(PIX(c.vBack.x), PIX(c.vBack.y));
+    InjectMouseButton(PIX(c.vBack.x), PIX(c.vBack.y), HMB_LEFT, FALSE);
+    StepUntilIdle();
+    EXPECT_FLOAT_EQ(Splitter(pisn)->sn_fRatio, c.fBack);
+    EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), c.boxBack);
+
+    // Past the side again, then laid out from the stored ratio as a restart does: still inside, still
+    // grabbed.
+    DragFromTo(Middle(c.boxBack), c.vPast);
+    EXPECT_FLOAT_EQ(Record(IDENT("Split"))->psd_fRatio, c.fStopped);
+    ISplitterNode::RestoreRatio(pisn);
+    StepUntilIdle();
+    EXPECT_EQ(guiGetAbsoluteBox(pisn->GetNode()), c.boxLaidOut);
+    const Vector2l vGrabAgain = Middle(c.boxLaidOut);
+    InjectMouseMove(PIX(vGrabAgain.x), PIX(vGrabAgain.y));
+    InjectMouseButton(PIX(vGrabAgain.x), PIX(vGrabAgain.y), HMB_LEFT, TRUE);
+    EXPECT_EQ(guiGetMouseCapture(), pisn->GetNode()) << "the bar can be grabbed where a restart lays it";
+    InjectMouseButton(PIX(vGrabAgain.x), PIX(vGrabAgain.y), HMB_LEFT, FALSE);
+    StepUntilIdle();
+    ClearRecords();
+    StopEngineGui();
+  }
 }
 
 // The splitter is known by its identifier augment's identifier when it has one, even an empty one.
