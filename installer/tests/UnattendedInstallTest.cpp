@@ -421,6 +421,13 @@ INDEX RunPrinting(const std::string &strProgram, const std::string &strArgument,
   return sysRunProgram(strProgram.c_str(), strArgument.empty() ? nullptr : astrArgs, strOutput.c_str());
 }
 
+// How many times the text stands in the output.
+size_t CountOf(const std::string &strOutput, const std::string &strText) {
+  size_t ct = 0;
+  for (size_t i = strOutput.find(strText); i != std::string::npos; i = strOutput.find(strText, i + strText.size())) ct++;
+  return ct;
+}
+
 } // namespace
 
 // Two runs in one folder: while one holds the folder (here the test holds its lock, as a run that is still
@@ -445,14 +452,16 @@ TEST_F(UnattendedInstallTest, ASecondRunInAFolderThatAnotherRunHoldsTouchesNothi
   ASSERT_EQ(tsHeld.count(strDest + "Installation.journal"), 1u);
   ASSERT_EQ(tsHeld.count(strDest + "Bin/Uninstall.exe"), 1u);
 
+  // Each refusal is said once.
+  const std::string strInUse =
+      "The folder C:\\Program Files\\Maker\\Game\\ is in use by another installation or uninstallation.";
   const std::string strOutput = ut_tdPrefix.File("Media/second.txt");
   EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 1);
-  EXPECT_NE(tstReadHostFile(strOutput).find("The folder C:\\Program Files\\Maker\\Game\\ is in use by another "
-                                             "installation or uninstallation."),
-            std::string::npos)
-      << tstReadHostFile(strOutput);
+  EXPECT_EQ(CountOf(tstReadHostFile(strOutput), strInUse), 1u) << tstReadHostFile(strOutput);
   EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
-  EXPECT_EQ(Uninstall(), 1);
+  const std::string strUninstallOutput = ut_tdPrefix.File("Media/uninstall.txt");
+  EXPECT_EQ(RunPrinting(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe"), "", strUninstallOutput), 1);
+  EXPECT_EQ(CountOf(tstReadHostFile(strUninstallOutput), strInUse), 1u) << tstReadHostFile(strUninstallOutput);
   EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
 
   sysUnlockFile(slLock, strLock.c_str(), TRUE);
