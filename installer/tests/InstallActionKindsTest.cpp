@@ -465,7 +465,9 @@ TEST_F(ActionKindsTest, InternetShortcutsHoldTheirLinesAndRefuseLineBreaks) {
     if (c.strExpected.empty()) {
       EXPECT_EQ(irr, IRR_ROLLEDBACK) << c.strTarget;
       ASSERT_EQ(ak_host.trh_astrErrors.size(), 1u);
-      EXPECT_EQ(ak_host.trh_astrErrors[0], std::string("Cannot save shortcut as ") + c.strLink + ".");
+      // The path as the user knows it, and why.
+      EXPECT_EQ(ak_host.trh_astrErrors[0], "Cannot save shortcut as C:\\Links\\Site.url. Its target or its icon file "
+                                           "holds a line break, which the file cannot hold.");
       EXPECT_FALSE(std::filesystem::exists(Host("Links")));
     } else {
       EXPECT_EQ(irr, IRR_INSTALLED);

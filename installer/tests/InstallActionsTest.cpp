@@ -698,3 +698,11 @@ TEST_F(InstallRunTest, FailuresNameTheSystemsReasonAndThePathAsTheUserKnowsIt) {
     EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
   }
 }
+
+// A record that cannot be read ends the uninstaller with the path as the user knows it and the system's reason.
+TEST_F(InstallRunTest, ARecordThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat"), testing::ExitedWithCode(1),
+              "Cannot read the installation data file C:\\\\Program Files\\\\Game\\\\Installation\\.dat: No such "
+              "file or directory\\.");
+}
