@@ -122,7 +122,7 @@ void CInstallerInstance::LoadInstallationData(const CString &strPath) {
     pid->id_strLoadedFrom = strPath;
     SetInstallationData(pid);
   } else if (mp.IsValid()) {
-    conError("%1 holds no installation record.\n", strPath);
+    conError("%1 holds no installation record.\n", insUserPath(strPath));
     mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
   }
   if (ii_pidData == nullptr) return;

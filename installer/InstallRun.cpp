@@ -723,8 +723,7 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
     }
   }
   if (!filFileExistsOnDisk(strFile)) return RCR_NONE;
-  conWarning("%1 tells of an installation that was interrupted: it is rolled back first.\n",
-             fmtSpec(strFile.ConstData(), "q"));
+  conWarning("%1 tells of an installation that was interrupted: it is rolled back first.\n", insUserPath(strFile));
   CInstallationData *pid = nullptr;
   try {
     pid = insResumeJournal(strFile);
@@ -750,7 +749,7 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
   memDeleteObject(pid);
   if (!bAllUndone) {
     conError("The interrupted installation in %1 could not be rolled back completely; its journal stays.\n",
-             fmtSpec(strFolder.ConstData(), "q"));
+             insUserPath(strFolder));
     // Closed, not deleted: the next run tries again.
     insCloseJournalKeepingFile();
     return RCR_FAILED;

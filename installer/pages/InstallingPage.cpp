@@ -173,7 +173,7 @@ BOOL CInsDlgInstalling::HasSpaceForInstallation(CInstallerInstance &inst) {
   const SQUAD sqFree = filGetDiskFreeSpace(strFolder);
   if (sqFree >= sqRequired) return TRUE;
   conError("There is not enough space to install into %1: %2 bytes are required, %3 are free.\n",
-           fmtSpec(strFolder.ConstData(), "q"), CString(std::to_string(sqRequired).c_str()),
+           insUserPath(strFolder), CString(std::to_string(sqRequired).c_str()),
            CString(std::to_string(sqFree).c_str()));
   ShowCaption(strTranslate("VODOInstaller.NotEnoughSpace=There is not enough space to install there. Please free up "
                            "some disk space or choose another location."));

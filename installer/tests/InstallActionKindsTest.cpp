@@ -928,3 +928,20 @@ TEST_F(ActionKindsTest, AFailureIsLoggedAsOneLine) {
     }
   }
 }
+
+// A journal that cannot be read is named as the user knows the path, never by the engine's spelling of it.
+TEST_F(ActionKindsTest, AJournalThatCannotBeReadIsNamedAsTheUserKnowsIt) {
+  struct Case {
+    const char *strBytes;
+    const char *strExpected;
+  };
+  const Case aCases[] = {
+      {"not a journal\n", "C:\\Dest\\Installation.journal is no installation journal."},
+      {"Telmora installation journal 1\n\x01\n",
+       "The journal C:\\Dest\\Installation.journal is damaged: its header cannot be read."},
+  };
+  for (const Case &c : aCases) {
+    WritePrefix("Dest/Installation.journal", c.strBytes);
+    EXPECT_EQ(tstMessageOf([] { insResumeJournal("$C:/Dest/Installation.journal"); }), c.strExpected) << c.strBytes;
+  }
+}
