@@ -213,7 +213,7 @@ CString CInstallActionCreateDirectory::FindDeepestExisting(const CString &strPat
     if (strParent == strFound) return strFound;
     strFound = strParent;
   }
-  errThrowF("Cannot create directory %1: the path has more than %2 levels.", ia_strPath, MAX_PATH_DEPTH);
+  errThrowF("Cannot create directory %1: the path has more than %2 levels.", insUserPath(ia_strPath), MAX_PATH_DEPTH);
 }
 
 void CInstallActionCreateDirectory::CreateBelow(const CString &strFound) {

@@ -13,7 +13,9 @@
 #include "core/io/LocaleTables.h"
 #include "core/io/Stream.h"
 #include "core/io/ZipArchive.h"
+#include "core/base/Translate.h"
 #include "core/meta/TypeTable.h"
+#include "core/platform/HostFiles.h"
 #include "core/platform/ShellLink.h"
 #include "core/resources/ObjectFiles.h"
 
@@ -104,14 +106,23 @@ void CInstallerInstance::LoadInstallationData(const CString &strPath) {
   try {
     mp = mdLoadObject(strPath);
   } catch (CException &ex) {
-    sysFatalError("%1\n", ex.GetMessage());
+    // The host's reason when the file cannot be reached (the load may run on another thread, which keeps its
+    // own), else what was wrong with what it holds.
+    ULONG ulAttributes = 0;
+    const CString strHost = filGetSystemPath(strPath);
+    CString strReason;
+    if (filIsHostPath(strHost) && !sysGetFileAttributes(strHost, ulAttributes)) strReason = sysGetLastFileError();
+    if (strReason.IsEmpty()) strReason = ex.GetMessage();
+    while (strHasSuffix(strReason, "\n")) strReason.RemoveSuffix("\n");
+    sysFatalError("%1 %2: %3.\n", strTranslate("VODOInstaller.CannotReadRecord=Cannot read the installation data file"),
+                  insUserPath(strPath), strReason);
   }
   if (mp.IsValid() && mdtIsDerivedFrom(mp.mp_pdtDataType, CInstallationData::md_pdtClassType)) {
     CInstallationData *pid = static_cast<CInstallationData *>(static_cast<CObject *>(mp.mp_pObject));
     pid->id_strLoadedFrom = strPath;
     SetInstallationData(pid);
   } else if (mp.IsValid()) {
-    conError("%1 holds no installation record.\n", strPath);
+    conError("%1 holds no installation record.\n", insUserPath(strPath));
     mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
   }
   if (ii_pidData == nullptr) return;

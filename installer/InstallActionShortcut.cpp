@@ -78,7 +78,10 @@ void CInstallActionCreateShortcut::WriteShellLink(const CString &strTarget) {
 void CInstallActionCreateShortcut::WriteInternetShortcut(const CString &strTarget) {
   // The file is read line by line: a line break in a value would add lines of its own.
   if (HasLineBreak(strTarget) || HasLineBreak(ia_strIconFile)) {
-    errThrowF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."), ia_strLinkFile);
+    errThrowF("%1 %2.", strPrintF(strTranslate("VODOInstaller.ErrorSaveShortcut=Cannot save shortcut as %1."),
+                                  insUserPath(ia_strLinkFile)),
+              strTranslate("VODOInstaller.LineBreakInShortcut=Its target or its icon file holds a line break, which the "
+                           "file cannot hold"));
   }
   sysSetLastFileError(0);
   try {

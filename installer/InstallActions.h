@@ -351,6 +351,11 @@ public:
   // The rollback begins (after an abort or a cancel, and for the whole of an uninstallation): the page
   // takes its Cancel button away.
   virtual void OnRollingBack() {}
+  // Every action is done: the page answers the input that came while the last one ran (a cancel confirmed
+  // there is honoured: IsCancelled is asked right after).
+  virtual void LookAtInput() {}
+  // The installation is past what a rollback undoes: the page takes its Cancel away and asks no more.
+  virtual void OnPastUndo() {}
   // The user answered a failure with Ignore: the installation goes on without what the action would have made.
   virtual void OnIgnored(const CString &strError) { (void)strError; }
   // An undo step failed with this text; the rollback goes on.

@@ -260,18 +260,18 @@ CInstallationData *insResumeJournal(const CString &strFile) {
     CStream strm;
     strm.OpenToMemory(strFile);
     const SQUAD sqTotal = strm.GetSize();
-    if (sqTotal > MAX_RECORD_SIZE * 4) errThrowF("The journal %1 is damaged: it is too large.", strFile);
+    if (sqTotal > MAX_RECORD_SIZE * 4) errThrowF("The journal %1 is damaged: it is too large.", insUserPath(strFile));
     strAll.resize(size_t(sqTotal));
     if (sqTotal > 0) strm.Read(strAll.data(), SLONG(sqTotal));
   }
   const size_t iMagicEnd = strAll.find('\n');
   const size_t iHeaderEnd = iMagicEnd == std::string::npos ? std::string::npos : strAll.find('\n', iMagicEnd + 1);
   if (iHeaderEnd == std::string::npos || strAll.substr(0, iMagicEnd) != JOURNAL_MAGIC) {
-    errThrowF("%1 is no installation journal.", strFile);
+    errThrowF("%1 is no installation journal.", insUserPath(strFile));
   }
   CRollbackNotes rnHeader(CRollbackNotes::RNM_READ);
   if (!CRollbackNotes::FromLine(CString(strAll.substr(iMagicEnd + 1, iHeaderEnd - iMagicEnd - 1).c_str()), rnHeader)) {
-    errThrowF("The journal %1 is damaged: its header cannot be read.", strFile);
+    errThrowF("The journal %1 is damaged: its header cannot be read.", insUserPath(strFile));
   }
   CString strDestination, strFound, strSize;
   rnHeader.Note("Destination", strDestination);
@@ -284,7 +284,7 @@ CInstallationData *insResumeJournal(const CString &strFile) {
   }
   const size_t iRecord = iHeaderEnd + 1;
   if (sqSize <= 0 || sqSize > MAX_RECORD_SIZE || SQUAD(strAll.size() - iRecord) < sqSize) {
-    errThrowF("The journal %1 is damaged: the record's size %2 does not fit.", strFile, strSize);
+    errThrowF("The journal %1 is damaged: the record's size %2 does not fit.", insUserPath(strFile), strSize);
   }
   CStream strmRecord;
   strmRecord.OpenMemory();
@@ -293,7 +293,7 @@ CInstallationData *insResumeJournal(const CString &strFile) {
   CMetaPointer mp = mdLoadObjectFromStream(strmRecord);
   if (!mp.IsValid() || !mdtIsDerivedFrom(mp.mp_pdtDataType, CInstallationData::md_pdtClassType)) {
     if (mp.IsValid()) mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
-    errThrowF("The journal %1 holds no installation record.", strFile);
+    errThrowF("The journal %1 holds no installation record.", insUserPath(strFile));
   }
   CInstallationData *pid = static_cast<CInstallationData *>(static_cast<CObject *>(mp.mp_pObject));
   // Nothing of the list is done until a line says otherwise.
@@ -317,7 +317,7 @@ CInstallationData *insResumeJournal(const CString &strFile) {
         iAction < 0 || iAction >= pid->id_ciaPendingActions.Count() ||
         !CRollbackNotes::FromLine(CString(strLine.substr(iTab + 1).c_str()), rn)) {
       memDeleteObject(pid);
-      errThrowF("The journal %1 is damaged: the line %2 cannot be read.", strFile,
+      errThrowF("The journal %1 is damaged: the line %2 cannot be read.", insUserPath(strFile),
                 CString(strLine.substr(0, 80).c_str()));
     }
     pid->id_ciaPendingActions[iAction]->ExchangeRollbackNotes(rn);

@@ -99,7 +99,7 @@ FolderLockResult insLockFolder(const CString &strFolder, BOOL bMakeFolders, CStr
       strError = strPrintF(strTranslate("VODOInstaller.CannotLockFolder=Cannot write the lock file %1: %2."),
                            insUserPath(strFile), insHostReason());
     }
-    conError("%1\n", strError);
+    // The caller that stops for it says so, once.
     RemoveOwnFolders(fl);
     return bHeldElsewhere ? FLR_IN_USE : FLR_FAILED;
   }

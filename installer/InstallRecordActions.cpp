@@ -68,7 +68,7 @@ public:
       mp = mdLoadObject(strEarlierFile);
     } catch (CException &ex) {
       // The earlier record is lost to its own uninstallation anyway; this one is still sound without it.
-      conWarning("The earlier installation's record %1 cannot be read: %2\n", fmtSpec(strEarlierFile.ConstData(), "q"),
+      conWarning("The earlier installation's record %1 cannot be read: %2\n", insUserPath(strEarlierFile),
                  ex.GetMessage());
       return;
     }

@@ -119,7 +119,8 @@ CString insGetLockFile(const CString &strFolder);
 // Takes the lock of a folder (an engine path ending in "/"); taking the folder that this run holds already
 // only counts. With bMakeFolders the missing folders of the path are made first (an installation into a new
 // folder) and removed again when the lock goes and they are empty, unless the journal took them over
-// (insTakeLockFolders). strError names the folder and the reason for FLR_IN_USE and FLR_FAILED.
+// (insTakeLockFolders). strError names the folder and the reason for FLR_IN_USE and FLR_FAILED; nothing is logged
+// here: a caller that stops for it says so.
 FolderLockResult insLockFolder(const CString &strFolder, BOOL bMakeFolders, CString &strError);
 // Lets go of one take; the last one deletes the lock file and lets go of the lock.
 void insUnlockFolder();

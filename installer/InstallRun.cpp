@@ -14,6 +14,8 @@
 #include "core/base/Timer.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
+#include "core/meta/DataType.h"
+#include "core/platform/FaultHook.h"
 #include "installer/CopyPool.h"
 #include "installer/InstallerInstance.h"
 
@@ -233,6 +235,7 @@ BOOL DoAction(CInstallationData &id, CInstallRunHost &host, CInstallAction *pia,
     host.ShowCaption(pia->GetProgressCaption());
     std::exception_ptr pex;
     try {
+      sysReachStep(("do:" + std::string(pia->mdGetDataType()->GetNameText())).c_str());
       if (!bPretend) pia->Do();
     } catch (...) {
       pex = std::current_exception();
@@ -702,8 +705,14 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
   CFolderLockScope fls;
   CString strError;
   const FolderLockResult flr = fls.Take(strFolder, FALSE, strError);
-  if (flr == FLR_IN_USE) return RCR_IN_USE;
-  if (flr == FLR_FAILED && (filFileExistsOnDisk(strFile) || filFileExistsOnDisk(strFile + ".tmp"))) return RCR_FAILED;
+  if (flr == FLR_IN_USE) {
+    conError("%1\n", strError);
+    return RCR_IN_USE;
+  }
+  if (flr == FLR_FAILED && (filFileExistsOnDisk(strFile) || filFileExistsOnDisk(strFile + ".tmp"))) {
+    conError("%1\n", strError);
+    return RCR_FAILED;
+  }
   if (filFileExistsOnDisk(strFile + ".tmp")) {
     // A run interrupted while it wrote its journal had not started any action.
     conLog("Deleting %1: the run that wrote it had not begun.\n", fmtSpec((strFile + ".tmp").ConstData(), "q"));
@@ -714,8 +723,7 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
     }
   }
   if (!filFileExistsOnDisk(strFile)) return RCR_NONE;
-  conWarning("%1 tells of an installation that was interrupted: it is rolled back first.\n",
-             fmtSpec(strFile.ConstData(), "q"));
+  conWarning("%1 tells of an installation that was interrupted: it is rolled back first.\n", insUserPath(strFile));
   CInstallationData *pid = nullptr;
   try {
     pid = insResumeJournal(strFile);
@@ -741,7 +749,7 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
   memDeleteObject(pid);
   if (!bAllUndone) {
     conError("The interrupted installation in %1 could not be rolled back completely; its journal stays.\n",
-             fmtSpec(strFolder.ConstData(), "q"));
+             insUserPath(strFolder));
     // Closed, not deleted: the next run tries again.
     insCloseJournalKeepingFile();
     return RCR_FAILED;
@@ -814,6 +822,15 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
       }
     }
     if (!bRollBack) {
+      // A click on Cancel made while the last action ran is answered before the run decides that it is over:
+      // a Yes to that question still rolls everything back.
+      host.LookAtInput();
+      bRollBack = host.IsCancelled();
+    }
+    if (!bRollBack) {
+      // From here on nothing is undone any more, so no cancel is offered that could not be honoured.
+      host.OnPastUndo();
+      sysReachStep("installed");
       id.id_istStatus = IST_INSTALLED;
       // The bar reaches its end only now that the last action has ended.
       host.ShowProgress(1.0f, "100%");

@@ -116,7 +116,7 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
     }
   }
   if (bAllowed) return;
-  conError("Refusing to remove %1: it lies outside the installation folder and the shell folders.\n", insUserPath(strPath));
+  // Whoever catches the refusal logs it, once.
   errThrowF("Refusing to remove %1: it lies outside the installation folder and the shell folders.", insUserPath(strPath));
 }
 
@@ -125,7 +125,7 @@ void insCheckUndoRegistryValue(const CString &strValuePath) {
   for (const CString &strAllowed : g_cfUndo.cf_astrRegistryValues) {
     if (strAllowed.EqualsNoCase(strValuePath)) return;
   }
-  conError("Refusing to change registry value %1: the uninstaller's configuration did not set it.\n", strValuePath);
+  // Whoever catches the refusal logs it, once.
   errThrowF("Refusing to change registry value %1: the uninstaller's configuration did not set it.", strValuePath);
 }
 

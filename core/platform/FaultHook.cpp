@@ -13,6 +13,8 @@ namespace {
 
 // Not an error: the process ends at that operation as a kill ends it.
 constexpr int FAULT_KILL = -1;
+// Not an error either: the step named by a "hold" rule is held there.
+constexpr int FAULT_HOLD = -2;
 
 struct CFaultRule {
   FaultOperation fr_eOperation;
@@ -27,6 +29,7 @@ struct CFaultRules {
   std::mutex frs_mx;
   bool frs_bLoaded = false;
   std::vector<CFaultRule> frs_aRules;
+  FFaultHoldHandler frs_pfHold = nullptr;
 };
 
 CFaultRules &Rules() {
@@ -43,6 +46,7 @@ bool ParseOperation(const std::string &str, FaultOperation &eOperation) {
   else if (str == "link") eOperation = FOP_LINK;
   else if (str == "sync") eOperation = FOP_SYNC;
   else if (str == "create") eOperation = FOP_CREATE;
+  else if (str == "hold") eOperation = FOP_HOLD;
   else return false;
   return true;
 }
@@ -76,7 +80,7 @@ bool ParseRule(const std::string &strRule, CFaultRule &fr) {
   const size_t i1 = strRule.find(':');
   const size_t i2 = i1 == std::string::npos ? i1 : strRule.find(':', i1 + 1);
   const size_t i3 = i2 == std::string::npos ? i2 : strRule.find(':', i2 + 1);
-  if (i3 == std::string::npos) return false;
+  if (i2 == std::string::npos) return false;
   if (!ParseOperation(strRule.substr(0, i1), fr.fr_eOperation)) return false;
   const std::string strNth = strRule.substr(i1 + 1, i2 - i1 - 1);
   char *pchEnd = nullptr;
@@ -85,6 +89,13 @@ bool ParseRule(const std::string &strRule, CFaultRule &fr) {
   // The count is kept in an INDEX: a larger one would wrap into another count (or a negative one).
   if (strNth.empty() || *pchEnd != 0 || llNth < 1 || llNth > 0x7FFFFFFF || errno == ERANGE) return false;
   fr.fr_iNth = INDEX(llNth);
+  if (fr.fr_eOperation == FOP_HOLD) {
+    // "hold:<n>:<step>": the step's name may hold ":" itself.
+    fr.fr_iError = FAULT_HOLD;
+    fr.fr_strPattern = strRule.substr(i2 + 1);
+    return !fr.fr_strPattern.empty();
+  }
+  if (i3 == std::string::npos) return false;
   if (!ParseError(strRule.substr(i2 + 1, i3 - i2 - 1), fr.fr_iError)) return false;
   fr.fr_strPattern = strRule.substr(i3 + 1);
   return !fr.fr_strPattern.empty();
@@ -119,7 +130,7 @@ int sysCheckFault(FaultOperation eOperation, const char *strHostPath) {
   if (frs.frs_aRules.empty() || strHostPath == nullptr) return 0;
   int iError = 0;
   for (CFaultRule &fr : frs.frs_aRules) {
-    if (fr.fr_eOperation != eOperation || !strMatchesWildcardCase(strHostPath, fr.fr_strPattern.c_str())) continue;
+    if (fr.fr_eOperation == FOP_HOLD || fr.fr_eOperation != eOperation || !strMatchesWildcardCase(strHostPath, fr.fr_strPattern.c_str())) continue;
     fr.fr_ctSeen++;
     if (fr.fr_ctSeen == fr.fr_iNth && iError == 0) iError = fr.fr_iError;
   }
@@ -145,4 +156,36 @@ void sysSetFaultRules(const char *strRules) {
   CFaultRules &frs = Rules();
   std::lock_guard<std::mutex> lock(frs.frs_mx);
   Load(frs, strRules);
+}
+
+void sysReachStep(const char *strStep) {
+  CFaultRules &frs = Rules();
+  FFaultHoldHandler pfHold = nullptr;
+  BOOL bHeld = FALSE;
+  {
+    std::lock_guard<std::mutex> lock(frs.frs_mx);
+    if (!frs.frs_bLoaded) Load(frs, std::getenv("TELMORA_FAULTS"));
+    if (frs.frs_aRules.empty() || strStep == nullptr) return;
+    for (CFaultRule &fr : frs.frs_aRules) {
+      if (fr.fr_eOperation != FOP_HOLD || !strMatchesWildcardCase(strStep, fr.fr_strPattern.c_str())) continue;
+      fr.fr_ctSeen++;
+      bHeld = bHeld || fr.fr_ctSeen == fr.fr_iNth;
+    }
+    pfHold = frs.frs_pfHold;
+  }
+  if (!bHeld) return;
+  // The handler runs without the lock: what it does may ask the rules again.
+  if (pfHold == nullptr) {
+    std::fprintf(stderr, "TELMORA_FAULTS: nothing holds the step \"%s\"; the run goes on\n", strStep);
+    return;
+  }
+  pfHold(strStep);
+}
+
+FFaultHoldHandler sysSetFaultHoldHandler(FFaultHoldHandler pfHandler) {
+  CFaultRules &frs = Rules();
+  std::lock_guard<std::mutex> lock(frs.frs_mx);
+  const FFaultHoldHandler pfOld = frs.frs_pfHold;
+  frs.frs_pfHold = pfHandler;
+  return pfOld;
 }

@@ -18,6 +18,13 @@
 // Example: TELMORA_FAULTS="write:1:diskfull:*/Game/Data/*;delete:2:denied:*.dat"
 // A rule "space:<bytes>:<pattern>" makes a volume look small: the free space asked for a host path that
 // matches is at most that many bytes, at every question (it does not fire once like the others).
+// A rule "hold:<n>:<step>" holds a run at the n-th time it reaches a step whose name matches (a wildcard, as
+// the pattern above): the program names its steps (sysReachStep), and the hold handler that a test set in
+// its process (sysSetFaultHoldHandler) runs there, as a user who acts while that step takes its time (a click
+// that waits for the window until the run looks at its input again); the run goes on when the handler
+// returns. Without a handler a hold is reported on standard error and the run goes on. The installer names
+// the step before each action's Do "do:<class of the action>" (as "do:CInstallActionStoreDatFile") and the
+// step once an installation is past what a rollback can undo "installed".
 // Each rule fires once. A write is one write of bytes to the file (a disk stream writes out its cache in one);
 // renames include the final rename of the registry's atomic rewrite. A rule that cannot be read is reported
 // on standard error once and ignored.
@@ -34,6 +41,7 @@ enum FaultOperation : INDEX {
   FOP_LINK = 6,
   FOP_SYNC = 7,
   FOP_CREATE = 8,
+  FOP_HOLD = 9,
 };
 
 // The errno value (ENOSPC, EACCES or EIO) to fail this operation with, or 0 to go on.
@@ -45,3 +53,11 @@ void sysSetFaultRules(const char *strRules);
 // The most free space that a "space" rule allows for the host path: TRUE and the bytes of the first rule
 // that matches, FALSE when none does.
 BOOL sysCheckFreeSpaceFault(const char *strHostPath, SQUAD &sqFree);
+
+// A named step of a run: a "hold" rule that matches it fires here.
+void sysReachStep(const char *strStep);
+
+// What a test does at a held step; the step's name is given.
+using FFaultHoldHandler = void (*)(const char *strStep);
+// Sets the handler of held steps (null: none); the one set before.
+FFaultHoldHandler sysSetFaultHoldHandler(FFaultHoldHandler pfHandler);

@@ -109,8 +109,18 @@ void CInstallingPageHost::OnUndoFailed(const CString &strError) {
 void CInstallingPageHost::OnRollingBack() {
   // Nothing can be cancelled any more once the changes are being undone. A Cancel that led here is disabled
   // already, and a lock taken twice is a fault of its own.
+  iph_page.dlg_bCancelClosed = TRUE;
   CBaseControl *pbcCancel = guiGetControl(iph_page.dlg_pibcCancel);
   if (pbcCancel != nullptr && guiIsNodeEnabled(pbcCancel)) guiDisableNode(pbcCancel);
+}
+
+void CInstallingPageHost::LookAtInput() {
+  iph_page.PumpOnce();
+}
+
+void CInstallingPageHost::OnPastUndo() {
+  // As for a rollback: a question asked now would take a Yes that nothing honours.
+  OnRollingBack();
 }
 
 // ---- the page -------------------------------------------------------------------------------------------
@@ -163,7 +173,7 @@ BOOL CInsDlgInstalling::HasSpaceForInstallation(CInstallerInstance &inst) {
   const SQUAD sqFree = filGetDiskFreeSpace(strFolder);
   if (sqFree >= sqRequired) return TRUE;
   conError("There is not enough space to install into %1: %2 bytes are required, %3 are free.\n",
-           fmtSpec(strFolder.ConstData(), "q"), CString(std::to_string(sqRequired).c_str()),
+           insUserPath(strFolder), CString(std::to_string(sqRequired).c_str()),
            CString(std::to_string(sqFree).c_str()));
   ShowCaption(strTranslate("VODOInstaller.NotEnoughSpace=There is not enough space to install there. Please free up "
                            "some disk space or choose another location."));
@@ -175,8 +185,14 @@ BOOL CInsDlgInstalling::IsUnattended() const {
   return dlg_strName.EqualsNoCase(dlg_pinInstance->GetVariable("InstallMode.FirstDialog"));
 }
 
+BOOL CInsDlgInstalling::ConfirmCancel() {
+  if (dlg_bCancelClosed) return FALSE;
+  return CInsDlgWizard::ConfirmCancel();
+}
+
 void CInsDlgInstalling::Run() {
   dlg_iResult = IDR_NONE;
+  dlg_bCancelClosed = FALSE;
   dlg_astrNotRemoved.Clear();
   dlg_astrSkipped.Clear();
   ShowCaption(strTranslate("VODOInstaller.Preparing=Preparing for installation..."));

@@ -33,6 +33,8 @@ public:
   BOOL IsCancelled() override;
   BOOL AskForDisk(INDEX iDiskNo) override;
   void OnRollingBack() override;
+  void LookAtInput() override;
+  void OnPastUndo() override;
   void OnUndoFailed(const CString &strError) override;
   void OnIgnored(const CString &strError) override;
   void OnStopped(const CString &strReason) override;
@@ -49,6 +51,9 @@ public:
   BOOL BuildControls() override;
   // The installing loop; returns when the work is over, with the result set.
   void Run() override;
+  // Cancel, Escape and a close of the window ask nothing once the run cannot honour a Yes any more: while it
+  // rolls back, and once it is past what it can undo.
+  BOOL ConfirmCancel() override;
 
   // The caption label and the bar with its percentage caption; a repaint is queued.
   void ShowCaption(const CString &strCaption);
@@ -74,6 +79,8 @@ public:
   CStaticStackArray<CString> dlg_astrNotRemoved;
   // What the last run ended with, for the program's exit status.
   InstallRunResult dlg_irrLastRun = IRR_INSTALLED;
+  // The run rolls back or is past what it can undo: there is nothing left to cancel.
+  BOOL dlg_bCancelClosed = FALSE;
 
 private:
   CInstallingPageHost dlg_iphHost;

@@ -465,7 +465,9 @@ TEST_F(ActionKindsTest, InternetShortcutsHoldTheirLinesAndRefuseLineBreaks) {
     if (c.strExpected.empty()) {
       EXPECT_EQ(irr, IRR_ROLLEDBACK) << c.strTarget;
       ASSERT_EQ(ak_host.trh_astrErrors.size(), 1u);
-      EXPECT_EQ(ak_host.trh_astrErrors[0], std::string("Cannot save shortcut as ") + c.strLink + ".");
+      // The path as the user knows it, and why.
+      EXPECT_EQ(ak_host.trh_astrErrors[0], "Cannot save shortcut as C:\\Links\\Site.url. Its target or its icon file "
+                                           "holds a line break, which the file cannot hold.");
       EXPECT_FALSE(std::filesystem::exists(Host("Links")));
     } else {
       EXPECT_EQ(irr, IRR_INSTALLED);
@@ -924,5 +926,22 @@ TEST_F(ActionKindsTest, AFailureIsLoggedAsOneLine) {
     if (line.first == CMT_ERROR) {
       EXPECT_NE(line.second, "\n") << "an empty error line";
     }
+  }
+}
+
+// A journal that cannot be read is named as the user knows the path, never by the engine's spelling of it.
+TEST_F(ActionKindsTest, AJournalThatCannotBeReadIsNamedAsTheUserKnowsIt) {
+  struct Case {
+    const char *strBytes;
+    const char *strExpected;
+  };
+  const Case aCases[] = {
+      {"not a journal\n", "C:\\Dest\\Installation.journal is no installation journal."},
+      {"Telmora installation journal 1\n\x01\n",
+       "The journal C:\\Dest\\Installation.journal is damaged: its header cannot be read."},
+  };
+  for (const Case &c : aCases) {
+    WritePrefix("Dest/Installation.journal", c.strBytes);
+    EXPECT_EQ(tstMessageOf([] { insResumeJournal("$C:/Dest/Installation.journal"); }), c.strExpected) << c.strBytes;
   }
 }

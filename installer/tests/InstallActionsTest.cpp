@@ -446,7 +446,7 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   CLogWatch lw;
   CTestRunHost host;
   EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALL_FAILED);
-  EXPECT_EQ(lw.CountContaining("Refusing to remove"), 8); // each refusal is logged, then its failure
+  EXPECT_EQ(lw.CountContaining("Refusing to remove"), 4); // each refusal is logged once
   EXPECT_EQ(Read("Windows/System32/Important.dll"), "system");
   EXPECT_EQ(Read("Program Files/Victim.txt"), "victim");
   EXPECT_EQ(Read("Users/tester/Victim.lnk"), "victim link");
@@ -496,9 +496,9 @@ TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationN
     CLogWatch lw;
     CTestRunHost host;
     EXPECT_EQ(insRunInstallation(Record(), host, TRUE, bPretend), IRR_UNINSTALL_FAILED);
-    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Desktop\\my notes.txt"), 2);
-    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\Other.lnk"), 2);
-    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value"), 2);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Desktop\\my notes.txt"), 1);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\Other.lnk"), 1);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value"), 1);
     EXPECT_EQ(Read("Users/tester/Desktop/my notes.txt"), "the user's notes");
     EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/Other.lnk"), "another product's link");
     EXPECT_EQ(RegString(strSystem), strSystemBefore);
@@ -697,4 +697,12 @@ TEST_F(InstallRunTest, FailuresNameTheSystemsReasonAndThePathAsTheUserKnowsIt) {
     EXPECT_EQ(host.trh_astrErrors[0], c.strError);
     EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
   }
+}
+
+// A record that cannot be read ends the uninstaller with the path as the user knows it and the system's reason.
+TEST_F(InstallRunTest, ARecordThatCannotBeOpenedIsNamedWithTheSystemsReason) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat"), testing::ExitedWithCode(1),
+              "Cannot read the installation data file C:\\\\Program Files\\\\Game\\\\Installation\\.dat: No such "
+              "file or directory\\.");
 }

@@ -7,6 +7,9 @@
 #include "core/base/Memory.h"
 #include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
+#include "core/platform/FaultHook.h"
+#include "core/platform/SystemWindow.h"
+#include "core/platform/WindowBackend.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/ProgressControl.h"
@@ -319,6 +322,74 @@ TEST_F(InstallingPageTest, ACancelConfirmedDuringAnActionLetsItFinishThenRollsBa
   EXPECT_EQ(Record().id_istStatus, IST_ERROR);
   ASSERT_EQ(g_installingQuestions.q_astrTexts.size(), 1u);
   EXPECT_EQ(g_installingQuestions.q_astrTexts[0], "Are you sure you want to cancel the installation?");
+}
+
+namespace {
+
+// The window that a held step presses Escape in: the key waits for the page's next look at its input, as a
+// click on Cancel waits while an action runs without reporting progress.
+HostWindow g_hwHeldInput = HostWindow();
+INDEX g_ctHeldSteps = 0;
+
+void PressEscapeWhileHeld(const char *) {
+  g_ctHeldSteps++;
+  sysGetWindowBackend().InjectKey(g_hwHeldInput, 0x01, TRUE);
+  sysGetWindowBackend().InjectKey(g_hwHeldInput, 0x01, FALSE);
+}
+
+} // namespace
+
+// Escape (the Cancel question) pressed while the installation data is stored, the last action: a Yes to the
+// question is honoured, everything is rolled back and the run fails. Pressed once the run is past what it can
+// undo, it asks nothing and the installation stands.
+TEST_F(InstallingPageTest, AYesToTheCancelQuestionIsHonouredUpToTheEndAndNotOfferedPastIt) {
+  struct Case {
+    const char *strHold;
+    size_t ctQuestions;
+    INDEX iResult;
+    InstallationStatus istStatus;
+    bool bRecordStays;
+  };
+  const Case aCases[] = {
+      {"hold:1:do:CInstallActionStoreDatFile", 1, IDR_FAILED, IST_ERROR, false},
+      {"hold:1:installed", 0, IDR_NEXT, IST_INSTALLED, true},
+  };
+  Set("DlgInstalling.Next", "DlgDone");
+  // Nothing to copy: no copy looks at the input between the record and the end of the run.
+  gtf_tdPrefix.Write("MediaList.lst", "");
+  ASSERT_NE(ipt_inst.GetMainWindow(), nullptr);
+  g_hwHeldInput = ipt_inst.GetMainWindow()->sw_hwHandle;
+  const FFaultHoldHandler pfOld = sysSetFaultHoldHandler(&PressEscapeWhileHeld);
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strHold);
+    g_installingQuestions = InstallingQuestions();
+    g_installingQuestions.q_aiAnswers = {0}; // Yes, cancel
+    g_ctHeldSteps = 0;
+    ipt_inst.SetInstallationData(nullptr);
+    std::filesystem::remove_all(gtf_tdPrefix.File("Dest"));
+    CInstallActionStoreDatFile *piad = memNew<CInstallActionStoreDatFile>();
+    piad->SetFile("Dest/Installation.dat");
+    Record().AddPendingAction(piad);
+    sysSetFaultRules(c.strHold);
+    CInsDlgInstalling *pdi = RunInstalling();
+    sysSetFaultRules(nullptr);
+    ASSERT_NE(pdi, nullptr);
+    // Whatever input is left is the page's to answer while it is still there.
+    Settle();
+    EXPECT_EQ(g_ctHeldSteps, 1);
+    ASSERT_EQ(g_installingQuestions.q_astrTexts.size(), c.ctQuestions);
+    if (c.ctQuestions > 0) {
+      EXPECT_EQ(g_installingQuestions.q_astrTexts[0], "Are you sure you want to cancel the installation?");
+    }
+    EXPECT_EQ(pdi->dlg_iResult, c.iResult);
+    EXPECT_EQ(Record().id_istStatus, c.istStatus);
+    EXPECT_EQ(insExitStatusFor(pdi->dlg_iResult, Record().id_istStatus), c.bRecordStays ? 0 : 1);
+    EXPECT_EQ(std::filesystem::exists(gtf_tdPrefix.File("Dest/Installation.dat")), c.bRecordStays);
+    EXPECT_EQ(std::filesystem::exists(gtf_tdPrefix.File("Dest/Installation.log")), c.bRecordStays);
+    EXPECT_FALSE(guiIsNodeEnabled(guiGetControl(pdi->dlg_pibcCancel)));
+    conCloseChannelFile(INS_LOG_CHANNEL);
+  }
+  sysSetFaultHoldHandler(pfOld);
 }
 
 TEST_F(InstallingPageTest, PretendModeShowsEverythingAndTouchesNothing) {

@@ -75,6 +75,12 @@ const char *const g_strUnattendedIni = "[[Unattended]]\n"
                                        "[DlgInstalling]\n"
                                        "NextAsFinish=FINISH\n";
 
+// Runs a program and gives its exit status; what it printed is in the file.
+INDEX RunPrinting(const std::string &strProgram, const std::string &strArgument, const std::string &strOutput) {
+  const char *const astrArgs[] = {strArgument.c_str(), nullptr};
+  return sysRunProgram(strProgram.c_str(), strArgument.empty() ? nullptr : astrArgs, strOutput.c_str());
+}
+
 class UnattendedInstallTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -347,7 +353,16 @@ TEST_F(UnattendedInstallTest, AnUnattendedRunHonoursTheRequiredSpace) {
   const CTreeSnapshot tsBefore = Snapshot();
   {
     CScopedVariable faults("TELMORA_FAULTS", "space:1048575:*");
-    EXPECT_EQ(Install("RequiredSpace=1MB\n"), 1);
+    const std::string strIni =
+        ut_tdPrefix.Write("Media/Space.ini", std::string("[[Space]]\nRequiredSpace=1MB\n") +
+                                                 (g_strUnattendedIni + std::string("[[Unattended]]\n").size()));
+    const std::string strOutput = ut_tdPrefix.File("Media/space.txt");
+    EXPECT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 1);
+    // The folder as the user knows it.
+    EXPECT_NE(tstReadHostFile(strOutput).find("There is not enough space to install into C:\\Program Files\\Maker\\"
+                                              "Game\\: 1048576 bytes are required, 1048575 are free."),
+              std::string::npos)
+        << tstReadHostFile(strOutput);
   }
   const CTreeSnapshot tsAfter = Snapshot();
   EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
@@ -415,10 +430,11 @@ TEST_F(UnattendedInstallTest, APartialUninstallationEndsOnAPageThatWaitsAndKeeps
 
 namespace {
 
-// Runs a program and gives its exit status; what it printed is in the file.
-INDEX RunPrinting(const std::string &strProgram, const std::string &strArgument, const std::string &strOutput) {
-  const char *const astrArgs[] = {strArgument.c_str(), nullptr};
-  return sysRunProgram(strProgram.c_str(), strArgument.empty() ? nullptr : astrArgs, strOutput.c_str());
+// How many times the text stands in the output.
+size_t CountOf(const std::string &strOutput, const std::string &strText) {
+  size_t ct = 0;
+  for (size_t i = strOutput.find(strText); i != std::string::npos; i = strOutput.find(strText, i + strText.size())) ct++;
+  return ct;
 }
 
 } // namespace
@@ -445,14 +461,16 @@ TEST_F(UnattendedInstallTest, ASecondRunInAFolderThatAnotherRunHoldsTouchesNothi
   ASSERT_EQ(tsHeld.count(strDest + "Installation.journal"), 1u);
   ASSERT_EQ(tsHeld.count(strDest + "Bin/Uninstall.exe"), 1u);
 
+  // Each refusal is said once.
+  const std::string strInUse =
+      "The folder C:\\Program Files\\Maker\\Game\\ is in use by another installation or uninstallation.";
   const std::string strOutput = ut_tdPrefix.File("Media/second.txt");
   EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 1);
-  EXPECT_NE(tstReadHostFile(strOutput).find("The folder C:\\Program Files\\Maker\\Game\\ is in use by another "
-                                             "installation or uninstallation."),
-            std::string::npos)
-      << tstReadHostFile(strOutput);
+  EXPECT_EQ(CountOf(tstReadHostFile(strOutput), strInUse), 1u) << tstReadHostFile(strOutput);
   EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
-  EXPECT_EQ(Uninstall(), 1);
+  const std::string strUninstallOutput = ut_tdPrefix.File("Media/uninstall.txt");
+  EXPECT_EQ(RunPrinting(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe"), "", strUninstallOutput), 1);
+  EXPECT_EQ(CountOf(tstReadHostFile(strUninstallOutput), strInUse), 1u) << tstReadHostFile(strUninstallOutput);
   EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
 
   sysUnlockFile(slLock, strLock.c_str(), TRUE);

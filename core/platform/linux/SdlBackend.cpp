@@ -12,6 +12,7 @@
 #include <climits>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -273,18 +274,33 @@ public:
   }
 
   void WaitHostMessage() override {
+    {
+      std::lock_guard<std::mutex> lock(sb_mxWake);
+      sb_bWaiting = true;
+    }
+    // A message posted before the flag went up is in the queue already; one posted after it wakes the wait.
     CHostMessage msg;
-    if (PeekHostMessage(msg, FALSE)) return;
-    const SQUAD sqTimeout = GetTimeToNextTimer();
-    SDL_Event event;
-    const int bGot = sqTimeout < 0 ? SDL_WaitEvent(&event)
-                                   : SDL_WaitEventTimeout(&event, int(std::min(sqTimeout, SQUAD(INT_MAX))));
-    if (bGot) Translate(event);
+    if (!PeekHostMessage(msg, FALSE)) {
+      const SQUAD sqTimeout = GetTimeToNextTimer();
+      SDL_Event event;
+      const int bGot = sqTimeout < 0 ? SDL_WaitEvent(&event)
+                                     : SDL_WaitEventTimeout(&event, int(std::min(sqTimeout, SQUAD(INT_MAX))));
+      if (bGot) Translate(event);
+    }
+    // Taken after any wake-up in progress has been sent: only then may this thread close the window that
+    // it went to.
+    std::lock_guard<std::mutex> lock(sb_mxWake);
+    sb_bWaiting = false;
   }
 
   void PostHostMessage(const CHostMessage &msg) override {
     COffscreenBackend::PostHostMessage(msg);
-    // Wakes a wait in SDL_WaitEvent; SDL_PushEvent may be called from any thread.
+    // Wakes a wait in SDL_WaitEvent; SDL_PushEvent may be called from any thread. SDL wakes a wait by an event
+    // sent to one of the display's windows, which the waiting thread may close as soon as its wait is over:
+    // sent while nobody waits, or after the wait, it would reach a closed window and the display would report
+    // an error. A message posted while nobody waits is found by the next wait in the queue instead.
+    std::lock_guard<std::mutex> lock(sb_mxWake);
+    if (!sb_bWaiting) return;
     SDL_Event event = {};
     event.type = sb_ulWakeEvent;
     SDL_PushEvent(&event);
@@ -566,6 +582,9 @@ private:
 
   BOOL sb_bStarted = FALSE;
   Uint32 sb_ulWakeEvent = 0;
+  // Whether the main thread waits in SDL for an event (WaitHostMessage), under its lock.
+  std::mutex sb_mxWake;
+  bool sb_bWaiting = false;
   std::map<HostWindow, SDL_Window *> sb_mapWindows;
   std::map<ULONG, SDL_Cursor *> sb_mapCursors;
 };

@@ -193,3 +193,42 @@ TEST_F(FaultHookTest, ASpaceRuleMakesAVolumeLookSmallAtEveryQuestion) {
     }
   }
 }
+
+namespace {
+
+std::vector<std::string> g_astrHeld;
+
+void NoteHeldStep(const char *strStep) {
+  g_astrHeld.push_back(strStep);
+}
+
+} // namespace
+
+TEST_F(FaultHookTest, AHoldRuleRunsTheHandlerAtTheNthMatchingStepOnly) {
+  struct Case {
+    const char *strRules;
+    std::vector<const char *> astrSteps;
+    std::vector<std::string> astrHeld;
+  };
+  const Case aCases[] = {
+      // The second matching step is held, once; other steps do not count.
+      {"hold:2:do:*Dat*", {"do:A", "do:CDatFile", "installed", "do:CDatFile", "do:CDatFile"}, {"do:CDatFile"}},
+      // The step's name may hold ":" and is matched whole, with case.
+      {"hold:1:installed", {"Installed", "installed:x", "installed"}, {"installed"}},
+      // A hold is no file operation, and a file rule holds no step.
+      {"write:1:io:installed", {"installed"}, {}},
+      // A hold needs a count and a step.
+      {"hold:1:;hold:x:a;hold:1", {"a", "", "1"}, {}},
+  };
+  const FFaultHoldHandler pfOld = sysSetFaultHoldHandler(&NoteHeldStep);
+  for (const Case &c : aCases) {
+    g_astrHeld.clear();
+    sysSetFaultRules(c.strRules);
+    for (const char *strStep : c.astrSteps) sysReachStep(strStep);
+    EXPECT_EQ(g_astrHeld, c.astrHeld) << c.strRules;
+  }
+  // A hold rule never fails a file operation of the same name.
+  sysSetFaultRules("hold:1:*");
+  EXPECT_EQ(sysCheckFault(FOP_WRITE, "/a"), 0);
+  EXPECT_EQ(sysSetFaultHoldHandler(pfOld), &NoteHeldStep);
+}

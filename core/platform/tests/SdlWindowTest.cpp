@@ -6,6 +6,9 @@
 
 #include "XServerWindows.h"
 
+#include <SDL.h>
+
+#include <thread>
 #include <vector>
 
 // The system's D-Bus library, which the video start-up opens, keeps one block until the process ends; the
@@ -100,6 +103,58 @@ TEST(SdlWindow, AWindowPlacedJustBeforeItsFirstPictureStaysWhereItWasPlaced) {
   EXPECT_EQ(sysGetWindowBackend().GetClientScreenBox(pswBox->sw_hwHandle), boxShown);
 
   sysDestroyWindow(pswBox);
+  sysStopWindowSystem();
+  sysSetWindowBackend(new COffscreenBackend);
+}
+
+// A question box is closed as soon as the wait that its click ended is over. The wake-up of a waiting pump
+// reaches the display as an event sent to one of the program's windows: a message posted while nobody waits
+// sends none (it would go to whatever window that wait had, closed by now), and is found in the queue by the
+// next wait instead, which returns at once.
+TEST(SdlWindow, AMessagePostedWhileNobodyWaitsSendsNothingToTheDisplayAndIsFoundByTheNextWait) {
+  CVirtualDisplay vd;
+  if (!vd.Use()) GTEST_SKIP() << "No display, and no virtual X server (Xvfb) to start.";
+  CWindowBackend *pwb = sysCreateDisplayBackend();
+  ASSERT_NE(pwb, nullptr) << "A display is present, but the display backend did not start.";
+  sysSetWindowBackend(pwb);
+  CSystemWindow *pswMain = sysCreateWindow(nullptr, "Telmora owner", {100, 100, 600, 475},
+                                           SWF_APPWINDOW | SWF_SHOW, SWP_CLIENT);
+  ASSERT_NE(pswMain, nullptr);
+  sysSetMainWindow(pswMain);
+  CSystemWindow *pswBox = sysCreateWindow(nullptr, "Telmora box", {240, 230, 460, 345}, SWF_NOCAPTION | SWF_SHOW,
+                                          SWP_CLIENT);
+  ASSERT_NE(pswBox, nullptr);
+  EXPECT_EQ(sysProcessMessages(), 1);
+  const HostWindow hwBox = pswBox->sw_hwHandle;
+  sysDestroyWindow(pswBox);
+  EXPECT_EQ(sysProcessMessages(), 1);
+  SDL_PumpEvents();
+  SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+
+  // From this thread and from another one, to the closed box and to the live window.
+  CHostMessage msgToClosed;
+  msgToClosed.hm_eType = HM_MOUSEHOVER;
+  msgToClosed.hm_hwWindow = hwBox;
+  sysGetWindowBackend().PostHostMessage(msgToClosed);
+  std::thread thPoster([&] {
+    CHostMessage msg;
+    msg.hm_eType = HM_WAKE;
+    msg.hm_hwWindow = pswMain->sw_hwHandle;
+    sysGetWindowBackend().PostHostMessage(msg);
+  });
+  thPoster.join();
+  EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT), 0)
+      << "a wake-up went to the display while nobody waited";
+
+  // Both are in the queue: the wait does not block, and the message to the closed box comes out first.
+  sysGetWindowBackend().WaitHostMessage();
+  CHostMessage msg;
+  ASSERT_TRUE(sysGetWindowBackend().PeekHostMessage(msg, TRUE));
+  EXPECT_EQ(msg.hm_eType, HM_MOUSEHOVER);
+  EXPECT_EQ(msg.hm_hwWindow, hwBox);
+  ASSERT_TRUE(sysGetWindowBackend().PeekHostMessage(msg, TRUE));
+  EXPECT_EQ(msg.hm_eType, HM_WAKE);
+
   sysStopWindowSystem();
   sysSetWindowBackend(new COffscreenBackend);
 }
