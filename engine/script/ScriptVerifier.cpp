@@ -547,7 +547,9 @@ void CVerifier::MakeRegions() {
   // function of no arguments and no object; without that entry the bytes before the first record reach no
   // frame at all.
   ULONG ulPrologueEnd = ulFirst;
-  if (ulFirst > VF_TOP_LEVEL_CODE + 4 && Load<UWORD>(vf_pubCode + VF_TOP_LEVEL_CODE) == OP_CALL_ENTER) ulPrologueEnd = VF_TOP_LEVEL_CODE;
+  if (ulFirst > VF_TOP_LEVEL_CODE + 4 && Load<UWORD>(vf_pubCode + VF_TOP_LEVEL_CODE) == OP_CALL_ENTER) {
+    ulPrologueEnd = VF_TOP_LEVEL_CODE;
+  }
   if (ulPrologueEnd > 0) {
     CRegion rg;
     rg.rg_ulEnd = ulPrologueEnd;

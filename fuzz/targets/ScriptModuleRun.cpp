@@ -30,7 +30,8 @@ namespace {
 }
 
 std::vector<UBYTE> CodeOf(const CScriptModule &scm) {
-  return std::vector<UBYTE>(scm.scm_aubCode.ssa_pElements, scm.scm_aubCode.ssa_pElements + scm.scm_aubCode.ssa_ctUsed);
+  const UBYTE *pubCode = scm.scm_aubCode.ssa_pElements;
+  return std::vector<UBYTE>(pubCode, pubCode + scm.scm_aubCode.ssa_ctUsed);
 }
 
 std::vector<std::string> FunctionNamesOf(const CScriptModule &scm) {

@@ -26,10 +26,13 @@ inline void fuzRunModuleCode(CScriptModule *pscm) {
   // at 0, run first, like a function of no arguments (index -1).
   UWORD uwTopLevel = 0;
   if (pscm->scm_aubCode.Count() >= 6) std::memcpy(&uwTopLevel, pscm->scm_aubCode.ssa_pElements + 4, 2);
-  for (INDEX iRecord = uwTopLevel == OP_CALL_ENTER ? -1 : 0; iRecord < pscm->scm_afnFunctions.Count(); iRecord++) {
+  const INDEX iFirst = uwTopLevel == OP_CALL_ENTER ? -1 : 0;
+  for (INDEX iRecord = iFirst; iRecord < pscm->scm_afnFunctions.Count(); iRecord++) {
     const CMetaGlobal *pmg = iRecord >= 0 ? pscm->scm_afnFunctions[iRecord] : nullptr;
     CDataType *pdt = pmg != nullptr && pmg->mg_iCodePosition >= 0 ? pmg->mg_tpType.GetType() : nullptr;
-    if (iRecord >= 0 && (pdt == nullptr || (pdt->dt_eKind != DTT_FUNCTION && pdt->dt_eKind != DTT_SCRIPTSTATE))) continue;
+    const bool bRunnable =
+        pdt != nullptr && (pdt->dt_eKind == DTT_FUNCTION || pdt->dt_eKind == DTT_SCRIPTSTATE);
+    if (iRecord >= 0 && !bRunnable) continue;
     vmResetStack();
     vm_slSP = 0;
     vm_slFP = 0;

@@ -331,7 +331,7 @@ TEST_F(ScriptProgramTest, StringsCompareWithoutRegardToCase) {
   }
 }
 
-// ---- statements at the top of a source -----------------------------------------------------------------------
+// ---- statements at the top of a source ------------------------------------------------------------------
 
 // A block, a loop or an if at module level that declares a local, or an expression with a temporary: the
 // module compiles, its code passes the check of a compiled file, and the statements compute their values in
@@ -373,7 +373,8 @@ TEST_F(ScriptProgramTest, TopLevelStatementsWithLocalsRunInAFrameThatTheCheckKno
     } catch (const CException &ex) {
       EXPECT_NE(std::string(ex.GetMessage()).find("in the module's entry code at offset"), std::string::npos)
           << ex.GetMessage();
-      EXPECT_NE(std::string(ex.GetMessage()).find("outside the frame (-24 to 0)"), std::string::npos) << ex.GetMessage();
+      EXPECT_NE(std::string(ex.GetMessage()).find("outside the frame (-24 to 0)"), std::string::npos)
+          << ex.GetMessage();
     }
     memDelete(sct_pscm);
     sct_pscm = memNew<CScriptModule>();
@@ -387,7 +388,7 @@ TEST_F(ScriptProgramTest, AModuleWithoutTopLevelStatementsHasNoFrameBeforeItsFun
   EXPECT_EQ(sctRunRecord("Main", {}), 3);
 }
 
-// ---- compiled module files ----------------------------------------------------------------------------------
+// ---- compiled module files ----------------------------------------------------------------------------
 
 std::vector<UBYTE> WriteModule(CScriptModule *pscm) {
   CStream strm;
@@ -408,7 +409,8 @@ BOOL ReadModule(CScriptModule *pscm, const std::vector<UBYTE> &aub) {
 }
 
 std::vector<UBYTE> CodeOf(const CScriptModule &scm) {
-  return std::vector<UBYTE>(scm.scm_aubCode.ssa_pElements, scm.scm_aubCode.ssa_pElements + scm.scm_aubCode.ssa_ctUsed);
+  const UBYTE *pubCode = scm.scm_aubCode.ssa_pElements;
+  return std::vector<UBYTE>(pubCode, pubCode + scm.scm_aubCode.ssa_ctUsed);
 }
 
 // The code names a function of the module by its place in the module's function list. A global table that
