@@ -551,6 +551,17 @@ void CompileTopLevelItem(CScriptNode *pn) {
 
 } // namespace
 
+BOOL scrIsTopLevelCode(const CScriptNode *pn) {
+  switch (pn->sn_eKind) {
+  case SNK_FUNCTION:
+  case SNK_STRUCT:
+  case SNK_DECLARATION:
+  case SNK_ENUM:
+  case SNK_ENTITYCLASS: return FALSE;
+  default: return TRUE;
+  }
+}
+
 void scrCompileDeclarations() {
   scr_iSourceIndex = -1;
   scr_iSourceLine = -1;

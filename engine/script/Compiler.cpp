@@ -344,8 +344,35 @@ void ResetCompilationState() {
   scr_ctShortCircuitDepth = 0;
 }
 
-// Frame size of a command: patched into its entry instruction once the command's locals are known.
-ULONG g_ulFrameSizeData = 0;
+// Code compiled outside any function (a command, or the statements at the top of a module's sources) runs
+// in a frame of its own, so that its locals and temporaries never overlap the words its runner put under it,
+// and so that the code check knows the frame bytes it reaches. The frame's size is known only at the end:
+// the entry's constant is filled then.
+ULONG EnterTopLevelFrame() {
+  scrEmitOpcode(OP_CALL_ENTER, 0);
+  const ULONG ulZero = 0;
+  const ULONG ulFrameData = scrAddDataConstant(&ulZero, 4);
+  scrEmitImmediate(&ulFrameData, 4);
+  const SLONG slNoRemote = -1;
+  const ULONG ulRemote = scrAddDataConstant(&slNoRemote, 4);
+  scrEmitImmediate(&ulRemote, 4);
+  return ulFrameData;
+}
+
+void LeaveTopLevelFrame(CScriptModule *pscm, ULONG ulFrameData) {
+  scrEmitOpcode(OP_RET, 0);
+  const ULONG ulFrame = ULONG(vm_slSP > 0 ? vm_slSP : 0);
+  std::memcpy(pscm->scm_aubData.ssa_pElements + ulFrameData, &ulFrame, 4);
+}
+
+BOOL SourcesHoldTopLevelCode() {
+  const CStaticStackArray<CScriptNode *> &apn = scr_pscCompiler->sc_apnParseResults;
+  for (INDEX i = 0; i < apn.Count(); i++) {
+    for (const CScriptNode *pn = apn[i]->FirstChild(); pn != nullptr; pn = pn->NextSibling())
+      if (scrIsTopLevelCode(pn)) return TRUE;
+  }
+  return FALSE;
+}
 
 } // namespace
 
@@ -387,6 +414,10 @@ BOOL scrCompileModule(CScriptModule *pscm) {
   }
   if (scr_bCompileOK) {
     scr_bModuleLevel = TRUE;
+    // The statements at the top of the sources follow the OP_END at 0 in a frame of their own; a module
+    // without any keeps its functions right behind that OP_END.
+    const BOOL bTopLevelCode = SourcesHoldTopLevelCode();
+    const ULONG ulFrameData = bTopLevelCode ? EnterTopLevelFrame() : 0;
     try {
       scrCompileDeclarations();
     } catch (...) {
@@ -394,6 +425,7 @@ BOOL scrCompileModule(CScriptModule *pscm) {
       throw;
     }
     scr_bModuleLevel = FALSE;
+    if (bTopLevelCode) LeaveTopLevelFrame(pscm, ulFrameData);
     // Layout errors end the compilation: they leave as exceptions.
     if (scr_bCompileOK) scrFinishModuleTypes();
     if (scr_bCompileOK) scrCompileFunctionBodies();
@@ -433,26 +465,16 @@ BOOL scrCompileCommand(CScriptModule *pscm, const CString &strCommand) {
     scrEmitOpcode(OP_END, 0);
     const ULONG ulEntry = vm_ulIP;
     pscm->scm_iEntry = INDEX(ulEntry);
-    // The command runs in a frame of its own, so that its locals and what it pushes never overlap the
-    // words the shell put under it.
-    scrEmitOpcode(OP_CALL_ENTER, 0);
-    const ULONG ulZero = 0;
-    g_ulFrameSizeData = scrAddDataConstant(&ulZero, 4);
-    scrEmitImmediate(&g_ulFrameSizeData, 4);
-    const ULONG ulRemote = scrAddDataConstant(&ulZero, 4);
-    scrEmitImmediate(&ulRemote, 4);
+    const ULONG ulFrameData = EnterTopLevelFrame();
+    // The command's declarations are its locals.
     CScriptSymbolTable &sst = scrSymbols();
     sst.OpenScope();
     const INDEX iScope = sst.GetCurrentScope();
     scrCompileDeclarations();
     if (scr_bCompileOK) scrEmitScopeDestruction(iScope);
     sst.CloseScope();
-    scrEmitOpcode(OP_RET, 0);
+    LeaveTopLevelFrame(pscm, ulFrameData);
     scrCompileFunctionBodies();
-    if (scr_bCompileOK) {
-      const ULONG ulFrame = ULONG(vm_slSP > 0 ? vm_slSP : 0);
-      std::memcpy(pscm->scm_aubData.ssa_pElements + g_ulFrameSizeData, &ulFrame, 4);
-    }
   }
   pscm->scm_bCompiled = scr_bCompileOK;
   cg.cg_bFinished = TRUE;

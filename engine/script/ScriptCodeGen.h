@@ -193,6 +193,9 @@ void scrImportGlobalNames();
 // ---- the passes -----------------------------------------------------------------------------------------
 void scrCompileDeclarations();
 void scrCompileFunctionBodies();
+// Whether an item at the top of a source compiles into code (a statement or an expression) rather than
+// declaring something.
+BOOL scrIsTopLevelCode(const CScriptNode *pn);
 void scrCompileStatement(CScriptNode *pn);
 void scrCompileBlock(CScriptNode *pn);
 void scrDeclareVariable(CScriptNode *pn);

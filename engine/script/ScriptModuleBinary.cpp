@@ -67,6 +67,8 @@ private:
   // one uses is that module's to write, and is written here by name like an engine type, so the reader finds
   // the real one (a changed checksum makes this file stale) instead of rebuilding a copy.
   std::unordered_set<const CDataType *> bw_setOwn;
+  // How many of the module's functions, from the first on, are numbered (see NumberGlobal).
+  INDEX bw_ctFunctionsNumbered = 0;
 
   bool IsOwn(const CDataType *pdt) const { return IsScriptType(pdt) && bw_setOwn.count(pdt) != 0; }
 
@@ -74,6 +76,7 @@ private:
   void NumberTypeRef(const CTypePtr &tp);
   void NumberUsedType(CDataType *pdt);
   void NumberGlobal(CMetaGlobal *pmg);
+  void NumberOneGlobal(CMetaGlobal *pmg);
   INDEX TypeNumber(const CDataType *pdt) const;
   INDEX TypeNumber(const CTypePtr &tp) const { return TypeNumber(tp.GetType()); }
   INDEX GlobalNumber(const CMetaGlobal *pmg) const;
@@ -193,7 +196,23 @@ void CBinaryWriter::NumberUsedType(CDataType *pdt) {
   }
 }
 
+// The reader makes the module's function list from the module's own records in the order of their numbers,
+// and code names a function by its place in that list: the module's own records are numbered in the order of
+// its list, whatever reaches one of them first (a table of the code that lists them in another order).
 void CBinaryWriter::NumberGlobal(CMetaGlobal *pmg) {
+  if (pmg == nullptr || GlobalNumber(pmg) != -1) return;
+  if (pmg->mg_pmodModule == bw_pscm) {
+    const CStaticStackArray<CMetaGlobal *> &afn = bw_pscm->scm_afnFunctions;
+    for (; bw_ctFunctionsNumbered < afn.Count(); bw_ctFunctionsNumbered++) {
+      CMetaGlobal *pmgBefore = afn[bw_ctFunctionsNumbered];
+      if (pmgBefore == pmg) break;
+      NumberOneGlobal(pmgBefore);
+    }
+  }
+  NumberOneGlobal(pmg);
+}
+
+void CBinaryWriter::NumberOneGlobal(CMetaGlobal *pmg) {
   if (pmg == nullptr || GlobalNumber(pmg) != -1) return;
   bw_mapGlobals[pmg] = bw_pscm->scm_amgNumberedInstances.Count();
   bw_pscm->scm_amgNumberedInstances.Push(pmg);

@@ -248,6 +248,9 @@ const COpcodeRule &RuleOf(UWORD uwOpcode) {
 
 enum ERegionKind { RK_PROLOGUE, RK_FUNCTION, RK_STATE };
 
+// Where a module's own code starts, behind the OP_END at 0 that the outermost frames return to.
+constexpr ULONG VF_TOP_LEVEL_CODE = 4;
+
 // The code of one record, from its entry up to the next record's (or the end of the code).
 struct CRegion {
   ULONG rg_ulStart = 0;
@@ -500,7 +503,7 @@ void CVerifier::CheckDataWrites() {
 }
 
 // Every record with code starts a region; the bytes before the first record are the module's own entry code
-// (the OP_END that the outermost frames return to).
+// (the OP_END that the outermost frames return to, and the statements at the top of its sources).
 void CVerifier::MakeRegions() {
   std::vector<CRegion> arg;
   for (const CMetaGlobal *pmg : vf_scm.scm_afnFunctions) {
@@ -540,9 +543,24 @@ void CVerifier::MakeRegions() {
   }
   vf_arg.clear();
   const ULONG ulFirst = arg.empty() ? vf_ulCodeSize : arg.front().rg_ulStart;
-  if (ulFirst > 0) {
+  // Statements at the top of the sources run behind the OP_END at 0 in a frame they enter themselves, like a
+  // function of no arguments and no object; without that entry the bytes before the first record reach no
+  // frame at all.
+  ULONG ulPrologueEnd = ulFirst;
+  if (ulFirst > VF_TOP_LEVEL_CODE + 4 && Load<UWORD>(vf_pubCode + VF_TOP_LEVEL_CODE) == OP_CALL_ENTER) {
+    ulPrologueEnd = VF_TOP_LEVEL_CODE;
+  }
+  if (ulPrologueEnd > 0) {
     CRegion rg;
+    rg.rg_ulEnd = ulPrologueEnd;
+    vf_arg.push_back(rg);
+  }
+  if (ulPrologueEnd < ulFirst) {
+    CRegion rg;
+    rg.rg_eKind = RK_FUNCTION;
+    rg.rg_ulStart = ulPrologueEnd;
     rg.rg_ulEnd = ulFirst;
+    rg.rg_sqFrameLo = VM_FRAME_THIS;
     vf_arg.push_back(rg);
   }
   for (size_t i = 0; i < arg.size(); i++) {

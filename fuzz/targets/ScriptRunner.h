@@ -1,8 +1,10 @@
 #pragma once
 // Runs the code of a script module as its callers would, so that the fuzz targets reach the machine's
-// run-time faults too: every function from its entry on zeroed arguments and no object, every state from its
-// start, each under an instruction budget so that a loop without end is a finished run.
+// run-time faults too: the module's top-level statements, every function from its entry on zeroed arguments
+// and no object, every state from its start, each under an instruction budget so that a loop without end is a
+// finished run.
 
+#include "engine/script/Opcodes.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/VirtualMachine.h"
 
@@ -20,10 +22,17 @@ inline void fuzRunModuleCode(CScriptModule *pscm) {
   CScriptModule *pscmSaved = vm_pscmCurrent;
   const SQUAD ctBudgetSaved = vm_ctMaxInstructions;
   vm_ctMaxInstructions = FUZ_INSTRUCTIONS;
-  for (INDEX iRecord = 0; iRecord < pscm->scm_afnFunctions.Count(); iRecord++) {
-    const CMetaGlobal *pmg = pscm->scm_afnFunctions[iRecord];
+  // The statements at the top of the module's sources, when they enter a frame of their own behind the OP_END
+  // at 0, run first, like a function of no arguments (index -1).
+  UWORD uwTopLevel = 0;
+  if (pscm->scm_aubCode.Count() >= 6) std::memcpy(&uwTopLevel, pscm->scm_aubCode.ssa_pElements + 4, 2);
+  const INDEX iFirst = uwTopLevel == OP_CALL_ENTER ? -1 : 0;
+  for (INDEX iRecord = iFirst; iRecord < pscm->scm_afnFunctions.Count(); iRecord++) {
+    const CMetaGlobal *pmg = iRecord >= 0 ? pscm->scm_afnFunctions[iRecord] : nullptr;
     CDataType *pdt = pmg != nullptr && pmg->mg_iCodePosition >= 0 ? pmg->mg_tpType.GetType() : nullptr;
-    if (pdt == nullptr || (pdt->dt_eKind != DTT_FUNCTION && pdt->dt_eKind != DTT_SCRIPTSTATE)) continue;
+    const bool bRunnable =
+        pdt != nullptr && (pdt->dt_eKind == DTT_FUNCTION || pdt->dt_eKind == DTT_SCRIPTSTATE);
+    if (iRecord >= 0 && !bRunnable) continue;
     vmResetStack();
     vm_slSP = 0;
     vm_slFP = 0;
@@ -31,13 +40,13 @@ inline void fuzRunModuleCode(CScriptModule *pscm) {
     std::memset(vmPushBytes(32 * VM_SLOT), 0, size_t(32 * VM_SLOT));
     std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // no object
     std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // the return word: to offset 0
-    if (pdt->dt_eKind == DTT_SCRIPTSTATE) {
+    if (pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE) {
       // State code finds its frame made by its caller.
       std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT));
       vm_slFP = vm_slSP;
     }
     vm_pscmCurrent = pscm;
-    vm_ulIP = ULONG(pmg->mg_iCodePosition);
+    vm_ulIP = pmg != nullptr ? ULONG(pmg->mg_iCodePosition) : 4;
     vmExecute();
     vm_bStop = FALSE;
     vm_bSuspend = FALSE;

@@ -1,10 +1,13 @@
 // Whole programs compiled from source and run: module-level variables shared by the module's functions,
-// expressions and statements nested deeper than a parse should follow, long expressions whose temporaries
-// share frame words, string temporaries beside odd-sized locals, and copying one object into another.
+// statements at the top of a source in a frame of their own, expressions and statements nested deeper than a
+// parse should follow, long expressions whose temporaries share frame words, string temporaries beside
+// odd-sized locals, copying one object into another, and a compiled module written and read back.
 
 #include "engine/script/tests/ScriptCompileFixture.h"
 
 #include "core/base/Profiler.h"
+#include "core/io/Stream.h"
+#include "engine/script/ScriptModuleBinary.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +27,18 @@ protected:
     EXPECT_TRUE(astrErrors.empty()) << astrErrors[0];
     if (!astrErrors.empty()) return -999;
     return sctRunRecord(strFunction, {});
+  }
+  // Runs the code that the module's top-level statements compiled into, as the command shell runs a
+  // command's: from behind the OP_END at 0, on no object, returning to that OP_END.
+  void RunTopLevelCode() {
+    vm_pscmCurrent = sct_pscm;
+    vmResetStack();
+    vm_slFP = 0;
+    vm_slSP = 0;
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // no object
+    std::memset(vmPushBytes(VM_SLOT), 0, size_t(VM_SLOT)); // returns to the OP_END at 0
+    vm_ulIP = 4;
+    EXPECT_TRUE(vmExecute());
   }
 };
 
@@ -314,6 +329,126 @@ TEST_F(ScriptProgramTest, StringsCompareWithoutRegardToCase) {
                                   " if (a > b) { r += 1; } return r; }\n";
     EXPECT_EQ(CompileAndRun(strSource, "F"), c.slLess * 100 + c.slEqual * 10 + c.slGreater) << c.strA << " " << c.strB;
   }
+}
+
+// ---- statements at the top of a source ------------------------------------------------------------------
+
+// A block, a loop or an if at module level that declares a local, or an expression with a temporary: the
+// module compiles, its code passes the check of a compiled file, and the statements compute their values in
+// the frame of their own (seen through the module variable they leave their result in).
+TEST_F(ScriptProgramTest, TopLevelStatementsWithLocalsRunInAFrameThatTheCheckKnows) {
+  struct Case {
+    const char *strStatements;
+    SLONG slExpected;
+  };
+  const Case aCases[] = {
+      {"{ var SLONG k = 1; k = k + 1; g = k; }", 2},
+      // j = 0 gives 1, j = 1 gives 10 + 2.
+      {"for (var SLONG j = 0; j < 2; j = j + 1) { g = g * 10 + j + 1; }", 12},
+      {"if (1) { var SLONG k = 1; k = k + 1; g = k * 7; }", 14},
+      // The temporary of 5 * 3 and the local k of the block after it; then the block's 15 + 4.
+      {"g = 5 * 3 + 0; { var SLONG k = 4; g = g + k; }", 19},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strStatements);
+    const std::string strSource = std::string("var SLONG g;\n") + c.strStatements +
+                                  "\nfunction SLONG Main() { var SLONG m = 100; return m + g; }\n";
+    const std::vector<std::string> astrErrors = Compile(strSource);
+    ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+    ASSERT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+    RunTopLevelCode();
+    // Main's own frame is apart from the one the statements had: it sees their result and its local.
+    EXPECT_EQ(sctRunRecord("Main", {}), 100 + c.slExpected);
+    // The check holds the statements to the frame their entry sets up: with none, they reach outside it.
+    const UBYTE *pubCode = sct_pscm->scm_aubCode.ssa_pElements;
+    UWORD uwEntry;
+    ULONG ulFrameData;
+    std::memcpy(&uwEntry, pubCode + 4, 2);
+    std::memcpy(&ulFrameData, pubCode + 8, 4);
+    ASSERT_EQ(uwEntry, OP_CALL_ENTER);
+    std::memset(sct_pscm->scm_aubData.ssa_pElements + ulFrameData, 0, 4);
+    try {
+      scrVerifyModuleCode(*sct_pscm);
+      ADD_FAILURE() << "a frame too small for the statements is accepted";
+    } catch (const CException &ex) {
+      EXPECT_NE(std::string(ex.GetMessage()).find("in the module's entry code at offset"), std::string::npos)
+          << ex.GetMessage();
+      EXPECT_NE(std::string(ex.GetMessage()).find("outside the frame (-24 to 0)"), std::string::npos)
+          << ex.GetMessage();
+    }
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+  }
+}
+
+// A module with nothing but declarations keeps its first function right behind the OP_END at 0.
+TEST_F(ScriptProgramTest, AModuleWithoutTopLevelStatementsHasNoFrameBeforeItsFunctions) {
+  ASSERT_TRUE(Compile("var SLONG g = 3;\nfunction SLONG Main() { return g; }\n").empty());
+  EXPECT_EQ(mdFindGlobal("Main")->mg_iCodePosition, 4);
+  EXPECT_EQ(sctRunRecord("Main", {}), 3);
+}
+
+// ---- compiled module files ----------------------------------------------------------------------------
+
+std::vector<UBYTE> WriteModule(CScriptModule *pscm) {
+  CStream strm;
+  strm.OpenMemory();
+  scrWriteModuleBinary(pscm, strm);
+  std::vector<UBYTE> aub(size_t(strm.GetSize()));
+  strm.SetPos(0);
+  if (!aub.empty()) strm.Read(aub.data(), SLONG(aub.size()));
+  return aub;
+}
+
+BOOL ReadModule(CScriptModule *pscm, const std::vector<UBYTE> &aub) {
+  CStream strm;
+  strm.OpenMemory();
+  if (!aub.empty()) strm.Write(aub.data(), SLONG(aub.size()));
+  strm.SetPos(0);
+  return scrReadModuleBinary(pscm, strm);
+}
+
+std::vector<UBYTE> CodeOf(const CScriptModule &scm) {
+  const UBYTE *pubCode = scm.scm_aubCode.ssa_pElements;
+  return std::vector<UBYTE>(pubCode, pubCode + scm.scm_aubCode.ssa_ctUsed);
+}
+
+// The code names a function of the module by its place in the module's function list. A global table that
+// lists the module's functions in another order (Main before F) must not reorder that list in the file: the
+// module reads back, is written again and reads back once more with the same code, and the call still
+// reaches F.
+TEST_F(ScriptProgramTest, AModuleWrittenAndReadBackCallsTheSameFunctions) {
+  const char *strSource = "function SLONG F(SLONG a) { return a + 1; }\n"
+                          "function SLONG Main() { return F(4) * 10; }\n";
+  EXPECT_EQ(CompileAndRun(strSource, "Main"), 50);
+  CMetaGlobal *pmgMain = mdFindGlobal("Main");
+  ASSERT_NE(pmgMain, nullptr);
+  ASSERT_EQ(sct_pscm->scm_afnFunctions.Count(), 2);
+  ASSERT_EQ(sct_pscm->scm_afnFunctions[1], pmgMain);
+  sct_pscm->scm_agnGlobals.Push({"Main", pmgMain});
+  const std::vector<UBYTE> aubCode = CodeOf(*sct_pscm);
+  std::vector<UBYTE> aubFile = WriteModule(sct_pscm);
+  memDelete(sct_pscm);
+  sct_pscm = nullptr;
+  for (INDEX iRound = 0; iRound < 2; iRound++) {
+    SCOPED_TRACE(iRound);
+    CScriptModule *pscm = memNew<CScriptModule>();
+    BOOL bRead = FALSE;
+    try {
+      bRead = ReadModule(pscm, aubFile);
+    } catch (const CException &ex) {
+      ADD_FAILURE() << ex.GetMessage();
+    }
+    EXPECT_TRUE(bRead);
+    EXPECT_EQ(CodeOf(*pscm), aubCode);
+    if (bRead) {
+      EXPECT_EQ(sctRunRecord("Main", {}), 50);
+      aubFile = WriteModule(pscm);
+    }
+    memDelete(pscm);
+    if (!bRead) break;
+  }
+  sct_pscm = memNew<CScriptModule>();
 }
 
 } // namespace
