@@ -149,6 +149,12 @@ TEST_F(FolderPageTest, NextRefusesAFolderThatCannotBeTheDestinationWithAMessage)
       {"/", "Please choose a folder on the drive, not the drive itself.", "$C:/Big/Game/"},
       {Host("Big/Ga|me"), "A folder name cannot contain the character \"|\".", "$C:/Big/Game/"},
       {"Game", "Please enter the full path of the folder, from its drive on.", "$C:/Big/Game/"},
+      // A network share would be a folder at the host's root; characters no folder name holds; a name that
+      // the emulated system would drop to nothing; the dots and spaces that end a name are dropped.
+      {"\\\\server\\share\\Game\\", "The folder lies on no drive of this computer.", "$C:/Big/Game/"},
+      {"C:\\Big\\a<b", "A folder name cannot contain the character \"<\".", "$C:/Big/Game/"},
+      {"C:\\Big\\...\\", "A folder name cannot consist of dots and spaces only.", "$C:/Big/Game/"},
+      {"C:\\Big\\Dotted. .\\", nullptr, "$C:/Big/Dotted/"},
       // A folder on a volume without room is taken, so the page shows its space, but Next is refused.
       {Host("Small/Game"), NOT_ENOUGH_SPACE, "$C:/Small/Game/"},
       {Host("Exact/Game"), nullptr, "$C:/Exact/Game/"},
