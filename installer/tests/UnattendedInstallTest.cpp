@@ -482,7 +482,7 @@ TEST_F(UnattendedInstallTest, ADestinationIsTakenWithoutItsDotsAndNeverOutsideIt
       {"Games\\Telmora\\", nullptr, "full path of the folder, from its drive on"},
       {"Q:\\Games\\Telmora\\", nullptr, "on no drive of this computer"},
       // A network share, which would be a folder at the host's root, and what no folder name can hold.
-      {"\\\\server\\share\\Game\\", nullptr, "on no drive of this computer"},
+      {"\\\\telmora-no-server\\share\\Game\\", nullptr, "on no drive of this computer"},
       {"C:\\Games\\a<b\\", nullptr, "A folder name cannot contain the character \"<\"."},
       {"C:\\Games\\What?\\", nullptr, "A folder name cannot contain the character \"?\"."},
       {"C:\\Games\\...\\", nullptr, "A folder name cannot consist of dots and spaces only."},
@@ -499,7 +499,8 @@ TEST_F(UnattendedInstallTest, ADestinationIsTakenWithoutItsDotsAndNeverOutsideIt
     const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
     const INDEX iStatus = RunPrinting(ut_strSetup, strIni, strOutput);
     EXPECT_FALSE(fs::exists(pathEscape));
-    EXPECT_FALSE(fs::exists("/server"));
+    // Taken as a host path, the share would have been made at the host's root.
+    EXPECT_FALSE(fs::exists("/telmora-no-server"));
     if (c.strFolder == nullptr) {
       EXPECT_EQ(iStatus, 1);
       EXPECT_NE(tstReadHostFile(strOutput).find(c.strMessage), std::string::npos) << tstReadHostFile(strOutput);
