@@ -175,6 +175,28 @@ TEST_F(FolderPageTest, NextRefusesAFolderThatCannotBeTheDestinationWithAMessage)
   }
 }
 
+// A destination that a custom ini gave and that is no folder on a drive is shown as written, and Next says
+// what is wrong with it.
+TEST_F(FolderPageTest, ADestinationOfATagFileThatIsNoFolderIsShownAsWrittenAndRefused) {
+  struct Case {
+    const char *strDestination;
+    const char *strMessage;
+  };
+  const Case aCases[] = {
+      {"\\\\server\\share\\Game\\", "The folder lies on no drive of this computer."},
+      {"C:\\Games\\a<b\\", "A folder name cannot contain the character \"<\"."},
+  };
+  for (const Case &c : aCases) {
+    Set("DestinationFolder", c.strDestination);
+    CInsDlgFolder *pdf = Page();
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(Typed(pdf), c.strDestination);
+    CAnsweredQuestions aq({0});
+    EXPECT_FALSE(pdf->CanGoNext()) << c.strDestination;
+    EXPECT_EQ(CAnsweredQuestions::Texts(), std::vector<std::string>{c.strMessage}) << c.strDestination;
+  }
+}
+
 TEST_F(FolderPageTest, BackTakesOnlyAFolderThatCanBeTheDestination) {
   struct Case {
     std::string strTyped;
