@@ -152,6 +152,14 @@ CInstallerInstance *insGetInstallerInstance();
 // The order in which the tag files of the root are read: by name, without regard to ASCII case.
 INDEX insCompareIniFileNames(const CString &strFileName1, const CString &strFileName2);
 
+// Whether a variable holds a path (a folder, a file, a program, a registry path or a command line) rather than
+// a text: the tag files keep such a value as written, so "C:\Games\New\" stays a path and is no line break.
+// The name's last key decides ("Shortcut01.TargetFile", "DlgLicense.LicenseFile"); a "Name" is a registry
+// path in the sections "RegKey*" and "RegRead*" only.
+BOOL insIsPathVariable(const CString &strVariable);
+// A text value of a tag file as it is stored: backslash-n in either case becomes a line feed, the only escape.
+CString insTagFileText(const CString &strValue);
+
 // The custom ini file that a command-line argument names: its engine path when its extension is ".ini" in
 // any case, else the empty text. Start-up gives it argument 1 and stores the result as "CustomIniFile".
 CString insGetCustomIniFileName(const CString &strArgument);

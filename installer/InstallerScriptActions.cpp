@@ -74,7 +74,12 @@ void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMi
   }
 
   const CString strSetVar = GetVariable(strKey + "SetVar");
-  if (!strSetVar.IsEmpty()) SetVariable(ExpandVariables(strSetVar), ExpandVariables(GetVariable(strKey + "SetValue")));
+  if (!strSetVar.IsEmpty()) {
+    // The tag file kept the value as written: it becomes a text unless the variable it sets holds a path.
+    const CString strName = ExpandVariables(strSetVar);
+    const CString strValue = GetVariable(strKey + "SetValue");
+    SetVariable(strName, ExpandVariables(insIsPathVariable(strName) ? strValue : insTagFileText(strValue)));
+  }
 
   const CString strShellExec = GetVariable(strKey + "ShellExec");
   if (!strShellExec.IsEmpty()) {

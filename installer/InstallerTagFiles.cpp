@@ -72,8 +72,8 @@ TagKey ParseKeyLine(const TagFileState &tfs, const CString &strLine) {
   tk.tk_strVariable = tfs.tfs_strSection.IsEmpty() ? strName : tfs.tfs_strSection + "." + strName;
   tk.tk_strValue = strMid(strLine, iEquals + 1, strLine.Length());
   tk.tk_strValue.TrimSpaces();
-  // Backslash-n in either case is the only escape.
-  tk.tk_strValue.ReplaceSubstr("\\n", "\n");
+  // A folder such as "C:\Games\New\" would lose its "\N" to a line break: paths are kept as written.
+  if (!insIsPathVariable(tk.tk_strVariable)) tk.tk_strValue = insTagFileText(tk.tk_strValue);
   return tk;
 }
 
@@ -132,7 +132,39 @@ void DetectTagFileEncoding(CStream &strm) {
   if (IsUTF8BeyondAscii(aub)) strm.UseUTF8Encoding();
 }
 
+// The last keys of the variables that are read as paths: folders, files, programs, command lines, images
+// and fonts. "SetValue" goes into the variable that "SetVar" names, which may be a path: it is kept as
+// written and made a text where it is set (ExecuteAction).
+const char *const g_astrPathKeys[] = {
+    "DestinationFolder", "SourceFolder", "CustomIniFile", "LicenseFile", "LinkFile",  "TargetFile",
+    "IconFile",          "CmdOptions",   "PathValue",     "Run",         "ShellExec", "ShellExecLoc",
+    "SmallLogo",         "LargeLogo",    "BackgroundImage", "Font",      "SetValue",
+};
+
+// The sections whose "Name" is a registry path ("HKEY_CURRENT_USER\Software\Nova\...").
+const char *const g_astrRegistrySections[] = {"RegKey", "RegRead"};
+
 } // namespace
+
+BOOL insIsPathVariable(const CString &strVariable) {
+  const INDEX iDot = strFindCharReverse(strVariable, '.');
+  const CString strKey = iDot < 0 ? strVariable : strMid(strVariable, iDot + 1, strVariable.Length());
+  for (const char *strPathKey : g_astrPathKeys) {
+    if (strKey.EqualsNoCase(strPathKey)) return TRUE;
+  }
+  if (iDot < 0 || !strKey.EqualsNoCase("Name")) return FALSE;
+  for (const char *strSection : g_astrRegistrySections) {
+    if (strHasPrefix(strVariable, strSection)) return TRUE;
+  }
+  return FALSE;
+}
+
+CString insTagFileText(const CString &strValue) {
+  CString str = strValue;
+  // Backslash-n in either case is the only escape.
+  str.ReplaceSubstr("\\n", "\n");
+  return str;
+}
 
 INDEX insCompareIniFileNames(const CString &strFileName1, const CString &strFileName2) {
   return strCompareNoCase(strFileName1, strFileName2);

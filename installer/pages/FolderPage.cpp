@@ -98,8 +98,13 @@ BOOL CInsDlgFolder::BuildControls() {
 
 void CInsDlgFolder::UpdateSpaceInfo(const CString &strPath) {
   dlg_strFolder = insFolderWithSlash(strPath);
-  // The Windows notation ("C:\Program Files\Game\"), as the user types it, not the host path behind it.
-  SetBoxText(dlg_pibcFolder, dlg_strFolder.IsEmpty() ? CString() : sysGetWindowsPath(filGetSystemPath(dlg_strFolder)));
+  // The Windows notation ("C:\Program Files\Game\"), as the user types it, not the host path behind it. A
+  // destination of a tag file that is no folder on a drive (a network share, a name that no folder can hold)
+  // is shown as written, so that Next names what is wrong with it, not with a path made of it.
+  const BOOL bOnDrive = dlg_strFolder.GetChar(0) == '$';
+  SetBoxText(dlg_pibcFolder, dlg_strFolder.IsEmpty() ? CString()
+                             : bOnDrive              ? sysGetWindowsPath(filGetSystemPath(dlg_strFolder))
+                                                     : strPath);
   const SQUAD sqFree = dlg_strFolder.IsEmpty() ? 0 : filGetDiskFreeSpace(dlg_strFolder);
   guiControlSetCaption(dlg_pibcSpaceAvailable,
                        strPrintF(strTranslate("VODOInstaller.SpaceAvailable=Space available: %1MB"),

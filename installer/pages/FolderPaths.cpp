@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -56,6 +57,55 @@ BOOL WithoutDotFolders(const CString &strPath, CString &strOut) {
   strOut = strRoot;
   for (const CString &strName : astrFolders) strOut += "/" + strName;
   if (astrFolders.Count() == 0 || strHasSuffix(strRest, "/")) strOut += "/";
+  return TRUE;
+}
+
+// A network share ("\\server\share\") or a device path ("\\?\C:\") lies on no drive that the emulated
+// system has: with its separators run together it would be a folder at the host's root.
+BOOL IsNetworkPath(const CString &strText) {
+  const char ch0 = strText.GetChar(0);
+  const char ch1 = strText.GetChar(1);
+  return (ch0 == '\\' || ch0 == '/') && (ch1 == '\\' || ch1 == '/');
+}
+
+// The first character that no folder name of the emulated system can hold, in a path without its drive: the
+// system reserves "\"*:<>?|" and the control characters. 0 when there is none.
+char ForbiddenCharacter(const CString &strPath) {
+  for (const char *pch = strPath.ConstData(); *pch != 0; pch++) {
+    const UBYTE ub = UBYTE(*pch);
+    if (ub < 0x20 || std::strchr("\"*:<>?|", *pch) != nullptr) return *pch;
+  }
+  return 0;
+}
+
+// How the refusal names a character: a printable one in quotes, a control character by its code.
+CString CharacterForMessage(char ch) {
+  char achText[16];
+  if (UBYTE(ch) < 0x20) std::snprintf(achText, sizeof(achText), "U+%04X", unsigned(UBYTE(ch)));
+  else std::snprintf(achText, sizeof(achText), "\"%c\"", ch);
+  return achText;
+}
+
+// The emulated system drops the dots and spaces that end a folder's name ("Game." and "Game " are "Game"), so
+// a folder made with them could not be reached there. A name of dots and spaces only would drop to nothing and
+// put the installation into the folder above: FALSE, for the caller to refuse. strPath is drive-shaped
+// ("C:/Games/Game./"), its "." and ".." folders already taken out.
+BOOL WithoutTrailingDotsAndSpaces(const CString &strPath, CString &strOut) {
+  strOut = strLeft(strPath, 2);
+  const char *pch = strPath.ConstData() + 2;
+  while (*pch != 0) {
+    if (*pch == '/') {
+      strOut += '/';
+      pch++;
+      continue;
+    }
+    const INDEX ctName = INDEX(std::strcspn(pch, "/"));
+    INDEX ctKept = ctName;
+    while (ctKept > 0 && (pch[ctKept - 1] == '.' || pch[ctKept - 1] == ' ')) ctKept--;
+    if (ctKept == 0) return FALSE;
+    strOut += CString(pch, ctKept);
+    pch += ctName;
+  }
   return TRUE;
 }
 
@@ -109,12 +159,19 @@ BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CStr
     strError = strTranslate("VODOInstaller.FolderEmpty=Please enter the folder to install to.");
     return FALSE;
   }
-  if (strFindChar(strText, '|') >= 0) {
-    strError = strTranslate("VODOInstaller.FolderInvalidChar=A folder name cannot contain the character \"|\".");
+  const CString strNoDrive = strTranslate("VODOInstaller.FolderNoDrive=The folder lies on no drive of this computer.");
+  if (IsNetworkPath(strText)) {
+    strError = strNoDrive;
     return FALSE;
   }
   // An engine path ("$C:/Games/") is checked as the drive path it names.
   if (strText.GetChar(0) == '$' && IsDriveShaped(strMid(strText, 1, 2))) strText = strMid(strText, 1, strText.Length());
+  const char chForbidden = ForbiddenCharacter(IsDriveShaped(strText) ? strMid(strText, 2, strText.Length()) : strText);
+  if (chForbidden != 0) {
+    strError = strPrintF(strTranslate("VODOInstaller.FolderInvalidChar=A folder name cannot contain the character %1."),
+                         CharacterForMessage(chForbidden));
+    return FALSE;
+  }
   const CString strSystem = NormalisedSlashes(strText);
   // A relative path would land wherever the installer itself runs from.
   if (strSystem.GetChar(0) != '/' && !(IsDriveShaped(strSystem) && (strSystem.Length() == 2 || strSystem.GetChar(2) == '/'))) {
@@ -127,10 +184,16 @@ BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CStr
                             "the drive's root.");
     return FALSE;
   }
+  // Judged below the drive, so that the host folders of the prefix play no part.
+  CString strOnDrive;
+  if (!WithoutTrailingDotsAndSpaces(sysHostPathToDrivePath(strPlain), strOnDrive)) {
+    strError = strTranslate("VODOInstaller.FolderNameOnlyDots=A folder name cannot consist of dots and spaces only.");
+    return FALSE;
+  }
   // Absolute also below the installer's own root directory: the destination must not move with the root.
-  const CString strEngine = insFolderWithSlash("$" + sysHostPathToDrivePath(strPlain));
+  const CString strEngine = insFolderWithSlash("$" + strOnDrive);
   if (!filIsHostPath(filGetSystemPath(strEngine))) {
-    strError = strTranslate("VODOInstaller.FolderNoDrive=The folder lies on no drive of this computer.");
+    strError = strNoDrive;
     return FALSE;
   }
   if (IsEngineDriveRoot(strEngine)) {
@@ -153,7 +216,10 @@ CString insNormaliseDestinationFolder(const CString &strValue) {
 BOOL insCheckDestinationVariable(const CString &strValue, CString &strError) {
   if (strValue.IsEmpty()) return TRUE;
   // An engine path that reaches the disk as it is (a folder below the root that the engine was given).
-  if (strValue.GetChar(0) != '$' && filIsHostPath(filGetSystemPath(strValue)) && !HasDotFolder(strValue)) return TRUE;
+  if (strValue.GetChar(0) != '$' && !IsNetworkPath(strValue) && ForbiddenCharacter(strValue) == 0 &&
+      filIsHostPath(filGetSystemPath(strValue)) && !HasDotFolder(strValue)) {
+    return TRUE;
+  }
   CString strFolder;
   if (insCheckDestinationFolder(strValue, strFolder, strError)) return TRUE;
   strError = strPrintF(strTranslate("VODOInstaller.BadDestination=Cannot install into %1: %2"), strValue, strError);

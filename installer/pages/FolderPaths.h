@@ -20,10 +20,13 @@ CString insFormatMegabytes(SQUAD sqBytes);
 CString insFolderWithSlash(const CString &strPath);
 
 // A folder the user typed (system notation, "\" or "/"): TRUE with its engine path ending in "/", or FALSE
-// with the message that tells the user why it cannot be the destination: an empty text, a text that holds
-// "|", a path that is not absolute, a path whose ".." climbs above its drive's root, a path on no known
-// drive, or the root of a drive. "." and ".." folders are taken out of the path ("C:\Games\..\Game" is
-// "$C:/Game/"). An engine path ("$C:/Games/Game/") is taken as the drive path it names.
+// with the message that tells the user why it cannot be the destination: an empty text, a network path
+// ("\\server\share\"), a character that no folder name can hold ('"', "*", ":" past the drive, "<", ">",
+// "?", "|" or a control character), a path that is not absolute, a path whose ".." climbs above its drive's
+// root, a folder name of dots and spaces only, a path on no known drive, or the root of a drive. "." and ".."
+// folders are taken out of the path ("C:\Games\..\Game" is "$C:/Game/"), and the dots and spaces that end a
+// folder's name are dropped ("C:\Games\Game.\" is "$C:/Games/Game/"), as the emulated system drops them. An
+// engine path ("$C:/Games/Game/") is taken as the drive path it names.
 BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CString &strError);
 
 // "DestinationFolder" as the installation takes it (a custom ini gives it to an unattended run, which has

@@ -149,6 +149,12 @@ TEST_F(FolderPageTest, NextRefusesAFolderThatCannotBeTheDestinationWithAMessage)
       {"/", "Please choose a folder on the drive, not the drive itself.", "$C:/Big/Game/"},
       {Host("Big/Ga|me"), "A folder name cannot contain the character \"|\".", "$C:/Big/Game/"},
       {"Game", "Please enter the full path of the folder, from its drive on.", "$C:/Big/Game/"},
+      // A network share would be a folder at the host's root; characters no folder name holds; a name that
+      // the emulated system would drop to nothing; the dots and spaces that end a name are dropped.
+      {"\\\\server\\share\\Game\\", "The folder lies on no drive of this computer.", "$C:/Big/Game/"},
+      {"C:\\Big\\a<b", "A folder name cannot contain the character \"<\".", "$C:/Big/Game/"},
+      {"C:\\Big\\...\\", "A folder name cannot consist of dots and spaces only.", "$C:/Big/Game/"},
+      {"C:\\Big\\Dotted. .\\", nullptr, "$C:/Big/Dotted/"},
       // A folder on a volume without room is taken, so the page shows its space, but Next is refused.
       {Host("Small/Game"), NOT_ENOUGH_SPACE, "$C:/Small/Game/"},
       {Host("Exact/Game"), nullptr, "$C:/Exact/Game/"},
@@ -166,6 +172,28 @@ TEST_F(FolderPageTest, NextRefusesAFolderThatCannotBeTheDestinationWithAMessage)
     EXPECT_EQ(CAnsweredQuestions::Texts(), astrExpected) << c.strTyped;
     EXPECT_EQ(Get("DestinationFolder"), c.strDestination) << c.strTyped;
     Set("DestinationFolder", "$C:/Big/Game/");
+  }
+}
+
+// A destination that a custom ini gave and that is no folder on a drive is shown as written, and Next says
+// what is wrong with it.
+TEST_F(FolderPageTest, ADestinationOfATagFileThatIsNoFolderIsShownAsWrittenAndRefused) {
+  struct Case {
+    const char *strDestination;
+    const char *strMessage;
+  };
+  const Case aCases[] = {
+      {"\\\\server\\share\\Game\\", "The folder lies on no drive of this computer."},
+      {"C:\\Games\\a<b\\", "A folder name cannot contain the character \"<\"."},
+  };
+  for (const Case &c : aCases) {
+    Set("DestinationFolder", c.strDestination);
+    CInsDlgFolder *pdf = Page();
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(Typed(pdf), c.strDestination);
+    CAnsweredQuestions aq({0});
+    EXPECT_FALSE(pdf->CanGoNext()) << c.strDestination;
+    EXPECT_EQ(CAnsweredQuestions::Texts(), std::vector<std::string>{c.strMessage}) << c.strDestination;
   }
 }
 

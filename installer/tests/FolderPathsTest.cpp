@@ -99,7 +99,7 @@ TEST_F(FolderPathsTest, ATypedFolderIsAnAbsolutePathOfAFolderOnAKnownDrive) {
       {"  /opt/Game  ", "$Z:/opt/Game/", nullptr},
       // Below the installer's own root directory the folder is still absolute.
       {Prefix() + "/Game/Sub", "$C:/Game/Sub/", nullptr},
-      {"//opt//Game", "$Z:/opt/Game/", nullptr},
+      {"/opt//Game", "$Z:/opt/Game/", nullptr},
       {"", nullptr, strEmpty},
       {"   ", nullptr, strEmpty},
       {"/opt/Ga|me", nullptr, strBar},
@@ -109,7 +109,7 @@ TEST_F(FolderPathsTest, ATypedFolderIsAnAbsolutePathOfAFolderOnAKnownDrive) {
       {"C:Game", nullptr, strRelative},
       {"D:/Games", nullptr, strNoDrive},
       {"/", nullptr, strRoot},
-      {"//", nullptr, strRoot},
+      {"//", nullptr, strNoDrive},
       {"C:", nullptr, strRoot},
       {"C:\\", nullptr, strRoot},
       {Prefix(), nullptr, strRoot},
@@ -126,6 +126,71 @@ TEST_F(FolderPathsTest, ATypedFolderIsAnAbsolutePathOfAFolderOnAKnownDrive) {
       EXPECT_FALSE(bTaken) << c.strTyped;
       EXPECT_EQ(std::string(strFolder.ConstData()), "untouched") << c.strTyped;
       EXPECT_EQ(std::string(strError.ConstData()), c.strError) << c.strTyped;
+    }
+  }
+}
+
+// What the emulated system cannot hold, typed in the folder box or given by a tag file: a network path, a
+// character that no folder name may hold, a name that ends in dots or spaces (dropped, as that system drops
+// them) or is made of them only (refused: dropping it would install into the folder above).
+TEST_F(FolderPathsTest, AFolderIsOneThatTheEmulatedSystemCanHold) {
+  struct Case {
+    std::string strValue;
+    const char *strFolder; // null: refused
+    const char *strError;  // the reason, after "Cannot install into <value>: " for a tag file's value
+  };
+  const char *strNoDrive = "The folder lies on no drive of this computer.";
+  const char *strDots = "A folder name cannot consist of dots and spaces only.";
+  const Case aCases[] = {
+      {"\\\\server\\share\\Game\\", nullptr, strNoDrive},
+      {"//server/share/Game", nullptr, strNoDrive},
+      {"\\/server\\share", nullptr, strNoDrive},
+      {"\\\\?\\C:\\Games\\Game", nullptr, strNoDrive},
+      {"\\\\.\\pipe\\x", nullptr, strNoDrive},
+      {"C:\\Games\\a<b", nullptr, "A folder name cannot contain the character \"<\"."},
+      {"C:\\Games\\a>b\\", nullptr, "A folder name cannot contain the character \">\"."},
+      {"C:\\Games\\a:b", nullptr, "A folder name cannot contain the character \":\"."},
+      {"C::\\Games", nullptr, "A folder name cannot contain the character \":\"."},
+      {"$C:/Games/a:b/", nullptr, "A folder name cannot contain the character \":\"."},
+      {"/opt/a:b", nullptr, "A folder name cannot contain the character \":\"."},
+      {"C:\\Games\\What?", nullptr, "A folder name cannot contain the character \"?\"."},
+      {"C:\\Games\\*", nullptr, "A folder name cannot contain the character \"*\"."},
+      {"C:\\Games\\\"Game\"", nullptr, "A folder name cannot contain the character \"\"\"."},
+      {"C:\\Games\\Tab\there", nullptr, "A folder name cannot contain the character U+0009."},
+      {"C:\\Games\\New\nLine\\", nullptr, "A folder name cannot contain the character U+000A."},
+      {"C:\\Games\\\x1F\\", nullptr, "A folder name cannot contain the character U+001F."},
+      {"C:\\Games\\X.\\", "$C:/Games/X/", nullptr},
+      {"C:\\Games\\X \\", "$C:/Games/X/", nullptr},
+      {"C:\\Games\\X. .", "$C:/Games/X/", nullptr},
+      {"C:\\Games..\\Sub. \\Game", "$C:/Games/Sub/Game/", nullptr},
+      {"C:\\Games\\X.\\..\\Y", "$C:/Games/Y/", nullptr},
+      {"/opt/Game./", "$Z:/opt/Game/", nullptr},
+      // Dots and spaces inside or at the start of a name stay.
+      {"C:\\Games\\.hidden\\a. b\\", "$C:/Games/.hidden/a. b/", nullptr},
+      {"C:\\Games\\...\\", nullptr, strDots},
+      {"C:\\Games\\. .\\Game", nullptr, strDots},
+      {"C:\\Games\\.. \\", nullptr, strDots},
+      {"C:\\ \\Game", nullptr, strDots},
+  };
+  for (const Case &c : aCases) {
+    CString strFolder = "untouched";
+    CString strError;
+    const BOOL bTaken = insCheckDestinationFolder(c.strValue.c_str(), strFolder, strError);
+    CString strVariableError;
+    const BOOL bVariableTaken = insCheckDestinationVariable(c.strValue.c_str(), strVariableError);
+    const std::string strNormal = insNormaliseDestinationFolder(c.strValue.c_str()).ConstData();
+    if (c.strFolder != nullptr) {
+      EXPECT_TRUE(bTaken) << c.strValue << ": " << strError.ConstData();
+      EXPECT_EQ(std::string(strFolder.ConstData()), c.strFolder) << c.strValue;
+      EXPECT_TRUE(bVariableTaken) << c.strValue << ": " << strVariableError.ConstData();
+      EXPECT_EQ(strNormal, c.strFolder) << c.strValue;
+    } else {
+      EXPECT_FALSE(bTaken) << c.strValue;
+      EXPECT_EQ(std::string(strFolder.ConstData()), "untouched") << c.strValue;
+      EXPECT_EQ(std::string(strError.ConstData()), c.strError) << c.strValue;
+      EXPECT_FALSE(bVariableTaken) << c.strValue;
+      EXPECT_EQ(std::string(strVariableError.ConstData()), "Cannot install into " + c.strValue + ": " + c.strError);
+      EXPECT_EQ(strNormal, c.strValue) << "a refused value is left for the installing page to refuse";
     }
   }
 }

@@ -63,6 +63,17 @@ TEST_F(InstallerPackerTest, TheMediaListAndThePayloadAreHeldAgainstEachOther) {
       {"Data/A.txt\n../Evil.txt\n", {"Data/A.txt"}, 1, {"MediaList.lst(2): the entry '../Evil.txt' names no file inside the installation"}, {}},
       {"<1>/etc/passwd\n", {"Data/A.txt"}, 1, {"MediaList.lst(1): the entry '<1>/etc/passwd' names no file inside"}, {}},
       {"C:/Windows/x\n", {"Data/A.txt"}, 1, {"the entry 'C:/Windows/x' names no file inside"}, {}},
+      // A size that does not fit 64 bits is what is wrong with the entry, not a missing file; one that is no
+      // number is no size, as the installer reads it.
+      {"<1,99999999999999999999>Data/A.txt\n", {"Disk1/Data/A.txt"}, 1,
+       {"MediaList.lst(1): the entry '<1,99999999999999999999>Data/A.txt' gives a size that does not fit"},
+       {"does not hold"}},
+      {"Data/B.txt\n<1,9000000000000M>Data/A.txt\n", {"Data/B.txt", "Disk1/Data/A.txt"}, 1,
+       {"MediaList.lst(2): the entry '<1,9000000000000M>Data/A.txt' gives a size that does not fit"},
+       {"does not hold"}},
+      {"<1,-90000000000000000k>Data/A.txt\n", {"Disk1/Data/A.txt"}, 1, {"gives a size that does not fit"}, {}},
+      {"<1,8796093022207M>Data/A.txt\n<1,lots>Data/B.txt\n", {"Disk1/Data/A.txt", "Disk1/Data/B.txt"}, 0, {},
+       {"does not fit"}},
       // No media list: the installation would copy nothing.
       {nullptr, {"Data/A.txt"}, 0, {"has no MediaList.lst"}, {}},
       // An empty payload is refused at once.

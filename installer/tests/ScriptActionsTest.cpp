@@ -113,6 +113,28 @@ TEST_F(ScriptActionsTest, SetVarExpandsNameAndValue) {
   EXPECT_EQ(Get("OutDir"), "");
 }
 
+// A tag file keeps "SetValue" as written; it becomes a text (backslash-n a line break) unless the variable
+// it sets holds a path, which keeps its backslashes ("C:\Games\New\").
+TEST_F(ScriptActionsTest, SetValueBreaksTheLineOfATextButNotOfAPath) {
+  WriteRoot("Setup.ini", "[[Custom]]\n"
+                         "Product=New\n"
+                         "[SetPath]\n"
+                         "ConditionVar=Product\n"
+                         "ConditionValue=New\n"
+                         "SetVar=DestinationFolder\n"
+                         "SetValue=C:\\Games\\<Product>\\Nothing\\\n"
+                         "[SetText]\n"
+                         "ConditionVar=Product\n"
+                         "ConditionValue=New\n"
+                         "SetVar=Greeting\n"
+                         "SetValue=Hello\\n<Product>\\Nworld\n");
+  it_inst.LoadIniFiles(FALSE);
+  it_inst.ExecuteAction("SetPath", TRUE);
+  it_inst.ExecuteAction("SetText", TRUE);
+  EXPECT_EQ(Get("DestinationFolder"), "C:\\Games\\New\\Nothing\\");
+  EXPECT_EQ(Get("Greeting"), "Hello\nNew\nworld");
+}
+
 TEST_F(ScriptActionsTest, RunStartsTheProgramBeforeSetVarAndWaitsWhenAsked) {
   Always("Act");
   const std::string strScript = Script("Tools/mark.sh", "echo ran > \"$(dirname \"$0\")/ran.txt\"");

@@ -61,6 +61,62 @@ TEST_F(TagFilesTest, LinesBecomeVariables) {
   EXPECT_FALSE(it_inst.IsVariablePresent("Class"));
 }
 
+// A value read as a path keeps its backslashes: "C:\Games\New\" names a folder "New", with no line break in
+// it. Texts still take backslash-n as their line break.
+TEST_F(TagFilesTest, PathsKeepTheirBackslashNWhileTextsBreakTheLine) {
+  WriteRoot("Setup.ini", "[[Custom]]\n"
+                         "DestinationFolder=C:\\Games\\New\\\n"
+                         "SourceFolder=D:\\NN\\\n"
+                         "SmallLogo=Content\\Nice\\Logo.tga,100x60\n"
+                         "Message=First\\nSecond\\NThird\n"
+                         "[Shortcut00]\n"
+                         "LinkFile=<StartPrograms>\\New Game\\Play.lnk\n"
+                         "TargetFile=C:\\Games\\New\\Bin\\Game.exe\n"
+                         "IconFile=C:\\Games\\New\\Bin\\Game.exe\n"
+                         "CmdOptions=+config C:\\Games\\New\\my.cfg\n"
+                         "Description$=Play\\nnow\n"
+                         "[RegKey00]\n"
+                         "Name=HKEY_LOCAL_MACHINE\\SOFTWARE\\Nova\\Game\\Path\n"
+                         "PathValue=C:\\Games\\New\\\n"
+                         "Value=one\\ntwo\n"
+                         "[RegRead00]\n"
+                         "Name=HKEY_CURRENT_USER\\Software\\Nova\\Folder\n"
+                         "[ExitAction00]\n"
+                         "Run=C:\\Games\\New\\Setup.exe\n"
+                         "ShellExec=C:\\Games\\New\\ReadMe.txt\n"
+                         "ShellExecLoc=C:\\Games\\New\\ReadMe_ENU.txt\n"
+                         "[DlgLicense]\n"
+                         "LicenseFile=Texts\\New\\License.txt\n"
+                         "Name=First\\nSecond\n"
+                         "[DlgSplash]\n"
+                         "BackgroundImage=Content\\New\\Back.tga\n"
+                         "Buttons.Font=Fonts\\Normal.fnt\n");
+  it_inst.LoadIniFiles(FALSE);
+  ExpectVariables({
+      {"DestinationFolder", "C:\\Games\\New\\"},
+      {"SourceFolder", "D:\\NN\\"},
+      {"SmallLogo", "Content\\Nice\\Logo.tga,100x60"},
+      {"Message", "First\nSecond\nThird"},
+      {"Shortcut00.LinkFile", "<StartPrograms>\\New Game\\Play.lnk"},
+      {"Shortcut00.TargetFile", "C:\\Games\\New\\Bin\\Game.exe"},
+      {"Shortcut00.IconFile", "C:\\Games\\New\\Bin\\Game.exe"},
+      {"Shortcut00.CmdOptions", "+config C:\\Games\\New\\my.cfg"},
+      {"Shortcut00.Description", "Play\nnow"},
+      {"RegKey00.Name", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Nova\\Game\\Path"},
+      {"RegKey00.PathValue", "C:\\Games\\New\\"},
+      {"RegKey00.Value", "one\ntwo"},
+      {"RegRead00.Name", "HKEY_CURRENT_USER\\Software\\Nova\\Folder"},
+      {"ExitAction00.Run", "C:\\Games\\New\\Setup.exe"},
+      {"ExitAction00.ShellExec", "C:\\Games\\New\\ReadMe.txt"},
+      {"ExitAction00.ShellExecLoc", "C:\\Games\\New\\ReadMe_ENU.txt"},
+      {"DlgLicense.LicenseFile", "Texts\\New\\License.txt"},
+      // Only the registry sections' "Name" is a path.
+      {"DlgLicense.Name", "First\nSecond"},
+      {"DlgSplash.BackgroundImage", "Content\\New\\Back.tga"},
+      {"DlgSplash.Buttons.Font", "Fonts\\Normal.fnt"},
+  });
+}
+
 TEST_F(TagFilesTest, ErrorsNameTheFileAndTheLine) {
   struct Case {
     const char *strText;

@@ -5,6 +5,7 @@
 
 #include "core/platform/HostFiles.h"
 #include "core/platform/Process.h"
+#include "core/platform/ShellLink.h"
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
@@ -498,7 +499,14 @@ TEST_F(UnattendedInstallTest, ADestinationIsTakenWithoutItsDotsAndNeverOutsideIt
       {"C:/Games/../../../Escape", nullptr, "lies outside its drive"},
       {"Games\\Telmora\\", nullptr, "full path of the folder, from its drive on"},
       {"Q:\\Games\\Telmora\\", nullptr, "on no drive of this computer"},
+      // A network share, which would be a folder at the host's root, and what no folder name can hold.
+      {"\\\\telmora-no-server\\share\\Game\\", nullptr, "on no drive of this computer"},
+      {"C:\\Games\\a<b\\", nullptr, "A folder name cannot contain the character \"<\"."},
+      {"C:\\Games\\What?\\", nullptr, "A folder name cannot contain the character \"?\"."},
+      {"C:\\Games\\...\\", nullptr, "A folder name cannot consist of dots and spaces only."},
       {"C:\\Games\\.\\Sub\\..\\Telmora\\", "Games/Telmora", nullptr},
+      // The dots and spaces that end a name are dropped, as the emulated system drops them.
+      {"C:\\Games\\Dotted. .\\", "Games/Dotted", nullptr},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strDestination);
@@ -509,6 +517,8 @@ TEST_F(UnattendedInstallTest, ADestinationIsTakenWithoutItsDotsAndNeverOutsideIt
     const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
     const INDEX iStatus = RunPrinting(ut_strSetup, strIni, strOutput);
     EXPECT_FALSE(fs::exists(pathEscape));
+    // Taken as a host path, the share would have been made at the host's root.
+    EXPECT_FALSE(fs::exists("/telmora-no-server"));
     if (c.strFolder == nullptr) {
       EXPECT_EQ(iStatus, 1);
       EXPECT_NE(tstReadHostFile(strOutput).find(c.strMessage), std::string::npos) << tstReadHostFile(strOutput);
@@ -542,4 +552,42 @@ TEST_F(UnattendedInstallTest, ALinkPlantedInTheDestinationStopsTheInstallation) 
   EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Users/tester/Documents/Deep")));
   EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
   EXPECT_TRUE(fs::is_symlink(ut_tdPrefix.File("Program Files/Maker/Game/Data")));
+}
+
+// "\N" and "\n" in a custom ini's destination are folders' first letters, not line breaks: the run installs
+// there, with its shortcuts and its registry string naming the folder.
+TEST_F(UnattendedInstallTest, ABackslashNInTheDestinationOfACustomIniIsAFolderNotALineBreak) {
+  struct Case {
+    const char *strDestination;
+    const char *strFolder; // relative to the prefix
+    const char *strTarget;     // the start menu link's target
+    const char *strInRegistry; // the registry file's text of the string, each backslash doubled
+  };
+  const Case aCases[] = {
+      {"C:\\Games\\New\\", "Games/New", "C:\\Games\\New\\Bin\\Game.exe", "C:\\\\Games\\\\New\\\\"},
+      {"C:\\NN\\nested\\", "NN/nested", "C:\\NN\\nested\\Bin\\Game.exe", "C:\\\\NN\\\\nested\\\\"},
+  };
+  const std::string strLink = ut_tdPrefix.File("Users/" + ut_strUser + "/Start Menu/Programs/Game/Game.lnk");
+  const std::string strSite = ut_tdPrefix.File("Users/" + ut_strUser + "/Desktop/Game Site.url");
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strDestination);
+    fs::remove(strLink);
+    fs::remove(strSite);
+    const std::string strIni = ut_tdPrefix.Write("Media/Custom.ini", std::string("[[Custom]]\nDestinationFolder=") +
+                                                                         c.strDestination +
+                                                                         "\n[InstallMode]\nFirstDialog=DlgInstalling\n"
+                                                                         "[DlgInstalling]\nNextAsFinish=FINISH\n");
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    ASSERT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 0) << tstReadHostFile(strOutput);
+    for (const auto &[strName, strBytes] : UnattendedPayload()) {
+      EXPECT_TRUE(Read(std::string(c.strFolder) + "/" + strName) == strBytes) << strName;
+    }
+    CShellLinkData sld;
+    ASSERT_TRUE(sysReadShellLink(strLink.c_str(), sld));
+    EXPECT_EQ(std::string(sld.sld_strTarget.ConstData()), c.strTarget);
+    EXPECT_NE(tstReadHostFile(strSite).find("URL=http://www.example.com/game"), std::string::npos);
+    EXPECT_NE(Read("HKEY_LOCAL_MACHINE.reg").find(std::string("\"InstallDir\"=\"") + c.strInRegistry + "\""),
+              std::string::npos)
+        << Read("HKEY_LOCAL_MACHINE.reg");
+  }
 }

@@ -119,6 +119,31 @@ bool IsUnsafePath(const std::string &strPath) {
   return str.find("/../") != std::string::npos;
 }
 
+// Whether the size text of a "<disk,size>" prefix gives a size that fits 64 bits, as the installer reads it: a
+// decimal number with an optional factor suffix "M" or "k" (without case); text that is no number is no size
+// and fits.
+bool SizeFits(std::string strSize) {
+  int64_t slFactor = 1;
+  if (!strSize.empty() && (strSize.back() == 'M' || strSize.back() == 'm')) slFactor = 1048576;
+  else if (!strSize.empty() && (strSize.back() == 'K' || strSize.back() == 'k')) slFactor = 1024;
+  if (slFactor != 1) strSize.pop_back();
+  size_t i = strSize.find_first_not_of(" \t");
+  if (i == std::string::npos) return true;
+  const bool bNegative = strSize[i] == '-';
+  if (strSize[i] == '-' || strSize[i] == '+') i++;
+  if (i >= strSize.size() || !std::isdigit((unsigned char)strSize[i])) return true;
+  int64_t slNumber = 0;
+  for (; i < strSize.size() && std::isdigit((unsigned char)strSize[i]); i++) {
+    const int iDigit = strSize[i] - '0';
+    if (__builtin_mul_overflow(slNumber, int64_t(10), &slNumber) ||
+        __builtin_add_overflow(slNumber, bNegative ? -iDigit : iDigit, &slNumber)) {
+      return false;
+    }
+  }
+  int64_t slBytes = 0;
+  return !__builtin_mul_overflow(slNumber, slFactor, &slBytes);
+}
+
 // The payload names of the media list's entries, as the installer reads the list: trimmed lines, comments
 // and the "MEDIA =" line skipped, a "<disk,size>" prefix taking the file from the folder "Disk<disk>/".
 std::vector<std::string> MediaEntries(const fs::path &pathList) {
@@ -136,6 +161,10 @@ std::vector<std::string> MediaEntries(const fs::path &pathList) {
       strPath = strPath.size() > 2 ? strPath.substr(2) : std::string();
       if (!strPath.empty() && strPath[0] == ',') {
         const size_t iClose = strPath.find('>');
+        if (!SizeFits(strPath.substr(1, iClose == std::string::npos ? std::string::npos : iClose - 1))) {
+          throw std::runtime_error(pathList.string() + "(" + std::to_string(iLine) + "): the entry '" + strEntry +
+                                   "' gives a size that does not fit");
+        }
         strPath = iClose == std::string::npos ? std::string() : strPath.substr(iClose);
       }
       if (!strPath.empty() && strPath[0] == '>') strPath = strPath.substr(1);
