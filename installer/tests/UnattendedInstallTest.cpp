@@ -585,3 +585,62 @@ TEST_F(UnattendedInstallTest, ADestinationReachedThroughALinkIsUninstalledWhole)
     fs::remove(c.strLink);
   }
 }
+
+// A folder of the destination that someone swaps for a link to a user's folder just after the run made it (the
+// fault hook makes the swap at that step): the run meets the link on its way and stops as at a link planted
+// before it, naming it; nothing of the payload reaches the user's folder, whose own file of a payload file's
+// name stays as it was.
+TEST_F(UnattendedInstallTest, AFolderSwappedForALinkAfterTheRunMadeItIsNeverWrittenThrough) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const std::string strMine = ut_tdPrefix.File("Users/tester/Documents/Deep");
+  ut_tdPrefix.Write("Users/tester/Documents/Deep/Big.bin", "the user's own\n");
+  ut_tdPrefix.Write("Users/tester/Documents/Deep/Notes.txt", "notes\n");
+  const CTreeSnapshot tsMine = iatSnapshot(strMine);
+  const std::string strRule = "swap:mkdir:1:" + strMine + ":*/Maker/Game/Data/Deep";
+  CScopedVariable faults("TELMORA_FAULTS", strRule.c_str());
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 1);
+  EXPECT_TRUE(fs::is_symlink(ut_tdPrefix.File("Program Files/Maker/Game/Data/Deep"))) << "the swap was made";
+  EXPECT_NE(tstReadHostFile(strOutput).find("C:\\Program Files\\Maker\\Game\\Data\\Deep in the destination folder is a "
+                                             "symbolic link to C:\\Users\\tester\\Documents\\Deep"),
+            std::string::npos)
+      << tstReadHostFile(strOutput);
+  EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
+}
+
+// The deletes of an uninstallation and of a rollback: a folder of the installation swapped for a link to a
+// user's folder just before a file in it is deleted. The delete never reaches the user's folder, which holds a
+// file of the same name.
+TEST_F(UnattendedInstallTest, AFolderSwappedForALinkBeforeItsFilesAreDeletedLeadsNoDeleteOut) {
+  const std::string strMine = ut_tdPrefix.File("Users/tester/Documents/Deep");
+  const std::string strSwap = "swap:delete:1:" + strMine + ":*/Maker/Game/Data/Deep/Big.bin";
+  struct Case {
+    const char *strWhat;
+    bool bUninstall;      // the uninstaller deletes (else the rollback of an installation that fails at its record)
+  };
+  const Case aCases[] = {{"the uninstallation", true}, {"the rollback", false}};
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    fs::remove_all(ut_tdPrefix.File("Program Files/Maker"));
+    fs::remove_all(strMine);
+    ut_tdPrefix.Write("Users/tester/Documents/Deep/Big.bin", "the user's own\n");
+    ut_tdPrefix.Write("Users/tester/Documents/Deep/Notes.txt", "notes\n");
+    const CTreeSnapshot tsMine = iatSnapshot(strMine);
+    if (c.bUninstall) {
+      ASSERT_EQ(Install(), 0);
+      CScopedVariable faults("TELMORA_FAULTS", strSwap.c_str());
+      // The swapped folder's name now leads to a folder that holds files: it stays, as a folder with the
+      // user's files in it would.
+      Uninstall();
+    } else {
+      const std::string strRules = strSwap + ";write:1:diskfull:*/Maker/Game/Installation.dat.tmp";
+      CScopedVariable faults("TELMORA_FAULTS", strRules.c_str());
+      EXPECT_EQ(Install(), 1);
+    }
+    EXPECT_TRUE(fs::is_symlink(ut_tdPrefix.File("Program Files/Maker/Game/Data/Deep"))) << "the swap was made";
+    EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
+    // The delete acted in the folder the run had reached: the payload file is gone from it.
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Data/Deep.swapped/Big.bin")));
+  }
+}
