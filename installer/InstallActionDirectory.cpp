@@ -142,6 +142,15 @@ BOOL insGetNewFileHostPath(const CString &strFile, const CString &strFolder, CSt
   return TRUE;
 }
 
+void insStopAtLinkOnTheWay(const CString &strHostLink) {
+  CString strTarget;
+  if (!sysGetRealPath(strHostLink, strTarget)) strTarget = strTranslate("VODOInstaller.Nowhere=nowhere");
+  throw CInstallStop(strPrintF(strTranslate("VODOInstaller.LinkOnTheWay=The installation stops: %1 in the "
+                                            "destination folder is a symbolic link to %2, outside the "
+                                            "destination folder. Nothing is written through it."),
+                               sysGetWindowsPath(strHostLink), sysGetWindowsPath(strTarget)));
+}
+
 void insCheckFolderOnTheWay(const CString &strFolder) {
   if (strFolder.IsEmpty()) return;
   CCheckedFolders &cf = CheckedFolders();
@@ -180,14 +189,7 @@ void insCheckFolderOnTheWay(const CString &strFolder) {
     ULONG ulAttributes = 0;
     // A missing folder is made by this run, and nothing below it exists yet.
     if (!sysGetFileAttributes(it->c_str(), ulAttributes)) return;
-    if ((ulAttributes & SFA_LINK) != 0 && !LeadsInside(cf, *it)) {
-      CString strTarget;
-      if (!sysGetRealPath(it->c_str(), strTarget)) strTarget = strTranslate("VODOInstaller.Nowhere=nowhere");
-      throw CInstallStop(strPrintF(strTranslate("VODOInstaller.LinkOnTheWay=The installation stops: %1 in the "
-                                                "destination folder is a symbolic link to %2, outside the "
-                                                "destination folder. Nothing is written through it."),
-                                   sysGetWindowsPath(it->c_str()), sysGetWindowsPath(strTarget)));
-    }
+    if ((ulAttributes & SFA_LINK) != 0 && !LeadsInside(cf, *it)) insStopAtLinkOnTheWay(it->c_str());
     // A file in a folder's place fails when the folder is made, with its own message.
     if ((ulAttributes & SFA_DIRECTORY) == 0) return;
     cf.cf_setChecked.insert(*it);

@@ -312,6 +312,9 @@ void insDeleteDirectory(const CString &strFolder);
 // one does. Each folder is looked at once per run (insForgetCheckedFolders starts afresh), so a payload of
 // many files in few folders costs one look a file. Nothing is checked without a destination.
 void insCheckFolderOnTheWay(const CString &strFolder);
+// Stops the run (throws CInstallStop) for a symbolic link met in a folder's place on the way into the
+// destination, naming it (a host path) and where it leads.
+[[noreturn]] void insStopAtLinkOnTheWay(const CString &strHostLink);
 void insForgetCheckedFolders();
 // What the run knows of its folders: those that its folder actions found or made are there (a folder action
 // finds them again without asking the disk), and in a folder that a folder action of this run made no file is

@@ -134,7 +134,7 @@ CString insTakeLockFolders(const CString &strFolder) {
 
 BOOL insReleaseLockOfEmptyFolder(const CString &strFolder) {
   CFolderLock &fl = Lock();
-  if (fl.fl_slHandle < 0 || !fl.fl_strFolder.EqualsNoCase(strFolder)) return FALSE;
+  if (fl.fl_slHandle < 0 || !insIsSamePlace(fl.fl_strFolder, strFolder)) return FALSE;
   CStaticStackArray<CHostDirEntry> ahde;
   if (!sysListDirectory(filGetSystemPath(strFolder), ahde)) return FALSE;
   for (const CHostDirEntry &hde : ahde) {
@@ -149,4 +149,13 @@ BOOL insReleaseLockOfEmptyFolder(const CString &strFolder) {
   if (fl.fl_piadFolder != nullptr) memDeleteObject(fl.fl_piadFolder);
   fl.fl_piadFolder = nullptr;
   return TRUE;
+}
+
+BOOL insIsSamePlace(const CString &strA, const CString &strB) {
+  if (strA.EqualsNoCase(strB)) return TRUE;
+  const CString strSystemA = filGetSystemPath(strA);
+  const CString strSystemB = filGetSystemPath(strB);
+  if (!filIsHostPath(strSystemA) || !filIsHostPath(strSystemB)) return FALSE;
+  CString strRealA, strRealB;
+  return sysGetRealPath(strSystemA, strRealA) && sysGetRealPath(strSystemB, strRealB) && strRealA == strRealB;
 }

@@ -15,6 +15,7 @@
 #include "core/meta/TypeTable.h"
 #include "core/platform/HostFiles.h"
 #include "core/resources/ObjectFiles.h"
+#include "installer/InstallRollback.h"
 #include "installer/InstallerInstance.h"
 
 #include <cerrno>
@@ -340,7 +341,7 @@ void CInstallActionStoreLogFile::Undo() {
     }
     ia_bNotDone = TRUE;
     insNoteRollback();
-  } else if (!g_strUninstallLogMade.IsEmpty() && g_strUninstallLogMade.EqualsNoCase(ia_strDstFile)) {
+  } else if (!g_strUninstallLogMade.IsEmpty() && insIsSamePlace(g_strUninstallLogMade, ia_strDstFile)) {
     // The installation has no log here: the file holds this uninstallation's lines alone.
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting log file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));

@@ -134,6 +134,10 @@ CString insTakeLockFolders(const CString &strFolder);
 // Before a folder is removed: when it is the locked folder and holds nothing but the lock file, the lock goes
 // now (the file deleted, the lock let go), so that the folder can be removed. True when it did.
 BOOL insReleaseLockOfEmptyFolder(const CString &strFolder);
+// Whether two engine paths name one file or folder: spelled alike (without case), or leading to the same place
+// on the disk once their links are followed (a folder the user reaches through a link, and the same folder as
+// a program started in it finds itself).
+BOOL insIsSamePlace(const CString &strA, const CString &strB);
 
 // ---- the journal -----------------------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "core/io/FileSystem.h"
 #include "core/meta/DataType.h"
 #include "core/platform/FaultHook.h"
+#include "core/platform/HostFiles.h"
 #include "installer/CopyPool.h"
 #include "installer/InstallerInstance.h"
 
@@ -120,6 +121,27 @@ private:
   CRunQueue *qs_prqOld;
 };
 
+// The trees that a run changes: the destination (as the user chose it, and as the record that is undone names
+// it) and the shell folders that its shortcuts go to. Host paths.
+CStaticStackArray<CString> TreesOfTheRun(const CInstallationData &id) {
+  CStaticStackArray<CString> astrTrees;
+  const auto Add = [&astrTrees](const CString &strEnginePath) {
+    if (strEnginePath.IsEmpty()) return;
+    const CString strSystem = filGetSystemPath(strEnginePath);
+    if (filIsHostPath(strSystem)) astrTrees.Push(strSystem);
+  };
+  if (CInstallerInstance *pinst = insGetInstallerInstance()) {
+    for (const char *strVariable : {"DestinationFolder", "StartPrograms", "Desktop", "CommonStartPrograms", "CommonDesktop"}) {
+      Add(pinst->GetVariable(strVariable));
+    }
+  }
+  if (!id.id_strLoadedFrom.IsEmpty()) Add(strFileDir(id.id_strLoadedFrom));
+  for (CInstallAction *pia : id.id_ciaInstalledActions) {
+    if (auto *piad = dynamic_cast<CInstallActionStoreDatFile *>(pia)) Add(strFileDir(piad->ia_strDstFile));
+  }
+  return astrTrees;
+}
+
 // Sets the current run while it lives.
 class CRunScope {
 public:
@@ -129,10 +151,20 @@ public:
     g_crRun.cr_prq = nullptr;
     // What the run writes is opened as itself, never through a link planted in its place.
     filSetWriteNoFollow(TRUE);
+    // Every change in the run's trees goes through handles of their folders, from the top down, so that a
+    // folder swapped for a link while the run works never leads a change out of them. A run within a run
+    // (the recovery of an interrupted one) keeps the guard of the outer one.
+    if (!sysHasGuardedFolders()) {
+      sysSetGuardedFolders(TreesOfTheRun(id));
+      rs_bGuarded = sysHasGuardedFolders();
+    }
+    CString strOld;
+    sysTakeLinkMetOnTheWay(strOld);
   }
   ~CRunScope() {
     g_crRun = rs_crOld;
     filSetWriteNoFollow(rs_bOldNoFollow);
+    if (rs_bGuarded) sysSetGuardedFolders(CStaticStackArray<CString>());
   }
   CRunScope(const CRunScope &) = delete;
   CRunScope &operator=(const CRunScope &) = delete;
@@ -140,6 +172,7 @@ public:
 private:
   CCurrentRun rs_crOld;
   BOOL rs_bOldNoFollow;
+  BOOL rs_bGuarded = FALSE;
 };
 
 // Holds one take of the lock of a folder while it lives, when it took one.
@@ -185,6 +218,17 @@ CString OneLine(const char *strMessage) {
 FailureStep AnswerFailure(CInstallRunHost &host, const std::exception_ptr &pex) {
   // What the run knew of its folders may be wrong now: a retry looks at the disk again.
   insForgetKnownFolders();
+  // A change that met a link in a folder's place below the destination stops the run as a link found on the
+  // way does, whatever the failure it caused says.
+  CString strLink;
+  if (sysTakeLinkMetOnTheWay(strLink)) {
+    try {
+      insStopAtLinkOnTheWay(strLink);
+    } catch (CInstallStop &ex) {
+      Stop(host, ex.GetMessage());
+    }
+    return FS_ROLLBACK;
+  }
   try {
     std::rethrow_exception(pex);
   } catch (CInstallStop &ex) {

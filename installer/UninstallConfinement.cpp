@@ -13,6 +13,7 @@
 #include "installer/InstallerInstance.h"
 
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -27,8 +28,19 @@ struct CConfinement {
   // files of its "Shortcut%1" sections (engine paths) and the registry values of its "RegKey%1" sections.
   CStaticStackArray<CString> cf_astrLinkFiles;
   CStaticStackArray<CString> cf_astrRegistryValues;
+  // Host folders as the disk has them now, with their links followed: one form in which a path that the
+  // record spells through a link the user chose (a destination that is a link, a prefix below a linked
+  // folder) and the folder the uninstaller was started from are compared. Empty for a path that is missing.
+  struct CRealFolder {
+    std::string rf_strReal;
+    BOOL rf_bLink = FALSE; // the name itself is a symbolic link
+  };
+  std::unordered_map<std::string, CRealFolder> cf_mapReal;
 };
 CConfinement g_cfUndo;
+
+// The most folders a path is walked up through when it is judged.
+constexpr INDEX MAX_WALKED_FOLDERS = 4096;
 
 // The host path form of an engine path, for comparing where a path lies: "/" separated, no "." or ".."
 // component (those are refused), a trailing "/" for folders.
@@ -64,6 +76,69 @@ BOOL PassesALink(const CString &strSystemPath, const CString &strSystemFolder) {
   return FALSE;
 }
 
+std::string WithoutTrailingSlash(const CString &strPath) {
+  std::string str = strPath.ConstData();
+  while (str.size() > 1 && str.back() == '/') str.pop_back();
+  return str;
+}
+
+// A host folder with its links followed, asked of the disk once per uninstallation; empty when it is missing.
+const CConfinement::CRealFolder &RealFolderOf(const std::string &strFolder) {
+  const auto it = g_cfUndo.cf_mapReal.find(strFolder);
+  if (it != g_cfUndo.cf_mapReal.end()) return it->second;
+  CConfinement::CRealFolder rf;
+  CString strReal;
+  if (sysGetRealPath(strFolder.c_str(), strReal)) {
+    rf.rf_strReal = WithoutTrailingSlash(strReal);
+    ULONG ulAttributes = 0;
+    rf.rf_bLink = sysGetFileAttributes(strFolder.c_str(), ulAttributes) && (ulAttributes & SFA_LINK) != 0;
+  }
+  return g_cfUndo.cf_mapReal.emplace(strFolder, std::move(rf)).first->second;
+}
+
+const std::string &RealFolder(const std::string &strFolder) { return RealFolderOf(strFolder).rf_strReal; }
+
+// Where a path lies for a confining folder.
+enum UndoPlace : INDEX {
+  UP_OUTSIDE = 0,
+  UP_INSIDE = 1,
+  UP_THROUGH_LINK = 2, // below the folder, but a folder on its way is a symbolic link
+};
+
+// Judges a system path against a confining folder as the user chose it: spelled below it with no link on the
+// way, or else below the folder that it leads to now (the links in the confining folder's own path are the
+// user's choice, and the record may spell them otherwise than the uninstaller's path does). Below the folder
+// no link is passed either way: a record could lead a deletion out of the tree through one.
+UndoPlace JudgePlace(const CString &strSystemPath, const CString &strSystemFolder, BOOL bOrEqual) {
+  if (LiesBelow(strSystemPath, strSystemFolder, bOrEqual)) {
+    return PassesALink(strSystemPath, strSystemFolder) ? UP_THROUGH_LINK : UP_INSIDE;
+  }
+  const std::string &strRealFolder = RealFolder(WithoutTrailingSlash(strSystemFolder));
+  if (strRealFolder.empty()) return UP_OUTSIDE;
+  std::string strWay = WithoutTrailingSlash(strSystemPath);
+  // A file lies in a folder of the tree; a folder may be the confining folder itself.
+  if (!bOrEqual) strWay.resize(strWay.find_last_of('/') == std::string::npos ? 0 : strWay.find_last_of('/'));
+  BOOL bLinkPassed = FALSE;
+  for (INDEX i = 0; i < MAX_WALKED_FOLDERS && !strWay.empty() && strWay != "/"; i++) {
+    const CConfinement::CRealFolder &rf = RealFolderOf(strWay);
+    if (!rf.rf_strReal.empty()) {
+      if (rf.rf_strReal == strRealFolder) return bLinkPassed ? UP_THROUGH_LINK : UP_INSIDE;
+      if (rf.rf_bLink) bLinkPassed = TRUE;
+    }
+    const size_t iSlash = strWay.find_last_of('/');
+    if (iSlash == std::string::npos) break;
+    strWay.resize(iSlash);
+  }
+  return UP_OUTSIDE;
+}
+
+// The path as the disk has it now, its links followed, where it exists; else as it is.
+CString RealOrGiven(const CString &strSystemPath) {
+  const std::string &strReal = RealFolder(WithoutTrailingSlash(strSystemPath));
+  if (strReal.empty()) return strSystemPath;
+  return strHasSuffix(strSystemPath, "/") ? CString((strReal + "/").c_str()) : CString(strReal.c_str());
+}
+
 } // namespace
 
 void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackArray<CString> &astrShellFolders) {
@@ -74,6 +149,7 @@ void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackAr
   }
   g_cfUndo.cf_astrLinkFiles.Clear();
   g_cfUndo.cf_astrRegistryValues.Clear();
+  g_cfUndo.cf_mapReal.clear();
 }
 
 void insAllowUndoOf(const CStaticStackArray<CString> &astrLinkFiles, const CStaticStackArray<CString> &astrRegistryValues) {
@@ -88,36 +164,49 @@ BOOL insIsUndoConfined() {
 void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder) {
   if (g_cfUndo.cf_strInstallFolder.IsEmpty()) return;
   BOOL bAllowed = FALSE;
+  // Why a path that is not allowed is refused, for the user to read; outside everything unless found otherwise.
+  const char *strWhy = "it lies outside the installation folder and the shell folders";
   if (!strPath.IsEmpty() && !HasDotComponent(strPath)) {
     const CString strSystem = filGetSystemPath(strPath);
     const CString strInstall = filGetSystemPath(g_cfUndo.cf_strInstallFolder);
-    bAllowed = LiesBelow(strSystem, strInstall, bFolder) && !PassesALink(strSystem, strInstall);
+    const UndoPlace upInstall = JudgePlace(strSystem, strInstall, bFolder);
+    bAllowed = upInstall == UP_INSIDE;
+    if (upInstall == UP_THROUGH_LINK) strWhy = "a folder on its way is a symbolic link, which could lead anywhere";
     // A folder on the way down to the installation folder goes only when the folder action that asks made
     // it: it lies below the deepest folder that the action found in place. Folders that were there before
     // the installation, empty or not, stay.
     if (bFolder && !strFoundFolder.IsEmpty() && !HasDotComponent(strFoundFolder) &&
-        LiesBelow(strInstall, strSystem, FALSE) && LiesBelow(strSystem, filGetSystemPath(strFoundFolder), FALSE)) {
+        (LiesBelow(strInstall, strSystem, FALSE) || LiesBelow(RealOrGiven(strInstall), RealOrGiven(strSystem), FALSE)) &&
+        LiesBelow(strSystem, filGetSystemPath(strFoundFolder), FALSE)) {
       bAllowed = TRUE;
     }
     // Outside it, only the shortcut files that the configuration names, and the folders on their way below a
     // shell folder: a record could name anyone's file there (a user's note on the desktop, another product's
     // link).
+    if (bAllowed) return;
+    UndoPlace upShell = UP_OUTSIDE;
+    for (const CString &strShell : g_cfUndo.cf_astrShellFolders) {
+      const UndoPlace up = JudgePlace(strSystem, filGetSystemPath(strShell), FALSE);
+      if (up == UP_INSIDE || upShell == UP_OUTSIDE) upShell = up;
+    }
     for (const CString &strLink : g_cfUndo.cf_astrLinkFiles) {
       const CString strLinkSystem = filGetSystemPath(strLink);
       if (!bFolder) {
         if (strSystem.EqualsNoCase(strLinkSystem)) bAllowed = TRUE;
         continue;
       }
-      if (!LiesBelow(strLinkSystem, strSystem, FALSE)) continue;
-      for (const CString &strShell : g_cfUndo.cf_astrShellFolders) {
-        const CString strShellSystem = filGetSystemPath(strShell);
-        if (LiesBelow(strSystem, strShellSystem, FALSE) && !PassesALink(strSystem, strShellSystem)) bAllowed = TRUE;
-      }
+      if (LiesBelow(strLinkSystem, strSystem, FALSE) && upShell == UP_INSIDE) bAllowed = TRUE;
+    }
+    if (!bAllowed && upInstall == UP_OUTSIDE && upShell == UP_THROUGH_LINK) {
+      strWhy = "a folder on its way is a symbolic link, which could lead anywhere";
+    } else if (!bAllowed && upInstall == UP_OUTSIDE && upShell == UP_INSIDE) {
+      strWhy = bFolder ? "it lies in a shell folder and holds no shortcut that the uninstaller's configuration makes"
+                       : "it lies in a shell folder and is no shortcut that the uninstaller's configuration makes";
     }
   }
   if (bAllowed) return;
   // Whoever catches the refusal logs it, once.
-  errThrowF("Refusing to remove %1: it lies outside the installation folder and the shell folders.", insUserPath(strPath));
+  errThrowF("Refusing to remove %1: %2.", insUserPath(strPath), strWhy);
 }
 
 void insCheckUndoRegistryValue(const CString &strValuePath) {

@@ -79,15 +79,16 @@ thread_local BOOL t_bWriteNoFollow = FALSE;
 // a C stream of the mode; null with errno telling why on failure. A file that the open makes new (O_EXCL) is
 // asked of the fault hook once it is there: a failure takes it back, and an interruption finds it there.
 std::FILE *OpenForWriting(const std::string &strHost, int iFlags, const char *strMode) {
-  const int fd = open(strHost.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | iFlags, 0666);
+  // Below a folder that a run guards, the file is reached through the handles of its folders.
+  const int fd = sysOpenFileForWriting(strHost.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | iFlags, 0666);
   if (fd < 0) return nullptr;
   const int iFault = (iFlags & O_EXCL) != 0 ? sysCheckFault(FOP_CREATE, strHost.c_str()) : 0;
   std::FILE *pFile = iFault != 0 ? nullptr : fdopen(fd, strMode);
   if (pFile == nullptr) {
     const int iError = iFault != 0 ? iFault : errno;
     close(fd);
-    if ((iFlags & O_EXCL) != 0) unlink(strHost.c_str());
     errno = iError;
+    if ((iFlags & O_EXCL) != 0) sysTakeBackNewFile(strHost.c_str());
   }
   return pFile;
 }
@@ -386,7 +387,7 @@ void CFileStreamWin32::Open(const CString &strName, const CString &strHostPath, 
   std::FILE *pFile = nullptr;
   if (strModeGiven == "rb") {
     pFile = std::fopen(strHost.c_str(), "rb");
-  } else if (filIsWriteNoFollow()) {
+  } else if (filIsWriteNoFollow() || sysHasGuardedFolders()) {
     pFile = OpenNoFollow(strHost, strModeGiven == "wb");
   } else if (strModeGiven == "wb") {
     pFile = std::fopen(strHost.c_str(), "wb");
@@ -598,9 +599,8 @@ void CFileStreamWin32::SetSize(SQUAD sqSize) {
 }
 
 void CFileStreamWin32::Truncate(SQUAD sqSize) {
-  std::error_code ec;
-  std::filesystem::resize_file(fs_strHostPath.ConstData(), std::uintmax_t(sqSize), ec);
-  if (ec) throw CFileException("Error while writing to file.", GetName());
+  // Through the open file, never its name again: the name may lead elsewhere by now.
+  if (ftruncate(fileno(fs_pFile), off_t(sqSize)) != 0) throw CFileException("Error while writing to file.", GetName());
 }
 
 // ---- reading and seeking --------------------------------------------------------------------------------

@@ -3,11 +3,15 @@
 #include "core/base/TextPrimitives.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +25,8 @@ struct CFaultRule {
   INDEX fr_iNth;
   int fr_iError;
   SQUAD fr_sqFreeBytes = 0; // the cap of a "space" rule
+  bool fr_bSwap = false;     // a "swap" rule: fr_eOperation is the kind it waits for
+  std::string fr_strSwapTarget;
   std::string fr_strPattern;
   INDEX fr_ctSeen = 0;
 };
@@ -75,8 +81,52 @@ bool ParseSpaceRule(const std::string &strRest, CFaultRule &fr) {
   return !fr.fr_strPattern.empty();
 }
 
+// "swap:<operation>:<n>:<folder>:<pattern>"; the text after "swap:" is given.
+bool ParseSwapRule(const std::string &strRest, CFaultRule &fr) {
+  const size_t i1 = strRest.find(':');
+  const size_t i2 = i1 == std::string::npos ? i1 : strRest.find(':', i1 + 1);
+  const size_t i3 = i2 == std::string::npos ? i2 : strRest.find(':', i2 + 1);
+  if (i3 == std::string::npos) return false;
+  if (!ParseOperation(strRest.substr(0, i1), fr.fr_eOperation)) return false;
+  const std::string strNth = strRest.substr(i1 + 1, i2 - i1 - 1);
+  char *pchEnd = nullptr;
+  errno = 0;
+  const long long llNth = std::strtoll(strNth.c_str(), &pchEnd, 10);
+  if (strNth.empty() || *pchEnd != 0 || llNth < 1 || llNth > 0x7FFFFFFF || errno == ERANGE) return false;
+  fr.fr_iNth = INDEX(llNth);
+  fr.fr_iError = 0;
+  fr.fr_bSwap = true;
+  fr.fr_strSwapTarget = strRest.substr(i2 + 1, i3 - i2 - 1);
+  fr.fr_strPattern = strRest.substr(i3 + 1);
+  return !fr.fr_strSwapTarget.empty() && !fr.fr_strPattern.empty();
+}
+
+// Puts a link to the rule's folder in the place of the path's folder; a swap that cannot be made says so, for
+// the test that asked for it fails then.
+void Swap(const CFaultRule &fr, const char *strHostPath) {
+  std::string strFolder = strHostPath;
+  while (strFolder.size() > 1 && strFolder.back() == '/') strFolder.pop_back();
+  struct stat st;
+  if (lstat(strFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) strFolder.resize(strFolder.find_last_of('/'));
+  const std::string strAside = strFolder + ".swapped";
+  if (rename(strFolder.c_str(), strAside.c_str()) != 0 || symlink(fr.fr_strSwapTarget.c_str(), strFolder.c_str()) != 0) {
+    std::fprintf(stderr, "TELMORA_FAULTS: cannot swap %s for a link: %s\n", strFolder.c_str(), std::strerror(errno));
+  }
+}
+
+// Counts the swap rules that wait for the operation on the path, and makes the swap of the one whose turn it is.
+void CheckSwaps(CFaultRules &frs, FaultOperation eOperation, const char *strHostPath) {
+  for (CFaultRule &fr : frs.frs_aRules) {
+    if (!fr.fr_bSwap || fr.fr_eOperation != eOperation || !strMatchesWildcardCase(strHostPath, fr.fr_strPattern.c_str())) {
+      continue;
+    }
+    if (++fr.fr_ctSeen == fr.fr_iNth) Swap(fr, strHostPath);
+  }
+}
+
 bool ParseRule(const std::string &strRule, CFaultRule &fr) {
   if (strRule.compare(0, 6, "space:") == 0) return ParseSpaceRule(strRule.substr(6), fr);
+  if (strRule.compare(0, 5, "swap:") == 0) return ParseSwapRule(strRule.substr(5), fr);
   const size_t i1 = strRule.find(':');
   const size_t i2 = i1 == std::string::npos ? i1 : strRule.find(':', i1 + 1);
   const size_t i3 = i2 == std::string::npos ? i2 : strRule.find(':', i2 + 1);
@@ -128,15 +178,28 @@ int sysCheckFault(FaultOperation eOperation, const char *strHostPath) {
   std::lock_guard<std::mutex> lock(frs.frs_mx);
   if (!frs.frs_bLoaded) Load(frs, std::getenv("TELMORA_FAULTS"));
   if (frs.frs_aRules.empty() || strHostPath == nullptr) return 0;
+  // A folder is swapped once it is made, everything else before the operation acts.
+  if (eOperation != FOP_MKDIR) CheckSwaps(frs, eOperation, strHostPath);
   int iError = 0;
   for (CFaultRule &fr : frs.frs_aRules) {
-    if (fr.fr_eOperation == FOP_HOLD || fr.fr_eOperation != eOperation || !strMatchesWildcardCase(strHostPath, fr.fr_strPattern.c_str())) continue;
+    if (fr.fr_eOperation == FOP_HOLD || fr.fr_bSwap || fr.fr_eOperation != eOperation ||
+        !strMatchesWildcardCase(strHostPath, fr.fr_strPattern.c_str())) {
+      continue;
+    }
     fr.fr_ctSeen++;
     if (fr.fr_ctSeen == fr.fr_iNth && iError == 0) iError = fr.fr_iError;
   }
   // Nothing is flushed and no destructor runs, as after a kill -9 or a power cut in the middle of the work.
   if (iError == FAULT_KILL) std::_Exit(137);
   return iError;
+}
+
+void sysCheckFaultDone(FaultOperation eOperation, const char *strHostPath) {
+  CFaultRules &frs = Rules();
+  std::lock_guard<std::mutex> lock(frs.frs_mx);
+  if (!frs.frs_bLoaded) Load(frs, std::getenv("TELMORA_FAULTS"));
+  if (frs.frs_aRules.empty() || strHostPath == nullptr || eOperation != FOP_MKDIR) return;
+  CheckSwaps(frs, eOperation, strHostPath);
 }
 
 BOOL sysCheckFreeSpaceFault(const char *strHostPath, SQUAD &sqFree) {

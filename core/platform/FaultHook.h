@@ -25,6 +25,13 @@
 // returns. Without a handler a hold is reported on standard error and the run goes on. The installer names
 // the step before each action's Do "do:<class of the action>" (as "do:CInstallActionStoreDatFile") and the
 // step once an installation is past what a rollback can undo "installed".
+// A rule "swap:<operation>:<n>:<folder>:<pattern>" puts a symbolic link to another folder in a folder's place
+// at the n-th operation of that kind on a host path that matches, as someone who changes the tree under a
+// running program would: the folder is the path itself when it is a folder (for "mkdir": the folder just
+// made), else the folder that holds it; it is renamed aside to "<its name>.swapped" and a link named as it was
+// is made, leading to <folder> (a host path without ":"). A "mkdir" swaps once the folder is made (a "create" once
+// the file is, as it is asked), every other kind just before the operation acts, so that what the operation was about to do goes wherever the name
+// leads now.
 // Each rule fires once. A write is one write of bytes to the file (a disk stream writes out its cache in one);
 // renames include the final rename of the registry's atomic rewrite. A rule that cannot be read is reported
 // on standard error once and ignored.
@@ -46,6 +53,9 @@ enum FaultOperation : INDEX {
 
 // The errno value (ENOSPC, EACCES or EIO) to fail this operation with, or 0 to go on.
 int sysCheckFault(FaultOperation eOperation, const char *strHostPath);
+
+// Told after an operation has been done (so far: a folder made), for the rules that act once it is ("swap").
+void sysCheckFaultDone(FaultOperation eOperation, const char *strHostPath);
 
 // Replaces the rules (and their counts) by those of the text; null or "" clears them. Tests use it in-process.
 void sysSetFaultRules(const char *strRules);

@@ -101,6 +101,30 @@ CString sysGetLastFileError();
 // streams), so that their callers can name the system's reason too; 0 clears it.
 void sysSetLastFileError(int iHostError);
 
+// ---- guarded trees ----------------------------------------------------------------------------------------
+
+// Folders (host paths) below which every change this process makes goes through handles of folders: each
+// guarded folder is opened once (the links in its own path followed: they are the choice of whoever named it),
+// every folder below it is reached from its parent's handle without following a link, and the last name is
+// made, written, renamed or deleted relative to its folder's handle. A symbolic link (or a file) met in a
+// folder's place below a guarded folder stops the change ("Too many levels of symbolic links"), however late
+// it was put there, unless the folder it leads to lies inside the guarded folder; the handles are kept while the guard stands (and dropped for a folder this process removes
+// or renames), so that a folder swapped for a link after it was reached is not followed either. This covers
+// the calls of this header that change the disk and the disk streams' opens for writing. An empty list lifts
+// the guard.
+void sysSetGuardedFolders(const CStaticStackArray<CString> &astrFolders);
+// Whether a guard stands.
+BOOL sysHasGuardedFolders();
+// The host path of the last symbolic link that a guarded change met on its way, once (the record is cleared);
+// false when none was met since.
+BOOL sysTakeLinkMetOnTheWay(CString &strLink);
+// Opens a file for writing (open flags and mode as the host has them), below a guarded folder through its
+// handles; the descriptor, or -1 with errno telling why.
+int sysOpenFileForWriting(const CString &strPath, int iFlags, int iMode);
+// Takes back a file that an open for writing has just made (its open failed after it): deleted as the guard
+// says, without asking the fault hook. errno is kept.
+void sysTakeBackNewFile(const CString &strPath);
+
 // The path with every symbolic link on it followed and every "." and ".." taken out; false when the path, or
 // a folder on it, does not exist.
 BOOL sysGetRealPath(const CString &strPath, CString &strReal);

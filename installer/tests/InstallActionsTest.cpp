@@ -447,6 +447,9 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   CTestRunHost host;
   EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALL_FAILED);
   EXPECT_EQ(lw.CountContaining("Refusing to remove"), 4); // each refusal is logged once
+  // Each says what is wrong with its path: the one below the installation folder passes a link.
+  EXPECT_EQ(lw.CountContaining("Linked\\System32\\Important.dll: a folder on its way is a symbolic link"), 1);
+  EXPECT_EQ(lw.CountContaining("it lies outside the installation folder and the shell folders."), 3);
   EXPECT_EQ(Read("Windows/System32/Important.dll"), "system");
   EXPECT_EQ(Read("Program Files/Victim.txt"), "victim");
   EXPECT_EQ(Read("Users/tester/Victim.lnk"), "victim link");
@@ -499,6 +502,11 @@ TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationN
     EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Desktop\\my notes.txt"), 1);
     EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\Other.lnk"), 1);
     EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value"), 1);
+    // Both lie in shell folders: what is wrong is that the configuration made neither, not where they lie.
+    EXPECT_EQ(lw.CountContaining("outside the installation folder"), 0);
+    EXPECT_EQ(lw.CountContaining("Other.lnk: it lies in a shell folder and is no shortcut that the uninstaller's "
+                                 "configuration makes."),
+              1);
     EXPECT_EQ(Read("Users/tester/Desktop/my notes.txt"), "the user's notes");
     EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/Other.lnk"), "another product's link");
     EXPECT_EQ(RegString(strSystem), strSystemBefore);

@@ -591,3 +591,122 @@ TEST_F(UnattendedInstallTest, ABackslashNInTheDestinationOfACustomIniIsAFolderNo
         << Read("HKEY_LOCAL_MACHINE.reg");
   }
 }
+
+// A destination that the user reaches through a symbolic link is a normal choice: the installation folder
+// itself a link to a folder elsewhere, a folder outside the prefix whose parent is a link, and a prefix below a
+// linked folder (as systems that link their home folders have it). Each installs, and its uninstaller, started
+// as the user finds it, takes it all back: nothing of the product stays where the link leads, and what was
+// there before stays.
+TEST_F(UnattendedInstallTest, ADestinationReachedThroughALinkIsUninstalledWhole) {
+  const std::string strDest = "Program Files/Maker/Game";
+  const std::string strPrefixParent = fs::path(ut_tdPrefix.Path()).parent_path().string();
+  const std::string strPrefixName = fs::path(ut_tdPrefix.Path()).filename().string();
+  struct Case {
+    const char *strWhat;
+    std::string strLink;       // made as a symbolic link to strTarget
+    std::string strTarget;     // a folder of the user's (made with a file of the user's unless it exists)
+    std::string strIniLine;    // the destination of the run; empty: the unattended ini's
+    std::string strPrefix;     // the prefix as the runs are told it; empty: the test's own
+    std::string strInstalled;  // the installation folder as the user finds it
+  };
+  const std::string strHome = ut_tdWork.File("LinkedHome");
+  const Case aCases[] = {
+      {"the installation folder is a link", ut_tdPrefix.File(strDest), ut_tdWork.File("Elsewhere/Game"), "", "",
+       ut_tdPrefix.File(strDest)},
+      {"the parent of a host-path destination is a link", ut_tdWork.File("Linked"), ut_tdWork.File("Real"),
+       "DestinationFolder=" + ut_tdWork.File("Linked/Game/"), "", ut_tdWork.File("Linked/Game")},
+      {"the prefix lies below a linked folder", strHome, strPrefixParent, "", strHome + "/" + strPrefixName,
+       strHome + "/" + strPrefixName + "/" + strDest},
+  };
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    const bool bUsersFolder = !fs::exists(c.strTarget);
+    if (bUsersFolder) {
+      fs::create_directories(c.strTarget);
+      std::ofstream(c.strTarget + "/Mine.txt", std::ios::binary) << "mine\n";
+    }
+    fs::create_directories(fs::path(c.strLink).parent_path());
+    fs::create_directory_symlink(c.strTarget, c.strLink);
+    CScopedVariable prefix("TELMORA_PREFIX", c.strPrefix.empty() ? ut_tdPrefix.Path().c_str() : c.strPrefix.c_str());
+    const CTreeSnapshot tsBefore = Snapshot();
+    const CTreeSnapshot tsTargetBefore = bUsersFolder ? iatSnapshot(c.strTarget) : CTreeSnapshot();
+    std::string strIni = ut_strUnattended;
+    if (!c.strIniLine.empty()) {
+      strIni = ut_tdPrefix.Write("Media/Custom.ini", "[[Custom]]\n" + c.strIniLine +
+                                                         "\n[InstallMode]\nFirstDialog=DlgInstalling\n"
+                                                         "[DlgInstalling]\nNextAsFinish=FINISH\n");
+    }
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    ASSERT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 0) << tstReadHostFile(strOutput);
+    for (const auto &[strName, strBytes] : UnattendedPayload()) {
+      EXPECT_TRUE(tstReadHostFile(c.strInstalled + "/" + strName) == strBytes) << strName;
+    }
+    EXPECT_EQ(RunPrinting(c.strInstalled + "/Bin/Uninstall.exe", "", strOutput), 0) << tstReadHostFile(strOutput);
+    EXPECT_EQ(tstReadHostFile(strOutput).find("Refusing"), std::string::npos) << tstReadHostFile(strOutput);
+    EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+    if (bUsersFolder) {
+      EXPECT_TRUE(iatSnapshot(c.strTarget) == tsTargetBefore) << iatDiff(tsTargetBefore, iatSnapshot(c.strTarget));
+    }
+    fs::remove(c.strLink);
+  }
+}
+
+// A folder of the destination that someone swaps for a link to a user's folder just after the run made it (the
+// fault hook makes the swap at that step): the run meets the link on its way and stops as at a link planted
+// before it, naming it; nothing of the payload reaches the user's folder, whose own file of a payload file's
+// name stays as it was.
+TEST_F(UnattendedInstallTest, AFolderSwappedForALinkAfterTheRunMadeItIsNeverWrittenThrough) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const std::string strMine = ut_tdPrefix.File("Users/tester/Documents/Deep");
+  ut_tdPrefix.Write("Users/tester/Documents/Deep/Big.bin", "the user's own\n");
+  ut_tdPrefix.Write("Users/tester/Documents/Deep/Notes.txt", "notes\n");
+  const CTreeSnapshot tsMine = iatSnapshot(strMine);
+  const std::string strRule = "swap:mkdir:1:" + strMine + ":*/Maker/Game/Data/Deep";
+  CScopedVariable faults("TELMORA_FAULTS", strRule.c_str());
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 1);
+  EXPECT_TRUE(fs::is_symlink(ut_tdPrefix.File("Program Files/Maker/Game/Data/Deep"))) << "the swap was made";
+  EXPECT_NE(tstReadHostFile(strOutput).find("C:\\Program Files\\Maker\\Game\\Data\\Deep in the destination folder is a "
+                                             "symbolic link to C:\\Users\\tester\\Documents\\Deep"),
+            std::string::npos)
+      << tstReadHostFile(strOutput);
+  EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
+}
+
+// The deletes of an uninstallation and of a rollback: a folder of the installation swapped for a link to a
+// user's folder just before a file in it is deleted. The delete never reaches the user's folder, which holds a
+// file of the same name.
+TEST_F(UnattendedInstallTest, AFolderSwappedForALinkBeforeItsFilesAreDeletedLeadsNoDeleteOut) {
+  const std::string strMine = ut_tdPrefix.File("Users/tester/Documents/Deep");
+  const std::string strSwap = "swap:delete:1:" + strMine + ":*/Maker/Game/Data/Deep/Big.bin";
+  struct Case {
+    const char *strWhat;
+    bool bUninstall;      // the uninstaller deletes (else the rollback of an installation that fails at its record)
+  };
+  const Case aCases[] = {{"the uninstallation", true}, {"the rollback", false}};
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    fs::remove_all(ut_tdPrefix.File("Program Files/Maker"));
+    fs::remove_all(strMine);
+    ut_tdPrefix.Write("Users/tester/Documents/Deep/Big.bin", "the user's own\n");
+    ut_tdPrefix.Write("Users/tester/Documents/Deep/Notes.txt", "notes\n");
+    const CTreeSnapshot tsMine = iatSnapshot(strMine);
+    if (c.bUninstall) {
+      ASSERT_EQ(Install(), 0);
+      CScopedVariable faults("TELMORA_FAULTS", strSwap.c_str());
+      // The swapped folder's name now leads to a folder that holds files: it stays, as a folder with the
+      // user's files in it would.
+      Uninstall();
+    } else {
+      const std::string strRules = strSwap + ";write:1:diskfull:*/Maker/Game/Installation.dat.tmp";
+      CScopedVariable faults("TELMORA_FAULTS", strRules.c_str());
+      EXPECT_EQ(Install(), 1);
+    }
+    EXPECT_TRUE(fs::is_symlink(ut_tdPrefix.File("Program Files/Maker/Game/Data/Deep"))) << "the swap was made";
+    EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
+    // The delete acted in the folder the run had reached: the payload file is gone from it.
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Data/Deep.swapped/Big.bin")));
+  }
+}

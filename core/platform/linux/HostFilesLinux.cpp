@@ -4,6 +4,7 @@
 #include "core/platform/FaultHook.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +12,10 @@
 #include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -68,6 +71,199 @@ bool Exists(const std::string &strPath) {
   return lstat(strPath.c_str(), &st) == 0;
 }
 
+// ---- guarded trees ----------------------------------------------------------------------------------------
+
+// An open folder, closed when the last holder lets go of it: a change in flight keeps the folder it acts in
+// even when the folder is forgotten meanwhile (removed by another thread of the run).
+struct CFolderHandle {
+  explicit CFolderHandle(int fd) : fh_fd(fd) {}
+  ~CFolderHandle() { close(fh_fd); }
+  CFolderHandle(const CFolderHandle &) = delete;
+  CFolderHandle &operator=(const CFolderHandle &) = delete;
+  int fh_fd;
+};
+using PFolderHandle = std::shared_ptr<CFolderHandle>;
+
+struct CViewHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view str) const { return std::hash<std::string_view>()(str); }
+};
+
+struct CGuardedFolder {
+  std::string gf_strPath; // the host path as it was named, without a trailing "/"
+  PFolderHandle gf_pRoot; // opened at the first change below it
+  // The folders below it that were reached, by their path relative to it ("Data/Deep").
+  std::unordered_map<std::string, PFolderHandle, CViewHash, std::equal_to<>> gf_mapBelow;
+};
+
+// Changes come from the run's thread and the copying threads at once: one lock guards the tables, and the
+// handles are used outside it.
+struct CGuard {
+  std::mutex g_mx;
+  std::atomic<bool> g_bOn{false};
+  std::vector<CGuardedFolder> g_agf;
+  std::string g_strLinkMet;
+  bool g_bLinkMet = false;
+};
+
+CGuard &Guard() {
+  static CGuard s_g;
+  return s_g;
+}
+
+// The most folders a guarded path is walked down through.
+constexpr size_t MAX_GUARDED_DEPTH = 4096;
+
+// Where a change acts: a name in a folder's handle, or (outside the guarded trees) the path as it is.
+struct CAt {
+  PFolderHandle at_pFolder; // null: at_strName is the whole path
+  std::string at_strName;
+  int Fd() const { return at_pFolder ? at_pFolder->fh_fd : AT_FDCWD; }
+  const char *Name() const { return at_strName.c_str(); }
+  bool IsGuarded() const { return at_pFolder != nullptr; }
+};
+
+bool IsBelow(const std::string &strPath, const std::string &strFolder) {
+  return strPath.size() > strFolder.size() + 1 && strPath.compare(0, strFolder.size(), strFolder) == 0 &&
+         strPath[strFolder.size()] == '/';
+}
+
+std::string WithoutTrailingSlashes(const char *strPath) {
+  std::string str = strPath;
+  while (str.size() > 1 && str.back() == '/') str.pop_back();
+  return str;
+}
+
+// Where an open folder lies now, by its descriptor; empty when the host cannot tell.
+std::string PathOfDescriptor(int fd) {
+  char achPath[4096];
+  const std::string strLink = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t ct = readlink(strLink.c_str(), achPath, sizeof(achPath));
+  if (ct <= 0 || size_t(ct) >= sizeof(achPath)) return std::string();
+  return std::string(achPath, size_t(ct));
+}
+
+// Opens one folder below another without following a link in its place. A link that leads to a folder inside
+// the guarded folder is followed (the folder it opened is asked where it lies, so that nothing can change
+// that between the question and the open); any other is noted for the run and refused.
+PFolderHandle OpenBelow(CGuard &g, const PFolderHandle &pRoot, const PFolderHandle &pParent, const std::string &strName,
+                        const std::string &strHost) {
+  const int fd = openat(pParent->fh_fd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd >= 0) return std::make_shared<CFolderHandle>(fd);
+  int iError = errno;
+  struct stat st;
+  if ((iError == ELOOP || iError == ENOTDIR) && fstatat(pParent->fh_fd, strName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISLNK(st.st_mode)) {
+    const int fdFollowed = openat(pParent->fh_fd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdFollowed >= 0) {
+      const std::string strInside = PathOfDescriptor(pRoot->fh_fd);
+      const std::string strThere = PathOfDescriptor(fdFollowed);
+      if (!strInside.empty() && (strThere == strInside || IsBelow(strThere, strInside))) {
+        return std::make_shared<CFolderHandle>(fdFollowed);
+      }
+      close(fdFollowed);
+    }
+    g.g_strLinkMet = strHost;
+    g.g_bLinkMet = true;
+    iError = ELOOP;
+  }
+  errno = iError;
+  return nullptr;
+}
+
+// Finds where a change of the path acts; false with errno telling why when a folder on its way below a guarded
+// folder cannot be reached (a link in its place, a file, nothing).
+bool Locate(const char *strPath, CAt &at) {
+  CGuard &g = Guard();
+  at.at_pFolder = nullptr;
+  if (!g.g_bOn.load(std::memory_order_acquire)) {
+    at.at_strName = strPath;
+    return true;
+  }
+  const std::string strFull = WithoutTrailingSlashes(strPath);
+  std::lock_guard<std::mutex> lg(g.g_mx);
+  CGuardedFolder *pgf = nullptr;
+  for (CGuardedFolder &gf : g.g_agf) {
+    if (IsBelow(strFull, gf.gf_strPath) && (pgf == nullptr || gf.gf_strPath.size() > pgf->gf_strPath.size())) pgf = &gf;
+  }
+  if (pgf == nullptr) {
+    at.at_strName = strPath;
+    return true;
+  }
+  const std::string &strRoot = pgf->gf_strPath;
+  const std::string_view strvRelative = std::string_view(strFull).substr(strRoot.size() + 1);
+  const size_t iLastSlash = strvRelative.find_last_of('/');
+  const std::string_view strvName = iLastSlash == std::string_view::npos ? strvRelative : strvRelative.substr(iLastSlash + 1);
+  if (strvName.empty() || strvName == "." || strvName == "..") {
+    errno = EINVAL;
+    return false;
+  }
+  at.at_strName = std::string(strvName);
+  // The usual case: the folder was reached before.
+  if (iLastSlash != std::string_view::npos) {
+    const auto it = pgf->gf_mapBelow.find(strvRelative.substr(0, iLastSlash));
+    if (it != pgf->gf_mapBelow.end()) {
+      at.at_pFolder = it->second;
+      return true;
+    }
+  }
+  if (!pgf->gf_pRoot) {
+    const int fd = open(strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    pgf->gf_pRoot = std::make_shared<CFolderHandle>(fd);
+  }
+  PFolderHandle pFolder = pgf->gf_pRoot;
+  size_t iStart = 0;
+  for (size_t ctDepth = 0; iLastSlash != std::string_view::npos && iStart <= iLastSlash; ctDepth++) {
+    if (ctDepth >= MAX_GUARDED_DEPTH) {
+      errno = ENAMETOOLONG;
+      return false;
+    }
+    const size_t iSlash = strvRelative.find('/', iStart);
+    const std::string strComponent(strvRelative.substr(iStart, iSlash - iStart));
+    const std::string_view strvKey = strvRelative.substr(0, iSlash);
+    iStart = iSlash + 1;
+    if (strComponent.empty() || strComponent == ".") continue;
+    if (strComponent == "..") {
+      errno = EINVAL;
+      return false;
+    }
+    const auto it = pgf->gf_mapBelow.find(strvKey);
+    if (it != pgf->gf_mapBelow.end()) {
+      pFolder = it->second;
+      continue;
+    }
+    PFolderHandle pBelow = OpenBelow(g, pgf->gf_pRoot, pFolder, strComponent, strRoot + "/" + std::string(strvKey));
+    if (!pBelow) return false;
+    pgf->gf_mapBelow.emplace(std::string(strvKey), pBelow);
+    pFolder = std::move(pBelow);
+  }
+  at.at_pFolder = std::move(pFolder);
+  return true;
+}
+
+// Drops the handles of a folder that this process removed or renamed, and of everything below it: its name
+// may lead elsewhere from now on.
+void ForgetFolder(const char *strPath) {
+  CGuard &g = Guard();
+  if (!g.g_bOn.load(std::memory_order_acquire)) return;
+  const std::string strFull = WithoutTrailingSlashes(strPath);
+  std::lock_guard<std::mutex> lg(g.g_mx);
+  for (CGuardedFolder &gf : g.g_agf) {
+    if (strFull == gf.gf_strPath || IsBelow(gf.gf_strPath, strFull)) {
+      gf.gf_pRoot = nullptr;
+      gf.gf_mapBelow.clear();
+      continue;
+    }
+    if (!IsBelow(strFull, gf.gf_strPath)) continue;
+    const std::string strRelative = strFull.substr(gf.gf_strPath.size() + 1);
+    for (auto it = gf.gf_mapBelow.begin(); it != gf.gf_mapBelow.end();) {
+      const bool bGoes = it->first == strRelative || IsBelow(it->first, strRelative);
+      it = bGoes ? gf.gf_mapBelow.erase(it) : std::next(it);
+    }
+  }
+}
+
 bool WriteAll(int fd, const char *pchData, size_t ctBytes) {
   size_t iDone = 0;
   while (iDone < ctBytes) {
@@ -93,7 +289,10 @@ bool CopyFile(const std::string &strFrom, const std::string &strTo) {
     errno = iError;
     return false;
   }
-  const int fdOut = open(strTo.c_str(), O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777);
+  CAt atTo;
+  const int fdOut = Locate(strTo.c_str(), atTo) ? openat(atTo.Fd(), atTo.Name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                                                         st.st_mode & 07777)
+                                                : -1;
   if (fdOut < 0) {
     const int iError = errno;
     close(fdIn);
@@ -116,7 +315,7 @@ bool CopyFile(const std::string &strFrom, const std::string &strTo) {
   close(fdIn);
   if (close(fdOut) != 0) bOK = false;
   if (!bOK) {
-    unlink(strTo.c_str());
+    unlinkat(atTo.Fd(), atTo.Name(), 0);
     errno = iError != 0 ? iError : EIO;
   }
   return bOK;
@@ -124,15 +323,16 @@ bool CopyFile(const std::string &strFrom, const std::string &strTo) {
 
 // Renames without ever replacing what is at the target: where the host can, the test and the rename are one
 // step, so a file that appears at the target meanwhile is not lost. On failure errno says why.
-bool RenameNoReplace(const char *strFrom, const char *strTo) {
-  if (renameat2(AT_FDCWD, strFrom, AT_FDCWD, strTo, RENAME_NOREPLACE) == 0) return true;
+bool RenameNoReplace(const CAt &atFrom, const CAt &atTo) {
+  if (renameat2(atFrom.Fd(), atFrom.Name(), atTo.Fd(), atTo.Name(), RENAME_NOREPLACE) == 0) return true;
   // File systems without the flag: the test made before is all there is.
   if (errno != EINVAL && errno != ENOSYS) return false;
-  if (Exists(strTo)) {
+  struct stat st;
+  if (fstatat(atTo.Fd(), atTo.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
     errno = EEXIST;
     return false;
   }
-  return rename(strFrom, strTo) == 0;
+  return renameat(atFrom.Fd(), atFrom.Name(), atTo.Fd(), atTo.Name()) == 0;
 }
 
 // Flushes a folder's entries, so that a rename into it outlives a crash of the machine. Failures are ignored:
@@ -144,6 +344,16 @@ void SyncFolderOf(const std::string &strPath) {
   if (fd < 0) return;
   fsync(fd);
   close(fd);
+}
+
+
+// Flushes the entries of the folder a change acted in.
+void SyncFolderAt(const CAt &at, const char *strPath) {
+  if (at.IsGuarded()) {
+    fsync(at.Fd());
+    return;
+  }
+  SyncFolderOf(strPath);
 }
 
 std::string LowerAZ(const char *str) {
@@ -481,67 +691,88 @@ BOOL sysGetFileAttributes(const CString &strPath, ULONG &ulAttributes) {
 
 BOOL sysCreateDirectory(const CString &strPath) {
   if (const int iFault = sysCheckFault(FOP_MKDIR, strPath)) return Fail(iFault);
-  if (mkdir(strPath, 0777) != 0) return Fail(errno);
+  CAt at;
+  if (!Locate(strPath, at)) return Fail(errno);
+  if (mkdirat(at.Fd(), at.Name(), 0777) != 0) return Fail(errno);
+  sysCheckFaultDone(FOP_MKDIR, strPath);
   return TRUE;
 }
 
 BOOL sysDeleteFile(const CString &strPath) {
+  CAt at;
+  if (!Locate(strPath, at)) return Fail(errno);
   struct stat st;
-  if (lstat(strPath, &st) != 0) return Fail(errno);
+  if (fstatat(at.Fd(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   if (const int iFault = sysCheckFault(FOP_DELETE, strPath)) return Fail(iFault);
-  if (unlink(strPath) != 0) return Fail(errno);
+  if (unlinkat(at.Fd(), at.Name(), 0) != 0) return Fail(errno);
   return TRUE;
 }
 
 BOOL sysRemoveDirectory(const CString &strPath) {
+  CAt at;
+  if (!Locate(strPath, at)) return Fail(errno);
   struct stat st;
-  if (lstat(strPath, &st) != 0) return Fail(errno);
+  if (fstatat(at.Fd(), at.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
   // rmdir of "link/" would act on the folder the link leads to.
   if (!S_ISDIR(st.st_mode)) return Fail(ENOTDIR);
   if (const int iFault = sysCheckFault(FOP_DELETE, strPath)) return Fail(iFault);
-  if (rmdir(strPath) != 0) return Fail(errno);
+  if (unlinkat(at.Fd(), at.Name(), AT_REMOVEDIR) != 0) return Fail(errno);
+  ForgetFolder(strPath);
   return TRUE;
 }
 
 BOOL sysMoveFile(const CString &strFrom, const CString &strTo) {
-  if (!Exists(strFrom.ConstData())) return Fail(errno);
-  if (Exists(strTo.ConstData())) return Fail(EEXIST);
+  CAt atFrom, atTo;
+  if (!Locate(strFrom, atFrom) || !Locate(strTo, atTo)) return Fail(errno);
+  struct stat st;
+  if (fstatat(atFrom.Fd(), atFrom.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
+  const bool bFolder = S_ISDIR(st.st_mode);
+  if (fstatat(atTo.Fd(), atTo.Name(), &st, AT_SYMLINK_NOFOLLOW) == 0) return Fail(EEXIST);
   if (const int iFault = sysCheckFault(FOP_RENAME, strFrom)) return Fail(iFault);
-  if (RenameNoReplace(strFrom.ConstData(), strTo.ConstData())) return TRUE;
+  if (RenameNoReplace(atFrom, atTo)) {
+    if (bFolder) ForgetFolder(strFrom);
+    return TRUE;
+  }
   if (errno != EXDEV) return Fail(errno);
   if (!CopyFile(strFrom.ConstData(), strTo.ConstData())) return Fail(errno);
-  if (unlink(strFrom) != 0) {
+  if (unlinkat(atFrom.Fd(), atFrom.Name(), 0) != 0) {
     const int iError = errno;
-    unlink(strTo);
+    unlinkat(atTo.Fd(), atTo.Name(), 0);
     return Fail(iError);
   }
   return TRUE;
 }
 
 BOOL sysReplaceFile(const CString &strFrom, const CString &strTo) {
+  CAt atFrom, atTo;
+  if (!Locate(strFrom, atFrom) || !Locate(strTo, atTo)) return Fail(errno);
   struct stat st;
-  if (lstat(strFrom, &st) != 0) return Fail(errno);
+  if (fstatat(atFrom.Fd(), atFrom.Name(), &st, AT_SYMLINK_NOFOLLOW) != 0) return Fail(errno);
   // A folder in the target's place is never replaced by a file.
   if (S_ISDIR(st.st_mode)) return Fail(EISDIR);
   if (const int iFault = sysCheckFault(FOP_RENAME, strFrom)) return Fail(iFault);
-  if (rename(strFrom, strTo) != 0) return Fail(errno);
-  SyncFolderOf(strTo.ConstData());
+  if (renameat(atFrom.Fd(), atFrom.Name(), atTo.Fd(), atTo.Name()) != 0) return Fail(errno);
+  SyncFolderAt(atTo, strTo);
   return TRUE;
 }
 
 BOOL sysLinkFile(const CString &strFrom, const CString &strTo) {
   if (const int iFault = sysCheckFault(FOP_LINK, strFrom)) return Fail(iFault);
+  CAt atFrom, atTo;
+  if (!Locate(strFrom, atFrom) || !Locate(strTo, atTo)) return Fail(errno);
   // Without AT_SYMLINK_FOLLOW a symbolic link gets the second name itself, as a rename would move it.
-  if (linkat(AT_FDCWD, strFrom, AT_FDCWD, strTo, 0) != 0) return Fail(errno);
-  SyncFolderOf(strTo.ConstData());
+  if (linkat(atFrom.Fd(), atFrom.Name(), atTo.Fd(), atTo.Name(), 0) != 0) return Fail(errno);
+  SyncFolderAt(atTo, strTo);
   return TRUE;
 }
 
 BOOL sysSyncFile(const CString &strPath) {
   if (const int iFault = sysCheckFault(FOP_SYNC, strPath)) return Fail(iFault);
+  CAt at;
+  if (!Locate(strPath, at)) return Fail(errno);
   // The bytes of a file are flushed through any descriptor of it; reading is all this one needs.
-  const int fd = open(strPath, O_RDONLY | O_CLOEXEC);
+  const int fd = openat(at.Fd(), at.Name(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return Fail(errno);
   if (fsync(fd) != 0) {
     const int iError = errno;
@@ -553,11 +784,17 @@ BOOL sysSyncFile(const CString &strPath) {
 }
 
 BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo) {
+  CAt atTo;
+  if (!Locate(strTo, atTo)) return Fail(errno);
   struct stat stFrom, stTo;
-  if (stat(strFrom, &stFrom) != 0 || stat(strTo, &stTo) != 0) return Fail(errno);
+  if (stat(strFrom, &stFrom) != 0 || fstatat(atTo.Fd(), atTo.Name(), &stTo, atTo.IsGuarded() ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
+    return Fail(errno);
+  }
+  // The mode of a link's target is never changed through a guarded tree.
+  if (S_ISLNK(stTo.st_mode)) return Fail(ELOOP);
   const mode_t modeRun = S_IXUSR | S_IXGRP | S_IXOTH;
   const mode_t mode = (stTo.st_mode & 07777 & ~modeRun) | (stFrom.st_mode & modeRun);
-  if (mode != (stTo.st_mode & 07777) && chmod(strTo, mode) != 0) return Fail(errno);
+  if (mode != (stTo.st_mode & 07777) && fchmodat(atTo.Fd(), atTo.Name(), mode, 0) != 0) return Fail(errno);
   return TRUE;
 }
 
@@ -716,6 +953,48 @@ void sysSetLastFileError(int iHostError) {
     return;
   }
   Fail(iHostError);
+}
+
+void sysSetGuardedFolders(const CStaticStackArray<CString> &astrFolders) {
+  CGuard &g = Guard();
+  std::lock_guard<std::mutex> lg(g.g_mx);
+  g.g_agf.clear();
+  g.g_bLinkMet = false;
+  g.g_strLinkMet.clear();
+  for (const CString &strFolder : astrFolders) {
+    const std::string strPath = WithoutTrailingSlashes(strFolder.ConstData());
+    // Only an absolute folder below the host's root guards anything.
+    if (strPath.size() < 2 || strPath[0] != '/') continue;
+    CGuardedFolder gf;
+    gf.gf_strPath = strPath;
+    g.g_agf.push_back(std::move(gf));
+  }
+  g.g_bOn.store(!g.g_agf.empty(), std::memory_order_release);
+}
+
+BOOL sysHasGuardedFolders() { return Guard().g_bOn.load(std::memory_order_acquire); }
+
+BOOL sysTakeLinkMetOnTheWay(CString &strLink) {
+  CGuard &g = Guard();
+  std::lock_guard<std::mutex> lg(g.g_mx);
+  if (!g.g_bLinkMet) return FALSE;
+  strLink = g.g_strLinkMet.c_str();
+  g.g_bLinkMet = false;
+  g.g_strLinkMet.clear();
+  return TRUE;
+}
+
+int sysOpenFileForWriting(const CString &strPath, int iFlags, int iMode) {
+  CAt at;
+  if (!Locate(strPath, at)) return -1;
+  return openat(at.Fd(), at.Name(), iFlags, iMode);
+}
+
+void sysTakeBackNewFile(const CString &strPath) {
+  const int iError = errno;
+  CAt at;
+  if (Locate(strPath, at)) unlinkat(at.Fd(), at.Name(), 0);
+  errno = iError;
 }
 
 BOOL sysGetRealPath(const CString &strPath, CString &strReal) {

@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -231,4 +233,86 @@ TEST_F(FaultHookTest, AHoldRuleRunsTheHandlerAtTheNthMatchingStepOnly) {
   sysSetFaultRules("hold:1:*");
   EXPECT_EQ(sysCheckFault(FOP_WRITE, "/a"), 0);
   EXPECT_EQ(sysSetFaultHoldHandler(pfOld), &NoteHeldStep);
+}
+
+// Below a guarded folder every change reaches its folder through handles from the guarded folder down. A folder
+// swapped for a link to a folder outside (with a file of the same name there) before a change is refused with
+// the link named; swapped at the step of a change (the "swap" rule) after the change reached it, the change
+// acts in the folder it reached. A link that leads to a folder inside the guarded folder is followed.
+TEST_F(FaultHookTest, ChangesBelowAGuardedFolderNeverFollowAFolderSwappedForALink) {
+  namespace fs = std::filesystem;
+  CTempDir td;
+  const std::string strRoot = td.File("Root");
+  const std::string strOutside = td.File("Outside");
+  struct Case {
+    const char *strWhat;
+    BOOL (*pChange)(const std::string &strRoot);
+  };
+  const Case aCases[] = {
+      {"a new folder", [](const std::string &str) { return sysCreateDirectory((str + "/A/New").c_str()); }},
+      {"a delete", [](const std::string &str) { return sysDeleteFile((str + "/A/F.txt").c_str()); }},
+      {"a folder removed", [](const std::string &str) { return sysRemoveDirectory((str + "/A/Sub").c_str()); }},
+      {"a move out", [](const std::string &str) { return sysMoveFile((str + "/A/F.txt").c_str(), (str + "/G.txt").c_str()); }},
+      {"a move in", [](const std::string &str) { return sysMoveFile((str + "/G.txt").c_str(), (str + "/A/G.txt").c_str()); }},
+      {"a replace", [](const std::string &str) { return sysReplaceFile((str + "/G.txt").c_str(), (str + "/A/F.txt").c_str()); }},
+      {"a second name", [](const std::string &str) { return sysLinkFile((str + "/G.txt").c_str(), (str + "/A/H.txt").c_str()); }},
+      {"a copy", [](const std::string &str) { return sysCopyFile((str + "/G.txt").c_str(), (str + "/A/H.txt").c_str()); }},
+      {"a run permission", [](const std::string &str) { return sysCopyRunPermission((str + "/G.txt").c_str(), (str + "/A/F.txt").c_str()); }},
+      {"an open for writing",
+       [](const std::string &str) { return BOOL(sysOpenFileForWriting((str + "/A/F.txt").c_str(), O_WRONLY | O_TRUNC, 0666) >= 0); }},
+  };
+  const CStaticStackArray<CString> astrNone;
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    fs::remove_all(strRoot);
+    fs::remove_all(strOutside);
+    td.Write("Root/A/F.txt", "inside");
+    td.Write("Root/G.txt", "moved");
+    fs::create_directories(strRoot + "/A/Sub");
+    td.Write("Outside/F.txt", "outside");
+    fs::create_directories(strOutside + "/Sub");
+    fs::permissions(td.File("Root/G.txt"), fs::perms::owner_exec, fs::perm_options::add);
+    CStaticStackArray<CString> astrGuarded;
+    astrGuarded.Push(strRoot.c_str());
+    sysSetGuardedFolders(astrGuarded);
+    fs::rename(strRoot + "/A", strRoot + "/A.real");
+    fs::create_directory_symlink(strOutside, strRoot + "/A");
+    EXPECT_FALSE(c.pChange(strRoot));
+    CString strLink;
+    EXPECT_TRUE(sysTakeLinkMetOnTheWay(strLink));
+    EXPECT_EQ(std::string(strLink.ConstData()), strRoot + "/A");
+    EXPECT_FALSE(sysTakeLinkMetOnTheWay(strLink)) << "told once";
+    sysSetGuardedFolders(astrNone);
+    EXPECT_EQ(td.Read("Outside/F.txt"), "outside");
+    EXPECT_EQ(std::vector<std::string>({"F.txt", "Sub"}), [&] {
+      std::vector<std::string> astr;
+      for (const auto &de : fs::directory_iterator(strOutside)) astr.push_back(de.path().filename().string());
+      std::sort(astr.begin(), astr.end());
+      return astr;
+    }());
+    EXPECT_FALSE(fs::exists(strOutside + "/F.txt") && (fs::status(strOutside + "/F.txt").permissions() & fs::perms::owner_exec) != fs::perms::none);
+  }
+
+  // Swapped at the step of the delete, after the delete reached the folder: the file goes from the folder the
+  // delete reached, now renamed aside.
+  fs::remove_all(strRoot);
+  fs::remove_all(strOutside);
+  td.Write("Root/A/F.txt", "inside");
+  td.Write("Outside/F.txt", "outside");
+  CStaticStackArray<CString> astrGuarded;
+  astrGuarded.Push(strRoot.c_str());
+  sysSetGuardedFolders(astrGuarded);
+  const std::string strRule = "swap:delete:1:" + strOutside + ":*/Root/A/F.txt";
+  sysSetFaultRules(strRule.c_str());
+  EXPECT_TRUE(sysDeleteFile((strRoot + "/A/F.txt").c_str()));
+  EXPECT_TRUE(fs::is_symlink(strRoot + "/A")) << "the swap was made";
+  EXPECT_EQ(td.Read("Outside/F.txt"), "outside");
+  EXPECT_FALSE(fs::exists(strRoot + "/A.swapped/F.txt"));
+
+  // A link to a folder inside the guarded folder leads there.
+  fs::create_directories(strRoot + "/B");
+  fs::create_directory_symlink(strRoot + "/B", strRoot + "/L");
+  EXPECT_TRUE(sysCreateDirectory((strRoot + "/L/X").c_str()));
+  EXPECT_TRUE(fs::is_directory(strRoot + "/B/X"));
+  sysSetGuardedFolders(CStaticStackArray<CString>());
 }
