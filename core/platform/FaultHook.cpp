@@ -66,6 +66,17 @@ bool ParseError(const std::string &str, int &iError) {
   return true;
 }
 
+// A rule's count: the n-th operation, 1 or more. It is kept in an INDEX: a larger one would wrap into another
+// count (or a negative one).
+bool ParseNth(const std::string &strNth, INDEX &iNth) {
+  char *pchEnd = nullptr;
+  errno = 0;
+  const long long llNth = std::strtoll(strNth.c_str(), &pchEnd, 10);
+  if (strNth.empty() || *pchEnd != 0 || llNth < 1 || llNth > 0x7FFFFFFF || errno == ERANGE) return false;
+  iNth = INDEX(llNth);
+  return true;
+}
+
 // "space:<bytes>:<pattern>"; the text after the operation's ":" is given.
 bool ParseSpaceRule(const std::string &strRest, CFaultRule &fr) {
   const size_t iColon = strRest.find(':');
@@ -88,12 +99,7 @@ bool ParseSwapRule(const std::string &strRest, CFaultRule &fr) {
   const size_t i3 = i2 == std::string::npos ? i2 : strRest.find(':', i2 + 1);
   if (i3 == std::string::npos) return false;
   if (!ParseOperation(strRest.substr(0, i1), fr.fr_eOperation)) return false;
-  const std::string strNth = strRest.substr(i1 + 1, i2 - i1 - 1);
-  char *pchEnd = nullptr;
-  errno = 0;
-  const long long llNth = std::strtoll(strNth.c_str(), &pchEnd, 10);
-  if (strNth.empty() || *pchEnd != 0 || llNth < 1 || llNth > 0x7FFFFFFF || errno == ERANGE) return false;
-  fr.fr_iNth = INDEX(llNth);
+  if (!ParseNth(strRest.substr(i1 + 1, i2 - i1 - 1), fr.fr_iNth)) return false;
   fr.fr_iError = 0;
   fr.fr_bSwap = true;
   fr.fr_strSwapTarget = strRest.substr(i2 + 1, i3 - i2 - 1);
@@ -132,13 +138,7 @@ bool ParseRule(const std::string &strRule, CFaultRule &fr) {
   const size_t i3 = i2 == std::string::npos ? i2 : strRule.find(':', i2 + 1);
   if (i2 == std::string::npos) return false;
   if (!ParseOperation(strRule.substr(0, i1), fr.fr_eOperation)) return false;
-  const std::string strNth = strRule.substr(i1 + 1, i2 - i1 - 1);
-  char *pchEnd = nullptr;
-  errno = 0;
-  const long long llNth = std::strtoll(strNth.c_str(), &pchEnd, 10);
-  // The count is kept in an INDEX: a larger one would wrap into another count (or a negative one).
-  if (strNth.empty() || *pchEnd != 0 || llNth < 1 || llNth > 0x7FFFFFFF || errno == ERANGE) return false;
-  fr.fr_iNth = INDEX(llNth);
+  if (!ParseNth(strRule.substr(i1 + 1, i2 - i1 - 1), fr.fr_iNth)) return false;
   if (fr.fr_eOperation == FOP_HOLD) {
     // "hold:<n>:<step>": the step's name may hold ":" itself.
     fr.fr_iError = FAULT_HOLD;
