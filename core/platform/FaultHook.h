@@ -29,9 +29,9 @@
 // at the n-th operation of that kind on a host path that matches, as someone who changes the tree under a
 // running program would: the folder is the path itself when it is a folder (for "mkdir": the folder just
 // made), else the folder that holds it; it is renamed aside to "<its name>.swapped" and a link named as it was
-// is made, leading to <folder> (a host path without ":"). A "mkdir" swaps once the folder is made (a "create" once
-// the file is, as it is asked), every other kind just before the operation acts, so that what the operation was about to do goes wherever the name
-// leads now.
+// is made, leading to <folder> (a host path without ":"). A "mkdir" swaps once the folder is made (a "create"
+// once the file is, as it is asked), every other kind just before the operation acts, so that what the
+// operation was about to do goes wherever the name leads now.
 // Each rule fires once. A write is one write of bytes to the file (a disk stream writes out its cache in one);
 // renames include the final rename of the registry's atomic rewrite. A rule that cannot be read is reported
 // on standard error once and ignored.

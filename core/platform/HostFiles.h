@@ -108,10 +108,10 @@ void sysSetLastFileError(int iHostError);
 // every folder below it is reached from its parent's handle without following a link, and the last name is
 // made, written, renamed or deleted relative to its folder's handle. A symbolic link (or a file) met in a
 // folder's place below a guarded folder stops the change ("Too many levels of symbolic links"), however late
-// it was put there, unless the folder it leads to lies inside the guarded folder; the handles are kept while the guard stands (and dropped for a folder this process removes
-// or renames), so that a folder swapped for a link after it was reached is not followed either. This covers
-// the calls of this header that change the disk and the disk streams' opens for writing. An empty list lifts
-// the guard.
+// it was put there, unless the folder it leads to lies inside the guarded folder; the handles are kept while
+// the guard stands (and dropped for a folder this process removes or renames), so that a folder swapped for a
+// link after it was reached is not followed either. This covers the calls of this header that change the disk
+// and the disk streams' opens for writing. An empty list lifts the guard.
 void sysSetGuardedFolders(const CStaticStackArray<CString> &astrFolders);
 // Whether a guard stands.
 BOOL sysHasGuardedFolders();
