@@ -340,6 +340,39 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
   EXPECT_GT(ctUninstalled, 0) << "no kill point left a whole uninstaller";
 }
 
+// An uninstallation killed at a delete (as kill -9 ends it) is finished by running the uninstaller again:
+// at its first delete (the record), at an early and a middle one, and at the last file of the product, the
+// uninstaller itself. The rerun takes what is gone as gone and leaves what an uninterrupted uninstallation
+// leaves: nothing of the product, no empty folder of it, the user's own file where it was.
+TEST_F(UnattendedInstallTest, AnUninstallationKilledAtAnyDeleteIsFinishedByTheNextRun) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  ut_tdPrefix.Write("Users/" + ut_strUser + "/Desktop/mine.txt", "the user's own");
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = "Program Files/Maker/Game/";
+  struct Case {
+    const char *strWhere;
+    const char *strRule; // the fault rule that kills the uninstallation
+  };
+  const Case acase[] = {
+      {"the first delete", "delete:1:kill:*/Maker/Game/*"},
+      {"an early delete", "delete:2:kill:*/Maker/Game/*"},
+      {"a middle delete", "delete:5:kill:*/Maker/Game/*"},
+      {"the last file", "delete:1:kill:*/Maker/Game/Bin/Uninstall.exe"},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhere);
+    ASSERT_EQ(Install(), 0);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+      ASSERT_EQ(Uninstall(), 137);
+    }
+    ASSERT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe")));
+    EXPECT_EQ(Uninstall(), 0);
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
+}
+
 // The folder page refuses a volume with less free space than "RequiredSpace"; an unattended run, which has
 // no folder page, refuses it the same way before it changes anything.
 TEST_F(UnattendedInstallTest, AnUnattendedRunHonoursTheRequiredSpace) {
