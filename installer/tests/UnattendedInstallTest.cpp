@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 
 namespace {
 
@@ -290,10 +292,10 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
       {"the journal being written", "write:1:kill:*/Maker/Game/*", false},
       {"the journal's first note", "write:2:kill:*/Maker/Game/*", false},
       {"the log", "write:1:kill:*/Maker/Game/Installation.log", false},
-      {"the uninstaller's copy", "write:3:kill:*/Maker/Game/Bin/Uninstall.exe", false},
+      {"the uninstaller's copy", "write:3:kill:*/Maker/Game/Bin/Uninstall.exe.tmp", false},
       {"a payload file", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin", true},
       // Files made new in folders that the run made: the journal names each before it is made.
-      {"the uninstaller being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.exe", false},
+      {"the uninstaller being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.exe.tmp", false},
       {"a payload file being made", "create:1:kill:*/Maker/Game/Data/One.txt", true},
       {"a payload file being made deeper", "create:1:kill:*/Maker/Game/Data/Deep/Big.bin", false},
       // Made by the copies' workers once the journal names the batch: the first of it, and one being written.
@@ -338,6 +340,51 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
     ut_tdPrefix.Write(strDest + "ReadMe.txt", "an older read me\n");
   }
   EXPECT_GT(ctUninstalled, 0) << "no kill point left a whole uninstaller";
+}
+
+// The uninstaller's copy is written beside its place and renamed into it when whole, with its run bit and
+// flushed to the disk: an installation killed while it is made leaves a whole uninstaller that runs, or none,
+// and its log says what puts the folder right. Running Setup.exe again does: the stand-in goes, and the
+// installation completes with an uninstaller that takes everything back.
+TEST_F(UnattendedInstallTest, AnInstallationKilledWhileItWritesTheUninstallerLeavesAWholeOneOrNone) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = "Program Files/Maker/Game/";
+  const std::string strSetup = Read("Media/Setup.exe");
+  struct Case {
+    const char *strWhere;
+    const char *strRule; // the fault rule that kills the installation
+  };
+  const Case acase[] = {
+      {"its first bytes", "write:1:kill:*/Maker/Game/Bin/Uninstall.exe*"},
+      {"its middle", "write:40:kill:*/Maker/Game/Bin/Uninstall.exe*"},
+      {"its flush to the disk", "sync:1:kill:*/Maker/Game/Bin/Uninstall.exe*"},
+      {"its rename into place", "rename:1:kill:*/Maker/Game/Bin/Uninstall.exe*"},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhere);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+      ASSERT_EQ(Install(), 137);
+    }
+    const std::string strUninstaller = ut_tdPrefix.File(strDest + "Bin/Uninstall.exe");
+    const bool bLeft = fs::exists(strUninstaller);
+    const std::string strLeft = bLeft ? Read(strDest + "Bin/Uninstall.exe") : std::string();
+    EXPECT_TRUE(!bLeft || access(strUninstaller.c_str(), X_OK) == 0);
+    EXPECT_NE(Read(strDest + "Installation.log").find("running Setup.exe again puts the folder right"),
+              std::string::npos);
+    ASSERT_EQ(Install(), 0);
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe.tmp")));
+    EXPECT_EQ(access(strUninstaller.c_str(), X_OK), 0);
+    // The program with its configuration archive, without the payload: what a kill left, when it left one.
+    const std::string strWhole = Read(strDest + "Bin/Uninstall.exe");
+    EXPECT_TRUE(!strWhole.empty() && strWhole.size() < strSetup.size() &&
+                strSetup.compare(0, strWhole.size(), strWhole) == 0);
+    EXPECT_TRUE(!bLeft || strLeft == strWhole) << strLeft.size() << " of " << strWhole.size() << " bytes";
+    EXPECT_EQ(Uninstall(), 0);
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
 }
 
 // An uninstallation killed at a delete (as kill -9 ends it) is finished by running the uninstaller again:
