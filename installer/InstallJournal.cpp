@@ -31,6 +31,7 @@
 #include "installer/InstallActions.h"
 #include "installer/InstallerInstance.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -269,6 +270,31 @@ BOOL insDropJournalOfEmptyFolder(const CString &strFolder) {
   }
   CloseAndDeleteFile(jn);
   return TRUE;
+}
+
+BOOL insReadJournalFolders(const CString &strFile, CString &strDestination, CString &strFound) {
+  // The header comes first and is short: a file cut before its end is no help.
+  constexpr SLONG MAX_HEADER = 65536;
+  std::string strStart;
+  try {
+    CStream strm;
+    strm.OpenToMemory(strFile);
+    strStart.resize(size_t(std::min<SQUAD>(strm.GetSize(), MAX_HEADER)));
+    if (!strStart.empty()) strm.Read(strStart.data(), SLONG(strStart.size()));
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    return FALSE;
+  }
+  const size_t iMagicEnd = strStart.find('\n');
+  const size_t iHeaderEnd = iMagicEnd == std::string::npos ? std::string::npos : strStart.find('\n', iMagicEnd + 1);
+  if (iHeaderEnd == std::string::npos || strStart.substr(0, iMagicEnd) != JOURNAL_MAGIC) return FALSE;
+  CRollbackNotes rn(CRollbackNotes::RNM_READ);
+  if (!CRollbackNotes::FromLine(CString(strStart.substr(iMagicEnd + 1, iHeaderEnd - iMagicEnd - 1).c_str()), rn)) {
+    return FALSE;
+  }
+  rn.Note("Destination", strDestination);
+  rn.Note("Found", strFound);
+  return !strDestination.IsEmpty();
 }
 
 BOOL insIsResumedUninstallation() {

@@ -194,6 +194,9 @@ void insCloseJournalKeepingFile();
 // its rollback. Throws when the file is no journal or is damaged.
 CInstallationData *insResumeJournal(const CString &strFile);
 void insSetRecovering(BOOL bRecovering);
+// The destination and the deepest folder of it found in place, from the header of a journal (or of one that
+// an interruption left under its temporary name); false when the file holds no whole header.
+BOOL insReadJournalFolders(const CString &strFile, CString &strDestination, CString &strFound);
 // Whether the journal that insResumeJournal read last is an uninstallation's, which its recovery finishes.
 BOOL insIsResumedUninstallation();
 // Whether a journal is kept now.

@@ -756,13 +756,24 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
   if (flr == FLR_IN_USE) return RCR_IN_USE;
   if (flr == FLR_FAILED && (filFileExistsOnDisk(strFile) || filFileExistsOnDisk(strFile + ".tmp"))) return RCR_FAILED;
   if (filFileExistsOnDisk(strFile + ".tmp")) {
-    // A run interrupted while it wrote its journal had not started any action.
+    // A run interrupted while it wrote its journal had not started any action; it had made the folders of the
+    // destination, which its header names, and they go with it when they hold nothing else.
+    CString strDestination, strFound;
+    const BOOL bFolders = insReadJournalFolders(strFile + ".tmp", strDestination, strFound);
     conLog("Deleting %1: the run that wrote it had not begun.\n", fmtSpec((strFile + ".tmp").ConstData(), "q"));
     try {
       filDeleteFile(strFile + ".tmp");
+      if (bFolders && strDestination.EqualsNoCase(strFolder) && !filFileExistsOnDisk(strFile)) {
+        CInstallActionCreateDirectory iad;
+        iad.ia_strPath = strDestination;
+        iad.ia_strPathFound = strFound;
+        iad.ia_bNotDone = FALSE;
+        iad.Undo();
+      }
     } catch (CException &ex) {
       conError("%1\n", ex.GetMessage());
     }
+    if (!filIsDirectory(strFolder)) return RCR_NONE;
   }
   if (!filFileExistsOnDisk(strFile)) return RCR_NONE;
   CInstallationData *pid = nullptr;

@@ -201,7 +201,7 @@ TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefi
   // registry file is first made by the installation: a rollback after the string was set deletes it again.
   const Case acase[] = {
       {"the log", "write:1:diskfull:*/Maker/Game/Installation.log"},
-      {"the uninstaller", "write:1:diskfull:*/Maker/Game/Bin/Uninstall.exe"},
+      {"the uninstaller", "write:1:diskfull:*/Maker/Game/Bin/Uninstall.exe*"},
       {"a payload file after others", "write:1:diskfull:*/Maker/Game/Data/Deep/Big.bin"},
       {"a payload file that its worker could not make",
        "create:1:denied:*/Maker/Game/Data/One.txt;write:1:diskfull:*/Maker/Game/Data/One.txt"},
@@ -382,6 +382,59 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledWhileItWritesTheUninstallerLea
                 strSetup.compare(0, strWhole.size(), strWhole) == 0);
     EXPECT_TRUE(!bLeft || strLeft == strWhole) << strLeft.size() << " of " << strWhole.size() << " bytes";
     EXPECT_EQ(Uninstall(), 0);
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
+}
+
+// A run killed between making a stand-in and renaming it into place leaves the stand-in: at the rename of
+// the registry file's rewrite, and at the rename of the journal itself, the first rename of a run (before it,
+// the run had made the installation folder and nothing else). Either way of recovering removes it with the
+// rest of what the run did: running Setup.exe again (whose installation completes, or fails and is rolled
+// back), or the uninstaller that the killed run had made. Afterwards the tree holds no stand-in.
+TEST_F(UnattendedInstallTest, TheRecoveryRemovesTheStandInsThatAKilledRunLeft) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = "Program Files/Maker/Game/";
+  enum Way { W_SETUP, W_FAILING_SETUP, W_UNINSTALLER };
+  struct Case {
+    const char *strWhere;
+    const char *strRule;      // the fault rule that kills the installation
+    const char *strStandIn;   // the start of the stand-in's name, in the prefix
+    Way eWay;
+  };
+  const Case acase[] = {
+      {"the registry's rewrite, Setup.exe again", "rename:1:kill:*/HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.",
+       W_SETUP},
+      {"the registry's rewrite, the uninstaller", "rename:1:kill:*/HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.",
+       W_UNINSTALLER},
+      {"the journal's rename, Setup.exe again", "rename:1:kill:*/Maker/Game/Installation.journal*",
+       "Program Files/Maker/Game/Installation.journal.tmp", W_SETUP},
+      {"the journal's rename, Setup.exe again failing", "rename:1:kill:*/Maker/Game/Installation.journal*",
+       "Program Files/Maker/Game/Installation.journal.tmp", W_FAILING_SETUP},
+  };
+  const auto StandIns = [&](const std::string &strStart) {
+    INDEX ct = 0;
+    for (const auto &[strPath, strBytes] : Snapshot()) ct += strPath.rfind(strStart, 0) == 0 ? 1 : 0;
+    return ct;
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhere);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+      ASSERT_EQ(Install(), 137);
+    }
+    ASSERT_EQ(StandIns(c.strStandIn), 1);
+    if (c.eWay == W_UNINSTALLER) {
+      EXPECT_EQ(Uninstall(), 0);
+    } else if (c.eWay == W_FAILING_SETUP) {
+      CScopedVariable faults("TELMORA_FAULTS", "write:1:diskfull:*/Maker/Game/Data/One.txt");
+      EXPECT_EQ(Install(), 1);
+    } else {
+      EXPECT_EQ(Install(), 0);
+      EXPECT_EQ(StandIns(c.strStandIn), 0);
+      EXPECT_EQ(Uninstall(), 0);
+    }
     const CTreeSnapshot tsAfter = Snapshot();
     EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
   }
