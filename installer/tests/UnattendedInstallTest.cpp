@@ -585,7 +585,14 @@ TEST_F(UnattendedInstallTest, ASecondRunInAFolderThatAnotherRunHoldsTouchesNothi
             std::string::npos)
       << tstReadHostFile(strOutput);
   EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
-  EXPECT_EQ(Uninstall(), 1);
+  // The uninstaller refused speaks of itself.
+  const std::string strUninstallOutput = ut_tdPrefix.File("Media/second-uninstall.txt");
+  EXPECT_EQ(RunPrinting(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe"), std::string(), strUninstallOutput), 1);
+  const std::string strRefusal = tstReadHostFile(strUninstallOutput);
+  EXPECT_NE(strRefusal.find("The uninstaller cannot go on: The folder C:\\Program Files\\Maker\\Game\\ is in use"),
+            std::string::npos)
+      << strRefusal;
+  EXPECT_EQ(strRefusal.find("The installer cannot go on"), std::string::npos) << strRefusal;
   EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
 
   sysUnlockFile(slLock, strLock.c_str(), TRUE);
