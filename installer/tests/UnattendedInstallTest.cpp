@@ -388,9 +388,9 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledWhileItWritesTheUninstallerLea
 }
 
 // A run killed between making a stand-in and renaming it into place leaves the stand-in: at the rename of
-// the registry file's rewrite, and at the rename of the journal itself, the first rename of a run (before it,
-// the run had made the installation folder and nothing else). Either way of recovering removes it with the
-// rest of what the run did: running Setup.exe again (whose installation completes, or fails and is rolled
+// the registry file's rewrite and of the shell link's, and at the rename of the journal itself, the first
+// rename of a run (before it, the run had made the installation folder and nothing else). Either way of
+// recovering removes it with the rest of what the run did: running Setup.exe again (whose installation completes, or fails and is rolled
 // back), or the uninstaller that the killed run had made. Afterwards the tree holds no stand-in.
 TEST_F(UnattendedInstallTest, TheRecoveryRemovesTheStandInsThatAKilledRunLeft) {
   ASSERT_EQ(Install("PretendMode=1\n"), 0);
@@ -408,6 +408,10 @@ TEST_F(UnattendedInstallTest, TheRecoveryRemovesTheStandInsThatAKilledRunLeft) {
        W_SETUP},
       {"the registry's rewrite, the uninstaller", "rename:1:kill:*/HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.",
        W_UNINSTALLER},
+      {"the shell link's rename, Setup.exe again", "rename:1:kill:*/Game/Game.lnk",
+       "Users/tester/Start Menu/Programs/Game/Game.lnk.", W_SETUP},
+      {"the shell link's rename, the uninstaller", "rename:1:kill:*/Game/Game.lnk",
+       "Users/tester/Start Menu/Programs/Game/Game.lnk.", W_UNINSTALLER},
       {"the journal's rename, Setup.exe again", "rename:1:kill:*/Maker/Game/Installation.journal*",
        "Program Files/Maker/Game/Installation.journal.tmp", W_SETUP},
       {"the journal's rename, Setup.exe again failing", "rename:1:kill:*/Maker/Game/Installation.journal*",
