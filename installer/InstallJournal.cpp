@@ -102,8 +102,8 @@ void WritePending(CJournal &jn) {
 }
 
 // Writes a journal whole under its temporary name and renames it into place: it is either complete up to its
-// first note or not there at all. strHeader is the notes line, strRecord the record, strLines the notes that
-// follow it. Throws when it cannot be written; the temporary file is gone then.
+// first note or not there at all. strHeader is the header's notes line, msRecord holds the record (sqRecord
+// bytes), strLines the notes that follow it. Throws when it cannot be written; the temporary file is gone then.
 void WriteJournalFile(const CString &strFile, const CString &strHeader, CMemoryStream &msRecord, SQUAD sqRecord,
                       const std::string &strLines) {
   const CString strTemporary = strFile + ".tmp";
@@ -135,7 +135,14 @@ SQUAD WriteRecord(CInstallationData &id, CStream &strmRecord, CMemoryStream *&pm
   return strmRecord.GetSize();
 }
 
+// A failure to write is the run's that had the journal open; the next journal starts without one.
+void ForgetFailure(CJournal &jn) {
+  jn.jn_bWriteFailed = FALSE;
+  jn.jn_strFailure = CString();
+}
+
 void CloseAndDeleteFile(CJournal &jn) {
+  ForgetFailure(jn);
   if (!jn.jn_bOpen) return;
   jn.jn_strPending.clear();
   jn.jn_bOpen = FALSE;
@@ -348,6 +355,7 @@ void insFlushJournal() {
 void insCloseJournalKeepingFile() {
   CJournal &jn = Journal();
   WritePending(jn);
+  ForgetFailure(jn);
   if (jn.jn_bOpen) {
     jn.jn_bOpen = FALSE;
     try {
