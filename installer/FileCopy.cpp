@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <vector>
 #include <utility>
 
 MD_MODULE("Installer");
@@ -36,6 +37,9 @@ MD_END_CLASS();
 namespace {
 
 constexpr SQUAD MIB = 1048576;
+constexpr SQUAD COPY_BLOCK = 65536;
+// The name beside the uninstaller's place under which its copy is made.
+const char *const STANDIN_SUFFIX = ".tmp";
 constexpr SQUAD GROUP_FILE_GUESS = 100 * MIB;
 
 } // namespace
@@ -196,7 +200,93 @@ void CInstallActionCopyFile::EndCopy(CCopyJob &cj) {
   errThrowF("%1 %2.", strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), insUserPath(ia_strDstFile));
 }
 
+// The uninstaller's copy of the running program is made whole beside its place, with its run bit and flushed
+// to the disk, and renamed into place last: an interruption leaves a whole uninstaller that runs, or none (and
+// the stand-in, which the rollback deletes), never a cut program that cannot start.
+void CInstallActionCopyFile::DoThroughStandIn() {
+  ia_bNotDone = TRUE;
+  ia_iaCreateDir.Do();
+  conLog("Copying file %1 to %2.\n", fmtSpec(ia_strSrcFile.ConstData(), "q"), fmtSpec(ia_strDstFile.ConstData(), "q"));
+  conLog("The uninstaller is written as %1 and put in its place when whole: should this run be interrupted "
+         "before, running Setup.exe again puts the folder right.\n",
+         fmtSpec(insUserPath(ia_strDstFile + STANDIN_SUFFIX).ConstData(), "q"));
+  CStream strmSource;
+  sysSetLastFileError(0);
+  try {
+    strmSource.Open(ia_strSrcFile, "r");
+  } catch (CException &) {
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotReadFile=Cannot read the file"), ia_strSrcFile);
+  }
+  const SQUAD sqCount = std::min(strmSource.GetSize(), ia_sqMaxSize);
+  // Named in the journal before it is made, so that the rollback of an interrupted run finds it.
+  ia_strStandIn = ia_strDstFile + STANDIN_SUFFIX;
+  insNoteRollback();
+  insFlushJournal();
+  BOOL bCancelled = FALSE;
+  sysSetLastFileError(0);
+  try {
+    // A stand-in that an earlier run left under this name is no file of the user's: it goes, and the copy is
+    // made new.
+    if (filFileExistsOnDisk(ia_strStandIn)) insDeleteFile(ia_strStandIn);
+    CStream strmStandIn;
+    strmStandIn.OpenFromHostPath(ia_strStandIn, filGetSystemPath(ia_strStandIn), "n");
+    std::vector<UBYTE> aubBlock(size_t(std::min<SQUAD>(std::max<SQUAD>(sqCount, 1), COPY_BLOCK)));
+    for (SQUAD sqDone = 0; sqDone < sqCount;) {
+      const SLONG slBlock = SLONG(std::min<SQUAD>(sqCount - sqDone, COPY_BLOCK));
+      strmSource.Read(aubBlock.data(), slBlock);
+      strmStandIn.Write(aubBlock.data(), slBlock);
+      if (!ReportProgress(FLOAT(DOUBLE(sqDone) / DOUBLE(sqCount)))) {
+        bCancelled = TRUE;
+        break;
+      }
+      sqDone += slBlock;
+    }
+    strmStandIn.Close();
+    if (!bCancelled) {
+      const CString strHostStandIn = filGetSystemPath(ia_strStandIn);
+      if (!sysCopyRunPermission(filGetSystemPath(ia_strSrcFile), strHostStandIn) || !sysSyncFile(strHostStandIn)) {
+        insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strStandIn);
+      }
+      if (ia_strKeptFile.IsEmpty()) insKeepAside(ia_strDstFile, FALSE, ia_strKeptFile);
+      ia_bNotDone = FALSE;
+      insNoteRollback();
+      insFlushJournal();
+      filReplaceFile(ia_strStandIn, ia_strDstFile);
+    }
+  } catch (CException &) {
+    const CString strReason = insHostReason();
+    ia_bNotDone = TRUE;
+    DiscardStandIn();
+    insRestoreKept(ia_strKeptFile, ia_strDstFile);
+    insThrowFileFailure(strTranslate("VODOInstaller.CannotWriteFile=Cannot write the file"), ia_strDstFile, strReason);
+  }
+  if (bCancelled) {
+    // A cancel leaves nothing of the copy: the rollback that follows has nothing of it to undo.
+    DiscardStandIn();
+    return;
+  }
+  ia_strStandIn = CString();
+  insNoteRollback();
+}
+
+// Deletes the stand-in of the uninstaller's copy, when there is one; the journal says so after. Logged, never
+// thrown: what failed before is what the user sees.
+void CInstallActionCopyFile::DiscardStandIn() {
+  if (ia_strStandIn.IsEmpty()) return;
+  try {
+    if (filFileExistsOnDisk(ia_strStandIn)) insDeleteFile(ia_strStandIn);
+    ia_strStandIn = CString();
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+  }
+  insNoteRollback();
+}
+
 void CInstallActionCopyFile::Do() {
+  if (ia_strSrcFile == filGetApplicationPath()) {
+    DoThroughStandIn();
+    return;
+  }
   const CCopyJobPtr pcj(BeginCopy());
   if (pcj == nullptr) return;
   if (pcj->MakeDestination()) {
@@ -221,6 +311,12 @@ void CInstallActionCopyFile::Withdraw(CCopyJob *pcj) {
 
 void CInstallActionCopyFile::UndoSteps() {
   insForgetKnownFolders();
+  // A stand-in that an interrupted run had begun or finished goes, whether its copy took its place or not.
+  if (!ia_strStandIn.IsEmpty()) {
+    if (filFileExistsOnDisk(ia_strStandIn)) insDeleteFile(ia_strStandIn);
+    ia_strStandIn = CString();
+    insNoteRollback();
+  }
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strDstFile, FALSE);
     conLog("Deleting file %1.\n", fmtSpec(ia_strDstFile.ConstData(), "q"));

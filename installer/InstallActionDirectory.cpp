@@ -297,7 +297,9 @@ void CInstallActionCreateDirectory::Undo() {
     if (strPath.EqualsNoCase(ia_strPathFound)) break;
     insCheckUndoPath(strPath, TRUE, ia_strPathFound);
     // A folder that an earlier, interrupted undo removed already is not there to fail on again.
-    // The run's own lock file goes with the last change, when the folder holds nothing else.
+    // The run's own lock file goes with the last change, when the folder holds nothing else; so does the
+    // journal of an uninstallation, which until then lets a rerun finish what an interruption left.
+    insDropJournalOfEmptyFolder(strPath);
     insReleaseLockOfEmptyFolder(strPath);
     if (filIsDirectory(strPath)) {
       // A folder that holds what the user put there (a saved game) stays, and so do the folders that hold

@@ -128,6 +128,9 @@ public:
   SQUAD ia_sqMaxSize = std::numeric_limits<SQUAD>::max();
   // Not stored: where this run kept the file that the copy replaced, empty when there was none.
   CString ia_strKeptFile;
+  // Not stored: the file beside the destination that the uninstaller's copy is written to before it takes
+  // its place (the destination + ".tmp"), while it may be there.
+  CString ia_strStandIn;
 
   void SetFiles(const CString &strSrc, const CString &strDst, INDEX iDiskNo);
   void SetFiles(CString &&strSrc, CString &&strDst, INDEX iDiskNo);
@@ -162,6 +165,8 @@ public:
 private:
   void OpenReplacing(CCopyJob &cj);
   void TransferHere(CCopyJob &cj);
+  void DoThroughStandIn();
+  void DiscardStandIn();
   void DiscardFailedCopy();
   void UndoSteps();
 };

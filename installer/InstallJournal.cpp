@@ -7,6 +7,11 @@
 // "<action index><tab><notes>". A line without its line end was cut by the interruption and is not read.
 // The file is made whole under a temporary name ("Installation.journal.tmp") and renamed before the first
 // action; a temporary file that an interruption left is no journal: no action had started.
+//
+// An uninstallation keeps a journal of the same form: every action of its record listed and noted as done, so
+// that a run killed at any of its deletes is finished by the next run in that folder, which undoes the whole
+// record again and takes what is gone already as gone. Its undo steps are not noted one by one: undoing an
+// action twice does no harm, and the journal costs the uninstallation one write.
 
 #include "installer/InstallRollback.h"
 
@@ -15,16 +20,20 @@
 #include "core/base/Formatter.h"
 #include "core/base/Memory.h"
 #include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/io/MemoryStream.h"
 #include "core/io/Stream.h"
 #include "core/meta/MetaFileWriter.h"
 #include "core/meta/TypeTable.h"
+#include "core/platform/HostFiles.h"
 #include "core/resources/ObjectFiles.h"
 #include "installer/InstallActions.h"
 #include "installer/InstallerInstance.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -37,6 +46,12 @@ struct CJournal {
   BOOL jn_bOpen = FALSE;
   BOOL jn_bRecovering = FALSE;
   BOOL jn_bWriteFailed = FALSE;
+  // The journal of an uninstallation: no notes after the first write.
+  BOOL jn_bUninstall = FALSE;
+  // The journal read last (insResumeJournal) is an uninstallation's.
+  BOOL jn_bResumedUninstall = FALSE;
+  // Why the journal could not be written, for the run to stop with; empty while it can.
+  CString jn_strFailure;
   CString jn_strFile;
   // Notes not written yet: while a caller holds them (insHoldJournalNotes), until the next insFlushJournal.
   std::string jn_strPending;
@@ -62,30 +77,76 @@ BOOL IsGoneOrEmpty(const CString &strFolder) {
   return !filIsDirectory(strFolder) || filFindFiles(strFolder, "*").Count() == 0;
 }
 
-// Writes the notes that wait, in one write; a failure is logged once and the notes are dropped.
+// Writes the notes that wait, in one write. A failure is logged once and the notes are dropped; the run that
+// the journal protects stops at its next step (insGetJournalFailure) and is rolled back while it still can be.
 void WritePending(CJournal &jn) {
   if (jn.jn_strPending.empty()) return;
   if (!jn.jn_bOpen) {
     jn.jn_strPending.clear();
     return;
   }
+  sysSetLastFileError(0);
   try {
     jn.jn_strm.Write(jn.jn_strPending.data(), SLONG(jn.jn_strPending.size()));
     jn.jn_strm.Flush();
-  } catch (CException &ex) {
+  } catch (CException &) {
     if (!jn.jn_bWriteFailed) {
-      conError("Cannot write the installation journal %1: an interruption from now on cannot be undone. %2\n",
-               fmtSpec(jn.jn_strFile.ConstData(), "q"), ex.GetMessage());
+      jn.jn_strFailure =
+          strPrintF(strTranslate("VODOInstaller.CannotWriteJournal=Cannot write the installation journal %1: %2."),
+                    insUserPath(jn.jn_strFile), insHostReason());
+      conError("%1\n", jn.jn_strFailure);
     }
     jn.jn_bWriteFailed = TRUE;
   }
   jn.jn_strPending.clear();
 }
 
+// Writes a journal whole under its temporary name and renames it into place: it is either complete up to its
+// first note or not there at all. strHeader is the header's notes line, msRecord holds the record (sqRecord
+// bytes), strLines the notes that follow it. Throws when it cannot be written; the temporary file is gone then.
+void WriteJournalFile(const CString &strFile, const CString &strHeader, CMemoryStream &msRecord, SQUAD sqRecord,
+                      const std::string &strLines) {
+  const CString strTemporary = strFile + ".tmp";
+  try {
+    CStream strm;
+    strm.Open(strTemporary, "w");
+    WriteText(strm, CString(JOURNAL_MAGIC) + "\n" + strHeader + "\n");
+    if (sqRecord > 0) strm.Write(msRecord.GetBuffer(), SLONG(sqRecord));
+    WriteText(strm, "\n");
+    if (!strLines.empty()) strm.Write(strLines.data(), SLONG(strLines.size()));
+    strm.Close();
+    filRenameFile(strTemporary, strFile);
+  } catch (...) {
+    try {
+      if (filFileExistsOnDisk(strTemporary)) filDeleteFile(strTemporary);
+    } catch (CException &ex) {
+      conError("%1\n", ex.GetMessage());
+    }
+    throw;
+  }
+}
+
+// The record as a metadata file in memory; its size.
+SQUAD WriteRecord(CInstallationData &id, CStream &strmRecord, CMemoryStream *&pmsRecord) {
+  pmsRecord = new CMemoryStream();
+  pmsRecord->GrowByHalf();
+  strmRecord.SetImplementation(pmsRecord);
+  mdWriteMetaFile(strmRecord, id.mdGetDataType(), &id);
+  return strmRecord.GetSize();
+}
+
+// A failure to write is the run's that had the journal open; the next journal starts without one.
+void ForgetFailure(CJournal &jn) {
+  jn.jn_bWriteFailed = FALSE;
+  jn.jn_strFailure = CString();
+}
+
 void CloseAndDeleteFile(CJournal &jn) {
+  ForgetFailure(jn);
   if (!jn.jn_bOpen) return;
   jn.jn_strPending.clear();
   jn.jn_bOpen = FALSE;
+  jn.jn_bUninstall = FALSE;
   try {
     jn.jn_strm.Close();
   } catch (CException &ex) {
@@ -136,11 +197,8 @@ void insBeginJournal(CInstallationData &id) {
   }
 
   CStream strmRecord;
-  CMemoryStream *pmsRecord = new CMemoryStream();
-  pmsRecord->GrowByHalf();
-  strmRecord.SetImplementation(pmsRecord);
-  mdWriteMetaFile(strmRecord, id.mdGetDataType(), &id);
-  const SQUAD sqSize = strmRecord.GetSize();
+  CMemoryStream *pmsRecord = nullptr;
+  const SQUAD sqSize = WriteRecord(id, strmRecord, pmsRecord);
 
   CRollbackNotes rn(CRollbackNotes::RNM_WRITE);
   CString strPath = strDestination;
@@ -150,37 +208,114 @@ void insBeginJournal(CInstallationData &id) {
   rn.Note("Found", strFound);
   rn.Note("RecordSize", strSize);
 
-  // Written beside its place and renamed when whole: a journal is either complete up to its first note or
-  // not there at all, and no action starts before it is there.
+  // No action starts before the journal is there.
   jn.jn_strFile = insGetJournalFile(strDestination);
-  const CString strTemporary = jn.jn_strFile + ".tmp";
   try {
-    CStream strm;
-    strm.Open(strTemporary, "w");
-    WriteText(strm, CString(JOURNAL_MAGIC) + "\n" + rn.GetLine() + "\n");
-    if (sqSize > 0) strm.Write(pmsRecord->GetBuffer(), SLONG(sqSize));
-    WriteText(strm, "\n");
-    strm.Close();
-    filRenameFile(strTemporary, jn.jn_strFile);
+    WriteJournalFile(jn.jn_strFile, rn.GetLine(), *pmsRecord, sqSize, std::string());
     jn.jn_strm.Open(jn.jn_strFile, "a");
     jn.jn_bOpen = TRUE;
   } catch (...) {
-    try {
-      if (filFileExistsOnDisk(strTemporary)) filDeleteFile(strTemporary);
-    } catch (CException &ex) {
-      conError("%1\n", ex.GetMessage());
-    }
     insEndJournal(TRUE);
     throw;
   }
   jn.jn_bWriteFailed = FALSE;
+  jn.jn_strFailure = CString();
   insCountKeptFiles(id);
+}
+
+void insBeginUninstallJournal(CInstallationData &id, const CString &strFolder, const CString &strFound) {
+  CJournal &jn = Journal();
+  insEndJournal(FALSE);
+  // Read back as an installation's journal is: the actions in the pending list, each with a line that says
+  // what of it is done. The record's lists are swapped for the write and back.
+  std::string strLines;
+  for (INDEX i = 0; i < id.id_ciaInstalledActions.Count(); i++) {
+    CRollbackNotes rnAction(CRollbackNotes::RNM_WRITE);
+    id.id_ciaInstalledActions[i]->ExchangeRollbackNotes(rnAction);
+    strLines += std::to_string(i);
+    strLines += '\t';
+    strLines += rnAction.GetLineText();
+    strLines += '\n';
+  }
+  CStream strmRecord;
+  CMemoryStream *pmsRecord = nullptr;
+  SQUAD sqSize = 0;
+  std::swap(id.id_ciaInstalledActions, id.id_ciaPendingActions);
+  try {
+    sqSize = WriteRecord(id, strmRecord, pmsRecord);
+  } catch (...) {
+    std::swap(id.id_ciaInstalledActions, id.id_ciaPendingActions);
+    throw;
+  }
+  std::swap(id.id_ciaInstalledActions, id.id_ciaPendingActions);
+  CRollbackNotes rn(CRollbackNotes::RNM_WRITE);
+  CString strPath = strFolder;
+  CString strFoundNote = strFound;
+  CString strSize = std::to_string(sqSize).c_str();
+  CString strKind = "uninstallation";
+  rn.Note("Destination", strPath);
+  rn.Note("Found", strFoundNote);
+  rn.Note("RecordSize", strSize);
+  rn.Note("Kind", strKind);
+  jn.jn_strFile = insGetJournalFile(strFolder);
+  WriteJournalFile(jn.jn_strFile, rn.GetLine(), *pmsRecord, sqSize, strLines);
+  // Kept open only so that insEndJournal and the folder's removal find it; nothing more is written to it.
+  jn.jn_bOpen = TRUE;
+  jn.jn_bUninstall = TRUE;
+  jn.jn_bWriteFailed = FALSE;
+  jn.jn_strFailure = CString();
+}
+
+BOOL insDropJournalOfEmptyFolder(const CString &strFolder) {
+  CJournal &jn = Journal();
+  if (!jn.jn_bOpen || !jn.jn_bUninstall || !strFileDir(jn.jn_strFile).EqualsNoCase(strFolder)) return FALSE;
+  CStaticStackArray<CHostDirEntry> ahde;
+  if (!sysListDirectory(filGetSystemPath(strFolder), ahde)) return FALSE;
+  for (const CHostDirEntry &hde : ahde) {
+    const CString &strName = hde.hde_strName;
+    if (!strName.EqualsNoCase("Installation.journal") && !strName.EqualsNoCase("Installation.lock")) return FALSE;
+  }
+  CloseAndDeleteFile(jn);
+  return TRUE;
+}
+
+BOOL insReadJournalFolders(const CString &strFile, CString &strDestination, CString &strFound) {
+  // The header comes first and is short: a file cut before its end is no help.
+  constexpr SLONG MAX_HEADER = 65536;
+  std::string strStart;
+  try {
+    CStream strm;
+    strm.OpenToMemory(strFile);
+    strStart.resize(size_t(std::min<SQUAD>(strm.GetSize(), MAX_HEADER)));
+    if (!strStart.empty()) strm.Read(strStart.data(), SLONG(strStart.size()));
+  } catch (CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    return FALSE;
+  }
+  const size_t iMagicEnd = strStart.find('\n');
+  const size_t iHeaderEnd = iMagicEnd == std::string::npos ? std::string::npos : strStart.find('\n', iMagicEnd + 1);
+  if (iHeaderEnd == std::string::npos || strStart.substr(0, iMagicEnd) != JOURNAL_MAGIC) return FALSE;
+  CRollbackNotes rn(CRollbackNotes::RNM_READ);
+  if (!CRollbackNotes::FromLine(CString(strStart.substr(iMagicEnd + 1, iHeaderEnd - iMagicEnd - 1).c_str()), rn)) {
+    return FALSE;
+  }
+  rn.Note("Destination", strDestination);
+  rn.Note("Found", strFound);
+  return !strDestination.IsEmpty();
+}
+
+BOOL insIsResumedUninstallation() {
+  return Journal().jn_bResumedUninstall;
+}
+
+CString insGetJournalFailure() {
+  return Journal().jn_strFailure;
 }
 
 void insNoteRollback() {
   CJournal &jn = Journal();
   CInstallationData *pid = insGetRunRecord();
-  if (!jn.jn_bOpen || pid == nullptr || pid->id_ciaInstalledActions.Count() == 0) return;
+  if (!jn.jn_bOpen || jn.jn_bUninstall || pid == nullptr || pid->id_ciaInstalledActions.Count() == 0) return;
   INDEX iAction = pid->id_ciaInstalledActions.Count() - 1;
   if (jn.jn_piaNoted != nullptr) {
     while (iAction > 0 && pid->id_ciaInstalledActions[iAction] != jn.jn_piaNoted) iAction--;
@@ -220,6 +355,7 @@ void insFlushJournal() {
 void insCloseJournalKeepingFile() {
   CJournal &jn = Journal();
   WritePending(jn);
+  ForgetFailure(jn);
   if (jn.jn_bOpen) {
     jn.jn_bOpen = FALSE;
     try {
@@ -273,10 +409,12 @@ CInstallationData *insResumeJournal(const CString &strFile) {
   if (!CRollbackNotes::FromLine(CString(strAll.substr(iMagicEnd + 1, iHeaderEnd - iMagicEnd - 1).c_str()), rnHeader)) {
     errThrowF("The journal %1 is damaged: its header cannot be read.", insUserPath(strFile));
   }
-  CString strDestination, strFound, strSize;
+  CString strDestination, strFound, strSize, strKind;
   rnHeader.Note("Destination", strDestination);
   rnHeader.Note("Found", strFound);
   rnHeader.Note("RecordSize", strSize);
+  rnHeader.Note("Kind", strKind);
+  jn.jn_bResumedUninstall = strKind == "uninstallation";
   const std::string strDigits = strSize.ConstData();
   SQUAD sqSize = -1;
   if (!strDigits.empty() && strDigits.size() < 19 && strDigits.find_first_not_of("0123456789") == std::string::npos) {

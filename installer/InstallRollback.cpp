@@ -33,6 +33,7 @@ void CInstallActionCreateDirectory::ExchangeRollbackNotes(CRollbackNotes &rn) {
 void CInstallActionCopyFile::ExchangeRollbackNotes(CRollbackNotes &rn) {
   CInstallAction::ExchangeRollbackNotes(rn);
   rn.Note("Kept", ia_strKeptFile);
+  rn.Note("StandIn", ia_strStandIn);
   rn.Nest("Folder", ia_iaCreateDir);
 }
 

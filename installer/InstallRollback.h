@@ -148,8 +148,19 @@ CString insGetJournalFile(const CString &strFolder);
 // pretend mode, which the caller leaves out). Throws when the file cannot be written.
 void insBeginJournal(CInstallationData &id);
 // Appends the bookkeeping of the action that the run does or undoes now (the last installed one); nothing
-// when no journal is kept. A failure is logged: the action goes on, but its interruption could not be undone.
+// when no journal is kept. A failure is logged and kept (insGetJournalFailure): the action goes on, and the run
+// stops after it and is rolled back, since an interruption from then on could not be undone.
 void insNoteRollback();
+// Why the journal could not be written (its path and the system's reason), empty while it can be.
+CString insGetJournalFailure();
+// Starts the journal of an uninstallation of the record in strFolder: the whole record, every action noted
+// as it is now, so that a run interrupted after any of its deletes is finished by the next run in that folder
+// (insRecoverInterruptedRun). strFound is the deepest folder of strFolder's path that the installation found in
+// place. Nothing more is noted while the uninstallation runs. Throws when the file cannot be written.
+void insBeginUninstallJournal(CInstallationData &id, const CString &strFolder, const CString &strFound);
+// Before a folder is removed: when it is the folder of an uninstallation's journal and holds nothing else (but
+// for the lock), the journal goes now, with the last change of the run. True when it did.
+BOOL insDropJournalOfEmptyFolder(const CString &strFolder);
 // While it lives, insNoteRollback writes the notes of this action, wherever it stands in the installed list: a
 // pooled copy taken back or done again once copies after it are begun (nothing when it is not in the list).
 class CJournalNotedAction {
@@ -188,6 +199,11 @@ void insCloseJournalKeepingFile();
 // its rollback. Throws when the file is no journal or is damaged.
 CInstallationData *insResumeJournal(const CString &strFile);
 void insSetRecovering(BOOL bRecovering);
+// The destination and the deepest folder of it found in place, from the header of a journal (or of one that
+// an interruption left under its temporary name); false when the file holds no whole header.
+BOOL insReadJournalFolders(const CString &strFile, CString &strDestination, CString &strFound);
+// Whether the journal that insResumeJournal read last is an uninstallation's, which its recovery finishes.
+BOOL insIsResumedUninstallation();
 // Whether a journal is kept now.
 BOOL insIsJournalOpen();
 // Whether an interrupted run is being rolled back: its undo steps find some of their files already gone or

@@ -200,6 +200,11 @@ void Stop(CInstallRunHost &host, const CString &strReason) {
   host.OnStopped(strReason);
 }
 
+// Stops a run whose journal cannot be written; the journal's failure is logged already.
+void StopForJournal(CInstallRunHost &host) {
+  host.OnStopped(insGetJournalFailure());
+}
+
 // What follows a failed Do.
 enum FailureStep : INDEX {
   FS_RETRY = 0,
@@ -445,6 +450,9 @@ public:
     }
   }
 
+  // The run stops for a reason of its own: as after a confirmed cancel, for the rollback to undo.
+  RunStep StopForRollback() { return Cancel(); }
+
 private:
   // The journal's notes of the copies begun are written, in one write, before their batch goes to the workers,
   // which make the new files that the notes name.
@@ -656,7 +664,9 @@ BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOO
   Reserve(id.id_ciaPendingActions, id.id_ciaInstalledActions.Count());
   while (id.id_ciaInstalledActions.Count() > 0) {
     // The first action's folder is where the journal lies: the journal goes first, so that the folder can.
-    if (id.id_ciaInstalledActions.Count() == 1 && bAllUndone) insDropJournalFile();
+    // An uninstallation's journal stays until its folder is removed (insDropJournalOfEmptyFolder): a run
+    // interrupted before the last delete is finished by the next.
+    if (id.id_ciaInstalledActions.Count() == 1 && bAllUndone && !bUninstall) insDropJournalFile();
     CInstallAction *pia = id.id_ciaInstalledActions[id.id_ciaInstalledActions.Count() - 1];
     id.id_fDoneActionsLength -= pia->ia_fApproximatedLength;
     // An uninstallation that could not remove everything keeps the log that says what and why.
@@ -722,6 +732,47 @@ BOOL PrepareJournal(CInstallationData &id, CInstallRunHost &host, CFolderLockSco
   return TRUE;
 }
 
+// Puts the uninstaller's copy first in the installed list, so that it is undone last: the program that a user
+// runs again after an interruption is the last file that the uninstallation deletes. The folders that the log
+// action made (the installation folder and those above it) become the copy's to remove, since the copy's file
+// is what still holds them when the log goes. Returns the deepest folder of the installation folder's path that
+// the installation found in place (empty when the record does not tell).
+CString PutUninstallerLast(CInstallationData &id, const CString &strFolder) {
+  CDynamicContainer<CInstallAction> &cia = id.id_ciaInstalledActions;
+  CInstallActionStoreLogFile *pial = nullptr;
+  for (CInstallAction *pia : cia) {
+    pial = dynamic_cast<CInstallActionStoreLogFile *>(pia);
+    if (pial != nullptr) break;
+  }
+  const CString strHome = pial != nullptr ? strFileDir(pial->ia_strDstFile) : strFolder;
+  const CString strFound = pial != nullptr && !pial->ia_iaCreateDir.ia_bNotDone ? pial->ia_iaCreateDir.ia_strPathFound
+                                                                                  : CString();
+  const CString strUninstaller = strHome + "Bin/Uninstall.exe";
+  INDEX iCopy = -1;
+  for (INDEX i = 0; i < cia.Count(); i++) {
+    auto *piac = dynamic_cast<CInstallActionCopyFile *>(cia[i]);
+    if (piac != nullptr && !piac->ia_bNotDone && piac->ia_strDstFile.EqualsNoCase(strUninstaller)) {
+      iCopy = i;
+      break;
+    }
+  }
+  if (iCopy <= 0) return strFound;
+  CInstallActionCopyFile *piac = static_cast<CInstallActionCopyFile *>(cia[iCopy]);
+  for (INDEX i = iCopy; i > 0; i--) cia[i] = cia[i - 1];
+  cia[0] = piac;
+  CInstallActionCreateDirectory &iadCopy = piac->ia_iaCreateDir;
+  if (pial == nullptr || pial->ia_iaCreateDir.ia_bNotDone || iadCopy.ia_bNotDone) return strFound;
+  CInstallActionCreateDirectory &iadLog = pial->ia_iaCreateDir;
+  // Only when the copy's folders start where the log's end: the copy found the installation folder in place.
+  if (!iadCopy.ia_strPathFound.EqualsNoCase(iadLog.ia_strPath) || iadLog.ia_strPathFound.IsEmpty() ||
+      !strHasPrefix(strToLower(iadLog.ia_strPath), strToLower(iadLog.ia_strPathFound))) {
+    return strFound;
+  }
+  iadCopy.ia_strPathFound = iadLog.ia_strPathFound;
+  iadLog.ia_strPathFound = iadLog.ia_strPath;
+  return strFound;
+}
+
 // Whether every recorded undo step is allowed where the uninstallation is confined: a record that names
 // anything it may not remove is kept whole, its registry values with its files. Each refusal is reported.
 BOOL MayUndoAll(CInstallationData &id, CInstallRunHost &host) {
@@ -758,22 +809,38 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
     return RCR_FAILED;
   }
   if (filFileExistsOnDisk(strFile + ".tmp")) {
-    // A run interrupted while it wrote its journal had not started any action.
+    // A run interrupted while it wrote its journal had not started any action; it had made the folders of the
+    // destination, which its header names, and they go with it when they hold nothing else.
+    CString strDestination, strFound;
+    const BOOL bFolders = insReadJournalFolders(strFile + ".tmp", strDestination, strFound);
     conLog("Deleting %1: the run that wrote it had not begun.\n", fmtSpec((strFile + ".tmp").ConstData(), "q"));
     try {
       filDeleteFile(strFile + ".tmp");
+      if (bFolders && strDestination.EqualsNoCase(strFolder) && !filFileExistsOnDisk(strFile)) {
+        CInstallActionCreateDirectory iad;
+        iad.ia_strPath = strDestination;
+        iad.ia_strPathFound = strFound;
+        iad.ia_bNotDone = FALSE;
+        iad.Undo();
+      }
     } catch (CException &ex) {
       conError("%1\n", ex.GetMessage());
     }
+    if (!filIsDirectory(strFolder)) return RCR_NONE;
   }
   if (!filFileExistsOnDisk(strFile)) return RCR_NONE;
-  conWarning("%1 tells of an installation that was interrupted: it is rolled back first.\n", insUserPath(strFile));
   CInstallationData *pid = nullptr;
   try {
     pid = insResumeJournal(strFile);
   } catch (CException &ex) {
-    conError("The journal of an interrupted installation cannot be read, so it stays: %1\n", ex.GetMessage());
+    conError("The journal of an interrupted run cannot be read, so it stays: %1\n", ex.GetMessage());
     return RCR_FAILED;
+  }
+  const BOOL bUninstallation = insIsResumedUninstallation();
+  if (bUninstallation) {
+    conWarning("%1 tells of an uninstallation that was interrupted: it is finished first.\n", insUserPath(strFile));
+  } else {
+    conWarning("%1 tells of an installation that was interrupted: it is rolled back first.\n", insUserPath(strFile));
   }
   BOOL bAllUndone = FALSE;
   {
@@ -792,14 +859,18 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
   }
   memDeleteObject(pid);
   if (!bAllUndone) {
-    conError("The interrupted installation in %1 could not be rolled back completely; its journal stays.\n",
+    conError(bUninstallation
+                 ? "The interrupted uninstallation in %1 could not be finished; its journal stays.\n"
+                 : "The interrupted installation in %1 could not be rolled back completely; its journal stays.\n",
              insUserPath(strFolder));
     // Closed, not deleted: the next run tries again.
     insCloseJournalKeepingFile();
     return RCR_FAILED;
   }
   insEndJournal(TRUE);
-  conLog("The interrupted installation in %1 was rolled back.\n", fmtSpec(strFolder.ConstData(), "q"));
+  conLog(bUninstallation ? "The interrupted uninstallation in %1 was finished.\n"
+                         : "The interrupted installation in %1 was rolled back.\n",
+         fmtSpec(strFolder.ConstData(), "q"));
   return RCR_ROLLEDBACK;
 }
 
@@ -825,7 +896,9 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
     id.id_istStatus = IST_ERROR;
     return IRR_ROLLEDBACK;
   }
-  if (bUninstall && !bPretend && !id.id_strLoadedFrom.IsEmpty()) {
+  // A record with nothing left in it (an interrupted run that the start of this one finished or rolled back,
+  // its folder gone with it) changes nothing and needs no lock.
+  if (bUninstall && !bPretend && !id.id_strLoadedFrom.IsEmpty() && id.id_ciaInstalledActions.Count() > 0) {
     CString strError;
     if (fls.Take(strFileDir(id.id_strLoadedFrom), FALSE, strError) != FLR_LOCKED) {
       Stop(host, strError);
@@ -846,6 +919,14 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
       CRunQueue &rq = qs.Queue();
       CCopyRun crCopies(id, host, rq, bPretend);
       for (;;) {
+        // What follows a journal that cannot be written could not be undone after an interruption: the run
+        // stops as at any failed write, while its rollback still knows everything.
+        if (!insGetJournalFailure().IsEmpty()) {
+          crCopies.StopForRollback();
+          StopForJournal(host);
+          bRollBack = TRUE;
+          break;
+        }
         CInstallAction *pia = PeekNext(id, rq);
         const BOOL bPooled = crCopies.Takes(pia);
         // Everything before an action that is not a pooled copy is done before it begins; a pooled copy
@@ -864,6 +945,11 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
         bRollBack = rs == RS_ROLLBACK;
         break;
       }
+    }
+    if (!bRollBack && !insGetJournalFailure().IsEmpty()) {
+      // The last action's note was the one that failed.
+      StopForJournal(host);
+      bRollBack = TRUE;
     }
     if (!bRollBack) {
       // A click on Cancel made while the last action ran is answered before the run decides that it is over:
@@ -895,10 +981,23 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
     id.id_istStatus = IST_ERROR;
     return IRR_UNINSTALL_FAILED;
   }
+  if (bUninstall && !bPretend && !id.id_strLoadedFrom.IsEmpty() && id.id_ciaInstalledActions.Count() > 0) {
+    const CString strFolder = strFileDir(id.id_strLoadedFrom);
+    const CString strFound = PutUninstallerLast(id, strFolder);
+    try {
+      insBeginUninstallJournal(id, strFolder, strFound);
+    } catch (CException &ex) {
+      Stop(host, ex.GetMessage());
+      id.id_istStatus = IST_ERROR;
+      return IRR_UNINSTALL_FAILED;
+    }
+  }
   const BOOL bAllUndone = RollBack(id, host, bUninstall, bPretend);
   insSetKeepLog(FALSE);
   if (!bUninstall && bAllUndone) insEndJournal(TRUE);
   if (!bUninstall && !bAllUndone) insCloseJournalKeepingFile();
+  // A journal that the folder's removal did not take (the folder holds the user's files) has done its work.
+  if (bUninstall) insEndJournal(FALSE);
   if (bUninstall && !host.IsCancelled()) {
     id.id_istStatus = IST_UNINSTALLED;
     return bAllUndone ? IRR_UNINSTALLED : IRR_UNINSTALL_FAILED;

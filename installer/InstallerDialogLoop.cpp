@@ -158,7 +158,10 @@ BOOL CInstallerInstance::IsUnattendedStart() const {
 }
 
 void CInstallerInstance::FailStart(const CString &strError) {
-  conError("The installer cannot go on: %1\n", strError);
+  // The uninstaller speaks of itself: the user ran it, not the installer.
+  conError(insIsUninstallProgram(filGetApplicationPath()) ? "The uninstaller cannot go on: %1\n"
+                                                           : "The installer cannot go on: %1\n",
+           strError);
   insSetExitStatus(1);
   if (!IsUnattendedStart()) {
     // Without its window the program would only vanish: the box needs the main window as its owner.

@@ -13,6 +13,11 @@ std::string hostGetHomeDir();
 // over the file. On failure the file is unchanged, no temporary file is left and the error text is returned;
 // on success the result is empty.
 std::string hostWriteFileAtomically(const std::string &strPath, const std::string &strBytes);
+// The temporary file beside strPath that the process of that number writes the new contents to.
+std::string hostStandInOf(const std::string &strPath, unsigned long ulProcessID);
+// Deletes the temporary files of hostWriteFileAtomically beside strPath that a writer which no longer runs
+// left (it was killed between making one and renaming it); the number deleted.
+int hostRemoveStandIns(const std::string &strPath);
 // Starts a program found on the search path with an argument vector (argument 0 included), does not wait for
 // it and reaps it in the background. Returns false when it cannot be started.
 bool hostStartDetached(const std::vector<std::string> &astrArgs);

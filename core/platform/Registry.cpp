@@ -565,6 +565,12 @@ BOOL regDeleteKeyIfEmpty(const char *strPath) {
   return SaveHive(addr.ra_strRoot, strFile, hive);
 }
 
+void regRemoveStandIns(const char *strPath) {
+  const RegAddress addr = SplitAddress(strPath);
+  std::lock_guard<std::mutex> lock(g_mxRegistry);
+  hostRemoveStandIns(GetHiveFile(addr.ra_strRoot));
+}
+
 BOOL regDeleteHiveFileIfSeeded(const char *strPath) {
   const RegAddress addr = SplitAddress(strPath);
   std::lock_guard<std::mutex> lock(g_mxRegistry);

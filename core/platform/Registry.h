@@ -46,3 +46,6 @@ BOOL regDeleteKeyIfEmpty(const char *strPath);
 // seeded values), so that a file made by a write that was then taken back goes as well; true when it is
 // gone or holds more, false when it cannot be deleted.
 BOOL regDeleteHiveFileIfSeeded(const char *strPath);
+// Deletes what a rewrite of the path's root file left beside it when its process was killed before the
+// rename (a process that still runs is left to finish its own).
+void regRemoveStandIns(const char *strPath);

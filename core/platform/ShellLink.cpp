@@ -420,6 +420,12 @@ CString sysWriteShellLink(const CString &strLinkHostPath, const CShellLinkData &
   return CString(strError.c_str());
 }
 
+void sysRemoveShellLinkStandIns(const CString &strLinkHostPath) {
+  hostRemoveStandIns(strLinkHostPath.ConstData());
+  const CString strEntry = sysGetShellLinkDesktopEntry(strLinkHostPath);
+  if (!strEntry.IsEmpty()) hostRemoveStandIns(strEntry.ConstData());
+}
+
 BOOL sysReadShellLink(const CString &strLinkHostPath, CShellLinkData &sld) {
   std::ifstream file(strLinkHostPath.ConstData(), std::ios::binary);
   if (!file.is_open()) return FALSE;

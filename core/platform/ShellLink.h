@@ -25,6 +25,9 @@ struct CShellLinkData {
 // Writes the link (replacing any file there) and, when it belongs there, its desktop entry; each file is
 // written atomically. Returns the empty text on success, else the host's error text.
 CString sysWriteShellLink(const CString &strLinkHostPath, const CShellLinkData &sld);
+// Deletes what a write of the link (and of its desktop entry) left beside it when its process was killed
+// before the rename (a process that still runs is left to finish its own).
+void sysRemoveShellLinkStandIns(const CString &strLinkHostPath);
 // Reads a link written by any shell: false when the file is missing or not a shell link. The target and the
 // icon come back Windows-shaped as stored (a target given only as an item list comes back empty).
 BOOL sysReadShellLink(const CString &strLinkHostPath, CShellLinkData &sld);

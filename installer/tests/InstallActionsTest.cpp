@@ -148,7 +148,7 @@ TEST_F(InstallRunTest, AbortAfterAFailureAtEachKindOfActionPutsEverythingBack) {
   };
   const Case aCases[] = {
       {"write:1:diskfull:*/Program Files/Game/Data/Deep/Big.bin", "payload copy"},
-      {"write:1:io:*/Program Files/Game/Bin/Uninstall.exe", "uninstaller copy"},
+      {"write:1:io:*/Program Files/Game/Bin/Uninstall.exe*", "uninstaller copy"},
       {"rename:1:denied:*/Program Files/Game/Data/One.txt", "keeping the replaced file"},
       {"write:1:denied:*/Start Menu/Programs/Game/Play.lnk", "shell link"},
       {"write:1:denied:*/Start Menu/Programs/Game/Play.desktop", "desktop entry"},
@@ -170,6 +170,30 @@ TEST_F(InstallRunTest, AbortAfterAFailureAtEachKindOfActionPutsEverythingBack) {
     EXPECT_EQ(Record().id_ciaPendingActions.Count(), 11) << c.strKind;
     EXPECT_EQ(iat_host.trh_astrCaptions.back(), "Rolling back changes...") << c.strKind;
     EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "") << c.strKind;
+  }
+}
+
+// A journal that cannot be written (the disk full at one of its notes) would leave what follows without a way
+// back after an interruption: the installation stops there, says why with the system's reason, and is rolled
+// back, whichever note it was.
+TEST_F(InstallRunTest, AJournalThatCannotBeWrittenStopsTheInstallationAndRollsItBack) {
+  const CTreeSnapshot tsBefore = Snapshot();
+  for (const char *strRule : {"write:1:diskfull:*/Program Files/Game/Installation.journal",
+                              "write:2:diskfull:*/Program Files/Game/Installation.journal",
+                              "write:4:diskfull:*/Program Files/Game/Installation.journal"}) {
+    SCOPED_TRACE(strRule);
+    ResetRecord();
+    iat_host = CTestRunHost();
+    sysSetFaultRules(strRule);
+    EXPECT_EQ(Install(), IRR_ROLLEDBACK);
+    sysSetFaultRules(nullptr);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+    EXPECT_TRUE(iat_host.trh_astrErrors.empty()) << "nobody is asked: nothing can be retried";
+    EXPECT_EQ(iat_host.trh_astrStops,
+              std::vector<std::string>{"Cannot write the installation journal C:\\Program Files\\Game\\"
+                                       "Installation.journal: No space left on device."});
+    EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
   }
 }
 

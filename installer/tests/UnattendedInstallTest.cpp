@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 
 namespace {
 
@@ -206,7 +208,7 @@ TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefi
   // registry file is first made by the installation: a rollback after the string was set deletes it again.
   const Case acase[] = {
       {"the log", "write:1:diskfull:*/Maker/Game/Installation.log"},
-      {"the uninstaller", "write:1:diskfull:*/Maker/Game/Bin/Uninstall.exe"},
+      {"the uninstaller", "write:1:diskfull:*/Maker/Game/Bin/Uninstall.exe*"},
       {"a payload file after others", "write:1:diskfull:*/Maker/Game/Data/Deep/Big.bin"},
       {"a payload file that its worker could not make",
        "create:1:denied:*/Maker/Game/Data/One.txt;write:1:diskfull:*/Maker/Game/Data/One.txt"},
@@ -297,10 +299,10 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
       {"the journal being written", "write:1:kill:*/Maker/Game/*", false},
       {"the journal's first note", "write:2:kill:*/Maker/Game/*", false},
       {"the log", "write:1:kill:*/Maker/Game/Installation.log", false},
-      {"the uninstaller's copy", "write:3:kill:*/Maker/Game/Bin/Uninstall.exe", false},
+      {"the uninstaller's copy", "write:3:kill:*/Maker/Game/Bin/Uninstall.exe.tmp", false},
       {"a payload file", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin", true},
       // Files made new in folders that the run made: the journal names each before it is made.
-      {"the uninstaller being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.exe", false},
+      {"the uninstaller being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.exe.tmp", false},
       {"a payload file being made", "create:1:kill:*/Maker/Game/Data/One.txt", true},
       {"a payload file being made deeper", "create:1:kill:*/Maker/Game/Data/Deep/Big.bin", false},
       // Made by the copies' workers once the journal names the batch: the first of it, and one being written.
@@ -345,6 +347,141 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
     ut_tdPrefix.Write(strDest + "ReadMe.txt", "an older read me\n");
   }
   EXPECT_GT(ctUninstalled, 0) << "no kill point left a whole uninstaller";
+}
+
+// The uninstaller's copy is written beside its place and renamed into it when whole, with its run bit and
+// flushed to the disk: an installation killed while it is made leaves a whole uninstaller that runs, or none,
+// and its log says what puts the folder right. Running Setup.exe again does: the stand-in goes, and the
+// installation completes with an uninstaller that takes everything back.
+TEST_F(UnattendedInstallTest, AnInstallationKilledWhileItWritesTheUninstallerLeavesAWholeOneOrNone) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = "Program Files/Maker/Game/";
+  const std::string strSetup = Read("Media/Setup.exe");
+  struct Case {
+    const char *strWhere;
+    const char *strRule; // the fault rule that kills the installation
+  };
+  const Case acase[] = {
+      {"its first bytes", "write:1:kill:*/Maker/Game/Bin/Uninstall.exe*"},
+      {"its middle", "write:40:kill:*/Maker/Game/Bin/Uninstall.exe*"},
+      {"its flush to the disk", "sync:1:kill:*/Maker/Game/Bin/Uninstall.exe*"},
+      {"its rename into place", "rename:1:kill:*/Maker/Game/Bin/Uninstall.exe*"},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhere);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+      ASSERT_EQ(Install(), 137);
+    }
+    const std::string strUninstaller = ut_tdPrefix.File(strDest + "Bin/Uninstall.exe");
+    const bool bLeft = fs::exists(strUninstaller);
+    const std::string strLeft = bLeft ? Read(strDest + "Bin/Uninstall.exe") : std::string();
+    EXPECT_TRUE(!bLeft || access(strUninstaller.c_str(), X_OK) == 0);
+    EXPECT_NE(Read(strDest + "Installation.log").find("running Setup.exe again puts the folder right"),
+              std::string::npos);
+    ASSERT_EQ(Install(), 0);
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe.tmp")));
+    EXPECT_EQ(access(strUninstaller.c_str(), X_OK), 0);
+    // The program with its configuration archive, without the payload: what a kill left, when it left one.
+    const std::string strWhole = Read(strDest + "Bin/Uninstall.exe");
+    EXPECT_TRUE(!strWhole.empty() && strWhole.size() < strSetup.size() &&
+                strSetup.compare(0, strWhole.size(), strWhole) == 0);
+    EXPECT_TRUE(!bLeft || strLeft == strWhole) << strLeft.size() << " of " << strWhole.size() << " bytes";
+    EXPECT_EQ(Uninstall(), 0);
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
+}
+
+// A run killed between making a stand-in and renaming it into place leaves the stand-in: at the rename of
+// the registry file's rewrite and of the shell link's, and at the rename of the journal itself, the first
+// rename of a run (before it, the run had made the installation folder and nothing else). Either way of
+// recovering removes it with the rest of what the run did: running Setup.exe again (whose installation completes, or fails and is rolled
+// back), or the uninstaller that the killed run had made. Afterwards the tree holds no stand-in.
+TEST_F(UnattendedInstallTest, TheRecoveryRemovesTheStandInsThatAKilledRunLeft) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = "Program Files/Maker/Game/";
+  enum Way { W_SETUP, W_FAILING_SETUP, W_UNINSTALLER };
+  struct Case {
+    const char *strWhere;
+    const char *strRule;      // the fault rule that kills the installation
+    const char *strStandIn;   // the start of the stand-in's name, in the prefix
+    Way eWay;
+  };
+  const Case acase[] = {
+      {"the registry's rewrite, Setup.exe again", "rename:1:kill:*/HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.",
+       W_SETUP},
+      {"the registry's rewrite, the uninstaller", "rename:1:kill:*/HKEY_LOCAL_MACHINE.reg", "HKEY_LOCAL_MACHINE.reg.",
+       W_UNINSTALLER},
+      {"the shell link's rename, Setup.exe again", "rename:1:kill:*/Game/Game.lnk",
+       "Users/tester/Start Menu/Programs/Game/Game.lnk.", W_SETUP},
+      {"the shell link's rename, the uninstaller", "rename:1:kill:*/Game/Game.lnk",
+       "Users/tester/Start Menu/Programs/Game/Game.lnk.", W_UNINSTALLER},
+      {"the journal's rename, Setup.exe again", "rename:1:kill:*/Maker/Game/Installation.journal*",
+       "Program Files/Maker/Game/Installation.journal.tmp", W_SETUP},
+      {"the journal's rename, Setup.exe again failing", "rename:1:kill:*/Maker/Game/Installation.journal*",
+       "Program Files/Maker/Game/Installation.journal.tmp", W_FAILING_SETUP},
+  };
+  const auto StandIns = [&](const std::string &strStart) {
+    INDEX ct = 0;
+    for (const auto &[strPath, strBytes] : Snapshot()) ct += strPath.rfind(strStart, 0) == 0 ? 1 : 0;
+    return ct;
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhere);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+      ASSERT_EQ(Install(), 137);
+    }
+    ASSERT_EQ(StandIns(c.strStandIn), 1);
+    if (c.eWay == W_UNINSTALLER) {
+      EXPECT_EQ(Uninstall(), 0);
+    } else if (c.eWay == W_FAILING_SETUP) {
+      CScopedVariable faults("TELMORA_FAULTS", "write:1:diskfull:*/Maker/Game/Data/One.txt");
+      EXPECT_EQ(Install(), 1);
+    } else {
+      EXPECT_EQ(Install(), 0);
+      EXPECT_EQ(StandIns(c.strStandIn), 0);
+      EXPECT_EQ(Uninstall(), 0);
+    }
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
+}
+
+// An uninstallation killed at a delete (as kill -9 ends it) is finished by running the uninstaller again:
+// at its first delete (the record), at an early and a middle one, and at the last file of the product, the
+// uninstaller itself. The rerun takes what is gone as gone and leaves what an uninterrupted uninstallation
+// leaves: nothing of the product, no empty folder of it, the user's own file where it was.
+TEST_F(UnattendedInstallTest, AnUninstallationKilledAtAnyDeleteIsFinishedByTheNextRun) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  ut_tdPrefix.Write("Users/" + ut_strUser + "/Desktop/mine.txt", "the user's own");
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = "Program Files/Maker/Game/";
+  struct Case {
+    const char *strWhere;
+    const char *strRule; // the fault rule that kills the uninstallation
+  };
+  const Case acase[] = {
+      {"the first delete", "delete:1:kill:*/Maker/Game/*"},
+      {"an early delete", "delete:2:kill:*/Maker/Game/*"},
+      {"a middle delete", "delete:5:kill:*/Maker/Game/*"},
+      {"the last file", "delete:1:kill:*/Maker/Game/Bin/Uninstall.exe"},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhere);
+    ASSERT_EQ(Install(), 0);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+      ASSERT_EQ(Uninstall(), 137);
+    }
+    ASSERT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe")));
+    EXPECT_EQ(Uninstall(), 0);
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
 }
 
 // The folder page refuses a volume with less free space than "RequiredSpace"; an unattended run, which has
@@ -469,9 +606,15 @@ TEST_F(UnattendedInstallTest, ASecondRunInAFolderThatAnotherRunHoldsTouchesNothi
   EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 1);
   EXPECT_EQ(CountOf(tstReadHostFile(strOutput), strInUse), 1u) << tstReadHostFile(strOutput);
   EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
-  const std::string strUninstallOutput = ut_tdPrefix.File("Media/uninstall.txt");
-  EXPECT_EQ(RunPrinting(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe"), "", strUninstallOutput), 1);
-  EXPECT_EQ(CountOf(tstReadHostFile(strUninstallOutput), strInUse), 1u) << tstReadHostFile(strUninstallOutput);
+  // The uninstaller refused speaks of itself.
+  const std::string strUninstallOutput = ut_tdPrefix.File("Media/second-uninstall.txt");
+  EXPECT_EQ(RunPrinting(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe"), std::string(), strUninstallOutput), 1);
+  const std::string strRefusal = tstReadHostFile(strUninstallOutput);
+  EXPECT_NE(strRefusal.find("The uninstaller cannot go on: The folder C:\\Program Files\\Maker\\Game\\ is in use"),
+            std::string::npos)
+      << strRefusal;
+  EXPECT_EQ(strRefusal.find("The installer cannot go on"), std::string::npos) << strRefusal;
+  EXPECT_EQ(CountOf(strRefusal, strInUse), 1u) << strRefusal;
   EXPECT_TRUE(Snapshot() == tsHeld) << iatDiff(tsHeld, Snapshot());
 
   sysUnlockFile(slLock, strLock.c_str(), TRUE);

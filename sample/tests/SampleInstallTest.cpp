@@ -240,7 +240,7 @@ TEST_F(SampleInstallTest, AbortAtAFailingActionPutsEverythingBack) {
   } cases[] = {
       // The log goes first, written through a disk stream.
       {"the log", "write:1:diskfull:*/Telmora Sample Game/Installation.log"},
-      {"the first copy, the uninstaller", "write:1:diskfull:*/Bin/Uninstall.exe"},
+      {"the first copy, the uninstaller", "write:1:diskfull:*/Bin/Uninstall.exe*"},
       {"a middle copy", "write:1:io:*/Levels/Level03/Level.wld"},
       {"the last copy", "write:2:diskfull:*/Data/Pack02.gro"},
       {"a shortcut", "write:1:denied:*/Read Me.lnk"},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -66,8 +67,15 @@ std::string hostGetHomeDir() {
 
 std::string hostWriteFileAtomically(const std::string &strPath, const std::string &strBytes) {
   if (const int iFault = sysCheckFault(FOP_WRITE, strPath.c_str())) return std::strerror(iFault);
-  std::string strTemp = strPath + ".XXXXXX";
-  const int fd = mkstemp(strTemp.data());
+  // The stand-in carries the writer's process number, so that whoever finds it after the writer was killed
+  // knows it for a leftover (hostRemoveStandIns), and never takes a live writer's for one.
+  const std::string strTemp = hostStandInOf(strPath, hostGetProcessID());
+  int fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST) {
+    // Left by an earlier process that had this number: this process is the only writer of that name.
+    unlink(strTemp.c_str());
+    fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
   if (fd < 0) return std::strerror(errno);
   // The new file keeps the permissions of the one it replaces.
   struct stat st;
@@ -86,6 +94,40 @@ std::string hostWriteFileAtomically(const std::string &strPath, const std::strin
   }
   SyncFolder(FolderOf(strPath));
   return std::string();
+}
+
+std::string hostStandInOf(const std::string &strPath, unsigned long ulProcessID) {
+  return strPath + "." + std::to_string(ulProcessID) + ".tmp";
+}
+
+int hostRemoveStandIns(const std::string &strPath) {
+  const std::string strFolder = FolderOf(strPath);
+  const size_t iSlash = strPath.rfind('/');
+  const std::string strPrefix = (iSlash == std::string::npos ? strPath : strPath.substr(iSlash + 1)) + ".";
+  DIR *pdir = opendir(strFolder.c_str());
+  if (pdir == nullptr) return 0;
+  std::vector<std::string> astrGone;
+  while (const dirent *pde = readdir(pdir)) {
+    const std::string strName = pde->d_name;
+    if (strName.size() <= strPrefix.size() + 4 || strName.compare(0, strPrefix.size(), strPrefix) != 0 ||
+        strName.compare(strName.size() - 4, 4, ".tmp") != 0) {
+      continue;
+    }
+    const std::string strNumber = strName.substr(strPrefix.size(), strName.size() - strPrefix.size() - 4);
+    if (strNumber.empty() || strNumber.size() > 10 || strNumber.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    const unsigned long ulID = std::strtoul(strNumber.c_str(), nullptr, 10);
+    // A writer that still runs is writing it now.
+    if (ulID == hostGetProcessID() || ulID == 0 || (kill(pid_t(ulID), 0) == 0 || errno != ESRCH)) continue;
+    astrGone.push_back(strFolder + "/" + strName);
+  }
+  closedir(pdir);
+  int ctRemoved = 0;
+  for (const std::string &strGone : astrGone) {
+    if (sysCheckFault(FOP_DELETE, strGone.c_str()) == 0 && unlink(strGone.c_str()) == 0) ctRemoved++;
+  }
+  return ctRemoved;
 }
 
 bool hostIsOnSearchPath(const std::string &strProgram) {

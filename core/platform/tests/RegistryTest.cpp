@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <thread>
 
 namespace fs = std::filesystem;
@@ -482,4 +484,34 @@ TEST_F(RegistryTest, ConcurrentWritersKeepEveryValue) {
       EXPECT_EQ(ul, ULONG(i)) << strPath;
     }
   }
+}
+
+// A rewrite of a root's file whose process was killed before the rename leaves its temporary file, named
+// after that process. The clean-up deletes those of processes that no longer run, and leaves a live writer's
+// (this process's, its parent's) and anything else beside the file that only looks alike.
+TEST_F(RegistryTest, TheTemporaryFilesOfKilledRewritesAreRemovedAndNoLiveWritersAre) {
+  const char *strPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Dir";
+  ASSERT_TRUE(regWriteString(strPath, "value"));
+  const pid_t pidGone = fork();
+  ASSERT_GE(pidGone, 0);
+  if (pidGone == 0) _exit(0);
+  int iStatus = 0;
+  ASSERT_EQ(waitpid(pidGone, &iStatus, 0), pidGone);
+  const std::string strBase = "HKEY_LOCAL_MACHINE.reg.";
+  struct Case {
+    std::string strName;
+    bool bStays;
+  };
+  const Case cases[] = {
+      {strBase + std::to_string(pidGone) + ".tmp", false},
+      {strBase + std::to_string(getpid()) + ".tmp", true},
+      {strBase + std::to_string(getppid()) + ".tmp", true},
+      {strBase + "backup", true},
+      {strBase + "x" + std::to_string(pidGone) + ".tmp", true},
+      {"HKEY_CURRENT_USER.reg." + std::to_string(pidGone) + ".tmp", true},
+  };
+  for (const Case &c : cases) rt_prefix.Write(c.strName, "left");
+  regRemoveStandIns(strPath);
+  for (const Case &c : cases) EXPECT_EQ(fs::exists(rt_prefix.File(c.strName)), c.bStays) << c.strName;
+  EXPECT_STREQ(ReadString(strPath), "value");
 }
