@@ -268,7 +268,7 @@ void insBeginUninstallJournal(CInstallationData &id, const CString &strFolder, c
 
 BOOL insDropJournalOfEmptyFolder(const CString &strFolder) {
   CJournal &jn = Journal();
-  if (!jn.jn_bOpen || !jn.jn_bUninstall || !strFileDir(jn.jn_strFile).EqualsNoCase(strFolder)) return FALSE;
+  if (!jn.jn_bOpen || !jn.jn_bUninstall || !insIsSamePlace(strFileDir(jn.jn_strFile), strFolder)) return FALSE;
   CStaticStackArray<CHostDirEntry> ahde;
   if (!sysListDirectory(filGetSystemPath(strFolder), ahde)) return FALSE;
   for (const CHostDirEntry &hde : ahde) {
