@@ -397,8 +397,9 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledWhileItWritesTheUninstallerLea
 // A run killed between making a stand-in and renaming it into place leaves the stand-in: at the rename of
 // the registry file's rewrite and of the shell link's, and at the rename of the journal itself, the first
 // rename of a run (before it, the run had made the installation folder and nothing else). Either way of
-// recovering removes it with the rest of what the run did: running Setup.exe again (whose installation completes, or fails and is rolled
-// back), or the uninstaller that the killed run had made. Afterwards the tree holds no stand-in.
+// recovering removes it with the rest of what the run did: running Setup.exe again (whose installation
+// completes, or fails and is rolled back), or the uninstaller that the killed run had made. Afterwards the tree
+// holds no stand-in.
 TEST_F(UnattendedInstallTest, TheRecoveryRemovesTheStandInsThatAKilledRunLeft) {
   ASSERT_EQ(Install("PretendMode=1\n"), 0);
   const CTreeSnapshot tsBefore = Snapshot();
