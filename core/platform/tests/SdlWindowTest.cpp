@@ -17,12 +17,34 @@ extern "C" const char *__lsan_default_suppressions() {
   return "leak:libdbus-1.so\n";
 }
 
-TEST(SdlWindow, RealWindowShowsAndReadsBackItsPixels) {
-  CVirtualDisplay vd;
-  if (!vd.Use()) GTEST_SKIP() << "No display, and no virtual X server (Xvfb) to start.";
-  CWindowBackend *pwb = sysCreateDisplayBackend();
-  ASSERT_NE(pwb, nullptr) << "A display is present, but the display backend did not start.";
-  sysSetWindowBackend(pwb);
+// Each test gets the display backend on a display (or skips itself without one) and leaves windows in memory
+// again for the tests after it, however it ends.
+class SdlWindow : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!sw_vd.Use()) GTEST_SKIP() << "No display, and no virtual X server (Xvfb) to start.";
+    CWindowBackend *pwb = sysCreateDisplayBackend();
+    ASSERT_NE(pwb, nullptr) << "A display is present, but the display backend did not start.";
+    sysSetWindowBackend(pwb);
+    sw_bStarted = TRUE;
+  }
+  void TearDown() override {
+    if (!sw_bStarted) return;
+    sysStopWindowSystem();
+    sysSetWindowBackend(new COffscreenBackend);
+  }
+  // The program's main window, shown.
+  static CSystemWindow *MakeMainWindow(const char *strTitle, const Box2l &box) {
+    CSystemWindow *psw = sysCreateWindow(nullptr, strTitle, box, SWF_APPWINDOW | SWF_SHOW, SWP_CLIENT);
+    if (psw != nullptr) sysSetMainWindow(psw);
+    return psw;
+  }
+
+  CVirtualDisplay sw_vd;
+  BOOL sw_bStarted = FALSE;
+};
+
+TEST_F(SdlWindow, RealWindowShowsAndReadsBackItsPixels) {
   EXPECT_STREQ(sysGetWindowBackend().GetName(), "sdl");
 
   std::vector<SystemWindowEvent> aswe;
@@ -30,10 +52,8 @@ TEST(SdlWindow, RealWindowShowsAndReadsBackItsPixels) {
     static_cast<std::vector<SystemWindowEvent> *>(pData)->push_back(*pswe);
     return FALSE;
   };
-  CSystemWindow *pswMain = sysCreateWindow(nullptr, "Telmora window test", {40, 40, 360, 280},
-                                           SWF_APPWINDOW | SWF_SHOW, SWP_CLIENT);
+  CSystemWindow *pswMain = MakeMainWindow("Telmora window test", {40, 40, 360, 280});
   ASSERT_NE(pswMain, nullptr);
-  sysSetMainWindow(pswMain);
   sysSetWindowHandler(pswMain, record, &aswe);
   EXPECT_EQ(sysProcessMessages(), 1);
   EXPECT_EQ(pswMain->GetClientRect().GetWidth(), 320);
@@ -65,23 +85,14 @@ TEST(SdlWindow, RealWindowShowsAndReadsBackItsPixels) {
   EXPECT_STREQ(pswMain->GetTitle(), "Renamed");
   sysStopWindowSystem();
   EXPECT_EQ(sysGetMainWindow(), nullptr);
-  // Later tests get windows in memory again.
-  sysSetWindowBackend(new COffscreenBackend);
 }
 
 
 // A message box's window is made out of sight, shown as it opens and placed by its first layout, just before
 // its first picture: on the display it is where it was placed, not where it was made.
-TEST(SdlWindow, AWindowPlacedJustBeforeItsFirstPictureStaysWhereItWasPlaced) {
-  CVirtualDisplay vd;
-  if (!vd.Use()) GTEST_SKIP() << "No display, and no virtual X server (Xvfb) to start.";
-  CWindowBackend *pwb = sysCreateDisplayBackend();
-  ASSERT_NE(pwb, nullptr) << "A display is present, but the display backend did not start.";
-  sysSetWindowBackend(pwb);
-  CSystemWindow *pswMain = sysCreateWindow(nullptr, "Telmora owner", {100, 100, 600, 475},
-                                           SWF_APPWINDOW | SWF_SHOW, SWP_CLIENT);
+TEST_F(SdlWindow, AWindowPlacedJustBeforeItsFirstPictureStaysWhereItWasPlaced) {
+  CSystemWindow *pswMain = MakeMainWindow("Telmora owner", {100, 100, 600, 475});
   ASSERT_NE(pswMain, nullptr);
-  sysSetMainWindow(pswMain);
   EXPECT_EQ(sysProcessMessages(), 1);
 
   CSystemWindow *pswBox = sysCreateWindow(nullptr, "Telmora box", {-128, -128, -96, -96}, SWF_NOCAPTION, SWP_CLIENT);
@@ -103,24 +114,15 @@ TEST(SdlWindow, AWindowPlacedJustBeforeItsFirstPictureStaysWhereItWasPlaced) {
   EXPECT_EQ(sysGetWindowBackend().GetClientScreenBox(pswBox->sw_hwHandle), boxShown);
 
   sysDestroyWindow(pswBox);
-  sysStopWindowSystem();
-  sysSetWindowBackend(new COffscreenBackend);
 }
 
 // A question box is closed as soon as the wait that its click ended is over. The wake-up of a waiting pump
 // reaches the display as an event sent to one of the program's windows: a message posted while nobody waits
 // sends none (it would go to whatever window that wait had, closed by now), and is found in the queue by the
 // next wait instead, which returns at once.
-TEST(SdlWindow, AMessagePostedWhileNobodyWaitsSendsNothingToTheDisplayAndIsFoundByTheNextWait) {
-  CVirtualDisplay vd;
-  if (!vd.Use()) GTEST_SKIP() << "No display, and no virtual X server (Xvfb) to start.";
-  CWindowBackend *pwb = sysCreateDisplayBackend();
-  ASSERT_NE(pwb, nullptr) << "A display is present, but the display backend did not start.";
-  sysSetWindowBackend(pwb);
-  CSystemWindow *pswMain = sysCreateWindow(nullptr, "Telmora owner", {100, 100, 600, 475},
-                                           SWF_APPWINDOW | SWF_SHOW, SWP_CLIENT);
+TEST_F(SdlWindow, AMessagePostedWhileNobodyWaitsSendsNothingToTheDisplayAndIsFoundByTheNextWait) {
+  CSystemWindow *pswMain = MakeMainWindow("Telmora owner", {100, 100, 600, 475});
   ASSERT_NE(pswMain, nullptr);
-  sysSetMainWindow(pswMain);
   CSystemWindow *pswBox = sysCreateWindow(nullptr, "Telmora box", {240, 230, 460, 345}, SWF_NOCAPTION | SWF_SHOW,
                                           SWP_CLIENT);
   ASSERT_NE(pswBox, nullptr);
@@ -155,6 +157,4 @@ TEST(SdlWindow, AMessagePostedWhileNobodyWaitsSendsNothingToTheDisplayAndIsFound
   ASSERT_TRUE(sysGetWindowBackend().PeekHostMessage(msg, TRUE));
   EXPECT_EQ(msg.hm_eType, HM_WAKE);
 
-  sysStopWindowSystem();
-  sysSetWindowBackend(new COffscreenBackend);
 }
