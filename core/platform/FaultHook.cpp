@@ -92,18 +92,27 @@ bool ParseSpaceRule(const std::string &strRest, CFaultRule &fr) {
   return !fr.fr_strPattern.empty();
 }
 
+// The "<operation>:<n>:" that most rules begin with; the rest of the rule follows at iRest.
+bool ParseOperationAndNth(const std::string &str, CFaultRule &fr, size_t &iRest) {
+  const size_t i1 = str.find(':');
+  const size_t i2 = i1 == std::string::npos ? i1 : str.find(':', i1 + 1);
+  if (i2 == std::string::npos) return false;
+  if (!ParseOperation(str.substr(0, i1), fr.fr_eOperation)) return false;
+  if (!ParseNth(str.substr(i1 + 1, i2 - i1 - 1), fr.fr_iNth)) return false;
+  iRest = i2 + 1;
+  return true;
+}
+
 // "swap:<operation>:<n>:<folder>:<pattern>"; the text after "swap:" is given.
 bool ParseSwapRule(const std::string &strRest, CFaultRule &fr) {
-  const size_t i1 = strRest.find(':');
-  const size_t i2 = i1 == std::string::npos ? i1 : strRest.find(':', i1 + 1);
-  const size_t i3 = i2 == std::string::npos ? i2 : strRest.find(':', i2 + 1);
-  if (i3 == std::string::npos) return false;
-  if (!ParseOperation(strRest.substr(0, i1), fr.fr_eOperation)) return false;
-  if (!ParseNth(strRest.substr(i1 + 1, i2 - i1 - 1), fr.fr_iNth)) return false;
+  size_t iFolder = 0;
+  if (!ParseOperationAndNth(strRest, fr, iFolder)) return false;
+  const size_t iColon = strRest.find(':', iFolder);
+  if (iColon == std::string::npos) return false;
   fr.fr_iError = 0;
   fr.fr_bSwap = true;
-  fr.fr_strSwapTarget = strRest.substr(i2 + 1, i3 - i2 - 1);
-  fr.fr_strPattern = strRest.substr(i3 + 1);
+  fr.fr_strSwapTarget = strRest.substr(iFolder, iColon - iFolder);
+  fr.fr_strPattern = strRest.substr(iColon + 1);
   return !fr.fr_strSwapTarget.empty() && !fr.fr_strPattern.empty();
 }
 
@@ -133,21 +142,18 @@ void CheckSwaps(CFaultRules &frs, FaultOperation eOperation, const char *strHost
 bool ParseRule(const std::string &strRule, CFaultRule &fr) {
   if (strRule.compare(0, 6, "space:") == 0) return ParseSpaceRule(strRule.substr(6), fr);
   if (strRule.compare(0, 5, "swap:") == 0) return ParseSwapRule(strRule.substr(5), fr);
-  const size_t i1 = strRule.find(':');
-  const size_t i2 = i1 == std::string::npos ? i1 : strRule.find(':', i1 + 1);
-  const size_t i3 = i2 == std::string::npos ? i2 : strRule.find(':', i2 + 1);
-  if (i2 == std::string::npos) return false;
-  if (!ParseOperation(strRule.substr(0, i1), fr.fr_eOperation)) return false;
-  if (!ParseNth(strRule.substr(i1 + 1, i2 - i1 - 1), fr.fr_iNth)) return false;
+  size_t iRest = 0;
+  if (!ParseOperationAndNth(strRule, fr, iRest)) return false;
   if (fr.fr_eOperation == FOP_HOLD) {
     // "hold:<n>:<step>": the step's name may hold ":" itself.
     fr.fr_iError = FAULT_HOLD;
-    fr.fr_strPattern = strRule.substr(i2 + 1);
+    fr.fr_strPattern = strRule.substr(iRest);
     return !fr.fr_strPattern.empty();
   }
-  if (i3 == std::string::npos) return false;
-  if (!ParseError(strRule.substr(i2 + 1, i3 - i2 - 1), fr.fr_iError)) return false;
-  fr.fr_strPattern = strRule.substr(i3 + 1);
+  const size_t iColon = strRule.find(':', iRest);
+  if (iColon == std::string::npos) return false;
+  if (!ParseError(strRule.substr(iRest, iColon - iRest), fr.fr_iError)) return false;
+  fr.fr_strPattern = strRule.substr(iColon + 1);
   return !fr.fr_strPattern.empty();
 }
 
