@@ -387,6 +387,7 @@ TEST_F(InstallingPageTest, AYesToTheCancelQuestionIsHonouredUpToTheEndAndNotOffe
     EXPECT_EQ(std::filesystem::exists(gtf_tdPrefix.File("Dest/Installation.dat")), c.bRecordStays);
     EXPECT_EQ(std::filesystem::exists(gtf_tdPrefix.File("Dest/Installation.log")), c.bRecordStays);
     EXPECT_FALSE(guiIsNodeEnabled(guiGetControl(pdi->dlg_pibcCancel)));
+    if (c.bRecordStays) SaveScreen("InstallingPagePastUndo");
     conCloseChannelFile(INS_LOG_CHANNEL);
   }
   sysSetFaultHoldHandler(pfOld);
