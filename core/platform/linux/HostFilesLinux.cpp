@@ -2,6 +2,7 @@
 
 #include "core/base/TextPrimitives.h"
 #include "core/platform/FaultHook.h"
+#include "core/platform/linux/GuardedFolders.h"
 
 #include <algorithm>
 #include <atomic>
@@ -73,17 +74,6 @@ bool Exists(const std::string &strPath) {
 
 // ---- guarded trees ----------------------------------------------------------------------------------------
 
-// An open folder, closed when the last holder lets go of it: a change in flight keeps the folder it acts in
-// even when the folder is forgotten meanwhile (removed by another thread of the run).
-struct CFolderHandle {
-  explicit CFolderHandle(int fd) : fh_fd(fd) {}
-  ~CFolderHandle() { close(fh_fd); }
-  CFolderHandle(const CFolderHandle &) = delete;
-  CFolderHandle &operator=(const CFolderHandle &) = delete;
-  int fh_fd;
-};
-using PFolderHandle = std::shared_ptr<CFolderHandle>;
-
 struct CViewHash {
   using is_transparent = void;
   size_t operator()(std::string_view str) const { return std::hash<std::string_view>()(str); }
@@ -102,8 +92,7 @@ struct CGuard {
   std::mutex g_mx;
   std::atomic<bool> g_bOn{false};
   std::vector<CGuardedFolder> g_agf;
-  std::string g_strLinkMet;
-  bool g_bLinkMet = false;
+  std::string g_strLinkMet; // empty: no link met since the last look
 };
 
 CGuard &Guard() {
@@ -113,15 +102,10 @@ CGuard &Guard() {
 
 // The most folders a guarded path is walked down through.
 constexpr size_t MAX_GUARDED_DEPTH = 4096;
-
-// Where a change acts: a name in a folder's handle, or (outside the guarded trees) the path as it is.
-struct CAt {
-  PFolderHandle at_pFolder; // null: at_strName is the whole path
-  std::string at_strName;
-  int Fd() const { return at_pFolder ? at_pFolder->fh_fd : AT_FDCWD; }
-  const char *Name() const { return at_strName.c_str(); }
-  bool IsGuarded() const { return at_pFolder != nullptr; }
-};
+// The most folder handles kept for one guarded folder. Each is an open descriptor, and a process may have only
+// 1024 of them where the system is left as it comes: past this the kept handles are let go, and a folder is
+// walked down to again from the guarded folder, refusing links on the way as the first walk did.
+constexpr size_t MAX_KEPT_FOLDERS = 256;
 
 bool IsBelow(const std::string &strPath, const std::string &strFolder) {
   return strPath.size() > strFolder.size() + 1 && strPath.compare(0, strFolder.size(), strFolder) == 0 &&
@@ -164,7 +148,6 @@ PFolderHandle OpenBelow(CGuard &g, const PFolderHandle &pRoot, const PFolderHand
       close(fdFollowed);
     }
     g.g_strLinkMet = strHost;
-    g.g_bLinkMet = true;
     iError = ELOOP;
   }
   errno = iError;
@@ -235,6 +218,7 @@ bool Locate(const char *strPath, CAt &at) {
     }
     PFolderHandle pBelow = OpenBelow(g, pgf->gf_pRoot, pFolder, strComponent, strRoot + "/" + std::string(strvKey));
     if (!pBelow) return false;
+    if (pgf->gf_mapBelow.size() >= MAX_KEPT_FOLDERS) pgf->gf_mapBelow.clear();
     pgf->gf_mapBelow.emplace(std::string(strvKey), pBelow);
     pFolder = std::move(pBelow);
   }
@@ -683,6 +667,14 @@ bool StatReadableFile(const char *strPath, struct stat &st) {
 
 } // namespace
 
+bool hostLocateChange(const char *strPath, CAt &at) {
+  return Locate(strPath, at);
+}
+
+void hostSyncFolderAt(const CAt &at, const char *strPath) {
+  SyncFolderAt(at, strPath);
+}
+
 BOOL sysGetFileAttributes(const CString &strPath, ULONG &ulAttributes) {
   struct stat st;
   if (!ReadAttributes(strPath.ConstData(), ulAttributes, st)) return Fail(errno);
@@ -771,8 +763,9 @@ BOOL sysSyncFile(const CString &strPath) {
   if (const int iFault = sysCheckFault(FOP_SYNC, strPath)) return Fail(iFault);
   CAt at;
   if (!Locate(strPath, at)) return Fail(errno);
-  // The bytes of a file are flushed through any descriptor of it; reading is all this one needs.
-  const int fd = openat(at.Fd(), at.Name(), O_RDONLY | O_CLOEXEC);
+  // The bytes of a file are flushed through any descriptor of it; reading is all this one needs. A name that
+  // leads to a pipe never waits for a writer, and below a guarded folder a link is not followed.
+  const int fd = openat(at.Fd(), at.Name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.IsGuarded() ? O_NOFOLLOW : 0));
   if (fd < 0) return Fail(errno);
   if (fsync(fd) != 0) {
     const int iError = errno;
@@ -786,16 +779,23 @@ BOOL sysSyncFile(const CString &strPath) {
 BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo) {
   CAt atTo;
   if (!Locate(strTo, atTo)) return Fail(errno);
-  struct stat stFrom, stTo;
-  if (stat(strFrom, &stFrom) != 0 || fstatat(atTo.Fd(), atTo.Name(), &stTo, atTo.IsGuarded() ? AT_SYMLINK_NOFOLLOW : 0) != 0) {
-    return Fail(errno);
-  }
-  // The mode of a link's target is never changed through a guarded tree.
-  if (S_ISLNK(stTo.st_mode)) return Fail(ELOOP);
+  struct stat stFrom;
+  if (stat(strFrom, &stFrom) != 0) return Fail(errno);
+  // The mode is changed through the file opened, never its name again; below a guarded folder a link in the
+  // file's place is not followed, so the mode of whatever it leads to is never changed.
+  const int fd = openat(atTo.Fd(), atTo.Name(),
+                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (atTo.IsGuarded() ? O_NOFOLLOW : 0));
+  if (fd < 0) return Fail(errno);
+  struct stat stTo;
   const mode_t modeRun = S_IXUSR | S_IXGRP | S_IXOTH;
-  const mode_t mode = (stTo.st_mode & 07777 & ~modeRun) | (stFrom.st_mode & modeRun);
-  if (mode != (stTo.st_mode & 07777) && fchmodat(atTo.Fd(), atTo.Name(), mode, 0) != 0) return Fail(errno);
-  return TRUE;
+  bool bDone = fstat(fd, &stTo) == 0;
+  if (bDone) {
+    const mode_t mode = (stTo.st_mode & 07777 & ~modeRun) | (stFrom.st_mode & modeRun);
+    bDone = mode == (stTo.st_mode & 07777) || fchmod(fd, mode) == 0;
+  }
+  const int iError = errno;
+  close(fd);
+  return bDone ? TRUE : Fail(iError);
 }
 
 BOOL sysCopyFile(const CString &strFrom, const CString &strTo) {
@@ -959,7 +959,6 @@ void sysSetGuardedFolders(const CStaticStackArray<CString> &astrFolders) {
   CGuard &g = Guard();
   std::lock_guard<std::mutex> lg(g.g_mx);
   g.g_agf.clear();
-  g.g_bLinkMet = false;
   g.g_strLinkMet.clear();
   for (const CString &strFolder : astrFolders) {
     const std::string strPath = WithoutTrailingSlashes(strFolder.ConstData());
@@ -977,9 +976,8 @@ BOOL sysHasGuardedFolders() { return Guard().g_bOn.load(std::memory_order_acquir
 BOOL sysTakeLinkMetOnTheWay(CString &strLink) {
   CGuard &g = Guard();
   std::lock_guard<std::mutex> lg(g.g_mx);
-  if (!g.g_bLinkMet) return FALSE;
+  if (g.g_strLinkMet.empty()) return FALSE;
   strLink = g.g_strLinkMet.c_str();
-  g.g_bLinkMet = false;
   g.g_strLinkMet.clear();
   return TRUE;
 }

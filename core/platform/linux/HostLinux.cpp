@@ -1,18 +1,23 @@
 #include "core/platform/HostSystem.h"
 
 #include "core/platform/FaultHook.h"
+#include "core/platform/linux/GuardedFolders.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 
@@ -41,14 +46,6 @@ std::string FolderOf(const std::string &strPath) {
   return iSlash == 0 ? "/" : strPath.substr(0, iSlash);
 }
 
-// Makes the rename itself durable.
-void SyncFolder(const std::string &strFolder) {
-  const int fd = open(strFolder.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 } // namespace
 
 std::string hostGetLoginName() {
@@ -67,46 +64,88 @@ std::string hostGetHomeDir() {
 
 std::string hostWriteFileAtomically(const std::string &strPath, const std::string &strBytes) {
   if (const int iFault = sysCheckFault(FOP_WRITE, strPath.c_str())) return std::strerror(iFault);
-  // The stand-in carries the writer's process number, so that whoever finds it after the writer was killed
-  // knows it for a leftover (hostRemoveStandIns), and never takes a live writer's for one.
+  // One writer at a time in this process: two threads writing the same file would share its stand-in.
+  static std::mutex s_mxWriters;
+  const std::lock_guard<std::mutex> lg(s_mxWriters);
+  // The stand-in carries the writer's process number, and the writer holds a lock on it until it is renamed:
+  // whoever finds it after the writer was killed knows it for a leftover (hostRemoveStandIns), and never
+  // takes a live writer's for one. Both names are reached as the guarded trees say (a shell folder swapped for
+  // a link while a run writes a shortcut there leads the write nowhere).
   const std::string strTemp = hostStandInOf(strPath, hostGetProcessID());
-  int fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  CAt at, atTemp;
+  if (!hostLocateChange(strPath.c_str(), at) || !hostLocateChange(strTemp.c_str(), atTemp)) {
+    return std::strerror(errno);
+  }
+  const int iCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  int fd = openat(atTemp.Fd(), atTemp.Name(), iCreate, 0600);
   if (fd < 0 && errno == EEXIST) {
-    // Left by an earlier process that had this number: this process is the only writer of that name.
-    unlink(strTemp.c_str());
-    fd = open(strTemp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // Left by an earlier process that had this number.
+    unlinkat(atTemp.Fd(), atTemp.Name(), 0);
+    fd = openat(atTemp.Fd(), atTemp.Name(), iCreate, 0600);
   }
   if (fd < 0) return std::strerror(errno);
+  flock(fd, LOCK_EX);
   // The new file keeps the permissions of the one it replaces.
   struct stat st;
-  fchmod(fd, stat(strPath.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
+  fchmod(fd, fstatat(at.Fd(), at.Name(), &st, 0) == 0 ? (st.st_mode & 07777) : 0644);
   const bool bWritten = WriteAll(fd, strBytes) && fsync(fd) == 0;
   const int iWriteError = errno;
-  if (close(fd) != 0 || !bWritten) {
-    unlink(strTemp.c_str());
-    return std::strerror(bWritten ? errno : iWriteError);
+  if (!bWritten) {
+    unlinkat(atTemp.Fd(), atTemp.Name(), 0);
+    close(fd);
+    return std::strerror(iWriteError);
   }
   const int iFault = sysCheckFault(FOP_RENAME, strPath.c_str());
-  if (iFault != 0 || rename(strTemp.c_str(), strPath.c_str()) != 0) {
+  if (iFault != 0 || renameat(atTemp.Fd(), atTemp.Name(), at.Fd(), at.Name()) != 0) {
     const int iError = iFault != 0 ? iFault : errno;
-    unlink(strTemp.c_str());
+    unlinkat(atTemp.Fd(), atTemp.Name(), 0);
+    close(fd);
     return std::strerror(iError);
   }
-  SyncFolder(FolderOf(strPath));
-  return std::string();
+  // Closed (and so unlocked) only once it has its final name.
+  const bool bClosed = close(fd) == 0;
+  const int iCloseError = errno;
+  hostSyncFolderAt(at, strPath.c_str());
+  return bClosed ? std::string() : std::strerror(iCloseError);
 }
 
 std::string hostStandInOf(const std::string &strPath, unsigned long ulProcessID) {
   return strPath + "." + std::to_string(ulProcessID) + ".tmp";
 }
 
+namespace {
+
+// Whether a stand-in is a leftover: nobody holds its lock (a writer holds it from the moment the stand-in is
+// made), and the process that its name gives no longer runs, or the stand-in has not changed for an hour (its
+// number went to another process since: a writer never takes that long).
+bool IsLeftover(int fdFolder, const std::string &strName, unsigned long ulID) {
+  const int fd = openat(fdFolder, strName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  const bool bFree = flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0;
+  close(fd);
+  if (!bFree) return false;
+  const bool bWriterGone = kill(pid_t(ulID), 0) != 0 && errno == ESRCH;
+  return bWriterGone || std::time(nullptr) - st.st_mtime > 3600;
+}
+
+} // namespace
+
 int hostRemoveStandIns(const std::string &strPath) {
-  const std::string strFolder = FolderOf(strPath);
   const size_t iSlash = strPath.rfind('/');
   const std::string strPrefix = (iSlash == std::string::npos ? strPath : strPath.substr(iSlash + 1)) + ".";
-  DIR *pdir = opendir(strFolder.c_str());
-  if (pdir == nullptr) return 0;
-  std::vector<std::string> astrGone;
+  CAt at;
+  if (!hostLocateChange(strPath.c_str(), at)) return 0;
+  // The folder as the change of the path would reach it; outside the guarded trees, by its name.
+  const int fdFolder = at.IsGuarded() ? dup(at.Fd())
+                                      : open(FolderOf(strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fdFolder < 0) return 0;
+  DIR *pdir = fdopendir(fdFolder);
+  if (pdir == nullptr) {
+    close(fdFolder);
+    return 0;
+  }
+  int ctRemoved = 0;
   while (const dirent *pde = readdir(pdir)) {
     const std::string strName = pde->d_name;
     if (strName.size() <= strPrefix.size() + 4 || strName.compare(0, strPrefix.size(), strPrefix) != 0 ||
@@ -118,15 +157,15 @@ int hostRemoveStandIns(const std::string &strPath) {
       continue;
     }
     const unsigned long ulID = std::strtoul(strNumber.c_str(), nullptr, 10);
-    // A writer that still runs is writing it now.
-    if (ulID == hostGetProcessID() || ulID == 0 || (kill(pid_t(ulID), 0) == 0 || errno != ESRCH)) continue;
-    astrGone.push_back(strFolder + "/" + strName);
+    if (ulID == hostGetProcessID() || ulID == 0 || !IsLeftover(dirfd(pdir), strName, ulID)) continue;
+    const std::string strGone = FolderOf(strPath) + "/" + strName;
+    if (sysCheckFault(FOP_DELETE, strGone.c_str()) == 0 && unlinkat(dirfd(pdir), strName.c_str(), 0) == 0) {
+      ctRemoved++;
+    } else {
+      std::fprintf(stderr, "Cannot delete the temporary file %s: %s\n", strGone.c_str(), std::strerror(errno));
+    }
   }
   closedir(pdir);
-  int ctRemoved = 0;
-  for (const std::string &strGone : astrGone) {
-    if (sysCheckFault(FOP_DELETE, strGone.c_str()) == 0 && unlink(strGone.c_str()) == 0) ctRemoved++;
-  }
   return ctRemoved;
 }
 

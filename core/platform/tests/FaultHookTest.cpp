@@ -6,6 +6,7 @@
 #include "core/base/String.h"
 #include "core/platform/HostFiles.h"
 #include "core/platform/Registry.h"
+#include "core/platform/ShellLink.h"
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/TempDir.h"
 
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -315,4 +317,69 @@ TEST_F(FaultHookTest, ChangesBelowAGuardedFolderNeverFollowAFolderSwappedForALin
   EXPECT_TRUE(sysCreateDirectory((strRoot + "/L/X").c_str()));
   EXPECT_TRUE(fs::is_directory(strRoot + "/B/X"));
   sysSetGuardedFolders(CStaticStackArray<CString>());
+}
+
+namespace {
+
+size_t OpenDescriptorCount() {
+  size_t ct = 0;
+  for ([[maybe_unused]] const auto &de : std::filesystem::directory_iterator("/proc/self/fd")) ct++;
+  return ct;
+}
+
+} // namespace
+
+// A guarded run over many folders keeps only so many of them open: a process may hold 1,024 descriptors where
+// the system is left as it comes, and a payload of more folders than that must install all the same. A folder
+// reached again after its handle was let go is walked down to from the guarded folder, a link still refused.
+TEST_F(FaultHookTest, AGuardedRunOverManyFoldersKeepsFewOfThemOpen) {
+  namespace fs = std::filesystem;
+  CTempDir td;
+  const std::string strRoot = td.File("Root");
+  fs::create_directories(strRoot);
+  CStaticStackArray<CString> astrGuarded;
+  astrGuarded.Push(strRoot.c_str());
+  sysSetGuardedFolders(astrGuarded);
+  const size_t ctBefore = OpenDescriptorCount();
+  constexpr int CT_FOLDERS = 1500;
+  for (int i = 0; i < CT_FOLDERS; i++) {
+    const std::string strFolder = strRoot + "/D" + std::to_string(i);
+    ASSERT_TRUE(sysCreateDirectory(strFolder.c_str())) << strFolder;
+    const int fd = sysOpenFileForWriting((strFolder + "/F.txt").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(fd, 0) << strFolder;
+    close(fd);
+  }
+  EXPECT_LE(OpenDescriptorCount(), ctBefore + 300);
+  // The first folder's handle went long ago: swapped for a link now, it is refused on the walk down.
+  td.Write("Outside/F.txt", "outside");
+  fs::rename(strRoot + "/D0", strRoot + "/D0.real");
+  fs::create_directory_symlink(td.File("Outside"), strRoot + "/D0");
+  EXPECT_FALSE(sysDeleteFile((strRoot + "/D0/F.txt").c_str()));
+  EXPECT_EQ(td.Read("Outside/F.txt"), "outside");
+  EXPECT_TRUE(sysDeleteFile((strRoot + "/D1499/F.txt").c_str()));
+  sysSetGuardedFolders(CStaticStackArray<CString>());
+  EXPECT_EQ(OpenDescriptorCount(), ctBefore);
+}
+
+// A shortcut is written beside its place and renamed into it, both through the guarded folders: a folder of
+// the Start Menu swapped for a link to a user's folder leads neither the stand-in nor the shortcut there.
+TEST_F(FaultHookTest, AShortcutInAFolderSwappedForALinkIsNotWrittenThere) {
+  namespace fs = std::filesystem;
+  CTempDir td;
+  const std::string strRoot = td.File("Programs");
+  fs::create_directories(strRoot + "/Game");
+  td.Write("Mine/Play.lnk", "the user's own");
+  CStaticStackArray<CString> astrGuarded;
+  astrGuarded.Push(strRoot.c_str());
+  sysSetGuardedFolders(astrGuarded);
+  fs::rename(strRoot + "/Game", strRoot + "/Game.real");
+  fs::create_directory_symlink(td.File("Mine"), strRoot + "/Game");
+  CShellLinkData sld;
+  sld.sld_strTarget = td.File("Game.exe").c_str();
+  EXPECT_FALSE(sysWriteShellLink((strRoot + "/Game/Play.lnk").c_str(), sld).IsEmpty());
+  sysSetGuardedFolders(CStaticStackArray<CString>());
+  EXPECT_EQ(td.Read("Mine/Play.lnk"), "the user's own");
+  std::vector<std::string> astrMine;
+  for (const auto &de : fs::directory_iterator(td.File("Mine"))) astrMine.push_back(de.path().filename().string());
+  EXPECT_EQ(astrMine, std::vector<std::string>({"Play.lnk"}));
 }

@@ -1,0 +1,35 @@
+#pragma once
+// The guarded trees of HostFiles.h as the Linux backend's other files reach them: where a change of a path
+// acts, a name in an open folder below a guarded folder, or the path itself elsewhere. Only core/platform/linux/
+// includes this header.
+
+#include <fcntl.h>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+// An open folder, closed when the last holder lets go of it: a change in flight keeps the folder it acts in
+// even when the folder is forgotten meanwhile (removed by another thread of the run).
+struct CFolderHandle {
+  explicit CFolderHandle(int fd) : fh_fd(fd) {}
+  ~CFolderHandle() { close(fh_fd); }
+  CFolderHandle(const CFolderHandle &) = delete;
+  CFolderHandle &operator=(const CFolderHandle &) = delete;
+  int fh_fd;
+};
+using PFolderHandle = std::shared_ptr<CFolderHandle>;
+
+// Where a change acts: a name in a folder's handle, or (outside the guarded trees) the path as it is.
+struct CAt {
+  PFolderHandle at_pFolder; // null: at_strName is the whole path
+  std::string at_strName;
+  int Fd() const { return at_pFolder ? at_pFolder->fh_fd : AT_FDCWD; }
+  const char *Name() const { return at_strName.c_str(); }
+  bool IsGuarded() const { return at_pFolder != nullptr; }
+};
+
+// Finds where a change of the path acts; false with errno telling why when a folder on its way below a
+// guarded folder cannot be reached (a link in its place, a file, nothing).
+bool hostLocateChange(const char *strPath, CAt &at);
+// Flushes the entries of the folder that a change acted in, so that the change outlives a crash of the machine.
+void hostSyncFolderAt(const CAt &at, const char *strPath);
