@@ -11,6 +11,8 @@
 #include "engine/script/ScriptCompiler.h"
 #include "engine/script/ScriptModule.h"
 #include "engine/script/ScriptNode.h"
+
+#include <algorithm>
 #include "engine/script/ScriptSymbolTable.h"
 #include "engine/script/ScriptTokens.h"
 #include "engine/script/VirtualMachine.h"
@@ -562,7 +564,10 @@ BOOL scrIsTopLevelCode(const CScriptNode *pn) {
   }
 }
 
-void scrCompileDeclarations() {
+SLONG scrCompileDeclarations() {
+  // A class declared between statements starts its constructors' frames from nothing: the statements' frame
+  // is the most any of them reached.
+  SLONG slTopLevelFrame = 0;
   scr_iSourceIndex = -1;
   scr_iSourceLine = -1;
   CScriptModule *pscm = vm_pscmCurrent;
@@ -578,6 +583,7 @@ void scrCompileDeclarations() {
       for (CScriptNode *pn = apnResults[i]->FirstChild(); pn != nullptr; pn = pn->NextSibling()) {
         scr_iSourceLine = LineOf(pn);
         CompileTopLevelItem(pn);
+        slTopLevelFrame = std::max(slTopLevelFrame, vm_slSP);
       }
     } catch (const CException &) {
       // Reported when raised; the rest of this source is skipped.
@@ -589,6 +595,7 @@ void scrCompileDeclarations() {
   }
   scr_iSourceIndex = -1;
   scr_iSourceLine = -1;
+  return slTopLevelFrame;
 }
 
 void scrCompileFunctionBodies() {

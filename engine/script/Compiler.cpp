@@ -2,6 +2,7 @@
 // basic-type cache and the import of the engine's names into a module.
 
 #include "core/base/Console.h"
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include "core/base/Exception.h"
@@ -359,9 +360,11 @@ ULONG EnterTopLevelFrame() {
   return ulFrameData;
 }
 
-void LeaveTopLevelFrame(CScriptModule *pscm, ULONG ulFrameData) {
+void LeaveTopLevelFrame(CScriptModule *pscm, ULONG ulFrameData, SLONG slFrame) {
   scrEmitOpcode(OP_RET, 0);
-  const ULONG ulFrame = ULONG(vm_slSP > 0 ? vm_slSP : 0);
+  // What the code after the last declaration reserved counts too.
+  const SLONG slMost = std::max(slFrame, vm_slSP);
+  const ULONG ulFrame = ULONG(slMost > 0 ? slMost : 0);
   std::memcpy(pscm->scm_aubData.ssa_pElements + ulFrameData, &ulFrame, 4);
 }
 
@@ -418,14 +421,15 @@ BOOL scrCompileModule(CScriptModule *pscm) {
     // without any keeps its functions right behind that OP_END.
     const BOOL bTopLevelCode = SourcesHoldTopLevelCode();
     const ULONG ulFrameData = bTopLevelCode ? EnterTopLevelFrame() : 0;
+    SLONG slTopLevelFrame = 0;
     try {
-      scrCompileDeclarations();
+      slTopLevelFrame = scrCompileDeclarations();
     } catch (...) {
       scr_bModuleLevel = FALSE;
       throw;
     }
     scr_bModuleLevel = FALSE;
-    if (bTopLevelCode) LeaveTopLevelFrame(pscm, ulFrameData);
+    if (bTopLevelCode) LeaveTopLevelFrame(pscm, ulFrameData, slTopLevelFrame);
     // Layout errors end the compilation: they leave as exceptions.
     if (scr_bCompileOK) scrFinishModuleTypes();
     if (scr_bCompileOK) scrCompileFunctionBodies();
@@ -470,10 +474,10 @@ BOOL scrCompileCommand(CScriptModule *pscm, const CString &strCommand) {
     CScriptSymbolTable &sst = scrSymbols();
     sst.OpenScope();
     const INDEX iScope = sst.GetCurrentScope();
-    scrCompileDeclarations();
+    const SLONG slFrame = scrCompileDeclarations();
     if (scr_bCompileOK) scrEmitScopeDestruction(iScope);
     sst.CloseScope();
-    LeaveTopLevelFrame(pscm, ulFrameData);
+    LeaveTopLevelFrame(pscm, ulFrameData, slFrame);
     scrCompileFunctionBodies();
   }
   pscm->scm_bCompiled = scr_bCompileOK;

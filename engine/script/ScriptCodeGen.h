@@ -191,7 +191,9 @@ void scrEmitBreakOrContinue(INDEX iKind, CScriptNode *pnStatement);
 void scrImportGlobalNames();
 
 // ---- the passes -----------------------------------------------------------------------------------------
-void scrCompileDeclarations();
+// Compiles the declarations and the statements at the top of the sources; the most frame bytes those
+// statements use.
+SLONG scrCompileDeclarations();
 void scrCompileFunctionBodies();
 // Whether an item at the top of a source compiles into code (a statement or an expression) rather than
 // declaring something.

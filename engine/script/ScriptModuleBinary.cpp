@@ -92,19 +92,14 @@ private:
   CMetaGlobal *LatentPart(const CDataType_ScriptLatent *pdsl, ULONG ulCodeOffset) const;
 };
 
-// The record of a latent's part: the module's function of the latent whose code starts at the part's offset;
-// null for a part the latent leaves out.
+// The record of a latent's part; null for a part the latent leaves out.
 CMetaGlobal *CBinaryWriter::LatentPart(const CDataType_ScriptLatent *pdsl, ULONG ulCodeOffset) const {
   if (ulCodeOffset == SCR_LATENT_PART_EMPTY) return nullptr;
-  for (CMetaGlobal *pmg : bw_pscm->scm_afnFunctions) {
-    if (pmg == nullptr || pmg->mg_iCodePosition != INDEX(ulCodeOffset)) continue;
-    const CDataType *pdt = pmg->mg_tpType.GetType();
-    if (pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION &&
-        static_cast<const CDataType_Function *>(pdt)->df_tpOwner.GetType() == pdsl) {
-      return pmg;
-    }
+  CMetaGlobal *pmg = scrFindLatentPartFunction(*bw_pscm, pdsl, ulCodeOffset);
+  if (pmg == nullptr) {
+    bw_strm.Throw("Script module latent %1 has a part at %2 without a function.", pdsl->GetNameText(), ulCodeOffset);
   }
-  bw_strm.Throw("Script module latent %1 has a part at %2 without a function.", pdsl->GetNameText(), ulCodeOffset);
+  return pmg;
 }
 
 INDEX CBinaryWriter::TypeNumber(const CDataType *pdt) const {
@@ -1138,4 +1133,17 @@ void scrWriteModuleBinary(CScriptModule *pscm, CStream &strm) {
 BOOL scrReadModuleBinary(CScriptModule *pscm, CStream &strm) {
   CBinaryReader br(pscm, strm);
   return br.Read();
+}
+
+CMetaGlobal *scrFindLatentPartFunction(const CScriptModule &scm, const CDataType_ScriptLatent *pdsl,
+                                       ULONG ulCodeOffset) {
+  for (CMetaGlobal *pmg : scm.scm_afnFunctions) {
+    if (pmg == nullptr || pmg->mg_iCodePosition != INDEX(ulCodeOffset)) continue;
+    const CDataType *pdt = pmg->mg_tpType.GetType();
+    if (pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION &&
+        static_cast<const CDataType_Function *>(pdt)->df_tpOwner.GetType() == pdsl) {
+      return pmg;
+    }
+  }
+  return nullptr;
 }

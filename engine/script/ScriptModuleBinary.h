@@ -20,3 +20,9 @@ void scrWriteModuleBinary(CScriptModule *pscm, CStream &strm);
 // the file is stale (the reason is logged). A chunk-ID mismatch, a short stream or a malformed record throws
 // through the stream's exceptions; the module is then to be discarded.
 BOOL scrReadModuleBinary(CScriptModule *pscm, CStream &strm);
+
+// The module's function of the latent whose code starts at the offset, which the file names as that part of
+// the latent; null when there is none (the code check refuses such a latent, so every checked module can be
+// written).
+CMetaGlobal *scrFindLatentPartFunction(const CScriptModule &scm, const CDataType_ScriptLatent *pdsl,
+                                       ULONG ulCodeOffset);

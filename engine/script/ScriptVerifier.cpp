@@ -5,6 +5,7 @@
 #include "core/meta/Globals.h"
 #include "engine/script/ScriptCodeGen.h"
 #include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptModuleBinary.h"
 #include "engine/script/VirtualMachine.h"
 #include "engine/script/VmDecoded.h"
 
@@ -1947,6 +1948,11 @@ void CVerifier::CheckLatents() {
       const CRegion *prg = RegionAt(ulAt);
       if (prg == nullptr || prg->rg_eKind != RK_FUNCTION) {
         errThrowF("Script module code is invalid in %1 at offset %2: the %3 part is not a function entry.",
+                  CString(pdt->GetNameText()), ulAt, CString(scr_astrLatentParts[i]));
+      }
+      // The file names a part by its function, which must be one of this latent's.
+      if (scrFindLatentPartFunction(vf_scm, pdsl, ulAt) == nullptr) {
+        errThrowF("Script module code is invalid in %1 at offset %2: the %3 part is no function of the latent.",
                   CString(pdt->GetNameText()), ulAt, CString(scr_astrLatentParts[i]));
       }
     }

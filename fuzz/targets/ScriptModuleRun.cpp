@@ -62,7 +62,12 @@ TELMORA_FUZZ_TARGET(script_module_run) {
   // Written before any of it runs: a run may change the module's data.
   CStream strmWritten;
   strmWritten.OpenMemory();
-  scrWriteModuleBinary(pscm.get(), strmWritten);
+  try {
+    scrWriteModuleBinary(pscm.get(), strmWritten);
+  } catch (const CException &ex) {
+    std::fprintf(stderr, "%s\n", ex.GetMessage());
+    RoundTripFails("it cannot be written");
+  }
   const std::vector<UBYTE> aubCode = CodeOf(*pscm);
   const std::vector<std::string> astrFunctions = FunctionNamesOf(*pscm);
   // The names the module registers are free again only once it is gone.

@@ -101,13 +101,13 @@ void guiRegisterSplitterNodeKind() {
 }
 
 void CSplitterNode::LayOut() {
-  // The bar is 2 pixels thick and ends at the ratio; its far side follows its near side.
+  // The bar ends at the ratio; its far side follows its near side.
   if (sn_gndDirection == GND_VERTICAL) {
-    guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCRatio(sn_fRatio, -2, GNCM_LOGICAL), CGNCGlued(0),
-                                        CGNCTarget(nullptr, GNS_TOP, 2)));
+    guiSetRelativeRect(this, CGNodeRect(CGNCFixed(0), CGNCRatio(sn_fRatio, -SN_BAR_THICKNESS, GNCM_LOGICAL),
+                                        CGNCGlued(0), CGNCTarget(nullptr, GNS_TOP, SN_BAR_THICKNESS)));
   } else {
-    guiSetRelativeRect(this, CGNodeRect(CGNCRatio(sn_fRatio, -2, GNCM_LOGICAL), CGNCFixed(0),
-                                        CGNCTarget(nullptr, GNS_LEFT, 2), CGNCGlued(0)));
+    guiSetRelativeRect(this, CGNodeRect(CGNCRatio(sn_fRatio, -SN_BAR_THICKNESS, GNCM_LOGICAL), CGNCFixed(0),
+                                        CGNCTarget(nullptr, GNS_LEFT, SN_BAR_THICKNESS), CGNCGlued(0)));
   }
   ICursorAugment *pica = guiFindCursorAugment(this);
   if (pica == nullptr) {

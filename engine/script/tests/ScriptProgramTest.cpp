@@ -348,6 +348,9 @@ TEST_F(ScriptProgramTest, TopLevelStatementsWithLocalsRunInAFrameThatTheCheckKno
       {"if (1) { var SLONG k = 1; k = k + 1; g = k * 7; }", 14},
       // The temporary of 5 * 3 and the local k of the block after it; then the block's 15 + 4.
       {"g = 5 * 3 + 0; { var SLONG k = 4; g = g + k; }", 19},
+      // A class between statements declares its constructor and destructor, whose frames start from nothing:
+      // the statements' frame is still the most they reach.
+      {"{ var SLONG k = 1; k = k + 1; g = k; }\nver(1) struct CAfter { var SLONG a_sl; };", 2},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strStatements);
