@@ -547,10 +547,8 @@ void CVerifier::MakeRegions() {
   // Statements at the top of the sources run behind the OP_END at 0 in a frame they enter themselves, like a
   // function of no arguments and no object; without that entry the bytes before the first record reach no
   // frame at all.
-  ULONG ulPrologueEnd = ulFirst;
-  if (ulFirst > VF_TOP_LEVEL_CODE + 4 && Load<UWORD>(vf_pubCode + VF_TOP_LEVEL_CODE) == OP_CALL_ENTER) {
-    ulPrologueEnd = VF_TOP_LEVEL_CODE;
-  }
+  const INDEX iTopLevel = scrTopLevelCodeStart(vf_scm);
+  const ULONG ulPrologueEnd = iTopLevel >= 0 ? ULONG(iTopLevel) : ulFirst;
   if (ulPrologueEnd > 0) {
     CRegion rg;
     rg.rg_ulEnd = ulPrologueEnd;
@@ -1964,4 +1962,20 @@ void CVerifier::CheckLatents() {
 void scrVerifyModuleCode(const CScriptModule &scm) {
   CVerifier vf(scm);
   vf.Verify();
+}
+
+INDEX scrTopLevelCodeStart(const CScriptModule &scm) {
+  const ULONG ulCodeSize = ULONG(scm.scm_aubCode.Count());
+  ULONG ulFirst = ulCodeSize;
+  for (const CMetaGlobal *pmg : scm.scm_afnFunctions) {
+    if (pmg == nullptr || pmg->mg_iCodePosition < 0) continue;
+    const CDataType *pdt = pmg->mg_tpType.GetType();
+    if (pdt == nullptr || (pdt->dt_eKind != DTT_FUNCTION && pdt->dt_eKind != DTT_SCRIPTSTATE)) continue;
+    ulFirst = std::min(ulFirst, ULONG(pmg->mg_iCodePosition));
+  }
+  // The entry instruction with its two constants must end before the first record's code.
+  if (ulFirst <= VF_TOP_LEVEL_CODE + 4 || vmi::Load<UWORD>(scm.scm_aubCode.ssa_pElements + VF_TOP_LEVEL_CODE) != OP_CALL_ENTER) {
+    return -1;
+  }
+  return INDEX(VF_TOP_LEVEL_CODE);
 }

@@ -30,7 +30,14 @@
 // layout; and for a virtual call on an object whose class the code does not show, the words that not every
 // function of the module's classes with that call's stack agrees on.
 
+#include "core/base/Types.h"
+
 class CScriptModule;
 
 // Throws "Script module code is invalid in FUNCTION at offset N: WHAT." for the first fault found.
 void scrVerifyModuleCode(const CScriptModule &scm);
+
+// Where the module's own entry code for the statements at the top of its sources begins (they enter a frame
+// of their own behind the OP_END at 0, before the first record's code), or -1 when the module has none. The
+// check holds that code to its frame; whoever runs it starts there.
+INDEX scrTopLevelCodeStart(const CScriptModule &scm);

@@ -6,6 +6,7 @@
 
 #include "engine/script/Opcodes.h"
 #include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptVerifier.h"
 #include "engine/script/VirtualMachine.h"
 
 #include <cstring>
@@ -24,9 +25,8 @@ inline void fuzRunModuleCode(CScriptModule *pscm) {
   vm_ctMaxInstructions = FUZ_INSTRUCTIONS;
   // The statements at the top of the module's sources, when they enter a frame of their own behind the OP_END
   // at 0, run first, like a function of no arguments (index -1).
-  UWORD uwTopLevel = 0;
-  if (pscm->scm_aubCode.Count() >= 6) std::memcpy(&uwTopLevel, pscm->scm_aubCode.ssa_pElements + 4, 2);
-  const INDEX iFirst = uwTopLevel == OP_CALL_ENTER ? -1 : 0;
+  const INDEX iTopLevel = scrTopLevelCodeStart(*pscm);
+  const INDEX iFirst = iTopLevel >= 0 ? -1 : 0;
   for (INDEX iRecord = iFirst; iRecord < pscm->scm_afnFunctions.Count(); iRecord++) {
     const CMetaGlobal *pmg = iRecord >= 0 ? pscm->scm_afnFunctions[iRecord] : nullptr;
     CDataType *pdt = pmg != nullptr && pmg->mg_iCodePosition >= 0 ? pmg->mg_tpType.GetType() : nullptr;
@@ -46,7 +46,7 @@ inline void fuzRunModuleCode(CScriptModule *pscm) {
       vm_slFP = vm_slSP;
     }
     vm_pscmCurrent = pscm;
-    vm_ulIP = pmg != nullptr ? ULONG(pmg->mg_iCodePosition) : 4;
+    vm_ulIP = pmg != nullptr ? ULONG(pmg->mg_iCodePosition) : ULONG(iTopLevel);
     vmExecute();
     vm_bStop = FALSE;
     vm_bSuspend = FALSE;

@@ -3,6 +3,7 @@
 // parse should follow, long expressions whose temporaries share frame words, string temporaries beside
 // odd-sized locals, copying one object into another, and a compiled module written and read back.
 
+#include "engine/script/ScriptVerifier.h"
 #include "engine/script/tests/ScriptCompileFixture.h"
 
 #include "core/base/Profiler.h"
@@ -359,6 +360,7 @@ TEST_F(ScriptProgramTest, TopLevelStatementsWithLocalsRunInAFrameThatTheCheckKno
     const std::vector<std::string> astrErrors = Compile(strSource);
     ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
     ASSERT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+    EXPECT_EQ(scrTopLevelCodeStart(*sct_pscm), 4);
     RunTopLevelCode();
     // Main's own frame is apart from the one the statements had: it sees their result and its local.
     EXPECT_EQ(sctRunRecord("Main", {}), 100 + c.slExpected);
@@ -388,6 +390,8 @@ TEST_F(ScriptProgramTest, TopLevelStatementsWithLocalsRunInAFrameThatTheCheckKno
 TEST_F(ScriptProgramTest, AModuleWithoutTopLevelStatementsHasNoFrameBeforeItsFunctions) {
   ASSERT_TRUE(Compile("var SLONG g = 3;\nfunction SLONG Main() { return g; }\n").empty());
   EXPECT_EQ(mdFindGlobal("Main")->mg_iCodePosition, 4);
+  // Main's own entry at 4 is no module entry code: whoever runs that code would run Main twice.
+  EXPECT_EQ(scrTopLevelCodeStart(*sct_pscm), -1);
   EXPECT_EQ(sctRunRecord("Main", {}), 3);
 }
 
