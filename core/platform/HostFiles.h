@@ -106,12 +106,15 @@ void sysSetLastFileError(int iHostError);
 // Folders (host paths) below which every change this process makes goes through handles of folders: each
 // guarded folder is opened once (the links in its own path followed: they are the choice of whoever named it),
 // every folder below it is reached from its parent's handle without following a link, and the last name is
-// made, written, renamed or deleted relative to its folder's handle. A symbolic link (or a file) met in a
-// folder's place below a guarded folder stops the change ("Too many levels of symbolic links"), however late
-// it was put there, unless the folder it leads to lies inside the guarded folder; the handles are kept while
-// the guard stands (and dropped for a folder this process removes or renames), so that a folder swapped for a
-// link after it was reached is not followed either. This covers the calls of this header that change the disk
-// and the disk streams' opens for writing. An empty list lifts the guard.
+// made, written, renamed or deleted relative to its folder's handle. A symbolic link met in a folder's place
+// below a guarded folder stops the change ("Too many levels of symbolic links"; a file there: "Not a
+// directory"), however late it was put there, unless the folder it leads to lies inside the guarded folder.
+// Up to 256 handles of folders below each guarded folder are kept while the guard stands (dropped for a folder
+// this process removes or renames, and all at once past that count, to be walked down to again), so that a
+// folder swapped for a link after it was reached is not followed either. This covers the calls of this header
+// that make, write, move, delete, link, flush or change the mode of a file or folder, the disk streams' opens
+// for writing and the platform's own atomic rewrites (shell links, registry files); the lock file calls act by
+// name. An empty list lifts the guard.
 void sysSetGuardedFolders(const CStaticStackArray<CString> &astrFolders);
 // Whether a guard stands.
 BOOL sysHasGuardedFolders();
