@@ -725,7 +725,12 @@ bool CVerifier::ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValu
   const ULONG ulOffset = ULONG(op.op_slValue);
   if (UQUAD(ulOffset) + 4 > UQUAD(vf_ulDataSize)) return false;
   slValue = Load<SLONG>(vf_pubData + ulOffset);
-  vf_adrConstants.push_back({SQUAD(ulOffset), SQUAD(ulOffset) + 4, vf_prg != nullptr ? vf_prg->rg_pmg : nullptr, in.in_ulAt});
+  // The passes over a region read the same operands again: one note of each in a row is enough.
+  const CMetaGlobal *pmg = vf_prg != nullptr ? vf_prg->rg_pmg : nullptr;
+  if (vf_adrConstants.empty() || vf_adrConstants.back().dr_sqFrom != SQUAD(ulOffset) ||
+      vf_adrConstants.back().dr_ulAt != in.in_ulAt || vf_adrConstants.back().dr_pmg != pmg) {
+    vf_adrConstants.push_back({SQUAD(ulOffset), SQUAD(ulOffset) + 4, pmg, in.in_ulAt});
+  }
   return true;
 }
 
