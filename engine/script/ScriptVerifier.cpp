@@ -321,12 +321,46 @@ bool FallsThrough(UWORD uwOpcode) {
   return uwOpcode != OP_RET && uwOpcode != OP_RET_L && uwOpcode != OP_END && uwOpcode != OP_JUMP;
 }
 
-// Module data bytes that an instruction reads as an object word, or writes.
+// Module data bytes that an instruction reads as an object word or as a constant, or writes.
 struct CDataReach {
   SQUAD dr_sqFrom;
   SQUAD dr_sqTo;
   const CMetaGlobal *dr_pmg;
   ULONG dr_ulAt;
+  bool dr_bWritten = false; // of the object words: the instruction writes them too
+};
+
+const char *DataReachOwner(const CDataReach &dr) {
+  return dr.dr_pmg != nullptr ? dr.dr_pmg->mg_idName.ConstData() : "the module's entry code";
+}
+
+// Data reaches sorted by their first byte, each with the furthest-reaching one among it and those before it:
+// a write overlaps one exactly when, of those that start before its end, the furthest ends past its start.
+// So a file with many writes and many reaches costs their sort, not their product.
+class CDataReaches {
+public:
+  explicit CDataReaches(const std::vector<CDataReach> &adr) : drs_padr(&adr) {
+    drs_aFurthest.reserve(adr.size());
+    for (size_t i = 0; i < adr.size(); i++) drs_aFurthest.push_back({adr[i].dr_sqFrom, i});
+    std::sort(drs_aFurthest.begin(), drs_aFurthest.end());
+    for (size_t i = 1; i < drs_aFurthest.size(); i++) {
+      if (adr[drs_aFurthest[i - 1].second].dr_sqTo > adr[drs_aFurthest[i].second].dr_sqTo) {
+        drs_aFurthest[i].second = drs_aFurthest[i - 1].second;
+      }
+    }
+  }
+  // A reach that the bytes overlap, or null.
+  const CDataReach *Overlapping(const CDataReach &dr) const {
+    const auto it = std::lower_bound(drs_aFurthest.begin(), drs_aFurthest.end(), dr.dr_sqTo,
+                                     [](const std::pair<SQUAD, size_t> &p, SQUAD sq) { return p.first < sq; });
+    if (it == drs_aFurthest.begin()) return nullptr;
+    const CDataReach &drFurthest = (*drs_padr)[std::prev(it)->second];
+    return drFurthest.dr_sqTo > dr.dr_sqFrom && dr.dr_sqTo > dr.dr_sqFrom ? &drFurthest : nullptr;
+  }
+
+private:
+  const std::vector<CDataReach> *drs_padr;
+  std::vector<std::pair<SQUAD, size_t>> drs_aFurthest; // first byte, the furthest reach up to it
 };
 
 class CVerifier {
@@ -350,6 +384,9 @@ private:
   std::vector<bool> vf_abTarget;          // per code byte: a branch goes there
   std::vector<CDataReach> vf_adrObjectWords; // data read as pointers, texts or identifiers (null in the file)
   std::vector<CDataReach> vf_adrWritten;     // data written as anything else
+  // Data read as a constant that the check relies on (a frame size, a distance, a count, a function): the
+  // machine reads the word again when it runs, so no code may write it.
+  mutable std::vector<CDataReach> vf_adrConstants;
   // The frame words of the region being checked that hold object words (read as one, or relied on to hold
   // one: a parameter, the result, what a copy moves into one of those), and the frame bytes written.
   struct CFrameWord {
@@ -475,31 +512,28 @@ void CVerifier::Verify() {
   CheckDataWrites();
 }
 
-// An object word of the data stays what the machine put there: no instruction writes other bytes over it.
-// The object words are sorted by their first byte, with the furthest end among each and those before it: a
-// write overlaps a word exactly when, of the words that start before its end, one ends past its start. So a
-// file with many writes and many words costs their sort, not their product; the pair is looked for only to
-// report it.
+// An object word of the data stays what the machine put there, and a constant the check relied on what the
+// file holds: no instruction writes other bytes over the one, or any bytes over the other.
 void CVerifier::CheckDataWrites() {
-  if (vf_adrWritten.empty() || vf_adrObjectWords.empty()) return;
-  std::vector<std::pair<SQUAD, SQUAD>> aWords; // first byte, furthest end so far
-  aWords.reserve(vf_adrObjectWords.size());
-  for (const CDataReach &dr : vf_adrObjectWords) aWords.emplace_back(dr.dr_sqFrom, dr.dr_sqTo);
-  std::sort(aWords.begin(), aWords.end());
-  for (size_t i = 1; i < aWords.size(); i++) aWords[i].second = std::max(aWords[i].second, aWords[i - 1].second);
+  if (vf_adrWritten.empty() && std::none_of(vf_adrObjectWords.begin(), vf_adrObjectWords.end(),
+                                            [](const CDataReach &dr) { return dr.dr_bWritten; })) {
+    return;
+  }
+  const CDataReaches drsObjectWords(vf_adrObjectWords);
+  const CDataReaches drsConstants(vf_adrConstants);
+  const auto fnFail = [](const CDataReach &drWrite, const CDataReach &drKept, const char *strHow) {
+    errThrowF("Script module code is invalid in %1 at offset %2: it writes data bytes %3 to %4, which %5 at "
+              "offset %6 %7.",
+              CString(DataReachOwner(drWrite)), drWrite.dr_ulAt, drWrite.dr_sqFrom, drWrite.dr_sqTo,
+              CString(DataReachOwner(drKept)), drKept.dr_ulAt, CString(strHow));
+  };
   for (const CDataReach &drWrite : vf_adrWritten) {
-    const auto it = std::lower_bound(aWords.begin(), aWords.end(), drWrite.dr_sqTo,
-                                     [](const std::pair<SQUAD, SQUAD> &w, SQUAD sq) { return w.first < sq; });
-    if (it == aWords.begin() || std::prev(it)->second <= drWrite.dr_sqFrom) continue;
-    for (const CDataReach &drWord : vf_adrObjectWords) {
-      if (drWrite.dr_sqFrom >= drWord.dr_sqTo || drWord.dr_sqFrom >= drWrite.dr_sqTo) continue;
-      errThrowF("Script module code is invalid in %1 at offset %2: it writes data bytes %3 to %4, which %5 at "
-                "offset %6 reads as an object word.",
-                CString(drWrite.dr_pmg != nullptr ? drWrite.dr_pmg->mg_idName.ConstData() : "the module's entry code"),
-                drWrite.dr_ulAt, drWrite.dr_sqFrom, drWrite.dr_sqTo,
-                CString(drWord.dr_pmg != nullptr ? drWord.dr_pmg->mg_idName.ConstData() : "the module's entry code"),
-                drWord.dr_ulAt);
-    }
+    if (const CDataReach *pdr = drsObjectWords.Overlapping(drWrite)) fnFail(drWrite, *pdr, "reads as an object word");
+    if (const CDataReach *pdr = drsConstants.Overlapping(drWrite)) fnFail(drWrite, *pdr, "relies on as a constant");
+  }
+  for (const CDataReach &drWrite : vf_adrObjectWords) {
+    if (!drWrite.dr_bWritten) continue;
+    if (const CDataReach *pdr = drsConstants.Overlapping(drWrite)) fnFail(drWrite, *pdr, "relies on as a constant");
   }
 }
 
@@ -690,6 +724,12 @@ bool CVerifier::ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValu
   const ULONG ulOffset = ULONG(op.op_slValue);
   if (UQUAD(ulOffset) + 4 > UQUAD(vf_ulDataSize)) return false;
   slValue = Load<SLONG>(vf_pubData + ulOffset);
+  // The passes over a region read the same operands again: one note of each in a row is enough.
+  const CMetaGlobal *pmg = vf_prg != nullptr ? vf_prg->rg_pmg : nullptr;
+  if (vf_adrConstants.empty() || vf_adrConstants.back().dr_sqFrom != SQUAD(ulOffset) ||
+      vf_adrConstants.back().dr_ulAt != in.in_ulAt || vf_adrConstants.back().dr_pmg != pmg) {
+    vf_adrConstants.push_back({SQUAD(ulOffset), SQUAD(ulOffset) + 4, pmg, in.in_ulAt});
+  }
   return true;
 }
 
@@ -833,7 +873,7 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
       Fail(in.in_ulAt, "operand %1 reaches data bytes %2 to %3, past the module's %4", iOperand, sqFrom, sqFrom + sqWidth,
            vf_ulDataSize);
     }
-    const CDataReach dr = {sqFrom, sqFrom + sqWidth, vf_prg->rg_pmg, in.in_ulAt};
+    const CDataReach dr = {sqFrom, sqFrom + sqWidth, vf_prg->rg_pmg, in.in_ulAt, orr.or_bWritten};
     if (bObjectWord) {
       // Pointers, texts and identifiers live in memory the machine made: of the file's bytes only the null
       // one (a null pointer, the empty text) is taken, or written over (which frees what was there).

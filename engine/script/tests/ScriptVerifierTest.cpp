@@ -804,6 +804,53 @@ TEST_F(ScriptVerifierTest, BytesWrittenOverAPointerWordOfTheModulesDataAreRefuse
   if (pscmRead != nullptr) memDelete(pscmRead);
 }
 
+// The machine reads a function's frame size from the module's data at every entry, as the check read it: a
+// write of the data word by any code would leave the function's locals unzeroed, the pointers among them
+// whatever the stack held. Main's writes of the module's variables, pointed at the frame size of Twice, are
+// refused; the module as the compiler made it (whose writes touch no constant) is not.
+TEST_F(ScriptVerifierTest, AWriteOverAnotherFunctionsFrameSizeIsRefused) {
+  const char *strProgram = "ver(1) struct CVfThing { var SLONG t; };\n"
+                           "var CVfThing *p1;\n"
+                           "var CVfThing *p2;\n"
+                           "var SLONG n;\n"
+                           "function SLONG Twice(SLONG x) { var CVfThing *p = p2; var SLONG y = x + x; return y; }\n"
+                           "function SLONG Main() { p1 = p2; n = 7; return Twice(n); }\n";
+  const CProgramFile pfOriginal = CompileAndWrite(strProgram);
+  const CProgramFile pfTwice = CompileAndWrite(strProgram, "Twice");
+  ASSERT_EQ(pfTwice.pf_aub, pfOriginal.pf_aub);
+  CScriptModule *pscmRead = nullptr;
+  EXPECT_EQ(ReadFile(pfOriginal.pf_aub, pscmRead), "");
+  if (pscmRead != nullptr) memDelete(pscmRead);
+  const CInsn &inEnter = pfTwice.pf_ainMain.front();
+  ASSERT_EQ(inEnter.i_uwOpcode, OP_CALL_ENTER);
+  ASSERT_EQ(inEnter.i_aModeAndAt[0].first, OPM_DATA);
+  const ULONG ulFrameSize = U32At(pfOriginal.pf_aub, pfOriginal.pf_iCode + inEnter.i_aModeAndAt[0].second);
+  struct Case {
+    const char *strWhat;
+    UWORD uwOpcode;    // Main's instruction whose data destination is moved
+    ULONG ulBytes;     // the bytes it writes
+  };
+  const Case aCases[] = {
+      {"a number (n = 7)", OP_MOV_L2L, 4},
+      {"a counted copy of a pointer's bytes (p1 = p2)", OP_MOVN, 8},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    const CInsn &inWrite = pf.FirstOf(c.uwOpcode);
+    ASSERT_EQ(inWrite.i_aModeAndAt[0].first, OPM_DATA);
+    SetU32(pf.pf_aub, pf.pf_iCode + inWrite.i_aModeAndAt[0].second, ulFrameSize);
+    const std::string strMessage = ReadFile(pf.pf_aub, pscmRead);
+    const std::string strExpected = "Script module code is invalid in Main at offset " + std::to_string(inWrite.i_ulAt) +
+                                    ": it writes data bytes " + std::to_string(ulFrameSize) + " to " +
+                                    std::to_string(ulFrameSize + c.ulBytes) + ", which Twice at offset " +
+                                    std::to_string(inEnter.i_ulAt) + " relies on as a constant.";
+    EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
+    EXPECT_EQ(pscmRead, nullptr);
+    if (pscmRead != nullptr) memDelete(pscmRead);
+  }
+}
+
 // A file's type may lay its members over each other: twelve types of (at least) eight members each, every
 // member at offset 0 and of the next type, are more than 8^11 parts in 32 bytes. The look for their object words stops with a
 // refusal instead of visiting every part.
