@@ -204,6 +204,9 @@ void insSetRecovering(BOOL bRecovering);
 BOOL insReadJournalFolders(const CString &strFile, CString &strDestination, CString &strFound);
 // Whether the journal that insResumeJournal read last is an uninstallation's, which its recovery finishes.
 BOOL insIsResumedUninstallation();
+// Whether the open journal is an uninstallation's (begun or resumed): it goes with its folder, not before the
+// last undo step.
+BOOL insIsUninstallJournal();
 // Whether a journal is kept now.
 BOOL insIsJournalOpen();
 // Whether an interrupted run is being rolled back: its undo steps find some of their files already gone or

@@ -485,6 +485,46 @@ TEST_F(UnattendedInstallTest, AnUninstallationKilledAtAnyDeleteIsFinishedByTheNe
   }
 }
 
+// A full disk is a common reason to uninstall: when the uninstallation's journal cannot be written, the
+// uninstallation says that an interruption of it could not be finished by a rerun, and removes everything.
+TEST_F(UnattendedInstallTest, AnUninstallationWhoseJournalCannotBeWrittenStillRemovesEverything) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  ASSERT_EQ(Install(), 0);
+  const std::string strDest = "Program Files/Maker/Game/";
+  const std::string strOutput = ut_tdPrefix.File("Media/uninstall.txt");
+  {
+    CScopedVariable faults("TELMORA_FAULTS", "write:1:diskfull:*/Maker/Game/Installation.journal*");
+    EXPECT_EQ(RunPrinting(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe"), std::string(), strOutput), 0);
+  }
+  const std::string strPrinted = tstReadHostFile(strOutput);
+  EXPECT_NE(strPrinted.find("an interruption of this uninstallation cannot be finished by running it again"),
+            std::string::npos)
+      << strPrinted;
+  const CTreeSnapshot tsAfter = Snapshot();
+  EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+}
+
+// An uninstallation that could not delete a file keeps its journal and the uninstaller, though the record is
+// gone: running the uninstaller again, once the file can go, removes what the first run left.
+TEST_F(UnattendedInstallTest, APartialUninstallationIsFinishedByTheNextRun) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  ASSERT_EQ(Install(), 0);
+  const std::string strDest = "Program Files/Maker/Game/";
+  {
+    CScopedVariable faults("TELMORA_FAULTS", "delete:1:denied:*/Maker/Game/Data/One.txt");
+    ASSERT_EQ(Uninstall(), 1);
+  }
+  EXPECT_EQ(Read(strDest + "Data/One.txt"), "one\r\ntwo\r\n");
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.dat")));
+  EXPECT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Installation.journal")));
+  ASSERT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe")));
+  EXPECT_EQ(Uninstall(), 0);
+  const CTreeSnapshot tsAfter = Snapshot();
+  EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+}
+
 // The folder page refuses a volume with less free space than "RequiredSpace"; an unattended run, which has
 // no folder page, refuses it the same way before it changes anything.
 TEST_F(UnattendedInstallTest, AnUnattendedRunHonoursTheRequiredSpace) {
