@@ -463,13 +463,16 @@ TEST_F(UnattendedInstallTest, AnUninstallationKilledAtAnyDeleteIsFinishedByTheNe
   const std::string strDest = "Program Files/Maker/Game/";
   struct Case {
     const char *strWhere;
-    const char *strRule; // the fault rule that kills the uninstallation
+    const char *strRule;      // the fault rule that kills the uninstallation
+    const char *strRerunRule; // the one that kills the rerun that finishes it as well, or null
   };
   const Case acase[] = {
-      {"the first delete", "delete:1:kill:*/Maker/Game/*"},
-      {"an early delete", "delete:2:kill:*/Maker/Game/*"},
-      {"a middle delete", "delete:5:kill:*/Maker/Game/*"},
-      {"the last file", "delete:1:kill:*/Maker/Game/Bin/Uninstall.exe"},
+      {"the first delete", "delete:1:kill:*/Maker/Game/*", nullptr},
+      {"an early delete", "delete:2:kill:*/Maker/Game/*", nullptr},
+      {"a middle delete", "delete:5:kill:*/Maker/Game/*", nullptr},
+      {"the last file", "delete:1:kill:*/Maker/Game/Bin/Uninstall.exe", nullptr},
+      {"a middle delete, then the rerun at the last file", "delete:5:kill:*/Maker/Game/*",
+       "delete:1:kill:*/Maker/Game/Bin/Uninstall.exe"},
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strWhere);
@@ -479,6 +482,11 @@ TEST_F(UnattendedInstallTest, AnUninstallationKilledAtAnyDeleteIsFinishedByTheNe
       ASSERT_EQ(Uninstall(), 137);
     }
     ASSERT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe")));
+    if (c.strRerunRule != nullptr) {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRerunRule);
+      ASSERT_EQ(Uninstall(), 137);
+      ASSERT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe")));
+    }
     EXPECT_EQ(Uninstall(), 0);
     const CTreeSnapshot tsAfter = Snapshot();
     EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
