@@ -285,7 +285,8 @@ BOOL insReadJournalFolders(const CString &strFile, CString &strDestination, CStr
   std::string strStart;
   try {
     CStream strm;
-    strm.OpenToMemory(strFile);
+    // Read from the disk, not into memory whole: the file lies in the user's folder and may be of any size.
+    strm.Open(strFile, "r");
     strStart.resize(size_t(std::min<SQUAD>(strm.GetSize(), MAX_HEADER)));
     if (!strStart.empty()) strm.Read(strStart.data(), SLONG(strStart.size()));
   } catch (CException &ex) {
@@ -302,6 +303,10 @@ BOOL insReadJournalFolders(const CString &strFile, CString &strDestination, CStr
   rn.Note("Destination", strDestination);
   rn.Note("Found", strFound);
   return !strDestination.IsEmpty();
+}
+
+BOOL insIsUninstallJournal() {
+  return Journal().jn_bOpen && Journal().jn_bUninstall;
 }
 
 BOOL insIsResumedUninstallation() {
@@ -479,6 +484,9 @@ CInstallationData *insResumeJournal(const CString &strFile) {
   jn.jn_piadFolder = memNew<CInstallActionCreateDirectory>();
   jn.jn_piadFolder->ia_strPath = strDestination;
   jn.jn_piadFolder->ia_strPathFound = strFound;
+  // An uninstallation's recovery notes nothing and leaves its journal to the removal of the folder, as the
+  // uninstallation does.
+  jn.jn_bUninstall = jn.jn_bResumedUninstall;
   try {
     jn.jn_strm.Open(strFile, "a");
     // A line cut by the interruption ends here, so that the next line starts on its own.

@@ -147,16 +147,19 @@ CString insGetJournalFile(const CString &strFolder);
 // makes the missing folders of the destination and writes the file. Nothing without a destination (and so in
 // pretend mode, which the caller leaves out). Throws when the file cannot be written.
 void insBeginJournal(CInstallationData &id);
-// Appends the bookkeeping of the action that the run does or undoes now (the last installed one); nothing
-// when no journal is kept. A failure is logged and kept (insGetJournalFailure): the action goes on, and the run
-// stops after it and is rolled back, since an interruption from then on could not be undone.
+// Appends the bookkeeping of the action that the run does or undoes now (the last installed one, or the one a
+// CJournalNotedAction names); nothing when no journal is open or the open one is an uninstallation's, begun or
+// resumed, whose undo steps are not noted. A failure is logged and kept (insGetJournalFailure): the action goes
+// on; an installation stops after it and is rolled back, since an interruption from then on could not be
+// undone, and a rollback goes on to its end.
 void insNoteRollback();
 // Why the journal could not be written (its path and the system's reason), empty while it can be.
 CString insGetJournalFailure();
 // Starts the journal of an uninstallation of the record in strFolder: the whole record, every action noted
 // as it is now, so that a run interrupted after any of its deletes is finished by the next run in that folder
 // (insRecoverInterruptedRun). strFound is the deepest folder of strFolder's path that the installation found in
-// place. Nothing more is noted while the uninstallation runs. Throws when the file cannot be written.
+// place. Nothing more is noted while the uninstallation runs. Throws when the file cannot be written; the
+// uninstallation then goes on without it.
 void insBeginUninstallJournal(CInstallationData &id, const CString &strFolder, const CString &strFound);
 // Before a folder is removed: when it is the folder of an uninstallation's journal and holds nothing else (but
 // for the lock), the journal goes now, with the last change of the run. True when it did.
@@ -204,6 +207,9 @@ void insSetRecovering(BOOL bRecovering);
 BOOL insReadJournalFolders(const CString &strFile, CString &strDestination, CString &strFound);
 // Whether the journal that insResumeJournal read last is an uninstallation's, which its recovery finishes.
 BOOL insIsResumedUninstallation();
+// Whether the open journal is an uninstallation's (begun or resumed): it goes with its folder, not before the
+// last undo step.
+BOOL insIsUninstallJournal();
 // Whether a journal is kept now.
 BOOL insIsJournalOpen();
 // Whether an interrupted run is being rolled back: its undo steps find some of their files already gone or

@@ -658,16 +658,28 @@ private:
   Time cr_tmLogFlushed;
 };
 
-// Undoes the installed actions from the last to the first; false when an undo step failed.
-BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend) {
+// Undoes the installed actions from the last to the first; false when an undo step failed. piaUninstaller, the
+// first action when given, stays done when an undo step before it failed.
+BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend,
+              const CInstallAction *piaUninstaller = nullptr) {
   BOOL bAllUndone = TRUE;
   Reserve(id.id_ciaPendingActions, id.id_ciaInstalledActions.Count());
   while (id.id_ciaInstalledActions.Count() > 0) {
-    // The first action's folder is where the journal lies: the journal goes first, so that the folder can.
-    // An uninstallation's journal stays until its folder is removed (insDropJournalOfEmptyFolder): a run
-    // interrupted before the last delete is finished by the next.
-    if (id.id_ciaInstalledActions.Count() == 1 && bAllUndone && !bUninstall) insDropJournalFile();
+    // The first action's folder is where an installation's journal lies: the journal goes first, so that the
+    // folder can. An uninstallation's journal, and a recovered one's, goes with the last change that empties
+    // its folder (insDropJournalOfEmptyFolder) or after the last undo: a run interrupted before the last delete
+    // is finished by the next.
+    if (id.id_ciaInstalledActions.Count() == 1 && bAllUndone && !bUninstall && !insIsUninstallJournal()) {
+      insDropJournalFile();
+    }
     CInstallAction *pia = id.id_ciaInstalledActions[id.id_ciaInstalledActions.Count() - 1];
+    // An uninstallation that could not remove everything keeps its uninstaller (put first, undone last), so
+    // that a rerun can finish it from the journal.
+    if (id.id_ciaInstalledActions.Count() == 1 && !bAllUndone && pia == piaUninstaller) {
+      conLog("Keeping the uninstaller %1: the uninstallation is not complete.\n",
+             fmtSpec(static_cast<const CInstallActionCopyFile *>(piaUninstaller)->ia_strDstFile.ConstData(), "q"));
+      break;
+    }
     id.id_fDoneActionsLength -= pia->ia_fApproximatedLength;
     // An uninstallation that could not remove everything keeps the log that says what and why.
     insSetKeepLog(bUninstall && !bAllUndone);
@@ -737,7 +749,7 @@ BOOL PrepareJournal(CInstallationData &id, CInstallRunHost &host, CFolderLockSco
 // action made (the installation folder and those above it) become the copy's to remove, since the copy's file
 // is what still holds them when the log goes. Returns the deepest folder of the installation folder's path that
 // the installation found in place (empty when the record does not tell).
-CString PutUninstallerLast(CInstallationData &id, const CString &strFolder) {
+CString PutUninstallerLast(CInstallationData &id, const CString &strFolder, CInstallAction *&piaUninstaller) {
   CDynamicContainer<CInstallAction> &cia = id.id_ciaInstalledActions;
   CInstallActionStoreLogFile *pial = nullptr;
   for (CInstallAction *pia : cia) {
@@ -756,6 +768,7 @@ CString PutUninstallerLast(CInstallationData &id, const CString &strFolder) {
       break;
     }
   }
+  piaUninstaller = iCopy >= 0 ? cia[iCopy] : nullptr;
   if (iCopy <= 0) return strFound;
   CInstallActionCopyFile *piac = static_cast<CInstallActionCopyFile *>(cia[iCopy]);
   for (INDEX i = iCopy; i > 0; i--) cia[i] = cia[i - 1];
@@ -850,7 +863,12 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
     insSetRecovering(TRUE);
     insSetRecoveryKeepFolder(strFolder + "Installation.kept/");
     insCountKeptFiles(*pid);
-    bAllUndone = RollBack(*pid, host, FALSE, FALSE);
+    // An uninstallation's journal lists the uninstaller first (PutUninstallerLast).
+    CInstallAction *piaUninstaller = nullptr;
+    if (bUninstallation && pid->id_ciaInstalledActions.Count() > 0) {
+      piaUninstaller = dynamic_cast<CInstallActionCopyFile *>(pid->id_ciaInstalledActions[0]);
+    }
+    bAllUndone = RollBack(*pid, host, FALSE, FALSE, piaUninstaller);
     // The run may have been stopped after it made the keep folder and before its journal named a file kept
     // there; an empty keep folder is the installation's own and goes with it.
     if (bAllUndone) insRemoveKeepFolderWhenEmpty(FALSE);
@@ -981,23 +999,32 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
     id.id_istStatus = IST_ERROR;
     return IRR_UNINSTALL_FAILED;
   }
+  // Kept, with the journal, when the uninstallation cannot remove everything.
+  CInstallAction *piaUninstaller = nullptr;
   if (bUninstall && !bPretend && !id.id_strLoadedFrom.IsEmpty() && id.id_ciaInstalledActions.Count() > 0) {
     const CString strFolder = strFileDir(id.id_strLoadedFrom);
-    const CString strFound = PutUninstallerLast(id, strFolder);
+    CInstallAction *piaFound = nullptr;
+    const CString strFound = PutUninstallerLast(id, strFolder, piaFound);
     try {
       insBeginUninstallJournal(id, strFolder, strFound);
+      piaUninstaller = piaFound;
     } catch (CException &ex) {
-      Stop(host, ex.GetMessage());
-      id.id_istStatus = IST_ERROR;
-      return IRR_UNINSTALL_FAILED;
+      // A full disk is a common reason to uninstall: the uninstallation goes on without its journal.
+      CString strReason = ex.GetMessage();
+      while (strHasSuffix(strReason, "\n")) strReason.RemoveSuffix("\n");
+      conWarning("%1 Without its journal, an interruption of this uninstallation cannot be finished by running it "
+                 "again.\n",
+                 strReason);
     }
   }
-  const BOOL bAllUndone = RollBack(id, host, bUninstall, bPretend);
+  const BOOL bAllUndone = RollBack(id, host, bUninstall, bPretend, piaUninstaller);
   insSetKeepLog(FALSE);
   if (!bUninstall && bAllUndone) insEndJournal(TRUE);
-  if (!bUninstall && !bAllUndone) insCloseJournalKeepingFile();
+  // An uninstallation that left items keeps its journal, as the uninstaller stays with it: the record is gone,
+  // and a rerun tries again from the journal.
+  if (!bAllUndone) insCloseJournalKeepingFile();
   // A journal that the folder's removal did not take (the folder holds the user's files) has done its work.
-  if (bUninstall) insEndJournal(FALSE);
+  if (bUninstall && bAllUndone) insEndJournal(FALSE);
   if (bUninstall && !host.IsCancelled()) {
     id.id_istStatus = IST_UNINSTALLED;
     return bAllUndone ? IRR_UNINSTALLED : IRR_UNINSTALL_FAILED;

@@ -463,13 +463,16 @@ TEST_F(UnattendedInstallTest, AnUninstallationKilledAtAnyDeleteIsFinishedByTheNe
   const std::string strDest = "Program Files/Maker/Game/";
   struct Case {
     const char *strWhere;
-    const char *strRule; // the fault rule that kills the uninstallation
+    const char *strRule;      // the fault rule that kills the uninstallation
+    const char *strRerunRule; // the one that kills the rerun that finishes it as well, or null
   };
   const Case acase[] = {
-      {"the first delete", "delete:1:kill:*/Maker/Game/*"},
-      {"an early delete", "delete:2:kill:*/Maker/Game/*"},
-      {"a middle delete", "delete:5:kill:*/Maker/Game/*"},
-      {"the last file", "delete:1:kill:*/Maker/Game/Bin/Uninstall.exe"},
+      {"the first delete", "delete:1:kill:*/Maker/Game/*", nullptr},
+      {"an early delete", "delete:2:kill:*/Maker/Game/*", nullptr},
+      {"a middle delete", "delete:5:kill:*/Maker/Game/*", nullptr},
+      {"the last file", "delete:1:kill:*/Maker/Game/Bin/Uninstall.exe", nullptr},
+      {"a middle delete, then the rerun at the last file", "delete:5:kill:*/Maker/Game/*",
+       "delete:1:kill:*/Maker/Game/Bin/Uninstall.exe"},
   };
   for (const Case &c : acase) {
     SCOPED_TRACE(c.strWhere);
@@ -479,10 +482,55 @@ TEST_F(UnattendedInstallTest, AnUninstallationKilledAtAnyDeleteIsFinishedByTheNe
       ASSERT_EQ(Uninstall(), 137);
     }
     ASSERT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe")));
+    if (c.strRerunRule != nullptr) {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRerunRule);
+      ASSERT_EQ(Uninstall(), 137);
+      ASSERT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe")));
+    }
     EXPECT_EQ(Uninstall(), 0);
     const CTreeSnapshot tsAfter = Snapshot();
     EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
   }
+}
+
+// A full disk is a common reason to uninstall: when the uninstallation's journal cannot be written, the
+// uninstallation says that an interruption of it could not be finished by a rerun, and removes everything.
+TEST_F(UnattendedInstallTest, AnUninstallationWhoseJournalCannotBeWrittenStillRemovesEverything) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  ASSERT_EQ(Install(), 0);
+  const std::string strDest = "Program Files/Maker/Game/";
+  const std::string strOutput = ut_tdPrefix.File("Media/uninstall.txt");
+  {
+    CScopedVariable faults("TELMORA_FAULTS", "write:1:diskfull:*/Maker/Game/Installation.journal*");
+    EXPECT_EQ(RunPrinting(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe"), std::string(), strOutput), 0);
+  }
+  const std::string strPrinted = tstReadHostFile(strOutput);
+  EXPECT_NE(strPrinted.find("an interruption of this uninstallation cannot be finished by running it again"),
+            std::string::npos)
+      << strPrinted;
+  const CTreeSnapshot tsAfter = Snapshot();
+  EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+}
+
+// An uninstallation that could not delete a file keeps its journal and the uninstaller, though the record is
+// gone: running the uninstaller again, once the file can go, removes what the first run left.
+TEST_F(UnattendedInstallTest, APartialUninstallationIsFinishedByTheNextRun) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  ASSERT_EQ(Install(), 0);
+  const std::string strDest = "Program Files/Maker/Game/";
+  {
+    CScopedVariable faults("TELMORA_FAULTS", "delete:1:denied:*/Maker/Game/Data/One.txt");
+    ASSERT_EQ(Uninstall(), 1);
+  }
+  EXPECT_EQ(Read(strDest + "Data/One.txt"), "one\r\ntwo\r\n");
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.dat")));
+  EXPECT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Installation.journal")));
+  ASSERT_TRUE(fs::exists(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe")));
+  EXPECT_EQ(Uninstall(), 0);
+  const CTreeSnapshot tsAfter = Snapshot();
+  EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
 }
 
 // The folder page refuses a volume with less free space than "RequiredSpace"; an unattended run, which has
