@@ -458,4 +458,59 @@ TEST_F(ScriptProgramTest, AModuleWrittenAndReadBackCallsTheSameFunctions) {
   sct_pscm = memNew<CScriptModule>();
 }
 
+// A class declared between statements at the top of a source declares its constructor and destructor there;
+// the statements after it go on in the same frame, never over bytes that a statement before it gave another
+// kind. The compiled module is written, read back (the read checks its code) and run from what was read.
+TEST_F(ScriptProgramTest, StatementsAroundAClassShareOneFrameThatSurvivesTheCompiledFile) {
+  struct Case {
+    const char *strStatements;
+    SLONG slExpected;
+  };
+  const Case cases[] = {
+      {"{ var SLONG k = 1; }\nver(1) struct CA { var SLONG a; };\n{ var CString t = \"q\"; }", 0},
+      {"{ var CString t = \"q\"; }\nver(1) struct CA { var SLONG a; };\n{ var SLONG k = 1; }", 0},
+      {"{ var SLONG k = 1; }\nver(1) struct CA { var SLONG a; state S { { Start: a = 1; yield; } }; };\n"
+       "{ var CString t = \"q\"; }",
+       0},
+      // The same with results: the number before and the text after (or the other way round) both count.
+      {"{ var SLONG k = 1; g = k; }\nver(1) struct CA { var SLONG a; };\n"
+       "{ var CString t = \"q\"; if (t == \"q\") { g = g * 10 + 2; } }",
+       12},
+      {"{ var CString t = \"q\"; if (t == \"q\") { g = 3; } }\nver(1) struct CA { var SLONG a; };\n"
+       "{ var SLONG k = 1; g = g * 10 + k; }",
+       31},
+      {"{ var SLONG k = 4; g = k; }\nver(1) struct CA { var SLONG a; state S { { Start: a = 1; yield; } }; };\n"
+       "{ var CString t = \"q\"; t = t + \"r\"; if (t == \"qr\") { g = g * 10 + 5; } }",
+       45},
+      // A function declared between them needs no frame of the statements' either.
+      {"{ var SLONG k = 1; g = k; }\nfunction SLONG F(CString s) { if (s == \"q\") { return 2; } return 0; }\n"
+       "{ var CString t = \"q\"; g = g * 10 + F(t); }",
+       12},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strStatements);
+    const std::string strSource =
+        std::string("var SLONG g;\n") + c.strStatements + "\nfunction SLONG Main() { return g; }\n";
+    const std::vector<std::string> astrErrors = Compile(strSource);
+    ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+    const std::vector<UBYTE> aubFile = WriteModule(sct_pscm);
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+    BOOL bRead = FALSE;
+    try {
+      bRead = ReadModule(sct_pscm, aubFile);
+    } catch (const CException &ex) {
+      ADD_FAILURE() << ex.GetMessage();
+    }
+    EXPECT_TRUE(bRead);
+    if (bRead) {
+      EXPECT_EQ(scrTopLevelCodeStart(*sct_pscm), 4);
+      RunTopLevelCode();
+      EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
+    }
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+  }
+}
+
 } // namespace
