@@ -513,4 +513,48 @@ TEST_F(ScriptProgramTest, StatementsAroundAClassShareOneFrameThatSurvivesTheComp
   }
 }
 
+// A string as a class's first member, a class and an array of strings inside another class and an array of
+// objects in the frame: each is constructed, written, compared and destroyed where a string can be used (the
+// sanitiser stops a misaligned one), after compiling and again from the compiled file read back.
+TEST_F(ScriptProgramTest, StringsInsideObjectsRunFromSourceAndFromTheCompiledFile) {
+  struct Case {
+    const char *strSource;
+    SLONG slExpected;
+  };
+  const Case cases[] = {
+      {"ver(1) struct CA { var CString s; };\n"
+       "function SLONG Main() { var CA x; x.s = \"y\"; if (x.s == \"y\") { return 1; } return 0; }\n",
+       1},
+      {"ver(1) struct CA { var CString s; };\n"
+       "ver(1) struct CN { var UBYTE b; var CA inner; var CString as[2]; var IDENT id; };\n"
+       "function SLONG Main() {\n"
+       "  var CN n; n.b = 3; n.inner.s = \"in\"; n.as[0] = \"a\"; n.as[1] = n.as[0] + \"b\";\n"
+       "  var CA arr[2]; arr[1].s = \"z\";\n"
+       "  var SLONG r = n.b * 10000;\n"
+       "  if (n.inner.s == \"in\") { r += 10; }\n"
+       "  if (n.as[1] == \"ab\") { r += 100; }\n"
+       "  if (arr[1].s == \"z\") { r += 1000; }\n"
+       "  return r;\n"
+       "}\n",
+       31110},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strSource);
+    EXPECT_EQ(CompileAndRun(c.strSource, "Main"), c.slExpected);
+    const std::vector<UBYTE> aubFile = WriteModule(sct_pscm);
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+    BOOL bRead = FALSE;
+    try {
+      bRead = ReadModule(sct_pscm, aubFile);
+    } catch (const CException &ex) {
+      ADD_FAILURE() << ex.GetMessage();
+    }
+    EXPECT_TRUE(bRead);
+    if (bRead) EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+  }
+}
+
 } // namespace
