@@ -415,6 +415,20 @@ BOOL ReadModule(CScriptModule *pscm, const std::vector<UBYTE> &aub) {
   return scrReadModuleBinary(pscm, strm);
 }
 
+// Writes the module's compiled file and puts the module read back from it (whose code the read checks) in its
+// place; whether the read succeeded.
+BOOL ReplaceByItsCompiledFile(CScriptModule *&pscm) {
+  const std::vector<UBYTE> aubFile = WriteModule(pscm);
+  memDelete(pscm);
+  pscm = memNew<CScriptModule>();
+  try {
+    return ReadModule(pscm, aubFile);
+  } catch (const CException &ex) {
+    ADD_FAILURE() << ex.GetMessage();
+  }
+  return FALSE;
+}
+
 std::vector<UBYTE> CodeOf(const CScriptModule &scm) {
   const UBYTE *pubCode = scm.scm_aubCode.ssa_pElements;
   return std::vector<UBYTE>(pubCode, pubCode + scm.scm_aubCode.ssa_ctUsed);
@@ -493,15 +507,7 @@ TEST_F(ScriptProgramTest, StatementsAroundAClassShareOneFrameThatSurvivesTheComp
         std::string("var SLONG g;\n") + c.strStatements + "\nfunction SLONG Main() { return g; }\n";
     const std::vector<std::string> astrErrors = Compile(strSource);
     ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
-    const std::vector<UBYTE> aubFile = WriteModule(sct_pscm);
-    memDelete(sct_pscm);
-    sct_pscm = memNew<CScriptModule>();
-    BOOL bRead = FALSE;
-    try {
-      bRead = ReadModule(sct_pscm, aubFile);
-    } catch (const CException &ex) {
-      ADD_FAILURE() << ex.GetMessage();
-    }
+    const BOOL bRead = ReplaceByItsCompiledFile(sct_pscm);
     EXPECT_TRUE(bRead);
     if (bRead) {
       EXPECT_EQ(scrTopLevelCodeStart(*sct_pscm), 4);
@@ -541,15 +547,7 @@ TEST_F(ScriptProgramTest, StringsInsideObjectsRunFromSourceAndFromTheCompiledFil
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strSource);
     EXPECT_EQ(CompileAndRun(c.strSource, "Main"), c.slExpected);
-    const std::vector<UBYTE> aubFile = WriteModule(sct_pscm);
-    memDelete(sct_pscm);
-    sct_pscm = memNew<CScriptModule>();
-    BOOL bRead = FALSE;
-    try {
-      bRead = ReadModule(sct_pscm, aubFile);
-    } catch (const CException &ex) {
-      ADD_FAILURE() << ex.GetMessage();
-    }
+    const BOOL bRead = ReplaceByItsCompiledFile(sct_pscm);
     EXPECT_TRUE(bRead);
     if (bRead) EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
     memDelete(sct_pscm);
