@@ -1,6 +1,7 @@
-// The list of compiled source files: names are found without regard to case and leave with their module, a
-// module file's source names enter it only when the module is accepted, and a module that is refused, however
-// many names its file holds, leaves the list as it found it.
+// The names of a module's sources: the list of compiled source files finds names without regard to case and
+// lets them go with their module; a module file's names enter it only when the module is accepted, and a
+// refused module, however many names its file holds, leaves the list as it found it; a definition lists
+// each source once.
 
 #include "engine/script/tests/VmTestSupport.h"
 
@@ -9,6 +10,7 @@
 #include "core/base/Exception.h"
 #include "core/base/TextPrimitives.h"
 #include "engine/script/ScriptModuleBinary.h"
+#include "engine/script/ScriptModuleFile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -248,6 +250,33 @@ TEST(ScriptSourceListTest, ASourceCountTheFileCannotHoldIsRefusedAtOnce) {
     EXPECT_NE(std::string(ex.GetMessage()).find("source count 60 is too large"), std::string::npos)
         << ex.GetMessage();
   }
+  memDelete(pscm);
+}
+
+// A long definition names each source twice, the second time in another case: each is listed once, in the
+// spelling first met, and a module that holds one of them already keeps its own spelling.
+TEST(ScriptSourceListTest, ALongDefinitionListsEachSourceOnceWithoutRegardToCase) {
+  const std::vector<std::string> astrNames = ManyNames(2000);
+  std::string strText;
+  for (const std::string &str : astrNames)
+    strText += str + "\n" + std::string(strToUpper(str.c_str()).ConstData()) + "\n";
+  CStream strm;
+  strm.OpenMemory();
+  strm.Write(strText.data(), SLONG(strText.size()));
+  strm.SetPos(0);
+  CStaticStackArray<CString> astrListed;
+  scrReadModuleDefinition(strm, astrListed);
+  ASSERT_EQ(astrListed.Count(), 2000);
+  for (INDEX i : {0, 1234, 1999})
+    EXPECT_STREQ(astrListed[i].ConstData(), astrNames[size_t(i)].c_str()) << i;
+
+  CScriptModule *pscm = memNew<CScriptModule>();
+  pscm->AddSourceFile("scripts/part01234.SSC");
+  pscm->AddSourceFiles(astrListed);
+  ASSERT_EQ(pscm->scm_astrSources.Count(), 2000);
+  EXPECT_STREQ(pscm->scm_astrSources[0].ConstData(), "scripts/part01234.SSC");
+  EXPECT_STREQ(pscm->scm_astrSources[1].ConstData(), "Scripts/Part00000.ssc");
+  EXPECT_STREQ(pscm->scm_astrSources[1999].ConstData(), "Scripts/Part01999.ssc");
   memDelete(pscm);
 }
 
