@@ -38,13 +38,6 @@ std::vector<Entry> ListEntries() {
   return ae;
 }
 
-void AppendID(Bytes &aub, const char *strID) {
-  aub.insert(aub.end(), strID, strID + 4);
-}
-void AppendU32(Bytes &aub, ULONG ul) {
-  for (int i = 0; i < 4; i++)
-    aub.push_back(UBYTE(ul >> (8 * i)));
-}
 void AppendString(Bytes &aub, const std::string &str) {
   aub.push_back(UBYTE(str.size()));
   aub.push_back(UBYTE(str.size() >> 8));
@@ -74,14 +67,6 @@ Bytes ModuleFile(const std::vector<std::string> &astrSources, ULONG ctClaimed) {
 }
 Bytes ModuleFile(const std::vector<std::string> &astrSources) {
   return ModuleFile(astrSources, ULONG(astrSources.size()));
-}
-
-BOOL ReadFromBytes(CScriptModule *pscm, const Bytes &aub) {
-  CStream strm;
-  strm.OpenMemory();
-  if (!aub.empty()) strm.Write(aub.data(), SLONG(aub.size()));
-  strm.SetPos(0);
-  return scrReadModuleBinary(pscm, strm);
 }
 
 void Replace(Bytes &aub, const std::string &strOld, const Bytes &aubNew) {
