@@ -668,18 +668,19 @@ CCompiledFileInfo *scrFindCompiledFile(const CString &strName) {
 }
 
 void scrAddCompiledFile(const CString &strName, CScriptModule *pscm, INDEX iSource) {
-  auto [it, bNew] = CompiledFilesByName().emplace(FoldedName(strName), nullptr);
-  if (!bNew) return;
+  std::string strKey = FoldedName(strName);
+  std::unordered_map<std::string, CCompiledFileInfo *> &mapFiles = CompiledFilesByName();
+  if (mapFiles.count(strKey) != 0) return;
   CCompiledFileInfo *pcfi = memNew<CCompiledFileInfo>();
   pcfi->cfi_strFileName = strName;
   pcfi->cfi_pscmModule = pscm;
   pcfi->cfi_iSource = iSource;
-  it->second = pcfi;
   // Grown by its own size once it is large: by the fixed step, many sources would move it over and over.
   CStaticStackArray<CCompiledFileInfo *> &acfi = CompiledFiles();
   if (acfi.Count() == acfi.ssa_ctAllocated)
     acfi.Resize(acfi.ssa_ctAllocated + std::max<INDEX>(acfi.ssa_ctAllocated, 64));
   acfi.Push(pcfi);
+  mapFiles.emplace(std::move(strKey), pcfi);
 }
 
 void scrRemoveCompiledFiles(CScriptModule *pscm) {
