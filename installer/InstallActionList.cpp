@@ -39,12 +39,13 @@ void AddShortcuts(CInstallerInstance &inst, CInstallationData &id) {
     const CString strTarget = strFileExt(strLink).EqualsNoCase(".url")
                                   ? inst.ExpandVariables(inst.GetVariable(strSection + ".TargetFile"))
                                   : inst.ExpandPathVariable(strSection + ".TargetFile");
+    const CString strIcon = inst.ExpandPathVariable(strSection + ".IconFile");
     CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
     pias->SetLinkFile(strLink);
     pias->SetTargetFile(strTarget);
     pias->SetCmdOptions(inst.ExpandVariables(inst.GetVariable(strSection + ".CmdOptions")));
     pias->SetDescription(inst.ExpandVariables(inst.GetVariable(strSection + ".Description")));
-    pias->SetIcon(inst.ExpandPathVariable(strSection + ".IconFile"), iIcon);
+    pias->SetIcon(strIcon, iIcon);
     pias->SetLocalizedTarget(IsOne(inst.GetVariable(strSection + ".LocalizedTarget")));
     id.AddPendingAction(pias);
   }
