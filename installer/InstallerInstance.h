@@ -38,6 +38,12 @@ public:
   // Replaces each "<name>" whose trimmed name is present by its value, pass after pass (at most 10) until a
   // pass changes nothing. References to names that are not present stay as they are.
   CString ExpandVariables(const CString &strText) const;
+  // The expanded value of a variable that names a file or a folder ("Shortcut00.LinkFile", "Act.Run"), made
+  // the engine path it names (insPathKeyToEnginePath): FALSE, with the message that names the variable, when
+  // it names no place on this computer. The empty value gives the empty path.
+  BOOL ExpandPathVariable(const CString &strName, CString &strPath, CString &strError) const;
+  // The same, throwing an engine exception with that message.
+  CString ExpandPathVariable(const CString &strName) const;
   // The condition of a section, from its keys "ConditionVar", "ConditionValue" and "ConditionTerm": -1 when
   // the section has none or its term is unknown, 1 when it holds, 0 when it does not.
   INDEX EvaluateCondition(const CString &strSection) const;
@@ -116,11 +122,15 @@ public:
 
   // Runs the action section: its condition, then "Run", "SetVar", "ShellExec", "ShellExecLoc",
   // "LocaleToVar", "LocaleFromVar" and "Quit" in that order. With bReportMissing a section without a
-  // condition is reported as missing and not run.
+  // condition is reported as missing and not run. A program or document that names no place on this computer
+  // throws an engine exception that names its key; the keys before it have been done, none after it.
   void ExecuteAction(const CString &strSection, BOOL bReportMissing);
+  // ExecuteAction for an action that runs while the wizard is up: a failure is logged, shown to a user who is
+  // there, and marks the run as failed; FALSE then.
+  BOOL TryExecuteAction(const CString &strSection, BOOL bReportMissing);
   // The sections that "PreAction00" to "PreAction99" name, up to the first empty one, reported.
   void RunPreActions();
-  // The sections "ExitAction00" to "ExitAction99", every one, unreported.
+  // The sections "ExitAction00" to "ExitAction99", every one, unreported, up to one that fails.
   void RunExitActions();
 
   // Runs the current page and the ones it leads to; the result of the last page (0 when there was none).

@@ -6,6 +6,7 @@
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
+#include "core/io/TextCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -201,6 +202,9 @@ void CInstallerInstance::LoadTagFile(const CString &strFileName, BOOL bTranslata
 
 void CInstallerInstance::LoadTagStream(CStream &strm, const CString &strFileName, BOOL bTranslatableOnly) {
   DetectTagFileEncoding(strm);
+  // Only spaces are trimmed, and a value keeps the tabs inside it as written: a tab read as a space would put
+  // a folder with a space in its name where the configuration named one that no folder can have.
+  strm.GetCodec().KeepTabs(TRUE);
   TagFileState tfs;
   tfs.tfs_strFileName = strFileName;
   while (!strm.IsAtEOF()) {

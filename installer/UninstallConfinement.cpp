@@ -245,8 +245,13 @@ CUninstallConfinementScope::CUninstallConfinementScope(const CInstallationData &
   CStaticStackArray<CString> astrLinks, astrRegistryValues;
   CInstallerInstance *pinst = insGetInstallerInstance();
   for (INDEX i = 0; pinst != nullptr && i < LIST_NUMBERS; i++) {
-    const CString strLink = pinst->GetVariable(strPrintF("Shortcut%1.LinkFile", fmtSpec(i, "02")));
-    if (!strLink.IsEmpty()) astrLinks.Push(pinst->ExpandVariables(strLink));
+    // The link as the installation wrote it: the engine path that its key names (none could be made from a
+    // key that names no place).
+    CString strLink, strError;
+    if (pinst->ExpandPathVariable(strPrintF("Shortcut%1.LinkFile", fmtSpec(i, "02")), strLink, strError) &&
+        !strLink.IsEmpty()) {
+      astrLinks.Push(strLink);
+    }
     const CString strName = pinst->GetVariable(strPrintF("RegKey%1.Name", fmtSpec(i, "02")));
     if (!strName.IsEmpty()) astrRegistryValues.Push(pinst->ExpandVariables(strName));
   }

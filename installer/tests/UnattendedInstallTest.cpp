@@ -94,6 +94,12 @@ protected:
       strList += strName + "\n";
     }
     ut_tdWork.Write("Config/MediaList.lst", strList);
+    Pack();
+    ut_strUnattended = ut_tdPrefix.Write("Media/Unattended.ini", g_strUnattendedIni);
+  }
+
+  // Packs the setup from the configuration folder and the payload.
+  void Pack() {
     const std::string strOut = ut_tdPrefix.File("Media/Setup.exe");
     fs::create_directories(fs::path(strOut).parent_path());
     const std::string strConfig = ut_tdWork.File("Config");
@@ -102,7 +108,6 @@ protected:
                                     nullptr};
     ASSERT_EQ(sysWaitForProcess(sysStartProcess(TELMORA_INSTALLER_PACKER, astrArgs)), 0);
     ut_strSetup = strOut;
-    ut_strUnattended = ut_tdPrefix.Write("Media/Unattended.ini", g_strUnattendedIni);
   }
 
   // Runs the setup with the unattended ini, with more global keys when given; the exit status.
@@ -696,6 +701,8 @@ TEST_F(UnattendedInstallTest, ADestinationIsTakenWithoutItsDotsAndNeverOutsideIt
       {"C:\\Games\\a<b\\", nullptr, "A folder name cannot contain the character \"<\"."},
       {"C:\\Games\\What?\\", nullptr, "A folder name cannot contain the character \"?\"."},
       {"C:\\Games\\...\\", nullptr, "A folder name cannot consist of dots and spaces only."},
+      // A tab is no space: no folder name can hold it.
+      {"C:\\Games\\a\tb\\", nullptr, "A folder name cannot contain the character U+0009."},
       {"C:\\Games\\.\\Sub\\..\\Telmora\\", "Games/Telmora", nullptr},
       // The dots and spaces that end a name are dropped, as the emulated system drops them.
       {"C:\\Games\\Dotted. .\\", "Games/Dotted", nullptr},
@@ -781,6 +788,60 @@ TEST_F(UnattendedInstallTest, ABackslashNInTheDestinationOfACustomIniIsAFolderNo
     EXPECT_NE(Read("HKEY_LOCAL_MACHINE.reg").find(std::string("\"InstallDir\"=\"") + c.strInRegistry + "\""),
               std::string::npos)
         << Read("HKEY_LOCAL_MACHINE.reg");
+  }
+}
+
+// The keys of a shortcut are paths as the user writes them: "\" between folders and a drive path give a link
+// in the folder they name whose stored target and icon are those paths, and the uninstaller takes it back.
+TEST_F(UnattendedInstallTest, AShortcutsPathsWrittenWithBackslashesAndADriveMakeALiveLink) {
+  ut_tdWork.Write("Config/Paths.ini", "[[Paths]]\n"
+                                      "[Shortcut02]\n"
+                                      "LinkFile=<StartPrograms>\\Ax\\x.lnk\n"
+                                      "TargetFile=C:\\Games\\X\\Bin\\Game.exe\n"
+                                      "IconFile=C:\\Games\\X\\Game.ico\n");
+  Pack();
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  ASSERT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 0) << tstReadHostFile(strOutput);
+  const std::string strLink = ut_tdPrefix.File("Users/" + ut_strUser + "/Start Menu/Programs/Ax/x.lnk");
+  CShellLinkData sld;
+  ASSERT_TRUE(sysReadShellLink(strLink.c_str(), sld));
+  EXPECT_EQ(std::string(sld.sld_strTarget.ConstData()), "C:\\Games\\X\\Bin\\Game.exe");
+  EXPECT_EQ(std::string(sld.sld_strIconFile.ConstData()), "C:\\Games\\X\\Game.ico");
+  EXPECT_EQ(Uninstall(), 0);
+  EXPECT_FALSE(fs::exists(strLink));
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Users/" + ut_strUser + "/Start Menu/Programs/Ax")));
+}
+
+// A path key whose value names no place stops the run before anything is made, with a message that names the
+// key and the value as written; the engine's words for a path without a root or its process call never show.
+TEST_F(UnattendedInstallTest, APathKeyThatNamesNoPlaceStopsTheRunAndNamesTheKey) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    const char *strKeys;
+    const char *strMessage;
+  };
+  const Case aCases[] = {
+      {"Shortcut02.LinkFile=<StartPrograms>\\Ax\\x.lnk\nShortcut02.TargetFile=Q:\\Games\\Game.exe\n",
+       "Cannot use Shortcut02.TargetFile = Q:\\Games\\Game.exe: it lies on no drive of this computer."},
+      {"Shortcut02.LinkFile=Menu\\x.lnk\nShortcut02.TargetFile=C:\\Games\\Game.exe\n",
+       "Cannot use Shortcut02.LinkFile = Menu\\x.lnk: it is no full path from a drive on."},
+      {"PreAction00=Pre\nPre.ConditionVar=ProductNameShort\nPre.ConditionValue=Game\nPre.Run=Z:\\bin\\..\\..\\sh\n",
+       "Cannot use Pre.Run = Z:\\bin\\..\\..\\sh: its \"..\" climbs above the drive's root."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strKeys);
+    const std::string strIni = ut_tdPrefix.Write("Media/Custom.ini", std::string("[[Custom]]\n") + c.strKeys +
+                                                                         "DestinationFolder=$C:/Program Files/Maker/Game/\n"
+                                                                         "[InstallMode]\nFirstDialog=DlgInstalling\n"
+                                                                         "[DlgInstalling]\nNextAsFinish=FINISH\n");
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    EXPECT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 1);
+    const std::string strPrinted = tstReadHostFile(strOutput);
+    EXPECT_NE(strPrinted.find(c.strMessage), std::string::npos) << strPrinted;
+    EXPECT_EQ(strPrinted.find("<forbidden>"), std::string::npos) << strPrinted;
+    EXPECT_EQ(strPrinted.find("sysStartProcess"), std::string::npos) << strPrinted;
+    EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
   }
 }
 
