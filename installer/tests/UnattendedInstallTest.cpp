@@ -279,6 +279,93 @@ TEST_F(UnattendedInstallTest, TheDestinationOfACustomIniMayBeWrittenAsTheUserWou
   }
 }
 
+// A custom ini that moves a shortcut, renames a registry string and chooses the destination (as a user types a
+// drive path, and a host path outside the prefix): the uninstaller reads it again, kept beside it, and judges
+// the record by the keys that made it. Everything of the product goes, the kept file with it.
+TEST_F(UnattendedInstallTest, AnInstallationThatACustomIniChangedIsUninstalledWhole) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    std::string strDestinationLine;
+    std::string strHostFolder;
+  };
+  const Case aCases[] = {
+      {"DestinationFolder=C:\\Games\\New\\", ut_tdPrefix.File("Games/New")},
+      {"DestinationFolder=" + ut_tdWork.File("Elsewhere/Game"), ut_tdWork.File("Elsewhere/Game")},
+  };
+  const std::string strLink = ut_tdPrefix.File("Users/" + ut_strUser + "/Start Menu/Programs/Other/x.lnk");
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strDestinationLine);
+    const std::string strIniText = "[[Custom]]\n" + c.strDestinationLine +
+                                   "\n[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n"
+                                   "[RegKey00]\nName=HKEY_CURRENT_USER\\Software\\Telmora\\Other\\X\n"
+                                   "[InstallMode]\nFirstDialog=DlgInstalling\n[DlgInstalling]\nNextAsFinish=FINISH\n";
+    const std::string strIni = ut_tdPrefix.Write("Media/Custom.ini", strIniText);
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    ASSERT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 0) << tstReadHostFile(strOutput);
+    EXPECT_TRUE(fs::exists(strLink));
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Users/" + ut_strUser + "/Start Menu/Programs/Game/Game.lnk")));
+    EXPECT_NE(Read("HKEY_CURRENT_USER.reg").find("[HKEY_CURRENT_USER\\Software\\Telmora\\Other]\n\"X\"="),
+              std::string::npos)
+        << Read("HKEY_CURRENT_USER.reg");
+    EXPECT_EQ(tstReadHostFile(c.strHostFolder + "/Bin/Uninstall.ini"), strIniText);
+
+    EXPECT_EQ(RunPrinting(c.strHostFolder + "/Bin/Uninstall.exe", "", strOutput), 0) << tstReadHostFile(strOutput);
+    EXPECT_EQ(tstReadHostFile(strOutput).find("Refusing"), std::string::npos) << tstReadHostFile(strOutput);
+    EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+    EXPECT_FALSE(fs::exists(c.strHostFolder));
+  }
+}
+
+// The kept custom ini deleted after the installation: the uninstaller says so and judges the record by its own
+// configuration alone. An installation whose custom ini chose the destination alone is still removed whole; one
+// whose custom ini moved a shortcut is refused, and nothing of it is removed.
+TEST_F(UnattendedInstallTest, AMissingKeptCustomIniLeavesTheJudgementToTheConfiguration) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    const char *strWhat;
+    const char *strMoreKeys;
+    INDEX iStatus; // the uninstaller's
+  };
+  const Case aCases[] = {
+      {"the destination alone", "", 0},
+      {"a moved shortcut", "[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n", 1},
+  };
+  const std::string strLink = "Users/" + ut_strUser + "/Start Menu/Programs/Other/x.lnk";
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    const std::string strIni =
+        ut_tdPrefix.Write("Media/Custom.ini", std::string("[[Custom]]\nDestinationFolder=C:\\Games\\Kept\\\n") +
+                                                  c.strMoreKeys +
+                                                  "[InstallMode]\nFirstDialog=DlgInstalling\n"
+                                                  "[DlgInstalling]\nNextAsFinish=FINISH\n");
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    ASSERT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 0) << tstReadHostFile(strOutput);
+    ASSERT_TRUE(fs::remove(ut_tdPrefix.File("Games/Kept/Bin/Uninstall.ini")));
+
+    EXPECT_EQ(RunPrinting(ut_tdPrefix.File("Games/Kept/Bin/Uninstall.exe"), "", strOutput), c.iStatus)
+        << tstReadHostFile(strOutput);
+    const std::string strPrinted = tstReadHostFile(strOutput);
+    EXPECT_NE(strPrinted.find("C:\\Games\\Kept\\Bin\\Uninstall.ini, the custom ini file that the installation was "
+                              "made with, is missing"),
+              std::string::npos)
+        << strPrinted;
+    if (c.iStatus == 0) {
+      EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+      continue;
+    }
+    EXPECT_NE(strPrinted.find("Refusing to remove C:\\Users\\" + ut_strUser + "\\Start Menu\\Programs\\Other\\x.lnk"),
+              std::string::npos)
+        << strPrinted;
+    EXPECT_TRUE(fs::exists(ut_tdPrefix.File(strLink)));
+    for (const auto &[strName, strBytes] : UnattendedPayload()) {
+      EXPECT_TRUE(Read("Games/Kept/" + strName) == strBytes) << strName;
+    }
+    EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Games/Kept/Installation.dat")));
+  }
+}
+
 // An installation killed at several points (as kill -9 ends it: nothing flushed, nothing undone) leaves its
 // journal, and the next run in that folder rolls it back first: an installation, which then completes, or
 // the uninstaller that the killed run had copied already. The file of an earlier installation that the
