@@ -608,6 +608,39 @@ TEST_F(InstallRunTest, UninstallRemovesWhatTheKeptCustomIniNamesAndNothingMore) 
   }
 }
 
+// An installation over an earlier one in the same folder carries the earlier one's shortcut into its record: when
+// only one of them was made with a custom ini that moved the shortcut, the record names both places. The
+// uninstaller reads the custom ini last and removes both, what its configuration names with the custom ini and
+// what it names without it.
+TEST_F(InstallRunTest, UninstallRemovesWhatTheConfigurationNamesWithOrWithoutTheCustomIni) {
+  MakeSetup(irt_aPayload, g_strMediaList, "[[Game]]\n[Shortcut09]\nLinkFile=<StartPrograms>/Game/Old.lnk\n");
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  WritePrefix("Media/Custom.ini", "[[Custom]]\n[Shortcut09]\nLinkFile=<StartPrograms>/Other/New.lnk\n");
+  it_inst.SetVariable("StartPrograms", "$C:/Users/tester/Start Menu/Programs");
+  it_inst.SetVariable("CustomIniFile", "$C:/Media/Custom.ini");
+  it_inst.LoadIniFiles(FALSE);
+  ASSERT_EQ(it_inst.GetVariable("Shortcut09.LinkFile"), CString("<StartPrograms>/Other/New.lnk"));
+  const char *const astrLinks[] = {"Users/tester/Start Menu/Programs/Game/Old.lnk",
+                                   "Users/tester/Start Menu/Programs/Other/New.lnk"};
+  ResetRecord();
+  it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+  ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+  for (const char *strLink : astrLinks) {
+    it_fs.Folder().Write(strLink, "the installation's link");
+    CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
+    pias->SetLinkFile(CString("$C:/") + strLink);
+    pias->ia_iaCreateDir.ia_strPathFound = pias->ia_iaCreateDir.ia_strPath;
+    Record().id_ciaInstalledActions.Add(pias);
+  }
+
+  CLogWatch lw;
+  CTestRunHost host;
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
+  EXPECT_EQ(lw.CountContaining("Refusing"), 0);
+  for (const char *strLink : astrLinks) EXPECT_FALSE(std::filesystem::exists(Host(strLink))) << strLink;
+}
+
 TEST_F(InstallRunTest, AnExceptionThatIsNotTheEnginesRollsBack) {
   const CTreeSnapshot tsBefore = Snapshot();
   it_inst.BuildActionList();

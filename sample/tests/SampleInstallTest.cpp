@@ -344,14 +344,14 @@ TEST_F(SampleInstallTest, RetryOrIgnoreAtAFailingLogCompletesTheInstallation) {
     EXPECT_TRUE(fs::exists(strGame + "/Installation.dat"));
     ASSERT_EQ(fs::exists(strGame + "/Installation.log"), c.bLog);
     if (c.bLog) {
-      // One header, of the second try; every copy (the payload's files but one, and the uninstaller) and
-      // the record after it.
+      // One header, of the second try; every copy (the payload's files but one, the uninstaller and the
+      // unattended file) and the record after it.
       const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
       size_t ctCopies = 0;
       for (size_t i = strLog.find("Copying file"); i != std::string::npos; i = strLog.find("Copying file", i + 1)) {
         ctCopies++;
       }
-      EXPECT_EQ(ctCopies, mapPayload.size());
+      EXPECT_EQ(ctCopies, mapPayload.size() + 1);
       EXPECT_NE(strLog.find("Storing installation data file at"), std::string::npos);
     }
     Uninstall();
