@@ -387,6 +387,9 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
       {"the journal's first note", "write:2:kill:*/Maker/Game/*", false},
       {"the log", "write:1:kill:*/Maker/Game/Installation.log", false},
       {"the uninstaller's copy", "write:3:kill:*/Maker/Game/Bin/Uninstall.exe.tmp", false},
+      // The custom ini that the uninstaller reads, kept beside it.
+      {"the kept custom ini being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.ini", true},
+      {"the kept custom ini being written", "write:1:kill:*/Maker/Game/Bin/Uninstall.ini", false},
       {"a payload file", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin", true},
       // Files made new in folders that the run made: the journal names each before it is made.
       {"the uninstaller being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.exe.tmp", false},
