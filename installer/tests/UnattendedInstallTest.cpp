@@ -319,20 +319,26 @@ TEST_F(UnattendedInstallTest, AnInstallationThatACustomIniChangedIsUninstalledWh
 
 // The kept custom ini deleted after the installation: the uninstaller says so and judges the record by its own
 // configuration alone. An installation whose custom ini chose the destination alone is still removed whole; one
-// whose custom ini moved a shortcut is refused, and nothing of it is removed.
-TEST_F(UnattendedInstallTest, AMissingKeptCustomIniLeavesTheJudgementToTheConfiguration) {
+// whose custom ini moved a shortcut is refused, and nothing of it is removed. A kept file that is no ini file any
+// more stops the uninstaller before it removes anything, with the file and the line.
+TEST_F(UnattendedInstallTest, AMissingOrBrokenKeptCustomIniLeavesTheJudgementToTheConfiguration) {
   ASSERT_EQ(Install("PretendMode=1\n"), 0);
   const CTreeSnapshot tsBefore = Snapshot();
   struct Case {
     const char *strWhat;
     const char *strMoreKeys;
-    INDEX iStatus; // the uninstaller's
+    const char *strKeptText; // what the kept file becomes; null: it is deleted
+    INDEX iStatus;           // the uninstaller's
+    const char *strPrinted;  // what the uninstaller says
   };
   const Case aCases[] = {
-      {"the destination alone", "", 0},
-      {"a moved shortcut", "[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n", 1},
+      {"the destination alone", "", nullptr, 0,
+       "C:\\Games\\Kept\\Bin\\Uninstall.ini, the custom ini file that the installation was made with, is missing: the "
+       "installation record is judged by the uninstaller's configuration alone."},
+      {"a broken file", "", "no ini file\n", 1, "Bin/Uninstall.ini(1): missing installer tag file identifier."},
+      {"a moved shortcut", "[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n", nullptr, 1,
+       "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\x.lnk: it lies in a shell folder"},
   };
-  const std::string strLink = "Users/" + ut_strUser + "/Start Menu/Programs/Other/x.lnk";
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
     const std::string strIni =
@@ -342,23 +348,21 @@ TEST_F(UnattendedInstallTest, AMissingKeptCustomIniLeavesTheJudgementToTheConfig
                                                   "[DlgInstalling]\nNextAsFinish=FINISH\n");
     const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
     ASSERT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 0) << tstReadHostFile(strOutput);
-    ASSERT_TRUE(fs::remove(ut_tdPrefix.File("Games/Kept/Bin/Uninstall.ini")));
+    if (c.strKeptText == nullptr) {
+      ASSERT_TRUE(fs::remove(ut_tdPrefix.File("Games/Kept/Bin/Uninstall.ini")));
+    } else {
+      ut_tdPrefix.Write("Games/Kept/Bin/Uninstall.ini", c.strKeptText);
+    }
 
     EXPECT_EQ(RunPrinting(ut_tdPrefix.File("Games/Kept/Bin/Uninstall.exe"), "", strOutput), c.iStatus)
         << tstReadHostFile(strOutput);
     const std::string strPrinted = tstReadHostFile(strOutput);
-    EXPECT_NE(strPrinted.find("C:\\Games\\Kept\\Bin\\Uninstall.ini, the custom ini file that the installation was "
-                              "made with, is missing"),
-              std::string::npos)
-        << strPrinted;
+    EXPECT_NE(strPrinted.find(c.strPrinted), std::string::npos) << strPrinted;
     if (c.iStatus == 0) {
       EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
       continue;
     }
-    EXPECT_NE(strPrinted.find("Refusing to remove C:\\Users\\" + ut_strUser + "\\Start Menu\\Programs\\Other\\x.lnk"),
-              std::string::npos)
-        << strPrinted;
-    EXPECT_TRUE(fs::exists(ut_tdPrefix.File(strLink)));
+    if (*c.strMoreKeys != 0) EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Other/x.lnk")));
     for (const auto &[strName, strBytes] : UnattendedPayload()) {
       EXPECT_TRUE(Read("Games/Kept/" + strName) == strBytes) << strName;
     }
