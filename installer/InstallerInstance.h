@@ -63,6 +63,9 @@ public:
   // when the root holds no "*.ini". With bTranslatableOnly only translatable keys are stored, which puts the
   // current locale's texts in place after the locale changed. Throws on the first error.
   void LoadIniFiles(BOOL bTranslatableOnly);
+  // The value that the configuration's own tag files gave a variable, before the custom ini file changed it;
+  // the variable's current value when no custom ini file was read.
+  CString GetConfigurationVariable(const CString &strName) const;
   // Reads one tag file; throws a CSimpleException that names the file and the line on the first error (what
   // was stored before it stays), or the stream's exception when the file cannot be opened.
   void LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly);
@@ -150,6 +153,9 @@ private:
   // The variables as a key/value list with the delimiter "|" (core/base/TextPrimitives.h), which escapes
   // the delimiter inside names and values.
   CString ia_strVariables;
+  // The table as the configuration's own tag files left it, while a custom ini file was read after them.
+  CString ia_strConfigurationVariables;
+  BOOL ia_bCustomIniRead = FALSE;
 };
 
 // The program's exit status for how the wizard ended: the last page's result and the record's status (0

@@ -190,7 +190,17 @@ void CInstallerInstance::LoadIniFiles(BOOL bTranslatableOnly) {
   for (const CString &strFile : astrFiles) LoadTagFile(strFile, bTranslatableOnly);
 
   const CString strCustom = GetVariable("CustomIniFile");
-  if (!strCustom.IsEmpty()) LoadTagFile(strCustom, bTranslatableOnly);
+  if (strCustom.IsEmpty()) return;
+  if (!bTranslatableOnly) {
+    ia_strConfigurationVariables = ia_strVariables;
+    ia_bCustomIniRead = TRUE;
+  }
+  LoadTagFile(strCustom, bTranslatableOnly);
+}
+
+CString CInstallerInstance::GetConfigurationVariable(const CString &strName) const {
+  if (!ia_bCustomIniRead) return GetVariable(strName);
+  return strGetListValue(ia_strConfigurationVariables, strName, "|");
 }
 
 void CInstallerInstance::LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly) {
