@@ -1,7 +1,7 @@
 #include "core/platform/HostSystem.h"
 
 #include "core/platform/FaultHook.h"
-#include "core/platform/linux/GuardedFolders.h"
+#include "core/platform/linux/GuardedFoldersLinux.h"
 
 #include <algorithm>
 #include <cerrno>
