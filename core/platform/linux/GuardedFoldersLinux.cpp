@@ -2,6 +2,7 @@
 
 #include "core/platform/HostFiles.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -44,10 +45,37 @@ CGuard &Guard() {
 
 // The most folders a guarded path is walked down through.
 constexpr size_t MAX_GUARDED_DEPTH = 4096;
-// The most folder handles kept for one guarded folder. Each is an open descriptor, and a process may have only
-// 1024 of them where the system is left as it comes: past this the kept handles are let go, and a folder is
-// walked down to again from the guarded folder, refusing links on the way as the first walk did.
-constexpr size_t MAX_KEPT_FOLDERS = 256;
+// The most folder handles kept below all guarded folders together, whatever the process may open: each is an
+// open descriptor, and the files being copied, the journal and the log need theirs too. Past the bound (see
+// KeptFoldersBound) the kept handles are let go, and a folder is walked down to again from its guarded folder,
+// refusing links on the way as the first walk did.
+constexpr INDEX MAX_KEPT_FOLDERS = 256;
+constexpr INDEX MIN_KEPT_FOLDERS = 4;
+
+// A quarter of the files that the process may hold open, as HostFiles.h promises. Asked of the host each time
+// a folder is added: a run's limit may be lowered while it runs.
+size_t KeptFoldersBound() {
+  return size_t(std::clamp<INDEX>(sysGetOpenFilesLimit() / 4, MIN_KEPT_FOLDERS, MAX_KEPT_FOLDERS));
+}
+
+size_t KeptFolderCount(const CGuard &g) {
+  size_t ct = 0;
+  for (const CGuardedFolder &gf : g.g_agf) ct += gf.gf_mapBelow.size();
+  return ct;
+}
+
+// Lets go of every kept handle below the guarded folders (those of changes in flight stay open until they
+// end); whether there were any. The guarded folders' own handles stay: there are a few of them at most.
+bool LetGoOfKeptFolders(CGuard &g) {
+  bool bAny = false;
+  for (CGuardedFolder &gf : g.g_agf) {
+    bAny = bAny || !gf.gf_mapBelow.empty();
+    gf.gf_mapBelow.clear();
+  }
+  return bAny;
+}
+
+bool IsOutOfDescriptors(int iError) { return iError == EMFILE || iError == ENFILE; }
 
 bool IsBelow(const std::string &strPath, const std::string &strFolder) {
   return strPath.size() > strFolder.size() + 1 && strPath.compare(0, strFolder.size(), strFolder) == 0 &&
@@ -74,7 +102,11 @@ std::string PathOfDescriptor(int fd) {
 // that between the question and the open); any other is noted for the run and refused.
 PFolderHandle OpenBelow(CGuard &g, const PFolderHandle &pRoot, const PFolderHandle &pParent, const std::string &strName,
                         const std::string &strHost) {
-  const int fd = openat(pParent->fh_fd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  int fd = openat(pParent->fh_fd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  // Out of descriptors (the bound guesses at what the rest of the process holds): the kept handles make room.
+  if (fd < 0 && IsOutOfDescriptors(errno) && LetGoOfKeptFolders(g)) {
+    fd = openat(pParent->fh_fd, strName.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
   if (fd >= 0) return std::make_shared<CFolderHandle>(fd);
   int iError = errno;
   struct stat st;
@@ -144,7 +176,8 @@ bool hostLocateChange(const char *strPath, CAt &at) {
     }
   }
   if (!pgf->gf_pRoot) {
-    const int fd = open(strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && IsOutOfDescriptors(errno) && LetGoOfKeptFolders(g)) fd = open(strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return false;
     pgf->gf_pRoot = std::make_shared<CFolderHandle>(fd);
   }
@@ -171,7 +204,7 @@ bool hostLocateChange(const char *strPath, CAt &at) {
     }
     PFolderHandle pBelow = OpenBelow(g, pgf->gf_pRoot, pFolder, strComponent, strRoot + "/" + std::string(strvKey));
     if (!pBelow) return false;
-    if (pgf->gf_mapBelow.size() >= MAX_KEPT_FOLDERS) pgf->gf_mapBelow.clear();
+    if (KeptFolderCount(g) >= KeptFoldersBound()) LetGoOfKeptFolders(g);
     pgf->gf_mapBelow.emplace(std::string(strvKey), pBelow);
     pFolder = std::move(pBelow);
   }
@@ -197,6 +230,21 @@ void hostForgetFolder(const char *strPath) {
       it = bGoes ? gf.gf_mapBelow.erase(it) : std::next(it);
     }
   }
+}
+
+int hostOpenAt(const CAt &at, int iFlags, int iMode) {
+  const int fd = openat(at.Fd(), at.Name(), iFlags, iMode);
+  const int iError = errno;
+  if (fd >= 0 || !IsOutOfDescriptors(iError)) return fd;
+  CGuard &g = Guard();
+  std::unique_lock<std::mutex> ul(g.g_mx);
+  const bool bRoomMade = LetGoOfKeptFolders(g);
+  ul.unlock();
+  if (!bRoomMade) {
+    errno = iError;
+    return -1;
+  }
+  return openat(at.Fd(), at.Name(), iFlags, iMode);
 }
 
 void hostSyncFolderAt(const CAt &at, const char *strPath) {

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -95,7 +96,7 @@ bool CopyFile(const std::string &strFrom, const std::string &strTo) {
   }
   CAt atTo;
   const int fdOut = hostLocateChange(strTo.c_str(), atTo)
-                        ? openat(atTo.Fd(), atTo.Name(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777)
+                        ? hostOpenAt(atTo, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777)
                         : -1;
   if (fdOut < 0) {
     const int iError = errno;
@@ -254,7 +255,7 @@ BOOL sysSyncFile(const CString &strPath) {
   if (!hostLocateChange(strPath, at)) return Fail(errno);
   // The bytes of a file are flushed through any descriptor of it; reading is all this one needs. A name that
   // leads to a pipe never waits for a writer, and below a guarded folder a link is not followed.
-  const int fd = openat(at.Fd(), at.Name(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.IsGuarded() ? O_NOFOLLOW : 0));
+  const int fd = hostOpenAt(at, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (at.IsGuarded() ? O_NOFOLLOW : 0));
   if (fd < 0) return Fail(errno);
   if (fsync(fd) != 0) {
     const int iError = errno;
@@ -272,8 +273,7 @@ BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo) {
   if (stat(strFrom, &stFrom) != 0) return Fail(errno);
   // The mode is changed through the file opened, never its name again; below a guarded folder a link in the
   // file's place is not followed, so the mode of whatever it leads to is never changed.
-  const int fd = openat(atTo.Fd(), atTo.Name(),
-                        O_RDONLY | O_NONBLOCK | O_CLOEXEC | (atTo.IsGuarded() ? O_NOFOLLOW : 0));
+  const int fd = hostOpenAt(atTo, O_RDONLY | O_NONBLOCK | O_CLOEXEC | (atTo.IsGuarded() ? O_NOFOLLOW : 0));
   if (fd < 0) return Fail(errno);
   struct stat stTo;
   const mode_t modeRun = S_IXUSR | S_IXGRP | S_IXOTH;
@@ -428,6 +428,15 @@ CString sysResolvePathCase(const CString &strPath) {
   return CString(strResult.c_str());
 }
 
+INDEX sysGetOpenFilesLimit() {
+  constexpr rlim_t MAX_REPORTED = rlim_t(1) << 30;
+  rlimit rl;
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY || rl.rlim_cur > MAX_REPORTED) {
+    return INDEX(MAX_REPORTED);
+  }
+  return INDEX(rl.rlim_cur);
+}
+
 CString sysGetLastFileError() { return CString(t_strLastError.c_str()); }
 
 void sysSetLastFileError(int iHostError) {
@@ -441,7 +450,7 @@ void sysSetLastFileError(int iHostError) {
 int sysOpenFileForWriting(const CString &strPath, int iFlags, int iMode) {
   CAt at;
   if (!hostLocateChange(strPath, at)) return -1;
-  return openat(at.Fd(), at.Name(), iFlags, iMode);
+  return hostOpenAt(at, iFlags, iMode);
 }
 
 void sysTakeBackNewFile(const CString &strPath) {
