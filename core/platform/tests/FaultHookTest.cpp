@@ -245,6 +245,30 @@ TEST_F(FaultHookTest, AHoldRuleRunsTheHandlerAtTheNthMatchingStepOnly) {
   EXPECT_EQ(sysSetFaultHoldHandler(pfOld), &NoteHeldStep);
 }
 
+// A swap rule whose path has no folder before its last name cannot put a link anywhere: it says so and the
+// operation goes on, as when the folder cannot be renamed; nothing named like the rule's folder appears.
+TEST_F(FaultHookTest, ASwapOnAPathWithoutAFolderIsReportedAndChangesNothing) {
+  namespace fs = std::filesystem;
+  CTempDir td;
+  const std::string strTarget = td.File("Target");
+  const auto IsThere = [](const std::string &strPath) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(strPath, ec));
+  };
+  const char *const astrPaths[] = {"", "no-such-name-for-a-swap", "/no-such-name-for-a-swap"};
+  for (const char *strPath : astrPaths) {
+    ASSERT_FALSE(IsThere(strPath)) << strPath;
+    sysSetFaultRules(("swap:rename:1:" + strTarget + ":*").c_str());
+    testing::internal::CaptureStderr();
+    const int iError = sysCheckFault(FOP_RENAME, strPath);
+    const std::string strReport = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(iError, 0) << strPath;
+    EXPECT_NE(strReport.find("TELMORA_FAULTS: cannot swap"), std::string::npos) << strPath << ": " << strReport;
+    EXPECT_FALSE(IsThere(strPath)) << strPath;
+    EXPECT_FALSE(IsThere(std::string(strPath) + ".swapped")) << strPath;
+  }
+}
+
 // Below a guarded folder every change reaches its folder through handles from the guarded folder down. A folder
 // swapped for a link to a folder outside (with a file of the same name there) before a change is refused with
 // the link named; swapped at the step of a change (the "swap" rule) after the change reached it, the change
