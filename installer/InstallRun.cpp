@@ -321,7 +321,7 @@ constexpr size_t MAX_COPIES_IN_FLIGHT = 4096;
 // The copies open at most within what the process may hold open: a copy holds two files at most (a source on
 // the disk, a destination that replaces a file) and each worker a folder's handle while it makes a file; the
 // copies take half of the limit, the guarded folders' handles a quarter (HostFiles.h), and the rest is the
-// program's own (the log, the journal, the archives). Under a low limit an EMFILE would end the run.
+// program's own (the log, the journal, the archives). Past the limit a copy could not open its files at all.
 INDEX MaxCopiesOpen(INDEX ctThreads) {
   return std::clamp<INDEX>((sysGetOpenFilesLimit() / 2 - ctThreads) / 2, 1, MAX_COPIES_OPEN);
 }

@@ -116,10 +116,10 @@ void sysSetLastFileError(int iHostError);
 // Handles of folders below the guarded folders are kept while the guard stands, a quarter of the files the
 // process may hold open (sysGetOpenFilesLimit) and at most 256 of them (dropped for a folder this process
 // removes or renames, and all at once past that count or when the process runs out of descriptors, to be
-// walked down to again), so that a folder swapped for a link after it was reached is not followed either. This covers the calls of this header
-// that make, write, move, delete, link, flush or change the mode of a file or folder, the disk streams' opens
-// for writing and the platform's own atomic rewrites (shell links, registry files); the lock file calls act by
-// name. An empty list lifts the guard.
+// walked down to again), so that a folder swapped for a link after it was reached is not followed either.
+// This covers the calls of this header that make, write, move, delete, link, flush or change the mode of a
+// file or folder, the disk streams' opens for writing and the platform's own atomic rewrites (shell links,
+// registry files); the lock file calls act by name. An empty list lifts the guard.
 void sysSetGuardedFolders(const CStaticStackArray<CString> &astrFolders);
 // Whether a guard stands.
 BOOL sysHasGuardedFolders();

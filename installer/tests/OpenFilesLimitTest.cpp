@@ -133,15 +133,19 @@ std::string Numbered(const char *strFormat, int i, int j = 0) {
 TEST_F(OpenFilesLimitTest, APayloadOfTenTimesMoreFoldersThanTheLimitInstallsAndUninstalls) {
   // Ten times the limit: more than the guarded folders ever kept open, whatever the limit.
   CIatPayload aPayload;
-  for (int i = 0; i < 640; i++) aPayload.emplace_back(Numbered("Dirs/D%04d/F%04d.txt", i, i), Numbered("file %d\n", i));
+  for (int i = 0; i < 640; i++) {
+    aPayload.emplace_back(Numbered("Dirs/D%04d/F%04d.txt", i, i), Numbered("file %d\n", i));
+  }
   InstallAndUninstall(aPayload);
 }
 
 TEST_F(OpenFilesLimitTest, AManyFilesPayloadInSixtyFoldersInstallsAndUninstalls) {
-  // Fewer folders than the limit, but with the copies in flight more than it open at once unless the
-  // folders' handles and the open copies keep to their shares. The files are dealt out to the folders in
-  // turn, so that the copies go from folder to folder.
+  // Fewer folders than the limit, but their handles and the run's other open files together past it unless
+  // the handles keep to their share. The files are dealt out to the folders in turn, so that the copies go
+  // from folder to folder.
   CIatPayload aPayload;
-  for (int i = 0; i < 1200; i++) aPayload.emplace_back(Numbered("Data/S%02d/F%04d.txt", i % 60, i), Numbered("file %d\n", i));
+  for (int i = 0; i < 1200; i++) {
+    aPayload.emplace_back(Numbered("Data/S%02d/F%04d.txt", i % 60, i), Numbered("file %d\n", i));
+  }
   InstallAndUninstall(aPayload);
 }

@@ -177,7 +177,9 @@ bool hostLocateChange(const char *strPath, CAt &at) {
   }
   if (!pgf->gf_pRoot) {
     int fd = open(strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 && IsOutOfDescriptors(errno) && LetGoOfKeptFolders(g)) fd = open(strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && IsOutOfDescriptors(errno) && LetGoOfKeptFolders(g)) {
+      fd = open(strRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
     if (fd < 0) return false;
     pgf->gf_pRoot = std::make_shared<CFolderHandle>(fd);
   }

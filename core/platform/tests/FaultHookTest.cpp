@@ -448,7 +448,9 @@ std::string RunUnderLowLimitInChild(const std::function<std::string()> &fnWork) 
   close(afdPipe[0]);
   int iStatus = 0;
   if (pid < 0 || waitpid(pid, &iStatus, 0) != pid) return "the child was not started";
-  if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) return strWrong + " (the child ended with " + std::to_string(iStatus) + ")";
+  if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
+    return strWrong + " (the child ended with " + std::to_string(iStatus) + ")";
+  }
   return strWrong;
 }
 
