@@ -317,6 +317,14 @@ constexpr INDEX MAX_COPIES_OPEN = 128;
 // Once they are all open, as many as a batch of small copies (CopyPool.cpp) end before more are begun.
 constexpr INDEX COPIES_REFILL = 64;
 constexpr size_t MAX_COPIES_IN_FLIGHT = 4096;
+
+// The copies open at most within what the process may hold open: a copy holds two files at most (a source on
+// the disk, a destination that replaces a file) and each worker a folder's handle while it makes a file; the
+// copies take half of the limit, the guarded folders' handles a quarter (HostFiles.h), and the rest is the
+// program's own (the log, the journal, the archives). Past the limit a copy could not open its files at all.
+INDEX MaxCopiesOpen(INDEX ctThreads) {
+  return std::clamp<INDEX>((sysGetOpenFilesLimit() / 2 - ctThreads) / 2, 1, MAX_COPIES_OPEN);
+}
 // The longest wait for the workers between two looks at the page (its progress and its Cancel button).
 constexpr DOUBLE PAGE_LOOK_SECONDS = 0.05;
 // While copies are begun one after the other the log's lines gather and are written out together, at the
@@ -346,6 +354,7 @@ class CCopyRun {
 public:
   CCopyRun(CInstallationData &id, CInstallRunHost &host, CRunQueue &rq, BOOL bPretend)
       : cr_id(id), cr_host(host), cr_rq(rq), cr_ctThreads(bPretend ? 1 : insGetCopyThreads()),
+        cr_ctMaxOpen(MaxCopiesOpen(cr_ctThreads)), cr_ctRefill(std::clamp<INDEX>(cr_ctMaxOpen / 2, 1, COPIES_REFILL)),
         cr_strProgram(filGetApplicationPath()) {}
   ~CCopyRun() {
     ReleaseLog();
@@ -436,7 +445,7 @@ public:
       }
       if (!ReportProgress()) return Cancel();
       const BOOL bFlightRoom = cr_apc.size() < MAX_COPIES_IN_FLIGHT;
-      if (bDrain ? cr_apc.empty() : bFlightRoom && cr_ctPosted - ctSeen < MAX_COPIES_OPEN) {
+      if (bDrain ? cr_apc.empty() : bFlightRoom && cr_ctPosted - ctSeen < cr_ctMaxOpen) {
         // What comes after the copies (another kind of action, the end) finds the log written out.
         if (bDrain) ReleaseLog();
         return RS_GOON;
@@ -445,7 +454,7 @@ public:
       // Out of open copies, the run waits until a batch's worth has ended: the copies it begins next go to the
       // workers as a whole batch, not one at a time.
       INDEX ctAwaited = ctSeen + 1;
-      if (!bDrain && bFlightRoom) ctAwaited = std::max(ctAwaited, cr_ctPosted - MAX_COPIES_OPEN + COPIES_REFILL);
+      if (!bDrain && bFlightRoom) ctAwaited = std::max(ctAwaited, cr_ctPosted - cr_ctMaxOpen + cr_ctRefill);
       Pool().WaitForEnds(ctAwaited, PAGE_LOOK_SECONDS);
     }
   }
@@ -646,6 +655,8 @@ private:
   CInstallRunHost &cr_host;
   CRunQueue &cr_rq;
   const INDEX cr_ctThreads;
+  const INDEX cr_ctMaxOpen; // begun copies whose jobs have not ended, at most
+  const INDEX cr_ctRefill;  // copies that end before more are begun once that many are open
   const CString cr_strProgram; // the running program's engine path
   std::unique_ptr<CCopyPool> cr_ppool;
   std::deque<CPooledCopy> cr_apc; // in the order of the action list

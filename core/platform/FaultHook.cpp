@@ -122,7 +122,16 @@ void Swap(const CFaultRule &fr, const char *strHostPath) {
   std::string strFolder = strHostPath;
   while (strFolder.size() > 1 && strFolder.back() == '/') strFolder.pop_back();
   struct stat st;
-  if (lstat(strFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) strFolder.resize(strFolder.find_last_of('/'));
+  if (lstat(strFolder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    // A name with no folder before it (no "/", or only the root's) has no folder that a link could replace.
+    const size_t iSlash = strFolder.find_last_of('/');
+    if (iSlash == std::string::npos || iSlash == 0) {
+      std::fprintf(stderr, "TELMORA_FAULTS: cannot swap the folder of \"%s\" for a link: the path names none\n",
+                   strHostPath);
+      return;
+    }
+    strFolder.resize(iSlash);
+  }
   const std::string strAside = strFolder + ".swapped";
   if (rename(strFolder.c_str(), strAside.c_str()) != 0 || symlink(fr.fr_strSwapTarget.c_str(), strFolder.c_str()) != 0) {
     std::fprintf(stderr, "TELMORA_FAULTS: cannot swap %s for a link: %s\n", strFolder.c_str(), std::strerror(errno));

@@ -95,6 +95,10 @@ CFolderListingUse sysGetFolderListingUse();
 // Drops every table and sets the bounds (0 for the default of either); for tests.
 void sysSetFolderListingBounds(INDEX ctMaxFolders, INDEX ctMaxNames);
 
+// The most files this process may hold open at once (the host's soft limit; a large number for none). Those
+// who hold many open at once (the guarded folders, an installation's copies) keep to a share of it.
+INDEX sysGetOpenFilesLimit();
+
 // The error text of the last failed call of this header on this thread.
 CString sysGetLastFileError();
 // Sets that text from a host error number, for the layers above that call the host themselves (the disk
@@ -109,12 +113,13 @@ void sysSetLastFileError(int iHostError);
 // made, written, renamed or deleted relative to its folder's handle. A symbolic link met in a folder's place
 // below a guarded folder stops the change ("Too many levels of symbolic links"; a file there: "Not a
 // directory"), however late it was put there, unless the folder it leads to lies inside the guarded folder.
-// Up to 256 handles of folders below each guarded folder are kept while the guard stands (dropped for a folder
-// this process removes or renames, and all at once past that count, to be walked down to again), so that a
-// folder swapped for a link after it was reached is not followed either. This covers the calls of this header
-// that make, write, move, delete, link, flush or change the mode of a file or folder, the disk streams' opens
-// for writing and the platform's own atomic rewrites (shell links, registry files); the lock file calls act by
-// name. An empty list lifts the guard.
+// Handles of folders below the guarded folders are kept while the guard stands, a quarter of the files the
+// process may hold open (sysGetOpenFilesLimit) and at most 256 of them (dropped for a folder this process
+// removes or renames, and all at once past that count or when the process runs out of descriptors, to be
+// walked down to again), so that a folder swapped for a link after it was reached is not followed either.
+// This covers the calls of this header that make, write, move, delete, link, flush or change the mode of a
+// file or folder, the disk streams' opens for writing and the platform's own atomic rewrites (shell links,
+// registry files); the lock file calls act by name. An empty list lifts the guard.
 void sysSetGuardedFolders(const CStaticStackArray<CString> &astrFolders);
 // Whether a guard stands.
 BOOL sysHasGuardedFolders();

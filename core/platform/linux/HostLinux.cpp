@@ -1,7 +1,7 @@
 #include "core/platform/HostSystem.h"
 
 #include "core/platform/FaultHook.h"
-#include "core/platform/linux/GuardedFolders.h"
+#include "core/platform/linux/GuardedFoldersLinux.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -77,11 +77,11 @@ std::string hostWriteFileAtomically(const std::string &strPath, const std::strin
     return std::strerror(errno);
   }
   const int iCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-  int fd = openat(atTemp.Fd(), atTemp.Name(), iCreate, 0600);
+  int fd = hostOpenAt(atTemp, iCreate, 0600);
   if (fd < 0 && errno == EEXIST) {
     // Left by an earlier process that had this number.
     unlinkat(atTemp.Fd(), atTemp.Name(), 0);
-    fd = openat(atTemp.Fd(), atTemp.Name(), iCreate, 0600);
+    fd = hostOpenAt(atTemp, iCreate, 0600);
   }
   if (fd < 0) return std::strerror(errno);
   flock(fd, LOCK_EX);

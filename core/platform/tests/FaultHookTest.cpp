@@ -14,18 +14,26 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Clears the rules whatever the test does.
+// Clears the rules and lifts the guard whatever the test does.
 class FaultHookTest : public ::testing::Test {
 protected:
-  ~FaultHookTest() override { sysSetFaultRules(nullptr); }
+  ~FaultHookTest() override {
+    sysSetFaultRules(nullptr);
+    sysSetGuardedFolders(CStaticStackArray<CString>());
+  }
 };
 
 } // namespace
@@ -237,6 +245,30 @@ TEST_F(FaultHookTest, AHoldRuleRunsTheHandlerAtTheNthMatchingStepOnly) {
   EXPECT_EQ(sysSetFaultHoldHandler(pfOld), &NoteHeldStep);
 }
 
+// A swap rule whose path has no folder before its last name cannot put a link anywhere: it says so and the
+// operation goes on, as when the folder cannot be renamed; nothing named like the rule's folder appears.
+TEST_F(FaultHookTest, ASwapOnAPathWithoutAFolderIsReportedAndChangesNothing) {
+  namespace fs = std::filesystem;
+  CTempDir td;
+  const std::string strTarget = td.File("Target");
+  const auto IsThere = [](const std::string &strPath) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(strPath, ec));
+  };
+  const char *const astrPaths[] = {"", "no-such-name-for-a-swap", "/no-such-name-for-a-swap"};
+  for (const char *strPath : astrPaths) {
+    ASSERT_FALSE(IsThere(strPath)) << strPath;
+    sysSetFaultRules(("swap:rename:1:" + strTarget + ":*").c_str());
+    testing::internal::CaptureStderr();
+    const int iError = sysCheckFault(FOP_RENAME, strPath);
+    const std::string strReport = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(iError, 0) << strPath;
+    EXPECT_NE(strReport.find("TELMORA_FAULTS: cannot swap"), std::string::npos) << strPath << ": " << strReport;
+    EXPECT_FALSE(IsThere(strPath)) << strPath;
+    EXPECT_FALSE(IsThere(std::string(strPath) + ".swapped")) << strPath;
+  }
+}
+
 // Below a guarded folder every change reaches its folder through handles from the guarded folder down. A folder
 // swapped for a link to a folder outside (with a file of the same name there) before a change is refused with
 // the link named; swapped at the step of a change (the "swap" rule) after the change reached it, the change
@@ -359,6 +391,149 @@ TEST_F(FaultHookTest, AGuardedRunOverManyFoldersKeepsFewOfThemOpen) {
   EXPECT_TRUE(sysDeleteFile((strRoot + "/D1499/F.txt").c_str()));
   sysSetGuardedFolders(CStaticStackArray<CString>());
   EXPECT_EQ(OpenDescriptorCount(), ctBefore);
+}
+
+// The guarded folders within the files that the process may hold open: the folder handles they keep fit a low
+// limit, and a process that runs out of descriptors has them let go rather than fail a change.
+namespace {
+
+// The limit of open files these tests run under.
+constexpr rlim_t LOW_LIMIT = 64;
+
+int HighestOpenDescriptor() {
+  int fdHighest = 2;
+  for (const auto &de : std::filesystem::directory_iterator("/proc/self/fd")) {
+    fdHighest = std::max(fdHighest, std::stoi(de.path().filename().string()));
+  }
+  return fdHighest;
+}
+
+void GuardFolder(const std::string &strRoot) {
+  CStaticStackArray<CString> astrGuarded;
+  astrGuarded.Push(strRoot.c_str());
+  sysSetGuardedFolders(astrGuarded);
+}
+
+// Makes a file through the guarded folders and writes its own path into it; false with the host's reason.
+bool WriteFile(const std::string &strPath, std::string &strReason) {
+  const int fd = sysOpenFileForWriting(strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    strReason = sysGetLastFileError().ConstData() + std::string(" / ") + std::strerror(errno);
+    return false;
+  }
+  const bool bWritten = write(fd, strPath.data(), strPath.size()) == ssize_t(strPath.size());
+  close(fd);
+  return bWritten;
+}
+
+// Runs a piece of work in a child process that holds no descriptors but the standard ones, under a limit of
+// LOW_LIMIT open files; what went wrong, or "" when nothing did (a child that ends otherwise says how).
+std::string RunUnderLowLimitInChild(const std::function<std::string()> &fnWork) {
+  int afdPipe[2];
+  if (pipe(afdPipe) != 0) return std::string("pipe: ") + std::strerror(errno);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // What the test program inherited (from whoever started it) would count against the limit.
+    dup2(afdPipe[1], 3);
+    for (int fd = HighestOpenDescriptor(); fd > 3; fd--) close(fd);
+    const rlimit rl = {LOW_LIMIT, LOW_LIMIT};
+    std::string strWrong = setrlimit(RLIMIT_NOFILE, &rl) == 0 ? fnWork() : std::string("setrlimit failed");
+    const bool bWritten = write(3, strWrong.data(), strWrong.size()) == ssize_t(strWrong.size());
+    _exit(bWritten ? 0 : 1);
+  }
+  close(afdPipe[1]);
+  std::string strWrong;
+  char ach[4096];
+  for (ssize_t ct; (ct = read(afdPipe[0], ach, sizeof(ach))) > 0;) strWrong.append(ach, size_t(ct));
+  close(afdPipe[0]);
+  int iStatus = 0;
+  if (pid < 0 || waitpid(pid, &iStatus, 0) != pid) return "the child was not started";
+  if (!WIFEXITED(iStatus) || WEXITSTATUS(iStatus) != 0) {
+    return strWrong + " (the child ended with " + std::to_string(iStatus) + ")";
+  }
+  return strWrong;
+}
+
+} // namespace
+
+TEST_F(FaultHookTest, ThousandsOfFoldersAreMadeWrittenAndRemovedUnderALowOpenFilesLimit) {
+  CTempDir td;
+  const std::string strRoot = td.File("Root");
+  std::filesystem::create_directories(strRoot);
+  // 60 groups of 50 folders: more folders than the limit in all, more than it in one group, and each group
+  // left and come back to, so that handles are let go and folders walked down to again.
+  constexpr int CT_GROUPS = 60;
+  constexpr int CT_PER_GROUP = 50;
+  const auto Folder = [&](int iGroup, int iFolder) {
+    char ach[32];
+    std::snprintf(ach, sizeof(ach), "/G%02d/D%04d", iGroup, iFolder);
+    return strRoot + ach;
+  };
+  const auto GroupFolder = [&](int iGroup) { return Folder(iGroup, 0).substr(0, strRoot.size() + 4); };
+  const auto Failed = [](const char *strWhat, const std::string &strPath) {
+    return std::string(strWhat) + " " + strPath + ": " + sysGetLastFileError().ConstData();
+  };
+  const std::string strWrong = RunUnderLowLimitInChild([&]() -> std::string {
+    const size_t ctOpenBefore = OpenDescriptorCount();
+    GuardFolder(strRoot);
+    for (int iGroup = 0; iGroup < CT_GROUPS; iGroup++) {
+      if (!sysCreateDirectory(GroupFolder(iGroup).c_str())) return Failed("mkdir", GroupFolder(iGroup));
+    }
+    for (int iFolder = 0; iFolder < CT_PER_GROUP; iFolder++) {
+      for (int iGroup = 0; iGroup < CT_GROUPS; iGroup++) {
+        const std::string strFolder = Folder(iGroup, iFolder);
+        if (!sysCreateDirectory(strFolder.c_str())) return Failed("mkdir", strFolder);
+        std::string strReason;
+        if (!WriteFile(strFolder + "/F.txt", strReason)) return "write " + strFolder + ": " + strReason;
+      }
+    }
+    for (int iGroup = 0; iGroup < CT_GROUPS; iGroup++) {
+      for (int iFolder = 0; iFolder < CT_PER_GROUP; iFolder++) {
+        const std::string strFolder = Folder(iGroup, iFolder);
+        if (!sysDeleteFile((strFolder + "/F.txt").c_str())) return Failed("delete", strFolder + "/F.txt");
+        if (!sysRemoveDirectory(strFolder.c_str())) return Failed("rmdir", strFolder);
+      }
+      if (!sysRemoveDirectory(GroupFolder(iGroup).c_str())) return Failed("rmdir", GroupFolder(iGroup));
+    }
+    sysSetGuardedFolders(CStaticStackArray<CString>());
+    if (OpenDescriptorCount() != ctOpenBefore) return "descriptors left open";
+    return std::string();
+  });
+  EXPECT_EQ(strWrong, "");
+  EXPECT_TRUE(std::filesystem::is_empty(strRoot));
+}
+
+// Another part of the process has taken every descriptor there is: a change below the guarded folder lets go
+// of the kept handles to make room, and a folder reached again is walked down to once more, a link refused.
+TEST_F(FaultHookTest, AProcessOutOfDescriptorsLetsGoOfTheKeptFoldersForAChange) {
+  CTempDir td;
+  const std::string strRoot = td.File("Root");
+  constexpr int CT_FOLDERS = 8;
+  for (int i = 0; i < CT_FOLDERS; i++) std::filesystem::create_directories(strRoot + "/A/D" + std::to_string(i));
+  td.Write("Outside/F.txt", "outside");
+  const std::string strWrong = RunUnderLowLimitInChild([&]() -> std::string {
+    GuardFolder(strRoot);
+    std::string strReason;
+    for (int i = 0; i < CT_FOLDERS; i++) {
+      if (!WriteFile(strRoot + "/A/D" + std::to_string(i) + "/F.txt", strReason)) return strReason;
+    }
+    std::vector<int> afdTaken;
+    for (int fd = dup(0); fd >= 0; fd = dup(0)) afdTaken.push_back(fd);
+    if (errno != EMFILE) return "not out of descriptors";
+    const bool bWritten = WriteFile(strRoot + "/A/D3/G.txt", strReason);
+    // A folder that was reached before, swapped for a link: its handle went to make room, and the walk down
+    // to it again refuses the link.
+    std::filesystem::rename(strRoot + "/A/D5", strRoot + "/A/D5.real");
+    std::filesystem::create_directory_symlink(td.File("Outside"), strRoot + "/A/D5");
+    const BOOL bDeletedThroughLink = sysDeleteFile((strRoot + "/A/D5/F.txt").c_str());
+    for (const int fd : afdTaken) close(fd);
+    if (!bWritten) return "write: " + strReason;
+    if (bDeletedThroughLink) return "deleted through the link";
+    return std::string();
+  });
+  EXPECT_EQ(strWrong, "");
+  EXPECT_EQ(td.Read("Root/A/D3/G.txt"), strRoot + "/A/D3/G.txt");
+  EXPECT_EQ(td.Read("Outside/F.txt"), "outside");
 }
 
 // A shortcut is written beside its place and renamed into it, both through the guarded folders: a folder of

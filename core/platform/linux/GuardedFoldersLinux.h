@@ -31,5 +31,11 @@ struct CAt {
 // Finds where a change of the path acts; false with errno telling why when a folder on its way below a
 // guarded folder cannot be reached (a link in its place, a file, nothing).
 bool hostLocateChange(const char *strPath, CAt &at);
+// Drops the handles of a folder that this process removed or renamed, and of everything below it: its name
+// may lead elsewhere from now on.
+void hostForgetFolder(const char *strPath);
+// Opens the name where a change acts (openat's flags and mode); when the process is out of descriptors, the
+// kept folder handles are let go and the open is tried once more. The descriptor, or -1 with errno.
+int hostOpenAt(const CAt &at, int iFlags, int iMode = 0);
 // Flushes the entries of the folder that a change acted in, so that the change outlives a crash of the machine.
 void hostSyncFolderAt(const CAt &at, const char *strPath);
