@@ -30,16 +30,22 @@ BOOL IsOne(const CString &strValue) {
 void AddShortcuts(CInstallerInstance &inst, CInstallationData &id) {
   for (INDEX i = 0; i < LIST_NUMBERS; i++) {
     const CString strSection = strPrintF("Shortcut%1", fmtSpec(i, "02"));
-    const CString strLink = inst.GetVariable(strSection + ".LinkFile");
-    if (strLink.IsEmpty() || inst.EvaluateCondition(strSection) == 0) continue;
+    if (inst.GetVariable(strSection + ".LinkFile").IsEmpty() || inst.EvaluateCondition(strSection) == 0) continue;
     INDEX iIcon = 0;
     if (strScanF(inst.GetVariable(strSection + ".IconIndex"), "%1", &iIcon) < 0) iIcon = 0;
+    // A path that names no place stops the building of the list: a link to nowhere helps nobody.
+    const CString strLink = inst.ExpandPathVariable(strSection + ".LinkFile");
+    // An internet shortcut's target is an address, written as it is.
+    const CString strTarget = strFileExt(strLink).EqualsNoCase(".url")
+                                  ? inst.ExpandVariables(inst.GetVariable(strSection + ".TargetFile"))
+                                  : inst.ExpandPathVariable(strSection + ".TargetFile");
+    const CString strIcon = inst.ExpandPathVariable(strSection + ".IconFile");
     CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
-    pias->SetLinkFile(inst.ExpandVariables(strLink));
-    pias->SetTargetFile(inst.ExpandVariables(inst.GetVariable(strSection + ".TargetFile")));
+    pias->SetLinkFile(strLink);
+    pias->SetTargetFile(strTarget);
     pias->SetCmdOptions(inst.ExpandVariables(inst.GetVariable(strSection + ".CmdOptions")));
     pias->SetDescription(inst.ExpandVariables(inst.GetVariable(strSection + ".Description")));
-    pias->SetIcon(inst.ExpandVariables(inst.GetVariable(strSection + ".IconFile")), iIcon);
+    pias->SetIcon(strIcon, iIcon);
     pias->SetLocalizedTarget(IsOne(inst.GetVariable(strSection + ".LocalizedTarget")));
     id.AddPendingAction(pias);
   }
@@ -53,7 +59,8 @@ void AddRegistryStrings(CInstallerInstance &inst, CInstallationData &id) {
     CString strValue = inst.ExpandVariables(inst.GetVariable(strSection + ".Value"));
     if (strValue.IsEmpty()) {
       // Registry readers of the emulated Windows expect its own path shape ("C:\Program Files\...").
-      strValue = sysGetWindowsPath(filGetSystemPath(inst.ExpandVariables(inst.GetVariable(strSection + ".PathValue"))));
+      const CString strPath = inst.ExpandPathVariable(strSection + ".PathValue");
+      if (!strPath.IsEmpty()) strValue = sysGetWindowsPath(filGetSystemPath(strPath));
     }
     CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
     piar->SetKey(inst.ExpandVariables(strName), strValue);
@@ -88,6 +95,16 @@ void CInstallerInstance::BuildActionList() {
     const SQUAD sqPayload = zipGetGroupFileStart(1);
     if (bSelfContained && sqPayload >= 0) piac->SetMaxSize(sqPayload);
     id.AddPendingAction(piac);
+    // The custom ini file may have changed any key, the shortcuts and registry strings too: the uninstaller
+    // keeps it with its configuration and reads it last, as this run did. Copied before the shortcuts and
+    // registry strings, so that a run interrupted after any of them leaves it for the rollback's judgement.
+    const CString strCustom = GetVariable("CustomIniFile");
+    const CString strKept = insGetKeptIniFile(strDestination);
+    if (!strCustom.IsEmpty() && !insIsSamePlace(strCustom, strKept)) {
+      CInstallActionCopyFile *piacIni = memNew<CInstallActionCopyFile>();
+      piacIni->SetFiles(strCustom, strKept, -1);
+      id.AddPendingAction(piacIni);
+    }
   }
   if (bSelfContained) strSource = CString();
   insCreateCopyActionsFromFileList(&id, "MediaList.lst", strSource, strDestination);

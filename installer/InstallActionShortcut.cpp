@@ -60,7 +60,8 @@ FLOAT CInstallActionCreateShortcut::GetApproximatedLength() {
 void CInstallActionCreateShortcut::WriteShellLink(const CString &strTarget) {
   filCreateDirectory(strFileDir(ia_strLinkFile));
   CShellLinkData sld;
-  sld.sld_strTarget = filGetSystemPath(strTarget);
+  // No target is no path: the root's system path would be the engine's placeholder for it.
+  if (!strTarget.IsEmpty()) sld.sld_strTarget = filGetSystemPath(strTarget);
   sld.sld_strDescription = ia_strDescription;
   if (!ia_strIconFile.IsEmpty()) {
     sld.sld_strIconFile = filGetSystemPath(ia_strIconFile);

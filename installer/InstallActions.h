@@ -433,8 +433,9 @@ void insAllowUndoOf(const CStaticStackArray<CString> &astrLinkFiles, const CStat
 void insCheckUndoRegistryValue(const CString &strValuePath);
 
 // While it lives, an uninstallation of the record is confined to the folder the record was loaded from, and
-// outside it to the shortcut files and registry values that the running configuration names; the
-// confinement before it comes back at its end.
+// outside it to the shortcut files and registry values that the running configuration names, that the
+// configuration's own tag files named before a custom ini file changed them, and that the custom ini file kept
+// in the record's folder (insGetKeptIniFile) names; the confinement before it comes back at its end.
 class CUninstallConfinementScope {
 public:
   explicit CUninstallConfinementScope(const CInstallationData &id);
@@ -448,6 +449,14 @@ private:
   CStaticStackArray<CString> ucs_astrOldLinks;
   CStaticStackArray<CString> ucs_astrOldValues;
 };
+
+// Where an installation into a folder keeps the custom ini file that it was made with, beside its uninstaller:
+// the uninstaller reads it last, as the installation did, and judges the record by the same keys.
+CString insGetKeptIniFile(const CString &strInstallFolder);
+// An uninstallation whose record names the kept ini file (a done copy to it) finds it missing: the warning says
+// that the record is judged by the configuration alone, and the copy counts as undone, since nothing of it is
+// left to delete.
+void insForgoMissingKeptIni(CInstallationData &id);
 
 // The localized variant of a file name: "ReadMe_ENU.html" becomes "ReadMe_DEU.html" for the current locale
 // DEU when that file exists; otherwise the name as it is.

@@ -1038,7 +1038,10 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
   host.OnRollingBack();
   host.ShowCaption(strTranslate("VODOInstaller.RollingBack=Rolling back changes..."));
   std::optional<CUninstallConfinementScope> ouc;
-  if (bUninstall) ouc.emplace(id);
+  if (bUninstall) {
+    insForgoMissingKeptIni(id);
+    ouc.emplace(id);
+  }
   if (bUninstall && !bPretend && !MayUndoAll(id, host)) {
     // All or nothing: an uninstallation that would leave files it may not remove keeps the registry values
     // and everything else that finds them, and says what it refused.

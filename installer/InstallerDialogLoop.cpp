@@ -144,10 +144,11 @@ void CInstallerInstance::Run() {
     return;
   }
   const INDEX iResult = RunPages();
+  // After the exit actions: one that fails fails the run.
+  if (iResult == IDR_FINISH) RunExitActions();
   const INDEX iStatus =
       insExitStatusFor(iResult, ii_pidData != nullptr ? INDEX(ii_pidData->id_istStatus) : INDEX(IST_NONE));
   insSetExitStatus(iStatus == 0 && ii_bRunFailed ? 1 : iStatus);
-  if (iResult == IDR_FINISH) RunExitActions();
   Shutdown();
 }
 

@@ -38,6 +38,12 @@ public:
   // Replaces each "<name>" whose trimmed name is present by its value, pass after pass (at most 10) until a
   // pass changes nothing. References to names that are not present stay as they are.
   CString ExpandVariables(const CString &strText) const;
+  // The expanded value of a variable that names a file or a folder ("Shortcut00.LinkFile", "Act.Run"), made
+  // the engine path it names (insPathKeyToEnginePath): FALSE, with the message that names the variable, when
+  // it names no place on this computer. The empty value gives the empty path.
+  BOOL ExpandPathVariable(const CString &strName, CString &strPath, CString &strError) const;
+  // The same, throwing an engine exception with that message.
+  CString ExpandPathVariable(const CString &strName) const;
   // The condition of a section, from its keys "ConditionVar", "ConditionValue" and "ConditionTerm": -1 when
   // the section has none or its term is unknown, 1 when it holds, 0 when it does not.
   INDEX EvaluateCondition(const CString &strSection) const;
@@ -57,6 +63,9 @@ public:
   // when the root holds no "*.ini". With bTranslatableOnly only translatable keys are stored, which puts the
   // current locale's texts in place after the locale changed. Throws on the first error.
   void LoadIniFiles(BOOL bTranslatableOnly);
+  // The value that the configuration's own tag files gave a variable, before the custom ini file changed it;
+  // the variable's current value when no custom ini file was read.
+  CString GetConfigurationVariable(const CString &strName) const;
   // Reads one tag file; throws a CSimpleException that names the file and the line on the first error (what
   // was stored before it stays), or the stream's exception when the file cannot be opened.
   void LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly);
@@ -116,11 +125,15 @@ public:
 
   // Runs the action section: its condition, then "Run", "SetVar", "ShellExec", "ShellExecLoc",
   // "LocaleToVar", "LocaleFromVar" and "Quit" in that order. With bReportMissing a section without a
-  // condition is reported as missing and not run.
+  // condition is reported as missing and not run. A program or document that names no place on this computer
+  // throws an engine exception that names its key; the keys before it have been done, none after it.
   void ExecuteAction(const CString &strSection, BOOL bReportMissing);
+  // ExecuteAction for an action that runs while the wizard is up: a failure is logged, shown to a user who is
+  // there, and marks the run as failed; FALSE then.
+  BOOL TryExecuteAction(const CString &strSection, BOOL bReportMissing);
   // The sections that "PreAction00" to "PreAction99" name, up to the first empty one, reported.
   void RunPreActions();
-  // The sections "ExitAction00" to "ExitAction99", every one, unreported.
+  // The sections "ExitAction00" to "ExitAction99", every one, unreported, up to one that fails.
   void RunExitActions();
 
   // Runs the current page and the ones it leads to; the result of the last page (0 when there was none).
@@ -140,6 +153,9 @@ private:
   // The variables as a key/value list with the delimiter "|" (core/base/TextPrimitives.h), which escapes
   // the delimiter inside names and values.
   CString ia_strVariables;
+  // The table as the configuration's own tag files left it, while a custom ini file was read after them.
+  CString ia_strConfigurationVariables;
+  BOOL ia_bCustomIniRead = FALSE;
 };
 
 // The program's exit status for how the wizard ended: the last page's result and the record's status (0

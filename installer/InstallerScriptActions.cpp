@@ -4,11 +4,15 @@
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
 #include "core/base/TextPrimitives.h"
+#include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/io/LocaleTables.h"
 #include "core/platform/Process.h"
 #include "gui/core/ScheduledActions.h"
 #include "installer/InstallActions.h"
+#include "installer/InstallerMessageBox.h"
+
+#include <cstring>
 
 namespace {
 
@@ -50,6 +54,18 @@ void ShellOpen(const CString &strTarget) {
   sysShellOpen(CString("\"") + strTarget + "\"");
 }
 
+// An address for the desktop to open ("http://...", "mailto:..."): a scheme of two characters or more and a
+// colon, which no drive path ("C:\...") has.
+BOOL IsAddress(const CString &strText) {
+  INDEX iChar = 0;
+  for (const char *pch = strText.ConstData(); *pch != 0; pch++, iChar++) {
+    if (*pch == ':') return iChar >= 2;
+    const BOOL bLetter = strIsAlpha(*pch);
+    if (!bLetter && (iChar == 0 || !(strIsDigit(*pch) || std::strchr("+-.", *pch) != nullptr))) return FALSE;
+  }
+  return FALSE;
+}
+
 } // namespace
 
 void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMissing) {
@@ -67,7 +83,7 @@ void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMi
 
   const CString strRun = GetVariable(strKey + "Run");
   if (!strRun.IsEmpty()) {
-    const CString strProgram = ExpandVariables(strRun);
+    const CString strProgram = ExpandPathVariable(strKey + "Run");
     conLog("Running program %1.\n", strProgram);
     const INDEX hProcess = sysStartProcess(filGetSystemPath(strProgram));
     if (GetVariable(strKey + "Wait") == "1") sysWaitForProcess(hProcess);
@@ -83,14 +99,15 @@ void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMi
 
   const CString strShellExec = GetVariable(strKey + "ShellExec");
   if (!strShellExec.IsEmpty()) {
-    const CString strTarget = ExpandVariables(strShellExec);
+    const CString strExpanded = ExpandVariables(strShellExec);
+    const CString strTarget = IsAddress(strExpanded) ? strExpanded : ExpandPathVariable(strKey + "ShellExec");
     conLog("Shell-executing %1.\n", strTarget);
     ShellOpen(strTarget);
   }
 
   const CString strShellExecLoc = GetVariable(strKey + "ShellExecLoc");
   if (!strShellExecLoc.IsEmpty()) {
-    const CString strTarget = strLocalizeFileName(ExpandVariables(strShellExecLoc));
+    const CString strTarget = strLocalizeFileName(ExpandPathVariable(strKey + "ShellExecLoc"));
     conLog("Shell-executing %1.\n", strTarget);
     ShellOpen(strTarget);
   }
@@ -121,6 +138,22 @@ void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMi
   if (GetVariable(strKey + "Quit") == "1") guiScheduleCommand("Command.ExitApplication", nullptr, SAO_AFTER);
 }
 
+BOOL CInstallerInstance::TryExecuteAction(const CString &strSection, BOOL bReportMissing) {
+  try {
+    ExecuteAction(strSection, bReportMissing);
+    return TRUE;
+  } catch (const CException &ex) {
+    conError("%1\n", ex.GetMessage());
+    SetRunFailed();
+    if (!IsUnattendedStart() && GetMainWindow() != nullptr) {
+      CStaticStackArray<CString> astrButtons;
+      astrButtons.Push(strTranslate("VODOInstaller.ButtonOk=&Ok"));
+      insShowMessageBox("", ex.GetMessage(), IDENT("Icon.Stop"), astrButtons, 0, 0);
+    }
+    return FALSE;
+  }
+}
+
 void CInstallerInstance::RunPreActions() {
   for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
     const CString strAction = GetVariable(strPrintF("PreAction%1", fmtSpec(iAction, "02")));
@@ -131,6 +164,6 @@ void CInstallerInstance::RunPreActions() {
 
 void CInstallerInstance::RunExitActions() {
   for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
-    ExecuteAction(strPrintF("ExitAction%1", fmtSpec(iAction, "02")), FALSE);
+    if (!TryExecuteAction(strPrintF("ExitAction%1", fmtSpec(iAction, "02")), FALSE)) return;
   }
 }

@@ -6,6 +6,7 @@
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
+#include "core/io/TextCodec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -189,7 +190,17 @@ void CInstallerInstance::LoadIniFiles(BOOL bTranslatableOnly) {
   for (const CString &strFile : astrFiles) LoadTagFile(strFile, bTranslatableOnly);
 
   const CString strCustom = GetVariable("CustomIniFile");
-  if (!strCustom.IsEmpty()) LoadTagFile(strCustom, bTranslatableOnly);
+  if (strCustom.IsEmpty()) return;
+  if (!bTranslatableOnly) {
+    ia_strConfigurationVariables = ia_strVariables;
+    ia_bCustomIniRead = TRUE;
+  }
+  LoadTagFile(strCustom, bTranslatableOnly);
+}
+
+CString CInstallerInstance::GetConfigurationVariable(const CString &strName) const {
+  if (!ia_bCustomIniRead) return GetVariable(strName);
+  return strGetListValue(ia_strConfigurationVariables, strName, "|");
 }
 
 void CInstallerInstance::LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly) {
@@ -201,6 +212,9 @@ void CInstallerInstance::LoadTagFile(const CString &strFileName, BOOL bTranslata
 
 void CInstallerInstance::LoadTagStream(CStream &strm, const CString &strFileName, BOOL bTranslatableOnly) {
   DetectTagFileEncoding(strm);
+  // Only spaces are trimmed, and a value keeps the tabs inside it as written: a tab read as a space would put
+  // a folder with a space in its name where the configuration named one that no folder can have.
+  strm.GetCodec().KeepTabs(TRUE);
   TagFileState tfs;
   tfs.tfs_strFileName = strFileName;
   while (!strm.IsAtEOF()) {

@@ -11,6 +11,7 @@
 #include "core/platform/Registry.h"
 #include "installer/DirectXVersion.h"
 #include "installer/InstallerDialog.h"
+#include "installer/pages/FolderPaths.h"
 
 #include <cstring>
 
@@ -114,6 +115,16 @@ CString CInstallerInstance::ExpandVariables(const CString &strText) const {
     if (!bChanged) break;
   }
   return strResult;
+}
+
+BOOL CInstallerInstance::ExpandPathVariable(const CString &strName, CString &strPath, CString &strError) const {
+  return insPathKeyToEnginePath(strName, ExpandVariables(GetVariable(strName)), strPath, strError);
+}
+
+CString CInstallerInstance::ExpandPathVariable(const CString &strName) const {
+  CString strPath, strError;
+  if (!ExpandPathVariable(strName, strPath, strError)) errThrowF("%1", strError);
+  return strPath;
 }
 
 INDEX CInstallerInstance::EvaluateCondition(const CString &strSection) const {

@@ -11,6 +11,7 @@
 #include "core/platform/HostFiles.h"
 #include "core/platform/Registry.h"
 #include "installer/InstallerInstance.h"
+#include "installer/pages/FolderPaths.h"
 
 #include <string>
 #include <unordered_map>
@@ -146,7 +147,69 @@ CString RealOrGiven(const CString &strSystemPath) {
   return strHasSuffix(strSystemPath, "/") ? CString((strReal + "/").c_str()) : CString(strReal.c_str());
 }
 
+// Adds a shortcut file or registry value that a configuration names, expanded as the run expands it.
+// A link is allowed as the installation wrote it: the engine path that its key names (none could be made from
+// a key that names no place); a registry value by its name as written.
+void AddAllowed(CStaticStackArray<CString> &astrAllowed, const CInstallerInstance &inst, const CString &strKey,
+                const CString &strValue) {
+  if (strValue.IsEmpty()) return;
+  CString strExpanded = inst.ExpandVariables(strValue);
+  if (strHasPrefix(strKey, "Shortcut")) {
+    CString strPath, strError;
+    if (!insPathKeyToEnginePath(strKey, strExpanded, strPath, strError) || strPath.IsEmpty()) return;
+    strExpanded = strPath;
+  }
+  for (const CString &strHeld : astrAllowed) {
+    if (strHeld.EqualsNoCase(strExpanded)) return;
+  }
+  astrAllowed.Push(strExpanded);
+}
+
+// What a kept ini file names, read on its own and expanded first by its own keys, then by the running
+// configuration's, as if it had been read last. A file that cannot be read allows nothing more.
+void AddAllowedByKeptIni(CStaticStackArray<CString> &astrLinks, CStaticStackArray<CString> &astrRegistryValues,
+                         const CInstallerInstance &inst, const CString &strKept) {
+  // Not the single instance: that one is made first, at start-up.
+  CInstallerInstance instKept;
+  try {
+    instKept.LoadTagFile(strKept, FALSE);
+  } catch (CException &ex) {
+    CString strReason = ex.GetMessage();
+    while (strHasSuffix(strReason, "\n")) strReason.RemoveSuffix("\n");
+    conWarning("The custom ini file that the installation was made with cannot be read, so the installation "
+               "record is judged by the configuration alone: %1\n",
+               strReason);
+  }
+  for (INDEX i = 0; i < LIST_NUMBERS; i++) {
+    for (const BOOL bLink : {TRUE, FALSE}) {
+      const CString strKey = strPrintF(bLink ? "Shortcut%1.LinkFile" : "RegKey%1.Name", fmtSpec(i, "02"));
+      const CString strValue = instKept.GetVariable(strKey);
+      if (strValue.IsEmpty()) continue;
+      AddAllowed(bLink ? astrLinks : astrRegistryValues, inst, strKey, instKept.ExpandVariables(strValue));
+    }
+  }
+}
+
 } // namespace
+
+CString insGetKeptIniFile(const CString &strInstallFolder) {
+  return strInstallFolder + "Bin/Uninstall.ini";
+}
+
+void insForgoMissingKeptIni(CInstallationData &id) {
+  if (id.id_strLoadedFrom.IsEmpty()) return;
+  const CString strKept = insGetKeptIniFile(strFileDir(id.id_strLoadedFrom));
+  for (CInstallAction *pia : id.id_ciaInstalledActions) {
+    auto *piac = dynamic_cast<CInstallActionCopyFile *>(pia);
+    if (piac == nullptr || piac->ia_bNotDone || !piac->ia_strDstFile.EqualsNoCase(strKept)) continue;
+    if (filFileExistsOnDisk(strKept)) return;
+    conWarning("%1, the custom ini file that the installation was made with, is missing: the installation record "
+               "is judged by the uninstaller's configuration alone.\n",
+               insUserPath(strKept));
+    piac->ia_bNotDone = TRUE;
+    return;
+  }
+}
 
 void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackArray<CString> &astrShellFolders) {
   g_cfUndo.cf_strInstallFolder = strInstallFolder;
@@ -260,14 +323,30 @@ CUninstallConfinementScope::CUninstallConfinementScope(const CInstallationData &
   const CString strFolder = id.id_strLoadedFrom.IsEmpty() ? CString("<none>/") : strFileDir(id.id_strLoadedFrom);
   insSetUndoConfinement(strFolder, astrShell);
 
-  // The uninstaller carries its configuration: what it names is what an installation of it could have made.
+  // The uninstaller carries its configuration: what it names is what an installation of it could have made,
+  // with the custom ini file that the installation was made with or without it (an installation over an
+  // earlier one in the same folder carries the earlier one's shortcuts into its record).
   CStaticStackArray<CString> astrLinks, astrRegistryValues;
   CInstallerInstance *pinst = insGetInstallerInstance();
-  for (INDEX i = 0; pinst != nullptr && i < LIST_NUMBERS; i++) {
-    const CString strLink = pinst->GetVariable(strPrintF("Shortcut%1.LinkFile", fmtSpec(i, "02")));
-    if (!strLink.IsEmpty()) astrLinks.Push(pinst->ExpandVariables(strLink));
-    const CString strName = pinst->GetVariable(strPrintF("RegKey%1.Name", fmtSpec(i, "02")));
-    if (!strName.IsEmpty()) astrRegistryValues.Push(pinst->ExpandVariables(strName));
+  if (pinst == nullptr) {
+    insAllowUndoOf(astrLinks, astrRegistryValues);
+    return;
+  }
+  for (INDEX i = 0; i < LIST_NUMBERS; i++) {
+    const CString strLinkKey = strPrintF("Shortcut%1.LinkFile", fmtSpec(i, "02"));
+    const CString strNameKey = strPrintF("RegKey%1.Name", fmtSpec(i, "02"));
+    AddAllowed(astrLinks, *pinst, strLinkKey, pinst->GetVariable(strLinkKey));
+    AddAllowed(astrLinks, *pinst, strLinkKey, pinst->GetConfigurationVariable(strLinkKey));
+    AddAllowed(astrRegistryValues, *pinst, strNameKey, pinst->GetVariable(strNameKey));
+    AddAllowed(astrRegistryValues, *pinst, strNameKey, pinst->GetConfigurationVariable(strNameKey));
+  }
+  // A run that was not started with the kept file (the set-up program finishing an interrupted installation
+  // that was made with it) reads it for the judgement alone.
+  if (!id.id_strLoadedFrom.IsEmpty()) {
+    const CString strKept = insGetKeptIniFile(strFolder);
+    if (filFileExistsOnDisk(strKept) && !insIsSamePlace(strKept, pinst->GetVariable("CustomIniFile"))) {
+      AddAllowedByKeptIni(astrLinks, astrRegistryValues, *pinst, strKept);
+    }
   }
   insAllowUndoOf(astrLinks, astrRegistryValues);
 }

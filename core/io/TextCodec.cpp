@@ -18,8 +18,8 @@ constexpr INDEX BULK_BYTES = 4096;
 
 // A byte of 8-bit text as the engine reads it: the byte as a signed value through the wide clean-up, so that
 // control bytes, 127 and every byte from 128 up become 31.
-UWORD WideFromByte(UBYTE ub) {
-  if (ub == CHAR_CR) return CHAR_CR;
+UWORD WideFromByte(UBYTE ub, BOOL bKeepTabs) {
+  if (ub == CHAR_CR || (bKeepTabs && ub == CHAR_TAB)) return ub;
   return strCleanUpWideChar(ULONG(SLONG(SBYTE(ub))));
 }
 
@@ -42,7 +42,7 @@ public:
     if (tc_pstrmOwner->IsAtEOF()) return FALSE;
     UBYTE ub;
     tc_pstrmOwner->Read(&ub, 1);
-    wch = WideFromByte(ub);
+    wch = WideFromByte(ub, tc_bKeepTabs);
     return TRUE;
   }
   // The bytes are read in one go: one byte, one character.
@@ -53,14 +53,14 @@ public:
     const INDEX ct = INDEX(std::min<SQUAD>({sqLeft, SQUAD(ctMax), SQUAD(BULK_BYTES)}));
     if (ct <= 0) return 0;
     tc_pstrmOwner->Read(aub, ct);
-    for (INDEX i = 0; i < ct; i++) pwch[i] = WideFromByte(aub[i]);
+    for (INDEX i = 0; i < ct; i++) pwch[i] = WideFromByte(aub[i], tc_bKeepTabs);
     return ct;
   }
   UWORD PeekChar() override {
     if (tc_pstrmOwner->IsAtEOF()) return 0;
     UBYTE ub;
     tc_pstrmOwner->Peek(&ub, 1);
-    return WideFromByte(ub);
+    return WideFromByte(ub, tc_bKeepTabs);
   }
   void WriteChar(UWORD wch) override {
     const UBYTE ub = ByteFromWide(wch);
@@ -80,7 +80,7 @@ public:
     tc_pstrmOwner->Read(ach, 1);
     const INDEX ctSequence = strUTF8SequenceLength(ach[0]);
     if (ctSequence == 1) {
-      wch = SingleByte(ach[0]);
+      wch = SingleByte(ach[0], tc_bKeepTabs);
       return TRUE;
     }
     const SLONG slMore = ctSequence > 1 ? ctSequence - 1 : 0;
@@ -101,7 +101,7 @@ public:
     if (sqLeft <= 0) return 0;
     char ach[MAX_UTF8_SEQUENCE + 1] = {};
     tc_pstrmOwner->Peek(ach, sqLeft < MAX_UTF8_SEQUENCE ? SLONG(sqLeft) : MAX_UTF8_SEQUENCE);
-    if (strUTF8SequenceLength(ach[0]) == 1) return SingleByte(ach[0]);
+    if (strUTF8SequenceLength(ach[0]) == 1) return SingleByte(ach[0], tc_bKeepTabs);
     INDEX iUsed = 0;
     return Decode(ach, iUsed);
   }
@@ -120,7 +120,9 @@ public:
   void ToByte(char &ch, UWORD wch) override { ch = wch == CHAR_TAB ? ' ' : char(UBYTE(wch)); }
 
 private:
-  static UWORD SingleByte(char ch) { return UBYTE(ch) == CHAR_TAB ? UWORD(' ') : UWORD(UBYTE(ch)); }
+  static UWORD SingleByte(char ch, BOOL bKeepTabs) {
+    return UBYTE(ch) == CHAR_TAB && !bKeepTabs ? UWORD(' ') : UWORD(UBYTE(ch));
+  }
   static UWORD Decode(const char *pch, INDEX &iUsed) {
     const ULONG ulCode = strDecodeUTF8(pch, iUsed);
     if (iUsed == 0) iUsed = 1;

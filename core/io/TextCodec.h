@@ -8,7 +8,8 @@
 //   UTF-8              EF BB BF   one to four bytes, decoded; a character that does not fit 16 bits reads as
 //   31 UTF-16 LE / BE     FF FE / FE FF   two bytes, low / high byte first
 //
-// Every codec reads a tab as a space (except UTF-16, which reads units as they are) and keeps CR as CR.
+// Every codec reads a tab as a space (except UTF-16, which reads units as they are) and keeps CR as CR, unless
+// told to keep tabs (KeepTabs): a reader whose format gives a tab a meaning of its own then sees it.
 
 #include "core/base/Types.h"
 
@@ -37,9 +38,12 @@ public:
   virtual void WriteSignature() = 0;
   // The byte that stands for the character in 8-bit text.
   virtual void ToByte(char &ch, UWORD wch) = 0;
+  // Whether reading gives a tab as a tab rather than as a space; writing is not affected.
+  void KeepTabs(BOOL bKeep) { tc_bKeepTabs = bKeep; }
 
 protected:
   CStream *tc_pstrmOwner;
+  BOOL tc_bKeepTabs = FALSE;
 };
 
 // The codecs, bound to a stream (CStream::Use...Encoding installs them).

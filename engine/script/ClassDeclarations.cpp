@@ -1,11 +1,11 @@
 // Script classes: the declaration of a class declared by a script (its members with their metadata, the
 // implicit members of a root class, its member functions, constructor and destructor) and its layout at the
 // end of the declaration pass (the base first, the virtual function table with its override checks, the
-// name checks, then the members packed back to back after the base's bytes).
+// name checks, then the members after the base's bytes, each at its alignment).
 //
 // The slot width shows in the implicit members: the data-type word holds a pointer (VM_SLOT bytes, where
 // the machine reads it), so the current-state word follows at VM_SLOT and a root class's own members start
-// at VM_SLOT + 4.
+// at VM_SLOT + 4 (a member that holds a pointer at the next multiple of VM_SLOT).
 
 #include "core/base/ElementBlock.h"
 #include "core/base/Exception.h"
@@ -20,6 +20,7 @@
 #include "engine/script/ScriptTokens.h"
 #include "engine/script/VirtualMachine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -57,6 +58,8 @@ const char *ShortName(const CMetaGlobal *pmg) {
   const char *strLast = std::strrchr(str, ':');
   return strLast != nullptr ? strLast + 1 : str;
 }
+
+SLONG AlignUp(SLONG slOffset, SLONG slAlignment) { return (slOffset + slAlignment - 1) / slAlignment * slAlignment; }
 
 CDataType_Function *FunctionOfRef(const CTypePtr &tp) {
   CDataType *pdt = tp.GetType();
@@ -552,17 +555,23 @@ void scrLayOutClass(CDataType_Struct *pdts) {
     pdtBase = pdtAdapter;
     pdts->dt_pdtfFunctions = scrMakeClassOperations(pdts->dst_tpBase);
   }
-  // No alignment: members follow each other byte for byte, as stored objects of script classes expect.
+  // Numbers follow each other byte for byte; what holds a pointer (a string, an identifier, a pointer, a
+  // class) starts at a multiple of the pointer's width, where the engine's code can use it in place, and the
+  // size is rounded up to the widest alignment so that each element of an array of the class is aligned too.
+  // A compiled module file keeps the offsets and sizes it was written with: its code was made for them.
   SLONG slOffset = pdtBase != nullptr ? pdtBase->dt_slSize : 0;
+  SLONG slAlignment = pdtBase != nullptr ? scrGetTypeAlignment(pdtBase) : 1;
   for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
     CDataType_StructMember &sm = pdts->dst_pMembers[i];
     CDataType *pdtMember = scrResolveTypePtr(sm.sm_tpType);
     scrLayOutType(pdtMember);
+    const SLONG slMemberAlignment = scrGetTypeAlignment(pdtMember);
+    slAlignment = std::max(slAlignment, slMemberAlignment);
+    slOffset = AlignUp(slOffset, slMemberAlignment);
     sm.sm_slOffset = slOffset;
-    // The data-type word holds a pointer where the machine reads one.
     slOffset += pdtMember->dt_slSize;
   }
-  pdts->dt_slSize = slOffset;
+  pdts->dt_slSize = AlignUp(slOffset, slAlignment);
 }
 
 SLONG scrGetDataTypeOffset(CDataType *pdt) {

@@ -664,6 +664,9 @@ void scrEmitConstruction(CDataType *pdt, INDEX iSymbol, BOOL bDestruct) {
                                   scrAddSlongConstant(SLONG(scrFindVirtualFunction(pdtElement, "Destructor")))});
       }
       scrEmit(OP_CALL_EXIT, {scrAddSlongConstant(0)});
+      // The element's symbol served this call only: still typed, it would count as an object of the scope,
+      // whose end would destroy the element a second time (a string member freed twice).
+      if (iObject != iSymbol) scrSymbols().GetSymbol(iObject).ss_pdtType = nullptr;
     }
     return;
   }

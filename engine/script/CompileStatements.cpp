@@ -514,6 +514,20 @@ void CompileTopLevelExpression(CScriptNode *pn) {
   sst.CloseScope();
 }
 
+// A declaration between statements at the top of a source is no code of theirs, yet declaring a class's
+// constructor and destructor starts a frame count from nothing: the statements after it go on at the frame's
+// top they had reached, so that no word of theirs lands on bytes that a statement before gave another kind.
+class CTopLevelFrameKeeper {
+public:
+  CTopLevelFrameKeeper() : tfk_slSP(vm_slSP) {}
+  ~CTopLevelFrameKeeper() { vm_slSP = tfk_slSP; }
+  CTopLevelFrameKeeper(const CTopLevelFrameKeeper &) = delete;
+  CTopLevelFrameKeeper &operator=(const CTopLevelFrameKeeper &) = delete;
+
+private:
+  SLONG tfk_slSP;
+};
+
 void CompileTopLevelItem(CScriptNode *pn) {
   switch (pn->sn_eKind) {
   case SNK_FUNCTION:
@@ -521,10 +535,12 @@ void CompileTopLevelItem(CScriptNode *pn) {
     if (scr_bCommandMode) scrError("Invalid statement.");
     scrDeclareFunction(pn, nullptr, CString());
     return;
-  case SNK_STRUCT:
+  case SNK_STRUCT: {
     if (scr_bCommandMode) scrError("Invalid statement.");
+    CTopLevelFrameKeeper tfk;
     scrDeclareClass(pn);
     return;
+  }
   case SNK_DECLARATION:
     if (scr_bModuleLevel) {
       scrDeclareModuleVariable(pn);
@@ -565,8 +581,7 @@ BOOL scrIsTopLevelCode(const CScriptNode *pn) {
 }
 
 SLONG scrCompileDeclarations() {
-  // A class declared between statements starts its constructors' frames from nothing: the statements' frame
-  // is the most any of them reached.
+  // The statements' frame is the most any of them reached.
   SLONG slTopLevelFrame = 0;
   scr_iSourceIndex = -1;
   scr_iSourceLine = -1;

@@ -282,6 +282,9 @@ void scrLayOutType(CDataType *pdt);
 // The layout of every type of the current module, at the end of the declaration pass.
 void scrFinishModuleTypes();
 void scrLayOutClass(CDataType_Struct *pdts);
+// The offset alignment a member or an element of the type needs: a pointer's width for what holds a pointer,
+// 1 for plain numbers, which stay packed.
+SLONG scrGetTypeAlignment(CDataType *pdt);
 
 // ---- functions ----------------------------------------------------------------------------------------------
 extern CString scr_strCurrentFunction; // full name of the function being declared; empty otherwise

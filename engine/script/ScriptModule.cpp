@@ -11,7 +11,9 @@
 #include "engine/script/VirtualMachine.h"
 #include "engine/script/VmHandlers.h"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <unordered_set>
@@ -36,6 +38,12 @@ MD_MEMBER(cp_bShouldBreak, "1")
     .Label("Valid class") MD_END_CLASS();
 
 namespace {
+
+// A source name as names of sources compare (A-Z without regard to case, up to the first NUL), for the
+// lookups by name: a module may have thousands of sources.
+std::string FoldedName(const CString &strName) {
+  return std::string(strToLower(strName.ConstData()).ConstData());
+}
 
 // Objects made by scrNewObjects that are still alive, with their class and element count (-1 for one object):
 // a module that dies releases its objects before it frees their classes.
@@ -368,8 +376,14 @@ void CScriptModule::AddSourceFile(const CString &strName) {
 }
 
 void CScriptModule::AddSourceFiles(const CStaticStackArray<CString> &astrNames) {
-  for (const CString &str : astrNames)
-    AddSourceFile(str);
+  std::unordered_set<std::string> setNames;
+  for (const CString &str : scm_astrSources)
+    setNames.insert(FoldedName(str));
+  scm_astrSources.Resize(
+      std::max(scm_astrSources.ssa_ctAllocated, scm_astrSources.Count() + astrNames.Count()));
+  for (const CString &str : astrNames) {
+    if (setNames.insert(FoldedName(str)).second) scm_astrSources.Push(str);
+  }
 }
 
 void CScriptModule::AddType(CDataType *pdt) {
@@ -623,7 +637,9 @@ void vmDumpScriptStack() {
 
 // ---- compiled source files ------------------------------------------------------------------------------
 
-CStaticStackArray<CCompiledFileInfo *> &scrGetCompiledFiles() {
+namespace {
+
+CStaticStackArray<CCompiledFileInfo *> &CompiledFiles() {
   static CStaticStackArray<CCompiledFileInfo *> s_acfi = [] {
     CStaticStackArray<CCompiledFileInfo *> acfi;
     acfi.ssa_ctGrowStep = 64;
@@ -633,24 +649,42 @@ CStaticStackArray<CCompiledFileInfo *> &scrGetCompiledFiles() {
   return s_acfi;
 }
 
+// The list by folded name: each source of a module file is looked up as it is recorded.
+std::unordered_map<std::string, CCompiledFileInfo *> &CompiledFilesByName() {
+  static std::unordered_map<std::string, CCompiledFileInfo *> s_mapFiles;
+  return s_mapFiles;
+}
+
+} // namespace
+
+const CStaticStackArray<CCompiledFileInfo *> &scrGetCompiledFiles() {
+  return CompiledFiles();
+}
+
 CCompiledFileInfo *scrFindCompiledFile(const CString &strName) {
-  for (CCompiledFileInfo *pcfi : scrGetCompiledFiles()) {
-    if (pcfi->cfi_strFileName.EqualsNoCase(strName)) return pcfi;
-  }
-  return nullptr;
+  const auto &mapFiles = CompiledFilesByName();
+  auto it = mapFiles.find(FoldedName(strName));
+  return it != mapFiles.end() ? it->second : nullptr;
 }
 
 void scrAddCompiledFile(const CString &strName, CScriptModule *pscm, INDEX iSource) {
-  if (scrFindCompiledFile(strName) != nullptr) return;
+  std::string strKey = FoldedName(strName);
+  std::unordered_map<std::string, CCompiledFileInfo *> &mapFiles = CompiledFilesByName();
+  if (mapFiles.count(strKey) != 0) return;
   CCompiledFileInfo *pcfi = memNew<CCompiledFileInfo>();
   pcfi->cfi_strFileName = strName;
   pcfi->cfi_pscmModule = pscm;
   pcfi->cfi_iSource = iSource;
-  scrGetCompiledFiles().Push(pcfi);
+  // Grown by its own size once it is large: by the fixed step, many sources would move it over and over.
+  CStaticStackArray<CCompiledFileInfo *> &acfi = CompiledFiles();
+  if (acfi.Count() == acfi.ssa_ctAllocated)
+    acfi.Resize(acfi.ssa_ctAllocated + std::max<INDEX>(acfi.ssa_ctAllocated, 64));
+  acfi.Push(pcfi);
+  mapFiles.emplace(std::move(strKey), pcfi);
 }
 
 void scrRemoveCompiledFiles(CScriptModule *pscm) {
-  CStaticStackArray<CCompiledFileInfo *> &acfi = scrGetCompiledFiles();
+  CStaticStackArray<CCompiledFileInfo *> &acfi = CompiledFiles();
   CStaticStackArray<CCheckpoint *> &acp = scrGetCheckpoints();
   for (INDEX i = 0; i < acfi.Count();) {
     CCompiledFileInfo *pcfi = acfi[i];
@@ -662,6 +696,7 @@ void scrRemoveCompiledFiles(CScriptModule *pscm) {
     for (INDEX j = acp.Count() - 1; j >= 0; j--) {
       if (acp[j]->cp_pcfiFile == pcfi) scrRemoveCheckpoint(acp[j]);
     }
+    CompiledFilesByName().erase(FoldedName(pcfi->cfi_strFileName));
     acfi[i] = acfi[acfi.Count() - 1];
     acfi.ssa_ctUsed--;
     memDelete(pcfi);

@@ -151,7 +151,8 @@ public:
   CScriptModule *cfi_pscmModule = nullptr;
   INDEX cfi_iSource = -1;
 };
-CStaticStackArray<CCompiledFileInfo *> &scrGetCompiledFiles();
+// The sources of the living modules, each name once (names compare without regard to case).
+const CStaticStackArray<CCompiledFileInfo *> &scrGetCompiledFiles();
 CCompiledFileInfo *scrFindCompiledFile(const CString &strName);
 void scrAddCompiledFile(const CString &strName, CScriptModule *pscm, INDEX iSource);
 // Drops (and frees) every entry of the module.

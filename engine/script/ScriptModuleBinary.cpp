@@ -541,11 +541,15 @@ private:
   std::vector<CMetaGlobal *> br_apmgNumbered;
   std::vector<CPendingType> br_aptPending; // the module's own types read from records
   std::vector<CMetaGlobal *> br_apmgNew;     // script globals made here, not yet the module's
+  std::vector<CString> br_astrSources;       // the file's source names, recorded once the module is accepted
   bool br_bDone = false;
 
   CString String();
   ULONG Count(const char *strWhat);
+  ULONG CountOf(const char *strWhat, ULONG ctMinBytes);
+  template <class T> static ULONG Reserve(CStaticStackArray<T> &a, ULONG ct);
   BOOL ReadSources();
+  void RecordSources();
   BOOL ReadEngineTypes();
   void ReadTypeRecord(INDEX iSlot);
   void ReadClassPart(CDataType_Struct *pdst, CPendingType &pt);
@@ -595,26 +599,52 @@ ULONG CBinaryReader::Count(const char *strWhat) {
   return ct;
 }
 
+// A count of elements that take at least ctMinBytes each: a count that the rest of the file cannot hold is
+// refused before anything is made for it.
+ULONG CBinaryReader::CountOf(const char *strWhat, ULONG ctMinBytes) {
+  const ULONG ct = Count(strWhat);
+  if (UQUAD(ct) * ctMinBytes > UQUAD(br_strm.GetSize() - br_strm.GetPos()))
+    br_strm.Throw("Script module binary is damaged: %1 count %2 is too large.", strWhat, ct);
+  return ct;
+}
+
+// Storage for ct more elements at once: grown by its fixed step, a long table would be moved over and over.
+template <class T> ULONG CBinaryReader::Reserve(CStaticStackArray<T> &a, ULONG ct) {
+  a.Resize(std::max(a.ssa_ctAllocated, a.Count() + INDEX(ct)));
+  return ct;
+}
+
 BOOL CBinaryReader::ReadSources() {
   CScriptModule &scm = *br_pscm;
   br_strm.ExpectID("FNMS");
-  const ULONG ct = Count("source");
+  const ULONG ct = CountOf("source", 2);
   if (scc_bAllowCompile && INDEX(ct) != scm.scm_astrSources.Count()) {
     conLog("Compiling scripts because source file lists are of different size.\n");
     return FALSE;
   }
-  if (!scc_bAllowCompile) scm.scm_astrSources.Clear();
+  br_astrSources.reserve(ct);
   for (ULONG i = 0; i < ct; i++) {
-    const CString strName = String();
-    if (!scc_bAllowCompile) scm.scm_astrSources.Push(strName);
-    if (scrFindCompiledFile(strName) == nullptr) scrAddCompiledFile(strName, br_pscm, INDEX(i));
-    if (scc_bAllowCompile && strcmp(strName.ConstData(), scm.scm_astrSources[INDEX(i)].ConstData()) != 0) {
+    br_astrSources.push_back(String());
+    if (scc_bAllowCompile &&
+        strcmp(br_astrSources.back().ConstData(), scm.scm_astrSources[INDEX(i)].ConstData()) != 0) {
       conLog("Compiling scripts because source file lists don't match.\n");
-      scrRemoveCompiledFiles(br_pscm);
       return FALSE;
     }
   }
+  if (!scc_bAllowCompile) {
+    scm.scm_astrSources.Clear();
+    scm.scm_astrSources.Resize(INDEX(ct));
+    for (const CString &strName : br_astrSources)
+      scm.scm_astrSources.Push(strName);
+  }
   return TRUE;
+}
+
+// The module's sources enter the process-wide list only once the module is accepted, so that a file refused
+// anywhere leaves the list as it found it. A name that the list holds already keeps its module and index.
+void CBinaryReader::RecordSources() {
+  for (INDEX i = 0; i < INDEX(br_astrSources.size()); i++)
+    scrAddCompiledFile(br_astrSources[size_t(i)], br_pscm, i);
 }
 
 BOOL CBinaryReader::ReadEngineTypes() {
@@ -1011,7 +1041,7 @@ BOOL CBinaryReader::Read() {
   }
   if (!ReadSources()) return FALSE;
   br_strm.ExpectID("DBGI");
-  const ULONG ctLines = Count("line");
+  const ULONG ctLines = Reserve(scm.scm_alrLines, CountOf("line", 12));
   for (ULONG i = 0; i < ctLines; i++) {
     CScriptLineRecord lr;
     lr.lr_iSource = INDEX(br_strm.ReadULONG());
@@ -1039,10 +1069,10 @@ BOOL CBinaryReader::Read() {
   scm.scm_ulCodeVersion++;
   bytes("CNST", scm.scm_aubData);
   br_strm.ExpectID("CSTR");
-  for (ULONG i = 0, ct = Count("string"); i < ct; i++)
+  for (ULONG i = 0, ct = Reserve(scm.scm_astrStrings, CountOf("string", 2)); i < ct; i++)
     scm.scm_astrStrings.Push(String());
   br_strm.ExpectID("CIDS");
-  for (ULONG i = 0, ct = Count("identifier"); i < ct; i++)
+  for (ULONG i = 0, ct = Reserve(scm.scm_aidIdents, CountOf("identifier", 2)); i < ct; i++)
     scm.scm_aidIdents.Push(IDENT(String().ConstData()));
 
   br_strm.ExpectID("DTTY");
@@ -1056,21 +1086,21 @@ BOOL CBinaryReader::Read() {
     apdtDeclared.push_back(pdt);
   }
   br_strm.ExpectID("DTLT");
-  for (ULONG i = 0, ct = Count("type table"); i < ct; i++) {
+  for (ULONG i = 0, ct = Reserve(scm.scm_atnTypeNames, CountOf("type table", 4)); i < ct; i++) {
     CScriptTypeName tn;
     tn.tn_pdtType = UsedType(br_strm.ReadSLONG(), true);
     if (tn.tn_pdtType != nullptr) tn.tn_strName = tn.tn_pdtType->GetNameText();
     scm.scm_atnTypeNames.Push(tn);
   }
   br_strm.ExpectID("DILT");
-  for (ULONG i = 0, ct = Count("global table"); i < ct; i++) {
+  for (ULONG i = 0, ct = Reserve(scm.scm_agnGlobals, CountOf("global table", 4)); i < ct; i++) {
     CScriptGlobalName gn;
     gn.gn_pmgGlobal = NumberedGlobal(br_strm.ReadSLONG());
     if (gn.gn_pmgGlobal != nullptr) gn.gn_strName = gn.gn_pmgGlobal->mg_idName.ConstData();
     scm.scm_agnGlobals.Push(gn);
   }
   br_strm.ExpectID("ENCL");
-  for (ULONG i = 0, ct = Count("entity class"); i < ct; i++) {
+  for (ULONG i = 0, ct = Reserve(scm.scm_aecEntityClasses, CountOf("entity class", 8)); i < ct; i++) {
     CScriptEntityClass ec;
     ec.ec_ulClassID = br_strm.ReadULONG();
     ec.ec_strPropertiesClass = String();
@@ -1091,7 +1121,7 @@ BOOL CBinaryReader::Read() {
   for (CPendingType &pt : br_aptPending) {
     CDataType *pdt = pt.pt_pdt;
     if (pdt->dt_eKind != DTT_STRUCT && pdt->dt_eKind != DTT_VALUEFIELD) continue;
-    if (std::find(apdtDeclared.begin(), apdtDeclared.end(), pdt) == apdtDeclared.end()) continue;
+    if (setDeclared.count(pdt) == 0) continue;
     if (mdtFindTypeByName(pdt->GetNameText()) != nullptr) {
       conLog("Compiling scripts because type %1 is declared elsewhere.\n", CString(pdt->GetNameText()));
       return FALSE;
@@ -1106,18 +1136,15 @@ BOOL CBinaryReader::Read() {
   br_bDone = true;
   for (CDataType *pdt : apdtDeclared)
     if (IsScriptType(pdt)) scm.AddType(pdt);
-  for (CPendingType &pt : br_aptPending) {
-    bool bListed = false;
-    for (CDataType *pdt : apdtDeclared)
-      bListed = bListed || pdt == pt.pt_pdt;
-    if (!bListed) scm.AddType(pt.pt_pdt);
-  }
+  for (CPendingType &pt : br_aptPending)
+    if (setDeclared.count(pt.pt_pdt) == 0) scm.AddType(pt.pt_pdt);
   for (CMetaGlobal *pmg : br_apmgNew)
     scm.AddFunction(pmg);
   for (CPendingType &pt : br_aptPending)
     if (pt.pt_pdt->dt_eKind == DTT_STRUCT) GiveOperations(static_cast<CDataType_Struct *>(pt.pt_pdt));
   // Code from a file runs only once it is known to stay inside its function, frame and tables.
   scrVerifyModuleCode(scm);
+  RecordSources();
   scm.scm_bCompiled = TRUE;
   scm.scm_strReleasedWith.Clear();
   return TRUE;

@@ -18,7 +18,8 @@ void scrWriteModuleBinary(CScriptModule *pscm, CStream &strm);
 
 // Fills a fresh, empty module from a compiled file. TRUE when the module is complete and valid; FALSE when
 // the file is stale (the reason is logged). A chunk-ID mismatch, a short stream or a malformed record throws
-// through the stream's exceptions; the module is then to be discarded.
+// through the stream's exceptions; the module is then to be discarded. The file's source names enter the list
+// of compiled files (scrFindCompiledFile) only with a module that is accepted.
 BOOL scrReadModuleBinary(CScriptModule *pscm, CStream &strm);
 
 // The module's function of the latent whose code starts at the offset, which the file names as that part of

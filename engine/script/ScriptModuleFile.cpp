@@ -19,6 +19,8 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+#include <unordered_set>
 
 // The loader registers its declarations itself when it starts (scrRegisterScriptModuleFile), with those of
 // the module: a program that starts the compiler without the engine's registrations still loads module
@@ -114,10 +116,15 @@ CString scrGetDependencyListPath(const CString &strDefinition) {
 }
 
 void scrReadModuleDefinition(CStream &strm, CStaticStackArray<CString> &astrSources) {
-  auto Add = [&astrSources](const CString &strName) {
-    for (const CString &str : astrSources) {
-      if (str.EqualsNoCase(strName)) return;
-    }
+  // Names compare without regard to case; a long definition is checked against the names so far by lookup.
+  std::unordered_set<std::string> setNames;
+  for (const CString &str : astrSources)
+    setNames.insert(std::string(strToLower(str.ConstData()).ConstData()));
+  auto Add = [&](const CString &strName) {
+    if (!setNames.insert(std::string(strToLower(strName.ConstData()).ConstData())).second) return;
+    // Grown by its own size: by the fixed step, thousands of names would move it over and over.
+    if (astrSources.Count() == astrSources.ssa_ctAllocated)
+      astrSources.Resize(astrSources.ssa_ctAllocated * 2 + 16);
     astrSources.Push(strName);
   };
   while (!strm.IsAtEOF()) {

@@ -257,6 +257,43 @@ void scrLayOutType(CDataType *pdt) {
   if (aid.Count() > 0) aid.Delete(aid.Count() - 1);
 }
 
+namespace {
+
+// The alignment that a value of the size can need at most: the largest power of two that divides the size, up to
+// a pointer's width. A C++ object's size is a multiple of its alignment, so this is never less than that.
+SLONG AlignmentBySize(SLONG slSize) {
+  SLONG slAlignment = 1;
+  while (slAlignment < VM_SLOT && slSize % (slAlignment * 2) == 0)
+    slAlignment *= 2;
+  return slAlignment;
+}
+
+} // namespace
+
+SLONG scrGetTypeAlignment(CDataType *pdt) {
+  for (INDEX ct = 0; pdt != nullptr && ct < 64; ct++) {
+    switch (pdt->dt_eKind) {
+    case DTT_TYPEDEF:
+    case DTT_ARRAY: pdt = scrGetBaseType(pdt); continue;
+    // Addresses, which the engine reads in place, and the engine's containers, which hold them.
+    case DTT_POINTER:
+    case DTT_REFERENCE:
+    case DTT_SMARTPOINTER:
+    case DTT_STATICARRAY:
+    case DTT_STATICSTACKARRAY:
+    case DTT_DYNAMICCONTAINER: return VM_SLOT;
+    // A class is worked on in place, by the engine's code or the machine's; its size is a multiple of the
+    // alignment its members need.
+    case DTT_STRUCT: return AlignmentBySize(pdt->dt_slSize);
+    // Numbers are plain bytes that the machine copies; a string or an identifier holds a pointer.
+    case DTT_SIMPLE: return (pdt->dt_ulFlags & DTF_RAWDATA) != 0 ? 1 : AlignmentBySize(pdt->dt_slSize);
+    default: return 1;
+    }
+  }
+  // Deeper than any declaration makes it: the widest alignment is never wrong.
+  return pdt != nullptr ? VM_SLOT : 1;
+}
+
 void scrFinishModuleTypes() {
   CScriptModule *pscm = vm_pscmCurrent;
   if (pscm == nullptr) return;

@@ -120,6 +120,87 @@ CString WithoutTrailingSlashes(const CString &strPath) {
   return str;
 }
 
+// What keeps a text from naming a place on this computer; PF_NONE when it names one.
+enum PathFault {
+  PF_NONE,
+  PF_EMPTY,
+  PF_NO_DRIVE,
+  PF_CHARACTER,
+  PF_NOT_ABSOLUTE,
+  PF_LEAVES_DRIVE,
+  PF_ONLY_DOTS,
+};
+
+// A path as the user wrote it (system notation with "\" or "/", a host path, or an engine path on a drive) made
+// the engine path it names ("$C:/Games/Game"), its trailing "/" kept as written. chForbidden receives the
+// character of a PF_CHARACTER fault.
+PathFault ToEnginePath(const CString &strTyped, CString &strEngine, char &chForbidden) {
+  CString strText = strTyped;
+  strText.TrimSpaces();
+  if (strText.IsEmpty()) return PF_EMPTY;
+  if (IsNetworkPath(strText)) return PF_NO_DRIVE;
+  // An engine path ("$C:/Games/") is checked as the drive path it names.
+  if (strText.GetChar(0) == '$' && IsDriveShaped(strMid(strText, 1, 2))) strText = strMid(strText, 1, strText.Length());
+  chForbidden = ForbiddenCharacter(IsDriveShaped(strText) ? strMid(strText, 2, strText.Length()) : strText);
+  if (chForbidden != 0) return PF_CHARACTER;
+  const CString strSystem = NormalisedSlashes(strText);
+  // A relative path would land wherever the installer itself runs from.
+  if (strSystem.GetChar(0) != '/' && !(IsDriveShaped(strSystem) && (strSystem.Length() == 2 || strSystem.GetChar(2) == '/'))) {
+    return PF_NOT_ABSOLUTE;
+  }
+  CString strPlain;
+  if (!WithoutDotFolders(strSystem, strPlain)) return PF_LEAVES_DRIVE;
+  // Judged below the drive, so that the host folders of the prefix play no part.
+  CString strOnDrive;
+  if (!WithoutTrailingDotsAndSpaces(sysHostPathToDrivePath(strPlain), strOnDrive)) return PF_ONLY_DOTS;
+  // Absolute also below the installer's own root directory: the path must not move with the root.
+  strEngine = "$" + strOnDrive;
+  if (!filIsHostPath(filGetSystemPath(strEngine))) return PF_NO_DRIVE;
+  return PF_NONE;
+}
+
+// Why a folder the user typed cannot be the destination, as the folder page says it.
+CString FolderFaultText(PathFault pf, char chForbidden) {
+  switch (pf) {
+  case PF_EMPTY: return strTranslate("VODOInstaller.FolderEmpty=Please enter the folder to install to.");
+  case PF_CHARACTER:
+    return strPrintF(strTranslate("VODOInstaller.FolderInvalidChar=A folder name cannot contain the character %1."),
+                     CharacterForMessage(chForbidden));
+  case PF_NOT_ABSOLUTE:
+    return strTranslate("VODOInstaller.FolderNotAbsolute=Please enter the full path of the folder, from its drive on.");
+  case PF_LEAVES_DRIVE:
+    return strTranslate("VODOInstaller.FolderLeavesDrive=The folder lies outside its drive: \"..\" climbs above "
+                        "the drive's root.");
+  case PF_ONLY_DOTS:
+    return strTranslate("VODOInstaller.FolderNameOnlyDots=A folder name cannot consist of dots and spaces only.");
+  default: return strTranslate("VODOInstaller.FolderNoDrive=The folder lies on no drive of this computer.");
+  }
+}
+
+// Why the value of a key that names a file or a folder reaches no place, to follow the key and the value.
+CString PathKeyFaultText(PathFault pf, char chForbidden) {
+  switch (pf) {
+  case PF_CHARACTER:
+    return strPrintF(strTranslate("VODOInstaller.PathInvalidChar=a name in it cannot contain the character %1"),
+                     CharacterForMessage(chForbidden));
+  case PF_NOT_ABSOLUTE:
+    return strTranslate("VODOInstaller.PathNotAbsolute=it is no full path from a drive on");
+  case PF_LEAVES_DRIVE:
+    return strTranslate("VODOInstaller.PathLeavesDrive=its \"..\" climbs above the drive's root");
+  case PF_ONLY_DOTS:
+    return strTranslate("VODOInstaller.PathNameOnlyDots=a name in it consists of dots and spaces only");
+  default: return strTranslate("VODOInstaller.PathNoDrive=it lies on no drive of this computer");
+  }
+}
+
+// A value in the notation the user writes: an engine path on a drive shows as its drive path with "\".
+CString ValueForMessage(const CString &strValue) {
+  if (strValue.GetChar(0) != '$' || !IsDriveShaped(strMid(strValue, 1, 2))) return strValue;
+  CString str = NormalisedSlashes(strMid(strValue, 1, strValue.Length()));
+  str.ReplaceSubstr("/", "\\");
+  return str;
+}
+
 } // namespace
 
 SQUAD insParseRequiredSpace(const CString &strValue) {
@@ -153,55 +234,45 @@ CString insFolderWithSlash(const CString &strPath) {
 }
 
 BOOL insCheckDestinationFolder(const CString &strTyped, CString &strFolder, CString &strError) {
-  CString strText = strTyped;
-  strText.TrimSpaces();
-  if (strText.IsEmpty()) {
-    strError = strTranslate("VODOInstaller.FolderEmpty=Please enter the folder to install to.");
+  CString strEngine;
+  char chForbidden = 0;
+  const PathFault pf = ToEnginePath(strTyped, strEngine, chForbidden);
+  if (pf != PF_NONE) {
+    strError = FolderFaultText(pf, chForbidden);
     return FALSE;
   }
-  const CString strNoDrive = strTranslate("VODOInstaller.FolderNoDrive=The folder lies on no drive of this computer.");
-  if (IsNetworkPath(strText)) {
-    strError = strNoDrive;
-    return FALSE;
-  }
-  // An engine path ("$C:/Games/") is checked as the drive path it names.
-  if (strText.GetChar(0) == '$' && IsDriveShaped(strMid(strText, 1, 2))) strText = strMid(strText, 1, strText.Length());
-  const char chForbidden = ForbiddenCharacter(IsDriveShaped(strText) ? strMid(strText, 2, strText.Length()) : strText);
-  if (chForbidden != 0) {
-    strError = strPrintF(strTranslate("VODOInstaller.FolderInvalidChar=A folder name cannot contain the character %1."),
-                         CharacterForMessage(chForbidden));
-    return FALSE;
-  }
-  const CString strSystem = NormalisedSlashes(strText);
-  // A relative path would land wherever the installer itself runs from.
-  if (strSystem.GetChar(0) != '/' && !(IsDriveShaped(strSystem) && (strSystem.Length() == 2 || strSystem.GetChar(2) == '/'))) {
-    strError = strTranslate("VODOInstaller.FolderNotAbsolute=Please enter the full path of the folder, from its drive on.");
-    return FALSE;
-  }
-  CString strPlain;
-  if (!WithoutDotFolders(strSystem, strPlain)) {
-    strError = strTranslate("VODOInstaller.FolderLeavesDrive=The folder lies outside its drive: \"..\" climbs above "
-                            "the drive's root.");
-    return FALSE;
-  }
-  // Judged below the drive, so that the host folders of the prefix play no part.
-  CString strOnDrive;
-  if (!WithoutTrailingDotsAndSpaces(sysHostPathToDrivePath(strPlain), strOnDrive)) {
-    strError = strTranslate("VODOInstaller.FolderNameOnlyDots=A folder name cannot consist of dots and spaces only.");
-    return FALSE;
-  }
-  // Absolute also below the installer's own root directory: the destination must not move with the root.
-  const CString strEngine = insFolderWithSlash("$" + strOnDrive);
-  if (!filIsHostPath(filGetSystemPath(strEngine))) {
-    strError = strNoDrive;
-    return FALSE;
-  }
+  strEngine = insFolderWithSlash(strEngine);
   if (IsEngineDriveRoot(strEngine)) {
     strError = strTranslate("VODOInstaller.FolderIsDriveRoot=Please choose a folder on the drive, not the drive itself.");
     return FALSE;
   }
   strFolder = strEngine;
   return TRUE;
+}
+
+BOOL insPathKeyToEnginePath(const CString &strKey, const CString &strValue, CString &strPath, CString &strError) {
+  if (strValue.IsEmpty()) {
+    strPath.Clear();
+    return TRUE;
+  }
+  // A path below the root that the engine was given (a test's or a tool's) reaches the disk as it is.
+  const CString strRelative = NormalisedSlashes(strValue);
+  const char ch0 = strRelative.GetChar(0);
+  if (ch0 != '$' && ch0 != '/' && ForbiddenCharacter(strRelative) == 0 && !HasDotFolder(strRelative) &&
+      filIsHostPath(filGetSystemPath(strRelative))) {
+    strPath = strRelative;
+    return TRUE;
+  }
+  CString strEngine;
+  char chForbidden = 0;
+  const PathFault pf = ToEnginePath(strValue, strEngine, chForbidden);
+  if (pf == PF_NONE) {
+    strPath = strEngine;
+    return TRUE;
+  }
+  strError = strPrintF(strTranslate("VODOInstaller.BadPathKey=Cannot use %1 = %2: %3."), strKey,
+                       ValueForMessage(strValue), PathKeyFaultText(pf, chForbidden));
+  return FALSE;
 }
 
 CString insNormaliseDestinationFolder(const CString &strValue) {

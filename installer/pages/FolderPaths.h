@@ -40,6 +40,14 @@ BOOL insCheckDestinationVariable(const CString &strValue, CString &strError);
 // A value that still holds variable references, or that is no absolute folder, stays as it is.
 CString insNormaliseDestinationFolder(const CString &strValue);
 
+// The value of a key that names a file or a folder (a shortcut's link, target and icon, a program to run, a
+// registry string's path), after expansion, made the engine path that the installation uses: the same
+// notations as insNormaliseDestinationFolder takes ("\" or "/" between folders, a drive path, a host path, an
+// engine path on a drive), its trailing "/" kept as written; a path below the engine's root that reaches the
+// disk stays as it is. The empty value stays empty. FALSE, with the message that names the key, the value and
+// why, when the value names no place on this computer: the installation must not write a link to nowhere.
+BOOL insPathKeyToEnginePath(const CString &strKey, const CString &strValue, CString &strPath, CString &strError);
+
 // The folder chooser opens at the parent of the destination, and the destination's own name (its leaf)
 // survives the choice: for "$C:/Program Files/Game/" the start is "$C:/Program Files/" and the leaf "Game".
 // A drive root or "/" has no leaf; it is its own start.

@@ -72,7 +72,7 @@ CString CInsDlgSplash::GetButtonAction() {
 
 INDEX CInsDlgSplash::ExecuteButton(void *) {
   CInstallerInstance *pin = insGetInstallerInstance();
-  if (pin != nullptr) pin->ExecuteAction(GetButtonAction(), FALSE);
+  if (pin != nullptr) pin->TryExecuteAction(GetButtonAction(), FALSE);
   return TRUE;
 }
 

@@ -143,7 +143,12 @@ INDEX CInsDlgWizard::OnNext(CGuiObject *) {
   for (INDEX iAction = 0; iAction < CUSTOM_ACTIONS && dlg_pinInstance != nullptr; iAction++) {
     const CString strAction = GetKey(strPrintF("CustomAction%1", fmtSpec(iAction, "02")));
     if (strAction.IsEmpty()) break;
-    dlg_pinInstance->ExecuteAction(strAction, TRUE);
+    // An action that cannot be done ends the wizard: the pages after it count on what it was to do.
+    if (!dlg_pinInstance->TryExecuteAction(strAction, TRUE)) {
+      dlg_iResult = IDR_FAILED;
+      if (GetHost() != nullptr && IsModal()) EndModal();
+      return TRUE;
+    }
   }
   if (dlg_bNextAsFinish) {
     dlg_iResult = IDR_FINISH;

@@ -26,6 +26,18 @@
 #include <thread>
 #include <vector>
 
+namespace {
+
+// A path with "/" for every "\\".
+std::string Slashed(std::string str) {
+  for (char &ch : str) {
+    if (ch == '\\') ch = '/';
+  }
+  return str;
+}
+
+} // namespace
+
 // An action of a given weight that does nothing.
 class CIatWeighted : public CInstallAction {
   MD_DECLARE_CLASS(CIatWeighted)
@@ -753,6 +765,90 @@ TEST_F(ActionKindsTest, TheActionListFollowsTheConfiguration) {
   EXPECT_EQ(Record().id_ciaPendingActions[0]->mdGetDataType(), CInstallActionStoreLogFile::md_pdtClassType);
   EXPECT_EQ(Record().id_ciaPendingActions[1]->mdGetDataType(), CInstallActionCopyFile::md_pdtClassType);
   EXPECT_EQ(Record().id_ciaPendingActions[4]->mdGetDataType(), CInstallActionSetRegKey::md_pdtClassType);
+}
+
+// Every key that names a file or a folder takes the spellings that "DestinationFolder" takes: "\" or "/"
+// between folders, a drive path, a host path, and an engine path that a variable gives followed by either.
+TEST_F(ActionKindsTest, PathKeysTakeEverySpellingOfAPath) {
+  it_inst.SetVariable("Drive", "$C:/");
+  const std::string strPrefix = it_fs.Folder().Path();
+  // Each spelling of "C:\<folders>" for the folders with "\" between them.
+  const std::function<std::string(const std::string &)> afnSpellings[] = {
+      [](const std::string &str) { return "C:\\" + str; },
+      [](const std::string &str) { return "C:/" + Slashed(str); },
+      [](const std::string &str) { return "<Drive>\\" + str; },
+      [](const std::string &str) { return "<Drive>" + Slashed(str); },
+      [&](const std::string &str) { return strPrefix + "/" + Slashed(str); },
+  };
+  for (const auto &fnSpell : afnSpellings) {
+    const std::pair<const char *, std::string> aVariables[] = {
+        {"Shortcut00.LinkFile", fnSpell("Menu\\Ax\\x.lnk")},
+        {"Shortcut00.TargetFile", fnSpell("Games\\X\\Bin\\Game.exe")},
+        {"Shortcut00.IconFile", fnSpell("Games\\X\\Game.ico")},
+        {"RegKey00.Name", "HKEY_CURRENT_USER\\A\\Path"},
+        {"RegKey00.PathValue", fnSpell("Games\\X\\")},
+    };
+    for (const auto &[strName, strValue] : aVariables) it_inst.SetVariable(strName, strValue.c_str());
+    it_inst.SetInstallationData(nullptr);
+    it_inst.BuildActionList();
+    const CDynamicContainer<CInstallAction> &cia = Record().id_ciaPendingActions;
+    // Log, uninstaller, one payload file, the shortcut, the registry string, record.
+    ASSERT_EQ(cia.Count(), 6);
+    const CInstallActionCreateShortcut *pias = static_cast<CInstallActionCreateShortcut *>(cia[3]);
+    const std::string strSpelled = fnSpell("Games\\X\\");
+    EXPECT_EQ(std::string(pias->ia_strLinkFile.ConstData()), "$C:/Menu/Ax/x.lnk") << strSpelled;
+    EXPECT_EQ(std::string(pias->ia_iaCreateDir.ia_strPath.ConstData()), "$C:/Menu/Ax/") << strSpelled;
+    EXPECT_EQ(std::string(pias->ia_strTargetFile.ConstData()), "$C:/Games/X/Bin/Game.exe") << strSpelled;
+    EXPECT_EQ(std::string(pias->ia_strIconFile.ConstData()), "$C:/Games/X/Game.ico") << strSpelled;
+    EXPECT_EQ(std::string(static_cast<CInstallActionSetRegKey *>(cia[4])->ia_strValue.ConstData()), "C:\\Games\\X\\")
+        << strSpelled;
+  }
+}
+
+// A value that still names no place stops the list with a message that names the key, in the notation the
+// user writes; the engine's placeholder for a path without a root never shows.
+TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
+  struct Case {
+    const char *strName;
+    const char *strValue;
+    const char *strMessage;
+  };
+  const Case aCases[] = {
+      {"Shortcut00.LinkFile", "Q:\\Menu\\x.lnk",
+       "Cannot use Shortcut00.LinkFile = Q:\\Menu\\x.lnk: it lies on no drive of this computer."},
+      {"Shortcut00.TargetFile", "Games\\X\\Game.exe",
+       "Cannot use Shortcut00.TargetFile = Games\\X\\Game.exe: it is no full path from a drive on."},
+      {"Shortcut00.IconFile", "<Drive>Games\\a|b.ico",
+       "Cannot use Shortcut00.IconFile = C:\\Games\\a|b.ico: a name in it cannot contain the character \"|\"."},
+      {"Shortcut00.TargetFile", "C:\\Games\\a\tb\\Game.exe",
+       "Cannot use Shortcut00.TargetFile = C:\\Games\\a\tb\\Game.exe: a name in it cannot contain the character "
+       "U+0009."},
+      {"RegKey00.PathValue", "C:\\Games\\..\\..\\Up",
+       "Cannot use RegKey00.PathValue = C:\\Games\\..\\..\\Up: its \"..\" climbs above the drive's root."},
+  };
+  for (const Case &c : aCases) {
+    CInstallerInstance inst;
+    inst.SetVariable("SFXInstaller", "1");
+    inst.SetVariable("DestinationFolder", "$C:/Program Files/Game/");
+    inst.SetVariable("Drive", "$C:/");
+    inst.SetVariable("Shortcut00.LinkFile", "$C:/Menu/x.lnk");
+    inst.SetVariable("Shortcut00.TargetFile", "$C:/Games/X/Game.exe");
+    inst.SetVariable("RegKey00.Name", "HKEY_CURRENT_USER\\A\\Path");
+    inst.SetVariable("RegKey00.PathValue", "$C:/Games/");
+    inst.SetVariable(c.strName, c.strValue);
+    EXPECT_EQ(tstMessageOf([&] { inst.BuildActionList(); }), c.strMessage) << c.strValue;
+  }
+}
+
+// An internet shortcut's target is an address, not a path.
+TEST_F(ActionKindsTest, AnInternetShortcutKeepsItsAddress) {
+  it_inst.SetVariable("Shortcut00.LinkFile", "C:\\Menu\\Site.url");
+  it_inst.SetVariable("Shortcut00.TargetFile", "https://www.example.com/a\\b");
+  it_inst.SetInstallationData(nullptr);
+  it_inst.BuildActionList();
+  const CInstallActionCreateShortcut *pias = static_cast<CInstallActionCreateShortcut *>(Record().id_ciaPendingActions[3]);
+  EXPECT_EQ(std::string(pias->ia_strLinkFile.ConstData()), "$C:/Menu/Site.url");
+  EXPECT_EQ(std::string(pias->ia_strTargetFile.ConstData()), "https://www.example.com/a\\b");
 }
 
 TEST_F(ActionKindsTest, TheMediaListReaderIsCallableFromScripts) {

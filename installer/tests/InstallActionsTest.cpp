@@ -540,6 +540,107 @@ TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationN
   }
 }
 
+// The custom ini file that the installation was made with, kept in its folder, vouches for the shortcut and the
+// registry value that it names, also for a run that was not started with it (the set-up program finishing an
+// interrupted installation); its references are its own keys first, then the running configuration's. A record
+// changed after the installation is still refused for what neither names, and then nothing is removed.
+TEST_F(InstallRunTest, UninstallRemovesWhatTheKeptCustomIniNamesAndNothingMore) {
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  it_inst.SetVariable("StartPrograms", "$C:/Users/tester/Start Menu/Programs");
+  const char *const strValue = "HKEY_CURRENT_USER\\Software\\Telmora\\Other\\X";
+  it_fs.Folder().Write("Program Files/Game/Bin/Uninstall.ini", std::string("[[Custom]]\n"
+                                                                           "Folder=Other\n"
+                                                                           "[Shortcut00]\n"
+                                                                           "LinkFile=<StartPrograms>/<Folder>/x.lnk\n"
+                                                                           "[RegKey05]\n"
+                                                                           "Name=") +
+                                                                   strValue + "\n");
+  it_fs.Folder().Write("Users/tester/Start Menu/Programs/Other/Other.lnk", "another product's link");
+  struct Case {
+    const char *strWhat;
+    bool bTampered; // the record also names another product's link
+  };
+  const Case aCases[] = {{"a record changed after the installation", true}, {"the installation's record", false}};
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    it_fs.Folder().Write("Users/tester/Start Menu/Programs/Other/x.lnk", "the installation's link");
+    regWriteString(strValue, "made");
+    ResetRecord();
+    it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+    ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+    // The installation's copy of the file, as the record of one made with a custom ini holds it.
+    CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
+    piac->SetFiles("$C:/Media/Custom.ini", "$C:/Program Files/Game/Bin/Uninstall.ini", -1);
+    piac->ia_iaCreateDir.ia_strPathFound = "$C:/Program Files/Game/Bin/";
+    Record().id_ciaInstalledActions.Add(piac);
+    std::vector<const char *> astrLinks = {"$C:/Users/tester/Start Menu/Programs/Other/x.lnk"};
+    if (c.bTampered) astrLinks.push_back("$C:/Users/tester/Start Menu/Programs/Other/Other.lnk");
+    for (const char *strLink : astrLinks) {
+      CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
+      pias->SetLinkFile(strLink);
+      pias->ia_iaCreateDir.ia_strPathFound = "$C:/Users/tester/Start Menu/Programs/Other/";
+      Record().id_ciaInstalledActions.Add(pias);
+    }
+    CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
+    piar->SetKey(strValue, "made");
+    Record().id_ciaInstalledActions.Add(piar);
+
+    CLogWatch lw;
+    CTestRunHost host;
+    const InstallRunResult irr = insRunInstallation(Record(), host, TRUE, FALSE);
+    EXPECT_EQ(lw.CountContaining("Refusing"), c.bTampered ? 1 : 0);
+    EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/Other.lnk"), "another product's link");
+    if (c.bTampered) {
+      EXPECT_EQ(irr, IRR_UNINSTALL_FAILED);
+      EXPECT_EQ(lw.CountContaining("Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\Other.lnk: it "
+                                   "lies in a shell folder and is no shortcut that the uninstaller's configuration makes."),
+                1);
+      EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/x.lnk"), "the installation's link");
+      EXPECT_EQ(RegString(strValue), "made");
+      EXPECT_EQ(Read("Program Files/Game/Bin/Game.exe"), PayloadOf("Bin/Game.exe"));
+      continue;
+    }
+    EXPECT_EQ(irr, IRR_UNINSTALLED);
+    EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Other/x.lnk")));
+    EXPECT_EQ(RegString(strValue), "<missing>");
+    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Bin")));
+  }
+}
+
+// An installation over an earlier one in the same folder carries the earlier one's shortcut into its record: when
+// only one of them was made with a custom ini that moved the shortcut, the record names both places. The
+// uninstaller reads the custom ini last and removes both, what its configuration names with the custom ini and
+// what it names without it.
+TEST_F(InstallRunTest, UninstallRemovesWhatTheConfigurationNamesWithOrWithoutTheCustomIni) {
+  MakeSetup(irt_aPayload, g_strMediaList, "[[Game]]\n[Shortcut09]\nLinkFile=<StartPrograms>/Game/Old.lnk\n");
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  WritePrefix("Media/Custom.ini", "[[Custom]]\n[Shortcut09]\nLinkFile=<StartPrograms>/Other/New.lnk\n");
+  it_inst.SetVariable("StartPrograms", "$C:/Users/tester/Start Menu/Programs");
+  it_inst.SetVariable("CustomIniFile", "$C:/Media/Custom.ini");
+  it_inst.LoadIniFiles(FALSE);
+  ASSERT_EQ(it_inst.GetVariable("Shortcut09.LinkFile"), CString("<StartPrograms>/Other/New.lnk"));
+  const char *const astrLinks[] = {"Users/tester/Start Menu/Programs/Game/Old.lnk",
+                                   "Users/tester/Start Menu/Programs/Other/New.lnk"};
+  ResetRecord();
+  it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+  ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+  for (const char *strLink : astrLinks) {
+    it_fs.Folder().Write(strLink, "the installation's link");
+    CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
+    pias->SetLinkFile(CString("$C:/") + strLink);
+    pias->ia_iaCreateDir.ia_strPathFound = pias->ia_iaCreateDir.ia_strPath;
+    Record().id_ciaInstalledActions.Add(pias);
+  }
+
+  CLogWatch lw;
+  CTestRunHost host;
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
+  EXPECT_EQ(lw.CountContaining("Refusing"), 0);
+  for (const char *strLink : astrLinks) EXPECT_FALSE(std::filesystem::exists(Host(strLink))) << strLink;
+}
+
 TEST_F(InstallRunTest, AnExceptionThatIsNotTheEnginesRollsBack) {
   const CTreeSnapshot tsBefore = Snapshot();
   it_inst.BuildActionList();

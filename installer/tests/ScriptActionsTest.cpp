@@ -6,6 +6,7 @@
 #include "core/io/LocaleTables.h"
 #include "core/platform/Process.h"
 #include "core/testing/LogWatch.h"
+#include "core/testing/ThrownMessage.h"
 #include "installer/InstallActions.h"
 #include "installer/tests/InstallerFixture.h"
 
@@ -177,15 +178,24 @@ TEST_F(ScriptActionsTest, ShellExecOpensOneItemAndRefusesTextsThatWouldSplitIt) 
     const char *strKey;
     const char *strValue;
     std::vector<std::string> astrOpened;
+    const char *strError; // what the action throws, "" when nothing
   };
   const std::string strDocs = it_fs.Folder().File("Docs/");
   const Case cases[] = {
-      {"ShellExec", "http://www.example.com/kel?a=1 b", {"http://www.example.com/kel?a=1 b"}},
-      {"ShellExec", "$C:/Docs/ReadMe.txt", {strDocs + "ReadMe.txt"}},
-      {"ShellExecLoc", "$C:/Docs/ReadMe.txt", {strDocs + "ReadMe_DEU.txt"}},
+      {"ShellExec", "http://www.example.com/kel?a=1 b", {"http://www.example.com/kel?a=1 b"}, ""},
+      {"ShellExec", "$C:/Docs/ReadMe.txt", {strDocs + "ReadMe.txt"}, ""},
+      {"ShellExec", "C:\\Docs\\ReadMe.txt", {strDocs + "ReadMe.txt"}, ""},
+      {"ShellExecLoc", "$C:/Docs/ReadMe.txt", {strDocs + "ReadMe_DEU.txt"}, ""},
+      {"ShellExecLoc", "C:\\Docs\\ReadMe.txt", {strDocs + "ReadMe_DEU.txt"}, ""},
       // A quote would close the item early and open what follows it as a second one.
-      {"ShellExec", "a.txt\" \"$C:/Windows/evil.exe", {}},
-      {"ShellExec", "a.txt\nb.txt", {}},
+      {"ShellExec", "a.txt\" \"$C:/Windows/evil.exe", {},
+       "Cannot use Act.ShellExec = a.txt\" \"$C:/Windows/evil.exe: a name in it cannot contain the character "
+       "\"\"\"."},
+      {"ShellExec", "a.txt\nb.txt", {}, "Cannot use Act.ShellExec = a.txt\nb.txt: a name in it cannot contain the "
+                                       "character U+000A."},
+      {"ShellExec", "mailto:kel@example.com\nb", {}, ""},
+      {"ShellExec", "Q:\\Docs\\ReadMe.txt", {},
+       "Cannot use Act.ShellExec = Q:\\Docs\\ReadMe.txt: it lies on no drive of this computer."},
   };
   for (const Case &c : cases) {
     CInstallerInstance inst;
@@ -194,9 +204,35 @@ TEST_F(ScriptActionsTest, ShellExecOpensOneItemAndRefusesTextsThatWouldSplitIt) 
     inst.SetVariable("Act.ConditionTerm", "!=");
     inst.SetVariable("Act.ConditionValue", "x");
     inst.SetVariable(CString("Act.") + c.strKey, c.strValue);
-    inst.ExecuteAction("Act", TRUE);
+    EXPECT_EQ(tstMessageOf([&] { inst.ExecuteAction("Act", TRUE); }), c.strError) << c.strValue;
     EXPECT_EQ(OpenedTargets(), c.astrOpened) << c.strValue;
   }
+}
+
+// "Run" takes every spelling of a path; one that names no place is refused with its key before anything
+// starts, and the keys after it are not done.
+TEST_F(ScriptActionsTest, RunTakesEverySpellingOfAPathAndRefusesOneThatNamesNoPlace) {
+  Always("Act");
+  Script("Tools/mark.sh", "echo ran >> \"$(dirname \"$0\")/ran.txt\"");
+  Set("Tools", "$C:/Tools");
+  Set("Act.Wait", "1");
+  const std::string astrSpellings[] = {"C:\\Tools\\mark.sh", "C:/Tools/mark.sh", "<Tools>\\mark.sh",
+                                       it_fs.Folder().File("Tools/mark.sh")};
+  for (const std::string &strRun : astrSpellings) {
+    Set("Act.Run", strRun.c_str());
+    it_inst.ExecuteAction("Act", TRUE);
+  }
+  EXPECT_EQ(it_fs.Folder().Read("Tools/ran.txt"), "ran\nran\nran\nran\n");
+  EXPECT_TRUE(sat_log.Has(CMT_LOG, "Running program $C:/Tools/mark.sh.\n"));
+
+  Set("Act.Run", "Q:\\Tools\\mark.sh");
+  Set("Act.SetVar", "After");
+  Set("Act.SetValue", "set");
+  EXPECT_EQ(tstMessageOf([&] { it_inst.ExecuteAction("Act", TRUE); }),
+            "Cannot use Act.Run = Q:\\Tools\\mark.sh: it lies on no drive of this computer.");
+  EXPECT_FALSE(it_inst.IsVariablePresent("After"));
+  EXPECT_EQ(sat_log.CountContaining("sysStartProcess("), 0);
+  EXPECT_EQ(sat_log.CountContaining("<forbidden>"), 0);
 }
 
 TEST_F(ScriptActionsTest, LocaleToVarFindsTheCurrentLocaleInTheList) {

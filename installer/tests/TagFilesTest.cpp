@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,33 +150,41 @@ TEST_F(TagFilesTest, ErrorsNameTheFileAndTheLine) {
   }
 }
 
-// Tabs are not trimmed; of the stream's encodings only UTF-16 keeps them (8-bit text and UTF-8 read a tab as
-// a space), so there a tab before a key spoils its name and a tab after "[[A]]" spoils the header.
-TEST_F(TagFilesTest, TabsStayInUTF16Lines) {
+// Tabs are not trimmed, in any encoding: a tab before a key spoils its name, a tab after "[[A]]" spoils the
+// header, and a value keeps the tabs inside it and after it, so that a folder with a tab in its name reaches
+// the check that refuses it rather than becoming a folder with a space.
+TEST_F(TagFilesTest, TabsStayInTheLinesOfEveryEncoding) {
   struct Case {
     const char *strText;
     const char *strMessage;
+    const char *strValue; // the value of "Key" when the file reads without error
   };
   const Case cases[] = {
-      {"[[A]]\n\tKey=1\n", "Bad.ini(2): invalid tag name '\tKey'.\n"},
-      {"[[A]]\t\n", "Bad.ini(1): missing installer tag file identifier.\n"},
-      {"[[A]]\nKey=1\t\n", ""},
+      {"[[A]]\n\tKey=1\n", "Bad.ini(2): invalid tag name '\tKey'.\n", nullptr},
+      {"[[A]]\t\n", "Bad.ini(1): missing installer tag file identifier.\n", nullptr},
+      {"[[A]]\nKey=1\t\n", "", "1\t"},
+      {"[[A]]\nKey=C:\\Games\\a\tb\\\n", "", "C:\\Games\\a\tb\\"},
   };
-  for (const Case &c : cases) {
-    std::string strUTF16 = "\xFF\xFE";
-    for (const char *pch = c.strText; *pch != 0; pch++) strUTF16 += std::string{*pch, '\0'};
-    WriteRoot("Bad.ini", strUTF16);
-    CInstallerInstance inst;
-    EXPECT_EQ(tstMessageOf([&] { inst.LoadTagFile("Bad.ini", FALSE); }), c.strMessage) << c.strText;
+  // 8-bit text, UTF-8 with its mark, and UTF-16 with its mark.
+  const std::function<std::string(const char *)> afnEncodings[] = {
+      [](const char *str) { return std::string(str); },
+      [](const char *str) { return "\xEF\xBB\xBF" + std::string(str); },
+      [](const char *str) {
+        std::string strUTF16 = "\xFF\xFE";
+        for (const char *pch = str; *pch != 0; pch++) strUTF16 += std::string{*pch, '\0'};
+        return strUTF16;
+      },
+  };
+  for (const auto &fnEncode : afnEncodings) {
+    for (const Case &c : cases) {
+      WriteRoot("Bad.ini", fnEncode(c.strText));
+      CInstallerInstance inst;
+      EXPECT_EQ(tstMessageOf([&] { inst.LoadTagFile("Bad.ini", FALSE); }), c.strMessage) << fnEncode(c.strText);
+      if (c.strValue != nullptr) {
+        EXPECT_EQ(std::string(inst.GetVariable("Key")), c.strValue) << fnEncode(c.strText);
+      }
+    }
   }
-  // The last case: the value keeps its tab, as only spaces are trimmed.
-  CInstallerInstance inst;
-  inst.LoadTagFile("Bad.ini", FALSE);
-  EXPECT_EQ(std::string(inst.GetVariable("Key")), "1\t");
-
-  WriteRoot("Bad.ini", "[[A]]\n\tKey=1\t\n");
-  inst.LoadTagFile("Bad.ini", FALSE);
-  EXPECT_EQ(std::string(inst.GetVariable("Key")), "1");
 }
 
 TEST_F(TagFilesTest, AMissingFileThrowsTheStreamError) {

@@ -101,6 +101,12 @@ protected:
       strList += strName + "\n";
     }
     ut_tdWork.Write("Config/MediaList.lst", strList);
+    Pack();
+    ut_strUnattended = ut_tdPrefix.Write("Media/Unattended.ini", g_strUnattendedIni);
+  }
+
+  // Packs the setup from the configuration folder and the payload.
+  void Pack() {
     const std::string strOut = ut_tdPrefix.File("Media/Setup.exe");
     fs::create_directories(fs::path(strOut).parent_path());
     const std::string strConfig = ut_tdWork.File("Config");
@@ -109,7 +115,6 @@ protected:
                                     nullptr};
     ASSERT_EQ(sysWaitForProcess(sysStartProcess(TELMORA_INSTALLER_PACKER, astrArgs)), 0);
     ut_strSetup = strOut;
-    ut_strUnattended = ut_tdPrefix.Write("Media/Unattended.ini", g_strUnattendedIni);
   }
 
   // Runs the setup with the unattended ini, with more global keys when given; the exit status.
@@ -286,6 +291,97 @@ TEST_F(UnattendedInstallTest, TheDestinationOfACustomIniMayBeWrittenAsTheUserWou
   }
 }
 
+// A custom ini that moves a shortcut, renames a registry string and chooses the destination (as a user types a
+// drive path, and a host path outside the prefix): the uninstaller reads it again, kept beside it, and judges
+// the record by the keys that made it. Everything of the product goes, the kept file with it.
+TEST_F(UnattendedInstallTest, AnInstallationThatACustomIniChangedIsUninstalledWhole) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    std::string strDestinationLine;
+    std::string strHostFolder;
+  };
+  const Case aCases[] = {
+      {"DestinationFolder=C:\\Games\\New\\", ut_tdPrefix.File("Games/New")},
+      {"DestinationFolder=" + ut_tdWork.File("Elsewhere/Game"), ut_tdWork.File("Elsewhere/Game")},
+  };
+  const std::string strLink = ut_tdPrefix.File("Users/" + ut_strUser + "/Start Menu/Programs/Other/x.lnk");
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strDestinationLine);
+    const std::string strIniText = "[[Custom]]\n" + c.strDestinationLine +
+                                   "\n[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n"
+                                   "[RegKey00]\nName=HKEY_CURRENT_USER\\Software\\Telmora\\Other\\X\n"
+                                   "[InstallMode]\nFirstDialog=DlgInstalling\n[DlgInstalling]\nNextAsFinish=FINISH\n";
+    const std::string strIni = ut_tdPrefix.Write("Media/Custom.ini", strIniText);
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    ASSERT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 0) << tstReadHostFile(strOutput);
+    EXPECT_TRUE(fs::exists(strLink));
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Users/" + ut_strUser + "/Start Menu/Programs/Game/Game.lnk")));
+    EXPECT_NE(Read("HKEY_CURRENT_USER.reg").find("[HKEY_CURRENT_USER\\Software\\Telmora\\Other]\n\"X\"="),
+              std::string::npos)
+        << Read("HKEY_CURRENT_USER.reg");
+    EXPECT_EQ(tstReadHostFile(c.strHostFolder + "/Bin/Uninstall.ini"), strIniText);
+
+    EXPECT_EQ(RunPrinting(c.strHostFolder + "/Bin/Uninstall.exe", "", strOutput), 0) << tstReadHostFile(strOutput);
+    EXPECT_EQ(tstReadHostFile(strOutput).find("Refusing"), std::string::npos) << tstReadHostFile(strOutput);
+    EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+    EXPECT_FALSE(fs::exists(c.strHostFolder));
+  }
+}
+
+// The kept custom ini deleted after the installation: the uninstaller says so and judges the record by its own
+// configuration alone. An installation whose custom ini chose the destination alone is still removed whole; one
+// whose custom ini moved a shortcut is refused, and nothing of it is removed. A kept file that is no ini file any
+// more stops the uninstaller before it removes anything, with the file and the line.
+TEST_F(UnattendedInstallTest, AMissingOrBrokenKeptCustomIniLeavesTheJudgementToTheConfiguration) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    const char *strWhat;
+    const char *strMoreKeys;
+    const char *strKeptText; // what the kept file becomes; null: it is deleted
+    INDEX iStatus;           // the uninstaller's
+    const char *strPrinted;  // what the uninstaller says
+  };
+  const Case aCases[] = {
+      {"the destination alone", "", nullptr, 0,
+       "C:\\Games\\Kept\\Bin\\Uninstall.ini, the custom ini file that the installation was made with, is missing: the "
+       "installation record is judged by the uninstaller's configuration alone."},
+      {"a broken file", "", "no ini file\n", 1, "Bin/Uninstall.ini(1): missing installer tag file identifier."},
+      {"a moved shortcut", "[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n", nullptr, 1,
+       "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\x.lnk: it lies in a shell folder"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    const std::string strIni =
+        ut_tdPrefix.Write("Media/Custom.ini", std::string("[[Custom]]\nDestinationFolder=C:\\Games\\Kept\\\n") +
+                                                  c.strMoreKeys +
+                                                  "[InstallMode]\nFirstDialog=DlgInstalling\n"
+                                                  "[DlgInstalling]\nNextAsFinish=FINISH\n");
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    ASSERT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 0) << tstReadHostFile(strOutput);
+    if (c.strKeptText == nullptr) {
+      ASSERT_TRUE(fs::remove(ut_tdPrefix.File("Games/Kept/Bin/Uninstall.ini")));
+    } else {
+      ut_tdPrefix.Write("Games/Kept/Bin/Uninstall.ini", c.strKeptText);
+    }
+
+    EXPECT_EQ(RunPrinting(ut_tdPrefix.File("Games/Kept/Bin/Uninstall.exe"), "", strOutput), c.iStatus)
+        << tstReadHostFile(strOutput);
+    const std::string strPrinted = tstReadHostFile(strOutput);
+    EXPECT_NE(strPrinted.find(c.strPrinted), std::string::npos) << strPrinted;
+    if (c.iStatus == 0) {
+      EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+      continue;
+    }
+    if (*c.strMoreKeys != 0) EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Other/x.lnk")));
+    for (const auto &[strName, strBytes] : UnattendedPayload()) {
+      EXPECT_TRUE(Read("Games/Kept/" + strName) == strBytes) << strName;
+    }
+    EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Games/Kept/Installation.dat")));
+  }
+}
+
 // An installation killed at several points (as kill -9 ends it: nothing flushed, nothing undone) leaves its
 // journal, and the next run in that folder rolls it back first: an installation, which then completes, or
 // the uninstaller that the killed run had copied already. The file of an earlier installation that the
@@ -307,6 +403,9 @@ TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyPointIsRolledBackByTheNex
       {"the journal's first note", "write:2:kill:*/Maker/Game/*", false},
       {"the log", "write:1:kill:*/Maker/Game/Installation.log", false},
       {"the uninstaller's copy", "write:3:kill:*/Maker/Game/Bin/Uninstall.exe.tmp", false},
+      // The custom ini that the uninstaller reads, kept beside it.
+      {"the kept custom ini being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.ini", true},
+      {"the kept custom ini being written", "write:1:kill:*/Maker/Game/Bin/Uninstall.ini", false},
       {"a payload file", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin", true},
       // Files made new in folders that the run made: the journal names each before it is made.
       {"the uninstaller being made", "create:1:kill:*/Maker/Game/Bin/Uninstall.exe.tmp", false},
@@ -696,6 +795,8 @@ TEST_F(UnattendedInstallTest, ADestinationIsTakenWithoutItsDotsAndNeverOutsideIt
       {"C:\\Games\\a<b\\", nullptr, "A folder name cannot contain the character \"<\"."},
       {"C:\\Games\\What?\\", nullptr, "A folder name cannot contain the character \"?\"."},
       {"C:\\Games\\...\\", nullptr, "A folder name cannot consist of dots and spaces only."},
+      // A tab is no space: no folder name can hold it.
+      {"C:\\Games\\a\tb\\", nullptr, "A folder name cannot contain the character U+0009."},
       {"C:\\Games\\.\\Sub\\..\\Telmora\\", "Games/Telmora", nullptr},
       // The dots and spaces that end a name are dropped, as the emulated system drops them.
       {"C:\\Games\\Dotted. .\\", "Games/Dotted", nullptr},
@@ -781,6 +882,60 @@ TEST_F(UnattendedInstallTest, ABackslashNInTheDestinationOfACustomIniIsAFolderNo
     EXPECT_NE(Read("HKEY_LOCAL_MACHINE.reg").find(std::string("\"InstallDir\"=\"") + c.strInRegistry + "\""),
               std::string::npos)
         << Read("HKEY_LOCAL_MACHINE.reg");
+  }
+}
+
+// The keys of a shortcut are paths as the user writes them: "\" between folders and a drive path give a link
+// in the folder they name whose stored target and icon are those paths, and the uninstaller takes it back.
+TEST_F(UnattendedInstallTest, AShortcutsPathsWrittenWithBackslashesAndADriveMakeALiveLink) {
+  ut_tdWork.Write("Config/Paths.ini", "[[Paths]]\n"
+                                      "[Shortcut02]\n"
+                                      "LinkFile=<StartPrograms>\\Ax\\x.lnk\n"
+                                      "TargetFile=C:\\Games\\X\\Bin\\Game.exe\n"
+                                      "IconFile=C:\\Games\\X\\Game.ico\n");
+  Pack();
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  ASSERT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 0) << tstReadHostFile(strOutput);
+  const std::string strLink = ut_tdPrefix.File("Users/" + ut_strUser + "/Start Menu/Programs/Ax/x.lnk");
+  CShellLinkData sld;
+  ASSERT_TRUE(sysReadShellLink(strLink.c_str(), sld));
+  EXPECT_EQ(std::string(sld.sld_strTarget.ConstData()), "C:\\Games\\X\\Bin\\Game.exe");
+  EXPECT_EQ(std::string(sld.sld_strIconFile.ConstData()), "C:\\Games\\X\\Game.ico");
+  EXPECT_EQ(Uninstall(), 0);
+  EXPECT_FALSE(fs::exists(strLink));
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Users/" + ut_strUser + "/Start Menu/Programs/Ax")));
+}
+
+// A path key whose value names no place stops the run before anything is made, with a message that names the
+// key and the value as written; the engine's words for a path without a root or its process call never show.
+TEST_F(UnattendedInstallTest, APathKeyThatNamesNoPlaceStopsTheRunAndNamesTheKey) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    const char *strKeys;
+    const char *strMessage;
+  };
+  const Case aCases[] = {
+      {"Shortcut02.LinkFile=<StartPrograms>\\Ax\\x.lnk\nShortcut02.TargetFile=Q:\\Games\\Game.exe\n",
+       "Cannot use Shortcut02.TargetFile = Q:\\Games\\Game.exe: it lies on no drive of this computer."},
+      {"Shortcut02.LinkFile=Menu\\x.lnk\nShortcut02.TargetFile=C:\\Games\\Game.exe\n",
+       "Cannot use Shortcut02.LinkFile = Menu\\x.lnk: it is no full path from a drive on."},
+      {"PreAction00=Pre\nPre.ConditionVar=ProductNameShort\nPre.ConditionValue=Game\nPre.Run=Z:\\bin\\..\\..\\sh\n",
+       "Cannot use Pre.Run = Z:\\bin\\..\\..\\sh: its \"..\" climbs above the drive's root."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strKeys);
+    const std::string strIni = ut_tdPrefix.Write("Media/Custom.ini", std::string("[[Custom]]\n") + c.strKeys +
+                                                                         "DestinationFolder=$C:/Program Files/Maker/Game/\n"
+                                                                         "[InstallMode]\nFirstDialog=DlgInstalling\n"
+                                                                         "[DlgInstalling]\nNextAsFinish=FINISH\n");
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    EXPECT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 1);
+    const std::string strPrinted = tstReadHostFile(strOutput);
+    EXPECT_NE(strPrinted.find(c.strMessage), std::string::npos) << strPrinted;
+    EXPECT_EQ(strPrinted.find("<forbidden>"), std::string::npos) << strPrinted;
+    EXPECT_EQ(strPrinted.find("sysStartProcess"), std::string::npos) << strPrinted;
+    EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
   }
 }
 

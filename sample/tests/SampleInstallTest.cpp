@@ -140,23 +140,25 @@ TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
     ASSERT_EQ(mapGame.count(strName), 1u) << strName;
     EXPECT_TRUE(mapGame.at(strName) == strBytes) << strName;
   }
-  // Besides them: the uninstaller (the program and its configuration, without the payload), the record and
-  // the log, and nothing else.
-  EXPECT_EQ(mapGame.size(), mapPayload.size() - 1 + 3);
+  // Besides them: the uninstaller (the program and its configuration, without the payload) with the unattended
+  // file that it reads last as the installation did, the record and the log, and nothing else.
+  EXPECT_EQ(mapGame.size(), mapPayload.size() - 1 + 4);
+  EXPECT_EQ(mapGame.count("Bin/Uninstall.ini"), 1u);
   const std::string strSetup = tstReadHostFile(s_ptdPackage->File("Setup.exe"));
   const std::string &strUninstaller = mapGame.at("Bin/Uninstall.exe");
   EXPECT_LT(strUninstaller.size() + mapPayload.at("Data/Pack00.gro").size() / 4, strSetup.size());
   EXPECT_TRUE(strSetup.compare(0, strUninstaller.size(), strUninstaller) == 0);
   EXPECT_EQ(mapGame.count("Installation.dat"), 1u);
 
-  // The log: every copy (the payload's files but one, and the uninstaller), shortcut and registry string.
+  // The log: every copy (the payload's files but one, the uninstaller and the unattended file), shortcut and
+  // registry string.
   const std::string &strLog = mapGame.at("Installation.log");
   auto Count = [&](const std::string &strWhat) {
     size_t ct = 0;
     for (size_t i = strLog.find(strWhat); i != std::string::npos; i = strLog.find(strWhat, i + 1)) ct++;
     return ct;
   };
-  EXPECT_EQ(Count("Copying file"), mapPayload.size());
+  EXPECT_EQ(Count("Copying file"), mapPayload.size() + 1);
   EXPECT_EQ(Count("Creating shortcut"), 5u);
   EXPECT_EQ(Count("Setting registry string"), 3u);
   // No error but the code guard's report of the GUI's start and its report file, which has no place here.
@@ -342,14 +344,14 @@ TEST_F(SampleInstallTest, RetryOrIgnoreAtAFailingLogCompletesTheInstallation) {
     EXPECT_TRUE(fs::exists(strGame + "/Installation.dat"));
     ASSERT_EQ(fs::exists(strGame + "/Installation.log"), c.bLog);
     if (c.bLog) {
-      // One header, of the second try; every copy (the payload's files but one, and the uninstaller) and
-      // the record after it.
+      // One header, of the second try; every copy (the payload's files but one, the uninstaller and the
+      // unattended file) and the record after it.
       const std::string strLog = tstReadHostFile(strGame + "/Installation.log");
       size_t ctCopies = 0;
       for (size_t i = strLog.find("Copying file"); i != std::string::npos; i = strLog.find("Copying file", i + 1)) {
         ctCopies++;
       }
-      EXPECT_EQ(ctCopies, mapPayload.size());
+      EXPECT_EQ(ctCopies, mapPayload.size() + 1);
       EXPECT_NE(strLog.find("Storing installation data file at"), std::string::npos);
     }
     Uninstall();

@@ -134,6 +134,26 @@ TEST(TextCodec, UTF8DecodesSequencesIntoCharacters) {
   EXPECT_TRUE(strm.IsAtEOF());
 }
 
+// A reader that asks for tabs gets them from the 8-bit codecs, through every way of reading; writing still
+// gives a space.
+TEST(TextCodec, KeptTabsReadAsTabs) {
+  for (const std::string &strMark : {std::string(), MARK_UTF8}) {
+    CStream strm;
+    tstFillMemory(strm, strMark + "a\tb\t\n\t");
+    strm.DetectTextEncoding();
+    strm.GetCodec().KeepTabs(TRUE);
+    EXPECT_EQ(strm.GetCodec().PeekChar(), 'a');
+    EXPECT_EQ(std::string(strm.GetLine().ConstData()), "a\tb\t") << strMark.size();
+    EXPECT_EQ(strm.GetCodec().PeekChar(), '\t');
+    UWORD awch[4] = {};
+    EXPECT_EQ(strm.GetCodec().ReadChars(awch, 4), 1);
+    EXPECT_EQ(awch[0], '\t');
+    char ch = 0;
+    strm.GetCodec().ToByte(ch, '\t');
+    EXPECT_EQ(ch, ' ');
+  }
+}
+
 TEST(TextCodec, UTF8EndingInsideASequenceEndsTheText) {
   CStream strm;
   tstFillMemory(strm, MARK_UTF8 + "ab\xE2\x82");

@@ -107,8 +107,10 @@ TEST_F(ScriptClassTest, TwoSourcesDeclareClassesThatLayOutInOrder) {
       {pdtsBase, "ena_iCurrentState", s, "16777217", 0x4000},
       {pdtsBase, "b_slCount", s + 4, "", 0},
       {pdtsBase, "b_ubFlag", s + 8, "7", 0},
-      {pdtsDerived, "d_fScale", s + 9, "", 0},
-      {pdtsDerived, "d_slMask", s + 13, "", 0xA},
+      // The base's s + 9 bytes rounded up to the pointer's width (24 bytes), which the class needs for its
+      // data-type word.
+      {pdtsDerived, "d_fScale", 24, "", 0},
+      {pdtsDerived, "d_slMask", 28, "", 0xA},
   };
   for (const Case &c : aCases) {
     const CDataType_StructMember *psm = c.pdts->FindMember(c.strMember);
@@ -117,8 +119,8 @@ TEST_F(ScriptClassTest, TwoSourcesDeclareClassesThatLayOutInOrder) {
     EXPECT_STREQ(psm->sm_idID.ConstData(), c.strID) << c.strMember;
     EXPECT_EQ(psm->sm_ulFlags, c.ulFlags) << c.strMember;
   }
-  EXPECT_EQ(pdtsBase->dt_slSize, s + 9);
-  EXPECT_EQ(pdtsDerived->dt_slSize, s + 17);
+  EXPECT_EQ(pdtsBase->dt_slSize, 24);
+  EXPECT_EQ(pdtsDerived->dt_slSize, 32);
   const CDataType_StructMember *psmFlag = pdtsBase->FindMember("b_ubFlag");
   EXPECT_STREQ(psmFlag->GetLabel(), "Flag");
   EXPECT_EQ(std::string(psmFlag->GetHint("Min").ConstData()), "0");
@@ -156,7 +158,7 @@ TEST_F(ScriptClassTest, ObjectsMadeThroughTheMetadataRunTheirConstructorsAndOver
   ASSERT_NE(mpDerived.mp_pObject, nullptr);
   EXPECT_EQ(At<CDataType *>(mpDerived.mp_pObject, 0), pdtDerived) << "the derived constructor ran last";
   EXPECT_EQ(At<SLONG>(mpDerived.mp_pObject, s + 4), 6) << "the base part first, then the derived body";
-  EXPECT_EQ(At<FLOAT>(mpDerived.mp_pObject, s + 9), 1.5f);
+  EXPECT_EQ(At<FLOAT>(mpDerived.mp_pObject, 24), 1.5f) << "behind the base's 24 bytes";
 
   // Describe is the base's code; its call of Kind reaches the class of the object: 1 * 10 + 5, 2 * 10 + 6.
   EXPECT_EQ(CallMember("CSvBase::Describe", mpBase.mp_pObject), 15);
@@ -345,7 +347,7 @@ TEST_F(ScriptClassTest, ClassesDerivedFromAnotherModulesClassesRunEachFunctionIn
   const SLONG s = VM_SLOT;
   EXPECT_EQ(At<CDataType *>(mpUser.mp_pObject, 0), pdtUser);
   EXPECT_EQ(At<SLONG>(mpUser.mp_pObject, s + 4), 6);
-  EXPECT_EQ(At<FLOAT>(mpUser.mp_pObject, s + 9), 1.5f);
+  EXPECT_EQ(At<FLOAT>(mpUser.mp_pObject, 24), 1.5f) << "behind the base's 24 bytes";
   const SLONG slOther = pdtUser->AsStruct()->FindMember("u_pOther")->sm_slOffset;
   std::memcpy(static_cast<UBYTE *>(mpUser.mp_pObject) + slOther, &mpBase.mp_pObject, sizeof(void *));
 

@@ -34,21 +34,6 @@ Bytes WriteToBytes(CScriptModule *pscm) {
   return aub;
 }
 
-BOOL ReadFromBytes(CScriptModule *pscm, const Bytes &aub) {
-  CStream strm;
-  strm.OpenMemory();
-  if (!aub.empty()) strm.Write(aub.data(), SLONG(aub.size()));
-  strm.SetPos(0);
-  return scrReadModuleBinary(pscm, strm);
-}
-
-void AppendID(Bytes &aub, const char *strID) { aub.insert(aub.end(), strID, strID + 4); }
-void AppendU32(Bytes &aub, ULONG ul) {
-  for (int i = 0; i < 4; i++)
-    aub.push_back(UBYTE(ul >> (8 * i)));
-}
-
-
 // Restores the loader switches whatever a test sets.
 struct CSwitches {
   BOOL s_bAllow = scc_bAllowCompile;

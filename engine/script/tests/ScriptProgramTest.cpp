@@ -415,6 +415,20 @@ BOOL ReadModule(CScriptModule *pscm, const std::vector<UBYTE> &aub) {
   return scrReadModuleBinary(pscm, strm);
 }
 
+// Writes the module's compiled file and puts the module read back from it (whose code the read checks) in its
+// place; whether the read succeeded.
+BOOL ReplaceByItsCompiledFile(CScriptModule *&pscm) {
+  const std::vector<UBYTE> aubFile = WriteModule(pscm);
+  memDelete(pscm);
+  pscm = memNew<CScriptModule>();
+  try {
+    return ReadModule(pscm, aubFile);
+  } catch (const CException &ex) {
+    ADD_FAILURE() << ex.GetMessage();
+  }
+  return FALSE;
+}
+
 std::vector<UBYTE> CodeOf(const CScriptModule &scm) {
   const UBYTE *pubCode = scm.scm_aubCode.ssa_pElements;
   return std::vector<UBYTE>(pubCode, pubCode + scm.scm_aubCode.ssa_ctUsed);
@@ -456,6 +470,89 @@ TEST_F(ScriptProgramTest, AModuleWrittenAndReadBackCallsTheSameFunctions) {
     if (!bRead) break;
   }
   sct_pscm = memNew<CScriptModule>();
+}
+
+// A class declared between statements at the top of a source declares its constructor and destructor there;
+// the statements after it go on in the same frame, never over bytes that a statement before it gave another
+// kind. The compiled module is written, read back (the read checks its code) and run from what was read.
+TEST_F(ScriptProgramTest, StatementsAroundAClassShareOneFrameThatSurvivesTheCompiledFile) {
+  struct Case {
+    const char *strStatements;
+    SLONG slExpected;
+  };
+  const Case cases[] = {
+      {"{ var SLONG k = 1; }\nver(1) struct CA { var SLONG a; };\n{ var CString t = \"q\"; }", 0},
+      {"{ var CString t = \"q\"; }\nver(1) struct CA { var SLONG a; };\n{ var SLONG k = 1; }", 0},
+      {"{ var SLONG k = 1; }\nver(1) struct CA { var SLONG a; state S { { Start: a = 1; yield; } }; };\n"
+       "{ var CString t = \"q\"; }",
+       0},
+      // The same with results: the number before and the text after (or the other way round) both count.
+      {"{ var SLONG k = 1; g = k; }\nver(1) struct CA { var SLONG a; };\n"
+       "{ var CString t = \"q\"; if (t == \"q\") { g = g * 10 + 2; } }",
+       12},
+      {"{ var CString t = \"q\"; if (t == \"q\") { g = 3; } }\nver(1) struct CA { var SLONG a; };\n"
+       "{ var SLONG k = 1; g = g * 10 + k; }",
+       31},
+      {"{ var SLONG k = 4; g = k; }\nver(1) struct CA { var SLONG a; state S { { Start: a = 1; yield; } }; };\n"
+       "{ var CString t = \"q\"; t = t + \"r\"; if (t == \"qr\") { g = g * 10 + 5; } }",
+       45},
+      // A function declared between them needs no frame of the statements' either.
+      {"{ var SLONG k = 1; g = k; }\nfunction SLONG F(CString s) { if (s == \"q\") { return 2; } return 0; }\n"
+       "{ var CString t = \"q\"; g = g * 10 + F(t); }",
+       12},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strStatements);
+    const std::string strSource =
+        std::string("var SLONG g;\n") + c.strStatements + "\nfunction SLONG Main() { return g; }\n";
+    const std::vector<std::string> astrErrors = Compile(strSource);
+    ASSERT_TRUE(astrErrors.empty()) << astrErrors.front();
+    const BOOL bRead = ReplaceByItsCompiledFile(sct_pscm);
+    EXPECT_TRUE(bRead);
+    if (bRead) {
+      EXPECT_EQ(scrTopLevelCodeStart(*sct_pscm), 4);
+      RunTopLevelCode();
+      EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
+    }
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+  }
+}
+
+// A string as a class's first member, a class and an array of strings inside another class and an array of
+// objects in the frame: each is constructed, written, compared and destroyed where a string can be used (the
+// sanitiser stops a misaligned one), after compiling and again from the compiled file read back.
+TEST_F(ScriptProgramTest, StringsInsideObjectsRunFromSourceAndFromTheCompiledFile) {
+  struct Case {
+    const char *strSource;
+    SLONG slExpected;
+  };
+  const Case cases[] = {
+      {"ver(1) struct CA { var CString s; };\n"
+       "function SLONG Main() { var CA x; x.s = \"y\"; if (x.s == \"y\") { return 1; } return 0; }\n",
+       1},
+      {"ver(1) struct CA { var CString s; };\n"
+       "ver(1) struct CN { var UBYTE b; var CA inner; var CString as[2]; var IDENT id; };\n"
+       "function SLONG Main() {\n"
+       "  var CN n; n.b = 3; n.inner.s = \"in\"; n.as[0] = \"a\"; n.as[1] = n.as[0] + \"b\";\n"
+       "  var CA arr[2]; arr[1].s = \"z\";\n"
+       "  var SLONG r = n.b * 10000;\n"
+       "  if (n.inner.s == \"in\") { r += 10; }\n"
+       "  if (n.as[1] == \"ab\") { r += 100; }\n"
+       "  if (arr[1].s == \"z\") { r += 1000; }\n"
+       "  return r;\n"
+       "}\n",
+       31110},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strSource);
+    EXPECT_EQ(CompileAndRun(c.strSource, "Main"), c.slExpected);
+    const BOOL bRead = ReplaceByItsCompiledFile(sct_pscm);
+    EXPECT_TRUE(bRead);
+    if (bRead) EXPECT_EQ(sctRunRecord("Main", {}), c.slExpected);
+    memDelete(sct_pscm);
+    sct_pscm = memNew<CScriptModule>();
+  }
 }
 
 } // namespace

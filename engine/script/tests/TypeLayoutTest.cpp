@@ -1,5 +1,6 @@
 // The types that declarations name (derived pointer, reference, handle, smart-pointer and array types) and
-// the layout of a module's types: sizes, packed member offsets, lazy references and circular nesting.
+// the layout of a module's types: sizes, member offsets (numbers packed, what holds a pointer aligned), lazy
+// references and circular nesting.
 
 #include "core/base/ElementBlock.h"
 #include "core/base/Exception.h"
@@ -136,9 +137,10 @@ TEST_F(TypeLayoutTest, RefusedDeclarationsNameTheirFault) {
   }
 }
 
-TEST_F(TypeLayoutTest, MembersArePackedAfterTheBaseWithoutAlignment) {
-  // CInner: UBYTE at 0, ULONG at 1, SWORD at 5: 7 bytes. COuter derives from it and holds a CInner and
-  // a pointer to a class declared after it.
+TEST_F(TypeLayoutTest, NumbersArePackedAfterTheBaseAndAPointerIsAligned) {
+  // CInner: UBYTE at 0, ULONG at 1, SWORD at 5: 7 bytes of numbers, which need no alignment. COuter derives
+  // from it and holds a CInner (packed too: its 7 bytes need none) and a pointer to a class declared after it,
+  // which goes from 15 to the next multiple of the pointer's width; the size is rounded up to that width.
   AddClass("COuter", "CInner", {{"o_ubFlag", "UBYTE"}, {"o_inner", "CInner"}, {"o_pLater", "CLater*"}});
   CDataType_Struct *pdtsInner =
       AddClass("CInner", nullptr, {{"i_ub", "UBYTE"}, {"i_ul", "ULONG"}, {"i_sw", "SWORD"}});
@@ -148,19 +150,72 @@ TEST_F(TypeLayoutTest, MembersArePackedAfterTheBaseWithoutAlignment) {
   pdtsOuter->dst_pMembers[2].sm_tpType = scrMakePointerType(CTypePtr("CLater"));
   AddClass("CLater", nullptr, {{"l_d", "DOUBLE"}});
   ASSERT_EQ(LayOutError(), "");
+  const SLONG s = SLONG(sizeof(void *));
   struct Case {
     const CDataType_Struct *pdts;
     INDEX iMember;
     SLONG slOffset;
   };
   const Case aCases[] = {{pdtsInner, 0, 0}, {pdtsInner, 1, 1}, {pdtsInner, 2, 5},
-                         {pdtsOuter, 0, 7}, {pdtsOuter, 1, 8}, {pdtsOuter, 2, 15}};
+                         {pdtsOuter, 0, 7}, {pdtsOuter, 1, 8}, {pdtsOuter, 2, 16}};
   for (const Case &c : aCases) {
     EXPECT_EQ(c.pdts->dst_pMembers[c.iMember].sm_slOffset, c.slOffset) << c.pdts->GetNameText() << c.iMember;
   }
   EXPECT_EQ(pdtsInner->dt_slSize, 7);
-  EXPECT_EQ(pdtsOuter->dt_slSize, 15 + SLONG(sizeof(void *)));
+  EXPECT_EQ(pdtsOuter->dt_slSize, 16 + s);
   EXPECT_EQ(scrGetBaseType(pdtsOuter->dst_pMembers[2].sm_tpType.tp_pdtType), TypesNamed("CLater")[0]);
+}
+
+// Classes as the compiler declares them: the data-type word at 0 and the state word at 8 come first, so a
+// root class's own members start at 12. Numbers stay packed; a string, an identifier, a pointer, a class and
+// an array of strings or of classes start at a multiple of 8, and every class's size is a multiple of 8.
+TEST_F(TypeLayoutTest, CompiledClassesAlignWhatHoldsAPointer) {
+  if (VM_SLOT != 8) GTEST_SKIP() << "the offsets are worked out for 8-byte pointers";
+  const std::vector<std::string> astrErrors = Compile("ver(1) struct CPtrFirst { var CString s; };\n"
+                                                      "ver(1) struct CAfterByte { var UBYTE b; var CString s; };\n"
+                                                      "ver(1) struct CAfterLong { var SLONG n; var CString s; var SLONG m; };\n"
+                                                      "ver(1) struct CNested { var UBYTE b; var CPtrFirst inner; var UBYTE c; };\n"
+                                                      "ver(1) struct CStrings { var UBYTE b; var CString as[3]; };\n"
+                                                      "ver(1) struct CIdent { var SWORD w; var IDENT id; };\n"
+                                                      "ver(1) struct CNumbers { var UBYTE b; var SLONG n; var SWORD w; };\n"
+                                                      "ver(1) struct CDerived : CNumbers { var UBYTE c; var CDerived *p; };\n"
+                                                      "ver(1) struct CObjects { var UBYTE b; var CNumbers an[2]; };\n");
+  ASSERT_TRUE(astrErrors.empty()) << astrErrors[0];
+  struct Case {
+    const char *strClass;
+    std::vector<std::pair<const char *, SLONG>> aMembers;
+    SLONG slSize;
+  };
+  const Case cases[] = {
+      // 12 goes up to 16; 16 + 8 = 24.
+      {"CPtrFirst", {{"s", 16}}, 24},
+      {"CAfterByte", {{"b", 12}, {"s", 16}}, 24},
+      // The SLONG fills 12 to 16; m behind the string at 24 ends at 28, rounded up to 32.
+      {"CAfterLong", {{"n", 12}, {"s", 16}, {"m", 24}}, 32},
+      // The inner class (24 bytes) at 16, c at 40; 41 rounded up to 48.
+      {"CNested", {{"b", 12}, {"inner", 16}, {"c", 40}}, 48},
+      // Three strings of 8 bytes from 16 to 40.
+      {"CStrings", {{"b", 12}, {"as", 16}}, 40},
+      {"CIdent", {{"w", 12}, {"id", 16}}, 24},
+      // Numbers only: packed from 12 to 19, rounded up to 24 for the data-type word of the next element.
+      {"CNumbers", {{"b", 12}, {"n", 13}, {"w", 17}}, 24},
+      // Behind the base's 24 bytes: c at 24, the pointer from 25 up to 32; 40 in all.
+      {"CDerived", {{"c", 24}, {"p", 32}}, 40},
+      // Two 24-byte elements from 16 to 64.
+      {"CObjects", {{"b", 12}, {"an", 16}}, 64},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strClass);
+    ASSERT_EQ(TypesNamed(c.strClass).size(), 1u);
+    const CDataType_Struct *pdts = TypesNamed(c.strClass)[0]->AsStruct();
+    ASSERT_NE(pdts, nullptr);
+    for (const auto &[strMember, slOffset] : c.aMembers) {
+      const CDataType_StructMember *psm = pdts->FindMember(strMember);
+      ASSERT_NE(psm, nullptr) << strMember;
+      EXPECT_EQ(psm->sm_slOffset, slOffset) << strMember;
+    }
+    EXPECT_EQ(pdts->dt_slSize, c.slSize);
+  }
 }
 
 TEST_F(TypeLayoutTest, AnArrayMemberOfALaterClassIsSizedByTheLayout) {
@@ -214,7 +269,8 @@ TEST_F(TypeLayoutTest, ASelfPointerAndATypeLaidOutBeforeAreAccepted) {
   pdtsNode->dst_pMembers[0].sm_tpType = scrMakePointerType(CTypePtr("CNode"));
   pdtsNode->dst_pMembers[1].sm_tpType = scrMakeHandleType(CTypePtr("CNode"));
   ASSERT_EQ(LayOutError(), "");
-  EXPECT_EQ(pdtsNode->dt_slSize, SLONG(sizeof(void *)) + 4);
+  // The pointer and the 32-bit handle, rounded up to the pointer's width.
+  EXPECT_EQ(pdtsNode->dt_slSize, 2 * SLONG(sizeof(void *)));
   // Laid out once: a second layout changes nothing even when the members were moved meanwhile.
   pdtsNode->dst_pMembers[1].sm_slOffset = 99;
   ASSERT_EQ(LayOutError(), "");

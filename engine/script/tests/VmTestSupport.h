@@ -8,6 +8,7 @@
 #include "core/meta/Registration.h"
 #include "engine/script/Emitter.h"
 #include "engine/script/ScriptModule.h"
+#include "engine/script/ScriptModuleBinary.h"
 #include "engine/script/VirtualMachine.h"
 
 #include <cstring>
@@ -29,6 +30,24 @@ inline size_t Find(const Bytes &aub, const std::string &str, size_t iFrom = 0) {
   for (size_t i = iFrom; i + str.size() <= aub.size(); i++)
     if (std::memcmp(&aub[i], str.data(), str.size()) == 0) return i;
   return std::string::npos;
+}
+
+// The pieces of a module file as a test lays it out by hand: a chunk ID, a 32-bit word.
+inline void AppendID(Bytes &aub, const char *strID) {
+  aub.insert(aub.end(), strID, strID + 4);
+}
+inline void AppendU32(Bytes &aub, ULONG ul) {
+  for (int i = 0; i < 4; i++)
+    aub.push_back(UBYTE(ul >> (8 * i)));
+}
+
+// Reads a module file from its bytes into the module (scrReadModuleBinary).
+inline BOOL ReadFromBytes(CScriptModule *pscm, const Bytes &aub) {
+  CStream strm;
+  strm.OpenMemory();
+  if (!aub.empty()) strm.Write(aub.data(), SLONG(aub.size()));
+  strm.SetPos(0);
+  return scrReadModuleBinary(pscm, strm);
 }
 
 // One operand as a test writes it.
