@@ -347,7 +347,8 @@ TEST_F(UnattendedInstallTest, AMissingOrBrokenKeptCustomIniLeavesTheJudgementToT
       {"the destination alone", "", nullptr, 0,
        "C:\\Games\\Kept\\Bin\\Uninstall.ini, the custom ini file that the installation was made with, is missing: the "
        "installation record is judged by the uninstaller's configuration alone."},
-      {"a broken file", "", "no ini file\n", 1, "Bin/Uninstall.ini(1): missing installer tag file identifier."},
+      {"a broken file", "", "no ini file\n", 1,
+       "C:\\Games\\Kept\\Bin\\Uninstall.ini(1): missing installer tag file identifier."},
       {"a moved shortcut", "[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n", nullptr, 1,
        "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\x.lnk: it lies in a shell folder"},
   };
