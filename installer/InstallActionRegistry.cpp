@@ -64,8 +64,6 @@ void CInstallActionSetRegKey::Do() {
 
 void CInstallActionSetRegKey::Undo() {
   ReportProgress(0);
-  // An interrupted run may have been killed while it rewrote the root's file: what it wrote beside it goes.
-  if (insIsRecovering()) regRemoveStandIns(ia_strKey);
   if (!ia_bNotDone) insCheckUndoRegistryValue(ia_strKey);
   if (!ia_bNotDone && ia_bHadOldValue) {
     conLog("Restoring registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),

@@ -140,10 +140,6 @@ void CInstallActionCreateShortcut::Do() {
 
 void CInstallActionCreateShortcut::Undo() {
   ReportProgress(0);
-  // An interrupted run may have been killed while it wrote the link: what it wrote beside it goes.
-  if (insIsRecovering() && !IsInternetShortcut(ia_strLinkFile)) {
-    sysRemoveShellLinkStandIns(filGetSystemPath(ia_strLinkFile));
-  }
   if (!ia_bNotDone) {
     insCheckUndoPath(ia_strLinkFile, FALSE);
     conLog("Deleting shortcut %1.\n", fmtSpec(ia_strLinkFile.ConstData(), "q"));

@@ -298,6 +298,10 @@ public:
 // The path as the user knows it, in the emulated Windows' shape: "C:\Program Files\Maker\Game\ReadMe.txt" for
 // "$C:/Program Files/Maker/Game/ReadMe.txt", "Z:\..." outside the prefix.
 CString insUserPath(const CString &strEnginePath);
+// A message as the user reads it: each engine path with a drive ("$C:/...", "$Z:/...") and each host path in
+// it spelled as insUserPath spells it. Every text that reaches the user goes through it once, where it leaves
+// the program (standard output, a message box, a page); the log keeps the engine's paths.
+CString insUserText(const CString &strText);
 // The system's reason for the last failed file operation of this thread ("Read-only file system").
 CString insHostReason();
 // Throws "<what> <user path>: <reason>." for the file operation that just failed on this thread; with the
@@ -416,6 +420,9 @@ void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackAr
 // installation folder may go only for the folder action that made it, which names the deepest folder it
 // found in place (strFoundFolder): the folder must lie below that one.
 void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder = CString());
+// The symbolic link on the way for which the last insCheckUndoPath refused its path (an engine path), empty
+// when it was allowed or refused for another reason: a link is reported once for all that it refused.
+CString insGetRefusedLink();
 // Whether a confinement holds now (an uninstallation or a recovery runs).
 BOOL insIsUndoConfined();
 // Besides the installation folder, an uninstallation may remove only what its configuration names: these

@@ -12,6 +12,8 @@
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
 #include "core/platform/HostFiles.h"
+#include "core/platform/Registry.h"
+#include "core/platform/ShellLink.h"
 #include "installer/InstallActions.h"
 #include "installer/InstallerInstance.h"
 
@@ -373,4 +375,41 @@ void insRemoveKeptFiles(CInstallationData &id) {
     }
   }
   insRemoveKeepFolderWhenEmpty(FALSE);
+}
+
+// ---- stand-ins that a killed writer left -----------------------------------------------------------------
+
+namespace {
+
+// Whether the confinement of the run lets it delete beside the path (or change the registry value): a record
+// read from the disk may name anything.
+BOOL MayRemoveBeside(const CString &strPath, BOOL bRegistry) {
+  try {
+    if (bRegistry) {
+      insCheckUndoRegistryValue(strPath);
+    } else {
+      insCheckUndoPath(strPath, FALSE);
+    }
+  } catch (CException &) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void RemoveStandInsOf(CInstallAction *pia) {
+  // A shell link with its desktop entry (an internet shortcut has no stand-in, and none is found beside it).
+  if (auto *pias = dynamic_cast<CInstallActionCreateShortcut *>(pia)) {
+    if (MayRemoveBeside(pias->ia_strLinkFile, FALSE)) sysRemoveShellLinkStandIns(filGetSystemPath(pias->ia_strLinkFile));
+  }
+  // The file of the value's root.
+  if (auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia)) {
+    if (MayRemoveBeside(piar->ia_strKey, TRUE)) regRemoveStandIns(piar->ia_strKey);
+  }
+}
+
+} // namespace
+
+void insRemoveLeftoverStandIns(CInstallationData &id) {
+  for (CInstallAction *pia : id.id_ciaInstalledActions) RemoveStandInsOf(pia);
+  for (CInstallAction *pia : id.id_ciaPendingActions) RemoveStandInsOf(pia);
 }

@@ -68,6 +68,14 @@ void insCountKeptFiles(CInstallationData &id);
 // looked already. Failures are logged.
 void insRemoveKeepFolderWhenEmpty(BOOL bOnlyWhenMiscounted);
 
+// The files that a run rewrites whole (the shortcuts' links and desktop entries, the registry's files) are
+// written beside them under a stand-in's name that carries the writer's process number, and renamed into
+// place; a writer that was killed leaves its stand-in. A recovery and an uninstallation remove those of
+// every such file that the record names, whether its action had begun or not, and wherever the file lies,
+// as far as the run may change it; a stand-in that a live writer holds stays. A copy's own stand-in and the
+// record's temporary file are in the notes of their actions, whose undo removes them.
+void insRemoveLeftoverStandIns(CInstallationData &id);
+
 // ---- the notes of one action -----------------------------------------------------------------------------
 
 // One action's bookkeeping as named values: written into a line (the journal) or read back from one.

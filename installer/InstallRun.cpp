@@ -669,11 +669,50 @@ private:
   Time cr_tmLogFlushed;
 };
 
+// Refusals for one symbolic link on the way are said once, with how many of the record's paths lie beyond it:
+// a link in a folder's place refuses every file below it, and a hundred lines would hide everything else.
+class CLinkRefusals {
+public:
+  // Takes the failure of the last undo step or check when it is a refusal for a link: it is said later.
+  BOOL Take(const CString &strFailure) {
+    const CString strLink = insGetRefusedLink();
+    if (strLink.IsEmpty() || !strHasPrefix(strFailure, "Refusing to remove ")) return FALSE;
+    for (CRefusal &rf : lr_arf) {
+      if (!rf.rf_strLink.EqualsNoCase(strLink)) continue;
+      rf.rf_ctPaths++;
+      return TRUE;
+    }
+    lr_arf.push_back(CRefusal{strLink, strFailure, 1});
+    return TRUE;
+  }
+  void Report(CInstallRunHost &host) {
+    for (const CRefusal &rf : lr_arf) {
+      const CString strText =
+          rf.rf_ctPaths == 1 ? rf.rf_strFirst
+                             : strPrintF("Refusing to remove %1 files and folders below %2: a folder on their way is "
+                                         "a symbolic link, which could lead anywhere.",
+                                         rf.rf_ctPaths, insUserPath(rf.rf_strLink));
+      conError("%1\n", strText);
+      host.OnUndoFailed(strText);
+    }
+    lr_arf.clear();
+  }
+
+private:
+  struct CRefusal {
+    CString rf_strLink;
+    CString rf_strFirst; // the refusal as it was said, for a link that refused one path
+    INDEX rf_ctPaths;
+  };
+  std::vector<CRefusal> lr_arf;
+};
+
 // Undoes the installed actions from the last to the first; false when an undo step failed. piaUninstaller, the
 // first action when given, stays done when an undo step before it failed.
 BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOOL bPretend,
               const CInstallAction *piaUninstaller = nullptr) {
   BOOL bAllUndone = TRUE;
+  CLinkRefusals lr;
   Reserve(id.id_ciaPendingActions, id.id_ciaInstalledActions.Count());
   while (id.id_ciaInstalledActions.Count() > 0) {
     // The first action's folder is where an installation's journal lies: the journal goes first, so that the
@@ -710,13 +749,16 @@ BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOO
     }
     if (!strFailure.IsEmpty()) {
       while (strHasSuffix(strFailure, "\n")) strFailure.RemoveSuffix("\n");
-      conError("%1\n", strFailure);
-      host.OnUndoFailed(strFailure);
+      if (!lr.Take(strFailure)) {
+        conError("%1\n", strFailure);
+        host.OnUndoFailed(strFailure);
+      }
       bAllUndone = FALSE;
     }
     id.id_ciaInstalledActions.Delete(id.id_ciaInstalledActions.Count() - 1);
     id.id_ciaPendingActions.Add(pia);
   }
+  lr.Report(host);
   if (!bUninstall && !bPretend) insRemoveKeepFolderWhenEmpty(TRUE);
   return bAllUndone;
 }
@@ -801,17 +843,21 @@ CString PutUninstallerLast(CInstallationData &id, const CString &strFolder, CIns
 // anything it may not remove is kept whole, its registry values with its files. Each refusal is reported.
 BOOL MayUndoAll(CInstallationData &id, CInstallRunHost &host) {
   BOOL bAll = TRUE;
+  CLinkRefusals lr;
   for (INDEX i = id.id_ciaInstalledActions.Count() - 1; i >= 0; i--) {
     try {
       id.id_ciaInstalledActions[i]->CheckUndo();
     } catch (CException &ex) {
       CString strFailure = ex.GetMessage();
       while (strHasSuffix(strFailure, "\n")) strFailure.RemoveSuffix("\n");
-      conError("%1\n", strFailure);
-      host.OnUndoFailed(strFailure);
+      if (!lr.Take(strFailure)) {
+        conError("%1\n", strFailure);
+        host.OnUndoFailed(strFailure);
+      }
       bAll = FALSE;
     }
   }
+  lr.Report(host);
   return bAll;
 }
 
@@ -879,6 +925,7 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
     if (bUninstallation && pid->id_ciaInstalledActions.Count() > 0) {
       piaUninstaller = dynamic_cast<CInstallActionCopyFile *>(pid->id_ciaInstalledActions[0]);
     }
+    insRemoveLeftoverStandIns(*pid);
     bAllUndone = RollBack(*pid, host, FALSE, FALSE, piaUninstaller);
     // The run may have been stopped after it made the keep folder and before its journal named a file kept
     // there; an empty keep folder is the installation's own and goes with it.
@@ -1013,6 +1060,7 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
     id.id_istStatus = IST_ERROR;
     return IRR_UNINSTALL_FAILED;
   }
+  if (bUninstall && !bPretend) insRemoveLeftoverStandIns(id);
   // Kept, with the journal, when the uninstallation cannot remove everything.
   CInstallAction *piaUninstaller = nullptr;
   if (bUninstall && !bPretend && !id.id_strLoadedFrom.IsEmpty() && id.id_ciaInstalledActions.Count() > 0) {

@@ -2,6 +2,7 @@
 
 #include "core/base/Console.h"
 #include "gui/dialogs/MessageBox.h"
+#include "installer/InstallActions.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ INDEX insShowMessageBox(const CString &strCaption, const CString &strText, IDENT
     conWarning("No message box to ask with; the question goes unanswered:\n%1\n", strText);
     return -1;
   }
-  return g_pfMessageBox(strCaption, strText, idIcon, astrButtons, iEnter, iEscape);
+  return g_pfMessageBox(strCaption, insUserText(strText), idIcon, astrButtons, iEnter, iEscape);
 }
 
 FInstallerMessageBox insSetMessageBox(FInstallerMessageBox pfMessageBox) {

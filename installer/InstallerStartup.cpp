@@ -1,6 +1,7 @@
 #include "installer/InstallerStartup.h"
 
 #include "core/base/Console.h"
+#include "core/base/ConsoleUserText.h"
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
 #include "core/base/Memory.h"
@@ -105,7 +106,8 @@ INDEX insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolde
   }
   const CString strCopySystem = filGetSystemPath(strCopy);
   if (!sysCopyFile(filGetSystemPath(filGetApplicationPath()), strCopySystem)) {
-    throw CFileException(sysGetLastFileError(), strCopy);
+    const CString strReason = insHostReason();
+    errThrowF("Cannot copy the program to the temporary folder as %1: %2.", insUserPath(strCopy), strReason);
   }
   // The copy removes itself when it runs; nothing waits for the next restart of the machine.
   const CString strFolder = filGetSystemPath(insGetRestartFolder(strHomeFolder));
@@ -117,6 +119,8 @@ INDEX insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolde
 }
 
 void insStartInstaller() {
+  // The user reads paths as the emulated system spells them; the log keeps the engine's.
+  conSetUserTextHook(&insUserText);
   insRegisterMetadata();
 
   const CString strProgram = filGetApplicationPath();
@@ -134,6 +138,12 @@ void insStartInstaller() {
       sysExit(iStatus < 0 ? 1 : iStatus);
     } catch (const CException &ex) {
       conError("%1\n", ex.GetMessage());
+      // The uninstaller's record lies beside the folder it runs from, not in it: run there, it would only
+      // report a record missing. What stopped it is said above.
+      if (strBaseName.EqualsNoCase("Uninstall")) {
+        insSetExitStatus(1);
+        return;
+      }
     }
   } else if (strMatchesWildcard(strBaseName, "Tmp*.*")) {
     DeleteOwnCopy(strProgram);

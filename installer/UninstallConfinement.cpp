@@ -39,6 +39,8 @@ struct CConfinement {
   std::unordered_map<std::string, CRealFolder> cf_mapReal;
 };
 CConfinement g_cfUndo;
+// The symbolic link that the last refusal met on the way (a host path), empty when it was refused otherwise.
+CString g_strRefusedLink;
 
 // The most folders a path is walked up through when it is judged.
 constexpr INDEX MAX_WALKED_FOLDERS = 4096;
@@ -62,8 +64,8 @@ BOOL LiesBelow(const CString &strSystemPath, const CString &strSystemFolder, BOO
 }
 
 // Whether a folder between the confining folder and the path (the path's own folders, not the path) is a
-// symbolic link: a record could lead a deletion out of the tree through one.
-BOOL PassesALink(const CString &strSystemPath, const CString &strSystemFolder) {
+// symbolic link: a record could lead a deletion out of the tree through one. strLink becomes the deepest.
+BOOL PassesALink(const CString &strSystemPath, const CString &strSystemFolder, CString &strLink) {
   CString strFolder = strSystemFolder;
   if (!strHasSuffix(strFolder, "/")) strFolder += "/";
   CString strPath = strSystemPath;
@@ -72,7 +74,10 @@ BOOL PassesALink(const CString &strSystemPath, const CString &strSystemFolder) {
        iSlash = strFindCharReverse(strPath, '/')) {
     strPath = strLeft(strPath, iSlash);
     ULONG ulAttributes = 0;
-    if (sysGetFileAttributes(strPath, ulAttributes) && (ulAttributes & SFA_LINK)) return TRUE;
+    if (sysGetFileAttributes(strPath, ulAttributes) && (ulAttributes & SFA_LINK)) {
+      strLink = strPath;
+      return TRUE;
+    }
   }
   return FALSE;
 }
@@ -110,9 +115,10 @@ enum UndoPlace : INDEX {
 // way, or else below the folder that it leads to now (the links in the confining folder's own path are the
 // user's choice, and the record may spell them otherwise than the uninstaller's path does). Below the folder
 // no link is passed either way: a record could lead a deletion out of the tree through one.
-UndoPlace JudgePlace(const CString &strSystemPath, const CString &strSystemFolder, BOOL bOrEqual) {
+// strLink becomes the deepest link passed, for UP_THROUGH_LINK.
+UndoPlace JudgePlace(const CString &strSystemPath, const CString &strSystemFolder, BOOL bOrEqual, CString &strLink) {
   if (LiesBelow(strSystemPath, strSystemFolder, bOrEqual)) {
-    return PassesALink(strSystemPath, strSystemFolder) ? UP_THROUGH_LINK : UP_INSIDE;
+    return PassesALink(strSystemPath, strSystemFolder, strLink) ? UP_THROUGH_LINK : UP_INSIDE;
   }
   const std::string &strRealFolder = RealFolder(WithoutTrailingSlash(strSystemFolder));
   if (strRealFolder.empty()) return UP_OUTSIDE;
@@ -124,6 +130,7 @@ UndoPlace JudgePlace(const CString &strSystemPath, const CString &strSystemFolde
     const CConfinement::CRealFolder &rf = RealFolderOf(strWay);
     if (!rf.rf_strReal.empty()) {
       if (rf.rf_strReal == strRealFolder) return bLinkPassed ? UP_THROUGH_LINK : UP_INSIDE;
+      if (rf.rf_bLink && !bLinkPassed) strLink = strWay.c_str();
       if (rf.rf_bLink) bLinkPassed = TRUE;
     }
     const size_t iSlash = strWay.find_last_of('/');
@@ -225,6 +232,7 @@ BOOL insIsUndoConfined() {
 }
 
 void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder) {
+  g_strRefusedLink = CString();
   if (g_cfUndo.cf_strInstallFolder.IsEmpty()) return;
   BOOL bAllowed = FALSE;
   // Why a path that is not allowed is refused, for the user to read; outside everything unless found otherwise.
@@ -232,7 +240,8 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
   if (!strPath.IsEmpty() && !HasDotComponent(strPath)) {
     const CString strSystem = filGetSystemPath(strPath);
     const CString strInstall = filGetSystemPath(g_cfUndo.cf_strInstallFolder);
-    const UndoPlace upInstall = JudgePlace(strSystem, strInstall, bFolder);
+    CString strInstallLink, strShellLink;
+    const UndoPlace upInstall = JudgePlace(strSystem, strInstall, bFolder, strInstallLink);
     bAllowed = upInstall == UP_INSIDE;
     if (upInstall == UP_THROUGH_LINK) strWhy = "a folder on its way is a symbolic link, which could lead anywhere";
     // A folder on the way down to the installation folder goes only when the folder action that asks made
@@ -249,8 +258,12 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
     if (bAllowed) return;
     UndoPlace upShell = UP_OUTSIDE;
     for (const CString &strShell : g_cfUndo.cf_astrShellFolders) {
-      const UndoPlace up = JudgePlace(strSystem, filGetSystemPath(strShell), FALSE);
-      if (up == UP_INSIDE || upShell == UP_OUTSIDE) upShell = up;
+      CString strLink;
+      const UndoPlace up = JudgePlace(strSystem, filGetSystemPath(strShell), FALSE, strLink);
+      if (up == UP_INSIDE || upShell == UP_OUTSIDE) {
+        upShell = up;
+        strShellLink = strLink;
+      }
     }
     for (const CString &strLink : g_cfUndo.cf_astrLinkFiles) {
       const CString strLinkSystem = filGetSystemPath(strLink);
@@ -260,8 +273,10 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
       }
       if (LiesBelow(strLinkSystem, strSystem, FALSE) && upShell == UP_INSIDE) bAllowed = TRUE;
     }
+    if (!bAllowed && upInstall == UP_THROUGH_LINK) g_strRefusedLink = strInstallLink;
     if (!bAllowed && upInstall == UP_OUTSIDE && upShell == UP_THROUGH_LINK) {
       strWhy = "a folder on its way is a symbolic link, which could lead anywhere";
+      g_strRefusedLink = strShellLink;
     } else if (!bAllowed && upInstall == UP_OUTSIDE && upShell == UP_INSIDE) {
       strWhy = bFolder ? "it lies in a shell folder and holds no shortcut that the uninstaller's configuration makes"
                        : "it lies in a shell folder and is no shortcut that the uninstaller's configuration makes";
@@ -270,6 +285,10 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
   if (bAllowed) return;
   // Whoever catches the refusal logs it, once.
   errThrowF("Refusing to remove %1: %2.", insUserPath(strPath), strWhy);
+}
+
+CString insGetRefusedLink() {
+  return g_strRefusedLink.IsEmpty() ? CString() : filGetEnginePath(g_strRefusedLink);
 }
 
 void insCheckUndoRegistryValue(const CString &strValuePath) {

@@ -1,4 +1,5 @@
 #include "core/base/Console.h"
+#include "core/base/ConsoleUserText.h"
 
 #include "core/base/CodeGuard.h"
 #include "core/base/Exception.h"
@@ -156,6 +157,7 @@ struct CConsoleState {
 
 std::atomic<FConsolePathHook> g_pfPathHook{nullptr};
 std::atomic<FMessageBoxHook> g_pfMessageBoxHook{nullptr};
+std::atomic<FConsoleUserTextHook> g_pfUserTextHook{nullptr};
 
 // The lock and the state are never destroyed: static destructors print, and a fatal error ends the process
 // through exit() while this thread may hold the lock.
@@ -245,12 +247,14 @@ void BeginLine(CConsoleState &cs, ULONG ulLevel) {
   WriteToFiles(cs, ulLevel, strPrefix, CON_PREFIX_LENGTH, true);
 }
 
-// One piece of text: up to and including a line feed, or the rest of the message.
-void WritePiece(CConsoleState &cs, ULONG ulLevel, const char *pch, INDEX ctBytes) {
+// One piece of text: up to and including a line feed, or the rest of the message; standard output takes the
+// user's piece of the same line.
+void WritePiece(CConsoleState &cs, ULONG ulLevel, const char *pch, INDEX ctBytes, const char *pchUser,
+                INDEX ctUserBytes) {
   while (cs.cs_bLineOpen && cs.cs_ulOpenLevel != ulLevel) EndOpenLine(cs);
   if (!cs.cs_bLineOpen) BeginLine(cs, ulLevel);
   cs.cs_buffer.Append(pch, ctBytes);
-  if (IsOnStdout(cs, ulLevel)) WriteToStdout(pch, size_t(ctBytes));
+  if (IsOnStdout(cs, ulLevel) && ctUserBytes > 0) WriteToStdout(pchUser, size_t(ctUserBytes));
   WriteToFiles(cs, ulLevel, pch, size_t(ctBytes), false);
   if (pch[ctBytes - 1] != '\n') return;
   cs.cs_bLineOpen = false;
@@ -258,18 +262,24 @@ void WritePiece(CConsoleState &cs, ULONG ulLevel, const char *pch, INDEX ctBytes
   NotifyListeners(cs);
 }
 
-// Called with the console lock held.
-void WriteText(ULONG ulLevel, const CString &strText) {
+// The length of the piece that starts at pch: up to and including a line feed, or the rest.
+INDEX PieceLength(const char *pch) {
+  const char *pchEnd = std::strchr(pch, '\n');
+  return pchEnd != nullptr ? INDEX(pchEnd - pch + 1) : INDEX(std::strlen(pch));
+}
+
+// Called with the console lock held. The user's text has the same lines as the text.
+void WriteText(ULONG ulLevel, const CString &strText, const CString &strUserText) {
   CConsoleState &cs = conState();
   const char *pch = strText.ConstData();
-  INDEX iStart = 0;
-  for (INDEX i = 0; pch[i] != 0; i++) {
-    if (pch[i] != '\n') continue;
-    WritePiece(cs, ulLevel, pch + iStart, i + 1 - iStart);
-    iStart = i + 1;
+  const char *pchUser = strUserText.ConstData();
+  while (*pch != 0) {
+    const INDEX ctBytes = PieceLength(pch);
+    const INDEX ctUserBytes = PieceLength(pchUser);
+    WritePiece(cs, ulLevel, pch, ctBytes, pchUser, ctUserBytes);
+    pch += ctBytes;
+    pchUser += ctUserBytes;
   }
-  const INDEX ctRest = INDEX(std::strlen(pch + iStart));
-  if (ctRest > 0) WritePiece(cs, ulLevel, pch + iStart, ctRest);
 }
 
 // Without the file system's hook the path is a host path; its folders are made here, failures ignored.
@@ -289,6 +299,18 @@ void CloseFile(CConsoleState &cs, INDEX iChannel) {
   pFile = nullptr;
 }
 
+// The text as the user reads it: made only for a level that reaches standard output, and before the lock is
+// taken for the write, since the hook may ask the file system, which may print.
+CString UserTextOf(ULONG ulLevel, const CString &strText) {
+  const FConsoleUserTextHook pfHook = g_pfUserTextHook.load();
+  if (pfHook == nullptr) return strText;
+  {
+    CScopedLock sl(conLock());
+    if (!IsOnStdout(conState(), ulLevel)) return strText;
+  }
+  return pfHook(strText);
+}
+
 } // namespace
 
 const char *conGetLevelPrefix(ULONG ulLevel) {
@@ -306,24 +328,26 @@ const char *conGetLevelPrefix(ULONG ulLevel) {
 }
 
 void conPrintV(ULONG ulLevel, const char *strFormat, const CFormatArgs &args) {
-  CScopedLock sl(conLock());
   CString strText;
   strText.VPrintF(strFormat, args);
-  WriteText(ulLevel, strText);
+  const CString strUserText = UserTextOf(ulLevel, strText);
+  CScopedLock sl(conLock());
+  WriteText(ulLevel, strText, strUserText);
 }
 
 // Guarded by the console lock as well: the recent-message list is shared by every thread that loads models.
 void conPrintOnceV(ULONG ulLevel, const char *strFormat, const CFormatArgs &args) {
-  CScopedLock sl(conLock());
   CString strText;
   strText.VPrintF(strFormat, args);
+  const CString strUserText = UserTextOf(ulLevel, strText);
+  CScopedLock sl(conLock());
   std::vector<CRecentMessage> &aRecent = conState().cs_aRecent;
   for (auto it = aRecent.rbegin(); it != aRecent.rend(); ++it) {
     if (it->rm_ulLevel == ulLevel && it->rm_strText.EqualsNoCase(strText)) return;
   }
   if (aRecent.size() >= CON_RECENT_MESSAGES) aRecent.erase(aRecent.begin());
   aRecent.push_back(CRecentMessage{strText, ulLevel});
-  WriteText(ulLevel, strText);
+  WriteText(ulLevel, strText, strUserText);
 }
 
 ULONG conGetChannelMask(INDEX iChannel) {
@@ -406,6 +430,8 @@ bool conAreListenersEnabled() {
 }
 
 FConsolePathHook conSetPathHook(FConsolePathHook pfHook) { return g_pfPathHook.exchange(pfHook); }
+
+FConsoleUserTextHook conSetUserTextHook(FConsoleUserTextHook pfHook) { return g_pfUserTextHook.exchange(pfHook); }
 
 void conOpenChannelFile(INDEX iChannel, const CString &strPath, char chMode) {
   CScopedLock sl(conLock());
@@ -579,6 +605,8 @@ void sysFatalErrorV(const char *strFormat, const CFormatArgs &args) {
   conPrintV(CMT_FATAL, strFormat, args);
   CString strText;
   strText.VPrintF(strFormat, args);
+  const FConsoleUserTextHook pfUserText = g_pfUserTextHook.load();
+  if (pfUserText != nullptr) strText = pfUserText(strText);
   const FMessageBoxHook pfHook = g_pfMessageBoxHook.load();
   if (pfHook != nullptr) {
     pfHook(strText.ConstData(), "Message");

@@ -105,10 +105,12 @@ void CInsDlgFolder::UpdateSpaceInfo(const CString &strPath) {
   SetBoxText(dlg_pibcFolder, dlg_strFolder.IsEmpty() ? CString()
                              : bOnDrive              ? sysGetWindowsPath(filGetSystemPath(dlg_strFolder))
                                                      : strPath);
-  const SQUAD sqFree = dlg_strFolder.IsEmpty() ? 0 : filGetDiskFreeSpace(dlg_strFolder);
+  // Such a text names no volume, so no space is shown for it, not even none.
+  const SQUAD sqFree = bOnDrive ? filGetDiskFreeSpace(dlg_strFolder) : 0;
   guiControlSetCaption(dlg_pibcSpaceAvailable,
-                       strPrintF(strTranslate("VODOInstaller.SpaceAvailable=Space available: %1MB"),
-                                 insFormatMegabytes(sqFree)));
+                       bOnDrive ? strPrintF(strTranslate("VODOInstaller.SpaceAvailable=Space available: %1MB"),
+                                            insFormatMegabytes(sqFree))
+                                : CString());
   if (ICaptionAugment *pica = CaptionOf(dlg_pibcSpaceAvailable)) {
     const BOOL bTooLittle = sqFree < dlg_sqSpaceRequired;
     pica->SetColor(IDENT(bTooLittle ? "Color.Red" : "Color.Black"));

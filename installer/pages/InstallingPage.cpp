@@ -89,11 +89,11 @@ BOOL CInstallingPageHost::AskForDisk(INDEX iDiskNo) {
 }
 
 void CInstallingPageHost::OnIgnored(const CString &strError) {
-  iph_page.dlg_astrSkipped.Push(strError);
+  iph_page.dlg_astrSkipped.Push(insUserText(strError));
 }
 
 void CInstallingPageHost::OnStopped(const CString &strReason) {
-  iph_page.ShowCaption(strReason);
+  iph_page.ShowCaption(insUserText(strReason));
   iph_page.dlg_iResult = IDR_FAILED;
   // The window closes after this page: a user who is there reads why first.
   if (iph_page.IsUnattended()) return;
@@ -103,7 +103,7 @@ void CInstallingPageHost::OnStopped(const CString &strReason) {
 }
 
 void CInstallingPageHost::OnUndoFailed(const CString &strError) {
-  iph_page.dlg_astrNotRemoved.Push(strError);
+  iph_page.dlg_astrNotRemoved.Push(insUserText(strError));
 }
 
 void CInstallingPageHost::OnRollingBack() {

@@ -175,8 +175,8 @@ TEST_F(FolderPageTest, NextRefusesAFolderThatCannotBeTheDestinationWithAMessage)
   }
 }
 
-// A destination that a custom ini gave and that is no folder on a drive is shown as written, and Next says
-// what is wrong with it.
+// A destination that a custom ini gave and that is no folder on a drive is shown as written, without a space
+// available, since it names no volume, and Next says what is wrong with it.
 TEST_F(FolderPageTest, ADestinationOfATagFileThatIsNoFolderIsShownAsWrittenAndRefused) {
   struct Case {
     const char *strDestination;
@@ -191,6 +191,7 @@ TEST_F(FolderPageTest, ADestinationOfATagFileThatIsNoFolderIsShownAsWrittenAndRe
     CInsDlgFolder *pdf = Page();
     ASSERT_NE(pdf, nullptr);
     EXPECT_EQ(Typed(pdf), c.strDestination);
+    EXPECT_EQ(Caption(pdf->dlg_pibcSpaceAvailable), "") << c.strDestination;
     CAnsweredQuestions aq({0});
     EXPECT_FALSE(pdf->CanGoNext()) << c.strDestination;
     EXPECT_EQ(CAnsweredQuestions::Texts(), std::vector<std::string>{c.strMessage}) << c.strDestination;

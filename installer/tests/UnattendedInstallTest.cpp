@@ -84,6 +84,13 @@ INDEX RunPrinting(const std::string &strProgram, const std::string &strArgument,
   return sysRunProgram(strProgram.c_str(), strArgument.empty() ? nullptr : astrArgs, strOutput.c_str());
 }
 
+// How many times the text stands in the output.
+size_t CountOf(const std::string &strOutput, const std::string &strText) {
+  size_t ct = 0;
+  for (size_t i = strOutput.find(strText); i != std::string::npos; i = strOutput.find(strText, i + strText.size())) ct++;
+  return ct;
+}
+
 class UnattendedInstallTest : public testing::Test {
 protected:
   void SetUp() override {
@@ -340,7 +347,8 @@ TEST_F(UnattendedInstallTest, AMissingOrBrokenKeptCustomIniLeavesTheJudgementToT
       {"the destination alone", "", nullptr, 0,
        "C:\\Games\\Kept\\Bin\\Uninstall.ini, the custom ini file that the installation was made with, is missing: the "
        "installation record is judged by the uninstaller's configuration alone."},
-      {"a broken file", "", "no ini file\n", 1, "Bin/Uninstall.ini(1): missing installer tag file identifier."},
+      {"a broken file", "", "no ini file\n", 1,
+       "C:\\Games\\Kept\\Bin\\Uninstall.ini(1): missing installer tag file identifier."},
       {"a moved shortcut", "[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n", nullptr, 1,
        "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\x.lnk: it lies in a shell folder"},
   };
@@ -608,6 +616,10 @@ TEST_F(UnattendedInstallTest, AnUninstallationWhoseJournalCannotBeWrittenStillRe
   EXPECT_NE(strPrinted.find("an interruption of this uninstallation cannot be finished by running it again"),
             std::string::npos)
       << strPrinted;
+  // Said once, as what it is: a warning, the journal named as the user knows it.
+  EXPECT_EQ(CountOf(strPrinted, "No space left on device"), 1u) << strPrinted;
+  EXPECT_EQ(CountOf(strPrinted, "C:\\Program Files\\Maker\\Game\\Installation.journal"), 1u) << strPrinted;
+  EXPECT_EQ(strPrinted.find("$C:/"), std::string::npos) << strPrinted;
   const CTreeSnapshot tsAfter = Snapshot();
   EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
 }
@@ -713,17 +725,6 @@ TEST_F(UnattendedInstallTest, APartialUninstallationEndsOnAPageThatWaitsAndKeeps
   const std::string strLog = Read("Program Files/Maker/Game/Installation.log");
   EXPECT_NE(strLog.find("ReadMe.txt"), std::string::npos) << strLog;
 }
-
-namespace {
-
-// How many times the text stands in the output.
-size_t CountOf(const std::string &strOutput, const std::string &strText) {
-  size_t ct = 0;
-  for (size_t i = strOutput.find(strText); i != std::string::npos; i = strOutput.find(strText, i + strText.size())) ct++;
-  return ct;
-}
-
-} // namespace
 
 // Two runs in one folder: while one holds the folder (here the test holds its lock, as a run that is still
 // working does), a second installation or uninstallation says so and changes nothing, not even the live
@@ -1055,5 +1056,83 @@ TEST_F(UnattendedInstallTest, AFolderSwappedForALinkBeforeItsFilesAreDeletedLead
     EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
     // The delete acted in the folder the run had reached: the payload file is gone from it.
     EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Data/Deep.swapped/Big.bin")));
+  }
+}
+
+// An uninstaller that cannot copy itself to the temporary folder (the disk is full) says so once, in the
+// user's spelling, and stops there: it looks for no record where there is none, and changes nothing.
+TEST_F(UnattendedInstallTest, AnUninstallerThatCannotCopyItselfToTheTemporaryFolderSaysWhyOnce) {
+  ASSERT_EQ(Install(), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strOutput = ut_tdPrefix.File("Media/uninstall.txt");
+  {
+    CScopedVariable faults("TELMORA_FAULTS", "write:1:diskfull:*/Temp/Tmp*");
+    EXPECT_EQ(RunPrinting(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe"), std::string(), strOutput), 1);
+  }
+  const std::string strPrinted = tstReadHostFile(strOutput);
+  EXPECT_EQ(CountOf(strPrinted, "Cannot copy the program to the temporary folder as C:\\Temp\\Tmp0000.Uninstall.exe: "
+                                "No space left on device."),
+            1u)
+      << strPrinted;
+  EXPECT_EQ(CountOf(strPrinted, "No space left on device"), 1u) << strPrinted;
+  EXPECT_EQ(strPrinted.find("installation data file"), std::string::npos) << strPrinted;
+  EXPECT_EQ(strPrinted.find("$C:/"), std::string::npos) << strPrinted;
+  EXPECT_EQ(strPrinted.find(ut_tdPrefix.Path()), std::string::npos) << strPrinted;
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Temp/Tmp0000.Uninstall.exe")));
+  const CTreeSnapshot tsAfter = Snapshot();
+  EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+}
+
+// A symbolic link in a folder's place in the installation folder refuses the uninstallation of every file
+// below it; the refusal is said once for the link, with how many it refused, in the user's spelling.
+TEST_F(UnattendedInstallTest, ALinkOnTheWayIsRefusedOnceForAllThatLiesBelowIt) {
+  ASSERT_EQ(Install(), 0);
+  const std::string strData = ut_tdPrefix.File("Program Files/Maker/Game/Data");
+  const std::string strMoved = ut_tdWork.File("Moved/Data");
+  fs::create_directories(fs::path(strMoved).parent_path());
+  fs::rename(strData, strMoved);
+  fs::create_directory_symlink(strMoved, strData);
+  const std::string strOutput = ut_tdPrefix.File("Media/uninstall.txt");
+  EXPECT_EQ(RunPrinting(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe"), std::string(), strOutput), 1);
+  const std::string strPrinted = tstReadHostFile(strOutput);
+  // Data/One.txt and Data/Deep/Big.bin.
+  EXPECT_EQ(CountOf(strPrinted, "Refusing to remove"), 1u) << strPrinted;
+  EXPECT_EQ(CountOf(strPrinted, "Refusing to remove 2 files and folders below C:\\Program Files\\Maker\\Game\\Data: a "
+                                "folder on their way is a symbolic link, which could lead anywhere."),
+            1u)
+      << strPrinted;
+  // Nothing was removed: neither below the link nor elsewhere.
+  EXPECT_EQ(tstReadHostFile(strMoved + "/One.txt"), "one\r\ntwo\r\n");
+  EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Game.exe")));
+  EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Game/Game.lnk")));
+}
+
+// The files that a run rewrites through a stand-in beside them (the shell link and its desktop entry, the
+// registry's file) may have a stand-in that a killed writer left, whether the run that finds it recovers an
+// interrupted installation or uninstalls a complete one: every such stand-in goes with the product, and the
+// start menu folder with them.
+TEST_F(UnattendedInstallTest, TheStandInsOfEveryFileThatARunRewritesGoWithTheProduct) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  // A process number that no process has (above the largest the system gives).
+  const std::string strGone = ".4999999.tmp";
+  const std::string astrBeside[] = {"Users/tester/Start Menu/Programs/Game/Game.lnk",
+                                    "Users/tester/Start Menu/Programs/Game/Game.desktop", "HKEY_LOCAL_MACHINE.reg"};
+  struct Case {
+    const char *strWhat;
+    bool bSetupAgain; // Setup.exe completes the installation before the stand-ins are left and it is uninstalled
+  };
+  const Case aCases[] = {{"recovered by the uninstaller", false}, {"uninstalled after Setup.exe again", true}};
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", "rename:1:kill:*/HKEY_LOCAL_MACHINE.reg");
+      ASSERT_EQ(Install(), 137);
+    }
+    if (c.bSetupAgain) ASSERT_EQ(Install(), 0);
+    for (const std::string &strFile : astrBeside) ut_tdPrefix.Write(strFile + strGone, "left by a killed writer");
+    EXPECT_EQ(Uninstall(), 0);
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
   }
 }

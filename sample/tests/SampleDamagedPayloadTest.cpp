@@ -104,7 +104,7 @@ TEST_F(SampleDamagedPayloadTest, ADamagedArchiveEndsWithAClearErrorAndPutsEveryt
     const char *strError;
   } cases[] = {
       {"a bad CRC in one entry", WithBadCrc(strIntact, g_strDamaged),
-       "Levels/Level01/Level.wld: CRC-32 mismatch, the file in the archive is corrupt"},
+       "Levels\\Level01\\Level.wld: CRC-32 mismatch, the file in the archive is corrupt"},
       // The program finds no archive at its end: it restarts as a copy from the temporary folder, which finds
       // no configuration.
       {"a truncated archive", CutAfter(strIntact, g_strDamaged), "No installer configuration was found"},

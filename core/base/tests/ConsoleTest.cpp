@@ -1,4 +1,5 @@
 #include "core/base/Console.h"
+#include "core/base/ConsoleUserText.h"
 
 #include "core/base/Exception.h"
 #include "core/base/String.h"
@@ -66,6 +67,7 @@ protected:
     conRemoveListener(CountCall, 1);
     conRemoveListener(CountCall, 2);
     conSetPathHook(nullptr);
+    conSetUserTextHook(nullptr);
     strSetTranslationHook(nullptr);
   }
 
@@ -294,6 +296,29 @@ TEST_F(ConsoleTest, ThePathHookMapsTheEnginePath) {
   conLog("mapped\n");
   EXPECT_EQ(g_strHookAsked, "$Logs/App.log");
   EXPECT_EQ(CloseAndRead(3, "mapped.log"), BOM + "LOG:  mapped\r\n");
+}
+
+// The user's text: "$" spelled as "%", one line per line.
+CString ToUserText(const CString &strText) {
+  std::string str = strText.ConstData();
+  for (char &ch : str) {
+    if (ch == '$') ch = '%';
+  }
+  return CString(str.c_str());
+}
+
+TEST_F(ConsoleTest, StandardOutputShowsTheUsersTextWhileTheLogAndTheBufferKeepTheMessage) {
+  conSetUserTextHook(ToUserText);
+  Open(3, "user.log");
+  CStdoutCapture cap;
+  conWarning("Cannot read $C:/a.txt\nand $C:/b.txt");
+  conWarning(" either\n");
+  conLog("Logged $C:/c.txt only\n");
+  EXPECT_EQ(cap.Take(), "WRN:  Cannot read %C:/a.txt\nWRN:  and %C:/b.txt either\n");
+  EXPECT_EQ(GetLine(0).strText, "Logged $C:/c.txt only\n");
+  EXPECT_EQ(GetLine(1).strText, "and $C:/b.txt either\n");
+  EXPECT_EQ(CloseAndRead(3, "user.log"),
+            BOM + "WRN:  Cannot read $C:/a.txt\r\nWRN:  and $C:/b.txt either\r\nLOG:  Logged $C:/c.txt only\r\n");
 }
 
 TEST_F(ConsoleTest, TryOpenPrintsThePathErrorThatOpenThrows) {

@@ -111,7 +111,10 @@ bool CopyFile(const std::string &strFrom, const std::string &strTo) {
     if (ct < 0 && errno == EINTR) continue;
     if (ct < 0) bOK = false;
     if (ct <= 0) break;
-    if (!WriteAll(fdOut, achBuffer, size_t(ct))) {
+    // A copy's writes fail as the disk streams' do when a test fills the disk.
+    const int iFault = sysCheckFault(FOP_WRITE, strTo.c_str());
+    if (iFault != 0) errno = iFault;
+    if (iFault != 0 || !WriteAll(fdOut, achBuffer, size_t(ct))) {
       bOK = false;
       break;
     }

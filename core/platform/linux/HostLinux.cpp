@@ -136,8 +136,10 @@ int hostRemoveStandIns(const std::string &strPath) {
   const std::string strPrefix = (iSlash == std::string::npos ? strPath : strPath.substr(iSlash + 1)) + ".";
   CAt at;
   if (!hostLocateChange(strPath.c_str(), at)) return 0;
-  // The folder as the change of the path would reach it; outside the guarded trees, by its name.
-  const int fdFolder = at.IsGuarded() ? dup(at.Fd())
+  // The folder as the change of the path would reach it; outside the guarded trees, by its name. Opened anew,
+  // not duplicated: a duplicate shares its reading position with the guarded folder's handle, which the next
+  // listing of that folder would then find at its end.
+  const int fdFolder = at.IsGuarded() ? openat(at.Fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
                                       : open(FolderOf(strPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fdFolder < 0) return 0;
   DIR *pdir = fdopendir(fdFolder);
