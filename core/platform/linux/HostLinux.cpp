@@ -1,5 +1,6 @@
 #include "core/platform/HostSystem.h"
 
+#include "core/base/Console.h"
 #include "core/platform/FaultHook.h"
 #include "core/platform/linux/GuardedFoldersLinux.h"
 
@@ -164,7 +165,9 @@ int hostRemoveStandIns(const std::string &strPath) {
     if (sysCheckFault(FOP_DELETE, strGone.c_str()) == 0 && unlinkat(dirfd(pdir), strName.c_str(), 0) == 0) {
       ctRemoved++;
     } else {
-      std::fprintf(stderr, "Cannot delete the temporary file %s: %s\n", strGone.c_str(), std::strerror(errno));
+      // Through the console, which shows the user the path as the emulated system spells it.
+      const int iError = errno;
+      conWarning("Cannot delete the temporary file %1: %2\n", strGone.c_str(), std::strerror(iError));
     }
   }
   closedir(pdir);
