@@ -136,6 +136,21 @@ constexpr INDEX VF_MAX_TYPE_DEPTH = 32;
 // a few times over.
 constexpr SQUAD VF_MAX_TYPE_PARTS = 4 * VF_MAX_LAYOUT;
 
+// The bytes of a value of the type: its size, which the reader of a module file has checked against what the
+// type is made of, and none for a type that holds no value (a function, a state, a latent, void), whatever
+// its size word says. Every bound the check takes from a type is this.
+SQUAD ValueBytesOf(const CDataType *pdt) {
+  if (pdt == nullptr) return 0;
+  switch (pdt->dt_eKind) {
+  case DTT_FUNCTION:
+  case DTT_SCRIPTSTATE:
+  case DTT_SCRIPTLATENT:
+  case DTT_VOID:
+  case DTT_UNKNOWN: return 0;
+  default: return std::max<SLONG>(pdt->dt_slSize, 0);
+  }
+}
+
 // The object words of a value of the type laid at sqAt, as far as sqLimit (the bytes past it are of no
 // concern to the caller: no frame or push reaches them). Pointers, references and counted pointers are
 // pointer words, CString and IDENT their own kinds; the containers hold pointers in every word; a struct
@@ -143,7 +158,8 @@ constexpr SQUAD VF_MAX_TYPE_PARTS = 4 * VF_MAX_LAYOUT;
 void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTypedWord> &atw, INDEX ctDepth,
                    SQUAD &ctParts) {
   pdt = scrStripTypedefs(pdt);
-  if (pdt == nullptr || sqAt >= sqLimit || pdt->dt_slSize <= 0) return;
+  const SQUAD sqSize = ValueBytesOf(pdt);
+  if (pdt == nullptr || sqAt >= sqLimit || sqSize <= 0) return;
   if (ctDepth > VF_MAX_TYPE_DEPTH) {
     errThrowF("Script module code is invalid: type %1 nests deeper than %2 levels.", CString(pdt->GetNameText()),
               VF_MAX_TYPE_DEPTH);
@@ -163,14 +179,14 @@ void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
   case DTT_STATICARRAY:
   case DTT_STATICSTACKARRAY:
   case DTT_DYNAMICCONTAINER:
-    for (SQUAD sq = 0; sq + VM_SLOT <= pdt->dt_slSize && sqAt + sq < sqLimit; sq += VM_SLOT) atw.push_back({sqAt + sq, WK_POINTER});
+    for (SQUAD sq = 0; sq + VM_SLOT <= sqSize && sqAt + sq < sqLimit; sq += VM_SLOT) atw.push_back({sqAt + sq, WK_POINTER});
     return;
   case DTT_STRUCT: {
     const auto *pdts = static_cast<const CDataType_Struct *>(pdt);
     ObjectWordsIn(pdts->dst_tpBase.GetType(), sqAt, sqLimit, atw, ctDepth + 1, ctParts);
     for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
       const CDataType_StructMember &sm = pdts->dst_pMembers[i];
-      if (sm.sm_slOffset < 0 || sm.sm_slOffset >= pdt->dt_slSize) continue;
+      if (sm.sm_slOffset < 0 || sm.sm_slOffset >= sqSize) continue;
       ObjectWordsIn(sm.sm_tpType.GetType(), sqAt + sm.sm_slOffset, sqLimit, atw, ctDepth + 1, ctParts);
     }
     return;
@@ -178,12 +194,13 @@ void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
   case DTT_ARRAY: {
     const auto *pda = static_cast<const CDataType_Array *>(pdt);
     CDataType *pdtElement = scrStripTypedefs(pda->da_tpElement.GetType());
-    if (pdtElement == nullptr || pdtElement->dt_slSize <= 0) return;
+    const SQUAD sqElement = ValueBytesOf(pdtElement);
+    if (sqElement <= 0) return;
     std::vector<CTypedWord> atwElement;
-    ObjectWordsIn(pdtElement, 0, std::min<SQUAD>(pdtElement->dt_slSize, sqLimit - sqAt), atwElement, ctDepth + 1,
+    ObjectWordsIn(pdtElement, 0, std::min<SQUAD>(sqElement, sqLimit - sqAt), atwElement, ctDepth + 1,
                   ctParts);
     if (atwElement.empty()) return;
-    for (SQUAD sq = 0; sq + pdtElement->dt_slSize <= pdt->dt_slSize && sqAt + sq < sqLimit; sq += pdtElement->dt_slSize) {
+    for (SQUAD sq = 0; sq + sqElement <= sqSize && sqAt + sq < sqLimit; sq += sqElement) {
       for (const CTypedWord &tw : atwElement) atw.push_back({sqAt + sq + tw.tw_sqAt, tw.tw_ubKind});
     }
     return;
@@ -283,8 +300,9 @@ struct CInstruction {
 // than the stack, so that sums of them stay exact.
 SQUAD SlotBytesOf(CDataType *pdt) {
   pdt = scrStripTypedefs(pdt);
-  if (pdt == nullptr || pdt->dt_eKind == DTT_VOID || pdt->dt_slSize <= 0) return 0;
-  return vmSlotBytes(std::min<SLONG>(pdt->dt_slSize, VM_STACK_SIZE + VM_SLOT));
+  const SQUAD sqSize = ValueBytesOf(pdt);
+  if (sqSize <= 0) return 0;
+  return vmSlotBytes(SLONG(std::min<SQUAD>(sqSize, VM_STACK_SIZE + VM_SLOT)));
 }
 
 CDataType_Function *FunctionTypeOf(const CMetaGlobal *pmg) {
@@ -555,13 +573,13 @@ void CVerifier::MakeRegions() {
       rg.rg_sqFrameLo = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType()) - ArgumentBytesOf(pdtf);
       CDataType *pdtClass = ObjectClassOf(pdtf->df_tpOwner.GetType());
       rg.rg_pdtClass = pdtClass;
-      if (pdtClass != nullptr) rg.rg_slThisSize = std::max<SLONG>(pdtClass->dt_slSize, 0);
+      if (pdtClass != nullptr) rg.rg_slThisSize = SLONG(ValueBytesOf(pdtClass));
     } else if (pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE) {
       rg.rg_eKind = RK_STATE;
       rg.rg_sqFrameLo = VM_FRAME_THIS;
       CDataType *pdtClass = ObjectClassOf(pdt);
       rg.rg_pdtClass = pdtClass;
-      if (pdtClass != nullptr) rg.rg_slThisSize = std::max<SLONG>(pdtClass->dt_slSize, 0);
+      if (pdtClass != nullptr) rg.rg_slThisSize = SLONG(ValueBytesOf(pdtClass));
     } else {
       // A variable's index word is no code position.
       continue;
@@ -609,7 +627,7 @@ void CVerifier::CheckRegion(CRegion &rg) {
   vf_afwWrites.clear();
   vf_lyThis = CLayout();
   if (rg.rg_pdtClass != nullptr) {
-    vf_lyThis.ly_sqFollowed = std::min<SQUAD>(std::max<SLONG>(rg.rg_pdtClass->dt_slSize, 0), VF_MAX_LAYOUT);
+    vf_lyThis.ly_sqFollowed = std::min<SQUAD>(ValueBytesOf(rg.rg_pdtClass), VF_MAX_LAYOUT);
     ObjectWordsOf(rg.rg_pdtClass, 0, vf_lyThis.ly_sqFollowed, vf_lyThis.ly_atw);
     std::sort(vf_lyThis.ly_atw.begin(), vf_lyThis.ly_atw.end(), EarlierWord);
     vf_lyThis.ly_bKnown = true;
@@ -779,7 +797,7 @@ SQUAD CVerifier::CountedReachOf(const CInstruction &in) const {
     if (slType < 0 || slType >= ctTypes) Fail(in.in_ulAt, "%1 names type %2 of %3", vmGetOpcodeName(in.in_uwOpcode), slType, ctTypes);
     const CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
     // A type without a size stops the instruction before it touches anything.
-    ulElement = pdt != nullptr && pdt->dt_slSize > 0 ? ULONG(pdt->dt_slSize) : 0;
+    ulElement = ULONG(ValueBytesOf(pdt));
   }
   return ReachOf(in, slCount, ulElement);
 }
@@ -896,7 +914,7 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
     if (pmg == nullptr) break;
     CDataType *pdt = scrStripTypedefs(pmg->mg_tpType.GetType());
     // A global whose variable has no size (a function, an unknown type) gives no bytes to reach.
-    const SLONG slSize = pdt != nullptr ? std::max<SLONG>(pdt->dt_slSize, 0) : 0;
+    const SQUAD slSize = ValueBytesOf(pdt);
     if (sqStart < 0 || (sqStart + sqWidth > slSize && (slSize > 0 || !bTyped))) {
       Fail(in.in_ulAt, "operand %1 uses bytes %2 to %3 of the global %4, which has %5", iOperand, sqStart,
            sqStart + sqWidth, CString(pmg->mg_idName.ConstData()), slSize);
@@ -983,7 +1001,7 @@ std::vector<CTypedWord> CVerifier::ElementWordsOf(const CInstruction &in, SQUAD 
   const SLONG slType = RequireConstant(in, 1, "type name");
   CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
   std::vector<CTypedWord> atw;
-  const SQUAD sqElement = pdt != nullptr ? SQUAD(pdt->dt_slSize) : 0;
+  const SQUAD sqElement = ValueBytesOf(pdt);
   if (sqElement <= 0) return atw;
   std::vector<CTypedWord> atwElement;
   ObjectWordsOf(pdt, 0, sqElement, atwElement);
@@ -1115,8 +1133,8 @@ const CLayout &CVerifier::GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg) {
   ly.ly_strPlace = "global";
   ly.ly_strOwner = strPrintF("the global %1", CString(pmg->mg_idName.ConstData()));
   CDataType *pdt = scrStripTypedefs(pmg->mg_tpType.GetType());
-  if (pdt != nullptr && pdt->dt_eKind != DTT_FUNCTION && pdt->dt_slSize > 0) {
-    ly.ly_sqFollowed = std::min<SQUAD>(pdt->dt_slSize, VF_MAX_LAYOUT);
+  if (ValueBytesOf(pdt) > 0) {
+    ly.ly_sqFollowed = std::min<SQUAD>(ValueBytesOf(pdt), VF_MAX_LAYOUT);
     ObjectWordsOf(pdt, 0, ly.ly_sqFollowed, ly.ly_atw);
     std::sort(ly.ly_atw.begin(), ly.ly_atw.end(), EarlierWord);
     ly.ly_bKnown = true;
@@ -1561,11 +1579,12 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
   for (INDEX i = 0; i < ocr.ocr_ctOperands; i++)
     if (ocr.ocr_aor[i].or_strName == "object") iObject = i;
   const UBYTE ubMode = iObject >= 0 ? in.in_aop[iObject].op_ubMode : UBYTE(OPM_NONE);
-  if (pdtClass != nullptr && pdtClass->dt_slSize > 0 &&
+  const SQUAD sqClass = ValueBytesOf(pdtClass);
+  if (sqClass > 0 &&
       (ubMode == OPM_FRAME_S8 || ubMode == OPM_FRAME_S16 || ubMode == OPM_DATA || ubMode == OPM_THIS)) {
-    CheckReach(in, iObject, 0, pdtClass->dt_slSize);
-    if (pdtClass->dt_slSize > VF_MAX_LAYOUT) {
-      Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", pdtClass->dt_slSize);
+    CheckReach(in, iObject, 0, sqClass);
+    if (sqClass > VF_MAX_LAYOUT) {
+      Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", sqClass);
     }
     for (const CTypedWord &tw : TypeLayout(pdtClass).ly_atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
   }
@@ -1716,7 +1735,7 @@ CDataType *CVerifier::ParameterPointee(SQUAD sqSlot) const {
     if (pdtArgument->dt_eKind == DTT_POINTER) pdtPointee = static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType();
     if (pdtArgument->dt_eKind == DTT_REFERENCE) pdtPointee = static_cast<CDataType_Reference *>(pdtArgument)->dr_tpReferenced.GetType();
     pdtPointee = scrStripTypedefs(pdtPointee);
-    return pdtPointee != nullptr && pdtPointee->dt_slSize > 0 ? pdtPointee : nullptr;
+    return ValueBytesOf(pdtPointee) > 0 ? pdtPointee : nullptr;
   }
   return nullptr;
 }
@@ -1730,7 +1749,7 @@ const CVerifier::CPointee &CVerifier::PointeeAt(const CInstruction &in, INDEX iO
 SQUAD CVerifier::PointerBytesAt(const CInstruction &in, INDEX iOperand) const {
   const CPointee &pt = PointeeAt(in, iOperand);
   if (pt.pt_sqElement > 0) return pt.pt_sqElement;
-  return pt.pt_pdt != nullptr ? SQUAD(pt.pt_pdt->dt_slSize) - pt.pt_sqOffset : -1;
+  return pt.pt_pdt != nullptr ? ValueBytesOf(pt.pt_pdt) - pt.pt_sqOffset : -1;
 }
 
 // The layout of a type that a pointer points at.
@@ -1739,7 +1758,7 @@ const CLayout &CVerifier::TypeLayout(CDataType *pdt) {
   if (it != vf_mapTypeLayouts.end()) return it->second;
   CLayout &ly = vf_mapTypeLayouts[pdt];
   ly.ly_strOwner = strPrintF("the type %1", CString(pdt->GetNameText()));
-  ly.ly_sqFollowed = std::min<SQUAD>(std::max<SLONG>(pdt->dt_slSize, 0), VF_MAX_LAYOUT);
+  ly.ly_sqFollowed = std::min<SQUAD>(ValueBytesOf(pdt), VF_MAX_LAYOUT);
   ObjectWordsOf(pdt, 0, ly.ly_sqFollowed, ly.ly_atw);
   std::sort(ly.ly_atw.begin(), ly.ly_atw.end(), EarlierWord);
   ly.ly_bKnown = true;
@@ -1831,7 +1850,7 @@ void CVerifier::FindPointerBounds() {
     SLONG sl = 0;
     if (in.in_uwOpcode == OP_ADD_L2PTR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl)) {
       const CPointee pt = fnLive(in.in_aop[1].op_slValue);
-      if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < pt.pt_pdt->dt_slSize) {
+      if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < ValueBytesOf(pt.pt_pdt)) {
         ptMade = {pt.pt_pdt, pt.pt_sqOffset + sl, 0, 0};
       }
     } else if (in.in_uwOpcode == OP_MOVN && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl) &&
@@ -1854,13 +1873,13 @@ void CVerifier::FindPointerBounds() {
   }
 }
 
-// The largest value of a type the module's code names.
+// The largest value of a type the module's code names (a function's or a state's type names none).
 void CVerifier::FindLargestType() {
   const auto fnNote = [this](CDataType *pdt) {
     for (INDEX i = 0; i < 2 && pdt != nullptr; i++) {
       pdt = scrStripTypedefs(pdt);
       if (pdt == nullptr) return;
-      vf_sqLargestType = std::max<SQUAD>(vf_sqLargestType, std::min<SQUAD>(std::max<SLONG>(pdt->dt_slSize, 0), VF_MAX_REACH));
+      vf_sqLargestType = std::max<SQUAD>(vf_sqLargestType, std::min<SQUAD>(ValueBytesOf(pdt), VF_MAX_REACH));
       if (pdt->dt_eKind != DTT_POINTER && pdt->dt_eKind != DTT_REFERENCE) return;
       pdt = pdt->dt_eKind == DTT_POINTER ? static_cast<CDataType_Pointer *>(pdt)->dp_tpPointed.GetType()
                                          : static_cast<CDataType_Reference *>(pdt)->dr_tpReferenced.GetType();

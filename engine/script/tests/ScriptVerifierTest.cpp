@@ -900,3 +900,113 @@ TEST_F(ScriptVerifierTest, ATypeOfOverlappingMembersManyLevelsDeepIsRefused) {
     }
   }
 }
+
+namespace {
+
+// Where the size word of a type's record lies in the file: the record's "DTTY", its number, its name, then
+// its format, kind and flags.
+size_t TypeSizeAt(const Bytes &aub, const std::string &strName) {
+  const std::string strLength(1, char(strName.size()));
+  for (size_t i = Find(aub, "DTTY"); i != std::string::npos; i = Find(aub, "DTTY", i + 1)) {
+    if (i + 10 + strName.size() <= aub.size() && Find(aub, strLength + '\0' + strName, i + 8) == i + 8) {
+      return i + 10 + strName.size() + 12;
+    }
+  }
+  ADD_FAILURE() << "no record of type " << strName;
+  return 0;
+}
+
+// Where the offset of a class member lies in the file: its name, then its persistent ID and its description
+// (two more strings).
+size_t MemberOffsetAt(const Bytes &aub, const std::string &strName) {
+  const std::string strLength(1, char(strName.size()));
+  size_t i = Find(aub, strLength + '\0' + strName);
+  if (i == std::string::npos) {
+    ADD_FAILURE() << "no member " << strName;
+    return 0;
+  }
+  i += 2 + strName.size();
+  for (INDEX iString = 0; iString < 2; iString++) i += 2 + size_t(aub[i]) + 256 * size_t(aub[i + 1]);
+  return i;
+}
+
+} // namespace
+
+// The code check bounds what code reaches through a pointer by the sizes of the module's types, so each size
+// in the file is the one a value of its type has: a function holds none, a pointer is an address, a class
+// reaches as far as its base and members (12 bytes of the root class's class pointer and state, then p_x and
+// p_y), padded to the next slot at most, none of its members before its start.
+TEST_F(ScriptVerifierTest, ForgedTypeSizesAreRefused) {
+  const CProgramFile pfOriginal = CompileAndWrite(g_strObjectWords);
+  struct Case {
+    const char *strWhat;
+    std::function<void(Bytes &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"a function type of 100004 bytes", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "Get"), 100004); },
+       "type Get has size 100004, but it holds no value."},
+      {"a pointer of 16 bytes", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint*"), 16); },
+       "type CVfPoint* has size 16, but a value of it has 8 bytes."},
+      {"a class of 1000 bytes", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint"), 1000); },
+       "type CVfPoint has size 1000, but its base and members reach 20 bytes."},
+      {"a class padded past the next slot", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint"), 25); },
+       "type CVfPoint has size 25, but its base and members reach 20 bytes."},
+      {"a class smaller than its members", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint"), 16); },
+       "type CVfPoint has size 16, but its base and members reach 20 bytes."},
+      {"a member past the class's end", [](Bytes &aub) { SetU32(aub, MemberOffsetAt(aub, "p_y"), 100); },
+       "type CVfPoint has size 20, but its base and members reach 104 bytes."},
+      {"a member before the class's start", [](Bytes &aub) { SetU32(aub, MemberOffsetAt(aub, "p_y"), ULONG(-8)); },
+       "member p_y of type CVfPoint lies at offset -8."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf.pf_aub);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("Script module binary is damaged: " + c.strExpected), std::string::npos) << strMessage;
+    EXPECT_EQ(mdFindGlobal("Main"), nullptr) << "the refused module's records are gone";
+    if (pscm != nullptr) memDelete(pscm);
+  }
+  // Padding up to the next slot is a size a class may have.
+  CProgramFile pf = pfOriginal;
+  SetU32(pf.pf_aub, TypeSizeAt(pf.pf_aub, "CVfPoint"), 24);
+  CScriptModule *pscm = nullptr;
+  EXPECT_EQ(ReadFile(pf.pf_aub, pscm), "");
+  if (pscm != nullptr) memDelete(pscm);
+}
+
+// What a pointer of a local reaches is bounded by the largest value of the module's types; a function's type
+// is none, whatever size it is given: the member access moved 100000 bytes is refused though Get's type claims
+// 100004.
+TEST_F(ScriptVerifierTest, AFunctionTypeIsNoBoundOfWhatAPointerReaches) {
+  ASSERT_TRUE(CompileFiles({{"Scripts/Verified.ssc", "ver(1) struct CVfPair { var SLONG a; var CVfPair *p; };\n"
+                                                     "function SLONG Get(SLONG k) { return k; }\n"
+                                                     "function void Main() { var CVfPair x; var CVfPair *q = x.p; "
+                                                     "q.a = Get(7); }\n"}})
+                  .empty());
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+  CDataType *pdtGet = mdFindGlobal("Get")->mg_tpType.GetType();
+  ASSERT_EQ(pdtGet->dt_eKind, DTT_FUNCTION);
+  const CMetaGlobal *pmgMain = mdFindGlobal("Main");
+  const std::vector<CInsn> ain = CutCode(*sct_pscm, ULONG(pmgMain->mg_iCodePosition), ULONG(sct_pscm->scm_aubCode.Count()));
+  const auto itAdd = std::find_if(ain.begin(), ain.end(), [](const CInsn &in) { return in.i_uwOpcode == OP_ADD_L2PTR; });
+  ASSERT_NE(itAdd, ain.end());
+  ASSERT_EQ(itAdd->i_aModeAndAt[2].first, OPM_DATA);
+  ULONG ulOffset;
+  std::memcpy(&ulOffset, sct_pscm->scm_aubCode.ssa_pElements + itAdd->i_aModeAndAt[2].second, 4);
+  const SLONG slMoved = 100000;
+  std::memcpy(sct_pscm->scm_aubData.ssa_pElements + ulOffset, &slMoved, 4);
+  const SLONG slSizeWas = pdtGet->dt_slSize;
+  pdtGet->dt_slSize = 100004;
+  try {
+    scrVerifyModuleCode(*sct_pscm);
+    ADD_FAILURE() << "accepted";
+  } catch (const CException &ex) {
+    EXPECT_NE(std::string(ex.GetMessage()).find("OP_ADD_L2PTR moves a pointer by 100000 bytes, outside the "),
+              std::string::npos)
+        << ex.GetMessage();
+  }
+  pdtGet->dt_slSize = slSizeWas;
+}
