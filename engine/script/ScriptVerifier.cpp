@@ -509,6 +509,7 @@ private:
   void FindLargestType();
   void CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqTo, bool bWritten);
   bool ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValue) const;
+  void NoteConstant(const CInstruction &in, ULONG ulOffset, ULONG ulBytes) const;
   SLONG RequireConstant(const CInstruction &in, INDEX iOperand, const char *strWhat) const;
   void CheckControl(const CInstruction &in, size_t iInstruction);
   void CheckCall(const CInstruction &in, size_t iInstruction);
@@ -742,13 +743,19 @@ bool CVerifier::ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValu
   const ULONG ulOffset = ULONG(op.op_slValue);
   if (UQUAD(ulOffset) + 4 > UQUAD(vf_ulDataSize)) return false;
   slValue = Load<SLONG>(vf_pubData + ulOffset);
+  NoteConstant(in, ulOffset, 4);
+  return true;
+}
+
+// Data bytes whose value the check decided something by: the machine reads them again when it runs, so no
+// code may write them.
+void CVerifier::NoteConstant(const CInstruction &in, ULONG ulOffset, ULONG ulBytes) const {
   // The passes over a region read the same operands again: one note of each in a row is enough.
   const CMetaGlobal *pmg = vf_prg != nullptr ? vf_prg->rg_pmg : nullptr;
   if (vf_adrConstants.empty() || vf_adrConstants.back().dr_sqFrom != SQUAD(ulOffset) ||
       vf_adrConstants.back().dr_ulAt != in.in_ulAt || vf_adrConstants.back().dr_pmg != pmg) {
-    vf_adrConstants.push_back({SQUAD(ulOffset), SQUAD(ulOffset) + 4, pmg, in.in_ulAt});
+    vf_adrConstants.push_back({SQUAD(ulOffset), SQUAD(ulOffset) + ulBytes, pmg, in.in_ulAt});
   }
-  return true;
 }
 
 // The value of an operand that the verifier relies on (a distance, a function, a frame size): a constant of
@@ -945,11 +952,12 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
 }
 
 // What a fill (STOSB) writes: the null value of every kind when its byte is a zero constant, else numbers.
+// The byte is a constant either way, so that no code makes the null fill a fill of other bytes.
 UBYTE CVerifier::FillKindOf(const CInstruction &in) const {
   const COperand &opByte = in.in_aop[3];
-  const bool bZero = opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize &&
-                     vf_pubData[ULONG(opByte.op_slValue)] == 0;
-  return bZero ? WK_NULL : WK_NUMBER;
+  if (opByte.op_ubMode != OPM_DATA || ULONG(opByte.op_slValue) >= vf_ulDataSize) return WK_NUMBER;
+  NoteConstant(in, ULONG(opByte.op_slValue), 1);
+  return vf_pubData[ULONG(opByte.op_slValue)] == 0 ? WK_NULL : WK_NUMBER;
 }
 
 // A frame operand's bytes as the check of object words sees them. A typed operand reads or writes a value of

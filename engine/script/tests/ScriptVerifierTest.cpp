@@ -1010,3 +1010,33 @@ TEST_F(ScriptVerifierTest, AFunctionTypeIsNoBoundOfWhatAPointerReaches) {
   }
   pdtGet->dt_slSize = slSizeWas;
 }
+
+// A constructor fills its object with the byte of a zero constant, which the check takes for the null value of
+// the pointer member; a write of that byte by other code (g = 65 moved onto it) would fill the pointer with
+// 0x41 bytes, and is refused as every write over a constant the check relies on is.
+TEST_F(ScriptVerifierTest, AWriteOverAFillByteIsRefused) {
+  const char *strProgram = "var SLONG g = 0;\n"
+                           "ver(1) struct CA { var SLONG a; var CA *p; };\n"
+                           "function void Main() { g = 65; var CA x; var CA *q = x.p; q.a = 7; }\n";
+  const CProgramFile pfOriginal = CompileAndWrite(strProgram);
+  const CProgramFile pfConstructor = CompileAndWrite(strProgram, "CA::Constructor");
+  ASSERT_EQ(pfConstructor.pf_aub, pfOriginal.pf_aub);
+  CScriptModule *pscm = nullptr;
+  EXPECT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  if (pscm != nullptr) memDelete(pscm);
+  const CInsn &inFill = pfConstructor.FirstOf(OP_STOSB);
+  ASSERT_EQ(inFill.i_aModeAndAt[3].first, OPM_DATA);
+  const ULONG ulByte = U32At(pfOriginal.pf_aub, pfOriginal.pf_iCode + inFill.i_aModeAndAt[3].second);
+  ASSERT_EQ(pfOriginal.pf_aub[pfOriginal.pf_iData + ulByte], 0);
+  CProgramFile pf = pfOriginal;
+  const CInsn &inWrite = pf.FirstOf(OP_MOV_L2L);
+  ASSERT_EQ(inWrite.i_aModeAndAt[0].first, OPM_DATA);
+  SetU32(pf.pf_aub, pf.pf_iCode + inWrite.i_aModeAndAt[0].second, ulByte);
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  const std::string strExpected = "Script module code is invalid in Main at offset " + std::to_string(inWrite.i_ulAt) +
+                                  ": it writes data bytes " + std::to_string(ulByte) + " to " +
+                                  std::to_string(ulByte + 4) + ", which CA::Constructor at offset " +
+                                  std::to_string(inFill.i_ulAt) + " relies on as a constant.";
+  EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
