@@ -402,6 +402,9 @@ private:
   std::vector<bool> vf_abTarget;          // per code byte: a branch goes there
   std::vector<CDataReach> vf_adrObjectWords; // data read as pointers, texts or identifiers (null in the file)
   std::vector<CDataReach> vf_adrWritten;     // data written as anything else
+  // Data bytes of an object that a call or a state operation runs on, which the callee or the machine may
+  // write as the code does not show.
+  std::vector<CDataReach> vf_adrObjectBytes;
   // Data read as a constant that the check relies on (a frame size, a distance, a count, a function): the
   // machine reads the word again when it runs, so no code may write it.
   mutable std::vector<CDataReach> vf_adrConstants;
@@ -489,6 +492,8 @@ private:
   void CheckLaidOutValue(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo,
                          const std::vector<CTypedWord> &atw, bool bWritten);
   void AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt);
+  void NoteObjectWrites(const CInstruction &in, INDEX iObject, SQUAD sqBytes, const std::vector<CTypedWord> &atw);
+  void NoteDataObject(const CInstruction &in, INDEX iObject, SQUAD sqStart, SQUAD sqBytes);
   void RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD sqRelative, UBYTE ubKind);
   void CheckFrameWords();
   void NoteFunctionWords(const CRegion &rg);
@@ -534,8 +539,8 @@ void CVerifier::Verify() {
 // An object word of the data stays what the machine put there, and a constant the check relied on what the
 // file holds: no instruction writes other bytes over the one, or any bytes over the other.
 void CVerifier::CheckDataWrites() {
-  if (vf_adrWritten.empty() && std::none_of(vf_adrObjectWords.begin(), vf_adrObjectWords.end(),
-                                            [](const CDataReach &dr) { return dr.dr_bWritten; })) {
+  if (vf_adrWritten.empty() && vf_adrObjectBytes.empty() &&
+      std::none_of(vf_adrObjectWords.begin(), vf_adrObjectWords.end(), [](const CDataReach &dr) { return dr.dr_bWritten; })) {
     return;
   }
   const CDataReaches drsObjectWords(vf_adrObjectWords);
@@ -552,6 +557,9 @@ void CVerifier::CheckDataWrites() {
   }
   for (const CDataReach &drWrite : vf_adrObjectWords) {
     if (!drWrite.dr_bWritten) continue;
+    if (const CDataReach *pdr = drsConstants.Overlapping(drWrite)) fnFail(drWrite, *pdr, "relies on as a constant");
+  }
+  for (const CDataReach &drWrite : vf_adrObjectBytes) {
     if (const CDataReach *pdr = drsConstants.Overlapping(drWrite)) fnFail(drWrite, *pdr, "relies on as a constant");
   }
 }
@@ -1030,11 +1038,11 @@ void CVerifier::AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt) {
   vf_afwObjectWords.push_back({sqFrom, sqFrom + WordBytesOf(ubKind), ubKind, ulAt});
 }
 
-// Writes of a value laid out as the words say: each object word of its kind, numbers between them.
-void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt) {
+// The parts of a value laid out as the (sorted) words say: each object word of its kind, numbers between them.
+void ForEachValuePart(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, const auto &fnPart) {
   SQUAD sqAt = sqFrom;
   const auto fnWrite = [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) {
-    if (sqB > sqA) AddFrameWrite(sqA, sqB, ubKind, ulAt);
+    if (sqB > sqA) fnPart(sqA, sqB, ubKind);
   };
   for (const CTypedWord &tw : atw) {
     const SQUAD sqWord = sqFrom + tw.tw_sqAt;
@@ -1044,6 +1052,43 @@ void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CType
     sqAt = sqWord + WordBytesOf(tw.tw_ubKind);
   }
   fnWrite(sqAt, sqTo, WK_NUMBER);
+}
+
+// Writes of a value laid out as the words say into the frame.
+void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt) {
+  ForEachValuePart(sqFrom, sqTo, atw, [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) { AddFrameWrite(sqA, sqB, ubKind, ulAt); });
+}
+
+// A call's object is written by the callee as its class lays it out: each object word with one of its kind,
+// numbers between them. In the frame and in the object the code runs on those writes are held to the words
+// there; in the module's data the numbers are kept off its object words and its constants, the object words
+// off its constants.
+void CVerifier::NoteObjectWrites(const CInstruction &in, INDEX iObject, SQUAD sqBytes, const std::vector<CTypedWord> &atw) {
+  const COperand &op = in.in_aop[iObject];
+  switch (op.op_ubMode) {
+  case OPM_FRAME_S8:
+  case OPM_FRAME_S16: AddValueWrites(op.op_slValue, SQUAD(op.op_slValue) + sqBytes, atw, in.in_ulAt); break;
+  case OPM_THIS: CheckLaidOutValue(vf_lyThis, in, op.op_slValue, SQUAD(op.op_slValue) + sqBytes, atw, true); break;
+  case OPM_DATA: {
+    const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue));
+    ForEachValuePart(sqFrom, sqFrom + sqBytes, atw, [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) {
+      const CDataReach dr = {sqA, sqB, vf_prg->rg_pmg, in.in_ulAt, true};
+      if (ubKind == WK_NUMBER) vf_adrWritten.push_back(dr);
+      else vf_adrObjectWords.push_back(dr);
+    });
+    break;
+  }
+  default: break;
+  }
+}
+
+// The data bytes of an object that an instruction or the function it calls may write, when the code does not
+// show as what: kept off the constants.
+void CVerifier::NoteDataObject(const CInstruction &in, INDEX iObject, SQUAD sqStart, SQUAD sqBytes) {
+  const COperand &op = in.in_aop[iObject];
+  if (op.op_ubMode != OPM_DATA || sqBytes <= 0) return;
+  const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue)) + sqStart;
+  vf_adrObjectBytes.push_back({sqFrom, sqFrom + sqBytes, vf_prg->rg_pmg, in.in_ulAt});
 }
 
 // An operand in memory whose layout is known (the object the code runs on, by its class; an engine global, by
@@ -1575,17 +1620,23 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
   const CInstruction &in = vf_ain[iInstruction];
   if (!IsCall(in.in_uwOpcode)) return;
   const std::vector<const CDataType_Function *> apdtf = CalleesOf(iInstruction);
-  if (apdtf.empty()) return;
-  const CString strFunction = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
-  CheckCallPushes(iInstruction, CommonWordsOf(apdtf, FunctionWordsOf), strFunction);
-  if (apdtf.size() != 1) return;
-  // An object in the frame or the module's data is laid out as the callee's class: it spans the class, and its
-  // object words are what the frame check or the data check keeps them.
-  CDataType *pdtClass = ObjectClassOf(apdtf[0]->df_tpOwner.GetType());
   const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
   INDEX iObject = -1;
   for (INDEX i = 0; i < ocr.ocr_ctOperands; i++)
     if (ocr.ocr_aor[i].or_strName == "object") iObject = i;
+  if (iObject >= 0 && apdtf.size() != 1) {
+    // An object in the module's data that one of several functions, or one the code does not name, runs on.
+    SQUAD sqBytes = apdtf.empty() ? vf_sqLargestType : 0;
+    for (const CDataType_Function *pdtf : apdtf) sqBytes = std::max(sqBytes, ValueBytesOf(ObjectClassOf(pdtf->df_tpOwner.GetType())));
+    NoteDataObject(in, iObject, 0, sqBytes);
+  }
+  if (apdtf.empty()) return;
+  const CString strFunction = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
+  CheckCallPushes(iInstruction, CommonWordsOf(apdtf, FunctionWordsOf), strFunction);
+  if (apdtf.size() != 1) return;
+  // An object in the frame, the module's data or this is laid out as the callee's class: it spans the class, its
+  // object words are what the frame check or the data check keeps them, and the callee's writes are held to them.
+  CDataType *pdtClass = ObjectClassOf(apdtf[0]->df_tpOwner.GetType());
   const UBYTE ubMode = iObject >= 0 ? in.in_aop[iObject].op_ubMode : UBYTE(OPM_NONE);
   const SQUAD sqClass = ValueBytesOf(pdtClass);
   if (sqClass > 0 &&
@@ -1594,7 +1645,9 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
     if (sqClass > VF_MAX_LAYOUT) {
       Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", sqClass);
     }
-    for (const CTypedWord &tw : TypeLayout(pdtClass).ly_atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
+    const CLayout &lyClass = TypeLayout(pdtClass);
+    for (const CTypedWord &tw : lyClass.ly_atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
+    NoteObjectWrites(in, iObject, sqClass, lyClass.ly_atw);
   }
 }
 
@@ -1935,6 +1988,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     const SLONG slTypeOffset = RequireConstant(in, iTypeOffset, "type offset");
     CheckReach(in, iObject, slTypeOffset, VM_SLOT + 4);
     RequireObjectWord(in, iObject, slTypeOffset, WK_POINTER);
+    NoteDataObject(in, iObject, slTypeOffset + VM_SLOT, 4);
   }
   switch (in.in_uwOpcode) {
   case OP_CALL_NATIVE:

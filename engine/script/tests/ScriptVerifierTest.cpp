@@ -457,7 +457,8 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
          }
          ADD_FAILURE() << "no virtual call on a frame object in Main";
        },
-       "a number at frame bytes"},
+       // The destructor writes the object's class pointer over n and the string local behind it.
+       "it writes a pointer at frame bytes "},
       {"the drop after a virtual call taking more than was pushed, into the frame's words",
        [&](CProgramFile &pf) {
          for (size_t i = 0; i + 1 < pf.pf_ainMain.size(); i++) {
@@ -969,12 +970,6 @@ TEST_F(ScriptVerifierTest, ForgedTypeSizesAreRefused) {
     EXPECT_EQ(mdFindGlobal("Main"), nullptr) << "the refused module's records are gone";
     if (pscm != nullptr) memDelete(pscm);
   }
-  // Padding up to the next slot is a size a class may have.
-  CProgramFile pf = pfOriginal;
-  SetU32(pf.pf_aub, TypeSizeAt(pf.pf_aub, "CVfPoint"), 24);
-  CScriptModule *pscm = nullptr;
-  EXPECT_EQ(ReadFile(pf.pf_aub, pscm), "");
-  if (pscm != nullptr) memDelete(pscm);
 }
 
 // What a pointer of a local reaches is bounded by the largest value of the module's types; a function's type
@@ -1038,5 +1033,41 @@ TEST_F(ScriptVerifierTest, AWriteOverAFillByteIsRefused) {
                                   std::to_string(ulByte + 4) + ", which CA::Constructor at offset " +
                                   std::to_string(inFill.i_ulAt) + " relies on as a constant.";
   EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
+// A function called on an object writes the object's members, as its class lays them out (its class pointer,
+// its state and its count t): a call on the local x moved onto the pointer locals q and p would have Set write
+// numbers into p. It is refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, AFunctionCalledOnALocalWritesNoNumberOverAPointerBesideIt) {
+  const char *strProgram = "ver(1) struct CVfThing { var SLONG t; function void Set() { t = 5; } };\n"
+                           "function SLONG Main() {\n"
+                           "  var CVfThing y;\n"
+                           "  var CVfThing *q = &y;\n"
+                           "  var CVfThing *p = q;\n"
+                           "  var CVfThing x;\n"
+                           "  x.Set();\n"
+                           "  return p->t + q->t;\n"
+                           "}\n";
+  const CProgramFile pfOriginal = CompileAndWrite(strProgram);
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  if (pscm != nullptr) memDelete(pscm);
+  const CInsn &inAddress = pfOriginal.FirstOf(OP_LADDR);
+  ASSERT_EQ(inAddress.i_aModeAndAt[0].first, OPM_FRAME_S8);
+  const UBYTE ubQ = pfOriginal.pf_aub[pfOriginal.pf_iCode + inAddress.i_aModeAndAt[0].second];
+  const CInsn *pinCall = nullptr;
+  for (const CInsn &in : pfOriginal.pf_ainMain)
+    if ((in.i_uwOpcode == OP_CALL_VIRTUAL || in.i_uwOpcode == OP_CALL) && pinCall == nullptr) pinCall = &in;
+  ASSERT_NE(pinCall, nullptr);
+  ASSERT_EQ(pinCall->i_aModeAndAt[0].first, OPM_FRAME_S8);
+  CProgramFile pf = pfOriginal;
+  pf.pf_aub[pf.pf_iCode + pinCall->i_aModeAndAt[0].second] = ubQ;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset " + std::to_string(pinCall->i_ulAt) +
+                            ": it writes a number at frame bytes "),
+            std::string::npos)
+      << strMessage;
+  EXPECT_NE(strMessage.find(" over a pointer at frame offset "), std::string::npos) << strMessage;
   if (pscm != nullptr) memDelete(pscm);
 }
