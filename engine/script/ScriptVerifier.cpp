@@ -57,9 +57,11 @@ ULONG ElementBytesOf(UWORD uwOpcode) {
 }
 
 // What a word of memory holds, as far as the check cares: a number of any kind, or an object word that the
-// machine made and that it follows or frees (a pointer, a string, an identifier). WK_NULL is what a fill
-// with zero bytes leaves, which is the null value of every object word.
-enum EWordKind : UBYTE { WK_NUMBER, WK_POINTER, WK_STRING, WK_IDENT, WK_NULL };
+// machine made and that it follows or frees (a pointer, a string, an identifier, a script object's class
+// pointer). WK_NULL is what a fill with zero bytes leaves, which is the null value of every object word. A
+// class pointer is apart from other pointers: a virtual call reads it as the object's class, so only the
+// instruction that sets an object's class (OP_LPDT) makes one.
+enum EWordKind : UBYTE { WK_NUMBER, WK_POINTER, WK_STRING, WK_IDENT, WK_NULL, WK_CLASS };
 
 const char *WordKindName(UBYTE ubKind) {
   switch (ubKind) {
@@ -67,6 +69,7 @@ const char *WordKindName(UBYTE ubKind) {
   case WK_STRING: return "a string";
   case WK_IDENT: return "an identifier";
   case WK_NULL: return "zero bytes";
+  case WK_CLASS: return "a class pointer";
   default: return "a number";
   }
 }
@@ -77,6 +80,15 @@ UBYTE WordKindOf(std::string_view strType) {
   if (strType == "ID") return WK_IDENT;
   return WK_NUMBER;
 }
+
+// The kind of a typed operand's value: its type's, but the class pointer that OP_LPDT writes.
+UBYTE OperandKindOf(UWORD uwOpcode, INDEX iOperand, std::string_view strType) {
+  return uwOpcode == OP_LPDT && iOperand == 0 ? UBYTE(WK_CLASS) : WordKindOf(strType);
+}
+
+// Whether a typed write makes the word without reading the old one (a string or an identifier written is
+// read too: the old one is freed).
+bool WrittenBlind(UBYTE ubKind) { return ubKind == WK_POINTER || ubKind == WK_CLASS; }
 
 SQUAD WordBytesOf(UBYTE ubKind) {
   switch (ubKind) {
@@ -184,9 +196,15 @@ void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
   case DTT_STRUCT: {
     const auto *pdts = static_cast<const CDataType_Struct *>(pdt);
     ObjectWordsIn(pdts->dst_tpBase.GetType(), sqAt, sqLimit, atw, ctDepth + 1, ctParts);
+    static const IDENT s_idClassMember("ena_ulDataType");
     for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
       const CDataType_StructMember &sm = pdts->dst_pMembers[i];
       if (sm.sm_slOffset < 0 || sm.sm_slOffset >= sqSize) continue;
+      // A script object's class, which a virtual call and a state operation read at its type offset.
+      if (sm.sm_idName == s_idClassMember) {
+        if (sqAt + sm.sm_slOffset < sqLimit) atw.push_back({sqAt + sm.sm_slOffset, WK_CLASS});
+        continue;
+      }
       ObjectWordsIn(sm.sm_tpType.GetType(), sqAt + sm.sm_slOffset, sqLimit, atw, ctDepth + 1, ctParts);
     }
     return;
@@ -977,9 +995,9 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
   if (sqWidth <= 0) return;
   if (!orr.or_strType.empty()) {
-    const UBYTE ubKind = WordKindOf(orr.or_strType);
+    const UBYTE ubKind = OperandKindOf(in.in_uwOpcode, iOperand, orr.or_strType);
     if (orr.or_bWritten) AddFrameWrite(sqFrom, sqFrom + sqWidth, ubKind, in.in_ulAt);
-    if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(ubKind))) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
     return;
   }
   switch (in.in_uwOpcode) {
@@ -1103,9 +1121,9 @@ void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX
          CString(ly.ly_strPlace), sqFrom, sqFrom + sqWidth, ly.ly_strOwner, ly.ly_sqFollowed);
   }
   if (!orr.or_strType.empty()) {
-    const UBYTE ubKind = WordKindOf(orr.or_strType);
+    const UBYTE ubKind = OperandKindOf(in.in_uwOpcode, iOperand, orr.or_strType);
     if (orr.or_bWritten) CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, ubKind);
-    if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) CheckLaidOutRead(ly, in, sqFrom, ubKind);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(ubKind))) CheckLaidOutRead(ly, in, sqFrom, ubKind);
     return;
   }
   switch (in.in_uwOpcode) {
@@ -1976,7 +1994,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     vf_abTarget[ulTarget] = true;
   }
   // An object whose class the machine reads (a virtual call, a state operation, a latent): the word at the
-  // type offset is the object's class pointer, the state index after it.
+  // type offset is the object's class pointer, which OP_LPDT set, the state index after it.
   const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
   INDEX iObject = -1;
   INDEX iTypeOffset = -1;
@@ -1987,7 +2005,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   if (iObject >= 0 && iTypeOffset >= 0) {
     const SLONG slTypeOffset = RequireConstant(in, iTypeOffset, "type offset");
     CheckReach(in, iObject, slTypeOffset, VM_SLOT + 4);
-    RequireObjectWord(in, iObject, slTypeOffset, WK_POINTER);
+    RequireObjectWord(in, iObject, slTypeOffset, WK_CLASS);
     NoteDataObject(in, iObject, slTypeOffset + VM_SLOT, 4);
   }
   switch (in.in_uwOpcode) {

@@ -458,7 +458,7 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
          ADD_FAILURE() << "no virtual call on a frame object in Main";
        },
        // The destructor writes the object's class pointer over n and the string local behind it.
-       "it writes a pointer at frame bytes "},
+       "it writes a class pointer at frame bytes "},
       {"the drop after a virtual call taking more than was pushed, into the frame's words",
        [&](CProgramFile &pf) {
          for (size_t i = 0; i + 1 < pf.pf_ainMain.size(); i++) {
@@ -527,7 +527,7 @@ TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
   const Case aCases[] = {
       {"a number written over the object's class",
        [&](CProgramFile &pf) { fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0, 0); },
-       "it writes a number at object bytes 0 to 4 over a pointer that the class CVfHolder holds at object offset 0."},
+       "it writes a number at object bytes 0 to 4 over a class pointer that the class CVfHolder holds at object offset 0."},
       {"a number written over the string member",
        [&](CProgramFile &pf) {
          fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0, fnObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0));
@@ -1069,5 +1069,33 @@ TEST_F(ScriptVerifierTest, AFunctionCalledOnALocalWritesNoNumberOverAPointerBesi
             std::string::npos)
       << strMessage;
   EXPECT_NE(strMessage.find(" over a pointer at frame offset "), std::string::npos) << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
+// A virtual call reads its object's class from the word at the type offset, which only the setting of the
+// object's class (OP_LPDT, in its constructor) makes: another pointer written there, the address of x's
+// member p moved into x's first word, would be taken for a class. Refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, APointerWrittenOverALocalObjectsClassIsRefused) {
+  const CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfLink { var SLONG a; var CVfLink *p; };\n"
+                                                  "function void Main() { var CVfLink x; var CVfLink *q = x.p; "
+                                                  "q.a = 7; }\n");
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  if (pscm != nullptr) memDelete(pscm);
+  // OP_LADDR takes x's address, OP_ADD_L2PTR moves it to x.p; the virtual call at the end destroys x.
+  const CInsn &inAddress = pfOriginal.FirstOf(OP_LADDR);
+  const CInsn &inMove = pfOriginal.FirstOf(OP_ADD_L2PTR);
+  ASSERT_EQ(inAddress.i_aModeAndAt[1].first, OPM_FRAME_S8);
+  ASSERT_EQ(inMove.i_aModeAndAt[0].first, OPM_FRAME_S8);
+  const UBYTE ubX = pfOriginal.pf_aub[pfOriginal.pf_iCode + inAddress.i_aModeAndAt[1].second];
+  CProgramFile pf = pfOriginal;
+  pf.pf_aub[pf.pf_iCode + inMove.i_aModeAndAt[0].second] = ubX;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  const std::string strX = std::to_string(SBYTE(ubX));
+  EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset " + std::to_string(inMove.i_ulAt) +
+                            ": it writes a pointer at frame bytes " + strX + " to " + std::to_string(SBYTE(ubX) + 8) +
+                            " over a class pointer at frame offset " + strX),
+            std::string::npos)
+      << strMessage;
   if (pscm != nullptr) memDelete(pscm);
 }
