@@ -137,6 +137,32 @@ protected:
     return pf;
   }
 
+  // Main's first write of the instruction, its data destination moved onto a constant that strOwner's
+  // instruction at ulOwnerAt relies on, is refused.
+  void ExpectWriteOverConstantRefused(const CProgramFile &pfOriginal, UWORD uwWrite, ULONG ulBytes, ULONG ulConstant,
+                                      const std::string &strOwner, ULONG ulOwnerAt) {
+    CProgramFile pf = pfOriginal;
+    const CInsn &inWrite = pf.FirstOf(uwWrite);
+    ASSERT_EQ(inWrite.i_aModeAndAt[0].first, OPM_DATA);
+    SetU32(pf.pf_aub, pf.pf_iCode + inWrite.i_aModeAndAt[0].second, ulConstant);
+    CScriptModule *pscmRead = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscmRead);
+    const std::string strExpected = "Script module code is invalid in Main at offset " + std::to_string(inWrite.i_ulAt) +
+                                    ": it writes data bytes " + std::to_string(ulConstant) + " to " +
+                                    std::to_string(ulConstant + ulBytes) + ", which " + strOwner + " at offset " +
+                                    std::to_string(ulOwnerAt) + " relies on as a constant.";
+    EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
+    EXPECT_EQ(pscmRead, nullptr);
+    if (pscmRead != nullptr) memDelete(pscmRead);
+  }
+
+  // The file as the compiler made it loads.
+  void ExpectAccepted(const Bytes &aub) {
+    CScriptModule *pscmRead = nullptr;
+    EXPECT_EQ(ReadFile(aub, pscmRead), "");
+    if (pscmRead != nullptr) memDelete(pscmRead);
+  }
+
   // Reads a file into a fresh module: the message of the refusal, "" when it was accepted.
   std::string ReadFile(const Bytes &aub, CScriptModule *&pscmRead) {
     pscmRead = memNew<CScriptModule>();
@@ -784,9 +810,7 @@ TEST_F(ScriptVerifierTest, BytesWrittenOverAPointerWordOfTheModulesDataAreRefuse
                            "var SLONG n;\n"
                            "function SLONG Main() { p1 = p2; n = 7; return n; }\n";
   const CProgramFile pfOriginal = CompileAndWrite(strProgram);
-  CScriptModule *pscmRead = nullptr;
-  EXPECT_EQ(ReadFile(pfOriginal.pf_aub, pscmRead), "");
-  if (pscmRead != nullptr) memDelete(pscmRead);
+  ExpectAccepted(pfOriginal.pf_aub);
   // n = 7 becomes the counted-pointer move n = p1 (the same operands: d and a in the data).
   CProgramFile pf = pfOriginal;
   const CInsn &inCopy = pf.FirstOf(OP_MOVN);
@@ -797,6 +821,7 @@ TEST_F(ScriptVerifierTest, BytesWrittenOverAPointerWordOfTheModulesDataAreRefuse
   const UWORD uwMove = OP_MOV_L2SP;
   std::memcpy(&pf.pf_aub[pf.pf_iCode + inMove.i_ulAt], &uwMove, 2);
   SetU32(pf.pf_aub, pf.pf_iCode + inMove.i_aModeAndAt[1].second, ulP1);
+  CScriptModule *pscmRead = nullptr;
   const std::string strMessage = ReadFile(pf.pf_aub, pscmRead);
   const std::string strExpected = "in Main at offset " + std::to_string(inCopy.i_ulAt) + ": it writes data bytes " +
                                   std::to_string(ulP1) + " to " + std::to_string(ulP1 + 8) + ", which Main at offset " +
@@ -819,9 +844,7 @@ TEST_F(ScriptVerifierTest, AWriteOverAnotherFunctionsFrameSizeIsRefused) {
   const CProgramFile pfOriginal = CompileAndWrite(strProgram);
   const CProgramFile pfTwice = CompileAndWrite(strProgram, "Twice");
   ASSERT_EQ(pfTwice.pf_aub, pfOriginal.pf_aub);
-  CScriptModule *pscmRead = nullptr;
-  EXPECT_EQ(ReadFile(pfOriginal.pf_aub, pscmRead), "");
-  if (pscmRead != nullptr) memDelete(pscmRead);
+  ExpectAccepted(pfOriginal.pf_aub);
   const CInsn &inEnter = pfTwice.pf_ainMain.front();
   ASSERT_EQ(inEnter.i_uwOpcode, OP_CALL_ENTER);
   ASSERT_EQ(inEnter.i_aModeAndAt[0].first, OPM_DATA);
@@ -837,18 +860,7 @@ TEST_F(ScriptVerifierTest, AWriteOverAnotherFunctionsFrameSizeIsRefused) {
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
-    CProgramFile pf = pfOriginal;
-    const CInsn &inWrite = pf.FirstOf(c.uwOpcode);
-    ASSERT_EQ(inWrite.i_aModeAndAt[0].first, OPM_DATA);
-    SetU32(pf.pf_aub, pf.pf_iCode + inWrite.i_aModeAndAt[0].second, ulFrameSize);
-    const std::string strMessage = ReadFile(pf.pf_aub, pscmRead);
-    const std::string strExpected = "Script module code is invalid in Main at offset " + std::to_string(inWrite.i_ulAt) +
-                                    ": it writes data bytes " + std::to_string(ulFrameSize) + " to " +
-                                    std::to_string(ulFrameSize + c.ulBytes) + ", which Twice at offset " +
-                                    std::to_string(inEnter.i_ulAt) + " relies on as a constant.";
-    EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
-    EXPECT_EQ(pscmRead, nullptr);
-    if (pscmRead != nullptr) memDelete(pscmRead);
+    ExpectWriteOverConstantRefused(pfOriginal, c.uwOpcode, c.ulBytes, ulFrameSize, "Twice", inEnter.i_ulAt);
   }
 }
 
@@ -1016,24 +1028,12 @@ TEST_F(ScriptVerifierTest, AWriteOverAFillByteIsRefused) {
   const CProgramFile pfOriginal = CompileAndWrite(strProgram);
   const CProgramFile pfConstructor = CompileAndWrite(strProgram, "CA::Constructor");
   ASSERT_EQ(pfConstructor.pf_aub, pfOriginal.pf_aub);
-  CScriptModule *pscm = nullptr;
-  EXPECT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
-  if (pscm != nullptr) memDelete(pscm);
+  ExpectAccepted(pfOriginal.pf_aub);
   const CInsn &inFill = pfConstructor.FirstOf(OP_STOSB);
   ASSERT_EQ(inFill.i_aModeAndAt[3].first, OPM_DATA);
   const ULONG ulByte = U32At(pfOriginal.pf_aub, pfOriginal.pf_iCode + inFill.i_aModeAndAt[3].second);
   ASSERT_EQ(pfOriginal.pf_aub[pfOriginal.pf_iData + ulByte], 0);
-  CProgramFile pf = pfOriginal;
-  const CInsn &inWrite = pf.FirstOf(OP_MOV_L2L);
-  ASSERT_EQ(inWrite.i_aModeAndAt[0].first, OPM_DATA);
-  SetU32(pf.pf_aub, pf.pf_iCode + inWrite.i_aModeAndAt[0].second, ulByte);
-  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
-  const std::string strExpected = "Script module code is invalid in Main at offset " + std::to_string(inWrite.i_ulAt) +
-                                  ": it writes data bytes " + std::to_string(ulByte) + " to " +
-                                  std::to_string(ulByte + 4) + ", which CA::Constructor at offset " +
-                                  std::to_string(inFill.i_ulAt) + " relies on as a constant.";
-  EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
-  if (pscm != nullptr) memDelete(pscm);
+  ExpectWriteOverConstantRefused(pfOriginal, OP_MOV_L2L, 4, ulByte, "CA::Constructor", inFill.i_ulAt);
 }
 
 // A function called on an object writes the object's members, as its class lays them out (its class pointer,
@@ -1050,9 +1050,7 @@ TEST_F(ScriptVerifierTest, AFunctionCalledOnALocalWritesNoNumberOverAPointerBesi
                            "  return p->t + q->t;\n"
                            "}\n";
   const CProgramFile pfOriginal = CompileAndWrite(strProgram);
-  CScriptModule *pscm = nullptr;
-  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
-  if (pscm != nullptr) memDelete(pscm);
+  ExpectAccepted(pfOriginal.pf_aub);
   const CInsn &inAddress = pfOriginal.FirstOf(OP_LADDR);
   ASSERT_EQ(inAddress.i_aModeAndAt[0].first, OPM_FRAME_S8);
   const UBYTE ubQ = pfOriginal.pf_aub[pfOriginal.pf_iCode + inAddress.i_aModeAndAt[0].second];
@@ -1063,6 +1061,7 @@ TEST_F(ScriptVerifierTest, AFunctionCalledOnALocalWritesNoNumberOverAPointerBesi
   ASSERT_EQ(pinCall->i_aModeAndAt[0].first, OPM_FRAME_S8);
   CProgramFile pf = pfOriginal;
   pf.pf_aub[pf.pf_iCode + pinCall->i_aModeAndAt[0].second] = ubQ;
+  CScriptModule *pscm = nullptr;
   const std::string strMessage = ReadFile(pf.pf_aub, pscm);
   EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset " + std::to_string(pinCall->i_ulAt) +
                             ": it writes a number at frame bytes "),
@@ -1079,9 +1078,7 @@ TEST_F(ScriptVerifierTest, APointerWrittenOverALocalObjectsClassIsRefused) {
   const CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfLink { var SLONG a; var CVfLink *p; };\n"
                                                   "function void Main() { var CVfLink x; var CVfLink *q = x.p; "
                                                   "q.a = 7; }\n");
-  CScriptModule *pscm = nullptr;
-  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
-  if (pscm != nullptr) memDelete(pscm);
+  ExpectAccepted(pfOriginal.pf_aub);
   // OP_LADDR takes x's address, OP_ADD_L2PTR moves it to x.p; the virtual call at the end destroys x.
   const CInsn &inAddress = pfOriginal.FirstOf(OP_LADDR);
   const CInsn &inMove = pfOriginal.FirstOf(OP_ADD_L2PTR);
@@ -1090,6 +1087,7 @@ TEST_F(ScriptVerifierTest, APointerWrittenOverALocalObjectsClassIsRefused) {
   const UBYTE ubX = pfOriginal.pf_aub[pfOriginal.pf_iCode + inAddress.i_aModeAndAt[1].second];
   CProgramFile pf = pfOriginal;
   pf.pf_aub[pf.pf_iCode + inMove.i_aModeAndAt[0].second] = ubX;
+  CScriptModule *pscm = nullptr;
   const std::string strMessage = ReadFile(pf.pf_aub, pscm);
   const std::string strX = std::to_string(SBYTE(ubX));
   EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset " + std::to_string(inMove.i_ulAt) +
