@@ -255,6 +255,8 @@ COpcodeRule MakeRule(UWORD uwOpcode) {
     if (iColon != std::string_view::npos) orr.or_strType = strWord.substr(iColon + 1);
     // The object of a call or a state operation is the operand's address itself, whatever its type says.
     if (orr.or_strName == "object") orr.or_strType = std::string_view();
+    // So are the objects of a copy, which the check holds to the copied type where it knows their memory.
+    if ((uwOpcode == OP_COPY || uwOpcode == OP_COPY_EXTERN) && iOperand < 2) orr.or_strType = std::string_view();
     orr.or_ulWidth = vmi::WidthOfOperandType(orr.or_strType.data(), orr.or_strType.size());
     // The table's convention: the operand named d is written, every other one is read; besides, OP_ARRAY_CHECK
     // writes its index (-1 when it is outside) and the fused stores write into their array.
@@ -463,11 +465,12 @@ private:
   // Per instruction and operand, the bytes that the pointer in the operand's frame slot points into where the
   // code shows it, -1 where it does not (see FindPointerBounds).
   // What a pointer points at: a place in an object of a type, or an element of an array of the frame (at
-  // an index the code computes), or nothing known.
+  // an index the code computes), or a variable of the frame (one element, as many bytes as the frame has from
+  // it on), or nothing known.
   struct CPointee {
     CDataType *pt_pdt = nullptr;
     SQUAD pt_sqOffset = 0;
-    SQUAD pt_sqElement = 0; // for an array of the frame: its elements' bytes (0: not such an array)
+    SQUAD pt_sqElement = 0; // in the frame: an element's bytes (0: not in the frame)
     SQUAD pt_ctElements = 0;
   };
   std::vector<std::array<CPointee, 4>> vf_aaptPointees;
@@ -518,6 +521,7 @@ private:
   const CDataType_Function *CalleeOf(const CInstruction &in, std::vector<const CDataType_Function *> &apdtfCandidates);
   CDataType *StaticClassOf(const COperand &opObject) const;
   std::vector<const CDataType_Function *> CalleesOf(size_t iInstruction);
+  void CheckCopy(const CInstruction &in);
   void CheckCallPushes(size_t iInstruction, const std::vector<CTypedWord> &atw, const CString &strFunction);
   void CheckCallArguments(size_t iInstruction);
   void CheckPop(size_t iInstruction);
@@ -684,6 +688,8 @@ void CVerifier::CheckRegion(CRegion &rg) {
     case OP_POP_B:
     case OP_CALL_EXIT:
     case OP_CALL_EXIT_L: CheckCallEnd(i); break;
+    case OP_COPY:
+    case OP_COPY_EXTERN: CheckCopy(vf_ain[i]); break;
     default:
       if (IsCall(vf_ain[i].in_uwOpcode)) {
         CheckCallStack(i);
@@ -902,7 +908,11 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
       // And it holds what the type says, or what the frame check keeps the array's elements (any of them).
       const CPointee &pt = PointeeAt(in, iOperand);
       if (pt.pt_pdt != nullptr) NoteLaidOutWord(TypeLayout(pt.pt_pdt), in, iOperand, pt.pt_sqOffset + sqStart, sqWidth);
-      for (SQUAD i = 0; i < pt.pt_ctElements; i++) NoteFrameWord(in, iOperand, pt.pt_sqOffset + i * pt.pt_sqElement + sqStart, sqWidth);
+      for (SQUAD i = 0; i < pt.pt_ctElements; i++) {
+        const SQUAD sqAt = pt.pt_sqOffset + i * pt.pt_sqElement + sqStart;
+        CheckFrameReach(in, iOperand, sqAt, sqAt + sqWidth, orr.or_bWritten);
+        NoteFrameWord(in, iOperand, sqAt, sqWidth);
+      }
     } else if (!bTyped && sqStart + sqWidth > vf_sqLargestType) {
       Fail(in.in_ulAt, "operand %1 reaches %2 bytes through a pointer, more than any type of the module holds (%3)",
            iOperand, sqStart + sqWidth, vf_sqLargestType);
@@ -1087,6 +1097,14 @@ void CVerifier::NoteObjectWrites(const CInstruction &in, INDEX iObject, SQUAD sq
   case OPM_FRAME_S8:
   case OPM_FRAME_S16: AddValueWrites(op.op_slValue, SQUAD(op.op_slValue) + sqBytes, atw, in.in_ulAt); break;
   case OPM_THIS: CheckLaidOutValue(vf_lyThis, in, op.op_slValue, SQUAD(op.op_slValue) + sqBytes, atw, true); break;
+  case OPM_FRAME_POINTER:
+  case OPM_FRAME_POINTER_S32: {
+    // Behind a pointer whose pointee the code shows: a variable of the frame, or an object of a type.
+    const CPointee &pt = PointeeAt(in, iObject);
+    if (pt.pt_pdt != nullptr) CheckLaidOutValue(TypeLayout(pt.pt_pdt), in, pt.pt_sqOffset, pt.pt_sqOffset + sqBytes, atw, true);
+    if (pt.pt_pdt == nullptr && pt.pt_ctElements == 1) AddValueWrites(pt.pt_sqOffset, pt.pt_sqOffset + sqBytes, atw, in.in_ulAt);
+    break;
+  }
   case OPM_DATA: {
     const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue));
     ForEachValuePart(sqFrom, sqFrom + sqBytes, atw, [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) {
@@ -1669,6 +1687,25 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
   }
 }
 
+// A copy of an object of a type (the module's, or a named engine type): the source holds the type's object
+// words, and the destination is written with them as a function called on it writes it.
+void CVerifier::CheckCopy(const CInstruction &in) {
+  const SLONG slType = RequireConstant(in, 2, "type");
+  const bool bModule = in.in_uwOpcode == OP_COPY;
+  const INDEX ctTypes = bModule ? vf_scm.scm_adtTypes.ssa_ctUsed : vf_scm.scm_atnTypeNames.ssa_ctUsed;
+  if (slType < 0 || slType >= ctTypes) Fail(in.in_ulAt, "%1 names type %2 of %3", vmGetOpcodeName(in.in_uwOpcode), slType, ctTypes);
+  CDataType *pdt = bModule ? vf_scm.scm_adtTypes.ssa_pElements[slType] : vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
+  const SQUAD sqBytes = ValueBytesOf(pdt);
+  if (sqBytes <= 0) return;
+  if (sqBytes > VF_MAX_LAYOUT) Fail(in.in_ulAt, "it copies an object of %1 bytes, more than the check follows", sqBytes);
+  const CLayout &ly = TypeLayout(pdt);
+  for (INDEX iOperand = 0; iOperand < 2; iOperand++) {
+    CheckReach(in, iOperand, 0, sqBytes);
+    for (const CTypedWord &tw : ly.ly_atw) RequireObjectWord(in, iOperand, tw.tw_sqAt, tw.tw_ubKind);
+  }
+  NoteObjectWrites(in, 0, sqBytes, ly.ly_atw);
+}
+
 // The pushes right before a call fill the callee's parameters and result slot, the last push right below
 // this. Where the function takes an object word, the push is one of that kind (a new string, an identifier,
 // a counted pointer, or a copy of bytes that hold an object word of the kind); no branch goes between them.
@@ -1931,6 +1968,8 @@ void CVerifier::FindPointerBounds() {
       const CPointee pt = fnLive(in.in_aop[1].op_slValue);
       if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < ValueBytesOf(pt.pt_pdt)) {
         ptMade = {pt.pt_pdt, pt.pt_sqOffset + sl, 0, 0};
+      } else if (pt.pt_ctElements == 1 && sl >= 0 && sl < pt.pt_sqElement) {
+        ptMade = {nullptr, pt.pt_sqOffset + sl, pt.pt_sqElement - sl, 1};
       }
     } else if (in.in_uwOpcode == OP_MOVN && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl) &&
                sl == VM_SLOT) {
@@ -1942,6 +1981,12 @@ void CVerifier::FindPointerBounds() {
       ptMade.pt_sqOffset = in.in_aop[1].op_slValue;
       ptMade.pt_sqElement = ElementBytesOf(in.in_uwOpcode);
       ptMade.pt_ctElements = sl;
+    } else if (in.in_uwOpcode == OP_LADDR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1])) {
+      // The address of a variable of the frame: what is reached through it is the frame's, up to the frame's
+      // end (a constant added to it moves it within).
+      ptMade.pt_sqOffset = in.in_aop[1].op_slValue;
+      ptMade.pt_sqElement = vf_prg->rg_sqFrameHi - in.in_aop[1].op_slValue;
+      ptMade.pt_ctElements = 1;
     }
     for (const CWrite &w : aaw[k]) {
       for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {

@@ -22,8 +22,9 @@
 //  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
 //    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
 //    less the constants added to it since), else inside the largest type of the module; such a pointee is
-//    held to its type's layout as the object the code runs on is, and what is written through the element
-//    address of an array of the frame is held to what every element of the array holds;
+//    held to its type's layout as the object the code runs on is, what is written through the element
+//    address of an array of the frame is held to what every element of the array holds, and what is reached
+//    through the address of a frame variable (and a constant added to it) is held to the frame's words there;
 //  - the state labels and the latent parts point at the entries of their code.
 // What the check takes from the file or from the module's data, and what bounds each value or keeps it:
 //  - the code's bytes (opcodes, modes, operands): decoded by the opcode table inside their function; no
@@ -48,10 +49,11 @@
 // them) is bounded only as said below, and may reach the data's constants as it may reach other memory.
 // What the code computes while it runs (indices, pointers, sizes held in frame slots) stays checked by the
 // machine as before. Still trusted: what a pointer whose type the code does not show points at (a local's or
-// a call result's, as the file records no types of locals; the address of a frame variable or record, and of
-// an element of an array of more than 512 elements), as a write through it is not held to the pointee's
-// layout; and for a virtual call on an object whose class the code does not show, the words that not every
-// function of the module's classes with that call's stack agrees on.
+// a call result's, as the file records no types of locals; the address of a record, of a frame variable past
+// a branch target or a copy other than of its slot, and of an element of an array of more than 512
+// elements), as a write through it is not held to the pointee's layout; and for a virtual call on an object
+// whose class the code does not show, the words that not every function of the module's classes with that
+// call's stack agrees on.
 
 #include "core/base/Types.h"
 

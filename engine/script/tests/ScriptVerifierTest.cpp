@@ -1072,9 +1072,11 @@ TEST_F(ScriptVerifierTest, AFunctionCalledOnALocalWritesNoNumberOverAPointerBesi
 }
 
 // A virtual call reads its object's class from the word at the type offset, which only the setting of the
-// object's class (OP_LPDT, in its constructor) makes: another pointer written there, the address of x's
-// member p moved into x's first word, would be taken for a class. Refused, as the module as compiled is not.
-TEST_F(ScriptVerifierTest, APointerWrittenOverALocalObjectsClassIsRefused) {
+// object's class (OP_LPDT, in its constructor) makes: another pointer written there (the address of x's member
+// p moved into x's first word), or the class read as a pointer (the address of x taken for the address of
+// x.p, so that q would be x's class and q.a = 7 a write into it), would let the code make or change a class.
+// Both are refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, AClassPointerIsNeitherMadeNorReadAsAnotherPointer) {
   const CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfLink { var SLONG a; var CVfLink *p; };\n"
                                                   "function void Main() { var CVfLink x; var CVfLink *q = x.p; "
                                                   "q.a = 7; }\n");
@@ -1085,15 +1087,29 @@ TEST_F(ScriptVerifierTest, APointerWrittenOverALocalObjectsClassIsRefused) {
   ASSERT_EQ(inAddress.i_aModeAndAt[1].first, OPM_FRAME_S8);
   ASSERT_EQ(inMove.i_aModeAndAt[0].first, OPM_FRAME_S8);
   const UBYTE ubX = pfOriginal.pf_aub[pfOriginal.pf_iCode + inAddress.i_aModeAndAt[1].second];
-  CProgramFile pf = pfOriginal;
-  pf.pf_aub[pf.pf_iCode + inMove.i_aModeAndAt[0].second] = ubX;
-  CScriptModule *pscm = nullptr;
-  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
   const std::string strX = std::to_string(SBYTE(ubX));
-  EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset " + std::to_string(inMove.i_ulAt) +
-                            ": it writes a pointer at frame bytes " + strX + " to " + std::to_string(SBYTE(ubX) + 8) +
-                            " over a class pointer at frame offset " + strX),
-            std::string::npos)
-      << strMessage;
-  if (pscm != nullptr) memDelete(pscm);
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"the address of x.p written over x's class",
+       [&](CProgramFile &pf) { pf.pf_aub[pf.pf_iCode + inMove.i_aModeAndAt[0].second] = ubX; },
+       "Script module code is invalid in Main at offset " + std::to_string(inMove.i_ulAt) +
+           ": it writes a pointer at frame bytes " + strX + " to " + std::to_string(SBYTE(ubX) + 8) +
+           " over a class pointer at frame offset " + strX},
+      {"x's class read as x.p", [&](CProgramFile &pf) { pf.SetConstantOperand(inMove, 2, 0); },
+       "it writes a class pointer at frame bytes " + strX + " to " + std::to_string(SBYTE(ubX) + 8) +
+           " over a pointer at frame offset " + strX},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
 }
