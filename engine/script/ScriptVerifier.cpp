@@ -86,9 +86,12 @@ UBYTE OperandKindOf(UWORD uwOpcode, INDEX iOperand, std::string_view strType) {
   return uwOpcode == OP_LPDT && iOperand == 0 ? UBYTE(WK_CLASS) : WordKindOf(strType);
 }
 
-// Whether a typed write makes the word without reading the old one (a string or an identifier written is
-// read too: the old one is freed).
-bool WrittenBlind(UBYTE ubKind) { return ubKind == WK_POINTER || ubKind == WK_CLASS; }
+// Whether a typed write makes the word without reading the old one: a string or an identifier written is
+// read too (the old one is freed), and so is a counted pointer (the old object is released).
+bool WrittenBlind(UWORD uwOpcode, UBYTE ubKind) {
+  if (uwOpcode == OP_MOV_L2SP || uwOpcode == OP_LEA2SP) return false;
+  return ubKind == WK_POINTER || ubKind == WK_CLASS;
+}
 
 SQUAD WordBytesOf(UBYTE ubKind) {
   switch (ubKind) {
@@ -1007,7 +1010,7 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   if (!orr.or_strType.empty()) {
     const UBYTE ubKind = OperandKindOf(in.in_uwOpcode, iOperand, orr.or_strType);
     if (orr.or_bWritten) AddFrameWrite(sqFrom, sqFrom + sqWidth, ubKind, in.in_ulAt);
-    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(ubKind))) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(in.in_uwOpcode, ubKind))) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
     return;
   }
   switch (in.in_uwOpcode) {
@@ -1141,7 +1144,7 @@ void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX
   if (!orr.or_strType.empty()) {
     const UBYTE ubKind = OperandKindOf(in.in_uwOpcode, iOperand, orr.or_strType);
     if (orr.or_bWritten) CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, ubKind);
-    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(ubKind))) CheckLaidOutRead(ly, in, sqFrom, ubKind);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(in.in_uwOpcode, ubKind))) CheckLaidOutRead(ly, in, sqFrom, ubKind);
     return;
   }
   switch (in.in_uwOpcode) {

@@ -12,7 +12,8 @@
 //    the module's data, table indices inside their tables, and object pointers, texts and identifiers are
 //    never taken from the module's data bytes; frame-relative operands are refused;
 //  - object words (pointers, strings, identifiers, and the class pointers of script objects, which only
-//    OP_LPDT makes) are values the machine made: in the frame, a word the code reads as one, a parameter or
+//    OP_LPDT makes) are values the machine made (a string, an identifier or a counted pointer written reads
+//    the old one, which is freed or released): in the frame, a word the code reads as one, a parameter or
 //    result of its kind, and every word a copy moves into one of those is written only with whole words of
 //    its kind, zero bytes, copies of such words or a call's result that holds one there; the object the code
 //    runs on and the engine globals are held to their types' layouts the same way; a call pushes a value of

@@ -1113,3 +1113,33 @@ TEST_F(ScriptVerifierTest, AClassPointerIsNeitherMadeNorReadAsAnotherPointer) {
     if (pscm != nullptr) memDelete(pscm);
   }
 }
+
+// A counted pointer written into a slot releases what the slot held, so the old value is read as a pointer:
+// m = 5 turned into the counted pointer of a handle written over n, which holds 7, would release the object
+// at address 7. Refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, ACountedPointerIsNotWrittenOverANumber) {
+  const CProgramFile pfOriginal =
+      CompileAndWrite("function SLONG Main() { var SLONG n = 7; var SLONG m = 5; return n + m; }\n");
+  ExpectAccepted(pfOriginal.pf_aub);
+  std::vector<const CInsn *> apinMoves;
+  for (const CInsn &in : pfOriginal.pf_ainMain)
+    if (in.i_uwOpcode == OP_MOV_L2L) apinMoves.push_back(&in);
+  ASSERT_GE(apinMoves.size(), 2u);
+  ASSERT_EQ(apinMoves[0]->i_aModeAndAt[0].first, OPM_FRAME_S8);
+  ASSERT_EQ(apinMoves[1]->i_aModeAndAt[0].first, OPM_FRAME_S8);
+  CProgramFile pf = pfOriginal;
+  const UBYTE ubN = pf.pf_aub[pf.pf_iCode + apinMoves[0]->i_aModeAndAt[0].second];
+  const UWORD uwCounted = OP_LEA2SP;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + apinMoves[1]->i_ulAt], &uwCounted, 2);
+  pf.pf_aub[pf.pf_iCode + apinMoves[1]->i_aModeAndAt[0].second] = ubN;
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  const std::string strN = std::to_string(SBYTE(ubN));
+  EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset " + std::to_string(apinMoves[0]->i_ulAt) +
+                            ": it writes a number at frame bytes " + strN + " to " + std::to_string(SBYTE(ubN) + 4) +
+                            " over a pointer at frame offset " + strN + " that offset " +
+                            std::to_string(apinMoves[1]->i_ulAt) + " relies on."),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
