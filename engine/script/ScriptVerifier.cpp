@@ -453,6 +453,7 @@ private:
     std::vector<CTypedWord> fw_atwPopped;
   };
   std::vector<CFrameWord> vf_afwObjectWords;
+  std::vector<CTypedWord> vf_atwParameters; // the object words of the region's parameters and result, sorted
   std::set<std::pair<SQUAD, UBYTE>> vf_setObjectWords;
   std::vector<CFrameWrite> vf_afwWrites;
   CFrameWrite &AddFrameWrite(SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind, ULONG ulAt) {
@@ -1065,6 +1066,12 @@ void CVerifier::AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt) {
   // follow (a write through it would change the caller's object).
   if (vf_prg->rg_slThisSize < 0 && sqFrom < VM_FRAME_RETURN && sqFrom + WordBytesOf(ubKind) > VM_FRAME_THIS) {
     Fail(ulAt, "it takes %1 from the this slot, but the function runs on no object", CString(WordKindName(ubKind)));
+  }
+  // Below this lie the arguments and the result slot, which the caller filled: only the object words of the
+  // function's parameters and result are what the caller is held to push there.
+  if (sqFrom < VM_FRAME_THIS && !HoldsWord(vf_atwParameters, sqFrom, ubKind)) {
+    Fail(ulAt, "it takes %1 from frame offset %2, where the function's parameters and result hold none",
+         CString(WordKindName(ubKind)), sqFrom);
   }
   vf_afwObjectWords.push_back({sqFrom, sqFrom + WordBytesOf(ubKind), ubKind, ulAt});
 }
@@ -1823,9 +1830,12 @@ void CVerifier::CheckPop(size_t iInstruction) {
 // A function relies on its parameters and its result slot holding the object words of their types (its
 // callers are checked to push them): its own writes over them are checked as every other write.
 void CVerifier::NoteFunctionWords(const CRegion &rg) {
+  vf_atwParameters.clear();
   const CDataType_Function *pdtf = rg.rg_eKind == RK_FUNCTION ? FunctionTypeOf(rg.rg_pmg) : nullptr;
   if (pdtf == nullptr) return;
-  for (const CTypedWord &tw : FunctionWordsOf(pdtf)) AddObjectWord(tw.tw_sqAt, tw.tw_ubKind, rg.rg_ulStart);
+  vf_atwParameters = FunctionWordsOf(pdtf);
+  std::sort(vf_atwParameters.begin(), vf_atwParameters.end(), EarlierWord);
+  for (const CTypedWord &tw : vf_atwParameters) AddObjectWord(tw.tw_sqAt, tw.tw_ubKind, rg.rg_ulStart);
 }
 
 // A pointer plus an offset: the offset is a constant, as the compiler writes it for a member, inside what the

@@ -15,11 +15,12 @@
 //    OP_LPDT makes) are values the machine made (a string, an identifier or a counted pointer written reads
 //    the old one, which is freed or released): in the frame, a word the code reads as one, a parameter or
 //    result of its kind, and every word a copy moves into one of those is written only with whole words of
-//    its kind, zero bytes, copies of such words or a call's result that holds one there; the object the code
-//    runs on and the engine globals are held to their types' layouts the same way; a call pushes a value of
-//    the kind for every object word of its function's parameters and result, the object of a virtual call
-//    holds a class pointer at its type offset, and a function called on an object writes it as its class
-//    lays the object out;
+//    its kind, zero bytes, copies of such words or a call's result that holds one there, and below this (the
+//    arguments and the result slot, which the caller fills) it is a word of the parameters or the result;
+//    the object the code runs on and the engine globals are held to their types' layouts the same way; a
+//    call pushes a value of the kind for every object word of its function's parameters and result, the
+//    object of a virtual call holds a class pointer at its type offset, and a function called on an object
+//    writes it as its class lays the object out;
 //  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
 //    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
 //    less the constants added to it since), else inside the largest type of the module; such a pointee is

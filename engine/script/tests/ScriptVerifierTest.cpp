@@ -1143,3 +1143,26 @@ TEST_F(ScriptVerifierTest, ACountedPointerIsNotWrittenOverANumber) {
       << strMessage;
   if (pscm != nullptr) memDelete(pscm);
 }
+
+// The caller fills a function's arguments as their types say, so the function reads an object word there only
+// where a parameter holds one: Twice's sum of its number x turned into a comparison of x as a string would
+// take the caller's number for the address of a text. Refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, ANumberParameterIsNotReadAsAString) {
+  const CProgramFile pfOriginal = CompileAndWrite(g_strProgram, "Twice");
+  ExpectAccepted(pfOriginal.pf_aub);
+  const CInsn &inSum = pfOriginal.FirstOf(OP_ADD_L);
+  ASSERT_EQ(inSum.i_aModeAndAt[1].first, OPM_FRAME_S8);
+  const SBYTE sbX = SBYTE(pfOriginal.pf_aub[pfOriginal.pf_iCode + inSum.i_aModeAndAt[1].second]);
+  ASSERT_LT(sbX, VM_FRAME_THIS) << "x lies below this";
+  CProgramFile pf = pfOriginal;
+  const UWORD uwCompare = OP_CMP_GE_S;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + inSum.i_ulAt], &uwCompare, 2);
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Twice at offset " + std::to_string(inSum.i_ulAt) +
+                            ": it takes a string from frame offset " + std::to_string(sbX) +
+                            ", where the function's parameters and result hold none."),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
