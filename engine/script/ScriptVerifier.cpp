@@ -2074,6 +2074,18 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     // up), and which the compiler does not make.
     Fail(in.in_ulAt, "%1 is not an instruction of compiled code", vmGetOpcodeName(in.in_uwOpcode));
   case OP_CALL: CheckCall(in, iInstruction); break;
+  case OP_CALL_EXTERN:
+  case OP_CALL_IMPORTED: {
+    // The machine calls the global's address as a function: a variable's would run its bytes.
+    const SLONG slGlobal = RequireConstant(in, 1, "global");
+    const INDEX ctGlobals = vf_scm.scm_agnGlobals.ssa_ctUsed;
+    if (slGlobal < 0 || slGlobal >= ctGlobals) Fail(in.in_ulAt, "the call names global %1 of %2", slGlobal, ctGlobals);
+    const CMetaGlobal *pmg = vf_scm.scm_agnGlobals.ssa_pElements[slGlobal].gn_pmgGlobal;
+    if (pmg != nullptr && FunctionTypeOf(pmg) == nullptr) {
+      Fail(in.in_ulAt, "the call names the global %1, which is no function", CString(pmg->mg_idName.ConstData()));
+    }
+    break;
+  }
   case OP_ADD_L2PTR: CheckPointerOffset(in); break;
   case OP_CALL_ENTER:
   case OP_CALL_ENTER_RPC:

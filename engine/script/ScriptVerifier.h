@@ -5,9 +5,10 @@
 //  - every instruction has an opcode of the table and exactly the operands its line gives, each in a valid
 //    addressing mode and inside the function's code;
 //  - every branch lands on the start of an instruction of its own function;
-//  - every call of a module function names a record with code; every call is ended by the pop of its result
-//    and the drop of exactly the bytes its pushes added, and the pushes cover what the function takes; the
-//    native and the virtual engine calls, which the compiler does not make, are refused;
+//  - every call of a module function names a record with code, and an engine call a function; every call is
+//    ended by the pop of its result and the drop of exactly the bytes its pushes added, and the pushes cover
+//    what the function takes; the native and the virtual engine calls, which the compiler does not make, are
+//    refused;
 //  - frame operands stay inside the function's frame (its arguments, this and its locals), constants inside
 //    the module's data, table indices inside their tables, and object pointers, texts and identifiers are
 //    never taken from the module's data bytes; frame-relative operands are refused;

@@ -775,6 +775,29 @@ TEST(ScriptVerifierEndTest, CodeEndsInAReturnOrAReturnWithItsValue) {
   }
 }
 
+// An engine call runs the address of the global it names: a variable's address would run its bytes as code.
+TEST(ScriptVerifierEndTest, AnEngineCallOfAVariableIsRefused) {
+  CVmTestModule tm;
+  static SLONG s_slVariable = 0;
+  CMetaGlobal *pmgVariable = memNew<CMetaGlobal>("vf_slVariable", &s_slVariable, -1,
+                                                 CTypePtr(mdtFindTypeByName("SLONG")), nullptr, 0, "");
+  tm.tm_pscm->scm_agnGlobals.Push({"vf_slVariable", pmgVariable});
+  const ULONG ulCall = tm.Emit(OP_CALL_EXTERN, {F(0), KL(0)});
+  tm.Emit(OP_RET, {});
+  try {
+    scrVerifyModuleCode(*tm.tm_pscm);
+    ADD_FAILURE() << "accepted";
+  } catch (const CException &ex) {
+    EXPECT_NE(std::string(ex.GetMessage())
+                  .find("at offset " + std::to_string(ulCall) +
+                        ": the call names the global vf_slVariable, which is no function."),
+              std::string::npos)
+        << ex.GetMessage();
+  }
+  tm.tm_pscm->scm_agnGlobals.Clear();
+  memDelete(pmgVariable);
+}
+
 TEST_F(ScriptVerifierTest, CodeThatRunsOnPastItsFunctionIsRefused) {
   ASSERT_TRUE(CompileFiles({{"Scripts/Verified.ssc", g_strProgram}}).empty());
   EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
