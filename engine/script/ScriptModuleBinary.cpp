@@ -17,6 +17,7 @@
 #include "core/meta/TypeChecksum.h"
 #include "core/meta/TypeNames.h"
 #include "core/meta/TypeTable.h"
+#include "core/resources/SmartObject.h"
 #include "engine/script/ScriptVerifier.h"
 #include "engine/script/VirtualMachine.h"
 
@@ -42,6 +43,8 @@ constexpr ULONG SCB_SLOT_WIDTH = ULONG(VM_SLOT);
 // The index word of a script global of the module that has no code (-1 is taken: it marks the globals that
 // are found by name).
 constexpr INDEX SCB_NO_CODE = -2;
+// Where the check of a type's size stands.
+enum : UBYTE { SCB_SIZE_UNCHECKED, SCB_SIZE_IN_PROGRESS, SCB_SIZE_CHECKED };
 
 bool IsScriptType(const CDataType *pdt) { return (pdt->dt_ulFlags & DTF_SCRIPTCLASS) != 0; }
 
@@ -561,6 +564,8 @@ private:
   CMetaGlobal *NumberedGlobal(INDEX iNumber);
   void Resolve(CPendingType &pt);
   void RefuseBaseCycles();
+  void CheckTypeSizes();
+  SQUAD CheckedSizeOf(CDataType *pdt, INDEX ctDepth, std::unordered_map<const CDataType *, UBYTE> &mapStates);
 };
 
 CBinaryReader::~CBinaryReader() {
@@ -1015,6 +1020,97 @@ void CBinaryReader::RefuseBaseCycles() {
   }
 }
 
+// How deep the sizes of the file's types are worked out (a class of an array of classes ...); the compiler's
+// types nest far less deeply.
+constexpr INDEX SCB_MAX_TYPE_DEPTH = 64;
+
+// The size word of every type read is the size a value of it has: the code check bounds what code reaches
+// by these sizes, and the machine makes objects by them, so a forged one would let code reach past what it
+// points at.
+void CBinaryReader::CheckTypeSizes() {
+  std::unordered_map<const CDataType *, UBYTE> mapStates;
+  for (const CPendingType &pt : br_aptPending) mapStates.emplace(pt.pt_pdt, SCB_SIZE_UNCHECKED);
+  for (const CPendingType &pt : br_aptPending) CheckedSizeOf(pt.pt_pdt, 0, mapStates);
+}
+
+// The bytes of a value of the type, its size word checked first when the type is the file's: an engine
+// type's are the engine's; a type of the file has the size its kind gives (a pointer, a reference and a
+// smart pointer are one address, a handle and an enumeration a 32-bit word, a container the engine's header;
+// a function, a state, a latent and void hold no value), an array its elements' and a class as many as its
+// base and its members reach, up to the next stack slot.
+SQUAD CBinaryReader::CheckedSizeOf(CDataType *pdt, INDEX ctDepth, std::unordered_map<const CDataType *, UBYTE> &mapStates) {
+  if (pdt == nullptr) return 0;
+  const auto it = mapStates.find(pdt);
+  if (it == mapStates.end() || it->second == SCB_SIZE_CHECKED) return std::max<SLONG>(pdt->dt_slSize, 0);
+  const CString strName = pdt->GetNameText();
+  if (it->second == SCB_SIZE_IN_PROGRESS) br_strm.Throw("Script module binary is damaged: type %1 holds itself.", strName);
+  if (ctDepth > SCB_MAX_TYPE_DEPTH) {
+    br_strm.Throw("Script module binary is damaged: type %1 nests deeper than %2 levels.", strName, SCB_MAX_TYPE_DEPTH);
+  }
+  it->second = SCB_SIZE_IN_PROGRESS;
+  const auto fnPart = [&](const CTypePtr &tp) { return CheckedSizeOf(tp.GetType(), ctDepth + 1, mapStates); };
+  const SQUAD sqSize = pdt->dt_slSize;
+  const auto fnRefuse = [&](const CString &strWhy) {
+    br_strm.Throw("Script module binary is damaged: type %1 has size %2, but %3.", strName, SLONG(sqSize), strWhy);
+  };
+  switch (pdt->dt_eKind) {
+  case DTT_FUNCTION:
+  case DTT_SCRIPTSTATE:
+  case DTT_SCRIPTLATENT:
+  case DTT_VOID:
+    // The sizes the engine gives a type that holds no value.
+    if (sqSize != -1 && sqSize != 0) fnRefuse("it holds no value");
+    break;
+  case DTT_STRUCT: {
+    const auto *pdst = static_cast<const CDataType_Struct *>(pdt);
+    SQUAD sqEnd = fnPart(pdst->dst_tpBase);
+    for (INDEX i = 0; i < pdst->dst_ctMembers; i++) {
+      const CDataType_StructMember &sm = pdst->dst_pMembers[i];
+      if (sm.sm_slOffset < 0) {
+        br_strm.Throw("Script module binary is damaged: member %1 of type %2 lies at offset %3.",
+                      CString(sm.sm_idName.ConstData()), strName, sm.sm_slOffset);
+      }
+      sqEnd = std::max(sqEnd, SQUAD(sm.sm_slOffset) + fnPart(sm.sm_tpType));
+    }
+    // Padding up to the next slot at most.
+    if (sqSize < sqEnd || sqSize > vmSlotBytes(SLONG(std::min<SQUAD>(sqEnd, 0x7FFFFFF0)))) {
+      fnRefuse(strPrintF("its base and members reach %1 bytes", sqEnd));
+    }
+    break;
+  }
+  default: {
+    SQUAD sqBytes = sqSize;
+    switch (pdt->dt_eKind) {
+    case DTT_POINTER:
+    case DTT_REFERENCE: sqBytes = SQUAD(sizeof(void *)); break;
+    case DTT_SMARTPOINTER: sqBytes = SQUAD(sizeof(Ptr<CSmartObject>)); break;
+    case DTT_HANDLE:
+    case DTT_VALUEFIELD: sqBytes = SQUAD(sizeof(ULONG)); break;
+    case DTT_STATICARRAY: sqBytes = SQUAD(sizeof(CStaticArray<UBYTE>)); break;
+    case DTT_STATICSTACKARRAY: sqBytes = SQUAD(sizeof(CStaticStackArray<UBYTE>)); break;
+    case DTT_DYNAMICCONTAINER: sqBytes = SQUAD(sizeof(CStaticStackArray<void *>)); break;
+    case DTT_TYPEDEF: sqBytes = fnPart(*mdtGetTargetRef(pdt)); break;
+    case DTT_ARRAY: {
+      const auto *pda = static_cast<const CDataType_Array *>(pdt);
+      sqBytes = fnPart(pda->da_tpElement);
+      for (INDEX i = 0; i < pda->da_ctDimensions; i++) {
+        const INDEX ctElements = pda->da_piDimensions[i];
+        if (ctElements < 0) br_strm.Throw("Script module binary is damaged: array type %1 has %2 elements.", strName, ctElements);
+        // Past 2^31 no size word could say it.
+        sqBytes = std::min<SQUAD>(sqBytes * ctElements, SQUAD(0x80000000));
+      }
+      break;
+    }
+    default: break;
+    }
+    if (sqSize != sqBytes) fnRefuse(strPrintF("a value of it has %1 bytes", sqBytes));
+    break;
+  }
+  }
+  it->second = SCB_SIZE_CHECKED;
+  return std::max<SQUAD>(sqSize, 0);
+}
+
 // Gives a script class its operation table, its base's first: the most-derived-type operation is the root
 // class's, which reads the type from the object's first word.
 void GiveOperations(CDataType_Struct *pdst) {
@@ -1112,6 +1208,7 @@ BOOL CBinaryReader::Read() {
   for (CPendingType &pt : br_aptPending)
     Resolve(pt);
   RefuseBaseCycles();
+  CheckTypeSizes();
 
   // The module's classes and enumerations are found by name like those of a compilation: a name that
   // another class holds by now makes the file unusable, and the sources are compiled (and report it).

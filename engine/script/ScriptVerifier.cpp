@@ -57,9 +57,11 @@ ULONG ElementBytesOf(UWORD uwOpcode) {
 }
 
 // What a word of memory holds, as far as the check cares: a number of any kind, or an object word that the
-// machine made and that it follows or frees (a pointer, a string, an identifier). WK_NULL is what a fill
-// with zero bytes leaves, which is the null value of every object word.
-enum EWordKind : UBYTE { WK_NUMBER, WK_POINTER, WK_STRING, WK_IDENT, WK_NULL };
+// machine made and that it follows or frees (a pointer, a string, an identifier, a script object's class
+// pointer). WK_NULL is what a fill with zero bytes leaves, which is the null value of every object word. A
+// class pointer is apart from other pointers: a virtual call reads it as the object's class, so only the
+// instruction that sets an object's class (OP_LPDT) makes one.
+enum EWordKind : UBYTE { WK_NUMBER, WK_POINTER, WK_STRING, WK_IDENT, WK_NULL, WK_CLASS };
 
 const char *WordKindName(UBYTE ubKind) {
   switch (ubKind) {
@@ -67,6 +69,7 @@ const char *WordKindName(UBYTE ubKind) {
   case WK_STRING: return "a string";
   case WK_IDENT: return "an identifier";
   case WK_NULL: return "zero bytes";
+  case WK_CLASS: return "a class pointer";
   default: return "a number";
   }
 }
@@ -76,6 +79,18 @@ UBYTE WordKindOf(std::string_view strType) {
   if (strType == "S") return WK_STRING;
   if (strType == "ID") return WK_IDENT;
   return WK_NUMBER;
+}
+
+// The kind of a typed operand's value: its type's, but the class pointer that OP_LPDT writes.
+UBYTE OperandKindOf(UWORD uwOpcode, INDEX iOperand, std::string_view strType) {
+  return uwOpcode == OP_LPDT && iOperand == 0 ? UBYTE(WK_CLASS) : WordKindOf(strType);
+}
+
+// Whether a typed write makes the word without reading the old one: a string or an identifier written is
+// read too (the old one is freed), and so is a counted pointer (the old object is released).
+bool WrittenBlind(UWORD uwOpcode, UBYTE ubKind) {
+  if (uwOpcode == OP_MOV_L2SP || uwOpcode == OP_LEA2SP) return false;
+  return ubKind == WK_POINTER || ubKind == WK_CLASS;
 }
 
 SQUAD WordBytesOf(UBYTE ubKind) {
@@ -136,6 +151,21 @@ constexpr INDEX VF_MAX_TYPE_DEPTH = 32;
 // a few times over.
 constexpr SQUAD VF_MAX_TYPE_PARTS = 4 * VF_MAX_LAYOUT;
 
+// The bytes of a value of the type: its size, which the reader of a module file has checked against what the
+// type is made of, and none for a type that holds no value (a function, a state, a latent, void), whatever
+// its size word says. Every bound the check takes from a type is this.
+SQUAD ValueBytesOf(const CDataType *pdt) {
+  if (pdt == nullptr) return 0;
+  switch (pdt->dt_eKind) {
+  case DTT_FUNCTION:
+  case DTT_SCRIPTSTATE:
+  case DTT_SCRIPTLATENT:
+  case DTT_VOID:
+  case DTT_UNKNOWN: return 0;
+  default: return std::max<SLONG>(pdt->dt_slSize, 0);
+  }
+}
+
 // The object words of a value of the type laid at sqAt, as far as sqLimit (the bytes past it are of no
 // concern to the caller: no frame or push reaches them). Pointers, references and counted pointers are
 // pointer words, CString and IDENT their own kinds; the containers hold pointers in every word; a struct
@@ -143,7 +173,8 @@ constexpr SQUAD VF_MAX_TYPE_PARTS = 4 * VF_MAX_LAYOUT;
 void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTypedWord> &atw, INDEX ctDepth,
                    SQUAD &ctParts) {
   pdt = scrStripTypedefs(pdt);
-  if (pdt == nullptr || sqAt >= sqLimit || pdt->dt_slSize <= 0) return;
+  const SQUAD sqSize = ValueBytesOf(pdt);
+  if (pdt == nullptr || sqAt >= sqLimit || sqSize <= 0) return;
   if (ctDepth > VF_MAX_TYPE_DEPTH) {
     errThrowF("Script module code is invalid: type %1 nests deeper than %2 levels.", CString(pdt->GetNameText()),
               VF_MAX_TYPE_DEPTH);
@@ -163,14 +194,20 @@ void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
   case DTT_STATICARRAY:
   case DTT_STATICSTACKARRAY:
   case DTT_DYNAMICCONTAINER:
-    for (SQUAD sq = 0; sq + VM_SLOT <= pdt->dt_slSize && sqAt + sq < sqLimit; sq += VM_SLOT) atw.push_back({sqAt + sq, WK_POINTER});
+    for (SQUAD sq = 0; sq + VM_SLOT <= sqSize && sqAt + sq < sqLimit; sq += VM_SLOT) atw.push_back({sqAt + sq, WK_POINTER});
     return;
   case DTT_STRUCT: {
     const auto *pdts = static_cast<const CDataType_Struct *>(pdt);
     ObjectWordsIn(pdts->dst_tpBase.GetType(), sqAt, sqLimit, atw, ctDepth + 1, ctParts);
+    static const IDENT s_idClassMember("ena_ulDataType");
     for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
       const CDataType_StructMember &sm = pdts->dst_pMembers[i];
-      if (sm.sm_slOffset < 0 || sm.sm_slOffset >= pdt->dt_slSize) continue;
+      if (sm.sm_slOffset < 0 || sm.sm_slOffset >= sqSize) continue;
+      // A script object's class, which a virtual call and a state operation read at its type offset.
+      if (sm.sm_idName == s_idClassMember) {
+        if (sqAt + sm.sm_slOffset < sqLimit) atw.push_back({sqAt + sm.sm_slOffset, WK_CLASS});
+        continue;
+      }
       ObjectWordsIn(sm.sm_tpType.GetType(), sqAt + sm.sm_slOffset, sqLimit, atw, ctDepth + 1, ctParts);
     }
     return;
@@ -178,12 +215,13 @@ void ObjectWordsIn(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
   case DTT_ARRAY: {
     const auto *pda = static_cast<const CDataType_Array *>(pdt);
     CDataType *pdtElement = scrStripTypedefs(pda->da_tpElement.GetType());
-    if (pdtElement == nullptr || pdtElement->dt_slSize <= 0) return;
+    const SQUAD sqElement = ValueBytesOf(pdtElement);
+    if (sqElement <= 0) return;
     std::vector<CTypedWord> atwElement;
-    ObjectWordsIn(pdtElement, 0, std::min<SQUAD>(pdtElement->dt_slSize, sqLimit - sqAt), atwElement, ctDepth + 1,
+    ObjectWordsIn(pdtElement, 0, std::min<SQUAD>(sqElement, sqLimit - sqAt), atwElement, ctDepth + 1,
                   ctParts);
     if (atwElement.empty()) return;
-    for (SQUAD sq = 0; sq + pdtElement->dt_slSize <= pdt->dt_slSize && sqAt + sq < sqLimit; sq += pdtElement->dt_slSize) {
+    for (SQUAD sq = 0; sq + sqElement <= sqSize && sqAt + sq < sqLimit; sq += sqElement) {
       for (const CTypedWord &tw : atwElement) atw.push_back({sqAt + sq + tw.tw_sqAt, tw.tw_ubKind});
     }
     return;
@@ -220,6 +258,8 @@ COpcodeRule MakeRule(UWORD uwOpcode) {
     if (iColon != std::string_view::npos) orr.or_strType = strWord.substr(iColon + 1);
     // The object of a call or a state operation is the operand's address itself, whatever its type says.
     if (orr.or_strName == "object") orr.or_strType = std::string_view();
+    // So are the objects of a copy, which the check holds to the copied type where it knows their memory.
+    if ((uwOpcode == OP_COPY || uwOpcode == OP_COPY_EXTERN) && iOperand < 2) orr.or_strType = std::string_view();
     orr.or_ulWidth = vmi::WidthOfOperandType(orr.or_strType.data(), orr.or_strType.size());
     // The table's convention: the operand named d is written, every other one is read; besides, OP_ARRAY_CHECK
     // writes its index (-1 when it is outside) and the fused stores write into their array.
@@ -283,8 +323,9 @@ struct CInstruction {
 // than the stack, so that sums of them stay exact.
 SQUAD SlotBytesOf(CDataType *pdt) {
   pdt = scrStripTypedefs(pdt);
-  if (pdt == nullptr || pdt->dt_eKind == DTT_VOID || pdt->dt_slSize <= 0) return 0;
-  return vmSlotBytes(std::min<SLONG>(pdt->dt_slSize, VM_STACK_SIZE + VM_SLOT));
+  const SQUAD sqSize = ValueBytesOf(pdt);
+  if (sqSize <= 0) return 0;
+  return vmSlotBytes(SLONG(std::min<SQUAD>(sqSize, VM_STACK_SIZE + VM_SLOT)));
 }
 
 CDataType_Function *FunctionTypeOf(const CMetaGlobal *pmg) {
@@ -384,6 +425,9 @@ private:
   std::vector<bool> vf_abTarget;          // per code byte: a branch goes there
   std::vector<CDataReach> vf_adrObjectWords; // data read as pointers, texts or identifiers (null in the file)
   std::vector<CDataReach> vf_adrWritten;     // data written as anything else
+  // Data bytes of an object that a call or a state operation runs on, which the callee or the machine may
+  // write as the code does not show.
+  std::vector<CDataReach> vf_adrObjectBytes;
   // Data read as a constant that the check relies on (a frame size, a distance, a count, a function): the
   // machine reads the word again when it runs, so no code may write it.
   mutable std::vector<CDataReach> vf_adrConstants;
@@ -409,6 +453,7 @@ private:
     std::vector<CTypedWord> fw_atwPopped;
   };
   std::vector<CFrameWord> vf_afwObjectWords;
+  std::vector<CTypedWord> vf_atwParameters; // the object words of the region's parameters and result, sorted
   std::set<std::pair<SQUAD, UBYTE>> vf_setObjectWords;
   std::vector<CFrameWrite> vf_afwWrites;
   CFrameWrite &AddFrameWrite(SQUAD sqFrom, SQUAD sqTo, UBYTE ubKind, ULONG ulAt) {
@@ -424,11 +469,12 @@ private:
   // Per instruction and operand, the bytes that the pointer in the operand's frame slot points into where the
   // code shows it, -1 where it does not (see FindPointerBounds).
   // What a pointer points at: a place in an object of a type, or an element of an array of the frame (at
-  // an index the code computes), or nothing known.
+  // an index the code computes), or a variable of the frame (one element, as many bytes as the frame has from
+  // it on), or nothing known.
   struct CPointee {
     CDataType *pt_pdt = nullptr;
     SQUAD pt_sqOffset = 0;
-    SQUAD pt_sqElement = 0; // for an array of the frame: its elements' bytes (0: not such an array)
+    SQUAD pt_sqElement = 0; // in the frame: an element's bytes (0: not in the frame)
     SQUAD pt_ctElements = 0;
   };
   std::vector<std::array<CPointee, 4>> vf_aaptPointees;
@@ -471,12 +517,15 @@ private:
   void CheckLaidOutValue(const CLayout &ly, const CInstruction &in, SQUAD sqFrom, SQUAD sqTo,
                          const std::vector<CTypedWord> &atw, bool bWritten);
   void AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt);
+  void NoteObjectWrites(const CInstruction &in, INDEX iObject, SQUAD sqBytes, const std::vector<CTypedWord> &atw);
+  void NoteDataObject(const CInstruction &in, INDEX iObject, SQUAD sqStart, SQUAD sqBytes);
   void RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD sqRelative, UBYTE ubKind);
   void CheckFrameWords();
   void NoteFunctionWords(const CRegion &rg);
   const CDataType_Function *CalleeOf(const CInstruction &in, std::vector<const CDataType_Function *> &apdtfCandidates);
   CDataType *StaticClassOf(const COperand &opObject) const;
   std::vector<const CDataType_Function *> CalleesOf(size_t iInstruction);
+  void CheckCopy(const CInstruction &in);
   void CheckCallPushes(size_t iInstruction, const std::vector<CTypedWord> &atw, const CString &strFunction);
   void CheckCallArguments(size_t iInstruction);
   void CheckPop(size_t iInstruction);
@@ -491,6 +540,7 @@ private:
   void FindLargestType();
   void CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqTo, bool bWritten);
   bool ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValue) const;
+  void NoteConstant(const CInstruction &in, ULONG ulOffset, ULONG ulBytes) const;
   SLONG RequireConstant(const CInstruction &in, INDEX iOperand, const char *strWhat) const;
   void CheckControl(const CInstruction &in, size_t iInstruction);
   void CheckCall(const CInstruction &in, size_t iInstruction);
@@ -515,8 +565,8 @@ void CVerifier::Verify() {
 // An object word of the data stays what the machine put there, and a constant the check relied on what the
 // file holds: no instruction writes other bytes over the one, or any bytes over the other.
 void CVerifier::CheckDataWrites() {
-  if (vf_adrWritten.empty() && std::none_of(vf_adrObjectWords.begin(), vf_adrObjectWords.end(),
-                                            [](const CDataReach &dr) { return dr.dr_bWritten; })) {
+  if (vf_adrWritten.empty() && vf_adrObjectBytes.empty() &&
+      std::none_of(vf_adrObjectWords.begin(), vf_adrObjectWords.end(), [](const CDataReach &dr) { return dr.dr_bWritten; })) {
     return;
   }
   const CDataReaches drsObjectWords(vf_adrObjectWords);
@@ -533,6 +583,9 @@ void CVerifier::CheckDataWrites() {
   }
   for (const CDataReach &drWrite : vf_adrObjectWords) {
     if (!drWrite.dr_bWritten) continue;
+    if (const CDataReach *pdr = drsConstants.Overlapping(drWrite)) fnFail(drWrite, *pdr, "relies on as a constant");
+  }
+  for (const CDataReach &drWrite : vf_adrObjectBytes) {
     if (const CDataReach *pdr = drsConstants.Overlapping(drWrite)) fnFail(drWrite, *pdr, "relies on as a constant");
   }
 }
@@ -555,13 +608,13 @@ void CVerifier::MakeRegions() {
       rg.rg_sqFrameLo = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType()) - ArgumentBytesOf(pdtf);
       CDataType *pdtClass = ObjectClassOf(pdtf->df_tpOwner.GetType());
       rg.rg_pdtClass = pdtClass;
-      if (pdtClass != nullptr) rg.rg_slThisSize = std::max<SLONG>(pdtClass->dt_slSize, 0);
+      if (pdtClass != nullptr) rg.rg_slThisSize = SLONG(ValueBytesOf(pdtClass));
     } else if (pdt != nullptr && pdt->dt_eKind == DTT_SCRIPTSTATE) {
       rg.rg_eKind = RK_STATE;
       rg.rg_sqFrameLo = VM_FRAME_THIS;
       CDataType *pdtClass = ObjectClassOf(pdt);
       rg.rg_pdtClass = pdtClass;
-      if (pdtClass != nullptr) rg.rg_slThisSize = std::max<SLONG>(pdtClass->dt_slSize, 0);
+      if (pdtClass != nullptr) rg.rg_slThisSize = SLONG(ValueBytesOf(pdtClass));
     } else {
       // A variable's index word is no code position.
       continue;
@@ -609,7 +662,7 @@ void CVerifier::CheckRegion(CRegion &rg) {
   vf_afwWrites.clear();
   vf_lyThis = CLayout();
   if (rg.rg_pdtClass != nullptr) {
-    vf_lyThis.ly_sqFollowed = std::min<SQUAD>(std::max<SLONG>(rg.rg_pdtClass->dt_slSize, 0), VF_MAX_LAYOUT);
+    vf_lyThis.ly_sqFollowed = std::min<SQUAD>(ValueBytesOf(rg.rg_pdtClass), VF_MAX_LAYOUT);
     ObjectWordsOf(rg.rg_pdtClass, 0, vf_lyThis.ly_sqFollowed, vf_lyThis.ly_atw);
     std::sort(vf_lyThis.ly_atw.begin(), vf_lyThis.ly_atw.end(), EarlierWord);
     vf_lyThis.ly_bKnown = true;
@@ -639,6 +692,8 @@ void CVerifier::CheckRegion(CRegion &rg) {
     case OP_POP_B:
     case OP_CALL_EXIT:
     case OP_CALL_EXIT_L: CheckCallEnd(i); break;
+    case OP_COPY:
+    case OP_COPY_EXTERN: CheckCopy(vf_ain[i]); break;
     default:
       if (IsCall(vf_ain[i].in_uwOpcode)) {
         CheckCallStack(i);
@@ -724,13 +779,19 @@ bool CVerifier::ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValu
   const ULONG ulOffset = ULONG(op.op_slValue);
   if (UQUAD(ulOffset) + 4 > UQUAD(vf_ulDataSize)) return false;
   slValue = Load<SLONG>(vf_pubData + ulOffset);
+  NoteConstant(in, ulOffset, 4);
+  return true;
+}
+
+// Data bytes whose value the check decided something by: the machine reads them again when it runs, so no
+// code may write them.
+void CVerifier::NoteConstant(const CInstruction &in, ULONG ulOffset, ULONG ulBytes) const {
   // The passes over a region read the same operands again: one note of each in a row is enough.
   const CMetaGlobal *pmg = vf_prg != nullptr ? vf_prg->rg_pmg : nullptr;
   if (vf_adrConstants.empty() || vf_adrConstants.back().dr_sqFrom != SQUAD(ulOffset) ||
       vf_adrConstants.back().dr_ulAt != in.in_ulAt || vf_adrConstants.back().dr_pmg != pmg) {
-    vf_adrConstants.push_back({SQUAD(ulOffset), SQUAD(ulOffset) + 4, pmg, in.in_ulAt});
+    vf_adrConstants.push_back({SQUAD(ulOffset), SQUAD(ulOffset) + ulBytes, pmg, in.in_ulAt});
   }
-  return true;
 }
 
 // The value of an operand that the verifier relies on (a distance, a function, a frame size): a constant of
@@ -779,7 +840,7 @@ SQUAD CVerifier::CountedReachOf(const CInstruction &in) const {
     if (slType < 0 || slType >= ctTypes) Fail(in.in_ulAt, "%1 names type %2 of %3", vmGetOpcodeName(in.in_uwOpcode), slType, ctTypes);
     const CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
     // A type without a size stops the instruction before it touches anything.
-    ulElement = pdt != nullptr && pdt->dt_slSize > 0 ? ULONG(pdt->dt_slSize) : 0;
+    ulElement = ULONG(ValueBytesOf(pdt));
   }
   return ReachOf(in, slCount, ulElement);
 }
@@ -851,7 +912,11 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
       // And it holds what the type says, or what the frame check keeps the array's elements (any of them).
       const CPointee &pt = PointeeAt(in, iOperand);
       if (pt.pt_pdt != nullptr) NoteLaidOutWord(TypeLayout(pt.pt_pdt), in, iOperand, pt.pt_sqOffset + sqStart, sqWidth);
-      for (SQUAD i = 0; i < pt.pt_ctElements; i++) NoteFrameWord(in, iOperand, pt.pt_sqOffset + i * pt.pt_sqElement + sqStart, sqWidth);
+      for (SQUAD i = 0; i < pt.pt_ctElements; i++) {
+        const SQUAD sqAt = pt.pt_sqOffset + i * pt.pt_sqElement + sqStart;
+        CheckFrameReach(in, iOperand, sqAt, sqAt + sqWidth, orr.or_bWritten);
+        NoteFrameWord(in, iOperand, sqAt, sqWidth);
+      }
     } else if (!bTyped && sqStart + sqWidth > vf_sqLargestType) {
       Fail(in.in_ulAt, "operand %1 reaches %2 bytes through a pointer, more than any type of the module holds (%3)",
            iOperand, sqStart + sqWidth, vf_sqLargestType);
@@ -896,7 +961,7 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
     if (pmg == nullptr) break;
     CDataType *pdt = scrStripTypedefs(pmg->mg_tpType.GetType());
     // A global whose variable has no size (a function, an unknown type) gives no bytes to reach.
-    const SLONG slSize = pdt != nullptr ? std::max<SLONG>(pdt->dt_slSize, 0) : 0;
+    const SQUAD slSize = ValueBytesOf(pdt);
     if (sqStart < 0 || (sqStart + sqWidth > slSize && (slSize > 0 || !bTyped))) {
       Fail(in.in_ulAt, "operand %1 uses bytes %2 to %3 of the global %4, which has %5", iOperand, sqStart,
            sqStart + sqWidth, CString(pmg->mg_idName.ConstData()), slSize);
@@ -927,11 +992,12 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
 }
 
 // What a fill (STOSB) writes: the null value of every kind when its byte is a zero constant, else numbers.
+// The byte is a constant either way, so that no code makes the null fill a fill of other bytes.
 UBYTE CVerifier::FillKindOf(const CInstruction &in) const {
   const COperand &opByte = in.in_aop[3];
-  const bool bZero = opByte.op_ubMode == OPM_DATA && ULONG(opByte.op_slValue) < vf_ulDataSize &&
-                     vf_pubData[ULONG(opByte.op_slValue)] == 0;
-  return bZero ? WK_NULL : WK_NUMBER;
+  if (opByte.op_ubMode != OPM_DATA || ULONG(opByte.op_slValue) >= vf_ulDataSize) return WK_NUMBER;
+  NoteConstant(in, ULONG(opByte.op_slValue), 1);
+  return vf_pubData[ULONG(opByte.op_slValue)] == 0 ? WK_NULL : WK_NUMBER;
 }
 
 // A frame operand's bytes as the check of object words sees them. A typed operand reads or writes a value of
@@ -943,9 +1009,9 @@ void CVerifier::NoteFrameWord(const CInstruction &in, INDEX iOperand, SQUAD sqFr
   const COperandRule &orr = RuleOf(in.in_uwOpcode).ocr_aor[iOperand];
   if (sqWidth <= 0) return;
   if (!orr.or_strType.empty()) {
-    const UBYTE ubKind = WordKindOf(orr.or_strType);
+    const UBYTE ubKind = OperandKindOf(in.in_uwOpcode, iOperand, orr.or_strType);
     if (orr.or_bWritten) AddFrameWrite(sqFrom, sqFrom + sqWidth, ubKind, in.in_ulAt);
-    if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(in.in_uwOpcode, ubKind))) AddObjectWord(sqFrom, ubKind, in.in_ulAt);
     return;
   }
   switch (in.in_uwOpcode) {
@@ -983,7 +1049,7 @@ std::vector<CTypedWord> CVerifier::ElementWordsOf(const CInstruction &in, SQUAD 
   const SLONG slType = RequireConstant(in, 1, "type name");
   CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
   std::vector<CTypedWord> atw;
-  const SQUAD sqElement = pdt != nullptr ? SQUAD(pdt->dt_slSize) : 0;
+  const SQUAD sqElement = ValueBytesOf(pdt);
   if (sqElement <= 0) return atw;
   std::vector<CTypedWord> atwElement;
   ObjectWordsOf(pdt, 0, sqElement, atwElement);
@@ -1001,14 +1067,20 @@ void CVerifier::AddObjectWord(SQUAD sqFrom, UBYTE ubKind, ULONG ulAt) {
   if (vf_prg->rg_slThisSize < 0 && sqFrom < VM_FRAME_RETURN && sqFrom + WordBytesOf(ubKind) > VM_FRAME_THIS) {
     Fail(ulAt, "it takes %1 from the this slot, but the function runs on no object", CString(WordKindName(ubKind)));
   }
+  // Below this lie the arguments and the result slot, which the caller filled: only the object words of the
+  // function's parameters and result are what the caller is held to push there.
+  if (sqFrom < VM_FRAME_THIS && !HoldsWord(vf_atwParameters, sqFrom, ubKind)) {
+    Fail(ulAt, "it takes %1 from frame offset %2, where the function's parameters and result hold none",
+         CString(WordKindName(ubKind)), sqFrom);
+  }
   vf_afwObjectWords.push_back({sqFrom, sqFrom + WordBytesOf(ubKind), ubKind, ulAt});
 }
 
-// Writes of a value laid out as the words say: each object word of its kind, numbers between them.
-void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt) {
+// The parts of a value laid out as the (sorted) words say: each object word of its kind, numbers between them.
+void ForEachValuePart(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, const auto &fnPart) {
   SQUAD sqAt = sqFrom;
   const auto fnWrite = [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) {
-    if (sqB > sqA) AddFrameWrite(sqA, sqB, ubKind, ulAt);
+    if (sqB > sqA) fnPart(sqA, sqB, ubKind);
   };
   for (const CTypedWord &tw : atw) {
     const SQUAD sqWord = sqFrom + tw.tw_sqAt;
@@ -1018,6 +1090,51 @@ void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CType
     sqAt = sqWord + WordBytesOf(tw.tw_ubKind);
   }
   fnWrite(sqAt, sqTo, WK_NUMBER);
+}
+
+// Writes of a value laid out as the words say into the frame.
+void CVerifier::AddValueWrites(SQUAD sqFrom, SQUAD sqTo, const std::vector<CTypedWord> &atw, ULONG ulAt) {
+  ForEachValuePart(sqFrom, sqTo, atw, [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) { AddFrameWrite(sqA, sqB, ubKind, ulAt); });
+}
+
+// A call's object is written by the callee as its class lays it out: each object word with one of its kind,
+// numbers between them. In the frame and in the object the code runs on those writes are held to the words
+// there; in the module's data the numbers are kept off its object words and its constants, the object words
+// off its constants.
+void CVerifier::NoteObjectWrites(const CInstruction &in, INDEX iObject, SQUAD sqBytes, const std::vector<CTypedWord> &atw) {
+  const COperand &op = in.in_aop[iObject];
+  switch (op.op_ubMode) {
+  case OPM_FRAME_S8:
+  case OPM_FRAME_S16: AddValueWrites(op.op_slValue, SQUAD(op.op_slValue) + sqBytes, atw, in.in_ulAt); break;
+  case OPM_THIS: CheckLaidOutValue(vf_lyThis, in, op.op_slValue, SQUAD(op.op_slValue) + sqBytes, atw, true); break;
+  case OPM_FRAME_POINTER:
+  case OPM_FRAME_POINTER_S32: {
+    // Behind a pointer whose pointee the code shows: a variable of the frame, or an object of a type.
+    const CPointee &pt = PointeeAt(in, iObject);
+    if (pt.pt_pdt != nullptr) CheckLaidOutValue(TypeLayout(pt.pt_pdt), in, pt.pt_sqOffset, pt.pt_sqOffset + sqBytes, atw, true);
+    if (pt.pt_pdt == nullptr && pt.pt_ctElements == 1) AddValueWrites(pt.pt_sqOffset, pt.pt_sqOffset + sqBytes, atw, in.in_ulAt);
+    break;
+  }
+  case OPM_DATA: {
+    const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue));
+    ForEachValuePart(sqFrom, sqFrom + sqBytes, atw, [&](SQUAD sqA, SQUAD sqB, UBYTE ubKind) {
+      const CDataReach dr = {sqA, sqB, vf_prg->rg_pmg, in.in_ulAt, true};
+      if (ubKind == WK_NUMBER) vf_adrWritten.push_back(dr);
+      else vf_adrObjectWords.push_back(dr);
+    });
+    break;
+  }
+  default: break;
+  }
+}
+
+// The data bytes of an object that an instruction or the function it calls may write, when the code does not
+// show as what: kept off the constants.
+void CVerifier::NoteDataObject(const CInstruction &in, INDEX iObject, SQUAD sqStart, SQUAD sqBytes) {
+  const COperand &op = in.in_aop[iObject];
+  if (op.op_ubMode != OPM_DATA || sqBytes <= 0) return;
+  const SQUAD sqFrom = SQUAD(ULONG(op.op_slValue)) + sqStart;
+  vf_adrObjectBytes.push_back({sqFrom, sqFrom + sqBytes, vf_prg->rg_pmg, in.in_ulAt});
 }
 
 // An operand in memory whose layout is known (the object the code runs on, by its class; an engine global, by
@@ -1032,9 +1149,9 @@ void CVerifier::NoteLaidOutWord(const CLayout &ly, const CInstruction &in, INDEX
          CString(ly.ly_strPlace), sqFrom, sqFrom + sqWidth, ly.ly_strOwner, ly.ly_sqFollowed);
   }
   if (!orr.or_strType.empty()) {
-    const UBYTE ubKind = WordKindOf(orr.or_strType);
+    const UBYTE ubKind = OperandKindOf(in.in_uwOpcode, iOperand, orr.or_strType);
     if (orr.or_bWritten) CheckLaidOutWrite(ly, in, sqFrom, sqFrom + sqWidth, ubKind);
-    if (ubKind != WK_NUMBER && (!orr.or_bWritten || ubKind != WK_POINTER)) CheckLaidOutRead(ly, in, sqFrom, ubKind);
+    if (ubKind != WK_NUMBER && (!orr.or_bWritten || !WrittenBlind(in.in_uwOpcode, ubKind))) CheckLaidOutRead(ly, in, sqFrom, ubKind);
     return;
   }
   switch (in.in_uwOpcode) {
@@ -1115,8 +1232,8 @@ const CLayout &CVerifier::GlobalLayout(ULONG ulGlobal, const CMetaGlobal *pmg) {
   ly.ly_strPlace = "global";
   ly.ly_strOwner = strPrintF("the global %1", CString(pmg->mg_idName.ConstData()));
   CDataType *pdt = scrStripTypedefs(pmg->mg_tpType.GetType());
-  if (pdt != nullptr && pdt->dt_eKind != DTT_FUNCTION && pdt->dt_slSize > 0) {
-    ly.ly_sqFollowed = std::min<SQUAD>(pdt->dt_slSize, VF_MAX_LAYOUT);
+  if (ValueBytesOf(pdt) > 0) {
+    ly.ly_sqFollowed = std::min<SQUAD>(ValueBytesOf(pdt), VF_MAX_LAYOUT);
     ObjectWordsOf(pdt, 0, ly.ly_sqFollowed, ly.ly_atw);
     std::sort(ly.ly_atw.begin(), ly.ly_atw.end(), EarlierWord);
     ly.ly_bKnown = true;
@@ -1549,26 +1666,54 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
   const CInstruction &in = vf_ain[iInstruction];
   if (!IsCall(in.in_uwOpcode)) return;
   const std::vector<const CDataType_Function *> apdtf = CalleesOf(iInstruction);
-  if (apdtf.empty()) return;
-  const CString strFunction = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
-  CheckCallPushes(iInstruction, CommonWordsOf(apdtf, FunctionWordsOf), strFunction);
-  if (apdtf.size() != 1) return;
-  // An object in the frame or the module's data is laid out as the callee's class: it spans the class, and its
-  // object words are what the frame check or the data check keeps them.
-  CDataType *pdtClass = ObjectClassOf(apdtf[0]->df_tpOwner.GetType());
   const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
   INDEX iObject = -1;
   for (INDEX i = 0; i < ocr.ocr_ctOperands; i++)
     if (ocr.ocr_aor[i].or_strName == "object") iObject = i;
-  const UBYTE ubMode = iObject >= 0 ? in.in_aop[iObject].op_ubMode : UBYTE(OPM_NONE);
-  if (pdtClass != nullptr && pdtClass->dt_slSize > 0 &&
-      (ubMode == OPM_FRAME_S8 || ubMode == OPM_FRAME_S16 || ubMode == OPM_DATA || ubMode == OPM_THIS)) {
-    CheckReach(in, iObject, 0, pdtClass->dt_slSize);
-    if (pdtClass->dt_slSize > VF_MAX_LAYOUT) {
-      Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", pdtClass->dt_slSize);
-    }
-    for (const CTypedWord &tw : TypeLayout(pdtClass).ly_atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
+  if (iObject >= 0 && apdtf.size() != 1) {
+    // An object in the module's data that one of several functions, or one the code does not name, runs on.
+    SQUAD sqBytes = apdtf.empty() ? vf_sqLargestType : 0;
+    for (const CDataType_Function *pdtf : apdtf) sqBytes = std::max(sqBytes, ValueBytesOf(ObjectClassOf(pdtf->df_tpOwner.GetType())));
+    NoteDataObject(in, iObject, 0, sqBytes);
   }
+  if (apdtf.empty()) return;
+  const CString strFunction = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
+  CheckCallPushes(iInstruction, CommonWordsOf(apdtf, FunctionWordsOf), strFunction);
+  if (apdtf.size() != 1) return;
+  // An object in the frame, the module's data or this is laid out as the callee's class: it spans the class, its
+  // object words are what the frame check or the data check keeps them, and the callee's writes are held to them.
+  CDataType *pdtClass = ObjectClassOf(apdtf[0]->df_tpOwner.GetType());
+  const UBYTE ubMode = iObject >= 0 ? in.in_aop[iObject].op_ubMode : UBYTE(OPM_NONE);
+  const SQUAD sqClass = ValueBytesOf(pdtClass);
+  if (sqClass > 0 &&
+      (ubMode == OPM_FRAME_S8 || ubMode == OPM_FRAME_S16 || ubMode == OPM_DATA || ubMode == OPM_THIS)) {
+    CheckReach(in, iObject, 0, sqClass);
+    if (sqClass > VF_MAX_LAYOUT) {
+      Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", sqClass);
+    }
+    const CLayout &lyClass = TypeLayout(pdtClass);
+    for (const CTypedWord &tw : lyClass.ly_atw) RequireObjectWord(in, iObject, tw.tw_sqAt, tw.tw_ubKind);
+    NoteObjectWrites(in, iObject, sqClass, lyClass.ly_atw);
+  }
+}
+
+// A copy of an object of a type (the module's, or a named engine type): the source holds the type's object
+// words, and the destination is written with them as a function called on it writes it.
+void CVerifier::CheckCopy(const CInstruction &in) {
+  const SLONG slType = RequireConstant(in, 2, "type");
+  const bool bModule = in.in_uwOpcode == OP_COPY;
+  const INDEX ctTypes = bModule ? vf_scm.scm_adtTypes.ssa_ctUsed : vf_scm.scm_atnTypeNames.ssa_ctUsed;
+  if (slType < 0 || slType >= ctTypes) Fail(in.in_ulAt, "%1 names type %2 of %3", vmGetOpcodeName(in.in_uwOpcode), slType, ctTypes);
+  CDataType *pdt = bModule ? vf_scm.scm_adtTypes.ssa_pElements[slType] : vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
+  const SQUAD sqBytes = ValueBytesOf(pdt);
+  if (sqBytes <= 0) return;
+  if (sqBytes > VF_MAX_LAYOUT) Fail(in.in_ulAt, "it copies an object of %1 bytes, more than the check follows", sqBytes);
+  const CLayout &ly = TypeLayout(pdt);
+  for (INDEX iOperand = 0; iOperand < 2; iOperand++) {
+    CheckReach(in, iOperand, 0, sqBytes);
+    for (const CTypedWord &tw : ly.ly_atw) RequireObjectWord(in, iOperand, tw.tw_sqAt, tw.tw_ubKind);
+  }
+  NoteObjectWrites(in, 0, sqBytes, ly.ly_atw);
 }
 
 // The pushes right before a call fill the callee's parameters and result slot, the last push right below
@@ -1685,9 +1830,12 @@ void CVerifier::CheckPop(size_t iInstruction) {
 // A function relies on its parameters and its result slot holding the object words of their types (its
 // callers are checked to push them): its own writes over them are checked as every other write.
 void CVerifier::NoteFunctionWords(const CRegion &rg) {
+  vf_atwParameters.clear();
   const CDataType_Function *pdtf = rg.rg_eKind == RK_FUNCTION ? FunctionTypeOf(rg.rg_pmg) : nullptr;
   if (pdtf == nullptr) return;
-  for (const CTypedWord &tw : FunctionWordsOf(pdtf)) AddObjectWord(tw.tw_sqAt, tw.tw_ubKind, rg.rg_ulStart);
+  vf_atwParameters = FunctionWordsOf(pdtf);
+  std::sort(vf_atwParameters.begin(), vf_atwParameters.end(), EarlierWord);
+  for (const CTypedWord &tw : vf_atwParameters) AddObjectWord(tw.tw_sqAt, tw.tw_ubKind, rg.rg_ulStart);
 }
 
 // A pointer plus an offset: the offset is a constant, as the compiler writes it for a member, inside what the
@@ -1716,7 +1864,7 @@ CDataType *CVerifier::ParameterPointee(SQUAD sqSlot) const {
     if (pdtArgument->dt_eKind == DTT_POINTER) pdtPointee = static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType();
     if (pdtArgument->dt_eKind == DTT_REFERENCE) pdtPointee = static_cast<CDataType_Reference *>(pdtArgument)->dr_tpReferenced.GetType();
     pdtPointee = scrStripTypedefs(pdtPointee);
-    return pdtPointee != nullptr && pdtPointee->dt_slSize > 0 ? pdtPointee : nullptr;
+    return ValueBytesOf(pdtPointee) > 0 ? pdtPointee : nullptr;
   }
   return nullptr;
 }
@@ -1730,7 +1878,7 @@ const CVerifier::CPointee &CVerifier::PointeeAt(const CInstruction &in, INDEX iO
 SQUAD CVerifier::PointerBytesAt(const CInstruction &in, INDEX iOperand) const {
   const CPointee &pt = PointeeAt(in, iOperand);
   if (pt.pt_sqElement > 0) return pt.pt_sqElement;
-  return pt.pt_pdt != nullptr ? SQUAD(pt.pt_pdt->dt_slSize) - pt.pt_sqOffset : -1;
+  return pt.pt_pdt != nullptr ? ValueBytesOf(pt.pt_pdt) - pt.pt_sqOffset : -1;
 }
 
 // The layout of a type that a pointer points at.
@@ -1739,7 +1887,7 @@ const CLayout &CVerifier::TypeLayout(CDataType *pdt) {
   if (it != vf_mapTypeLayouts.end()) return it->second;
   CLayout &ly = vf_mapTypeLayouts[pdt];
   ly.ly_strOwner = strPrintF("the type %1", CString(pdt->GetNameText()));
-  ly.ly_sqFollowed = std::min<SQUAD>(std::max<SLONG>(pdt->dt_slSize, 0), VF_MAX_LAYOUT);
+  ly.ly_sqFollowed = std::min<SQUAD>(ValueBytesOf(pdt), VF_MAX_LAYOUT);
   ObjectWordsOf(pdt, 0, ly.ly_sqFollowed, ly.ly_atw);
   std::sort(ly.ly_atw.begin(), ly.ly_atw.end(), EarlierWord);
   ly.ly_bKnown = true;
@@ -1831,8 +1979,10 @@ void CVerifier::FindPointerBounds() {
     SLONG sl = 0;
     if (in.in_uwOpcode == OP_ADD_L2PTR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl)) {
       const CPointee pt = fnLive(in.in_aop[1].op_slValue);
-      if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < pt.pt_pdt->dt_slSize) {
+      if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < ValueBytesOf(pt.pt_pdt)) {
         ptMade = {pt.pt_pdt, pt.pt_sqOffset + sl, 0, 0};
+      } else if (pt.pt_ctElements == 1 && sl >= 0 && sl < pt.pt_sqElement) {
+        ptMade = {nullptr, pt.pt_sqOffset + sl, pt.pt_sqElement - sl, 1};
       }
     } else if (in.in_uwOpcode == OP_MOVN && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl) &&
                sl == VM_SLOT) {
@@ -1844,6 +1994,12 @@ void CVerifier::FindPointerBounds() {
       ptMade.pt_sqOffset = in.in_aop[1].op_slValue;
       ptMade.pt_sqElement = ElementBytesOf(in.in_uwOpcode);
       ptMade.pt_ctElements = sl;
+    } else if (in.in_uwOpcode == OP_LADDR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1])) {
+      // The address of a variable of the frame: what is reached through it is the frame's, up to the frame's
+      // end (a constant added to it moves it within).
+      ptMade.pt_sqOffset = in.in_aop[1].op_slValue;
+      ptMade.pt_sqElement = vf_prg->rg_sqFrameHi - in.in_aop[1].op_slValue;
+      ptMade.pt_ctElements = 1;
     }
     for (const CWrite &w : aaw[k]) {
       for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {
@@ -1854,13 +2010,13 @@ void CVerifier::FindPointerBounds() {
   }
 }
 
-// The largest value of a type the module's code names.
+// The largest value of a type the module's code names (a function's or a state's type names none).
 void CVerifier::FindLargestType() {
   const auto fnNote = [this](CDataType *pdt) {
     for (INDEX i = 0; i < 2 && pdt != nullptr; i++) {
       pdt = scrStripTypedefs(pdt);
       if (pdt == nullptr) return;
-      vf_sqLargestType = std::max<SQUAD>(vf_sqLargestType, std::min<SQUAD>(std::max<SLONG>(pdt->dt_slSize, 0), VF_MAX_REACH));
+      vf_sqLargestType = std::max<SQUAD>(vf_sqLargestType, std::min<SQUAD>(ValueBytesOf(pdt), VF_MAX_REACH));
       if (pdt->dt_eKind != DTT_POINTER && pdt->dt_eKind != DTT_REFERENCE) return;
       pdt = pdt->dt_eKind == DTT_POINTER ? static_cast<CDataType_Pointer *>(pdt)->dp_tpPointed.GetType()
                                          : static_cast<CDataType_Reference *>(pdt)->dr_tpReferenced.GetType();
@@ -1896,7 +2052,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     vf_abTarget[ulTarget] = true;
   }
   // An object whose class the machine reads (a virtual call, a state operation, a latent): the word at the
-  // type offset is the object's class pointer, the state index after it.
+  // type offset is the object's class pointer, which OP_LPDT set, the state index after it.
   const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
   INDEX iObject = -1;
   INDEX iTypeOffset = -1;
@@ -1907,7 +2063,8 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   if (iObject >= 0 && iTypeOffset >= 0) {
     const SLONG slTypeOffset = RequireConstant(in, iTypeOffset, "type offset");
     CheckReach(in, iObject, slTypeOffset, VM_SLOT + 4);
-    RequireObjectWord(in, iObject, slTypeOffset, WK_POINTER);
+    RequireObjectWord(in, iObject, slTypeOffset, WK_CLASS);
+    NoteDataObject(in, iObject, slTypeOffset + VM_SLOT, 4);
   }
   switch (in.in_uwOpcode) {
   case OP_CALL_NATIVE:
@@ -1917,6 +2074,18 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     // up), and which the compiler does not make.
     Fail(in.in_ulAt, "%1 is not an instruction of compiled code", vmGetOpcodeName(in.in_uwOpcode));
   case OP_CALL: CheckCall(in, iInstruction); break;
+  case OP_CALL_EXTERN:
+  case OP_CALL_IMPORTED: {
+    // The machine calls the global's address as a function: a variable's would run its bytes.
+    const SLONG slGlobal = RequireConstant(in, 1, "global");
+    const INDEX ctGlobals = vf_scm.scm_agnGlobals.ssa_ctUsed;
+    if (slGlobal < 0 || slGlobal >= ctGlobals) Fail(in.in_ulAt, "the call names global %1 of %2", slGlobal, ctGlobals);
+    const CMetaGlobal *pmg = vf_scm.scm_agnGlobals.ssa_pElements[slGlobal].gn_pmgGlobal;
+    if (pmg != nullptr && FunctionTypeOf(pmg) == nullptr) {
+      Fail(in.in_ulAt, "the call names the global %1, which is no function", CString(pmg->mg_idName.ConstData()));
+    }
+    break;
+  }
   case OP_ADD_L2PTR: CheckPointerOffset(in); break;
   case OP_CALL_ENTER:
   case OP_CALL_ENTER_RPC:

@@ -134,10 +134,12 @@ void ThrowUnderflow() { errThrowF("Script stack underflow at the instruction at 
 
 UBYTE *NullOperand(bool bWrite) {
   vmReportError(bWrite ? "Write access on an invalid pointer detected.\n" : "Read access on an invalid pointer detected.\n");
-  if (bWrite) return g_aubWriteDummy;
-  // The read dummy stays zero whatever a previous instruction did to its copy.
-  std::memset(g_aubReadDummy, 0, sizeof(g_aubReadDummy));
-  return g_aubReadDummy;
+  // Each dummy starts zero for the instruction that gets it. The read dummy stays zero whatever a previous
+  // instruction did to its copy; the write dummy must not hand what an earlier write left there (a class
+  // pointer, a number) to a string or a counted pointer written next, which would free it as its old value.
+  UBYTE *pubDummy = bWrite ? g_aubWriteDummy : g_aubReadDummy;
+  std::memset(pubDummy, 0, VM_DUMMY_SIZE);
+  return pubDummy;
 }
 
 void ReportDivision(const char *strProblem) {

@@ -80,13 +80,15 @@ struct CDoorModule {
     dm_pdst = memNew<CDataType_Struct>();
     dm_pdst->dt_idName = "CDoor";
     dm_pdst->dt_ulFlags = DTF_SCRIPTCLASS;
-    dm_pdst->dt_slSize = 48;
+    // The member right behind the engine base, as the compiler lays it out.
+    const SLONG slBase = mdtFindTypeByName("CResource")->dt_slSize;
+    dm_pdst->dt_slSize = slBase + 4;
     dm_pdst->dst_tpBase = CTypePtr(mdtFindTypeByName("CResource"));
     dm_pdst->dst_ulOperationMask = 0x30000b;
     dm_pdst->dst_ctMembers = 1;
     dm_pdst->dst_pMembers = ctrAllocateBlock<CDataType_StructMember>(1);
     CDataType_StructMember &sm = dm_pdst->dst_pMembers[0];
-    sm = CDataType_StructMember(CTypePtr(pdtSlong), "Width", "door_slWidth", "1", "Width in cm", 40, SMF_BROWSE);
+    sm = CDataType_StructMember(CTypePtr(pdtSlong), "Width", "door_slWidth", "1", "Width in cm", slBase, SMF_BROWSE);
     sm.sm_ctHints = 1;
     sm.sm_pHints = ctrAllocateBlock<CDataType_Hint>(1);
     sm.sm_pHints[0].h_strName = "Min";
@@ -216,14 +218,15 @@ TEST(ScriptModuleBinaryTest, AScriptClassIsWrittenAndReadBackIntoAFreshModule) {
   auto *pdss = static_cast<CDataType_ScriptState *>(FindModuleType(pscm, "CDoor::Closed"));
   ASSERT_TRUE(pdst && pdf && pdp && pdss);
   ASSERT_EQ(pdst->dt_eKind, DTT_STRUCT);
-  EXPECT_EQ(pdst->dt_slSize, 48);
+  const SLONG slBase = mdtFindTypeByName("CResource")->dt_slSize;
+  EXPECT_EQ(pdst->dt_slSize, slBase + 4);
   EXPECT_EQ(pdst->dst_ulOperationMask, 0x30000bu);
   EXPECT_EQ(pdst->dst_tpBase.GetType(), mdtFindTypeByName("CResource"));
   ASSERT_EQ(pdst->dst_ctMembers, 1);
   const CDataType_StructMember &sm = pdst->dst_pMembers[0];
   EXPECT_STREQ(sm.GetName(), "door_slWidth");
   EXPECT_STREQ(sm.GetLabel(), "Width");
-  EXPECT_EQ(sm.sm_slOffset, 40);
+  EXPECT_EQ(sm.sm_slOffset, slBase);
   EXPECT_EQ(sm.sm_ulFlags, SMF_BROWSE);
   EXPECT_EQ(sm.sm_tpType.GetType(), mdtFindTypeByName("SLONG"));
   EXPECT_STREQ(sm.GetHint("min").ConstData(), "10");

@@ -137,6 +137,32 @@ protected:
     return pf;
   }
 
+  // Main's first write of the instruction, its data destination moved onto a constant that strOwner's
+  // instruction at ulOwnerAt relies on, is refused.
+  void ExpectWriteOverConstantRefused(const CProgramFile &pfOriginal, UWORD uwWrite, ULONG ulBytes, ULONG ulConstant,
+                                      const std::string &strOwner, ULONG ulOwnerAt) {
+    CProgramFile pf = pfOriginal;
+    const CInsn &inWrite = pf.FirstOf(uwWrite);
+    ASSERT_EQ(inWrite.i_aModeAndAt[0].first, OPM_DATA);
+    SetU32(pf.pf_aub, pf.pf_iCode + inWrite.i_aModeAndAt[0].second, ulConstant);
+    CScriptModule *pscmRead = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscmRead);
+    const std::string strExpected = "Script module code is invalid in Main at offset " + std::to_string(inWrite.i_ulAt) +
+                                    ": it writes data bytes " + std::to_string(ulConstant) + " to " +
+                                    std::to_string(ulConstant + ulBytes) + ", which " + strOwner + " at offset " +
+                                    std::to_string(ulOwnerAt) + " relies on as a constant.";
+    EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
+    EXPECT_EQ(pscmRead, nullptr);
+    if (pscmRead != nullptr) memDelete(pscmRead);
+  }
+
+  // The file as the compiler made it loads.
+  void ExpectAccepted(const Bytes &aub) {
+    CScriptModule *pscmRead = nullptr;
+    EXPECT_EQ(ReadFile(aub, pscmRead), "");
+    if (pscmRead != nullptr) memDelete(pscmRead);
+  }
+
   // Reads a file into a fresh module: the message of the refusal, "" when it was accepted.
   std::string ReadFile(const Bytes &aub, CScriptModule *&pscmRead) {
     pscmRead = memNew<CScriptModule>();
@@ -457,7 +483,8 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
          }
          ADD_FAILURE() << "no virtual call on a frame object in Main";
        },
-       "a number at frame bytes"},
+       // The destructor writes the object's class pointer over n and the string local behind it.
+       "it writes a class pointer at frame bytes "},
       {"the drop after a virtual call taking more than was pushed, into the frame's words",
        [&](CProgramFile &pf) {
          for (size_t i = 0; i + 1 < pf.pf_ainMain.size(); i++) {
@@ -526,7 +553,7 @@ TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
   const Case aCases[] = {
       {"a number written over the object's class",
        [&](CProgramFile &pf) { fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0, 0); },
-       "it writes a number at object bytes 0 to 4 over a pointer that the class CVfHolder holds at object offset 0."},
+       "it writes a number at object bytes 0 to 4 over a class pointer that the class CVfHolder holds at object offset 0."},
       {"a number written over the string member",
        [&](CProgramFile &pf) {
          fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0, fnObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0));
@@ -748,6 +775,29 @@ TEST(ScriptVerifierEndTest, CodeEndsInAReturnOrAReturnWithItsValue) {
   }
 }
 
+// An engine call runs the address of the global it names: a variable's address would run its bytes as code.
+TEST(ScriptVerifierEndTest, AnEngineCallOfAVariableIsRefused) {
+  CVmTestModule tm;
+  static SLONG s_slVariable = 0;
+  CMetaGlobal *pmgVariable = memNew<CMetaGlobal>("vf_slVariable", &s_slVariable, -1,
+                                                 CTypePtr(mdtFindTypeByName("SLONG")), nullptr, 0, "");
+  tm.tm_pscm->scm_agnGlobals.Push({"vf_slVariable", pmgVariable});
+  const ULONG ulCall = tm.Emit(OP_CALL_EXTERN, {F(0), KL(0)});
+  tm.Emit(OP_RET, {});
+  try {
+    scrVerifyModuleCode(*tm.tm_pscm);
+    ADD_FAILURE() << "accepted";
+  } catch (const CException &ex) {
+    EXPECT_NE(std::string(ex.GetMessage())
+                  .find("at offset " + std::to_string(ulCall) +
+                        ": the call names the global vf_slVariable, which is no function."),
+              std::string::npos)
+        << ex.GetMessage();
+  }
+  tm.tm_pscm->scm_agnGlobals.Clear();
+  memDelete(pmgVariable);
+}
+
 TEST_F(ScriptVerifierTest, CodeThatRunsOnPastItsFunctionIsRefused) {
   ASSERT_TRUE(CompileFiles({{"Scripts/Verified.ssc", g_strProgram}}).empty());
   EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
@@ -783,9 +833,7 @@ TEST_F(ScriptVerifierTest, BytesWrittenOverAPointerWordOfTheModulesDataAreRefuse
                            "var SLONG n;\n"
                            "function SLONG Main() { p1 = p2; n = 7; return n; }\n";
   const CProgramFile pfOriginal = CompileAndWrite(strProgram);
-  CScriptModule *pscmRead = nullptr;
-  EXPECT_EQ(ReadFile(pfOriginal.pf_aub, pscmRead), "");
-  if (pscmRead != nullptr) memDelete(pscmRead);
+  ExpectAccepted(pfOriginal.pf_aub);
   // n = 7 becomes the counted-pointer move n = p1 (the same operands: d and a in the data).
   CProgramFile pf = pfOriginal;
   const CInsn &inCopy = pf.FirstOf(OP_MOVN);
@@ -796,6 +844,7 @@ TEST_F(ScriptVerifierTest, BytesWrittenOverAPointerWordOfTheModulesDataAreRefuse
   const UWORD uwMove = OP_MOV_L2SP;
   std::memcpy(&pf.pf_aub[pf.pf_iCode + inMove.i_ulAt], &uwMove, 2);
   SetU32(pf.pf_aub, pf.pf_iCode + inMove.i_aModeAndAt[1].second, ulP1);
+  CScriptModule *pscmRead = nullptr;
   const std::string strMessage = ReadFile(pf.pf_aub, pscmRead);
   const std::string strExpected = "in Main at offset " + std::to_string(inCopy.i_ulAt) + ": it writes data bytes " +
                                   std::to_string(ulP1) + " to " + std::to_string(ulP1 + 8) + ", which Main at offset " +
@@ -818,9 +867,7 @@ TEST_F(ScriptVerifierTest, AWriteOverAnotherFunctionsFrameSizeIsRefused) {
   const CProgramFile pfOriginal = CompileAndWrite(strProgram);
   const CProgramFile pfTwice = CompileAndWrite(strProgram, "Twice");
   ASSERT_EQ(pfTwice.pf_aub, pfOriginal.pf_aub);
-  CScriptModule *pscmRead = nullptr;
-  EXPECT_EQ(ReadFile(pfOriginal.pf_aub, pscmRead), "");
-  if (pscmRead != nullptr) memDelete(pscmRead);
+  ExpectAccepted(pfOriginal.pf_aub);
   const CInsn &inEnter = pfTwice.pf_ainMain.front();
   ASSERT_EQ(inEnter.i_uwOpcode, OP_CALL_ENTER);
   ASSERT_EQ(inEnter.i_aModeAndAt[0].first, OPM_DATA);
@@ -836,18 +883,7 @@ TEST_F(ScriptVerifierTest, AWriteOverAnotherFunctionsFrameSizeIsRefused) {
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
-    CProgramFile pf = pfOriginal;
-    const CInsn &inWrite = pf.FirstOf(c.uwOpcode);
-    ASSERT_EQ(inWrite.i_aModeAndAt[0].first, OPM_DATA);
-    SetU32(pf.pf_aub, pf.pf_iCode + inWrite.i_aModeAndAt[0].second, ulFrameSize);
-    const std::string strMessage = ReadFile(pf.pf_aub, pscmRead);
-    const std::string strExpected = "Script module code is invalid in Main at offset " + std::to_string(inWrite.i_ulAt) +
-                                    ": it writes data bytes " + std::to_string(ulFrameSize) + " to " +
-                                    std::to_string(ulFrameSize + c.ulBytes) + ", which Twice at offset " +
-                                    std::to_string(inEnter.i_ulAt) + " relies on as a constant.";
-    EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
-    EXPECT_EQ(pscmRead, nullptr);
-    if (pscmRead != nullptr) memDelete(pscmRead);
+    ExpectWriteOverConstantRefused(pfOriginal, c.uwOpcode, c.ulBytes, ulFrameSize, "Twice", inEnter.i_ulAt);
   }
 }
 
@@ -899,4 +935,257 @@ TEST_F(ScriptVerifierTest, ATypeOfOverlappingMembersManyLevelsDeepIsRefused) {
       iKept++;
     }
   }
+}
+
+namespace {
+
+// Where the size word of a type's record lies in the file: the record's "DTTY", its number, its name, then
+// its format, kind and flags.
+size_t TypeSizeAt(const Bytes &aub, const std::string &strName) {
+  const std::string strLength(1, char(strName.size()));
+  for (size_t i = Find(aub, "DTTY"); i != std::string::npos; i = Find(aub, "DTTY", i + 1)) {
+    if (i + 10 + strName.size() <= aub.size() && Find(aub, strLength + '\0' + strName, i + 8) == i + 8) {
+      return i + 10 + strName.size() + 12;
+    }
+  }
+  ADD_FAILURE() << "no record of type " << strName;
+  return 0;
+}
+
+// Where the offset of a class member lies in the file: its name, then its persistent ID and its description
+// (two more strings).
+size_t MemberOffsetAt(const Bytes &aub, const std::string &strName) {
+  const std::string strLength(1, char(strName.size()));
+  size_t i = Find(aub, strLength + '\0' + strName);
+  if (i == std::string::npos) {
+    ADD_FAILURE() << "no member " << strName;
+    return 0;
+  }
+  i += 2 + strName.size();
+  for (INDEX iString = 0; iString < 2; iString++) i += 2 + size_t(aub[i]) + 256 * size_t(aub[i + 1]);
+  return i;
+}
+
+} // namespace
+
+// The code check bounds what code reaches through a pointer by the sizes of the module's types, so each size
+// in the file is the one a value of its type has: a function holds none, a pointer is an address, a class
+// reaches as far as its base and members (12 bytes of the root class's class pointer and state, then p_x and
+// p_y), padded to the next slot at most, none of its members before its start.
+TEST_F(ScriptVerifierTest, ForgedTypeSizesAreRefused) {
+  const CProgramFile pfOriginal = CompileAndWrite(g_strObjectWords);
+  struct Case {
+    const char *strWhat;
+    std::function<void(Bytes &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"a function type of 100004 bytes", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "Get"), 100004); },
+       "type Get has size 100004, but it holds no value."},
+      {"a pointer of 16 bytes", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint*"), 16); },
+       "type CVfPoint* has size 16, but a value of it has 8 bytes."},
+      {"a class of 1000 bytes", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint"), 1000); },
+       "type CVfPoint has size 1000, but its base and members reach 20 bytes."},
+      {"a class padded past the next slot", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint"), 25); },
+       "type CVfPoint has size 25, but its base and members reach 20 bytes."},
+      {"a class smaller than its members", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint"), 16); },
+       "type CVfPoint has size 16, but its base and members reach 20 bytes."},
+      {"a member past the class's end", [](Bytes &aub) { SetU32(aub, MemberOffsetAt(aub, "p_y"), 100); },
+       "type CVfPoint has size 20, but its base and members reach 104 bytes."},
+      {"a member before the class's start", [](Bytes &aub) { SetU32(aub, MemberOffsetAt(aub, "p_y"), ULONG(-8)); },
+       "member p_y of type CVfPoint lies at offset -8."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf.pf_aub);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find("Script module binary is damaged: " + c.strExpected), std::string::npos) << strMessage;
+    EXPECT_EQ(mdFindGlobal("Main"), nullptr) << "the refused module's records are gone";
+    if (pscm != nullptr) memDelete(pscm);
+  }
+}
+
+// What a pointer of a local reaches is bounded by the largest value of the module's types; a function's type
+// is none, whatever size it is given: the member access moved 100000 bytes is refused though Get's type claims
+// 100004.
+TEST_F(ScriptVerifierTest, AFunctionTypeIsNoBoundOfWhatAPointerReaches) {
+  ASSERT_TRUE(CompileFiles({{"Scripts/Verified.ssc", "ver(1) struct CVfPair { var SLONG a; var CVfPair *p; };\n"
+                                                     "function SLONG Get(SLONG k) { return k; }\n"
+                                                     "function void Main() { var CVfPair x; var CVfPair *q = x.p; "
+                                                     "q.a = Get(7); }\n"}})
+                  .empty());
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+  CDataType *pdtGet = mdFindGlobal("Get")->mg_tpType.GetType();
+  ASSERT_EQ(pdtGet->dt_eKind, DTT_FUNCTION);
+  const CMetaGlobal *pmgMain = mdFindGlobal("Main");
+  const std::vector<CInsn> ain = CutCode(*sct_pscm, ULONG(pmgMain->mg_iCodePosition), ULONG(sct_pscm->scm_aubCode.Count()));
+  const auto itAdd = std::find_if(ain.begin(), ain.end(), [](const CInsn &in) { return in.i_uwOpcode == OP_ADD_L2PTR; });
+  ASSERT_NE(itAdd, ain.end());
+  ASSERT_EQ(itAdd->i_aModeAndAt[2].first, OPM_DATA);
+  ULONG ulOffset;
+  std::memcpy(&ulOffset, sct_pscm->scm_aubCode.ssa_pElements + itAdd->i_aModeAndAt[2].second, 4);
+  const SLONG slMoved = 100000;
+  std::memcpy(sct_pscm->scm_aubData.ssa_pElements + ulOffset, &slMoved, 4);
+  const SLONG slSizeWas = pdtGet->dt_slSize;
+  pdtGet->dt_slSize = 100004;
+  try {
+    scrVerifyModuleCode(*sct_pscm);
+    ADD_FAILURE() << "accepted";
+  } catch (const CException &ex) {
+    EXPECT_NE(std::string(ex.GetMessage()).find("OP_ADD_L2PTR moves a pointer by 100000 bytes, outside the "),
+              std::string::npos)
+        << ex.GetMessage();
+  }
+  pdtGet->dt_slSize = slSizeWas;
+}
+
+// A constructor fills its object with the byte of a zero constant, which the check takes for the null value of
+// the pointer member; a write of that byte by other code (g = 65 moved onto it) would fill the pointer with
+// 0x41 bytes, and is refused as every write over a constant the check relies on is.
+TEST_F(ScriptVerifierTest, AWriteOverAFillByteIsRefused) {
+  const char *strProgram = "var SLONG g = 0;\n"
+                           "ver(1) struct CA { var SLONG a; var CA *p; };\n"
+                           "function void Main() { g = 65; var CA x; var CA *q = x.p; q.a = 7; }\n";
+  const CProgramFile pfOriginal = CompileAndWrite(strProgram);
+  const CProgramFile pfConstructor = CompileAndWrite(strProgram, "CA::Constructor");
+  ASSERT_EQ(pfConstructor.pf_aub, pfOriginal.pf_aub);
+  ExpectAccepted(pfOriginal.pf_aub);
+  const CInsn &inFill = pfConstructor.FirstOf(OP_STOSB);
+  ASSERT_EQ(inFill.i_aModeAndAt[3].first, OPM_DATA);
+  const ULONG ulByte = U32At(pfOriginal.pf_aub, pfOriginal.pf_iCode + inFill.i_aModeAndAt[3].second);
+  ASSERT_EQ(pfOriginal.pf_aub[pfOriginal.pf_iData + ulByte], 0);
+  ExpectWriteOverConstantRefused(pfOriginal, OP_MOV_L2L, 4, ulByte, "CA::Constructor", inFill.i_ulAt);
+}
+
+// A function called on an object writes the object's members, as its class lays them out (its class pointer,
+// its state and its count t): a call on the local x moved onto the pointer locals q and p would have Set write
+// numbers into p. It is refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, AFunctionCalledOnALocalWritesNoNumberOverAPointerBesideIt) {
+  const char *strProgram = "ver(1) struct CVfThing { var SLONG t; function void Set() { t = 5; } };\n"
+                           "function SLONG Main() {\n"
+                           "  var CVfThing y;\n"
+                           "  var CVfThing *q = &y;\n"
+                           "  var CVfThing *p = q;\n"
+                           "  var CVfThing x;\n"
+                           "  x.Set();\n"
+                           "  return p->t + q->t;\n"
+                           "}\n";
+  const CProgramFile pfOriginal = CompileAndWrite(strProgram);
+  ExpectAccepted(pfOriginal.pf_aub);
+  const CInsn &inAddress = pfOriginal.FirstOf(OP_LADDR);
+  ASSERT_EQ(inAddress.i_aModeAndAt[0].first, OPM_FRAME_S8);
+  const UBYTE ubQ = pfOriginal.pf_aub[pfOriginal.pf_iCode + inAddress.i_aModeAndAt[0].second];
+  const CInsn *pinCall = nullptr;
+  for (const CInsn &in : pfOriginal.pf_ainMain)
+    if ((in.i_uwOpcode == OP_CALL_VIRTUAL || in.i_uwOpcode == OP_CALL) && pinCall == nullptr) pinCall = &in;
+  ASSERT_NE(pinCall, nullptr);
+  ASSERT_EQ(pinCall->i_aModeAndAt[0].first, OPM_FRAME_S8);
+  CProgramFile pf = pfOriginal;
+  pf.pf_aub[pf.pf_iCode + pinCall->i_aModeAndAt[0].second] = ubQ;
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset " + std::to_string(pinCall->i_ulAt) +
+                            ": it writes a number at frame bytes "),
+            std::string::npos)
+      << strMessage;
+  EXPECT_NE(strMessage.find(" over a pointer at frame offset "), std::string::npos) << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
+// A virtual call reads its object's class from the word at the type offset, which only the setting of the
+// object's class (OP_LPDT, in its constructor) makes: another pointer written there (the address of x's member
+// p moved into x's first word), or the class read as a pointer (the address of x taken for the address of
+// x.p, so that q would be x's class and q.a = 7 a write into it), would let the code make or change a class.
+// Both are refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, AClassPointerIsNeitherMadeNorReadAsAnotherPointer) {
+  const CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfLink { var SLONG a; var CVfLink *p; };\n"
+                                                  "function void Main() { var CVfLink x; var CVfLink *q = x.p; "
+                                                  "q.a = 7; }\n");
+  ExpectAccepted(pfOriginal.pf_aub);
+  // OP_LADDR takes x's address, OP_ADD_L2PTR moves it to x.p; the virtual call at the end destroys x.
+  const CInsn &inAddress = pfOriginal.FirstOf(OP_LADDR);
+  const CInsn &inMove = pfOriginal.FirstOf(OP_ADD_L2PTR);
+  ASSERT_EQ(inAddress.i_aModeAndAt[1].first, OPM_FRAME_S8);
+  ASSERT_EQ(inMove.i_aModeAndAt[0].first, OPM_FRAME_S8);
+  const UBYTE ubX = pfOriginal.pf_aub[pfOriginal.pf_iCode + inAddress.i_aModeAndAt[1].second];
+  const std::string strX = std::to_string(SBYTE(ubX));
+  struct Case {
+    const char *strWhat;
+    std::function<void(CProgramFile &)> fnDamage;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"the address of x.p written over x's class",
+       [&](CProgramFile &pf) { pf.pf_aub[pf.pf_iCode + inMove.i_aModeAndAt[0].second] = ubX; },
+       "Script module code is invalid in Main at offset " + std::to_string(inMove.i_ulAt) +
+           ": it writes a pointer at frame bytes " + strX + " to " + std::to_string(SBYTE(ubX) + 8) +
+           " over a class pointer at frame offset " + strX},
+      {"x's class read as x.p", [&](CProgramFile &pf) { pf.SetConstantOperand(inMove, 2, 0); },
+       "it writes a class pointer at frame bytes " + strX + " to " + std::to_string(SBYTE(ubX) + 8) +
+           " over a pointer at frame offset " + strX},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+}
+
+// A counted pointer written into a slot releases what the slot held, so the old value is read as a pointer:
+// m = 5 turned into the counted pointer of a handle written over n, which holds 7, would release the object
+// at address 7. Refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, ACountedPointerIsNotWrittenOverANumber) {
+  const CProgramFile pfOriginal =
+      CompileAndWrite("function SLONG Main() { var SLONG n = 7; var SLONG m = 5; return n + m; }\n");
+  ExpectAccepted(pfOriginal.pf_aub);
+  std::vector<const CInsn *> apinMoves;
+  for (const CInsn &in : pfOriginal.pf_ainMain)
+    if (in.i_uwOpcode == OP_MOV_L2L) apinMoves.push_back(&in);
+  ASSERT_GE(apinMoves.size(), 2u);
+  ASSERT_EQ(apinMoves[0]->i_aModeAndAt[0].first, OPM_FRAME_S8);
+  ASSERT_EQ(apinMoves[1]->i_aModeAndAt[0].first, OPM_FRAME_S8);
+  CProgramFile pf = pfOriginal;
+  const UBYTE ubN = pf.pf_aub[pf.pf_iCode + apinMoves[0]->i_aModeAndAt[0].second];
+  const UWORD uwCounted = OP_LEA2SP;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + apinMoves[1]->i_ulAt], &uwCounted, 2);
+  pf.pf_aub[pf.pf_iCode + apinMoves[1]->i_aModeAndAt[0].second] = ubN;
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  const std::string strN = std::to_string(SBYTE(ubN));
+  EXPECT_NE(strMessage.find("Script module code is invalid in Main at offset " + std::to_string(apinMoves[0]->i_ulAt) +
+                            ": it writes a number at frame bytes " + strN + " to " + std::to_string(SBYTE(ubN) + 4) +
+                            " over a pointer at frame offset " + strN + " that offset " +
+                            std::to_string(apinMoves[1]->i_ulAt) + " relies on."),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
+}
+
+// The caller fills a function's arguments as their types say, so the function reads an object word there only
+// where a parameter holds one: Twice's sum of its number x turned into a comparison of x as a string would
+// take the caller's number for the address of a text. Refused, as the module as compiled is not.
+TEST_F(ScriptVerifierTest, ANumberParameterIsNotReadAsAString) {
+  const CProgramFile pfOriginal = CompileAndWrite(g_strProgram, "Twice");
+  ExpectAccepted(pfOriginal.pf_aub);
+  const CInsn &inSum = pfOriginal.FirstOf(OP_ADD_L);
+  ASSERT_EQ(inSum.i_aModeAndAt[1].first, OPM_FRAME_S8);
+  const SBYTE sbX = SBYTE(pfOriginal.pf_aub[pfOriginal.pf_iCode + inSum.i_aModeAndAt[1].second]);
+  ASSERT_LT(sbX, VM_FRAME_THIS) << "x lies below this";
+  CProgramFile pf = pfOriginal;
+  const UWORD uwCompare = OP_CMP_GE_S;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + inSum.i_ulAt], &uwCompare, 2);
+  CScriptModule *pscm = nullptr;
+  const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+  EXPECT_NE(strMessage.find("Script module code is invalid in Twice at offset " + std::to_string(inSum.i_ulAt) +
+                            ": it takes a string from frame offset " + std::to_string(sbX) +
+                            ", where the function's parameters and result hold none."),
+            std::string::npos)
+      << strMessage;
+  if (pscm != nullptr) memDelete(pscm);
 }

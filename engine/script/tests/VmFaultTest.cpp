@@ -184,6 +184,21 @@ TEST(VmNullOperandTest, ANullPointerIsLoggedAndTheInstructionWorksOnADummy) {
   EXPECT_EQ(lw.Count(CMT_ERROR, "OP_ADD_L2PTR tried to access an invalid pointer.\n"), 1);
 }
 
+// What one write through a null pointer leaves in the dummy is not the old value of the next: a string written
+// through null after a number (0x41414141 taken for a text's address) is dropped, and frees nothing.
+TEST(VmNullOperandTest, AStringWrittenThroughNullAfterANumberFreesNothing) {
+  CVmTestModule tm;
+  CLogWatch lw;
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_MOV_L2L, {M(OPM_FRAME_POINTER, 0), KL(0x41414141)});
+  tm.Emit(OP_MOV_W2S, {M(OPM_FRAME_POINTER, 0), K<UWORD>(7)});
+  tm.Emit(OP_MOV_L2L, {F(8), KL(5)}); // the run goes on
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMain));
+  EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 8), 5u);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Write access on an invalid pointer detected.\n"), 2);
+}
+
 TEST(VmNullOperandTest, AnArrayIndexOutsideItsDimensionIsReportedAndNeverReachesMemory) {
   struct FaultCase {
     SLONG slIndex;
