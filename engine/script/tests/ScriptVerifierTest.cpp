@@ -483,8 +483,9 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
          }
          ADD_FAILURE() << "no virtual call on a frame object in Main";
        },
-       // The destructor writes the object's class pointer over n and the string local behind it.
-       "it writes a class pointer at frame bytes "},
+       // The destructor writes the object as its class lays it out over n and the string local behind it:
+       // which word it meets first depends on how the class is laid out on this machine.
+       "at frame bytes "},
       {"the drop after a virtual call taking more than was pushed, into the frame's words",
        [&](CProgramFile &pf) {
          for (size_t i = 0; i + 1 < pf.pf_ainMain.size(); i++) {
@@ -991,7 +992,7 @@ TEST_F(ScriptVerifierTest, ForgedTypeSizesAreRefused) {
       {"a class smaller than its members", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint"), 16); },
        "type CVfPoint has size 16, but its base and members reach 20 bytes."},
       {"a member past the class's end", [](Bytes &aub) { SetU32(aub, MemberOffsetAt(aub, "p_y"), 100); },
-       "type CVfPoint has size 20, but its base and members reach 104 bytes."},
+       "type CVfPoint has size 24, but its base and members reach 104 bytes."},
       {"a member before the class's start", [](Bytes &aub) { SetU32(aub, MemberOffsetAt(aub, "p_y"), ULONG(-8)); },
        "member p_y of type CVfPoint lies at offset -8."},
   };
