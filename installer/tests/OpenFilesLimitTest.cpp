@@ -3,9 +3,8 @@
 // runs as a child process, packed with its configuration and payload, with the limit lowered for it alone.
 
 #include "core/platform/Process.h"
-#include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/TempDir.h"
-#include "installer/tests/InstallActionsFixture.h"
+#include "installer/tests/ChildRunFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What the payloads failed under, past a few dozen folders.
+// A limit under which payloads of a few dozen folders used to fail.
 constexpr rlim_t CHILD_OPEN_FILES = 64;
 
 const char *const g_strSetupIni = "[[Setup]]\n"
@@ -64,12 +63,7 @@ protected:
     }
     ofl_tdWork.Write("Config/MediaList.lst", strList);
     ofl_strSetup = ofl_tdPrefix.File("Media/Setup.exe");
-    fs::create_directories(fs::path(ofl_strSetup).parent_path());
-    const std::string strConfig = ofl_tdWork.File("Config");
-    const std::string strPayload = ofl_tdWork.File("Payload");
-    const char *const astrArgs[] = {TELMORA_INSTALLER_PROGRAM, strConfig.c_str(), strPayload.c_str(),
-                                    ofl_strSetup.c_str(), nullptr};
-    ASSERT_EQ(sysWaitForProcess(sysStartProcess(TELMORA_INSTALLER_PACKER, astrArgs)), 0);
+    iatPackSetup(ofl_tdWork.File("Config"), ofl_tdWork.File("Payload"), ofl_strSetup);
   }
 
   INDEX Install(const std::string &strMoreKeys = std::string()) {
@@ -83,15 +77,7 @@ protected:
     return RunUnderLowLimit(ofl_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe"), astrNone);
   }
 
-  // The prefix without what every run leaves on its own (the temporary folder, the media).
-  CTreeSnapshot Snapshot() const {
-    CTreeSnapshot ts = iatSnapshot(ofl_tdPrefix.Path());
-    for (auto it = ts.begin(); it != ts.end();) {
-      const bool bOwn = it->first.rfind("Temp", 0) == 0 || it->first.rfind("Media", 0) == 0;
-      it = bOwn ? ts.erase(it) : std::next(it);
-    }
-    return ts;
-  }
+  CTreeSnapshot Snapshot() const { return iatSnapshotOfPrefix(ofl_tdPrefix.Path()); }
 
   // Installs the payload under the low limit, finds every file of it in place, and uninstalls it under the
   // limit too, leaving the prefix as it was.
@@ -112,13 +98,7 @@ protected:
 
   CTempDir ofl_tdPrefix{true};
   CTempDir ofl_tdWork;
-  CScopedVariable ofl_video{"TELMORA_VIDEO", "offscreen"};
-  CScopedVariable ofl_display{"DISPLAY", nullptr};
-  CScopedVariable ofl_temp{"TEMP", nullptr};
-  CScopedVariable ofl_programFiles{"ProgramFiles", nullptr};
-  CScopedVariable ofl_faults{"TELMORA_FAULTS", nullptr};
-  CScopedVariable ofl_script{"TELMORA_INPUT_SCRIPT", nullptr};
-  CScopedVariable ofl_user{"USERNAME", "tester"};
+  CChildRunEnvironment ofl_environment;
   std::string ofl_strSetup;
 };
 

@@ -9,6 +9,7 @@
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/HostFiles.h"
 #include "core/testing/TempDir.h"
+#include "installer/tests/ChildRunFixture.h"
 #include "installer/tests/InstallActionsFixture.h"
 
 #include <gtest/gtest.h>
@@ -108,12 +109,7 @@ protected:
   // Packs the setup from the configuration folder and the payload.
   void Pack() {
     const std::string strOut = ut_tdPrefix.File("Media/Setup.exe");
-    fs::create_directories(fs::path(strOut).parent_path());
-    const std::string strConfig = ut_tdWork.File("Config");
-    const std::string strPayload = ut_tdWork.File("Payload");
-    const char *const astrArgs[] = {TELMORA_INSTALLER_PROGRAM, strConfig.c_str(), strPayload.c_str(), strOut.c_str(),
-                                    nullptr};
-    ASSERT_EQ(sysWaitForProcess(sysStartProcess(TELMORA_INSTALLER_PACKER, astrArgs)), 0);
+    iatPackSetup(ut_tdWork.File("Config"), ut_tdWork.File("Payload"), strOut);
     ut_strSetup = strOut;
   }
 
@@ -137,25 +133,12 @@ protected:
   }
 
   // The prefix without what every run of a program leaves on its own (the temporary folder, the media).
-  CTreeSnapshot Snapshot() const {
-    CTreeSnapshot ts = iatSnapshot(ut_tdPrefix.Path());
-    for (auto it = ts.begin(); it != ts.end();) {
-      const bool bOwn = it->first.rfind("Temp", 0) == 0 || it->first.rfind("Media", 0) == 0;
-      it = bOwn ? ts.erase(it) : std::next(it);
-    }
-    return ts;
-  }
+  CTreeSnapshot Snapshot() const { return iatSnapshotOfPrefix(ut_tdPrefix.Path()); }
   std::string Read(const std::string &strRelative) const { return ut_tdPrefix.Read(strRelative); }
 
   CTempDir ut_tdPrefix{true};
   CTempDir ut_tdWork;
-  CScopedVariable ut_video{"TELMORA_VIDEO", "offscreen"};
-  CScopedVariable ut_display{"DISPLAY", nullptr};
-  CScopedVariable ut_temp{"TEMP", nullptr};
-  CScopedVariable ut_programFiles{"ProgramFiles", nullptr};
-  CScopedVariable ut_faults{"TELMORA_FAULTS", nullptr};
-  CScopedVariable ut_script{"TELMORA_INPUT_SCRIPT", nullptr};
-  CScopedVariable ut_user{"USERNAME", "tester"};
+  CChildRunEnvironment ut_environment;
   const std::string ut_strUser = "tester";
   std::string ut_strSetup;
   std::string ut_strUnattended;
@@ -375,7 +358,9 @@ TEST_F(UnattendedInstallTest, AMissingOrBrokenKeptCustomIniLeavesTheJudgementToT
       EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
       continue;
     }
-    if (*c.strMoreKeys != 0) EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Other/x.lnk")));
+    if (*c.strMoreKeys != 0) {
+      EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Other/x.lnk")));
+    }
     for (const auto &[strName, strBytes] : UnattendedPayload()) {
       EXPECT_TRUE(Read("Games/Kept/" + strName) == strBytes) << strName;
     }
@@ -1129,7 +1114,9 @@ TEST_F(UnattendedInstallTest, TheStandInsOfEveryFileThatARunRewritesGoWithThePro
       CScopedVariable faults("TELMORA_FAULTS", "rename:1:kill:*/HKEY_LOCAL_MACHINE.reg");
       ASSERT_EQ(Install(), 137);
     }
-    if (c.bSetupAgain) ASSERT_EQ(Install(), 0);
+    if (c.bSetupAgain) {
+      ASSERT_EQ(Install(), 0);
+    }
     for (const std::string &strFile : astrBeside) ut_tdPrefix.Write(strFile + strGone, "left by a killed writer");
     EXPECT_EQ(Uninstall(), 0);
     const CTreeSnapshot tsAfter = Snapshot();
