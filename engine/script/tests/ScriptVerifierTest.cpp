@@ -483,8 +483,9 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
          }
          ADD_FAILURE() << "no virtual call on a frame object in Main";
        },
-       // The destructor writes the object's class pointer over n and the string local behind it.
-       "it writes a class pointer at frame bytes "},
+       // The destructor writes the object as its class lays it out over n and the string local behind it: its
+       // class pointer over n, its numbers over the string.
+       "over a string at frame offset "},
       {"the drop after a virtual call taking more than was pushed, into the frame's words",
        [&](CProgramFile &pf) {
          for (size_t i = 0; i + 1 < pf.pf_ainMain.size(); i++) {
@@ -561,9 +562,11 @@ TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
        "over a string that the class CVfHolder holds at object offset "},
       {"the number member assigned as a string",
        [&](CProgramFile &pf) {
-         fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0, fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0));
+         // At the string's alignment, which the number member's offset need not be.
+         fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0, SWORD(fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0) & ~7));
        },
-       "it writes a string at object bytes "},
+       // The assignment reads the old string there first.
+       "it takes a string from object offset "},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -991,7 +994,7 @@ TEST_F(ScriptVerifierTest, ForgedTypeSizesAreRefused) {
       {"a class smaller than its members", [](Bytes &aub) { SetU32(aub, TypeSizeAt(aub, "CVfPoint"), 16); },
        "type CVfPoint has size 16, but its base and members reach 20 bytes."},
       {"a member past the class's end", [](Bytes &aub) { SetU32(aub, MemberOffsetAt(aub, "p_y"), 100); },
-       "type CVfPoint has size 20, but its base and members reach 104 bytes."},
+       "type CVfPoint has size 24, but its base and members reach 104 bytes."},
       {"a member before the class's start", [](Bytes &aub) { SetU32(aub, MemberOffsetAt(aub, "p_y"), ULONG(-8)); },
        "member p_y of type CVfPoint lies at offset -8."},
   };
@@ -1188,4 +1191,54 @@ TEST_F(ScriptVerifierTest, ANumberParameterIsNotReadAsAString) {
             std::string::npos)
       << strMessage;
   if (pscm != nullptr) memDelete(pscm);
+}
+
+// A string, an identifier or an engine object is worked on in place as the C++ object it is, which needs its
+// type's alignment: a string local, a string member or the construction of an engine object moved to an
+// offset that is no multiple of 8 is refused, though what it reaches holds no other word.
+TEST_F(ScriptVerifierTest, StringsAndEngineObjectsOffTheirAlignmentAreRefused) {
+  const char *strProgram = "function SLONG Main() {\n"
+                           "  var CString s;\n"
+                           "  var CString t = \"ab\";\n"
+                           "  s = t;\n"
+                           "  return 1;\n"
+                           "}\n";
+  const CProgramFile pfFrame = CompileAndWrite(strProgram);
+  const CProgramFile pfObject = CompileAndWrite(g_strMembers, "CVfHolder::Set");
+  // The operand's 8- or 16-bit offset (frame, object) moved by 4 bytes.
+  const auto fnMove = [](CProgramFile &pf, const CInsn &in, size_t iOperand) {
+    UBYTE &ub = pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
+    ub = UBYTE(ub + 4);
+    return SQUAD(SBYTE(ub));
+  };
+  struct Case {
+    const char *strWhat;
+    const CProgramFile *ppf;
+    UWORD uwOpcode;
+    UBYTE ubMode;
+    const char *strValue;
+    const char *strPlace;
+  };
+  const Case aCases[] = {
+      {"a string local assigned 4 bytes off its slot", &pfFrame, OP_MOV_S, OPM_FRAME_S8, "a string", "frame"},
+      {"an engine object constructed 4 bytes off its slot", &pfFrame, OP_CONSTRUCT_EXTERN, OPM_FRAME_S8,
+       "an engine object", "frame"},
+      {"a string member assigned 4 bytes off its place", &pfObject, OP_MOV_S, OPM_THIS, "a string", "object"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = *c.ppf;
+    const CInsn &in = pf.FirstOf(c.uwOpcode);
+    ASSERT_EQ(in.i_aModeAndAt[0].first, c.ubMode);
+    const SQUAD sqAt = fnMove(pf, in, 0);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    const std::string strExpected = "at offset " + std::to_string(in.i_ulAt) + ": operand 0 places " + c.strValue +
+                                    " at " + c.strPlace + " offset " + std::to_string(sqAt) +
+                                    ", which is no multiple of its alignment 8.";
+    EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+  ExpectAccepted(pfFrame.pf_aub);
+  ExpectAccepted(pfObject.pf_aub);
 }
