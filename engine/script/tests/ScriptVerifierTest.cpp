@@ -1194,22 +1194,38 @@ TEST_F(ScriptVerifierTest, ANumberParameterIsNotReadAsAString) {
 }
 
 // A string, an identifier or an engine object is worked on in place as the C++ object it is, which needs its
-// type's alignment: a string local, a string member or the construction of an engine object moved to an
-// offset that is no multiple of 8 is refused, though what it reaches holds no other word.
+// type's alignment: a string local, the construction of a string local or a string member moved
+// two bytes into an array of numbers (so that it overlaps no other object word) is refused.
 TEST_F(ScriptVerifierTest, StringsAndEngineObjectsOffTheirAlignmentAreRefused) {
-  const char *strProgram = "function SLONG Main() {\n"
-                           "  var CString s;\n"
-                           "  var CString t = \"ab\";\n"
-                           "  s = t;\n"
-                           "  return 1;\n"
-                           "}\n";
-  const CProgramFile pfFrame = CompileAndWrite(strProgram);
-  const CProgramFile pfObject = CompileAndWrite(g_strMembers, "CVfHolder::Set");
-  // The operand's 8- or 16-bit offset (frame, object) moved by 4 bytes.
-  const auto fnMove = [](CProgramFile &pf, const CInsn &in, size_t iOperand) {
-    UBYTE &ub = pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
-    ub = UBYTE(ub + 4);
-    return SQUAD(SBYTE(ub));
+  const CProgramFile pfFrame = CompileAndWrite("function SLONG Main() {\n"
+                                               "  var SLONG an[4];\n"
+                                               "  an[0] = 1;\n"
+                                               "  var CString s = \"ab\";\n"
+                                               "  return an[0];\n"
+                                               "}\n");
+  const CProgramFile pfObject = CompileAndWrite("ver(1) struct CVfAligned {\n"
+                                                "  var SLONG al_an[4];\n"
+                                                "  var CString al_str;\n"
+                                                "  function SLONG Set() { al_an[0] = 3; al_str = \"x\"; return al_an[0]; }\n"
+                                                "};\n"
+                                                "function SLONG Main() { var CVfAligned a; return a.Set(); }\n",
+                                                "CVfAligned::Set");
+  // The 8-bit frame or 16-bit object offset of an operand.
+  const auto fnOffset = [](const CProgramFile &pf, const CInsn &in, size_t iOperand) {
+    const UBYTE *pub = &pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
+    if (in.i_aModeAndAt[iOperand].first == OPM_FRAME_S8) return SQUAD(SBYTE(*pub));
+    SWORD sw;
+    std::memcpy(&sw, pub, 2);
+    return SQUAD(sw);
+  };
+  const auto fnSetOffset = [](CProgramFile &pf, const CInsn &in, size_t iOperand, SQUAD sq) {
+    UBYTE *pub = &pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
+    if (in.i_aModeAndAt[iOperand].first == OPM_FRAME_S8) {
+      *pub = UBYTE(SBYTE(sq));
+    } else {
+      const SWORD sw = SWORD(sq);
+      std::memcpy(pub, &sw, 2);
+    }
   };
   struct Case {
     const char *strWhat;
@@ -1220,17 +1236,23 @@ TEST_F(ScriptVerifierTest, StringsAndEngineObjectsOffTheirAlignmentAreRefused) {
     const char *strPlace;
   };
   const Case aCases[] = {
-      {"a string local assigned 4 bytes off its slot", &pfFrame, OP_MOV_S, OPM_FRAME_S8, "a string", "frame"},
-      {"an engine object constructed 4 bytes off its slot", &pfFrame, OP_CONSTRUCT_EXTERN, OPM_FRAME_S8,
+      {"a string local assigned inside the numbers", &pfFrame, OP_MOV_S, OPM_FRAME_S8, "a string", "frame"},
+      {"a string local constructed inside the numbers", &pfFrame, OP_CONSTRUCT_EXTERN, OPM_FRAME_S8,
        "an engine object", "frame"},
-      {"a string member assigned 4 bytes off its place", &pfObject, OP_MOV_S, OPM_THIS, "a string", "object"},
+      {"a string member assigned inside the numbers", &pfObject, OP_MOV_S, OPM_THIS, "a string", "object"},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
     CProgramFile pf = *c.ppf;
     const CInsn &in = pf.FirstOf(c.uwOpcode);
     ASSERT_EQ(in.i_aModeAndAt[0].first, c.ubMode);
-    const SQUAD sqAt = fnMove(pf, in, 0);
+    // The store into element 0 addresses the array where it lies.
+    const CInsn &inNumber = pf.FirstOf(OP_STORE_AT_4);
+    SQUAD sqAt = -1;
+    for (size_t i = 0; i < inNumber.i_aModeAndAt.size(); i++)
+      if (inNumber.i_aModeAndAt[i].first == c.ubMode) sqAt = fnOffset(pf, inNumber, i) + 2;
+    ASSERT_GE(sqAt, 0);
+    fnSetOffset(pf, in, 0, sqAt);
     CScriptModule *pscm = nullptr;
     const std::string strMessage = ReadFile(pf.pf_aub, pscm);
     const std::string strExpected = "at offset " + std::to_string(in.i_ulAt) + ": operand 0 places " + c.strValue +
