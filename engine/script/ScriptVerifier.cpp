@@ -503,6 +503,7 @@ private:
   void CheckEntry(CRegion &rg);
   void CheckOperand(const CInstruction &in, INDEX iOperand);
   void CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart, SQUAD sqWidth);
+  void CheckAlignment(const CInstruction &in, INDEX iOperand, SQUAD sqStart, SQUAD sqAlignment, const char *strWhat);
   SQUAD ReachOf(const CInstruction &in, SLONG slCount, ULONG ulElement) const;
   SQUAD CountedReachOf(const CInstruction &in) const;
   void CheckArrayAddress(size_t iInstruction);
@@ -855,6 +856,19 @@ void CVerifier::CheckOperand(const CInstruction &in, INDEX iOperand) {
     if (ocr.ocr_iCount >= 0) sqWidth = CountedReachOf(in);
     if (ocr.ocr_iOffset >= 0) sqStart = RequireConstant(in, ocr.ocr_iOffset, "offset");
   }
+  // What the machine or the engine works on in place as an object (a string, an identifier, an engine object
+  // it constructs or destroys) lies where its type's alignment puts it; pointers it only copies as bytes.
+  // Checked before the words the operand reaches are followed, which would name the misplaced word otherwise.
+  if (orr.or_strType == "S" || orr.or_strType == "ID") {
+    CheckAlignment(in, iOperand, sqStart, VM_SLOT, WordKindName(OperandKindOf(in.in_uwOpcode, iOperand, orr.or_strType)));
+  } else if (orr.or_strType.empty() && iOperand == 0 &&
+             (in.in_uwOpcode == OP_CONSTRUCT_EXTERN || in.in_uwOpcode == OP_DESTRUCT_EXTERN)) {
+    const SLONG slType = RequireConstant(in, 1, "type name");
+    CDataType *pdt = vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType;
+    CheckAlignment(in, iOperand, sqStart, scrGetTypeAlignment(pdt), "an engine object");
+  } else if (in.in_uwOpcode == OP_LOAD_AT_S && iOperand == 1) {
+    CheckAlignment(in, iOperand, sqStart, VM_SLOT, "an array of strings");
+  }
   CheckReach(in, iOperand, sqStart, sqWidth);
   // The elements of a string array are strings where the array lies.
   if (in.in_uwOpcode == OP_LOAD_AT_S && iOperand == 1) {
@@ -876,6 +890,38 @@ void CVerifier::CheckOperand(const CInstruction &in, INDEX iOperand) {
     } else {
       for (SQUAD sq = 0; sq < sqStrings; sq += SQUAD(sizeof(CString))) RequireObjectWord(in, 1, sq, WK_STRING);
     }
+  }
+}
+
+// The operand's bytes from sqStart on hold a value that is worked on in place, so they start at a multiple of
+// its alignment inside what the operand addresses. The stack (whose frames and pushes are whole slots), the
+// module's data and the objects are allocated at least slot-aligned, so an offset that is a multiple keeps the
+// address one. Behind a pointer whose pointee the code does not show only the offset added to it is known.
+void CVerifier::CheckAlignment(const CInstruction &in, INDEX iOperand, SQUAD sqStart, SQUAD sqAlignment, const char *strWhat) {
+  if (sqAlignment <= 1) return;
+  const COperand &op = in.in_aop[iOperand];
+  const auto fnRequire = [&](SQUAD sqAt, const char *strPlace) {
+    if (sqAt % sqAlignment == 0) return;
+    Fail(in.in_ulAt, "operand %1 places %2 at %3 offset %4, which is no multiple of its alignment %5", iOperand,
+         CString(strWhat), CString(strPlace), sqAt, sqAlignment);
+  };
+  switch (op.op_ubMode) {
+  case OPM_FRAME_S8:
+  case OPM_FRAME_S16: fnRequire(SQUAD(op.op_slValue) + sqStart, "frame"); break;
+  case OPM_THIS: fnRequire(SQUAD(op.op_slValue) + sqStart, "object"); break;
+  case OPM_DATA: fnRequire(SQUAD(ULONG(op.op_slValue)) + sqStart, "data"); break;
+  case OPM_GLOBAL: fnRequire(sqStart, "global"); break;
+  case OPM_FRAME_POINTER:
+  case OPM_FRAME_POINTER_S32: {
+    const CPointee &pt = PointeeAt(in, iOperand);
+    if (pt.pt_sqElement > 0) {
+      for (SQUAD i = 0; i < pt.pt_ctElements; i++) fnRequire(pt.pt_sqOffset + i * pt.pt_sqElement + sqStart, "frame");
+    } else {
+      fnRequire(pt.pt_sqOffset + sqStart, "pointee");
+    }
+    break;
+  }
+  default: break;
   }
 }
 

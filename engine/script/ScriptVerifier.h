@@ -28,6 +28,10 @@
 //    held to its type's layout as the object the code runs on is, what is written through the element
 //    address of an array of the frame is held to what every element of the array holds, and what is reached
 //    through the address of a frame variable (and a constant added to it) is held to the frame's words there;
+//  - a string, an identifier, and an engine object the code constructs or destroys, which the machine and the
+//    engine work on in place, lie at a multiple of their type's alignment: the offset in the frame, the data,
+//    the object, a global or what a pointer points into (as far as the code shows it) is one, and the stack
+//    (whose frames and pushes are whole slots), the data and every object start at least slot-aligned;
 //  - the state labels and the latent parts point at the entries of their code.
 // What the check takes from the file or from the module's data, and what bounds each value or keeps it:
 //  - the code's bytes (opcodes, modes, operands): decoded by the opcode table inside their function; no
@@ -37,7 +41,8 @@
 //    array its elements, a class as far as its base and members reach, up to the next slot), a function, a
 //    state, a latent and void to no value, which the check counts as none whatever their size word says;
 //  - the offsets and types of members: inside their class (the reader); members laid over each other are
-//    followed up to 32 levels and four million parts;
+//    followed up to 32 levels and four million parts; a string or an identifier member the code uses at its
+//    type's alignment (the check of code);
 //  - the arguments and the result of a function type: the frame below this, each at most a stack's worth;
 //  - the counts and entries of the type's tables (members, arguments, virtual functions): an index inside
 //    its table, an entry a record of the module or none;

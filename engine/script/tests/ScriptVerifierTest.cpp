@@ -483,9 +483,9 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
          }
          ADD_FAILURE() << "no virtual call on a frame object in Main";
        },
-       // The destructor writes the object as its class lays it out over n and the string local behind it:
-       // which word it meets first depends on how the class is laid out on this machine.
-       "at frame bytes "},
+       // The destructor writes the object as its class lays it out over n and the string local behind it: its
+       // class pointer over n, its numbers over the string.
+       "over a string at frame offset "},
       {"the drop after a virtual call taking more than was pushed, into the frame's words",
        [&](CProgramFile &pf) {
          for (size_t i = 0; i + 1 < pf.pf_ainMain.size(); i++) {
@@ -562,9 +562,11 @@ TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
        "over a string that the class CVfHolder holds at object offset "},
       {"the number member assigned as a string",
        [&](CProgramFile &pf) {
-         fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0, fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0));
+         // At the string's alignment, which the number member's offset need not be.
+         fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_S), 0, SWORD(fnObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0) & ~7));
        },
-       "it writes a string at object bytes "},
+       // The assignment reads the old string there first.
+       "it takes a string from object offset "},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -1189,4 +1191,76 @@ TEST_F(ScriptVerifierTest, ANumberParameterIsNotReadAsAString) {
             std::string::npos)
       << strMessage;
   if (pscm != nullptr) memDelete(pscm);
+}
+
+// A string, an identifier or an engine object is worked on in place as the C++ object it is, which needs its
+// type's alignment: a string local, the construction of a string local or a string member moved
+// two bytes into an array of numbers (so that it overlaps no other object word) is refused.
+TEST_F(ScriptVerifierTest, StringsAndEngineObjectsOffTheirAlignmentAreRefused) {
+  const CProgramFile pfFrame = CompileAndWrite("function SLONG Main() {\n"
+                                               "  var SLONG an[4];\n"
+                                               "  an[0] = 1;\n"
+                                               "  var CString s = \"ab\";\n"
+                                               "  return an[0];\n"
+                                               "}\n");
+  const CProgramFile pfObject = CompileAndWrite("ver(1) struct CVfAligned {\n"
+                                                "  var SLONG al_an[4];\n"
+                                                "  var CString al_str;\n"
+                                                "  function SLONG Set() { al_an[0] = 3; al_str = \"x\"; return al_an[0]; }\n"
+                                                "};\n"
+                                                "function SLONG Main() { var CVfAligned a; return a.Set(); }\n",
+                                                "CVfAligned::Set");
+  // The 8-bit frame or 16-bit object offset of an operand.
+  const auto fnOffset = [](const CProgramFile &pf, const CInsn &in, size_t iOperand) {
+    const UBYTE *pub = &pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
+    if (in.i_aModeAndAt[iOperand].first == OPM_FRAME_S8) return SQUAD(SBYTE(*pub));
+    SWORD sw;
+    std::memcpy(&sw, pub, 2);
+    return SQUAD(sw);
+  };
+  const auto fnSetOffset = [](CProgramFile &pf, const CInsn &in, size_t iOperand, SQUAD sq) {
+    UBYTE *pub = &pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
+    if (in.i_aModeAndAt[iOperand].first == OPM_FRAME_S8) {
+      *pub = UBYTE(SBYTE(sq));
+    } else {
+      const SWORD sw = SWORD(sq);
+      std::memcpy(pub, &sw, 2);
+    }
+  };
+  struct Case {
+    const char *strWhat;
+    const CProgramFile *ppf;
+    UWORD uwOpcode;
+    UBYTE ubMode;
+    const char *strValue;
+    const char *strPlace;
+  };
+  const Case aCases[] = {
+      {"a string local assigned inside the numbers", &pfFrame, OP_MOV_S, OPM_FRAME_S8, "a string", "frame"},
+      {"a string local constructed inside the numbers", &pfFrame, OP_CONSTRUCT_EXTERN, OPM_FRAME_S8,
+       "an engine object", "frame"},
+      {"a string member assigned inside the numbers", &pfObject, OP_MOV_S, OPM_THIS, "a string", "object"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = *c.ppf;
+    const CInsn &in = pf.FirstOf(c.uwOpcode);
+    ASSERT_EQ(in.i_aModeAndAt[0].first, c.ubMode);
+    // The store into element 0 addresses the array where it lies.
+    const CInsn &inNumber = pf.FirstOf(OP_STORE_AT_4);
+    SQUAD sqAt = -1;
+    for (size_t i = 0; i < inNumber.i_aModeAndAt.size(); i++)
+      if (inNumber.i_aModeAndAt[i].first == c.ubMode) sqAt = fnOffset(pf, inNumber, i) + 2;
+    ASSERT_GE(sqAt, 0);
+    fnSetOffset(pf, in, 0, sqAt);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    const std::string strExpected = "at offset " + std::to_string(in.i_ulAt) + ": operand 0 places " + c.strValue +
+                                    " at " + c.strPlace + " offset " + std::to_string(sqAt) +
+                                    ", which is no multiple of its alignment 8.";
+    EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+  ExpectAccepted(pfFrame.pf_aub);
+  ExpectAccepted(pfObject.pf_aub);
 }
