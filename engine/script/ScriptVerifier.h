@@ -24,7 +24,9 @@
 //    writes it as its class lays the object out;
 //  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
 //    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
-//    less the constants added to it since), else inside the largest type of the module; such a pointee is
+//    less the constants added to it since), else inside the largest type of the module (each constant on its
+//    own: a pointer so moved and handed on, stored again or passed to a function that returns it, can be moved
+//    again, so the sum of the constants is not bounded; this is the check's open gap); such a pointee is
 //    held to its type's layout as the object the code runs on is, what is written through the element
 //    address of an array of the frame is held to what every element of the array holds, and what is reached
 //    through the address of a frame variable (and a constant added to it) is held to the frame's words there;
