@@ -102,6 +102,13 @@ struct CProgramFile {
   }
 };
 
+// A damage done to a compiled module's bytes, and the refusal it must meet.
+struct CCodeDamage {
+  const char *strWhat;
+  std::function<void(CProgramFile &)> fnDamage;
+  std::string strExpected;
+};
+
 class ScriptVerifierTest : public CScriptCompileTest {
 protected:
   // pf_ainMain holds the instructions of the function named.
@@ -185,11 +192,7 @@ protected:
 TEST_F(ScriptVerifierTest, DamagedCodeIsRefusedWithItsReasonAndTheOriginalStillRuns) {
   CProgramFile pfOriginal = CompileAndWrite();
   ASSERT_GT(pfOriginal.pf_ainMain.size(), 2u);
-  struct Case {
-    const char *strWhat;
-    std::function<void(CProgramFile &)> fnDamage;
-    std::string strExpected;
-  };
+  using Case = CCodeDamage;
   const Case aCases[] = {
       {"an opcode past the table",
        [](CProgramFile &pf) {
@@ -295,11 +298,7 @@ const char *const g_strArrays = "var SLONG g_al[4];\n"
 // and an element address whose index nothing checked.
 TEST_F(ScriptVerifierTest, ArrayCountsBeyondTheirArrayAreRefused) {
   CProgramFile pfOriginal = CompileAndWrite(g_strArrays);
-  struct Case {
-    const char *strWhat;
-    std::function<void(CProgramFile &)> fnDamage;
-    std::string strExpected;
-  };
+  using Case = CCodeDamage;
   const auto fnNth = [](const CProgramFile &pf, UWORD uwOpcode, size_t iNth) -> const CInsn & {
     for (const CInsn &in : pf.pf_ainMain)
       if (in.i_uwOpcode == uwOpcode && iNth-- == 0) return in;
@@ -447,11 +446,7 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
     ADD_FAILURE() << "no push of n in Main";
     return 0;
   };
-  struct Case {
-    const char *strWhat;
-    std::function<void(CProgramFile &)> fnDamage;
-    std::string strExpected;
-  };
+  using Case = CCodeDamage;
   const Case aCases[] = {
       {"the pointer argument pushed from a number",
        [&](CProgramFile &pf) { fnFrameByte(pf, pf.FirstOf(OP_PUSH_N), 0) = fnNumber(pf); },
@@ -546,11 +541,7 @@ TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
   const auto fnSetObjectOffset = [](CProgramFile &pf, const CInsn &in, size_t iOperand, SWORD sw) {
     std::memcpy(&pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second], &sw, 2);
   };
-  struct Case {
-    const char *strWhat;
-    std::function<void(CProgramFile &)> fnDamage;
-    std::string strExpected;
-  };
+  using Case = CCodeDamage;
   const Case aCases[] = {
       {"a number written over the object's class",
        [&](CProgramFile &pf) { fnSetObjectOffset(pf, pf.FirstOf(OP_MOV_L2L), 0, 0); },
@@ -691,11 +682,7 @@ TEST_F(ScriptVerifierTest, OperandsWhoseAddressTheCodeChangesAreRefused) {
     uwModes = UWORD((uwModes & ~(15 << (4 * iOperand))) | (ubMode << (4 * iOperand)));
     std::memcpy(&pf.pf_aub[pf.pf_iCode + in.i_ulAt + 2], &uwModes, 2);
   };
-  struct Case {
-    const char *strWhat;
-    std::function<void(CProgramFile &)> fnDamage;
-    std::string strExpected;
-  };
+  using Case = CCodeDamage;
   const Case aCases[] = {
       {"the checked index read through the pointer that the array's address overwrites",
        [&](CProgramFile &pf) {
@@ -1114,11 +1101,7 @@ TEST_F(ScriptVerifierTest, AClassPointerIsNeitherMadeNorReadAsAnotherPointer) {
   ASSERT_EQ(inMove.i_aModeAndAt[0].first, OPM_FRAME_S8);
   const UBYTE ubX = pfOriginal.pf_aub[pfOriginal.pf_iCode + inAddress.i_aModeAndAt[1].second];
   const std::string strX = std::to_string(SBYTE(ubX));
-  struct Case {
-    const char *strWhat;
-    std::function<void(CProgramFile &)> fnDamage;
-    std::string strExpected;
-  };
+  using Case = CCodeDamage;
   const Case aCases[] = {
       {"the address of x.p written over x's class",
        [&](CProgramFile &pf) { pf.pf_aub[pf.pf_iCode + inMove.i_aModeAndAt[0].second] = ubX; },
