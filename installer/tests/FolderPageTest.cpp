@@ -192,6 +192,7 @@ TEST_F(FolderPageTest, ADestinationOfATagFileThatIsNoFolderIsShownAsWrittenAndRe
     ASSERT_NE(pdf, nullptr);
     EXPECT_EQ(Typed(pdf), c.strDestination);
     EXPECT_EQ(Caption(pdf->dlg_pibcSpaceAvailable), "") << c.strDestination;
+    if (&c == &aCases[0]) SaveScreen("FolderPageOnNoDrive");
     CAnsweredQuestions aq({0});
     EXPECT_FALSE(pdf->CanGoNext()) << c.strDestination;
     EXPECT_EQ(CAnsweredQuestions::Texts(), std::vector<std::string>{c.strMessage}) << c.strDestination;
