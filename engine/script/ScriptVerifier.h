@@ -26,7 +26,7 @@
 //    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
 //    less the constants added to it since), else inside the largest type of the module (each constant on its
 //    own: a pointer so moved and handed on, stored again or passed to a function that returns it, can be moved
-//    again, so the sum of the constants is not bounded; this is the check's open gap); such a pointee is
+//    again, so the sum of the constants is not bounded); such a pointee is
 //    held to its type's layout as the object the code runs on is, what is written through the element
 //    address of an array of the frame is held to what every element of the array holds, and what is reached
 //    through the address of a frame variable (and a constant added to it) is held to the frame's words there;
@@ -61,9 +61,11 @@
 // machine as before. Still trusted: what a pointer whose type the code does not show points at (a local's or
 // a call result's, as the file records no types of locals; the address of a record, of a frame variable past
 // a branch target or a copy other than of its slot, and of an element of an array of more than 512
-// elements), as a write through it is not held to the pointee's layout; and for a virtual call on an object
-// whose class the code does not show, the words that not every function of the module's classes with that
-// call's stack agrees on.
+// elements), as a write through it is not held to the pointee's layout: a number written there can be read
+// back as a pointer, a string or an identifier, so code that reaches such memory can reach any memory (the
+// file would have to record the type of every pointer a frame holds to close this); and for a virtual call on
+// an object whose class the code does not show, the words that not every function of the module's classes
+// with that call's stack agrees on.
 
 #include "core/base/Types.h"
 
