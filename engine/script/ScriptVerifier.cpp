@@ -13,6 +13,7 @@
 #include <array>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <cstring>
 #include <string_view>
@@ -527,7 +528,14 @@ private:
   CDataType *StaticClassOf(const COperand &opObject) const;
   std::vector<const CDataType_Function *> CalleesOf(size_t iInstruction);
   void CheckCopy(const CInstruction &in);
+  struct CPush {
+    size_t p_i;
+    SQUAD p_sqFrom;
+    SQUAD p_sqTo;
+  };
+  std::vector<CPush> PushesOf(size_t iInstruction, SQUAD sqLowest, const CString &strFunction) const;
   void CheckCallPushes(size_t iInstruction, const std::vector<CTypedWord> &atw, const CString &strFunction);
+  void CheckHandedPointers(size_t iInstruction, const CDataType_Function *pdtf, const CString &strFunction);
   void CheckCallArguments(size_t iInstruction);
   void CheckPop(size_t iInstruction);
   void CheckCallEnd(size_t iInstruction);
@@ -537,6 +545,7 @@ private:
   const CPointee &PointeeAt(const CInstruction &in, INDEX iOperand) const;
   const CLayout &TypeLayout(CDataType *pdt);
   void FindPointerBounds();
+  void FollowConstructions();
   SQUAD PointerBytesAt(const CInstruction &in, INDEX iOperand) const;
   void FindLargestType();
   void CheckFrameReach(const CInstruction &in, INDEX iOperand, SQUAD sqFrom, SQUAD sqTo, bool bWritten);
@@ -678,6 +687,7 @@ void CVerifier::CheckRegion(CRegion &rg) {
     for (INDEX iOperand = 0; iOperand < RuleOf(in.in_uwOpcode).ocr_ctOperands; iOperand++) CheckOperand(in, iOperand);
     CheckControl(in, i);
   }
+  FollowConstructions();
   // With every branch of the region known, the element addresses and the checks of their indices, the
   // arguments that calls push and the results they pop.
   for (size_t i = 0; i < vf_ain.size(); i++) {
@@ -1725,6 +1735,7 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
   if (apdtf.empty()) return;
   const CString strFunction = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
   CheckCallPushes(iInstruction, CommonWordsOf(apdtf, FunctionWordsOf), strFunction);
+  for (const CDataType_Function *pdtf : apdtf) CheckHandedPointers(iInstruction, pdtf, strFunction);
   if (apdtf.size() != 1) return;
   // An object in the frame, the module's data or this is laid out as the callee's class: it spans the class, its
   // object words are what the frame check or the data check keeps them, and the callee's writes are held to them.
@@ -1770,32 +1781,7 @@ void CVerifier::CheckCallPushes(size_t iInstruction, const std::vector<CTypedWor
   if (atw.empty()) return;
   SQUAD sqLowest = VM_FRAME_THIS;
   for (const CTypedWord &tw : atw) sqLowest = std::min(sqLowest, tw.tw_sqAt);
-  struct CPush {
-    size_t p_i;
-    SQUAD p_sqFrom;
-    SQUAD p_sqTo;
-  };
-  std::vector<CPush> apush;
-  SQUAD sqCovered = VM_FRAME_THIS;
-  size_t i = iInstruction;
-  while (sqCovered > sqLowest) {
-    if (i == 0) Fail(inCall.in_ulAt, "the call of %1 does not push all its arguments", strFunction);
-    if (vf_abTarget[vf_ain[i].in_ulAt]) {
-      Fail(inCall.in_ulAt, "a branch goes to %1, between the pushes of the call of %2 and the call", vf_ain[i].in_ulAt,
-           strFunction);
-    }
-    i--;
-    const CInstruction &inPush = vf_ain[i];
-    SLONG slCount = 0;
-    if (inPush.in_uwOpcode == OP_PUSH_N) slCount = RequireConstant(inPush, 1, "count");
-    const SQUAD sqBytes = PushedBytesOf(inPush, slCount);
-    if (sqBytes <= 0) {
-      Fail(inCall.in_ulAt, "the call of %1 does not push all its arguments: %2 at offset %3 comes before them",
-           strFunction, vmGetOpcodeName(inPush.in_uwOpcode), inPush.in_ulAt);
-    }
-    apush.push_back({i, sqCovered - sqBytes, sqCovered});
-    sqCovered -= sqBytes;
-  }
+  const std::vector<CPush> apush = PushesOf(iInstruction, sqLowest, strFunction);
   for (const CTypedWord &tw : atw) {
     const SQUAD sqWidth = WordBytesOf(tw.tw_ubKind);
     const auto it = std::find_if(apush.begin(), apush.end(),
@@ -1819,6 +1805,92 @@ void CVerifier::CheckCallPushes(size_t iInstruction, const std::vector<CTypedWor
            inPush.in_ulAt);
     }
   }
+}
+
+// A pointer or reference parameter lets the callee reach its type's bytes and hold them to its type's layout.
+// Where the caller knows what the pointer it pushes points into (a variable of its frame, an element of a
+// frame array, what its own parameter points at), that must hold the type: as many bytes, and object words
+// where the type has them; the callee's writes are then the type's value there, as a call on an object is.
+void CVerifier::CheckHandedPointers(size_t iInstruction, const CDataType_Function *pdtf, const CString &strFunction) {
+  const CInstruction &inCall = vf_ain[iInstruction];
+  SQUAD sqSlot = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
+  std::vector<std::pair<SQUAD, CDataType *>> aParameters;
+  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+    CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
+    sqSlot -= SlotBytesOf(pdtArgument);
+    CDataType *pdtPointee = nullptr;
+    if (pdtArgument != nullptr && pdtArgument->dt_eKind == DTT_POINTER) {
+      pdtPointee = static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType();
+    } else if (pdtArgument != nullptr && pdtArgument->dt_eKind == DTT_REFERENCE) {
+      pdtPointee = static_cast<CDataType_Reference *>(pdtArgument)->dr_tpReferenced.GetType();
+    }
+    pdtPointee = scrStripTypedefs(pdtPointee);
+    if (ValueBytesOf(pdtPointee) > 0) aParameters.emplace_back(sqSlot, pdtPointee);
+  }
+  if (aParameters.empty()) return;
+  const std::vector<CPush> apush = PushesOf(iInstruction, aParameters.back().first, strFunction);
+  for (const auto &[sqParameter, pdtPointee] : aParameters) {
+    const auto it = std::find_if(apush.begin(), apush.end(),
+                                 [&](const CPush &p) { return p.p_sqFrom <= sqParameter && sqParameter < p.p_sqTo; });
+    if (it == apush.end()) continue;
+    const CInstruction &inPush = vf_ain[it->p_i];
+    const COperand &op = inPush.in_aop[0];
+    if (inPush.in_uwOpcode != OP_PUSH_N || it->p_sqFrom != sqParameter ||
+        (op.op_ubMode != OPM_FRAME_S8 && op.op_ubMode != OPM_FRAME_S16)) {
+      continue;
+    }
+    const CPointee &pt = PointeeAt(inPush, 0);
+    const SQUAD sqHave = PointerBytesAt(inPush, 0);
+    if (sqHave < 0) continue;
+    const SQUAD sqNeed = ValueBytesOf(pdtPointee);
+    if (sqNeed > sqHave) {
+      Fail(inCall.in_ulAt, "the call of %1 takes a pointer to %2 bytes of %3 at frame offset %4, but the pointer "
+                           "pushed at offset %5 points into %6",
+           strFunction, sqNeed, CString(pdtPointee->GetNameText()), sqParameter, inPush.in_ulAt, sqHave);
+    }
+    if (sqNeed > VF_MAX_LAYOUT) {
+      Fail(inCall.in_ulAt, "the call of %1 takes a pointer to %2 bytes, more than the check follows", strFunction, sqNeed);
+    }
+    const CLayout &lyPointee = TypeLayout(pdtPointee);
+    if (pt.pt_pdt != nullptr) {
+      CheckLaidOutValue(TypeLayout(pt.pt_pdt), inPush, pt.pt_sqOffset, pt.pt_sqOffset + sqNeed, lyPointee.ly_atw, true);
+      continue;
+    }
+    const SQUAD ctElements = std::max<SQUAD>(pt.pt_ctElements, 1);
+    for (SQUAD i = 0; i < ctElements; i++) {
+      const SQUAD sqAt = pt.pt_sqOffset + (ctElements > 1 ? i * pt.pt_sqElement : 0);
+      for (const CTypedWord &tw : lyPointee.ly_atw) AddObjectWord(sqAt + tw.tw_sqAt, tw.tw_ubKind, inPush.in_ulAt);
+      AddValueWrites(sqAt, sqAt + sqNeed, lyPointee.ly_atw, inPush.in_ulAt);
+    }
+  }
+}
+
+// The pushes right before a call that fill the frame of the callee from its this slot down to sqLowest, the
+// last one first; no branch goes between them.
+std::vector<CVerifier::CPush> CVerifier::PushesOf(size_t iInstruction, SQUAD sqLowest, const CString &strFunction) const {
+  const CInstruction &inCall = vf_ain[iInstruction];
+  std::vector<CPush> apush;
+  SQUAD sqCovered = VM_FRAME_THIS;
+  size_t i = iInstruction;
+  while (sqCovered > sqLowest) {
+    if (i == 0) Fail(inCall.in_ulAt, "the call of %1 does not push all its arguments", strFunction);
+    if (vf_abTarget[vf_ain[i].in_ulAt]) {
+      Fail(inCall.in_ulAt, "a branch goes to %1, between the pushes of the call of %2 and the call", vf_ain[i].in_ulAt,
+           strFunction);
+    }
+    i--;
+    const CInstruction &inPush = vf_ain[i];
+    SLONG slCount = 0;
+    if (inPush.in_uwOpcode == OP_PUSH_N) slCount = RequireConstant(inPush, 1, "count");
+    const SQUAD sqBytes = PushedBytesOf(inPush, slCount);
+    if (sqBytes <= 0) {
+      Fail(inCall.in_ulAt, "the call of %1 does not push all its arguments: %2 at offset %3 comes before them",
+           strFunction, vmGetOpcodeName(inPush.in_uwOpcode), inPush.in_ulAt);
+    }
+    apush.push_back({i, sqCovered - sqBytes, sqCovered});
+    sqCovered -= sqBytes;
+  }
+  return apush;
 }
 
 // A string or identifier popped from the stack, or an object's bytes, is the result of the call right before:
@@ -2016,7 +2088,7 @@ void CVerifier::FindPointerBounds() {
     for (INDEX i = 0; i < RuleOf(in.in_uwOpcode).ocr_ctOperands; i++) {
       const COperand &op = in.in_aop[i];
       if (op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32 ||
-          (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op))) {
+          (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op)) || (in.in_uwOpcode == OP_PUSH_N && i == 0 && fnFrame(op))) {
         vf_aaptPointees[k][size_t(i)] = fnLive(op.op_slValue);
       }
     }
@@ -2053,6 +2125,147 @@ void CVerifier::FindPointerBounds() {
       }
     }
     if (ptMade.pt_pdt != nullptr || ptMade.pt_sqElement > 0) mapLive[in.in_aop[0].op_slValue] = ptMade;
+  }
+}
+
+// A value the engine constructs and destructs (OP_CONSTRUCT_EXTERN), which a script class is not: a string, an
+// identifier, a counted pointer, an engine struct.
+bool IsEngineObjectType(CDataType *pdt) {
+  switch (pdt->dt_eKind) {
+  case DTT_STRUCT: return (pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0;
+  case DTT_SMARTPOINTER: return true;
+  case DTT_SIMPLE: return pdt->dt_idName == IDENT("CString") || pdt->dt_idName == IDENT("IDENT");
+  default: return false;
+  }
+}
+
+// The engine objects a function constructs in its frame (strings among them), followed along every way
+// through its code: each is constructed where none lies, destructed and copied only while it is there, as the
+// type and the count it was constructed with; every way to an instruction brings the same objects, and none is
+// left at a return. An object destructed twice, one of another type or one never constructed would have the
+// engine free what it never made or call through a pointer the frame's bytes make. A copy of an engine object
+// goes through the pointers the compiler makes for it; where the code shows that such a pointer is the
+// address of a frame variable, the object there is one of the copy's type. A state's code, which its labels
+// enter with the objects of an earlier run, is not followed.
+void CVerifier::FollowConstructions() {
+  if (vf_prg->rg_eKind == RK_STATE) return;
+  struct CObjectMade {
+    SQUAD om_sqAt;
+    CDataType *om_pdtType;
+    SLONG om_slCount;
+    SQUAD om_sqBytes;
+    bool operator==(const CObjectMade &) const = default;
+  };
+  using CMade = std::vector<CObjectMade>;
+  const auto fnIndexAt = [&](ULONG ulAt) {
+    const auto it = std::lower_bound(vf_ain.begin(), vf_ain.end(), ulAt,
+                                     [](const CInstruction &in, ULONG ul) { return in.in_ulAt < ul; });
+    return size_t(it - vf_ain.begin());
+  };
+  const auto fnDescribe = [&](const CMade &am) {
+    if (am.empty()) return CString("none");
+    CString str;
+    for (const CObjectMade &om : am) {
+      if (str.Length() > 0) str += ", ";
+      str += strPrintF("%1 x %2 at frame offset %3", om.om_slCount, CString(om.om_pdtType->GetNameText()), om.om_sqAt);
+    }
+    return str;
+  };
+  std::vector<std::optional<CMade>> aMade(vf_ain.size());
+  std::vector<size_t> aiWork = {0};
+  // The caller constructs what the function takes by value, and the function destructs it.
+  CMade amEntry;
+  const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
+  if (pdtf != nullptr) {
+    SQUAD sqSlot = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
+    for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+      CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
+      sqSlot -= SlotBytesOf(pdtArgument);
+      if (ValueBytesOf(pdtArgument) > 0 && IsEngineObjectType(pdtArgument)) {
+        amEntry.push_back({sqSlot, pdtArgument, 1, ValueBytesOf(pdtArgument)});
+      }
+    }
+  }
+  std::sort(amEntry.begin(), amEntry.end(), [](const CObjectMade &a, const CObjectMade &b) { return a.om_sqAt < b.om_sqAt; });
+  aMade[0] = amEntry;
+  while (!aiWork.empty()) {
+    const size_t k = aiWork.back();
+    aiWork.pop_back();
+    CMade am = *aMade[k];
+    const CInstruction &in = vf_ain[k];
+    const COperand &op = in.in_aop[0];
+    const bool bFrame = op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16;
+    switch (in.in_uwOpcode) {
+    case OP_CONSTRUCT_EXTERN:
+    case OP_DESTRUCT_EXTERN: {
+      if (!bFrame) break;
+      CDataType *pdtType = scrStripTypedefs(vf_scm.scm_atnTypeNames.ssa_pElements[RequireConstant(in, 1, "type name")].tn_pdtType);
+      const SLONG slCount = RequireConstant(in, 2, "count");
+      const SQUAD sqBytes = SQUAD(slCount) * ValueBytesOf(pdtType);
+      const CObjectMade omThis = {op.op_slValue, pdtType, slCount, sqBytes};
+      if (sqBytes <= 0) break;
+      const auto itSame = std::find(am.begin(), am.end(), omThis);
+      if (in.in_uwOpcode == OP_DESTRUCT_EXTERN) {
+        if (itSame == am.end()) {
+          Fail(in.in_ulAt, "it destructs %1, which is not constructed there (the frame holds %2)", fnDescribe({omThis}),
+               fnDescribe(am));
+        }
+        am.erase(itSame);
+        break;
+      }
+      for (const CObjectMade &om : am) {
+        if (om.om_sqAt < omThis.om_sqAt + sqBytes && omThis.om_sqAt < om.om_sqAt + om.om_sqBytes) {
+          Fail(in.in_ulAt, "it constructs %1 over %2, which is constructed there", fnDescribe({omThis}), fnDescribe({om}));
+        }
+      }
+      am.push_back(omThis);
+      std::sort(am.begin(), am.end(), [](const CObjectMade &a, const CObjectMade &b) { return a.om_sqAt < b.om_sqAt; });
+      break;
+    }
+    case OP_COPY_EXTERN: {
+      CDataType *pdt = scrStripTypedefs(vf_scm.scm_atnTypeNames.ssa_pElements[RequireConstant(in, 2, "type")].tn_pdtType);
+      const SQUAD sqElement = ValueBytesOf(pdt);
+      for (INDEX i = 0; i < 2; i++) {
+        const UBYTE ubMode = in.in_aop[i].op_ubMode;
+        if (ubMode != OPM_FRAME_POINTER && ubMode != OPM_FRAME_POINTER_S32) {
+          Fail(in.in_ulAt, "operand %1 of OP_COPY_EXTERN is no pointer to the object", i);
+        }
+        const CPointee &pt = PointeeAt(in, i);
+        if (pt.pt_pdt != nullptr || pt.pt_ctElements != 1 || sqElement <= 0) continue;
+        const bool bThere = std::any_of(am.begin(), am.end(), [&](const CObjectMade &om) {
+          const SQUAD sqInto = pt.pt_sqOffset - om.om_sqAt;
+          return om.om_pdtType == pdt && sqInto >= 0 && sqInto < om.om_sqBytes && sqInto % sqElement == 0;
+        });
+        if (!bThere) {
+          Fail(in.in_ulAt, "it copies %1 at frame offset %2, where none is constructed (the frame holds %3)",
+               CString(pdt->GetNameText()), pt.pt_sqOffset, fnDescribe(am));
+        }
+      }
+      break;
+    }
+    case OP_RET:
+    case OP_RET_L:
+      if (!am.empty()) Fail(in.in_ulAt, "it returns with objects in the frame that nothing destructs: %1", fnDescribe(am));
+      break;
+    default: break;
+    }
+    std::array<size_t, 2> aiNext;
+    size_t ctNext = 0;
+    if (FallsThrough(in.in_uwOpcode) && k + 1 < vf_ain.size()) aiNext[ctNext++] = k + 1;
+    const INDEX iDistance = vmGetDistanceOperand(in.in_uwOpcode);
+    SLONG slDistance = 0;
+    if (iDistance >= 0 && ConstantOf(in, iDistance, slDistance)) aiNext[ctNext++] = fnIndexAt(ULONG(SQUAD(in.in_ulNext) + slDistance));
+    for (size_t j = 0; j < ctNext; j++) {
+      const size_t iNext = aiNext[j];
+      if (iNext >= vf_ain.size()) continue;
+      if (!aMade[iNext]) {
+        aMade[iNext] = am;
+        aiWork.push_back(iNext);
+      } else if (*aMade[iNext] != am) {
+        Fail(vf_ain[iNext].in_ulAt, "the ways to it bring different objects in the frame: %1 from offset %2, %3 from "
+                                    "another", fnDescribe(am), in.in_ulAt, fnDescribe(*aMade[iNext]));
+      }
+    }
   }
 }
 

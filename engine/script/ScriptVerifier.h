@@ -30,6 +30,14 @@
 //    held to its type's layout as the object the code runs on is, what is written through the element
 //    address of an array of the frame is held to what every element of the array holds, and what is reached
 //    through the address of a frame variable (and a constant added to it) is held to the frame's words there;
+//  - a pointer or reference pushed for a parameter, where the caller's code shows what it points into (a
+//    variable or an array element of its frame, what its own parameter points at), has the bytes of the
+//    parameter's type there and its object words; the callee's writes are that type's value there;
+//  - the engine objects (strings among them) that a function, not a state, constructs in its frame are
+//    followed along every way through its code: constructed where none lies, destructed only as they were
+//    constructed (type, count, place) and once, copied only through pointers and, where the code shows that
+//    a pointer is a frame variable's address, only while one of the copy's type is there; every way to an
+//    instruction brings the same ones, and none is left at a return;
 //  - a string, an identifier, and an engine object the code constructs or destroys, which the machine and the
 //    engine work on in place, lie at a multiple of their type's alignment: the offset in the frame, the data,
 //    the object, a global or what a pointer points into (as far as the code shows it) is one, and the stack

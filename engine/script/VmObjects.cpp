@@ -16,6 +16,8 @@
 #include "core/resources/SmartObject.h"
 #include "engine/script/VmHandlers.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr ULONG VM_NO_STATE = 0xDEADDEAD;
@@ -365,6 +367,8 @@ void vmOpDestructExtern() {
     } catch (const CException &ex) {
       conError("%1\n", ex.GetMessage());
     }
+    // What is left is the null value: a string written or destructed again after this frees nothing twice.
+    std::memset(pubObject, 0, size_t(pdt->dt_slSize));
   }
 }
 

@@ -100,6 +100,34 @@ struct CProgramFile {
     const ULONG ulOffset = AddConstant(sl);
     SetU32(pf_aub, pf_iCode + in.i_aModeAndAt[iOperand].second, ulOffset);
   }
+  // The value of the constant that an operand names.
+  SLONG ConstantOf(const CInsn &in, size_t iOperand) const {
+    return SLONG(U32At(pf_aub, pf_iData + U32At(pf_aub, pf_iCode + in.i_aModeAndAt[iOperand].second)));
+  }
+  // The 8-bit frame or 16-bit object offset of an operand.
+  SQUAD OffsetOf(const CInsn &in, size_t iOperand) const {
+    const UBYTE *pub = &pf_aub[pf_iCode + in.i_aModeAndAt[iOperand].second];
+    if (in.i_aModeAndAt[iOperand].first == OPM_FRAME_S8) return SQUAD(SBYTE(*pub));
+    SWORD sw;
+    std::memcpy(&sw, pub, 2);
+    return SQUAD(sw);
+  }
+  void SetOffset(const CInsn &in, size_t iOperand, SQUAD sq) {
+    UBYTE *pub = &pf_aub[pf_iCode + in.i_aModeAndAt[iOperand].second];
+    if (in.i_aModeAndAt[iOperand].first == OPM_FRAME_S8) {
+      *pub = UBYTE(SBYTE(sq));
+    } else {
+      const SWORD sw = SWORD(sq);
+      std::memcpy(pub, &sw, 2);
+    }
+  }
+  // Main's instructions of an opcode, in their order.
+  std::vector<const CInsn *> AllOf(UWORD uwOpcode) const {
+    std::vector<const CInsn *> ain;
+    for (const CInsn &in : pf_ainMain)
+      if (in.i_uwOpcode == uwOpcode) ain.push_back(&in);
+    return ain;
+  }
 };
 
 // A damage done to a compiled module's bytes, and the refusal it must meet.
@@ -1193,23 +1221,6 @@ TEST_F(ScriptVerifierTest, StringsAndEngineObjectsOffTheirAlignmentAreRefused) {
                                                 "};\n"
                                                 "function SLONG Main() { var CVfAligned a; return a.Set(); }\n",
                                                 "CVfAligned::Set");
-  // The 8-bit frame or 16-bit object offset of an operand.
-  const auto fnOffset = [](const CProgramFile &pf, const CInsn &in, size_t iOperand) {
-    const UBYTE *pub = &pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
-    if (in.i_aModeAndAt[iOperand].first == OPM_FRAME_S8) return SQUAD(SBYTE(*pub));
-    SWORD sw;
-    std::memcpy(&sw, pub, 2);
-    return SQUAD(sw);
-  };
-  const auto fnSetOffset = [](CProgramFile &pf, const CInsn &in, size_t iOperand, SQUAD sq) {
-    UBYTE *pub = &pf.pf_aub[pf.pf_iCode + in.i_aModeAndAt[iOperand].second];
-    if (in.i_aModeAndAt[iOperand].first == OPM_FRAME_S8) {
-      *pub = UBYTE(SBYTE(sq));
-    } else {
-      const SWORD sw = SWORD(sq);
-      std::memcpy(pub, &sw, 2);
-    }
-  };
   struct Case {
     const char *strWhat;
     const CProgramFile *ppf;
@@ -1233,9 +1244,9 @@ TEST_F(ScriptVerifierTest, StringsAndEngineObjectsOffTheirAlignmentAreRefused) {
     const CInsn &inNumber = pf.FirstOf(OP_STORE_AT_4);
     SQUAD sqAt = -1;
     for (size_t i = 0; i < inNumber.i_aModeAndAt.size(); i++)
-      if (inNumber.i_aModeAndAt[i].first == c.ubMode) sqAt = fnOffset(pf, inNumber, i) + 2;
+      if (inNumber.i_aModeAndAt[i].first == c.ubMode) sqAt = pf.OffsetOf(inNumber, i) + 2;
     ASSERT_GE(sqAt, 0);
-    fnSetOffset(pf, in, 0, sqAt);
+    pf.SetOffset(in, 0, sqAt);
     CScriptModule *pscm = nullptr;
     const std::string strMessage = ReadFile(pf.pf_aub, pscm);
     const std::string strExpected = "at offset " + std::to_string(in.i_ulAt) + ": operand 0 places " + c.strValue +
@@ -1246,4 +1257,116 @@ TEST_F(ScriptVerifierTest, StringsAndEngineObjectsOffTheirAlignmentAreRefused) {
   }
   ExpectAccepted(pfFrame.pf_aub);
   ExpectAccepted(pfObject.pf_aub);
+}
+
+
+// A pointer handed to a function that takes a CVfRow lets the function reach a CVfRow's bytes and hold them to
+// its layout. The address of a frame variable that leaves fewer bytes before the frame's end (Fill would write
+// into its own arguments) or that lies on a string (whose word Fill would take for the object's class pointer)
+// is refused, as the address of the row itself is not.
+TEST_F(ScriptVerifierTest, APointerHandedToAFunctionHoldsWhatItsParameterPointsAt) {
+  const CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfRow { var SLONG r_n; var SLONG r_a[3]; };\n"
+                                                  "function SLONG Fill(CVfRow *p, SLONG i) { p->r_a[i] = 3; return p->r_a[i]; }\n"
+                                                  "function SLONG Main() {\n"
+                                                  "  var CString s = \"x\";\n"
+                                                  "  var CVfRow row;\n"
+                                                  "  var SLONG i = 1;\n"
+                                                  "  return Fill(&row, i);\n"
+                                                  "}\n");
+  ExpectAccepted(pfOriginal.pf_aub);
+  // The frame: s at 0, row at 8 (its class pointer, state, r_n and r_a: 8 + 4 + 4 + 12, rounded to 32 bytes),
+  // i and a temporary, the pointer to row at 48; 56 bytes. Fill's p lies at frame offset -40.
+  const CInsn &inAddress = pfOriginal.FirstOf(OP_LADDR);
+  ASSERT_EQ(pfOriginal.OffsetOf(inAddress, 1), 8);
+  ASSERT_EQ(pfOriginal.OffsetOf(inAddress, 0), 48);
+  ASSERT_EQ(pfOriginal.ConstantOf(pfOriginal.pf_ainMain.front(), 0), 56);
+  const ULONG ulCall = pfOriginal.FirstOf(OP_CALL_EXIT_L).i_ulAt - 9;
+  const ULONG ulPush = pfOriginal.FirstOf(OP_PUSH_N).i_ulAt;
+  struct Case {
+    const char *strWhat;
+    SQUAD sqAddressOf;
+    std::string strExpected;
+  };
+  const Case aCases[] = {
+      {"the address of i, 16 bytes before the frame's end", 40,
+       "at offset " + std::to_string(ulCall) + ": the call of Fill takes a pointer to 32 bytes of CVfRow at frame offset "
+       "-40, but the pointer pushed at offset " + std::to_string(ulPush) + " points into 16."},
+      {"the address of s", 0, "it writes a class pointer at frame bytes 0 to 8 over a string at frame offset 0 that offset"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    pf.SetOffset(pf.FirstOf(OP_LADDR), 1, c.sqAddressOf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
+}
+
+// The strings a function constructs in its frame are followed along each way through its code: s for the
+// whole function, t inside the if. A destruction of another count or at another place, a construction over an
+// object that is there, a branch that skips t's construction but not its destruction, or one that skips s's
+// destruction on the way to a return: each would have the engine free what it never made (or never free it).
+TEST_F(ScriptVerifierTest, TheObjectsOfTheFrameAreConstructedAndDestructedOnceOnEveryWay) {
+  const CProgramFile pfOriginal = CompileAndWrite("function SLONG Main() {\n"
+                                                  "  var SLONG k = 0;\n"
+                                                  "  var CString s = \"ab\";\n"
+                                                  "  if (k == 0) { var CString t = \"cd\"; s = t; }\n"
+                                                  "  return 3;\n"
+                                                  "}\n");
+  ExpectAccepted(pfOriginal.pf_aub);
+  // s at frame offset 8, t at 24; t's destruction, then s's before the return (and once more in the code
+  // after it, which no way reaches).
+  const std::vector<const CInsn *> ainConstruct = pfOriginal.AllOf(OP_CONSTRUCT_EXTERN);
+  const std::vector<const CInsn *> ainDestruct = pfOriginal.AllOf(OP_DESTRUCT_EXTERN);
+  ASSERT_EQ(ainConstruct.size(), 2u);
+  ASSERT_EQ(ainDestruct.size(), 3u);
+  ASSERT_EQ(pfOriginal.OffsetOf(*ainConstruct[0], 0), 8);
+  ASSERT_EQ(pfOriginal.OffsetOf(*ainConstruct[1], 0), 24);
+  ASSERT_EQ(pfOriginal.OffsetOf(*ainDestruct[0], 0), 24);
+  ASSERT_EQ(pfOriginal.OffsetOf(*ainDestruct[1], 0), 8);
+  const size_t iBranch = size_t(&pfOriginal.FirstOf(OP_BRA_NOT_EQ_L) - pfOriginal.pf_ainMain.data());
+  const ULONG ulAfterBranch = pfOriginal.pf_ainMain[iBranch + 1].i_ulAt;
+  const ULONG ulReturn = pfOriginal.FirstOf(OP_RET).i_ulAt;
+  const std::string strAtDestructT = "in Main at offset " + std::to_string(ainDestruct[0]->i_ulAt) + ": ";
+  const std::string strAtDestructS = "in Main at offset " + std::to_string(ainDestruct[1]->i_ulAt) + ": ";
+  const CCodeDamage aCases[] = {
+      {"s destructed where t was",
+       [&](CProgramFile &pf) { pf.SetOffset(*pf.AllOf(OP_DESTRUCT_EXTERN)[1], 0, 24); },
+       strAtDestructS + "it destructs 1 x CString at frame offset 24, which is not constructed there (the frame "
+                        "holds 1 x CString at frame offset 8)."},
+      {"s destructed as two strings",
+       [&](CProgramFile &pf) { pf.SetConstantOperand(*pf.AllOf(OP_DESTRUCT_EXTERN)[1], 2, 2); },
+       strAtDestructS + "it destructs 2 x CString at frame offset 8, which is not constructed there (the frame "
+                        "holds 1 x CString at frame offset 8)."},
+      {"s constructed as three strings, over t (the way past the if is followed first)",
+       [&](CProgramFile &pf) { pf.SetConstantOperand(*pf.AllOf(OP_CONSTRUCT_EXTERN)[0], 2, 3); },
+       strAtDestructS + "it destructs 1 x CString at frame offset 8, which is not constructed there (the frame "
+                        "holds 3 x CString at frame offset 8)."},
+      {"t constructed over s",
+       [&](CProgramFile &pf) { pf.SetOffset(*pf.AllOf(OP_CONSTRUCT_EXTERN)[1], 0, 8); },
+       "in Main at offset " + std::to_string(ainConstruct[1]->i_ulAt) +
+           ": it constructs 1 x CString at frame offset 8 over 1 x CString at frame offset 8, which is constructed "
+           "there."},
+      {"the branch past the if lands on t's destruction",
+       [&](CProgramFile &pf) {
+         pf.SetConstantOperand(pf.FirstOf(OP_BRA_NOT_EQ_L), 2, SLONG(ainDestruct[0]->i_ulAt) - SLONG(ulAfterBranch));
+       },
+       strAtDestructT},
+      {"the branch past the if goes to the return, past s's destruction",
+       [&](CProgramFile &pf) {
+         pf.SetConstantOperand(pf.FirstOf(OP_BRA_NOT_EQ_L), 2, SLONG(ulReturn) - SLONG(ulAfterBranch));
+       },
+       "in Main at offset " + std::to_string(ulReturn) + ": "},
+  };
+  for (const CCodeDamage &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CProgramFile pf = pfOriginal;
+    c.fnDamage(pf);
+    CScriptModule *pscm = nullptr;
+    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
+    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
+    if (pscm != nullptr) memDelete(pscm);
+  }
 }

@@ -248,3 +248,22 @@ TEST_F(VmObjectTest, ScriptObjectsRunTheirConstructorsAndDestructorsAndOnlyTheyA
 }
 
 } // namespace
+
+// What the machine destructs it leaves as the null value: a string constructed, given a text, destructed twice
+// and given a text again frees the text once (a second free would stop the address checker) and holds none.
+TEST_F(VmObjectTest, AnEngineObjectThatIsDestructedIsLeftAsTheNullValue) {
+  CVmTestModule tm;
+  CDataType *pdtString = mdtFindTypeByName("CString");
+  ASSERT_NE(pdtString, nullptr);
+  const INDEX iString = tm.AddTypeName(pdtString);
+  const INDEX iText = tm.AddString("text");
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_CONSTRUCT_EXTERN, {F(0), KL(iString), KL(1)});
+  tm.Emit(OP_MOV_S, {F(0), M(OPM_STRING, iText)});
+  tm.Emit(OP_DESTRUCT_EXTERN, {F(0), KL(iString), KL(1)});
+  tm.Emit(OP_DESTRUCT_EXTERN, {F(0), KL(iString), KL(1)});
+  tm.Emit(OP_MOV_S, {F(0), M(OPM_STRING, iText)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMain));
+  EXPECT_EQ(tm.StackAt<UQUAD>(VM_MAIN_FRAME), 0u);
+}
