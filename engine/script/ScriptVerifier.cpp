@@ -13,7 +13,6 @@
 #include <array>
 #include <iterator>
 #include <map>
-#include <optional>
 #include <set>
 #include <cstring>
 #include <string_view>
@@ -142,6 +141,10 @@ constexpr SQUAD VF_MAX_LAYOUT = SQUAD(1) << 20;
 // The most elements of an array of the frame whose element pointers the check follows (each access through one
 // is checked at every element).
 constexpr SLONG VF_MAX_FRAME_ELEMENTS = 512;
+
+// The most engine objects of a frame that the check keeps for the branch targets of one function (a function
+// of the compiler's holds a few at each), so that a module's code costs no more memory than this.
+constexpr SQUAD VF_MAX_FOLLOWED_OBJECTS = SQUAD(1) << 20;
 
 // How deep the object words of a type are looked for: structs inside structs, arrays of them.
 constexpr INDEX VF_MAX_TYPE_DEPTH = 32;
@@ -687,7 +690,6 @@ void CVerifier::CheckRegion(CRegion &rg) {
     for (INDEX iOperand = 0; iOperand < RuleOf(in.in_uwOpcode).ocr_ctOperands; iOperand++) CheckOperand(in, iOperand);
     CheckControl(in, i);
   }
-  FollowConstructions();
   // With every branch of the region known, the element addresses and the checks of their indices, the
   // arguments that calls push and the results they pop.
   for (size_t i = 0; i < vf_ain.size(); i++) {
@@ -713,6 +715,7 @@ void CVerifier::CheckRegion(CRegion &rg) {
       break;
     }
   }
+  FollowConstructions();
   CheckFrameWords();
   // The code may not run on into the next function's entry.
   const UWORD uwLast = vf_ain.back().in_uwOpcode;
@@ -2171,8 +2174,6 @@ void CVerifier::FollowConstructions() {
     }
     return str;
   };
-  std::vector<std::optional<CMade>> aMade(vf_ain.size());
-  std::vector<size_t> aiWork = {0};
   // The caller constructs what the function takes by value, and the function destructs it.
   CMade amEntry;
   const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
@@ -2186,84 +2187,106 @@ void CVerifier::FollowConstructions() {
       }
     }
   }
-  std::sort(amEntry.begin(), amEntry.end(), [](const CObjectMade &a, const CObjectMade &b) { return a.om_sqAt < b.om_sqAt; });
-  aMade[0] = amEntry;
+  std::sort(amEntry.begin(), amEntry.end(),
+            [](const CObjectMade &a, const CObjectMade &b) { return a.om_sqAt < b.om_sqAt; });
+  // What the frame holds where a branch lands, each way that reaches it compared with the first; the runs of
+  // instructions between are walked once, from the entry or a branch target on.
+  std::map<size_t, CMade> mapAtTarget = {{0, amEntry}};
+  std::vector<size_t> aiWork = {0};
+  SQUAD ctKept = SQUAD(amEntry.size());
+  const auto fnReach = [&](size_t iNext, const CMade &am, ULONG ulFrom) {
+    const auto [it, bNew] = mapAtTarget.try_emplace(iNext, am);
+    if (bNew) {
+      ctKept += SQUAD(am.size());
+      if (ctKept > VF_MAX_FOLLOWED_OBJECTS) {
+        Fail(vf_ain[iNext].in_ulAt, "the objects of the frame are followed to more branch targets than the check "
+                                    "keeps (%1 objects)", VF_MAX_FOLLOWED_OBJECTS);
+      }
+      aiWork.push_back(iNext);
+    } else if (it->second != am) {
+      Fail(vf_ain[iNext].in_ulAt, "the ways to it bring different objects in the frame: %1 from offset %2, %3 from "
+                                  "another", fnDescribe(am), ulFrom, fnDescribe(it->second));
+    }
+  };
   while (!aiWork.empty()) {
-    const size_t k = aiWork.back();
+    const size_t iRun = aiWork.back();
     aiWork.pop_back();
-    CMade am = *aMade[k];
-    const CInstruction &in = vf_ain[k];
-    const COperand &op = in.in_aop[0];
-    const bool bFrame = op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16;
-    switch (in.in_uwOpcode) {
-    case OP_CONSTRUCT_EXTERN:
-    case OP_DESTRUCT_EXTERN: {
-      if (!bFrame) break;
-      CDataType *pdtType = scrStripTypedefs(vf_scm.scm_atnTypeNames.ssa_pElements[RequireConstant(in, 1, "type name")].tn_pdtType);
-      const SLONG slCount = RequireConstant(in, 2, "count");
-      const SQUAD sqBytes = SQUAD(slCount) * ValueBytesOf(pdtType);
-      const CObjectMade omThis = {op.op_slValue, pdtType, slCount, sqBytes};
-      if (sqBytes <= 0) break;
-      const auto itSame = std::find(am.begin(), am.end(), omThis);
-      if (in.in_uwOpcode == OP_DESTRUCT_EXTERN) {
-        if (itSame == am.end()) {
-          Fail(in.in_ulAt, "it destructs %1, which is not constructed there (the frame holds %2)", fnDescribe({omThis}),
-               fnDescribe(am));
+    CMade am = mapAtTarget[iRun];
+    for (size_t k = iRun; k < vf_ain.size(); k++) {
+      const CInstruction &in = vf_ain[k];
+      const COperand &op = in.in_aop[0];
+      const bool bFrame = op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16;
+      switch (in.in_uwOpcode) {
+      case OP_CONSTRUCT_EXTERN:
+      case OP_DESTRUCT_EXTERN: {
+        if (!bFrame) break;
+        const SLONG slType = RequireConstant(in, 1, "type name");
+        CDataType *pdtType = scrStripTypedefs(vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType);
+        const SLONG slCount = RequireConstant(in, 2, "count");
+        const SQUAD sqBytes = SQUAD(slCount) * ValueBytesOf(pdtType);
+        const CObjectMade omThis = {op.op_slValue, pdtType, slCount, sqBytes};
+        if (sqBytes <= 0) break;
+        const auto itSame = std::find(am.begin(), am.end(), omThis);
+        if (in.in_uwOpcode == OP_DESTRUCT_EXTERN) {
+          if (itSame == am.end()) {
+            Fail(in.in_ulAt, "it destructs %1, which is not constructed there (the frame holds %2)",
+                 fnDescribe({omThis}), fnDescribe(am));
+          }
+          am.erase(itSame);
+          break;
         }
-        am.erase(itSame);
+        for (const CObjectMade &om : am) {
+          if (om.om_sqAt < omThis.om_sqAt + sqBytes && omThis.om_sqAt < om.om_sqAt + om.om_sqBytes) {
+            Fail(in.in_ulAt, "it constructs %1 over %2, which is constructed there", fnDescribe({omThis}),
+                 fnDescribe({om}));
+          }
+        }
+        am.push_back(omThis);
+        std::sort(am.begin(), am.end(),
+                  [](const CObjectMade &a, const CObjectMade &b) { return a.om_sqAt < b.om_sqAt; });
         break;
       }
-      for (const CObjectMade &om : am) {
-        if (om.om_sqAt < omThis.om_sqAt + sqBytes && omThis.om_sqAt < om.om_sqAt + om.om_sqBytes) {
-          Fail(in.in_ulAt, "it constructs %1 over %2, which is constructed there", fnDescribe({omThis}), fnDescribe({om}));
+      case OP_COPY_EXTERN: {
+        // The type's number was checked with the copy.
+        const SLONG slType = RequireConstant(in, 2, "type");
+        CDataType *pdt = scrStripTypedefs(vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType);
+        const SQUAD sqElement = ValueBytesOf(pdt);
+        for (INDEX i = 0; i < 2; i++) {
+          const UBYTE ubMode = in.in_aop[i].op_ubMode;
+          if (ubMode != OPM_FRAME_POINTER && ubMode != OPM_FRAME_POINTER_S32) {
+            Fail(in.in_ulAt, "operand %1 of OP_COPY_EXTERN is no pointer to the object", i);
+          }
+          const CPointee &pt = PointeeAt(in, i);
+          if (pt.pt_pdt != nullptr || pt.pt_ctElements != 1 || sqElement <= 0) continue;
+          const bool bThere = std::any_of(am.begin(), am.end(), [&](const CObjectMade &om) {
+            const SQUAD sqInto = pt.pt_sqOffset - om.om_sqAt;
+            return om.om_pdtType == pdt && sqInto >= 0 && sqInto < om.om_sqBytes && sqInto % sqElement == 0;
+          });
+          if (!bThere) {
+            Fail(in.in_ulAt, "it copies %1 at frame offset %2, where none is constructed (the frame holds %3)",
+                 CString(pdt->GetNameText()), pt.pt_sqOffset, fnDescribe(am));
+          }
         }
+        break;
       }
-      am.push_back(omThis);
-      std::sort(am.begin(), am.end(), [](const CObjectMade &a, const CObjectMade &b) { return a.om_sqAt < b.om_sqAt; });
-      break;
-    }
-    case OP_COPY_EXTERN: {
-      CDataType *pdt = scrStripTypedefs(vf_scm.scm_atnTypeNames.ssa_pElements[RequireConstant(in, 2, "type")].tn_pdtType);
-      const SQUAD sqElement = ValueBytesOf(pdt);
-      for (INDEX i = 0; i < 2; i++) {
-        const UBYTE ubMode = in.in_aop[i].op_ubMode;
-        if (ubMode != OPM_FRAME_POINTER && ubMode != OPM_FRAME_POINTER_S32) {
-          Fail(in.in_ulAt, "operand %1 of OP_COPY_EXTERN is no pointer to the object", i);
+      case OP_RET:
+      case OP_RET_L:
+        if (!am.empty()) {
+          Fail(in.in_ulAt, "it returns with objects in the frame that nothing destructs: %1", fnDescribe(am));
         }
-        const CPointee &pt = PointeeAt(in, i);
-        if (pt.pt_pdt != nullptr || pt.pt_ctElements != 1 || sqElement <= 0) continue;
-        const bool bThere = std::any_of(am.begin(), am.end(), [&](const CObjectMade &om) {
-          const SQUAD sqInto = pt.pt_sqOffset - om.om_sqAt;
-          return om.om_pdtType == pdt && sqInto >= 0 && sqInto < om.om_sqBytes && sqInto % sqElement == 0;
-        });
-        if (!bThere) {
-          Fail(in.in_ulAt, "it copies %1 at frame offset %2, where none is constructed (the frame holds %3)",
-               CString(pdt->GetNameText()), pt.pt_sqOffset, fnDescribe(am));
-        }
+        break;
+      default: break;
       }
-      break;
-    }
-    case OP_RET:
-    case OP_RET_L:
-      if (!am.empty()) Fail(in.in_ulAt, "it returns with objects in the frame that nothing destructs: %1", fnDescribe(am));
-      break;
-    default: break;
-    }
-    std::array<size_t, 2> aiNext;
-    size_t ctNext = 0;
-    if (FallsThrough(in.in_uwOpcode) && k + 1 < vf_ain.size()) aiNext[ctNext++] = k + 1;
-    const INDEX iDistance = vmGetDistanceOperand(in.in_uwOpcode);
-    SLONG slDistance = 0;
-    if (iDistance >= 0 && ConstantOf(in, iDistance, slDistance)) aiNext[ctNext++] = fnIndexAt(ULONG(SQUAD(in.in_ulNext) + slDistance));
-    for (size_t j = 0; j < ctNext; j++) {
-      const size_t iNext = aiNext[j];
-      if (iNext >= vf_ain.size()) continue;
-      if (!aMade[iNext]) {
-        aMade[iNext] = am;
-        aiWork.push_back(iNext);
-      } else if (*aMade[iNext] != am) {
-        Fail(vf_ain[iNext].in_ulAt, "the ways to it bring different objects in the frame: %1 from offset %2, %3 from "
-                                    "another", fnDescribe(am), in.in_ulAt, fnDescribe(*aMade[iNext]));
+      const INDEX iDistance = vmGetDistanceOperand(in.in_uwOpcode);
+      SLONG slDistance = 0;
+      if (iDistance >= 0 && ConstantOf(in, iDistance, slDistance)) {
+        const size_t iTarget = fnIndexAt(ULONG(SQUAD(in.in_ulNext) + slDistance));
+        if (iTarget < vf_ain.size()) fnReach(iTarget, am, in.in_ulAt);
+      }
+      if (!FallsThrough(in.in_uwOpcode) || k + 1 >= vf_ain.size()) break;
+      if (vf_abTarget[vf_ain[k + 1].in_ulAt]) {
+        fnReach(k + 1, am, in.in_ulAt);
+        break;
       }
     }
   }

@@ -1340,10 +1340,11 @@ TEST_F(ScriptVerifierTest, TheObjectsOfTheFrameAreConstructedAndDestructedOnceOn
        [&](CProgramFile &pf) { pf.SetConstantOperand(*pf.AllOf(OP_DESTRUCT_EXTERN)[1], 2, 2); },
        strAtDestructS + "it destructs 2 x CString at frame offset 8, which is not constructed there (the frame "
                         "holds 1 x CString at frame offset 8)."},
-      {"s constructed as three strings, over t (the way past the if is followed first)",
+      {"s constructed as three strings, under t",
        [&](CProgramFile &pf) { pf.SetConstantOperand(*pf.AllOf(OP_CONSTRUCT_EXTERN)[0], 2, 3); },
-       strAtDestructS + "it destructs 1 x CString at frame offset 8, which is not constructed there (the frame "
-                        "holds 3 x CString at frame offset 8)."},
+       "in Main at offset " + std::to_string(ainConstruct[1]->i_ulAt) +
+           ": it constructs 1 x CString at frame offset 24 over 3 x CString at frame offset 8, which is constructed "
+           "there."},
       {"t constructed over s",
        [&](CProgramFile &pf) { pf.SetOffset(*pf.AllOf(OP_CONSTRUCT_EXTERN)[1], 0, 8); },
        "in Main at offset " + std::to_string(ainConstruct[1]->i_ulAt) +
