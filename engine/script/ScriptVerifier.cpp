@@ -1832,7 +1832,9 @@ void CVerifier::CheckHandedPointers(size_t iInstruction, const CDataType_Functio
   }
   if (aParameters.empty()) return;
   const std::vector<CPush> apush = PushesOf(iInstruction, aParameters.back().first, strFunction);
-  for (const auto &[sqParameter, pdtPointee] : aParameters) {
+  for (const std::pair<SQUAD, CDataType *> &prm : aParameters) {
+    const SQUAD sqParameter = prm.first;
+    CDataType *pdtPointee = prm.second;
     const auto it = std::find_if(apush.begin(), apush.end(),
                                  [&](const CPush &p) { return p.p_sqFrom <= sqParameter && sqParameter < p.p_sqTo; });
     if (it == apush.end()) continue;
