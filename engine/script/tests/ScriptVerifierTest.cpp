@@ -198,6 +198,14 @@ protected:
     if (pscmRead != nullptr) memDelete(pscmRead);
   }
 
+  // The file is refused with a message that holds the text.
+  void ExpectRefused(const Bytes &aub, const std::string &strExpected) {
+    CScriptModule *pscmRead = nullptr;
+    const std::string strMessage = ReadFile(aub, pscmRead);
+    EXPECT_NE(strMessage.find(strExpected), std::string::npos) << strMessage;
+    if (pscmRead != nullptr) memDelete(pscmRead);
+  }
+
   // Reads a file into a fresh module: the message of the refusal, "" when it was accepted.
   std::string ReadFile(const Bytes &aub, CScriptModule *&pscmRead) {
     pscmRead = memNew<CScriptModule>();
@@ -429,10 +437,7 @@ TEST_F(ScriptVerifierTest, NumbersWrittenOverAnAddressInTheFrameAreRefused) {
     SCOPED_TRACE(c.strWhat);
     CProgramFile pf = pfOriginal;
     c.fnDamage(pf);
-    CScriptModule *pscm = nullptr;
-    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
-    EXPECT_NE(strMessage.find("over a pointer at frame offset "), std::string::npos) << strMessage;
-    if (pscm != nullptr) memDelete(pscm);
+    ExpectRefused(pf.pf_aub, "over a pointer at frame offset ");
   }
 }
 
@@ -1144,10 +1149,7 @@ TEST_F(ScriptVerifierTest, AClassPointerIsNeitherMadeNorReadAsAnotherPointer) {
     SCOPED_TRACE(c.strWhat);
     CProgramFile pf = pfOriginal;
     c.fnDamage(pf);
-    CScriptModule *pscm = nullptr;
-    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
-    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
-    if (pscm != nullptr) memDelete(pscm);
+    ExpectRefused(pf.pf_aub, c.strExpected);
   }
 }
 
@@ -1297,10 +1299,7 @@ TEST_F(ScriptVerifierTest, APointerHandedToAFunctionHoldsWhatItsParameterPointsA
     SCOPED_TRACE(c.strWhat);
     CProgramFile pf = pfOriginal;
     pf.SetOffset(pf.FirstOf(OP_LADDR), 1, c.sqAddressOf);
-    CScriptModule *pscm = nullptr;
-    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
-    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
-    if (pscm != nullptr) memDelete(pscm);
+    ExpectRefused(pf.pf_aub, c.strExpected);
   }
 }
 
@@ -1365,9 +1364,6 @@ TEST_F(ScriptVerifierTest, TheObjectsOfTheFrameAreConstructedAndDestructedOnceOn
     SCOPED_TRACE(c.strWhat);
     CProgramFile pf = pfOriginal;
     c.fnDamage(pf);
-    CScriptModule *pscm = nullptr;
-    const std::string strMessage = ReadFile(pf.pf_aub, pscm);
-    EXPECT_NE(strMessage.find(c.strExpected), std::string::npos) << strMessage;
-    if (pscm != nullptr) memDelete(pscm);
+    ExpectRefused(pf.pf_aub, c.strExpected);
   }
 }
