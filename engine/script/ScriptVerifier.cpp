@@ -539,6 +539,7 @@ private:
   std::vector<CPush> PushesOf(size_t iInstruction, SQUAD sqLowest, const CString &strFunction) const;
   void CheckCallPushes(size_t iInstruction, const std::vector<CTypedWord> &atw, const CString &strFunction);
   void CheckHandedPointers(size_t iInstruction, const CDataType_Function *pdtf, const CString &strFunction);
+  void CheckPushedObjects(size_t iInstruction, const CDataType_Function *pdtf, const CString &strFunction);
   void CheckCallArguments(size_t iInstruction);
   void CheckPop(size_t iInstruction);
   void CheckCallEnd(size_t iInstruction);
@@ -1738,7 +1739,10 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
   if (apdtf.empty()) return;
   const CString strFunction = apdtf.size() == 1 ? CString(apdtf[0]->GetNameText()) : CString("a virtual function");
   CheckCallPushes(iInstruction, CommonWordsOf(apdtf, FunctionWordsOf), strFunction);
-  for (const CDataType_Function *pdtf : apdtf) CheckHandedPointers(iInstruction, pdtf, strFunction);
+  for (const CDataType_Function *pdtf : apdtf) {
+    CheckHandedPointers(iInstruction, pdtf, strFunction);
+    CheckPushedObjects(iInstruction, pdtf, strFunction);
+  }
   if (apdtf.size() != 1) return;
   // An object in the frame, the module's data or this is laid out as the callee's class: it spans the class, its
   // object words are what the frame check or the data check keeps them, and the callee's writes are held to them.
@@ -1867,6 +1871,26 @@ void CVerifier::CheckHandedPointers(size_t iInstruction, const CDataType_Functio
       for (const CTypedWord &tw : lyPointee.ly_atw) AddObjectWord(sqAt + tw.tw_sqAt, tw.tw_ubKind, inPush.in_ulAt);
       AddValueWrites(sqAt, sqAt + sqNeed, lyPointee.ly_atw, inPush.in_ulAt);
     }
+  }
+}
+
+// A push that makes an object (a new string, an identifier, a counted pointer's reference) hands it to the
+// callee, which destructs its parameters: it goes where the function takes one of its kind, or nothing would
+// free it.
+void CVerifier::CheckPushedObjects(size_t iInstruction, const CDataType_Function *pdtf, const CString &strFunction) {
+  std::vector<CTypedWord> atw = FunctionWordsOf(pdtf);
+  std::sort(atw.begin(), atw.end(), EarlierWord);
+  const SQUAD sqLowest = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType()) - ArgumentBytesOf(pdtf);
+  for (const CPush &p : PushesOf(iInstruction, sqLowest, strFunction)) {
+    const CInstruction &inPush = vf_ain[p.p_i];
+    UBYTE ubKind = WK_NUMBER;
+    if (inPush.in_uwOpcode == OP_PUSH_S) ubKind = WK_STRING;
+    if (inPush.in_uwOpcode == OP_PUSH_ID) ubKind = WK_IDENT;
+    if (inPush.in_uwOpcode == OP_PUSH_SP) ubKind = WK_POINTER;
+    if (ubKind == WK_NUMBER || HoldsWord(atw, p.p_sqFrom, ubKind)) continue;
+    Fail(vf_ain[iInstruction].in_ulAt, "%1 at offset %2 pushes %3 at frame offset %4, where the call of %5 takes none "
+         "(nothing would free it)", vmGetOpcodeName(inPush.in_uwOpcode), inPush.in_ulAt, CString(WordKindName(ubKind)),
+         p.p_sqFrom, strFunction);
   }
 }
 

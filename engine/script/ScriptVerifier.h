@@ -19,7 +19,8 @@
 //    its kind, zero bytes, copies of such words or a call's result that holds one there, and below this (the
 //    arguments and the result slot, which the caller fills) it is a word of the parameters or the result;
 //    the object the code runs on and the engine globals are held to their types' layouts the same way; a
-//    call pushes a value of the kind for every object word of its function's parameters and result, the
+//    call pushes a value of the kind for every object word of its function's parameters and result (and a
+//    new string, identifier or counted pointer only where the function takes one, which it frees), the
 //    object of a virtual call holds a class pointer at its type offset, and a function called on an object
 //    writes it as its class lays the object out;
 //  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a

@@ -1265,7 +1265,7 @@ TEST_F(ScriptVerifierTest, StringsAndEngineObjectsOffTheirAlignmentAreRefused) {
 // A pointer handed to a function that takes a CVfRow lets the function reach a CVfRow's bytes and hold them to
 // its layout. The address of a frame variable that leaves fewer bytes before the frame's end (Fill would write
 // into its own arguments) or that lies on a string (whose word Fill would take for the object's class pointer)
-// is refused, as the address of the row itself is not.
+// is refused, as the address of the row itself is not; so is a string pushed where Fill takes a number.
 TEST_F(ScriptVerifierTest, APointerHandedToAFunctionHoldsWhatItsParameterPointsAt) {
   const CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfRow { var SLONG r_n; var SLONG r_a[3]; };\n"
                                                   "function SLONG Fill(CVfRow *p, SLONG i) { p->r_a[i] = 3; return p->r_a[i]; }\n"
@@ -1301,6 +1301,17 @@ TEST_F(ScriptVerifierTest, APointerHandedToAFunctionHoldsWhatItsParameterPointsA
     pf.SetOffset(pf.FirstOf(OP_LADDR), 1, c.sqAddressOf);
     ExpectRefused(pf.pf_aub, c.strExpected);
   }
+  // A new string pushed for the number i (its push made a string push of the same operand) would be left to
+  // no one: Fill destructs only what it takes.
+  CProgramFile pf = pfOriginal;
+  const CInsn &inNumber = *pf.AllOf(OP_PUSH_L).front();
+  ASSERT_EQ(pf.OffsetOf(inNumber, 0), 40);
+  const UWORD uwString = OP_PUSH_S;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + inNumber.i_ulAt], &uwString, 2);
+  ExpectRefused(pf.pf_aub, "at offset " + std::to_string(ulCall) + ": OP_PUSH_S at offset " +
+                               std::to_string(inNumber.i_ulAt) +
+                               " pushes a string at frame offset -48, where the call of Fill takes none (nothing "
+                               "would free it).");
 }
 
 // The strings a function constructs in its frame are followed along each way through its code: s for the
