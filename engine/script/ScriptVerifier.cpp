@@ -545,6 +545,7 @@ private:
   void CheckCallEnd(size_t iInstruction);
   void CheckCallStack(size_t iInstruction);
   void CheckPointerOffset(const CInstruction &in);
+  void CheckClassSet(const CInstruction &in);
   CDataType *ParameterPointee(SQUAD sqSlot) const;
   const CPointee &PointeeAt(const CInstruction &in, INDEX iOperand) const;
   const CLayout &TypeLayout(CDataType *pdt);
@@ -1997,6 +1998,25 @@ void CVerifier::CheckPointerOffset(const CInstruction &in) {
   }
 }
 
+// A function of a class sets the class of the object it runs on: to its own, or to a base's (a destructor hands
+// the object so to its base's destructor). Any other class would have the object's virtual calls run functions
+// laid out for another object.
+void CVerifier::CheckClassSet(const CInstruction &in) {
+  const SLONG slType = RequireConstant(in, 1, "type");
+  const INDEX ctTypes = vf_scm.scm_adtTypes.ssa_ctUsed;
+  if (slType < 0 || slType >= ctTypes) Fail(in.in_ulAt, "OP_LPDT names type %1 of %2", slType, ctTypes);
+  if (in.in_aop[0].op_ubMode != OPM_THIS || vf_prg->rg_pdtClass == nullptr) {
+    Fail(in.in_ulAt, "OP_LPDT sets the class of another object than the one its function runs on");
+  }
+  CDataType *pdt = scrStripTypedefs(vf_scm.scm_adtTypes.ssa_pElements[slType]);
+  const CDataType_Struct *pdts = vf_prg->rg_pdtClass->AsStruct();
+  for (INDEX iDepth = 0; pdts != nullptr && iDepth <= VF_MAX_TYPE_DEPTH; iDepth++, pdts = pdts->GetBase()) {
+    if (pdts == pdt) return;
+  }
+  Fail(in.in_ulAt, "OP_LPDT sets the class of the object to %1, which is neither %2 nor a base of it",
+       CString(pdt != nullptr ? pdt->GetNameText() : "no type"), CString(vf_prg->rg_pdtClass->GetNameText()));
+}
+
 // The type a pointer or reference parameter at the frame offset points at, null when the slot is none or the
 // type has no size.
 CDataType *CVerifier::ParameterPointee(SQUAD sqSlot) const {
@@ -2395,6 +2415,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     break;
   }
   case OP_ADD_L2PTR: CheckPointerOffset(in); break;
+  case OP_LPDT: CheckClassSet(in); break;
   case OP_CALL_ENTER:
   case OP_CALL_ENTER_RPC:
     if (iInstruction != 0 || vf_prg->rg_eKind != RK_FUNCTION) Fail(in.in_ulAt, "a function entry stands inside the code");

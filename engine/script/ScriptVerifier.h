@@ -13,7 +13,7 @@
 //    the module's data, table indices inside their tables, and object pointers, texts and identifiers are
 //    never taken from the module's data bytes; frame-relative operands are refused;
 //  - object words (pointers, strings, identifiers, and the class pointers of script objects, which only
-//    OP_LPDT makes) are values the machine made (a string, an identifier or a counted pointer written reads
+//    OP_LPDT makes, in a function of the class, to the class or a base of it) are values the machine made (a string, an identifier or a counted pointer written reads
 //    the old one, which is freed or released): in the frame, a word the code reads as one, a parameter or
 //    result of its kind, and every word a copy moves into one of those is written only with whole words of
 //    its kind, zero bytes, copies of such words or a call's result that holds one there, and below this (the

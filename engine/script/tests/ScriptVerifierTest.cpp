@@ -1378,3 +1378,31 @@ TEST_F(ScriptVerifierTest, TheObjectsOfTheFrameAreConstructedAndDestructedOnceOn
     ExpectRefused(pf.pf_aub, c.strExpected);
   }
 }
+
+// A class's constructor sets the class pointer of the object it runs on to its class (a destructor, to its
+// base's): a class apart from those would have the object's virtual calls run another class's functions on it.
+TEST_F(ScriptVerifierTest, AFunctionSetsTheClassOfItsObjectOnlyToItsClassOrABase) {
+  const char *strProgram = "ver(1) struct CVfA { var SLONG a; };\n"
+                           "ver(1) struct CVfB : CVfA { var SLONG b; };\n"
+                           "ver(1) struct CVfC { var SLONG c; };\n"
+                           "function SLONG Main() { var CVfB x; var CVfC y; return x.b + y.c; }\n";
+  const auto fnClassOf = [&](const char *strConstructor) {
+    const CProgramFile pf = CompileAndWrite(strProgram, strConstructor);
+    return pf.ConstantOf(pf.FirstOf(OP_LPDT), 1);
+  };
+  const SLONG slA = fnClassOf("CVfA::Constructor");
+  const SLONG slC = fnClassOf("CVfC::Constructor");
+  const CProgramFile pfOriginal = CompileAndWrite(strProgram, "CVfB::Constructor");
+  ExpectAccepted(pfOriginal.pf_aub);
+  const ULONG ulSet = pfOriginal.FirstOf(OP_LPDT).i_ulAt;
+  CProgramFile pf = pfOriginal;
+  pf.SetConstantOperand(pf.FirstOf(OP_LPDT), 1, slA);
+  ExpectAccepted(pf.pf_aub);
+  pf = pfOriginal;
+  pf.SetConstantOperand(pf.FirstOf(OP_LPDT), 1, slC);
+  ExpectRefused(pf.pf_aub, "in CVfB::Constructor at offset " + std::to_string(ulSet) +
+                               ": OP_LPDT sets the class of the object to CVfC, which is neither CVfB nor a base of it.");
+  pf = pfOriginal;
+  pf.SetConstantOperand(pf.FirstOf(OP_LPDT), 1, -5);
+  ExpectRefused(pf.pf_aub, "in CVfB::Constructor at offset " + std::to_string(ulSet) + ": OP_LPDT names type -5 of ");
+}
