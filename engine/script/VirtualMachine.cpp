@@ -128,7 +128,13 @@ void ThrowInvalidMode(UBYTE ubMode) {
 
 void ThrowCodeEnd() { errThrowF("The instruction at %1 runs past the end of the code.", ULONG(vm_ulModeWord - 2)); }
 
-void ThrowOverflow() { errThrowF("Fatal error in script execution: stack overflow."); }
+// An overflow ends every run nested in the outermost one, not just the innermost: the runs above it would
+// otherwise go on calling into the same recursion (a constructor that creates an object of its class, whose
+// deletion runs a destructor that does the same), each failing only at the stack's end again, without end.
+void ThrowOverflow() {
+  if (g_ctRunDepth > 0) vm_bHalted = TRUE;
+  errThrowF("Fatal error in script execution: stack overflow.");
+}
 
 void ThrowUnderflow() { errThrowF("Script stack underflow at the instruction at %1.", ULONG(vm_ulModeWord - 2)); }
 
