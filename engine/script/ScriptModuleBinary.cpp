@@ -220,6 +220,12 @@ void CBinaryWriter::NumberOneGlobal(CMetaGlobal *pmg) {
     NumberType(pdt);
     return;
   }
+  // The reader makes a record of the module itself from a numbered type only: its type is numbered whatever
+  // its kind, or the module would be written as a file that the reader refuses.
+  if (pmg->mg_pmodModule == bw_pscm) {
+    NumberUsedType(pdt);
+    return;
+  }
   switch (pdt->dt_eKind) {
   case DTT_SIMPLE:
   case DTT_STRUCT:
