@@ -198,6 +198,16 @@ protected:
     if (pscmRead != nullptr) memDelete(pscmRead);
   }
 
+  // Each damage done to the file is refused with a message that holds its text.
+  template <size_t N> void ExpectEachRefused(const CProgramFile &pfOriginal, const CCodeDamage (&aCases)[N]) {
+    for (const CCodeDamage &c : aCases) {
+      SCOPED_TRACE(c.strWhat);
+      CProgramFile pf = pfOriginal;
+      c.fnDamage(pf);
+      ExpectRefused(pf.pf_aub, c.strExpected);
+    }
+  }
+
   // The file is refused with a message that holds the text.
   void ExpectRefused(const Bytes &aub, const std::string &strExpected) {
     CScriptModule *pscmRead = nullptr;
@@ -1145,12 +1155,7 @@ TEST_F(ScriptVerifierTest, AClassPointerIsNeitherMadeNorReadAsAnotherPointer) {
        "it writes a class pointer at frame bytes " + strX + " to " + std::to_string(SBYTE(ubX) + 8) +
            " over a pointer at frame offset " + strX},
   };
-  for (const Case &c : aCases) {
-    SCOPED_TRACE(c.strWhat);
-    CProgramFile pf = pfOriginal;
-    c.fnDamage(pf);
-    ExpectRefused(pf.pf_aub, c.strExpected);
-  }
+  ExpectEachRefused(pfOriginal, aCases);
 }
 
 // A counted pointer written into a slot releases what the slot held, so the old value is read as a pointer:
@@ -1371,12 +1376,7 @@ TEST_F(ScriptVerifierTest, TheObjectsOfTheFrameAreConstructedAndDestructedOnceOn
        },
        "in Main at offset " + std::to_string(ulReturn) + ": "},
   };
-  for (const CCodeDamage &c : aCases) {
-    SCOPED_TRACE(c.strWhat);
-    CProgramFile pf = pfOriginal;
-    c.fnDamage(pf);
-    ExpectRefused(pf.pf_aub, c.strExpected);
-  }
+  ExpectEachRefused(pfOriginal, aCases);
 }
 
 // A class's constructor sets the class pointer of the object it runs on to its class (a destructor, to its
