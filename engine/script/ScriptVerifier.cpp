@@ -2271,8 +2271,9 @@ void CVerifier::FollowConstructions() {
         const SLONG slCount = RequireConstant(in, 2, "count");
         const SQUAD sqBytes = SQUAD(slCount) * ValueBytesOf(pdtType);
         const CObjectMade omThis = {op.op_slValue, pdtType, slCount, sqBytes};
-        if (sqBytes <= 0) break;
         const auto itSame = std::find(am.begin(), am.end(), omThis);
+        // A construction of nothing makes nothing; a destruction of nothing is no destruction of what is there.
+        if (in.in_uwOpcode == OP_CONSTRUCT_EXTERN && sqBytes <= 0) break;
         if (in.in_uwOpcode == OP_DESTRUCT_EXTERN) {
           if (itSame == am.end()) {
             Fail(in.in_ulAt, "it destructs %1, which is not constructed there (the frame holds %2)",
@@ -2315,6 +2316,10 @@ void CVerifier::FollowConstructions() {
         }
         break;
       }
+      case OP_END:
+        // The end of the code ends the whole run, the frames of the function's callers with it.
+        if (vf_prg->rg_pmg != nullptr) Fail(in.in_ulAt, "OP_END would end the run inside the function");
+        [[fallthrough]];
       case OP_RET:
       case OP_RET_L:
         if (!am.empty()) {

@@ -38,7 +38,8 @@
 //    followed along every way through its code: constructed where none lies, destructed only as they were
 //    constructed (type, count, place) and once, copied only through pointers and, where the code shows that
 //    a pointer is a frame variable's address, only while one of the copy's type is there; every way to an
-//    instruction brings the same ones, and none is left at a return;
+//    instruction brings the same ones, none is left at a return, and no way reaches the end of the code
+//    (OP_END), which would end the run with the frames of the function's callers;
 //  - a string, an identifier, and an engine object the code constructs or destroys, which the machine and the
 //    engine work on in place, lie at a multiple of their type's alignment: the offset in the frame, the data,
 //    the object, a global or what a pointer points into (as far as the code shows it) is one, and the stack

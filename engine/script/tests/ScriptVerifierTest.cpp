@@ -1360,6 +1360,16 @@ TEST_F(ScriptVerifierTest, TheObjectsOfTheFrameAreConstructedAndDestructedOnceOn
        "in Main at offset " + std::to_string(ainConstruct[1]->i_ulAt) +
            ": it constructs 1 x CString at frame offset 24 over 3 x CString at frame offset 8, which is constructed "
            "there."},
+      {"t destructed as no string",
+       [&](CProgramFile &pf) { pf.SetConstantOperand(*pf.AllOf(OP_DESTRUCT_EXTERN)[0], 2, 0); },
+       strAtDestructT + "it destructs 0 x CString at frame offset 24, which is not constructed there (the frame "
+                        "holds 1 x CString at frame offset 8, 1 x CString at frame offset 24)."},
+      {"the return made the end of the code, which ends the whole run",
+       [&](CProgramFile &pf) {
+         const UWORD uwEnd = OP_END;
+         std::memcpy(&pf.pf_aub[pf.pf_iCode + ulReturn], &uwEnd, 2);
+       },
+       "in Main at offset " + std::to_string(ulReturn) + ": OP_END would end the run inside the function."},
       {"t constructed over s",
        [&](CProgramFile &pf) { pf.SetOffset(*pf.AllOf(OP_CONSTRUCT_EXTERN)[1], 0, 8); },
        "in Main at offset " + std::to_string(ainConstruct[1]->i_ulAt) +
