@@ -2216,7 +2216,8 @@ void CVerifier::FollowConstructions() {
     CString str;
     for (const CObjectMade &om : am) {
       if (str.Length() > 0) str += ", ";
-      str += strPrintF("%1 x %2 at frame offset %3", om.om_slCount, CString(om.om_pdtType->GetNameText()), om.om_sqAt);
+      const CString strType = om.om_pdtType != nullptr ? CString(om.om_pdtType->GetNameText()) : CString("no type");
+      str += strPrintF("%1 x %2 at frame offset %3", om.om_slCount, strType, om.om_sqAt);
     }
     return str;
   };

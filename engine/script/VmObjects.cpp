@@ -372,17 +372,19 @@ void vmOpDestructExtern() {
   }
 }
 
+// What a handle names is an engine object whatever type the code says it has (a handle is a number, and may
+// name any live object): its own type is asked through the object.
 void vmOpRttcH2H() {
   const CCastOperands co = CastOperands<ULONG>();
   const ULONG ulHandle = vmi::Get<ULONG>();
   CObject *pObject = ObjectOfHandle(ulHandle);
-  vmi::Store<ULONG>(co.co_pubD, PassesCast(co.co_pdtTarget, co.co_pdtSource, pObject) ? ulHandle : 0);
+  vmi::Store<ULONG>(co.co_pubD, PassesCast(co.co_pdtTarget, CObject::md_pdtClassType, pObject) ? ulHandle : 0);
 }
 
 void vmOpRttcH2Ptr() {
   const CCastOperands co = CastOperands<void *>();
   CObject *pObject = ObjectOfHandle(vmi::Get<ULONG>());
-  vmi::Store<void *>(co.co_pubD, PassesCast(co.co_pdtTarget, co.co_pdtSource, pObject) ? pObject : nullptr);
+  vmi::Store<void *>(co.co_pubD, PassesCast(co.co_pdtTarget, CObject::md_pdtClassType, pObject) ? pObject : nullptr);
 }
 
 void vmOpRttcPtr2H() {

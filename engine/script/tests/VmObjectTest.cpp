@@ -88,6 +88,7 @@ TEST_F(VmObjectTest, EngineObjectsAreCreatedCastCopiedClonedAndDeleted) {
   const INDEX iShape = tm.AddTypeName(CSvmShape::md_pdtClassType);
   const INDEX iSquare = tm.AddTypeName(CSvmSquare::md_pdtClassType);
   const INDEX iColour = tm.AddTypeName(CSvmColour::md_pdtClassType);
+  const INDEX iString = tm.AddTypeName(mdtFindTypeByName("CString"));
   // Locals: 0 handle of a square, 8 its pointer, 16.. cast results, 40 handle of a clone.
   const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(64), KL(0)});
   tm.Emit(OP_NEW_EXTERN, {F(0), KL(iSquare)});
@@ -96,6 +97,8 @@ TEST_F(VmObjectTest, EngineObjectsAreCreatedCastCopiedClonedAndDeleted) {
   tm.Emit(OP_RTTC_H2H, {KL(EXTERN | iColour), F(20), KL(EXTERN | iSquare), F(0)});
   tm.Emit(OP_RTTC_PTR2PTR, {KL(EXTERN | iShape), F(24), KL(EXTERN | iShape), F(56)}); // F(56): a null pointer
   tm.Emit(OP_RTTC_H2PTR, {KL(EXTERN | iSquare), F(32), KL(EXTERN | iShape), F(0)});
+  // A handle names an engine object whatever the code says its type is (here a string): the square decides.
+  tm.Emit(OP_RTTC_H2H, {KL(EXTERN | iShape), F(48), KL(EXTERN | iString), F(0)});
   tm.Emit(OP_CLONE_EXTERN, {F(40), M(OPM_FRAME_POINTER, 8), KL(iShape)});
   tm.Emit(OP_RET, {});
   ASSERT_TRUE(tm.Run(ulMain));
@@ -109,6 +112,7 @@ TEST_F(VmObjectTest, EngineObjectsAreCreatedCastCopiedClonedAndDeleted) {
   EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 20), 0u) << "a square is no colour";
   EXPECT_EQ(tm.StackAt<void *>(VM_MAIN_FRAME + 24), nullptr);
   EXPECT_EQ(tm.StackAt<void *>(VM_MAIN_FRAME + 32), static_cast<void *>(pSquare)) << "the most-derived type counts";
+  EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 48), ulSquare) << "a square said to be a string is still a shape";
   CSvmShape *pClone = static_cast<CSvmShape *>(hdlGetObject(tm.StackAt<ULONG>(VM_MAIN_FRAME + 40)));
   ASSERT_NE(pClone, nullptr);
   EXPECT_NE(pClone, pSquare);
