@@ -332,6 +332,29 @@ SQUAD SlotBytesOf(CDataType *pdt) {
   return vmSlotBytes(SLONG(std::min<SQUAD>(sqSize, VM_STACK_SIZE + VM_SLOT)));
 }
 
+// Each parameter of a function (its type without typedefs) with the frame offset of its slot: the last one
+// lies right below the result slot, which lies right below this.
+void ForEachParameter(const CDataType_Function *pdtf, const auto &fnParameter) {
+  SQUAD sqSlot = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
+  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
+    CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
+    sqSlot -= SlotBytesOf(pdtArgument);
+    fnParameter(sqSlot, pdtArgument);
+  }
+}
+
+// What a pointer or reference parameter points at, null for another parameter or a pointee of no size.
+CDataType *PointeeOfParameter(CDataType *pdtArgument) {
+  CDataType *pdtPointee = nullptr;
+  if (pdtArgument != nullptr && pdtArgument->dt_eKind == DTT_POINTER) {
+    pdtPointee = static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType();
+  } else if (pdtArgument != nullptr && pdtArgument->dt_eKind == DTT_REFERENCE) {
+    pdtPointee = static_cast<CDataType_Reference *>(pdtArgument)->dr_tpReferenced.GetType();
+  }
+  pdtPointee = scrStripTypedefs(pdtPointee);
+  return ValueBytesOf(pdtPointee) > 0 ? pdtPointee : nullptr;
+}
+
 CDataType_Function *FunctionTypeOf(const CMetaGlobal *pmg) {
   CDataType *pdt = pmg != nullptr ? pmg->mg_tpType.GetType() : nullptr;
   return pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION ? static_cast<CDataType_Function *>(pdt) : nullptr;
@@ -1464,13 +1487,11 @@ void CVerifier::CheckArrayAddress(size_t iInstruction) {
 std::vector<CTypedWord> FunctionWordsOf(const CDataType_Function *pdtf) {
   std::vector<CTypedWord> atw;
   CDataType *pdtReturn = pdtf->df_tpReturn.GetType();
-  SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtReturn);
-  ObjectWordsOf(pdtReturn, sqOffset, sqOffset + SlotBytesOf(pdtReturn), atw);
-  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
-    CDataType *pdtArgument = pdtf->df_pArguments[i].fa_tpType.GetType();
-    sqOffset -= SlotBytesOf(pdtArgument);
-    ObjectWordsOf(pdtArgument, sqOffset, sqOffset + SlotBytesOf(pdtArgument), atw);
-  }
+  const SQUAD sqResult = VM_FRAME_THIS - SlotBytesOf(pdtReturn);
+  ObjectWordsOf(pdtReturn, sqResult, sqResult + SlotBytesOf(pdtReturn), atw);
+  ForEachParameter(pdtf, [&](SQUAD sqSlot, CDataType *pdtArgument) {
+    ObjectWordsOf(pdtArgument, sqSlot, sqSlot + SlotBytesOf(pdtArgument), atw);
+  });
   return atw;
 }
 
@@ -1665,15 +1686,13 @@ CDataType *CVerifier::StaticClassOf(const COperand &opObject) const {
   }
   const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
   if (!bPointer || pdtf == nullptr) return nullptr;
-  SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
-  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
-    CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
-    sqOffset -= SlotBytesOf(pdtArgument);
-    if (sqOffset != opObject.op_slValue || pdtArgument == nullptr || pdtArgument->dt_eKind != DTT_POINTER) continue;
+  CDataType *pdtClass = nullptr;
+  ForEachParameter(pdtf, [&](SQUAD sqSlot, CDataType *pdtArgument) {
+    if (sqSlot != opObject.op_slValue || pdtArgument == nullptr || pdtArgument->dt_eKind != DTT_POINTER) return;
     CDataType *pdtPointee = scrStripTypedefs(static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType());
-    return pdtPointee != nullptr && pdtPointee->dt_eKind == DTT_STRUCT ? pdtPointee : nullptr;
-  }
-  return nullptr;
+    pdtClass = pdtPointee != nullptr && pdtPointee->dt_eKind == DTT_STRUCT ? pdtPointee : nullptr;
+  });
+  return pdtClass;
 }
 
 // The bytes the pop of a call's result takes, 0 when none follows.
@@ -1821,20 +1840,10 @@ void CVerifier::CheckCallPushes(size_t iInstruction, const std::vector<CTypedWor
 // where the type has them; the callee's writes are then the type's value there, as a call on an object is.
 void CVerifier::CheckHandedPointers(size_t iInstruction, const CDataType_Function *pdtf, const CString &strFunction) {
   const CInstruction &inCall = vf_ain[iInstruction];
-  SQUAD sqSlot = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
   std::vector<std::pair<SQUAD, CDataType *>> aParameters;
-  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
-    CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
-    sqSlot -= SlotBytesOf(pdtArgument);
-    CDataType *pdtPointee = nullptr;
-    if (pdtArgument != nullptr && pdtArgument->dt_eKind == DTT_POINTER) {
-      pdtPointee = static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType();
-    } else if (pdtArgument != nullptr && pdtArgument->dt_eKind == DTT_REFERENCE) {
-      pdtPointee = static_cast<CDataType_Reference *>(pdtArgument)->dr_tpReferenced.GetType();
-    }
-    pdtPointee = scrStripTypedefs(pdtPointee);
-    if (ValueBytesOf(pdtPointee) > 0) aParameters.emplace_back(sqSlot, pdtPointee);
-  }
+  ForEachParameter(pdtf, [&](SQUAD sqSlot, CDataType *pdtArgument) {
+    if (CDataType *pdtPointee = PointeeOfParameter(pdtArgument)) aParameters.emplace_back(sqSlot, pdtPointee);
+  });
   if (aParameters.empty()) return;
   const std::vector<CPush> apush = PushesOf(iInstruction, aParameters.back().first, strFunction);
   for (const std::pair<SQUAD, CDataType *> &prm : aParameters) {
@@ -2022,18 +2031,14 @@ void CVerifier::CheckClassSet(const CInstruction &in) {
 CDataType *CVerifier::ParameterPointee(SQUAD sqSlot) const {
   const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
   if (pdtf == nullptr) return nullptr;
-  SQUAD sqOffset = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
-  for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
-    CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
-    sqOffset -= SlotBytesOf(pdtArgument);
-    if (sqOffset != sqSlot || pdtArgument == nullptr) continue;
-    CDataType *pdtPointee = nullptr;
-    if (pdtArgument->dt_eKind == DTT_POINTER) pdtPointee = static_cast<CDataType_Pointer *>(pdtArgument)->dp_tpPointed.GetType();
-    if (pdtArgument->dt_eKind == DTT_REFERENCE) pdtPointee = static_cast<CDataType_Reference *>(pdtArgument)->dr_tpReferenced.GetType();
-    pdtPointee = scrStripTypedefs(pdtPointee);
-    return ValueBytesOf(pdtPointee) > 0 ? pdtPointee : nullptr;
-  }
-  return nullptr;
+  CDataType *pdtPointee = nullptr;
+  bool bFound = false;
+  ForEachParameter(pdtf, [&](SQUAD sqAt, CDataType *pdtArgument) {
+    if (sqAt != sqSlot || bFound) return;
+    bFound = true;
+    pdtPointee = PointeeOfParameter(pdtArgument);
+  });
+  return pdtPointee;
 }
 
 const CVerifier::CPointee &CVerifier::PointeeAt(const CInstruction &in, INDEX iOperand) const {
@@ -2206,6 +2211,7 @@ void CVerifier::FollowConstructions() {
     bool operator==(const CObjectMade &) const = default;
   };
   using CMade = std::vector<CObjectMade>;
+  const auto fnEarlier = [](const CObjectMade &a, const CObjectMade &b) { return a.om_sqAt < b.om_sqAt; };
   const auto fnIndexAt = [&](ULONG ulAt) {
     const auto it = std::lower_bound(vf_ain.begin(), vf_ain.end(), ulAt,
                                      [](const CInstruction &in, ULONG ul) { return in.in_ulAt < ul; });
@@ -2225,17 +2231,13 @@ void CVerifier::FollowConstructions() {
   CMade amEntry;
   const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
   if (pdtf != nullptr) {
-    SQUAD sqSlot = VM_FRAME_THIS - SlotBytesOf(pdtf->df_tpReturn.GetType());
-    for (INDEX i = pdtf->df_ctArguments - 1; i >= 0; i--) {
-      CDataType *pdtArgument = scrStripTypedefs(pdtf->df_pArguments[i].fa_tpType.GetType());
-      sqSlot -= SlotBytesOf(pdtArgument);
+    ForEachParameter(pdtf, [&](SQUAD sqSlot, CDataType *pdtArgument) {
       if (ValueBytesOf(pdtArgument) > 0 && IsEngineObjectType(pdtArgument)) {
         amEntry.push_back({sqSlot, pdtArgument, 1, ValueBytesOf(pdtArgument)});
       }
-    }
+    });
   }
-  std::sort(amEntry.begin(), amEntry.end(),
-            [](const CObjectMade &a, const CObjectMade &b) { return a.om_sqAt < b.om_sqAt; });
+  std::sort(amEntry.begin(), amEntry.end(), fnEarlier);
   // What the frame holds where a branch lands, each way that reaches it compared with the first; the runs of
   // instructions between are walked once, from the entry or a branch target on.
   std::map<size_t, CMade> mapAtTarget = {{0, amEntry}};
@@ -2290,8 +2292,7 @@ void CVerifier::FollowConstructions() {
           }
         }
         am.push_back(omThis);
-        std::sort(am.begin(), am.end(),
-                  [](const CObjectMade &a, const CObjectMade &b) { return a.om_sqAt < b.om_sqAt; });
+        std::sort(am.begin(), am.end(), fnEarlier);
         break;
       }
       case OP_COPY_EXTERN: {
