@@ -138,9 +138,10 @@ bool HoldsWord(const std::vector<CTypedWord> &atw, SQUAD sqAt, UBYTE ubKind) {
 // (no object of the compiler's is that large), so that a type from a file costs no more than this.
 constexpr SQUAD VF_MAX_LAYOUT = SQUAD(1) << 20;
 
-// The most elements of an array of the frame whose element pointers the check follows (each access through one
-// is checked at every element).
-constexpr SLONG VF_MAX_FRAME_ELEMENTS = 512;
+// The most places a pointer to an element may point at whose pointers the check follows: the elements of an
+// array, of arrays inside the elements of another, in the frame or in an object (each access through one is
+// checked at every place).
+constexpr SQUAD VF_MAX_POINTED_PLACES = 512;
 
 // The most engine objects of a frame that the check keeps for the branch targets of one function (a function
 // of the compiler's holds a few at each), so that a module's code costs no more memory than this.
@@ -493,17 +494,20 @@ private:
   }
   // The object words of the class whose object the region's code runs on, and of the engine globals.
   CLayout vf_lyThis;
-  // Per instruction and operand, the bytes that the pointer in the operand's frame slot points into where the
-  // code shows it, -1 where it does not (see FindPointerBounds).
-  // What a pointer points at: a place in an object of a type, or an element of an array of the frame (at
-  // an index the code computes), or a variable of the frame (one element, as many bytes as the frame has from
-  // it on), or nothing known.
+  // What a pointer points at where the code shows it: places in the frame or in an object of a type, each
+  // with the bytes from it on that the pointer may reach. A variable of the frame is one place with as many
+  // bytes as the frame has from it on; a member one place with the bytes left of its object; an element (at an
+  // index the code computes) any element of its array, with an element's bytes. No place: nothing known.
   struct CPointee {
-    CDataType *pt_pdt = nullptr;
-    SQUAD pt_sqOffset = 0;
-    SQUAD pt_sqElement = 0; // in the frame: an element's bytes (0: not in the frame)
-    SQUAD pt_ctElements = 0;
+    bool pt_bFrame = false;
+    CDataType *pt_pdt = nullptr; // the object's type; none for the frame or a pointee of no value
+    std::vector<SQUAD> pt_asqAt;
+    SQUAD pt_sqBytes = 0;
+    bool IsKnown() const { return !pt_asqAt.empty(); }
+    // Whether what it reaches is held to a type's layout.
+    bool IsLaidOut() const { return IsKnown() && !pt_bFrame && pt_pdt != nullptr; }
   };
+  // Per instruction and operand, what the pointer in the operand's frame slot points at (see FindPointerBounds).
   std::vector<std::array<CPointee, 4>> vf_aaptPointees;
   std::map<CDataType *, CLayout> vf_mapTypeLayouts;
   std::map<ULONG, CLayout> vf_mapGlobals;
@@ -569,7 +573,10 @@ private:
   void CheckCallStack(size_t iInstruction);
   void CheckPointerOffset(const CInstruction &in);
   void CheckClassSet(const CInstruction &in);
-  CDataType *ParameterPointee(SQUAD sqSlot) const;
+  bool ParameterPointee(SQUAD sqSlot, CPointee &pt) const;
+  CPointee PointeeMade(const CInstruction &in, size_t iInstruction, const auto &fnLive) const;
+  CPointee AddressOf(const COperand &op) const;
+  CPointee ElementsOf(const CPointee &ptArray, SQUAD ctElements, SQUAD sqElement) const;
   const CPointee &PointeeAt(const CInstruction &in, INDEX iOperand) const;
   const CLayout &TypeLayout(CDataType *pdt);
   void FindPointerBounds();
@@ -922,7 +929,7 @@ void CVerifier::CheckOperand(const CInstruction &in, INDEX iOperand) {
       }
       if (sqStrings > 0) vf_adrObjectWords.push_back({sqFrom, sqFrom + sqStrings, vf_prg->rg_pmg, in.in_ulAt});
     } else if ((op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32) &&
-               PointeeAt(in, 1).pt_pdt == nullptr && PointeeAt(in, 1).pt_ctElements == 0) {
+               !PointeeAt(in, 1).IsKnown()) {
       // Behind a pointer whose pointee the code does not show, the machine's words are trusted: nothing to note
       // per element (a count up to the module's largest type would otherwise cost a step per element).
     } else {
@@ -952,11 +959,8 @@ void CVerifier::CheckAlignment(const CInstruction &in, INDEX iOperand, SQUAD sqS
   case OPM_FRAME_POINTER:
   case OPM_FRAME_POINTER_S32: {
     const CPointee &pt = PointeeAt(in, iOperand);
-    if (pt.pt_sqElement > 0) {
-      for (SQUAD i = 0; i < pt.pt_ctElements; i++) fnRequire(pt.pt_sqOffset + i * pt.pt_sqElement + sqStart, "frame");
-    } else {
-      fnRequire(pt.pt_sqOffset + sqStart, "pointee");
-    }
+    for (SQUAD sqAt : pt.pt_asqAt) fnRequire(sqAt + sqStart, pt.pt_bFrame ? "frame" : "pointee");
+    if (!pt.IsKnown()) fnRequire(sqStart, "pointee");
     break;
   }
   default: break;
@@ -988,16 +992,16 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
     AddObjectWord(op.op_slValue, WK_POINTER, in.in_ulAt);
     // What is reached behind a pointer lies in what the pointer points into, where the code shows it (a
     // parameter's type); a counted array behind any other is bounded by the largest value of the module's types.
-    if (PointerBytesAt(in, iOperand) >= 0) {
-      if (sqStart + sqWidth > PointerBytesAt(in, iOperand)) {
+    if (const CPointee &pt = PointeeAt(in, iOperand); pt.IsKnown()) {
+      if (sqStart < 0 || sqStart + sqWidth > pt.pt_sqBytes) {
         Fail(in.in_ulAt, "operand %1 reaches %2 bytes through the pointer at frame offset %3, which points into %4",
-             iOperand, sqStart + sqWidth, op.op_slValue, PointerBytesAt(in, iOperand));
+             iOperand, sqStart + sqWidth, op.op_slValue, pt.pt_sqBytes);
       }
-      // And it holds what the type says, or what the frame check keeps the array's elements (any of them).
-      const CPointee &pt = PointeeAt(in, iOperand);
-      if (pt.pt_pdt != nullptr) NoteLaidOutWord(TypeLayout(pt.pt_pdt), in, iOperand, pt.pt_sqOffset + sqStart, sqWidth);
-      for (SQUAD i = 0; i < pt.pt_ctElements; i++) {
-        const SQUAD sqAt = pt.pt_sqOffset + i * pt.pt_sqElement + sqStart;
+      // And at every place it may point at, it holds what the type says or what the frame check keeps there.
+      for (SQUAD sqPlace : pt.pt_asqAt) {
+        const SQUAD sqAt = sqPlace + sqStart;
+        if (pt.IsLaidOut()) NoteLaidOutWord(TypeLayout(pt.pt_pdt), in, iOperand, sqAt, sqWidth);
+        if (!pt.pt_bFrame) continue;
         CheckFrameReach(in, iOperand, sqAt, sqAt + sqWidth, orr.or_bWritten);
         NoteFrameWord(in, iOperand, sqAt, sqWidth);
       }
@@ -1195,8 +1199,10 @@ void CVerifier::NoteObjectWrites(const CInstruction &in, INDEX iObject, SQUAD sq
   case OPM_FRAME_POINTER_S32: {
     // Behind a pointer whose pointee the code shows: a variable of the frame, or an object of a type.
     const CPointee &pt = PointeeAt(in, iObject);
-    if (pt.pt_pdt != nullptr) CheckLaidOutValue(TypeLayout(pt.pt_pdt), in, pt.pt_sqOffset, pt.pt_sqOffset + sqBytes, atw, true);
-    if (pt.pt_pdt == nullptr && pt.pt_ctElements == 1) AddValueWrites(pt.pt_sqOffset, pt.pt_sqOffset + sqBytes, atw, in.in_ulAt);
+    for (SQUAD sqAt : pt.pt_asqAt) {
+      if (pt.IsLaidOut()) CheckLaidOutValue(TypeLayout(pt.pt_pdt), in, sqAt, sqAt + sqBytes, atw, true);
+      if (pt.pt_bFrame) AddValueWrites(sqAt, sqAt + sqBytes, atw, in.in_ulAt);
+    }
     break;
   }
   case OPM_DATA: {
@@ -1354,8 +1360,10 @@ void CVerifier::RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD 
   case OPM_FRAME_POINTER:
   case OPM_FRAME_POINTER_S32: {
     const CPointee &pt = PointeeAt(in, iOperand);
-    if (pt.pt_pdt != nullptr) CheckLaidOutRead(TypeLayout(pt.pt_pdt), in, pt.pt_sqOffset + sqRelative, ubKind);
-    for (SQUAD i = 0; i < pt.pt_ctElements; i++) AddObjectWord(pt.pt_sqOffset + i * pt.pt_sqElement + sqRelative, ubKind, in.in_ulAt);
+    for (SQUAD sqAt : pt.pt_asqAt) {
+      if (pt.IsLaidOut()) CheckLaidOutRead(TypeLayout(pt.pt_pdt), in, sqAt + sqRelative, ubKind);
+      if (pt.pt_bFrame) AddObjectWord(sqAt + sqRelative, ubKind, in.in_ulAt);
+    }
     break;
   }
   case OPM_GLOBAL: {
@@ -1477,9 +1485,15 @@ void CVerifier::CheckArrayAddress(size_t iInstruction) {
   const SLONG slCount = RequireConstant(*pinCheck, 0, "count");
   const SLONG slElement = RequireConstant(inArray, 2, "element size");
   const SQUAD sqReach = ReachOf(*pinCheck, slCount, ULONG(slElement));
-  // A base that is not the address just taken is a pointer (an array inside an object reached through one),
-  // whose bytes are the pointer's own business, as for every access through a pointer.
   if (pinAddress != nullptr) CheckReach(*pinAddress, 1, 0, sqReach);
+  // A base that is not the address just taken is a pointer (an array inside an object reached through one):
+  // where the code shows what it points into, the elements lie there; behind another they are the pointer's
+  // own business, as for every access through a pointer.
+  const SQUAD sqBase = PointerBytesAt(inArray, 3);
+  if (pinAddress == nullptr && sqBase >= 0 && sqReach > sqBase) {
+    Fail(inArray.in_ulAt, "the %1 elements of %2 bytes of OP_ARRAY reach past the %3 bytes its base points into",
+         slCount, slElement, sqBase);
+  }
 }
 
 // The object words of a function's parameters and result, at the frame offsets the callee sees them: the
@@ -1769,8 +1783,10 @@ void CVerifier::CheckCallArguments(size_t iInstruction) {
   CDataType *pdtClass = ObjectClassOf(apdtf[0]->df_tpOwner.GetType());
   const UBYTE ubMode = iObject >= 0 ? in.in_aop[iObject].op_ubMode : UBYTE(OPM_NONE);
   const SQUAD sqClass = ValueBytesOf(pdtClass);
+  // So is one behind a pointer whose pointee the code shows (a member, an element, what a parameter points at).
+  const bool bShown = (ubMode == OPM_FRAME_POINTER || ubMode == OPM_FRAME_POINTER_S32) && PointeeAt(in, iObject).IsKnown();
   if (sqClass > 0 &&
-      (ubMode == OPM_FRAME_S8 || ubMode == OPM_FRAME_S16 || ubMode == OPM_DATA || ubMode == OPM_THIS)) {
+      (ubMode == OPM_FRAME_S8 || ubMode == OPM_FRAME_S16 || ubMode == OPM_DATA || ubMode == OPM_THIS || bShown)) {
     CheckReach(in, iObject, 0, sqClass);
     if (sqClass > VF_MAX_LAYOUT) {
       Fail(in.in_ulAt, "the call runs on an object of %1 bytes, more than the check follows", sqClass);
@@ -1871,13 +1887,9 @@ void CVerifier::CheckHandedPointers(size_t iInstruction, const CDataType_Functio
       Fail(inCall.in_ulAt, "the call of %1 takes a pointer to %2 bytes, more than the check follows", strFunction, sqNeed);
     }
     const CLayout &lyPointee = TypeLayout(pdtPointee);
-    if (pt.pt_pdt != nullptr) {
-      CheckLaidOutValue(TypeLayout(pt.pt_pdt), inPush, pt.pt_sqOffset, pt.pt_sqOffset + sqNeed, lyPointee.ly_atw, true);
-      continue;
-    }
-    const SQUAD ctElements = std::max<SQUAD>(pt.pt_ctElements, 1);
-    for (SQUAD i = 0; i < ctElements; i++) {
-      const SQUAD sqAt = pt.pt_sqOffset + (ctElements > 1 ? i * pt.pt_sqElement : 0);
+    for (SQUAD sqAt : pt.pt_asqAt) {
+      if (pt.IsLaidOut()) CheckLaidOutValue(TypeLayout(pt.pt_pdt), inPush, sqAt, sqAt + sqNeed, lyPointee.ly_atw, true);
+      if (!pt.pt_bFrame) continue;
       for (const CTypedWord &tw : lyPointee.ly_atw) AddObjectWord(sqAt + tw.tw_sqAt, tw.tw_ubKind, inPush.in_ulAt);
       AddValueWrites(sqAt, sqAt + sqNeed, lyPointee.ly_atw, inPush.in_ulAt);
     }
@@ -2026,19 +2038,25 @@ void CVerifier::CheckClassSet(const CInstruction &in) {
        CString(pdt != nullptr ? pdt->GetNameText() : "no type"), CString(vf_prg->rg_pdtClass->GetNameText()));
 }
 
-// The type a pointer or reference parameter at the frame offset points at, null when the slot is none or the
-// type has no size.
-CDataType *CVerifier::ParameterPointee(SQUAD sqSlot) const {
+// Whether the slot at the frame offset is a pointer or reference parameter, and what it points at: the start
+// of an object of its type, or no bytes at all when the type holds no value (a function, void), which the
+// caller's pointer need not reach.
+bool CVerifier::ParameterPointee(SQUAD sqSlot, CPointee &pt) const {
   const CDataType_Function *pdtf = vf_prg->rg_eKind == RK_FUNCTION ? FunctionTypeOf(vf_prg->rg_pmg) : nullptr;
-  if (pdtf == nullptr) return nullptr;
-  CDataType *pdtPointee = nullptr;
+  if (pdtf == nullptr) return false;
   bool bFound = false;
+  bool bPointer = false;
   ForEachParameter(pdtf, [&](SQUAD sqAt, CDataType *pdtArgument) {
     if (sqAt != sqSlot || bFound) return;
     bFound = true;
-    pdtPointee = PointeeOfParameter(pdtArgument);
+    bPointer = pdtArgument != nullptr && (pdtArgument->dt_eKind == DTT_POINTER || pdtArgument->dt_eKind == DTT_REFERENCE);
+    pt.pt_pdt = PointeeOfParameter(pdtArgument);
   });
-  return pdtPointee;
+  if (!bPointer) return false;
+  pt.pt_bFrame = false;
+  pt.pt_asqAt = {0};
+  pt.pt_sqBytes = ValueBytesOf(pt.pt_pdt);
+  return true;
 }
 
 const CVerifier::CPointee &CVerifier::PointeeAt(const CInstruction &in, INDEX iOperand) const {
@@ -2049,8 +2067,7 @@ const CVerifier::CPointee &CVerifier::PointeeAt(const CInstruction &in, INDEX iO
 
 SQUAD CVerifier::PointerBytesAt(const CInstruction &in, INDEX iOperand) const {
   const CPointee &pt = PointeeAt(in, iOperand);
-  if (pt.pt_sqElement > 0) return pt.pt_sqElement;
-  return pt.pt_pdt != nullptr ? ValueBytesOf(pt.pt_pdt) - pt.pt_sqOffset : -1;
+  return pt.IsKnown() ? pt.pt_sqBytes : -1;
 }
 
 // The layout of a type that a pointer points at.
@@ -2123,12 +2140,12 @@ void CVerifier::FindPointerBounds() {
   for (size_t i = 1; i < aWrites.size(); i++) aWrites[i].second = std::max(aWrites[i].second, aWrites[i - 1].second);
   std::map<SQUAD, CPointee> mapParameters;
   for (SQUAD sq = vf_prg->rg_sqFrameLo; sq + VM_SLOT <= VM_FRAME_THIS; sq++) {
-    CDataType *pdtPointee = ParameterPointee(sq);
-    if (pdtPointee == nullptr) continue;
+    CPointee pt;
+    if (!ParameterPointee(sq, pt)) continue;
     const auto it = std::lower_bound(aWrites.begin(), aWrites.end(), sq + VM_SLOT,
                                      [](const std::pair<SQUAD, SQUAD> &w, SQUAD sqEnd) { return w.first < sqEnd; });
     const bool bWritten = it != aWrites.begin() && std::prev(it)->second > sq;
-    if (!bWritten) mapParameters[sq] = {pdtPointee, 0, 0, 0};
+    if (!bWritten) mapParameters[sq] = pt;
   }
   std::map<SQUAD, CPointee> mapLive = mapParameters;
   for (size_t k = 0; k < vf_ain.size(); k++) {
@@ -2142,44 +2159,117 @@ void CVerifier::FindPointerBounds() {
     for (INDEX i = 0; i < RuleOf(in.in_uwOpcode).ocr_ctOperands; i++) {
       const COperand &op = in.in_aop[i];
       if (op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32 ||
-          (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op)) || (in.in_uwOpcode == OP_PUSH_N && i == 0 && fnFrame(op))) {
+          (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op)) || (in.in_uwOpcode == OP_PUSH_N && i == 0 && fnFrame(op)) ||
+          (in.in_uwOpcode == OP_ARRAY && i == 3 && fnFrame(op))) {
         vf_aaptPointees[k][size_t(i)] = fnLive(op.op_slValue);
       }
     }
-    // A known pointer made by the instruction.
-    CPointee ptMade;
-    SLONG sl = 0;
-    if (in.in_uwOpcode == OP_ADD_L2PTR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl)) {
-      const CPointee pt = fnLive(in.in_aop[1].op_slValue);
-      if (pt.pt_pdt != nullptr && sl >= 0 && pt.pt_sqOffset + sl < ValueBytesOf(pt.pt_pdt)) {
-        ptMade = {pt.pt_pdt, pt.pt_sqOffset + sl, 0, 0};
-      } else if (pt.pt_ctElements == 1 && sl >= 0 && sl < pt.pt_sqElement) {
-        ptMade = {nullptr, pt.pt_sqOffset + sl, pt.pt_sqElement - sl, 1};
-      }
-    } else if (in.in_uwOpcode == OP_MOVN && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, sl) &&
-               sl == VM_SLOT) {
-      ptMade = fnLive(in.in_aop[1].op_slValue);
-    } else if ((in.in_uwOpcode == OP_ARRAY_AT_1 || in.in_uwOpcode == OP_ARRAY_AT_4 || in.in_uwOpcode == OP_ARRAY_AT_8) &&
-               fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 3, sl) && sl > 0 &&
-               sl <= VF_MAX_FRAME_ELEMENTS) {
-      // An element of an array of the frame (a larger array's elements are not followed).
-      ptMade.pt_sqOffset = in.in_aop[1].op_slValue;
-      ptMade.pt_sqElement = ElementBytesOf(in.in_uwOpcode);
-      ptMade.pt_ctElements = sl;
-    } else if (in.in_uwOpcode == OP_LADDR && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1])) {
-      // The address of a variable of the frame: what is reached through it is the frame's, up to the frame's
-      // end (a constant added to it moves it within).
-      ptMade.pt_sqOffset = in.in_aop[1].op_slValue;
-      ptMade.pt_sqElement = vf_prg->rg_sqFrameHi - in.in_aop[1].op_slValue;
-      ptMade.pt_ctElements = 1;
-    }
+    CPointee ptMade = fnFrame(in.in_aop[0]) ? PointeeMade(in, k, fnLive) : CPointee();
     for (const CWrite &w : aaw[k]) {
       for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {
         it = mapLive.erase(it);
       }
     }
-    if (ptMade.pt_pdt != nullptr || ptMade.pt_sqElement > 0) mapLive[in.in_aop[0].op_slValue] = ptMade;
+    if (ptMade.IsKnown()) mapLive[in.in_aop[0].op_slValue] = std::move(ptMade);
   }
+}
+
+// A known pointer that the instruction writes into its frame slot d, the pointers it reads as fnLive knows
+// them: the address of an operand whose place is known, or of what a known pointer points at; a copy of a
+// known pointer; one moved by a constant, which stays inside what it may reach; the address of an element of
+// an array whose place is known.
+CVerifier::CPointee CVerifier::PointeeMade(const CInstruction &in, size_t iInstruction, const auto &fnLive) const {
+  const auto fnFrame = [](const COperand &op) { return op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16; };
+  const auto fnPointer = [](const COperand &op) {
+    return op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32;
+  };
+  const COperand &opA = in.in_aop[1];
+  CPointee pt;
+  SLONG sl = 0;
+  switch (in.in_uwOpcode) {
+  case OP_ADD_L2PTR:
+    if (!fnFrame(opA) || !ConstantOf(in, 2, sl)) break;
+    pt = fnLive(opA.op_slValue);
+    if (sl < 0 || sl >= pt.pt_sqBytes) return CPointee();
+    for (SQUAD &sqAt : pt.pt_asqAt) sqAt += sl;
+    pt.pt_sqBytes -= sl;
+    break;
+  case OP_MOVN:
+    if (fnFrame(opA) && ConstantOf(in, 2, sl) && sl == VM_SLOT) pt = fnLive(opA.op_slValue);
+    break;
+  case OP_LADDR: pt = fnPointer(opA) ? fnLive(opA.op_slValue) : AddressOf(opA); break;
+  case OP_ARRAY_AT_1:
+  case OP_ARRAY_AT_4:
+  case OP_ARRAY_AT_8:
+    if (!ConstantOf(in, 3, sl)) break;
+    pt = ElementsOf(fnPointer(opA) ? fnLive(opA.op_slValue) : AddressOf(opA), sl, ElementBytesOf(in.in_uwOpcode));
+    break;
+  case OP_ARRAY: {
+    // The count is the one that the check of the index right before it (or before the address of the array)
+    // holds the index to; a different sequence is refused where the element addresses are checked.
+    size_t iCheck = iInstruction;
+    if (iCheck > 0 && vf_ain[iCheck - 1].in_uwOpcode == OP_LADDR) iCheck--;
+    SLONG slCount = 0;
+    if (iCheck == 0 || vf_ain[iCheck - 1].in_uwOpcode != OP_ARRAY_CHECK || !ConstantOf(vf_ain[iCheck - 1], 0, slCount) ||
+        !ConstantOf(in, 2, sl) || !fnFrame(in.in_aop[3])) {
+      break;
+    }
+    pt = ElementsOf(fnLive(in.in_aop[3].op_slValue), slCount, sl);
+    break;
+  }
+  default: break;
+  }
+  return pt;
+}
+
+// What the address of an operand points at, where its place is known: a variable of the frame, whose bytes up
+// to the frame's end are the frame's; a member of the object the code runs on; a global, as its type lays it
+// out.
+CVerifier::CPointee CVerifier::AddressOf(const COperand &op) const {
+  CPointee pt;
+  switch (op.op_ubMode) {
+  case OPM_FRAME_S8:
+  case OPM_FRAME_S16:
+    pt.pt_bFrame = true;
+    pt.pt_asqAt = {op.op_slValue};
+    pt.pt_sqBytes = vf_prg->rg_sqFrameHi - op.op_slValue;
+    break;
+  case OPM_THIS:
+    if (vf_prg->rg_pdtClass == nullptr || op.op_slValue < 0 || op.op_slValue >= vf_prg->rg_slThisSize) break;
+    pt.pt_pdt = vf_prg->rg_pdtClass;
+    pt.pt_asqAt = {op.op_slValue};
+    pt.pt_sqBytes = vf_prg->rg_slThisSize - op.op_slValue;
+    break;
+  case OPM_GLOBAL: {
+    // A record of no value (a function's call stub, an unnamed global's dummy) has no bytes to reach.
+    if (ULONG(op.op_slValue) >= ULONG(vf_scm.scm_agnGlobals.ssa_ctUsed)) break;
+    const CMetaGlobal *pmg = vf_scm.scm_agnGlobals.ssa_pElements[op.op_slValue].gn_pmgGlobal;
+    CDataType *pdt = pmg != nullptr ? scrStripTypedefs(pmg->mg_tpType.GetType()) : nullptr;
+    pt.pt_sqBytes = ValueBytesOf(pdt);
+    pt.pt_pdt = pt.pt_sqBytes > 0 ? pdt : nullptr;
+    pt.pt_asqAt = {0};
+    break;
+  }
+  default: break;
+  }
+  return pt;
+}
+
+// The elements of an array that a known pointer points at: at each of its places, each of the count, with an
+// element's bytes. None known when they reach past what the pointer may reach (which the check of the array
+// refuses), or when they are more than the check follows.
+CVerifier::CPointee CVerifier::ElementsOf(const CPointee &ptArray, SQUAD ctElements, SQUAD sqElement) const {
+  CPointee pt;
+  if (!ptArray.IsKnown() || ctElements <= 0 || sqElement < 0 || ctElements * sqElement > ptArray.pt_sqBytes ||
+      ctElements * SQUAD(ptArray.pt_asqAt.size()) > VF_MAX_POINTED_PLACES) {
+    return pt;
+  }
+  pt.pt_bFrame = ptArray.pt_bFrame;
+  pt.pt_pdt = ptArray.pt_pdt;
+  pt.pt_sqBytes = sqElement;
+  for (SQUAD sqAt : ptArray.pt_asqAt)
+    for (SQUAD i = 0; i < ctElements; i++) pt.pt_asqAt.push_back(sqAt + i * sqElement);
+  return pt;
 }
 
 // A value the engine constructs and destructs (OP_CONSTRUCT_EXTERN), which a script class is not: a string, an
@@ -2306,14 +2396,16 @@ void CVerifier::FollowConstructions() {
             Fail(in.in_ulAt, "operand %1 of OP_COPY_EXTERN is no pointer to the object", i);
           }
           const CPointee &pt = PointeeAt(in, i);
-          if (pt.pt_pdt != nullptr || pt.pt_ctElements != 1 || sqElement <= 0) continue;
-          const bool bThere = std::any_of(am.begin(), am.end(), [&](const CObjectMade &om) {
-            const SQUAD sqInto = pt.pt_sqOffset - om.om_sqAt;
-            return om.om_pdtType == pdt && sqInto >= 0 && sqInto < om.om_sqBytes && sqInto % sqElement == 0;
-          });
-          if (!bThere) {
-            Fail(in.in_ulAt, "it copies %1 at frame offset %2, where none is constructed (the frame holds %3)",
-                 CString(pdt->GetNameText()), pt.pt_sqOffset, fnDescribe(am));
+          if (!pt.pt_bFrame || sqElement <= 0) continue;
+          for (SQUAD sqAt : pt.pt_asqAt) {
+            const bool bThere = std::any_of(am.begin(), am.end(), [&](const CObjectMade &om) {
+              const SQUAD sqInto = sqAt - om.om_sqAt;
+              return om.om_pdtType == pdt && sqInto >= 0 && sqInto < om.om_sqBytes && sqInto % sqElement == 0;
+            });
+            if (!bThere) {
+              Fail(in.in_ulAt, "it copies %1 at frame offset %2, where none is constructed (the frame holds %3)",
+                   CString(pdt->GetNameText()), sqAt, fnDescribe(am));
+            }
           }
         }
         break;

@@ -24,16 +24,19 @@
 //    object of a virtual call holds a class pointer at its type offset, and a function called on an object
 //    writes it as its class lays the object out;
 //  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
-//    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
-//    less the constants added to it since), else inside the largest type of the module (each constant on its
-//    own: a pointer so moved and handed on, stored again or passed to a function that returns it, can be moved
-//    again, so the sum of the constants is not bounded); such a pointee is
-//    held to its type's layout as the object the code runs on is, what is written through the element
-//    address of an array of the frame is held to what every element of the array holds, and what is reached
-//    through the address of a frame variable (and a constant added to it) is held to the frame's words there;
-//  - a pointer or reference pushed for a parameter, where the caller's code shows what it points into (a
-//    variable or an array element of its frame, what its own parameter points at), has the bytes of the
-//    parameter's type there and its object words; the callee's writes are that type's value there;
+//    member, the object of a call) lies inside what the pointer points into where the code shows it, else
+//    inside the largest type of the module (each constant on its own: a pointer so moved and handed on, stored
+//    again or passed to a function that returns it, can be moved again, so the sum of the constants is not
+//    bounded). The code shows it along a run of instructions that no branch enters, from the address of a
+//    variable of the frame, of a member of the object the code runs on, of an engine global or of what a shown
+//    pointer points at, or from a pointer parameter that no instruction writes (a pointer to a type of no
+//    value reaches no bytes), through copies of the pointer's slot, constants added (a member, inside what the
+//    pointer reaches) and element addresses (OP_ARRAY after the check of its index, the element instructions)
+//    of an array that lies inside it, each element any of the count, up to 512 places in all: what is read or
+//    written there is held, at every place it may point at, to the frame's words or to the layout of the type
+//    the object has, as the object the code runs on is;
+//  - a pointer or reference pushed for a parameter, where the caller's code shows what it points into, has the
+//    bytes of the parameter's type there and its object words; the callee's writes are that type's value there;
 //  - the engine objects (strings among them) that a function, not a state, constructs in its frame are
 //    followed along every way through its code: constructed where none lies, destructed only as they were
 //    constructed (type, count, place) and once, copied only through pointers and, where the code shows that
@@ -68,12 +71,13 @@
 // A write through a pointer whose target the code does not show (the address of a module variable among
 // them) is bounded only as said below, and may reach the data's constants as it may reach other memory.
 // What the code computes while it runs (indices, pointers, sizes held in frame slots) stays checked by the
-// machine as before. Still trusted: what a pointer whose type the code does not show points at (a local's or
-// a call result's, as the file records no types of locals; the address of a record, of a frame variable past
-// a branch target or a copy other than of its slot, and of an element of an array of more than 512
-// elements), as a write through it is not held to the pointee's layout: a number written there can be read
-// back as a pointer, a string or an identifier, so code that reaches such memory can reach any memory (the
-// file would have to record the type of every pointer a frame holds to close this); and for a virtual call on
+// machine as before. Still trusted: what a pointer whose target the code does not show points at (as the file
+// records no types of locals: one a local holds from before a branch target or from a copy other than of its
+// slot, a call's result, one read from memory, a handle's object, a cast's result, a pointer parameter that
+// the function writes, the address of a module variable, an element of arrays of more than
+// 512 elements in all), as a write through it is not held to the pointee's layout: a number written there can
+// be read back as a pointer, a string or an identifier, so code that reaches such memory can reach any memory
+// (the file would have to record the type of every pointer a frame holds to close this); and for a virtual call on
 // an object whose class the code does not show, the words that not every function of the module's classes
 // with that call's stack agrees on.
 
