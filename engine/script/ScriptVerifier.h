@@ -48,26 +48,8 @@
 //    the object, a global or what a pointer points into (as far as the code shows it) is one, and the stack
 //    (whose frames and pushes are whole slots), the data and every object start at least slot-aligned;
 //  - the state labels and the latent parts point at the entries of their code.
-// What the check takes from the file or from the module's data, and what bounds each value or keeps it:
-//  - the code's bytes (opcodes, modes, operands): decoded by the opcode table inside their function; no
-//    instruction writes code;
-//  - the records' code positions: inside the code, one function or state per entry, a variable's none;
-//  - the sizes of types: the reader holds each to what the type is made of (a pointer is an address, an
-//    array its elements, a class as far as its base and members reach, up to the next slot), a function, a
-//    state, a latent and void to no value, which the check counts as none whatever their size word says;
-//  - the offsets and types of members: inside their class (the reader); members laid over each other are
-//    followed up to 32 levels and four million parts; a string or an identifier member the code uses at its
-//    type's alignment (the check of code);
-//  - the arguments and the result of a function type: the frame below this, each at most a stack's worth;
-//  - the counts and entries of the type's tables (members, arguments, virtual functions): an index inside
-//    its table, an entry a record of the module or none;
-//  - state labels and latent parts: state entries and function entries of their own code;
-//  - the indices of strings, identifiers, globals, type names and functions: inside their tables;
-//  - constants of the data (frame sizes, branch distances, counts, element sizes, offsets, type offsets,
-//    argument bytes, function, global and type numbers, virtual indices, fill bytes): inside the data, read
-//    as the file has them, and kept from every write of the data that the code shows (an instruction's, a
-//    called function's into its object, a state operation's into its object's state);
-//  - object words in the data: zero bytes in the file, written only as words of their kind.
+// What the check takes from the file or from the module's data, and what bounds each value or keeps it, is
+// listed at the head of ScriptVerifierBounds.cpp, which reads them.
 // A write through a pointer whose target the code does not show (the address of a module variable among
 // them) is bounded only as said below, and may reach the data's constants as it may reach other memory.
 // What the code computes while it runs (indices, pointers, sizes held in frame slots) stays checked by the
