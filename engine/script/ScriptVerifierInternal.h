@@ -87,6 +87,10 @@ constexpr SQUAD VF_MAX_LAYOUT = SQUAD(1) << 20;
 // checked at every place).
 constexpr SQUAD VF_MAX_POINTED_PLACES = 512;
 
+// How often the pointers of a frame are followed again into one branch target, as what the ways to it bring
+// shrinks, before it keeps only the parameters (a function of the compiler's brings the same at each).
+constexpr INDEX VF_MAX_POINTER_WALKS = 8;
+
 // The most engine objects of a frame that the check keeps for the branch targets of one function (a function
 // of the compiler's holds a few at each), so that a module's code costs no more memory than this.
 constexpr SQUAD VF_MAX_FOLLOWED_OBJECTS = SQUAD(1) << 20;
@@ -273,6 +277,7 @@ private:
     std::vector<SQUAD> pt_asqAt;
     SQUAD pt_sqBytes = 0;
     bool IsKnown() const { return !pt_asqAt.empty(); }
+    bool operator==(const CPointee &) const = default;
     // Whether what it reaches is held to a type's layout.
     bool IsLaidOut() const { return IsKnown() && !pt_bFrame && pt_pdt != nullptr; }
   };
@@ -352,6 +357,7 @@ private:
   const CPointee &PointeeAt(const CInstruction &in, INDEX iOperand) const;
   SQUAD PointerBytesAt(const CInstruction &in, INDEX iOperand) const;
   void FindPointerBounds();
+  SQUAD CountedBytesOf(const CInstruction &in) const;
   CPointee PointeeMade(const CInstruction &in, size_t iInstruction, const auto &fnLive) const;
   CPointee AddressOf(const COperand &op) const;
   CPointee ElementsOf(const CPointee &ptArray, SQUAD ctElements, SQUAD sqElement) const;

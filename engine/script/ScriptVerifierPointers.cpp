@@ -90,8 +90,9 @@ SQUAD CVerifier::PointerBytesAt(const CInstruction &in, INDEX iOperand) const {
 void CVerifier::FindPointerBounds() {
   vf_aaptPointees.assign(vf_ain.size(), {});
   const auto fnFrame = [](const COperand &op) { return op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16; };
-  // The branch targets, and the frame bytes each instruction writes.
+  // The branch targets, where each branch goes, and the frame bytes each instruction writes.
   std::vector<bool> abTarget(vf_ain.size(), false);
+  std::vector<size_t> aiBranch(vf_ain.size(), vf_ain.size());
   std::vector<ULONG> aulStarts(vf_ain.size());
   for (size_t k = 0; k < vf_ain.size(); k++) aulStarts[k] = vf_ain[k].in_ulAt;
   struct CWrite {
@@ -108,7 +109,10 @@ void CVerifier::FindPointerBounds() {
       if (orr.or_strName == "distance" && ConstantOf(in, i, slDistance)) {
         const SQUAD sqTarget = SQUAD(in.in_ulNext) + slDistance;
         const auto it = std::lower_bound(aulStarts.begin(), aulStarts.end(), ULONG(std::clamp<SQUAD>(sqTarget, 0, 0xFFFFFFFF)));
-        if (it != aulStarts.end() && SQUAD(*it) == sqTarget) abTarget[size_t(it - aulStarts.begin())] = true;
+        if (it != aulStarts.end() && SQUAD(*it) == sqTarget) {
+          aiBranch[k] = size_t(it - aulStarts.begin());
+          abTarget[aiBranch[k]] = true;
+        }
       }
       const COperand &op = in.in_aop[i];
       const bool bUntypedWrite = (in.in_uwOpcode == OP_MOVN || in.in_uwOpcode == OP_POP_N || in.in_uwOpcode == OP_STOSB ||
@@ -118,13 +122,12 @@ void CVerifier::FindPointerBounds() {
       SQUAD sqFrom = op.op_slValue;
       SQUAD sqTo = sqFrom + std::max<SQUAD>(orr.or_ulWidth, 1);
       if (orr.or_strType.empty()) {
-        // A counted write: its count when it is a byte count, else as far as the frame goes.
-        SLONG slCount = 0;
+        // A counted write: its count of bytes or of elements, which may be none (a slot it would cover keeps
+        // the pointer it holds); as far as the frame goes where the count is no constant.
         SLONG slOffset = 0;
         if (ocr.ocr_iOffset >= 0 && ConstantOf(in, ocr.ocr_iOffset, slOffset)) sqFrom += slOffset;
-        const bool bBytes = in.in_uwOpcode == OP_MOVN || in.in_uwOpcode == OP_POP_N || in.in_uwOpcode == OP_STOSB;
-        sqTo = bBytes && ocr.ocr_iCount >= 0 && ConstantOf(in, ocr.ocr_iCount, slCount) ? sqFrom + SQUAD(ULONG(slCount))
-                                                                                        : vf_prg->rg_sqFrameHi;
+        const SQUAD sqBytes = CountedBytesOf(in);
+        sqTo = sqBytes >= 0 ? sqFrom + sqBytes : vf_prg->rg_sqFrameHi;
       }
       aaw[k].push_back({sqFrom, sqTo});
     }
@@ -146,31 +149,93 @@ void CVerifier::FindPointerBounds() {
     const bool bWritten = it != aWrites.begin() && std::prev(it)->second > sq;
     if (!bWritten) mapParameters[sq] = pt;
   }
-  std::map<SQUAD, CPointee> mapLive = mapParameters;
-  for (size_t k = 0; k < vf_ain.size(); k++) {
-    const CInstruction &in = vf_ain[k];
-    if (abTarget[k]) mapLive = mapParameters;
-    const auto fnLive = [&](SQUAD sqSlot) {
-      const auto it = mapLive.find(sqSlot);
-      return it != mapLive.end() ? it->second : CPointee();
-    };
-    // The instruction's reads come before its writes.
-    for (INDEX i = 0; i < RuleOf(in.in_uwOpcode).ocr_ctOperands; i++) {
-      const COperand &op = in.in_aop[i];
-      if (op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32 ||
-          (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op)) || (in.in_uwOpcode == OP_PUSH_N && i == 0 && fnFrame(op)) ||
-          (in.in_uwOpcode == OP_ARRAY && i == 3 && fnFrame(op))) {
-        vf_aaptPointees[k][size_t(i)] = fnLive(op.op_slValue);
-      }
+  // What the slots hold where a branch lands is what every way to it brings (the same pointee in the same slot);
+  // each run of instructions from the entry or a branch target is walked again while that shrinks, so that its
+  // last walk notes what each operand's pointer points at. A target walked more than a few times keeps only the
+  // parameters, which no instruction writes, so that a module's code costs a few walks at most.
+  using CSlots = std::map<SQUAD, CPointee>;
+  std::map<size_t, CSlots> mapAtTarget;
+  std::map<size_t, INDEX> mapWalks;
+  std::vector<size_t> aiWork;
+  std::vector<bool> abWalked(vf_ain.size(), false);
+  const auto fnReach = [&](size_t iTarget, const CSlots &mapSlots) {
+    const auto [it, bNew] = mapAtTarget.try_emplace(iTarget, mapSlots);
+    if (!bNew) {
+      const size_t ctWas = it->second.size();
+      std::erase_if(it->second, [&](const std::pair<const SQUAD, CPointee> &slot) {
+        const auto itIn = mapSlots.find(slot.first);
+        return itIn == mapSlots.end() || !(itIn->second == slot.second);
+      });
+      if (it->second.size() == ctWas) return;
     }
-    CPointee ptMade = fnFrame(in.in_aop[0]) ? PointeeMade(in, k, fnLive) : CPointee();
-    for (const CWrite &w : aaw[k]) {
-      for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {
-        it = mapLive.erase(it);
-      }
+    if (++mapWalks[iTarget] > VF_MAX_POINTER_WALKS) {
+      std::erase_if(it->second, [&](const std::pair<const SQUAD, CPointee> &slot) { return mapParameters.count(slot.first) == 0; });
     }
-    if (ptMade.IsKnown()) mapLive[in.in_aop[0].op_slValue] = std::move(ptMade);
+    aiWork.push_back(iTarget);
+  };
+  const auto fnWalk = [&](size_t iRun, CSlots mapLive) {
+    for (size_t k = iRun; k < vf_ain.size(); k++) {
+      const CInstruction &in = vf_ain[k];
+      if (k != iRun && abTarget[k]) {
+        fnReach(k, mapLive);
+        return;
+      }
+      // A state resumes at its entries with the frame of an earlier run.
+      if (in.in_uwOpcode == OP_STATE_ENTER) mapLive = mapParameters;
+      abWalked[k] = true;
+      const auto fnLive = [&](SQUAD sqSlot) {
+        const auto it = mapLive.find(sqSlot);
+        return it != mapLive.end() ? it->second : CPointee();
+      };
+      // The instruction's reads come before its writes.
+      for (INDEX i = 0; i < RuleOf(in.in_uwOpcode).ocr_ctOperands; i++) {
+        const COperand &op = in.in_aop[i];
+        if (op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32 ||
+            (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op)) || (in.in_uwOpcode == OP_PUSH_N && i == 0 && fnFrame(op)) ||
+            (in.in_uwOpcode == OP_ARRAY && i == 3 && fnFrame(op))) {
+          vf_aaptPointees[k][size_t(i)] = fnLive(op.op_slValue);
+        }
+      }
+      CPointee ptMade = fnFrame(in.in_aop[0]) ? PointeeMade(in, k, fnLive) : CPointee();
+      for (const CWrite &w : aaw[k]) {
+        for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {
+          it = mapLive.erase(it);
+        }
+      }
+      if (ptMade.IsKnown()) mapLive[in.in_aop[0].op_slValue] = std::move(ptMade);
+      if (aiBranch[k] < vf_ain.size()) fnReach(aiBranch[k], mapLive);
+      if (!FallsThrough(in.in_uwOpcode)) return;
+    }
+  };
+  // From the entry, then from each instruction that no way reaches (as the parameters alone leave the frame).
+  for (size_t iSeed = 0; iSeed < vf_ain.size(); iSeed++) {
+    if (abWalked[iSeed]) continue;
+    if (abTarget[iSeed]) {
+      fnReach(iSeed, mapParameters);
+    } else {
+      fnWalk(iSeed, mapParameters);
+    }
+    while (!aiWork.empty()) {
+      const size_t iRun = aiWork.back();
+      aiWork.pop_back();
+      fnWalk(iRun, mapAtTarget[iRun]);
+    }
   }
+}
+
+// The bytes a counted write reaches by its constants (a count of bytes or of elements of its size or of the type
+// it names), -1 where they are not constants of the module, which the check of its operands refuses.
+SQUAD CVerifier::CountedBytesOf(const CInstruction &in) const {
+  const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
+  SLONG slCount = 0;
+  if (ocr.ocr_iCount < 0 || !ConstantOf(in, ocr.ocr_iCount, slCount)) return -1;
+  SQUAD sqElement = ocr.ocr_ulElement;
+  if (ocr.ocr_iElementType >= 0) {
+    SLONG slType = 0;
+    if (!ConstantOf(in, ocr.ocr_iElementType, slType) || slType < 0 || slType >= vf_scm.scm_atnTypeNames.ssa_ctUsed) return -1;
+    sqElement = ValueBytesOf(vf_scm.scm_atnTypeNames.ssa_pElements[slType].tn_pdtType);
+  }
+  return SQUAD(ULONG(slCount)) * sqElement;
 }
 
 // A known pointer that the instruction writes into its frame slot d, the pointers it reads as fnLive knows

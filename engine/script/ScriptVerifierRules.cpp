@@ -233,6 +233,20 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     CheckReach(in, iObject, slTypeOffset, VM_SLOT + 4);
     RequireObjectWord(in, iObject, slTypeOffset, WK_CLASS);
     NoteDataObject(in, iObject, slTypeOffset + VM_SLOT, 4);
+    // A virtual call runs a function of the class it reads on the object: the class pointer it reads is where a
+    // class whose function it may run keeps its own, not where only a member object's lies.
+    if (in.in_uwOpcode == OP_CALL_VIRTUAL) {
+      const std::vector<const CDataType_Function *> apdtf = CalleesOf(iInstruction);
+      const bool bKept = apdtf.empty() || std::any_of(apdtf.begin(), apdtf.end(), [&](const CDataType_Function *pdtf) {
+        CDataType *pdtClass = ObjectClassOf(pdtf->df_tpOwner.GetType());
+        return ValueBytesOf(pdtClass) > 0 && HoldsWord(TypeLayout(pdtClass).ly_atw, slTypeOffset, WK_CLASS);
+      });
+      if (!bKept) {
+        Fail(in.in_ulAt, "the virtual call reads the class at object offset %1, where no class whose function it may "
+                         "run keeps its class pointer",
+             slTypeOffset);
+      }
+    }
   }
   switch (in.in_uwOpcode) {
   case OP_CALL_NATIVE:
