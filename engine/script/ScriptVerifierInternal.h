@@ -168,6 +168,7 @@ std::pair<std::vector<CTypedWord>::const_iterator, std::vector<CTypedWord>::cons
 WordsNear(const std::vector<CTypedWord> &atw, SQUAD sqFrom, SQUAD sqTo);
 bool HoldsWord(const std::vector<CTypedWord> &atw, SQUAD sqAt, UBYTE ubKind);
 void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTypedWord> &atw);
+SQUAD ClassPointerOffsetOf(CDataType *pdt);
 
 // Pointer parameters (ScriptVerifierPointers.cpp).
 CDataType *PointeeOfParameter(CDataType *pdtArgument);

@@ -98,6 +98,20 @@ void ObjectWordsOf(CDataType *pdt, SQUAD sqAt, SQUAD sqLimit, std::vector<CTyped
   ObjectWordsIn(pdt, sqAt, sqLimit, atw, 0, ctParts);
 }
 
+// Where an object of the class keeps its own class pointer (the member of its own or of a base's that a virtual
+// call and a state operation read), -1 for a type that has none.
+SQUAD ClassPointerOffsetOf(CDataType *pdt) {
+  static const IDENT s_idClassMember("ena_ulDataType");
+  pdt = scrStripTypedefs(pdt);
+  const CDataType_Struct *pdts = pdt != nullptr ? pdt->AsStruct() : nullptr;
+  for (INDEX iDepth = 0; pdts != nullptr && iDepth <= VF_MAX_TYPE_DEPTH; iDepth++, pdts = pdts->GetBase()) {
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      if (pdts->dst_pMembers[i].sm_idName == s_idClassMember) return pdts->dst_pMembers[i].sm_slOffset;
+    }
+  }
+  return -1;
+}
+
 // The layout of a type that a pointer points at.
 const CLayout &CVerifier::TypeLayout(CDataType *pdt) {
   const auto it = vf_mapTypeLayouts.find(pdt);

@@ -238,8 +238,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
     if (in.in_uwOpcode == OP_CALL_VIRTUAL) {
       const std::vector<const CDataType_Function *> apdtf = CalleesOf(iInstruction);
       const bool bKept = apdtf.empty() || std::any_of(apdtf.begin(), apdtf.end(), [&](const CDataType_Function *pdtf) {
-        CDataType *pdtClass = ObjectClassOf(pdtf->df_tpOwner.GetType());
-        return ValueBytesOf(pdtClass) > 0 && HoldsWord(TypeLayout(pdtClass).ly_atw, slTypeOffset, WK_CLASS);
+        return ClassPointerOffsetOf(ObjectClassOf(pdtf->df_tpOwner.GetType())) == slTypeOffset;
       });
       if (!bKept) {
         Fail(in.in_ulAt, "the virtual call reads the class at object offset %1, where no class whose function it may "

@@ -1563,3 +1563,53 @@ TEST_F(ScriptVerifierTest, NothingIsReachedThroughAPointerToATypeOfNoValue) {
   }
   tpPointed = tpWas;
 }
+// What the slots of the frame point at is followed along every way through the code: where a branch lands, a
+// pointer that every way brings is still known, so the address of m_n (frame offset 28) taken before the if and
+// moved on after it (the address of t taken after it written elsewhere) by t_mid, m_leaf and l_s (16 each) has
+// the string at 76, off a string's alignment.
+// A store of no elements writes no slot, so the address of t_mid (16) stays where the element address was to go;
+// and a virtual call reads the class where the classes whose destructor it runs keep theirs, not t_mid's.
+TEST_F(ScriptVerifierTest, PointersAreFollowedPastBranchTargetsAndStoresOfNoElements) {
+  std::string strProgram = g_strNested;
+  strProgram = strProgram.substr(0, strProgram.find("function SLONG Count"));
+  strProgram += "function SLONG Main() {\n"
+                "  var CVfTop t;\n"
+                "  var SLONG i = 1;\n"
+                "  t.t_mid.m_n = 3;\n"
+                "  if (i == 1) { i = 2; }\n"
+                "  t.t_mid.m_leaf.l_s = \"a\";\n"
+                "  t.t_mid.m_as[0] = \"b\";\n"
+                "  return i;\n"
+                "}\n";
+  const CProgramFile pfOriginal = CompileAndWrite(strProgram.c_str());
+  ExpectAccepted(pfOriginal.pf_aub);
+  // The addresses of t: one before the if, whose m_n address lands in [fp+148]; one at the branch's target,
+  // into [fp+148] again; one for m_as. l_s is written through [[fp+168]], m_as[0] through [[fp+140]], which
+  // held t_mid's address before.
+  const std::vector<const CInsn *> apinAddress = pfOriginal.AllOf(OP_LADDR);
+  ASSERT_GE(apinAddress.size(), 4u);
+  ASSERT_EQ(pfOriginal.OffsetOf(*apinAddress[2], 0), 148);
+  ASSERT_EQ(pfOriginal.OffsetOf(*apinAddress[2], 1), 0);
+  ASSERT_EQ(pfOriginal.AllOf(OP_ADD_L2PTR).size(), 7u);
+  ASSERT_EQ(pfOriginal.OffsetOf(*pfOriginal.AllOf(OP_ADD_L2PTR)[1], 0), 148);
+  ASSERT_EQ(pfOriginal.OffsetOf(*pfOriginal.AllOf(OP_ADD_L2PTR)[2], 1), 148);
+  ASSERT_EQ(pfOriginal.OffsetOf(*pfOriginal.AllOf(OP_ADD_L2PTR)[2], 0), 140);
+  ASSERT_EQ(pfOriginal.OffsetOf(pfOriginal.FirstOf(OP_ARRAY_AT_8), 0), 140);
+  ASSERT_EQ(pfOriginal.ConstantOf(pfOriginal.FirstOf(OP_ARRAY_AT_8), 2), 0);
+  const CCodeDamage aCases[] = {
+      {"the address of t after the branch target written into l_s's pointer slot",
+       [](CProgramFile &pf) { pf.SetOffset(*pf.AllOf(OP_LADDR)[2], 0, 168); },
+       "operand 0 places a string at frame offset 76, which is no multiple of its alignment 8."},
+      {"m_as's element address made a store of no elements",
+       [](CProgramFile &pf) {
+         const UWORD uwStore = OP_STORE_AT_4;
+         std::memcpy(&pf.pf_aub[pf.pf_iCode + pf.FirstOf(OP_ARRAY_AT_8).i_ulAt], &uwStore, 2);
+       },
+       "it writes a class pointer at frame bytes 16 to 24 over a string at frame offset 16 that offset "},
+      {"t's destructor called with t_mid's class",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_CALL_VIRTUAL), 1, 16); },
+       "the virtual call reads the class at object offset 16, where no class whose function it may run keeps its "
+       "class pointer."},
+  };
+  ExpectEachRefused(pfOriginal, aCases);
+}
