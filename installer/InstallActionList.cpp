@@ -66,7 +66,7 @@ ShortcutPaths ReadShortcutPaths(const CInstallerInstance &inst, const CString &s
   sp.sp_strLink = inst.ExpandPathVariable(strSection + ".LinkFile");
   // "C:\...\Menu\" names the folder the link would go to, and saving a link in a folder's place fails.
   const CString strWritten = inst.ExpandVariables(inst.GetVariable(strSection + ".LinkFile"));
-  if (NamesNoFile(strWritten)) {
+  if (NamesNoFile(strWritten) || filIsDirectory(sp.sp_strLink)) {
     errThrowF("%1", strPrintF(strTranslate("VODOInstaller.BadPathKey=Cannot use %1 = %2: %3."), strSection + ".LinkFile",
                               ValueAsWritten(strWritten),
                               strTranslate("VODOInstaller.LinkNeedsFileName=a link needs a file name")));

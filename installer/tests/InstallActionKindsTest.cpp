@@ -831,6 +831,9 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
        "Cannot use Shortcut00.LinkFile = C:\\Menu\\Trail\\: a link needs a file name."},
       {"Shortcut00.LinkFile", "<Drive>Menu/Trail/.",
        "Cannot use Shortcut00.LinkFile = C:\\Menu\\Trail\\.: a link needs a file name."},
+      // A folder that is there (C:\Menu), written without its closing backslash.
+      {"Shortcut00.LinkFile", "<Drive>Menu",
+       "Cannot use Shortcut00.LinkFile = C:\\Menu: a link needs a file name."},
       {"ExitAction01.ShellExec", "Q:\\x.txt",
        "Cannot use ExitAction01.ShellExec = Q:\\x.txt: it lies on no drive of this computer."},
       {"ExitAction99.ShellExecLoc", "Q:\\x.txt",
@@ -846,6 +849,7 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
       {"ExitAction01.ShellExec", "<ReadMeLater>", ""},
       {"ExitAction01.ShellExec", "C:\\Docs\\x.txt", ""},
   };
+  WritePrefix("Menu/Other.lnk", "another link");
   for (const Case &c : aCases) {
     CInstallerInstance inst;
     inst.SetVariable("SFXInstaller", "1");
