@@ -143,10 +143,11 @@ public:
   // ExecuteAction for an action that runs while the wizard is up: a failure is logged, shown to a user who is
   // there, and marks the run as failed; FALSE then.
   BOOL TryExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey = CString());
-  // Checks, before an installation writes anything, every value of the pre-actions, the exit actions, the
-  // shortcuts and the registry strings that names a file or a folder, whatever the conditions: throws the
-  // message that names the first key whose value names no place on this computer, and a shortcut's link that
-  // has no file name. A value that still refers to a variable that is not set yet is left to the action.
+  // Checks, before an installation writes anything, every value of the pre-actions, the custom actions of the
+  // install wizard's pages, the exit actions, the shortcuts and the registry strings that names a file or a
+  // folder, whatever the conditions of the actions: throws the message that names the first key whose value
+  // names no place on this computer, and a shortcut's link that has no file name. A value that still refers to
+  // a variable that is not set yet is left to the action.
   void CheckActionPaths() const;
   // The sections that "PreAction00" to "PreAction99" name, up to the first empty one, reported.
   void RunPreActions();

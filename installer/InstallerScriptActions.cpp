@@ -63,6 +63,35 @@ const char *const g_astrActionKeys[] = {
 // The keys of an action section whose values name a file or a folder to run or open.
 const char *const g_astrActionPathKeys[] = {"Run", "ShellExec", "ShellExecLoc"};
 
+// The keys of a page that name another page of the wizard.
+const char *const g_astrPageLinks[] = {"Next", "NextAsInstall", "Back", "OnErrorDialog"};
+// More pages than any wizard has: the walk over the pages ends there, whatever the keys say.
+constexpr INDEX MAX_WIZARD_PAGES = 100;
+
+BOOL HasName(const CStaticStackArray<CString> &astrNames, const CString &strName) {
+  for (const CString &str : astrNames) {
+    if (str.EqualsNoCase(strName)) return TRUE;
+  }
+  return FALSE;
+}
+
+// The pages of the install wizard: the mode's first page, the global error page and every page that one of them
+// names, each once.
+CStaticStackArray<CString> WizardPages(const CInstallerInstance &inst) {
+  CStaticStackArray<CString> astrPages;
+  CStaticStackArray<CString> astrToVisit;
+  astrToVisit.Push(inst.GetVariable("InstallMode.FirstDialog"));
+  astrToVisit.Push(inst.GetVariable("OnErrorDialog"));
+  for (INDEX iNext = 0; iNext < astrToVisit.Count() && astrPages.Count() < MAX_WIZARD_PAGES; iNext++) {
+    const CString strPage = astrToVisit[iNext];
+    // "FINISH", "None" and the empty text are no pages: a page has a class.
+    if (inst.GetVariable(strPage + ".Class").IsEmpty() || HasName(astrPages, strPage)) continue;
+    astrPages.Push(strPage);
+    for (const char *strLink : g_astrPageLinks) astrToVisit.Push(inst.GetVariable(strPage + "." + strLink));
+  }
+  return astrPages;
+}
+
 // Whether an expanded value still refers to a variable (its name between "<" and ">"): one that a page or an
 // action sets later, whose value is not known yet.
 BOOL HasReference(const CString &strExpanded) {
@@ -106,6 +135,14 @@ void CInstallerInstance::CheckActionPaths() const {
     const CString strAction = GetVariable(strPrintF("PreAction%1", fmtSpec(iAction, "02")));
     if (strAction.IsEmpty()) break;
     astrSections.Push(strAction);
+  }
+  // A page's custom actions run at its Next, the finish page's after the copy.
+  for (const CString &strPage : WizardPages(*this)) {
+    for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
+      const CString strAction = GetVariable(strPage + strPrintF(".CustomAction%1", fmtSpec(iAction, "02")));
+      if (strAction.IsEmpty()) break;
+      astrSections.Push(strAction);
+    }
   }
   for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
     astrSections.Push(strPrintF("ExitAction%1", fmtSpec(iAction, "02")));

@@ -841,6 +841,9 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
       // The finish page's choice that would run it is not made yet.
       {"ExitAction02.Run", "<Drive>Tools\\..\\..\\x.exe",
        "Cannot use ExitAction02.Run = C:\\Tools\\..\\..\\x.exe: its \"..\" climbs above the drive's root."},
+      // The finish page's custom action runs after the copy too.
+      {"ShowNotes.ShellExecLoc", "Q:\\x.txt",
+       "Cannot use ShowNotes.ShellExecLoc = Q:\\x.txt: it lies on no drive of this computer."},
       {"Pre.ShellExec", "\\\\server\\share\\x.txt",
        "Cannot use Pre.ShellExec = \\\\server\\share\\x.txt: it lies on no drive of this computer."},
       // Addresses, a value whose variable an action sets later and a place on a drive are no fault.
@@ -860,6 +863,14 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
     inst.SetVariable("RegKey00.Name", "HKEY_CURRENT_USER\\A\\Path");
     inst.SetVariable("RegKey00.PathValue", "$C:/Games/");
     inst.SetVariable("PreAction00", "Pre");
+    // Two pages that name each other; the second has a custom action.
+    inst.SetVariable("InstallMode.FirstDialog", "DlgWelcome");
+    inst.SetVariable("DlgWelcome.Class", "CInsDlgWizard");
+    inst.SetVariable("DlgWelcome.Next", "DlgFinish");
+    inst.SetVariable("DlgFinish.Class", "CInsDlgLogo");
+    inst.SetVariable("DlgFinish.Back", "DlgWelcome");
+    inst.SetVariable("DlgFinish.NextAsFinish", "FINISH");
+    inst.SetVariable("DlgFinish.CustomAction00", "ShowNotes");
     for (const char *strSection : {"ExitAction02", "Pre"}) {
       inst.SetVariable(CString(strSection) + ".ConditionVar", "Never");
       inst.SetVariable(CString(strSection) + ".ConditionValue", "1");
