@@ -152,6 +152,11 @@ void CInstallerInstance::Run() {
   Shutdown();
 }
 
+BOOL CInstallerInstance::IsUninstallRun() const {
+  if (ia_iUninstallRun >= 0) return ia_iUninstallRun != 0;
+  return insIsUninstallProgram(filGetApplicationPath());
+}
+
 BOOL CInstallerInstance::IsUnattendedStart() const {
   const BOOL bUninstall = insIsUninstallProgram(filGetApplicationPath());
   const CString strFirst = GetVariable(bUninstall ? "UninstallMode.FirstDialog" : "InstallMode.FirstDialog");

@@ -66,6 +66,9 @@ public:
   // The value that the configuration's own tag files gave a variable, before the custom ini file changed it;
   // the variable's current value when no custom ini file was read.
   CString GetConfigurationVariable(const CString &strName) const;
+  // Whether a variable holds what the custom ini file gave it in place of the configuration's own value (or
+  // of no value): the file set it to another text, and nothing has set it since.
+  BOOL HoldsCustomIniValue(const CString &strName) const;
   // Reads one tag file; throws a CSimpleException that names the file and the line on the first error (what
   // was stored before it stays), or the stream's exception when the file cannot be opened.
   void LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly);
@@ -101,6 +104,10 @@ public:
   Box2l WindowBox(const Box2l &boxDesktop) const;
   // Chooses install or uninstall mode from the program's path and creates the first page.
   void StartMode();
+  // Whether this run uninstalls: the program's path chose uninstall mode (insIsUninstallProgram), unless
+  // SetUninstallRun said otherwise. Known from the start, before the mode's first page.
+  BOOL IsUninstallRun() const;
+  void SetUninstallRun(BOOL bUninstall) { ia_iUninstallRun = bUninstall ? 1 : 0; }
   // Ends a run that failed before its first page could run: the log says why, a user who is there reads it in
   // a box in the main window (started for it when it is not there yet), and the program ends with a failure.
   void FailStart(const CString &strError);
@@ -127,10 +134,21 @@ public:
   // "LocaleToVar", "LocaleFromVar" and "Quit" in that order. With bReportMissing a section without a
   // condition is reported as missing and not run. A program or document that names no place on this computer
   // throws an engine exception that names its key; the keys before it have been done, none after it.
-  void ExecuteAction(const CString &strSection, BOOL bReportMissing);
+  // strNamingKey is the variable that named the section ("PreAction00", "DlgX.CustomAction00"), if any.
+  // An uninstallation runs only its configuration's own actions: an action that the custom ini file added or
+  // changed (its naming key or any key of its section) is skipped, a condition is judged by the configuration's
+  // own value of the variable it tests, and a document that is not on the disk (the uninstallation removed
+  // it) is not opened.
+  void ExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey = CString());
   // ExecuteAction for an action that runs while the wizard is up: a failure is logged, shown to a user who is
   // there, and marks the run as failed; FALSE then.
-  BOOL TryExecuteAction(const CString &strSection, BOOL bReportMissing);
+  BOOL TryExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey = CString());
+  // Checks, before an installation writes anything, every value of the pre-actions, the custom actions of the
+  // install wizard's pages, the exit actions, the shortcuts and the registry strings that names a file or a
+  // folder, whatever the conditions of the actions: throws the message that names the first key whose value
+  // names no place on this computer, and a shortcut's link that has no file name. A value that still refers to
+  // a variable that is not set yet is left to the action.
+  void CheckActionPaths() const;
   // The sections that "PreAction00" to "PreAction99" name, up to the first empty one, reported.
   void RunPreActions();
   // The sections "ExitAction00" to "ExitAction99", every one, unreported, up to one that fails.
@@ -142,6 +160,16 @@ public:
 private:
   // Closes the current page and lets go of the instance's reference to it.
   void ReleaseCurrentPage();
+  // The condition of a section with the value of the variable it tests given.
+  INDEX EvaluateCondition(const CString &strSection, const CString &strTested) const;
+  // The condition of an action as this run judges it (see ExecuteAction).
+  INDEX EvaluateActionCondition(const CString &strSection) const;
+  // The naming key or the key of the action's section that holds the custom ini file's value, empty when none.
+  CString GetCustomIniKeyOfAction(const CString &strSection, const CString &strNamingKey) const;
+  // Whether an action may open a document: an uninstallation opens nothing that is not on the disk.
+  BOOL MayOpen(const CString &strTarget) const;
+  // The shortcuts' and registry strings' part of CheckActionPaths (InstallActionList.cpp).
+  void CheckInstallActionPaths() const;
 
 private:
   CInstallationData *ii_pidData = nullptr;
@@ -156,6 +184,10 @@ private:
   // The table as the configuration's own tag files left it, while a custom ini file was read after them.
   CString ia_strConfigurationVariables;
   BOOL ia_bCustomIniRead = FALSE;
+  // The table as the custom ini file left it, to tell what it changed.
+  CString ia_strCustomIniVariables;
+  // -1 while the program's path decides the mode.
+  INDEX ia_iUninstallRun = -1;
 };
 
 // The program's exit status for how the wizard ended: the last page's result and the record's status (0

@@ -196,11 +196,20 @@ void CInstallerInstance::LoadIniFiles(BOOL bTranslatableOnly) {
     ia_bCustomIniRead = TRUE;
   }
   LoadTagFile(strCustom, bTranslatableOnly);
+  if (!bTranslatableOnly) ia_strCustomIniVariables = ia_strVariables;
 }
 
 CString CInstallerInstance::GetConfigurationVariable(const CString &strName) const {
   if (!ia_bCustomIniRead) return GetVariable(strName);
   return strGetListValue(ia_strConfigurationVariables, strName, "|");
+}
+
+BOOL CInstallerInstance::HoldsCustomIniValue(const CString &strName) const {
+  if (!ia_bCustomIniRead) return FALSE;
+  // Exact texts: a change of case is a change (CString's equality ignores it).
+  const CString strCustom = strGetListValue(ia_strCustomIniVariables, strName, "|");
+  if (std::strcmp(strCustom, strGetListValue(ia_strConfigurationVariables, strName, "|")) == 0) return FALSE;
+  return std::strcmp(strCustom, GetVariable(strName)) == 0;
 }
 
 void CInstallerInstance::LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly) {

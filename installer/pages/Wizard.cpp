@@ -141,10 +141,11 @@ void CInsDlgWizard::UnlockNext() {
 INDEX CInsDlgWizard::OnNext(CGuiObject *) {
   if (!CanGoNext()) return TRUE;
   for (INDEX iAction = 0; iAction < CUSTOM_ACTIONS && dlg_pinInstance != nullptr; iAction++) {
-    const CString strAction = GetKey(strPrintF("CustomAction%1", fmtSpec(iAction, "02")));
+    const CString strKey = strPrintF("CustomAction%1", fmtSpec(iAction, "02"));
+    const CString strAction = GetKey(strKey);
     if (strAction.IsEmpty()) break;
     // An action that cannot be done ends the wizard: the pages after it count on what it was to do.
-    if (!dlg_pinInstance->TryExecuteAction(strAction, TRUE)) {
+    if (!dlg_pinInstance->TryExecuteAction(strAction, TRUE, dlg_strName + "." + strKey)) {
       dlg_iResult = IDR_FAILED;
       if (GetHost() != nullptr && IsModal()) EndModal();
       return TRUE;
