@@ -91,6 +91,16 @@ public:
   void SetRunFailed() { ii_bRunFailed = TRUE; }
   BOOL HasRunFailed() const { return ii_bRunFailed; }
 
+  // Whether this run uninstalls: the program's path chooses it (insIsUninstallProgram) when the instance is
+  // made. Tests set it.
+  BOOL IsUninstallMode() const { return ii_bUninstallMode; }
+  void SetUninstallMode(BOOL bUninstall) { ii_bUninstallMode = bUninstall; }
+  // A text of the run's mode: the key of the section "InstallMode" or "UninstallMode" ("UninstallMode.
+  // CancelConfirm"), variables expanded; strDefault when the configuration gives that mode none. The texts
+  // that name the installation (the window's title, the cancel question) are kept apart this way for an
+  // uninstaller that runs on the same configuration.
+  CString GetModeText(const CString &strKey, const CString &strDefault) const;
+
   // The whole run: variables, main window, pre-actions, the mode, the close-applications check, the pages,
   // the exit actions after Finish and the shutdown. Returns when the wizard has ended.
   void Run();
@@ -146,6 +156,7 @@ private:
 private:
   CInstallationData *ii_pidData = nullptr;
   BOOL ii_bRunFailed = FALSE;
+  BOOL ii_bUninstallMode = FALSE;
   CInstallerDialog *ia_pidCurrentPage = nullptr;
   BOOL ia_bGuiStarted = FALSE;
   BOOL ia_bGfxStarted = FALSE;

@@ -197,6 +197,39 @@ TEST_F(WizardTest, TheCancelQuestionDecidesWhetherThePageEnds) {
   }
 }
 
+// The question names what a Yes cancels: the text of the run's mode when its section gives one.
+TEST_F(WizardTest, TheCancelQuestionNamesTheRunsMode) {
+  const char *const strUninstallQuestion = "Are you sure you want to cancel the uninstallation?";
+  struct Case {
+    const char *strWhat;
+    BOOL bUninstall;
+    const char *strInstallQuestion;
+    const char *strUninstallQuestion;
+    const char *strAsked;
+  };
+  const Case cases[] = {
+      {"an uninstaller asks its own", TRUE, "", strUninstallQuestion, strUninstallQuestion},
+      {"an installer keeps its own", FALSE, "", strUninstallQuestion, CANCEL_QUESTION},
+      {"an uninstaller without a question of its own", TRUE, "Stop <Product>?", "", CANCEL_QUESTION},
+      {"references are expanded", FALSE, "Stop <Product>?", "", "Stop Game?"},
+  };
+  Set("Product", "Game");
+  INDEX iPage = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    Set("InstallMode.CancelConfirm", c.strInstallQuestion);
+    Set("UninstallMode.CancelConfirm", c.strUninstallQuestion);
+    ipt_inst.SetUninstallMode(c.bUninstall);
+    CAnsweredQuestions aq({1});
+    const std::string strPage = "M" + std::to_string(iPage++);
+    Page(strPage, {{"Next", "B"}});
+    CInsDlgWizard *pw = Wizard(strPage.c_str());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_FALSE(pw->ConfirmCancel());
+    EXPECT_EQ(g_asked.a_astrTexts, std::vector<std::string>{c.strAsked});
+  }
+}
+
 TEST_F(WizardTest, EscapeReachesAPageHeldInTheWorkPanel) {
   Page("A", {{"Next", "B"}, {"DontConfirmCancel", "1"}});
   CInstallerDialog *pid = RunPage("A", "key Escape\n");
