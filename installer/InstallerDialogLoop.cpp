@@ -262,7 +262,7 @@ void CInstallerInstance::StartMode() {
   // page factory would only say that the empty class is no page.
   if (GetVariable(strFirstKey).IsEmpty()) {
     errThrowF("No installer configuration was found (\"%1\" names no page): the program %2 is incomplete or "
-              "damaged; get it again.\n",
+              "damaged; get it again.",
               strFirstKey, filGetSystemPath(filGetApplicationPath()));
   }
   CString strFirstPage;
