@@ -1,7 +1,9 @@
 // The sample's wizards in real windows of the display backend on a virtual X server, driven by input scripts
 // of keys, each page saved as a picture: the installation through every page (welcome, licence, destination
-// folder, choices, installing, finish) and the uninstallation (welcome, uninstalling, finish). The pictures
-// are kept in the folder that TELMORA_SAMPLE_SCREENS names, when set (the README's pictures come from there).
+// folder, choices, installing, finish) and the uninstallation (welcome, uninstalling, finish); and the
+// destination page with its folder chooser driven by keys and clicks that the X server itself delivers. The
+// pictures are kept in the folder that TELMORA_SAMPLE_SCREENS names, when set (the README's pictures come from
+// there).
 
 #include "core/base/Memory.h"
 #include "core/platform/Process.h"
