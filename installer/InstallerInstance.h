@@ -94,6 +94,16 @@ public:
   void SetRunFailed() { ii_bRunFailed = TRUE; }
   BOOL HasRunFailed() const { return ii_bRunFailed; }
 
+  // Whether this run uninstalls: the program's path chooses it (insIsUninstallProgram) when the instance is
+  // made. Tests set it.
+  BOOL IsUninstallMode() const { return ii_bUninstallMode; }
+  void SetUninstallMode(BOOL bUninstall) { ii_bUninstallMode = bUninstall; }
+  // A text of the run's mode: the key of the section "InstallMode" or "UninstallMode" ("UninstallMode.
+  // CancelConfirm"), variables expanded; strDefault when the configuration gives that mode none. The texts
+  // that name the installation (the window's title, the cancel question) are kept apart this way for an
+  // uninstaller that runs on the same configuration.
+  CString GetModeText(const CString &strKey, const CString &strDefault) const;
+
   // The whole run: variables, main window, pre-actions, the mode, the close-applications check, the pages,
   // the exit actions after Finish and the shutdown. Returns when the wizard has ended.
   void Run();
@@ -104,10 +114,6 @@ public:
   Box2l WindowBox(const Box2l &boxDesktop) const;
   // Chooses install or uninstall mode from the program's path and creates the first page.
   void StartMode();
-  // Whether this run uninstalls: the program's path chose uninstall mode (insIsUninstallProgram), unless
-  // SetUninstallRun said otherwise. Known from the start, before the mode's first page.
-  BOOL IsUninstallRun() const;
-  void SetUninstallRun(BOOL bUninstall) { ia_iUninstallRun = bUninstall ? 1 : 0; }
   // Ends a run that failed before its first page could run: the log says why, a user who is there reads it in
   // a box in the main window (started for it when it is not there yet), and the program ends with a failure.
   void FailStart(const CString &strError);
@@ -174,6 +180,7 @@ private:
 private:
   CInstallationData *ii_pidData = nullptr;
   BOOL ii_bRunFailed = FALSE;
+  BOOL ii_bUninstallMode = FALSE;
   CInstallerDialog *ia_pidCurrentPage = nullptr;
   BOOL ia_bGuiStarted = FALSE;
   BOOL ia_bGfxStarted = FALSE;
@@ -186,8 +193,6 @@ private:
   BOOL ia_bCustomIniRead = FALSE;
   // The table as the custom ini file left it, to tell what it changed.
   CString ia_strCustomIniVariables;
-  // -1 while the program's path decides the mode.
-  INDEX ia_iUninstallRun = -1;
 };
 
 // The program's exit status for how the wizard ended: the last page's result and the record's status (0

@@ -111,7 +111,7 @@ CString CInstallerInstance::GetCustomIniKeyOfAction(const CString &strSection, c
 }
 
 INDEX CInstallerInstance::EvaluateActionCondition(const CString &strSection) const {
-  if (!IsUninstallRun()) return EvaluateCondition(strSection);
+  if (!IsUninstallMode()) return EvaluateCondition(strSection);
   const CString strVariable = GetVariable(strSection + ".ConditionVar");
   if (strVariable.IsEmpty() || !HoldsCustomIniValue(strVariable)) return EvaluateCondition(strSection);
   // A choice that the custom ini file made for the installation ("DlgFinish.Value0=1", the read-me after the
@@ -121,7 +121,7 @@ INDEX CInstallerInstance::EvaluateActionCondition(const CString &strSection) con
 }
 
 BOOL CInstallerInstance::MayOpen(const CString &strTarget) const {
-  if (!IsUninstallRun() || sysIsAddress(strTarget) || filFileExistsOnDisk(strTarget) || filIsDirectory(strTarget)) {
+  if (!IsUninstallMode() || sysIsAddress(strTarget) || filFileExistsOnDisk(strTarget) || filIsDirectory(strTarget)) {
     return TRUE;
   }
   conLog("Not opening %1: it is not on the disk (an uninstallation opens nothing of what it removed).\n",
@@ -161,7 +161,7 @@ void CInstallerInstance::CheckActionPaths() const {
 void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey) {
   // The custom ini file that an uninstallation reads was written for the installation: what it made the
   // installation run (a program, the read-me of the folder it filled) is no part of removing it.
-  if (IsUninstallRun()) {
+  if (IsUninstallMode()) {
     const CString strCustomKey = GetCustomIniKeyOfAction(strSection, strNamingKey);
     if (!strCustomKey.IsEmpty()) {
       conLog("Skipping action %1: the custom ini file sets %2, and an uninstallation runs only its configuration's "

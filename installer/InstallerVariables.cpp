@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-CInstallerInstance::CInstallerInstance() {
+CInstallerInstance::CInstallerInstance() : ii_bUninstallMode(insIsUninstallProgram(filGetApplicationPath())) {
   if (g_pInstance == nullptr) g_pInstance = this;
 }
 

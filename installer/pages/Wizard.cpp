@@ -180,9 +180,11 @@ BOOL CInsDlgWizard::ConfirmCancel() {
     CStaticStackArray<CString> astrButtons;
     astrButtons.Push(strTranslate("VODOInstaller.ButtonYes=&Yes"));
     astrButtons.Push(strTranslate("VODOInstaller.ButtonNo=&No"));
-    const INDEX iAnswer =
-        insShowMessageBox("", strTranslate("VODOInstaller.CancelConfirm=Are you sure you want to cancel the installation?"),
-                          IDENT("Icon.Warning"), astrButtons, 1, 1);
+    const CString strQuestion =
+        strTranslate("VODOInstaller.CancelConfirm=Are you sure you want to cancel the installation?");
+    const INDEX iAnswer = insShowMessageBox(
+        "", dlg_pinInstance != nullptr ? dlg_pinInstance->GetModeText("CancelConfirm", strQuestion) : strQuestion,
+        IDENT("Icon.Warning"), astrButtons, 1, 1);
     if (iAnswer != 0) return FALSE;
   }
   OnCancelled();

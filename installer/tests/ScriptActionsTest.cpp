@@ -280,7 +280,7 @@ TEST_F(ScriptActionsTest, AnUninstallationRunsNoActionThatTheCustomIniAddedOrCha
     CInstallerInstance inst;
     inst.SetVariable("CustomIniFile", "$C:/Custom.ini");
     inst.LoadIniFiles(FALSE);
-    inst.SetUninstallRun(c.bUninstall);
+    inst.SetUninstallMode(c.bUninstall);
     OpenedTargets().clear();
     std::vector<int> actBefore;
     for (const char *strLine : c.astrSkipped) actBefore.push_back(sat_log.CountContaining(strLine));
@@ -323,7 +323,7 @@ TEST_F(ScriptActionsTest, AnUninstallationOpensNoDocumentThatIsNotOnTheDisk) {
   };
   for (const Case &c : cases) {
     CInstallerInstance inst;
-    inst.SetUninstallRun(c.bUninstall);
+    inst.SetUninstallMode(c.bUninstall);
     inst.SetVariable(CString("Act.") + c.strKey, c.strValue);
     OpenedTargets().clear();
     const int ctBefore = sat_log.CountContaining("Not opening ");
