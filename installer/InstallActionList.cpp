@@ -19,6 +19,8 @@
 #include "core/platform/ShellLink.h"
 #include "core/resources/ObjectFiles.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr INDEX LIST_NUMBERS = 100;
@@ -27,41 +29,100 @@ BOOL IsOne(const CString &strValue) {
   return strValue.EqualsNoCase("1");
 }
 
+// Whether a shortcut section makes an action: it names a link file and its condition does not fail.
+BOOL IsShortcutMade(const CInstallerInstance &inst, const CString &strSection) {
+  return !inst.GetVariable(strSection + ".LinkFile").IsEmpty() && inst.EvaluateCondition(strSection) != 0;
+}
+
+// The places that a shortcut section names, as its action takes them.
+struct ShortcutPaths {
+  CString sp_strLink;
+  CString sp_strTarget;
+  CString sp_strIcon;
+};
+
+// Whether a link file's value, as written, ends in a folder rather than a file name: "...\Menu\", "...\Menu\."
+// or "...\Menu\..".
+BOOL NamesNoFile(const CString &strWritten) {
+  CString strName = strWritten;
+  const INDEX iSlash = std::max(strFindCharReverse(strName, '/'), strFindCharReverse(strName, '\\'));
+  if (iSlash >= 0) strName = strMid(strName, iSlash + 1, strName.Length());
+  strName.TrimSpaces();
+  return strName.IsEmpty() || strName == "." || strName == "..";
+}
+
+// A value in the notation the user writes: an engine path on a drive ("$C:/Menu/") as its drive path with "\".
+CString ValueAsWritten(const CString &strValue) {
+  if (strValue.GetChar(0) != '$' || strValue.GetChar(2) != ':') return strValue;
+  CString str = strMid(strValue, 1, strValue.Length());
+  str.ReplaceSubstr("/", "\\");
+  return str;
+}
+
+// Reads the places of a shortcut section. A path that names no place, and a link without a file name, throw
+// the message that names the key: a link to nowhere helps nobody.
+ShortcutPaths ReadShortcutPaths(const CInstallerInstance &inst, const CString &strSection) {
+  ShortcutPaths sp;
+  sp.sp_strLink = inst.ExpandPathVariable(strSection + ".LinkFile");
+  // "C:\...\Menu\" names the folder the link would go to, and saving a link in a folder's place fails.
+  const CString strWritten = inst.ExpandVariables(inst.GetVariable(strSection + ".LinkFile"));
+  if (NamesNoFile(strWritten) || filIsDirectory(sp.sp_strLink)) {
+    errThrowF("%1", strPrintF(strTranslate("VODOInstaller.BadPathKey=Cannot use %1 = %2: %3."), strSection + ".LinkFile",
+                              ValueAsWritten(strWritten),
+                              strTranslate("VODOInstaller.LinkNeedsFileName=a link needs a file name")));
+  }
+  // An internet shortcut's target is an address, written as it is.
+  sp.sp_strTarget = strFileExt(sp.sp_strLink).EqualsNoCase(".url")
+                        ? inst.ExpandVariables(inst.GetVariable(strSection + ".TargetFile"))
+                        : inst.ExpandPathVariable(strSection + ".TargetFile");
+  sp.sp_strIcon = inst.ExpandPathVariable(strSection + ".IconFile");
+  return sp;
+}
+
 void AddShortcuts(CInstallerInstance &inst, CInstallationData &id) {
   for (INDEX i = 0; i < LIST_NUMBERS; i++) {
     const CString strSection = strPrintF("Shortcut%1", fmtSpec(i, "02"));
-    if (inst.GetVariable(strSection + ".LinkFile").IsEmpty() || inst.EvaluateCondition(strSection) == 0) continue;
+    if (!IsShortcutMade(inst, strSection)) continue;
     INDEX iIcon = 0;
     if (strScanF(inst.GetVariable(strSection + ".IconIndex"), "%1", &iIcon) < 0) iIcon = 0;
-    // A path that names no place stops the building of the list: a link to nowhere helps nobody.
-    const CString strLink = inst.ExpandPathVariable(strSection + ".LinkFile");
-    // An internet shortcut's target is an address, written as it is.
-    const CString strTarget = strFileExt(strLink).EqualsNoCase(".url")
-                                  ? inst.ExpandVariables(inst.GetVariable(strSection + ".TargetFile"))
-                                  : inst.ExpandPathVariable(strSection + ".TargetFile");
-    const CString strIcon = inst.ExpandPathVariable(strSection + ".IconFile");
+    const ShortcutPaths sp = ReadShortcutPaths(inst, strSection);
+    // A link to nothing would start nothing: no link, as for an empty link file.
+    if (sp.sp_strTarget.IsEmpty()) {
+      conWarning("%1 makes no link: its TargetFile is empty.\n", strSection);
+      continue;
+    }
     CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
-    pias->SetLinkFile(strLink);
-    pias->SetTargetFile(strTarget);
+    pias->SetLinkFile(sp.sp_strLink);
+    pias->SetTargetFile(sp.sp_strTarget);
     pias->SetCmdOptions(inst.ExpandVariables(inst.GetVariable(strSection + ".CmdOptions")));
     pias->SetDescription(inst.ExpandVariables(inst.GetVariable(strSection + ".Description")));
-    pias->SetIcon(strIcon, iIcon);
+    pias->SetIcon(sp.sp_strIcon, iIcon);
     pias->SetLocalizedTarget(IsOne(inst.GetVariable(strSection + ".LocalizedTarget")));
     id.AddPendingAction(pias);
   }
 }
 
+// Whether a registry section makes an action: it names a value and its condition does not fail.
+BOOL IsRegistryStringSet(const CInstallerInstance &inst, const CString &strSection) {
+  return !inst.GetVariable(strSection + ".Name").IsEmpty() && inst.EvaluateCondition(strSection) != 0;
+}
+
+// The string that a registry section stores: its "Value", else the folder or file that "PathValue" names, in
+// the path shape that registry readers of the emulated Windows expect ("C:\Program Files\..."). Throws for a
+// "PathValue" that names no place.
+CString ReadRegistryValue(const CInstallerInstance &inst, const CString &strSection) {
+  const CString strValue = inst.ExpandVariables(inst.GetVariable(strSection + ".Value"));
+  if (!strValue.IsEmpty()) return strValue;
+  const CString strPath = inst.ExpandPathVariable(strSection + ".PathValue");
+  return strPath.IsEmpty() ? CString() : sysGetWindowsPath(filGetSystemPath(strPath));
+}
+
 void AddRegistryStrings(CInstallerInstance &inst, CInstallationData &id) {
   for (INDEX i = 0; i < LIST_NUMBERS; i++) {
     const CString strSection = strPrintF("RegKey%1", fmtSpec(i, "02"));
+    if (!IsRegistryStringSet(inst, strSection)) continue;
     const CString strName = inst.GetVariable(strSection + ".Name");
-    if (strName.IsEmpty() || inst.EvaluateCondition(strSection) == 0) continue;
-    CString strValue = inst.ExpandVariables(inst.GetVariable(strSection + ".Value"));
-    if (strValue.IsEmpty()) {
-      // Registry readers of the emulated Windows expect its own path shape ("C:\Program Files\...").
-      const CString strPath = inst.ExpandPathVariable(strSection + ".PathValue");
-      if (!strPath.IsEmpty()) strValue = sysGetWindowsPath(filGetSystemPath(strPath));
-    }
+    const CString strValue = ReadRegistryValue(inst, strSection);
     CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
     piar->SetKey(inst.ExpandVariables(strName), strValue);
     id.AddPendingAction(piar);
@@ -76,7 +137,19 @@ void CInstallerInstance::SetInstallationData(CInstallationData *pid) {
   ii_pidData = pid;
 }
 
+void CInstallerInstance::CheckInstallActionPaths() const {
+  for (INDEX i = 0; i < LIST_NUMBERS; i++) {
+    const CString strShortcut = strPrintF("Shortcut%1", fmtSpec(i, "02"));
+    if (IsShortcutMade(*this, strShortcut)) ReadShortcutPaths(*this, strShortcut);
+    const CString strRegistry = strPrintF("RegKey%1", fmtSpec(i, "02"));
+    if (IsRegistryStringSet(*this, strRegistry)) ReadRegistryValue(*this, strRegistry);
+  }
+}
+
 void CInstallerInstance::BuildActionList() {
+  // Every value is known now (the pages that set them have run): one that names no place stops the
+  // installation here, before the list holds anything, rather than after the copy.
+  CheckActionPaths();
   if (ii_pidData == nullptr) SetInstallationData(memNew<CInstallationData>());
   CInstallationData &id = *ii_pidData;
   CString strSource = GetVariable("SourceFolder");

@@ -5,6 +5,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
 #include "core/base/TextPrimitives.h"
+#include "core/io/FileSystem.h"
 #include "core/meta/Registration.h"
 #include "engine/gfx/Font.h"
 #include "gui/augments/AcceleratorAugment.h"
@@ -29,6 +30,13 @@ namespace {
 
 // A font drawn from a key is set 10 units tighter than its file says.
 constexpr FLOAT KEY_FONT_CHAR_SPACING = -10.0f;
+
+// One line that says which key named which file and why it did not load: the stream only says that it could
+// not open a file, and a file missing from the configuration is by far the likeliest cause.
+void LogLoadFailure(const char *strWhat, const CString &strFile, const CString &strKey, const CException &ex) {
+  const CString strReason = filFileExists(strFile) ? CString(ex.GetMessage()) : CString("there is no such file.");
+  conError("The %1 \"%2\" that \"%3\" names cannot be loaded: %4\n", strWhat, strFile, strKey, strReason);
+}
 
 } // namespace
 
@@ -149,7 +157,7 @@ IDENT CInstallerDialog::GetImage(const CString &strKey) const {
   try {
     guiRegisterIcon(idImage, strFile, 0, 0, iWidth, iHeight);
   } catch (const CException &ex) {
-    conError("%1\n", ex.GetMessage());
+    LogLoadFailure("picture", strFile, strName, ex);
   }
   return idImage;
 }
@@ -163,7 +171,7 @@ IDENT CInstallerDialog::GetFont(const CString &strKey) const {
     CFontInstance *pfi = guiRegisterFont(idFont, strValue);
     if (pfi != nullptr) pfi->fi_fCharFixSpacing = KEY_FONT_CHAR_SPACING;
   } catch (const CException &ex) {
-    conError("%1\n", ex.GetMessage());
+    LogLoadFailure("font", strValue, strName, ex);
   }
   return idFont;
 }

@@ -152,6 +152,12 @@ void CInstallerInstance::Run() {
   Shutdown();
 }
 
+CString CInstallerInstance::GetModeText(const CString &strKey, const CString &strDefault) const {
+  const CString strSection = ii_bUninstallMode ? "UninstallMode." : "InstallMode.";
+  const CString strText = ExpandVariables(GetVariable(strSection + strKey));
+  return strText.IsEmpty() ? strDefault : strText;
+}
+
 BOOL CInstallerInstance::IsUnattendedStart() const {
   const BOOL bUninstall = insIsUninstallProgram(filGetApplicationPath());
   const CString strFirst = GetVariable(bUninstall ? "UninstallMode.FirstDialog" : "InstallMode.FirstDialog");
@@ -256,7 +262,7 @@ void CInstallerInstance::StartMode() {
   // page factory would only say that the empty class is no page.
   if (GetVariable(strFirstKey).IsEmpty()) {
     errThrowF("No installer configuration was found (\"%1\" names no page): the program %2 is incomplete or "
-              "damaged; get it again.\n",
+              "damaged; get it again.",
               strFirstKey, filGetSystemPath(filGetApplicationPath()));
   }
   CString strFirstPage;
@@ -333,7 +339,9 @@ void CInstallerInstance::InitGui() {
   // The installer keeps no GUI preferences: without a content folder no profile or preference file is read
   // or written, wherever the program runs from.
   guiSetContentPath("");
-  guiStartEngineGui(g_strApplicationName);
+  // The name of the window and of the boxes' captions; an uninstaller's configuration names its own.
+  const CString strApplicationName = GetModeText("ApplicationName", g_strApplicationName);
+  guiStartEngineGui(strApplicationName.ConstData());
   ia_bGuiStarted = TRUE;
   // Disabled captions are drawn flat, in the one disabled-text colour; the letter after "&" is underlined.
   guiSetDisabledTextLook(FALSE);
@@ -351,7 +359,7 @@ void CInstallerInstance::InitGui() {
   const Box2l boxWindow = WindowBox(sysGetDesktopRect(amiFirst));
   // A captioned window of fixed size with a minimise box, or none of the frame for a naked panel.
   const ULONG ulFlags = GetVariable("NakedPanel") == "1" ? WPF_NAKED | WPF_CANVAS : WPF_CANVAS | WPF_FIXEDSIZE;
-  IWorkPanel *piwp = guiCreateWorkPanel(boxWindow, g_strApplicationName, ulFlags);
+  IWorkPanel *piwp = guiCreateWorkPanel(boxWindow, strApplicationName, ulFlags);
   IWindowAugment *piwa = piwp != nullptr ? IWindowAugment::Find(piwp->GetNode()) : nullptr;
   if (piwa != nullptr) piwa->SetBackColor(IDENT("Color.Back_Normal"));
 

@@ -66,6 +66,9 @@ public:
   // The value that the configuration's own tag files gave a variable, before the custom ini file changed it;
   // the variable's current value when no custom ini file was read.
   CString GetConfigurationVariable(const CString &strName) const;
+  // Whether a variable holds what the custom ini file gave it in place of the configuration's own value (or
+  // of no value): the file set it to another text, and nothing has set it since.
+  BOOL HoldsCustomIniValue(const CString &strName) const;
   // Reads one tag file; throws a CSimpleException that names the file and the line on the first error (what
   // was stored before it stays), or the stream's exception when the file cannot be opened.
   void LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly);
@@ -90,6 +93,16 @@ public:
   // go on to its end: the program's exit status is then non-zero.
   void SetRunFailed() { ii_bRunFailed = TRUE; }
   BOOL HasRunFailed() const { return ii_bRunFailed; }
+
+  // Whether this run uninstalls: the program's path chooses it (insIsUninstallProgram) when the instance is
+  // made. Tests set it.
+  BOOL IsUninstallMode() const { return ii_bUninstallMode; }
+  void SetUninstallMode(BOOL bUninstall) { ii_bUninstallMode = bUninstall; }
+  // A text of the run's mode: the key of the section "InstallMode" or "UninstallMode" ("UninstallMode.
+  // CancelConfirm"), variables expanded; strDefault when the configuration gives that mode none. The texts
+  // that name the installation (the window's title, the cancel question) are kept apart this way for an
+  // uninstaller that runs on the same configuration.
+  CString GetModeText(const CString &strKey, const CString &strDefault) const;
 
   // The whole run: variables, main window, pre-actions, the mode, the close-applications check, the pages,
   // the exit actions after Finish and the shutdown. Returns when the wizard has ended.
@@ -127,10 +140,21 @@ public:
   // "LocaleToVar", "LocaleFromVar" and "Quit" in that order. With bReportMissing a section without a
   // condition is reported as missing and not run. A program or document that names no place on this computer
   // throws an engine exception that names its key; the keys before it have been done, none after it.
-  void ExecuteAction(const CString &strSection, BOOL bReportMissing);
+  // strNamingKey is the variable that named the section ("PreAction00", "DlgX.CustomAction00"), if any.
+  // An uninstallation runs only its configuration's own actions: an action that the custom ini file added or
+  // changed (its naming key or any key of its section) is skipped, a condition is judged by the configuration's
+  // own value of the variable it tests, and a document that is not on the disk (the uninstallation removed
+  // it) is not opened.
+  void ExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey = CString());
   // ExecuteAction for an action that runs while the wizard is up: a failure is logged, shown to a user who is
   // there, and marks the run as failed; FALSE then.
-  BOOL TryExecuteAction(const CString &strSection, BOOL bReportMissing);
+  BOOL TryExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey = CString());
+  // Checks, before an installation writes anything, every value of the pre-actions, the custom actions of the
+  // install wizard's pages, the exit actions, the shortcuts and the registry strings that names a file or a
+  // folder, whatever the conditions of the actions: throws the message that names the first key whose value
+  // names no place on this computer, and a shortcut's link that has no file name. A value that still refers to
+  // a variable that is not set yet is left to the action.
+  void CheckActionPaths() const;
   // The sections that "PreAction00" to "PreAction99" name, up to the first empty one, reported.
   void RunPreActions();
   // The sections "ExitAction00" to "ExitAction99", every one, unreported, up to one that fails.
@@ -142,10 +166,21 @@ public:
 private:
   // Closes the current page and lets go of the instance's reference to it.
   void ReleaseCurrentPage();
+  // The condition of a section with the value of the variable it tests given.
+  INDEX EvaluateCondition(const CString &strSection, const CString &strTested) const;
+  // The condition of an action as this run judges it (see ExecuteAction).
+  INDEX EvaluateActionCondition(const CString &strSection) const;
+  // The naming key or the key of the action's section that holds the custom ini file's value, empty when none.
+  CString GetCustomIniKeyOfAction(const CString &strSection, const CString &strNamingKey) const;
+  // Whether an action may open a document: an uninstallation opens nothing that is not on the disk.
+  BOOL MayOpen(const CString &strTarget) const;
+  // The shortcuts' and registry strings' part of CheckActionPaths (InstallActionList.cpp).
+  void CheckInstallActionPaths() const;
 
 private:
   CInstallationData *ii_pidData = nullptr;
   BOOL ii_bRunFailed = FALSE;
+  BOOL ii_bUninstallMode = FALSE;
   CInstallerDialog *ia_pidCurrentPage = nullptr;
   BOOL ia_bGuiStarted = FALSE;
   BOOL ia_bGfxStarted = FALSE;
@@ -156,6 +191,8 @@ private:
   // The table as the configuration's own tag files left it, while a custom ini file was read after them.
   CString ia_strConfigurationVariables;
   BOOL ia_bCustomIniRead = FALSE;
+  // The table as the custom ini file left it, to tell what it changed.
+  CString ia_strCustomIniVariables;
 };
 
 // The program's exit status for how the wizard ended: the last page's result and the record's status (0

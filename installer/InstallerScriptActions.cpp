@@ -54,22 +54,123 @@ void ShellOpen(const CString &strTarget) {
   sysShellOpen(CString("\"") + strTarget + "\"");
 }
 
-// An address for the desktop to open ("http://...", "mailto:..."): a scheme of two characters or more and a
-// colon, which no drive path ("C:\...") has.
-BOOL IsAddress(const CString &strText) {
-  INDEX iChar = 0;
-  for (const char *pch = strText.ConstData(); *pch != 0; pch++, iChar++) {
-    if (*pch == ':') return iChar >= 2;
-    const BOOL bLetter = strIsAlpha(*pch);
-    if (!bLetter && (iChar == 0 || !(strIsDigit(*pch) || std::strchr("+-.", *pch) != nullptr))) return FALSE;
+// The keys of an action section that say what it does and when.
+const char *const g_astrActionKeys[] = {
+    "ConditionVar", "ConditionValue", "ConditionTerm", "Run",           "Wait",        "SetVar",      "SetValue",
+    "ShellExec",    "ShellExecLoc",   "LocaleToVar",   "LocaleFromVar", "LocalesList", "Quit",
+};
+
+// The keys of an action section whose values name a file or a folder to run or open.
+const char *const g_astrActionPathKeys[] = {"Run", "ShellExec", "ShellExecLoc"};
+
+// The keys of a page that name another page of the wizard.
+const char *const g_astrPageLinks[] = {"Next", "NextAsInstall", "Back", "OnErrorDialog"};
+// More pages than any wizard has: the walk over the pages ends there, whatever the keys say.
+constexpr INDEX MAX_WIZARD_PAGES = 100;
+
+BOOL HasName(const CStaticStackArray<CString> &astrNames, const CString &strName) {
+  for (const CString &str : astrNames) {
+    if (str.EqualsNoCase(strName)) return TRUE;
   }
   return FALSE;
 }
 
+// The pages of the install wizard: the mode's first page, the global error page and every page that one of them
+// names, each once.
+CStaticStackArray<CString> WizardPages(const CInstallerInstance &inst) {
+  CStaticStackArray<CString> astrPages;
+  CStaticStackArray<CString> astrToVisit;
+  astrToVisit.Push(inst.GetVariable("InstallMode.FirstDialog"));
+  astrToVisit.Push(inst.GetVariable("OnErrorDialog"));
+  for (INDEX iNext = 0; iNext < astrToVisit.Count() && astrPages.Count() < MAX_WIZARD_PAGES; iNext++) {
+    const CString strPage = astrToVisit[iNext];
+    // "FINISH", "None" and the empty text are no pages: a page has a class.
+    if (inst.GetVariable(strPage + ".Class").IsEmpty() || HasName(astrPages, strPage)) continue;
+    astrPages.Push(strPage);
+    for (const char *strLink : g_astrPageLinks) astrToVisit.Push(inst.GetVariable(strPage + "." + strLink));
+  }
+  return astrPages;
+}
+
+// Whether an expanded value still refers to a variable (its name between "<" and ">"): one that a page or an
+// action sets later, whose value is not known yet.
+BOOL HasReference(const CString &strExpanded) {
+  const INDEX iOpen = strFindChar(strExpanded, '<');
+  return iOpen >= 0 && strFindChar(strMid(strExpanded, iOpen + 1, strExpanded.Length()), '>') > 0;
+}
+
 } // namespace
 
-void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMissing) {
-  const INDEX iCondition = EvaluateCondition(strSection);
+CString CInstallerInstance::GetCustomIniKeyOfAction(const CString &strSection, const CString &strNamingKey) const {
+  if (!strNamingKey.IsEmpty() && HoldsCustomIniValue(strNamingKey)) return strNamingKey;
+  for (const char *strKey : g_astrActionKeys) {
+    const CString strName = strSection + "." + strKey;
+    if (HoldsCustomIniValue(strName)) return strName;
+  }
+  return CString();
+}
+
+INDEX CInstallerInstance::EvaluateActionCondition(const CString &strSection) const {
+  if (!IsUninstallMode()) return EvaluateCondition(strSection);
+  const CString strVariable = GetVariable(strSection + ".ConditionVar");
+  if (strVariable.IsEmpty() || !HoldsCustomIniValue(strVariable)) return EvaluateCondition(strSection);
+  // A choice that the custom ini file made for the installation ("DlgFinish.Value0=1", the read-me after the
+  // copy) is no choice of the uninstallation.
+  conLog("Judging the condition of action %1 by the configuration's own value of %2.\n", strSection, strVariable);
+  return EvaluateCondition(strSection, GetConfigurationVariable(strVariable));
+}
+
+BOOL CInstallerInstance::MayOpen(const CString &strTarget) const {
+  if (!IsUninstallMode() || sysIsAddress(strTarget) || filFileExistsOnDisk(strTarget) || filIsDirectory(strTarget)) {
+    return TRUE;
+  }
+  conLog("Not opening %1: it is not on the disk (an uninstallation opens nothing of what it removed).\n",
+         strTarget);
+  return FALSE;
+}
+
+void CInstallerInstance::CheckActionPaths() const {
+  CStaticStackArray<CString> astrSections;
+  for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
+    const CString strAction = GetVariable(strPrintF("PreAction%1", fmtSpec(iAction, "02")));
+    if (strAction.IsEmpty()) break;
+    astrSections.Push(strAction);
+  }
+  // A page's custom actions run at its Next, the finish page's after the copy.
+  for (const CString &strPage : WizardPages(*this)) {
+    for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
+      const CString strAction = GetVariable(strPage + strPrintF(".CustomAction%1", fmtSpec(iAction, "02")));
+      if (strAction.IsEmpty()) break;
+      astrSections.Push(strAction);
+    }
+  }
+  for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
+    astrSections.Push(strPrintF("ExitAction%1", fmtSpec(iAction, "02")));
+  }
+  for (const CString &strSection : astrSections) {
+    for (const char *strKey : g_astrActionPathKeys) {
+      const CString strName = strSection + "." + strKey;
+      const CString strExpanded = ExpandVariables(GetVariable(strName));
+      if (strExpanded.IsEmpty() || sysIsAddress(strExpanded) || HasReference(strExpanded)) continue;
+      ExpandPathVariable(strName);
+    }
+  }
+  CheckInstallActionPaths();
+}
+
+void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey) {
+  // The custom ini file that an uninstallation reads was written for the installation: what it made the
+  // installation run (a program, the read-me of the folder it filled) is no part of removing it.
+  if (IsUninstallMode()) {
+    const CString strCustomKey = GetCustomIniKeyOfAction(strSection, strNamingKey);
+    if (!strCustomKey.IsEmpty()) {
+      conLog("Skipping action %1: the custom ini file sets %2, and an uninstallation runs only its configuration's "
+             "own actions.\n",
+             strSection, strCustomKey);
+      return;
+    }
+  }
+  const INDEX iCondition = EvaluateActionCondition(strSection);
   if (iCondition < 0 && bReportMissing) {
     conError("Action %1 does not exist!\n", strSection);
     return;
@@ -100,16 +201,19 @@ void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMi
   const CString strShellExec = GetVariable(strKey + "ShellExec");
   if (!strShellExec.IsEmpty()) {
     const CString strExpanded = ExpandVariables(strShellExec);
-    const CString strTarget = IsAddress(strExpanded) ? strExpanded : ExpandPathVariable(strKey + "ShellExec");
+    const CString strTarget = sysIsAddress(strExpanded) ? strExpanded : ExpandPathVariable(strKey + "ShellExec");
     conLog("Shell-executing %1.\n", strTarget);
-    ShellOpen(strTarget);
+    if (MayOpen(strTarget)) ShellOpen(strTarget);
   }
 
   const CString strShellExecLoc = GetVariable(strKey + "ShellExecLoc");
   if (!strShellExecLoc.IsEmpty()) {
-    const CString strTarget = strLocalizeFileName(ExpandPathVariable(strKey + "ShellExecLoc"));
+    // An address has no localized variants: it is opened as written.
+    const CString strExpanded = ExpandVariables(strShellExecLoc);
+    const CString strTarget = sysIsAddress(strExpanded) ? strExpanded
+                                                        : strLocalizeFileName(ExpandPathVariable(strKey + "ShellExecLoc"));
     conLog("Shell-executing %1.\n", strTarget);
-    ShellOpen(strTarget);
+    if (MayOpen(strTarget)) ShellOpen(strTarget);
   }
 
   const CString strLocaleToVar = GetVariable(strKey + "LocaleToVar");
@@ -138,9 +242,10 @@ void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMi
   if (GetVariable(strKey + "Quit") == "1") guiScheduleCommand("Command.ExitApplication", nullptr, SAO_AFTER);
 }
 
-BOOL CInstallerInstance::TryExecuteAction(const CString &strSection, BOOL bReportMissing) {
+BOOL CInstallerInstance::TryExecuteAction(const CString &strSection, BOOL bReportMissing,
+                                          const CString &strNamingKey) {
   try {
-    ExecuteAction(strSection, bReportMissing);
+    ExecuteAction(strSection, bReportMissing, strNamingKey);
     return TRUE;
   } catch (const CException &ex) {
     conError("%1\n", ex.GetMessage());
@@ -156,9 +261,10 @@ BOOL CInstallerInstance::TryExecuteAction(const CString &strSection, BOOL bRepor
 
 void CInstallerInstance::RunPreActions() {
   for (INDEX iAction = 0; iAction < LIST_NUMBERS; iAction++) {
-    const CString strAction = GetVariable(strPrintF("PreAction%1", fmtSpec(iAction, "02")));
+    const CString strNamingKey = strPrintF("PreAction%1", fmtSpec(iAction, "02"));
+    const CString strAction = GetVariable(strNamingKey);
     if (strAction.IsEmpty()) return;
-    ExecuteAction(strAction, TRUE);
+    ExecuteAction(strAction, TRUE, strNamingKey);
   }
 }
 

@@ -68,7 +68,7 @@ TagKey ParseKeyLine(const TagFileState &tfs, const CString &strLine) {
   }
   strName.TrimSpaces();
   if (!IsValidIdentifier(strName)) {
-    errThrowF("%1(%2): invalid tag name '%3'.\n", tfs.tfs_strFileName, tfs.tfs_iLine, strName);
+    errThrowF("%1(%2): invalid tag name '%3'.", tfs.tfs_strFileName, tfs.tfs_iLine, strName);
   }
   tk.tk_strVariable = tfs.tfs_strSection.IsEmpty() ? strName : tfs.tfs_strSection + "." + strName;
   tk.tk_strValue = strMid(strLine, iEquals + 1, strLine.Length());
@@ -196,11 +196,20 @@ void CInstallerInstance::LoadIniFiles(BOOL bTranslatableOnly) {
     ia_bCustomIniRead = TRUE;
   }
   LoadTagFile(strCustom, bTranslatableOnly);
+  if (!bTranslatableOnly) ia_strCustomIniVariables = ia_strVariables;
 }
 
 CString CInstallerInstance::GetConfigurationVariable(const CString &strName) const {
   if (!ia_bCustomIniRead) return GetVariable(strName);
   return strGetListValue(ia_strConfigurationVariables, strName, "|");
+}
+
+BOOL CInstallerInstance::HoldsCustomIniValue(const CString &strName) const {
+  if (!ia_bCustomIniRead) return FALSE;
+  // Exact texts: a change of case is a change (CString's equality ignores it).
+  const CString strCustom = strGetListValue(ia_strCustomIniVariables, strName, "|");
+  if (std::strcmp(strCustom, strGetListValue(ia_strConfigurationVariables, strName, "|")) == 0) return FALSE;
+  return std::strcmp(strCustom, GetVariable(strName)) == 0;
 }
 
 void CInstallerInstance::LoadTagFile(const CString &strFileName, BOOL bTranslatableOnly) {
@@ -224,21 +233,21 @@ void CInstallerInstance::LoadTagStream(CStream &strm, const CString &strFileName
     if (strLine.IsEmpty() || strLine.GetChar(0) == '#') continue;
 
     if (IsFramed(strLine, "[[", "]]")) {
-      if (tfs.tfs_bHasHeader) errThrowF("%1(%2): duplicate tag file header.\n", strFileName, tfs.tfs_iLine);
+      if (tfs.tfs_bHasHeader) errThrowF("%1(%2): duplicate tag file header.", strFileName, tfs.tfs_iLine);
       tfs.tfs_strHeader = Unframe(strLine, 2, 2);
       if (!IsValidIdentifier(tfs.tfs_strHeader)) {
-        errThrowF("%1(%2): invalid tag file header identifier '%3'.\n", strFileName, tfs.tfs_iLine,
+        errThrowF("%1(%2): invalid tag file header identifier '%3'.", strFileName, tfs.tfs_iLine,
                   tfs.tfs_strHeader);
       }
       tfs.tfs_bHasHeader = true;
       continue;
     }
-    if (!tfs.tfs_bHasHeader) errThrowF("%1(%2): missing installer tag file identifier.\n", strFileName, tfs.tfs_iLine);
+    if (!tfs.tfs_bHasHeader) errThrowF("%1(%2): missing installer tag file identifier.", strFileName, tfs.tfs_iLine);
 
     if (IsFramed(strLine, "[", "]")) {
       tfs.tfs_strSection = Unframe(strLine, 1, 1);
       if (!IsValidIdentifier(tfs.tfs_strSection)) {
-        errThrowF("%1(%2): invalid tag file section identifier '%3'.\n", strFileName, tfs.tfs_iLine,
+        errThrowF("%1(%2): invalid tag file section identifier '%3'.", strFileName, tfs.tfs_iLine,
                   tfs.tfs_strSection);
       }
       continue;

@@ -67,7 +67,7 @@ private:
 
 } // namespace
 
-CInstallerInstance::CInstallerInstance() {
+CInstallerInstance::CInstallerInstance() : ii_bUninstallMode(insIsUninstallProgram(filGetApplicationPath())) {
   if (g_pInstance == nullptr) g_pInstance = this;
 }
 
@@ -130,7 +130,10 @@ CString CInstallerInstance::ExpandPathVariable(const CString &strName) const {
 INDEX CInstallerInstance::EvaluateCondition(const CString &strSection) const {
   const CString strVariable = GetVariable(strSection + ".ConditionVar");
   if (strVariable.IsEmpty()) return -1;
-  const CString strTested = GetVariable(strVariable);
+  return EvaluateCondition(strSection, GetVariable(strVariable));
+}
+
+INDEX CInstallerInstance::EvaluateCondition(const CString &strSection, const CString &strTested) const {
   const CString strCompared = GetVariable(strSection + ".ConditionValue");
   CString strTerm = GetVariable(strSection + ".ConditionTerm");
   if (strTerm.IsEmpty()) strTerm = "==";

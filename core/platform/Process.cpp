@@ -80,11 +80,25 @@ FMessageBoxDisplayHook sysSetMessageBoxDisplayHook(FMessageBoxDisplayHook pfHook
   return g_pfMessageBoxDisplay.exchange(pfHook);
 }
 
+BOOL sysIsAddress(const char *strText) {
+  if (strText == nullptr) return FALSE;
+  const auto IsAsciiLetter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); };
+  if (!IsAsciiLetter(strText[0])) return FALSE;
+  INDEX iChar = 1;
+  for (; strText[iChar] != 0 && strText[iChar] != ':'; iChar++) {
+    const char ch = strText[iChar];
+    const BOOL bSchemeChar = IsAsciiLetter(ch) || (ch >= '0' && ch <= '9') || ch == '+' || ch == '-' || ch == '.';
+    if (!bSchemeChar) return FALSE;
+  }
+  return strText[iChar] == ':' && iChar >= 2;
+}
+
 void sysShellOpen(const char *strText) {
   const FShellOpenHook pfHook = g_pfShellOpen.load();
   const FShellOpenHook pfOpen = pfHook != nullptr ? pfHook : &OpenWithDesktop;
   for (const std::string &strItem : CollectQuotedItems(strText != nullptr ? strText : "")) {
-    if (strHasPrefix(strItem.c_str(), "http://") || strHasPrefix(strItem.c_str(), "ftp://")) {
+    // An address would be taken for a path below the engine's root, which the path hook keeps off the disk.
+    if (sysIsAddress(strItem.c_str())) {
       pfOpen(strItem.c_str(), true);
       continue;
     }

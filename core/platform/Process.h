@@ -37,9 +37,13 @@ INDEX sysRunProgram(const char *strProgram, const char *const *astrArguments, co
 // ended it), or -1 when waiting fails; -1 as the handle returns -1 at once.
 INDEX sysWaitForProcess(INDEX hProcess);
 
+// Whether a text is an address for the desktop to open rather than a path: it begins with a scheme, an ASCII
+// letter followed by ASCII letters, digits, "+", "-" or ".", and then ":" ("https://...", "mailto:...",
+// "steam:..."). A single letter before the ":" is a drive ("C:\..."), no scheme.
+BOOL sysIsAddress(const char *strText);
 // Opens each double-quoted item of a text through the desktop (text outside quotes and an item without its
-// closing quote are ignored). An item that begins with "http://" or "ftp://" is opened as it is, maximised;
-// any other item is an engine path, opened at its host path, shown normally. Failures are silent.
+// closing quote are ignored). An address (sysIsAddress) is opened as it is, maximised; any other item is an
+// engine path, opened at its host path, shown normally. Failures are silent.
 void sysShellOpen(const char *strText);
 // Replaces the opening of one item (tests record instead); null restores xdg-open. Returns the previous hook.
 using FShellOpenHook = void (*)(const char *strTarget, bool bMaximised);

@@ -121,7 +121,12 @@ void CInsDlgFolder::UpdateSpaceInfo(const CString &strPath) {
 
 BOOL CInsDlgFolder::TakeTypedFolder(CString &strError) {
   CString strFolder;
-  if (!insCheckDestinationFolder(GetBoxText(dlg_pibcFolder), strFolder, strError)) return FALSE;
+  if (!insCheckDestinationFolder(GetBoxText(dlg_pibcFolder), strFolder, strError)) {
+    // The space line stands under the box: a text that names no folder has no free space to show, and the
+    // figure of the folder kept would seem to be its.
+    guiControlSetCaption(dlg_pibcSpaceAvailable, CString());
+    return FALSE;
+  }
   UpdateSpaceInfo(strFolder);
   return TRUE;
 }

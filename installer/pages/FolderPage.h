@@ -33,7 +33,7 @@ public:
   // colour, and "DestinationFolder".
   void UpdateSpaceInfo(const CString &strPath);
   // The typed folder taken into the page: TRUE when it can be the destination, else FALSE with the reason
-  // (the page keeps its folder).
+  // (the page keeps its folder, and the space line under the box shows no figure).
   BOOL TakeTypedFolder(CString &strError);
   // The Browse button's handler: the chooser opens at the parent of the folder, and the folder's own name
   // is kept below the folder chosen.

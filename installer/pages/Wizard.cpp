@@ -141,10 +141,11 @@ void CInsDlgWizard::UnlockNext() {
 INDEX CInsDlgWizard::OnNext(CGuiObject *) {
   if (!CanGoNext()) return TRUE;
   for (INDEX iAction = 0; iAction < CUSTOM_ACTIONS && dlg_pinInstance != nullptr; iAction++) {
-    const CString strAction = GetKey(strPrintF("CustomAction%1", fmtSpec(iAction, "02")));
+    const CString strKey = strPrintF("CustomAction%1", fmtSpec(iAction, "02"));
+    const CString strAction = GetKey(strKey);
     if (strAction.IsEmpty()) break;
     // An action that cannot be done ends the wizard: the pages after it count on what it was to do.
-    if (!dlg_pinInstance->TryExecuteAction(strAction, TRUE)) {
+    if (!dlg_pinInstance->TryExecuteAction(strAction, TRUE, dlg_strName + "." + strKey)) {
       dlg_iResult = IDR_FAILED;
       if (GetHost() != nullptr && IsModal()) EndModal();
       return TRUE;
@@ -179,9 +180,11 @@ BOOL CInsDlgWizard::ConfirmCancel() {
     CStaticStackArray<CString> astrButtons;
     astrButtons.Push(strTranslate("VODOInstaller.ButtonYes=&Yes"));
     astrButtons.Push(strTranslate("VODOInstaller.ButtonNo=&No"));
-    const INDEX iAnswer =
-        insShowMessageBox("", strTranslate("VODOInstaller.CancelConfirm=Are you sure you want to cancel the installation?"),
-                          IDENT("Icon.Warning"), astrButtons, 1, 1);
+    const CString strQuestion =
+        strTranslate("VODOInstaller.CancelConfirm=Are you sure you want to cancel the installation?");
+    const INDEX iAnswer = insShowMessageBox(
+        "", dlg_pinInstance != nullptr ? dlg_pinInstance->GetModeText("CancelConfirm", strQuestion) : strQuestion,
+        IDENT("Icon.Warning"), astrButtons, 1, 1);
     if (iAnswer != 0) return FALSE;
   }
   OnCancelled();

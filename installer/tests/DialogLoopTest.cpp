@@ -5,6 +5,8 @@
 #include "core/base/TextPrimitives.h"
 #include "core/platform/ProgramWindows.h"
 #include "core/testing/LogWatch.h"
+#include "core/platform/SystemWindow.h"
+#include "gui/core/EngineGui.h"
 #include "gui/core/PaintingPrimitives.h"
 #include "gui/core/SkinPreferences.h"
 #include "installer/InstallerDialog.h"
@@ -15,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -86,6 +89,45 @@ protected:
 
 // The installer draws disabled captions flat, whatever look the toolkit had before, and underlines the
 // letter after "&".
+// The window and the boxes' captions (the application's name) name the run's mode when its section names it,
+// so that an uninstaller that runs on the installer's configuration does not call itself the installer.
+struct WindowNameCase {
+  const char *strWhat;
+  BOOL bUninstall;
+  const char *strInstallName;
+  const char *strUninstallName;
+  const char *strTitle;
+};
+
+class WindowNameTest : public CInstallerPageTest, public testing::WithParamInterface<WindowNameCase> {};
+
+TEST_P(WindowNameTest, TheWindowIsNamedAfterTheRunsMode) {
+  const WindowNameCase &c = GetParam();
+  Set("Product", "Game");
+  Set("InstallMode.ApplicationName", c.strInstallName);
+  Set("UninstallMode.ApplicationName", c.strUninstallName);
+  ipt_inst.SetUninstallMode(c.bUninstall);
+  StartInstallerGui();
+  ASSERT_NE(ipt_inst.GetMainWindow(), nullptr);
+  EXPECT_EQ(std::string(ipt_inst.GetMainWindow()->GetTitle().ConstData()), c.strTitle);
+  EXPECT_EQ(std::string(guiGetApplicationName().ConstData()), c.strTitle);
+}
+
+const WindowNameCase g_awnc[] = {
+    {"uninstaller", TRUE, "", "<Product> Uninstaller", "Game Uninstaller"},
+    {"installer beside an uninstaller's name", FALSE, "", "<Product> Uninstaller", "Telmora Installer"},
+    {"installer", FALSE, "<Product> Setup", "", "Game Setup"},
+    {"uninstaller without a name of its own", TRUE, "<Product> Setup", "", "Telmora Installer"},
+};
+INSTANTIATE_TEST_SUITE_P(Modes, WindowNameTest, testing::ValuesIn(g_awnc),
+                         [](const testing::TestParamInfo<WindowNameCase> &info) {
+                           std::string strName;
+                           for (const char *pch = info.param.strWhat; *pch != 0; pch++) {
+                             if (std::isalnum(static_cast<unsigned char>(*pch))) strName += *pch;
+                           }
+                           return strName;
+                         });
+
 TEST_F(CInstallerPageTest, TheInstallersGuiDrawsDisabledTextFlatAndUnderlinesAccelerators) {
   guiSetDisabledTextLook(TRUE);
   guiSetUnderlineAccelerators(FALSE);

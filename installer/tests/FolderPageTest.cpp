@@ -140,30 +140,33 @@ TEST_F(FolderPageTest, NextRefusesAFolderThatCannotBeTheDestinationWithAMessage)
   Set("DestinationFolder", "$C:/Big/Game/");
   struct Case {
     std::string strTyped;
-    const char *strMessage; // null: taken
+    const char *strMessage;   // null: taken
     const char *strDestination;
+    const char *strAvailable; // the space line after Next; null: the free space of the folder taken
   };
+  // A refused folder names no volume: the space line shows no figure, not the one of the folder before.
   const Case aCases[] = {
-      {"", "Please enter the folder to install to.", "$C:/Big/Game/"},
-      {"C:\\", "Please choose a folder on the drive, not the drive itself.", "$C:/Big/Game/"},
-      {"/", "Please choose a folder on the drive, not the drive itself.", "$C:/Big/Game/"},
-      {Host("Big/Ga|me"), "A folder name cannot contain the character \"|\".", "$C:/Big/Game/"},
-      {"Game", "Please enter the full path of the folder, from its drive on.", "$C:/Big/Game/"},
+      {"", "Please enter the folder to install to.", "$C:/Big/Game/", ""},
+      {"C:\\", "Please choose a folder on the drive, not the drive itself.", "$C:/Big/Game/", ""},
+      {"/", "Please choose a folder on the drive, not the drive itself.", "$C:/Big/Game/", ""},
+      {Host("Big/Ga|me"), "A folder name cannot contain the character \"|\".", "$C:/Big/Game/", ""},
+      {"Game", "Please enter the full path of the folder, from its drive on.", "$C:/Big/Game/", ""},
       // A network share would be a folder at the host's root; characters no folder name holds; a name that
       // the emulated system would drop to nothing; the dots and spaces that end a name are dropped.
-      {"\\\\server\\share\\Game\\", "The folder lies on no drive of this computer.", "$C:/Big/Game/"},
-      {"C:\\Big\\a<b", "A folder name cannot contain the character \"<\".", "$C:/Big/Game/"},
-      {"C:\\Big\\...\\", "A folder name cannot consist of dots and spaces only.", "$C:/Big/Game/"},
-      {"C:\\Big\\Dotted. .\\", nullptr, "$C:/Big/Dotted/"},
+      {"\\\\server\\share\\Game\\", "The folder lies on no drive of this computer.", "$C:/Big/Game/", ""},
+      {"C:\\Big\\a<b", "A folder name cannot contain the character \"<\".", "$C:/Big/Game/", ""},
+      {"C:\\Big\\...\\", "A folder name cannot consist of dots and spaces only.", "$C:/Big/Game/", ""},
+      {"C:\\Big\\Dotted. .\\", nullptr, "$C:/Big/Dotted/", nullptr},
       // A folder on a volume without room is taken, so the page shows its space, but Next is refused.
-      {Host("Small/Game"), NOT_ENOUGH_SPACE, "$C:/Small/Game/"},
-      {Host("Exact/Game"), nullptr, "$C:/Exact/Game/"},
+      {Host("Small/Game"), NOT_ENOUGH_SPACE, "$C:/Small/Game/", "Space available: 1500.00MB"},
+      {Host("Exact/Game"), nullptr, "$C:/Exact/Game/", "Space available: 1500.00MB"},
       // A drive root chosen by its Windows name never yields a double slash.
-      {"C:\\Big\\\\Other\\", nullptr, "$C:/Big/Other/"},
+      {"C:\\Big\\\\Other\\", nullptr, "$C:/Big/Other/", nullptr},
   };
   for (const Case &c : aCases) {
     CInsDlgFolder *pdf = Page();
     ASSERT_NE(pdf, nullptr);
+    ASSERT_EQ(Caption(pdf->dlg_pibcSpaceAvailable).rfind("Space available: ", 0), 0u);
     Type(pdf, c.strTyped);
     CAnsweredQuestions aq({0});
     EXPECT_EQ(pdf->CanGoNext(), c.strMessage == nullptr) << c.strTyped;
@@ -171,6 +174,16 @@ TEST_F(FolderPageTest, NextRefusesAFolderThatCannotBeTheDestinationWithAMessage)
         c.strMessage == nullptr ? std::vector<std::string>{} : std::vector<std::string>{c.strMessage};
     EXPECT_EQ(CAnsweredQuestions::Texts(), astrExpected) << c.strTyped;
     EXPECT_EQ(Get("DestinationFolder"), c.strDestination) << c.strTyped;
+    const std::string strAvailable = Caption(pdf->dlg_pibcSpaceAvailable);
+    if (c.strAvailable != nullptr) {
+      EXPECT_EQ(strAvailable, c.strAvailable) << c.strTyped;
+    } else {
+      EXPECT_EQ(strAvailable.rfind("Space available: ", 0), 0u) << c.strTyped;
+    }
+    if (c.strTyped.rfind("\\\\server", 0) == 0) {
+      Settle();
+      SaveScreen("FolderPageRefusedOnNoDrive");
+    }
     Set("DestinationFolder", "$C:/Big/Game/");
   }
 }

@@ -806,7 +806,9 @@ TEST_F(ActionKindsTest, PathKeysTakeEverySpellingOfAPath) {
 }
 
 // A value that still names no place stops the list with a message that names the key, in the notation the
-// user writes; the engine's placeholder for a path without a root never shows.
+// user writes; the engine's placeholder for a path without a root never shows. The exit actions, which run
+// only after the copy, and the pre-actions are checked with the shortcuts and registry strings, whatever
+// their conditions, and the list gets nothing: no record is made.
 TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
   struct Case {
     const char *strName;
@@ -825,7 +827,32 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
        "U+0009."},
       {"RegKey00.PathValue", "C:\\Games\\..\\..\\Up",
        "Cannot use RegKey00.PathValue = C:\\Games\\..\\..\\Up: its \"..\" climbs above the drive's root."},
+      {"Shortcut00.LinkFile", "C:\\Menu\\Trail\\",
+       "Cannot use Shortcut00.LinkFile = C:\\Menu\\Trail\\: a link needs a file name."},
+      {"Shortcut00.LinkFile", "<Drive>Menu/Trail/.",
+       "Cannot use Shortcut00.LinkFile = C:\\Menu\\Trail\\.: a link needs a file name."},
+      // A folder that is there (C:\Menu), written without its closing backslash.
+      {"Shortcut00.LinkFile", "<Drive>Menu",
+       "Cannot use Shortcut00.LinkFile = C:\\Menu: a link needs a file name."},
+      {"ExitAction01.ShellExec", "Q:\\x.txt",
+       "Cannot use ExitAction01.ShellExec = Q:\\x.txt: it lies on no drive of this computer."},
+      {"ExitAction99.ShellExecLoc", "Q:\\x.txt",
+       "Cannot use ExitAction99.ShellExecLoc = Q:\\x.txt: it lies on no drive of this computer."},
+      // The finish page's choice that would run it is not made yet.
+      {"ExitAction02.Run", "<Drive>Tools\\..\\..\\x.exe",
+       "Cannot use ExitAction02.Run = C:\\Tools\\..\\..\\x.exe: its \"..\" climbs above the drive's root."},
+      // The finish page's custom action runs after the copy too.
+      {"ShowNotes.ShellExecLoc", "Q:\\x.txt",
+       "Cannot use ShowNotes.ShellExecLoc = Q:\\x.txt: it lies on no drive of this computer."},
+      {"Pre.ShellExec", "\\\\server\\share\\x.txt",
+       "Cannot use Pre.ShellExec = \\\\server\\share\\x.txt: it lies on no drive of this computer."},
+      // Addresses, a value whose variable an action sets later and a place on a drive are no fault.
+      {"ExitAction01.ShellExec", "https://other.example/", ""},
+      {"ExitAction01.ShellExecLoc", "mailto:user@other.example", ""},
+      {"ExitAction01.ShellExec", "<ReadMeLater>", ""},
+      {"ExitAction01.ShellExec", "C:\\Docs\\x.txt", ""},
   };
+  WritePrefix("Menu/Other.lnk", "another link");
   for (const Case &c : aCases) {
     CInstallerInstance inst;
     inst.SetVariable("SFXInstaller", "1");
@@ -835,8 +862,61 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
     inst.SetVariable("Shortcut00.TargetFile", "$C:/Games/X/Game.exe");
     inst.SetVariable("RegKey00.Name", "HKEY_CURRENT_USER\\A\\Path");
     inst.SetVariable("RegKey00.PathValue", "$C:/Games/");
+    inst.SetVariable("PreAction00", "Pre");
+    // Two pages that name each other; the second has a custom action.
+    inst.SetVariable("InstallMode.FirstDialog", "DlgWelcome");
+    inst.SetVariable("DlgWelcome.Class", "CInsDlgWizard");
+    inst.SetVariable("DlgWelcome.Next", "DlgFinish");
+    inst.SetVariable("DlgFinish.Class", "CInsDlgLogo");
+    inst.SetVariable("DlgFinish.Back", "DlgWelcome");
+    inst.SetVariable("DlgFinish.NextAsFinish", "FINISH");
+    inst.SetVariable("DlgFinish.CustomAction00", "ShowNotes");
+    for (const char *strSection : {"ExitAction02", "Pre"}) {
+      inst.SetVariable(CString(strSection) + ".ConditionVar", "Never");
+      inst.SetVariable(CString(strSection) + ".ConditionValue", "1");
+    }
     inst.SetVariable(c.strName, c.strValue);
     EXPECT_EQ(tstMessageOf([&] { inst.BuildActionList(); }), c.strMessage) << c.strValue;
+    if (*c.strMessage != 0) {
+      EXPECT_EQ(inst.GetInstallationData(), nullptr) << c.strValue;
+    } else {
+      ASSERT_NE(inst.GetInstallationData(), nullptr) << c.strValue;
+      EXPECT_EQ(inst.GetInstallationData()->id_ciaPendingActions.Count(), 6) << c.strValue;
+    }
+  }
+}
+
+// A shortcut whose target is empty would start nothing: it makes no link, as an empty link file does, and the
+// log says why; the other shortcuts are made.
+TEST_F(ActionKindsTest, AShortcutWithAnEmptyTargetMakesNoLinkAndTheLogSaysWhy) {
+  struct Case {
+    const char *strLink;
+    const char *strTarget; // null: no such key
+  };
+  const Case aCases[] = {
+      {"$C:/Desktop/Game.lnk", nullptr},
+      {"$C:/Desktop/Game.lnk", ""},
+      {"$C:/Desktop/Game.lnk", "<Nothing>"},
+      {"$C:/Desktop/Site.url", "<Nothing>"},
+  };
+  for (const Case &c : aCases) {
+    CInstallerInstance inst;
+    inst.SetVariable("SFXInstaller", "1");
+    inst.SetVariable("DestinationFolder", "$C:/Program Files/Game/");
+    inst.SetVariable("Nothing", "");
+    inst.SetVariable("Shortcut00.LinkFile", c.strLink);
+    if (c.strTarget != nullptr) inst.SetVariable("Shortcut00.TargetFile", c.strTarget);
+    inst.SetVariable("Shortcut01.LinkFile", "$C:/Menu/Game.lnk");
+    inst.SetVariable("Shortcut01.TargetFile", "$C:/Program Files/Game/Game.exe");
+    const CLogWatch lw;
+    inst.BuildActionList();
+    const CDynamicContainer<CInstallAction> &cia = inst.GetInstallationData()->id_ciaPendingActions;
+    // Log, uninstaller, one payload file, the other shortcut, record.
+    ASSERT_EQ(cia.Count(), 5) << c.strLink;
+    const CInstallActionCreateShortcut *pias = dynamic_cast<CInstallActionCreateShortcut *>(cia[3]);
+    ASSERT_NE(pias, nullptr);
+    EXPECT_EQ(std::string(pias->ia_strLinkFile.ConstData()), "$C:/Menu/Game.lnk");
+    EXPECT_TRUE(lw.Has(CMT_WARNING, "Shortcut00 makes no link: its TargetFile is empty.\n")) << c.strLink;
   }
 }
 

@@ -183,6 +183,10 @@ TEST_F(ScriptActionsTest, ShellExecOpensOneItemAndRefusesTextsThatWouldSplitIt) 
   const std::string strDocs = it_fs.Folder().File("Docs/");
   const Case cases[] = {
       {"ShellExec", "http://www.example.com/kel?a=1 b", {"http://www.example.com/kel?a=1 b"}, ""},
+      // Every scheme is an address, kept as written; a drive's letter is no scheme.
+      {"ShellExec", "https://other.example/", {"https://other.example/"}, ""},
+      {"ShellExec", "mailto:user@other.example", {"mailto:user@other.example"}, ""},
+      {"ShellExecLoc", "https://other.example/ReadMe.txt", {"https://other.example/ReadMe.txt"}, ""},
       {"ShellExec", "$C:/Docs/ReadMe.txt", {strDocs + "ReadMe.txt"}, ""},
       {"ShellExec", "C:\\Docs\\ReadMe.txt", {strDocs + "ReadMe.txt"}, ""},
       {"ShellExecLoc", "$C:/Docs/ReadMe.txt", {strDocs + "ReadMe_DEU.txt"}, ""},
@@ -233,6 +237,100 @@ TEST_F(ScriptActionsTest, RunTakesEverySpellingOfAPathAndRefusesOneThatNamesNoPl
   EXPECT_FALSE(it_inst.IsVariablePresent("After"));
   EXPECT_EQ(sat_log.CountContaining("sysStartProcess("), 0);
   EXPECT_EQ(sat_log.CountContaining("<forbidden>"), 0);
+}
+
+// The custom ini file that the uninstaller reads was written for the installation: an uninstallation skips
+// the actions that it added or changed, and judges a condition by the configuration's own value of what the
+// file set (the finish page's read-me choice); the installation runs them all.
+TEST_F(ScriptActionsTest, AnUninstallationRunsNoActionThatTheCustomIniAddedOrChanged) {
+  const char *const strAlways = "ConditionVar=Never\nConditionTerm=!=\nConditionValue=x\n";
+  WriteRoot("00_Setup.ini", std::string("[[Setup]]\nPreAction00=Own\n[Own]\n") + strAlways +
+                                "SetVar=OwnRan\nSetValue=yes\n[Changed]\n" + strAlways +
+                                "SetVar=ChangedRan\nSetValue=configuration\n[DlgFinish]\nValue0=0\n"
+                                "[ExitAction00]\nConditionVar=DlgFinish.Value0\nConditionValue=1\n"
+                                "ShellExec=$C:/Docs/ReadMe.txt\n");
+  WritePrefix("Custom.ini", std::string("[[Custom]]\nPreAction01=Added\n[Added]\n") + strAlways +
+                                "SetVar=AddedRan\nSetValue=yes\n[Changed]\nSetValue=custom\n[DlgFinish]\nValue0=1\n"
+                                "[ExitAction01]\nShellExec=$C:/Docs/Note01.txt\n");
+  WritePrefix("Docs/ReadMe.txt", "read me");
+  WritePrefix("Docs/Note01.txt", "note");
+  const std::string strDocs = it_fs.Folder().File("Docs/");
+  struct Case {
+    BOOL bUninstall;
+    const char *strAddedRan;
+    const char *strChangedRan;
+    std::vector<std::string> astrOpened;
+    std::vector<const char *> astrSkipped;
+  };
+  const Case cases[] = {
+      {FALSE, "yes", "custom", {strDocs + "ReadMe.txt", strDocs + "Note01.txt"}, {}},
+      {TRUE,
+       "",
+       "",
+       {},
+       {"Skipping action Added: the custom ini file sets PreAction01, and an uninstallation runs only its "
+        "configuration's own actions.\n",
+        "Skipping action Changed: the custom ini file sets Changed.SetValue, and an uninstallation runs only its "
+        "configuration's own actions.\n",
+        "Skipping action ExitAction00, condition not satisfied.\n",
+        "Skipping action ExitAction01: the custom ini file sets ExitAction01.ShellExec, and an uninstallation runs "
+        "only its configuration's own actions.\n"}},
+  };
+  for (const Case &c : cases) {
+    CInstallerInstance inst;
+    inst.SetVariable("CustomIniFile", "$C:/Custom.ini");
+    inst.LoadIniFiles(FALSE);
+    inst.SetUninstallMode(c.bUninstall);
+    OpenedTargets().clear();
+    std::vector<int> actBefore;
+    for (const char *strLine : c.astrSkipped) actBefore.push_back(sat_log.CountContaining(strLine));
+    const int ctSkippedBefore = sat_log.CountContaining("Skipping action");
+    inst.RunPreActions();
+    inst.ExecuteAction("Changed", TRUE);
+    inst.RunExitActions();
+    EXPECT_EQ(std::string(inst.GetVariable("OwnRan")), "yes") << c.bUninstall;
+    EXPECT_EQ(std::string(inst.GetVariable("AddedRan")), c.strAddedRan) << c.bUninstall;
+    EXPECT_EQ(std::string(inst.GetVariable("ChangedRan")), c.strChangedRan) << c.bUninstall;
+    EXPECT_EQ(OpenedTargets(), c.astrOpened) << c.bUninstall;
+    for (size_t i = 0; i < c.astrSkipped.size(); i++) {
+      EXPECT_EQ(sat_log.CountContaining(c.astrSkipped[i]), actBefore[i] + 1) << c.astrSkipped[i];
+    }
+    EXPECT_EQ(sat_log.CountContaining("Skipping action") - ctSkippedBefore, int(c.astrSkipped.size())) << c.bUninstall;
+  }
+}
+
+// An uninstallation has removed the files of the installation: a document that is not on the disk (the
+// read-me it removed, or a localized variant that never was) is not handed to the desktop. An installation
+// hands it on as it is.
+TEST_F(ScriptActionsTest, AnUninstallationOpensNoDocumentThatIsNotOnTheDisk) {
+  WritePrefix("Docs/ReadMe.txt", "read me");
+  str_strCurrentLocale = "DEU";
+  const std::string strDocs = it_fs.Folder().File("Docs/");
+  struct Case {
+    BOOL bUninstall;
+    const char *strKey;
+    const char *strValue;
+    std::vector<std::string> astrOpened;
+  };
+  const Case cases[] = {
+      {TRUE, "ShellExec", "C:\\Docs\\Gone.txt", {}},
+      {TRUE, "ShellExecLoc", "$C:/Docs/Gone_ENU.txt", {}},
+      {TRUE, "ShellExec", "$C:/Docs/ReadMe.txt", {strDocs + "ReadMe.txt"}},
+      {TRUE, "ShellExec", "$C:/Docs/", {strDocs}},
+      {TRUE, "ShellExec", "https://other.example/", {"https://other.example/"}},
+      {FALSE, "ShellExec", "C:\\Docs\\Gone.txt", {strDocs + "Gone.txt"}},
+      {FALSE, "ShellExecLoc", "$C:/Docs/Gone_ENU.txt", {strDocs + "Gone_ENU.txt"}},
+  };
+  for (const Case &c : cases) {
+    CInstallerInstance inst;
+    inst.SetUninstallMode(c.bUninstall);
+    inst.SetVariable(CString("Act.") + c.strKey, c.strValue);
+    OpenedTargets().clear();
+    const int ctBefore = sat_log.CountContaining("Not opening ");
+    inst.ExecuteAction("Act", FALSE);
+    EXPECT_EQ(OpenedTargets(), c.astrOpened) << c.strValue;
+    EXPECT_EQ(sat_log.CountContaining("Not opening ") - ctBefore, c.astrOpened.empty() ? 1 : 0) << c.strValue;
+  }
 }
 
 TEST_F(ScriptActionsTest, LocaleToVarFindsTheCurrentLocaleInTheList) {

@@ -5,7 +5,9 @@
 #include "core/io/LocaleTables.h"
 #include "core/io/tests/StreamBytes.h"
 #include "core/io/zipwriter/ZipWriter.h"
+#include "core/testing/LogWatch.h"
 #include "core/testing/ThrownMessage.h"
+#include "installer/InstallerStartup.h"
 #include "installer/tests/InstallerFixture.h"
 
 #include <gtest/gtest.h>
@@ -126,19 +128,19 @@ TEST_F(TagFilesTest, ErrorsNameTheFileAndTheLine) {
   };
   const Case cases[] = {
       {"# comments\n\n# only\n", "", nullptr},
-      {"\nKey=1\n", "Bad.ini(2): missing installer tag file identifier.\n", nullptr},
-      {"[Section]\n", "Bad.ini(1): missing installer tag file identifier.\n", nullptr},
-      {"[[A]]\nKey=1\n[[A]]\n", "Bad.ini(3): duplicate tag file header.\n", "Key"},
-      {"[[]]\n", "Bad.ini(1): invalid tag file header identifier ''.\n", nullptr},
-      {"[[My Installer]]\n", "Bad.ini(1): invalid tag file header identifier 'My Installer'.\n", nullptr},
-      {"[[A]]\n[Dlg Welcome]\n", "Bad.ini(2): invalid tag file section identifier 'Dlg Welcome'.\n", nullptr},
-      {"[[A]]\n\n[]\n", "Bad.ini(3): invalid tag file section identifier ''.\n", nullptr},
-      {"[[A]]\n[[x]\n", "Bad.ini(2): invalid tag file section identifier '[x'.\n", nullptr},
-      {"[[A]]\nKey=1\nNoEquals\n", "Bad.ini(3): invalid tag name ''.\n", "Key"},
-      {"[[A]]\n=value\n", "Bad.ini(2): invalid tag name ''.\n", nullptr},
-      {"[[A]]\nTitle $ =x\n", "Bad.ini(2): invalid tag name 'Title $'.\n", nullptr},
-      {"[[A]]\nKey-1=x\n", "Bad.ini(2): invalid tag name 'Key-1'.\n", nullptr},
-      {"\xEF\xBB\xBF[[A]]\r\n\r\nKey=1\r\nK\xC3\xA9y=2\r\n", "Bad.ini(4): invalid tag name 'K\xC3\xA9y'.\n", "Key"},
+      {"\nKey=1\n", "Bad.ini(2): missing installer tag file identifier.", nullptr},
+      {"[Section]\n", "Bad.ini(1): missing installer tag file identifier.", nullptr},
+      {"[[A]]\nKey=1\n[[A]]\n", "Bad.ini(3): duplicate tag file header.", "Key"},
+      {"[[]]\n", "Bad.ini(1): invalid tag file header identifier ''.", nullptr},
+      {"[[My Installer]]\n", "Bad.ini(1): invalid tag file header identifier 'My Installer'.", nullptr},
+      {"[[A]]\n[Dlg Welcome]\n", "Bad.ini(2): invalid tag file section identifier 'Dlg Welcome'.", nullptr},
+      {"[[A]]\n\n[]\n", "Bad.ini(3): invalid tag file section identifier ''.", nullptr},
+      {"[[A]]\n[[x]\n", "Bad.ini(2): invalid tag file section identifier '[x'.", nullptr},
+      {"[[A]]\nKey=1\nNoEquals\n", "Bad.ini(3): invalid tag name ''.", "Key"},
+      {"[[A]]\n=value\n", "Bad.ini(2): invalid tag name ''.", nullptr},
+      {"[[A]]\nTitle $ =x\n", "Bad.ini(2): invalid tag name 'Title $'.", nullptr},
+      {"[[A]]\nKey-1=x\n", "Bad.ini(2): invalid tag name 'Key-1'.", nullptr},
+      {"\xEF\xBB\xBF[[A]]\r\n\r\nKey=1\r\nK\xC3\xA9y=2\r\n", "Bad.ini(4): invalid tag name 'K\xC3\xA9y'.", "Key"},
   };
   for (const Case &c : cases) {
     CInstallerInstance inst;
@@ -160,8 +162,8 @@ TEST_F(TagFilesTest, TabsStayInTheLinesOfEveryEncoding) {
     const char *strValue; // the value of "Key" when the file reads without error
   };
   const Case cases[] = {
-      {"[[A]]\n\tKey=1\n", "Bad.ini(2): invalid tag name '\tKey'.\n", nullptr},
-      {"[[A]]\t\n", "Bad.ini(1): missing installer tag file identifier.\n", nullptr},
+      {"[[A]]\n\tKey=1\n", "Bad.ini(2): invalid tag name '\tKey'.", nullptr},
+      {"[[A]]\t\n", "Bad.ini(1): missing installer tag file identifier.", nullptr},
       {"[[A]]\nKey=1\t\n", "", "1\t"},
       {"[[A]]\nKey=C:\\Games\\a\tb\\\n", "", "C:\\Games\\a\tb\\"},
   };
@@ -220,7 +222,7 @@ TEST_F(TagFilesTest, AnErrorStopsTheLaterFiles) {
   WritePrefix("Custom.ini", "[[Custom]]\nCustom=1\n");
   it_inst.SetVariable("CustomIniFile", "$C:/Custom.ini");
 
-  EXPECT_EQ(tstMessageOf([&] { it_inst.LoadIniFiles(FALSE); }), "2.ini(3): duplicate tag file header.\n");
+  EXPECT_EQ(tstMessageOf([&] { it_inst.LoadIniFiles(FALSE); }), "2.ini(3): duplicate tag file header.");
   EXPECT_EQ(Get("First"), "1");
   EXPECT_EQ(Get("Second"), "2");
   EXPECT_FALSE(it_inst.IsVariablePresent("Third"));
@@ -253,13 +255,29 @@ TEST_F(TagFilesTest, IniFilesComeFromTheAppendedArchive) {
   EXPECT_FALSE(it_inst.IsVariablePresent("Disk"));
 }
 
+// The run that a tag file stops says so in one error line: the message is the line's text, not a line of its
+// own with an empty one after it. Without a user there (the first page finishes) no box is shown.
+TEST_F(TagFilesTest, AnErrorThatStopsTheRunIsOneLineOfTheLog) {
+  WriteRoot("00_Base.ini", "[[Base]]\n[InstallMode]\nFirstDialog=DlgI\n[DlgI]\nNextAsFinish=FINISH\n");
+  WriteRoot("50_Product.ini", "[[Product]]\n\nbad line\n");
+  CLogWatch lw;
+  it_inst.Run();
+  std::vector<std::string> astrErrors;
+  for (const auto &[ulLevel, strLine] : lw.Find("")) {
+    if (ulLevel == CMT_ERROR) astrErrors.push_back(strLine);
+  }
+  EXPECT_EQ(astrErrors, std::vector<std::string>{"The installer cannot go on: 50_Product.ini(3): invalid tag name ''.\n"});
+  EXPECT_EQ(insGetExitStatus(), 1);
+  insSetExitStatus(0);
+}
+
 TEST_F(TagFilesTest, AnErrorInsideTheArchiveNamesTheEntry) {
   CZipWriter zw;
   zw.AddFile("00_FullInstaller.ini", "[[Full]]\n# fine so far\nKey=1\n[Bad Section]\n");
   it_fs.Folder().Write("Game/Bin/Setup", "program image" + zw.Build());
   it_fs.Start("Game/Bin/Setup", "nozips attachedzip norootdir");
   EXPECT_EQ(tstMessageOf([&] { it_inst.LoadIniFiles(FALSE); }),
-            "00_FullInstaller.ini(4): invalid tag file section identifier 'Bad Section'.\n");
+            "00_FullInstaller.ini(4): invalid tag file section identifier 'Bad Section'.");
 }
 
 TEST_F(TagFilesTest, TheCustomFileIsAnIniArgument) {
@@ -334,13 +352,13 @@ TEST_F(TagFilesTest, StreamsInMemoryReadLikeFiles) {
   const Case cases[] = {
       // UTF-16 BE: "[[A]]" LF "[S]" LF "Key=1" LF "x y=2"
       {std::string("\xFE\xFF\0[\0[\0A\0]\0]\0\n\0[\0S\0]\0\n\0K\0e\0y\0=\0001\0\n\0x\0 \0y\0=\0002", 44),
-       "Memory.ini(4): invalid tag name 'x y'.\n"},
+       "Memory.ini(4): invalid tag name 'x y'."},
       // A line is a NUL-terminated text, so a line of NULs reads as an empty line.
-      {std::string("\0\0\0\n[[A]]\nKey\0=1\n", 16), "Memory.ini(3): invalid tag name ''.\n"},
-      {"[", "Memory.ini(1): missing installer tag file identifier.\n"},
-      {"[[A]]\n$=x\n", "Memory.ini(2): invalid tag name ''.\n"},
-      {"[[A]]\n[[\n", "Memory.ini(2): invalid tag name ''.\n"},
-      {"[[A]]\n]\n", "Memory.ini(2): invalid tag name ''.\n"},
+      {std::string("\0\0\0\n[[A]]\nKey\0=1\n", 16), "Memory.ini(3): invalid tag name ''."},
+      {"[", "Memory.ini(1): missing installer tag file identifier."},
+      {"[[A]]\n$=x\n", "Memory.ini(2): invalid tag name ''."},
+      {"[[A]]\n[[\n", "Memory.ini(2): invalid tag name ''."},
+      {"[[A]]\n]\n", "Memory.ini(2): invalid tag name ''."},
       {"[[A]]\n" + strLongName + "=v\n", ""},
   };
   for (const Case &c : cases) {

@@ -908,6 +908,13 @@ TEST_F(UnattendedInstallTest, APathKeyThatNamesNoPlaceStopsTheRunAndNamesTheKey)
        "Cannot use Shortcut02.LinkFile = Menu\\x.lnk: it is no full path from a drive on."},
       {"PreAction00=Pre\nPre.ConditionVar=ProductNameShort\nPre.ConditionValue=Game\nPre.Run=Z:\\bin\\..\\..\\sh\n",
        "Cannot use Pre.Run = Z:\\bin\\..\\..\\sh: its \"..\" climbs above the drive's root."},
+      // An exit action runs after the copy: its value is checked before it, with the others.
+      {"ExitAction01.ShellExec=Q:\\x.txt\n",
+       "Cannot use ExitAction01.ShellExec = Q:\\x.txt: it lies on no drive of this computer."},
+      {"ExitAction01.ShellExecLoc=Q:\\x.txt\n",
+       "Cannot use ExitAction01.ShellExecLoc = Q:\\x.txt: it lies on no drive of this computer."},
+      {"Shortcut02.LinkFile=<StartPrograms>\\Trail\\\nShortcut02.TargetFile=C:\\Games\\Game.exe\n",
+       "Cannot use Shortcut02.LinkFile = C:\\Users\\tester\\Start Menu\\Programs\\Trail\\: a link needs a file name."},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strKeys);
@@ -923,6 +930,27 @@ TEST_F(UnattendedInstallTest, APathKeyThatNamesNoPlaceStopsTheRunAndNamesTheKey)
     EXPECT_EQ(strPrinted.find("sysStartProcess"), std::string::npos) << strPrinted;
     EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
   }
+}
+
+// The custom ini file that an installation was made with is kept for its uninstaller, which reads it for the
+// places it moved; the pre-action that it added ran for the installation and does not run again when the
+// product is removed.
+TEST_F(UnattendedInstallTest, TheUninstallerRunsNoActionThatTheKeptCustomIniAdded) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strMarker = ut_tdWork.File("ran.txt");
+  const std::string strScript = ut_tdWork.Write("mark.sh", "#!/bin/sh\necho ran >> '" + strMarker + "'\n");
+  fs::permissions(strScript, fs::perms::owner_exec, fs::perm_options::add);
+  ASSERT_EQ(Install("PreAction00=Mark\nMark.ConditionVar=ProductNameShort\nMark.ConditionValue=Game\nMark.Wait=1\n"
+                    "Mark.Run=" + strScript + "\n"),
+            0);
+  EXPECT_EQ(tstReadHostFile(strMarker), "ran\n");
+
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  EXPECT_EQ(RunPrinting(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe"), "", strOutput), 0)
+      << tstReadHostFile(strOutput);
+  EXPECT_EQ(tstReadHostFile(strMarker), "ran\n");
+  EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
 }
 
 // A destination that the user reaches through a symbolic link is a normal choice: the installation folder

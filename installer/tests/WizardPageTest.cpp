@@ -3,6 +3,7 @@
 // Escape reaching a page held in the work panel, and the dialog base's images, fonts and colours.
 
 #include "core/base/CodeGuard.h"
+#include "core/testing/LogWatch.h"
 #include "gui/augments/ActivationAugment.h"
 #include "gui/augments/LockerAugment.h"
 #include "gui/controls/BaseControl.h"
@@ -197,6 +198,39 @@ TEST_F(WizardTest, TheCancelQuestionDecidesWhetherThePageEnds) {
   }
 }
 
+// The question names what a Yes cancels: the text of the run's mode when its section gives one.
+TEST_F(WizardTest, TheCancelQuestionNamesTheRunsMode) {
+  const char *const strUninstallQuestion = "Are you sure you want to cancel the uninstallation?";
+  struct Case {
+    const char *strWhat;
+    BOOL bUninstall;
+    const char *strInstallQuestion;
+    const char *strUninstallQuestion;
+    const char *strAsked;
+  };
+  const Case cases[] = {
+      {"an uninstaller asks its own", TRUE, "", strUninstallQuestion, strUninstallQuestion},
+      {"an installer keeps its own", FALSE, "", strUninstallQuestion, CANCEL_QUESTION},
+      {"an uninstaller without a question of its own", TRUE, "Stop <Product>?", "", CANCEL_QUESTION},
+      {"references are expanded", FALSE, "Stop <Product>?", "", "Stop Game?"},
+  };
+  Set("Product", "Game");
+  INDEX iPage = 0;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.strWhat);
+    Set("InstallMode.CancelConfirm", c.strInstallQuestion);
+    Set("UninstallMode.CancelConfirm", c.strUninstallQuestion);
+    ipt_inst.SetUninstallMode(c.bUninstall);
+    CAnsweredQuestions aq({1});
+    const std::string strPage = "M" + std::to_string(iPage++);
+    Page(strPage, {{"Next", "B"}});
+    CInsDlgWizard *pw = Wizard(strPage.c_str());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_FALSE(pw->ConfirmCancel());
+    EXPECT_EQ(g_asked.a_astrTexts, std::vector<std::string>{c.strAsked});
+  }
+}
+
 TEST_F(WizardTest, EscapeReachesAPageHeldInTheWorkPanel) {
   Page("A", {{"Next", "B"}, {"DontConfirmCancel", "1"}});
   CInstallerDialog *pid = RunPage("A", "key Escape\n");
@@ -283,6 +317,46 @@ TEST_F(WizardTest, ImagesAreRegisteredUnderTheNameTheKeyWasFoundUnder) {
   EXPECT_NE(guiFindIcon(IDENT("Own.SmallLogo")), pri);
   // A key set nowhere names no image.
   EXPECT_TRUE(pw->GetImage("LargeLogo").IsEmpty());
+}
+
+// A picture or a font that a key names and that cannot be loaded is said in one error line that names the
+// key, the file and why; the page still shows, without it.
+TEST_F(WizardTest, APictureOrFontThatCannotBeLoadedIsLoggedWithItsFileAndWhy) {
+  gtf_tdPrefix.Write("Content/Damaged.tga", "no picture");
+  gtf_tdPrefix.Write("Content/Damaged.fnt", "no font");
+  struct Case {
+    const char *strKey;
+    const char *strValue;
+    BOOL bFont;
+    const char *strLine;
+  };
+  const Case cases[] = {
+      {"SmallLogo", "Content/Missing.tga,100x60", FALSE,
+       "The picture \"Content/Missing.tga\" that \"L0.SmallLogo\" names cannot be loaded: there is no such file.\n"},
+      {"LargeLogo", "Content/Damaged.tga,163x312", FALSE,
+       "The picture \"Content/Damaged.tga\" that \"L1.LargeLogo\" names cannot be loaded: Unrecognized file type. "
+       "(Content/Damaged.tga)\n"},
+      {"TitleFont", "Content/Missing.fnt", TRUE,
+       "The font \"Content/Missing.fnt\" that \"L2.TitleFont\" names cannot be loaded: there is no such file.\n"},
+      {"TitleFont", "Content/Damaged.fnt", TRUE,
+       "The font \"Content/Damaged.fnt\" that \"L3.TitleFont\" names cannot be loaded: Unrecognized file type. "
+       "(Content/Damaged.fnt)\n"},
+  };
+  INDEX iPage = 0;
+  for (const Case &c : cases) {
+    const std::string strPage = "L" + std::to_string(iPage++);
+    Set((strPage + "." + c.strKey).c_str(), c.strValue);
+    Page(strPage, {});
+    CInsDlgWizard *pw = Wizard(strPage.c_str());
+    ASSERT_NE(pw, nullptr);
+    CLogWatch lw;
+    if (c.bFont) {
+      pw->GetFont(c.strKey);
+    } else {
+      pw->GetImage(c.strKey);
+    }
+    EXPECT_EQ(lw.Texts(), std::vector<std::string>{c.strLine}) << c.strValue;
+  }
 }
 
 TEST_F(WizardTest, ColoursAreIdentifiersOrRegisteredHexadecimalValues) {

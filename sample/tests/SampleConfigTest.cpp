@@ -207,6 +207,31 @@ TEST_F(SampleConfigTest, InGermanThePagesSpeakGerman) {
   EXPECT_STREQ(strTranslate("VODOInstaller.ButtonNext=&Next >"), "&Weiter >");
 }
 
+// The uninstaller's window, its boxes' captions and its cancel question name the uninstallation; the
+// installer's stay the program's own, in either language.
+TEST_F(SampleConfigTest, TheUninstallersWindowAndCancelQuestionNameTheUninstallation) {
+  struct Case {
+    const char *strLanguage;
+    BOOL bUninstall;
+    const char *strName;
+    const char *strQuestion;
+  };
+  const Case cases[] = {
+      {"", TRUE, "Telmora Uninstaller", "Are you sure you want to cancel the uninstallation?"},
+      {"", FALSE, "(the program's)", "(the program's)"},
+      {"DEU", TRUE, "Telmora Deinstallation", "M\xC3\xB6""chten Sie die Deinstallation wirklich abbrechen?"},
+      {"DEU", FALSE, "(the program's)", "(the program's)"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.strLanguage) + (c.bUninstall ? " uninstaller" : " installer"));
+    strReloadTransTables(c.strLanguage);
+    Load();
+    it_inst.SetUninstallMode(c.bUninstall);
+    EXPECT_EQ(std::string(it_inst.GetModeText("ApplicationName", "(the program's)").ConstData()), c.strName);
+    EXPECT_EQ(std::string(it_inst.GetModeText("CancelConfirm", "(the program's)").ConstData()), c.strQuestion);
+  }
+}
+
 // The unattended file, read last as the custom file: the installing page first and last, and the destination
 // folder expanded by its pre-action, since no folder page runs.
 TEST_F(SampleConfigTest, TheUnattendedFileMakesOneInstallingPage) {

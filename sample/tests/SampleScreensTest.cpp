@@ -1,7 +1,9 @@
 // The sample's wizards in real windows of the display backend on a virtual X server, driven by input scripts
 // of keys, each page saved as a picture: the installation through every page (welcome, licence, destination
-// folder, choices, installing, finish) and the uninstallation (welcome, uninstalling, finish). The pictures
-// are kept in the folder that TELMORA_SAMPLE_SCREENS names, when set (the README's pictures come from there).
+// folder, choices, installing, finish) and the uninstallation (welcome, uninstalling, finish); and the
+// destination page with its folder chooser driven by keys and clicks that the X server itself delivers. The
+// pictures are kept in the folder that TELMORA_SAMPLE_SCREENS names, when set (the README's pictures come from
+// there).
 
 #include "core/base/Memory.h"
 #include "core/platform/Process.h"
@@ -10,6 +12,7 @@
 #include "core/testing/TempDir.h"
 #include "core/testing/VirtualDisplay.h"
 #include "engine/gfx/TgaFile.h"
+#include "sample/tests/XServerInput.h"
 #include "sample/tests/XServerPicture.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +20,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -25,6 +29,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -265,5 +270,100 @@ TEST_F(SampleScreensTest, TheFirstPageIsShownWholeOnTheDisplay) {
                            {LOGO_WIDTH / 2, 280, 0xFF000000, false}, {5, pic.pixHeight - 5, COL_PAGE_GREY, true}};
   for (const Point &p : aPoints) {
     EXPECT_EQ(xsp.At(p.x, p.y) == p.col, p.bEqual) << p.x << ", " << p.y << ": " << std::hex << xsp.At(p.x, p.y);
+  }
+}
+
+// The user's own keys and clicks, through the display: Browse on the destination page opens the folder
+// chooser, which is left with Escape or a click on Ok; then a click in the folder box, Ctrl+A, Delete and the
+// folder typed, and Next, install into the folder typed. The display sends each key to the window that has its
+// focus, so the focus must come back to the installer's window when the chooser's window goes: there is no
+// window manager on the virtual display to do it.
+TEST_F(SampleScreensTest, AfterTheFolderChooserTheFolderBoxTakesWhatIsTypedOnTheDisplay) {
+  if (!sst_vd.Use()) GTEST_SKIP() << "no display and no virtual X server";
+  XServerInput xsi;
+  if (!xsi.Usable()) GTEST_SKIP() << "the display takes no made-up input";
+  // The places of the controls in the installer's window (the destination page's Browse button, its folder
+  // box and the Next button) and in the chooser's, from its bottom-right corner, frame included (Ok).
+  constexpr int X_BROWSE = 437, Y_BROWSE = 170, X_BOX = 208, Y_BOX = 170, X_NEXT = 373, Y_NEXT = 328;
+  constexpr int X_OK_FROM_RIGHT = 140, Y_OK_FROM_BOTTOM = 24;
+  struct Case {
+    const char *strWhat;
+    bool bClickOk;
+  };
+  const Case aCases[] = {{"Escape", false}, {"a click on Ok", true}};
+  fs::create_directories(sst_td.File("shots"));
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CTempDir tdPrefix(true);
+    CTempDir td;
+    // The program stops at each pair of pictures: it stands at the first while the test looks at the display,
+    // and goes on from the second once the test's input has reached it.
+    const char *const astrPipes[] = {"page", "browsed", "chooser", "left", "closed", "typed", "taken", "next"};
+    for (const char *strPipe : astrPipes) ASSERT_EQ(mkfifo(td.File(std::string(strPipe) + ".tga").c_str(), 0600), 0);
+    td.Write("install.script", "idle\nkey Enter\n"
+                               "idle\nkey Left Alt + A\nkey Enter\n"
+                               "idle\nsave page.tga\nsave browsed.tga\n"
+                               "idle\nsave chooser.tga\nsave left.tga\n"
+                               "idle\nsave closed.tga\nsave typed.tga\n"
+                               "idle\nsave taken.tga\nsave next.tga\n"
+                               "idle\nkey Enter\n"
+                               "idle\nkey R\n"
+                               "idle\nkey Enter\n");
+    CScopedVariable script("TELMORA_INPUT_SCRIPT", td.File("install.script").c_str());
+    // A failed copy holds the installing page on its question, so that the last Enter is the finish page's.
+    CScopedVariable faults("TELMORA_FAULTS", "write:1:io:*/Levels/Level03/Level.wld");
+    const char *const astrNone[] = {nullptr};
+    const INDEX hSetup = sysStartProcess(TELMORA_SAMPLE_SETUP, astrNone);
+    ASSERT_NE(hSetup, -1);
+    // Each step: the program stands at a picture (what it shows is returned), the test's input goes to the
+    // display, and the program goes on from the next picture. Empty when the program did not come.
+    INDEX iPipe = 0;
+    const auto Step = [&](const std::function<void()> &fnInput) -> std::optional<std::string> {
+      const std::optional<std::string> strStanding = ReadPipe(td.File(std::string(astrPipes[iPipe]) + ".tga"));
+      if (!strStanding.has_value()) return std::nullopt;
+      fnInput();
+      xsi.Sync();
+      if (!ReadPipe(td.File(std::string(astrPipes[iPipe + 1]) + ".tga")).has_value()) return std::nullopt;
+      iPipe += 2;
+      return strStanding;
+    };
+    int x = 0, y = 0, iWidth = 0, iHeight = 0, xc = 0, yc = 0, iWidthChooser = 0, iHeightChooser = 0;
+    const bool bSteps =
+        Step([&] {
+          ASSERT_TRUE(xsi.WindowBox("Telmora Installer", x, y, iWidth, iHeight));
+          xsi.Click(x + X_BROWSE, y + Y_BROWSE);
+        }) &&
+        Step([&] {
+          ASSERT_TRUE(xsi.WindowBox("Destination folder", xc, yc, iWidthChooser, iHeightChooser)) << "no chooser";
+          if (c.bClickOk) {
+            xsi.Click(xc + iWidthChooser - X_OK_FROM_RIGHT, yc + iHeightChooser - Y_OK_FROM_BOTTOM);
+          } else {
+            xsi.Key("Escape");
+          }
+        }) &&
+        Step([&] {
+          EXPECT_FALSE(xsi.WindowBox("Destination folder", xc, yc, iWidthChooser, iHeightChooser)) << "a chooser";
+          xsi.Click(x + X_BOX, y + Y_BOX);
+          xsi.Key("a", true);
+          xsi.Key("Delete");
+          xsi.Type("C:\\Games\\Typed\\");
+        });
+    // The page as the typed folder left it, kept to be looked at; then Next.
+    const std::optional<std::string> strTyped = bSteps ? Step([&] { xsi.Click(x + X_NEXT, y + Y_NEXT); }) : std::nullopt;
+    if (!strTyped.has_value()) {
+      ADD_FAILURE() << "the program did not come to its picture " << astrPipes[iPipe];
+      // It would wait for its pictures' reader for ever.
+      kill(pid_t(hSetup), SIGKILL);
+    }
+    EXPECT_EQ(sysWaitForProcess(hSetup), 0);
+    if (strTyped.has_value()) {
+      sst_td.Write(std::string("shots/typed-after-") + (c.bClickOk ? "ok" : "escape") + ".tga", *strTyped);
+    }
+    EXPECT_TRUE(fs::exists(tdPrefix.File("Games/Typed/Installation.dat")));
+    EXPECT_FALSE(fs::exists(tdPrefix.File("Program Files/Telmora Sample Game")));
+  }
+  if (const char *strKeep = std::getenv("TELMORA_SAMPLE_SCREENS")) {
+    fs::create_directories(strKeep);
+    fs::copy(sst_td.File("shots"), strKeep, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
   }
 }

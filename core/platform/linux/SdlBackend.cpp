@@ -206,8 +206,10 @@ public:
   }
 
   void DestroyHostWindow(HostWindow hw) override {
+    const HostWindow hwFocusTop = GetTopLevelOf(GetFocus());
     COffscreenBackend::DestroyHostWindow(hw);
     SyncWindows();
+    GiveDisplayFocus(hwFocusTop);
   }
 
   void SetWindowBox(HostWindow hw, const Box2l &boxWindow) override {
@@ -222,6 +224,7 @@ public:
   }
 
   void ShowHostWindow(HostWindow hw, HostShow eShow) override {
+    const HostWindow hwFocusTop = GetTopLevelOf(GetFocus());
     COffscreenBackend::ShowHostWindow(hw, eShow);
     SDL_Window *pWindow = FindSdlWindow(hw);
     if (pWindow == nullptr) {
@@ -231,6 +234,7 @@ public:
     switch (eShow) {
     case HSW_HIDE:
       SDL_HideWindow(pWindow);
+      GiveDisplayFocus(hwFocusTop);
       break;
     case HSW_SHOW:
       SDL_ShowWindow(pWindow);
@@ -412,6 +416,21 @@ private:
       if (SDL_GetWindowID(pWindow) == ulWindowID) return hw;
     }
     return 0;
+  }
+
+  // The keyboard focus left a window of the screen that went away or was hidden, for the window it came from
+  // (a closed dialog's owner): the display's focus follows it there. Without a window manager nobody else
+  // would move it: SDL gives a window it shows the focus with no window to fall back to, so the display sent
+  // the keys to nowhere once that window went, while the program took its owner for focused.
+  void GiveDisplayFocus(HostWindow hwFocusTopBefore) {
+    const HostWindow hwFocusTop = GetTopLevelOf(GetFocus());
+    if (hwFocusTop == 0 || hwFocusTop == hwFocusTopBefore) return;
+    SDL_Window *pWindow = FindSdlWindow(hwFocusTop);
+    if (pWindow == nullptr) return;
+    // The display refuses the focus to a window it does not show.
+    if (SDL_GetWindowFlags(pWindow) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) return;
+    SDL_RaiseWindow(pWindow);
+    SDL_SetWindowInputFocus(pWindow);
   }
 
   // Every window of the screen has an SDL window, and no other window has one.

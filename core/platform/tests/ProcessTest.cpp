@@ -233,7 +233,7 @@ TEST_F(ProcessTest, ShellOpenOpensEachQuotedItem) {
       {"Docs/Read Me.txt", false},
       {"http://example.com/a b", true},
       {"FTP://Host/file", true},
-      {"HTTPS://secure", false},
+      {"HTTPS://secure", true},
       {"", false},
   };
   EXPECT_EQ(g_aOpenings, aExpected);
@@ -245,6 +245,41 @@ TEST_F(ProcessTest, ShellOpenTurnsEnginePathsIntoHostPaths) {
   const std::vector<ShellOpening> aExpected = {{"/host/Help/Manual.pdf", false},
                                                {"http://example.com/", true}};
   EXPECT_EQ(g_aOpenings, aExpected);
+}
+
+// Every scheme reaches the desktop as written; only what is no address goes through the path hook, which keeps
+// a relative path off the disk (here it marks the items it was given).
+TEST_F(ProcessTest, ShellOpenHandsEveryAddressOnAsWrittenAndOnlyPathsToThePathHook) {
+  sysSetShellPathHook(&ToHostPath);
+  struct Case {
+    const char *strItem;
+    bool bAddress;
+  };
+  const Case cases[] = {
+      {"https://other.example/", true},
+      {"mailto:user@other.example", true},
+      {"steam://run/10", true},
+      {"svn+ssh://host/repo", true},
+      {"x-my.app-1:open", true},
+      {"Ab:", true},
+      {"C:/Games/ReadMe.txt", false},   // one letter: a drive
+      {"c:\\Games\\ReadMe.txt", false}, // the same in the other notation
+      {"1http://host/", false},         // a scheme begins with a letter
+      {"my app:open", false},           // a space ends the scheme before its ":"
+      {"Help/Note:1.txt", false},       // a "/" comes before the ":"
+      {"ReadMe.txt", false},            // no ":" at all
+      {":x", false},
+      {"\xc3\xa9t\xc3\xa9:x", false}, // letters outside ASCII are no scheme
+  };
+  for (const Case &c : cases) {
+    g_aOpenings.clear();
+    EXPECT_EQ(sysIsAddress(c.strItem), c.bAddress ? TRUE : FALSE) << c.strItem;
+    sysShellOpen((std::string("\"") + c.strItem + "\"").c_str());
+    const std::vector<ShellOpening> aExpected = {
+        {c.bAddress ? std::string(c.strItem) : std::string("/host/") + c.strItem, c.bAddress}};
+    EXPECT_EQ(g_aOpenings, aExpected) << c.strItem;
+  }
+  EXPECT_FALSE(sysIsAddress(nullptr));
 }
 
 TEST_F(ProcessTest, ShellOpenOfTextWithoutItemsOpensNothing) {

@@ -158,3 +158,35 @@ TEST_F(SdlWindow, AMessagePostedWhileNobodyWaitsSendsNothingToTheDisplayAndIsFou
   EXPECT_EQ(msg.hm_eType, HM_WAKE);
 
 }
+
+// A box of the program's own over its main window (a question, a folder chooser) takes the display's keyboard
+// focus as it is shown; when it goes, or is hidden, the focus comes back to the main window, as the program
+// takes it to be. Without a window manager, as here, nobody else would bring it back, and the display would
+// send the keys that the user types next to no window.
+TEST_F(SdlWindow, TheKeyboardFocusOfTheDisplayComesBackToTheOwnerWhenItsBoxGoes) {
+  struct Case {
+    const char *strWhat;
+    bool bDestroy;
+  };
+  const Case aCases[] = {{"destroyed", true}, {"hidden", false}};
+  CSystemWindow *pswMain = MakeMainWindow("Telmora owner", {100, 100, 600, 475});
+  ASSERT_NE(pswMain, nullptr);
+  sysProcessMessages();
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CSystemWindow *pswBox = sysCreateWindow(nullptr, "Telmora box", {240, 230, 460, 345},
+                                            SWF_NOCAPTION | SWF_SHOW, SWP_CLIENT);
+    ASSERT_NE(pswBox, nullptr);
+    sysProcessMessages();
+    ASSERT_EQ(tstXServerFocusTitle(), "Telmora box");
+    if (c.bDestroy) {
+      sysDestroyWindow(pswBox);
+    } else {
+      pswBox->Hide();
+    }
+    sysProcessMessages();
+    EXPECT_EQ(tstXServerFocusTitle(), "Telmora owner");
+    EXPECT_EQ(sysGetWindowBackend().GetFocus(), pswMain->sw_hwHandle);
+    if (!c.bDestroy) sysDestroyWindow(pswBox);
+  }
+}

@@ -30,3 +30,30 @@ XServerBox tstXServerBoxOf(const char *strTitle) {
   XCloseDisplay(pDisplay);
   return xsb;
 }
+
+std::string tstXServerFocusTitle() {
+  Display *pDisplay = XOpenDisplay(nullptr);
+  if (pDisplay == nullptr) return std::string();
+  XSync(pDisplay, False);
+  Window wFocus = 0;
+  int iRevert = 0;
+  XGetInputFocus(pDisplay, &wFocus, &iRevert);
+  std::string strTitle;
+  // PointerRoot and None are no windows; a window inside a top-level one has no title of its own.
+  const Window wRoot = DefaultRootWindow(pDisplay);
+  for (Window w = wFocus; w != None && w != PointerRoot && w != wRoot;) {
+    char *strName = nullptr;
+    if (XFetchName(pDisplay, w, &strName) && strName != nullptr) {
+      strTitle = strName;
+      XFree(strName);
+      break;
+    }
+    Window wRootOut = 0, wParent = 0, *awChildren = nullptr;
+    unsigned int ctChildren = 0;
+    if (!XQueryTree(pDisplay, w, &wRootOut, &wParent, &awChildren, &ctChildren)) break;
+    if (awChildren != nullptr) XFree(awChildren);
+    w = wParent;
+  }
+  XCloseDisplay(pDisplay);
+  return strTitle;
+}
