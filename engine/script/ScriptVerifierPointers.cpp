@@ -174,6 +174,7 @@ void CVerifier::FindPointerBounds() {
     aiWork.push_back(iTarget);
   };
   const auto fnWalk = [&](size_t iRun, CSlots mapLive) {
+    std::vector<CPointee> aptHanded; // the pointers pushed for the next call
     for (size_t k = iRun; k < vf_ain.size(); k++) {
       const CInstruction &in = vf_ain[k];
       if (k != iRun && abTarget[k]) {
@@ -197,10 +198,39 @@ void CVerifier::FindPointerBounds() {
         }
       }
       CPointee ptMade = fnFrame(in.in_aop[0]) ? PointeeMade(in, k, fnLive) : CPointee();
-      for (const CWrite &w : aaw[k]) {
-        for (auto it = mapLive.lower_bound(w.w_sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < w.w_sqTo;) {
-          it = mapLive.erase(it);
+      const auto fnErase = [&](SQUAD sqFrom, SQUAD sqTo) {
+        for (auto it = mapLive.lower_bound(sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < sqTo;) it = mapLive.erase(it);
+      };
+      for (const CWrite &w : aaw[k]) fnErase(w.w_sqFrom, w.w_sqTo);
+      // What is written through a pointer into the frame may change the slots there: the bytes of a typed write
+      // or a counted one; what a call (or a copy) writes into its object and what a callee writes through the
+      // pointers handed to it, as far as the pointer reaches.
+      const auto fnEraseReach = [&](const CPointee &pt, SQUAD sqFrom, SQUAD sqBytes) {
+        if (!pt.pt_bFrame) return;
+        for (SQUAD sqAt : pt.pt_asqAt) fnErase(sqAt + sqFrom, sqAt + sqFrom + (sqBytes >= 0 ? sqBytes : pt.pt_sqBytes));
+      };
+      const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
+      for (INDEX i = 0; i < ocr.ocr_ctOperands; i++) {
+        const COperand &op = in.in_aop[i];
+        const COperandRule &orr = ocr.ocr_aor[i];
+        const bool bObject = orr.or_strName == "object";
+        if (bObject && fnFrame(op)) fnErase(op.op_slValue, vf_prg->rg_sqFrameHi);
+        if (op.op_ubMode != OPM_FRAME_POINTER && op.op_ubMode != OPM_FRAME_POINTER_S32) continue;
+        const CPointee &pt = vf_aaptPointees[k][size_t(i)];
+        if (bObject || in.in_uwOpcode == OP_COPY || in.in_uwOpcode == OP_COPY_EXTERN) {
+          if (bObject || i == 0) fnEraseReach(pt, 0, -1);
+        } else if (!orr.or_strType.empty()) {
+          if (orr.or_bWritten) fnEraseReach(pt, 0, orr.or_ulWidth);
+        } else if (i == 0 || orr.or_bWritten) {
+          SLONG slOffset = 0;
+          if (ocr.ocr_iOffset >= 0 && !ConstantOf(in, ocr.ocr_iOffset, slOffset)) slOffset = 0;
+          fnEraseReach(pt, slOffset, CountedBytesOf(in));
         }
+      }
+      if (in.in_uwOpcode == OP_PUSH_N) aptHanded.push_back(vf_aaptPointees[k][0]);
+      if (IsCall(in.in_uwOpcode)) {
+        for (const CPointee &pt : aptHanded) fnEraseReach(pt, 0, -1);
+        aptHanded.clear();
       }
       if (ptMade.IsKnown()) mapLive[in.in_aop[0].op_slValue] = std::move(ptMade);
       if (aiBranch[k] < vf_ain.size()) fnReach(aiBranch[k], mapLive);
