@@ -23,18 +23,17 @@
 //    new string, identifier or counted pointer only where the function takes one, which it frees), the
 //    object of a virtual call holds a class pointer at its type offset, where a class whose function it may
 //    run keeps its own, and a function called on an object writes it as its class lays the object out;
-//  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
-//    member, the object of a call) lies inside what the pointer points into where the code shows it, else
-//    inside the largest type of the module (each constant on its own: a pointer so moved and handed on, stored
-//    again or passed to a function that returns it, can be moved again, so the sum of the constants is not
-//    bounded). The code shows it where every way to an instruction brings the same, from the address of a
-//    variable of the frame, of a member of the object the code runs on, of an engine global or of what a shown
-//    pointer points at, or from a pointer parameter that no instruction writes (a pointer to a type of no
-//    value reaches no bytes), through copies of the pointer's slot, constants added (a member, inside what the
-//    pointer reaches) and element addresses (OP_ARRAY after the check of its index, the element instructions)
-//    of an array that lies inside it, each element any of the count, up to 512 places in all: what is read or
-//    written there is held, at every place it may point at, to the frame's words or to the layout of the type
-//    the object has, as the object the code runs on is;
+//  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a member,
+//    the object of a call) lies inside what the pointer points into where the code shows it, else inside the
+//    largest type of the module (each constant on its own: a pointer so moved and handed on, stored again or passed
+//    to a function that returns it, can be moved again, so the sum of the constants is not bounded). The code shows
+//    it where every way to an instruction brings the same, from the address of a variable of the frame, of a member
+//    of the object the code runs on, of an engine global or of what a shown pointer points at, or from a pointer
+//    parameter (a pointer to a type of no value reaches no bytes), through copies of the pointer's slot, constants
+//    added (a member, inside what the pointer reaches) and element addresses (OP_ARRAY after the check of its
+//    index, the element instructions) of an array that lies inside it, each element any of the count, up to 512
+//    places in all: what is read or written there is held, at every place it may point at, to the frame's words or
+//    to the layout of the type the object has, as the object the code runs on is;
 //  - a pointer or reference pushed for a parameter, where the caller's code shows what it points into, has the
 //    bytes of the parameter's type there and its object words; the callee's writes are that type's value there;
 //  - the engine objects (strings among them) that a function, not a state, constructs in its frame are
@@ -53,15 +52,15 @@
 // A write through a pointer whose target the code does not show (the address of a module variable among
 // them) is bounded only as said below, and may reach the data's constants as it may reach other memory.
 // What the code computes while it runs (indices, pointers, sizes held in frame slots) stays checked by the
-// machine as before. Still trusted: what a pointer whose target the code does not show points at (as the file records
-// no types of locals: one that the ways into a branch target bring differently or that a copy other than of its slot
-// makes, a call's result, one read from memory, a handle's object, a cast's result, a pointer parameter that the
-// function writes, the address of a module variable, an element of arrays of more than 512 elements in all), as a write
-// through it is not held to the pointee's layout: a number written there can be read back as a pointer, a string or an
-// identifier, so code that reaches such memory can reach any memory (the file would have to record the type of every
-// pointer a frame holds to close this); and for a virtual call on an object whose class the code does not show, the
-// words that not every function of the module's classes with that call's stack agrees on, and which class it reads
-// beyond that one of them keeps its class pointer there.
+// machine as before. Still trusted: what a pointer whose target the code does not show points at (as the file
+// records no types of locals: one that the ways into a branch target bring differently or that a copy other than of
+// its slot makes, a call's result, one read from memory, a handle's object, a cast's result, the address of a
+// module variable, an element of arrays of more than 512 elements in all), as a write through it is not held to the
+// pointee's layout: a number written there can be read back as a pointer, a string or an identifier, so code that
+// reaches such memory can reach any memory (the file would have to record the type of every pointer a frame holds
+// to close this); and for a virtual call on an object whose class the code does not show, the words that not every
+// function of the module's classes with that call's stack agrees on, and which class it reads beyond that one of
+// them keeps its class pointer there.
 
 #include "core/base/Types.h"
 

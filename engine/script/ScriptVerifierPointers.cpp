@@ -132,7 +132,7 @@ void CVerifier::FindPointerBounds() {
       aaw[k].push_back({sqFrom, sqTo});
     }
   }
-  // The parameters that nothing writes. The writes sorted by their first byte, with the furthest end among
+  // The pointer parameters, which the entry brings, and those that nothing writes. The writes sorted by their first byte, with the furthest end among
   // each and those before it: a slot is written when, of the writes that start before its end, one ends past
   // its start (so many parameters and many writes cost their sort, not their product).
   std::vector<std::pair<SQUAD, SQUAD>> aWrites;
@@ -140,6 +140,7 @@ void CVerifier::FindPointerBounds() {
     for (const CWrite &w : aw) aWrites.emplace_back(w.w_sqFrom, w.w_sqTo);
   std::sort(aWrites.begin(), aWrites.end());
   for (size_t i = 1; i < aWrites.size(); i++) aWrites[i].second = std::max(aWrites[i].second, aWrites[i - 1].second);
+  std::map<SQUAD, CPointee> mapEntry;
   std::map<SQUAD, CPointee> mapParameters;
   for (SQUAD sq = vf_prg->rg_sqFrameLo; sq + VM_SLOT <= VM_FRAME_THIS; sq++) {
     CPointee pt;
@@ -148,6 +149,7 @@ void CVerifier::FindPointerBounds() {
                                      [](const std::pair<SQUAD, SQUAD> &w, SQUAD sqEnd) { return w.first < sqEnd; });
     const bool bWritten = it != aWrites.begin() && std::prev(it)->second > sq;
     if (!bWritten) mapParameters[sq] = pt;
+    mapEntry[sq] = pt;
   }
   // What the slots hold where a branch lands is what every way to it brings (the same pointee in the same slot);
   // each run of instructions from the entry or a branch target is walked again while that shrinks, so that its
@@ -198,6 +200,15 @@ void CVerifier::FindPointerBounds() {
         }
       }
       CPointee ptMade = fnFrame(in.in_aop[0]) ? PointeeMade(in, k, fnLive) : CPointee();
+      // A copy of frame bytes (OP_MOVN) copies the pointers of the slots it covers whole.
+      std::vector<std::pair<SQUAD, CPointee>> aCopied;
+      SLONG slCopied = 0;
+      if (in.in_uwOpcode == OP_MOVN && fnFrame(in.in_aop[0]) && fnFrame(in.in_aop[1]) && ConstantOf(in, 2, slCopied)) {
+        const SQUAD sqSource = in.in_aop[1].op_slValue;
+        for (auto it = mapLive.lower_bound(sqSource); it != mapLive.end() && it->first + VM_SLOT <= sqSource + SQUAD(ULONG(slCopied)); ++it) {
+          aCopied.emplace_back(in.in_aop[0].op_slValue + (it->first - sqSource), it->second);
+        }
+      }
       const auto fnErase = [&](SQUAD sqFrom, SQUAD sqTo) {
         for (auto it = mapLive.lower_bound(sqFrom - VM_SLOT + 1); it != mapLive.end() && it->first < sqTo;) it = mapLive.erase(it);
       };
@@ -233,17 +244,20 @@ void CVerifier::FindPointerBounds() {
         aptHanded.clear();
       }
       if (ptMade.IsKnown()) mapLive[in.in_aop[0].op_slValue] = std::move(ptMade);
+      for (std::pair<SQUAD, CPointee> &slot : aCopied) mapLive[slot.first] = std::move(slot.second);
       if (aiBranch[k] < vf_ain.size()) fnReach(aiBranch[k], mapLive);
       if (!FallsThrough(in.in_uwOpcode)) return;
     }
   };
-  // From the entry, then from each instruction that no way reaches (as the parameters alone leave the frame).
+  // From the entry with every pointer parameter, then from each instruction that no way reaches with those
+  // that nothing writes.
   for (size_t iSeed = 0; iSeed < vf_ain.size(); iSeed++) {
     if (abWalked[iSeed]) continue;
+    const CSlots &mapSeed = iSeed == 0 ? mapEntry : mapParameters;
     if (abTarget[iSeed]) {
-      fnReach(iSeed, mapParameters);
+      fnReach(iSeed, mapSeed);
     } else {
-      fnWalk(iSeed, mapParameters);
+      fnWalk(iSeed, mapSeed);
     }
     while (!aiWork.empty()) {
       const size_t iRun = aiWork.back();
@@ -269,9 +283,8 @@ SQUAD CVerifier::CountedBytesOf(const CInstruction &in) const {
 }
 
 // A known pointer that the instruction writes into its frame slot d, the pointers it reads as fnLive knows
-// them: the address of an operand whose place is known, or of what a known pointer points at; a copy of a
-// known pointer; one moved by a constant, which stays inside what it may reach; the address of an element of
-// an array whose place is known.
+// them: the address of an operand whose place is known, or of what a known pointer points at; one moved by a
+// constant, which stays inside what it may reach; the address of an element of an array whose place is known.
 CVerifier::CPointee CVerifier::PointeeMade(const CInstruction &in, size_t iInstruction, const auto &fnLive) const {
   const auto fnFrame = [](const COperand &op) { return op.op_ubMode == OPM_FRAME_S8 || op.op_ubMode == OPM_FRAME_S16; };
   const auto fnPointer = [](const COperand &op) {
@@ -287,9 +300,6 @@ CVerifier::CPointee CVerifier::PointeeMade(const CInstruction &in, size_t iInstr
     if (sl < 0 || sl >= pt.pt_sqBytes) return CPointee();
     for (SQUAD &sqAt : pt.pt_asqAt) sqAt += sl;
     pt.pt_sqBytes -= sl;
-    break;
-  case OP_MOVN:
-    if (fnFrame(opA) && ConstantOf(in, 2, sl) && sl == VM_SLOT) pt = fnLive(opA.op_slValue);
     break;
   case OP_LADDR: pt = fnPointer(opA) ? fnLive(opA.op_slValue) : AddressOf(opA); break;
   case OP_ARRAY_AT_1:

@@ -1493,9 +1493,13 @@ TEST_F(ScriptVerifierTest, WritesIntoNestedObjectsAndElementsOfObjectArraysAreHe
   };
   ExpectEachRefused(pfMain, aMainCases);
 
-  // Behind Count's parameter, which the caller shows is t, the same places are held to CVfTop's layout.
+  // Behind Count's parameter, which the caller shows is t, the same places are held to CVfTop's layout, also
+  // where Count moves its parameter in its own slot.
+  // Count's p lies at frame offset -40, right below the result, i below it.
   const CProgramFile pfCount = CompileAndWrite(g_strNested, "Count");
   ASSERT_EQ(pfCount.AllOf(OP_ADD_L2PTR).size(), 5u);
+  ASSERT_EQ(pfCount.OffsetOf(*pfCount.AllOf(OP_ADD_L2PTR)[0], 1), -40);
+  ASSERT_EQ(pfCount.OffsetOf(*pfCount.AllOf(OP_ADD_L2PTR)[3], 1), -40);
   const CCodeDamage aCountCases[] = {
       {"l_s, three levels deep, moved onto m_leaf's class pointer", fnMember(2, 0),
        "it writes a string at object bytes 32 to 40 over a class pointer that the type CVfTop holds at object offset 32."},
@@ -1503,6 +1507,9 @@ TEST_F(ScriptVerifierTest, WritesIntoNestedObjectsAndElementsOfObjectArraysAreHe
        "operand 0 places a string at pointee offset 108, which is no multiple of its alignment 8."},
       {"the elements of t_aleaf 28 bytes long, past t", [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY), 2, 28); },
        ": the 2 elements of 28 bytes of OP_ARRAY reach past the 48 bytes its base points into."},
+      {"p moved to t_mid in its own slot, t_aleaf 72 bytes on past t",
+       [](CProgramFile &pf) { pf.SetOffset(*pf.AllOf(OP_ADD_L2PTR)[0], 0, -40); },
+       ": the 2 elements of 24 bytes of OP_ARRAY reach past the 32 bytes its base points into."},
   };
   ExpectEachRefused(pfCount, aCountCases);
 
