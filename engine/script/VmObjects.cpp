@@ -16,6 +16,7 @@
 #include "core/resources/SmartObject.h"
 #include "engine/script/VmHandlers.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -74,6 +75,24 @@ namespace {
 using vmi::IsKnownType;
 
 ULONG HandleOf(void *pObject) { return pObject != nullptr ? hdlGetHandle(static_cast<CObject *>(pObject)) : 0; }
+
+// Whether a pointer points into the machine's own memory (its stack, the module's data): no engine object there
+// came from the heap, and only a heap object can be given a handle (the table marks the block in front of it).
+bool IsMachineMemory(const void *p) {
+  const uintptr_t uip = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t uipStack = reinterpret_cast<uintptr_t>(vm_pubStack);
+  const CStaticStackArray<UBYTE> &aubData = vm_pscmCurrent->scm_aubData;
+  const uintptr_t uipData = reinterpret_cast<uintptr_t>(aubData.ssa_pElements);
+  return (uipStack != 0 && uip - uipStack < uintptr_t(VM_STACK_SIZE)) ||
+         (uipData != 0 && uip - uipData < uintptr_t(aubData.ssa_ctUsed));
+}
+
+// The handle of an object that a pointer of the code points at; 0, reported, for memory of the machine's own.
+ULONG HandleOfPointer(void *pObject, const char *strOpcode) {
+  if (!IsMachineMemory(pObject)) return HandleOf(pObject);
+  vmReportError(strPrintF("%1: the object lies in the script's frame or data, where nothing has a handle.\n", strOpcode));
+  return 0;
+}
 
 // Handles name engine objects: a class that does not derive from CObject has none to give.
 bool CanHaveHandle(CDataType *pdt) { return mdtIsDerivedFrom(pdt, CObject::md_pdtClassType) != 0; }
@@ -281,7 +300,7 @@ void vmOpLpdt() {
 
 void vmOpLhandle() {
   UBYTE *pubD = vmi::Out<ULONG>();
-  vmi::Store<ULONG>(pubD, HandleOf(vmi::Get<void *>()));
+  vmi::Store<ULONG>(pubD, HandleOfPointer(vmi::Get<void *>(), "OP_LHANDLE"));
 }
 
 void vmOpLaddrEx() {
@@ -440,7 +459,7 @@ void vmOpRttcPtr2H() {
   const CCastOperands co = CastOperands<ULONG>();
   void *pObject = vmi::Get<void *>();
   const bool bPasses = CanHaveHandle(co.co_pdtTarget) && PassesCast(co.co_pdtTarget, co.co_pdtSource, pObject);
-  vmi::Store<ULONG>(co.co_pubD, bPasses ? HandleOf(pObject) : 0);
+  vmi::Store<ULONG>(co.co_pubD, bPasses ? HandleOfPointer(pObject, "OP_RTTC_PTR2H") : 0);
 }
 
 void vmOpRttcPtr2Ptr() {

@@ -344,6 +344,33 @@ TEST_F(VmObjectTest, APointerCastToAHandleOfAClassThatIsNoEngineObjectGivesTheNu
   EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 16), 0u);
 }
 
+// Only an object of the engine's heap can be given a handle (the table marks the heap block in front of it): a
+// pointer into the script's frame or its module's data gives 0 and is reported, and the run goes on.
+TEST_F(VmObjectTest, AHandleOfTheScriptsOwnMemoryIsRefused) {
+  CVmTestModule tm;
+  struct Case {
+    const char *strWhat;
+    CVmOperand voPointed;
+  };
+  const Case aCases[] = {
+      {"a variable of the frame", F(0)},
+      {"a constant of the module's data", KL(7)},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CLogWatch lw;
+    // Locals: 0 what is pointed at, 8 its address, 16 the handle.
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(32), KL(0)});
+    tm.Emit(OP_LADDR, {F(8), c.voPointed});
+    tm.Emit(OP_MOV_L2L, {F(16), KL(-1)});
+    tm.Emit(OP_LHANDLE, {F(16), F(8)});
+    tm.Emit(OP_RET, {});
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 16), 0u);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "OP_LHANDLE: the object lies in the script's frame or data, where nothing has a handle.\n"), 1);
+  }
+}
+
 } // namespace
 
 // What the machine destructs it leaves as the null value: a string constructed, given a text, destructed twice
