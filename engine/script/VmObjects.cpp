@@ -267,6 +267,21 @@ bool IsOfNamedType(const CMetaPointer &mp, CDataType *pdtNamed) {
   return false;
 }
 
+// A counted object that counted pointers still hold is theirs to end: deleted now, their release would reach
+// freed memory.
+bool IsHeldByCount(CObject *pObject, const CMetaPointer &mp, const char *strOpcode) {
+  if (!mdtIsDerivedFrom(mp.mp_pdtDataType, CSmartObject::md_pdtClassType)) return false;
+  SLONG ctReferences;
+  {
+    CScopedLock sl(soGetReferenceLock());
+    ctReferences = static_cast<CSmartObject *>(pObject)->so_slReferences;
+  }
+  if (ctReferences <= 0) return false;
+  vmReportError(strPrintF("%1: the object of type %2 is still held: its count is %3.\n", strOpcode,
+                          NameOfType(mp.mp_pdtDataType), ctReferences));
+  return true;
+}
+
 } // namespace
 
 void vmOpLea() {
@@ -361,7 +376,7 @@ void vmOpDelete() {
   // Only an object whose data-type word names a script class is deleted through that class.
   const CMetaPointer mp = OwnTypeOf(pObject);
   CDataType *pdt = ScriptClassToDelete(mp, slTypeOffset);
-  if (pdt == nullptr) return;
+  if (pdt == nullptr || IsHeldByCount(pObject, mp, "OP_DELETE")) return;
   CCallOut co;
   mdtDeleteValue(pdt, mp.mp_pObject);
 }
@@ -375,7 +390,7 @@ void vmOpDeleteExtern() {
     return;
   }
   const CMetaPointer mp = OwnTypeOf(pObject);
-  if (!IsOfNamedType(mp, pdt)) return;
+  if (!IsOfNamedType(mp, pdt) || IsHeldByCount(pObject, mp, "OP_DELETE_EXTERN")) return;
   CCallOut co;
   mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
 }

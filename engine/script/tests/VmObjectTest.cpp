@@ -9,6 +9,7 @@
 #include "core/meta/Object.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/Handle.h"
+#include "core/resources/SmartObject.h"
 #include "core/testing/LogWatch.h"
 
 class CSvmShape : public CObject {
@@ -279,6 +280,11 @@ TEST_F(VmObjectTest, AnInstructionOnTheObjectOfAHandleIsRefusedWhenTheObjectIsNo
   CObject *pScripted = hdlGetObject(ulScripted);
   CSvmSquare *pSquare = memNew<CSvmSquare>();
   const ULONG ulSquare = hdlGetHandle(pSquare);
+  // A counted object that a counted pointer holds.
+  const INDEX iCounted = tm.AddTypeName(CSmartObject::md_pdtClassType);
+  CSmartObject *psoHeld = memNew<CSmartObject>();
+  CSmartObject::AddRef(psoHeld);
+  const ULONG ulHeld = hdlGetHandle(psoHeld);
 
   struct Case {
     const char *strWhat;
@@ -303,6 +309,8 @@ TEST_F(VmObjectTest, AnInstructionOnTheObjectOfAHandleIsRefusedWhenTheObjectIsNo
        "an object of type CSvmSquare keeps no count for a counted pointer."},
       {"a counted pointer of a script object over an engine class that keeps no count", OP_LEA2SP, ulScripted, 0,
        "an object of type CSvmAdapter keeps no count for a counted pointer."},
+      {"a counted object that a counted pointer holds", OP_DELETE_EXTERN, ulHeld, iCounted,
+       "the object of type CSmartObject is still held: its count is 1."},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -320,12 +328,13 @@ TEST_F(VmObjectTest, AnInstructionOnTheObjectOfAHandleIsRefusedWhenTheObjectIsNo
     if (c.uwOpcode == OP_LEA2SP) {
       EXPECT_EQ(tm.StackAt<void *>(VM_MAIN_FRAME), nullptr) << "no counted pointer made";
     }
-    CObject *pNamed = c.ulHandle == ulSquare ? static_cast<CObject *>(pSquare) : pScripted;
+    CObject *pNamed = c.ulHandle == ulSquare ? pSquare : c.ulHandle == ulHeld ? psoHeld : pScripted;
     EXPECT_EQ(hdlGetObject(c.ulHandle), pNamed) << "the object is left alone";
     EXPECT_EQ(svm_ctDestroyed, 0);
   }
   EXPECT_EQ(pSquare->sh_iSides, 4);
   memDeleteObject(pSquare);
+  EXPECT_EQ(CSmartObject::Release(psoHeld), 0) << "the held object is its holder's to end";
   // The module deletes its script object as it dies.
 }
 
