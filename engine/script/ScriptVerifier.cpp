@@ -510,6 +510,9 @@ private:
   // The largest value any type of the module has: what a pointer of unknown type may be moved or indexed
   // within.
   SQUAD vf_sqLargestType = 0;
+  // Where the module's script classes keep their class pointers (found at the first OP_DELETE).
+  std::set<SQUAD> vf_setClassWordOffsets;
+  bool vf_bClassWordOffsetsFound = false;
 
   [[noreturn]] void Fail(ULONG ulAt, const char *strFormat, const auto &...args) const {
     const CString strWhat = strPrintF(strFormat, args...);
@@ -569,6 +572,7 @@ private:
   void CheckCallStack(size_t iInstruction);
   void CheckPointerOffset(const CInstruction &in);
   void CheckClassSet(const CInstruction &in);
+  void CheckDeleteTypeOffset(const CInstruction &in);
   CDataType *ParameterPointee(SQUAD sqSlot) const;
   const CPointee &PointeeAt(const CInstruction &in, INDEX iOperand) const;
   const CLayout &TypeLayout(CDataType *pdt);
@@ -2026,6 +2030,33 @@ void CVerifier::CheckClassSet(const CInstruction &in) {
        CString(pdt != nullptr ? pdt->GetNameText() : "no type"), CString(vf_prg->rg_pdtClass->GetNameText()));
 }
 
+// The offset of a script class's data-type member (its class pointer), in the class or a base; -1 for none.
+SQUAD ClassWordOffsetOf(const CDataType *pdt) {
+  static const IDENT s_idClassMember("ena_ulDataType");
+  if (pdt == nullptr || (pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) return -1;
+  const CDataType_Struct *pdts = pdt->AsStruct();
+  for (INDEX ct = 0; pdts != nullptr && ct < VF_MAX_TYPE_DEPTH; ct++, pdts = pdts->GetBase()) {
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      if (pdts->dst_pMembers[i].sm_idName == s_idClassMember) return pdts->dst_pMembers[i].sm_slOffset;
+    }
+  }
+  return -1;
+}
+
+// OP_DELETE names no object the code shows: it reads the class of whatever object the handle names at its type
+// offset. That offset is where a script class of the module keeps its class pointer (the machine holds it to
+// the object's own), or the read would go wherever the file says.
+void CVerifier::CheckDeleteTypeOffset(const CInstruction &in) {
+  const SLONG slTypeOffset = RequireConstant(in, 1, "type offset");
+  if (!vf_bClassWordOffsetsFound) {
+    for (const CDataType *pdt : vf_scm.scm_adtTypes) vf_setClassWordOffsets.insert(ClassWordOffsetOf(pdt));
+    vf_bClassWordOffsetsFound = true;
+  }
+  if (slTypeOffset >= 0 && vf_setClassWordOffsets.count(slTypeOffset) != 0) return;
+  Fail(in.in_ulAt, "OP_DELETE reads a class pointer at offset %1, where no script class of the module has one",
+       slTypeOffset);
+}
+
 // The type a pointer or reference parameter at the frame offset points at, null when the slot is none or the
 // type has no size.
 CDataType *CVerifier::ParameterPointee(SQUAD sqSlot) const {
@@ -2423,6 +2454,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   }
   case OP_ADD_L2PTR: CheckPointerOffset(in); break;
   case OP_LPDT: CheckClassSet(in); break;
+  case OP_DELETE: CheckDeleteTypeOffset(in); break;
   case OP_CALL_ENTER:
   case OP_CALL_ENTER_RPC:
     if (iInstruction != 0 || vf_prg->rg_eKind != RK_FUNCTION) Fail(in.in_ulAt, "a function entry stands inside the code");

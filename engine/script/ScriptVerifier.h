@@ -21,8 +21,10 @@
 //    the object the code runs on and the engine globals are held to their types' layouts the same way; a
 //    call pushes a value of the kind for every object word of its function's parameters and result (and a
 //    new string, identifier or counted pointer only where the function takes one, which it frees), the
-//    object of a virtual call holds a class pointer at its type offset, and a function called on an object
-//    writes it as its class lays the object out;
+//    object of a virtual call holds a class pointer at its type offset, the type offset of a deletion (of
+//    the object a handle names, which the machine asks for its own type) is where a script class of the
+//    module keeps its class pointer, and a function called on an object writes it as its class lays the
+//    object out;
 //  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
 //    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
 //    less the constants added to it since), else inside the largest type of the module (each constant on its
