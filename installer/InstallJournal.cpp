@@ -48,6 +48,9 @@ struct CJournal {
   BOOL jn_bWriteFailed = FALSE;
   // The journal of an uninstallation: no notes after the first write.
   BOOL jn_bUninstall = FALSE;
+  // The journal goes with the removal of its folder, when that holds nothing else (insDropJournalOfEmptyFolder):
+  // an uninstallation's, and an installation's during the last undo step of its rollback.
+  BOOL jn_bGoesWithFolder = FALSE;
   // The journal read last (insResumeJournal) is an uninstallation's.
   BOOL jn_bResumedUninstall = FALSE;
   // Why the journal could not be written, for the run to stop with; empty while it can.
@@ -147,6 +150,7 @@ void CloseAndDeleteFile(CJournal &jn) {
   jn.jn_strPending.clear();
   jn.jn_bOpen = FALSE;
   jn.jn_bUninstall = FALSE;
+  jn.jn_bGoesWithFolder = FALSE;
   try {
     jn.jn_strm.Close();
   } catch (CException &ex) {
@@ -208,6 +212,7 @@ void insBeginJournal(CInstallationData &id) {
   rn.Note("Found", strFound);
   rn.Note("RecordSize", strSize);
 
+  insNoteLockFolders(strDestination, strFound);
   // No action starts before the journal is there.
   jn.jn_strFile = insGetJournalFile(strDestination);
   try {
@@ -258,6 +263,7 @@ void insBeginUninstallJournal(CInstallationData &id, const CString &strFolder, c
   rn.Note("RecordSize", strSize);
   rn.Note("Kind", strKind);
   jn.jn_strFile = insGetJournalFile(strFolder);
+  insNoteLockFolders(strFolder, strFound);
   WriteJournalFile(jn.jn_strFile, rn.GetLine(), *pmsRecord, sqSize, strLines);
   // Kept open only so that insEndJournal and the folder's removal find it; nothing more is written to it.
   jn.jn_bOpen = TRUE;
@@ -268,7 +274,10 @@ void insBeginUninstallJournal(CInstallationData &id, const CString &strFolder, c
 
 BOOL insDropJournalOfEmptyFolder(const CString &strFolder) {
   CJournal &jn = Journal();
-  if (!jn.jn_bOpen || !jn.jn_bUninstall || !insIsSamePlace(strFileDir(jn.jn_strFile), strFolder)) return FALSE;
+  if (!jn.jn_bOpen || !(jn.jn_bUninstall || jn.jn_bGoesWithFolder) ||
+      !insIsSamePlace(strFileDir(jn.jn_strFile), strFolder)) {
+    return FALSE;
+  }
   CStaticStackArray<CHostDirEntry> ahde;
   if (!sysListDirectory(filGetSystemPath(strFolder), ahde)) return FALSE;
   for (const CHostDirEntry &hde : ahde) {
@@ -377,6 +386,14 @@ void insDropJournalFile() {
   CloseAndDeleteFile(Journal());
 }
 
+void insLetJournalGoWithItsFolder() {
+  CJournal &jn = Journal();
+  if (!jn.jn_bOpen) return;
+  // The notes held so far are in the file before the last undo step changes anything.
+  WritePending(jn);
+  jn.jn_bGoesWithFolder = TRUE;
+}
+
 void insEndJournal(BOOL bRemoveFolders) {
   CJournal &jn = Journal();
   CloseAndDeleteFile(jn);
@@ -481,6 +498,7 @@ CInstallationData *insResumeJournal(const CString &strFile) {
 
   // Further notes go to the same file, so that an interrupted recovery is recovered in its turn.
   jn.jn_strFile = strFile;
+  insNoteLockFolders(strDestination, strFound);
   jn.jn_piadFolder = memNew<CInstallActionCreateDirectory>();
   jn.jn_piadFolder->ia_strPath = strDestination;
   jn.jn_piadFolder->ia_strPathFound = strFound;
