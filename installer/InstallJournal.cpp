@@ -110,8 +110,8 @@ void WritePending(CJournal &jn) {
 void WriteJournalFile(const CString &strFile, const CString &strHeader, CMemoryStream &msRecord, SQUAD sqRecord,
                       const std::string &strLines) {
   const CString strTemporary = strFile + ".tmp";
+  CStream strm;
   try {
-    CStream strm;
     strm.Open(strTemporary, "w");
     WriteText(strm, CString(JOURNAL_MAGIC) + "\n" + strHeader + "\n");
     if (sqRecord > 0) strm.Write(msRecord.GetBuffer(), SLONG(sqRecord));
@@ -120,6 +120,8 @@ void WriteJournalFile(const CString &strFile, const CString &strHeader, CMemoryS
     strm.Close();
     filRenameFile(strTemporary, strFile);
   } catch (...) {
+    // The failure is the caller's to report, once: what the stream holds back is not tried (and reported) again.
+    strm.CloseDiscarding();
     try {
       if (filFileExistsOnDisk(strTemporary)) filDeleteFile(strTemporary);
     } catch (CException &ex) {
@@ -144,18 +146,30 @@ void ForgetFailure(CJournal &jn) {
   jn.jn_strFailure = CString();
 }
 
-void CloseAndDeleteFile(CJournal &jn) {
-  ForgetFailure(jn);
-  if (!jn.jn_bOpen) return;
-  jn.jn_strPending.clear();
-  jn.jn_bOpen = FALSE;
-  jn.jn_bUninstall = FALSE;
-  jn.jn_bGoesWithFolder = FALSE;
+// Closes the journal's stream; after a failed write, which is logged already, without trying it again.
+void CloseStream(CJournal &jn) {
+  if (jn.jn_bWriteFailed) {
+    jn.jn_strm.CloseDiscarding();
+    return;
+  }
   try {
     jn.jn_strm.Close();
   } catch (CException &ex) {
     conError("%1\n", ex.GetMessage());
   }
+}
+
+void CloseAndDeleteFile(CJournal &jn) {
+  if (!jn.jn_bOpen) {
+    ForgetFailure(jn);
+    return;
+  }
+  jn.jn_strPending.clear();
+  jn.jn_bOpen = FALSE;
+  jn.jn_bUninstall = FALSE;
+  jn.jn_bGoesWithFolder = FALSE;
+  CloseStream(jn);
+  ForgetFailure(jn);
   try {
     if (filFileExistsOnDisk(jn.jn_strFile)) filDeleteFile(jn.jn_strFile);
   } catch (CException &ex) {
@@ -369,21 +383,13 @@ void insFlushJournal() {
 void insCloseJournalKeepingFile() {
   CJournal &jn = Journal();
   WritePending(jn);
-  ForgetFailure(jn);
   if (jn.jn_bOpen) {
     jn.jn_bOpen = FALSE;
-    try {
-      jn.jn_strm.Close();
-    } catch (CException &ex) {
-      conError("%1\n", ex.GetMessage());
-    }
+    CloseStream(jn);
   }
+  ForgetFailure(jn);
   if (jn.jn_piadFolder != nullptr) memDeleteObject(jn.jn_piadFolder);
   jn.jn_piadFolder = nullptr;
-}
-
-void insDropJournalFile() {
-  CloseAndDeleteFile(Journal());
 }
 
 void insLetJournalGoWithItsFolder() {

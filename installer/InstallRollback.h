@@ -209,8 +209,6 @@ public:
 };
 // Ends the journal: deletes its file and, with bRemoveFolders, the folders that it made when they are empty.
 void insEndJournal(BOOL bRemoveFolders);
-// Closes and deletes the journal's file but keeps what insEndJournal removes later.
-void insDropJournalFile();
 // Before the last undo step of an installation's rollback: the journal goes with the removal of its folder,
 // when that holds nothing else (insDropJournalOfEmptyFolder), or after the step; until then a run killed in
 // that step leaves it, for the next run to finish the rollback.
