@@ -48,6 +48,9 @@ struct CJournal {
   BOOL jn_bWriteFailed = FALSE;
   // The journal of an uninstallation: no notes after the first write.
   BOOL jn_bUninstall = FALSE;
+  // The journal goes with the removal of its folder, when that holds nothing else (insDropJournalOfEmptyFolder):
+  // an uninstallation's, and an installation's during the last undo step of its rollback.
+  BOOL jn_bGoesWithFolder = FALSE;
   // The journal read last (insResumeJournal) is an uninstallation's.
   BOOL jn_bResumedUninstall = FALSE;
   // Why the journal could not be written, for the run to stop with; empty while it can.
@@ -107,8 +110,8 @@ void WritePending(CJournal &jn) {
 void WriteJournalFile(const CString &strFile, const CString &strHeader, CMemoryStream &msRecord, SQUAD sqRecord,
                       const std::string &strLines) {
   const CString strTemporary = strFile + ".tmp";
+  CStream strm;
   try {
-    CStream strm;
     strm.Open(strTemporary, "w");
     WriteText(strm, CString(JOURNAL_MAGIC) + "\n" + strHeader + "\n");
     if (sqRecord > 0) strm.Write(msRecord.GetBuffer(), SLONG(sqRecord));
@@ -117,6 +120,8 @@ void WriteJournalFile(const CString &strFile, const CString &strHeader, CMemoryS
     strm.Close();
     filRenameFile(strTemporary, strFile);
   } catch (...) {
+    // The failure is the caller's to report, once: what the stream holds back is not tried (and reported) again.
+    strm.CloseDiscarding();
     try {
       if (filFileExistsOnDisk(strTemporary)) filDeleteFile(strTemporary);
     } catch (CException &ex) {
@@ -141,17 +146,30 @@ void ForgetFailure(CJournal &jn) {
   jn.jn_strFailure = CString();
 }
 
-void CloseAndDeleteFile(CJournal &jn) {
-  ForgetFailure(jn);
-  if (!jn.jn_bOpen) return;
-  jn.jn_strPending.clear();
-  jn.jn_bOpen = FALSE;
-  jn.jn_bUninstall = FALSE;
+// Closes the journal's stream; after a failed write, which is logged already, without trying it again.
+void CloseStream(CJournal &jn) {
+  if (jn.jn_bWriteFailed) {
+    jn.jn_strm.CloseDiscarding();
+    return;
+  }
   try {
     jn.jn_strm.Close();
   } catch (CException &ex) {
     conError("%1\n", ex.GetMessage());
   }
+}
+
+void CloseAndDeleteFile(CJournal &jn) {
+  if (!jn.jn_bOpen) {
+    ForgetFailure(jn);
+    return;
+  }
+  jn.jn_strPending.clear();
+  jn.jn_bOpen = FALSE;
+  jn.jn_bUninstall = FALSE;
+  jn.jn_bGoesWithFolder = FALSE;
+  CloseStream(jn);
+  ForgetFailure(jn);
   try {
     if (filFileExistsOnDisk(jn.jn_strFile)) filDeleteFile(jn.jn_strFile);
   } catch (CException &ex) {
@@ -208,6 +226,7 @@ void insBeginJournal(CInstallationData &id) {
   rn.Note("Found", strFound);
   rn.Note("RecordSize", strSize);
 
+  insNoteLockFolders(strDestination, strFound);
   // No action starts before the journal is there.
   jn.jn_strFile = insGetJournalFile(strDestination);
   try {
@@ -258,6 +277,7 @@ void insBeginUninstallJournal(CInstallationData &id, const CString &strFolder, c
   rn.Note("RecordSize", strSize);
   rn.Note("Kind", strKind);
   jn.jn_strFile = insGetJournalFile(strFolder);
+  insNoteLockFolders(strFolder, strFound);
   WriteJournalFile(jn.jn_strFile, rn.GetLine(), *pmsRecord, sqSize, strLines);
   // Kept open only so that insEndJournal and the folder's removal find it; nothing more is written to it.
   jn.jn_bOpen = TRUE;
@@ -268,7 +288,10 @@ void insBeginUninstallJournal(CInstallationData &id, const CString &strFolder, c
 
 BOOL insDropJournalOfEmptyFolder(const CString &strFolder) {
   CJournal &jn = Journal();
-  if (!jn.jn_bOpen || !jn.jn_bUninstall || !insIsSamePlace(strFileDir(jn.jn_strFile), strFolder)) return FALSE;
+  if (!jn.jn_bOpen || !(jn.jn_bUninstall || jn.jn_bGoesWithFolder) ||
+      !insIsSamePlace(strFileDir(jn.jn_strFile), strFolder)) {
+    return FALSE;
+  }
   CStaticStackArray<CHostDirEntry> ahde;
   if (!sysListDirectory(filGetSystemPath(strFolder), ahde)) return FALSE;
   for (const CHostDirEntry &hde : ahde) {
@@ -360,21 +383,21 @@ void insFlushJournal() {
 void insCloseJournalKeepingFile() {
   CJournal &jn = Journal();
   WritePending(jn);
-  ForgetFailure(jn);
   if (jn.jn_bOpen) {
     jn.jn_bOpen = FALSE;
-    try {
-      jn.jn_strm.Close();
-    } catch (CException &ex) {
-      conError("%1\n", ex.GetMessage());
-    }
+    CloseStream(jn);
   }
+  ForgetFailure(jn);
   if (jn.jn_piadFolder != nullptr) memDeleteObject(jn.jn_piadFolder);
   jn.jn_piadFolder = nullptr;
 }
 
-void insDropJournalFile() {
-  CloseAndDeleteFile(Journal());
+void insLetJournalGoWithItsFolder() {
+  CJournal &jn = Journal();
+  if (!jn.jn_bOpen) return;
+  // The notes held so far are in the file before the last undo step changes anything.
+  WritePending(jn);
+  jn.jn_bGoesWithFolder = TRUE;
 }
 
 void insEndJournal(BOOL bRemoveFolders) {
@@ -481,6 +504,7 @@ CInstallationData *insResumeJournal(const CString &strFile) {
 
   // Further notes go to the same file, so that an interrupted recovery is recovered in its turn.
   jn.jn_strFile = strFile;
+  insNoteLockFolders(strDestination, strFound);
   jn.jn_piadFolder = memNew<CInstallActionCreateDirectory>();
   jn.jn_piadFolder->ia_strPath = strDestination;
   jn.jn_piadFolder->ia_strPathFound = strFound;

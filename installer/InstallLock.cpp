@@ -7,6 +7,7 @@
 #include "core/base/Exception.h"
 #include "core/base/Formatter.h"
 #include "core/base/Memory.h"
+#include "core/base/TextPrimitives.h"
 #include "core/base/Translate.h"
 #include "core/io/FileSystem.h"
 #include "core/platform/HostFiles.h"
@@ -40,6 +41,48 @@ void RemoveOwnFolders(CFolderLock &fl) {
   }
   memDeleteObject(fl.fl_piadFolder);
   fl.fl_piadFolder = nullptr;
+}
+
+// Whether the folder holds nothing but its lock file.
+BOOL HoldsOnlyTheLock(const CString &strFolder) {
+  CStaticStackArray<CHostDirEntry> ahde;
+  if (!sysListDirectory(filGetSystemPath(strFolder), ahde)) return FALSE;
+  for (const CHostDirEntry &hde : ahde) {
+    if (!hde.hde_strName.EqualsNoCase("Installation.lock")) return FALSE;
+  }
+  return TRUE;
+}
+
+// A folder of strFolder's path, ending in "/", that lies above it: where the folders that a run made begin.
+BOOL IsAboveOnThePath(const CString &strFound, const CString &strFolder) {
+  return strHasSuffix(strFound, "/") && strFound.Length() < strFolder.Length() &&
+         strLeft(strFolder, strFound.Length()).EqualsNoCase(strFound);
+}
+
+// The lock file was there, and the run that held it is gone. When it guards nothing (no journal: the journal of
+// an interrupted run is the recovery's) and the folder holds nothing else, the folders that the note names as
+// made by that run are this run's own now: they go when the lock does and hold nothing, or with the
+// installation that takes them over (insTakeLockFolders), as they would have gone with the run that made them.
+void TakeOverFoldersOfGoneRun(CFolderLock &fl, const CString &strNote) {
+  if (fl.fl_piadFolder != nullptr || !IsAboveOnThePath(strNote, fl.fl_strFolder)) return;
+  const CString strJournal = insGetJournalFile(fl.fl_strFolder);
+  if (filFileExistsOnDisk(strJournal) || filFileExistsOnDisk(strJournal + ".tmp")) return;
+  if (!HoldsOnlyTheLock(fl.fl_strFolder)) return;
+  conLog("Taking over the lock file %1 that an interrupted run left: the folders below %2 are its own.\n",
+         fmtSpec(insGetLockFile(fl.fl_strFolder).ConstData(), "q"), fmtSpec(strNote.ConstData(), "q"));
+  fl.fl_piadFolder = memNew<CInstallActionCreateDirectory>();
+  fl.fl_piadFolder->ia_strPath = fl.fl_strFolder;
+  fl.fl_piadFolder->ia_strPathFound = strNote;
+  fl.fl_piadFolder->ia_bNotDone = FALSE;
+}
+
+// Writes into the lock file the deepest folder of its folder's path that was there before the run's first
+// change: what a next run reads when this one is killed with nothing else left to tell it (TakeOverFoldersOfGoneRun).
+void WriteNote(CFolderLock &fl, const CString &strFound) {
+  if (fl.fl_slHandle < 0) return;
+  if (!sysWriteLockNote(fl.fl_slHandle, strFound)) {
+    conLog("Cannot write the lock file %1: %2\n", fmtSpec(fl.fl_strHostFile.ConstData(), "q"), sysGetLastFileError());
+  }
 }
 
 void LetGo(CFolderLock &fl) {
@@ -107,7 +150,17 @@ FolderLockResult insLockFolder(const CString &strFolder, BOOL bMakeFolders, CStr
   fl.fl_strHostFile = strHostFile;
   fl.fl_slHandle = slHandle;
   fl.fl_ctTakes = 1;
+  // A note in the file is from a run that held it before and is gone now.
+  CString strNote;
+  if (sysReadLockNote(slHandle, strNote) && !strNote.IsEmpty()) TakeOverFoldersOfGoneRun(fl, strNote);
+  WriteNote(fl, fl.fl_piadFolder != nullptr ? fl.fl_piadFolder->ia_strPathFound : strFolder);
   return FLR_LOCKED;
+}
+
+void insNoteLockFolders(const CString &strFolder, const CString &strFound) {
+  CFolderLock &fl = Lock();
+  if (fl.fl_slHandle < 0 || !insIsSamePlace(fl.fl_strFolder, strFolder)) return;
+  WriteNote(fl, IsAboveOnThePath(strFound, strFolder) ? strFound : fl.fl_strFolder);
 }
 
 void insUnlockFolder() {

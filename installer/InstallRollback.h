@@ -115,7 +115,10 @@ private:
 // when the holder ends however it ends. A second run finds it held and changes nothing; a journal is rolled
 // back only by the holder of its folder's lock, so a live run's journal is never taken for an interrupted one.
 // The file goes when the lock is let go, and before that when the folder is to be removed and holds nothing
-// else (the last undo of an uninstallation or a rollback).
+// else (the last undo of an uninstallation or a rollback). It holds a note: the deepest folder of its folder's
+// path that the run found in place (insNoteLockFolders). A next run that finds the file with a note, no journal
+// beside it and nothing else in the folder takes over the folders below that one as its own (the run that made
+// them was killed after its journal went), so that they go as they would have gone with that run.
 
 enum FolderLockResult : INDEX {
   FLR_LOCKED = 0, // this run holds the lock now
@@ -142,6 +145,11 @@ CString insTakeLockFolders(const CString &strFolder);
 // Before a folder is removed: when it is the locked folder and holds nothing but the lock file, the lock goes
 // now (the file deleted, the lock let go), so that the folder can be removed. True when it did.
 BOOL insReleaseLockOfEmptyFolder(const CString &strFolder);
+// The deepest folder of the locked folder's path that was there before the run whose journal lies in it made the
+// rest, written into the lock file: a run killed between the end of its journal and the end of its lock leaves
+// the lock alone, and the next run removes the folders that it names as that run's (when they hold nothing).
+// Nothing when strFolder is not the locked folder.
+void insNoteLockFolders(const CString &strFolder, const CString &strFound);
 // Whether two engine paths name one file or folder: spelled alike (without case), or leading to the same place
 // on the disk once their links are followed (a folder the user reaches through a link, and the same folder as
 // a program started in it finds itself).
@@ -169,8 +177,9 @@ CString insGetJournalFailure();
 // place. Nothing more is noted while the uninstallation runs. Throws when the file cannot be written; the
 // uninstallation then goes on without it.
 void insBeginUninstallJournal(CInstallationData &id, const CString &strFolder, const CString &strFound);
-// Before a folder is removed: when it is the folder of an uninstallation's journal and holds nothing else (but
-// for the lock), the journal goes now, with the last change of the run. True when it did.
+// Before a folder is removed: when it is the folder of an uninstallation's journal (or of one that goes with its
+// folder, insLetJournalGoWithItsFolder) and holds nothing else (but for the lock), the journal goes now, with
+// the last change of the run. True when it did.
 BOOL insDropJournalOfEmptyFolder(const CString &strFolder);
 // While it lives, insNoteRollback writes the notes of this action, wherever it stands in the installed list: a
 // pooled copy taken back or done again once copies after it are begun (nothing when it is not in the list).
@@ -200,9 +209,10 @@ public:
 };
 // Ends the journal: deletes its file and, with bRemoveFolders, the folders that it made when they are empty.
 void insEndJournal(BOOL bRemoveFolders);
-// Closes and deletes the journal's file but keeps what insEndJournal removes later: a rollback does it before
-// it undoes the first action, whose folder would otherwise still hold the journal.
-void insDropJournalFile();
+// Before the last undo step of an installation's rollback: the journal goes with the removal of its folder,
+// when that holds nothing else (insDropJournalOfEmptyFolder), or after the step; until then a run killed in
+// that step leaves it, for the next run to finish the rollback.
+void insLetJournalGoWithItsFolder();
 // Closes the journal and leaves its file for the next run to recover from (a rollback that failed).
 void insCloseJournalKeepingFile();
 // Reads the journal of an interrupted run: the record with the actions that the run had begun in the

@@ -715,12 +715,11 @@ BOOL RollBack(CInstallationData &id, CInstallRunHost &host, BOOL bUninstall, BOO
   CLinkRefusals lr;
   Reserve(id.id_ciaPendingActions, id.id_ciaInstalledActions.Count());
   while (id.id_ciaInstalledActions.Count() > 0) {
-    // The first action's folder is where an installation's journal lies: the journal goes first, so that the
-    // folder can. An uninstallation's journal, and a recovered one's, goes with the last change that empties
+    // The first action's folder is where the journal lies. The journal goes with the last change that empties
     // its folder (insDropJournalOfEmptyFolder) or after the last undo: a run interrupted before the last delete
     // is finished by the next.
     if (id.id_ciaInstalledActions.Count() == 1 && bAllUndone && !bUninstall && !insIsUninstallJournal()) {
-      insDropJournalFile();
+      insLetJournalGoWithItsFolder();
     }
     CInstallAction *pia = id.id_ciaInstalledActions[id.id_ciaInstalledActions.Count() - 1];
     // An uninstallation that could not remove everything keeps its uninstaller (put first, undone last), so

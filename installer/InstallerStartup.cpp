@@ -37,9 +37,22 @@ CModuleLoader &InstallerModules() {
 // A restarted copy has done its work once it runs: its file goes at once, so that copies never pile up in
 // the temporary folder (the running program keeps its image).
 void DeleteOwnCopy(const CString &strProgram) {
-  if (!sysDeleteFile(filGetSystemPath(strProgram))) {
+  const CString strFile = filGetSystemPath(strProgram);
+  ULONG ulAttributes = 0;
+  // Gone already: the run that started this copy was killed, and another removed the copy it left.
+  if (!sysDeleteFile(strFile) && sysGetFileAttributes(strFile, ulAttributes)) {
     conError("Cannot delete the temporary copy '%1': %2\n", strProgram, sysGetLastFileError());
   }
+}
+
+// Whether a file name is that of a copy of the program "Tmp<4 digits>.<base>.exe", in any case.
+BOOL IsCopyName(const CString &strName, const CString &strBaseName) {
+  if (!strLeft(strName, 3).EqualsNoCase("Tmp") || strName.GetChar(7) != '.') return FALSE;
+  for (INDEX i = 3; i < 7; i++) {
+    const char ch = strName.GetChar(i);
+    if (ch < '0' || ch > '9') return FALSE;
+  }
+  return strMid(strName, 8, strName.Length()).EqualsNoCase(strBaseName + ".exe");
 }
 
 void OpenUninstallLog(const CString &strHomeFolder) {
@@ -94,28 +107,67 @@ CString insGetRestartFolder(const CString &strHomeFolder) {
   return strFolder;
 }
 
-INDEX insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolder) {
+void insRemoveStaleCopies(const CString &strTempFolder, const CString &strBaseName) {
+  const CString strHost = filGetSystemPath(strTempFolder);
+  CStaticStackArray<CHostDirEntry> ahde;
+  if (!filIsHostPath(strHost) || !sysListDirectory(strHost, ahde)) return;
+  for (const CHostDirEntry &hde : ahde) {
+    if ((hde.hde_ulAttributes & (SFA_DIRECTORY | SFA_LINK)) || !IsCopyName(hde.hde_strName, strBaseName)) continue;
+    const CString strFile = strTempFolder + hde.hde_strName;
+    BOOL bHeld = FALSE;
+    sysSetLastFileError(0);
+    // A copy that a live run made is locked by it until its run ends, however long that takes.
+    if (sysDeleteFileUnlessLocked(filGetSystemPath(strFile), bHeld)) {
+      conLog("Deleted the temporary copy %1 that an interrupted run left.\n", fmtSpec(strFile.ConstData(), "q"));
+    } else if (!bHeld) {
+      conLog("Cannot delete the temporary copy %1 that an interrupted run left: %2\n",
+             fmtSpec(strFile.ConstData(), "q"), sysGetLastFileError());
+    }
+  }
+}
+
+INDEX insRestartFromTemp(const CString &strBaseName, const CString &strHomeFolder, CTempCopy &tc) {
   const CString strTemp = insGetTempFolder();
   filCreateDirectory(strTemp);
+  insRemoveStaleCopies(strTemp, strBaseName);
+  const CString strProgram = filGetSystemPath(filGetApplicationPath());
   CString strCopy;
   for (INDEX iCopy = 0;; iCopy++) {
     if (iCopy > LAST_COPY_NUMBER) errThrowF("Cannot find free filename in temp directory.");
     strCopy = strTemp + strPrintF("Tmp%1.%2.exe", fmtSpec(iCopy, "04"), strBaseName);
     ULONG ulAttributes = 0;
-    if (!sysGetFileAttributes(filGetSystemPath(strCopy), ulAttributes)) break;
+    if (sysGetFileAttributes(filGetSystemPath(strCopy), ulAttributes)) continue;
+    // Another run that starts at the same moment may take the same name first: the next one is tried then.
+    BOOL bTaken = FALSE;
+    tc.tc_slLock = sysCopyFileLocked(strProgram, filGetSystemPath(strCopy), bTaken);
+    if (tc.tc_slLock >= 0) break;
+    if (!bTaken) {
+      const CString strReason = insHostReason();
+      errThrowF("Cannot copy the program to the temporary folder as %1: %2.", insUserPath(strCopy), strReason);
+    }
   }
-  const CString strCopySystem = filGetSystemPath(strCopy);
-  if (!sysCopyFile(filGetSystemPath(filGetApplicationPath()), strCopySystem)) {
-    const CString strReason = insHostReason();
-    errThrowF("Cannot copy the program to the temporary folder as %1: %2.", insUserPath(strCopy), strReason);
-  }
+  tc.tc_strFile = filGetSystemPath(strCopy);
   // The copy removes itself when it runs; nothing waits for the next restart of the machine.
   const CString strFolder = filGetSystemPath(insGetRestartFolder(strHomeFolder));
-  conLog("Re-starting self from temporary directory. Command line is:\n'%1 %2'\n", strCopySystem,
+  conLog("Re-starting self from temporary directory. Command line is:\n'%1 %2'\n", tc.tc_strFile,
          CString("\"") + strFolder + "\"");
   // The folder travels as one argument of the vector; the quotes above are what the command line shows.
   const char *const astrArgs[] = {strFolder.ConstData(), nullptr};
-  return sysStartProcess(strCopySystem, astrArgs);
+  return sysStartProcess(tc.tc_strFile, astrArgs);
+}
+
+void insLetGoOfTempCopy(CTempCopy &tc) {
+  if (tc.tc_slLock < 0) return;
+  sysUnlockFile(tc.tc_slLock, tc.tc_strFile, FALSE);
+  tc.tc_slLock = -1;
+  ULONG ulAttributes = 0;
+  if (!sysGetFileAttributes(tc.tc_strFile, ulAttributes)) return;
+  // Still there: the copy never ran, or was killed before it removed itself. Not when another run has made a
+  // copy of the same name since and holds it.
+  BOOL bHeld = FALSE;
+  if (!sysDeleteFileUnlessLocked(tc.tc_strFile, bHeld) && !bHeld) {
+    conLog("Cannot delete the temporary copy %1: %2\n", fmtSpec(tc.tc_strFile.ConstData(), "q"), sysGetLastFileError());
+  }
 }
 
 void insStartInstaller() {
@@ -131,10 +183,12 @@ void insStartInstaller() {
   const BOOL bRestarts = strBaseName.EqualsNoCase("Uninstall") || strBaseName.EqualsNoCase("Setup");
   if (bRestarts && zipGetGroupFileStart(2) < 0) {
     try {
-      const INDEX hCopy = insRestartFromTemp(strBaseName, strHomeFolder);
+      CTempCopy tc;
+      const INDEX hCopy = insRestartFromTemp(strBaseName, strHomeFolder, tc);
       // The caller of this program (a script, a package manager) learns how the run of the copy ended:
       // this process waits for it and ends with its status.
       const INDEX iStatus = hCopy < 0 ? 1 : sysWaitForProcess(hCopy);
+      insLetGoOfTempCopy(tc);
       sysExit(iStatus < 0 ? 1 : iStatus);
     } catch (const CException &ex) {
       conError("%1\n", ex.GetMessage());

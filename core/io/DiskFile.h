@@ -46,6 +46,7 @@ public:
   void SeekRelative(SQUAD sqOffset) override;
   void SetSize(SQUAD sqSize) override;
   void Flush() override;
+  void DiscardUnwritten() override { fs_slCacheFill = 0; }
   void Prefetch(SLONG slSize) override;
   SQUAD GetSize() override;
   SQUAD GetPos() override;

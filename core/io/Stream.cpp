@@ -151,10 +151,17 @@ void CStream::Close() {
     strm_pimp->Flush();
   } catch (CException &) {
     pFailure = std::current_exception();
+    // The caller learns of the failure from the exception: one failure, one report.
+    strm_pimp->DiscardUnwritten();
   }
   ReplaceCodec(strmNewDefaultCodec(*this));
   SetImplementation(new CDummyStream());
   if (pFailure) std::rethrow_exception(pFailure);
+}
+
+void CStream::CloseDiscarding() {
+  strm_pimp->DiscardUnwritten();
+  Close();
 }
 
 void CStream::OpenMemory() {

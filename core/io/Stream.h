@@ -59,6 +59,9 @@ public:
   // Writes out whatever the implementation still holds back (the disk stream's write cache) and throws when
   // that fails; the others have nothing to do.
   virtual void Flush() {}
+  // Forgets what Flush could not write out, once its failure has been thrown to the caller that closes the
+  // stream: the bytes are not tried again, and not reported lost a second time, as the implementation goes.
+  virtual void DiscardUnwritten() {}
   // A hint that slSize bytes from the position will be read soon.
   virtual void Prefetch(SLONG slSize) = 0;
   virtual SQUAD GetSize() = 0;
@@ -127,6 +130,9 @@ public:
   // Life. Close writes out what the implementation holds back, then installs a new dummy implementation and a
   // new default codec; when the write-out fails the stream is still closed and the error is thrown.
   void Close();
+  // Closes without writing out what the implementation still holds back: for a file that its writer gives up
+  // on after a failed write, which it has reported already and whose bytes it no longer wants.
+  void CloseDiscarding();
   // Installs a new, empty memory stream; the codec stays.
   void OpenMemory();
   // Opening by name: mode "r" (read), "w" (write, new contents) or "a" (write, append); throws on failure.

@@ -36,6 +36,8 @@ struct CFaultRules {
   bool frs_bLoaded = false;
   std::vector<CFaultRule> frs_aRules;
   FFaultHoldHandler frs_pfHold = nullptr;
+  // sysSetFaultRulesTrial: the rules answer, but nothing acts beyond the answer.
+  bool frs_bTrial = false;
 };
 
 CFaultRules &Rules() {
@@ -144,7 +146,7 @@ void CheckSwaps(CFaultRules &frs, FaultOperation eOperation, const char *strHost
     if (!fr.fr_bSwap || fr.fr_eOperation != eOperation || !strMatchesWildcardCase(strHostPath, fr.fr_strPattern.c_str())) {
       continue;
     }
-    if (++fr.fr_ctSeen == fr.fr_iNth) Swap(fr, strHostPath);
+    if (++fr.fr_ctSeen == fr.fr_iNth && !frs.frs_bTrial) Swap(fr, strHostPath);
   }
 }
 
@@ -179,7 +181,7 @@ void Load(CFaultRules &frs, const char *strRules) {
     CFaultRule fr{};
     if (ParseRule(strRule, fr)) {
       frs.frs_aRules.push_back(fr);
-    } else if (!strRule.empty()) {
+    } else if (!strRule.empty() && !frs.frs_bTrial) {
       std::fprintf(stderr, "TELMORA_FAULTS: ignoring the rule \"%s\"\n", strRule.c_str());
     }
     iStart = iEnd + 1;
@@ -204,8 +206,11 @@ int sysCheckFault(FaultOperation eOperation, const char *strHostPath) {
     fr.fr_ctSeen++;
     if (fr.fr_ctSeen == fr.fr_iNth && iError == 0) iError = fr.fr_iError;
   }
-  // Nothing is flushed and no destructor runs, as after a kill -9 or a power cut in the middle of the work.
-  if (iError == FAULT_KILL) std::_Exit(137);
+  if (iError == FAULT_KILL) {
+    if (frs.frs_bTrial) return 0;
+    // Nothing is flushed and no destructor runs, as after a kill -9 or a power cut in the middle of the work.
+    std::_Exit(137);
+  }
   return iError;
 }
 
@@ -250,6 +255,7 @@ void sysReachStep(const char *strStep) {
       bHeld = bHeld || fr.fr_ctSeen == fr.fr_iNth;
     }
     pfHold = frs.frs_pfHold;
+    if (frs.frs_bTrial) return;
   }
   if (!bHeld) return;
   // The handler runs without the lock: what it does may ask the rules again.
@@ -258,6 +264,14 @@ void sysReachStep(const char *strStep) {
     return;
   }
   pfHold(strStep);
+}
+
+BOOL sysSetFaultRulesTrial(BOOL bTrial) {
+  CFaultRules &frs = Rules();
+  std::lock_guard<std::mutex> lock(frs.frs_mx);
+  const BOOL bOld = frs.frs_bTrial ? TRUE : FALSE;
+  frs.frs_bTrial = bTrial != FALSE;
+  return bOld;
 }
 
 FFaultHoldHandler sysSetFaultHoldHandler(FFaultHoldHandler pfHandler) {

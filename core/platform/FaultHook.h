@@ -60,6 +60,13 @@ void sysCheckFaultDone(FaultOperation eOperation, const char *strHostPath);
 // Replaces the rules (and their counts) by those of the text; null or "" clears them. Tests use it in-process.
 void sysSetFaultRules(const char *strRules);
 
+// With bTrial, rules are read, counted and answered as ever, but nothing acts beyond the answer: a "kill" rule
+// ends no process (its operation goes on, as without a rule), a "swap" rule changes nothing on the disk, a hold
+// runs no handler, and a rule that cannot be read is not reported. For a caller that runs rules of any text
+// (the fuzz target of the rules), which must survive every one of them and stay quiet about the many it
+// refuses. Off by default; the setting before is returned.
+BOOL sysSetFaultRulesTrial(BOOL bTrial);
+
 // The most free space that a "space" rule allows for the host path: TRUE and the bytes of the first rule
 // that matches, FALSE when none does.
 BOOL sysCheckFreeSpaceFault(const char *strHostPath, SQUAD &sqFree);

@@ -49,6 +49,15 @@ BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo);
 // Copies a regular file byte for byte to a new file with the same permissions (a program keeps its run bit);
 // fails when the target exists, and leaves no target behind when the copy fails.
 BOOL sysCopyFile(const CString &strFrom, const CString &strTo);
+// The same copy, with the host's lock of the new file (as sysLockFile's) held from before its first byte until
+// sysUnlockFile: a file that its maker still uses, which sysDeleteFileUnlessLocked leaves alone. The lock is
+// held through a handle that only reads, so the copy can be run while it is held. Returns the lock's handle,
+// or -1 and sysGetLastFileError says why; bNameTaken then tells a name that is taken (also by another holder
+// that found the new file unlocked for an instant and is deleting it) from a copy that failed and is gone.
+SLONG sysCopyFileLocked(const CString &strFrom, const CString &strTo, BOOL &bNameTaken);
+// Deletes a file when no holder has its lock (sysLockFile, sysCopyFileLocked), holding the lock itself while the
+// name goes. A file whose lock is held stays (bHeld set); so does anything that is no plain file.
+BOOL sysDeleteFileUnlessLocked(const CString &strPath, BOOL &bHeld);
 // The entries of a folder except "." and "..", in the order the host gives them; symbolic links are reported,
 // never entered.
 BOOL sysListDirectory(const CString &strPath, CStaticStackArray<CHostDirEntry> &aEntries);
@@ -146,4 +155,8 @@ SLONG sysLockFile(const CString &strPath, BOOL &bHeldElsewhere);
 // Lets go of a lock; with bDelete the lock file is deleted first, while it is still held, so that nobody
 // takes a lock on a file that is about to go.
 void sysUnlockFile(SLONG slHandle, const CString &strPath, BOOL bDelete);
+// A short text in a held lock file, for the next holder to read when this one is gone: written whole in place
+// of what the file held, and read back (at most 4096 bytes). False when the host refuses (sysGetLastFileError).
+BOOL sysWriteLockNote(SLONG slHandle, const CString &strNote);
+BOOL sysReadLockNote(SLONG slHandle, CString &strNote);
 

@@ -22,7 +22,9 @@
 //    call pushes a value of the kind for every object word of its function's parameters and result (and a
 //    new string, identifier or counted pointer only where the function takes one, which it frees), the
 //    object of a virtual call holds a class pointer at its type offset, where a class whose function it may
-//    run keeps its own, and a function called on an object writes it as its class lays the object out;
+//    run keeps its own, the type offset of a deletion (of the object a handle names, which the machine asks
+//    for its own type) is where a script class of the module keeps its class pointer, and a function called
+//    on an object writes it as its class lays the object out;
 //  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a member,
 //    the object of a call) lies inside what the pointer points into where the code shows it, else inside the
 //    largest type of the module (each constant on its own: a pointer so moved and handed on, stored again or passed

@@ -289,6 +289,9 @@ private:
   // The largest value any type of the module has: what a pointer of unknown type may be moved or indexed
   // within.
   SQUAD vf_sqLargestType = 0;
+  // Where the module's script classes keep their class pointers (found at the first OP_DELETE).
+  std::set<SQUAD> vf_setClassWordOffsets;
+  bool vf_bClassWordOffsetsFound = false;
 
   [[noreturn]] void Fail(ULONG ulAt, const char *strFormat, const auto &...args) const {
     const CString strWhat = strPrintF(strFormat, args...);
@@ -312,6 +315,7 @@ private:
   void CheckControl(const CInstruction &in, size_t iInstruction);
   void CheckCall(const CInstruction &in, size_t iInstruction);
   void CheckClassSet(const CInstruction &in);
+  void CheckDeleteTypeOffset(const CInstruction &in);
   void CheckStateLabels(const CRegion &rg);
   void CheckLatents();
   bool IsStartIn(ULONG ulAt, const CRegion &rg) const;

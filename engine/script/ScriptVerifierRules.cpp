@@ -57,6 +57,19 @@ COpcodeRule MakeRule(UWORD uwOpcode) {
   return ocr;
 }
 
+// The offset of a script class's data-type member (its class pointer), in the class or a base; -1 for none.
+SQUAD ClassWordOffsetOf(const CDataType *pdt) {
+  static const IDENT s_idClassMember("ena_ulDataType");
+  if (pdt == nullptr || (pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) return -1;
+  const CDataType_Struct *pdts = pdt->AsStruct();
+  for (INDEX ct = 0; pdts != nullptr && ct < VF_MAX_TYPE_DEPTH; ct++, pdts = pdts->GetBase()) {
+    for (INDEX i = 0; i < pdts->dst_ctMembers; i++) {
+      if (pdts->dst_pMembers[i].sm_idName == s_idClassMember) return pdts->dst_pMembers[i].sm_slOffset;
+    }
+  }
+  return -1;
+}
+
 } // namespace
 
 // The bytes of one element of the array that an element instruction addresses.
@@ -269,6 +282,7 @@ void CVerifier::CheckControl(const CInstruction &in, size_t iInstruction) {
   }
   case OP_ADD_L2PTR: CheckPointerOffset(in); break;
   case OP_LPDT: CheckClassSet(in); break;
+  case OP_DELETE: CheckDeleteTypeOffset(in); break;
   case OP_CALL_ENTER:
   case OP_CALL_ENTER_RPC:
     if (iInstruction != 0 || vf_prg->rg_eKind != RK_FUNCTION) Fail(in.in_ulAt, "a function entry stands inside the code");
@@ -332,6 +346,20 @@ void CVerifier::CheckClassSet(const CInstruction &in) {
   }
   Fail(in.in_ulAt, "OP_LPDT sets the class of the object to %1, which is neither %2 nor a base of it",
        CString(pdt != nullptr ? pdt->GetNameText() : "no type"), CString(vf_prg->rg_pdtClass->GetNameText()));
+}
+
+// OP_DELETE names no object the code shows: it reads the class of whatever object the handle names at its type
+// offset. That offset is where a script class of the module keeps its class pointer (the machine holds it to
+// the object's own), or the read would go wherever the file says.
+void CVerifier::CheckDeleteTypeOffset(const CInstruction &in) {
+  const SLONG slTypeOffset = RequireConstant(in, 1, "type offset");
+  if (!vf_bClassWordOffsetsFound) {
+    for (const CDataType *pdt : vf_scm.scm_adtTypes) vf_setClassWordOffsets.insert(ClassWordOffsetOf(pdt));
+    vf_bClassWordOffsetsFound = true;
+  }
+  if (slTypeOffset >= 0 && vf_setClassWordOffsets.count(slTypeOffset) != 0) return;
+  Fail(in.in_ulAt, "OP_DELETE reads a class pointer at offset %1, where no script class of the module has one",
+       slTypeOffset);
 }
 
 // Every label of a state is a state entry of the state's own code; the state machine resumes there.

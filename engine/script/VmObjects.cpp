@@ -16,6 +16,7 @@
 #include "core/resources/SmartObject.h"
 #include "engine/script/VmHandlers.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -47,6 +48,14 @@ CDataType *TypeOfCode(ULONG ulCode) {
 
 CObject *ObjectOfHandle(ULONG ulHandle) { return hdlGetObject(ulHandle); }
 
+// What a handle names is an engine object whatever type the code says it has (a handle is a number, and may
+// name any live object): an instruction that acts on it asks the object for its type. One that is not what the
+// instruction needs is reported as a stale handle is, and nothing is done to it; the run goes on, so that its
+// frames are ended as they would be.
+CMetaPointer OwnTypeOf(CObject *pObject) { return mdtGetMostDerived(CObject::md_pdtClassType, pObject); }
+
+const char *NameOfType(const CDataType *pdt) { return pdt != nullptr ? pdt->GetNameText() : "(none)"; }
+
 } // namespace
 
 bool vmi::IsKnownType(CDataType *pdt) {
@@ -66,6 +75,24 @@ namespace {
 using vmi::IsKnownType;
 
 ULONG HandleOf(void *pObject) { return pObject != nullptr ? hdlGetHandle(static_cast<CObject *>(pObject)) : 0; }
+
+// Whether a pointer points into the machine's own memory (its stack, the module's data): no engine object there
+// came from the heap, and only a heap object can be given a handle (the table marks the block in front of it).
+bool IsMachineMemory(const void *p) {
+  const uintptr_t uip = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t uipStack = reinterpret_cast<uintptr_t>(vm_pubStack);
+  const CStaticStackArray<UBYTE> &aubData = vm_pscmCurrent->scm_aubData;
+  const uintptr_t uipData = reinterpret_cast<uintptr_t>(aubData.ssa_pElements);
+  return (uipStack != 0 && uip - uipStack < uintptr_t(VM_STACK_SIZE)) ||
+         (uipData != 0 && uip - uipData < uintptr_t(aubData.ssa_ctUsed));
+}
+
+// The handle of an object that a pointer of the code points at; 0, reported, for memory of the machine's own.
+ULONG HandleOfPointer(void *pObject, const char *strOpcode) {
+  if (!IsMachineMemory(pObject)) return HandleOf(pObject);
+  vmReportError(strPrintF("%1: the object lies in the script's frame or data, where nothing has a handle.\n", strOpcode));
+  return 0;
+}
 
 // Handles name engine objects: a class that does not derive from CObject has none to give.
 bool CanHaveHandle(CDataType *pdt) { return mdtIsDerivedFrom(pdt, CObject::md_pdtClassType) != 0; }
@@ -201,6 +228,60 @@ CExternArray ExternArrayOperands() {
   return {pdt, pubBase, ulCount};
 }
 
+// Only an object that keeps a count of its holders can be held by a counted pointer: another one would have
+// its bytes taken for a count, and be deleted when the count falls. Null for one that keeps none.
+CSmartObject *CountedObjectOf(CObject *pObject) {
+  if (pObject == nullptr) return nullptr;
+  CDataType *pdt = OwnTypeOf(pObject).mp_pdtDataType;
+  if (!mdtIsDerivedFrom(pdt, CSmartObject::md_pdtClassType)) {
+    vmReportError(strPrintF("OP_LEA2SP: an object of type %1 keeps no count for a counted pointer.\n", NameOfType(pdt)));
+    return nullptr;
+  }
+  return static_cast<CSmartObject *>(pObject);
+}
+
+// The script class that OP_DELETE deletes an object as: the word at the object's own data-type member, null
+// when the object is of no script class. The code's type offset must be that member's, or the word would be
+// read elsewhere in the object or past it.
+CDataType *ScriptClassToDelete(const CMetaPointer &mp, SLONG slTypeOffset) {
+  CDataType *pdtOwn = mp.mp_pdtDataType;
+  const SLONG slOwn = vmi::FindDataTypeOffset(pdtOwn != nullptr ? pdtOwn->AsStruct() : nullptr);
+  if (slOwn >= 0 && slOwn != slTypeOffset) {
+    vmReportError(strPrintF("OP_DELETE: the class of an object of type %1 is at offset %2, not %3.\n",
+                            NameOfType(pdtOwn), slOwn, slTypeOffset));
+    return nullptr;
+  }
+  CDataType *pdt = slOwn >= 0 ? vmi::Load<CDataType *>(static_cast<const UBYTE *>(mp.mp_pObject) + slOwn) : nullptr;
+  if (!IsKnownType(pdt) || (pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0 || !mdtIsDerivedFrom(pdt, pdtOwn)) {
+    vmReportError("OP_DELETE: the object is not of a script class.\n");
+    return nullptr;
+  }
+  return pdt;
+}
+
+// Whether an object may be deleted as the engine type the code names: it is of that type or derives from it.
+bool IsOfNamedType(const CMetaPointer &mp, CDataType *pdtNamed) {
+  if (pdtNamed != nullptr && mdtIsDerivedFrom(mp.mp_pdtDataType, pdtNamed)) return true;
+  vmReportError(strPrintF("OP_DELETE_EXTERN: the object of type %1 is no %2.\n", NameOfType(mp.mp_pdtDataType),
+                          NameOfType(pdtNamed)));
+  return false;
+}
+
+// A counted object that counted pointers still hold is theirs to end: deleted now, their release would reach
+// freed memory.
+bool IsHeldByCount(CObject *pObject, const CMetaPointer &mp, const char *strOpcode) {
+  if (!mdtIsDerivedFrom(mp.mp_pdtDataType, CSmartObject::md_pdtClassType)) return false;
+  SLONG ctReferences;
+  {
+    CScopedLock sl(soGetReferenceLock());
+    ctReferences = static_cast<CSmartObject *>(pObject)->so_slReferences;
+  }
+  if (ctReferences <= 0) return false;
+  vmReportError(strPrintF("%1: the object of type %2 is still held: its count is %3.\n", strOpcode,
+                          NameOfType(mp.mp_pdtDataType), ctReferences));
+  return true;
+}
+
 } // namespace
 
 void vmOpLea() {
@@ -219,7 +300,7 @@ void vmOpLea2SP() {
   UBYTE *pubD = vmi::Out<CSmartObject *>();
   CObject *pObject = ObjectOfHandle(vmi::Get<ULONG>());
   if (pObject == nullptr) vmReportError("Access to invalid handle detected.\n");
-  CSmartObject *psoNew = static_cast<CSmartObject *>(pObject);
+  CSmartObject *psoNew = CountedObjectOf(pObject);
   CSmartObject *psoOld = vmi::Load<CSmartObject *>(pubD);
   CSmartObject::AddRef(psoNew);
   vmi::Store<CSmartObject *>(pubD, psoNew);
@@ -234,7 +315,7 @@ void vmOpLpdt() {
 
 void vmOpLhandle() {
   UBYTE *pubD = vmi::Out<ULONG>();
-  vmi::Store<ULONG>(pubD, HandleOf(vmi::Get<void *>()));
+  vmi::Store<ULONG>(pubD, HandleOfPointer(vmi::Get<void *>(), "OP_LHANDLE"));
 }
 
 void vmOpLaddrEx() {
@@ -293,15 +374,14 @@ void vmOpDelete() {
   const SLONG slTypeOffset = vmi::Get<SWORD>();
   if (pObject == nullptr) return;
   // Only an object whose data-type word names a script class is deleted through that class.
-  CDataType *pdt = vmi::Load<CDataType *>(reinterpret_cast<UBYTE *>(pObject) + slTypeOffset);
-  if (!IsKnownType(pdt) || (pdt->dt_ulFlags & DTF_SCRIPTCLASS) == 0) {
-    vmReportError("OP_DELETE: the object is not of a script class.\n");
-    return;
-  }
+  const CMetaPointer mp = OwnTypeOf(pObject);
+  CDataType *pdt = ScriptClassToDelete(mp, slTypeOffset);
+  if (pdt == nullptr || IsHeldByCount(pObject, mp, "OP_DELETE")) return;
   CCallOut co;
-  mdtDeleteValue(pdt, pObject);
+  mdtDeleteValue(pdt, mp.mp_pObject);
 }
 
+// The object is deleted as what it is, which must be of the type the code names or derive from it.
 void vmOpDeleteExtern() {
   CObject *pObject = ObjectOfHandle(vmi::Get<ULONG>());
   CDataType *pdt = EngineType(vmi::Get<ULONG>());
@@ -309,8 +389,10 @@ void vmOpDeleteExtern() {
     vmReportError("Access to invalid handle detected.\n");
     return;
   }
+  const CMetaPointer mp = OwnTypeOf(pObject);
+  if (!IsOfNamedType(mp, pdt) || IsHeldByCount(pObject, mp, "OP_DELETE_EXTERN")) return;
   CCallOut co;
-  mdtDeleteValue(pdt, pObject);
+  mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
 }
 
 // The objects are the operands themselves: a pointer variable reaches its object through a pointer mode.
@@ -372,8 +454,7 @@ void vmOpDestructExtern() {
   }
 }
 
-// What a handle names is an engine object whatever type the code says it has (a handle is a number, and may
-// name any live object): its own type is asked through the object.
+// A handle's object is asked for its own type (OwnTypeOf), whatever the source type of the code says.
 void vmOpRttcH2H() {
   const CCastOperands co = CastOperands<ULONG>();
   const ULONG ulHandle = vmi::Get<ULONG>();
@@ -387,10 +468,13 @@ void vmOpRttcH2Ptr() {
   vmi::Store<void *>(co.co_pubD, PassesCast(co.co_pdtTarget, CObject::md_pdtClassType, pObject) ? pObject : nullptr);
 }
 
+// Only an object of a class derived from CObject has a handle to give: a pointer that passes a cast to another
+// type is no engine object for the handle table.
 void vmOpRttcPtr2H() {
   const CCastOperands co = CastOperands<ULONG>();
   void *pObject = vmi::Get<void *>();
-  vmi::Store<ULONG>(co.co_pubD, PassesCast(co.co_pdtTarget, co.co_pdtSource, pObject) ? HandleOf(pObject) : 0);
+  const bool bPasses = CanHaveHandle(co.co_pdtTarget) && PassesCast(co.co_pdtTarget, co.co_pdtSource, pObject);
+  vmi::Store<ULONG>(co.co_pubD, bPasses ? HandleOfPointer(pObject, "OP_RTTC_PTR2H") : 0);
 }
 
 void vmOpRttcPtr2Ptr() {

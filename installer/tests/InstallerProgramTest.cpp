@@ -4,6 +4,7 @@
 // that the actions start add their own lines, in the order things happened.
 
 #include "core/io/zipwriter/ZipWriter.h"
+#include "core/platform/HostFiles.h"
 #include "core/platform/Process.h"
 #include "core/platform/tests/ScopedVariable.h"
 #include "core/testing/HostFiles.h"
@@ -201,8 +202,12 @@ TEST_F(InstallerProgramTest, AnUninstallerRestartsFromTheTemporaryFolderAndItsCo
   const std::string strUninstall =
       ipt_tdPrefix.Write("Game Folder/Bin/Uninstall.exe", tstReadHostFile(TELMORA_INSTALLER_TEST_APP) + zw.Build());
   MakeExecutable(strUninstall);
-  // A copy name that is taken already.
-  ipt_tdPrefix.Write("Temp/Tmp0000.Uninstall.exe", "taken");
+  // A copy name that a live run holds, and a copy that a killed run left.
+  const std::string strHeld = ipt_tdPrefix.Write("Temp/Tmp0000.Uninstall.exe", "taken");
+  BOOL bElsewhere = FALSE;
+  const SLONG slHeld = sysLockFile(strHeld.c_str(), bElsewhere);
+  ASSERT_GE(slHeld, 0);
+  ipt_tdPrefix.Write("Temp/Tmp0001.Uninstall.exe", "left by a killed run");
 
   // The copy ends in a fatal error (below), which leaves the run's objects behind on purpose. The program
   // waits for its copy and ends with the copy's status, so that its caller learns how the uninstallation
@@ -220,7 +225,8 @@ TEST_F(InstallerProgramTest, AnUninstallerRestartsFromTheTemporaryFolderAndItsCo
   // The pre-actions ran before the mode was chosen; no page did.
   EXPECT_EQ(Journal(), (std::vector<std::string>{"pre"}));
 
-  // The copy removed itself; the name that was taken stays as it was.
+  sysUnlockFile(slHeld, strHeld.c_str(), FALSE);
+  // The copy that was left went, and the new copy removed itself; the name that a live run holds stays as it was.
   std::vector<std::string> astrTemp;
   for (const fs::directory_entry &de : fs::directory_iterator(ipt_tdPrefix.File("Temp"))) {
     astrTemp.push_back(de.path().filename().string());

@@ -594,7 +594,10 @@ TEST_F(UnattendedInstallTest, AnUninstallationWhoseJournalCannotBeWrittenStillRe
   const std::string strDest = "Program Files/Maker/Game/";
   const std::string strOutput = ut_tdPrefix.File("Media/uninstall.txt");
   {
-    CScopedVariable faults("TELMORA_FAULTS", "write:1:diskfull:*/Maker/Game/Installation.journal*");
+    // Full as a disk is: every write fails, the write-out of the stream's cache at its close and any after it.
+    CScopedVariable faults("TELMORA_FAULTS", "write:1:diskfull:*/Maker/Game/Installation.journal*;"
+                                             "write:2:diskfull:*/Maker/Game/Installation.journal*;"
+                                             "write:3:diskfull:*/Maker/Game/Installation.journal*");
     EXPECT_EQ(RunPrinting(ut_tdPrefix.File(strDest + "Bin/Uninstall.exe"), std::string(), strOutput), 0);
   }
   const std::string strPrinted = tstReadHostFile(strOutput);
@@ -1147,6 +1150,134 @@ TEST_F(UnattendedInstallTest, TheStandInsOfEveryFileThatARunRewritesGoWithThePro
     }
     for (const std::string &strFile : astrBeside) ut_tdPrefix.Write(strFile + strGone, "left by a killed writer");
     EXPECT_EQ(Uninstall(), 0);
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
+}
+
+// Two kills in a row: an installation killed, then the run that rolls it back killed at a step of that
+// rollback, the last ones too (the log's delete, the journal's). Whatever the second kill leaves, the journal
+// still tells what is the installation's: a third run (the installation again, which completes) finishes the
+// rollback, and once the product is uninstalled nothing of it is left, its folders neither.
+TEST_F(UnattendedInstallTest, ARollbackKilledInTurnIsFinishedByTheThirdRun) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = "Program Files/Maker/Game/";
+  struct Case {
+    const char *strWhere;
+    const char *strInstallRule;  // kills the installation
+    const char *strRollbackRule; // kills the run that rolls it back
+    bool bUninstallerRollsBack;  // that run is the uninstaller the first left (else the installation again)
+  };
+  const Case acase[] = {
+      {"the journal's delete", "write:2:kill:*/Maker/Game/*", "delete:1:kill:*/Maker/Game/Installation.journal",
+       false},
+      {"a payload file's delete", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin", "delete:2:kill:*/Maker/Game/*", false},
+      {"the log's delete", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin", "delete:1:kill:*/Maker/Game/Installation.log",
+       false},
+      {"the journal's delete after a payload file", "write:2:kill:*/Maker/Game/Data/Deep/Big.bin",
+       "delete:1:kill:*/Maker/Game/Installation.journal", false},
+      {"the uninstaller's own delete", "write:1:kill:*/Maker/Game/Installation.dat*",
+       "delete:1:kill:*/Maker/Game/Bin/Uninstall.exe", true},
+      {"the log's delete, by the uninstaller", "write:1:kill:*/Maker/Game/Installation.dat*",
+       "delete:1:kill:*/Maker/Game/Installation.log", true},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhere);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strInstallRule);
+      ASSERT_EQ(Install(), 137);
+    }
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRollbackRule);
+      ASSERT_EQ(c.bUninstallerRollsBack ? Uninstall() : Install(), 137);
+    }
+    ASSERT_EQ(Install(), 0);
+    for (const auto &[strName, strBytes] : UnattendedPayload()) EXPECT_TRUE(Read(strDest + strName) == strBytes) << strName;
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.journal")));
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.lock")));
+    EXPECT_EQ(Uninstall(), 0);
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+  }
+}
+
+// A lock file whose run is gone and that guards no journal (a run killed after its journal went, before its
+// lock did) is taken over by the next installation there: the folders that its note names as that run's go
+// with the product when they hold nothing else, the folders that were there before it stay, and so does a
+// folder with the user's file in it. The lock file itself is gone after the run.
+TEST_F(UnattendedInstallTest, ALockLeftWithoutItsJournalIsTakenOverAndItsFoldersGoWithTheProduct) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strDest = "Program Files/Maker/Game/";
+  struct Case {
+    const char *strWhat;
+    const char *strNote;     // what the lock file holds
+    const char *strUserFile; // a file of the user's in the prefix, or null
+    std::vector<std::string> astrLeft; // what is left beyond the state before, once uninstalled
+  };
+  const Case acase[] = {
+      {"both folders the run's", "$C:/Program Files/", nullptr, {}},
+      {"the game's folder the run's", "$C:/Program Files/Maker/", nullptr, {"Program Files/Maker"}},
+      {"nothing the run's", "$C:/Program Files/Maker/Game/", nullptr, {"Program Files/Maker", "Program Files/Maker/Game"}},
+      {"a note that names no folder above", "$C:/Games/", nullptr, {"Program Files/Maker", "Program Files/Maker/Game"}},
+      {"no note", "", nullptr, {"Program Files/Maker", "Program Files/Maker/Game"}},
+      {"the user's file beside the lock", "$C:/Program Files/", "Program Files/Maker/Game/mine.txt",
+       {"Program Files/Maker", "Program Files/Maker/Game", "Program Files/Maker/Game/mine.txt"}},
+      {"the user's file above", "$C:/Program Files/", "Program Files/Maker/mine.txt",
+       {"Program Files/Maker", "Program Files/Maker/mine.txt"}},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhat);
+    ut_tdPrefix.Write(strDest + "Installation.lock", c.strNote);
+    if (c.strUserFile != nullptr) ut_tdPrefix.Write(c.strUserFile, "the user's own");
+    ASSERT_EQ(Install(), 0);
+    EXPECT_FALSE(fs::exists(ut_tdPrefix.File(strDest + "Installation.lock")));
+    EXPECT_EQ(Uninstall(), 0);
+    CTreeSnapshot tsExpected = tsBefore;
+    for (const std::string &strLeft : c.astrLeft) {
+      tsExpected[strLeft] = c.strUserFile != nullptr && strLeft == c.strUserFile ? "the user's own" : "<dir>";
+    }
+    const CTreeSnapshot tsAfter = Snapshot();
+    EXPECT_TRUE(tsAfter == tsExpected) << iatDiff(tsExpected, tsAfter);
+    fs::remove_all(ut_tdPrefix.File("Program Files/Maker"));
+  }
+}
+
+// An uninstaller killed just after it copied itself to the temporary folder (its copy killed as it starts, or
+// the uninstaller while it writes the copy) leaves the copy there; the next uninstaller removes it, and its own
+// copy removes itself: the temporary folder holds no copy afterwards.
+TEST_F(UnattendedInstallTest, ACopyThatAKilledUninstallerLeftGoesWithTheNextRun) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const auto Copies = [this] {
+    std::vector<std::string> astr;
+    for (const fs::directory_entry &de : fs::directory_iterator(ut_tdPrefix.File("Temp"))) {
+      const std::string strName = de.path().filename().string();
+      if (strName.rfind("Tmp", 0) == 0 && strName.size() > 4 && strName.compare(strName.size() - 4, 4, ".exe") == 0) {
+        astr.push_back(strName);
+      }
+    }
+    return astr;
+  };
+  struct Case {
+    const char *strWhere;
+    const char *strRule;
+  };
+  const Case acase[] = {
+      {"the copy as it starts", "delete:1:kill:*/Temp/Tmp*"},
+      {"the uninstaller writing its copy", "write:2:kill:*/Temp/Tmp*"},
+  };
+  for (const Case &c : acase) {
+    SCOPED_TRACE(c.strWhere);
+    ASSERT_EQ(Install(), 0);
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+      ASSERT_EQ(Uninstall(), 137);
+    }
+    EXPECT_EQ(Copies(), (std::vector<std::string>{"Tmp0000.Uninstall.exe"}));
+    EXPECT_EQ(Uninstall(), 0);
+    EXPECT_EQ(Copies(), std::vector<std::string>{});
     const CTreeSnapshot tsAfter = Snapshot();
     EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
   }

@@ -467,12 +467,13 @@ TEST_F(DiskFileTest, AnAppenderSeesThePreviousWritersBytes) {
 TEST_F(DiskFileTest, AFailedCachedWriteIsThrownByFlushAndClose) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   CStream strm;
-  strm.OpenFromHostPath("Data/full.bin", "/dev/full", "w");
+  strm.OpenFromHostPath("Data/closed.bin", "/dev/full", "w");
   EXPECT_NO_THROW(strm.Write("0123456789", 10)); // still in the cache
-  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Flush(); }), "Error while writing to file. No space left on device. (Data/full.bin)");
-  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Close(); }), "Error while writing to file. No space left on device. (Data/full.bin)");
-  // The stream is closed all the same.
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Flush(); }), "Error while writing to file. No space left on device. (Data/closed.bin)");
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Close(); }), "Error while writing to file. No space left on device. (Data/closed.bin)");
+  // The stream is closed all the same, and the failure that Close threw is not logged once more as it goes.
   EXPECT_STREQ(strm.GetName(), "<dummy stream>");
+  EXPECT_FALSE(LoggedError("(Data/closed.bin)"));
 }
 
 TEST_F(DiskFileTest, AFailedWriteAtDestructionIsLoggedNotLost) {
@@ -483,6 +484,22 @@ TEST_F(DiskFileTest, AFailedWriteAtDestructionIsLoggedNotLost) {
     strm.Write("0123456789", 10);
   } // must not throw
   EXPECT_TRUE(LoggedError("Error while writing to file. No space left on device. (Data/full.bin) (10 bytes not written)"));
+}
+
+// A writer that gives up on a file after a failed write closes it without its unwritten bytes: nothing is
+// written out or logged as lost, since the writer has the failure already.
+TEST_F(DiskFileTest, ClosingWithoutTheUnwrittenBytesLogsNothing) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  CStream strm;
+  strm.OpenFromHostPath("Data/given-up.bin", "/dev/full", "w");
+  strm.Write("0123456789", 10);
+  // Larger than the cache: the cache is written out first, and that fails.
+  const std::string strLarge(65536, 'x');
+  EXPECT_EQ(tstMessageOf<CFileException>([&] { strm.Write(strLarge.data(), SLONG(strLarge.size())); }),
+            "Error while writing to file. No space left on device. (Data/given-up.bin)");
+  EXPECT_NO_THROW(strm.CloseDiscarding());
+  EXPECT_STREQ(strm.GetName(), "<dummy stream>");
+  EXPECT_FALSE(LoggedError("(Data/given-up.bin)"));
 }
 
 TEST_F(DiskFileTest, AnUncachedWriteFailureThrowsAtOnce) {

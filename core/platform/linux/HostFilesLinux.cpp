@@ -80,9 +80,39 @@ bool WriteAll(int fd, const char *pchData, size_t ctBytes) {
   return true;
 }
 
+// Takes the lock of a file that was just made under its name (fdMade), through a handle of its own that only
+// reads: a file open for writing cannot be run. Another holder may have found the new file unlocked and taken
+// its lock to delete it; then the name is not the caller's (EEXIST). The lock's descriptor, or -1.
+int LockNewFile(const CAt &at, int fdMade) {
+  struct stat stMade, stOpen, stNamed;
+  const int fdLock = hostOpenAt(at, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fdLock < 0) {
+    const int iError = errno;
+    // Out of descriptors, say: the file is still the caller's, and goes.
+    if (iError != ENOENT && fstat(fdMade, &stMade) == 0 &&
+        fstatat(at.Fd(), at.Name(), &stNamed, AT_SYMLINK_NOFOLLOW) == 0 && stNamed.st_dev == stMade.st_dev &&
+        stNamed.st_ino == stMade.st_ino) {
+      unlinkat(at.Fd(), at.Name(), 0);
+    }
+    errno = iError == ENOENT ? EEXIST : iError;
+    return -1;
+  }
+  bool bOurs = fstat(fdMade, &stMade) == 0 && fstat(fdLock, &stOpen) == 0 && stMade.st_dev == stOpen.st_dev &&
+               stMade.st_ino == stOpen.st_ino;
+  bOurs = bOurs && flock(fdLock, LOCK_EX | LOCK_NB) == 0;
+  // Locked: the name must still lead to the file, or the one who deleted it let go of the lock before this.
+  bOurs = bOurs && fstatat(at.Fd(), at.Name(), &stNamed, AT_SYMLINK_NOFOLLOW) == 0 &&
+          stNamed.st_dev == stMade.st_dev && stNamed.st_ino == stMade.st_ino;
+  if (bOurs) return fdLock;
+  close(fdLock);
+  errno = EEXIST;
+  return -1;
+}
+
 // Copies a regular file to a new file with the same permissions; the target must not exist. On failure the
-// target is removed again and errno tells why.
-bool CopyFile(const std::string &strFrom, const std::string &strTo) {
+// target is removed again and errno tells why. With pfdLock, the copy's lock is taken before its first byte
+// and its descriptor given there (LockNewFile).
+bool CopyFile(const std::string &strFrom, const std::string &strTo, int *pfdLock = nullptr) {
   const int fdIn = open(strFrom.c_str(), O_RDONLY | O_NOFOLLOW);
   if (fdIn < 0) return false;
   struct stat st;
@@ -98,9 +128,12 @@ bool CopyFile(const std::string &strFrom, const std::string &strTo) {
   const int fdOut = hostLocateChange(strTo.c_str(), atTo)
                         ? hostOpenAt(atTo, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 07777)
                         : -1;
-  if (fdOut < 0) {
+  const int fdLock = fdOut >= 0 && pfdLock != nullptr ? LockNewFile(atTo, fdOut) : -1;
+  if (fdOut < 0 || (pfdLock != nullptr && fdLock < 0)) {
     const int iError = errno;
     close(fdIn);
+    // A new file whose lock another holder took is that holder's to delete.
+    if (fdOut >= 0) close(fdOut);
     errno = iError;
     return false;
   }
@@ -124,8 +157,10 @@ bool CopyFile(const std::string &strFrom, const std::string &strTo) {
   if (close(fdOut) != 0) bOK = false;
   if (!bOK) {
     unlinkat(atTo.Fd(), atTo.Name(), 0);
+    if (fdLock >= 0) close(fdLock);
     errno = iError != 0 ? iError : EIO;
   }
+  if (bOK && pfdLock != nullptr) *pfdLock = fdLock;
   return bOK;
 }
 
@@ -293,6 +328,47 @@ BOOL sysCopyRunPermission(const CString &strFrom, const CString &strTo) {
 BOOL sysCopyFile(const CString &strFrom, const CString &strTo) {
   if (!CopyFile(strFrom.ConstData(), strTo.ConstData())) return Fail(errno);
   return TRUE;
+}
+
+SLONG sysCopyFileLocked(const CString &strFrom, const CString &strTo, BOOL &bNameTaken) {
+  int fdLock = -1;
+  bNameTaken = FALSE;
+  if (!CopyFile(strFrom.ConstData(), strTo.ConstData(), &fdLock)) {
+    bNameTaken = errno == EEXIST;
+    Fail(errno);
+    return -1;
+  }
+  return SLONG(fdLock);
+}
+
+BOOL sysDeleteFileUnlessLocked(const CString &strPath, BOOL &bHeld) {
+  bHeld = FALSE;
+  CAt at;
+  if (!hostLocateChange(strPath, at)) return Fail(errno);
+  // Not followed: a link in the file's place is no file of the caller's.
+  const int fd = hostOpenAt(at, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Fail(errno);
+  struct stat stOpen, stNamed;
+  int iError = 0;
+  if (fstat(fd, &stOpen) != 0) {
+    iError = errno;
+  } else if (!S_ISREG(stOpen.st_mode)) {
+    iError = S_ISDIR(stOpen.st_mode) ? EISDIR : EINVAL;
+  } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    iError = errno;
+    bHeld = iError == EWOULDBLOCK;
+  } else if (fstatat(at.Fd(), at.Name(), &stNamed, AT_SYMLINK_NOFOLLOW) != 0 || stNamed.st_dev != stOpen.st_dev ||
+             stNamed.st_ino != stOpen.st_ino) {
+    // Another file took the name meanwhile: it is looked at another time.
+    iError = EAGAIN;
+  } else if (const int iFault = sysCheckFault(FOP_DELETE, strPath)) {
+    iError = iFault;
+  } else if (unlinkat(at.Fd(), at.Name(), 0) != 0) {
+    iError = errno;
+  }
+  // The lock goes after the name: nobody takes it on a file that is about to go.
+  close(fd);
+  return iError == 0 ? TRUE : Fail(iError);
 }
 
 namespace {
@@ -499,6 +575,35 @@ SLONG sysLockFile(const CString &strPath, BOOL &bHeldElsewhere) {
   }
   Fail(EAGAIN);
   return -1;
+}
+
+BOOL sysWriteLockNote(SLONG slHandle, const CString &strNote) {
+  if (slHandle < 0) return Fail(EBADF);
+  const int fd = int(slHandle);
+  const size_t ctBytes = size_t(strNote.Length());
+  if (ftruncate(fd, 0) != 0) return Fail(errno);
+  size_t ctDone = 0;
+  while (ctDone < ctBytes) {
+    const ssize_t ct = pwrite(fd, strNote.ConstData() + ctDone, ctBytes - ctDone, off_t(ctDone));
+    if (ct < 0 && errno == EINTR) continue;
+    if (ct <= 0) return Fail(ct < 0 ? errno : EIO);
+    ctDone += size_t(ct);
+  }
+  return TRUE;
+}
+
+BOOL sysReadLockNote(SLONG slHandle, CString &strNote) {
+  strNote = CString();
+  if (slHandle < 0) return Fail(EBADF);
+  char achNote[4097];
+  ssize_t ct = -1;
+  do {
+    ct = pread(int(slHandle), achNote, sizeof(achNote) - 1, 0);
+  } while (ct < 0 && errno == EINTR);
+  if (ct < 0) return Fail(errno);
+  achNote[ct] = 0;
+  strNote = achNote;
+  return TRUE;
 }
 
 void sysUnlockFile(SLONG slHandle, const CString &strPath, BOOL bDelete) {

@@ -31,6 +31,7 @@ namespace {
 class FaultHookTest : public ::testing::Test {
 protected:
   ~FaultHookTest() override {
+    sysSetFaultRulesTrial(FALSE);
     sysSetFaultRules(nullptr);
     sysSetGuardedFolders(CStaticStackArray<CString>());
   }
@@ -242,6 +243,43 @@ TEST_F(FaultHookTest, AHoldRuleRunsTheHandlerAtTheNthMatchingStepOnly) {
   // A hold rule never fails a file operation of the same name.
   sysSetFaultRules("hold:1:*");
   EXPECT_EQ(sysCheckFault(FOP_WRITE, "/a"), 0);
+  EXPECT_EQ(sysSetFaultHoldHandler(pfOld), &NoteHeldStep);
+}
+
+// Rules on trial (the fuzz target of the rules) answer every question as ever, but act no further: a kill
+// rule ends no process, a swap renames no folder, a hold runs no handler, and nothing is said of the rules
+// that cannot be read. Off again, the same unreadable rule is reported.
+TEST_F(FaultHookTest, RulesOnTrialAnswerButEndNothingChangeNothingAndSayNothing) {
+  namespace fs = std::filesystem;
+  CTempDir td;
+  fs::create_directories(td.File("Folder"));
+  fs::create_directories(td.File("Target"));
+  const std::string strFile = td.File("Folder/file");
+  const std::string strRules = "write:1:kill:*/file;write:2:diskfull:*/file;mkdir:1:kill:*;swap:rename:1:" +
+                               td.File("Target") + ":*/file;hold:1:step;no rule at all;write:0:io:*";
+  const FFaultHoldHandler pfOld = sysSetFaultHoldHandler(&NoteHeldStep);
+  g_astrHeld.clear();
+  const BOOL bOld = sysSetFaultRulesTrial(TRUE);
+  EXPECT_FALSE(bOld);
+  testing::internal::CaptureStderr();
+  sysSetFaultRules(strRules.c_str());
+  // Still here after each kill; the rule after a kill counts from the same operations.
+  EXPECT_EQ(sysCheckFault(FOP_WRITE, strFile.c_str()), 0);
+  EXPECT_EQ(sysCheckFault(FOP_WRITE, strFile.c_str()), ENOSPC);
+  EXPECT_EQ(sysCheckFault(FOP_MKDIR, td.File("Folder").c_str()), 0);
+  EXPECT_EQ(sysCheckFault(FOP_RENAME, strFile.c_str()), 0);
+  sysReachStep("step");
+  const std::string strSaid = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(strSaid, "");
+  EXPECT_TRUE(g_astrHeld.empty());
+  EXPECT_TRUE(fs::is_directory(fs::symlink_status(td.File("Folder"))));
+  EXPECT_FALSE(fs::exists(td.File("Folder.swapped")));
+
+  EXPECT_TRUE(sysSetFaultRulesTrial(FALSE));
+  testing::internal::CaptureStderr();
+  sysSetFaultRules("no rule at all");
+  const std::string strReported = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(strReported, "TELMORA_FAULTS: ignoring the rule \"no rule at all\"\n");
   EXPECT_EQ(sysSetFaultHoldHandler(pfOld), &NoteHeldStep);
 }
 

@@ -18,6 +18,22 @@
 #include <string>
 #include <vector>
 
+// The engine class that the tests' script classes extend: an engine object with the data-type and state members
+// of script objects, which a handle can name and a deletion deletes through the script class.
+class CVfActor : public CObject {
+  MD_DECLARE_CLASS(CVfActor)
+public:
+  CDataType *ena_ulDataType = nullptr;
+  INDEX ena_iCurrentState = 0;
+};
+
+MD_MODULE("ScriptVerifierTestTypes");
+MD_BEGIN_CLASS(CVfActor, CObject, 1, MDO_CREATABLE)
+MD_MEMBER(ena_ulDataType, "1")
+MD_MEMBER(ena_iCurrentState, "2")
+MD_FLAGS(DTF_ADAPTER)
+MD_END_CLASS();
+
 namespace {
 
 const char *const g_strProgram = "function SLONG Twice(SLONG x) { return x + x; }\n"
@@ -139,6 +155,14 @@ struct CCodeDamage {
 
 class ScriptVerifierTest : public CScriptCompileTest {
 protected:
+  void RegisterOnce() override {
+    static const bool s_bDone = [] {
+      mdRunRegistrations("ScriptVerifierTestTypes");
+      return true;
+    }();
+    (void)s_bDone;
+  }
+
   // pf_ainMain holds the instructions of the function named.
   CProgramFile CompileAndWrite(const char *strProgram = g_strProgram, const char *strFunction = "Main") {
     CProgramFile pf;
@@ -1619,4 +1643,52 @@ TEST_F(ScriptVerifierTest, PointersAreFollowedPastBranchTargetsAndStoresOfNoElem
        "class pointer."},
   };
   ExpectEachRefused(pfOriginal, aCases);
+}
+
+// A deletion of a script object reads the object's class at its type offset, in an object that a handle names
+// and the code does not show: the offset is where a script class of the module keeps its class pointer. One
+// moved a slot on, one past any object, and a deletion of an engine object turned into a deletion of a script
+// object in a module without script classes are refused; the module as compiled runs.
+TEST_F(ScriptVerifierTest, ADeletionReadsAClassOnlyWhereAScriptClassKeepsIt) {
+  const char *const strClass = "ver(1) struct CVfMade : CVfActor { var SLONG m_sl; };\n"
+                               "function SLONG Main() {\n"
+                               "  var Handle<CVfMade> h = memNew(CVfMade);\n"
+                               "  memDelete(h);\n"
+                               "  return 3;\n"
+                               "}\n";
+  const CProgramFile pfClass = CompileAndWrite(strClass);
+  const CInsn &inDelete = pfClass.FirstOf(OP_DELETE);
+  const SLONG slTypeOffset = pfClass.ConstantOf(inDelete, 1);
+  const std::string strAt = "in Main at offset " + std::to_string(inDelete.i_ulAt) + ": OP_DELETE reads a class pointer at offset ";
+  const std::string strNone = ", where no script class of the module has one.";
+  using Case = CCodeDamage;
+  const Case aCases[] = {
+      {"the type offset a slot past the class pointer",
+       [&](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_DELETE), 1, slTypeOffset + VM_SLOT); },
+       strAt + std::to_string(slTypeOffset + VM_SLOT) + strNone},
+      {"the type offset past any object",
+       [&](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_DELETE), 1, 0x7FFF0000); },
+       strAt + std::to_string(0x7FFF0000) + strNone},
+      {"the type offset before the object",
+       [&](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_DELETE), 1, -VM_SLOT); },
+       strAt + std::to_string(-VM_SLOT) + strNone},
+  };
+  ExpectEachRefused(pfClass, aCases);
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfClass.pf_aub, pscm), "");
+  EXPECT_EQ(sctRunRecord("Main", {}), 3);
+  memDelete(pscm);
+
+  const CProgramFile pfEngine = CompileAndWrite("function void Main() {\n"
+                                                "  var Handle<CVariantImpINDEX> h = memNew(CVariantImpINDEX);\n"
+                                                "  memDelete(h);\n"
+                                                "}\n");
+  ExpectAccepted(pfEngine.pf_aub);
+  CProgramFile pf = pfEngine;
+  const CInsn &inExtern = pf.FirstOf(OP_DELETE_EXTERN);
+  const UWORD uwDelete = OP_DELETE;
+  std::memcpy(&pf.pf_aub[pf.pf_iCode + inExtern.i_ulAt], &uwDelete, 2);
+  ExpectRefused(pf.pf_aub, "in Main at offset " + std::to_string(inExtern.i_ulAt) +
+                               ": OP_DELETE reads a class pointer at offset " +
+                               std::to_string(pf.ConstantOf(inExtern, 1)) + strNone);
 }

@@ -9,6 +9,7 @@
 #include "core/meta/Object.h"
 #include "core/meta/TypeTable.h"
 #include "core/resources/Handle.h"
+#include "core/resources/SmartObject.h"
 #include "core/testing/LogWatch.h"
 
 class CSvmShape : public CObject {
@@ -26,6 +27,12 @@ class CSvmColour : public CObject {
 };
 class CSvmAbstract : public CObject {
   MD_DECLARE_CLASS(CSvmAbstract)
+};
+// A class of the metadata that is no engine object: the handle table has no place for it.
+class CSvmPlain {
+  MD_DECLARE_STRUCT(CSvmPlain)
+public:
+  INDEX pl_iValue = 0;
 };
 
 // The engine class that the fixture's script class extends: its data-type member and the state word after it.
@@ -48,6 +55,9 @@ MD_END_CLASS();
 MD_BEGIN_CLASS(CSvmColour, CObject, 1, MDO_CREATABLE)
 MD_END_CLASS();
 MD_BEGIN_CLASS(CSvmAbstract, CObject, 1, MDO_ABSTRACT)
+MD_END_CLASS();
+MD_BEGIN_CLASS(CSvmPlain, void, 1, 0)
+  MD_MEMBER(pl_iValue, "1")
 MD_END_CLASS();
 MD_BEGIN_CLASS(CSvmAdapter, CObject, 1, MDO_CREATABLE)
   MD_MEMBER(ena_ulDataType, "1")
@@ -249,6 +259,125 @@ TEST_F(VmObjectTest, ScriptObjectsRunTheirConstructorsAndDestructorsAndOnlyTheyA
   EXPECT_EQ(svm_ctDestroyed, 2);
   EXPECT_EQ(mdtFindTypeByName("CSvmScripted"), nullptr) << "its class left the type table with it";
   EXPECT_EQ(mdFindGlobal("CSvmScripted::Constructor"), nullptr);
+}
+
+// A handle is a number, and may name any live engine object whatever the code says: each instruction that acts
+// on the object a handle names asks the object what it is, and one that is not what the instruction needs is
+// reported as an error, the object untouched, and the run goes on (ending its frames as it would).
+TEST_F(VmObjectTest, AnInstructionOnTheObjectOfAHandleIsRefusedWhenTheObjectIsNotWhatItNeeds) {
+  svm_ctDestroyed = 0;
+  CVmTestModule tm;
+  CScriptClass sc(tm);
+  const INDEX iColour = tm.AddTypeName(CSvmColour::md_pdtClassType);
+  const INDEX iString = tm.AddTypeName(mdtFindTypeByName("CString"));
+  const SLONG slType = AdapterMemberOffset("ena_ulDataType");
+  const ULONG ulMake = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+  tm.Emit(OP_NEW, {F(0), KL(0)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMake));
+  const ULONG ulScripted = tm.StackAt<ULONG>(VM_MAIN_FRAME);
+  ASSERT_NE(hdlGetObject(ulScripted), nullptr);
+  CObject *pScripted = hdlGetObject(ulScripted);
+  CSvmSquare *pSquare = memNew<CSvmSquare>();
+  const ULONG ulSquare = hdlGetHandle(pSquare);
+  // A counted object that a counted pointer holds.
+  const INDEX iCounted = tm.AddTypeName(CSmartObject::md_pdtClassType);
+  CSmartObject *psoHeld = memNew<CSmartObject>();
+  CSmartObject::AddRef(psoHeld);
+  const ULONG ulHeld = hdlGetHandle(psoHeld);
+
+  struct Case {
+    const char *strWhat;
+    UWORD uwOpcode;
+    ULONG ulHandle;
+    SLONG slSecond; // the type name, or the type offset of OP_DELETE; unused by OP_LEA2SP
+    std::string strExpected; // after "OPCODE: "
+  };
+  const Case aCases[] = {
+      {"an engine object deleted as a class it is not of", OP_DELETE_EXTERN, ulSquare, iColour,
+       "the object of type CSvmSquare is no CSvmColour."},
+      {"an engine object deleted as a string", OP_DELETE_EXTERN, ulSquare, iString,
+       "the object of type CSvmSquare is no CString."},
+      {"an engine object deleted as a script object through its start", OP_DELETE, ulSquare, 0,
+       "the object is not of a script class."},
+      {"a script object whose class is read a slot past its class pointer", OP_DELETE, ulScripted, slType + 8,
+       "the class of an object of type CSvmAdapter is at offset " + std::to_string(slType) + ", not " +
+           std::to_string(slType + 8) + "."},
+      {"a script object whose class is read past its end", OP_DELETE, ulScripted, 4096,
+       "the class of an object of type CSvmAdapter is at offset " + std::to_string(slType) + ", not 4096."},
+      {"a counted pointer of an object that keeps no count", OP_LEA2SP, ulSquare, 0,
+       "an object of type CSvmSquare keeps no count for a counted pointer."},
+      {"a counted pointer of a script object over an engine class that keeps no count", OP_LEA2SP, ulScripted, 0,
+       "an object of type CSvmAdapter keeps no count for a counted pointer."},
+      {"a counted object that a counted pointer holds", OP_DELETE_EXTERN, ulHeld, iCounted,
+       "the object of type CSmartObject is still held: its count is 1."},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CLogWatch lw;
+    // Local 0 is the counted pointer of OP_LEA2SP, local 8 is set after the instruction.
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(16), KL(0)});
+    if (c.uwOpcode == OP_LEA2SP) tm.Emit(OP_LEA2SP, {F(0), KL(SLONG(c.ulHandle))});
+    else tm.Emit(c.uwOpcode, {KL(SLONG(c.ulHandle)), KL(c.slSecond)});
+    tm.Emit(OP_MOV_L2L, {F(8), KL(5)});
+    tm.Emit(OP_RET, {});
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<SLONG>(VM_MAIN_FRAME + 8), 5) << "the run went on";
+    const std::string strExpected = std::string(vmGetOpcodeName(c.uwOpcode)) + ": " + c.strExpected + "\n";
+    EXPECT_EQ(lw.Count(CMT_ERROR, strExpected.c_str()), 1) << strExpected;
+    if (c.uwOpcode == OP_LEA2SP) {
+      EXPECT_EQ(tm.StackAt<void *>(VM_MAIN_FRAME), nullptr) << "no counted pointer made";
+    }
+    CObject *pNamed = c.ulHandle == ulSquare ? pSquare : c.ulHandle == ulHeld ? psoHeld : pScripted;
+    EXPECT_EQ(hdlGetObject(c.ulHandle), pNamed) << "the object is left alone";
+    EXPECT_EQ(svm_ctDestroyed, 0);
+  }
+  EXPECT_EQ(pSquare->sh_iSides, 4);
+  memDeleteObject(pSquare);
+  EXPECT_EQ(CSmartObject::Release(psoHeld), 0) << "the held object is its holder's to end";
+  // The module deletes its script object as it dies.
+}
+
+// A checked cast of a pointer to a handle gives a handle only of an engine object: a pointer to a class the
+// handle table has no place for gives 0, whatever the cast's types say.
+TEST_F(VmObjectTest, APointerCastToAHandleOfAClassThatIsNoEngineObjectGivesTheNullHandle) {
+  CVmTestModule tm;
+  const INDEX iPlain = tm.AddTypeName(CSvmPlain::md_pdtClassType);
+  // Locals: 0 a plain object, 8 its address, 16 the cast's handle.
+  const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(32), KL(0)});
+  tm.Emit(OP_LADDR, {F(8), F(0)});
+  tm.Emit(OP_MOV_L2L, {F(16), KL(-1)});
+  tm.Emit(OP_RTTC_PTR2H, {KL(SLONG(EXTERN | ULONG(iPlain))), F(16), KL(SLONG(EXTERN | ULONG(iPlain))), F(8)});
+  tm.Emit(OP_RET, {});
+  ASSERT_TRUE(tm.Run(ulMain));
+  EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 16), 0u);
+}
+
+// Only an object of the engine's heap can be given a handle (the table marks the heap block in front of it): a
+// pointer into the script's frame or its module's data gives 0 and is reported, and the run goes on.
+TEST_F(VmObjectTest, AHandleOfTheScriptsOwnMemoryIsRefused) {
+  CVmTestModule tm;
+  struct Case {
+    const char *strWhat;
+    CVmOperand voPointed;
+  };
+  const Case aCases[] = {
+      {"a variable of the frame", F(0)},
+      {"a constant of the module's data", KL(7)},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    CLogWatch lw;
+    // Locals: 0 what is pointed at, 8 its address, 16 the handle.
+    const ULONG ulMain = tm.Emit(OP_CALL_ENTER, {KL(32), KL(0)});
+    tm.Emit(OP_LADDR, {F(8), c.voPointed});
+    tm.Emit(OP_MOV_L2L, {F(16), KL(-1)});
+    tm.Emit(OP_LHANDLE, {F(16), F(8)});
+    tm.Emit(OP_RET, {});
+    ASSERT_TRUE(tm.Run(ulMain));
+    EXPECT_EQ(tm.StackAt<ULONG>(VM_MAIN_FRAME + 16), 0u);
+    EXPECT_EQ(lw.Count(CMT_ERROR, "OP_LHANDLE: the object lies in the script's frame or data, where nothing has a handle.\n"), 1);
+  }
 }
 
 } // namespace
