@@ -323,7 +323,7 @@ void CVerifier::CheckAlignment(const CInstruction &in, INDEX iOperand, SQUAD sqS
   case OPM_FRAME_POINTER:
   case OPM_FRAME_POINTER_S32: {
     const CPointee &pt = PointeeAt(in, iOperand);
-    for (SQUAD sqAt : pt.pt_asqAt) fnRequire(sqAt + sqStart, pt.pt_bFrame ? "frame" : "pointee");
+    for (SQUAD sqAt : pt.Places()) fnRequire(sqAt + sqStart, pt.pt_bFrame ? "frame" : "pointee");
     if (!pt.IsKnown()) fnRequire(sqStart, "pointee");
     break;
   }
@@ -362,7 +362,7 @@ void CVerifier::CheckReach(const CInstruction &in, INDEX iOperand, SQUAD sqStart
              iOperand, sqStart + sqWidth, op.op_slValue, pt.pt_sqBytes);
       }
       // And at every place it may point at, it holds what the type says or what the frame check keeps there.
-      for (SQUAD sqPlace : pt.pt_asqAt) {
+      for (SQUAD sqPlace : pt.Places()) {
         const SQUAD sqAt = sqPlace + sqStart;
         if (pt.IsLaidOut()) NoteLaidOutWord(TypeLayout(pt.pt_pdt), in, iOperand, sqAt, sqWidth);
         if (!pt.pt_bFrame) continue;

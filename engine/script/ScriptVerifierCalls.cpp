@@ -395,7 +395,7 @@ void CVerifier::CheckHandedPointers(size_t iInstruction, const CDataType_Functio
       Fail(inCall.in_ulAt, "the call of %1 takes a pointer to %2 bytes, more than the check follows", strFunction, sqNeed);
     }
     const CLayout &lyPointee = TypeLayout(pdtPointee);
-    for (SQUAD sqAt : pt.pt_asqAt) {
+    for (SQUAD sqAt : pt.Places()) {
       if (pt.IsLaidOut()) CheckLaidOutValue(TypeLayout(pt.pt_pdt), inPush, sqAt, sqAt + sqNeed, lyPointee.ly_atw, true);
       if (!pt.pt_bFrame) continue;
       for (const CTypedWord &tw : lyPointee.ly_atw) AddObjectWord(sqAt + tw.tw_sqAt, tw.tw_ubKind, inPush.in_ulAt);

@@ -128,7 +128,7 @@ void CVerifier::NoteObjectWrites(const CInstruction &in, INDEX iObject, SQUAD sq
   case OPM_FRAME_POINTER_S32: {
     // Behind a pointer whose pointee the code shows: a variable of the frame, or an object of a type.
     const CPointee &pt = PointeeAt(in, iObject);
-    for (SQUAD sqAt : pt.pt_asqAt) {
+    for (SQUAD sqAt : pt.Places()) {
       if (pt.IsLaidOut()) CheckLaidOutValue(TypeLayout(pt.pt_pdt), in, sqAt, sqAt + sqBytes, atw, true);
       if (pt.pt_bFrame) AddValueWrites(sqAt, sqAt + sqBytes, atw, in.in_ulAt);
     }
@@ -185,7 +185,7 @@ void CVerifier::RequireObjectWord(const CInstruction &in, INDEX iOperand, SQUAD 
   case OPM_FRAME_POINTER:
   case OPM_FRAME_POINTER_S32: {
     const CPointee &pt = PointeeAt(in, iOperand);
-    for (SQUAD sqAt : pt.pt_asqAt) {
+    for (SQUAD sqAt : pt.Places()) {
       if (pt.IsLaidOut()) CheckLaidOutRead(TypeLayout(pt.pt_pdt), in, sqAt + sqRelative, ubKind);
       if (pt.pt_bFrame) AddObjectWord(sqAt + sqRelative, ubKind, in.in_ulAt);
     }
@@ -382,7 +382,7 @@ void CVerifier::FollowConstructions() {
           }
           const CPointee &pt = PointeeAt(in, i);
           if (!pt.pt_bFrame || sqElement <= 0) continue;
-          for (SQUAD sqAt : pt.pt_asqAt) {
+          for (SQUAD sqAt : pt.Places()) {
             const bool bThere = std::any_of(am.begin(), am.end(), [&](const CObjectMade &om) {
               const SQUAD sqInto = sqAt - om.om_sqAt;
               return om.om_pdtType == pdt && sqInto >= 0 && sqInto < om.om_sqBytes && sqInto % sqElement == 0;

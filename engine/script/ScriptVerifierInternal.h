@@ -4,7 +4,8 @@
 // instructions, and the verifier, whose passes the files define by concern:
 //   ScriptVerifier.cpp          the passes over the module and over each of its regions, in their order;
 //   ScriptVerifierRules.cpp     the opcode table's operand lines, the decoding of the code and the rules of the
-//                               instructions that steer the run (branches, entries, calls, class sets, labels);
+//                               instructions that steer the run (branches, entries, calls, class sets and
+//                               reads, deletions, labels);
 //   ScriptVerifierBounds.cpp    the values taken from the file, each with its bound (listed at its head), and
 //                               what each operand reaches;
 //   ScriptVerifierLayouts.cpp   the object words of a type's value, and memory that a type lays out;
@@ -26,6 +27,7 @@
 #include <array>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -87,12 +89,18 @@ constexpr SQUAD VF_MAX_LAYOUT = SQUAD(1) << 20;
 // checked at every place).
 constexpr SQUAD VF_MAX_POINTED_PLACES = 512;
 
+// The most places that the operands of one function reach through pointers whose places the code shows, each
+// of which the check follows (a function of the compiler's reaches a few at each operand, up to an array's
+// elements).
+constexpr SQUAD VF_MAX_NOTED_PLACES = SQUAD(1) << 22;
+
 // How often the pointers of a frame are followed again into one branch target, as what the ways to it bring
 // shrinks, before it keeps only the parameters (a function of the compiler's brings the same at each).
 constexpr INDEX VF_MAX_POINTER_WALKS = 8;
 
-// The most engine objects of a frame that the check keeps for the branch targets of one function (a function
-// of the compiler's holds a few at each), so that a module's code costs no more memory than this.
+// The most engine objects, and the most pointers, of a frame that the check keeps for the branch targets of
+// one function (a function of the compiler's holds a few at each), so that a module's code costs no more memory
+// than this.
 constexpr SQUAD VF_MAX_FOLLOWED_OBJECTS = SQUAD(1) << 20;
 
 // How deep the object words of a type are looked for: structs inside structs, arrays of them.
@@ -275,10 +283,17 @@ private:
   struct CPointee {
     bool pt_bFrame = false;
     CDataType *pt_pdt = nullptr; // the object's type; none for the frame or a pointee of no value
-    std::vector<SQUAD> pt_asqAt;
+    std::shared_ptr<const std::vector<SQUAD>> pt_pasqAt; // the places, shared by the copies of the pointee
     SQUAD pt_sqBytes = 0;
-    bool IsKnown() const { return !pt_asqAt.empty(); }
-    bool operator==(const CPointee &) const = default;
+    const std::vector<SQUAD> &Places() const {
+      static const std::vector<SQUAD> s_asqNone;
+      return pt_pasqAt != nullptr ? *pt_pasqAt : s_asqNone;
+    }
+    void SetPlaces(std::vector<SQUAD> asqAt) { pt_pasqAt = std::make_shared<const std::vector<SQUAD>>(std::move(asqAt)); }
+    bool IsKnown() const { return !Places().empty(); }
+    bool operator==(const CPointee &pt) const {
+      return pt_bFrame == pt.pt_bFrame && pt_pdt == pt.pt_pdt && pt_sqBytes == pt.pt_sqBytes && Places() == pt.Places();
+    }
     // Whether what it reaches is held to a type's layout.
     bool IsLaidOut() const { return IsKnown() && !pt_bFrame && pt_pdt != nullptr; }
   };

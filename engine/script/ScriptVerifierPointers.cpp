@@ -66,7 +66,7 @@ bool CVerifier::ParameterPointee(SQUAD sqSlot, CPointee &pt) const {
   });
   if (!bPointer) return false;
   pt.pt_bFrame = false;
-  pt.pt_asqAt = {0};
+  pt.SetPlaces({0});
   pt.pt_sqBytes = ValueBytesOf(pt.pt_pdt);
   return true;
 }
@@ -158,10 +158,18 @@ void CVerifier::FindPointerBounds() {
   using CSlots = std::map<SQUAD, CPointee>;
   std::map<size_t, CSlots> mapAtTarget;
   std::map<size_t, INDEX> mapWalks;
+  // The pointers kept for the branch targets (whose places their copies share) and the places noted for the
+  // operands, each within a bound.
+  SQUAD ctKept = 0;
+  SQUAD ctNoted = 0;
   std::vector<size_t> aiWork;
   std::vector<bool> abWalked(vf_ain.size(), false);
   const auto fnReach = [&](size_t iTarget, const CSlots &mapSlots) {
     const auto [it, bNew] = mapAtTarget.try_emplace(iTarget, mapSlots);
+    if (bNew && (ctKept += SQUAD(mapSlots.size())) > VF_MAX_FOLLOWED_OBJECTS) {
+      Fail(vf_ain[iTarget].in_ulAt, "the pointers of the frame are followed to more branch targets than the check keeps "
+                                    "(%1 pointers)", VF_MAX_FOLLOWED_OBJECTS);
+    }
     if (!bNew) {
       const size_t ctWas = it->second.size();
       std::erase_if(it->second, [&](const std::pair<const SQUAD, CPointee> &slot) {
@@ -196,7 +204,14 @@ void CVerifier::FindPointerBounds() {
         if (op.op_ubMode == OPM_FRAME_POINTER || op.op_ubMode == OPM_FRAME_POINTER_S32 ||
             (in.in_uwOpcode == OP_ADD_L2PTR && i == 1 && fnFrame(op)) || (in.in_uwOpcode == OP_PUSH_N && i == 0 && fnFrame(op)) ||
             (in.in_uwOpcode == OP_ARRAY && i == 3 && fnFrame(op))) {
-          vf_aaptPointees[k][size_t(i)] = fnLive(op.op_slValue);
+          CPointee &ptNoted = vf_aaptPointees[k][size_t(i)];
+          ctNoted -= SQUAD(ptNoted.Places().size());
+          ptNoted = fnLive(op.op_slValue);
+          ctNoted += SQUAD(ptNoted.Places().size());
+          if (ctNoted > VF_MAX_NOTED_PLACES) {
+            Fail(in.in_ulAt, "its operands reach through pointers more places than the check follows (%1)",
+                 VF_MAX_NOTED_PLACES);
+          }
         }
       }
       CPointee ptMade = fnFrame(in.in_aop[0]) ? PointeeMade(in, k, fnLive) : CPointee();
@@ -218,7 +233,7 @@ void CVerifier::FindPointerBounds() {
       // pointers handed to it, as far as the pointer reaches.
       const auto fnEraseReach = [&](const CPointee &pt, SQUAD sqFrom, SQUAD sqBytes) {
         if (!pt.pt_bFrame) return;
-        for (SQUAD sqAt : pt.pt_asqAt) fnErase(sqAt + sqFrom, sqAt + sqFrom + (sqBytes >= 0 ? sqBytes : pt.pt_sqBytes));
+        for (SQUAD sqAt : pt.Places()) fnErase(sqAt + sqFrom, sqAt + sqFrom + (sqBytes >= 0 ? sqBytes : pt.pt_sqBytes));
       };
       const COpcodeRule &ocr = RuleOf(in.in_uwOpcode);
       for (INDEX i = 0; i < ocr.ocr_ctOperands; i++) {
@@ -294,13 +309,16 @@ CVerifier::CPointee CVerifier::PointeeMade(const CInstruction &in, size_t iInstr
   CPointee pt;
   SLONG sl = 0;
   switch (in.in_uwOpcode) {
-  case OP_ADD_L2PTR:
+  case OP_ADD_L2PTR: {
     if (!fnFrame(opA) || !ConstantOf(in, 2, sl)) break;
     pt = fnLive(opA.op_slValue);
     if (sl < 0 || sl >= pt.pt_sqBytes) return CPointee();
-    for (SQUAD &sqAt : pt.pt_asqAt) sqAt += sl;
+    std::vector<SQUAD> asqMoved = pt.Places();
+    for (SQUAD &sqAt : asqMoved) sqAt += sl;
+    pt.SetPlaces(std::move(asqMoved));
     pt.pt_sqBytes -= sl;
     break;
+  }
   case OP_LADDR: pt = fnPointer(opA) ? fnLive(opA.op_slValue) : AddressOf(opA); break;
   case OP_ARRAY_AT_1:
   case OP_ARRAY_AT_4:
@@ -335,13 +353,13 @@ CVerifier::CPointee CVerifier::AddressOf(const COperand &op) const {
   case OPM_FRAME_S8:
   case OPM_FRAME_S16:
     pt.pt_bFrame = true;
-    pt.pt_asqAt = {op.op_slValue};
+    pt.SetPlaces({op.op_slValue});
     pt.pt_sqBytes = vf_prg->rg_sqFrameHi - op.op_slValue;
     break;
   case OPM_THIS:
     if (vf_prg->rg_pdtClass == nullptr || op.op_slValue < 0 || op.op_slValue >= vf_prg->rg_slThisSize) break;
     pt.pt_pdt = vf_prg->rg_pdtClass;
-    pt.pt_asqAt = {op.op_slValue};
+    pt.SetPlaces({op.op_slValue});
     pt.pt_sqBytes = vf_prg->rg_slThisSize - op.op_slValue;
     break;
   case OPM_GLOBAL: {
@@ -351,7 +369,7 @@ CVerifier::CPointee CVerifier::AddressOf(const COperand &op) const {
     CDataType *pdt = pmg != nullptr ? scrStripTypedefs(pmg->mg_tpType.GetType()) : nullptr;
     pt.pt_sqBytes = ValueBytesOf(pdt);
     pt.pt_pdt = pt.pt_sqBytes > 0 ? pdt : nullptr;
-    pt.pt_asqAt = {0};
+    pt.SetPlaces({0});
     break;
   }
   default: break;
@@ -365,14 +383,16 @@ CVerifier::CPointee CVerifier::AddressOf(const COperand &op) const {
 CVerifier::CPointee CVerifier::ElementsOf(const CPointee &ptArray, SQUAD ctElements, SQUAD sqElement) const {
   CPointee pt;
   if (!ptArray.IsKnown() || ctElements <= 0 || sqElement < 0 || ctElements * sqElement > ptArray.pt_sqBytes ||
-      ctElements * SQUAD(ptArray.pt_asqAt.size()) > VF_MAX_POINTED_PLACES) {
+      ctElements * SQUAD(ptArray.Places().size()) > VF_MAX_POINTED_PLACES) {
     return pt;
   }
   pt.pt_bFrame = ptArray.pt_bFrame;
   pt.pt_pdt = ptArray.pt_pdt;
   pt.pt_sqBytes = sqElement;
-  for (SQUAD sqAt : ptArray.pt_asqAt)
-    for (SQUAD i = 0; i < ctElements; i++) pt.pt_asqAt.push_back(sqAt + i * sqElement);
+  std::vector<SQUAD> asqAt;
+  for (SQUAD sqAt : ptArray.Places())
+    for (SQUAD i = 0; i < ctElements; i++) asqAt.push_back(sqAt + i * sqElement);
+  pt.SetPlaces(std::move(asqAt));
   return pt;
 }
 

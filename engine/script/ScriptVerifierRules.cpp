@@ -1,7 +1,8 @@
 // The code check's rules of the opcode table: the operand lines that tell each operand's name, type and width,
 // the kinds of words a typed operand reads or writes, the decoding of a region into instructions, and the rules
 // of the instructions that steer the run (branches, the entries of functions and states, calls of module and
-// engine functions, the setting of an object's class, the state labels and the latent parts).
+// engine functions, the setting of an object's class, the class a virtual call or a deletion reads, the state
+// labels and the latent parts).
 
 #include "engine/script/ScriptVerifierInternal.h"
 
