@@ -96,9 +96,10 @@ public:
       memDeleteObject(pia);
     }
     for (auto &[piad, strFound] : erm_aFolders) piad->ia_strPathFound = strFound;
-    for (auto &[piar, abMade] : erm_aRegistry) {
-      piar->ia_bCreatedKey = abMade.first;
-      piar->ia_bCreatedHiveFile = abMade.second;
+    for (CRegistryMade &rm : erm_aRegistry) {
+      rm.rm_piar->ia_bCreatedKey = rm.rm_bCreatedKey;
+      rm.rm_piar->ia_bCreatedHiveFile = rm.rm_bCreatedHiveFile;
+      rm.rm_piar->ia_strCreatedKey = rm.rm_strCreatedKey;
     }
   }
   CEarlierRecordMerge(const CEarlierRecordMerge &) = delete;
@@ -123,9 +124,10 @@ private:
       auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia);
       auto *piarEarlier = dynamic_cast<CInstallActionSetRegKey *>(piaEarlier);
       if (piar != nullptr && piarEarlier != nullptr) {
-        erm_aRegistry.push_back({piar, {piar->ia_bCreatedKey, piar->ia_bCreatedHiveFile}});
+        erm_aRegistry.push_back({piar, piar->ia_bCreatedKey, piar->ia_bCreatedHiveFile, piar->ia_strCreatedKey});
         piar->ia_bCreatedKey = piar->ia_bCreatedKey || piarEarlier->ia_bCreatedKey;
         piar->ia_bCreatedHiveFile = piar->ia_bCreatedHiveFile || piarEarlier->ia_bCreatedHiveFile;
+        if (piar->ia_strCreatedKey.IsEmpty()) piar->ia_strCreatedKey = piarEarlier->ia_strCreatedKey;
       }
     }
     CarryUnrepeated(id, idEarlier);
@@ -186,7 +188,14 @@ private:
   CInstallationData &erm_id;
   std::vector<CInstallAction *> erm_apiaCarried; // owned until they leave the record again
   std::vector<std::pair<CInstallActionCreateDirectory *, CString>> erm_aFolders;
-  std::vector<std::pair<CInstallActionSetRegKey *, std::pair<BOOL, BOOL>>> erm_aRegistry;
+  // What this run's registry actions knew of what they made, put back after saving.
+  struct CRegistryMade {
+    CInstallActionSetRegKey *rm_piar;
+    BOOL rm_bCreatedKey;
+    BOOL rm_bCreatedHiveFile;
+    CString rm_strCreatedKey;
+  };
+  std::vector<CRegistryMade> erm_aRegistry;
 };
 
 } // namespace

@@ -405,20 +405,21 @@ TEST_F(ActionKindsTest, FoldersAboveTheInstallationGoOnlyWhenTheirActionMadeThem
       {"made from Program Files", "$C:/Program Files/", true, ""},
       {"found Maker in place", "$C:/Program Files/Maker/", false, ""},
       {"a record claiming the whole path", "", false, "Refusing to remove C:\\Program Files\\Maker\\: it lies outside "
-                                                      "the installation folder and the shell folders."},
+                                                      "the installation folder, and no shortcut that the uninstallation "
+                                                      "removed lies in it."},
       {"a found folder off the path", "$C:/Elsewhere/", false, "Refusing to remove C:\\Program Files\\Maker\\: it lies "
-                                                               "outside the installation folder and the shell folders."},
+                                                               "outside the installation folder, and no shortcut that the "
+                                                               "uninstallation removed lies in it."},
   };
-  CStaticStackArray<CString> astrShell;
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
     std::filesystem::create_directories(Host("Program Files/Maker/Game/Bin"));
     CInstallActionCreateDirectory iad;
     iad.ia_strPath = "$C:/Program Files/Maker/Game/Bin/";
     iad.ia_strPathFound = c.strFound;
-    insSetUndoConfinement("$C:/Program Files/Maker/Game/", astrShell);
+    insSetUndoConfinement("$C:/Program Files/Maker/Game/");
     EXPECT_EQ(tstMessageOf([&] { iad.Undo(); }), c.strRefusal);
-    insSetUndoConfinement(CString(), astrShell);
+    insSetUndoConfinement(CString());
     // The installation folder itself lies inside the confinement whatever the record says.
     EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Maker/Game")));
     EXPECT_EQ(std::filesystem::exists(Host("Program Files/Maker")), !c.bMakerGoes);
