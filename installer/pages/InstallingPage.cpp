@@ -302,7 +302,7 @@ void CInsDlgInstalling::Run() {
     }
     pinst->SetVariable(strEndPage + ".Title",
                        strTranslate("VODOInstaller.UninstallIncompleteTitle=The uninstallation is incomplete"));
-    pinst->SetVariable(strEndPage + ".Explanation", strText);
+    pinst->SetVariable(strEndPage + ".Explanation", strText, FALSE);
     dlg_iResult = IDR_NEXT;
     dlg_strNextDialog = strEndPage;
     break;

@@ -157,16 +157,16 @@ void iatAsStoredWithoutTheRegistryFlags(std::string &str) {
   const struct {
     const char *strNow;
     const char *strThen;
-  } aChanges[] = {{"Format: 2", "Format: 1"}, {"StructMembers 4 {", "StructMembers 2 {"}};
+  } aChanges[] = {{"Format: 3", "Format: 1"}, {"StructMembers 5 {", "StructMembers 2 {"}};
   for (const auto &change : aChanges) {
     const size_t i = str.find(change.strNow, str.find(strType));
     ASSERT_NE(i, std::string::npos) << change.strNow;
     str.replace(i, std::string(change.strNow).size(), change.strThen);
   }
-  for (const char *strMember : {"3", "4"}) {
+  for (const char *strMember : {"3", "4", "5"}) {
     iatCut(str, strType, "Member {" + strEol + "          Name: \"" + strMember + "\"", "}" + strEol);
   }
-  for (const char *strFlag : {"ia_bCreatedKey {", "ia_bCreatedHiveFile {"}) {
+  for (const char *strFlag : {"ia_bCreatedKey {", "ia_bCreatedHiveFile {", "ia_strCreatedKey {"}) {
     iatCut(str, "ia_strValue {", strFlag, "}" + strEol);
   }
 }
