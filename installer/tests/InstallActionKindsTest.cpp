@@ -940,8 +940,6 @@ TEST_F(ActionKindsTest, UninstallingFromTheRecordPutsTheRegistryFileBackAsItWas)
       {"a string of theirs in the key", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Other", false, true},
       {"a record stored without the flags", nullptr, true, true},
   };
-  // The uninstaller's configuration names the value: an uninstallation changes no other.
-  it_inst.SetVariable("RegKey00.Name", strPath);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
     std::filesystem::remove(Host("HKEY_LOCAL_MACHINE.reg"));

@@ -852,11 +852,15 @@ TEST_F(InstallRunTest, AFolderSwappedForALinkDuringARollbackIsSaidOnceForAllBelo
   sysSetFaultRules(nullptr);
   conCloseChannelFile(INS_LOG_CHANNEL);
   EXPECT_TRUE(std::filesystem::is_symlink(Host("Program Files/Game/Data/Many"))) << "the swap was made";
-  EXPECT_EQ(lw.CountContaining("Refusing to remove 3001 files and folders below C:\\Program Files\\Game\\Data\\Many: a "
-                               "folder on their way is a symbolic link, which could lead anywhere."),
+  // The folders whose handles the run still held are reached as they were, in the folder renamed aside, and
+  // their files go; the others' deletes meet the link. How many are held depends on the files the process may
+  // open; thousands are not.
+  EXPECT_EQ(lw.Count(CMT_ERROR, " files and folders below C:\\Program Files\\Game\\Data\\Many: a folder on their way "
+                                "is a symbolic link, which could lead anywhere."),
             1);
-  EXPECT_EQ(lw.CountContaining("x.txt"), 0);
-  EXPECT_EQ(iat_host.trh_astrUndoFailures.size(), 1u);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "x.txt"), 0);
+  ASSERT_EQ(iat_host.trh_astrUndoFailures.size(), 1u);
+  EXPECT_EQ(iat_host.trh_astrUndoFailures[0].rfind("Refusing to remove ", 0), 0u);
   // Nothing went where the link leads.
   EXPECT_EQ(iatSnapshot(Host("Users/tester/Mine")), (CTreeSnapshot{{"Notes.txt", "the user's"}}));
 }

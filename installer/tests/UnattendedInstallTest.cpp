@@ -1113,7 +1113,8 @@ TEST_F(UnattendedInstallTest, AnUninstallerThatCannotCopyItselfToTheTemporaryFol
 }
 
 // A symbolic link in a folder's place in the installation folder refuses the uninstallation of every file
-// below it; the refusal is said once for the link, with how many it refused, in the user's spelling.
+// below it; the refusal is said once for the link, with how many it refused, in the user's spelling, and the rest
+// of the installation goes.
 TEST_F(UnattendedInstallTest, ALinkOnTheWayIsRefusedOnceForAllThatLiesBelowIt) {
   ASSERT_EQ(Install(), 0);
   const std::string strData = ut_tdPrefix.File("Program Files/Maker/Game/Data");
@@ -1130,10 +1131,11 @@ TEST_F(UnattendedInstallTest, ALinkOnTheWayIsRefusedOnceForAllThatLiesBelowIt) {
                                 "folder on their way is a symbolic link, which could lead anywhere."),
             1u)
       << strPrinted;
-  // Nothing was removed: neither below the link nor elsewhere.
+  // Nothing below the link was removed; the rest of the installation was.
   EXPECT_EQ(tstReadHostFile(strMoved + "/One.txt"), "one\r\ntwo\r\n");
-  EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Game.exe")));
-  EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Game/Game.lnk")));
+  EXPECT_EQ(tstReadHostFile(strMoved + "/Deep/Big.bin").size(), 300000u);
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Game.exe")));
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Game/Game.lnk")));
 }
 
 // The files that a run rewrites through a stand-in beside them (the shell link and its desktop entry, the
