@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <iterator>
 #include <string>
 
 MD_MODULE("Installer");
@@ -112,7 +111,7 @@ std::string InternetShortcutText(const CString &strTarget, const CString &strIco
   return str;
 }
 
-// The engine path of a Windows-shaped path that a shell link holds ("C:\\Games\\Game.exe"), empty when it names
+// The engine path of a Windows-shaped path that a shell link holds ("C:\Games\Game.exe"), empty when it names
 // no drive of this computer.
 CString EnginePathOfWindowsPath(const CString &strWindows) {
   if (strWindows.Length() < 3 || strWindows.ConstData()[1] != ':' || strWindows.ConstData()[2] != '\\') {

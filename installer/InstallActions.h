@@ -234,7 +234,7 @@ public:
   // in the record; a record written before they were has neither, and its uninstallation keeps both.
   BOOL ia_bCreatedKey = FALSE;
   BOOL ia_bCreatedHiveFile = FALSE;
-  // The key that the write made, by its path ("HKEY_CURRENT_USER\\Software\\Maker\\Game"), empty when it made
+  // The key that the write made, by its path ("HKEY_CURRENT_USER\Software\Maker\Game"), empty when it made
   // none. Stored: an uninstallation changes a value that no longer holds ia_strValue (a setting the game
   // changed) only below a key that the installation made, and the path keeps that claim to the key it was made
   // for, whatever a changed record names as the value. A record written before it was tells no key.

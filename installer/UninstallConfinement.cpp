@@ -27,7 +27,7 @@ constexpr INDEX MAX_CHECKED_FOLDERS = 100;
 
 struct CConfinement {
   CString cf_strInstallFolder; // empty: none
-  // The keys that the record's registry actions made ("HKEY_CURRENT_USER\\Software\\Maker\\Game"): a value
+  // The keys that the record's registry actions made ("HKEY_CURRENT_USER\Software\Maker\Game"): a value
   // below one of them is the installation's whatever it holds now (a setting the game changed).
   CStaticStackArray<CString> cf_astrCreatedKeys;
   // The folder of the shortcut file whose undo runs its folder action now, empty when none does: outside the
