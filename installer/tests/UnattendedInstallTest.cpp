@@ -275,8 +275,8 @@ TEST_F(UnattendedInstallTest, TheDestinationOfACustomIniMayBeWrittenAsTheUserWou
 }
 
 // A custom ini that moves a shortcut, renames a registry string and chooses the destination (as a user types a
-// drive path, and a host path outside the prefix): the uninstaller reads it again, kept beside it, and judges
-// the record by the keys that made it. Everything of the product goes, the kept file with it.
+// drive path, and a host path outside the prefix): the installation keeps it beside the uninstaller, and
+// everything of the product goes, the kept file with it.
 TEST_F(UnattendedInstallTest, AnInstallationThatACustomIniChangedIsUninstalledWhole) {
   ASSERT_EQ(Install("PretendMode=1\n"), 0);
   const CTreeSnapshot tsBefore = Snapshot();
