@@ -292,7 +292,12 @@ void CInstallActionCreateShortcut::JudgeFiles() {
     insCheckUndoPath(ia_strLinkFile, FALSE);
     return;
   } catch (CException &) {
-    if (!insGetRefusedLink().IsEmpty() || HasDotComponent(ia_strLinkFile)) throw;
+    if (!insGetRefusedLink().IsEmpty()) throw;
+  }
+  if (HasDotComponent(ia_strLinkFile)) {
+    errThrowF("Refusing to remove %1: its path climbs with \"..\" or \".\", and the installation writes no shortcut "
+              "through such a path.",
+              insUserPath(ia_strLinkFile));
   }
   CString strWhy = WhyNotWritten(*this, ia_strLinkFile, ia_strLinkDigest, FALSE);
   CString strFile = ia_strLinkFile;

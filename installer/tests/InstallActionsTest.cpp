@@ -477,7 +477,8 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolderItemByItem) 
   EXPECT_EQ(lw.CountContaining("Refusing to remove"), 4); // each refusal is logged once
   // Each says what is wrong with its path: the one below the installation folder passes a link.
   EXPECT_EQ(lw.CountContaining("Linked\\System32\\Important.dll: a folder on its way is a symbolic link"), 1);
-  EXPECT_EQ(lw.CountContaining("it lies outside the installation folder, where the installation copies no file."), 3);
+  EXPECT_EQ(lw.CountContaining("it lies outside the installation folder, where the installation copies no file."), 2);
+  EXPECT_EQ(lw.CountContaining("Victim.lnk: its path climbs with \"..\""), 1);
   EXPECT_EQ(Read("Windows/System32/Important.dll"), "system");
   EXPECT_EQ(Read("Program Files/Victim.txt"), "victim");
   EXPECT_EQ(Read("Users/tester/Victim.lnk"), "victim link");
