@@ -168,9 +168,8 @@ void CInstallerInstance::BuildActionList() {
     const SQUAD sqPayload = zipGetGroupFileStart(1);
     if (bSelfContained && sqPayload >= 0) piac->SetMaxSize(sqPayload);
     id.AddPendingAction(piac);
-    // The custom ini file may have changed any key, the shortcuts and registry strings too: the uninstaller
-    // keeps it with its configuration and reads it last, as this run did. Copied before the shortcuts and
-    // registry strings, so that a run interrupted after any of them leaves it for the rollback's judgement.
+    // The custom ini file may have changed any key: the uninstaller keeps it with its configuration and reads
+    // it last, as this run did.
     const CString strCustom = GetVariable("CustomIniFile");
     const CString strKept = insGetKeptIniFile(strDestination);
     if (!strCustom.IsEmpty() && !insIsSamePlace(strCustom, strKept)) {

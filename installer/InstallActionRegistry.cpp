@@ -12,11 +12,12 @@
 
 MD_MODULE("Installer");
 
-MD_BEGIN_CLASS(CInstallActionSetRegKey, CInstallAction, 2, MDO_CREATABLE)
+MD_BEGIN_CLASS(CInstallActionSetRegKey, CInstallAction, 3, MDO_CREATABLE)
   MD_MEMBER(ia_strKey, "1")
   MD_MEMBER(ia_strValue, "2")
   MD_MEMBER(ia_bCreatedKey, "3").Type("BOOL")
   MD_MEMBER(ia_bCreatedHiveFile, "4").Type("BOOL")
+  MD_MEMBER(ia_strCreatedKey, "5")
 MD_END_CLASS();
 
 namespace {
@@ -24,6 +25,25 @@ namespace {
 CString RegistryReason() {
   const CString strReason = regGetLastError();
   return strReason.IsEmpty() ? CString(strTranslate("VODOInstaller.UnknownReason=the system gave no reason")) : strReason;
+}
+
+// The key that holds a value: its root and key path.
+CString KeyOf(const CString &strValuePath) {
+  CString strRoot, strKey, strValue;
+  regSplitPath(strValuePath, strRoot, strKey, strValue);
+  return strRoot + "\\" + strKey;
+}
+
+// What a value holds now as a string; FALSE when it is missing. A value of another kind is there but holds no
+// string that anyone wrote as one (bString FALSE).
+BOOL ReadValueNow(const CString &strValuePath, CString &strNow, BOOL &bString) {
+  bString = regReadString(strValuePath, strNow);
+  if (!bString) {
+    strNow = sysReadRegistryString(strValuePath);
+    bString = !strNow.IsEmpty();
+  }
+  ULONG ulDword = 0;
+  return bString || regReadDword(strValuePath, ulDword);
 }
 } // namespace
 
@@ -49,6 +69,7 @@ void CInstallActionSetRegKey::Do() {
   }
   ia_strOldValue = strOld;
   ia_bCreatedKey = !regHasKey(ia_strKey);
+  ia_strCreatedKey = ia_bCreatedKey ? KeyOf(ia_strKey) : CString();
   ia_bCreatedHiveFile = !regHasHiveFile(ia_strKey);
   // What the write replaces is in the journal before the write.
   ia_bNotDone = FALSE;
@@ -62,9 +83,32 @@ void CInstallActionSetRegKey::Do() {
   ReportProgress(1);
 }
 
+BOOL CInstallActionSetRegKey::MayChangeValue() {
+  if (!insIsUndoConfined()) return TRUE;
+  CString strNow;
+  BOOL bString = FALSE;
+  // Nothing there: the undo's own rules say what that is (a failure, or gone already for a recovery).
+  if (!ReadValueNow(ia_strKey, strNow, bString)) return TRUE;
+  if (bString && strNow == ia_strValue) return TRUE;
+  // A recovery of a run interrupted before its write finds the string that was there before: nothing to do.
+  if (insIsRecovering() && ia_bHadOldValue && bString && strNow == ia_strOldValue) return FALSE;
+  if (insLiesBelowCreatedKey(ia_strKey)) return TRUE;
+  // Whoever catches the refusal logs it, once.
+  errThrowF("Refusing to change registry value %1: it no longer holds the string that the installation wrote, and "
+            "it lies in no key that the installation made; delete it yourself if it is the product's.",
+            ia_strKey);
+}
+
+void CInstallActionSetRegKey::CheckUndo() {
+  if (!ia_bNotDone) MayChangeValue();
+}
+
 void CInstallActionSetRegKey::Undo() {
   ReportProgress(0);
-  if (!ia_bNotDone) insCheckUndoRegistryValue(ia_strKey);
+  if (!ia_bNotDone && !MayChangeValue()) {
+    ia_bNotDone = TRUE;
+    insNoteRollback();
+  }
   if (!ia_bNotDone && ia_bHadOldValue) {
     conLog("Restoring registry string %1 to value %2.\n", fmtSpec(ia_strKey.ConstData(), "q"),
            fmtSpec(ia_strOldValue.ConstData(), "q"));

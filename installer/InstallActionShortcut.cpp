@@ -10,12 +10,17 @@
 #include "core/io/FileSystem.h"
 #include "core/io/Stream.h"
 #include "core/meta/Registration.h"
+#include "core/platform/DriveTable.h"
 #include "core/platform/HostFiles.h"
 #include "core/platform/ShellLink.h"
 
+#include <cstdint>
+#include <fstream>
+#include <string>
+
 MD_MODULE("Installer");
 
-MD_BEGIN_CLASS(CInstallActionCreateShortcut, CInstallAction, 1, MDO_CREATABLE)
+MD_BEGIN_CLASS(CInstallActionCreateShortcut, CInstallAction, 2, MDO_CREATABLE)
   MD_MEMBER(ia_strTargetFile, "1")
   MD_MEMBER(ia_strCmdOptions, "8")
   MD_MEMBER(ia_bLocalizedTarget, "7").Type("BOOL")
@@ -24,6 +29,8 @@ MD_BEGIN_CLASS(CInstallActionCreateShortcut, CInstallAction, 1, MDO_CREATABLE)
   MD_MEMBER(ia_iIcon, "4")
   MD_MEMBER(ia_strDescription, "5")
   MD_MEMBER(ia_iaCreateDir, "6")
+  MD_MEMBER(ia_strLinkDigest, "9")
+  MD_MEMBER(ia_strEntryDigest, "10")
 MD_END_CLASS();
 
 namespace {
@@ -40,6 +47,81 @@ BOOL HasLineBreak(const CString &str) {
 CString DesktopEntryOf(const CString &strLinkFile) {
   const CString strEntry = sysGetShellLinkDesktopEntry(filGetSystemPath(strLinkFile));
   return strEntry.IsEmpty() ? CString() : filGetEnginePath(strEntry);
+}
+
+// Whether a path climbs with "." or ".." components: no shortcut is written through one, and the record that
+// names one is judged no further.
+BOOL HasDotComponent(const CString &strPath) {
+  CString str = strPath;
+  str.ReplaceAllCase("\\", "/");
+  const std::string s = std::string("/") + str.ConstData() + "/";
+  return s.find("/../") != std::string::npos || s.find("/./") != std::string::npos;
+}
+
+// A shortcut file is a few hundred bytes; a file far larger at its place is none that the installation wrote,
+// and is not read whole to learn that.
+constexpr size_t MAX_SHORTCUT_BYTES = size_t(1) << 20;
+
+// The bytes of a file as they are (never through a symbolic link in its place); FALSE when it is missing, a
+// link, no plain file or larger than a shortcut file is.
+BOOL ReadShortcutBytes(const CString &strFile, std::string &strBytes) {
+  const CString strHost = filGetSystemPath(strFile);
+  ULONG ulAttributes = 0;
+  if (!sysGetFileAttributes(strHost, ulAttributes) || (ulAttributes & (SFA_LINK | SFA_DIRECTORY)) != 0) return FALSE;
+  std::ifstream file(strHost.ConstData(), std::ios::binary);
+  if (!file.is_open()) return FALSE;
+  strBytes.clear();
+  char ach[4096];
+  while (file.read(ach, sizeof(ach)) || file.gcount() > 0) {
+    strBytes.append(ach, size_t(file.gcount()));
+    if (strBytes.size() > MAX_SHORTCUT_BYTES) return FALSE;
+  }
+  return TRUE;
+}
+
+// The digest by which a written file is known again: 64-bit FNV-1a of its bytes, as 16 hexadecimal digits.
+// It tells a file changed or replaced since, not one forged to match: the record that holds it is trusted as
+// the uninstaller is.
+CString DigestOf(const std::string &strBytes) {
+  uint64_t uHash = 14695981039346656037ull;
+  for (const char ch : strBytes) uHash = (uHash ^ uint8_t(ch)) * 1099511628211ull;
+  char ach[17];
+  for (int i = 15; i >= 0; i--) {
+    ach[i] = "0123456789abcdef"[uHash & 0xF];
+    uHash >>= 4;
+  }
+  ach[16] = 0;
+  return CString(ach);
+}
+
+// The digest of a file as it is now, empty when it cannot be read as a shortcut file.
+CString DigestOfFile(const CString &strFile) {
+  std::string strBytes;
+  return ReadShortcutBytes(strFile, strBytes) ? DigestOf(strBytes) : CString();
+}
+
+// The text of an internet shortcut file, line by line as the stream writes it.
+std::string InternetShortcutText(const CString &strTarget, const CString &strIconFile, INDEX iIcon) {
+  std::string str = "[InternetShortcut]\n";
+  str += std::string("URL=") + strTarget.ConstData() + "\n";
+  if (!strIconFile.IsEmpty()) {
+    str += std::string("IconFile=") + filGetSystemPath(strIconFile).ConstData() + "\n";
+    str += std::string("IconIndex=") + strPrintF("%1", iIcon).ConstData() + "\n";
+  }
+  return str;
+}
+
+// The engine path of a Windows-shaped path that a shell link holds ("C:\Games\Game.exe"), empty when it names
+// no drive of this computer.
+CString EnginePathOfWindowsPath(const CString &strWindows) {
+  if (strWindows.Length() < 3 || strWindows.ConstData()[1] != ':' || strWindows.ConstData()[2] != '\\') {
+    return CString();
+  }
+  CString strRoot;
+  if (!sysGetDriveRoot(strWindows.ConstData()[0], strRoot)) return CString();
+  CString strRest = strWindows.ConstData() + 2;
+  strRest.ReplaceAllCase("\\", "/");
+  return filGetEnginePath(strRoot + strRest);
 }
 
 } // namespace
@@ -135,13 +217,120 @@ void CInstallActionCreateShortcut::Do() {
     if (!strEntry.IsEmpty()) insDiscardFailedWrite(strEntry, ia_strKeptEntry);
     throw;
   }
+  NoteDigests();
   ReportProgress(1);
+}
+
+void CInstallActionCreateShortcut::NoteDigests() {
+  ia_strLinkDigest = DigestOfFile(ia_strLinkFile);
+  const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
+  ia_strEntryDigest = strEntry.IsEmpty() ? CString() : DigestOfFile(strEntry);
+  insNoteRollback();
+}
+
+// ---- what an uninstallation may remove -----------------------------------------------------------------
+
+namespace {
+
+CString WhyNotWrittenBefore(CInstallActionCreateShortcut &ias, const std::string &strBytes, BOOL bEntry);
+
+// Why the file at a place that the action wrote to is not what it wrote, empty when it is (or nothing is there).
+CString WhyNotWritten(CInstallActionCreateShortcut &ias, const CString &strFile, const CString &strDigest,
+                      BOOL bEntry) {
+  ULONG ulAttributes = 0;
+  if (!sysGetFileAttributes(filGetSystemPath(strFile), ulAttributes)) return CString();
+  if (ulAttributes & SFA_LINK) return "it is a symbolic link, not the file that the installation wrote there";
+  std::string strBytes;
+  if (!ReadShortcutBytes(strFile, strBytes)) {
+    return "it is not the file that the installation wrote there; delete it yourself if you do not want it";
+  }
+  if (strDigest.IsEmpty()) return WhyNotWrittenBefore(ias, strBytes, bEntry);
+  if (DigestOf(strBytes) == strDigest) return CString();
+  return "its bytes are not those that the installation wrote (it was changed or replaced since); delete it "
+         "yourself if you do not want it";
+}
+
+// A record written before the digests were: what the installation wrote is known by what the file holds. An
+// internet shortcut holds exactly what the action writes from its fields; a shell link (and the desktop entry
+// beside it) leads to a program in the installation folder.
+CString WhyNotWrittenBefore(CInstallActionCreateShortcut &ias, const std::string &strBytes, BOOL bEntry) {
+  const char *strWhy = "the installation record, written by an earlier version, keeps no digest of it, and it is "
+                       "no shortcut to the installation; delete it yourself if it is the product's";
+  if (IsInternetShortcut(ias.ia_strLinkFile)) {
+    std::string strLines;
+    for (const char ch : strBytes) {
+      if (ch != '\r') strLines.push_back(ch);
+    }
+    for (const BOOL bLocalized : {FALSE, TRUE}) {
+      const CString strTarget = bLocalized ? insGetLocalizedFileName(ias.ia_strTargetFile) : ias.ia_strTargetFile;
+      if (strLines == InternetShortcutText(strTarget, ias.ia_strIconFile, ias.ia_iIcon)) return CString();
+    }
+    return strWhy;
+  }
+  if (bEntry) {
+    // The entry's program: "Exec=" and the quoted host path of the link's target.
+    const size_t iExec = strBytes.find("\nExec=\"");
+    if (strBytes.rfind("[Desktop Entry]\n", 0) != 0 || iExec == std::string::npos) return strWhy;
+    const size_t iStart = iExec + 7;
+    const size_t iEnd = strBytes.find('"', iStart);
+    if (iEnd == std::string::npos) return strWhy;
+    const CString strProgram = strBytes.substr(iStart, iEnd - iStart).c_str();
+    return insLiesInInstallFolder(filGetEnginePath(strProgram)) ? CString() : CString(strWhy);
+  }
+  CShellLinkData sld;
+  if (!sysReadShellLink(filGetSystemPath(ias.ia_strLinkFile), sld)) return strWhy;
+  const CString strTarget = EnginePathOfWindowsPath(sld.sld_strTarget);
+  return !strTarget.IsEmpty() && insLiesInInstallFolder(strTarget) ? CString() : CString(strWhy);
+}
+
+} // namespace
+
+void CInstallActionCreateShortcut::JudgeFiles() {
+  // Inside the installation folder, as every file there; a symbolic link on the way refuses it as it refuses
+  // every file beyond it.
+  try {
+    insCheckUndoPath(ia_strLinkFile, FALSE);
+    return;
+  } catch (CException &) {
+    if (!insGetRefusedLink().IsEmpty()) throw;
+  }
+  if (HasDotComponent(ia_strLinkFile)) {
+    errThrowF("Refusing to remove %1: its path climbs with \"..\" or \".\", and the installation writes no shortcut "
+              "through such a path.",
+              insUserPath(ia_strLinkFile));
+  }
+  CString strWhy = WhyNotWritten(*this, ia_strLinkFile, ia_strLinkDigest, FALSE);
+  CString strFile = ia_strLinkFile;
+  const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
+  if (strWhy.IsEmpty() && !strEntry.IsEmpty()) {
+    strWhy = WhyNotWritten(*this, strEntry, ia_strEntryDigest, TRUE);
+    strFile = strEntry;
+  }
+  // Whoever catches the refusal logs it, once. The link stays with its entry: neither is half removed.
+  if (!strWhy.IsEmpty()) errThrowF("Refusing to remove %1: %2.", insUserPath(strFile), strWhy);
+}
+
+BOOL CInstallActionCreateShortcut::IsMissingOrWritten() {
+  if (!insIsUndoConfined()) return TRUE;
+  try {
+    JudgeFiles();
+  } catch (CException &) {
+    return FALSE;
+  }
+  return TRUE;
+}
+
+void CInstallActionCreateShortcut::CheckUndo() {
+  if (ia_bNotDone) return;
+  JudgeFiles();
+  const CUndoVouchScope uvs(ia_strLinkFile);
+  ia_iaCreateDir.CheckUndo();
 }
 
 void CInstallActionCreateShortcut::Undo() {
   ReportProgress(0);
   if (!ia_bNotDone) {
-    insCheckUndoPath(ia_strLinkFile, FALSE);
+    if (insIsUndoConfined()) JudgeFiles();
     conLog("Deleting shortcut %1.\n", fmtSpec(ia_strLinkFile.ConstData(), "q"));
     if (!insIsRecovering() || filFileExistsOnDisk(ia_strLinkFile)) insDeleteFile(ia_strLinkFile);
     const CString strEntry = IsInternetShortcut(ia_strLinkFile) ? CString() : DesktopEntryOf(ia_strLinkFile);
@@ -151,6 +340,10 @@ void CInstallActionCreateShortcut::Undo() {
   }
   insRestoreKept(ia_strKeptFile, ia_strLinkFile);
   if (!ia_strKeptEntry.IsEmpty()) insRestoreKept(ia_strKeptEntry, DesktopEntryOf(ia_strLinkFile));
-  ia_iaCreateDir.Undo();
+  {
+    // The link is gone (or was never written): the folders that the action made for it go when empty.
+    const CUndoVouchScope uvs(ia_strLinkFile);
+    ia_iaCreateDir.Undo();
+  }
   ReportProgress(1);
 }

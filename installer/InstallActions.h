@@ -6,8 +6,9 @@
 // not-done flag, the kept copies of what it overwrote, what a registry write made) is explained in
 // InstallRollback.h.
 //
-// While an uninstallation runs, Undo deletes only paths inside the installation folder and the shell folders
-// (insSetUndoConfinement); any other recorded path is refused with a logged error.
+// While an uninstallation runs, Undo deletes inside the installation folder what the record names, and outside
+// it only what is still as the installation wrote it (insSetUndoConfinement); any other recorded item is
+// refused with a logged error, and the rest is uninstalled.
 
 #include "core/base/DynamicContainer.h"
 #include "core/base/Exception.h"
@@ -184,6 +185,13 @@ public:
   CInstallActionCreateDirectory ia_iaCreateDir;
   CString ia_strKeptFile;  // not stored, as for the copy action
   CString ia_strKeptEntry; // not stored: the desktop entry that the link's entry replaced
+  // The digests of the bytes that Do wrote (16 hexadecimal digits): the shortcut file, and the desktop entry
+  // beside a shell link (empty when none was written). Outside the installation folder an uninstallation
+  // removes a file only while its bytes still have its digest: a record changed to name another file (a
+  // user's note, another product's link) removes nothing of it. A record written before they were has
+  // neither, and is judged by what its files hold.
+  CString ia_strLinkDigest;
+  CString ia_strEntryDigest;
 
   void SetLinkFile(const CString &strLinkFile);
   void SetTargetFile(const CString &strTarget) { ia_strTargetFile = strTarget; }
@@ -198,12 +206,19 @@ public:
   FLOAT GetApproximatedLength() override;
   void Do() override;
   void Undo() override;
+  void CheckUndo() override;
   void ExchangeRollbackNotes(CRollbackNotes &rn) override;
   CInstallActionCreateDirectory *GetFolderAction() override { return &ia_iaCreateDir; }
+  // Under an uninstallation's confinement: whether what lies at the link's place (and at its desktop entry's)
+  // is what this action wrote, or nothing; the stand-ins beside a link go only then.
+  BOOL IsMissingOrWritten();
 
 private:
   void WriteShellLink(const CString &strTarget);
   void WriteInternetShortcut(const CString &strTarget);
+  void NoteDigests();
+  // Throws the refusal when a file that Undo would delete is not the installation's.
+  void JudgeFiles();
 };
 
 class CInstallActionSetRegKey : public CInstallAction {
@@ -219,6 +234,11 @@ public:
   // in the record; a record written before they were has neither, and its uninstallation keeps both.
   BOOL ia_bCreatedKey = FALSE;
   BOOL ia_bCreatedHiveFile = FALSE;
+  // The key that the write made, by its path ("HKEY_CURRENT_USER\Software\Maker\Game"), empty when it made
+  // none. Stored: an uninstallation changes a value that no longer holds ia_strValue (a setting the game
+  // changed) only below a key that the installation made, and the path keeps that claim to the key it was made
+  // for, whatever a changed record names as the value. A record written before it was tells no key.
+  CString ia_strCreatedKey;
 
   void SetKey(const CString &strKey, const CString &strValue) {
     ia_strKey = strKey;
@@ -230,6 +250,11 @@ public:
   void Undo() override;
   void CheckUndo() override;
   void ExchangeRollbackNotes(CRollbackNotes &rn) override;
+
+private:
+  // Under an uninstallation's confinement: throws the refusal when the value is not the installation's to
+  // change; FALSE when there is nothing to change (a recovery finds the value as it was before the write).
+  BOOL MayChangeValue();
 };
 
 class CInstallActionStoreDatFile : public CInstallAction {
@@ -411,31 +436,34 @@ void insSettlePendingActions();
 
 // ---- the uninstall path checks ---------------------------------------------------------------------------
 
-// The folders an uninstallation may delete in: the installation folder (itself included) and, for the shortcut
-// files that its configuration names (insAllowUndoOf), the folders below the given shell folders (not those
-// themselves); engine paths ending in "/". An empty installation folder lifts the confinement (installation
-// and rollback).
-void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackArray<CString> &astrShellFolders);
-// Throws, after logging it, when a path may not be deleted under the current confinement. A folder above the
-// installation folder may go only for the folder action that made it, which names the deepest folder it
-// found in place (strFoundFolder): the folder must lie below that one.
+// The installation folder that an uninstallation is confined to (an engine path ending in "/"); an empty one
+// lifts the confinement (installation and rollback). The keys that the record made (insAddCreatedRegistryKey)
+// are forgotten.
+void insSetUndoConfinement(const CString &strInstallFolder);
+// A key that the record's registry actions made (ia_strCreatedKey).
+void insAddCreatedRegistryKey(const CString &strKey);
+// Throws when a path may not be deleted under the current confinement: anything inside the installation folder
+// but through a symbolic link; outside it nothing but a folder that the folder action made (it lies below the
+// deepest folder that the action found in place, strFoundFolder) on the way down to the installation folder or
+// to the shortcut whose undo vouches for it (CUndoVouchScope). Files outside the installation folder are the
+// shortcut actions' to judge.
 void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder = CString());
 // The symbolic link on the way for which the last insCheckUndoPath refused its path (an engine path), empty
 // when it was allowed or refused for another reason: a link is reported once for all that it refused.
 CString insGetRefusedLink();
 // Whether a confinement holds now (an uninstallation or a recovery runs).
 BOOL insIsUndoConfined();
-// Besides the installation folder, an uninstallation may remove only what its configuration names: these
-// shortcut files (and the folders on their way below a shell folder) and these registry values.
-// insSetUndoConfinement clears both lists.
-void insAllowUndoOf(const CStaticStackArray<CString> &astrLinkFiles, const CStaticStackArray<CString> &astrRegistryValues);
-// Throws, after logging it, when a registry value may not be changed under the current confinement.
-void insCheckUndoRegistryValue(const CString &strValuePath);
+// Whether a file lies in the installation folder with no symbolic link on its way; TRUE without a confinement.
+BOOL insLiesInInstallFolder(const CString &strPath);
+// Whether a registry value lies in a key that the record made, or below one.
+BOOL insLiesBelowCreatedKey(const CString &strValuePath);
+// Why a record may not be uninstalled at all, empty when it may: its log and its own file must lie in the folder
+// it was loaded from (the folder the uninstaller runs from). A record of another folder would be judged by that
+// folder's files, and could remove what this installation never made.
+CString insCheckRecordFolder(const CInstallationData &id);
 
-// While it lives, an uninstallation of the record is confined to the folder the record was loaded from, and
-// outside it to the shortcut files and registry values that the running configuration names, that the
-// configuration's own tag files named before a custom ini file changed them, and that the custom ini file kept
-// in the record's folder (insGetKeptIniFile) names; the confinement before it comes back at its end.
+// While it lives, an uninstallation of the record is confined to the folder the record was loaded from and to
+// the keys that the record's registry actions made; the confinement before it comes back at its end.
 class CUninstallConfinementScope {
 public:
   explicit CUninstallConfinementScope(const CInstallationData &id);
@@ -445,17 +473,27 @@ public:
 
 private:
   CString ucs_strOldFolder;
-  CStaticStackArray<CString> ucs_astrOldShell;
-  CStaticStackArray<CString> ucs_astrOldLinks;
-  CStaticStackArray<CString> ucs_astrOldValues;
+  CStaticStackArray<CString> ucs_astrOldKeys;
 };
 
-// Where an installation into a folder keeps the custom ini file that it was made with, beside its uninstaller:
-// the uninstaller reads it last, as the installation did, and judges the record by the same keys.
+// While it lives, the folders on the way to a shortcut file outside the installation folder may go (when the
+// folder action made them and they are empty): the shortcut's undo has judged its file the installation's.
+class CUndoVouchScope {
+public:
+  explicit CUndoVouchScope(const CString &strShortcutFile);
+  ~CUndoVouchScope();
+  CUndoVouchScope(const CUndoVouchScope &) = delete;
+  CUndoVouchScope &operator=(const CUndoVouchScope &) = delete;
+
+private:
+  CString uvs_strOld;
+};
+
+// Where an installation into a folder keeps the custom ini file that it was made with, beside its uninstaller,
+// which reads it last, as the installation did.
 CString insGetKeptIniFile(const CString &strInstallFolder);
-// An uninstallation whose record names the kept ini file (a done copy to it) finds it missing: the warning says
-// that the record is judged by the configuration alone, and the copy counts as undone, since nothing of it is
-// left to delete.
+// An uninstallation whose record names the kept ini file (a done copy to it) finds it missing: a warning says
+// so, and the copy counts as undone, since nothing of it is left to delete.
 void insForgoMissingKeptIni(CInstallationData &id);
 
 // The localized variant of a file name: "ReadMe_ENU.html" becomes "ReadMe_DEU.html" for the current locale

@@ -14,6 +14,7 @@
 #include "core/meta/Registration.h"
 #include "core/meta/TypeTable.h"
 #include "core/platform/HostFiles.h"
+#include "core/platform/Registry.h"
 #include "core/resources/ObjectFiles.h"
 #include "installer/InstallRollback.h"
 #include "installer/InstallerInstance.h"
@@ -96,9 +97,12 @@ public:
       memDeleteObject(pia);
     }
     for (auto &[piad, strFound] : erm_aFolders) piad->ia_strPathFound = strFound;
-    for (auto &[piar, abMade] : erm_aRegistry) {
-      piar->ia_bCreatedKey = abMade.first;
-      piar->ia_bCreatedHiveFile = abMade.second;
+    // The last change first: an action changed twice gets what it had before either.
+    for (auto it = erm_aRegistry.rbegin(); it != erm_aRegistry.rend(); ++it) {
+      CRegistryMade &rm = *it;
+      rm.rm_piar->ia_bCreatedKey = rm.rm_bCreatedKey;
+      rm.rm_piar->ia_bCreatedHiveFile = rm.rm_bCreatedHiveFile;
+      rm.rm_piar->ia_strCreatedKey = rm.rm_strCreatedKey;
     }
   }
   CEarlierRecordMerge(const CEarlierRecordMerge &) = delete;
@@ -123,12 +127,37 @@ private:
       auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia);
       auto *piarEarlier = dynamic_cast<CInstallActionSetRegKey *>(piaEarlier);
       if (piar != nullptr && piarEarlier != nullptr) {
-        erm_aRegistry.push_back({piar, {piar->ia_bCreatedKey, piar->ia_bCreatedHiveFile}});
+        erm_aRegistry.push_back({piar, piar->ia_bCreatedKey, piar->ia_bCreatedHiveFile, piar->ia_strCreatedKey});
         piar->ia_bCreatedKey = piar->ia_bCreatedKey || piarEarlier->ia_bCreatedKey;
         piar->ia_bCreatedHiveFile = piar->ia_bCreatedHiveFile || piarEarlier->ia_bCreatedHiveFile;
+        if (piar->ia_strCreatedKey.IsEmpty()) piar->ia_strCreatedKey = piarEarlier->ia_strCreatedKey;
       }
     }
     CarryUnrepeated(id, idEarlier);
+    TakeOverHiveFiles(id);
+  }
+  // A registry file that the earlier installation made, for a string that this run did not set again, is the
+  // record's to delete as well: the record's strings of that root all say so, and whichever goes last finds it
+  // holding nothing more than the seeded values, as it was before either installation.
+  void TakeOverHiveFiles(CInstallationData &id) {
+    for (CInstallAction *piaCarried : erm_apiaCarried) {
+      auto *piarCarried = dynamic_cast<CInstallActionSetRegKey *>(piaCarried);
+      if (piarCarried == nullptr || !piarCarried->ia_bCreatedHiveFile) continue;
+      const CString strRoot = RootOf(piarCarried->ia_strKey);
+      for (CInstallAction *pia : id.id_ciaInstalledActions) {
+        auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia);
+        if (piar == nullptr || piar->ia_bNotDone || piar->ia_bCreatedHiveFile || !RootOf(piar->ia_strKey).EqualsNoCase(strRoot)) {
+          continue;
+        }
+        erm_aRegistry.push_back({piar, piar->ia_bCreatedKey, piar->ia_bCreatedHiveFile, piar->ia_strCreatedKey});
+        piar->ia_bCreatedHiveFile = TRUE;
+      }
+    }
+  }
+  static CString RootOf(const CString &strValuePath) {
+    CString strRoot, strKey, strValue;
+    regSplitPath(strValuePath, strRoot, strKey, strValue);
+    return strRoot;
   }
   // The earlier record's done actions whose place no done action of this run wrote to go into the stored record,
   // before its last action (the record's own store action, the first one undone), in their order; they leave
@@ -186,7 +215,14 @@ private:
   CInstallationData &erm_id;
   std::vector<CInstallAction *> erm_apiaCarried; // owned until they leave the record again
   std::vector<std::pair<CInstallActionCreateDirectory *, CString>> erm_aFolders;
-  std::vector<std::pair<CInstallActionSetRegKey *, std::pair<BOOL, BOOL>>> erm_aRegistry;
+  // What this run's registry actions knew of what they made, put back after saving.
+  struct CRegistryMade {
+    CInstallActionSetRegKey *rm_piar;
+    BOOL rm_bCreatedKey;
+    BOOL rm_bCreatedHiveFile;
+    CString rm_strCreatedKey;
+  };
+  std::vector<CRegistryMade> erm_aRegistry;
 };
 
 } // namespace

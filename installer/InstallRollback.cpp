@@ -43,6 +43,8 @@ void CInstallActionCreateShortcut::ExchangeRollbackNotes(CRollbackNotes &rn) {
   CInstallAction::ExchangeRollbackNotes(rn);
   rn.Note("Kept", ia_strKeptFile);
   rn.Note("KeptEntry", ia_strKeptEntry);
+  rn.Note("LinkDigest", ia_strLinkDigest);
+  rn.Note("EntryDigest", ia_strEntryDigest);
   rn.Nest("Folder", ia_iaCreateDir);
 }
 
@@ -52,6 +54,7 @@ void CInstallActionSetRegKey::ExchangeRollbackNotes(CRollbackNotes &rn) {
   rn.Note("OldValue", ia_strOldValue);
   rn.Note("CreatedKey", ia_bCreatedKey);
   rn.Note("CreatedHiveFile", ia_bCreatedHiveFile);
+  rn.Note("CreatedKeyPath", ia_strCreatedKey);
 }
 
 void CInstallActionStoreDatFile::ExchangeRollbackNotes(CRollbackNotes &rn) {
@@ -381,30 +384,15 @@ void insRemoveKeptFiles(CInstallationData &id) {
 
 namespace {
 
-// Whether the confinement of the run lets it delete beside the path (or change the registry value): a record
-// read from the disk may name anything.
-BOOL MayRemoveBeside(const CString &strPath, BOOL bRegistry) {
-  try {
-    if (bRegistry) {
-      insCheckUndoRegistryValue(strPath);
-    } else {
-      insCheckUndoPath(strPath, FALSE);
-    }
-  } catch (CException &) {
-    return FALSE;
-  }
-  return TRUE;
-}
-
 void RemoveStandInsOf(CInstallAction *pia) {
-  // A shell link with its desktop entry (an internet shortcut has no stand-in, and none is found beside it).
+  // A shell link with its desktop entry (an internet shortcut has no stand-in, and none is found beside it):
+  // only beside a link that is the installation's, or that is missing, since a record read from the disk may
+  // name anything.
   if (auto *pias = dynamic_cast<CInstallActionCreateShortcut *>(pia)) {
-    if (MayRemoveBeside(pias->ia_strLinkFile, FALSE)) sysRemoveShellLinkStandIns(filGetSystemPath(pias->ia_strLinkFile));
+    if (pias->IsMissingOrWritten()) sysRemoveShellLinkStandIns(filGetSystemPath(pias->ia_strLinkFile));
   }
-  // The file of the value's root.
-  if (auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia)) {
-    if (MayRemoveBeside(piar->ia_strKey, TRUE)) regRemoveStandIns(piar->ia_strKey);
-  }
+  // The file of the value's root: its stand-ins are the registry's own, whatever value the record names.
+  if (auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia)) regRemoveStandIns(piar->ia_strKey);
 }
 
 } // namespace

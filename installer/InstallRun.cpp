@@ -673,10 +673,15 @@ private:
 // a link in a folder's place refuses every file below it, and a hundred lines would hide everything else.
 class CLinkRefusals {
 public:
-  // Takes the failure of the last undo step or check when it is a refusal for a link: it is said later.
+  // Takes the failure of the last undo step or check when it is a refusal for a link, or a delete that met a
+  // link in a folder's place on its way (the folder was swapped while the run went on): it is said later.
   BOOL Take(const CString &strFailure) {
-    const CString strLink = insGetRefusedLink();
-    if (strLink.IsEmpty() || !strHasPrefix(strFailure, "Refusing to remove ")) return FALSE;
+    CString strLink = insGetRefusedLink();
+    if (strLink.IsEmpty() || !strHasPrefix(strFailure, "Refusing to remove ")) {
+      CString strMet;
+      if (!sysTakeLinkMetOnTheWay(strMet)) return FALSE;
+      strLink = filGetEnginePath(strMet);
+    }
     for (CRefusal &rf : lr_arf) {
       if (!rf.rf_strLink.EqualsNoCase(strLink)) continue;
       rf.rf_ctPaths++;
@@ -838,28 +843,6 @@ CString PutUninstallerLast(CInstallationData &id, const CString &strFolder, CIns
   return strFound;
 }
 
-// Whether every recorded undo step is allowed where the uninstallation is confined: a record that names
-// anything it may not remove is kept whole, its registry values with its files. Each refusal is reported.
-BOOL MayUndoAll(CInstallationData &id, CInstallRunHost &host) {
-  BOOL bAll = TRUE;
-  CLinkRefusals lr;
-  for (INDEX i = id.id_ciaInstalledActions.Count() - 1; i >= 0; i--) {
-    try {
-      id.id_ciaInstalledActions[i]->CheckUndo();
-    } catch (CException &ex) {
-      CString strFailure = ex.GetMessage();
-      while (strHasSuffix(strFailure, "\n")) strFailure.RemoveSuffix("\n");
-      if (!lr.Take(strFailure)) {
-        conError("%1\n", strFailure);
-        host.OnUndoFailed(strFailure);
-      }
-      bAll = FALSE;
-    }
-  }
-  lr.Report(host);
-  return bAll;
-}
-
 } // namespace
 
 RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHost &host) {
@@ -910,6 +893,14 @@ RecoveryResult insRecoverInterruptedRun(const CString &strFolder, CInstallRunHos
     conWarning("%1 tells of an uninstallation that was interrupted: it is finished first.\n", insUserPath(strFile));
   } else {
     conWarning("%1 tells of an installation that was interrupted: it is rolled back first.\n", insUserPath(strFile));
+  }
+  // A journal of another folder's run is judged no further: it is left for whoever knows it.
+  const CString strWhy = insCheckRecordFolder(*pid);
+  if (!strWhy.IsEmpty()) {
+    conError("%1\n", strWhy);
+    memDeleteObject(pid);
+    insCloseJournalKeepingFile();
+    return RCR_FAILED;
   }
   BOOL bAllUndone = FALSE;
   {
@@ -1051,13 +1042,16 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
   if (bUninstall) {
     insForgoMissingKeptIni(id);
     ouc.emplace(id);
-  }
-  if (bUninstall && !bPretend && !MayUndoAll(id, host)) {
-    // All or nothing: an uninstallation that would leave files it may not remove keeps the registry values
-    // and everything else that finds them, and says what it refused.
-    conError("Nothing was uninstalled: the installation record names items that the uninstaller may not remove.\n");
-    id.id_istStatus = IST_ERROR;
-    return IRR_UNINSTALL_FAILED;
+    // A record of another folder is refused whole: its items would be judged by what that folder holds. Any
+    // other item that the uninstallation may not remove is said and left alone, and the rest goes.
+    const CString strWhy = insCheckRecordFolder(id);
+    if (!strWhy.IsEmpty()) {
+      conError("%1\n", strWhy);
+      host.OnUndoFailed(strWhy);
+      conError("Nothing was uninstalled.\n");
+      id.id_istStatus = IST_ERROR;
+      return IRR_UNINSTALL_FAILED;
+    }
   }
   if (bUninstall && !bPretend) insRemoveLeftoverStandIns(id);
   // Kept, with the journal, when the uninstallation cannot remove everything.

@@ -31,7 +31,9 @@ public:
   // ---- variables (InstallerVariables.cpp) ----------------------------------------------------------------
 
   // Logs "setting <name> = <value>" and stores the value in place of any earlier one.
-  void SetVariable(const CString &strName, const CString &strValue);
+  // Logs the value too, unless bLogValue is FALSE: a text whose every line the log has already (the items that
+  // an uninstallation left, for the end page) is not written there a second time.
+  void SetVariable(const CString &strName, const CString &strValue, BOOL bLogValue = TRUE);
   // The value, the empty text when the name is not present.
   CString GetVariable(const CString &strName) const;
   BOOL IsVariablePresent(const CString &strName) const;

@@ -213,7 +213,7 @@ void insStartInstaller() {
 
   CString strCustomIni = insGetCustomIniFileName(corGetArgument(1));
   // The uninstaller reads the custom ini file that the installation was made with last, as the installation
-  // did: its pages and its judgement of the record follow the same keys.
+  // did: its pages follow the same keys.
   if (strCustomIni.IsEmpty() && insIsUninstallProgram(strProgram)) {
     const CString strKept = insGetKeptIniFile(strHomeFolder);
     if (filFileExistsOnDisk(strKept)) strCustomIni = strKept;

@@ -81,8 +81,12 @@ CInstallerInstance *insGetInstallerInstance() {
   return g_pInstance;
 }
 
-void CInstallerInstance::SetVariable(const CString &strName, const CString &strValue) {
-  conLog("setting %1 = %2\n", strName, strValue);
+void CInstallerInstance::SetVariable(const CString &strName, const CString &strValue, BOOL bLogValue) {
+  if (bLogValue) {
+    conLog("setting %1 = %2\n", strName, strValue);
+  } else {
+    conLog("setting %1\n", strName);
+  }
   strSetListValue(ia_strVariables, strName, strValue, g_strDelimiter);
 }
 

@@ -1,5 +1,9 @@
-// The rules that keep an uninstallation inside the installation's folders: a record is read from a file that
-// anyone could have changed, so every path that its undo steps would delete is checked first.
+// The rules that keep an uninstallation to what the installation made: a record is read from a file that anyone
+// could have changed, so every path that its undo steps would delete is checked first. Inside the installation
+// folder (where the uninstaller and its record lie, trusted as the uninstaller is) everything the record names
+// may go, as long as no symbolic link leads a delete out of it; outside it, an item goes only while it is what
+// the installation wrote (the shortcut actions and the registry action judge their own), and a folder only on
+// the way to the installation folder or to a shortcut that the uninstallation removed.
 
 #include "installer/InstallActions.h"
 
@@ -10,25 +14,25 @@
 #include "core/io/FileSystem.h"
 #include "core/platform/HostFiles.h"
 #include "core/platform/Registry.h"
+#include "installer/InstallRollback.h"
 #include "installer/InstallerInstance.h"
-#include "installer/pages/FolderPaths.h"
 
 #include <string>
 #include <unordered_map>
 
 namespace {
 
-constexpr INDEX LIST_NUMBERS = 100;
 // As many as an undo of a folder action removes at most.
 constexpr INDEX MAX_CHECKED_FOLDERS = 100;
 
 struct CConfinement {
   CString cf_strInstallFolder; // empty: none
-  CStaticStackArray<CString> cf_astrShellFolders;
-  // What the uninstaller's own configuration could have made outside the installation folder: the shortcut
-  // files of its "Shortcut%1" sections (engine paths) and the registry values of its "RegKey%1" sections.
-  CStaticStackArray<CString> cf_astrLinkFiles;
-  CStaticStackArray<CString> cf_astrRegistryValues;
+  // The keys that the record's registry actions made ("HKEY_CURRENT_USER\Software\Maker\Game"): a value
+  // below one of them is the installation's whatever it holds now (a setting the game changed).
+  CStaticStackArray<CString> cf_astrCreatedKeys;
+  // The folder of the shortcut file whose undo runs its folder action now, empty when none does: outside the
+  // installation folder only the folders on its way may go (CUndoVouchScope).
+  CString cf_strVouchedFolder;
   // Host folders as the disk has them now, with their links followed: one form in which a path that the
   // record spells through a link the user chose (a destination that is a link, a prefix below a linked
   // folder) and the folder the uninstaller was started from are compared. Empty for a path that is missing.
@@ -147,47 +151,17 @@ CString RealOrGiven(const CString &strSystemPath) {
   return strHasSuffix(strSystemPath, "/") ? CString((strReal + "/").c_str()) : CString(strReal.c_str());
 }
 
-// Adds a shortcut file or registry value that a configuration names, expanded as the run expands it.
-// A link is allowed as the installation wrote it: the engine path that its key names (none could be made from
-// a key that names no place); a registry value by its name as written.
-void AddAllowed(CStaticStackArray<CString> &astrAllowed, const CInstallerInstance &inst, const CString &strKey,
-                const CString &strValue) {
-  if (strValue.IsEmpty()) return;
-  CString strExpanded = inst.ExpandVariables(strValue);
-  if (strHasPrefix(strKey, "Shortcut")) {
-    CString strPath, strError;
-    if (!insPathKeyToEnginePath(strKey, strExpanded, strPath, strError) || strPath.IsEmpty()) return;
-    strExpanded = strPath;
-  }
-  for (const CString &strHeld : astrAllowed) {
-    if (strHeld.EqualsNoCase(strExpanded)) return;
-  }
-  astrAllowed.Push(strExpanded);
+// Whether a folder is the vouched shortcut's folder or one above it.
+BOOL IsOnTheVouchedWay(const CString &strSystemFolder) {
+  if (g_cfUndo.cf_strVouchedFolder.IsEmpty()) return FALSE;
+  return LiesBelow(filGetSystemPath(g_cfUndo.cf_strVouchedFolder), strSystemFolder, TRUE);
 }
 
-// What a kept ini file names, read on its own and expanded first by its own keys, then by the running
-// configuration's, as if it had been read last. A file that cannot be read allows nothing more.
-void AddAllowedByKeptIni(CStaticStackArray<CString> &astrLinks, CStaticStackArray<CString> &astrRegistryValues,
-                         const CInstallerInstance &inst, const CString &strKept) {
-  // Not the single instance: that one is made first, at start-up.
-  CInstallerInstance instKept;
-  try {
-    instKept.LoadTagFile(strKept, FALSE);
-  } catch (CException &ex) {
-    CString strReason = ex.GetMessage();
-    while (strHasSuffix(strReason, "\n")) strReason.RemoveSuffix("\n");
-    conWarning("The custom ini file that the installation was made with cannot be read, so the installation "
-               "record is judged by the configuration alone: %1\n",
-               strReason);
-  }
-  for (INDEX i = 0; i < LIST_NUMBERS; i++) {
-    for (const BOOL bLink : {TRUE, FALSE}) {
-      const CString strKey = strPrintF(bLink ? "Shortcut%1.LinkFile" : "RegKey%1.Name", fmtSpec(i, "02"));
-      const CString strValue = instKept.GetVariable(strKey);
-      if (strValue.IsEmpty()) continue;
-      AddAllowed(bLink ? astrLinks : astrRegistryValues, inst, strKey, instKept.ExpandVariables(strValue));
-    }
-  }
+// A registry path split into its root and key, as "ROOT\key" without case told apart later.
+CString KeyOfValue(const CString &strValuePath) {
+  CString strRoot, strKey, strValue;
+  regSplitPath(strValuePath, strRoot, strKey, strValue);
+  return strKey.IsEmpty() ? strRoot : strRoot + "\\" + strKey;
 }
 
 } // namespace
@@ -203,86 +177,76 @@ void insForgoMissingKeptIni(CInstallationData &id) {
     auto *piac = dynamic_cast<CInstallActionCopyFile *>(pia);
     if (piac == nullptr || piac->ia_bNotDone || !piac->ia_strDstFile.EqualsNoCase(strKept)) continue;
     if (filFileExistsOnDisk(strKept)) return;
-    conWarning("%1, the custom ini file that the installation was made with, is missing: the installation record "
-               "is judged by the uninstaller's configuration alone.\n",
+    conWarning("%1, the custom ini file that the installation was made with, is missing already.\n",
                insUserPath(strKept));
     piac->ia_bNotDone = TRUE;
     return;
   }
 }
 
-void insSetUndoConfinement(const CString &strInstallFolder, const CStaticStackArray<CString> &astrShellFolders) {
+void insSetUndoConfinement(const CString &strInstallFolder) {
   g_cfUndo.cf_strInstallFolder = strInstallFolder;
-  g_cfUndo.cf_astrShellFolders.Clear();
-  for (const CString &strFolder : astrShellFolders) {
-    if (!strFolder.IsEmpty()) g_cfUndo.cf_astrShellFolders.Push(strFolder);
-  }
-  g_cfUndo.cf_astrLinkFiles.Clear();
-  g_cfUndo.cf_astrRegistryValues.Clear();
+  g_cfUndo.cf_astrCreatedKeys.Clear();
+  g_cfUndo.cf_strVouchedFolder = CString();
   g_cfUndo.cf_mapReal.clear();
 }
 
-void insAllowUndoOf(const CStaticStackArray<CString> &astrLinkFiles, const CStaticStackArray<CString> &astrRegistryValues) {
-  g_cfUndo.cf_astrLinkFiles = astrLinkFiles;
-  g_cfUndo.cf_astrRegistryValues = astrRegistryValues;
+void insAddCreatedRegistryKey(const CString &strKey) {
+  // A root is made by nobody: a record that names one vouches for nothing.
+  CString strRoot, strKeyPath, strValue;
+  regSplitPath(strKey + "\\", strRoot, strKeyPath, strValue);
+  if (!strKeyPath.IsEmpty()) g_cfUndo.cf_astrCreatedKeys.Push(strRoot + "\\" + strKeyPath);
 }
 
 BOOL insIsUndoConfined() {
   return !g_cfUndo.cf_strInstallFolder.IsEmpty();
 }
 
+BOOL insLiesInInstallFolder(const CString &strPath) {
+  if (g_cfUndo.cf_strInstallFolder.IsEmpty()) return TRUE;
+  if (strPath.IsEmpty() || HasDotComponent(strPath)) return FALSE;
+  CString strLink;
+  return JudgePlace(filGetSystemPath(strPath), filGetSystemPath(g_cfUndo.cf_strInstallFolder), FALSE, strLink) ==
+         UP_INSIDE;
+}
+
+BOOL insLiesBelowCreatedKey(const CString &strValuePath) {
+  const CString strKey = KeyOfValue(strValuePath) + "\\";
+  for (const CString &strCreated : g_cfUndo.cf_astrCreatedKeys) {
+    if (strLeft(strKey, strCreated.Length() + 1).EqualsNoCase(strCreated + "\\")) return TRUE;
+  }
+  return FALSE;
+}
+
 void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFoundFolder) {
   g_strRefusedLink = CString();
   if (g_cfUndo.cf_strInstallFolder.IsEmpty()) return;
-  BOOL bAllowed = FALSE;
-  // Why a path that is not allowed is refused, for the user to read; outside everything unless found otherwise.
-  const char *strWhy = "it lies outside the installation folder and the shell folders";
+  // Why a path that is not allowed is refused, for the user to read; outside the folder unless found otherwise.
+  const char *strWhy = bFolder ? "it lies outside the installation folder, and no shortcut that the uninstallation "
+                                 "removed lies in it"
+                               : "it lies outside the installation folder, where the installation copies no file";
   if (!strPath.IsEmpty() && !HasDotComponent(strPath)) {
     const CString strSystem = filGetSystemPath(strPath);
     const CString strInstall = filGetSystemPath(g_cfUndo.cf_strInstallFolder);
-    CString strInstallLink, strShellLink;
+    CString strInstallLink;
     const UndoPlace upInstall = JudgePlace(strSystem, strInstall, bFolder, strInstallLink);
-    bAllowed = upInstall == UP_INSIDE;
-    if (upInstall == UP_THROUGH_LINK) strWhy = "a folder on its way is a symbolic link, which could lead anywhere";
-    // A folder on the way down to the installation folder goes only when the folder action that asks made
-    // it: it lies below the deepest folder that the action found in place. Folders that were there before
-    // the installation, empty or not, stay.
-    if (bFolder && !strFoundFolder.IsEmpty() && !HasDotComponent(strFoundFolder) &&
-        (LiesBelow(strInstall, strSystem, FALSE) || LiesBelow(RealOrGiven(strInstall), RealOrGiven(strSystem), FALSE)) &&
-        LiesBelow(strSystem, filGetSystemPath(strFoundFolder), FALSE)) {
-      bAllowed = TRUE;
-    }
-    // Outside it, only the shortcut files that the configuration names, and the folders on their way below a
-    // shell folder: a record could name anyone's file there (a user's note on the desktop, another product's
-    // link).
-    if (bAllowed) return;
-    UndoPlace upShell = UP_OUTSIDE;
-    for (const CString &strShell : g_cfUndo.cf_astrShellFolders) {
-      CString strLink;
-      const UndoPlace up = JudgePlace(strSystem, filGetSystemPath(strShell), FALSE, strLink);
-      if (up == UP_INSIDE || upShell == UP_OUTSIDE) {
-        upShell = up;
-        strShellLink = strLink;
-      }
-    }
-    for (const CString &strLink : g_cfUndo.cf_astrLinkFiles) {
-      const CString strLinkSystem = filGetSystemPath(strLink);
-      if (!bFolder) {
-        if (strSystem.EqualsNoCase(strLinkSystem)) bAllowed = TRUE;
-        continue;
-      }
-      if (LiesBelow(strLinkSystem, strSystem, FALSE) && upShell == UP_INSIDE) bAllowed = TRUE;
-    }
-    if (!bAllowed && upInstall == UP_THROUGH_LINK) g_strRefusedLink = strInstallLink;
-    if (!bAllowed && upInstall == UP_OUTSIDE && upShell == UP_THROUGH_LINK) {
+    if (upInstall == UP_INSIDE) return;
+    if (upInstall == UP_THROUGH_LINK) {
+      g_strRefusedLink = strInstallLink;
       strWhy = "a folder on its way is a symbolic link, which could lead anywhere";
-      g_strRefusedLink = strShellLink;
-    } else if (!bAllowed && upInstall == UP_OUTSIDE && upShell == UP_INSIDE) {
-      strWhy = bFolder ? "it lies in a shell folder and holds no shortcut that the uninstaller's configuration makes"
-                       : "it lies in a shell folder and is no shortcut that the uninstaller's configuration makes";
+    } else if (bFolder && !strFoundFolder.IsEmpty() && !HasDotComponent(strFoundFolder) &&
+               LiesBelow(strSystem, filGetSystemPath(strFoundFolder), FALSE)) {
+      // A folder outside the installation folder goes only when the folder action that asks made it (it lies
+      // below the deepest folder that the action found in place), and only on the way down to the
+      // installation folder or to the shortcut whose undo runs: folders that were there before the
+      // installation, empty or not, stay.
+      if (LiesBelow(strInstall, strSystem, FALSE) || LiesBelow(RealOrGiven(strInstall), RealOrGiven(strSystem), FALSE)) {
+        return;
+      }
+      CString strLink;
+      if (IsOnTheVouchedWay(strSystem) && !PassesALink(strSystem, filGetSystemPath(strFoundFolder), strLink)) return;
     }
   }
-  if (bAllowed) return;
   // Whoever catches the refusal logs it, once.
   errThrowF("Refusing to remove %1: %2.", insUserPath(strPath), strWhy);
 }
@@ -291,71 +255,53 @@ CString insGetRefusedLink() {
   return g_strRefusedLink.IsEmpty() ? CString() : filGetEnginePath(g_strRefusedLink);
 }
 
-void insCheckUndoRegistryValue(const CString &strValuePath) {
-  if (g_cfUndo.cf_strInstallFolder.IsEmpty()) return;
-  for (const CString &strAllowed : g_cfUndo.cf_astrRegistryValues) {
-    if (strAllowed.EqualsNoCase(strValuePath)) return;
-  }
-  // Whoever catches the refusal logs it, once.
-  errThrowF("Refusing to change registry value %1: the uninstaller's configuration did not set it.", strValuePath);
-}
-
-// While an uninstallation runs, Undo may delete only inside the folder the record was loaded from and below
-// the shell folders; the confinement is lifted again when the run ends.
-CUninstallConfinementScope::CUninstallConfinementScope(const CInstallationData &id)
-    : ucs_strOldFolder(g_cfUndo.cf_strInstallFolder), ucs_astrOldShell(g_cfUndo.cf_astrShellFolders),
-      ucs_astrOldLinks(g_cfUndo.cf_astrLinkFiles), ucs_astrOldValues(g_cfUndo.cf_astrRegistryValues) {
-  CStaticStackArray<CString> astrShell;
-  const char *const astrValues[] = {
-      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\Programs",
-      "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\Desktop",
-      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\Common Programs",
-      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders\\Common Desktop",
-  };
-  for (const char *strValue : astrValues) {
-    const CString strFolder = sysReadRegistryString(strValue);
-    if (strFolder.IsEmpty()) continue;
-    CString strEngine = filGetEnginePath(strFolder);
-    if (!strHasSuffix(strEngine, "/")) strEngine += "/";
-    astrShell.Push(strEngine);
-  }
-  // A record that was not loaded from a file leaves nothing to confine to: every path is refused.
-  const CString strFolder = id.id_strLoadedFrom.IsEmpty() ? CString("<none>/") : strFileDir(id.id_strLoadedFrom);
-  insSetUndoConfinement(strFolder, astrShell);
-
-  // The uninstaller carries its configuration: what it names is what an installation of it could have made,
-  // with the custom ini file that the installation was made with or without it (an installation over an
-  // earlier one in the same folder carries the earlier one's shortcuts into its record).
-  CStaticStackArray<CString> astrLinks, astrRegistryValues;
-  CInstallerInstance *pinst = insGetInstallerInstance();
-  if (pinst == nullptr) {
-    insAllowUndoOf(astrLinks, astrRegistryValues);
-    return;
-  }
-  for (INDEX i = 0; i < LIST_NUMBERS; i++) {
-    const CString strLinkKey = strPrintF("Shortcut%1.LinkFile", fmtSpec(i, "02"));
-    const CString strNameKey = strPrintF("RegKey%1.Name", fmtSpec(i, "02"));
-    AddAllowed(astrLinks, *pinst, strLinkKey, pinst->GetVariable(strLinkKey));
-    AddAllowed(astrLinks, *pinst, strLinkKey, pinst->GetConfigurationVariable(strLinkKey));
-    AddAllowed(astrRegistryValues, *pinst, strNameKey, pinst->GetVariable(strNameKey));
-    AddAllowed(astrRegistryValues, *pinst, strNameKey, pinst->GetConfigurationVariable(strNameKey));
-  }
-  // A run that was not started with the kept file (the set-up program finishing an interrupted installation
-  // that was made with it) reads it for the judgement alone.
-  if (!id.id_strLoadedFrom.IsEmpty()) {
-    const CString strKept = insGetKeptIniFile(strFolder);
-    if (filFileExistsOnDisk(strKept) && !insIsSamePlace(strKept, pinst->GetVariable("CustomIniFile"))) {
-      AddAllowedByKeptIni(astrLinks, astrRegistryValues, *pinst, strKept);
+CString insCheckRecordFolder(const CInstallationData &id) {
+  if (id.id_strLoadedFrom.IsEmpty()) return CString();
+  const CString strFolder = strFileDir(id.id_strLoadedFrom);
+  BOOL bNamed = FALSE;
+  for (CInstallAction *pia : id.id_ciaInstalledActions) {
+    CString strFile;
+    if (auto *piad = dynamic_cast<CInstallActionStoreDatFile *>(pia)) strFile = piad->ia_strDstFile;
+    if (auto *pial = dynamic_cast<CInstallActionStoreLogFile *>(pia)) strFile = pial->ia_strDstFile;
+    if (strFile.IsEmpty()) continue;
+    bNamed = TRUE;
+    if (!insIsSamePlace(strFileDir(strFile), strFolder)) {
+      return strPrintF("The installation record %1 was written for an installation in %2, not for this folder: run "
+                       "the uninstaller of that installation, or install the product again here to replace the "
+                       "record.",
+                       insUserPath(id.id_strLoadedFrom), insUserPath(strFileDir(strFile)));
     }
   }
-  insAllowUndoOf(astrLinks, astrRegistryValues);
+  if (bNamed || id.id_ciaInstalledActions.Count() == 0) return CString();
+  return strPrintF("The installation record %1 names no installation folder: install the product again here to "
+                   "replace the record.",
+                   insUserPath(id.id_strLoadedFrom));
+}
+
+// While an uninstallation runs, Undo may delete only what the rules above allow; the confinement is lifted
+// again when the run ends.
+CUninstallConfinementScope::CUninstallConfinementScope(const CInstallationData &id)
+    : ucs_strOldFolder(g_cfUndo.cf_strInstallFolder), ucs_astrOldKeys(g_cfUndo.cf_astrCreatedKeys) {
+  // A record that was not loaded from a file leaves nothing to confine to: every path is refused.
+  const CString strFolder = id.id_strLoadedFrom.IsEmpty() ? CString("<none>/") : strFileDir(id.id_strLoadedFrom);
+  insSetUndoConfinement(strFolder);
+  for (CInstallAction *pia : id.id_ciaInstalledActions) {
+    auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia);
+    if (piar != nullptr && !piar->ia_bNotDone) insAddCreatedRegistryKey(piar->ia_strCreatedKey);
+  }
 }
 
 CUninstallConfinementScope::~CUninstallConfinementScope() {
-  g_cfUndo.cf_strInstallFolder = ucs_strOldFolder;
-  g_cfUndo.cf_astrShellFolders = ucs_astrOldShell;
-  g_cfUndo.cf_astrLinkFiles = ucs_astrOldLinks;
-  g_cfUndo.cf_astrRegistryValues = ucs_astrOldValues;
+  insSetUndoConfinement(ucs_strOldFolder);
+  g_cfUndo.cf_astrCreatedKeys = ucs_astrOldKeys;
+}
+
+CUndoVouchScope::CUndoVouchScope(const CString &strShortcutFile) : uvs_strOld(g_cfUndo.cf_strVouchedFolder) {
+  g_cfUndo.cf_strVouchedFolder = strFileDir(strShortcutFile);
+}
+
+CUndoVouchScope::~CUndoVouchScope() {
+  g_cfUndo.cf_strVouchedFolder = uvs_strOld;
 }
 
 // ---- what an undo would remove, checked without removing it ---------------------------------------------
@@ -364,7 +310,6 @@ void CInstallAction::CheckUndo() {
   if (ia_bNotDone) return;
   CString strWritten;
   if (auto *piac = dynamic_cast<CInstallActionCopyFile *>(this)) strWritten = piac->ia_strDstFile;
-  if (auto *pias = dynamic_cast<CInstallActionCreateShortcut *>(this)) strWritten = pias->ia_strLinkFile;
   if (auto *piad = dynamic_cast<CInstallActionStoreDatFile *>(this)) strWritten = piad->ia_strDstFile;
   if (auto *pial = dynamic_cast<CInstallActionStoreLogFile *>(this)) strWritten = pial->ia_strDstFile;
   if (!strWritten.IsEmpty()) insCheckUndoPath(strWritten, FALSE);
@@ -381,8 +326,4 @@ void CInstallActionCreateDirectory::CheckUndo() {
     if (strParent == strPath) break;
     strPath = strParent;
   }
-}
-
-void CInstallActionSetRegKey::CheckUndo() {
-  if (!ia_bNotDone) insCheckUndoRegistryValue(ia_strKey);
 }

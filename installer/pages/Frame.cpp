@@ -199,6 +199,10 @@ BOOL CInsDlgLogo::BuildControls() {
                                  Expanded(*this, "Title"), IDENT("Font.Default_Big"), TRUE);
   dlg_pibcExplanation = insCreateLabel(pgnHolder, Rect(CGNCFixed(12), CGNCFixed(70), CGNCGlued(12), CGNCGlued(40)),
                                        Expanded(*this, "Explanation"), IDENT(), TRUE);
+  // A text longer than the page (the end page listing every item that an uninstallation left) scrolls.
+  if (dlg_pibcExplanation != nullptr && CountCheckBoxes(*this) == 0) {
+    IScrollDecorator::Attach(guiGetNodeInterface(dlg_pibcExplanation->GetNode()), SB_NEVER, SB_ONDEMAND, IDENT());
+  }
   const SLONG slBoxesTop = PlaceLogoCheckBoxes(dlg_pibcExplanation, pgnHolder, CountCheckBoxes(*this));
   insCreateCheckBoxes(*this, pgnHolder, slBoxesTop, 12, dlg_apibcCheckBoxes,
                       static_cast<FDialogMethod>(&CInsDlgLogo::OnStateChanged));

@@ -26,9 +26,6 @@ MD_END_CLASS();
 
 namespace {
 
-// The failed undo steps that the page lists; the log holds them all.
-constexpr INDEX MAX_LISTED_FAILURES = 8;
-
 // A coordinate glued n units from the parent's far edge, as a legacy value.
 constexpr SLONG Glued(SLONG sl) { return 300000 - sl; }
 
@@ -272,28 +269,27 @@ void CInsDlgInstalling::Run() {
     }
     break;
   case IRR_UNINSTALL_FAILED: {
-    // What could not be removed, and where the log that tells more stays.
-    // A record that names what the uninstaller may not remove is kept whole: nothing was removed then.
+    // What could not be removed, each item with its reason, and where the log that tells more stays. A record
+    // that is not this folder's is refused whole: nothing was removed then.
     const BOOL bNothingRemoved = pid->id_istStatus == IST_ERROR;
-    CString strText = bNothingRemoved
-                          ? CString(strTranslate("VODOInstaller.UninstallRefused=Nothing was removed: the installation "
-                                                 "record names items that the uninstaller may not remove."))
-                          : CString(strTranslate("VODOInstaller.UninstallIncomplete=Some of the installed items could "
-                                                 "not be removed."));
-    for (INDEX i = 0; i < dlg_astrNotRemoved.Count() && i < MAX_LISTED_FAILURES; i++) {
-      strText += "\n" + dlg_astrNotRemoved[i];
-    }
-    if (dlg_astrNotRemoved.Count() > MAX_LISTED_FAILURES) {
-      strText += "\n" + strPrintF(strTranslate("VODOInstaller.MoreNotRemoved=... and %1 more."),
-                                  dlg_astrNotRemoved.Count() - MAX_LISTED_FAILURES);
-    }
+    const CString strHeadline =
+        bNothingRemoved ? CString(strTranslate("VODOInstaller.UninstallRefused=Nothing was removed: the installation "
+                                               "record does not belong to this folder."))
+                        : CString(strTranslate("VODOInstaller.UninstallIncomplete=Some of the installed items could "
+                                               "not be removed."));
+    // Every item, however many: the end page scrolls its text.
+    CString strText = strHeadline;
+    for (const CString &strItem : dlg_astrNotRemoved) strText += "\n" + strItem;
     const CString strLog = pinst->GetVariable("SourceFolder") + "Installation.log";
+    CString strSeeLog;
     if (filFileExistsOnDisk(strLog)) {
-      strText += "\n" + strPrintF(strTranslate("VODOInstaller.SeeLog=The log %1 tells more."), filGetSystemPath(strLog));
+      strSeeLog = strPrintF(strTranslate("VODOInstaller.SeeLog=The log %1 tells more."), insUserPath(strLog));
+      strText += "\n" + strSeeLog;
     }
     ShowCaption(strText);
     PumpOnce();
-    conLog("%1\n", strText);
+    // The log has each item already, with its reason, as it was met.
+    conLog("%1\n", strHeadline);
     pinst->SetRunFailed();
     // A user who is there must read this before the window closes: the wizard ends on the page its ini gives
     // for an error here, or else on its next page, that page's text replaced by this one; that page waits for
@@ -306,7 +302,7 @@ void CInsDlgInstalling::Run() {
     }
     pinst->SetVariable(strEndPage + ".Title",
                        strTranslate("VODOInstaller.UninstallIncompleteTitle=The uninstallation is incomplete"));
-    pinst->SetVariable(strEndPage + ".Explanation", strText);
+    pinst->SetVariable(strEndPage + ".Explanation", strText, FALSE);
     dlg_iResult = IDR_NEXT;
     dlg_strNextDialog = strEndPage;
     break;

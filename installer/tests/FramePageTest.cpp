@@ -4,7 +4,10 @@
 
 #include "gui/controls/BaseControl.h"
 #include "gui/controls/CheckBoxControl.h"
+#include "gui/core/Decorators.h"
 #include "gui/core/LayoutQueues.h"
+#include "gui/core/NodeInterface.h"
+#include "gui/core/ScrollDecorator.h"
 #include "gui/core/SkinPreferences.h"
 #include "installer/pages/Frame.h"
 #include "installer/tests/InstallerPageFixture.h"
@@ -294,5 +297,35 @@ TEST_F(FramePageTest, ALongExplanationPushesTheLogoPagesCheckBoxesBelowItsLastLi
     for (SLONG slLine = 70; slLine < c.slTextEnd; slLine += 14) {
       EXPECT_GT(CountOtherPixels(Box2l{240, slLine + 4, 360, slLine + 10}, COL_FRAME_WHITE), 0) << "the line at " << slLine;
     }
+  }
+}
+
+// A logo page without check boxes shows a text longer than its area with a scroll bar, so that every line is
+// within reach (the end page that lists every item an uninstallation left); a short text shows none.
+TEST_F(FramePageTest, ALogoPagesExplanationLongerThanItsAreaScrolls) {
+  struct Case {
+    INDEX ctLines;
+    bool bBar;
+  };
+  // The area runs from row 70 to 40 rows above the strip: 264 - 70 = 194 rows, 13 lines of 14.
+  const Case cases[] = {{3, false}, {60, true}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.ctLines) + " lines");
+    const std::string strPage = "Scroll" + std::to_string(c.ctLines);
+    std::string strText;
+    for (INDEX i = 0; i < c.ctLines; i++) {
+      strText += (i > 0 ? "\n" : "") + std::string("Refusing to remove Levels/Level") + std::to_string(i);
+    }
+    Set((strPage + ".Explanation").c_str(), strText.c_str());
+    CInsDlgLogo *plogo = dynamic_cast<CInsDlgLogo *>(Frame(strPage.c_str(), "CInsDlgLogo"));
+    ASSERT_NE(plogo, nullptr);
+    ASSERT_NE(plogo->dlg_pibcExplanation, nullptr);
+    Settle();
+    SaveScreen("FramePageTest.ScrolledExplanation" + std::to_string(c.ctLines));
+    IScrollDecorator *pisd = IScrollDecorator::Find(guiGetNodeInterface(plogo->dlg_pibcExplanation->GetNode()), IDENT());
+    ASSERT_NE(pisd, nullptr);
+    const CScrollDecorator *psd = static_cast<CScrollDecorator *>(pisd->GetNode());
+    EXPECT_EQ(psd->sd_bVerticalShown, c.bBar);
+    EXPECT_FALSE(psd->sd_bHorizontalShown);
   }
 }

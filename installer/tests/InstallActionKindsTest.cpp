@@ -157,16 +157,16 @@ void iatAsStoredWithoutTheRegistryFlags(std::string &str) {
   const struct {
     const char *strNow;
     const char *strThen;
-  } aChanges[] = {{"Format: 2", "Format: 1"}, {"StructMembers 4 {", "StructMembers 2 {"}};
+  } aChanges[] = {{"Format: 3", "Format: 1"}, {"StructMembers 5 {", "StructMembers 2 {"}};
   for (const auto &change : aChanges) {
     const size_t i = str.find(change.strNow, str.find(strType));
     ASSERT_NE(i, std::string::npos) << change.strNow;
     str.replace(i, std::string(change.strNow).size(), change.strThen);
   }
-  for (const char *strMember : {"3", "4"}) {
+  for (const char *strMember : {"3", "4", "5"}) {
     iatCut(str, strType, "Member {" + strEol + "          Name: \"" + strMember + "\"", "}" + strEol);
   }
-  for (const char *strFlag : {"ia_bCreatedKey {", "ia_bCreatedHiveFile {"}) {
+  for (const char *strFlag : {"ia_bCreatedKey {", "ia_bCreatedHiveFile {", "ia_strCreatedKey {"}) {
     iatCut(str, "ia_strValue {", strFlag, "}" + strEol);
   }
 }
@@ -405,20 +405,21 @@ TEST_F(ActionKindsTest, FoldersAboveTheInstallationGoOnlyWhenTheirActionMadeThem
       {"made from Program Files", "$C:/Program Files/", true, ""},
       {"found Maker in place", "$C:/Program Files/Maker/", false, ""},
       {"a record claiming the whole path", "", false, "Refusing to remove C:\\Program Files\\Maker\\: it lies outside "
-                                                      "the installation folder and the shell folders."},
+                                                      "the installation folder, and no shortcut that the uninstallation "
+                                                      "removed lies in it."},
       {"a found folder off the path", "$C:/Elsewhere/", false, "Refusing to remove C:\\Program Files\\Maker\\: it lies "
-                                                               "outside the installation folder and the shell folders."},
+                                                               "outside the installation folder, and no shortcut that the "
+                                                               "uninstallation removed lies in it."},
   };
-  CStaticStackArray<CString> astrShell;
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
     std::filesystem::create_directories(Host("Program Files/Maker/Game/Bin"));
     CInstallActionCreateDirectory iad;
     iad.ia_strPath = "$C:/Program Files/Maker/Game/Bin/";
     iad.ia_strPathFound = c.strFound;
-    insSetUndoConfinement("$C:/Program Files/Maker/Game/", astrShell);
+    insSetUndoConfinement("$C:/Program Files/Maker/Game/");
     EXPECT_EQ(tstMessageOf([&] { iad.Undo(); }), c.strRefusal);
-    insSetUndoConfinement(CString(), astrShell);
+    insSetUndoConfinement(CString());
     // The installation folder itself lies inside the confinement whatever the record says.
     EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Maker/Game")));
     EXPECT_EQ(std::filesystem::exists(Host("Program Files/Maker")), !c.bMakerGoes);
@@ -1019,8 +1020,6 @@ TEST_F(ActionKindsTest, UninstallingFromTheRecordPutsTheRegistryFileBackAsItWas)
       {"a string of theirs in the key", "HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Other", false, true},
       {"a record stored without the flags", nullptr, true, true},
   };
-  // The uninstaller's configuration names the value: an uninstallation changes no other.
-  it_inst.SetVariable("RegKey00.Name", strPath);
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
     std::filesystem::remove(Host("HKEY_LOCAL_MACHINE.reg"));

@@ -144,8 +144,7 @@ protected:
     insSetCopyJobEndHook(nullptr);
     sysSetFaultRules(nullptr);
     conCloseChannelFile(INS_LOG_CHANNEL);
-    CStaticStackArray<CString> astrNone;
-    insSetUndoConfinement(CString(), astrNone);
+    insSetUndoConfinement(CString());
     str_strCurrentLocale = CString();
   }
 

@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -441,7 +442,10 @@ TEST_F(InstallRunTest, AnAbortedReinstallationLeavesTheFirstInstallationAsItWas)
   EXPECT_EQ(iatDiff(tsFirst, Snapshot()), "");
 }
 
-TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
+// A record changed after the installation names files outside the installation folder and one below a folder
+// of it that was replaced by a link: each is refused, said once, and stays; everything else of the
+// installation goes.
+TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolderItemByItem) {
   ASSERT_EQ(Install(), IRR_INSTALLED);
   conCloseChannelFile(INS_LOG_CHANNEL);
   it_fs.Folder().Write("Windows/System32/Important.dll", "system");
@@ -456,16 +460,16 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   for (const char *strDst : astrOutside) {
     CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
     piac->SetFiles("Bin/Game.exe", strDst, -1);
-    Record().id_ciaInstalledActions.Add(piac);
+    Record().id_ciaInstalledActions.Insert(1, piac);
   }
   CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
   pias->SetLinkFile("$C:/Users/tester/Start Menu/Programs/../../Victim.lnk");
-  Record().id_ciaInstalledActions.Add(pias);
+  Record().id_ciaInstalledActions.Insert(1, pias);
   // A folder of the installation replaced by a link to another tree.
   std::filesystem::create_directory_symlink(Host("Windows"), Host("Program Files/Game/Linked"));
   CInstallActionCopyFile *piacLinked = memNew<CInstallActionCopyFile>();
   piacLinked->SetFiles("Bin/Game.exe", "$C:/Program Files/Game/Linked/System32/Important.dll", -1);
-  Record().id_ciaInstalledActions.Add(piacLinked);
+  Record().id_ciaInstalledActions.Insert(1, piacLinked);
 
   CLogWatch lw;
   CTestRunHost host;
@@ -473,26 +477,28 @@ TEST_F(InstallRunTest, UninstallRefusesRecordedPathsOutsideItsFolders) {
   EXPECT_EQ(lw.CountContaining("Refusing to remove"), 4); // each refusal is logged once
   // Each says what is wrong with its path: the one below the installation folder passes a link.
   EXPECT_EQ(lw.CountContaining("Linked\\System32\\Important.dll: a folder on its way is a symbolic link"), 1);
-  EXPECT_EQ(lw.CountContaining("it lies outside the installation folder and the shell folders."), 3);
+  EXPECT_EQ(lw.CountContaining("it lies outside the installation folder, where the installation copies no file."), 2);
+  EXPECT_EQ(lw.CountContaining("Victim.lnk: its path climbs with \"..\""), 1);
   EXPECT_EQ(Read("Windows/System32/Important.dll"), "system");
   EXPECT_EQ(Read("Program Files/Victim.txt"), "victim");
   EXPECT_EQ(Read("Users/tester/Victim.lnk"), "victim link");
-  // All or nothing: a record that names what may not go keeps what the installation made too, its registry
-  // strings with its files, so that the product is neither half on the disk nor on it unregistered.
-  EXPECT_EQ(Read("Program Files/Game/Bin/Game.exe"), PayloadOf("Bin/Game.exe"));
-  EXPECT_TRUE(std::filesystem::exists(Host("Program Files/Game/Installation.dat")));
-  EXPECT_TRUE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")));
-  EXPECT_EQ(RegString(g_strVersion), "1.0");
-  EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+  // Item by item: what the installation made goes, its registry strings with its files.
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Bin/Game.exe")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Installation.dat")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")));
+  EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Desktop/Site.url")));
+  EXPECT_EQ(RegString(g_strVersion), "<missing>");
+  EXPECT_EQ(RegString(g_strActionsInstallDir), "<missing>");
+  EXPECT_EQ(Record().id_istStatus, IST_UNINSTALLED);
   // Each refusal is what the page lists.
   EXPECT_EQ(host.trh_astrUndoFailures.size(), 4u);
 }
 
 // A record changed after the installation names what lies below the shell folders but is not the
-// installation's (a user's note on the desktop, another product's link in the start menu) and registry values
-// of the system: the uninstaller's configuration names none of them, so each is refused and logged, and the
-// uninstallation removes nothing at all, for real as in pretend mode.
-TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationNames) {
+// installation's (a user's note on the desktop, another product's link in the start menu) and a registry value
+// of the system, claiming to have made its key: each is refused and logged, for real as in pretend mode, and
+// the installation's own link and registry strings go (for real; pretend mode touches nothing).
+TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatIsAsTheInstallationWroteIt) {
   ASSERT_EQ(Install(), IRR_INSTALLED);
   conCloseChannelFile(INS_LOG_CHANNEL);
   it_fs.Folder().Write("Users/tester/Desktop/my notes.txt", "the user's notes");
@@ -510,135 +516,354 @@ TEST_F(InstallRunTest, UninstallRemovesOutsideItsFolderOnlyWhatItsConfigurationN
     CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
     piac->SetFiles("Bin/Game.exe", "$C:/Users/tester/Desktop/my notes.txt", -1);
     piac->ia_iaCreateDir.ia_strPathFound = "$C:/Users/tester/Desktop/";
-    Record().id_ciaInstalledActions.Add(piac);
+    Record().id_ciaInstalledActions.Insert(1, piac);
     CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
     pias->SetLinkFile("$C:/Users/tester/Start Menu/Programs/Other/Other.lnk");
     pias->ia_iaCreateDir.ia_strPathFound = "$C:/Users/tester/Start Menu/Programs/";
-    Record().id_ciaInstalledActions.Add(pias);
+    Record().id_ciaInstalledActions.Insert(1, pias);
     CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
     piar->SetKey(strSystem, "C:\\");
     piar->ia_bCreatedKey = TRUE;
-    Record().id_ciaInstalledActions.Add(piar);
+    Record().id_ciaInstalledActions.Insert(1, piar);
 
     CLogWatch lw;
     CTestRunHost host;
     EXPECT_EQ(insRunInstallation(Record(), host, TRUE, bPretend), IRR_UNINSTALL_FAILED);
     EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Desktop\\my notes.txt"), 1);
     EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\Other.lnk"), 1);
-    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value"), 1);
-    // Both lie in shell folders: what is wrong is that the configuration made neither, not where they lie.
-    EXPECT_EQ(lw.CountContaining("outside the installation folder"), 0);
-    EXPECT_EQ(lw.CountContaining("Other.lnk: it lies in a shell folder and is no shortcut that the uninstaller's "
-                                 "configuration makes."),
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value " + std::string(strSystem)), 1);
+    // The link is judged by what it holds: no digest of it in the record, and it is no shortcut to the
+    // installation.
+    EXPECT_EQ(lw.CountContaining("Other.lnk: the installation record, written by an earlier version, keeps no digest "
+                                 "of it"),
               1);
+    EXPECT_EQ(host.trh_astrUndoFailures.size(), 3u);
     EXPECT_EQ(Read("Users/tester/Desktop/my notes.txt"), "the user's notes");
     EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/Other.lnk"), "another product's link");
     EXPECT_EQ(RegString(strSystem), strSystemBefore);
-    // What the configuration made stays too, for real as in pretend mode: its own link and registry string.
-    EXPECT_TRUE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")));
-    EXPECT_NE(RegString(g_strActionsInstallDir), "<missing>");
+    // What the installation made goes, for real: its own link and registry string.
+    EXPECT_EQ(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game/Play.lnk")), bPretend);
+    EXPECT_EQ(RegString(g_strActionsInstallDir) != "<missing>", bPretend);
   }
 }
 
-// The custom ini file that the installation was made with, kept in its folder, vouches for the shortcut and the
-// registry value that it names, also for a run that was not started with it (the set-up program finishing an
-// interrupted installation); its references are its own keys first, then the running configuration's. A record
-// changed after the installation is still refused for what neither names, and then nothing is removed.
-TEST_F(InstallRunTest, UninstallRemovesWhatTheKeptCustomIniNamesAndNothingMore) {
-  ASSERT_EQ(Install(), IRR_INSTALLED);
-  conCloseChannelFile(INS_LOG_CHANNEL);
-  it_inst.SetVariable("StartPrograms", "$C:/Users/tester/Start Menu/Programs");
-  const char *const strValue = "HKEY_CURRENT_USER\\Software\\Telmora\\Other\\X";
-  it_fs.Folder().Write("Program Files/Game/Bin/Uninstall.ini", std::string("[[Custom]]\n"
-                                                                           "Folder=Other\n"
-                                                                           "[Shortcut00]\n"
-                                                                           "LinkFile=<StartPrograms>/<Folder>/x.lnk\n"
-                                                                           "[RegKey05]\n"
-                                                                           "Name=") +
-                                                                   strValue + "\n");
-  it_fs.Folder().Write("Users/tester/Start Menu/Programs/Other/Other.lnk", "another product's link");
-  struct Case {
-    const char *strWhat;
-    bool bTampered; // the record also names another product's link
-  };
-  const Case aCases[] = {{"a record changed after the installation", true}, {"the installation's record", false}};
-  for (const Case &c : aCases) {
-    SCOPED_TRACE(c.strWhat);
-    it_fs.Folder().Write("Users/tester/Start Menu/Programs/Other/x.lnk", "the installation's link");
-    regWriteString(strValue, "made");
-    ResetRecord();
-    it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
-    ASSERT_NE(it_inst.GetInstallationData(), nullptr);
-    // The installation's copy of the file, as the record of one made with a custom ini holds it.
-    CInstallActionCopyFile *piac = memNew<CInstallActionCopyFile>();
-    piac->SetFiles("$C:/Media/Custom.ini", "$C:/Program Files/Game/Bin/Uninstall.ini", -1);
-    piac->ia_iaCreateDir.ia_strPathFound = "$C:/Program Files/Game/Bin/";
-    Record().id_ciaInstalledActions.Add(piac);
-    std::vector<const char *> astrLinks = {"$C:/Users/tester/Start Menu/Programs/Other/x.lnk"};
-    if (c.bTampered) astrLinks.push_back("$C:/Users/tester/Start Menu/Programs/Other/Other.lnk");
-    for (const char *strLink : astrLinks) {
-      CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
-      pias->SetLinkFile(strLink);
-      pias->ia_iaCreateDir.ia_strPathFound = "$C:/Users/tester/Start Menu/Programs/Other/";
-      Record().id_ciaInstalledActions.Add(pias);
-    }
-    CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
-    piar->SetKey(strValue, "made");
-    Record().id_ciaInstalledActions.Add(piar);
+namespace {
 
-    CLogWatch lw;
-    CTestRunHost host;
-    const InstallRunResult irr = insRunInstallation(Record(), host, TRUE, FALSE);
-    EXPECT_EQ(lw.CountContaining("Refusing"), c.bTampered ? 1 : 0);
-    EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/Other.lnk"), "another product's link");
-    if (c.bTampered) {
-      EXPECT_EQ(irr, IRR_UNINSTALL_FAILED);
-      EXPECT_EQ(lw.CountContaining("Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\Other.lnk: it "
-                                   "lies in a shell folder and is no shortcut that the uninstaller's configuration makes."),
-                1);
-      EXPECT_EQ(Read("Users/tester/Start Menu/Programs/Other/x.lnk"), "the installation's link");
-      EXPECT_EQ(RegString(strValue), "made");
-      EXPECT_EQ(Read("Program Files/Game/Bin/Game.exe"), PayloadOf("Bin/Game.exe"));
-      continue;
-    }
-    EXPECT_EQ(irr, IRR_UNINSTALLED);
-    EXPECT_FALSE(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Other/x.lnk")));
-    EXPECT_EQ(RegString(strValue), "<missing>");
-    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Bin")));
-  }
+// A shortcut action of a record as a changed record names it: the stored fields of one that the installation
+// did, with another link file.
+CInstallActionCreateShortcut *iatShortcutNaming(const CInstallActionCreateShortcut &iasDone, const char *strLink) {
+  CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
+  pias->SetLinkFile(strLink);
+  pias->ia_strTargetFile = iasDone.ia_strTargetFile;
+  pias->ia_strDescription = iasDone.ia_strDescription;
+  pias->ia_strLinkDigest = iasDone.ia_strLinkDigest;
+  pias->ia_strEntryDigest = iasDone.ia_strEntryDigest;
+  pias->ia_iaCreateDir.ia_strPathFound = iasDone.ia_iaCreateDir.ia_strPathFound;
+  pias->ia_iaCreateDir.ia_bNotDone = FALSE;
+  pias->ia_bNotDone = FALSE;
+  return pias;
 }
 
-// An installation over an earlier one in the same folder carries the earlier one's shortcut into its record: when
-// only one of them was made with a custom ini that moved the shortcut, the record names both places. The
-// uninstaller reads the custom ini last and removes both, what its configuration names with the custom ini and
-// what it names without it.
-TEST_F(InstallRunTest, UninstallRemovesWhatTheConfigurationNamesWithOrWithoutTheCustomIni) {
-  MakeSetup(irt_aPayload, g_strMediaList, "[[Game]]\n[Shortcut09]\nLinkFile=<StartPrograms>/Game/Old.lnk\n");
+template <class T> T *iatFirstOf(CInstallationData &id, const char *strPlace) {
+  for (CInstallAction *pia : id.id_ciaInstalledActions) {
+    T *p = dynamic_cast<T *>(pia);
+    if (p == nullptr) continue;
+    if constexpr (std::is_same_v<T, CInstallActionSetRegKey>) {
+      if (p->ia_strKey.EqualsNoCase(strPlace)) return p;
+    } else {
+      if (p->ia_strLinkFile.EqualsNoCase(strPlace)) return p;
+    }
+  }
+  return nullptr;
+}
+
+} // namespace
+
+// A record edited to name, with the stored fields of the installation's own shortcuts and registry strings,
+// what the installation never made: a user's note, other products' links (with their desktop entries) and
+// registry values, and files of other folders. Not one of them goes, each is said once, and the installation
+// itself is uninstalled.
+TEST_F(InstallRunTest, AnEditedRecordRemovesNothingThatTheInstallationDidNotMake) {
+  // The machine's key of the product is the installation's to make here.
+  ASSERT_TRUE(regDeleteValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Other"));
+  ASSERT_TRUE(regDeleteKeyIfEmpty("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Other"));
   ASSERT_EQ(Install(), IRR_INSTALLED);
   conCloseChannelFile(INS_LOG_CHANNEL);
-  WritePrefix("Media/Custom.ini", "[[Custom]]\n[Shortcut09]\nLinkFile=<StartPrograms>/Other/New.lnk\n");
-  it_inst.SetVariable("StartPrograms", "$C:/Users/tester/Start Menu/Programs");
-  it_inst.SetVariable("CustomIniFile", "$C:/Media/Custom.ini");
-  it_inst.LoadIniFiles(FALSE);
-  ASSERT_EQ(it_inst.GetVariable("Shortcut09.LinkFile"), CString("<StartPrograms>/Other/New.lnk"));
-  const char *const astrLinks[] = {"Users/tester/Start Menu/Programs/Game/Old.lnk",
-                                   "Users/tester/Start Menu/Programs/Other/New.lnk"};
+  // What others have: another product's shell links with their desktop entries, its registry strings and files.
+  CShellLinkData sld;
+  sld.sld_strTarget = filGetSystemPath("$C:/Games/Other/other.exe");
+  sld.sld_strDescription = "Play the other game";
+  for (const char *strLink : {"Users/tester/Start Menu/Programs/Other/Other.lnk", "Users/tester/Desktop/Other.lnk"}) {
+    std::filesystem::create_directories(std::filesystem::path(Host(strLink)).parent_path());
+    ASSERT_EQ(std::string(sysWriteShellLink(Host(strLink).c_str(), sld).ConstData()), "");
+  }
+  it_fs.Folder().Write("Users/tester/Desktop/my notes.txt", "the user's notes");
+  it_fs.Folder().Write("Games/Other/other.exe", "another program");
+  it_fs.Folder().Write("Games/mine.txt", "the user's");
+  regWriteString("HKEY_CURRENT_USER\\Software\\Other\\Keep", "kept");
+  regWriteString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\\Path", "C:\\Games\\Other\\");
+  const CTreeSnapshot tsOthers = Snapshot();
+
   ResetRecord();
   it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
   ASSERT_NE(it_inst.GetInstallationData(), nullptr);
-  for (const char *strLink : astrLinks) {
-    it_fs.Folder().Write(strLink, "the installation's link");
-    CInstallActionCreateShortcut *pias = memNew<CInstallActionCreateShortcut>();
-    pias->SetLinkFile(CString("$C:/") + strLink);
-    pias->ia_iaCreateDir.ia_strPathFound = pias->ia_iaCreateDir.ia_strPath;
-    Record().id_ciaInstalledActions.Add(pias);
+  const auto *piasPlay = iatFirstOf<CInstallActionCreateShortcut>(Record(), "$C:/Users/tester/Start Menu/Programs/Game/Play.lnk");
+  const auto *piasSite = iatFirstOf<CInstallActionCreateShortcut>(Record(), "$C:/Users/tester/Desktop/Site.url");
+  const auto *piarDir = iatFirstOf<CInstallActionSetRegKey>(Record(), g_strActionsInstallDir);
+  const auto *piarVersion = iatFirstOf<CInstallActionSetRegKey>(Record(), g_strVersion);
+  ASSERT_TRUE(piasPlay != nullptr && piasSite != nullptr && piarDir != nullptr && piarVersion != nullptr);
+  ASSERT_FALSE(piasPlay->ia_strLinkDigest.IsEmpty());
+  // The installation made the machine's key: the edit keeps that claim on an action that names another value.
+  ASSERT_TRUE(piarDir->ia_bCreatedKey);
+  struct Case {
+    const char *strPlace;
+    const CInstallAction *piaFrom; // whose stored fields the edited action has
+  };
+  const Case aCases[] = {
+      {"$C:/Users/tester/Desktop/my notes.txt", piasSite},
+      {"$C:/Users/tester/Start Menu/Programs/Other/Other.lnk", piasPlay},
+      {"$C:/Users/tester/Desktop/Other.lnk", piasPlay},
+      {"HKEY_CURRENT_USER\\Software\\Other\\Keep", piarVersion},
+      {"HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\\Path", piarDir},
+      {"$C:/Games/Other/other.exe", piasPlay},
+      {"$C:/Games/mine.txt", piasSite},
+  };
+  for (const Case &c : aCases) {
+    CInstallAction *pia = nullptr;
+    if (auto *pias = dynamic_cast<const CInstallActionCreateShortcut *>(c.piaFrom)) {
+      pia = iatShortcutNaming(*pias, c.strPlace);
+    } else {
+      auto *piarFrom = static_cast<const CInstallActionSetRegKey *>(c.piaFrom);
+      CInstallActionSetRegKey *piar = memNew<CInstallActionSetRegKey>();
+      piar->SetKey(c.strPlace, piarFrom->ia_strValue);
+      piar->ia_bCreatedKey = piarFrom->ia_bCreatedKey;
+      piar->ia_strCreatedKey = piarFrom->ia_strCreatedKey;
+      pia = piar;
+    }
+    Record().id_ciaInstalledActions.Insert(1, pia);
   }
 
   CLogWatch lw;
   CTestRunHost host;
-  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
-  EXPECT_EQ(lw.CountContaining("Refusing"), 0);
-  for (const char *strLink : astrLinks) EXPECT_FALSE(std::filesystem::exists(Host(strLink))) << strLink;
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALL_FAILED);
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strPlace);
+    const std::string strUser = c.strPlace[0] == '$' ? std::string(insUserPath(c.strPlace).ConstData()) : c.strPlace;
+    EXPECT_EQ(lw.CountContaining(strUser + ":"), 1);
+  }
+  EXPECT_EQ(host.trh_astrUndoFailures.size(), std::size(aCases));
+  // Every item of others is as it was; of the installation nothing is left but its log, which tells why, and
+  // the uninstaller, with which to try again.
+  CTreeSnapshot tsExpected = tsOthers;
+  for (auto it = tsExpected.begin(); it != tsExpected.end();) {
+    const bool bInstallation = it->first.rfind("Program Files/Game", 0) == 0 ||
+                               it->first.rfind("Users/tester/Start Menu/Programs/Game", 0) == 0 ||
+                               it->first == "Users/tester/Desktop/Site.url" || it->first.rfind("HKEY_", 0) == 0;
+    it = bInstallation ? tsExpected.erase(it) : std::next(it);
+  }
+  CTreeSnapshot tsAfter = Snapshot();
+  for (auto it = tsAfter.begin(); it != tsAfter.end();) {
+    it = it->first.rfind("Program Files/Game", 0) == 0 || it->first.rfind("HKEY_", 0) == 0 ? tsAfter.erase(it)
+                                                                                            : std::next(it);
+  }
+  EXPECT_EQ(iatDiff(tsExpected, tsAfter), "");
+  EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Bin/Game.exe")));
+  EXPECT_EQ(RegString("HKEY_CURRENT_USER\\Software\\Other\\Keep"), "kept");
+  EXPECT_EQ(RegString("HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\\Path"), "C:\\Games\\Other\\");
+  EXPECT_EQ(RegString(g_strVersion), "<missing>");
+  EXPECT_EQ(RegString(g_strActionsInstallDir), "<missing>");
+}
+
+// Outside the installation folder a shortcut goes while it is what the installation wrote: by the digest that
+// the record keeps, or, for a record written before the digests were, by what the file holds. A file changed
+// since, a desktop entry changed since, or a symbolic link in the link's place stays, with the link and its
+// entry both, and the reason is said.
+TEST_F(InstallRunTest, UninstallJudgesAShortcutOutsideTheFolderByWhatItHolds) {
+  const char *const strPlay = "Users/tester/Start Menu/Programs/Game/Play.lnk";
+  const char *const strEntry = "Users/tester/Start Menu/Programs/Game/Play.desktop";
+  const char *const strSite = "Users/tester/Desktop/Site.url";
+  struct Case {
+    const char *strWhat;
+    bool bBefore;   // the record was written before the digests were
+    int iChange;    // 0 none, 1 the link rewritten as another's, 2 the entry edited, 3 a symbolic link in its place,
+                    // 4 the internet shortcut edited
+    bool bPlayGoes;
+    bool bSiteGoes;
+    const char *strReason; // of the refusal, empty when none
+  };
+  const Case aCases[] = {
+      {"as the installation wrote them", false, 0, true, true, ""},
+      {"the link changed since", false, 1, false, true, "its bytes are not those that the installation wrote"},
+      {"the desktop entry changed since", false, 2, false, true, "Play.desktop: its bytes are not those"},
+      {"a symbolic link in the link's place", false, 3, false, true, "it is a symbolic link"},
+      {"the internet shortcut changed since", false, 4, true, false, "Site.url: its bytes are not those"},
+      {"a record written before the digests, as written", true, 0, true, true, ""},
+      {"a record written before the digests, another product's link", true, 1, false, true, "keeps no digest of it"},
+      {"a record written before the digests, the internet shortcut edited", true, 4, true, false,
+       "Site.url: the installation record, written by an earlier version, keeps no digest"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    ASSERT_EQ(Install(), IRR_INSTALLED);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    ASSERT_TRUE(std::filesystem::exists(Host(strEntry)));
+    if (c.iChange == 1) {
+      CShellLinkData sld;
+      sld.sld_strTarget = filGetSystemPath("$C:/Games/Other/other.exe");
+      ASSERT_EQ(std::string(sysWriteShellLink(Host(strPlay).c_str(), sld).ConstData()), "");
+    } else if (c.iChange == 2) {
+      it_fs.Folder().Write(strEntry, Read(strEntry) + "NoDisplay=true\n");
+    } else if (c.iChange == 3) {
+      it_fs.Folder().Write("Users/tester/Documents/Play.lnk", Read(strPlay));
+      std::filesystem::remove(Host(strPlay));
+      std::filesystem::create_symlink(Host("Users/tester/Documents/Play.lnk"), Host(strPlay));
+    } else if (c.iChange == 4) {
+      it_fs.Folder().Write(strSite, "[InternetShortcut]\r\nURL=https://example.org/elsewhere\r\n");
+    }
+    const CTreeSnapshot tsChanged = Snapshot();
+    ResetRecord();
+    it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+    ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+    if (c.bBefore) {
+      for (CInstallAction *pia : Record().id_ciaInstalledActions) {
+        if (auto *pias = dynamic_cast<CInstallActionCreateShortcut *>(pia)) {
+          pias->ia_strLinkDigest = CString();
+          pias->ia_strEntryDigest = CString();
+        }
+      }
+    }
+    CLogWatch lw;
+    CTestRunHost host;
+    const bool bAllGo = c.bPlayGoes && c.bSiteGoes;
+    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), bAllGo ? IRR_UNINSTALLED : IRR_UNINSTALL_FAILED);
+    EXPECT_EQ(host.trh_astrUndoFailures.size(), bAllGo ? 0u : 1u);
+    if (!bAllGo) {
+      ASSERT_EQ(host.trh_astrUndoFailures.size(), 1u);
+      EXPECT_NE(host.trh_astrUndoFailures[0].find(c.strReason), std::string::npos) << host.trh_astrUndoFailures[0];
+    }
+    for (const char *strFile : {strPlay, strEntry}) {
+      const bool bThere = std::filesystem::exists(std::filesystem::symlink_status(Host(strFile)));
+      EXPECT_EQ(bThere, !c.bPlayGoes) << strFile;
+      if (bThere && c.iChange != 3) EXPECT_EQ(Read(strFile), tsChanged.at(strFile)) << strFile;
+    }
+    EXPECT_EQ(std::filesystem::exists(Host("Users/tester/Start Menu/Programs/Game")), !c.bPlayGoes);
+    EXPECT_EQ(std::filesystem::exists(Host(strSite)), !c.bSiteGoes);
+    EXPECT_FALSE(std::filesystem::exists(Host("Program Files/Game/Bin/Game.exe")));
+    std::filesystem::remove_all(Host("Program Files/Game"));
+    std::filesystem::remove_all(Host("Users/tester/Start Menu/Programs/Game"));
+    std::filesystem::remove(Host(strSite));
+    ResetRecord();
+  }
+}
+
+// A registry value goes while it holds the string that the installation wrote, or, whatever it holds (a setting
+// the game changed), while it lies in a key that the installation made, which the record names by its path. A
+// value that someone else changed in a key that was there before stays, and so does a changed one of a record
+// written before the key's path was kept.
+TEST_F(InstallRunTest, UninstallChangesARegistryValueOnlyWhileItIsTheInstallations) {
+  ASSERT_TRUE(regDeleteValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Other"));
+  ASSERT_TRUE(regDeleteKeyIfEmpty("HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\Game\\Other"));
+  struct Case {
+    const char *strWhat;
+    const char *strValue;  // the value that is changed
+    bool bBefore;          // the record was written before the key's path was kept
+    bool bGoes;
+  };
+  const Case aCases[] = {
+      {"a setting changed in the key the installation made", g_strActionsInstallDir, false, true},
+      {"a string changed in a key that was there before", g_strVersion, false, false},
+      {"a setting changed, a record written before", g_strActionsInstallDir, true, false},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    ASSERT_EQ(Install(), IRR_INSTALLED);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+    ASSERT_TRUE(regWriteString(c.strValue, "changed by the game"));
+    ResetRecord();
+    it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+    ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+    if (c.bBefore) {
+      for (CInstallAction *pia : Record().id_ciaInstalledActions) {
+        if (auto *piar = dynamic_cast<CInstallActionSetRegKey *>(pia)) piar->ia_strCreatedKey = CString();
+      }
+    }
+    CLogWatch lw;
+    CTestRunHost host;
+    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), c.bGoes ? IRR_UNINSTALLED : IRR_UNINSTALL_FAILED);
+    EXPECT_EQ(RegString(c.strValue), c.bGoes ? "<missing>" : "changed by the game");
+    EXPECT_EQ(lw.Count(CMT_ERROR, "Refusing to change registry value " + std::string(c.strValue) +
+                                      ": it no longer holds the string that the installation wrote"),
+              c.bGoes ? 0 : 1);
+    // The other string held what the installation wrote, and went.
+    const char *strOther = c.strValue == g_strVersion ? g_strActionsInstallDir : g_strVersion;
+    EXPECT_EQ(RegString(strOther), "<missing>");
+    if (c.bGoes) EXPECT_FALSE(regHasKey(c.strValue));
+    regDeleteValue(c.strValue);
+    std::filesystem::remove_all(Host("Program Files/Game"));
+    ResetRecord();
+  }
+}
+
+// A record whose own file and log name another folder than the one it was loaded from (a record copied from
+// another installation) is refused whole: nothing of it is removed, here or there, and the message says what
+// to do.
+TEST_F(InstallRunTest, ARecordOfAnotherFolderIsRefusedWhole) {
+  ASSERT_EQ(Install(), IRR_INSTALLED);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  it_fs.Folder().Write("Program Files/Copy/Installation.dat", Read("Program Files/Game/Installation.dat"));
+  const CTreeSnapshot tsBefore = Snapshot();
+  ResetRecord();
+  it_inst.LoadInstallationData("$C:/Program Files/Copy/Installation.dat");
+  ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+  CLogWatch lw;
+  CTestRunHost host;
+  EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALL_FAILED);
+  EXPECT_EQ(Record().id_istStatus, IST_ERROR);
+  ASSERT_EQ(host.trh_astrUndoFailures.size(), 1u);
+  EXPECT_EQ(host.trh_astrUndoFailures[0],
+            "The installation record C:\\Program Files\\Copy\\Installation.dat was written for an installation in "
+            "C:\\Program Files\\Game\\, not for this folder: run the uninstaller of that installation, or install the "
+            "product again here to replace the record.");
+  EXPECT_EQ(iatDiff(tsBefore, Snapshot()), "");
+}
+
+// A folder of the destination swapped for a link to a user's folder while a rollback deletes its files: every
+// delete below it meets the link and fails, and the link is said once, with how many it refused, however many
+// folders lie below it.
+TEST_F(InstallRunTest, AFolderSwappedForALinkDuringARollbackIsSaidOnceForAllBelowIt) {
+  ActionsPayload aPayload;
+  std::string strList;
+  for (int i = 0; i < 3000; i++) {
+    char achName[64];
+    std::snprintf(achName, sizeof(achName), "Data/Many/F%04d/x.txt", i);
+    aPayload.push_back({achName, "x"});
+    strList += std::string(achName) + "\n";
+  }
+  // Undone first of the copies: the swap comes before any file of the folders below.
+  aPayload.push_back({"Data/Many/a.txt", "a"});
+  strList += "Data/Many/a.txt\n";
+  MakeSetup(aPayload, strList);
+  it_fs.Folder().Write("Users/tester/Mine/Notes.txt", "the user's");
+  const std::string strRules = "swap:delete:1:" + Host("Users/tester/Mine") +
+                               ":*/Program Files/Game/Data/Many/a.txt;write:1:diskfull:*/Program Files/Game/Installation.dat*";
+  iat_host.trh_aifaAnswers = {IFA_ABORT};
+  sysSetFaultRules(strRules.c_str());
+  CLogWatch lw;
+  EXPECT_EQ(Install(), IRR_ROLLEDBACK);
+  sysSetFaultRules(nullptr);
+  conCloseChannelFile(INS_LOG_CHANNEL);
+  EXPECT_TRUE(std::filesystem::is_symlink(Host("Program Files/Game/Data/Many"))) << "the swap was made";
+  // The folders whose handles the run still held are reached as they were, in the folder renamed aside, and
+  // their files go; the others' deletes meet the link. How many are held depends on the files the process may
+  // open; thousands are not.
+  EXPECT_EQ(lw.Count(CMT_ERROR, " files and folders below C:\\Program Files\\Game\\Data\\Many: a folder on their way "
+                                "is a symbolic link, which could lead anywhere."),
+            1);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "x.txt"), 0);
+  ASSERT_EQ(iat_host.trh_astrUndoFailures.size(), 1u);
+  EXPECT_EQ(iat_host.trh_astrUndoFailures[0].rfind("Refusing to remove ", 0), 0u);
+  // Nothing went where the link leads.
+  EXPECT_EQ(iatSnapshot(Host("Users/tester/Mine")), (CTreeSnapshot{{"Notes.txt", "the user's"}}));
 }
 
 TEST_F(InstallRunTest, AnExceptionThatIsNotTheEnginesRollsBack) {

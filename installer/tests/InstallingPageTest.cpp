@@ -503,6 +503,32 @@ TEST_F(InstallingPageTest, AnAttendedUninstallationWithAFailedUndoEndsOnAPageTha
   }
 }
 
+// The end page lists every item that stayed, however many, each once, and where the log that tells more lies,
+// as the user knows the path; the log itself has each item once, as it was met.
+TEST_F(InstallingPageTest, AnUninstallationThatLeftManyItemsListsEveryOneAndTheLogAsTheUserKnowsIt) {
+  Set("DlgInstalling.Uninstalling", "1");
+  Set("DlgInstalling.Next", "DlgBye");
+  Set("SourceFolder", "$C:/Source/");
+  gtf_tdPrefix.Write("Source/Installation.log", "the log\n");
+  g_installingQuestions = InstallingQuestions();
+  ipt_inst.SetInstallationData(nullptr);
+  std::string strExpected = "Some of the installed items could not be removed.";
+  for (int i = 0; i < 12; i++) {
+    CPageJournalAction *pja = Action(("Item" + std::to_string(i)).c_str());
+    pja->pja_bUndoFails = TRUE;
+    Record().id_ciaInstalledActions.Add(pja);
+  }
+  // Undone from the last to the first.
+  for (int i = 11; i >= 0; i--) strExpected += "\nItem" + std::to_string(i) + " cannot be undone";
+  strExpected += "\nThe log C:\\Source\\Installation.log tells more.";
+  CLogWatch lw;
+  CInsDlgInstalling *pdi = RunInstalling();
+  ASSERT_NE(pdi, nullptr);
+  EXPECT_EQ(pdi->dlg_iResult, IDR_NEXT);
+  EXPECT_EQ(std::string(ipt_inst.GetVariable("DlgBye.Explanation").ConstData()), strExpected);
+  EXPECT_EQ(lw.CountContaining("Item7 cannot be undone"), 1);
+}
+
 TEST_F(InstallingPageTest, ARefusedMediaListFailsTheInstallationBeforeAnyAction) {
   gtf_tdPrefix.Write("MediaList.lst", "Data/One.txt\n../Outside.txt\n");
   Set("DlgInstalling.NextAsFinish", "FINISH");

@@ -275,8 +275,8 @@ TEST_F(UnattendedInstallTest, TheDestinationOfACustomIniMayBeWrittenAsTheUserWou
 }
 
 // A custom ini that moves a shortcut, renames a registry string and chooses the destination (as a user types a
-// drive path, and a host path outside the prefix): the uninstaller reads it again, kept beside it, and judges
-// the record by the keys that made it. Everything of the product goes, the kept file with it.
+// drive path, and a host path outside the prefix): the installation keeps it beside the uninstaller, and
+// everything of the product goes, the kept file with it.
 TEST_F(UnattendedInstallTest, AnInstallationThatACustomIniChangedIsUninstalledWhole) {
   ASSERT_EQ(Install("PretendMode=1\n"), 0);
   const CTreeSnapshot tsBefore = Snapshot();
@@ -312,11 +312,57 @@ TEST_F(UnattendedInstallTest, AnInstallationThatACustomIniChangedIsUninstalledWh
   }
 }
 
-// The kept custom ini deleted after the installation: the uninstaller says so and judges the record by its own
-// configuration alone. An installation whose custom ini chose the destination alone is still removed whole; one
-// whose custom ini moved a shortcut is refused, and nothing of it is removed. A kept file that is no ini file any
-// more stops the uninstaller before it removes anything, with the file and the line.
-TEST_F(UnattendedInstallTest, AMissingOrBrokenKeptCustomIniLeavesTheJudgementToTheConfiguration) {
+// Two installations into one folder, each with a custom ini of its own that moves the shortcut and renames the
+// registry string: the folder keeps the second ini alone, and the record carries the first installation's link
+// and string too. The uninstaller removes both installations' whole, on its first run.
+TEST_F(UnattendedInstallTest, TwoInstallationsIntoOneFolderWithTwoCustomInisAreUninstalledWhole) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  for (const char *strWhich : {"First", "Second"}) {
+    const std::string strIni = ut_tdPrefix.Write(
+        "Media/Custom.ini", std::string("[[Custom]]\nDestinationFolder=C:\\Games\\Twice\\\n[Shortcut00]\nLinkFile="
+                                        "<StartPrograms>/") +
+                                strWhich + "/x.lnk\n[RegKey00]\nName=HKEY_CURRENT_USER\\Software\\Telmora\\" + strWhich +
+                                "\\X\n[InstallMode]\nFirstDialog=DlgInstalling\n[DlgInstalling]\nNextAsFinish=FINISH\n");
+    ASSERT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 0) << tstReadHostFile(strOutput);
+  }
+  for (const char *strWhich : {"First", "Second"}) {
+    EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/" + std::string(strWhich) + "/x.lnk")));
+    EXPECT_NE(Read("HKEY_CURRENT_USER.reg").find("[HKEY_CURRENT_USER\\Software\\Telmora\\" + std::string(strWhich) + "]"),
+              std::string::npos);
+  }
+  EXPECT_EQ(RunPrinting(ut_tdPrefix.File("Games/Twice/Bin/Uninstall.exe"), "", strOutput), 0)
+      << tstReadHostFile(strOutput);
+  EXPECT_EQ(tstReadHostFile(strOutput).find("Refusing"), std::string::npos) << tstReadHostFile(strOutput);
+  EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Games/Twice")));
+}
+
+// A shortcut whose link file a custom ini puts at a host path outside every shell folder: the uninstaller
+// removes the link and the folders that its installation made for it.
+TEST_F(UnattendedInstallTest, AShortcutAtAHostPathIsUninstalledWithItsFolders) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strLink = ut_tdWork.File("Links/Game/x.lnk");
+  const std::string strIni = ut_tdPrefix.Write("Media/Custom.ini", "[[Custom]]\nDestinationFolder=$C:/Program Files/Maker/"
+                                                                     "Game/\n[Shortcut00]\nLinkFile=" + strLink +
+                                                                     "\n[InstallMode]\nFirstDialog=DlgInstalling\n"
+                                                                     "[DlgInstalling]\nNextAsFinish=FINISH\n");
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  ASSERT_EQ(RunPrinting(ut_strSetup, strIni, strOutput), 0) << tstReadHostFile(strOutput);
+  CShellLinkData sld;
+  ASSERT_TRUE(sysReadShellLink(strLink.c_str(), sld));
+  EXPECT_EQ(Uninstall(), 0);
+  EXPECT_FALSE(fs::exists(ut_tdWork.File("Links")));
+  EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
+}
+
+// The kept custom ini deleted after the installation: the uninstaller says so, and removes the installation
+// whole all the same, a shortcut that the custom ini moved too: what may go is judged by what is there, not by
+// any ini. A kept file that is no ini file any more stops the uninstaller before it removes anything, with the
+// file and the line.
+TEST_F(UnattendedInstallTest, AMissingKeptCustomIniIsSaidAndTheInstallationStillGoesWhole) {
   ASSERT_EQ(Install("PretendMode=1\n"), 0);
   const CTreeSnapshot tsBefore = Snapshot();
   struct Case {
@@ -328,12 +374,13 @@ TEST_F(UnattendedInstallTest, AMissingOrBrokenKeptCustomIniLeavesTheJudgementToT
   };
   const Case aCases[] = {
       {"the destination alone", "", nullptr, 0,
-       "C:\\Games\\Kept\\Bin\\Uninstall.ini, the custom ini file that the installation was made with, is missing: the "
-       "installation record is judged by the uninstaller's configuration alone."},
+       "C:\\Games\\Kept\\Bin\\Uninstall.ini, the custom ini file that the installation was made with, is missing "
+       "already."},
       {"a broken file", "", "no ini file\n", 1,
        "C:\\Games\\Kept\\Bin\\Uninstall.ini(1): missing installer tag file identifier."},
-      {"a moved shortcut", "[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n", nullptr, 1,
-       "Refusing to remove C:\\Users\\tester\\Start Menu\\Programs\\Other\\x.lnk: it lies in a shell folder"},
+      {"a moved shortcut", "[Shortcut00]\nLinkFile=<StartPrograms>/Other/x.lnk\n", nullptr, 0,
+       "C:\\Games\\Kept\\Bin\\Uninstall.ini, the custom ini file that the installation was made with, is missing "
+       "already."},
   };
   for (const Case &c : aCases) {
     SCOPED_TRACE(c.strWhat);
@@ -357,9 +404,6 @@ TEST_F(UnattendedInstallTest, AMissingOrBrokenKeptCustomIniLeavesTheJudgementToT
     if (c.iStatus == 0) {
       EXPECT_TRUE(Snapshot() == tsBefore) << iatDiff(tsBefore, Snapshot());
       continue;
-    }
-    if (*c.strMoreKeys != 0) {
-      EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Other/x.lnk")));
     }
     for (const auto &[strName, strBytes] : UnattendedPayload()) {
       EXPECT_TRUE(Read("Games/Kept/" + strName) == strBytes) << strName;
@@ -1100,7 +1144,8 @@ TEST_F(UnattendedInstallTest, AnUninstallerThatCannotCopyItselfToTheTemporaryFol
 }
 
 // A symbolic link in a folder's place in the installation folder refuses the uninstallation of every file
-// below it; the refusal is said once for the link, with how many it refused, in the user's spelling.
+// below it; the refusal is said once for the link, with how many it refused, in the user's spelling, and the rest
+// of the installation goes.
 TEST_F(UnattendedInstallTest, ALinkOnTheWayIsRefusedOnceForAllThatLiesBelowIt) {
   ASSERT_EQ(Install(), 0);
   const std::string strData = ut_tdPrefix.File("Program Files/Maker/Game/Data");
@@ -1117,10 +1162,11 @@ TEST_F(UnattendedInstallTest, ALinkOnTheWayIsRefusedOnceForAllThatLiesBelowIt) {
                                 "folder on their way is a symbolic link, which could lead anywhere."),
             1u)
       << strPrinted;
-  // Nothing was removed: neither below the link nor elsewhere.
+  // Nothing below the link was removed; the rest of the installation was.
   EXPECT_EQ(tstReadHostFile(strMoved + "/One.txt"), "one\r\ntwo\r\n");
-  EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Game.exe")));
-  EXPECT_TRUE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Game/Game.lnk")));
+  EXPECT_EQ(tstReadHostFile(strMoved + "/Deep/Big.bin").size(), 300000u);
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Game.exe")));
+  EXPECT_FALSE(fs::exists(ut_tdPrefix.File("Users/tester/Start Menu/Programs/Game/Game.lnk")));
 }
 
 // The files that a run rewrites through a stand-in beside them (the shell link and its desktop entry, the

@@ -200,6 +200,32 @@ TEST_F(SampleInstallTest, InstallPutsEverythingInPlaceAndUninstallTakesItAway) {
   EXPECT_EQ(mapAfter, mapExpected);
 }
 
+// The unattended installation under a German language installs the product by its German name: its folder, its
+// menu folder and its links. Its uninstaller removes it whole under either language, the links by what they
+// hold and not by the names that its configuration would give them now.
+TEST_F(SampleInstallTest, AnInstallationInGermanIsUninstalledWholeInEitherLanguage) {
+  const std::map<std::string, std::string> mapBefore = SettleWithTheUsersRegistryFile();
+  const std::string strGame = "Program Files/Telmora Beispielspiel";
+  struct Case {
+    const char *strWhat; // the languages of the installation and of the uninstallation
+    const char *strUninstallLanguage;
+  };
+  const Case aCases[] = {{"DEU/DEU", "de_DE.UTF-8"}, {"DEU/ENU", "en_US.UTF-8"}};
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    {
+      CScopedVariable language("LANG", "de_DE.UTF-8");
+      Install();
+    }
+    ASSERT_TRUE(fs::exists(Prefix(strGame + "/Bin/Uninstall.exe")));
+    EXPECT_TRUE(fs::exists(Prefix("Users/tester/Start Menu/Programs/Telmora Beispielspiel/Telmora on the Web.url")));
+    EXPECT_TRUE(fs::exists(Prefix("Users/tester/Desktop/Telmora Beispielspiel.lnk")));
+    CScopedVariable language("LANG", c.strUninstallLanguage);
+    EXPECT_EQ(tstRunProgram(Prefix(strGame + "/Bin/Uninstall.exe"), {}), 0);
+    EXPECT_EQ(PrefixTree(), mapBefore);
+  }
+}
+
 // Installing over an installation, then uninstalling: the user's files survive both, and what either
 // installation made goes: the second record knows what the first made of what it found in place (the
 // folders, the machine's registry file and its keys).

@@ -1,4 +1,5 @@
 #include "XServerInput.h"
+#include "XServerTopLevel.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -26,25 +27,6 @@ namespace {
 constexpr unsigned long KEY_PACE = 3;
 
 Display *DisplayOf(void *p) { return static_cast<Display *>(p); }
-
-Window FindTopLevel(Display *pDisplay, const char *strTitle) {
-  Window wRootOut = 0, wParent = 0, *awChildren = nullptr;
-  unsigned int ctChildren = 0;
-  Window wFound = 0;
-  if (!XQueryTree(pDisplay, DefaultRootWindow(pDisplay), &wRootOut, &wParent, &awChildren, &ctChildren)) return 0;
-  for (unsigned int i = 0; i < ctChildren && wFound == 0; i++) {
-    char *strName = nullptr;
-    if (!XFetchName(pDisplay, awChildren[i], &strName) || strName == nullptr) continue;
-    XWindowAttributes xwa;
-    if (std::strcmp(strName, strTitle) == 0 && XGetWindowAttributes(pDisplay, awChildren[i], &xwa) &&
-        xwa.map_state == IsViewable) {
-      wFound = awChildren[i];
-    }
-    XFree(strName);
-  }
-  if (awChildren != nullptr) XFree(awChildren);
-  return wFound;
-}
 
 template <class F> bool Load(void *pHandle, const char *strName, F &pf) {
   pf = reinterpret_cast<F>(dlsym(pHandle, strName));
@@ -81,7 +63,7 @@ bool XServerInput::WindowBox(const char *strTitle, int &x, int &y, int &iWidth, 
   if (xsi_pDisplay == nullptr) return false;
   Display *pDisplay = DisplayOf(xsi_pDisplay);
   XSync(pDisplay, False);
-  const Window w = FindTopLevel(pDisplay, strTitle);
+  const Window w = tstShownTopLevel(pDisplay, strTitle);
   XWindowAttributes xwa;
   if (w == 0 || !XGetWindowAttributes(pDisplay, w, &xwa)) return false;
   Window wChild = 0;

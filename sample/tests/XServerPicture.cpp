@@ -1,13 +1,12 @@
 #include "XServerPicture.h"
+#include "XServerTopLevel.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstring>
 
-namespace {
-
-Window FindTopLevel(Display *pDisplay, const char *strTitle) {
+Window tstShownTopLevel(Display *pDisplay, const char *strTitle) {
   Window wRootOut = 0, wParent = 0, *awChildren = nullptr;
   unsigned int ctChildren = 0;
   Window wFound = 0;
@@ -15,14 +14,16 @@ Window FindTopLevel(Display *pDisplay, const char *strTitle) {
   for (unsigned int i = 0; i < ctChildren && wFound == 0; i++) {
     char *strName = nullptr;
     if (!XFetchName(pDisplay, awChildren[i], &strName) || strName == nullptr) continue;
-    if (std::strcmp(strName, strTitle) == 0) wFound = awChildren[i];
+    XWindowAttributes xwa;
+    if (std::strcmp(strName, strTitle) == 0 && XGetWindowAttributes(pDisplay, awChildren[i], &xwa) &&
+        xwa.map_state == IsViewable) {
+      wFound = awChildren[i];
+    }
     XFree(strName);
   }
   if (awChildren != nullptr) XFree(awChildren);
   return wFound;
 }
-
-} // namespace
 
 XServerPicture tstXServerPictureOf(const char *strTitle) {
   XServerPicture xsp;
@@ -30,8 +31,8 @@ XServerPicture tstXServerPictureOf(const char *strTitle) {
   if (pDisplay == nullptr) return xsp;
   XSync(pDisplay, False);
   XWindowAttributes xwa;
-  const Window w = FindTopLevel(pDisplay, strTitle);
-  if (w != 0 && XGetWindowAttributes(pDisplay, w, &xwa) && xwa.map_state == IsViewable) {
+  const Window w = tstShownTopLevel(pDisplay, strTitle);
+  if (w != 0 && XGetWindowAttributes(pDisplay, w, &xwa)) {
     XImage *pImage = XGetImage(pDisplay, w, 0, 0, unsigned(xwa.width), unsigned(xwa.height), AllPlanes, ZPixmap);
     // Other visuals (a palette, a real display of fewer colours) are not read.
     if (pImage != nullptr && (pImage->red_mask == 0 || pImage->green_mask == 0 || pImage->blue_mask == 0)) {
