@@ -6,11 +6,12 @@
 // A change the check accepts must run without a fault: each fault is reported with its module, field and
 // values and the sanitizer's first lines, and the sweep goes on.
 //
-//   telmora_script_sweep [--stride N] [--jobs N] [--timeout SECONDS] [--keep FOLDER] PATH...
+//   telmora_script_sweep [--stride N] [--jobs N] [--timeout SECONDS] [--progress SECONDS] [--keep FOLDER] PATH...
 //
 // PATH is a folder (its ".ssc" files and the script sources in its ".cpp" files), a ".ssc" file or a ".cpp"
 // file. --stride N tries every Nth change of the whole table (a fixed sample); --jobs N runs N processes at
-// once; --keep FOLDER writes each faulting module file there, to be replayed by the fuzz target once mended.
+// once; --timeout SECONDS is the longest one change may take; --progress SECONDS prints the counts so far that
+// often; --keep FOLDER writes each faulting module file there, to be replayed by the fuzz target once mended.
 // The exit code is 1 when a change faults or a module's file cannot be walked.
 //
 // The changes run in child processes (sweep/SweepProcesses.h), so that a fault ends only its own process.
@@ -41,6 +42,7 @@ struct COptions {
   size_t o_ctStride = 1;
   size_t o_ctJobs = 1;
   int o_iTimeoutSeconds = 60;
+  int o_iProgressSeconds = 0;
   std::string o_strKeep;
   std::vector<std::string> o_astrPaths;
 };
@@ -158,6 +160,12 @@ int CSweep::Run() {
     Report(sf);
     Keep(sf);
   };
+  ss.ss_iProgressSeconds = sw_o.o_iProgressSeconds;
+  ss.ss_fnOnProgress = [&](const CSweepTally &st) {
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tmStart).count();
+    std::fprintf(stderr, "%zu of %zu changes tried, %zu accepted by the check, %zu faulted, %.0f s\n", st.st_ctTried,
+                 sw_asc.size(), st.st_ctAccepted, st.st_afault.size(), dSeconds);
+  };
   CSweepTally st = swpRunChanges(
       asb, [&](size_t iChange, const std::function<void()> &fnAccepted) { RunChange(iChange, fnAccepted); }, ss);
   const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - tmStart).count();
@@ -183,6 +191,8 @@ bool ParseOptions(int argc, char **argv, COptions &o) {
       o.o_ctJobs = std::max<size_t>(1, std::strtoul(argv[++i], nullptr, 10));
     } else if (str == "--timeout" && bValue) {
       o.o_iTimeoutSeconds = std::max(1, std::atoi(argv[++i]));
+    } else if (str == "--progress" && bValue) {
+      o.o_iProgressSeconds = std::max(1, std::atoi(argv[++i]));
     } else if (str == "--keep" && bValue) {
       o.o_strKeep = argv[++i];
     } else if (str.rfind("--", 0) == 0) {
@@ -199,7 +209,7 @@ bool ParseOptions(int argc, char **argv, COptions &o) {
 int main(int argc, char **argv) {
   COptions o;
   if (!ParseOptions(argc, argv, o)) {
-    std::fprintf(stderr, "Usage: %s [--stride N] [--jobs N] [--timeout SECONDS] [--keep FOLDER] PATH...\n", argv[0]);
+    std::fprintf(stderr, "Usage: %s [--stride N] [--jobs N] [--timeout SECONDS] [--progress SECONDS] [--keep FOLDER] PATH...\n", argv[0]);
     return 2;
   }
   try {

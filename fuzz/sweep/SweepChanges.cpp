@@ -7,6 +7,7 @@
 #include "fuzz/FuzzTarget.h"
 #include "fuzz/targets/ScriptRunner.h"
 
+#include "core/base/Console.h"
 #include "core/base/Exception.h"
 #include "core/base/Memory.h"
 #include "core/io/Stream.h"
@@ -62,6 +63,10 @@ bool swpCompileModule(const CSweepSource &ss, std::vector<UBYTE> &aubFile, std::
   pscm->AddSourceFile(CString(strPath.c_str()));
   std::vector<std::string> astrLog;
   {
+    // Most of the tests' literals are pieces or sources meant to fail: their errors are counted, not printed.
+    const BOOL abShown[2] = {conIsChannelEnabled(0), conIsChannelEnabled(1)};
+    conDisableChannel(0);
+    conDisableChannel(1);
     CLogWatch lw;
     try {
       scrCompileModule(pscm.get());
@@ -70,6 +75,8 @@ bool swpCompileModule(const CSweepSource &ss, std::vector<UBYTE> &aubFile, std::
     }
     const std::vector<std::string> astrLines = lw.Texts();
     astrLog.insert(astrLog.begin(), astrLines.begin(), astrLines.end());
+    for (INDEX iChannel : {0, 1})
+      if (abShown[iChannel]) conEnableChannel(iChannel);
   }
   vm_pscmCurrent = pscmSaved;
   if (!pscm->scm_bCompiled) {

@@ -114,6 +114,7 @@ public:
         Start(sb);
       }
       Wait();
+      Tell();
     }
     return p_st;
   }
@@ -125,6 +126,14 @@ private:
   std::vector<CChild> p_achild;
   CSweepTally p_st;
   size_t p_iOutput = 0;
+  CClock::time_point p_tmTold = CClock::now();
+
+  void Tell() {
+    if (!p_ss.ss_fnOnProgress || p_ss.ss_iProgressSeconds <= 0) return;
+    if (CClock::now() - p_tmTold < std::chrono::seconds(p_ss.ss_iProgressSeconds)) return;
+    p_tmTold = CClock::now();
+    p_ss.ss_fnOnProgress(p_st);
+  }
 
   void Start(const CSweepBatch &sb) {
     int afd[2];

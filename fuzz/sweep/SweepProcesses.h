@@ -37,6 +37,9 @@ struct CSweepSettings {
   int ss_iTimeoutSeconds = 60; // the longest a change may take
   std::string ss_strFolder;    // where the children's output files lie
   std::function<void(const CSweepFault &)> ss_fnOnFault; // told of each fault as it is found
+  // Told of the counts so far about every ss_iProgressSeconds, when both are given: a whole sweep takes hours.
+  int ss_iProgressSeconds = 0;
+  std::function<void(const CSweepTally &)> ss_fnOnProgress;
 };
 
 // Runs every change of the batches, at most ss_ctJobs children at once.
