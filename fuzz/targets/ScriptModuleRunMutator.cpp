@@ -2,7 +2,8 @@
 // file mostly breaks a chunk ID, a count or a string length, which the reader refuses at once, so the search
 // would spend its time on the format. This one reads the module's layout and changes one field whose value
 // the reader takes as it is: an operand or an opcode of the code, a word of the data, a type's size, member
-// offset, dimension, label or referred type, a function's code position or a table entry. Every count and
+// offset, dimension, label or referred type, a function's code position or flags, an argument's word or a table
+// entry (fuzz/targets/ScriptModuleLayout.h, which the sweep of one-field changes shares). Every count and
 // length stays, so the result is a well-formed module whose code the check must judge. An input that does not
 // read as a module is left to libFuzzer's own mutations.
 

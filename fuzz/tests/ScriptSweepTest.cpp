@@ -122,7 +122,9 @@ TEST(ScriptSweepChangesTest, AChangeWritesOnlyItsFieldAndIsNamedByKindIndexAndPl
   EXPECT_EQ(swpDescribeChange(sm, {0, 0, 0}), "m.ssc: size #0 (file +0, 4 bytes) 8 -> 0");
 }
 
-TEST(ScriptSweepChangesTest, OnlyTheFirstDataWordsOfALargeModuleAreChanged) {
+// A module names every engine global and type its compile may reach (more than a hundred), each alike: the
+// first record of a global found by name, the first such entry of each table and its own records are changed.
+TEST(ScriptSweepChangesTest, OnlyTheFirstDataWordsAndTheFirstOfWhatIsFoundByNameAreChanged) {
   std::vector<UBYTE> aub;
   ASSERT_TRUE(swpCompileModule({"big.ssc", "var SLONG big[3000];\nfunction SLONG Main() { return big[2]; }\n"}, aub,
                                nullptr));
@@ -130,13 +132,18 @@ TEST(ScriptSweepChangesTest, OnlyTheFirstDataWordsOfALargeModuleAreChanged) {
   sm.sm_aubFile = aub;
   ASSERT_TRUE(swpFindFields(sm));
   size_t ctData = 0;
-  size_t ctPositions = 0;
+  size_t actNamed[FN_GLOBAL_ENTRY + 1] = {};
+  size_t ctOwnPositions = 0;
   for (const CFuzzField &fd : sm.sm_afd) {
     ctData += fd.fd_ubKind == FK_DATA;
-    ctPositions += fd.fd_ubKind == FK_POSITION;
+    if (fd.fd_ubKind == FK_POSITION && fd.fd_ubNamed == FN_NONE) ctOwnPositions++;
+    if (fd.fd_ubKind == FK_POSITION || fd.fd_ubNamed != FN_RECORD) actNamed[fd.fd_ubNamed]++;
   }
   EXPECT_EQ(ctData, SWP_MAX_DATA_WORDS); // the array alone has 3000 words
-  EXPECT_GE(ctPositions, 1u);            // Main's record
+  EXPECT_EQ(ctOwnPositions, 1u);         // Main's record
+  EXPECT_EQ(actNamed[FN_RECORD], 1u);
+  EXPECT_EQ(actNamed[FN_TYPE_ENTRY], 1u);
+  EXPECT_EQ(actNamed[FN_GLOBAL_ENTRY], 1u);
 }
 
 TEST(ScriptSweepChangesTest, ASourceThatDoesNotCompileGivesItsFirstError) {
