@@ -209,7 +209,10 @@ bool ParseOptions(int argc, char **argv, COptions &o) {
 int main(int argc, char **argv) {
   COptions o;
   if (!ParseOptions(argc, argv, o)) {
-    std::fprintf(stderr, "Usage: %s [--stride N] [--jobs N] [--timeout SECONDS] [--progress SECONDS] [--keep FOLDER] PATH...\n", argv[0]);
+    std::fprintf(stderr,
+                 "Usage: %s [--stride N] [--jobs N] [--timeout SECONDS] [--progress SECONDS] [--keep FOLDER] "
+                 "PATH...\n",
+                 argv[0]);
     return 2;
   }
   try {

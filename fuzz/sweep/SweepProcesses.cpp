@@ -224,7 +224,8 @@ private:
     }
     CSweepFault sf = {iChange, c.c_bAccepted && c.c_iCurrent == iChange, FaultLines(c.c_strOutput, iStatus)};
     if (c.c_bTimedOut)
-      sf.sf_astrLines.insert(sf.sf_astrLines.begin(), "no end within " + std::to_string(p_ss.ss_iTimeoutSeconds) + " s");
+      sf.sf_astrLines.insert(sf.sf_astrLines.begin(),
+                             "no end within " + std::to_string(p_ss.ss_iTimeoutSeconds) + " s");
     std::filesystem::remove(c.c_strOutput);
     if (!bCounted) p_st.st_ctTried++;
     if (p_ss.ss_fnOnFault) p_ss.ss_fnOnFault(sf);

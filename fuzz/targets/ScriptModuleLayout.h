@@ -229,7 +229,7 @@ inline bool CFuzzModuleLayout::Read() {
   for (ULONG i = 0; i < ml_ctGlobals; i++) {
     if (!ID("DIN_") || !Strings(2)) return false;
     const size_t iRecord = ml_afd.size();
-    SLONG slPosition;
+    SLONG slPosition = 0;
     if (4 <= ml_ct - ml_i) std::memcpy(&slPosition, ml_pub + ml_i, 4);
     if (!Field(FK_POSITION) || !Field(FK_FLAGS)) return false;
     if (ID("DTIX")) {
@@ -239,7 +239,8 @@ inline bool CFuzzModuleLayout::Read() {
     }
     // The writer marks a record that the reader finds by name with the position -1.
     abNamed[i] = slPosition == -1;
-    for (size_t iField = iRecord; iField < ml_afd.size(); iField++) ml_afd[iField].fd_ubNamed = abNamed[i] ? FN_RECORD : FN_NONE;
+    for (size_t iField = iRecord; iField < ml_afd.size(); iField++)
+      ml_afd[iField].fd_ubNamed = abNamed[i] ? FN_RECORD : FN_NONE;
   }
   if (!ID("CODE") || !Count(ml_ulCodeSize) || !Code()) return false;
   if (!ID("CNST") || !Count(ml_ulDataSize)) return false;

@@ -36,7 +36,9 @@ TEST(ScriptSweepSourcesTest, LiteralsAreReadAsTheCompilerReadsThem) {
       {"a comment between two literals does not part them",
        "x = \"var SLONG a; \" /* \"no\" */ // \"nor this\"\n \"var SLONG b;\";",
        {{1, "var SLONG a; var SLONG b;"}}},
-      {"escapes", "f(\"var STRING s = \\\"q\\\\\\\";\\t\\x41\\101\\0\");", {{1, std::string("var STRING s = \"q\\\";\tAA\0", 24)}}},
+      {"escapes",
+       "f(\"var STRING s = \\\"q\\\\\\\";\\t\\x41\\101\\0\");",
+       {{1, std::string("var STRING s = \"q\\\";\tAA\0", 24)}}},
       {"a raw literal keeps its quotes, brackets and lines",
        "\n\nf(R\"src(var SLONG a; \")\" {\n})src\", \"{ y; }\");",
        {{3, "var SLONG a; \")\" {\n}"}, {4, "{ y; }"}}},
@@ -111,7 +113,8 @@ TEST(ScriptSweepChangesTest, EachFieldGetsTheTableOfValuesOfItsWidth) {
 }
 
 TEST(ScriptSweepChangesTest, AChangeWritesOnlyItsFieldAndIsNamedByKindIndexAndPlace) {
-  CSweepModule sm = ModuleOf({{{0, 4, FK_SIZE}, 8}, {{0, 2, FK_OPERAND}, 5}, {{0, 4, FK_DATA}, 3}, {{0, 4, FK_DATA}, 9}});
+  CSweepModule sm =
+      ModuleOf({{{0, 4, FK_SIZE}, 8}, {{0, 2, FK_OPERAND}, 5}, {{0, 4, FK_DATA}, 3}, {{0, 4, FK_DATA}, 9}});
   sm.sm_iCode = 2;
   sm.sm_iData = 6;
   const std::vector<UBYTE> aub = swpChangedFile(sm, {0, 1, ULONG(-2)});
