@@ -21,21 +21,23 @@
 //    the object the code runs on and the engine globals are held to their types' layouts the same way; a
 //    call pushes a value of the kind for every object word of its function's parameters and result (and a
 //    new string, identifier or counted pointer only where the function takes one, which it frees), the
-//    object of a virtual call holds a class pointer at its type offset, the type offset of a deletion (of
-//    the object a handle names, which the machine asks for its own type) is where a script class of the
-//    module keeps its class pointer, and a function called on an object writes it as its class lays the
-//    object out;
-//  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a
-//    member) lies inside what the pointer points into where the code shows it (a pointer parameter's type,
-//    less the constants added to it since), else inside the largest type of the module (each constant on its
-//    own: a pointer so moved and handed on, stored again or passed to a function that returns it, can be moved
-//    again, so the sum of the constants is not bounded); such a pointee is
-//    held to its type's layout as the object the code runs on is, what is written through the element
-//    address of an array of the frame is held to what every element of the array holds, and what is reached
-//    through the address of a frame variable (and a constant added to it) is held to the frame's words there;
-//  - a pointer or reference pushed for a parameter, where the caller's code shows what it points into (a
-//    variable or an array element of its frame, what its own parameter points at), has the bytes of the
-//    parameter's type there and its object words; the callee's writes are that type's value there;
+//    object of a virtual call holds a class pointer at its type offset, where a class whose function it may
+//    run keeps its own, the type offset of a deletion (of the object a handle names, which the machine asks
+//    for its own type) is where a script class of the module keeps its class pointer, and a function called
+//    on an object writes it as its class lays the object out;
+//  - the offset added to a pointer is a constant, and what is reached behind a pointer (a counted array, a member,
+//    the object of a call) lies inside what the pointer points into where the code shows it, else inside the
+//    largest type of the module (each constant on its own: a pointer so moved and handed on, stored again or passed
+//    to a function that returns it, can be moved again, so the sum of the constants is not bounded). The code shows
+//    it where every way to an instruction brings the same, from the address of a variable of the frame, of a member
+//    of the object the code runs on, of an engine global or of what a shown pointer points at, or from a pointer
+//    parameter (a pointer to a type of no value reaches no bytes), through copies of the pointer's slot, constants
+//    added (a member, inside what the pointer reaches) and element addresses (OP_ARRAY after the check of its
+//    index, the element instructions) of an array that lies inside it, each element any of the count, up to 512
+//    places in all: what is read or written there is held, at every place it may point at, to the frame's words or
+//    to the layout of the type the object has, as the object the code runs on is;
+//  - a pointer or reference pushed for a parameter, where the caller's code shows what it points into, has the
+//    bytes of the parameter's type there and its object words; the callee's writes are that type's value there;
 //  - the engine objects (strings among them) that a function, not a state, constructs in its frame are
 //    followed along every way through its code: constructed where none lies, destructed only as they were
 //    constructed (type, count, place) and once, copied only through pointers and, where the code shows that
@@ -47,37 +49,20 @@
 //    the object, a global or what a pointer points into (as far as the code shows it) is one, and the stack
 //    (whose frames and pushes are whole slots), the data and every object start at least slot-aligned;
 //  - the state labels and the latent parts point at the entries of their code.
-// What the check takes from the file or from the module's data, and what bounds each value or keeps it:
-//  - the code's bytes (opcodes, modes, operands): decoded by the opcode table inside their function; no
-//    instruction writes code;
-//  - the records' code positions: inside the code, one function or state per entry, a variable's none;
-//  - the sizes of types: the reader holds each to what the type is made of (a pointer is an address, an
-//    array its elements, a class as far as its base and members reach, up to the next slot), a function, a
-//    state, a latent and void to no value, which the check counts as none whatever their size word says;
-//  - the offsets and types of members: inside their class (the reader); members laid over each other are
-//    followed up to 32 levels and four million parts; a string or an identifier member the code uses at its
-//    type's alignment (the check of code);
-//  - the arguments and the result of a function type: the frame below this, each at most a stack's worth;
-//  - the counts and entries of the type's tables (members, arguments, virtual functions): an index inside
-//    its table, an entry a record of the module or none;
-//  - state labels and latent parts: state entries and function entries of their own code;
-//  - the indices of strings, identifiers, globals, type names and functions: inside their tables;
-//  - constants of the data (frame sizes, branch distances, counts, element sizes, offsets, type offsets,
-//    argument bytes, function, global and type numbers, virtual indices, fill bytes): inside the data, read
-//    as the file has them, and kept from every write of the data that the code shows (an instruction's, a
-//    called function's into its object, a state operation's into its object's state);
-//  - object words in the data: zero bytes in the file, written only as words of their kind.
+// What the check takes from the file or from the module's data, and what bounds each value or keeps it, is
+// listed at the head of ScriptVerifierBounds.cpp, which reads them.
 // A write through a pointer whose target the code does not show (the address of a module variable among
 // them) is bounded only as said below, and may reach the data's constants as it may reach other memory.
 // What the code computes while it runs (indices, pointers, sizes held in frame slots) stays checked by the
-// machine as before. Still trusted: what a pointer whose type the code does not show points at (a local's or
-// a call result's, as the file records no types of locals; the address of a record, of a frame variable past
-// a branch target or a copy other than of its slot, and of an element of an array of more than 512
-// elements), as a write through it is not held to the pointee's layout: a number written there can be read
-// back as a pointer, a string or an identifier, so code that reaches such memory can reach any memory (the
-// file would have to record the type of every pointer a frame holds to close this); and for a virtual call on
-// an object whose class the code does not show, the words that not every function of the module's classes
-// with that call's stack agrees on.
+// machine as before. Still trusted: what a pointer whose target the code does not show points at (as the file
+// records no types of locals: one that the ways into a branch target bring differently or that a copy other than of
+// its slot makes, a call's result, one read from memory, a handle's object, a cast's result, the address of a
+// module variable, an element of arrays of more than 512 elements in all), as a write through it is not held to the
+// pointee's layout: a number written there can be read back as a pointer, a string or an identifier, so code that
+// reaches such memory can reach any memory (the file would have to record the type of every pointer a frame holds
+// to close this); and for a virtual call on an object whose class the code does not show, the words that not every
+// function of the module's classes with that call's stack agrees on, and which class it reads beyond that one of
+// them keeps its class pointer there.
 
 #include "core/base/Types.h"
 

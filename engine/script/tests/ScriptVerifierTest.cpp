@@ -342,6 +342,9 @@ TEST_F(ScriptVerifierTest, DamagedCodeIsRefusedWithItsReasonAndTheOriginalStillR
   ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
   ASSERT_NE(pscm, nullptr);
   EXPECT_EQ(sctRunRecord("Main", {}), 2 + 4 + 6 + 8);
+  for (INDEX i = 0; i + 4 <= pscm->scm_aubData.ssa_ctUsed; i += 4) { SLONG sl; std::memcpy(&sl, pscm->scm_aubData.ssa_pElements + i, 4); std::cout << "data[" << i << "]=" << sl << " "; }
+  std::cout << "\n";
+  for (const CMetaGlobal *pmg : pscm->scm_afnFunctions) if (pmg && pmg->mg_tpType.GetType() && pmg->mg_tpType.GetType()->dt_eKind == DTT_FUNCTION) { auto *f = static_cast<CDataType_Function*>(pmg->mg_tpType.GetType()); std::cout << pmg->mg_idName.ConstData() << "("; for (INDEX i=0;i<f->df_ctArguments;i++) { CDataType *a = f->df_pArguments[i].fa_tpType.GetType(); std::cout << (a? a->GetNameText():"?") << " kind " << (a ? int(a->dt_eKind) : -1); if (a && a->dt_eKind == DTT_POINTER) { CDataType *q = static_cast<CDataType_Pointer*>(a)->dp_tpPointed.GetType(); std::cout << " -> " << (q ? q->GetNameText() : "null") << " kind " << (q ? int(q->dt_eKind) : -1) << " size " << (q ? q->dt_slSize : -9); } std::cout << ","; } std::cout << ")\n"; }
   memDelete(pscm);
 }
 
@@ -444,6 +447,9 @@ TEST_F(ScriptVerifierTest, ArrayCountsBeyondTheirArrayAreRefused) {
   ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
   ASSERT_NE(pscm, nullptr);
   EXPECT_EQ(sctRunRecord("Main", {}), 5 + 7 + 11 + 13);
+  for (INDEX i = 0; i + 4 <= pscm->scm_aubData.ssa_ctUsed; i += 4) { SLONG sl; std::memcpy(&sl, pscm->scm_aubData.ssa_pElements + i, 4); std::cout << "data[" << i << "]=" << sl << " "; }
+  std::cout << "\n";
+  for (const CMetaGlobal *pmg : pscm->scm_afnFunctions) if (pmg && pmg->mg_tpType.GetType() && pmg->mg_tpType.GetType()->dt_eKind == DTT_FUNCTION) { auto *f = static_cast<CDataType_Function*>(pmg->mg_tpType.GetType()); std::cout << pmg->mg_idName.ConstData() << "("; for (INDEX i=0;i<f->df_ctArguments;i++) { CDataType *a = f->df_pArguments[i].fa_tpType.GetType(); std::cout << (a? a->GetNameText():"?") << " kind " << (a ? int(a->dt_eKind) : -1); if (a && a->dt_eKind == DTT_POINTER) { CDataType *q = static_cast<CDataType_Pointer*>(a)->dp_tpPointed.GetType(); std::cout << " -> " << (q ? q->GetNameText() : "null") << " kind " << (q ? int(q->dt_eKind) : -1) << " size " << (q ? q->dt_slSize : -9); } std::cout << ","; } std::cout << ")\n"; }
   memDelete(pscm);
 }
 
@@ -582,6 +588,9 @@ TEST_F(ScriptVerifierTest, AddressesMadeOfNumbersAreRefused) {
   ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
   ASSERT_NE(pscm, nullptr);
   EXPECT_EQ(sctRunRecord("Main", {}), 5 + 7 + 0 + 5);
+  for (INDEX i = 0; i + 4 <= pscm->scm_aubData.ssa_ctUsed; i += 4) { SLONG sl; std::memcpy(&sl, pscm->scm_aubData.ssa_pElements + i, 4); std::cout << "data[" << i << "]=" << sl << " "; }
+  std::cout << "\n";
+  for (const CMetaGlobal *pmg : pscm->scm_afnFunctions) if (pmg && pmg->mg_tpType.GetType() && pmg->mg_tpType.GetType()->dt_eKind == DTT_FUNCTION) { auto *f = static_cast<CDataType_Function*>(pmg->mg_tpType.GetType()); std::cout << pmg->mg_idName.ConstData() << "("; for (INDEX i=0;i<f->df_ctArguments;i++) { CDataType *a = f->df_pArguments[i].fa_tpType.GetType(); std::cout << (a? a->GetNameText():"?") << " kind " << (a ? int(a->dt_eKind) : -1); if (a && a->dt_eKind == DTT_POINTER) { CDataType *q = static_cast<CDataType_Pointer*>(a)->dp_tpPointed.GetType(); std::cout << " -> " << (q ? q->GetNameText() : "null") << " kind " << (q ? int(q->dt_eKind) : -1) << " size " << (q ? q->dt_slSize : -9); } std::cout << ","; } std::cout << ")\n"; }
   memDelete(pscm);
 }
 
@@ -642,6 +651,9 @@ TEST_F(ScriptVerifierTest, NumbersInTheObjectsPointersAndStringsAreRefused) {
   ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
   ASSERT_NE(pscm, nullptr);
   EXPECT_EQ(sctRunRecord("Main", {}), 3);
+  for (INDEX i = 0; i + 4 <= pscm->scm_aubData.ssa_ctUsed; i += 4) { SLONG sl; std::memcpy(&sl, pscm->scm_aubData.ssa_pElements + i, 4); std::cout << "data[" << i << "]=" << sl << " "; }
+  std::cout << "\n";
+  for (const CMetaGlobal *pmg : pscm->scm_afnFunctions) if (pmg && pmg->mg_tpType.GetType() && pmg->mg_tpType.GetType()->dt_eKind == DTT_FUNCTION) { auto *f = static_cast<CDataType_Function*>(pmg->mg_tpType.GetType()); std::cout << pmg->mg_idName.ConstData() << "("; for (INDEX i=0;i<f->df_ctArguments;i++) { CDataType *a = f->df_pArguments[i].fa_tpType.GetType(); std::cout << (a? a->GetNameText():"?") << " kind " << (a ? int(a->dt_eKind) : -1); if (a && a->dt_eKind == DTT_POINTER) { CDataType *q = static_cast<CDataType_Pointer*>(a)->dp_tpPointed.GetType(); std::cout << " -> " << (q ? q->GetNameText() : "null") << " kind " << (q ? int(q->dt_eKind) : -1) << " size " << (q ? q->dt_slSize : -9); } std::cout << ","; } std::cout << ")\n"; }
   memDelete(pscm);
 }
 
@@ -1439,6 +1451,198 @@ TEST_F(ScriptVerifierTest, AFunctionSetsTheClassOfItsObjectOnlyToItsClassOrABase
   pf = pfOriginal;
   pf.SetConstantOperand(pf.FirstOf(OP_LPDT), 1, -5);
   ExpectRefused(pf.pf_aub, "in CVfB::Constructor at offset " + std::to_string(ulSet) + ": OP_LPDT names type -5 of ");
+}
+
+// A member of a nested object, an element of an array inside one and a member of an element of an array of
+// objects are reached through the addresses the code takes of them (OP_LADDR of what a pointer points at,
+// OP_ARRAY, an element address through a pointer): what is written there is held to the frame's words as a
+// write one level up is, and behind a pointer parameter to its type's layout. The frame: t at 0 (its class
+// pointer, state, t_mid at 16 with m_n at 28, m_leaf at 32 whose l_s lies at 48, m_as at 56; t_aleaf at 72,
+// two of 24 bytes whose l_s lie at 88 and 112; 120 bytes). Each change is one field of the compiled module.
+// So is what a function of the class reaches through the address of a member of its object.
+const char *const g_strNested = "ver(1) struct CVfLeaf { var CString l_s; };\n"
+                                "ver(1) struct CVfMid { var SLONG m_n; var CVfLeaf m_leaf; var CString m_as[2]; };\n"
+                                "ver(1) struct CVfTop {\n"
+                                "  var CVfMid t_mid;\n"
+                                "  var CVfLeaf t_aleaf[2];\n"
+                                "  function void Mark() { t_mid.m_leaf.l_s = \"m\"; }\n"
+                                "};\n"
+                                "function SLONG Count(CVfTop *p, SLONG i) {\n"
+                                "  p->t_mid.m_leaf.l_s = \"d\";\n"
+                                "  p->t_aleaf[i].l_s = \"e\";\n"
+                                "  return i;\n"
+                                "}\n"
+                                "function SLONG Main() {\n"
+                                "  var CVfTop t;\n"
+                                "  var SLONG i = 1;\n"
+                                "  t.t_mid.m_n = 3;\n"
+                                "  t.t_mid.m_leaf.l_s = \"a\";\n"
+                                "  t.t_mid.m_as[i] = \"b\";\n"
+                                "  t.t_aleaf[i].l_s = \"c\";\n"
+                                "  return Count(&t, i);\n"
+                                "}\n";
+
+TEST_F(ScriptVerifierTest, WritesIntoNestedObjectsAndElementsOfObjectArraysAreHeldToTheirPlaces) {
+  const CProgramFile pfMain = CompileAndWrite(g_strNested);
+  ExpectAccepted(pfMain.pf_aub);
+  // Main's member offsets in the order of its statements: t_mid, m_n; t_mid, m_leaf, l_s; t_mid, m_as; t_aleaf,
+  // l_s. Count's: t_mid, m_leaf, l_s; t_aleaf, l_s.
+  const std::vector<const CInsn *> apinMember = pfMain.AllOf(OP_ADD_L2PTR);
+  ASSERT_EQ(apinMember.size(), 9u);
+  const SLONG aslMember[] = {16, 12, 16, 16, 16, 16, 40, 72, 16};
+  for (size_t i = 0; i < apinMember.size(); i++) ASSERT_EQ(pfMain.ConstantOf(*apinMember[i], 2), aslMember[i]) << i;
+  ASSERT_EQ(pfMain.AllOf(OP_ARRAY).size(), 1u);
+  ASSERT_EQ(pfMain.ConstantOf(pfMain.FirstOf(OP_ARRAY), 2), 24);
+  ASSERT_EQ(pfMain.OffsetOf(pfMain.FirstOf(OP_LADDR), 1), 0);
+  const auto fnMember = [](size_t i, SLONG sl) {
+    return [i, sl](CProgramFile &pf) { pf.SetConstantOperand(*pf.AllOf(OP_ADD_L2PTR)[i], 2, sl); };
+  };
+  const CCodeDamage aMainCases[] = {
+      {"m_n, two levels deep, moved onto t_mid's class pointer", fnMember(1, 0),
+       "it writes a number at frame bytes 16 to 20 over a class pointer at frame offset 16 that offset "},
+      {"l_s, three levels deep, moved onto m_leaf's state", fnMember(4, 8),
+       "it writes a number at frame bytes 40 to 48 over a string at frame offset 40 that offset "},
+      {"l_s, three levels deep, moved off its alignment", fnMember(4, 2),
+       "operand 0 places a string at frame offset 34, which is no multiple of its alignment 8."},
+      {"a third element of m_as, on t_aleaf[0]'s class pointer",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY_AT_8), 3, 3); },
+       "it writes a class pointer at frame bytes 72 to 80 over a string at frame offset 72 that offset "},
+      {"l_s of an element of t_aleaf moved onto the element's state", fnMember(8, 8),
+       "it writes a number at frame bytes 80 to 88 over a string at frame offset 80 that offset "},
+      {"the elements of t_aleaf 16 bytes long, l_s past them", [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY), 2, 16); },
+       "OP_ADD_L2PTR moves a pointer by 16 bytes, outside the 16 bytes it may point into."},
+      {"t_aleaf counted as 100 elements",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY_CHECK), 0, 100); },
+       ": the 100 elements of 24 bytes of OP_ARRAY reach past the "},
+  };
+  ExpectEachRefused(pfMain, aMainCases);
+
+  // Behind Count's parameter, which the caller shows is t, the same places are held to CVfTop's layout, also
+  // where Count moves its parameter in its own slot.
+  // Count's p lies at frame offset -40, right below the result, i below it.
+  const CProgramFile pfCount = CompileAndWrite(g_strNested, "Count");
+  ASSERT_EQ(pfCount.AllOf(OP_ADD_L2PTR).size(), 5u);
+  ASSERT_EQ(pfCount.OffsetOf(*pfCount.AllOf(OP_ADD_L2PTR)[0], 1), -40);
+  ASSERT_EQ(pfCount.OffsetOf(*pfCount.AllOf(OP_ADD_L2PTR)[3], 1), -40);
+  const CCodeDamage aCountCases[] = {
+      {"l_s, three levels deep, moved onto m_leaf's class pointer", fnMember(2, 0),
+       "it writes a string at object bytes 32 to 40 over a class pointer that the type CVfTop holds at object offset 32."},
+      {"the elements of t_aleaf 20 bytes long", [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY), 2, 20); },
+       "operand 0 places a string at pointee offset 108, which is no multiple of its alignment 8."},
+      {"the elements of t_aleaf 28 bytes long, past t", [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY), 2, 28); },
+       ": the 2 elements of 28 bytes of OP_ARRAY reach past the 48 bytes its base points into."},
+      {"p moved to t_mid in its own slot, t_aleaf 72 bytes on past t",
+       [](CProgramFile &pf) { pf.SetOffset(*pf.AllOf(OP_ADD_L2PTR)[0], 0, -40); },
+       ": the 2 elements of 24 bytes of OP_ARRAY reach past the 32 bytes its base points into."},
+  };
+  ExpectEachRefused(pfCount, aCountCases);
+
+  const CProgramFile pfMark = CompileAndWrite(g_strNested, "CVfTop::Mark");
+  ASSERT_EQ(pfMark.AllOf(OP_ADD_L2PTR).size(), 2u);
+  const CCodeDamage aMarkCases[] = {
+      {"l_s of the object's own member moved onto m_leaf's class pointer", fnMember(1, 0),
+       "it writes a string at object bytes 32 to 40 over a class pointer that the type CVfTop holds at object offset 32."},
+  };
+  ExpectEachRefused(pfMark, aMarkCases);
+}
+
+// An element address of an array of the object the code runs on reaches any element, as the class lays them
+// out: n_as at 16, two strings, then the number n_k at 32. A third element would be n_k, read as a string.
+TEST_F(ScriptVerifierTest, AnElementOfAnArrayOfTheObjectIsHeldToItsClass) {
+  const CProgramFile pfOriginal = CompileAndWrite("ver(1) struct CVfNames {\n"
+                                                  "  var CString n_as[2];\n"
+                                                  "  var SLONG n_k;\n"
+                                                  "  function void Name(SLONG i) { n_as[i] = \"n\"; }\n"
+                                                  "};\n",
+                                                  "CVfNames::Name");
+  ExpectAccepted(pfOriginal.pf_aub);
+  const CInsn &inElement = pfOriginal.FirstOf(OP_ARRAY_AT_8);
+  ASSERT_EQ(inElement.i_aModeAndAt[1].first, OPM_THIS);
+  ASSERT_EQ(pfOriginal.OffsetOf(inElement, 1), 16);
+  const CCodeDamage aCases[] = {
+      {"three elements", [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_ARRAY_AT_8), 3, 3); },
+       "it takes a string from object offset 32, where the type CVfNames holds none."},
+  };
+  ExpectEachRefused(pfOriginal, aCases);
+}
+
+// A pointer parameter whose type points at a type of no value (a function) lets nothing be reached through
+// it: the caller's pointer to t was otherwise written through up to the largest type of the module.
+TEST_F(ScriptVerifierTest, NothingIsReachedThroughAPointerToATypeOfNoValue) {
+  ASSERT_TRUE(CompileFiles({{"Scripts/Verified.ssc", g_strNested}}).empty());
+  EXPECT_NO_THROW(scrVerifyModuleCode(*sct_pscm));
+  CDataType *pdtCount = mdFindGlobal("Count")->mg_tpType.GetType();
+  ASSERT_EQ(pdtCount->dt_eKind, DTT_FUNCTION);
+  // The function type keeps its arguments last first.
+  const auto *pdtf = static_cast<CDataType_Function *>(pdtCount);
+  ASSERT_EQ(pdtf->df_ctArguments, 2);
+  CDataType *pdtParameter = pdtf->df_pArguments[1].fa_tpType.GetType();
+  ASSERT_EQ(pdtParameter->dt_eKind, DTT_POINTER);
+  CTypePtr &tpPointed = static_cast<CDataType_Pointer *>(pdtParameter)->dp_tpPointed;
+  const CTypePtr tpWas = tpPointed;
+  tpPointed = CTypePtr(pdtCount);
+  try {
+    scrVerifyModuleCode(*sct_pscm);
+    ADD_FAILURE() << "accepted";
+  } catch (const CException &ex) {
+    EXPECT_NE(std::string(ex.GetMessage()).find("Script module code is invalid in Count at offset "), std::string::npos)
+        << ex.GetMessage();
+    EXPECT_NE(std::string(ex.GetMessage()).find(": OP_ADD_L2PTR moves a pointer by 16 bytes, outside the 0 bytes it may "
+                                                "point into."),
+              std::string::npos)
+        << ex.GetMessage();
+  }
+  tpPointed = tpWas;
+}
+// What the slots of the frame point at is followed along every way through the code: where a branch lands, a
+// pointer that every way brings is still known, so the address of m_n (frame offset 28) taken before the if and
+// moved on after it (the address of t taken after it written elsewhere) by t_mid, m_leaf and l_s (16 each) has
+// the string at 76, off a string's alignment.
+// A store of no elements writes no slot, so the address of t_mid (16) stays where the element address was to go;
+// and a virtual call reads the class where the classes whose destructor it runs keep theirs, not t_mid's.
+TEST_F(ScriptVerifierTest, PointersAreFollowedPastBranchTargetsAndStoresOfNoElements) {
+  std::string strProgram = g_strNested;
+  strProgram = strProgram.substr(0, strProgram.find("function SLONG Count"));
+  strProgram += "function SLONG Main() {\n"
+                "  var CVfTop t;\n"
+                "  var SLONG i = 1;\n"
+                "  t.t_mid.m_n = 3;\n"
+                "  if (i == 1) { i = 2; }\n"
+                "  t.t_mid.m_leaf.l_s = \"a\";\n"
+                "  t.t_mid.m_as[0] = \"b\";\n"
+                "  return i;\n"
+                "}\n";
+  const CProgramFile pfOriginal = CompileAndWrite(strProgram.c_str());
+  ExpectAccepted(pfOriginal.pf_aub);
+  // The addresses of t: one before the if, whose m_n address lands in [fp+148]; one at the branch's target,
+  // into [fp+148] again; one for m_as. l_s is written through [[fp+168]], m_as[0] through [[fp+140]], which
+  // held t_mid's address before.
+  const std::vector<const CInsn *> apinAddress = pfOriginal.AllOf(OP_LADDR);
+  ASSERT_GE(apinAddress.size(), 4u);
+  ASSERT_EQ(pfOriginal.OffsetOf(*apinAddress[2], 0), 148);
+  ASSERT_EQ(pfOriginal.OffsetOf(*apinAddress[2], 1), 0);
+  ASSERT_EQ(pfOriginal.AllOf(OP_ADD_L2PTR).size(), 7u);
+  ASSERT_EQ(pfOriginal.OffsetOf(*pfOriginal.AllOf(OP_ADD_L2PTR)[1], 0), 148);
+  ASSERT_EQ(pfOriginal.OffsetOf(*pfOriginal.AllOf(OP_ADD_L2PTR)[2], 1), 148);
+  ASSERT_EQ(pfOriginal.OffsetOf(*pfOriginal.AllOf(OP_ADD_L2PTR)[2], 0), 140);
+  ASSERT_EQ(pfOriginal.OffsetOf(pfOriginal.FirstOf(OP_ARRAY_AT_8), 0), 140);
+  ASSERT_EQ(pfOriginal.ConstantOf(pfOriginal.FirstOf(OP_ARRAY_AT_8), 2), 0);
+  const CCodeDamage aCases[] = {
+      {"the address of t after the branch target written into l_s's pointer slot",
+       [](CProgramFile &pf) { pf.SetOffset(*pf.AllOf(OP_LADDR)[2], 0, 168); },
+       "operand 0 places a string at frame offset 76, which is no multiple of its alignment 8."},
+      {"m_as's element address made a store of no elements",
+       [](CProgramFile &pf) {
+         const UWORD uwStore = OP_STORE_AT_4;
+         std::memcpy(&pf.pf_aub[pf.pf_iCode + pf.FirstOf(OP_ARRAY_AT_8).i_ulAt], &uwStore, 2);
+       },
+       "it writes a class pointer at frame bytes 16 to 24 over a string at frame offset 16 that offset "},
+      {"t's destructor called with t_mid's class",
+       [](CProgramFile &pf) { pf.SetConstantOperand(pf.FirstOf(OP_CALL_VIRTUAL), 1, 16); },
+       "the virtual call reads the class at object offset 16, where no class whose function it may run keeps its "
+       "class pointer."},
+  };
+  ExpectEachRefused(pfOriginal, aCases);
 }
 
 // A deletion of a script object reads the object's class at its type offset, in an object that a handle names
