@@ -1,7 +1,8 @@
 // The check of code read from a compiled module file: a module the compiler made, written and read back,
 // loads and runs; the same file with one field changed (an opcode, a branch distance, a frame offset, a
-// called function, the argument bytes of a call, a state label, a class's base) is refused with a message
-// that names the function and the offset, and nothing of it is left registered.
+// called function, the argument bytes of a call, a state label, a class's base, a slot of a class's virtual
+// function table) is refused with a message that names the function and the offset (or the class and the
+// slot), and nothing of it is left registered.
 
 #include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/tests/VmTestSupport.h"
