@@ -43,7 +43,7 @@ std::vector<std::string> FunctionNamesOf(const CScriptModule &scm) {
 
 } // namespace
 
-TELMORA_FUZZ_TARGET(script_module_run) {
+std::unique_ptr<CScriptModule, CFuzzModuleDeleter> fuzReadModuleFile(const UBYTE *pubData, SLONG slSize) {
   fuzRegisterMetadata();
   static const bool s_bStarted = [] {
     vmGetVM();
@@ -58,7 +58,7 @@ TELMORA_FUZZ_TARGET(script_module_run) {
   std::unique_ptr<CScriptModule, CFuzzModuleDeleter> pscm(memNew<CScriptModule>());
   CStream strm;
   fuzOpenMemoryStream(strm, pubData, slSize);
-  if (!scrReadModuleBinary(pscm.get(), strm)) return;
+  if (!scrReadModuleBinary(pscm.get(), strm)) return nullptr;
   // Written before any of it runs: a run may change the module's data.
   CStream strmWritten;
   strmWritten.OpenMemory();
@@ -83,5 +83,10 @@ TELMORA_FUZZ_TARGET(script_module_run) {
   if (!bReadBack) RoundTripFails("it is stale");
   if (CodeOf(*pscm) != aubCode) RoundTripFails("its code changed");
   if (FunctionNamesOf(*pscm) != astrFunctions) RoundTripFails("its functions are in another order");
-  fuzRunModuleCode(pscm.get());
+  return pscm;
+}
+
+TELMORA_FUZZ_TARGET(script_module_run) {
+  const std::unique_ptr<CScriptModule, CFuzzModuleDeleter> pscm = fuzReadModuleFile(pubData, slSize);
+  if (pscm != nullptr) fuzRunModuleCode(pscm.get());
 }

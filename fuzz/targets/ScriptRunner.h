@@ -10,6 +10,7 @@
 #include "engine/script/VirtualMachine.h"
 
 #include <cstring>
+#include <memory>
 
 #include "core/base/Memory.h"
 
@@ -17,6 +18,12 @@
 struct CFuzzModuleDeleter {
   void operator()(CScriptModule *pscm) const { memDelete(pscm); }
 };
+
+// Reads a compiled module file through the reader and its check of code, then writes it again and reads that
+// back, as a game that saves a module it loaded would: the check must give the copy the same answer, with the
+// same code naming the same functions, or the process aborts. The module read back, or null when the reader
+// finds the file stale; a file the check refuses throws the engine's exception (ScriptModuleRun.cpp).
+std::unique_ptr<CScriptModule, CFuzzModuleDeleter> fuzReadModuleFile(const UBYTE *pubData, SLONG slSize);
 
 inline void fuzRunModuleCode(CScriptModule *pscm) {
   constexpr SQUAD FUZ_INSTRUCTIONS = 20000;
