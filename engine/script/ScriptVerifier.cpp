@@ -11,6 +11,7 @@ namespace vfi {
 
 void CVerifier::Verify() {
   FindLargestType();
+  CheckVirtualTables();
   MakeRegions();
   vf_abStart.assign(size_t(vf_ulCodeSize) + 1, false);
   vf_abTarget.assign(size_t(vf_ulCodeSize) + 1, false);

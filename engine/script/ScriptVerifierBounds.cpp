@@ -15,6 +15,10 @@
 //  - the arguments and the result of a function type: the frame below this, each at most a stack's worth;
 //  - the counts and entries of the type's tables (members, arguments, virtual functions): an index inside
 //    its table, an entry a record of the module or none;
+//  - a class's virtual function table: as the compiler fills it, its base's slots first (past an adapter
+//    base), each the base's function or the class's override of it with the same signature, then one slot
+//    for each function the class adds, in the order it declares them; a slot may be empty (the file leaves
+//    out an entry that nothing numbered, another module's function), and a call of it is refused as it runs;
 //  - state labels and latent parts: state entries and function entries of their own code;
 //  - the indices of strings, identifiers, globals, type names and functions: inside their tables;
 //  - constants of the data (frame sizes, branch distances, counts, element sizes, offsets, type offsets,
@@ -25,10 +29,13 @@
 
 #include "engine/script/ScriptVerifierInternal.h"
 
+#include "core/meta/TypeNames.h"
+
 #include <algorithm>
 #include <iterator>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace vfi {
 
@@ -65,6 +72,150 @@ public:
 private:
   const std::vector<CDataReach> *drs_padr;
   std::vector<std::pair<SQUAD, size_t>> drs_aFurthest; // first byte, the furthest reach up to it
+};
+
+// The short name of a record "Class::Name".
+std::string_view ShortNameOf(const CMetaGlobal *pmg) {
+  const std::string_view str = pmg->mg_idName.ConstData();
+  const size_t iColon = str.rfind(':');
+  return iColon != std::string_view::npos ? str.substr(iColon + 1) : str;
+}
+
+CDataType_Function *FunctionOf(CDataType *pdt) {
+  pdt = scrStripTypedefs(pdt);
+  return pdt != nullptr && pdt->dt_eKind == DTT_FUNCTION ? static_cast<CDataType_Function *>(pdt) : nullptr;
+}
+
+CString TypeNameOf(const CTypePtr &tp) {
+  CDataType *pdt = tp.GetType();
+  return pdt != nullptr ? mdtGetTypeName(pdt) : CString(tp.GetName().ConstData());
+}
+
+// What an override must keep of the function it overrides: the caller pushes the arguments and pops the
+// result by the slot's function.
+bool SameSignature(const CDataType_Function *pdtfA, const CDataType_Function *pdtfB) {
+  if (pdtfA->df_ctArguments != pdtfB->df_ctArguments) return false;
+  if (TypeNameOf(pdtfA->df_tpReturn) != TypeNameOf(pdtfB->df_tpReturn)) return false;
+  for (INDEX i = 0; i < pdtfA->df_ctArguments; i++) {
+    if (TypeNameOf(pdtfA->df_pArguments[i].fa_tpType) != TypeNameOf(pdtfB->df_pArguments[i].fa_tpType)) return false;
+  }
+  return true;
+}
+
+// The table a class's table begins with: an adapter base lends the class none of its own.
+CDataType_Struct *TableBaseOf(const CDataType_Struct *pdts) {
+  CDataType_Struct *pdtsBase = pdts->GetBase();
+  if (pdtsBase != nullptr && (pdtsBase->dt_ulFlags & DTF_ADAPTER) != 0) pdtsBase = pdtsBase->GetBase();
+  return pdtsBase;
+}
+
+bool IsClassOrBase(const CDataType *pdtOwner, const CDataType_Struct *pdts) {
+  for (INDEX iDepth = 0; pdts != nullptr && iDepth <= VF_MAX_TYPE_DEPTH; iDepth++, pdts = pdts->GetBase()) {
+    if (pdtOwner == pdts) return true;
+  }
+  return false;
+}
+
+// One class's table, which the machine takes a virtual call's function from by the index alone: an entry
+// that is no function, another class's or one of another signature would run with an object, arguments and
+// a result laid out for another.
+class CVirtualTableCheck {
+public:
+  explicit CVirtualTableCheck(CDataType_Struct *pdts) : vt_pdts(pdts), vt_strClass(pdts->GetNameText()) {}
+
+  void Check() {
+    CDataType_Struct *pdtsBase = TableBaseOf(vt_pdts);
+    const INDEX ctInherited = pdtsBase != nullptr ? pdtsBase->dst_ctVirtualFunctions : 0;
+    const INDEX ctTable = vt_pdts->dst_ctVirtualFunctions;
+    // Refused before the base's table is walked, so that no class costs more than its own table's slots.
+    if (ctTable < ctInherited) {
+      errThrowF("Script module code is invalid: the virtual function table of class %1 has %2 slots, fewer than its "
+                "base's %3.",
+                vt_strClass, ctTable, ctInherited);
+    }
+    std::unordered_map<std::string_view, INDEX> mapInherited;
+    for (INDEX i = 0; i < ctInherited; i++) {
+      const CMetaGlobal *pmg = pdtsBase->dst_ppmgVirtualFunctions[i];
+      if (pmg != nullptr) mapInherited.emplace(ShortNameOf(pmg), i);
+    }
+    // The class's own functions by name, and those that override none, which take the slots after the base's.
+    std::vector<CDataType_Function *> apdtfAdded;
+    for (INDEX i = 0; i < vt_pdts->dst_ctFunctions; i++) {
+      CDataType_Function *pdtf = FunctionOf(vt_pdts->dst_ptpFunctions[i].GetType());
+      if (pdtf == nullptr) continue;
+      const std::string_view strName = pdtf->GetNameText();
+      vt_mapOwn.emplace(strName, pdtf);
+      if (mapInherited.count(strName) == 0) apdtfAdded.push_back(pdtf);
+    }
+    if (ctTable != ctInherited + INDEX(apdtfAdded.size())) RefuseCount(ctInherited, ctInherited + INDEX(apdtfAdded.size()));
+    for (INDEX i = 0; i < ctInherited; i++) CheckInherited(i, pdtsBase->dst_ppmgVirtualFunctions[i]);
+    for (INDEX i = ctInherited; i < ctTable; i++) CheckAdded(i, apdtfAdded[size_t(i - ctInherited)]);
+  }
+
+private:
+  CDataType_Struct *vt_pdts;
+  CString vt_strClass;
+  std::unordered_map<std::string_view, CDataType_Function *> vt_mapOwn;
+
+  [[noreturn]] void RefuseCount(INDEX ctInherited, INDEX ctMade) const {
+    errThrowF("Script module code is invalid: the virtual function table of class %1 has %2 slots, where its base's "
+              "%3 and the %4 it adds make %5.",
+              vt_strClass, vt_pdts->dst_ctVirtualFunctions, ctInherited, ctMade - ctInherited, ctMade);
+  }
+
+  [[noreturn]] void Refuse(INDEX iSlot, const CString &strWhat) const {
+    errThrowF("Script module code is invalid: slot %1 of the virtual function table of class %2 %3.", iSlot, vt_strClass,
+              strWhat);
+  }
+
+  // The entry (not empty) as a function of the class or of a base, or the refusal.
+  CDataType_Function *FunctionIn(INDEX iSlot, const CMetaGlobal *pmg) const {
+    const CString strEntry = pmg->mg_idName.ConstData();
+    CDataType_Function *pdtf = FunctionOf(pmg->mg_tpType.GetType());
+    if (pdtf == nullptr) Refuse(iSlot, strPrintF("holds %1, which is not a function", strEntry));
+    const CDataType *pdtOwner = scrStripTypedefs(pdtf->df_tpOwner.GetType());
+    if (!IsClassOrBase(pdtOwner, vt_pdts)) {
+      Refuse(iSlot, strPrintF("holds %1, a function of %2, which is neither %3 nor a base of it", strEntry,
+                              CString(pdtOwner != nullptr ? pdtOwner->GetNameText() : "no class"), vt_strClass));
+    }
+    return pdtf;
+  }
+
+  // A slot of the base's table: the class's override of the base's function, else the base's function.
+  void CheckInherited(INDEX iSlot, const CMetaGlobal *pmgBase) {
+    const CMetaGlobal *pmg = vt_pdts->dst_ppmgVirtualFunctions[iSlot];
+    if (pmg == nullptr) return;
+    const CDataType_Function *pdtfOverride = nullptr;
+    if (pmgBase != nullptr) {
+      const auto it = vt_mapOwn.find(ShortNameOf(pmgBase));
+      if (it != vt_mapOwn.end()) pdtfOverride = it->second;
+    }
+    if (pdtfOverride == nullptr && pmg == pmgBase) return;
+    if (pmgBase == nullptr) Refuse(iSlot, strPrintF("holds %1, where its base's table has none", CString(pmg->mg_idName.ConstData())));
+    const CString strBase = pmgBase->mg_idName.ConstData();
+    const CString strBelongs = pdtfOverride != nullptr ? vt_strClass + "::" + pdtfOverride->GetNameText() : strBase;
+    CDataType_Function *pdtf = FunctionIn(iSlot, pmg);
+    const CDataType_Function *pdtfBase = FunctionOf(pmgBase->mg_tpType.GetType());
+    if (pdtfBase != nullptr && !SameSignature(pdtf, pdtfBase)) {
+      Refuse(iSlot, strPrintF("holds %1, whose signature is not that of %2", CString(pmg->mg_idName.ConstData()), strBase));
+    }
+    if (pdtf != pdtfOverride) {
+      Refuse(iSlot, strPrintF("holds %1, where %2 belongs", CString(pmg->mg_idName.ConstData()), strBelongs));
+    }
+  }
+
+  // A slot after the base's: the function the class adds there.
+  void CheckAdded(INDEX iSlot, CDataType_Function *pdtfAdded) {
+    const CMetaGlobal *pmg = vt_pdts->dst_ppmgVirtualFunctions[iSlot];
+    if (pmg == nullptr) return;
+    const CString strAdded = vt_strClass + "::" + pdtfAdded->GetNameText();
+    const CDataType_Function *pdtf = FunctionIn(iSlot, pmg);
+    if (pdtf == pdtfAdded) return;
+    if (!SameSignature(pdtf, pdtfAdded)) {
+      Refuse(iSlot, strPrintF("holds %1, whose signature is not that of %2", CString(pmg->mg_idName.ConstData()), strAdded));
+    }
+    Refuse(iSlot, strPrintF("holds %1, where %2 belongs", CString(pmg->mg_idName.ConstData()), strAdded));
+  }
 };
 
 } // namespace
@@ -116,6 +267,14 @@ void CVerifier::FindLargestType() {
   for (const CScriptTypeName &tn : vf_scm.scm_atnTypeNames) fnNote(tn.tn_pdtType);
   for (const CScriptGlobalName &gn : vf_scm.scm_agnGlobals)
     if (gn.gn_pmgGlobal != nullptr) fnNote(gn.gn_pmgGlobal->mg_tpType.GetType());
+}
+
+// The module's classes' virtual function tables are what the compiler makes of their declarations: the code
+// check takes a virtual call's function from them, and the machine runs what they hold.
+void CVerifier::CheckVirtualTables() const {
+  for (CDataType *pdt : vf_scm.scm_adtTypes) {
+    if (pdt != nullptr && pdt->dt_eKind == DTT_STRUCT) CVirtualTableCheck(static_cast<CDataType_Struct *>(pdt)).Check();
+  }
 }
 
 // Every record with code starts a region; the bytes before the first record are the module's own entry code

@@ -338,6 +338,7 @@ private:
 
   // The values of the file and what operands reach (ScriptVerifierBounds.cpp).
   void FindLargestType();
+  void CheckVirtualTables() const;
   void MakeRegions();
   bool ConstantOf(const CInstruction &in, INDEX iOperand, SLONG &slValue) const;
   void NoteConstant(const CInstruction &in, ULONG ulOffset, ULONG ulBytes) const;

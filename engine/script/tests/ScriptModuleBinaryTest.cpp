@@ -114,6 +114,11 @@ struct CDoorModule {
 
     dm_pmgOpen = memNew<CMetaGlobal>("CDoor::Open", nullptr, 12, CTypePtr(pdfOpen), dm_pscm, MGF_SCRIPT, "");
     mdRegisterGlobal(dm_pmgOpen);
+    // The class's virtual function table as the compiler fills it: its engine base lends it no slots, and
+    // Open takes the first.
+    dm_pdst->dst_ctVirtualFunctions = 1;
+    dm_pdst->dst_ppmgVirtualFunctions = ctrAllocateBlock<CMetaGlobal *>(1);
+    dm_pdst->dst_ppmgVirtualFunctions[0] = dm_pmgOpen;
 
     auto *pdss = memNew<CDataType_ScriptState>();
     pdss->dt_idName = "CDoor::Closed";

@@ -1,7 +1,8 @@
 // The check of code read from a compiled module file: a module the compiler made, written and read back,
 // loads and runs; the same file with one field changed (an opcode, a branch distance, a frame offset, a
-// called function, the argument bytes of a call, a state label, a class's base) is refused with a message
-// that names the function and the offset, and nothing of it is left registered.
+// called function, the argument bytes of a call, a state label, a class's base, a slot of a class's virtual
+// function table) is refused with a message that names the function and the offset (or the class and the
+// slot), and nothing of it is left registered.
 
 #include "engine/script/tests/ScriptCompileFixture.h"
 #include "engine/script/tests/VmTestSupport.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -1691,4 +1693,130 @@ TEST_F(ScriptVerifierTest, ADeletionReadsAClassOnlyWhereAScriptClassKeepsIt) {
   ExpectRefused(pf.pf_aub, "in Main at offset " + std::to_string(inExtern.i_ulAt) +
                                ": OP_DELETE reads a class pointer at offset " +
                                std::to_string(pf.ConstantOf(inExtern, 1)) + strNone);
+}
+
+namespace {
+
+// A square overrides its shape's Area and adds Side; a circle has an Area of the same signature but is no
+// shape. Main measures the square through a shape's pointer: 4 * 4 * 2 from the square's Area, plus its side.
+const char *const g_strVirtualTables = "ver(1) struct CVfShape {\n"
+                                       "  var SLONG s_sl;\n"
+                                       "  function SLONG Area(SLONG k) { return s_sl * k; }\n"
+                                       "  function void Grow(SLONG n) { s_sl = s_sl + n; }\n"
+                                       "};\n"
+                                       "ver(1) struct CVfSquare : CVfShape {\n"
+                                       "  var CString q_str;\n"
+                                       "  function SLONG Area(SLONG k) { return s_sl * s_sl * k; }\n"
+                                       "  function SLONG Side() { return s_sl; }\n"
+                                       "};\n"
+                                       "ver(1) struct CVfCircle {\n"
+                                       "  var SLONG c_sl;\n"
+                                       "  function SLONG Area(SLONG k) { return c_sl + k; }\n"
+                                       "};\n"
+                                       "var SLONG g_slMeasured;\n"
+                                       "function SLONG Measure(CVfShape *p) { return p->Area(2); }\n"
+                                       "function SLONG Main() {\n"
+                                       "  var CVfSquare q;\n"
+                                       "  var CVfCircle c;\n"
+                                       "  q.s_sl = 3;\n"
+                                       "  c.c_sl = 0;\n"
+                                       "  q.Grow(1);\n"
+                                       "  g_slMeasured = Measure(&q);\n"
+                                       "  return g_slMeasured + q.Side() + c.Area(0);\n"
+                                       "}\n";
+
+// The names of the file's numbered globals, by their numbers: each record is "DIN_" and its name.
+std::vector<std::string> GlobalNamesIn(const Bytes &aub) {
+  std::vector<std::string> astr;
+  const size_t iTable = Find(aub, "DINT");
+  if (iTable == std::string::npos) return astr;
+  size_t i = iTable + 8;
+  for (ULONG ct = U32At(aub, iTable + 4); ct > 0; ct--) {
+    i = Find(aub, "DIN_", i);
+    if (i == std::string::npos) break;
+    const size_t ctChars = size_t(aub[i + 4]) + 256 * size_t(aub[i + 5]);
+    astr.emplace_back(reinterpret_cast<const char *>(&aub[i + 6]), ctChars);
+    i += 6 + ctChars;
+  }
+  return astr;
+}
+
+// Where a class's virtual function table lies in the file: the count after the first "VFT_" of its record.
+size_t VirtualTableAt(const Bytes &aub, const std::string &strClass) {
+  return Find(aub, "VFT_", TypeSizeAt(aub, strClass)) + 4;
+}
+
+} // namespace
+
+// The machine takes a virtual call's function from the class's table by its index alone, so each slot holds
+// what the compiler puts there: the base's slots first, each the base's function or the class's override of it,
+// then the functions the class adds. Each change is one slot of the square's table (or its count).
+TEST_F(ScriptVerifierTest, EachSlotOfAVirtualTableHoldsTheFunctionTheCompilerPutsThere) {
+  const CProgramFile pfOriginal = CompileAndWrite(g_strVirtualTables);
+  const std::vector<std::string> astrGlobals = GlobalNamesIn(pfOriginal.pf_aub);
+  const auto fnNumber = [&](const std::string &strName) {
+    const auto it = std::find(astrGlobals.begin(), astrGlobals.end(), strName);
+    EXPECT_NE(it, astrGlobals.end()) << "no global " << strName;
+    return ULONG(it - astrGlobals.begin());
+  };
+  const size_t iTable = VirtualTableAt(pfOriginal.pf_aub, "CVfSquare");
+  const ULONG ctSlots = U32At(pfOriginal.pf_aub, iTable);
+  // The shape's Area, Grow, constructor and destructor, the square's three overrides among them, then Side.
+  ASSERT_EQ(ctSlots, 5u);
+  // The slot whose entry is the global named.
+  const auto fnSlot = [&](const std::string &strName) {
+    for (ULONG i = 0; i < ctSlots; i++)
+      if (U32At(pfOriginal.pf_aub, iTable + 4 + 4 * i) == fnNumber(strName)) return i;
+    ADD_FAILURE() << "no slot of " << strName;
+    return ULONG(0);
+  };
+  const ULONG ulArea = fnSlot("CVfSquare::Area");
+  const ULONG ulSide = fnSlot("CVfSquare::Side");
+  const auto fnSet = [&](ULONG ulSlot, const std::string &strName) {
+    return [=](CProgramFile &pf) { SetU32(pf.pf_aub, iTable + 4 + 4 * ulSlot, fnNumber(strName)); };
+  };
+  const auto fnSlotText = [](ULONG ulSlot) {
+    return "Script module code is invalid: slot " + std::to_string(ulSlot) +
+           " of the virtual function table of class CVfSquare holds ";
+  };
+  const ULONG ulNext = U32At(pfOriginal.pf_aub, iTable + 4 + 4 * ulArea) + 1;
+  // The file numbers a class's functions in the order it declares them.
+  ASSERT_LT(ulNext, astrGlobals.size());
+  ASSERT_EQ(astrGlobals[ulNext], "CVfSquare::Side");
+  // The table's last slots taken out of the file, and its count with them.
+  const auto fnShorten = [&](ULONG ctTaken) {
+    return [=](CProgramFile &pf) {
+      SetU32(pf.pf_aub, iTable, ctSlots - ctTaken);
+      const auto itEnd = pf.pf_aub.begin() + std::ptrdiff_t(iTable + 4 + 4 * ctSlots);
+      pf.pf_aub.erase(itEnd - std::ptrdiff_t(4 * ctTaken), itEnd);
+    };
+  };
+  using Case = CCodeDamage;
+  const Case aCases[] = {
+      {"the slot set to the next global",
+       [&](CProgramFile &pf) { SetU32(pf.pf_aub, iTable + 4 + 4 * ulArea, ulNext); },
+       fnSlotText(ulArea) + "CVfSquare::Side, whose signature is not that of CVfShape::Area."},
+      {"a function of an unrelated class of the same signature", fnSet(ulArea, "CVfCircle::Area"),
+       fnSlotText(ulArea) + "CVfCircle::Area, a function of CVfCircle, which is neither CVfSquare nor a base of it."},
+      {"a function of the base of another signature", fnSet(ulArea, "CVfShape::Grow"),
+       fnSlotText(ulArea) + "CVfShape::Grow, whose signature is not that of CVfShape::Area."},
+      {"the base's function that the class overrides", fnSet(ulArea, "CVfShape::Area"),
+       fnSlotText(ulArea) + "CVfShape::Area, where CVfSquare::Area belongs."},
+      {"an engine variable", fnSet(ulArea, "md_bReportReadStats"),
+       fnSlotText(ulArea) + "md_bReportReadStats, which is not a function."},
+      {"a function the class adds in the slot of another signature", fnSet(ulSide, "CVfSquare::Area"),
+       fnSlotText(ulSide) + "CVfSquare::Area, whose signature is not that of CVfSquare::Side."},
+      {"the table a slot short", fnShorten(1),
+       "Script module code is invalid: the virtual function table of class CVfSquare has 4 slots, where its base's 4 "
+       "and the 1 it adds make 5."},
+      {"the table without slots", fnShorten(5),
+       "Script module code is invalid: the virtual function table of class CVfSquare has 0 slots, fewer than its "
+       "base's 4."},
+  };
+  ExpectEachRefused(pfOriginal, aCases);
+
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pfOriginal.pf_aub, pscm), "");
+  EXPECT_EQ(sctRunRecord("Main", {}), 4 * 4 * 2 + 4 + 0);
+  memDelete(pscm);
 }
