@@ -87,8 +87,6 @@ protected:
 
 } // namespace
 
-// The installer draws disabled captions flat, whatever look the toolkit had before, and underlines the
-// letter after "&".
 // The window and the boxes' captions (the application's name) name the run's mode when its section names it,
 // so that an uninstaller that runs on the installer's configuration does not call itself the installer.
 struct WindowNameCase {
@@ -128,6 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, WindowNameTest, testing::ValuesIn(g_awnc),
                            return strName;
                          });
 
+// The installer draws disabled captions flat, whatever look the toolkit had before, and underlines the
+// letter after "&".
 TEST_F(CInstallerPageTest, TheInstallersGuiDrawsDisabledTextFlatAndUnderlinesAccelerators) {
   guiSetDisabledTextLook(TRUE);
   guiSetUnderlineAccelerators(FALSE);
