@@ -49,15 +49,6 @@ CString DesktopEntryOf(const CString &strLinkFile) {
   return strEntry.IsEmpty() ? CString() : filGetEnginePath(strEntry);
 }
 
-// Whether a path climbs with "." or ".." components: no shortcut is written through one, and the record that
-// names one is judged no further.
-BOOL HasDotComponent(const CString &strPath) {
-  CString str = strPath;
-  str.ReplaceAllCase("\\", "/");
-  const std::string s = std::string("/") + str.ConstData() + "/";
-  return s.find("/../") != std::string::npos || s.find("/./") != std::string::npos;
-}
-
 // A shortcut file is a few hundred bytes; a file far larger at its place is none that the installation wrote,
 // and is not read whole to learn that.
 constexpr size_t MAX_SHORTCUT_BYTES = size_t(1) << 20;
@@ -294,7 +285,7 @@ void CInstallActionCreateShortcut::JudgeFiles() {
   } catch (CException &) {
     if (!insGetRefusedLink().IsEmpty()) throw;
   }
-  if (HasDotComponent(ia_strLinkFile)) {
+  if (insHasDotComponent(ia_strLinkFile)) {
     errThrowF("Refusing to remove %1: its path climbs with \"..\" or \".\", and the installation writes no shortcut "
               "through such a path.",
               insUserPath(ia_strLinkFile));

@@ -436,6 +436,10 @@ void insSettlePendingActions();
 
 // ---- the uninstall path checks ---------------------------------------------------------------------------
 
+// Whether a path climbs with "." or ".." components: nothing is written or removed through one, and a record
+// that names one is judged no further.
+BOOL insHasDotComponent(const CString &strPath);
+
 // The installation folder that an uninstallation is confined to (an engine path ending in "/"); an empty one
 // lifts the confinement (installation and rollback). The keys that the record made (insAddCreatedRegistryKey)
 // are forgotten.

@@ -51,13 +51,6 @@ constexpr INDEX MAX_WALKED_FOLDERS = 4096;
 
 // The host path form of an engine path, for comparing where a path lies: "/" separated, no "." or ".."
 // component (those are refused), a trailing "/" for folders.
-BOOL HasDotComponent(const CString &strPath) {
-  CString str = strPath;
-  str.ReplaceAllCase("\\", "/");
-  const std::string s = std::string("/") + str.ConstData() + "/";
-  return s.find("/../") != std::string::npos || s.find("/./") != std::string::npos;
-}
-
 BOOL LiesBelow(const CString &strSystemPath, const CString &strSystemFolder, BOOL bOrEqual) {
   CString strFolder = strSystemFolder;
   if (!strHasSuffix(strFolder, "/")) strFolder += "/";
@@ -166,6 +159,13 @@ CString KeyOfValue(const CString &strValuePath) {
 
 } // namespace
 
+BOOL insHasDotComponent(const CString &strPath) {
+  CString str = strPath;
+  str.ReplaceAllCase("\\", "/");
+  const std::string s = std::string("/") + str.ConstData() + "/";
+  return s.find("/../") != std::string::npos || s.find("/./") != std::string::npos;
+}
+
 CString insGetKeptIniFile(const CString &strInstallFolder) {
   return strInstallFolder + "Bin/Uninstall.ini";
 }
@@ -204,7 +204,7 @@ BOOL insIsUndoConfined() {
 
 BOOL insLiesInInstallFolder(const CString &strPath) {
   if (g_cfUndo.cf_strInstallFolder.IsEmpty()) return TRUE;
-  if (strPath.IsEmpty() || HasDotComponent(strPath)) return FALSE;
+  if (strPath.IsEmpty() || insHasDotComponent(strPath)) return FALSE;
   CString strLink;
   return JudgePlace(filGetSystemPath(strPath), filGetSystemPath(g_cfUndo.cf_strInstallFolder), FALSE, strLink) ==
          UP_INSIDE;
@@ -225,7 +225,7 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
   const char *strWhy = bFolder ? "it lies outside the installation folder, and no shortcut that the uninstallation "
                                  "removed lies in it"
                                : "it lies outside the installation folder, where the installation copies no file";
-  if (!strPath.IsEmpty() && !HasDotComponent(strPath)) {
+  if (!strPath.IsEmpty() && !insHasDotComponent(strPath)) {
     const CString strSystem = filGetSystemPath(strPath);
     const CString strInstall = filGetSystemPath(g_cfUndo.cf_strInstallFolder);
     CString strInstallLink;
@@ -234,7 +234,7 @@ void insCheckUndoPath(const CString &strPath, BOOL bFolder, const CString &strFo
     if (upInstall == UP_THROUGH_LINK) {
       g_strRefusedLink = strInstallLink;
       strWhy = "a folder on its way is a symbolic link, which could lead anywhere";
-    } else if (bFolder && !strFoundFolder.IsEmpty() && !HasDotComponent(strFoundFolder) &&
+    } else if (bFolder && !strFoundFolder.IsEmpty() && !insHasDotComponent(strFoundFolder) &&
                LiesBelow(strSystem, filGetSystemPath(strFoundFolder), FALSE)) {
       // A folder outside the installation folder goes only when the folder action that asks made it (it lies
       // below the deepest folder that the action found in place), and only on the way down to the
