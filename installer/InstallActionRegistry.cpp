@@ -27,13 +27,6 @@ CString RegistryReason() {
   return strReason.IsEmpty() ? CString(strTranslate("VODOInstaller.UnknownReason=the system gave no reason")) : strReason;
 }
 
-// The key that holds a value: its root and key path.
-CString KeyOf(const CString &strValuePath) {
-  CString strRoot, strKey, strValue;
-  regSplitPath(strValuePath, strRoot, strKey, strValue);
-  return strRoot + "\\" + strKey;
-}
-
 // What a value holds now as a string; FALSE when it is missing. A value of another kind is there but holds no
 // string that anyone wrote as one (bString FALSE).
 BOOL ReadValueNow(const CString &strValuePath, CString &strNow, BOOL &bString) {
@@ -69,7 +62,7 @@ void CInstallActionSetRegKey::Do() {
   }
   ia_strOldValue = strOld;
   ia_bCreatedKey = !regHasKey(ia_strKey);
-  ia_strCreatedKey = ia_bCreatedKey ? KeyOf(ia_strKey) : CString();
+  ia_strCreatedKey = ia_bCreatedKey ? insKeyOfValue(ia_strKey) : CString();
   ia_bCreatedHiveFile = !regHasHiveFile(ia_strKey);
   // What the write replaces is in the journal before the write.
   ia_bNotDone = FALSE;

@@ -439,6 +439,8 @@ void insSettlePendingActions();
 // Whether a path climbs with "." or ".." components: nothing is written or removed through one, and a record
 // that names one is judged no further.
 BOOL insHasDotComponent(const CString &strPath);
+// The key that holds a registry value, as "ROOT\key" (the root alone for a value of the root's own key).
+CString insKeyOfValue(const CString &strValuePath);
 
 // The installation folder that an uninstallation is confined to (an engine path ending in "/"); an empty one
 // lifts the confinement (installation and rollback). The keys that the record made (insAddCreatedRegistryKey)

@@ -150,14 +150,13 @@ BOOL IsOnTheVouchedWay(const CString &strSystemFolder) {
   return LiesBelow(filGetSystemPath(g_cfUndo.cf_strVouchedFolder), strSystemFolder, TRUE);
 }
 
-// A registry path split into its root and key, as "ROOT\key" without case told apart later.
-CString KeyOfValue(const CString &strValuePath) {
+} // namespace
+
+CString insKeyOfValue(const CString &strValuePath) {
   CString strRoot, strKey, strValue;
   regSplitPath(strValuePath, strRoot, strKey, strValue);
   return strKey.IsEmpty() ? strRoot : strRoot + "\\" + strKey;
 }
-
-} // namespace
 
 BOOL insHasDotComponent(const CString &strPath) {
   CString str = strPath;
@@ -211,7 +210,7 @@ BOOL insLiesInInstallFolder(const CString &strPath) {
 }
 
 BOOL insLiesBelowCreatedKey(const CString &strValuePath) {
-  const CString strKey = KeyOfValue(strValuePath) + "\\";
+  const CString strKey = insKeyOfValue(strValuePath) + "\\";
   for (const CString &strCreated : g_cfUndo.cf_astrCreatedKeys) {
     if (strLeft(strKey, strCreated.Length() + 1).EqualsNoCase(strCreated + "\\")) return TRUE;
   }
