@@ -10,6 +10,7 @@
 #include "core/base/Memory.h"
 #include "core/base/Types.h"
 
+#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -30,8 +31,13 @@ template <class T> T *ctrAllocateBlock(INDEX ct) {
   static_assert(alignof(T) <= 16, "engine arrays are 16-byte aligned");
   void *pBlock = memAllocateArray(sizeof(T) * size_t(ct), ct, CElementStats<T>::Get());
   T *pElements = static_cast<T *>(pBlock);
-  for (INDEX i = 0; i < ct; i++) {
-    new (pElements + i) T();
+  if constexpr (std::is_trivially_default_constructible_v<T>) {
+    // Value-initialised is zero for these; a block of megabytes is not walked element by element.
+    std::memset(pBlock, 0, sizeof(T) * size_t(ct));
+  } else {
+    for (INDEX i = 0; i < ct; i++) {
+      new (pElements + i) T();
+    }
   }
   return pElements;
 }

@@ -6,6 +6,7 @@
 
 #include "core/base/ElementBlock.h"
 
+#include <algorithm>
 #include <utility>
 
 template <class T> class CStaticStackArray {
@@ -44,6 +45,23 @@ public:
     T tCopy(value);
     Resize(ssa_ctAllocated + (ssa_ctGrowStep > 0 ? ssa_ctGrowStep : 1));
     ssa_pElements[ssa_ctUsed++] = std::move(tCopy);
+  }
+
+  // Appends ct default values and returns the first of them; the storage grows once, to exactly what is
+  // needed when the grow step is too small, so that a large block read in place is not moved again.
+  T *PushBlock(INDEX ct) {
+    if (ct < 0) {
+      DBG_CODEGUARD_ONCE();
+      return nullptr;
+    }
+    if (ssa_ctUsed + ct > ssa_ctAllocated) {
+      const INDEX ctStep = ssa_ctAllocated + (ssa_ctGrowStep > 0 ? ssa_ctGrowStep : 1);
+      Resize(ssa_ctUsed + ct > ctStep ? ssa_ctUsed + ct : ctStep);
+    }
+    T *pFirst = ssa_pElements + ssa_ctUsed;
+    std::fill_n(pFirst, ct, T());
+    ssa_ctUsed += ct;
+    return pFirst;
   }
 
   // Reallocates the storage to exactly ct elements, keeping those that fit; 0 frees. A used count beyond

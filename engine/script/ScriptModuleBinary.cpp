@@ -1160,12 +1160,8 @@ BOOL CBinaryReader::Read() {
     br_strm.ExpectID(strID);
     const ULONG ct = Count(strID);
     aub.Clear();
-    std::vector<UBYTE> aubRead(ct);
-    if (ct > 0) br_strm.Read(aubRead.data(), SLONG(ct));
-    // Storage for every byte at once: grown by its step, a large module's code would be moved over and over.
-    aub.Resize(INDEX(ct));
-    for (UBYTE ub : aubRead)
-      aub.Push(ub);
+    // Storage for every byte at once, read in place: a large module's code is neither moved nor copied.
+    if (ct > 0) br_strm.Read(aub.PushBlock(INDEX(ct)), SLONG(ct));
   };
   bytes("CODE", scm.scm_aubCode);
   scm.scm_ulCodeVersion++;
