@@ -380,6 +380,7 @@ private:
   void FindPointerBounds();
   SQUAD CountedBytesOf(const CInstruction &in) const;
   CPointee PointeeMade(const CInstruction &in, size_t iInstruction, const auto &fnLive) const;
+  CDataType *CastTypeOf(const CInstruction &in, INDEX iOperand) const;
   CPointee AddressOf(const COperand &op) const;
   CPointee ElementsOf(const CPointee &ptArray, SQUAD ctElements, SQUAD sqElement) const;
   void CheckPointerOffset(const CInstruction &in);

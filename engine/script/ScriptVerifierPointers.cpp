@@ -4,6 +4,8 @@
 
 #include "engine/script/ScriptVerifierInternal.h"
 
+#include "core/meta/TypeTable.h"
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -35,6 +37,9 @@ bool MayOverlap(const COperand &a, SQUAD sqWidthA, const COperand &b, SQUAD sqWi
   }
   return SameOperand(a, b);
 }
+
+// The slot an instruction writes the pointer it makes into: a cast's result is its second operand.
+INDEX MadeOperandOf(UWORD uwOpcode) { return uwOpcode == OP_RTTC_PTR2PTR ? 1 : 0; }
 
 } // namespace
 
@@ -214,7 +219,8 @@ void CVerifier::FindPointerBounds() {
           }
         }
       }
-      CPointee ptMade = fnFrame(in.in_aop[0]) ? PointeeMade(in, k, fnLive) : CPointee();
+      const INDEX iMade = MadeOperandOf(in.in_uwOpcode);
+      CPointee ptMade = fnFrame(in.in_aop[iMade]) ? PointeeMade(in, k, fnLive) : CPointee();
       // A copy of frame bytes (OP_MOVN) copies the pointers of the slots it covers whole.
       std::vector<std::pair<SQUAD, CPointee>> aCopied;
       SLONG slCopied = 0;
@@ -258,7 +264,7 @@ void CVerifier::FindPointerBounds() {
         for (const CPointee &pt : aptHanded) fnEraseReach(pt, 0, -1);
         aptHanded.clear();
       }
-      if (ptMade.IsKnown()) mapLive[in.in_aop[0].op_slValue] = std::move(ptMade);
+      if (ptMade.IsKnown()) mapLive[in.in_aop[iMade].op_slValue] = std::move(ptMade);
       for (std::pair<SQUAD, CPointee> &slot : aCopied) mapLive[slot.first] = std::move(slot.second);
       if (aiBranch[k] < vf_ain.size()) fnReach(aiBranch[k], mapLive);
       if (!FallsThrough(in.in_uwOpcode)) return;
@@ -326,6 +332,16 @@ CVerifier::CPointee CVerifier::PointeeMade(const CInstruction &in, size_t iInstr
     if (!ConstantOf(in, 3, sl)) break;
     pt = ElementsOf(fnPointer(opA) ? fnLive(opA.op_slValue) : AddressOf(opA), sl, ElementBytesOf(in.in_uwOpcode));
     break;
+  case OP_RTTC_PTR2PTR: {
+    // The cast gives its pointer or null. Where the pointer's type derives from the target's, the result names
+    // what the pointer names; of another cast (which asks the object) the result is not followed.
+    const COperand &opPointer = in.in_aop[3];
+    CDataType *pdtTarget = CastTypeOf(in, 0);
+    CDataType *pdtSource = CastTypeOf(in, 2);
+    if (pdtTarget == nullptr || pdtSource == nullptr || !mdtIsDerivedFrom(pdtSource, pdtTarget) || !fnFrame(opPointer)) break;
+    pt = fnLive(opPointer.op_slValue);
+    break;
+  }
   case OP_ARRAY: {
     // The count is the one that the check of the index right before it (or before the address of the array)
     // holds the index to; a different sequence is refused where the element addresses are checked.
@@ -342,6 +358,19 @@ CVerifier::CPointee CVerifier::PointeeMade(const CInstruction &in, size_t iInstr
   default: break;
   }
   return pt;
+}
+
+// The type a cast's type code names (its top bit selects the engine's type names), null for a code the module
+// does not hold.
+CDataType *CVerifier::CastTypeOf(const CInstruction &in, INDEX iOperand) const {
+  SLONG sl = 0;
+  if (!ConstantOf(in, iOperand, sl)) return nullptr;
+  const ULONG ulCode = ULONG(sl);
+  const ULONG ulIndex = ulCode & 0x7FFFFFFFu;
+  if ((ulCode & 0x80000000u) != 0) {
+    return ulIndex < ULONG(vf_scm.scm_atnTypeNames.ssa_ctUsed) ? vf_scm.scm_atnTypeNames.ssa_pElements[ulIndex].tn_pdtType : nullptr;
+  }
+  return ulIndex < ULONG(vf_scm.scm_adtTypes.ssa_ctUsed) ? vf_scm.scm_adtTypes.ssa_pElements[ulIndex] : nullptr;
 }
 
 // What the address of an operand points at, where its place is known: a variable of the frame, whose bytes up

@@ -1820,3 +1820,47 @@ TEST_F(ScriptVerifierTest, EachSlotOfAVirtualTableHoldsTheFunctionTheCompilerPut
   EXPECT_EQ(sctRunRecord("Main", {}), 4 * 4 * 2 + 4 + 0);
   memDelete(pscm);
 }
+
+// Measure(&q) casts the square's address to a shape's pointer, which the cast gives unchanged (or null): the
+// pointer handed to Measure is q's address, so Measure's shape must lie where q does. Moved off q, it would put
+// the shape's class pointer over q's members or off its alignment, where the virtual call would read it.
+TEST_F(ScriptVerifierTest, AnUpcastGivesWhatItsPointerPointsAt) {
+  const CProgramFile pfOriginal = CompileAndWrite(g_strVirtualTables);
+  // The frame: q at 0 (its class pointer, state, s_sl and q_str: 8 + 4 + 4 + 8), c at 24.
+  const CInsn &inCast = pfOriginal.FirstOf(OP_RTTC_PTR2PTR);
+  const auto itCast = std::find_if(pfOriginal.pf_ainMain.begin(), pfOriginal.pf_ainMain.end(),
+                                   [&](const CInsn &in) { return &in == &inCast; });
+  ASSERT_NE(itCast, pfOriginal.pf_ainMain.begin());
+  const CInsn &inAddress = *std::prev(itCast);
+  ASSERT_EQ(inAddress.i_uwOpcode, OP_LADDR);
+  ASSERT_EQ(pfOriginal.OffsetOf(inAddress, 1), 0);
+  ASSERT_EQ(pfOriginal.OffsetOf(inAddress, 0), pfOriginal.OffsetOf(inCast, 3));
+  struct Case {
+    SQUAD sqAddressOf;
+    std::string strExpected;
+  };
+  // The pointer is pushed right after the cast, where the check lays Measure's shape over the frame.
+  const CInsn &inPush = *std::next(itCast);
+  ASSERT_EQ(inPush.i_uwOpcode, OP_PUSH_N);
+  const std::string strAt = "Script module code is invalid in Main at offset " + std::to_string(inPush.i_ulAt) + ": ";
+  const std::string strOverClass = " over a class pointer at frame offset 0 that offset ";
+  const Case aCases[] = {
+      {1, strAt + "it writes a class pointer at frame bytes 1 to 9" + strOverClass},
+      {4, strAt + "it writes a class pointer at frame bytes 4 to 12" + strOverClass},
+      {8, strAt + "it writes a number at frame bytes 16 to 24 over a string at frame offset 16"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.sqAddressOf);
+    CProgramFile pf = pfOriginal;
+    pf.SetOffset(inAddress, 1, c.sqAddressOf);
+    ExpectRefused(pf.pf_aub, c.strExpected);
+  }
+  // The circle at 24 has its class pointer where a shape has one: the cast asks it for its class, and a circle
+  // is no shape, so Measure is handed null, its call is not made and it measures 0.
+  CProgramFile pf = pfOriginal;
+  pf.SetOffset(inAddress, 1, 24);
+  CScriptModule *pscm = nullptr;
+  ASSERT_EQ(ReadFile(pf.pf_aub, pscm), "");
+  EXPECT_EQ(sctRunRecord("Main", {}), 0 + 4 + 0);
+  memDelete(pscm);
+}
