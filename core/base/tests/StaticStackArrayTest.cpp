@@ -55,6 +55,42 @@ TEST(StaticStackArray, PushGrowsByTheStepThatWasSet) {
   EXPECT_EQ(a.Count(), 5);
 }
 
+// A block of 1,000 pushed onto 3 takes storage of exactly 1,003 at once; a block within the step takes a step.
+// Places left by a deletion are pushed again as default values.
+TEST(StaticStackArray, PushBlockAppendsDefaultValuesAndGrowsOnce) {
+  CStaticStackArray<SRecord> a;
+  for (INDEX i = 1; i <= 3; i++)
+    a.Push({i, i, i});
+  SRecord *prc = a.PushBlock(1000);
+  EXPECT_EQ(a.ssa_ctAllocated, 1003);
+  ASSERT_EQ(a.Count(), 1003);
+  EXPECT_EQ(prc, &a[3]);
+  EXPECT_EQ(a[2].rc_iC, 3);
+  EXPECT_EQ(a[1002].rc_iA, 0);
+  prc[999].rc_iB = 7;
+  EXPECT_EQ(a[1002].rc_iB, 7);
+
+  CStaticStackArray<CString> astr;
+  astr.Push("kept");
+  astr.Push("deleted");
+  astr.Delete(1);
+  CString *pstr = astr.PushBlock(2);
+  EXPECT_EQ(astr.ssa_ctAllocated, 16);
+  ASSERT_EQ(astr.Count(), 3);
+  EXPECT_STREQ(astr[0].ConstData(), "kept");
+  EXPECT_TRUE(pstr[0].IsEmpty());
+  EXPECT_TRUE(pstr[1].IsEmpty());
+}
+
+TEST(StaticStackArray, PushBlockOfANegativeCountReportsAndChangesNothing) {
+  CCodeGuardCounter cgc;
+  CStaticStackArray<INDEX> a;
+  a.Push(5);
+  EXPECT_EQ(a.PushBlock(-1), nullptr);
+  EXPECT_EQ(cgc.Count(), 1);
+  EXPECT_EQ(a.Count(), 1);
+}
+
 TEST(StaticStackArray, PushingOwnElementIntoFullStorageCopiesItFirst) {
   CStaticStackArray<CString> a;
   a.ssa_ctGrowStep = 1;
