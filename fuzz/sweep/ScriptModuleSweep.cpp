@@ -6,10 +6,13 @@
 // A change the check accepts must run without a fault: each fault is reported with its module, field and
 // values and the sanitizer's first lines, and the sweep goes on.
 //
-//   telmora_script_sweep [--stride N] [--jobs N] [--timeout SECONDS] [--progress SECONDS] [--keep FOLDER] PATH...
+//   telmora_script_sweep [--stride N] [--range FROM:TO] [--jobs N] [--timeout SECONDS] [--progress SECONDS]
+//                        [--keep FOLDER] PATH...
 //
 // PATH is a folder (its ".ssc" files and the script sources in its ".cpp" files), a ".ssc" file or a ".cpp"
-// file. --stride N tries every Nth change of the whole table (a fixed sample); --jobs N runs N processes at
+// file. --stride N tries every Nth change of the whole table (a fixed sample); --range FROM:TO tries only the
+// changes of the table from index FROM up to TO (TO left out; an empty TO is the table's end), so that one
+// sweep can be run in parts, on one machine or several; --jobs N runs N processes at
 // once; --timeout SECONDS is the longest one change may take; --progress SECONDS prints the counts so far that
 // often; --keep FOLDER writes each faulting module file there, to be replayed by the fuzz target once mended.
 // The exit code is 1 when a change faults or a module's file cannot be walked.
@@ -27,6 +30,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
@@ -40,6 +44,8 @@ namespace {
 
 struct COptions {
   size_t o_ctStride = 1;
+  size_t o_iFrom = 0; // the range of the table's changes tried
+  size_t o_iTo = SIZE_MAX;
   size_t o_ctJobs = 1;
   int o_iTimeoutSeconds = 60;
   int o_iProgressSeconds = 0;
@@ -93,7 +99,10 @@ std::vector<CSweepBatch> CSweep::MakeChanges() {
     const CSweepModule &sm = sw_asm[iModule];
     for (ULONG iField = 0; iField < ULONG(sm.sm_afd.size()); iField++) {
       for (ULONG ulNew : swpNewValues(sm, iField)) {
-        if (sw_ctTable++ % sw_o.o_ctStride == 0) sw_asc.push_back({iModule, iField, ulNew});
+        const size_t iChange = sw_ctTable++;
+        if (iChange >= sw_o.o_iFrom && iChange < sw_o.o_iTo && iChange % sw_o.o_ctStride == 0) {
+          sw_asc.push_back({iModule, iField, ulNew});
+        }
       }
     }
   }
@@ -149,8 +158,9 @@ int CSweep::Run() {
   MakeModules();
   const std::vector<CSweepBatch> asb = MakeChanges();
   std::printf("%zu sources: %zu modules compiled, %zu sources do not compile; %zu changes in the table, every "
-              "%zu tried.\n",
-              sw_ctSources, sw_asm.size(), sw_ctNotCompiled, sw_ctTable, sw_o.o_ctStride);
+              "%zu tried from %zu up to %zu.\n",
+              sw_ctSources, sw_asm.size(), sw_ctNotCompiled, sw_ctTable, sw_o.o_ctStride, std::min(sw_o.o_iFrom, sw_ctTable),
+              std::min(sw_o.o_iTo, sw_ctTable));
   std::fflush(stdout);
   CSweepSettings ss;
   ss.ss_ctJobs = sw_o.o_ctJobs;
@@ -187,6 +197,17 @@ bool ParseOptions(int argc, char **argv, COptions &o) {
     const bool bValue = i + 1 < argc;
     if (str == "--stride" && bValue) {
       o.o_ctStride = std::max<size_t>(1, std::strtoul(argv[++i], nullptr, 10));
+    } else if (str == "--range" && bValue) {
+      const std::string strRange = argv[++i];
+      const size_t iColon = strRange.find(':');
+      if (iColon == std::string::npos) return false;
+      char *pchEnd = nullptr;
+      o.o_iFrom = std::strtoull(strRange.c_str(), &pchEnd, 10);
+      if (pchEnd != strRange.c_str() + iColon) return false;
+      if (iColon + 1 < strRange.size()) {
+        o.o_iTo = std::strtoull(strRange.c_str() + iColon + 1, &pchEnd, 10);
+        if (*pchEnd != 0 || o.o_iTo < o.o_iFrom) return false;
+      }
     } else if (str == "--jobs" && bValue) {
       o.o_ctJobs = std::max<size_t>(1, std::strtoul(argv[++i], nullptr, 10));
     } else if (str == "--timeout" && bValue) {
@@ -210,8 +231,8 @@ int main(int argc, char **argv) {
   COptions o;
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
-                 "Usage: %s [--stride N] [--jobs N] [--timeout SECONDS] [--progress SECONDS] [--keep FOLDER] "
-                 "PATH...\n",
+                 "Usage: %s [--stride N] [--range FROM:TO] [--jobs N] [--timeout SECONDS] [--progress SECONDS] "
+                 "[--keep FOLDER] PATH...\n",
                  argv[0]);
     return 2;
   }
