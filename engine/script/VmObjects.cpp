@@ -128,9 +128,10 @@ void CopyObject(UBYTE *pubDest, UBYTE *pubSource, CDataType *pdtStatic) {
   if (IsDummy(pubDest) || IsDummy(pubSource) || pdtStatic == nullptr) return;
   CMetaPointer mpDest = mdtGetMostDerived(pdtStatic, pubDest);
   const CMetaPointer mpSource = mdtGetMostDerived(pdtStatic, pubSource);
-  if (mpDest.mp_pdtDataType != mpSource.mp_pdtDataType) {
-    errThrowF("Tried to copy objects of incompatible types: %1 to %2.", mpDest.mp_pdtDataType->GetNameText(),
-              mpSource.mp_pdtDataType->GetNameText());
+  // An object whose class word was never set (one copied before its construction) has no type to copy by.
+  if (mpDest.mp_pdtDataType == nullptr || mpDest.mp_pdtDataType != mpSource.mp_pdtDataType) {
+    errThrowF("Tried to copy objects of incompatible types: %1 to %2.", NameOfType(mpDest.mp_pdtDataType),
+              NameOfType(mpSource.mp_pdtDataType));
   }
   CCallOut co;
   const BOOL bKeep = md_bCloneKeepHandles;
