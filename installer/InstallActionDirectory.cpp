@@ -233,6 +233,10 @@ void CInstallActionCreateDirectory::CreateBelow(const CString &strFound) {
     // A folder that could not be made fails here, with the system's reason, not at the first file in it.
     const BOOL bMade = filCreateDirectory(astrMissing[i]);
     const CString strReason = insHostReason();
+    // A folder swapped for a link as soon as it was made (or one above it) is refused as a link on the way,
+    // although the link leads to a folder.
+    CString strLink;
+    if (sysTakeLinkMetOnTheWay(strLink)) insStopAtLinkOnTheWay(strLink);
     if (!bMade || !filIsDirectory(astrMissing[i])) {
       errThrowF("%1 %2: %3.", strTranslate("VODOInstaller.CannotCreateDirectory=Cannot create the folder"),
                 insUserPath(astrMissing[i]), strReason);

@@ -237,6 +237,13 @@ void insBeginJournal(CInstallationData &id) {
     insEndJournal(TRUE);
     throw;
   }
+  // A folder of the destination that the run made, swapped for a link since (its lock and journal went into
+  // the folder made, as everything of the run would): the run stops before its first action.
+  CString strLink;
+  if (sysTakeLinkMetOnTheWay(strLink)) {
+    insEndJournal(TRUE);
+    insStopAtLinkOnTheWay(strLink);
+  }
   jn.jn_bWriteFailed = FALSE;
   jn.jn_strFailure = CString();
   insCountKeptFiles(id);

@@ -150,6 +150,18 @@ FolderLockResult insLockFolder(const CString &strFolder, BOOL bMakeFolders, CStr
   fl.fl_strHostFile = strHostFile;
   fl.fl_slHandle = slHandle;
   fl.fl_ctTakes = 1;
+  // The folder that the lock made, swapped for a link once its lock file was in it: nothing is read or written
+  // through the link, the lock goes (from the folder made) and the run does not start.
+  CString strLink;
+  if (sysTakeLinkMetOnTheWay(strLink)) {
+    try {
+      insStopAtLinkOnTheWay(strLink);
+    } catch (CInstallStop &ex) {
+      strError = ex.GetMessage();
+    }
+    LetGo(fl);
+    return FLR_FAILED;
+  }
   // A note in the file is from a run that held it before and is gone now.
   CString strNote;
   if (sysReadLockNote(slHandle, strNote) && !strNote.IsEmpty()) TakeOverFoldersOfGoneRun(fl, strNote);

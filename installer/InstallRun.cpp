@@ -154,12 +154,11 @@ public:
     // Every change in the run's trees goes through handles of their folders, from the top down, so that a
     // folder swapped for a link while the run works never leads a change out of them. A run within a run
     // (the recovery of an interrupted one) keeps the guard of the outer one.
+    // (A new guard forgets the links met before it; a run within a run keeps what the outer one met.)
     if (!sysHasGuardedFolders()) {
       sysSetGuardedFolders(TreesOfTheRun(id));
       rs_bGuarded = sysHasGuardedFolders();
     }
-    CString strOld;
-    sysTakeLinkMetOnTheWay(strOld);
   }
   ~CRunScope() {
     g_crRun = rs_crOld;
@@ -205,6 +204,19 @@ void StopForJournal(CInstallRunHost &host) {
   host.OnStopped(insGetJournalFailure());
 }
 
+// Stops a run at a link that a change met in a folder's place, or that was put in the place of a folder of the
+// destination that the run made (sysTakeLinkMetOnTheWay); false when there is none.
+BOOL StopAtLinkMet(CInstallRunHost &host) {
+  CString strLink;
+  if (!sysTakeLinkMetOnTheWay(strLink)) return FALSE;
+  try {
+    insStopAtLinkOnTheWay(strLink);
+  } catch (CInstallStop &ex) {
+    Stop(host, ex.GetMessage());
+  }
+  return TRUE;
+}
+
 // What follows a failed Do.
 enum FailureStep : INDEX {
   FS_RETRY = 0,
@@ -225,15 +237,7 @@ FailureStep AnswerFailure(CInstallRunHost &host, const std::exception_ptr &pex) 
   insForgetKnownFolders();
   // A change that met a link in a folder's place below the destination stops the run as a link found on the
   // way does, whatever the failure it caused says.
-  CString strLink;
-  if (sysTakeLinkMetOnTheWay(strLink)) {
-    try {
-      insStopAtLinkOnTheWay(strLink);
-    } catch (CInstallStop &ex) {
-      Stop(host, ex.GetMessage());
-    }
-    return FS_ROLLBACK;
-  }
+  if (StopAtLinkMet(host)) return FS_ROLLBACK;
   try {
     std::rethrow_exception(pex);
   } catch (CInstallStop &ex) {
@@ -1017,6 +1021,9 @@ InstallRunResult insRunInstallation(CInstallationData &id, CInstallRunHost &host
       StopForJournal(host);
       bRollBack = TRUE;
     }
+    // What the run wrote went into the folders that it made, whatever their names lead to now: one swapped for
+    // a link while the run went on stops it before it is past undoing.
+    if (!bRollBack && StopAtLinkMet(host)) bRollBack = TRUE;
     if (!bRollBack) {
       // A click on Cancel made while the last action ran is answered before the run decides that it is over:
       // a Yes to that question still rolls everything back.

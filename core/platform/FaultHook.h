@@ -9,8 +9,9 @@
 // sysSetFaultRules. Rules are separated by ";"; each is "<operation>:<n>:<error>:<pattern>":
 //   operation  "write", "rename", "delete", "mkdir" (the creation of a folder), "list" (the reading of a
 //              folder's entries), "link" (a second name for a file), "sync" (a file's bytes flushed to the
-//              disk) or "create" (a new file made by a disk stream opened to make one, mode "n": asked once
-//              the file is made, so that an error takes it back and fails the open, and "kill" leaves it)
+//              disk) or "create" (a new file made by a disk stream opened to make one, mode "n", or a lock
+//              file that sysLockFile makes: asked once the file is made, so that an error takes it back and
+//              fails the open, and "kill" leaves it)
 //   n          the rule fails the n-th operation of its kind (counted from 1) on a host path that matches
 //   error      "diskfull", "denied" or "io"; or "kill": the process ends there at once, as a kill -9 ends it
 //              (exit status 137, nothing flushed), to test what an interrupted run leaves

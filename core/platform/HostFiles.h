@@ -117,23 +117,36 @@ void sysSetLastFileError(int iHostError);
 // ---- guarded trees ----------------------------------------------------------------------------------------
 
 // Folders (host paths) below which every change this process makes goes through handles of folders: each
-// guarded folder is opened once (the links in its own path followed: they are the choice of whoever named it),
-// every folder below it is reached from its parent's handle without following a link, and the last name is
-// made, written, renamed or deleted relative to its folder's handle. A symbolic link met in a folder's place
-// below a guarded folder stops the change ("Too many levels of symbolic links"; a file there: "Not a
-// directory"), however late it was put there, unless the folder it leads to lies inside the guarded folder.
-// Handles of folders below the guarded folders are kept while the guard stands, a quarter of the files the
-// process may hold open (sysGetOpenFilesLimit) and at most 256 of them (dropped for a folder this process
+// guarded folder is opened when the guard is set (the links in its own path followed, once: they are the
+// choice of whoever named it), or, when it is not there yet, the deepest folder of its path that is; every
+// folder below that one is reached from its parent's handle without following a link, the guarded folder's
+// own creation and that of the folders above it included, and the last name is made, written, renamed or
+// deleted relative to its folder's handle. A symbolic link met in a folder's place below a guarded folder
+// stops the change ("Too many levels of symbolic links"; a file there: "Not a directory"), however late it was
+// put there, unless the folder it leads to lies inside the guarded folder.
+// A folder made below one of those handles (sysCreateDirectory) is opened as it is made, without following a
+// link, and must be this process's: a link in its place already fails the creation as a link met, another's
+// folder with "File exists" (Win32: CreateDirectory, then CreateFile of the folder with
+// FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, its owner read from the handle). The handles of
+// the guarded folders that this process made, and of those it made above them, are held while the guard
+// stands, whatever their names lead to later; so are those of the folders opened when the guard was set.
+// Handles of other folders below the guarded folders are kept while the guard stands, a quarter of the files
+// the process may hold open (sysGetOpenFilesLimit) and at most 256 of them (dropped for a folder this process
 // removes or renames, and all at once past that count or when the process runs out of descriptors, to be
-// walked down to again), so that a folder swapped for a link after it was reached is not followed either.
+// walked down to again), so that a folder swapped for a link after it was reached is not followed either. A
+// held folder that this process removes or renames is reached from the folder that held it from then on.
 // This covers the calls of this header that make, write, move, delete, link, flush or change the mode of a
-// file or folder, the disk streams' opens for writing and the platform's own atomic rewrites (shell links,
-// registry files); the lock file calls act by name. An empty list lifts the guard.
+// file or folder, the lock file calls (made and deleted through the handles: sysUnlockFile deletes only the
+// file it locked), the disk streams' opens for writing and the platform's own atomic rewrites (shell links,
+// registry files). An empty list lifts the guard. (Win32: the same walk is CreateFile relative to a folder's
+// handle through NtCreateFile's root directory, with FILE_FLAG_OPEN_REPARSE_POINT.)
 void sysSetGuardedFolders(const CStaticStackArray<CString> &astrFolders);
 // Whether a guard stands.
 BOOL sysHasGuardedFolders();
 // The host path of the last symbolic link that a guarded change met on its way, once (the record is cleared);
-// false when none was met since.
+// else the first guarded folder (or folder above one) that this process made whose name is a symbolic link now,
+// once for each (its name is read without following it: Win32 GetFileAttributes' reparse point bit); false when
+// none was met since.
 BOOL sysTakeLinkMetOnTheWay(CString &strLink);
 // Opens a file for writing (open flags and mode as the host has them), below a guarded folder through its
 // handles; the descriptor, or -1 with errno telling why.

@@ -14,14 +14,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 
@@ -1080,6 +1083,105 @@ TEST_F(UnattendedInstallTest, AFolderSwappedForALinkAfterTheRunMadeItIsNeverWrit
             std::string::npos)
       << tstReadHostFile(strOutput);
   EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
+}
+
+// The destination folder, which the run makes (and the folder above it that it makes too), swapped for a link
+// to a user's folder that holds files of the payload's and the run's names: at its creation, once the lock
+// file is made in it, and at the journal's first write. The run holds the folders that it made from their
+// creation: it stops, naming the link, and nothing reaches the user's folder. With the folder put back, the
+// next installation installs over what the stopped run left, and its uninstallation leaves the user's folder
+// as it was and the prefix as before but for the folders that the stopped run made and could not remove (their
+// names led to the link then), which the next one found in place.
+TEST_F(UnattendedInstallTest, TheDestinationSwappedForALinkAtItsCreationIsNeverWrittenThrough) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const std::string strMine = ut_tdPrefix.File("Users/tester/Documents/Mine");
+  ut_tdPrefix.Write("Users/tester/Documents/Mine/ReadMe.txt", "the user's own\n");
+  ut_tdPrefix.Write("Users/tester/Documents/Mine/Installation.lock", "the user's lock\n");
+  ut_tdPrefix.Write("Users/tester/Documents/Mine/Installation.journal", "the user's journal\n");
+  const CTreeSnapshot tsMine = iatSnapshot(strMine);
+  const CTreeSnapshot tsBefore = Snapshot();
+  const std::string strGame = ut_tdPrefix.File("Program Files/Maker/Game");
+  const std::string strMaker = ut_tdPrefix.File("Program Files/Maker");
+  struct Case {
+    const char *strWhat;
+    std::string strRule;
+    std::string strSwapped;            // the folder swapped, as the message names it
+    std::vector<std::string> astrLeft; // the stopped run's folders that stay
+  };
+  const std::vector<std::string> astrBoth = {"Program Files/Maker", "Program Files/Maker/Game"};
+  const Case aCases[] = {
+      {"the destination's creation", "swap:mkdir:1:" + strMine + ":*/Maker/Game", "C:\\Program Files\\Maker\\Game",
+       astrBoth},
+      {"the creation of the folder above it", "swap:mkdir:1:" + strMine + ":*/Program Files/Maker",
+       "C:\\Program Files\\Maker", {"Program Files/Maker"}},
+      {"the lock's creation", "swap:create:1:" + strMine + ":*/Maker/Game/Installation.lock",
+       "C:\\Program Files\\Maker\\Game", astrBoth},
+      {"the journal's first write", "swap:write:1:" + strMine + ":*/Maker/Game/Installation.journal.tmp",
+       "C:\\Program Files\\Maker\\Game", astrBoth},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    {
+      CScopedVariable faults("TELMORA_FAULTS", c.strRule.c_str());
+      EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 1);
+    }
+    const std::string strPrinted = tstReadHostFile(strOutput);
+    EXPECT_NE(strPrinted.find(c.strSwapped + " in the destination folder is a symbolic link to "
+                                             "C:\\Users\\tester\\Documents\\Mine, outside the destination folder."),
+              std::string::npos)
+        << strPrinted;
+    EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
+    // The swapped folder back in its place, as the user would put it.
+    const std::string strSwapped = c.strSwapped == "C:\\Program Files\\Maker" ? strMaker : strGame;
+    ASSERT_TRUE(fs::is_symlink(strSwapped)) << "the swap was made";
+    fs::remove(strSwapped);
+    fs::rename(strSwapped + ".swapped", strSwapped);
+    ASSERT_EQ(Install(), 0);
+    EXPECT_EQ(Read("Program Files/Maker/Game/ReadMe.txt"), "read me\n");
+    EXPECT_EQ(Uninstall(), 0);
+    EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
+    CTreeSnapshot tsExpected = tsBefore;
+    for (const std::string &strLeft : c.astrLeft) tsExpected[strLeft] = "<dir>";
+    EXPECT_TRUE(Snapshot() == tsExpected) << iatDiff(tsExpected, Snapshot());
+    fs::remove_all(strMaker);
+  }
+}
+
+// The same swap made by another process, racing the run: it waits for the destination folder to appear, then
+// renames it away and puts a link to the user's folder in its place. However the race falls (before the run
+// opened the folder it made, or after), the run stops and the user's folder is as it was.
+TEST_F(UnattendedInstallTest, ADestinationSwappedForALinkByARacingProcessIsNeverWrittenThrough) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const std::string strMine = ut_tdPrefix.File("Users/tester/Documents/Mine");
+  ut_tdPrefix.Write("Users/tester/Documents/Mine/ReadMe.txt", "the user's own\n");
+  ut_tdPrefix.Write("Users/tester/Documents/Mine/Data/One.txt", "the user's one\n");
+  const CTreeSnapshot tsMine = iatSnapshot(strMine);
+  const std::string strGame = ut_tdPrefix.File("Program Files/Maker/Game");
+  constexpr int CT_RACES = 20;
+  for (int iRace = 0; iRace < CT_RACES; iRace++) {
+    SCOPED_TRACE("race " + std::to_string(iRace));
+    std::atomic<bool> bStop{false};
+    std::atomic<bool> bSwapped{false};
+    std::thread thRacer([&] {
+      while (!bStop.load()) {
+        struct stat st;
+        if (lstat(strGame.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+        if (rename(strGame.c_str(), (strGame + ".raced").c_str()) != 0) continue;
+        bSwapped = symlink(strMine.c_str(), strGame.c_str()) == 0;
+        return;
+      }
+    });
+    const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+    const INDEX iExit = RunPrinting(ut_strSetup, ut_strUnattended, strOutput);
+    bStop = true;
+    thRacer.join();
+    ASSERT_TRUE(bSwapped);
+    EXPECT_EQ(iExit, 1) << tstReadHostFile(strOutput);
+    EXPECT_TRUE(iatSnapshot(strMine) == tsMine) << iatDiff(tsMine, iatSnapshot(strMine));
+    fs::remove(strGame);
+    fs::remove_all(strGame + ".raced");
+  }
 }
 
 // The deletes of an uninstallation and of a rollback: a folder of the installation swapped for a link to a

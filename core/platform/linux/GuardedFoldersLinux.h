@@ -31,6 +31,12 @@ struct CAt {
 // Finds where a change of the path acts; false with errno telling why when a folder on its way below a
 // guarded folder cannot be reached (a link in its place, a file, nothing).
 bool hostLocateChange(const char *strPath, CAt &at);
+// Opens a folder that this process has just made below an anchor (HostFiles.h) without following a link in
+// its place, and keeps its handle for the changes below it; a folder of a guarded folder's way (the guarded
+// folder itself, or one above it) is held for the run, and its name is asked again by sysTakeLinkMetOnTheWay.
+// False with errno when the name leads to something else now: a link (noted as met), or a folder that is not
+// this process's. True outside the guarded trees.
+bool hostHoldMadeFolder(const char *strPath);
 // Drops the handles of a folder that this process removed or renamed, and of everything below it: its name
 // may lead elsewhere from now on.
 void hostForgetFolder(const char *strPath);

@@ -215,6 +215,9 @@ BOOL sysCreateDirectory(const CString &strPath) {
   if (!hostLocateChange(strPath, at)) return Fail(errno);
   if (mkdirat(at.Fd(), at.Name(), 0777) != 0) return Fail(errno);
   sysCheckFaultDone(FOP_MKDIR, strPath);
+  // In a guarded tree the folder is opened as it is made: what goes into it later goes into this folder,
+  // whatever its name leads to by then.
+  if (at.IsGuarded() && !hostHoldMadeFolder(strPath)) return Fail(errno);
   return TRUE;
 }
 
@@ -553,9 +556,27 @@ SLONG sysLockFile(const CString &strPath, BOOL &bHeldElsewhere) {
   // locks nothing that others see, so the name is opened again. Each round needs a holder to come and go.
   constexpr INDEX MAX_ROUNDS = 100;
   for (INDEX iRound = 0; iRound < MAX_ROUNDS; iRound++) {
-    const int fd = open(strPath, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    CAt at;
+    if (!hostLocateChange(strPath, at)) {
+      Fail(errno);
+      return -1;
+    }
+    // Made apart from opened, so that the fault hook is asked about the file's creation alone.
+    int fd = hostOpenAt(at, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    const bool bMade = fd >= 0;
+    const bool bThere = !bMade && errno == EEXIST;
+    if (bThere) fd = hostOpenAt(at, O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    // Gone between the two opens: its holder let go of it.
+    if (fd < 0 && bThere && errno == ENOENT) continue;
     if (fd < 0) {
       Fail(errno);
+      return -1;
+    }
+    const int iFault = bMade ? sysCheckFault(FOP_CREATE, strPath) : 0;
+    if (iFault != 0) {
+      unlinkat(at.Fd(), at.Name(), 0);
+      close(fd);
+      Fail(iFault);
       return -1;
     }
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -567,8 +588,8 @@ SLONG sysLockFile(const CString &strPath, BOOL &bHeldElsewhere) {
       return -1;
     }
     struct stat stOpen, stNamed;
-    if (fstat(fd, &stOpen) == 0 && lstat(strPath, &stNamed) == 0 && stOpen.st_dev == stNamed.st_dev &&
-        stOpen.st_ino == stNamed.st_ino) {
+    if (fstat(fd, &stOpen) == 0 && fstatat(at.Fd(), at.Name(), &stNamed, AT_SYMLINK_NOFOLLOW) == 0 &&
+        stOpen.st_dev == stNamed.st_dev && stOpen.st_ino == stNamed.st_ino) {
       return SLONG(fd);
     }
     close(fd);
@@ -608,6 +629,13 @@ BOOL sysReadLockNote(SLONG slHandle, CString &strNote) {
 
 void sysUnlockFile(SLONG slHandle, const CString &strPath, BOOL bDelete) {
   if (slHandle < 0) return;
-  if (bDelete && !strPath.IsEmpty()) unlink(strPath);
+  CAt at;
+  struct stat stOpen, stNamed;
+  // Only the file locked goes: a name that leads elsewhere now (a folder on its way swapped) is left alone.
+  if (bDelete && !strPath.IsEmpty() && hostLocateChange(strPath, at) && fstat(int(slHandle), &stOpen) == 0 &&
+      fstatat(at.Fd(), at.Name(), &stNamed, AT_SYMLINK_NOFOLLOW) == 0 && stOpen.st_dev == stNamed.st_dev &&
+      stOpen.st_ino == stNamed.st_ino) {
+    unlinkat(at.Fd(), at.Name(), 0);
+  }
   close(int(slHandle));
 }

@@ -391,6 +391,145 @@ TEST_F(FaultHookTest, ChangesBelowAGuardedFolderNeverFollowAFolderSwappedForALin
 
 namespace {
 
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string &strFolder) {
+  std::vector<std::string> astr;
+  for (const auto &de : std::filesystem::directory_iterator(strFolder)) astr.push_back(de.path().filename().string());
+  std::sort(astr.begin(), astr.end());
+  return astr;
+}
+
+} // namespace
+
+// A guarded folder that is not there when the guard is set is made, with the missing folder above it, from the
+// deepest folder of its path that is, and each is opened as it is made. Swapped for a link to a user's folder
+// at its creation (the "swap" rule), the creation fails and names the link; swapped once it was made, what is
+// written below it goes into the folder made, and the link is named when the run asks. The user's folder never
+// sees a change.
+TEST_F(FaultHookTest, AGuardedFolderMadeByTheProcessIsHeldFromItsCreation) {
+  namespace fs = std::filesystem;
+  CTempDir td;
+  const std::string strMade = td.File("Parent/Made");
+  const std::string strGuarded = strMade + "/Game";
+  const std::string strOutside = td.File("Outside");
+  struct Case {
+    const char *strWhat;
+    std::string strRule;    // empty: the guarded folder is swapped by the test once both are made
+    std::string strFailsAt; // the folder whose creation fails; empty: none
+    std::string strLink;    // the link that is named
+  };
+  const Case aCases[] = {
+      {"the guarded folder swapped as it is made", "swap:mkdir:1:" + strOutside + ":*/Made/Game", strGuarded,
+       strGuarded},
+      {"the folder above it swapped as it is made", "swap:mkdir:1:" + strOutside + ":*/Parent/Made", strMade, strMade},
+      {"the guarded folder swapped once it was made", "", "", strGuarded},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(c.strWhat);
+    fs::remove_all(td.File("Parent"));
+    fs::remove_all(strOutside);
+    fs::create_directories(td.File("Parent"));
+    td.Write("Outside/F.txt", "outside");
+    CStaticStackArray<CString> astrGuarded;
+    astrGuarded.Push(strGuarded.c_str());
+    sysSetGuardedFolders(astrGuarded);
+    sysSetFaultRules(c.strRule.c_str());
+    const BOOL bMadeAbove = sysCreateDirectory(strMade.c_str());
+    const BOOL bMadeGuarded = bMadeAbove && sysCreateDirectory(strGuarded.c_str());
+    EXPECT_EQ(bMadeAbove, c.strFailsAt != strMade);
+    EXPECT_EQ(bMadeGuarded, c.strFailsAt.empty());
+    if (!c.strFailsAt.empty()) {
+      EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), std::strerror(ELOOP));
+    } else {
+      fs::rename(strGuarded, strGuarded + ".aside");
+      fs::create_directory_symlink(strOutside, strGuarded);
+    }
+    const int fd = sysOpenFileForWriting((strGuarded + "/F.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd >= 0) {
+      EXPECT_EQ(write(fd, "run", 3), 3);
+      close(fd);
+    }
+    EXPECT_EQ(fd >= 0, c.strFailsAt.empty());
+    CString strLink;
+    EXPECT_TRUE(sysTakeLinkMetOnTheWay(strLink));
+    EXPECT_EQ(std::string(strLink.ConstData()), c.strLink);
+    EXPECT_FALSE(sysTakeLinkMetOnTheWay(strLink)) << "told once";
+    sysSetGuardedFolders(CStaticStackArray<CString>());
+    EXPECT_EQ(td.Read("Outside/F.txt"), "outside");
+    EXPECT_EQ(NamesIn(strOutside), std::vector<std::string>({"F.txt"}));
+    if (c.strFailsAt.empty()) {
+      EXPECT_EQ(td.Read("Parent/Made/Game.aside/F.txt"), "run");
+    }
+  }
+}
+
+// A guarded folder that is a link when the guard is set (the user's choice) is followed then, once: the link
+// changed to lead elsewhere later leads no change there, and it is no folder of the process's to name.
+TEST_F(FaultHookTest, AGuardedFolderThatIsALinkIsFollowedWhenTheGuardIsSet) {
+  namespace fs = std::filesystem;
+  CTempDir td;
+  const std::string strChosen = td.File("Chosen");
+  td.Write("Real/Old.txt", "old");
+  td.Write("Outside/F.txt", "outside");
+  fs::create_directory_symlink(td.File("Real"), strChosen);
+  CStaticStackArray<CString> astrGuarded;
+  astrGuarded.Push(strChosen.c_str());
+  sysSetGuardedFolders(astrGuarded);
+  fs::remove(strChosen);
+  fs::create_directory_symlink(td.File("Outside"), strChosen);
+  EXPECT_TRUE(sysCreateDirectory((strChosen + "/Sub").c_str()));
+  EXPECT_FALSE(sysDeleteFile((strChosen + "/F.txt").c_str())) << "the folder followed holds no F.txt";
+  EXPECT_TRUE(sysMoveFile((strChosen + "/Old.txt").c_str(), (strChosen + "/Sub/New.txt").c_str()));
+  CString strLink;
+  EXPECT_FALSE(sysTakeLinkMetOnTheWay(strLink));
+  sysSetGuardedFolders(CStaticStackArray<CString>());
+  EXPECT_EQ(td.Read("Real/Sub/New.txt"), "old");
+  EXPECT_EQ(NamesIn(td.File("Outside")), std::vector<std::string>({"F.txt"}));
+}
+
+// The lock file of a guarded folder is made and deleted through the folder's handle: its folder swapped for a
+// link to a user's folder as the lock file is made (a "create" rule's step), neither the lock nor its delete
+// reaches the user's file of that name. A lock file whose name leads to another file when its holder lets go
+// of it (guarded or not) leaves that file alone; a failing creation leaves no lock file.
+TEST_F(FaultHookTest, TheLockFileOfAGuardedFolderIsMadeAndDeletedThroughItsHandle) {
+  namespace fs = std::filesystem;
+  CTempDir td;
+  const std::string strRoot = td.File("Root");
+  const std::string strLock = strRoot + "/Installation.lock";
+  fs::create_directories(strRoot);
+  td.Write("Outside/Installation.lock", "the user's");
+  CStaticStackArray<CString> astrGuarded;
+  astrGuarded.Push(strRoot.c_str());
+  sysSetGuardedFolders(astrGuarded);
+  sysSetFaultRules(("swap:create:1:" + td.File("Outside") + ":*/Root/Installation.lock").c_str());
+  BOOL bHeldElsewhere = TRUE;
+  const SLONG slLock = sysLockFile(strLock.c_str(), bHeldElsewhere);
+  EXPECT_GE(slLock, 0) << sysGetLastFileError().ConstData();
+  EXPECT_FALSE(bHeldElsewhere);
+  EXPECT_TRUE(fs::is_symlink(strRoot)) << "the swap was made";
+  EXPECT_TRUE(sysWriteLockNote(slLock, "note"));
+  sysUnlockFile(slLock, strLock.c_str(), TRUE);
+  sysSetGuardedFolders(CStaticStackArray<CString>());
+  EXPECT_EQ(td.Read("Outside/Installation.lock"), "the user's");
+  EXPECT_EQ(NamesIn(td.File("Outside")), std::vector<std::string>({"Installation.lock"}));
+  EXPECT_EQ(NamesIn(strRoot + ".swapped"), std::vector<std::string>());
+
+  const std::string strPlain = td.File("Plain.lock");
+  const SLONG slPlain = sysLockFile(strPlain.c_str(), bHeldElsewhere);
+  ASSERT_GE(slPlain, 0);
+  fs::rename(strPlain, td.File("Aside.lock"));
+  td.Write("Plain.lock", "another file");
+  sysUnlockFile(slPlain, strPlain.c_str(), TRUE);
+  EXPECT_EQ(td.Read("Plain.lock"), "another file");
+
+  sysSetFaultRules("create:1:denied:*/Denied.lock");
+  EXPECT_LT(sysLockFile(td.File("Denied.lock").c_str(), bHeldElsewhere), 0);
+  EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), std::strerror(EACCES));
+  EXPECT_FALSE(fs::exists(td.File("Denied.lock")));
+}
+
+namespace {
+
 size_t OpenDescriptorCount() {
   size_t ct = 0;
   for ([[maybe_unused]] const auto &de : std::filesystem::directory_iterator("/proc/self/fd")) ct++;
@@ -409,8 +548,8 @@ TEST_F(FaultHookTest, AGuardedRunOverManyFoldersKeepsFewOfThemOpen) {
   fs::create_directories(strRoot);
   CStaticStackArray<CString> astrGuarded;
   astrGuarded.Push(strRoot.c_str());
-  sysSetGuardedFolders(astrGuarded);
   const size_t ctBefore = OpenDescriptorCount();
+  sysSetGuardedFolders(astrGuarded);
   constexpr int CT_FOLDERS = 1500;
   for (int i = 0; i < CT_FOLDERS; i++) {
     const std::string strFolder = strRoot + "/D" + std::to_string(i);
