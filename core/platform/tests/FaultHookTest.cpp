@@ -307,6 +307,24 @@ TEST_F(FaultHookTest, ASwapOnAPathWithoutAFolderIsReportedAndChangesNothing) {
   }
 }
 
+namespace {
+
+// The names in a folder, sorted.
+std::vector<std::string> NamesIn(const std::string &strFolder) {
+  std::vector<std::string> astr;
+  for (const auto &de : std::filesystem::directory_iterator(strFolder)) astr.push_back(de.path().filename().string());
+  std::sort(astr.begin(), astr.end());
+  return astr;
+}
+
+size_t OpenDescriptorCount() {
+  size_t ct = 0;
+  for ([[maybe_unused]] const auto &de : std::filesystem::directory_iterator("/proc/self/fd")) ct++;
+  return ct;
+}
+
+} // namespace
+
 // Below a guarded folder every change reaches its folder through handles from the guarded folder down. A folder
 // swapped for a link to a folder outside (with a file of the same name there) before a change is refused with
 // the link named; swapped at the step of a change (the "swap" rule) after the change reached it, the change
@@ -356,12 +374,7 @@ TEST_F(FaultHookTest, ChangesBelowAGuardedFolderNeverFollowAFolderSwappedForALin
     EXPECT_FALSE(sysTakeLinkMetOnTheWay(strLink)) << "told once";
     sysSetGuardedFolders(astrNone);
     EXPECT_EQ(td.Read("Outside/F.txt"), "outside");
-    EXPECT_EQ(std::vector<std::string>({"F.txt", "Sub"}), [&] {
-      std::vector<std::string> astr;
-      for (const auto &de : fs::directory_iterator(strOutside)) astr.push_back(de.path().filename().string());
-      std::sort(astr.begin(), astr.end());
-      return astr;
-    }());
+    EXPECT_EQ(NamesIn(strOutside), std::vector<std::string>({"F.txt", "Sub"}));
     EXPECT_FALSE(fs::exists(strOutside + "/F.txt") && (fs::status(strOutside + "/F.txt").permissions() & fs::perms::owner_exec) != fs::perms::none);
   }
 
@@ -388,18 +401,6 @@ TEST_F(FaultHookTest, ChangesBelowAGuardedFolderNeverFollowAFolderSwappedForALin
   EXPECT_TRUE(fs::is_directory(strRoot + "/B/X"));
   sysSetGuardedFolders(CStaticStackArray<CString>());
 }
-
-namespace {
-
-// The names in a folder, sorted.
-std::vector<std::string> NamesIn(const std::string &strFolder) {
-  std::vector<std::string> astr;
-  for (const auto &de : std::filesystem::directory_iterator(strFolder)) astr.push_back(de.path().filename().string());
-  std::sort(astr.begin(), astr.end());
-  return astr;
-}
-
-} // namespace
 
 // A guarded folder that is not there when the guard is set is made, with the missing folder above it, from the
 // deepest folder of its path that is, and each is opened as it is made. Swapped for a link to a user's folder
@@ -527,16 +528,6 @@ TEST_F(FaultHookTest, TheLockFileOfAGuardedFolderIsMadeAndDeletedThroughItsHandl
   EXPECT_EQ(std::string(sysGetLastFileError().ConstData()), std::strerror(EACCES));
   EXPECT_FALSE(fs::exists(td.File("Denied.lock")));
 }
-
-namespace {
-
-size_t OpenDescriptorCount() {
-  size_t ct = 0;
-  for ([[maybe_unused]] const auto &de : std::filesystem::directory_iterator("/proc/self/fd")) ct++;
-  return ct;
-}
-
-} // namespace
 
 // A guarded run over many folders keeps only so many of them open: a process may hold 1,024 descriptors where
 // the system is left as it comes, and a payload of more folders than that must install all the same. A folder
