@@ -538,11 +538,17 @@ TEST_F(ActionKindsTest, RegistryStringsAreSetAndUndoPutsBackOrDeletes) {
   EXPECT_TRUE(regReadString(strOld, str) && str == "before");
   EXPECT_FALSE(regReadString("HKEY_CURRENT_USER\\Software\\Maker\\NoRoot", str));
 
-  // As an uninstallation knows it (no earlier value): undoing a value that is gone already fails.
+  // As an uninstallation knows it (no earlier value): a value that is gone already (the user removed it, or
+  // its key) counts as removed; the log notes it, and nothing fails.
   CInstallActionSetRegKey iarGone;
   iarGone.SetKey(strNew, "1");
-  EXPECT_EQ(tstMessageOf([&] { iarGone.Undo(); }),
-            "Cannot delete registry string \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\New\". There is no such value.\n");
+  iarGone.ia_bNotDone = FALSE;
+  const CLogWatch lw;
+  EXPECT_EQ(tstMessageOf([&] { iarGone.Undo(); }), "");
+  EXPECT_EQ(lw.Count(CMT_LOG, "Registry string \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\\New\" is gone already: it "
+                              "counts as removed."),
+            1);
+  EXPECT_FALSE(regReadString(strNew, str));
 }
 
 TEST_F(ActionKindsTest, RegistryUndoLeavesTheRegistryFilesByteForByteAsTheyWere) {
@@ -984,9 +990,9 @@ TEST_F(ActionKindsTest, AFailedRegistryUndoNamesTheKeyOrTheFileLeftOver) {
   const Case cases[] = {
       // The value's delete is the first rewrite of the file, the key's the second.
       {"the key", "rename:2:io:*/HKEY_LOCAL_MACHINE.reg",
-       "Cannot delete registry key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\". Input/output error.\n"},
+       "Cannot delete the registry key \"HKEY_LOCAL_MACHINE\\SOFTWARE\\Maker\": Input/output error."},
       {"the file", "delete:1:io:*/HKEY_LOCAL_MACHINE.reg",
-       "Cannot delete the registry file of \"HKEY_LOCAL_MACHINE\".\n"},
+       "Cannot delete the registry file of \"HKEY_LOCAL_MACHINE\": Input/output error."},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.strWhat);
@@ -1096,7 +1102,7 @@ TEST_F(ActionKindsTest, AFailureIsLoggedAsOneLine) {
   const CLogWatch lw;
   EXPECT_EQ(RunAlone(piar), IRR_ROLLEDBACK);
   sysSetFaultRules(nullptr);
-  EXPECT_EQ(lw.Count(CMT_ERROR, "Cannot set registry string"), 1);
+  EXPECT_EQ(lw.Count(CMT_ERROR, "Cannot set the registry string"), 1);
   for (const auto &line : lw.Find("")) {
     if (line.first == CMT_ERROR) {
       EXPECT_NE(line.second, "\n") << "an empty error line";

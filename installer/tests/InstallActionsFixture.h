@@ -78,6 +78,7 @@ public:
   }
   BOOL IsCancelled() override { return trh_bCancelled; }
   void OnUndoFailed(const CString &strError) override { trh_astrUndoFailures.push_back(strError.ConstData()); }
+  void OnKept(const CString &strText) override { trh_astrKept.push_back(strText.ConstData()); }
   void OnStopped(const CString &strReason) override { trh_astrStops.push_back(strReason.ConstData()); }
   BOOL AskForDisk(INDEX iDiskNo) override {
     trh_aiDisks.push_back(iDiskNo);
@@ -96,6 +97,7 @@ public:
   std::vector<std::string> trh_astrPercent;
   std::vector<std::string> trh_astrErrors;
   std::vector<std::string> trh_astrUndoFailures;
+  std::vector<std::string> trh_astrKept; // what the uninstallation left for the user, with why
   std::vector<std::string> trh_astrStops; // why runs stopped without a question
   std::vector<INDEX> trh_aiDisks;
 };

@@ -588,6 +588,47 @@ TEST_F(UnattendedInstallTest, TheRecoveryRemovesTheStandInsThatAKilledRunLeft) {
   }
 }
 
+// An installation killed while it writes a shortcut, at any of its writes: the shell link, its desktop entry and
+// the internet shortcut are each written beside their place and renamed in, and the journal knows their bytes
+// before the first of them. Either way of recovering takes back what the killed run was writing, whatever of it
+// was written, without refusing any of it; afterwards the tree is as it was.
+TEST_F(UnattendedInstallTest, AnInstallationKilledAtAnyShortcutWriteIsRolledBack) {
+  ASSERT_EQ(Install("PretendMode=1\n"), 0);
+  const CTreeSnapshot tsBefore = Snapshot();
+  struct Case {
+    const char *strWhere;
+    const char *strRule; // the fault rule that kills the installation
+  };
+  const Case acase[] = {
+      {"the internet shortcut's write", "write:1:kill:*/Game Site.url"},
+      {"the internet shortcut's rename", "rename:1:kill:*/Game Site.url"},
+      {"the shell link's write", "write:1:kill:*/Game/Game.lnk"},
+      {"the desktop entry's write", "write:1:kill:*/Game/Game.desktop"},
+      {"the desktop entry's rename", "rename:1:kill:*/Game/Game.desktop"},
+  };
+  const std::string strOutput = ut_tdPrefix.File("Media/output.txt");
+  for (const Case &c : acase) {
+    for (const bool bUninstaller : {false, true}) {
+      SCOPED_TRACE(std::string(c.strWhere) + (bUninstaller ? ", the uninstaller" : ", Setup.exe again"));
+      {
+        CScopedVariable faults("TELMORA_FAULTS", c.strRule);
+        ASSERT_EQ(Install(), 137);
+      }
+      if (bUninstaller) {
+        EXPECT_EQ(RunPrinting(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe"), "", strOutput), 0);
+      } else {
+        EXPECT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strOutput), 0);
+        EXPECT_EQ(Uninstall(), 0);
+      }
+      const std::string strPrinted = tstReadHostFile(strOutput);
+      EXPECT_EQ(strPrinted.find("Refusing"), std::string::npos) << strPrinted;
+      EXPECT_EQ(strPrinted.find("Cannot"), std::string::npos) << strPrinted;
+      const CTreeSnapshot tsAfter = Snapshot();
+      EXPECT_TRUE(tsAfter == tsBefore) << iatDiff(tsBefore, tsAfter);
+    }
+  }
+}
+
 // An uninstallation killed at a delete (as kill -9 ends it) is finished by running the uninstaller again:
 // at its first delete (the record), at an early and a middle one, and at the last file of the product, the
 // uninstaller itself. The rerun takes what is gone as gone and leaves what an uninterrupted uninstallation
