@@ -200,6 +200,10 @@ TEST_F(ScriptActionsTest, ShellExecOpensOneItemAndRefusesTextsThatWouldSplitIt) 
       {"ShellExec", "mailto:kel@example.com\nb", {}, ""},
       {"ShellExec", "Q:\\Docs\\ReadMe.txt", {},
        "Cannot use Act.ShellExec = Q:\\Docs\\ReadMe.txt: it lies on no drive of this computer."},
+      // A variable that nothing set is named as such, not as a character that no name may hold.
+      {"ShellExec", "<Docs>\\ReadMe.txt", {}, "Cannot use Act.ShellExec = <Docs>\\ReadMe.txt: it names no variable <Docs>."},
+      {"ShellExecLoc", "C:\\< Docs >\\ReadMe.txt", {},
+       "Cannot use Act.ShellExecLoc = C:\\< Docs >\\ReadMe.txt: it names no variable <Docs>."},
   };
   for (const Case &c : cases) {
     CInstallerInstance inst;
@@ -234,6 +238,10 @@ TEST_F(ScriptActionsTest, RunTakesEverySpellingOfAPathAndRefusesOneThatNamesNoPl
   Set("Act.SetValue", "set");
   EXPECT_EQ(tstMessageOf([&] { it_inst.ExecuteAction("Act", TRUE); }),
             "Cannot use Act.Run = Q:\\Tools\\mark.sh: it lies on no drive of this computer.");
+  // A program is a file: an address is refused as one.
+  Set("Act.Run", "https://www.example.com/setup.exe");
+  EXPECT_EQ(tstMessageOf([&] { it_inst.ExecuteAction("Act", TRUE); }),
+            "Cannot use Act.Run = https://www.example.com/setup.exe: an address is no file.");
   EXPECT_FALSE(it_inst.IsVariablePresent("After"));
   EXPECT_EQ(sat_log.CountContaining("sysStartProcess("), 0);
   EXPECT_EQ(sat_log.CountContaining("<forbidden>"), 0);

@@ -960,6 +960,13 @@ TEST_F(UnattendedInstallTest, APathKeyThatNamesNoPlaceStopsTheRunAndNamesTheKey)
        "Cannot use ExitAction01.ShellExec = Q:\\x.txt: it lies on no drive of this computer."},
       {"ExitAction01.ShellExecLoc=Q:\\x.txt\n",
        "Cannot use ExitAction01.ShellExecLoc = Q:\\x.txt: it lies on no drive of this computer."},
+      // So is a reference to a variable that nothing sets, and an address where a program is meant.
+      {"ExitAction01.ShellExec=Q:\\<NoSuchVar>\\x.txt\n",
+       "Cannot use ExitAction01.ShellExec = Q:\\<NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.ShellExec=<NoSuchVar>\\x.txt\n",
+       "Cannot use ExitAction01.ShellExec = <NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.Run=https://www.example.com/setup.exe\n",
+       "Cannot use ExitAction01.Run = https://www.example.com/setup.exe: an address is no file."},
       {"Shortcut02.LinkFile=<StartPrograms>\\Trail\\\nShortcut02.TargetFile=C:\\Games\\Game.exe\n",
        "Cannot use Shortcut02.LinkFile = C:\\Users\\tester\\Start Menu\\Programs\\Trail\\: a link needs a file name."},
   };
