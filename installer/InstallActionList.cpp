@@ -144,6 +144,9 @@ void CInstallerInstance::BuildActionList() {
   CheckActionPaths();
   if (ii_pidData == nullptr) SetInstallationData(memNew<CInstallationData>());
   CInstallationData &id = *ii_pidData;
+  // The uninstaller speaks the language that the installation ran in (the system's, or the one the user
+  // chose), whatever the language of the session that runs it, and names the product as the installation did.
+  id.id_strLocale = str_strCurrentLocale;
   CString strSource = GetVariable("SourceFolder");
   const CString strDestination = GetVariable("DestinationFolder");
   const BOOL bSelfContained = IsOne(GetVariable("SFXInstaller"));
@@ -206,7 +209,9 @@ void CInstallerInstance::LoadInstallationData(const CString &strPath) {
     conError("%1 holds no installation record.\n", insUserPath(strPath));
     mdtDeleteValue(mp.mp_pdtDataType, mp.mp_pObject);
   }
-  if (ii_pidData == nullptr) return;
+  // A record that names no language (made before the record kept the installation's, or by an installation
+  // that ran in none) leaves the one that start-up chose from the system.
+  if (ii_pidData == nullptr || ii_pidData->id_strLocale.IsEmpty()) return;
   str_strCurrentLocale = ii_pidData->id_strLocale;
   try {
     strReloadTransTables(str_strCurrentLocale);

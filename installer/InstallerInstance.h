@@ -84,9 +84,12 @@ public:
 
   // ---- the installation (InstallActionList.cpp) --------------------------------------------------------
 
-  // Appends the actions of an installation to the record's pending list (a record is made when there is none).
+  // Appends the actions of an installation to the record's pending list (a record is made when there is none),
+  // and keeps the current language in the record.
   void BuildActionList();
   // Loads the record of an earlier installation for uninstall mode; a file that cannot be loaded is fatal.
+  // The record's language becomes the current one, its tables and texts loaded; a record that names none
+  // leaves the current language.
   void LoadInstallationData(const CString &strPath);
   // 1 when the marker of the disk is right (at once or after the user inserted it), 0 when the user gave up.
   INDEX WaitForDisk(INDEX iDiskNo);
