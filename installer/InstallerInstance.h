@@ -183,6 +183,9 @@ private:
   INDEX EvaluateActionCondition(const CString &strSection) const;
   // The naming key or the key of the action's section that holds the custom ini file's value, empty when none.
   CString GetCustomIniKeyOfAction(const CString &strSection, const CString &strNamingKey) const;
+  // Logs why a reported list does not run an action whose condition is -1: no such section, no "ConditionVar",
+  // or a "ConditionTerm" that is none of the six.
+  void ReportUnconditionedAction(const CString &strSection) const;
   // Whether an action may open a document: an uninstallation opens nothing that is not on the disk.
   BOOL MayOpen(const CString &strTarget) const;
   // The shortcuts' and registry strings' part of CheckActionPaths (InstallActionList.cpp).

@@ -189,6 +189,25 @@ void CInstallerInstance::CheckActionPaths() const {
   CheckInstallActionPaths();
 }
 
+void CInstallerInstance::ReportUnconditionedAction(const CString &strSection) const {
+  BOOL bExists = FALSE;
+  for (const char *strKey : g_astrActionKeys) bExists = bExists || IsVariablePresent(strSection + "." + strKey);
+  if (!bExists) {
+    conError("Action %1 does not exist!\n", strSection);
+    return;
+  }
+  // A list that reports missing actions runs only those with a condition: say which part of it is missing.
+  const CString strVariable = GetVariable(strSection + ".ConditionVar");
+  if (strVariable.IsEmpty()) {
+    conError("Action %1 is not run: it has no ConditionVar, which every action of this list needs (a condition "
+             "that always holds will do).\n",
+             strSection);
+    return;
+  }
+  conError("Action %1 is not run: its ConditionTerm \"%2\" is none of ==, !=, <, <=, > and >=.\n", strSection,
+           GetVariable(strSection + ".ConditionTerm"));
+}
+
 void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMissing, const CString &strNamingKey) {
   // The custom ini file that an uninstallation reads was written for the installation: what it made the
   // installation run (a program, the read-me of the folder it filled) is no part of removing it.
@@ -203,7 +222,7 @@ void CInstallerInstance::ExecuteAction(const CString &strSection, BOOL bReportMi
   }
   const INDEX iCondition = EvaluateActionCondition(strSection);
   if (iCondition < 0 && bReportMissing) {
-    conError("Action %1 does not exist!\n", strSection);
+    ReportUnconditionedAction(strSection);
     return;
   }
   if (iCondition == 0) {

@@ -71,9 +71,13 @@ TEST_F(ScriptActionsTest, TheConditionDecidesAndReportsMissingActions) {
     const char *strLine;
   };
   const Case cases[] = {
-      {"no condition, reported", nullptr, "", TRUE, false, "ERR:Action Act does not exist!\n"},
+      // The section is there: what it lacks is said.
+      {"no condition, reported", nullptr, "", TRUE, false,
+       "ERR:Action Act is not run: it has no ConditionVar, which every action of this list needs (a condition that "
+       "always holds will do).\n"},
       {"no condition, unreported", nullptr, "", FALSE, true, "LOG:Executing action Act.\n"},
-      {"an unknown term, reported", "Flag", "=<", TRUE, false, "ERR:Action Act does not exist!\n"},
+      {"an unknown term, reported", "Flag", "=<", TRUE, false,
+       "ERR:Action Act is not run: its ConditionTerm \"=<\" is none of ==, !=, <, <=, > and >=.\n"},
       {"an unknown term, unreported", "Flag", "=<", FALSE, true, "LOG:Executing action Act.\n"},
       {"a condition that fails", "Flag", "!=", TRUE, false, "LOG:Skipping action Act, condition not satisfied.\n"},
       {"a condition that holds", "Flag", "==", TRUE, true, "LOG:Executing action Act.\n"},
