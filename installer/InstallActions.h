@@ -82,6 +82,8 @@ public:
   CDynamicContainer<CInstallAction> id_ciaInstalledActions; // owned
   CDynamicContainer<CInstallAction> id_ciaPendingActions;   // owned
   InstallationStatus id_istStatus = IST_NONE;
+  // The language that the installation ran in (a choice of the user included); empty in a record made before
+  // it was kept, or when the installation ran in none.
   CString id_strLocale;
   // Not stored: the file this record was loaded from (LoadInstallationData), empty for a new one.
   CString id_strLoadedFrom;

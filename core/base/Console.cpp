@@ -642,9 +642,20 @@ void CConsoleMute::RestoreChannel(INDEX iChannel) {
 FMessageBoxHook sysSetMessageBoxHook(FMessageBoxHook pfHook) { return g_pfMessageBoxHook.exchange(pfHook); }
 
 void sysFatalErrorV(const char *strFormat, const CFormatArgs &args) {
-  conPrintV(CMT_FATAL, strFormat, args);
   CString strText;
   strText.VPrintF(strFormat, args);
+  {
+    // The box (or standard error) shows the user the text: the fatal line goes to the log files and the
+    // listeners, and standard output does not say it a second time.
+    CScopedLock sl(conLock());
+    CConsoleState &cs = conState();
+    const ULONG aulStdout[2] = {cs.cs_aulMasks[0], cs.cs_aulMasks[1]};
+    cs.cs_aulMasks[0] &= ~ULONG(CMT_FATAL);
+    cs.cs_aulMasks[1] &= ~ULONG(CMT_FATAL);
+    WriteText(CMT_FATAL, strText, strText);
+    cs.cs_aulMasks[0] = aulStdout[0];
+    cs.cs_aulMasks[1] = aulStdout[1];
+  }
   const FConsoleUserTextHook pfUserText = g_pfUserTextHook.load();
   if (pfUserText != nullptr) strText = pfUserText(strText);
   const FMessageBoxHook pfHook = g_pfMessageBoxHook.load();

@@ -853,10 +853,28 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
        "Cannot use ShowNotes.ShellExecLoc = Q:\\x.txt: it lies on no drive of this computer."},
       {"Pre.ShellExec", "\\\\server\\share\\x.txt",
        "Cannot use Pre.ShellExec = \\\\server\\share\\x.txt: it lies on no drive of this computer."},
-      // Addresses, a value whose variable an action sets later and a place on a drive are no fault.
+      // A variable that nothing sets, in any spelling of the path, and whatever the action's condition.
+      {"ExitAction01.ShellExec", "Q:\\<NoSuchVar>\\x.txt",
+       "Cannot use ExitAction01.ShellExec = Q:\\<NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.ShellExec", "<NoSuchVar>\\x.txt",
+       "Cannot use ExitAction01.ShellExec = <NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.ShellExecLoc", "<Drive>Docs/< NoSuchVar >.txt",
+       "Cannot use ExitAction01.ShellExecLoc = C:\\Docs\\< NoSuchVar >.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction02.Run", "<NoSuchVar>", "Cannot use ExitAction02.Run = <NoSuchVar>: it names no variable <NoSuchVar>."},
+      {"Shortcut00.IconFile", "<Drive><NoSuchVar>.ico",
+       "Cannot use Shortcut00.IconFile = C:\\<NoSuchVar>.ico: it names no variable <NoSuchVar>."},
+      // Where a file is meant, an address is none.
+      {"ExitAction02.Run", "https://other.example/setup.exe",
+       "Cannot use ExitAction02.Run = https://other.example/setup.exe: an address is no file."},
+      {"Shortcut00.TargetFile", "steam:run/1",
+       "Cannot use Shortcut00.TargetFile = steam:run/1: an address is no file."},
+      {"RegKey00.PathValue", "file://C:/Games/", "Cannot use RegKey00.PathValue = file://C:/Games/: an address is no file."},
+      // Addresses where a document may be one, a value whose variable an action or a page of the wizard sets
+      // later, and a place on a drive are no fault.
       {"ExitAction01.ShellExec", "https://other.example/", ""},
       {"ExitAction01.ShellExecLoc", "mailto:user@other.example", ""},
       {"ExitAction01.ShellExec", "<ReadMeLater>", ""},
+      {"ExitAction01.ShellExec", "C:\\Docs\\<DlgFinish.Language>.txt", ""},
       {"ExitAction01.ShellExec", "C:\\Docs\\x.txt", ""},
   };
   WritePrefix("Menu/Other.lnk", "another link");
@@ -878,6 +896,8 @@ TEST_F(ActionKindsTest, APathKeyThatNamesNoPlaceStopsTheListWithItsKey) {
     inst.SetVariable("DlgFinish.Back", "DlgWelcome");
     inst.SetVariable("DlgFinish.NextAsFinish", "FINISH");
     inst.SetVariable("DlgFinish.CustomAction00", "ShowNotes");
+    inst.SetVariable("ShowNotes.SetVar", "ReadMe<Later>");
+    inst.SetVariable("Later", "Later");
     for (const char *strSection : {"ExitAction02", "Pre"}) {
       inst.SetVariable(CString(strSection) + ".ConditionVar", "Never");
       inst.SetVariable(CString(strSection) + ".ConditionValue", "1");

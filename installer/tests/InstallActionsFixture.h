@@ -151,12 +151,15 @@ protected:
   }
 
   // Makes the program "Game/Bin/Setup" with the configuration archive and the payload archive appended and
-  // starts the file system on it as the installer does. The payload's names are also the media list's.
+  // starts the file system on it as the installer does. The payload's names are also the media list's; the
+  // configuration gets the files of aMoreConfig besides (locale tables).
   void MakeSetup(const std::vector<std::pair<std::string, std::string>> &aPayload, const std::string &strMediaList,
-                 const std::string &strExtraIni = std::string()) {
+                 const std::string &strExtraIni = std::string(),
+                 const std::vector<std::pair<std::string, std::string>> &aMoreConfig = {}) {
     CZipWriter zwConfig;
     zwConfig.AddFile("MediaList.lst", strMediaList);
     if (!strExtraIni.empty()) zwConfig.AddFile("10_Test.ini", strExtraIni);
+    for (const auto &[strName, strBytes] : aMoreConfig) zwConfig.AddFile(strName, strBytes);
     CZipWriter zwPayload;
     for (const auto &[strName, strBytes] : aPayload) zwPayload.AddFile(strName, strBytes);
     iat_strProgram = "program image";

@@ -7,6 +7,7 @@
 
 #include "core/base/Timer.h"
 #include "core/io/FileSystem.h"
+#include "core/io/LocaleTables.h"
 #include "core/platform/FaultHook.h"
 #include "core/platform/HostFiles.h"
 #include "core/platform/Registry.h"
@@ -361,6 +362,50 @@ TEST_F(InstallRunTest, UninstallRemovesWhatTheInstallationMadeAndNothingElse) {
   tsExpected["Program Files/Game/Saves"] = "<dir>";
   tsExpected["Program Files/Game/Saves/Mine.sav"] = "the user's";
   EXPECT_EQ(iatDiff(tsExpected, Snapshot()), "");
+}
+
+// The uninstaller speaks the language that the installation ran in, whatever the language of the session
+// that runs it, and names the product as the installation did; a record that names no language (as every
+// record did before the installation's was kept) leaves the session's.
+TEST_F(InstallRunTest, TheUninstallerSpeaksTheLanguageThatTheInstallationRanIn) {
+  const CString strOldLocaleDir = str_strLocaleDir;
+  str_strLocaleDir = "Content/TelmoraKel2/Locales/";
+  MakeSetup(irt_aPayload, g_strMediaList, "[[Test]]\nProductNameLong$=Game\n",
+            {{"Content/TelmoraKel2/Locales/DEU/Installer.tbl", "1\nTest.ProductNameLong=Spiel\n"}});
+  struct Case {
+    const char *strInstalled;   // the language of the installation's session
+    const char *strUninstalled; // the language of the uninstallation's session
+    const char *strLocale;      // the language the uninstaller speaks
+    const char *strProduct;
+  };
+  const Case aCases[] = {
+      {"DEU", "ENU", "DEU", "Spiel"},
+      {"DEU", "DEU", "DEU", "Spiel"},
+      {"ENU", "DEU", "ENU", "Game"},
+      {"", "DEU", "DEU", "Spiel"},
+      {"", "ENU", "ENU", "Game"},
+  };
+  for (const Case &c : aCases) {
+    SCOPED_TRACE(std::string(c.strInstalled) + "/" + c.strUninstalled);
+    // Each session selects its language and reads the configuration in it, as start-up does.
+    strReloadTransTables(c.strInstalled);
+    it_inst.LoadIniFiles(FALSE);
+    ResetRecord();
+    ASSERT_EQ(Install(), IRR_INSTALLED);
+    conCloseChannelFile(INS_LOG_CHANNEL);
+
+    strReloadTransTables(c.strUninstalled);
+    it_inst.LoadIniFiles(FALSE);
+    ResetRecord();
+    it_inst.LoadInstallationData("$C:/Program Files/Game/Installation.dat");
+    ASSERT_NE(it_inst.GetInstallationData(), nullptr);
+    EXPECT_EQ(std::string(str_strCurrentLocale.ConstData()), c.strLocale);
+    EXPECT_EQ(Get("ProductNameLong"), c.strProduct);
+    CTestRunHost host;
+    EXPECT_EQ(insRunInstallation(Record(), host, TRUE, FALSE), IRR_UNINSTALLED);
+  }
+  str_strLocaleDir = strOldLocaleDir;
+  strReloadTransTables(CString());
 }
 
 // A second installation into the same folder finds the first one's folders, registry keys and registry

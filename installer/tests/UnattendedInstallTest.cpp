@@ -193,6 +193,30 @@ TEST_F(UnattendedInstallTest, InstallsEverythingAndTheUninstallerTakesItAllBack)
   EXPECT_TRUE(tsAfter == tsExpected) << iatDiff(tsExpected, tsAfter);
 }
 
+// This test's configuration has none of the GUI's files (fonts, cursors, icons), as a product's own
+// configuration may lack them: the setup and the uninstaller each name what is missing as an error and run on
+// without it, and no code guard fires, so that no report is left beside either program.
+TEST_F(UnattendedInstallTest, AConfigurationWithoutTheGuisFilesNamesThemAndLeavesNoCodeGuardReport) {
+  const std::string strInstalled = ut_tdPrefix.File("Media/install.txt");
+  ASSERT_EQ(RunPrinting(ut_strSetup, ut_strUnattended, strInstalled), 0);
+  const std::string strUninstalled = ut_tdPrefix.File("Media/uninstall.txt");
+  ASSERT_EQ(RunPrinting(ut_tdPrefix.File("Program Files/Maker/Game/Bin/Uninstall.exe"), std::string(), strUninstalled),
+            0);
+  for (const std::string &strOutput : {strInstalled, strUninstalled}) {
+    const std::string strPrinted = tstReadHostFile(strOutput);
+    EXPECT_NE(strPrinted.find("ERR:  Missing cursor image 'Content/TelmoraEditor2/Gui/Default/Cursors/Cursors.tga'"),
+              std::string::npos)
+        << strPrinted;
+    EXPECT_NE(strPrinted.find("ERR:  Could not open file! (Content/TelmoraEditor2/Gui/Default/Fonts/Tahoma8.fnt)"),
+              std::string::npos)
+        << strPrinted;
+    EXPECT_EQ(strPrinted.find("Code guard"), std::string::npos) << strPrinted;
+  }
+  for (const fs::directory_entry &de : fs::recursive_directory_iterator(ut_tdPrefix.Path())) {
+    EXPECT_EQ(de.path().filename().string().find("_CodeGuard.rpt"), std::string::npos) << de.path();
+  }
+}
+
 TEST_F(UnattendedInstallTest, AbortAfterAFailureAtEachKindOfActionLeavesThePrefixAsItWas) {
   struct Case {
     const char *strWhat;
@@ -1001,6 +1025,13 @@ TEST_F(UnattendedInstallTest, APathKeyThatNamesNoPlaceStopsTheRunAndNamesTheKey)
        "Cannot use ExitAction01.ShellExec = Q:\\x.txt: it lies on no drive of this computer."},
       {"ExitAction01.ShellExecLoc=Q:\\x.txt\n",
        "Cannot use ExitAction01.ShellExecLoc = Q:\\x.txt: it lies on no drive of this computer."},
+      // So is a reference to a variable that nothing sets, and an address where a program is meant.
+      {"ExitAction01.ShellExec=Q:\\<NoSuchVar>\\x.txt\n",
+       "Cannot use ExitAction01.ShellExec = Q:\\<NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.ShellExec=<NoSuchVar>\\x.txt\n",
+       "Cannot use ExitAction01.ShellExec = <NoSuchVar>\\x.txt: it names no variable <NoSuchVar>."},
+      {"ExitAction01.Run=https://www.example.com/setup.exe\n",
+       "Cannot use ExitAction01.Run = https://www.example.com/setup.exe: an address is no file."},
       {"Shortcut02.LinkFile=<StartPrograms>\\Trail\\\nShortcut02.TargetFile=C:\\Games\\Game.exe\n",
        "Cannot use Shortcut02.LinkFile = C:\\Users\\tester\\Start Menu\\Programs\\Trail\\: a link needs a file name."},
   };
